@@ -1,0 +1,73 @@
+# Helpers that keep every folder's CMakeLists.txt short and alike.
+
+# qrx_library(<name> SOURCES ... [DEPENDS ...] [PUBLIC_DEPENDS ...])
+# One static library per source folder; its include root is src/, so code includes
+# "platform/text/format.h", "link/serial_link.h" and so on.
+function(qrx_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PUBLIC_DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPENDS} PRIVATE ${ARG_DEPENDS})
+endfunction()
+
+# qrx_test(<name> SOURCES ... [DEPENDS ...] [ENV ...] [XVFB])
+# One GoogleTest executable; every test runs with QRX_HOME pointing at a fresh folder
+# and with Qt's offscreen platform. XVFB runs the whole executable under xvfb-run.
+function(qrx_test name)
+  cmake_parse_arguments(ARG "XVFB" "" "SOURCES;DEPENDS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}
+                             ${PROJECT_SOURCE_DIR}/tests)
+  set(env QT_QPA_PLATFORM=offscreen QRX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp
+          QRX_SOURCE_DIR=${PROJECT_SOURCE_DIR} QRX_BINARY_DIR=${CMAKE_BINARY_DIR} ${ARG_ENV})
+  if(ARG_XVFB)
+    find_program(XVFB_RUN xvfb-run REQUIRED)
+    add_test(NAME ${name}
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+    list(REMOVE_ITEM env QT_QPA_PLATFORM=offscreen)
+    list(APPEND env QT_QPA_PLATFORM=xcb)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  endif()
+endfunction()
+
+# qrx_fuzz(<name> SOURCES ... DEPENDS ... CORPUS <dir>)
+# A libFuzzer target (LLVMFuzzerTestOneInput). With QRX_FUZZ it is linked with
+# -fsanitize=fuzzer; otherwise a small driver runs every file of the seed corpus once,
+# and that run is a ctest.
+function(qrx_fuzz name)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPENDS" ${ARGN})
+  if(QRX_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/corpus_driver.cpp)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+  add_test(NAME ${name}_corpus COMMAND ${name} ${ARG_CORPUS})
+  set_tests_properties(${name}_corpus PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QRX_HOME=${CMAKE_BINARY_DIR}/test-tmp/fuzz-home" TIMEOUT 300)
+endfunction()
+
+# qrx_bench(<name> SOURCES ... DEPENDS ...)
+function(qrx_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# Adds every listed subfolder that exists, so a folder joins the build as soon as it has code.
+function(qrx_add_existing)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,17 @@
+// Number parsing with the rules of the dialog data exchange: optional leading blanks, one
+// number, anything after it ignored. Only finite decimal numbers count: "nan", "inf",
+// hexadecimal floats and values that overflow a double are not numbers.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace qrx::platform {
+
+// "%lf"-style: [blanks][sign]digits[.digits][(e|E)[sign]digits]; "1.5 V" -> 1.5; "" -> none.
+std::optional<double> ParseDouble(std::string_view text);
+
+// "%d"-style decimal integer: [blanks][sign]digits; "12.7" -> 12; out of int range -> none.
+std::optional<int> ParseInt(std::string_view text);
+
+} // namespace qrx::platform

@@ -29,6 +29,17 @@ MbResult MessageBox(const std::string& text, const std::string& caption,
 // The default system beep (MessageBeep(0) / MessageBeep(-1)); hosts may record or sound it.
 void Beep();
 
+// The host that shows boxes and sounds beeps. Without one, boxes are not shown and answer
+// with their default button.
+class MessageBoxHost {
+public:
+    virtual ~MessageBoxHost() = default;
+    virtual MbResult Show(const MessageBoxRequest& request) = 0;
+    virtual void Beep() = 0;
+};
+void SetMessageBoxHost(MessageBoxHost* host);   // not owned; nullptr removes it
+MessageBoxHost* GetMessageBoxHost();
+
 // The application's title, used as caption when a request leaves it empty.
 const std::string& ApplicationTitle();
 void SetApplicationTitle(const std::string& title);

@@ -9,6 +9,9 @@
 namespace qrx::platform {
 
 // "%lf"-style: [blanks][sign]digits[.digits][(e|E)[sign]digits]; "1.5 V" -> 1.5; "" -> none.
+// Blanks are space, tab, CR, LF, VT and FF. "0x"/"0X" after the sign is refused (not read as 0);
+// an exponent without digits is not part of the number ("1e" -> 1); a value too small for a
+// double reads as 0, one too large is refused.
 std::optional<double> ParseDouble(std::string_view text);
 
 // "%d"-style decimal integer: [blanks][sign]digits; "12.7" -> 12; out of int range -> none.

@@ -19,6 +19,18 @@ public:
     // (or hung up / in error: the caller's read then finds out). Serial reads use this so a
     // fake clock can run their deadlines without real waiting.
     virtual bool WaitReadable(int fd, uint32_t ms) = 0;
+    // The same for output room (serial writes with a deadline). The default polls once,
+    // sleeps `ms` on this clock and polls again, so any clock runs write deadlines.
+    virtual bool WaitWritable(int fd, uint32_t ms);
+};
+
+// The machine's monotonic clock (CLOCK_MONOTONIC), real sleeps, poll() for the waits.
+class SystemClock final : public Clock {
+public:
+    uint32_t TickCount() override;
+    void Sleep(uint32_t ms) override;
+    bool WaitReadable(int fd, uint32_t ms) override;
+    bool WaitWritable(int fd, uint32_t ms) override;
 };
 
 // The clock in use (the system's monotonic clock unless a test installed another).
@@ -26,12 +38,30 @@ Clock& GetClock();
 // Installs a clock (nullptr restores the system clock). Not owned.
 void SetClock(Clock* clock);
 
+// Installs a clock for the lifetime of the guard and puts the previous one back.
+class ScopedClock {
+public:
+    explicit ScopedClock(Clock& clock);
+    ~ScopedClock();
+    ScopedClock(const ScopedClock&) = delete;
+    ScopedClock& operator=(const ScopedClock&) = delete;
+
+private:
+    Clock* previous_;
+};
+
+// Milliseconds from `start` (an earlier TickCount) to now on the clock in use; correct across
+// the 2^32 wrap.
+uint32_t TicksSince(uint32_t start);
+
 // Runs the pending events of the user-interface host once (peek, translate, dispatch until
 // the queue is empty). Does nothing until a host installs its pump.
 void PumpEvents();
 void SetEventPump(std::function<void()> pump);
 
 // Sleeps `ms` while pumping events (the waits of runs, link-check retries, simulations).
+// Sleeps in slices of at most 10 ms and pumps before, between and after them; on a fake
+// clock the slices advance fake time.
 void SleepPumping(uint32_t ms);
 
 } // namespace qrx::platform

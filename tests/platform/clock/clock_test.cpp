@@ -1,0 +1,148 @@
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/clock/clock.h"
+#include "platform/clock/fake_clock.h"
+
+namespace qrx::platform {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+long long RealMsSince(Steady::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - start).count();
+}
+
+struct Pipe {
+    int fds[2] = {-1, -1};
+    Pipe() { EXPECT_EQ(::pipe(fds), 0); }
+    ~Pipe() {
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    int ReadEnd() const { return fds[0]; }
+    void Put(char c) { ASSERT_EQ(::write(fds[1], &c, 1), 1); }
+};
+
+TEST(SystemClock, TicksAreMonotonicAndWaitSeesInput) {
+    SystemClock clock;
+    const uint32_t a = clock.TickCount();
+    const uint32_t b = clock.TickCount();
+    EXPECT_LE(static_cast<uint32_t>(b - a), 1000u);
+
+    Pipe pipe;
+    EXPECT_FALSE(clock.WaitReadable(pipe.ReadEnd(), 0));
+    pipe.Put('x');
+    EXPECT_TRUE(clock.WaitReadable(pipe.ReadEnd(), 60000));  // returns at once: input is there
+    clock.Sleep(0);
+}
+
+TEST(Clock, GetClockIsTheSystemClockUntilOneIsInstalled) {
+    Clock* system = &GetClock();
+    FakeClock fake(1234);
+    {
+        ScopedClock guard(fake);
+        EXPECT_EQ(&GetClock(), &fake);
+        EXPECT_EQ(GetClock().TickCount(), 1234u);
+    }
+    EXPECT_EQ(&GetClock(), system);
+    SetClock(&fake);
+    EXPECT_EQ(&GetClock(), &fake);
+    SetClock(nullptr);
+    EXPECT_EQ(&GetClock(), system);
+}
+
+TEST(FakeClock, TimeMovesOnlyWhenTold) {
+    FakeClock clock(100);
+    EXPECT_EQ(clock.TickCount(), 100u);
+    EXPECT_EQ(clock.TickCount(), 100u);
+    clock.Advance(50);
+    EXPECT_EQ(clock.TickCount(), 150u);
+    clock.Sleep(25);
+    EXPECT_EQ(clock.TickCount(), 175u);
+    EXPECT_EQ(clock.WaitedMs(), 25u);
+}
+
+TEST(FakeClock, LongWaitOnSilentDescriptorTakesNoRealTime) {
+    FakeClock clock;
+    Pipe pipe;
+    const auto start = Steady::now();
+    EXPECT_FALSE(clock.WaitReadable(pipe.ReadEnd(), 2200));
+    EXPECT_LT(RealMsSince(start), 500);  // a few ms of real polling, not 2.2 s
+    EXPECT_EQ(clock.Now(), 2200u);
+}
+
+TEST(FakeClock, WaitReturnsAtOnceWhenInputIsThereAndKeepsFakeTime) {
+    FakeClock clock(10);
+    Pipe pipe;
+    pipe.Put('x');
+    EXPECT_TRUE(clock.WaitReadable(pipe.ReadEnd(), 5000));
+    EXPECT_EQ(clock.Now(), 10u);
+}
+
+TEST(FakeClock, AutoAdvanceEndsLoopsThatSpinOnTicks) {
+    FakeClock clock;
+    clock.SetAutoAdvance(3);
+    const uint32_t start = clock.TickCount();
+    int spins = 0;
+    while (clock.TickCount() - start < 100) ++spins;
+    EXPECT_EQ(spins, 33);
+}
+
+TEST(FakeClock, DeadlinesWorkAcrossTheTickWrap) {
+    FakeClock clock(0xFFFFFFF0u);
+    ScopedClock guard(clock);
+    const uint32_t start = GetClock().TickCount();
+    clock.Advance(0x30);
+    EXPECT_EQ(TicksSince(start), 0x30u);
+}
+
+TEST(SleepPumping, SlicesOfTenMsWithEventsPumpedBetween) {
+    FakeClock clock;
+    ScopedClock guard(clock);
+    std::vector<uint32_t> pumpedAt;
+    SetEventPump([&] { pumpedAt.push_back(clock.Now()); });
+
+    SleepPumping(25);
+    EXPECT_EQ(clock.Now(), 25u);
+    EXPECT_EQ(pumpedAt, (std::vector<uint32_t>{0, 10, 20, 25}));
+
+    pumpedAt.clear();
+    SleepPumping(0);  // no sleep, still one pump
+    EXPECT_EQ(pumpedAt, (std::vector<uint32_t>{25}));
+
+    SetEventPump(nullptr);
+    PumpEvents();  // no host: nothing happens
+}
+
+TEST(PumpEvents, HandlerMayReplaceThePumpWhileItRuns) {
+    const std::string tag(100, 'x');  // large enough to live outside the function object
+    int calls = 0;
+    SetEventPump([tag, &calls] {
+        SetEventPump(nullptr);
+        calls += tag.size() == 100 ? 1 : 0;
+    });
+    PumpEvents();
+    PumpEvents();  // the pump is gone now
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(SleepPumping, LongWaitOnFakeClockTakesNoRealTime) {
+    FakeClock clock;
+    ScopedClock guard(clock);
+    int pumps = 0;
+    SetEventPump([&] { ++pumps; });
+    const auto start = Steady::now();
+    SleepPumping(2200);
+    SetEventPump(nullptr);
+    EXPECT_LT(RealMsSince(start), 500);
+    EXPECT_EQ(clock.Now(), 2200u);
+    EXPECT_EQ(pumps, 221);
+}
+
+} // namespace
+} // namespace qrx::platform

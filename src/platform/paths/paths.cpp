@@ -1,0 +1,140 @@
+#include "platform/paths/paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace qrx::platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kModuleName = "qrx.exe";
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+bool IsDirectory(const fs::path& p)
+{
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+
+bool IsFile(const std::string& p)
+{
+    std::error_code ec;
+    return fs::exists(p, ec);
+}
+
+std::string Join(std::string_view folder, std::string_view name)
+{
+    std::string out(folder);
+    if (!out.empty() && out.back() != '/') out.push_back('/');
+    out += name;
+    return out;
+}
+
+} // namespace
+
+std::string HomeFolder()
+{
+    std::string home = Env("HOME");
+    if (!home.empty()) return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir)
+        return pw->pw_dir;
+    return "/";
+}
+
+std::string ProgramBase()
+{
+    std::string base = Env("QRX_HOME");
+    if (base.empty()) {
+        // Only an absolute XDG_CONFIG_HOME counts; a relative one is to be ignored.
+        const std::string xdg = Env("XDG_CONFIG_HOME");
+        base = (!xdg.empty() && xdg.front() == '/') ? Join(xdg, "qrx")
+                                                    : Join(Join(HomeFolder(), ".config"), "qrx");
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    std::error_code ec;
+    fs::create_directories(base, ec);
+    return base;
+}
+
+std::string ModulePath()
+{
+    return Join(ProgramBase(), kModuleName);
+}
+
+std::string ReplaceExtension(std::string_view path, std::string_view extension)
+{
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    const size_t dot = path.rfind('.');
+    std::string out(path.substr(0, (dot != std::string_view::npos && dot >= nameStart) ? dot
+                                                                                        : path.size()));
+    if (!extension.empty() && extension.front() != '.') out.push_back('.');
+    out += extension;
+    return out;
+}
+
+std::string ModuleStem()
+{
+    return ReplaceExtension(ModulePath(), "");
+}
+
+std::string ModulePathWithExtension(std::string_view extension)
+{
+    return ReplaceExtension(ModulePath(), extension);
+}
+
+std::string IniPath() { return ModulePathWithExtension(".ini"); }
+std::string ConfigPath() { return ModulePathWithExtension(".cfg"); }
+std::string RetrievePath() { return ModulePathWithExtension(".tmp"); }
+
+std::string ExecutableFolder()
+{
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return exe.parent_path().string();
+}
+
+std::string HelpFolder()
+{
+    const std::string own = Join(ProgramBase(), "help");
+    if (IsDirectory(own)) return own;
+    const std::string exeFolder = ExecutableFolder();
+    if (!exeFolder.empty()) {
+        for (const char* rel : {"help", "../share/qrx/help"}) {
+            const fs::path candidate = fs::path(exeFolder) / rel;
+            if (IsDirectory(candidate)) return candidate.lexically_normal().string();
+        }
+    }
+    return own;
+}
+
+std::string HelpPath(std::string_view extension)
+{
+    const std::string beside = ModulePathWithExtension(extension);
+    if (IsFile(beside)) return beside;
+    const std::string name = ReplaceExtension(kModuleName, extension);
+    const std::string inHelp = Join(HelpFolder(), name);
+    if (IsFile(inHelp)) return inHelp;
+    return beside;
+}
+
+std::string DefaultDataFolder()
+{
+    const std::string home = HomeFolder();
+    const std::string docs = Join(Join(home, "Documents"), "qrx");
+    return IsDirectory(docs) ? docs : home;
+}
+
+} // namespace qrx::platform

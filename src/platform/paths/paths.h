@@ -1,0 +1,50 @@
+// Where the program keeps the files that a desktop program keeps beside its executable
+// (profile, configuration, retrieve file, help), and the default data folder.
+//
+// The program base is $QRX_HOME when set, else $XDG_CONFIG_HOME/qrx, else ~/.config/qrx; it is
+// created on first use. The program's code derives file names from a "module path" inside
+// it, ProgramBase()/qrx.exe, by replacing the extension, so qrx.ini, qrx.cfg, qrx.tmp,
+// qrx.chm and qrx.hlp all sit in the program base. Nothing is cached: tests change
+// QRX_HOME between cases.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qrx::platform {
+
+// The folder, created when missing (a creation failure still returns the name; the first
+// write there reports it).
+std::string ProgramBase();
+// ProgramBase()/qrx.exe: never a real file, only the name the others are derived from.
+std::string ModulePath();
+// ProgramBase()/qrx: the module path cut before its extension.
+std::string ModuleStem();
+// The module path with its extension (from the last "." of the file name, never of a
+// folder) replaced: ModulePathWithExtension(".ini") is ProgramBase()/qrx.ini. An
+// extension given without its dot gets one.
+std::string ModulePathWithExtension(std::string_view extension);
+// Everything from the last "." of the file name in `path` replaced by `extension`; a file
+// name without "." gets the extension appended.
+std::string ReplaceExtension(std::string_view path, std::string_view extension);
+
+std::string IniPath();        // qrx.ini, the profile
+std::string ConfigPath();     // qrx.cfg, the binary configuration file
+std::string RetrievePath();   // qrx.tmp, the last acquired data
+// The help file for ".chm" or ".hlp": the module-derived name when that file exists, else
+// the same name in HelpFolder() when it exists there, else the module-derived name (which
+// the caller then reports as missing).
+std::string HelpPath(std::string_view extension);
+
+// ProgramBase()/help when it exists; else the help installed with the program, beside the
+// executable ("help") or in "../share/qrx/help"; else ProgramBase()/help.
+std::string HelpFolder();
+// The folder holding the running executable (empty when it cannot be told).
+std::string ExecutableFolder();
+
+// The user's home folder ($HOME, else the password database, else "/").
+std::string HomeFolder();
+// The default data folder: ~/Documents/qrx when it exists, else the home folder.
+std::string DefaultDataFolder();
+
+} // namespace qrx::platform

@@ -1,0 +1,118 @@
+#include "platform/paths/paths.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/profile/temp_folder.h"
+
+namespace qrx::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for one test and puts the old value back afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) ::setenv(name, value->c_str(), 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class PathsTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir_ = qrx::testing::FreshTestFolder("paths"); }
+    fs::path dir_;
+};
+
+TEST_F(PathsTest, QrxHomeHoldsEveryFileDerivedFromTheModulePath)
+{
+    // A folder with a dot in its name must not take part in the extension.
+    const std::string home = (dir_ / "my.config" / "qrx").string();
+    ScopedEnv env("QRX_HOME", home + "/");
+    EXPECT_EQ(ProgramBase(), home);
+    EXPECT_TRUE(fs::is_directory(home));   // created on first use
+    EXPECT_EQ(ModulePath(), home + "/qrx.exe");
+    EXPECT_EQ(ModuleStem(), home + "/qrx");
+    EXPECT_EQ(IniPath(), home + "/qrx.ini");
+    EXPECT_EQ(ConfigPath(), home + "/qrx.cfg");
+    EXPECT_EQ(RetrievePath(), home + "/qrx.tmp");
+    EXPECT_EQ(ModulePathWithExtension(".chm"), home + "/qrx.chm");
+    EXPECT_EQ(ModulePathWithExtension("hlp"), home + "/qrx.hlp");
+}
+
+TEST(ReplaceExtension, ReplacesFromTheLastDotOfTheFileName)
+{
+    const struct { const char* path; const char* ext; const char* result; } cases[] = {
+        {"/a/qrx.exe", ".ini", "/a/qrx.ini"},   {"/a/b.c/qrx", ".ini", "/a/b.c/qrx.ini"},
+        {"/a/x.tar.gz", ".tmp", "/a/x.tar.tmp"}, {"qrx.exe", "", "qrx"},
+        {"/a/.hidden", ".ini", "/a/.ini"},       {"run1", "bin", "run1.bin"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReplaceExtension(c.path, c.ext), c.result) << c.path;
+}
+
+TEST_F(PathsTest, WithoutQrxHomeTheConfigurationFolderIsUsed)
+{
+    ScopedEnv qrxHome("QRX_HOME", std::nullopt);
+    ScopedEnv home("HOME", dir_.string());
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", (dir_ / "xdg").string());
+        EXPECT_EQ(ProgramBase(), (dir_ / "xdg" / "qrx").string());
+    }
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", "relative/ignored");
+        EXPECT_EQ(ProgramBase(), (dir_ / ".config" / "qrx").string());
+    }
+    ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
+    EXPECT_EQ(IniPath(), (dir_ / ".config" / "qrx" / "qrx.ini").string());
+    EXPECT_TRUE(fs::is_directory(dir_ / ".config" / "qrx"));
+}
+
+TEST_F(PathsTest, DataFolderIsDocumentsQrxWhenItExists)
+{
+    ScopedEnv home("HOME", dir_.string());
+    EXPECT_EQ(DefaultDataFolder(), dir_.string());
+    fs::create_directories(dir_ / "Documents" / "qrx");
+    EXPECT_EQ(DefaultDataFolder(), (dir_ / "Documents" / "qrx").string());
+}
+
+TEST_F(PathsTest, HelpFilesAreFoundBesideTheModuleOrInTheHelpFolder)
+{
+    const std::string home = (dir_ / "home").string();
+    ScopedEnv env("QRX_HOME", home);
+    ProgramBase();
+    // Nothing installed: the module-derived name, for the caller's "not found" message.
+    EXPECT_EQ(HelpPath(".hlp"), home + "/qrx.hlp");
+
+    fs::create_directories(home + "/help");
+    EXPECT_EQ(HelpFolder(), home + "/help");
+    qrx::testing::WriteBytes(home + "/help/qrx.chm", "x");
+    EXPECT_EQ(HelpPath(".chm"), home + "/help/qrx.chm");
+    qrx::testing::WriteBytes(home + "/qrx.chm", "x");
+    EXPECT_EQ(HelpPath(".chm"), home + "/qrx.chm");
+}
+
+TEST(ExecutableFolder, IsTheFolderOfThisTest)
+{
+    const std::string folder = ExecutableFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "platform_paths_tests"));
+}
+
+} // namespace
+} // namespace qrx::platform

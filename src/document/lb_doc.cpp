@@ -1,0 +1,987 @@
+#include "document/lb_doc.h"
+
+#include <algorithm>
+#include <new>
+
+#include "document/doc_messages.h"
+#include "document/file_io.h"
+#include "platform/ui/message_box.h"
+
+namespace qrx {
+
+int32_t g_nDataLength = 256000;
+int32_t g_nCurrentChannel = 1;
+int32_t g_bAllChannels = 0;
+
+namespace {
+
+// Technique ids used here (the technique catalogue's numbering).
+enum : int32_t {
+    kCV = 0, kLSV = 1, kSCV = 2, kTAFEL = 3, kCA = 4, kCC = 5, kDPV = 6, kNPV = 7, kSWV = 8,
+    kACV = 9, kSHACV = 10, kIT = 11, kBE = 12, kHMV = 13, kIMP = 14, kCP = 15, kPSA = 16,
+    kIMPT = 17, kDPA = 18, kTPA = 19, kDDPA = 20, kCPCR = 21, kDNPV = 22, kSECM = 23,
+    kPAC = 24, kPSC = 25, kOCPT = 26, kSSF = 27, kIMPE = 28, kSTEP = 29, kQCM = 30,
+    kSSTEP = 31, kISTEP = 32, kIPAD = 33, kSPC = 34, kSONIC = 36, kECN = 37, kSMPL = 38,
+    kSISECM = 39, kLVDT = 40, kFTACV = 41, kZCCC = 42, kCP2 = 43, kACTB = 44,
+};
+
+// Copies up to the shorter of the two arrays.
+template <class T>
+void CopyArray(const std::vector<T>& from, std::vector<T>& to)
+{
+    std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
+}
+
+template <class T, size_t N>
+void CopyFixed(const T (&from)[N], T (&to)[N])
+{
+    std::copy(std::begin(from), std::end(from), std::begin(to));
+}
+
+template <class T, size_t N>
+void Fill(T (&a)[N], T v)
+{
+    std::fill(std::begin(a), std::end(a), v);
+}
+
+// The fields only the present set uses: commit and restore leave them alone, and restore
+// also leaves the present set's unused copies of the two program-wide values.
+struct PresentOnly {
+    int32_t corrosionOpt, peakThresholdIndex, sequential, romVersion, programVersion;
+    float irCompTestR;
+    int32_t rotateDuringRun;
+    std::string refElectrode;
+
+    explicit PresentOnly(const ParamSet& p)
+        : corrosionOpt(p.m_nCorrosionOpt), peakThresholdIndex(p.m_nPeakThresholdIndex),
+          sequential(p.m_bSequential), romVersion(p.m_nRomVersion),
+          programVersion(p.m_nProgramVersion), irCompTestR(p.m_fIrCompTestR),
+          rotateDuringRun(p.m_bRotateDuringRun), refElectrode(p.m_strRefElectrode)
+    {
+    }
+    void PutBack(ParamSet& p, bool withProgramWide) const
+    {
+        p.m_nCorrosionOpt = corrosionOpt;
+        p.m_nPeakThresholdIndex = peakThresholdIndex;
+        p.m_bSequential = sequential;
+        p.m_nRomVersion = romVersion;
+        p.m_nProgramVersion = programVersion;
+        p.m_fIrCompTestR = irCompTestR;
+        if (withProgramWide) {
+            p.m_bRotateDuringRun = rotateDuringRun;
+            p.m_strRefElectrode = refElectrode;
+        }
+    }
+};
+
+// The values of a new experiment common to every technique.
+void StoreNewValues(ParamSet& p, bool lineIs60)
+{
+    p.m_bStripping = 0;
+    p.m_bDepositionE = 0;
+    p.m_bQuietE = 0;
+    p.m_bPrecondition = 0;
+    p.m_bPrecondition2 = 0;
+    p.m_bImpedanceFt = 0;
+    p.m_bSecondE = 0;
+    p.m_bSecondI = 0;
+    Fill(p.m_bElectrodeOn, 0);
+    p.m_bElectrodeOn[0] = 1;
+    Fill(p.m_bElectrodeScan, 0);
+    p.m_bE2DiffScan = 0;
+    p.m_bSwapElectrodes = 0;
+    p.m_bAuxSignal = 0;
+    p.m_nReserved1 = 0;
+    p.m_bQcm = 0;
+    p.m_bQcmResistance = 0;
+    p.m_bAutoSensitivity = 0;
+    p.m_nTechOption1 = 0;
+    p.m_nTechOption2 = 0;
+    p.m_bIndependentCell = 0;
+    p.m_bFullCycle = 0;
+    p.m_bFinalE = 0;
+    p.m_bCenterAtOcp = 0;
+    p.m_bProbePulse = 0;
+
+    p.m_nSensIndex = 5;
+    p.m_nSensIndex2 = 5;
+    p.m_nEcnMode = 0;
+    p.m_nImpedanceMode = 1;
+    Fill(p.m_nReservedB, 0);
+    p.m_nRunOption = 1;
+    Fill(p.m_nFilter, 0);
+    p.m_nReservedC = 0;
+    p.m_nIBias = 0;
+    p.m_nPointCount = 0;
+    p.m_nExtraPoints = 0;
+    p.m_nPointCount2 = 0;
+    p.m_nPointCount3 = 0;
+    p.m_nPointsPerSegment = 0;
+    p.m_nFirstIndex = 0;
+    p.m_nLastIndex = 0;
+    Fill(p.m_nSpectrumOpt, 0);
+    p.m_nDisplayMode = 0;
+    p.m_nLongDivX = p.m_nShortTicksX = p.m_nLongDivY = p.m_nShortTicksY = 0;
+    p.m_nLongDiv3 = p.m_nShortTicks3 = 0;
+    p.m_nChannelShown = 0;
+    p.m_bEndCurrentAbs = 0;
+    p.m_nScanDirection = 0;
+    p.m_nPositioner = 0;
+    p.m_nFirstSegment = 1;
+    p.m_nLastSegment = 1;
+    p.m_nCorrosionOpt = 0;
+    p.m_nPeakShape = 0;
+    p.m_nSwitchBy = 0;
+    p.m_nLongMove = 0;
+    p.m_nSecmMode = 0;
+    p.m_nSecmOption = 0;
+    p.m_nReservedD[0] = 0;
+    p.m_nReservedD[1] = 0;
+    p.m_nReservedD[2] = 7;
+    p.m_nReservedD[3] = 7;
+    for (int i = 0; i < 11; ++i) p.m_nImpPointsPerDecade[i] = i < 6 ? 1 : 0;
+    p.m_nHeaderOption = 1;
+    p.m_bSequential = 0;
+
+    p.m_fInitE = 0;
+    p.m_fE2 = 0;
+    p.m_fE2Diff = 0;
+    p.m_fFinalE = 0;
+    p.m_fHighE = 0;
+    p.m_fLowE = 0;
+    p.m_fCenterE = 0;
+    p.m_fScanRate = 0.1f;
+    p.m_fIncrE = 0.004f;
+    p.m_fInitPN = 0;
+    p.m_fSegments = 1;
+    p.m_fSegments2 = 1;
+    p.m_fSampleInterval = 0.001f;
+    p.m_fSweepSampleInterval = 0.001f;
+    p.m_fSensitivity = 1e-6f;
+    p.m_fSensitivity2 = 1e-6f;
+    Fill(p.m_fSensitivityE, 1e-6f);
+    p.m_fQuietTime = 2;
+    p.m_fPulseWidth = 0.25f;
+    p.m_fPulseWidth2 = 0.05f;
+    p.m_fAmplitude = 0.025f;
+    p.m_fSampleWidth = lineIs60 ? 0.0167f : 0.02f;
+    p.m_fRunTime = 400;
+    p.m_fPulsePeriod = 0.2f;
+    p.m_fFrequency = 100;
+    p.m_fPhase = 0;
+    p.m_fEndCurrentRatio = 0;
+    p.m_fPreelecE = 0;
+    p.m_fHoldTime = 0;
+    p.m_fRunResult2 = 0;
+    p.m_fDepositionE = 0;
+    p.m_fQuietE = 0;
+    p.m_fDepositionTime = 15;
+    p.m_fIrCompR = 0;
+    p.m_fIrCompTestR = 0;
+    p.m_fIrCompDiffR = 0;
+    p.m_fRdeRate = 0;
+    p.m_fCurrent = 0;
+    p.m_fCurrent2 = 0;
+    p.m_fHighEHoldTime = 0;
+    p.m_fLowEHoldTime = 0;
+    p.m_fTechValue = 100000;
+    p.m_fGraphValue1 = 0;
+    p.m_fGraphValue2 = 0;
+    Fill(p.m_fPrecondE, 0.0f);
+    Fill(p.m_fPrecondT, 0.0f);
+    p.m_fProbeE = p.m_fProbeEOn = 0;
+    p.m_fSubtE = p.m_fSubtEOn = 0;
+    p.m_fPulseE = p.m_fPulse2E = 0;
+    p.m_fPulseDuration = p.m_fPulse2Duration = 0;
+    p.m_fDelayTime = 0.1f;
+    p.m_fIncrDist = 1;
+    p.m_fIncrTime = lineIs60 ? 0.0333333f : 0.04f;
+    p.m_fXDistance = 100;
+    p.m_fYDistance = 100;
+    p.m_fMaxIncr = 1;
+    p.m_fTipRadius = 5;
+    p.m_fReservedF = 0;
+    p.m_fWithdrawDist = 50;
+    p.m_fEndCurrentLevel = 0;
+    p.m_fEndCurrentLevelHigh = 0.01f;
+    p.m_fTolerance = 1;
+    p.m_fReservedG = 1;
+    p.m_fListValue = 1;
+
+    Fill(p.m_nPartEnd, 0);
+    Fill(p.m_fStepE, 0.0f);
+    const float stepT[6] = {0, 0.1f, 0.1f, 0, 0.1f, 0.1f};
+    CopyFixed(stepT, p.m_fStepT);
+    Fill(p.m_fSegInitE, 0.0f);
+    Fill(p.m_fSegFinalE, 0.0f);
+    Fill(p.m_fSegScanRate, 0.1f);
+}
+
+void SetBothSampleIntervals(ParamSet& p, float value)
+{
+    p.m_fSampleInterval = value;
+    p.m_fSweepSampleInterval = value;
+}
+
+void SetBothSegmentCounts(ParamSet& p, float value)
+{
+    p.m_fSegments = value;
+    p.m_fSegments2 = value;
+}
+
+// The present fields a new experiment hands on to the displayed set.
+void CopyResetFieldsToDisplayed(const ParamSet& s, ParamSet& d)
+{
+    d.m_nSensIndex = s.m_nSensIndex;
+    d.m_nSensIndex2 = s.m_nSensIndex2;
+    d.m_nTechOption3 = s.m_nTechOption3;
+    d.m_nTechOption4 = s.m_nTechOption4;
+    CopyFixed(s.m_nGainE, d.m_nGainE);
+    d.m_nEcnMode = s.m_nEcnMode;
+    d.m_nImpedanceMode = s.m_nImpedanceMode;
+    CopyFixed(s.m_nReservedB, d.m_nReservedB);
+    d.m_nRunOption = s.m_nRunOption;
+    CopyFixed(s.m_nFilter, d.m_nFilter);
+    d.m_nReservedC = s.m_nReservedC;
+    d.m_nPointCount = s.m_nPointCount;
+    d.m_nExtraPoints = s.m_nExtraPoints;
+    d.m_nPointCount2 = s.m_nPointCount2;
+    d.m_nPointCount3 = s.m_nPointCount3;
+    d.m_nPointsPerSegment = s.m_nPointsPerSegment;
+    d.m_nFirstIndex = s.m_nFirstIndex;
+    d.m_nLastIndex = s.m_nLastIndex;
+    CopyFixed(s.m_nSpectrumOpt, d.m_nSpectrumOpt);
+    d.m_nDisplayMode = s.m_nDisplayMode;
+    d.m_nLongDivX = s.m_nLongDivX;
+    d.m_nShortTicksX = s.m_nShortTicksX;
+    d.m_nLongDivY = s.m_nLongDivY;
+    d.m_nShortTicksY = s.m_nShortTicksY;
+    d.m_nLongDiv3 = s.m_nLongDiv3;
+    d.m_nShortTicks3 = s.m_nShortTicks3;
+    d.m_nChannelShown = s.m_nChannelShown;
+    d.m_bEndCurrentAbs = s.m_bEndCurrentAbs;
+    d.m_nScanDirection = s.m_nScanDirection;
+    d.m_nPositioner = s.m_nPositioner;
+    d.m_nFirstSegment = s.m_nFirstSegment;
+    d.m_nLastSegment = s.m_nLastSegment;
+    d.m_nPeakShape = s.m_nPeakShape;
+    d.m_nSwitchBy = s.m_nSwitchBy;
+    d.m_nLongMove = s.m_nLongMove;
+    d.m_nSecmMode = s.m_nSecmMode;
+    d.m_nSecmOption = s.m_nSecmOption;
+    CopyFixed(s.m_nReservedD, d.m_nReservedD);
+    CopyFixed(s.m_nImpPointsPerDecade, d.m_nImpPointsPerDecade);
+    d.m_nHeaderOption = s.m_nHeaderOption;
+
+    // m_fInitE .. m_fSegments
+    d.m_fInitE = s.m_fInitE;
+    d.m_fE2 = s.m_fE2;
+    d.m_fE2Diff = s.m_fE2Diff;
+    d.m_fFinalE = s.m_fFinalE;
+    d.m_fHighE = s.m_fHighE;
+    d.m_fLowE = s.m_fLowE;
+    d.m_fCenterE = s.m_fCenterE;
+    d.m_fScanRate = s.m_fScanRate;
+    d.m_fIncrE = s.m_fIncrE;
+    d.m_fInitPN = s.m_fInitPN;
+    d.m_fSegments = s.m_fSegments;
+    d.m_fSweepSampleInterval = s.m_fSweepSampleInterval;
+    d.m_fSensitivity = s.m_fSensitivity;
+    d.m_fSensitivity2 = s.m_fSensitivity2;
+    CopyFixed(s.m_fSensitivityE, d.m_fSensitivityE);
+    // m_fQuietTime .. m_fFrequency
+    d.m_fQuietTime = s.m_fQuietTime;
+    d.m_fPulseWidth = s.m_fPulseWidth;
+    d.m_fPulseWidth2 = s.m_fPulseWidth2;
+    d.m_fAmplitude = s.m_fAmplitude;
+    d.m_fSampleWidth = s.m_fSampleWidth;
+    d.m_fRunTime = s.m_fRunTime;
+    d.m_fPulsePeriod = s.m_fPulsePeriod;
+    d.m_fFrequency = s.m_fFrequency;
+    // m_fEndCurrentRatio .. m_fRunResult2
+    d.m_fEndCurrentRatio = s.m_fEndCurrentRatio;
+    d.m_fPreelecE = s.m_fPreelecE;
+    d.m_fHoldTime = s.m_fHoldTime;
+    d.m_fRunResult2 = s.m_fRunResult2;
+    // m_fLowFreq .. m_fCycles
+    d.m_fLowFreq = s.m_fLowFreq;
+    d.m_fHighFreq = s.m_fHighFreq;
+    d.m_fImpValue = s.m_fImpValue;
+    d.m_fMeasTime = s.m_fMeasTime;
+    CopyFixed(s.m_fCycles, d.m_fCycles);
+    // m_fDepositionE .. m_fIrCompR
+    d.m_fDepositionE = s.m_fDepositionE;
+    d.m_fQuietE = s.m_fQuietE;
+    d.m_fDepositionTime = s.m_fDepositionTime;
+    d.m_fIrCompR = s.m_fIrCompR;
+    d.m_fIrCompDiffR = s.m_fIrCompDiffR;
+    // m_fRdeRate .. m_fGraphValue2
+    d.m_fRdeRate = s.m_fRdeRate;
+    d.m_fCurrent = s.m_fCurrent;
+    d.m_fCurrent2 = s.m_fCurrent2;
+    d.m_fHighEHoldTime = s.m_fHighEHoldTime;
+    d.m_fLowEHoldTime = s.m_fLowEHoldTime;
+    d.m_fTechValue = s.m_fTechValue;
+    d.m_fGraphValue1 = s.m_fGraphValue1;
+    d.m_fGraphValue2 = s.m_fGraphValue2;
+    CopyFixed(s.m_fPrecondE, d.m_fPrecondE);
+    CopyFixed(s.m_fPrecondT, d.m_fPrecondT);
+    // m_fProbeE .. m_fReservedF
+    d.m_fProbeE = s.m_fProbeE;
+    d.m_fProbeEOn = s.m_fProbeEOn;
+    d.m_fSubtE = s.m_fSubtE;
+    d.m_fSubtEOn = s.m_fSubtEOn;
+    d.m_fPulseE = s.m_fPulseE;
+    d.m_fPulse2E = s.m_fPulse2E;
+    d.m_fPulseDuration = s.m_fPulseDuration;
+    d.m_fPulse2Duration = s.m_fPulse2Duration;
+    d.m_fDelayTime = s.m_fDelayTime;
+    d.m_fIncrDist = s.m_fIncrDist;
+    d.m_fIncrTime = s.m_fIncrTime;
+    d.m_fXDistance = s.m_fXDistance;
+    d.m_fYDistance = s.m_fYDistance;
+    d.m_fMaxIncr = s.m_fMaxIncr;
+    d.m_fTipRadius = s.m_fTipRadius;
+    d.m_fReservedF = s.m_fReservedF;
+    d.m_fReservedG = s.m_fReservedG;
+    d.m_fListValue = s.m_fListValue;
+
+    CopyFixed(s.m_nPartEnd, d.m_nPartEnd);
+    CopyFixed(s.m_fStepE, d.m_fStepE);
+    CopyFixed(s.m_fStepT, d.m_fStepT);
+    CopyFixed(s.m_fSegInitE, d.m_fSegInitE);
+    CopyFixed(s.m_fSegFinalE, d.m_fSegFinalE);
+    CopyFixed(s.m_fSegScanRate, d.m_fSegScanRate);
+
+    // A new experiment shows the common defaults of these, whatever the technique stored.
+    d.m_fPhase = 0;
+    d.m_fWithdrawDist = 50;
+    d.m_fEndCurrentLevel = 0;
+    d.m_fEndCurrentLevelHigh = 0.01f;
+    d.m_fTolerance = 1;
+}
+
+} // namespace
+
+int32_t DataLengthForIndex(int32_t index, int32_t current)
+{
+    if (index < 0 || index > 6) return current;
+    return 262144 << index;
+}
+
+float ChannelSensIndexToAmpsPerVolt(int32_t index)
+{
+    static constexpr float table[11] = {5.0f, 1.0f, 0.1f, 0.01f, 0.001f, 1e-4f,
+                                        1e-5f, 1e-6f, 1e-7f, 1e-8f, 1e-9f};
+    if (index < 0 || index > 10) return 0.001f;
+    return table[index];
+}
+
+CLbDoc::CLbDoc() = default;
+
+CLbDoc::~CLbDoc()
+{
+    // The settings go back into the file in use; a document without a configuration path
+    // (tests, tools) writes nothing.
+    if (!m_strCfgPath.empty() || !m_cfgStatus.m_szFullName.empty()) SaveConfiguration(0);
+}
+
+bool CLbDoc::AllocateDataArrays(size_t length)
+{
+    std::vector<float>* arrays[6] = {&m_pXRaw, &m_pYRaw, &m_pY2Raw, &m_pXDisp, &m_pYDisp, &m_pY2Disp};
+    try {
+        for (std::vector<float>* a : arrays) a->assign(length, 0.0f);
+    } catch (const std::bad_alloc&) {
+        for (std::vector<float>* a : arrays) std::vector<float>().swap(*a);
+        return false;
+    }
+    return true;
+}
+
+void CLbDoc::ResetData()
+{
+    CAppSettings& settings = g_appSettings;
+    const bool lineIs60 = settings.g_nLineFrequency == 60;
+    ParamSet& p = m_presentParams;
+
+    // 1. the values of a new experiment
+    StoreNewValues(p, lineIs60);
+
+    // 2. other document values
+    for (int i = 0; i < 8; ++i)
+        if (i != 6) m_bOcpOption[i] = 0;
+    m_bStabCapAuto = 1;
+    m_bStabCapOn = 0;
+    m_bIrCompTested = 0;
+    m_bIrCompNextRun = 0;
+    m_nIrCompTestState = 0;
+    m_bIrCompLevelFlag = 0;
+    m_bImpCorrectionValid = 0;
+    m_nPacSubstrate = 0;
+    m_fPacRg = 5.0f;
+    m_fPacIo = 1e-9f;
+    m_nPlotKind = 0;
+    m_nPlotKind2 = 0;
+    m_nPeakDisplayOption = 0;
+    m_nViewOption = 0;
+    for (int i = 1; i <= 9; ++i) m_nImpBandSens[i] = 0;
+
+    // 3. the technique's own values
+    switch (p.m_nTechnique) {
+    case kCV:
+        p.m_nPeakShape = 1;
+        SetBothSegmentCounts(p, 2);
+        m_nPeakDisplayOption = 1;
+        m_nModifyOption = 1;
+        break;
+    case kLSV:
+        p.m_nPeakShape = 1;
+        m_nPlotKind = 1;
+        m_nPeakDisplayOption = 1;
+        m_nModifyOption = 1;
+        break;
+    case kSCV:
+        p.m_nPeakShape = p.m_bPolarographic ? 2 : 1;
+        break;
+    case kTAFEL:
+        p.m_fScanRate = 0.01f;
+        m_nModifyOption = 1;
+        break;
+    case kCA:
+        SetBothSegmentCounts(p, 2);
+        break;
+    case kCC:
+        SetBothSampleIntervals(p, 0.00025f);
+        SetBothSegmentCounts(p, 2);
+        break;
+    case kDPV:
+        p.m_fAmplitude = 0.05f;
+        p.m_fPulseWidth = lineIs60 ? 0.05f : 0.06f;
+        p.m_fPulsePeriod = 0.5f;
+        break;
+    case kNPV:
+        p.m_nPeakShape = 2;
+        p.m_fPulseWidth = lineIs60 ? 0.05f : 0.06f;
+        break;
+    case kSWV:
+        p.m_fFrequency = 15;
+        break;
+    case kACV:
+    case kSHACV:
+        p.m_fPulsePeriod = 1;
+        p.m_nIBias = 1;
+        break;
+    case kIT:
+        p.m_fEndCurrentRatio = 0;
+        SetBothSampleIntervals(p, 0.1f);
+        p.m_fQuietTime = 0;
+        break;
+    case kBE:
+        SetBothSampleIntervals(p, 1);
+        p.m_bAutoSensitivity = 1;
+        p.m_fRunTime = 40000;
+        m_bStabCapOn = 1;
+        break;
+    case kHMV:
+        p.m_nPeakShape = 2;
+        p.m_fFrequency = 2;
+        p.m_fRdeRate = 3000;
+        p.m_fAmplitude = 100;
+        m_bStabCapOn = 1;
+        break;
+    case kIMP:
+        p.m_fLowFreq = 1;
+        p.m_fHighFreq = 100000;
+        p.m_fAmplitude = 0.005f;
+        p.m_fQuietTime = 2;
+        p.m_fImpValue = 10;
+        p.m_fMeasTime = 1;
+        Fill(p.m_fCycles, 1.0f);
+        Fill(p.m_nImpPointsPerDecade, 12);
+        p.m_nIBias = 2;
+        break;
+    case kCP:
+        p.m_fLowE = -1;
+        p.m_fHighE = 1;
+        p.m_fStepT[0] = 10;
+        p.m_fStepT[1] = 10;
+        p.m_fStepT[2] = 0;
+        p.m_fStepT[3] = 0;
+        SetBothSampleIntervals(p, 0.1f);
+        p.m_bSecondChannel = 0;
+        m_bStabCapOn = 1;
+        break;
+    case kPSA:
+        p.m_fQuietTime = 0;
+        p.m_bStripping = 1;
+        p.m_bDepositionE = 1;
+        SetBothSampleIntervals(p, 0.01f);
+        m_bStabCapOn = 1;
+        break;
+    case kIMPT:
+        p.m_fAmplitude = 0.005f;
+        SetBothSampleIntervals(p, 1);
+        p.m_fFrequency = 1000;
+        p.m_fRunTime = 1500;
+        p.m_fCycles[5] = 1;
+        p.m_nIBias = 2;
+        break;
+    case kDPA:
+    case kDDPA:
+        p.m_fRunTime = 1500;
+        SetBothSegmentCounts(p, 400);
+        p.m_fQuietTime = 0;
+        break;
+    case kTPA:
+        p.m_fIncrE = 0;
+        p.m_fStepT[0] = 0.1f;
+        p.m_fRunTime = 1500;
+        SetBothSegmentCounts(p, 400);
+        p.m_fAmplitude = 0.05f;
+        p.m_fQuietTime = 0;
+        break;
+    case kCPCR:
+        p.m_fLowE = -1;
+        p.m_fHighE = 1;
+        SetBothSampleIntervals(p, 0.1f);
+        p.m_fScanRate = 1e-10f;
+        m_bStabCapOn = 1;
+        break;
+    case kDNPV:
+        p.m_fAmplitude = 0.05f;
+        p.m_fPulseWidth = 0.2f;
+        p.m_fPulseWidth2 = lineIs60 ? 0.05f : 0.06f;
+        p.m_fPulsePeriod = 0.5f;
+        break;
+    case kSECM:
+        p.m_fXDistance = 80;
+        p.m_fYDistance = 80;
+        p.m_fEndCurrentRatio = 75;
+        settings.g_nProbeOption = 1;
+        break;
+    case kPAC:
+        p.m_fEndCurrentRatio = 75;
+        settings.g_nProbeOption = 1;
+        break;
+    case kPSC:
+        p.m_fIncrDist = 0.5f;
+        p.m_fCurrent = 1e-9f;
+        break;
+    case kOCPT:
+        p.m_fLowE = -1;
+        p.m_fHighE = 1;
+        SetBothSampleIntervals(p, 0.1f);
+        p.m_fQuietTime = 0;
+        break;
+    case kSSF:
+        p.m_nPeakShape = 1;
+        Fill(p.m_fStepT, 0.0f);
+        p.m_fSweepSampleInterval = 0.001f;
+        p.m_fRunTime = 0.002f;
+        break;
+    case kIMPE:
+        p.m_fAmplitude = 0.005f;
+        p.m_fIncrE = 0.05f;
+        p.m_fFrequency = 1000;
+        p.m_fCycles[5] = 5;
+        p.m_nIBias = 2;
+        break;
+    case kSTEP:
+        Fill(p.m_fStepT, 0.0f);
+        p.m_fStepT[0] = 0.2f;
+        SetBothSampleIntervals(p, 0.002f);
+        settings.g_bSmoothAfterRun = 0;
+        break;
+    case kQCM:
+        SetBothSampleIntervals(p, 0.1f);
+        p.m_bQcm = 1;
+        break;
+    case kSSTEP:
+        Fill(p.m_fSegScanRate, 0.1f);
+        Fill(p.m_fStepT, 0.2f);
+        p.m_fSegments = 100;
+        break;
+    case kISTEP:
+        p.m_fLowE = -1;
+        p.m_fHighE = 1;
+        Fill(p.m_fStepT, 0.0f);
+        p.m_fStepT[0] = 10;
+        SetBothSampleIntervals(p, 0.002f);
+        settings.g_bSmoothAfterRun = 0;
+        m_bStabCapOn = 1;
+        break;
+    case kIPAD:
+        Fill(p.m_fStepT, 0.2f);
+        SetBothSegmentCounts(p, 400);
+        settings.g_bSmoothAfterRun = 0;
+        break;
+    case kSPC:
+        p.m_fEndCurrentRatio = 75;
+        settings.g_nProbeOption = 0;
+        break;
+    case kSONIC:
+        p.m_fCurrent = 0.02f;
+        p.m_fStepT[0] = 1.5f;
+        p.m_fStepT[1] = 0.5f;
+        p.m_fStepT[2] = 0.5f;
+        p.m_fAmplitude = 30;
+        p.m_fSweepSampleInterval = 0.1f;
+        p.m_fSegments = 1000;
+        break;
+    case kECN:
+        SetBothSampleIntervals(p, 0.1f);
+        p.m_nSensIndex2 = 2;
+        break;
+    case kSMPL:
+        m_nSamplingOption = 1;
+        m_bInternalDummyTest = 1;
+        p.m_nTechOption3 = 0;
+        p.m_nTechOption4 = 0;
+        p.m_nGainE[0] = 0;
+        p.m_nGainE[1] = 0;
+        p.m_nChannelShown = 0;
+        p.m_fSampleInterval = 1e-6f;
+        p.m_fFrequency = 976562.5f;
+        p.m_fPhase = 0;
+        p.m_nPointsPerSegment = 4096;
+        break;
+    case kSISECM:
+        p.m_fSegments = 2;
+        p.m_fCycles[6] = 2;
+        p.m_fRunTime = 2;
+        p.m_fSampleWidth = 0.001f;
+        p.m_fPulseWidth = 1;
+        p.m_fPulseWidth2 = 1;
+        p.m_fStepT[0] = 0.002f;
+        p.m_fStepT[1] = 0.002f;
+        p.m_fDelayTime = 0;
+        p.m_fTolerance = 0;
+        p.m_nScanDirection = 0;
+        p.m_nChannelShown = 0;
+        p.m_nPositioner = 0;
+        break;
+    case kLVDT:
+        p.m_fAmplitude = 3;
+        p.m_fPulsePeriod = 0.1f;
+        p.m_fFrequency = 5000;
+        p.m_fRunTime = 400;
+        break;
+    case kFTACV:
+        p.m_fAmplitude = 0.06f;
+        p.m_fFrequency = 30;
+        p.m_fRunTime = 64;
+        p.m_fTolerance = 32768;
+        p.m_fSegments = 1;
+        break;
+    case kZCCC:
+        p.m_fCurrent = 1e-9f;
+        p.m_fSampleInterval = 0.1f;
+        p.m_fRunTime = 30;
+        p.m_nSensIndex = 8;
+        p.m_fSensitivity = 1e-9f;
+        p.m_nScanDirection = 1;
+        break;
+    case kCP2:
+        p.m_fLowE = 0;
+        p.m_fHighE = 1;
+        p.m_fInitPN = 1;
+        p.m_fStepT[0] = 10;
+        p.m_fStepT[1] = 10;
+        p.m_fStepT[2] = 0;
+        p.m_fStepT[3] = 0;
+        SetBothSampleIntervals(p, 0.2f);
+        break;
+    case kACTB:
+        SetBothSampleIntervals(p, 0.000390625f);
+        p.m_fRunTime = 51.2f;
+        p.m_fAmplitude = 0.005f;
+        p.m_fFrequency = 10;
+        break;
+    default:   // 35 and ids outside 0..44: only the common values
+        break;
+    }
+
+    // 4. the displayed set follows in part
+    CopyResetFieldsToDisplayed(p, m_displayedParams);
+
+    // 5. plot words and title
+    m_nPlotOption[0] = 2;
+    m_nPlotOption[1] = 0;
+    m_nPlotOption[2] = 1;
+    m_strTitleText = "Empty";
+}
+
+void CLbDoc::CommitSetupToData()
+{
+    const PresentOnly keep(m_displayedParams);
+    m_displayedParams = m_presentParams;
+    keep.PutBack(m_displayedParams, false);
+    m_displayedParams.m_bRotateDuringRun = g_appSettings.g_bRotateDuringRun;
+    m_displayedParams.m_strRefElectrode = g_appSettings.g_strRefElectrode;
+    CopyArray(m_pXRaw, m_pXDisp);
+    CopyArray(m_pYRaw, m_pYDisp);
+}
+
+void CLbDoc::RestoreSetupFromData()
+{
+    const PresentOnly keep(m_presentParams);
+    m_presentParams = m_displayedParams;
+    keep.PutBack(m_presentParams, true);
+    g_appSettings.g_bRotateDuringRun = m_displayedParams.m_bRotateDuringRun;
+    g_appSettings.g_strRefElectrode = m_displayedParams.m_strRefElectrode;
+    CopyArray(m_pXDisp, m_pXRaw);
+    CopyArray(m_pYDisp, m_pYRaw);
+}
+
+void CLbDoc::ClampScanRate()
+{
+    ParamSet& p = m_presentParams;
+    if (p.m_nTechnique != kCV && p.m_nTechnique != kLSV) return;
+    if (p.m_fScanRate < 1e-6f) p.m_fScanRate = 1e-6f;
+    else if (p.m_fScanRate > 1e4f) p.m_fScanRate = 1e4f;
+}
+
+void CLbDoc::ResetPlotModes()
+{
+    m_bPresentDataPlot = 1;
+    m_nPlotMode = 0;
+    m_bZoomed = 0;
+    m_bBaselineMode = 0;
+    m_bPointModifyMode = 0;
+    m_bManualResultsMode = 0;
+    m_bResultsShown = 0;
+    m_bXyPlot = 0;
+    m_bCalibrationPlot = 0;
+    m_bStdAdditionPlot = 0;
+    m_bTimeDepPlot = 0;
+    m_bPeakParamPlot = 0;
+    m_bSemilogPlot = 0;
+    m_bSpecialPlot = 0;
+    m_bCorrosionShown = 0;
+}
+
+// ---------------------------------------------------------------- channel selection
+
+void CLbDoc::OnChannel1() { OnChannel(1); }
+void CLbDoc::OnChannel2() { OnChannel(2); }
+void CLbDoc::OnChannel3() { OnChannel(3); }
+void CLbDoc::OnChannel4() { OnChannel(4); }
+void CLbDoc::OnChannel5() { OnChannel(5); }
+void CLbDoc::OnChannel6() { OnChannel(6); }
+void CLbDoc::OnChannel7() { OnChannel(7); }
+void CLbDoc::OnChannel8() { OnChannel(8); }
+
+void CLbDoc::OnChannel(int channel)
+{
+    const ChannelSlot& slot = m_channels[channel - 1];
+    g_bAllChannels = 0;
+    m_nPlotMode = 0;
+    g_nCurrentChannel = channel;
+    SetTitle(slot.m_strTitleText);
+    RunIdlePass();
+    m_bRunning = 0;
+
+    // The slot's points (main and extra part) into the present data. Channel 1 keeps its
+    // Y data in the second-curve raw array. Counts are bounded by every array involved.
+    const std::vector<float>& slotY = channel == 1 ? m_pY2Raw : slot.m_pY;
+    const int64_t wanted = int64_t(std::max(slot.m_nPointCount, 0)) + std::max(slot.m_nExtraPoints, 0);
+    const size_t count = static_cast<size_t>(wanted);
+    const size_t nx = std::min({count, slot.m_pX.size(), m_pXRaw.size()});
+    std::copy_n(slot.m_pX.begin(), nx, m_pXRaw.begin());
+    const size_t ny = std::min({count, slotY.size(), m_pYRaw.size()});
+    std::copy_n(slotY.begin(), ny, m_pYRaw.begin());
+    const size_t ns = std::min({count, slot.m_pPointState.size(), m_pPointStateRaw.size()});
+    std::copy_n(slot.m_pPointState.begin(), ns, m_pPointStateRaw.begin());
+
+    SelectChannelData(channel - 1);
+    CommitSetupToData();
+    PrepareDisplayData();
+    UpdateAllViews();
+}
+
+void CLbDoc::OnChannelAll()
+{
+    g_bAllChannels = 1;
+    m_nPlotMode = 4;
+    UpdateAllViews();
+}
+
+void CLbDoc::SelectChannelData(int k)
+{
+    if (k < 0 || k >= kChannelCount) return;
+    const ChannelSlot& s = m_channels[k];
+    ParamSet& p = m_presentParams;
+    p.m_nTechnique = s.m_nTechnique;
+    p.m_bAutoSensitivity = s.m_bAutoSensitivity;
+    p.m_fInitE = s.m_fInitE;
+    p.m_fFinalE = s.m_fFinalE;
+    std::copy(std::begin(s.m_fStepE), std::end(s.m_fStepE), p.m_fStepE);
+    CopyFixed(s.m_fSegInitE, p.m_fSegInitE);
+    p.m_fSampleInterval = s.m_fSampleInterval;
+    p.m_fRunTime = s.m_fRunTime;
+    p.m_fCurrent = s.m_fCurrent;
+    p.m_fCurrent2 = s.m_fCurrent2;
+    p.m_fHighE = s.m_fHighE;
+    p.m_fLowE = s.m_fLowE;
+    p.m_fScanRate = s.m_fScanRate;
+    p.m_fHighEHoldTime = s.m_fHighEHoldTime;
+    p.m_fLowEHoldTime = s.m_fLowEHoldTime;
+    CopyFixed(s.m_fStepT, p.m_fStepT);
+    CopyFixed(s.m_fSegFinalE, p.m_fSegFinalE);
+    p.m_fInitPN = s.m_fInitPN;
+    p.m_fSegments = s.m_fSegments;
+    p.m_nPointCount = s.m_nPointCount;
+    p.m_nExtraPoints = s.m_nExtraPoints;
+    p.m_nSensIndex = s.m_nSensIndex;
+    p.m_nSwitchBy = s.m_nSwitchBy;
+    p.m_nRunYear = s.m_nRunYear;
+    p.m_nRunMonth = s.m_nRunMonth;
+    p.m_nRunDay = s.m_nRunDay;
+    p.m_nRunHour = s.m_nRunHour;
+    p.m_nRunMinute = s.m_nRunMinute;
+    p.m_nRunSecond = s.m_nRunSecond;
+    p.m_bFreezeX = s.m_bFreezeX;
+    p.m_bFreezeY = s.m_bFreezeY;
+    p.m_bFreeze3 = s.m_bFreeze3;
+    p.m_bUserTitleX = s.m_bUserTitleX;
+    p.m_bUserTitleY = s.m_bUserTitleY;
+    p.m_bCurrentDensity = s.m_bCurrentDensity;
+    CopyFixed(s.m_fFreezeX, p.m_fFreezeX);
+    CopyFixed(s.m_fFreezeY, p.m_fFreezeY);
+    p.m_fElectrodeArea = s.m_fElectrodeArea;
+    p.m_nFirstSegment = s.m_nFirstSegment;
+    p.m_nLastSegment = s.m_nLastSegment;
+    p.m_bProcessed[15] = s.m_bFourierSpectrum;
+    CopyFixed(s.m_nSpectrumOpt, p.m_nSpectrumOpt);
+    m_nPlotKind = s.m_nPlotKind;
+    m_nPlotKind2 = s.m_nPlotKind2;
+    m_bInvertX = s.m_bInvertX;
+    m_bInvertY = s.m_bInvertY;
+    m_strTitleText = s.m_strTitleText;
+    m_strTechAbbrev = s.m_strTechAbbrev;
+    m_strTechName = s.m_strTechName;
+    p.m_strTechAbbrev = s.m_strTechAbbrev;
+    p.m_strTechName = s.m_strTechName;
+    p.m_strHeader = s.m_strHeader;
+    p.m_strNote = s.m_strNote;
+    p.m_strTitleX = s.m_strTitleX;
+    p.m_strTitleY = s.m_strTitleY;
+    g_appSettings.g_strRefElectrode = s.m_strRefElectrode;
+    p.m_strUnitX = s.m_strUnitX;
+    p.m_strUnitY = s.m_strUnitY;
+
+    p.m_nDisplayMode = m_nPlotKind;
+    m_bZoomMode = 0;
+    m_bZoomed = 0;
+    const float sensitivity = ChannelSensIndexToAmpsPerVolt(s.m_nSensIndex);
+    p.m_fSensitivity = sensitivity;
+    m_displayedParams.m_fSensitivity = sensitivity;
+}
+
+void CLbDoc::UpdateAllViews()
+{
+    if (m_hooks.updateAllViews) m_hooks.updateAllViews();
+}
+
+void CLbDoc::RunIdlePass()
+{
+    if (m_hooks.runIdlePass) m_hooks.runIdlePass();
+}
+
+void CLbDoc::PrepareDisplayData()
+{
+    if (m_hooks.prepareDisplayData) m_hooks.prepareDisplayData();
+}
+
+// ---------------------------------------------------------------- messages
+
+void CLbDoc::ShowError(uint32_t code)
+{
+    if (m_bShowErrors == 0) return;
+    const bool comPortFailure = code == 1 || code == 2 || code == 21 || code == 22;
+    if (comPortFailure && !IsAppInitialized()) return;
+    platform::Beep();
+    platform::MessageBox(DocErrorText(code, m_strFilePath), "Error", platform::MbButtons::Ok,
+                         platform::MbIcon::Warning);
+}
+
+void CLbDoc::ShowWarning(int32_t code)
+{
+    platform::Beep();
+    platform::MessageBox(DocWarningText(code), "Warning", platform::MbButtons::Ok,
+                         platform::MbIcon::Warning);
+}
+
+// ---------------------------------------------------------------- display defaults
+
+void CLbDoc::SetDefaultColors()
+{
+    qrx::SetDefaultColors(g_appSettings);
+    Fill(m_nCurveInterval, 1);
+}
+
+void CLbDoc::SetDefaultFonts() { qrx::SetDefaultFonts(g_appSettings); }
+
+// ---------------------------------------------------------------- configuration file
+
+namespace {
+// More than any configuration this program writes (about 2.6 MB at the longest texts).
+constexpr size_t kCfgReadLimit = 4u << 20;
+} // namespace
+
+void CLbDoc::SetConfigPaths(const std::string& primary, const std::string& alternate)
+{
+    m_strCfgPath = primary;
+    m_strCfgAltPath = alternate;
+}
+
+bool CLbDoc::LoadConfiguration()
+{
+    std::optional<std::string> bytes;
+    std::string used;
+    for (const std::string* path : {&m_strCfgAltPath, &m_strCfgPath}) {
+        bytes = ReadFileBytes(*path, kCfgReadLimit);
+        if (bytes) {
+            used = *path;
+            break;
+        }
+    }
+    if (!bytes) {
+        // Nothing could be opened: the settings stay as they are, and later saves go to the
+        // program base's file.
+        m_cfgStatus.m_szFullName = m_strCfgPath;
+        return false;
+    }
+    m_cfgStatus.m_szFullName = used;
+    return ReadConfigBytes(*bytes, g_appSettings, *this) != CfgReadResult::Foreign;
+}
+
+bool CLbDoc::SaveConfiguration(int bChoosePath)
+{
+    std::string target;
+    if (bChoosePath)
+        target = !m_strCfgAltPath.empty() ? m_strCfgAltPath : m_strCfgPath;
+    else
+        target = !m_cfgStatus.m_szFullName.empty() ? m_cfgStatus.m_szFullName : m_strCfgPath;
+
+    const std::string bytes = WriteConfigBytes(g_appSettings, *this);
+    if (WriteFileAtomically(target, bytes)) {
+        m_cfgStatus.m_szFullName = target;
+        return true;
+    }
+    if (target != m_strCfgPath && WriteFileAtomically(m_strCfgPath, bytes)) {
+        m_cfgStatus.m_szFullName = m_strCfgPath;
+        return true;
+    }
+    return false;
+}
+
+void CLbDoc::OpenConfiguration()
+{
+    if (FileExists(m_strCfgAltPath) || FileExists(m_strCfgPath))
+        LoadConfiguration();
+    else
+        SaveConfiguration(1);
+}
+
+} // namespace qrx

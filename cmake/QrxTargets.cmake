@@ -20,7 +20,8 @@ function(qrx_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}
                              ${PROJECT_SOURCE_DIR}/tests)
   set(env QT_QPA_PLATFORM=offscreen QRX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp
-          QRX_SOURCE_DIR=${PROJECT_SOURCE_DIR} QRX_BINARY_DIR=${CMAKE_BINARY_DIR} ${ARG_ENV})
+          QRX_SOURCE_DIR=${PROJECT_SOURCE_DIR} QRX_BINARY_DIR=${CMAKE_BINARY_DIR}
+          LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0 ${ARG_ENV})
   if(ARG_XVFB)
     find_program(XVFB_RUN xvfb-run REQUIRED)
     add_test(NAME ${name}
@@ -51,7 +52,7 @@ function(qrx_fuzz name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
   add_test(NAME ${name}_corpus COMMAND ${name} ${ARG_CORPUS})
   set_tests_properties(${name}_corpus PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QRX_HOME=${CMAKE_BINARY_DIR}/test-tmp/fuzz-home" TIMEOUT 300)
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QRX_HOME=${CMAKE_BINARY_DIR}/test-tmp/fuzz-home;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp" TIMEOUT 300)
 endfunction()
 
 # qrx_bench(<name> SOURCES ... DEPENDS ...)

@@ -1,0 +1,73 @@
+#include "techniques/param_sm_d.h"
+
+#include "techniques/adjust_messages.h"
+#include "techniques/param_editor.h"
+#include "techniques/sensitivity.h"
+
+namespace qrx {
+
+namespace {
+
+ParamEditor* g_paramEditor = nullptr;
+
+ParamCheckEnvironment& CheckEnvironmentStore()
+{
+    static ParamCheckEnvironment environment;
+    return environment;
+}
+
+void SensitivityIndexFromValue(int technique, int& index, float& value)
+{
+    if (technique == TECH_CC && index >= kFirstChargeSensIndex && index <= kLastChargeSensIndex) {
+        value = ChargeSensIndexToCoulombsPerVolt(index);
+        return;
+    }
+    AmpsPerVoltToSensIndex(value, index, value);
+}
+
+} // namespace
+
+const ParamCheckEnvironment& CurrentParamCheckEnvironment() { return CheckEnvironmentStore(); }
+void SetParamCheckEnvironment(const ParamCheckEnvironment& environment)
+{
+    CheckEnvironmentStore() = environment;
+}
+
+void SetParamEditor(ParamEditor* editor) { g_paramEditor = editor; }
+ParamEditor* GetParamEditor() { return g_paramEditor; }
+
+void CParamSmC::SetSensitivityIndex()
+{
+    SensitivityIndexFromValue(m_nTechnique, m_nSensIndex, m_fSensitivity);
+}
+
+void CParamSmD::SetSensitivityIndex()
+{
+    SensitivityIndexFromValue(m_nTechnique, m_nSensIndex, m_fSensitivity);
+}
+
+void CParamSmD::SetSensitivityIndex2()
+{
+    AmpsPerVoltToSensIndex(m_fSensitivity2, m_nSensIndex2, m_fSensitivity2);
+}
+
+void CParamSmD::ApplySensitivityIndexes()
+{
+    if (m_nSensIndex >= 0 && m_nSensIndex <= 11)
+        m_fSensitivity = SensIndexToAmpsPerVolt(m_nSensIndex);
+    else if (m_nSensIndex >= kFirstChargeSensIndex && m_nSensIndex <= kLastChargeSensIndex)
+        m_fSensitivity = ChargeSensIndexToCoulombsPerVolt(m_nSensIndex);
+    if (m_nSensIndex2 >= 0 && m_nSensIndex2 <= 11)
+        m_fSensitivity2 = SensIndexToAmpsPerVolt(m_nSensIndex2);
+}
+
+int CParamSmD::EditParameters()
+{
+    return g_paramEditor ? g_paramEditor->EditParameters(*this) : 1;
+}
+
+void CParamSmD::CheckParameters() { CheckParameters(CurrentParamCheckEnvironment()); }
+
+void CParamSmD::ShowAdjustMessage(int index) { ShowAdjustWarning(index); }
+
+} // namespace qrx

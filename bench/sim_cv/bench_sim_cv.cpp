@@ -1,0 +1,86 @@
+// Time per CV simulation: a standard reversible voltammogram, fast homogeneous kinetics, a run
+// that fills the largest data arrays, and the surface-confined mode.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "sim/cv/cv_simulator.h"
+#include "sim/cv/mechanism_editor.h"
+
+namespace {
+
+using qrx::CCvSimulator;
+using qrx::CSimMechanismEditor;
+using qrx::CvSimInput;
+
+CvSimInput Input(const std::string& text, float ks)
+{
+    CSimMechanismEditor ed;
+    ed.m_mech.m_strText = text;
+    ed.ParseMechanism();
+    for (int r = 1; r <= ed.m_mech.m_nReactions; ++r) ed.m_mech.m_fRate[r] = ks;
+    ed.m_mech.m_fConc[1] = 1e-3f;
+    CvSimInput in;
+    in.SetMechanism(ed.m_mech);
+    in.dimensionless = 0;
+    in.initE = in.highE = 0.5f;
+    in.lowE = -0.5f;
+    in.segmentsReq = 2.0f;
+    in.scanRate = 0.1f;
+    return in;
+}
+
+void RunOnce(benchmark::State& state, const CvSimInput& in)
+{
+    int points = 0;
+    for (auto _ : state) {
+        CCvSimulator sim;
+        sim.SetInput(in);
+        benchmark::DoNotOptimize(sim.Run(nullptr));
+        points = sim.m_nPoints;
+        benchmark::DoNotOptimize(sim.m_pI.data());
+    }
+    state.counters["points"] = points;
+    state.counters["steps/s"] = benchmark::Counter(static_cast<double>(points) * state.iterations(),
+                                                   benchmark::Counter::kIsRate);
+}
+
+// A+e=B, 1 mV steps, 0.5 to -0.5 V and back: 2000 points.
+void BM_ReversibleCv(benchmark::State& state) { RunOnce(state, Input("A+e=B", 1e4f)); }
+BENCHMARK(BM_ReversibleCv)->Unit(benchmark::kMillisecond);
+
+// Fast electron transfer followed by a fast reversible chemical step and a dimerisation
+// (second order, Newton passes): the largest rate constant sets a fine first box.
+void BM_FastKinetics(benchmark::State& state)
+{
+    CvSimInput in = Input("A+e=B\r\nB=C\r\nC+C=D", 1e6f);
+    in.e0OrKb[2] = 1e5f;
+    in.e0OrKb[3] = 1.0f;
+    RunOnce(state, in);
+}
+BENCHMARK(BM_FastKinetics)->Unit(benchmark::kMillisecond);
+
+// The largest data length (16 M points) with a long sweep: 100 segments of 1 V at 1 mV
+// (100,000 points). The cost grows linearly with the points, plus the slow widening of the
+// grid (about 3.4 us per step in the release build); filling all 16 M points takes about a minute,
+// too long for a routine benchmark (pass a larger argument to measure it).
+void BM_LongRunLargestDataLength(benchmark::State& state)
+{
+    CvSimInput in = Input("A+e=B", 1e4f);
+    in.dataLength = 262144 << 6;
+    in.segmentsReq = static_cast<float>(state.range(0));
+    RunOnce(state, in);
+}
+BENCHMARK(BM_LongRunLargestDataLength)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// Surface-confined couple, 1e-10 mol/cm2.
+void BM_SurfaceMode(benchmark::State& state)
+{
+    CvSimInput in = Input("A+e=B", 1e5f);
+    in.surface = 1;
+    in.conc[1] = 1e-10f;
+    RunOnce(state, in);
+}
+BENCHMARK(BM_SurfaceMode)->Unit(benchmark::kMillisecond);
+
+} // namespace

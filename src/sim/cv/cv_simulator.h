@@ -1,0 +1,181 @@
+// The cyclic (or linear sweep) voltammogram of a typed mechanism by implicit finite
+// differences: species diffusing to a planar electrode on an exponentially expanding grid,
+// or species confined to the electrode surface. Butler-Volmer electron transfers, first- and
+// second-order chemical steps (linearised, Newton passes for the second order), the
+// double-layer current, and the point budget of the document's data arrays.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "sim/cv/block_tridiagonal.h"
+#include "sim/cv/cv_sim_display.h"
+#include "sim/cv/sim_mechanism.h"
+
+namespace qrx {
+
+// What the document hands to one simulation: the mechanism as the parser stored it, the
+// scan, the cell and the run-control flags.
+struct CvSimInput {
+    int showProfiles = 1;
+    int dimensionless = 1;        // store the dimensionless current instead of amperes
+    int mechanismIndex = 1;       // carried along, not used by the simulation
+    int surface = 0;              // 0 diffusive species, 1 surface-confined species
+    int technique = 0;            // 0 cyclic voltammetry, 1 linear sweep
+
+    int species = 2;
+    int reactions = 1;
+    char speciesLetters[kMaxSpecies + 1] = {};                     // slot s: species s
+    char reactionTexts[kMaxReactions + 1][kReactionTextLen] = {};  // row j-1: reaction j
+    float rate[kMaxReactions + 1] = {};     // ko (cm/s; 1/s surface) or kf
+    float e0OrKb[kMaxReactions + 1] = {};   // Eo (V) or kb
+    float alpha[kMaxReactions + 1] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
+                                      0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+    float conc[kMaxSpecies + 1] = {};       // mol/L (mol/cm2 in the surface mode)
+    float diff[kMaxSpecies + 1] = {1e-5f, 1e-5f, 1e-5f, 1e-5f, 1e-5f,
+                                   1e-5f, 1e-5f, 1e-5f, 1e-5f, 1e-5f};
+
+    float delayUs = 0.0f;         // per-step delay for viewing
+    float temperatureC = 25.0f;
+    float area = 1.0f;            // cm2
+    float resistance = 0.0f;      // ohm, carried along, not used
+    float cdl = 0.0f;             // double-layer capacitance, uF
+
+    float initE = 0.0f, finalE = 0.0f, highE = 0.0f, lowE = 0.0f;   // V
+    float initPolarity = 0.0f;    // 0 negative-going, 1 positive-going
+    float segments = 2.0f;        // segments of the present set
+    float segmentsReq = 2.0f;     // requested sweep segments
+    float scanRate = 0.1f;        // V/s
+    float sampleInterval = 0.001f;  // V, a lower bound of the step
+    float sensitivity = 1e-6f;    // carried along, not used
+
+    int dataLength = 262144;      // points of the document's data arrays
+    int cathodicPositive = 1;     // current polarity convention
+
+    // Run-control flags polled between steps (any may be null): Stop Run, Pause, Reverse Scan
+    // (cleared when honoured) and the repaint request (cleared after the redraw).
+    const int* stopRequest = nullptr;
+    const int* pausedRequest = nullptr;
+    int* reverseRequest = nullptr;
+    int* redrawRequest = nullptr;
+
+    // Copies species, reaction texts, constants, concentrations (the equilibrium ones when
+    // `equilibrium`) and diffusion coefficients from a parsed mechanism.
+    void SetMechanism(const CSimMechanism& m, bool equilibrium = false);
+};
+
+// Messages of ShowSimError (caption "Error").
+enum CvSimError { kSimErrInitFinal = 1, kSimErrHighLow = 2, kSimErrClientSize = 3 };
+
+class CCvSimulator {
+public:
+    CCvSimulator();
+    ~CCvSimulator();
+    CCvSimulator(const CCvSimulator&) = delete;
+    CCvSimulator& operator=(const CCvSimulator&) = delete;
+
+    void SetInput(const CvSimInput& in);
+    // Checks the potentials, runs the simulation and returns 1; 0 when a check fails or the
+    // arrays cannot be allocated (nothing stored). `display` may be null (headless).
+    int Run(CvSimDisplay* display = nullptr);
+
+    void BuildReactionTable();
+    void BuildSurfaceMatrix();
+    void BuildBlockMatrices();
+    void SolveBlockTridiagonal();
+    int PollStop();
+    int WaitWhilePaused();
+    void SleepStep(float ms);
+    static void ShowSimError(int code);
+
+    // Results.
+    // Sized to the run's point budget (at most the data length).
+    std::vector<float> m_pE;   // potential of every point, V
+    std::vector<float> m_pI;   // current (A) or dimensionless current of every point
+    int m_nPoints = 0;
+    float m_fSegments = 2.0f;
+    float m_fStep = 0.001f;
+    int m_bScanReversed = 0;
+
+    // Model state, readable by the display and tests.
+    int m_bShowProfiles = 1;
+    int m_bDimensionless = 1;
+    int m_nMechanismIndex = 1;
+    int m_bSurface = 0;
+    int m_nSpecies = 2;
+    int m_nReactions = 1;
+    int m_nBoxes = 49;
+    int m_nActiveBoxes = 49;
+    int m_nTechnique = 0;
+    int m_nEtCount = 1;
+    int m_reactionTable[kMaxReactions + 1][5] = {};
+    int m_nEtLeft[kMaxReactions + 1] = {};
+    int m_nEtRight[kMaxReactions + 1] = {};
+    int m_nDelayUs = 0;
+    float m_fInitE = 0, m_fFinalE = 0, m_fHighE = 0, m_fLowE = 0;
+    float m_fSegmentsReq = 2.0f;
+    float m_fInitPolarity = 0;
+    float m_fScanRate = 0.1f;
+    float m_fSensitivity = 1e-6f;
+    float m_fSampleInterval = 0.001f;
+    char m_szSpecies[kMaxSpecies + 1] = {};
+    char m_szReactions[kMaxReactions + 1][kReactionTextLen] = {};
+    double m_dRateConst[kMaxReactions + 1] = {};
+    double m_dE0OrKb[kMaxReactions + 1] = {};
+    double m_dAlpha[kMaxReactions + 1] = {};
+    double m_dConc[kMaxSpecies + 1] = {};
+    double m_dDiff[kMaxSpecies + 1] = {};
+    double m_dBoxPos[kMaxBoxes] = {};
+    double m_dTempK = 298.0;
+    double m_dStepRatio = 100.0;
+    double m_dExpBeta1 = 0.0;      // e^beta - 1
+    double m_dExpHalfBeta1 = 0.0;  // e^(beta/2) - 1
+    double m_dTempC = 25.0;
+    double m_dArea = 1.0;
+    double m_dResistance = 0.0;
+    double m_dCdl = 0.0;
+    double m_dE = 0.0;
+    double m_dTimeConst = 0.0;
+    double m_dKf[kMaxReactions + 1] = {};
+    double m_dKb[kMaxReactions + 1] = {};
+    int m_bNonlinear = 0;
+    int m_bOxidationForm[kMaxReactions + 1] = {};
+    double m_dConcSum = 0.0;
+    double m_dLambda[kMaxSpecies + 1] = {};
+    double m_dFirstBox = 0.0;      // dx1, cm
+    double m_dSurfConc[kMaxSpecies + 1] = {};
+    double m_dSurfRhs[kMaxSpecies + 1] = {};
+    Mat10 m_dSurfMatrix = {};
+    int m_nDataLength = 262144;
+    int m_bCathodicPositive = 1;
+    int m_nMaxPoints = 0;          // the point budget of the run
+
+    // The diffusive system of one step (blocks, couplings, right-hand sides, concentrations)
+    // and the concentrations at the previous time level and Newton iterate; null only when
+    // the allocation failed.
+    BlockTridiagonalSystem* System() { return m_sys.get(); }
+    const BlockTridiagonalSystem* System() const { return m_sys.get(); }
+    // Concentration of species s in box g (box 0 the electrode surface), divided by C_sum.
+    double Conc(int g, int s) const;
+
+private:
+    void PlanSteps();
+    void RunLoop(CvSimDisplay* display);
+    void DiffusiveStep();
+    void SurfaceStep();
+    double StepCurrent(double chargingCurrent);
+    void AddChemicalTerms(Mat10& m, Vec10& rhs, const Vec10& cstar, double dt);
+
+    std::unique_ptr<BlockTridiagonalSystem> m_sys;
+    std::unique_ptr<Vec10[]> m_pConcOld;
+    std::unique_ptr<Vec10[]> m_pConcPrev;
+    const int* m_pStop = nullptr;
+    const int* m_pPaused = nullptr;
+    int* m_pReverse = nullptr;
+    int* m_pRedraw = nullptr;
+    double m_dDt = 0.0;
+    double m_dTotalSteps = 0.0;
+    double m_dSurfKf = 0.0, m_dSurfKb = 0.0;
+};
+
+} // namespace qrx

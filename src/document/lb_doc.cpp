@@ -888,11 +888,6 @@ void CLbDoc::RunIdlePass()
     if (m_hooks.runIdlePass) m_hooks.runIdlePass();
 }
 
-void CLbDoc::PrepareDisplayData()
-{
-    if (m_hooks.prepareDisplayData) m_hooks.prepareDisplayData();
-}
-
 // ---------------------------------------------------------------- messages
 
 void CLbDoc::ShowError(uint32_t code)

@@ -19,6 +19,9 @@ namespace qrx {
 extern int32_t g_nDataLength;       // points of every data array (initially 256,000)
 extern int32_t g_nCurrentChannel;   // the channel last selected, 1..8
 extern int32_t g_bAllChannels;      // the all-channel display is on
+extern int32_t g_bCvTimeDisplay;    // Graph Options "CV Time Display": sweeps against time
+extern float g_fAnalysisResult;     // the last analysis result (standard addition: the
+                                    // extrapolated concentration)
 
 // Points per data array for the data-length setting: 262,144 shifted left by 0..6; any other
 // setting leaves `current` as it is.
@@ -86,13 +89,34 @@ public:
     const std::string& GetTitle() const { return m_strTitle; }
     void UpdateAllViews();
     void RunIdlePass();
-    // Turns the present data into what the plot shows (display preparation).
+    // Turns the present data (raw arrays, present set) into what the plot shows: the
+    // display arrays, the displayed header, the drawn index range and the plot layout.
+    // The raw arrays are never changed. The hook below is told afterwards.
     void PrepareDisplayData();
+    // The same forms applied in place to an overlay or parallel file that the loader has
+    // put into the displayed set and the display arrays.
+    void PrepareOverlayDisplayData();
+
+    // --- display ranges ---
+    // Segments (counted from 1) of a sweep into the present index range, with the forms of
+    // the CV family that depend on the range.
+    void ComputeDisplayRange(int firstSegment, int lastSegment);
+    // The same on the displayed set and in place on the display arrays.
+    void ComputeOverlayDisplayRange(int firstSegment, int lastSegment);
+    // Axis limits of the display arrays over [begin, end) into the present (overlay:
+    // displayed) set's m_fFreezeX / m_fFreezeY, unless the axis is frozen.
+    void ComputeYRange(int begin, int end);
+    void ComputeOverlayYRange(int begin, int end);
+
+    // --- segment smoothing ---
+    void SmoothSegments();
+    // Steps a..b (from 1) of a step technique into the present index range.
+    void ComputeStepRange(int firstStep, int lastStep);
 
     struct Hooks {
         std::function<void()> updateAllViews;
         std::function<void()> runIdlePass;
-        std::function<void()> prepareDisplayData;
+        std::function<void()> prepareDisplayData;   // told after every preparation
     };
     Hooks m_hooks;
 
@@ -153,6 +177,14 @@ public:
     int32_t m_nPeakDisplayOption = 0;
     int32_t m_nViewOption = 0;
     int32_t m_nModifyOption = 0;
+    int32_t m_nPeakParamKind = 1;      // kind of the peak-parameter plot
+    float m_fZeroCurrentE = 0.0f;      // LSV polarization resistance: E at zero current
+
+    // smoothing (Data Proc > Smooth)
+    int32_t m_nSmoothMethod = 0;       // 0 least squares, 1 Fourier transform
+    int32_t m_nSmoothPoints = 7;
+    float m_fSmoothCutoff = 30.0f;
+    int32_t m_bSmoothOverride = 1;     // the result replaces the present data as well
 
     // document
     int32_t m_bDataSaved = 1;

@@ -1,0 +1,41 @@
+// The electrochemical cell behind the emulated potentiostat: an uncompensated resistance Ru in
+// series with a resistor R and a capacitor C in parallel (the double layer and a leak), and
+// optionally a one-electron Nernstian couple whose diffusion-limited current follows the
+// potential as a sigmoid around E0. Plausible currents, not a simulation.
+#pragma once
+
+namespace qrx::emulator {
+
+struct CellParams {
+    double ru = 100.0;           // ohm
+    double r = 1.0e5;            // ohm
+    double c = 1.0e-6;           // F
+    bool nernst = false;         // add the redox couple
+    double e0 = 0.2;             // V
+    double limitingCurrent = 1.0e-5;  // A, cathodic plateau; anodic is the negative
+};
+
+class CellModel {
+public:
+    explicit CellModel(const CellParams& p = {}) : p_(p) {}
+
+    const CellParams& Params() const { return p_; }
+    void SetParams(const CellParams& p) { p_ = p; }
+    // Potential applied by the potentiostat (V); with the cell off nothing flows.
+    void Apply(double volts, bool cell_on) { e_ = volts; on_ = cell_on; }
+    // Lets `seconds` pass (the capacitor charges or discharges).
+    void Advance(double seconds);
+    // Current through the cell (A), anodic positive.
+    double Current() const;
+    double CapacitorVolts() const { return vc_; }
+
+private:
+    double FaradaicCurrent() const;
+
+    CellParams p_;
+    double e_ = 0.0;
+    bool on_ = false;
+    double vc_ = 0.0;
+};
+
+} // namespace qrx::emulator

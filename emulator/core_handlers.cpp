@@ -1,0 +1,139 @@
+// The handlers of the instrument settings and of the queries that the link, the command object,
+// the hardware test and the run set-up use. Later commands add their own handlers the same way.
+#include <algorithm>
+
+#include "emulator/instrument.h"
+#include "link/instr_command_code.h"
+#include "link/protocol_constants.h"
+
+namespace qrx::emulator {
+
+namespace {
+
+// Word i of the frame; 0 when the sender did not send it (a bare frame of such a code).
+uint16_t W(const ReceivedFrame& f, size_t i) { return i < f.words.size() ? f.words[i] : 0; }
+
+template <size_t N>
+void CopyWords(std::array<uint16_t, N>& to, const ReceivedFrame& f) {
+    for (size_t i = 0; i < N; ++i) to[i] = W(f, i);
+}
+
+// Memory programming (calibration write): echo the four handshake bytes, send the ready byte,
+// take `length` data bytes into memory from `address`, then send the completion byte.
+void ProgramMemory(Instrument& ins, uint16_t address, uint16_t length) {
+    auto step = std::make_shared<int>(0);
+    auto received = std::make_shared<uint32_t>(0);
+    ins.SetRawConsumer([&ins, step, received, address, length](uint8_t b) {
+        if (*step < 4) {
+            if (b != kMemoryHandshakeBytes[*step]) return true;  // wrong handshake: give up silently
+            ins.Send(b);
+            if (++*step == 4) {
+                ins.Send(kMemoryReadyByte);
+                if (length == 0) {
+                    ins.Send(kMemoryDoneByte);
+                    return true;
+                }
+            }
+            return false;
+        }
+        auto& mem = ins.State().calibration;
+        const size_t at = static_cast<size_t>(address) + *received;
+        if (at < mem.size()) mem[at] = b;
+        if (++*received >= length) {
+            ins.Send(kMemoryDoneByte);
+            return true;
+        }
+        return false;
+    });
+}
+
+} // namespace
+
+void RegisterCoreHandlers(CommandRegistry& r) {
+    using F = const ReceivedFrame&;
+    r.Register(CMD_SET_SENSITIVITY, [](Instrument& i, F f) { i.State().sensitivity = W(f, 0); });
+    r.Register(CMD_SET_SENSITIVITY2, [](Instrument& i, F f) { i.State().sensitivity2 = W(f, 0); });
+    r.Register(CMD_CELL_OFF, [](Instrument& i, F) { i.State().cellOn = false; });
+    r.Register(CMD_CELL_ON, [](Instrument& i, F) { i.State().cellOn = true; });
+    r.Register(CMD_CELL_ON_TIMED, [](Instrument& i, F) { i.State().cellOn = true; });
+    r.Register(CMD_CELL_ON_TIMED_END, [](Instrument& i, F) { i.State().cellOn = false; });
+    r.Register(CMD_SET_E1, [](Instrument& i, F f) { i.State().e1Code = W(f, 0); });
+    r.Register(CMD_SET_E_BIAS, [](Instrument& i, F f) { i.State().eBiasCode = W(f, 0); });
+    r.Register(CMD_SET_E2, [](Instrument& i, F f) {
+        i.State().e2Code = W(f, 0);
+        i.State().e2Mode = W(f, 1);
+    });
+    r.Register(CMD_SET_FILTERS, [](Instrument& i, F f) { CopyWords(i.State().filters, f); });
+    r.Register(CMD_SET_FILTERS2, [](Instrument& i, F f) { CopyWords(i.State().filters2, f); });
+    r.Register(CMD_SET_GAIN_STAGES, [](Instrument& i, F f) { CopyWords(i.State().gainStages, f); });
+    r.Register(CMD_SET_GAIN_STAGES2, [](Instrument& i, F f) { CopyWords(i.State().gainStages2, f); });
+    r.Register(CMD_SET_E_GAIN_STAGES, [](Instrument& i, F f) { CopyWords(i.State().eGainStages, f); });
+    r.Register(CMD_SET_RANGES, [](Instrument& i, F f) { CopyWords(i.State().adcRanges, f); });
+    r.Register(CMD_SELECT_ADC_CHANNEL, [](Instrument& i, F f) { i.State().adcChannel = W(f, 0); });
+    r.Register(CMD_SET_I_BIAS, [](Instrument& i, F f) { i.State().iBiasCode = W(f, 0); });
+    r.Register(CMD_SET_E_RANGE, [](Instrument& i, F f) { i.State().eRange = W(f, 0); });
+    r.Register(CMD_SET_IR_COMP, [](Instrument& i, F f) { i.State().irComp = W(f, 0); });
+    r.Register(CMD_SET_RDE, [](Instrument& i, F f) { i.State().rde = W(f, 0); });
+    r.Register(CMD_SET_CELL_CONFIG, [](Instrument& i, F f) { i.State().cellConfig = W(f, 0); });
+    r.Register(CMD_SET_POTENTIAL_FILTER, [](Instrument& i, F f) { i.State().potentialFilter = W(f, 0); });
+    r.Register(CMD_SET_RC_FILTER, [](Instrument& i, F f) { i.State().rcFilter = W(f, 0); });
+    r.Register(CMD_SET_SIGNAL_FILTER, [](Instrument& i, F f) { i.State().signalFilter = W(f, 0); });
+    for (uint16_t k = 0; k < 5; ++k)
+        r.Register(static_cast<uint16_t>(CMD_SET_SWITCH_1 + k),
+                   [k](Instrument& i, F f) { i.State().switches[k] = W(f, 0); });
+    r.Register(CMD_PURGE_ON, [](Instrument& i, F) { i.State().purging = true; });
+    r.Register(CMD_PURGE_OFF, [](Instrument& i, F) { i.State().purging = false; });
+    r.Register(CMD_STIR_ON, [](Instrument& i, F) { i.State().stirring = true; });
+    r.Register(CMD_STIR_OFF, [](Instrument& i, F) { i.State().stirring = false; });
+    r.Register(CMD_GALVANOSTAT_ON, [](Instrument& i, F f) {
+        i.State().galvanostat = true;
+        i.State().sensitivity = W(f, 0);
+    });
+    r.Register(CMD_GALVANOSTAT_OFF, [](Instrument& i, F) { i.State().galvanostat = false; });
+
+    // Queries.
+    r.Register(CMD_QUERY_HARDWARE_OPTION, [](Instrument& i, F) { i.Send(i.State().hardwareOption); });
+    r.Register(CMD_READ_ADC_SUM, [](Instrument& i, F f) {
+        // Sum of N conversions of the channel, four bytes little-endian.
+        const uint64_t sum = static_cast<uint64_t>(i.AdcCode(W(f, 0))) * W(f, 1);
+        i.SendUInt(std::min<uint64_t>(sum, 0xFFFFFFFFu), 4);
+    });
+    r.Register(CMD_READ_INSTRUMENT_INFO, [](Instrument& i, F) {
+        // 16 bytes of identity (model number low and high, then blanks), the ROM version as
+        // high and low byte, six date digits (yymmdd), two further bytes.
+        std::vector<uint8_t> info(16, ' ');
+        info[0] = static_cast<uint8_t>(i.Model().number & 0xFF);
+        info[1] = static_cast<uint8_t>((i.Model().number >> 8) & 0xFF);
+        i.Send(info);
+        i.Send({0x01, 0x02, 2, 6, 0, 1, 1, 5, 0, 0});
+    });
+    r.Register(CMD_READ_CALIBRATION, [](Instrument& i, F f) {
+        const auto& mem = i.State().calibration;
+        for (uint32_t k = 0; k < W(f, 1); ++k) {
+            const size_t at = static_cast<size_t>(W(f, 0)) + k;
+            i.Send(at < mem.size() ? mem[at] : 0xFF);
+        }
+    });
+    r.Register(CMD_WRITE_CALIBRATION, [](Instrument& i, F f) { ProgramMemory(i, W(f, 0), W(f, 1)); });
+    r.Register(CMD_MUX_SWITCH, [](Instrument& i, F f) {
+        i.State().muxSwitch = W(f, 0);
+        i.Send(1);
+    });
+    r.Register(CMD_SELECT_MUX_CHANNEL, [](Instrument& i, F f) {
+        i.State().muxChannel = W(f, 0);
+        i.Send(1);
+    });
+    r.Register(CMD_SET_OUTPUT_LINES, [](Instrument& i, F f) {
+        i.State().outputCode = W(f, 0);
+        i.State().outputPulse = W(f, 1);
+        i.Send(1);
+    });
+}
+
+CommandRegistry CoreRegistry() {
+    CommandRegistry r;
+    RegisterCoreHandlers(r);
+    return r;
+}
+
+} // namespace qrx::emulator

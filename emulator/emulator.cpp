@@ -1,0 +1,190 @@
+#include "emulator/emulator.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace qrx::emulator {
+
+namespace {
+
+constexpr size_t kReceivedHistory = 1u << 20;
+
+uint64_t MonotonicNs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+speed_t SpeedConstant(int baud) {
+    switch (baud) {
+    case 9600: return B9600;
+    case 19200: return B19200;
+    default: return B115200;
+    }
+}
+
+} // namespace
+
+Emulator::Emulator(EmulatorOptions options) : options_(std::move(options)) {
+    const InstrumentModel* model = ResolveModel(options_.model);
+    // An unknown model is refused by Start(); until then the instrument stands as a Wk60.
+    instrument_ = std::make_unique<Instrument>(model ? *model : *FindModelByNumber(kModelNumberWk60));
+    instrument_->Cell().SetParams(options_.cell);
+    instrument_->SetGarbageBeforeAnswers(options_.garbage);
+    silentAfter_ = options_.silentAfter;
+    hangupAfter_ = options_.hangupAfter;
+}
+
+Emulator::~Emulator() { Stop(); }
+
+uint64_t Emulator::RealMs() const { return (MonotonicNs() - startNs_) / 1000000u; }
+
+bool Emulator::Start() {
+    if (!ResolveModel(options_.model)) {
+        error_ = "Unknown instrument model \"" + options_.model + "\".";
+        return false;
+    }
+    if (!pty_.Open(options_.linkPath)) {
+        error_ = pty_.LastError();
+        return false;
+    }
+    if (!options_.logPath.empty()) {
+        log_ = std::fopen(options_.logPath.c_str(), "w");
+        if (!log_) {
+            error_ = "Cannot write the log " + options_.logPath + ": " + std::strerror(errno) + ".";
+            pty_.Close();
+            return false;
+        }
+    }
+    startNs_ = MonotonicNs();
+    stop_ = false;
+    if (hangupAfter_.load() == 0) {
+        pty_.CloseMaster();
+        hungUp_ = true;
+    }
+    thread_ = std::thread([this] { Loop(); });
+    return true;
+}
+
+void Emulator::Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    pty_.Close();
+    if (log_) {
+        std::fclose(log_);
+        log_ = nullptr;
+    }
+}
+
+std::vector<uint8_t> Emulator::ReceivedBytes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return receivedBytes_;
+}
+
+void Emulator::Loop() {
+    while (!stop_) Step(2);
+}
+
+void Emulator::Log(char dir, const std::vector<uint8_t>& bytes, uint64_t real_ms) {
+    if (!log_ || bytes.empty()) return;
+    std::fprintf(log_, "%10.3f %c", EmuMs(real_ms) / 1000.0, dir);
+    for (uint8_t b : bytes) std::fprintf(log_, " %02X", b);
+    std::fputc('\n', log_);
+    std::fflush(log_);
+}
+
+void Emulator::LogNotes(uint64_t real_ms) {
+    auto notes = instrument_->TakeNotes();
+    if (!log_) return;
+    for (const auto& n : notes) std::fprintf(log_, "%10.3f # %s\n", EmuMs(real_ms) / 1000.0, n.c_str());
+    if (!notes.empty()) std::fflush(log_);
+}
+
+void Emulator::FlushOutput(uint64_t real_ms) {
+    const int fd = pty_.MasterFd();
+    while (!outQueue_.empty() && outQueue_.front().dueMs <= real_ms) {
+        auto& p = outQueue_.front();
+        if (fd < 0 || hungUp_) {
+            outQueue_.clear();
+            return;
+        }
+        const ssize_t n = ::write(fd, p.bytes.data(), p.bytes.size());
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR) return;  // try again on the next pass
+            outQueue_.clear();
+            return;
+        }
+        std::vector<uint8_t> sent(p.bytes.begin(), p.bytes.begin() + n);
+        Log('>', sent, real_ms);
+        p.bytes.erase(p.bytes.begin(), p.bytes.begin() + n);
+        if (!p.bytes.empty()) return;
+        outQueue_.erase(outQueue_.begin());
+    }
+}
+
+void Emulator::Step(int poll_ms) {
+    const int fd = pty_.MasterFd();
+    if (fd >= 0 && !hungUp_) {
+        pollfd pfd{fd, POLLIN, 0};
+        ::poll(&pfd, 1, poll_ms);
+    } else {
+        ::usleep(static_cast<useconds_t>(poll_ms) * 1000);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    uint64_t now = RealMs();
+    if (fd >= 0 && !hungUp_) {
+        uint8_t buf[4096];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            std::vector<uint8_t> in(buf, buf + n);
+            Log('<', in, now);
+            // A line set to another speed than the instrument's delivers only noise.
+            termios tio{};
+            bool garbled = false;
+            if (::tcgetattr(fd, &tio) == 0) {
+                const speed_t s = cfgetispeed(&tio);
+                garbled = (s == B9600 || s == B19200 || s == B115200) && s != SpeedConstant(options_.baud);
+            }
+            for (uint8_t b : in) {
+                if (hungUp_) break;
+                if (receivedBytes_.size() >= kReceivedHistory)
+                    receivedBytes_.erase(receivedBytes_.begin(), receivedBytes_.begin() + kReceivedHistory / 2);
+                receivedBytes_.push_back(b);
+                const uint64_t count = ++received_;
+                const long silent = silentAfter_.load();
+                if (garbled) {
+                    instrument_->Note("byte dropped: the line speed differs from the instrument's");
+                } else if (silent < 0 || count <= static_cast<uint64_t>(silent)) {
+                    instrument_->Feed(b, now, EmuMs(now));
+                }
+                const long hang = hangupAfter_.load();
+                if (hang >= 0 && count >= static_cast<uint64_t>(hang)) {
+                    LogNotes(now);
+                    if (log_) std::fprintf(log_, "%10.3f # hanging up\n", EmuMs(now) / 1000.0);
+                    pty_.CloseMaster();
+                    hungUp_ = true;
+                }
+            }
+        }
+    }
+    if (!hungUp_) {
+        instrument_->Tick(now, EmuMs(now));
+        auto out = instrument_->TakeOutput();
+        if (!out.empty() && silentAfter_.load() >= 0 && received_.load() > static_cast<uint64_t>(silentAfter_.load()))
+            out.clear();
+        if (!out.empty()) {
+            const double delay_real = options_.timeScale > 0 ? options_.answerDelayMs / options_.timeScale : 0;
+            outQueue_.push_back({now + static_cast<uint64_t>(delay_real), std::move(out)});
+        }
+        FlushOutput(now);
+    }
+    LogNotes(now);
+}
+
+} // namespace qrx::emulator

@@ -1,0 +1,107 @@
+// The emulated workstation on a pseudo-terminal: opens the pair, runs the Instrument on a
+// thread over the master end, writes its answers, logs the wire and injects faults.
+// The program (or a test) opens DevicePath() as its serial port.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "emulator/instrument.h"
+#include "platform/serial/pty.h"
+
+namespace qrx::emulator {
+
+struct EmulatorOptions {
+    std::string linkPath;            // a symbolic link to the slave, when not empty
+    int baud = 115200;               // 19200 or 115200
+    std::string model = "Wk60";      // model name (or number) whose link check it answers
+    double timeScale = 1.0;          // emulated ms per real ms
+    std::string logPath;             // wire log, when not empty
+    CellParams cell;
+    // Faults
+    long silentAfter = -1;           // serve this many received bytes, then ignore everything
+    long hangupAfter = -1;           // hang up after receiving this many bytes
+    int garbage = 0;                 // garbage bytes ahead of every link-check answer
+    double answerDelayMs = 0;        // every answer leaves this many emulated ms late
+};
+
+// Parses the command line; false with `error` set on a bad option. `help` is set by --help.
+bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions& options, bool& help,
+                          std::string& error);
+// The text of --help.
+std::string EmulatorHelpText();
+// Resolves a model name ("Wk60") or number ("660"); nullptr when unknown.
+const InstrumentModel* ResolveModel(const std::string& text);
+
+class Emulator {
+public:
+    explicit Emulator(EmulatorOptions options = {});
+    ~Emulator();
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    // Opens the pseudo-terminal and starts the loop thread; false with LastError() on failure.
+    bool Start();
+    // Stops the thread and closes the pair (the program's side then sees a hang-up).
+    void Stop();
+    // Asks the loop to end (safe from a signal handler); Stop() then joins it.
+    void RequestStop() { stop_ = true; }
+    bool StopRequested() const { return stop_.load(); }
+
+    // The path for the program: the link when there is one, else the pseudo-terminal.
+    const std::string& DevicePath() const { return pty_.DevicePath(); }
+    // The pseudo-terminal itself (/dev/pts/N).
+    const std::string& PtyPath() const { return pty_.SlavePath(); }
+    const std::string& LastError() const { return error_; }
+
+    // Safe access to the instrument from another thread (tests).
+    template <typename F>
+    auto WithInstrument(F&& f) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return f(*instrument_);
+    }
+    uint64_t BytesReceived() const { return received_.load(); }
+    std::vector<uint8_t> ReceivedBytes() const;
+    bool HungUp() const { return hungUp_.load(); }
+    // Fault switches that tests flip while the emulator runs.
+    void SetSilentAfter(long bytes) { silentAfter_ = bytes; }
+    void SetHangupAfter(long bytes) { hangupAfter_ = bytes; }
+
+private:
+    void Loop();
+    void Step(int poll_ms);
+    void FlushOutput(uint64_t real_ms);
+    void Log(char dir, const std::vector<uint8_t>& bytes, uint64_t real_ms);
+    void LogNotes(uint64_t real_ms);
+    uint64_t RealMs() const;
+    double EmuMs(uint64_t real_ms) const { return static_cast<double>(real_ms) * options_.timeScale; }
+
+    EmulatorOptions options_;
+    platform::PtyPair pty_;
+    std::unique_ptr<Instrument> instrument_;
+    mutable std::mutex mutex_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> hungUp_{false};
+    std::atomic<uint64_t> received_{0};
+    std::atomic<long> silentAfter_{-1};
+    std::atomic<long> hangupAfter_{-1};
+    std::vector<uint8_t> receivedBytes_;
+    struct Pending {
+        uint64_t dueMs;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Pending> outQueue_;
+    std::FILE* log_ = nullptr;
+    std::string error_;
+    uint64_t startNs_ = 0;
+};
+
+} // namespace qrx::emulator

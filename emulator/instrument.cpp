@@ -1,0 +1,154 @@
+#include "emulator/instrument.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "link/instr_command_code.h"
+
+namespace qrx::emulator {
+
+namespace {
+constexpr size_t kFrameHistory = 10000;
+}
+
+double CodeToVolts(uint16_t code) { return (static_cast<double>(code) - 32768.0) / 32768.0 * kConverterFullScaleVolts; }
+
+uint16_t VoltsToCode(double volts) {
+    const double c = std::round(32768.0 + volts / kConverterFullScaleVolts * 32768.0);
+    return static_cast<uint16_t>(std::clamp(c, 0.0, 65535.0));
+}
+
+Instrument::Instrument(const InstrumentModel& model, CommandRegistry registry)
+    : model_(model), registry_(std::move(registry)) {}
+
+void Instrument::UpdateCell(double emu_ms) {
+    // What the commands set since the last update has applied since then.
+    cell_.Apply(AppliedVolts(), state_.cellOn);
+    if (emu_ms > emuMs_) cell_.Advance((emu_ms - emuMs_) / 1000.0);
+    emuMs_ = std::max(emuMs_, emu_ms);
+}
+
+void Instrument::Feed(uint8_t byte, uint64_t real_ms, double emu_ms) {
+    UpdateCell(emu_ms);
+    parser_.Feed(byte, real_ms);
+}
+
+void Instrument::Tick(uint64_t real_ms, double emu_ms) {
+    UpdateCell(emu_ms);
+    parser_.Tick(real_ms);
+    if (activity_ && !state_.paused && !activity_->Tick(*this, emuMs_)) activity_.reset();
+}
+
+std::vector<uint8_t> Instrument::TakeOutput() {
+    std::vector<uint8_t> out;
+    out.swap(out_);
+    return out;
+}
+
+std::vector<std::string> Instrument::TakeNotes() {
+    std::vector<std::string> n;
+    n.swap(notes_);
+    return n;
+}
+
+void Instrument::SendUInt(uint64_t value, int bytes) {
+    for (int k = 0; k < bytes; ++k) out_.push_back(static_cast<uint8_t>((value >> (8 * k)) & 0xFF));
+}
+
+double Instrument::AppliedVolts() const {
+    return CodeToVolts(state_.e1Code) + (CodeToVolts(state_.eBiasCode));
+}
+
+uint16_t Instrument::AdcCode(uint16_t channel) const {
+    if (channel == 1) return VoltsToCode(AppliedVolts());
+    // Current channel: the current-to-voltage converter gives i / (A/V) volts, sensitivity
+    // index k meaning 10^-k A/V.
+    const double amps_per_volt = std::pow(10.0, -static_cast<double>(std::min<uint16_t>(state_.sensitivity, 12)));
+    return VoltsToCode(cell_.Current() / amps_per_volt);
+}
+
+void Instrument::SendGarbage() {
+    for (int i = 0; i < garbage_; ++i) {
+        uint8_t b;
+        do {
+            garbageSeed_ = garbageSeed_ * 1103515245u + 12345u;
+            b = static_cast<uint8_t>(garbageSeed_ >> 16);
+        } while (b == kLinkSyncByte || b == kLinkAckByte);
+        out_.push_back(b);
+    }
+}
+
+void Instrument::OnSync() {
+    ++syncs_;
+    SendGarbage();
+    Send(kLinkSyncByte);
+}
+
+bool Instrument::OnIdent(uint8_t ident) {
+    if (ident != model_.identByte) {
+        char buf[80];
+        std::snprintf(buf, sizeof buf, "identification 0x%02X is not this model's; no acknowledge", ident);
+        notes_.emplace_back(buf);
+        return false;
+    }
+    ++acks_;
+    SendGarbage();
+    Send(kLinkAckByte);
+    return true;
+}
+
+void Instrument::OnFrame(const ReceivedFrame& frame) {
+    if (frames_.size() >= kFrameHistory) frames_.erase(frames_.begin(), frames_.begin() + kFrameHistory / 2);
+    frames_.push_back(frame);
+    std::string note = "frame code " + std::to_string(frame.code);
+    if (frame.hasCount) {
+        note += " count " + std::to_string(frame.words.size());
+        if (!frame.words.empty()) note += ":";
+        for (size_t i = 0; i < frame.words.size() && i < 16; ++i) note += " " + std::to_string(frame.words[i]);
+        if (frame.words.size() > 16) note += " ...";
+    } else {
+        note += " (bare)";
+    }
+    if (frame.hasCount) state_.lastWords[frame.code] = frame.words;
+    const CommandHandler* h = registry_.Find(frame.code);
+    if (!h) note += " [no handler]";
+    notes_.push_back(std::move(note));
+    if (h) (*h)(*this, frame);
+}
+
+void Instrument::OnControl(uint8_t byte) {
+    notes_.push_back("control byte " + std::to_string(byte));
+    if (activity_ && activity_->OnControl(*this, byte)) return;
+    switch (byte) {
+    case CTL_ABORT:
+        ++state_.aborts;
+        state_.paused = false;
+        activity_.reset();
+        break;
+    case CTL_PAUSE: state_.paused = true; break;
+    case CTL_RESUME: state_.paused = false; break;
+    case CTL_REVERSE: ++state_.reverses; break;
+    case CTL_ZERO_CURRENT:
+        ++state_.zeroCurrents;
+        Send(kZeroCurrentAnswerByte);
+        Send(kZeroCurrentAnswerByte);
+        // The new current-bias word follows as a bare word.
+        SetRawConsumer([this, low = -1](uint8_t b) mutable {
+            if (low < 0) {
+                low = b;
+                return false;
+            }
+            state_.iBiasCode = static_cast<uint16_t>(low | (b << 8));
+            return true;
+        });
+        break;
+    default: break;
+    }
+}
+
+void Instrument::OnStray(uint8_t byte) { notes_.push_back("stray byte " + std::to_string(byte) + " dropped"); }
+
+void Instrument::OnDropped(const char* why) { notes_.push_back(std::string("partial frame dropped: ") + why); }
+
+} // namespace qrx::emulator

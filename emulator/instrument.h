@@ -1,0 +1,148 @@
+// The emulated workstation without any I/O: it reads the wire through a WireParser, answers
+// the link check for its model, keeps the state that commands set, dispatches every frame to
+// the handler registered for its code, obeys the run-control bytes and queues its answers.
+//
+// Adding a command means adding one handler: a function that reads the frame's words, changes
+// State() and queues its answer with Send*(); register it in a CommandRegistry (see
+// RegisterCoreHandlers in core_handlers.cpp). A handler that starts a run installs an
+// Activity, which is ticked with the emulator's (scaled) time and sees the control bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "emulator/cell_model.h"
+#include "emulator/wire_parser.h"
+#include "link/protocol_constants.h"
+
+namespace qrx::emulator {
+
+class Instrument;
+
+// What the commands have set. Raw words as the program sent them.
+struct InstrumentState {
+    bool cellOn = false;
+    uint16_t e1Code = 32768, e2Code = 32768, e2Mode = 0, eBiasCode = 32768, iBiasCode = 32768;
+    uint16_t sensitivity = 0, sensitivity2 = 0;
+    std::array<uint16_t, 3> filters{}, gainStages{}, gainStages2{}, eGainStages{};
+    std::array<uint16_t, 2> filters2{}, adcRanges{};
+    uint16_t adcChannel = 0, eRange = 0, irComp = 0, rde = 0, cellConfig = 0;
+    uint16_t potentialFilter = 0, rcFilter = 0, signalFilter = 0;
+    std::array<uint16_t, 5> switches{};
+    bool purging = false, stirring = false, galvanostat = false;
+    uint16_t muxSwitch = 0, muxChannel = 0, outputCode = 0, outputPulse = 0;
+    uint8_t hardwareOption = kNoHardwareOptionByte;
+    std::vector<uint8_t> calibration = std::vector<uint8_t>(1024, 0xFF);  // erased memory
+    // Run control
+    bool paused = false;
+    int aborts = 0, reverses = 0, zeroCurrents = 0;
+    // The last words of every code, for codes without a dedicated field.
+    std::map<uint16_t, std::vector<uint16_t>> lastWords;
+};
+
+// A run in progress: gets the emulator's time and, first, the control bytes.
+class Activity {
+public:
+    virtual ~Activity() = default;
+    // Returns false when the activity has finished.
+    virtual bool Tick(Instrument& instrument, double now_ms) = 0;
+    // Returns true when it handled the byte itself (the default handling is then skipped).
+    virtual bool OnControl(Instrument&, uint8_t) { return false; }
+};
+
+using CommandHandler = std::function<void(Instrument&, const ReceivedFrame&)>;
+
+class CommandRegistry {
+public:
+    void Register(uint16_t code, CommandHandler handler) { handlers_[code] = std::move(handler); }
+    const CommandHandler* Find(uint16_t code) const {
+        const auto it = handlers_.find(code);
+        return it == handlers_.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::map<uint16_t, CommandHandler> handlers_;
+};
+
+// The handlers of the settings and queries that every run and maintenance dialogue uses.
+void RegisterCoreHandlers(CommandRegistry& registry);
+CommandRegistry CoreRegistry();
+
+// Volts of a 16-bit offset-binary DAC or ADC code and back (stand-in full scale of 10 V).
+inline constexpr double kConverterFullScaleVolts = 10.0;
+double CodeToVolts(uint16_t code);
+uint16_t VoltsToCode(double volts);
+
+class Instrument final : public WireEvents {
+public:
+    explicit Instrument(const InstrumentModel& model, CommandRegistry registry = CoreRegistry());
+
+    // Feeding and time: `real_ms` drives the wire's windows, `emu_ms` the cell and activities.
+    void Feed(uint8_t byte, uint64_t real_ms, double emu_ms);
+    void Tick(uint64_t real_ms, double emu_ms);
+    // Answer bytes queued since the last call.
+    std::vector<uint8_t> TakeOutput();
+
+    // For handlers.
+    void Send(uint8_t byte) { out_.push_back(byte); }
+    void Send(const std::vector<uint8_t>& bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
+    // `value` as `bytes` bytes, least significant first.
+    void SendUInt(uint64_t value, int bytes);
+    void SetRawConsumer(std::function<bool(uint8_t)> consumer) { parser_.SetRawConsumer(std::move(consumer)); }
+    void StartActivity(std::unique_ptr<Activity> activity) { activity_ = std::move(activity); }
+    void StopActivity() { activity_.reset(); }
+    bool Running() const { return static_cast<bool>(activity_); }
+    InstrumentState& State() { return state_; }
+    const InstrumentState& State() const { return state_; }
+    CellModel& Cell() { return cell_; }
+    double NowMs() const { return emuMs_; }
+    const InstrumentModel& Model() const { return model_; }
+    void SetModel(const InstrumentModel& model) { model_ = model; }
+    // Garbage bytes queued ahead of every link-check answer (fault injection).
+    void SetGarbageBeforeAnswers(int count) { garbage_ = count; }
+    // Measured channel value as an ADC code: channel 0 the current, 1 the potential.
+    uint16_t AdcCode(uint16_t channel) const;
+    // The potential the potentiostat applies (E1 plus bias).
+    double AppliedVolts() const;
+
+    // History for tests and the log.
+    const std::vector<ReceivedFrame>& Frames() const { return frames_; }
+    int SyncCount() const { return syncs_; }
+    int AckCount() const { return acks_; }
+    // Text lines describing what happened (frames, controls, strays, drops), for the wire log.
+    std::vector<std::string> TakeNotes();
+    void Note(std::string text) { notes_.push_back(std::move(text)); }
+
+    // WireEvents
+    void OnSync() override;
+    bool OnIdent(uint8_t ident) override;
+    void OnFrame(const ReceivedFrame& frame) override;
+    void OnControl(uint8_t byte) override;
+    void OnStray(uint8_t byte) override;
+    void OnDropped(const char* why) override;
+
+private:
+    void SendGarbage();
+    void UpdateCell(double emu_ms);
+
+    InstrumentModel model_;
+    CommandRegistry registry_;
+    WireParser parser_{*this};
+    InstrumentState state_;
+    CellModel cell_;
+    std::unique_ptr<Activity> activity_;
+    std::vector<uint8_t> out_;
+    std::vector<ReceivedFrame> frames_;
+    std::vector<std::string> notes_;
+    double emuMs_ = 0.0;
+    int syncs_ = 0, acks_ = 0, garbage_ = 0;
+    uint32_t garbageSeed_ = 12345;
+};
+
+} // namespace qrx::emulator

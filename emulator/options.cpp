@@ -1,0 +1,133 @@
+#include <cstdlib>
+#include <string>
+
+#include "emulator/emulator.h"
+
+namespace qrx::emulator {
+
+const InstrumentModel* ResolveModel(const std::string& text) {
+    if (const InstrumentModel* m = FindModelByName(text)) return m;
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (!text.empty() && end && *end == '\0') return FindModelByNumber(static_cast<int>(n));
+    return nullptr;
+}
+
+std::string EmulatorHelpText() {
+    std::string models;
+    for (const auto& m : kInstrumentModels) {
+        if (!models.empty()) models += ", ";
+        models += std::string(m.name) + " (" + std::to_string(m.number) + ")";
+    }
+    return "Usage: qrx-emulator [options]\n"
+           "Emulates the electrochemical workstation on a pseudo-terminal. Prints the device\n"
+           "path on stdout; point the program's COM1 at it with QRX_COM1=<path>.\n"
+           "\n"
+           "Options:\n"
+           "  --link PATH          also make a symbolic link PATH to the pseudo-terminal\n"
+           "  --baud N             line speed of the instrument: 19200 or 115200 (default 115200);\n"
+           "                       bytes sent at another speed are dropped as noise\n"
+           "  --model NAME         the model whose link check it answers (default Wk60); one of\n"
+           "                       " + models + "\n"
+           "  --time-scale X       emulated milliseconds per real millisecond (default 1; 10 runs\n"
+           "                       experiments ten times faster)\n"
+           "  --log FILE           log the wire in both directions ('<' received, '>' sent,\n"
+           "                       '#' frames and events) with emulated time in seconds\n"
+           "  --cell-ru OHM        uncompensated resistance of the cell model (default 100)\n"
+           "  --cell-r OHM         resistor parallel to the capacitor (default 100000)\n"
+           "  --cell-c FARAD       capacitor (default 1e-6)\n"
+           "  --nernst E0          add a one-electron Nernstian couple at E0 volts\n"
+           "Faults:\n"
+           "  --silent-after N     answer the first N received bytes, then nothing\n"
+           "  --hangup-after N     hang up the line after receiving N bytes (0: at once)\n"
+           "  --garbage N          send N garbage bytes ahead of every link-check answer\n"
+           "  --delay MS           send every answer MS emulated milliseconds late\n"
+           "  --help               show this text\n";
+}
+
+bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions& o, bool& help,
+                          std::string& error) {
+    help = false;
+    auto number = [&error](const std::string& opt, const std::string& v, double lo, double hi, double& out) {
+        char* end = nullptr;
+        out = std::strtod(v.c_str(), &end);
+        if (v.empty() || !end || *end != '\0' || !(out >= lo && out <= hi)) {
+            error = "Bad value \"" + v + "\" for " + opt + ".";
+            return false;
+        }
+        return true;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            help = true;
+            continue;
+        }
+        static const char* const kValued[] = {"--link", "--baud", "--model", "--time-scale", "--log",
+                                              "--cell-ru", "--cell-r", "--cell-c", "--nernst",
+                                              "--silent-after", "--hangup-after", "--garbage", "--delay"};
+        bool known = false;
+        for (const char* k : kValued) known = known || a == k;
+        if (!known) {
+            error = "Unknown option \"" + a + "\".";
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            error = "Option " + a + " needs a value.";
+            return false;
+        }
+        const std::string& v = args[++i];
+        double x = 0;
+        if (a == "--link") {
+            o.linkPath = v;
+        } else if (a == "--baud") {
+            if (v != "19200" && v != "115200") {
+                error = "The baud rate must be 19200 or 115200.";
+                return false;
+            }
+            o.baud = std::atoi(v.c_str());
+        } else if (a == "--model") {
+            if (!ResolveModel(v)) {
+                error = "Unknown instrument model \"" + v + "\".";
+                return false;
+            }
+            o.model = v;
+        } else if (a == "--time-scale") {
+            if (!number(a, v, 1e-3, 1e6, x)) return false;
+            o.timeScale = x;
+        } else if (a == "--log") {
+            o.logPath = v;
+        } else if (a == "--cell-ru") {
+            if (!number(a, v, 0, 1e12, x)) return false;
+            o.cell.ru = x;
+        } else if (a == "--cell-r") {
+            if (!number(a, v, 1e-3, 1e15, x)) return false;
+            o.cell.r = x;
+        } else if (a == "--cell-c") {
+            if (!number(a, v, 1e-15, 1, x)) return false;
+            o.cell.c = x;
+        } else if (a == "--nernst") {
+            if (!number(a, v, -10, 10, x)) return false;
+            o.cell.nernst = true;
+            o.cell.e0 = x;
+        } else if (a == "--silent-after") {
+            if (!number(a, v, 0, 1e15, x)) return false;
+            o.silentAfter = static_cast<long>(x);
+        } else if (a == "--hangup-after") {
+            if (!number(a, v, 0, 1e15, x)) return false;
+            o.hangupAfter = static_cast<long>(x);
+        } else if (a == "--garbage") {
+            if (!number(a, v, 0, 1000, x)) return false;
+            o.garbage = static_cast<int>(x);
+        } else if (a == "--delay") {
+            if (!number(a, v, 0, 1e7, x)) return false;
+            o.answerDelayMs = x;
+        } else {
+            error = "Unknown option \"" + a + "\".";
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace qrx::emulator

@@ -1,0 +1,243 @@
+#include "link/serial_link.h"
+
+#include <utility>
+
+#include "platform/clock/clock.h"
+#include "platform/ui/message_box.h"
+
+namespace qrx {
+
+using platform::ReadResult;
+
+std::unique_ptr<platform::SerialDevice> g_hComPort;
+int g_nComPort = 1;
+int g_bFastComPort = 1;
+int g_bLinkOk = 0;
+int g_bSkipNextPortOpen = 0;
+int g_bFirstPortOpen = 1;
+
+namespace {
+
+platform::ComPortLookup& Lookup() {
+    static platform::ComPortLookup lookup;
+    return lookup;
+}
+
+} // namespace
+
+platform::SerialDevice& ComPortDevice() {
+    if (!g_hComPort) g_hComPort = platform::CreateSerialDevice();
+    return *g_hComPort;
+}
+
+void SetComPortLookup(platform::ComPortLookup lookup) { Lookup() = std::move(lookup); }
+
+std::string ComPortPath(int port) {
+    if (port < platform::kFirstComPort || port > platform::kLastComPort) return {};
+    return platform::ComPortDevicePath(port, Lookup());
+}
+
+int ComPortBaud() { return g_bFastComPort == 1 ? 115200 : 19200; }
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+int CSerialLink::OpenPort() {
+    g_bLinkOk = 0;
+    platform::SerialDevice& port = ComPortDevice();
+    port.Close();
+    const std::string path = ComPortPath(g_nComPort);
+    if (path.empty() || !port.Open(path)) {
+        ShowPortError(kPortErrorOpen);
+        return 0;
+    }
+    // The kernel sizes the queues of a terminal itself: there is no queue set-up to fail.
+    port.Purge();
+    const int baud = ComPortBaud();
+    if (!platform::IsSupportedBaud(baud)) {
+        ShowPortError(kPortErrorMode);
+        return 0;
+    }
+    // A port whose line settings could not be applied talks at an unknown speed: it is not
+    // counted as open.
+    if (!port.Configure(baud)) {
+        ShowPortError(kPortErrorApply);
+        return 0;
+    }
+    g_bLinkOk = 1;
+    return 1;
+}
+
+int OpenComPortForDocument(PortOpenReporter& reporter) {
+    if (g_bSkipNextPortOpen) {
+        g_bSkipNextPortOpen = 0;
+        return 0;
+    }
+    if (g_bLinkOk) return 0;
+
+    platform::SerialDevice& port = ComPortDevice();
+    port.Close();
+    const std::string path = ComPortPath(g_nComPort);
+    if (path.empty() || !port.Open(path)) {
+        reporter.ShowError(1);
+        if (g_bFirstPortOpen) {
+            if (!reporter.AutoSearchAtStartup())
+                platform::MessageBox("Can not open COM port.", "Error", platform::MbButtons::Ok,
+                                     platform::MbIcon::Warning);
+            g_bFirstPortOpen = 0;
+        }
+        return 0;
+    }
+    port.Purge();
+    g_bFirstPortOpen = 0;
+    const int baud = ComPortBaud();
+    if (!platform::IsSupportedBaud(baud)) {
+        reporter.ShowError(g_nComPort == 1 ? 2 : 3);
+        return 0;
+    }
+    if (!port.Configure(baud)) {
+        reporter.ShowError(22);
+        return 0;
+    }
+    g_bLinkOk = 1;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reads
+
+int CSerialLink::ReadByteNoWait() {
+    platform::SerialDevice& port = ComPortDevice();
+    uint8_t b = 0;
+    m_lastRead = port.ReadNoWait(b);
+    if (m_lastRead != ReadResult::Ok) return -1;
+    m_byLastByte = b;
+    return b;
+}
+
+int CSerialLink::ReadOne(uint32_t timeout_ms) {
+    m_bTimedOut = 0;
+    uint8_t b = 0;
+    m_lastRead = ComPortDevice().ReadByte(b, timeout_ms);
+    if (m_lastRead != ReadResult::Ok) {
+        m_bTimedOut = 1;
+        return -1;
+    }
+    m_byLastByte = b;
+    return b;
+}
+
+int CSerialLink::ReadByte() { return ReadOne(kBlockingReadDeadlineMs); }
+
+int CSerialLink::ReadByteTimed(uint32_t ms) {
+    const int b = ReadOne(ms);
+    return b < 0 ? kTimedReadFailed : b;
+}
+
+float CSerialLink::ReadUInt(int bytes, uint32_t ms_per_byte, bool* failed) {
+    if (failed) *failed = false;
+    if (bytes < 1) bytes = 1;
+    if (bytes > 6) bytes = 6;
+    uint64_t value = 0;
+    for (int k = 0; k < bytes; ++k) {
+        const int b = ReadOne(ms_per_byte);
+        if (b < 0) {
+            if (failed) *failed = true;
+            return static_cast<float>(kTimedReadFailed);
+        }
+        value |= static_cast<uint64_t>(b) << (8 * k);
+    }
+    return static_cast<float>(value);
+}
+
+int CSerialLink::WaitForByte(uint32_t timeout_ms) {
+    platform::SerialDevice& port = ComPortDevice();
+    platform::Clock& clock = platform::GetClock();
+    const uint32_t start = clock.TickCount();
+    for (;;) {
+        const int queued = port.BytesQueued();
+        if (queued > 0) return queued;
+        if (queued < 0) return 0;
+        if (platform::TicksSince(start) >= timeout_ms) return 0;
+        clock.Sleep(1);
+    }
+}
+
+void CSerialLink::ReadAvailable(uint8_t* buffer, size_t capacity, size_t& count) {
+    count = 0;
+    if (!buffer || capacity == 0) return;
+    m_lastRead = ComPortDevice().Read(buffer, capacity, count, 0);
+    if (count > 0) m_byLastByte = buffer[count - 1];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writes and the link check
+
+bool CSerialLink::WriteByte(uint8_t byte) {
+    m_byLastByte = byte;
+    if (ComPortDevice().Write(&byte, 1, kWriteDeadlineMs)) return true;
+    m_bWriteFailed = 1;
+    g_bLinkOk = 0;
+    return false;
+}
+
+bool CSerialLink::WriteWord(uint32_t value) {
+    if (!WriteByte(static_cast<uint8_t>(value & 0xFF))) return false;
+    return WriteByte(static_cast<uint8_t>((value >> 8) & 0xFF));
+}
+
+namespace {
+
+// Consumes input until `wanted` arrives or `ms` have passed since `start`; other bytes are
+// dropped. False at the deadline or when the port failed or hung up.
+bool AwaitByte(uint8_t wanted, uint32_t start, uint32_t ms) {
+    platform::SerialDevice& port = ComPortDevice();
+    for (;;) {
+        const uint32_t elapsed = platform::TicksSince(start);
+        if (elapsed >= ms) return false;
+        uint8_t b = 0;
+        const ReadResult r = port.ReadByte(b, ms - elapsed);
+        if (r == ReadResult::Ok) {
+            if (b == wanted) return true;
+            continue;
+        }
+        if (r != ReadResult::TimedOut) return false;
+    }
+}
+
+} // namespace
+
+int CSerialLink::Link() {
+    m_bWriteFailed = 0;
+    if (!WriteByte(kLinkSyncByte) || !AwaitByte(kLinkSyncByte, platform::GetClock().TickCount(),
+                                                kLinkAnswerWaitMs)) {
+        g_bLinkOk = 0;
+        return 0;
+    }
+    if (!WriteByte(IdentByteForModel(m_nModel))) {
+        g_bLinkOk = 0;
+        return 0;
+    }
+    g_bLinkOk = 1;
+    if (!AwaitByte(kLinkAckByte, platform::GetClock().TickCount(), kLinkAnswerWaitMs)) {
+        g_bLinkOk = 0;
+        return 0;
+    }
+    return 1;
+}
+
+void CSerialLink::ShowPortError(int code) const {
+    if (!m_bShowErrors) return;
+    const char* text = nullptr;
+    switch (code) {
+    case kPortErrorOpen: text = "Can not open com port."; break;
+    case kPortErrorMode: text = "Can not open the specified com port. It may be in use."; break;
+    case kPortErrorQueues: text = "SetupComm function failed. The system may still work."; break;
+    case kPortErrorApply: text = "SetCommState function failed. The system may still work."; break;
+    default: return;
+    }
+    platform::Beep();
+    platform::MessageBox(text, "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
+}
+
+} // namespace qrx

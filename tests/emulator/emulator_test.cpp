@@ -1,0 +1,138 @@
+// The emulator on its pseudo-terminal and the qrx-emulator program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "emulator/cell_model.h"
+#include "emulator/emulator.h"
+#include "platform/serial/serial_device.h"
+
+namespace qrx::emulator {
+namespace {
+
+bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 400; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+std::filesystem::path TempDir(const std::string& name) {
+    const char* base = std::getenv("QRX_TEST_TMP");
+    auto dir = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) /
+               ("emulator-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::string RunCommand(const std::string& command, int& status) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    status = ::pclose(p);
+    return out;
+}
+
+std::string EmulatorProgram() { return QRX_EMULATOR_PROGRAM; }
+
+TEST(EmulatorProgram, HelpDocumentsEveryOption) {
+    int status = -1;
+    const std::string out = RunCommand(EmulatorProgram() + " --help", status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (const char* opt : {"--link", "--baud", "--model", "--time-scale", "--log", "--silent-after",
+                            "--hangup-after", "--garbage", "--delay", "--nernst", "QRX_COM1"})
+        EXPECT_NE(out.find(opt), std::string::npos) << opt;
+}
+
+TEST(EmulatorProgram, BadOptionsAreRefusedWithAMessage) {
+    for (const char* args : {"--bogus 1", "--baud 9601", "--model Xx99", "--time-scale -1", "--link"}) {
+        int status = -1;
+        RunCommand(EmulatorProgram() + " " + args + " 2>&1", status);
+        EXPECT_EQ(WEXITSTATUS(status), 2) << args;
+    }
+}
+
+TEST(Emulator, LinkPathLogAndLineSpeed) {
+    const auto dir = TempDir("log");
+    EmulatorOptions o;
+    o.linkPath = (dir / "tty").string();
+    o.logPath = (dir / "wire.log").string();
+    o.baud = 19200;
+    Emulator emu(o);
+    ASSERT_TRUE(emu.Start()) << emu.LastError();
+    EXPECT_EQ(emu.DevicePath(), o.linkPath);
+
+    auto port = platform::CreateSerialDevice();
+    ASSERT_TRUE(port->Open(o.linkPath));
+    ASSERT_TRUE(port->Configure(19200));
+    const uint8_t sync = kLinkSyncByte;
+    ASSERT_TRUE(port->Write(&sync, 1, 1000));
+    uint8_t echo = 0;
+    ASSERT_EQ(port->ReadByte(echo, 2000), platform::ReadResult::Ok);
+    EXPECT_EQ(echo, kLinkSyncByte);
+
+    // At the other speed the instrument hears only noise.
+    ASSERT_TRUE(port->SetBaud(115200));
+    ASSERT_TRUE(port->Write(&sync, 1, 1000));
+    ASSERT_TRUE(Eventually([&] { return emu.BytesReceived() == 2; }));
+    EXPECT_EQ(emu.WithInstrument([](Instrument& i) { return i.SyncCount(); }), 1);
+    emu.Stop();
+
+    std::ifstream in(o.logPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("< A5"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("> A5"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("speed"), std::string::npos) << text.str();
+    EXPECT_FALSE(std::filesystem::exists(o.linkPath));
+}
+
+TEST(Emulator, TimeScaleRunsEmulatedTimeFaster) {
+    EmulatorOptions o;
+    o.timeScale = 1e5;
+    Emulator emu(o);
+    ASSERT_TRUE(emu.Start()) << emu.LastError();
+    // A few real milliseconds are minutes of emulated time.
+    EXPECT_TRUE(Eventually([&] { return emu.WithInstrument([](Instrument& i) { return i.NowMs(); }) > 60000.0; }));
+}
+
+TEST(CellModel, ChargesThroughRuAndSettlesOnTheDivider) {
+    CellModel cell({100.0, 1e5, 1e-6, false});
+    cell.Apply(1.0, true);
+    EXPECT_NEAR(cell.Current(), 1.0 / 100.0, 1e-9);  // uncharged capacitor: only Ru limits
+    cell.Advance(1.0);
+    EXPECT_NEAR(cell.Current(), 1.0 / 100100.0, 1e-9);
+    cell.Apply(1.0, false);
+    EXPECT_EQ(cell.Current(), 0.0);
+}
+
+TEST(CellModel, NernstianCoupleGivesCathodicPlateauBelowE0) {
+    CellParams p;
+    p.nernst = true;
+    p.e0 = 0.2;
+    p.r = 1e12;  // no leak, so only the couple carries a steady current
+    CellModel cell(p);
+    cell.Apply(-0.3, true);
+    cell.Advance(100.0);
+    EXPECT_NEAR(cell.Current(), -p.limitingCurrent, p.limitingCurrent * 0.01);
+    cell.Apply(0.7, true);
+    cell.Advance(100.0);
+    EXPECT_NEAR(cell.Current(), p.limitingCurrent, p.limitingCurrent * 0.01);
+}
+
+} // namespace
+} // namespace qrx::emulator

@@ -1,0 +1,258 @@
+// The byte layer: reads with deadlines, failed writes, and the two openers' error paths.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "link/link_fixture.h"
+#include "link/serial_link.h"
+#include "platform/clock/fake_clock.h"
+#include "platform/serial/pty.h"
+
+namespace qrx {
+namespace {
+
+using test::LinkStateTest;
+
+void MasterWrite(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) done += static_cast<size_t>(n);
+        else if (n < 0 && errno != EAGAIN && errno != EINTR) FAIL() << "master write failed";
+    }
+}
+
+// A port that the program opens on a bare pseudo-terminal: the test plays the instrument by
+// writing to the master end.
+class SerialLinkPtyTest : public LinkStateTest {
+protected:
+    void SetUp() override {
+        LinkStateTest::SetUp();
+        ASSERT_TRUE(pty_.Open());
+        MapCom1(pty_.SlavePath());
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+        ASSERT_EQ(g_bLinkOk, 1);
+    }
+    void TearDown() override {
+        LinkStateTest::TearDown();
+        pty_.Close();
+    }
+    platform::PtyPair pty_;
+    platform::FakeClock clock_;
+    platform::ScopedClock useClock_{clock_};
+};
+
+TEST_F(SerialLinkPtyTest, TimedReadOnSilentPortTimesOutAndNextReadClearsTheFlag) {
+    CSerialLink link;
+    const uint32_t t0 = clock_.Now();
+    EXPECT_EQ(link.ReadByteTimed(500), 65535);
+    EXPECT_EQ(link.m_bTimedOut, 1);
+    EXPECT_GE(clock_.Now() - t0, 500u);
+    MasterWrite(pty_.MasterFd(), {0x42});
+    EXPECT_EQ(link.ReadByteTimed(500), 0x42);
+    EXPECT_EQ(link.m_bTimedOut, 0);
+    EXPECT_EQ(link.m_byLastByte, 0x42);
+}
+
+TEST_F(SerialLinkPtyTest, TimedUInt16TellsRealFFFFFromTimeOut) {
+    CSerialLink link;
+    bool failed = true;
+    MasterWrite(pty_.MasterFd(), {0xFF, 0xFF});
+    EXPECT_EQ(link.ReadUInt16Timed(200, &failed), 65535.0f);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(link.ReadUInt16Timed(200, &failed), 65535.0f);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(link.m_bTimedOut, 1);
+    // One byte then silence: the value is dropped, the failure reported.
+    MasterWrite(pty_.MasterFd(), {0x12});
+    EXPECT_EQ(link.ReadUInt16Timed(200, &failed), 65535.0f);
+    EXPECT_TRUE(failed);
+}
+
+TEST_F(SerialLinkPtyTest, MultiByteValuesAreLittleEndianAndConvertedToFloatOnce) {
+    CSerialLink link;
+    bool failed = true;
+    MasterWrite(pty_.MasterFd(), {0x34, 0x12});
+    EXPECT_EQ(link.ReadUInt16(&failed), 4660.0f);
+    EXPECT_FALSE(failed);
+    MasterWrite(pty_.MasterFd(), {0x01, 0x00, 0x00, 0x01});  // 16,777,217
+    EXPECT_EQ(link.ReadUInt32(), 16777216.0f);
+    MasterWrite(pty_.MasterFd(), {1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(link.ReadUInt48(), static_cast<float>(0x060504030201ull));
+}
+
+TEST_F(SerialLinkPtyTest, BlockingReadHasADeadline) {
+    CSerialLink link;
+    const uint32_t t0 = clock_.Now();
+    EXPECT_EQ(link.ReadByte(), -1);
+    EXPECT_EQ(link.m_bTimedOut, 1);
+    EXPECT_EQ(clock_.Now() - t0, kBlockingReadDeadlineMs);
+    bool failed = false;
+    EXPECT_EQ(link.ReadUInt24(&failed), 65535.0f);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(link.WaitForByte(300), 0);
+}
+
+TEST_F(SerialLinkPtyTest, ReadAvailableNeverWritesPastCapacity) {
+    CSerialLink link;
+    std::vector<uint8_t> in(300);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i);
+    MasterWrite(pty_.MasterFd(), in);
+    // The pseudo-terminal hands the bytes over on its own time; wait (really) until they are in.
+    for (int i = 0; i < 400 && ComPortDevice().BytesQueued() < 300; ++i) ::usleep(5000);
+    EXPECT_EQ(link.WaitForByte(1000), 300);
+    std::vector<uint8_t> buf(100 + 8, 0xEE);
+    size_t count = 0;
+    link.ReadAvailable(buf.data(), 100, count);
+    EXPECT_GT(count, 0u);
+    EXPECT_LE(count, 100u);
+    for (size_t i = 100; i < buf.size(); ++i) EXPECT_EQ(buf[i], 0xEE);
+    EXPECT_EQ(buf[0], 0);
+}
+
+TEST_F(SerialLinkPtyTest, HangUpEndsReadsAtOnceAndFailsWrites) {
+    CSerialLink link;
+    pty_.CloseMaster();
+    const uint32_t t0 = clock_.Now();
+    EXPECT_EQ(link.ReadByte(), -1);
+    EXPECT_EQ(link.m_lastRead, platform::ReadResult::HungUp);
+    EXPECT_LT(clock_.Now() - t0, 100u);
+    EXPECT_FALSE(link.WriteByte(0x01));
+    EXPECT_EQ(link.m_bWriteFailed, 1);
+    EXPECT_EQ(g_bLinkOk, 0);
+    EXPECT_EQ(link.Link(), 0);
+}
+
+// A port whose steps can be made to fail.
+class FakePort final : public platform::SerialDevice {
+public:
+    bool openOk = true, configureOk = true;
+    std::string opened;
+    int configuredBaud = 0;
+    bool Open(const std::string& path) override {
+        if (!openOk) return false;
+        opened = path;
+        open_ = true;
+        return true;
+    }
+    bool Configure(int baud) override {
+        configuredBaud = baud;
+        return configureOk;
+    }
+    bool SetBaud(int) override { return true; }
+    bool Purge() override { return true; }
+    int BytesQueued() override { return 0; }
+    platform::ReadResult ReadByte(uint8_t&, uint32_t) override { return platform::ReadResult::TimedOut; }
+    platform::ReadResult Read(uint8_t*, size_t, size_t& c, uint32_t) override {
+        c = 0;
+        return platform::ReadResult::TimedOut;
+    }
+    bool Write(const uint8_t*, size_t, uint32_t, size_t*) override { return open_; }
+    void Close() override { open_ = false; }
+    bool IsOpen() const override { return open_; }
+    int Baud() const override { return configuredBaud; }
+    const std::string& LastError() const override { return error_; }
+
+private:
+    bool open_ = false;
+    std::string error_;
+};
+
+class Reporter : public PortOpenReporter {
+public:
+    void ShowError(int code) override { errors.push_back(code); }
+    bool AutoSearchAtStartup() const override { return autoSearch; }
+    std::vector<int> errors;
+    bool autoSearch = false;
+};
+
+class PortOpenTest : public LinkStateTest {
+protected:
+    void SetUp() override {
+        LinkStateTest::SetUp();
+        auto p = std::make_unique<FakePort>();
+        port_ = p.get();
+        g_hComPort = std::move(p);
+        MapCom1("/dev/fake-com1");
+    }
+    FakePort* port_ = nullptr;
+    Reporter reporter_;
+};
+
+TEST_F(PortOpenTest, DocumentOpenConfiguresTheSpeedOfTheSetting) {
+    g_bFastComPort = 0;
+    EXPECT_EQ(OpenComPortForDocument(reporter_), 1);
+    EXPECT_EQ(port_->opened, "/dev/fake-com1");
+    EXPECT_EQ(port_->configuredBaud, 19200);
+    EXPECT_EQ(g_bLinkOk, 1);
+    EXPECT_EQ(g_bFirstPortOpen, 0);
+    EXPECT_TRUE(reporter_.errors.empty());
+    // With the link up nothing happens, even for another port number.
+    g_nComPort = 3;
+    EXPECT_EQ(OpenComPortForDocument(reporter_), 0);
+    EXPECT_EQ(port_->opened, "/dev/fake-com1");
+}
+
+TEST_F(PortOpenTest, SkipFlagIsOneShot) {
+    g_bSkipNextPortOpen = 1;
+    EXPECT_EQ(OpenComPortForDocument(reporter_), 0);
+    EXPECT_EQ(port_->opened, "");
+    EXPECT_EQ(g_bSkipNextPortOpen, 0);
+    EXPECT_EQ(OpenComPortForDocument(reporter_), 1);
+}
+
+TEST_F(PortOpenTest, OpenFailureShowsTheBoxOnlyOnceAndOnlyWithoutAutoSearch) {
+    port_->openOk = false;
+    EXPECT_EQ(OpenComPortForDocument(reporter_), 0);
+    EXPECT_EQ(OpenComPortForDocument(reporter_), 0);
+    EXPECT_EQ(reporter_.errors, (std::vector<int>{1, 1}));
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, "Can not open COM port.");
+    EXPECT_EQ(boxes_.boxes[0].caption, "Error");
+    EXPECT_EQ(boxes_.beeps, 0);
+
+    ResetPortState();
+    reporter_.autoSearch = true;
+    EXPECT_EQ(OpenComPortForDocument(reporter_), 0);
+    EXPECT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(g_bFirstPortOpen, 0);
+}
+
+TEST_F(PortOpenTest, PortNumberOutsideTheRangeIsAnOpenFailure) {
+    g_nComPort = 13;
+    EXPECT_EQ(OpenComPortForDocument(reporter_), 0);
+    EXPECT_EQ(reporter_.errors, (std::vector<int>{1}));
+}
+
+TEST_F(PortOpenTest, FailedLineSettingsFailTheOpen) {
+    port_->configureOk = false;
+    EXPECT_EQ(OpenComPortForDocument(reporter_), 0);
+    EXPECT_EQ(reporter_.errors, (std::vector<int>{22}));
+    EXPECT_EQ(g_bLinkOk, 0);
+
+    CSerialLink link;
+    EXPECT_EQ(link.OpenPort(), 0);
+    EXPECT_EQ(g_bLinkOk, 0);
+    ASSERT_FALSE(boxes_.boxes.empty());
+    EXPECT_EQ(boxes_.boxes.back().text, "SetCommState function failed. The system may still work.");
+    EXPECT_EQ(boxes_.beeps, 1);
+}
+
+TEST_F(PortOpenTest, LinkOpenFailureShowsPortErrorFiveUnlessSilenced) {
+    port_->openOk = false;
+    CSerialLink link;
+    EXPECT_EQ(link.OpenPort(), 0);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, "Can not open com port.");
+    EXPECT_EQ(boxes_.boxes[0].icon, platform::MbIcon::Warning);
+    link.m_bShowErrors = 0;
+    EXPECT_EQ(link.OpenPort(), 0);
+    EXPECT_EQ(boxes_.boxes.size(), 1u);
+}
+
+} // namespace
+} // namespace qrx

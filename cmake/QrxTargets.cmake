@@ -15,23 +15,25 @@ endfunction()
 # and with Qt's offscreen platform. XVFB runs the whole executable under xvfb-run.
 function(qrx_test name)
   cmake_parse_arguments(ARG "XVFB" "" "SOURCES;DEPENDS;ENV" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}
                              ${PROJECT_SOURCE_DIR}/tests)
-  set(env QT_QPA_PLATFORM=offscreen QRX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp
-          QRX_SOURCE_DIR=${PROJECT_SOURCE_DIR} QRX_BINARY_DIR=${CMAKE_BINARY_DIR}
-          LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0 ${ARG_ENV})
+  # tests/test_main.cpp sets the test environment itself (offscreen Qt, scratch folders,
+  # QRX_HOME), so a test program behaves the same under ctest and when run by hand.
+  target_compile_definitions(${name} PRIVATE
+    QRX_TEST_TMP_DEFAULT="${CMAKE_BINARY_DIR}/test-tmp"
+    QRX_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}"
+    QRX_BINARY_DIR_DEFAULT="${CMAKE_BINARY_DIR}")
   if(ARG_XVFB)
+    target_compile_definitions(${name} PRIVATE QRX_TEST_UNDER_XVFB=1)
     find_program(XVFB_RUN xvfb-run REQUIRED)
     add_test(NAME ${name}
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
-    list(REMOVE_ITEM env QT_QPA_PLATFORM=offscreen)
-    list(APPEND env QT_QPA_PLATFORM=xcb)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;${ARG_ENV}" TIMEOUT 600)
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TIMEOUT 300
+                         PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
 

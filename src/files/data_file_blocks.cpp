@@ -1,0 +1,148 @@
+// The sections of a ".bin" file behind the data points (the CV simulation mechanism and the
+// impedance circuit), the technique check, and the compact X-Y layout.
+#include <cstring>
+
+#include "files/data_file_rec.h"
+#include "techniques/technique_catalogue.h"
+
+namespace qrx {
+
+void CDataFileRec::TransferMechanism()
+{
+    const int w1 = m_nWidth1, w2 = m_nWidth2;
+    Int(m_mechWord[0], w2);
+    Int(m_mechWord[1], w2);
+    for (int k = 0; k < 4; ++k) ScratchInt(w2);
+    for (int k = 2; k < 6; ++k) Int(m_mechWord[k], w1);
+    for (int k = 0; k < 4; ++k) ScratchInt(w1);
+    Float(m_mechTemp);
+    if (m_mechArea <= 0) m_mechArea = 1;
+    Float(m_mechArea);
+    if (m_mechArea <= 0) m_mechArea = 1;
+    Float(m_mechR);
+    Float(m_mechC);
+    for (int r = 0; r < kMechReactionRows; ++r) {
+        Float(m_mechE0[r]);
+        Float(m_mechK[r]);
+        Float(m_mechAlpha[r]);
+    }
+    for (int r = 0; r < kMechSpeciesRows; ++r) {
+        Float(m_mechConc[r]);
+        Float(m_mechD[r]);
+    }
+    for (int k = 0; k < 20; ++k) ScratchFloat();
+    TransferBytes(m_mechSpecies.data(), m_mechSpecies.size());
+    TransferBytes(m_mechReactions.data(), m_mechReactions.size());
+    AnsiText(m_strMechanism, kMaxStoredStringBytes, true);
+}
+
+void CDataFileRec::TransferCircuit()
+{
+    uint8_t buffer[ImpElementRecord::kStoredSize];
+
+    Int(m_nWires, 4);
+    if (m_bLoading && !m_bReadFailed && (m_nWires < 0 || m_nWires > kImpMaxWires)) {
+        Fail();
+        return;
+    }
+    for (int32_t k = 1; k <= m_nWires && !m_bReadFailed; ++k) {
+        if (m_bLoading) {
+            TransferBytes(buffer, ImpWireRecord::kStoredSize);
+            if (!m_bReadFailed) m_wires[k].Load(buffer);
+        } else {
+            m_wires[k].Store(buffer);
+            TransferBytes(buffer, ImpWireRecord::kStoredSize);
+        }
+    }
+
+    if (!m_bLoading) {
+        // Always the current element format.
+        int32_t word = m_nElementWord + 1000;
+        Int(word, 4);
+        for (int32_t k = 1; k <= m_nElementWord; ++k) {
+            m_elements[k].Store(buffer);
+            TransferBytes(buffer, ImpElementRecord::kStoredSize);
+        }
+        return;
+    }
+
+    int32_t word = 0;
+    Int(word, 4);
+    if (m_bReadFailed) return;
+    const int32_t number = word % 1000;
+    const int32_t format = word / 1000;
+    if (word < 0 || number > kImpMaxElements) {
+        Fail();
+        return;
+    }
+    m_nElementWord = number;
+    m_nElementFormat = format;
+    for (int32_t k = 1; k <= number && !m_bReadFailed; ++k) {
+        if (format == 1) {
+            TransferBytes(buffer, ImpElementRecord::kStoredSize);
+            if (!m_bReadFailed) m_elements[k].Load(buffer);
+        } else if (format == 0) {
+            TransferBytes(buffer, ImpElementRecordV0::kStoredSize);
+            if (m_bReadFailed) break;
+            m_oldElement.Load(buffer);
+            m_elements[k] = m_oldElement.Convert();
+        }
+    }
+}
+
+void CDataFileRec::CheckTechnique()
+{
+    if (m_hdr[1] == 0) return;
+    if (!IsSelectableTechnique(m_hdr[0])) {
+        ShowFileError(5);
+        m_hdr[38] = 0;
+        m_hdr[0] = 0;
+    }
+}
+
+int CDataFileRec::TransferXYFile()
+{
+    if (!m_bLoading || !m_bArraysOk) return 0;
+    m_bReadFailed = false;
+    int32_t first = 0, version = 0;
+    Int(first, 2);
+    Int(version, 2);
+    if (m_bReadFailed) {
+        ShowFileError(2);
+        return 0;
+    }
+    if (version > m_hdr[5]) {
+        ShowFileError(6);
+        return 0;
+    }
+    m_hdr[5] = version;
+    SetWidthsFromVersion();
+    if (version < 20) m_opt[37] = 1;
+
+    m_hdr[38] = 0;
+    Int(m_hdr[38], m_nWidth1);
+    const int32_t n = m_hdr[38];
+    if (!m_bReadFailed &&
+        (n < 0 || n > m_nDataLength || static_cast<size_t>(n) > m_file.Remaining() / 8))
+        Fail();
+    for (int32_t i = 0; i < n && !m_bReadFailed; ++i) {
+        Float(m_pDataX[i]);
+        Float(m_pDataY[i]);
+    }
+    std::string ignored;
+    AnsiText(ignored, kMaxXyTextBytes, false);
+    AnsiText(m_strText1, kMaxXyTextBytes, false);
+    AnsiText(m_strText2, kMaxXyTextBytes, false);
+    AnsiText(m_strText3, kMaxXyTextBytes, false);
+    AnsiText(m_strText4, kMaxXyTextBytes, false);
+    AnsiText(m_strHeader, kMaxXyTextBytes, false);
+    AnsiText(m_strNote, kMaxXyTextBytes, false);
+    if (m_bReadFailed) {
+        m_hdr[38] = 0;
+        ShowFileError(2);
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace qrx

@@ -1,0 +1,332 @@
+#include "files/data_file_doc.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "document/lb_doc.h"
+
+namespace qrx {
+
+namespace {
+
+// Twin tables: record index -> parameter-set member. Entries that the document keeps once
+// (instrument information words) or not at all are left out.
+// Option words 0..87.
+int32_t* OptTwin(ParamSet& p, int k)
+{
+    if (k >= 8 && k <= 25) return &p.m_bProcessed[k - 8];
+    if (k >= 37 && k <= 44) return &p.m_bElectrodeOn[k - 37];
+    if (k >= 45 && k <= 51) return &p.m_bElectrodeScan[k - 45];
+    if (k >= 74 && k <= 84) return &p.m_nReserved[k - 74];
+    switch (k) {
+    case 0: return &p.m_bPolarographic;
+    case 1: return &p.m_bFourElectrode;
+    case 2: return &p.m_bSourceExperiment;
+    case 3: return &p.m_bSourceDummy;
+    case 4: return &p.m_bSourceSimulation;
+    case 5: return &p.m_bSourceFit;
+    case 6: return &p.m_bUserTitleX;
+    case 7: return &p.m_bUserTitleY;
+    case 27: return &p.m_bStripping;
+    case 28: return &p.m_bDepositionE;
+    case 29: return &p.m_bQuietE;
+    case 30: return &p.m_bRotateDuringRun;
+    case 31: return &p.m_bPrecondition;
+    case 32: return &p.m_bPrecondition2;
+    case 33: return &p.m_bImpedanceFt;
+    case 34: return &p.m_bSecondE;
+    case 35: return &p.m_bSecondI;
+    case 36: return &p.m_bSecondChannel;
+    case 53: return &p.m_bSwapElectrodes;
+    case 54: return &p.m_bAuxSignal;
+    case 55: return &p.m_bExtraData;
+    case 56: return &p.m_nReserved1;
+    case 57: return &p.m_bQcm;
+    case 58: return &p.m_bQcmResistance;
+    case 59: return &p.m_bAutoSensitivity;
+    case 60: return &p.m_bCurrentDensity;
+    case 61: return &p.m_bUnsegmented;
+    case 62: return &p.m_nTechOption1;
+    case 63: return &p.m_nTechOption2;
+    case 64: return &p.m_bIndependentCell;
+    case 65: return &p.m_bFreezeX;
+    case 66: return &p.m_bFreezeY;
+    case 67: return &p.m_bFreeze3;
+    case 68: return &p.m_bFullCycle;
+    case 69: return &p.m_bFinalE;
+    case 70: return &p.m_bCenterAtOcp;
+    case 71: return &p.m_bProbePulse;
+    case 72: return &p.m_bDpaDual;
+    case 73: return &p.m_bDdpaFull;
+    case 85: return &p.m_bFlipY1;
+    case 86: return &p.m_bFlipY2;
+    default: return nullptr;
+    }
+}
+
+// Header words 0..80 (1, 4, 5 and the instrument information words 74..76 are not per set).
+int32_t* HdrTwin(ParamSet& p, int k)
+{
+    if (k >= 7 && k <= 12) {
+        int32_t* axis[] = {&p.m_nLongDivX, &p.m_nShortTicksX, &p.m_nLongDivY,
+                           &p.m_nShortTicksY, &p.m_nLongDiv3, &p.m_nShortTicks3};
+        return axis[k - 7];
+    }
+    if (k >= 25 && k <= 28) return &p.m_nGainE[k - 25];
+    if (k >= 31 && k <= 35) return &p.m_nFilter[k - 31];
+    if (k >= 51 && k <= 53) return &p.m_nSpectrumOpt[k - 51];
+    if (k >= 58 && k <= 61) return &p.m_nReservedD[k - 58];
+    if (k >= 62 && k <= 72) return &p.m_nImpPointsPerDecade[k - 62];
+    if (k >= 78 && k <= 80) return &p.m_nReservedB[k - 78];
+    switch (k) {
+    case 0: return &p.m_nTechnique;
+    case 2: return &p.m_nDataModel;
+    case 3: return &p.m_nModelSuffix;
+    case 6: return &p.m_nDisplayMode;
+    case 13: return &p.m_nChannelShown;
+    case 14: return &p.m_nScanDirection;
+    case 15: return &p.m_nPositioner;
+    case 16: return &p.m_bEndCurrentAbs;
+    case 17: return &p.m_nFirstSegment;
+    case 18: return &p.m_nLastSegment;
+    case 21: return &p.m_nSensIndex;
+    case 22: return &p.m_nSensIndex2;
+    case 23: return &p.m_nTechOption3;
+    case 24: return &p.m_nTechOption4;
+    case 29: return &p.m_nEcnMode;
+    case 30: return &p.m_nRunOption;
+    case 36: return &p.m_nReservedC;
+    case 37: return &p.m_nIBias;
+    case 38: return &p.m_nPointCount;
+    case 39: return &p.m_nExtraPoints;
+    case 40: return &p.m_nPointCount2;
+    case 41: return &p.m_nPointCount3;
+    case 42: return &p.m_nPointsPerSegment;
+    case 43: return &p.m_nFirstIndex;
+    case 44: return &p.m_nLastIndex;
+    case 45: return &p.m_nRunYear;
+    case 46: return &p.m_nRunMonth;
+    case 47: return &p.m_nRunDay;
+    case 48: return &p.m_nRunHour;
+    case 49: return &p.m_nRunMinute;
+    case 50: return &p.m_nRunSecond;
+    case 54: return &p.m_nSwitchBy;
+    case 55: return &p.m_nLongMove;
+    case 56: return &p.m_nSecmMode;
+    case 57: return &p.m_nSecmOption;
+    case 73: return &p.m_nHeaderOption;
+    case 77: return &p.m_nImpedanceMode;
+    default: return nullptr;
+    }
+}
+
+// Float parameters 0..101.
+float* ParTwin(ParamSet& p, int k)
+{
+    if (k >= 17 && k <= 22) return &p.m_fSensitivityE[k - 17];
+    if (k >= 40 && k <= 50) return &p.m_fCycles[k - 40];
+    if (k >= 62 && k <= 64) return &p.m_fPrecondE[k - 62];
+    if (k >= 65 && k <= 67) return &p.m_fPrecondT[k - 65];
+    if (k >= 90 && k <= 91) return &p.m_fFreezeX[k - 90];
+    if (k >= 92 && k <= 93) return &p.m_fFreezeY[k - 92];
+    if (k >= 94 && k <= 95) return &p.m_fFreeze3[k - 94];
+    float* plain[] = {
+        &p.m_fInitE, &p.m_fE2, &p.m_fE2Diff, &p.m_fFinalE, &p.m_fHighE, &p.m_fLowE,   // 0..5
+        &p.m_fCenterE, &p.m_fScanRate, &p.m_fIncrE, &p.m_fInitPN, &p.m_fSegments,     // 6..10
+        &p.m_fSegments2, &p.m_fSampleInterval, &p.m_fRunResult1,                      // 11..13
+        &p.m_fSweepSampleInterval, &p.m_fSensitivity, &p.m_fSensitivity2,             // 14..16
+    };
+    if (k >= 0 && k <= 16) return plain[k];
+    switch (k) {
+    case 23: return &p.m_fQuietTime;
+    case 24: return &p.m_fPulseWidth;
+    case 25: return &p.m_fPulseWidth2;
+    case 26: return &p.m_fSampleWidth;
+    case 27: return &p.m_fRunTime;
+    case 28: return &p.m_fPulsePeriod;
+    case 29: return &p.m_fAmplitude;
+    case 30: return &p.m_fFrequency;
+    case 31: return &p.m_fPhase;
+    case 32: return &p.m_fEndCurrentRatio;
+    case 33: return &p.m_fPreelecE;
+    case 34: return &p.m_fHoldTime;
+    case 35: return &p.m_fRunResult2;
+    case 36: return &p.m_fLowFreq;
+    case 37: return &p.m_fHighFreq;
+    case 38: return &p.m_fImpValue;
+    case 39: return &p.m_fMeasTime;
+    case 51: return &p.m_fDepositionE;
+    case 52: return &p.m_fQuietE;
+    case 53: return &p.m_fDepositionTime;
+    case 54: return &p.m_fIrCompR;
+    case 55: return &p.m_fIrCompDiffR;
+    case 56: return &p.m_fRdeRate;
+    case 57: return &p.m_fCurrent;
+    case 58: return &p.m_fCurrent2;
+    case 59: return &p.m_fHighEHoldTime;
+    case 60: return &p.m_fLowEHoldTime;
+    case 61: return &p.m_fTechValue;
+    case 68: return &p.m_fProbeE;
+    case 69: return &p.m_fProbeEOn;
+    case 70: return &p.m_fSubtE;
+    case 71: return &p.m_fSubtEOn;
+    case 72: return &p.m_fPulseE;
+    case 73: return &p.m_fPulse2E;
+    case 74: return &p.m_fPulseDuration;
+    case 75: return &p.m_fPulse2Duration;
+    case 76: return &p.m_fDelayTime;
+    case 77: return &p.m_fIncrDist;
+    case 78: return &p.m_fIncrTime;
+    case 79: return &p.m_fXDistance;
+    case 80: return &p.m_fYDistance;
+    case 81: return &p.m_fMaxIncr;
+    case 82: return &p.m_fTipRadius;
+    case 83: return &p.m_fReservedF;
+    case 84: return &p.m_fWithdrawDist;
+    case 85: return &p.m_fEndCurrentLevel;
+    case 86: return &p.m_fEndCurrentLevelHigh;
+    case 87: return &p.m_fTolerance;
+    case 88: return &p.m_fReservedG;
+    case 89: return &p.m_fListValue;
+    case 96: return &p.m_fQcmFreq;
+    case 97: return &p.m_fQcmInitFreq;
+    default: return nullptr;
+    }
+}
+
+template <class T, size_t N, size_t M>
+void CopyInto(const std::array<T, N>& from, T (&to)[M])
+{
+    static_assert(N == M);
+    std::copy(from.begin(), from.end(), to);
+}
+
+template <class T, size_t N, size_t M>
+void CopyInto(const T (&from)[M], std::array<T, N>& to)
+{
+    static_assert(N == M);
+    std::copy(from, from + M, to.begin());
+}
+
+void CopyArrayPrefix(const std::vector<float>& from, std::vector<float>& to)
+{
+    const size_t n = std::min(from.size(), to.size());
+    std::copy(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n), to.begin());
+}
+
+} // namespace
+
+bool OptHasTwin(int index)
+{
+    ParamSet p;
+    return OptTwin(p, index) != nullptr;
+}
+
+bool HdrHasTwin(int index)
+{
+    ParamSet p;
+    return HdrTwin(p, index) != nullptr;
+}
+
+bool ParHasTwin(int index)
+{
+    ParamSet p;
+    return ParTwin(p, index) != nullptr;
+}
+
+void FillRecordFromParamSet(CDataFileRec& rec, const ParamSet& set)
+{
+    ParamSet& p = const_cast<ParamSet&>(set);   // the twin lookups only read through it
+    for (int k = 0; k < kDataOptCount; ++k)
+        if (const int32_t* v = OptTwin(p, k)) rec.m_opt[k] = *v;
+    for (int k = 0; k < kDataHdrCount; ++k)
+        if (const int32_t* v = HdrTwin(p, k)) rec.m_hdr[k] = *v;
+    for (int k = 0; k < kDataParCount; ++k)
+        if (const float* v = ParTwin(p, k)) rec.m_par[k] = *v;
+    CopyInto(set.m_nPartEnd, rec.m_segEnd);
+    CopyInto(set.m_fStepE, rec.m_stepE);
+    CopyInto(set.m_fStepT, rec.m_stepT);
+    CopyInto(set.m_fSegInitE, rec.m_sweepFrom);
+    CopyInto(set.m_fSegFinalE, rec.m_sweepTo);
+    CopyInto(set.m_fSegScanRate, rec.m_sweepAux);
+    rec.m_mechArea = set.m_fElectrodeArea;
+    rec.m_strTechAbbrev = set.m_strTechAbbrev;
+    rec.m_strTechName = set.m_strTechName;
+    rec.m_strHeader = set.m_strHeader;
+    rec.m_strNote = set.m_strNote;
+    rec.m_strText1 = set.m_strTitleX;
+    rec.m_strText2 = set.m_strUnitX;
+    rec.m_strText3 = set.m_strTitleY;
+    rec.m_strText4 = set.m_strUnitY;
+    rec.m_strRefElectrode = set.m_strRefElectrode;
+    rec.m_strText5 = set.m_strSerialNumber;
+}
+
+void CopyRecordToParamSet(const CDataFileRec& rec, ParamSet& p)
+{
+    for (int k = 0; k < kDataOptCount; ++k)
+        if (int32_t* v = OptTwin(p, k)) *v = rec.m_opt[k];
+    for (int k = 0; k < kDataHdrCount; ++k)
+        if (int32_t* v = HdrTwin(p, k)) *v = rec.m_hdr[k];
+    for (int k = 0; k < kDataParCount; ++k)
+        if (float* v = ParTwin(p, k)) *v = rec.m_par[k];
+    CopyInto(rec.m_segEnd, p.m_nPartEnd);
+    CopyInto(rec.m_stepE, p.m_fStepE);
+    CopyInto(rec.m_stepT, p.m_fStepT);
+    CopyInto(rec.m_sweepFrom, p.m_fSegInitE);
+    CopyInto(rec.m_sweepTo, p.m_fSegFinalE);
+    CopyInto(rec.m_sweepAux, p.m_fSegScanRate);
+    p.m_fElectrodeArea = rec.m_mechArea;
+    p.m_strTechAbbrev = rec.m_strTechAbbrev;
+    p.m_strTechName = rec.m_strTechName;
+    p.m_strHeader = rec.m_strHeader;
+    p.m_strNote = rec.m_strNote;
+    p.m_strTitleX = rec.m_strText1;
+    p.m_strUnitX = rec.m_strText2;
+    p.m_strTitleY = rec.m_strText3;
+    p.m_strUnitY = rec.m_strText4;
+    p.m_strRefElectrode = rec.m_strRefElectrode;
+    p.m_strSerialNumber = rec.m_strText5;
+}
+
+void FillRecordFromDocument(CDataFileRec& rec, const CLbDoc& doc, const std::string& refElectrode,
+                            int32_t model)
+{
+    FillRecordFromParamSet(rec, doc.m_presentParams);
+    rec.m_hdr[1] = model;
+    rec.m_hdr[4] = DATA_FILE_ID;
+    rec.m_hdr[5] = DATA_VERSION;
+    rec.m_hdr[74] = doc.m_presentParams.m_bSequential;
+    rec.m_hdr[75] = doc.m_presentParams.m_nRomVersion;
+    rec.m_hdr[76] = doc.m_presentParams.m_nProgramVersion;
+    rec.m_strRefElectrode = refElectrode;
+    CopyArrayPrefix(doc.m_pXRaw, rec.m_pDataX);
+    CopyArrayPrefix(doc.m_pYRaw, rec.m_pDataY);
+    CopyArrayPrefix(doc.m_pY2Raw, rec.m_pDataZ);
+}
+
+void CopyRecordToDocument(const CDataFileRec& rec, CLbDoc& doc)
+{
+    CopyRecordToParamSet(rec, doc.m_displayedParams);
+    doc.m_presentParams.m_bSequential = rec.m_hdr[74];
+    doc.m_presentParams.m_nRomVersion = rec.m_hdr[75];
+    doc.m_presentParams.m_nProgramVersion = rec.m_hdr[76];
+    CopyArrayPrefix(rec.m_pDataX, doc.m_pXDisp);
+    CopyArrayPrefix(rec.m_pDataY, doc.m_pYDisp);
+    CopyArrayPrefix(rec.m_pDataZ, doc.m_pY2Disp);
+}
+
+int ReadDataFileIntoDocument(CLbDoc& doc, const std::string& path, int32_t model)
+{
+    auto rec = std::make_unique<CDataFileRec>();
+    rec->m_bLoading = 1;
+    rec->m_hdr[1] = model;
+    rec->m_hdr[4] = DATA_FILE_ID;
+    rec->m_strPath = path;
+    if (!rec->OpenByName() || rec->m_hdr[38] == 0) return 0;
+    CopyRecordToDocument(*rec, doc);
+    return 1;
+}
+
+} // namespace qrx

@@ -1,0 +1,703 @@
+#include "files/data_file_rec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "document/byte_io.h"
+#include "document/file_io.h"
+#include "document/lb_doc.h"
+#include "link/protocol_constants.h"
+#include "platform/text/codec.h"
+#include "platform/ui/message_box.h"
+#include "techniques/param_sm_d.h"
+#include "techniques/technique_catalogue.h"
+
+namespace qrx {
+
+namespace {
+
+// Largest file read into memory; a longer file reads short and is refused.
+constexpr size_t kMaxFileBytes = size_t(1) << 31;
+constexpr int32_t kMaxTextLineBytes = 65536;
+
+// Instrument models that offer the galvanostatic impedance mode (stand-in values: five
+// three-digit models of the Wk series, two further numbers, thirty four-digit model codes).
+constexpr int32_t kGalvanostaticImpedanceModels[] = {
+    kModelNumberWk60, 670, 680, 690, 700,                   // stand-in values
+    760, 770,                                               // stand-in values
+    6601, 6602, 6603, 6604, 6605, 6606, 6607, 6608, 6609, 6610,   // stand-in values
+    6701, 6702, 6703, 6704, 6705, 6706, 6707, 6708, 6709, 6710,   // stand-in values
+    6801, 6802, 6803, 6804, 6805, 6806, 6807, 6808, 6809, 6810,   // stand-in values
+};
+static_assert(std::size(kGalvanostaticImpedanceModels) == 37);
+
+// A text cut at its first NUL, as the stored C strings end there.
+std::string UpToNul(std::string_view s)
+{
+    const size_t nul = s.find('\0');
+    return std::string(nul == std::string_view::npos ? s : s.substr(0, nul));
+}
+
+// UTF-8 -> Windows-1252, with '?' for every character that has no Windows-1252 form (the
+// default character of the original conversion).
+std::string ToAnsiLossy(std::string_view utf8)
+{
+    if (auto exact = platform::Utf8ToCp1252(utf8)) return *exact;
+    std::string out;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        size_t len = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3
+                     : (lead >> 3) == 30 ? 4 : 1;
+        len = std::min(len, utf8.size() - i);
+        if (auto one = platform::Utf8ToCp1252(utf8.substr(i, len))) out += *one;
+        else out += '?';
+        i += len;
+    }
+    return out;
+}
+
+const char* const kFileErrorTexts[] = {
+    "Not a binary file.",
+    "File must have a .bin extension.",
+    "Not a proper data file.",
+    "Different data version.",
+    "File exists, please select from list directory.",
+    "This file belongs to a non-valid technique.\nData can not be read.",
+    "This file was generated with a newer software version.\nPlease update your software.",
+    "File must have a .txt extension.",
+    "Text file does not exist.",
+    "Not a proper text file.",
+};
+
+} // namespace
+
+bool ModelSupportsGalvanostaticImpedance(int32_t model)
+{
+    return std::find(std::begin(kGalvanostaticImpedanceModels),
+                     std::end(kGalvanostaticImpedanceModels), model) !=
+           std::end(kGalvanostaticImpedanceModels);
+}
+
+// ---------------------------------------------------------------------------------------
+// Construction
+
+CDataFileRec::CDataFileRec() { Init(g_nDataLength); }
+
+CDataFileRec::CDataFileRec(int32_t dataLength) { Init(dataLength); }
+
+void CDataFileRec::Init(int32_t dataLength)
+{
+    m_nDataLength = std::max<int32_t>(dataLength, 0);
+    try {
+        m_pDataX.assign(static_cast<size_t>(m_nDataLength), 0.0f);
+        m_pDataY.assign(static_cast<size_t>(m_nDataLength), 0.0f);
+        m_pDataZ.assign(static_cast<size_t>(m_nDataLength), 0.0f);
+        m_pDataW.assign(static_cast<size_t>(m_nDataLength), 0.0f);
+        m_bArraysOk = true;
+    } catch (const std::bad_alloc&) {
+        m_pDataX.clear();
+        m_pDataY.clear();
+        m_pDataZ.clear();
+        m_pDataW.clear();
+        m_nDataLength = 0;
+        m_bArraysOk = false;
+    }
+
+    m_opt[37] = 1;
+    m_opt[82] = 1;
+
+    m_hdr[2] = kModelNumberWk60;
+    m_hdr[5] = DATA_VERSION;
+    m_hdr[18] = 1;
+    m_hdr[21] = 15;
+    m_hdr[22] = 5;
+    for (int k = 23; k <= 28; ++k) m_hdr[k] = 3;
+    m_hdr[30] = 1;
+    for (int k = 67; k <= 72; ++k) m_hdr[k] = 1;
+    m_hdr[73] = 1;
+
+    m_par[7] = 0.1f;
+    m_par[8] = 0.004f;
+    m_par[10] = 1;
+    m_par[11] = 1;
+    m_par[12] = 0.001f;
+    m_par[13] = 0.001f;
+    m_par[14] = 0.001f;
+    for (int k = 15; k <= 22; ++k) m_par[k] = 1e-6f;
+    m_par[23] = 2;
+    m_par[24] = 0.25f;
+    m_par[25] = 0.25f;
+    m_par[26] = 0.0167f;
+    m_par[27] = 400;
+    m_par[28] = 0.2f;
+    m_par[29] = 0.005f;
+    m_par[30] = 100;
+    m_par[36] = 10;
+    m_par[37] = 1000;
+    m_par[38] = 10;
+    m_par[39] = 1;
+    for (int k = 40; k <= 50; ++k) m_par[k] = 1;
+    m_par[53] = 15;
+    m_par[61] = 1e5f;
+    m_par[81] = 0.5f;
+    m_par[82] = 5;
+    m_par[84] = 50;
+    m_par[86] = 0.01f;
+    m_par[87] = 5;
+    m_par[91] = 0.1f;
+    m_par[92] = -1e-6f;
+    m_par[93] = 1e-6f;
+    m_par[94] = -1e-6f;
+    m_par[95] = 1e-6f;
+    m_par[96] = 8e6f;
+    m_par[99] = 0.5f;
+    m_par[100] = 100;
+    m_par[101] = 1e-9f;
+
+    m_mechAlpha.fill(0.5f);
+    m_mechD.fill(1e-5f);
+    m_elements[1] = MakeTerminalElement(true);
+    m_elements[2] = MakeTerminalElement(false);
+}
+
+void CDataFileRec::SetWidthsFromVersion()
+{
+    m_nWidth1 = m_hdr[5] < 10 ? 2 : 4;
+    m_nWidth2 = m_hdr[5] < 13 ? 2 : 4;
+}
+
+// ---------------------------------------------------------------------------------------
+// Primitives
+
+void CDataFileRec::TransferBytes(void* buffer, size_t n)
+{
+    if (m_bLoading) {
+        if (m_bReadFailed) return;
+        if (m_file.Remaining() < n) {
+            Fail();
+            return;
+        }
+        if (n > 0) std::memcpy(buffer, m_file.bytes.data() + m_file.pos, n);
+        m_file.pos += n;
+    } else {
+        m_file.bytes.append(static_cast<const char*>(buffer), n);
+    }
+}
+
+void CDataFileRec::Int(int32_t& value, int width)
+{
+    uint8_t b[4] = {};
+    if (m_bLoading) {
+        TransferBytes(b, static_cast<size_t>(width));
+        if (m_bReadFailed) return;
+        if (width == 2) {
+            // Only the low half is stored; the upper half keeps its value.
+            const uint32_t low = uint32_t(b[0]) | uint32_t(b[1]) << 8;
+            value = static_cast<int32_t>((static_cast<uint32_t>(value) & 0xFFFF0000u) | low);
+        } else {
+            value = static_cast<int32_t>(LoadLe32(b));
+        }
+    } else {
+        StoreLe32(b, static_cast<uint32_t>(value));
+        TransferBytes(b, static_cast<size_t>(width));
+    }
+}
+
+void CDataFileRec::Float(float& value)
+{
+    uint8_t b[4] = {};
+    if (m_bLoading) {
+        TransferBytes(b, 4);
+        if (m_bReadFailed) return;
+        const uint32_t bits = LoadLe32(b);
+        std::memcpy(&value, &bits, 4);
+    } else {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        StoreLe32(b, bits);
+        TransferBytes(b, 4);
+    }
+}
+
+void CDataFileRec::ScratchInt(int width)
+{
+    m_scratchInt = 0;
+    Int(m_scratchInt, width);
+    m_scratchInt = 0;
+}
+
+void CDataFileRec::ScratchFloat()
+{
+    m_scratchFloat = 0;
+    Float(m_scratchFloat);
+    m_scratchFloat = 0;
+}
+
+bool CDataFileRec::ReadCount(int32_t& count, int width)
+{
+    count = 0;
+    Int(count, width);
+    return !m_bReadFailed;
+}
+
+void CDataFileRec::WriteString(const std::string& text)
+{
+    const std::string s = UpToNul(text);
+    int32_t count = 0;
+    if (s.empty()) {
+        Int(count, m_nWidth1);
+        return;
+    }
+    if (auto ansi = platform::Utf8ToCp1252(s)) {
+        if (ansi->size() > static_cast<size_t>(kMaxAnsiStringBytes))
+            ansi->resize(kMaxAnsiStringBytes);
+        count = static_cast<int32_t>(ansi->size());
+        Int(count, m_nWidth1);
+        TransferBytes(ansi->data(), ansi->size());
+        return;
+    }
+    // Characters outside the ANSI code page: a zero unit, then UTF-16LE.
+    std::string wide = CutUtf16Le(platform::Utf8ToUtf16Le(s), 2 * kMaxWideStringUnits);
+    count = static_cast<int32_t>(2 + wide.size());
+    Int(count, m_nWidth1);
+    char marker[2] = {0, 0};
+    TransferBytes(marker, 2);
+    TransferBytes(wide.data(), wide.size());
+}
+
+void CDataFileRec::ReadString(std::string& text)
+{
+    int32_t count;
+    if (!ReadCount(count, m_nWidth1)) return;
+    if (count <= 0) return;   // an empty stored string leaves the target as it was
+    if (count > kMaxStoredStringBytes || static_cast<size_t>(count) > m_file.Remaining()) {
+        Fail();
+        return;
+    }
+    std::string raw(static_cast<size_t>(count), '\0');
+    TransferBytes(raw.data(), raw.size());
+    if (m_bReadFailed) return;
+    if (raw[0] != '\0') {
+        text = platform::Cp1252ToUtf8(UpToNul(raw));
+        return;
+    }
+    // Wide form: UTF-16LE from the third byte up to the first zero unit (a form too short
+    // to hold its marker is an empty text).
+    if (raw.size() <= 2) {
+        text.clear();
+        return;
+    }
+    size_t end = 2;
+    while (end + 1 < raw.size() && !(raw[end] == '\0' && raw[end + 1] == '\0')) end += 2;
+    text = platform::Utf16LeToUtf8(std::string_view(raw).substr(2, end - 2));
+}
+
+void CDataFileRec::TransferString(std::string& text)
+{
+    if (m_bLoading) ReadString(text);
+    else WriteString(text);
+}
+
+void CDataFileRec::TransferStringArray(std::vector<std::string>& list)
+{
+    if (m_bLoading) {
+        int32_t count;
+        if (!ReadCount(count, m_nWidth1)) return;
+        // Every element takes at least its count word.
+        if (count < 0 ||
+            static_cast<size_t>(count) > m_file.Remaining() / static_cast<size_t>(m_nWidth1)) {
+            Fail();
+            return;
+        }
+        for (int32_t k = 0; k < count && !m_bReadFailed; ++k) {
+            std::string s;
+            ReadString(s);
+            list.push_back(std::move(s));
+        }
+    } else {
+        int32_t count = static_cast<int32_t>(list.size());
+        Int(count, m_nWidth1);
+        for (const std::string& s : list) WriteString(s);
+    }
+}
+
+void CDataFileRec::AnsiText(std::string& text, int32_t maxBytes, bool keepOnEmpty)
+{
+    if (m_bLoading) {
+        int32_t count;
+        if (!ReadCount(count, m_nWidth1)) return;
+        if (count <= 0) {
+            if (!keepOnEmpty) text.clear();
+            return;
+        }
+        if (count > maxBytes || static_cast<size_t>(count) > m_file.Remaining()) {
+            Fail();
+            return;
+        }
+        std::string raw(static_cast<size_t>(count), '\0');
+        TransferBytes(raw.data(), raw.size());
+        if (!m_bReadFailed) text = platform::Cp1252ToUtf8(UpToNul(raw));
+    } else {
+        std::string ansi = ToAnsiLossy(UpToNul(text));
+        if (ansi.size() > static_cast<size_t>(maxBytes)) ansi.resize(static_cast<size_t>(maxBytes));
+        int32_t count = static_cast<int32_t>(ansi.size());
+        Int(count, m_nWidth1);
+        TransferBytes(ansi.data(), ansi.size());
+    }
+}
+
+void CDataFileRec::ReservedBlock()
+{
+    if (m_bLoading) {
+        int32_t count;
+        if (!ReadCount(count, m_nWidth1)) return;
+        if (count < 0 || count > kMaxReservedBlockBytes ||
+            static_cast<size_t>(count) > m_file.Remaining()) {
+            Fail();
+            return;
+        }
+        m_file.pos += static_cast<size_t>(count);
+    } else {
+        ScratchInt(m_nWidth1);
+    }
+}
+
+void CDataFileRec::ReadTextLine()
+{
+    m_strLine.clear();
+    std::string raw;
+    int32_t taken = 0;
+    for (;;) {
+        if (m_file.pos >= m_file.bytes.size() || taken >= kMaxTextLineBytes) {
+            m_opt[87] = 1;
+            break;
+        }
+        const char b = m_file.bytes[m_file.pos++];
+        ++taken;
+        if (b == '\n') break;
+        raw += b;
+    }
+    m_strLine = platform::Cp1252ToUtf8(raw);
+}
+
+void CDataFileRec::ShowFileError(int code)
+{
+    const char* text = code >= 0 && code < static_cast<int>(std::size(kFileErrorTexts))
+                           ? kFileErrorTexts[code]
+                           : "";
+    platform::Beep();
+    platform::MessageBox(text, "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
+}
+
+// ---------------------------------------------------------------------------------------
+// File access
+
+bool CDataFileRec::OpenForRead(const std::string& path)
+{
+    auto bytes = ReadFileBytes(path, kMaxFileBytes);
+    if (!bytes) return false;
+    m_file.bytes = std::move(*bytes);
+    m_file.pos = 0;
+    m_file.open = true;
+    return true;
+}
+
+void CDataFileRec::SetFolderFromPath()
+{
+    const size_t cut = m_strPath.find_last_of("\\/");
+    if (cut != std::string::npos && cut > 0) m_strFolder = m_strPath.substr(0, cut);
+}
+
+int CDataFileRec::OpenByName()
+{
+    SetFolderFromPath();
+    if (!OpenForRead(m_strPath)) {
+        platform::MessageBox("Can not open file for read.", "Error");
+        return 0;
+    }
+    return TransferFile() ? 1 : 0;
+}
+
+int CDataFileRec::SaveByName(const std::string& path)
+{
+    m_bLoading = 0;
+    if (!TransferFile()) return 0;
+    if (!WriteFileAtomically(path, m_file.bytes)) {
+        platform::MessageBox("Can not open file for write.", "Error");
+        return 0;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// The ".bin" layout
+
+int CDataFileRec::TransferFile()
+{
+    m_bReadFailed = false;
+    if (!m_bArraysOk) {
+        ShowFileError(2);
+        return 0;
+    }
+    if (!m_bLoading) {
+        // A record always goes out in the current layout; reading converted older data.
+        m_hdr[5] = DATA_VERSION;
+        SetWidthsFromVersion();
+        if (!CheckWritable()) {
+            ShowFileError(2);
+            return 0;
+        }
+        m_file.bytes.clear();
+        m_file.pos = 0;
+    }
+
+    const int header = TransferHeader();
+    if (header != 1) return 0;
+
+    TransferTexts();
+    if (m_hdr[5] >= 27) {
+        TransferStringArray(m_strListA);
+        TransferStringArray(m_strListB);
+    }
+    TransferOptions();
+    TransferHeaderWords();
+    TransferFloats();
+    if (!m_bReadFailed) {
+        Normalise();
+        if (TransferPoints()) {
+            if (m_bLoading) FixOldVersion();
+            if (m_opt[4] || m_opt[5]) {
+                if (m_hdr[0] == 0 || m_hdr[0] == 1) TransferMechanism();
+                else if (m_hdr[0] == 14) TransferCircuit();
+            }
+        }
+    }
+    if (m_bReadFailed) {
+        m_hdr[38] = 0;
+        ShowFileError(2);
+        return 0;
+    }
+    if (m_bLoading) {
+        CheckTechnique();
+        ComputeXValues();
+    }
+    return 1;
+}
+
+int CDataFileRec::TransferHeader()
+{
+    if (m_bLoading) {
+        int32_t id = 0, version = 0;
+        Int(id, 2);
+        if (m_bReadFailed || id != m_hdr[4]) {
+            ShowFileError(2);
+            return 0;
+        }
+        Int(version, 2);
+        if (m_bReadFailed) {
+            ShowFileError(2);
+            return 0;
+        }
+        if (version > m_hdr[5]) {
+            ShowFileError(6);
+            return 0;
+        }
+        m_hdr[5] = version;
+    } else {
+        int32_t id = m_hdr[4], version = m_hdr[5];
+        Int(id, 2);
+        Int(version, 2);
+    }
+    SetWidthsFromVersion();
+    return 1;
+}
+
+void CDataFileRec::TransferTexts()
+{
+    const bool all = !m_bLoading || m_hdr[5] >= 2;
+    TransferString(m_strTechAbbrev);
+    TransferString(m_strTechName);
+    TransferString(m_strHeader);
+    TransferString(m_strNote);
+    TransferString(m_strText1);
+    TransferString(m_strText3);
+    if (!all) return;
+    TransferString(m_strRefElectrode);
+    TransferString(m_strText2);
+    TransferString(m_strText4);
+    TransferString(m_strText5);
+    for (int k = 0; k < 7; ++k) ReservedBlock();
+}
+
+void CDataFileRec::TransferOptions()
+{
+    const int w = m_nWidth2;
+    static constexpr int kFirst[] = {0,  2,  4,  6,  7,  8,  9,  10, 11, 14, 15, 16, 17,
+                                     18, 21, 22, 23, 24, 25, 27, 28, 30, 12, 13, 19, 20,
+                                     31, 36, 59, 34, 35, 60, 61, 45, 62, 63, 65, 66};
+    for (int k : kFirst) Int(m_opt[k], w);
+    for (int k = 0; k < 3; ++k) ScratchInt(w);
+    if (m_bLoading && m_hdr[5] < 13) m_opt[60] = 0;
+
+    if (m_hdr[5] < 12) return;
+    static constexpr int kV12[] = {67, 54, 68, 32, 57, 70, 29, 72, 73, 38};
+    for (int k : kV12) Int(m_opt[k], w);
+
+    if (m_hdr[5] < 18) return;
+    static constexpr int kV18[] = {39, 40, 41, 42, 43, 44, 46, 47, 48, 49, 50, 51, 74,
+                                   75, 76, 77, 78, 79, 80, 81, 82, 71, 37, 56, 52, 84,
+                                   5,  1,  85, 86, 64, 69, 55, 33, 83, 58, 53, 3};
+    for (int k : kV18) {
+        // Files before version 20 always carry 1 here.
+        if (k == 37 && m_hdr[5] < 20) {
+            m_opt[37] = 1;
+            Int(m_opt[37], w);
+            m_opt[37] = 1;
+        } else {
+            Int(m_opt[k], w);
+        }
+    }
+    for (int k = 0; k < 2; ++k) ScratchInt(w);
+}
+
+void CDataFileRec::TransferHeaderWords()
+{
+    const int w = m_nWidth1;
+    static constexpr int kFirst[] = {0,  21, 31, 32, 33, 38, 43, 44, 45, 46, 47, 48,
+                                     49, 50, 51, 52, 2,  6,  17, 18, 19, 22, 54, 42,
+                                     20, 13, 55, 56, 40, 41, 57, 14, 16, 62};
+    for (int k : kFirst) Int(m_hdr[k], w);
+
+    if (m_hdr[5] < 14) return;
+    Int(m_hdr[63], w);
+    Int(m_hdr[64], w);
+    Int(m_hdr[65], w);
+    for (int32_t& e : m_segEnd) Int(e, w);
+    Int(m_hdr[11], w);
+    ScratchInt(w);
+    Int(m_hdr[23], w);
+    Int(m_hdr[24], w);
+    Int(m_hdr[25], w);
+
+    if (m_hdr[5] < 18) return;
+    static constexpr int kV18a[] = {26, 27, 28, 73, 7, 8, 9, 10};
+    for (int k : kV18a) Int(m_hdr[k], w);
+    Int(m_nRows, w);
+    if (m_bLoading && !m_bReadFailed && (m_nRows < 0 || m_nRows > kDataMaxRows)) {
+        Fail();
+        return;
+    }
+    static constexpr int kV18b[] = {74, 34, 35, 3,  12, 37, 15, 66, 36, 30, 29, 67,
+                                    68, 69, 70, 71, 72, 53, 39, 75, 76, 77};
+    for (int k : kV18b) Int(m_hdr[k], w);
+    if (m_bLoading && m_hdr[5] < 26) m_hdr[77] = 0;
+    // The galvanostatic mode only for the models that have it; others measure at one
+    // frequency.
+    if (m_hdr[77] == 2 && !ModelSupportsGalvanostaticImpedance(m_hdr[1])) m_hdr[77] = 1;
+    static constexpr int kV18c[] = {58, 59, 60, 61, 78, 79, 80};
+    for (int k : kV18c) Int(m_hdr[k], w);
+    for (int k = 0; k < 2; ++k) ScratchInt(w);
+}
+
+void CDataFileRec::TransferFloats()
+{
+    static constexpr int kFirst[] = {0,  3,  4,  5,  7,  8,  9,  10, 12, 14, 15, 23,
+                                     24, 26, 27, 28, 29, 30, 31, 51, 53, 36, 37, 38,
+                                     39, 45, 46, 47, 48, 49, 54, 55, 56, 57, 32, 62,
+                                     63, 64, 65, 66, 67, 33, 34, 35, 11};
+    for (int k : kFirst) Float(m_par[k]);
+    if (m_par[10] > m_par[11]) m_par[11] = m_par[10];
+    Float(m_par[58]);
+    Float(m_stepE[1]);
+    Float(m_par[16]);
+    Float(m_stepT[0]);
+    Float(m_stepT[1]);
+
+    if (m_hdr[5] < 4) return;
+    static constexpr int kV4[] = {99, 100, 101, 52, 1, 2, 98, 50, 40, 41};
+    for (int k : kV4) {
+        Float(m_par[k]);
+        if (k == 99 && m_par[99] == 0) m_par[99] = 0.5f;
+        if (k == 100 && m_par[100] == 0) m_par[100] = 100;
+    }
+
+    if (m_hdr[5] < 5) return;
+    for (int k : {0, 2, 3, 4, 5}) Float(m_stepE[k]);
+    for (int k : {2, 3, 4, 5}) Float(m_stepT[k]);
+    for (int k : {25, 90, 91, 92, 93}) Float(m_par[k]);
+    if (m_mechArea <= 0) m_mechArea = 1;
+    Float(m_mechArea);
+    if (m_mechArea <= 0) m_mechArea = 1;
+    for (int k : {68, 70, 77, 78, 79}) Float(m_par[k]);
+
+    if (m_hdr[5] < 12) return;
+    for (int k : {80, 81, 82, 83, 94, 95, 84, 85}) Float(m_par[k]);
+    Float(m_sweepFrom[0]);
+    Float(m_sweepFrom[1]);
+
+    if (m_hdr[5] < 15) return;
+    for (int k = 2; k < 6; ++k) Float(m_sweepFrom[k]);
+    for (float& v : m_sweepTo) Float(v);
+    for (float& v : m_sweepAux) Float(v);
+    Float(m_par[87]);
+    if (m_hdr[0] != 39 && m_par[87] == 0) m_par[87] = 5;
+    Float(m_par[6]);
+    Float(m_par[96]);
+    if (m_par[96] == 0) m_par[96] = 8e6f;
+    Float(m_par[97]);
+
+    if (m_hdr[5] < 17) return;
+    for (int k = 6; k <= 13; ++k) Float(m_stepE[k]);
+    for (int k : {86, 72, 74, 76, 69, 71, 42, 43, 44}) Float(m_par[k]);
+    for (int k = 14; k <= 16; ++k) Float(m_stepE[k]);
+
+    if (m_hdr[5] < 19) return;
+    for (int32_t r = 0; r < m_nRows && !m_bReadFailed; ++r) {
+        Float(m_rowB[r]);
+        Float(m_rowA[r]);
+        Float(m_rowC[r]);
+        Float(m_rowD[r]);
+        AnsiText(m_rowText[r], kMaxStoredStringBytes, false);
+    }
+
+    if (m_hdr[5] < 23) return;
+    for (int k = 17; k <= 19; ++k) Float(m_stepE[k]);
+    for (int k : {13, 73, 75, 61, 88, 89, 59, 60}) Float(m_par[k]);
+    for (int k = 0; k < 9; ++k) ScratchFloat();
+}
+
+void CDataFileRec::Normalise()
+{
+    if (m_bLoading) {
+        for (int k = 62; k <= 72; ++k)
+            if (m_hdr[k] < 2) m_hdr[k] = 12;
+        if (m_par[40] < 0.1f) m_par[40] = 1;
+        if (m_par[41] < 0.1f) m_par[41] = 1;
+        if (m_par[50] < 1) m_par[50] = 1;
+        if (m_hdr[0] == 15 && m_hdr[5] < 25) m_stepT[2] = 0;
+    }
+
+    CParamSmD sens;
+    sens.m_nTechnique = m_hdr[0];
+    sens.m_fSensitivity = m_par[15];
+    sens.m_nSensIndex = m_hdr[21];
+    sens.SetSensitivityIndex();
+    m_par[15] = sens.m_fSensitivity;
+    m_hdr[21] = sens.m_nSensIndex;
+    sens.m_fSensitivity2 = m_par[16];
+    sens.m_nSensIndex2 = m_hdr[22];
+    sens.SetSensitivityIndex2();
+    m_par[16] = sens.m_fSensitivity2;
+    m_hdr[22] = sens.m_nSensIndex2;
+
+    if (m_bLoading && m_hdr[0] == 2 && m_hdr[5] < 15) {
+        m_par[10] = m_par[11] = 1;
+        m_hdr[6] = m_hdr[17] = m_hdr[18] = 1;
+    }
+}
+
+} // namespace qrx

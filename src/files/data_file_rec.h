@@ -1,0 +1,211 @@
+// One data set exactly as a ".bin" data file stores it: header texts, option words, header
+// words and float parameters, up to four data arrays of several curves each, a table of
+// labelled rows, the CV simulation mechanism and the impedance equivalent circuit.
+//
+// A record is built on the stack by every operation that reads or writes a data file. The
+// whole file passes through memory: reading loads the file's bytes into `m_file` first and
+// parses from there, writing builds the bytes in `m_file` and replaces the target file in one
+// step, so a failed save never destroys the previous file.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/circuit_records.h"
+
+namespace qrx {
+
+inline constexpr int32_t DATA_FILE_ID = 62080;   // hexadecimal F280
+inline constexpr int32_t DATA_VERSION = 28;
+
+inline constexpr int kDataOptCount = 88;
+inline constexpr int kDataHdrCount = 81;
+inline constexpr int kDataParCount = 102;
+inline constexpr int kDataMaxRows = 50;
+inline constexpr int kMechReactionRows = 14;
+inline constexpr int kMechSpeciesRows = 10;
+
+// Limits of the stored texts: a counted string keeps at most 4,095 ANSI bytes or 4,094 UTF-16
+// units (8,190 stored bytes); a reserved block at most 4,096 bytes.
+inline constexpr int32_t kMaxAnsiStringBytes = 4095;
+inline constexpr int32_t kMaxWideStringUnits = 4094;
+inline constexpr int32_t kMaxStoredStringBytes = 8190;
+inline constexpr int32_t kMaxReservedBlockBytes = 4096;
+inline constexpr int32_t kMaxXyTextBytes = 4096;
+
+// The file being read or written: its whole content and a read position.
+struct DataFileBuffer {
+    std::string bytes;
+    size_t pos = 0;
+    bool open = false;
+
+    size_t Remaining() const { return pos < bytes.size() ? bytes.size() - pos : 0; }
+};
+
+class CDataFileRec {
+public:
+    // Arrays of `g_nDataLength` points as the setting stands now.
+    CDataFileRec();
+    // Arrays of `dataLength` points (tests and tools that need another length).
+    explicit CDataFileRec(int32_t dataLength);
+    ~CDataFileRec() = default;
+    CDataFileRec(const CDataFileRec&) = delete;
+    CDataFileRec& operator=(const CDataFileRec&) = delete;
+
+    // ---- run-time members (never stored) ----
+    int32_t m_bLoading = 0;       // 1: transfers read into the record; 0: they write the file
+    int32_t m_bTextParsed = 0;
+    DataFileBuffer m_file;
+    int32_t m_nWidth1 = 4;        // counts, header words: 2 bytes below version 10
+    int32_t m_nWidth2 = 4;        // option words: 2 bytes below version 13
+    int64_t m_runTime = 0;        // neither stored nor read by the transfer
+    int32_t m_scratchInt = 0;     // reserved slots: written as zero, read and discarded
+    float m_scratchFloat = 0;
+    int32_t m_nSstepCurves = 0;
+    int32_t m_nElementFormat = 0;
+    ImpElementRecordV0 m_oldElement;
+
+    // ---- texts (UTF-8 in memory) ----
+    std::string m_strTitle;
+    std::string m_strPath;
+    std::string m_strFolder;
+    std::string m_strTechAbbrev = "CV";
+    std::string m_strTechName = "Cyclic Voltammetry";
+    std::string m_strHeader;
+    std::string m_strNote;
+    std::string m_strText1, m_strText2, m_strText3, m_strText4;
+    std::string m_strRefElectrode;
+    std::string m_strText5;
+    std::string m_strLine;
+    std::string m_strMechanism;
+
+    // ---- header tables ----
+    std::array<int32_t, kDataOptCount> m_opt{};
+    std::array<int32_t, kDataHdrCount> m_hdr{};
+    std::array<float, kDataParCount> m_par{};
+    std::array<int32_t, 12> m_segEnd{};
+    std::array<float, 20> m_stepE{};
+    std::array<float, 6> m_stepT{};
+    std::array<float, 6> m_sweepFrom{};
+    std::array<float, 6> m_sweepTo{};
+    std::array<float, 6> m_sweepAux{};
+
+    // ---- data arrays, DataLength() points each ----
+    std::vector<float> m_pDataX, m_pDataY, m_pDataZ, m_pDataW;
+
+    // ---- row table (text labels on the plot) ----
+    int32_t m_nRows = 0;
+    std::array<float, kDataMaxRows> m_rowA{}, m_rowB{}, m_rowC{}, m_rowD{};
+    std::array<std::string, kDataMaxRows> m_rowText;
+
+    // ---- CV simulation mechanism ----
+    std::array<int32_t, 6> m_mechWord{1, 0, 0, 0, 2, 1};
+    float m_mechTemp = 25.0f;
+    float m_mechArea = 1.0f;
+    float m_mechR = 0.0f;
+    float m_mechC = 0.0f;
+    std::array<float, kMechReactionRows> m_mechE0{}, m_mechK{}, m_mechAlpha{};
+    std::array<float, kMechSpeciesRows> m_mechConc{}, m_mechD{};
+    // The stored bytes of the species characters (the first five UTF-16 units) and of the
+    // reaction characters (the first 56 units), kept as they were read; the mechanism parser
+    // rebuilds both from m_strMechanism.
+    std::array<uint8_t, 10> m_mechSpecies{};
+    std::array<uint8_t, 112> m_mechReactions{};
+
+    // ---- impedance circuit ----
+    int32_t m_nElementWord = 2;   // elements including the two terminals
+    int32_t m_nWires = 0;
+    std::array<ImpElementRecord, kImpMaxElements + 1> m_elements{};
+    std::array<ImpWireRecord, kImpMaxWires + 1> m_wires{};
+
+    // ---- text lists (overlay and parallel files) ----
+    std::vector<std::string> m_strListA, m_strListB;
+
+    // ---- operations ----
+    int32_t DataLength() const { return m_nDataLength; }
+    // False when the data arrays could not be allocated; every transfer then fails.
+    bool HasArrays() const { return m_bArraysOk; }
+
+    // Reads or writes the whole ".bin" file through m_file. 1 on success (also after file
+    // error 5), 0 after file errors 2 and 6 or when a record to be written is inconsistent.
+    int TransferFile();
+    // Reads the compact X-Y layout. 1 on success, 0 after file errors 2 and 6.
+    int TransferXYFile();
+
+    // Primitives: read when m_bLoading is set, else write.
+    void TransferBytes(void* buffer, size_t n);
+    void WriteString(const std::string& text);
+    void ReadString(std::string& text);
+    void TransferString(std::string& text);
+    void TransferStringArray(std::vector<std::string>& list);
+    // One line of a text file into m_strLine (the line feed is not stored).
+    void ReadTextLine();
+
+    // Beeps and shows file error 0..9 with the caption "Error".
+    static void ShowFileError(int code);
+
+    // File access. OpenForRead loads the file into m_file; false when it cannot be read.
+    bool OpenForRead(const std::string& path);
+    // Opens m_strPath and reads it: 1 when it opened and TransferFile succeeded, else 0
+    // ("Can not open file for read." when it does not open).
+    int OpenByName();
+    // Writes the record to `path` through a temporary file: 1 on success; 0 with
+    // "Can not open file for write." when nothing could be written.
+    int SaveByName(const std::string& path);
+    // When m_strPath has a backslash or slash after its first character, m_strFolder becomes
+    // the part before the last one.
+    void SetFolderFromPath();
+
+    // True after a read ran past the end of the file or met a count it must refuse.
+    bool ReadFailed() const { return m_bReadFailed; }
+
+private:
+    void Init(int32_t dataLength);
+    void SetWidthsFromVersion();
+
+    // Field transfers; on reading they do nothing once a read has failed.
+    void Int(int32_t& value, int width);
+    void Float(float& value);
+    void ScratchInt(int width);
+    void ScratchFloat();
+    void AnsiText(std::string& text, int32_t maxBytes, bool keepOnEmpty);
+    void ReservedBlock();
+    bool ReadCount(int32_t& count, int width);
+    void Fail() { m_bReadFailed = true; }
+
+    int TransferHeader();
+    void TransferTexts();
+    void TransferOptions();
+    void TransferHeaderWords();
+    void TransferFloats();
+    void Normalise();
+    bool TransferPoints();
+    void FixOldVersion();
+    void TransferMechanism();
+    void TransferCircuit();
+    void CheckTechnique();
+    void ComputeXValues();
+    bool CheckWritable();
+    void ShowCutWarning(int32_t factor, int32_t curves) const;
+
+    int32_t m_nDataLength = 0;
+    bool m_bArraysOk = false;
+    bool m_bReadFailed = false;
+};
+
+// The per-technique curve layout of section 7.
+struct DataPointSlot {
+    uint8_t array;   // 0 X, 1 Y, 2 Z, 3 W
+    uint8_t curve;   // 0..5
+};
+// The values stored for each point of `rec`, in file order, and the number of curves per
+// array. Clears opt 36 for the fitted data of techniques 24 and 25, as the layout requires.
+std::vector<DataPointSlot> DataPointLayout(CDataFileRec& rec, int32_t& curvesPerArray);
+
+// Whether `model` supports the galvanostatic impedance mode.
+bool ModelSupportsGalvanostaticImpedance(int32_t model);
+
+} // namespace qrx

@@ -1,0 +1,601 @@
+// The data points of a ".bin" file: curves per technique, the stored values of each point,
+// the cut to the data length, the extra points, the conversions of the first versions and
+// the X values that a reader computes from the parameters.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "files/data_file_rec.h"
+#include "platform/ui/message_box.h"
+
+namespace qrx {
+
+namespace {
+
+enum : uint8_t { kX = 0, kY = 1, kZ = 2, kW = 3 };
+
+int32_t TruncToInt(float v)
+{
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0f) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+class SlotList {
+public:
+    explicit SlotList(std::vector<DataPointSlot>& s) : s_(s) {}
+    void Add(uint8_t array, uint8_t curve) { s_.push_back({array, curve}); }
+    void X(int k) { Add(kX, static_cast<uint8_t>(k)); }
+    void Y(int k) { Add(kY, static_cast<uint8_t>(k)); }
+
+private:
+    std::vector<DataPointSlot>& s_;
+};
+
+// Techniques 4 and 5 (and the tail of technique 41).
+void StepLayout(SlotList& s, int version, bool xs, bool ys, bool s2, bool z)
+{
+    if (version < 4) {
+        if (xs) { s.X(0); s.X(1); }
+        s.Y(0);
+        s.Y(1);
+        return;
+    }
+    if (xs) {
+        s.X(0);
+        if (s2) s.X(1);
+    }
+    if (ys) {
+        s.Y(0);
+        if (s2) s.Y(1);
+        if (z) s.Add(kZ, 0);
+    }
+}
+
+// Which arrays receive each extra point; empty when the data set has none.
+std::vector<uint8_t> ExtraPointArrays(const CDataFileRec& r)
+{
+    const int t = r.m_hdr[0];
+    const int32_t e = r.m_hdr[39];
+    if (r.m_hdr[5] < 25 || r.m_opt[23]) return {};
+    if (t == 15 && r.m_opt[55] && e > 0) return {kY};
+    if (t == 43 && e > 0) return {kX, kY, kW};
+    if (t == 39 && e > 0) return {kY};
+    return {};
+}
+
+} // namespace
+
+std::vector<DataPointSlot> DataPointLayout(CDataFileRec& r, int32_t& curvesPerArray)
+{
+    std::vector<DataPointSlot> slots;
+    SlotList s(slots);
+    auto& o = r.m_opt;
+    const int t = r.m_hdr[0];
+    const int ver = r.m_hdr[5];
+    const int32_t e = r.m_hdr[39];
+    const int h29 = r.m_hdr[29];
+    const bool h56 = r.m_hdr[56] == 3 || r.m_hdr[56] == 4;
+
+    if (t == 31) {
+        r.m_nSstepCurves = (r.m_sweepAux[1] > 0) + (r.m_sweepAux[3] > 0) + (r.m_sweepAux[5] > 0);
+    }
+    const bool fit = o[5] != 0;
+    // Fitted data of techniques 24 and 25 keep the fit as the second curve.
+    if ((t == 24 || t == 25) && fit && !o[23]) o[36] = 0;
+
+    const bool xs = o[24] || o[19];
+    const bool xsp = xs || o[61];
+    const bool ys = o[37] != 0;
+    const bool s2 = o[36] || o[54] || o[57];
+    const bool z = o[58] != 0;
+
+    int own;
+    switch (t) {
+    case 14: own = fit ? 4 : 2; break;
+    case 17: case 28: own = 2; break;
+    case 24: own = (fit || o[36]) ? 2 : 1; break;
+    case 9: case 10: own = o[36] ? 6 : o[57] ? 4 : ys ? 3 : 1; break;
+    case 8: own = o[36] ? 6 : 3; break;
+    case 40: own = 2; break;
+    case 4: case 5: own = s2 ? 2 : 1; break;
+    case 18: own = (o[72] || ys) ? 2 : 1; break;
+    case 20: own = o[73] ? 4 : (xs || ys) ? 2 : 1; break;
+    case 12: own = 2; break;
+    case 37: own = h29 == 2 ? 2 : 1; break;
+    case 25: own = (fit || o[36] || h56) ? 2 : 1; break;
+    case 42: own = 2; break;
+    case 15: case 43: own = (o[55] && e > 0) ? 2 : 1; break;
+    default: own = (o[54] || o[57]) ? 2 : 1; break;
+    }
+
+    if (o[23]) {
+        s.X(0);
+        s.Y(0);
+    } else {
+        switch (t) {
+        case 14:
+            s.X(0); s.X(1); s.Y(0); s.Y(1);
+            if (fit) { s.X(2); s.X(3); s.Y(2); s.Y(3); }
+            break;
+        case 17: case 28:
+            s.X(0); s.X(1); s.Y(0); s.Y(1);
+            break;
+        case 24:
+            if (fit) {
+                s.X(0); s.X(1); s.Y(0); s.Y(1);
+            } else {
+                s.X(0); s.Y(0);
+                if (o[36]) s.Y(1);
+            }
+            break;
+        case 9: case 10:
+            if (xs) { s.X(0); s.X(1); s.X(2); if (o[57]) s.X(3); }
+            if (ys) {
+                s.Y(0); s.Y(1); s.Y(2);
+                if (o[57]) s.Y(3);
+                if (z) s.Add(kZ, 0);
+            }
+            if (o[36]) {
+                if (xs) { s.X(3); s.X(4); s.X(5); }
+                s.Y(3); s.Y(4); s.Y(5);
+            }
+            break;
+        case 8:
+            if (xs) { s.X(0); s.X(1); s.X(2); }
+            if (ys) { s.Y(0); s.Y(1); s.Y(2); }
+            if (o[36]) {
+                if (xs) { s.X(3); s.X(4); s.X(5); }
+                s.Y(3); s.Y(4); s.Y(5);
+            }
+            break;
+        case 40:
+            s.X(0); s.Y(0); s.Y(1);
+            break;
+        case 41:
+            s.X(0); s.Y(0);
+            StepLayout(s, ver, xs, ys, s2, z);
+            break;
+        case 4: case 5:
+            StepLayout(s, ver, xs, ys, s2, z);
+            break;
+        case 18:
+            if (xs) { s.X(0); if (o[72]) s.X(1); }
+            if (ys) { s.Y(0); if (o[72]) s.Y(1); }
+            break;
+        case 20:
+            if (xs) { s.X(0); s.X(1); if (o[73]) { s.X(2); s.X(3); } }
+            if (ys) { s.Y(0); s.Y(1); }
+            if (o[73]) { s.Y(2); s.Y(3); }
+            break;
+        case 12: case 42:
+            if (xs) { s.X(0); s.X(1); }
+            s.Y(0); s.Y(1);
+            break;
+        case 43:
+            s.X(0); s.Y(0); s.Add(kW, 0);
+            break;
+        case 31: {
+            const int c = r.m_nSstepCurves;
+            if (xs) for (int k = 0; k < c; ++k) s.X(k);
+            for (int k = 0; k < c; ++k) s.Y(k);
+            break;
+        }
+        case 37:
+            if (h29 == 0 || h29 == 1) {
+                if (xs) s.X(0);
+                s.Y(0);
+            } else if (h29 == 2) {
+                if (xs) { s.X(0); s.X(1); }
+                s.Y(0); s.Y(1);
+            }
+            break;
+        case 25:
+            if (fit) {
+                s.X(0); s.X(1); s.Y(0); s.Y(1);
+            } else {
+                const bool second = o[36] || h56;
+                if (xs) { s.X(0); if (second) s.X(1); }
+                s.Y(0);
+                if (second) s.Y(1);
+            }
+            break;
+        case 30:
+            if (xs) { s.X(0); if (ver < 16) s.X(1); }
+            s.Y(0);
+            if (ver < 16) s.Y(1);
+            if (z) s.Add(kZ, 0);
+            break;
+        default:
+            if (xsp) { s.X(0); if (s2) s.X(1); }
+            if (ys) {
+                s.Y(0);
+                if (s2) s.Y(1);
+                if (z) s.Add(kZ, 0);
+                if (t == 15 && z) s.Add(kZ, 1);
+            }
+            break;
+        }
+    }
+
+    int m = own;
+    for (const DataPointSlot& slot : slots) m = std::max(m, slot.curve + 1);
+    curvesPerArray = m;
+    return slots;
+}
+
+void CDataFileRec::ShowCutWarning(int32_t factor, int32_t curves) const
+{
+    const int32_t k = m_nDataLength / 1024;
+    const std::string text =
+        "Data was acquired with greater data length than the current setting. The current "
+        "data length setting is " +
+        std::to_string(k) +
+        "K.\nMaximum data point can not exceed the current data length.\nThe excess amount "
+        "of data points will be truncated.\nIn order to read all data points, the data lenght "
+        "should be " +
+        std::to_string(int64_t(k) * factor * curves) + "K.";
+    platform::MessageBox(text, "Warning", platform::MbButtons::Ok, platform::MbIcon::Warning);
+}
+
+bool CDataFileRec::CheckWritable()
+{
+    int32_t m;
+    const std::vector<DataPointSlot> slots = DataPointLayout(*this, m);
+    const int64_t g = m_nDataLength;
+    const int64_t n = m_hdr[38];
+    if (n < 0 || n * m > g) return false;
+    if (!ExtraPointArrays(*this).empty() && n + m_hdr[39] > g) return false;
+    if (m_nRows < 0 || m_nRows > kDataMaxRows) return false;
+    if ((m_opt[4] || m_opt[5]) && m_hdr[0] == 14) {
+        if (m_nWires < 0 || m_nWires > kImpMaxWires) return false;
+        if (m_nElementWord < 0 || m_nElementWord > kImpMaxElements) return false;
+    }
+    return true;
+}
+
+bool CDataFileRec::TransferPoints()
+{
+    int32_t m;
+    const std::vector<DataPointSlot> slots = DataPointLayout(*this, m);
+    std::vector<uint8_t> extra = ExtraPointArrays(*this);
+    float* arrays[4] = {m_pDataX.data(), m_pDataY.data(), m_pDataZ.data(), m_pDataW.data()};
+    const int64_t g = m_nDataLength;
+    const int64_t perPoint = static_cast<int64_t>(slots.size());
+    const int64_t perExtra = static_cast<int64_t>(extra.size());
+
+    if (!m_bLoading) {
+        const int64_t n = m_hdr[38];
+        uint8_t b[4];
+        std::string& out = m_file.bytes;
+        out.reserve(out.size() + static_cast<size_t>((n * perPoint + m_hdr[39] * perExtra) * 4));
+        auto put = [&](float v) {
+            uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            StoreLe32(b, bits);
+            out.append(reinterpret_cast<const char*>(b), 4);
+        };
+        for (int64_t i = 0; i < n; ++i)
+            for (const DataPointSlot& s : slots) put(arrays[s.array][s.curve * n + i]);
+        if (perExtra > 0)
+            for (int64_t j = n; j < n + m_hdr[39]; ++j)
+                for (uint8_t a : extra) put(arrays[a][j]);
+        return true;
+    }
+
+    if (m_hdr[38] < 0) {
+        Fail();
+        return false;
+    }
+    int64_t n = m_hdr[38];
+    const int64_t limit = g / m;
+    int32_t f = 1;
+    for (int64_t h = n; h > g; h /= 2) f *= 2;
+    bool cut = false;
+    int64_t skipValues = 0;
+    if (n > limit) {
+        const int64_t kept = std::max<int64_t>(limit - 1, 0);
+        skipValues = (n - kept) * perPoint;
+        n = kept;
+        cut = true;
+    }
+    // The extra points must fit behind the first curve.
+    int64_t e = perExtra > 0 ? m_hdr[39] : 0;
+    int64_t skipExtra = 0;
+    if (perExtra > 0 && n + e > g) {
+        const int64_t kept = std::max<int64_t>(g - n, 0);
+        skipExtra = (e - kept) * perExtra;
+        e = kept;
+        cut = true;
+    }
+    const int64_t values = n * perPoint + skipValues + e * perExtra + skipExtra;
+    if (values < 0 || static_cast<uint64_t>(values) > m_file.Remaining() / 4) {
+        Fail();
+        return false;
+    }
+    if (cut) ShowCutWarning(f, m);
+    m_hdr[38] = static_cast<int32_t>(n);
+    if (perExtra > 0) m_hdr[39] = static_cast<int32_t>(e);
+
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(m_file.bytes.data()) + m_file.pos;
+    auto get = [&p]() {
+        const uint32_t bits = LoadLe32(p);
+        p += 4;
+        float v;
+        std::memcpy(&v, &bits, 4);
+        return v;
+    };
+    // Old charge files of technique 12 stored the current; the charge is summed here.
+    const bool sumCharge = m_hdr[0] == 12 && m_hdr[5] < 28 && n > g / 8;
+    float sum = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        for (const DataPointSlot& s : slots) arrays[s.array][s.curve * n + i] = get();
+        if (sumCharge) {
+            sum += m_pDataY[n + i] * m_par[12];
+            m_pDataY[i] = sum;
+        }
+    }
+    p += skipValues * 4;
+    for (int64_t j = n; j < n + e; ++j)
+        for (uint8_t a : extra) arrays[a][j] = get();
+    p += skipExtra * 4;
+    m_file.pos = static_cast<size_t>(p - reinterpret_cast<const uint8_t*>(m_file.bytes.data()));
+    return true;
+}
+
+void CDataFileRec::FixOldVersion()
+{
+    const int ver = m_hdr[5];
+    const int t = m_hdr[0];
+    const int32_t n = m_hdr[38];
+    if (ver <= 3 && (t == 4 || t == 5)) {
+        // The two steps were stored as two curves; they become one curve of both steps.
+        m_par[10] = 2;
+        m_hdr[42] = n;
+        m_hdr[38] = 2 * n;
+    }
+    if (ver <= 2 && t == 3) {
+        // The file held the decimal logarithm of the current.
+        for (int32_t i = 0; i < n; ++i) m_pDataY[i] = std::pow(10.0f, m_pDataY[i]);
+    }
+    if (ver <= 1) {
+        if (t == 0 || t == 1 || t == 3) {
+            m_hdr[19] = m_hdr[6] = m_hdr[17] = 1;
+            m_hdr[18] = TruncToInt(m_par[10]);
+        } else if (t == 2) {
+            m_hdr[19] = m_opt[0] ? 2 : 1;
+        } else if (t == 7 || t == 13) {
+            m_hdr[19] = 2;
+        } else {
+            m_hdr[19] = 0;
+        }
+    }
+}
+
+void CDataFileRec::ComputeXValues()
+{
+    const int t = m_hdr[0];
+    const int64_t n = m_hdr[38];
+    const int64_t g = m_nDataLength;
+    auto& o = m_opt;
+    if (n <= 0 || o[23] || t == 14 || t == 17 || t == 28) return;
+    auto setX = [&](int k, int64_t i, float v) {
+        const int64_t idx = k * n + i;
+        if (idx >= 0 && idx < g) m_pDataX[idx] = v;
+    };
+    if (t == 24) {
+        if (o[36])
+            for (int64_t i = 0; i < n; ++i) setX(1, i, m_pDataX[i]);
+        return;
+    }
+    if (t != 0 && t != 2) o[61] = 0;
+    const bool xs = o[24] || o[19];
+    const bool fit = o[5] != 0;
+    if (xs || o[61]) return;
+    const bool s2 = o[36] || o[54] || o[57];
+
+    float& highE = m_par[4];
+    float& lowE = m_par[5];
+    float v = 0, d = m_par[12];
+    int dir = -1;
+    auto triStep = [&](float& x, int& direction, float step, float hi, float lo) {
+        if (direction == 0) {
+            x -= step;
+            if (x < lo) {
+                x = 2 * lo - x;
+                direction = 1;
+            }
+        } else if (direction == 1) {
+            x += step;
+            if (x > hi) {
+                x = 2 * hi - x;
+                direction = 0;
+            }
+        }
+    };
+
+    switch (t) {
+    case 0: case 1: case 2: case 3:
+        v = m_par[0];
+        d = std::fabs(m_par[12]);
+        dir = TruncToInt(m_par[9]);
+        break;
+    case 6: case 7: case 8: case 9: case 10: case 13: case 22: case 23: case 34: case 35:
+        v = m_par[0];
+        d = std::fabs(m_par[8]);
+        if (!(m_par[3] > m_par[0])) d = -d;
+        break;
+    case 19:
+        if (m_par[8] == 0) {
+            v = 0;
+            d = m_par[12];
+        } else {
+            v = m_stepE[2];
+            d = m_par[8];
+            if (!(m_stepE[2] < m_par[3])) d = -d;
+        }
+        break;
+    case 27:
+        v = m_sweepFrom[0];
+        d = m_par[12];
+        if (m_sweepTo[0] < m_sweepFrom[0]) d = -d;
+        break;
+    case 39:
+        if (m_hdr[14] == 0) {
+            v = m_sweepFrom[0];
+            d = m_par[14];
+            highE = std::max(m_sweepFrom[0], m_sweepTo[0]);
+            lowE = std::min(m_sweepFrom[0], m_sweepTo[0]);
+            dir = m_sweepTo[0] < m_sweepFrom[0] ? 0 : 1;
+        } else {
+            v = 0;
+            d = m_stepT[0];
+        }
+        break;
+    case 40:
+        v = 0;
+        d = m_par[28];
+        break;
+    case 41:
+        v = m_par[0];
+        d = m_par[12];
+        break;
+    default:
+        v = 0;
+        d = m_par[12];
+        break;
+    }
+
+    const int c = m_nSstepCurves;
+    const int64_t half41 = TruncToInt(m_par[87]) / 2;
+    int s = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        switch (t) {
+        case 0: case 1: case 2: case 3:
+            setX(0, i, v);
+            if (s2) setX(1, i, v);
+            triStep(v, dir, d, highE, lowE);
+            break;
+        case 39:
+            if (m_hdr[14] == 0) {
+                setX(0, i, v);
+                triStep(v, dir, d, highE, lowE);
+            } else if (m_hdr[14] == 1) {
+                v += d;
+                setX(0, i, v);
+            }
+            break;
+        case 8: case 9: case 10:
+            v += d;
+            for (int k = 0; k < 4; ++k) setX(k, i, v);
+            if (o[36]) { setX(4, i, v); setX(5, i, v); }
+            break;
+        case 40:
+            v += d;
+            setX(0, i, v);
+            setX(1, i, v);
+            break;
+        case 41:
+            if (m_par[10] == 2 && i >= half41) v -= m_par[12];
+            else v += d;
+            setX(0, i, v);
+            break;
+        case 18:
+            v += d;
+            setX(0, i, v);
+            if (o[72]) setX(1, i, v);
+            break;
+        case 20:
+            v += d;
+            setX(0, i, v);
+            setX(1, i, v);
+            if (o[73]) { setX(2, i, v); setX(3, i, v); }
+            break;
+        case 12:
+            v += d;
+            setX(0, i, v);
+            setX(1, i, v);
+            break;
+        case 43: case 30:
+            v += d;
+            setX(0, i, v);
+            break;
+        case 31:
+            v += d;
+            for (int k = 0; k < c; ++k) setX(k, i, v);
+            break;
+        case 27:
+            // Segment s ends at m_segEnd[s]; odd segments are steps, even ones sweeps.
+            while (s < 11 && i >= m_segEnd[s]) {
+                ++s;
+                if (s % 2 == 1) {
+                    v = 0;
+                    d = m_par[27];
+                } else {
+                    v = m_sweepFrom[s / 2];
+                    d = m_par[12];
+                    if (m_sweepTo[s / 2] < m_sweepFrom[s / 2]) d = -d;
+                }
+            }
+            v += d;
+            setX(0, i, v);
+            break;
+        case 25:
+            if (!xs && !fit) {
+                v += d;
+                setX(0, i, v);
+            }
+            if (o[36] || m_hdr[56] == 3 || m_hdr[56] == 4) setX(1, i, m_pDataX[i]);
+            break;
+        case 42:
+            v += d;
+            setX(0, i, v);
+            setX(1, i, v);
+            break;
+        case 37:
+            v += d;
+            setX(0, i, v);
+            if (m_hdr[29] == 2) setX(1, i, v);
+            break;
+        default:
+            v += d;
+            setX(0, i, v);
+            if (s2) setX(1, i, v);
+            break;
+        }
+    }
+
+    // X of the extra points behind the first curve.
+    if (m_hdr[5] < 25) return;
+    const int64_t e = m_hdr[39];
+    if (e <= 0 || n + e > g) return;
+    if (t == 15 || t == 43) {
+        float time = 0;
+        for (int64_t j = n; j < n + e; ++j) {
+            time += m_par[13];
+            m_pDataX[j] = time;
+        }
+    } else if (t == 39) {
+        if (m_hdr[13] == 0) {
+            float x = m_sweepFrom[1];
+            highE = std::max(m_sweepFrom[1], m_sweepTo[1]);
+            lowE = std::min(m_sweepFrom[1], m_sweepTo[1]);
+            int direction = m_sweepTo[1] < m_sweepFrom[1] ? 0 : 1;
+            for (int64_t j = n; j < n + e; ++j) {
+                m_pDataX[j] = x;
+                triStep(x, direction, m_par[26], highE, lowE);
+            }
+        } else if (m_hdr[13] == 1) {
+            float x = 0;
+            for (int64_t j = n; j < n + e; ++j) {
+                x += m_stepT[1];
+                m_pDataX[j] = x;
+            }
+        }
+    }
+}
+
+} // namespace qrx

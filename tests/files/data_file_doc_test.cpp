@@ -1,0 +1,138 @@
+// The copy between a data-file record and the document's parameter sets and arrays.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "document/lb_doc.h"
+#include "files/data_file_doc.h"
+#include "platform/scripted/scripted_host.h"
+
+namespace qrx {
+namespace {
+
+TEST(DataFileDocCopy, EveryTwinIsItsOwnFieldAndSurvivesATrip)
+{
+    // Distinct values in every entry that has a twin: record -> set -> record keeps them all,
+    // which also shows that no two entries share one twin.
+    CDataFileRec a(16);
+    for (int k = 0; k < kDataOptCount; ++k) a.m_opt[k] = 1000 + k;
+    for (int k = 0; k < kDataHdrCount; ++k) a.m_hdr[k] = 2000 + k;
+    for (int k = 0; k < kDataParCount; ++k) a.m_par[k] = 3000.5f + float(k);
+    for (int k = 0; k < 20; ++k) a.m_stepE[k] = float(k);
+    a.m_segEnd[11] = 7;
+    a.m_sweepAux[5] = 9;
+    a.m_mechArea = 0.5f;
+    a.m_strText4 = "unit";
+    a.m_strText5 = "SN";
+
+    ParamSet set;
+    CopyRecordToParamSet(a, set);
+    CDataFileRec b(16);
+    FillRecordFromParamSet(b, set);
+    int opts = 0, hdrs = 0, pars = 0;
+    for (int k = 0; k < kDataOptCount; ++k)
+        if (OptHasTwin(k)) {
+            EXPECT_EQ(b.m_opt[k], a.m_opt[k]) << "opt " << k;
+            ++opts;
+        }
+    for (int k = 0; k < kDataHdrCount; ++k)
+        if (HdrHasTwin(k)) {
+            EXPECT_EQ(b.m_hdr[k], a.m_hdr[k]) << "hdr " << k;
+            ++hdrs;
+        }
+    for (int k = 0; k < kDataParCount; ++k)
+        if (ParHasTwin(k)) {
+            EXPECT_EQ(b.m_par[k], a.m_par[k]) << "par " << k;
+            ++pars;
+        }
+    EXPECT_EQ(b.m_stepE, a.m_stepE);
+    EXPECT_EQ(b.m_segEnd, a.m_segEnd);
+    EXPECT_EQ(b.m_sweepAux, a.m_sweepAux);
+    EXPECT_EQ(b.m_mechArea, 0.5f);
+    EXPECT_EQ(b.m_strText4, "unit");
+    EXPECT_EQ(b.m_strText5, "SN");
+    EXPECT_EQ(set.m_nTechnique, 2000);
+    EXPECT_EQ(set.m_nPointCount, 2038);
+    EXPECT_EQ(set.m_bQcm, 1057);
+    EXPECT_EQ(set.m_fSampleInterval, 3012.5f);
+    EXPECT_EQ(set.m_nImpPointsPerDecade[10], 2072);
+    // Entries the parameter sets have no field for (listed for the document's owner).
+    EXPECT_FALSE(OptHasTwin(26));
+    EXPECT_FALSE(HdrHasTwin(5));
+    EXPECT_FALSE(ParHasTwin(98));
+}
+
+class DataFileDocLoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host_.Install();
+        const char* root = std::getenv("QRX_TEST_TMP");
+        dir_ = std::filesystem::path(root && *root ? root : "/tmp") / "files" / "doc_load";
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        ASSERT_TRUE(doc_.AllocateDataArrays(size_t(g_nDataLength)));
+    }
+    platform::ScriptedHost host_;
+    std::filesystem::path dir_;
+    CLbDoc doc_;
+};
+
+TEST_F(DataFileDocLoad, SaveThenLoadFillsTheDisplayedSet)
+{
+    doc_.m_presentParams.m_nTechnique = 11;
+    doc_.m_presentParams.m_bElectrodeOn[0] = 1;   // electrode 1 recorded: Y is stored
+    doc_.m_presentParams.m_nPointCount = 3;
+    doc_.m_presentParams.m_fSampleInterval = 0.5f;
+    doc_.m_presentParams.m_strHeader = "run 1";
+    doc_.m_presentParams.m_fElectrodeArea = 0.03f;
+    doc_.m_presentParams.m_nRomVersion = 17;
+    doc_.m_pYRaw[2] = 4.5f;
+    CDataFileRec rec;
+    FillRecordFromDocument(rec, doc_, "Ag/AgCl", 660);
+    const std::string path = (dir_ / "run1.bin").string();
+    ASSERT_EQ(rec.SaveByName(path), 1);
+
+    CLbDoc other;
+    ASSERT_TRUE(other.AllocateDataArrays(size_t(g_nDataLength)));
+    ASSERT_EQ(ReadDataFileIntoDocument(other, path, 660), 1);
+    const ParamSet& d = other.m_displayedParams;
+    EXPECT_EQ(d.m_nTechnique, 11);
+    EXPECT_EQ(d.m_nPointCount, 3);
+    EXPECT_EQ(d.m_strHeader, "run 1");
+    EXPECT_EQ(d.m_strRefElectrode, "Ag/AgCl");
+    EXPECT_EQ(d.m_fElectrodeArea, 0.03f);
+    EXPECT_EQ(other.m_presentParams.m_nRomVersion, 17);
+    EXPECT_EQ(other.m_pYDisp[2], 4.5f);
+    EXPECT_FLOAT_EQ(other.m_pXDisp[2], 1.5f);   // computed time axis
+}
+
+TEST_F(DataFileDocLoad, RefusedFilesChangeNothing)
+{
+    CDataFileRec rec(1024);
+    rec.m_hdr[4] = DATA_FILE_ID;
+    rec.m_hdr[38] = 5;
+    rec.m_bLoading = 0;
+    ASSERT_EQ(rec.TransferFile(), 1);
+    const std::string full = rec.m_file.bytes;
+
+    doc_.m_displayedParams.m_nTechnique = 9;
+    doc_.m_pYDisp[0] = 42;
+    const ParamSet before = doc_.m_displayedParams;
+    for (const std::string& bytes : {full.substr(0, full.size() - 1), std::string("\x80\xF2", 2),
+                                     std::string()}) {
+        const auto path = dir_ / "bad.bin";
+        std::ofstream(path, std::ios::binary) << bytes;
+        EXPECT_EQ(ReadDataFileIntoDocument(doc_, path.string(), 660), 0);
+        EXPECT_EQ(doc_.m_displayedParams, before);
+        EXPECT_EQ(doc_.m_pYDisp[0], 42);
+    }
+    EXPECT_EQ(ReadDataFileIntoDocument(doc_, (dir_ / "missing.bin").string(), 660), 0);
+    EXPECT_EQ(host_.LastMessageText(), "Can not open file for read.");
+}
+
+} // namespace
+} // namespace qrx

@@ -1,0 +1,1047 @@
+// The data-file record and the ".bin" layout: defaults, counted strings, round trips, hand-built
+// files of old versions, the cut to the data length, and every refusal of a damaged file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "bin_fixture.h"
+#include "files/data_file_rec.h"
+#include "platform/scripted/scripted_host.h"
+
+namespace qrx {
+namespace {
+
+using test::ByteSink;
+using test::LegacyBin;
+
+std::filesystem::path FreshTempDir()
+{
+    const char* root = std::getenv("QRX_TEST_TMP");
+    std::filesystem::path base = root && *root ? root : std::filesystem::temp_directory_path();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::path dir =
+        base / "files" / (std::string(info->test_suite_name()) + "." + info->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::string ReadAll(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (!out.empty()) out += ' ';
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+class DataFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { host_.Install(); }
+
+    // Writes `rec` as a save does and returns the bytes.
+    static std::string Write(CDataFileRec& rec)
+    {
+        rec.m_bLoading = 0;
+        rec.m_hdr[4] = DATA_FILE_ID;
+        EXPECT_EQ(rec.TransferFile(), 1);
+        return rec.m_file.bytes;
+    }
+
+    // Reads `bytes` as a load does.
+    static int Read(CDataFileRec& rec, const std::string& bytes, int model = 0)
+    {
+        rec.m_bLoading = 1;
+        rec.m_hdr[4] = DATA_FILE_ID;
+        rec.m_hdr[1] = model;
+        rec.m_file.bytes = bytes;
+        rec.m_file.pos = 0;
+        return rec.TransferFile();
+    }
+
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> out;
+        for (const auto& b : host_.MessageBoxes())
+            out.push_back(b.request.caption + ": " + b.request.text);
+        return out;
+    }
+
+    platform::ScriptedHost host_;
+};
+
+const char* const kNotProper = "Error: Not a proper data file.";
+
+// ------------------------------------------------------------------------------------
+// Defaults and the layout of a default record
+
+TEST_F(DataFileTest, DefaultRecordIsWrittenAsTheLayoutSays)
+{
+    CDataFileRec rec(1024);
+    EXPECT_EQ(rec.m_nWidth1, 4);
+    EXPECT_EQ(rec.m_hdr[5], 28);
+    EXPECT_EQ(rec.m_opt[37], 1);
+    EXPECT_EQ(rec.m_elements[1].x, 300);
+    EXPECT_EQ(rec.m_elements[2].x, 9600);
+    EXPECT_EQ(rec.m_wires[7].from, 2);
+    EXPECT_FLOAT_EQ(rec.m_par[96], 8e6f);
+    EXPECT_FLOAT_EQ(rec.m_mechD[9], 1e-5f);
+
+    const std::string bytes = Write(rec);
+    // id, version, ten strings (two not empty), seven reserved blocks, two lists, 91 option
+    // words, 94 header words, 150 floats, no points.
+    EXPECT_EQ(bytes.size(), 4u + 60 + 28 + 8 + 91 * 4 + 94 * 4 + 150 * 4);
+    EXPECT_EQ(Hex(bytes.substr(0, 10)), "80 F2 1C 00 02 00 00 00 43 56");
+    EXPECT_EQ(bytes.substr(14, 18), "Cyclic Voltammetry");
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+}
+
+// Every member that the file stores, compared one by one.
+void ExpectSameStoredFields(const CDataFileRec& a, const CDataFileRec& b)
+{
+    for (int k = 0; k < kDataOptCount; ++k)
+        if (k != 26 && k != 87) {
+            EXPECT_EQ(a.m_opt[k], b.m_opt[k]) << "opt " << k;
+        }
+    for (int k = 0; k < kDataHdrCount; ++k) {
+        if (k == 1 || k == 4) continue;
+        if (k >= 62 && k <= 72 && a.m_hdr[k] < 2) {
+            EXPECT_EQ(b.m_hdr[k], 12) << "hdr " << k;   // raised on reading
+            continue;
+        }
+        EXPECT_EQ(a.m_hdr[k], b.m_hdr[k]) << "hdr " << k;
+    }
+    for (int k = 0; k < kDataParCount; ++k)
+        if (k < 17 || k > 22) {
+            EXPECT_EQ(a.m_par[k], b.m_par[k]) << "par " << k;
+        }
+    EXPECT_EQ(a.m_segEnd, b.m_segEnd);
+    EXPECT_EQ(a.m_stepE, b.m_stepE);
+    EXPECT_EQ(a.m_stepT, b.m_stepT);
+    EXPECT_EQ(a.m_sweepFrom, b.m_sweepFrom);
+    EXPECT_EQ(a.m_sweepTo, b.m_sweepTo);
+    EXPECT_EQ(a.m_sweepAux, b.m_sweepAux);
+    for (auto s : {&CDataFileRec::m_strTechAbbrev, &CDataFileRec::m_strTechName,
+                   &CDataFileRec::m_strHeader, &CDataFileRec::m_strNote, &CDataFileRec::m_strText1,
+                   &CDataFileRec::m_strText2, &CDataFileRec::m_strText3, &CDataFileRec::m_strText4,
+                   &CDataFileRec::m_strRefElectrode, &CDataFileRec::m_strText5})
+        EXPECT_EQ(a.*s, b.*s);
+    EXPECT_EQ(a.m_strListA, b.m_strListA);
+    EXPECT_EQ(a.m_strListB, b.m_strListB);
+    EXPECT_EQ(a.m_nRows, b.m_nRows);
+    for (int r = 0; r < a.m_nRows; ++r) {
+        EXPECT_EQ(a.m_rowA[r], b.m_rowA[r]);
+        EXPECT_EQ(a.m_rowB[r], b.m_rowB[r]);
+        EXPECT_EQ(a.m_rowC[r], b.m_rowC[r]);
+        EXPECT_EQ(a.m_rowD[r], b.m_rowD[r]);
+        EXPECT_EQ(a.m_rowText[r], b.m_rowText[r]);
+    }
+    EXPECT_EQ(a.m_mechArea, b.m_mechArea);
+    EXPECT_EQ(a.m_nWidth1, b.m_nWidth1);
+    EXPECT_EQ(a.m_nWidth2, b.m_nWidth2);
+}
+
+TEST_F(DataFileTest, DefaultRecordReadsBackFieldByField)
+{
+    CDataFileRec a(1024);
+    Write(a);
+    CDataFileRec b(1024);
+    ASSERT_EQ(Read(b, a.m_file.bytes), 1);
+    ExpectSameStoredFields(a, b);
+    EXPECT_EQ(b.m_strTechAbbrev, "CV");
+    EXPECT_EQ(b.m_strTechName, "Cyclic Voltammetry");
+    EXPECT_EQ(b.m_hdr[5], 28);
+}
+
+TEST_F(DataFileTest, FilledRecordsReadBackFieldByField)
+{
+    // A simulated CV with stored X and a second curve, texts of both forms, labels, lists
+    // and the mechanism; then an impedance fit with its circuit.
+    CDataFileRec a(1024);
+    for (int k = 0; k < kDataOptCount; ++k) a.m_opt[k] = (k * 7) % 3 == 0;
+    a.m_opt[23] = a.m_opt[24] = a.m_opt[19] = 0;
+    a.m_opt[61] = 1;
+    a.m_opt[36] = 1;
+    a.m_opt[4] = 1;
+    a.m_opt[37] = 1;
+    a.m_opt[26] = a.m_opt[87] = 0;
+    for (int k = 0; k < kDataHdrCount; ++k) a.m_hdr[k] = 100 + k;
+    a.m_hdr[0] = 0;
+    a.m_hdr[1] = 0;
+    a.m_hdr[38] = 7;
+    a.m_hdr[39] = 0;
+    a.m_hdr[77] = 1;
+    for (int k = 0; k < kDataParCount; ++k) a.m_par[k] = 0.5f + float(k);
+    a.m_par[15] = 1e-5f;
+    a.m_par[16] = 1e-7f;
+    a.m_par[87] = 3;
+    for (int k = 0; k < 20; ++k) a.m_stepE[k] = -0.1f * float(k);
+    a.m_segEnd[3] = 44;
+    a.m_sweepAux[5] = 0.25f;
+    a.m_strHeader = "Ω·cm run";
+    a.m_strNote = "µA";
+    a.m_strText5 = "SN 1234";
+    a.m_strListA = {"a.bin", "b.bin"};
+    a.m_strListB = {"ü.bin"};
+    a.m_nRows = 2;
+    a.m_rowA[1] = 1.5f;
+    a.m_rowD[0] = -2;
+    a.m_rowText[0] = "peak";
+    a.m_rowText[1] = "";
+    a.m_mechTemp = 30;
+    a.m_mechArea = 0.07f;
+    a.m_mechE0[13] = -0.4f;
+    a.m_mechSpecies = {'A', 0, 'B', 0};
+    a.m_strMechanism = "A + e = B";
+    for (int i = 0; i < 14; ++i) {
+        a.m_pDataX[i] = float(i) * 0.01f;
+        a.m_pDataY[i] = float(i) * 1e-6f;
+    }
+    Write(a);
+
+    CDataFileRec b(1024);
+    ASSERT_EQ(Read(b, a.m_file.bytes), 1);
+    ExpectSameStoredFields(a, b);
+    EXPECT_EQ(b.m_strHeader, "Ω·cm run");
+    EXPECT_EQ(b.m_strListA, (std::vector<std::string>{"a.bin", "b.bin"}));
+    EXPECT_EQ(b.m_mechTemp, 30);
+    EXPECT_EQ(b.m_mechE0[13], -0.4f);
+    EXPECT_EQ(b.m_mechSpecies, a.m_mechSpecies);
+    EXPECT_EQ(b.m_strMechanism, "A + e = B");
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_EQ(b.m_pDataX[i], a.m_pDataX[i]);
+        EXPECT_EQ(b.m_pDataY[i], a.m_pDataY[i]);
+    }
+
+    CDataFileRec c(1024);
+    c.m_hdr[0] = 14;
+    c.m_opt[5] = 1;
+    c.m_hdr[38] = 3;
+    c.m_nWires = 2;
+    c.m_wires[2].pointCount = 3;
+    c.m_wires[2].points[5] = 77;
+    c.m_nElementWord = 4;
+    c.m_elements[3].type = 4;
+    c.m_elements[3].name = {'C', 'P', 'E', '1'};
+    c.m_elements[3].param[4] = 0.9f;
+    c.m_elements[4].right[19] = 2;
+    for (int i = 0; i < 12; ++i) c.m_pDataY[i] = float(i);
+    Write(c);
+    CDataFileRec d(1024);
+    ASSERT_EQ(Read(d, c.m_file.bytes), 1);
+    EXPECT_EQ(d.m_nElementFormat, 1);
+    EXPECT_EQ(d.m_nElementWord, 4);
+    EXPECT_EQ(d.m_nWires, 2);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(d.m_elements[k], c.m_elements[k]) << k;
+    EXPECT_EQ(d.m_wires[2], c.m_wires[2]);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(d.m_pDataY[i], float(i));
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+}
+
+// ------------------------------------------------------------------------------------
+// Counted strings
+
+TEST_F(DataFileTest, CountedStringsAreStoredByteForByte)
+{
+    struct Case {
+        std::string text;
+        std::string stored;   // count and bytes
+    };
+    const std::string long4095(4095, 'x');
+    const Case cases[] = {
+        {"CV", std::string("\x02\0\0\0CV", 6)},
+        {"µA", std::string("\x02\0\0\0\xB5" "A", 6)},
+        {"Ω·cm", std::string("\x0A\0\0\0\0\0\xA9\x03\xB7\0c\0m\0", 14)},
+        {"", std::string("\0\0\0\0", 4)},
+        {long4095, std::string("\xFF\x0F\0\0", 4) + long4095},
+        // Longer than the format allows: cut to its 4,095 bytes.
+        {std::string(5000, 'y'), std::string("\xFF\x0F\0\0", 4) + std::string(4095, 'y')},
+    };
+    for (const Case& c : cases) {
+        CDataFileRec rec(16);
+        rec.m_strHeader = c.text;
+        const std::string bytes = Write(rec);
+        // The header follows id and version, "CV" and "Cyclic Voltammetry".
+        EXPECT_EQ(Hex(bytes.substr(32, c.stored.size())), Hex(c.stored)) << c.text.size();
+        CDataFileRec back(16);
+        back.m_strHeader = "kept";
+        if (c.text.empty()) {
+            // A wide form too short for its marker reads as an empty text.
+            std::string odd = bytes;
+            odd.replace(32, 4, std::string("\x01\0\0\0\0", 5));
+            CDataFileRec one(16);
+            ASSERT_EQ(Read(one, odd), 1);
+            EXPECT_EQ(one.m_strHeader, "");
+        }
+        ASSERT_EQ(Read(back, bytes), 1);
+        if (c.text.empty()) EXPECT_EQ(back.m_strHeader, "kept");   // empty keeps the old text
+        else EXPECT_EQ(back.m_strHeader, c.text.substr(0, 4095));
+    }
+}
+
+TEST_F(DataFileTest, StringArraysAppendAndTextLinesKeepTheCarriageReturn)
+{
+    CDataFileRec rec(16);
+    rec.m_strListA = {"x"};
+    Write(rec);
+    CDataFileRec back(16);
+    back.m_strListA = {"old"};
+    ASSERT_EQ(Read(back, rec.m_file.bytes), 1);
+    EXPECT_EQ(back.m_strListA, (std::vector<std::string>{"old", "x"}));
+
+    CDataFileRec text(16);
+    text.m_file.bytes = "abc\r\nlast";
+    text.ReadTextLine();
+    EXPECT_EQ(text.m_strLine, "abc\r");
+    EXPECT_EQ(text.m_opt[87], 0);
+    text.ReadTextLine();
+    EXPECT_EQ(text.m_strLine, "last");
+    EXPECT_EQ(text.m_opt[87], 1);
+}
+
+TEST_F(DataFileTest, FileErrorsShowTheirTexts)
+{
+    CDataFileRec::ShowFileError(6);
+    CDataFileRec::ShowFileError(42);
+    ASSERT_EQ(host_.MessageBoxes().size(), 2u);
+    EXPECT_EQ(host_.MessageBoxes()[0].request.text,
+              "This file was generated with a newer software version.\nPlease update your "
+              "software.");
+    EXPECT_EQ(host_.MessageBoxes()[0].request.caption, "Error");
+    EXPECT_EQ(host_.MessageBoxes()[0].request.icon, platform::MbIcon::Warning);
+    EXPECT_EQ(host_.MessageBoxes()[1].request.text, "");
+    EXPECT_EQ(host_.Beeps(), 2);
+}
+
+// ------------------------------------------------------------------------------------
+// Identification and old versions
+
+TEST_F(DataFileTest, IdentificationRefusesOtherFilesAndNewerVersions)
+{
+    LegacyBin f;
+    f.fileId = 0x1234;
+    CDataFileRec a(16);
+    EXPECT_EQ(Read(a, f.Build()), 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{kNotProper});
+
+    f.fileId = 62080;
+    f.version = 29;
+    CDataFileRec b(16);
+    EXPECT_EQ(Read(b, f.Build()), 0);
+    EXPECT_EQ(b.m_hdr[5], 28);
+    EXPECT_EQ(host_.LastMessageText(),
+              "This file was generated with a newer software version.\nPlease update your "
+              "software.");
+}
+
+TEST_F(DataFileTest, VersionOneFileWithComputedTriangularSweep)
+{
+    LegacyBin f;
+    f.version = 1;
+    f.texts = {"CV", "Cyclic", "hdr", "note", "t1", "t3"};
+    f.hdr[0] = 0;
+    f.hdr[38] = 8;
+    f.par[4] = 0.5f;
+    f.par[5] = -0.5f;
+    f.par[9] = 1;
+    f.par[10] = 3;
+    f.par[12] = 0.1f;
+    f.par[15] = 1e-6f;
+    for (int i = 0; i < 8; ++i) f.points.push_back(float(i));
+    const std::string bytes = f.Build();
+
+    CDataFileRec r(64);
+    ASSERT_EQ(Read(r, bytes), 1);
+    EXPECT_EQ(r.m_hdr[5], 1);
+    EXPECT_EQ(r.m_nWidth1, 2);
+    EXPECT_EQ(r.m_nWidth2, 2);
+    EXPECT_EQ(r.m_strText3, "t3");
+    EXPECT_EQ(r.m_strRefElectrode, "");
+    EXPECT_EQ(r.m_opt[37], 1);     // not stored: keeps its default
+    EXPECT_EQ(r.m_hdr[19], 1);     // conversions of version 1
+    EXPECT_EQ(r.m_hdr[6], 1);
+    EXPECT_EQ(r.m_hdr[17], 1);
+    EXPECT_EQ(r.m_hdr[18], 3);
+    EXPECT_EQ(r.m_hdr[21], 5);     // 1e-6 A/V
+    const float x[] = {0, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.4f, 0.3f};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_NEAR(r.m_pDataX[i], x[i], 1e-5) << i;
+        EXPECT_EQ(r.m_pDataY[i], float(i));
+    }
+
+    // Saved again, the data go out in the current layout and read back the same.
+    r.m_bLoading = 0;
+    r.m_hdr[4] = DATA_FILE_ID;
+    ASSERT_EQ(r.TransferFile(), 1);
+    CDataFileRec again(64);
+    ASSERT_EQ(Read(again, r.m_file.bytes), 1);
+    EXPECT_EQ(again.m_hdr[5], 28);
+    EXPECT_EQ(again.m_strText3, "t3");
+    EXPECT_EQ(again.m_hdr[18], 3);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_NEAR(again.m_pDataX[i], x[i], 1e-5) << i;
+        EXPECT_EQ(again.m_pDataY[i], float(i));
+    }
+}
+
+TEST_F(DataFileTest, OldBulkElectrolysisFilesGetTheirChargeSummed)
+{
+    // Below version 28, and only for data sets longer than an eighth of the data length.
+    for (int version : {27, 28}) {
+        LegacyBin f;
+        f.version = version;
+        f.hdr[0] = 12;
+        f.hdr[38] = 9;
+        f.par[12] = 0.5f;
+        for (int i = 0; i < 9; ++i) {
+            f.points.push_back(100);      // Y0 as stored
+            f.points.push_back(float(i)); // Y1, the current
+        }
+        CDataFileRec r(64);
+        ASSERT_EQ(Read(r, f.Build()), 1);
+        EXPECT_EQ(r.m_pDataY[0], version == 27 ? 0.0f : 100.0f);
+        EXPECT_EQ(r.m_pDataY[8], version == 27 ? 18.0f : 100.0f);
+        EXPECT_EQ(r.m_pDataY[9 + 8], 8);
+    }
+}
+
+TEST_F(DataFileTest, FirstVersionsConvertStepsAndLogCurrents)
+{
+    // Version 3, technique 4: two stored curves become one curve of both steps.
+    LegacyBin ca;
+    ca.version = 3;
+    ca.hdr[0] = 4;
+    ca.hdr[38] = 120;
+    ca.par[12] = 0.01f;
+    for (int i = 0; i < 120; ++i) {
+        ca.points.push_back(float(i));
+        ca.points.push_back(float(1000 + i));
+    }
+    CDataFileRec r(1024);
+    ASSERT_EQ(Read(r, ca.Build()), 1);
+    EXPECT_EQ(r.m_hdr[38], 240);
+    EXPECT_EQ(r.m_hdr[42], 120);
+    EXPECT_EQ(r.m_par[10], 2);
+    EXPECT_EQ(r.m_pDataY[0], 0);
+    EXPECT_EQ(r.m_pDataY[120], 1000);
+    EXPECT_NEAR(r.m_pDataX[0], 0.01, 1e-6);
+    EXPECT_NEAR(r.m_pDataX[1], 0.02, 1e-6);
+
+    // Version 2, technique 3: the stored logarithm becomes the current.
+    LegacyBin tafel;
+    tafel.version = 2;
+    tafel.hdr[0] = 3;
+    tafel.hdr[38] = 2;
+    tafel.points = {-6, -3};
+    CDataFileRec t(16);
+    ASSERT_EQ(Read(t, tafel.Build()), 1);
+    EXPECT_NEAR(t.m_pDataY[0], 1e-6, 1e-12);
+    EXPECT_NEAR(t.m_pDataY[1], 1e-3, 1e-9);
+}
+
+TEST_F(DataFileTest, WidthsFollowTheVersion)
+{
+    // Version 9: header words and counts in 2 bytes, read as unsigned; option words 2 bytes.
+    LegacyBin v9;
+    v9.version = 9;
+    v9.hdr[0] = 6;
+    v9.hdr[2] = 40000;
+    v9.hdr[38] = 2;
+    v9.opt[0] = 1;
+    v9.opt[60] = 1;
+    v9.par[0] = 0.2f;
+    v9.par[3] = -0.2f;
+    v9.par[8] = 0.004f;
+    v9.mechArea = 0;
+    v9.points = {5, 6};
+    CDataFileRec a(16);
+    ASSERT_EQ(Read(a, v9.Build()), 1);
+    EXPECT_EQ(a.m_nWidth1, 2);
+    EXPECT_EQ(a.m_hdr[2], 40000);
+    EXPECT_EQ(a.m_opt[0], 1);
+    EXPECT_EQ(a.m_opt[60], 0);      // forced to 0 below version 13
+    EXPECT_EQ(a.m_mechArea, 1);     // raised from 0
+    EXPECT_EQ(a.m_hdr[62], 12);     // raised from 0
+    EXPECT_NEAR(a.m_pDataX[0], 0.196, 1e-6);
+    EXPECT_NEAR(a.m_pDataX[1], 0.192, 1e-6);
+
+    // Version 12: header words 4 bytes, option words 2; the version-12 options are read.
+    LegacyBin v12;
+    v12.version = 12;
+    v12.hdr[0] = 11;
+    v12.hdr[2] = -5;
+    v12.opt[60] = 1;
+    v12.opt[70] = 1;
+    v12.par[83] = 2.5f;
+    CDataFileRec b(16);
+    ASSERT_EQ(Read(b, v12.Build()), 1);
+    EXPECT_EQ(b.m_nWidth1, 4);
+    EXPECT_EQ(b.m_nWidth2, 2);
+    EXPECT_EQ(b.m_hdr[2], -5);
+    EXPECT_EQ(b.m_opt[60], 0);
+    EXPECT_EQ(b.m_opt[70], 1);
+    EXPECT_EQ(b.m_par[83], 2.5f);
+
+    // Version 13: both 4 bytes; opt 60 stands.
+    LegacyBin v13 = v12;
+    v13.version = 13;
+    v13.opt[60] = 70000;
+    CDataFileRec c(16);
+    ASSERT_EQ(Read(c, v13.Build()), 1);
+    EXPECT_EQ(c.m_nWidth2, 4);
+    EXPECT_EQ(c.m_opt[60], 70000);
+
+    // Version 14 (a technique-2 file older than 15 gets one segment).
+    LegacyBin v14;
+    v14.version = 14;
+    v14.hdr[0] = 2;
+    v14.hdr[18] = 9;
+    v14.par[10] = 5;
+    v14.segEnd[11] = 321;
+    CDataFileRec d(16);
+    ASSERT_EQ(Read(d, v14.Build()), 1);
+    EXPECT_EQ(d.m_segEnd[11], 321);
+    EXPECT_EQ(d.m_hdr[18], 1);
+    EXPECT_EQ(d.m_par[10], 1);
+    EXPECT_EQ(d.m_par[11], 1);
+}
+
+TEST_F(DataFileTest, VersionNineteenRowsAndOptionDefaults)
+{
+    LegacyBin f;
+    f.version = 19;
+    f.hdr[0] = 11;
+    f.opt[37] = 0;   // read as 1 below version 20
+    f.hdr[77] = 2;   // read as 0 below version 26
+    f.rows = 2;
+    f.rowValues = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    f.rowTexts = {"first", "se\xE7ond"};
+    f.hdr[38] = 1;
+    f.par[12] = 0.001f;
+    f.points = {9};
+    CDataFileRec r(16);
+    ASSERT_EQ(Read(r, f.Build()), 1);
+    EXPECT_EQ(r.m_opt[37], 1);
+    EXPECT_EQ(r.m_hdr[77], 0);
+    EXPECT_EQ(r.m_nRows, 2);
+    EXPECT_EQ(r.m_rowB[0], 1);
+    EXPECT_EQ(r.m_rowA[0], 2);
+    EXPECT_EQ(r.m_rowD[1], 8);
+    EXPECT_EQ(r.m_rowText[1], "seçond");
+    EXPECT_EQ(r.m_pDataY[0], 9);
+    EXPECT_NEAR(r.m_pDataX[0], 0.001, 1e-7);   // time axis steps first
+}
+
+TEST_F(DataFileTest, GalvanostaticModeOnlyForModelsThatHaveIt)
+{
+    LegacyBin f;
+    f.hdr[0] = 14;
+    f.hdr[77] = 2;
+    for (int model : {0, 12345, 660}) {
+        CDataFileRec r(16);
+        ASSERT_EQ(Read(r, f.Build(), model), 1);
+        EXPECT_EQ(r.m_hdr[77], model == 660 ? 2 : 1) << model;
+    }
+}
+
+TEST_F(DataFileTest, TechniqueCheckRefusesUnofferedTechniques)
+{
+    LegacyBin f;
+    f.hdr[0] = 23;
+    f.hdr[38] = 2;
+    f.points = {1, 2};
+    CDataFileRec r(16);
+    EXPECT_EQ(Read(r, f.Build(), 660), 1);
+    EXPECT_EQ(r.m_hdr[0], 0);
+    EXPECT_EQ(r.m_hdr[38], 0);
+    EXPECT_EQ(host_.LastMessageText(),
+              "This file belongs to a non-valid technique.\nData can not be read.");
+    CDataFileRec unchecked(16);
+    EXPECT_EQ(Read(unchecked, f.Build(), 0), 1);
+    EXPECT_EQ(unchecked.m_hdr[0], 23);
+    EXPECT_EQ(unchecked.m_hdr[38], 2);
+}
+
+TEST_F(DataFileTest, OldCircuitElementsAreConvertedAndWrittenInTheNewFormat)
+{
+    LegacyBin f;
+    f.hdr[0] = 14;
+    f.opt[5] = 1;
+    f.hdr[38] = 1;
+    f.points.assign(8, 1.0f);
+    ByteSink tail;
+    tail.I(1, 4);                       // one wire
+    ImpWireRecord wire;
+    wire.from = -3;
+    wire.to = 4;
+    std::string w(ImpWireRecord::kStoredSize, '\0');
+    wire.Store(reinterpret_cast<uint8_t*>(w.data()));
+    tail.Raw(w);
+    tail.I(3, 4);                       // three elements, format 0
+    for (int k = 0; k < 3; ++k) {
+        ImpElementRecordV0 old;
+        old.name = {'R', '1', 0, 0, 0, 0, 0, 0, 0, 0, k == 2 ? 'T' : '\0'};
+        old.type = k == 2 ? 5 : 1;
+        old.x = 100 * k;
+        old.param = {10.0f * float(k), 0.8f};
+        old.extra = {7, 8};
+        old.lower0 = 1;
+        old.upper0 = 1e6f;
+        old.leftCount = 1;
+        old.left[0] = 1;
+        std::string e(ImpElementRecordV0::kStoredSize, '\0');
+        old.Store(reinterpret_cast<uint8_t*>(e.data()));
+        tail.Raw(e);
+    }
+    f.tail = tail.bytes;
+
+    CDataFileRec r(16);
+    ASSERT_EQ(Read(r, f.Build()), 1);
+    EXPECT_EQ(r.m_nElementFormat, 0);
+    EXPECT_EQ(r.m_nElementWord, 3);
+    EXPECT_EQ(r.m_wires[1].from, -3);
+    const ImpElementRecord& resistor = r.m_elements[1];
+    EXPECT_EQ(resistor.paramCount, 1);
+    EXPECT_EQ(resistor.fixed[0], 0);
+    EXPECT_EQ(resistor.freeCount, 1);
+    EXPECT_EQ(resistor.fixed[4], 1);
+    EXPECT_EQ(resistor.extra[1], 8);
+    EXPECT_EQ(resistor.upper[0], 1e6f);
+    const ImpElementRecord& cpe = r.m_elements[3];
+    EXPECT_EQ(cpe.paramCount, 2);
+    EXPECT_EQ(cpe.fixed[0], 1);
+    EXPECT_EQ(cpe.freeCount, 0);
+    EXPECT_EQ(cpe.lower[1], 0.5f);
+    EXPECT_EQ(cpe.param[0], 20);
+    EXPECT_EQ(cpe.param[1], 0.8f);
+    EXPECT_EQ(cpe.x, 200);
+
+    r.m_hdr[4] = DATA_FILE_ID;
+    const std::string again = Write(r);
+    CDataFileRec back(16);
+    ASSERT_EQ(Read(back, again), 1);
+    EXPECT_EQ(back.m_nElementFormat, 1);
+    EXPECT_EQ(back.m_elements[3], cpe);
+}
+
+TEST_F(DataFileTest, FourierSpectraStoreTwoValuesPerPoint)
+{
+    for (int technique : {0, 8, 14, 43}) {
+        LegacyBin f;
+        f.hdr[0] = technique;
+        f.opt[23] = 1;
+        f.opt[36] = 1;
+        f.hdr[38] = 3;
+        f.hdr[39] = 5;
+        f.points = {1, 2, 3, 4, 5, 6};
+        f.tail = "trailing";
+        CDataFileRec r(64);
+        ASSERT_EQ(Read(r, f.Build()), 1) << technique;
+        EXPECT_EQ(r.m_pDataX[2], 5) << technique;
+        EXPECT_EQ(r.m_pDataY[2], 6) << technique;
+        EXPECT_EQ(r.m_file.Remaining(), 8u) << technique;
+    }
+}
+
+TEST_F(DataFileTest, ExtraPointsFollowTheFirstCurve)
+{
+    LegacyBin f;
+    f.hdr[0] = 43;
+    f.hdr[38] = 2;
+    f.hdr[39] = 2;
+    f.par[12] = 1;
+    f.par[13] = 0.5f;
+    f.points = {1, 2, 3, 4, 5, 6, /* extra */ 7, 8, 9, 10, 11, 12};
+    CDataFileRec r(16);
+    ASSERT_EQ(Read(r, f.Build()), 1);
+    EXPECT_EQ(r.m_pDataY[2], 8);
+    EXPECT_EQ(r.m_pDataW[3], 12);
+    EXPECT_EQ(r.m_pDataX[0], 1);
+    EXPECT_EQ(r.m_pDataX[2], 0.5f);   // computed time of the extra points
+    EXPECT_EQ(r.m_pDataX[3], 1.0f);
+    EXPECT_EQ(r.m_file.Remaining(), 0u);
+}
+
+// ------------------------------------------------------------------------------------
+// The cut to the data length
+
+TEST_F(DataFileTest, LongDataSetsAreCutWithTheWarning)
+{
+    struct Case {
+        int32_t points;
+        int32_t kept;
+        const char* asked;
+    };
+    const Case cases[] = {{100000, 87380, "768K."}, {520000, 87380, "1536K."}};
+    for (const Case& c : cases) {
+        host_.ClearRecords();
+        LegacyBin f;
+        f.hdr[0] = 8;   // three curves
+        f.hdr[38] = c.points;
+        f.points.resize(size_t(c.points) * 3);
+        for (size_t i = 0; i < f.points.size(); ++i) f.points[i] = float(i % 3);
+        CDataFileRec r(262144);
+        ASSERT_EQ(Read(r, f.Build()), 1);
+        EXPECT_EQ(r.m_hdr[38], c.kept);
+        EXPECT_EQ(r.m_pDataY[c.kept - 1], 0);
+        EXPECT_EQ(r.m_pDataY[c.kept], 1);   // curve 1 starts at the new point count
+        EXPECT_EQ(r.m_pDataY[3 * c.kept - 1], 2);
+        ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+        EXPECT_EQ(host_.MessageBoxes()[0].request.caption, "Warning");
+        EXPECT_EQ(host_.LastMessageText(),
+                  std::string("Data was acquired with greater data length than the current "
+                              "setting. The current data length setting is 256K.\nMaximum data "
+                              "point can not exceed the current data length.\nThe excess amount "
+                              "of data points will be truncated.\nIn order to read all data "
+                              "points, the data lenght should be ") +
+                      c.asked);
+    }
+}
+
+TEST_F(DataFileTest, SectionsAfterACutAreReadFromTheirOwnOffset)
+{
+    LegacyBin f;
+    f.hdr[0] = 0;
+    f.opt[4] = 1;   // simulated: the mechanism follows the points
+    f.hdr[38] = 3000;
+    f.points.assign(3000, 1.0f);
+    ByteSink m;
+    m.I(3, 4);
+    m.I(4, 4);
+    for (int k = 0; k < 4; ++k) m.I(0, 4);
+    for (int k = 0; k < 8; ++k) m.I(k, 4);
+    m.F(41);   // temperature
+    m.F(2);    // area
+    m.F(0);
+    m.F(0);
+    for (int k = 0; k < 14 * 3 + 10 * 2 + 20; ++k) m.F(0.25f);
+    m.Raw(std::string(122, 'z'));
+    m.Text("A + e = B", 4);
+    f.tail = m.bytes;
+    CDataFileRec r(2048);
+    ASSERT_EQ(Read(r, f.Build()), 1);
+    EXPECT_EQ(r.m_hdr[38], 2047);
+    EXPECT_EQ(r.m_mechWord[0], 3);
+    EXPECT_EQ(r.m_mechTemp, 41);
+    EXPECT_EQ(r.m_mechArea, 2);
+    EXPECT_EQ(r.m_strMechanism, "A + e = B");
+    EXPECT_NE(host_.LastMessageText().find("setting is 2K."), std::string::npos);
+    EXPECT_NE(host_.LastMessageText().find("should be 4K."), std::string::npos);
+}
+
+// ------------------------------------------------------------------------------------
+// Damaged files
+
+TEST_F(DataFileTest, EveryTruncationIsRefusedAsNotAProperDataFile)
+{
+    CDataFileRec a(64);
+    a.m_hdr[0] = 0;
+    a.m_opt[4] = 1;
+    a.m_hdr[38] = 4;
+    a.m_nRows = 1;
+    a.m_rowText[0] = "label";
+    a.m_strListA = {"x.bin"};
+    const std::string full = Write(a);
+    for (size_t len = 0; len < full.size(); ++len) {
+        host_.ClearRecords();
+        CDataFileRec r(64);
+        ASSERT_EQ(Read(r, full.substr(0, len)), 0) << len;
+        EXPECT_EQ(r.m_hdr[38], 0) << len;
+        ASSERT_EQ(Messages(), std::vector<std::string>{kNotProper}) << len;
+    }
+}
+
+TEST_F(DataFileTest, CountsBeyondTheRecordAreRefused)
+{
+    auto expectRefused = [&](const std::string& bytes, const char* what) {
+        host_.ClearRecords();
+        CDataFileRec r(64);
+        EXPECT_EQ(Read(r, bytes), 0) << what;
+        EXPECT_EQ(Messages(), std::vector<std::string>{kNotProper}) << what;
+    };
+
+    LegacyBin base;
+    base.hdr[0] = 11;
+
+    {   // a string count above its buffer
+        std::string b = base.Build();
+        b.replace(4, 4, std::string("\xFF\x20\0\0", 4));
+        b += std::string(9000, 'a');
+        expectRefused(b, "string count");
+    }
+    {   // a reserved block above 4,096 bytes
+        LegacyBin f = base;
+        f.texts[0] = "";
+        std::string b = f.Build();
+        const size_t firstBlock = 4 + 4 * 10 + std::string("Cyclic Voltammetry").size();
+        b.replace(firstBlock, 4, std::string("\x01\x10\0\0", 4));
+        b.insert(firstBlock + 4, std::string(4097, 'r'));
+        expectRefused(b, "reserved block");
+    }
+    {   // 51 rows
+        LegacyBin f = base;
+        f.rows = 51;
+        expectRefused(f.Build(), "rows");
+    }
+    {   // negative points
+        LegacyBin f = base;
+        f.hdr[38] = -1;
+        expectRefused(f.Build(), "points");
+    }
+    {   // more points announced than stored
+        LegacyBin f = base;
+        f.hdr[38] = 10;
+        f.points.assign(9, 0.0f);
+        expectRefused(f.Build(), "short points");
+    }
+    auto circuit = [&](int32_t wires, int32_t elementWord) {
+        LegacyBin f = base;
+        f.hdr[0] = 14;
+        f.opt[4] = 1;
+        ByteSink t;
+        t.I(wires, 4);
+        if (wires >= 0 && wires <= 41) t.Raw(std::string(size_t(wires) * 180, '\0'));
+        t.I(elementWord, 4);
+        t.Raw(std::string(21 * 276, '\0'));
+        f.tail = t.bytes;
+        return f.Build();
+    };
+    expectRefused(circuit(41, 1002), "41 wires");
+    expectRefused(circuit(-1, 1002), "negative wires");
+    expectRefused(circuit(0, 1021), "21 elements");
+    expectRefused(circuit(0, -1), "negative element word");
+    {
+        CDataFileRec ok(64);
+        EXPECT_EQ(Read(ok, circuit(40, 1020)), 1);
+        EXPECT_EQ(ok.m_nElementWord, 20);
+        EXPECT_EQ(ok.m_nWires, 40);
+    }
+}
+
+TEST_F(DataFileTest, ExtraPointsBeyondTheDataLengthAreCut)
+{
+    LegacyBin f;
+    f.hdr[0] = 39;
+    f.hdr[38] = 10;
+    f.hdr[39] = 10;
+    f.points.assign(20, 3.0f);
+    f.tail = "end";
+    CDataFileRec r(16);
+    ASSERT_EQ(Read(r, f.Build()), 1);
+    EXPECT_EQ(r.m_hdr[38], 10);
+    EXPECT_EQ(r.m_hdr[39], 6);
+    EXPECT_EQ(r.m_file.Remaining(), 3u);
+    EXPECT_EQ(host_.MessageBoxes().size(), 1u);
+}
+
+TEST_F(DataFileTest, WriterRefusesRecordsThatBreakTheirCounts)
+{
+    const auto dir = FreshTempDir();
+    const auto path = dir / "old.bin";
+    {
+        std::ofstream(path, std::ios::binary) << "previous";
+    }
+    auto refused = [&](auto change) {
+        host_.ClearRecords();
+        CDataFileRec r(64);
+        r.m_hdr[4] = DATA_FILE_ID;
+        change(r);
+        EXPECT_EQ(r.SaveByName(path.string()), 0);
+        EXPECT_EQ(ReadAll(path), "previous");
+        EXPECT_FALSE(host_.MessageBoxes().empty());
+    };
+    refused([](CDataFileRec& r) { r.m_hdr[38] = 65; });
+    refused([](CDataFileRec& r) { r.m_hdr[0] = 8; r.m_hdr[38] = 22; });   // 3 x 22 > 64
+    refused([](CDataFileRec& r) { r.m_hdr[38] = -1; });
+    refused([](CDataFileRec& r) { r.m_nRows = 51; });
+    refused([](CDataFileRec& r) { r.m_hdr[0] = 43; r.m_hdr[38] = 30; r.m_hdr[39] = 40; });
+    refused([](CDataFileRec& r) { r.m_hdr[0] = 14; r.m_opt[5] = 1; r.m_nWires = 41; });
+
+    // A folder that cannot be written leaves nothing behind either.
+    CDataFileRec ok(64);
+    ok.m_hdr[4] = DATA_FILE_ID;
+    EXPECT_EQ(ok.SaveByName((dir / "missing" / "x.bin").string()), 0);
+    EXPECT_EQ(host_.LastMessageText(), "Can not open file for write.");
+
+    EXPECT_EQ(ok.SaveByName(path.string()), 1);
+    CDataFileRec back(64);
+    back.m_strPath = path.string();
+    back.m_bLoading = 1;
+    back.m_hdr[4] = DATA_FILE_ID;
+    EXPECT_EQ(back.OpenByName(), 1) << host_.LastMessageText();
+    EXPECT_EQ(back.m_strFolder, dir.string());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              1);   // no temporary file left over
+}
+
+// ------------------------------------------------------------------------------------
+// Computed X values
+
+TEST_F(DataFileTest, ComputedXValuesPerTechnique)
+{
+    struct Case {
+        int technique;
+        std::function<void(LegacyBin&)> set;
+        std::vector<float> x;
+    };
+    const Case cases[] = {
+        {4, [](LegacyBin& f) { f.par[12] = 0.01f; }, {0.01f, 0.02f, 0.03f}},
+        {6, [](LegacyBin& f) { f.par[0] = 0.2f; f.par[3] = -0.2f; f.par[8] = 0.004f; },
+         {0.196f, 0.192f, 0.188f}},
+        {40, [](LegacyBin& f) { f.par[28] = 0.5f; }, {0.5f, 1.0f, 1.5f}},
+        {19, [](LegacyBin& f) { f.par[8] = 0.1f; f.stepE[2] = 1; f.par[3] = 0; },
+         {0.9f, 0.8f, 0.7f}},
+        {27, [](LegacyBin& f) {
+             f.segEnd = {1, 2, 99};
+             f.sweepFrom[0] = 1;
+             f.sweepTo[0] = 0;
+             f.sweepFrom[1] = 5;
+             f.sweepTo[1] = 6;
+             f.par[12] = 0.1f;
+             f.par[27] = 2;
+         },
+         {0.9f, 2, 5.1f}},
+        {39, [](LegacyBin& f) {
+             f.sweepFrom[0] = 0;
+             f.sweepTo[0] = 0.1f;
+             f.par[14] = 0.05f;
+         },
+         {0, 0.05f, 0.1f}},
+    };
+    for (const Case& c : cases) {
+        LegacyBin f;
+        f.hdr[0] = c.technique;
+        f.hdr[38] = 3;
+        c.set(f);
+        CDataFileRec probe(64);
+        probe.m_hdr[0] = c.technique;
+        int32_t m;
+        const auto slots = DataPointLayout(probe, m);
+        f.points.assign(3 * slots.size(), 0.0f);
+        CDataFileRec r(64);
+        ASSERT_EQ(Read(r, f.Build()), 1) << c.technique;
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.m_pDataX[i], c.x[i], 1e-5) << c.technique;
+    }
+}
+
+// ------------------------------------------------------------------------------------
+// Compact X-Y layout
+
+TEST_F(DataFileTest, CompactXyLayout)
+{
+    ByteSink s;
+    s.U(0xBEEF, 2);   // anything
+    s.U(9, 2);
+    s.I(3, 2);
+    for (int i = 0; i < 3; ++i) {
+        s.F(float(i));
+        s.F(float(10 * i));
+    }
+    for (const char* t : {"skip", "one", "two", "three", "four", "header", "note"}) s.Text(t, 2);
+    CDataFileRec r(16);
+    r.m_bLoading = 1;
+    r.m_opt[37] = 0;
+    r.m_file.bytes = s.bytes;
+    ASSERT_EQ(r.TransferXYFile(), 1);
+    EXPECT_EQ(r.m_hdr[38], 3);
+    EXPECT_EQ(r.m_pDataY[2], 20);
+    EXPECT_EQ(r.m_strText1, "one");
+    EXPECT_EQ(r.m_strText4, "four");
+    EXPECT_EQ(r.m_strHeader, "header");
+    EXPECT_EQ(r.m_strNote, "note");
+    EXPECT_EQ(r.m_opt[37], 1);
+
+    auto refused = [&](std::string bytes, const char* message) {
+        host_.ClearRecords();
+        CDataFileRec x(16);
+        x.m_bLoading = 1;
+        x.m_file.bytes = std::move(bytes);
+        EXPECT_EQ(x.TransferXYFile(), 0);
+        EXPECT_EQ(host_.LastMessageText(), message);
+    };
+    std::string newer = s.bytes;
+    newer[2] = 29;
+    refused(newer, "This file was generated with a newer software version.\nPlease update your "
+                   "software.");
+    std::string tooMany = s.bytes;
+    tooMany[4] = 17;   // above the data length of 16
+    refused(tooMany, "Not a proper data file.");
+    refused(s.bytes.substr(0, s.bytes.size() - 1), "Not a proper data file.");
+    ByteSink negative;
+    negative.U(0, 2);
+    negative.U(28, 2);
+    negative.I(-1, 4);
+    refused(negative.bytes, "Not a proper data file.");
+}
+
+// ------------------------------------------------------------------------------------
+// Seed corpus of the fuzz target: a few small files of the kinds above. Set
+// QRX_WRITE_BIN_CORPUS to a folder to refresh the checked-in seeds.
+
+TEST_F(DataFileTest, WritesSeedFiles)
+{
+    const char* target = std::getenv("QRX_WRITE_BIN_CORPUS");
+    const std::filesystem::path dir = target && *target ? target : FreshTempDir();
+    std::filesystem::create_directories(dir);
+    auto save = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        CDataFileRec r(64);
+        EXPECT_EQ(Read(r, bytes), 1) << name;
+    };
+
+    CDataFileRec cv(64);
+    cv.m_opt[4] = 1;
+    cv.m_opt[36] = 1;
+    cv.m_hdr[38] = 4;
+    cv.m_nRows = 1;
+    cv.m_strHeader = "Ω";
+    cv.m_strMechanism = "A + e = B";
+    save("cv_sim_v28.bin", Write(cv));
+
+    CDataFileRec imp(64);
+    imp.m_hdr[0] = 14;
+    imp.m_opt[5] = 1;
+    imp.m_hdr[38] = 2;
+    imp.m_nWires = 1;
+    save("imp_fit_v28.bin", Write(imp));
+
+    // Damaged and compact files: the reader must refuse or read them without harm.
+    const std::string full = cv.m_file.bytes;
+    std::ofstream(dir / "cv_truncated.bin", std::ios::binary) << full.substr(0, full.size() / 2);
+    ByteSink xy;
+    xy.U(0, 2);
+    xy.U(9, 2);
+    xy.I(2, 2);
+    for (float v : {0.1f, 1e-6f, 0.2f, 2e-6f}) xy.F(v);
+    for (int k = 0; k < 7; ++k) xy.Text("t", 2);
+    std::ofstream(dir / "compact_v9.xy", std::ios::binary) << xy.bytes;
+
+    for (int version : {1, 9, 12, 19, 25}) {
+        LegacyBin f;
+        f.version = version;
+        f.hdr[0] = version == 25 ? 43 : 4;
+        f.hdr[38] = 2;
+        f.hdr[39] = 1;
+        f.points.assign(version < 4 ? 8 : version == 25 ? 9 : 2, 1.0f);
+        save(("legacy_v" + std::to_string(version) + ".bin").c_str(), f.Build());
+    }
+}
+
+} // namespace
+} // namespace qrx

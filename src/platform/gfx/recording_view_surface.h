@@ -1,0 +1,55 @@
+// A view surface without a window, for tests of view code: paints are driven by the test
+// (Paint), deferred operations run when the test says so (RunDeferred), and everything
+// drawn, through the paint or GetDC, lands in one RecordingBackend.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "platform/gfx/recording_backend.h"
+#include "platform/gfx/view_surface.h"
+
+namespace qrx::platform {
+
+class RecordingViewSurface : public ViewSurface {
+public:
+    explicit RecordingViewSurface(Size client = {640, 480});
+
+    void SetPaintHandler(PaintHandler handler) override { handler_ = std::move(handler); }
+    void SetEraseBackground(bool erase, COLORREF color = RGB(255, 255, 255)) override;
+    Size ClientSize() const override { return client_; }
+    std::unique_ptr<DeviceContext> GetDC() override;
+    void Invalidate() override { ++invalidations_; }
+    void ShowDrawing() override { ++shows_; }
+    void RequestDeferred(std::function<void()> op) override;
+    bool InPaint() const override { return paintDepth_ > 0; }
+    bool CopyToClipboard() override;
+
+    // A new client size; a zero width or height (a minimised window) keeps the last one.
+    void Resize(Size client);
+    // One paint: the erase (recorded as a fill) and the handler.
+    void Paint();
+    // Runs the deferred operations queued so far, in order; returns how many ran.
+    size_t RunDeferred();
+    size_t PendingDeferred() const { return deferred_.size(); }
+
+    RecordingBackend& Recorder() { return recorder_; }
+    int Invalidations() const { return invalidations_; }
+    int Shows() const { return shows_; }
+    int ClipboardCopies() const { return clipboardCopies_; }
+
+private:
+    RecordingBackend recorder_;
+    PaintHandler handler_;
+    Size client_;
+    bool erase_ = true;
+    COLORREF eraseColor_ = RGB(255, 255, 255);
+    int paintDepth_ = 0;
+    int invalidations_ = 0;
+    int shows_ = 0;
+    int clipboardCopies_ = 0;
+    std::deque<std::function<void()>> deferred_;
+};
+
+} // namespace qrx::platform

@@ -1,0 +1,65 @@
+// What program code sees of a view window: a backing image it draws into through a
+// DeviceContext, a paint handler that the host calls for every paint, and the way to run a
+// long operation that a paint asks for.
+//
+// Some operations (an experiment, a simulation) are started by a paint and draw their live
+// plot while they run, pumping events so the window stays alive. Running them inside the
+// paint itself would nest a whole run in a paint event, so the paint handler only calls
+// RequestDeferred(op); the host runs `op` on the same thread right after the paint returns
+// (a queued call), and the operation draws through GetDC() and calls ShowDrawing() to put
+// what it drew on screen. Paints that arrive meanwhile call the handler again as usual.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/gfx/device_context.h"
+#include "platform/gfx/gdi_types.h"
+
+namespace qrx::platform {
+
+class ViewSurface {
+public:
+    using PaintHandler = std::function<void(DeviceContext& dc)>;
+
+    virtual ~ViewSurface() = default;
+
+    // Called for every paint with a DC on the backing image (MM_TEXT, device = client
+    // pixels, background already erased to the erase colour when erasing is on).
+    virtual void SetPaintHandler(PaintHandler handler) = 0;
+    // Whether a paint erases the backing image before calling the handler (default on).
+    virtual void SetEraseBackground(bool erase, COLORREF color = RGB(255, 255, 255)) = 0;
+
+    // Client size in pixels. When the window becomes zero-sized (minimised) it keeps the
+    // last non-zero size.
+    virtual Size ClientSize() const = 0;
+
+    // A DC that draws into the backing image outside a paint (the window DC of mouse marks
+    // and running operations). Several may be open at once, also during a paint.
+    virtual std::unique_ptr<DeviceContext> GetDC() = 0;
+
+    // Asks for a paint: the handler runs again from the event loop.
+    virtual void Invalidate() = 0;
+    // Shows the backing image as it is, without calling the handler (after drawing
+    // through GetDC()).
+    virtual void ShowDrawing() = 0;
+
+    // From inside the paint handler: run `op` right after this paint, on the same thread.
+    // Requests made outside a paint are also queued. Operations run in request order.
+    virtual void RequestDeferred(std::function<void()> op) = 0;
+    // True while the paint handler is running.
+    virtual bool InPaint() const = 0;
+
+    // Puts a copy of the backing image on the clipboard as a bitmap; false when it cannot.
+    virtual bool CopyToClipboard() = 0;
+};
+
+// A device context on a printer page: `nativePrinter` is what the print target hands out
+// (PrintTarget::NativePrinter()). The toolkit host installs the factory; without one, or
+// for a null printer, the result is nullptr. Line widths and pixel-sized fonts are scaled
+// to the printer's resolution (see DeviceCaps::pixelScale).
+using PrinterDcFactory = std::function<std::unique_ptr<DeviceContext>(void* nativePrinter)>;
+void SetPrinterDcFactory(PrinterDcFactory factory);
+std::unique_ptr<DeviceContext> CreatePrinterDC(void* nativePrinter);
+
+} // namespace qrx::platform

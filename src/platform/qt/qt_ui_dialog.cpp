@@ -1,0 +1,373 @@
+#include "platform/qt/qt_ui_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+namespace qrx::platform {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+// Qt shows "&" mnemonics like the original platform; the template's captions carry them.
+QString Caption(const std::string& s) { return Q(s); }
+
+constexpr int kTreeHandleRole = Qt::UserRole + 1;
+
+} // namespace
+
+QtUiDialog::QtUiDialog(Dialog& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog)
+{
+    setModal(true);
+    setObjectName(QStringLiteral("dialog-%1").arg(dialog.TemplateId()));
+    // The dialog unit base: average width of the alphabet and the height of the font.
+    QFontMetrics fm(font());
+    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    avgCharWidth_ = (fm.horizontalAdvance(alphabet) / 26 + 1) / 2;
+    charHeight_ = fm.height();
+    Build();
+    connect(qApp, &QApplication::focusChanged, this, &QtUiDialog::OnAppFocusChanged);
+}
+
+QtUiDialog::~QtUiDialog()
+{
+    // Focus moves while the widgets are torn down; this window must not hear of it.
+    disconnect(qApp, nullptr, this, nullptr);
+    for (auto& [id, t] : timers_) t->stop();
+    if (dialog_.Surface() == this) dialog_.AttachSurface(nullptr);
+}
+
+int QtUiDialog::DluX(int dlu) const { return DluToPixelsX(dlu, avgCharWidth_); }
+int QtUiDialog::DluY(int dlu) const { return DluToPixelsY(dlu, charHeight_); }
+
+QWidget* QtUiDialog::ControlWidget(int id) const
+{
+    auto it = widgets_.find(id);
+    return it == widgets_.end() ? nullptr : it->second;
+}
+
+void QtUiDialog::Build()
+{
+    const DialogTemplate& t = dialog_.Template();
+    setWindowTitle(Q(dialog_.Caption()));
+    setFixedSize(std::max(1, DluX(t.width)), std::max(1, DluY(t.height)));
+
+    QLabel* pendingBuddy = nullptr;
+    int index = 0;
+    for (ControlState& s : dialog_.Controls()) {
+        const ControlTemplate& c = s.tmpl;
+        const int id = c.id;
+        QWidget* w = nullptr;
+        switch (c.kind) {
+        case ControlKind::Static: {
+            auto* l = new QLabel(Caption(s.text), this);
+            if (c.style & kStyleRight) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c.style & kStyleCenter) l->setAlignment(Qt::AlignCenter);
+            if (s.text.find('&') != std::string::npos) pendingBuddy = l;
+            else l->setTextFormat(Qt::PlainText);
+            w = l;
+            break;
+        }
+        case ControlKind::Edit:
+            if (c.style & kStyleMultiline) {
+                auto* e = new QPlainTextEdit(this);
+                e->setReadOnly(c.style & kStyleReadOnly);
+                connect(e, &QPlainTextEdit::textChanged, this, [this, id, e] {
+                    if (!pushing_) dialog_.UserSetText(id, S(e->toPlainText()));
+                });
+                w = e;
+            } else {
+                auto* e = new QLineEdit(this);
+                e->setReadOnly(c.style & kStyleReadOnly);
+                if (c.style & kStylePassword) e->setEchoMode(QLineEdit::Password);
+                if (c.style & kStyleRight) e->setAlignment(Qt::AlignRight);
+                connect(e, &QLineEdit::textChanged, this, [this, id](const QString& text) {
+                    if (!pushing_) dialog_.UserSetText(id, S(text));
+                });
+                w = e;
+            }
+            break;
+        case ControlKind::DropList:
+        case ControlKind::Combo: {
+            auto* cb = new QComboBox(this);
+            cb->setEditable(c.kind == ControlKind::Combo);
+            cb->setInsertPolicy(QComboBox::NoInsert);
+            connect(cb, &QComboBox::activated, this, [this, id](int i) {
+                if (!pushing_) dialog_.UserSelect(id, i);
+            });
+            if (cb->lineEdit()) {
+                connect(cb->lineEdit(), &QLineEdit::textEdited, this, [this, id](const QString& text) {
+                    if (!pushing_) dialog_.UserSetText(id, S(text));
+                });
+            }
+            w = cb;
+            break;
+        }
+        case ControlKind::CheckBox: {
+            auto* b = new QCheckBox(Caption(s.text), this);
+            b->setTristate(c.style & kStyleTriState);
+            connect(b, &QCheckBox::clicked, this, [this, id] {
+                if (!pushing_) dialog_.UserClick(id);
+            });
+            w = b;
+            break;
+        }
+        case ControlKind::RadioButton: {
+            auto* b = new QRadioButton(Caption(s.text), this);
+            b->setAutoExclusive(false);  // the dialog object checks and clears the group
+            connect(b, &QRadioButton::clicked, this, [this, id] {
+                if (!pushing_) dialog_.UserClick(id);
+            });
+            w = b;
+            break;
+        }
+        case ControlKind::PushButton: {
+            auto* b = new QPushButton(Caption(s.text), this);
+            b->setAutoDefault(false);
+            b->setDefault(c.style & kStyleDefault);
+            connect(b, &QPushButton::clicked, this, [this, id] {
+                if (!pushing_) dialog_.UserClick(id);
+            });
+            w = b;
+            break;
+        }
+        case ControlKind::ListBox: {
+            auto* l = new QListWidget(this);
+            connect(l, &QListWidget::currentRowChanged, this, [this, id](int row) {
+                if (!pushing_ && row >= 0) dialog_.UserSelect(id, row);
+            });
+            connect(l, &QListWidget::itemDoubleClicked, this, [this, id] { dialog_.UserDoubleClick(id); });
+            w = l;
+            break;
+        }
+        case ControlKind::ListView:
+        case ControlKind::Tree: {
+            auto* tw = new QTreeWidget(this);
+            const bool isList = c.kind == ControlKind::ListView;
+            if (isList) {
+                QStringList headers;
+                for (const auto& h : c.items) headers << Q(h);
+                tw->setColumnCount(std::max<int>(1, int(headers.size())));
+                tw->setHeaderLabels(headers);
+                tw->setRootIsDecorated(false);
+                tw->setSelectionBehavior(QAbstractItemView::SelectRows);
+            } else {
+                tw->setHeaderHidden(true);
+            }
+            connect(tw, &QTreeWidget::currentItemChanged, this, [this, id, tw, isList](QTreeWidgetItem* item) {
+                if (pushing_ || !item) return;
+                int v = isList ? tw->indexOfTopLevelItem(item) : item->data(0, kTreeHandleRole).toInt();
+                dialog_.UserSelect(id, v);
+            });
+            connect(tw, &QTreeWidget::itemDoubleClicked, this, [this, id] { dialog_.UserDoubleClick(id); });
+            if (!isList) {
+                auto expand = [this, id](QTreeWidgetItem* item, bool on) {
+                    if (pushing_) return;
+                    int h = item->data(0, kTreeHandleRole).toInt();
+                    ControlState* st = dialog_.FindState(id);
+                    if (st && h > 0 && h <= int(st->tree.size())) st->tree[h - 1].expanded = on;
+                };
+                connect(tw, &QTreeWidget::itemExpanded, this, [expand](QTreeWidgetItem* i) { expand(i, true); });
+                connect(tw, &QTreeWidget::itemCollapsed, this, [expand](QTreeWidgetItem* i) { expand(i, false); });
+            }
+            w = tw;
+            break;
+        }
+        case ControlKind::GroupBox:
+            w = new QGroupBox(Caption(s.text), this);
+            break;
+        }
+        if (!w) continue;
+        w->setGeometry(DluX(c.rect.x), DluY(c.rect.y), std::max(0, DluX(c.rect.width)),
+                       std::max(0, DluY(c.rect.height)));
+        if (c.kind == ControlKind::GroupBox) w->lower();
+        if (pendingBuddy && c.kind != ControlKind::Static && c.kind != ControlKind::GroupBox) {
+            pendingBuddy->setBuddy(w);
+            pendingBuddy = nullptr;
+        }
+        w->setObjectName(QString::number(id == -1 ? -1000 - index : id));
+        if (id != 0 && id != -1) widgets_[id] = w;
+        ++index;
+    }
+    SyncAll();
+}
+
+void QtUiDialog::SyncAll()
+{
+    for (const ControlState& s : dialog_.Controls()) {
+        for (ControlChange what : {ControlChange::Items, ControlChange::Text, ControlChange::Check,
+                                   ControlChange::Selection, ControlChange::Enabled, ControlChange::Visible})
+            ControlChanged(s.Id(), what);
+    }
+}
+
+void QtUiDialog::SyncItems(const ControlState& s, QWidget* w)
+{
+    if (auto* cb = qobject_cast<QComboBox*>(w)) {
+        cb->clear();
+        for (const auto& item : s.items) cb->addItem(Q(item));
+    } else if (auto* lw = qobject_cast<QListWidget*>(w)) {
+        lw->clear();
+        for (const auto& item : s.items) lw->addItem(Q(item));
+    } else if (auto* tw = qobject_cast<QTreeWidget*>(w)) {
+        tw->clear();
+        if (s.Kind() == ControlKind::ListView) {
+            for (size_t i = 0; i < s.items.size(); ++i) {
+                auto* item = new QTreeWidgetItem(tw);
+                item->setText(0, Q(s.items[i]));
+                const auto& sub = s.subItems[i];
+                for (size_t c = 0; c < sub.size(); ++c) item->setText(int(c) + 1, Q(sub[c]));
+            }
+        } else {
+            std::vector<QTreeWidgetItem*> made(s.tree.size(), nullptr);
+            for (size_t i = 0; i < s.tree.size(); ++i) {
+                const TreeNode& n = s.tree[i];
+                QTreeWidgetItem* parent = (n.parent > 0 && size_t(n.parent) <= i) ? made[n.parent - 1] : nullptr;
+                auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tw);
+                item->setText(0, Q(n.text));
+                item->setData(0, kTreeHandleRole, int(i) + 1);
+                made[i] = item;
+            }
+            for (size_t i = 0; i < s.tree.size(); ++i) made[i]->setExpanded(s.tree[i].expanded);
+        }
+    }
+}
+
+void QtUiDialog::SyncSelection(const ControlState& s, QWidget* w)
+{
+    if (auto* cb = qobject_cast<QComboBox*>(w)) {
+        cb->setCurrentIndex(s.selection);
+        if (cb->isEditable() && cb->currentText() != Q(s.text)) cb->setEditText(Q(s.text));
+    } else if (auto* lw = qobject_cast<QListWidget*>(w)) {
+        lw->setCurrentRow(s.selection);
+    } else if (auto* tw = qobject_cast<QTreeWidget*>(w)) {
+        QTreeWidgetItem* target = nullptr;
+        if (s.Kind() == ControlKind::ListView) {
+            target = tw->topLevelItem(s.selection);
+        } else {
+            for (QTreeWidgetItemIterator it(tw); *it; ++it)
+                if ((*it)->data(0, kTreeHandleRole).toInt() == s.selection) target = *it;
+        }
+        tw->setCurrentItem(target);
+        if (!target) tw->clearSelection();
+    }
+}
+
+void QtUiDialog::ControlChanged(int controlId, ControlChange what)
+{
+    const ControlState* s = dialog_.FindState(controlId);
+    QWidget* w = ControlWidget(controlId);
+    if (!s || !w) return;
+    pushing_ = true;
+    QSignalBlocker block(w);
+    switch (what) {
+    case ControlChange::Text:
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            if (e->text() != Q(s->text)) e->setText(Q(s->text));
+        } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+            if (p->toPlainText() != Q(s->text)) p->setPlainText(Q(s->text));
+        } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+            if (cb->isEditable() && cb->currentText() != Q(s->text)) cb->setEditText(Q(s->text));
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            l->setText(Q(s->text));
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            b->setText(Q(s->text));
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            g->setTitle(Q(s->text));
+        }
+        break;
+    case ControlChange::Check:
+        if (auto* cbx = qobject_cast<QCheckBox*>(w))
+            cbx->setCheckState(s->check == 2 ? Qt::PartiallyChecked : s->check ? Qt::Checked : Qt::Unchecked);
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->setChecked(s->check != 0);
+        break;
+    case ControlChange::Items:
+        SyncItems(*s, w);
+        SyncSelection(*s, w);
+        break;
+    case ControlChange::Selection:
+        SyncSelection(*s, w);
+        break;
+    case ControlChange::Enabled:
+        w->setEnabled(s->enabled);
+        break;
+    case ControlChange::Visible:
+        w->setVisible(s->visible);
+        break;
+    case ControlChange::TextSelection:
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            if (s->textSelected) e->selectAll();
+        } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+            if (s->textSelected && cb->lineEdit()) cb->lineEdit()->selectAll();
+        } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+            if (s->textSelected) p->selectAll();
+        }
+        break;
+    }
+    pushing_ = false;
+}
+
+void QtUiDialog::FocusChanged(int controlId)
+{
+    if (QWidget* w = ControlWidget(controlId)) w->setFocus(Qt::OtherFocusReason);
+}
+
+void QtUiDialog::OnAppFocusChanged(QWidget*, QWidget* now)
+{
+    for (const auto& [id, w] : widgets_) {
+        if (now && (w == now || w->isAncestorOf(now))) {
+            dialog_.HostFocus(id);
+            return;
+        }
+    }
+}
+
+void QtUiDialog::CaptionChanged() { setWindowTitle(Q(dialog_.Caption())); }
+
+void QtUiDialog::TimerChanged(int timerId, unsigned intervalMs)
+{
+    auto it = timers_.find(timerId);
+    if (intervalMs == 0) {
+        if (it != timers_.end()) {
+            it->second->stop();
+            it->second->deleteLater();
+            timers_.erase(it);
+        }
+        return;
+    }
+    QTimer* t = it != timers_.end() ? it->second : nullptr;
+    if (!t) {
+        t = new QTimer(this);
+        connect(t, &QTimer::timeout, this, [this, timerId] { dialog_.TimerFired(timerId); });
+        timers_[timerId] = t;
+    }
+    t->start(int(std::min<unsigned>(intervalMs, 0x7fffffffu)));
+}
+
+void QtUiDialog::Ended(int result)
+{
+    for (auto& [id, t] : timers_) t->stop();
+    QDialog::done(result);
+}
+
+// Enter without a default button and the window's own accept path: OK as the user's click.
+void QtUiDialog::accept() { dialog_.UserClick(IDOK); }
+
+// Escape and the close box.
+void QtUiDialog::reject() { dialog_.UserClose(); }
+
+} // namespace qrx::platform

@@ -1,0 +1,55 @@
+// A modal dialog built with Qt widgets from a dialog template. The dialog object keeps the
+// state; this window mirrors it (DialogSurface) and reports the user's actions back.
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+#include <map>
+
+#include "platform/ui/dialog.h"
+
+class QWidget;
+
+namespace qrx::platform {
+
+class QtUiDialog : public QDialog, public DialogSurface {
+    Q_OBJECT
+public:
+    QtUiDialog(Dialog& dialog, QWidget* parent = nullptr);
+    ~QtUiDialog() override;
+
+    // The widget of a control id (nullptr when none).
+    QWidget* ControlWidget(int id) const;
+
+    // DialogSurface.
+    void ControlChanged(int controlId, ControlChange what) override;
+    void FocusChanged(int controlId) override;
+    void CaptionChanged() override;
+    void TimerChanged(int timerId, unsigned intervalMs) override;
+    void Ended(int result) override;
+
+    // Dialog units to pixels with this window's font.
+    int DluX(int dlu) const;
+    int DluY(int dlu) const;
+
+public slots:
+    void accept() override;
+    void reject() override;
+
+private:
+    void Build();
+    void SyncAll();
+    void SyncItems(const ControlState& s, QWidget* w);
+    void SyncSelection(const ControlState& s, QWidget* w);
+    void OnAppFocusChanged(QWidget* old, QWidget* now);
+
+    Dialog& dialog_;
+    std::map<int, QWidget*> widgets_;
+    std::map<int, QTimer*> timers_;
+    int avgCharWidth_ = 6;
+    int charHeight_ = 13;
+    bool pushing_ = false;
+};
+
+} // namespace qrx::platform

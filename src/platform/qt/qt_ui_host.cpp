@@ -1,0 +1,376 @@
+#include "platform/qt/qt_ui_host.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QMenu>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QImage>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QUrl>
+
+#include "platform/clock/clock.h"
+#include "platform/qt/qt_ui_dialog.h"
+#include "platform/ui/dialog.h"
+
+namespace qrx::platform {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+struct ButtonDef {
+    QMessageBox::StandardButton qt;
+    MbResult result;
+};
+
+std::vector<ButtonDef> ButtonsOf(MbButtons b)
+{
+    using SB = QMessageBox::StandardButton;
+    switch (b) {
+    case MbButtons::Ok: return {{SB::Ok, MbResult::Ok}};
+    case MbButtons::OkCancel: return {{SB::Ok, MbResult::Ok}, {SB::Cancel, MbResult::Cancel}};
+    case MbButtons::YesNo: return {{SB::Yes, MbResult::Yes}, {SB::No, MbResult::No}};
+    case MbButtons::YesNoCancel:
+        return {{SB::Yes, MbResult::Yes}, {SB::No, MbResult::No}, {SB::Cancel, MbResult::Cancel}};
+    case MbButtons::RetryCancel: return {{SB::Retry, MbResult::Retry}, {SB::Cancel, MbResult::Cancel}};
+    case MbButtons::AbortRetryIgnore:
+        return {{SB::Abort, MbResult::Abort}, {SB::Retry, MbResult::Retry}, {SB::Ignore, MbResult::Ignore}};
+    }
+    return {{SB::Ok, MbResult::Ok}};
+}
+
+QMessageBox::Icon IconOf(MbIcon icon)
+{
+    switch (icon) {
+    case MbIcon::Error: return QMessageBox::Critical;
+    case MbIcon::Warning: return QMessageBox::Warning;
+    case MbIcon::Information: return QMessageBox::Information;
+    case MbIcon::Question: return QMessageBox::Question;
+    case MbIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+Qt::CursorShape QtCursor(CursorShape s)
+{
+    switch (s) {
+    case CursorShape::Arrow: return Qt::ArrowCursor;
+    case CursorShape::Wait: return Qt::WaitCursor;
+    case CursorShape::Cross: return Qt::CrossCursor;
+    case CursorShape::IBeam: return Qt::IBeamCursor;
+    case CursorShape::SizeAll: return Qt::SizeAllCursor;
+    case CursorShape::SizeWE: return Qt::SizeHorCursor;
+    case CursorShape::SizeNS: return Qt::SizeVerCursor;
+    case CursorShape::Hand: return Qt::PointingHandCursor;
+    }
+    return Qt::ArrowCursor;
+}
+
+class QtPrintTarget : public PrintTarget {
+public:
+    explicit QtPrintTarget(QPrinter& p) : printer_(p) {}
+    int DotsPerInchX() const override { return printer_.logicalDpiX(); }
+    int DotsPerInchY() const override { return printer_.logicalDpiY(); }
+    int PageWidthDots() const override { return printer_.pageLayout().paintRectPixels(printer_.resolution()).width(); }
+    int PageHeightDots() const override { return printer_.pageLayout().paintRectPixels(printer_.resolution()).height(); }
+    bool NewPage() override { return printer_.newPage(); }
+    void* NativePrinter() override { return &printer_; }
+
+private:
+    QPrinter& printer_;
+};
+
+void Configure(QPrinter& printer, const PrintSettings& s)
+{
+    if (!s.printerName.empty()) printer.setPrinterName(Q(s.printerName));
+    if (!s.outputFile.empty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(Q(s.outputFile));
+    }
+    printer.setCopyCount(std::max(1, s.copies));
+    printer.setPageOrientation(s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    if (s.pageRange) printer.setFromTo(std::max(1, s.fromPage), std::max(s.fromPage, s.toPage));
+}
+
+} // namespace
+
+void FillQtMenu(QMenu* target, const Menu& menu, const CommandRouter* states)
+{
+    for (const MenuItem& m : menu) {
+        switch (m.type) {
+        case MenuItem::Type::Separator:
+            target->addSeparator();
+            break;
+        case MenuItem::Type::Popup:
+            FillQtMenu(target->addMenu(Q(m.text)), m.items, states);
+            break;
+        case MenuItem::Type::Command: {
+            QString text = Q(m.text);
+            if (!m.accelerator.empty()) text += '\t' + Q(m.accelerator);
+            QAction* a = target->addAction(text);
+            a->setData(m.id);
+            if (states) {
+                CmdUI ui = states->Update(m.id);
+                a->setEnabled(ui.Enabled());
+                if (ui.Check() || ui.Radio()) {
+                    a->setCheckable(true);
+                    a->setChecked(ui.Check() != 0);
+                }
+                if (ui.Text()) a->setText(Q(*ui.Text()));
+            }
+            break;
+        }
+        }
+    }
+}
+
+std::string QtFilterString(const std::vector<FileFilter>& filters)
+{
+    std::string out;
+    for (const auto& f : filters) {
+        if (!out.empty()) out += ";;";
+        std::string name = f.name;
+        // Qt reads the patterns from the parentheses of the name; add them when missing.
+        std::string patterns = f.patterns;
+        for (char& ch : patterns)
+            if (ch == ';') ch = ' ';
+        if (name.find('(') == std::string::npos) name += " (" + patterns + ")";
+        out += name;
+    }
+    return out;
+}
+
+QtUiHost::QtUiHost() = default;
+
+QtUiHost::~QtUiHost()
+{
+    if (GetUiHost() == this) {
+        SetUiHost(nullptr);
+        SetEventPump(nullptr);
+    }
+    if (overrideCursor_) QApplication::restoreOverrideCursor();
+    window_.reset();
+}
+
+void QtUiHost::Install()
+{
+    SetUiHost(this);
+    SetEventPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+}
+
+void QtUiHost::SetChildWidgetFactory(QtUiMainWindow::ChildWidgetFactory factory)
+{
+    factory_ = std::move(factory);
+}
+
+QWidget* QtUiHost::DialogParent() const
+{
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return window_.get();
+}
+
+MbResult QtUiHost::Show(const MessageBoxRequest& request)
+{
+    QMessageBox box(DialogParent());
+    box.setWindowTitle(Q(request.caption.empty() ? ApplicationTitle() : request.caption));
+    box.setText(Q(request.text));
+    box.setIcon(IconOf(request.icon));
+    auto defs = ButtonsOf(request.buttons);
+    std::vector<QPushButton*> buttons;
+    for (const auto& d : defs) buttons.push_back(box.addButton(d.qt));
+    int def = (request.defaultButton >= 0 && request.defaultButton < int(defs.size())) ? request.defaultButton : 0;
+    box.setDefaultButton(buttons[def]);
+    box.exec();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i]) return defs[i].result;
+    // Closed without a button (Escape where there is no Cancel): the default answer.
+    for (const auto& d : defs)
+        if (d.result == MbResult::Cancel) return MbResult::Cancel;
+    return defs[def].result;
+}
+
+void QtUiHost::Beep() { QApplication::beep(); }
+
+int QtUiHost::RunModalDialog(Dialog& dialog)
+{
+    QtUiDialog w(dialog, DialogParent());
+    dialog.AttachSurface(&w);
+    dialog.Initialize();
+    int r = dialog.Result();
+    if (dialog.IsOpen()) {
+        int qtResult = w.exec();
+        r = dialog.IsOpen() ? qtResult : dialog.Result();
+        if (dialog.IsOpen()) dialog.EndDialog(r == 0 ? IDCANCEL : r);
+        r = dialog.Result();
+    }
+    dialog.AttachSurface(nullptr);
+    return r;
+}
+
+FileDialogResult QtUiHost::ShowFileDialog(const FileDialogRequest& request)
+{
+    QFileDialog dlg(DialogParent());
+    dlg.setWindowTitle(Q(request.title.empty() ? (request.save ? "Save As" : "Open") : request.title));
+    dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(request.save ? QFileDialog::AnyFile
+                                 : request.multiSelect ? QFileDialog::ExistingFiles
+                                                       : (request.fileMustExist ? QFileDialog::ExistingFile
+                                                                                : QFileDialog::AnyFile));
+    if (!request.overwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    QStringList names;
+    std::string filterText = QtFilterString(request.filters);
+    if (!filterText.empty()) {
+        names = Q(filterText).split(QStringLiteral(";;"));
+        dlg.setNameFilters(names);
+        if (request.filterIndex >= 0 && request.filterIndex < names.size())
+            dlg.selectNameFilter(names[request.filterIndex]);
+    }
+    if (!request.defaultExtension.empty()) dlg.setDefaultSuffix(Q(request.defaultExtension));
+    if (!request.initialFolder.empty()) dlg.setDirectory(Q(request.initialFolder));
+    if (!request.initialName.empty()) dlg.selectFile(Q(request.initialName));
+    FileDialogResult r;
+    if (dlg.exec() != QDialog::Accepted) return r;
+    r.ok = true;
+    for (const QString& f : dlg.selectedFiles()) r.paths.push_back(f.toStdString());
+    r.filterIndex = std::max<qsizetype>(0, names.indexOf(dlg.selectedNameFilter()));
+    r.ok = !r.paths.empty();
+    return r;
+}
+
+void QtUiHost::SetCursorShape(CursorShape shape)
+{
+    if (shape == CursorShape::Arrow) {
+        if (overrideCursor_) QApplication::restoreOverrideCursor();
+        overrideCursor_ = false;
+        return;
+    }
+    if (overrideCursor_) QApplication::changeOverrideCursor(QCursor(QtCursor(shape)));
+    else QApplication::setOverrideCursor(QCursor(QtCursor(shape)));
+    overrideCursor_ = true;
+}
+
+bool QtUiHost::OpenHelpPage(const std::string& path, uint32_t)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
+}
+
+bool QtUiHost::SetClipboardImage(const ClipboardImage& image)
+{
+    QClipboard* cb = QGuiApplication::clipboard();
+    if (!cb) return false;
+    if (const auto* native = static_cast<const QImage*>(image.NativeImage())) {
+        if (native->isNull()) return false;
+        cb->setImage(*native);
+        return true;
+    }
+    std::vector<uint32_t> px;
+    const int w = image.Width(), h = image.Height();
+    if (w <= 0 || h <= 0 || !image.ReadPixels(px) || px.size() < size_t(w) * size_t(h)) return false;
+    QImage img(w, h, QImage::Format_ARGB32);
+    if (img.isNull()) return false;
+    for (int y = 0; y < h; ++y)
+        std::copy(px.begin() + size_t(y) * w, px.begin() + size_t(y + 1) * w,
+                  reinterpret_cast<uint32_t*>(img.scanLine(y)));
+    cb->setImage(img);
+    return true;
+}
+
+bool QtUiHost::RunPrintDialog(PrintSettings& settings)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    Configure(printer, settings);
+    printer.setFromTo(settings.fromPage, settings.toPage);
+    QPrintDialog dlg(&printer, DialogParent());
+    dlg.setMinMax(settings.minPage, std::max(settings.minPage, settings.maxPage));
+    if (dlg.exec() != QDialog::Accepted) return false;
+    settings.printerName = printer.printerName().toStdString();
+    settings.outputFile = printer.outputFileName().toStdString();
+    settings.copies = printer.copyCount();
+    settings.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+    settings.pageRange = printer.printRange() == QPrinter::PageRange;
+    if (settings.pageRange) {
+        settings.fromPage = printer.fromPage();
+        settings.toPage = printer.toPage();
+    }
+    return true;
+}
+
+bool QtUiHost::RunPrint(const PrintSettings& settings, const PrintPagesFn& draw)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    Configure(printer, settings);
+    QtPrintTarget target(printer);
+    return draw(target, settings);
+}
+
+bool QtUiHost::RunPrintPreview(const PrintSettings& settings, const PrintPagesFn& draw)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    Configure(printer, settings);
+    QPrintPreviewDialog dlg(&printer, DialogParent());
+    bool ok = true;
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter* p) {
+        QtPrintTarget target(*p);
+        ok = draw(target, settings) && ok;
+    });
+    dlg.exec();
+    return ok;
+}
+
+int QtUiHost::RunPopupMenu(const Menu& menu, int screenX, int screenY, const CommandRouter* states)
+{
+    QMenu popup(DialogParent());
+    FillQtMenu(&popup, menu, states);
+    QAction* chosen = popup.exec(QPoint(screenX, screenY));
+    return chosen ? chosen->data().toInt() : 0;
+}
+
+bool QtUiHost::RunColorDialog(uint32_t& colorref)
+{
+    QColor initial(int(colorref & 0xFF), int((colorref >> 8) & 0xFF), int((colorref >> 16) & 0xFF));
+    QColor c = QColorDialog::getColor(initial, DialogParent());
+    if (!c.isValid()) return false;
+    colorref = uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+    return true;
+}
+
+bool QtUiHost::RunFontDialog(FontChoice& font)
+{
+    QFont initial(Q(font.face), std::max(1, font.pointSize), font.weight >= 600 ? QFont::Bold : QFont::Normal,
+                  font.italic);
+    initial.setUnderline(font.underline);
+    initial.setStrikeOut(font.strikeOut);
+    bool ok = false;
+    QFont f = QFontDialog::getFont(&ok, initial, DialogParent());
+    if (!ok) return false;
+    font.face = f.family().toStdString();
+    font.pointSize = f.pointSize() > 0 ? f.pointSize() : font.pointSize;
+    font.weight = f.bold() ? 700 : 400;
+    font.italic = f.italic();
+    font.underline = f.underline();
+    font.strikeOut = f.strikeOut();
+    return true;
+}
+
+bool QtUiHost::ShowMainFrame(MainFrame& frame)
+{
+    window_.reset();
+    window_ = std::make_unique<QtUiMainWindow>(frame, factory_);
+    window_->show();
+    return true;
+}
+
+int QtUiHost::RunEventLoop() { return QApplication::exec(); }
+
+void QtUiHost::Quit(int exitCode) { QCoreApplication::exit(exitCode); }
+
+} // namespace qrx::platform

@@ -1,0 +1,197 @@
+#include "platform/qt/qt_view_host.h"
+
+#include <QMetaObject>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
+
+#include <utility>
+
+#include "platform/qt/qt_gfx_painter_backend.h"
+#include "platform/qt/qt_gfx_surface.h"
+#include "platform/ui/ui_host.h"
+
+namespace qrx::platform {
+
+// The backing image with one painter shared by every DC open on it: a paint may arrive
+// while a running operation holds a DC, and an image accepts only one active painter.
+// Each primitive sets its complete state, so the DCs do not disturb one another.
+class QtViewCanvas {
+public:
+    explicit QtViewCanvas(QSize size) : image_(size, QImage::Format_RGB32) {
+        image_.fill(Qt::white);
+    }
+    QPainter& Acquire() {
+        if (users_++ == 0) painter_.begin(&image_);
+        return painter_;
+    }
+    void Release() {
+        if (users_ > 0 && --users_ == 0) painter_.end();
+    }
+    bool Busy() const { return users_ > 0; }
+    QImage& Image() { return image_; }
+
+    // A new image of the new size, the old content kept at the top left.
+    void Resize(QSize size, QColor fill) {
+        if (Busy() || size == image_.size()) return;
+        QImage resized(size, QImage::Format_RGB32);
+        resized.fill(fill);
+        QPainter p(&resized);
+        p.drawImage(0, 0, image_);
+        p.end();
+        image_ = std::move(resized);
+    }
+
+private:
+    QImage image_;
+    QPainter painter_;
+    int users_ = 0;
+};
+
+namespace {
+
+struct CanvasBackendHolder {
+    CanvasBackendHolder(std::shared_ptr<QtViewCanvas> c)
+        : canvas(std::move(c)),
+          backend(canvas->Acquire(),
+                  DeviceCaps{canvas->Image().width(), canvas->Image().height(), 96, 96, false, 1.0},
+                  true) {}
+    std::shared_ptr<QtViewCanvas> canvas;
+    QtPainterBackend backend;
+};
+
+// A DC on the backing image; it keeps the canvas alive and releases its painter share.
+class CanvasDC : private CanvasBackendHolder, public DeviceContext {
+public:
+    explicit CanvasDC(std::shared_ptr<QtViewCanvas> c)
+        : CanvasBackendHolder(std::move(c)), DeviceContext(backend) {}
+    ~CanvasDC() override { canvas->Release(); }
+};
+
+} // namespace
+
+QtViewHost::QtViewHost(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    const QSize initial = size().isEmpty() ? QSize(1, 1) : size();
+    canvas_ = std::make_shared<QtViewCanvas>(initial);
+    if (!size().isEmpty()) lastSize_ = {width(), height()};
+}
+
+QtViewHost::~QtViewHost() = default;
+
+void QtViewHost::SetPaintHandler(PaintHandler handler) { handler_ = std::move(handler); }
+
+void QtViewHost::SetEraseBackground(bool erase, COLORREF color) {
+    erase_ = erase;
+    eraseColor_ = color;
+}
+
+Size QtViewHost::ClientSize() const { return lastSize_; }
+
+std::unique_ptr<DeviceContext> QtViewHost::GetDC() {
+    return std::make_unique<CanvasDC>(canvas_);
+}
+
+void QtViewHost::Invalidate() {
+    invalidated_ = true;
+    update();
+}
+
+void QtViewHost::ShowDrawing() {
+    showOnly_ = true;
+    update();
+}
+
+const QImage& QtViewHost::BackingImage() const { return canvas_->Image(); }
+
+void QtViewHost::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QSize s = event->size();
+    // A minimised or collapsed window reports a zero size: keep the last real one, so
+    // that code sizing drawings from the client area never divides by zero.
+    if (s.width() <= 0 || s.height() <= 0) return;
+    lastSize_ = {s.width(), s.height()};
+    resizePending_ = true;
+    invalidated_ = true;
+    ApplyPendingResize();
+}
+
+void QtViewHost::ApplyPendingResize() {
+    if (!resizePending_ || canvas_->Busy()) return;
+    canvas_->Resize(QSize(lastSize_.cx, lastSize_.cy), ToQColor(eraseColor_));
+    resizePending_ = false;
+}
+
+void QtViewHost::RunPaintHandler() {
+    ApplyPendingResize();
+    CanvasDC dc(canvas_);
+    if (erase_) {
+        DrawState none;
+        dc.Backend().FillRect(Rect{0, 0, canvas_->Image().width(), canvas_->Image().height()},
+                              eraseColor_, none);
+    }
+    if (handler_) {
+        ++paintDepth_;
+        handler_(dc);
+        --paintDepth_;
+    }
+}
+
+void QtViewHost::RenderNow() {
+    RunPaintHandler();
+    ScheduleDeferred();
+}
+
+void QtViewHost::paintEvent(QPaintEvent* event) {
+    // A paint that only shows what an operation drew leaves the handler out; any other
+    // paint (asked for, or the window uncovered or resized) draws everything again.
+    const bool showOnly = showOnly_ && !invalidated_;
+    showOnly_ = false;
+    invalidated_ = false;
+    if (!showOnly) RunPaintHandler();
+    QPainter p(this);
+    // While a running operation holds the image, a resize waits; the part of the window
+    // the image does not cover yet shows the erase colour.
+    if (canvas_->Image().size() != size()) p.fillRect(event->rect(), ToQColor(eraseColor_));
+    const QRect shown = event->rect().intersected(canvas_->Image().rect());
+    p.drawImage(shown, canvas_->Image(), shown);
+    p.end();
+    ScheduleDeferred();
+}
+
+void QtViewHost::RequestDeferred(std::function<void()> op) {
+    if (!op) return;
+    deferred_.push_back(std::move(op));
+    // Inside a paint the call is queued when the paint ends; outside, at once.
+    if (paintDepth_ == 0) ScheduleDeferred();
+}
+
+void QtViewHost::ScheduleDeferred() {
+    if (deferred_.empty() || deferredScheduled_ || paintDepth_ > 0) return;
+    deferredScheduled_ = true;
+    QMetaObject::invokeMethod(this, [this] { RunDeferred(); }, Qt::QueuedConnection);
+}
+
+void QtViewHost::RunDeferred() {
+    deferredScheduled_ = false;
+    // Operations run in request order; one that pumps events may let later paints
+    // request more, which get their own queued call.
+    std::deque<std::function<void()>> batch;
+    batch.swap(deferred_);
+    QPointer<QtViewHost> self(this);
+    while (!batch.empty()) {
+        std::function<void()> op = std::move(batch.front());
+        batch.pop_front();
+        op();
+        if (self.isNull()) return;   // the window closed while the operation ran
+    }
+}
+
+bool QtViewHost::CopyToClipboard() {
+    const QImage& image = canvas_->Image();
+    if (image.width() < 2 || image.height() < 2) return false;
+    return CopyImageToClipboard(QtClipboardImage(image.copy()));
+}
+
+} // namespace qrx::platform

@@ -1,0 +1,67 @@
+// The widget that hosts a view: it keeps a backing image that program code draws into
+// through DeviceContext, calls the program's paint handler for every paint and shows the
+// image; it runs the long operations that a paint requests right after that paint, on the
+// same thread (see ViewSurface).
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "platform/gfx/view_surface.h"
+
+namespace qrx::platform {
+
+class QtViewCanvas;
+
+class QtViewHost : public QWidget, public ViewSurface {
+    Q_OBJECT
+public:
+    explicit QtViewHost(QWidget* parent = nullptr);
+    ~QtViewHost() override;
+
+    void SetPaintHandler(PaintHandler handler) override;
+    void SetEraseBackground(bool erase, COLORREF color = RGB(255, 255, 255)) override;
+    Size ClientSize() const override;
+    std::unique_ptr<DeviceContext> GetDC() override;
+    void Invalidate() override;
+    void ShowDrawing() override;
+    void RequestDeferred(std::function<void()> op) override;
+    bool InPaint() const override { return paintDepth_ > 0; }
+    bool CopyToClipboard() override;
+
+    // The backing image (what the window shows and the clipboard gets).
+    const QImage& BackingImage() const;
+    // Runs the paint handler into the backing image now, as a paint would, without
+    // putting it on screen (printing previews and tests use it).
+    void RenderNow();
+    // Deferred operations waiting for their queued call.
+    size_t PendingDeferred() const { return deferred_.size(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void RunPaintHandler();
+    void ApplyPendingResize();
+    void ScheduleDeferred();
+    void RunDeferred();
+
+    std::shared_ptr<QtViewCanvas> canvas_;
+    PaintHandler handler_;
+    bool erase_ = true;
+    COLORREF eraseColor_ = RGB(255, 255, 255);
+    Size lastSize_;
+    bool resizePending_ = false;
+    bool invalidated_ = false;
+    bool showOnly_ = false;
+    int paintDepth_ = 0;
+    bool deferredScheduled_ = false;
+    std::deque<std::function<void()>> deferred_;
+};
+
+} // namespace qrx::platform

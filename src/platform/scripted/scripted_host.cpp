@@ -1,0 +1,324 @@
+#include "platform/scripted/scripted_host.h"
+
+#include <utility>
+
+namespace qrx::platform {
+
+namespace {
+
+// The answer a box gives when nobody answers it: its default button.
+MbResult DefaultButton(const MessageBoxRequest& r)
+{
+    static const MbResult kOk[] = {MbResult::Ok};
+    static const MbResult kOkCancel[] = {MbResult::Ok, MbResult::Cancel};
+    static const MbResult kYesNo[] = {MbResult::Yes, MbResult::No};
+    static const MbResult kYesNoCancel[] = {MbResult::Yes, MbResult::No, MbResult::Cancel};
+    static const MbResult kRetryCancel[] = {MbResult::Retry, MbResult::Cancel};
+    static const MbResult kAbortRetryIgnore[] = {MbResult::Abort, MbResult::Retry, MbResult::Ignore};
+    const MbResult* list = kOk;
+    int n = 1;
+    switch (r.buttons) {
+    case MbButtons::Ok: break;
+    case MbButtons::OkCancel: list = kOkCancel; n = 2; break;
+    case MbButtons::YesNo: list = kYesNo; n = 2; break;
+    case MbButtons::YesNoCancel: list = kYesNoCancel; n = 3; break;
+    case MbButtons::RetryCancel: list = kRetryCancel; n = 2; break;
+    case MbButtons::AbortRetryIgnore: list = kAbortRetryIgnore; n = 3; break;
+    }
+    return list[(r.defaultButton >= 0 && r.defaultButton < n) ? r.defaultButton : 0];
+}
+
+class RecordingPrintTarget : public PrintTarget {
+public:
+    int DotsPerInchX() const override { return 600; }
+    int DotsPerInchY() const override { return 600; }
+    int PageWidthDots() const override { return 6600; }   // 11 x 8.5 in, landscape
+    int PageHeightDots() const override { return 5100; }
+    bool NewPage() override { ++pages; return true; }
+    void* NativePrinter() override { return nullptr; }
+    int pages = 1;
+};
+
+} // namespace
+
+// ---- DialogScript ---------------------------------------------------------------------
+
+DialogScript& DialogScript::SetText(int id, std::string text)
+{
+    steps_.push_back({Action::SetText, id, 0, std::move(text), {}});
+    return *this;
+}
+
+DialogScript& DialogScript::Select(int id, int index)
+{
+    steps_.push_back({Action::Select, id, index, {}, {}});
+    return *this;
+}
+
+DialogScript& DialogScript::SelectText(int id, std::string itemText)
+{
+    steps_.push_back({Action::SelectText, id, 0, std::move(itemText), {}});
+    return *this;
+}
+
+DialogScript& DialogScript::Check(int id, int state)
+{
+    steps_.push_back({Action::Check, id, state, {}, {}});
+    return *this;
+}
+
+DialogScript& DialogScript::Click(int id)
+{
+    steps_.push_back({Action::Click, id, 0, {}, {}});
+    return *this;
+}
+
+DialogScript& DialogScript::Close()
+{
+    steps_.push_back({Action::Close, 0, 0, {}, {}});
+    return *this;
+}
+
+DialogScript& DialogScript::Timer(int timerId)
+{
+    steps_.push_back({Action::Timer, timerId, 0, {}, {}});
+    return *this;
+}
+
+DialogScript& DialogScript::Do(std::function<void(Dialog&)> fn)
+{
+    steps_.push_back({Action::Do, 0, 0, {}, std::move(fn)});
+    return *this;
+}
+
+// ---- ScriptedHost ---------------------------------------------------------------------
+
+ScriptedHost::ScriptedHost() = default;
+
+ScriptedHost::~ScriptedHost()
+{
+    if (GetUiHost() == this) SetUiHost(nullptr);
+    if (frame_) frame_->AttachSurface(nullptr);
+}
+
+void ScriptedHost::Install() { SetUiHost(this); }
+
+void ScriptedHost::AnswerMessageBox(MbResult answer) { boxAnswers_.push_back(answer); }
+void ScriptedHost::QueueDialog(DialogScript script) { scripts_.push_back(std::move(script)); }
+
+void ScriptedHost::AnswerOpenFile(std::vector<std::string> paths, int filterIndex)
+{
+    FileDialogResult r;
+    r.ok = true;
+    r.paths = std::move(paths);
+    r.filterIndex = filterIndex;
+    fileAnswers_.push_back(std::move(r));
+}
+
+void ScriptedHost::AnswerSaveFile(std::string path, int filterIndex)
+{
+    AnswerOpenFile({std::move(path)}, filterIndex);
+}
+
+void ScriptedHost::CancelFileDialog() { fileAnswers_.push_back(FileDialogResult{}); }
+
+void ScriptedHost::AnswerPrintDialog(bool accept, PrintSettings settings)
+{
+    printAnswers_.emplace_back(accept, std::move(settings));
+}
+
+void ScriptedHost::AnswerPopupMenu(int commandId) { popupAnswers_.push_back(commandId); }
+void ScriptedHost::AnswerColor(bool accept, uint32_t colorref) { colorAnswers_.emplace_back(accept, colorref); }
+void ScriptedHost::AnswerFont(bool accept, FontChoice font) { fontAnswers_.emplace_back(accept, std::move(font)); }
+
+int ScriptedHost::RunPopupMenu(const Menu& menu, int, int, const CommandRouter*)
+{
+    popups_.push_back(MenuCommandIds(menu));
+    if (popupAnswers_.empty()) return 0;
+    int id = popupAnswers_.front();
+    popupAnswers_.pop_front();
+    return id;
+}
+
+bool ScriptedHost::RunColorDialog(uint32_t& colorref)
+{
+    if (colorAnswers_.empty()) return false;
+    auto [accept, c] = colorAnswers_.front();
+    colorAnswers_.pop_front();
+    if (accept) colorref = c;
+    return accept;
+}
+
+bool ScriptedHost::RunFontDialog(FontChoice& font)
+{
+    if (fontAnswers_.empty()) return false;
+    auto [accept, f] = fontAnswers_.front();
+    fontAnswers_.pop_front();
+    if (accept) font = f;
+    return accept;
+}
+
+std::string ScriptedHost::LastMessageText() const
+{
+    return boxes_.empty() ? std::string() : boxes_.back().request.text;
+}
+
+void ScriptedHost::ClearRecords()
+{
+    boxes_.clear();
+    dialogs_.clear();
+    fileDialogs_.clear();
+    helpTopics_.clear();
+    helpPages_.clear();
+    cursors_.clear();
+    clipboard_.clear();
+    popups_.clear();
+    beeps_ = 0;
+    pagesPrinted_ = 0;
+}
+
+MbResult ScriptedHost::Show(const MessageBoxRequest& request)
+{
+    MessageBoxRecord rec;
+    rec.request = request;
+    if (rec.request.caption.empty()) rec.request.caption = ApplicationTitle();
+    rec.dialogId = openDialogs_.empty() ? 0 : openDialogs_.back();
+    if (!boxAnswers_.empty()) {
+        rec.answer = boxAnswers_.front();
+        boxAnswers_.pop_front();
+        rec.answered = true;
+    } else {
+        rec.answer = DefaultButton(request);
+    }
+    boxes_.push_back(rec);
+    return rec.answer;
+}
+
+void ScriptedHost::Beep() { ++beeps_; }
+
+bool ScriptedHost::RunStep(Dialog& dialog, const DialogScript::Step& step, DialogRecord& record)
+{
+    using A = DialogScript::Action;
+    bool ok = true;
+    switch (step.action) {
+    case A::SetText: ok = dialog.UserSetText(step.id, step.text); break;
+    case A::Select: ok = dialog.UserSelect(step.id, step.value); break;
+    case A::SelectText: ok = dialog.UserSelectText(step.id, step.text); break;
+    case A::Check: {
+        const ControlState* s = dialog.FindState(step.id);
+        if (!s) { ok = false; break; }
+        if (s->Kind() == ControlKind::RadioButton) { ok = dialog.UserClick(step.id); break; }
+        for (int i = 0; i < 3 && ok && dialog.IsOpen() && dialog.Item(step.id).GetCheck() != step.value; ++i)
+            ok = dialog.UserClick(step.id);
+        break;
+    }
+    case A::Click: ok = dialog.UserClick(step.id); break;
+    case A::Close: dialog.UserClose(); break;
+    case A::Timer: ok = dialog.TimerFired(step.id); break;
+    case A::Do: if (step.fn) step.fn(dialog); break;
+    }
+    if (!ok) {
+        static const char* const kNames[] = {"set text", "select", "select text", "check",
+                                              "click", "close", "timer", "do"};
+        record.failedSteps.push_back(std::string(kNames[int(step.action)]) + " " +
+                                     std::to_string(step.id));
+    }
+    return ok;
+}
+
+int ScriptedHost::RunModalDialog(Dialog& dialog)
+{
+    size_t index = dialogs_.size();
+    dialogs_.push_back({dialog.TemplateId(), dialog.Caption(), IDCANCEL, false, {}});
+    openDialogs_.push_back(dialog.TemplateId());
+
+    dialog.AttachSurface(nullptr);
+    dialog.Initialize();
+
+    bool scripted = false;
+    if (!scripts_.empty() &&
+        (scripts_.front().DialogId() == 0 || scripts_.front().DialogId() == dialog.TemplateId())) {
+        DialogScript script = std::move(scripts_.front());
+        scripts_.pop_front();
+        scripted = true;
+        for (const auto& step : script.Steps()) {
+            if (!dialog.IsOpen()) break;
+            DialogRecord rec = dialogs_[index];
+            RunStep(dialog, step, rec);
+            dialogs_[index].failedSteps = rec.failedSteps;
+        }
+    }
+    bool answered = scripted && !dialog.IsOpen();
+    // Nobody closed it: it goes away as with Cancel, without any exchange.
+    if (dialog.IsOpen()) dialog.EndDialog(IDCANCEL);
+
+    openDialogs_.pop_back();
+    dialogs_[index].answered = answered;
+    dialogs_[index].result = dialog.Result();
+    dialogs_[index].caption = dialog.Caption();
+    return dialog.Result();
+}
+
+FileDialogResult ScriptedHost::ShowFileDialog(const FileDialogRequest& request)
+{
+    FileDialogRecord rec;
+    rec.request = request;
+    if (!fileAnswers_.empty()) {
+        rec.result = fileAnswers_.front();
+        fileAnswers_.pop_front();
+        rec.answered = true;
+        if (!request.multiSelect && rec.result.paths.size() > 1) rec.result.paths.resize(1);
+    }
+    fileDialogs_.push_back(rec);
+    return rec.result;
+}
+
+void ScriptedHost::SetCursorShape(CursorShape shape) { cursors_.push_back(shape); }
+
+bool ScriptedHost::OpenHelpPage(const std::string& path, uint32_t contextId)
+{
+    helpTopics_.push_back(contextId);
+    helpPages_.push_back(path);
+    return true;
+}
+
+bool ScriptedHost::SetClipboardImage(const ClipboardImage& image)
+{
+    clipboard_.emplace_back(image.Width(), image.Height());
+    return true;
+}
+
+bool ScriptedHost::RunPrintDialog(PrintSettings& settings)
+{
+    if (printAnswers_.empty()) return false;
+    auto [accept, chosen] = printAnswers_.front();
+    printAnswers_.pop_front();
+    if (accept) settings = chosen;
+    return accept;
+}
+
+bool ScriptedHost::RunPrint(const PrintSettings& settings, const PrintPagesFn& draw)
+{
+    RecordingPrintTarget target;
+    bool ok = draw(target, settings);
+    pagesPrinted_ += target.pages;
+    return ok;
+}
+
+bool ScriptedHost::RunPrintPreview(const PrintSettings& settings, const PrintPagesFn& draw)
+{
+    RecordingPrintTarget target;
+    return draw(target, settings);
+}
+
+bool ScriptedHost::ShowMainFrame(MainFrame& frame)
+{
+    frame_ = &frame;
+    return true;
+}
+
+int ScriptedHost::RunEventLoop() { return exitCode_; }
+
+void ScriptedHost::Quit(int exitCode) { exitCode_ = exitCode; }
+
+} // namespace qrx::platform

@@ -1,0 +1,155 @@
+// The test host: answers message boxes, file dialogs and print dialogs from queues, drives
+// modal dialogs from per-dialog scripts (the dialog's real handlers and data exchange run),
+// and records everything shown. It never blocks: an unanswered box takes its default
+// button, an unscripted dialog is cancelled, and both are recorded as unanswered.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/dialog.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/ui_host.h"
+
+namespace qrx::platform {
+
+// What to do with one dialog, step by step, as the user would.
+class DialogScript {
+public:
+    enum class Action { SetText, Select, SelectText, Check, Click, Close, Timer, Do };
+    struct Step {
+        Action action = Action::Click;
+        int id = 0;
+        int value = 0;
+        std::string text;
+        std::function<void(Dialog&)> fn;
+    };
+
+    // For the dialog with this template id; 0 accepts any dialog.
+    explicit DialogScript(int dialogId = 0) : dialogId_(dialogId) {}
+
+    DialogScript& SetText(int id, std::string text);
+    DialogScript& Select(int id, int index);
+    DialogScript& SelectText(int id, std::string itemText);
+    // Clicks a check box until it shows `state`; a radio button is clicked once.
+    DialogScript& Check(int id, int state = 1);
+    DialogScript& Click(int id);
+    DialogScript& Ok() { return Click(IDOK); }
+    DialogScript& Cancel() { return Click(IDCANCEL); }
+    DialogScript& Close();                 // the close box
+    DialogScript& Timer(int timerId);      // the timer fires once
+    DialogScript& Do(std::function<void(Dialog&)> fn);
+
+    int DialogId() const { return dialogId_; }
+    const std::vector<Step>& Steps() const { return steps_; }
+
+private:
+    int dialogId_;
+    std::vector<Step> steps_;
+};
+
+struct MessageBoxRecord {
+    MessageBoxRequest request;   // caption already filled in
+    MbResult answer = MbResult::Ok;
+    bool answered = false;       // false: took the default button
+    int dialogId = 0;            // template id of the dialog open at the time, 0 none
+};
+
+struct DialogRecord {
+    int templateId = 0;
+    std::string caption;
+    int result = IDCANCEL;
+    bool answered = false;       // false: no script, or the script left it open
+    std::vector<std::string> failedSteps;  // steps that could not act (missing, disabled)
+};
+
+struct FileDialogRecord {
+    FileDialogRequest request;
+    FileDialogResult result;
+    bool answered = false;
+};
+
+class ScriptedHost : public UiHost {
+public:
+    ScriptedHost();
+    ~ScriptedHost() override;   // uninstalls itself when installed
+
+    // Installs this host (SetUiHost).
+    void Install();
+
+    // Answers, used in order.
+    void AnswerMessageBox(MbResult answer);
+    void QueueDialog(DialogScript script);
+    void AnswerOpenFile(std::vector<std::string> paths, int filterIndex = 0);
+    void AnswerSaveFile(std::string path, int filterIndex = 0);
+    void CancelFileDialog();
+    void AnswerPrintDialog(bool accept, PrintSettings settings = {});
+    void AnswerPopupMenu(int commandId);         // 0: dismissed
+    void AnswerColor(bool accept, uint32_t colorref = 0);
+    void AnswerFont(bool accept, FontChoice font = {});
+
+    // Records.
+    const std::vector<MessageBoxRecord>& MessageBoxes() const { return boxes_; }
+    const std::vector<DialogRecord>& Dialogs() const { return dialogs_; }
+    const std::vector<FileDialogRecord>& FileDialogs() const { return fileDialogs_; }
+    const std::vector<uint32_t>& HelpTopics() const { return helpTopics_; }
+    const std::vector<std::string>& HelpPages() const { return helpPages_; }
+    const std::vector<CursorShape>& CursorChanges() const { return cursors_; }
+    int Beeps() const { return beeps_; }
+    // Width x height of every image put on the clipboard.
+    const std::vector<std::pair<int, int>>& ClipboardImages() const { return clipboard_; }
+    int PagesPrinted() const { return pagesPrinted_; }
+    // Command ids of every popup menu shown, in order.
+    const std::vector<std::vector<int>>& PopupMenus() const { return popups_; }
+    MainFrame* Frame() const { return frame_; }
+    size_t PendingDialogScripts() const { return scripts_.size(); }
+    size_t PendingMessageBoxAnswers() const { return boxAnswers_.size(); }
+    std::string LastMessageText() const;
+    void ClearRecords();
+
+    // UiHost.
+    MbResult Show(const MessageBoxRequest& request) override;
+    void Beep() override;
+    int RunModalDialog(Dialog& dialog) override;
+    FileDialogResult ShowFileDialog(const FileDialogRequest& request) override;
+    void SetCursorShape(CursorShape shape) override;
+    bool OpenHelpPage(const std::string& path, uint32_t contextId) override;
+    bool SetClipboardImage(const ClipboardImage& image) override;
+    bool RunPrintDialog(PrintSettings& settings) override;
+    bool RunPrint(const PrintSettings& settings, const PrintPagesFn& draw) override;
+    bool RunPrintPreview(const PrintSettings& settings, const PrintPagesFn& draw) override;
+    int RunPopupMenu(const Menu& menu, int screenX, int screenY, const CommandRouter* states) override;
+    bool RunColorDialog(uint32_t& colorref) override;
+    bool RunFontDialog(FontChoice& font) override;
+    bool ShowMainFrame(MainFrame& frame) override;
+    int RunEventLoop() override;
+    void Quit(int exitCode) override;
+
+private:
+    bool RunStep(Dialog& dialog, const DialogScript::Step& step, DialogRecord& record);
+
+    std::deque<MbResult> boxAnswers_;
+    std::deque<DialogScript> scripts_;
+    std::deque<FileDialogResult> fileAnswers_;
+    std::deque<std::pair<bool, PrintSettings>> printAnswers_;
+    std::deque<int> popupAnswers_;
+    std::deque<std::pair<bool, uint32_t>> colorAnswers_;
+    std::deque<std::pair<bool, FontChoice>> fontAnswers_;
+    std::vector<std::vector<int>> popups_;
+    std::vector<MessageBoxRecord> boxes_;
+    std::vector<DialogRecord> dialogs_;
+    std::vector<FileDialogRecord> fileDialogs_;
+    std::vector<uint32_t> helpTopics_;
+    std::vector<std::string> helpPages_;
+    std::vector<CursorShape> cursors_;
+    std::vector<std::pair<int, int>> clipboard_;
+    std::vector<int> openDialogs_;
+    int beeps_ = 0;
+    int pagesPrinted_ = 0;
+    int exitCode_ = 0;
+    MainFrame* frame_ = nullptr;
+};
+
+} // namespace qrx::platform

@@ -1,0 +1,359 @@
+#include "platform/ui/data_exchange.h"
+
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+#include "platform/text/format.h"
+#include "platform/text/parse.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/message_box.h"
+
+namespace qrx::platform {
+
+namespace {
+
+// The most characters the exchange reads from a real-valued and a whole-number field.
+constexpr size_t kMaxRealChars = 399;
+constexpr size_t kMaxIntChars = 63;
+
+// Digits of the "%.*g" form: single-precision fields 6, double fields 15.
+constexpr int kFloatDigits = 6;
+constexpr int kDoubleDigits = 15;
+
+std::string IntText(int v) { return Format("%d", v); }
+
+void Report(Dialog& dialog, int controlId, int messageId, const std::string& text,
+            ExchangeFailure* failure)
+{
+    if (failure) *failure = {controlId, messageId, text};
+    MessageBox(text, std::string(), MbButtons::Ok, MbIcon::Warning);
+    Control c = dialog.Item(controlId);
+    c.SetFocus();
+    if (c.Kind() == ControlKind::Edit || c.Kind() == ControlKind::Combo) c.SelectAll();
+}
+
+void Load(Dialog& dialog, const Binding& b)
+{
+    Control c = dialog.Item(b.controlId);
+    switch (b.kind) {
+    case BindKind::Float:
+        if (b.getNumber) c.SetText(FormatG(b.getNumber(), kFloatDigits));
+        break;
+    case BindKind::Double:
+        if (b.getNumber) c.SetText(FormatG(b.getNumber(), kDoubleDigits));
+        break;
+    case BindKind::Int:
+        if (b.getInt) c.SetText(IntText(b.getInt()));
+        break;
+    case BindKind::Text:
+        if (b.getText) c.SetText(b.getText());
+        break;
+    case BindKind::Check: {
+        if (!b.getInt) break;
+        int v = b.getInt();
+        // A flag outside 0..2 is replaced by 0 in the value and shows clear.
+        if (v < 0 || v > 2) {
+            v = 0;
+            if (b.setInt) b.setInt(0);
+        }
+        c.SetCheck(v);
+        break;
+    }
+    case BindKind::Radio:
+        if (b.getInt) dialog.SetRadioIndex(b.controlId, b.getInt());
+        break;
+    case BindKind::ComboIndex:
+        if (b.getInt) c.SetCurSel(b.getInt());
+        break;
+    case BindKind::ComboText: {
+        if (!b.getText) break;
+        std::string t = b.getText();
+        int index = c.FindStringExact(t);
+        c.SetCurSel(index);
+        // An editable combo shows a text that is not in its list as typed.
+        if (index < 0 && c.Kind() == ControlKind::Combo) c.SetText(t);
+        break;
+    }
+    }
+}
+
+// Returns false after reporting the failure.
+bool Save(Dialog& dialog, const Binding& b, ExchangeFailure* failure)
+{
+    Control c = dialog.Item(b.controlId);
+    switch (b.kind) {
+    case BindKind::Float:
+    case BindKind::Double: {
+        std::string text = c.GetText();
+        std::string_view view(text);
+        if (view.size() > kMaxRealChars) view = view.substr(0, kMaxRealChars);
+        std::optional<double> parsed = ParseDouble(view);
+        double value = 0;
+        bool ok = parsed.has_value();
+        if (ok && b.kind == BindKind::Float) {
+            // A number beyond single precision would be stored as infinity: refuse it.
+            if (std::fabs(*parsed) > double(std::numeric_limits<float>::max())) ok = false;
+            else value = double(float(*parsed));
+        } else if (ok) {
+            value = *parsed;
+        }
+        if (!ok) {
+            Report(dialog, b.controlId, kMsgEnterNumber, ExchangeMessageText(kMsgEnterNumber), failure);
+            return false;
+        }
+        if (b.HasRange()) {
+            double lo = *b.min, hi = *b.max;
+            int digits = b.kind == BindKind::Float ? kFloatDigits : kDoubleDigits;
+            if (b.kind == BindKind::Float) {
+                lo = double(float(lo));
+                hi = double(float(hi));
+            }
+            if (value < lo || value > hi) {
+                std::string msg = FormatMessage2(ExchangeMessageText(kMsgEnterNumberBetween),
+                                                 FormatG(lo, digits), FormatG(hi, digits));
+                Report(dialog, b.controlId, kMsgEnterNumberBetween, msg, failure);
+                return false;
+            }
+        }
+        // Only an accepted value reaches the member: a refused one leaves it as it was.
+        if (b.setNumber) b.setNumber(value);
+        return true;
+    }
+    case BindKind::Int: {
+        std::string text = c.GetText();
+        std::string_view view(text);
+        if (view.size() > kMaxIntChars) view = view.substr(0, kMaxIntChars);
+        std::optional<int> parsed = ParseInt(view);
+        if (!parsed) {
+            Report(dialog, b.controlId, kMsgEnterInteger, ExchangeMessageText(kMsgEnterInteger), failure);
+            return false;
+        }
+        if (b.HasRange()) {
+            int lo = int(*b.min), hi = int(*b.max);
+            if (*parsed < lo || *parsed > hi) {
+                std::string msg = FormatMessage2(ExchangeMessageText(kMsgEnterIntegerBetween),
+                                                 IntText(lo), IntText(hi));
+                Report(dialog, b.controlId, kMsgEnterIntegerBetween, msg, failure);
+                return false;
+            }
+        }
+        if (b.setInt) b.setInt(*parsed);
+        return true;
+    }
+    case BindKind::Text:
+        if (b.setText) b.setText(c.GetText());
+        return true;
+    case BindKind::Check:
+        if (b.setInt) b.setInt(c.GetCheck());
+        return true;
+    case BindKind::Radio:
+        if (b.setInt) b.setInt(dialog.GetRadioIndex(b.controlId));
+        return true;
+    case BindKind::ComboIndex:
+        if (b.setInt) b.setInt(c.GetCurSel());
+        return true;
+    case BindKind::ComboText:
+        if (b.setText) {
+            if (c.Kind() == ControlKind::Combo) b.setText(c.GetText());
+            else b.setText(c.GetItemText(c.GetCurSel()));
+        }
+        return true;
+    }
+    return true;
+}
+
+template <class T>
+std::function<T()> Getter(T* m)
+{
+    return [m] { return *m; };
+}
+
+} // namespace
+
+std::string ExchangeMessageText(int messageId)
+{
+    switch (messageId) {
+    case kMsgEnterInteger: return "Enter an integer.";
+    case kMsgEnterNumber: return "Enter a number.";
+    case kMsgEnterIntegerBetween: return "Enter an integer between %1 and %2.";
+    case kMsgEnterNumberBetween: return "Enter a number between %1 and %2.";
+    default: return {};
+    }
+}
+
+std::string FormatMessage2(const std::string& text, const std::string& p1, const std::string& p2)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
+            out += text[i + 1] == '1' ? p1 : p2;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+Bindings& Bindings::Add(Binding binding)
+{
+    list_.push_back(std::move(binding));
+    return *this;
+}
+
+Bindings& Bindings::Float(int id, float* member)
+{
+    return Float(id, Getter(member), [member](float v) { *member = v; });
+}
+
+Bindings& Bindings::Float(int id, float* member, float min, float max)
+{
+    return Float(id, Getter(member), [member](float v) { *member = v; }, min, max);
+}
+
+Bindings& Bindings::Float(int id, std::function<float()> get, std::function<void(float)> set,
+                          std::optional<float> min, std::optional<float> max)
+{
+    Binding b;
+    b.controlId = id;
+    b.kind = BindKind::Float;
+    if (min) b.min = double(*min);
+    if (max) b.max = double(*max);
+    if (get) b.getNumber = [get] { return double(get()); };
+    if (set) b.setNumber = [set](double v) { set(float(v)); };
+    return Add(std::move(b));
+}
+
+Bindings& Bindings::Double(int id, double* member)
+{
+    Binding b;
+    b.controlId = id;
+    b.kind = BindKind::Double;
+    b.getNumber = Getter(member);
+    b.setNumber = [member](double v) { *member = v; };
+    return Add(std::move(b));
+}
+
+Bindings& Bindings::Double(int id, double* member, double min, double max)
+{
+    Double(id, member);
+    list_.back().min = min;
+    list_.back().max = max;
+    return *this;
+}
+
+Bindings& Bindings::Int(int id, int* member)
+{
+    return Int(id, Getter(member), [member](int v) { *member = v; });
+}
+
+Bindings& Bindings::Int(int id, int* member, int min, int max)
+{
+    return Int(id, Getter(member), [member](int v) { *member = v; }, min, max);
+}
+
+Bindings& Bindings::Int(int id, std::function<int()> get, std::function<void(int)> set,
+                        std::optional<int> min, std::optional<int> max)
+{
+    Binding b;
+    b.controlId = id;
+    b.kind = BindKind::Int;
+    if (min) b.min = *min;
+    if (max) b.max = *max;
+    b.getInt = std::move(get);
+    b.setInt = std::move(set);
+    return Add(std::move(b));
+}
+
+Bindings& Bindings::Text(int id, std::string* member)
+{
+    return Text(id, Getter(member), [member](const std::string& v) { *member = v; });
+}
+
+Bindings& Bindings::Text(int id, std::function<std::string()> get,
+                         std::function<void(const std::string&)> set)
+{
+    Binding b;
+    b.controlId = id;
+    b.kind = BindKind::Text;
+    b.getText = std::move(get);
+    b.setText = std::move(set);
+    return Add(std::move(b));
+}
+
+namespace {
+Binding IntKind(int id, BindKind kind, std::function<int()> get, std::function<void(int)> set)
+{
+    Binding b;
+    b.controlId = id;
+    b.kind = kind;
+    b.getInt = std::move(get);
+    b.setInt = std::move(set);
+    return b;
+}
+} // namespace
+
+Bindings& Bindings::Check(int id, int* member)
+{
+    return Check(id, Getter(member), [member](int v) { *member = v; });
+}
+
+Bindings& Bindings::Check(int id, std::function<int()> get, std::function<void(int)> set)
+{
+    return Add(IntKind(id, BindKind::Check, std::move(get), std::move(set)));
+}
+
+Bindings& Bindings::Radio(int firstButtonId, int* member)
+{
+    return Radio(firstButtonId, Getter(member), [member](int v) { *member = v; });
+}
+
+Bindings& Bindings::Radio(int firstButtonId, std::function<int()> get, std::function<void(int)> set)
+{
+    return Add(IntKind(firstButtonId, BindKind::Radio, std::move(get), std::move(set)));
+}
+
+Bindings& Bindings::ComboIndex(int id, int* member)
+{
+    return ComboIndex(id, Getter(member), [member](int v) { *member = v; });
+}
+
+Bindings& Bindings::ComboIndex(int id, std::function<int()> get, std::function<void(int)> set)
+{
+    return Add(IntKind(id, BindKind::ComboIndex, std::move(get), std::move(set)));
+}
+
+Bindings& Bindings::ComboText(int id, std::string* member)
+{
+    Binding b;
+    b.controlId = id;
+    b.kind = BindKind::ComboText;
+    b.getText = Getter(member);
+    b.setText = [member](const std::string& v) { *member = v; };
+    return Add(std::move(b));
+}
+
+bool RunExchange(Dialog& dialog, const Bindings& bindings, bool save, ExchangeFailure* failure)
+{
+    for (const Binding& b : bindings.List()) {
+        if (!dialog.HasControl(b.controlId)) continue;
+        if (!save) {
+            Load(dialog, b);
+        } else if (!Save(dialog, b, failure)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<int> UnboundControlIds(const Dialog& dialog, const Bindings& bindings)
+{
+    std::vector<int> out;
+    for (const Binding& b : bindings.List())
+        if (!dialog.HasControl(b.controlId)) out.push_back(b.controlId);
+    return out;
+}
+
+} // namespace qrx::platform

@@ -1,0 +1,250 @@
+// A dialog object: the state of every control of its template (text, check, list items,
+// selection, enabled, visible, focus), the handlers its class really has, timers, and the
+// data exchange table. Hosts show the state and report the user's actions back through
+// the User* operations; the scripted host drives the same operations from a script.
+//
+// Every access by control id is harmless: an id that no control has reads as empty, 0 or
+// -1 and ignores writes; out-of-range indexes select nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "platform/ui/command.h"
+#include "platform/ui/data_exchange.h"
+#include "platform/ui/dialog_template.h"
+
+namespace qrx::platform {
+
+struct TreeNode {
+    std::string text;
+    int parent = 0;        // handle of the parent, 0 for a root node
+    bool expanded = false;
+    int64_t data = 0;
+};
+
+// The live state of one control.
+struct ControlState {
+    ControlTemplate tmpl;
+    std::string text;                        // caption, edit text, editable combo's text
+    int check = 0;                           // check boxes and radio buttons
+    std::vector<std::string> items;          // combo, list box; first column of a list view
+    std::vector<int64_t> itemData;
+    std::vector<std::vector<std::string>> subItems;  // list view: columns 1.. of each row
+    std::vector<TreeNode> tree;              // tree: node handle = index + 1
+    int selection = -1;                      // list position, or tree node handle (0 none)
+    bool enabled = true;
+    bool visible = true;
+    bool textSelected = false;               // the whole edit text is selected
+
+    int Id() const { return tmpl.id; }
+    ControlKind Kind() const { return tmpl.kind; }
+    bool IsList() const;                     // combo, drop list, list box, list view
+};
+
+enum class ControlChange { Text, Check, Items, Selection, Enabled, Visible, TextSelection };
+
+// The host side of an open dialog: told about every change of the state so it can mirror
+// it in its widgets. The scripted host needs none.
+class DialogSurface {
+public:
+    virtual ~DialogSurface() = default;
+    virtual void ControlChanged(int controlId, ControlChange what) = 0;
+    virtual void FocusChanged(int controlId) = 0;
+    virtual void CaptionChanged() = 0;
+    virtual void TimerChanged(int timerId, unsigned intervalMs) = 0;  // 0: killed
+    virtual void Ended(int result) = 0;
+};
+
+class Dialog;
+
+// GetDlgItem-style access to one control. Cheap to copy; valid while the dialog lives.
+class Control {
+public:
+    Control(Dialog* dialog, int id) : dialog_(dialog), id_(id) {}
+
+    bool Exists() const;
+    int Id() const { return id_; }
+    ControlKind Kind() const;
+
+    void SetText(const std::string& text);
+    std::string GetText() const;
+    void Enable(bool on = true);
+    bool IsEnabled() const;
+    void Show(bool on = true);
+    bool IsVisible() const;
+    void SetCheck(int state);
+    int GetCheck() const;
+
+    // Lists (combo, drop list, list box, list view).
+    int GetCount() const;
+    std::string GetItemText(int index) const;         // "" out of range
+    int AddString(const std::string& text);           // index, -1 when no list
+    int InsertString(int index, const std::string& text);  // -1: at the end
+    bool DeleteString(int index);
+    void ResetContent();
+    void SetItems(const std::vector<std::string>& items);
+    int FindStringExact(const std::string& text) const;   // case-insensitive, -1
+    void SetItemData(int index, int64_t data);
+    int64_t GetItemData(int index) const;
+    int GetCurSel() const;
+    void SetCurSel(int index);                        // out of range: nothing selected
+    // List view cells: column 0 is the item text.
+    void SetSubItem(int index, int column, const std::string& text);
+    std::string GetSubItem(int index, int column) const;
+
+    // Trees: handles are 1-based; 0 is "no node" (and the root as parent).
+    int InsertTreeItem(const std::string& text, int parent = 0, int64_t data = 0);
+    std::string GetTreeItemText(int handle) const;
+    int GetTreeParent(int handle) const;
+    std::vector<int> GetTreeChildren(int handle) const;
+    void ExpandTreeItem(int handle, bool expand = true);
+    bool IsTreeItemExpanded(int handle) const;
+    int64_t GetTreeItemData(int handle) const;
+    void SelectTreeItem(int handle);
+    int GetSelectedTreeItem() const;
+
+    void SetFocus();
+    bool HasFocus() const;
+    // Selects the whole text of an edit field (or an editable combo's edit).
+    void SelectAll();
+    bool IsTextSelected() const;
+
+private:
+    ControlState* State() const;
+    Dialog* dialog_;
+    int id_;
+};
+
+class Dialog {
+public:
+    explicit Dialog(DialogTemplate tmpl);
+    virtual ~Dialog();
+    Dialog(const Dialog&) = delete;
+    Dialog& operator=(const Dialog&) = delete;
+
+    // Shows the dialog modally through the installed host; IDOK (1) or IDCANCEL (2), or the
+    // value given to EndDialog. Without a host nothing is shown and the result is IDCANCEL.
+    int DoModal();
+
+    const DialogTemplate& Template() const { return template_; }
+    int TemplateId() const { return template_.id; }
+
+    // Overridables, called on the user-interface thread.
+    // Base: load exchange; true lets the first tab stop take the focus.
+    virtual bool OnInitDialog();
+    // Base: save exchange, then EndDialog(IDOK) if it succeeded.
+    virtual void OnOK();
+    // Base: EndDialog(IDCANCEL), no exchange.
+    virtual void OnCancel();
+    // Base: help topic 0x20000 + the template id.
+    virtual void OnHelp();
+    // Base: runs the timer handler registered for the id.
+    virtual void OnTimer(int timerId);
+
+    // Message map of the class: clicks (buttons, check boxes, radio buttons) and changes
+    // (edit text, list selection) by control id. A click handler of IDOK, IDCANCEL or
+    // ID_HELP replaces OnOK, OnCancel or OnHelp.
+    void OnCommand(int id, std::function<void()> handler);
+    void OnCommandRange(int first, int last, std::function<void(int id)> handler);
+    void OnChange(int id, std::function<void()> handler);
+    void OnDoubleClick(int id, std::function<void()> handler);
+    void OnTimerId(int timerId, std::function<void()> handler);
+
+    // Data exchange: the table, and one run of it (MFC's UpdateData).
+    Bindings& Bind() { return bindings_; }
+    const Bindings& GetBindings() const { return bindings_; }
+    virtual bool UpdateData(bool save = true);
+    const ExchangeFailure& LastFailure() const { return lastFailure_; }
+
+    // Control access.
+    Control Item(int id) { return Control(this, id); }
+    bool HasControl(int id) const { return FindState(id) != nullptr; }
+    void SetItemText(int id, const std::string& text) { Item(id).SetText(text); }
+    std::string GetItemText(int id) { return Item(id).GetText(); }
+    void EnableItem(int id, bool on = true) { Item(id).Enable(on); }
+    void CheckItem(int id, int state) { Item(id).SetCheck(state); }
+    void CheckRadioButton(int firstId, int lastId, int checkId);
+    // Position of the checked button of the radio group that starts at `firstId`; -1 none.
+    int GetRadioIndex(int firstId) const;
+    void SetRadioIndex(int firstId, int index);
+    // Ids of the radio buttons of the group that holds `id`, in order.
+    std::vector<int> RadioGroup(int id) const;
+    int FocusedId() const { return focusId_; }
+
+    void SetCaption(const std::string& caption);
+    const std::string& Caption() const { return caption_; }
+
+    // Timers: a second SetTimer with the same id restarts it; ms 0 is taken as 1.
+    void SetTimer(int timerId, unsigned intervalMs);
+    void KillTimer(int timerId);
+    bool HasTimer(int timerId) const { return timers_.count(timerId) != 0; }
+    const std::map<int, unsigned>& Timers() const { return timers_; }
+
+    void EndDialog(int result);
+    bool IsOpen() const { return open_; }
+    int Result() const { return result_; }
+
+    // --- For hosts -------------------------------------------------------------------
+    // Rebuilds the control states from the template (every DoModal starts with it).
+    void ResetControls();
+    // Runs OnInitDialog and the initial focus. Call after the surface is attached.
+    void Initialize();
+    void AttachSurface(DialogSurface* surface) { surface_ = surface; }
+    DialogSurface* Surface() const { return surface_; }
+    std::vector<ControlState>& Controls() { return controls_; }
+    const std::vector<ControlState>& Controls() const { return controls_; }
+    ControlState* FindState(int id);
+    const ControlState* FindState(int id) const;
+
+    // The user's actions. Each returns false when the control is missing, disabled or
+    // hidden, or the dialog is closed (nothing happens then).
+    // A click: push buttons run their command; check boxes toggle; radio buttons check
+    // themselves and clear the rest of the group; then the click handler runs. IDOK and
+    // IDCANCEL work without a control too (Enter and Escape).
+    bool UserClick(int id);
+    // Typing into an edit field or an editable combo (the change handler runs).
+    bool UserSetText(int id, const std::string& text);
+    // Picking a list position (the change handler runs).
+    bool UserSelect(int id, int index);
+    bool UserSelectText(int id, const std::string& itemText);
+    // The close box or Escape: OnCancel.
+    void UserClose();
+    // A timer fired: OnTimer when the timer is set.
+    bool TimerFired(int timerId);
+    // A double click on a list, list view or tree item (after its selection).
+    bool UserDoubleClick(int id);
+    // The host moved the focus (the user tabbed or clicked): no notice goes back.
+    void HostFocus(int id) { focusId_ = FindState(id) ? id : 0; }
+
+private:
+    friend class Control;
+    void Notify(int id, ControlChange what);
+    void FireChange(int id);
+    bool Dispatch(int id);
+
+    DialogTemplate template_;
+    std::string caption_;
+    std::vector<ControlState> controls_;
+    Bindings bindings_;
+    ExchangeFailure lastFailure_;
+    std::map<int, std::function<void()>> commandHandlers_;
+    std::vector<std::tuple<int, int, std::function<void(int)>>> rangeHandlers_;
+    std::map<int, std::function<void()>> changeHandlers_;
+    std::map<int, std::function<void()>> doubleClickHandlers_;
+    std::map<int, std::function<void()>> timerHandlers_;
+    std::map<int, unsigned> timers_;
+    std::set<int> changeRunning_;
+    DialogSurface* surface_ = nullptr;
+    int focusId_ = 0;
+    bool open_ = false;
+    int result_ = IDCANCEL;
+};
+
+} // namespace qrx::platform

@@ -1,0 +1,179 @@
+#include "platform/ui/ui_host.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/text/format.h"
+
+namespace qrx::platform {
+
+namespace {
+UiHost* g_uiHost = nullptr;
+CursorShape g_cursor = CursorShape::Arrow;
+int g_waitDepth = 0;
+
+std::string& HelpFolderRef()
+{
+    static std::string folder;
+    return folder;
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+} // namespace
+
+void SetUiHost(UiHost* host)
+{
+    g_uiHost = host;
+    SetMessageBoxHost(host);
+}
+
+UiHost* GetUiHost() { return g_uiHost; }
+
+// ---- File dialogs ---------------------------------------------------------------------
+
+const std::string& FileDialogResult::Path() const
+{
+    static const std::string empty;
+    return paths.empty() ? empty : paths.front();
+}
+
+std::vector<FileFilter> ParseFilterString(const std::string& filter)
+{
+    std::vector<FileFilter> out;
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char ch : filter) {
+        if (ch == '|') {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty()) break;  // "||" ends the list
+        out.push_back({parts[i], parts[i + 1]});
+    }
+    return out;
+}
+
+std::string ApplyDefaultExtension(const std::string& path, const std::string& extension)
+{
+    if (path.empty() || extension.empty()) return path;
+    std::filesystem::path p(path);
+    if (p.has_extension()) return path;
+    std::string ext = extension[0] == '.' ? extension.substr(1) : extension;
+    return path + "." + ext;
+}
+
+FileDialogResult RunFileDialog(const FileDialogRequest& request)
+{
+    if (!g_uiHost) return {};
+    FileDialogResult r = g_uiHost->ShowFileDialog(request);
+    if (r.ok && request.save && !r.paths.empty())
+        r.paths[0] = ApplyDefaultExtension(r.paths[0], request.defaultExtension);
+    return r;
+}
+
+// ---- Cursors --------------------------------------------------------------------------
+
+void SetCursor(CursorShape shape)
+{
+    g_cursor = shape;
+    if (g_uiHost) g_uiHost->SetCursorShape(shape);
+}
+
+CursorShape CurrentCursor() { return g_cursor; }
+
+WaitCursor::WaitCursor()
+{
+    if (g_waitDepth++ == 0) SetCursor(CursorShape::Wait);
+}
+
+WaitCursor::~WaitCursor()
+{
+    if (--g_waitDepth == 0) SetCursor(CursorShape::Arrow);
+}
+
+// ---- Help -----------------------------------------------------------------------------
+
+void SetHelpFolder(const std::string& folder) { HelpFolderRef() = folder; }
+const std::string& HelpFolder() { return HelpFolderRef(); }
+
+std::string HelpPagePath(uint32_t contextId)
+{
+    const std::string& folder = HelpFolderRef();
+    if (folder.empty()) return {};
+    std::string page = folder + "/" + Format("%u", contextId) + ".html";
+    if (FileExists(page)) return page;
+    std::string index = folder + "/index.html";
+    return FileExists(index) ? index : std::string();
+}
+
+bool ShowHelpTopic(uint32_t contextId)
+{
+    std::string path = HelpPagePath(contextId);
+    if (path.empty() || !g_uiHost) return false;
+    return g_uiHost->OpenHelpPage(path, contextId);
+}
+
+// ---- Clipboard and printing ------------------------------------------------------------
+
+bool CopyImageToClipboard(const ClipboardImage& image)
+{
+    if (!g_uiHost || image.Width() <= 0 || image.Height() <= 0) return false;
+    return g_uiHost->SetClipboardImage(image);
+}
+
+bool ShowPrintDialog(PrintSettings& settings)
+{
+    return g_uiHost && g_uiHost->RunPrintDialog(settings);
+}
+
+bool PrintDocument(const PrintSettings& settings, const PrintPagesFn& draw)
+{
+    return g_uiHost && draw && g_uiHost->RunPrint(settings, draw);
+}
+
+bool ShowPrintPreview(const PrintSettings& settings, const PrintPagesFn& draw)
+{
+    return g_uiHost && draw && g_uiHost->RunPrintPreview(settings, draw);
+}
+
+// ---- Popup menus, colour and font dialogs ------------------------------------------------
+
+int TrackPopupMenu(const Menu& menu, int screenX, int screenY, const CommandRouter* states)
+{
+    if (!g_uiHost || menu.empty()) return 0;
+    int id = g_uiHost->RunPopupMenu(menu, screenX, screenY, states);
+    // Only a command of this menu counts, and only while it is enabled.
+    if (id == 0 || !FindMenuItem(menu, id)) return 0;
+    if (states && !states->Update(id).Enabled()) return 0;
+    return id;
+}
+
+bool ChooseColor(uint32_t& colorref)
+{
+    if (!g_uiHost) return false;
+    uint32_t c = colorref & 0x00FFFFFFu;
+    if (!g_uiHost->RunColorDialog(c)) return false;
+    colorref = c & 0x00FFFFFFu;
+    return true;
+}
+
+bool ChooseFont(FontChoice& font)
+{
+    if (!g_uiHost) return false;
+    FontChoice f = font;
+    if (!g_uiHost->RunFontDialog(f)) return false;
+    if (f.pointSize <= 0) f.pointSize = font.pointSize > 0 ? font.pointSize : 10;
+    font = f;
+    return true;
+}
+
+} // namespace qrx::platform

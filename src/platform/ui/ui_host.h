@@ -1,0 +1,185 @@
+// The user-interface host: one object, installed once, that shows what the program asks
+// for (modal dialogs, message boxes, file dialogs, the main frame, cursors, help pages,
+// clipboard images, print dialogs). The Qt host shows real windows; the scripted host used
+// by tests answers from a script and records everything.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/frame.h"
+#include "platform/ui/message_box.h"
+
+namespace qrx::platform {
+
+class Dialog;
+class MainFrame;
+
+// ---- File dialogs -------------------------------------------------------------------
+
+struct FileFilter {
+    std::string name;      // "Data Files (*.bin)"
+    std::string patterns;  // "*.bin" or "*.txt;*.csv"
+};
+
+struct FileDialogRequest {
+    bool save = false;
+    std::string title;                 // empty: "Open" / "Save As"
+    std::vector<FileFilter> filters;
+    int filterIndex = 0;               // 0-based filter chosen at the start
+    std::string defaultExtension;      // without the dot; added to a typed name without one
+    std::string initialFolder;
+    std::string initialName;
+    bool multiSelect = false;
+    bool overwritePrompt = true;       // save: ask before replacing a file
+    bool fileMustExist = true;         // open: only existing files
+};
+
+struct FileDialogResult {
+    bool ok = false;                   // false: cancelled
+    std::vector<std::string> paths;    // one unless multi-select
+    int filterIndex = 0;               // 0-based filter in use when the user closed it
+
+    const std::string& Path() const;   // the first path, or ""
+};
+
+// The original filter string form "Data (*.bin)|*.bin|All Files (*.*)|*.*||" as a list.
+std::vector<FileFilter> ParseFilterString(const std::string& filter);
+// Adds the default extension to a name that has none (the save dialog's rule).
+std::string ApplyDefaultExtension(const std::string& path, const std::string& extension);
+
+FileDialogResult RunFileDialog(const FileDialogRequest& request);
+
+// ---- Cursors -------------------------------------------------------------------------
+
+enum class CursorShape { Arrow, Wait, Cross, IBeam, SizeAll, SizeWE, SizeNS, Hand };
+
+// Sets the cursor over the program's windows.
+void SetCursor(CursorShape shape);
+CursorShape CurrentCursor();
+
+// The wait cursor for the lifetime of the object (nests; the last one restores the arrow).
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// ---- Help ----------------------------------------------------------------------------
+
+// The folder of the HTML help pages; page of context id n: <folder>/<n>.html (decimal),
+// else <folder>/index.html.
+void SetHelpFolder(const std::string& folder);
+const std::string& HelpFolder();
+std::string HelpPagePath(uint32_t contextId);  // "" when neither page exists
+// Opens the page of the context id; false when there is no page (nothing is shown).
+bool ShowHelpTopic(uint32_t contextId);
+
+// ---- Clipboard ------------------------------------------------------------------------
+
+// An image handed to the clipboard. The drawing backend that made it implements this; the
+// host takes the native image when it knows it, else copies the pixels.
+class ClipboardImage {
+public:
+    virtual ~ClipboardImage() = default;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    // Pixels as 0xAARRGGBB, rows top to bottom; false when not available.
+    virtual bool ReadPixels(std::vector<uint32_t>& argb) const = 0;
+    // The toolkit's own image object (a QImage* for the Qt backend), or nullptr.
+    virtual const void* NativeImage() const { return nullptr; }
+};
+
+bool CopyImageToClipboard(const ClipboardImage& image);
+
+// ---- Printing -------------------------------------------------------------------------
+
+struct PrintSettings {
+    std::string printerName;     // empty: the default printer
+    std::string outputFile;      // non-empty: print into this PDF file
+    int copies = 1;
+    int fromPage = 1;
+    int toPage = 1;
+    int minPage = 1;
+    int maxPage = 1;
+    bool landscape = true;
+    bool pageRange = false;      // the user chose a range
+};
+
+// The target that a print or preview pass draws on. The drawing backend builds its device
+// context from NativePrinter() (a QPrinter* in the Qt host).
+class PrintTarget {
+public:
+    virtual ~PrintTarget() = default;
+    virtual int DotsPerInchX() const = 0;
+    virtual int DotsPerInchY() const = 0;
+    virtual int PageWidthDots() const = 0;
+    virtual int PageHeightDots() const = 0;
+    virtual bool NewPage() = 0;        // before every page but the first
+    virtual void* NativePrinter() = 0;
+};
+
+using PrintPagesFn = std::function<bool(PrintTarget& target, const PrintSettings& settings)>;
+
+// The print dialog: true when the user accepted; `settings` then holds the choice.
+bool ShowPrintDialog(PrintSettings& settings);
+// Prints with the settings (no dialog); `draw` draws every page.
+bool PrintDocument(const PrintSettings& settings, const PrintPagesFn& draw);
+// Print preview: shows the pages that `draw` draws; returns when the preview is closed.
+bool ShowPrintPreview(const PrintSettings& settings, const PrintPagesFn& draw);
+
+// ---- Popup menus, colour and font dialogs ------------------------------------------------
+
+// Shows a context menu at a screen point and returns the chosen command id (0: none). With
+// a router, the items show the states of its update handlers (and disabled ones cannot be
+// chosen). The command is not run: the caller does what the id asks.
+int TrackPopupMenu(const Menu& menu, int screenX, int screenY, const CommandRouter* states = nullptr);
+
+// Colours as the original platform's COLORREF: 0x00BBGGRR.
+bool ChooseColor(uint32_t& colorref);
+
+struct FontChoice {
+    std::string face = "Arial";
+    int pointSize = 10;
+    int weight = 400;          // 400 normal, 700 bold
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+};
+bool ChooseFont(FontChoice& font);
+
+// ---- The host -------------------------------------------------------------------------
+
+class UiHost : public MessageBoxHost {
+public:
+    // Shows the dialog modally: attach a surface (or none), Initialize(), run until the
+    // dialog is no longer open, detach; returns dialog.Result().
+    virtual int RunModalDialog(Dialog& dialog) = 0;
+    virtual FileDialogResult ShowFileDialog(const FileDialogRequest& request) = 0;
+    virtual void SetCursorShape(CursorShape shape) = 0;
+    virtual bool OpenHelpPage(const std::string& path, uint32_t contextId) = 0;
+    virtual bool SetClipboardImage(const ClipboardImage& image) = 0;
+    virtual bool RunPrintDialog(PrintSettings& settings) = 0;
+    virtual bool RunPrint(const PrintSettings& settings, const PrintPagesFn& draw) = 0;
+    virtual bool RunPrintPreview(const PrintSettings& settings, const PrintPagesFn& draw) = 0;
+    virtual int RunPopupMenu(const Menu& menu, int screenX, int screenY, const CommandRouter* states) = 0;
+    virtual bool RunColorDialog(uint32_t& colorref) = 0;
+    virtual bool RunFontDialog(FontChoice& font) = 0;
+    // Shows the main frame (menus, toolbars, status bar, MDI children); the frame stays
+    // the caller's.
+    virtual bool ShowMainFrame(MainFrame& frame) = 0;
+    // Runs the main loop until Quit; the scripted host returns at once.
+    virtual int RunEventLoop() = 0;
+    virtual void Quit(int exitCode) = 0;
+};
+
+// Installs the host (not owned; nullptr removes it). It also becomes the message box host.
+void SetUiHost(UiHost* host);
+UiHost* GetUiHost();
+
+} // namespace qrx::platform

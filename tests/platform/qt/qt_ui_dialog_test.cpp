@@ -1,0 +1,240 @@
+// The Qt host shows dialogs built from templates; the engine's exchange runs on its widgets.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/qt/qt_ui_dialog.h"
+#include "platform/qt/qt_ui_host.h"
+#include "platform/qt/qt_ui_keys.h"
+#include "platform/qt/qt_ui_test_support.h"
+#include "platform/ui/sample_dialog.h"
+
+using namespace qrx::platform;
+using namespace qrx::platform::testing;
+
+namespace {
+
+class QtDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureQtApp();
+        host.Install();
+        SetApplicationTitle("QRX");
+        dlg.m_fInitE = 0.5f;
+        dlg.m_nSegments = 2;
+        dlg.m_nSens = 3;
+        dlg.m_nMode = 0;
+    }
+    void TearDown() override { SetMessageBoxHost(GetUiHost()); }
+
+    QtUiHost host;
+    SampleDialog dlg;
+};
+
+template <class W>
+W* Find(QWidget* dialog, int id)
+{
+    return dialog ? dialog->findChild<W*>(QString::number(id)) : nullptr;
+}
+
+TEST_F(QtDialogTest, WidgetsMirrorTheDialogAndOkRunsTheExchange)
+{
+    bool ran = false;
+    WhenModal([&](QWidget* w) {
+        auto* ui = qobject_cast<QtUiDialog*>(w);
+        ASSERT_NE(ui, nullptr);
+        ran = true;
+        EXPECT_EQ(ui->windowTitle(), "Sample Parameters");
+        EXPECT_EQ(ui->width(), ui->DluX(200));
+        auto* edit = Find<QLineEdit>(w, kIdInitE);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), "0.5");
+        EXPECT_EQ(edit->geometry(), QRect(ui->DluX(80), ui->DluY(5), ui->DluX(50), ui->DluY(12)));
+        auto* sens = Find<QComboBox>(w, kIdSens);
+        ASSERT_NE(sens, nullptr);
+        EXPECT_EQ(sens->count(), 12);
+        EXPECT_EQ(sens->currentIndex(), 3);
+        EXPECT_FALSE(Find<QLineEdit>(w, kIdLocked)->isEnabled());
+        EXPECT_TRUE(Find<QRadioButton>(w, kIdMode0)->isChecked());
+
+        edit->setText("2.5");
+        Find<QLineEdit>(w, kIdSegments)->setText("12.7");
+        sens->setCurrentIndex(7);
+        emit sens->activated(7);
+        Find<QRadioButton>(w, kIdMode2)->click();
+        EXPECT_FALSE(Find<QRadioButton>(w, kIdMode0)->isChecked());
+        Find<QPushButton>(w, IDOK)->click();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(ran);
+    EXPECT_FLOAT_EQ(dlg.m_fInitE, 2.5f);
+    EXPECT_EQ(dlg.m_nSegments, 12);
+    EXPECT_EQ(dlg.m_nSens, 7);
+    EXPECT_EQ(dlg.m_nMode, 2);
+}
+
+TEST_F(QtDialogTest, RefusedValueWarnsOnceAndSelectsTheField)
+{
+    RecordingBoxes boxes;
+    SetMessageBoxHost(&boxes);
+    WhenModal([&](QWidget* w) {
+        auto* edit = Find<QLineEdit>(w, kIdInitE);
+        ASSERT_NE(edit, nullptr);
+        edit->setText("10.5");
+        Find<QLineEdit>(w, kIdSegments)->setText("0");
+        Find<QPushButton>(w, IDOK)->click();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, "Enter a number between 0.001 and 10.");
+        EXPECT_EQ(boxes.shown[0].icon, MbIcon::Warning);
+        EXPECT_EQ(dlg.FocusedId(), kIdInitE);
+        EXPECT_EQ(edit->selectedText(), "10.5");
+        EXPECT_TRUE(w->isVisible());  // the dialog stays open
+        Find<QPushButton>(w, IDCANCEL)->click();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_FLOAT_EQ(dlg.m_fInitE, 0.5f);
+}
+
+TEST_F(QtDialogTest, RealWarningBoxIsShownAndClosed)
+{
+    int boxesSeen = 0;
+    WhenModal([&](QWidget* w) {
+        Find<QLineEdit>(w, kIdQuiet)->setText("nan");
+        // The warning box runs its own loop: close it as soon as it shows.
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            ++boxesSeen;
+            EXPECT_EQ(box->text(), "Enter a number.");
+            EXPECT_EQ(box->windowTitle(), "QRX");
+            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            box->defaultButton()->click();
+        });
+        Find<QPushButton>(w, IDOK)->click();
+        // Escape and the close box cancel without validating.
+        w->close();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(boxesSeen, 1);
+}
+
+TEST_F(QtDialogTest, MessageBoxAnswersByButtonAndDefault)
+{
+    WhenModal([](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), "Warning");
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(MessageBox("Close?", "Warning", MbButtons::YesNo, MbIcon::Question, 1), MbResult::Yes);
+    WhenModal([](QWidget* w) { w->close(); });
+    EXPECT_EQ(MessageBox("Stop?", "", MbButtons::OkCancel), MbResult::Cancel);
+}
+
+TEST_F(QtDialogTest, EmptyTemplatesUnknownIdsAndTimersAreHarmless)
+{
+    Dialog empty(DialogTemplate{});
+    int ticks = 0;
+    empty.OnTimerId(3, [&] {
+        if (++ticks == 2) empty.EndDialog(IDOK);
+    });
+    WhenModal([&](QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        empty.Item(5).SetText("x");
+        empty.Item(5).SetCurSel(2);
+        empty.Item(5).SetFocus();
+        empty.SetTimer(3, 1000);
+        // The dialog's timer is a Qt timer of that interval; let it fire without waiting.
+        auto timers = w->findChildren<QTimer*>();
+        ASSERT_EQ(timers.size(), 1);
+        EXPECT_EQ(timers[0]->interval(), 1000);
+        EXPECT_TRUE(timers[0]->isActive());
+        timers[0]->start(0);
+    });
+    EXPECT_EQ(empty.DoModal(), IDOK);
+    EXPECT_EQ(ticks, 2);
+
+    DialogTemplate t;
+    t.id = 9;
+    t.controls = {{10, ControlKind::ListBox, "", {0, 0, 0, 0}, 0, {}, true},
+                  {11, ControlKind::Tree, "", {0, 0, 40, 40}, 0, {}, true},
+                  {12, ControlKind::ListView, "", {0, 0, 40, 40}, 0, {"A", "B"}, true}};
+    Dialog lists(t);
+    WhenModal([&](QWidget* w) {
+        auto* lb = Find<QListWidget>(w, 10);
+        ASSERT_NE(lb, nullptr);
+        lists.Item(10).SetCurSel(4);
+        EXPECT_EQ(lb->currentRow(), -1);
+        lists.Item(10).AddString("only");
+        lists.Item(10).SetCurSel(0);
+        EXPECT_EQ(lb->currentRow(), 0);
+        int root = lists.Item(11).InsertTreeItem("root");
+        lists.Item(11).InsertTreeItem("leaf", root);
+        lists.Item(11).SelectTreeItem(2);
+        int row = lists.Item(12).AddString("r");
+        lists.Item(12).SetSubItem(row, 1, "b");
+        lists.Item(12).SetCurSel(row);
+        lists.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(lists.DoModal(), IDCANCEL);
+    EXPECT_EQ(lists.Item(11).GetSelectedTreeItem(), 2);
+}
+
+TEST_F(QtDialogTest, PopupMenuReturnsTheChosenCommandWithStates)
+{
+    CommandTarget doc;
+    doc.OnCommand(33120, [] {});
+    doc.OnUpdate(33120, [](CmdUI& ui) { ui.SetCheck(1); });
+    CommandRouter router;
+    router.SetChain({&doc});
+    Menu menu = {MenuItem::Command(33120, "Zoom &In"), MenuItem::Command(33122, "&Nothing")};
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr);
+        seen = true;
+        EXPECT_EQ(popup->actions().size(), 2);
+        EXPECT_TRUE(popup->actions().value(0)->isChecked());
+        EXPECT_FALSE(popup->actions().value(1)->isEnabled());  // nobody handles it
+        // Choose the first item with the keyboard, as a user would.
+        popup->setActiveAction(popup->actions().value(0));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(popup, &enter);
+        if (popup->isVisible()) popup->close();
+    });
+    EXPECT_EQ(TrackPopupMenu(menu, 5, 5, &router), 33120);
+    EXPECT_TRUE(seen);
+}
+
+TEST(QtKeys, ScanCodesOfTheKeysThePlotUses)
+{
+    EnsureQtApp();  // a key event needs the application's input device
+    const std::pair<int, int> table[] = {{Qt::Key_Escape, 1},  {Qt::Key_Up, 72},    {Qt::Key_Left, 75},
+                                         {Qt::Key_Right, 77},  {Qt::Key_Down, 80},  {Qt::Key_Delete, 83},
+                                         {Qt::Key_PageUp, 73}, {Qt::Key_Return, 28}, {Qt::Key_F1, 0},
+                                         {Qt::Key_A, 0}};
+    for (auto [qt, scan] : table) EXPECT_EQ(ScanCodeFromQtKey(qt), scan) << qt;
+    QKeyEvent ev(QEvent::KeyPress, Qt::Key_Left, Qt::ShiftModifier);
+    KeyEvent k = KeyEventFromQt(ev);
+    EXPECT_EQ(k.scanCode, kScanLeft);
+    EXPECT_TRUE(k.shift);
+    EXPECT_FALSE(k.ctrl);
+}
+
+TEST(QtFilters, FilterListsBecomeQtFilterText)
+{
+    EXPECT_EQ(QtFilterString(ParseFilterString("Data Files (*.bin)|*.bin|Text|*.txt;*.csv||")),
+              "Data Files (*.bin);;Text (*.txt *.csv)");
+    EXPECT_EQ(QtFilterString({}), "");
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// The main frame shown with Qt widgets (offscreen): menus, toolbars, status panes, MDI
+// children, command states, close rules and keys.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QTabBar>
+#include <QToolButton>
+
+#include "platform/qt/qt_ui_frame_fixture.h"
+#include "platform/qt/qt_ui_host.h"
+#include "platform/qt/qt_ui_test_support.h"
+
+using namespace qrx::platform;
+using namespace qrx::platform::testing;
+
+namespace {
+
+class QtFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureQtApp();
+        host.Install();
+        ASSERT_TRUE(GetUiHost()->ShowMainFrame(sample.frame));
+        win = host.MainWindow();
+        ASSERT_NE(win, nullptr);
+    }
+
+    SampleFrame sample;
+    QtUiHost host;
+    QtUiMainWindow* win = nullptr;
+};
+
+TEST_F(QtFrameTest, MenusAndToolbarsComeFromTheTablesWithTheirStates)
+{
+    EXPECT_EQ(win->windowTitle(), "QRX - data1");
+    ASSERT_EQ(win->menuBar()->actions().size(), 3);
+    EXPECT_EQ(win->menuBar()->actions()[1]->text(), "&Control");
+    QAction* run = win->CommandAction(32793);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->text(), "&Run Experiment\tF5");
+    EXPECT_EQ(run->statusTip(), "Run experiment");
+
+    // Opening a menu asks for the states of its items.
+    QMenu* control = win->menuBar()->actions()[1]->menu();
+    emit control->aboutToShow();
+    EXPECT_TRUE(run->isEnabled());
+    EXPECT_FALSE(win->CommandAction(32795)->isEnabled());
+    run->trigger();
+    EXPECT_EQ(sample.runs, 1);
+    emit control->aboutToShow();
+    EXPECT_FALSE(run->isEnabled());
+    EXPECT_TRUE(win->CommandAction(32795)->isEnabled());
+    QMenu* view = win->menuBar()->actions()[2]->menu();
+    emit view->aboutToShow();
+    EXPECT_TRUE(win->CommandAction(59392)->isChecked());
+    EXPECT_FALSE(win->CommandAction(59392)->isEnabled());
+
+    QToolBar* tb = win->ToolbarWidget(59392);
+    ASSERT_NE(tb, nullptr);
+    EXPECT_EQ(tb->windowTitle(), "Main Toolbar");
+    EXPECT_EQ(tb->actions().size(), 5);  // four buttons and a separator
+    QAction* macro = tb->actions()[4];
+    auto* macroButton = qobject_cast<QToolButton*>(tb->widgetForAction(macro));
+    ASSERT_NE(macroButton, nullptr);
+    EXPECT_EQ(macroButton->toolButtonStyle(), Qt::ToolButtonTextOnly);
+    EXPECT_EQ(macro->text(), "Macro");
+    EXPECT_TRUE(win->ToolbarWidget(412)->isHidden());
+    EXPECT_NE(win->ToolbarWidget(412)->actions()[0]->menu(), nullptr);  // the drop-down
+
+    // The idle pass runs the idle hook and refreshes the toolbar states.
+    win->IdleNow();
+    EXPECT_EQ(sample.idles, 1);
+    EXPECT_FALSE(tb->actions()[2]->isEnabled());  // Run, while running
+    EXPECT_FALSE(tb->actions()[4]->isEnabled());  // Macro: nobody handles it
+
+    sample.frame.ShowToolbar(59392, false);
+    sample.frame.ShowToolbar(412, true);
+    EXPECT_TRUE(win->ToolbarWidget(59392)->isHidden());
+    EXPECT_FALSE(win->ToolbarWidget(412)->isHidden());
+    sample.frame.RemoveButton(59392, 4);
+    EXPECT_EQ(win->ToolbarWidget(59392)->actions().size(), 4);
+}
+
+TEST_F(QtFrameTest, StatusPanesFollowTheModel)
+{
+    auto* pane1 = win->findChild<QLabel*>("pane-1");
+    ASSERT_NE(pane1, nullptr);
+    EXPECT_EQ(pane1->text(), "CV  COM OK");
+    sample.frame.SetPaneText(1, "CV  No COM");
+    EXPECT_EQ(pane1->text(), "CV  No COM");
+    sample.frame.SetPaneText(9, "nothing");
+    sample.frame.SetStatusPaneCount(3);
+    EXPECT_NE(win->findChild<QLabel*>("pane-2"), nullptr);
+}
+
+TEST_F(QtFrameTest, ChildrenSizesCloseRulesAndKeys)
+{
+    ChildFrame& a = sample.frame.CreateChild("data1");
+    int w = -1, h = -1;
+    a.onSize = [&](int cw, int ch) { w = cw; h = ch; };
+    std::vector<int> keys;
+    a.onKeyDown = [&](const KeyEvent& k) { keys.push_back(k.scanCode); };
+    EXPECT_NE(a.View(), nullptr);  // a view host was made for it
+    ASSERT_EQ(win->MdiArea()->subWindowList().size(), 1);
+    QWidget* content = win->ChildWidget(&a);
+    ASSERT_NE(content, nullptr);
+    content->resize(300, 200);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 200);
+    content->resize(0, 0);  // a zero-sized window
+    EXPECT_EQ(w, 0);
+
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QApplication::sendEvent(content, &left);
+    QApplication::sendEvent(content, &f2);
+    EXPECT_EQ(keys, std::vector<int>{kScanLeft});
+
+    ChildFrame& b = sample.frame.CreateChild("data2");
+    EXPECT_EQ(win->MdiArea()->subWindowList().size(), 2);
+    bool allow = false;
+    // A middle click on b's tab asks b's close rule, as its close box does.
+    QTabBar* tabs = win->MdiArea()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    int asked = 0;
+    b.onCloseRequest = [&] { ++asked; return allow; };
+    QPoint onTab = tabs->tabRect(1).center();
+    QMouseEvent middle(QEvent::MouseButtonPress, onTab, tabs->mapToGlobal(onTab), Qt::MiddleButton,
+                       Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(tabs, &middle);
+    EXPECT_EQ(asked, 1);
+    QMdiSubWindow* sub = win->MdiArea()->subWindowList()[1];
+    sub->close();
+    EXPECT_EQ(sample.frame.Children().size(), 2u);  // the rule refused
+    allow = true;
+    sub->close();
+    EXPECT_EQ(sample.frame.Children().size(), 1u);
+    QApplication::processEvents();
+    EXPECT_EQ(win->MdiArea()->subWindowList().size(), 1);
+
+    a.Invalidate();
+    a.SetTitle("data1 (2)");
+    EXPECT_EQ(win->MdiArea()->subWindowList()[0]->windowTitle(), "data1 (2)");
+    sample.frame.DestroyChild(&a);
+    QApplication::processEvents();
+    EXPECT_TRUE(win->MdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(QtFrameTest, CloseRuleAndZeroSizeOfTheMainWindow)
+{
+    bool allow = false;
+    sample.frame.onCloseRequest = [&] { return allow; };
+    win->close();
+    EXPECT_TRUE(win->isVisible());
+    allow = true;
+    win->close();
+    EXPECT_FALSE(win->isVisible());
+    sample.frame.SetSize(0, 0);
+    EXPECT_GE(win->width(), 0);
+}
+
+} // namespace

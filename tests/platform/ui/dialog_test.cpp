@@ -1,0 +1,227 @@
+// Dialog objects: control access by id, handlers, timers and the scripted modal run.
+#include <gtest/gtest.h>
+
+#include "platform/scripted/scripted_host.h"
+#include "platform/ui/sample_dialog.h"
+
+using namespace qrx::platform;
+using namespace qrx::platform::testing;
+
+namespace {
+
+TEST(DialogControls, UnknownIdsEmptyListsAndBadIndexesAreHarmless)
+{
+    Dialog d(SampleTemplate());
+    for (int id : {0, -1, 9999}) {
+        Control c = d.Item(id);
+        EXPECT_FALSE(c.Exists());
+        c.SetText("x");
+        c.Enable(false);
+        c.SetCheck(1);
+        c.SetCurSel(3);
+        c.AddString("a");
+        c.SetFocus();
+        c.SelectAll();
+        c.SetItemData(0, 5);
+        EXPECT_EQ(c.GetText(), "");
+        EXPECT_EQ(c.GetCheck(), 0);
+        EXPECT_EQ(c.GetCurSel(), -1);
+        EXPECT_EQ(c.GetCount(), 0);
+        EXPECT_EQ(c.GetItemData(0), 0);
+        EXPECT_FALSE(c.IsEnabled());
+    }
+    EXPECT_EQ(d.FocusedId(), 0);
+    EXPECT_EQ(d.GetRadioIndex(9999), -1);
+    EXPECT_TRUE(d.RadioGroup(kIdInitE).empty());
+
+    Control list = d.Item(kIdSens);  // empty drop list
+    EXPECT_EQ(list.GetCount(), 0);
+    for (int index : {-5, -1, 0, 1, 100}) {
+        list.SetCurSel(index);
+        EXPECT_EQ(list.GetCurSel(), -1);
+        EXPECT_EQ(list.GetItemText(index), "");
+        EXPECT_FALSE(list.DeleteString(index));
+    }
+    EXPECT_EQ(list.GetText(), "");
+    list.ResetContent();
+    EXPECT_EQ(list.AddString("b"), 0);
+    EXPECT_EQ(list.InsertString(-1, "c"), 1);
+    EXPECT_EQ(list.InsertString(0, "a"), 0);
+    list.SetCurSel(2);
+    EXPECT_EQ(list.GetText(), "c");
+    EXPECT_TRUE(list.DeleteString(0));
+    EXPECT_EQ(list.GetCurSel(), 1);  // the selection follows its item
+    EXPECT_EQ(list.FindStringExact("C"), 1);
+    EXPECT_TRUE(list.DeleteString(1));
+    EXPECT_EQ(list.GetCurSel(), -1);
+
+    // Lists of a static or an edit do not exist.
+    EXPECT_EQ(d.Item(kIdInitE).AddString("x"), -1);
+    EXPECT_EQ(d.Item(kIdInitE).GetCount(), 0);
+    // Radio lookups on an empty template.
+    Dialog empty(DialogTemplate{});
+    EXPECT_EQ(empty.GetRadioIndex(1), -1);
+    EXPECT_FALSE(empty.UserClick(5));
+}
+
+TEST(DialogControls, SortedListsTreesAndListViews)
+{
+    DialogTemplate t;
+    t.id = 7;
+    t.controls = {{10, ControlKind::ListBox, "", {}, kStyleSort, {"pear", "Apple"}, true},
+                  {11, ControlKind::Tree, "", {}, 0, {}, true},
+                  {12, ControlKind::ListView, "", {}, 0, {"Name", "Id"}, true}};
+    Dialog d(t);
+    Control lb = d.Item(10);
+    EXPECT_EQ(lb.GetItemText(0), "Apple");
+    EXPECT_EQ(lb.AddString("banana"), 1);
+
+    Control tree = d.Item(11);
+    int root = tree.InsertTreeItem("Sweep");
+    int leaf = tree.InsertTreeItem("CV", root, 0);
+    EXPECT_EQ(tree.InsertTreeItem("bad parent", 99), 3);
+    EXPECT_EQ(tree.GetTreeParent(3), 0);
+    EXPECT_EQ(tree.GetTreeChildren(root), std::vector<int>{leaf});
+    tree.ExpandTreeItem(root);
+    EXPECT_TRUE(tree.IsTreeItemExpanded(root));
+    tree.SelectTreeItem(42);
+    EXPECT_EQ(tree.GetSelectedTreeItem(), 0);
+    tree.SelectTreeItem(leaf);
+    EXPECT_EQ(tree.GetTreeItemText(tree.GetSelectedTreeItem()), "CV");
+    EXPECT_EQ(tree.GetTreeItemText(0), "");
+
+    Control lv = d.Item(12);
+    EXPECT_EQ(lv.GetCount(), 0);  // the template items are its columns
+    int row = lv.AddString("CV");
+    lv.SetSubItem(row, 1, "0");
+    lv.SetSubItem(row, 300, "ignored");
+    lv.SetSubItem(5, 1, "ignored");
+    EXPECT_EQ(lv.GetSubItem(row, 1), "0");
+    EXPECT_EQ(lv.GetSubItem(row, 2), "");
+    EXPECT_EQ(lv.GetSubItem(row, 0), "CV");
+}
+
+TEST(DialogHandlers, ChangeHandlersFireOnTypingAndSettingWithoutRecursion)
+{
+    ScriptedHost host;
+    host.Install();
+    Dialog d(SampleTemplate());
+    int changes = 0;
+    d.OnChange(kIdNote, [&] {
+        ++changes;
+        d.SetItemText(kIdNote, d.GetItemText(kIdNote) + "!");  // changes its own field
+    });
+    int sensChanges = 0;
+    d.OnChange(kIdSens, [&] { ++sensChanges; });
+    host.QueueDialog(DialogScript()
+                         .SetText(kIdNote, "hi")
+                         .Do([](Dialog& dd) {
+                             dd.Item(kIdSens).SetItems({"a", "b"});
+                             dd.Item(kIdSens).SetCurSel(1);  // a program's selection: no notice
+                         })
+                         .Select(kIdSens, 0)
+                         .Select(kIdSens, 5)  // no such item: refused, no notice
+                         .Ok());
+    EXPECT_EQ(d.DoModal(), IDOK);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(d.GetItemText(kIdNote), "hi!");
+    EXPECT_EQ(sensChanges, 1);
+    EXPECT_EQ(host.Dialogs()[0].failedSteps, std::vector<std::string>{"select 1004"});
+}
+
+TEST(DialogHandlers, OwnOkHandlerTimersAndHelp)
+{
+    ScriptedHost host;
+    host.Install();
+    class Clock : public Dialog {
+    public:
+        Clock() : Dialog(SampleTemplate())
+        {
+            OnTimerId(1, [this] {
+                if (++ticks == 2) KillTimer(1);
+            });
+            OnCommand(IDOK, [this] { okPresses++; });  // replaces the base's OK
+            OnCommand(kIdAuto, [this] { EndDialog(77); });
+        }
+        bool OnInitDialog() override
+        {
+            SetTimer(1, 1000);
+            SetCaption("Clock 0");
+            return false;  // keeps the focus where it was
+        }
+        int ticks = 0;
+        int okPresses = 0;
+    } d;
+    host.QueueDialog(DialogScript()
+                         .Do([](Dialog& dd) {
+                             EXPECT_TRUE(dd.HasTimer(1));
+                             EXPECT_EQ(dd.FocusedId(), 0);
+                         })
+                         .Timer(1)
+                         .Timer(1)
+                         .Timer(1)  // killed by the second tick
+                         .Ok()
+                         .Click(kIdAuto));
+    EXPECT_EQ(d.DoModal(), 77);
+    EXPECT_EQ(d.ticks, 2);
+    EXPECT_EQ(d.okPresses, 1);
+    EXPECT_FALSE(d.HasTimer(1));
+    EXPECT_EQ(host.Dialogs()[0].caption, "Clock 0");
+    EXPECT_EQ(host.Dialogs()[0].failedSteps, std::vector<std::string>{"timer 1"});
+}
+
+TEST(DialogRun, UnscriptedAndMismatchedDialogsAreCancelledAndRecorded)
+{
+    ScriptedHost host;
+    host.Install();
+    SampleDialog d;
+    d.m_fInitE = 3.0f;
+    EXPECT_EQ(d.DoModal(), IDCANCEL);
+    host.QueueDialog(DialogScript(999).Ok());  // meant for another dialog: stays queued
+    EXPECT_EQ(d.DoModal(), IDCANCEL);
+    EXPECT_EQ(host.PendingDialogScripts(), 1u);
+    ASSERT_EQ(host.Dialogs().size(), 2u);
+    EXPECT_FALSE(host.Dialogs()[0].answered);
+    EXPECT_EQ(host.Dialogs()[0].templateId, kSampleDialogId);
+    EXPECT_EQ(host.Dialogs()[0].caption, "Sample Parameters");
+    EXPECT_FLOAT_EQ(d.m_fInitE, 3.0f);
+
+    // Without any host nothing is shown.
+    SetUiHost(nullptr);
+    EXPECT_EQ(d.DoModal(), IDCANCEL);
+}
+
+TEST(DialogRun, NestedDialogsTakeTheNextScript)
+{
+    ScriptedHost host;
+    host.Install();
+    SampleDialog inner;
+    Dialog outer(SampleTemplate());
+    int innerResult = 0;
+    outer.OnCommand(kIdAuto, [&] { innerResult = inner.DoModal(); });
+    host.QueueDialog(DialogScript().Click(kIdAuto).Ok());
+    host.QueueDialog(DialogScript().SetText(kIdInitE, "7").SetText(kIdSegments, "5").Ok());
+    EXPECT_EQ(outer.DoModal(), IDOK);
+    EXPECT_EQ(innerResult, IDOK);
+    EXPECT_FLOAT_EQ(inner.m_fInitE, 7.0f);
+    EXPECT_EQ(host.Dialogs().size(), 2u);
+}
+
+TEST(DialogRun, UnansweredMessageBoxTakesItsDefaultButton)
+{
+    ScriptedHost host;
+    host.Install();
+    SetApplicationTitle("QRX");
+    EXPECT_EQ(MessageBox("Close?", "", MbButtons::YesNo, MbIcon::Question, 1), MbResult::No);
+    host.AnswerMessageBox(MbResult::Yes);
+    EXPECT_EQ(MessageBox("Close?", "Warning", MbButtons::YesNo), MbResult::Yes);
+    Beep();
+    ASSERT_EQ(host.MessageBoxes().size(), 2u);
+    EXPECT_FALSE(host.MessageBoxes()[0].answered);
+    EXPECT_EQ(host.MessageBoxes()[0].request.caption, "QRX");
+    EXPECT_TRUE(host.MessageBoxes()[1].answered);
+    EXPECT_EQ(host.MessageBoxes()[1].request.caption, "Warning");
+    EXPECT_EQ(host.Beeps(), 1);
+}
+
+} // namespace

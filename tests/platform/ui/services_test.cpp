@@ -1,0 +1,193 @@
+// File dialogs, cursors, help, clipboard, printing and dialog units through the host.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/scripted/scripted_host.h"
+
+using namespace qrx::platform;
+
+namespace {
+
+std::string TempDir(const char* name)
+{
+    const char* base = std::getenv("QRX_TEST_TMP");
+    std::filesystem::path p = std::filesystem::path(base ? base : "/tmp") / "ui" / name;
+    std::filesystem::remove_all(p);
+    std::filesystem::create_directories(p);
+    return p.string();
+}
+
+TEST(FileDialogs, FiltersAnswersAndDefaultExtension)
+{
+    auto filters = ParseFilterString("Data Files (*.bin)|*.bin|Text (*.txt;*.csv)|*.txt;*.csv|All Files (*.*)|*.*||");
+    ASSERT_EQ(filters.size(), 3u);
+    EXPECT_EQ(filters[1].name, "Text (*.txt;*.csv)");
+    EXPECT_EQ(filters[1].patterns, "*.txt;*.csv");
+    EXPECT_TRUE(ParseFilterString("").empty());
+    EXPECT_TRUE(ParseFilterString("|||").empty());
+    EXPECT_EQ(ParseFilterString("Odd (*.x)").size(), 0u);  // a name without patterns
+
+    EXPECT_EQ(ApplyDefaultExtension("/d/run1", "bin"), "/d/run1.bin");
+    EXPECT_EQ(ApplyDefaultExtension("/d/run1.txt", "bin"), "/d/run1.txt");
+    EXPECT_EQ(ApplyDefaultExtension("/d.x/run1", ".bin"), "/d.x/run1.bin");
+    EXPECT_EQ(ApplyDefaultExtension("", "bin"), "");
+
+    ScriptedHost host;
+    host.Install();
+    FileDialogRequest save;
+    save.save = true;
+    save.filters = filters;
+    save.defaultExtension = "bin";
+    host.AnswerSaveFile("/d/run1", 0);
+    FileDialogResult r = RunFileDialog(save);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.Path(), "/d/run1.bin");
+
+    FileDialogRequest open;
+    open.multiSelect = false;
+    host.AnswerOpenFile({"/d/a.bin", "/d/b.bin"}, 2);
+    r = RunFileDialog(open);
+    EXPECT_EQ(r.paths.size(), 1u);
+    EXPECT_EQ(r.filterIndex, 2);
+    host.CancelFileDialog();
+    EXPECT_FALSE(RunFileDialog(open).ok);
+    r = RunFileDialog(open);  // nothing queued
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.Path(), "");
+    ASSERT_EQ(host.FileDialogs().size(), 4u);
+    EXPECT_FALSE(host.FileDialogs()[3].answered);
+    EXPECT_TRUE(host.FileDialogs()[0].request.save);
+}
+
+TEST(Services, CursorsNestAndHelpOpensPagesByContextId)
+{
+    ScriptedHost host;
+    host.Install();
+    {
+        WaitCursor outer;
+        {
+            WaitCursor inner;
+            EXPECT_EQ(CurrentCursor(), CursorShape::Wait);
+        }
+        EXPECT_EQ(CurrentCursor(), CursorShape::Wait);
+    }
+    EXPECT_EQ(CurrentCursor(), CursorShape::Arrow);
+    SetCursor(CursorShape::Cross);
+    EXPECT_EQ(host.CursorChanges(), (std::vector<CursorShape>{CursorShape::Wait, CursorShape::Arrow, CursorShape::Cross}));
+
+    std::string dir = TempDir("help");
+    SetHelpFolder("");
+    EXPECT_FALSE(ShowHelpTopic(0x20000 + 130));
+    SetHelpFolder(dir);
+    EXPECT_FALSE(ShowHelpTopic(0x20000 + 130));  // no page and no index
+    std::ofstream(dir + "/131202.html") << "<html></html>";
+    EXPECT_TRUE(ShowHelpTopic(0x20000 + 130));
+    std::ofstream(dir + "/index.html") << "<html></html>";
+    EXPECT_TRUE(ShowHelpTopic(5));
+    EXPECT_EQ(host.HelpTopics(), (std::vector<uint32_t>{131202u, 5u}));
+    EXPECT_EQ(host.HelpPages()[1], dir + "/index.html");
+    SetHelpFolder("");
+}
+
+class SolidImage : public ClipboardImage {
+public:
+    SolidImage(int w, int h) : w_(w), h_(h) {}
+    int Width() const override { return w_; }
+    int Height() const override { return h_; }
+    bool ReadPixels(std::vector<uint32_t>& argb) const override
+    {
+        argb.assign(size_t(w_) * size_t(h_), 0xFF00FF00u);
+        return true;
+    }
+
+private:
+    int w_, h_;
+};
+
+TEST(Services, ClipboardAndPrinting)
+{
+    ScriptedHost host;
+    host.Install();
+    EXPECT_TRUE(CopyImageToClipboard(SolidImage(30, 20)));
+    EXPECT_FALSE(CopyImageToClipboard(SolidImage(0, 20)));  // an empty image is refused
+    EXPECT_EQ(host.ClipboardImages().size(), 1u);
+
+    PrintSettings ps;
+    EXPECT_FALSE(ShowPrintDialog(ps));  // unanswered: cancelled
+    PrintSettings chosen;
+    chosen.copies = 2;
+    host.AnswerPrintDialog(true, chosen);
+    EXPECT_TRUE(ShowPrintDialog(ps));
+    EXPECT_EQ(ps.copies, 2);
+    int pagesDrawn = 0;
+    EXPECT_TRUE(PrintDocument(ps, [&](PrintTarget& t, const PrintSettings&) {
+        EXPECT_EQ(t.DotsPerInchX(), 600);
+        ++pagesDrawn;
+        t.NewPage();
+        ++pagesDrawn;
+        return true;
+    }));
+    EXPECT_EQ(pagesDrawn, 2);
+    EXPECT_EQ(host.PagesPrinted(), 2);
+    EXPECT_FALSE(PrintDocument(ps, nullptr));
+}
+
+TEST(Services, PopupMenusColoursAndFonts)
+{
+    ScriptedHost host;
+    host.Install();
+    CommandTarget doc;
+    doc.OnCommand(33120, [] {});
+    doc.OnCommand(33121, [] {});
+    doc.OnUpdate(33121, [](CmdUI& ui) { ui.Enable(false); });
+    CommandRouter router;
+    router.SetChain({&doc});
+    Menu menu = {MenuItem::Command(33120, "Zoom &In"), MenuItem::Separator(),
+                 MenuItem::Popup("&More", {MenuItem::Command(33121, "Axis &Options")})};
+
+    host.AnswerPopupMenu(33120);
+    EXPECT_EQ(TrackPopupMenu(menu, 10, 20, &router), 33120);
+    host.AnswerPopupMenu(33121);  // disabled: cannot be chosen
+    EXPECT_EQ(TrackPopupMenu(menu, 10, 20, &router), 0);
+    host.AnswerPopupMenu(4711);   // not in this menu
+    EXPECT_EQ(TrackPopupMenu(menu, 10, 20), 0);
+    EXPECT_EQ(TrackPopupMenu(menu, 10, 20), 0);  // dismissed
+    EXPECT_EQ(TrackPopupMenu({}, 0, 0), 0);      // an empty menu is not shown
+    ASSERT_EQ(host.PopupMenus().size(), 4u);
+    EXPECT_EQ(host.PopupMenus()[0], (std::vector<int>{33120, 33121}));
+
+    uint32_t colour = 0x000000FFu;
+    EXPECT_FALSE(ChooseColor(colour));
+    EXPECT_EQ(colour, 0x000000FFu);
+    host.AnswerColor(true, 0xFF00FF00u);  // the high byte is not part of a colour
+    EXPECT_TRUE(ChooseColor(colour));
+    EXPECT_EQ(colour, 0x0000FF00u);
+
+    FontChoice font;
+    host.AnswerFont(true, {"Courier New", 0, 700, true, false, false});
+    EXPECT_TRUE(ChooseFont(font));
+    EXPECT_EQ(font.face, "Courier New");
+    EXPECT_EQ(font.pointSize, 10);  // a size of 0 keeps the previous one
+    EXPECT_EQ(font.weight, 700);
+    EXPECT_FALSE(ChooseFont(font));
+}
+
+TEST(DialogUnits, MapLikeTheOriginalPlatform)
+{
+    // 8-point dialog font: average width 6, height 13 (the usual base units).
+    EXPECT_EQ(DluToPixelsX(4, 6), 6);
+    EXPECT_EQ(DluToPixelsX(50, 6), 75);
+    EXPECT_EQ(DluToPixelsX(7, 6), 11);   // 10.5 rounds up
+    EXPECT_EQ(DluToPixelsY(8, 13), 13);
+    EXPECT_EQ(DluToPixelsY(12, 13), 20); // 19.5 rounds up
+    EXPECT_EQ(DluToPixelsY(-12, 13), -20);
+    EXPECT_EQ(DluToPixelsX(10, 0), 0);
+    EXPECT_EQ(StripMnemonic("&Help"), "Help");
+    EXPECT_EQ(StripMnemonic("Save && &Quit"), "Save & Quit");
+    EXPECT_EQ(StripMnemonic("&"), "");
+}
+
+} // namespace

@@ -133,6 +133,8 @@ void RegisterCoreHandlers(CommandRegistry& r) {
 CommandRegistry CoreRegistry() {
     CommandRegistry r;
     RegisterCoreHandlers(r);
+    RegisterCellControlHandlers(r);
+    RegisterProgramUploadHandlers(r);
     return r;
 }
 

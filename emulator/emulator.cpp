@@ -145,13 +145,18 @@ void Emulator::Step(int poll_ms) {
             std::vector<uint8_t> in(buf, buf + n);
             Log('<', in, now);
             // A line set to another speed than the instrument's delivers only noise.
+            // A byte that starts an exchange while the line is set to another speed than the
+            // instrument's is noise; a speed change in the middle of an exchange (the program
+            // download switches speed right after its command) is tolerated.
             termios tio{};
-            bool garbled = false;
+            bool speedDiffers = false;
             if (::tcgetattr(fd, &tio) == 0) {
                 const speed_t s = cfgetispeed(&tio);
-                garbled = (s == B9600 || s == B19200 || s == B115200) && s != SpeedConstant(options_.baud);
+                const int instrumentBaud = instrument_->LineBaud() ? instrument_->LineBaud() : options_.baud;
+                speedDiffers = (s == B9600 || s == B19200 || s == B115200) && s != SpeedConstant(instrumentBaud);
             }
             for (uint8_t b : in) {
+                const bool garbled = speedDiffers && instrument_->BetweenExchanges();
                 if (hungUp_) break;
                 if (receivedBytes_.size() >= kReceivedHistory)
                     receivedBytes_.erase(receivedBytes_.begin(), receivedBytes_.begin() + kReceivedHistory / 2);

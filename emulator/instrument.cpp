@@ -31,6 +31,7 @@ void Instrument::UpdateCell(double emu_ms) {
 
 void Instrument::Feed(uint8_t byte, uint64_t real_ms, double emu_ms) {
     UpdateCell(emu_ms);
+    lastRealMs_ = real_ms;
     parser_.Feed(byte, real_ms);
 }
 

@@ -44,6 +44,21 @@ struct InstrumentState {
     int aborts = 0, reverses = 0, zeroCurrents = 0;
     // The last words of every code, for codes without a dedicated field.
     std::map<uint16_t, std::vector<uint16_t>> lastWords;
+    // Cell control by the command object.
+    uint16_t stirLevel = 0;          // the stir commands' line level word
+    uint16_t cellOnTimeWord = 0;     // second word of the timed cell-on
+    int mercuryDrops = 0;
+    std::array<uint16_t, 20> stepBlock{};  // the last step-functions block
+    int stepStarts = 0;
+    // Program upload: download mode after the upload command, the program bytes received
+    // (kept whole so a test can compare them with the file) and completed uploads.
+    bool downloadMode = false;
+    std::vector<uint8_t> uploadedProgram;
+    int uploadsStarted = 0;
+    // Upload faults: echo a wrong value for handshake byte n (0..3; -1 none); never send the
+    // ready code.
+    int uploadWrongEchoAt = -1;
+    bool uploadNoReadyCode = false;
 };
 
 // A run in progress: gets the emulator's time and, first, the control bytes.
@@ -72,6 +87,11 @@ private:
 
 // The handlers of the settings and queries that every run and maintenance dialogue uses.
 void RegisterCoreHandlers(CommandRegistry& registry);
+// Cell, purge, stir, mercury drop, rotating disk and step functions of the command object.
+void RegisterCellControlHandlers(CommandRegistry& registry);
+// The program upload: download mode, the memory-programming handshake, the program bytes.
+void RegisterProgramUploadHandlers(CommandRegistry& registry);
+// All of the above.
 CommandRegistry CoreRegistry();
 
 // Volts of a 16-bit offset-binary DAC or ADC code and back (stand-in full scale of 10 V).
@@ -104,6 +124,16 @@ public:
     double NowMs() const { return emuMs_; }
     const InstrumentModel& Model() const { return model_; }
     void SetModel(const InstrumentModel& model) { model_ = model; }
+    // The line speed the instrument talks at now (0: the emulator's configured speed); the
+    // program download runs at 19200 baud.
+    int LineBaud() const { return lineBaud_; }
+    void SetLineBaud(int baud) { lineBaud_ = baud; }
+    // True outside an acknowledged frame and its raw data. Bytes that arrive there at another
+    // line speed than the instrument's are noise; inside a frame a speed change is tolerated
+    // (the program download switches speed right after its command).
+    bool BetweenExchanges() const { return !parser_.InsideFrame(); }
+    // Parses a byte afresh (a raw consumer that has finished hands back the byte that ended it).
+    void Refeed(uint8_t byte) { parser_.Feed(byte, lastRealMs_); }
     // Garbage bytes queued ahead of every link-check answer (fault injection).
     void SetGarbageBeforeAnswers(int count) { garbage_ = count; }
     // Measured channel value as an ADC code: channel 0 the current, 1 the potential.
@@ -142,6 +172,8 @@ private:
     std::vector<std::string> notes_;
     double emuMs_ = 0.0;
     int syncs_ = 0, acks_ = 0, garbage_ = 0;
+    int lineBaud_ = 0;
+    uint64_t lastRealMs_ = 0;
     uint32_t garbageSeed_ = 12345;
 };
 

@@ -52,6 +52,10 @@ public:
     // Back to idle, dropping any partial frame and raw consumer.
     void Reset();
     bool Idle() const { return state_ == State::Idle && !raw_; }
+    // Inside an acknowledged frame or raw data: past the link check of an exchange.
+    bool InsideFrame() const {
+        return raw_ || state_ == State::Code || state_ == State::Count || state_ == State::Words;
+    }
 
 private:
     enum class State { Idle, Ident, Code, Count, Words };

@@ -381,6 +381,8 @@ CLbDoc::CLbDoc() = default;
 
 CLbDoc::~CLbDoc()
 {
+    // The data blocks go first, then the settings are written back.
+    ReleaseDataArrays();
     // The settings go back into the file in use; a document without a configuration path
     // (tests, tools) writes nothing.
     if (!m_strCfgPath.empty() || !m_cfgStatus.m_szFullName.empty()) SaveConfiguration(0);
@@ -389,10 +391,30 @@ CLbDoc::~CLbDoc()
 bool CLbDoc::AllocateDataArrays(size_t length)
 {
     std::vector<float>* arrays[6] = {&m_pXRaw, &m_pYRaw, &m_pY2Raw, &m_pXDisp, &m_pYDisp, &m_pY2Disp};
+    std::vector<int32_t>* states[2] = {&m_pPointStateRaw, &m_pPointStateDisp};
+    auto release = [&] {
+        for (std::vector<float>* a : arrays) std::vector<float>().swap(*a);
+        for (std::vector<int32_t>* a : states) std::vector<int32_t>().swap(*a);
+        for (ChannelSlot& slot : m_channels) {
+            std::vector<float>().swap(slot.m_pX);
+            std::vector<float>().swap(slot.m_pY);
+            std::vector<int32_t>().swap(slot.m_pPointState);
+        }
+    };
     try {
         for (std::vector<float>* a : arrays) a->assign(length, 0.0f);
+        for (std::vector<int32_t>* a : states) a->assign(length, 0);
+        // The channel store: every channel has X and point-state arrays; channel 1 keeps
+        // its Y data in the second-curve raw array.
+        for (int k = 0; k < kChannelCount; ++k) {
+            ChannelSlot& slot = m_channels[k];
+            slot.m_pX.assign(length, 0.0f);
+            if (k > 0) slot.m_pY.assign(length, 0.0f);
+            else std::vector<float>().swap(slot.m_pY);
+            slot.m_pPointState.assign(length, 0);
+        }
     } catch (const std::bad_alloc&) {
-        for (std::vector<float>* a : arrays) std::vector<float>().swap(*a);
+        release();
         return false;
     }
     return true;

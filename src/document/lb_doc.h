@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,14 @@
 #include "document/channel_slot.h"
 #include "document/config_file.h"
 #include "document/param_set.h"
+#include "link/serial_link.h"
+#include "platform/ui/command.h"
 
 namespace qrx {
+
+class DocFrameLink;        // document/idle_update.h
+class StartupReplay;       // document/startup_replay.h
+class StartupMacroHost;    // document/startup_replay.h
 
 // Process-wide values the document sets and reads.
 extern int32_t g_nDataLength;       // points of every data array (initially 256,000)
@@ -26,6 +33,26 @@ extern float g_fAnalysisResult;     // the last analysis result (standard additi
 // Points per data array for the data-length setting: 262,144 shifted left by 0..6; any other
 // setting leaves `current` as it is.
 int32_t DataLengthForIndex(int32_t index, int32_t current);
+
+extern int32_t g_nInstrumentModelExt;  // 4 until the first document sets 5
+extern int32_t g_nLoopsPerMs;          // busy-wait loop turns per millisecond (initially 1000)
+// Run request flags: set by the Control commands, polled by runs, simulators and macros.
+extern int32_t g_bStopRequest;
+extern int32_t g_bPaused;
+extern int32_t g_bReverseRequest;
+extern int32_t g_bZeroCurrentRequest;
+extern int32_t g_bZeroTimeRequest;
+extern int32_t g_bSkipRequest;
+
+// The once-per-process work of the first document (port, data length, busy-wait calibration)
+// is done again by the next document after this (tests, and a program restarted in-process).
+void ResetFirstDocumentState();
+// Bytes the document's arrays may take together (0: three quarters of the machine's memory).
+void SetDataArrayMemoryLimit(size_t bytes);
+// Waits `ms` milliseconds on the monotonic clock without pumping events.
+void BusyWaitMs(uint32_t ms);
+// Loop turns per millisecond measured on the monotonic clock (at least 1).
+int32_t CalibrateLoopsPerMs();
 
 // The file-system status of the configuration file in use: where later saves go.
 struct CfgFileStatus {
@@ -46,9 +73,12 @@ public:
     void ClampScanRate();
     void ResetPlotModes();
 
-    // --- data arrays: six arrays of `length` points, all 0; false when memory is short
-    // (the document then holds no arrays and every copy skips them) ---
+    // --- data arrays: six arrays of `length` points, all 0, with the two per-point state
+    // arrays and the channel store's arrays beside them; false when memory is short (the
+    // document then holds no arrays and every copy skips them) ---
     bool AllocateDataArrays(size_t length);
+    // Frees every array that AllocateDataArrays made.
+    void ReleaseDataArrays();
 
     // --- channel selection ---
     void OnChannel1();
@@ -75,6 +105,37 @@ public:
     // The constructor's configuration step: read the alternate or the primary file when
     // one exists, else create the primary file with the current settings.
     void OpenConfiguration();
+
+    // --- construction and destruction (lb_doc_lifecycle.cpp) ---
+    // The construction sequence of a document made by File New or File Open: configuration
+    // file, the port (search or open) of the first document, the data length, the arrays,
+    // commit and reset, and the retrieve data when the options ask for them.
+    void Construct();
+    // Runs a macro file named on the command line; 1 when it ran, 0 when it could not be
+    // read or checked.
+    int RunMacroFile(const std::string& path);
+    // Data arrays for `length` points within the memory budget, halving the length until
+    // they fit; the length obtained (0 when not even the smallest fits).
+    size_t AllocateDataArraysWithFallback(size_t length);
+    // Where the retrieve data are restored from at construction (the files subsystem
+    // installs it; none: nothing is restored).
+    static std::function<void(CLbDoc&)> s_retrieveHook;
+
+    // --- instrument link (lb_doc_instrument.cpp) ---
+    // Opens g_nComPort unless the link flag is set; 1 when it opened the port.
+    int OpenComPort();
+    // The direct path of the multiplexer, output-line and run-end commands (108, 109, 114,
+    // 145): one link check on m_serial, result in m_nLinkResult; 108 and 109 store the
+    // instrument's answer byte in m_nAnswerWord.
+    void SendInstrumentCommand(int code);
+    // Tries COM1..COM12 with the progress window and appends every answering port.
+    void ScanComPorts(std::vector<int>& ports);
+    // The search: scan, choose, save the configuration, report a changed port, open it.
+    void DetectInstrument();
+    // The guarded search of the run start, the hardware test and the System dialog.
+    void AutoDetectInstrument(int force, int showErrors);
+    // File > Update Instrument Program.
+    void OnUpdateInstrumentProgram();
 
     // --- messages ---
     void ShowError(uint32_t code);
@@ -140,6 +201,13 @@ public:
     std::string m_strTechName;
 
     // link and run
+    CSerialLink m_serial;
+    int32_t m_nModel = kModelNumberSm00;   // the instrument model of the link checks
+    int32_t m_nMuxSwitch = 0;              // 108: 1 for "mrcon", 0 for "mrcoff"
+    int32_t m_nMuxChannelWord = 0;         // 109: the multiplexer channel word
+    int32_t m_nOutputCode = 0;             // 114: the output-line code word
+    int32_t m_nOutputPulse = 0;            // 114: the output pulse word
+    int32_t m_nAnswerWord = 0;             // the instrument's answer to 108 and 109
     int32_t m_nLinkResult = 0;
     int32_t m_bRunning = 0;
     int32_t m_bRunStarted = 0;
@@ -186,6 +254,11 @@ public:
     float m_fSmoothCutoff = 30.0f;
     int32_t m_bSmoothOverride = 1;     // the result replaces the present data as well
 
+    // macro and repetitive runs
+    int32_t m_bStopRequested = 0;
+    int32_t m_bRunFailed = 0;
+    int32_t m_bMacroTestMode = 0;
+
     // document
     int32_t m_bDataSaved = 1;
     int32_t m_bImpCorrectionValid = 0;
@@ -210,7 +283,7 @@ public:
     // data arrays (g_nDataLength points each once allocated)
     std::vector<float> m_pXRaw, m_pYRaw, m_pY2Raw;
     std::vector<float> m_pXDisp, m_pYDisp, m_pY2Disp;
-    // per-point state arrays; allocated by the code that uses them
+    // per-point state arrays, allocated with the data arrays
     std::vector<int32_t> m_pPointStateRaw, m_pPointStateDisp;
 
     // more texts
@@ -227,6 +300,55 @@ private:
     void OnChannel(int channel);
 
     std::string m_strTitle;   // the framework's document title
+
+    // ===== command states, idle updater, start-up replay, help topics =====
+    // (command_states.cpp, idle_update.cpp, startup_replay.cpp, help_topics.cpp)
+public:
+    // The availability tests shared by the rules, the run commands and the plot view.
+    int IsRunBusy() const;
+    int CanReverseScan() const;
+    int IsZeroCommandAvailable() const;
+    int CanZeroCurrentOrTime() const { return IsZeroCommandAvailable(); }
+    int HasNoData() const;
+    // Rules with more than disabling steps.
+    void OnUpdatePauseResume(platform::CmdUI& ui);
+    void OnUpdateReverseScan(platform::CmdUI& ui);
+    void OnUpdateIrCompensation(platform::CmdUI& ui);
+    void OnUpdateZoomIn(platform::CmdUI& ui);
+    void OnUpdateManualResults(platform::CmdUI& ui);
+    // kind 0 overlay list, 1 parallel list
+    void UpdatePlotListCommand(int kind, platform::CmdUI& ui);
+    void OnViewToolbar();
+    void OnViewStatusBar();
+    void ApplyRdeSettings() {}
+    void PumpMessages();
+    // The unsaved-data question: 1 when the document may close (no question needed, or Yes).
+    int CanCloseDocument();
+    // The question, then the framework's close (m_stateHooks.closeDocument).
+    void OnCloseDocument();
+    // The update rule of Graphics > Present Data Plot, run on every idle pass.
+    void IdleUpdate(platform::CmdUI& ui);
+    // View > Equations.
+    void OnEquations();
+    // Ends the start-up replay of the model that has one (Stop Run, close, exit).
+    void EndStartupReplay();
+    bool IsStartupReplayActive() const;
+
+    // Services of other parts of the program, filled in by whoever owns them.
+    struct StateHooks {
+        std::function<const std::vector<std::string>*(int kind)> plotFileList;  // none: nullptr
+        std::function<void()> mechanism;        // Sim > Mechanism
+        std::function<void()> presentDataPlot;  // Graphics > Present Data Plot
+        std::function<void()> closeDocument;    // the framework's close of the document
+    };
+    StateHooks m_stateHooks;
+    DocFrameLink* m_pFrameLink = nullptr;          // the frame's status pane and titles
+    StartupMacroHost* m_pStartupHost = nullptr;    // the macro interpreter and Run Experiment
+    std::shared_ptr<StartupReplay> m_startupReplay;
+    int32_t m_bToolbarShown = 1;
+    int32_t m_bStatusBarShown = 1;
+    int32_t m_bProbeStatusShown = 0;
+    int32_t m_nBaselineMethod = 0;                 // Baseline Fitting & Subtraction's method
 };
 
 } // namespace qrx

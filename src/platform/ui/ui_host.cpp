@@ -103,7 +103,7 @@ WaitCursor::~WaitCursor()
 // ---- Help -----------------------------------------------------------------------------
 
 void SetHelpFolder(const std::string& folder) { HelpFolderRef() = folder; }
-const std::string& HelpFolder() { return HelpFolderRef(); }
+const std::string& ActiveHelpFolder() { return HelpFolderRef(); }
 
 std::string HelpPagePath(uint32_t contextId)
 {

@@ -75,7 +75,7 @@ public:
 // The folder of the HTML help pages; page of context id n: <folder>/<n>.html (decimal),
 // else <folder>/index.html.
 void SetHelpFolder(const std::string& folder);
-const std::string& HelpFolder();
+const std::string& ActiveHelpFolder();
 std::string HelpPagePath(uint32_t contextId);  // "" when neither page exists
 // Opens the page of the context id; false when there is no page (nothing is shown).
 bool ShowHelpTopic(uint32_t contextId);

@@ -1,0 +1,471 @@
+// The document's update rules: one table of disabling steps plus the rules that check,
+// enable again or change state.
+#include "document/command_states.h"
+
+#include <initializer_list>
+
+#include "app/commands/command_ids.h"
+#include "document/app_settings.h"
+#include "document/lb_doc.h"
+#include "link/protocol_constants.h"
+#include "platform/ui/message_box.h"
+
+namespace qrx {
+
+int32_t g_nStartupRunCount = 0;
+int32_t g_nPortSearchDepth = 0;
+
+namespace {
+
+using platform::CmdUI;
+
+// A set of technique ids as a bit mask; ids outside 0..63 are in no set.
+using TechSet = uint64_t;
+constexpr TechSet Techs(std::initializer_list<int> ids)
+{
+    TechSet set = 0;
+    for (int id : ids) set |= TechSet(1) << id;
+    return set;
+}
+bool InSet(int technique, TechSet set)
+{
+    return technique >= 0 && technique < 64 && (set >> technique & 1) != 0;
+}
+
+constexpr int kTechCv = 0, kTechLsv = 1, kTechTafel = 3, kTechIt = 11, kTechImp = 14;
+constexpr int kTechSecm = 23, kTechSpc = 34;
+constexpr int kSpectrumFlag = 15;   // processing history entry: Fourier spectrum
+
+// What one step of a rule tests.
+enum class Cond : uint8_t {
+    Always,
+    Running,              // m_bRunning
+    GlobalRunning,        // g_bRunning
+    CircuitEditor,        // g_bCircuitEditorMode
+    AllChannels,
+    NoData,               // all three point counts below 1
+    NoPoints,             // m_nPointCount below 1
+    FewerThan3Points,     // m_nPointCount below 3
+    DisplayedBelow16,     // the displayed m_nPointCount below 16
+    Spectrum,
+    SpecialPlot,          // plot mode 1, 2 or 3
+    NotPresentPlot,
+    Unsegmented,
+    Polarographic,
+    PlotModeIs3,
+    PlotModeNot1,
+    PlotModeNot2,
+    RetrieveOff,          // "Save retrieve data during run" is off
+    SlowAutoSensSweep,    // CV or LSV at 0.01 V/s or slower with automatic sensitivity
+    TechIn,
+    TechNotIn,
+    CvFitFor,             // technique in the set while a CV fit runs
+    ModelHh90,
+};
+
+struct Step {
+    Cond cond;
+    TechSet techs = 0;
+    bool stop = false;     // a true step ends the rule
+    bool enable = false;   // a true step enables instead of disabling
+};
+
+Step S(Cond c) { return {c}; }
+Step Stop(Cond c) { return {c, 0, true}; }
+Step In(std::initializer_list<int> ids) { return {Cond::TechIn, Techs(ids)}; }
+Step StopIn(std::initializer_list<int> ids) { return {Cond::TechIn, Techs(ids), true}; }
+Step NotIn(std::initializer_list<int> ids) { return {Cond::TechNotIn, Techs(ids)}; }
+Step EnableWhen(Cond c) { return {c, 0, false, true}; }
+
+using Special = void (*)(CLbDoc&, CmdUI&);
+
+struct Rule {
+    std::vector<int> ids;
+    std::vector<Step> steps;
+    Special special = nullptr;   // replaces the steps
+};
+
+bool Holds(const CLbDoc& doc, const Step& step)
+{
+    const ParamSet& p = doc.m_presentParams;
+    const int tech = p.m_nTechnique;
+    switch (step.cond) {
+    case Cond::Always: return true;
+    case Cond::Running: return doc.m_bRunning != 0;
+    case Cond::GlobalRunning: return g_bRunning != 0;
+    case Cond::CircuitEditor: return g_bCircuitEditorMode != 0;
+    case Cond::AllChannels: return g_bAllChannels != 0;
+    case Cond::NoData: return doc.HasNoData() != 0;
+    case Cond::NoPoints: return p.m_nPointCount < 1;
+    case Cond::FewerThan3Points: return p.m_nPointCount < 3;
+    case Cond::DisplayedBelow16: return doc.m_displayedParams.m_nPointCount < 16;
+    case Cond::Spectrum: return p.m_bProcessed[kSpectrumFlag] != 0;
+    case Cond::SpecialPlot: return doc.m_nPlotMode >= 1 && doc.m_nPlotMode <= 3;
+    case Cond::NotPresentPlot: return doc.m_bPresentDataPlot == 0;
+    case Cond::Unsegmented: return p.m_bUnsegmented != 0;
+    case Cond::Polarographic: return p.m_bPolarographic != 0;
+    case Cond::PlotModeIs3: return doc.m_nPlotMode == 3;
+    case Cond::PlotModeNot1: return doc.m_nPlotMode != 1;
+    case Cond::PlotModeNot2: return doc.m_nPlotMode != 2;
+    case Cond::RetrieveOff: return g_appSettings.g_bSaveRetrieveData == 0;
+    case Cond::SlowAutoSensSweep:
+        return (tech == kTechCv || tech == kTechLsv) && double(p.m_fScanRate) <= 0.01 &&
+               p.m_bAutoSensitivity != 0;
+    case Cond::TechIn: return InSet(tech, step.techs);
+    case Cond::TechNotIn: return !InSet(tech, step.techs);
+    case Cond::CvFitFor: return InSet(tech, step.techs) && g_nCvFitDepth > 0;
+    case Cond::ModelHh90: return doc.m_nModel == kModelNumberHh90;
+    }
+    return false;
+}
+
+void RunSteps(const CLbDoc& doc, const std::vector<Step>& steps, CmdUI& ui)
+{
+    for (const Step& step : steps) {
+        if (!Holds(doc, step)) continue;
+        ui.Enable(step.enable);
+        if (step.stop) return;
+    }
+}
+
+// The shared guards of the data-processing rows: all-channels (stop), running, spectrum,
+// special plot.
+std::vector<Step> Proc(std::initializer_list<Step> more, bool spectrum = true)
+{
+    std::vector<Step> steps{Stop(Cond::AllChannels), S(Cond::Running)};
+    if (spectrum) steps.push_back(S(Cond::Spectrum));
+    steps.push_back(S(Cond::SpecialPlot));
+    steps.insert(steps.end(), more);
+    return steps;
+}
+
+const std::vector<Step> kNewOverlaySteps = {StopIn({kTechSpc}), S(Cond::Running), S(Cond::PlotModeIs3)};
+const std::vector<Step> kNewParallelSteps = {StopIn({kTechSecm, kTechSpc}), S(Cond::Running),
+                                             S(Cond::PlotModeIs3)};
+
+void ZeroRule(CLbDoc& doc, CmdUI& ui) { ui.Enable(doc.IsZeroCommandAvailable() != 0); }
+
+void OverlayListRule(CLbDoc& doc, CmdUI& ui)
+{
+    if (g_bAllChannels) {
+        ui.Enable(false);
+        return;
+    }
+    RunSteps(doc, kNewOverlaySteps, ui);
+    doc.UpdatePlotListCommand(0, ui);
+}
+
+void ParallelListRule(CLbDoc& doc, CmdUI& ui)
+{
+    if (g_bAllChannels) {
+        ui.Enable(false);
+        return;
+    }
+    RunSteps(doc, kNewParallelSteps, ui);
+    doc.UpdatePlotListCommand(1, ui);
+}
+
+void BarsRule(CLbDoc&, CmdUI& ui)
+{
+    ui.Enable(false);
+    ui.SetCheck(1);
+}
+
+void ChannelRule(CLbDoc&, CmdUI& ui)
+{
+    const int channel = ui.Id() - ID_CHANNEL1 + 1;
+    ui.SetCheck(g_bAllChannels == 0 && g_nCurrentChannel == channel ? 1 : 0);
+}
+
+void AllChannelsRule(CLbDoc&, CmdUI& ui) { ui.SetCheck(g_bAllChannels ? 1 : 0); }
+void ProbeStatusRule(CLbDoc& doc, CmdUI& ui) { ui.SetCheck(doc.m_bProbeStatusShown ? 1 : 0); }
+
+const std::vector<Rule>& RuleTable()
+{
+    static const std::vector<Rule> table = {
+        // File
+        {{ID_FILE_SAVE_AS}, {S(Cond::NoData)}},
+        {{ID_FILE_PRINT}, {S(Cond::NoData)}},
+        {{ID_FILE_CLOSE, ID_FILE_PRINT_PREVIEW, ID_WINDOW_NEW, ID_APP_EXIT}, {S(Cond::Running)}},
+        {{ID_LIST_DATA_FILE, ID_CONVERT_TO_TEXT, ID_TEXT_FILE_FORMAT, ID_DELETE, ID_PRINT_MULTIPLE_FILES},
+         {S(Cond::Running)}},
+        {{ID_RETRIEVE}, {S(Cond::RetrieveOff)}},
+        {{ID_UPDATE_INSTRUMENT_PROGRAM}, {S(Cond::Running)}},
+        {{ID_IMPORT_TEXT_FILE}, {S(Cond::Running)}},
+        // Setup
+        {{ID_TECHNIQUE, ID_PARAMETERS}, {S(Cond::Running)}},
+        {{ID_SYSTEM}, {S(Cond::GlobalRunning), S(Cond::Running), S(Cond::CircuitEditor)}},
+        {{ID_HARDWARE_TEST}, {S(Cond::Running)}},
+        // Control (Run Experiment has no rule)
+        {{ID_PAUSE_RESUME}, {}, [](CLbDoc& d, CmdUI& ui) { d.OnUpdatePauseResume(ui); }},
+        {{ID_STOP_RUN}, {EnableWhen(Cond::Always)}},
+        {{ID_REVERSE_SCAN}, {}, [](CLbDoc& d, CmdUI& ui) { d.OnUpdateReverseScan(ui); }},
+        {{ID_ZERO_CURRENT, ID_ZERO_TIME}, {}, ZeroRule},
+        {{ID_REPETITIVE_RUNS, ID_RUN_STATUS, ID_MACRO_COMMAND, ID_OPEN_CIRCUIT_POTENTIAL, ID_CELL,
+          ID_STEP_FUNCTIONS},
+         {S(Cond::Running)}},
+        {{ID_MULTIPLEXER}, {S(Cond::Running)}},
+        {{ID_IR_COMPENSATION}, {}, [](CLbDoc& d, CmdUI& ui) { d.OnUpdateIrCompensation(ui); }},
+        {{ID_FILTER_SETTING}, {S(Cond::Running), In({3, 12, 14, 17, 28, 30}), S(Cond::SlowAutoSensSweep)}},
+        {{ID_PRECONDITIONING}, {S(Cond::Running)}},
+        {{ID_ROTATING_DISK_ELECTRODE, ID_OTHER_CONTROLS}, {EnableWhen(Cond::Always)}},
+        {{ID_STRIPPING_MODE},
+         {S(Cond::Running), S(Cond::Polarographic), NotIn({0, 1, 2, 6, 7, 8, 9, 10, 16, 22})}},
+        // Graphics
+        {{ID_PRESENT_DATA_PLOT}, {}, [](CLbDoc& d, CmdUI& ui) { d.IdleUpdate(ui); }},
+        {{ID_OVERLAY_PLOTS}, kNewOverlaySteps},
+        {{ID_ADD_DATA_TO_OVERLAY}, {StopIn({kTechSecm, kTechSpc}), S(Cond::Running), S(Cond::PlotModeNot1)}},
+        {{ID_REPLOT_OVERLAY, ID_MANAGE_OVERLAY}, {}, OverlayListRule},
+        {{ID_PARALLEL_PLOTS}, kNewParallelSteps},
+        {{ID_ADD_DATA_TO_PARALLEL}, {S(Cond::Running), S(Cond::PlotModeNot2)}},
+        {{ID_REPLOT_PARALLEL, ID_MANAGE_PARALLEL}, {}, ParallelListRule},
+        {{ID_ZOOM_IN}, {}, [](CLbDoc& d, CmdUI& ui) { d.OnUpdateZoomIn(ui); }},
+        {{ID_MANUAL_RESULTS}, {}, [](CLbDoc& d, CmdUI& ui) { d.OnUpdateManualResults(ui); }},
+        {{ID_PEAK_DEFINITION},
+         {S(Cond::AllChannels), S(Cond::Running), S(Cond::Spectrum), S(Cond::SpecialPlot),
+          In({3, 4, 5, 12, 14, 15, 17, 21, 23, 24, 25, 28, 30, 32, 34, 36, 37, 40, 41, 42, 43, 44})}},
+        {{ID_XY_PLOT, ID_PEAK_PARAMETER_PLOT}, {S(Cond::Running)}},
+        {{ID_SEMILOG_PLOT}, Proc({S(Cond::NoPoints), NotIn({0, 1, 2, 6, 7, 8, 9, 10, 13, 22})})},
+        {{ID_SPECIAL_PLOTS},
+         {Stop(Cond::AllChannels), S(Cond::Running), S(Cond::Spectrum), S(Cond::NoPoints), NotIn({1})}},
+        {{ID_GRAPH_OPTIONS, ID_COLOR_AND_LEGEND, ID_FONT}, {S(Cond::Running)}},
+        // DataProc
+        {{ID_SMOOTH}, Proc({In({12, 23, 34})})},
+        {{ID_DERIVATIVES}, Proc({S(Cond::NoPoints), In({3, 12, 14, 23, 34})})},
+        {{ID_INTEGRATION, ID_SEMIINTEG_SEMIDERIV},
+         Proc({S(Cond::NoPoints), In({3, 12, 14, 17, 23, 28, 34, 40, 41, 42})})},
+        {{ID_INTERPOLATION}, Proc({S(Cond::NoPoints), In({12, 14, 17, 23, 27, 28, 29, 31, 34, 40, 41, 42})})},
+        {{ID_BASELINE_FITTING},
+         Proc({S(Cond::NotPresentPlot), S(Cond::NoPoints),
+               In({3, 4, 11, 12, 14, 15, 17, 18, 19, 20, 21, 23, 24, 25, 28, 32, 33, 34, 36, 40, 41, 42, 43}),
+               EnableWhen(Cond::ModelHh90)})},
+        {{ID_LINEAR_BASELINE_CORRECTION},
+         Proc({S(Cond::NotPresentPlot), S(Cond::NoPoints),
+               In({3, 12, 14, 15, 17, 21, 23, 24, 25, 28, 32, 34, 36, 43})})},
+        {{ID_DATA_POINT_REMOVING}, Proc({S(Cond::NoPoints), In({4, 5, 23, 27, 34})})},
+        {{ID_DATA_POINT_MODIFYING},
+         {Stop(Cond::AllChannels), S(Cond::Running), S(Cond::Spectrum), S(Cond::Unsegmented),
+          S(Cond::SpecialPlot), S(Cond::NoPoints), In({27, 34})}},
+        {{ID_BACKGROUND_SUBTRACTION}, Proc({S(Cond::NoPoints), In({23, 24, 25, 34})}, false)},
+        {{ID_SIGNAL_AVERAGING}, Proc({S(Cond::NoPoints), In({23, 24, 25, 34})})},
+        {{ID_MATH_OPERATION}, Proc({S(Cond::NoPoints)}, false)},
+        {{ID_FOURIER_SPECTRUM}, Proc({S(Cond::DisplayedBelow16), In({14, 17, 23, 27, 28, 29, 31, 34})})},
+        // Analysis
+        {{ID_CALIBRATION_CURVE, ID_STANDARD_ADDITION, ID_DATA_FILE_REPORT, ID_TIME_DEPENDENCE},
+         {S(Cond::Running)}},
+        {{ID_SPECIAL_ANALYSIS},
+         {S(Cond::AllChannels), S(Cond::Running), NotIn({kTechTafel}), S(Cond::FewerThan3Points)}},
+        // Sim
+        {{ID_MECHANISM},
+         {S(Cond::Running), S(Cond::AllChannels), NotIn({kTechCv, kTechImp}),
+          {Cond::CvFitFor, Techs({kTechCv, kTechImp})}}},
+        {{ID_CV_SIMULATE},
+         {S(Cond::AllChannels), S(Cond::Running), NotIn({0, 1, 24, 25}),
+          {Cond::CvFitFor, Techs({kTechCv, kTechLsv})}}},
+        // View
+        {{ID_DATA_INFORMATION}, {Stop(Cond::AllChannels), S(Cond::Running), S(Cond::NoData)}},
+        {{ID_DATA_LISTING}, {S(Cond::AllChannels), S(Cond::NoData)}},
+        {{ID_EQUATIONS, ID_CLOCK}, {S(Cond::Running)}},
+        {{ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}, {}, BarsRule},
+        // Channel
+        {{ID_CHANNEL1, ID_CHANNEL2, ID_CHANNEL3, ID_CHANNEL4, ID_CHANNEL5, ID_CHANNEL6, ID_CHANNEL7,
+          ID_CHANNEL8},
+         {}, ChannelRule},
+        {{ID_CHANNEL_ALL}, {}, AllChannelsRule},
+        // SECM
+        {{ID_SECM_PROBE_STATUS}, {}, ProbeStatusRule},
+        {{ID_SECM_PROBE}, {S(Cond::Running)}},
+    };
+    return table;
+}
+
+} // namespace
+
+void RegisterDocumentCommandStates(platform::CommandTarget& target, CLbDoc& doc)
+{
+    for (const Rule& rule : RuleTable()) {
+        for (int id : rule.ids) {
+            const Rule* r = &rule;
+            CLbDoc* d = &doc;
+            target.OnUpdate(id, [r, d](CmdUI& ui) {
+                if (r->special)
+                    r->special(*d, ui);
+                else
+                    RunSteps(*d, r->steps, ui);
+            });
+        }
+    }
+}
+
+std::vector<int> DocumentRuleCommandIds()
+{
+    std::vector<int> ids;
+    for (const Rule& rule : RuleTable()) ids.insert(ids.end(), rule.ids.begin(), rule.ids.end());
+    return ids;
+}
+
+// ---- Shared availability tests --------------------------------------------------------------
+
+int CLbDoc::IsRunBusy() const { return (m_bRunning || g_bRunning) ? 1 : 0; }
+
+int CLbDoc::HasNoData() const
+{
+    const ParamSet& p = m_presentParams;
+    return (p.m_nPointCount < 1 && p.m_nPointCount2 < 1 && p.m_nPointCount3 < 1) ? 1 : 0;
+}
+
+int CLbDoc::CanReverseScan() const
+{
+    const ParamSet& p = m_presentParams;
+    if (p.m_nTechnique != kTechCv) return 0;
+    if (m_bCvSimRequested == 0 && double(p.m_fScanRate) > 0.500001) return 0;
+    return p.m_bSequential == 1 ? 0 : 1;
+}
+
+int CLbDoc::IsZeroCommandAvailable() const
+{
+    const ParamSet& p = m_presentParams;
+    return (p.m_nTechnique == kTechIt && !(double(p.m_fSampleInterval) < 0.0019999)) ? 1 : 0;
+}
+
+// ---- Rules with more than disabling steps ---------------------------------------------------
+
+void CLbDoc::OnUpdatePauseResume(CmdUI& ui)
+{
+    const bool busy = IsRunBusy() != 0;
+    ui.Enable(busy);
+    if (!busy) {
+        ui.SetCheck(0);
+        return;
+    }
+    const ParamSet& p = m_presentParams;
+    const int tech = p.m_nTechnique;
+    static const TechSet kNoPause =
+        Techs({4, 5, 12, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 28, 30, 32, 33, 37, 40, 41, 42, 43, 44});
+    if (tech == kTechCv || tech == kTechLsv) {
+        if (m_bCvSimRequested == 0 && double(p.m_fScanRate) > 0.500001) {
+            ui.Enable(false);
+            return;
+        }
+    } else if (InSet(tech, kNoPause)) {
+        ui.Enable(false);
+        return;
+    } else if (tech == kTechIt && double(p.m_fSweepSampleInterval) < 0.00999999) {
+        ui.Enable(false);
+        return;
+    }
+    ui.Enable(true);
+    ui.SetCheck(g_bPaused ? 1 : 0);
+}
+
+void CLbDoc::OnUpdateReverseScan(CmdUI& ui)
+{
+    // A circuit editor left by any way but its own Exit is entered again here.
+    if (m_presentParams.m_nTechnique == kTechImp && m_bCircuitEditorOn && g_nCvFitDepth == 0 &&
+        m_stateHooks.mechanism)
+        m_stateHooks.mechanism();
+    ui.Enable(CanReverseScan() != 0);
+}
+
+void CLbDoc::OnUpdateIrCompensation(CmdUI& ui)
+{
+    ParamSet& p = m_presentParams;
+    if (m_bRunning || p.m_nSensIndex > 23) {
+        ui.Enable(false);
+        return;
+    }
+    static const TechSet kNoIrComp = Techs({12, 14, 15, 16, 21, 26, 30, 32, 36, 43});
+    if ((p.m_nTechnique == kTechTafel && p.m_bAutoSensitivity) || InSet(p.m_nTechnique, kNoIrComp)) {
+        ui.Enable(false);
+        m_bIrCompTested = 0;
+        m_bIrCompNextRun = 0;
+        m_nIrCompTestState = 0;
+        m_bIrCompLevelFlag = 0;
+        p.m_fIrCompR = 0.0f;
+        p.m_fIrCompDiffR = 0.0f;
+    }
+}
+
+void CLbDoc::OnUpdateZoomIn(CmdUI& ui)
+{
+    if (g_bAllChannels) {
+        ui.Enable(false);
+        return;
+    }
+    const ParamSet& q = m_displayedParams;
+    const int tech = m_presentParams.m_nTechnique;
+    const bool hasPoints = q.m_nPointCount > 2 || q.m_nPointCount2 >= 1 || q.m_nPointCount3 >= 1;
+    if (m_bRunning || m_nPlotMode == 2 || m_nPlotMode == 3 || !m_bPresentDataPlot ||
+        ((tech == kTechSecm || tech == kTechSpc) && m_nPlotKind > 0) || !hasPoints) {
+        m_bZoomMode = 0;
+        ui.Enable(false);
+    }
+    ui.SetCheck(m_bZoomMode ? 1 : 0);
+}
+
+void CLbDoc::OnUpdateManualResults(CmdUI& ui)
+{
+    if (g_bAllChannels) {
+        ui.Enable(false);
+        return;
+    }
+    const ParamSet& p = m_presentParams;
+    const int tech = p.m_nTechnique;
+    static const TechSet kNever =
+        Techs({12, 17, 23, 24, 25, 26, 28, 30, 34, 36, 37, 40, 41, 42, 44});
+    static const TechSet kDisplayMode2 = Techs({15, 16, 21, 32, 43});
+    if (m_bRunning || p.m_bProcessed[kSpectrumFlag] || p.m_bUnsegmented || !m_bPresentDataPlot ||
+        (m_nPlotMode >= 1 && m_nPlotMode <= 3) || InSet(tech, kNever) ||
+        (tech == kTechImp && p.m_nDisplayMode != 0) || (InSet(tech, kDisplayMode2) && p.m_nDisplayMode != 2)) {
+        m_bManualResultsMode = 0;
+        ui.Enable(false);
+    }
+    ui.SetCheck(m_bManualResultsMode ? 1 : 0);
+    if (p.m_nPointCount <= 1) ui.Enable(false);
+}
+
+void CLbDoc::UpdatePlotListCommand(int kind, CmdUI& ui)
+{
+    if (g_bAllChannels) {
+        ui.Enable(false);
+        return;
+    }
+    if (HasNoData()) {
+        ui.Enable(false);
+        return;
+    }
+    const std::vector<std::string>* list = m_stateHooks.plotFileList ? m_stateHooks.plotFileList(kind) : nullptr;
+    if (list) ui.Enable(!list->empty());
+}
+
+// ---- View > Toolbar, View > Status Bar, closing ---------------------------------------------
+
+void CLbDoc::OnViewToolbar()
+{
+    if (!m_bRunning && !g_bCircuitEditorMode) m_bToolbarShown = !m_bToolbarShown;
+}
+
+void CLbDoc::OnViewStatusBar()
+{
+    if (!m_bRunning && !g_bCircuitEditorMode) m_bStatusBarShown = !m_bStatusBarShown;
+}
+
+int CLbDoc::CanCloseDocument()
+{
+    if (!g_appSettings.g_bOverrideWarning || m_bDataSaved) return 1;
+    platform::Beep();
+    const platform::MbResult answer =
+        platform::MessageBox(kCloseUnsavedText, kCloseUnsavedCaption, platform::MbButtons::YesNoCancel,
+                             platform::MbIcon::Error, 1);
+    return answer == platform::MbResult::Yes ? 1 : 0;
+}
+
+void CLbDoc::OnCloseDocument()
+{
+    if (!CanCloseDocument()) return;
+    // The start-up replay must not outlive the document.
+    EndStartupReplay();
+    if (m_stateHooks.closeDocument) m_stateHooks.closeDocument();
+}
+
+} // namespace qrx

@@ -1,0 +1,108 @@
+// The idle pass of the document (the update rule of Graphics > Present Data Plot).
+#include "document/idle_update.h"
+
+#include "document/app_settings.h"
+#include "document/command_states.h"
+#include "document/lb_doc.h"
+#include "document/startup_replay.h"
+#include "link/protocol_constants.h"
+#include "link/serial_link.h"
+#include "platform/clock/clock.h"
+#include "platform/ui/frame.h"
+
+namespace qrx {
+
+bool MainFrameDocLink::SetStatusPaneText(int pane, const std::string& text)
+{
+    if (pane < 0 || pane >= frame_.StatusPaneCount()) return false;
+    frame_.SetPaneText(pane, text);
+    return true;
+}
+
+void MainFrameDocLink::SetMainTitle(const std::string& title) { frame_.SetTitle(title); }
+
+void MainFrameDocLink::SetDocumentTitle(const std::string& title)
+{
+    if (onDocumentTitle) onDocumentTitle(title);
+}
+
+std::string ModelTitleText(int32_t model)
+{
+    const InstrumentModel* entry = FindModelByNumber(model);
+    if (!entry) return {};
+    const std::string name(entry->name);
+    const char* kind = "Electrochemical Workstation";
+    if (name.rfind("Wk", 0) == 0) kind = "Electrochemical Analyzer";
+    if (name.rfind("Hh", 0) == 0) kind = "Bipotentiostat";
+    return "QRX-" + name + "E " + kind;
+}
+
+std::string ApplyModelLetter(std::string title, int32_t modelExt)
+{
+    const size_t blank = title.find(' ');
+    if (blank == std::string::npos || blank == 0) return title;
+    if (modelExt == 0)
+        title.erase(blank - 1, 1);
+    else if (modelExt >= 1 && modelExt <= 7)
+        title[blank - 1] = char('A' + modelExt - 1);
+    return title;
+}
+
+void CLbDoc::PumpMessages() { platform::PumpEvents(); }
+
+void CLbDoc::IdleUpdate(platform::CmdUI& ui)
+{
+    // 1. The start-up replay of the model that has one, one step per pass.
+    StepStartupReplay(*this);
+
+    // 2. The mirror of the present technique.
+    g_nCurrentTechnique = m_presentParams.m_nTechnique;
+
+    // 3. The replot asked for when the circuit editor was left.
+    if (g_bReplotRequest) {
+        UpdateAllViews();
+        g_bReplotRequest = 0;
+        if (m_stateHooks.presentDataPlot) m_stateHooks.presentDataPlot();
+    }
+
+    // 4. Technique and electrode mode.
+    std::string status = m_strTechAbbrev;
+    status += g_appSettings.g_bFourElectrode ? kFourElectrodeText : kThreeElectrodeText;
+
+    // 5. The link state. The port is reopened only when nothing else uses it: closing and
+    // purging it under a run or a search (whose event pumps run this pass too) would cut
+    // their dialogue with the instrument. Then the last known state is shown.
+    if (g_appSettings.g_bCheckComWhenIdle) {
+        if (!IsRunBusy() && g_nPortSearchDepth == 0) {
+            platform::GetClock().Sleep(1);
+            const int32_t showErrors = m_bShowErrors;
+            m_bShowErrors = 0;
+            g_bLinkOk = 0;
+            OpenComPort();
+            m_bShowErrors = showErrors;
+        }
+        status += g_bLinkOk ? kComOkText : kNoComText;
+    }
+
+    // 6. The status bar's technique pane.
+    if (m_pFrameLink) m_pFrameLink->SetStatusPaneText(kTechniqueStatusPane, status);
+
+    // 7. A pending document title.
+    if (m_bTitlePending) {
+        SetTitle(m_strTitleText);
+        if (m_pFrameLink) m_pFrameLink->SetDocumentTitle(m_strTitleText);
+        m_bTitlePending = 0;
+    }
+
+    // 8. The main window's title, once until something clears the flag.
+    if (m_bMainTitleSet != 1) {
+        m_bMainTitleSet = 1;
+        const std::string title = ApplyModelLetter(ModelTitleText(m_nModel), g_nInstrumentModelExt);
+        if (m_pFrameLink) m_pFrameLink->SetMainTitle(title);
+    }
+
+    // 9. Present Data Plot's own rule.
+    ui.Enable(!(m_bRunning || HasNoData()));
+}
+
+} // namespace qrx

@@ -1,0 +1,17 @@
+// Conversion between the circuit's own element and wire records and the plain records in
+// which the data-file code reads and writes the circuit block of ".bin" files.
+#pragma once
+
+#include "files/circuit_records.h"
+#include "sim/impedance/imp_element.h"
+
+namespace qrx {
+
+ImpElementRecord ToDataFileRecord(const CImpElement& element);
+CImpElement FromDataFileRecord(const ImpElementRecord& record);
+// A version-0 (216-byte) record by the old-record rules of the ".imp" reader.
+CImpElement FromDataFileRecord(const ImpElementRecordV0& record);
+ImpWireRecord ToDataFileRecord(const CImpWire& wire);
+CImpWire FromDataFileRecord(const ImpWireRecord& record);
+
+} // namespace qrx

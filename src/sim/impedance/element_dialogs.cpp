@@ -1,0 +1,142 @@
+#include "sim/impedance/element_dialogs.h"
+
+#include <algorithm>
+
+namespace qrx {
+
+namespace {
+
+using platform::ControlKind;
+using platform::ControlTemplate;
+using platform::DialogTemplate;
+
+constexpr const char* kY0Half = "Y0(Siemens.sec^(1/2))";
+constexpr const char* kDelta = "delta/sqrt(D) (sec^(1/2))";
+
+const std::array<ImpElementDialogRow, 10> kDialogs = {{
+    {IMP_R, "CSimR", 392, "Resistor", 9,
+     {{{350, "&Value (ohm) .......", -1e12f, 1e12f, 1462}, {}, {}}}},
+    {IMP_C, "CSimC", 393, "Capacitor", 9,
+     {{{350, "&Value (Farad) ...", 1e-12f, 1.0f, 1462}, {}, {}}}},
+    {IMP_L, "CSimL", 394, "Inductor", 9,
+     {{{350, "&Value (Henry) ...", 1e-12f, 1.0f, 1462}, {}, {}}}},
+    {IMP_W, "CSimW", 395, "Warburg", 9, {{{350, kY0Half, 1e-12f, 1e12f, 1462}, {}, {}}}},
+    {IMP_Q, "CSimQ", 396, "Constant Phase Component", 9,
+     {{{353, "&Yo (Siemens.sec^n) ........", 1e-12f, 1000.0f, 1462},
+       {350, "n &Value ...............", 0.0f, 1.0f, 1463},
+       {}}}},
+    {IMP_CC, "CSimCC", 766, "Cole-Cole", 11,
+     {{{350, "&R(ohm) ", 0.001f, 1e12f, 1462},
+       {353, "&Alpha", 0.0f, 1.0f, 1551},
+       {354, "&Tau", 0.0001f, 10.0f, 1463}}}},
+    {IMP_CD, "CSimCD", 767, "Cole-Davidson", 11,
+     {{{350, "&R(ohm) ", 0.001f, 1e12f, 1462},
+       {353, "&Alpha", 0.0f, 1.0f, 1551},
+       {354, "&Tau", 0.0001f, 10.0f, 1463}}}},
+    {IMP_OFD, "CSimO", 398, "Open Finite Length Diffusion", 11,
+     {{{350, kY0Half, 1e-12f, 1e12f, 1462}, {353, kDelta, 1e-6f, 1000.0f, 1551}, {}}}},
+    {IMP_FD, "CSimT", 397, "Finite Length Diffusion", 11,
+     {{{353, kY0Half, 1e-12f, 1e12f, 1462}, {350, kDelta, 1e-6f, 1000.0f, 1463}, {}}}},
+    {IMP_GI, "CSimG", 792, "Gerischer Impedance", 11,
+     {{{353, kY0Half, 1e-12f, 1e12f, 1462}, {350, "k &Value ...............", 1e-12f, 1e12f, 1463},
+       {}}}},
+}};
+
+ControlTemplate Ctl(int id, ControlKind kind, std::string caption, int x, int y, int w, int h,
+                    unsigned style = platform::kStyleNone)
+{
+    ControlTemplate c;
+    c.id = id;
+    c.kind = kind;
+    c.caption = std::move(caption);
+    c.rect = {x, y, w, h};
+    c.style = style;
+    return c;
+}
+
+} // namespace
+
+const std::array<ImpElementDialogRow, 10>& ElementDialogTable() { return kDialogs; }
+
+const ImpElementDialogRow* FindElementDialog(int type)
+{
+    if (type < IMP_R || type > IMP_GI) return nullptr;
+    return &kDialogs[type - 1];
+}
+
+DialogTemplate MakeElementDialogTemplate(const ImpElementDialogRow& row)
+{
+    using namespace platform;
+    DialogTemplate t;
+    t.id = row.dialogId;
+    t.caption = row.caption;
+    t.width = 230;
+    int rows = 0;
+    for (const ImpValueField& f : row.fields) rows += f.controlId ? 1 : 0;
+    t.height = 52 + 18 * rows;
+    t.controls.push_back(Ctl(-1, ControlKind::Static, "&Name", 7, 9, 100, 8));
+    t.controls.push_back(Ctl(kIdElementName, ControlKind::Edit, "", 110, 7, 70, 12,
+                             kStyleTabStop | kStyleGroup));
+    int y = 25;
+    for (const ImpValueField& f : row.fields) {
+        if (!f.controlId) continue;
+        t.controls.push_back(Ctl(-1, ControlKind::Static, f.label, 7, y + 2, 100, 8));
+        t.controls.push_back(Ctl(f.controlId, ControlKind::Edit, "", 110, y, 70, 12, kStyleTabStop));
+        t.controls.push_back(Ctl(f.fixControlId, ControlKind::CheckBox, "Fix", 188, y + 1, 30, 10,
+                                 kStyleTabStop));
+        y += 18;
+    }
+    y += 4;
+    t.controls.push_back(Ctl(1, ControlKind::PushButton, "OK", 20, y, 50, 14,
+                             kStyleTabStop | kStyleDefault | kStyleGroup));
+    t.controls.push_back(Ctl(2, ControlKind::PushButton, "Cancel", 90, y, 50, 14, kStyleTabStop));
+    t.controls.push_back(Ctl(kIdHelp, ControlKind::PushButton, "&Help", 160, y, 50, 14, kStyleTabStop));
+    return t;
+}
+
+CSimElementDialog::CSimElementDialog(int type)
+    : platform::Dialog(MakeElementDialogTemplate(*FindElementDialog(
+          FindElementDialog(type) ? type : IMP_R))),
+      row_(FindElementDialog(FindElementDialog(type) ? type : IMP_R))
+{
+    // The name edit takes at most the row's number of characters, as the edit's text limit
+    // keeps the user from typing more.
+    const size_t limit = static_cast<size_t>(row_->nameMaxChars);
+    Bind().Text(
+        kIdElementName, [this] { return m_strName; },
+        [this, limit](const std::string& s) { m_strName = s.substr(0, limit); });
+    for (int p = 0; p < 3; ++p) {
+        const ImpValueField& f = row_->fields[p];
+        if (f.controlId) Bind().Float(f.controlId, &m_fValue[p], f.min, f.max);
+    }
+    for (int p = 0; p < 3; ++p) {
+        const ImpValueField& f = row_->fields[p];
+        if (f.controlId) Bind().Check(f.fixControlId, &m_bFix[p]);
+    }
+}
+
+void CSimElementDialog::LoadFromElement(const CImpElement& e)
+{
+    m_strName = e.Name().substr(0, static_cast<size_t>(row_->nameMaxChars));
+    for (int p = 0; p < 3; ++p) {
+        m_fValue[p] = e.m_fValue[p];
+        m_bFix[p] = e.m_bFixed[p] ? 1 : 0;
+    }
+}
+
+void CSimElementDialog::StoreToElement(CImpElement& e) const
+{
+    e.SetName(m_strName, static_cast<size_t>(row_->nameMaxChars));
+    int fixed = 0;
+    int params = 0;
+    for (int p = 0; p < 3; ++p) {
+        if (!row_->fields[p].controlId) continue;
+        ++params;
+        e.m_fValue[p] = m_fValue[p];
+        e.m_bFixed[p] = m_bFix[p] ? 1 : 0;
+        fixed += m_bFix[p] ? 1 : 0;
+    }
+    e.m_nFree = params - fixed;
+}
+
+} // namespace qrx

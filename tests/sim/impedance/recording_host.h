@@ -1,0 +1,31 @@
+// Records the message boxes and beeps of the code under test.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/message_box.h"
+
+namespace qrx::imp_test {
+
+class RecordingHost : public platform::MessageBoxHost {
+public:
+    RecordingHost() : previous_(platform::GetMessageBoxHost()) { platform::SetMessageBoxHost(this); }
+    ~RecordingHost() override { platform::SetMessageBoxHost(previous_); }
+    platform::MbResult Show(const platform::MessageBoxRequest& r) override
+    {
+        shown.push_back(r);
+        return platform::MbResult::Ok;
+    }
+    void Beep() override { ++beeps; }
+    std::string LastText() const { return shown.empty() ? std::string() : shown.back().text; }
+    std::string LastCaption() const { return shown.empty() ? std::string() : shown.back().caption; }
+
+    std::vector<platform::MessageBoxRequest> shown;
+    int beeps = 0;
+
+private:
+    platform::MessageBoxHost* previous_;
+};
+
+} // namespace qrx::imp_test

@@ -112,7 +112,9 @@ int64_t PolarizationWindow(CLbDoc& doc, const ParamSet& set, const RangeArrays& 
     }
     float ez = std::fabs(a.yr[k]) <= std::fabs(a.yr[k + 1]) ? a.xr[k] : a.xr[k + 1];
     const float steps = ez / 0.001f;
-    ez = float(int64_t(ez < 0 ? steps - 0.5f : steps + 0.5f)) * 0.001f;
+    // Truncated as a float: a potential too large for an integer (or not a number) stays what
+    // it is and fails the window test below.
+    ez = std::trunc(ez < 0 ? steps - 0.5f : steps + 0.5f) * 0.001f;
     doc.m_fZeroCurrentE = ez;
     const float hi = ez + 0.015f;
     const float lo = ez - 0.015f;

@@ -4,6 +4,7 @@
 #include "document/lb_doc.h"
 
 #include "document/app_settings.h"
+#include "document/command_states.h"
 #include "link/download_dialog.h"
 #include "link/instr_command.h"
 #include "link/instrument_search.h"
@@ -61,17 +62,20 @@ void CLbDoc::SendInstrumentCommand(int code) {
 }
 
 void CLbDoc::ScanComPorts(std::vector<int>& ports) {
+    PortSearchScope searching;  // the idle port check keeps still meanwhile
     CAutoScanProgress progress;
     qrx::ScanComPorts(m_nModel, ports, &progress);
 }
 
 void CLbDoc::DetectInstrument() {
+    PortSearchScope searching;  // the idle port check keeps still meanwhile
     DocSearchHost host(*this);
     CAutoScanProgress progress;
     qrx::DetectInstrument(host, &progress);
 }
 
 void CLbDoc::AutoDetectInstrument(int force, int showErrors) {
+    PortSearchScope searching;  // the idle port check keeps still meanwhile
     DocSearchHost host(*this);
     CAutoScanProgress progress;
     qrx::AutoDetectInstrument(host, force, showErrors, &progress);

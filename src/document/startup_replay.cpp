@@ -16,20 +16,26 @@ int32_t g_bStartupReplayClaimed = 0;
 
 std::string StartupMacroPath() { return platform::ProgramBase() + "/" + kStartupMacroFileName; }
 
+StartupFileStatus ParseStartupMacro(std::string_view bytes, std::string& text)
+{
+    text.clear();
+    if (bytes.size() < 2) return StartupFileStatus::Truncated;
+    const size_t count = size_t(uint8_t(bytes[0])) | size_t(uint8_t(bytes[1])) << 8;
+    // The text and its end mark must fit the buffer; the count is checked before any text
+    // is taken.
+    if (count > kStartupMacroBufferSize - 1) return StartupFileStatus::TooLong;
+    if (bytes.size() - 2 < count) return StartupFileStatus::Truncated;
+    text = platform::Cp1252ToUtf8(bytes.substr(2, count));
+    return StartupFileStatus::Ok;
+}
+
 StartupFileStatus ReadStartupMacroFile(const std::string& path, std::string& text)
 {
     text.clear();
-    const std::optional<std::string> head = ReadFileBytes(path, 2);
-    if (!head) return StartupFileStatus::Missing;
-    if (head->size() < 2) return StartupFileStatus::Truncated;
-    const size_t count = size_t(uint8_t((*head)[0])) | size_t(uint8_t((*head)[1])) << 8;
-    // The text and its end mark must fit the buffer.
-    if (count > kStartupMacroBufferSize - 1) return StartupFileStatus::TooLong;
-    const std::optional<std::string> all = ReadFileBytes(path, 2 + count);
-    if (!all) return StartupFileStatus::Missing;
-    if (all->size() < 2 + count) return StartupFileStatus::Truncated;
-    text = platform::Cp1252ToUtf8(std::string_view(*all).substr(2, count));
-    return StartupFileStatus::Ok;
+    // Never more than the count and the largest text that fits.
+    const std::optional<std::string> bytes = ReadFileBytes(path, 2 + kStartupMacroBufferSize - 1);
+    if (!bytes) return StartupFileStatus::Missing;
+    return ParseStartupMacro(*bytes, text);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qrx {
 
@@ -29,8 +30,10 @@ std::string StartupMacroPath();
 
 enum class StartupFileStatus { Ok, Missing, TooLong, Truncated };
 
-// Reads the file's text (converted to UTF-8). A count above 1,023 gives TooLong without
-// reading further; fewer bytes than the count give Truncated.
+// The text of the file's bytes, converted to UTF-8. A count above 1,023 gives TooLong
+// before any text is looked at; fewer bytes than the count give Truncated.
+StartupFileStatus ParseStartupMacro(std::string_view bytes, std::string& text);
+// Reads at most the count and 1,023 bytes of the file and parses them.
 StartupFileStatus ReadStartupMacroFile(const std::string& path, std::string& text);
 
 // What the replay needs of the macro interpreter and the run commands.

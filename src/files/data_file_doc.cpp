@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "document/app_settings.h"
 #include "document/lb_doc.h"
 
 namespace qrx {
@@ -90,6 +91,8 @@ int32_t* HdrTwin(ParamSet& p, int k)
     case 16: return &p.m_bEndCurrentAbs;
     case 17: return &p.m_nFirstSegment;
     case 18: return &p.m_nLastSegment;
+    case 19: return &p.m_nPeakShape;      // the curve kind: 1 diffusive, 2 sigmoidal
+    case 20: return &p.m_nPeakPolarity;
     case 21: return &p.m_nSensIndex;
     case 22: return &p.m_nSensIndex2;
     case 23: return &p.m_nTechOption3;
@@ -191,6 +194,12 @@ float* ParTwin(ParamSet& p, int k)
     case 89: return &p.m_fListValue;
     case 96: return &p.m_fQcmFreq;
     case 97: return &p.m_fQcmInitFreq;
+    case 98: return &p.m_fDepositionCharge;
+    // The peak definition kept with the data: search range (or minimum half width), maximum
+    // half width and current threshold.
+    case 99: return &p.m_fPeakRange;
+    case 100: return &p.m_fPeakWidthMax;
+    case 101: return &p.m_fPeakThreshold;
     default: return nullptr;
     }
 }
@@ -294,6 +303,8 @@ void FillRecordFromDocument(CDataFileRec& rec, const CLbDoc& doc, const std::str
                             int32_t model)
 {
     FillRecordFromParamSet(rec, doc.m_presentParams);
+    // The present "Rotate during Run" option is the program-wide setting, not the set's field.
+    rec.m_opt[30] = g_appSettings.g_bRotateDuringRun;
     rec.m_hdr[1] = model;
     rec.m_hdr[4] = DATA_FILE_ID;
     rec.m_hdr[5] = DATA_VERSION;

@@ -208,14 +208,18 @@ TEST_F(Polarization, FailuresFallBackToTheCurrentForm)
         int n;
         float zeroAt;
         const char* message;
+        bool damagedX = false;   // the potentials around the crossing are not finite
     } cases[] = {
         {"zero current near the lower limit", 400, -0.19f, "Invalid potential window."},
         {"no zero crossing", 100, 5.0f, "Potential at zero current not found."},
         {"too few points for the sweep direction", 2, -0.2f, "Potential at zero current not found."},
+        {"zero current at a damaged potential", 400, 0.05f, "Invalid potential window.", true},
     };
     for (const Case& c : cases) {
         boxes_.texts.clear();
         Lsv(c.n, c.zeroAt);
+        if (c.damagedX)
+            for (int i = 200; i <= 300; ++i) XR()[i] = std::numeric_limits<float>::infinity();
         Prepare();
         ASSERT_EQ(boxes_.texts.size(), 1u) << c.what;
         EXPECT_EQ(boxes_.texts[0], c.message) << c.what;

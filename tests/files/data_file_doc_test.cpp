@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 
+#include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "files/data_file_doc.h"
 #include "platform/scripted/scripted_host.h"
@@ -59,10 +60,19 @@ TEST(DataFileDocCopy, EveryTwinIsItsOwnFieldAndSurvivesATrip)
     EXPECT_EQ(set.m_bQcm, 1057);
     EXPECT_EQ(set.m_fSampleInterval, 3012.5f);
     EXPECT_EQ(set.m_nImpPointsPerDecade[10], 2072);
+    // The curve kind and the peak definition travel with the data.
+    EXPECT_EQ(set.m_nPeakShape, 2019);
+    EXPECT_EQ(set.m_nPeakPolarity, 2020);
+    EXPECT_EQ(set.m_fDepositionCharge, 3098.5f);
+    EXPECT_EQ(set.m_fPeakRange, 3099.5f);
+    EXPECT_EQ(set.m_fPeakWidthMax, 3100.5f);
+    EXPECT_EQ(set.m_fPeakThreshold, 3101.5f);
     // Entries the parameter sets have no field for (listed for the document's owner).
     EXPECT_FALSE(OptHasTwin(26));
+    EXPECT_FALSE(OptHasTwin(87));
+    EXPECT_FALSE(HdrHasTwin(1));
+    EXPECT_FALSE(HdrHasTwin(4));
     EXPECT_FALSE(HdrHasTwin(5));
-    EXPECT_FALSE(ParHasTwin(98));
 }
 
 class DataFileDocLoad : public ::testing::Test {
@@ -90,9 +100,17 @@ TEST_F(DataFileDocLoad, SaveThenLoadFillsTheDisplayedSet)
     doc_.m_presentParams.m_strHeader = "run 1";
     doc_.m_presentParams.m_fElectrodeArea = 0.03f;
     doc_.m_presentParams.m_nRomVersion = 17;
+    doc_.m_presentParams.m_nPeakShape = 2;
+    doc_.m_presentParams.m_fPeakThreshold = 2e-9f;
     doc_.m_pYRaw[2] = 4.5f;
+    // The present rotate-during-run option is the program-wide one; the set's own copy is
+    // not what a save stores.
+    const int32_t rotateBefore = g_appSettings.g_bRotateDuringRun;
+    g_appSettings.g_bRotateDuringRun = 1;
+    doc_.m_presentParams.m_bRotateDuringRun = 0;
     CDataFileRec rec;
     FillRecordFromDocument(rec, doc_, "Ag/AgCl", 660);
+    g_appSettings.g_bRotateDuringRun = rotateBefore;
     const std::string path = (dir_ / "run1.bin").string();
     ASSERT_EQ(rec.SaveByName(path), 1);
 
@@ -105,6 +123,9 @@ TEST_F(DataFileDocLoad, SaveThenLoadFillsTheDisplayedSet)
     EXPECT_EQ(d.m_strHeader, "run 1");
     EXPECT_EQ(d.m_strRefElectrode, "Ag/AgCl");
     EXPECT_EQ(d.m_fElectrodeArea, 0.03f);
+    EXPECT_EQ(d.m_bRotateDuringRun, 1);
+    EXPECT_EQ(d.m_nPeakShape, 2);
+    EXPECT_EQ(d.m_fPeakThreshold, 2e-9f);
     EXPECT_EQ(other.m_presentParams.m_nRomVersion, 17);
     EXPECT_EQ(other.m_pYDisp[2], 4.5f);
     EXPECT_FLOAT_EQ(other.m_pXDisp[2], 1.5f);   // computed time axis

@@ -24,6 +24,29 @@ constexpr int kDoubleDigits = 15;
 
 std::string IntText(int v) { return Format("%d", v); }
 
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the text starts, after blanks and a sign, with the digits of a decimal number (of a
+// real number when `real`: also ".5"; never the "0x" of a hexadecimal one). Tells a number too
+// large to hold from text that holds no number at all.
+bool StartsWithNumber(std::string_view t, bool real)
+{
+    size_t i = 0;
+    while (i < t.size() && IsBlank(t[i])) ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (i >= t.size()) return false;
+    if (IsDigit(t[i])) {
+        const bool hex = real && t[i] == '0' && i + 1 < t.size() && (t[i + 1] == 'x' || t[i + 1] == 'X');
+        return !hex;
+    }
+    return real && t[i] == '.' && i + 1 < t.size() && IsDigit(t[i + 1]);
+}
+
 void Report(Dialog& dialog, int controlId, int messageId, const std::string& text,
             ExchangeFailure* failure)
 {
@@ -92,14 +115,21 @@ bool Save(Dialog& dialog, const Binding& b, ExchangeFailure* failure)
         std::optional<double> parsed = ParseDouble(view);
         double value = 0;
         bool ok = parsed.has_value();
+        // A number too large for its member (a double, or a float that would be stored as
+        // infinity) is never stored: outside a range it is refused as such, otherwise as no
+        // number at all.
+        bool tooLarge = !ok && StartsWithNumber(view, true);
         if (ok && b.kind == BindKind::Float) {
-            // A number beyond single precision would be stored as infinity: refuse it.
-            if (std::fabs(*parsed) > double(std::numeric_limits<float>::max())) ok = false;
-            else value = double(float(*parsed));
+            if (std::fabs(*parsed) > double(std::numeric_limits<float>::max())) {
+                ok = false;
+                tooLarge = true;
+            } else {
+                value = double(float(*parsed));
+            }
         } else if (ok) {
             value = *parsed;
         }
-        if (!ok) {
+        if (!ok && !(tooLarge && b.HasRange())) {
             Report(dialog, b.controlId, kMsgEnterNumber, ExchangeMessageText(kMsgEnterNumber), failure);
             return false;
         }
@@ -110,7 +140,7 @@ bool Save(Dialog& dialog, const Binding& b, ExchangeFailure* failure)
                 lo = double(float(lo));
                 hi = double(float(hi));
             }
-            if (value < lo || value > hi) {
+            if (!ok || value < lo || value > hi) {
                 std::string msg = FormatMessage2(ExchangeMessageText(kMsgEnterNumberBetween),
                                                  FormatG(lo, digits), FormatG(hi, digits));
                 Report(dialog, b.controlId, kMsgEnterNumberBetween, msg, failure);
@@ -126,13 +156,15 @@ bool Save(Dialog& dialog, const Binding& b, ExchangeFailure* failure)
         std::string_view view(text);
         if (view.size() > kMaxIntChars) view = view.substr(0, kMaxIntChars);
         std::optional<int> parsed = ParseInt(view);
-        if (!parsed) {
+        // Digits beyond the int range: outside a range refused as such, otherwise as no number.
+        const bool tooLarge = !parsed && StartsWithNumber(view, false);
+        if (!parsed && !(tooLarge && b.HasRange())) {
             Report(dialog, b.controlId, kMsgEnterInteger, ExchangeMessageText(kMsgEnterInteger), failure);
             return false;
         }
         if (b.HasRange()) {
             int lo = int(*b.min), hi = int(*b.max);
-            if (*parsed < lo || *parsed > hi) {
+            if (!parsed || *parsed < lo || *parsed > hi) {
                 std::string msg = FormatMessage2(ExchangeMessageText(kMsgEnterIntegerBetween),
                                                  IntText(lo), IntText(hi));
                 Report(dialog, b.controlId, kMsgEnterIntegerBetween, msg, failure);

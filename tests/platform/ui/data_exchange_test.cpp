@@ -114,7 +114,15 @@ TEST_F(ExchangeTest, RefusedValuesReportTheExactMessageOnce)
         {kIdQuiet, "1e39", "Enter a number."},
         {kIdSegments, "", "Enter an integer."},
         {kIdSegments, "abc", "Enter an integer."},
-        {kIdSegments, "99999999999", "Enter an integer."},
+        // A number too large to hold is outside any range: a ranged field names its bounds,
+        // an unranged one has no number to store.
+        {kIdInitE, "1e39", "Enter a number between 0.001 and 10."},
+        {kIdInitE, "-1e999", "Enter a number between 0.001 and 10."},
+        {kIdInitE, " .5e999", "Enter a number between 0.001 and 10."},
+        {kIdInitE, "0x10", "Enter a number."},
+        {kIdSegments, "99999999999", "Enter an integer between 1 and 100."},
+        {kIdSegments, "-99999999999", "Enter an integer between 1 and 100."},
+        {kIdSegments, "-", "Enter an integer."},
         {kIdSegments, "0", "Enter an integer between 1 and 100."},
         {kIdSegments, "101", "Enter an integer between 1 and 100."},
     };

@@ -369,6 +369,11 @@ bool QtUiHost::ShowMainFrame(MainFrame& frame)
     return true;
 }
 
+void QtUiHost::MainFrameDestroyed(MainFrame& frame)
+{
+    if (window_ && &window_->Frame() == &frame) window_.reset();
+}
+
 int QtUiHost::RunEventLoop() { return QApplication::exec(); }
 
 void QtUiHost::Quit(int exitCode) { QCoreApplication::exit(exitCode); }

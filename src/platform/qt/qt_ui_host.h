@@ -42,6 +42,7 @@ public:
     bool RunColorDialog(uint32_t& colorref) override;
     bool RunFontDialog(FontChoice& font) override;
     bool ShowMainFrame(MainFrame& frame) override;
+    void MainFrameDestroyed(MainFrame& frame) override;
     int RunEventLoop() override;
     void Quit(int exitCode) override;
 

@@ -317,6 +317,11 @@ bool ScriptedHost::ShowMainFrame(MainFrame& frame)
     return true;
 }
 
+void ScriptedHost::MainFrameDestroyed(MainFrame& frame)
+{
+    if (frame_ == &frame) frame_ = nullptr;
+}
+
 int ScriptedHost::RunEventLoop() { return exitCode_; }
 
 void ScriptedHost::Quit(int exitCode) { exitCode_ = exitCode; }

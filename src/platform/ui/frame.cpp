@@ -1,4 +1,5 @@
 #include "platform/ui/frame.h"
+#include "platform/ui/ui_host.h"
 
 #include <algorithm>
 #include <utility>
@@ -93,7 +94,11 @@ void ChildFrame::HostResized(int width, int height)
 // ---- MainFrame ------------------------------------------------------------------------
 
 MainFrame::MainFrame() = default;
-MainFrame::~MainFrame() = default;
+MainFrame::~MainFrame()
+{
+    // A host that shows this frame must not reach it afterwards.
+    if (UiHost* host = GetUiHost()) host->MainFrameDestroyed(*this);
+}
 
 void MainFrame::Notify(FrameChange what)
 {

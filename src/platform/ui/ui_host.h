@@ -173,6 +173,8 @@ public:
     // Shows the main frame (menus, toolbars, status bar, MDI children); the frame stays
     // the caller's.
     virtual bool ShowMainFrame(MainFrame& frame) = 0;
+    // The frame is being destroyed: the host lets go of it (and of its windows).
+    virtual void MainFrameDestroyed(MainFrame& frame) { (void)frame; }
     // Runs the main loop until Quit; the scripted host returns at once.
     virtual int RunEventLoop() = 0;
     virtual void Quit(int exitCode) = 0;

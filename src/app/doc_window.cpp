@@ -1,0 +1,50 @@
+#include "app/doc_window.h"
+
+#include "app/commands/command_ids.h"
+#include "document/command_states.h"
+
+namespace qrx {
+
+namespace {
+
+// The document's message map. Its update rules decide the states of the document's commands,
+// but a command that nothing in the program handles yet stays greyed whatever its rule says:
+// a button must not look as if it worked.
+class DocumentCommandTarget final : public platform::CommandTarget {
+public:
+    explicit DocumentCommandTarget(std::function<bool(int)> handled) : handled_(std::move(handled)) {}
+    bool UpdateCommand(platform::CmdUI& ui) override
+    {
+        const bool decided = platform::CommandTarget::UpdateCommand(ui);
+        if (decided && handled_ && !handled_(ui.Id())) ui.Enable(false);
+        return decided;
+    }
+
+private:
+    std::function<bool(int)> handled_;
+};
+
+} // namespace
+
+std::unique_ptr<platform::CommandTarget> MakeDocumentCommandTarget(CLbDoc& doc,
+                                                                   std::function<bool(int)> handled)
+{
+    auto target = std::make_unique<DocumentCommandTarget>(std::move(handled));
+    CLbDoc* d = &doc;
+    target->OnCommand(ID_CHANNEL1, [d] { d->OnChannel1(); });
+    target->OnCommand(ID_CHANNEL2, [d] { d->OnChannel2(); });
+    target->OnCommand(ID_CHANNEL3, [d] { d->OnChannel3(); });
+    target->OnCommand(ID_CHANNEL4, [d] { d->OnChannel4(); });
+    target->OnCommand(ID_CHANNEL5, [d] { d->OnChannel5(); });
+    target->OnCommand(ID_CHANNEL6, [d] { d->OnChannel6(); });
+    target->OnCommand(ID_CHANNEL7, [d] { d->OnChannel7(); });
+    target->OnCommand(ID_CHANNEL8, [d] { d->OnChannel8(); });
+    target->OnCommand(ID_CHANNEL_ALL, [d] { d->OnChannelAll(); });
+    target->OnCommand(ID_FILE_CLOSE, [d] { d->OnCloseDocument(); });
+    // The update rules of the document's commands; Present Data Plot's rule is the idle
+    // updater (status line, titles, the idle port check).
+    RegisterDocumentCommandStates(*target, doc);
+    return target;
+}
+
+} // namespace qrx

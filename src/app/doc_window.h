@@ -1,0 +1,33 @@
+// One open document with its window: the document, its command target (the document's
+// message map), the child frame and the plot view.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "app/child_frame.h"
+#include "app/plot_view_standin.h"
+#include "document/idle_update.h"
+#include "document/lb_doc.h"
+#include "platform/ui/command.h"
+
+namespace qrx {
+
+class CMainFrame;
+
+struct DocWindow {
+    std::unique_ptr<CLbDoc> doc;
+    std::unique_ptr<platform::CommandTarget> docTarget;
+    std::unique_ptr<CChildFrame> frame;
+    std::unique_ptr<CPlotViewStandIn> view;
+    std::unique_ptr<DocFrameLink> frameLink;
+    bool closePending = false;   // closed by a command of its own: removed at the next idle
+};
+
+// The document's message map: the commands of the parts that are built, and the update rules
+// of its commands. `handled` tells whether any target of the routing chain runs a command;
+// a command nobody runs stays greyed whatever its rule says.
+std::unique_ptr<platform::CommandTarget> MakeDocumentCommandTarget(CLbDoc& doc,
+                                                                   std::function<bool(int)> handled);
+
+} // namespace qrx

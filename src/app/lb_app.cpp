@@ -1,0 +1,545 @@
+#include "app/lb_app.h"
+
+#include <algorithm>
+
+#include "app/about_dlg.h"
+#include "app/commands/command_ids.h"
+#include "app/doc_window.h"
+#include "app/main_frame.h"
+#include "document/app_settings.h"
+#include "document/command_states.h"
+#include "document/doc_messages.h"
+#include "document/file_io.h"
+#include "document/idle_update.h"
+#include "document/ui_mode_flags.h"
+#include "document/windows_dialog.h"
+#include "files/data_file_doc.h"
+#include "link/serial_link.h"
+#include "platform/clock/clock.h"
+#include "platform/paths/paths.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/ui_host.h"
+
+namespace qrx {
+
+const int g_nProgramVersion = 1804;
+const int g_nInstrumentModel = kModelNumberWk00;
+std::string g_strProgramBase;
+
+namespace {
+
+CLbApp* g_pApp = nullptr;
+
+// The per-port device entries of the profile: section "ComPorts", entries "COM1".."COM12".
+constexpr const char* kComPortSection = "ComPorts";
+
+std::string FileNameOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+CLbApp* GetLbApp() { return g_pApp; }
+
+// ---------------------------------------------------------------- recently-used files
+
+void CRecentFileList::Add(const std::string& path)
+{
+    if (path.empty()) return;
+    files_.erase(std::remove(files_.begin(), files_.end(), path), files_.end());
+    files_.insert(files_.begin(), path);
+    if (files_.size() > size_t(kRecentFileCount)) files_.resize(kRecentFileCount);
+}
+
+void CRecentFileList::Remove(int index)
+{
+    if (index >= 0 && size_t(index) < files_.size()) files_.erase(files_.begin() + index);
+}
+
+void CRecentFileList::ReadList(platform::Profile& profile)
+{
+    files_.clear();
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        std::string path = profile.GetProfileString(kRecentFileSection, "File" + std::to_string(i), "");
+        if (!path.empty()) files_.push_back(std::move(path));
+    }
+}
+
+void CRecentFileList::WriteList(platform::Profile& profile) const
+{
+    profile.WriteProfileString(kRecentFileSection, std::nullopt, std::nullopt);
+    for (size_t i = 0; i < files_.size(); ++i)
+        profile.WriteProfileString(kRecentFileSection, "File" + std::to_string(i + 1), files_[i]);
+}
+
+// ---------------------------------------------------------------- construction
+
+CLbApp::CLbApp()
+{
+    g_pApp = this;
+    m_strModulePath = platform::ModulePath();
+    m_profile.SetPath(platform::IniPath());
+    m_pSection = std::make_unique<platform::CProfileSection>(m_profile, kAppSection);
+    m_pChooser = MakeTechniqueChooserStandIn();
+    m_pMacro = MakeMacroStandIn();
+    SetAutoScanOption(this);
+    SetComPortLookup([this](int port) {
+        return m_profile.GetProfileString(kComPortSection, "COM" + std::to_string(port), "");
+    });
+    RegisterCommands();
+}
+
+CLbApp::~CLbApp()
+{
+    // Windows and documents go before the frame they live in.
+    while (!m_windows.empty()) DestroyDocumentWindow(m_windows.back().get(), true);
+    m_pMainFrame.reset();
+    if (GetAutoScanOption() == this) SetAutoScanOption(nullptr);
+    SetComPortLookup({});
+    if (g_pApp == this) g_pApp = nullptr;
+}
+
+void CLbApp::SetTechniqueChooser(std::unique_ptr<TechniqueChooserService> chooser)
+{
+    if (chooser) m_pChooser = std::move(chooser);
+}
+
+void CLbApp::SetMacroService(std::unique_ptr<MacroService> macro)
+{
+    if (macro) m_pMacro = std::move(macro);
+}
+
+void CLbApp::RegisterCommands()
+{
+    OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+    OnUpdate(ID_FILE_NEW, [](platform::CmdUI& ui) { ui.Enable(true); });
+    OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    OnCommand(ID_OLD_HELP, [this] { OnOldHelp(); });
+    OnUpdate(ID_OLD_HELP, [this](platform::CmdUI& ui) { ui.SetCheck(m_bUseOldHelp ? 1 : 0); });
+    OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    OnCommand(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
+    OnCommand(ID_APP_EXIT, [this] {
+        if (m_pMainFrame && m_pMainFrame->Frame().RequestClose())
+            if (platform::UiHost* host = platform::GetUiHost()) host->Quit(0);
+    });
+    OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE8,
+                   [this](int id) { OnOpenRecentFile(id - ID_FILE_MRU_FILE1); });
+    OnUpdateRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE8, [this](platform::CmdUI& ui) {
+        ui.Enable(size_t(ui.Id() - ID_FILE_MRU_FILE1) < m_recentFiles.Files().size());
+    });
+}
+
+// ---------------------------------------------------------------- profile
+
+void CLbApp::SetupProfile()
+{
+    m_profile.SetPath(platform::IniPath());
+    if (!m_profile.Exists() && !m_profile.CreateIfMissing()) {
+        // The file could not be made: start-up goes on, and the first write creates it.
+    }
+    m_bUseOldHelp = 0;
+    const int stored = m_pSection->GetInt("ProgramVersion", 0);
+    m_bVersionChanged = stored != g_nProgramVersion ? 1 : 0;
+    m_bToolbarReset = m_bVersionChanged;
+    m_bUseOldHelp = m_pSection->GetInt("UseOldHelp", 0) ? 1 : 0;
+    UpdateHelpPath();
+    m_pChooser->LoadSettings(m_profile);
+    m_pMacro->LoadSettings(m_profile);
+}
+
+void CLbApp::UpdateHelpPath()
+{
+    const std::string hlp = platform::HelpPath(".hlp");
+    const std::string chm = platform::HelpPath(".chm");
+    if (!FileExists(hlp)) m_bUseOldHelp = 0;
+    m_strHelpFilePath = m_bUseOldHelp ? hlp : chm;
+}
+
+void CLbApp::SyncInstrumentModel(bool writing)
+{
+    if (writing) {
+        m_pSection->WriteInt("InstrumentModel", g_nInstrumentModel);
+        m_pSection->WriteInt("InstrumentModelExt", g_nInstrumentModelExt);
+        return;
+    }
+    m_bModelChanged = 1;
+    auto read = [this](const char* entry, int& value) {
+        value = m_pSection->GetInt(entry, 30359);
+        if (value != 30359) return true;
+        value = m_pSection->GetInt(entry, 30360);
+        return value != 30360;
+    };
+    int model = 0, ext = 0;
+    const bool haveModel = read("InstrumentModel", model);
+    const bool haveExt = read("InstrumentModelExt", ext);
+    if (haveModel && haveExt)
+        m_bModelChanged = (model != g_nInstrumentModel || ext != g_nInstrumentModelExt) ? 1 : 0;
+}
+
+std::string CLbApp::GetRetrieveFilePath() const { return platform::ReplaceExtension(m_strModulePath, ".tmp"); }
+
+void CLbApp::SetAutoScanEnabled(bool enabled)
+{
+    m_bAutoScanDisabled = enabled ? 0 : 1;
+    m_pSection->WriteInt("AutoscanDisabledOnStartup", m_bAutoScanDisabled);
+}
+
+std::string CLbApp::GetDefaultMacroText() { return DefaultMacroText(); }
+
+// ---------------------------------------------------------------- start-up and exit
+
+bool CLbApp::InitInstance(const std::vector<std::string>& args)
+{
+    g_strProgramBase = platform::ModuleStem();
+    SetAppInitialized(false);
+    m_bInitialized = 0;
+    platform::SetApplicationTitle("QRX");
+
+    SetupProfile();
+    m_bAutoScanDisabled = m_pSection->GetInt("AutoscanDisabledOnStartup", 0) ? 1 : 0;
+    m_recentFiles.ReadList(m_profile);
+
+    m_pMainFrame = std::make_unique<CMainFrame>();
+    CMainFrame& main = *m_pMainFrame;
+    main.profile = [this]() -> platform::Profile& { return m_profile; };
+    main.useOldHelp = [this] { return m_bUseOldHelp != 0; };
+    main.helpFilePath = [this] { return m_strHelpFilePath; };
+    main.keepsToolbarState = [this] { return KeepsToolbarState() != 0; };
+    main.versionChanged = [this] { return m_bVersionChanged != 0; };
+    main.closeAllDocuments = [this] { return CloseAllDocuments(); };
+    platform::MainFrame& frame = main.Frame();
+    frame.SetTitle("QRX");
+    frame.Router().SetChainProvider([this]() {
+        std::vector<platform::CommandTarget*> chain;
+        if (m_pMainFrame)
+            if (platform::ChildFrame* active = m_pMainFrame->Frame().ActiveChild())
+                for (const auto& w : m_windows)
+                    if (w->frame->Window() == active) {
+                        chain.push_back(w->view.get());
+                        chain.push_back(w->docTarget.get());
+                    }
+        if (m_pMainFrame) chain.push_back(m_pMainFrame.get());
+        chain.push_back(this);
+        return chain;
+    });
+    frame.onCloseRequest = [this] { return m_pMainFrame->OnClose(); };
+    frame.onIdle = [this] {
+        // Windows whose document closed itself by a command go now, outside that command.
+        for (size_t i = m_windows.size(); i-- > 0;)
+            if (m_windows[i]->closePending) DestroyDocumentWindow(m_windows[i].get(), true);
+    };
+    if (main.OnCreate() != 0) {
+        m_pMainFrame.reset();
+        return false;
+    }
+    main.OnCommand(ID_WINDOW_LIST, [this] {
+        FrameWindowList list(m_pMainFrame->Frame());
+        CMFCWindowsManagerDialogQRX dialog(list, false);
+        dialog.DoModal();
+    });
+    RefreshRecentFileMenu();
+
+    g_appSettings.g_strMacroText = DefaultMacroText();
+
+    m_cmdInfo = CCommandLineInfoQRX();
+    m_cmdInfo.ParseCommandLine(args);
+    StoreRunMacroPath(m_cmdInfo);
+
+    CLbDoc* first = m_cmdInfo.m_nShellCommand == CCommandLineInfoQRX::ShellCommand::FileOpen
+                        ? OpenDocumentFile(m_cmdInfo.m_strFileName)
+                        : NewDocument();
+    if (!first) return false;
+
+    SyncInstrumentModel(false);
+    if (!m_bModelChanged) main.LoadBarsState();
+
+    if (platform::UiHost* host = platform::GetUiHost()) host->ShowMainFrame(frame);
+    // The host made the windows' drawing surfaces: the views take them over.
+    for (const auto& w : m_windows)
+        if (w->frame->Window()) w->view->Attach(w->frame->Window()->View());
+
+    StartUpAction();
+    m_bInitialized = 1;
+    SetAppInitialized(true);
+    return true;
+}
+
+void CLbApp::StoreRunMacroPath(const CCommandLineInfoQRX& info)
+{
+    if (info.m_bRunMacro && info.m_nShellCommand != CCommandLineInfoQRX::ShellCommand::FileOpen)
+        m_strRunMacroPath = info.m_strMacroPath;
+}
+
+void CLbApp::StartUpAction()
+{
+    CLbDoc* doc = GetActiveLbDoc();
+    if (!doc) return;
+    if (m_cmdInfo.m_nShellCommand == CCommandLineInfoQRX::ShellCommand::FileOpen) return;
+    if (!m_strRunMacroPath.empty())
+        doc->RunMacroFile(m_strRunMacroPath);
+    else if (m_pChooser->ShowOnStartup())
+        m_pChooser->DoTechniqueCommand(*doc);
+    platform::PumpEvents();
+}
+
+int CLbApp::ExitInstance(int exitCode)
+{
+    m_pSection->WriteInt("UseOldHelp", m_bUseOldHelp);
+    m_pSection->WriteInt("ProgramVersion", g_nProgramVersion);
+    SyncInstrumentModel(true);
+    m_pSection->WriteInt("HideWin8PinTipOnStartup", m_bHidePinTip);
+    m_pSection->WriteInt("AutoscanDisabledOnStartup", m_bAutoScanDisabled);
+    m_pChooser->SaveSettings(m_profile);
+    m_pMacro->SaveSettings(m_profile);
+    m_recentFiles.WriteList(m_profile);
+    return exitCode;
+}
+
+int CLbApp::Run(const std::vector<std::string>& args)
+{
+    if (!InitInstance(args)) {
+        // The program quits without a main window; its options are written as at any exit.
+        CloseAllDocuments();
+        ExitInstance(1);
+        return 1;
+    }
+    int code = 0;
+    if (platform::UiHost* host = platform::GetUiHost()) code = host->RunEventLoop();
+    // The main window may have been closed by the window system without its close rule
+    // having closed the documents: they close now, writing their configuration.
+    CloseAllDocuments();
+    return ExitInstance(code);
+}
+
+// ---------------------------------------------------------------- documents
+
+std::string CLbApp::NextUntitledName() { return "Untitled" + std::to_string(++m_nUntitled); }
+
+DocWindow* CLbApp::WindowOf(const CLbDoc* doc) const
+{
+    for (const auto& w : m_windows)
+        if (w->doc.get() == doc) return w.get();
+    return nullptr;
+}
+
+std::vector<CLbDoc*> CLbApp::Documents() const
+{
+    std::vector<CLbDoc*> docs;
+    for (const auto& w : m_windows) docs.push_back(w->doc.get());
+    return docs;
+}
+
+CLbDoc* CLbApp::GetActiveLbDoc() const
+{
+    if (!m_pMainFrame) return nullptr;
+    platform::ChildFrame* active = m_pMainFrame->Frame().ActiveChild();
+    for (const auto& w : m_windows)
+        if (w->frame->Window() == active) return w->doc.get();
+    return nullptr;
+}
+
+DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::string& title)
+{
+    platform::MainFrame& frame = m_pMainFrame->Frame();
+    auto window = std::make_unique<DocWindow>();
+    DocWindow* w = window.get();
+    w->doc = std::move(doc);
+    w->doc->SetTitle(title);
+    w->docTarget = MakeDocumentCommandTarget(*w->doc, [this](int id) {
+        return m_pMainFrame && m_pMainFrame->Frame().Router().HasHandler(id);
+    });
+    w->view = std::make_unique<CPlotViewStandIn>(*w->doc);
+    w->frame = std::make_unique<CChildFrame>(frame);
+    auto link = std::make_unique<MainFrameDocLink>(frame);
+    link->onDocumentTitle = [this, w](const std::string& t) {
+        if (w->frame->Window()) w->frame->Window()->SetTitle(t);
+        w->view->Invalidate();
+    };
+    w->frameLink = std::move(link);
+    w->doc->m_pFrameLink = w->frameLink.get();
+    w->doc->m_hooks.updateAllViews = [w] { w->view->Invalidate(); };
+    w->doc->m_hooks.runIdlePass = [this] {
+        if (m_pMainFrame) m_pMainFrame->Frame().SendIdleUpdate();
+    };
+    w->doc->m_stateHooks.closeDocument = [w] { w->closePending = true; };
+    m_windows.push_back(std::move(window));
+
+    platform::ChildFrame& child = frame.CreateChild(title);
+    child.onSize = [w](int width, int height) { w->frame->OnSize(width, height); };
+    child.onCloseRequest = [this, w] {
+        if (!w->frame->OnClose()) return false;
+        if (!w->doc->CanCloseDocument()) return false;
+        // The platform removes the child window itself once this returns true.
+        DestroyDocumentWindow(w, false);
+        return true;
+    };
+    w->frame->Create(child);
+    w->view->Attach(child.View());
+    frame.Activate(&child);
+    RefreshRecentFileMenu();
+    return w;
+}
+
+void CLbApp::DestroyDocumentWindow(DocWindow* window, bool removeChild)
+{
+    auto it = std::find_if(m_windows.begin(), m_windows.end(),
+                           [window](const auto& w) { return w.get() == window; });
+    if (it == m_windows.end()) return;
+    std::unique_ptr<DocWindow> keep = std::move(*it);
+    m_windows.erase(it);
+    keep->doc->EndStartupReplay();
+    keep->view.reset();
+    platform::ChildFrame* child = keep->frame->Window();
+    keep->doc.reset();   // frees the arrays and writes the configuration
+    if (removeChild && m_pMainFrame && child) {
+        child->onCloseRequest = nullptr;
+        child->onSize = nullptr;
+        m_pMainFrame->Frame().DestroyChild(child);
+    }
+    RefreshRecentFileMenu();
+}
+
+CLbDoc* CLbApp::NewDocument()
+{
+    // The circuit editor refuses new documents; the document is made and destroyed again,
+    // which writes the configuration, as the framework does.
+    auto doc = std::make_unique<CLbDoc>();
+    doc->Construct();
+    if (g_bCircuitEditorMode) return nullptr;
+    return CreateDocumentWindow(std::move(doc), NextUntitledName())->doc.get();
+}
+
+CLbDoc* CLbApp::OpenDocumentFile(const std::string& path)
+{
+    auto doc = std::make_unique<CLbDoc>();
+    doc->Construct();
+    if (!ReadDataFileIntoDocument(*doc, path, doc->m_nModel)) return nullptr;
+    doc->m_strFilePath = path;
+    m_recentFiles.Add(path);
+    return CreateDocumentWindow(std::move(doc), FileNameOf(path))->doc.get();
+}
+
+bool CLbApp::CloseDocumentWindow(CLbDoc* doc)
+{
+    DocWindow* w = WindowOf(doc);
+    if (!w || !m_pMainFrame || !w->frame->Window()) return false;
+    return m_pMainFrame->Frame().RequestCloseChild(w->frame->Window());
+}
+
+bool CLbApp::CloseAllDocuments()
+{
+    // The framework's close of all documents: each is asked whether it may close.
+    for (size_t i = m_windows.size(); i-- > 0;) {
+        DocWindow* w = m_windows[i].get();
+        if (!w->doc->CanCloseDocument()) continue;
+        DestroyDocumentWindow(w, true);
+    }
+    return m_windows.empty();
+}
+
+void CLbApp::RefreshRecentFileMenu()
+{
+    if (m_pMainFrame) m_pMainFrame->UpdateMenus(m_recentFiles.Files());
+}
+
+// ---------------------------------------------------------------- commands
+
+void CLbApp::OnFileNew()
+{
+    CLbDoc* doc = NewDocument();
+    if (doc && m_bInitialized && m_pChooser->ShowOnNewDocument()) m_pChooser->DoTechniqueCommand(*doc);
+}
+
+void CLbApp::OnFileOpen()
+{
+    platform::FileDialogRequest request;
+    request.title = "Open";
+    request.multiSelect = true;
+    request.fileMustExist = false;
+    request.filters = {
+        {"QRX binary data files (*.bin)", "*.bin"},
+        {"Text files (*.txt)", "*.txt"},
+        {"Excel Comma Separated Values (*.csv)", "*.csv"},
+        {"All Files (*.*)", "*.*"},
+    };
+    request.defaultExtension = "bin";
+    const platform::FileDialogResult result = platform::RunFileDialog(request);
+    if (!result.ok) return;
+    if (result.paths.empty()) {
+        platform::MessageBox(
+            "Buffer overflow - directory/file name(s) too long or too many files selected.", "",
+            platform::MbButtons::Ok);
+        return;
+    }
+    static const char* const kExtensions[] = {".bin", ".txt", ".csv", ""};
+    const int filter = std::clamp(result.filterIndex, 0, 3);
+    for (std::string path : result.paths) {
+        if (!FileExists(path)) {
+            const std::string ext = kExtensions[filter];
+            path += ext.empty() ? ".bin" : ext;
+        }
+        OpenDocumentFile(path);
+    }
+}
+
+void CLbApp::OnOpenRecentFile(int index)
+{
+    if (index < 0 || size_t(index) >= m_recentFiles.Files().size()) return;
+    const std::string path = m_recentFiles.Files()[size_t(index)];
+    if (!OpenDocumentFile(path)) {
+        m_recentFiles.Remove(index);
+        RefreshRecentFileMenu();
+    }
+}
+
+void CLbApp::OnOldHelp()
+{
+    m_bUseOldHelp = m_bUseOldHelp ? 0 : 1;
+    const std::string hlp = platform::HelpPath(".hlp");
+    if (!FileExists(hlp)) {
+        if (m_bUseOldHelp)
+            platform::MessageBox(hlp, "Error: File Not Found", platform::MbButtons::Ok);
+        m_bUseOldHelp = 0;
+    }
+    UpdateHelpPath();
+}
+
+void CLbApp::OnAppAbout()
+{
+    CAboutDlg dialog;
+    dialog.DoModal();
+}
+
+void CLbApp::OnFilePrintSetup()
+{
+    platform::PrintSettings settings;
+    settings.landscape = true;
+    platform::ShowPrintDialog(settings);
+}
+
+// ---------------------------------------------------------------- port
+
+void CLbApp::DetectInstrumentNow(int force, int showErrors)
+{
+    CLbDoc* doc = GetActiveLbDoc();
+    if (!doc) return;
+    const bool remembered = IsAutoScanEnabled();
+    m_bAutoScanDisabled = 0;
+    // An explicit request: the one-shot skip of a new window must not swallow it.
+    g_bSkipNextPortOpen = 0;
+    doc->AutoDetectInstrument(force, showErrors);
+    SetAutoScanEnabled(remembered);
+}
+
+int CLbApp::ReopenComPort()
+{
+    CLbDoc* doc = GetActiveLbDoc();
+    if (!doc) return 0;
+    // The user asked for this port: it opens even right after a new window was made.
+    g_bSkipNextPortOpen = 0;
+    return doc->OpenComPort();
+}
+
+} // namespace qrx

@@ -1,0 +1,306 @@
+#include "app/main_frame.h"
+
+#include "app/commands/command_ids.h"
+#include "app/commands/menus.h"
+#include "app/commands/toolbars.h"
+#include "app/customize_dlg.h"
+#include "app/toolbar_images.h"
+#include "document/file_io.h"
+#include "document/ui_mode_flags.h"
+#include "platform/paths/paths.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/ui_host.h"
+
+namespace qrx {
+
+using platform::MbButtons;
+using platform::MbIcon;
+
+CMainFrame::CMainFrame()
+    : m_wndSimToolBar(m_frame, kSimulationToolbarId), m_wndMenuBar(m_frame),
+      m_wndToolBar(m_frame, kMainToolbarId)
+{
+    RegisterCommands();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::RegisterCommands()
+{
+    OnCommand(ID_ENTER_SIMULATION_MODE, [this] { OnEnterSimulationMode(); });
+    OnCommand(ID_LEAVE_SIMULATION_MODE, [this] { OnLeaveSimulationMode(); });
+    OnCommand(ID_SWITCH_TOOLBARS, [this] { SwitchToolbars(); });
+    OnCommand(ID_NEXT_WINDOW, [this] { m_frame.ActivateNext(); });
+    OnCommand(ID_PREVIOUS_WINDOW, [this] { m_frame.ActivatePrevious(); });
+    OnUpdate(ID_VIEW_TOOLBAR, [](platform::CmdUI& ui) {
+        ui.SetCheck(1);
+        ui.Enable(false);
+    });
+    OnUpdate(ID_VIEW_STATUS_BAR, [](platform::CmdUI& ui) {
+        ui.SetCheck(1);
+        ui.Enable(false);
+    });
+    // Help: F1 and Help Topics open the help; Shift+F1 has no pointer mode here and opens
+    // the help as well.
+    OnCommand(ID_HELP_FINDER, [this] { HtmlHelp(0, kHtmlHelpContext); });
+    OnCommand(ID_DEFAULT_HELP, [this] { HtmlHelp(0, kHtmlHelpContext); });
+    OnCommand(ID_HELP, [this] { ShowHelpTopic(0); });
+    OnCommand(ID_CONTEXT_HELP, [this] { ShowHelpTopic(0); });
+    OnUpdate(ID_CONTEXT_HELP, [](platform::CmdUI& ui) { ui.Enable(true); });
+    OnCommand(ID_CUSTOMIZE_TOOLBAR, [this] { OnCustomizeToolbar(); });
+    OnUpdate(ID_CUSTOMIZE_TOOLBAR, [](platform::CmdUI& ui) { ui.Enable(g_bSimToolbarShown == 0); });
+}
+
+namespace {
+
+// The toolbar's button images: the drawn strips installed with the program (beside the
+// executable, in ../share/qrx, or in the source tree of a development build); without them a
+// strip of lettered images is drawn into the program base.
+void PrepareImages(platform::Toolbar& bar, const char* fallbackName)
+{
+    const std::string name = bar.imageStrip;
+    const std::string exe = platform::ExecutableFolder();
+    std::vector<std::string> candidates = {platform::ProgramBase() + "/toolbars/" + name};
+    if (!exe.empty()) {
+        candidates.push_back(exe + "/resources/toolbars/" + name);
+        candidates.push_back(exe + "/../share/qrx/toolbars/" + name);
+    }
+#ifdef QRX_RESOURCE_DIR
+    candidates.push_back(std::string(QRX_RESOURCE_DIR) + "/toolbars/" + name);
+#endif
+    for (const std::string& path : candidates) {
+        if (!name.empty() && FileExists(path)) {
+            bar.imageStrip = path;
+            return;
+        }
+    }
+    const std::string path = platform::ProgramBase() + "/" + fallbackName;
+    bar.imageStrip = WriteToolbarImageStrip(bar, path) ? path : std::string();
+}
+
+} // namespace
+
+int CMainFrame::OnCreate()
+{
+    // A first window of 8:5 that fits a small screen.
+    m_frame.SetSize(1120, 700);
+    AdjustAspectRatio(0);
+
+    // The main toolbar: built from its layout, then the reset rule as after every load.
+    platform::Toolbar main = MainToolbarLayout();
+    main.visible = true;
+    PrepareImages(main, "toolbar_main.bmp");
+    m_frame.AddToolbar(main);
+    m_wndToolBar.OnReset();
+    if (!CreateMainToolbar()) return -1;
+
+    m_frame.SetStatusPaneCount(2);
+    m_frame.SetStatusBarVisible(true);
+
+    platform::Toolbar sim = SimulationToolbarLayout();
+    sim.title = kSimulationToolbarTitle;
+    sim.visible = false;
+    PrepareImages(sim, "toolbar_simulation.bmp");
+    m_frame.AddToolbar(sim);
+    m_wndSimToolBar.OnReset();
+    g_bSimToolbarShown = 0;
+    return 0;
+}
+
+int CMainFrame::CreateMainToolbar()
+{
+    if (platform::Toolbar* bar = m_frame.FindToolbar(kMainToolbarId)) bar->title = kMainToolbarTitle;
+    m_bQuickCustomize = true;
+    m_frame.SetMenuBar(MainFrameMenu());
+    m_frame.SetAccelerators(FrameAccelerators());
+    m_frame.ToolbarsChanged();
+    return 1;
+}
+
+void CMainFrame::UpdateMenus(const std::vector<std::string>& recentFiles)
+{
+    platform::Menu menu = m_frame.Children().empty() ? MainFrameMenu() : DocumentMenu();
+    // The placeholder of the recently-used list becomes one item per file ("&1 path").
+    for (platform::MenuItem& top : menu) {
+        auto& items = top.items;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].type != platform::MenuItem::Type::Command || items[i].id != ID_FILE_MRU_FILE1)
+                continue;
+            if (recentFiles.empty()) break;   // the placeholder stays, greyed
+            std::vector<platform::MenuItem> files;
+            for (size_t k = 0; k < recentFiles.size() && int(k) < kMruFileCount; ++k)
+                files.push_back(platform::MenuItem::Command(
+                    ID_FILE_MRU_FILE1 + int(k), "&" + std::to_string(k + 1) + " " + recentFiles[k]));
+            items.erase(items.begin() + long(i));
+            items.insert(items.begin() + long(i), files.begin(), files.end());
+            break;
+        }
+    }
+    m_frame.SetMenuBar(std::move(menu));
+}
+
+void CMainFrame::AdjustAspectRatio(int flag)
+{
+    const int w = m_frame.Width();
+    const int h = m_frame.Height();
+    if (h > w)
+        m_frame.SetSize(w, w * 5 / 8);
+    else if (flag)
+        m_frame.SetSize(h * 8 / 5, h);
+}
+
+void CMainFrame::SwitchToolbars()
+{
+    g_bReapplyToolbars = 0;
+    const ToolbarMode mode = ToolbarModeFor(g_bSimToolbarShown != 0);
+    m_frame.ShowToolbar(kMainToolbarId, mode.mainToolbarVisible);
+    m_frame.ShowToolbar(kSimulationToolbarId, mode.simulationToolbarVisible);
+    m_bQuickCustomize = mode.quickCustomize;
+    if (g_bSimToolbarShown) {
+        if (platform::ChildFrame* child = m_frame.ActiveChild()) child->SetMaximized(true);
+        AdjustAspectRatio(1);
+    }
+    m_frame.Notify(platform::FrameChange::Toolbars);
+}
+
+void CMainFrame::OnEnterSimulationMode()
+{
+    switch (g_nCurrentTechnique) {
+    case 0:
+    case 1:
+        g_bCvMechanismRequest = 1;
+        break;
+    case 14:
+        g_bCircuitEditorMode = 1;
+        g_bSimToolbarShown = 1;
+        SwitchToolbars();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::OnLeaveSimulationMode()
+{
+    if (g_nCurrentTechnique == 14 && g_bImpFitRunning) {
+        g_bImpFitRunning = 0;
+        g_bImpFitStopRequest = 1;
+        return;
+    }
+    g_bSimToolbarShown = 0;
+    SwitchToolbars();
+    g_bCircuitEditorMode = 0;
+    g_bReplotRequest = 1;
+}
+
+bool CMainFrame::OnClose()
+{
+    if (!g_bSimToolbarShown) SaveBarsState();
+    if (g_bRunning) {
+        platform::MessageBox(kMainCloseRefusal, "Warning", MbButtons::Ok, MbIcon::None);
+        return false;
+    }
+    if (g_nCurrentTechnique == 14 && g_bSimToolbarShown == 1) OnLeaveSimulationMode();
+    // A circuit fit must have returned before its document goes: the close waits for it.
+    if (g_bImpFitRunning) {
+        g_bImpFitStopRequest = 1;
+        return false;
+    }
+    if (g_nCurrentTechnique == 0 && g_nCvFitDepth > 0) {
+        m_frame.ExecuteCommand(ID_STOP_RUN);
+        return false;
+    }
+    if (closeAllDocuments && !closeAllDocuments()) return false;
+    if (g_nViewCount > 0) return false;
+    return true;
+}
+
+void CMainFrame::SaveBarsState()
+{
+    if (!profile) return;
+    platform::Profile& p = profile();
+    CMFCToolBarQRX::SaveParameters(p, kBarsProfileName);
+    m_wndToolBar.SaveState(p, kBarsProfileName, -1, -1);
+    m_wndMenuBar.SaveState(p, kBarsProfileName, -1, -1);
+}
+
+void CMainFrame::LoadBarsState()
+{
+    if (!profile) return;
+    platform::Profile& p = profile();
+    CMFCToolBarQRX::LoadParameters(p, kBarsProfileName);
+    if (!keepsToolbarState || keepsToolbarState()) m_wndToolBar.LoadState(p, kBarsProfileName, -1, -1);
+    if (!versionChanged || !versionChanged()) m_wndMenuBar.LoadState(p, kBarsProfileName, -1, -1);
+}
+
+void CMainFrame::ShowHelpTopic(uint32_t contextId)
+{
+    if (useOldHelp && useOldHelp())
+        WinHelp(contextId, kHelpContext);
+    else
+        HtmlHelp(contextId, kHtmlHelpContext);
+}
+
+void CMainFrame::WinHelp(uint32_t data, unsigned command)
+{
+    if (!useOldHelp || !useOldHelp()) {
+        platform::MessageBox("Error - CMainFrame::WinHelp redirected to htmlhelp\n", "", MbButtons::Ok);
+        HtmlHelp(data, command);
+        return;
+    }
+    if (command == kHelpContext && IsMainMenuHelpContext(data)) {
+        data = 0;
+        command = kHelpFinder;
+    }
+    const std::string file = helpFilePath ? helpFilePath() : std::string();
+    if (!FileExists(file)) {
+        platform::MessageBox("Cannot find the " + file +
+                                 " Help file. Check to see that the file exists on your disk. "
+                                 "If it doesn't, you need to reinstall it.",
+                             "Help", MbButtons::Ok);
+        return;
+    }
+    platform::ShowHelpTopic(command == kHelpFinder ? 0 : data);
+}
+
+void CMainFrame::HtmlHelp(uint32_t data, unsigned command)
+{
+    const std::string file = helpFilePath ? helpFilePath() : std::string();
+    if (!FileExists(file)) {
+        platform::MessageBox("Cannot find the " + file +
+                                 " Help file. Check to see that the file exists on your disk. "
+                                 "If it doesn't, you need to reinstall it.",
+                             "Help", MbButtons::Ok);
+        return;
+    }
+    if (useOldHelp && useOldHelp()) {
+        platform::MessageBox("Error - CMainFrame::HtmlHelp redirected to WinHelp", "", MbButtons::Ok);
+        WinHelp(data, command);
+        return;
+    }
+    platform::ShowHelpTopic(data);
+}
+
+void CMainFrame::OnCustomizeToolbar()
+{
+    CCustomizeToolbarDlg dialog(m_wndToolBar);
+    dialog.DoModal();
+    OnToolbarCustomize(0);
+}
+
+void CMainFrame::OnToolbarCustomize(int started)
+{
+    // The end of a session: the main toolbar's button styles, then a fresh layout of the bars.
+    if (!started) m_wndToolBar.ApplyButtonStyles();
+    m_frame.Notify(platform::FrameChange::Toolbars);
+}
+
+void CMainFrame::SendIdleUpdateCmdUI() { m_frame.SendIdleUpdate(); }
+
+void CMainFrame::UpdatePauseButton()
+{
+    if (platform::Toolbar* bar = m_frame.FindToolbar(kMainToolbarId))
+        if (bar->IndexOf(ID_PAUSE_RESUME) >= 0) m_frame.SendIdleUpdate();
+}
+
+} // namespace qrx

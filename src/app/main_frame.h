@@ -1,0 +1,81 @@
+// The program's main window: menu bar, the main and the simulation toolbar that take turns,
+// the status bar with its message and technique panes, the document windows as tabs; the
+// simulation-mode commands, the close rules, help routing and the saved bar layouts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/toolbar_qrx.h"
+#include "platform/profile/profile.h"
+#include "platform/ui/command.h"
+#include "platform/ui/frame.h"
+
+namespace qrx {
+
+inline constexpr const char* kMainCloseRefusal =
+    "Please terminate the present experiment or simulation before closing the application.";
+
+// HELP_CONTEXT, HELP_FINDER and HH_HELP_CONTEXT of the help calls.
+inline constexpr unsigned kHelpContext = 1;
+inline constexpr unsigned kHelpFinder = 11;
+inline constexpr unsigned kHtmlHelpContext = 15;
+
+class CMainFrame : public platform::CommandTarget {
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    platform::MainFrame& Frame() { return m_frame; }
+
+    // The creation sequence; 0 on success, -1 when a bar could not be made.
+    int OnCreate();
+    int CreateMainToolbar();
+    void AdjustAspectRatio(int flag);
+    void SwitchToolbars();
+    void OnEnterSimulationMode();
+    void OnLeaveSimulationMode();
+    // The close rule; true when the program may end.
+    bool OnClose();
+
+    // Menus: the frame's own while no document is open, the document's otherwise, with the
+    // recently-used files in place of the File menu's placeholder.
+    void UpdateMenus(const std::vector<std::string>& recentFiles);
+
+    void SaveBarsState();
+    void LoadBarsState();
+
+    // Help.
+    void ShowHelpTopic(uint32_t contextId);
+    void WinHelp(uint32_t data, unsigned command);
+    void HtmlHelp(uint32_t data, unsigned command);
+
+    // View > Toolbar > "Add or Remove Buttons...", and the end of a customisation session.
+    void OnCustomizeToolbar();
+    void OnToolbarCustomize(int started);
+
+    void SendIdleUpdateCmdUI();
+    void UpdatePauseButton();
+
+    // What the frame needs of the application.
+    std::function<platform::Profile&()> profile;
+    std::function<bool()> useOldHelp;
+    std::function<std::string()> helpFilePath;
+    std::function<bool()> keepsToolbarState;
+    std::function<bool()> versionChanged;
+    std::function<bool()> closeAllDocuments;   // true when no document is left
+
+    // The window model first: the bars below refer to it.
+    platform::MainFrame m_frame;
+    CMFCToolBarQRX m_wndSimToolBar;
+    CMFCMenuBarQRX m_wndMenuBar;
+    CMFCToolBarQRX m_wndToolBar;
+    bool m_bQuickCustomize = true;
+
+private:
+    void RegisterCommands();
+};
+
+} // namespace qrx

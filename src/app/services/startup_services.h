@@ -1,0 +1,42 @@
+// What the application shell calls in subsystems that are built separately: the technique
+// chooser's options and dialog, and the macro dialog's option. Until such a subsystem is part
+// of the build its stand-in here keeps the options at their defaults and does nothing, and
+// the shell leaves the commands that need it greyed.
+#pragma once
+
+#include <memory>
+
+#include "platform/profile/profile.h"
+
+namespace qrx {
+
+class CLbDoc;
+
+// The technique chooser (profile section "CMWk60").
+class TechniqueChooserService {
+public:
+    virtual ~TechniqueChooserService() = default;
+    virtual void LoadSettings(platform::Profile& profile) = 0;
+    virtual void SaveSettings(platform::Profile& profile) = 0;
+    virtual bool ShowOnStartup() const = 0;
+    virtual bool ShowOnNewDocument() const = 0;
+    // Opens the chooser for the document (Setup > Technique); runs to completion.
+    virtual void DoTechniqueCommand(CLbDoc& doc) = 0;
+    // False for the stand-in: the chooser is not part of the build.
+    virtual bool Available() const = 0;
+};
+
+// The macro dialog's start-up option (profile section "CMacro", "RunOnOK").
+class MacroService {
+public:
+    virtual ~MacroService() = default;
+    virtual void LoadSettings(platform::Profile& profile) = 0;
+    virtual void SaveSettings(platform::Profile& profile) = 0;
+};
+
+// Stand-ins: the options stay as the profile holds them (nothing is read or written), the
+// chooser never opens.
+std::unique_ptr<TechniqueChooserService> MakeTechniqueChooserStandIn();
+std::unique_ptr<MacroService> MakeMacroStandIn();
+
+} // namespace qrx

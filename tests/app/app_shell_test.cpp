@@ -1,0 +1,527 @@
+// The application shell against the scripted host: start-up and exit with the INI profile,
+// the saved toolbar layout, the command line, the close rules, the simulation mode, help,
+// the About box, File Open and the document's construction.
+#include <gtest/gtest.h>
+
+#include "app/about_dlg.h"
+#include "app/child_frame.h"
+#include "app/command_line_info.h"
+#include "app/commands/command_ids.h"
+#include "app/commands/menus.h"
+#include "app/commands/toolbars.h"
+#include "app/customize_dlg.h"
+#include "app/lb_app.h"
+#include "app/main_frame.h"
+#include "app/toolbar_images.h"
+#include "app/toolbar_qrx.h"
+#include "app/app_fixture.h"
+#include "emulator/emulator.h"
+#include "files/data_file_doc.h"
+#include "platform/scripted/scripted_host.h"
+
+namespace qrx {
+namespace {
+
+using platform::MbResult;
+
+class AppShell : public test::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        host_.Install();
+    }
+    void TearDown() override
+    {
+        app_.reset();
+        ShellTest::TearDown();
+    }
+    // A start as the program makes it; the application stays for the test to inspect.
+    CLbApp& Start(std::vector<std::string> args = {})
+    {
+        app_ = std::make_unique<CLbApp>();
+        EXPECT_TRUE(app_->InitInstance(args));
+        return *app_;
+    }
+    // A normal quit: the main window's close rule, then the exit steps.
+    void Quit()
+    {
+        ASSERT_TRUE(app_->MainFrame()->Frame().RequestClose());
+        app_->ExitInstance();
+        app_.reset();
+        platform::Profile::ClearCache();
+        ResetFirstDocumentState();
+    }
+    platform::MainFrame& Frame() { return app_->MainFrame()->Frame(); }
+    std::vector<int> MainToolbarIds()
+    {
+        std::vector<int> ids;
+        for (const auto& b : Frame().FindToolbar(kMainToolbarId)->buttons) ids.push_back(b.id);
+        return ids;
+    }
+
+    platform::ScriptedHost host_;
+    std::unique_ptr<CLbApp> app_;
+};
+
+TEST_F(AppShell, FirstStartCreatesTheUnicodeProfileAndExitWritesTheKeys)
+{
+    CLbApp& app = Start();
+    EXPECT_EQ(ReadBytes(Path("qrx.ini")), std::string("\x20\x00\x20\x00", 4));
+    EXPECT_EQ(app.IsVersionChanged(), 1);
+    EXPECT_EQ(app.IsModelChanged(), 1);
+    EXPECT_EQ(app.KeepsToolbarState(), 0);
+    EXPECT_EQ(app.IsInitialized(), 1);
+    EXPECT_EQ(g_nInstrumentModelExt, 5);
+    EXPECT_TRUE(std::filesystem::exists(Path("qrx.cfg")));
+    ASSERT_EQ(app.Documents().size(), 1u);
+    EXPECT_EQ(Frame().StatusPaneCount(), 2);
+    Quit();
+
+    platform::Profile ini(Path("qrx.ini"));
+    EXPECT_EQ(ini.GetProfileInt("CLbApp", "ProgramVersion", 0), 1804);
+    EXPECT_EQ(ini.GetProfileInt("CLbApp", "InstrumentModelExt", 0), 5);
+    EXPECT_EQ(ini.GetProfileInt("CLbApp", "InstrumentModel", 0), g_nInstrumentModel);
+    EXPECT_EQ(ini.GetProfileInt("CLbApp", "UseOldHelp", -1), 0);
+    EXPECT_EQ(ini.GetProfileInt("CLbApp", "AutoscanDisabledOnStartup", -1), 0);
+    EXPECT_EQ(ini.GetProfileInt("CLbApp", "HideWin8PinTipOnStartup", -1), 0);
+    // The bars were saved at the close.
+    EXPECT_EQ(ini.GetProfileString("MFCToolBar_MFCToolBar-59392", "Name"), "Main Toolbar");
+    EXPECT_TRUE(ini.GetProfileBinary("MFCToolBar_MFCToolBar-59392", "Buttons").has_value());
+    EXPECT_EQ(ini.GetProfileInt("MFCToolBar_MFCToolBar-59392", "IsVisible", -1), 1);
+    EXPECT_TRUE(ini.GetProfileBinary("MFCToolBar_MFCToolBarParameters", "CommandsUsage").has_value());
+    EXPECT_TRUE(ini.GetProfileBinary("MFCToolBar_MFCToolBar-593980", "Buttons").has_value());
+    EXPECT_TRUE(ini.GetProfileBinary("MFCToolBar_MFCToolBar-593982e2", "Buttons").has_value());
+}
+
+TEST_F(AppShell, SecondStartKeepsTheToolbarLayoutAnotherVersionDoesNot)
+{
+    Start();
+    const std::vector<int> builtIn = MainToolbarIds();
+    // The user drags Hardware Test onto the bar and removes Print.
+    platform::Toolbar* bar = Frame().FindToolbar(kMainToolbarId);
+    bar->buttons.erase(bar->buttons.begin() + bar->IndexOf(ID_FILE_PRINT));
+    platform::ToolbarButton test = CommandButton(ID_HARDWARE_TEST);
+    bar->buttons.push_back(test);
+    app_->MainFrame()->m_wndToolBar.ApplyButtonStyles();
+    const std::vector<int> customised = MainToolbarIds();
+    Quit();
+
+    CLbApp& second = Start();
+    EXPECT_EQ(second.IsModelChanged(), 0);
+    EXPECT_EQ(second.IsVersionChanged(), 0);
+    EXPECT_EQ(MainToolbarIds(), customised);
+    const platform::Toolbar* loaded = Frame().FindToolbar(kMainToolbarId);
+    const auto& added = loaded->buttons[size_t(loaded->IndexOf(ID_HARDWARE_TEST))];
+    EXPECT_TRUE(added.textButton);
+    EXPECT_EQ(added.text, "Hardware Test");
+    EXPECT_EQ(added.tooltip, "Hardware Test");
+    Quit();
+
+    // Written by another version: the built-in layout.
+    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "ProgramVersion", 1700);
+    platform::Profile::ClearCache();
+    CLbApp& third = Start();
+    EXPECT_EQ(third.IsVersionChanged(), 1);
+    EXPECT_EQ(MainToolbarIds(), builtIn);
+}
+
+TEST_F(AppShell, DamagedSavedButtonsGiveTheBuiltInLayout)
+{
+    Start();
+    const std::vector<int> builtIn = MainToolbarIds();
+    Quit();
+    platform::Profile ini(Path("qrx.ini"));
+    const std::vector<uint8_t> bytes = *ini.GetProfileBinary("MFCToolBar_MFCToolBar-59392", "Buttons");
+    for (size_t cut : {size_t(3), bytes.size() - 1}) {
+        std::vector<uint8_t> damaged(bytes.begin(), bytes.begin() + long(cut));
+        ini.WriteProfileBinary("MFCToolBar_MFCToolBar-59392", "Buttons", damaged);
+        platform::Profile::ClearCache();
+        Start();
+        EXPECT_EQ(MainToolbarIds(), builtIn) << cut;
+        app_.reset();
+        ResetFirstDocumentState();
+    }
+    // A count far beyond the bytes that follow is refused before anything is read.
+    std::vector<uint8_t> huge = {0x51, 0x54, 0x42, 0x31, 0xFF, 0xFF, 0xFF, 0x7F};
+    std::vector<platform::ToolbarButton> buttons(1);
+    EXPECT_FALSE(CMFCToolBarQRX::DeserializeButtons(huge, buttons));
+    EXPECT_EQ(buttons.size(), 1u);
+}
+
+TEST_F(AppShell, TheMainToolbarAfterTheResetRuleAndTheMenus)
+{
+    Start();
+    const std::vector<int> ids = MainToolbarIds();
+    int commands = 0;
+    for (int id : ids) commands += id != 0;
+    EXPECT_EQ(commands, 29);
+    for (int gone : {ID_MACRO_COMMAND, ID_APP_ABOUT, ID_CUSTOMIZE_TOOLBAR})
+        EXPECT_EQ(Frame().FindToolbar(kMainToolbarId)->IndexOf(gone), -1) << gone;
+    const platform::Toolbar* sim = Frame().FindToolbar(kSimulationToolbarId);
+    ASSERT_NE(sim, nullptr);
+    EXPECT_FALSE(sim->visible);
+    EXPECT_EQ(sim->title, "Simulation Toolbar");
+    EXPECT_FALSE(sim->buttons[size_t(sim->IndexOf(ID_CIRCUIT_RANK))].dropDown.empty());
+
+    // With a document open, the menu bar is the document's: every command with its text.
+    const platform::Menu& menu = Frame().MenuBar();
+    for (int id : platform::MenuCommandIds(DocumentMenu())) {
+        if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_FILE8) continue;
+        const platform::MenuItem* item = platform::FindMenuItem(menu, id);
+        ASSERT_NE(item, nullptr) << id;
+        EXPECT_EQ(item->text, CatalogueItem(id).text) << id;
+    }
+    // Commands whose work is not part of the program stay greyed; the shell's own work.
+    EXPECT_FALSE(Frame().CommandState(ID_STOP_RUN).Enabled());
+    EXPECT_FALSE(Frame().CommandState(ID_HARDWARE_TEST).Enabled());
+    EXPECT_TRUE(Frame().CommandState(ID_FILE_NEW).Enabled());
+    EXPECT_TRUE(Frame().CommandState(ID_APP_ABOUT).Enabled());
+    const platform::CmdUI toolbarItem = Frame().CommandState(ID_VIEW_TOOLBAR);
+    EXPECT_FALSE(toolbarItem.Enabled());
+    EXPECT_EQ(toolbarItem.Check(), 1);
+}
+
+TEST_F(AppShell, CustomisationAddsTextButtonsAndResetRemovesThem)
+{
+    Start();
+    const std::vector<int> builtIn = MainToolbarIds();
+    CCustomizeToolbarDlg probe(app_->MainFrame()->m_wndToolBar);
+    const auto& commands = probe.Commands();
+    const int hardwareTest = int(std::find(commands.begin(), commands.end(), ID_HARDWARE_TEST) - commands.begin());
+    ASSERT_LT(size_t(hardwareTest), commands.size());
+    const int dataPlot = Frame().FindToolbar(kMainToolbarId)->IndexOf(ID_PRESENT_DATA_PLOT);
+
+    host_.QueueDialog(platform::DialogScript(IDD_CUSTOMIZE_TOOLBAR)
+                          .Select(IDC_CUSTOMIZE_COMMANDS, hardwareTest)
+                          .Click(IDC_CUSTOMIZE_ADD)
+                          .Select(IDC_CUSTOMIZE_BUTTONS, dataPlot)
+                          .Click(IDC_CUSTOMIZE_REMOVE)   // locked: stays
+                          .Ok());
+    Frame().ExecuteCommand(ID_CUSTOMIZE_TOOLBAR);
+    const platform::Toolbar* bar = Frame().FindToolbar(kMainToolbarId);
+    ASSERT_GE(bar->IndexOf(ID_HARDWARE_TEST), 0);
+    EXPECT_TRUE(bar->buttons[size_t(bar->IndexOf(ID_HARDWARE_TEST))].textButton);
+    EXPECT_EQ(bar->buttons[size_t(bar->IndexOf(ID_HARDWARE_TEST))].text, "Hardware Test");
+    EXPECT_GE(bar->IndexOf(ID_PRESENT_DATA_PLOT), 0);
+
+    host_.QueueDialog(platform::DialogScript(IDD_CUSTOMIZE_TOOLBAR).Click(IDC_CUSTOMIZE_RESET).Ok());
+    Frame().ExecuteCommand(ID_CUSTOMIZE_TOOLBAR);
+    EXPECT_EQ(MainToolbarIds(), builtIn);
+
+    // In the circuit editor the command is off.
+    g_bSimToolbarShown = 1;
+    EXPECT_FALSE(Frame().CommandState(ID_CUSTOMIZE_TOOLBAR).Enabled());
+    g_bSimToolbarShown = 0;
+}
+
+TEST_F(AppShell, CommandLineTable)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string macro;      // the run-macro path kept
+        std::string file;       // the file to open
+    };
+    const Case cases[] = {
+        {{"/runmacro:C:\\m\\a.mcr"}, "C:\\m\\a.mcr", ""},
+        {{"-runmacro:/home/u/a.mcr"}, "/home/u/a.mcr", ""},
+        {{"/runmacro:/home/u/a b.mcr"}, "/home/u/a b.mcr", ""},
+        {{"/RunMacro:C:\\m\\a.mcr"}, "", ""},
+        {{"runmacro:C:\\m\\a.mcr"}, "", "runmacro:C:\\m\\a.mcr"},
+        {{"/home/u/run1.bin", "/runmacro:C:\\m\\a.mcr"}, "", "/home/u/run1.bin"},
+        {{"/p"}, "", ""},
+        {{}, "", ""},
+    };
+    for (const Case& c : cases) {
+        CCommandLineInfoQRX info;
+        info.ParseCommandLine(c.args);
+        CLbApp app;
+        app.StoreRunMacroPath(info);
+        EXPECT_EQ(app.RunMacroPath(), c.macro) << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_EQ(info.m_strFileName, c.file) << (c.args.empty() ? "" : c.args[0]);
+    }
+}
+
+TEST_F(AppShell, ACommandLineMacroRunsAfterStartUpAndAFileOpensInstead)
+{
+    // The macro interpreter is not part of the program: the macro text stays as it was.
+    Start({"/runmacro:" + Path("m.mcr")});
+    EXPECT_EQ(app_->RunMacroPath(), Path("m.mcr"));
+    EXPECT_EQ(g_appSettings.g_strMacroText, DefaultMacroText());
+    app_.reset();
+    ResetFirstDocumentState();
+
+    // A named file that cannot be opened ends the start-up.
+    app_ = std::make_unique<CLbApp>();
+    EXPECT_FALSE(app_->InitInstance({Path("missing.bin")}));
+}
+
+TEST_F(AppShell, CloseRulesRefuseWhileARunExecutes)
+{
+    Start();
+    platform::ChildFrame* child = Frame().ActiveChild();
+    ASSERT_NE(child, nullptr);
+    g_bRunning = 1;
+    EXPECT_FALSE(Frame().RequestCloseChild(child));
+    EXPECT_EQ(host_.LastMessageText(), kChildCloseRefusal);
+    EXPECT_EQ(host_.MessageBoxes().back().request.caption, "Warning");
+    EXPECT_FALSE(Frame().RequestClose());
+    EXPECT_EQ(host_.LastMessageText(),
+              "Please terminate the present experiment or simulation before closing the application.");
+    EXPECT_EQ(app_->Documents().size(), 1u);
+    // The layouts were saved all the same.
+    EXPECT_TRUE(platform::Profile(Path("qrx.ini"))
+                    .GetProfileBinary("MFCToolBar_MFCToolBar-59392", "Buttons").has_value());
+
+    // A CV fit: closing its document's window stops the fit and keeps the window; another
+    // document's window closes.
+    g_bRunning = 0;
+    app_->OnFileNew();
+    ASSERT_EQ(app_->Documents().size(), 2u);
+    g_nCurrentTechnique = 0;
+    g_nCvFitDepth = 1;
+    g_strCvFitDocTitle = Frame().Children()[0]->Title();
+    EXPECT_FALSE(Frame().RequestCloseChild(Frame().Children()[0].get()));
+    EXPECT_TRUE(Frame().RequestCloseChild(Frame().Children()[1].get()));
+    EXPECT_EQ(app_->Documents().size(), 1u);
+    g_nCvFitDepth = 0;
+
+    // The circuit editor: a close leaves the editor, the window stays.
+    g_nCurrentTechnique = 14;
+    app_->MainFrame()->OnEnterSimulationMode();
+    ASSERT_EQ(g_bCircuitEditorMode, 1);
+    g_bImpFitRunning = 1;
+    EXPECT_FALSE(Frame().RequestCloseChild(Frame().ActiveChild()));
+    EXPECT_EQ(g_bImpFitStopRequest, 1);
+    EXPECT_EQ(g_bCircuitEditorMode, 1);
+    g_bImpFitRunning = 0;
+
+    g_nCurrentTechnique = 0;
+    EXPECT_TRUE(Frame().RequestCloseChild(Frame().ActiveChild()));
+    EXPECT_TRUE(app_->Documents().empty());
+    EXPECT_EQ(g_nViewCount, 0);
+}
+
+TEST_F(AppShell, SimulationModeSwitchesTheToolbarsAndTheShape)
+{
+    Start();
+    CMainFrame& main = *app_->MainFrame();
+    g_nCurrentTechnique = 2;
+    main.Frame().ExecuteCommand(ID_ENTER_SIMULATION_MODE);
+    EXPECT_EQ(g_bSimToolbarShown, 0);
+    EXPECT_EQ(g_bCvMechanismRequest, 0);
+
+    g_nCurrentTechnique = 1;
+    main.Frame().ExecuteCommand(ID_ENTER_SIMULATION_MODE);
+    EXPECT_EQ(g_bCvMechanismRequest, 1);
+
+    main.Frame().SetSize(1000, 700);
+    g_nCurrentTechnique = 14;
+    main.Frame().ExecuteCommand(ID_ENTER_SIMULATION_MODE);
+    EXPECT_EQ(g_bCircuitEditorMode, 1);
+    EXPECT_FALSE(main.Frame().IsToolbarVisible(kMainToolbarId));
+    EXPECT_TRUE(main.Frame().IsToolbarVisible(kSimulationToolbarId));
+    EXPECT_EQ(main.Frame().Width(), 700 * 8 / 5);
+    EXPECT_EQ(main.Frame().Height(), 700);
+
+    // Leaving while a circuit fit runs only stops the fit.
+    g_bImpFitRunning = 1;
+    main.Frame().ExecuteCommand(ID_LEAVE_SIMULATION_MODE);
+    EXPECT_EQ(g_bImpFitStopRequest, 1);
+    EXPECT_TRUE(main.Frame().IsToolbarVisible(kSimulationToolbarId));
+    g_bImpFitRunning = 0;
+    main.Frame().ExecuteCommand(ID_LEAVE_SIMULATION_MODE);
+    EXPECT_TRUE(main.Frame().IsToolbarVisible(kMainToolbarId));
+    EXPECT_FALSE(main.Frame().IsToolbarVisible(kSimulationToolbarId));
+    EXPECT_EQ(g_bCircuitEditorMode, 0);
+    EXPECT_EQ(g_bReplotRequest, 1);
+
+    // A frame taller than wide becomes 5/8 as tall as wide.
+    main.Frame().SetSize(600, 900);
+    main.AdjustAspectRatio(0);
+    EXPECT_EQ(main.Frame().Height(), 375);
+}
+
+TEST_F(AppShell, HelpWithoutHelpFiles)
+{
+    Start();
+    Frame().ExecuteCommand(ID_HELP);
+    EXPECT_EQ(host_.LastMessageText(), "Cannot find the " + Path("qrx.chm") +
+                                           " Help file. Check to see that the file exists on your "
+                                           "disk. If it doesn't, you need to reinstall it.");
+    EXPECT_EQ(host_.MessageBoxes().back().request.caption, "Help");
+
+    Frame().ExecuteCommand(ID_OLD_HELP);
+    EXPECT_EQ(host_.LastMessageText(), Path("qrx.hlp"));
+    EXPECT_EQ(host_.MessageBoxes().back().request.caption, "Error: File Not Found");
+    EXPECT_EQ(Frame().CommandState(ID_OLD_HELP).Check(), 0);
+    EXPECT_EQ(app_->GetHelpFilePath(), Path("qrx.chm"));
+    EXPECT_EQ(app_->GetRetrieveFilePath(), Path("qrx.tmp"));
+}
+
+TEST_F(AppShell, AboutBoxShowsTheVersionLine)
+{
+    Start();
+    std::string version;
+    host_.QueueDialog(platform::DialogScript(IDD_ABOUTBOX)
+                          .Do([&](platform::Dialog& d) { version = d.GetItemText(IDC_ABOUT_VERSION); })
+                          .Ok());
+    Frame().ExecuteCommand(ID_APP_ABOUT);
+    ASSERT_FALSE(host_.Dialogs().empty());
+    EXPECT_EQ(host_.Dialogs().back().caption, "About QRX");
+    EXPECT_EQ(version, "QRX Version 18.04 revised on 4/19/2018");
+}
+
+TEST_F(AppShell, FileOpenOpensEverySelectedFileAndAppliesTheFilterExtension)
+{
+    Start();
+    // Three data files written as a save writes them.
+    auto write = [&](const std::string& name, int technique) {
+        CLbDoc doc;
+        EXPECT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
+        doc.m_presentParams.m_nTechnique = technique;
+        doc.m_presentParams.m_bElectrodeOn[0] = 1;
+        doc.m_presentParams.m_nPointCount = 3;
+        doc.m_presentParams.m_fSampleInterval = 0.5f;
+        CDataFileRec rec;
+        FillRecordFromDocument(rec, doc, "", 660);
+        EXPECT_EQ(rec.SaveByName(Path(name)), 1);
+    };
+    write("a.bin", 11);
+    write("b.bin", 11);
+    write("run1.bin", 11);
+
+    host_.AnswerOpenFile({Path("a.bin"), Path("b.bin"), Path("run1.bin")}, 0);
+    Frame().ExecuteCommand(ID_FILE_OPEN);
+    ASSERT_EQ(app_->Documents().size(), 4u);
+    EXPECT_EQ(Frame().Children()[1]->Title(), "a.bin");
+    EXPECT_EQ(Frame().Children()[3]->Title(), "run1.bin");
+    const auto& request = host_.FileDialogs().back().request;
+    ASSERT_EQ(request.filters.size(), 4u);
+    EXPECT_EQ(request.filters[0].name, "QRX binary data files (*.bin)");
+    EXPECT_TRUE(request.multiSelect);
+
+    // A typed name without extension: the all-files filter adds ".bin".
+    host_.AnswerOpenFile({Path("run1")}, 3);
+    Frame().ExecuteCommand(ID_FILE_OPEN);
+    EXPECT_EQ(app_->Documents().size(), 5u);
+    EXPECT_EQ(app_->RecentFiles().Files().front(), Path("run1.bin"));
+    // The recently-used files stand in the File menu.
+    EXPECT_NE(platform::FindMenuItem(Frame().MenuBar(), ID_FILE_MRU_FILE1 + 2), nullptr);
+}
+
+// ---------------------------------------------------------------- document and child frame
+
+class DocLifecycle : public test::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        host_.Install();
+    }
+    platform::ScriptedHost host_;
+};
+
+TEST_F(DocLifecycle, ShortMemoryGivesTheLargestLengthThatFitsAndSaysSo)
+{
+    g_appSettings.g_nDataLengthIndex = 2;   // 1,048,576 points asked for
+    SetDataArrayMemoryLimit(size_t(300000) * 31 * 4);
+    CLbDoc doc;
+    doc.Construct();
+    EXPECT_EQ(g_nDataLength, 262144);
+    EXPECT_EQ(doc.m_pXRaw.size(), 262144u);
+    EXPECT_EQ(doc.m_pY2Disp.size(), 262144u);
+    // The point-state arrays and the channel store are made with the data arrays.
+    EXPECT_EQ(doc.m_pPointStateRaw.size(), 262144u);
+    EXPECT_EQ(doc.m_pPointStateDisp.size(), 262144u);
+    EXPECT_EQ(doc.m_channels[7].m_pX.size(), 262144u);
+    EXPECT_EQ(doc.m_channels[7].m_pY.size(), 262144u);
+    EXPECT_TRUE(doc.m_channels[0].m_pY.empty());   // channel 1's Y is the second-curve array
+    ASSERT_FALSE(host_.MessageBoxes().empty());
+    EXPECT_NE(host_.LastMessageText().find("262144 points"), std::string::npos);
+
+    // A second document keeps the length of the first and does not search again.
+    host_.ClearRecords();
+    CLbDoc second;
+    second.Construct();
+    EXPECT_EQ(second.m_pXRaw.size(), 262144u);
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+}
+
+TEST_F(DocLifecycle, WaitsAndTheCalibrationUseTheMonotonicClock)
+{
+    // The fake clock does not move while the calibration counts: no division by zero.
+    EXPECT_GE(CalibrateLoopsPerMs(), 1);
+    const uint32_t before = clock_.Now();
+    BusyWaitMs(55);
+    EXPECT_GE(clock_.Now() - before, 55u);
+}
+
+TEST_F(DocLifecycle, ConfigurationIsCreatedAndWrittenBack)
+{
+    {
+        CLbDoc doc;
+        doc.Construct();
+        EXPECT_TRUE(std::filesystem::exists(Path("qrx.cfg")));
+        g_appSettings.g_nDataLengthIndex = 1;
+    }
+    // The destructor wrote the changed setting; the next start allocates 524,288 points.
+    g_appSettings = CAppSettings();
+    ResetFirstDocumentState();
+    CLbDoc next;
+    next.Construct();
+    EXPECT_EQ(g_appSettings.g_nDataLengthIndex, 1);
+    EXPECT_EQ(g_nDataLength, 524288);
+}
+
+TEST_F(DocLifecycle, AMinimisedChildKeepsTheLastPlotSize)
+{
+    platform::MainFrame frame;
+    CChildFrame child(frame);
+    child.OnSize(800, 500);
+    EXPECT_EQ(g_nPlotWidth, 800);
+    EXPECT_EQ(g_nPlotHeight, 500);
+    child.OnSize(0, 0);
+    EXPECT_EQ(g_nPlotWidth, 800);
+    EXPECT_EQ(g_nPlotHeight, 500);
+    EXPECT_EQ(child.m_rcClient.right, 0);
+}
+
+TEST_F(DocLifecycle, AnExplicitPortRequestOpensRightAfterANewWindow)
+{
+    emulator::Emulator emu;
+    ASSERT_TRUE(emu.Start()) << emu.LastError();
+    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
+    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
+    platform::Profile::ClearCache();
+    CLbApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_EQ(g_bLinkOk, 1);   // the first document opened the configured port
+
+    // A new window sets the one-shot skip; the user's port change still opens the port.
+    g_bLinkOk = 0;
+    app.OnFileNew();
+    EXPECT_EQ(g_bSkipNextPortOpen, 1);
+    EXPECT_EQ(app.ReopenComPort(), 1);
+    EXPECT_EQ(g_bLinkOk, 1);
+    app.CloseAllDocuments();
+    emu.Stop();
+}
+
+TEST(ToolbarImages, LabelsAndStrip)
+{
+    EXPECT_EQ(ButtonImageLabel("Pause/Resume"), std::make_pair(std::string("PAU"), std::string("RES")));
+    EXPECT_EQ(ButtonImageLabel("New"), std::make_pair(std::string("NEW"), std::string()));
+    const char* tmp = std::getenv("QRX_TEST_TMP");
+    const std::string path = std::string(tmp ? tmp : "/tmp") + "/strip.bmp";
+    ASSERT_TRUE(WriteToolbarImageStrip(MainToolbarLayout(), path));
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(bytes.size(), 54u);
+    EXPECT_EQ(bytes.substr(0, 2), "BM");
+    // 32 cells of 16 pixels.
+    EXPECT_EQ(uint8_t(bytes[18]) | uint8_t(bytes[19]) << 8, 32 * 16);
+}
+
+} // namespace
+} // namespace qrx

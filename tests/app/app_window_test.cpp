@@ -1,0 +1,75 @@
+// The program's real windows under an X server: the emulator answers on COM1, the application
+// starts as the program does, and the main window is grabbed into PNG files in
+// $QRX_TEST_TMP (main mode with the main toolbar, circuit-editor mode with the simulation
+// toolbar). Also a middle click on an MDI tab closes that document's window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/app_fixture.h"
+#include "app/commands/command_ids.h"
+#include "app/commands/toolbars.h"
+#include "app/lb_app.h"
+#include "app/main_frame.h"
+#include "emulator/emulator.h"
+#include "platform/qt/qt_app_main.h"
+
+namespace qrx {
+namespace {
+
+class AppWindow : public test::ShellTest {};
+
+TEST_F(AppWindow, MainWindowWithBothToolbarsStatusAndLink)
+{
+    emulator::Emulator emu;
+    ASSERT_TRUE(emu.Start()) << emu.LastError();
+    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
+    // No search at start-up; the status line shows the link state.
+    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
+    platform::Profile::ClearCache();
+    g_appSettings.g_bCheckComWhenIdle = 1;
+
+    const std::string shots = std::string(std::getenv("QRX_TEST_TMP"));
+    static char arg0[] = "qrx";
+    char* argv[] = {arg0, nullptr};
+    const int result = platform::RunQtApplication(1, argv, [&] {
+        CLbApp app;
+        EXPECT_TRUE(app.InitInstance({}));
+        platform::MainFrame& frame = app.MainFrame()->Frame();
+        // Idle passes: status line and titles. The first port check after the new window is
+        // the one-shot skip; the second reopens the port.
+        frame.SendIdleUpdate();
+        frame.SendIdleUpdate();
+        const std::string status = frame.PaneText(1);
+        EXPECT_NE(status.find("CV"), std::string::npos) << status;
+        EXPECT_NE(status.find("COM OK"), std::string::npos) << status;
+        EXPECT_TRUE(frame.IsToolbarVisible(kMainToolbarId));
+        EXPECT_TRUE(platform::SaveMainWindowImage(shots + "/qrx-main-window.png"));
+
+        // The circuit editor's toolbar.
+        g_nCurrentTechnique = 14;
+        frame.ExecuteCommand(ID_ENTER_SIMULATION_MODE);
+        EXPECT_TRUE(frame.IsToolbarVisible(kSimulationToolbarId));
+        EXPECT_TRUE(platform::SaveMainWindowImage(shots + "/qrx-simulation-toolbar.png"));
+        frame.ExecuteCommand(ID_LEAVE_SIMULATION_MODE);
+        g_nCurrentTechnique = 0;
+
+        // A middle click on the second tab closes that window.
+        app.OnFileNew();
+        EXPECT_EQ(app.Documents().size(), 2u);
+        EXPECT_TRUE(platform::MiddleClickMdiTab(1));
+        EXPECT_EQ(app.Documents().size(), 1u);
+        EXPECT_EQ(frame.Children().size(), 1u);
+        EXPECT_EQ(frame.Children()[0]->Title(), "Untitled1");
+
+        EXPECT_TRUE(frame.RequestClose());
+        return app.ExitInstance(0);
+    });
+    EXPECT_EQ(result, 0);
+    for (const char* name : {"/qrx-main-window.png", "/qrx-simulation-toolbar.png"})
+        EXPECT_GT(std::filesystem::file_size(shots + name), 1000u) << name;
+    emu.Stop();
+}
+
+} // namespace
+} // namespace qrx

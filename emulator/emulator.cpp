@@ -82,6 +82,22 @@ void Emulator::Stop() {
     }
 }
 
+Emulator::WireCounts Emulator::Counts() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    WireCounts c;
+    c.received = received_.load();
+    c.sent = sent_.load();
+    c.busy = instrument_->AwaitingCount();
+    if (!hungUp_) {
+        // An answer that is due but still queued (the line was full) is on its way; one that
+        // is scheduled for later (a slow instrument) is not.
+        const uint64_t now = RealMs();
+        for (const auto& p : outQueue_)
+            if (p.dueMs <= now) c.busy = true;
+    }
+    return c;
+}
+
 std::vector<uint8_t> Emulator::ReceivedBytes() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return receivedBytes_;
@@ -120,6 +136,7 @@ void Emulator::FlushOutput(uint64_t real_ms) {
             outQueue_.clear();
             return;
         }
+        sent_ += static_cast<uint64_t>(n);
         std::vector<uint8_t> sent(p.bytes.begin(), p.bytes.begin() + n);
         Log('>', sent, real_ms);
         p.bytes.erase(p.bytes.begin(), p.bytes.begin() + n);

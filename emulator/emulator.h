@@ -68,6 +68,17 @@ public:
         return f(*instrument_);
     }
     uint64_t BytesReceived() const { return received_.load(); }
+    // Where the dialogue stands, taken at one moment between two passes of the loop: bytes
+    // read from the program, bytes written back, and whether the instrument still has
+    // something to do without further input (an answer held up by a full line, or a code
+    // whose count window is open). A test clock uses it to tell "no answer will come" apart
+    // from "the answer is on its way".
+    struct WireCounts {
+        uint64_t received = 0;
+        uint64_t sent = 0;
+        bool busy = false;
+    };
+    WireCounts Counts() const;
     std::vector<uint8_t> ReceivedBytes() const;
     bool HungUp() const { return hungUp_.load(); }
     // Fault switches that tests flip while the emulator runs.
@@ -91,6 +102,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> hungUp_{false};
     std::atomic<uint64_t> received_{0};
+    std::atomic<uint64_t> sent_{0};
     std::atomic<long> silentAfter_{-1};
     std::atomic<long> hangupAfter_{-1};
     std::vector<uint8_t> receivedBytes_;

@@ -132,6 +132,8 @@ public:
     // line speed than the instrument's are noise; inside a frame a speed change is tolerated
     // (the program download switches speed right after its command).
     bool BetweenExchanges() const { return !parser_.InsideFrame(); }
+    // A frame's count window is open: silence alone may still complete the frame.
+    bool AwaitingCount() const { return parser_.AwaitingCount(); }
     // Parses a byte afresh (a raw consumer that has finished hands back the byte that ended it).
     void Refeed(uint8_t byte) { parser_.Feed(byte, lastRealMs_); }
     // Garbage bytes queued ahead of every link-check answer (fault injection).

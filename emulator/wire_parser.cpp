@@ -20,7 +20,10 @@ void WireParser::Reset() {
 }
 
 void WireParser::Feed(uint8_t byte, uint64_t now_ms) {
-    Tick(now_ms);
+    // A byte that is here settles an open count window by its value, however late it is read
+    // (the reader may have been held up while the byte waited in the queue): only silence,
+    // seen by Tick, makes the code a bare one.
+    if (state_ != State::Count) Tick(now_ms);
     lastByteMs_ = now_ms;
     Route(byte, now_ms);
 }

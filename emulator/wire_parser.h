@@ -52,6 +52,8 @@ public:
     // Back to idle, dropping any partial frame and raw consumer.
     void Reset();
     bool Idle() const { return state_ == State::Idle && !raw_; }
+    // A code came that some sender follows with a count: the next bytes, or silence, decide.
+    bool AwaitingCount() const { return state_ == State::Count; }
     // Inside an acknowledged frame or raw data: past the link check of an exchange.
     bool InsideFrame() const {
         return raw_ || state_ == State::Code || state_ == State::Count || state_ == State::Words;

@@ -74,6 +74,20 @@ TEST_F(InstrumentTest, BareCodeThatOthersSendWithACountWaitsForTheWindow) {
     EXPECT_EQ(Feed({IdentByteForModel(kModelNumberSm10)}), Bytes{kLinkAckByte});
 }
 
+TEST_F(InstrumentTest, CountReadLateIsStillACount) {
+    // The count was queued in time but the reader got to it only after the window: the bytes
+    // that are there decide, not the time the reader took.
+    Bytes b = Frame(CommandSender::CommandObject, CMD_SET_E_RANGE, {1});
+    const Bytes head(b.begin(), b.end() - 4);
+    const Bytes rest(b.end() - 4, b.end());
+    Feed(head);
+    now_ += 10 * WireParser::kCountWindowMs;
+    Feed(rest);
+    ASSERT_EQ(ins_.Frames().size(), 1u);
+    EXPECT_TRUE(ins_.Frames()[0].hasCount);
+    EXPECT_EQ(ins_.State().eRange, 1);
+}
+
 TEST_F(InstrumentTest, BareCodeFollowedByAWholeHandshakeIsReadAgain) {
     Bytes b = Frame(CommandSender::HardwareTest, 59, {});
     for (uint8_t x : Frame(CommandSender::RunEngine, CMD_CELL_ON, {})) b.push_back(x);

@@ -1,5 +1,6 @@
 // Emulated instruments on pseudo-terminals mapped to COM numbers, a fake clock for the
-// program side, and a port device that records speed changes.
+// program side that lets the emulators settle before a wait runs out, and a port device that
+// records speed changes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 #include "emulator/emulator.h"
 #include "link/link_fixture.h"
 #include "link/protocol_constants.h"
-#include "platform/clock/fake_clock.h"
+#include "link/peer_clock.h"
 #include "platform/serial/serial_device.h"
 
 namespace qrx::test {
@@ -30,7 +31,9 @@ inline bool Eventually(const std::function<bool()>& done) {
     return done();
 }
 
-// A port device that passes everything on and records the speed changes and the path opened.
+// A port device that passes everything on and records the speed changes, the path opened and,
+// for every path, the bytes written and the bytes taken in (read, or dropped by a purge or a
+// close), so that a test clock can tell when the peer on that path has nothing more to say.
 class RecordingDevice final : public platform::SerialDevice {
 public:
     explicit RecordingDevice(std::unique_ptr<platform::SerialDevice> inner) : inner_(std::move(inner)) {}
@@ -44,18 +47,40 @@ public:
         speedChanges.push_back(baud);
         return inner_->SetBaud(baud);
     }
-    bool Purge() override { return inner_->Purge(); }
+    bool Purge() override {
+        Drain();
+        return inner_->Purge();
+    }
     int BytesQueued() override { return inner_->BytesQueued(); }
-    platform::ReadResult ReadByte(uint8_t& byte, uint32_t timeout_ms) override { return inner_->ReadByte(byte, timeout_ms); }
+    platform::ReadResult ReadByte(uint8_t& byte, uint32_t timeout_ms) override {
+        const platform::ReadResult r = inner_->ReadByte(byte, timeout_ms);
+        if (r == platform::ReadResult::Ok) ++taken_[openPath];
+        return r;
+    }
     platform::ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, uint32_t timeout_ms) override {
-        return inner_->Read(buffer, capacity, count, timeout_ms);
+        const platform::ReadResult r = inner_->Read(buffer, capacity, count, timeout_ms);
+        taken_[openPath] += count;
+        return r;
     }
     bool Write(const uint8_t* data, size_t size, uint32_t timeout_ms, size_t* written = nullptr) override {
-        return inner_->Write(data, size, timeout_ms, written);
+        size_t done = 0;
+        const bool ok = inner_->Write(data, size, timeout_ms, &done);
+        written_[openPath] += done;
+        if (written) *written = done;
+        return ok;
     }
     void Close() override {
+        Drain();
         inner_->Close();
         openPath.clear();
+    }
+    uint64_t WrittenTo(const std::string& path) const {
+        const auto it = written_.find(path);
+        return it == written_.end() ? 0 : it->second;
+    }
+    uint64_t TakenFrom(const std::string& path) const {
+        const auto it = taken_.find(path);
+        return it == taken_.end() ? 0 : it->second;
     }
     bool IsOpen() const override { return inner_->IsOpen(); }
     int Baud() const override { return inner_->Baud(); }
@@ -65,8 +90,24 @@ public:
     std::string openPath;
 
 private:
+    // Counts what a purge or a close is about to drop.
+    void Drain() {
+        if (!inner_->IsOpen()) return;
+        uint8_t b = 0;
+        while (inner_->ReadByte(b, 0) == platform::ReadResult::Ok) ++taken_[openPath];
+    }
+
     std::unique_ptr<platform::SerialDevice> inner_;
+    std::map<std::string, uint64_t> written_, taken_;
 };
+
+// True when the emulator has read every byte the program wrote to it, owes no answer and the
+// program has taken every byte it sent.
+inline bool EmulatorSettled(const emulator::Emulator& emu, const RecordingDevice& device) {
+    const emulator::Emulator::WireCounts c = emu.Counts();
+    const std::string& path = emu.DevicePath();
+    return !c.busy && c.received >= device.WrittenTo(path) && c.sent <= device.TakenFrom(path);
+}
 
 // Link state reset, a fake clock, emulators on chosen COM numbers (every other number maps to
 // a path that does not exist), and the recording port device.
@@ -74,10 +115,14 @@ class EmulatorPortsTest : public LinkStateTest {
 protected:
     void SetUp() override {
         LinkStateTest::SetUp();
-        clock_.SetRealPollMs(50);  // room for a loaded machine to schedule the emulator threads
         auto device = std::make_unique<RecordingDevice>(platform::CreateSerialDevice());
         device_ = device.get();
         g_hComPort = std::move(device);
+        clock_.SetSettled([this] {
+            for (auto& [port, emu] : emus_)
+                if (emu->DevicePath() == device_->openPath) return EmulatorSettled(*emu, *device_);
+            return true;  // no emulator on the open port: nothing will answer
+        });
         MapPorts();
     }
     void TearDown() override {
@@ -113,7 +158,7 @@ protected:
     }
     std::vector<uint8_t> Handshake(int model = kModelNumberSm00) const { return {kLinkSyncByte, IdentByteForModel(model)}; }
 
-    platform::FakeClock clock_;
+    PeerClock clock_;
     platform::ScopedClock useClock_{clock_};
     RecordingDevice* device_ = nullptr;
     std::map<int, std::unique_ptr<emulator::Emulator>> emus_;

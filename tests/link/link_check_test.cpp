@@ -1,33 +1,24 @@
 // The program's link check and command frames against the emulated instrument on a
-// pseudo-terminal. The program side runs on a FakeClock, so retries and time-outs cost no real
-// time; the emulator answers from its own thread.
+// pseudo-terminal. The program side runs on a fake clock, so retries and time-outs cost no real
+// time; the emulator answers from its own thread, and a wait runs out only once it has settled.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "emulator/emulator.h"
 #include "link/command_frame.h"
+#include "link/emulator_ports.h"
 #include "link/link_fixture.h"
 #include "link/protocol_constants.h"
-#include "platform/clock/fake_clock.h"
+#include "platform/serial/serial_device.h"
 
 namespace qrx {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Waits for the emulator thread to have done something; a bounded hand-over between threads,
-// not a timed wait of the behaviour under test.
-bool Eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 400; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
+using test::Eventually;
 
 class LinkAgainstEmulator : public test::LinkStateTest {
 protected:
@@ -36,9 +27,12 @@ protected:
         emu_ = std::make_unique<emulator::Emulator>(options);
         ASSERT_TRUE(emu_->Start()) << emu_->LastError();
         MapCom1(emu_->DevicePath());
+        auto device = std::make_unique<test::RecordingDevice>(platform::CreateSerialDevice());
+        device_ = device.get();
+        g_hComPort = std::move(device);
+        clock_.SetSettled([this] { return test::EmulatorSettled(*emu_, *device_); });
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
         link_.m_nModel = kModelNumberSm00;
-        clock_.SetRealPollMs(50);  // room for a loaded machine to schedule the emulator thread
     }
     void TearDown() override {
         if (emu_) emu_->Stop();
@@ -53,9 +47,10 @@ protected:
         return emu_->WithInstrument([](emulator::Instrument& i) { return i.Frames().size(); });
     }
 
-    platform::FakeClock clock_;
+    test::PeerClock clock_;
     platform::ScopedClock useClock_{clock_};
     std::unique_ptr<emulator::Emulator> emu_;
+    test::RecordingDevice* device_ = nullptr;
     CSerialLink link_;
 };
 

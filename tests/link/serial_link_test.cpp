@@ -17,13 +17,19 @@ namespace {
 
 using test::LinkStateTest;
 
+// Writes to the master end and waits (really, bounded) until the bytes are queued at the
+// program's end: the pseudo-terminal hands them over on its own time, and a loaded machine
+// may take longer than the few real milliseconds a fake-clock read looks for them.
 void MasterWrite(int fd, const std::vector<uint8_t>& bytes) {
+    const int before = ComPortDevice().BytesQueued();
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n > 0) done += static_cast<size_t>(n);
         else if (n < 0 && errno != EAGAIN && errno != EINTR) FAIL() << "master write failed";
     }
+    const int want = before + static_cast<int>(bytes.size());
+    for (int i = 0; i < 2000 && ComPortDevice().BytesQueued() < want; ++i) ::usleep(1000);
 }
 
 // A port that the program opens on a bare pseudo-terminal: the test plays the instrument by
@@ -102,8 +108,6 @@ TEST_F(SerialLinkPtyTest, ReadAvailableNeverWritesPastCapacity) {
     std::vector<uint8_t> in(300);
     for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i);
     MasterWrite(pty_.MasterFd(), in);
-    // The pseudo-terminal hands the bytes over on its own time; wait (really) until they are in.
-    for (int i = 0; i < 400 && ComPortDevice().BytesQueued() < 300; ++i) ::usleep(5000);
     EXPECT_EQ(link.WaitForByte(1000), 300);
     std::vector<uint8_t> buf(100 + 8, 0xEE);
     size_t count = 0;

@@ -1,0 +1,62 @@
+// A fake clock for tests whose serial peer is an emulator thread in the same process.
+//
+// Time moves only when told, as on FakeClock. A read wait, though, does not give the peer a
+// fixed slice of real time: it watches the descriptor until input arrives or the peer says
+// that nothing more is coming (it has read every byte the program wrote, has written every
+// answer it owes and the program has taken them), and only then lets the fake time of the
+// wait pass. A loaded machine may therefore schedule the peer as late as it likes without
+// turning an answer into a time-out, and a silent peer still costs no real time. A safety
+// bound ends a wait on a peer that never settles, so a broken test fails instead of hanging.
+#pragma once
+
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+#include "platform/clock/clock.h"
+#include "platform/clock/fake_clock.h"
+
+namespace qrx::test {
+
+class PeerClock final : public platform::Clock {
+public:
+    static constexpr std::chrono::milliseconds kSafetyBound{10000};
+
+    uint32_t TickCount() override { return fake_.TickCount(); }
+    void Sleep(uint32_t ms) override { fake_.Sleep(ms); }
+    bool WaitReadable(int fd, uint32_t ms) override {
+        const auto giveUp = std::chrono::steady_clock::now() + kSafetyBound;
+        for (;;) {
+            // The settled test comes first: an answer written just before it is then seen by
+            // the poll that follows.
+            const bool settled = !settled_ || settled_();
+            pollfd pfd{fd, POLLIN, 0};
+            int rc;
+            do {
+                rc = ::poll(&pfd, 1, settled ? 0 : 1);
+            } while (rc < 0 && errno == EINTR);
+            if (rc > 0 && pfd.revents != 0) return true;
+            if (settled || std::chrono::steady_clock::now() >= giveUp) break;
+        }
+        fake_.Sleep(ms);
+        return false;
+    }
+    // Output room: the peer drains the line on its own, so the fake clock's short look will do.
+    bool WaitWritable(int fd, uint32_t ms) override { return fake_.WaitWritable(fd, ms); }
+
+    uint32_t Now() const { return fake_.Now(); }
+    void Advance(uint32_t ms) { fake_.Advance(ms); }
+    uint64_t WaitedMs() const { return fake_.WaitedMs(); }
+    // True when the peer has nothing more to send without new input.
+    void SetSettled(std::function<bool()> settled) { settled_ = std::move(settled); }
+
+private:
+    platform::FakeClock fake_;
+    std::function<bool()> settled_;
+};
+
+} // namespace qrx::test

@@ -6,28 +6,6 @@ namespace qrx::platform {
 
 namespace {
 
-// The answer a box gives when nobody answers it: its default button.
-MbResult DefaultButton(const MessageBoxRequest& r)
-{
-    static const MbResult kOk[] = {MbResult::Ok};
-    static const MbResult kOkCancel[] = {MbResult::Ok, MbResult::Cancel};
-    static const MbResult kYesNo[] = {MbResult::Yes, MbResult::No};
-    static const MbResult kYesNoCancel[] = {MbResult::Yes, MbResult::No, MbResult::Cancel};
-    static const MbResult kRetryCancel[] = {MbResult::Retry, MbResult::Cancel};
-    static const MbResult kAbortRetryIgnore[] = {MbResult::Abort, MbResult::Retry, MbResult::Ignore};
-    const MbResult* list = kOk;
-    int n = 1;
-    switch (r.buttons) {
-    case MbButtons::Ok: break;
-    case MbButtons::OkCancel: list = kOkCancel; n = 2; break;
-    case MbButtons::YesNo: list = kYesNo; n = 2; break;
-    case MbButtons::YesNoCancel: list = kYesNoCancel; n = 3; break;
-    case MbButtons::RetryCancel: list = kRetryCancel; n = 2; break;
-    case MbButtons::AbortRetryIgnore: list = kAbortRetryIgnore; n = 3; break;
-    }
-    return list[(r.defaultButton >= 0 && r.defaultButton < n) ? r.defaultButton : 0];
-}
-
 class RecordingPrintTarget : public PrintTarget {
 public:
     int DotsPerInchX() const override { return 600; }
@@ -188,7 +166,7 @@ MbResult ScriptedHost::Show(const MessageBoxRequest& request)
         boxAnswers_.pop_front();
         rec.answered = true;
     } else {
-        rec.answer = DefaultButton(request);
+        rec.answer = DefaultMessageBoxAnswer(request);
     }
     boxes_.push_back(rec);
     return rec.answer;

@@ -17,23 +17,6 @@ constexpr char16_t kCp1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98..9F
 };
 
-void PutUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Decodes one UTF-8 character at s[i] and advances i. Overlong forms, surrogates, values above
 // U+10FFFF and broken sequences give kInvalid and advance by one byte.
@@ -95,8 +78,8 @@ std::string Cp1252ToUtf8(std::string_view ansi) {
   for (const char ch : ansi) {
     const auto b = static_cast<unsigned char>(ch);
     if (b < 0x80) out += ch;
-    else if (b < 0xA0) PutUtf8(out, kCp1252High[b - 0x80]);
-    else PutUtf8(out, b);
+    else if (b < 0xA0) AppendUtf8(out, kCp1252High[b - 0x80]);
+    else AppendUtf8(out, b);
   }
   return out;
 }
@@ -151,7 +134,7 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
     } else if (c >= 0xDC00 && c <= 0xDFFF) {
       c = kReplacement;
     }
-    PutUtf8(out, c);
+    AppendUtf8(out, c);
   }
   return out;
 }
@@ -193,6 +176,25 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (Fold(ca) != Fold(cb)) return false;
   }
   return i == a.size() && j == b.size();
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
 } // namespace qrx::platform

@@ -25,6 +25,9 @@ std::string Utf16LeToUtf8(std::string_view bytes);
 // UTF-8 -> UTF-16LE bytes (invalid sequences become U+FFFD).
 std::string Utf8ToUtf16Le(std::string_view utf8);
 
+// Appends one code point as UTF-8 (surrogates and values above U+10FFFF become U+FFFD).
+void AppendUtf8(std::string& out, char32_t c);
+
 // Case-insensitive comparison the way the Windows profile and file functions compare names
 // (ASCII and Latin-1 letters fold; everything else compares exactly).
 bool EqualsNoCase(std::string_view a, std::string_view b);

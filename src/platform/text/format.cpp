@@ -1,5 +1,7 @@
 #include "platform/text/format.h"
 
+#include "platform/text/codec.h"
+
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -237,24 +239,6 @@ void AppendInteger(std::string& out, uint64_t magnitude, bool neg, bool isSigned
 // ---------------------------------------------------------------------------------------------
 // Strings.
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Writes a UTF-8 string, cut to `prec` characters when a precision is given; the width counts
 // characters so that padded columns line up as they did with single-byte text.

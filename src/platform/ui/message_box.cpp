@@ -10,7 +10,9 @@ std::string& Title()
     return title;
 }
 
-MbResult DefaultAnswer(const MessageBoxRequest& r)
+} // namespace
+
+MbResult DefaultMessageBoxAnswer(const MessageBoxRequest& r)
 {
     static const MbResult kOk[] = {MbResult::Ok};
     static const MbResult kOkCancel[] = {MbResult::Ok, MbResult::Cancel};
@@ -31,7 +33,6 @@ MbResult DefaultAnswer(const MessageBoxRequest& r)
     int i = (r.defaultButton >= 0 && r.defaultButton < n) ? r.defaultButton : 0;
     return list[i];
 }
-} // namespace
 
 void SetMessageBoxHost(MessageBoxHost* host) { g_host = host; }
 MessageBoxHost* GetMessageBoxHost() { return g_host; }
@@ -40,7 +41,7 @@ MbResult ShowMessageBox(const MessageBoxRequest& request)
 {
     MessageBoxRequest r = request;
     if (r.caption.empty()) r.caption = Title();
-    return g_host ? g_host->Show(r) : DefaultAnswer(r);
+    return g_host ? g_host->Show(r) : DefaultMessageBoxAnswer(r);
 }
 
 MbResult MessageBox(const std::string& text, const std::string& caption, MbButtons buttons,

@@ -21,6 +21,10 @@ struct MessageBoxRequest {
 
 MbResult ShowMessageBox(const MessageBoxRequest& request);
 
+// The answer of a box that nobody answers: its default button (the first one when the
+// default index is out of range).
+MbResult DefaultMessageBoxAnswer(const MessageBoxRequest& request);
+
 // Convenience form: ShowMessageBox({text, caption, buttons, icon}).
 MbResult MessageBox(const std::string& text, const std::string& caption,
                     MbButtons buttons = MbButtons::Ok, MbIcon icon = MbIcon::None,

@@ -6,7 +6,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/clock/fake_clock.h"
-#include "recording_host.h"
+#include "support/recording_message_box_host.h"
 #include "sim/cv/cv_simulator.h"
 #include "sim/cv/mechanism_editor.h"
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "recording_host.h"
+#include "support/recording_message_box_host.h"
 #include "sim/cv/mechanism_editor.h"
 
 namespace qrx {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "recording_host.h"
+#include "support/recording_message_box_host.h"
 #include "sim/cv/mechanism_editor.h"
 
 namespace qrx {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "recording_host.h"
+#include "support/recording_message_box_host.h"
 #include "sim/impedance/frequency_grid.h"
 #include "sim/impedance/imp_sim.h"
 
@@ -53,7 +53,7 @@ TEST(FrequencyGrid, GridRunsFromHighestToLowest)
 
 TEST(FrequencyGrid, PreparingOrdersTheRangeAndRefusesBadCounts)
 {
-    imp_test::RecordingHost host;
+    testing_support::RecordingHost host;
     auto sim = std::make_unique<CImpSim>();
     sim->m_fLowFreq = 1000;
     sim->m_fHighFreq = 0.01f;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <memory>
 
-#include "recording_host.h"
+#include "support/recording_message_box_host.h"
 #include "sim/impedance/imp_file.h"
 #include "sim/impedance/imp_sim.h"
 
@@ -243,7 +243,7 @@ TEST(ImpFile, OldRecordWithFixedMark)
 
 class ImpFileRead : public ::testing::Test {
 protected:
-    imp_test::RecordingHost host;
+    testing_support::RecordingHost host;
     std::unique_ptr<CImpSim> sim = SmallCircuit();
     fs::path dir = TempDir();
 };

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "recording_host.h"
+#include "support/recording_message_box_host.h"
 #include "sim/impedance/imp_element.h"
 #include "sim/impedance/imp_sim.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 class ImpSimTest : public ::testing::Test {
 protected:
-    imp_test::RecordingHost host;
+    testing_support::RecordingHost host;
     std::unique_ptr<CImpSim> sim = std::make_unique<CImpSim>();
 
     int Add(int command)

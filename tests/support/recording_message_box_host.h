@@ -1,4 +1,5 @@
-// Records the message boxes and beeps of the code under test.
+// Records the message boxes and beeps of the code under test. Installed for its lifetime;
+// the host that was installed before comes back afterwards.
 #pragma once
 
 #include <string>
@@ -6,12 +7,15 @@
 
 #include "platform/ui/message_box.h"
 
-namespace qrx::imp_test {
+namespace qrx::testing_support {
 
 class RecordingHost : public platform::MessageBoxHost {
 public:
     RecordingHost() : previous_(platform::GetMessageBoxHost()) { platform::SetMessageBoxHost(this); }
     ~RecordingHost() override { platform::SetMessageBoxHost(previous_); }
+    RecordingHost(const RecordingHost&) = delete;
+    RecordingHost& operator=(const RecordingHost&) = delete;
+
     platform::MbResult Show(const platform::MessageBoxRequest& r) override
     {
         shown.push_back(r);
@@ -28,4 +32,4 @@ private:
     platform::MessageBoxHost* previous_;
 };
 
-} // namespace qrx::imp_test
+} // namespace qrx::testing_support

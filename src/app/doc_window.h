@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/child_frame.h"
-#include "app/plot_view_standin.h"
+#include "view/plot/lb_view.h"
 #include "document/idle_update.h"
 #include "document/lb_doc.h"
 #include "platform/ui/command.h"
@@ -19,7 +19,7 @@ struct DocWindow {
     std::unique_ptr<CLbDoc> doc;
     std::unique_ptr<platform::CommandTarget> docTarget;
     std::unique_ptr<CChildFrame> frame;
-    std::unique_ptr<CPlotViewStandIn> view;
+    std::unique_ptr<CLbView> view;   // the plot view
     std::unique_ptr<DocFrameLink> frameLink;
     bool closePending = false;   // closed by a command of its own: removed at the next idle
 };

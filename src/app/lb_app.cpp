@@ -19,6 +19,8 @@
 #include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
+#include "techniques/param_edit_driver.h"
+#include "techniques/technique_chooser.h"
 
 namespace qrx {
 
@@ -38,6 +40,18 @@ std::string FileNameOf(const std::string& path)
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+// The technique chooser's options (profile section "CMWk60") and Setup > Technique on a
+// document, for the start-up and File New options.
+class TechniqueChooser final : public TechniqueChooserService {
+public:
+    void LoadSettings(platform::Profile& profile) override { CMWk60::LoadSettings(profile); }
+    void SaveSettings(platform::Profile& profile) override { CMWk60::SaveSettings(profile); }
+    bool ShowOnStartup() const override { return CMWk60::GetShowOnStartup() != 0; }
+    bool ShowOnNewDocument() const override { return CMWk60::GetShowOnNewDocument() != 0; }
+    void DoTechniqueCommand(CLbDoc& doc) override { doc.DoTechniqueCommand(); }
+    bool Available() const override { return true; }
+};
 
 } // namespace
 
@@ -82,7 +96,9 @@ CLbApp::CLbApp()
     m_strModulePath = platform::ModulePath();
     m_profile.SetPath(platform::IniPath());
     m_pSection = std::make_unique<platform::CProfileSection>(m_profile, kAppSection);
-    m_pChooser = MakeTechniqueChooserStandIn();
+    m_pChooser = std::make_unique<TechniqueChooser>();
+    InstallTechniqueParamEditor();
+    CMWk60::s_isHelpUnavailable = [this] { return m_bUseOldHelp != 0 || !FileExists(m_strHelpFilePath); };
     m_pMacro = MakeMacroStandIn();
     SetAutoScanOption(this);
     SetComPortLookup([this](int port) {
@@ -97,6 +113,7 @@ CLbApp::~CLbApp()
     while (!m_windows.empty()) DestroyDocumentWindow(m_windows.back().get(), true);
     m_pMainFrame.reset();
     if (GetAutoScanOption() == this) SetAutoScanOption(nullptr);
+    CMWk60::s_isHelpUnavailable = nullptr;
     SetComPortLookup({});
     if (g_pApp == this) g_pApp = nullptr;
 }
@@ -350,7 +367,8 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     w->docTarget = MakeDocumentCommandTarget(*w->doc, [this](int id) {
         return m_pMainFrame && m_pMainFrame->Frame().Router().HasHandler(id);
     });
-    w->view = std::make_unique<CPlotViewStandIn>(*w->doc);
+    RegisterDocumentTechniqueCommands(*w->docTarget, *w->doc);
+    w->view = std::make_unique<CLbView>(*w->doc);
     w->frame = std::make_unique<CChildFrame>(frame);
     auto link = std::make_unique<MainFrameDocLink>(frame);
     link->onDocumentTitle = [this, w](const std::string& t) {

@@ -18,6 +18,7 @@
 
 namespace qrx {
 
+class CParamSmD;           // techniques/param_sm_d.h
 class DocFrameLink;        // document/idle_update.h
 class StartupReplay;       // document/startup_replay.h
 class StartupMacroHost;    // document/startup_replay.h
@@ -349,6 +350,45 @@ public:
     int32_t m_bStatusBarShown = 1;
     int32_t m_bProbeStatusShown = 0;
     int32_t m_nBaselineMethod = 0;                 // Baseline Fitting & Subtraction's method
+
+    // ===== technique and parameters: Setup > Technique, Setup > Parameters =====
+    // (lb_doc_technique.cpp)
+public:
+    // Setup > Technique: the chooser, the technique switch, then Setup > Parameters.
+    void OnTechnique();
+    // The application's way into Setup > Technique (after File New and at start-up).
+    void DoTechniqueCommand() { OnTechnique(); }
+    // Setup > Parameters: the technique's dialog on the present parameters, the current limit
+    // of instruments without a booster, and the run prompt.
+    void OnParameters();
+    // The copy between the present parameters and a parameter record, field by field.
+    void LoadParamRecord(CParamSmD& record) const;
+    void StoreParamRecord(const CParamSmD& record);
+
+    // Parameters the present set has no slot for, kept under the record's names.
+    int32_t m_bAuxCurrentControl = 0;
+    int32_t m_nApproachSpeed = 0;
+    int32_t m_bDummyCell = 0;
+    int32_t m_bSimulation = 1;
+    int32_t m_nStopMode = 0;
+    int32_t m_nSmplPoints = 4096;
+    int32_t m_nSmplChannel = 0;
+    int32_t m_bOpenCircuit = 0;
+    int32_t m_bOpenCircuit2 = 0;
+    float m_fXTilt = 0.0f;
+    float m_fYTilt = 0.0f;
+    // The front-end accessory the hardware option query found; 3: a current booster.
+    int32_t m_nAccessoryState = 0;
+    // Yes to the run prompt after Setup > Parameters starts the experiment through this.
+    std::function<void()> m_runExperiment;
 };
+
+// Start on an external trigger (program-wide, edited in the parameter dialogs).
+extern int32_t g_bExtTrigger;
+// The run prompt after Setup > Parameters.
+inline constexpr const char* kRunNowPrompt =
+    "Run the experiment now?\n\nDisable this question using Setup > Technique.";
+// Registers the handlers of Setup > Technique and Setup > Parameters.
+void RegisterDocumentTechniqueCommands(platform::CommandTarget& target, CLbDoc& doc);
 
 } // namespace qrx

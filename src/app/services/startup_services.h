@@ -34,9 +34,7 @@ public:
     virtual void SaveSettings(platform::Profile& profile) = 0;
 };
 
-// Stand-ins: the options stay as the profile holds them (nothing is read or written), the
-// chooser never opens.
-std::unique_ptr<TechniqueChooserService> MakeTechniqueChooserStandIn();
+// Stand-in until the macro dialog exists: its option stays as the profile holds it.
 std::unique_ptr<MacroService> MakeMacroStandIn();
 
 } // namespace qrx

@@ -1,0 +1,247 @@
+#include "techniques/param_edit_driver.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/ui/message_box.h"
+#include "techniques/dialogs/sweep_dialogs.h"
+#include "techniques/param_sm_d.h"
+
+namespace qrx {
+
+namespace {
+
+// One binding of a record field to a dialog member: `in` copies the field into the member
+// (before the dialog runs), otherwise the member goes back into the field (after OK).
+void Sync(float& field, float& member, bool in)
+{
+    if (in) member = field;
+    else field = member;
+}
+
+void Sync(int& field, int& member, bool in)
+{
+    if (in) member = field;
+    else field = member;
+}
+
+// A count held in a float, shown as a whole number.
+void SyncWhole(float& field, int& member, bool in)
+{
+    if (in) member = WholeNumber(field);
+    else field = float(member);
+}
+
+// The swap-electrodes box only holds for scan rates up to 25 V/s.
+void ApplySwapRule(CParamSmD& r)
+{
+    if (double(r.m_fScanRate) > 25.0) r.m_bSwapElectrodes = 0;
+}
+
+// ---- the bindings of each dialog, both directions in one place ----
+
+template <class D>
+void SyncCvCommon(CParamSmD& r, D& d, bool in)
+{
+    Sync(r.m_fInitE, d.m_fInitE, in);
+    Sync(r.m_fFinalE, d.m_fFinalE, in);
+    Sync(r.m_fScanRate, d.m_fScanRate, in);
+    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);
+    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
+    Sync(r.m_fHighE, d.m_fHighE, in);
+    Sync(r.m_fLowE, d.m_fLowE, in);
+    Sync(r.m_nSensIndex, d.m_nSens, in);
+    SyncWhole(r.m_fSegments, d.m_nSegments, in);
+    SyncWhole(r.m_fInitPolarity, d.m_nPolarity, in);
+    Sync(r.m_bAutoSens, d.m_bAutoSens, in);
+    Sync(r.m_bEnableFinalE, d.m_bEnableFinalE, in);
+    Sync(r.m_bAuxRecording, d.m_bAuxRecording, in);
+}
+
+template <class D>
+void SyncLsvCommon(CParamSmD& r, D& d, bool in)
+{
+    Sync(r.m_fInitE, d.m_fInitE, in);
+    Sync(r.m_fFinalE, d.m_fFinalE, in);
+    Sync(r.m_fScanRate, d.m_fScanRate, in);
+    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);
+    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
+    Sync(r.m_nSensIndex, d.m_nSens, in);
+    Sync(r.m_bAutoSens, d.m_bAutoSens, in);
+    Sync(r.m_bAuxRecording, d.m_bAuxRecording, in);
+    Sync(r.m_bOcpAsCenter, d.m_bOcpAsCenter, in);
+}
+
+// The second-electrode fields of the two-channel sweep dialogs.
+template <class D>
+void SyncElectrode2Sweep(CParamSmD& r, D& d, bool in)
+{
+    Sync(r.m_nSensIndex2, d.m_nSens2, in);
+    Sync(r.m_fStepE[1], d.m_fE2, in);
+    Sync(r.m_fDiffE, d.m_fDiffE, in);
+    Sync(r.m_bSwapElectrodes, d.m_bSwapElectrodes, in);
+    Sync(r.m_bE2On, d.m_bE2On, in);
+    Sync(r.m_bE2Scan, d.m_bE2Scan, in);
+    Sync(r.m_bE2DiffScan, d.m_bE2DiffScan, in);
+}
+
+void SyncScv(CParamSmD& r, CScvWkC& d, bool in)
+{
+    Sync(r.m_fInitE, d.m_fInitE, in);
+    Sync(r.m_fFinalE, d.m_fFinalE, in);
+    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
+    Sync(r.m_fIncrE, d.m_fIncrE, in);
+    Sync(r.m_fSampleWidth, d.m_fSampleWidth, in);
+    Sync(r.m_fPulsePeriod, d.m_fStepPeriod, in);
+    Sync(r.m_nSensIndex, d.m_nSens, in);
+    SyncWhole(r.m_fSegments, d.m_nSegments, in);
+}
+
+void SyncScvBp(CParamSmD& r, CScvBpC& d, bool in)
+{
+    SyncScv(r, d, in);
+    Sync(r.m_nSensIndex2, d.m_nSens2, in);
+    Sync(r.m_bE2On, d.m_bE2On, in);
+    Sync(r.m_fStepE[1], d.m_fE2, in);
+    Sync(r.m_bE2Scan, d.m_bE2Scan, in);
+}
+
+void SyncTafel(CParamSmD& r, CTafelWkC& d, bool in)
+{
+    Sync(r.m_fInitE, d.m_fInitE, in);
+    Sync(r.m_fFinalE, d.m_fFinalE, in);
+    Sync(r.m_fScanRate, d.m_fScanRate, in);
+    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
+    Sync(r.m_nSensIndex, d.m_nSens, in);
+    SyncWhole(r.m_fSegments, d.m_nSegments, in);
+    Sync(r.m_fHoldTime, d.m_fHoldTime, in);
+    Sync(r.m_bAutoSens, d.m_bAutoSens, in);
+}
+
+// Runs one dialog: `before` adjusts the record, `sync` binds both ways, `after` derives
+// fields after OK. Returns 0 after Cancel, 1 after OK.
+template <class D, class Sync_, class Before, class After>
+int RunDialog(CParamSmD& r, Sync_ sync, Before before, After after)
+{
+    before(r);
+    D dialog;
+    sync(r, dialog, true);
+    if (dialog.DoModal() == platform::IDCANCEL) return 0;
+    sync(r, dialog, false);
+    after(r);
+    return 1;
+}
+
+void Nothing(CParamSmD&) {}
+void SegmentsToCycles(CParamSmD& r) { r.m_fCycles = r.m_fSegments; }
+
+enum class Outcome { Cancelled, Edited, NoDialog, Invalid, NotBuilt };
+
+Outcome RunTechniqueDialog(CParamSmD& r)
+{
+    const bool two = r.m_bTwoChannel != 0;
+    auto result = [](int ok) { return ok ? Outcome::Edited : Outcome::Cancelled; };
+    auto cvRule = [](CParamSmD& p) { ApplyAutoSensRule(p, 10.001); };
+    switch (r.m_nTechnique) {
+    case TECH_CV:
+        if (!two)
+            return result(RunDialog<CCvSm00d>(r, SyncCvCommon<CCvSm00d>, cvRule, [&](CParamSmD& p) {
+                SegmentsToCycles(p);
+                cvRule(p);
+            }));
+        return result(RunDialog<CCvSm02D>(
+            r,
+            [](CParamSmD& p, CCvSm02D& d, bool in) {
+                SyncCvCommon(p, d, in);
+                SyncElectrode2Sweep(p, d, in);
+            },
+            cvRule,
+            [&](CParamSmD& p) {
+                SegmentsToCycles(p);
+                cvRule(p);
+                ApplySwapRule(p);
+            }));
+    case TECH_LSV:
+        if (!two)
+            return result(RunDialog<CLsvWkC>(r, SyncLsvCommon<CLsvWkC>, cvRule, cvRule));
+        return result(RunDialog<CLsvSm02C>(
+            r,
+            [](CParamSmD& p, CLsvSm02C& d, bool in) {
+                SyncLsvCommon(p, d, in);
+                SyncElectrode2Sweep(p, d, in);
+            },
+            [](CParamSmD& p) { ApplyAutoSensRule(p, 5.001); },
+            [](CParamSmD& p) {
+                ApplyAutoSensRule(p, 5.001);
+                ApplySwapRule(p);
+            }));
+    case TECH_SCV:
+        if (!two) return result(RunDialog<CScvWkC>(r, SyncScv, Nothing, SegmentsToCycles));
+        return result(RunDialog<CScvBpC>(r, SyncScvBp, Nothing, SegmentsToCycles));
+    case TECH_TAFEL:
+        return result(RunDialog<CTafelWkC>(r, SyncTafel, Nothing, SegmentsToCycles));
+    case TECH_SECM:
+    case TECH_PAC:
+    case TECH_PSC:
+        if (r.m_nModel != kModelSm00 && r.m_nModel != kModelSm10 && r.m_nModel != kModelSm20)
+            return Outcome::NoDialog;
+        return Outcome::NotBuilt;
+    case TECH_QCM:
+    case TECH_SSTEP:
+    case TECH_SWG:
+    case TECH_SONIC:
+    case TECH_ICHRG:
+        return Outcome::Invalid;
+    default:
+        if (r.m_nTechnique < TECH_FIRST || r.m_nTechnique > TECH_LAST) return Outcome::Invalid;
+        return Outcome::NotBuilt;
+    }
+}
+
+CTechniqueParamEditor g_editor;
+
+} // namespace
+
+int WholeNumber(float value)
+{
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0f) return INT_MAX;
+    if (value <= -2147483648.0f) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+void ApplyAutoSensRule(CParamSmD& record, double limit)
+{
+    const double pointsPerSecond = double(record.m_fScanRate) / double(record.m_fSampleInterval);
+    if (pointsPerSecond > limit) record.m_bAutoSens = 0;
+}
+
+std::string InvalidTechniqueMessage(int id)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "Invalid technique ID = %d.", id);
+    return std::string(text) + "\n\nPlease report this error to support@qrx.example.org.";
+}
+
+int CTechniqueParamEditor::EditParameters(CParamSmD& record)
+{
+    switch (RunTechniqueDialog(record)) {
+    case Outcome::Cancelled:
+    case Outcome::NotBuilt:   // a technique whose dialog this build lacks is left alone
+        return 0;
+    case Outcome::Invalid:
+        platform::MessageBox(InvalidTechniqueMessage(record.m_nTechnique), "", platform::MbButtons::Ok);
+        break;
+    case Outcome::Edited:
+    case Outcome::NoDialog:
+        break;
+    }
+    record.ApplySensitivityIndexes();
+    record.CheckParameters();
+    return 1;
+}
+
+void InstallTechniqueParamEditor() { SetParamEditor(&g_editor); }
+
+} // namespace qrx

@@ -1,0 +1,743 @@
+#include "view/plot/lb_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "document/lb_doc.h"
+#include "document/ui_mode_flags.h"
+#include "platform/text/format.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/ui_host.h"
+#include "techniques/technique_id.h"
+#include "view/renderer/graph_renderer.h"
+
+namespace qrx {
+
+using platform::DeviceContext;
+
+namespace {
+
+constexpr int kMaxDrawnPoints = 64000;
+
+// The view's commands (the program's command ids).
+constexpr int kCmdFilePrint = 57607;
+constexpr int kCmdFilePrintDirect = 57608;
+constexpr int kCmdFilePrintPreview = 57609;
+constexpr int kCmdCopyToClipboard = 32822;
+
+platform::LogFont ToLogFont(const LogFontRecord& rec)
+{
+    platform::LogFont lf;
+    lf.height = rec.lfHeight;
+    lf.width = rec.lfWidth;
+    lf.escapement = rec.lfEscapement;
+    lf.orientation = rec.lfOrientation;
+    lf.weight = rec.lfWeight;
+    lf.italic = rec.lfItalic != 0;
+    lf.underline = rec.lfUnderline != 0;
+    lf.strikeOut = rec.lfStrikeOut != 0;
+    lf.charSet = rec.lfCharSet;
+    lf.outPrecision = rec.lfOutPrecision;
+    lf.clipPrecision = rec.lfClipPrecision;
+    lf.quality = rec.lfQuality;
+    lf.pitchAndFamily = rec.lfPitchAndFamily;
+    lf.faceName = rec.FaceName();
+    return lf;
+}
+
+bool IsSweep(int tech) { return tech == TECH_CV || tech == TECH_SCV; }
+
+// Exponent digits shortened as the renderer does: at most two leading zeros of the
+// three-digit exponent are removed.
+void ShortenExponent(std::string& s)
+{
+    const size_t e = s.rfind('e');
+    if (e == std::string::npos) return;
+    size_t digits = e + 1;
+    if (digits < s.size() && (s[digits] == '+' || s[digits] == '-')) ++digits;
+    for (int i = 0; i < 2; ++i) {
+        if (digits + 1 < s.size() && s[digits] == '0') s.erase(digits, 1);
+        else break;
+    }
+}
+
+bool ReadsAsZero(const std::string& s)
+{
+    for (char ch : s)
+        if (ch >= '1' && ch <= '9') return false;
+    return true;
+}
+
+// Number of points the display arrays can hold for an index range.
+int ArrayLimit(const CLbDoc& doc)
+{
+    const size_t n = std::min(doc.m_pXDisp.size(), doc.m_pYDisp.size());
+    return int(std::min<size_t>(n, size_t(INT32_MAX)));
+}
+
+} // namespace
+
+CLbView::CLbView(CLbDoc& doc) : doc_(doc)
+{
+    ++g_nViewCount;
+    OnCommand(kCmdCopyToClipboard, [this] { OnCopyToClipboard(); });
+    OnCommand(kCmdFilePrint, [this] { OnFilePrint(true); });
+    OnCommand(kCmdFilePrintDirect, [this] { OnFilePrint(false); });
+    OnCommand(kCmdFilePrintPreview, [this] { OnFilePrintPreview(); });
+}
+
+CLbView::~CLbView()
+{
+    if (surface_) surface_->SetPaintHandler(nullptr);
+    --g_nViewCount;
+}
+
+void CLbView::Attach(platform::ViewSurface* surface)
+{
+    if (surface_ == surface) return;
+    if (surface_) surface_->SetPaintHandler(nullptr);
+    surface_ = surface;
+    if (!surface_) return;
+    surface_->SetEraseBackground(true, platform::RGB(255, 255, 255));
+    surface_->SetPaintHandler([this](DeviceContext& dc) { OnDraw(dc); });
+    surface_->Invalidate();
+}
+
+void CLbView::Invalidate()
+{
+    if (surface_) surface_->Invalidate();
+}
+
+// --- Axis orientation ------------------------------------------------------------------------
+
+int CLbView::IsXAxisReversed(const CLbDoc& doc) const
+{
+    const ParamSet& d = doc.m_displayedParams;
+    const int sw = doc.m_bInvertX ? 1 : 0;
+    if (d.m_bProcessed[15] || doc.m_bXyPlot || doc.m_bPeakParamPlot || doc.m_bSemilogPlot) return sw;
+    if (!g_appSettings.g_bPotentialAxisLeft) return sw;
+    const int kind = d.m_nDisplayMode;
+    bool negate = false;
+    switch (d.m_nTechnique) {
+    case TECH_CV:
+    case TECH_LSV: negate = !g_bCvTimeDisplay; break;
+    case 2: case 6: case 7: case 8: case 9: case 10: case 13: case 22: case 28: negate = true; break;
+    case TECH_TAFEL: negate = true; break;
+    case TECH_TPA: negate = d.m_fIncrE != 0.0f; break;
+    case TECH_SSF: negate = d.m_bSecondI == 0 && kind % 2 == 0 && kind != 14; break;
+    case TECH_SISECM:
+        negate = !g_bCvTimeDisplay && ((kind == 0 && d.m_nScanDirection == 0) ||
+                                       (kind == 1 && d.m_nChannelShown == 0));
+        break;
+    case TECH_FTACV: negate = kind != 15; break;
+    default: break;
+    }
+    return negate ? !sw : sw;
+}
+
+int CLbView::IsYAxisReversed(const CLbDoc& doc) const
+{
+    const ParamSet& d = doc.m_displayedParams;
+    const int sw = doc.m_bInvertY ? 1 : 0;
+    if (d.m_bProcessed[15] || doc.m_bXyPlot || doc.m_bPeakParamPlot || doc.m_bSemilogPlot) return sw;
+    const int tech = d.m_nTechnique;
+    switch (tech) {
+    case 3: case 5: case 14: case 17: case 23: case 28: case 29: case 31: case 34: case 35:
+    case 36: case 40: case 42: return sw;
+    case TECH_PAC:
+    case TECH_PSC: {
+        if (d.m_nTechOption1 || d.m_nTechOption2) return sw;
+        const int word = (d.m_bSecondI && d.m_nChannelShown == 1) ? d.m_nTechOption4 : d.m_nTechOption3;
+        const bool both = (word != 0) == (g_appSettings.g_bCurrentAxisUp != 0);
+        return both ? !sw : sw;
+    }
+    default: break;
+    }
+    if (tech > 43) return sw;
+    return g_appSettings.g_bCurrentAxisUp == 0 ? !sw : sw;
+}
+
+// --- Point thinning --------------------------------------------------------------------------
+
+int CLbView::PointIntervalStep(int choice)
+{
+    static constexpr int kLadder[17] = {1, 2, 4, 5, 8, 10, 16, 20, 32, 50, 64, 100, 128, 200, 256, 500, 512};
+    return choice >= 1 && choice <= 17 ? kLadder[choice - 1] : 1;
+}
+
+int CLbView::ComputePointStep() const
+{
+    const ParamSet& d = doc_.m_displayedParams;
+    const ParamSet& p = doc_.m_presentParams;
+    int step = PointIntervalStep(doc_.m_nCurveInterval[0]);
+    long long n = (long long)d.m_nLastIndex - d.m_nFirstIndex;
+    if (n < kMaxDrawnPoints) return step;
+    bool thin = false;
+    switch (p.m_nTechnique) {
+    case TECH_CV:
+        thin = true;
+        if (!g_bCvTimeDisplay && p.m_fSampleInterval > 0 && std::isfinite(p.m_fSampleInterval)) {
+            const double span = (double(p.m_fHighE) - p.m_fLowE) / p.m_fSampleInterval;
+            if (std::isfinite(span) && span >= 0 && span <= 1e12) {
+                n = (long long)span;
+                if (n <= kMaxDrawnPoints) thin = false;
+            }
+        }
+        break;
+    case TECH_CA: case TECH_CC: case TECH_IT: case TECH_CP: case TECH_STEP: case TECH_ECN:
+        thin = true;
+        break;
+    default: break;
+    }
+    if (thin && n / step > kMaxDrawnPoints) step = int(std::min<long long>(n / kMaxDrawnPoints, INT32_MAX));
+    return std::max(step, 1);
+}
+
+// --- Number text -----------------------------------------------------------------------------
+
+const std::string& CLbView::FormatValue(float xf)
+{
+    const double x = xf;
+    const double ax = std::fabs(x);
+    if (ax == 0) {
+        m_szNumberText = "0";
+        return m_szNumberText;
+    }
+    if (ax < 0.000999 || ax > 1000.0001 || !std::isfinite(x)) {
+        m_szNumberText = platform::Format("%.3e", x);
+        const size_t e = m_szNumberText.rfind('e');
+        if (e != std::string::npos) {
+            std::string mant = m_szNumberText.substr(0, e);
+            const std::string exp = m_szNumberText.substr(e);
+            int removed = 0;
+            while (removed < 3 && !mant.empty() && mant.back() == '0') {
+                mant.pop_back();
+                ++removed;
+            }
+            if (removed == 3 && !mant.empty() && mant.back() == '.') mant.pop_back();
+            m_szNumberText = mant + exp;
+            ShortenExponent(m_szNumberText);
+        }
+    } else if (std::fabs(x - std::trunc(x)) < 0.0001 || ax >= 99.9999) {
+        m_szNumberText = platform::Format("%.0f", x);
+    } else {
+        const char* fmt = ax < 0.009999 ? "%.6f" : ax < 0.09999 ? "%.5f" : ax < 0.9999 ? "%.4f"
+                        : ax < 9.9999  ? "%.3f" : "%.1f";
+        m_szNumberText = platform::Format(fmt, x);
+        while (m_szNumberText.size() > 2 && m_szNumberText.back() == '0') m_szNumberText.pop_back();
+    }
+    if (ReadsAsZero(m_szNumberText)) m_szNumberText = "0";
+    return m_szNumberText;
+}
+
+const std::string& CLbView::FormatFixed(float x, int digits)
+{
+    static const char* const kFormats[] = {"%.0f", "%.1f", "%.2f", "%.3f", "%.4f", "%.5f"};
+    m_szNumberText = platform::Format(digits >= 0 && digits <= 5 ? kFormats[digits] : "%.6f", double(x));
+    return m_szNumberText;
+}
+
+const std::string& CLbView::FormatExp(float x, int digits)
+{
+    static const char* const kFormats[] = {"%.0e", "%.1e", "%.2e", "%.3e", "%.4e", "%.5e"};
+    m_szNumberText = platform::Format(digits >= 0 && digits <= 5 ? kFormats[digits] : "%.6e", double(x));
+    ShortenExponent(m_szNumberText);
+    return m_szNumberText;
+}
+
+// --- Messages, clipboard, printing -----------------------------------------------------------
+
+void CLbView::ShowViewMessage(int n)
+{
+    static const char* const kTexts[] = {
+        "",
+        "The print orientation should be landscape.\nPlease use Print Setup command to set it properly.",
+        "Reverse step does not exist.",
+        "Selection has to be either above or below 0 on the Y axis.",
+        "No axis operation is taken for the range selected.",
+    };
+    platform::Beep();
+    platform::MessageBox(n >= 1 && n <= 4 ? kTexts[n] : "", "Error", platform::MbButtons::Ok,
+                         platform::MbIcon::Warning);
+}
+
+bool CLbView::CopyNow()
+{
+    if (!surface_) return false;
+    const platform::Size size = surface_->ClientSize();
+    if (size.cx < 2 || size.cy < 2) return true;   // nothing to copy
+    if (surface_->CopyToClipboard()) return true;
+    doc_.ShowError(4);
+    return false;
+}
+
+void CLbView::OnCopyToClipboard()
+{
+    if (doc_.m_bRunning || g_bCircuitEditorMode) {
+        // A run draws its live plot into the view: what is on screen is copied at once.
+        CopyNow();
+        return;
+    }
+    m_bClipboardCopyPending = 1;
+    doc_.UpdateAllViews();
+    Invalidate();
+}
+
+void CLbView::OnFilePrint(bool showDialog)
+{
+    platform::PrintSettings settings;
+    settings.landscape = true;
+    if (showDialog && !platform::ShowPrintDialog(settings)) return;
+    platform::PrintDocument(settings, [this](platform::PrintTarget& target, const platform::PrintSettings&) {
+        std::unique_ptr<DeviceContext> dc = platform::CreatePrinterDC(target.NativePrinter());
+        if (!dc) return false;
+        m_bPrinting = 1;
+        m_bLandscape = target.PageWidthDots() > target.PageHeightDots() ? 1 : 0;
+        OnDraw(*dc);
+        m_bPrinting = 0;
+        return true;
+    });
+    m_bPrinting = 0;
+}
+
+void CLbView::OnFilePrintPreview()
+{
+    platform::PrintSettings settings;
+    settings.landscape = true;
+    platform::ShowPrintPreview(settings, [this](platform::PrintTarget& target, const platform::PrintSettings&) {
+        std::unique_ptr<DeviceContext> dc = platform::CreatePrinterDC(target.NativePrinter());
+        if (!dc) return false;
+        m_bPrinting = 1;
+        m_bLandscape = target.PageWidthDots() > target.PageHeightDots() ? 1 : 0;
+        OnDraw(*dc);
+        m_bPrinting = 0;
+        return true;
+    });
+    m_bPrinting = 0;
+}
+
+// --- The paint -------------------------------------------------------------------------------
+
+void CLbView::OnDraw(DeviceContext& dc)
+{
+    CLbDoc& doc = doc_;
+    const ParamSet& p = doc.m_presentParams;
+    const ParamSet& d = doc.m_displayedParams;
+    m_lastPaint = PaintInfo{};
+
+    // A change of technique or of the circuit editor only asks for a fresh update, so that
+    // the frames follow the technique before the plot is drawn.
+    if (p.m_nTechnique != m_nLastTechnique || doc.m_bCircuitEditorOn != m_bLastCircuitEditor) {
+        m_nLastTechnique = p.m_nTechnique;
+        m_bLastCircuitEditor = doc.m_bCircuitEditorOn;
+        doc.UpdateAllViews();
+        Invalidate();
+        return;
+    }
+    g_nCurrentTechnique = p.m_nTechnique;
+    g_bSimToolbarShown = doc.m_bCircuitEditorOn;
+
+    if (m_bPrinting && !m_bLandscape) {
+        ShowViewMessage(1);
+        m_bPrinting = 0;
+        return;
+    }
+    // The impedance circuit editor draws itself (not part of this view yet).
+    if (p.m_nTechnique == TECH_IMP && doc.m_bCircuitEditorOn) return;
+    // The CV mechanism dialog, the experiment and the CV simulation are started from here by
+    // their own subsystems; until they exist a request only keeps the plot from drawing
+    // over a run.
+    if (doc.m_bRunning && !doc.m_bCvSimRequested && !g_bAllChannels) return;
+    if (doc.m_bCvSimRequested) return;
+
+    if (d.m_nPointCount < 1 && d.m_nPointCount2 < 1 && d.m_nPointCount3 < 1 && !g_bAllChannels) {
+        // Nothing to draw; a pending copy takes the empty window as it is.
+        if (m_bClipboardCopyPending && surface_) {
+            m_bClipboardCopyPending = 0;
+            surface_->RequestDeferred([this] { CopyNow(); });
+        }
+        return;
+    }
+
+    // Surface.
+    if (m_bPrinting) {
+        m_nClientWidth = dc.GetDeviceCaps(platform::HORZRES);
+        m_nClientHeight = dc.GetDeviceCaps(platform::VERTRES);
+        m_bShowBaseline = g_appSettings.g_bPrintBaseline;
+        m_bShowHeader = g_appSettings.g_bPrintHeader;
+        m_bShowAxis = g_appSettings.g_bPrintAxis;
+        m_bShowParams = g_appSettings.g_bPrintParams;
+        m_bShowResults = g_appSettings.g_bPrintResults;
+        m_nFontScale = 20;
+    } else {
+        const platform::Size size = surface_ ? surface_->ClientSize()
+                                             : platform::Size{g_nPlotWidth, g_nPlotHeight};
+        if (size.cx < 10 || size.cy < 10) return;
+        m_nClientWidth = size.cx;
+        m_nClientHeight = size.cy;
+        m_fAspect = float(m_nClientWidth) / float(m_nClientHeight);
+        m_bShowBaseline = g_appSettings.g_bShowBaseline;
+        m_bShowHeader = g_appSettings.g_bShowHeader;
+        m_bShowAxis = g_appSettings.g_bShowAxis;
+        m_bShowParams = g_appSettings.g_bShowParams;
+        m_bShowResults = g_appSettings.g_bShowResults;
+        m_nFontScale = 25;
+    }
+    if (m_nClientWidth < 10 || m_nClientHeight < 10) return;
+
+    m_ptPlotOrg = {0, m_nClientHeight};
+    m_szPlotExt = {m_nClientWidth, m_nClientHeight};
+    m_nFrameLeft = m_nFrameBottom = 2000;
+    m_nFrameRight = m_nFrameTop = 9500;
+    m_bManualResultValid = m_nClickCount = m_nSemicircleClicks = 0;
+    m_fTextLine = 0.0f;
+    m_nMoveCount = m_bCursorMarkDrawn = 0;
+
+    const int savedDC = dc.SaveDC();
+    {
+        CGraphRenderer r;
+        r.m_nFontScale = m_nFontScale;
+        FillRendererOptions(r);
+        const int step = ComputePointStep();
+        if (IsSweep(d.m_nTechnique) || d.m_nTechnique == TECH_LSV)
+            if (p.m_bAuxSignal || p.m_bQcm) r.m_nPlotKind = d.m_nChannelShown;
+        r.SetAxisTitles();
+        r.CreatePens(&dc);
+        r.SetPlotMapping(&dc, 0, m_nClientHeight, m_nClientWidth, m_nClientHeight);
+        r.FillBackground(&dc);
+
+        // Overlay, parallel, stacked and channel layouts draw the present data as a single
+        // plot until those layouts are built.
+        DrawSinglePlot(dc, r, step);
+        r.DeletePens(&dc);
+    }
+    dc.RestoreDC(savedDC);
+
+    if (m_bClipboardCopyPending && surface_) {
+        // The copy is taken once the paint has put the whole picture into the image.
+        m_bClipboardCopyPending = 0;
+        surface_->RequestDeferred([this] { CopyNow(); });
+    }
+}
+
+void CLbView::FillRendererOptions(CGraphRenderer& r)
+{
+    const CLbDoc& doc = doc_;
+    const ParamSet& d = doc.m_displayedParams;
+    const ParamSet& p = doc.m_presentParams;
+    const CAppSettings& s = g_appSettings;
+
+    r.m_bPenUp = true;
+    r.m_bPrinting = m_bPrinting != 0;
+    r.m_bDrawAxes = m_bShowAxis != 0;
+    r.m_bXReversed = IsXAxisReversed(doc) != 0;
+    r.m_bYReversed = IsYAxisReversed(doc) != 0;
+    r.m_bGridX = s.g_bXGrid != 0;
+    r.m_bGridY = s.g_bYGrid != 0;
+    const bool forcedTitles = doc.m_bXyPlot || doc.m_bPeakParamPlot || doc.m_bSemilogPlot;
+    r.m_bUserXTitle = forcedTitles || d.m_bUserTitleX;
+    r.m_bUserYTitle = forcedTitles || d.m_bUserTitleY;
+    r.m_bFourier = d.m_bProcessed[15] != 0;
+    r.m_bXYPlot = doc.m_bXyPlot != 0;
+    r.m_bShowReference = s.g_bEvsRefElectrode != 0;
+    r.m_bCurrentDensity = d.m_bCurrentDensity != 0;
+    r.m_bShowCurrent = d.m_bSecondI != 0;
+    r.m_bShowVoltage = d.m_bAuxSignal != 0;
+    r.m_bQcm = d.m_bQcm != 0;
+    r.m_bDerivative1 = d.m_bProcessed[1] != 0;
+    r.m_bDerivative2 = d.m_bProcessed[2] != 0;
+    r.m_bDerivative3 = d.m_bProcessed[3] != 0;
+    r.m_bDerivative4 = d.m_bProcessed[4] != 0;
+    r.m_bDerivative5 = d.m_bProcessed[5] != 0;
+    r.m_bIntegral = d.m_bProcessed[6] != 0;
+    r.m_bSemiIntegral = d.m_bProcessed[7] != 0;
+    r.m_bSemiDerivative = d.m_bProcessed[8] != 0;
+    r.m_nXAxisLabelMode = s.g_nXAxisLabelStyle;
+    r.m_nYAxisLabelMode = s.g_nYAxisLabelStyle;
+    r.m_bSweepAgainstTime = g_bCvTimeDisplay != 0;
+
+    r.m_nTechnique = d.m_nTechnique;
+    r.m_nPlotKind = d.m_nDisplayMode;
+    if (p.m_nTechnique == TECH_SISECM) {
+        if (d.m_nDisplayMode == 0) r.m_nPlotKind = p.m_nScanDirection;
+        else if (d.m_nDisplayMode == 1) r.m_nPlotKind = p.m_nChannelShown;
+    }
+    r.m_nPlotSubKind = doc.m_nPlotKind2;
+    r.m_nGridStyle = s.g_nGridLine;
+    r.m_nAxisWidth = s.g_nAxisThickness;
+    r.m_nPrintYTitleDir = s.g_nYTitleRotation;
+    r.m_nColorMap = s.g_nColorBar;
+    r.m_nCurveStyle = r.m_bFourier ? 0 : s.g_nCurveLegend[0];
+    r.m_nCurveWidth = std::max(s.g_nCurveSize[0], 1);
+    r.m_crCurve = s.g_clrCurve[0];
+    r.m_nFtXMode = d.m_nSpectrumOpt[0];
+    r.m_nFtYMode = d.m_nSpectrumOpt[1];
+    r.m_nFtPart = d.m_nSpectrumOpt[2];
+    r.m_nImageKind = d.m_nSecmMode;
+    r.m_nEcnMode = d.m_nEcnMode;
+    r.m_crBackground = s.g_clrBackground;
+    r.m_crGrid = s.g_clrGrid;
+    r.m_crAxis = s.g_clrAxis;
+    r.m_crLabel = s.g_clrFont[0];
+    r.m_crTitle = s.g_clrFont[1];
+    r.m_lfLabel = ToLogFont(s.g_fontGraph[0]);
+    r.m_lfTitle = ToLogFont(s.g_fontGraph[1]);
+    r.m_nXDivisions = d.m_nLongDivX;
+    r.m_nXMinorDivisions = d.m_nShortTicksX;
+    r.m_nYDivisions = d.m_nLongDivY;
+    r.m_nYMinorDivisions = d.m_nShortTicksY;
+    r.m_strXTitleUser = d.m_strTitleX;
+    r.m_strXUnitUser = d.m_strUnitX;
+    r.m_strYTitleUser = d.m_strTitleY;
+    r.m_strYUnitUser = d.m_strUnitY;
+    r.m_strReference = d.m_strRefElectrode;
+}
+
+void CLbView::SwitchCurveSlot(DeviceContext& dc, CGraphRenderer& r, int slot)
+{
+    slot = ((slot % 10) + 10) % 10;
+    m_nSlot = slot;
+    m_lastPaint.slotsUsed = std::max(m_lastPaint.slotsUsed, slot + 1);
+    r.m_crCurve = g_appSettings.g_clrCurve[slot];
+    r.m_nCurveStyle = r.m_bFourier ? 0 : g_appSettings.g_nCurveLegend[slot];
+    r.m_nCurveWidth = std::max(g_appSettings.g_nCurveSize[slot], 1);
+    r.m_bDrawAxes = false;
+    r.m_bPenUp = true;
+    r.UpdateCurvePens(&dc);
+    r.PrepareCurveStyle(&dc);
+}
+
+void CLbView::SelectTextMapping(DeviceContext& dc) const
+{
+    dc.SetMapMode(platform::MM_ANISOTROPIC);
+    dc.SetWindowOrg(0, 0);
+    dc.SetWindowExt(10000, 10000);
+    dc.SetViewportOrg(m_ptTextOrg.x, m_ptTextOrg.y);
+    dc.SetViewportExt(std::max(m_szTextExt.cx, 1), -std::max(m_szTextExt.cy, 1));
+}
+
+void CLbView::DrawCurve(DeviceContext& dc, CGraphRenderer& r, int first, int last, int limit,
+                        int step, bool segmentRule)
+{
+    const ParamSet& d = doc_.m_displayedParams;
+    const float* X = doc_.m_pXDisp.data();
+    const float* Y = doc_.m_pYDisp.data();
+    // Indices that a file or a setting may give beyond the arrays are never read.
+    first = std::max(first, 0);
+    last = std::min(last, limit);
+    const int end = last;
+    const int c = m_nCurveBase;
+    const int tech = d.m_nTechnique;
+    const int kind = d.m_nDisplayMode;
+    const bool bars = d.m_bProcessed[15] || (tech == TECH_FTACV && kind == 11);
+    const int pointsPerStep = d.m_nPointsPerSegment;
+    for (long long i = first; i < end; i += step) {
+        const int k = int(i);
+        if (segmentRule) {
+            bool defaultRule = true;
+            if (tech == TECH_CV) {
+                defaultRule = false;
+            } else if (tech == TECH_CA || tech == TECH_CC) {
+                if (pointsPerStep > 0 && k % pointsPerStep == 0 && (c <= 0 || k < c)) r.m_bPenUp = true;
+            } else if (tech == TECH_CP || tech == TECH_ICHRG) {
+                if (kind == 4 || kind == 5) {
+                    if (k >= 1 && X[k] < X[k - 1] / 2) {
+                        SwitchCurveSlot(dc, r, 1 - m_nSlot);
+                        defaultRule = false;
+                    }
+                }
+            }
+            if (defaultRule && c > 0 && (k == c || k == 2 * c || k == 3 * c))
+                SwitchCurveSlot(dc, r, m_nSlot + 1);
+        }
+        if (bars) {
+            r.m_bPenUp = true;
+            const float base = (r.m_fYMin >= 0 || d.m_nSpectrumOpt[1] == 1) ? r.m_fYMin : 0.0f;
+            r.PlotPoint(&dc, X[k], base);
+            r.PlotPoint(&dc, X[k], std::min(Y[k], r.m_fYMax));
+        } else {
+            r.PlotPoint(&dc, X[k], Y[k]);
+        }
+        ++m_lastPaint.curvePoints;
+        // The last point of the range is always drawn.
+        if (i + step >= last && i + step < (long long)last + step - 1) i = (long long)last - step - 1;
+    }
+}
+
+void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
+{
+    CLbDoc& doc = doc_;
+    ParamSet& p = doc.m_presentParams;
+    const ParamSet& d = doc.m_displayedParams;
+    const std::string& header = d.m_strHeader;
+    const bool headerShown = m_bShowHeader && !header.empty();
+
+    // Plot viewport and text mapping.
+    double W = m_nClientWidth, H = m_nClientHeight;
+    if (headerShown) H *= 0.95;
+    if (m_bShowParams || m_bShowResults) W *= 0.8;
+    const double sx = g_appSettings.g_fXScale > 0 && g_appSettings.g_fXScale <= 1 ? g_appSettings.g_fXScale : 1.0;
+    const double sy = g_appSettings.g_fYScale > 0 && g_appSettings.g_fYScale <= 1 ? g_appSettings.g_fYScale : 1.0;
+    m_ptPlotOrg = {int(W * (1 - sx) / 2), int(m_nClientHeight - H * (1 - sy) / 2)};
+    m_szPlotExt = {int(W * sx), int(H * sy)};
+    m_ptTextOrg = m_ptPlotOrg;
+    m_szTextExt = m_szPlotExt;
+    if (headerShown) m_szTextExt.cy = int(m_szPlotExt.cy / 0.95);
+    if (m_bShowParams || m_bShowResults) m_szTextExt.cx = int(m_szPlotExt.cx / 0.8);
+    r.SetPlotMapping(&dc, m_ptPlotOrg.x, m_ptPlotOrg.y, m_szPlotExt.cx, m_szPlotExt.cy);
+
+    // The drawn three-dimensional impedance plot belongs to its own subsystem; without it
+    // the paint ends with the background.
+    if (p.m_nTechnique == TECH_IMP && d.m_nDisplayMode == 14 && !g_bSimToolbarShown) return;
+
+    const int limit = ArrayLimit(doc);
+    const int first = std::clamp(d.m_nFirstIndex, 0, limit);
+    const int last = std::clamp(d.m_nLastIndex, first, limit);
+    m_nCurveBase = std::max(d.m_nPointCount, 0);
+    const int c = m_nCurveBase;
+    const bool twoChannels = IsSweep(d.m_nTechnique) && d.m_nChannelShown == 2 && !d.m_bProcessed[15];
+    const int secondFirst = int(std::min<long long>((long long)c + first, limit));
+    const int secondLast = int(std::min<long long>((long long)c + last, limit));
+
+    // Ranges.
+    doc.ComputeYRange(first, last);
+    if (twoChannels && secondLast > secondFirst) {
+        const float x0 = p.m_fFreezeX[0], x1 = p.m_fFreezeX[1];
+        const float y0 = p.m_fFreezeY[0], y1 = p.m_fFreezeY[1];
+        doc.ComputeYRange(secondFirst, secondLast);
+        p.m_fFreezeX[0] = std::min(x0, p.m_fFreezeX[0]);
+        p.m_fFreezeX[1] = std::max(x1, p.m_fFreezeX[1]);
+        p.m_fFreezeY[0] = std::min(y0, p.m_fFreezeY[0]);
+        p.m_fFreezeY[1] = std::max(y1, p.m_fFreezeY[1]);
+    }
+    if (!doc.m_bZoomed) {
+        m_fXMin = p.m_fFreezeX[0];
+        m_fXMax = p.m_fFreezeX[1];
+        m_fYMin = p.m_fFreezeY[0];
+        m_fYMax = p.m_fFreezeY[1];
+    }
+    r.m_nDeviceWidth = std::max(m_szPlotExt.cx, 1);
+    r.m_nDeviceHeight = std::max(m_szPlotExt.cy, 1);
+    r.m_fXMin = m_fXMin;
+    r.m_fXMax = m_fXMax;
+    r.m_fYMin = m_fYMin;
+    r.m_fYMax = m_fYMax;
+    r.DrawXAxis(&dc);
+    r.DrawYAxis(&dc);
+    m_fXMin = r.m_fXMin;
+    m_fXMax = r.m_fXMax;
+    m_fYMin = r.m_fYMin;
+    m_fYMax = r.m_fYMax;
+    m_nFrameLeft = r.m_nFrameLeft;
+    m_nFrameRight = r.m_nFrameRight;
+    m_nFrameBottom = r.m_nFrameBottom;
+    m_nFrameTop = r.m_nFrameTop;
+    if (!doc.m_bZoomed) {
+        p.m_fFreezeX[0] = m_fXMin;
+        p.m_fFreezeX[1] = m_fXMax;
+        p.m_fFreezeY[0] = m_fYMin;
+        p.m_fFreezeY[1] = m_fYMax;
+    }
+    // (A requested CV fit starts here once the fit engine exists.)
+
+    // Curves.
+    SwitchCurveSlot(dc, r, 0);
+    if (IsSweep(d.m_nTechnique) && d.m_nChannelShown == 1) SwitchCurveSlot(dc, r, 1);
+    if (twoChannels) {
+        DrawCurve(dc, r, first, last, limit, step, false);
+        SwitchCurveSlot(dc, r, m_nSlot + 1);
+        DrawCurve(dc, r, secondFirst, secondLast, limit, step, false);
+    } else {
+        DrawCurve(dc, r, first, last, limit, step, true);
+    }
+    m_lastPaint.drewPlot = true;
+
+    // Header line.
+    platform::Font headerFont, resultsFont;
+    r.CreateScaledFont(headerFont, ToLogFont(g_appSettings.g_fontGraph[2]));
+    r.CreateScaledFont(resultsFont, ToLogFont(g_appSettings.g_fontGraph[4]));
+    const platform::Font oldFont = dc.SelectObject(headerFont);
+    if (headerShown) {
+        dc.SetMapMode(platform::MM_ANISOTROPIC);
+        dc.SetWindowOrg(0, 0);
+        dc.SetWindowExt(10000, 10000);
+        dc.SetViewportOrg(m_ptPlotOrg.x, m_ptTextOrg.y);
+        dc.SetViewportExt(std::max(m_szPlotExt.cx, 1), -std::max(m_szTextExt.cy, 1));
+        dc.SetBkMode(platform::TRANSPARENT);
+        dc.SetTextColor(g_appSettings.g_clrFont[2]);
+        dc.SetTextAlign(platform::TA_CENTER);
+        dc.TextOut((m_nFrameLeft + m_nFrameRight) / 2, m_nFrameTop + 500, header);
+    }
+    // (Parameter, result, annotation and history text blocks are drawn here by their parts.)
+
+    // Legend of the curve slots.
+    if (m_nSlot > 0 && !d.m_bAuxSignal && !p.m_bQcm) {
+        dc.SelectObject(resultsFont);
+        DrawLegend(dc, r);
+    }
+    dc.SelectObject(oldFont);
+}
+
+void CLbView::DrawLegend(DeviceContext& dc, CGraphRenderer& r)
+{
+    const ParamSet& d = doc_.m_displayedParams;
+    const int tech = d.m_nTechnique;
+    const int kind = d.m_nDisplayMode;
+    const int chan = d.m_nChannelShown;
+    // Labels by technique; a slot that no rule names keeps its last label.
+    const char* labels[4] = {nullptr, nullptr, nullptr, nullptr};
+    bool skipFirst = false;
+    if (tech == TECH_SWV && kind == 4) {
+        labels[0] = "Forward", labels[1] = "Reverse";
+    } else if (tech == TECH_SWV && kind == 5) {
+        labels[0] = "Difference", labels[1] = "Forward", labels[2] = "Reverse";
+    } else if (tech == TECH_SWV && kind == 6) {
+        labels[0] = "Sum", labels[1] = "Forward", labels[2] = "Reverse";
+    } else if (tech == TECH_IMP && (kind == 4 || kind == 7)) {
+        labels[0] = "Z\"", labels[1] = "Z'";
+    } else if (tech == TECH_DDPA && (chan == 1 || chan == 2)) {
+        labels[0] = "Current 1", labels[1] = "Current 2", labels[2] = "Current 3", labels[3] = "Current 4";
+    } else if (tech == TECH_SSTEP && kind == 1) {
+        skipFirst = true, labels[1] = "Current 2";
+    } else if (tech == TECH_SSTEP && kind == 2) {
+        skipFirst = true, labels[1] = "Current 3";
+    } else if (tech == TECH_SSTEP && kind == 3) {
+        labels[0] = "Current 1", labels[1] = "Current 2", labels[2] = "Current 3";
+    } else if (d.m_bSecondI && (chan == 1 || chan == 2)) {
+        labels[0] = "Current 1", labels[1] = "Current 2";
+    }
+    for (int j = 0; j < 4; ++j)
+        if (labels[j]) m_strLegend[j] = labels[j];
+
+    SelectTextMapping(dc);
+    platform::TextMetrics tm;
+    dc.GetTextMetrics(&tm);
+    m_nLineHeight = std::max(tm.tmHeight + tm.tmExternalLeading, 1);
+    dc.SetBkMode(platform::TRANSPARENT);
+    dc.SetTextAlign(platform::TA_LEFT);
+    for (int j = 0; j <= m_nSlot && j < 10; ++j) {
+        if (j == 0 && skipFirst) continue;
+        const COLORREF color = g_appSettings.g_clrCurve[j];
+        const int style = r.m_bFourier ? 0 : g_appSettings.g_nCurveLegend[j];
+        r.m_crCurve = color;
+        r.m_nCurveStyle = style;
+        r.m_nCurveWidth = style != kStylePolyline ? 4 : 1;
+        r.m_bPenUp = true;
+        r.UpdateCurvePens(&dc);
+        r.PrepareCurveStyle(&dc);
+        const int y = int(9500 - m_nLineHeight * (m_fTextLine + 0.5f));
+        if (style != kStylePolyline) {
+            r.DrawPointAt(&dc, 8100, y);
+        } else {
+            r.DrawPointAt(&dc, 8000, y);
+            r.DrawPointAt(&dc, 8200, y);
+        }
+        dc.SetTextColor(color);
+        dc.TextOut(8250, int(9500 - m_nLineHeight * m_fTextLine), m_strLegend[j]);
+        m_fTextLine += 1.0f;
+    }
+    m_fTextLine += 1.0f;
+}
+
+} // namespace qrx

@@ -1,0 +1,307 @@
+// Setup > Technique and Setup > Parameters through the application's command routing, with
+// the chooser's options in the profile and the scripted host answering the dialogs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/app_fixture.h"
+#include "app/commands/command_ids.h"
+#include "app/lb_app.h"
+#include "app/main_frame.h"
+#include "platform/scripted/scripted_host.h"
+#include "techniques/param_sm_d.h"
+#include "techniques/technique_chooser.h"
+
+namespace qrx {
+namespace {
+
+using platform::Dialog;
+using platform::DialogScript;
+using platform::MbResult;
+
+constexpr int kChooserDialog = 263;
+constexpr int kCvDialog = 821;   // the document is two-channel: the second CV class
+constexpr int kLsvDialog = 720;
+
+class TechniqueCommands : public test::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ResetChooserOptions();
+        host_.Install();
+    }
+    void TearDown() override
+    {
+        app_.reset();
+        ResetChooserOptions();
+        ShellTest::TearDown();
+    }
+    static void ResetChooserOptions()
+    {
+        g_bAlwaysShowParams = g_nDefaultTechnique = g_bRunNow = 0;
+        g_bShowOnNewDocument = g_bShowOnStartup = g_bViewAsTree = 0;
+        g_categoryState.clear();
+    }
+    CLbApp& Start()
+    {
+        app_ = std::make_unique<CLbApp>();
+        EXPECT_TRUE(app_->InitInstance({}));
+        return *app_;
+    }
+    platform::MainFrame& Frame() { return app_->MainFrame()->Frame(); }
+    CLbDoc& Doc() { return *app_->GetActiveLbDoc(); }
+    int DialogsShown(int templateId) const
+    {
+        int n = 0;
+        for (const auto& d : host_.Dialogs()) n += d.templateId == templateId ? 1 : 0;
+        return n;
+    }
+
+    platform::ScriptedHost host_;
+    std::unique_ptr<CLbApp> app_;
+};
+
+TEST_F(TechniqueCommands, BothCommandsAreEnabledWhileIdleAndGreyWhileRunning)
+{
+    Start();
+    EXPECT_TRUE(Frame().CommandState(ID_TECHNIQUE).Enabled());
+    EXPECT_TRUE(Frame().CommandState(ID_PARAMETERS).Enabled());
+    Doc().m_bRunning = 1;
+    EXPECT_FALSE(Frame().CommandState(ID_TECHNIQUE).Enabled());
+    EXPECT_FALSE(Frame().CommandState(ID_PARAMETERS).Enabled());
+    Doc().m_bRunning = 0;
+}
+
+TEST_F(TechniqueCommands, PickingCvSwitchesTheTechniqueResetsAndOpensItsParameters)
+{
+    Start();
+    ParamSet& p = Doc().m_presentParams;
+    p.m_nTechnique = TECH_LSV;
+    p.m_fSegments = 7;
+    p.m_fHighE = 0.3f;
+    host_.QueueDialog(DialogScript(kChooserDialog)
+                          .Do([](Dialog& d) { EXPECT_EQ(d.Item(kIdChooserList).GetCurSel(), 1); })
+                          .Select(kIdChooserList, 0)
+                          .Ok());
+    host_.QueueDialog(DialogScript(kCvDialog).Cancel());
+    ASSERT_TRUE(Frame().ExecuteCommand(ID_TECHNIQUE));
+    EXPECT_EQ(p.m_nTechnique, TECH_CV);
+    EXPECT_EQ(g_nCurrentTechnique, TECH_CV);
+    EXPECT_EQ(Doc().m_strTechAbbrev, "CV");
+    EXPECT_EQ(Doc().m_strTechName, "Cyclic Voltammetry");
+    EXPECT_FLOAT_EQ(p.m_fSegments, 2.0f);   // the defaults of a new CV
+    EXPECT_EQ(DialogsShown(kCvDialog), 1);
+    EXPECT_EQ(Frame().PaneText(1), "CV       3-Electrode");
+}
+
+TEST_F(TechniqueCommands, TheSameChoiceEndsUnlessParametersAreAlwaysConfirmed)
+{
+    Start();
+    ParamSet& p = Doc().m_presentParams;
+    p.m_fHighE = 0.3f;
+    p.m_bStripping = 1;
+    host_.QueueDialog(DialogScript(kChooserDialog).Ok());
+    Frame().ExecuteCommand(ID_TECHNIQUE);
+    EXPECT_EQ(DialogsShown(kCvDialog), 0);
+    EXPECT_EQ(p.m_bStripping, 1);
+
+    g_bAlwaysShowParams = 1;
+    Doc().m_bTitlePending = 1;
+    Doc().m_strTitleText = "run1.bin";
+    host_.QueueDialog(DialogScript(kChooserDialog).Ok());
+    host_.QueueDialog(DialogScript(kCvDialog).Cancel());
+    Frame().ExecuteCommand(ID_TECHNIQUE);
+    EXPECT_EQ(DialogsShown(kCvDialog), 1);
+    EXPECT_EQ(p.m_bStripping, 0);
+    EXPECT_FLOAT_EQ(p.m_fHighE, 0.3f);   // no reset
+    EXPECT_EQ(Doc().GetTitle(), "run1.bin");   // data loaded from a file name the document
+    EXPECT_EQ(Doc().m_bTitlePending, 0);
+}
+
+TEST_F(TechniqueCommands, TheOverrideWarningComesFirstAndItsCancelChangesNothing)
+{
+    Start();
+    g_appSettings.g_bOverrideWarning = 1;
+    Doc().m_bDataSaved = 0;
+    const ParamSet before = Doc().m_presentParams;
+    host_.AnswerMessageBox(MbResult::Cancel);
+    Frame().ExecuteCommand(ID_TECHNIQUE);
+    EXPECT_EQ(host_.LastMessageText(), "Present data will be lost if a different technique is selected!");
+    EXPECT_EQ(DialogsShown(kChooserDialog), 0);
+    EXPECT_TRUE(Doc().m_presentParams == before);
+}
+
+TEST_F(TechniqueCommands, ParametersOpenWithThePresentValuesAndOkCopiesBackChecked)
+{
+    Start();
+    ParamSet& p = Doc().m_presentParams;
+    p.m_fHighE = 0.7f;
+    p.m_fLowE = -0.4f;
+    p.m_fInitE = 0.0f;
+    p.m_fFinalE = 0.0f;
+    p.m_fScanRate = 0.1f;
+    p.m_fSampleInterval = 0.001f;
+    p.m_nSensIndex = 5;
+    host_.QueueDialog(DialogScript(kCvDialog)
+                          .Do([](Dialog& d) {
+                              EXPECT_EQ(d.GetItemText(149), "0.7");
+                              EXPECT_EQ(d.GetItemText(150), "-0.4");
+                              EXPECT_EQ(d.Item(321).GetCurSel(), 5);
+                          })
+                          .SetText(149, "0.9")
+                          .SetText(128, "6")
+                          .Select(321, 2)
+                          .Ok());
+    Frame().ExecuteCommand(ID_PARAMETERS);
+    EXPECT_FLOAT_EQ(p.m_fHighE, 0.9f);
+    EXPECT_FLOAT_EQ(p.m_fSegments, 6.0f);
+    EXPECT_FLOAT_EQ(p.m_fSegments2, 6.0f);
+    EXPECT_EQ(p.m_nSensIndex, 2);
+    EXPECT_FLOAT_EQ(p.m_fSensitivity, 1e-3f);
+
+    // Cancel leaves the present set as it was.
+    const ParamSet before = p;
+    host_.QueueDialog(DialogScript(kCvDialog).SetText(149, "0.1").Cancel());
+    Frame().ExecuteCommand(ID_PARAMETERS);
+    EXPECT_TRUE(p == before);
+}
+
+TEST_F(TechniqueCommands, CancelKeepsThePreDialogAutoSensitivityRule)
+{
+    Start();
+    ParamSet& p = Doc().m_presentParams;
+    p.m_fScanRate = 1.0f;
+    p.m_fSampleInterval = 0.001f;
+    p.m_bAutoSensitivity = 1;
+    host_.QueueDialog(DialogScript(kCvDialog)
+                          .Do([](Dialog& d) { EXPECT_EQ(d.Item(523).GetCheck(), 0); })
+                          .Cancel());
+    Frame().ExecuteCommand(ID_PARAMETERS);
+    EXPECT_EQ(p.m_bAutoSensitivity, 0);
+}
+
+TEST_F(TechniqueCommands, TheRecordCopyIsLosslessAndReversesThePointsPerDecadeBands)
+{
+    Start();
+    CLbDoc& doc = Doc();
+    ParamSet& p = doc.m_presentParams;
+    for (int b = 0; b < 11; ++b) {
+        p.m_nImpPointsPerDecade[b] = 100 + b;
+        p.m_fCycles[b] = 0.5f * float(b);
+        doc.m_nImpBandSens[b] = b % 4;
+    }
+    for (int i = 0; i < 6; ++i) {
+        p.m_fStepE[i] = 0.1f * float(i);
+        p.m_fSegInitE[i] = -0.1f * float(i);
+        p.m_fSegScanRate[i] = 1.0f + float(i);
+    }
+    p.m_fE2Diff = 0.05f;
+    p.m_fSegments = 3;
+    p.m_fSegments2 = 4;
+    p.m_bFinalE = 1;
+    p.m_bElectrodeOn[1] = 1;
+    p.m_bElectrodeScan[0] = 1;
+    p.m_nSwitchBy = 1;
+    doc.m_bOpenCircuit2 = 1;
+    doc.m_fXTilt = 0.25f;
+
+    CParamSmD record;
+    doc.LoadParamRecord(record);
+    EXPECT_EQ(record.m_nPointsPerDecade[10], 100);   // document band 0: 100 k-1 M Hz
+    EXPECT_EQ(record.m_nPointsPerDecade[5], 105);
+    EXPECT_EQ(record.m_nPointsPerDecade[0], 106);
+    EXPECT_EQ(record.m_nPointsPerDecade[4], 110);
+    EXPECT_FLOAT_EQ(record.m_fDiffE, 0.05f);
+    EXPECT_FLOAT_EQ(record.m_fSegments, 3);
+    EXPECT_FLOAT_EQ(record.m_fCycles, 4);
+    EXPECT_FLOAT_EQ(record.m_fStepE2[2], -0.2f);
+    EXPECT_EQ(record.m_bEnableFinalE, 1);
+    EXPECT_EQ(record.m_bE2On, 1);
+    EXPECT_EQ(record.m_bE2Scan, 1);
+    EXPECT_EQ(record.m_nSwitchPriority, 1);
+    EXPECT_EQ(record.m_bTwoChannel, 1);
+    EXPECT_EQ(record.m_nModel, doc.m_nModel);
+
+    const float tilt = doc.m_fXTilt;
+    p = ParamSet();
+    doc.m_fXTilt = 0;
+    doc.m_bOpenCircuit2 = 0;
+    doc.StoreParamRecord(record);
+    EXPECT_TRUE(p.m_nImpPointsPerDecade[0] == 100 && p.m_nImpPointsPerDecade[10] == 110);
+    EXPECT_FLOAT_EQ(doc.m_fXTilt, tilt);
+    EXPECT_EQ(doc.m_bOpenCircuit2, 1);
+    // Every mapped field comes back; the fields no record holds stay cleared.
+    CParamSmD again;
+    doc.LoadParamRecord(again);
+    EXPECT_EQ(std::memcmp(static_cast<const ParamSmFields*>(&again), static_cast<const ParamSmFields*>(&record),
+                          sizeof(ParamSmFields)),
+              0);
+}
+
+TEST_F(TechniqueCommands, TheRunPromptFollowsOkOnly)
+{
+    Start();
+    g_bRunNow = 1;
+    int runs = 0;
+    Doc().m_runExperiment = [&runs] { ++runs; };
+    host_.QueueDialog(DialogScript(kCvDialog).Cancel());
+    Frame().ExecuteCommand(ID_PARAMETERS);
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+
+    host_.QueueDialog(DialogScript(kCvDialog).Ok());
+    host_.AnswerMessageBox(MbResult::Yes);
+    Frame().ExecuteCommand(ID_PARAMETERS);
+    ASSERT_FALSE(host_.MessageBoxes().empty());
+    EXPECT_EQ(host_.LastMessageText(), kRunNowPrompt);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(TechniqueCommands, ChronopotentiometryCurrentsAreHeldWithoutABooster)
+{
+    Start();
+    ParamSet& p = Doc().m_presentParams;
+    p.m_nTechnique = 43;   // becomes chronopotentiometry, which has no dialog in this build
+    p.m_fCurrent = 0.3f;
+    p.m_fCurrent2 = -1.0f;
+    Frame().ExecuteCommand(ID_PARAMETERS);
+    EXPECT_EQ(p.m_nTechnique, TECH_CP);
+    EXPECT_FLOAT_EQ(p.m_fCurrent, 0.25f);
+    EXPECT_FLOAT_EQ(p.m_fCurrent2, -0.25f);
+}
+
+TEST_F(TechniqueCommands, ChooserOptionsComeFromTheProfileAndGoBackAtExit)
+{
+    {
+        platform::Profile ini(Path("qrx.ini"));
+        ini.WriteProfileInt("CMWk60", "ShowOnNewDocument", 1);
+        ini.WriteProfileInt("CMWk60", "ShowOnStartup", 1);
+        ini.WriteProfileInt("CMWk60", "RunNow", 0);
+    }
+    platform::Profile::ClearCache();
+    // At start-up the chooser opens on the first document.
+    host_.QueueDialog(DialogScript(kChooserDialog).Select(kIdChooserList, 1).Ok());
+    host_.QueueDialog(DialogScript(kLsvDialog).Cancel());
+    Start();
+    EXPECT_EQ(DialogsShown(kChooserDialog), 1);
+    EXPECT_EQ(Doc().m_presentParams.m_nTechnique, TECH_LSV);
+
+    // File New opens it on the new document as well.
+    host_.QueueDialog(DialogScript(kChooserDialog).Check(kIdRunNow, 1).Cancel());
+    Frame().ExecuteCommand(ID_FILE_NEW);
+    EXPECT_EQ(DialogsShown(kChooserDialog), 2);
+    EXPECT_EQ(app_->Documents().size(), 2u);
+
+    g_bViewAsTree = 1;
+    ASSERT_TRUE(Frame().RequestClose());
+    app_->ExitInstance();
+    app_.reset();
+    platform::Profile::ClearCache();
+    platform::Profile ini(Path("qrx.ini"));
+    EXPECT_EQ(ini.GetProfileInt("CMWk60", "ViewAsTree", -1), 1);
+    EXPECT_EQ(ini.GetProfileInt("CMWk60", "ShowOnNewDocument", -1), 1);
+    EXPECT_EQ(ini.GetProfileInt("CMWk60", "RunNow", -1), 0);
+}
+
+} // namespace
+} // namespace qrx

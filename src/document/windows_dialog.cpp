@@ -100,7 +100,8 @@ platform::DialogTemplate WindowsDialogTemplate()
     list.id = kIdWindowList;
     list.kind = ControlKind::ListBox;
     list.rect = {7, 17, 174, 135};
-    list.style = platform::kStyleSort | platform::kStyleTabStop | platform::kStyleVScroll;
+    list.style = platform::kStyleSort | platform::kStyleTabStop | platform::kStyleVScroll |
+                 platform::kStyleExtendedSel;
     t.controls = {
         label,
         list,
@@ -128,12 +129,7 @@ CMFCWindowsManagerDialogQRX::CMFCWindowsManagerDialogQRX(MdiWindowList& windows,
     OnCommand(kIdCascade, [this] { OnArrange(kIdCascade); });
     OnCommand(kIdTileHorizontally, [this] { OnArrange(kIdTileHorizontally); });
     OnCommand(kIdTileVertically, [this] { OnArrange(kIdTileVertically); });
-    OnChange(kIdWindowList, [this] {
-        const int sel = Item(kIdWindowList).GetCurSel();
-        selected_.assign(size_t(Item(kIdWindowList).GetCount()), false);
-        if (sel >= 0 && sel < int(selected_.size())) selected_[size_t(sel)] = true;
-        UpdateButtons();
-    });
+    OnChange(kIdWindowList, [this] { UpdateButtons(); });
 }
 
 bool CMFCWindowsManagerDialogQRX::OnInitDialog()
@@ -155,23 +151,14 @@ Handle CMFCWindowsManagerDialogQRX::HandleAt(int position)
     return Handle(Item(kIdWindowList).GetItemData(position));
 }
 
-void CMFCWindowsManagerDialogQRX::UserSelectItems(const std::vector<int>& positions)
+bool CMFCWindowsManagerDialogQRX::IsSelected(int position)
 {
-    const int count = Item(kIdWindowList).GetCount();
-    selected_.assign(size_t(count), false);
-    for (int p : positions)
-        if (p >= 0 && p < count) selected_[size_t(p)] = true;
-    UpdateButtons();
+    return Item(kIdWindowList).IsItemSelected(position);
 }
 
-bool CMFCWindowsManagerDialogQRX::IsSelected(int position) const
+int CMFCWindowsManagerDialogQRX::SelectedCount()
 {
-    return position >= 0 && position < int(selected_.size()) && selected_[size_t(position)];
-}
-
-int CMFCWindowsManagerDialogQRX::SelectedCount() const
-{
-    return int(std::count(selected_.begin(), selected_.end(), true));
+    return int(Item(kIdWindowList).GetSelectedIndices().size());
 }
 
 bool CMFCWindowsManagerDialogQRX::InList(const std::vector<Handle>& list, Handle h) const
@@ -196,7 +183,6 @@ void CMFCWindowsManagerDialogQRX::FillWindowList()
         else if (!w.closeEnabled)
             closeDisabled_.push_back(w.handle);
     }
-    selected_.assign(size_t(list.GetCount()), false);
 }
 
 void CMFCWindowsManagerDialogQRX::SelectActiveWindow()
@@ -204,12 +190,11 @@ void CMFCWindowsManagerDialogQRX::SelectActiveWindow()
     platform::Control list = Item(kIdWindowList);
     const int count = list.GetCount();
     if (count == 0) return;
-    selected_.assign(size_t(count), false);
+    list.SetSelected(-1, false);
     const Handle active = windows_.ActiveWindow();
     for (int i = 0; i < count; ++i) {
         if (HandleAt(i) == active) {
-            selected_[size_t(i)] = true;
-            list.SetCurSel(i);
+            list.SetSelected(i);
             break;
         }
     }
@@ -217,12 +202,12 @@ void CMFCWindowsManagerDialogQRX::SelectActiveWindow()
 
 void CMFCWindowsManagerDialogQRX::UpdateButtons()
 {
-    const int n = SelectedCount();
+    const std::vector<int> selected = Item(kIdWindowList).GetSelectedIndices();
+    const int n = int(selected.size());
     bool closeAllowed = n > 0;
     bool saveAllowed = false;
-    for (int i = 0; i < int(selected_.size()) && closeAllowed; ++i) {
-        if (!selected_[size_t(i)]) continue;
-        const Handle h = HandleAt(i);
+    for (size_t k = 0; k < selected.size() && closeAllowed; ++k) {
+        const Handle h = HandleAt(selected[k]);
         if (InList(closeDisabled_, h)) closeAllowed = false;
         if (!InList(saveDisabled_, h)) saveAllowed = true;
     }
@@ -237,9 +222,9 @@ void CMFCWindowsManagerDialogQRX::UpdateButtons()
 
 void CMFCWindowsManagerDialogQRX::OnActivate()
 {
-    if (SelectedCount() != 1) return;
-    const int pos = int(std::find(selected_.begin(), selected_.end(), true) - selected_.begin());
-    const Handle h = HandleAt(pos);
+    const std::vector<int> selected = Item(kIdWindowList).GetSelectedIndices();
+    if (selected.size() != 1) return;
+    const Handle h = HandleAt(selected.front());
     if (!windows_.IsWindow(h)) return;
     if (windows_.IsMinimized(h)) windows_.Restore(h);
     windows_.Activate(h);

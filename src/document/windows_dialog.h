@@ -95,11 +95,9 @@ public:
     bool OnInitDialog() override;
     void OnHelp() override;
 
-    // The list's extended selection: the host reports every change with the positions now
-    // selected (a plain selection change of the list control selects that one item).
-    void UserSelectItems(const std::vector<int>& positions);
-    bool IsSelected(int position) const;
-    int SelectedCount() const;
+    // The list's extended selection.
+    bool IsSelected(int position);
+    int SelectedCount();
     MdiWindowList::Handle HandleAt(int position);
 
     int m_bMdiActions = 1;
@@ -119,7 +117,6 @@ private:
     bool showHelp_;
     std::vector<MdiWindowList::Handle> closeDisabled_;
     std::vector<MdiWindowList::Handle> saveDisabled_;
-    std::vector<bool> selected_;
 };
 
 } // namespace qrx

@@ -4,8 +4,6 @@
 // every port so the window repaints.
 #pragma once
 
-#include <functional>
-
 #include "platform/ui/dialog.h"
 
 namespace qrx {
@@ -27,7 +25,9 @@ class CAutoScanProgress final : public platform::Dialog, public ScanProgress {
 public:
     CAutoScanProgress();
 
+    // Creates the window without a parent and shows it; the search goes on at once.
     void ShowModeless() override;
+    // Sets the bar and pumps events so the window repaints.
     void SetProgress(int n, int count) override;
     void Destroy() override;
 
@@ -35,23 +35,10 @@ public:
     // The close box and Escape do nothing: the window goes away with the search.
     void OnCancel() override {}
 
-    bool Shown() const { return m_bShown; }
     bool CloseItemEnabled() const { return m_bCloseEnabled; }
-    int RangeLow() const { return m_nRangeLow; }
-    int RangeHigh() const { return m_nRangeHigh; }
-    int Position() const { return m_nPosition; }
-
-    // Where modeless windows are shown: the application installs the host's presenter
-    // (open = true when the window appears, false when it goes); none: kept as state only.
-    using Presenter = std::function<void(platform::Dialog& dialog, bool open)>;
-    static void SetPresenter(Presenter presenter);
 
 private:
-    bool m_bShown = false;
     bool m_bCloseEnabled = true;
-    int m_nRangeLow = 0;
-    int m_nRangeHigh = 100;
-    int m_nPosition = 0;
 };
 
 // The template of dialog 860.

@@ -144,9 +144,9 @@ TEST_F(WindowsDialogTest, ButtonsFollowTheSelection)
     windows.active = 2;
     Run([](CMFCWindowsManagerDialogQRX& d) {
         EXPECT_EQ(Read(d), (Buttons{true, true, true, false, false, false, true})) << "one selected";
-        d.UserSelectItems({});
+        d.UserSelectItems(kIdWindowList, {});
         EXPECT_EQ(Read(d), (Buttons{false, false, false, false, false, false, false})) << "none";
-        d.UserSelectItems({0, 2});
+        d.UserSelectItems(kIdWindowList, {0, 2});
         EXPECT_EQ(Read(d), (Buttons{false, true, true, true, true, true, true})) << "two";
         // A plain click selects one item again.
         EXPECT_TRUE(d.UserSelect(kIdWindowList, 1));
@@ -163,14 +163,14 @@ TEST_F(WindowsDialogTest, ReadOnlyAndUnclosableWindows)
     windows.Add(2, "b");
     windows.Add(3, "c").readOnly = true;
     Run([](CMFCWindowsManagerDialogQRX& d) {
-        d.UserSelectItems({2});
+        d.UserSelectItems(kIdWindowList, {2});
         EXPECT_FALSE(d.Item(kIdSaveWindow).IsEnabled()) << "only a read-only window";
         EXPECT_TRUE(d.Item(kIdCloseWindows).IsEnabled());
-        d.UserSelectItems({1, 2});
+        d.UserSelectItems(kIdWindowList, {1, 2});
         EXPECT_TRUE(d.Item(kIdSaveWindow).IsEnabled());
         // The walk stops at the first unclosable window: the writable one after it is not
         // looked at.
-        d.UserSelectItems({0, 1});
+        d.UserSelectItems(kIdWindowList, {0, 1});
         EXPECT_FALSE(d.Item(kIdCloseWindows).IsEnabled());
         EXPECT_FALSE(d.Item(kIdSaveWindow).IsEnabled());
     });
@@ -184,7 +184,7 @@ TEST_F(WindowsDialogTest, WindowWithoutSystemMenuHidesTheArrangeButtons)
         [](CMFCWindowsManagerDialogQRX& d) {
             for (int id : {kIdTileHorizontally, kIdTileVertically, kIdCascade, kIdMinimize})
                 EXPECT_FALSE(d.Item(id).IsVisible()) << id;
-            d.UserSelectItems({0, 1});
+            d.UserSelectItems(kIdWindowList, {0, 1});
             EXPECT_FALSE(d.Item(kIdCascade).IsEnabled());
             EXPECT_FALSE(d.Item(platform::ID_HELP).IsVisible());
         },
@@ -198,7 +198,7 @@ TEST_F(WindowsDialogTest, CloseWalksBackwardsAndStopsAtARefusal)
     windows.Add(3, "c");
     windows.refuseClose = {2};   // "Close without saving?!" answered No
     Run([this](CMFCWindowsManagerDialogQRX& d) {
-        d.UserSelectItems({0, 1, 2});
+        d.UserSelectItems(kIdWindowList, {0, 1, 2});
         EXPECT_TRUE(d.UserClick(kIdCloseWindows));
         EXPECT_EQ(windows.log, (std::vector<std::string>{"close c", "close b"}));
         platform::Control list = d.Item(kIdWindowList);
@@ -230,7 +230,7 @@ TEST_F(WindowsDialogTest, ActivateRestoresAndCloses)
     windows.active = 1;
     bool open = true;
     Run([&](CMFCWindowsManagerDialogQRX& d) {
-        d.UserSelectItems({1});
+        d.UserSelectItems(kIdWindowList, {1});
         EXPECT_TRUE(d.UserDoubleClick(kIdWindowList));
         open = d.IsOpen();
     });
@@ -245,7 +245,7 @@ TEST_F(WindowsDialogTest, ArrangeAndMinimize)
     windows.Add(2, "b");
     windows.Add(3, "c");
     Run([this](CMFCWindowsManagerDialogQRX& d) {
-        d.UserSelectItems({0, 2});
+        d.UserSelectItems(kIdWindowList, {0, 2});
         EXPECT_TRUE(d.UserClick(kIdTileVertically));
         EXPECT_EQ(windows.log,
                   (std::vector<std::string>{"restore c", "minimize b", "restore a", "tile vertically"}));
@@ -257,6 +257,19 @@ TEST_F(WindowsDialogTest, ArrangeAndMinimize)
         d.UserClick(platform::ID_HELP);
         EXPECT_EQ(windows.log, (std::vector<std::string>{"help"}));
     });
+}
+
+TEST_F(WindowsDialogTest, ScriptSelectsSeveralWindowsAndCascades)
+{
+    windows.Add(1, "a");
+    windows.Add(2, "b");
+    windows.Add(3, "c");
+    windows.active = 1;
+    CMFCWindowsManagerDialogQRX dialog(windows, true);
+    host.QueueDialog(DialogScript(kIdWindowsDialog).SelectItems(kIdWindowList, {2, 1}).Click(kIdCascade).Ok());
+    EXPECT_EQ(dialog.DoModal(), platform::IDOK);
+    EXPECT_TRUE(host.Dialogs().back().failedSteps.empty());
+    EXPECT_EQ(windows.log, (std::vector<std::string>{"restore c", "restore b", "minimize a", "cascade"}));
 }
 
 TEST_F(WindowsDialogTest, FrameWindowListOverThePlatformFrame)

@@ -9,6 +9,7 @@
 #include "link/instrument_search.h"
 #include "platform/clock/clock.h"
 #include "platform/profile/profile.h"
+#include "platform/scripted/scripted_host.h"
 
 namespace qrx {
 namespace {
@@ -233,25 +234,67 @@ TEST_F(InstrumentSearchTest, GuardedSearchSkips) {
 }
 
 TEST(AutoScanProgressWindow, ModelessWindowWithoutCloseItem) {
+    platform::ScriptedHost ui;
+    ui.Install();
     CAutoScanProgress progress;
-    int opened = 0, closed = 0;
-    CAutoScanProgress::SetPresenter([&](platform::Dialog& d, bool open) {
-        EXPECT_EQ(d.Caption(), "Connecting to instrument...");
-        (open ? opened : closed)++;
-    });
     progress.ShowModeless();
-    EXPECT_TRUE(progress.Shown());
+    EXPECT_TRUE(progress.IsModeless());
+    EXPECT_TRUE(progress.IsOpen());
     EXPECT_FALSE(progress.CloseItemEnabled());
     progress.UserClose();  // ignored
+    EXPECT_TRUE(progress.IsOpen());
     progress.SetProgress(4, 12);
-    EXPECT_EQ(progress.RangeLow(), 1);
-    EXPECT_EQ(progress.RangeHigh(), 12);
-    EXPECT_EQ(progress.Position(), 4);
+    platform::Control bar = progress.Item(kAutoScanProgressBarId);
+    EXPECT_EQ(bar.Kind(), platform::ControlKind::Progress);
+    EXPECT_EQ(bar.GetRangeLow(), 1);
+    EXPECT_EQ(bar.GetRangeHigh(), 12);
+    EXPECT_EQ(bar.GetPos(), 4);
     progress.Destroy();
     progress.Destroy();
-    EXPECT_EQ(opened, 1);
-    EXPECT_EQ(closed, 1);
-    CAutoScanProgress::SetPresenter({});
+    EXPECT_FALSE(progress.IsModeless());
+    ASSERT_EQ(ui.ModelessDialogs().size(), 1u);
+    const platform::ModelessRecord& rec = ui.ModelessDialogs()[0];
+    EXPECT_EQ(rec.templateId, kAutoScanProgressDialogId);
+    EXPECT_EQ(rec.caption, "Connecting to instrument...");
+    EXPECT_TRUE(rec.destroyed);
+    // The pump after SetProgress saw the bar at 4 of 1..12.
+    ASSERT_FALSE(rec.frames.empty());
+    const platform::ControlState* shown = rec.frames.back().Find(kAutoScanProgressBarId);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->pos, 4);
+}
+
+TEST(AutoScanProgressWindow, WithoutHostNothingIsShownAndTheSearchStillAdvances) {
+    CAutoScanProgress progress;
+    progress.ShowModeless();
+    EXPECT_FALSE(progress.IsModeless());
+    progress.SetProgress(12, 12);
+    EXPECT_EQ(progress.Item(kAutoScanProgressBarId).GetPos(), 12);
+    progress.Destroy();
+}
+
+TEST_F(InstrumentSearchTest, ProgressWindowRepaintsEveryPortAndGoesAtTheEnd) {
+    StartEmulatorOn(3);
+    platform::ScriptedHost ui;
+    ui.Install();
+    CAutoScanProgress progress;
+    std::vector<int> ports;
+    ScanComPorts(kModelNumberSm00, ports, &progress);
+    EXPECT_EQ(ports, std::vector<int>{3});
+    EXPECT_FALSE(progress.IsModeless());
+    ASSERT_EQ(ui.ModelessDialogs().size(), 1u);
+    const platform::ModelessRecord& rec = ui.ModelessDialogs()[0];
+    EXPECT_TRUE(rec.destroyed);
+    // Positions the window showed at its pumps, repeats folded: every port in order.
+    std::vector<int> seen;
+    for (const platform::ModelessFrame& f : rec.frames) {
+        const platform::ControlState* bar = f.Find(kAutoScanProgressBarId);
+        ASSERT_NE(bar, nullptr);
+        if (bar->rangeLow != 1 || bar->rangeHigh != 12) continue;
+        if (seen.empty() || seen.back() != bar->pos) seen.push_back(bar->pos);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_TRUE(ui.MessageBoxes().empty());  // port errors stay silent
 }
 
 } // namespace

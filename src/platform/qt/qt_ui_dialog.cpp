@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -29,9 +30,9 @@ constexpr int kTreeHandleRole = Qt::UserRole + 1;
 
 } // namespace
 
-QtUiDialog::QtUiDialog(Dialog& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog)
+QtUiDialog::QtUiDialog(Dialog& dialog, QWidget* parent, bool modal) : QDialog(parent), dialog_(dialog)
 {
-    setModal(true);
+    setModal(modal);
     setObjectName(QStringLiteral("dialog-%1").arg(dialog.TemplateId()));
     // The dialog unit base: average width of the alphabet and the height of the font.
     QFontMetrics fm(font());
@@ -146,9 +147,20 @@ void QtUiDialog::Build()
         }
         case ControlKind::ListBox: {
             auto* l = new QListWidget(this);
-            connect(l, &QListWidget::currentRowChanged, this, [this, id](int row) {
-                if (!pushing_ && row >= 0) dialog_.UserSelect(id, row);
-            });
+            if (s.IsExtendedList()) {
+                // Shift and Ctrl clicks: the whole selection goes back at every change.
+                l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+                connect(l, &QListWidget::itemSelectionChanged, this, [this, id, l] {
+                    if (pushing_) return;
+                    std::vector<int> rows;
+                    for (const QModelIndex& index : l->selectionModel()->selectedRows()) rows.push_back(index.row());
+                    dialog_.UserSelectItems(id, rows);
+                });
+            } else {
+                connect(l, &QListWidget::currentRowChanged, this, [this, id](int row) {
+                    if (!pushing_ && row >= 0) dialog_.UserSelect(id, row);
+                });
+            }
             connect(l, &QListWidget::itemDoubleClicked, this, [this, id] { dialog_.UserDoubleClick(id); });
             w = l;
             break;
@@ -189,6 +201,12 @@ void QtUiDialog::Build()
         case ControlKind::GroupBox:
             w = new QGroupBox(Caption(s.text), this);
             break;
+        case ControlKind::Progress: {
+            auto* p = new QProgressBar(this);
+            p->setTextVisible(false);
+            w = p;
+            break;
+        }
         }
         if (!w) continue;
         w->setGeometry(DluX(c.rect.x), DluY(c.rect.y), std::max(0, DluX(c.rect.width)),
@@ -209,7 +227,8 @@ void QtUiDialog::SyncAll()
 {
     for (const ControlState& s : dialog_.Controls()) {
         for (ControlChange what : {ControlChange::Items, ControlChange::Text, ControlChange::Check,
-                                   ControlChange::Selection, ControlChange::Enabled, ControlChange::Visible})
+                                   ControlChange::Selection, ControlChange::Enabled, ControlChange::Visible,
+                                   ControlChange::Progress})
             ControlChanged(s.Id(), what);
     }
 }
@@ -252,7 +271,14 @@ void QtUiDialog::SyncSelection(const ControlState& s, QWidget* w)
         cb->setCurrentIndex(s.selection);
         if (cb->isEditable() && cb->currentText() != Q(s.text)) cb->setEditText(Q(s.text));
     } else if (auto* lw = qobject_cast<QListWidget*>(w)) {
-        lw->setCurrentRow(s.selection);
+        if (s.IsExtendedList()) {
+            lw->clearSelection();
+            lw->setCurrentRow(s.selection, QItemSelectionModel::NoUpdate);
+            for (int row : s.selected)
+                if (QListWidgetItem* item = lw->item(row)) item->setSelected(true);
+        } else {
+            lw->setCurrentRow(s.selection);
+        }
     } else if (auto* tw = qobject_cast<QTreeWidget*>(w)) {
         QTreeWidgetItem* target = nullptr;
         if (s.Kind() == ControlKind::ListView) {
@@ -301,6 +327,12 @@ void QtUiDialog::ControlChanged(int controlId, ControlChange what)
         break;
     case ControlChange::Selection:
         SyncSelection(*s, w);
+        break;
+    case ControlChange::Progress:
+        if (auto* p = qobject_cast<QProgressBar*>(w)) {
+            p->setRange(std::min(s->rangeLow, s->rangeHigh), std::max(s->rangeLow, s->rangeHigh));
+            p->setValue(s->pos);
+        }
         break;
     case ControlChange::Enabled:
         w->setEnabled(s->enabled);

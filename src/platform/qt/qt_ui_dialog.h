@@ -1,4 +1,4 @@
-// A modal dialog built with Qt widgets from a dialog template. The dialog object keeps the
+// A dialog window built with Qt widgets from a dialog template, modal or modeless. The dialog object keeps the
 // state; this window mirrors it (DialogSurface) and reports the user's actions back.
 #pragma once
 
@@ -16,7 +16,7 @@ namespace qrx::platform {
 class QtUiDialog : public QDialog, public DialogSurface {
     Q_OBJECT
 public:
-    QtUiDialog(Dialog& dialog, QWidget* parent = nullptr);
+    QtUiDialog(Dialog& dialog, QWidget* parent = nullptr, bool modal = true);
     ~QtUiDialog() override;
 
     // The widget of a control id (nullptr when none).

@@ -153,6 +153,8 @@ QtUiHost::QtUiHost() = default;
 
 QtUiHost::~QtUiHost()
 {
+    // Modeless windows still shown go with the host.
+    while (!modeless_.empty()) modeless_.begin()->first->DestroyWindow();
     if (GetUiHost() == this) {
         SetUiHost(nullptr);
         SetEventPump(nullptr);
@@ -164,7 +166,10 @@ QtUiHost::~QtUiHost()
 void QtUiHost::Install()
 {
     SetUiHost(this);
-    SetEventPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    SetEventPump([this] {
+        RepaintModeless();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    });
 }
 
 void QtUiHost::SetChildWidgetFactory(QtUiMainWindow::ChildWidgetFactory factory)
@@ -214,6 +219,42 @@ int QtUiHost::RunModalDialog(Dialog& dialog)
     }
     dialog.AttachSurface(nullptr);
     return r;
+}
+
+bool QtUiHost::CreateModelessDialog(Dialog& dialog)
+{
+    // A top-level window of its own, without a parent.
+    auto w = std::make_unique<QtUiDialog>(dialog, nullptr, false);
+    dialog.AttachSurface(w.get());
+    dialog.Initialize();
+    if (dialog.IsOpen()) {  // the initialisation may have ended it already
+        w->show();
+        w->raise();
+    }
+    modeless_[&dialog] = std::move(w);
+    return true;
+}
+
+void QtUiHost::DestroyModelessDialog(Dialog& dialog)
+{
+    auto it = modeless_.find(&dialog);
+    if (it == modeless_.end()) return;
+    std::unique_ptr<QtUiDialog> w = std::move(it->second);
+    modeless_.erase(it);
+    w->hide();
+    dialog.AttachSurface(nullptr);
+}
+
+QtUiDialog* QtUiHost::ModelessWindow(const Dialog& dialog) const
+{
+    auto it = modeless_.find(const_cast<Dialog*>(&dialog));
+    return it == modeless_.end() ? nullptr : it->second.get();
+}
+
+void QtUiHost::RepaintModeless()
+{
+    for (auto& [dialog, w] : modeless_)
+        if (w->isVisible()) w->repaint();
 }
 
 FileDialogResult QtUiHost::ShowFileDialog(const FileDialogRequest& request)

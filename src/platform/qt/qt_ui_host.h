@@ -4,7 +4,10 @@
 // pumps keeps the windows alive.
 #pragma once
 
+#include <map>
 #include <memory>
+
+#include "platform/qt/qt_ui_dialog.h"
 
 #include "platform/qt/qt_ui_frame.h"
 #include "platform/ui/ui_host.h"
@@ -31,6 +34,12 @@ public:
     MbResult Show(const MessageBoxRequest& request) override;
     void Beep() override;
     int RunModalDialog(Dialog& dialog) override;
+    bool CreateModelessDialog(Dialog& dialog) override;
+    void DestroyModelessDialog(Dialog& dialog) override;
+    // The window of a modeless dialog shown (nullptr when none).
+    QtUiDialog* ModelessWindow(const Dialog& dialog) const;
+    // Repaints every modeless window now (the event pump does it before the events).
+    void RepaintModeless();
     FileDialogResult ShowFileDialog(const FileDialogRequest& request) override;
     void SetCursorShape(CursorShape shape) override;
     bool OpenHelpPage(const std::string& path, uint32_t contextId) override;
@@ -48,6 +57,7 @@ public:
 
 private:
     std::unique_ptr<QtUiMainWindow> window_;
+    std::map<Dialog*, std::unique_ptr<QtUiDialog>> modeless_;
     QtUiMainWindow::ChildWidgetFactory factory_;
     bool overrideCursor_ = false;
 };

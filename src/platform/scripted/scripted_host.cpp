@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/clock/clock.h"
+
 namespace qrx::platform {
 
 namespace {
@@ -23,49 +25,55 @@ public:
 
 DialogScript& DialogScript::SetText(int id, std::string text)
 {
-    steps_.push_back({Action::SetText, id, 0, std::move(text), {}});
+    steps_.push_back({Action::SetText, id, 0, std::move(text), {}, {}});
     return *this;
 }
 
 DialogScript& DialogScript::Select(int id, int index)
 {
-    steps_.push_back({Action::Select, id, index, {}, {}});
+    steps_.push_back({Action::Select, id, index, {}, {}, {}});
     return *this;
 }
 
 DialogScript& DialogScript::SelectText(int id, std::string itemText)
 {
-    steps_.push_back({Action::SelectText, id, 0, std::move(itemText), {}});
+    steps_.push_back({Action::SelectText, id, 0, std::move(itemText), {}, {}});
+    return *this;
+}
+
+DialogScript& DialogScript::SelectItems(int id, std::vector<int> positions)
+{
+    steps_.push_back({Action::SelectItems, id, 0, {}, {}, std::move(positions)});
     return *this;
 }
 
 DialogScript& DialogScript::Check(int id, int state)
 {
-    steps_.push_back({Action::Check, id, state, {}, {}});
+    steps_.push_back({Action::Check, id, state, {}, {}, {}});
     return *this;
 }
 
 DialogScript& DialogScript::Click(int id)
 {
-    steps_.push_back({Action::Click, id, 0, {}, {}});
+    steps_.push_back({Action::Click, id, 0, {}, {}, {}});
     return *this;
 }
 
 DialogScript& DialogScript::Close()
 {
-    steps_.push_back({Action::Close, 0, 0, {}, {}});
+    steps_.push_back({Action::Close, 0, 0, {}, {}, {}});
     return *this;
 }
 
 DialogScript& DialogScript::Timer(int timerId)
 {
-    steps_.push_back({Action::Timer, timerId, 0, {}, {}});
+    steps_.push_back({Action::Timer, timerId, 0, {}, {}, {}});
     return *this;
 }
 
 DialogScript& DialogScript::Do(std::function<void(Dialog&)> fn)
 {
-    steps_.push_back({Action::Do, 0, 0, {}, std::move(fn)});
+    steps_.push_back({Action::Do, 0, 0, {}, std::move(fn), {}});
     return *this;
 }
 
@@ -73,13 +81,58 @@ DialogScript& DialogScript::Do(std::function<void(Dialog&)> fn)
 
 ScriptedHost::ScriptedHost() = default;
 
+const ControlState* ModelessFrame::Find(int id) const
+{
+    for (const auto& c : controls)
+        if (c.Id() == id) return &c;
+    return nullptr;
+}
+
 ScriptedHost::~ScriptedHost()
 {
-    if (GetUiHost() == this) SetUiHost(nullptr);
+    // Windows still shown go with the host.
+    while (!shown_.empty()) shown_.back().first->DestroyWindow();
+    if (GetUiHost() == this) {
+        SetUiHost(nullptr);
+        SetEventPump(nullptr);
+    }
     if (frame_) frame_->AttachSurface(nullptr);
 }
 
-void ScriptedHost::Install() { SetUiHost(this); }
+void ScriptedHost::Install()
+{
+    SetUiHost(this);
+    SetEventPump([this] { Pump(); });
+}
+
+void ScriptedHost::Pump()
+{
+    for (const auto& [dialog, index] : shown_)
+        modeless_[index].frames.push_back({dialog->Caption(), dialog->Controls()});
+}
+
+bool ScriptedHost::CreateModelessDialog(Dialog& dialog)
+{
+    modeless_.push_back({dialog.TemplateId(), dialog.Caption(), false, {}});
+    shown_.emplace_back(&dialog, modeless_.size() - 1);
+    dialog.AttachSurface(nullptr);
+    dialog.Initialize();
+    return true;
+}
+
+void ScriptedHost::DestroyModelessDialog(Dialog& dialog)
+{
+    for (auto it = shown_.begin(); it != shown_.end(); ++it) {
+        if (it->first != &dialog) continue;
+        if (it->second < modeless_.size()) {
+            modeless_[it->second].destroyed = true;
+            modeless_[it->second].caption = dialog.Caption();
+        }
+        shown_.erase(it);
+        break;
+    }
+    dialog.AttachSurface(nullptr);
+}
 
 void ScriptedHost::AnswerMessageBox(MbResult answer) { boxAnswers_.push_back(answer); }
 void ScriptedHost::QueueDialog(DialogScript script) { scripts_.push_back(std::move(script)); }
@@ -145,6 +198,12 @@ void ScriptedHost::ClearRecords()
 {
     boxes_.clear();
     dialogs_.clear();
+    // Dialogs still shown start new records.
+    modeless_.clear();
+    for (auto& [dialog, index] : shown_) {
+        modeless_.push_back({dialog->TemplateId(), dialog->Caption(), false, {}});
+        index = modeless_.size() - 1;
+    }
     fileDialogs_.clear();
     helpTopics_.clear();
     helpPages_.clear();
@@ -182,6 +241,7 @@ bool ScriptedHost::RunStep(Dialog& dialog, const DialogScript::Step& step, Dialo
     case A::SetText: ok = dialog.UserSetText(step.id, step.text); break;
     case A::Select: ok = dialog.UserSelect(step.id, step.value); break;
     case A::SelectText: ok = dialog.UserSelectText(step.id, step.text); break;
+    case A::SelectItems: ok = dialog.UserSelectItems(step.id, step.positions); break;
     case A::Check: {
         const ControlState* s = dialog.FindState(step.id);
         if (!s) { ok = false; break; }
@@ -197,7 +257,7 @@ bool ScriptedHost::RunStep(Dialog& dialog, const DialogScript::Step& step, Dialo
     }
     if (!ok) {
         static const char* const kNames[] = {"set text", "select", "select text", "check",
-                                              "click", "close", "timer", "do"};
+                                              "click", "close", "timer", "do", "select items"};
         record.failedSteps.push_back(std::string(kNames[int(step.action)]) + " " +
                                      std::to_string(step.id));
     }

@@ -1,7 +1,8 @@
 // The test host: answers message boxes, file dialogs and print dialogs from queues, drives
 // modal dialogs from per-dialog scripts (the dialog's real handlers and data exchange run),
 // and records everything shown. It never blocks: an unanswered box takes its default
-// button, an unscripted dialog is cancelled, and both are recorded as unanswered.
+// button, an unscripted dialog is cancelled, and both are recorded as unanswered. Modeless
+// dialogs stay open until destroyed; every event pump records their control states.
 #pragma once
 
 #include <deque>
@@ -18,13 +19,14 @@ namespace qrx::platform {
 // What to do with one dialog, step by step, as the user would.
 class DialogScript {
 public:
-    enum class Action { SetText, Select, SelectText, Check, Click, Close, Timer, Do };
+    enum class Action { SetText, Select, SelectText, Check, Click, Close, Timer, Do, SelectItems };
     struct Step {
         Action action = Action::Click;
         int id = 0;
         int value = 0;
         std::string text;
         std::function<void(Dialog&)> fn;
+        std::vector<int> positions;
     };
 
     // For the dialog with this template id; 0 accepts any dialog.
@@ -33,6 +35,8 @@ public:
     DialogScript& SetText(int id, std::string text);
     DialogScript& Select(int id, int index);
     DialogScript& SelectText(int id, std::string itemText);
+    // Several items of an extended list box (none: clears the selection).
+    DialogScript& SelectItems(int id, std::vector<int> positions);
     // Clicks a check box until it shows `state`; a radio button is clicked once.
     DialogScript& Check(int id, int state = 1);
     DialogScript& Click(int id);
@@ -65,6 +69,21 @@ struct DialogRecord {
     std::vector<std::string> failedSteps;  // steps that could not act (missing, disabled)
 };
 
+// A modeless dialog: its caption and control states at every event pump while it was shown.
+struct ModelessFrame {
+    std::string caption;
+    std::vector<ControlState> controls;
+
+    const ControlState* Find(int id) const;
+};
+
+struct ModelessRecord {
+    int templateId = 0;
+    std::string caption;
+    bool destroyed = false;
+    std::vector<ModelessFrame> frames;
+};
+
 struct FileDialogRecord {
     FileDialogRequest request;
     FileDialogResult result;
@@ -76,8 +95,10 @@ public:
     ScriptedHost();
     ~ScriptedHost() override;   // uninstalls itself when installed
 
-    // Installs this host (SetUiHost).
+    // Installs this host (SetUiHost) and its event pump (SetEventPump: Pump).
     void Install();
+    // One event pump: records a frame of every modeless dialog shown.
+    void Pump();
 
     // Answers, used in order.
     void AnswerMessageBox(MbResult answer);
@@ -93,6 +114,7 @@ public:
     // Records.
     const std::vector<MessageBoxRecord>& MessageBoxes() const { return boxes_; }
     const std::vector<DialogRecord>& Dialogs() const { return dialogs_; }
+    const std::vector<ModelessRecord>& ModelessDialogs() const { return modeless_; }
     const std::vector<FileDialogRecord>& FileDialogs() const { return fileDialogs_; }
     const std::vector<uint32_t>& HelpTopics() const { return helpTopics_; }
     const std::vector<std::string>& HelpPages() const { return helpPages_; }
@@ -113,6 +135,8 @@ public:
     MbResult Show(const MessageBoxRequest& request) override;
     void Beep() override;
     int RunModalDialog(Dialog& dialog) override;
+    bool CreateModelessDialog(Dialog& dialog) override;
+    void DestroyModelessDialog(Dialog& dialog) override;
     FileDialogResult ShowFileDialog(const FileDialogRequest& request) override;
     void SetCursorShape(CursorShape shape) override;
     bool OpenHelpPage(const std::string& path, uint32_t contextId) override;
@@ -141,6 +165,8 @@ private:
     std::vector<std::vector<int>> popups_;
     std::vector<MessageBoxRecord> boxes_;
     std::vector<DialogRecord> dialogs_;
+    std::vector<ModelessRecord> modeless_;
+    std::vector<std::pair<Dialog*, size_t>> shown_;   // live modeless dialogs, record index
     std::vector<FileDialogRecord> fileDialogs_;
     std::vector<uint32_t> helpTopics_;
     std::vector<std::string> helpPages_;

@@ -32,10 +32,22 @@ bool LessNoCase(const std::string& a, const std::string& b)
 bool Focusable(const ControlState& c)
 {
     return c.enabled && c.visible && c.Kind() != ControlKind::Static &&
-           c.Kind() != ControlKind::GroupBox;
+           c.Kind() != ControlKind::GroupBox && c.Kind() != ControlKind::Progress;
+}
+
+// Positions at or after `index` move by `delta` (items inserted or removed there).
+void ShiftSelected(std::vector<int>& selected, int index, int delta)
+{
+    for (int& p : selected)
+        if (p >= index) p += delta;
 }
 
 } // namespace
+
+bool ControlState::IsExtendedList() const
+{
+    return tmpl.kind == ControlKind::ListBox && (tmpl.style & kStyleExtendedSel);
+}
 
 bool ControlState::IsList() const
 {
@@ -162,6 +174,7 @@ int Control::InsertString(int index, const std::string& text)
     s->itemData.insert(s->itemData.begin() + index, 0);
     s->subItems.insert(s->subItems.begin() + index, std::vector<std::string>());
     if (s->selection >= index) ++s->selection;
+    ShiftSelected(s->selected, index, 1);
     dialog_->Notify(id_, ControlChange::Items);
     return index;
 }
@@ -175,6 +188,8 @@ bool Control::DeleteString(int index)
     s->subItems.erase(s->subItems.begin() + index);
     if (s->selection == index) s->selection = -1;
     else if (s->selection > index) --s->selection;
+    s->selected.erase(std::remove(s->selected.begin(), s->selected.end(), index), s->selected.end());
+    ShiftSelected(s->selected, index + 1, -1);
     dialog_->Notify(id_, ControlChange::Items);
     return true;
 }
@@ -191,6 +206,7 @@ void Control::ResetContent()
         s->itemData.clear();
         s->subItems.clear();
         s->selection = -1;
+        s->selected.clear();
     } else {
         return;
     }
@@ -240,9 +256,52 @@ void Control::SetCurSel(int index)
     ControlState* s = State();
     if (!s || !s->IsList()) return;
     s->selection = (index >= 0 && index < int(s->items.size())) ? index : -1;
+    if (s->IsExtendedList()) {
+        s->selected.clear();
+        if (s->selection >= 0) s->selected.push_back(s->selection);
+    }
     if (s->Kind() == ControlKind::Combo) {
         s->text = s->selection >= 0 ? s->items[s->selection] : std::string();
         dialog_->Notify(id_, ControlChange::Text);
+    }
+    dialog_->Notify(id_, ControlChange::Selection);
+}
+
+std::vector<int> Control::GetSelectedIndices() const
+{
+    ControlState* s = State();
+    if (!s || !s->IsList()) return {};
+    if (s->IsExtendedList()) return s->selected;
+    const int sel = GetCurSel();
+    return sel >= 0 ? std::vector<int>{sel} : std::vector<int>{};
+}
+
+bool Control::IsItemSelected(int index) const
+{
+    const std::vector<int> sel = GetSelectedIndices();
+    return std::binary_search(sel.begin(), sel.end(), index);
+}
+
+void Control::SetSelected(int index, bool on)
+{
+    ControlState* s = State();
+    if (!s || !s->IsList() || index < -1 || index >= int(s->items.size())) return;
+    if (!s->IsExtendedList()) {
+        if (on && index >= 0) SetCurSel(index);
+        else if (!on && (index == -1 || index == GetCurSel())) SetCurSel(-1);
+        return;
+    }
+    std::vector<int>& sel = s->selected;
+    if (index == -1) {
+        sel.clear();
+        if (on)
+            for (int i = 0; i < int(s->items.size()); ++i) sel.push_back(i);
+    } else {
+        auto it = std::lower_bound(sel.begin(), sel.end(), index);
+        const bool present = it != sel.end() && *it == index;
+        if (on && !present) sel.insert(it, index);
+        if (!on && present) sel.erase(it);
+        s->selection = index;  // the caret follows the item last set
     }
     dialog_->Notify(id_, ControlChange::Selection);
 }
@@ -342,6 +401,42 @@ int Control::GetSelectedTreeItem() const
     return (s->selection > 0 && s->selection <= int(s->tree.size())) ? s->selection : 0;
 }
 
+void Control::SetRange(int low, int high)
+{
+    ControlState* s = State();
+    if (!s || s->Kind() != ControlKind::Progress) return;
+    s->rangeLow = low;
+    s->rangeHigh = high;
+    s->pos = std::clamp(s->pos, std::min(low, high), std::max(low, high));
+    dialog_->Notify(id_, ControlChange::Progress);
+}
+
+int Control::GetRangeLow() const
+{
+    ControlState* s = State();
+    return s && s->Kind() == ControlKind::Progress ? s->rangeLow : 0;
+}
+
+int Control::GetRangeHigh() const
+{
+    ControlState* s = State();
+    return s && s->Kind() == ControlKind::Progress ? s->rangeHigh : 0;
+}
+
+void Control::SetPos(int pos)
+{
+    ControlState* s = State();
+    if (!s || s->Kind() != ControlKind::Progress) return;
+    s->pos = std::clamp(pos, std::min(s->rangeLow, s->rangeHigh), std::max(s->rangeLow, s->rangeHigh));
+    dialog_->Notify(id_, ControlChange::Progress);
+}
+
+int Control::GetPos() const
+{
+    ControlState* s = State();
+    return s && s->Kind() == ControlKind::Progress ? s->pos : 0;
+}
+
 void Control::SetFocus()
 {
     if (!State()) return;
@@ -372,7 +467,7 @@ Dialog::Dialog(DialogTemplate tmpl) : template_(std::move(tmpl)), caption_(templ
     ResetControls();
 }
 
-Dialog::~Dialog() = default;
+Dialog::~Dialog() { DestroyWindow(); }
 
 void Dialog::ResetControls()
 {
@@ -389,6 +484,7 @@ void Dialog::ResetControls()
         case ControlKind::CheckBox:
         case ControlKind::RadioButton:
         case ControlKind::GroupBox:
+        case ControlKind::Progress:
             s.text = t.caption;
             break;
         case ControlKind::DropList:
@@ -426,6 +522,7 @@ const ControlState* Dialog::FindState(int id) const
 
 int Dialog::DoModal()
 {
+    if (modelessHost_) return IDCANCEL;  // shown modeless already
     UiHost* host = GetUiHost();
     ResetControls();
     caption_ = template_.caption;
@@ -443,6 +540,41 @@ int Dialog::DoModal()
     timers_.clear();
     surface_ = nullptr;
     return result_;
+}
+
+bool Dialog::Create()
+{
+    if (modelessHost_) return true;
+    UiHost* host = GetUiHost();
+    if (!host || open_) return false;
+    ResetControls();
+    caption_ = template_.caption;
+    timers_.clear();
+    lastFailure_ = {};
+    result_ = IDCANCEL;
+    open_ = true;
+    modelessHost_ = host;
+    if (!host->CreateModelessDialog(*this)) {
+        modelessHost_ = nullptr;
+        open_ = false;
+        timers_.clear();
+        surface_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool Dialog::DestroyWindow()
+{
+    UiHost* host = modelessHost_;
+    if (!host) return false;
+    modelessHost_ = nullptr;
+    open_ = false;
+    timers_.clear();
+    // The host takes its window (and the window's timers) down and detaches the surface.
+    host->DestroyModelessDialog(*this);
+    surface_ = nullptr;
+    return true;
 }
 
 void Dialog::Initialize()
@@ -673,6 +805,31 @@ bool Dialog::UserSelectText(int id, const std::string& itemText)
 {
     int index = Item(id).FindStringExact(itemText);
     return index >= 0 && UserSelect(id, index);
+}
+
+bool Dialog::UserSelectItems(int id, const std::vector<int>& positions)
+{
+    if (!open_) return false;
+    ControlState* s = FindState(id);
+    if (!s || !s->enabled || !s->visible || !s->IsList()) return false;
+    for (int p : positions)
+        if (p < 0 || p >= int(s->items.size())) return false;
+    if (!s->IsExtendedList()) {
+        if (positions.size() > 1) return false;
+        Item(id).SetCurSel(positions.empty() ? -1 : positions.front());
+        FireChange(id);
+        return true;
+    }
+    std::vector<int> sel = positions;
+    std::sort(sel.begin(), sel.end());
+    sel.erase(std::unique(sel.begin(), sel.end()), sel.end());
+    // The caret stays on its item while that stays selected.
+    if (!std::binary_search(sel.begin(), sel.end(), s->selection))
+        s->selection = sel.empty() ? -1 : sel.front();
+    s->selected = std::move(sel);
+    Notify(id, ControlChange::Selection);
+    FireChange(id);
+    return true;
 }
 
 void Dialog::UserClose()

@@ -38,7 +38,12 @@ struct ControlState {
     std::vector<int64_t> itemData;
     std::vector<std::vector<std::string>> subItems;  // list view: columns 1.. of each row
     std::vector<TreeNode> tree;              // tree: node handle = index + 1
-    int selection = -1;                      // list position, or tree node handle (0 none)
+    int selection = -1;                      // list position, or tree node handle (0 none);
+                                             // the caret item of an extended list box
+    std::vector<int> selected;               // extended list box: selected positions, ascending
+    int rangeLow = 0;                        // progress bar
+    int rangeHigh = 100;
+    int pos = 0;
     bool enabled = true;
     bool visible = true;
     bool textSelected = false;               // the whole edit text is selected
@@ -46,9 +51,10 @@ struct ControlState {
     int Id() const { return tmpl.id; }
     ControlKind Kind() const { return tmpl.kind; }
     bool IsList() const;                     // combo, drop list, list box, list view
+    bool IsExtendedList() const;             // list box with the extended-selection style
 };
 
-enum class ControlChange { Text, Check, Items, Selection, Enabled, Visible, TextSelection };
+enum class ControlChange { Text, Check, Items, Selection, Enabled, Visible, TextSelection, Progress };
 
 // The host side of an open dialog: told about every change of the state so it can mirror
 // it in its widgets. The scripted host needs none.
@@ -63,6 +69,7 @@ public:
 };
 
 class Dialog;
+class UiHost;
 
 // GetDlgItem-style access to one control. Cheap to copy; valid while the dialog lives.
 class Control {
@@ -95,6 +102,11 @@ public:
     int64_t GetItemData(int index) const;
     int GetCurSel() const;
     void SetCurSel(int index);                        // out of range: nothing selected
+    // Several selected items (extended list boxes). Other lists answer with their one
+    // selection and take SetSelected(i, true) as SetCurSel(i). Index -1: every item.
+    std::vector<int> GetSelectedIndices() const;      // ascending
+    bool IsItemSelected(int index) const;
+    void SetSelected(int index, bool on = true);
     // List view cells: column 0 is the item text.
     void SetSubItem(int index, int column, const std::string& text);
     std::string GetSubItem(int index, int column) const;
@@ -109,6 +121,13 @@ public:
     int64_t GetTreeItemData(int handle) const;
     void SelectTreeItem(int handle);
     int GetSelectedTreeItem() const;
+
+    // Progress bars: the position is kept inside the range.
+    void SetRange(int low, int high);
+    int GetRangeLow() const;
+    int GetRangeHigh() const;
+    void SetPos(int pos);
+    int GetPos() const;
 
     void SetFocus();
     bool HasFocus() const;
@@ -132,6 +151,14 @@ public:
     // Shows the dialog modally through the installed host; IDOK (1) or IDCANCEL (2), or the
     // value given to EndDialog. Without a host nothing is shown and the result is IDCANCEL.
     int DoModal();
+
+    // Shows the dialog modeless through the installed host and returns at once; true when
+    // it is shown (false without a host, or while it runs modally). Control changes show
+    // when events are pumped. A second Create of a shown dialog does nothing.
+    bool Create();
+    // Closes the modeless window (also done by the destructor); false when none is shown.
+    bool DestroyWindow();
+    bool IsModeless() const { return modelessHost_ != nullptr; }
 
     const DialogTemplate& Template() const { return template_; }
     int TemplateId() const { return template_.id; }
@@ -214,6 +241,9 @@ public:
     // Picking a list position (the change handler runs).
     bool UserSelect(int id, int index);
     bool UserSelectText(int id, const std::string& itemText);
+    // Selecting several positions of an extended list box at once (the change handler runs
+    // once). Other lists take one position or none. False when a position is out of range.
+    bool UserSelectItems(int id, const std::vector<int>& positions);
     // The close box or Escape: OnCancel.
     void UserClose();
     // A timer fired: OnTimer when the timer is set.
@@ -242,6 +272,7 @@ private:
     std::map<int, unsigned> timers_;
     std::set<int> changeRunning_;
     DialogSurface* surface_ = nullptr;
+    UiHost* modelessHost_ = nullptr;   // the host showing the modeless window
     int focusId_ = 0;
     bool open_ = false;
     int result_ = IDCANCEL;

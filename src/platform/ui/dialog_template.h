@@ -20,6 +20,7 @@ enum class ControlKind {
     ListView,     // report-style list with columns and full-row selection
     Tree,
     GroupBox,
+    Progress,     // progress bar: a range and a position
 };
 
 // Control styles (bit flags).
@@ -38,6 +39,7 @@ enum ControlStyle : unsigned {
     kStyleRight = 1u << 10,     // right-aligned text
     kStyleCenter = 1u << 11,    // centred text
     kStyleVScroll = 1u << 12,
+    kStyleExtendedSel = 1u << 13,  // list box: several items can be selected
 };
 
 struct DluRect {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/text/format.h"
+#include "platform/ui/dialog.h"
 
 namespace qrx::platform {
 
@@ -175,5 +176,14 @@ bool ChooseFont(FontChoice& font)
     font = f;
     return true;
 }
+
+bool UiHost::CreateModelessDialog(Dialog& dialog)
+{
+    dialog.AttachSurface(nullptr);
+    dialog.Initialize();
+    return true;
+}
+
+void UiHost::DestroyModelessDialog(Dialog& dialog) { dialog.AttachSurface(nullptr); }
 
 } // namespace qrx::platform

@@ -160,6 +160,12 @@ public:
     // Shows the dialog modally: attach a surface (or none), Initialize(), run until the
     // dialog is no longer open, detach; returns dialog.Result().
     virtual int RunModalDialog(Dialog& dialog) = 0;
+    // Shows the dialog modeless and returns at once: attach a surface (or none),
+    // Initialize(), show it; it stays until DestroyModelessDialog. Control changes appear
+    // when events are pumped. Base: no window, the dialog only initialises.
+    virtual bool CreateModelessDialog(Dialog& dialog);
+    // Takes the modeless window down and detaches its surface.
+    virtual void DestroyModelessDialog(Dialog& dialog);
     virtual FileDialogResult ShowFileDialog(const FileDialogRequest& request) = 0;
     virtual void SetCursorShape(CursorShape shape) = 0;
     virtual bool OpenHelpPage(const std::string& path, uint32_t contextId) = 0;

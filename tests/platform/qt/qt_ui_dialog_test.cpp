@@ -3,13 +3,16 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "platform/clock/clock.h"
 #include "platform/qt/qt_ui_dialog.h"
 #include "platform/qt/qt_ui_host.h"
 #include "platform/qt/qt_ui_keys.h"
@@ -213,6 +216,107 @@ TEST_F(QtDialogTest, PopupMenuReturnsTheChosenCommandWithStates)
     });
     EXPECT_EQ(TrackPopupMenu(menu, 5, 5, &router), 33120);
     EXPECT_TRUE(seen);
+}
+
+// A window with a label, a progress bar and an extended-selection list box.
+DialogTemplate StatusTemplate()
+{
+    DialogTemplate t;
+    t.id = 901;
+    t.caption = "Working";
+    t.width = 120;
+    t.height = 90;
+    ControlTemplate label;
+    label.id = 20;
+    label.caption = "start";
+    label.rect = {5, 5, 100, 8};
+    ControlTemplate bar;
+    bar.id = 21;
+    bar.kind = ControlKind::Progress;
+    bar.rect = {5, 15, 100, 10};
+    ControlTemplate list;
+    list.id = 22;
+    list.kind = ControlKind::ListBox;
+    list.style = kStyleExtendedSel;
+    list.items = {"a", "b", "c"};
+    list.rect = {5, 30, 100, 50};
+    t.controls = {label, bar, list};
+    return t;
+}
+
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST_F(QtDialogTest, ModelessWindowShowsAtOnceAndRepaintsAtEveryPump)
+{
+    Dialog d(StatusTemplate());
+    ASSERT_TRUE(d.Create());
+    QtUiDialog* w = host.ModelessWindow(d);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isModal());
+    EXPECT_EQ(w->parentWidget(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(w->windowTitle(), "Working");
+    auto* bar = Find<QProgressBar>(w, 21);
+    auto* label = Find<QLabel>(w, 20);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(label, nullptr);
+    PaintCounter counter;
+    bar->installEventFilter(&counter);
+    for (int n = 1; n <= 3; ++n) {
+        const int before = counter.paints;
+        d.Item(21).SetRange(1, 12);
+        d.Item(21).SetPos(n);
+        d.SetItemText(20, "port " + std::to_string(n));
+        PumpEvents();
+        EXPECT_EQ(bar->minimum(), 1);
+        EXPECT_EQ(bar->maximum(), 12);
+        EXPECT_EQ(bar->value(), n);
+        EXPECT_EQ(label->text().toStdString(), "port " + std::to_string(n));
+        EXPECT_GT(counter.paints, before) << "painted at pump " << n;
+    }
+    // The close box reaches the dialog's OnCancel, which ends it: the window hides and
+    // stays the host's until DestroyWindow.
+    w->close();
+    EXPECT_FALSE(d.IsOpen());
+    EXPECT_TRUE(d.IsModeless());
+    EXPECT_TRUE(d.DestroyWindow());
+    EXPECT_EQ(host.ModelessWindow(d), nullptr);
+    PumpEvents();
+}
+
+TEST_F(QtDialogTest, ExtendedListSelectionGoesBothWays)
+{
+    Dialog d(StatusTemplate());
+    int changes = 0;
+    d.OnChange(22, [&] { ++changes; });
+    ASSERT_TRUE(d.Create());
+    auto* list = Find<QListWidget>(host.ModelessWindow(d), 22);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+    // The user selects two items: the dialog hears the whole selection.
+    list->item(0)->setSelected(true);
+    list->item(2)->setSelected(true);
+    EXPECT_EQ(d.Item(22).GetSelectedIndices(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(changes, 2);
+    // The program's selection shows in the widget without a change notice.
+    d.Item(22).SetSelected(1);
+    d.Item(22).SetSelected(0, false);
+    EXPECT_FALSE(list->item(0)->isSelected());
+    EXPECT_TRUE(list->item(1)->isSelected());
+    EXPECT_TRUE(list->item(2)->isSelected());
+    EXPECT_EQ(changes, 2);
+    d.Item(22).SetCurSel(0);
+    EXPECT_EQ(list->selectedItems().size(), 1);
+    EXPECT_TRUE(list->item(0)->isSelected());
 }
 
 TEST(QtKeys, ScanCodesOfTheKeysThePlotUses)

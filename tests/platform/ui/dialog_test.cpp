@@ -224,4 +224,126 @@ TEST(DialogRun, UnansweredMessageBoxTakesItsDefaultButton)
     EXPECT_EQ(host.Beeps(), 1);
 }
 
+// A dialog with a progress bar, an extended-selection list box and a plain one.
+DialogTemplate ListsAndBarTemplate()
+{
+    DialogTemplate t;
+    t.id = 700;
+    ControlTemplate bar;
+    bar.id = 10;
+    bar.kind = ControlKind::Progress;
+    ControlTemplate multi;
+    multi.id = 11;
+    multi.kind = ControlKind::ListBox;
+    multi.style = kStyleExtendedSel;
+    multi.items = {"a", "b", "c", "d", "e"};
+    ControlTemplate single = multi;
+    single.id = 12;
+    single.style = kStyleNone;
+    t.controls = {bar, multi, single};
+    return t;
+}
+
+TEST(DialogControls, ProgressBarKeepsItsPositionInsideTheRange)
+{
+    Dialog d(ListsAndBarTemplate());
+    Control bar = d.Item(10);
+    EXPECT_EQ(bar.GetRangeLow(), 0);
+    EXPECT_EQ(bar.GetRangeHigh(), 100);
+    EXPECT_EQ(bar.GetPos(), 0);
+    struct Case {
+        int low, high, pos, expected;
+    } cases[] = {
+        {1, 12, 4, 4},     {1, 12, 12, 12},  {1, 12, 13, 12}, {1, 12, 0, 1},
+        {1, 12, -7, 1},    {10, 0, 5, 5},    {10, 0, 11, 10}, {5, 5, 9, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.low << ".." << c.high << " pos " << c.pos);
+        bar.SetRange(c.low, c.high);
+        bar.SetPos(c.pos);
+        EXPECT_EQ(bar.GetRangeLow(), c.low);
+        EXPECT_EQ(bar.GetRangeHigh(), c.high);
+        EXPECT_EQ(bar.GetPos(), c.expected);
+    }
+    // A narrower range pulls the position in.
+    bar.SetRange(0, 100);
+    bar.SetPos(90);
+    bar.SetRange(0, 50);
+    EXPECT_EQ(bar.GetPos(), 50);
+    // Other kinds have no range.
+    Control list = d.Item(11);
+    list.SetRange(1, 5);
+    list.SetPos(3);
+    EXPECT_EQ(list.GetPos(), 0);
+    EXPECT_EQ(list.GetRangeHigh(), 0);
+}
+
+TEST(DialogControls, ExtendedListBoxSelectsSeveralAndFollowsEdits)
+{
+    Dialog d(ListsAndBarTemplate());
+    int changes = 0;
+    d.OnChange(11, [&] { ++changes; });
+    ScriptedHost host;
+    host.Install();
+    host.QueueDialog(DialogScript(700).Do([&](Dialog&) {
+        Control list = d.Item(11);
+        using V = std::vector<int>;
+        EXPECT_TRUE(d.UserSelectItems(11, {3, 1, 3}));
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(list.GetSelectedIndices(), (V{1, 3}));
+        EXPECT_EQ(list.GetCurSel(), 1) << "the caret goes to a selected item";
+        EXPECT_TRUE(list.IsItemSelected(3));
+        EXPECT_FALSE(list.IsItemSelected(2));
+        // Out of range: refused, nothing changes.
+        EXPECT_FALSE(d.UserSelectItems(11, {0, 5}));
+        EXPECT_FALSE(d.UserSelectItems(11, {-1}));
+        EXPECT_EQ(list.GetSelectedIndices(), (V{1, 3}));
+        EXPECT_EQ(changes, 1);
+        // Edits of the list move the selected positions with their items.
+        list.InsertString(0, "z");
+        EXPECT_EQ(list.GetSelectedIndices(), (V{2, 4}));
+        list.DeleteString(2);
+        EXPECT_EQ(list.GetSelectedIndices(), (V{3}));
+        list.DeleteString(0);
+        EXPECT_EQ(list.GetSelectedIndices(), (V{2}));
+        list.SetSelected(0);
+        list.SetSelected(0);
+        EXPECT_EQ(list.GetSelectedIndices(), (V{0, 2}));
+        list.SetSelected(2, false);
+        EXPECT_EQ(list.GetSelectedIndices(), (V{0}));
+        list.SetSelected(-1);
+        EXPECT_EQ(list.GetSelectedIndices(), (V{0, 1, 2, 3}));
+        list.SetSelected(-1, false);
+        EXPECT_TRUE(list.GetSelectedIndices().empty());
+        // SetCurSel and a plain click select that one item.
+        list.SetSelected(0);
+        list.SetCurSel(1);
+        EXPECT_EQ(list.GetSelectedIndices(), (V{1}));
+        EXPECT_TRUE(d.UserSelect(11, 3));
+        EXPECT_EQ(list.GetSelectedIndices(), (V{3}));
+        EXPECT_EQ(list.GetText(), "e");  // the list is a c d e now
+        list.ResetContent();
+        EXPECT_TRUE(list.GetSelectedIndices().empty());
+        list.SetItems({"a", "b", "c"});
+
+        // A plain list box takes one position or none.
+        Control single = d.Item(12);
+        EXPECT_FALSE(d.UserSelectItems(12, {0, 1}));
+        EXPECT_TRUE(d.UserSelectItems(12, {2}));
+        EXPECT_EQ(single.GetSelectedIndices(), (V{2}));
+        single.SetSelected(4);
+        EXPECT_EQ(single.GetCurSel(), 4);
+        single.SetSelected(2, false);
+        EXPECT_EQ(single.GetCurSel(), 4) << "another item: nothing to clear";
+        single.SetSelected(4, false);
+        EXPECT_EQ(single.GetCurSel(), -1);
+        EXPECT_TRUE(d.UserSelectItems(12, {}));
+        EXPECT_TRUE(single.GetSelectedIndices().empty());
+    }).SelectItems(11, {0, 1}).SelectItems(12, {0, 1}).Ok());
+    d.DoModal();
+    ASSERT_EQ(host.Dialogs().size(), 1u);
+    EXPECT_EQ(host.Dialogs()[0].failedSteps, std::vector<std::string>{"select items 12"});
+    EXPECT_EQ(changes, 3) << "two user selections above and the script's selection of several";
+}
+
 } // namespace

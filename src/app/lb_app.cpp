@@ -50,7 +50,6 @@ public:
     bool ShowOnStartup() const override { return CMWk60::GetShowOnStartup() != 0; }
     bool ShowOnNewDocument() const override { return CMWk60::GetShowOnNewDocument() != 0; }
     void DoTechniqueCommand(CLbDoc& doc) override { doc.DoTechniqueCommand(); }
-    bool Available() const override { return true; }
 };
 
 } // namespace

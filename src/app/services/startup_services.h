@@ -22,8 +22,6 @@ public:
     virtual bool ShowOnNewDocument() const = 0;
     // Opens the chooser for the document (Setup > Technique); runs to completion.
     virtual void DoTechniqueCommand(CLbDoc& doc) = 0;
-    // False for the stand-in: the chooser is not part of the build.
-    virtual bool Available() const = 0;
 };
 
 // The macro dialog's start-up option (profile section "CMacro", "RunOnOK").

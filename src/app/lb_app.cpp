@@ -367,6 +367,8 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
         return m_pMainFrame && m_pMainFrame->Frame().Router().HasHandler(id);
     });
     RegisterDocumentTechniqueCommands(*w->docTarget, *w->doc);
+    RegisterDocumentFileSaveCommands(*w->docTarget, *w->doc);
+    w->doc->m_onDataFileSaved = [this](const std::string& path) { m_recentFiles.Add(path); };
     w->view = std::make_unique<CLbView>(*w->doc);
     w->frame = std::make_unique<CChildFrame>(frame);
     auto link = std::make_unique<MainFrameDocLink>(frame);
@@ -434,6 +436,8 @@ CLbDoc* CLbApp::OpenDocumentFile(const std::string& path)
     doc->Construct();
     if (!ReadDataFileIntoDocument(*doc, path, doc->m_nModel)) return nullptr;
     doc->m_strFilePath = path;
+    doc->m_strDataFileName = FileNameOf(path);
+    doc->m_strLastDataPath = path;
     m_recentFiles.Add(path);
     return CreateDocumentWindow(std::move(doc), FileNameOf(path))->doc.get();
 }

@@ -20,6 +20,7 @@ namespace qrx {
 
 class CParamSmD;           // techniques/param_sm_d.h
 class DocFrameLink;        // document/idle_update.h
+class CDataFileRec;        // files/data_file_rec.h
 class StartupReplay;       // document/startup_replay.h
 class StartupMacroHost;    // document/startup_replay.h
 
@@ -381,6 +382,26 @@ public:
     int32_t m_nAccessoryState = 0;
     // Yes to the run prompt after Setup > Parameters starts the experiment through this.
     std::function<void()> m_runExperiment;
+
+    // ===== data files: File > Save, File > Save As (files/lb_doc_file_save.cpp) =====
+public:
+    // Both commands: the save through the Save As dialog, then the window title.
+    void OnSave();
+    // Writes the present set and raw arrays to a ".bin" file: m_nSaveMode 0 through the
+    // Save As dialog, 1 and 2 to m_strAutoSavePath without a dialog.
+    void SaveDataFile();
+
+    std::string m_strDataFileName;   // name of the data on display (window title)
+    std::string m_strLastDataPath;   // path last opened or saved through the dialog
+    std::string m_strAutoSavePath;   // destination of an unattended save
+    int32_t m_nSaveMode = 0;         // 0 dialog; 1 after a run or multiplexer; 2 macro
+    int32_t m_bIdlePassDone = 0;     // cleared by a save so the idle pass refreshes once more
+    // The framework's part of a save through the dialog: the path becomes the document's
+    // path name and enters the recent-file list.
+    std::function<void(const std::string& path)> m_onDataFileSaved;
+    // Writes a record as a text file at the path (the listing service); true when written.
+    // Without it a text or comma-separated Save As keeps only its ".bin" file.
+    std::function<bool(const CDataFileRec& record, const std::string& path)> m_writeTextFile;
 };
 
 // Start on an external trigger (program-wide, edited in the parameter dialogs).
@@ -390,5 +411,7 @@ inline constexpr const char* kRunNowPrompt =
     "Run the experiment now?\n\nDisable this question using Setup > Technique.";
 // Registers the handlers of Setup > Technique and Setup > Parameters.
 void RegisterDocumentTechniqueCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers the handlers of File > Save and File > Save As.
+void RegisterDocumentFileSaveCommands(platform::CommandTarget& target, CLbDoc& doc);
 
 } // namespace qrx

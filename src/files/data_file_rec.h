@@ -155,6 +155,12 @@ public:
     // Writes the record to `path` through a temporary file: 1 on success; 0 with
     // "Can not open file for write." when nothing could be written.
     int SaveByName(const std::string& path);
+    // The Save As dialog of the document's save: four file types, the initial name
+    // m_strTitle in m_strFolder, confirmations before replacing a file, then the ".bin" file
+    // (for the text types the ".bin" beside the chosen name). 1 with the chosen path and the
+    // chosen type's extension ("bin", "txt" or "csv"); 0 when cancelled or not written.
+    // `currentPath` is the path last saved to. m_strTitle becomes the file title, upper case.
+    int SaveAsDialog(std::string& path, std::string& extension, const std::string& currentPath);
     // When m_strPath has a backslash or slash after its first character, m_strFolder becomes
     // the part before the last one.
     void SetFolderFromPath();

@@ -1,0 +1,202 @@
+// File > Save and File > Save As: the present data set goes into a data-file record built on
+// the stack and from there into a ".bin" file, through the Save As dialog or, for the
+// unattended saves, to a path the caller prepared. The file is always written through a
+// temporary file and a rename, so a refused or failed save leaves the previous file whole.
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string>
+
+#include "app/commands/command_ids.h"
+#include "document/app_settings.h"
+#include "document/file_io.h"
+#include "document/idle_update.h"
+#include "document/lb_doc.h"
+#include "document/ui_mode_flags.h"
+#include "files/data_file_doc.h"
+#include "files/data_file_rec.h"
+#include "platform/ui/command.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/ui_host.h"
+
+namespace qrx {
+
+namespace {
+
+std::string Lower(std::string s)
+{
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
+
+// Index just past the last folder separator of `path` (0 when there is none).
+size_t NameStart(const std::string& path)
+{
+    const size_t sep = path.find_last_of("/\\");
+    return sep == std::string::npos ? 0 : sep + 1;
+}
+
+// The extension of the file name part without the dot ("" when the name has none).
+std::string ExtensionOf(const std::string& path)
+{
+    const size_t start = NameStart(path);
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot < start) return "";
+    return path.substr(dot + 1);
+}
+
+// The path without the extension of its file name part.
+std::string WithoutExtension(const std::string& path)
+{
+    const size_t start = NameStart(path);
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot < start) return path;
+    return path.substr(0, dot);
+}
+
+// The file title: the name without folder and extension.
+std::string FileTitleOf(const std::string& path)
+{
+    return WithoutExtension(path).substr(NameStart(path));
+}
+
+bool IsBinPath(const std::string& path)
+{
+    return path.find('.') != std::string::npos && path.size() >= 4 &&
+           EqualNoCase(path.substr(path.size() - 4), ".bin");
+}
+
+// The four file types of the Save As dialog and the extension each gives.
+struct SaveType {
+    const char* name;
+    const char* pattern;
+    const char* extension;
+};
+constexpr SaveType kSaveTypes[] = {
+    {"Data Files (*.bin) ", "*.bin", "bin"},
+    {"Text Files (*.txt) ", "*.txt", "txt"},
+    {"Excel Comma-Separated Value (*.csv) ", "*.csv", "csv"},
+    {"All Files(*.*) ", "*.*", "bin"},
+};
+
+} // namespace
+
+int CDataFileRec::SaveAsDialog(std::string& path, std::string& extension, const std::string& currentPath)
+{
+    // A "No" to a confirmation shows the dialog again.
+    for (;;) {
+        platform::FileDialogRequest request;
+        request.save = true;
+        request.title = "Save As";
+        for (const SaveType& t : kSaveTypes) request.filters.push_back({t.name, t.pattern});
+        request.initialFolder = m_strFolder;
+        request.initialName = m_strTitle;
+        request.overwritePrompt = false;   // the confirmations below ask instead
+        const platform::FileDialogResult result = platform::RunFileDialog(request);
+        if (!result.ok || result.Path().empty()) return 0;
+
+        std::string p = result.Path();
+        m_strPath = p;
+        SetFolderFromPath();
+        const std::string current = IsBinPath(currentPath) ? currentPath : std::string();
+        const int type = std::clamp(result.filterIndex, 0, int(std::size(kSaveTypes)) - 1);
+        const std::string d = kSaveTypes[type].extension;
+        const std::string typed = ExtensionOf(p);
+        if (typed.empty())
+            p += "." + d;
+        else if (!EqualNoCase(typed, d))
+            p = EqualNoCase(p, current) ? WithoutExtension(p) + "." + d : p + "." + d;
+
+        if (FileExists(p)) {
+            platform::Beep();
+            if (platform::MessageBox(p + " already exists.\nDo you want to replace it?", "Confirm Save As",
+                                     platform::MbButtons::YesNo, platform::MbIcon::Warning) !=
+                platform::MbResult::Yes)
+                continue;
+        }
+        std::string bin = p;
+        if (d != "bin") {
+            bin = WithoutExtension(p) + ".bin";
+            if (FileExists(bin)) {
+                platform::Beep();
+                if (platform::MessageBox("Corresponding binary data file\n" + bin + "\nalready exists. Overwrite?",
+                                         "Confirm Binary Data Overwrite", platform::MbButtons::YesNo,
+                                         platform::MbIcon::Warning) != platform::MbResult::Yes)
+                    continue;
+            }
+        }
+
+        // The whole file is built in memory first: a record that cannot be written leaves
+        // the target untouched, and the rename replaces an existing file only when complete.
+        if (!TransferFile()) return 0;
+        if (!WriteFileAtomically(bin, m_file.bytes)) {
+            platform::MessageBox("Can not open bin file for write.", "Error");
+            return 0;
+        }
+        m_strTitle = Upper(FileTitleOf(p));
+        path = p;
+        extension = d;
+        return 1;
+    }
+}
+
+void CLbDoc::SaveDataFile()
+{
+    auto rec = std::make_unique<CDataFileRec>();
+    rec->m_bLoading = 0;
+    rec->m_strFolder = g_appSettings.g_strDataFolder;
+    FillRecordFromDocument(*rec, *this, g_appSettings.g_strRefElectrode, m_nModel);
+
+    if (m_nSaveMode != 0) {
+        if (rec->SaveByName(m_strAutoSavePath)) m_bDataSaved = 1;
+        return;
+    }
+
+    rec->m_strTitle = m_strDataFileName;
+    std::string path, extension;
+    const int saved = rec->SaveAsDialog(path, extension, m_strLastDataPath);
+    g_appSettings.g_strDataFolder = rec->m_strFolder;
+    if (!saved) return;
+
+    m_bDataSaved = 1;
+    const bool text = extension == "txt" || extension == "csv";
+    if (text) {
+        // The ".bin" file is written; the text file beside it is the listing's to write.
+        const bool written = m_writeTextFile && m_writeTextFile(*rec, path);
+        if (!written) platform::MessageBox("Can not open file for write", "Error");
+    }
+    m_strDataFileName = text ? path : rec->m_strTitle;
+    m_strLastDataPath = path;
+    m_strFilePath = path;
+    if (m_onDataFileSaved) m_onDataFileSaved(path);
+}
+
+void CLbDoc::OnSave()
+{
+    if (m_bRunning || g_bCircuitEditorMode) return;
+    m_nSaveMode = 0;
+    SaveDataFile();
+    // A document that was never named keeps the framework's title.
+    if (!m_strDataFileName.empty()) {
+        SetTitle(m_strDataFileName);
+        if (m_pFrameLink) m_pFrameLink->SetDocumentTitle(m_strDataFileName);
+    }
+    m_bIdlePassDone = 0;
+}
+
+void RegisterDocumentFileSaveCommands(platform::CommandTarget& target, CLbDoc& doc)
+{
+    CLbDoc* d = &doc;
+    target.OnCommand(ID_FILE_SAVE, [d] { d->OnSave(); });
+    target.OnCommand(ID_FILE_SAVE_AS, [d] { d->OnSave(); });
+}
+
+} // namespace qrx

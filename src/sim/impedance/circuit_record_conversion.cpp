@@ -61,35 +61,6 @@ CImpElement FromDataFileRecord(const ImpElementRecord& r)
     return e;
 }
 
-CImpElement FromDataFileRecord(const ImpElementRecordV0& r)
-{
-    uint8_t bytes[kImpOldElementBytes] = {};
-    // Field by field into the old layout, then through the reader's own conversion.
-    CImpElement staged;
-    std::memcpy(staged.m_szName.data(), r.name.data(), 12);
-    staged.m_nType = r.type;
-    staged.m_nX = r.x;
-    staged.m_nY = r.y;
-    staged.m_fValue[0] = r.param[0];
-    staged.m_fValue[1] = r.param[1];
-    staged.m_fZRe = r.extra[0];
-    staged.m_fZIm = r.extra[1];
-    staged.m_fLower[0] = r.lower0;
-    staged.m_fUpper[0] = r.upper0;
-    staged.m_nLeftCount = r.leftCount;
-    staged.m_nRightCount = r.rightCount;
-    for (int k = 0; k < kImpLinkSlots; ++k) {
-        staged.m_nLeft[k] = r.left[k];
-        staged.m_nRight[k] = r.right[k];
-    }
-    StoreOldElementRecord(staged, bytes);
-    CImpElement e;
-    ClearElement(e);
-    LoadOldElementRecord(bytes, e);
-    CompleteOldElement(e);
-    return e;
-}
-
 ImpWireRecord ToDataFileRecord(const CImpWire& w)
 {
     ImpWireRecord r;

@@ -9,8 +9,8 @@ namespace qrx {
 
 ImpElementRecord ToDataFileRecord(const CImpElement& element);
 CImpElement FromDataFileRecord(const ImpElementRecord& record);
-// A version-0 (216-byte) record by the old-record rules of the ".imp" reader.
-CImpElement FromDataFileRecord(const ImpElementRecordV0& record);
+// Version-0 (216-byte) records of old data files are converted by the data-file reader
+// itself (ImpElementRecordV0::Convert) before they reach the circuit.
 ImpWireRecord ToDataFileRecord(const CImpWire& wire);
 CImpWire FromDataFileRecord(const ImpWireRecord& record);
 

@@ -61,24 +61,5 @@ TEST(CircuitRecordConversion, ElementsAndWiresKeepTheirBytes)
     EXPECT_EQ(FromDataFileRecord(wr), w);
 }
 
-TEST(CircuitRecordConversion, OldRecordsFollowTheOldRecordRules)
-{
-    CImpElement e = Sample();
-    e.m_szName[10] = 'T';
-    uint8_t bytes[kImpOldElementBytes];
-    StoreOldElementRecord(e, bytes);
-    ImpElementRecordV0 old;
-    old.Load(bytes);
-    const CImpElement got = FromDataFileRecord(old);
-    CImpElement want;
-    ClearElement(want);
-    LoadOldElementRecord(bytes, want);
-    CompleteOldElement(want);
-    EXPECT_EQ(got, want);
-    EXPECT_EQ(got.m_nFree, 0);
-    EXPECT_EQ(got.m_bFixed[0], 1);
-    EXPECT_EQ(got.Name(), "CPE_12");
-}
-
 } // namespace
 } // namespace qrx

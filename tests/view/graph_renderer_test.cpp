@@ -798,32 +798,97 @@ TEST(GraphRendererImage, FrameKeepsTheAspectOfTheScanArea)
     const auto texts = Strings(p.TextsIn(p.r.m_crLabel, mark));
     EXPECT_EQ(texts, (std::vector<std::string>{"0 um", "200 um", "100 um", "0 um", "0.00e+0 A", "-2.50e-10 A",
                                                "-5.00e-10 A", "-7.50e-10 A", "-1.00e-9 A"}));
-    int bands = 0, top = 0;
+    int bands = 0, top = 0, bottom = 10000;
     for (const GfxRecord& rec : p.Since(mark)) {
         if (rec.kind != GfxRecord::Kind::FillRect) continue;
         ++bands;
         top = std::max(top, std::max(rec.logical[0].y, rec.logical[1].y));
+        bottom = std::min(bottom, std::min(rec.logical[0].y, rec.logical[1].y));
     }
     EXPECT_EQ(bands, 1280);
+    EXPECT_EQ(bottom, 2000);
     EXPECT_EQ(top, 9027);
 }
+
+// The bottom (step 0) and top (step 1279) colours of the six maps, worked out by hand from
+// the palette formulas: terrain 1279 is c = 399, (255 - 109*64/110, 237 - 109*88/110,
+// 150 - 109*150/110); red, green and blue 1279 are c = 399, 399 - 145 = 254.
+struct MapEnds {
+    int map;
+    platform::COLORREF bottom, top;
+};
+constexpr MapEnds kMapEnds[] = {
+    {0, RGB(255, 0, 0), RGB(255, 0, 255)},   {1, RGB(0, 135, 0), RGB(192, 150, 2)},
+    {2, RGB(55, 55, 55), RGB(255, 255, 255)}, {3, RGB(110, 0, 0), RGB(255, 254, 254)},
+    {4, RGB(0, 110, 0), RGB(254, 255, 254)}, {5, RGB(0, 0, 110), RGB(254, 254, 255)},
+};
 
 TEST(GraphRendererImage, ColourMaps)
 {
     CGraphRenderer r;
     struct Case { int map, step; platform::COLORREF color; };
-    for (const Case& c : {Case{1, 0, RGB(0, 135, 0)}, Case{0, 1279, RGB(255, 0, 255)}, Case{2, 0, RGB(55, 55, 55)},
-                          Case{2, 1279, RGB(255, 255, 255)}, Case{0, 0, RGB(255, 0, 0)}, Case{3, 0, RGB(110, 0, 0)},
-                          Case{5, 1279, RGB(254, 254, 255)}}) {
+    for (const Case& c : {Case{0, 100, RGB(255, 100, 0)}, Case{0, 300, RGB(211, 255, 0)},
+                          Case{0, 600, RGB(0, 255, 88)}, Case{0, 800, RGB(0, 223, 255)},
+                          Case{1, 500, RGB(108, 255, 108)}, Case{1, 900, RGB(251, 243, 150)},
+                          Case{2, 640, RGB(155, 155, 155)}, Case{4, 640, RGB(55, 255, 55)}}) {
         r.m_nColorMap = c.map;
         r.ColorMapColor(c.step);
         EXPECT_EQ(r.m_crWork, c.color) << c.map << " " << c.step;
     }
-    // Off the spectrum: the colour stays what it was.
-    r.m_nColorMap = 0;
-    r.ColorMapColor(100);
-    r.ColorMapColor(5000);
-    EXPECT_EQ(r.m_crWork, RGB(255, 100, 0));
+    // Steps off the scale take the colour of the nearer end in every map.
+    for (const MapEnds& m : kMapEnds) {
+        r.m_nColorMap = m.map;
+        for (int step : {0, -1, -5000, std::numeric_limits<int>::min()}) {
+            r.m_crWork = RGB(1, 2, 3);
+            r.ColorMapColor(step);
+            EXPECT_EQ(r.m_crWork, m.bottom) << m.map << " " << step;
+        }
+        for (int step : {1279, 1280, 5000, std::numeric_limits<int>::max()}) {
+            r.m_crWork = RGB(1, 2, 3);
+            r.ColorMapColor(step);
+            EXPECT_EQ(r.m_crWork, m.top) << m.map << " " << step;
+        }
+    }
+    // An unknown map leaves the colour as it was.
+    r.m_nColorMap = 6;
+    r.m_crWork = RGB(1, 2, 3);
+    r.ColorMapColor(500);
+    EXPECT_EQ(r.m_crWork, RGB(1, 2, 3));
+}
+
+TEST(GraphRendererImage, CellValuesOnAndOffTheScale)
+{
+    Pass p;
+    p.r.m_nDeviceWidth = p.r.m_nDeviceHeight = 500;
+    p.r.m_fXMin = 0;
+    p.r.m_fXMax = 100;
+    p.r.m_fYMin = 0;
+    p.r.m_fYMax = 100;
+    p.r.m_fScanStep = 10;
+    p.r.m_fValueMin = 2e-9f;
+    p.r.m_fValueMax = 6e-9f;
+    p.Begin();
+    p.r.DrawImageScale(&p.dc);
+    const float justBelowMax = std::nextafter(6e-9f, 0.0f);
+    struct Case { float value; bool top; };
+    for (const MapEnds& m : kMapEnds) {
+        p.r.m_nColorMap = m.map;
+        for (const Case& c : {Case{2e-9f, false}, Case{justBelowMax, true}, Case{6e-9f, true},
+                              Case{7e-9f, true}, Case{1.0f, true}, Case{kInf, true}, Case{1.9e-9f, false},
+                              Case{-1.0f, false}, Case{-kInf, false}, Case{kNaN, false}}) {
+            // The cell before is coloured from the middle of the scale, so a colour left
+            // over from it would show.
+            p.r.DrawImageCell(&p.dc, 3, 3, 4e-9f);
+            const size_t mark = p.Mark();
+            p.r.DrawImageCell(&p.dc, 4, 4, c.value);
+            const platform::COLORREF want = c.top ? m.top : m.bottom;
+            EXPECT_EQ(p.r.m_crWork, want) << m.map << " " << c.value;
+            const auto recs = p.Since(mark);
+            ASSERT_EQ(recs.size(), 1u);
+            EXPECT_EQ(recs[0].kind, GfxRecord::Kind::FillRect);
+            EXPECT_EQ(recs[0].color, want) << m.map << " " << c.value;
+        }
+    }
 }
 
 TEST(GraphRendererImage, CellsFollowTheScanDirection)
@@ -851,13 +916,11 @@ TEST(GraphRendererImage, CellsFollowTheScanDirection)
     EXPECT_EQ(p.r.m_rcWork.left, 9000);
     EXPECT_LT(p.r.m_rcWork.right, 9000);
 
-    // A value above the scale keeps the previous cell's colour; NaN and a broken grid
-    // draw nothing harmful.
+    // A value above the scale takes the top colour, not the previous cell's; a broken
+    // grid draws nothing.
     p.r.DrawImageCell(&p.dc, 1, 1, 1e-9f * 0.5f);
-    const platform::COLORREF before = p.r.m_crWork;
     p.r.DrawImageCell(&p.dc, 2, 2, 1.0f);
-    EXPECT_EQ(p.r.m_crWork, before);
-    p.r.DrawImageCell(&p.dc, 2, 2, kNaN);
+    EXPECT_EQ(p.r.m_crWork, RGB(255, 0, 255));
     p.r.m_fScanStep = 0;
     const size_t mark = p.Mark();
     p.r.DrawImageCell(&p.dc, 2, 2, 0);

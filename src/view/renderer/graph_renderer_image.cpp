@@ -34,6 +34,11 @@ int CellEdge(int start, int span, int64_t a, int64_t b, int n, int sign)
 
 void CGraphRenderer::ColorMapColor(int a)
 {
+    // A step off the scale takes the colour of the nearer end: above the scale the top
+    // colour, below it the bottom one. Left as it is, the spectrum would keep whatever the
+    // previous cell had and the other maps would wrap round, so a cell would show the
+    // colour of some other value.
+    a = std::clamp(a, 0, kScaleSteps - 1);
     auto set = [this](int r, int g, int b) { m_crWork = RGB(r & 0xFF, g & 0xFF, b & 0xFF); };
     switch (m_nColorMap) {
     case kColorMapSpectrum:
@@ -146,8 +151,8 @@ void CGraphRenderer::DrawImageCell(DeviceContext* dc, int ix, int iy, float valu
     }
     m_rcWork = Rect{x0, y0, x1, y1};
 
-    // Values off the scale give steps off 0..1279, coloured as the map says; a value that
-    // is not a number takes step 0 rather than an undefined one.
+    // Values off the scale take the colour of the scale's nearer end (ColorMapColor clamps
+    // the step); a value that is not a number takes step 0, the bottom colour.
     const double range = static_cast<double>(m_fValueMax) - m_fValueMin;
     const double frac = range != 0 ? (value - static_cast<double>(m_fValueMin)) / range : 0.0;
     ColorMapColor(TruncClamped(frac * kScaleSteps));

@@ -927,5 +927,244 @@ TEST(GraphRendererImage, CellsFollowTheScanDirection)
     EXPECT_TRUE(p.Since(mark).empty());
 }
 
+// --- Box view ------------------------------------------------------------------------------
+
+// A pass on a device twice as wide as high, ready for the box of a 0..200 x 0..100 um scan
+// with heights of 0..10 um. On this device the front face is 5000 / 2 = 2500 wide and 5000
+// high; the back face is 0.8 of that (2000 x 4000) with its lower-left corner at
+// (2000 + 1250, 2000 + 2500).
+struct BoxPass : Pass {
+    static constexpr Point kFront[4] = {{2000, 2000}, {2000, 7000}, {4500, 7000}, {4500, 2000}};
+    static constexpr Point kBack[4] = {{3250, 4500}, {3250, 8500}, {5250, 8500}, {5250, 4500}};
+
+    BoxPass()
+    {
+        r.SetPlotMapping(&dc, 0, 400, 800, 400);
+        r.m_fXMin = 0;
+        r.m_fXMax = 200;
+        r.m_fYMin = 0;
+        r.m_fYMax = 100;
+        r.m_fValueMin = 0;
+        r.m_fValueMax = 10;
+        r.m_nImageKind = 2;
+        r.m_crCurve = RGB(0, 0, 255);
+        r.CreatePens(&dc);
+    }
+    std::vector<GfxRecord> Lines(size_t mark) const
+    {
+        std::vector<GfxRecord> out;
+        for (const GfxRecord& rec : Since(mark))
+            if (rec.kind == GfxRecord::Kind::Polyline) out.push_back(rec);
+        return out;
+    }
+};
+
+TEST(GraphRendererBox, FacesEdgesDivisionsAndLabels)
+{
+    BoxPass p;
+    const size_t mark = p.Mark();
+    p.r.DrawImageBox3D(&p.dc);
+    EXPECT_EQ(p.r.m_nBoxBackLeft, 3250);
+    EXPECT_EQ(p.r.m_nBoxBackRight, 5250);
+    EXPECT_EQ(p.r.m_nBoxBackBottom, 4500);
+    EXPECT_EQ(p.r.m_nBoxBackTop, 8500);
+
+    const auto lines = p.Lines(mark);
+    ASSERT_EQ(lines.size(), 2u + 4u + 3u * 21u);
+    const auto closed = [](const Point* c) { return std::vector<Point>{c[0], c[1], c[2], c[3], c[0]}; };
+    EXPECT_EQ(lines[0].logical, closed(BoxPass::kFront));
+    EXPECT_EQ(lines[1].logical, closed(BoxPass::kBack));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(lines[2 + i].logical, (std::vector<Point>{BoxPass::kFront[i], BoxPass::kBack[i]}));
+    EXPECT_EQ(lines[0].state.pen.color, p.r.m_crAxis);
+
+    // The smaller Y range (one end 0) is widened to the X range's 200; labels at every other
+    // of the 20 divisions.
+    const float range[6] = {0, 200, 0, 200, 0, 10};
+    for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(p.r.m_fBoxRange[i], range[i]) << i;
+    std::vector<std::string> want;
+    for (int k = 0; k <= 200; k += 20) want.push_back(std::to_string(k));
+    for (int k = 0; k <= 200; k += 20) want.push_back(std::to_string(k));
+    for (int k = 0; k <= 10; ++k) want.push_back(std::to_string(k));
+    const auto labels = p.TextsIn(p.r.m_crLabel, mark);
+    EXPECT_EQ(Strings(labels), want);
+    // Across labels hang below the front bottom edge; the depth labels run from the back
+    // right corner to the front one; the up labels stand left of the front left edge.
+    ASSERT_EQ(labels.size(), 33u);
+    EXPECT_EQ(labels[0].second.x, 2000);
+    EXPECT_LT(labels[0].second.y, 2000);
+    EXPECT_EQ(labels[10].second.x, 4500);
+    EXPECT_GT(labels[11].second.x, 5250);
+    EXPECT_GT(labels[11].second.y, 4500);
+    EXPECT_GT(labels[21].second.x, 4500);
+    EXPECT_GT(labels[21].second.y, 2000);
+    EXPECT_LT(labels[22].second.x, 2000);
+    EXPECT_GT(labels[32].second.y, 7000);
+    EXPECT_EQ(Strings(p.TextsIn(p.r.m_crTitle, mark)),
+              (std::vector<std::string>{"X / um", "Y / um", "Height / um"}));
+    // It ends as the Y axis does: the caller's text font, opaque black text.
+    EXPECT_EQ(p.dc.GetCurrentFont().Desc().height, p.r.m_pFontText.Desc().height);
+    EXPECT_EQ(p.dc.GetBkMode(), platform::OPAQUE);
+}
+
+TEST(GraphRendererBox, ValueTitlesAndUserTitles)
+{
+    struct Case { int kind, currentMode, impedanceKind; const char* title; };
+    for (const Case& c : {Case{0, 0, 0, "Current / A"}, Case{0, 1, 0, "Distance / um"},
+                          Case{1, 0, 0, "Potential / V"}, Case{2, 0, 0, "Height / um"},
+                          Case{3, 0, 0, "Log Z"}, Case{3, 0, 1, "Phase / deg"}, Case{3, 0, 2, "Z / Ohm"},
+                          Case{3, 0, 3, "Z' / Ohm"}, Case{3, 0, 4, "Z\" / Ohm"},
+                          Case{3, 0, 9, "Impedance / Ohm"}}) {
+        BoxPass p;
+        p.r.m_nImageKind = c.kind;
+        p.r.m_nImageCurrentMode = c.currentMode;
+        p.r.m_nImageImpedanceKind = c.impedanceKind;
+        const size_t mark = p.Mark();
+        p.r.DrawImageBox3D(&p.dc);
+        const auto titles = Strings(p.TextsIn(p.r.m_crTitle, mark));
+        ASSERT_EQ(titles.size(), 3u);
+        EXPECT_EQ(titles[2], c.title) << c.kind << " " << c.impedanceKind;
+    }
+    BoxPass p;
+    p.r.m_bUserXTitle = p.r.m_bUserZTitle = true;
+    p.r.m_strXTitleUser = "Width";
+    p.r.m_strXUnitUser = "mm";
+    p.r.m_strZTitleUser = "Signal";
+    const size_t mark = p.Mark();
+    p.r.DrawImageBox3D(&p.dc);
+    EXPECT_EQ(Strings(p.TextsIn(p.r.m_crTitle, mark)),
+              (std::vector<std::string>{"Width / mm", "Y / um", "Signal"}));
+}
+
+TEST(GraphRendererBox, RangesFollowPlotKindWideningAndReversal)
+{
+    struct Case {
+        int kind;
+        bool zReversed;
+        float yMin, yMax;
+        float range[6];
+        const char* titles[3];
+    };
+    const Case cases[] = {
+        {2, false, 0, 100, {0, 200, 0, 200, 0, 10}, {"X / um", "Y / um", "Height / um"}},
+        {0, false, -100, 0, {0, 200, -200, 0, 0, 10}, {"X / um", "Y / um", "Height / um"}},
+        {2, false, 5, 105, {0, 200, 5, 105, 0, 10}, {"X / um", "Y / um", "Height / um"}},
+        {2, true, 0, 100, {0, 200, 0, 200, 10, 0}, {"X / um", "Y / um", "Height / um"}},
+        {3, false, 0, 100, {0, 200, 0, 200, 0, 10}, {"Y / um", "X / um", "Height / um"}},
+        {4, false, 0, 100, {0, 200, 0, 10, 0, 200}, {"X / um", "Height / um", "Y / um"}},
+        {5, true, 0, 100, {10, 0, 0, 200, 0, 200}, {"Height / um", "X / um", "Y / um"}},
+        {6, false, 0, 100, {0, 200, 0, 10, 0, 200}, {"Y / um", "Height / um", "X / um"}},
+        {7, false, 0, 100, {0, 10, 0, 200, 0, 200}, {"Height / um", "Y / um", "X / um"}},
+    };
+    for (const Case& c : cases) {
+        BoxPass p;
+        p.r.m_nPlotKind = c.kind;
+        p.r.m_bZReversed = c.zReversed;
+        p.r.m_fYMin = c.yMin;
+        p.r.m_fYMax = c.yMax;
+        const size_t mark = p.Mark();
+        p.r.DrawImageBox3D(&p.dc);
+        for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(p.r.m_fBoxRange[i], c.range[i]) << c.kind << " " << i;
+        EXPECT_EQ(Strings(p.TextsIn(p.r.m_crTitle, mark)),
+                  (std::vector<std::string>{c.titles[0], c.titles[1], c.titles[2]}))
+            << c.kind;
+    }
+    // With the value axis reversed its labels run from the top of the range.
+    BoxPass p;
+    p.r.m_bZReversed = true;
+    const size_t mark = p.Mark();
+    p.r.DrawImageBox3D(&p.dc);
+    const auto labels = Strings(p.TextsIn(p.r.m_crLabel, mark));
+    ASSERT_EQ(labels.size(), 33u);
+    EXPECT_EQ(labels[22], "10");
+    EXPECT_EQ(labels[32], "0");
+}
+
+TEST(GraphRendererBox, ProjectedPointsLieInTheBox)
+{
+    BoxPass p;
+    p.r.DrawImageBox3D(&p.dc);
+    // Range corners (across, depth, up) land on the box corners: depth 0 is the back face,
+    // the top of the depth range the front face.
+    struct Case { float a, d, u; Point at; };
+    for (const Case& c : {Case{0, 0, 0, BoxPass::kBack[0]}, Case{0, 0, 10, BoxPass::kBack[1]},
+                          Case{200, 0, 10, BoxPass::kBack[2]}, Case{200, 0, 0, BoxPass::kBack[3]},
+                          Case{0, 200, 0, BoxPass::kFront[0]}, Case{0, 200, 10, BoxPass::kFront[1]},
+                          Case{200, 200, 10, BoxPass::kFront[2]}, Case{200, 200, 0, BoxPass::kFront[3]},
+                          // The centre: halfway between the face centres (4250, 6500) and
+                          // (3250, 4500).
+                          Case{100, 100, 5, {3750, 5500}},
+                          // Bad numbers count as the start of their range.
+                          Case{kNaN, 200, kInf, BoxPass::kFront[0]}}) {
+        p.r.ProjectBoxPoint(c.a, c.d, c.u);
+        EXPECT_EQ(p.r.m_ptProjected, c.at) << c.a << " " << c.d << " " << c.u;
+    }
+}
+
+TEST(GraphRendererBox, ScanLines)
+{
+    BoxPass p;
+    p.r.m_fXMax = 90;
+    p.r.m_fYMax = 90;
+    p.r.m_fValueMax = 9;
+    p.r.m_fScanStep = 10;
+    p.r.DrawImageBox3D(&p.dc);
+    p.r.m_afLine = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+
+    // Along X at row 3: depth 30 of 90 is a third of the way from the back; the values
+    // rise with X, so the line runs from the bottom of that face's left edge to the top of
+    // its right edge: (3250 - 1250 / 3, 4500 - 2500 / 3) to (5250 - 750 / 3, 8500 - 1500 / 3).
+    size_t mark = p.Mark();
+    p.r.DrawScanLine3D(&p.dc, 3, 0, 10);
+    auto lines = p.Lines(mark);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].logical.size(), 10u);
+    EXPECT_EQ(lines[0].logical.front(), (Point{2833, 3667}));
+    EXPECT_EQ(lines[0].logical.back(), (Point{5000, 8000}));
+    EXPECT_EQ(lines[0].state.pen.color, RGB(0, 0, 255));
+
+    // Along Y with rows running upwards (negative positions), at column 0 and height 0:
+    // from the front left corner to the back one.
+    p.r.m_fYMin = -90;
+    p.r.m_fYMax = 0;
+    p.r.m_fScanY = -500;
+    p.r.DrawImageBox3D(&p.dc);
+    std::fill(p.r.m_afLine.begin(), p.r.m_afLine.end(), 0.0f);
+    mark = p.Mark();
+    p.r.DrawScanLine3D(&p.dc, 0, 1, 10);
+    lines = p.Lines(mark);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].logical.size(), 10u);
+    EXPECT_EQ(lines[0].logical.front(), BoxPass::kFront[0]);
+    EXPECT_EQ(lines[0].logical.back(), BoxPass::kBack[0]);
+
+    // Plot kind 3 puts X into depth: a line along X then runs from the back to the front.
+    p.r.m_fYMin = 0;
+    p.r.m_fYMax = 90;
+    p.r.m_fScanY = 500;
+    p.r.m_nPlotKind = 3;
+    p.r.DrawImageBox3D(&p.dc);
+    mark = p.Mark();
+    p.r.DrawScanLine3D(&p.dc, 0, 0, 10);
+    lines = p.Lines(mark);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].logical.front(), BoxPass::kBack[0]);
+    EXPECT_EQ(lines[0].logical.back(), BoxPass::kFront[0]);
+
+    // A value that is not a number breaks the line; a count beyond the values and an
+    // unknown direction draw no more than there is.
+    p.r.m_afLine[4] = kNaN;
+    mark = p.Mark();
+    p.r.DrawScanLine3D(&p.dc, 0, 0, 1000);
+    lines = p.Lines(mark);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].logical.size(), 4u);
+    EXPECT_EQ(lines[1].logical.size(), 5u);
+    mark = p.Mark();
+    p.r.DrawScanLine3D(&p.dc, 0, 2, 10);
+    p.r.DrawScanLine3D(&p.dc, 0, 0, -5);
+    EXPECT_TRUE(p.Since(mark).empty());
+}
+
 } // namespace
 } // namespace qrx

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/gdi_types.h"
@@ -87,9 +88,41 @@ public:
     // --- Scan images -----------------------------------------------------------------------
     void DrawImageScale(DeviceContext* dc);
     void DrawImageCell(DeviceContext* dc, int ix, int iy, float value);
+    // m_crWork becomes the colour of scale step 0..1279 in the map m_nColorMap. A step off
+    // the scale takes the colour of the nearer end; an unknown map leaves m_crWork as it is.
     void ColorMapColor(int step);
     void SetPenColor(DeviceContext* dc);
     void SetFillColor(DeviceContext* dc);
+
+    // --- Oblique box view of a scan line ---------------------------------------------------
+    // Three axes, each in one role of the box: across (left to right along the front), depth
+    // (from the back face, fraction 0, to the front face, fraction 1) and up. m_nPlotKind
+    // picks which of X, Y and the value takes which role:
+    //   2 (and any kind outside 3..7): X across, Y depth, value up
+    //   3: Y, X, value   4: X, value, Y   5: value, X, Y   6: Y, value, X   7: value, Y, X
+    //
+    // Draws the box in the axis pen: the front face from (2000, 2000) to
+    // (2000 + 5000 / (W / H), 7000), square on the device; the back face 0.8 of its size with
+    // its lower-left corner half the front width to the right and 2500 up (kept in
+    // m_nBoxBackLeft .. m_nBoxBackTop); the four edges between them. Sets the titles (X and
+    // Y in um, the value by image kind; the user's where the m_bUser*Title flags say so),
+    // fills m_fBoxRange with the ranges in role order (the smaller of the X and Y ranges is
+    // widened to the larger when one of its ends is 0, so both keep one scale; the value
+    // range runs from its maximum when m_bZReversed is set), and draws 20 divisions on the
+    // front bottom edge (across), the right bottom edge (depth) and the front left edge
+    // (up), labelled at every other division, with the three titles. Ends with the text
+    // state DrawYAxis leaves. Needs the objects of CreatePens.
+    void DrawImageBox3D(DeviceContext* dc);
+    // m_ptProjected becomes the logical point of (across, depth, up) in the box that
+    // DrawImageBox3D drew (coordinates in role order, fractions of m_fBoxRange; a role with
+    // an empty or non-finite range counts as fraction 0).
+    void ProjectBoxPoint(float across, float depth, float up);
+    // Draws the first `count` values of m_afLine as one polyline in the curve colour: along
+    // X (direction 0) at row `line`, or along Y (direction 1) at column `line`, positions
+    // being grid indexes times m_fScanStep with the signs of m_fScanX and m_fScanY, the roles
+    // chosen by m_nPlotKind. Values that are not finite break the line; the count is kept
+    // within m_afLine.
+    void DrawScanLine3D(DeviceContext* dc, int line, int direction, int count);
 
     // --- Axis arithmetic -------------------------------------------------------------------
     float DecadeScale(float value, int mode);
@@ -224,6 +257,16 @@ public:
     std::string m_szNumber;
     COLORREF m_crWork = platform::RGB(0, 0, 0);
 
+    // The box view: ranges in role order (across min, max, depth min, max, up min, max),
+    // the values of one scan line, the back face, and the last projected point.
+    float m_fBoxRange[6] = {0, 1, 0, 1, 0, 1};
+    std::vector<float> m_afLine;
+    int m_nBoxBackLeft = 0;
+    int m_nBoxBackRight = 0;
+    int m_nBoxBackBottom = 0;
+    int m_nBoxBackTop = 0;
+    platform::Point m_ptProjected;
+
     // The pass objects. A default-constructed object is "without handle": selecting it
     // changes nothing.
     platform::Font m_pFontLabel, m_pFontTitle, m_pFontTitleY, m_pFontText;
@@ -260,6 +303,7 @@ private:
     void TitlesTableA(int tech);
     void TitlesTableB(int tech);
     void TitlesFinalRules(int tech);
+    platform::Rect BoxFront() const;
 
     int m_nYTickCount = 1;          // Y minor intervals of the axis drawn last
     int m_nYPerLabel = 1;

@@ -10,6 +10,7 @@
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/recording_backend.h"
 #include "view/renderer/graph_renderer.h"
+#include "colour_map_ends.h"
 
 namespace qrx {
 namespace {
@@ -17,6 +18,8 @@ namespace {
 using platform::GfxRecord;
 using platform::Point;
 using platform::RGB;
+using test::kMapEnds;
+using test::MapEnds;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -607,6 +610,8 @@ TEST(GraphRendererCurves, PointStylesDrawTheirShapes)
         EXPECT_EQ(p.dc.GetPolyFillMode(), c.fillMode) << c.style;
         const size_t mark = p.Mark();
         p.r.PlotPoint(&p.dc, 0.3f, 2.5e-6f);
+        // The caller's opaque text keeps its background colour after any marker.
+        EXPECT_EQ(p.dc.GetBkColor(), p.r.m_crBackground) << c.style;
         const auto recs = p.Since(mark);
         ASSERT_FALSE(recs.empty()) << c.style;
         EXPECT_EQ(recs[0].kind, c.kind) << c.style;
@@ -808,20 +813,10 @@ TEST(GraphRendererImage, FrameKeepsTheAspectOfTheScanArea)
     EXPECT_EQ(bands, 1280);
     EXPECT_EQ(bottom, 2000);
     EXPECT_EQ(top, 9027);
+    // Filling the bar and a cell leaves the text background as it was.
+    p.r.DrawImageCell(&p.dc, 1, 1, 5e-10f);
+    EXPECT_EQ(p.dc.GetBkColor(), p.r.m_crBackground);
 }
-
-// The bottom (step 0) and top (step 1279) colours of the six maps, worked out by hand from
-// the palette formulas: terrain 1279 is c = 399, (255 - 109*64/110, 237 - 109*88/110,
-// 150 - 109*150/110); red, green and blue 1279 are c = 399, 399 - 145 = 254.
-struct MapEnds {
-    int map;
-    platform::COLORREF bottom, top;
-};
-constexpr MapEnds kMapEnds[] = {
-    {0, RGB(255, 0, 0), RGB(255, 0, 255)},   {1, RGB(0, 135, 0), RGB(192, 150, 2)},
-    {2, RGB(55, 55, 55), RGB(255, 255, 255)}, {3, RGB(110, 0, 0), RGB(255, 254, 254)},
-    {4, RGB(0, 110, 0), RGB(254, 255, 254)}, {5, RGB(0, 0, 110), RGB(254, 254, 255)},
-};
 
 TEST(GraphRendererImage, ColourMaps)
 {

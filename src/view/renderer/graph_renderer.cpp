@@ -263,7 +263,7 @@ void CGraphRenderer::DrawPointAt(DeviceContext* dc, int x, int y)
         dc->Polyline(pts, 5);
         break;
     case kStyleFilledSquare:
-        dc->FillSolidRect(x - a, y - b, 2 * a, 2 * b, m_pBrushFill.Desc().color);
+        FillWithBrush(dc, x - a, y - b, 2 * a, 2 * b);
         break;
     case kStyleDiamond:
     case kStyleFilledDiamond:
@@ -313,6 +313,13 @@ void CGraphRenderer::DrawPointAt(DeviceContext* dc, int x, int y)
     }
     // The fit pen serves this point only.
     if (fitPen) dc->SelectObject(previous);
+}
+
+void CGraphRenderer::FillWithBrush(DeviceContext* dc, int x, int y, int cx, int cy)
+{
+    const COLORREF background = dc->GetBkColor();
+    dc->FillSolidRect(x, y, cx, cy, m_pBrushFill.Desc().color);
+    dc->SetBkColor(background);
 }
 
 void CGraphRenderer::DeletePens(DeviceContext* dc)

@@ -299,6 +299,9 @@ private:
     void ReadTitleMetrics(DeviceContext* dc, int* height, int* charWidth);
     void FinishAxes(DeviceContext* dc);
     void MakeWorkPen();
+    // Fills the box with the fill brush's colour, leaving the DC's text background colour
+    // as it was (a plain solid fill would make the caller's opaque text take that colour).
+    void FillWithBrush(DeviceContext* dc, int x, int y, int cx, int cy);
     platform::Font TitleFontY(DeviceContext* dc) const;
     void TitlesTableA(int tech);
     void TitlesTableB(int tech);

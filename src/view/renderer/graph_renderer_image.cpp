@@ -157,8 +157,7 @@ void CGraphRenderer::DrawImageCell(DeviceContext* dc, int ix, int iy, float valu
     const double frac = range != 0 ? (value - static_cast<double>(m_fValueMin)) / range : 0.0;
     ColorMapColor(TruncClamped(frac * kScaleSteps));
     SetFillColor(dc);
-    dc->FillSolidRect(std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0),
-                      m_pBrushFill.Desc().color);
+    FillWithBrush(dc, std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0));
 }
 
 void CGraphRenderer::DrawImageScale(DeviceContext* dc)
@@ -256,7 +255,7 @@ void CGraphRenderer::DrawImageScale(DeviceContext* dc)
         SetFillColor(dc);
         const int y0 = 2000 + 7000 * k / 1275;
         const int y1 = 2000 + 7000 * (k + 1) / 1275;
-        dc->FillSolidRect(1400, y0, 300, y1 - y0, m_pBrushFill.Desc().color);
+        FillWithBrush(dc, 1400, y0, 300, y1 - y0);
     }
 
     FinishAxes(dc);

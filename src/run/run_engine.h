@@ -24,6 +24,7 @@
 #include <string>
 
 #include "link/serial_link.h"
+#include "platform/ui/ui_host.h"
 #include "run/param_block.h"
 #include "run/retrieve_file.h"
 
@@ -61,7 +62,8 @@ public:
     CRunEngine& operator=(const CRunEngine&) = delete;
 
     // ---- embedded objects ---------------------------------------------------------------
-    int32_t m_hCursor = 0, m_hWaitCursor = 0;  // the normal and the wait cursor (copied)
+    platform::CursorShape m_hCursor = platform::CursorShape::Arrow;    // the normal cursor (copied)
+    platform::CursorShape m_hWaitCursor = platform::CursorShape::Wait; // the wait cursor (copied)
     CSerialLink m_link;                         // all links share the one open port
     RetrieveFile m_retrieveFile;                // closed until the run opens it
 

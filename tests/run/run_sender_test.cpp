@@ -227,9 +227,9 @@ int32_t CellValue(int n)
     return 1000 + n;
 }
 
-void Expand(const std::string& spec, std::vector<uint16_t>& out)
+void Expand(const std::string& notation, std::vector<uint16_t>& out)
 {
-    std::istringstream in(spec);
+    std::istringstream in(notation);
     std::string t;
     auto word = [&out](int64_t v) { out.push_back(static_cast<uint16_t>(v & 0xFFFF)); };
     while (in >> t) {

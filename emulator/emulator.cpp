@@ -37,6 +37,7 @@ Emulator::Emulator(EmulatorOptions options) : options_(std::move(options)) {
     instrument_ = std::make_unique<Instrument>(model ? *model : *FindModelByNumber(kModelNumberWk60));
     instrument_->Cell().SetParams(options_.cell);
     instrument_->SetGarbageBeforeAnswers(options_.garbage);
+    instrument_->RefuseLinkChecks(options_.refuseChecks);
     silentAfter_ = options_.silentAfter;
     hangupAfter_ = options_.hangupAfter;
 }

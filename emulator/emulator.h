@@ -30,6 +30,7 @@ struct EmulatorOptions {
     long hangupAfter = -1;           // hang up after receiving this many bytes
     int garbage = 0;                 // garbage bytes ahead of every link-check answer
     double answerDelayMs = 0;        // every answer leaves this many emulated ms late
+    int refuseChecks = 0;            // leave the first n link checks unanswered
 };
 
 // Parses the command line; false with `error` set on a bad option. `help` is set by --help.
@@ -84,6 +85,11 @@ public:
     // Fault switches that tests flip while the emulator runs.
     void SetSilentAfter(long bytes) { silentAfter_ = bytes; }
     void SetHangupAfter(long bytes) { hangupAfter_ = bytes; }
+    // Leaves the next `count` link checks unanswered (no echo of the sync byte).
+    void RefuseLinkChecks(int count) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        instrument_->RefuseLinkChecks(count);
+    }
 
 private:
     void Loop();

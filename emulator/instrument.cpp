@@ -82,6 +82,12 @@ void Instrument::SendGarbage() {
 
 void Instrument::OnSync() {
     ++syncs_;
+    if (refuseChecks_ > 0) {
+        --refuseChecks_;
+        ++refused_;
+        notes_.emplace_back("link check refused");
+        return;
+    }
     SendGarbage();
     Send(kLinkSyncByte);
 }

@@ -138,6 +138,10 @@ public:
     void Refeed(uint8_t byte) { parser_.Feed(byte, lastRealMs_); }
     // Garbage bytes queued ahead of every link-check answer (fault injection).
     void SetGarbageBeforeAnswers(int count) { garbage_ = count; }
+    // The next `count` link checks get no echo of their sync byte, so the program's check
+    // times out (fault injection); the check after them is answered as usual.
+    void RefuseLinkChecks(int count) { refuseChecks_ = count > 0 ? count : 0; }
+    int RefusedLinkChecks() const { return refused_; }
     // Measured channel value as an ADC code: channel 0 the current, 1 the potential.
     uint16_t AdcCode(uint16_t channel) const;
     // The potential the potentiostat applies (E1 plus bias).
@@ -175,6 +179,7 @@ private:
     double emuMs_ = 0.0;
     int syncs_ = 0, acks_ = 0, garbage_ = 0;
     int lineBaud_ = 0;
+    int refuseChecks_ = 0, refused_ = 0;
     uint64_t lastRealMs_ = 0;
     uint32_t garbageSeed_ = 12345;
 };

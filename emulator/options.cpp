@@ -42,6 +42,7 @@ std::string EmulatorHelpText() {
            "  --hangup-after N     hang up the line after receiving N bytes (0: at once)\n"
            "  --garbage N          send N garbage bytes ahead of every link-check answer\n"
            "  --delay MS           send every answer MS emulated milliseconds late\n"
+           "  --refuse-checks N    leave the first N link checks unanswered\n"
            "  --help               show this text\n";
 }
 
@@ -65,7 +66,8 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
         }
         static const char* const kValued[] = {"--link", "--baud", "--model", "--time-scale", "--log",
                                               "--cell-ru", "--cell-r", "--cell-c", "--nernst",
-                                              "--silent-after", "--hangup-after", "--garbage", "--delay"};
+                                              "--silent-after", "--hangup-after", "--garbage", "--delay",
+                                              "--refuse-checks"};
         bool known = false;
         for (const char* k : kValued) known = known || a == k;
         if (!known) {
@@ -122,6 +124,9 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
         } else if (a == "--delay") {
             if (!number(a, v, 0, 1e7, x)) return false;
             o.answerDelayMs = x;
+        } else if (a == "--refuse-checks") {
+            if (!number(a, v, 0, 1e9, x)) return false;
+            o.refuseChecks = static_cast<int>(x);
         } else {
             error = "Unknown option \"" + a + "\".";
             return false;

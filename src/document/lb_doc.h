@@ -45,6 +45,15 @@ extern int32_t g_bReverseRequest;
 extern int32_t g_bZeroCurrentRequest;
 extern int32_t g_bZeroTimeRequest;
 extern int32_t g_bSkipRequest;
+extern int32_t g_bScanStarted;        // the CV or LSV loop started its sweep (Reverse Scan may act)
+// The plot view's words to a running engine: redraw the live plot at the next poll, and switch
+// the impedance or bulk-electrolysis live plot (a double click).
+extern int32_t g_bRedrawRequest;
+extern int32_t g_bPlotToggleRequest;
+// Sets the seven run-control words (the six requests and g_bScanStarted) to 0; the run executor
+// does it before it builds an engine and again after the run, whatever the result. The redraw
+// and toggle words and g_bRunning are left alone.
+void ClearRunControlFlags();
 
 // The once-per-process work of the first document (port, data length, busy-wait calibration)
 // is done again by the next document after this (tests, and a program restarted in-process).

@@ -24,6 +24,20 @@ int32_t g_bReverseRequest = 0;
 int32_t g_bZeroCurrentRequest = 0;
 int32_t g_bZeroTimeRequest = 0;
 int32_t g_bSkipRequest = 0;
+int32_t g_bScanStarted = 0;
+int32_t g_bRedrawRequest = 0;
+int32_t g_bPlotToggleRequest = 0;
+
+void ClearRunControlFlags()
+{
+    g_bSkipRequest = 0;
+    g_bScanStarted = 0;
+    g_bStopRequest = 0;
+    g_bPaused = 0;
+    g_bReverseRequest = 0;
+    g_bZeroCurrentRequest = 0;
+    g_bZeroTimeRequest = 0;
+}
 
 std::function<void(CLbDoc&)> CLbDoc::s_retrieveHook;
 

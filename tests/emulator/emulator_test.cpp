@@ -54,7 +54,7 @@ TEST(EmulatorProgram, HelpDocumentsEveryOption) {
     const std::string out = RunCommand(EmulatorProgram() + " --help", status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     for (const char* opt : {"--link", "--baud", "--model", "--time-scale", "--log", "--silent-after",
-                            "--hangup-after", "--garbage", "--delay", "--nernst", "QRX_COM1"})
+                            "--hangup-after", "--garbage", "--delay", "--nernst", "--refuse-checks", "QRX_COM1"})
         EXPECT_NE(out.find(opt), std::string::npos) << opt;
 }
 

@@ -51,6 +51,17 @@ TEST_F(InstrumentTest, HandshakeEchoesSyncAndAcknowledgesOnlyItsOwnModel) {
     EXPECT_EQ(ins_.Frames().size(), 1u);
 }
 
+TEST_F(InstrumentTest, RefusedLinkChecksGetNoEchoAndTheNextIsAnswered) {
+    ins_.RefuseLinkChecks(2);
+    EXPECT_EQ(Feed({kLinkSyncByte}), Bytes{});
+    EXPECT_EQ(Feed({kLinkSyncByte}), Bytes{});  // the program's retry: still refused
+    EXPECT_EQ(Feed({kLinkSyncByte}), Bytes{kLinkSyncByte});
+    EXPECT_EQ(Feed({IdentByteForModel(kModelNumberSm10)}), Bytes{kLinkAckByte});
+    Feed({CMD_CELL_ON, 0, 0, 0});
+    EXPECT_TRUE(ins_.State().cellOn);
+    EXPECT_EQ(ins_.RefusedLinkChecks(), 2);
+}
+
 TEST_F(InstrumentTest, FramesOfEverySenderAreReadWithTheirCounts) {
     Feed(Frame(CommandSender::RunEngine, CMD_SET_GAIN_STAGES, {1, 2, 3}));
     Feed(Frame(CommandSender::CommandObject, CMD_SELECT_ADC_CHANNEL, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));

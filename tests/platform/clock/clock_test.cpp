@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/clock/fake_clock.h"
+#include "platform/clock/local_time.h"
 
 namespace qrx::platform {
 namespace {
@@ -142,6 +144,30 @@ TEST(SleepPumping, LongWaitOnFakeClockTakesNoRealTime) {
     EXPECT_LT(RealMsSince(start), 500);
     EXPECT_EQ(clock.Now(), 2200u);
     EXPECT_EQ(pumps, 221);
+}
+
+TEST(LocalTime, FixedSourceHoldsAndTheMachineClockComesBack) {
+    const LocalDateTime fixed{2026, 2, 28, 23, 59, 58};
+    {
+        ScopedLocalTime guard(fixed);
+        EXPECT_EQ(LocalNow(), fixed);
+        {
+            ScopedLocalTime inner(LocalDateTime{1999, 12, 31, 0, 0, 0});
+            EXPECT_EQ(LocalNow().year, 1999);
+        }
+        EXPECT_EQ(LocalNow(), fixed);
+    }
+    // The machine's date, read around the call: the same calendar fields as the C library gives.
+    const LocalDateTime now = LocalNow();
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    ASSERT_NE(localtime_r(&t, &tm), nullptr);
+    EXPECT_EQ(now.year, tm.tm_year + 1900);
+    EXPECT_GE(now.month, 1);
+    EXPECT_LE(now.month, 12);
+    EXPECT_GE(now.day, 1);
+    EXPECT_LE(now.day, 31);
+    EXPECT_LE(now.hour, 23);
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+// The retrieve file: the running log of the present run, so that the data of a run that was
+// interrupted (or of the last run before the program ended) can be read back with File >
+// Retrieve.
+//
+// A flat sequence of 4-byte little-endian words without separators, counts or checksums:
+// integers two's-complement, floats IEEE single precision. 169 header words (676 bytes; the
+// run's settings, CRunEngine::RetrieveHeaderWords) come first, then every value the
+// acquisition loop logs, in the order logged; the file ends where the run ended. One file at
+// platform::RetrievePath(); every run that writes it replaces it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/clock/local_time.h"
+
+namespace qrx {
+
+inline constexpr int kRetrieveHeaderWords = 169;
+inline constexpr int32_t kRetrieveVersionMark = 105;
+
+// The file object: unbuffered, every word goes to the file as it is written.
+class RetrieveFile {
+public:
+    RetrieveFile() = default;
+    ~RetrieveFile() { Close(); }
+    RetrieveFile(const RetrieveFile&) = delete;
+    RetrieveFile& operator=(const RetrieveFile&) = delete;
+
+    // Creates `path` for writing, truncating an existing file; false when it cannot.
+    bool Create(const std::string& path);
+    bool IsOpen() const { return file_ != nullptr; }
+    // Writes `word` as 4 bytes, least significant first; false when the write failed.
+    bool WriteWord(uint32_t word);
+    void Close();
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+} // namespace qrx

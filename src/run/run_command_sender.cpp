@@ -1,0 +1,54 @@
+// The engine's command sender: the link check with its retries, then the command code and
+// the payload words that the engine's table names, each as one 16-bit word.
+#include <cassert>
+
+#include "link/command_frame.h"
+#include "platform/clock/clock.h"
+#include "run/command_payloads.h"
+#include "run/run_engine.h"
+
+namespace qrx {
+
+namespace {
+constexpr uint16_t kHighestTableCode = 145;
+}
+
+void CRunEngine::Wait(uint32_t ms)
+{
+    platform::PumpEvents();
+    platform::GetClock().Sleep(ms);
+    platform::PumpEvents();
+}
+
+void CRunEngine::SendWord(int32_t value)
+{
+    // Bits above 16 are dropped; the instrument takes the low byte first.
+    const uint32_t v = static_cast<uint32_t>(value);
+    m_link.WriteByte(static_cast<uint8_t>(v % 256));
+    m_link.WriteByte(static_cast<uint8_t>((v >> 8) % 256));
+}
+
+void CRunEngine::SendCommand(uint16_t code)
+{
+    // The link check; a failed one is retried up to 10 times, 200 ms apart, pumping events so
+    // that Stop and Pause may be chosen meanwhile. Block word 171 always holds the last result.
+    int ok = m_link.Link();
+    m_block.I(171) = ok;
+    for (int retry = 0; !ok && retry < kLinkCheckRetries; ++retry) {
+        Wait(kLinkRetryWaitMs);
+        ok = m_link.Link();
+        m_block.I(171) = ok;
+    }
+    if (!ok) return;
+
+    SendWord(code);
+    if (code > kHighestTableCode) return;
+    const std::vector<int64_t> values = PayloadWords(*this, code);
+    const InstrCommandFrame frame = InstrCommandFrame::Build(CommandSender::RunEngine, code, values);
+    assert((!frame.hasCount || frame.words.size() == values.size()) && "payload table and sources disagree");
+    if (!frame.hasCount) return;
+    SendWord(static_cast<int32_t>(frame.words.size()));
+    for (uint16_t w : frame.words) SendWord(w);
+}
+
+} // namespace qrx

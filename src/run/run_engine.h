@@ -1,0 +1,272 @@
+// The per-run experiment engine.
+//
+// One CRunEngine lives for one run: the document's run executor builds it on its stack,
+// copies the present parameter set and the options into its public members, calls its run
+// entry once and destroys it. Every method of the run subsystem works on these members. The
+// members keep the order in which the run executor, the retrieve file and the acquisition
+// loops address them; the parameter block (ParamBlock) holds the instrument words that
+// SendCommand sends by cell number.
+//
+// Construction allocates the ten run buffers (X and Y of g_nDataLength floats, two probe
+// images, four work arrays, two FT-impedance tables) and clears them. A buffer that cannot be
+// allocated keeps handle 0 in its block word (151..160) and no memory; the run entry refuses
+// the run with run error 5 when the X or Y buffer is missing. Construction and destruction
+// send nothing and touch no file.
+//
+// Members that belong to later parts of the run (the live-plot renderer, its font and fonts,
+// the filter and gain model) join this class with those parts.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "link/serial_link.h"
+#include "platform/ui/ui_host.h"
+#include "run/param_block.h"
+#include "run/retrieve_file.h"
+
+namespace qrx {
+
+// Process-wide probe calibration values that each engine copies into block words 120..122.
+extern float g_fProbeCalibration[3];
+// The closed-loop positioner is present (a payload word of the probe commands).
+extern int32_t g_bClosedLoopPositioner;
+
+// The run buffers, by their place in the block: handle in block word 151 + k.
+enum RunBuffer : int {
+    kBufX = 0,          // X of every point (potential, time, frequency ...)
+    kBufY = 1,          // Y of every point; the second channel in the second half
+    kBufImage1 = 2,     // probe image 1, 512 x 512
+    kBufImage2 = 3,     // probe image 2
+    kBufWork1 = 4,      // impedance and probe work arrays, 65536 each
+    kBufWork2 = 5,
+    kBufWork3 = 6,
+    kBufSpare = 7,      // 65536, not used
+    kBufFtTable1 = 8,   // FT-impedance tables, 108 each
+    kBufFtTable2 = 9,
+    kRunBufferCount = 10,
+};
+
+// Bytes the run buffers of one engine may take together (0: no limit of our own, the default).
+// A buffer that would pass the limit is not allocated, as when memory runs out.
+void SetRunBufferMemoryLimit(size_t bytes);
+
+class CRunEngine {
+public:
+    CRunEngine();
+    ~CRunEngine();
+    CRunEngine(const CRunEngine&) = delete;
+    CRunEngine& operator=(const CRunEngine&) = delete;
+
+    // ---- embedded objects ---------------------------------------------------------------
+    platform::CursorShape m_hCursor = platform::CursorShape::Arrow;    // the normal cursor (copied)
+    platform::CursorShape m_hWaitCursor = platform::CursorShape::Wait; // the wait cursor (copied)
+    CSerialLink m_link;                         // all links share the one open port
+    RetrieveFile m_retrieveFile;                // closed until the run opens it
+
+    // ---- flags and option words ---------------------------------------------------------
+    int32_t m_bPolarographic = 0;
+    int32_t m_bCathodicPositive = 0;
+    int32_t m_bPotAxisLeft = 0, m_bCurrentAxisUp = 0, m_bInvertX = 0, m_bInvertY = 0;
+    int32_t m_nGraphImpedanceAxis = 0;    // draw the X axis as for impedance
+    int32_t m_nGraphProbeTitles = 0;      // probe curves titled relative distance / concentration
+    int32_t m_bCpCurrentPane = 0;
+    int32_t m_nCpWord = 1;
+    int32_t m_bBodePlot = 1;
+    int32_t m_bChargePlot = 0;
+    int32_t m_bStripping = 0, m_bUseDepositionE = 0, m_bUseQuietE = 0, m_bPrecondition = 0;
+    int32_t m_bDepositionPurge = 1, m_bDepositionStir = 1, m_bPrecondPurge = 0, m_bPrecondStir = 0;
+    int32_t m_bKeepCellOn = 0;
+    int32_t m_bReturnToInitE = 1;
+    int32_t m_bRotateDuringDeposition = 1, m_bRotateDuringQuietTime = 0;
+    int32_t m_bRotateDuringRun = 0;
+    int32_t m_bRotateBetweenRuns = 0, m_bPurgeBetweenRuns = 0, m_bStirBetweenRuns = 0;
+    int32_t m_bStirLineLevel = 0;
+    int32_t m_bStabilizingCap = 0, m_bGalvanostatic = 0;
+    int32_t m_nFtImpedance = 0;
+    int32_t m_bCheckConnection = 1;
+    int32_t m_nProbeWordA = 1, m_nProbeWordB = 1;
+    int32_t m_bScanReversed = 0;
+    int32_t m_bDummyCell = 0;
+    int32_t m_bEnableFinalE = 0;
+    int32_t m_bHoldE2 = 0;
+    int32_t m_bDualAllowed = 0;
+    int32_t m_bOcpStart = 0;
+    int32_t m_bInitEFromCell = 0;
+    int32_t m_bRetrieveOpen = 0;
+    int32_t m_bSmplDiagnostic = 0;
+    int32_t m_nProbeFlags[4] = {};
+    int32_t m_bPurgeOn = 0, m_bStirOn = 0;
+    int32_t m_bAutoSens = 0;
+    int32_t m_bBiasDcTrack = 0;
+    int32_t m_bOpenCircuit = 0, m_bOpenCircuit2 = 0;
+    int32_t m_bTwoChannel = 0;
+    int32_t m_bFourElectrode = 0;
+    int32_t m_nImpDisplayWord = 0, m_nProbeDisplayWord = 0;
+    int32_t m_bSecondChannel = 0;
+    int32_t m_bSecondElectrode = 0;
+    int32_t m_bE2Scan = 0, m_bE2Offset = 0;
+    int32_t m_bProbeScan = 0;             // the probe-scan flag of the probe commands
+    int32_t m_bExternalTrigger = 0;
+    int32_t m_bNegateCurrent1 = 0, m_bNegateCurrent2 = 0;
+    int32_t m_bSwapElectrodes = 0;
+    int32_t m_nProbeOptions[7] = {0, 1, 1, 1, 1, 1, 0};
+    std::string m_szStatus;               // text of the live status lines
+    int32_t m_nTechnique = 0;             // TechniqueId of the run
+    int32_t m_nModel = 0;                 // instrument model number
+    int32_t m_bSsfStepSegment = 0;
+    int32_t m_nSensIndex = 0, m_nSensIndex2 = 0;
+    int32_t m_nNoiseMode = 0;
+    int32_t m_nRange1 = 1, m_nRange2 = 1;
+    int32_t m_nImpWordA = 0;
+    int32_t m_nPotentialFilter = 0, m_nIeFilter = 0, m_nIeFilterStage = 0, m_nSignalFilter = 0;
+    int32_t m_nIeFilter2 = 0, m_nIeFilterStage2 = 0, m_nSignalFilter2 = 0;
+    int32_t m_bIrCompHigh = 0;
+    int32_t m_nDropCount = 1;
+    int32_t m_nPointCount = 0;
+    int32_t m_nSegmentCount = 0;
+    int32_t m_nMaxPoints = 0;             // capacity of X and Y in points: g_nDataLength
+    int32_t m_nPointLimit = 262144 - 24;  // fixed point limit of the fast loops
+    int32_t m_nSegmentPoints = 0;
+    int32_t m_nCpMode = 0;
+    int32_t m_nGainMode = 0;
+    int32_t m_nLineFrequency = 60;
+    int32_t m_nQuietAbortMode = 0, m_nCpWord2 = 0;
+    int32_t m_nImpMode = 0;
+    int32_t m_nImpWordB = 0;
+    int32_t m_nImpPointsPerDecade[11] = {1, 1, 1, 1, 1, 1, 10, 10, 10, 10, 10};  // last: 99 ascending
+    int32_t m_nBiasDcMode = 0;
+    int32_t m_nIBiasMode = 0;
+    int32_t m_nClientWidth = 640, m_nClientHeight = 480;
+    int32_t m_nAbortMode = 0;
+    int32_t m_nLiveMode = 0;
+    int32_t m_nPotentialGainIndex = 0;
+    int32_t m_nGainWord1 = 0, m_nGainWord2 = 0, m_nGainWord3 = 0, m_nSamplingWord = 0;
+    int32_t m_nTechOption = 0;
+    int32_t m_nImpWords[11] = {};
+    int32_t m_nProbeGrid[4][2] = {{64, 6}, {64, 6}, {64, 6}, {64, 6}};
+    int32_t m_nMarkerStyleOpt = 0, m_nCurveWidthOpt = 0;
+    int32_t m_nLongMoveAxis = 0;          // first of the four probe words of the retrieve header
+    int32_t m_nProbeScanKind = 0;
+    int32_t m_nProbeOptionWord = 0;
+    int32_t m_nSiSubstrateMode = 0;
+    int32_t m_nSiBetweenRuns = 1;         // also the stepper axis word: 1, 2, 3 for X, Y, Z
+    int32_t m_nPiezoSubCode1 = 0, m_nPiezoSubCode2 = 0;  // sub-codes of the piezo control
+    int32_t m_nCalibrationReadLength = 0;                // of the calibration read and write
+    int32_t m_nCarriedOption = 0;         // a present-set option word the run carries unchanged
+    int32_t m_nStopDelayMs = 100;
+    uint32_t m_crCurve1 = 0, m_crCurve2 = 0, m_crCurveMore[9] = {};
+
+    // ---- technique parameters, copied from the present set in this order -------------------
+    float m_fInitE = 0, m_fE2 = 0, m_fE2Offset = 0;
+    float m_fFinalE = 0, m_fHighE = 0, m_fLowE = 0;
+    float m_fEoc = 0;
+    float m_fScanRate = 0.1f;
+    float m_fIncrE = 0.004f;
+    float m_fInitPN = 0;
+    float m_fSegments = 2;
+    float m_fSegmentsParam = 2;
+    float m_fSampleInterval = 0.001f;
+    float m_fSampleInterval2 = 0.001f;
+    float m_fSampleIntervalParam = 0.001f;
+    float m_fSens = 1e-6f, m_fSens2 = 1e-6f;
+    float m_fQuietTime = 2;
+    float m_fPulseWidth = 0.25f;
+    float m_fPulseWidth2 = 0.25f;
+    float m_fSampleWidth = 0.0167f;
+    float m_fRunTimeParam = 400;
+    float m_fPeriod = 0.2f;
+    float m_fAmplitude = 0.025f;
+    float m_fFrequency = 100;
+    float m_fPhase = 0, m_fEndCurrentRatio = 0, m_fPreelectrolysisE = 0;
+    float m_fHoldTime = 0;
+    float m_fPreelectrolysisCurrent = 0;
+    float m_fImpFrequency[4] = {1, 100000, 10, 1};
+    float m_fImpCycles1 = 1;
+    float m_fSegments2 = 1;
+    float m_fImpCycles[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    float m_fDepositionE = 0;
+    float m_fQuietE = 0, m_fDepositionTime = 15;
+    float m_fRdeRate = 0;
+    float m_fCurrent1 = 0, m_fCurrent2 = 0;
+    float m_fPrecondE[3] = {}, m_fPrecondTime[3] = {};
+    float m_fImpFloat[2] = {};
+    float m_fProbeE = 0;
+    float m_fProbeFloat = 0;
+    float m_fSubstrateE = 0;
+    float m_fE2Pulse = 0;
+    float m_fE2Hold = 0;
+    float m_fIncrDistance = 0, m_fIncrTime = 0, m_fXDistance = 0, m_fYDistance = 0;
+    float m_fMaxIncr = 0.5f, m_fProbeParam = 5, m_fWithdrawDistance = 50;
+    float m_fProbeLimits[3] = {100000, 0, 0.01f};
+    float m_fTotalPoints = 5;
+    // Carried for the retrieve file only: four further run options, two further run
+    // parameters and the hold times at High E and Low E of the present set, which File >
+    // Retrieve reads back.
+    int32_t m_nRunOptionExtra[4] = {};
+    float m_fRunParamExtra[2] = {};
+    float m_fHighEHoldTime = 0, m_fLowEHoldTime = 0;
+
+    // ---- the parameter block and run state ------------------------------------------------
+    ParamBlock m_block;
+    float m_fWrapSpan = 0;
+    float m_fRunTime = 100;               // estimated run duration (s)
+    float m_fLastRemaining = 1000000;     // remaining time last shown
+    float m_fSiDelay = 32.0f;
+    float m_fProbeTimes[4] = {};
+    float m_fPaneYMin[6] = {}, m_fPaneYMax[6] = {};
+    uint32_t m_dwStartTick = 0, m_dwNowTick = 0;
+
+    // ---- run buffers ------------------------------------------------------------------------
+    // The buffer's memory, or nullptr when it could not be allocated (handle 0).
+    float* Buffer(int k) const { return (k >= 0 && k < kRunBufferCount) ? m_buffers[k].get() : nullptr; }
+    // Floats the buffer holds (0 when it is missing).
+    size_t BufferSize(int k) const { return Buffer(k) ? m_bufferSizes[k] : 0; }
+    float* XBuffer() const { return Buffer(kBufX); }
+    float* YBuffer() const { return Buffer(kBufY); }
+
+    // ---- the command sender (run_command_sender.cpp) --------------------------------------
+    // Checks the link (up to 10 retries, Wait(200) before each), keeps the result in block
+    // word 171 and, when a check succeeded, sends `code` with the payload words that the
+    // engine's payload table gives for it, each through SendWord. After 11 failed checks
+    // (about 3.2 s) nothing is sent and block word 171 is 0. Codes above 145 go out bare.
+    void SendCommand(uint16_t code);
+    // Sends the low 16 bits of `value`, low byte first, each byte with CSerialLink::WriteByte.
+    void SendWord(int32_t value);
+    // Pumps events, sleeps `ms` without pumping, pumps again.
+    void Wait(uint32_t ms);
+
+    // ---- run messages (run_messages.cpp) -----------------------------------------------------
+    // Beeps, then shows the run message `code` (1..50) in an "Error" box with an error icon; a
+    // code without a text shows an empty box. Changes no state.
+    void ShowRunError(int code);
+    // Beeps, then shows the positioner limit message `code` (1..3) in an "Info" box with a
+    // warning icon; other codes show an empty box.
+    void ShowLimitMessage(int code);
+
+    // ---- retrieve file (run_retrieve.cpp) ----------------------------------------------------
+    // With g_appSettings.g_bSaveRetrieveData on, creates (or truncates) the retrieve file at
+    // platform::RetrievePath(), sets m_bRetrieveOpen and writes the 169-word header with the
+    // local date and time read once. 1 when the file is open, 0 when the option is off or the
+    // file could not be created (the run goes on without it).
+    int OpenRetrieveFile();
+    // Writes the 4 bytes at `value` (an int32 or a float) little-endian while m_bRetrieveOpen
+    // is set; otherwise does nothing. A failed write is not reported.
+    void LogValue(const void* value);
+    // Closes the retrieve file and clears m_bRetrieveOpen.
+    void CloseRetrieveFile();
+    // The 169 header words for a run that starts at `now`, in file order.
+    std::array<uint32_t, kRetrieveHeaderWords> RetrieveHeaderWords(const platform::LocalDateTime& now) const;
+
+private:
+    void SetBlockDefaults();
+    void AllocateBuffers();
+
+    std::unique_ptr<float[]> m_buffers[kRunBufferCount];
+    size_t m_bufferSizes[kRunBufferCount] = {};
+};
+
+} // namespace qrx

@@ -1,0 +1,84 @@
+#include "run/run_messages.h"
+
+#include "platform/ui/message_box.h"
+#include "run/run_engine.h"
+
+namespace qrx {
+
+namespace {
+
+// Indexed by code; "\n" breaks the line in the box.
+constexpr const char* kRunErrorTexts[kRunErrorLast + 1] = {
+    "",
+    "Link failed.",
+    "High E and Low E should be at least 0.010V apart.",
+    "High E - Low E should be less than 13.1 V.",
+    "Final E - Init E should be less than 13.1 V.",
+    "Not enough memory for data.",
+    "Init E and Final E should be at least 0.010V apart.",
+    "Not enough client size, please resize the window.",
+    "Rotation rate exceeds maximum.\nPlease check rotation rate and modulation amplitude.",
+    "High E Limit and Low E Limit should be at least 0.02V apart.",
+    "Deposition E and Final E should be at least 0.010V apart.",
+    "Init Current and Final Current should be at least 1e-9A apart.",
+    "Less than 10 points will be sampled. Reduce the current scan rate.",
+    "The difference between all potentials should be less than 13.1 V.",
+    "E3 and Final E should be at least 0.010V apart when potential increment is non-zero.",
+    "Output overflowed. Check the bias circuitry for IMP.",
+    "High E Limit and Low E Limit should be at least 0.001V apart.",
+    "All steps are empty (contain no sampling points). Please reduce the sampling interval or "
+    "number of cycles.",
+    "The difference between all potentials (Init E, Final E, and Step E) should be less than 13.1 V.",
+    "All steps are zero time.",
+    "All sample width are zero.",
+    "Final E - Init E should be less than 13.1 V.",
+    "Sample width should be at least 0.001 sec for dual channel measurements.",
+    "Step period should be at least 0.005 sec for dual channel measurements.",
+    "Step period - sample width should be at least 0.001 sec for dual channel measurements.",
+    "Frequency should be lower than 60 Hz for dual channel measurements.",
+    "", "", "", "", "", "", "",  // 26..32
+    "Piezo stage would exceed its position limit.",
+    "Stepper motor would exceed its position limit.",
+    "Improper communication with the motor controller, please check if the motor controller is on.",
+    "Minimum 2 points needed for X direction.\nPlease readjust distance or increment.",
+    "Minimum 2 points needed for Y direction.\nPlease readjust distance or increment.",
+    "Piezo hit its limit of +/-40 um.\nConstant current mode SECM ends.",
+    "Closed loop controller does not exist.",
+    "X piezo is not calibrated, please calibrate.",
+    "Y piezo is not calibrated, please calibrate.",
+    "Z piezo is not calibrated, please calibrate.",
+    "Piezo can not be controlled Properly. Please check if high power supply is turned on and the "
+    "sensor plug is connected.",
+    "No time for data transfer. Please select fast Com Port speed.",
+    "Insulator is assumed but conductor is observed.\nPlease check the constant current setting.",
+    "Conductor is assumed but insulator is observed.\nPlease check the constant current setting.",
+    "No constant current probe scan mode for Z axis.",
+    "No constant impedance probe scan mode for Z axis.",
+    "High E and Low E should be at least 0.001V apart.",
+    "Close loop controller does not exist. Experiment terminates.",
+};
+
+constexpr const char* kLimitTexts[] = {"", "Forward limit hit.", "Reverse limit hit.", "Zero position reached."};
+
+} // namespace
+
+const char* RunErrorText(int code)
+{
+    return (code >= kRunErrorFirst && code <= kRunErrorLast) ? kRunErrorTexts[code] : "";
+}
+
+const char* LimitMessageText(int code) { return (code >= 1 && code <= 3) ? kLimitTexts[code] : ""; }
+
+void CRunEngine::ShowRunError(int code)
+{
+    platform::Beep();
+    platform::MessageBox(RunErrorText(code), "Error", platform::MbButtons::Ok, platform::MbIcon::Error);
+}
+
+void CRunEngine::ShowLimitMessage(int code)
+{
+    platform::Beep();
+    platform::MessageBox(LimitMessageText(code), "Info", platform::MbButtons::Ok, platform::MbIcon::Warning);
+}
+
+} // namespace qrx

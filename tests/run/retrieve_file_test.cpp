@@ -1,0 +1,220 @@
+// The retrieve file: the 169-word header of a run, the value stream after it, the option
+// that turns it off, and a file that cannot be created.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "document/app_settings.h"
+#include "platform/clock/local_time.h"
+#include "platform/paths/paths.h"
+#include "run/run_engine.h"
+
+namespace qrx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Word k of the file, assembled from its bytes least significant first.
+uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t k)
+{
+    const size_t at = 4 * k;
+    return uint32_t(bytes.at(at)) | uint32_t(bytes.at(at + 1)) << 8 | uint32_t(bytes.at(at + 2)) << 16 |
+           uint32_t(bytes.at(at + 3)) << 24;
+}
+int32_t IntAt(const std::vector<uint8_t>& bytes, size_t k) { return static_cast<int32_t>(WordAt(bytes, k)); }
+float FloatAt(const std::vector<uint8_t>& bytes, size_t k) { return std::bit_cast<float>(WordAt(bytes, k)); }
+
+class RetrieveFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = g_appSettings.g_bSaveRetrieveData;
+        path_ = platform::RetrievePath();
+        fs::remove_all(path_);
+    }
+    void TearDown() override
+    {
+        g_appSettings.g_bSaveRetrieveData = saved_;
+        fs::remove_all(path_);
+    }
+    int32_t saved_ = 0;
+    std::string path_;
+    platform::ScopedLocalTime time_{platform::LocalDateTime{2026, 3, 7, 14, 5, 9}};
+};
+
+// An engine whose header fields all hold values that tell them apart.
+void FillRun(CRunEngine& e)
+{
+    e.m_nTechnique = 4;
+    e.m_bPolarographic = 1;
+    e.m_bUseDepositionE = 1;
+    e.m_nSensIndex = 6;
+    e.m_nSensIndex2 = 8;
+    e.m_nSignalFilter2 = 3;
+    e.m_nCpMode = 2;
+    e.m_nSiSubstrateMode = 5;
+    e.m_nImpWords[3] = 12;
+    e.m_block.I(175) = 1;
+    e.m_nRunOptionExtra[0] = 21;
+    e.m_nRunOptionExtra[1] = 22;
+    e.m_nRunOptionExtra[2] = 23;
+    e.m_nRunOptionExtra[3] = 24;
+    e.m_fInitE = -0.2f;
+    e.m_fLowE = -0.5f;
+    e.m_fSegments = 4.0f;
+    e.m_fDepositionTime = 30.0f;
+    e.m_block.F(60) = 150.0f;
+    e.m_block.F(0) = 0.11f;
+    e.m_block.F(1) = 0.12f;
+    e.m_block.F(24) = 0.24f;
+    e.m_block.F(53) = 5.3f;
+    e.m_fEoc = 0.031f;
+    e.m_fRunParamExtra[0] = 1.5f;
+    e.m_fRunParamExtra[1] = 2.5f;
+    e.m_fHighEHoldTime = 3.0f;
+    e.m_fLowEHoldTime = 4.0f;
+    // Set by the loops only after the header: the header must not carry them.
+    e.m_nPointCount = 0;
+    e.m_bScanReversed = 0;
+}
+
+TEST_F(RetrieveFileTest, HeaderOfARun)
+{
+    g_appSettings.g_bSaveRetrieveData = 1;
+    CRunEngine e;
+    FillRun(e);
+    ASSERT_EQ(e.OpenRetrieveFile(), 1);
+    EXPECT_EQ(e.m_bRetrieveOpen, 1);
+    e.CloseRetrieveFile();
+    EXPECT_EQ(e.m_bRetrieveOpen, 0);
+
+    const std::vector<uint8_t> f = ReadAll(path_);
+    ASSERT_EQ(f.size(), 676u);
+    EXPECT_EQ(IntAt(f, 0), 105);
+    const int32_t date[] = {2026, 3, 7, 14, 5, 9};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(IntAt(f, 1 + k), date[k]) << k;
+    EXPECT_EQ(IntAt(f, 7), 4);
+    EXPECT_EQ(IntAt(f, 8), 1);
+    EXPECT_EQ(IntAt(f, 9), 1);
+    EXPECT_EQ(IntAt(f, 20), 1);
+    EXPECT_EQ(IntAt(f, 37), 6);
+    EXPECT_EQ(IntAt(f, 42), 3);
+    EXPECT_EQ(IntAt(f, 44), 8);
+    EXPECT_EQ(IntAt(f, 45), 2);
+    EXPECT_EQ(IntAt(f, 51), 5);
+    EXPECT_EQ(IntAt(f, 56), 12);
+    // The run options and parameters that File > Retrieve takes back from the reserved blocks.
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(IntAt(f, 57 + k), 21 + k) << 57 + k;
+    EXPECT_FLOAT_EQ(FloatAt(f, 159), 1.5f);
+    EXPECT_FLOAT_EQ(FloatAt(f, 160), 2.5f);
+    EXPECT_FLOAT_EQ(FloatAt(f, 161), 3.0f);
+    EXPECT_FLOAT_EQ(FloatAt(f, 162), 4.0f);
+    // Words written before the loop sets them, and the rest of the reserved blocks.
+    std::vector<int> zeros = {12, 15, 23, 24, 43, 52};
+    for (int k = 27; k <= 36; ++k) zeros.push_back(k);
+    for (int k = 61; k <= 66; ++k) zeros.push_back(k);
+    for (int k = 163; k <= 168; ++k) zeros.push_back(k);
+    for (int k : zeros) EXPECT_EQ(WordAt(f, k), 0u) << "word " << k;
+
+    EXPECT_FLOAT_EQ(FloatAt(f, 67), -0.2f);
+    EXPECT_FLOAT_EQ(FloatAt(f, 72), -0.5f);
+    EXPECT_FLOAT_EQ(FloatAt(f, 73), 0.1f);      // the default scan rate
+    EXPECT_FLOAT_EQ(FloatAt(f, 76), 4.0f);
+    EXPECT_FLOAT_EQ(FloatAt(f, 89), 30.0f);
+    EXPECT_FLOAT_EQ(FloatAt(f, 91), 100000.0f); // second impedance frequency default
+    EXPECT_FLOAT_EQ(FloatAt(f, 99), 150.0f);
+    EXPECT_FLOAT_EQ(FloatAt(f, 114), 0.12f);
+    EXPECT_FLOAT_EQ(FloatAt(f, 119), 0.11f);
+    EXPECT_FLOAT_EQ(FloatAt(f, 135), 0.5f);     // Max Incr default
+    EXPECT_FLOAT_EQ(FloatAt(f, 137), 0.0f);
+    EXPECT_FLOAT_EQ(FloatAt(f, 138), 0.01f);
+    EXPECT_FLOAT_EQ(FloatAt(f, 139), 0.24f);
+    EXPECT_FLOAT_EQ(FloatAt(f, 156), 5.3f);
+    EXPECT_FLOAT_EQ(FloatAt(f, 157), 0.031f);
+    EXPECT_FLOAT_EQ(FloatAt(f, 158), 0.0f);
+}
+
+TEST_F(RetrieveFileTest, LoggedValuesFollowTheHeaderAndTheFileIsReplaced)
+{
+    g_appSettings.g_bSaveRetrieveData = 1;
+    {
+        std::ofstream old(path_, std::ios::binary);
+        old << std::string(5000, 'x');
+    }
+    CRunEngine e;
+    ASSERT_EQ(e.OpenRetrieveFile(), 1);
+    const float x = 0.25f, y = -1.5e-6f;
+    const int32_t n = -7;
+    e.LogValue(&x);
+    e.LogValue(&y);
+    e.LogValue(&n);
+    // Each value is on disk as soon as it is logged.
+    EXPECT_EQ(fs::file_size(path_), 676u + 12u);
+    e.CloseRetrieveFile();
+    e.LogValue(&x);  // after closing: nothing
+    const std::vector<uint8_t> f = ReadAll(path_);
+    ASSERT_EQ(f.size(), 676u + 4u * 3u);
+    EXPECT_EQ(f[676], 0x00);  // 0.25f = 0x3E800000, least significant byte first
+    EXPECT_EQ(f[679], 0x3E);
+    EXPECT_FLOAT_EQ(FloatAt(f, 170), -1.5e-6f);
+    EXPECT_EQ(IntAt(f, 171), -7);
+}
+
+TEST_F(RetrieveFileTest, OptionOffCreatesAndTouchesNothing)
+{
+    g_appSettings.g_bSaveRetrieveData = 0;
+    {
+        CRunEngine e;
+        EXPECT_EQ(e.OpenRetrieveFile(), 0);
+        const float v = 1.0f;
+        e.LogValue(&v);
+        EXPECT_EQ(e.m_bRetrieveOpen, 0);
+    }
+    EXPECT_FALSE(fs::exists(path_));
+
+    {
+        std::ofstream old(path_, std::ios::binary);
+        old << "previous run";
+    }
+    const auto before = fs::last_write_time(path_);
+    {
+        CRunEngine e;
+        EXPECT_EQ(e.OpenRetrieveFile(), 0);
+    }
+    EXPECT_EQ(fs::file_size(path_), 12u);
+    EXPECT_EQ(fs::last_write_time(path_), before);
+}
+
+TEST_F(RetrieveFileTest, EngineBuiltAndDestroyedTouchesNoFile)
+{
+    g_appSettings.g_bSaveRetrieveData = 1;
+    { CRunEngine e; }
+    EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(RetrieveFileTest, FileThatCannotBeCreatedCostsTheRunNothing)
+{
+    g_appSettings.g_bSaveRetrieveData = 1;
+    fs::create_directories(path_);  // a folder stands where the file would go
+    CRunEngine e;
+    EXPECT_EQ(e.OpenRetrieveFile(), 0);
+    EXPECT_EQ(e.m_bRetrieveOpen, 0);
+    const float v = 2.0f;
+    e.LogValue(&v);
+    EXPECT_TRUE(fs::is_directory(path_));
+}
+
+} // namespace
+} // namespace qrx

@@ -261,7 +261,7 @@ TEST_F(TechniqueCommands, ChronopotentiometryCurrentsAreHeldWithoutABooster)
 {
     Start();
     ParamSet& p = Doc().m_presentParams;
-    p.m_nTechnique = 43;   // becomes chronopotentiometry, which has no dialog in this build
+    p.m_nTechnique = 43;   // becomes chronopotentiometry; its dialog is left unanswered (Cancel)
     p.m_fCurrent = 0.3f;
     p.m_fCurrent2 = -1.0f;
     Frame().ExecuteCommand(ID_PARAMETERS);

@@ -119,7 +119,9 @@ TechniqueTemplateBuilder& TechniqueTemplateBuilder::List(int id, const std::stri
 TechniqueTemplateBuilder& TechniqueTemplateBuilder::Check(int id, const std::string& caption)
 {
     EndRadioLine();
-    Add(Ctl(id, ControlKind::CheckBox, caption, {left_, y_, width_, 10}, platform::kStyleTabStop));
+    // A caption longer than the column widens the dialog rather than being cut.
+    const int w = std::max(width_, CaptionWidthDlu(caption) + 12);
+    Add(Ctl(id, ControlKind::CheckBox, caption, {left_, y_, w, 10}, platform::kStyleTabStop));
     y_ += kCheckHeight;
     return *this;
 }

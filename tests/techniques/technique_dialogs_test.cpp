@@ -176,6 +176,12 @@ TEST(TechniqueDialogs, CatalogueListsEveryClassOnceInTemplateOrderWithItsControl
         d->ResetControls();
         EXPECT_TRUE(platform::UnboundControlIds(*d, d->GetBindings()).empty()) << all[i].className;
         for (int id : {1, 2, kIdHelpButton}) EXPECT_TRUE(d->HasControl(id)) << all[i].className << " " << id;
+        // Constructor defaults: numbers 0, check boxes clear, lists and radio groups without a choice.
+        for (const platform::Binding& b : d->GetBindings().List()) {
+            const bool none = b.kind == BindKind::ComboIndex || b.kind == BindKind::Radio;
+            if (b.getNumber) EXPECT_EQ(b.getNumber(), 0.0) << all[i].className << " " << b.controlId;
+            if (b.getInt) EXPECT_EQ(b.getInt(), none ? -1 : 0) << all[i].className << " " << b.controlId;
+        }
     }
 }
 

@@ -409,5 +409,37 @@ TEST(TechniqueDialogs, ElectrodeTwoBoxEnablesThePotentialWhileClear)
     EXPECT_EQ(Entry("CCaBpC")->make()->Template().Find(538)->caption, "Step");
 }
 
+// Group boxes and the labels of the step groups, in template order.
+TEST(TechniqueDialogs, StepGroupsCarryTheirCaptionsAndLabels)
+{
+    auto captions = [](const char* className, platform::ControlKind kind) {
+        std::vector<std::string> out;
+        const auto dialog = Entry(className)->make();
+        for (const platform::ControlTemplate& c : dialog->Template().controls)
+            if (c.kind == kind) out.push_back(c.caption);
+        return out;
+    };
+    const std::vector<std::string> sequences = {
+        "Sequence 1: Sweep", "Sequence 2: Step",  "Sequence 3: Sweep",  "Sequence 4: Step",
+        "Sequence 5: Sweep", "Sequence 6: Step",  "Sequence 7 Sweep",   "Sequence 8: Step",
+        "Sequence 9: Sweep", "Sequence 10: Step", "Sequence 11: Sweep", "Sequence 12: Step"};
+    EXPECT_EQ(captions("CSsf", platform::ControlKind::GroupBox), sequences);
+    const std::vector<std::string> steps = {"Step 1", "Step 2", "Step 3", "Step 4",  "Step 5",  "Step 6",
+                                            "Step 7", "Step 8", "Step 9", "Step 10", "Step 11", "Step 12"};
+    EXPECT_EQ(captions("CStepWkC", platform::ControlKind::GroupBox), steps);
+    EXPECT_EQ(captions("CCpcsSmC", platform::ControlKind::GroupBox), steps);
+
+    // Multi-current steps: the leaders change after step 5 (currents) and step 6 (times).
+    const std::vector<std::string> labels = captions("CCpcsSmC", platform::ControlKind::Static);
+    ASSERT_GE(labels.size(), 24u);
+    EXPECT_EQ(labels[8], "Step i (A) ..............");    // step 5
+    EXPECT_EQ(labels[10], "Step i (A) .............");    // step 6
+    EXPECT_EQ(labels[11], "Step Time (s) .......");       // step 6
+    EXPECT_EQ(labels[13], "Step Time (s) ........");      // step 7
+    EXPECT_EQ(captions("CCpSmC", platform::ControlKind::GroupBox),
+              (std::vector<std::string>{"Current Switching Priority",
+                                        "Auxiliary Signal Recording When Sample Interval >= 0.0005 s"}));
+}
+
 } // namespace
 } // namespace qrx

@@ -53,7 +53,10 @@ void CParamSmD::SetSensitivityIndex2()
 
 void CParamSmD::ApplySensitivityIndexes()
 {
-    if (m_nSensIndex >= 0 && m_nSensIndex <= 11)
+    if (m_nTechnique == TECH_SMPL) {
+        // The sampling scheme's list counts from 1 A/V; its position goes to the run as it is.
+        if (m_nSensIndex >= 0 && m_nSensIndex <= 12) m_fSensitivity = SamplingSensPosToAmpsPerVolt(m_nSensIndex);
+    } else if (m_nSensIndex >= 0 && m_nSensIndex <= 11)
         m_fSensitivity = SensIndexToAmpsPerVolt(m_nSensIndex);
     else if (m_nSensIndex >= kFirstChargeSensIndex && m_nSensIndex <= kLastChargeSensIndex)
         m_fSensitivity = ChargeSensIndexToCoulombsPerVolt(m_nSensIndex);

@@ -151,7 +151,8 @@ public:
 
     // After a dialog's OK: m_fSensitivity from m_nSensIndex (record indexes 0..11, and the
     // charge indexes 12..15 whatever the technique) and m_fSensitivity2 from m_nSensIndex2
-    // (0..11). An index outside those leaves its value as it was.
+    // (0..11). The sampling scheme (TECH_SMPL) keeps its own list's position instead, k for
+    // 10^-k A/V (0..12). An index outside those leaves its value as it was.
     void ApplySensitivityIndexes();
 
     // Edits the parameters in the technique's dialog; returns 0 when the user cancelled, 1

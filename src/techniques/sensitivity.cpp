@@ -48,6 +48,12 @@ bool AmpsPerVoltToSensIndex(float amps, int& index, float& value)
     return false;
 }
 
+float SamplingSensPosToAmpsPerVolt(int position)
+{
+    if (position < 0 || position > 12) return 0.0f;
+    return kDecades[static_cast<std::size_t>(position)];
+}
+
 float ImpBandSensPosToAmpsPerVolt(int position)
 {
     if (position < 1 || position > 13) return 0.0f;

@@ -20,6 +20,10 @@ float ChargeSensIndexToCoulombsPerVolt(int index);
 // untouched when the value exceeds none (1.001e-13 or less, zero, negative or NaN).
 bool AmpsPerVoltToSensIndex(float amps, int& index, float& value);
 
+// Sampling scheme list position k (0..12) -> 10^-k A/V (0 -> 1 A/V, 12 -> 1e-12 A/V), a decade
+// above the record index of the same number. Returns 0 outside 0..12.
+float SamplingSensPosToAmpsPerVolt(int position);
+
 // Impedance band list position (element of m_nImpSens): 0 automatic, k 1..13 a fixed
 // 10^-(k-1) A/V. Returns 0 for automatic or an invalid position.
 float ImpBandSensPosToAmpsPerVolt(int position);

@@ -257,11 +257,50 @@ TEST_F(TechniqueCommands, TheRunPromptFollowsOkOnly)
     EXPECT_EQ(runs, 1);
 }
 
+// Setup > Parameters opens the dialog of every pulse, step and galvanostatic technique, one- or
+// two-channel as the document is, and OK closes it and keeps the values typed.
+TEST_F(TechniqueCommands, ParametersOpensTheDialogOfEachTechnique)
+{
+    struct Case {
+        TechniqueId technique;
+        int twoChannel;
+        int templateId;
+    };
+    const Case cases[] = {
+        {TECH_DPV, 0, 640}, {TECH_DPV, 1, 659}, {TECH_NPV, 0, 648},   {TECH_NPV, 1, 657},
+        {TECH_SWV, 0, 652}, {TECH_SWV, 1, 653}, {TECH_DNPV, 1, 638},  {TECH_CA, 0, 632},
+        {TECH_CA, 1, 634},  {TECH_CC, 1, 633},  {TECH_BE, 1, 725},    {TECH_SSF, 1, 343},
+        {TECH_STEP, 1, 651}, {TECH_CP, 1, 713}, {TECH_PSA, 1, 517},   {TECH_CPCR, 1, 712},
+        {TECH_OCPT, 1, 832}, {TECH_ISTEP, 1, 714}, {TECH_SMPL, 1, 728}, {TECH_LVDT, 1, 780},
+    };
+    Start();
+    for (const Case& c : cases) {
+        Doc().m_presentParams.m_nTechnique = c.technique;
+        Doc().m_bHasSecondChannel = c.twoChannel;
+        host_.ClearRecords();
+        host_.QueueDialog(DialogScript(c.templateId)
+                              .Do([](Dialog& d) {
+                                  for (const platform::Binding& b : d.GetBindings().List())
+                                      if (b.HasRange())
+                                          d.SetItemText(b.controlId, b.kind == platform::BindKind::Int
+                                                                         ? std::to_string(int(*b.min))
+                                                                         : std::to_string(*b.max));
+                              })
+                              .Ok());
+        Frame().ExecuteCommand(ID_PARAMETERS);
+        ASSERT_EQ(host_.Dialogs().size(), 1u) << c.technique;
+        EXPECT_EQ(host_.Dialogs()[0].templateId, c.templateId) << c.technique;
+        EXPECT_EQ(host_.Dialogs()[0].result, platform::IDOK) << c.technique << " " << host_.LastMessageText();
+    }
+    // What was typed reached the document: the last quiet time typed, its maximum.
+    EXPECT_FLOAT_EQ(Doc().m_presentParams.m_fQuietTime, 100000.0f);
+}
+
 TEST_F(TechniqueCommands, ChronopotentiometryCurrentsAreHeldWithoutABooster)
 {
     Start();
     ParamSet& p = Doc().m_presentParams;
-    p.m_nTechnique = 43;   // becomes chronopotentiometry, which has no dialog in this build
+    p.m_nTechnique = 43;   // becomes chronopotentiometry; its dialog is left unanswered (Cancel)
     p.m_fCurrent = 0.3f;
     p.m_fCurrent2 = -1.0f;
     Frame().ExecuteCommand(ID_PARAMETERS);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <limits>
 
 #include "platform/scripted/scripted_host.h"
@@ -165,6 +167,217 @@ TEST_F(EditDriver, WholeNumbersOfBadFloatsStayDefined)
     r.m_fSampleInterval = 0.0f;
     host_.QueueDialog(DialogScript(649).Cancel());
     EXPECT_EQ(r.EditParameters(), 0);
+}
+
+
+// Types every ranged field's minimum, so that OK passes whatever the record held.
+void TypeMinimums(Dialog& d)
+{
+    for (const platform::Binding& b : d.GetBindings().List()) {
+        if (!b.HasRange()) continue;
+        char text[32];
+        if (b.kind == platform::BindKind::Int) std::snprintf(text, sizeof text, "%d", int(*b.min));
+        else std::snprintf(text, sizeof text, "%.9g", *b.min);
+        d.SetItemText(b.controlId, text);
+    }
+}
+
+// Setup > Parameters opens the dialog of each technique, and OK writes the typed value into
+// the record field that the control is bound to.
+TEST_F(EditDriver, EachTechniqueOpensItsDialogAndOkWritesTheFieldBack)
+{
+    struct Case {
+        TechniqueId technique;
+        int twoChannel;
+        int templateId;
+        int control;
+        const char* typed;
+        std::function<float(const CParamSmD&)> field;
+        float expected;
+    };
+    const Case cases[] = {
+        {TECH_DPV, 0, 640, 154, "-0.05", [](const CParamSmD& r) { return r.m_fAmplitude; }, -0.05f},
+        {TECH_DPV, 1, 659, 522, "0.3", [](const CParamSmD& r) { return r.m_fStepE[1]; }, 0.3f},
+        {TECH_NPV, 0, 648, 156, "0.5", [](const CParamSmD& r) { return r.m_fPulsePeriod; }, 0.5f},
+        {TECH_NPV, 1, 657, 139, "3", [](const CParamSmD& r) { return r.m_fQuietTime; }, 3.0f},
+        {TECH_SWV, 0, 652, 157, "25", [](const CParamSmD& r) { return r.m_fFrequency; }, 25.0f},
+        {TECH_SWV, 1, 653, 153, "0.002", [](const CParamSmD& r) { return r.m_fIncrE; }, 0.002f},
+        {TECH_DNPV, 0, 638, 154, "0.05", [](const CParamSmD& r) { return r.m_fAmplitude; }, 0.05f},
+        {TECH_DNPV, 1, 638, 139, "4", [](const CParamSmD& r) { return r.m_fQuietTime; }, 4.0f},
+        {TECH_CA, 0, 632, 128, "7", [](const CParamSmD& r) { return r.m_fCycles; }, 7.0f},
+        {TECH_CA, 1, 634, 522, "-0.4", [](const CParamSmD& r) { return r.m_fStepE[1]; }, -0.4f},
+        {TECH_CC, 0, 633, 152, "0.3", [](const CParamSmD& r) { return r.m_fPulseWidth; }, 0.3f},
+        {TECH_BE, 0, 725, 504, "12", [](const CParamSmD& r) { return r.m_fHoldTime; }, 12.0f},
+        {TECH_BE, 0, 725, 1681, "600", [](const CParamSmD& r) { return r.m_fRunTime; }, 600.0f},
+        {TECH_SSF, 0, 343, 1070, "0.1", [](const CParamSmD& r) { return r.m_fStepE2[0]; }, 0.1f},
+        {TECH_SSF, 0, 343, 1091, "0.2", [](const CParamSmD& r) { return r.m_fStepTime2[5]; }, 0.2f},
+        {TECH_SSF, 0, 343, 353, "0.3", [](const CParamSmD& r) { return r.m_fSweepRate[2]; }, 0.3f},
+        {TECH_SSF, 0, 343, 1092, "0.4", [](const CParamSmD& r) { return r.m_fStepE[5]; }, 0.4f},
+        {TECH_SSF, 0, 343, 1095, "0.02", [](const CParamSmD& r) { return r.m_fRunTime; }, 0.02f},
+        {TECH_SSF, 0, 343, 1094, "0.002", [](const CParamSmD& r) { return r.m_fSampleInterval; }, 0.002f},
+        {TECH_STEP, 0, 651, 1092, "0.6", [](const CParamSmD& r) { return r.m_fStepE[5]; }, 0.6f},
+        {TECH_STEP, 0, 651, 1094, "0.7", [](const CParamSmD& r) { return r.m_fStepE2[0]; }, 0.7f},
+        {TECH_STEP, 0, 651, 1106, "3", [](const CParamSmD& r) { return r.m_fStepTime2[5]; }, 3.0f},
+        {TECH_STEP, 0, 651, 128, "4", [](const CParamSmD& r) { return r.m_fCycles; }, 4.0f},
+        {TECH_CP, 0, 713, 1551, "5", [](const CParamSmD& r) { return r.m_fStepTime[3]; }, 5.0f},
+        {TECH_CP, 0, 713, 128, "6", [](const CParamSmD& r) { return r.m_fCycles; }, 6.0f},
+        {TECH_CPCR, 0, 712, 137, "0.01", [](const CParamSmD& r) { return r.m_fScanRate; }, 0.01f},
+        {TECH_PSA, 0, 517, 458, "0.001", [](const CParamSmD& r) { return r.m_fCurrent; }, 0.001f},
+        {TECH_OCPT, 0, 832, 158, "100", [](const CParamSmD& r) { return r.m_fRunTime; }, 100.0f},
+        {TECH_ISTEP, 0, 714, 1105, "-0.001", [](const CParamSmD& r) { return r.m_fStepE2[5]; }, -0.001f},
+        {TECH_ISTEP, 0, 714, 1072, "2", [](const CParamSmD& r) { return r.m_fStepTime[0]; }, 2.0f},
+        {TECH_SMPL, 0, 728, 138, "0.0005", [](const CParamSmD& r) { return r.m_fTimeInterval; }, 0.0005f},
+        {TECH_SMPL, 0, 728, 1530, "1024", [](const CParamSmD& r) { return float(r.m_nSmplPoints); }, 1024.0f},
+        {TECH_LVDT, 0, 780, 156, "0.5", [](const CParamSmD& r) { return r.m_fPulsePeriod; }, 0.5f},
+    };
+    for (const Case& c : cases) {
+        CParamSmD r;
+        r.m_nTechnique = c.technique;
+        r.m_bTwoChannel = c.twoChannel;
+        host_.ClearRecords();
+        host_.QueueDialog(DialogScript(c.templateId).Do(TypeMinimums).SetText(c.control, c.typed).Ok());
+        EXPECT_EQ(r.EditParameters(), 1) << c.technique;
+        ASSERT_EQ(host_.Dialogs().size(), 1u) << c.technique;
+        EXPECT_EQ(host_.Dialogs()[0].templateId, c.templateId) << c.technique;
+        EXPECT_EQ(host_.Dialogs()[0].result, platform::IDOK) << c.technique << " " << host_.LastMessageText();
+        EXPECT_FLOAT_EQ(c.field(r), c.expected) << c.technique << " control " << c.control;
+    }
+}
+
+TEST_F(EditDriver, ChronopotentiometryAuxiliaryRadioAndPriority)
+{
+    CParamSmD r;
+    r.m_nTechnique = TECH_CP;
+    r.m_bAuxRecording = 1;
+    r.m_bAuxCurrentControl = 1;
+    r.m_nSwitchPriority = 1;
+    r.m_fSegments = 2.9f;
+    r.m_fInitPolarity = 1.0f;
+    host_.QueueDialog(DialogScript(713)
+                          .Do([](Dialog& d) {
+                              EXPECT_EQ(d.Item(205).GetCheck(), 1);   // "Current Control"
+                              EXPECT_EQ(d.GetRadioIndex(201), 1);
+                              EXPECT_EQ(d.GetItemText(128), "2");
+                              EXPECT_EQ(d.Item(377).GetCurSel(), 1);
+                          })
+                          .Do(TypeMinimums)
+                          .Click(204)   // "Ext Voltage"
+                          .Click(201)
+                          .Ok());
+    EXPECT_EQ(r.EditParameters(), 1);
+    EXPECT_EQ(r.m_bAuxRecording, 1);
+    EXPECT_EQ(r.m_bAuxCurrentControl, 0);
+    EXPECT_EQ(r.m_nSwitchPriority, 0);
+
+    CParamSmD none;
+    none.m_nTechnique = TECH_CP;
+    host_.QueueDialog(DialogScript(713)
+                          .Do([](Dialog& d) { EXPECT_EQ(d.GetRadioIndex(203), 0); })
+                          .Do(TypeMinimums)
+                          .Click(205)
+                          .Ok());
+    EXPECT_EQ(none.EditParameters(), 1);
+    EXPECT_EQ(none.m_bAuxRecording, 0);
+    EXPECT_EQ(none.m_bAuxCurrentControl, 1);
+}
+
+// Fields that the record's check may adjust after OK, seen as the dialog opens.
+TEST_F(EditDriver, DialogsOpenWithTheBoundFields)
+{
+    CParamSmD dnpv;
+    dnpv.m_nTechnique = TECH_DNPV;
+    dnpv.m_fPulseWidth = 0.07f;
+    dnpv.m_fPulseWidth2 = 0.08f;
+    dnpv.m_bOpenCircuit = 1;
+    host_.QueueDialog(DialogScript(638)
+                          .Do([](Dialog& d) {
+                              EXPECT_EQ(d.GetItemText(157), "0.07");
+                              EXPECT_EQ(d.GetItemText(540), "0.08");
+                              EXPECT_EQ(d.Item(450).GetCheck(), 1);
+                          })
+                          .Cancel());
+    EXPECT_EQ(dnpv.EditParameters(), 0);
+
+    CParamSmD ca;
+    ca.m_nTechnique = TECH_CA;
+    ca.m_bTwoChannel = 1;
+    ca.m_fSegments = 2.9f;
+    ca.m_bE2Scan = 1;
+    ca.m_nSensIndex2 = 7;
+    host_.QueueDialog(DialogScript(634)
+                          .Do([](Dialog& d) {
+                              EXPECT_EQ(d.GetItemText(128), "2");
+                              EXPECT_EQ(d.Item(538).GetCheck(), 1);
+                              EXPECT_FALSE(d.Item(522).IsEnabled());
+                              EXPECT_EQ(d.Item(510).GetCurSel(), 7);
+                          })
+                          .Do(TypeMinimums)
+                          .Ok());
+    EXPECT_EQ(ca.EditParameters(), 1);
+    EXPECT_FLOAT_EQ(ca.m_fSegments, 1.0f);
+    EXPECT_FLOAT_EQ(ca.m_fCycles, 1.0f);
+    EXPECT_EQ(ca.m_bE2Scan, 1);
+}
+
+TEST_F(EditDriver, StrippingCurrentOpensAsItsMagnitudeAndStaysSoAfterCancel)
+{
+    CParamSmD r;
+    r.m_nTechnique = TECH_PSA;
+    r.m_fCurrent = -0.002f;
+    host_.QueueDialog(DialogScript(517).Do([](Dialog& d) { EXPECT_EQ(d.GetItemText(458), "0.002"); }).Cancel());
+    EXPECT_EQ(r.EditParameters(), 0);
+    EXPECT_FLOAT_EQ(r.m_fCurrent, 0.002f);
+}
+
+TEST_F(EditDriver, ChronocoulometryChargeSensitivitiesAndStepTimes)
+{
+    CParamSmD cc;
+    cc.m_nTechnique = TECH_CC;
+    cc.m_nSensIndex = 15;
+    host_.QueueDialog(DialogScript(633)
+                          .Do([](Dialog& d) { EXPECT_EQ(d.Item(321).GetItemText(d.Item(321).GetCurSel()), "1.e-9 C/V"); })
+                          .Do(TypeMinimums)
+                          .Ok());
+    EXPECT_EQ(cc.EditParameters(), 1);
+    EXPECT_EQ(cc.m_nSensIndex, 15);
+    EXPECT_FLOAT_EQ(cc.m_fSensitivity, 1e-9f);
+
+    CParamSmD beyond;
+    beyond.m_nTechnique = TECH_CC;
+    beyond.m_nSensIndex = 16;
+    host_.QueueDialog(DialogScript(633).Do([](Dialog& d) { EXPECT_EQ(d.Item(321).GetCurSel(), -1); }).Cancel());
+    EXPECT_EQ(beyond.EditParameters(), 0);
+
+    // Multi-potential steps: the first step time may not be 0, the second may.
+    CParamSmD step;
+    step.m_nTechnique = TECH_STEP;
+    host_.ClearRecords();
+    host_.QueueDialog(DialogScript(651)
+                          .Do(TypeMinimums)
+                          .SetText(1072, "0")
+                          .Ok()
+                          .SetText(1072, "0.5")
+                          .SetText(1075, "0")
+                          .Ok());
+    EXPECT_EQ(step.EditParameters(), 1);
+    ASSERT_FALSE(host_.MessageBoxes().empty());
+    EXPECT_EQ(host_.MessageBoxes()[0].request.text, "Enter a number between 0.001 and 10000.");
+    EXPECT_FLOAT_EQ(step.m_fStepTime[0], 0.5f);
+    EXPECT_FLOAT_EQ(step.m_fStepTime[1], 0.0f);
+}
+
+// The sampling scheme's list position k is 10^-k A/V: position 0 is 1 A/V, and the position
+// itself stays in the record for the run.
+TEST_F(EditDriver, SamplingSchemeSensitivityFollowsItsOwnList)
+{
+    for (auto [position, amps] : {std::pair{0, 1.0f}, {5, 1e-5f}, {12, 1e-12f}}) {
+        CParamSmD r;
+        r.m_nTechnique = TECH_SMPL;
+        host_.QueueDialog(DialogScript(728).Do(TypeMinimums).Select(321, position).Ok());
+        EXPECT_EQ(r.EditParameters(), 1);
+        EXPECT_EQ(r.m_nSensIndex, position);
+        EXPECT_FLOAT_EQ(r.m_fSensitivity, amps) << position;
+    }
 }
 
 } // namespace

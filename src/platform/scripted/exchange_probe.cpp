@@ -56,6 +56,17 @@ std::optional<double> Outside(const Binding& b, double bound, bool below)
 
 } // namespace
 
+std::string NoNumberMessage(const Binding& b)
+{
+    return ExchangeMessageText(b.kind == BindKind::Int ? kMsgEnterInteger : kMsgEnterNumber);
+}
+
+std::string TooLargeIntegerMessage(const Binding& b)
+{
+    // Digits beyond the int range are outside any range: a ranged field names its bounds.
+    return b.HasRange() ? RangeMessage(b) : ExchangeMessageText(kMsgEnterInteger);
+}
+
 std::vector<ProbeMismatch> ProbeExchangeTable(const std::function<std::unique_ptr<Dialog>()>& make,
                                               ScriptedHost& host)
 {
@@ -64,30 +75,93 @@ std::vector<ProbeMismatch> ProbeExchangeTable(const std::function<std::unique_pt
     if (!first) return out;
     const std::vector<Binding> table = first->GetBindings().List();
 
-    auto probe = [&](const Binding& target, const std::string& typed, const std::string& expected) {
+    // Types the other ranged fields' minimum, then runs `prepare` and presses OK once; then
+    // checks the outcome and, after a failure, the focus and selection, and cancels.
+    auto run = [&](const Binding& target, const std::string& typed, const std::string& expected,
+                   const std::function<void(Dialog&)>& prepare, const Binding* skip = nullptr) {
         std::unique_ptr<Dialog> d = make();
         DialogScript script(d->TemplateId());
         for (const Binding& b : table)
-            if (IsNumber(b) && b.HasRange() && b.controlId != target.controlId)
+            if (IsNumber(b) && b.HasRange() && b.controlId != target.controlId && (!skip || b.controlId != skip->controlId))
                 script.Do([id = b.controlId, text = ExactText(b, *b.min)](Dialog& dd) { dd.SetItemText(id, text); });
-        script.Do([id = target.controlId, typed](Dialog& dd) { dd.SetItemText(id, typed); }).Ok();
+        script.Do(prepare).Ok();
+        std::string focus;
+        script.Do([&focus, id = target.controlId](Dialog& dd) {
+            if (!dd.IsOpen()) return;
+            if (dd.FocusedId() != id) focus = "focus on " + std::to_string(dd.FocusedId());
+            else if (!dd.Item(id).IsTextSelected()) focus = "text not selected";
+        });
+        script.Cancel();
         size_t before = host.MessageBoxes().size();
         host.QueueDialog(std::move(script));
         int result = d->DoModal();
         std::string got = result == IDOK ? "accepted"
                           : host.MessageBoxes().size() > before ? host.MessageBoxes()[before].request.text
                                                                  : "not closed";
+        if (got == expected && expected != "accepted" && !focus.empty()) got += " (" + focus + ")";
         if (got != expected) out.push_back({target.controlId, typed, expected, got});
     };
+    auto probe = [&](const Binding& target, const std::string& typed, const std::string& expected) {
+        run(target, typed, expected, [id = target.controlId, typed](Dialog& dd) { dd.SetItemText(id, typed); });
+    };
 
+    const Binding* previous = nullptr;   // the number field before, in exchange order
     for (const Binding& b : table) {
         if (!IsNumber(b) || !first->HasControl(b.controlId)) continue;
-        probe(b, "", ExchangeMessageText(b.kind == BindKind::Int ? kMsgEnterInteger : kMsgEnterNumber));
+        probe(b, "", NoNumberMessage(b));
+        run(b, "(empty, disabled)", NoNumberMessage(b), [id = b.controlId](Dialog& dd) {
+            dd.SetItemText(id, "");
+            dd.EnableItem(id, false);
+        });
+        if (b.kind == BindKind::Int) {
+            probe(b, "99999999999", TooLargeIntegerMessage(b));
+            probe(b, "-99999999999", TooLargeIntegerMessage(b));
+        } else {
+            for (const char* text : {"nan", "inf", "-inf", "0x10", "infinity"}) probe(b, text, NoNumberMessage(b));
+        }
+        if (previous) {
+            // Both bad: the earlier one in exchange order is the one reported.
+            run(*previous, "(empty, with " + std::to_string(b.controlId) + " empty too)", NoNumberMessage(*previous),
+                [a = previous->controlId, c = b.controlId](Dialog& dd) {
+                    dd.SetItemText(a, "");
+                    dd.SetItemText(c, "");
+                },
+                &b);
+        }
+        previous = &b;
         if (!b.HasRange()) continue;
         probe(b, ExactText(b, *b.min), "accepted");
         probe(b, ExactText(b, *b.max), "accepted");
         if (auto lo = Outside(b, *b.min, true)) probe(b, ExactText(b, *lo), RangeMessage(b));
         if (auto hi = Outside(b, *b.max, false)) probe(b, ExactText(b, *hi), RangeMessage(b));
+    }
+
+    // Cancel never validates: junk everywhere, no message, IDCANCEL, every member as it was.
+    {
+        std::unique_ptr<Dialog> d = make();
+        std::vector<double> values;
+        auto read = [&d] {
+            std::vector<double> v;
+            for (const Binding& b : d->GetBindings().List()) {
+                if (b.getNumber) v.push_back(b.getNumber());
+                else if (b.getInt) v.push_back(b.getInt());
+            }
+            return v;
+        };
+        DialogScript script(d->TemplateId());
+        // As the dialog opened: its initialisation may derive members (a radio index).
+        script.Do([&](Dialog&) { values = read(); });
+        for (const Binding& b : table)
+            if (IsNumber(b)) script.Do([id = b.controlId](Dialog& dd) { dd.SetItemText(id, "junk"); });
+        script.Cancel();
+        size_t before = host.MessageBoxes().size();
+        host.QueueDialog(std::move(script));
+        int result = d->DoModal();
+        std::string got;
+        if (result != IDCANCEL) got = "closed with " + std::to_string(result);
+        else if (host.MessageBoxes().size() != before) got = host.MessageBoxes()[before].request.text;
+        else if (read() != values) got = "a member changed";
+        if (!got.empty()) out.push_back({0, "junk, then Cancel", "cancelled, no message, members kept", got});
     }
     return out;
 }

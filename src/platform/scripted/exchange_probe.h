@@ -1,7 +1,13 @@
-// A generic check of a dialog's exchange table: every ranged number field accepts both
-// bounds and refuses the nearest value outside each with the exact message naming both
-// bounds, and every number field refuses an empty text. The dialog runs through the
-// scripted host as a user would type; other ranged fields hold their minimum meanwhile.
+// A generic check of a dialog's exchange table, run through the scripted host as a user would
+// type (other ranged fields hold their minimum meanwhile):
+// - every ranged number field accepts both bounds and refuses the nearest value outside each
+//   with the exact message naming both bounds;
+// - every number field refuses an empty text, also while disabled;
+// - a real field refuses "nan", "inf" and "0x10" as no number; an integer field refuses
+//   "99999999999" (beyond 32 bits) and never stores a wrapped value;
+// - a failing field gets the focus with its whole text selected, and the dialog stays open;
+// - of two bad fields only the first in exchange order is reported;
+// - Cancel closes without any message whatever the fields hold, and changes no member.
 #pragma once
 
 #include <functional>
@@ -19,6 +25,11 @@ struct ProbeMismatch {
     std::string expected;   // "accepted" or the message expected
     std::string got;        // "accepted" or the message shown
 };
+
+// The message a number field of this binding shows for text that is no number at all, and
+// for digits beyond what it can hold ("Enter an integer between 1 and 100." when ranged).
+std::string NoNumberMessage(const Binding& b);
+std::string TooLargeIntegerMessage(const Binding& b);
 
 // `make` builds a fresh dialog (with the members its caller would set) for every probe.
 // Returns the mismatches; empty when the table behaves.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace qrx {
 
@@ -39,75 +40,203 @@ std::vector<std::string> SensitivityListItems(int which)
     return items;
 }
 
+namespace {
+
+constexpr int kMargin = 7;         // dialog edge to the first column
+constexpr int kGroupInset = 5;     // group box edge to its rows
+constexpr int kRowHeight = 15;     // one label-and-field row
+constexpr int kCheckHeight = 13;
+constexpr int kButtonRowHeight = 20;
+
+// Width of a field: narrow columns get narrower fields.
+int FieldWidth(int columnWidth) { return columnWidth < 150 ? 38 : 60; }
+
+} // namespace
+
+int CaptionWidthDlu(const std::string& caption)
+{
+    // Tenths of a dialog unit per character, from the advance widths of the common sans
+    // fonts relative to their average letter (four dialog units), rounded up.
+    int tenths = 0;
+    for (char c : platform::StripMnemonic(caption)) {
+        if (std::string_view(".,:;'!|ijl I").find(c) != std::string_view::npos) tenths += 22;
+        else if (std::string_view("ftr()[]-/").find(c) != std::string_view::npos) tenths += 28;
+        else if (std::string_view("mwMW%@").find(c) != std::string_view::npos) tenths += 66;
+        else if (c >= 'A' && c <= 'Z') tenths += 50;
+        else tenths += 42;
+    }
+    return (tenths + 9) / 10 + 2;
+}
+
 TechniqueTemplateBuilder::TechniqueTemplateBuilder(int id, std::string caption, int width, int height)
 {
     tmpl_.id = id;
     tmpl_.caption = std::move(caption);
     tmpl_.width = width;
     tmpl_.height = height;
+    left_ = kMargin;
+    width_ = width - 2 * kMargin;
 }
 
-void TechniqueTemplateBuilder::Add(ControlTemplate c) { tmpl_.controls.push_back(std::move(c)); }
+void TechniqueTemplateBuilder::Add(ControlTemplate c)
+{
+    right_ = std::max(right_, c.rect.x + c.rect.width);
+    tmpl_.controls.push_back(std::move(c));
+}
+
+void TechniqueTemplateBuilder::EndRadioLine()
+{
+    if (radioX_ < 0) return;
+    radioX_ = -1;
+    y_ += kCheckHeight;
+}
 
 TechniqueTemplateBuilder& TechniqueTemplateBuilder::Edit(int id, const std::string& label)
 {
-    Add(Ctl(-1, ControlKind::Static, label, {7, y_ + 2, 120, 8}));
-    Add(Ctl(id, ControlKind::Edit, "", {130, y_, 60, 12}, platform::kStyleTabStop));
-    y_ += 15;
+    EndRadioLine();
+    const int fw = FieldWidth(width_);
+    const int fx = left_ + width_ - fw;
+    Add(Ctl(-1, ControlKind::Static, label, {left_, y_ + 2, fx - 3 - left_, 8}));
+    Add(Ctl(id, ControlKind::Edit, "", {fx, y_, fw, 12}, platform::kStyleTabStop));
+    y_ += kRowHeight;
     return *this;
 }
 
-TechniqueTemplateBuilder& TechniqueTemplateBuilder::List(int id, const std::string& label)
+TechniqueTemplateBuilder& TechniqueTemplateBuilder::List(int id, const std::string& label,
+                                                         std::vector<std::string> items)
 {
-    Add(Ctl(-1, ControlKind::Static, label, {7, y_ + 2, 120, 8}));
-    Add(Ctl(id, ControlKind::DropList, "", {130, y_, 60, 80}, platform::kStyleTabStop));
-    y_ += 15;
+    EndRadioLine();
+    const int fw = FieldWidth(width_);
+    const int fx = left_ + width_ - fw;
+    Add(Ctl(-1, ControlKind::Static, label, {left_, y_ + 2, fx - 3 - left_, 8}));
+    ControlTemplate list = Ctl(id, ControlKind::DropList, "", {fx, y_, fw, 12}, platform::kStyleTabStop);
+    list.items = std::move(items);
+    Add(std::move(list));
+    y_ += kRowHeight;
     return *this;
 }
 
 TechniqueTemplateBuilder& TechniqueTemplateBuilder::Check(int id, const std::string& caption)
 {
-    Add(Ctl(id, ControlKind::CheckBox, caption, {7, y_, 200, 10}, platform::kStyleTabStop));
-    y_ += 13;
+    EndRadioLine();
+    // A caption longer than the column widens the dialog rather than being cut.
+    const int w = std::max(width_, CaptionWidthDlu(caption) + 12);
+    Add(Ctl(id, ControlKind::CheckBox, caption, {left_, y_, w, 10}, platform::kStyleTabStop));
+    y_ += kCheckHeight;
+    return *this;
+}
+
+TechniqueTemplateBuilder& TechniqueTemplateBuilder::Radio(int id, const std::string& caption, bool first)
+{
+    if (first) EndRadioLine();
+    const int w = CaptionWidthDlu(caption) + 12;
+    if (radioX_ >= 0 && radioX_ + w > left_ + width_) EndRadioLine();
+    if (radioX_ < 0) radioX_ = left_;
+    unsigned style = first ? (platform::kStyleGroup | platform::kStyleTabStop) : 0u;
+    Add(Ctl(id, ControlKind::RadioButton, caption, {radioX_, y_, w, 10}, style));
+    radioX_ += w + 4;
     return *this;
 }
 
 TechniqueTemplateBuilder& TechniqueTemplateBuilder::Radios(
     const std::vector<std::pair<int, std::string>>& buttons)
 {
-    int x = 12;
-    for (size_t i = 0; i < buttons.size(); ++i) {
-        unsigned style = i == 0 ? (platform::kStyleGroup | platform::kStyleTabStop) : 0u;
-        Add(Ctl(buttons[i].first, ControlKind::RadioButton, buttons[i].second, {x, y_, 48, 10}, style));
-        x += 50;
-    }
-    y_ += 13;
+    for (size_t i = 0; i < buttons.size(); ++i) Radio(buttons[i].first, buttons[i].second, i == 0);
+    EndRadioLine();
     return *this;
 }
 
 TechniqueTemplateBuilder& TechniqueTemplateBuilder::Group(const std::string& caption)
 {
-    Add(Ctl(-1, ControlKind::GroupBox, caption, {4, y_, tmpl_.width - 8, 8}, platform::kStyleGroup));
-    y_ += 10;
+    EndGroup();
+    groupIndex_ = int(tmpl_.controls.size());
+    groupTop_ = y_;
+    Add(Ctl(-1, ControlKind::GroupBox, caption, {left_, y_, width_, 8}, platform::kStyleGroup));
+    left_ += kGroupInset;
+    width_ -= 2 * kGroupInset;
+    y_ += 11;
     return *this;
 }
 
-TechniqueTemplateBuilder& TechniqueTemplateBuilder::Buttons()
+TechniqueTemplateBuilder& TechniqueTemplateBuilder::EndGroup()
 {
-    // At the template's foot, or below the last row when the rows reach further.
-    const int y = std::max(tmpl_.height - 20, y_ + 4);
-    y_ = y + 18;
-    Add(Ctl(platform::IDOK, ControlKind::PushButton, "OK", {20, y, 50, 14},
-         platform::kStyleGroup | platform::kStyleTabStop | platform::kStyleDefault));
-    Add(Ctl(platform::IDCANCEL, ControlKind::PushButton, "Cancel", {85, y, 50, 14}, platform::kStyleTabStop));
-    Add(Ctl(kIdHelpButton, ControlKind::PushButton, "&Help", {150, y, 50, 14}, platform::kStyleTabStop));
+    EndRadioLine();
+    if (groupIndex_ < 0) return *this;
+    tmpl_.controls[size_t(groupIndex_)].rect.height = y_ - groupTop_ + 1;
+    groupIndex_ = -1;
+    left_ -= kGroupInset;
+    width_ += 2 * kGroupInset;
+    y_ += 6;
+    return *this;
+}
+
+TechniqueTemplateBuilder& TechniqueTemplateBuilder::Columns(int count)
+{
+    EndGroup();
+    columnsTop_ = y_;
+    columnsBottom_ = y_;
+    columnsLeft_ = left_;
+    columnsWidth_ = width_;
+    columnWidth_ = (width_ + 6) / std::max(1, count);
+    width_ = columnWidth_ - 6;
+    return *this;
+}
+
+TechniqueTemplateBuilder& TechniqueTemplateBuilder::NextColumn()
+{
+    EndGroup();
+    if (columnsTop_ < 0) return *this;
+    columnsBottom_ = std::max(columnsBottom_, y_);
+    left_ += columnWidth_;
+    y_ = columnsTop_;
+    return *this;
+}
+
+TechniqueTemplateBuilder& TechniqueTemplateBuilder::EndColumns()
+{
+    EndGroup();
+    if (columnsTop_ < 0) return *this;
+    y_ = std::max(columnsBottom_, y_);
+    left_ = columnsLeft_;
+    width_ = columnsWidth_;
+    columnsTop_ = -1;
+    return *this;
+}
+
+TechniqueTemplateBuilder& TechniqueTemplateBuilder::Buttons(int defaultId)
+{
+    EndColumns();
+    EndGroup();
+    const std::pair<int, const char*> row[] = {
+        {platform::IDOK, "OK"}, {platform::IDCANCEL, "Cancel"}, {kIdHelpButton, "&Help"}};
+    int x = 20;
+    for (const auto& [id, text] : row) {
+        unsigned style = platform::kStyleTabStop;
+        if (id == platform::IDOK) style |= platform::kStyleGroup;
+        if (id == defaultId) style |= platform::kStyleDefault;
+        buttons_.push_back(tmpl_.controls.size());
+        Add(Ctl(id, ControlKind::PushButton, text, {x, 0, 50, 14}, style));   // placed by Build
+        x += 65;
+    }
     return *this;
 }
 
 platform::DialogTemplate TechniqueTemplateBuilder::Build() const
 {
-    platform::DialogTemplate t = tmpl_;
-    t.height = std::max(t.height, y_ + 4);
+    TechniqueTemplateBuilder b = *this;
+    b.EndColumns();
+    b.EndGroup();
+    platform::DialogTemplate t = b.tmpl_;
+    // The button row at the template's foot, or below the last row when the rows reach further.
+    const int rowsBottom = b.radioX_ >= 0 ? b.y_ + kCheckHeight : b.y_;
+    if (!b.buttons_.empty()) {
+        const int y = std::max(t.height - kButtonRowHeight, rowsBottom + 4);
+        for (size_t i : b.buttons_) t.controls[i].rect.y = y;
+        t.height = std::max(t.height, y + kButtonRowHeight);
+    } else {
+        t.height = std::max(t.height, rowsBottom + 4);
+    }
+    t.width = std::max(t.width, b.right_ + kMargin);
     return t;
 }
 

@@ -16,29 +16,58 @@ inline constexpr int kIdHelpButton = 57670;
 // Sensitivity list items of list `which` (0, 1 or 2); empty for any other value.
 std::vector<std::string> SensitivityListItems(int which);
 
-// Builds a dialog template row by row in tab order. Rows are laid out top to bottom in one
-// column: a label and its field side by side, check boxes and radio buttons alone.
+// Builds a dialog template row by row in tab order. Rows run top to bottom in the current
+// column: a label and its field side by side (the field at the column's right edge, the label
+// sized to its text), check boxes alone, radio buttons side by side. A group box encloses the
+// rows up to EndGroup (or the next group, column change or the buttons); Columns(n) splits
+// the dialog into n side-by-side columns until EndColumns. The OK / Cancel / Help row sits at
+// the template's foot, below every row, whatever its place in tab order; the dialog grows
+// where the rows need more room than its size gives, never shrinks.
 class TechniqueTemplateBuilder {
 public:
     TechniqueTemplateBuilder(int id, std::string caption, int width, int height);
 
     TechniqueTemplateBuilder& Edit(int id, const std::string& label);
-    TechniqueTemplateBuilder& List(int id, const std::string& label);   // drop-down list
+    // A drop-down list; `items` are the template's own (dialog-init) items.
+    TechniqueTemplateBuilder& List(int id, const std::string& label, std::vector<std::string> items = {});
     TechniqueTemplateBuilder& Check(int id, const std::string& caption);
     // A radio group: the first button starts the group.
     TechniqueTemplateBuilder& Radios(const std::vector<std::pair<int, std::string>>& buttons);
+    // One radio button; `first` starts a new group on a new line, later ones follow it.
+    TechniqueTemplateBuilder& Radio(int id, const std::string& caption, bool first);
     TechniqueTemplateBuilder& Group(const std::string& caption);
-    // "OK", "Cancel" and "&Help".
-    TechniqueTemplateBuilder& Buttons();
+    TechniqueTemplateBuilder& EndGroup();
+    TechniqueTemplateBuilder& Columns(int count);
+    TechniqueTemplateBuilder& NextColumn();
+    TechniqueTemplateBuilder& EndColumns();
+    // "OK", "Cancel" and "&Help"; `defaultId` is the default push button (0: none).
+    TechniqueTemplateBuilder& Buttons(int defaultId = platform::IDOK);
 
     // The template, grown where the rows need more room than its size gives.
     platform::DialogTemplate Build() const;
 
 private:
     void Add(platform::ControlTemplate c);
+    void EndRadioLine();
     platform::DialogTemplate tmpl_;
     int y_ = 7;
+    int left_ = 0;             // current column, including the group indent
+    int width_ = 0;
+    int groupIndex_ = -1;      // open group box, -1 none
+    int groupTop_ = 0;
+    int columnsTop_ = -1;      // Columns: top of the row of columns, -1 outside
+    int columnsBottom_ = 0;
+    int columnsLeft_ = 0;
+    int columnsWidth_ = 0;
+    int columnWidth_ = 0;
+    int radioX_ = -1;          // next radio button's x on the current line, -1 none open
+    int right_ = 0;            // rightmost edge of any row
+    std::vector<size_t> buttons_;   // indexes of the button row's controls
 };
+
+// Estimated width in dialog units of a caption in the dialog font (mnemonic marks removed):
+// a little wider than the fonts the hosts use, so that a rectangle of this width holds it.
+int CaptionWidthDlu(const std::string& caption);
 
 // Base of the technique dialogs: a modal dialog whose members the caller sets before
 // DoModal and reads after OK.

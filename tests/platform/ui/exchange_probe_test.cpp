@@ -1,6 +1,8 @@
 // The generic check of exchange tables finds a field whose range or message is wrong.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/scripted/exchange_probe.h"
 #include "platform/ui/sample_dialog.h"
 
@@ -36,10 +38,17 @@ TEST(ExchangeProbe, ReportsAFieldThatAcceptsTooMuch)
         int n = 5;
     };
     auto mismatches = ProbeExchangeTable([] { return std::unique_ptr<Dialog>(new Sloppy); }, host);
-    ASSERT_EQ(mismatches.size(), 3u);  // empty, 0 and 101 were all accepted
-    EXPECT_EQ(mismatches[1].typed, "0");
-    EXPECT_EQ(mismatches[1].expected, "Enter an integer between 1 and 100.");
-    EXPECT_EQ(mismatches[1].got, "accepted");
+    // Every refusal the field owes was missed: empty (enabled and disabled), the digits
+    // beyond 32 bits either way, and both neighbours of the range.
+    std::map<std::string, ProbeMismatch> byText;
+    for (const auto& m : mismatches) byText[m.typed] = m;
+    EXPECT_EQ(byText.size(), 6u);
+    ASSERT_EQ(byText.count("0"), 1u);
+    EXPECT_EQ(byText["0"].expected, "Enter an integer between 1 and 100.");
+    EXPECT_EQ(byText["0"].got, "accepted");
+    ASSERT_EQ(byText.count("99999999999"), 1u);
+    EXPECT_EQ(byText["99999999999"].expected, "Enter an integer between 1 and 100.");
+    EXPECT_EQ(byText.count("(empty, disabled)"), 1u);
 }
 
 } // namespace

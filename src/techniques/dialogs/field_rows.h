@@ -1,0 +1,193 @@
+// A technique dialog as one table: each row names a control (id, label, kind), its range, its
+// place in the data exchange and the member it exchanges, or places the rows (group boxes,
+// columns, the button row). The template and the exchange table are both made from it, so a
+// field's id, label, range and member are written once.
+//
+// Recipe for a new technique dialog: put its members in the family's fields struct, write its
+// rows in template (tab) order with their exchange positions, derive the class from
+// CTableDialog<Fields>, and give it an OnInitDialog only when it fills lists or derives state.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "techniques/dialogs/technique_dialog.h"
+
+namespace qrx {
+
+enum class RowKind {
+    Real,       // edit field of a single-precision value
+    Whole,      // edit field of a whole number
+    List,       // drop-down list: 0-based position
+    Check,      // check box flag
+    Radio,      // first button of a radio group: 0-based position
+    RadioNext,  // a further button of the group above
+    Group,      // group box around the rows up to EndGroup
+    EndGroup,
+    Columns,    // `id` side-by-side columns up to EndColumns
+    NextColumn,
+    EndColumns,
+    Buttons,    // OK, Cancel and Help; `id` is the default button (0 none)
+};
+
+// The member a row exchanges: a plain member of the fields struct F or one element of an
+// array member.
+template <class F>
+struct FieldMember {
+    float F::*real = nullptr;
+    int F::*whole = nullptr;
+    std::array<float, 12> F::*real12 = nullptr;
+    std::array<float, 6> F::*real6 = nullptr;
+    std::array<int, 4> F::*int4 = nullptr;
+    int index = 0;
+
+    FieldMember() = default;
+    FieldMember(float F::*m) : real(m) {}
+    FieldMember(int F::*m) : whole(m) {}
+    FieldMember(std::array<float, 12> F::*m, int i) : real12(m), index(i) {}
+    FieldMember(std::array<float, 6> F::*m, int i) : real6(m), index(i) {}
+    FieldMember(std::array<int, 4> F::*m, int i) : int4(m), index(i) {}
+
+    float* Real(F& f) const
+    {
+        if (real) return &(f.*real);
+        if (real12) return &(f.*real12)[size_t(index)];
+        if (real6) return &(f.*real6)[size_t(index)];
+        return nullptr;
+    }
+    int* Int(F& f) const
+    {
+        if (whole) return &(f.*whole);
+        if (int4) return &(f.*int4)[size_t(index)];
+        return nullptr;
+    }
+};
+
+template <class F>
+struct FieldRow {
+    RowKind kind = RowKind::Real;
+    int id = -1;
+    std::string label;          // label, caption of a box or button, group caption
+    double min = 0, max = 0;    // inclusive range of an edit field; min == max: none
+    int order = 0;              // 1-based exchange position, 0 when not exchanged
+    FieldMember<F> member;
+    std::vector<std::string> items;   // dialog-init items of a list
+
+    bool Ranged() const { return min < max; }
+};
+
+// Row makers: R = Rows<Fields>; R::Real(134, "&Init E (V) ...", -10, 10, 3, &Fields::m_fInitE).
+template <class F>
+struct Rows {
+    using Row = FieldRow<F>;
+    using M = FieldMember<F>;
+    static Row Real(int id, std::string label, double lo, double hi, int order, M m)
+    {
+        return {RowKind::Real, id, std::move(label), lo, hi, order, m, {}};
+    }
+    static Row Whole(int id, std::string label, double lo, double hi, int order, M m)
+    {
+        return {RowKind::Whole, id, std::move(label), lo, hi, order, m, {}};
+    }
+    static Row List(int id, std::string label, int order, M m, std::vector<std::string> items = {})
+    {
+        return {RowKind::List, id, std::move(label), 0, 0, order, m, std::move(items)};
+    }
+    static Row Check(int id, std::string caption, int order, M m)
+    {
+        return {RowKind::Check, id, std::move(caption), 0, 0, order, m, {}};
+    }
+    static Row Radio(int id, std::string caption, int order, M m)
+    {
+        return {RowKind::Radio, id, std::move(caption), 0, 0, order, m, {}};
+    }
+    static Row RadioNext(int id, std::string caption) { return Layout(RowKind::RadioNext, id, std::move(caption)); }
+    static Row Group(std::string caption) { return Layout(RowKind::Group, -1, std::move(caption)); }
+    static Row EndGroup() { return Layout(RowKind::EndGroup); }
+    static Row Columns(int count) { return Layout(RowKind::Columns, count); }
+    static Row NextColumn() { return Layout(RowKind::NextColumn); }
+    static Row EndColumns() { return Layout(RowKind::EndColumns); }
+    static Row Buttons(int defaultId = 0) { return Layout(RowKind::Buttons, defaultId); }
+
+private:
+    static Row Layout(RowKind kind, int id = -1, std::string label = {})
+    {
+        Row r;
+        r.kind = kind;
+        r.id = id;
+        r.label = std::move(label);
+        return r;
+    }
+};
+
+template <class F>
+struct DialogTable {
+    int templateId = 0;
+    std::string caption;
+    int width = 0, height = 0;   // dialog units
+    std::vector<FieldRow<F>> rows;
+};
+
+template <class F>
+platform::DialogTemplate BuildTemplate(const DialogTable<F>& t)
+{
+    TechniqueTemplateBuilder b(t.templateId, t.caption, t.width, t.height);
+    for (const FieldRow<F>& r : t.rows) {
+        switch (r.kind) {
+        case RowKind::Real:
+        case RowKind::Whole: b.Edit(r.id, r.label); break;
+        case RowKind::List: b.List(r.id, r.label, r.items); break;
+        case RowKind::Check: b.Check(r.id, r.label); break;
+        case RowKind::Radio: b.Radio(r.id, r.label, true); break;
+        case RowKind::RadioNext: b.Radio(r.id, r.label, false); break;
+        case RowKind::Group: b.Group(r.label); break;
+        case RowKind::EndGroup: b.EndGroup(); break;
+        case RowKind::Columns: b.Columns(r.id); break;
+        case RowKind::NextColumn: b.NextColumn(); break;
+        case RowKind::EndColumns: b.EndColumns(); break;
+        case RowKind::Buttons: b.Buttons(r.id); break;
+        }
+    }
+    return b.Build();
+}
+
+// Adds the rows' bindings to `bindings` in exchange order.
+template <class F>
+void BindRows(platform::Bindings& bindings, F& fields, const DialogTable<F>& t)
+{
+    std::vector<const FieldRow<F>*> exchanged;
+    for (const FieldRow<F>& r : t.rows)
+        if (r.order > 0) exchanged.push_back(&r);
+    std::stable_sort(exchanged.begin(), exchanged.end(),
+                     [](const FieldRow<F>* a, const FieldRow<F>* b) { return a->order < b->order; });
+    for (const FieldRow<F>* r : exchanged) {
+        switch (r->kind) {
+        case RowKind::Real:
+            if (r->Ranged()) bindings.Float(r->id, r->member.Real(fields), float(r->min), float(r->max));
+            else bindings.Float(r->id, r->member.Real(fields));
+            break;
+        case RowKind::Whole:
+            if (r->Ranged()) bindings.Int(r->id, r->member.Int(fields), int(r->min), int(r->max));
+            else bindings.Int(r->id, r->member.Int(fields));
+            break;
+        case RowKind::List: bindings.ComboIndex(r->id, r->member.Int(fields)); break;
+        case RowKind::Check: bindings.Check(r->id, r->member.Int(fields)); break;
+        case RowKind::Radio: bindings.Radio(r->id, r->member.Int(fields)); break;
+        default: break;
+        }
+    }
+}
+
+// A technique dialog made from its table: the members are those of F.
+template <class F>
+class CTableDialog : public CTechniqueDialog, public F {
+public:
+    explicit CTableDialog(const DialogTable<F>& table) : CTechniqueDialog(BuildTemplate(table))
+    {
+        BindRows(Bind(), static_cast<F&>(*this), table);
+    }
+};
+
+} // namespace qrx

@@ -25,7 +25,7 @@ std::string ToCrLfLines(std::string_view text)
     std::string out;
     out.reserve(text.size() + text.size() / 16);
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+        if (text[i] == '\n') out += '\r';
         out += text[i];
     }
     return out;

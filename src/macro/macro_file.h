@@ -46,7 +46,8 @@ std::string PathExtension(std::string_view path);
 // as it was.
 MacroFileStatus DecodeMacroFile(std::string_view bytes, bool mcr, std::string& text);
 
-// The editor's text (UTF-8, LF or CR LF lines) as the stored text: CR LF lines, at most
+// The editor's text (UTF-8, LF lines; a CR of its own stays one) as the stored text: every
+// LF becomes CR LF, then at most
 // kMacroFileTextLimit characters, Windows-1252. A character without a Windows-1252 form
 // becomes "?"; `lossy` tells whether that happened.
 std::string MacroTextToAnsi(std::string_view text, bool& lossy);

@@ -411,6 +411,9 @@ public:
     void OnMacroCommand();
     // Runs g_strMacroText.
     void RunMacroText();
+    // RunMacroFile's reading and running, installed with the macro commands: the file's text
+    // becomes g_strMacroText (plus a line feed) and runs; 1 when the file was read.
+    std::function<int(const std::string& path)> m_runMacroFile;
 };
 
 // ===== macros: Control > Macro Command (macro/lb_doc_macro.cpp) =====
@@ -428,7 +431,7 @@ inline constexpr const char* kRunNowPrompt =
 void RegisterDocumentTechniqueCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handlers of File > Save and File > Save As.
 void RegisterDocumentFileSaveCommands(platform::CommandTarget& target, CLbDoc& doc);
-// Registers the handler of Control > Macro Command.
+// Registers the handler of Control > Macro Command and the reader of RunMacroFile.
 void RegisterDocumentMacroCommands(platform::CommandTarget& target, CLbDoc& doc);
 
 } // namespace qrx

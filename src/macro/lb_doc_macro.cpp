@@ -37,10 +37,29 @@ void CLbDoc::RunMacroText()
                          platform::MbIcon::Information);
 }
 
+namespace {
+
+// A macro file named on the command line: read with the editor's reader, without the checks
+// (they work on the editor's text), and run. The form is taken from the path's last three
+// characters, so any name that does not end in "mcr" is read as plain text. A file that
+// cannot be read leaves the last macro text as it was and runs nothing.
+int ReadAndRunMacroFile(CLbDoc& doc, const std::string& path)
+{
+    CMacro reader;
+    const std::string extension = path.size() >= 3 ? path.substr(path.size() - 3) : path;
+    if (!reader.ReadMacroFile(path, extension, 0)) return 0;
+    g_appSettings.g_strMacroText = reader.m_strMacroText + "\n";
+    doc.RunMacroText();
+    return 1;
+}
+
+} // namespace
+
 void RegisterDocumentMacroCommands(platform::CommandTarget& target, CLbDoc& doc)
 {
     CLbDoc* d = &doc;
     target.OnCommand(ID_MACRO_COMMAND, [d] { d->OnMacroCommand(); });
+    doc.m_runMacroFile = [d](const std::string& path) { return ReadAndRunMacroFile(*d, path); };
 }
 
 } // namespace qrx

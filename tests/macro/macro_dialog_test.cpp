@@ -342,5 +342,33 @@ TEST_F(MacroCommand, RefusedWhileRunningOrInTheCircuitEditorAndRegistered)
     EXPECT_EQ(host_.Dialogs()[0].caption, "Macro Command");
 }
 
+TEST_F(MacroCommand, AMacroFileNamedAtStartUpIsReadAndRun)
+{
+    platform::CommandTarget target;
+    EXPECT_EQ(doc_.RunMacroFile((dir_ / "any.mcr").string()), 0);   // no reader installed
+    RegisterDocumentMacroCommands(target, doc_);
+
+    WriteAll(dir_ / "start.MCR", std::string("\x0C\0\0\0", 4) + "beep\r\nbeep\r\n");
+    doc_.m_bStopRequested = doc_.m_bMacroTestMode = 1;
+    EXPECT_EQ(doc_.RunMacroFile((dir_ / "start.MCR").string()), 1);
+    EXPECT_EQ(g_appSettings.g_strMacroText, "beep\nbeep\n\n");
+    EXPECT_EQ(doc_.m_bStopRequested + doc_.m_bMacroTestMode, 0);
+    EXPECT_EQ(TakeMessage(), kMacroCannotRunYet);
+
+    // Any other ending is plain text, ".mac" too; nothing is checked.
+    WriteAll(dir_ / "run.mac", "bad line\r\n");
+    EXPECT_EQ(doc_.RunMacroFile((dir_ / "run.mac").string()), 1);
+    EXPECT_EQ(g_appSettings.g_strMacroText, "bad line\n\n");
+    EXPECT_EQ(TakeMessage(), kMacroCannotRunYet);
+
+    // A file that cannot be read runs nothing and keeps the last text.
+    EXPECT_EQ(doc_.RunMacroFile((dir_ / "missing.mcr").string()), 0);
+    EXPECT_EQ(TakeMessage(), "Can not open file for read.");
+    WriteAll(dir_ / "bad.mcr", std::string("\xFF\0\0\0", 4) + "beep");
+    EXPECT_EQ(doc_.RunMacroFile((dir_ / "bad.mcr").string()), 0);
+    EXPECT_EQ(TakeMessage(), "Not a macro file.");
+    EXPECT_EQ(g_appSettings.g_strMacroText, "bad line\n\n");
+}
+
 } // namespace
 } // namespace qrx

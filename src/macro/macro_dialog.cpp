@@ -49,7 +49,7 @@ platform::DialogTemplate MacroDialogTemplate()
     add(kIdRunMacro, ControlKind::PushButton, "Run &Macro", {356, 18, 60, 14}, platform::kStyleTabStop);
     add(-1, ControlKind::Static, "Macro Command &Editor:", {7, 7, 120, 8});
     add(kIdMacroEdit, ControlKind::Edit, "", {7, 18, 340, 288},
-        platform::kStyleMultiline | platform::kStyleVScroll | platform::kStyleTabStop);
+        platform::kStyleMultiline | platform::kStyleVScroll | platform::kStyleHScroll | platform::kStyleTabStop);
     add(platform::IDOK, ControlKind::PushButton, "OK", {356, 40, 60, 14},
         platform::kStyleDefault | platform::kStyleTabStop);
     add(platform::IDCANCEL, ControlKind::PushButton, "Cancel", {356, 58, 60, 14}, platform::kStyleTabStop);

@@ -152,6 +152,14 @@ int CMacro::ReadMacroFile(const std::string& path, const std::string& extension,
 void CMacro::OnSaveFile()
 {
     const std::string text = Utf8Prefix(GetItemText(kIdMacroEdit), kMacroFileTextLimit);
+    // The file holds each line end as CR LF: a text of many lines may not fit even though
+    // the editor holds it. It is refused whole rather than saved without its end.
+    bool lossy = false;
+    const std::string ansi = MacroTextToAnsi(text, lossy);
+    if (ansi.size() > kMacroFileTextLimit) {
+        platform::MessageBox(kMacroTooLongToSave, "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
+        return;
+    }
 
     platform::FileDialogRequest request;
     request.save = true;
@@ -178,8 +186,6 @@ void CMacro::OnSaveFile()
         return;
     }
 
-    bool lossy = false;
-    const std::string ansi = MacroTextToAnsi(text, lossy);
     if (lossy) {
         const platform::MbResult answer = platform::MessageBox(
             "The macro holds characters that a macro file cannot store.\n"

@@ -30,6 +30,9 @@ inline constexpr const char* kMacroFileFilter = "Macro Files (*.mcr) |*.mcr|Text
 inline constexpr const char* kMacroTestSucceeded = "Macro test succeeded.";
 inline constexpr const char* kCannotOpenForRead = "Can not open file for read.";
 inline constexpr const char* kCannotOpenForWrite = "Can not open file for write.";
+inline constexpr const char* kMacroTooLongToSave =
+    "The macro is too long to be saved: a macro file holds at most 262,143 bytes of text, "
+    "each line end taking two.";
 
 platform::DialogTemplate MacroDialogTemplate();
 

@@ -97,7 +97,7 @@ MacroFileStatus DecodeMacroFile(std::string_view bytes, bool mcr, std::string& t
 std::string MacroTextToAnsi(std::string_view text, bool& lossy)
 {
     lossy = false;
-    const std::string lines = Utf8Prefix(ToCrLfLines(text), kMacroFileTextLimit);
+    const std::string lines = ToCrLfLines(text);
     if (auto exact = platform::Utf8ToCp1252(lines)) return *exact;
     std::string out;
     out.reserve(lines.size());

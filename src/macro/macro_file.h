@@ -46,10 +46,10 @@ std::string PathExtension(std::string_view path);
 // as it was.
 MacroFileStatus DecodeMacroFile(std::string_view bytes, bool mcr, std::string& text);
 
-// The editor's text (UTF-8, LF lines; a CR of its own stays one) as the stored text: every
-// LF becomes CR LF, then at most
-// kMacroFileTextLimit characters, Windows-1252. A character without a Windows-1252 form
-// becomes "?"; `lossy` tells whether that happened.
+// The editor's text (UTF-8, LF lines; a CR of its own stays one) as the stored text:
+// every LF becomes CR LF, and the text Windows-1252. A character without a Windows-1252
+// form becomes "?"; `lossy` tells whether that happened. The result may be longer than a
+// file holds (kMacroFileTextLimit): the caller decides.
 std::string MacroTextToAnsi(std::string_view text, bool& lossy);
 
 // The file's bytes for an already converted text.

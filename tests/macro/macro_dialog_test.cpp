@@ -117,6 +117,24 @@ TEST_F(MacroDialog, SaveRefusesExistingCompletedNamesAndOtherExtensions)
     EXPECT_EQ(r.filters[1].patterns, "*.txt");
 }
 
+TEST_F(MacroDialog, TextLongerThanAFileHoldsIsRefusedWhole)
+{
+    // 131,072 lines of "a": 262,144 characters in the editor, 393,216 bytes with CR LF.
+    std::string lines;
+    for (int i = 0; i < 131072; ++i) lines += "a\n";
+    CMacro dlg;
+    Run(dlg, "", DialogScript(IDD_MACRO).SetText(kIdMacroEdit, lines).Click(kIdMacroSave).Cancel());
+    EXPECT_TRUE(host_.FileDialogs().empty()) << "refused before a name is asked for";
+    EXPECT_EQ(TakeMessage(), kMacroTooLongToSave);
+
+    // Without line ends the editor's last character is the one that does not fit.
+    Save(std::string(262144, 'a'), dir_ / "one.mcr");
+    EXPECT_EQ(TakeMessage(), "");
+    const std::string saved = ReadAll(dir_ / "one.mcr");
+    EXPECT_EQ(saved.size(), 4u + 262143u);
+    EXPECT_TRUE(saved == std::string("\xFF\xFF\x03\0", 4) + std::string(262143, 'a'));
+}
+
 TEST_F(MacroDialog, TextWithoutAnAnsiFormIsSavedWithQuestionMarksOnlyAfterAWarning)
 {
     const std::string text = "note: \xE2\x84\xA6 \xE7\x94\xB5";   // Ohm sign, a CJK character

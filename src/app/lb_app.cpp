@@ -98,7 +98,7 @@ CLbApp::CLbApp()
     m_pChooser = std::make_unique<TechniqueChooser>();
     InstallTechniqueParamEditor();
     CMWk60::s_isHelpUnavailable = [this] { return m_bUseOldHelp != 0 || !FileExists(m_strHelpFilePath); };
-    m_pMacro = MakeMacroStandIn();
+    m_pMacro = MakeMacroSettingsService();
     SetAutoScanOption(this);
     SetComPortLookup([this](int port) {
         return m_profile.GetProfileString(kComPortSection, "COM" + std::to_string(port), "");
@@ -368,6 +368,7 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     });
     RegisterDocumentTechniqueCommands(*w->docTarget, *w->doc);
     RegisterDocumentFileSaveCommands(*w->docTarget, *w->doc);
+    RegisterDocumentMacroCommands(*w->docTarget, *w->doc);
     w->doc->m_onDataFileSaved = [this](const std::string& path) { m_recentFiles.Add(path); };
     w->view = std::make_unique<CLbView>(*w->doc);
     w->frame = std::make_unique<CChildFrame>(frame);

@@ -411,7 +411,25 @@ public:
     // Writes a record as a text file at the path (the listing service); true when written.
     // Without it a text or comma-separated Save As keeps only its ".bin" file.
     std::function<bool(const CDataFileRec& record, const std::string& path)> m_writeTextFile;
+
+    // ===== macros: Control > Macro Command (macro/lb_doc_macro.cpp) =====
+public:
+    // The macro editor on g_strMacroText and g_strDataFolder; nothing while a run is busy or
+    // the circuit editor is on. After OK the text (plus a line feed) and the folder are
+    // kept, and a run the editor asked for starts.
+    void OnMacroCommand();
+    // Runs g_strMacroText.
+    void RunMacroText();
+    // RunMacroFile's reading and running, installed with the macro commands: the file's text
+    // becomes g_strMacroText (plus a line feed) and runs; 1 when the file was read.
+    std::function<int(const std::string& path)> m_runMacroFile;
 };
+
+// ===== macros: Control > Macro Command (macro/lb_doc_macro.cpp) =====
+// What the document says when a macro is asked to run before the interpreter exists.
+inline constexpr const char* kMacroCannotRunYet =
+    "This version of the program cannot run macros yet.\n\n"
+    "The macro text has been kept; it can be tested, saved and read again.";
 
 // Start on an external trigger (program-wide, edited in the parameter dialogs).
 extern int32_t g_bExtTrigger;
@@ -422,5 +440,7 @@ inline constexpr const char* kRunNowPrompt =
 void RegisterDocumentTechniqueCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handlers of File > Save and File > Save As.
 void RegisterDocumentFileSaveCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers the handler of Control > Macro Command and the reader of RunMacroFile.
+void RegisterDocumentMacroCommands(platform::CommandTarget& target, CLbDoc& doc);
 
 } // namespace qrx

@@ -179,10 +179,9 @@ int CLbDoc::RunMacroFile(const std::string& path)
     m_bStopRequested = 0;
     m_bRunFailed = 0;
     m_bMacroTestMode = 0;
-    // The macro reader, checker and interpreter are not part of this build: the file is not
-    // run, and the Macro Command text stays as it was.
-    (void)path;
-    return 0;
+    // The macro library reads and runs the file; without it nothing is run and the Macro
+    // Command text stays as it was.
+    return m_runMacroFile ? m_runMacroFile(path) : 0;
 }
 
 } // namespace qrx

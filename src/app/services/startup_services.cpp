@@ -1,17 +1,19 @@
 #include "app/services/startup_services.h"
 
+#include "macro/macro_dialog.h"
+
 namespace qrx {
 
 namespace {
 
-class MacroStandIn final : public MacroService {
+class MacroSettings final : public MacroService {
 public:
-    void LoadSettings(platform::Profile&) override {}
-    void SaveSettings(platform::Profile&) override {}
+    void LoadSettings(platform::Profile& profile) override { CMacro::LoadSettings(profile); }
+    void SaveSettings(platform::Profile& profile) override { CMacro::SaveSettings(profile); }
 };
 
 } // namespace
 
-std::unique_ptr<MacroService> MakeMacroStandIn() { return std::make_unique<MacroStandIn>(); }
+std::unique_ptr<MacroService> MakeMacroSettingsService() { return std::make_unique<MacroSettings>(); }
 
 } // namespace qrx

@@ -32,7 +32,7 @@ public:
     virtual void SaveSettings(platform::Profile& profile) = 0;
 };
 
-// Stand-in until the macro dialog exists: its option stays as the profile holds it.
-std::unique_ptr<MacroService> MakeMacroStandIn();
+// The macro dialog's Run on OK option (g_bMacroRunOnOK), read at start-up and written at exit.
+std::unique_ptr<MacroService> MakeMacroSettingsService();
 
 } // namespace qrx

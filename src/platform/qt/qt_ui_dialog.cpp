@@ -86,6 +86,7 @@ void QtUiDialog::Build()
             if (c.style & kStyleMultiline) {
                 auto* e = new QPlainTextEdit(this);
                 e->setReadOnly(c.style & kStyleReadOnly);
+                if (c.style & kStyleHScroll) e->setLineWrapMode(QPlainTextEdit::NoWrap);
                 connect(e, &QPlainTextEdit::textChanged, this, [this, id, e] {
                     if (!pushing_) dialog_.UserSetText(id, S(e->toPlainText()));
                 });

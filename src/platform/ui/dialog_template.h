@@ -40,6 +40,7 @@ enum ControlStyle : unsigned {
     kStyleCenter = 1u << 11,    // centred text
     kStyleVScroll = 1u << 12,
     kStyleExtendedSel = 1u << 13,  // list box: several items can be selected
+    kStyleHScroll = 1u << 14,   // multi-line edit: long lines scroll sideways, never wrap
 };
 
 struct DluRect {

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -82,6 +83,28 @@ TEST_F(QtDialogTest, WidgetsMirrorTheDialogAndOkRunsTheExchange)
     EXPECT_EQ(dlg.m_nSegments, 12);
     EXPECT_EQ(dlg.m_nSens, 7);
     EXPECT_EQ(dlg.m_nMode, 2);
+}
+
+TEST_F(QtDialogTest, MultiLineEditsWrapUnlessTheyScrollSideways)
+{
+    DialogTemplate t;
+    t.id = 900;
+    t.width = 200;
+    t.height = 120;
+    t.controls.push_back({10, ControlKind::Edit, "", {5, 5, 90, 100}, kStyleMultiline});
+    t.controls.push_back({11, ControlKind::Edit, "", {100, 5, 90, 100}, kStyleMultiline | kStyleHScroll});
+    Dialog d(t);
+    bool ran = false;
+    WhenModal([&](QWidget* w) {
+        ran = true;
+        ASSERT_NE(Find<QPlainTextEdit>(w, 10), nullptr);
+        ASSERT_NE(Find<QPlainTextEdit>(w, 11), nullptr);
+        EXPECT_EQ(Find<QPlainTextEdit>(w, 10)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        EXPECT_EQ(Find<QPlainTextEdit>(w, 11)->lineWrapMode(), QPlainTextEdit::NoWrap);
+        d.EndDialog(IDCANCEL);
+    });
+    d.DoModal();
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(QtDialogTest, RefusedValueWarnsOnceAndSelectsTheField)

@@ -1,6 +1,6 @@
 #include "app/child_frame.h"
 
-#include "app/commands/command_ids.h"
+#include "commands/command_ids.h"
 #include "document/ui_mode_flags.h"
 #include "link/serial_link.h"
 #include "platform/clock/clock.h"

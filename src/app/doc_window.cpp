@@ -1,6 +1,6 @@
 #include "app/doc_window.h"
 
-#include "app/commands/command_ids.h"
+#include "commands/command_ids.h"
 #include "document/command_states.h"
 
 namespace qrx {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/about_dlg.h"
-#include "app/commands/command_ids.h"
+#include "commands/command_ids.h"
 #include "app/doc_window.h"
 #include "app/main_frame.h"
 #include "document/app_settings.h"
@@ -24,7 +24,6 @@
 
 namespace qrx {
 
-const int g_nProgramVersion = 1804;
 const int g_nInstrumentModel = kModelNumberWk00;
 std::string g_strProgramBase;
 

@@ -12,6 +12,7 @@
 #include "app/services/startup_services.h"
 #include "link/instrument_search.h"
 #include "platform/profile/profile.h"
+#include "document/program_version.h"
 #include "platform/ui/command.h"
 
 namespace qrx {
@@ -20,7 +21,6 @@ class CLbDoc;
 class CMainFrame;
 struct DocWindow;
 
-extern const int g_nProgramVersion;      // 1804: version 18.04
 extern const int g_nInstrumentModel;     // the model number of model Wk00
 extern std::string g_strProgramBase;     // the module path without its extension
 

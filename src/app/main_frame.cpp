@@ -1,8 +1,8 @@
 #include "app/main_frame.h"
 
-#include "app/commands/command_ids.h"
-#include "app/commands/menus.h"
-#include "app/commands/toolbars.h"
+#include "commands/command_ids.h"
+#include "commands/menus.h"
+#include "commands/toolbars.h"
 #include "app/customize_dlg.h"
 #include "app/toolbar_images.h"
 #include "document/file_io.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/commands/command_ids.h"
-#include "app/commands/menus.h"
-#include "app/commands/toolbars.h"
+#include "commands/command_ids.h"
+#include "commands/menus.h"
+#include "commands/toolbars.h"
 
 namespace qrx {
 

@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "app/commands/command_ids.h"
+#include "commands/command_ids.h"
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "link/protocol_constants.h"

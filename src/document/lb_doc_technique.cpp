@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/commands/command_ids.h"
+#include "commands/command_ids.h"
 #include "document/app_settings.h"
 #include "document/idle_update.h"
 #include "document/lb_doc.h"

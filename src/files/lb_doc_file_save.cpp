@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/commands/command_ids.h"
+#include "commands/command_ids.h"
 #include "document/app_settings.h"
 #include "document/file_io.h"
 #include "document/idle_update.h"

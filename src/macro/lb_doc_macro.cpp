@@ -2,7 +2,7 @@
 // folder, and the run of a macro the editor asks for.
 #include <string>
 
-#include "app/commands/command_ids.h"
+#include "commands/command_ids.h"
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "app/app_fixture.h"
-#include "app/commands/command_ids.h"
-#include "app/commands/toolbars.h"
+#include "commands/command_ids.h"
+#include "commands/toolbars.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
 #include "emulator/emulator.h"

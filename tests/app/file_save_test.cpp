@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/app_fixture.h"
-#include "app/commands/command_ids.h"
+#include "commands/command_ids.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
 #include "document/ui_mode_flags.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/app_fixture.h"
-#include "app/commands/command_ids.h"
+#include "commands/command_ids.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
 #include "files/data_file_doc.h"

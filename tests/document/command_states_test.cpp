@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/command_ids.h"
+#include "commands/command_ids.h"
 #include "document/command_states.h"
 #include "document/lb_doc.h"
 #include "link/protocol_constants.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/command_ids.h"
+#include "commands/command_ids.h"
 #include "document/command_states.h"
 #include "document/help_topics.h"
 #include "document/idle_update.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/commands/command_ids.h"
+#include "commands/command_ids.h"
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "app/commands/command_ids.h"
+#include "commands/command_ids.h"
 
 namespace qrx {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/command_ids.h"
-#include "app/commands/toolbars.h"
+#include "commands/command_ids.h"
+#include "commands/toolbars.h"
 
 namespace qrx {
 namespace {

@@ -1,11 +1,11 @@
-#include "app/commands/menus.h"
+#include "commands/menus.h"
 
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
 #include <string_view>
 
-#include "app/commands/command_ids.h"
+#include "commands/command_ids.h"
 
 namespace qrx {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/command_ids.h"
-#include "app/commands/menus.h"
+#include "commands/command_ids.h"
+#include "commands/menus.h"
 
 namespace qrx {
 namespace {

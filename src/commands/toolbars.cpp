@@ -1,11 +1,11 @@
-#include "app/commands/toolbars.h"
+#include "commands/toolbars.h"
 
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
 
-#include "app/commands/command_ids.h"
-#include "app/commands/menus.h"
+#include "commands/command_ids.h"
+#include "commands/menus.h"
 
 namespace qrx {
 

@@ -1,4 +1,4 @@
-#include "app/commands/command_ids.h"
+#include "commands/command_ids.h"
 
 #include <algorithm>
 

@@ -1,0 +1,7 @@
+#include "document/program_version.h"
+
+namespace qrx {
+
+const int g_nProgramVersion = 1804;
+
+}  // namespace qrx

@@ -58,8 +58,10 @@ RetrieveReadResult ReadRetrieveRecords(CLbDoc& doc, const RetrieveReadPlan& plan
 
     switch (kind) {
     case RetrieveReadKind::Fixed: {
-        while (result.points < capacity && source.Next()) store(result.points++, source.values());
-        if (plan.zeroRecordEnds)
+        bool more = true;
+        while (result.points < capacity && (more = source.Next())) store(result.points++, source.values());
+        // Full before its end: the rest of the block is passed over, up to its zero record.
+        if (plan.zeroRecordEnds && more)
             while (source.Next()) {
             }
         break;

@@ -110,6 +110,25 @@ TEST_F(MultiRetrieve, AZeroRecordEndsEachElectrodeBlockAndTheFirstSetsTheCount)
     EXPECT_EQ(doc_.m_channels[1].m_pY[7], -80.0f);
 }
 
+TEST_F(MultiRetrieve, AFullFixedBlockIsPassedOverToItsZeroRecord)
+{
+    // SWV blocks of electrodes 1 and 2: the first holds two records more than its arrays take;
+    // they are dropped, and the second block still starts after the first one's zero record.
+    WordFile f;
+    f.Header(TECH_SWV, {{23, 1}, {24, 1}, {65, 1}}, kMultiHeader);
+    const int32_t capacity = N / 3;
+    for (int32_t k = 1; k <= capacity + 2; ++k) f.F(float(k)).F(1.0f).F(2.0f).F(3.0f);
+    f.F(0.0f).F(0.0f).F(0.0f).F(0.0f);
+    for (int32_t k = 1; k <= 3; ++k) f.F(float(k)).F(float(10 + k)).F(float(20 + k)).F(float(30 + k));
+    f.WriteTo(platform::RetrievePath());
+    doc_.RetrieveMultiElectrode();
+    EXPECT_EQ(doc_.m_presentParams.m_nPointCount, capacity);
+    const std::vector<float>& e2 = doc_.m_channels[1].m_pY;
+    for (int v = 0; v < 3; ++v)
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(e2[size_t(3 * v + i)], float(10 * (v + 1) + i + 1));
+    EXPECT_EQ(doc_.m_pYRaw[size_t(2 * capacity + capacity - 1)], 3.0f);
+}
+
 TEST_F(MultiRetrieve, AMultiElectrodeFileWithoutPointsIsError29)
 {
     WordFile f;

@@ -96,6 +96,7 @@ CLbApp::CLbApp()
     m_pSection = std::make_unique<platform::CProfileSection>(m_profile, kAppSection);
     m_pChooser = std::make_unique<TechniqueChooser>();
     InstallTechniqueParamEditor();
+    InstallRetrieveReader();
     CMWk60::s_isHelpUnavailable = [this] { return m_bUseOldHelp != 0 || !FileExists(m_strHelpFilePath); };
     m_pMacro = MakeMacroSettingsService();
     SetAutoScanOption(this);
@@ -367,6 +368,7 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     });
     RegisterDocumentTechniqueCommands(*w->docTarget, *w->doc);
     RegisterDocumentFileSaveCommands(*w->docTarget, *w->doc);
+    RegisterDocumentRetrieveCommands(*w->docTarget, *w->doc);
     RegisterDocumentMacroCommands(*w->docTarget, *w->doc);
     w->doc->m_onDataFileSaved = [this](const std::string& path) { m_recentFiles.Add(path); };
     w->view = std::make_unique<CLbView>(*w->doc);

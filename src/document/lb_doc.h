@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -412,6 +413,29 @@ public:
     // Without it a text or comma-separated Save As keeps only its ".bin" file.
     std::function<bool(const CDataFileRec& record, const std::string& path)> m_writeTextFile;
 
+    // ===== data files: File > Retrieve (files/lb_doc_retrieve.cpp) =====
+public:
+    // File > Retrieve, and the start-up restore: the retrieve file of the last run becomes the
+    // present data, shown and unsaved. Nothing happens while a run is busy, in the circuit
+    // editor or with the present technique SWG. A missing or unreadable file, or one without
+    // a whole point, is error 29 and changes nothing; a technique this model does not offer
+    // is error 30. The present set, technique and run date change only once points were read.
+    void OnRetrieve();
+    // Reads the next 4 bytes of m_retrieveFile (least significant first) into `value`: 4, or
+    // fewer at the end of the file (then `value` is left as it was).
+    int ReadRetrieveValue(void* value);
+    // The retrieve file of an instrument with up to eight working electrodes: electrode 1
+    // into the raw Y array, electrodes 2..8 into the Y arrays of channels 2..8.
+    void RetrieveMultiElectrode();
+    // Reads the per-channel retrieve files ModuleStem() + "_1.tmp" .. "_8.tmp" that exist into
+    // the channel store, then shows channel 1.
+    void RetrieveChannels();
+    // Reads the open m_retrieveFile as channel `channel` (0..7) of the channel store.
+    void RetrieveChannelFile(int channel);
+
+    // Open only inside one of the calls above.
+    std::FILE* m_retrieveFile = nullptr;
+
     // ===== macros: Control > Macro Command (macro/lb_doc_macro.cpp) =====
 public:
     // The macro editor on g_strMacroText and g_strDataFolder; nothing while a run is busy or
@@ -440,6 +464,11 @@ inline constexpr const char* kRunNowPrompt =
 void RegisterDocumentTechniqueCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handlers of File > Save and File > Save As.
 void RegisterDocumentFileSaveCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers the handler of File > Retrieve.
+void RegisterDocumentRetrieveCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Makes every document built from now on restore the retrieve file at construction when
+// "Save retrieve data during run" is on.
+void InstallRetrieveReader();
 // Registers the handler of Control > Macro Command and the reader of RunMacroFile.
 void RegisterDocumentMacroCommands(platform::CommandTarget& target, CLbDoc& doc);
 

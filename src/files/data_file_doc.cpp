@@ -9,8 +9,6 @@
 
 namespace qrx {
 
-namespace {
-
 // Twin tables: record index -> parameter-set member. Entries that the document keeps once
 // (instrument information words) or not at all are left out.
 // Option words 0..87.
@@ -203,6 +201,8 @@ float* ParTwin(ParamSet& p, int k)
     default: return nullptr;
     }
 }
+
+namespace {
 
 template <class T, size_t N, size_t M>
 void CopyInto(const std::array<T, N>& from, T (&to)[M])

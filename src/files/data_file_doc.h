@@ -17,6 +17,12 @@ class CLbDoc;
 void FillRecordFromParamSet(CDataFileRec& rec, const ParamSet& set);
 void CopyRecordToParamSet(const CDataFileRec& rec, ParamSet& set);
 
+// The twin of a record entry in a parameter set: option word, header word or float parameter
+// `index`; nullptr for an entry the set has no field for (or an index outside the record).
+int32_t* OptTwin(ParamSet& set, int index);
+int32_t* HdrTwin(ParamSet& set, int index);
+float* ParTwin(ParamSet& set, int index);
+
 // The record's option, header and float entries that have no twin in a parameter set, so
 // callers and tests can tell which entries a trip through the document keeps.
 bool OptHasTwin(int index);

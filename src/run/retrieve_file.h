@@ -13,12 +13,10 @@
 #include <cstdio>
 #include <string>
 
+#include "document/retrieve_format.h"
 #include "platform/clock/local_time.h"
 
 namespace qrx {
-
-inline constexpr int kRetrieveHeaderWords = 169;
-inline constexpr int32_t kRetrieveVersionMark = 105;
 
 // The file object: unbuffered, every word goes to the file as it is written.
 class RetrieveFile {

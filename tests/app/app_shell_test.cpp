@@ -448,6 +448,18 @@ TEST_F(DocLifecycle, ShortMemoryGivesTheLargestLengthThatFitsAndSaysSo)
     EXPECT_TRUE(host_.MessageBoxes().empty());
 }
 
+TEST_F(DocLifecycle, StartUpWithRetrieveOnAndNoRetrieveFileSaysSoOnce)
+{
+    InstallRetrieveReader();
+    g_appSettings.g_bSaveRetrieveData = 1;
+    CLbDoc doc;
+    doc.Construct();
+    int shown = 0;
+    for (const auto& box : host_.MessageBoxes()) shown += box.request.text == "No experimental data retrieved.";
+    EXPECT_EQ(shown, 1);
+    CLbDoc::s_retrieveHook = nullptr;
+}
+
 TEST_F(DocLifecycle, WaitsAndTheCalibrationUseTheMonotonicClock)
 {
     // The fake clock does not move while the calibration counts: no division by zero.

@@ -1,0 +1,505 @@
+// File > Retrieve: the last run's retrieve file becomes the present data, shown and unsaved;
+// the same at start-up when "Save retrieve data during run" is on. Beside it the readers of
+// the multi-electrode retrieve file and of the per-channel retrieve files.
+//
+// The file is read completely before the document changes: the run date, the technique and
+// the header wait in locals, and the records go into the raw arrays only once each record was
+// read whole. A file that yields no point therefore leaves the present set, its technique and
+// the data as they were.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "app/commands/command_ids.h"
+#include "document/file_io.h"
+#include "document/lb_doc.h"
+#include "document/ui_mode_flags.h"
+#include "files/retrieve_layout.h"
+#include "files/retrieve_reader.h"
+#include "platform/paths/paths.h"
+#include "platform/text/codec.h"
+#include "platform/ui/command.h"
+#include "platform/ui/message_box.h"
+#include "techniques/param_sm_d.h"
+#include "techniques/technique_catalogue.h"
+
+namespace qrx {
+
+namespace {
+
+constexpr uint32_t kErrorNoData = 29;      // "No experimental data retrieved."
+constexpr uint32_t kErrorTechnique = 30;   // "Invalid technique for this model."
+constexpr const char* kReadingTitle = "Retrieval Unsaved";
+constexpr const char* kRetrievedTitle = "Retrieved Data Unsaved";
+constexpr int32_t kAllSegments = 14;
+constexpr int kChannelTextField = 200;     // bytes of the channel file's text field
+constexpr int kChannelTextMax = kChannelTextField - 2;   // room left for a terminator
+constexpr int kChannelParamCount = 41;
+
+// Closes the document's retrieve file when the call ends, however it ends.
+class RetrieveFileScope {
+public:
+    explicit RetrieveFileScope(CLbDoc& doc) : doc_(doc) {}
+    ~RetrieveFileScope() { Close(); }
+    RetrieveFileScope(const RetrieveFileScope&) = delete;
+    RetrieveFileScope& operator=(const RetrieveFileScope&) = delete;
+
+    bool Open(const std::string& path)
+    {
+        Close();
+        doc_.m_retrieveFile = std::fopen(path.c_str(), "rb");
+        if (!doc_.m_retrieveFile) return false;
+        // A folder or a device of that name opens but is no file to read.
+        struct stat st {};
+        if (::fstat(::fileno(doc_.m_retrieveFile), &st) != 0 || !S_ISREG(st.st_mode)) {
+            Close();
+            return false;
+        }
+        std::setvbuf(doc_.m_retrieveFile, nullptr, _IOFBF, size_t(1) << 16);
+        return true;
+    }
+    void Close()
+    {
+        if (doc_.m_retrieveFile) std::fclose(doc_.m_retrieveFile);
+        doc_.m_retrieveFile = nullptr;
+    }
+
+private:
+    CLbDoc& doc_;
+};
+
+bool ReadWord(CLbDoc& doc, uint32_t& word) { return doc.ReadRetrieveValue(&word) == 4; }
+
+bool ReadInt(CLbDoc& doc, int32_t& value) { return doc.ReadRetrieveValue(&value) == 4; }
+
+// Reads `count` words; false when the file ended first (the rest stay as they were).
+bool ReadWords(CLbDoc& doc, uint32_t* words, size_t count)
+{
+    for (size_t k = 0; k < count; ++k)
+        if (!ReadWord(doc, words[k])) return false;
+    return true;
+}
+
+// Points a data array of the document may take: g_nDataLength, bounded by the arrays held.
+size_t DataLength(const CLbDoc& doc)
+{
+    const size_t n = size_t(std::max<int32_t>(g_nDataLength, 0));
+    return std::min({n, doc.m_pXRaw.size(), doc.m_pYRaw.size(), doc.m_pY2Raw.size()});
+}
+
+// A channel array of at least `n` points; false when memory is short.
+bool EnsureLength(std::vector<float>& a, size_t n)
+{
+    if (a.size() >= n) return true;
+    try {
+        a.assign(n, 0.0f);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// A float count truncated toward zero, held to the int range (not-a-number gives 0).
+int32_t TruncateToInt(float v)
+{
+    if (!(v == v)) return 0;
+    if (v <= float(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    if (v >= float(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    return int32_t(v);
+}
+
+// What the start of a retrieve file told before anything was changed.
+struct RetrieveStart {
+    int32_t date[6] = {};   // year, month, day, hour, minute, second
+    TechniqueId technique = 0;
+};
+
+// The checks before a retrieve file is read: run, circuit editor and present technique; the
+// file (error 29 when missing or unreadable); its mark; the technique (error 30); the
+// question before unsaved data are replaced. True when the header may be read next.
+bool BeginRetrieve(CLbDoc& doc, RetrieveFileScope& file, RetrieveStart& start)
+{
+    if (doc.m_bRunning || g_bCircuitEditorMode || doc.m_presentParams.m_nTechnique == TECH_SWG) return false;
+    const std::string path = platform::RetrievePath();
+    if (!FileExists(path) || !file.Open(path)) {
+        doc.ShowError(kErrorNoData);
+        return false;
+    }
+    int32_t mark = 0;
+    if (!ReadInt(doc, mark) || mark != kRetrieveVersionMark) return false;
+    for (int32_t& v : start.date) ReadInt(doc, v);
+    ReadInt(doc, start.technique);
+    if (!IsSelectableTechnique(start.technique)) {
+        doc.ShowError(kErrorTechnique);
+        return false;
+    }
+    if (doc.m_presentParams.m_nPointCount > 3 && !doc.m_bDataSaved) {
+        platform::Beep();
+        if (platform::MessageBox("Present data will be overridden!", "Warning", platform::MbButtons::OkCancel,
+                                 platform::MbIcon::Warning) == platform::MbResult::Cancel)
+            return false;
+    }
+    return true;
+}
+
+// The run becomes the present technique: names, the defaults of a new experiment of it, the
+// title while reading, and the run's date and time.
+void AcceptTechnique(CLbDoc& doc, const RetrieveStart& start)
+{
+    ParamSet& p = doc.m_presentParams;
+    CTechName name;
+    name.m_nId = start.technique;
+    name.m_bPolarographic = p.m_bPolarographic;   // the present flags, not the file's
+    name.m_bStripping = p.m_bStripping;
+    name.Describe();
+    p.m_nTechnique = start.technique;
+    g_nCurrentTechnique = start.technique;
+    doc.m_strTechAbbrev = p.m_strTechAbbrev = name.m_strAbbrev;
+    doc.m_strTechName = p.m_strTechName = name.m_strName;
+    doc.ResetData();
+    doc.m_strTitleText = kReadingTitle;
+    int32_t* date[6] = {&p.m_nRunYear, &p.m_nRunMonth, &p.m_nRunDay, &p.m_nRunHour, &p.m_nRunMinute, &p.m_nRunSecond};
+    for (int k = 0; k < 6; ++k) *date[k] = start.date[k];
+}
+
+// The segment ends of a step-sweep run: entry k is the sum of the first k + 1 counts.
+void StoreSegmentEnds(CLbDoc& doc, const std::array<uint32_t, kRetrieveSegmentCounts>& counts)
+{
+    int64_t sum = 0;
+    for (int k = 0; k < kRetrieveSegmentCounts; ++k) {
+        sum += std::bit_cast<int32_t>(counts[size_t(k)]);
+        const auto end = int32_t(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
+                                                     std::numeric_limits<int32_t>::max()));
+        doc.m_presentParams.m_nPartEnd[k] = end;
+        doc.m_displayedParams.m_nPartEnd[k] = end;
+    }
+    doc.m_presentParams.m_nDisplayMode = kAllSegments;
+}
+
+// The end of a retrieve that found points: points per step, then (but for SWG, whose data
+// stay in the present set unshown) the display of the data as unsaved.
+void FinishRetrieve(CLbDoc& doc, size_t points)
+{
+    ParamSet& p = doc.m_presentParams;
+    p.m_nPointCount = int32_t(points);
+    if (p.m_nTechnique == TECH_CA || p.m_nTechnique == TECH_CC) p.m_nPointsPerSegment = int32_t(points / 2);
+    if (p.m_nTechnique == TECH_SWG) return;
+    p.m_nFirstIndex = 0;
+    p.m_nLastIndex = int32_t(points);
+    doc.ResetPlotModes();
+    doc.CommitSetupToData();
+    doc.PrepareDisplayData();
+    doc.m_bDataSaved = 0;
+    doc.m_strTitleText = kRetrievedTitle;
+    doc.UpdateAllViews();
+}
+
+// The records of a run's retrieve file into the raw arrays, packed into the multi-curve
+// layout; the points stored.
+size_t ReadRunRecords(CLbDoc& doc, const RetrieveRecordForm& form)
+{
+    const size_t n = DataLength(doc);
+    const int curves = form.values - 1;
+    RetrieveCurve to[6];
+    size_t at[6] = {};
+    for (int c = 0; c < curves; ++c) {
+        at[c] = RetrieveCurveOffset(curves, c, n);
+        to[c] = RetrieveCurve{doc.m_pYRaw.data(), at[c]};
+    }
+    RetrieveReadPlan plan;
+    plan.kind = form.kind;
+    plan.x = doc.m_pXRaw.data();
+    plan.curves = to;
+    plan.curveCount = curves;
+    plan.capacity = RetrieveCapacity(curves, n);
+    const size_t points = ReadRetrieveRecords(doc, plan).points;
+    if (curves > 1) PackRetrieveCurves(doc.m_pXRaw.data(), doc.m_pYRaw.data(), at, curves, points);
+    return points;
+}
+
+// Entry k of a channel file's parameter table in the channel's slot; nullptr for the entries
+// the slot does not keep (15 and 38..40).
+float* ChannelParam(ChannelSlot& s, int k)
+{
+    if (k >= 2 && k <= 7) return &s.m_fStepE[k - 2];
+    if (k >= 8 && k <= 13) return &s.m_fSegInitE[k - 8];
+    if (k >= 24 && k <= 29) return &s.m_fStepT[k - 24];
+    if (k >= 30 && k <= 35) return &s.m_fSegFinalE[k - 30];
+    switch (k) {
+    case 0: return &s.m_fInitE;
+    case 1: return &s.m_fFinalE;
+    case 14: return &s.m_fSampleInterval;
+    case 16: return &s.m_fRunTime;
+    case 17: return &s.m_fCurrent;
+    case 18: return &s.m_fCurrent2;
+    case 19: return &s.m_fHighE;
+    case 20: return &s.m_fLowE;
+    case 21: return &s.m_fScanRate;
+    case 22: return &s.m_fHighEHoldTime;
+    case 23: return &s.m_fLowEHoldTime;
+    case 36: return &s.m_fInitPN;
+    case 37: return &s.m_fSegments;
+    default: return nullptr;
+    }
+}
+
+void SkipWords(CLbDoc& doc, int count)
+{
+    uint32_t scratch = 0;
+    for (int k = 0; k < count; ++k) ReadWord(doc, scratch);
+}
+
+// Bytes left in the open file from the present position.
+int64_t BytesLeft(std::FILE* f)
+{
+    const long here = std::ftell(f);
+    if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) return 0;
+    const long end = std::ftell(f);
+    std::fseek(f, here, SEEK_SET);
+    return end > here ? int64_t(end - here) : 0;
+}
+
+} // namespace
+
+int CLbDoc::ReadRetrieveValue(void* value)
+{
+    if (!m_retrieveFile || !value) return 0;
+    unsigned char b[4];
+    const size_t got = fread_unlocked(b, 1, sizeof b, m_retrieveFile);
+    if (got < sizeof b) return int(got);
+    const uint32_t word = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    std::memcpy(value, &word, sizeof word);
+    return 4;
+}
+
+void CLbDoc::OnRetrieve()
+{
+    RetrieveFileScope file(*this);
+    RetrieveStart start;
+    if (!BeginRetrieve(*this, file, start)) return;
+
+    std::array<uint32_t, kRetrieveHeaderWords> header{};
+    const bool headerWhole = ReadWords(*this, header.data() + 8, header.size() - 8);
+    const RetrieveRecordForm form = RetrieveRecordFormFor(start.technique, header.data());
+    std::array<uint32_t, kRetrieveSegmentCounts> counts{};
+    size_t points = 0;
+    if (headerWhole && (!form.segmentCounts || ReadWords(*this, counts.data(), counts.size())))
+        points = ReadRunRecords(*this, form);
+    file.Close();
+
+    if (points == 0) {
+        if (start.technique != TECH_SWG) ShowError(kErrorNoData);
+        return;
+    }
+
+    AcceptTechnique(*this, start);
+    ParamSet& p = m_presentParams;
+    const auto& slots = RetrieveHeaderSlots();
+    for (size_t k = 8; k < slots.size(); ++k) StoreRetrieveSlot(p, slots[k], header[k]);
+    p.m_bSecondChannel = form.secondCurve;
+    if (form.integerSegmentCount) p.m_nLastSegment = TruncateToInt(p.m_fSegments);
+    if (form.segmentCounts) StoreSegmentEnds(*this, counts);
+
+    // The sensitivity snaps to its decade, as a parameter record of the technique does it.
+    CParamSmC snap;
+    snap.m_nTechnique = start.technique;
+    snap.m_fSensitivity = p.m_fSensitivity;
+    snap.SetSensitivityIndex();
+    p.m_fSensitivity = snap.m_fSensitivity;
+    p.m_nSensIndex = snap.m_nSensIndex;
+
+    FinishRetrieve(*this, points);
+}
+
+void CLbDoc::RetrieveMultiElectrode()
+{
+    RetrieveFileScope file(*this);
+    RetrieveStart start;
+    if (!BeginRetrieve(*this, file, start)) return;
+
+    std::array<uint32_t, kMultiElectrodeHeaderWords> header{};
+    const bool headerWhole = ReadWords(*this, header.data() + 8, header.size() - 8);
+    const RetrieveRecordForm form = MultiElectrodeFormFor(start.technique);
+    std::array<uint32_t, kRetrieveSegmentCounts> counts{};
+    const bool countsWhole = !form.segmentCounts || (headerWhole && ReadWords(*this, counts.data(), counts.size()));
+    const int32_t layout = std::bit_cast<int32_t>(header[65]);
+    const bool blocks = layout == 1;
+
+    // The active electrodes and their arrays: electrode 1 in the raw Y array, electrode k in
+    // the Y array of channel k.
+    const size_t n = DataLength(*this);
+    std::vector<float*> arrays;
+    bool arraysHeld = true;
+    for (int e = 1; e <= kMultiElectrodeCount; ++e) {
+        const bool active = header[size_t(22 + e)] != 0 || (e >= 2 && header[size_t(29 + e)] != 0);
+        if (!active) continue;
+        if (e == 1) {
+            arrays.push_back(m_pYRaw.data());
+        } else {
+            std::vector<float>& y = m_channels[e - 1].m_pY;
+            arraysHeld = arraysHeld && EnsureLength(y, n);
+            arrays.push_back(y.data());
+        }
+    }
+
+    const int values = form.values;
+    size_t at[3] = {};
+    for (int v = 0; v < values; ++v) at[v] = MultiElectrodeCurveOffset(values, v, n);
+    RetrieveReadPlan plan;
+    plan.kind = form.kind;
+    plan.x = m_pXRaw.data();
+    plan.capacity = MultiElectrodeCapacity(values, n);
+    std::vector<RetrieveCurve> curves;
+    std::vector<size_t> pointsOf(arrays.size(), 0);
+    size_t points = 0;
+    if (headerWhole && countsWhole && arraysHeld && !arrays.empty() && n > 0) {
+        if (!blocks) {
+            for (float* y : arrays)
+                for (int v = 0; v < values; ++v) curves.push_back(RetrieveCurve{y, at[v]});
+            plan.curves = curves.data();
+            plan.curveCount = int(curves.size());
+            points = ReadRetrieveRecords(*this, plan).points;
+            std::fill(pointsOf.begin(), pointsOf.end(), points);
+        } else {
+            // One block per electrode, each ended by a record of zeros; the first block sets
+            // the point count.
+            plan.zeroRecordEnds = true;
+            for (size_t e = 0; e < arrays.size(); ++e) {
+                curves.clear();
+                for (int v = 0; v < values; ++v) curves.push_back(RetrieveCurve{arrays[e], at[v]});
+                plan.curves = curves.data();
+                plan.curveCount = values;
+                pointsOf[e] = ReadRetrieveRecords(*this, plan).points;
+                if (e == 0) points = pointsOf[e];
+            }
+        }
+    }
+    file.Close();
+    if (values > 1)
+        for (size_t e = 0; e < arrays.size(); ++e)
+            PackRetrieveCurves(e == 0 ? m_pXRaw.data() : nullptr, arrays[e], at, values, pointsOf[e]);
+
+    if (points == 0) {
+        if (start.technique != TECH_SWG) ShowError(kErrorNoData);
+        return;
+    }
+
+    AcceptTechnique(*this, start);
+    ParamSet& p = m_presentParams;
+    const auto& slots = MultiElectrodeHeaderSlots();
+    for (size_t k = 8; k < slots.size(); ++k) StoreRetrieveSlot(p, slots[k], header[k]);
+    p.m_bSequential = layout;
+    if (form.integerSegmentCount) p.m_nLastSegment = TruncateToInt(p.m_fSegments);
+    if (form.segmentCounts) StoreSegmentEnds(*this, counts);
+    FinishRetrieve(*this, points);
+}
+
+void CLbDoc::RetrieveChannels()
+{
+    for (int c = 1; c <= kChannelCount; ++c) {
+        const std::string path = platform::ModuleStem() + "_" + std::to_string(c) + ".tmp";
+        if (!FileExists(path)) continue;
+        RetrieveFileScope file(*this);
+        if (!file.Open(path)) {
+            ShowError(kErrorNoData);
+            continue;
+        }
+        RetrieveChannelFile(c - 1);
+    }
+    OnChannel1();
+}
+
+void CLbDoc::RetrieveChannelFile(int channel)
+{
+    if (channel < 0 || channel >= kChannelCount || !m_retrieveFile) return;
+    RetrieveFileScope file(*this);   // closes the file however this ends
+    ChannelSlot& s = m_channels[channel];
+    ParamSet& p = m_presentParams;
+
+    // The text: a length, then that many bytes of UTF-16. The field keeps 198 of them (room
+    // for a terminator) and whole characters only; the rest is skipped.
+    int32_t length = 0;
+    ReadInt(*this, length);
+    if (length < 0 || length > BytesLeft(m_retrieveFile)) {
+        ShowError(kErrorNoData);
+        return;
+    }
+    if (length > 0) {
+        char field[kChannelTextField] = {};
+        const size_t take = size_t(std::min(length, kChannelTextMax)) & ~size_t(1);
+        if (fread_unlocked(field, 1, take, m_retrieveFile) != take) return;
+        std::fseek(m_retrieveFile, long(length) - long(take), SEEK_CUR);
+        size_t chars = 0;
+        while (2 * chars < take && (field[2 * chars] != 0 || field[2 * chars + 1] != 0)) ++chars;
+        p.m_strSerialNumber = platform::Utf16LeToUtf8(std::string_view(field, 2 * chars));
+    }
+
+    SkipWords(*this, 1);
+    int32_t* date[6] = {&s.m_nRunYear, &s.m_nRunMonth, &s.m_nRunDay, &s.m_nRunHour, &s.m_nRunMinute, &s.m_nRunSecond};
+    for (int32_t* v : date) ReadInt(*this, *v);
+    ReadInt(*this, p.m_nRomVersion);
+    ReadInt(*this, p.m_nProgramVersion);
+    SkipWords(*this, 11);
+    ReadInt(*this, s.m_nTechnique);
+    ReadInt(*this, s.m_nSensIndex);
+    ReadInt(*this, s.m_nSwitchBy);
+    SkipWords(*this, 11);
+    for (int k = 0; k < kChannelParamCount; ++k) {
+        float value = 0.0f;
+        if (ReadRetrieveValue(&value) == 4)
+            if (float* to = ChannelParam(s, k)) *to = value;
+    }
+    SkipWords(*this, 10);
+
+    if (!IsSelectableTechnique(s.m_nTechnique)) {
+        ShowError(kErrorTechnique);
+        return;
+    }
+    CTechName name;
+    name.m_nId = s.m_nTechnique;
+    name.Describe();
+    s.m_strTechAbbrev = name.m_strAbbrev;
+    s.m_strTechName = name.m_strName;
+    s.m_strTitleText = kRetrievedTitle;
+    s.m_nPointCount = 0;
+
+    // Channel 1 keeps its Y data in the second-curve raw array.
+    const size_t n = DataLength(*this);
+    std::vector<float>& y = channel == 0 ? m_pY2Raw : s.m_pY;
+    if (EnsureLength(s.m_pX, n) && EnsureLength(y, n)) {
+        const RetrieveCurve curve{y.data(), 0};
+        RetrieveReadPlan plan;
+        plan.kind = RetrieveReadKind::Thinning;
+        plan.x = s.m_pX.data();
+        plan.curves = &curve;
+        plan.curveCount = 1;
+        plan.capacity = n;
+        const RetrieveReadResult read = ReadRetrieveRecords(*this, plan);
+        s.m_nPointCount = int32_t(read.points);
+        // Every halving doubled the spacing of the points kept.
+        s.m_fSampleInterval = std::ldexp(s.m_fSampleInterval, read.compactions);
+    }
+    p.m_bSourceExperiment = 1;
+}
+
+void RegisterDocumentRetrieveCommands(platform::CommandTarget& target, CLbDoc& doc)
+{
+    CLbDoc* d = &doc;
+    target.OnCommand(ID_RETRIEVE, [d] { d->OnRetrieve(); });
+}
+
+void InstallRetrieveReader()
+{
+    CLbDoc::s_retrieveHook = [](CLbDoc& doc) { doc.OnRetrieve(); };
+}
+
+} // namespace qrx

@@ -1,0 +1,397 @@
+// File > Retrieve: the run's retrieve file read back into the present data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "files/retrieve_fixture.h"
+
+namespace qrx::test {
+namespace {
+
+constexpr int32_t N = kTestLength;
+const char* const kNoData = "No experimental data retrieved.";
+
+// `count` 2-value records: X = k, Y = 2k for k = 1 .. count.
+WordFile TwoValueRun(int32_t technique, int32_t count, const std::map<int, uint32_t>& slots = {})
+{
+    WordFile f;
+    f.Header(technique, slots);
+    for (int32_t k = 1; k <= count; ++k) f.F(float(k)).F(float(2 * k));
+    return f;
+}
+
+class RunRetrieve : public RetrieveTest {
+protected:
+    // A present set and data that tell whether anything changed.
+    void MarkPresentData()
+    {
+        ParamSet& p = doc_.m_presentParams;
+        p.m_nTechnique = TECH_DPV;
+        g_nCurrentTechnique = TECH_DPV;
+        p.m_nRunYear = 1999;
+        p.m_nRunSecond = 59;
+        p.m_fInitE = 0.3f;
+        p.m_nPointCount = 5;
+        p.m_strTechAbbrev = "DPV";
+        doc_.m_strTitleText = "run 7";
+        doc_.m_bDataSaved = 1;
+        doc_.m_pXRaw[0] = 41.0f;
+        doc_.m_pYRaw[1] = 42.0f;
+        doc_.m_pXDisp[2] = 43.0f;
+    }
+    void ExpectPresentDataUnchanged(const ParamSet& before)
+    {
+        EXPECT_TRUE(doc_.m_presentParams == before);
+        EXPECT_EQ(g_nCurrentTechnique, TECH_DPV);
+        EXPECT_EQ(doc_.m_strTitleText, "run 7");
+        EXPECT_EQ(doc_.m_bDataSaved, 1);
+        EXPECT_EQ(doc_.m_pXRaw[0], 41.0f);
+        EXPECT_EQ(doc_.m_pYRaw[1], 42.0f);
+        EXPECT_EQ(doc_.m_pXDisp[2], 43.0f);
+    }
+};
+
+TEST_F(RunRetrieve, AFileWithoutAWholePointIsError29AndChangesNothing)
+{
+    struct Case {
+        const char* name;
+        size_t cut;   // bytes taken off a file of one whole 2-value record
+    };
+    const Case cases[] = {
+        {"one value of the record", 4},
+        {"header only, 676 bytes", 8},
+        {"header cut short", 8 + 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_.ClearRecords();
+        MarkPresentData();
+        const ParamSet before = doc_.m_presentParams;
+        WordFile f = TwoValueRun(TECH_CV, 1);
+        f.Cut(c.cut);
+        RetrieveFrom(f);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{kNoData});
+        ExpectPresentDataUnchanged(before);
+    }
+}
+
+TEST_F(RunRetrieve, AMissingOrUnreadableFileIsError29)
+{
+    MarkPresentData();
+    const ParamSet before = doc_.m_presentParams;
+    doc_.OnRetrieve();   // no file
+    // A folder of that name exists but cannot be read as a file.
+    std::filesystem::create_directory(platform::RetrievePath());
+    doc_.OnRetrieve();
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{kNoData, kNoData}));
+    ExpectPresentDataUnchanged(before);
+    EXPECT_EQ(doc_.m_retrieveFile, nullptr);
+}
+
+TEST_F(RunRetrieve, NothingHappensWhileBusyInTheEditorWithSwgOrWithoutTheMark)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CLbDoc&)> set;
+        int32_t mark;
+    };
+    const Case cases[] = {
+        {"run busy", [](CLbDoc& d) { d.m_bRunning = 1; }, 105},
+        {"circuit editor", [](CLbDoc&) { g_bCircuitEditorMode = 1; }, 105},
+        {"present technique SWG", [](CLbDoc& d) { d.m_presentParams.m_nTechnique = TECH_SWG; }, 105},
+        {"mark 104", [](CLbDoc&) {}, 104},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkPresentData();
+        c.set(doc_);
+        const ParamSet before = doc_.m_presentParams;
+        RetrieveFrom(TwoValueRun(TECH_CV, 10, {{0, uint32_t(c.mark)}}));
+        EXPECT_TRUE(host_.MessageBoxes().empty());
+        EXPECT_TRUE(doc_.m_presentParams == before);
+        EXPECT_EQ(doc_.m_pXRaw[0], 41.0f);
+        doc_.m_bRunning = 0;
+        g_bCircuitEditorMode = 0;
+    }
+}
+
+TEST_F(RunRetrieve, ThinningKeepsEveryRecordUntilFullThenEveryOther)
+{
+    struct Case {
+        int32_t records;
+        int32_t points;
+        size_t cutBytes;   // a cut-short last record is not a point
+    };
+    const Case cases[] = {{N - 1, N - 1, 0}, {N - 1, N - 1, 4}, {N, N / 2, 0}, {N + 2, N / 2 + 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.records << " records, cut " << c.cutBytes);
+        doc_.m_bDataSaved = 1;
+        WordFile f = TwoValueRun(TECH_CV, c.records + (c.cutBytes ? 1 : 0));
+        f.Cut(c.cutBytes);
+        RetrieveFrom(f);
+        const ParamSet& p = doc_.m_presentParams;
+        ASSERT_EQ(p.m_nPointCount, c.points);
+        EXPECT_EQ(doc_.m_displayedParams.m_nPointCount, c.points);
+        EXPECT_EQ(p.m_nLastIndex, c.points);
+        if (c.records < N) {
+            EXPECT_EQ(doc_.m_pXRaw[size_t(c.points - 1)], float(c.points));
+        } else {
+            // Records 1, 3, 5 ... survive the halving.
+            for (int32_t j : {0, 1, 1000, N / 2 - 1}) {
+                EXPECT_EQ(doc_.m_pXRaw[size_t(j)], float(2 * j + 1));
+                EXPECT_EQ(doc_.m_pYRaw[size_t(j)], float(4 * j + 2));
+            }
+        }
+        if (c.records == N + 2) {
+            EXPECT_EQ(doc_.m_pXRaw[N / 2], float(N + 2));   // record N + 1 skipped
+        }
+        EXPECT_EQ(doc_.m_pXDisp[0], doc_.m_pXRaw[0]);
+    }
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+    EXPECT_EQ(doc_.m_bDataSaved, 0);
+    EXPECT_EQ(doc_.m_strTitleText, "Retrieved Data Unsaved");
+    EXPECT_EQ(doc_.m_presentParams.m_nTechnique, TECH_CV);
+    EXPECT_EQ(doc_.m_presentParams.m_nRunYear, 2026);
+    EXPECT_EQ(doc_.m_presentParams.m_nRunSecond, 9);
+}
+
+TEST_F(RunRetrieve, AveragingMeansPairsWithTheLaterXAndDropsAnUnfinishedGroup)
+{
+    // CP without an auxiliary signal: 2-value records X = k, Y = 2k. N records halve at once
+    // to N/2 points of two records each; two more make one point; a third (alone in its
+    // group) and a fourth cut short are dropped.
+    WordFile f = TwoValueRun(TECH_CP, N + 4);
+    f.Cut(4);
+    RetrieveFrom(f);
+    ASSERT_EQ(doc_.m_presentParams.m_nPointCount, N / 2 + 1);
+    for (int32_t j : {0, 1, 777, N / 2 - 1}) {
+        EXPECT_EQ(doc_.m_pXRaw[size_t(j)], float(2 * j + 2));
+        EXPECT_EQ(doc_.m_pYRaw[size_t(j)], float(4 * j + 3));   // mean of 2(2j+1) and 2(2j+2)
+    }
+    EXPECT_EQ(doc_.m_pXRaw[N / 2], float(N + 2));
+    EXPECT_EQ(doc_.m_pYRaw[N / 2], float(2 * N + 3));
+}
+
+TEST_F(RunRetrieve, TheSecondCurveOfAnAveragingRunIsHalvedInStepAndPackedAfterTheFirst)
+{
+    // i-t with i2 recorded: X = k, curve 1 = k, curve 2 = -3k; capacity N/2, so N/2 records
+    // halve to N/4 points.
+    WordFile f;
+    f.Header(TECH_IT, {{14, 1}});
+    for (int32_t k = 1; k <= N / 2; ++k) f.F(float(k)).F(float(k)).F(float(-3 * k));
+    RetrieveFrom(f);
+    const int32_t n = N / 4;
+    ASSERT_EQ(doc_.m_presentParams.m_nPointCount, n);
+    EXPECT_EQ(doc_.m_presentParams.m_bSecondChannel, 1);
+    for (int32_t j : {0, 5, n - 1}) {
+        const float first = float(2 * j + 1), second = float(2 * j + 2);
+        EXPECT_EQ(doc_.m_pXRaw[size_t(j)], second);
+        EXPECT_EQ(doc_.m_pYRaw[size_t(j)], (first + second) / 2);
+        EXPECT_EQ(doc_.m_pXRaw[size_t(n + j)], second);
+        EXPECT_EQ(doc_.m_pYRaw[size_t(n + j)], -3 * (first + second) / 2);
+    }
+}
+
+TEST_F(RunRetrieve, FixedRecordsStopAtTheirCapacityAndPackIntoBlocks)
+{
+    struct Case {
+        const char* name;
+        std::map<int, uint32_t> slots;
+        int curves;
+        int32_t capacity;
+    };
+    const Case cases[] = {
+        {"SWV, three curves", {}, 3, N / 3},
+        {"SWV with i2, six curves", {{13, 1}}, 6, N / 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc_.m_bDataSaved = 1;
+        WordFile f;
+        f.Header(TECH_SWV, c.slots);
+        // Curve c of record k holds (c + 1) * k.
+        for (int32_t k = 1; k <= c.capacity + 5; ++k) {
+            f.F(float(k));
+            for (int v = 1; v <= c.curves; ++v) f.F(float(v * k));
+        }
+        RetrieveFrom(f);
+        const int32_t n = c.capacity;
+        ASSERT_EQ(doc_.m_presentParams.m_nPointCount, n);
+        for (int v = 0; v < c.curves; ++v)
+            for (int32_t i : {0, 1, n - 1}) {
+                EXPECT_EQ(doc_.m_pXRaw[size_t(v * n + i)], float(i + 1)) << v << " " << i;
+                EXPECT_EQ(doc_.m_pYRaw[size_t(v * n + i)], float((v + 1) * (i + 1))) << v << " " << i;
+            }
+    }
+}
+
+TEST_F(RunRetrieve, TheRecordWidthFollowsTheFileNotThePresentSet)
+{
+    struct Case {
+        const char* name;
+        int32_t technique;
+        int32_t presentFlag;
+        std::map<int, uint32_t> slots;
+        int values;
+    };
+    const Case cases[] = {
+        {"two curves in the file, one in the present set", TECH_DPV, 0, {{13, 1}}, 3},
+        {"one curve in the file, two in the present set", TECH_DPV, 1, {}, 2},
+        {"E2 difference scan raises the flag for CV", TECH_CV, 0, {{17, 1}}, 3},
+        {"i2 of i-t does not widen DPV", TECH_DPV, 1, {{14, 1}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc_.m_bDataSaved = 1;
+        doc_.m_presentParams.m_bSecondChannel = c.presentFlag;
+        WordFile f;
+        f.Header(c.technique, c.slots);
+        for (int32_t k = 1; k <= 12; ++k) {
+            f.F(float(k)).F(float(10 * k));
+            if (c.values == 3) f.F(float(-k));
+        }
+        RetrieveFrom(f);
+        ASSERT_EQ(doc_.m_presentParams.m_nPointCount, 12);
+        EXPECT_EQ(doc_.m_presentParams.m_bSecondChannel, c.values == 3 ? 1 : 0);
+        EXPECT_EQ(doc_.m_pXRaw[11], 12.0f);
+        EXPECT_EQ(doc_.m_pYRaw[11], 120.0f);
+        if (c.values == 3) {
+            EXPECT_EQ(doc_.m_pYRaw[12 + 11], -12.0f);
+        }
+    }
+}
+
+TEST_F(RunRetrieve, StepSweepSegmentCountsBecomeSegmentEnds)
+{
+    WordFile f;
+    f.Header(TECH_SSF);
+    for (int32_t count : {10, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) f.I(count);
+    for (int32_t k = 1; k <= 30; ++k) f.F(float(k)).F(0.5f);
+    RetrieveFrom(f);
+    const int32_t ends[12] = {10, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30};
+    for (int k = 0; k < 12; ++k) {
+        EXPECT_EQ(doc_.m_presentParams.m_nPartEnd[k], ends[k]);
+        EXPECT_EQ(doc_.m_displayedParams.m_nPartEnd[k], ends[k]);
+    }
+    EXPECT_EQ(doc_.m_presentParams.m_nDisplayMode, 14);
+    EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 30);
+}
+
+TEST_F(RunRetrieve, SensitivitySnapsToItsDecadeAndPointsPerStepFollowTheCount)
+{
+    struct Case {
+        int32_t technique;
+        float sens;
+        float snapped;
+        int32_t index;
+        int32_t records;
+    };
+    const Case cases[] = {
+        {TECH_CV, 3e-6f, 1e-5f, 4, 4},
+        {TECH_CV, 1e-14f, 1e-14f, 4, 4},
+        {TECH_CV, 0.05f, 0.1f, 0, 4},
+        {TECH_CA, 1e-3f, 1e-3f, 2, 101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sens);
+        doc_.m_bDataSaved = 1;
+        RetrieveFrom(TwoValueRun(c.technique, c.records, {{37, 9}, {79, FloatWord(c.sens)}}));
+        EXPECT_EQ(doc_.m_presentParams.m_fSensitivity, c.snapped);
+        EXPECT_EQ(doc_.m_presentParams.m_nSensIndex, c.index);
+        if (c.technique == TECH_CA) {
+            EXPECT_EQ(doc_.m_presentParams.m_nPointsPerSegment, 50);
+        }
+    }
+}
+
+TEST_F(RunRetrieve, UnsavedDataAskFirstAndARefusalLeavesTheRunDate)
+{
+    RetrieveFrom(TwoValueRun(TECH_CV, 5));
+    ASSERT_EQ(doc_.m_presentParams.m_nPointCount, 5);
+    ASSERT_TRUE(host_.MessageBoxes().empty());
+
+    // A second Retrieve asks; Cancel keeps everything, the run date included.
+    host_.AnswerMessageBox(platform::MbResult::Cancel);
+    const ParamSet before = doc_.m_presentParams;
+    RetrieveFrom(TwoValueRun(TECH_LSV, 8, {{1, 2030}, {6, 33}}));
+    ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host_.MessageBoxes()[0].request.text, "Present data will be overridden!");
+    EXPECT_EQ(host_.MessageBoxes()[0].request.caption, "Warning");
+    EXPECT_TRUE(doc_.m_presentParams == before);
+
+    // A technique this model does not offer: error 30, the run date stays.
+    host_.ClearRecords();
+    RetrieveFrom(TwoValueRun(23, 8, {{1, 2030}}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Invalid technique for this model."});
+    EXPECT_TRUE(doc_.m_presentParams == before);
+
+    // OK replaces the data.
+    host_.ClearRecords();
+    host_.AnswerMessageBox(platform::MbResult::Ok);
+    RetrieveFrom(TwoValueRun(TECH_LSV, 8, {{1, 2030}}));
+    EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 8);
+    EXPECT_EQ(doc_.m_presentParams.m_nRunYear, 2030);
+    EXPECT_EQ(doc_.m_presentParams.m_nTechnique, TECH_LSV);
+}
+
+TEST_F(RunRetrieve, AnSwgRunStaysInThePresentSetUnshown)
+{
+    doc_.m_displayedParams.m_nTechnique = TECH_DPV;
+    doc_.m_pXDisp[0] = 43.0f;
+    doc_.m_strTitleText = "run 7";
+    RetrieveFrom(TwoValueRun(TECH_SWG, 6, {{67, FloatWord(-0.25f)}}));
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+    EXPECT_EQ(doc_.m_presentParams.m_nTechnique, TECH_SWG);
+    EXPECT_EQ(doc_.m_presentParams.m_fInitE, -0.25f);
+    EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 6);
+    EXPECT_EQ(doc_.m_displayedParams.m_nTechnique, TECH_DPV);
+    EXPECT_EQ(doc_.m_pXDisp[0], 43.0f);
+    EXPECT_EQ(doc_.m_pXRaw[5], 6.0f);   // the raw arrays hold the run
+    EXPECT_EQ(doc_.m_strTitleText, "Retrieval Unsaved");
+    EXPECT_EQ(doc_.m_bDataSaved, 1);
+    // With SWG the present technique, File > Retrieve does nothing.
+    RetrieveFrom(TwoValueRun(TECH_CV, 6));
+    EXPECT_EQ(doc_.m_presentParams.m_nTechnique, TECH_SWG);
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+}
+
+TEST_F(RunRetrieve, HeaderSlotsReachTheirFields)
+{
+    // A few slots of each kind, the technique names and the integer segment count of CV.
+    RetrieveFrom(TwoValueRun(TECH_CV, 4,
+                         {{8, 1}, {17, 1}, {45, 1}, {58, 7}, {76, FloatWord(3.9f)}, {114, FloatWord(0.12f)},
+                          {127, FloatWord(6.0f)}, {150, FloatWord(-0.6f)}, {156, FloatWord(0.02f)},
+                          {161, FloatWord(1.5f)}, {162, FloatWord(2.5f)}, {158, FloatWord(4.0f)}}));
+    const ParamSet& p = doc_.m_presentParams;
+    EXPECT_EQ(p.m_bPolarographic, 1);
+    EXPECT_EQ(p.m_bE2DiffScan, 1);
+    EXPECT_EQ(p.m_nSwitchBy, 1);
+    EXPECT_EQ(p.m_nReservedD[1], 7);
+    EXPECT_EQ(p.m_fSegments, 3.9f);
+    EXPECT_EQ(p.m_nLastSegment, 3);
+    EXPECT_EQ(p.m_fStepE[1], 0.12f);
+    EXPECT_EQ(p.m_fStepT[5], 6.0f);
+    EXPECT_EQ(p.m_fSegFinalE[5], -0.6f);
+    EXPECT_EQ(p.m_fSegScanRate[5], 0.02f);
+    EXPECT_EQ(p.m_fHighEHoldTime, 1.5f);
+    EXPECT_EQ(p.m_fLowEHoldTime, 2.5f);
+    EXPECT_EQ(p.m_fQcmInitFreq, 4.0f);
+    EXPECT_EQ(p.m_strTechAbbrev, doc_.m_displayedParams.m_strTechAbbrev);
+    EXPECT_FALSE(p.m_strTechAbbrev.empty());
+}
+
+TEST_F(RunRetrieve, TheStartUpHookRunsRetrieve)
+{
+    CLbDoc::s_retrieveHook = nullptr;
+    InstallRetrieveReader();
+    ASSERT_TRUE(CLbDoc::s_retrieveHook);
+    WordFile f = TwoValueRun(TECH_CV, 9);
+    f.WriteTo(platform::RetrievePath());
+    CLbDoc::s_retrieveHook(doc_);
+    EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 9);
+    CLbDoc::s_retrieveHook = nullptr;
+}
+
+} // namespace
+} // namespace qrx::test

@@ -19,7 +19,7 @@
 
 #include <sys/stat.h>
 
-#include "app/commands/command_ids.h"
+#include "commands/command_ids.h"
 #include "document/file_io.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"

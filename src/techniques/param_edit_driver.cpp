@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "platform/ui/message_box.h"
+#include "techniques/dialogs/ac_dialogs.h"
+#include "techniques/dialogs/amperometric_dialogs.h"
 #include "techniques/dialogs/galvanostatic_dialogs.h"
 #include "techniques/dialogs/pulse_dialogs.h"
 #include "techniques/dialogs/step_dialogs.h"
@@ -365,6 +367,172 @@ void SyncSmpl(CParamSmD& r, GalvanostaticFields& d, bool in)
     Sync(r.m_bSimulation, d.m_bSimulation, in);
 }
 
+// ---- amperometric ----
+
+// The count of current scales (1..3) as the list position count - 1.
+void SyncScales(CParamSmD& r, AmperometricFields& d, bool in)
+{
+    if (in) d.m_nScales = r.m_nScalesDuringRun - 1;
+    else r.m_nScalesDuringRun = d.m_nScales + 1;
+}
+
+void SyncIt(CParamSmD& r, AmperometricFields& d, bool in)
+{
+    Sync(r.m_fInitE, d.m_fInitE, in);
+    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);
+    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
+    Sync(r.m_fRunTime, d.m_fRunTime, in);
+    Sync(r.m_nSensIndex, d.m_nSens, in);
+    SyncScales(r, d, in);
+    Sync(r.m_bAuxRecording, d.m_bAuxRecording, in);
+}
+
+void SyncItBp(CParamSmD& r, AmperometricFields& d, bool in)
+{
+    SyncIt(r, d, in);
+    Sync(r.m_nSensIndex2, d.m_nSens2, in);
+    Sync(r.m_bE2On, d.m_bE2On, in);
+    Sync(r.m_fStepE[1], d.m_fStepE[1], in);
+    Sync(r.m_bI2On, d.m_bI2On, in);
+}
+
+// Both i-t intervals hold the sample interval the user gave.
+void SampleIntervalToTimeInterval(CParamSmD& r) { r.m_fTimeInterval = r.m_fSampleInterval; }
+
+// The pulse amperometries: potentials and times by element, cycles, scales, open circuit.
+void SyncPulseAmperometry(CParamSmD& r, AmperometricFields& d, bool in)
+{
+    Sync(r.m_fInitE, d.m_fInitE, in);
+    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
+    Sync(r.m_nSensIndex, d.m_nSens, in);
+    for (size_t k = 0; k < 6; ++k) {
+        Sync(r.m_fStepE[k], d.m_fStepE[k], in);
+        Sync(r.m_fStepTime[k], d.m_fStepTime[k], in);
+    }
+    SyncWhole(r.m_fSegments, d.m_nCycles, in);
+    SyncScales(r, d, in);
+    Sync(r.m_bOpenCircuit, d.m_bOpenCircuit, in);
+}
+
+void SyncDdpa(CParamSmD& r, AmperometricFields& d, bool in)
+{
+    SyncPulseAmperometry(r, d, in);
+    Sync(r.m_bOpenCircuit2, d.m_bOpenCircuit2, in);
+}
+
+void SyncTpa(CParamSmD& r, AmperometricFields& d, bool in)
+{
+    SyncPulseAmperometry(r, d, in);
+    Sync(r.m_fFinalE, d.m_fFinalE, in);
+    Sync(r.m_fIncrE, d.m_fIncrE, in);
+}
+
+// The "Electrode 2" group of the two-channel pulse amperometries.
+template <void (*Base)(CParamSmD&, AmperometricFields&, bool)>
+void SyncPulseAmperometryE2(CParamSmD& r, AmperometricFields& d, bool in)
+{
+    Base(r, d, in);
+    Sync(r.m_nSensIndex2, d.m_nSens2, in);
+    Sync(r.m_bE2On, d.m_bE2On, in);
+    Sync(r.m_bE2Scan, d.m_bE2Pulse, in);
+    Sync(r.m_fSubstrateE2, d.m_fSubstrateE2, in);
+}
+
+void SyncTpaSm02B(CParamSmD& r, CTpaSm02B& d, bool in)
+{
+    SyncPulseAmperometryE2<SyncTpa>(r, d, in);
+    Sync(r.m_bExtTrigger, d.m_bExtTrigger, in);
+    if (in) d.m_nSensList = 1;   // the twelve decades from 0.1 A/V
+}
+
+void SyncIpad(CParamSmD& r, AmperometricFields& d, bool in)
+{
+    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
+    Sync(r.m_nSensIndex, d.m_nSens, in);
+    SyncWhole(r.m_fCycles, d.m_nCycles, in);
+    SyncScales(r, d, in);
+    for (size_t k = 0; k < 6; ++k) {
+        Sync(r.m_fStepE[k], d.m_fStepE[k], in);
+        Sync(r.m_fStepTime[k], d.m_fStepTime[k], in);
+    }
+}
+
+void SyncEcn(CParamSmD& r, AmperometricFields& d, bool in)
+{
+    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);
+    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
+    Sync(r.m_fRunTime, d.m_fRunTime, in);
+    Sync(r.m_nSensIndex, d.m_nSens, in);
+    Sync(r.m_nSensIndex2, d.m_nGain, in);   // the potential gain position
+    Sync(r.m_nNoiseMode, d.m_nNoiseMode, in);
+}
+
+// ---- A.C. ----
+
+void SyncAcv(CParamSmD& r, AcFields& d, bool in)
+{
+    Sync(r.m_fInitE, d.m_fInitE, in);
+    Sync(r.m_fFinalE, d.m_fFinalE, in);
+    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
+    Sync(r.m_fIncrE, d.m_fIncrE, in);
+    Sync(r.m_fAmplitude, d.m_fAmplitude, in);
+    Sync(r.m_fPulsePeriod, d.m_fSamplePeriod, in);   // control 156
+    Sync(r.m_fFrequency, d.m_fFrequency, in);
+    Sync(r.m_nSensIndex, d.m_nSens, in);
+    Sync(r.m_bAutoSens, d.m_bAutoSens, in);
+    Sync(r.m_nBiasDcCurrent, d.m_nBias, in);
+}
+
+void SyncHmv(CParamSmD& r, AcFields& d, bool in)
+{
+    Sync(r.m_fInitE, d.m_fInitE, in);
+    Sync(r.m_fFinalE, d.m_fFinalE, in);
+    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
+    Sync(r.m_fIncrE, d.m_fIncrE, in);
+    Sync(r.m_fAmplitude, d.m_fAmplitude, in);   // rpm
+    Sync(r.m_nSensIndex, d.m_nSens, in);
+    Sync(r.m_fRotationRate, d.m_fRotationRate, in);
+    SyncWhole(r.m_fFrequency, d.m_nModulationFrequency, in);
+    SyncWhole(r.m_fCycles, d.m_nCycles, in);
+}
+
+// A value kept in the record against a list of the values it may take: the position of an
+// exactly equal value, or none (-1); after OK a position that names no value keeps the field.
+void SyncByValue(float& field, int& position, const std::vector<int>& values, bool in)
+{
+    if (in) {
+        position = -1;
+        for (size_t k = 0; k < values.size(); ++k)
+            if (field == float(values[k])) position = int(k);
+        return;
+    }
+    if (position >= 0 && size_t(position) < values.size()) field = float(values[size_t(position)]);
+}
+
+void SyncFtAcv(CParamSmD& r, AcFields& d, bool in)
+{
+    Sync(r.m_fInitE, d.m_fInitE, in);
+    Sync(r.m_fFinalE, d.m_fFinalE, in);
+    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
+    Sync(r.m_fAmplitude, d.m_fAmplitude, in);
+    Sync(r.m_fFrequency, d.m_fFrequency, in);
+    Sync(r.m_nSensIndex, d.m_nSens, in);
+    SyncWhole(r.m_fCycles, d.m_nSegments, in);
+    SyncByValue(r.m_fTolerance, d.m_nTotalPoints, FtTotalPointsValues(), in);
+    SyncByValue(r.m_fRunTime, d.m_nPointsPerSine, FtPointsPerSineValues(), in);
+}
+
+void SyncActb(CParamSmD& r, AcFields& d, bool in)
+{
+    Sync(r.m_fInitE, d.m_fInitE, in);
+    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);
+    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
+    Sync(r.m_fAmplitude, d.m_fAmplitude, in);
+    Sync(r.m_fFrequency, d.m_fFrequency, in);
+    Sync(r.m_fRunTime, d.m_fRunTime, in);
+    Sync(r.m_nSensIndex, d.m_nSens, in);
+}
+
 // Runs one dialog: `before` adjusts the record, `sync` binds both ways, `after` derives
 // fields after OK. Returns 0 after Cancel, 1 after OK.
 template <class D, class Sync_, class Before, class After>
@@ -463,6 +631,31 @@ Outcome RunTechniqueDialog(CParamSmD& r)
         return result(RunDialog<CSmpl>(r, SyncSmpl, Nothing, Nothing));
     case TECH_LVDT:
         return result(RunDialog<CLvdt>(r, SyncLvdt, Nothing, Nothing));
+    case TECH_IT:
+        if (!two) return result(RunDialog<CItWkC>(r, SyncIt, Nothing, SampleIntervalToTimeInterval));
+        return result(RunDialog<CItBpC>(r, SyncItBp, Nothing, SampleIntervalToTimeInterval));
+    case TECH_DPA:
+        if (!two) return result(RunDialog<CDpaWkC>(r, SyncPulseAmperometry, Nothing, SegmentsToCycles));
+        return result(RunDialog<CDpaSmC>(r, SyncPulseAmperometryE2<SyncPulseAmperometry>, Nothing, SegmentsToCycles));
+    case TECH_TPA:
+        if (!two) return result(RunDialog<CTpaWkC>(r, SyncTpa, Nothing, SegmentsToCycles));
+        return result(RunDialog<CTpaSm02B>(r, SyncTpaSm02B, Nothing, SegmentsToCycles));
+    case TECH_DDPA:
+        return result(RunDialog<CDdpaWkC>(r, SyncDdpa, Nothing, SegmentsToCycles));
+    case TECH_IPAD:
+        return result(RunDialog<CIpadWkC>(r, SyncIpad, Nothing, Nothing));
+    case TECH_ECN:
+        return result(RunDialog<CEcnWkC>(r, SyncEcn, Nothing, Nothing));
+    case TECH_ACV:
+        return result(RunDialog<CAcvWkC>(r, SyncAcv, Nothing, Nothing));
+    case TECH_SHACV:
+        return result(RunDialog<CShacvWkC>(r, SyncAcv, Nothing, Nothing));
+    case TECH_HMV:
+        return result(RunDialog<CHmvWkC>(r, SyncHmv, Nothing, Nothing));
+    case TECH_FTACV:
+        return result(RunDialog<CFtAcv>(r, SyncFtAcv, Nothing, Nothing));
+    case TECH_ACTB:
+        return result(RunDialog<CActb>(r, SyncActb, Nothing, Nothing));
     case TECH_SECM:
     case TECH_PAC:
     case TECH_PSC:

@@ -30,6 +30,8 @@ enum class RowKind {
     NextColumn,
     EndColumns,
     Buttons,    // OK, Cancel and Help; `id` is the default button (0 none)
+    Button,     // a push button of the dialog's own (a handler acts on it)
+    Text,       // a line of static text: a column head
 };
 
 // The member a row exchanges: a plain member of the fields struct F or one element of an
@@ -41,6 +43,8 @@ struct FieldMember {
     std::array<float, 12> F::*real12 = nullptr;
     std::array<float, 6> F::*real6 = nullptr;
     std::array<int, 4> F::*int4 = nullptr;
+    std::array<int, 5> F::*int5 = nullptr;
+    std::array<int, 11> F::*int11 = nullptr;
     int index = 0;
 
     FieldMember() = default;
@@ -49,6 +53,8 @@ struct FieldMember {
     FieldMember(std::array<float, 12> F::*m, int i) : real12(m), index(i) {}
     FieldMember(std::array<float, 6> F::*m, int i) : real6(m), index(i) {}
     FieldMember(std::array<int, 4> F::*m, int i) : int4(m), index(i) {}
+    FieldMember(std::array<int, 5> F::*m, int i) : int5(m), index(i) {}
+    FieldMember(std::array<int, 11> F::*m, int i) : int11(m), index(i) {}
 
     float* Real(F& f) const
     {
@@ -61,6 +67,8 @@ struct FieldMember {
     {
         if (whole) return &(f.*whole);
         if (int4) return &(f.*int4)[size_t(index)];
+        if (int5) return &(f.*int5)[size_t(index)];
+        if (int11) return &(f.*int11)[size_t(index)];
         return nullptr;
     }
 };
@@ -110,6 +118,8 @@ struct Rows {
     static Row NextColumn() { return Layout(RowKind::NextColumn); }
     static Row EndColumns() { return Layout(RowKind::EndColumns); }
     static Row Buttons(int defaultId = 0) { return Layout(RowKind::Buttons, defaultId); }
+    static Row Button(int id, std::string caption) { return Layout(RowKind::Button, id, std::move(caption)); }
+    static Row Text(std::string caption) { return Layout(RowKind::Text, -1, std::move(caption)); }
 
 private:
     static Row Layout(RowKind kind, int id = -1, std::string label = {})
@@ -148,6 +158,8 @@ platform::DialogTemplate BuildTemplate(const DialogTable<F>& t)
         case RowKind::NextColumn: b.NextColumn(); break;
         case RowKind::EndColumns: b.EndColumns(); break;
         case RowKind::Buttons: b.Buttons(r.id); break;
+        case RowKind::Button: b.Button(r.id, r.label); break;
+        case RowKind::Text: b.Text(r.label); break;
         }
     }
     return b.Build();
@@ -184,7 +196,10 @@ void BindRows(platform::Bindings& bindings, F& fields, const DialogTable<F>& t)
 template <class F>
 class CTableDialog : public CTechniqueDialog, public F {
 public:
-    explicit CTableDialog(const DialogTable<F>& table) : CTechniqueDialog(BuildTemplate(table))
+    explicit CTableDialog(const DialogTable<F>& table) : CTableDialog(table, BuildTemplate(table)) {}
+
+    // The table's bindings on a template made from the table and then rearranged.
+    CTableDialog(const DialogTable<F>& table, platform::DialogTemplate tmpl) : CTechniqueDialog(std::move(tmpl))
     {
         BindRows(Bind(), static_cast<F&>(*this), table);
     }

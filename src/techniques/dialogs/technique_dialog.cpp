@@ -93,12 +93,36 @@ void TechniqueTemplateBuilder::EndRadioLine()
 
 TechniqueTemplateBuilder& TechniqueTemplateBuilder::Edit(int id, const std::string& label)
 {
-    EndRadioLine();
     const int fw = FieldWidth(width_);
     const int fx = left_ + width_ - fw;
-    Add(Ctl(-1, ControlKind::Static, label, {left_, y_ + 2, fx - 3 - left_, 8}));
+    if (label.empty() && radioX_ >= 0) {
+        // Beside the radio button: the field shares its line, which ends here.
+        Add(Ctl(id, ControlKind::Edit, "", {fx, y_ - 1, fw, 12}, platform::kStyleTabStop));
+        radioX_ = -1;
+        y_ += kRowHeight - 1;
+        return *this;
+    }
+    EndRadioLine();
+    if (!label.empty()) Add(Ctl(-1, ControlKind::Static, label, {left_, y_ + 2, fx - 3 - left_, 8}));
     Add(Ctl(id, ControlKind::Edit, "", {fx, y_, fw, 12}, platform::kStyleTabStop));
     y_ += kRowHeight;
+    return *this;
+}
+
+TechniqueTemplateBuilder& TechniqueTemplateBuilder::Button(int id, const std::string& caption)
+{
+    EndRadioLine();
+    const int w = std::max(50, CaptionWidthDlu(caption) + 10);
+    Add(Ctl(id, ControlKind::PushButton, caption, {left_, y_, w, 14}, platform::kStyleTabStop));
+    y_ += 17;
+    return *this;
+}
+
+TechniqueTemplateBuilder& TechniqueTemplateBuilder::Text(const std::string& caption)
+{
+    EndRadioLine();
+    Add(Ctl(-1, ControlKind::Static, caption, {left_, y_, std::max(width_, CaptionWidthDlu(caption)), 8}));
+    y_ += 11;
     return *this;
 }
 

@@ -1,0 +1,227 @@
+// Setup > Parameters with the amperometric, A.C., impedance and scanning-probe dialogs: which
+// dialog opens, how record fields reach the controls and come back after OK.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "platform/scripted/scripted_host.h"
+#include "techniques/param_edit_driver.h"
+#include "techniques/param_sm_d.h"
+
+namespace qrx {
+namespace {
+
+using platform::Dialog;
+using platform::DialogScript;
+using platform::ScriptedHost;
+
+class EditDriverFamilies : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host_.Install();
+        InstallTechniqueParamEditor();
+    }
+    void TearDown() override { SetParamEditor(nullptr); }
+    ScriptedHost host_;
+};
+
+// Types every ranged field's minimum, so that OK passes whatever the record held.
+void TypeMinimums(Dialog& d)
+{
+    for (const platform::Binding& b : d.GetBindings().List()) {
+        if (!b.HasRange()) continue;
+        char text[32];
+        if (b.kind == platform::BindKind::Int) std::snprintf(text, sizeof text, "%d", int(*b.min));
+        else std::snprintf(text, sizeof text, "%.9g", *b.min);
+        d.SetItemText(b.controlId, text);
+    }
+}
+
+CParamSmD Record(TechniqueId technique, int twoChannel = 0, int model = kModelSm00)
+{
+    CParamSmD r;
+    r.m_nTechnique = technique;
+    r.m_bTwoChannel = twoChannel;
+    r.m_nModel = model;
+    return r;
+}
+
+// Each technique opens its dialog, and OK writes the typed value into the bound field.
+TEST_F(EditDriverFamilies, EachTechniqueOpensItsDialogAndOkWritesTheFieldBack)
+{
+    struct Case {
+        TechniqueId technique;
+        int twoChannel;
+        int templateId;
+        int control;
+        const char* typed;
+        std::function<float(const CParamSmD&)> field;
+        float expected;
+    };
+    const Case cases[] = {
+        {TECH_IT, 0, 644, 158, "20", [](const CParamSmD& r) { return r.m_fRunTime; }, 20.0f},
+        {TECH_IT, 1, 645, 522, "0.3", [](const CParamSmD& r) { return r.m_fStepE[1]; }, 0.3f},
+        {TECH_DPA, 0, 639, 531, "0.4", [](const CParamSmD& r) { return r.m_fStepE[0]; }, 0.4f},
+        {TECH_DPA, 0, 639, 535, "0.5", [](const CParamSmD& r) { return r.m_fStepE[2]; }, 0.5f},
+        {TECH_DPA, 0, 639, 128, "12", [](const CParamSmD& r) { return r.m_fCycles; }, 12.0f},
+        {TECH_DPA, 1, 762, 1416, "-0.2", [](const CParamSmD& r) { return r.m_fSubstrateE2; }, -0.2f},
+        {TECH_TPA, 0, 655, 526, "0.2", [](const CParamSmD& r) { return r.m_fStepTime[2]; }, 0.2f},
+        {TECH_TPA, 1, 673, 153, "0.01", [](const CParamSmD& r) { return r.m_fIncrE; }, 0.01f},
+        {TECH_DDPA, 0, 637, 532, "0.6", [](const CParamSmD& r) { return r.m_fStepE[3]; }, 0.6f},
+        {TECH_DDPA, 1, 637, 523, "0.7", [](const CParamSmD& r) { return r.m_fStepE[4]; }, 0.7f},
+        {TECH_DDPA, 0, 637, 536, "0.8", [](const CParamSmD& r) { return r.m_fStepE[5]; }, 0.8f},
+        {TECH_DDPA, 0, 637, 529, "3", [](const CParamSmD& r) { return r.m_fStepTime[5]; }, 3.0f},
+        {TECH_IPAD, 0, 656, 1092, "-0.3", [](const CParamSmD& r) { return r.m_fStepE[5]; }, -0.3f},
+        {TECH_IPAD, 1, 656, 1093, "0.5", [](const CParamSmD& r) { return r.m_fStepTime[5]; }, 0.5f},
+        {TECH_IPAD, 0, 656, 128, "30", [](const CParamSmD& r) { return r.m_fCycles; }, 30.0f},
+        {TECH_ECN, 1, 667, 158, "60", [](const CParamSmD& r) { return r.m_fRunTime; }, 60.0f},
+        {TECH_ACV, 0, 631, 156, "2", [](const CParamSmD& r) { return r.m_fPulsePeriod; }, 2.0f},
+        {TECH_SHACV, 1, 650, 157, "50", [](const CParamSmD& r) { return r.m_fFrequency; }, 50.0f},
+        {TECH_HMV, 0, 641, 155, "1500", [](const CParamSmD& r) { return r.m_fRotationRate; }, 1500.0f},
+        {TECH_HMV, 0, 641, 465, "4", [](const CParamSmD& r) { return r.m_fCycles; }, 4.0f},
+        {TECH_HMV, 0, 641, 157, "3", [](const CParamSmD& r) { return r.m_fFrequency; }, 3.0f},
+        {TECH_FTACV, 0, 784, 128, "2", [](const CParamSmD& r) { return r.m_fCycles; }, 2.0f},
+        {TECH_ACTB, 0, 888, 138, "0.05", [](const CParamSmD& r) { return r.m_fSampleInterval; }, 0.05f},
+    };
+    for (const Case& c : cases) {
+        CParamSmD r = Record(c.technique, c.twoChannel);
+        host_.ClearRecords();
+        host_.QueueDialog(DialogScript(c.templateId).Do(TypeMinimums).SetText(c.control, c.typed).Ok());
+        EXPECT_EQ(r.EditParameters(), 1) << c.technique;
+        ASSERT_EQ(host_.Dialogs().size(), 1u) << c.technique;
+        EXPECT_EQ(host_.Dialogs()[0].templateId, c.templateId) << c.technique;
+        EXPECT_EQ(host_.Dialogs()[0].result, platform::IDOK) << c.technique << " " << host_.LastMessageText();
+        EXPECT_FLOAT_EQ(c.field(r), c.expected) << c.technique << " control " << c.control;
+    }
+}
+
+TEST_F(EditDriverFamilies, AmperometricScalesIntervalsAndElectrodeTwo)
+{
+    // i-t: both intervals hold the sample interval typed.
+    CParamSmD it = Record(TECH_IT);
+    it.m_fTimeInterval = 0.5f;
+    host_.QueueDialog(DialogScript(644).Do(TypeMinimums).SetText(158, "100").SetText(138, "0.01").Ok());
+    EXPECT_EQ(it.EditParameters(), 1);
+    EXPECT_FLOAT_EQ(it.m_fSampleInterval, 0.01f);
+    EXPECT_FLOAT_EQ(it.m_fTimeInterval, 0.01f);
+
+    // Three scales select the third item; the first item stores one scale.
+    CParamSmD dpa = Record(TECH_DPA);
+    dpa.m_nScalesDuringRun = 3;
+    dpa.m_fSegments = 20.9f;
+    host_.QueueDialog(DialogScript(639)
+                          .Do([](Dialog& d) {
+                              EXPECT_EQ(d.Item(377).GetCurSel(), 2);
+                              EXPECT_EQ(d.GetItemText(128), "20");
+                          })
+                          .Do(TypeMinimums)
+                          .Select(377, 0)
+                          .Ok());
+    EXPECT_EQ(dpa.EditParameters(), 1);
+    EXPECT_EQ(dpa.m_nScalesDuringRun, 1);
+
+    // The two-channel i-t records the second current from box 523.
+    CParamSmD bp = Record(TECH_IT, 1);
+    bp.m_bI2On = 1;
+    bp.m_nSensIndex2 = 8;
+    host_.QueueDialog(DialogScript(645)
+                          .Do([](Dialog& d) {
+                              EXPECT_EQ(d.Item(523).GetCheck(), 1);
+                              EXPECT_EQ(d.Item(510).GetCurSel(), 8);
+                          })
+                          .Do(TypeMinimums)
+                          .Check(523, 0)
+                          .Check(521, 1)
+                          .Ok());
+    EXPECT_EQ(bp.EditParameters(), 1);
+    EXPECT_EQ(bp.m_bI2On, 0);
+    EXPECT_EQ(bp.m_bE2On, 1);
+
+    // Triple pulse, two channels: "Pulse" is the record's electrode-2 scan flag, and the
+    // twelve decades from 0.1 A/V are shown.
+    CParamSmD tpa = Record(TECH_TPA, 1);
+    tpa.m_bE2Scan = 1;
+    tpa.m_bOpenCircuit = 1;
+    tpa.m_nSensIndex2 = 0;
+    host_.QueueDialog(DialogScript(673)
+                          .Do([](Dialog& d) {
+                              EXPECT_FALSE(d.Item(1416).IsEnabled());
+                              EXPECT_FALSE(d.Item(531).IsEnabled());
+                              EXPECT_EQ(d.Item(510).GetItemText(d.Item(510).GetCurSel()), "1.e-001");
+                          })
+                          .Do(TypeMinimums)
+                          .Click(538)
+                          .Ok());
+    EXPECT_EQ(tpa.EditParameters(), 1);
+    EXPECT_EQ(tpa.m_bE2Scan, 0);
+    EXPECT_EQ(tpa.m_bOpenCircuit, 1);
+
+    // Noise: the potential gain is the second sensitivity index, the mode a field of its own.
+    CParamSmD ecn = Record(TECH_ECN);
+    ecn.m_nSensIndex2 = 2;
+    ecn.m_nNoiseMode = 1;
+    host_.QueueDialog(DialogScript(667)
+                          .Do([](Dialog& d) {
+                              EXPECT_EQ(d.GetRadioIndex(204), 2);
+                              EXPECT_EQ(d.GetRadioIndex(201), 1);
+                          })
+                          .Do(TypeMinimums)
+                          .Click(207)
+                          .Click(203)
+                          .Ok());
+    EXPECT_EQ(ecn.EditParameters(), 1);
+    EXPECT_EQ(ecn.m_nSensIndex2, 3);
+    EXPECT_EQ(ecn.m_nNoiseMode, 2);
+}
+
+TEST_F(EditDriverFamilies, FourierTransformPointCountsGoByValue)
+{
+    // 5 (not a listed count) shows nothing and OK keeps it; 32768 is the third item.
+    CParamSmD r = Record(TECH_FTACV);
+    r.m_fTolerance = 5.0f;
+    r.m_fRunTime = 400.0f;
+    host_.QueueDialog(DialogScript(784)
+                          .Do([](Dialog& d) {
+                              EXPECT_EQ(d.Item(1629).GetCurSel(), -1);
+                              EXPECT_EQ(d.Item(1630).GetCurSel(), -1);
+                          })
+                          .Do(TypeMinimums)
+                          .Ok());
+    EXPECT_EQ(r.EditParameters(), 1);
+    EXPECT_FLOAT_EQ(r.m_fTolerance, 5.0f);
+    EXPECT_FLOAT_EQ(r.m_fRunTime, 400.0f);
+
+    r.m_fTolerance = 32768.0f;
+    host_.QueueDialog(DialogScript(784)
+                          .Do([](Dialog& d) { EXPECT_EQ(d.Item(1629).GetCurSel(), 2); })
+                          .Do(TypeMinimums)
+                          .Select(1630, 6)
+                          .Select(1629, 3)
+                          .Ok());
+    EXPECT_EQ(r.EditParameters(), 1);
+    EXPECT_FLOAT_EQ(r.m_fRunTime, 256.0f);
+    EXPECT_FLOAT_EQ(r.m_fTolerance, 65536.0f);
+
+    // The A.C. voltammetry bias list is the record's bias index.
+    CParamSmD acv = Record(TECH_ACV);
+    acv.m_nBiasDcCurrent = 2;
+    host_.QueueDialog(DialogScript(631)
+                          .Do([](Dialog& d) { EXPECT_EQ(d.Item(1338).GetItemText(d.Item(1338).GetCurSel()), "Below 100 Hz"); })
+                          .Do(TypeMinimums)
+                          .Select(1338, 3)
+                          .Ok());
+    EXPECT_EQ(acv.EditParameters(), 1);
+    EXPECT_EQ(acv.m_nBiasDcCurrent, 3);
+
+    // The modulation frequency is a whole number of hertz.
+    CParamSmD hmv = Record(TECH_HMV);
+    hmv.m_fFrequency = 3.7f;
+    host_.QueueDialog(DialogScript(641).Do([](Dialog& d) { EXPECT_EQ(d.GetItemText(157), "3"); }).Cancel());
+    EXPECT_EQ(hmv.EditParameters(), 0);
+    EXPECT_FLOAT_EQ(hmv.m_fFrequency, 3.7f);
+}
+
+} // namespace
+} // namespace qrx

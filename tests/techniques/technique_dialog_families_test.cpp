@@ -1,0 +1,357 @@
+// The amperometric, A.C., impedance and scanning-probe dialogs: exchange tables against a
+// second transcription of their tables, ranges, lists, and the handlers that enable fields.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+#include "platform/scripted/scripted_host.h"
+#include "techniques/dialogs/ac_dialogs.h"
+#include "techniques/dialogs/amperometric_dialogs.h"
+#include "techniques/dialogs/dialog_catalogue.h"
+
+namespace qrx {
+namespace {
+
+using platform::BindKind;
+using platform::Dialog;
+using platform::DialogScript;
+using platform::ScriptedHost;
+
+// Written straight from the dialog tables in exchange order: "id:kind[min,max]" with kind
+// f (real), i (whole number), l (list), c (check box), r (radio group).
+struct Transcript {
+    const char* className;
+    int templateId;
+    const char* caption;
+    const char* exchange;
+};
+
+const std::vector<Transcript>& Transcripts()
+{
+    static const std::vector<Transcript> t = {
+        {"CItWkC", 644, "Amperometric i-t Curve Parameters",
+         "134:f[-10,10] 139:f[0,100000] 158:f[0.001,1e+07] 138:f[1e-06,50] 1062:c 321:l 377:l"},
+        {"CItBpC", 645, "Amperometric i-t Curve Parameters",
+         "134:f[-10,10] 139:f[0,100000] 158:f[0.001,1e+07] 138:f[1e-06,50] 1062:c 321:l 377:l 521:c 523:c "
+         "510:l 522:f[-10,10]"},
+        {"CDpaWkC", 639, "Differential Pulse Amperometry",
+         "450:c 128:i[10,100000] 531:f[-10,10] 522:f[-10,10] 535:f[-10,10] 134:f[-10,10] 139:f[0,100000] "
+         "524:f[0,32] 525:f[0.01,32] 526:f[0.01,32] 321:l 377:l"},
+        {"CDpaSmC", 762, "Differential Pulse Amperometry Parameters",
+         "450:c 128:i[10,100000] 531:f[-10,10] 522:f[-10,10] 535:f[-10,10] 134:f[-10,10] 139:f[0,100000] "
+         "524:f[0,32] 525:f[0.01,32] 526:f[0.01,32] 321:l 510:l 377:l 521:c 538:c 1416:f[-10,10]"},
+        {"CDdpaWkC", 637, "Double Differential Pulse Amperometry",
+         "450:c 452:c 128:i[10,100000] 531:f[-10,10] 522:f[-10,10] 535:f[-10,10] 532:f[-10,10] "
+         "523:f[-10,10] 536:f[-10,10] 134:f[-10,10] 139:f[0,100000] 524:f[0,32] 525:f[0.01,32] "
+         "526:f[0.01,32] 527:f[0,32] 528:f[0.01,32] 529:f[0.01,32] 321:l 377:l"},
+        {"CTpaWkC", 655, "Triple Pulse Amperometry Parameters",
+         "450:c 128:i[10,100000] 531:f[-10,10] 522:f[-10,10] 535:f[-10,10] 135:f[-10,10] 134:f[-10,10] "
+         "153:f[0,0.02] 139:f[0,100000] 524:f[0,32] 525:f[0,32] 526:f[0.01,32] 321:l 377:l"},
+        {"CTpaSm02B", 673, "Triple Pulse Amperometry Parameters",
+         "450:c 128:i[10,100000] 531:f[-10,10] 522:f[-10,10] 535:f[-10,10] 135:f[-10,10] 134:f[-10,10] "
+         "153:f[0,0.02] 139:f[0,100000] 524:f[0,32] 525:f[0,32] 526:f[0.01,32] 321:l 377:l 451:c 521:c "
+         "538:c 1416:f[-10,10] 510:l"},
+        {"CIpadWkC", 656, "Integrated Pulsed Amperometric Detection Parameters",
+         "128:i[5,65535] 1076:f[-3.276,3.276] 1077:f[-3.276,3.276] 1080:f[-3.276,3.276] 1084:f[-3.276,3.276] "
+         "1088:f[-3.276,3.276] 1092:f[-3.276,3.276] 1072:f[0.05,1] 1075:f[0.15,1] 1081:f[0.15,1] "
+         "1085:f[0.05,1] 1089:f[0.05,1] 1093:f[0.05,1] 321:l 139:f[0,100000] 377:l"},
+        {"CEcnWkC", 667, "Parameters for Electrochemical Noise Measurement",
+         "201:r 138:f[0.01,10] 158:f[10,100000] 321:l 139:f[0,100000] 204:r"},
+        {"CAcvWkC", 631, "AC Voltammetry Parameters",
+         "523:c 154:f[0.001,0.5] 135:f[-10,10] 134:f[-10,10] 157:f[0.1,10000] 153:f[0.001,0.05] "
+         "139:f[0,100000] 321:l 156:f[0.1,50] 1338:l"},
+        {"CShacvWkC", 650, "Second Harmonic A.C. Voltammetry Parameters",
+         "523:c 154:f[0.001,0.5] 135:f[-10,10] 134:f[-10,10] 157:f[0.1,5000] 153:f[0.001,0.05] "
+         "139:f[0,100000] 321:l 156:f[1,50] 1338:l"},
+        {"CFtAcv", 784, "FT AC Voltammetry Parameters",
+         "1630:l 321:l 1629:l 154:f[0.001,0.5] 128:i[1,2] 135:f[-10,10] 134:f[-10,10] 157:f[0.1,50] "
+         "139:f[0,100000]"},
+        {"CActb", 888, "AC Amperometry Parameters",
+         "154:f[0.001,0.7] 134:f[-10,10] 157:f[0.01,100000] 139:f[0,1e+06] 138:f[1e-06,1000] "
+         "158:f[0.0001,1e+06] 321:l"},
+        {"CHmvWkC", 641, "Hydrodynamic Modulation Voltammetry Parameters",
+         "154:f[0,3600] 465:i[1,10] 135:f[-10,10] 134:f[-10,10] 153:f[0.001,0.02] 139:f[0,100000] "
+         "155:f[0,10000] 157:i[1,5] 321:l"},
+    };
+    return t;
+}
+
+std::string Describe(const Dialog& d)
+{
+    std::ostringstream s;
+    bool first = true;
+    for (const platform::Binding& b : d.GetBindings().List()) {
+        if (!first) s << ' ';
+        first = false;
+        s << b.controlId << ':';
+        switch (b.kind) {
+        case BindKind::Float: s << 'f'; break;
+        case BindKind::Int: s << 'i'; break;
+        case BindKind::ComboIndex: s << 'l'; break;
+        case BindKind::Check: s << 'c'; break;
+        case BindKind::Radio: s << 'r'; break;
+        default: s << '?'; break;
+        }
+        if (b.HasRange() && b.kind == BindKind::Int) s << '[' << (long long)*b.min << ',' << (long long)*b.max << ']';
+        else if (b.HasRange()) s << '[' << *b.min << ',' << *b.max << ']';
+    }
+    return s.str();
+}
+
+const TechniqueDialogEntry* Entry(const std::string& className)
+{
+    for (const TechniqueDialogEntry& e : TechniqueDialogCatalogue())
+        if (e.className == className) return &e;
+    return nullptr;
+}
+
+// Types every ranged field's minimum.
+void TypeMinimums(Dialog& d)
+{
+    for (const platform::Binding& b : d.GetBindings().List()) {
+        if (!b.HasRange()) continue;
+        std::ostringstream s;
+        s.precision(9);
+        if (b.kind == BindKind::Int) s << (long long)*b.min;
+        else s << *b.min;
+        d.SetItemText(b.controlId, s.str());
+    }
+}
+
+std::vector<std::string> ListItems(Dialog& d, int id)
+{
+    std::vector<std::string> out;
+    for (int k = 0; k < d.Item(id).GetCount(); ++k) out.push_back(d.Item(id).GetItemText(k));
+    return out;
+}
+
+std::string Selected(Dialog& d, int id) { return d.Item(id).GetItemText(d.Item(id).GetCurSel()); }
+
+TEST(TechniqueDialogFamilies, ExchangeTablesMatchTheSecondTranscription)
+{
+    for (const Transcript& t : Transcripts()) {
+        const TechniqueDialogEntry* e = Entry(t.className);
+        ASSERT_NE(e, nullptr) << t.className;
+        auto d = e->make();
+        EXPECT_EQ(e->templateId, t.templateId) << t.className;
+        EXPECT_EQ(d->TemplateId(), t.templateId) << t.className;
+        EXPECT_EQ(d->Template().caption, t.caption) << t.className;
+        EXPECT_EQ(Describe(*d), t.exchange) << t.className;
+    }
+}
+
+// Typed values against each dialog's own ranges.
+TEST(TechniqueDialogFamilies, FieldsAcceptAndRefuseAsTheirRangesSay)
+{
+    struct Case {
+        const char* className;
+        int id;
+        const char* typed;
+        const char* expected;   // "" accepted
+    };
+    const Case cases[] = {
+        {"CItWkC", 138, "1e-6", ""},
+        {"CItWkC", 138, "0", "Enter a number between 1e-006 and 50."},
+        {"CItBpC", 158, "0.0005", "Enter a number between 0.001 and 1e+007."},
+        {"CEcnWkC", 138, "0.005", "Enter a number between 0.01 and 10."},
+        {"CEcnWkC", 158, "9", "Enter a number between 10 and 100000."},
+        {"CTpaWkC", 524, "0", ""},
+        {"CTpaWkC", 526, "0", "Enter a number between 0.01 and 32."},
+        {"CDpaWkC", 524, "0", ""},
+        {"CDpaWkC", 525, "0", "Enter a number between 0.01 and 32."},
+        {"CDdpaWkC", 128, "9", "Enter an integer between 10 and 100000."},
+        {"CIpadWkC", 1076, "3.3", "Enter a number between -3.276 and 3.276."},
+        {"CIpadWkC", 128, "4", "Enter an integer between 5 and 65535."},
+        {"CIpadWkC", 1075, "0.1", "Enter a number between 0.15 and 1."},
+        {"CShacvWkC", 157, "10000", "Enter a number between 0.1 and 5000."},
+        {"CAcvWkC", 157, "10000", ""},
+        {"CShacvWkC", 156, "0.5", "Enter a number between 1 and 50."},
+        {"CAcvWkC", 156, "0.5", ""},
+        {"CFtAcv", 128, "3", "Enter an integer between 1 and 2."},
+        {"CHmvWkC", 157, "2.5", ""},
+        {"CHmvWkC", 157, "6", "Enter an integer between 1 and 5."},
+        {"CHmvWkC", 153, "0.03", "Enter a number between 0.001 and 0.02."},
+        {"CActb", 139, "500000", ""},
+        {"CActb", 154, "0.75", "Enter a number between 0.001 and 0.7."},
+    };
+    ScriptedHost host;
+    host.Install();
+    for (const Case& c : cases) {
+        const TechniqueDialogEntry* e = Entry(c.className);
+        ASSERT_NE(e, nullptr) << c.className;
+        auto d = e->make();
+        host.ClearRecords();
+        host.QueueDialog(DialogScript(e->templateId).Do(TypeMinimums).SetText(c.id, c.typed).Ok().Cancel());
+        const int result = d->DoModal();
+        if (*c.expected == 0) {
+            EXPECT_EQ(result, platform::IDOK) << c.className << " " << c.id << " " << c.typed << ": "
+                                             << host.LastMessageText();
+        } else {
+            EXPECT_EQ(result, platform::IDCANCEL) << c.className << " " << c.id << " " << c.typed;
+            EXPECT_EQ(host.LastMessageText(), c.expected) << c.className << " " << c.id << " " << c.typed;
+        }
+    }
+}
+
+TEST(TechniqueDialogFamilies, ModulationFrequencyIsReadAsAWholeNumber)
+{
+    ScriptedHost host;
+    host.Install();
+    CHmvWkC d;
+    host.QueueDialog(DialogScript(641).Do(TypeMinimums).SetText(157, "2.5").Ok());
+    ASSERT_EQ(d.DoModal(), platform::IDOK);
+    EXPECT_EQ(d.m_nModulationFrequency, 2);
+}
+
+// A check box enables its field exactly while clear; a click inverts the member at once.
+TEST(TechniqueDialogFamilies, OpenCircuitAndPulseBoxesEnableTheirFieldsWhileClear)
+{
+    struct Case {
+        const char* className;
+        int box;
+        int field;
+        std::vector<int> untouched;   // fields the box leaves alone
+    };
+    const Case cases[] = {
+        {"CDpaWkC", 450, 531, {522, 535}},
+        {"CTpaWkC", 450, 531, {522, 535}},
+        {"CDdpaWkC", 450, 531, {532}},
+        {"CDdpaWkC", 452, 532, {531}},
+        {"CTpaSm02B", 538, 1416, {531}},
+        // Their twins' rules: the box of the one-channel dialog, the "Pulse" box of the other.
+        {"CTpaSm02B", 450, 531, {1416}},
+        {"CDpaSmC", 450, 531, {1416}},
+        {"CDpaSmC", 538, 1416, {531}},
+    };
+    ScriptedHost host;
+    host.Install();
+    for (const Case& c : cases) {
+        const TechniqueDialogEntry* e = Entry(c.className);
+        ASSERT_NE(e, nullptr);
+        // Opened with the box set: the field starts disabled, a click enables it.
+        auto d = e->make();
+        for (const platform::Binding& b : d->GetBindings().List())
+            if (b.controlId == c.box) b.setInt(1);
+        host.QueueDialog(DialogScript(e->templateId)
+                             .Do([&c](Dialog& dd) {
+                                 EXPECT_FALSE(dd.Item(c.field).IsEnabled()) << c.className << " " << c.box;
+                                 for (int other : c.untouched) EXPECT_TRUE(dd.Item(other).IsEnabled()) << c.className;
+                             })
+                             .Click(c.box)
+                             .Do([&c](Dialog& dd) {
+                                 EXPECT_TRUE(dd.Item(c.field).IsEnabled()) << c.className << " " << c.box;
+                                 EXPECT_EQ(dd.Item(c.box).GetCheck(), 0);
+                             })
+                             .Click(c.box)
+                             .Do([&c](Dialog& dd) {
+                                 EXPECT_FALSE(dd.Item(c.field).IsEnabled()) << c.className << " " << c.box;
+                                 for (int other : c.untouched) EXPECT_TRUE(dd.Item(other).IsEnabled()) << c.className;
+                             })
+                             .Do(TypeMinimums)
+                             .Click(c.box)
+                             .Ok());
+        ASSERT_EQ(d->DoModal(), platform::IDOK) << c.className << " " << host.LastMessageText();
+        for (const platform::Binding& b : d->GetBindings().List())
+            if (b.controlId == c.box) EXPECT_EQ(b.getInt(), 0) << c.className << " " << c.box;
+    }
+
+    // A disabled field is still validated.
+    CDpaWkC dpa;
+    dpa.m_bOpenCircuit = 1;
+    host.ClearRecords();
+    host.QueueDialog(DialogScript(639).Do(TypeMinimums).Do([](Dialog& d) { d.SetItemText(531, ""); }).Ok().Cancel());
+    EXPECT_EQ(dpa.DoModal(), platform::IDCANCEL);
+    EXPECT_EQ(host.LastMessageText(), "Enter a number.");
+}
+
+TEST(TechniqueDialogFamilies, AmperometricListsAndTexts)
+{
+    ScriptedHost host;
+    host.Install();
+    CItWkC it;
+    it.m_nScales = 2;
+    it.m_nSens = 0;
+    host.QueueDialog(DialogScript(644)
+                         .Do([](Dialog& d) {
+                             EXPECT_EQ(ListItems(d, 377), (std::vector<std::string>{"1", "2", "3"}));
+                             EXPECT_EQ(Selected(d, 377), "3");
+                             EXPECT_EQ(Selected(d, 321), "1.e-001");
+                             EXPECT_EQ(d.GetItemText(1062), "Auxiliary Signal Recording");
+                         })
+                         .Cancel());
+    it.DoModal();
+
+    CItBpC bp;
+    bp.m_nSens2 = 11;
+    host.QueueDialog(DialogScript(645)
+                         .Do([](Dialog& d) {
+                             EXPECT_EQ(d.GetItemText(1062), "Auxiliary Signal Recording When SI >= 0.005 s");
+                             EXPECT_EQ(Selected(d, 510), "1.e-012");
+                         })
+                         .Cancel());
+    bp.DoModal();
+
+    // The noise measurement's lists stop at 1e-9 A/V.
+    EXPECT_EQ(NoiseSensitivityListItems(0),
+              (std::vector<std::string>{"1.e-003", "1.e-004", "1.e-005", "1.e-006", "1.e-007", "1.e-008", "1.e-009"}));
+    EXPECT_EQ(NoiseSensitivityListItems(2).front(), "2.e-001");
+    EXPECT_EQ(NoiseSensitivityListItems(2).size(), 9u);
+    EXPECT_TRUE(NoiseSensitivityListItems(3).empty());
+    CEcnWkC ecn;
+    ecn.m_nSens = 9;
+    ecn.m_nGain = 3;
+    ecn.m_nNoiseMode = 2;
+    host.QueueDialog(DialogScript(667)
+                         .Do([](Dialog& d) {
+                             EXPECT_EQ(d.Item(321).GetCount(), 9);
+                             EXPECT_EQ(d.Item(321).GetItemText(8), "1.e-009");
+                             EXPECT_EQ(d.Item(321).GetCurSel(), -1);
+                             EXPECT_EQ(d.Item(207).GetCheck(), 1);   // gain 1000
+                             EXPECT_EQ(d.Item(203).GetCheck(), 1);   // both
+                         })
+                         .Do(TypeMinimums)
+                         .Click(205)
+                         .Click(201)
+                         .Ok());
+    ASSERT_EQ(ecn.DoModal(), platform::IDOK);
+    EXPECT_EQ(ecn.m_nGain, 1);
+    EXPECT_EQ(ecn.m_nNoiseMode, 0);
+    EXPECT_EQ(ecn.m_nSens, -1);
+}
+
+TEST(TechniqueDialogFamilies, AcListsHoldTheirItems)
+{
+    ScriptedHost host;
+    host.Install();
+    CFtAcv ft;
+    ft.m_nPointsPerSine = 6;
+    ft.m_nTotalPoints = 0;
+    host.QueueDialog(DialogScript(784)
+                         .Do([](Dialog& d) {
+                             EXPECT_EQ(ListItems(d, 1630),
+                                       (std::vector<std::string>{"4", "8", "16", "32", "64", "128", "256"}));
+                             EXPECT_EQ(ListItems(d, 1629), (std::vector<std::string>{"8192", "16384", "32768", "65536"}));
+                             EXPECT_EQ(Selected(d, 1630), "256");
+                             EXPECT_EQ(Selected(d, 1629), "8192");
+                             EXPECT_EQ(d.Item(321).GetCount(), 12);
+                         })
+                         .Cancel());
+    ft.DoModal();
+
+    CShacvWkC sh;
+    sh.m_nBias = 4;
+    host.QueueDialog(DialogScript(650)
+                         .Do([](Dialog& d) {
+                             EXPECT_EQ(ListItems(d, 1338),
+                                       (std::vector<std::string>{"Off", "Below 1 Hz", "Below 100 Hz", "On"}));
+                             EXPECT_EQ(d.Item(1338).GetCurSel(), -1);
+                         })
+                         .Do(TypeMinimums)
+                         .Ok());
+    ASSERT_EQ(sh.DoModal(), platform::IDOK);
+    EXPECT_EQ(sh.m_nBias, -1);
+}
+
+} // namespace
+} // namespace qrx

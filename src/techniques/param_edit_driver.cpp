@@ -8,6 +8,7 @@
 #include "techniques/dialogs/ac_dialogs.h"
 #include "techniques/dialogs/amperometric_dialogs.h"
 #include "techniques/dialogs/galvanostatic_dialogs.h"
+#include "techniques/dialogs/impedance_dialogs.h"
 #include "techniques/dialogs/pulse_dialogs.h"
 #include "techniques/dialogs/step_dialogs.h"
 #include "techniques/dialogs/sweep_dialogs.h"
@@ -533,6 +534,60 @@ void SyncActb(CParamSmD& r, AcFields& d, bool in)
     Sync(r.m_nSensIndex, d.m_nSens, in);
 }
 
+// ---- impedance ----
+
+// A cycle count of a low band held in a float: shown rounded by a tenth (4.95 as 5, 4.85 as 4).
+void SyncBandCycles(float& field, int& member, bool in)
+{
+    if (in) member = WholeNumber(field + 0.1f);
+    else field = float(member);
+}
+
+// The record keeps points per decade with bands 6..10 first and then bands 5 down to 0.
+size_t BandOfPointsElement(size_t element) { return element <= 4 ? 6 + element : 10 - element; }
+
+void SyncImp(CParamSmD& r, ImpedanceFields& d, bool in)
+{
+    Sync(r.m_fInitE, d.m_fInitE, in);
+    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
+    Sync(r.m_fAmplitude, d.m_fAmplitude, in);
+    Sync(r.m_nImpMode, d.m_nImpMode, in);
+    Sync(r.m_fHighFreq, d.m_fHighFreq, in);
+    Sync(r.m_fLowFreq, d.m_fLowFreq, in);
+    Sync(r.m_nBiasDcCurrent, d.m_nBias, in);
+    for (size_t b = 0; b < 6; ++b) Sync(r.m_fAvrgCycles[b], d.m_fBandAvrg[b], in);
+    for (size_t b = 6; b < 11; ++b) SyncBandCycles(r.m_fAvrgCycles[b], d.m_nBandCycles[b - 6], in);
+    for (size_t e = 0; e < 11; ++e) Sync(r.m_nPointsPerDecade[e], d.m_nPointsPerDecade[BandOfPointsElement(e)], in);
+    for (size_t b = 0; b < 11; ++b) Sync(r.m_nImpSens[b], d.m_nBandSens[b], in);
+}
+
+// Impedance against potential or time: one sensitivity list (element 1 of the band
+// sensitivities) and the cycles below 10 Hz (element 5 of the averaging).
+void SyncImpSingle(CParamSmD& r, ImpedanceFields& d, bool in)
+{
+    Sync(r.m_fInitE, d.m_fInitE, in);
+    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
+    Sync(r.m_fAmplitude, d.m_fAmplitude, in);
+    Sync(r.m_fFrequency, d.m_fFrequency, in);
+    Sync(r.m_nImpSens[1], d.m_nSens, in);
+    SyncWhole(r.m_fAvrgCycles[5], d.m_nCycles, in);
+    Sync(r.m_nBiasDcCurrent, d.m_nBias, in);
+}
+
+void SyncImpe(CParamSmD& r, ImpedanceFields& d, bool in)
+{
+    SyncImpSingle(r, d, in);
+    Sync(r.m_fFinalE, d.m_fFinalE, in);
+    Sync(r.m_fIncrE, d.m_fIncrE, in);
+}
+
+void SyncImpt(CParamSmD& r, ImpedanceFields& d, bool in)
+{
+    SyncImpSingle(r, d, in);
+    Sync(r.m_fRunTime, d.m_fRunTime, in);
+    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);   // control 156
+}
+
 // Runs one dialog: `before` adjusts the record, `sync` binds both ways, `after` derives
 // fields after OK. Returns 0 after Cancel, 1 after OK.
 template <class D, class Sync_, class Before, class After>
@@ -656,6 +711,12 @@ Outcome RunTechniqueDialog(CParamSmD& r)
         return result(RunDialog<CFtAcv>(r, SyncFtAcv, Nothing, Nothing));
     case TECH_ACTB:
         return result(RunDialog<CActb>(r, SyncActb, Nothing, Nothing));
+    case TECH_IMP:
+        return result(RunDialog<CImpSmD>(r, SyncImp, Nothing, Nothing));
+    case TECH_IMPE:
+        return result(RunDialog<CImpeWkC>(r, SyncImpe, Nothing, Nothing));
+    case TECH_IMPT:
+        return result(RunDialog<CImptWkC>(r, SyncImpt, Nothing, Nothing));
     case TECH_SECM:
     case TECH_PAC:
     case TECH_PSC:

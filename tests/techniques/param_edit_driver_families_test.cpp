@@ -84,6 +84,13 @@ TEST_F(EditDriverFamilies, EachTechniqueOpensItsDialogAndOkWritesTheFieldBack)
         {TECH_HMV, 0, 641, 157, "3", [](const CParamSmD& r) { return r.m_fFrequency; }, 3.0f},
         {TECH_FTACV, 0, 784, 128, "2", [](const CParamSmD& r) { return r.m_fCycles; }, 2.0f},
         {TECH_ACTB, 0, 888, 138, "0.05", [](const CParamSmD& r) { return r.m_fSampleInterval; }, 0.05f},
+        {TECH_IMP, 0, 826, 134, "0.25", [](const CParamSmD& r) { return r.m_fInitE; }, 0.25f},
+        {TECH_IMP, 1, 826, 1409, "20", [](const CParamSmD& r) { return r.m_fAvrgCycles[5]; }, 20.0f},
+        {TECH_IMP, 0, 826, 471, "3", [](const CParamSmD& r) { return r.m_fAvrgCycles[10]; }, 3.0f},
+        {TECH_IMPE, 0, 642, 465, "7", [](const CParamSmD& r) { return r.m_fAvrgCycles[5]; }, 7.0f},
+        {TECH_IMPE, 0, 642, 153, "0.1", [](const CParamSmD& r) { return r.m_fIncrE; }, 0.1f},
+        {TECH_IMPT, 0, 643, 154, "0.01", [](const CParamSmD& r) { return r.m_fAmplitude; }, 0.01f},
+        {TECH_IMPT, 1, 643, 465, "9", [](const CParamSmD& r) { return r.m_fAvrgCycles[5]; }, 9.0f},
     };
     for (const Case& c : cases) {
         CParamSmD r = Record(c.technique, c.twoChannel);
@@ -221,6 +228,71 @@ TEST_F(EditDriverFamilies, FourierTransformPointCountsGoByValue)
     host_.QueueDialog(DialogScript(641).Do([](Dialog& d) { EXPECT_EQ(d.GetItemText(157), "3"); }).Cancel());
     EXPECT_EQ(hmv.EditParameters(), 0);
     EXPECT_FLOAT_EQ(hmv.m_fFrequency, 3.7f);
+}
+
+TEST_F(EditDriverFamilies, ImpedanceBandsTravelBetweenRecordAndGrid)
+{
+    CParamSmD r = Record(TECH_IMP);
+    r.m_fAvrgCycles[6] = 4.95f;   // 0.1 - 1 Hz
+    r.m_fAvrgCycles[7] = 4.85f;
+    r.m_fAvrgCycles[0] = 0.5f;
+    r.m_fLowFreq = 0.25f;
+    // Points per decade: record elements 0..4 are bands 6..10, elements 5..10 bands 5..0.
+    for (size_t e = 0; e < 11; ++e) r.m_nPointsPerDecade[e] = int(e) + 1;
+    r.m_nImpSens = {0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0};
+    host_.QueueDialog(DialogScript(826)
+                          .Do([](Dialog& d) {
+                              EXPECT_EQ(d.GetItemText(466), "5");
+                              EXPECT_EQ(d.GetItemText(467), "4");
+                              EXPECT_EQ(d.GetItemText(283), "0.5");
+                              EXPECT_EQ(d.GetItemText(469), "0.25");
+                              EXPECT_EQ(d.GetItemText(1425), "1");    // element 0: band 6
+                              EXPECT_EQ(d.GetItemText(1429), "5");    // element 4: band 10
+                              EXPECT_EQ(d.GetItemText(1424), "6");    // element 5: band 5
+                              EXPECT_EQ(d.GetItemText(1419), "11");   // element 10: band 0
+                              EXPECT_EQ(d.Item(508).GetCheck(), 0);
+                          })
+                          .SetText(1419, "40")
+                          .SetText(1429, "0")
+                          .Click(507)
+                          .Ok());
+    host_.QueueDialog(DialogScript(674)
+                          .Do([](Dialog& d) { EXPECT_EQ(d.Item(511).GetCurSel(), 5); })
+                          .Select(518, 13)
+                          .Select(511, 0)
+                          .Ok());
+    EXPECT_EQ(r.EditParameters(), 1);
+    EXPECT_FLOAT_EQ(r.m_fAvrgCycles[6], 5.0f);
+    EXPECT_FLOAT_EQ(r.m_fAvrgCycles[7], 4.0f);
+    EXPECT_EQ(r.m_nPointsPerDecade[10], 40);
+    EXPECT_EQ(r.m_nPointsPerDecade[4], 0);
+    EXPECT_EQ(r.m_nImpSens[3], 0);
+    EXPECT_EQ(r.m_nImpSens[10], 13);
+
+    // Cancel of the main dialog drops what "Manual" changed.
+    CParamSmD c = Record(TECH_IMP);
+    host_.QueueDialog(DialogScript(826).Click(507).Cancel());
+    host_.QueueDialog(DialogScript(674).Select(520, 2).Ok());
+    EXPECT_EQ(c.EditParameters(), 0);
+    EXPECT_EQ(c.m_nImpSens[0], 0);
+
+    // Impedance - time: the list is element 1 of the band sensitivities.
+    CParamSmD t = Record(TECH_IMPT);
+    t.m_nImpSens[1] = 12;
+    t.m_fAvrgCycles[5] = 7.9f;
+    t.m_fSampleInterval = 5.0f;
+    t.m_fLowFreq = 0.5f;
+    host_.QueueDialog(DialogScript(643)
+                          .Do([](Dialog& d) {
+                              EXPECT_EQ(d.GetItemText(156), "5");
+                              EXPECT_EQ(d.Item(321).GetItemText(d.Item(321).GetCurSel()), "1.e-012");
+                              EXPECT_EQ(d.GetItemText(465), "7");
+                          })
+                          .Do(TypeMinimums)
+                          .Select(321, 0)
+                          .Ok());
+    EXPECT_EQ(t.EditParameters(), 1);
+    EXPECT_EQ(t.m_nImpSens[1], 0);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "techniques/dialogs/ac_dialogs.h"
 #include "techniques/dialogs/amperometric_dialogs.h"
 #include "techniques/dialogs/dialog_catalogue.h"
+#include "techniques/dialogs/impedance_dialogs.h"
 
 namespace qrx {
 namespace {
@@ -73,6 +74,20 @@ const std::vector<Transcript>& Transcripts()
         {"CHmvWkC", 641, "Hydrodynamic Modulation Voltammetry Parameters",
          "154:f[0,3600] 465:i[1,10] 135:f[-10,10] 134:f[-10,10] 153:f[0.001,0.02] 139:f[0,100000] "
          "155:f[0,10000] 157:i[1,5] 321:l"},
+        {"CImpSmD", 826, "A.C. Impedance Parameters",
+         "154:f[1e-05,0.7] 134:f[-10,10] 159:f[0.0001,1e+06] 469:f[1e-05,100000] 139:f[0,100000] "
+         "466:i[1,25] 467:i[1,25] 468:i[1,25] 470:i[1,16] 471:i[1,4] 1338:l 1429:i[0,100] 1428:i[0,100] "
+         "1427:i[0,100] 1426:i[0,100] 1425:i[0,100] 1424:i[0,100] 1423:i[0,100] 1420:i[0,1024] "
+         "1421:i[0,100] 1422:i[0,100] 1419:i[0,1024] 1409:f[1,256] 279:f[0.1,4] 280:f[0.1,4] 281:f[1,256] "
+         "283:f[0.1,4] 282:f[1,256] 201:r"},
+        {"CImpSnsLxA", 674, "Manual Sensitivity Setting",
+         "520:l 509:l 510:l 511:l 512:l 513:l 514:l 515:l 516:l 517:l 518:l"},
+        {"CImpeWkC", 642, "Impedance - Potential Parameters",
+         "154:f[0.001,1.5] 135:f[-10,10] 134:f[-10,10] 157:f[0.0001,100000] 153:f[0.001,0.25] "
+         "139:f[0,100000] 321:l 465:i[1,100] 1338:l"},
+        {"CImptWkC", 643, "Impedance - Time Parameters",
+         "154:f[0.0001,1.5] 465:i[1,100] 134:f[-10,10] 157:f[0.0001,1e+06] 156:f[1,20000] 139:f[0,100000] "
+         "158:f[1,500000] 321:l 1338:l"},
     };
     return t;
 }
@@ -174,6 +189,19 @@ TEST(TechniqueDialogFamilies, FieldsAcceptAndRefuseAsTheirRangesSay)
         {"CHmvWkC", 153, "0.03", "Enter a number between 0.001 and 0.02."},
         {"CActb", 139, "500000", ""},
         {"CActb", 154, "0.75", "Enter a number between 0.001 and 0.7."},
+        {"CImpSmD", 1419, "0", ""},
+        {"CImpSmD", 1429, "0", ""},
+        {"CImpSmD", 1419, "1025", "Enter an integer between 0 and 1024."},
+        {"CImpSmD", 1421, "101", "Enter an integer between 0 and 100."},
+        {"CImpSmD", 283, "0.1", ""},
+        {"CImpSmD", 1409, "0.1", "Enter a number between 1 and 256."},
+        {"CImpSmD", 466, "2.5", ""},
+        {"CImpSmD", 471, "5", "Enter an integer between 1 and 4."},
+        {"CImpSmD", 154, "0.000009", "Enter a number between 1e-005 and 0.7."},
+        {"CImpeWkC", 154, "1.5", ""},
+        {"CImpeWkC", 153, "0.3", "Enter a number between 0.001 and 0.25."},
+        {"CImptWkC", 157, "1000000", ""},
+        {"CImpeWkC", 157, "1000000", "Enter a number between 0.0001 and 100000."},
     };
     ScriptedHost host;
     host.Install();
@@ -351,6 +379,178 @@ TEST(TechniqueDialogFamilies, AcListsHoldTheirItems)
                          .Ok());
     ASSERT_EQ(sh.DoModal(), platform::IDOK);
     EXPECT_EQ(sh.m_nBias, -1);
+}
+
+// ---------------------------------------------------------------- impedance
+
+// Every band list of the manual sensitivity dialog, band 0 first.
+constexpr int kBandLists[11] = {520, 509, 510, 511, 512, 513, 514, 515, 516, 517, 518};
+
+std::vector<int> BandSelections(Dialog& d)
+{
+    std::vector<int> out;
+    for (int id : kBandLists) out.push_back(d.Item(id).GetCurSel());
+    return out;
+}
+
+const std::vector<int> kAllAutomatic(11, 0);
+
+TEST(TechniqueDialogFamilies, ImpedanceDialogStartsWithItsOwnDefaults)
+{
+    CImpSmD d;
+    EXPECT_EQ(d.m_nBias, 0);
+    EXPECT_EQ(d.m_nImpMode, -1);
+    EXPECT_EQ(d.m_bAutoSensScale, 1);
+    for (float v : d.m_fBandAvrg) EXPECT_EQ(v, 1.0f);
+    for (int v : d.m_nBandCycles) EXPECT_EQ(v, 1);
+    for (int v : d.m_nPointsPerDecade) EXPECT_EQ(v, 10);
+    for (int v : d.m_nBandSens) EXPECT_EQ(v, 0);
+    CImpSnsLxA s;
+    for (int v : s.m_nBandSens) EXPECT_EQ(v, -1);
+    EXPECT_EQ(s.m_bAutoSensScale, 1);
+}
+
+TEST(TechniqueDialogFamilies, AutomaticBoxOnlyEverSetsEveryBandToAutomatic)
+{
+    ScriptedHost host;
+    host.Install();
+    // All bands automatic: the box opens checked and a click changes nothing.
+    CImpSmD all;
+    host.QueueDialog(DialogScript(826)
+                         .Do([](Dialog& d) { EXPECT_EQ(d.Item(508).GetCheck(), 1); })
+                         .Click(508)
+                         .Do([](Dialog& d) { EXPECT_EQ(d.Item(508).GetCheck(), 1); })
+                         .Cancel());
+    all.DoModal();
+    EXPECT_EQ(all.m_bAutoSensScale, 1);
+
+    // Band 3 fixed: the box opens clear; a click checks it and makes every band automatic,
+    // which "Manual" then shows.
+    CImpSmD fixed;
+    fixed.m_nBandSens[3] = 5;
+    host.QueueDialog(DialogScript(826)
+                         .Do([](Dialog& d) { EXPECT_EQ(d.Item(508).GetCheck(), 0); })
+                         .Click(508)
+                         .Do([](Dialog& d) { EXPECT_EQ(d.Item(508).GetCheck(), 1); })
+                         .Click(507)
+                         .Cancel());
+    host.QueueDialog(DialogScript(674)
+                         .Do([](Dialog& d) {
+                             EXPECT_EQ(BandSelections(d), kAllAutomatic);
+                             EXPECT_EQ(d.Item(511).GetItemText(5), "1.e-004");
+                         })
+                         .Cancel());
+    fixed.DoModal();
+    EXPECT_EQ(std::vector<int>(fixed.m_nBandSens.begin(), fixed.m_nBandSens.end()), kAllAutomatic);
+}
+
+TEST(TechniqueDialogFamilies, ManualSensitivityGoesBackOnOkOnly)
+{
+    ScriptedHost host;
+    host.Install();
+    auto opened = [] {
+        auto d = std::make_unique<CImpSmD>();
+        d->m_nBandSens = {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 13};
+        return d;
+    };
+    // "&Automatic" shows automatic in every band without closing; OK returns eleven zeros.
+    auto d = opened();
+    host.QueueDialog(DialogScript(826).Click(507).Do([](Dialog& dd) { EXPECT_EQ(dd.Item(508).GetCheck(), 1); }).Cancel());
+    host.QueueDialog(DialogScript(674)
+                         .Do([](Dialog& dd) {
+                             EXPECT_EQ(BandSelections(dd), (std::vector<int>{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 13}));
+                             EXPECT_EQ(dd.Item(520).GetCount(), 14);
+                         })
+                         .Click(519)
+                         .Do([](Dialog& dd) {
+                             EXPECT_TRUE(dd.IsOpen());
+                             EXPECT_EQ(BandSelections(dd), kAllAutomatic);
+                         })
+                         .Ok());
+    d->DoModal();
+    EXPECT_EQ(std::vector<int>(d->m_nBandSens.begin(), d->m_nBandSens.end()), kAllAutomatic);
+
+    // Cancel in the sub-dialog: nothing changes.
+    d = opened();
+    host.QueueDialog(DialogScript(826).Click(507).Do([](Dialog& dd) { EXPECT_EQ(dd.Item(508).GetCheck(), 0); }).Cancel());
+    host.QueueDialog(DialogScript(674).Click(519).Cancel());
+    d->DoModal();
+    EXPECT_EQ(d->m_nBandSens[0], 3);
+    EXPECT_EQ(d->m_nBandSens[10], 13);
+    EXPECT_EQ(d->m_bAutoSensScale, 0);
+
+    // Band 0 at 1 A/V, the others automatic: the box is clear, whatever flag came back.
+    CImpSmD one;
+    host.QueueDialog(DialogScript(826).Click(507).Do([](Dialog& dd) { EXPECT_EQ(dd.Item(508).GetCheck(), 0); }).Cancel());
+    host.QueueDialog(DialogScript(674)
+                         .Do([](Dialog& dd) { EXPECT_EQ(dd.Item(520).GetItemText(1), "1.e-000"); })
+                         .Select(520, 1)
+                         .Ok());
+    one.DoModal();
+    EXPECT_EQ(one.m_nBandSens[0], 1);
+    EXPECT_EQ(one.m_bAutoSensScale, 0);
+}
+
+TEST(TechniqueDialogFamilies, BandListsOutsideTheirItemsSelectNothing)
+{
+    ScriptedHost host;
+    host.Install();
+    CImpSnsLxA s;
+    s.m_nBandSens = {-1, 14, 20, 0, 1, 2, 3, 4, 5, 6, 13};
+    host.QueueDialog(DialogScript(674)
+                         .Do([](Dialog& d) { EXPECT_EQ(BandSelections(d), (std::vector<int>{-1, -1, -1, 0, 1, 2, 3, 4, 5, 6, 13})); })
+                         .Select(510, 7)
+                         .Ok());
+    ASSERT_EQ(s.DoModal(), platform::IDOK);
+    EXPECT_EQ(std::vector<int>(s.m_nBandSens.begin(), s.m_nBandSens.end()),
+              (std::vector<int>{-1, -1, 7, 0, 1, 2, 3, 4, 5, 6, 13}));
+
+    // List 520 is at the top but last of the lists in tab order.
+    std::vector<int> lists;
+    for (const platform::ControlTemplate& c : s.Template().controls)
+        if (c.kind == platform::ControlKind::DropList) lists.push_back(c.id);
+    EXPECT_EQ(lists, (std::vector<int>{509, 510, 511, 512, 513, 514, 515, 516, 517, 518, 520}));
+    const platform::ControlTemplate* top = s.Template().Find(520);
+    const platform::ControlTemplate* next = s.Template().Find(509);
+    ASSERT_TRUE(top && next);
+    EXPECT_LT(top->rect.y, next->rect.y);
+}
+
+TEST(TechniqueDialogFamilies, ImpedanceListsHoldTheirItems)
+{
+    ScriptedHost host;
+    host.Install();
+    for (int position : {0, 12}) {
+        CImptWkC t;
+        t.m_nSens = position;
+        t.m_nBias = 1;
+        host.QueueDialog(DialogScript(643)
+                             .Do([position](Dialog& d) {
+                                 EXPECT_EQ(d.Item(321).GetCount(), 13);
+                                 EXPECT_EQ(Selected(d, 321), position == 0 ? "Automatic" : "1.e-012");
+                                 EXPECT_EQ(ListItems(d, 1338), (std::vector<std::string>{"Off", "Below 0.01 Hz", "Below 1 Hz",
+                                                                                          "Below 100 Hz", "On"}));
+                                 EXPECT_EQ(Selected(d, 1338), "Below 0.01 Hz");
+                             })
+                             .Cancel());
+        t.DoModal();
+    }
+    CImpeWkC e;
+    e.m_nSens = 1;
+    host.QueueDialog(DialogScript(642).Do([](Dialog& d) { EXPECT_EQ(Selected(d, 321), "1.e-001"); }).Cancel());
+    e.DoModal();
+
+    CImpSmD imp;
+    imp.m_fAmplitude = 1e-5f;
+    imp.m_nImpMode = 2;
+    host.QueueDialog(DialogScript(826)
+                         .Do([](Dialog& d) {
+                             EXPECT_EQ(d.GetItemText(154), "1e-005");
+                             EXPECT_EQ(d.Item(203).GetCheck(), 1);
+                             EXPECT_EQ(Selected(d, 1338), "Off");
+                         })
+                         .Cancel());
+    imp.DoModal();
 }
 
 } // namespace

@@ -205,13 +205,11 @@ const DialogTable<AmperometricFields>& TpaSm02BTable()
         673, "Triple Pulse Amperometry Parameters", 308, 253,
         Concat(TpaRows(true), {
                                   R::Group("Electrode 2"),
-                                  R::Columns(2),
                                   R::Real(1416, "Potential (V) ...........", -10, 10, 18, &F::m_fSubstrateE2),
                                   R::Check(521, "On", 16, &F::m_bE2On),
-                                  R::NextColumn(),
                                   R::List(510, "Sensitivity (A/V) ......", 19, &F::m_nSens2),
                                   R::Check(538, "Pulse", 17, &F::m_bE2Pulse),
-                                  R::EndColumns(),
+                                  R::EndGroup(),
                                   R::Buttons(platform::IDOK),
                               })};
     return t;

@@ -5,6 +5,7 @@
 #include "techniques/dialogs/ac_dialogs.h"
 #include "techniques/dialogs/amperometric_dialogs.h"
 #include "techniques/dialogs/galvanostatic_dialogs.h"
+#include "techniques/dialogs/impedance_dialogs.h"
 #include "techniques/dialogs/pulse_dialogs.h"
 #include "techniques/dialogs/step_dialogs.h"
 #include "techniques/dialogs/sweep_dialogs.h"
@@ -47,6 +48,8 @@ const std::vector<TechniqueDialogEntry>& TechniqueDialogCatalogue()
             {631, "CAcvWkC", Make<CAcvWkC>},     {650, "CShacvWkC", Make<CShacvWkC>},
             {784, "CFtAcv", Make<CFtAcv>},       {888, "CActb", Make<CActb>},
             {641, "CHmvWkC", Make<CHmvWkC>},
+            {826, "CImpSmD", Make<CImpSmD>},     {674, "CImpSnsLxA", Make<CImpSnsLxA>},
+            {642, "CImpeWkC", Make<CImpeWkC>},   {643, "CImptWkC", Make<CImptWkC>},
         };
         std::sort(e.begin(), e.end(),
                   [](const TechniqueDialogEntry& a, const TechniqueDialogEntry& b) { return a.templateId < b.templateId; });

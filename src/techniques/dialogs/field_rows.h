@@ -32,6 +32,7 @@ enum class RowKind {
     Buttons,    // OK, Cancel and Help; `id` is the default button (0 none)
     Button,     // a push button of the dialog's own (a handler acts on it)
     Text,       // a line of static text: a column head
+    Heads,      // column heads over a label and its fields: `label`, then `items`
 };
 
 // The member a row exchanges: a plain member of the fields struct F or one element of an
@@ -82,6 +83,7 @@ struct FieldRow {
     int order = 0;              // 1-based exchange position, 0 when not exchanged
     FieldMember<F> member;
     std::vector<std::string> items;   // dialog-init items of a list
+    bool beside = false;        // an edit field on the row above, right of its field
 
     bool Ranged() const { return min < max; }
 };
@@ -120,6 +122,20 @@ struct Rows {
     static Row Buttons(int defaultId = 0) { return Layout(RowKind::Buttons, defaultId); }
     static Row Button(int id, std::string caption) { return Layout(RowKind::Button, id, std::move(caption)); }
     static Row Text(std::string caption) { return Layout(RowKind::Text, -1, std::move(caption)); }
+    // Heads over a grid of rows of a label and two fields (Beside): the label's, the first
+    // field's and the second field's.
+    static Row Heads(std::string label, std::vector<std::string> fields)
+    {
+        Row r = Layout(RowKind::Heads, -1, std::move(label));
+        r.items = std::move(fields);
+        return r;
+    }
+    // The edit field `row` beside the field of the row above it.
+    static Row Beside(Row row)
+    {
+        row.beside = true;
+        return row;
+    }
 
 private:
     static Row Layout(RowKind kind, int id = -1, std::string label = {})
@@ -147,7 +163,10 @@ platform::DialogTemplate BuildTemplate(const DialogTable<F>& t)
     for (const FieldRow<F>& r : t.rows) {
         switch (r.kind) {
         case RowKind::Real:
-        case RowKind::Whole: b.Edit(r.id, r.label); break;
+        case RowKind::Whole:
+            if (r.beside) b.EditBeside(r.id);
+            else b.Edit(r.id, r.label);
+            break;
         case RowKind::List: b.List(r.id, r.label, r.items); break;
         case RowKind::Check: b.Check(r.id, r.label); break;
         case RowKind::Radio: b.Radio(r.id, r.label, true); break;
@@ -160,6 +179,7 @@ platform::DialogTemplate BuildTemplate(const DialogTable<F>& t)
         case RowKind::Buttons: b.Buttons(r.id); break;
         case RowKind::Button: b.Button(r.id, r.label); break;
         case RowKind::Text: b.Text(r.label); break;
+        case RowKind::Heads: b.Heads(r.label, r.items); break;
         }
     }
     return b.Build();

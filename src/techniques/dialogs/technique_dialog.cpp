@@ -109,6 +109,47 @@ TechniqueTemplateBuilder& TechniqueTemplateBuilder::Edit(int id, const std::stri
     return *this;
 }
 
+namespace {
+
+constexpr int kNarrowField = 38;
+constexpr int kBesideGap = 50;   // room for the second field's head between the two fields
+
+} // namespace
+
+TechniqueTemplateBuilder& TechniqueTemplateBuilder::EditBeside(int id)
+{
+    auto& controls = tmpl_.controls;
+    if (controls.empty() || controls.back().kind != ControlKind::Edit) return Edit(id, "");
+    const int right = left_ + width_;
+    ControlTemplate& first = controls.back();
+    first.rect.x = right - 2 * kNarrowField - kBesideGap;
+    first.rect.width = kNarrowField;
+    if (controls.size() >= 2 && controls[controls.size() - 2].kind == ControlKind::Static &&
+        controls[controls.size() - 2].rect.y == first.rect.y + 2)
+        controls[controls.size() - 2].rect.width = first.rect.x - 3 - controls[controls.size() - 2].rect.x;
+    const int y = first.rect.y;
+    Add(Ctl(id, ControlKind::Edit, "", {right - kNarrowField, y, kNarrowField, 12}, platform::kStyleTabStop));
+    return *this;
+}
+
+TechniqueTemplateBuilder& TechniqueTemplateBuilder::Heads(const std::string& label,
+                                                          const std::vector<std::string>& fields)
+{
+    EndRadioLine();
+    const int right = left_ + width_;
+    Add(Ctl(-1, ControlKind::Static, label, {left_, y_, CaptionWidthDlu(label), 8}));
+    if (fields.size() == 2) {
+        Add(Ctl(-1, ControlKind::Static, fields[0],
+                {right - 2 * kNarrowField - kBesideGap, y_, CaptionWidthDlu(fields[0]), 8}));
+    }
+    if (!fields.empty()) {
+        const int w = CaptionWidthDlu(fields.back());
+        Add(Ctl(-1, ControlKind::Static, fields.back(), {right - w, y_, w, 8}));
+    }
+    y_ += 11;
+    return *this;
+}
+
 TechniqueTemplateBuilder& TechniqueTemplateBuilder::Button(int id, const std::string& caption)
 {
     EndRadioLine();

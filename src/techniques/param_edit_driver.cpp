@@ -9,6 +9,7 @@
 #include "techniques/dialogs/amperometric_dialogs.h"
 #include "techniques/dialogs/galvanostatic_dialogs.h"
 #include "techniques/dialogs/impedance_dialogs.h"
+#include "techniques/dialogs/probe_dialogs.h"
 #include "techniques/dialogs/pulse_dialogs.h"
 #include "techniques/dialogs/step_dialogs.h"
 #include "techniques/dialogs/sweep_dialogs.h"
@@ -588,6 +589,191 @@ void SyncImpt(CParamSmD& r, ImpedanceFields& d, bool in)
     Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);   // control 156
 }
 
+// ---- scanning probe ----
+
+// The three-button mode groups (amperometry, potentiometry, impedance) of the first imaging
+// and scan curve dialogs: impedance (3) is the third button, and the third button stores 3.
+// With no button checked (a mode the group does not offer, such as 4) the mode is kept.
+void SyncThreeButtonMode(int& field, int& member, bool in)
+{
+    if (in) member = field == 3 ? 2 : field;
+    else if (member == 2) field = 3;
+    else if (member == 0 || member == 1) field = member;
+}
+
+void SyncProbePulse(CParamSmD& r, ProbeFields& d, bool in)
+{
+    Sync(r.m_fProbeE, d.m_fProbeE, in);
+    Sync(r.m_fSubstrateE, d.m_fSubstrateE, in);
+    Sync(r.m_bProbePulse, d.m_bProbePulse, in);
+    Sync(r.m_fPulseE, d.m_fPulseE, in);
+    Sync(r.m_fPulseDuration, d.m_fPulseDuration, in);
+    Sync(r.m_fPulse2E, d.m_fPulse2E, in);
+    Sync(r.m_fPulse2Duration, d.m_fPulse2Duration, in);
+    Sync(r.m_fDelayTime, d.m_fDelayTime, in);
+    Sync(r.m_bI2On, d.m_bI2On, in);
+    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
+    Sync(r.m_nSensIndex, d.m_nSens, in);
+    Sync(r.m_nSensIndex2, d.m_nSens2, in);
+    Sync(r.m_bE2On, d.m_bE2On, in);
+}
+
+void SyncProbeImpedance(CParamSmD& r, ProbeFields& d, bool in)
+{
+    Sync(r.m_fAmplitude, d.m_fAmplitude, in);
+    Sync(r.m_fFrequency, d.m_fFrequency, in);
+    Sync(r.m_nBiasDcCurrent, d.m_bBiasDc, in);
+    Sync(r.m_bAutoSens, d.m_bAutoSens, in);
+}
+
+void SyncConstantCurrent(CParamSmD& r, ProbeFields& d, bool in)
+{
+    Sync(r.m_fCurrent, d.m_fCurrent, in);
+    Sync(r.m_fTolerance, d.m_fTolerance, in);
+    Sync(r.m_fMaxZIncr, d.m_fMaxZIncr, in);
+    Sync(r.m_fXTilt, d.m_fXTilt, in);
+    Sync(r.m_fYTilt, d.m_fYTilt, in);
+}
+
+void SyncSecmCommon(CParamSmD& r, ProbeFields& d, bool in)
+{
+    SyncProbePulse(r, d, in);
+    SyncProbeImpedance(r, d, in);
+    Sync(r.m_fXDistance, d.m_fXDistance, in);
+    Sync(r.m_fYDistance, d.m_fYDistance, in);
+    Sync(r.m_fIncrDist, d.m_fIncrDist, in);
+    Sync(r.m_fIncrTime, d.m_fIncrTime, in);
+    Sync(r.m_nLongAxis, d.m_nLongAxis, in);
+    Sync(r.m_bReturnToOrigin, d.m_bReturnToOrigin, in);
+}
+
+void SyncSecm(CParamSmD& r, ProbeFields& d, bool in)
+{
+    SyncSecmCommon(r, d, in);
+    SyncThreeButtonMode(r.m_nSecmMode, d.m_nMode, in);
+}
+
+void SyncSecm2(CParamSmD& r, ProbeFields& d, bool in)
+{
+    SyncSecmCommon(r, d, in);
+    Sync(r.m_nSecmMode, d.m_nMode, in);
+    Sync(r.m_nMotor, d.m_nMotor, in);
+    SyncConstantCurrent(r, d, in);
+}
+
+void SyncPac(CParamSmD& r, ProbeFields& d, bool in)
+{
+    SyncProbePulse(r, d, in);
+    Sync(r.m_fEndCurrentRatio, d.m_fEndCurrentRatio, in);
+    Sync(r.m_fMaxZIncr, d.m_fMaxZIncr, in);
+    Sync(r.m_fWithdrawDist, d.m_fWithdrawDist, in);
+    Sync(r.m_fStopCurrent, d.m_fStopCurrent, in);
+    Sync(r.m_nStopMode, d.m_nStopMode, in);
+    Sync(r.m_fIncrTime, d.m_fIncrTime, in);
+    Sync(r.m_nApproachSpeed, d.m_nApproachSpeed, in);
+}
+
+void SyncPac2(CParamSmD& r, ProbeFields& d, bool in)
+{
+    SyncPac(r, d, in);
+    Sync(r.m_nMotor, d.m_nMotor, in);   // this group: 0 stepper, 1 piezo
+}
+
+void SyncPscCommon(CParamSmD& r, ProbeFields& d, bool in)
+{
+    SyncProbePulse(r, d, in);
+    SyncProbeImpedance(r, d, in);
+    Sync(r.m_fXDistance, d.m_fTravelDistance, in);   // control 1033
+    Sync(r.m_fIncrDist, d.m_fIncrDist, in);
+    Sync(r.m_fIncrTime, d.m_fIncrTime, in);
+    Sync(r.m_fStopCurrent, d.m_fStopCurrent, in);
+    Sync(r.m_fStopCurrent2, d.m_fStopCurrent2, in);
+    Sync(r.m_nScanDirection, d.m_nScanDirection, in);
+    Sync(r.m_nStopMode, d.m_nStopMode, in);
+}
+
+void SyncPsc(CParamSmD& r, ProbeFields& d, bool in)
+{
+    SyncPscCommon(r, d, in);
+    SyncThreeButtonMode(r.m_nSecmMode, d.m_nMode, in);
+}
+
+void SyncPsc2(CParamSmD& r, ProbeFields& d, bool in)
+{
+    SyncPscCommon(r, d, in);
+    Sync(r.m_nSecmMode, d.m_nMode, in);
+    Sync(r.m_nMotor, d.m_nMotor, in);
+    SyncConstantCurrent(r, d, in);
+    Sync(r.m_fImpedance, d.m_fImpedance, in);
+}
+
+// The second scan curve dialog measures impedance from 1000 Hz up.
+void ScanCurveFrequencyFloor(CParamSmD& r)
+{
+    if (r.m_fFrequency < 1000.0f) r.m_fFrequency = 1000.0f;
+}
+
+void SyncSpc(CParamSmD& r, ProbeFields& d, bool in)
+{
+    Sync(r.m_nSensIndex, d.m_nSens, in);
+    Sync(r.m_nSensIndex2, d.m_nSens2, in);
+    Sync(r.m_bE2On, d.m_bE2On, in);
+    Sync(r.m_fProbeE, d.m_fProbeE, in);
+    Sync(r.m_fProbeE2, d.m_fProbeE2, in);
+    Sync(r.m_fSubstrateE, d.m_fSubstrateE, in);
+    Sync(r.m_fSubstrateE2, d.m_fSubstrateE2, in);
+    Sync(r.m_fXDistance, d.m_fXDistance, in);
+    Sync(r.m_fYDistance, d.m_fYDistance, in);
+    Sync(r.m_fIncrDist, d.m_fIncrDist, in);
+    Sync(r.m_fStepTime[0], d.m_fHoldTime1, in);
+    Sync(r.m_fStepTime[1], d.m_fHoldTime2, in);
+    Sync(r.m_nLongAxis, d.m_nLongAxis, in);
+    Sync(r.m_bReturnToOrigin, d.m_bReturnToOrigin, in);
+    Sync(r.m_nMotor, d.m_nMotor, in);
+}
+
+void SyncSisecm(CParamSmD& r, ProbeFields& d, bool in)
+{
+    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);
+    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
+    Sync(r.m_fPulseWidth, d.m_fPulseWidth, in);
+    Sync(r.m_nSensIndex, d.m_nSens, in);
+    Sync(r.m_nSensIndex2, d.m_nSens2, in);
+    Sync(r.m_fStepE2[0], d.m_fInitE, in);
+    Sync(r.m_fStepE2[1], d.m_fProbeInitE, in);
+    Sync(r.m_fStepTime2[0], d.m_fFinalE, in);
+    Sync(r.m_fStepTime2[1], d.m_fProbeFinalE, in);
+    Sync(r.m_fSweepRate[0], d.m_fScanRate, in);
+    Sync(r.m_fSweepRate[1], d.m_fProbeScanRate, in);
+    SyncWhole(r.m_fCycles, d.m_nSegments, in);
+    SyncWhole(r.m_fAvrgCycles[6], d.m_nProbeSegments, in);
+    Sync(r.m_fStepTime[0], d.m_fStepSampleInterval, in);
+    Sync(r.m_fStepTime[1], d.m_fProbeStepSampleInterval, in);
+    Sync(r.m_fSampleWidth, d.m_fProbeSampleInterval, in);   // control 1211
+    Sync(r.m_fRunTime, d.m_fProbeQuietTime, in);            // control 143
+    Sync(r.m_fPulseWidth2, d.m_fProbePulseWidth, in);
+    Sync(r.m_nScanDirection, d.m_nSubstrateMode, in);
+    Sync(r.m_nSmplChannel, d.m_nProbeMode, in);
+    Sync(r.m_nMotor, d.m_nAction, in);
+    Sync(r.m_fDelayTime, d.m_fDelayTime, in);
+    Sync(r.m_fTolerance, d.m_fOcpValue, in);
+}
+
+void SyncZccc(CParamSmD& r, ProbeFields& d, bool in)
+{
+    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
+    Sync(r.m_fRunTime, d.m_fRunTime, in);
+    Sync(r.m_nSensIndex, d.m_nSens, in);
+    Sync(r.m_nSensIndex2, d.m_nSens2, in);
+    Sync(r.m_bE2On, d.m_bE2On, in);
+    Sync(r.m_fTimeInterval, d.m_fSampleInterval, in);   // control 138
+    Sync(r.m_fProbeE, d.m_fProbeE, in);
+    Sync(r.m_fSubstrateE, d.m_fSubstrateE, in);
+    Sync(r.m_fCurrent, d.m_fCurrent, in);
+    Sync(r.m_fMaxZIncr, d.m_fMaxZIncr, in);
+    Sync(r.m_nScanDirection, d.m_nScanDirection, in);
+}
+
 // Runs one dialog: `before` adjusts the record, `sync` binds both ways, `after` derives
 // fields after OK. Returns 0 after Cancel, 1 after OK.
 template <class D, class Sync_, class Before, class After>
@@ -719,10 +905,26 @@ Outcome RunTechniqueDialog(CParamSmD& r)
         return result(RunDialog<CImptWkC>(r, SyncImpt, Nothing, Nothing));
     case TECH_SECM:
     case TECH_PAC:
-    case TECH_PSC:
+    case TECH_PSC: {
+        // The probe's own model picks the form; other models have none of these dialogs.
         if (r.m_nModel != kModelSm00 && r.m_nModel != kModelSm10 && r.m_nModel != kModelSm20)
             return Outcome::NoDialog;
-        return Outcome::NotBuilt;
+        const bool first = r.m_nModel == kModelSm00;
+        if (r.m_nTechnique == TECH_SECM)
+            return result(first ? RunDialog<CSecmSmC>(r, SyncSecm, Nothing, Nothing)
+                                : RunDialog<CSecmSm2C>(r, SyncSecm2, Nothing, Nothing));
+        if (r.m_nTechnique == TECH_PAC)
+            return result(first ? RunDialog<CPacSmC>(r, SyncPac, Nothing, Nothing)
+                                : RunDialog<CPacSm2C>(r, SyncPac2, Nothing, Nothing));
+        return result(first ? RunDialog<CPxcSmC>(r, SyncPsc, Nothing, Nothing)
+                            : RunDialog<CPxcSm2C>(r, SyncPsc2, ScanCurveFrequencyFloor, Nothing));
+    }
+    case TECH_SPC:
+        return result(RunDialog<CSpcSmC>(r, SyncSpc, Nothing, Nothing));
+    case TECH_SISECM:
+        return result(RunDialog<CSisecm>(r, SyncSisecm, Nothing, Nothing));
+    case TECH_ZCCC:
+        return result(RunDialog<CZcccSmC>(r, SyncZccc, Nothing, Nothing));
     case TECH_QCM:
     case TECH_SSTEP:
     case TECH_SWG:

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <tuple>
 
 #include "platform/scripted/scripted_host.h"
 #include "techniques/param_edit_driver.h"
@@ -91,9 +92,30 @@ TEST_F(EditDriverFamilies, EachTechniqueOpensItsDialogAndOkWritesTheFieldBack)
         {TECH_IMPE, 0, 642, 153, "0.1", [](const CParamSmD& r) { return r.m_fIncrE; }, 0.1f},
         {TECH_IMPT, 0, 643, 154, "0.01", [](const CParamSmD& r) { return r.m_fAmplitude; }, 0.01f},
         {TECH_IMPT, 1, 643, 465, "9", [](const CParamSmD& r) { return r.m_fAvrgCycles[5]; }, 9.0f},
+        // The probe techniques: the second number is the model (0 the first form, 1 and 2 the second).
+        {TECH_SECM, 0, 731, 1011, "200", [](const CParamSmD& r) { return r.m_fYDistance; }, 200.0f},
+        {TECH_SECM, 1, 732, 1710, "0.1", [](const CParamSmD& r) { return r.m_fXTilt; }, 0.1f},
+        {TECH_SECM, 2, 732, 1110, "1e-9", [](const CParamSmD& r) { return r.m_fCurrent; }, 1e-9f},
+        {TECH_PAC, 0, 735, 477, "50", [](const CParamSmD& r) { return r.m_fEndCurrentRatio; }, 50.0f},
+        {TECH_PAC, 1, 736, 1056, "20", [](const CParamSmD& r) { return r.m_fWithdrawDist; }, 20.0f},
+        {TECH_PSC, 0, 733, 1033, "300", [](const CParamSmD& r) { return r.m_fXDistance; }, 300.0f},
+        {TECH_PSC, 0, 733, 1062, "0.001", [](const CParamSmD& r) { return r.m_fStopCurrent2; }, 0.001f},
+        {TECH_PSC, 2, 734, 1636, "2000", [](const CParamSmD& r) { return r.m_fImpedance; }, 2000.0f},
+        {TECH_SPC, 0, 740, 539, "0.3", [](const CParamSmD& r) { return r.m_fProbeE2; }, 0.3f},
+        {TECH_SPC, 0, 740, 525, "12", [](const CParamSmD& r) { return r.m_fStepTime[1]; }, 12.0f},
+        {TECH_SISECM, 0, 761, 1073, "0.2", [](const CParamSmD& r) { return r.m_fStepE2[1]; }, 0.2f},
+        {TECH_SISECM, 0, 761, 1074, "0.4", [](const CParamSmD& r) { return r.m_fStepTime2[1]; }, 0.4f},
+        {TECH_SISECM, 0, 761, 141, "0.5", [](const CParamSmD& r) { return r.m_fSweepRate[1]; }, 0.5f},
+        {TECH_SISECM, 0, 761, 129, "3", [](const CParamSmD& r) { return r.m_fAvrgCycles[6]; }, 3.0f},
+        {TECH_SISECM, 0, 761, 143, "7", [](const CParamSmD& r) { return r.m_fRunTime; }, 7.0f},
+        {TECH_SISECM, 0, 761, 1553, "0.6", [](const CParamSmD& r) { return r.m_fTolerance; }, 0.6f},
+        {TECH_ZCCC, 0, 796, 138, "0.5", [](const CParamSmD& r) { return r.m_fTimeInterval; }, 0.5f},
+        {TECH_ZCCC, 0, 796, 1110, "1e-9", [](const CParamSmD& r) { return r.m_fCurrent; }, 1e-9f},
     };
+    constexpr int kModels[3] = {kModelSm00, kModelSm10, kModelSm20};
     for (const Case& c : cases) {
-        CParamSmD r = Record(c.technique, c.twoChannel);
+        const bool probe = c.technique == TECH_SECM || c.technique == TECH_PAC || c.technique == TECH_PSC;
+        CParamSmD r = probe ? Record(c.technique, 0, kModels[c.twoChannel]) : Record(c.technique, c.twoChannel);
         host_.ClearRecords();
         host_.QueueDialog(DialogScript(c.templateId).Do(TypeMinimums).SetText(c.control, c.typed).Ok());
         EXPECT_EQ(r.EditParameters(), 1) << c.technique;
@@ -293,6 +315,99 @@ TEST_F(EditDriverFamilies, ImpedanceBandsTravelBetweenRecordAndGrid)
                           .Ok());
     EXPECT_EQ(t.EditParameters(), 1);
     EXPECT_EQ(t.m_nImpSens[1], 0);
+}
+
+TEST_F(EditDriverFamilies, ImagingAndScanCurveModesMapImpedanceToTheThirdButton)
+{
+    // Mode 3 (impedance) shows the third button; Cancel keeps 3, OK on it stores 3.
+    for (auto [technique, templateId, impedance, potentiometry] :
+         {std::tuple{TECH_SECM, 731, 205, 204}, std::tuple{TECH_PSC, 733, 209, 208}}) {
+        CParamSmD r = Record(technique);
+        r.m_nSecmMode = 3;
+        host_.QueueDialog(DialogScript(templateId)
+                              .Do([id = impedance](Dialog& d) { EXPECT_EQ(d.Item(id).GetCheck(), 1); })
+                              .Cancel());
+        EXPECT_EQ(r.EditParameters(), 0);
+        EXPECT_EQ(r.m_nSecmMode, 3);
+        host_.QueueDialog(DialogScript(templateId).Do(TypeMinimums).Ok());
+        EXPECT_EQ(r.EditParameters(), 1);
+        EXPECT_EQ(r.m_nSecmMode, 3);
+        // Constant current (2) is not offered: it shows as the third button and is stored as 3.
+        r.m_nSecmMode = 2;
+        host_.QueueDialog(DialogScript(templateId)
+                              .Do([id = impedance](Dialog& d) { EXPECT_EQ(d.Item(id).GetCheck(), 1); })
+                              .Do(TypeMinimums)
+                              .Ok());
+        EXPECT_EQ(r.EditParameters(), 1);
+        EXPECT_EQ(r.m_nSecmMode, 3);
+        host_.QueueDialog(DialogScript(templateId).Do(TypeMinimums).Click(potentiometry).Ok());
+        EXPECT_EQ(r.EditParameters(), 1);
+        EXPECT_EQ(r.m_nSecmMode, 1);
+        // Constant impedance (4) checks no button, and OK keeps the mode.
+        r.m_nSecmMode = 4;
+        host_.QueueDialog(DialogScript(templateId).Do(TypeMinimums).Ok());
+        EXPECT_EQ(r.EditParameters(), 1);
+        EXPECT_EQ(r.m_nSecmMode, 4);
+    }
+
+    // The second forms take the mode as it is: 4 is "Constant Impedance".
+    CParamSmD two = Record(TECH_PSC, 0, kModelSm20);
+    two.m_nSecmMode = 4;
+    host_.QueueDialog(DialogScript(734).Do([](Dialog& d) { EXPECT_EQ(d.Item(1225).GetCheck(), 1); }).Do(TypeMinimums).Click(1223).Ok());
+    EXPECT_EQ(two.EditParameters(), 1);
+    EXPECT_EQ(two.m_nSecmMode, 2);
+}
+
+TEST_F(EditDriverFamilies, ProbeDialogsFollowTheModelAndTheirOwnRules)
+{
+    // The second scan curve measures from 1000 Hz: 500 Hz opens as 1000 Hz, also after Cancel.
+    CParamSmD psc = Record(TECH_PSC, 0, kModelSm10);
+    psc.m_fFrequency = 500.0f;
+    host_.QueueDialog(DialogScript(734).Do([](Dialog& d) { EXPECT_EQ(d.GetItemText(157), "1000"); }).Cancel());
+    EXPECT_EQ(psc.EditParameters(), 0);
+    EXPECT_FLOAT_EQ(psc.m_fFrequency, 1000.0f);
+    // The first form keeps 500 Hz.
+    CParamSmD first = Record(TECH_PSC);
+    first.m_fFrequency = 500.0f;
+    host_.QueueDialog(DialogScript(733).Do([](Dialog& d) { EXPECT_EQ(d.GetItemText(157), "500"); }).Cancel());
+    EXPECT_EQ(first.EditParameters(), 0);
+
+    // The second approach curve's motor group has no "Auto": its positions go as they are.
+    CParamSmD pac = Record(TECH_PAC, 0, kModelSm20);
+    pac.m_nMotor = 1;
+    host_.QueueDialog(DialogScript(736)
+                          .Do([](Dialog& d) { EXPECT_EQ(d.Item(205).GetCheck(), 1); })
+                          .Do(TypeMinimums)
+                          .Click(204)
+                          .Ok());
+    EXPECT_EQ(pac.EditParameters(), 1);
+    EXPECT_EQ(pac.m_nMotor, 0);
+
+    // "Create New Pattern" is OK: the record takes the fields.
+    CParamSmD spc = Record(TECH_SPC);
+    host_.QueueDialog(DialogScript(740).Do(TypeMinimums).SetText(1006, "0.7").Click(1335));
+    EXPECT_EQ(spc.EditParameters(), 1);
+    EXPECT_FLOAT_EQ(spc.m_fProbeE, 0.7f);
+
+    // Surface interrogation: the three radio groups and the values inside the last one.
+    CParamSmD si = Record(TECH_SISECM);
+    si.m_nScanDirection = 1;
+    si.m_nSmplChannel = 0;
+    si.m_nMotor = 2;
+    si.m_fDelayTime = 30.0f;
+    host_.QueueDialog(DialogScript(761)
+                          .Do([](Dialog& d) {
+                              EXPECT_EQ(d.GetRadioIndex(201), 1);
+                              EXPECT_EQ(d.GetRadioIndex(203), 0);
+                              EXPECT_EQ(d.GetRadioIndex(205), 2);
+                              EXPECT_EQ(d.GetItemText(1261), "30");
+                          })
+                          .Do(TypeMinimums)
+                          .Click(205)
+                          .Ok());
+    EXPECT_EQ(si.EditParameters(), 1);
+    EXPECT_EQ(si.m_nMotor, 0);
+    EXPECT_EQ(si.m_nScanDirection, 1);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "techniques/dialogs/amperometric_dialogs.h"
 #include "techniques/dialogs/dialog_catalogue.h"
 #include "techniques/dialogs/impedance_dialogs.h"
+#include "techniques/dialogs/probe_dialogs.h"
 
 namespace qrx {
 namespace {
@@ -88,6 +89,47 @@ const std::vector<Transcript>& Transcripts()
         {"CImptWkC", 643, "Impedance - Time Parameters",
          "154:f[0.0001,1.5] 465:i[1,100] 134:f[-10,10] 157:f[0.0001,1e+06] 156:f[1,20000] 139:f[0,100000] "
          "158:f[1,500000] 321:l 1338:l"},
+        {"CSecmSmC", 731, "Scanning Electrochemical Microscope Parameters",
+         "1013:f[0.0001,100] 1014:f[0.002,60] 1006:f[-10,10] 1007:f[-10,10] 1010:f[-50000,2.55e+06] "
+         "1011:f[-50000,50000] 521:c 139:f[1,100000] 1059:c 321:l 510:l 523:c 201:r 203:r 154:f[0.0001,0.7] "
+         "157:f[1000,1e+06] 524:c 1549:c 1259:c 1008:f[-10,10] 1260:f[0,500] 1009:f[-10,10] 1262:f[0,500] "
+         "1261:f[0.001,500]"},
+        {"CSecmSm2C", 732, "Scanning Electrochemical Microscope Parameters",
+         "1013:f[0.0001,100] 1014:f[0.002,60] 1006:f[-10,10] 1007:f[-10,10] 1010:f[-50000,2.55e+06] "
+         "1011:f[-50000,50000] 521:c 139:f[1,100000] 1059:c 321:l 510:l 1109:f[0.01,5] 523:c 201:r 203:r "
+         "1043:f[0.0001,10] 1110:f[5e-12,1e-06] 524:c 1549:c 154:f[0.0001,0.7] 157:f[1000,1e+06] 206:r 1259:c "
+         "1008:f[-10,10] 1009:f[-10,10] 1260:f[0,500] 1262:f[0,500] 1261:f[0.001,500] 1710:f[-0.2,0.2] "
+         "1711:f[-0.2,0.2]"},
+        {"CSpcSmC", 740, "Surface Patterned Conditioning Parameters",
+         "521:c 1059:c 321:l 510:l 1013:f[0.0001,100] 1007:f[-10,10] 1009:f[-10,10] 1010:f[-50000,50000] "
+         "1011:f[-50000,50000] 1006:f[-10,10] 539:f[-10,10] 524:f[0,4000] 525:f[0,4000] 201:r 203:r"},
+        {"CSisecm", 761, "Surface Interrogation SECM Parameters",
+         "321:l 510:l 128:i[1,100] 135:f[-10,10] 1074:f[-10,10] 134:f[-10,10] 1073:f[-10,10] 139:f[0,50000] "
+         "143:f[0,50000] 138:f[0.001,0.02] 1211:f[0.001,0.02] 137:f[1e-06,3] 141:f[1e-06,3] 129:i[1,100] "
+         "152:f[0.01,1000] 540:f[0.01,1000] 1552:f[0.0005,10] 1212:f[0.0005,10] 1261:f[0,10000] "
+         "1553:f[-10,10] 201:r 203:r 205:r"},
+        {"CPacSmC", 735, "Probe Approach Curve Parameters",
+         "521:c 477:f[1,1000] 1043:f[0.0001,10] 1006:f[-10,10] 1007:f[-10,10] 1259:c 1008:f[-10,10] "
+         "1009:f[-10,10] 1260:f[0,10] 1262:f[0,10] 1261:f[0.001,50] 139:f[1,100000] 1056:f[0,10000] 523:c "
+         "1061:f[0,0.01] 321:l 510:l 201:r 1014:f[0.001,0.2] 206:r"},
+        {"CPacSm2C", 736, "Probe Approach Curve Parameters",
+         "521:c 477:f[1,1000] 1043:f[0.0001,10] 1006:f[-10,10] 1007:f[-10,10] 1259:c 1008:f[-10,10] "
+         "1009:f[-10,10] 1260:f[0,10] 1262:f[0,10] 1261:f[0.001,50] 139:f[1,100000] 1056:f[0,10000] 523:c "
+         "1061:f[0,0.01] 321:l 510:l 201:r 1014:f[0.001,0.2] 206:r 204:r"},
+        {"CPxcSmC", 733, "Probe Scan Curve Parameters",
+         "1006:f[-10,10] 139:f[0,100000] 1007:f[-10,10] 521:c 1259:c 1008:f[-10,10] 1260:f[0,10] "
+         "1009:f[-10,10] 1262:f[0,10] 1261:f[0.1,50] 1033:f[-50000,50000] 1014:f[0.002,60] 1013:f[0.001,100] "
+         "523:c 1061:f[0,0.01] 1062:f[0,0.01] 321:l 510:l 204:r 201:r 207:r 524:c 157:f[1,1e+06] 1549:c "
+         "154:f[0.0001,0.7]"},
+        {"CPxcSm2C", 734, "Probe Scan Curve Parameters",
+         "1006:f[-10,10] 139:f[0,100000] 1007:f[-10,10] 1259:c 1008:f[-10,10] 1009:f[-10,10] 1260:f[0,10] "
+         "1262:f[0,10] 1261:f[0.1,50] 1033:f[-50000,50000] 1014:f[0.002,60] 1013:f[0.001,100] 1061:f[0,0.01] "
+         "1062:f[0,0.01] 321:l 510:l 206:r 204:r 201:r 1109:f[0.01,5] 1043:f[0.0001,10] 1110:f[5e-12,1e-08] "
+         "524:c 1549:c 154:f[1e-05,0.7] 157:f[1000,1e+06] 1636:f[1000,1e+06] 521:c 523:c 1654:r "
+         "1710:f[-0.2,0.2] 1711:f[-0.2,0.2]"},
+        {"CZcccSmC", 796, "Z Probe Constant Current Control Parameters",
+         "1006:f[-10,10] 139:f[0,100000] 1007:f[-10,10] 521:c 321:l 510:l 1043:f[0.0001,10] "
+         "1110:f[5e-12,1e-08] 138:f[0.016666,1] 158:f[5,5000] 201:r"},
     };
     return t;
 }
@@ -202,6 +244,30 @@ TEST(TechniqueDialogFamilies, FieldsAcceptAndRefuseAsTheirRangesSay)
         {"CImpeWkC", 153, "0.3", "Enter a number between 0.001 and 0.25."},
         {"CImptWkC", 157, "1000000", ""},
         {"CImpeWkC", 157, "1000000", "Enter a number between 0.0001 and 100000."},
+        {"CSecmSmC", 1010, "100000", ""},
+        {"CSecmSm2C", 1010, "100000", ""},
+        {"CSpcSmC", 1010, "100000", "Enter a number between -50000 and 50000."},
+        {"CSecmSmC", 1011, "100000", "Enter a number between -50000 and 50000."},
+        {"CSecmSm2C", 1011, "100000", "Enter a number between -50000 and 50000."},
+        {"CSpcSmC", 1011, "100000", "Enter a number between -50000 and 50000."},
+        {"CSecmSmC", 1010, "3e6", "Enter a number between -50000 and 2.55e+006."},
+        {"CSecmSmC", 139, "0.5", "Enter a number between 1 and 100000."},
+        {"CSecmSm2C", 1110, "1e-5", "Enter a number between 5e-012 and 1e-006."},
+        {"CSisecm", 143, "20", ""},
+        {"CSisecm", 143, "-1", "Enter a number between 0 and 50000."},
+        {"CSisecm", 139, "-1", "Enter a number between 0 and 50000."},
+        {"CPacSmC", 1014, "0.25", "Enter a number between 0.001 and 0.2."},
+        {"CPxcSmC", 1014, "0.25", ""},
+        {"CPacSm2C", 477, "0.5", "Enter a number between 1 and 1000."},
+        {"CPacSmC", 477, "1000", ""},
+        {"CPxcSmC", 1261, "0.05", "Enter a number between 0.1 and 50."},
+        {"CPacSmC", 1261, "0.05", ""},
+        {"CZcccSmC", 138, "0.0166", "Enter a number between 0.016666 and 1."},
+        {"CZcccSmC", 138, "0.016666", ""},
+        {"CZcccSmC", 158, "4", "Enter a number between 5 and 5000."},
+        {"CPxcSmC", 157, "500", ""},
+        {"CPxcSm2C", 157, "500", "Enter a number between 1000 and 1e+006."},
+        {"CPxcSm2C", 1110, "1e-7", "Enter a number between 5e-012 and 1e-008."},
     };
     ScriptedHost host;
     host.Install();
@@ -551,6 +617,93 @@ TEST(TechniqueDialogFamilies, ImpedanceListsHoldTheirItems)
                          })
                          .Cancel());
     imp.DoModal();
+}
+
+// ---------------------------------------------------------------- scanning probe
+
+TEST(TechniqueDialogFamilies, RadioIdsMakeTheGroupsTheirOwnTemplateGivesThem)
+{
+    auto group = [](const char* className, int id) {
+        auto d = Entry(className)->make();
+        d->ResetControls();
+        return d->RadioGroup(id);
+    };
+    using V = std::vector<int>;
+    EXPECT_EQ(group("CSecmSmC", 204), (V{203, 204, 205}));          // mode
+    EXPECT_EQ(group("CSecmSm2C", 204), (V{203, 204, 205}));         // motor
+    EXPECT_EQ(group("CSecmSm2C", 208), (V{206, 207, 208, 209}));    // mode
+    EXPECT_EQ(group("CPacSmC", 207), (V{206, 207}));                // approach speed
+    EXPECT_EQ(group("CPacSm2C", 205), (V{204, 205}));               // motor
+    EXPECT_EQ(group("CPxcSmC", 208), (V{207, 208, 209}));           // mode
+    EXPECT_EQ(group("CPxcSm2C", 207), (V{206, 207, 208}));          // motor
+    EXPECT_EQ(group("CPxcSm2C", 1225), (V{1654, 1222, 1223, 1224, 1225}));
+    // Edit fields inside a group are no positions.
+    EXPECT_EQ(group("CSisecm", 207), (V{205, 206, 207}));
+    EXPECT_EQ(group("CPacSmC", 202), (V{201, 202}));
+    EXPECT_EQ(group("CPxcSmC", 205), (V{204, 205}));
+}
+
+TEST(TechniqueDialogFamilies, ProbeRadioGroupsShowAndReturnTheirPositions)
+{
+    ScriptedHost host;
+    host.Install();
+    CSisecm si;
+    si.m_nAction = 2;
+    host.QueueDialog(DialogScript(761)
+                         .Do([](Dialog& d) {
+                             EXPECT_EQ(d.Item(207).GetCheck(), 1);   // "OCP"
+                             EXPECT_EQ(d.Item(321).GetCount(), 12);
+                             EXPECT_EQ(d.Item(510).GetItemText(0), "1.e-001");
+                         })
+                         .Do(TypeMinimums)
+                         .Click(206)
+                         .Ok());
+    ASSERT_EQ(si.DoModal(), platform::IDOK) << host.LastMessageText();
+    EXPECT_EQ(si.m_nAction, 1);
+
+    CPxcSm2C psc;
+    psc.m_nMode = 4;
+    host.QueueDialog(DialogScript(734).Do([](Dialog& d) { EXPECT_EQ(d.Item(1225).GetCheck(), 1); }).Cancel());
+    psc.DoModal();
+
+    CPacSmC pac;
+    pac.m_nStopMode = 1;
+    pac.m_nApproachSpeed = -1;
+    host.QueueDialog(DialogScript(735)
+                         .Do([](Dialog& d) {
+                             EXPECT_EQ(d.Item(202).GetCheck(), 1);
+                             EXPECT_EQ(d.GetRadioIndex(206), -1);
+                         })
+                         .Do(TypeMinimums)
+                         .Click(201)
+                         .Ok());
+    ASSERT_EQ(pac.DoModal(), platform::IDOK) << host.LastMessageText();
+    EXPECT_EQ(pac.m_nStopMode, 0);
+    EXPECT_EQ(pac.m_nApproachSpeed, -1);
+}
+
+TEST(TechniqueDialogFamilies, CreateNewPatternClosesAsOkDoes)
+{
+    ScriptedHost host;
+    host.Install();
+    CSpcSmC ok;
+    host.QueueDialog(DialogScript(740).Do(TypeMinimums).SetText(1010, "250").Click(1335));
+    EXPECT_EQ(ok.DoModal(), platform::IDOK);
+    EXPECT_FLOAT_EQ(ok.m_fXDistance, 250.0f);
+
+    CSpcSmC empty;
+    host.ClearRecords();
+    host.QueueDialog(DialogScript(740)
+                         .Do(TypeMinimums)
+                         .SetText(1013, "")
+                         .Click(1335)
+                         .Do([](Dialog& d) {
+                             EXPECT_TRUE(d.IsOpen());
+                             EXPECT_EQ(d.FocusedId(), 1013);
+                         })
+                         .Cancel());
+    EXPECT_EQ(empty.DoModal(), platform::IDCANCEL);
+    EXPECT_EQ(host.LastMessageText(), "Enter a number.");
 }
 
 } // namespace

@@ -168,7 +168,7 @@ TEST(TechniqueDialogs, ExchangeTablesMatchTheSecondTranscription)
 TEST(TechniqueDialogs, CatalogueListsEveryClassOnceInTemplateOrderWithItsControls)
 {
     const auto& all = TechniqueDialogCatalogue();
-    ASSERT_EQ(all.size(), 45u);
+    ASSERT_EQ(all.size(), 54u);   // 53 technique dialogs and the manual sensitivity dialog
     for (size_t i = 0; i < all.size(); ++i) {
         auto d = all[i].make();
         if (i > 0) EXPECT_LT(all[i - 1].templateId, all[i].templateId);

@@ -6,6 +6,7 @@
 #include "techniques/dialogs/amperometric_dialogs.h"
 #include "techniques/dialogs/galvanostatic_dialogs.h"
 #include "techniques/dialogs/impedance_dialogs.h"
+#include "techniques/dialogs/probe_dialogs.h"
 #include "techniques/dialogs/pulse_dialogs.h"
 #include "techniques/dialogs/step_dialogs.h"
 #include "techniques/dialogs/sweep_dialogs.h"
@@ -50,6 +51,11 @@ const std::vector<TechniqueDialogEntry>& TechniqueDialogCatalogue()
             {641, "CHmvWkC", Make<CHmvWkC>},
             {826, "CImpSmD", Make<CImpSmD>},     {674, "CImpSnsLxA", Make<CImpSnsLxA>},
             {642, "CImpeWkC", Make<CImpeWkC>},   {643, "CImptWkC", Make<CImptWkC>},
+            {731, "CSecmSmC", Make<CSecmSmC>},   {732, "CSecmSm2C", Make<CSecmSm2C>},
+            {740, "CSpcSmC", Make<CSpcSmC>},     {761, "CSisecm", Make<CSisecm>},
+            {735, "CPacSmC", Make<CPacSmC>},     {736, "CPacSm2C", Make<CPacSm2C>},
+            {733, "CPxcSmC", Make<CPxcSmC>},     {734, "CPxcSm2C", Make<CPxcSm2C>},
+            {796, "CZcccSmC", Make<CZcccSmC>},
         };
         std::sort(e.begin(), e.end(),
                   [](const TechniqueDialogEntry& a, const TechniqueDialogEntry& b) { return a.templateId < b.templateId; });

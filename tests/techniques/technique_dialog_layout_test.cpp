@@ -23,9 +23,10 @@ bool Inside(const DluRect& inner, const DluRect& outer)
            inner.y + inner.height <= outer.y + outer.height;
 }
 
+// The OK / Cancel / Help row; a dialog's own push buttons stand among its fields.
 bool IsButton(const ControlTemplate& c)
 {
-    return c.kind == ControlKind::PushButton;
+    return c.kind == ControlKind::PushButton && (c.id == 1 || c.id == 2 || c.id == kIdHelpButton);
 }
 
 TEST(TechniqueDialogLayout, ControlsStayApartInsideTheDialogAndAboveTheButtons)

@@ -168,7 +168,7 @@ TEST(TechniqueDialogs, ExchangeTablesMatchTheSecondTranscription)
 TEST(TechniqueDialogs, CatalogueListsEveryClassOnceInTemplateOrderWithItsControls)
 {
     const auto& all = TechniqueDialogCatalogue();
-    ASSERT_EQ(all.size(), 27u);
+    ASSERT_EQ(all.size(), 54u);   // 53 technique dialogs and the manual sensitivity dialog
     for (size_t i = 0; i < all.size(); ++i) {
         auto d = all[i].make();
         if (i > 0) EXPECT_LT(all[i - 1].templateId, all[i].templateId);
@@ -177,6 +177,8 @@ TEST(TechniqueDialogs, CatalogueListsEveryClassOnceInTemplateOrderWithItsControl
         EXPECT_TRUE(platform::UnboundControlIds(*d, d->GetBindings()).empty()) << all[i].className;
         for (int id : {1, 2, kIdHelpButton}) EXPECT_TRUE(d->HasControl(id)) << all[i].className << " " << id;
         // Constructor defaults: numbers 0, check boxes clear, lists and radio groups without a choice.
+        // The A.C. impedance dialog's band grid and bias list start elsewhere (tested with it).
+        if (std::string(all[i].className) == "CImpSmD") continue;
         for (const platform::Binding& b : d->GetBindings().List()) {
             const bool none = b.kind == BindKind::ComboIndex || b.kind == BindKind::Radio;
             if (b.getNumber) EXPECT_EQ(b.getNumber(), 0.0) << all[i].className << " " << b.controlId;

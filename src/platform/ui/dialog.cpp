@@ -648,13 +648,22 @@ std::vector<int> Dialog::RadioGroup(int id) const
     int i = 0;
     while (i < n && controls_[i].tmpl.id != id) ++i;
     if (i == n || controls_[i].Kind() != ControlKind::RadioButton) return out;
+    // A group runs from the control that starts it (group style) to the next one that does;
+    // other controls inside it, such as an edit field beside a button, take no position.
     int start = i;
-    while (start > 0 && !(controls_[start].tmpl.style & kStyleGroup) &&
-           controls_[start - 1].Kind() == ControlKind::RadioButton)
-        --start;
-    for (int j = start; j < n && controls_[j].Kind() == ControlKind::RadioButton; ++j) {
+    while (start > 0 && !(controls_[start].tmpl.style & kStyleGroup)) --start;
+    const bool headed = controls_[start].Kind() == ControlKind::RadioButton;
+    if (!headed) {
+        // Nothing before the button starts its group: the group starts at the button's run.
+        start = i;
+        while (start > 0 && !(controls_[start].tmpl.style & kStyleGroup) &&
+               controls_[start - 1].Kind() == ControlKind::RadioButton)
+            --start;
+    }
+    for (int j = start; j < n; ++j) {
         if (j > start && (controls_[j].tmpl.style & kStyleGroup)) break;
-        out.push_back(controls_[j].tmpl.id);
+        if (controls_[j].Kind() == ControlKind::RadioButton) out.push_back(controls_[j].tmpl.id);
+        else if (!headed) break;
     }
     return out;
 }

@@ -15,7 +15,8 @@ struct TechniqueDialogEntry {
     std::unique_ptr<CTechniqueDialog> (*make)();
 };
 
-// Every technique dialog class, in template-id order.
+// Every technique dialog class, and the manual sensitivity sub-dialog of the A.C. impedance
+// dialog, in template-id order.
 const std::vector<TechniqueDialogEntry>& TechniqueDialogCatalogue();
 
 } // namespace qrx

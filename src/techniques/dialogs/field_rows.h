@@ -30,6 +30,9 @@ enum class RowKind {
     NextColumn,
     EndColumns,
     Buttons,    // OK, Cancel and Help; `id` is the default button (0 none)
+    Button,     // a push button of the dialog's own (a handler acts on it)
+    Text,       // a line of static text: a column head
+    Heads,      // column heads over a label and its fields: `label`, then `items`
 };
 
 // The member a row exchanges: a plain member of the fields struct F or one element of an
@@ -41,6 +44,8 @@ struct FieldMember {
     std::array<float, 12> F::*real12 = nullptr;
     std::array<float, 6> F::*real6 = nullptr;
     std::array<int, 4> F::*int4 = nullptr;
+    std::array<int, 5> F::*int5 = nullptr;
+    std::array<int, 11> F::*int11 = nullptr;
     int index = 0;
 
     FieldMember() = default;
@@ -49,6 +54,8 @@ struct FieldMember {
     FieldMember(std::array<float, 12> F::*m, int i) : real12(m), index(i) {}
     FieldMember(std::array<float, 6> F::*m, int i) : real6(m), index(i) {}
     FieldMember(std::array<int, 4> F::*m, int i) : int4(m), index(i) {}
+    FieldMember(std::array<int, 5> F::*m, int i) : int5(m), index(i) {}
+    FieldMember(std::array<int, 11> F::*m, int i) : int11(m), index(i) {}
 
     float* Real(F& f) const
     {
@@ -61,6 +68,8 @@ struct FieldMember {
     {
         if (whole) return &(f.*whole);
         if (int4) return &(f.*int4)[size_t(index)];
+        if (int5) return &(f.*int5)[size_t(index)];
+        if (int11) return &(f.*int11)[size_t(index)];
         return nullptr;
     }
 };
@@ -74,6 +83,7 @@ struct FieldRow {
     int order = 0;              // 1-based exchange position, 0 when not exchanged
     FieldMember<F> member;
     std::vector<std::string> items;   // dialog-init items of a list
+    bool beside = false;        // an edit field on the row above, right of its field
 
     bool Ranged() const { return min < max; }
 };
@@ -110,6 +120,22 @@ struct Rows {
     static Row NextColumn() { return Layout(RowKind::NextColumn); }
     static Row EndColumns() { return Layout(RowKind::EndColumns); }
     static Row Buttons(int defaultId = 0) { return Layout(RowKind::Buttons, defaultId); }
+    static Row Button(int id, std::string caption) { return Layout(RowKind::Button, id, std::move(caption)); }
+    static Row Text(std::string caption) { return Layout(RowKind::Text, -1, std::move(caption)); }
+    // Heads over a grid of rows of a label and two fields (Beside): the label's, the first
+    // field's and the second field's.
+    static Row Heads(std::string label, std::vector<std::string> fields)
+    {
+        Row r = Layout(RowKind::Heads, -1, std::move(label));
+        r.items = std::move(fields);
+        return r;
+    }
+    // The edit field `row` beside the field of the row above it.
+    static Row Beside(Row row)
+    {
+        row.beside = true;
+        return row;
+    }
 
 private:
     static Row Layout(RowKind kind, int id = -1, std::string label = {})
@@ -137,7 +163,10 @@ platform::DialogTemplate BuildTemplate(const DialogTable<F>& t)
     for (const FieldRow<F>& r : t.rows) {
         switch (r.kind) {
         case RowKind::Real:
-        case RowKind::Whole: b.Edit(r.id, r.label); break;
+        case RowKind::Whole:
+            if (r.beside) b.EditBeside(r.id);
+            else b.Edit(r.id, r.label);
+            break;
         case RowKind::List: b.List(r.id, r.label, r.items); break;
         case RowKind::Check: b.Check(r.id, r.label); break;
         case RowKind::Radio: b.Radio(r.id, r.label, true); break;
@@ -148,6 +177,9 @@ platform::DialogTemplate BuildTemplate(const DialogTable<F>& t)
         case RowKind::NextColumn: b.NextColumn(); break;
         case RowKind::EndColumns: b.EndColumns(); break;
         case RowKind::Buttons: b.Buttons(r.id); break;
+        case RowKind::Button: b.Button(r.id, r.label); break;
+        case RowKind::Text: b.Text(r.label); break;
+        case RowKind::Heads: b.Heads(r.label, r.items); break;
         }
     }
     return b.Build();
@@ -184,7 +216,10 @@ void BindRows(platform::Bindings& bindings, F& fields, const DialogTable<F>& t)
 template <class F>
 class CTableDialog : public CTechniqueDialog, public F {
 public:
-    explicit CTableDialog(const DialogTable<F>& table) : CTechniqueDialog(BuildTemplate(table))
+    explicit CTableDialog(const DialogTable<F>& table) : CTableDialog(table, BuildTemplate(table)) {}
+
+    // The table's bindings on a template made from the table and then rearranged.
+    CTableDialog(const DialogTable<F>& table, platform::DialogTemplate tmpl) : CTechniqueDialog(std::move(tmpl))
     {
         BindRows(Bind(), static_cast<F&>(*this), table);
     }

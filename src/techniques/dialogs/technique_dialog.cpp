@@ -93,12 +93,77 @@ void TechniqueTemplateBuilder::EndRadioLine()
 
 TechniqueTemplateBuilder& TechniqueTemplateBuilder::Edit(int id, const std::string& label)
 {
-    EndRadioLine();
     const int fw = FieldWidth(width_);
     const int fx = left_ + width_ - fw;
-    Add(Ctl(-1, ControlKind::Static, label, {left_, y_ + 2, fx - 3 - left_, 8}));
+    if (label.empty() && radioX_ >= 0) {
+        // Beside the radio button: the field shares its line, which ends here.
+        Add(Ctl(id, ControlKind::Edit, "", {fx, y_ - 1, fw, 12}, platform::kStyleTabStop));
+        radioX_ = -1;
+        y_ += kRowHeight - 1;
+        return *this;
+    }
+    EndRadioLine();
+    if (!label.empty()) Add(Ctl(-1, ControlKind::Static, label, {left_, y_ + 2, fx - 3 - left_, 8}));
     Add(Ctl(id, ControlKind::Edit, "", {fx, y_, fw, 12}, platform::kStyleTabStop));
     y_ += kRowHeight;
+    return *this;
+}
+
+namespace {
+
+constexpr int kNarrowField = 38;
+constexpr int kBesideGap = 50;   // room for the second field's head between the two fields
+
+} // namespace
+
+TechniqueTemplateBuilder& TechniqueTemplateBuilder::EditBeside(int id)
+{
+    auto& controls = tmpl_.controls;
+    if (controls.empty() || controls.back().kind != ControlKind::Edit) return Edit(id, "");
+    const int right = left_ + width_;
+    ControlTemplate& first = controls.back();
+    first.rect.x = right - 2 * kNarrowField - kBesideGap;
+    first.rect.width = kNarrowField;
+    if (controls.size() >= 2 && controls[controls.size() - 2].kind == ControlKind::Static &&
+        controls[controls.size() - 2].rect.y == first.rect.y + 2)
+        controls[controls.size() - 2].rect.width = first.rect.x - 3 - controls[controls.size() - 2].rect.x;
+    const int y = first.rect.y;
+    Add(Ctl(id, ControlKind::Edit, "", {right - kNarrowField, y, kNarrowField, 12}, platform::kStyleTabStop));
+    return *this;
+}
+
+TechniqueTemplateBuilder& TechniqueTemplateBuilder::Heads(const std::string& label,
+                                                          const std::vector<std::string>& fields)
+{
+    EndRadioLine();
+    const int right = left_ + width_;
+    Add(Ctl(-1, ControlKind::Static, label, {left_, y_, CaptionWidthDlu(label), 8}));
+    if (fields.size() == 2) {
+        Add(Ctl(-1, ControlKind::Static, fields[0],
+                {right - 2 * kNarrowField - kBesideGap, y_, CaptionWidthDlu(fields[0]), 8}));
+    }
+    if (!fields.empty()) {
+        const int w = CaptionWidthDlu(fields.back());
+        Add(Ctl(-1, ControlKind::Static, fields.back(), {right - w, y_, w, 8}));
+    }
+    y_ += 11;
+    return *this;
+}
+
+TechniqueTemplateBuilder& TechniqueTemplateBuilder::Button(int id, const std::string& caption)
+{
+    EndRadioLine();
+    const int w = std::max(50, CaptionWidthDlu(caption) + 10);
+    Add(Ctl(id, ControlKind::PushButton, caption, {left_, y_, w, 14}, platform::kStyleTabStop));
+    y_ += 17;
+    return *this;
+}
+
+TechniqueTemplateBuilder& TechniqueTemplateBuilder::Text(const std::string& caption)
+{
+    EndRadioLine();
+    Add(Ctl(-1, ControlKind::Static, caption, {left_, y_, std::max(width_, CaptionWidthDlu(caption)), 8}));
+    y_ += 11;
     return *this;
 }
 

@@ -27,6 +27,8 @@ class TechniqueTemplateBuilder {
 public:
     TechniqueTemplateBuilder(int id, std::string caption, int width, int height);
 
+    // A label and its field; without a label, a field beside the radio button just placed
+    // (an edit field inside a radio group), else a field alone at the column's right edge.
     TechniqueTemplateBuilder& Edit(int id, const std::string& label);
     // A drop-down list; `items` are the template's own (dialog-init) items.
     TechniqueTemplateBuilder& List(int id, const std::string& label, std::vector<std::string> items = {});
@@ -35,6 +37,15 @@ public:
     TechniqueTemplateBuilder& Radios(const std::vector<std::pair<int, std::string>>& buttons);
     // One radio button; `first` starts a new group on a new line, later ones follow it.
     TechniqueTemplateBuilder& Radio(int id, const std::string& caption, bool first);
+    // A second field on the row of the last Edit: both fields narrow, this one at the
+    // column's right edge, the first one a head's width to its left.
+    TechniqueTemplateBuilder& EditBeside(int id);
+    // Heads over rows of EditBeside: `label` over the labels, `fields` over the two fields.
+    TechniqueTemplateBuilder& Heads(const std::string& label, const std::vector<std::string>& fields);
+    // A push button of the dialog's own on a row of its own.
+    TechniqueTemplateBuilder& Button(int id, const std::string& caption);
+    // A line of static text (a column head).
+    TechniqueTemplateBuilder& Text(const std::string& caption);
     TechniqueTemplateBuilder& Group(const std::string& caption);
     TechniqueTemplateBuilder& EndGroup();
     TechniqueTemplateBuilder& Columns(int count);

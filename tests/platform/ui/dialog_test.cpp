@@ -347,3 +347,42 @@ TEST(DialogControls, ExtendedListBoxSelectsSeveralAndFollowsEdits)
 }
 
 } // namespace
+
+namespace {
+
+// A group runs from its first button to the next control that starts a group: an edit field
+// inside it takes no position, and a run of buttons with no head is a group of its own.
+TEST(DialogRadioGroups, EditFieldsInsideAGroupAreNoPositions)
+{
+    DialogTemplate t;
+    t.id = 900;
+    auto add = [&t](int id, ControlKind kind, unsigned style) {
+        ControlTemplate c;
+        c.id = id;
+        c.kind = kind;
+        c.rect = {0, int(t.controls.size()) * 12, 40, 10};
+        c.style = style;
+        t.controls.push_back(c);
+    };
+    add(10, ControlKind::RadioButton, kStyleGroup | kStyleTabStop);
+    add(11, ControlKind::Edit, kStyleTabStop);
+    add(12, ControlKind::RadioButton, kStyleNone);
+    add(13, ControlKind::RadioButton, kStyleNone);
+    add(14, ControlKind::Edit, kStyleTabStop);
+    add(20, ControlKind::GroupBox, kStyleGroup);
+    add(21, ControlKind::RadioButton, kStyleNone);   // no head: the run alone
+    add(22, ControlKind::RadioButton, kStyleNone);
+    add(23, ControlKind::CheckBox, kStyleTabStop);
+    add(24, ControlKind::RadioButton, kStyleNone);
+    Dialog d(t);
+    d.ResetControls();
+    EXPECT_EQ(d.RadioGroup(13), (std::vector<int>{10, 12, 13}));
+    EXPECT_EQ(d.RadioGroup(10), (std::vector<int>{10, 12, 13}));
+    EXPECT_EQ(d.RadioGroup(22), (std::vector<int>{21, 22}));
+    EXPECT_TRUE(d.RadioGroup(11).empty());
+    d.SetRadioIndex(10, 2);
+    EXPECT_EQ(d.Item(13).GetCheck(), 1);
+    EXPECT_EQ(d.GetRadioIndex(12), 2);
+}
+
+} // namespace

@@ -466,7 +466,7 @@ Outcome RunTechniqueDialog(CParamSmD& r)
     case TECH_SECM:
     case TECH_PAC:
     case TECH_PSC:
-        if (r.m_nModel != kModelSm00 && r.m_nModel != kModelSm10 && r.m_nModel != kModelSm20)
+        if (r.m_nModel != kModelNumberSm00 && r.m_nModel != kModelNumberSm10 && r.m_nModel != kModelNumberSm20)
             return Outcome::NoDialog;
         return Outcome::NotBuilt;
     case TECH_QCM:

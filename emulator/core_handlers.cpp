@@ -1,6 +1,7 @@
 // The handlers of the instrument settings and of the queries that the link, the command object,
 // the hardware test and the run set-up use. Later commands add their own handlers the same way.
 #include <algorithm>
+#include <cmath>
 
 #include "emulator/instrument.h"
 #include "link/instr_command_code.h"
@@ -16,35 +17,6 @@ uint16_t W(const ReceivedFrame& f, size_t i) { return i < f.words.size() ? f.wor
 template <size_t N>
 void CopyWords(std::array<uint16_t, N>& to, const ReceivedFrame& f) {
     for (size_t i = 0; i < N; ++i) to[i] = W(f, i);
-}
-
-// Memory programming (calibration write): echo the four handshake bytes, send the ready byte,
-// take `length` data bytes into memory from `address`, then send the completion byte.
-void ProgramMemory(Instrument& ins, uint16_t address, uint16_t length) {
-    auto step = std::make_shared<int>(0);
-    auto received = std::make_shared<uint32_t>(0);
-    ins.SetRawConsumer([&ins, step, received, address, length](uint8_t b) {
-        if (*step < 4) {
-            if (b != kMemoryHandshakeBytes[*step]) return true;  // wrong handshake: give up silently
-            ins.Send(b);
-            if (++*step == 4) {
-                ins.Send(kMemoryReadyByte);
-                if (length == 0) {
-                    ins.Send(kMemoryDoneByte);
-                    return true;
-                }
-            }
-            return false;
-        }
-        auto& mem = ins.State().calibration;
-        const size_t at = static_cast<size_t>(address) + *received;
-        if (at < mem.size()) mem[at] = b;
-        if (++*received >= length) {
-            ins.Send(kMemoryDoneByte);
-            return true;
-        }
-        return false;
-    });
 }
 
 } // namespace
@@ -94,9 +66,10 @@ void RegisterCoreHandlers(CommandRegistry& r) {
     // Queries.
     r.Register(CMD_QUERY_HARDWARE_OPTION, [](Instrument& i, F) { i.Send(i.State().hardwareOption); });
     r.Register(CMD_READ_ADC_SUM, [](Instrument& i, F f) {
-        // Sum of N conversions of the channel, four bytes little-endian.
-        const uint64_t sum = static_cast<uint64_t>(i.AdcCode(W(f, 0))) * W(f, 1);
-        i.SendUInt(std::min<uint64_t>(sum, 0xFFFFFFFFu), 4);
+        // Sum of N conversions of the channel, four bytes little-endian; the test circuit's
+        // fractions of a count add up over the N conversions.
+        const double sum = std::round(i.AdcReading(W(f, 0)) * W(f, 1));
+        i.SendUInt(static_cast<uint64_t>(std::min(sum, 4294967295.0)), 4);
     });
     r.Register(CMD_READ_INSTRUMENT_INFO, [](Instrument& i, F) {
         // 16 bytes of identity (model number low and high, then blanks), the ROM version as
@@ -114,7 +87,6 @@ void RegisterCoreHandlers(CommandRegistry& r) {
             i.Send(at < mem.size() ? mem[at] : 0xFF);
         }
     });
-    r.Register(CMD_WRITE_CALIBRATION, [](Instrument& i, F f) { ProgramMemory(i, W(f, 0), W(f, 1)); });
     r.Register(CMD_MUX_SWITCH, [](Instrument& i, F f) {
         i.State().muxSwitch = W(f, 0);
         i.Send(1);
@@ -135,6 +107,7 @@ CommandRegistry CoreRegistry() {
     RegisterCoreHandlers(r);
     RegisterCellControlHandlers(r);
     RegisterProgramUploadHandlers(r);
+    RegisterCalibrationHandlers(r);
     return r;
 }
 

@@ -38,6 +38,10 @@ Emulator::Emulator(EmulatorOptions options) : options_(std::move(options)) {
     instrument_->Cell().SetParams(options_.cell);
     instrument_->SetGarbageBeforeAnswers(options_.garbage);
     instrument_->RefuseLinkChecks(options_.refuseChecks);
+    InstrumentState& st = instrument_->State();
+    st.calWriteFaultStep = options_.calWriteFault;
+    st.adcOffsetVolts.fill(options_.adcOffsetVolts);
+    st.adcGain.fill(options_.adcGain);
     silentAfter_ = options_.silentAfter;
     hangupAfter_ = options_.hangupAfter;
 }
@@ -50,6 +54,18 @@ bool Emulator::Start() {
     if (!ResolveModel(options_.model)) {
         error_ = "Unknown instrument model \"" + options_.model + "\".";
         return false;
+    }
+    if (!options_.calImagePath.empty()) {
+        std::FILE* image = std::fopen(options_.calImagePath.c_str(), "rb");
+        if (!image) {
+            error_ = "Cannot read the calibration image " + options_.calImagePath + ": " + std::strerror(errno) + ".";
+            return false;
+        }
+        // At most the memory's size; the rest stays erased.
+        auto& mem = instrument_->State().calibration;
+        const size_t n = std::fread(mem.data(), 1, mem.size(), image);
+        (void)n;
+        std::fclose(image);
     }
     if (!pty_.Open(options_.linkPath)) {
         error_ = pty_.LastError();

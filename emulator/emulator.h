@@ -31,6 +31,11 @@ struct EmulatorOptions {
     int garbage = 0;                 // garbage bytes ahead of every link-check answer
     double answerDelayMs = 0;        // every answer leaves this many emulated ms late
     int refuseChecks = 0;            // leave the first n link checks unanswered
+    // Calibration memory and converters
+    std::string calImagePath;        // calibration memory image (bytes from address 0)
+    int calWriteFault = 0;           // break step 1..6 of every calibration write
+    double adcOffsetVolts = 0.0;     // zero offset of every ADC range
+    double adcGain = 1.0;            // gain of every ADC range
 };
 
 // Parses the command line; false with `error` set on a bad option. `help` is set by --help.

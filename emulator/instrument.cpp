@@ -69,6 +69,46 @@ uint16_t Instrument::AdcCode(uint16_t channel) const {
     return VoltsToCode(cell_.Current() / amps_per_volt);
 }
 
+double Instrument::BiasDacVolts(uint16_t word) {
+    // The bias DACs span 10 V * 1.02564 over 32767 counts each side of mid-scale.
+    return (static_cast<double>(word) - 32768.0) * 10.0 * 1.02564 / 32767.0;
+}
+
+double Instrument::E1RangeVolts(uint16_t word) const {
+    static const double kFine[4] = {0.65535, 0.1, 0.05, 0.01};
+    const double d = static_cast<double>(word) - 32768.0;
+    switch (state_.eRange) {
+    case 0: return d * 0.0002;
+    case 2:
+    case 3:
+    case 4:
+    case 5: return d * kFine[state_.eRange - 2] / 32768.0 * state_.fineRangeGain[state_.eRange - 2];
+    default: return d * 0.0001;
+    }
+}
+
+double Instrument::AdcCodeOf(int adc, double volts) const {
+    const bool tenVolts = state_.adcRanges[static_cast<size_t>(adc)] == 1;
+    const size_t k = static_cast<size_t>(adc * 2 + (tenVolts ? 0 : 1));
+    const double fullScale = tenVolts ? 10.0 : 2.5;
+    const double measured = volts * state_.adcGain[k] + state_.adcOffsetVolts[k];
+    return std::clamp(32768.0 + measured / fullScale * 32768.0, 0.0, 65535.0);
+}
+
+double Instrument::AdcReading(uint16_t channel) const {
+    switch (channel) {
+    case 9: {
+        const double gain = std::pow(10.0, (state_.gainStages[1] ? 1 : 0) + (state_.gainStages[2] ? 1 : 0));
+        return AdcCodeOf(0, (E1RangeVolts(state_.e1Code) + BiasDacVolts(state_.eBiasCode)) * gain);
+    }
+    case 10: return AdcCodeOf(1, BiasDacVolts(state_.eBiasCode));
+    case 2:
+    case 4: return AdcCodeOf(1, 0.0);
+    case 3: return AdcCodeOf(1, 5.0);
+    default: return AdcCode(channel);
+    }
+}
+
 void Instrument::SendGarbage() {
     for (int i = 0; i < garbage_; ++i) {
         uint8_t b;

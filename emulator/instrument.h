@@ -39,6 +39,23 @@ struct InstrumentState {
     uint16_t muxSwitch = 0, muxChannel = 0, outputCode = 0, outputPulse = 0;
     uint8_t hardwareOption = kNoHardwareOptionByte;
     std::vector<uint8_t> calibration = std::vector<uint8_t>(1024, 0xFF);  // erased memory
+    // The converter test circuit behind ADC channels 2, 3, 4, 9 and 10 and the CC test: per
+    // ADC and range (0: ADC 1 at 10 V, 1: ADC 1 at 2.5 V, 2: ADC 2 at 10 V, 3: ADC 2 at 2.5 V)
+    // the zero offset in volts and the gain a reading gets; the CC test capacitor's gain; the
+    // gain of the fine potential ranges 2..5. A healthy instrument: 0, 1, 1, 1.
+    std::array<double, 4> adcOffsetVolts{0.0, 0.0, 0.0, 0.0};
+    std::array<double, 4> adcGain{1.0, 1.0, 1.0, 1.0};
+    double ccCapGain = 1.0;
+    std::array<double, 4> fineRangeGain{1.0, 1.0, 1.0, 1.0};
+    int ccTests = 0;
+    // DAC adjustments (i bias, E2, E bias, rotating disk): offset byte and full-scale value.
+    std::array<uint16_t, 4> dacOffsetAdjust{}, dacFullScaleAdjust{};
+    // Calibration write faults: step 1..4 echoes handshake byte n wrongly, 5 sends no ready
+    // byte, 6 no completion byte (0: none). calWriteKeepBytes >= 0 stores only that many data
+    // bytes and still reports completion (a memory that loses the rest).
+    int calWriteFaultStep = 0;
+    int calWriteKeepBytes = -1;
+    int calWrites = 0;
     // Run control
     bool paused = false;
     int aborts = 0, reverses = 0, zeroCurrents = 0;
@@ -91,6 +108,8 @@ void RegisterCoreHandlers(CommandRegistry& registry);
 void RegisterCellControlHandlers(CommandRegistry& registry);
 // The program upload: download mode, the memory-programming handshake, the program bytes.
 void RegisterProgramUploadHandlers(CommandRegistry& registry);
+// The calibration memory's write, the CC test and the DAC adjustments of the hardware test.
+void RegisterCalibrationHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 
@@ -144,6 +163,16 @@ public:
     int RefusedLinkChecks() const { return refused_; }
     // Measured channel value as an ADC code: channel 0 the current, 1 the potential.
     uint16_t AdcCode(uint16_t channel) const;
+    // One conversion of `channel` as an unrounded code: channels 0 and 1 as AdcCode; the test
+    // circuit's channels 9 (ADC 1: E1 in its range times the gain stages, plus E bias), 10
+    // (ADC 2: E bias), 2 and 4 (ADC 2: 0 V) and 3 (ADC 2: the 5 V reference), each through its
+    // ADC's range, offset and gain.
+    double AdcReading(uint16_t channel) const;
+    // The ADC code of `volts` on ADC `adc` (0 or 1) at its present range, with its errors.
+    double AdcCodeOf(int adc, double volts) const;
+    // E1 in volts for the present potential range; a bias DAC word in volts.
+    double E1RangeVolts(uint16_t word) const;
+    static double BiasDacVolts(uint16_t word);
     // The potential the potentiostat applies (E1 plus bias).
     double AppliedVolts() const;
 

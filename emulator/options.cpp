@@ -43,6 +43,13 @@ std::string EmulatorHelpText() {
            "  --garbage N          send N garbage bytes ahead of every link-check answer\n"
            "  --delay MS           send every answer MS emulated milliseconds late\n"
            "  --refuse-checks N    leave the first N link checks unanswered\n"
+           "Calibration memory and converters:\n"
+           "  --cal-image FILE     load the calibration memory from FILE (bytes from address 0;\n"
+           "                       what the file does not cover stays erased, 255)\n"
+           "  --cal-write-fault N  break every calibration write at step N: 1..4 a wrong echo\n"
+           "                       of handshake byte N, 5 no ready byte, 6 no completion byte\n"
+           "  --adc-offset V       zero offset of every ADC range in volts (default 0)\n"
+           "  --adc-gain G         gain of every ADC range (default 1)\n"
            "  --help               show this text\n";
 }
 
@@ -67,7 +74,8 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
         static const char* const kValued[] = {"--link", "--baud", "--model", "--time-scale", "--log",
                                               "--cell-ru", "--cell-r", "--cell-c", "--nernst",
                                               "--silent-after", "--hangup-after", "--garbage", "--delay",
-                                              "--refuse-checks"};
+                                              "--refuse-checks", "--cal-image", "--cal-write-fault",
+                                              "--adc-offset", "--adc-gain"};
         bool known = false;
         for (const char* k : kValued) known = known || a == k;
         if (!known) {
@@ -124,6 +132,17 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
         } else if (a == "--delay") {
             if (!number(a, v, 0, 1e7, x)) return false;
             o.answerDelayMs = x;
+        } else if (a == "--cal-image") {
+            o.calImagePath = v;
+        } else if (a == "--cal-write-fault") {
+            if (!number(a, v, 1, 6, x)) return false;
+            o.calWriteFault = static_cast<int>(x);
+        } else if (a == "--adc-offset") {
+            if (!number(a, v, -10, 10, x)) return false;
+            o.adcOffsetVolts = x;
+        } else if (a == "--adc-gain") {
+            if (!number(a, v, 0.1, 10, x)) return false;
+            o.adcGain = x;
         } else if (a == "--refuse-checks") {
             if (!number(a, v, 0, 1e9, x)) return false;
             o.refuseChecks = static_cast<int>(x);

@@ -141,7 +141,6 @@ size_t PointsPerDecadeElement(size_t b) { return b <= 5 ? 10 - b : b - 6; }
 
 constexpr float kBoosterlessLimit = 0.25f;
 constexpr double kBoosterlessTest = 0.2501;
-constexpr int kHardwareOptionBooster = 5;
 
 } // namespace
 
@@ -294,7 +293,7 @@ void CLbDoc::OnParameters()
                 command.m_nModel = m_nModel;
                 option = command.QueryHardwareOption();
             }
-            if (option == kHardwareOptionBooster + 2) {
+            if (option == kHardwareOptionBooster) {
                 m_nAccessoryState = 3;
             } else {
                 for (float* c : currents)

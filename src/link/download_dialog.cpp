@@ -167,23 +167,12 @@ void CDownld::WaitMs(uint32_t ms) {
 void CDownld::PumpMessages() { platform::PumpEvents(); }
 
 bool CDownld::Handshake() {
-    static const char* const kBoxes[] = {"Error 1.", "Error 2.", "Error 3.", "Error 4."};
-    for (int k = 0; k < 4; ++k) {
-        const uint8_t b = kMemoryHandshakeBytes[k];
-        const bool sent = SendByte(b);
-        const int echo = sent ? m_link.ReadByteTimed(k == 0 ? kFirstEchoWaitMs : kEchoWaitMs) : kTimedReadFailed;
-        if (echo != b) {
-            InformationBox(kBoxes[k]);
-            ShowError(8);
-            return false;
-        }
-    }
-    if (m_link.ReadByteTimed(kReadyCodeWaitMs) != kMemoryReadyByte) {
-        InformationBox("Error 5.");
-        ShowError(8);
-        return false;
-    }
-    return true;
+    static const char* const kBoxes[] = {"", "Error 1.", "Error 2.", "Error 3.", "Error 4.", "Error 5."};
+    const int step = RunMemoryHandshake(m_link);
+    if (step == kMemoryWriteOk) return true;
+    InformationBox(kBoxes[step]);
+    ShowError(8);
+    return false;
 }
 
 int CDownld::OnUpdate() {

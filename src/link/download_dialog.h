@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "link/memory_handshake.h"
 #include "link/serial_link.h"
 #include "platform/ui/dialog.h"
 
@@ -24,10 +25,6 @@ inline constexpr int kDownloadBrowseId = 1230;
 inline constexpr int kDownloadUpdateId = 1228;
 inline constexpr int kDownloadProgressId = 1229;
 inline constexpr int kDownloadHelpId = 57670;
-
-inline constexpr uint32_t kFirstEchoWaitMs = 10000;
-inline constexpr uint32_t kEchoWaitMs = 1000;
-inline constexpr uint32_t kReadyCodeWaitMs = 10000;
 
 platform::DialogTemplate DownloadDialogTemplate();
 

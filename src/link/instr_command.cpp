@@ -16,7 +16,6 @@ int g_bRotatorOn = 0;
 namespace {
 
 constexpr uint32_t kDelayUnitMs = 55;
-constexpr uint32_t kOptionAnswerWaitMs = 200;
 constexpr float kNoStartStage = 0.000099999f;
 constexpr float kTimerLatency = 0.0000035f;
 constexpr float kRange1Limit = 3.2767f;
@@ -354,10 +353,8 @@ void CInstrCommand::AbortAndZero() {
 }
 
 int CInstrCommand::QueryHardwareOption() {
-    if (!SendCommand(CMD_QUERY_HARDWARE_OPTION)) return 0;
-    const int b = m_link.ReadByteTimed(kOptionAnswerWaitMs);
-    if (b == kTimedReadFailed || b == 255) return 1;
-    return b + 2;
+    if (!SendCommand(CMD_QUERY_HARDWARE_OPTION)) return kHardwareOptionLinkFailed;
+    return HardwareOptionResult(m_link.ReadByteTimed(kHardwareOptionAnswerWaitMs));
 }
 
 // ---------------------------------------------------------------------------------------------

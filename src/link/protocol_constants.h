@@ -1,10 +1,11 @@
 // Wire values of the instrument link that no document of the instrument gives: the bytes of
-// the link-check handshake, the identification byte of each instrument model and the model
-// numbers themselves. The program and the emulator both take them from here, so the two
-// sides always agree.
+// the link-check handshake, the identification byte of each instrument model, the model
+// numbers themselves and the model lists that behaviour is keyed on. The program and the
+// emulator both take them from here, so the two sides always agree.
 //
-// EVERY VALUE IN THIS FILE IS A STAND-IN VALUE. A real workstation's firmware defines its own
-// bytes; connecting real hardware means replacing these numbers, nothing else.
+// EVERY VALUE MARKED "stand-in" IS A STAND-IN VALUE. A real workstation's firmware defines
+// its own bytes; connecting real hardware means replacing these numbers, nothing else. The
+// few values not marked so (the hardware-option results) are the program's own.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,21 @@ inline constexpr uint8_t kMemoryDoneByte = 0x44;                             // 
 // Answers the emulated instrument gives where the program only needs "some" value.
 inline constexpr uint8_t kNoHardwareOptionByte = 255; // stand-in value: no option module fitted
 
+// The hardware-option query (CMD_QUERY_HARDWARE_OPTION) answers one byte b within 200 ms; the
+// senders report b + 2, 1 when nothing (or kNoHardwareOptionByte) came and 0 when the link
+// check failed. Results that name a front-end accessory:
+inline constexpr uint32_t kHardwareOptionAnswerWaitMs = 200;
+inline constexpr int kHardwareOptionLinkFailed = 0;
+inline constexpr int kHardwareOptionNone = 1;
+inline constexpr int kHardwareOptionBooster = 5;          // answer byte 3: current booster
+inline constexpr int kHardwareOptionLiquidInterface = 6;  // answer byte 4: liquid interface adapter
+// The result of an answer: `answer` is the byte read, or any value outside 0..255 when none
+// came in time.
+constexpr int HardwareOptionResult(int answer)
+{
+    return (answer < 0 || answer > 255 || answer == kNoHardwareOptionByte) ? kHardwareOptionNone : answer + 2;
+}
+
 // One instrument model: its number (what the instrument reports and the document keeps), its
 // name (series tag and digits, as the program names models) and its identification byte.
 struct InstrumentModel {
@@ -38,13 +54,16 @@ struct InstrumentModel {
     uint8_t identByte;
 };
 
-// Model numbers (stand-in values; they agree with techniques/instrument_model.h).
+// Model numbers (stand-in values). This is their one source: every layer names a model
+// through these constants.
 inline constexpr int kModelNumberSm00 = 900;   // stand-in value
 inline constexpr int kModelNumberSm10 = 910;   // stand-in value
 inline constexpr int kModelNumberSm20 = 920;   // stand-in value
 inline constexpr int kModelNumberWk00 = 600;   // stand-in value
 inline constexpr int kModelNumberWk60 = 660;   // stand-in value
 inline constexpr int kModelNumberHh90 = 790;   // stand-in value
+inline constexpr int kModelNumberBp10 = 810;   // stand-in value
+inline constexpr int kModelNumberBp20 = 820;   // stand-in value
 
 // The model table (stand-in values). Identification bytes avoid the sync and acknowledge
 // bytes and the run-control bytes, so no handshake byte can be mistaken for another.
@@ -55,7 +74,12 @@ inline constexpr InstrumentModel kInstrumentModels[] = {
     {kModelNumberSm00, "Sm00", 0x70},
     {kModelNumberSm10, "Sm10", 0x71},
     {kModelNumberSm20, "Sm20", 0x72},
+    {kModelNumberBp10, "Bp10", 0x50},
+    {kModelNumberBp20, "Bp20", 0x51},
 };
+
+// The models whose hardware test includes the galvanostat test (stand-in list).
+inline constexpr int kGalvanostatTestModels[] = {kModelNumberBp20};
 
 // The identification byte of a model number (kDefaultIdentByte for a model not in the table).
 uint8_t IdentByteForModel(int model);

@@ -2,7 +2,9 @@
 // the payload words that the engine's table names, each as one 16-bit word.
 #include <cassert>
 
+#include "link/calibration_values.h"
 #include "link/command_frame.h"
+#include "link/test_sm_d.h"
 #include "platform/clock/clock.h"
 #include "run/command_payloads.h"
 #include "run/run_engine.h"
@@ -49,6 +51,17 @@ void CRunEngine::SendCommand(uint16_t code)
     if (!frame.hasCount) return;
     SendWord(static_cast<int32_t>(frame.words.size()));
     for (uint16_t w : frame.words) SendWord(w);
+}
+
+void CRunEngine::CheckAdcCalibration()
+{
+    if (g_fAdcOffset[0] != 0.0f) return;
+    CTestSmD test;
+    test.m_nModel = m_nModel;
+    test.m_hNormalCursor = m_hCursor;
+    test.m_hWaitCursor = m_hWaitCursor;
+    test.ReadAdcCalibration();
+    m_block.I(171) = test.m_bLinkOk;
 }
 
 } // namespace qrx

@@ -238,6 +238,11 @@ public:
     void SendWord(int32_t value);
     // Pumps events, sleeps `ms` without pumping, pumps again.
     void Wait(uint32_t ms);
+    // The ADC calibration check of a run's start: while no calibration is loaded
+    // (g_fAdcOffset[0] exactly 0.0) a hardware test object with the engine's model and cursors
+    // reads the calibration memory; its link result goes into block word 171. Does nothing
+    // once a calibration is loaded.
+    void CheckAdcCalibration();
 
     // ---- run messages (run_messages.cpp) -----------------------------------------------------
     // Beeps, then shows the run message `code` (1..50) in an "Error" box with an error icon; a

@@ -493,7 +493,7 @@ void CParamSmD::CheckProbeScanCurve()
         m_fXDistance = 1.0f;
         ShowAdjustMessage(4);
     }
-    if (m_nModel == kModelSm20 && m_nScanDirection == 2) {
+    if (m_nModel == kModelNumberSm20 && m_nScanDirection == 2) {
         // A Z scan cannot regulate on current or impedance.
         if (m_nSecmMode == 2) {
             m_nSecmMode = 0;

@@ -907,9 +907,9 @@ Outcome RunTechniqueDialog(CParamSmD& r)
     case TECH_PAC:
     case TECH_PSC: {
         // The probe's own model picks the form; other models have none of these dialogs.
-        if (r.m_nModel != kModelSm00 && r.m_nModel != kModelSm10 && r.m_nModel != kModelSm20)
+        if (r.m_nModel != kModelNumberSm00 && r.m_nModel != kModelNumberSm10 && r.m_nModel != kModelNumberSm20)
             return Outcome::NoDialog;
-        const bool first = r.m_nModel == kModelSm00;
+        const bool first = r.m_nModel == kModelNumberSm00;
         if (r.m_nTechnique == TECH_SECM)
             return result(first ? RunDialog<CSecmSmC>(r, SyncSecm, Nothing, Nothing)
                                 : RunDialog<CSecmSm2C>(r, SyncSecm2, Nothing, Nothing));

@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "techniques/instrument_model.h"
+#include "link/protocol_constants.h"
 #include "techniques/param_check_environment.h"
 #include "techniques/technique_id.h"
 
@@ -43,7 +43,7 @@ struct ParamSmFields {
     // Points per decade: elements 0..4 the bands 0.1-1 .. 0.00001-0.0001 Hz, elements 5..10 the
     // bands 1-10 .. 100 k-1 M Hz.
     std::array<int, 11> m_nPointsPerDecade{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    int m_nModel = kModelSm00;      // instrument model number
+    int m_nModel = kModelNumberSm00;      // instrument model number
     int m_nScalesDuringRun = 3;     // current scales shown during the run, 1..3
     int m_nNoiseMode = 0;           // noise: 0 current, 1 potential, 2 both
     int m_nBiasDcCurrent = 0;       // bias DC current list index; probe techniques: a flag

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "link/calibration_values.h"
 #include "link/command_frame.h"
 #include "link/emulator_ports.h"
 #include "link/instr_command_code.h"
@@ -308,6 +309,46 @@ TEST_F(RunSenderTest, EveryCodeSendsItsPayloadWords)
             << "code " << code;
     }
     g_bClosedLoopPositioner = 0;
+}
+
+TEST_F(RunSenderTest, CalibrationCheckReadsUntilAnOffsetIsLoaded)
+{
+    ResetCalibrationValues();
+    // A stored first offset of 0.15 V is beyond its limit: it loads as 0.0, so the next run
+    // reads the memory again; 0.05 V loads and ends the reading.
+    auto store = [&](double volts) {
+        const auto sum = static_cast<uint32_t>((32768.0 + volts / 10.0 * 32768.0) * 50000.0);
+        OnInstrument(1, [&](emulator::Instrument& i) {
+            for (int b = 0; b < 4; ++b) i.State().calibration[size_t(b)] = uint8_t(sum >> (8 * b));
+            return 0;
+        });
+    };
+    auto reads = [&] {
+        Settle();
+        int n = 0;
+        for (const auto& f : Frames()) n += f.code == CMD_READ_CALIBRATION ? 1 : 0;
+        return n;
+    };
+    store(0.15);
+    CRunEngine first;
+    first.m_nModel = kModelNumberSm00;
+    first.CheckAdcCalibration();
+    EXPECT_EQ(first.m_block.I(171), 1);
+    EXPECT_EQ(g_fAdcOffset[0], 0.0f);
+    const int afterFirst = reads();
+    EXPECT_GT(afterFirst, 0);
+    store(0.05);
+    CRunEngine second;
+    second.m_nModel = kModelNumberSm00;
+    second.CheckAdcCalibration();
+    EXPECT_NEAR(g_fAdcOffset[0], 0.05f, 1e-4);
+    const int afterSecond = reads();
+    EXPECT_GT(afterSecond, afterFirst);
+    CRunEngine third;
+    third.m_nModel = kModelNumberSm00;
+    third.CheckAdcCalibration();
+    EXPECT_EQ(reads(), afterSecond);
+    ResetCalibrationValues();
 }
 
 } // namespace

@@ -210,7 +210,7 @@ TEST(CheckParameters, ProbeScanCurveAndChannels)
         {"Z scan on Sm20 cannot regulate current: amperometry, warning 8",
          [](CParamSmD& p) {
              ScanCurve(p, 2);
-             p.m_nModel = kModelSm20;
+             p.m_nModel = kModelNumberSm20;
              p.m_nScanDirection = 2;
              p.m_bI2On = 1;
          },
@@ -222,7 +222,7 @@ TEST(CheckParameters, ProbeScanCurveAndChannels)
         {"constant impedance on Sm20 Z scan: warning 8",
          [](CParamSmD& p) {
              ScanCurve(p, 4);
-             p.m_nModel = kModelSm20;
+             p.m_nModel = kModelNumberSm20;
              p.m_nScanDirection = 2;
          },
          [](const CParamSmD& p) { EXPECT_EQ(p.m_nSecmMode, 0); }, {8}},

@@ -6,6 +6,7 @@
 #include <functional>
 #include <tuple>
 
+#include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
 #include "techniques/param_edit_driver.h"
 #include "techniques/param_sm_d.h"
@@ -40,7 +41,7 @@ void TypeMinimums(Dialog& d)
     }
 }
 
-CParamSmD Record(TechniqueId technique, int twoChannel = 0, int model = kModelSm00)
+CParamSmD Record(TechniqueId technique, int twoChannel = 0, int model = kModelNumberSm00)
 {
     CParamSmD r;
     r.m_nTechnique = technique;
@@ -112,7 +113,7 @@ TEST_F(EditDriverFamilies, EachTechniqueOpensItsDialogAndOkWritesTheFieldBack)
         {TECH_ZCCC, 0, 796, 138, "0.5", [](const CParamSmD& r) { return r.m_fTimeInterval; }, 0.5f},
         {TECH_ZCCC, 0, 796, 1110, "1e-9", [](const CParamSmD& r) { return r.m_fCurrent; }, 1e-9f},
     };
-    constexpr int kModels[3] = {kModelSm00, kModelSm10, kModelSm20};
+    constexpr int kModels[3] = {kModelNumberSm00, kModelNumberSm10, kModelNumberSm20};
     for (const Case& c : cases) {
         const bool probe = c.technique == TECH_SECM || c.technique == TECH_PAC || c.technique == TECH_PSC;
         CParamSmD r = probe ? Record(c.technique, 0, kModels[c.twoChannel]) : Record(c.technique, c.twoChannel);
@@ -351,7 +352,7 @@ TEST_F(EditDriverFamilies, ImagingAndScanCurveModesMapImpedanceToTheThirdButton)
     }
 
     // The second forms take the mode as it is: 4 is "Constant Impedance".
-    CParamSmD two = Record(TECH_PSC, 0, kModelSm20);
+    CParamSmD two = Record(TECH_PSC, 0, kModelNumberSm20);
     two.m_nSecmMode = 4;
     host_.QueueDialog(DialogScript(734).Do([](Dialog& d) { EXPECT_EQ(d.Item(1225).GetCheck(), 1); }).Do(TypeMinimums).Click(1223).Ok());
     EXPECT_EQ(two.EditParameters(), 1);
@@ -361,7 +362,7 @@ TEST_F(EditDriverFamilies, ImagingAndScanCurveModesMapImpedanceToTheThirdButton)
 TEST_F(EditDriverFamilies, ProbeDialogsFollowTheModelAndTheirOwnRules)
 {
     // The second scan curve measures from 1000 Hz: 500 Hz opens as 1000 Hz, also after Cancel.
-    CParamSmD psc = Record(TECH_PSC, 0, kModelSm10);
+    CParamSmD psc = Record(TECH_PSC, 0, kModelNumberSm10);
     psc.m_fFrequency = 500.0f;
     host_.QueueDialog(DialogScript(734).Do([](Dialog& d) { EXPECT_EQ(d.GetItemText(157), "1000"); }).Cancel());
     EXPECT_EQ(psc.EditParameters(), 0);
@@ -373,7 +374,7 @@ TEST_F(EditDriverFamilies, ProbeDialogsFollowTheModelAndTheirOwnRules)
     EXPECT_EQ(first.EditParameters(), 0);
 
     // The second approach curve's motor group has no "Auto": its positions go as they are.
-    CParamSmD pac = Record(TECH_PAC, 0, kModelSm20);
+    CParamSmD pac = Record(TECH_PAC, 0, kModelNumberSm20);
     pac.m_nMotor = 1;
     host_.QueueDialog(DialogScript(736)
                           .Do([](Dialog& d) { EXPECT_EQ(d.Item(205).GetCheck(), 1); })

@@ -144,7 +144,7 @@ TEST(ParamRecord, ConstructorDefaults)
     EXPECT_EQ(p.m_nSmplPoints, 4096);
     EXPECT_EQ(p.m_fTolerance, 5.0f);
     EXPECT_EQ(p.m_fImpedance, 100000.0f);
-    EXPECT_EQ(p.m_nModel, kModelSm00);
+    EXPECT_EQ(p.m_nModel, kModelNumberSm00);
     EXPECT_EQ(p.m_nTechnique, TECH_CV);
 }
 

@@ -1,0 +1,82 @@
+// The hardware test's own commands: the calibration memory's write behind the memory-
+// programming handshake (with its faults), the CC test of the integrator capacitor and the
+// DAC adjustments.
+#include <memory>
+
+#include "emulator/instrument.h"
+#include "link/instr_command_code.h"
+#include "link/protocol_constants.h"
+
+namespace qrx::emulator {
+
+namespace {
+
+uint16_t W(const ReceivedFrame& f, size_t i) { return i < f.words.size() ? f.words[i] : 0; }
+
+// Echo the four handshake bytes, send the ready byte, take `length` data bytes into memory
+// from `address`, then send the completion byte; the state's fault switches break one step.
+void ProgramMemory(Instrument& ins, uint16_t address, uint16_t length) {
+    ++ins.State().calWrites;
+    auto step = std::make_shared<int>(0);
+    auto received = std::make_shared<uint32_t>(0);
+    ins.SetRawConsumer([&ins, step, received, address, length](uint8_t b) {
+        auto& st = ins.State();
+        if (*step < 4) {
+            if (b != kMemoryHandshakeBytes[*step]) return true;  // wrong handshake: give up silently
+            if (st.calWriteFaultStep == *step + 1) {
+                ins.Send(static_cast<uint8_t>(b ^ 0x01));
+                return true;
+            }
+            ins.Send(b);
+            if (++*step < 4) return false;
+            if (st.calWriteFaultStep == 5) return true;  // never ready
+            ins.Send(kMemoryReadyByte);
+            if (length > 0) return false;
+        } else {
+            const size_t at = static_cast<size_t>(address) + *received;
+            const bool keep = st.calWriteKeepBytes < 0 || *received < static_cast<uint32_t>(st.calWriteKeepBytes);
+            if (keep && at < st.calibration.size()) st.calibration[at] = b;
+            if (++*received < length) return false;
+        }
+        if (st.calWriteFaultStep != 6) ins.Send(kMemoryDoneByte);
+        return true;
+    });
+}
+
+// The CC test: E1 (in its range) drives the integrator for the timer's time; the instrument
+// answers the integrator's two extreme voltages as ADC 1 codes, the positive one first. The
+// test circuit gives 2.5 V for 1 V over 5 ms.
+void CcTest(Instrument& ins, const ReceivedFrame& f) {
+    auto& st = ins.State();
+    ++st.ccTests;
+    st.e1Code = W(f, 0);
+    const double reload = W(f, 1);
+    const int prescale = W(f, 2);
+    const double count = static_cast<double>(W(f, 3)) + 65536.0 * W(f, 4);
+    double ticks = 65536.0 - reload;
+    if (prescale == 1 || prescale == 3) ticks *= 12.0;
+    if (prescale >= 2) ticks *= count;
+    const double volts = 2.5 * st.ccCapGain * ins.E1RangeVolts(st.e1Code) * (ticks * 1e-8) / 0.005;
+    const uint16_t adc1Range = st.adcRanges[0];
+    st.adcRanges[0] = 1;  // the integrator is read at 10 V
+    const auto high = static_cast<uint64_t>(ins.AdcCodeOf(0, volts));
+    const auto low = static_cast<uint64_t>(ins.AdcCodeOf(0, -volts));
+    st.adcRanges[0] = adc1Range;
+    ins.SendUInt(high, 2);
+    ins.SendUInt(low, 2);
+}
+
+} // namespace
+
+void RegisterCalibrationHandlers(CommandRegistry& r) {
+    r.Register(CMD_WRITE_CALIBRATION, [](Instrument& i, const ReceivedFrame& f) { ProgramMemory(i, W(f, 0), W(f, 1)); });
+    r.Register(CMD_CC_TEST, CcTest);
+    r.Register(CMD_DAC_ADJUST, [](Instrument& i, const ReceivedFrame& f) {
+        const size_t dac = W(f, 0);
+        if (dac >= 4) return;
+        if (W(f, 1) == 1) i.State().dacOffsetAdjust[dac] = W(f, 2);
+        if (W(f, 1) == 3) i.State().dacFullScaleAdjust[dac] = W(f, 2);
+    });
+}
+
+} // namespace qrx::emulator

@@ -25,6 +25,7 @@ constexpr int kCmdFilePrint = 57607;
 constexpr int kCmdFilePrintDirect = 57608;
 constexpr int kCmdFilePrintPreview = 57609;
 constexpr int kCmdCopyToClipboard = 32822;
+constexpr int kCmdSwitchToolbars = 32992;   // the main frame re-applies its toolbars
 
 platform::LogFont ToLogFont(const LogFontRecord& rec)
 {
@@ -246,6 +247,102 @@ const std::string& CLbView::FormatExp(float x, int digits)
     return m_szNumberText;
 }
 
+// --- Value transforms and mark lines --------------------------------------------------------
+
+float CLbView::XPixelToValue(int x) const
+{
+    const int w = m_nFrameRight - m_nFrameLeft;
+    if (w == 0) return m_fXMin;
+    const float span = (m_fXMax - m_fXMin) * float(x - m_nFrameLeft);
+    return IsXAxisReversed(doc_) ? m_fXMax - span / float(w) : m_fXMin + span / float(w);
+}
+
+float CLbView::YPixelToValue(int y) const
+{
+    const int h = m_nFrameTop - m_nFrameBottom;
+    if (h == 0) return m_fYMin;
+    const float span = (m_fYMax - m_fYMin) * float(y - m_nFrameBottom);
+    return IsYAxisReversed(doc_) ? m_fYMax - span / float(h) : m_fYMin + span / float(h);
+}
+
+namespace {
+
+// Offset in logical units of `v` along an axis of `units` logical units over [lo, hi],
+// truncated toward zero; kept inside the int range for values far outside the axis.
+int AxisOffset(int units, float v, float lo, float hi)
+{
+    const float range = hi - lo;
+    if (range == 0 || !std::isfinite(range)) return 0;
+    const double d = double(float(units) * (v - lo) / range);
+    if (std::isnan(d)) return 0;
+    return int(std::clamp(d, -1e9, 1e9));
+}
+
+} // namespace
+
+int CLbView::XValueToPixel(float x) const
+{
+    const int d = AxisOffset(m_nFrameRight - m_nFrameLeft, x, m_fXMin, m_fXMax);
+    return IsXAxisReversed(doc_) ? m_nFrameRight - d : m_nFrameLeft + d;
+}
+
+int CLbView::YValueToPixel(float y) const
+{
+    const int d = AxisOffset(m_nFrameTop - m_nFrameBottom, y, m_fYMin, m_fYMax);
+    return IsYAxisReversed(doc_) ? m_nFrameTop - d : m_nFrameBottom + d;
+}
+
+void CLbView::StoreMarkPoint(float x, float y, int end)
+{
+    int index;
+    if (m_nClickCount == 1) index = 2;
+    else if (m_nClickCount == 2) index = 4;
+    else return;   // no mark line left to fill
+    if (end) ++index;
+    const int lx = std::clamp(XValueToPixel(x), std::min(m_nFrameLeft, m_nFrameRight),
+                              std::max(m_nFrameLeft, m_nFrameRight));
+    const int ly = std::clamp(YValueToPixel(y), std::min(m_nFrameBottom, m_nFrameTop),
+                              std::max(m_nFrameBottom, m_nFrameTop));
+    m_ptClick[index] = {lx, ly};
+    if (end) ++m_nClickCount;
+}
+
+void CLbView::StoreMarkPointIfVisible(float x, float y, int end)
+{
+    const int lx = XValueToPixel(x);
+    const int ly = YValueToPixel(y);
+    const bool visible = lx >= m_nFrameLeft && lx <= m_nFrameRight && ly >= m_nFrameBottom &&
+                         ly <= m_nFrameTop;
+    m_ptClick[end ? 5 : 4] = visible ? platform::Point{lx, ly} : platform::Point{0, 0};
+}
+
+void CLbView::ClipFitLine(float a, float b, float c)
+{
+    float lo = std::min({a, b, c});
+    float hi = std::max({a, b, c});
+    const float xLo = std::min(m_fXMin, m_fXMax), xHi = std::max(m_fXMin, m_fXMax);
+    const float yLo = std::min(m_fYMin, m_fYMax), yHi = std::max(m_fYMin, m_fYMax);
+    lo = std::clamp(lo, xLo, xHi);
+    hi = std::clamp(hi, xLo, xHi);
+    const float slope = m_fSlope, intercept = m_fIntercept;
+    if (!std::isfinite(slope) || !std::isfinite(intercept)) return;
+    // Moves an end along the line to where it meets the Y limit it passed. A level line
+    // never meets that limit: it lies wholly outside the range, and no line is stored.
+    const auto clip = [&](float& x, float& y) {
+        const float limit = y > yHi ? yHi : y < yLo ? yLo : y;
+        if (limit == y) return true;
+        if (slope == 0) return false;
+        x = (limit - intercept) / slope;
+        y = limit;
+        return true;
+    };
+    float yA = slope * lo + intercept;
+    float yC = slope * hi + intercept;
+    if (!clip(lo, yA) || !clip(hi, yC)) return;
+    StoreMarkPoint(lo, yA, 0);
+    StoreMarkPoint(hi, yC, 1);
+}
+
 // --- Messages, clipboard, printing -----------------------------------------------------------
 
 void CLbView::ShowViewMessage(int n)
@@ -319,12 +416,54 @@ void CLbView::OnFilePrintPreview()
 
 // --- The paint -------------------------------------------------------------------------------
 
+void CLbView::StartAfterPaint(PaintOperation op, bool updateAfter)
+{
+    if (!surface_) return;
+    std::weak_ptr<int> alive = alive_;
+    CLbView* self = this;
+    surface_->RequestDeferred([self, alive, op, updateAfter] {
+        if (alive.expired() || !self->surface_) return;   // the view closed meanwhile
+        CLbDoc& doc = self->doc_;
+        {
+            std::unique_ptr<DeviceContext> dc = self->surface_->GetDC();
+            if (!dc) return;
+            switch (op) {
+            case PaintOperation::Run: doc.ExecuteRun(*dc); break;
+            case PaintOperation::CvSimulation: doc.RunCvSimulation(*dc); break;
+            case PaintOperation::CvFit: doc.RunCvFit(*dc); break;
+            case PaintOperation::CvMechanism: doc.EditCvMechanism(*dc); break;
+            }
+        }
+        if (alive.expired() || !self->surface_) return;
+        self->surface_->ShowDrawing();
+        if (updateAfter) doc.UpdateAllViews();
+    });
+}
+
+void CLbView::ShowDrawing()
+{
+    if (surface_) surface_->ShowDrawing();
+}
+
 void CLbView::OnDraw(DeviceContext& dc)
 {
     CLbDoc& doc = doc_;
     const ParamSet& p = doc.m_presentParams;
     const ParamSet& d = doc.m_displayedParams;
     m_lastPaint = PaintInfo{};
+
+    // The interactive three-dimensional plot draws itself in its own window; a printer
+    // page gets its picture.
+    if (m_vtkZplot.isBuilt && m_vtkZplot.isBuilt()) {
+        if (dc.IsPrinting() && m_vtkZplot.printInto)
+            m_vtkZplot.printInto(dc);
+        return;
+    }
+    // Printing or its preview ended: the main frame shows the toolbar of the present mode.
+    if (g_bReapplyToolbars) {
+        if (m_sendToMainFrame) m_sendToMainFrame(kCmdSwitchToolbars);
+        else g_bReapplyToolbars = 0;
+    }
 
     // A change of technique or of the circuit editor only asks for a fresh update, so that
     // the frames follow the technique before the plot is drawn.
@@ -333,23 +472,66 @@ void CLbView::OnDraw(DeviceContext& dc)
         m_bLastCircuitEditor = doc.m_bCircuitEditorOn;
         doc.UpdateAllViews();
         Invalidate();
+        if (p.m_nTechnique == TECH_IMP && doc.m_bCircuitEditorOn && doc.m_stateHooks.mechanism)
+            doc.m_stateHooks.mechanism();
         return;
     }
     g_nCurrentTechnique = p.m_nTechnique;
     g_bSimToolbarShown = doc.m_bCircuitEditorOn;
 
+    // The run engine sizes its live plot from the view.
+    if (surface_) {
+        const platform::Size client = surface_->ClientSize();
+        g_nPlotWidth = client.cx;
+        g_nPlotHeight = client.cy;
+    }
+    doc.m_bPrintAccepted = 1;
+
     if (m_bPrinting && !m_bLandscape) {
         ShowViewMessage(1);
+        doc.m_bPrintAccepted = 0;
         m_bPrinting = 0;
         return;
     }
     // The impedance circuit editor draws itself (not part of this view yet).
-    if (p.m_nTechnique == TECH_IMP && doc.m_bCircuitEditorOn) return;
-    // The CV mechanism dialog, the experiment and the CV simulation are started from here by
-    // their own subsystems; until they exist a request only keeps the plot from drawing
-    // over a run.
-    if (doc.m_bRunning && !doc.m_bCvSimRequested && !g_bAllChannels) return;
-    if (doc.m_bCvSimRequested) return;
+    if (p.m_nTechnique == TECH_IMP && doc.m_bCircuitEditorOn) {
+        g_bCvMechanismRequest = 0;
+        return;
+    }
+
+    // Requests: the operation runs right after this paint, on the view's image; a paint
+    // that arrives while it runs only asks the operation to redraw its live plot.
+    if (g_bCvMechanismRequest) {
+        g_bCvMechanismRequest = 0;
+        StartAfterPaint(PaintOperation::CvMechanism, true);
+    }
+    if (doc.m_bRunning && !doc.m_bCvSimRequested) {
+        if (!doc.m_bRunStarted) {
+            doc.m_bRunStarted = 1;
+            StartAfterPaint(PaintOperation::Run, false);
+            ++m_nRequestsStarted;
+        } else {
+            g_bRedrawRequest = 1;
+        }
+        if (!g_bAllChannels) return;
+    }
+    if (doc.m_bCvSimRequested) {
+        if (!doc.m_bCvSimStarted) {
+            doc.m_bCvSimStarted = 1;
+            StartAfterPaint(PaintOperation::CvSimulation, false);
+            ++m_nRequestsStarted;
+        } else {
+            g_bRedrawRequest = 1;
+        }
+        return;
+    }
+    // New data: one fresh update brings the real paint.
+    if (!doc.m_bPlotReady) {
+        doc.m_bPlotReady = 1;
+        doc.UpdateAllViews();
+        Invalidate();
+        return;
+    }
 
     if (d.m_nPointCount < 1 && d.m_nPointCount2 < 1 && d.m_nPointCount3 < 1 && !g_bAllChannels) {
         // Nothing to draw; a pending copy takes the empty window as it is.
@@ -639,7 +821,22 @@ void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
         p.m_fFreezeY[0] = m_fYMin;
         p.m_fFreezeY[1] = m_fYMax;
     }
-    // (A requested CV fit starts here once the fit engine exists.)
+    // A requested CV fit gets the plot's scale and window and runs right after this paint.
+    CLbDoc::CvFitState& fit = doc.m_cvFit;
+    if (p.m_nTechnique == TECH_CV && fit.m_bRequest && !fit.m_bStopRequest) {
+        fit.m_bRequest = 0;
+        fit.m_bHeaderShown = headerShown ? 1 : 0;
+        const float dx = m_fXMin - m_fXMax, dy = m_fYMax - m_fYMin;
+        fit.m_fScaleX = dx != 0 ? float(m_nFrameRight - m_nFrameLeft) / dx : 0.0f;
+        fit.m_fScaleY = dy != 0 ? float(m_nFrameTop - m_nFrameBottom) / dy : 0.0f;
+        fit.m_fWindowXMax = m_fXMax;
+        fit.m_fWindowXMin = m_fXMin;
+        doc.UpdateAllViews();
+        StartAfterPaint(PaintOperation::CvFit, false);
+        ++m_nRequestsStarted;
+        dc.SetTextColor(platform::RGB(0, 0, 0));
+        dc.SetTextAlign(platform::TA_LEFT);
+    }
 
     // Curves.
     SwitchCurveSlot(dc, r, 0);

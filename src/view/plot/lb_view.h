@@ -10,6 +10,8 @@
 // heightened by the header band.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/gfx/device_context.h"
@@ -36,6 +38,8 @@ public:
     platform::ViewSurface* Surface() const { return surface_; }
     // Asks for a repaint (the document's "update all views").
     void Invalidate();
+    // Puts what an operation drew into the surface's image on screen.
+    void ShowDrawing();
 
     // The paint, on the surface's DC or a printer DC.
     void OnDraw(platform::DeviceContext& dc);
@@ -64,6 +68,27 @@ public:
     // Message n of the view in a warning box ("Error").
     static void ShowViewMessage(int n);
 
+    // --- conversions between logical plot units and data values -------------------------
+    // They use the frame (m_nFrameLeft..m_nFrameRight, m_nFrameBottom..m_nFrameTop) and the
+    // axis ranges of the last paint; a reversed axis runs from its maximum at the left or
+    // bottom edge. Values outside the axis range give points outside the frame (no clamping).
+    float XPixelToValue(int x) const;
+    float YPixelToValue(int y) const;
+    int XValueToPixel(float x) const;
+    int YValueToPixel(float y) const;
+
+    // The logical point of (x, y), clamped into the frame, becomes the start (end 0) or the
+    // end (end 1) of the next mark line: points 2 and 3 while m_nClickCount is 1, points 4
+    // and 5 while it is 2; storing an end raises m_nClickCount. Other counts store nothing.
+    void StoreMarkPoint(float x, float y, int end);
+    // The same point without clamping: stored as point 4 (start) or 5 (end) when it lies in
+    // the frame, edges included, else (0, 0) is stored there. The count is left alone.
+    void StoreMarkPointIfVisible(float x, float y, int end);
+    // The fitted line (m_fSlope, m_fIntercept) from the smallest to the largest of a, b, c,
+    // clipped to the axis ranges, stored as the next mark line. A level line that lies
+    // outside the Y range stores nothing.
+    void ClipFitLine(float a, float b, float c);
+
     // --- members shared by the paint and the later mouse and text parts -----------------
     int m_bPrinting = 0;
     int m_bLandscape = 1;
@@ -78,6 +103,8 @@ public:
     platform::Size m_szTextExt{7500, 7500};
     int m_nFrameLeft = 2000, m_nFrameRight = 9500, m_nFrameBottom = 2000, m_nFrameTop = 9500;
     int m_bManualResultValid = 0;
+    // Logical points clicked in the current mouse mode; mark lines are 0-1, 2-3 and 4-5.
+    platform::Point m_ptClick[6] = {};
     int m_nClickCount = 0;
     int m_nSemicircleClicks = 0;
     int m_nMoveCount = 0;
@@ -85,9 +112,31 @@ public:
     float m_fTextLine = 0.0f;
     float m_fXMin = -0.1f, m_fXMax = 0.1f, m_fYMin = -1e-6f, m_fYMax = 1e-6f;
     float m_fAspect = 1.0f;
+    // The last straight-line fit of the mouse modes.
+    float m_fSlope = 0.0f, m_fIntercept = 0.0f, m_fCorrelation = 0.0f;
     std::string m_szNumberText;
     // A clipboard copy waits for the end of the next paint.
     int m_bClipboardCopyPending = 0;
+
+    int m_bDragging = 0;
+
+    // Sends a command to the main frame (the application connects it).
+    std::function<void(int id)> m_sendToMainFrame;
+
+    // The interactive three-dimensional impedance plot, owned by its own subsystem: the
+    // view asks whether it is built, switches it, sizes it, keeps it in step with the
+    // document and lets it draw a printed page.
+    struct VtkPipelineHooks {
+        std::function<bool()> isBuilt;
+        std::function<void(bool active)> setActive;
+        std::function<void(int cx, int cy)> resize;
+        std::function<void()> synchronise;
+        std::function<void(platform::DeviceContext&)> printInto;
+    } m_vtkZplot;
+
+    // Requests the paints have started (runs and simulations), for the window's status and
+    // for tests.
+    int m_nRequestsStarted = 0;
 
     // What the last paint drew, for the status of the window and for tests.
     struct PaintInfo {
@@ -108,9 +157,15 @@ private:
     void DrawLegend(platform::DeviceContext& dc, CGraphRenderer& r);
     void SelectTextMapping(platform::DeviceContext& dc) const;
     bool CopyNow();
+    // Queues `op` to run right after this paint with a DC on the surface's image, then shows
+    // what it drew (and updates the views when asked).
+    enum class PaintOperation { Run, CvSimulation, CvFit, CvMechanism };
+    void StartAfterPaint(PaintOperation op, bool updateAfter);
 
     CLbDoc& doc_;
     platform::ViewSurface* surface_ = nullptr;
+    // Queued operations hold a weak reference: they do nothing once the view is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // The technique and circuit-editor flag seen by the last paint (a change asks for a
     // fresh update before anything is drawn).
     int m_nLastTechnique = 0;

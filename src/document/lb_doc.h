@@ -443,6 +443,14 @@ public:
         int32_t m_nViewHeight = 0;
         std::function<void(platform::DeviceContext&)> drawElapsedTime;
         std::function<void(platform::DeviceContext&)> drawFitRangeMarkers;
+
+        // Shortens the exponent of a formatted number in place: every '0' and '+' right after
+        // "e" and every '0' right after "e-" go, and a text then ending in "e", "-" or "+"
+        // loses that character ("1.5e-005" -> "1.5e-5", "2e+000" -> "2"). Only the first 100
+        // characters are looked at; the first character is never removed.
+        static void TrimExponent(std::string& text);
+        // Strips up to eight trailing zeros and then a trailing decimal point.
+        static void TrimTrailingZeros(std::string& text);
     };
     CvFitState m_cvFit;
     int32_t m_bCvFitRunning = 0;

@@ -702,9 +702,10 @@ void CLbView::SelectTextMapping(DeviceContext& dc) const
 void CLbView::DrawCurve(DeviceContext& dc, CGraphRenderer& r, int first, int last, int limit,
                         int step, bool segmentRule)
 {
-    const ParamSet& d = doc_.m_displayedParams;
-    const float* X = doc_.m_pXDisp.data();
-    const float* Y = doc_.m_pYDisp.data();
+    CLbDoc& doc = doc_;
+    const ParamSet& d = doc.m_displayedParams;
+    const float* X = doc.m_pXDisp.data();
+    const float* Y = doc.m_pYDisp.data();
     // Indices that a file or a setting may give beyond the arrays are never read.
     first = std::max(first, 0);
     last = std::min(last, limit);
@@ -714,6 +715,7 @@ void CLbView::DrawCurve(DeviceContext& dc, CGraphRenderer& r, int first, int las
     const int kind = d.m_nDisplayMode;
     const bool bars = d.m_bProcessed[15] || (tech == TECH_FTACV && kind == 11);
     const int pointsPerStep = d.m_nPointsPerSegment;
+    const double steps = std::isfinite(d.m_fSegments) ? double(d.m_fSegments) : 0.0;
     for (long long i = first; i < end; i += step) {
         const int k = int(i);
         if (segmentRule) {
@@ -721,13 +723,16 @@ void CLbView::DrawCurve(DeviceContext& dc, CGraphRenderer& r, int first, int las
             if (tech == TECH_CV) {
                 defaultRule = false;
             } else if (tech == TECH_CA || tech == TECH_CC) {
-                if (pointsPerStep > 0 && k % pointsPerStep == 0 && (c <= 0 || k < c)) r.m_bPenUp = true;
+                // Each step of the displayed step count is its own polyline.
+                if (pointsPerStep > 0 && k % pointsPerStep == 0 && double(k / pointsPerStep) < steps)
+                    r.m_bPenUp = true;
             } else if (tech == TECH_CP || tech == TECH_ICHRG) {
-                if (kind == 4 || kind == 5) {
-                    if (k >= 1 && X[k] < X[k - 1] / 2) {
-                        SwitchCurveSlot(dc, r, 1 - m_nSlot);
-                        defaultRule = false;
-                    }
+                if (kind == 6 && doc.m_bDispCpOption) {
+                    defaultRule = false;   // all cycles in one colour
+                } else if ((kind == 4 || kind == 5) && k >= 1 && X[k] < X[k - 1] / 2) {
+                    // The time axis starts again: the next cycle in the other colour.
+                    SwitchCurveSlot(dc, r, 1 - m_nSlot);
+                    defaultRule = false;
                 }
             }
             if (defaultRule && c > 0 && (k == c || k == 2 * c || k == 3 * c))
@@ -738,13 +743,65 @@ void CLbView::DrawCurve(DeviceContext& dc, CGraphRenderer& r, int first, int las
             const float base = (r.m_fYMin >= 0 || d.m_nSpectrumOpt[1] == 1) ? r.m_fYMin : 0.0f;
             r.PlotPoint(&dc, X[k], base);
             r.PlotPoint(&dc, X[k], std::min(Y[k], r.m_fYMax));
+            ++m_lastPaint.curvePoints;
         } else {
-            r.PlotPoint(&dc, X[k], Y[k]);
+            // The CV fit sizes its own drawing from the view; while it runs it draws the
+            // points itself.
+            doc.m_cvFit.m_nViewWidth = g_nPlotWidth;
+            doc.m_cvFit.m_nViewHeight = g_nPlotHeight;
+            if (!doc.m_bCvFitRunning) {
+                r.PlotPoint(&dc, X[k], Y[k]);
+                ++m_lastPaint.curvePoints;
+            }
         }
-        ++m_lastPaint.curvePoints;
         // The last point of the range is always drawn.
         if (i + step >= last && i + step < (long long)last + step - 1) i = (long long)last - step - 1;
     }
+}
+
+bool CLbView::LoadPlot3DData()
+{
+    const CLbDoc& doc = doc_;
+    Plot3DData& plot = m_plot3D;
+    const long long c = doc.m_displayedParams.m_nPointCount;
+    const size_t size = std::min(doc.m_pXRaw.size(), doc.m_pYRaw.size());
+    if (c <= 0 || size == 0 || size_t(c / 4) >= size) return false;
+    const float* X = doc.m_pXRaw.data();
+    const float* Y = doc.m_pYRaw.data();
+    if (X[0] == X[c / 4]) return false;
+    // A set holds at most kMaxPoints points; longer data are cut there (and noted), and rows
+    // beyond the arrays are not read.
+    long long n = std::min<long long>(c, Plot3DData::kMaxPoints);
+    plot.m_bPointsCut = c > n ? 1 : 0;
+    const auto rowFits = [&](int row) { return (long long)row * c + n <= (long long)size; };
+    if (!rowFits(1)) return false;
+    int axis[3];
+    for (int a = 0; a < 3; ++a) axis[a] = plot.m_nAxis[a] >= 0 && plot.m_nAxis[a] < 3 ? plot.m_nAxis[a] : a;
+    plot.m_nDataKind = 0;
+    for (long long i = 0; i < n; ++i) {
+        const float zr = Y[i], zi = Y[c + i];
+        plot.m_fData[0][axis[0]][i] = X[i];
+        plot.m_fData[0][axis[1]][i] = zr;
+        plot.m_fData[0][axis[2]][i] = zi;
+        if (zr != 0 && zi != 0) plot.m_nDataKind = 1;
+    }
+    if (plot.m_nDataKind == 1 && rowFits(3)) {
+        bool second = false;
+        for (long long i = 0; i < n; ++i) {
+            const float zr = Y[2 * c + i], zi = Y[3 * c + i];
+            plot.m_fData[1][axis[0]][i] = X[i];
+            plot.m_fData[1][axis[1]][i] = zr;
+            plot.m_fData[1][axis[2]][i] = zi;
+            if (zr != 0 && zi != 0) second = true;
+        }
+        if (second) plot.m_nDataKind = 2;
+    }
+    if (plot.m_strFileName != doc.m_strDataFileName) {
+        plot.m_strFileName = doc.m_strDataFileName;
+        plot.m_nSelectedPoint = -1;
+    }
+    plot.m_nPointCount = int(n);
+    return plot.m_nDataKind > 0;
 }
 
 void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
@@ -766,12 +823,21 @@ void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
     m_ptTextOrg = m_ptPlotOrg;
     m_szTextExt = m_szPlotExt;
     if (headerShown) m_szTextExt.cy = int(m_szPlotExt.cy / 0.95);
-    if (m_bShowParams || m_bShowResults) m_szTextExt.cx = int(m_szPlotExt.cx / 0.8);
+    if (m_bShowParams || m_bShowResults || doc.m_bResultsShown) m_szTextExt.cx = int(m_szPlotExt.cx / 0.8);
     r.SetPlotMapping(&dc, m_ptPlotOrg.x, m_ptPlotOrg.y, m_szPlotExt.cx, m_szPlotExt.cy);
+    r.m_nDeviceWidth = std::max(m_szPlotExt.cx, 1);
+    r.m_nDeviceHeight = std::max(m_szPlotExt.cy, 1);
 
-    // The drawn three-dimensional impedance plot belongs to its own subsystem; without it
-    // the paint ends with the background.
-    if (p.m_nTechnique == TECH_IMP && d.m_nDisplayMode == 14 && !g_bSimToolbarShown) return;
+    // The drawn three-dimensional impedance plot takes the place of the curves.
+    if (p.m_nTechnique == TECH_IMP && d.m_nDisplayMode == 14 && !g_bSimToolbarShown) {
+        if (!LoadPlot3DData() || !m_plot3D.draw) return;
+        m_plot3D.m_rcWindow = {0, 0, m_nClientWidth, m_nClientHeight};
+        m_plot3D.m_bPrinting = m_bPrinting;
+        if (!m_plot3D.draw(dc)) return;
+        m_lastPaint.drewPlot = true;
+        DrawSinglePlotTexts(dc, r, headerShown);
+        return;
+    }
 
     const int limit = ArrayLimit(doc);
     const int first = std::clamp(d.m_nFirstIndex, 0, limit);
@@ -799,8 +865,6 @@ void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
         m_fYMin = p.m_fFreezeY[0];
         m_fYMax = p.m_fFreezeY[1];
     }
-    r.m_nDeviceWidth = std::max(m_szPlotExt.cx, 1);
-    r.m_nDeviceHeight = std::max(m_szPlotExt.cy, 1);
     r.m_fXMin = m_fXMin;
     r.m_fXMax = m_fXMax;
     r.m_fYMin = m_fYMin;
@@ -847,10 +911,84 @@ void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
         DrawCurve(dc, r, secondFirst, secondLast, limit, step, false);
     } else {
         DrawCurve(dc, r, first, last, limit, step, true);
+        DrawCvFitCurve(dc, r, last, limit, step);
     }
     m_lastPaint.drewPlot = true;
 
-    // Header line.
+    // Results of the X-Y, peak-parameter, semilog and special plots.
+    if ((doc.m_bXyPlot || doc.m_bPeakParamPlot || doc.m_bSemilogPlot || doc.m_bSpecialPlot) &&
+        m_textBlocks.polarizationResults)
+        m_textBlocks.polarizationResults(*this, dc);
+
+    DrawTafelLines(dc);
+    DrawSinglePlotTexts(dc, r, headerShown);
+}
+
+void CLbView::DrawCvFitCurve(DeviceContext& dc, CGraphRenderer& r, int last, int limit, int step)
+{
+    CLbDoc& doc = doc_;
+    if (doc.m_presentParams.m_nTechnique != TECH_CV || doc.m_bCvFitRunning || !CvFitShown()) return;
+    // The fitted curve follows the data in the display arrays: its first point is only
+    // moved to when it starts somewhere new, then the fitted points are drawn in the fit pen.
+    const int start = doc.m_presentParams.m_nPointCount;
+    if (start >= 1 && start < limit) {
+        const float* X = doc.m_pXDisp.data();
+        const float* Y = doc.m_pYDisp.data();
+        g_nPointDrawMode = (X[start] != X[start - 1] && Y[start] != Y[start - 1]) ? 1 : 0;
+        r.PlotPoint(&dc, X[start], Y[start]);
+    }
+    g_nPointDrawMode = 2;
+    const long long fitEnd = std::min<long long>(2LL * last, limit);
+    DrawCurve(dc, r, last + 1, int(fitEnd), limit, step, false);
+    if (!(doc.m_bZoomMode && doc.m_bZoomed && !m_bDragging) && doc.m_cvFit.drawFitRangeMarkers)
+        doc.m_cvFit.drawFitRangeMarkers(dc);
+    g_nPointDrawMode = 0;
+}
+
+bool CLbView::CvFitShown() const
+{
+    const CLbDoc& doc = doc_;
+    return doc.m_bCvFitCurve && doc.m_dCvFitError >= 0 && doc.m_dCvFitError < 1e40;
+}
+
+void CLbView::DrawTafelLines(DeviceContext& dc)
+{
+    CLbDoc& doc = doc_;
+    if (doc.m_presentParams.m_nTechnique != TECH_TAFEL || !doc.m_bTafelAnalysis) return;
+    dc.SetROP2(platform::R2_NOT);   // for the rest of the paint
+    const size_t size = doc.m_pXRaw.size();
+    const auto rawX = [&](int index, float& x) {
+        if (index < 0 || size_t(index) >= size) return false;
+        x = doc.m_pXRaw[size_t(index)];
+        return true;
+    };
+    float e0 = 0;
+    if (!rawX(doc.m_nTafelIndex[0], e0)) return;
+    // Branch 1 anodic (indices 1, 2; the end farther above E0), 0 cathodic (3, 4; below).
+    for (int branch : {1, 0}) {
+        const int i1 = doc.m_nTafelIndex[branch ? 1 : 3], i2 = doc.m_nTafelIndex[branch ? 2 : 4];
+        if (i1 == 0 && i2 == 0) continue;
+        float a = 0, b = 0;
+        if (!rawX(i1, a) || !rawX(i2, b)) continue;
+        const float e = branch ? std::max(a, b) : std::min(a, b);
+        const float slope = doc.m_fTafelSlope[branch], intercept = doc.m_fTafelIntercept[branch];
+        m_nClickCount = 1;
+        StoreMarkPoint(e0, intercept, 0);
+        StoreMarkPoint(e, intercept + (e - e0) * slope, 1);
+        if (m_ptClick[2].y != 0 && m_ptClick[3].y != 0) {
+            dc.MoveTo(m_ptClick[2].x, m_ptClick[2].y);
+            dc.LineTo(m_ptClick[3].x, m_ptClick[3].y);
+        }
+        m_ptClick[2] = m_ptClick[3] = {0, 0};
+    }
+}
+
+void CLbView::DrawSinglePlotTexts(DeviceContext& dc, CGraphRenderer& r, bool headerShown)
+{
+    CLbDoc& doc = doc_;
+    const ParamSet& p = doc.m_presentParams;
+    const ParamSet& d = doc.m_displayedParams;
+
     platform::Font headerFont, resultsFont;
     r.CreateScaledFont(headerFont, ToLogFont(g_appSettings.g_fontGraph[2]));
     r.CreateScaledFont(resultsFont, ToLogFont(g_appSettings.g_fontGraph[4]));
@@ -864,16 +1002,81 @@ void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
         dc.SetBkMode(platform::TRANSPARENT);
         dc.SetTextColor(g_appSettings.g_clrFont[2]);
         dc.SetTextAlign(platform::TA_CENTER);
-        dc.TextOut((m_nFrameLeft + m_nFrameRight) / 2, m_nFrameTop + 500, header);
+        dc.TextOut((m_nFrameLeft + m_nFrameRight) / 2, m_nFrameTop + 500, d.m_strHeader);
     }
-    // (Parameter, result, annotation and history text blocks are drawn here by their parts.)
+    const bool plainPlot = !doc.m_bResultsShown && !doc.m_bPointModifyMode && !doc.m_bXyPlot &&
+                           !doc.m_bPeakParamPlot && !doc.m_bSemilogPlot && !doc.m_bSpecialPlot;
+    if (m_bShowParams && plainPlot && m_textBlocks.parameterText) m_textBlocks.parameterText(*this, dc);
+
+    if (p.m_nTechnique == TECH_SMPL && d.m_bProcessed[15]) DrawSamplingSpectrumLine(dc);
 
     // Legend of the curve slots.
     if (m_nSlot > 0 && !d.m_bAuxSignal && !p.m_bQcm) {
         dc.SelectObject(resultsFont);
         DrawLegend(dc, r);
     }
+    if (m_bShowResults && plainPlot && m_textBlocks.resultText) m_textBlocks.resultText(*this, dc);
+    if (m_textBlocks.insertedTexts) m_textBlocks.insertedTexts(*this, dc);
+    if (m_bPrinting && m_textBlocks.processingHistory) m_textBlocks.processingHistory(*this, dc);
+    if (!m_bClipboardCopyPending) DrawCvFitLabels(dc);
     dc.SelectObject(oldFont);
+}
+
+void CLbView::DrawCvFitLabels(DeviceContext& dc)
+{
+    CLbDoc& doc = doc_;
+    if (doc.m_presentParams.m_nTechnique != TECH_CV || !CvFitShown()) return;
+    const CLbDoc::CvFitState& fit = doc.m_cvFit;
+    dc.SetTextAlign(platform::TA_CENTER);
+    dc.SetTextColor(platform::RGB(127, 127, 255));
+    const int y = fit.m_bHeaderShown ? 9500 : 10000;
+    const double span = double(fit.m_fWindowXMin) - fit.m_fWindowXMax;
+    if (span != 0 && std::isfinite(span)) {
+        const double k = 5800.0 / span;
+        for (float limit : fit.m_fFitLimit) {
+            std::string value = platform::Format("%.3f", double(limit));
+            CLbDoc::CvFitState::TrimTrailingZeros(value);
+            const double x = (double(limit) - fit.m_fWindowXMax) * k;
+            if (!std::isfinite(x) || std::fabs(x) > 1e9) continue;
+            dc.TextOut(int(x) + m_nFrameLeft - 300, y, value + "V");
+        }
+    }
+    dc.SetTextAlign(platform::TA_LEFT);
+    dc.SetTextColor(doc.m_crText);
+    std::string error = platform::Format("FitError=%6.4g", doc.m_dCvFitError);
+    CLbDoc::CvFitState::TrimExponent(error);
+    dc.SetBkMode(platform::OPAQUE);
+    dc.TextOut(0, 1350, error);
+    if (fit.drawElapsedTime) fit.drawElapsedTime(dc);
+}
+
+void CLbView::DrawSamplingSpectrumLine(DeviceContext& dc)
+{
+    const CLbDoc& doc = doc_;
+    const ParamSet& p = doc.m_presentParams;
+    const double interval = p.m_fSampleInterval;
+    const double F = p.m_fFrequency;
+    const double N = doc.m_nSmplPoints;
+    if (!(interval > 0) || !std::isfinite(interval) || !std::isfinite(F) || F < 0 || !(N > 0)) return;
+    double f = 1.0 / interval;
+    long long m = 1;
+    while (F > f && m < (1LL << 40)) {
+        f *= 2;
+        m *= 2;
+    }
+    const double bin = f / N;
+    const double at = F < f / 2 ? F / bin : (f - F) / bin;
+    if (!std::isfinite(at) || at < 0 || at > 1e12) return;
+    const long long index = (long long)(at + 0.5) * m;
+    const long long b = std::max(p.m_nPointCount, 0);
+    const size_t size = std::min(doc.m_pXRaw.size(), doc.m_pYRaw.size());
+    if (index < 0 || index + 2 * b >= (long long)size) return;   // the phase rows must exist
+    const float* X = doc.m_pXRaw.data();
+    const float* Y = doc.m_pYRaw.data();
+    const double phase = -std::atan2(double(Y[index + 2 * b]), double(Y[index + b])) * 180.0 / 3.1415927;
+    const std::string text = platform::Format("Freq=%.1f  Total=%.4e  Phase=%.1f ", double(X[index]),
+                                              double(Y[index]), phase);
+    dc.TextOut(100, 3 * m_nLineHeight, text);
 }
 
 void CLbView::DrawLegend(DeviceContext& dc, CGraphRenderer& r)

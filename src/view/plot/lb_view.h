@@ -134,6 +134,35 @@ public:
         std::function<void(platform::DeviceContext&)> printInto;
     } m_vtkZplot;
 
+    // Text blocks of the single plot, drawn by their own parts when installed: the results
+    // of the special plots, the parameters, the results, the annotations and (printing)
+    // the processing history.
+    using TextBlock = std::function<void(CLbView& view, platform::DeviceContext& dc)>;
+    struct TextBlocks {
+        TextBlock polarizationResults, parameterText, resultText, insertedTexts, processingHistory;
+    } m_textBlocks;
+
+    // The drawn three-dimensional impedance plot: the fields the view fills from the
+    // document; the plot's own subsystem installs `draw` (true when it drew).
+    struct Plot3DData {
+        static constexpr int kMaxPoints = 2600;   // points per axis of a data set
+        int m_bPrinting = 0;
+        platform::Rect m_rcWindow{};
+        int m_nAxis[3] = {0, 1, 2};               // rows of frequency, Z' and Z''
+        float m_fData[2][3][kMaxPoints] = {};
+        int m_nDataKind = 0;                      // 0 none, 1 one set, 2 two sets
+        int m_nPointCount = 0;
+        int m_bPointsCut = 0;                     // the data had more points than a set holds
+        int m_nSelectedPoint = -1;
+        std::string m_strFileName;
+        int m_bKeyFlag = 0;
+        int m_nKey = 0;
+        std::function<bool(platform::DeviceContext&)> draw;
+    };
+    Plot3DData m_plot3D;
+    // Fills m_plot3D from the displayed impedance data; true when there is something to draw.
+    bool LoadPlot3DData();
+
     // Requests the paints have started (runs and simulations), for the window's status and
     // for tests.
     int m_nRequestsStarted = 0;
@@ -155,6 +184,12 @@ private:
     void DrawCurve(platform::DeviceContext& dc, CGraphRenderer& r, int first, int last, int limit,
                    int step, bool segmentRule);
     void DrawLegend(platform::DeviceContext& dc, CGraphRenderer& r);
+    void DrawCvFitCurve(platform::DeviceContext& dc, CGraphRenderer& r, int last, int limit, int step);
+    bool CvFitShown() const;
+    void DrawCvFitLabels(platform::DeviceContext& dc);
+    void DrawTafelLines(platform::DeviceContext& dc);
+    void DrawSinglePlotTexts(platform::DeviceContext& dc, CGraphRenderer& r, bool headerShown);
+    void DrawSamplingSpectrumLine(platform::DeviceContext& dc);
     void SelectTextMapping(platform::DeviceContext& dc) const;
     bool CopyNow();
     // Queues `op` to run right after this paint with a DC on the surface's image, then shows

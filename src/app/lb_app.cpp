@@ -383,7 +383,7 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     };
     w->frameLink = std::move(link);
     w->doc->m_pFrameLink = w->frameLink.get();
-    w->doc->m_hooks.updateAllViews = [w] { w->view->Invalidate(); };
+    w->doc->m_hooks.updateAllViews = [w] { w->view->OnUpdate(); };
     w->doc->m_hooks.showDrawing = [w] { w->view->ShowDrawing(); };
     w->doc->m_hooks.runIdlePass = [this] {
         if (m_pMainFrame) m_pMainFrame->Frame().SendIdleUpdate();
@@ -393,6 +393,7 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
 
     platform::ChildFrame& child = frame.CreateChild(title);
     child.onSize = [w](int width, int height) { w->frame->OnSize(width, height); };
+    child.onKeyDown = [w](const platform::KeyEvent& key) { w->view->OnKeyDown(key); };
     child.onCloseRequest = [this, w] {
         if (!w->frame->OnClose()) return false;
         if (!w->doc->CanCloseDocument()) return false;

@@ -241,6 +241,8 @@ public:
     int32_t m_bPlotReady = 1;
     // The last paint for a printer was accepted (a portrait page is refused).
     int32_t m_bPrintAccepted = 0;
+    // The interactive three-dimensional impedance plot is wanted.
+    int32_t m_bVtkZplotActive = 0;
     // The displayed chronopotentiogram draws its cycles in one colour (plot kind 6).
     int32_t m_bDispCpOption = 0;
     int32_t m_bInvertX = 0;

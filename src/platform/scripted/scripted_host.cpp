@@ -313,6 +313,12 @@ FileDialogResult ScriptedHost::ShowFileDialog(const FileDialogRequest& request)
 
 void ScriptedHost::SetCursorShape(CursorShape shape) { cursors_.push_back(shape); }
 
+void ScriptedHost::SetCursorPicture(const CursorImage& image)
+{
+    cursors_.push_back(CursorShape::Custom);
+    cursorPictures_.push_back(image.id);
+}
+
 bool ScriptedHost::OpenHelpPage(const std::string& path, uint32_t contextId)
 {
     helpTopics_.push_back(contextId);

@@ -119,6 +119,8 @@ public:
     const std::vector<uint32_t>& HelpTopics() const { return helpTopics_; }
     const std::vector<std::string>& HelpPages() const { return helpPages_; }
     const std::vector<CursorShape>& CursorChanges() const { return cursors_; }
+    // Ids of the picture cursors set, in order (each also adds Custom to CursorChanges).
+    const std::vector<int>& CursorPictures() const { return cursorPictures_; }
     int Beeps() const { return beeps_; }
     // Width x height of every image put on the clipboard.
     const std::vector<std::pair<int, int>>& ClipboardImages() const { return clipboard_; }
@@ -139,6 +141,7 @@ public:
     void DestroyModelessDialog(Dialog& dialog) override;
     FileDialogResult ShowFileDialog(const FileDialogRequest& request) override;
     void SetCursorShape(CursorShape shape) override;
+    void SetCursorPicture(const CursorImage& image) override;
     bool OpenHelpPage(const std::string& path, uint32_t contextId) override;
     bool SetClipboardImage(const ClipboardImage& image) override;
     bool RunPrintDialog(PrintSettings& settings) override;
@@ -175,6 +178,7 @@ private:
     std::vector<int> openDialogs_;
     int beeps_ = 0;
     int pagesPrinted_ = 0;
+    std::vector<int> cursorPictures_;
     int exitCode_ = 0;
     MainFrame* frame_ = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "techniques/technique_id.h"
+#include "view/plot/view_cursors.h"
 #include "view/renderer/graph_renderer.h"
 
 namespace qrx {
@@ -245,6 +246,83 @@ const std::string& CLbView::FormatExp(float x, int digits)
     m_szNumberText = platform::Format(digits >= 0 && digits <= 5 ? kFormats[digits] : "%.6e", double(x));
     ShortenExponent(m_szNumberText);
     return m_szNumberText;
+}
+
+// --- Keys, cursor, background, size, updates ----------------------------------------------
+
+void CLbView::OnKeyDown(const platform::KeyEvent& key)
+{
+    CLbDoc& doc = doc_;
+    const int scan = key.scanCode;
+    if (m_circuit.storeKey) m_circuit.storeKey(scan);
+    if (doc.m_bCvFitRunning) {
+        if (scan == platform::kScanEsc) doc.m_cvFit.m_bStopRequest = 1;
+        return;
+    }
+    if (g_bSimToolbarShown) {
+        if (!g_bImpFitRunning) {
+            if (scan == platform::kScanDel || scan == platform::kScanRight || scan == platform::kScanLeft ||
+                scan == platform::kScanUp || scan == platform::kScanDown)
+                doc.UpdateAllViews();
+        } else if (scan == platform::kScanEsc) {
+            doc.UpdateAllViews();
+        }
+    }
+    if (doc.m_presentParams.m_nTechnique == TECH_IMP && doc.m_displayedParams.m_nDisplayMode == 14 &&
+        !g_bSimToolbarShown) {
+        m_plot3D.m_bKeyFlag = 0;
+        m_plot3D.m_nKey = 0;
+        if (scan == platform::kScanUp || scan == platform::kScanDown) {
+            m_plot3D.m_bKeyFlag = 1;
+            m_plot3D.m_nKey = scan;
+            doc.UpdateAllViews();
+        }
+    }
+}
+
+int CLbView::OnSetCursor()
+{
+    if (g_bSimToolbarShown) {
+        if (m_circuit.placingOrMoving && m_circuit.placingOrMoving())
+            platform::SetCursorImage(ViewCursorImage(kCursorCircuitPlace));
+        else if (g_bImpFitRunning)
+            platform::SetCursorImage(ViewCursorImage(kCursorCircuitFit));
+        else
+            platform::SetCursor(platform::CursorShape::Arrow);
+        return 1;
+    }
+    if (!m_bCustomCursor) return 0;
+    const int tech = doc_.m_presentParams.m_nTechnique;
+    const int mode = doc_.m_nPlotKind;
+    if ((tech == TECH_SECM && mode == 8) || (tech == TECH_IMP && mode == 14))
+        platform::SetCursorImage(ViewCursorImage(kCursorRotate));
+    else
+        platform::SetCursor(platform::CursorShape::None);
+    return 1;
+}
+
+int CLbView::OnEraseBkgnd()
+{
+    const bool built = m_vtkZplot.isBuilt && m_vtkZplot.isBuilt();
+    if (surface_) surface_->SetEraseBackground(!built, platform::RGB(255, 255, 255));
+    return built ? 1 : 0;
+}
+
+void CLbView::OnSize(int cx, int cy)
+{
+    if (m_vtkZplot.isBuilt && m_vtkZplot.isBuilt() && m_vtkZplot.resize) m_vtkZplot.resize(cx, cy);
+}
+
+void CLbView::OnUpdate()
+{
+    const bool wanted = doc_.m_bVtkZplotActive != 0;
+    const bool built = m_vtkZplot.isBuilt && m_vtkZplot.isBuilt();
+    if (built != wanted && m_vtkZplot.setActive) {
+        m_vtkZplot.setActive(wanted);
+        OnEraseBkgnd();
+    }
+    if (m_vtkZplot.isBuilt && m_vtkZplot.isBuilt() && m_vtkZplot.synchronise) m_vtkZplot.synchronise();
+    Invalidate();
 }
 
 // --- Value transforms and mark lines --------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "platform/gfx/gdi_types.h"
 #include "platform/gfx/view_surface.h"
 #include "platform/ui/command.h"
+#include "platform/ui/keys.h"
 
 namespace qrx {
 
@@ -67,6 +68,21 @@ public:
     void OnFilePrintPreview();
     // Message n of the view in a warning box ("Error").
     static void ShowViewMessage(int n);
+
+    // --- keys, cursor, background, size, updates ------------------------------------------
+    // A key pressed in the view: Esc stops a running CV fit (and nothing else); the circuit
+    // editor's keys (Del and the arrows; Esc during a circuit fit) and the Up and Down keys
+    // of the drawn three-dimensional plot ask for a redraw that acts on them.
+    void OnKeyDown(const platform::KeyEvent& key);
+    // Sets the view's cursor; 1 when it chose one, 0 when the default cursor applies.
+    int OnSetCursor();
+    // Whether a paint erases the background (not while the interactive 3-D plot shows).
+    int OnEraseBkgnd();
+    // A new client size: the interactive 3-D plot follows it.
+    void OnSize(int cx, int cy);
+    // The document changed: the interactive 3-D plot is switched to what the document asks
+    // and kept in step, and the view is redrawn.
+    void OnUpdate();
 
     // --- conversions between logical plot units and data values -------------------------
     // They use the frame (m_nFrameLeft..m_nFrameRight, m_nFrameBottom..m_nFrameTop) and the
@@ -119,6 +135,15 @@ public:
     int m_bClipboardCopyPending = 0;
 
     int m_bDragging = 0;
+    // A mode cursor is active (the pointer is over the drawn 3-D plot or the probe image).
+    bool m_bCustomCursor = false;
+
+    // The impedance circuit editor, owned by its own subsystem: it keeps the scan code of
+    // every key, and tells whether an element is being placed or moved.
+    struct CircuitEditorHooks {
+        std::function<void(int scanCode)> storeKey;
+        std::function<bool()> placingOrMoving;
+    } m_circuit;
 
     // Sends a command to the main frame (the application connects it).
     std::function<void(int id)> m_sendToMainFrame;

@@ -465,15 +465,11 @@ void CLbView::OnFilePrint(bool showDialog)
     settings.landscape = true;
     if (showDialog && !platform::ShowPrintDialog(settings)) return;
     platform::PrintDocument(settings, [this](platform::PrintTarget& target, const platform::PrintSettings&) {
-        std::unique_ptr<DeviceContext> dc = platform::CreatePrinterDC(target.NativePrinter());
-        if (!dc) return false;
-        m_bPrinting = 1;
-        m_bLandscape = target.PageWidthDots() > target.PageHeightDots() ? 1 : 0;
-        OnDraw(*dc);
-        m_bPrinting = 0;
-        return true;
+        return PrintPage(target);
     });
+    // The end of printing: the next paint has the main frame show its toolbars again.
     m_bPrinting = 0;
+    g_bReapplyToolbars = 1;
 }
 
 void CLbView::OnFilePrintPreview()
@@ -481,15 +477,21 @@ void CLbView::OnFilePrintPreview()
     platform::PrintSettings settings;
     settings.landscape = true;
     platform::ShowPrintPreview(settings, [this](platform::PrintTarget& target, const platform::PrintSettings&) {
-        std::unique_ptr<DeviceContext> dc = platform::CreatePrinterDC(target.NativePrinter());
-        if (!dc) return false;
-        m_bPrinting = 1;
-        m_bLandscape = target.PageWidthDots() > target.PageHeightDots() ? 1 : 0;
-        OnDraw(*dc);
-        m_bPrinting = 0;
-        return true;
+        return PrintPage(target);
     });
     m_bPrinting = 0;
+    if (m_sendToMainFrame) m_sendToMainFrame(kCmdSwitchToolbars);
+}
+
+bool CLbView::PrintPage(platform::PrintTarget& target)
+{
+    std::unique_ptr<DeviceContext> dc = platform::CreatePrinterDC(target.NativePrinter());
+    if (!dc) return false;
+    m_bPrinting = 1;
+    m_bLandscape = target.PageWidthDots() > target.PageHeightDots() ? 1 : 0;
+    OnDraw(*dc);
+    m_bPrinting = 0;
+    return true;
 }
 
 // --- The paint -------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "platform/gfx/view_surface.h"
 #include "platform/ui/command.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/ui_host.h"
 
 namespace qrx {
 
@@ -217,6 +218,8 @@ private:
     void DrawSamplingSpectrumLine(platform::DeviceContext& dc);
     void SelectTextMapping(platform::DeviceContext& dc) const;
     bool CopyNow();
+    // Draws the page of a print or preview job; false when the target gives no DC.
+    bool PrintPage(platform::PrintTarget& target);
     // Queues `op` to run right after this paint with a DC on the surface's image, then shows
     // what it drew (and updates the views when asked).
     enum class PaintOperation { Run, CvSimulation, CvFit, CvMechanism };

@@ -130,5 +130,15 @@ TEST_F(PlotViewPrint, PreviewDrawsOnItsOwnPageAndAsksForTheToolbars)
     EXPECT_EQ(host_.PagesPrinted(), 0);
 }
 
+TEST_F(PlotViewPrint, APrinterPageStartsNoRequestedRun)
+{
+    doc_.m_bRunning = 1;
+    doc_.m_bRunStarted = 0;
+    view_.OnFilePrint(false);
+    EXPECT_EQ(doc_.m_bRunStarted, 0) << "the run waits for the view's own paint";
+    EXPECT_EQ(view_.m_nRequestsStarted, 0);
+    doc_.m_bRunning = 0;
+}
+
 } // namespace
 } // namespace qrx

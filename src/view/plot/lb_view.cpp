@@ -581,12 +581,16 @@ void CLbView::OnDraw(DeviceContext& dc)
 
     // Requests: the operation runs right after this paint, on the view's image; a paint
     // that arrives while it runs only asks the operation to redraw its live plot.
-    if (g_bCvMechanismRequest) {
+    // A printer page or a view without a window starts nothing; it only draws.
+    const bool canStart = surface_ != nullptr && !m_bPrinting;
+    if (g_bCvMechanismRequest && canStart) {
         g_bCvMechanismRequest = 0;
         StartAfterPaint(PaintOperation::CvMechanism, true);
     }
     if (doc.m_bRunning && !doc.m_bCvSimRequested) {
-        if (!doc.m_bRunStarted) {
+        if (!doc.m_bRunStarted && !canStart) {
+            if (!g_bAllChannels) return;
+        } else if (!doc.m_bRunStarted) {
             doc.m_bRunStarted = 1;
             StartAfterPaint(PaintOperation::Run, false);
             ++m_nRequestsStarted;
@@ -596,6 +600,7 @@ void CLbView::OnDraw(DeviceContext& dc)
         if (!g_bAllChannels) return;
     }
     if (doc.m_bCvSimRequested) {
+        if (!canStart) return;
         if (!doc.m_bCvSimStarted) {
             doc.m_bCvSimStarted = 1;
             StartAfterPaint(PaintOperation::CvSimulation, false);
@@ -967,7 +972,7 @@ void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
     }
     // A requested CV fit gets the plot's scale and window and runs right after this paint.
     CLbDoc::CvFitState& fit = doc.m_cvFit;
-    if (p.m_nTechnique == TECH_CV && fit.m_bRequest && !fit.m_bStopRequest) {
+    if (p.m_nTechnique == TECH_CV && fit.m_bRequest && !fit.m_bStopRequest && surface_ && !m_bPrinting) {
         fit.m_bRequest = 0;
         fit.m_bHeaderShown = headerShown ? 1 : 0;
         const float dx = m_fXMin - m_fXMax, dy = m_fYMax - m_fYMin;

@@ -370,8 +370,12 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     RegisterDocumentFileSaveCommands(*w->docTarget, *w->doc);
     RegisterDocumentRetrieveCommands(*w->docTarget, *w->doc);
     RegisterDocumentMacroCommands(*w->docTarget, *w->doc);
+    RegisterDocumentPlotCommands(*w->docTarget, *w->doc);
     w->doc->m_onDataFileSaved = [this](const std::string& path) { m_recentFiles.Add(path); };
     w->view = std::make_unique<CLbView>(*w->doc);
+    w->view->m_sendToMainFrame = [this](int id) {
+        if (m_pMainFrame) m_pMainFrame->Frame().ExecuteCommand(id);
+    };
     w->frame = std::make_unique<CChildFrame>(frame);
     auto link = std::make_unique<MainFrameDocLink>(frame);
     link->onDocumentTitle = [this, w](const std::string& t) {
@@ -380,7 +384,8 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     };
     w->frameLink = std::move(link);
     w->doc->m_pFrameLink = w->frameLink.get();
-    w->doc->m_hooks.updateAllViews = [w] { w->view->Invalidate(); };
+    w->doc->m_hooks.updateAllViews = [w] { w->view->OnUpdate(); };
+    w->doc->m_hooks.showDrawing = [w] { w->view->ShowDrawing(); };
     w->doc->m_hooks.runIdlePass = [this] {
         if (m_pMainFrame) m_pMainFrame->Frame().SendIdleUpdate();
     };
@@ -389,6 +394,7 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
 
     platform::ChildFrame& child = frame.CreateChild(title);
     child.onSize = [w](int width, int height) { w->frame->OnSize(width, height); };
+    child.onKeyDown = [w](const platform::KeyEvent& key) { w->view->OnKeyDown(key); };
     child.onCloseRequest = [this, w] {
         if (!w->frame->OnClose()) return false;
         if (!w->doc->CanCloseDocument()) return false;

@@ -19,6 +19,7 @@
 
 namespace qrx {
 
+namespace platform { class DeviceContext; }
 class CParamSmD;           // techniques/param_sm_d.h
 class DocFrameLink;        // document/idle_update.h
 class CDataFileRec;        // files/data_file_rec.h
@@ -190,6 +191,8 @@ public:
         std::function<void()> updateAllViews;
         std::function<void()> runIdlePass;
         std::function<void()> prepareDisplayData;   // told after every preparation
+        // Puts what an operation drew into the view's image on screen.
+        std::function<void()> showDrawing;
     };
     Hooks m_hooks;
 
@@ -224,6 +227,7 @@ public:
     int32_t m_bRunning = 0;
     int32_t m_bRunStarted = 0;
     int32_t m_bCvSimRequested = 0;
+    int32_t m_bCvSimStarted = 0;
     int32_t m_nSamplingOption = 0;
     int32_t m_bOcpOption[8] = {};
     int32_t m_bHasGalvanostat = 1;
@@ -233,6 +237,15 @@ public:
     int32_t m_bPresentDataPlot = 1;
     int32_t m_bZoomMode = 0;
     int32_t m_bZoomed = 0;
+    // Cleared when new data wait to be shown: the next paint sets it and asks for a fresh
+    // update, which brings the real paint.
+    int32_t m_bPlotReady = 1;
+    // The last paint for a printer was accepted (a portrait page is refused).
+    int32_t m_bPrintAccepted = 0;
+    // The interactive three-dimensional impedance plot is wanted.
+    int32_t m_bVtkZplotActive = 0;
+    // The displayed chronopotentiogram draws its cycles in one colour (plot kind 6).
+    int32_t m_bDispCpOption = 0;
     int32_t m_bInvertX = 0;
     int32_t m_bInvertY = 0;
     int32_t m_bInvert3 = 0;
@@ -393,6 +406,69 @@ public:
     // Yes to the run prompt after Setup > Parameters starts the experiment through this.
     std::function<void()> m_runExperiment;
 
+    // ===== operations a paint of the plot view starts (document/paint_requests.cpp) =====
+public:
+    // A command asks for one of them and updates the views; the next paint marks it started
+    // and queues it, and it runs right after that paint with a DC on the view's image, draws
+    // its live plot there (m_hooks.showDrawing puts it on screen) and returns when it has
+    // ended. Paints meanwhile only raise g_bRedrawRequest. The subsystems install the
+    // executors in m_paintOps; without one the operation ends its request at once.
+    void RequestExperiment();       // m_bRunning on, not yet started
+    void RequestCvSimulation();     // m_bCvSimRequested on, not yet started
+    void ExecuteRun(platform::DeviceContext& dc);
+    void RunCvSimulation(platform::DeviceContext& dc);
+    void RunCvFit(platform::DeviceContext& dc);
+    void EditCvMechanism(platform::DeviceContext& dc);
+    struct PaintOperations {
+        std::function<void(platform::DeviceContext&)> executeRun;
+        std::function<void(platform::DeviceContext&)> runCvSimulation;
+        std::function<void(platform::DeviceContext&)> runCvFit;
+        std::function<void(platform::DeviceContext&)> editCvMechanism;
+    };
+    PaintOperations m_paintOps;
+
+    // Graphics > Zoom In: toggles the zoom-box mode; leaving it after a zoom shows the full
+    // range again. Nothing while a run goes on or the circuit editor is on.
+    void OnZoomIn();
+
+    // What the plot view and the CV fit share: the request the paint serves, the plot's
+    // scale and window handed to the fit, the fitting window and the fit's own drawing.
+    struct CvFitState {
+        int32_t m_bRequest = 0;        // a fit waits for the next paint
+        int32_t m_bStopRequest = 0;    // Esc during the fit
+        int32_t m_bHeaderShown = 0;    // the plot has a header line (labels sit lower)
+        float m_fScaleX = 0.0f;        // logical units per volt
+        float m_fScaleY = 0.0f;        // logical units per ampere
+        float m_fWindowXMax = 0.0f;    // the plot's potential window at the request
+        float m_fWindowXMin = 0.0f;
+        float m_fFitLimit[2] = {};     // the fitting window, in the fit's order
+        int32_t m_nViewWidth = 0;      // the view's size while points are drawn
+        int32_t m_nViewHeight = 0;
+        std::function<void(platform::DeviceContext&)> drawElapsedTime;
+        std::function<void(platform::DeviceContext&)> drawFitRangeMarkers;
+
+        // Shortens the exponent of a formatted number in place: every '0' and '+' right after
+        // "e" and every '0' right after "e-" go, and a text then ending in "e", "-" or "+"
+        // loses that character ("1.5e-005" -> "1.5e-5", "2e+000" -> "2"). Only the first 100
+        // characters are looked at; the first character is never removed.
+        static void TrimExponent(std::string& text);
+        // Strips up to eight trailing zeros and then a trailing decimal point.
+        static void TrimTrailingZeros(std::string& text);
+    };
+    CvFitState m_cvFit;
+    int32_t m_bCvFitRunning = 0;
+    int32_t m_bCvFitCurve = 0;       // the display arrays hold a fitted curve after the data
+    double m_dCvFitError = 0.0;
+    uint32_t m_crText = 0;           // text colour of the fit and result lines (black)
+
+    // Tafel analysis (Analysis > Special Analysis): indices of E0 and of the anodic and the
+    // cathodic range (from, to), and per branch (0 cathodic, 1 anodic) the line's slope and
+    // intercept (log current).
+    int32_t m_bTafelAnalysis = 0;
+    int32_t m_nTafelIndex[5] = {};
+    float m_fTafelSlope[2] = {};
+    float m_fTafelIntercept[2] = {};
+
     // ===== data files: File > Save, File > Save As (files/lb_doc_file_save.cpp) =====
 public:
     // Both commands: the save through the Save As dialog, then the window title.
@@ -462,6 +538,8 @@ inline constexpr const char* kRunNowPrompt =
     "Run the experiment now?\n\nDisable this question using Setup > Technique.";
 // Registers the handlers of Setup > Technique and Setup > Parameters.
 void RegisterDocumentTechniqueCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers the document's Graphics command that works on the plot view (Zoom In).
+void RegisterDocumentPlotCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handlers of File > Save and File > Save As.
 void RegisterDocumentFileSaveCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handler of File > Retrieve.

@@ -2,6 +2,8 @@
 // a look and checked for a curve inside the plot area.
 #include <QApplication>
 #include <QColor>
+#include <QClipboard>
+#include <QCoreApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,8 @@
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "platform/qt/qt_gfx_surface.h"
+#include "platform/qt/qt_ui_host.h"
+#include "platform/qt/qt_view_host.h"
 #include "view/plot/lb_view.h"
 
 namespace qrx {
@@ -95,6 +99,47 @@ TEST(PlotViewQt, CvDocumentPng)
         }
     EXPECT_GT(red, 300);
     EXPECT_EQ(redOutside, 0);
+}
+
+// Copy to Clipboard while idle: after the paint that served the request the clipboard holds
+// exactly the view's backing image.
+TEST(PlotViewQt, ClipboardImageEqualsTheBackingImage)
+{
+    EnsureApp();
+    g_appSettings = CAppSettings();
+    platform::QtUiHost ui;
+    ui.Install();
+    CLbDoc doc;
+    ASSERT_TRUE(doc.AllocateDataArrays(1024));
+    ParamSet& p = doc.m_presentParams;
+    p.m_nTechnique = 0;
+    p.m_nPointCount = 200;
+    p.m_fInitE = p.m_fLowE = -0.2f;
+    p.m_fHighE = 0.6f;
+    p.m_fInitPN = 1.0f;
+    p.m_nFirstSegment = 1;
+    p.m_nLastSegment = 2;
+    for (int i = 0; i < 200; ++i) {
+        const float t = float(i) / 200.0f;
+        doc.m_pXRaw[size_t(i)] = t < 0.5f ? -0.2f + 1.6f * t : 0.6f - 1.6f * (t - 0.5f);
+        doc.m_pYRaw[size_t(i)] = 1e-6f * std::sin(9.0f * t);
+    }
+    doc.PrepareDisplayData();
+    platform::QtViewHost host;
+    host.resize(400, 300);
+    host.show();
+    CLbView view(doc);
+    view.Attach(&host);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    view.OnCopyToClipboard();
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(view.m_lastPaint.drewPlot);
+    const QImage copied = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    const QImage backing = host.BackingImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_EQ(copied.size(), backing.size());
+    EXPECT_TRUE(copied == backing);
+    view.Attach(nullptr);
 }
 
 } // namespace

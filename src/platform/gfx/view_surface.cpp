@@ -13,6 +13,8 @@ PrinterDcFactory& Factory() {
 
 void SetPrinterDcFactory(PrinterDcFactory factory) { Factory() = std::move(factory); }
 
+PrinterDcFactory CurrentPrinterDcFactory() { return Factory(); }
+
 std::unique_ptr<DeviceContext> CreatePrinterDC(void* nativePrinter) {
     if (nativePrinter == nullptr || !Factory()) return nullptr;
     return Factory()(nativePrinter);

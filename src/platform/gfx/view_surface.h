@@ -60,6 +60,8 @@ public:
 // to the printer's resolution (see DeviceCaps::pixelScale).
 using PrinterDcFactory = std::function<std::unique_ptr<DeviceContext>(void* nativePrinter)>;
 void SetPrinterDcFactory(PrinterDcFactory factory);
+// The factory installed now (empty when none), so a host can chain to it.
+PrinterDcFactory CurrentPrinterDcFactory();
 std::unique_ptr<DeviceContext> CreatePrinterDC(void* nativePrinter);
 
 } // namespace qrx::platform

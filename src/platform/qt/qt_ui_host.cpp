@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPageLayout>
+#include <QPixmap>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -71,6 +72,9 @@ Qt::CursorShape QtCursor(CursorShape s)
     case CursorShape::SizeWE: return Qt::SizeHorCursor;
     case CursorShape::SizeNS: return Qt::SizeVerCursor;
     case CursorShape::Hand: return Qt::PointingHandCursor;
+    case CursorShape::UpArrow: return Qt::UpArrowCursor;
+    case CursorShape::None: return Qt::BlankCursor;
+    case CursorShape::Custom: return Qt::ArrowCursor;
     }
     return Qt::ArrowCursor;
 }
@@ -285,6 +289,23 @@ FileDialogResult QtUiHost::ShowFileDialog(const FileDialogRequest& request)
     r.filterIndex = std::max<qsizetype>(0, names.indexOf(dlg.selectedNameFilter()));
     r.ok = !r.paths.empty();
     return r;
+}
+
+void QtUiHost::SetCursorPicture(const CursorImage& image)
+{
+    if (image.width <= 0 || image.height <= 0 ||
+        image.argb.size() < size_t(image.width) * size_t(image.height)) {
+        SetCursorShape(CursorShape::Arrow);
+        return;
+    }
+    QImage picture(image.width, image.height, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            picture.setPixel(x, y, image.argb[size_t(y) * size_t(image.width) + size_t(x)]);
+    const QCursor cursor(QPixmap::fromImage(picture), image.hotX, image.hotY);
+    if (overrideCursor_) QApplication::changeOverrideCursor(cursor);
+    else QApplication::setOverrideCursor(cursor);
+    overrideCursor_ = true;
 }
 
 void QtUiHost::SetCursorShape(CursorShape shape)

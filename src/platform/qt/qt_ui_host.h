@@ -42,6 +42,7 @@ public:
     void RepaintModeless();
     FileDialogResult ShowFileDialog(const FileDialogRequest& request) override;
     void SetCursorShape(CursorShape shape) override;
+    void SetCursorPicture(const CursorImage& image) override;
     bool OpenHelpPage(const std::string& path, uint32_t contextId) override;
     bool SetClipboardImage(const ClipboardImage& image) override;
     bool RunPrintDialog(PrintSettings& settings) override;

@@ -1,23 +1,52 @@
 #include "platform/scripted/scripted_host.h"
 
+#include <set>
 #include <utility>
 
 #include "platform/clock/clock.h"
+#include "platform/gfx/pdf_page_writer.h"
+#include "platform/gfx/view_surface.h"
 
 namespace qrx::platform {
 
 namespace {
 
+// The recording pages of print jobs under way: the printer DC factory knows them by address.
+std::set<const void*>& LiveJobs()
+{
+    static std::set<const void*> jobs;
+    return jobs;
+}
+
 class RecordingPrintTarget : public PrintTarget {
 public:
-    int DotsPerInchX() const override { return 600; }
-    int DotsPerInchY() const override { return 600; }
-    int PageWidthDots() const override { return 6600; }   // 11 x 8.5 in, landscape
-    int PageHeightDots() const override { return 5100; }
+    explicit RecordingPrintTarget(RecordingBackend& page) : page_(page) { LiveJobs().insert(&page_); }
+    ~RecordingPrintTarget() override { LiveJobs().erase(&page_); }
+    int DotsPerInchX() const override { return page_.Caps().dpiX; }
+    int DotsPerInchY() const override { return page_.Caps().dpiY; }
+    int PageWidthDots() const override { return page_.Caps().width; }
+    int PageHeightDots() const override { return page_.Caps().height; }
     bool NewPage() override { ++pages; return true; }
-    void* NativePrinter() override { return nullptr; }
+    void* NativePrinter() override { return &page_; }
     int pages = 1;
+
+private:
+    RecordingBackend& page_;
 };
+
+// Printer DCs on the recording pages; any other printer goes to the factory installed
+// before (a toolkit host's).
+void InstallRecordingPrinterDcFactory()
+{
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    PrinterDcFactory previous = CurrentPrinterDcFactory();
+    SetPrinterDcFactory([previous](void* printer) -> std::unique_ptr<DeviceContext> {
+        if (LiveJobs().count(printer)) return std::make_unique<DeviceContext>(*static_cast<RecordingBackend*>(printer));
+        return previous ? previous(printer) : nullptr;
+    });
+}
 
 } // namespace
 
@@ -101,6 +130,7 @@ ScriptedHost::~ScriptedHost()
 
 void ScriptedHost::Install()
 {
+    InstallRecordingPrinterDcFactory();
     SetUiHost(this);
     SetEventPump([this] { Pump(); });
 }
@@ -313,6 +343,12 @@ FileDialogResult ScriptedHost::ShowFileDialog(const FileDialogRequest& request)
 
 void ScriptedHost::SetCursorShape(CursorShape shape) { cursors_.push_back(shape); }
 
+void ScriptedHost::SetCursorPicture(const CursorImage& image)
+{
+    cursors_.push_back(CursorShape::Custom);
+    cursorPictures_.push_back(image.id);
+}
+
 bool ScriptedHost::OpenHelpPage(const std::string& path, uint32_t contextId)
 {
     helpTopics_.push_back(contextId);
@@ -335,18 +371,33 @@ bool ScriptedHost::RunPrintDialog(PrintSettings& settings)
     return accept;
 }
 
+bool ScriptedHost::RunPrintJob(const PrintSettings& settings, const PrintPagesFn& draw, bool toFile)
+{
+    DeviceCaps caps = printPage_;
+    if (!settings.landscape && caps.width > caps.height) std::swap(caps.width, caps.height);
+    auto page = std::make_shared<RecordingBackend>(caps);
+    printJobs_.push_back(page);
+    bool ok;
+    int pages;
+    {
+        RecordingPrintTarget target(*page);
+        ok = draw(target, settings);
+        pages = target.pages;
+    }
+    if (!toFile) return ok;
+    pagesPrinted_ += pages;
+    if (ok && !settings.outputFile.empty()) ok = WritePdfPage(*page, settings.outputFile);
+    return ok;
+}
+
 bool ScriptedHost::RunPrint(const PrintSettings& settings, const PrintPagesFn& draw)
 {
-    RecordingPrintTarget target;
-    bool ok = draw(target, settings);
-    pagesPrinted_ += target.pages;
-    return ok;
+    return RunPrintJob(settings, draw, true);
 }
 
 bool ScriptedHost::RunPrintPreview(const PrintSettings& settings, const PrintPagesFn& draw)
 {
-    RecordingPrintTarget target;
-    return draw(target, settings);
+    return RunPrintJob(settings, draw, false);
 }
 
 bool ScriptedHost::ShowMainFrame(MainFrame& frame)

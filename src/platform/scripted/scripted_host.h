@@ -7,8 +7,11 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/gfx/recording_backend.h"
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
@@ -119,10 +122,19 @@ public:
     const std::vector<uint32_t>& HelpTopics() const { return helpTopics_; }
     const std::vector<std::string>& HelpPages() const { return helpPages_; }
     const std::vector<CursorShape>& CursorChanges() const { return cursors_; }
+    // Ids of the picture cursors set, in order (each also adds Custom to CursorChanges).
+    const std::vector<int>& CursorPictures() const { return cursorPictures_; }
     int Beeps() const { return beeps_; }
     // Width x height of every image put on the clipboard.
     const std::vector<std::pair<int, int>>& ClipboardImages() const { return clipboard_; }
     int PagesPrinted() const { return pagesPrinted_; }
+    // The printer of this host has no device behind it: every print or preview job draws
+    // on a recording page of these device capabilities (by default 600 dpi, US Letter
+    // landscape; turned to portrait when the settings ask for it). The jobs are kept, one
+    // recording each; a print job whose settings name an output file is also written there
+    // as a one-page PDF.
+    void SetPrintPage(const DeviceCaps& caps) { printPage_ = caps; }
+    const std::vector<std::shared_ptr<RecordingBackend>>& PrintJobs() const { return printJobs_; }
     // Command ids of every popup menu shown, in order.
     const std::vector<std::vector<int>>& PopupMenus() const { return popups_; }
     MainFrame* Frame() const { return frame_; }
@@ -139,6 +151,7 @@ public:
     void DestroyModelessDialog(Dialog& dialog) override;
     FileDialogResult ShowFileDialog(const FileDialogRequest& request) override;
     void SetCursorShape(CursorShape shape) override;
+    void SetCursorPicture(const CursorImage& image) override;
     bool OpenHelpPage(const std::string& path, uint32_t contextId) override;
     bool SetClipboardImage(const ClipboardImage& image) override;
     bool RunPrintDialog(PrintSettings& settings) override;
@@ -175,6 +188,10 @@ private:
     std::vector<int> openDialogs_;
     int beeps_ = 0;
     int pagesPrinted_ = 0;
+    std::vector<int> cursorPictures_;
+    DeviceCaps printPage_{6600, 5100, 600, 600, true, 600.0 / 96.0};
+    std::vector<std::shared_ptr<RecordingBackend>> printJobs_;
+    bool RunPrintJob(const PrintSettings& settings, const PrintPagesFn& draw, bool toFile);
     int exitCode_ = 0;
     MainFrame* frame_ = nullptr;
 };

@@ -11,6 +11,7 @@ namespace qrx::platform {
 namespace {
 UiHost* g_uiHost = nullptr;
 CursorShape g_cursor = CursorShape::Arrow;
+CursorImage g_cursorImage;
 int g_waitDepth = 0;
 
 std::string& HelpFolderRef()
@@ -89,7 +90,16 @@ void SetCursor(CursorShape shape)
     if (g_uiHost) g_uiHost->SetCursorShape(shape);
 }
 
+void SetCursorImage(const CursorImage& image)
+{
+    g_cursor = CursorShape::Custom;
+    g_cursorImage = image;
+    if (g_uiHost) g_uiHost->SetCursorPicture(image);
+}
+
 CursorShape CurrentCursor() { return g_cursor; }
+
+const CursorImage& CurrentCursorImage() { return g_cursorImage; }
 
 WaitCursor::WaitCursor()
 {

@@ -55,11 +55,28 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request);
 
 // ---- Cursors -------------------------------------------------------------------------
 
-enum class CursorShape { Arrow, Wait, Cross, IBeam, SizeAll, SizeWE, SizeNS, Hand };
+// UpArrow: an arrow pointing up; None: no cursor shown; Custom: a picture of the program's
+// own (SetCursorImage).
+enum class CursorShape { Arrow, Wait, Cross, IBeam, SizeAll, SizeWE, SizeNS, Hand, UpArrow, None, Custom };
+
+// A cursor picture of the program's own: width x height pixels, row by row, 0xAARRGGBB
+// (alpha 0 is transparent), with the hot spot that points.
+struct CursorImage {
+    int id = 0;                  // the program's name for the picture
+    int width = 0;
+    int height = 0;
+    int hotX = 0;
+    int hotY = 0;
+    std::vector<uint32_t> argb;
+};
 
 // Sets the cursor over the program's windows.
 void SetCursor(CursorShape shape);
+// Sets a picture of the program's own as the cursor (CurrentCursor() is then Custom).
+void SetCursorImage(const CursorImage& image);
 CursorShape CurrentCursor();
+// The picture of the Custom cursor (id 0 when none was set).
+const CursorImage& CurrentCursorImage();
 
 // The wait cursor for the lifetime of the object (nests; the last one restores the arrow).
 class WaitCursor {
@@ -168,6 +185,12 @@ public:
     virtual void DestroyModelessDialog(Dialog& dialog);
     virtual FileDialogResult ShowFileDialog(const FileDialogRequest& request) = 0;
     virtual void SetCursorShape(CursorShape shape) = 0;
+    // A picture cursor; hosts that cannot show one show the arrow.
+    virtual void SetCursorPicture(const CursorImage& image)
+    {
+        (void)image;
+        SetCursorShape(CursorShape::Arrow);
+    }
     virtual bool OpenHelpPage(const std::string& path, uint32_t contextId) = 0;
     virtual bool SetClipboardImage(const ClipboardImage& image) = 0;
     virtual bool RunPrintDialog(PrintSettings& settings) = 0;

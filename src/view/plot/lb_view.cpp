@@ -10,6 +10,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "techniques/technique_id.h"
+#include "view/plot/view_cursors.h"
 #include "view/renderer/graph_renderer.h"
 
 namespace qrx {
@@ -25,6 +26,7 @@ constexpr int kCmdFilePrint = 57607;
 constexpr int kCmdFilePrintDirect = 57608;
 constexpr int kCmdFilePrintPreview = 57609;
 constexpr int kCmdCopyToClipboard = 32822;
+constexpr int kCmdSwitchToolbars = 32992;   // the main frame re-applies its toolbars
 
 platform::LogFont ToLogFont(const LogFontRecord& rec)
 {
@@ -246,6 +248,179 @@ const std::string& CLbView::FormatExp(float x, int digits)
     return m_szNumberText;
 }
 
+// --- Keys, cursor, background, size, updates ----------------------------------------------
+
+void CLbView::OnKeyDown(const platform::KeyEvent& key)
+{
+    CLbDoc& doc = doc_;
+    const int scan = key.scanCode;
+    if (m_circuit.storeKey) m_circuit.storeKey(scan);
+    if (doc.m_bCvFitRunning) {
+        if (scan == platform::kScanEsc) doc.m_cvFit.m_bStopRequest = 1;
+        return;
+    }
+    if (g_bSimToolbarShown) {
+        if (!g_bImpFitRunning) {
+            if (scan == platform::kScanDel || scan == platform::kScanRight || scan == platform::kScanLeft ||
+                scan == platform::kScanUp || scan == platform::kScanDown)
+                doc.UpdateAllViews();
+        } else if (scan == platform::kScanEsc) {
+            doc.UpdateAllViews();
+        }
+    }
+    if (doc.m_presentParams.m_nTechnique == TECH_IMP && doc.m_displayedParams.m_nDisplayMode == 14 &&
+        !g_bSimToolbarShown) {
+        m_plot3D.m_bKeyFlag = 0;
+        m_plot3D.m_nKey = 0;
+        if (scan == platform::kScanUp || scan == platform::kScanDown) {
+            m_plot3D.m_bKeyFlag = 1;
+            m_plot3D.m_nKey = scan;
+            doc.UpdateAllViews();
+        }
+    }
+}
+
+int CLbView::OnSetCursor()
+{
+    if (g_bSimToolbarShown) {
+        if (m_circuit.placingOrMoving && m_circuit.placingOrMoving())
+            platform::SetCursorImage(ViewCursorImage(kCursorCircuitPlace));
+        else if (g_bImpFitRunning)
+            platform::SetCursorImage(ViewCursorImage(kCursorCircuitFit));
+        else
+            platform::SetCursor(platform::CursorShape::Arrow);
+        return 1;
+    }
+    if (!m_bCustomCursor) return 0;
+    const int tech = doc_.m_presentParams.m_nTechnique;
+    const int mode = doc_.m_nPlotKind;
+    if ((tech == TECH_SECM && mode == 8) || (tech == TECH_IMP && mode == 14))
+        platform::SetCursorImage(ViewCursorImage(kCursorRotate));
+    else
+        platform::SetCursor(platform::CursorShape::None);
+    return 1;
+}
+
+int CLbView::OnEraseBkgnd()
+{
+    const bool built = m_vtkZplot.isBuilt && m_vtkZplot.isBuilt();
+    if (surface_) surface_->SetEraseBackground(!built, platform::RGB(255, 255, 255));
+    return built ? 1 : 0;
+}
+
+void CLbView::OnSize(int cx, int cy)
+{
+    if (m_vtkZplot.isBuilt && m_vtkZplot.isBuilt() && m_vtkZplot.resize) m_vtkZplot.resize(cx, cy);
+}
+
+void CLbView::OnUpdate()
+{
+    const bool wanted = doc_.m_bVtkZplotActive != 0;
+    const bool built = m_vtkZplot.isBuilt && m_vtkZplot.isBuilt();
+    if (built != wanted && m_vtkZplot.setActive) {
+        m_vtkZplot.setActive(wanted);
+        OnEraseBkgnd();
+    }
+    if (m_vtkZplot.isBuilt && m_vtkZplot.isBuilt() && m_vtkZplot.synchronise) m_vtkZplot.synchronise();
+    Invalidate();
+}
+
+// --- Value transforms and mark lines --------------------------------------------------------
+
+float CLbView::XPixelToValue(int x) const
+{
+    const int w = m_nFrameRight - m_nFrameLeft;
+    if (w == 0) return m_fXMin;
+    const float span = (m_fXMax - m_fXMin) * float(x - m_nFrameLeft);
+    return IsXAxisReversed(doc_) ? m_fXMax - span / float(w) : m_fXMin + span / float(w);
+}
+
+float CLbView::YPixelToValue(int y) const
+{
+    const int h = m_nFrameTop - m_nFrameBottom;
+    if (h == 0) return m_fYMin;
+    const float span = (m_fYMax - m_fYMin) * float(y - m_nFrameBottom);
+    return IsYAxisReversed(doc_) ? m_fYMax - span / float(h) : m_fYMin + span / float(h);
+}
+
+namespace {
+
+// Offset in logical units of `v` along an axis of `units` logical units over [lo, hi],
+// truncated toward zero; kept inside the int range for values far outside the axis.
+int AxisOffset(int units, float v, float lo, float hi)
+{
+    const float range = hi - lo;
+    if (range == 0 || !std::isfinite(range)) return 0;
+    const double d = double(float(units) * (v - lo) / range);
+    if (std::isnan(d)) return 0;
+    return int(std::clamp(d, -1e9, 1e9));
+}
+
+} // namespace
+
+int CLbView::XValueToPixel(float x) const
+{
+    const int d = AxisOffset(m_nFrameRight - m_nFrameLeft, x, m_fXMin, m_fXMax);
+    return IsXAxisReversed(doc_) ? m_nFrameRight - d : m_nFrameLeft + d;
+}
+
+int CLbView::YValueToPixel(float y) const
+{
+    const int d = AxisOffset(m_nFrameTop - m_nFrameBottom, y, m_fYMin, m_fYMax);
+    return IsYAxisReversed(doc_) ? m_nFrameTop - d : m_nFrameBottom + d;
+}
+
+void CLbView::StoreMarkPoint(float x, float y, int end)
+{
+    int index;
+    if (m_nClickCount == 1) index = 2;
+    else if (m_nClickCount == 2) index = 4;
+    else return;   // no mark line left to fill
+    if (end) ++index;
+    const int lx = std::clamp(XValueToPixel(x), std::min(m_nFrameLeft, m_nFrameRight),
+                              std::max(m_nFrameLeft, m_nFrameRight));
+    const int ly = std::clamp(YValueToPixel(y), std::min(m_nFrameBottom, m_nFrameTop),
+                              std::max(m_nFrameBottom, m_nFrameTop));
+    m_ptClick[index] = {lx, ly};
+    if (end) ++m_nClickCount;
+}
+
+void CLbView::StoreMarkPointIfVisible(float x, float y, int end)
+{
+    const int lx = XValueToPixel(x);
+    const int ly = YValueToPixel(y);
+    const bool visible = lx >= m_nFrameLeft && lx <= m_nFrameRight && ly >= m_nFrameBottom &&
+                         ly <= m_nFrameTop;
+    m_ptClick[end ? 5 : 4] = visible ? platform::Point{lx, ly} : platform::Point{0, 0};
+}
+
+void CLbView::ClipFitLine(float a, float b, float c)
+{
+    float lo = std::min({a, b, c});
+    float hi = std::max({a, b, c});
+    const float xLo = std::min(m_fXMin, m_fXMax), xHi = std::max(m_fXMin, m_fXMax);
+    const float yLo = std::min(m_fYMin, m_fYMax), yHi = std::max(m_fYMin, m_fYMax);
+    lo = std::clamp(lo, xLo, xHi);
+    hi = std::clamp(hi, xLo, xHi);
+    const float slope = m_fSlope, intercept = m_fIntercept;
+    if (!std::isfinite(slope) || !std::isfinite(intercept)) return;
+    // Moves an end along the line to where it meets the Y limit it passed. A level line
+    // never meets that limit: it lies wholly outside the range, and no line is stored.
+    const auto clip = [&](float& x, float& y) {
+        const float limit = y > yHi ? yHi : y < yLo ? yLo : y;
+        if (limit == y) return true;
+        if (slope == 0) return false;
+        x = (limit - intercept) / slope;
+        y = limit;
+        return true;
+    };
+    float yA = slope * lo + intercept;
+    float yC = slope * hi + intercept;
+    if (!clip(lo, yA) || !clip(hi, yC)) return;
+    StoreMarkPoint(lo, yA, 0);
+    StoreMarkPoint(hi, yC, 1);
+}
+
 // --- Messages, clipboard, printing -----------------------------------------------------------
 
 void CLbView::ShowViewMessage(int n)
@@ -290,15 +465,11 @@ void CLbView::OnFilePrint(bool showDialog)
     settings.landscape = true;
     if (showDialog && !platform::ShowPrintDialog(settings)) return;
     platform::PrintDocument(settings, [this](platform::PrintTarget& target, const platform::PrintSettings&) {
-        std::unique_ptr<DeviceContext> dc = platform::CreatePrinterDC(target.NativePrinter());
-        if (!dc) return false;
-        m_bPrinting = 1;
-        m_bLandscape = target.PageWidthDots() > target.PageHeightDots() ? 1 : 0;
-        OnDraw(*dc);
-        m_bPrinting = 0;
-        return true;
+        return PrintPage(target);
     });
+    // The end of printing: the next paint has the main frame show its toolbars again.
     m_bPrinting = 0;
+    g_bReapplyToolbars = 1;
 }
 
 void CLbView::OnFilePrintPreview()
@@ -306,18 +477,53 @@ void CLbView::OnFilePrintPreview()
     platform::PrintSettings settings;
     settings.landscape = true;
     platform::ShowPrintPreview(settings, [this](platform::PrintTarget& target, const platform::PrintSettings&) {
-        std::unique_ptr<DeviceContext> dc = platform::CreatePrinterDC(target.NativePrinter());
-        if (!dc) return false;
-        m_bPrinting = 1;
-        m_bLandscape = target.PageWidthDots() > target.PageHeightDots() ? 1 : 0;
-        OnDraw(*dc);
-        m_bPrinting = 0;
-        return true;
+        return PrintPage(target);
     });
     m_bPrinting = 0;
+    if (m_sendToMainFrame) m_sendToMainFrame(kCmdSwitchToolbars);
+}
+
+bool CLbView::PrintPage(platform::PrintTarget& target)
+{
+    std::unique_ptr<DeviceContext> dc = platform::CreatePrinterDC(target.NativePrinter());
+    if (!dc) return false;
+    m_bPrinting = 1;
+    m_bLandscape = target.PageWidthDots() > target.PageHeightDots() ? 1 : 0;
+    OnDraw(*dc);
+    m_bPrinting = 0;
+    return true;
 }
 
 // --- The paint -------------------------------------------------------------------------------
+
+void CLbView::StartAfterPaint(PaintOperation op, bool updateAfter)
+{
+    if (!surface_) return;
+    std::weak_ptr<int> alive = alive_;
+    CLbView* self = this;
+    surface_->RequestDeferred([self, alive, op, updateAfter] {
+        if (alive.expired() || !self->surface_) return;   // the view closed meanwhile
+        CLbDoc& doc = self->doc_;
+        {
+            std::unique_ptr<DeviceContext> dc = self->surface_->GetDC();
+            if (!dc) return;
+            switch (op) {
+            case PaintOperation::Run: doc.ExecuteRun(*dc); break;
+            case PaintOperation::CvSimulation: doc.RunCvSimulation(*dc); break;
+            case PaintOperation::CvFit: doc.RunCvFit(*dc); break;
+            case PaintOperation::CvMechanism: doc.EditCvMechanism(*dc); break;
+            }
+        }
+        if (alive.expired() || !self->surface_) return;
+        self->surface_->ShowDrawing();
+        if (updateAfter) doc.UpdateAllViews();
+    });
+}
+
+void CLbView::ShowDrawing()
+{
+    if (surface_) surface_->ShowDrawing();
+}
 
 void CLbView::OnDraw(DeviceContext& dc)
 {
@@ -326,6 +532,19 @@ void CLbView::OnDraw(DeviceContext& dc)
     const ParamSet& d = doc.m_displayedParams;
     m_lastPaint = PaintInfo{};
 
+    // The interactive three-dimensional plot draws itself in its own window; a printer
+    // page gets its picture.
+    if (m_vtkZplot.isBuilt && m_vtkZplot.isBuilt()) {
+        if (dc.IsPrinting() && m_vtkZplot.printInto)
+            m_vtkZplot.printInto(dc);
+        return;
+    }
+    // Printing or its preview ended: the main frame shows the toolbar of the present mode.
+    if (g_bReapplyToolbars) {
+        if (m_sendToMainFrame) m_sendToMainFrame(kCmdSwitchToolbars);
+        else g_bReapplyToolbars = 0;
+    }
+
     // A change of technique or of the circuit editor only asks for a fresh update, so that
     // the frames follow the technique before the plot is drawn.
     if (p.m_nTechnique != m_nLastTechnique || doc.m_bCircuitEditorOn != m_bLastCircuitEditor) {
@@ -333,23 +552,71 @@ void CLbView::OnDraw(DeviceContext& dc)
         m_bLastCircuitEditor = doc.m_bCircuitEditorOn;
         doc.UpdateAllViews();
         Invalidate();
+        if (p.m_nTechnique == TECH_IMP && doc.m_bCircuitEditorOn && doc.m_stateHooks.mechanism)
+            doc.m_stateHooks.mechanism();
         return;
     }
     g_nCurrentTechnique = p.m_nTechnique;
     g_bSimToolbarShown = doc.m_bCircuitEditorOn;
 
+    // The run engine sizes its live plot from the view.
+    if (surface_) {
+        const platform::Size client = surface_->ClientSize();
+        g_nPlotWidth = client.cx;
+        g_nPlotHeight = client.cy;
+    }
+    doc.m_bPrintAccepted = 1;
+
     if (m_bPrinting && !m_bLandscape) {
         ShowViewMessage(1);
+        doc.m_bPrintAccepted = 0;
         m_bPrinting = 0;
         return;
     }
     // The impedance circuit editor draws itself (not part of this view yet).
-    if (p.m_nTechnique == TECH_IMP && doc.m_bCircuitEditorOn) return;
-    // The CV mechanism dialog, the experiment and the CV simulation are started from here by
-    // their own subsystems; until they exist a request only keeps the plot from drawing
-    // over a run.
-    if (doc.m_bRunning && !doc.m_bCvSimRequested && !g_bAllChannels) return;
-    if (doc.m_bCvSimRequested) return;
+    if (p.m_nTechnique == TECH_IMP && doc.m_bCircuitEditorOn) {
+        g_bCvMechanismRequest = 0;
+        return;
+    }
+
+    // Requests: the operation runs right after this paint, on the view's image; a paint
+    // that arrives while it runs only asks the operation to redraw its live plot.
+    // A printer page or a view without a window starts nothing; it only draws.
+    const bool canStart = surface_ != nullptr && !m_bPrinting;
+    if (g_bCvMechanismRequest && canStart) {
+        g_bCvMechanismRequest = 0;
+        StartAfterPaint(PaintOperation::CvMechanism, true);
+    }
+    if (doc.m_bRunning && !doc.m_bCvSimRequested) {
+        if (!doc.m_bRunStarted && !canStart) {
+            if (!g_bAllChannels) return;
+        } else if (!doc.m_bRunStarted) {
+            doc.m_bRunStarted = 1;
+            StartAfterPaint(PaintOperation::Run, false);
+            ++m_nRequestsStarted;
+        } else {
+            g_bRedrawRequest = 1;
+        }
+        if (!g_bAllChannels) return;
+    }
+    if (doc.m_bCvSimRequested) {
+        if (!canStart) return;
+        if (!doc.m_bCvSimStarted) {
+            doc.m_bCvSimStarted = 1;
+            StartAfterPaint(PaintOperation::CvSimulation, false);
+            ++m_nRequestsStarted;
+        } else {
+            g_bRedrawRequest = 1;
+        }
+        return;
+    }
+    // New data: one fresh update brings the real paint.
+    if (!doc.m_bPlotReady) {
+        doc.m_bPlotReady = 1;
+        doc.UpdateAllViews();
+        Invalidate();
+        return;
+    }
 
     if (d.m_nPointCount < 1 && d.m_nPointCount2 < 1 && d.m_nPointCount3 < 1 && !g_bAllChannels) {
         // Nothing to draw; a pending copy takes the empty window as it is.
@@ -520,9 +787,10 @@ void CLbView::SelectTextMapping(DeviceContext& dc) const
 void CLbView::DrawCurve(DeviceContext& dc, CGraphRenderer& r, int first, int last, int limit,
                         int step, bool segmentRule)
 {
-    const ParamSet& d = doc_.m_displayedParams;
-    const float* X = doc_.m_pXDisp.data();
-    const float* Y = doc_.m_pYDisp.data();
+    CLbDoc& doc = doc_;
+    const ParamSet& d = doc.m_displayedParams;
+    const float* X = doc.m_pXDisp.data();
+    const float* Y = doc.m_pYDisp.data();
     // Indices that a file or a setting may give beyond the arrays are never read.
     first = std::max(first, 0);
     last = std::min(last, limit);
@@ -532,6 +800,7 @@ void CLbView::DrawCurve(DeviceContext& dc, CGraphRenderer& r, int first, int las
     const int kind = d.m_nDisplayMode;
     const bool bars = d.m_bProcessed[15] || (tech == TECH_FTACV && kind == 11);
     const int pointsPerStep = d.m_nPointsPerSegment;
+    const double steps = std::isfinite(d.m_fSegments) ? double(d.m_fSegments) : 0.0;
     for (long long i = first; i < end; i += step) {
         const int k = int(i);
         if (segmentRule) {
@@ -539,13 +808,16 @@ void CLbView::DrawCurve(DeviceContext& dc, CGraphRenderer& r, int first, int las
             if (tech == TECH_CV) {
                 defaultRule = false;
             } else if (tech == TECH_CA || tech == TECH_CC) {
-                if (pointsPerStep > 0 && k % pointsPerStep == 0 && (c <= 0 || k < c)) r.m_bPenUp = true;
+                // Each step of the displayed step count is its own polyline.
+                if (pointsPerStep > 0 && k % pointsPerStep == 0 && double(k / pointsPerStep) < steps)
+                    r.m_bPenUp = true;
             } else if (tech == TECH_CP || tech == TECH_ICHRG) {
-                if (kind == 4 || kind == 5) {
-                    if (k >= 1 && X[k] < X[k - 1] / 2) {
-                        SwitchCurveSlot(dc, r, 1 - m_nSlot);
-                        defaultRule = false;
-                    }
+                if (kind == 6 && doc.m_bDispCpOption) {
+                    defaultRule = false;   // all cycles in one colour
+                } else if ((kind == 4 || kind == 5) && k >= 1 && X[k] < X[k - 1] / 2) {
+                    // The time axis starts again: the next cycle in the other colour.
+                    SwitchCurveSlot(dc, r, 1 - m_nSlot);
+                    defaultRule = false;
                 }
             }
             if (defaultRule && c > 0 && (k == c || k == 2 * c || k == 3 * c))
@@ -556,13 +828,65 @@ void CLbView::DrawCurve(DeviceContext& dc, CGraphRenderer& r, int first, int las
             const float base = (r.m_fYMin >= 0 || d.m_nSpectrumOpt[1] == 1) ? r.m_fYMin : 0.0f;
             r.PlotPoint(&dc, X[k], base);
             r.PlotPoint(&dc, X[k], std::min(Y[k], r.m_fYMax));
+            ++m_lastPaint.curvePoints;
         } else {
-            r.PlotPoint(&dc, X[k], Y[k]);
+            // The CV fit sizes its own drawing from the view; while it runs it draws the
+            // points itself.
+            doc.m_cvFit.m_nViewWidth = g_nPlotWidth;
+            doc.m_cvFit.m_nViewHeight = g_nPlotHeight;
+            if (!doc.m_bCvFitRunning) {
+                r.PlotPoint(&dc, X[k], Y[k]);
+                ++m_lastPaint.curvePoints;
+            }
         }
-        ++m_lastPaint.curvePoints;
         // The last point of the range is always drawn.
         if (i + step >= last && i + step < (long long)last + step - 1) i = (long long)last - step - 1;
     }
+}
+
+bool CLbView::LoadPlot3DData()
+{
+    const CLbDoc& doc = doc_;
+    Plot3DData& plot = m_plot3D;
+    const long long c = doc.m_displayedParams.m_nPointCount;
+    const size_t size = std::min(doc.m_pXRaw.size(), doc.m_pYRaw.size());
+    if (c <= 0 || size == 0 || size_t(c / 4) >= size) return false;
+    const float* X = doc.m_pXRaw.data();
+    const float* Y = doc.m_pYRaw.data();
+    if (X[0] == X[c / 4]) return false;
+    // A set holds at most kMaxPoints points; longer data are cut there (and noted), and rows
+    // beyond the arrays are not read.
+    long long n = std::min<long long>(c, Plot3DData::kMaxPoints);
+    plot.m_bPointsCut = c > n ? 1 : 0;
+    const auto rowFits = [&](int row) { return (long long)row * c + n <= (long long)size; };
+    if (!rowFits(1)) return false;
+    int axis[3];
+    for (int a = 0; a < 3; ++a) axis[a] = plot.m_nAxis[a] >= 0 && plot.m_nAxis[a] < 3 ? plot.m_nAxis[a] : a;
+    plot.m_nDataKind = 0;
+    for (long long i = 0; i < n; ++i) {
+        const float zr = Y[i], zi = Y[c + i];
+        plot.m_fData[0][axis[0]][i] = X[i];
+        plot.m_fData[0][axis[1]][i] = zr;
+        plot.m_fData[0][axis[2]][i] = zi;
+        if (zr != 0 && zi != 0) plot.m_nDataKind = 1;
+    }
+    if (plot.m_nDataKind == 1 && rowFits(3)) {
+        bool second = false;
+        for (long long i = 0; i < n; ++i) {
+            const float zr = Y[2 * c + i], zi = Y[3 * c + i];
+            plot.m_fData[1][axis[0]][i] = X[i];
+            plot.m_fData[1][axis[1]][i] = zr;
+            plot.m_fData[1][axis[2]][i] = zi;
+            if (zr != 0 && zi != 0) second = true;
+        }
+        if (second) plot.m_nDataKind = 2;
+    }
+    if (plot.m_strFileName != doc.m_strDataFileName) {
+        plot.m_strFileName = doc.m_strDataFileName;
+        plot.m_nSelectedPoint = -1;
+    }
+    plot.m_nPointCount = int(n);
+    return plot.m_nDataKind > 0;
 }
 
 void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
@@ -584,12 +908,21 @@ void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
     m_ptTextOrg = m_ptPlotOrg;
     m_szTextExt = m_szPlotExt;
     if (headerShown) m_szTextExt.cy = int(m_szPlotExt.cy / 0.95);
-    if (m_bShowParams || m_bShowResults) m_szTextExt.cx = int(m_szPlotExt.cx / 0.8);
+    if (m_bShowParams || m_bShowResults || doc.m_bResultsShown) m_szTextExt.cx = int(m_szPlotExt.cx / 0.8);
     r.SetPlotMapping(&dc, m_ptPlotOrg.x, m_ptPlotOrg.y, m_szPlotExt.cx, m_szPlotExt.cy);
+    r.m_nDeviceWidth = std::max(m_szPlotExt.cx, 1);
+    r.m_nDeviceHeight = std::max(m_szPlotExt.cy, 1);
 
-    // The drawn three-dimensional impedance plot belongs to its own subsystem; without it
-    // the paint ends with the background.
-    if (p.m_nTechnique == TECH_IMP && d.m_nDisplayMode == 14 && !g_bSimToolbarShown) return;
+    // The drawn three-dimensional impedance plot takes the place of the curves.
+    if (p.m_nTechnique == TECH_IMP && d.m_nDisplayMode == 14 && !g_bSimToolbarShown) {
+        if (!LoadPlot3DData() || !m_plot3D.draw) return;
+        m_plot3D.m_rcWindow = {0, 0, m_nClientWidth, m_nClientHeight};
+        m_plot3D.m_bPrinting = m_bPrinting;
+        if (!m_plot3D.draw(dc)) return;
+        m_lastPaint.drewPlot = true;
+        DrawSinglePlotTexts(dc, r, headerShown);
+        return;
+    }
 
     const int limit = ArrayLimit(doc);
     const int first = std::clamp(d.m_nFirstIndex, 0, limit);
@@ -617,8 +950,6 @@ void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
         m_fYMin = p.m_fFreezeY[0];
         m_fYMax = p.m_fFreezeY[1];
     }
-    r.m_nDeviceWidth = std::max(m_szPlotExt.cx, 1);
-    r.m_nDeviceHeight = std::max(m_szPlotExt.cy, 1);
     r.m_fXMin = m_fXMin;
     r.m_fXMax = m_fXMax;
     r.m_fYMin = m_fYMin;
@@ -639,7 +970,22 @@ void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
         p.m_fFreezeY[0] = m_fYMin;
         p.m_fFreezeY[1] = m_fYMax;
     }
-    // (A requested CV fit starts here once the fit engine exists.)
+    // A requested CV fit gets the plot's scale and window and runs right after this paint.
+    CLbDoc::CvFitState& fit = doc.m_cvFit;
+    if (p.m_nTechnique == TECH_CV && fit.m_bRequest && !fit.m_bStopRequest && surface_ && !m_bPrinting) {
+        fit.m_bRequest = 0;
+        fit.m_bHeaderShown = headerShown ? 1 : 0;
+        const float dx = m_fXMin - m_fXMax, dy = m_fYMax - m_fYMin;
+        fit.m_fScaleX = dx != 0 ? float(m_nFrameRight - m_nFrameLeft) / dx : 0.0f;
+        fit.m_fScaleY = dy != 0 ? float(m_nFrameTop - m_nFrameBottom) / dy : 0.0f;
+        fit.m_fWindowXMax = m_fXMax;
+        fit.m_fWindowXMin = m_fXMin;
+        doc.UpdateAllViews();
+        StartAfterPaint(PaintOperation::CvFit, false);
+        ++m_nRequestsStarted;
+        dc.SetTextColor(platform::RGB(0, 0, 0));
+        dc.SetTextAlign(platform::TA_LEFT);
+    }
 
     // Curves.
     SwitchCurveSlot(dc, r, 0);
@@ -650,10 +996,84 @@ void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
         DrawCurve(dc, r, secondFirst, secondLast, limit, step, false);
     } else {
         DrawCurve(dc, r, first, last, limit, step, true);
+        DrawCvFitCurve(dc, r, last, limit, step);
     }
     m_lastPaint.drewPlot = true;
 
-    // Header line.
+    // Results of the X-Y, peak-parameter, semilog and special plots.
+    if ((doc.m_bXyPlot || doc.m_bPeakParamPlot || doc.m_bSemilogPlot || doc.m_bSpecialPlot) &&
+        m_textBlocks.polarizationResults)
+        m_textBlocks.polarizationResults(*this, dc);
+
+    DrawTafelLines(dc);
+    DrawSinglePlotTexts(dc, r, headerShown);
+}
+
+void CLbView::DrawCvFitCurve(DeviceContext& dc, CGraphRenderer& r, int last, int limit, int step)
+{
+    CLbDoc& doc = doc_;
+    if (doc.m_presentParams.m_nTechnique != TECH_CV || doc.m_bCvFitRunning || !CvFitShown()) return;
+    // The fitted curve follows the data in the display arrays: its first point is only
+    // moved to when it starts somewhere new, then the fitted points are drawn in the fit pen.
+    const int start = doc.m_presentParams.m_nPointCount;
+    if (start >= 1 && start < limit) {
+        const float* X = doc.m_pXDisp.data();
+        const float* Y = doc.m_pYDisp.data();
+        g_nPointDrawMode = (X[start] != X[start - 1] && Y[start] != Y[start - 1]) ? 1 : 0;
+        r.PlotPoint(&dc, X[start], Y[start]);
+    }
+    g_nPointDrawMode = 2;
+    const long long fitEnd = std::min<long long>(2LL * last, limit);
+    DrawCurve(dc, r, last + 1, int(fitEnd), limit, step, false);
+    if (!(doc.m_bZoomMode && doc.m_bZoomed && !m_bDragging) && doc.m_cvFit.drawFitRangeMarkers)
+        doc.m_cvFit.drawFitRangeMarkers(dc);
+    g_nPointDrawMode = 0;
+}
+
+bool CLbView::CvFitShown() const
+{
+    const CLbDoc& doc = doc_;
+    return doc.m_bCvFitCurve && doc.m_dCvFitError >= 0 && doc.m_dCvFitError < 1e40;
+}
+
+void CLbView::DrawTafelLines(DeviceContext& dc)
+{
+    CLbDoc& doc = doc_;
+    if (doc.m_presentParams.m_nTechnique != TECH_TAFEL || !doc.m_bTafelAnalysis) return;
+    dc.SetROP2(platform::R2_NOT);   // for the rest of the paint
+    const size_t size = doc.m_pXRaw.size();
+    const auto rawX = [&](int index, float& x) {
+        if (index < 0 || size_t(index) >= size) return false;
+        x = doc.m_pXRaw[size_t(index)];
+        return true;
+    };
+    float e0 = 0;
+    if (!rawX(doc.m_nTafelIndex[0], e0)) return;
+    // Branch 1 anodic (indices 1, 2; the end farther above E0), 0 cathodic (3, 4; below).
+    for (int branch : {1, 0}) {
+        const int i1 = doc.m_nTafelIndex[branch ? 1 : 3], i2 = doc.m_nTafelIndex[branch ? 2 : 4];
+        if (i1 == 0 && i2 == 0) continue;
+        float a = 0, b = 0;
+        if (!rawX(i1, a) || !rawX(i2, b)) continue;
+        const float e = branch ? std::max(a, b) : std::min(a, b);
+        const float slope = doc.m_fTafelSlope[branch], intercept = doc.m_fTafelIntercept[branch];
+        m_nClickCount = 1;
+        StoreMarkPoint(e0, intercept, 0);
+        StoreMarkPoint(e, intercept + (e - e0) * slope, 1);
+        if (m_ptClick[2].y != 0 && m_ptClick[3].y != 0) {
+            dc.MoveTo(m_ptClick[2].x, m_ptClick[2].y);
+            dc.LineTo(m_ptClick[3].x, m_ptClick[3].y);
+        }
+        m_ptClick[2] = m_ptClick[3] = {0, 0};
+    }
+}
+
+void CLbView::DrawSinglePlotTexts(DeviceContext& dc, CGraphRenderer& r, bool headerShown)
+{
+    CLbDoc& doc = doc_;
+    const ParamSet& p = doc.m_presentParams;
+    const ParamSet& d = doc.m_displayedParams;
+
     platform::Font headerFont, resultsFont;
     r.CreateScaledFont(headerFont, ToLogFont(g_appSettings.g_fontGraph[2]));
     r.CreateScaledFont(resultsFont, ToLogFont(g_appSettings.g_fontGraph[4]));
@@ -667,16 +1087,81 @@ void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
         dc.SetBkMode(platform::TRANSPARENT);
         dc.SetTextColor(g_appSettings.g_clrFont[2]);
         dc.SetTextAlign(platform::TA_CENTER);
-        dc.TextOut((m_nFrameLeft + m_nFrameRight) / 2, m_nFrameTop + 500, header);
+        dc.TextOut((m_nFrameLeft + m_nFrameRight) / 2, m_nFrameTop + 500, d.m_strHeader);
     }
-    // (Parameter, result, annotation and history text blocks are drawn here by their parts.)
+    const bool plainPlot = !doc.m_bResultsShown && !doc.m_bPointModifyMode && !doc.m_bXyPlot &&
+                           !doc.m_bPeakParamPlot && !doc.m_bSemilogPlot && !doc.m_bSpecialPlot;
+    if (m_bShowParams && plainPlot && m_textBlocks.parameterText) m_textBlocks.parameterText(*this, dc);
+
+    if (p.m_nTechnique == TECH_SMPL && d.m_bProcessed[15]) DrawSamplingSpectrumLine(dc);
 
     // Legend of the curve slots.
     if (m_nSlot > 0 && !d.m_bAuxSignal && !p.m_bQcm) {
         dc.SelectObject(resultsFont);
         DrawLegend(dc, r);
     }
+    if (m_bShowResults && plainPlot && m_textBlocks.resultText) m_textBlocks.resultText(*this, dc);
+    if (m_textBlocks.insertedTexts) m_textBlocks.insertedTexts(*this, dc);
+    if (m_bPrinting && m_textBlocks.processingHistory) m_textBlocks.processingHistory(*this, dc);
+    if (!m_bClipboardCopyPending) DrawCvFitLabels(dc);
     dc.SelectObject(oldFont);
+}
+
+void CLbView::DrawCvFitLabels(DeviceContext& dc)
+{
+    CLbDoc& doc = doc_;
+    if (doc.m_presentParams.m_nTechnique != TECH_CV || !CvFitShown()) return;
+    const CLbDoc::CvFitState& fit = doc.m_cvFit;
+    dc.SetTextAlign(platform::TA_CENTER);
+    dc.SetTextColor(platform::RGB(127, 127, 255));
+    const int y = fit.m_bHeaderShown ? 9500 : 10000;
+    const double span = double(fit.m_fWindowXMin) - fit.m_fWindowXMax;
+    if (span != 0 && std::isfinite(span)) {
+        const double k = 5800.0 / span;
+        for (float limit : fit.m_fFitLimit) {
+            std::string value = platform::Format("%.3f", double(limit));
+            CLbDoc::CvFitState::TrimTrailingZeros(value);
+            const double x = (double(limit) - fit.m_fWindowXMax) * k;
+            if (!std::isfinite(x) || std::fabs(x) > 1e9) continue;
+            dc.TextOut(int(x) + m_nFrameLeft - 300, y, value + "V");
+        }
+    }
+    dc.SetTextAlign(platform::TA_LEFT);
+    dc.SetTextColor(doc.m_crText);
+    std::string error = platform::Format("FitError=%6.4g", doc.m_dCvFitError);
+    CLbDoc::CvFitState::TrimExponent(error);
+    dc.SetBkMode(platform::OPAQUE);
+    dc.TextOut(0, 1350, error);
+    if (fit.drawElapsedTime) fit.drawElapsedTime(dc);
+}
+
+void CLbView::DrawSamplingSpectrumLine(DeviceContext& dc)
+{
+    const CLbDoc& doc = doc_;
+    const ParamSet& p = doc.m_presentParams;
+    const double interval = p.m_fSampleInterval;
+    const double F = p.m_fFrequency;
+    const double N = doc.m_nSmplPoints;
+    if (!(interval > 0) || !std::isfinite(interval) || !std::isfinite(F) || F < 0 || !(N > 0)) return;
+    double f = 1.0 / interval;
+    long long m = 1;
+    while (F > f && m < (1LL << 40)) {
+        f *= 2;
+        m *= 2;
+    }
+    const double bin = f / N;
+    const double at = F < f / 2 ? F / bin : (f - F) / bin;
+    if (!std::isfinite(at) || at < 0 || at > 1e12) return;
+    const long long index = (long long)(at + 0.5) * m;
+    const long long b = std::max(p.m_nPointCount, 0);
+    const size_t size = std::min(doc.m_pXRaw.size(), doc.m_pYRaw.size());
+    if (index < 0 || index + 2 * b >= (long long)size) return;   // the phase rows must exist
+    const float* X = doc.m_pXRaw.data();
+    const float* Y = doc.m_pYRaw.data();
+    const double phase = -std::atan2(double(Y[index + 2 * b]), double(Y[index + b])) * 180.0 / 3.1415927;
+    const std::string text = platform::Format("Freq=%.1f  Total=%.4e  Phase=%.1f ", double(X[index]),
+                                              double(Y[index]), phase);
+    dc.TextOut(100, 3 * m_nLineHeight, text);
 }
 
 void CLbView::DrawLegend(DeviceContext& dc, CGraphRenderer& r)

@@ -10,12 +10,16 @@
 // heightened by the header band.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/gdi_types.h"
 #include "platform/gfx/view_surface.h"
 #include "platform/ui/command.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/ui_host.h"
 
 namespace qrx {
 
@@ -36,6 +40,8 @@ public:
     platform::ViewSurface* Surface() const { return surface_; }
     // Asks for a repaint (the document's "update all views").
     void Invalidate();
+    // Puts what an operation drew into the surface's image on screen.
+    void ShowDrawing();
 
     // The paint, on the surface's DC or a printer DC.
     void OnDraw(platform::DeviceContext& dc);
@@ -64,6 +70,42 @@ public:
     // Message n of the view in a warning box ("Error").
     static void ShowViewMessage(int n);
 
+    // --- keys, cursor, background, size, updates ------------------------------------------
+    // A key pressed in the view: Esc stops a running CV fit (and nothing else); the circuit
+    // editor's keys (Del and the arrows; Esc during a circuit fit) and the Up and Down keys
+    // of the drawn three-dimensional plot ask for a redraw that acts on them.
+    void OnKeyDown(const platform::KeyEvent& key);
+    // Sets the view's cursor; 1 when it chose one, 0 when the default cursor applies.
+    int OnSetCursor();
+    // Whether a paint erases the background (not while the interactive 3-D plot shows).
+    int OnEraseBkgnd();
+    // A new client size: the interactive 3-D plot follows it.
+    void OnSize(int cx, int cy);
+    // The document changed: the interactive 3-D plot is switched to what the document asks
+    // and kept in step, and the view is redrawn.
+    void OnUpdate();
+
+    // --- conversions between logical plot units and data values -------------------------
+    // They use the frame (m_nFrameLeft..m_nFrameRight, m_nFrameBottom..m_nFrameTop) and the
+    // axis ranges of the last paint; a reversed axis runs from its maximum at the left or
+    // bottom edge. Values outside the axis range give points outside the frame (no clamping).
+    float XPixelToValue(int x) const;
+    float YPixelToValue(int y) const;
+    int XValueToPixel(float x) const;
+    int YValueToPixel(float y) const;
+
+    // The logical point of (x, y), clamped into the frame, becomes the start (end 0) or the
+    // end (end 1) of the next mark line: points 2 and 3 while m_nClickCount is 1, points 4
+    // and 5 while it is 2; storing an end raises m_nClickCount. Other counts store nothing.
+    void StoreMarkPoint(float x, float y, int end);
+    // The same point without clamping: stored as point 4 (start) or 5 (end) when it lies in
+    // the frame, edges included, else (0, 0) is stored there. The count is left alone.
+    void StoreMarkPointIfVisible(float x, float y, int end);
+    // The fitted line (m_fSlope, m_fIntercept) from the smallest to the largest of a, b, c,
+    // clipped to the axis ranges, stored as the next mark line. A level line that lies
+    // outside the Y range stores nothing.
+    void ClipFitLine(float a, float b, float c);
+
     // --- members shared by the paint and the later mouse and text parts -----------------
     int m_bPrinting = 0;
     int m_bLandscape = 1;
@@ -78,6 +120,8 @@ public:
     platform::Size m_szTextExt{7500, 7500};
     int m_nFrameLeft = 2000, m_nFrameRight = 9500, m_nFrameBottom = 2000, m_nFrameTop = 9500;
     int m_bManualResultValid = 0;
+    // Logical points clicked in the current mouse mode; mark lines are 0-1, 2-3 and 4-5.
+    platform::Point m_ptClick[6] = {};
     int m_nClickCount = 0;
     int m_nSemicircleClicks = 0;
     int m_nMoveCount = 0;
@@ -85,9 +129,69 @@ public:
     float m_fTextLine = 0.0f;
     float m_fXMin = -0.1f, m_fXMax = 0.1f, m_fYMin = -1e-6f, m_fYMax = 1e-6f;
     float m_fAspect = 1.0f;
+    // The last straight-line fit of the mouse modes.
+    float m_fSlope = 0.0f, m_fIntercept = 0.0f, m_fCorrelation = 0.0f;
     std::string m_szNumberText;
     // A clipboard copy waits for the end of the next paint.
     int m_bClipboardCopyPending = 0;
+
+    int m_bDragging = 0;
+    // A mode cursor is active (the pointer is over the drawn 3-D plot or the probe image).
+    bool m_bCustomCursor = false;
+
+    // The impedance circuit editor, owned by its own subsystem: it keeps the scan code of
+    // every key, and tells whether an element is being placed or moved.
+    struct CircuitEditorHooks {
+        std::function<void(int scanCode)> storeKey;
+        std::function<bool()> placingOrMoving;
+    } m_circuit;
+
+    // Sends a command to the main frame (the application connects it).
+    std::function<void(int id)> m_sendToMainFrame;
+
+    // The interactive three-dimensional impedance plot, owned by its own subsystem: the
+    // view asks whether it is built, switches it, sizes it, keeps it in step with the
+    // document and lets it draw a printed page.
+    struct VtkPipelineHooks {
+        std::function<bool()> isBuilt;
+        std::function<void(bool active)> setActive;
+        std::function<void(int cx, int cy)> resize;
+        std::function<void()> synchronise;
+        std::function<void(platform::DeviceContext&)> printInto;
+    } m_vtkZplot;
+
+    // Text blocks of the single plot, drawn by their own parts when installed: the results
+    // of the special plots, the parameters, the results, the annotations and (printing)
+    // the processing history.
+    using TextBlock = std::function<void(CLbView& view, platform::DeviceContext& dc)>;
+    struct TextBlocks {
+        TextBlock polarizationResults, parameterText, resultText, insertedTexts, processingHistory;
+    } m_textBlocks;
+
+    // The drawn three-dimensional impedance plot: the fields the view fills from the
+    // document; the plot's own subsystem installs `draw` (true when it drew).
+    struct Plot3DData {
+        static constexpr int kMaxPoints = 2600;   // points per axis of a data set
+        int m_bPrinting = 0;
+        platform::Rect m_rcWindow{};
+        int m_nAxis[3] = {0, 1, 2};               // rows of frequency, Z' and Z''
+        float m_fData[2][3][kMaxPoints] = {};
+        int m_nDataKind = 0;                      // 0 none, 1 one set, 2 two sets
+        int m_nPointCount = 0;
+        int m_bPointsCut = 0;                     // the data had more points than a set holds
+        int m_nSelectedPoint = -1;
+        std::string m_strFileName;
+        int m_bKeyFlag = 0;
+        int m_nKey = 0;
+        std::function<bool(platform::DeviceContext&)> draw;
+    };
+    Plot3DData m_plot3D;
+    // Fills m_plot3D from the displayed impedance data; true when there is something to draw.
+    bool LoadPlot3DData();
+
+    // Requests the paints have started (runs and simulations), for the window's status and
+    // for tests.
+    int m_nRequestsStarted = 0;
 
     // What the last paint drew, for the status of the window and for tests.
     struct PaintInfo {
@@ -106,11 +210,25 @@ private:
     void DrawCurve(platform::DeviceContext& dc, CGraphRenderer& r, int first, int last, int limit,
                    int step, bool segmentRule);
     void DrawLegend(platform::DeviceContext& dc, CGraphRenderer& r);
+    void DrawCvFitCurve(platform::DeviceContext& dc, CGraphRenderer& r, int last, int limit, int step);
+    bool CvFitShown() const;
+    void DrawCvFitLabels(platform::DeviceContext& dc);
+    void DrawTafelLines(platform::DeviceContext& dc);
+    void DrawSinglePlotTexts(platform::DeviceContext& dc, CGraphRenderer& r, bool headerShown);
+    void DrawSamplingSpectrumLine(platform::DeviceContext& dc);
     void SelectTextMapping(platform::DeviceContext& dc) const;
     bool CopyNow();
+    // Draws the page of a print or preview job; false when the target gives no DC.
+    bool PrintPage(platform::PrintTarget& target);
+    // Queues `op` to run right after this paint with a DC on the surface's image, then shows
+    // what it drew (and updates the views when asked).
+    enum class PaintOperation { Run, CvSimulation, CvFit, CvMechanism };
+    void StartAfterPaint(PaintOperation op, bool updateAfter);
 
     CLbDoc& doc_;
     platform::ViewSurface* surface_ = nullptr;
+    // Queued operations hold a weak reference: they do nothing once the view is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // The technique and circuit-editor flag seen by the last paint (a change asks for a
     // fresh update before anything is drawn).
     int m_nLastTechnique = 0;

@@ -43,7 +43,8 @@ void CLbDoc::OnSystem()
     if (dialog.DoModal() != platform::IDOK) return;
 
     // The settings, in the order they have always been written back.
-    g_nComPort = dialog.m_nComPortIndex + 1;
+    // No port button checked (a stored port outside 1..12) keeps the port in use.
+    if (dialog.m_nComPortIndex >= 0 && dialog.m_nComPortIndex < 12) g_nComPort = dialog.m_nComPortIndex + 1;
     a.g_nComPort = g_nComPort;
     a.g_nLineFrequency = dialog.m_nLineFrequency;
     a.g_nDataLengthIndex = dialog.m_nDataLengthIndex;

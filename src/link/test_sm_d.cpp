@@ -44,7 +44,6 @@ CTestSmD::CTestSmD() : platform::Dialog(HardwareTestDialogTemplate())
 {
     m_adcBlock.fill(0xFF);
     m_nComPortSel = g_nComPort - 1;
-    m_link.m_bShowErrors = 0;
     BindDialog();
 }
 

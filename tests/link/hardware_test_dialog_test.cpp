@@ -9,6 +9,7 @@
 #include "link/calibration_values.h"
 #include "link/emulator_ports.h"
 #include "link/instr_command_code.h"
+#include "link/template_layout.h"
 #include "link/test_sm_d.h"
 #include "platform/scripted/scripted_host.h"
 
@@ -68,6 +69,11 @@ protected:
     }
     platform::ScriptedHost host_;
 };
+
+TEST(HardwareTestDialogTemplate, ControlsStayApartInsideTheDialog)
+{
+    test::ExpectControlsApartInside(HardwareTestDialogTemplate());
+}
 
 TEST_F(HardwareTestDialog, InitialisationFillsTheListReadsTheFactorAndGreysTheSelfTest)
 {

@@ -15,6 +15,7 @@
 #include "link/calibration_values.h"
 #include "link/emulator_ports.h"
 #include "link/instrument_search.h"
+#include "link/template_layout.h"
 #include "platform/scripted/scripted_host.h"
 
 namespace qrx {
@@ -116,6 +117,14 @@ protected:
     platform::ScriptedHost host_;
     int redraws_ = 0;
 };
+
+TEST(SystemSetupTemplate, ControlsStayApartInsideTheDialog)
+{
+    const platform::DialogTemplate t = SystemDialogTemplate();
+    EXPECT_EQ(t.width, 344);
+    EXPECT_EQ(t.height, 248);
+    test::ExpectControlsApartInside(t);
+}
 
 TEST_F(SystemSetup, SetComPortWithNothingChangedClosesAndTheCommandReopens)
 {

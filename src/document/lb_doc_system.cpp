@@ -42,7 +42,7 @@ void CLbDoc::OnSystem()
     dialog.m_bAutoDetect = services->IsAutoScanEnabled() ? 1 : 0;
     if (dialog.DoModal() != platform::IDOK) return;
 
-    // The settings, in the order they have always been written back.
+    // The settings, in their write-back order; the detection option, then the speed, come last.
     // No port button checked (a stored port outside 1..12) keeps the port in use.
     if (dialog.m_nComPortIndex >= 0 && dialog.m_nComPortIndex < 12) g_nComPort = dialog.m_nComPortIndex + 1;
     a.g_nComPort = g_nComPort;

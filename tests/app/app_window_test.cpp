@@ -74,6 +74,7 @@ TEST_F(AppWindow, MainWindowWithBothToolbarsStatusAndLink)
 
 TEST_F(AppWindow, SystemSetupDialogShows)
 {
+    clock_.SetRealPollMs(2000);  // the start-up link check waits for the emulator's thread
     emulator::Emulator emu;
     ASSERT_TRUE(emu.Start()) << emu.LastError();
     setenv("QRX_COM1", emu.DevicePath().c_str(), 1);

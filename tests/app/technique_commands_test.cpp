@@ -312,6 +312,9 @@ TEST_F(TechniqueCommands, ChronopotentiometryCurrentsAreHeldWithoutABooster)
 
 TEST_F(TechniqueCommands, ABoosterThatAnswersKeepsTheCurrents)
 {
+    // The emulator runs on its own thread: a wait for its answer may take real time on a
+    // loaded machine.
+    clock_.SetRealPollMs(2000);
     emulator::EmulatorOptions options;
     options.model = "Sm00";
     emulator::Emulator emu(options);

@@ -11,6 +11,7 @@
 #include "document/doc_messages.h"
 #include "document/file_io.h"
 #include "document/idle_update.h"
+#include "document/system_dialog.h"
 #include "document/ui_mode_flags.h"
 #include "document/windows_dialog.h"
 #include "files/data_file_doc.h"
@@ -50,6 +51,17 @@ public:
     bool ShowOnNewDocument() const override { return CMWk60::GetShowOnNewDocument() != 0; }
     void DoTechniqueCommand(CLbDoc& doc) override { doc.DoTechniqueCommand(); }
 };
+
+// Setup > System's way to the application's detection option and port operations.
+class AppPortServices final : public SystemPortServices {
+public:
+    CLbApp* app = nullptr;
+    bool IsAutoScanEnabled() override { return app->IsAutoScanEnabled(); }
+    void SetAutoScanEnabled(bool enabled) override { app->SetAutoScanEnabled(enabled); }
+    void DetectInstrumentNow(int force, int showErrors) override { app->DetectInstrumentNow(force, showErrors); }
+    int ReopenComPort() override { return app->ReopenComPort(); }
+};
+AppPortServices g_appPortServices;
 
 } // namespace
 
@@ -100,6 +112,8 @@ CLbApp::CLbApp()
     CMWk60::s_isHelpUnavailable = [this] { return m_bUseOldHelp != 0 || !FileExists(m_strHelpFilePath); };
     m_pMacro = MakeMacroSettingsService();
     SetAutoScanOption(this);
+    g_appPortServices.app = this;
+    SetSystemPortServices(&g_appPortServices);
     SetComPortLookup([this](int port) {
         return m_profile.GetProfileString(kComPortSection, "COM" + std::to_string(port), "");
     });
@@ -112,6 +126,10 @@ CLbApp::~CLbApp()
     while (!m_windows.empty()) DestroyDocumentWindow(m_windows.back().get(), true);
     m_pMainFrame.reset();
     if (GetAutoScanOption() == this) SetAutoScanOption(nullptr);
+    if (g_appPortServices.app == this) {
+        SetSystemPortServices(nullptr);
+        g_appPortServices.app = nullptr;
+    }
     CMWk60::s_isHelpUnavailable = nullptr;
     SetComPortLookup({});
     if (g_pApp == this) g_pApp = nullptr;
@@ -367,6 +385,7 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
         return m_pMainFrame && m_pMainFrame->Frame().Router().HasHandler(id);
     });
     RegisterDocumentTechniqueCommands(*w->docTarget, *w->doc);
+    RegisterDocumentSystemCommands(*w->docTarget, *w->doc);
     RegisterDocumentFileSaveCommands(*w->docTarget, *w->doc);
     RegisterDocumentRetrieveCommands(*w->docTarget, *w->doc);
     RegisterDocumentMacroCommands(*w->docTarget, *w->doc);

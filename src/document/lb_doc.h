@@ -375,6 +375,14 @@ public:
     int32_t m_bProbeStatusShown = 0;
     int32_t m_nBaselineMethod = 0;                 // Baseline Fitting & Subtraction's method
 
+    // ===== Setup > System (lb_doc_system.cpp) =====
+public:
+    // The "System Setup" dialog over the port, speed, detection, line frequency, conventions,
+    // language, data length and save options; writes them back, reopens a changed port,
+    // redraws after a convention change and saves the configuration. Does nothing while an
+    // experiment or simulation runs or the circuit editor is active.
+    void OnSystem();
+
     // ===== technique and parameters: Setup > Technique, Setup > Parameters =====
     // (lb_doc_technique.cpp)
 public:
@@ -540,6 +548,8 @@ inline constexpr const char* kRunNowPrompt =
 void RegisterDocumentTechniqueCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the document's Graphics command that works on the plot view (Zoom In).
 void RegisterDocumentPlotCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers the handler of Setup > System.
+void RegisterDocumentSystemCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handlers of File > Save and File > Save As.
 void RegisterDocumentFileSaveCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handler of File > Retrieve.

@@ -44,7 +44,6 @@ CTestSmD::CTestSmD() : platform::Dialog(HardwareTestDialogTemplate())
 {
     m_adcBlock.fill(0xFF);
     m_nComPortSel = g_nComPort - 1;
-    m_link.m_bShowErrors = 0;
     BindDialog();
 }
 
@@ -333,8 +332,8 @@ int CTestSmD::PotentialToE1Code(float volts)
 
 void CTestSmD::SetCcTimerWords(float seconds)
 {
-    // Ticks of 10 ns in single precision, as the timer words have always been computed (0.01 s
-    // is exactly 1,000,000 ticks there).
+    // Ticks of 10 ns, counted in single precision: 0.01 s is then exactly 1,000,000 ticks
+    // (in double precision it falls a hair short and the reload word would be one off).
     float n = seconds * 1e8f;
     if (!std::isfinite(n) || n < 0.0f) n = 0.0f;
     n = std::min(n, 1e15f);  // far beyond any test time; keeps the counts inside 64 bits

@@ -88,7 +88,7 @@ public:
         const int fieldWidth = kind == ControlKind::Edit ? 42 : 46;
         t_.controls.push_back(Make(-1, ControlKind::Static, label, {x_, y_ + 2, w_ - fieldWidth - 2, 8},
                                    platform::kStyleNone));
-        t_.controls.push_back(Make(id, kind, "", {x_ + w_ - fieldWidth, y_, fieldWidth, kind == ControlKind::Edit ? 12 : 60},
+        t_.controls.push_back(Make(id, kind, "", {x_ + w_ - fieldWidth, y_, fieldWidth, 12},
                                    platform::kStyleTabStop, std::move(items)));
         y_ += 15;
     }

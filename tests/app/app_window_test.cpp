@@ -1,7 +1,8 @@
 // The program's real windows under an X server: the emulator answers on COM1, the application
 // starts as the program does, and the main window is grabbed into PNG files in
 // $QRX_TEST_TMP (main mode with the main toolbar, circuit-editor mode with the simulation
-// toolbar). Also a middle click on an MDI tab closes that document's window.
+// toolbar), and the System Setup dialog into its own file. Also a middle click on an MDI tab
+// closes that document's window.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,6 +69,33 @@ TEST_F(AppWindow, MainWindowWithBothToolbarsStatusAndLink)
     EXPECT_EQ(result, 0);
     for (const char* name : {"/qrx-main-window.png", "/qrx-simulation-toolbar.png"})
         EXPECT_GT(std::filesystem::file_size(shots + name), 1000u) << name;
+    emu.Stop();
+}
+
+TEST_F(AppWindow, SystemSetupDialogShows)
+{
+    clock_.SetRealPollMs(2000);  // the start-up link check waits for the emulator's thread
+    emulator::Emulator emu;
+    ASSERT_TRUE(emu.Start()) << emu.LastError();
+    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
+    const std::string shot = std::string(std::getenv("QRX_TEST_TMP")) + "/qrx-system-setup.png";
+    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
+    platform::Profile::ClearCache();
+    static char arg0[] = "qrx";
+    char* argv[] = {arg0, nullptr};
+    bool saved = false;
+    const int result = platform::RunQtApplication(1, argv, [&] {
+        CLbApp app;
+        EXPECT_TRUE(app.InitInstance({}));
+        platform::MainFrame& frame = app.MainFrame()->Frame();
+        platform::GrabNextModalDialog(shot, [&](bool ok) { saved = ok; });
+        frame.ExecuteCommand(ID_SYSTEM);  // the grab closes it as Cancel
+        EXPECT_TRUE(frame.RequestClose());
+        return app.ExitInstance(0);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(saved);
+    EXPECT_GT(std::filesystem::file_size(shot), 1000u);
     emu.Stop();
 }
 

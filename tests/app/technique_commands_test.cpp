@@ -7,6 +7,7 @@
 #include "app/app_fixture.h"
 #include "commands/command_ids.h"
 #include "app/lb_app.h"
+#include "emulator/emulator.h"
 #include "app/main_frame.h"
 #include "platform/scripted/scripted_host.h"
 #include "techniques/param_sm_d.h"
@@ -307,6 +308,32 @@ TEST_F(TechniqueCommands, ChronopotentiometryCurrentsAreHeldWithoutABooster)
     EXPECT_EQ(p.m_nTechnique, TECH_CP);
     EXPECT_FLOAT_EQ(p.m_fCurrent, 0.25f);
     EXPECT_FLOAT_EQ(p.m_fCurrent2, -0.25f);
+}
+
+TEST_F(TechniqueCommands, ABoosterThatAnswersKeepsTheCurrents)
+{
+    // The emulator runs on its own thread: a wait for its answer may take real time on a
+    // loaded machine.
+    clock_.SetRealPollMs(2000);
+    emulator::EmulatorOptions options;
+    options.model = "Sm00";
+    emulator::Emulator emu(options);
+    ASSERT_TRUE(emu.Start()) << emu.LastError();
+    emu.WithInstrument([](emulator::Instrument& i) { return i.State().hardwareOption = 3; });  // the booster
+    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
+    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
+    platform::Profile::ClearCache();
+    Start();
+    Doc().m_nModel = kModelNumberSm00;
+    ParamSet& p = Doc().m_presentParams;
+    p.m_nTechnique = 43;
+    p.m_fCurrent = 0.3f;
+    Frame().ExecuteCommand(ID_PARAMETERS);
+    EXPECT_EQ(p.m_nTechnique, TECH_CP);
+    EXPECT_FLOAT_EQ(p.m_fCurrent, 0.3f);
+    EXPECT_EQ(Doc().m_nAccessoryState, 3);
+    app_.reset();
+    emu.Stop();
 }
 
 TEST_F(TechniqueCommands, ChooserOptionsComeFromTheProfileAndGoBackAtExit)

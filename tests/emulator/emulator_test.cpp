@@ -54,12 +54,14 @@ TEST(EmulatorProgram, HelpDocumentsEveryOption) {
     const std::string out = RunCommand(EmulatorProgram() + " --help", status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     for (const char* opt : {"--link", "--baud", "--model", "--time-scale", "--log", "--silent-after",
-                            "--hangup-after", "--garbage", "--delay", "--nernst", "--refuse-checks", "QRX_COM1"})
+                            "--hangup-after", "--garbage", "--delay", "--nernst", "--refuse-checks", "--cal-image",
+                            "--cal-write-fault", "--adc-offset", "--adc-gain", "QRX_COM1"})
         EXPECT_NE(out.find(opt), std::string::npos) << opt;
 }
 
 TEST(EmulatorProgram, BadOptionsAreRefusedWithAMessage) {
-    for (const char* args : {"--bogus 1", "--baud 9601", "--model Xx99", "--time-scale -1", "--link"}) {
+    for (const char* args : {"--bogus 1", "--baud 9601", "--model Xx99", "--time-scale -1", "--link",
+                             "--cal-write-fault 7", "--adc-gain 0"}) {
         int status = -1;
         RunCommand(EmulatorProgram() + " " + args + " 2>&1", status);
         EXPECT_EQ(WEXITSTATUS(status), 2) << args;
@@ -99,6 +101,33 @@ TEST(Emulator, LinkPathLogAndLineSpeed) {
     EXPECT_NE(text.str().find("> A5"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("speed"), std::string::npos) << text.str();
     EXPECT_FALSE(std::filesystem::exists(o.linkPath));
+}
+
+TEST(Emulator, CalibrationOptionsSetTheMemoryAndTheConverters) {
+    const auto dir = TempDir("cal");
+    const auto image = dir / "cal.bin";
+    std::ofstream(image, std::ios::binary) << std::string("\x01\x02\x03", 3);
+    bool help = false;
+    std::string error;
+    EmulatorOptions o;
+    ASSERT_TRUE(ParseEmulatorOptions({"--cal-image", image.string(), "--cal-write-fault", "3", "--adc-offset", "0.01",
+                                      "--adc-gain", "1.02"},
+                                     o, help, error))
+        << error;
+    Emulator emu(o);
+    ASSERT_TRUE(emu.Start()) << emu.LastError();
+    emu.WithInstrument([](Instrument& i) {
+        const InstrumentState& s = i.State();
+        EXPECT_EQ(s.calibration[0], 1);
+        EXPECT_EQ(s.calibration[2], 3);
+        EXPECT_EQ(s.calibration[3], 0xFF);  // beyond the image: erased
+        EXPECT_EQ(s.calWriteFaultStep, 3);
+        EXPECT_DOUBLE_EQ(s.adcOffsetVolts[3], 0.01);
+        EXPECT_DOUBLE_EQ(s.adcGain[0], 1.02);
+        return 0;
+    });
+    emu.Stop();
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Emulator, TimeScaleRunsEmulatedTimeFaster) {

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMouseEvent>
+#include <QDialog>
 #include <QTabBar>
+#include <QTimer>
 
 #include "platform/qt/qt_ui_host.h"
 
@@ -45,6 +47,23 @@ bool SaveMainWindowImage(const std::string& path)
     QApplication::processEvents();
     const QPixmap image = g_host->MainWindow()->grab();
     return !image.isNull() && image.save(QString::fromStdString(path), "PNG");
+}
+
+void GrabNextModalDialog(const std::string& path, std::function<void(bool saved)> done, int delayMs)
+{
+    QTimer::singleShot(delayMs, [path, done = std::move(done)] {
+        QWidget* w = QApplication::activeModalWidget();
+        bool saved = false;
+        if (w) {
+            const QPixmap image = w->grab();
+            saved = !image.isNull() && image.save(QString::fromStdString(path), "PNG");
+            if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->reject();
+            else
+                w->close();
+        }
+        if (done) done(saved);
+    });
 }
 
 bool MiddleClickMdiTab(int tabIndex)

@@ -16,6 +16,10 @@ int RunQtApplication(int argc, char** argv, const std::function<int()>& program)
 // Saves what the main window shows as a PNG file; false without a main window or on failure.
 bool SaveMainWindowImage(const std::string& path);
 
+// Once the next modal dialog is shown (after `delayMs` of its event loop): saves what it shows
+// as a PNG file, closes it as Cancel would and tells `done` whether the image was saved.
+void GrabNextModalDialog(const std::string& path, std::function<void(bool saved)> done, int delayMs = 300);
+
 // Sends a middle click to the tab of the MDI child at `tabIndex` (tests); false when there
 // is no such tab.
 bool MiddleClickMdiTab(int tabIndex);

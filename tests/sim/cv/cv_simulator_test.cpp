@@ -226,6 +226,32 @@ TEST(CvSimulator, PotentialSteppingAndSegments)
     EXPECT_EQ(sim.m_nPoints, 0);
 }
 
+TEST(CvSimulator, LongRunKeepsEveryPointOfEverySegment)
+{
+    // 32 segments of 1 V at 1 mV: 1000 steps each, 32,000 points, ending on High E; the
+    // vertices stay on the step grid however many segments run.
+    CvSimInput in = OneElectron(1e4f);
+    in.segmentsReq = 32.0f;
+    CCvSimulator sim;
+    Simulate(in, sim);
+    ASSERT_EQ(sim.m_nPoints, 32000);
+    EXPECT_EQ(sim.m_fSegments, 32.0f);
+    for (int seg = 0; seg < 32; ++seg) {
+        const float vertex = seg % 2 == 0 ? -0.5f : 0.5f;
+        EXPECT_NEAR(sim.m_pE[seg * 1000 + 999], vertex, 1e-6) << seg;
+        EXPECT_NEAR(sim.m_pE[seg * 1000], vertex > 0 ? -0.499f : 0.499f, 1e-6) << seg;
+    }
+    // A step that does not divide the span still reflects by the overshoot: 3 mV over 1 V.
+    in.segmentsReq = 4.0f;
+    in.sampleInterval = 0.003f;
+    Simulate(in, sim);
+    EXPECT_NEAR(sim.m_pE[332], -0.499, 1e-6);
+    EXPECT_NEAR(sim.m_pE[333], -0.498, 1e-6);   // -0.502 is 2 mV past Low E: comes back 2 mV
+    EXPECT_NEAR(sim.m_pE[999], -0.5, 1e-6);     // the third segment meets the vertex exactly
+    EXPECT_NEAR(sim.m_pE[1000], -0.497, 1e-6);
+    EXPECT_EQ(sim.m_nPoints, 1333);   // segments of 333, 333, 334 and 333 points
+}
+
 TEST(CvSimulator, PointBudgetNeverWritesPastTheArrays)
 {
     // Travel 100 V on 2000 points with 25 mV steps: 50 segments fill the arrays exactly (the

@@ -383,6 +383,7 @@ void CCvSimulator::RunLoop(CvSimDisplay* display)
     m_dExpBeta1 = std::exp(kBeta) - 1.0;
     m_dExpHalfBeta1 = std::exp(kBeta / 2.0) - 1.0;
     m_nFactoredBoxes = 0;   // new couplings and rates: factor again
+    m_pump = platform::PacedPump();   // the first step of a run pumps
     BlockTridiagonalSystem& sys = *m_sys;
     if (!m_bSurface) {
         // Model diffusion coefficients: fast kinetics and wide D ranges shrink the first box.
@@ -700,7 +701,9 @@ double CCvSimulator::StepCurrent(double ic)
 
 int CCvSimulator::PollStop()
 {
-    platform::PumpEvents();
+    // Events are pumped about every 10 ms, not on every step; the request flags they set are
+    // looked at on every step.
+    m_pump.Poll();
     if (m_pStop && *m_pStop) return 1;
     if (m_pPaused && *m_pPaused) return WaitWhilePaused();
     return 0;

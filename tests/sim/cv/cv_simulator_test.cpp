@@ -289,6 +289,10 @@ TEST(CvSimulator, BoxCountCappedInsideTheArrays)
         if (++pumps == 5) stop = 1;
     });
     in.stopRequest = &stop;
+    // Every step takes 10 ms of fake time, so every step pumps.
+    platform::FakeClock clock;
+    clock.SetAutoAdvance(10);
+    platform::ScopedClock useFake(clock);
     CCvSimulator sim;
     Simulate(in, sim);
     platform::SetEventPump(nullptr);
@@ -297,8 +301,44 @@ TEST(CvSimulator, BoxCountCappedInsideTheArrays)
     for (int h = 0; h < 4; ++h) EXPECT_TRUE(std::isfinite(sim.m_pI[h]));
 }
 
+TEST(CvSimulator, PumpsEventsEveryTenMsAndAnswersStopAtTheNextStep)
+{
+    // Steps of 1 ms of fake time: a pump on the first step and then on every tenth, never
+    // more than 10 ms apart; a Stop set by an event ends the run at that step.
+    platform::FakeClock clock;
+    clock.SetAutoAdvance(1);
+    platform::ScopedClock useFake(clock);
+    std::vector<uint32_t> pumpedAt;
+    int stop = 0;
+    platform::SetEventPump([&] {
+        pumpedAt.push_back(clock.Now());
+        if (pumpedAt.size() == 150) stop = 1;
+    });
+    CvSimInput in = OneElectron(1.0f);
+    in.stopRequest = &stop;
+    CCvSimulator sim;
+    Simulate(in, sim);
+    platform::SetEventPump(nullptr);
+    ASSERT_EQ(pumpedAt.size(), 150u);
+    for (size_t k = 1; k < pumpedAt.size(); ++k) ASSERT_EQ(pumpedAt[k] - pumpedAt[k - 1], 10u) << k;
+    EXPECT_EQ(sim.m_nPoints, 1490);   // pumps at steps 1, 11, ..., 1491: the stop ends step 1491
+
+    // Without a stop the 2,000 steps (and the step that ends the run) pump 201 times, not 2,001.
+    stop = 0;
+    pumpedAt.clear();
+    platform::SetEventPump([&] { pumpedAt.push_back(clock.Now()); });
+    Simulate(OneElectron(1.0f), sim);
+    platform::SetEventPump(nullptr);
+    EXPECT_EQ(sim.m_nPoints, 2000);
+    EXPECT_EQ(pumpedAt.size(), 201u);
+}
+
 TEST(CvSimulator, StopPauseAndReverse)
 {
+    // Every step takes 10 ms of fake time, so every step pumps.
+    platform::FakeClock stepClock;
+    stepClock.SetAutoAdvance(10);
+    platform::ScopedClock useStepClock(stepClock);
     int stop = 0, paused = 0, reverse = 0, pumps = 0;
     platform::SetEventPump([&] {
         ++pumps;
@@ -314,6 +354,7 @@ TEST(CvSimulator, StopPauseAndReverse)
 
     // Reverse Scan at the 300th step turns the sweep; Pause waits (pumping) until released.
     platform::FakeClock clock;
+    clock.SetAutoAdvance(10);
     platform::ScopedClock useFake(clock);
     stop = 0;
     pumps = 0;
@@ -415,6 +456,9 @@ public:
 
 TEST(CvSimulator, DisplayDimensionlessCurrentAndLimits)
 {
+    platform::FakeClock clock;   // 10 ms per step: every step pumps
+    clock.SetAutoAdvance(10);
+    platform::ScopedClock useFake(clock);
     int redraw = 0, pumps = 0;
     platform::SetEventPump([&] {
         if (++pumps == 10) redraw = 1;

@@ -29,13 +29,30 @@ struct Twiddles {
 
 std::mutex g_twiddleMutex;
 std::shared_ptr<const Twiddles> g_twiddles;
+// Tables are kept for later transforms up to this top stage (16 bytes per factor: 8 MB, a
+// real transform of 1 Mi points); longer transforms build theirs and drop them afterwards.
+constexpr int kKeptTop = 1 << 19;
 
-// The tables grow to the longest transform asked for and are shared by every later one.
+std::shared_ptr<const Twiddles> BuildTwiddles(int half);
+
+// The kept tables grow to the longest transform asked for and serve every shorter one.
 std::shared_ptr<const Twiddles> TwiddlesFor(int half)
 {
     std::lock_guard<std::mutex> lock(g_twiddleMutex);
     if (g_twiddles && g_twiddles->top >= half) return g_twiddles;
-    auto t = std::make_shared<Twiddles>();
+    auto t = BuildTwiddles(half);
+    if (t && half <= kKeptTop) g_twiddles = t;
+    return t;
+}
+
+std::shared_ptr<const Twiddles> BuildTwiddles(int half)
+{
+    std::shared_ptr<Twiddles> t;
+    try {
+        t = std::make_shared<Twiddles>();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     try {
         t->cos.resize(2 * static_cast<size_t>(half));
         t->sin.resize(2 * static_cast<size_t>(half));
@@ -67,7 +84,6 @@ std::shared_ptr<const Twiddles> TwiddlesFor(int half)
             t->sin[h + m] = t->sin[half + m * stride];
         }
     }
-    g_twiddles = t;
     return t;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,20 +20,38 @@ std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxByte
         ::close(fd);
         return std::nullopt;
     }
+    // The file's size gives the buffer at once; a file that grows while it is read still
+    // reads on to its end (or the limit), a file that shrinks gives what it still has.
+    const size_t expected = st.st_size > 0 ? std::min(static_cast<size_t>(st.st_size), maxBytes) : 0;
     std::string bytes;
-    char buffer[65536];
-    while (bytes.size() < maxBytes) {
-        const size_t want = std::min(sizeof buffer, maxBytes - bytes.size());
-        const ssize_t got = ::read(fd, buffer, want);
+    try {
+        bytes.resize(expected < maxBytes ? expected + 1 : expected);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    size_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (done >= maxBytes) break;
+            try {
+                bytes.resize(std::min(maxBytes, std::max<size_t>(2 * done, 65536)));
+            } catch (const std::bad_alloc&) {
+                ::close(fd);
+                return std::nullopt;
+            }
+        }
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (got < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
             return std::nullopt;
         }
         if (got == 0) break;
-        bytes.append(buffer, static_cast<size_t>(got));
+        done += static_cast<size_t>(got);
     }
     ::close(fd);
+    bytes.resize(done);
     return bytes;
 }
 

@@ -218,7 +218,8 @@ void CopyInto(const T (&from)[M], std::array<T, N>& to)
     std::copy(from, from + M, to.begin());
 }
 
-void CopyArrayPrefix(const std::vector<float>& from, std::vector<float>& to)
+template <class From, class To>
+void CopyArrayPrefix(const From& from, To& to)
 {
     const size_t n = std::min(from.size(), to.size());
     std::copy(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n), to.begin());

@@ -93,10 +93,10 @@ void CDataFileRec::Init(int32_t dataLength)
 {
     m_nDataLength = std::max<int32_t>(dataLength, 0);
     try {
-        m_pDataX.assign(static_cast<size_t>(m_nDataLength), 0.0f);
-        m_pDataY.assign(static_cast<size_t>(m_nDataLength), 0.0f);
-        m_pDataZ.assign(static_cast<size_t>(m_nDataLength), 0.0f);
-        m_pDataW.assign(static_cast<size_t>(m_nDataLength), 0.0f);
+        m_pDataX.resize(static_cast<size_t>(m_nDataLength));
+        m_pDataY.resize(static_cast<size_t>(m_nDataLength));
+        m_pDataZ.resize(static_cast<size_t>(m_nDataLength));
+        m_pDataW.resize(static_cast<size_t>(m_nDataLength));
         m_bArraysOk = true;
     } catch (const std::bad_alloc&) {
         m_pDataX.clear();

@@ -11,7 +11,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/circuit_records.h"
@@ -44,6 +47,35 @@ struct DataFileBuffer {
 
     size_t Remaining() const { return pos < bytes.size() ? bytes.size() - pos : 0; }
 };
+
+// An allocator whose blocks come from calloc: zeroed memory the system hands out without
+// touching it, so value-initialised elements need no writing. Elements constructed with a
+// value are written as usual.
+template <class T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <class U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+    T* allocate(size_t n)
+    {
+        if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+        void* p = std::calloc(n > 0 ? n : 1, sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) noexcept { std::free(p); }
+    template <class U>
+    void construct(U*) noexcept {}   // already zero
+    template <class U, class A, class... Rest>
+    void construct(U* p, A&& a, Rest&&... rest)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a), std::forward<Rest>(rest)...);
+    }
+    template <class U>
+    bool operator==(const ZeroedAllocator<U>&) const noexcept { return true; }
+};
+using ZeroedFloatArray = std::vector<float, ZeroedAllocator<float>>;
 
 class CDataFileRec {
 public:
@@ -94,7 +126,9 @@ public:
     std::array<float, 6> m_sweepAux{};
 
     // ---- data arrays, DataLength() points each ----
-    std::vector<float> m_pDataX, m_pDataY, m_pDataZ, m_pDataW;
+    // Zero until written; their memory comes zeroed from the system, so a new record does not
+    // write the whole data length before a file fills the part it uses.
+    ZeroedFloatArray m_pDataX, m_pDataY, m_pDataZ, m_pDataW;
 
     // ---- row table (text labels on the plot) ----
     int32_t m_nRows = 0;

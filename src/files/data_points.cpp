@@ -2,6 +2,7 @@
 // the cut to the data length, the extra points, the conversions of the first versions and
 // the X values that a reader computes from the parameters.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -257,6 +258,77 @@ bool CDataFileRec::CheckWritable()
     return true;
 }
 
+namespace {
+
+// A stored value: four bytes, little-endian IEEE single precision.
+inline float LoadFloat(const uint8_t* p)
+{
+    uint32_t bits;
+    std::memcpy(&bits, p, 4);
+    if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap32(bits);
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
+inline void StoreFloat(uint8_t* p, float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap32(bits);
+    std::memcpy(p, &bits, 4);
+}
+
+// The points are stored value by value, point after point; in memory each value has its own
+// array. The common widths have their own loops, which the compiler unrolls.
+template <int W>
+const uint8_t* DeinterleaveFixed(const uint8_t* p, int64_t n, float* const* dst)
+{
+    for (int64_t i = 0; i < n; ++i, p += 4 * W)
+        for (int k = 0; k < W; ++k) dst[k][i] = LoadFloat(p + 4 * k);
+    return p;
+}
+
+const uint8_t* DeinterleavePoints(const uint8_t* p, int width, int64_t n, float* const* dst)
+{
+    switch (width) {
+    case 0: return p;
+    case 1: return DeinterleaveFixed<1>(p, n, dst);
+    case 2: return DeinterleaveFixed<2>(p, n, dst);
+    case 3: return DeinterleaveFixed<3>(p, n, dst);
+    case 4: return DeinterleaveFixed<4>(p, n, dst);
+    default:
+        for (int64_t i = 0; i < n; ++i)
+            for (int k = 0; k < width; ++k, p += 4) dst[k][i] = LoadFloat(p);
+        return p;
+    }
+}
+
+template <int W>
+uint8_t* InterleaveFixed(const float* const* src, int64_t n, uint8_t* p)
+{
+    for (int64_t i = 0; i < n; ++i, p += 4 * W)
+        for (int k = 0; k < W; ++k) StoreFloat(p + 4 * k, src[k][i]);
+    return p;
+}
+
+uint8_t* InterleavePoints(const float* const* src, int width, int64_t n, uint8_t* p)
+{
+    switch (width) {
+    case 0: return p;
+    case 1: return InterleaveFixed<1>(src, n, p);
+    case 2: return InterleaveFixed<2>(src, n, p);
+    case 3: return InterleaveFixed<3>(src, n, p);
+    case 4: return InterleaveFixed<4>(src, n, p);
+    default:
+        for (int64_t i = 0; i < n; ++i)
+            for (int k = 0; k < width; ++k, p += 4) StoreFloat(p, src[k][i]);
+        return p;
+    }
+}
+
+} // namespace
+
 bool CDataFileRec::TransferPoints()
 {
     int32_t m;
@@ -269,20 +341,18 @@ bool CDataFileRec::TransferPoints()
 
     if (!m_bLoading) {
         const int64_t n = m_hdr[38];
-        uint8_t b[4];
+        const int64_t e = perExtra > 0 ? std::max<int64_t>(m_hdr[39], 0) : 0;
         std::string& out = m_file.bytes;
-        out.reserve(out.size() + static_cast<size_t>((n * perPoint + m_hdr[39] * perExtra) * 4));
-        auto put = [&](float v) {
-            uint32_t bits;
-            std::memcpy(&bits, &v, 4);
-            StoreLe32(b, bits);
-            out.append(reinterpret_cast<const char*>(b), 4);
-        };
-        for (int64_t i = 0; i < n; ++i)
-            for (const DataPointSlot& s : slots) put(arrays[s.array][s.curve * n + i]);
-        if (perExtra > 0)
-            for (int64_t j = n; j < n + m_hdr[39]; ++j)
-                for (uint8_t a : extra) put(arrays[a][j]);
+        const size_t at = out.size();
+        out.resize(at + static_cast<size_t>((n * perPoint + e * perExtra) * 4));
+        uint8_t* p = reinterpret_cast<uint8_t*>(out.data()) + at;
+        std::vector<const float*> src(std::max(slots.size(), extra.size()));
+        for (size_t k = 0; k < slots.size(); ++k) src[k] = arrays[slots[k].array] + slots[k].curve * n;
+        p = InterleavePoints(src.data(), static_cast<int>(perPoint), n, p);
+        if (e > 0) {
+            for (size_t k = 0; k < extra.size(); ++k) src[k] = arrays[extra[k]] + n;
+            InterleavePoints(src.data(), static_cast<int>(perExtra), e, p);
+        }
         return true;
     }
 
@@ -321,26 +391,21 @@ bool CDataFileRec::TransferPoints()
     if (perExtra > 0) m_hdr[39] = static_cast<int32_t>(e);
 
     const uint8_t* p = reinterpret_cast<const uint8_t*>(m_file.bytes.data()) + m_file.pos;
-    auto get = [&p]() {
-        const uint32_t bits = LoadLe32(p);
-        p += 4;
-        float v;
-        std::memcpy(&v, &bits, 4);
-        return v;
-    };
-    // Old charge files of technique 12 stored the current; the charge is summed here.
-    const bool sumCharge = m_hdr[0] == 12 && m_hdr[5] < 28 && n > g / 8;
-    float sum = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        for (const DataPointSlot& s : slots) arrays[s.array][s.curve * n + i] = get();
-        if (sumCharge) {
+    std::vector<float*> dst(std::max(slots.size(), extra.size()));
+    for (size_t k = 0; k < slots.size(); ++k) dst[k] = arrays[slots[k].array] + slots[k].curve * n;
+    p = DeinterleavePoints(p, static_cast<int>(perPoint), n, dst.data());
+    // Old charge files of technique 12 stored the current; the charge is summed here, in
+    // point order, after all values of the point are in place.
+    if (m_hdr[0] == 12 && m_hdr[5] < 28 && n > g / 8) {
+        float sum = 0;
+        for (int64_t i = 0; i < n; ++i) {
             sum += m_pDataY[n + i] * m_par[12];
             m_pDataY[i] = sum;
         }
     }
     p += skipValues * 4;
-    for (int64_t j = n; j < n + e; ++j)
-        for (uint8_t a : extra) arrays[a][j] = get();
+    for (size_t k = 0; k < extra.size(); ++k) dst[k] = arrays[extra[k]] + n;
+    p = DeinterleavePoints(p, static_cast<int>(perExtra), e, dst.data());
     p += skipExtra * 4;
     m_file.pos = static_cast<size_t>(p - reinterpret_cast<const uint8_t*>(m_file.bytes.data()));
     return true;

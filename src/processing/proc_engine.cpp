@@ -1,6 +1,8 @@
 // Processing engine: work arrays, FFT and the FFT-based operations, arithmetic.
 #include "processing/proc_engine.h"
 
+#include "processing/fft_kernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -61,7 +63,7 @@ CProcEngine::~CProcEngine() { FreeArrays(); }
 void CProcEngine::FreeArrays()
 {
     m_pX = m_pY = m_pRe = m_pIm = m_pAux = m_pWeights = nullptr;
-    for (auto* v : {&m_hX, &m_hY, &m_hRe, &m_hIm, &m_hAux, &m_hWeights}) {
+    for (auto* v : {&m_hX, &m_hY, &m_hRe, &m_hIm, &m_hAux, &m_hWeights, &m_hFftScratch}) {
         std::vector<float>().swap(*v);
     }
     m_nDataLength = 0;
@@ -89,56 +91,31 @@ double CProcEngine::TimeStep() const
     return sweep ? static_cast<double>(m_fInterval) / m_fScanRate : static_cast<double>(m_fInterval);
 }
 
-// Bit reversal, then radix-2 butterflies with the twiddle factors advanced by the
-// trigonometric recurrence in double precision. The butterflies give the positive-exponent
-// transform; exchanging bins k and L - k turns it into the negative-exponent one.
+float* CProcEngine::FftScratch(int L)
+{
+    if (m_hFftScratch.size() < static_cast<size_t>(L)) {
+        try {
+            m_hFftScratch.resize(static_cast<size_t>(L));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    return m_hFftScratch.data();
+}
+
 void CProcEngine::Fft(int L)
 {
     if (!IsReady() || L < 2 || !IsPowerOfTwo(L) || L > m_nTransformLength) return;
-    float* re = m_pRe;
-    float* im = m_pIm;
+    fft::ComplexForward(m_pRe, m_pIm, L, FftScratch(L));
+}
 
-    for (int i = 0, j = 0; i < L - 1; ++i) {
-        if (i < j) {
-            std::swap(re[i], re[j]);
-            std::swap(im[i], im[j]);
-        }
-        int k = L >> 1;
-        while (k <= j) {
-            j -= k;
-            k >>= 1;
-        }
-        j += k;
-    }
-
-    for (int half = 1; half < L; half <<= 1) {
-        const int block = half << 1;
-        const double theta = 2.0 * kPi / block;
-        const double sh = std::sin(0.5 * theta);
-        const double wpr = -2.0 * sh * sh;
-        const double wpi = std::sin(theta);
-        for (int b = 0; b < L; b += block) {
-            double wr = 1.0, wi = 0.0;
-            for (int m = 0; m < half; ++m) {
-                const int i = b + m;
-                const int j = i + half;
-                const double tr = wr * re[j] - wi * im[j];
-                const double ti = wr * im[j] + wi * re[j];
-                re[j] = static_cast<float>(re[i] - tr);
-                im[j] = static_cast<float>(im[i] - ti);
-                re[i] = static_cast<float>(re[i] + tr);
-                im[i] = static_cast<float>(im[i] + ti);
-                const double wt = wr;
-                wr += wr * wpr - wi * wpi;
-                wi += wi * wpr + wt * wpi;
-            }
-        }
-    }
-
-    for (int k = 1; k < L / 2; ++k) {
-        std::swap(re[k], re[L - k]);
-        std::swap(im[k], im[L - k]);
-    }
+void CProcEngine::RealFft(int L)
+{
+    if (!IsReady() || L < 2 || !IsPowerOfTwo(L) || L > m_nTransformLength) return;
+    if (fft::RealForward(m_pRe, m_pRe, m_pIm, L, FftScratch(L))) return;
+    // Without working memory for the half-length transform: the complex one, in place.
+    std::fill(m_pIm, m_pIm + L, 0.0f);
+    fft::ComplexForward(m_pRe, m_pIm, L, nullptr);
 }
 
 void CProcEngine::InverseFft(int L)
@@ -197,7 +174,7 @@ void CProcEngine::FftSmooth(int start, int end)
     if (L == 0 || L > m_nTransformLength) return;
 
     const Trend t = Detrend(start, end, L);
-    Fft(L);
+    RealFft(L);
     // Bins 0..k-1 and L-k..L-1 stay; a cut-off beyond the Nyquist limit still clears the
     // two bins around it, a negative one clears everything.
     const int k = TruncBin(std::fabs(TimeStep()) * L * m_fCutoffFreq, 0, L / 2 - 1);
@@ -215,7 +192,7 @@ void CProcEngine::FftNotchFilter(int start, int end)
     if (L == 0 || L > m_nTransformLength) return;
 
     const Trend t = Detrend(start, end, L);
-    Fft(L);
+    RealFft(L);
     m_bNotchLine = 1;
     const double scale = std::fabs(TimeStep()) * L;
     const int top = L / 2 - 1;
@@ -244,7 +221,7 @@ void CProcEngine::FftBandFilter(int count, int bin)
     if (!IsReady() || count < 2 || !IsPowerOfTwo(count) || count > m_nDataLength) return;
     std::copy(m_pY, m_pY + count, m_pRe);
     std::fill(m_pIm, m_pIm + count, 0.0f);
-    Fft(count);
+    RealFft(count);
     // Clear [0, bin-20), [bin+20, count-bin-20) and [count-bin+20, count), each limited to
     // the transform so that a bin near either end cannot reach outside it.
     auto clear = [&](long long from, long long to) {
@@ -279,7 +256,7 @@ void CProcEngine::FftInterpolate(int start, int end, int factor)
     const int m = factor * L;
 
     const Trend t = Detrend(start, end, L);
-    Fft(L);
+    RealFft(L);
     // The upper half of the spectrum (the negative frequencies) moves to the top of the
     // enlarged spectrum; the new middle bins are empty.
     for (int k = L - 1; k >= h; --k) {
@@ -307,10 +284,8 @@ void CProcEngine::FourierSpectrum(int start, int end)
     if (L == 0 || L > m_nDataLength) return;
 
     std::copy(m_pY + start, m_pY + end, m_pRe);
-    std::fill(m_pIm, m_pIm + n, 0.0f);
     std::fill(m_pRe + n, m_pRe + L, 0.0f);
-    std::fill(m_pIm + n, m_pIm + L, 0.0f);
-    Fft(L);
+    RealFft(L);
     m_nCount = L;
 
     // The frequency axis needs a usable interval; without one the component number stays.
@@ -331,19 +306,37 @@ void CProcEngine::FourierSpectrum(int start, int end)
         if (!m_bSpectrumLog) return v;
         return v < 1e-38f ? -38.0f : static_cast<float>(std::log10(static_cast<double>(v)));
     };
-    for (int k = 0; k < L; ++k) {
-        const double re = m_pRe[k] / static_cast<double>(L);
-        const double im = m_pIm[k] / static_cast<double>(L);
-        m_pX[k] = static_cast<float>(freqAxis ? k * axisScale : k);
-        double v;
-        if (m_nSpectrumPart == 1) v = re;
-        else if (m_nSpectrumPart == 2) v = im;
-        else v = std::sqrt(re * re + im * im);
-        m_pY[k] = store(static_cast<float>(v));
-        if (keepParts) {
-            m_pY[L + k] = store(static_cast<float>(re));
-            m_pY[2 * L + k] = store(static_cast<float>(im));
+    // One plain loop per output, so each runs without branches: dividing by L (a power of
+    // two) is the same as multiplying by its exact reciprocal.
+    const double invL = 1.0 / static_cast<double>(L);
+    const float* re = m_pRe;
+    const float* im = m_pIm;
+    float* x = m_pX;
+    float* y = m_pY;
+    if (freqAxis) {
+        for (int k = 0; k < L; ++k) x[k] = static_cast<float>(k * axisScale);
+    } else {
+        for (int k = 0; k < L; ++k) x[k] = static_cast<float>(k);
+    }
+    if (keepParts) {
+        for (int k = 0; k < L; ++k) {
+            y[L + k] = static_cast<float>(re[k] * invL);
+            y[2 * L + k] = static_cast<float>(im[k] * invL);
         }
+    }
+    if (m_nSpectrumPart == 1) {
+        for (int k = 0; k < L; ++k) y[k] = static_cast<float>(re[k] * invL);
+    } else if (m_nSpectrumPart == 2) {
+        for (int k = 0; k < L; ++k) y[k] = static_cast<float>(im[k] * invL);
+    } else {
+        for (int k = 0; k < L; ++k) {
+            const double r = re[k] * invL, i = im[k] * invL;
+            y[k] = static_cast<float>(std::sqrt(r * r + i * i));
+        }
+    }
+    if (m_bSpectrumLog) {
+        const int stored = keepParts ? 3 * L : L;
+        for (int k = 0; k < stored; ++k) y[k] = store(y[k]);
     }
 }
 
@@ -366,14 +359,14 @@ void CProcEngine::FftSemiDerivative(int start, int end)
     std::copy(m_pY + start, m_pY + end, m_pRe);
     std::fill(m_pRe + n, m_pRe + N, 0.0f);
     std::fill(m_pIm, m_pIm + N, 0.0f);
-    Fft(N);
+    RealFft(N);
     std::copy(m_pRe, m_pRe + N, m_pAux);
     std::copy(m_pIm, m_pIm + N, savedIm.begin());
 
     for (int k = 0; k < L; ++k) m_pRe[k] = static_cast<float>(1.0 / std::sqrt(k + 1.0));
     std::fill(m_pRe + L, m_pRe + N, 0.0f);
     std::fill(m_pIm, m_pIm + N, 0.0f);
-    Fft(N);
+    RealFft(N);
 
     const bool integral = m_nSemiMode == 1;
     for (int k = 0; k < N; ++k) {

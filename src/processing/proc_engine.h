@@ -54,6 +54,9 @@ public:
     // Unscaled forward transform X[k] = sum x[j] e^(-2 pi i jk/L) of m_pRe/m_pIm[0..L) in
     // place; L must be a power of two within the arrays.
     void Fft(int L);
+    // The same transform of real data m_pRe[0..L) (m_pIm is not read): the full spectrum in
+    // m_pRe/m_pIm[0..L), from a complex transform of half the length.
+    void RealFft(int L);
     // The inverse as every FFT operation does it: divide the real part by L and the
     // imaginary part by -L, transform forward again; the result is the real part m_pRe[0..L).
     void InverseFft(int L);
@@ -184,8 +187,13 @@ private:
     // Half width of a convolution pass over n points with the given window.
     static int HalfWidth(int n, int window);
 
+    // Working memory of the transforms (L floats), kept for the engine's life; nullptr when
+    // it cannot be had.
+    float* FftScratch(int L);
+
     int m_nDataLength = 0;
     int m_nTransformLength = 0;
+    std::vector<float> m_hFftScratch;
 };
 
 } // namespace qrx

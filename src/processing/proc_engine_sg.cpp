@@ -97,7 +97,25 @@ void CProcEngine::SgConvolve(int start, int end)
     };
     for (int j = 0; j < m; ++j) out[start + j] = convolve(j - m, start + m);
     for (int j = 0; j < m; ++j) out[end - m + j] = convolve(j + 1, end - m - 1);
-    for (int j = m; j < n - m; ++j) out[start + j] = convolve(0, start + j);
+
+    // The centre: one weight row, widened to double once, and eight output points at a time.
+    // Each point still sums its taps one after the other from the left, so the results are
+    // those of the plain loop; the eight independent sums keep the adder busy and vectorise.
+    const int taps = 2 * m + 1;
+    double w[kWeightSide];
+    for (int i = 0; i < taps; ++i) w[i] = Weight(0, i - m);
+    constexpr int kLanes = 8;
+    int j = m;
+    for (; j + kLanes <= n - m; j += kLanes) {
+        const float* first = y + start + j - m;
+        double acc[kLanes] = {};
+        for (int i = 0; i < taps; ++i) {
+            const double wi = w[i];
+            for (int l = 0; l < kLanes; ++l) acc[l] += wi * static_cast<double>(first[i + l]);
+        }
+        for (int l = 0; l < kLanes; ++l) out[start + j + l] = static_cast<float>(acc[l]);
+    }
+    for (; j < n - m; ++j) out[start + j] = convolve(0, start + j);
 }
 
 void CProcEngine::Smooth(int start, int end)

@@ -97,9 +97,9 @@ TEST(ProcEngineArrays, EngineWithoutArraysIgnoresEveryOperation)
 
 TEST(ProcEngineFft, MatchesDirectDftForSeveralLengths)
 {
-    for (int L : {2, 4, 8, 16, 128, 1024}) {
+    for (int L : {2, 4, 8, 16, 128, 1024, 8192}) {
         SCOPED_TRACE(L);
-        CProcEngine e(1024);
+        CProcEngine e(8192);
         const auto re = RandomValues(L, 1u + L);
         const auto im = RandomValues(L, 100u + L);
         for (int j = 0; j < L; ++j) {
@@ -119,6 +119,32 @@ TEST(ProcEngineFft, MatchesDirectDftForSeveralLengths)
             ASSERT_NEAR(e.m_pRe[k], expected[k].real(), tol) << "bin " << k;
             ASSERT_NEAR(e.m_pIm[k], expected[k].imag(), tol) << "bin " << k;
         }
+    }
+}
+
+TEST(ProcEngineFft, RealTransformMatchesDirectDft)
+{
+    // The half-length transform of real data gives the full spectrum, upper half mirrored;
+    // lengths up to 8192 take the cache-blocked path too.
+    for (int L : {2, 4, 8, 16, 64, 1024, 8192}) {
+        SCOPED_TRACE(L);
+        CProcEngine e(8192);
+        const auto x = RandomValues(L, 31u + L);
+        std::vector<double> xF(L), zero(L, 0.0);
+        for (int j = 0; j < L; ++j) {
+            e.m_pRe[j] = static_cast<float>(x[j]);
+            e.m_pIm[j] = 123.0f;   // not read
+            xF[j] = e.m_pRe[j];
+        }
+        const auto expected = NaiveDft(xF, zero);
+        e.RealFft(L);
+        const double tol = 1e-5 * std::sqrt(static_cast<double>(L)) * std::log2(2.0 * L);
+        for (int k = 0; k < L; ++k) {
+            ASSERT_NEAR(e.m_pRe[k], expected[k].real(), tol) << "bin " << k;
+            ASSERT_NEAR(e.m_pIm[k], expected[k].imag(), tol) << "bin " << k;
+        }
+        EXPECT_EQ(e.m_pIm[0], 0.0f);
+        EXPECT_EQ(e.m_pIm[L / 2], 0.0f);
     }
 }
 
@@ -406,19 +432,23 @@ TEST(ProcEngineSpectrum, PartsAxesAndLogarithm)
     e.m_nSpectrumAxis = 2;
     e.FourierSpectrum(0, 16);
     EXPECT_NEAR(e.m_pX[4], 4 / (16 * 0.5), 1e-6);
-    // Imaginary part of a cosine is zero; the logarithm turns it into -38.
+    // The imaginary part of a cosine is zero up to single-precision rounding; at bin 0 (and
+    // at L/2) the transform of real data gives exactly zero, which the logarithm turns into -38.
     fill();
     e.m_nSpectrumPart = 2;
     e.m_bSpectrumLog = 1;
     e.FourierSpectrum(0, 16);
-    EXPECT_EQ(e.m_pY[2], -38.0f);
+    EXPECT_EQ(e.m_pY[0], -38.0f);
+    EXPECT_EQ(e.m_pY[8], -38.0f);
+    EXPECT_LT(e.m_pY[2], -6.0f);
     // Logarithmic magnitude with the kept parts.
     fill();
     e.m_nSpectrumPart = 0;
     e.FourierSpectrum(0, 16);
     EXPECT_NEAR(e.m_pY[2], std::log10(0.5), 1e-5);
     EXPECT_NEAR(e.m_pY[16 + 2], std::log10(0.5), 1e-5);
-    EXPECT_EQ(e.m_pY[32 + 2], -38.0f);
+    EXPECT_EQ(e.m_pY[32 + 0], -38.0f);
+    EXPECT_LT(e.m_pY[32 + 2], -6.0f);
 }
 
 TEST(ProcEngineSpectrum, PartsAreKeptOnlyWhereTheyFit)

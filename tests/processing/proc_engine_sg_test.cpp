@@ -127,6 +127,32 @@ TEST(SavitzkyGolay, SmoothingKeepsAParabolaEndsIncluded)
     }
 }
 
+TEST(SavitzkyGolay, CentreIsTheWeightedSumInTapOrder)
+{
+    // Every centre point is the sum over the taps, from the left, of the single-precision
+    // weight times the value, in double precision and rounded once: bit for bit, for ranges
+    // whose centre is and is not a multiple of the points done together.
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    for (int window : {5, 25, 49}) {
+        for (int n : {61, 64, 1003}) {
+            SCOPED_TRACE(testing::Message() << window << " points, range " << n);
+            CProcEngine e(1100);
+            std::vector<float> y(n + 10);
+            for (float& v : y) v = dist(gen);
+            std::copy(y.begin(), y.end(), e.m_pY);
+            e.m_nSmoothPoints = window;
+            e.Smooth(5, 5 + n);
+            const int m = window / 2;
+            for (int j = m; j < n - m; ++j) {
+                double sum = 0.0;
+                for (int i = -m; i <= m; ++i) sum += static_cast<double>(e.Weight(0, i)) * y[5 + j + i];
+                ASSERT_EQ(e.m_pY[5 + j], static_cast<float>(sum)) << j;
+            }
+        }
+    }
+}
+
 TEST(SavitzkyGolay, SmoothingReducesNoise)
 {
     CProcEngine e(512);

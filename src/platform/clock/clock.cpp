@@ -84,6 +84,16 @@ void PumpEvents() {
 
 void SetEventPump(std::function<void()> pump) { g_pump = std::move(pump); }
 
+bool PacedPump::Poll()
+{
+    const uint32_t now = GetClock().TickCount();
+    if (started_ && now - last_ < interval_) return false;
+    started_ = true;
+    last_ = now;
+    PumpEvents();
+    return true;
+}
+
 void SleepPumping(uint32_t ms) {
     Clock& clock = GetClock();
     const uint32_t start = clock.TickCount();

@@ -59,6 +59,25 @@ uint32_t TicksSince(uint32_t start);
 void PumpEvents();
 void SetEventPump(std::function<void()> pump);
 
+// Pacing of the event pump in long computing loops (simulations, fits, runs): pumping on
+// every step would spend most of a short job in the pump and in repaints. A loop calls
+// Poll() on every step; it pumps on the first call and then whenever `intervalMs` have passed
+// on the clock in use since the last pump, so the user's Stop, Pause and Reverse are seen
+// within the interval plus one step.
+class PacedPump {
+public:
+    static constexpr uint32_t kDefaultIntervalMs = 10;
+
+    explicit PacedPump(uint32_t intervalMs = kDefaultIntervalMs) : interval_(intervalMs) {}
+    // True when it pumped.
+    bool Poll();
+
+private:
+    uint32_t interval_;
+    uint32_t last_ = 0;
+    bool started_ = false;
+};
+
 // Sleeps `ms` while pumping events (the waits of runs, link-check retries, simulations).
 // Sleeps in slices of at most 10 ms and pumps before, between and after them; on a fake
 // clock the slices advance fake time.

@@ -30,6 +30,12 @@ struct BlockTridiagonalSystem {
     Mat10 boundaryOuter;         // S_out (the identity in the simulator)
 };
 
+// The solution blocks B'_N .. B'_1 and their inverses: they depend on the blocks and the
+// couplings only, so a caller whose blocks did not change may keep them from an earlier solve.
+void FactorBlocks(BlockTridiagonalSystem& s);
+// The electrode block B'_0 from B'_1 and the electrode condition (changes with the potential).
+void FactorElectrodeBlock(BlockTridiagonalSystem& s);
+// The two in order.
 void EliminateBlocks(BlockTridiagonalSystem& s);
 void EliminateRhs(BlockTridiagonalSystem& s);
 void BackSubstitute(BlockTridiagonalSystem& s);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -28,6 +29,95 @@ int TruncToInt(double v)
 }
 
 bool IsElectron(char c) { return c == 'e' || c == 'E'; }
+
+// The potential sweep: steps of dE between Low E and High E, reflected at the vertices (a
+// step past a vertex by more than 1 uV comes back by the overshoot, turns the direction and
+// counts a segment). dE is a single-precision value (0.001 is 0.00100000005), so summing it
+// step after step puts every vertex a little off the grid and, after some twenty segments, a
+// segment comes out one step short and the run loses its last point. When the vertices and
+// Init E lie on the step grid the sweep is therefore counted in whole steps from Low E and
+// each potential is computed from its step number; otherwise the potential is summed.
+class SweepWalker {
+public:
+    SweepWalker(double initE, int dir, double hi, double lo, double dE)
+        : m_e(initE), m_hi(hi), m_lo(lo), m_dE(dE), m_dir(dir)
+    {
+        const double span = (hi - lo) / dE;
+        const double init = (initE - lo) / dE;
+        const double tol = 1e-6 / dE;
+        if (span >= 1.0 && span < 1e9 && std::fabs(init) < 1e9) {
+            const double n = std::nearbyint(span), p = std::nearbyint(init);
+            if (std::fabs(span - n) <= tol && std::fabs(init - p) <= tol) {
+                m_onGrid = true;
+                m_span = static_cast<int64_t>(n);
+                m_pos = static_cast<int64_t>(p);
+                m_gridStep = (hi - lo) / n;
+            }
+        }
+    }
+
+    // Moves one step; returns true when the step reflected at a vertex (a new segment).
+    bool Step()
+    {
+        if (m_onGrid) {
+            bool turned = false;
+            if (m_dir == 0) {
+                if (--m_pos < 0) {
+                    m_pos = -m_pos;
+                    m_dir = 1;
+                    turned = true;
+                }
+            } else if (++m_pos > m_span) {
+                m_pos = 2 * m_span - m_pos;
+                m_dir = 0;
+                turned = true;
+            }
+            m_e = m_pos == m_span ? m_hi : m_lo + static_cast<double>(m_pos) * m_gridStep;
+            return turned;
+        }
+        if (m_dir == 0) {
+            m_e -= m_dE;
+            if (m_e < m_lo - 1e-6) {
+                m_e = m_lo + (m_lo - m_e);
+                m_dir = 1;
+                return true;
+            }
+        } else {
+            m_e += m_dE;
+            if (m_e > m_hi + 1e-6) {
+                m_e = m_hi - (m_e - m_hi);
+                m_dir = 0;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Reverse() { m_dir = 1 - m_dir; }
+    double E() const { return m_e; }
+    int Dir() const { return m_dir; }
+
+private:
+    double m_e;
+    double m_hi, m_lo, m_dE;
+    int m_dir;
+    bool m_onGrid = false;
+    int64_t m_span = 0, m_pos = 0;
+    double m_gridStep = 0.0;
+};
+
+// Points a sweep stores before its segment count reaches `segments`, at most `cap`.
+int CountSweepPoints(SweepWalker walk, double segments, int cap)
+{
+    int seg = 0;
+    int points = 0;
+    while (points < cap) {
+        if (walk.Step()) ++seg;
+        if (seg >= segments) break;
+        ++points;
+    }
+    return points;
+}
 
 } // namespace
 
@@ -208,19 +298,17 @@ int CCvSimulator::Run(CvSimDisplay* display)
     PlanSteps();
     // The point arrays hold the run's point budget (at most the data length, up to 16 M
     // points): nothing beyond the counted points is ever stored.
+    // A simulator that runs again (fitting runs thousands) keeps its arrays' storage.
     m_pE.clear();
     m_pI.clear();
-    {
-        std::vector<float> e, i;
+    try {
         const size_t slots = static_cast<size_t>(m_nMaxPoints > 0 ? m_nMaxPoints : 1);
-        try {
-            e.resize(slots);
-            i.resize(slots);
-        } catch (const std::bad_alloc&) {
-            return 0;
-        }
-        m_pE.swap(e);
-        m_pI.swap(i);
+        m_pE.resize(slots);
+        m_pI.resize(slots);
+    } catch (const std::bad_alloc&) {
+        m_pE = std::vector<float>();
+        m_pI = std::vector<float>();
+        return 0;
     }
     if (display) display->Begin(*this);
     RunLoop(display);
@@ -259,10 +347,11 @@ void CCvSimulator::PlanSteps()
     int fit = span > 0.0 ? TruncToInt((N - firstSteps) / span + 1.0) : TruncToInt(m_fSegmentsReq);
     if (fit < 0) fit = 0;
     m_fSegments = fit < m_fSegmentsReq ? static_cast<float>(fit) : m_fSegmentsReq;
-    int maxPoints = TruncToInt(firstSteps + span * (m_fSegments - 1.0) + 0.001);
-    if (maxPoints < 0) maxPoints = 0;
-    if (maxPoints > N) maxPoints = N;
-    m_nMaxPoints = maxPoints;
+    // The budget counts the steps the sweep really takes (whole numbers, with the run's own
+    // reflection rule): a sum of fractional step counts came out a hair short on long runs
+    // and lost the last point.
+    m_nMaxPoints =
+        CountSweepPoints(SweepWalker(m_fInitE, TruncToInt(m_fInitPolarity), hi, lo, dE), m_fSegments, N);
     m_dTotalSteps = firstSteps + span * (m_fSegmentsReq - 1.0);
     if (!(m_dTotalSteps > 0.0)) m_dTotalSteps = 0.0;
 }
@@ -293,6 +382,8 @@ void CCvSimulator::RunLoop(CvSimDisplay* display)
     double lambdaMax = 0.0;
     m_dExpBeta1 = std::exp(kBeta) - 1.0;
     m_dExpHalfBeta1 = std::exp(kBeta / 2.0) - 1.0;
+    m_nFactoredBoxes = 0;   // new couplings and rates: factor again
+    m_pump = platform::PacedPump();   // the first step of a run pumps
     BlockTridiagonalSystem& sys = *m_sys;
     if (!m_bSurface) {
         // Model diffusion coefficients: fast kinetics and wide D ranges shrink the first box.
@@ -346,6 +437,7 @@ void CCvSimulator::RunLoop(CvSimDisplay* display)
         }
     }
 
+    SweepWalker walk(m_fInitE, dir, hi, lo, dE);
     m_dE = m_fInitE;
     int h = 0;
     int seg = 0;
@@ -358,21 +450,9 @@ void CCvSimulator::RunLoop(CvSimDisplay* display)
             if (active < 1) active = 1;
             m_nActiveBoxes = active;
         }
-        if (dir == 0) {
-            m_dE -= dE;
-            if (m_dE < lo - 1e-6) {
-                m_dE = lo + (lo - m_dE);
-                dir = 1;
-                ++seg;
-            }
-        } else {
-            m_dE += dE;
-            if (m_dE > hi + 1e-6) {
-                m_dE = hi - (m_dE - hi);
-                dir = 0;
-                ++seg;
-            }
-        }
+        if (walk.Step()) ++seg;
+        m_dE = walk.E();
+        dir = walk.Dir();
         if (PollStop()) {
             if (m_fSegments > seg) m_fSegments = static_cast<float>(seg + 1);
             break;
@@ -381,7 +461,8 @@ void CCvSimulator::RunLoop(CvSimDisplay* display)
             *m_pReverse = 0;
             m_bScanReversed = 1;
             ++seg;
-            dir = 1 - dir;
+            walk.Reverse();
+            dir = walk.Dir();
         }
         // A reflection and a Reverse Scan in the same step count two segments: ">=" ends
         // the run rather than letting the count step over the requested one.
@@ -457,7 +538,10 @@ void CCvSimulator::BuildBlockMatrices()
     m_bNonlinear = 0;
     for (int g = 0; g <= N; ++g)
         for (int s = 1; s <= n; ++s) sys.rhs[g][s] = m_pConcOld[g][s];
-    for (int g = 1; g <= N; ++g) {
+    // Blocks that are already factored are the ones this build would give again: linear
+    // chemistry adds nothing to the right-hand side, so only the electrode condition changes.
+    const bool keepBlocks = m_nFactoredBoxes == N;
+    for (int g = 1; g <= N && !keepBlocks; ++g) {
         Mat10& b = sys.block[g];
         for (int i = 1; i <= n; ++i)
             for (int j = 1; j <= n; ++j) b[i][j] = 0.0;
@@ -498,14 +582,22 @@ void CCvSimulator::BuildBlockMatrices()
         }
 
     // Homogeneous chemistry in every solution box.
-    for (int g = 1; g <= N; ++g) AddChemicalTerms(sys.block[g], sys.rhs[g], m_pConcPrev[g], m_dDt);
+    if (!keepBlocks)
+        for (int g = 1; g <= N; ++g) AddChemicalTerms(sys.block[g], sys.rhs[g], m_pConcPrev[g], m_dDt);
 }
 
 void CCvSimulator::SolveBlockTridiagonal()
 {
-    m_sys->n = m_nSpecies;
-    m_sys->N = m_nActiveBoxes;
-    qrx::SolveBlockTridiagonal(*m_sys);
+    BlockTridiagonalSystem& sys = *m_sys;
+    sys.n = m_nSpecies;
+    sys.N = m_nActiveBoxes;
+    if (m_nFactoredBoxes != m_nActiveBoxes) {
+        FactorBlocks(sys);
+        m_nFactoredBoxes = m_bNonlinear ? 0 : m_nActiveBoxes;
+    }
+    FactorElectrodeBlock(sys);
+    EliminateRhs(sys);
+    BackSubstitute(sys);
 }
 
 void CCvSimulator::DiffusiveStep()
@@ -609,7 +701,9 @@ double CCvSimulator::StepCurrent(double ic)
 
 int CCvSimulator::PollStop()
 {
-    platform::PumpEvents();
+    // Events are pumped about every 10 ms, not on every step; the request flags they set are
+    // looked at on every step.
+    m_pump.Poll();
     if (m_pStop && *m_pStop) return 1;
     if (m_pPaused && *m_pPaused) return WaitWhilePaused();
     return 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/clock/clock.h"
 #include "sim/cv/block_tridiagonal.h"
 #include "sim/cv/cv_sim_display.h"
 #include "sim/cv/sim_mechanism.h"
@@ -176,6 +177,11 @@ private:
     double m_dDt = 0.0;
     double m_dTotalSteps = 0.0;
     double m_dSurfKf = 0.0, m_dSurfKb = 0.0;
+    // Boxes whose solution-block factors in m_sys are current (0: none). Without second-order
+    // chemistry the blocks stay the same from step to step until the active box count grows,
+    // so they are factored once per box count instead of on every step.
+    int m_nFactoredBoxes = 0;
+    platform::PacedPump m_pump;
 };
 
 } // namespace qrx

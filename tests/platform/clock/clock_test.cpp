@@ -121,6 +121,35 @@ TEST(SleepPumping, SlicesOfTenMsWithEventsPumpedBetween) {
     PumpEvents();  // no host: nothing happens
 }
 
+TEST(PacedPump, PumpsAtTheFirstStepThenEveryTenMs) {
+    FakeClock clock(4294967290u);  // across the tick wrap
+    ScopedClock guard(clock);
+    std::vector<uint32_t> pumpedAt;
+    SetEventPump([&] { pumpedAt.push_back(clock.Now() - 4294967290u); });
+    PacedPump pump;
+    // Steps of 3 ms: pumps at 0, 12, 24, 36 (the first step at or past 10 ms after the last).
+    int pumped = 0;
+    for (int step = 0; step < 14; ++step) {
+        pumped += pump.Poll() ? 1 : 0;
+        clock.Advance(3);
+    }
+    EXPECT_EQ(pumpedAt, (std::vector<uint32_t>{0, 12, 24, 36}));
+    EXPECT_EQ(pumped, 4);
+    // Steps slower than the interval pump on every step.
+    pumpedAt.clear();
+    for (int step = 0; step < 3; ++step) {
+        clock.Advance(25);
+        EXPECT_TRUE(pump.Poll());
+    }
+    EXPECT_EQ(pumpedAt.size(), 3u);
+    // Many steps within one millisecond pump once.
+    PacedPump fresh;
+    pumpedAt.clear();
+    for (int step = 0; step < 1000; ++step) fresh.Poll();
+    EXPECT_EQ(pumpedAt.size(), 1u);
+    SetEventPump(nullptr);
+}
+
 TEST(PumpEvents, HandlerMayReplaceThePumpWhileItRuns) {
     const std::string tag(100, 'x');  // large enough to live outside the function object
     int calls = 0;

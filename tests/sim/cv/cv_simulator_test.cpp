@@ -226,6 +226,32 @@ TEST(CvSimulator, PotentialSteppingAndSegments)
     EXPECT_EQ(sim.m_nPoints, 0);
 }
 
+TEST(CvSimulator, LongRunKeepsEveryPointOfEverySegment)
+{
+    // 32 segments of 1 V at 1 mV: 1000 steps each, 32,000 points, ending on High E; the
+    // vertices stay on the step grid however many segments run.
+    CvSimInput in = OneElectron(1e4f);
+    in.segmentsReq = 32.0f;
+    CCvSimulator sim;
+    Simulate(in, sim);
+    ASSERT_EQ(sim.m_nPoints, 32000);
+    EXPECT_EQ(sim.m_fSegments, 32.0f);
+    for (int seg = 0; seg < 32; ++seg) {
+        const float vertex = seg % 2 == 0 ? -0.5f : 0.5f;
+        EXPECT_NEAR(sim.m_pE[seg * 1000 + 999], vertex, 1e-6) << seg;
+        EXPECT_NEAR(sim.m_pE[seg * 1000], vertex > 0 ? -0.499f : 0.499f, 1e-6) << seg;
+    }
+    // A step that does not divide the span still reflects by the overshoot: 3 mV over 1 V.
+    in.segmentsReq = 4.0f;
+    in.sampleInterval = 0.003f;
+    Simulate(in, sim);
+    EXPECT_NEAR(sim.m_pE[332], -0.499, 1e-6);
+    EXPECT_NEAR(sim.m_pE[333], -0.498, 1e-6);   // -0.502 is 2 mV past Low E: comes back 2 mV
+    EXPECT_NEAR(sim.m_pE[999], -0.5, 1e-6);     // the third segment meets the vertex exactly
+    EXPECT_NEAR(sim.m_pE[1000], -0.497, 1e-6);
+    EXPECT_EQ(sim.m_nPoints, 1333);   // segments of 333, 333, 334 and 333 points
+}
+
 TEST(CvSimulator, PointBudgetNeverWritesPastTheArrays)
 {
     // Travel 100 V on 2000 points with 25 mV steps: 50 segments fill the arrays exactly (the
@@ -263,6 +289,10 @@ TEST(CvSimulator, BoxCountCappedInsideTheArrays)
         if (++pumps == 5) stop = 1;
     });
     in.stopRequest = &stop;
+    // Every step takes 10 ms of fake time, so every step pumps.
+    platform::FakeClock clock;
+    clock.SetAutoAdvance(10);
+    platform::ScopedClock useFake(clock);
     CCvSimulator sim;
     Simulate(in, sim);
     platform::SetEventPump(nullptr);
@@ -271,8 +301,44 @@ TEST(CvSimulator, BoxCountCappedInsideTheArrays)
     for (int h = 0; h < 4; ++h) EXPECT_TRUE(std::isfinite(sim.m_pI[h]));
 }
 
+TEST(CvSimulator, PumpsEventsEveryTenMsAndAnswersStopAtTheNextStep)
+{
+    // Steps of 1 ms of fake time: a pump on the first step and then on every tenth, never
+    // more than 10 ms apart; a Stop set by an event ends the run at that step.
+    platform::FakeClock clock;
+    clock.SetAutoAdvance(1);
+    platform::ScopedClock useFake(clock);
+    std::vector<uint32_t> pumpedAt;
+    int stop = 0;
+    platform::SetEventPump([&] {
+        pumpedAt.push_back(clock.Now());
+        if (pumpedAt.size() == 150) stop = 1;
+    });
+    CvSimInput in = OneElectron(1.0f);
+    in.stopRequest = &stop;
+    CCvSimulator sim;
+    Simulate(in, sim);
+    platform::SetEventPump(nullptr);
+    ASSERT_EQ(pumpedAt.size(), 150u);
+    for (size_t k = 1; k < pumpedAt.size(); ++k) ASSERT_EQ(pumpedAt[k] - pumpedAt[k - 1], 10u) << k;
+    EXPECT_EQ(sim.m_nPoints, 1490);   // pumps at steps 1, 11, ..., 1491: the stop ends step 1491
+
+    // Without a stop the 2,000 steps (and the step that ends the run) pump 201 times, not 2,001.
+    stop = 0;
+    pumpedAt.clear();
+    platform::SetEventPump([&] { pumpedAt.push_back(clock.Now()); });
+    Simulate(OneElectron(1.0f), sim);
+    platform::SetEventPump(nullptr);
+    EXPECT_EQ(sim.m_nPoints, 2000);
+    EXPECT_EQ(pumpedAt.size(), 201u);
+}
+
 TEST(CvSimulator, StopPauseAndReverse)
 {
+    // Every step takes 10 ms of fake time, so every step pumps.
+    platform::FakeClock stepClock;
+    stepClock.SetAutoAdvance(10);
+    platform::ScopedClock useStepClock(stepClock);
     int stop = 0, paused = 0, reverse = 0, pumps = 0;
     platform::SetEventPump([&] {
         ++pumps;
@@ -288,6 +354,7 @@ TEST(CvSimulator, StopPauseAndReverse)
 
     // Reverse Scan at the 300th step turns the sweep; Pause waits (pumping) until released.
     platform::FakeClock clock;
+    clock.SetAutoAdvance(10);
     platform::ScopedClock useFake(clock);
     stop = 0;
     pumps = 0;
@@ -389,6 +456,9 @@ public:
 
 TEST(CvSimulator, DisplayDimensionlessCurrentAndLimits)
 {
+    platform::FakeClock clock;   // 10 ms per step: every step pumps
+    clock.SetAutoAdvance(10);
+    platform::ScopedClock useFake(clock);
     int redraw = 0, pumps = 0;
     platform::SetEventPump([&] {
         if (++pumps == 10) redraw = 1;

@@ -232,6 +232,11 @@ void QtUiMainWindow::SyncChildren()
                 it->second->setProperty("qrxClosing", true);
                 it->second->close();
                 mdi_->removeSubWindow(it->second);
+                // Deleted from the event loop (the request may come from the window's own
+                // handler); until then the main window owns it, so a program that ends
+                // without another turn of the loop frees it all the same.
+                it->second->hide();
+                it->second->setParent(this);
                 it->second->deleteLater();
             }
             it = subWindows_.erase(it);

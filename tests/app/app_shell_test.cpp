@@ -106,6 +106,8 @@ TEST_F(AppShell, SecondStartKeepsTheToolbarLayoutAnotherVersionDoesNot)
     bar->buttons.push_back(test);
     app_->MainFrame()->m_wndToolBar.ApplyButtonStyles();
     const std::vector<int> customised = MainToolbarIds();
+    // ... and docks it to the right side of the window.
+    Frame().SetToolbarDock(kMainToolbarId, platform::DockSide::Right);
     Quit();
 
     CLbApp& second = Start();
@@ -117,6 +119,7 @@ TEST_F(AppShell, SecondStartKeepsTheToolbarLayoutAnotherVersionDoesNot)
     EXPECT_TRUE(added.textButton);
     EXPECT_EQ(added.text, "Hardware Test");
     EXPECT_EQ(added.tooltip, "Hardware Test");
+    EXPECT_EQ(Frame().ToolbarDock(kMainToolbarId), platform::DockSide::Right);
     Quit();
 
     // Written by another version: the built-in layout.

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "processing/proc_engine.h"
 
@@ -12,7 +13,7 @@ constexpr int kPoints = 1 << 20;
 void Fill(qrx::CProcEngine& e)
 {
     for (int j = 0; j < kPoints; ++j) {
-        e.m_pY[j] = static_cast<float>(std::sin(j * 0.001) + 0.01 * ((j * 7919) % 101 - 50));
+        e.m_pY[j] = static_cast<float>(std::sin(j * 0.001) + 0.01 * ((int64_t(j) * 7919) % 101 - 50));
     }
 }
 

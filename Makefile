@@ -17,8 +17,10 @@ build: configure
 test: setup build
 	ctest --preset $(PRESET) -j $(JOBS)
 
+# Only the program and the emulator: tests, fuzzers and benchmarks are not needed to run.
 run: setup
-	$(MAKE) build PRESET=release
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target qrx qrx-emulator
 	bash scripts/run-demo build/release
 
 bench: setup

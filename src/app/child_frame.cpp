@@ -3,7 +3,6 @@
 #include "commands/command_ids.h"
 #include "document/ui_mode_flags.h"
 #include "link/serial_link.h"
-#include "platform/clock/clock.h"
 #include "platform/ui/message_box.h"
 
 namespace qrx {
@@ -28,7 +27,11 @@ void CChildFrame::OnSize(int width, int height)
         g_nPlotWidth = width;
         g_nPlotHeight = height;
     }
-    platform::PumpEvents();
+    // The size change arrives while the window system is still laying out and showing the
+    // windows: dispatching other events here would let them free objects that the layout
+    // still reads. The view's paint at the new size is asked for instead and runs from the
+    // event loop, after the size change; the plot size is already updated then.
+    if (window_) window_->Invalidate();
 }
 
 bool CChildFrame::OnClose()

@@ -23,6 +23,8 @@ public:
 
     // Size change: the client rectangle becomes the plot size; a minimised (empty) client
     // keeps the last non-zero size, which every reader of the plot size can draw into.
+    // Dispatches no events (it runs inside the window system's layout); the view's repaint
+    // is requested and runs afterwards from the event loop.
     void OnSize(int width, int height);
     // The close rule; true when the window may close.
     bool OnClose();

@@ -284,6 +284,10 @@ bool CLbApp::InitInstance(const std::vector<std::string>& args)
     CLbDoc* first = m_cmdInfo.m_nShellCommand == CCommandLineInfoQRX::ShellCommand::FileOpen
                         ? OpenDocumentFile(m_cmdInfo.m_strFileName)
                         : NewDocument();
+    // A file named on the command line that cannot be opened has had its message; the
+    // program starts with a new document instead of quitting.
+    if (!first && m_cmdInfo.m_nShellCommand == CCommandLineInfoQRX::ShellCommand::FileOpen)
+        first = NewDocument();
     if (!first) return false;
 
     SyncInstrumentModel(false);
@@ -461,10 +465,10 @@ CLbDoc* CLbApp::OpenDocumentFile(const std::string& path)
 {
     auto doc = std::make_unique<CLbDoc>();
     doc->Construct();
-    if (!ReadDataFileIntoDocument(*doc, path, doc->m_nModel)) return nullptr;
+    // The document reads the file itself; it is kept whenever the file could be opened,
+    // also when its contents could not be read (its own message said why).
+    if (!doc->OnOpenDocument(path)) return nullptr;
     doc->m_strFilePath = path;
-    doc->m_strDataFileName = FileNameOf(path);
-    doc->m_strLastDataPath = path;
     m_recentFiles.Add(path);
     return CreateDocumentWindow(std::move(doc), FileNameOf(path))->doc.get();
 }

@@ -241,6 +241,7 @@ int CMFCToolBarQRX::SaveState(Profile& profile, const std::string& profileName, 
 
 int CMFCToolBarQRX::SavePaneState(Profile& profile, const std::string& section)
 {
+    m_pane.recentFrameAlignment = platform::DockSideAlignment(frame_.ToolbarDock(id_));
     CSettingsStore_QRX store(profile);
     if (store.CreateKey(section)) {
         store.WriteInt("ID", m_pane.id);
@@ -301,6 +302,7 @@ int CMFCToolBarQRX::LoadPaneState(Profile& profile, const std::string& section)
     store.ReadInt("IsFloating", m_pane.isFloating);
     store.ReadInt("MRUWidth", m_pane.mruWidth);
     store.ReadInt("PinState", m_pane.pinState);
+    frame_.SetToolbarDock(id_, platform::DockSideFromAlignment(m_pane.recentFrameAlignment));
     CSettingsStore_QRX visibility(profile);
     visibility.Open(section);
     visibility.ReadInt("IsVisible", m_pane.isVisible);

@@ -45,7 +45,7 @@ struct PaneState {
     int32_t id = 0;
     platform::WindowRect recentFloat;
     platform::WindowRect recentDocked;
-    uint32_t recentFrameAlignment = 0x1000;   // docked along the top
+    uint32_t recentFrameAlignment = 0x2000;   // docked along the top (DockSideAlignment)
     int32_t recentRowIndex = 0;
     int32_t isFloating = 0;
     int32_t mruWidth = 32767;

@@ -9,6 +9,7 @@
 
 namespace qrx {
 
+std::string g_strCurrentDataFile;
 int32_t g_nDataLength = 256000;
 int32_t g_nCurrentChannel = 1;
 int32_t g_bAllChannels = 0;

@@ -23,6 +23,7 @@ namespace platform { class DeviceContext; }
 class CParamSmD;           // techniques/param_sm_d.h
 class DocFrameLink;        // document/idle_update.h
 class CDataFileRec;        // files/data_file_rec.h
+struct DocSimBlocks;       // files/data_file_doc.h
 class StartupReplay;       // document/startup_replay.h
 class StartupMacroHost;    // document/startup_replay.h
 
@@ -31,6 +32,7 @@ extern int32_t g_nDataLength;       // points of every data array (initially 256
 extern int32_t g_nCurrentChannel;   // the channel last selected, 1..8
 extern int32_t g_bAllChannels;      // the all-channel display is on
 extern int32_t g_bCvTimeDisplay;    // Graph Options "CV Time Display": sweeps against time
+extern std::string g_strCurrentDataFile;  // the data file being opened (files/)
 extern float g_fAnalysisResult;     // the last analysis result (standard addition: the
                                     // extrapolated concentration)
 
@@ -477,8 +479,41 @@ public:
     float m_fTafelSlope[2] = {};
     float m_fTafelIntercept[2] = {};
 
-    // ===== data files: File > Save, File > Save As (files/lb_doc_file_save.cpp) =====
+    // ===== data files: File > Open, File > Save, File > Save As
+    //       (files/lb_doc_file_open.cpp, files/lb_doc_file_save.cpp) =====
 public:
+    // The document's open entry (File > Open, the recent-file list, the command line): a
+    // ".txt" or ".csv" path is imported as text, any other is read as a ".bin" data file.
+    // False only when the file cannot be opened at all or the document is busy (a run,
+    // the circuit editor); a file that could not be read still names the document.
+    bool OnOpenDocument(const std::string& path);
+    // Reads g_strCurrentDataFile into the displayed set and arrays, makes it the present
+    // data and prepares the display; the document is unchanged when the file has no points,
+    // cannot be read or the user keeps the present data.
+    void LoadDataFile();
+
+    std::string m_strOpenPath;              // the path last given to OnOpenDocument
+    // The view's plot kind, both words taken from a loaded file's display mode.
+    int32_t m_nDisplayMode = 0;
+    int32_t m_nDisplayModeAlt = 0;
+    int32_t m_bSweepTechnique = 1;          // the displayed technique is a sweep (0..3)
+    int32_t m_bCurrentControlledData = 0;   // loaded data of a current-controlled technique
+    int32_t m_bImpRunCarryOver = 0;         // an impedance run's tables are still uploaded
+    // The three-dimensional impedance plot's data source is built (m_bVtkZplotActive: it is
+    // wanted). Only the flags exist until the three-dimensional plot does.
+    int32_t m_bVtkZplotBuilt = 0;
+    // The overlay and parallel plot file lists.
+    std::vector<std::string> m_overlayFiles, m_parallelFiles;
+    // The text labels the user placed on the plot: a count 0..50 and five columns.
+    struct TextLabels {
+        int32_t count = 0;
+        float a[50] = {}, b[50] = {}, c[50] = {}, d[50] = {};
+        std::string text[50];
+    } m_textLabels;
+    // The CV simulation mechanism and the equivalent circuit of the data on display, as a
+    // data file holds them (files/data_file_doc.h); none: a file gets the defaults.
+    std::shared_ptr<DocSimBlocks> m_simBlocks;
+
     // Both commands: the save through the Save As dialog, then the window title.
     void OnSave();
     // Writes the present set and raw arrays to a ".bin" file: m_nSaveMode 0 through the

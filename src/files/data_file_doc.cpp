@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "document/app_settings.h"
@@ -316,6 +317,41 @@ void FillRecordFromDocument(CDataFileRec& rec, const CLbDoc& doc, const std::str
     CopyArrayPrefix(doc.m_pXRaw, rec.m_pDataX);
     CopyArrayPrefix(doc.m_pYRaw, rec.m_pDataY);
     CopyArrayPrefix(doc.m_pY2Raw, rec.m_pDataZ);
+
+    const CLbDoc::TextLabels& labels = doc.m_textLabels;
+    rec.m_nRows = std::clamp(labels.count, 0, kDataMaxRows);
+    for (int i = 0; i < kDataMaxRows; ++i) {
+        rec.m_rowA[size_t(i)] = labels.a[i];
+        rec.m_rowB[size_t(i)] = labels.b[i];
+        rec.m_rowC[size_t(i)] = labels.c[i];
+        rec.m_rowD[size_t(i)] = labels.d[i];
+        rec.m_rowText[size_t(i)] = labels.text[i];
+    }
+    rec.m_strListA = doc.m_overlayFiles;
+    rec.m_strListB = doc.m_parallelFiles;
+
+    if (const DocSimBlocks* b = doc.m_simBlocks.get()) {
+        if (b->hasMechanism) {
+            rec.m_mechWord = b->mechWord;
+            rec.m_mechTemp = b->mechTemp;
+            rec.m_mechR = b->mechR;
+            rec.m_mechC = b->mechC;
+            rec.m_mechE0 = b->mechE0;
+            rec.m_mechK = b->mechK;
+            rec.m_mechAlpha = b->mechAlpha;
+            rec.m_mechConc = b->mechConc;
+            rec.m_mechD = b->mechD;
+            rec.m_mechSpecies = b->mechSpecies;
+            rec.m_mechReactions = b->mechReactions;
+            rec.m_strMechanism = b->mechanism;
+        }
+        if (b->hasCircuit) {
+            rec.m_nElementWord = b->elementWord;
+            rec.m_nWires = b->wires;
+            rec.m_elements = b->elements;
+            rec.m_wires = b->wireRecords;
+        }
+    }
 }
 
 void CopyRecordToDocument(const CDataFileRec& rec, CLbDoc& doc)
@@ -327,6 +363,86 @@ void CopyRecordToDocument(const CDataFileRec& rec, CLbDoc& doc)
     CopyArrayPrefix(rec.m_pDataX, doc.m_pXDisp);
     CopyArrayPrefix(rec.m_pDataY, doc.m_pYDisp);
     CopyArrayPrefix(rec.m_pDataZ, doc.m_pY2Disp);
+
+    CLbDoc::TextLabels& labels = doc.m_textLabels;
+    labels = CLbDoc::TextLabels{};
+    labels.count = std::clamp(rec.m_nRows, 0, kDataMaxRows);
+    for (int i = 0; i < labels.count; ++i) {
+        labels.a[i] = rec.m_rowA[size_t(i)];
+        labels.b[i] = rec.m_rowB[size_t(i)];
+        labels.c[i] = rec.m_rowC[size_t(i)];
+        labels.d[i] = rec.m_rowD[size_t(i)];
+        labels.text[i] = rec.m_rowText[size_t(i)];
+    }
+    doc.m_overlayFiles = rec.m_strListA;
+    doc.m_parallelFiles = rec.m_strListB;
+
+    // Simulated CV data bring their mechanism, simulated or fitted impedance data their
+    // circuit; other data leave what the document holds.
+    const int technique = rec.m_hdr[0];
+    const bool mechanism = (technique == 0 || technique == 1) && rec.m_opt[4] != 0;
+    const bool circuit = technique == 14 && (rec.m_opt[4] != 0 || rec.m_opt[5] != 0);
+    if (mechanism || circuit) {
+        auto blocks = doc.m_simBlocks ? std::make_shared<DocSimBlocks>(*doc.m_simBlocks)
+                                      : std::make_shared<DocSimBlocks>();
+        if (mechanism) {
+            blocks->hasMechanism = true;
+            blocks->mechWord = rec.m_mechWord;
+            blocks->mechTemp = rec.m_mechTemp;
+            blocks->mechR = rec.m_mechR;
+            blocks->mechC = rec.m_mechC;
+            blocks->mechE0 = rec.m_mechE0;
+            blocks->mechK = rec.m_mechK;
+            blocks->mechAlpha = rec.m_mechAlpha;
+            blocks->mechConc = rec.m_mechConc;
+            blocks->mechD = rec.m_mechD;
+            blocks->mechSpecies = rec.m_mechSpecies;
+            blocks->mechReactions = rec.m_mechReactions;
+            blocks->mechanism = rec.m_strMechanism;
+        }
+        if (circuit) {
+            blocks->hasCircuit = true;
+            blocks->elementWord = rec.m_nElementWord;
+            blocks->wires = rec.m_nWires;
+            blocks->elements = rec.m_elements;
+            blocks->wireRecords = rec.m_wires;
+        }
+        doc.m_simBlocks = std::move(blocks);
+    }
+}
+
+void FixImpedanceFrequencyRange(CDataFileRec& rec)
+{
+    const int n = std::min(rec.m_hdr[38], int32_t(rec.m_pDataX.size()));
+    if (n < 1) return;
+    const auto& x = rec.m_pDataX;
+    const float first = x[0];
+    const float last = x[size_t(n - 1)];
+    if (first == last) return;
+    float& low = rec.m_par[36];
+    float& high = rec.m_par[37];
+    float& perDecade = rec.m_par[38];
+    // The distance in points of the first decade; an index outside the data counts as no
+    // decade there.
+    const int k = int(perDecade);
+    const bool falling = first > last;
+    auto isDecade = [&](int i) {
+        return falling ? std::fabs(first - 10.0f * x[size_t(i)]) < x[size_t(i)] * 1e-5f
+                       : std::fabs(x[size_t(i)] - 10.0f * first) < first * 1e-5f;
+    };
+    if (falling) {
+        if (first > high) high = first;
+        if (last < low) low = last;
+    } else {
+        if (first < low) low = first;
+        if (last > high) high = last;
+    }
+    if (k >= 0 && k < n && isDecade(k)) return;
+    for (int i = 1; i < n; ++i)
+        if (isDecade(i)) {
+            perDecade = float(i);
+            return;
+        }
 }
 
 int ReadDataFileIntoDocument(CLbDoc& doc, const std::string& path, int32_t model)

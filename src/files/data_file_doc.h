@@ -3,6 +3,7 @@
 // reads the present set and the raw arrays.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,31 @@
 namespace qrx {
 
 class CLbDoc;
+
+// The CV simulation mechanism and the impedance equivalent circuit of the data on display, as
+// a data file holds them. The document keeps them until its simulators own them, so that a
+// save writes back what a load read.
+struct DocSimBlocks {
+    bool hasMechanism = false;
+    std::array<int32_t, 6> mechWord{};
+    float mechTemp = 0, mechR = 0, mechC = 0;
+    std::array<float, kMechReactionRows> mechE0{}, mechK{}, mechAlpha{};
+    std::array<float, kMechSpeciesRows> mechConc{}, mechD{};
+    std::array<uint8_t, 10> mechSpecies{};
+    std::array<uint8_t, 112> mechReactions{};
+    std::string mechanism;
+
+    bool hasCircuit = false;
+    int32_t elementWord = 0;
+    int32_t wires = 0;
+    std::array<ImpElementRecord, kImpMaxElements + 1> elements{};
+    std::array<ImpWireRecord, kImpMaxWires + 1> wireRecords{};
+};
+
+// The frequency fix-up of an impedance record (technique 14) before it is loaded: the low and
+// high frequency cover the frequencies actually stored, and the points per decade become the
+// distance in points of the data's first decade (unchanged when no decade is found).
+void FixImpedanceFrequencyRange(CDataFileRec& rec);
 
 // Header tables and texts, field to twin. Record entries without a twin stay as they are.
 void FillRecordFromParamSet(CDataFileRec& rec, const ParamSet& set);
@@ -29,11 +55,12 @@ bool OptHasTwin(int index);
 bool HdrHasTwin(int index);
 bool ParHasTwin(int index);
 
-// A save: the record from the present set, the raw arrays and the program-wide reference
-// electrode; `model` is the configured instrument model.
+// A save: the record from the present set, the raw arrays, the program-wide reference
+// electrode, the text labels, the plot file lists and the simulation blocks; `model` is the configured instrument model.
 void FillRecordFromDocument(CDataFileRec& rec, const CLbDoc& doc, const std::string& refElectrode,
                             int32_t model);
-// A load: the displayed set and the display arrays from a record that was read successfully.
+// A load: the displayed set, the display arrays, the text labels and the plot file lists
+// from a record that was read successfully (the simulation blocks under their conditions).
 void CopyRecordToDocument(const CDataFileRec& rec, CLbDoc& doc);
 
 // Reads `path` and, only when the file was read completely and holds points, copies it into

@@ -4,6 +4,7 @@
 // temporary file and a rename, so a refused or failed save leaves the previous file whole.
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
+#include "platform/paths/paths.h"
 #include "platform/ui/command.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
@@ -97,7 +99,12 @@ int CDataFileRec::SaveAsDialog(std::string& path, std::string& extension, const 
         request.save = true;
         request.title = "Save As";
         for (const SaveType& t : kSaveTypes) request.filters.push_back({t.name, t.pattern});
-        request.initialFolder = m_strFolder;
+        // The data folder; one that does not exist (never set, or from another machine)
+        // gives way to the default data folder, not the working directory.
+        std::error_code ec;
+        request.initialFolder = !m_strFolder.empty() && std::filesystem::is_directory(m_strFolder, ec)
+                                    ? m_strFolder
+                                    : platform::DefaultDataFolder();
         request.initialName = m_strTitle;
         request.overwritePrompt = false;   // the confirmations below ask instead
         const platform::FileDialogResult result = platform::RunFileDialog(request);

@@ -51,8 +51,8 @@ platform::DialogTemplate ChooserTemplate()
         t.controls.push_back({id, kind, caption, rect, style, std::move(items)});
     };
     add(-1, ControlKind::Static, "&Technique Selection (type 'cv' to select CV, etc.):", {7, 7, 200, 8}, 0);
-    add(kIdChooserList, ControlKind::ListView, "", {7, 30, 206, 140}, platform::kStyleTabStop,
-        {"unused column title"});
+    add(kIdChooserList, ControlKind::ListView, "", {7, 30, 206, 140},
+        platform::kStyleTabStop | platform::kStyleNoHeader, {"unused column title"});
     add(kIdChooserTree, ControlKind::Tree, "", {7, 30, 206, 140});
     add(kIdChooserTitle, ControlKind::Edit, "", {7, 17, 206, 12}, platform::kStyleReadOnly);
     add(kIdPolarMode, ControlKind::CheckBox, "&Polarographic Mode", {7, 174, 90, 10},

@@ -5,6 +5,7 @@
 
 #include "app/about_dlg.h"
 #include "app/child_frame.h"
+#include "platform/clock/clock.h"
 #include "app/command_line_info.h"
 #include "commands/command_ids.h"
 #include "commands/menus.h"
@@ -105,6 +106,8 @@ TEST_F(AppShell, SecondStartKeepsTheToolbarLayoutAnotherVersionDoesNot)
     bar->buttons.push_back(test);
     app_->MainFrame()->m_wndToolBar.ApplyButtonStyles();
     const std::vector<int> customised = MainToolbarIds();
+    // ... and docks it to the right side of the window.
+    Frame().SetToolbarDock(kMainToolbarId, platform::DockSide::Right);
     Quit();
 
     CLbApp& second = Start();
@@ -116,6 +119,7 @@ TEST_F(AppShell, SecondStartKeepsTheToolbarLayoutAnotherVersionDoesNot)
     EXPECT_TRUE(added.textButton);
     EXPECT_EQ(added.text, "Hardware Test");
     EXPECT_EQ(added.tooltip, "Hardware Test");
+    EXPECT_EQ(Frame().ToolbarDock(kMainToolbarId), platform::DockSide::Right);
     Quit();
 
     // Written by another version: the built-in layout.
@@ -251,9 +255,14 @@ TEST_F(AppShell, ACommandLineMacroRunsAfterStartUpAndAFileOpensInstead)
     app_.reset();
     ResetFirstDocumentState();
 
-    // A named file that cannot be opened ends the start-up.
+    // A named file that cannot be opened is reported, and the program starts with a new
+    // document all the same.
     app_ = std::make_unique<CLbApp>();
-    EXPECT_FALSE(app_->InitInstance({Path("missing.bin")}));
+    const size_t boxes = host_.MessageBoxes().size();
+    EXPECT_TRUE(app_->InitInstance({Path("missing.bin")}));
+    ASSERT_GT(host_.MessageBoxes().size(), boxes);
+    EXPECT_NE(host_.MessageBoxes()[boxes].request.text.find("missing.bin"), std::string::npos);
+    EXPECT_EQ(app_->Documents().size(), 1u);
 }
 
 TEST_F(AppShell, CloseRulesRefuseWhileARunExecutes)
@@ -497,6 +506,23 @@ TEST_F(DocLifecycle, AMinimisedChildKeepsTheLastPlotSize)
     EXPECT_EQ(g_nPlotWidth, 800);
     EXPECT_EQ(g_nPlotHeight, 500);
     EXPECT_EQ(child.m_rcClient.right, 0);
+}
+
+TEST_F(DocLifecycle, ASizeChangeDispatchesNoEventsAndAsksForARepaint)
+{
+    // The size change runs inside the window system's layout: pumping there let a deferred
+    // delete free what the layout still read. The repaint is asked for instead.
+    int pumps = 0;
+    platform::SetEventPump([&pumps] { ++pumps; });
+    platform::MainFrame frame;
+    platform::ChildFrame& window = frame.CreateChild("Untitled1");
+    CChildFrame child(frame);
+    child.Create(window);
+    child.OnSize(640, 480);
+    platform::SetEventPump(nullptr);
+    EXPECT_EQ(pumps, 0);
+    EXPECT_EQ(g_nPlotWidth, 640);
+    EXPECT_EQ(g_nPlotHeight, 480);
 }
 
 TEST_F(DocLifecycle, AnExplicitPortRequestOpensRightAfterANewWindow)

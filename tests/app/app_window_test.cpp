@@ -8,12 +8,15 @@
 #include <filesystem>
 
 #include "app/app_fixture.h"
+#include "app/cv_file_fixture.h"
 #include "commands/command_ids.h"
 #include "commands/toolbars.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
 #include "emulator/emulator.h"
 #include "platform/qt/qt_app_main.h"
+#include "platform/clock/clock.h"
+#include "view/plot/lb_view.h"
 
 namespace qrx {
 namespace {
@@ -96,6 +99,50 @@ TEST_F(AppWindow, SystemSetupDialogShows)
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(saved);
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    emu.Stop();
+}
+
+
+TEST_F(AppWindow, AnOpenedCvIsDrawnAtTheSizeTheViewHas)
+{
+    emulator::Emulator emu;
+    ASSERT_TRUE(emu.Start()) << emu.LastError();
+    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
+    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
+    platform::Profile::ClearCache();
+    const std::string shots = std::string(std::getenv("QRX_TEST_TMP"));
+    static char arg0[] = "qrx";
+    char* argv[] = {arg0, nullptr};
+    const int result = platform::RunQtApplication(1, argv, [&] {
+        CLbApp app;
+        EXPECT_TRUE(app.InitInstance({}));
+        test::WriteCurrentCv(Path("cv.bin"), 400, app.GetActiveLbDoc()->m_nModel);
+        EXPECT_NE(app.OpenDocumentFile(Path("cv.bin")), nullptr);
+        platform::MainFrame& frame = app.MainFrame()->Frame();
+        auto* view = dynamic_cast<CLbView*>(frame.Router().Chain().front());
+        EXPECT_NE(view, nullptr);
+        if (!view) return 1;
+
+        // After each size change the picture is drawn again at the view's new size, not at
+        // the size before.
+        int previousWidth = 0;
+        for (auto [w, h] : {std::pair{1100, 800}, std::pair{700, 500}, std::pair{1200, 900}}) {
+            frame.SetSize(w, h);
+            for (int i = 0; i < 20; ++i) platform::PumpEvents();
+            const platform::ChildFrame* child = frame.ActiveChild();
+            EXPECT_TRUE(view->m_lastPaint.drewPlot);
+            EXPECT_EQ(view->m_nClientWidth, child->ClientWidth()) << w << "x" << h;
+            EXPECT_EQ(view->m_nClientHeight, child->ClientHeight()) << w << "x" << h;
+            EXPECT_NE(view->m_nClientWidth, previousWidth);
+            previousWidth = view->m_nClientWidth;
+        }
+        frame.SetSize(1000, 700);
+        for (int i = 0; i < 20; ++i) platform::PumpEvents();
+        EXPECT_TRUE(platform::SaveMainWindowImage(shots + "/qrx-opened-cv.png"));
+        EXPECT_TRUE(frame.RequestClose());
+        return app.ExitInstance(0);
+    });
+    EXPECT_EQ(result, 0);
     emu.Stop();
 }
 

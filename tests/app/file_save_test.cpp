@@ -102,6 +102,7 @@ protected:
 
 TEST_F(FileSaveApp, SaveAsWritesThePresentDataAndNamesTheDocument)
 {
+    fs::create_directories(Path("elsewhere"));
     g_appSettings.g_strDataFolder = Path("elsewhere");
     doc_->m_strDataFileName = "RUN7";
     host_.AnswerSaveFile(Path("cv run"), 0);

@@ -51,6 +51,9 @@ TEST_F(PlotViewApp, OpeningADataFileShowsItsCurve)
         p.m_nPointCount = n;
         p.m_nFirstIndex = 0;
         p.m_nLastIndex = n;
+        p.m_nFirstSegment = 1;   // both sweeps, starting positive
+        p.m_nLastSegment = 2;
+        p.m_fInitPN = 1.0f;
         p.m_fInitE = p.m_fLowE = -0.3f;
         p.m_fHighE = 0.5f;
         p.m_fScanRate = 0.05f;

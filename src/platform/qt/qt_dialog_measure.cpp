@@ -9,8 +9,10 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 
 #include "platform/qt/qt_ui_dialog.h"
+#include "platform/qt/qt_ui_host.h"
 
 namespace qrx::platform {
 
@@ -65,6 +67,39 @@ std::vector<CaptionFit> MeasureDialogCaptions(Dialog& dialog)
         }
         out.push_back({id, s.text, needed, w->geometry().width()});
     }
+    return out;
+}
+
+DialogPicture RenderDialog(Dialog& dialog, const std::string& pngPath)
+{
+    EnsureApplication();
+    // The dialog runs as it does for the user (its initialisation fills lists, texts and
+    // shows or hides controls); once its window is up it is pictured and cancelled.
+    QtUiHost host;
+    host.Install();
+    DialogPicture out;
+    QTimer::singleShot(0, [&] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window) return;
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        out.width = window->width();
+        out.height = window->height();
+        int index = 0;
+        for (const ControlState& s : dialog.Controls()) {
+            const ControlTemplate& c = s.tmpl;
+            const QString name = QString::number(c.id == 0 || c.id == -1 ? -1000 - index : c.id);
+            ++index;
+            QWidget* w = window->findChild<QWidget*>(name);
+            if (!w) continue;
+            const QRect r = w->geometry();
+            out.controls.push_back({c.id, c.kind, s.text, r.x(), r.y(), r.width(), r.height(),
+                                    w->isVisibleTo(window), CaptionWidthNeeded(w, s.text)});
+        }
+        if (!pngPath.empty()) out.saved = window->grab().save(QString::fromStdString(pngPath), "PNG");
+        if (auto* d = qobject_cast<QDialog*>(window)) d->reject();
+        else window->close();
+    });
+    dialog.DoModal();
     return out;
 }
 

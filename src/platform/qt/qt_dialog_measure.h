@@ -21,4 +21,23 @@ struct CaptionFit {
 // One entry per control with a caption, in template order. The dialog is built, not shown.
 std::vector<CaptionFit> MeasureDialogCaptions(Dialog& dialog);
 
+// Where a control of a shown dialog landed, in pixels of the dialog's client area.
+struct ShownControl {
+    int controlId = 0;
+    ControlKind kind = ControlKind::Static;
+    std::string caption;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool visible = true;
+    int captionNeeded = 0;   // pixels its caption needs (0: a control without one)
+};
+struct DialogPicture {
+    int width = 0, height = 0;
+    std::vector<ShownControl> controls;   // template order
+    bool saved = false;                   // the PNG was written
+};
+
+// Shows the dialog's window as the host shows it (without running it), saves what it looks
+// like as a PNG file at `pngPath` (none when empty) and lists where each control is.
+DialogPicture RenderDialog(Dialog& dialog, const std::string& pngPath);
+
 } // namespace qrx::platform

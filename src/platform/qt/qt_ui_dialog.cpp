@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QStyleOptionButton>
+#include <QStyle>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,7 +53,7 @@ QtUiDialog::~QtUiDialog()
     if (dialog_.Surface() == this) dialog_.AttachSurface(nullptr);
 }
 
-int QtUiDialog::DluX(int dlu) const { return DluToPixelsX(dlu, avgCharWidth_); }
+int QtUiDialog::DluX(int dlu) const { return int(DluToPixelsX(dlu, avgCharWidth_) * xScale_ + 0.5); }
 int QtUiDialog::DluY(int dlu) const { return DluToPixelsY(dlu, charHeight_); }
 
 QWidget* QtUiDialog::ControlWidget(int id) const
@@ -177,6 +179,7 @@ void QtUiDialog::Build()
                 tw->setHeaderLabels(headers);
                 tw->setRootIsDecorated(false);
                 tw->setSelectionBehavior(QAbstractItemView::SelectRows);
+                tw->setHeaderHidden(c.style & kStyleNoHeader);
             } else {
                 tw->setHeaderHidden(true);
             }
@@ -209,9 +212,8 @@ void QtUiDialog::Build()
             break;
         }
         }
+        ordered_.push_back(w);
         if (!w) continue;
-        w->setGeometry(DluX(c.rect.x), DluY(c.rect.y), std::max(0, DluX(c.rect.width)),
-                       std::max(0, DluY(c.rect.height)));
         if (c.kind == ControlKind::GroupBox) w->lower();
         if (pendingBuddy && c.kind != ControlKind::Static && c.kind != ControlKind::GroupBox) {
             pendingBuddy->setBuddy(w);
@@ -222,6 +224,112 @@ void QtUiDialog::Build()
         ++index;
     }
     SyncAll();
+    PlaceControls();
+    FitCaptions();
+    // Captions that found no room: the dialog grows sideways as a whole (by at most a
+    // third), which keeps every control's place relative to the others.
+    const double shortfall = CaptionShortfall();
+    if (shortfall > 1.0) {
+        xScale_ = std::min(shortfall * 1.02, 4.0 / 3.0);
+        PlaceControls();
+        FitCaptions();
+    }
+}
+
+void QtUiDialog::PlaceControls()
+{
+    const DialogTemplate& t = dialog_.Template();
+    setFixedSize(std::max(1, DluX(t.width)), std::max(1, DluY(t.height)));
+    size_t index = 0;
+    for (const ControlState& s : dialog_.Controls()) {
+        const ControlTemplate& c = s.tmpl;
+        QWidget* w = index < ordered_.size() ? ordered_[index] : nullptr;
+        ++index;
+        if (!w) continue;
+        int height = std::max(0, DluY(c.rect.height));
+        // A drop-down list's template height includes its dropped-down list; the closed
+        // box is one line high.
+        if (c.kind == ControlKind::DropList || c.kind == ControlKind::Combo)
+            height = std::min(height, w->sizeHint().height());
+        w->setGeometry(DluX(c.rect.x), DluY(c.rect.y), std::max(0, DluX(c.rect.width)), height);
+    }
+}
+
+double QtUiDialog::CaptionShortfall() const
+{
+    double worst = 1.0;
+    size_t index = 0;
+    for (const ControlState& s : dialog_.Controls()) {
+        const ControlTemplate& c = s.tmpl;
+        QWidget* w = index < ordered_.size() ? ordered_[index] : nullptr;
+        ++index;
+        if (!w || w->width() <= 0) continue;
+        if (c.kind != ControlKind::Static && c.kind != ControlKind::CheckBox && c.kind != ControlKind::RadioButton)
+            continue;
+        worst = std::max(worst, double(CaptionWidthNeeded(w, s.text)) / double(w->width()));
+    }
+    return worst;
+}
+
+int CaptionWidthNeeded(QWidget* w, const std::string& caption)
+{
+    if (!w || caption.empty()) return 0;
+    const QFontMetrics fm(w->font());
+    const QString text = QString::fromStdString(StripMnemonic(caption));
+    if (qobject_cast<QLabel*>(w)) return fm.horizontalAdvance(text);
+    const bool check = qobject_cast<QCheckBox*>(w) != nullptr;
+    if (check || qobject_cast<QRadioButton*>(w)) {
+        // The indicator, the space after it and the text.
+        QStyleOptionButton option;
+        option.initFrom(w);
+        const int indicator = w->style()->pixelMetric(
+            check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth, &option, w);
+        const int spacing = w->style()->pixelMetric(
+            check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing, &option, w);
+        return indicator + spacing + fm.horizontalAdvance(text) + 2;
+    }
+    if (qobject_cast<QGroupBox*>(w)) return fm.horizontalAdvance(text) + 2 * fm.averageCharWidth();
+    if (qobject_cast<QPushButton*>(w)) return fm.horizontalAdvance(text) + fm.averageCharWidth();
+    return 0;
+}
+
+void QtUiDialog::FitCaptions()
+{
+    // Template widths are measured for the font the layouts were made with; this font and
+    // style may need more. A caption that does not fit takes room to its right up to the
+    // next control on its line, the group box around it or the dialog's edge.
+    std::vector<std::pair<QWidget*, ControlKind>> all;
+    size_t index = 0;
+    for (const ControlState& s : dialog_.Controls()) {
+        QWidget* w = index < ordered_.size() ? ordered_[index] : nullptr;
+        ++index;
+        if (w) all.push_back({w, s.tmpl.kind});
+    }
+    const int margin = DluX(4);
+    index = 0;
+    for (const ControlState& s : dialog_.Controls()) {
+        const ControlKind kind = s.tmpl.kind;
+        QWidget* w = index < ordered_.size() ? ordered_[index] : nullptr;
+        ++index;
+        if (!w || (kind != ControlKind::Static && kind != ControlKind::CheckBox && kind != ControlKind::RadioButton))
+            continue;
+        const QRect r = w->geometry();
+        const int needed = CaptionWidthNeeded(w, s.text);
+        if (needed <= r.width()) continue;
+        int limit = width() - margin;
+        for (const auto& [other, otherKind] : all) {
+            if (other == w) continue;
+            const QRect o = other->geometry();
+            if (otherKind == ControlKind::GroupBox && o.contains(r)) {
+                limit = std::min(limit, o.right() - margin / 2);
+                continue;
+            }
+            const bool sameLine = o.top() < r.bottom() && r.top() < o.bottom();
+            if (sameLine && o.left() >= r.right()) limit = std::min(limit, o.left() - 2);
+        }
+        const int widened = std::min(needed, limit - r.left());
+        if (widened > r.width()) w->resize(widened, r.height());
+    }
 }
 
 void QtUiDialog::SyncAll()

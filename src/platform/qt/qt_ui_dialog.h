@@ -6,12 +6,17 @@
 #include <QTimer>
 
 #include <map>
+#include <vector>
 
 #include "platform/ui/dialog.h"
 
 class QWidget;
 
 namespace qrx::platform {
+
+// The width in pixels a label, check box, radio button, group box title or push button needs
+// for its whole caption in its own font and style; 0 for other widgets.
+int CaptionWidthNeeded(QWidget* w, const std::string& caption);
 
 class QtUiDialog : public QDialog, public DialogSurface {
     Q_OBJECT
@@ -38,6 +43,12 @@ public slots:
     void reject() override;
 
 private:
+    // Widens captioned controls whose text does not fit, into the free room to their right.
+    void FitCaptions();
+    // Sets every control's geometry from its template at the present scale.
+    void PlaceControls();
+    // The largest caption width needed over the width given (1 when every caption fits).
+    double CaptionShortfall() const;
     void Build();
     void SyncAll();
     void SyncItems(const ControlState& s, QWidget* w);
@@ -49,6 +60,10 @@ private:
     std::map<int, QTimer*> timers_;
     int avgCharWidth_ = 6;
     int charHeight_ = 13;
+    // Widening of the whole dialog when captions need more room than the template gives.
+    double xScale_ = 1.0;
+    // Every control's widget in template order (nullptr where none was made).
+    std::vector<QWidget*> ordered_;
     bool pushing_ = false;
 };
 

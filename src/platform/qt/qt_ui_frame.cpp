@@ -153,6 +153,36 @@ void QtUiMainWindow::BuildMenus()
     }
 }
 
+namespace {
+
+Qt::ToolBarArea ToolBarAreaOf(DockSide side)
+{
+    switch (side) {
+    case DockSide::Bottom: return Qt::BottomToolBarArea;
+    case DockSide::Left: return Qt::LeftToolBarArea;
+    case DockSide::Right: return Qt::RightToolBarArea;
+    case DockSide::Top: break;
+    }
+    return Qt::TopToolBarArea;
+}
+
+} // namespace
+
+void QtUiMainWindow::ReportToolbarDocks()
+{
+    for (const auto& [id, tb] : toolbars_) {
+        if (!tb || tb->isFloating()) continue;   // a floating bar keeps its last side
+        DockSide side = DockSide::Top;
+        switch (toolBarArea(tb)) {
+        case Qt::BottomToolBarArea: side = DockSide::Bottom; break;
+        case Qt::LeftToolBarArea: side = DockSide::Left; break;
+        case Qt::RightToolBarArea: side = DockSide::Right; break;
+        default: break;
+        }
+        frame_.NoteToolbarDock(id, side);
+    }
+}
+
 void QtUiMainWindow::BuildToolbars()
 {
     for (auto& [id, tb] : toolbars_) {
@@ -195,7 +225,7 @@ void QtUiMainWindow::BuildToolbars()
             }
             toolbarActions_.push_back(a);
         }
-        addToolBar(Qt::TopToolBarArea, tb);
+        addToolBar(ToolBarAreaOf(model.dock), tb);
         tb->setVisible(model.visible);
         toolbars_[model.id] = tb;
     }
@@ -232,6 +262,11 @@ void QtUiMainWindow::SyncChildren()
                 it->second->setProperty("qrxClosing", true);
                 it->second->close();
                 mdi_->removeSubWindow(it->second);
+                // Deleted from the event loop (the request may come from the window's own
+                // handler); until then the main window owns it, so a program that ends
+                // without another turn of the loop frees it all the same.
+                it->second->hide();
+                it->second->setParent(this);
                 it->second->deleteLater();
             }
             it = subWindows_.erase(it);

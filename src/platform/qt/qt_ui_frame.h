@@ -44,6 +44,7 @@ public:
     void FrameChanged(FrameChange what) override;
     void UpdateCommandStates() override;
     void InvalidateChild(ChildFrame& child) override;
+    void ReportToolbarDocks() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

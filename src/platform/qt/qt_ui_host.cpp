@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QScreen>
 #include <QPrinter>
 #include <QPushButton>
 #include <QUrl>
@@ -379,6 +380,14 @@ bool QtUiHost::RunPrintPreview(const PrintSettings& settings, const PrintPagesFn
     QPrinter printer(QPrinter::HighResolution);
     Configure(printer, settings);
     QPrintPreviewDialog dlg(&printer, DialogParent());
+    // The dialog's own size hint is a strip of tool buttons: it opens large enough to
+    // show a page, most of the screen it appears on.
+    if (QScreen* screen = dlg.screen()) {
+        const QRect avail = screen->availableGeometry();
+        dlg.resize(std::max(640, avail.width() * 4 / 5), std::max(480, avail.height() * 4 / 5));
+    } else {
+        dlg.resize(900, 700);
+    }
     bool ok = true;
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter* p) {
         QtPrintTarget target(*p);

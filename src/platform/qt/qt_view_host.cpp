@@ -115,6 +115,8 @@ void QtViewHost::resizeEvent(QResizeEvent* event) {
     resizePending_ = true;
     invalidated_ = true;
     ApplyPendingResize();
+    // The whole picture depends on the size: the next paint draws it anew at this size.
+    update();
 }
 
 void QtViewHost::ApplyPendingResize() {

@@ -41,6 +41,7 @@ enum ControlStyle : unsigned {
     kStyleVScroll = 1u << 12,
     kStyleExtendedSel = 1u << 13,  // list box: several items can be selected
     kStyleHScroll = 1u << 14,   // multi-line edit: long lines scroll sideways, never wrap
+    kStyleNoHeader = 1u << 15,  // list view: no column header above the rows
 };
 
 struct DluRect {

@@ -102,7 +102,10 @@ MainFrame::~MainFrame()
 
 void MainFrame::Notify(FrameChange what)
 {
-    if (surface_) surface_->FrameChanged(what);
+    if (!surface_) return;
+    // A rebuild of the bars keeps the sides the user dragged them to.
+    if (what == FrameChange::Toolbars) surface_->ReportToolbarDocks();
+    surface_->FrameChanged(what);
 }
 
 void MainFrame::SetTitle(const std::string& title)
@@ -144,6 +147,47 @@ void MainFrame::ShowToolbar(int id, bool show)
     if (!t || t->visible == show) return;
     t->visible = show;
     Notify(FrameChange::Toolbars);
+}
+
+uint32_t DockSideAlignment(DockSide side)
+{
+    switch (side) {
+    case DockSide::Left: return 0x1000;
+    case DockSide::Right: return 0x4000;
+    case DockSide::Bottom: return 0x8000;
+    case DockSide::Top: break;
+    }
+    return 0x2000;
+}
+
+DockSide DockSideFromAlignment(uint32_t alignment)
+{
+    if (alignment & 0x2000) return DockSide::Top;
+    if (alignment & 0x8000) return DockSide::Bottom;
+    if (alignment & 0x1000) return DockSide::Left;
+    if (alignment & 0x4000) return DockSide::Right;
+    return DockSide::Top;
+}
+
+DockSide MainFrame::ToolbarDock(int id)
+{
+    if (surface_) surface_->ReportToolbarDocks();
+    const Toolbar* t = FindToolbar(id);
+    return t ? t->dock : DockSide::Top;
+}
+
+void MainFrame::SetToolbarDock(int id, DockSide side)
+{
+    if (surface_) surface_->ReportToolbarDocks();
+    Toolbar* t = FindToolbar(id);
+    if (!t || t->dock == side) return;
+    t->dock = side;
+    if (surface_) surface_->FrameChanged(FrameChange::Toolbars);
+}
+
+void MainFrame::NoteToolbarDock(int id, DockSide side)
+{
+    if (Toolbar* t = FindToolbar(id)) t->dock = side;
 }
 
 bool MainFrame::IsToolbarVisible(int id) const

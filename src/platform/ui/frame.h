@@ -4,6 +4,7 @@
 // menu opens and when the program is idle). Hosts mirror the model through FrameSurface.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,8 +48,16 @@ struct ToolbarButton {
     static ToolbarButton Separator() { return {}; }
 };
 
+// The side of the main window a toolbar is docked to.
+enum class DockSide { Top, Bottom, Left, Right };
+// A dock side as the alignment bits the bar state stores ("RecentFrameAlignment": left
+// 0x1000, top 0x2000, right 0x4000, bottom 0x8000), and back; bits naming no side give top.
+uint32_t DockSideAlignment(DockSide side);
+DockSide DockSideFromAlignment(uint32_t alignment);
+
 struct Toolbar {
     int id = 0;                      // control id
+    DockSide dock = DockSide::Top;
     std::string title;               // window text ("Main Toolbar")
     std::vector<ToolbarButton> buttons;
     std::string imageStrip;          // image file with the button images side by side
@@ -76,6 +85,9 @@ public:
     virtual void UpdateCommandStates() = 0;
     // Repaints the child's content.
     virtual void InvalidateChild(class ChildFrame& child) = 0;
+    // Tells the frame (NoteToolbarDock) the side each toolbar is docked to now, after the
+    // user may have dragged it elsewhere.
+    virtual void ReportToolbarDocks() {}
 };
 
 class MainFrame;
@@ -148,6 +160,11 @@ public:
     const std::vector<Toolbar>& Toolbars() const { return toolbars_; }
     void ShowToolbar(int id, bool show);
     bool IsToolbarVisible(int id) const;
+    // The side a toolbar is docked to (asked of the host first; Top for an unknown id), and
+    // a new side for it. NoteToolbarDock only records what the host reports.
+    DockSide ToolbarDock(int id);
+    void SetToolbarDock(int id, DockSide side);
+    void NoteToolbarDock(int id, DockSide side);
     bool RemoveButton(int toolbarId, int index);
     bool InsertButton(int toolbarId, int index, ToolbarButton button);  // -1: at the end
     bool ReplaceButton(int toolbarId, int index, ToolbarButton button);

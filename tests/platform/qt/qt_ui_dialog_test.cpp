@@ -342,6 +342,30 @@ TEST_F(QtDialogTest, ExtendedListSelectionGoesBothWays)
     EXPECT_TRUE(list->item(0)->isSelected());
 }
 
+TEST_F(QtDialogTest, PrintPreviewOpensLargeEnoughToShowThePage)
+{
+    QSize shown;
+    int pages = 0;
+    WhenModal([&](QWidget* w) {
+        if (!w) return;
+        // The page is drawn while the dialog lays out its preview.
+        QTimer::singleShot(50, [&shown, w] {
+            shown = w->size();
+            w->close();
+        });
+    });
+    PrintSettings settings;
+    settings.landscape = true;
+    const bool ok = host.RunPrintPreview(settings, [&](PrintTarget& target, const PrintSettings&) {
+        ++pages;
+        return target.PageWidthDots() > 0;
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_GE(pages, 1);
+    EXPECT_GE(shown.width(), 640);
+    EXPECT_GE(shown.height(), 480);
+}
+
 TEST(QtKeys, ScanCodesOfTheKeysThePlotUses)
 {
     EnsureQtApp();  // a key event needs the application's input device

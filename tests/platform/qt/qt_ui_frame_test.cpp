@@ -89,6 +89,29 @@ TEST_F(QtFrameTest, MenusAndToolbarsComeFromTheTablesWithTheirStates)
     EXPECT_EQ(win->ToolbarWidget(59392)->actions().size(), 4);
 }
 
+TEST_F(QtFrameTest, ToolbarsDockToTheirSideAndReportWhereTheUserMovedThem)
+{
+    sample.frame.SetToolbarDock(59392, DockSide::Bottom);
+    EXPECT_EQ(win->toolBarArea(win->ToolbarWidget(59392)), Qt::BottomToolBarArea);
+    // The user drags the bar to the left side: the frame learns it when asked.
+    win->addToolBar(Qt::LeftToolBarArea, win->ToolbarWidget(59392));
+    EXPECT_EQ(sample.frame.ToolbarDock(59392), DockSide::Left);
+    // A rebuild of the bars keeps that side.
+    sample.frame.ToolbarsChanged();
+    EXPECT_EQ(win->toolBarArea(win->ToolbarWidget(59392)), Qt::LeftToolBarArea);
+
+    struct Case {
+        DockSide side;
+        uint32_t bits;
+    } cases[] = {{DockSide::Left, 0x1000}, {DockSide::Top, 0x2000}, {DockSide::Right, 0x4000},
+                 {DockSide::Bottom, 0x8000}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(DockSideAlignment(c.side), c.bits);
+        EXPECT_EQ(DockSideFromAlignment(c.bits), c.side);
+    }
+    EXPECT_EQ(DockSideFromAlignment(0), DockSide::Top);
+}
+
 TEST_F(QtFrameTest, StatusPanesFollowTheModel)
 {
     auto* pane1 = win->findChild<QLabel*>("pane-1");

@@ -1,0 +1,68 @@
+// Data files for the shell tests, written as the program writes them: a CV over two sweeps,
+// prepared for display as after a run, with plot file lists and a text label.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "document/lb_doc.h"
+#include "files/data_file_doc.h"
+#include "files/data_file_rec.h"
+
+namespace qrx::test {
+
+// A CV of `n` points over two sweeps written as a save of the present data writes it.
+inline void WriteCurrentCv(const std::string& path, int n, int model)
+{
+    CLbDoc doc;
+    ASSERT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
+    ParamSet& p = doc.m_presentParams;
+    p.m_nTechnique = 0;
+    p.m_strTechAbbrev = "CV";
+    p.m_strTechName = "Cyclic Voltammetry";
+    p.m_strHeader = "opened header";
+    p.m_strNote = "a note";
+    p.m_bElectrodeOn[0] = 1;
+    p.m_nPointCount = n;
+    p.m_nFirstSegment = 1;
+    p.m_nLastSegment = 2;
+    p.m_nFirstIndex = 0;   // the shown range of both sweeps, as the display stores it
+    p.m_nLastIndex = n;
+    p.m_fInitPN = 1.0f;
+    p.m_fInitE = p.m_fLowE = -0.2f;
+    p.m_fHighE = 0.6f;
+    p.m_fScanRate = 0.1f;
+    p.m_fSampleInterval = 1.6f / float(n);
+    for (int i = 0; i < n; ++i) {
+        const float t = float(i) / float(n);
+        doc.m_pXRaw[size_t(i)] = t < 0.5f ? -0.2f + 1.6f * t : 0.6f - 1.6f * (t - 0.5f);
+        doc.m_pYRaw[size_t(i)] = 1e-6f * std::sin(7.0f * t) + 1e-8f * float(i);
+    }
+    // Data on display, as after a run: the preparation stores its ranges in the set.
+    doc.PrepareDisplayData();
+    doc.m_overlayFiles = {"a.bin", "b.bin"};
+    doc.m_textLabels.count = 1;
+    doc.m_textLabels.a[0] = 0.25f;
+    doc.m_textLabels.text[0] = "peak";
+    CDataFileRec rec;
+    FillRecordFromDocument(rec, doc, "Ag/AgCl", model);
+    ASSERT_EQ(rec.SaveByName(path), 1);
+}
+
+// Reads `path` and writes the record back: the reader puts its defaults into fields stored
+// as 0, so this gives the file as every later save of these data writes it.
+inline void Normalise(const std::string& path, int model)
+{
+    CDataFileRec rec;
+    rec.m_bLoading = 1;
+    rec.m_hdr[1] = model;
+    rec.m_hdr[4] = DATA_FILE_ID;
+    rec.m_strPath = path;
+    ASSERT_EQ(rec.OpenByName(), 1);
+    rec.m_bLoading = 0;
+    ASSERT_EQ(rec.SaveByName(path), 1);
+}
+
+} // namespace qrx::test

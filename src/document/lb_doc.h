@@ -254,6 +254,12 @@ public:
     int32_t m_nCurveInterval[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     int32_t m_nPlotKind = 0;
     int32_t m_nPlotKind2 = 0;
+    // The special display mode chosen in the graph options (4: the interactive 3-D impedance
+    // plot); a reset sets it to 0.
+    int32_t m_nSpecialPlotMode = 0;
+    // The interactive 3-D impedance plot is wanted (impedance technique with that mode); the
+    // plot view reads it.
+    int32_t m_bVtkZplotActive = 0;
     int32_t m_nPeakDisplayOption = 0;
     int32_t m_nViewOption = 0;
     int32_t m_nModifyOption = 0;

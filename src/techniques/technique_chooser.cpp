@@ -40,36 +40,39 @@ bool RowHasPolarographicVariant(int row)
 bool IsRow(int row) { return row >= 0 && row < kChooserRowCount; }
 
 // The list (or tree) fills the left side and is sized at start by the number of categories;
-// the two boxes below it follow it. Buttons and options stand to the right.
+// the two boxes below it follow it, the options stand to its right and the buttons keep
+// their distance from the dialog's bottom edge.
+constexpr int kChooserButtons[] = {platform::IDOK, platform::IDCANCEL, kIdHelpButton, kIdTechHelp};
+
 platform::DialogTemplate ChooserTemplate()
 {
     platform::DialogTemplate t;
     t.id = 263;
     t.caption = "Electrochemical Techniques";
-    t.width = 290;
-    t.height = 220;
+    t.width = 312;
+    t.height = 235;
     auto add = [&t](int id, ControlKind kind, const char* caption, platform::DluRect rect,
                     unsigned style = platform::kStyleTabStop, std::vector<std::string> items = {}) {
         t.controls.push_back({id, kind, caption, rect, style, std::move(items)});
     };
-    add(-1, ControlKind::Static, "&Technique Selection (type 'cv' to select CV, etc.):", {9, 7, 270, 8}, 0);
-    add(kIdChooserList, ControlKind::ListView, "", {15, 45, 150, 145}, platform::kStyleTabStop,
+    add(-1, ControlKind::Static, "&Technique Selection (type 'cv' to select CV, etc.):", {9, 7, 290, 8}, 0);
+    add(kIdChooserList, ControlKind::ListView, "", {15, 45, 175, 145}, platform::kStyleTabStop,
         {"unused column title"});
-    add(kIdChooserTree, ControlKind::Tree, "", {15, 45, 150, 145});
-    add(kIdChooserTitle, ControlKind::Edit, "", {9, 18, 270, 12}, platform::kStyleReadOnly);
+    add(kIdChooserTree, ControlKind::Tree, "", {15, 45, 175, 145});
+    add(kIdChooserTitle, ControlKind::Edit, "", {9, 18, 294, 12}, platform::kStyleReadOnly);
     add(kIdPolarMode, ControlKind::CheckBox, "&Polarographic Mode", {9, 196, 85, 10},
         platform::kStyleTabStop | platform::kStyleTriState);
     add(kIdViewAsTree, ControlKind::CheckBox, "&View as tree", {100, 196, 65, 10});
-    add(platform::IDOK, ControlKind::PushButton, "OK", {177, 45, 50, 14},
+    add(kIdShowOnStartup, ControlKind::CheckBox, "&Show on startup", {197, 45, 108, 10});
+    add(kIdShowOnNewDocument, ControlKind::CheckBox, "Show for &new documents", {197, 59, 108, 10});
+    add(kIdUseAsDefault, ControlKind::CheckBox, "Use current tech on startup", {197, 73, 108, 10});
+    add(kIdAlwaysShowParams, ControlKind::CheckBox, "Always confirm parameters", {197, 87, 108, 10});
+    add(kIdRunNow, ControlKind::CheckBox, "Run prompt after params", {197, 101, 108, 10});
+    add(platform::IDOK, ControlKind::PushButton, "OK", {92, 214, 50, 14},
         platform::kStyleTabStop | platform::kStyleDefault);
-    add(platform::IDCANCEL, ControlKind::PushButton, "Cancel", {232, 45, 50, 14});
-    add(kIdHelpButton, ControlKind::PushButton, "Help", {177, 64, 50, 14});
-    add(kIdTechHelp, ControlKind::PushButton, "Tech &Help", {232, 64, 50, 14});
-    add(kIdShowOnStartup, ControlKind::CheckBox, "&Show on startup", {177, 95, 108, 10});
-    add(kIdShowOnNewDocument, ControlKind::CheckBox, "Show for &new documents", {177, 109, 108, 10});
-    add(kIdUseAsDefault, ControlKind::CheckBox, "Use current tech on startup", {177, 123, 108, 10});
-    add(kIdAlwaysShowParams, ControlKind::CheckBox, "Always confirm parameters", {177, 137, 108, 10});
-    add(kIdRunNow, ControlKind::CheckBox, "Run prompt after params", {177, 151, 108, 10});
+    add(platform::IDCANCEL, ControlKind::PushButton, "Cancel", {147, 214, 50, 14});
+    add(kIdHelpButton, ControlKind::PushButton, "Help", {202, 214, 50, 14});
+    add(kIdTechHelp, ControlKind::PushButton, "Tech &Help", {257, 214, 50, 14});
     return t;
 }
 
@@ -304,6 +307,20 @@ void CMWk60::PlaceControls()
         SetWindowRect(window);
     }
     Item(kIdChooserTree).SetRect(listRect);
+
+    // The buttons keep their distance from the bottom edge; with a small font the dialog
+    // grows further so that they stay below the boxes.
+    const int fromBottom = H - Item(platform::IDOK).GetRect().y;
+    const int lowest = std::max(polarRect.Bottom(), viewRect.Bottom()) + 4;
+    if (window.height - fromBottom < lowest) {
+        window.height = lowest + fromBottom;
+        SetWindowRect(window);
+    }
+    for (int id : kChooserButtons) {
+        platform::PixelRect r = Item(id).GetRect();
+        r.y = window.height - fromBottom;
+        Item(id).SetRect(r);
+    }
 }
 
 // ---------------------------------------------------------------- tree

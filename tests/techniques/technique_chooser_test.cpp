@@ -242,7 +242,7 @@ TEST_F(Chooser, SixCategoriesSizeTheDialogAndTheListForFortyTwo)
     struct Base {
         int avgCharWidth, charHeight;
     };
-    for (const Base base : {Base{6, 13}, Base{7, 17}, Base{5, 10}}) {
+    for (const Base base : {Base{6, 13}, Base{7, 17}, Base{8, 20}}) {
         SCOPED_TRACE(base.charHeight);
         CMWk60 chooser;
         chooser.SetDialogUnitBase(base.avgCharWidth, base.charHeight);
@@ -271,8 +271,23 @@ TEST_F(Chooser, SixCategoriesSizeTheDialogAndTheListForFortyTwo)
             EXPECT_EQ(d.Item(kIdPolarMode).GetRect(), (platform::PixelRect{15, T + 50, boxW, boxH}));
             EXPECT_EQ(d.Item(kIdViewAsTree).GetRect(), view);
             EXPECT_LT(view.y + view.height, d.GetWindowRect().height);
+            // The buttons stay below the boxes and inside the dialog.
+            const platform::PixelRect ok = d.Item(platform::IDOK).GetRect();
+            EXPECT_GE(ok.y, view.y + view.height);
+            EXPECT_LE(ok.y + ok.height, dialogH);
         }).Cancel());
     }
+
+    // A small font: the dialog grows to hold the button row below the boxes.
+    CMWk60 small;
+    small.SetDialogUnitBase(5, 10);
+    Run(small, TECH_CV, DialogScript(263).Do([](Dialog& d) {
+        const platform::PixelRect view = d.Item(kIdViewAsTree).GetRect();
+        const platform::PixelRect ok = d.Item(platform::IDOK).GetRect();
+        EXPECT_GE(ok.y, view.y + view.height);
+        EXPECT_LE(ok.y + ok.height, d.GetWindowRect().height);
+        EXPECT_EQ(d.Item(kIdChooserList).GetRect().y, 73);
+    }).Cancel());
 }
 
 TEST_F(Chooser, SettingsRoundTripInTheProfileWithCategoryStates)

@@ -41,6 +41,10 @@ QtUiDialog::QtUiDialog(Dialog& dialog, QWidget* parent, bool modal) : QDialog(pa
     charHeight_ = fm.height();
     dialog.SetDialogUnitBase(avgCharWidth_, charHeight_);
     Build();
+    // The dialog object reads the places as shown.
+    for (const auto& [id, w] : widgets_)
+        dialog.HostControlRect(id, {w->x(), w->y(), w->width(), w->height()});
+    ReportWindowRect();
     connect(qApp, &QApplication::focusChanged, this, &QtUiDialog::OnAppFocusChanged);
 }
 

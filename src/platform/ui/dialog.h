@@ -295,6 +295,12 @@ public:
     // The host tells where the window is now (moved by the user or the window manager): no
     // notice goes back.
     void HostWindowRect(const PixelRect& rect) { windowRect_ = rect; }
+    // The host tells where it actually put a control (its own layout may differ from the
+    // template's): no notice goes back.
+    void HostControlRect(int id, const PixelRect& rect)
+    {
+        if (ControlState* s = FindState(id)) s->pixels = rect;
+    }
 
 private:
     friend class Control;

@@ -445,6 +445,7 @@ void CLbDoc::ResetData()
     m_fPacIo = 1e-9f;
     m_nPlotKind = 0;
     m_nPlotKind2 = 0;
+    m_nSpecialPlotMode = 0;
     m_nPeakDisplayOption = 0;
     m_nViewOption = 0;
     for (int i = 1; i <= 9; ++i) m_nImpBandSens[i] = 0;

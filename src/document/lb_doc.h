@@ -244,8 +244,6 @@ public:
     int32_t m_bPlotReady = 1;
     // The last paint for a printer was accepted (a portrait page is refused).
     int32_t m_bPrintAccepted = 0;
-    // The interactive three-dimensional impedance plot is wanted.
-    int32_t m_bVtkZplotActive = 0;
     // The displayed chronopotentiogram draws its cycles in one colour (plot kind 6).
     int32_t m_bDispCpOption = 0;
     int32_t m_bInvertX = 0;
@@ -269,6 +267,12 @@ public:
     int32_t m_nCurveInterval[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     int32_t m_nPlotKind = 0;
     int32_t m_nPlotKind2 = 0;
+    // The special display mode chosen in the graph options (4: the interactive 3-D impedance
+    // plot); a reset sets it to 0.
+    int32_t m_nSpecialPlotMode = 0;
+    // The interactive 3-D impedance plot is wanted (impedance technique with that mode); the
+    // plot view reads it.
+    int32_t m_bVtkZplotActive = 0;
     int32_t m_nPeakDisplayOption = 0;
     int32_t m_nViewOption = 0;
     int32_t m_nModifyOption = 0;

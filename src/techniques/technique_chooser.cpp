@@ -39,35 +39,40 @@ bool RowHasPolarographicVariant(int row)
 
 bool IsRow(int row) { return row >= 0 && row < kChooserRowCount; }
 
+// The list (or tree) fills the left side and is sized at start by the number of categories;
+// the two boxes below it follow it, the options stand to its right and the buttons keep
+// their distance from the dialog's bottom edge.
+constexpr int kChooserButtons[] = {platform::IDOK, platform::IDCANCEL, kIdHelpButton, kIdTechHelp};
+
 platform::DialogTemplate ChooserTemplate()
 {
     platform::DialogTemplate t;
     t.id = 263;
     t.caption = "Electrochemical Techniques";
-    t.width = 220;
-    t.height = 250;
+    t.width = 312;
+    t.height = 235;
     auto add = [&t](int id, ControlKind kind, const char* caption, platform::DluRect rect,
                     unsigned style = platform::kStyleTabStop, std::vector<std::string> items = {}) {
         t.controls.push_back({id, kind, caption, rect, style, std::move(items)});
     };
-    add(-1, ControlKind::Static, "&Technique Selection (type 'cv' to select CV, etc.):", {7, 7, 200, 8}, 0);
-    add(kIdChooserList, ControlKind::ListView, "", {7, 30, 206, 140},
+    add(-1, ControlKind::Static, "&Technique Selection (type 'cv' to select CV, etc.):", {9, 7, 290, 8}, 0);
+    add(kIdChooserList, ControlKind::ListView, "", {15, 45, 175, 145},
         platform::kStyleTabStop | platform::kStyleNoHeader, {"unused column title"});
-    add(kIdChooserTree, ControlKind::Tree, "", {7, 30, 206, 140});
-    add(kIdChooserTitle, ControlKind::Edit, "", {7, 17, 206, 12}, platform::kStyleReadOnly);
-    add(kIdPolarMode, ControlKind::CheckBox, "&Polarographic Mode", {7, 174, 90, 10},
+    add(kIdChooserTree, ControlKind::Tree, "", {15, 45, 175, 145});
+    add(kIdChooserTitle, ControlKind::Edit, "", {9, 18, 294, 12}, platform::kStyleReadOnly);
+    add(kIdPolarMode, ControlKind::CheckBox, "&Polarographic Mode", {9, 196, 85, 10},
         platform::kStyleTabStop | platform::kStyleTriState);
-    add(kIdViewAsTree, ControlKind::CheckBox, "&View as tree", {110, 174, 90, 10});
-    add(kIdShowOnStartup, ControlKind::CheckBox, "&Show on startup", {7, 188, 100, 10});
-    add(kIdShowOnNewDocument, ControlKind::CheckBox, "Show for &new documents", {110, 188, 100, 10});
-    add(kIdUseAsDefault, ControlKind::CheckBox, "Use current tech on startup", {7, 200, 100, 10});
-    add(kIdAlwaysShowParams, ControlKind::CheckBox, "Always confirm parameters", {110, 200, 100, 10});
-    add(kIdRunNow, ControlKind::CheckBox, "Run prompt after params", {7, 212, 100, 10});
-    add(platform::IDOK, ControlKind::PushButton, "OK", {7, 230, 45, 14},
+    add(kIdViewAsTree, ControlKind::CheckBox, "&View as tree", {100, 196, 65, 10});
+    add(kIdShowOnStartup, ControlKind::CheckBox, "&Show on startup", {197, 45, 108, 10});
+    add(kIdShowOnNewDocument, ControlKind::CheckBox, "Show for &new documents", {197, 59, 108, 10});
+    add(kIdUseAsDefault, ControlKind::CheckBox, "Use current tech on startup", {197, 73, 108, 10});
+    add(kIdAlwaysShowParams, ControlKind::CheckBox, "Always confirm parameters", {197, 87, 108, 10});
+    add(kIdRunNow, ControlKind::CheckBox, "Run prompt after params", {197, 101, 108, 10});
+    add(platform::IDOK, ControlKind::PushButton, "OK", {92, 214, 50, 14},
         platform::kStyleTabStop | platform::kStyleDefault);
-    add(platform::IDCANCEL, ControlKind::PushButton, "Cancel", {60, 230, 45, 14});
-    add(kIdHelpButton, ControlKind::PushButton, "Help", {113, 230, 45, 14});
-    add(kIdTechHelp, ControlKind::PushButton, "Tech &Help", {166, 230, 45, 14});
+    add(platform::IDCANCEL, ControlKind::PushButton, "Cancel", {147, 214, 50, 14});
+    add(kIdHelpButton, ControlKind::PushButton, "Help", {202, 214, 50, 14});
+    add(kIdTechHelp, ControlKind::PushButton, "Tech &Help", {257, 214, 50, 14});
     return t;
 }
 
@@ -225,8 +230,7 @@ bool CMWk60::OnInitDialog()
     UpdatePolarographicMode();
 
     BuildCategoryTree();
-    Item(kIdPolarMode).Show(m_bShowPolarBox != 0);
-    Item(kIdViewAsTree).SetCheck(m_bViewAsTree);
+    PlaceControls();
     RestoreCategoryState();
     RefreshTexts();
     ShowListOrTree();
@@ -264,6 +268,59 @@ std::string CMWk60::FormatTechniqueTitle(TechniqueId id) const
     name.m_bStripping = id == m_nSelTechnique ? m_bStripMode : 0;
     name.Describe();
     return name.m_strAbbrev + " - " + name.m_strName;
+}
+
+int CMWk60::SizeFactor(int categories) { return std::clamp(33 + 2 * categories, 13, 42); }
+
+void CMWk60::PlaceControls()
+{
+    int categories = 0;
+    for (int node : m_categoryNode) categories += node ? 1 : 0;
+    const int L = SizeFactor(categories);
+
+    // The dialog keeps its position and width; its height follows the size factor.
+    platform::PixelRect window = GetWindowRect();
+    const int H = window.height;
+    window.height = L * H / 32 + 5 * H / 32 + H * m_bShowPolarBox / 32 - 5 * L / 2;
+    SetWindowRect(window);
+
+    // The list keeps its width; T = trunc(h (L - 2) / 26.5) with h its height before.
+    platform::Control list = Item(kIdChooserList);
+    platform::PixelRect listRect = list.GetRect();
+    const int T = 2 * listRect.height * (L - 2) / 53;
+    listRect = {22, 73, listRect.width, T - 25};
+    list.SetRect(listRect);
+    list.SetColumnWidth(0, listRect.width - (list.GetCount() < 40 ? 6 : 23));
+
+    platform::Control polar = Item(kIdPolarMode);
+    platform::PixelRect polarRect = polar.GetRect();
+    polarRect = {15, T + 50, polarRect.width, polarRect.height};
+    polar.SetRect(polarRect);
+    polar.Show(m_bShowPolarBox != 0);
+
+    platform::Control view = Item(kIdViewAsTree);
+    view.SetCheck(m_bViewAsTree);
+    const platform::PixelRect viewRect{polarRect.width + 25, T + 50, view.GetRect().width, polarRect.height};
+    view.SetRect(viewRect);
+    if (viewRect.Bottom() >= window.height) {
+        window.height = viewRect.Bottom() + 4;
+        SetWindowRect(window);
+    }
+    Item(kIdChooserTree).SetRect(listRect);
+
+    // The buttons keep their distance from the bottom edge; with a small font the dialog
+    // grows further so that they stay below the boxes.
+    const int fromBottom = H - Item(platform::IDOK).GetRect().y;
+    const int lowest = std::max(polarRect.Bottom(), viewRect.Bottom()) + 4;
+    if (window.height - fromBottom < lowest) {
+        window.height = lowest + fromBottom;
+        SetWindowRect(window);
+    }
+    for (int id : kChooserButtons) {
+        platform::PixelRect r = Item(id).GetRect();
+        r.y = window.height - fromBottom;
+        Item(id).SetRect(r);
+    }
 }
 
 // ---------------------------------------------------------------- tree

@@ -64,6 +64,8 @@ public:
     static const char* const* CategoryTexts();   // seven texts, in tree order
     static std::string CategoryKey(const std::string& text);
     static uint32_t GetHelpContext(TechniqueId id);
+    // The size factor of the start-up layout: 33 + 2 per category shown, held to 13..42.
+    static int SizeFactor(int categories);
 
     static int GetAlwaysShowParams() { return g_bAlwaysShowParams; }
     static int GetRunNow() { return g_bRunNow; }
@@ -99,6 +101,9 @@ private:
     void OnTechHelp();
 
     void BuildCategoryTree();
+    // Sizes the dialog, the list and the tree by the number of categories and puts the
+    // polarographic and view-as-tree boxes below the list.
+    void PlaceControls();
     void RestoreCategoryState();
     void SaveCategoryState();
     void RefreshTexts();

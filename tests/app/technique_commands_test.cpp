@@ -2,6 +2,7 @@
 // the chooser's options in the profile and the scripted host answering the dialogs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/app_fixture.h"
@@ -334,6 +335,84 @@ TEST_F(TechniqueCommands, ABoosterThatAnswersKeepsTheCurrents)
     EXPECT_EQ(Doc().m_nAccessoryState, 3);
     app_.reset();
     emu.Stop();
+}
+
+// Ids without a dialog of their own, or outside the catalogue, reach Setup > Parameters from
+// damaged files and macros: the invalid-id message, then the run prompt as after OK. 43 is
+// taken as chronopotentiometry and opens its dialog.
+TEST_F(TechniqueCommands, ParametersOfTechniquesWithoutADialog)
+{
+    Start();
+    g_bRunNow = 1;
+    int runs = 0;
+    Doc().m_runExperiment = [&runs] { ++runs; };
+    ParamSet& p = Doc().m_presentParams;
+    for (TechniqueId id : {30, 31, 35, 36, -1, 45, 65537}) {
+        SCOPED_TRACE(id);
+        p.m_nTechnique = id;
+        p.m_nSensIndex = -1;   // no sensitivity chosen: the value stays
+        p.m_fSensitivity = 2e-6f;
+        host_.ClearRecords();
+        host_.AnswerMessageBox(MbResult::Ok);
+        host_.AnswerMessageBox(MbResult::No);
+        Frame().ExecuteCommand(ID_PARAMETERS);
+        EXPECT_TRUE(host_.Dialogs().empty());
+        ASSERT_EQ(host_.MessageBoxes().size(), 2u);
+        EXPECT_EQ(host_.MessageBoxes()[0].request.text.rfind("Invalid technique ID = " + std::to_string(id) + ".\n\n", 0), 0u);
+        EXPECT_EQ(host_.MessageBoxes()[1].request.text, kRunNowPrompt);
+        EXPECT_EQ(p.m_nTechnique, id);
+        EXPECT_FLOAT_EQ(p.m_fSensitivity, 2e-6f);
+    }
+    EXPECT_EQ(runs, 0);
+
+    p.m_nTechnique = 43;
+    host_.ClearRecords();
+    host_.QueueDialog(DialogScript(713)
+                          .Do([](Dialog& d) {
+                              // Values every field accepts; currents within the limit.
+                              for (const platform::Binding& b : d.GetBindings().List())
+                                  if (b.HasRange())
+                                      d.SetItemText(b.controlId, b.kind == platform::BindKind::Int
+                                                                     ? std::to_string(int(*b.min))
+                                                                     : std::to_string(std::clamp(0.1, *b.min, *b.max)));
+                          })
+                          .Ok());
+    host_.AnswerMessageBox(MbResult::Yes);
+    Frame().ExecuteCommand(ID_PARAMETERS);
+    EXPECT_EQ(p.m_nTechnique, TECH_CP);
+    EXPECT_EQ(DialogsShown(713), 1);
+    EXPECT_EQ(host_.LastMessageText(), kRunNowPrompt);
+    EXPECT_EQ(runs, 1);
+}
+
+// The 3-D impedance plot is wanted only for the impedance technique with that display mode;
+// a new technique resets the mode, so only a confirmed impedance choice keeps it.
+TEST_F(TechniqueCommands, TheImpedancePlotIsWantedOnlyForImpedanceInItsMode)
+{
+    Start();
+    constexpr int kImpRow = 22;
+    g_bAlwaysShowParams = 1;
+    CLbDoc& doc = Doc();
+    ParamSet& p = doc.m_presentParams;
+    p.m_nTechnique = TECH_IMP;
+    doc.m_nSpecialPlotMode = 4;
+    host_.QueueDialog(DialogScript(kChooserDialog).Ok());
+    Frame().ExecuteCommand(ID_TECHNIQUE);
+    EXPECT_EQ(doc.m_bVtkZplotActive, 1);
+
+    doc.m_nSpecialPlotMode = 3;
+    host_.QueueDialog(DialogScript(kChooserDialog).Ok());
+    Frame().ExecuteCommand(ID_TECHNIQUE);
+    EXPECT_EQ(doc.m_bVtkZplotActive, 0);
+
+    // Switching to impedance from another technique resets the display mode.
+    p.m_nTechnique = TECH_CV;
+    doc.m_nSpecialPlotMode = 4;
+    host_.QueueDialog(DialogScript(kChooserDialog).Select(kIdChooserList, kImpRow).Ok());
+    Frame().ExecuteCommand(ID_TECHNIQUE);
+    EXPECT_EQ(p.m_nTechnique, TECH_IMP);
+    EXPECT_EQ(doc.m_nSpecialPlotMode, 0);
+    EXPECT_EQ(doc.m_bVtkZplotActive, 0);
 }
 
 TEST_F(TechniqueCommands, ChooserOptionsComeFromTheProfileAndGoBackAtExit)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -229,6 +230,66 @@ TEST_F(Chooser, TechHelpFollowsTheSelectionOnceAskedForAndIsOffWithoutHelp)
     std::filesystem::remove_all(dir);
 }
 
+// With six categories the size factor is 42: the dialog, the list and the boxes below it
+// are placed by the start-up rules, in pixels of the dialog's font.
+TEST_F(Chooser, SixCategoriesSizeTheDialogAndTheListForFortyTwo)
+{
+    EXPECT_EQ(CMWk60::SizeFactor(6), 42);
+    EXPECT_EQ(CMWk60::SizeFactor(0), 33);
+    EXPECT_EQ(CMWk60::SizeFactor(-20), 13);
+    EXPECT_EQ(CMWk60::SizeFactor(7), 42);
+
+    struct Base {
+        int avgCharWidth, charHeight;
+    };
+    for (const Base base : {Base{6, 13}, Base{7, 17}, Base{8, 20}}) {
+        SCOPED_TRACE(base.charHeight);
+        CMWk60 chooser;
+        chooser.SetDialogUnitBase(base.avgCharWidth, base.charHeight);
+        const platform::DialogTemplate& t = chooser.Template();
+        const int H = platform::DluToPixelsY(t.height, base.charHeight);
+        const int W = platform::DluToPixelsX(t.width, base.avgCharWidth);
+        const platform::ControlTemplate* listT = t.Find(kIdChooserList);
+        const platform::ControlTemplate* polarT = t.Find(kIdPolarMode);
+        const platform::ControlTemplate* viewT = t.Find(kIdViewAsTree);
+        const int h = platform::DluToPixelsY(listT->rect.height, base.charHeight);
+        const int listW = platform::DluToPixelsX(listT->rect.width, base.avgCharWidth);
+        const int boxW = platform::DluToPixelsX(polarT->rect.width, base.avgCharWidth);
+        const int boxH = platform::DluToPixelsY(polarT->rect.height, base.charHeight);
+        // The rules with L = 42 written out.
+        int dialogH = int(std::trunc(42.0 * H / 32)) + (5 * H) / 32 + H / 32 - int(std::trunc(2.5 * 42));
+        const int T = int(std::trunc(h * 40 / 26.5));
+        const platform::PixelRect view{boxW + 25, T + 50, platform::DluToPixelsX(viewT->rect.width, base.avgCharWidth),
+                                       boxH};
+        if (view.y + view.height >= dialogH) dialogH = view.y + view.height + 4;
+        Run(chooser, TECH_CV, DialogScript(263).Do([&](Dialog& d) {
+            EXPECT_EQ(d.GetWindowRect().width, W);
+            EXPECT_EQ(d.GetWindowRect().height, dialogH);
+            EXPECT_EQ(d.Item(kIdChooserList).GetRect(), (platform::PixelRect{22, 73, listW, T - 25}));
+            EXPECT_EQ(d.Item(kIdChooserTree).GetRect(), d.Item(kIdChooserList).GetRect());
+            EXPECT_EQ(d.Item(kIdChooserList).GetColumnWidth(0), listW - 6);
+            EXPECT_EQ(d.Item(kIdPolarMode).GetRect(), (platform::PixelRect{15, T + 50, boxW, boxH}));
+            EXPECT_EQ(d.Item(kIdViewAsTree).GetRect(), view);
+            EXPECT_LT(view.y + view.height, d.GetWindowRect().height);
+            // The buttons stay below the boxes and inside the dialog.
+            const platform::PixelRect ok = d.Item(platform::IDOK).GetRect();
+            EXPECT_GE(ok.y, view.y + view.height);
+            EXPECT_LE(ok.y + ok.height, dialogH);
+        }).Cancel());
+    }
+
+    // A small font: the dialog grows to hold the button row below the boxes.
+    CMWk60 small;
+    small.SetDialogUnitBase(5, 10);
+    Run(small, TECH_CV, DialogScript(263).Do([](Dialog& d) {
+        const platform::PixelRect view = d.Item(kIdViewAsTree).GetRect();
+        const platform::PixelRect ok = d.Item(platform::IDOK).GetRect();
+        EXPECT_GE(ok.y, view.y + view.height);
+        EXPECT_LE(ok.y + ok.height, d.GetWindowRect().height);
+        EXPECT_EQ(d.Item(kIdChooserList).GetRect().y, 73);
+    }).Cancel());
+}
+
 TEST_F(Chooser, SettingsRoundTripInTheProfileWithCategoryStates)
 {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
@@ -252,6 +313,16 @@ TEST_F(Chooser, SettingsRoundTripInTheProfileWithCategoryStates)
     EXPECT_EQ(profile.GetProfileInt("CMWk60", "ViewAsTree", -1), 1);
     const std::string categories = profile.GetProfileString("CMWk60", "Categories", "");
     EXPECT_NE(categories.find("PotentialSweep|"), std::string::npos);
+
+    // The six integers, then one ExpandCategory entry per category, then the list.
+    const std::vector<std::string> keys = {
+        "AlwaysShowParams", "DefaultTechnique", "RunNow", "ShowOnNewDocument", "ShowOnStartup", "ViewAsTree",
+        "ExpandCategoryAlternatingCurrent(AC)", "ExpandCategoryGalvanostatic(controlledcurrent)",
+        "ExpandCategoryOther", "ExpandCategoryPotentialStep/Pulse", "ExpandCategoryPotentialSweep",
+        "ExpandCategoryTime-Based", "Categories"};
+    EXPECT_EQ(profile.KeyNames("CMWk60"), keys);
+    EXPECT_EQ(categories, "AlternatingCurrent(AC)|Galvanostatic(controlledcurrent)|Other|PotentialStep/Pulse|"
+                          "PotentialSweep|Time-Based|");
 
     ResetOptions();
     CMWk60::LoadSettings(profile);

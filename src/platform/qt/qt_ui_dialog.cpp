@@ -41,7 +41,12 @@ QtUiDialog::QtUiDialog(Dialog& dialog, QWidget* parent, bool modal) : QDialog(pa
     const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     avgCharWidth_ = (fm.horizontalAdvance(alphabet) / 26 + 1) / 2;
     charHeight_ = fm.height();
+    dialog.SetDialogUnitBase(avgCharWidth_, charHeight_);
     Build();
+    // The dialog object reads the places as shown.
+    for (const auto& [id, w] : widgets_)
+        dialog.HostControlRect(id, {w->x(), w->y(), w->width(), w->height()});
+    ReportWindowRect();
     connect(qApp, &QApplication::focusChanged, this, &QtUiDialog::OnAppFocusChanged);
 }
 
@@ -503,6 +508,43 @@ void QtUiDialog::Ended(int result)
 {
     for (auto& [id, t] : timers_) t->stop();
     QDialog::done(result);
+}
+
+void QtUiDialog::GeometryChanged(int controlId)
+{
+    if (controlId == 0) {
+        const PixelRect r = dialog_.GetWindowRect();
+        const QRect now = geometry();
+        // The position moves only when the program changed it; the size always follows.
+        if (isVisible() && (r.x != now.x() || r.y != now.y())) move(r.x + (x() - now.x()), r.y + (y() - now.y()));
+        setFixedSize(r.width, r.height);
+        return;
+    }
+    const ControlState* s = dialog_.FindState(controlId);
+    QWidget* w = ControlWidget(controlId);
+    if (!s || !w) return;
+    w->setGeometry(s->pixels.x, s->pixels.y, s->pixels.width, s->pixels.height);
+    if (auto* tw = qobject_cast<QTreeWidget*>(w))
+        for (size_t c = 0; c < s->columnWidths.size(); ++c)
+            if (s->columnWidths[c] >= 0) tw->setColumnWidth(int(c), s->columnWidths[c]);
+}
+
+void QtUiDialog::ReportWindowRect()
+{
+    const QRect g = geometry();
+    dialog_.HostWindowRect({g.x(), g.y(), g.width(), g.height()});
+}
+
+void QtUiDialog::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    ReportWindowRect();
+}
+
+void QtUiDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    ReportWindowRect();
 }
 
 // Enter without a default button and the window's own accept path: OK as the user's click.

@@ -33,10 +33,16 @@ public:
     void CaptionChanged() override;
     void TimerChanged(int timerId, unsigned intervalMs) override;
     void Ended(int result) override;
+    void GeometryChanged(int controlId) override;
 
     // Dialog units to pixels with this window's font.
     int DluX(int dlu) const;
     int DluY(int dlu) const;
+
+protected:
+    // The window's place goes back to the dialog object (GetWindowRect).
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 public slots:
     void accept() override;
@@ -54,6 +60,7 @@ private:
     void SyncItems(const ControlState& s, QWidget* w);
     void SyncSelection(const ControlState& s, QWidget* w);
     void OnAppFocusChanged(QWidget* old, QWidget* now);
+    void ReportWindowRect();
 
     Dialog& dialog_;
     std::map<int, QWidget*> widgets_;

@@ -460,6 +460,36 @@ bool Control::IsTextSelected() const
     return s && s->textSelected;
 }
 
+PixelRect Control::GetRect() const
+{
+    ControlState* s = State();
+    return s ? s->pixels : PixelRect{};
+}
+
+void Control::SetRect(const PixelRect& rect)
+{
+    ControlState* s = State();
+    if (!s) return;
+    s->pixels = {rect.x, rect.y, std::max(0, rect.width), std::max(0, rect.height)};
+    if (dialog_->surface_) dialog_->surface_->GeometryChanged(id_);
+}
+
+void Control::SetColumnWidth(int column, int width)
+{
+    ControlState* s = State();
+    if (!s || s->Kind() != ControlKind::ListView || column < 0 || column > 255) return;
+    if (s->columnWidths.size() <= size_t(column)) s->columnWidths.resize(size_t(column) + 1, -1);
+    s->columnWidths[size_t(column)] = std::max(0, width);
+    if (dialog_->surface_) dialog_->surface_->GeometryChanged(id_);
+}
+
+int Control::GetColumnWidth(int column) const
+{
+    ControlState* s = State();
+    if (!s || column < 0 || size_t(column) >= s->columnWidths.size()) return -1;
+    return s->columnWidths[size_t(column)];
+}
+
 // ---- Dialog ---------------------------------------------------------------------------
 
 Dialog::Dialog(DialogTemplate tmpl) : template_(std::move(tmpl)), caption_(template_.caption)
@@ -505,6 +535,34 @@ void Dialog::ResetControls()
         controls_.push_back(std::move(s));
     }
     focusId_ = 0;
+    PlaceFromTemplate();
+}
+
+void Dialog::PlaceFromTemplate()
+{
+    for (ControlState& s : controls_) {
+        const DluRect& r = s.tmpl.rect;
+        s.pixels = {DluToPixelX(r.x), DluToPixelY(r.y), std::max(0, DluToPixelX(r.width)),
+                    std::max(0, DluToPixelY(r.height))};
+    }
+    windowRect_.width = std::max(1, DluToPixelX(template_.width));
+    windowRect_.height = std::max(1, DluToPixelY(template_.height));
+}
+
+void Dialog::SetDialogUnitBase(int avgCharWidth, int charHeight)
+{
+    if (avgCharWidth <= 0 || charHeight <= 0) return;
+    baseX_ = avgCharWidth;
+    baseY_ = charHeight;
+    PlaceFromTemplate();
+}
+
+void Dialog::SetWindowRect(const PixelRect& rect)
+{
+    windowRect_ = rect;
+    windowRect_.width = std::max(1, rect.width);
+    windowRect_.height = std::max(1, rect.height);
+    if (surface_) surface_->GeometryChanged(0);
 }
 
 ControlState* Dialog::FindState(int id)

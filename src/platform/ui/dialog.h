@@ -22,6 +22,19 @@
 
 namespace qrx::platform {
 
+// A rectangle in pixels: a control's in the dialog's client area, or the dialog window's
+// client area on the screen.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    int Right() const { return x + width; }
+    int Bottom() const { return y + height; }
+    bool operator==(const PixelRect&) const = default;
+};
+
 struct TreeNode {
     std::string text;
     int parent = 0;        // handle of the parent, 0 for a root node
@@ -47,6 +60,8 @@ struct ControlState {
     bool enabled = true;
     bool visible = true;
     bool textSelected = false;               // the whole edit text is selected
+    PixelRect pixels;                        // placement in pixels (the template's at start)
+    std::vector<int> columnWidths;           // list view: pixel widths set by the program
 
     int Id() const { return tmpl.id; }
     ControlKind Kind() const { return tmpl.kind; }
@@ -66,6 +81,9 @@ public:
     virtual void CaptionChanged() = 0;
     virtual void TimerChanged(int timerId, unsigned intervalMs) = 0;  // 0: killed
     virtual void Ended(int result) = 0;
+    // A control (or, for id 0, the dialog window) was moved or resized, or a list view's
+    // column width was set. Hosts that place nothing ignore it.
+    virtual void GeometryChanged(int /*controlId*/) {}
 };
 
 class Dialog;
@@ -128,6 +146,14 @@ public:
     int GetRangeHigh() const;
     void SetPos(int pos);
     int GetPos() const;
+
+    // Placement in pixels, in the dialog's client area (MoveWindow / GetWindowRect after
+    // ScreenToClient). A missing control reads as an empty rectangle.
+    PixelRect GetRect() const;
+    void SetRect(const PixelRect& rect);
+    // List views: the pixel width of a column; -1 while the program has set none.
+    void SetColumnWidth(int column, int width);
+    int GetColumnWidth(int column) const;
 
     void SetFocus();
     bool HasFocus() const;
@@ -205,6 +231,16 @@ public:
     std::vector<int> RadioGroup(int id) const;
     int FocusedId() const { return focusId_; }
 
+    // The dialog window's client area in pixels: its position on the screen (as the host
+    // last reported it; 0, 0 until then) and its size. Setting it asks the host to move and
+    // resize the window.
+    PixelRect GetWindowRect() const { return windowRect_; }
+    void SetWindowRect(const PixelRect& rect);
+    // Dialog units to pixels with the font the host shows this dialog in (6 by 13 pixels per
+    // average character until a host says otherwise).
+    int DluToPixelX(int dlu) const { return DluToPixelsX(dlu, baseX_); }
+    int DluToPixelY(int dlu) const { return DluToPixelsY(dlu, baseY_); }
+
     void SetCaption(const std::string& caption);
     const std::string& Caption() const { return caption_; }
 
@@ -252,10 +288,24 @@ public:
     bool UserDoubleClick(int id);
     // The host moved the focus (the user tabbed or clicked): no notice goes back.
     void HostFocus(int id) { focusId_ = FindState(id) ? id : 0; }
+    // The host's dialog unit base (average character width and height in pixels of the
+    // dialog's font): the pixel placements of the window and of every control are taken
+    // from the template again. Call before Initialize.
+    void SetDialogUnitBase(int avgCharWidth, int charHeight);
+    // The host tells where the window is now (moved by the user or the window manager): no
+    // notice goes back.
+    void HostWindowRect(const PixelRect& rect) { windowRect_ = rect; }
+    // The host tells where it actually put a control (its own layout may differ from the
+    // template's): no notice goes back.
+    void HostControlRect(int id, const PixelRect& rect)
+    {
+        if (ControlState* s = FindState(id)) s->pixels = rect;
+    }
 
 private:
     friend class Control;
     void Notify(int id, ControlChange what);
+    void PlaceFromTemplate();
     void FireChange(int id);
     bool Dispatch(int id);
 
@@ -274,6 +324,9 @@ private:
     DialogSurface* surface_ = nullptr;
     UiHost* modelessHost_ = nullptr;   // the host showing the modeless window
     int focusId_ = 0;
+    int baseX_ = 6;
+    int baseY_ = 13;
+    PixelRect windowRect_;
     bool open_ = false;
     int result_ = IDCANCEL;
 };

@@ -78,7 +78,11 @@ void RegisterCoreHandlers(CommandRegistry& r) {
         info[0] = static_cast<uint8_t>(i.Model().number & 0xFF);
         info[1] = static_cast<uint8_t>((i.Model().number >> 8) & 0xFF);
         i.Send(info);
-        i.Send({0x01, 0x02, 2, 6, 0, 1, 1, 5, 0, 0});
+        const SelfTestCircuit& c = i.State().selfTest;
+        i.Send(static_cast<uint8_t>(c.romVersion >> 8));
+        i.Send(static_cast<uint8_t>(c.romVersion & 0xFF));
+        i.Send(std::vector<uint8_t>(c.romDate.begin(), c.romDate.end()));
+        i.Send(std::vector<uint8_t>(c.infoTrailer.begin(), c.infoTrailer.end()));
     });
     r.Register(CMD_READ_CALIBRATION, [](Instrument& i, F f) {
         const auto& mem = i.State().calibration;
@@ -108,6 +112,7 @@ CommandRegistry CoreRegistry() {
     RegisterCellControlHandlers(r);
     RegisterProgramUploadHandlers(r);
     RegisterCalibrationHandlers(r);
+    RegisterMultiChannelHandlers(r);
     return r;
 }
 

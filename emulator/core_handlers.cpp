@@ -74,6 +74,7 @@ void RegisterCoreHandlers(CommandRegistry& r) {
     r.Register(CMD_READ_INSTRUMENT_INFO, [](Instrument& i, F) {
         // 16 bytes of identity (model number low and high, then blanks), the ROM version as
         // high and low byte, six date digits (yymmdd), two further bytes.
+        if (i.State().selfTest.infoSilent) return;
         std::vector<uint8_t> info(16, ' ');
         info[0] = static_cast<uint8_t>(i.Model().number & 0xFF);
         info[1] = static_cast<uint8_t>((i.Model().number >> 8) & 0xFF);

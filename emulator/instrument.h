@@ -45,6 +45,8 @@ struct SelfTestCircuit {
     uint16_t romVersion = 0x0102;
     std::array<uint8_t, 6> romDate{2, 6, 0, 1, 1, 5};
     std::array<uint8_t, 2> infoTrailer{0, 0};
+    // Fault: the information request is never answered.
+    bool infoSilent = false;
 };
 
 // What the commands have set. Raw words as the program sent them.

@@ -2,6 +2,7 @@
 // the verdict and its beeps, the date text and the repetition's judgement.
 #include <gtest/gtest.h>
 
+#include "link/repetitive_prompt.h"
 #include "link/self_test_report.h"
 #include "platform/scripted/scripted_host.h"
 
@@ -204,6 +205,26 @@ TEST(SelfTestReport, DateTextNamesTheMonthOnlyWhenItIsOneToTwelve)
         r.nRomMonth = c.month;
         EXPECT_EQ(SelfTestDigitalLines(r)[2], c.line) << c.month;
     }
+}
+
+// The repetition's prompt until the cell control installs its own: counts down once per second
+// of 200 ms ticks and goes on at 0; "&End Run" ends the repetition.
+TEST_F(ReportDialog, RepetitivePromptStandInCountsDownAndEnds)
+{
+    RepetitivePromptValues v;
+    v.nextRun = 2;
+    v.totalRuns = 3;
+    v.intervalSeconds = v.remainingSeconds = 1;
+    platform::DialogScript script(170);
+    for (int k = 0; k < 4; ++k) script.Timer(1);
+    script.Do([](platform::Dialog& d) { EXPECT_TRUE(d.IsOpen()); }).Timer(1);
+    host_.QueueDialog(script);
+    EXPECT_TRUE(ShowRepetitivePrompt(v));
+    host_.QueueDialog(platform::DialogScript(170).Cancel());
+    EXPECT_FALSE(ShowRepetitivePrompt(v));
+    ASSERT_EQ(host_.Dialogs().size(), 2u);
+    EXPECT_EQ(host_.Dialogs()[0].caption, "Repetitive Run Prompt");
+    EXPECT_EQ(host_.Dialogs()[0].result, platform::IDOK);
 }
 
 } // namespace

@@ -245,6 +245,21 @@ TEST_F(SelfTest, ALinkLostPartWayGivesOneBoxAndNoResults)
     EXPECT_EQ(ReportsShown(), 0u);
 }
 
+TEST_F(SelfTest, AnUnansweredInformationRequestEndsAtItsDeadlineWithOneBox)
+{
+    Set([](emulator::InstrumentState& s) { s.selfTest.infoSilent = true; });
+    const size_t mark = Frames().size();
+    CTestSmD t;
+    Prepare(t);
+    EXPECT_EQ(Run(t), "");
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, "Link failed.");
+    const auto frames = Frames();
+    ASSERT_GT(frames.size(), mark);
+    EXPECT_EQ(frames.back().code, CMD_READ_INSTRUMENT_INFO);
+    EXPECT_EQ(ReportsShown(), 0u);
+}
+
 TEST_F(SelfTest, RepetitionShowsNothingWhilePassingAndCountsTheFirstFailure)
 {
     CTestSmD t;

@@ -287,7 +287,9 @@ void CDacMuB::OnRead()
         m_fMinus10[k] = static_cast<float>(words[k + kDacOutputs] * 10.0 / 32768.0);
         m_fZero[k] = static_cast<float>((words[k + 2 * kDacOutputs] - 32768) * 10.0 / 32768.0);
     }
-    // The same checks as "Calibrate": a record the checks refuse leaves the tables as they were.
+    UpdateData(false);
+    // The same checks as "Calibrate": a record the checks refuse is shown but leaves the tables
+    // as they were.
     Calibrate(false);
 }
 

@@ -2,7 +2,6 @@
 // and the Hardware Test dialog's "Se&lf Test", its repetition and the second channel's
 // sensitivity and gain test. The steps of each measurement series are tables below.
 #include <cmath>
-#include <cstdio>
 
 #include "link/calibration_values.h"
 #include "link/repetitive_prompt.h"

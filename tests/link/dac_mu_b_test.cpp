@@ -247,6 +247,7 @@ TEST_F(DacCalibration, ARecordTheChecksRefuseLeavesTheTablesAsTheyWere)
     d.OnRead();
     EXPECT_EQ(Texts(), std::vector<std::string>{"DAC +10V out of range."});
     EXPECT_EQ(g_fDacGain[3], 1.005f);
+    EXPECT_NEAR(std::stof(d.GetItemText(dac_ids::kPlus10[0])), 9.8f, 1e-3);  // shown as read
 }
 
 TEST_F(DacCalibration, ACalibrationLeavesTheFineRangeScalesAlone)

@@ -74,11 +74,16 @@ void RegisterCoreHandlers(CommandRegistry& r) {
     r.Register(CMD_READ_INSTRUMENT_INFO, [](Instrument& i, F) {
         // 16 bytes of identity (model number low and high, then blanks), the ROM version as
         // high and low byte, six date digits (yymmdd), two further bytes.
+        if (i.State().selfTest.infoSilent) return;
         std::vector<uint8_t> info(16, ' ');
         info[0] = static_cast<uint8_t>(i.Model().number & 0xFF);
         info[1] = static_cast<uint8_t>((i.Model().number >> 8) & 0xFF);
         i.Send(info);
-        i.Send({0x01, 0x02, 2, 6, 0, 1, 1, 5, 0, 0});
+        const SelfTestCircuit& c = i.State().selfTest;
+        i.Send(static_cast<uint8_t>(c.romVersion >> 8));
+        i.Send(static_cast<uint8_t>(c.romVersion & 0xFF));
+        i.Send(std::vector<uint8_t>(c.romDate.begin(), c.romDate.end()));
+        i.Send(std::vector<uint8_t>(c.infoTrailer.begin(), c.infoTrailer.end()));
     });
     r.Register(CMD_READ_CALIBRATION, [](Instrument& i, F f) {
         const auto& mem = i.State().calibration;
@@ -108,6 +113,7 @@ CommandRegistry CoreRegistry() {
     RegisterCellControlHandlers(r);
     RegisterProgramUploadHandlers(r);
     RegisterCalibrationHandlers(r);
+    RegisterMultiChannelHandlers(r);
     return r;
 }
 

@@ -96,10 +96,12 @@ double Instrument::AdcCodeOf(int adc, double volts) const {
 }
 
 double Instrument::AdcReading(uint16_t channel) const {
+    if (double code = 0.0; SelfTestReading(channel, code)) return code;
     switch (channel) {
     case 9: {
         const double gain = std::pow(10.0, (state_.gainStages[1] ? 1 : 0) + (state_.gainStages[2] ? 1 : 0));
-        return AdcCodeOf(0, (E1RangeVolts(state_.e1Code) + BiasDacVolts(state_.eBiasCode)) * gain);
+        return AdcCodeOf(0, (E1RangeVolts(state_.e1Code) + BiasDacVolts(state_.eBiasCode)) * gain +
+                                state_.selfTest.eOffsetVolts);
     }
     case 10: return AdcCodeOf(1, BiasDacVolts(state_.eBiasCode));
     case 2:

@@ -25,6 +25,30 @@ namespace qrx::emulator {
 
 class Instrument;
 
+// The analog self-test circuit (self_test_circuit.cpp) and its injectable errors. With the cell
+// off, the current converter of channel 1 is fed from the applied potential through an internal
+// 1 kOhm test resistor (switch 3 on opens its input); sensitivity word k selects the feedback
+// resistor 10^k Ohm and each gain stage multiplies by 10. Channel 2 is fed from E2 likewise
+// while switch 4 is on, its word k selecting 10^(k+1) Ohm. In galvanostat mode channel 1 reads
+// the applied potential. A healthy instrument: offsets 0, gains 1.
+struct SelfTestCircuit {
+    std::array<double, 7> i1OffsetVolts{};             // converter offsets per sensitivity word
+    std::array<double, 7> i2OffsetVolts{};
+    double eOffsetVolts = 0.0;                         // added to the potential reading
+    std::array<double, 7> feedbackGain{1, 1, 1, 1, 1, 1, 1};   // resistor errors per word
+    std::array<double, 7> feedback2Gain{1, 1, 1, 1, 1, 1, 1};
+    std::array<double, 3> stageGain{1, 1, 1};          // gain stage errors, channel 1
+    std::array<double, 3> stage2Gain{1, 1, 1};         // channel 2
+    double galvanostatGain = 1.0;
+    // The instrument information: ROM version (high byte first on the wire), date digits
+    // yymmdd, the two trailing bytes.
+    uint16_t romVersion = 0x0102;
+    std::array<uint8_t, 6> romDate{2, 6, 0, 1, 1, 5};
+    std::array<uint8_t, 2> infoTrailer{0, 0};
+    // Fault: the information request is never answered.
+    bool infoSilent = false;
+};
+
 // What the commands have set. Raw words as the program sent them.
 struct InstrumentState {
     bool cellOn = false;
@@ -76,6 +100,10 @@ struct InstrumentState {
     // ready code.
     int uploadWrongEchoAt = -1;
     bool uploadNoReadyCode = false;
+    // The self-test circuit.
+    SelfTestCircuit selfTest;
+    // The multi-channel series: its eight potential outputs (code 5 with eight DAC words).
+    std::array<uint16_t, 8> dacOutputs{32768, 32768, 32768, 32768, 32768, 32768, 32768, 32768};
 };
 
 // A run in progress: gets the emulator's time and, first, the control bytes.
@@ -110,6 +138,8 @@ void RegisterCellControlHandlers(CommandRegistry& registry);
 void RegisterProgramUploadHandlers(CommandRegistry& registry);
 // The calibration memory's write, the CC test and the DAC adjustments of the hardware test.
 void RegisterCalibrationHandlers(CommandRegistry& registry);
+// The multi-channel series' eight outputs (multi_channel_handlers.cpp).
+void RegisterMultiChannelHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 
@@ -168,6 +198,9 @@ public:
     // (ADC 2: E bias), 2 and 4 (ADC 2: 0 V) and 3 (ADC 2: the 5 V reference), each through its
     // ADC's range, offset and gain.
     double AdcReading(uint16_t channel) const;
+    // The self-test circuit's conversion of channels 0, 2 and 9 (self_test_circuit.cpp); false
+    // when the channel reads as usual (channel 0 with the cell on or a run going).
+    bool SelfTestReading(uint16_t channel, double& code) const;
     // The ADC code of `volts` on ADC `adc` (0 or 1) at its present range, with its errors.
     double AdcCodeOf(int adc, double volts) const;
     // E1 in volts for the present potential range; a bias DAC word in volts.

@@ -151,6 +151,9 @@ public:
     void AutoDetectInstrument(int force, int showErrors);
     // File > Update Instrument Program.
     void OnUpdateInstrumentProgram();
+    // Setup > Hardware Test: the search (forced, with its errors), then the analog self test
+    // with the document's model and test flags (lb_doc_hardware_test.cpp).
+    void OnHardwareTest();
 
     // --- messages ---
     void ShowError(uint32_t code);
@@ -598,5 +601,7 @@ void RegisterDocumentRetrieveCommands(platform::CommandTarget& target, CLbDoc& d
 void InstallRetrieveReader();
 // Registers the handler of Control > Macro Command and the reader of RunMacroFile.
 void RegisterDocumentMacroCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers the handler of Setup > Hardware Test.
+void RegisterDocumentHardwareTestCommands(platform::CommandTarget& target, CLbDoc& doc);
 
 } // namespace qrx

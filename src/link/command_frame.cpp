@@ -44,7 +44,7 @@ constexpr PayloadEntry kDownloadTable[] = {{110, 0}};
 constexpr PayloadEntry kStepperTable[] = {{130, 1}, {131, 6}, {132, 9}, {133, 6},
                                           {134, 1}, {135, 1}, {136, 1}, {140, 8}};
 constexpr PayloadEntry kStageTable[] = {{73, 3}};
-constexpr PayloadEntry kDacMultiChannelTable[] = {{5, 8}, {11, 8}};
+constexpr PayloadEntry kDacMultiChannelTable[] = {{5, 8}, {11, 8}, {111, 2}, {112, 2}};
 
 constexpr CommandSender kAllSenders[] = {
     CommandSender::CommandObject, CommandSender::RunEngine, CommandSender::HardwareTest,

@@ -64,6 +64,8 @@ inline constexpr int kModelNumberWk60 = 660;   // stand-in value
 inline constexpr int kModelNumberHh90 = 790;   // stand-in value
 inline constexpr int kModelNumberBp10 = 810;   // stand-in value
 inline constexpr int kModelNumberBp20 = 820;   // stand-in value
+// The multi-channel series with eight potential outputs (its DAC calibration's link checks).
+inline constexpr int kModelNumberMu40 = 1040;  // stand-in value
 
 // The model table (stand-in values). Identification bytes avoid the sync and acknowledge
 // bytes and the run-control bytes, so no handshake byte can be mistaken for another.
@@ -76,6 +78,7 @@ inline constexpr InstrumentModel kInstrumentModels[] = {
     {kModelNumberSm20, "Sm20", 0x72},
     {kModelNumberBp10, "Bp10", 0x50},
     {kModelNumberBp20, "Bp20", 0x51},
+    {kModelNumberMu40, "Mu40", 0x54},
 };
 
 // The models whose hardware test includes the galvanostat test (stand-in list).

@@ -97,12 +97,12 @@ int CTestSmD::SendCommand(int code)
 {
     m_link.m_nModel = m_nModel;
     m_bLinkOk = m_link.Link();
-    if (!m_bLinkOk) return 0;
+    if (!m_bLinkOk) return ++m_nLinkFailures, 0;
     const std::vector<int64_t> words = PayloadWords(code);
     const InstrCommandFrame frame =
         InstrCommandFrame::Build(CommandSender::HardwareTest, static_cast<uint16_t>(code), words);
     for (uint8_t b : frame.Bytes())
-        if (!m_link.WriteByte(b)) return m_bLinkOk = 0;
+        if (!m_link.WriteByte(b)) return ++m_nLinkFailures, m_bLinkOk = 0;
     return 1;
 }
 
@@ -248,7 +248,7 @@ int64_t CTestSmD::ReadAdcSum(int channel, int conversions)
         m_nAnswer[static_cast<size_t>(k)] = b;
         sum |= static_cast<int64_t>(b) << (8 * k);
     }
-    if (failed) return m_bLinkOk = 0, -1;
+    if (failed) return ++m_nLinkFailures, m_bLinkOk = 0, -1;
     return sum;
 }
 

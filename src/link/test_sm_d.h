@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "link/protocol_constants.h"
+#include "link/self_test_report.h"
 #include "link/serial_link.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_host.h"
@@ -174,6 +175,19 @@ public:
     // Reads `length` bytes at `address` into `out`; false when the link check failed or a
     // byte did not come within the link's deadline.
     bool ReadCalibrationMemory(int address, int length, std::vector<uint8_t>& out);
+
+    // --- analog self test (link/self_test.cpp) ---
+    // Offsets, E offset, sensitivities, gain stages and galvanostat, then the results dialog
+    // (none in a passing repetition). Stops at the first lost link with one "Link failed.".
+    void RunSelfTest();
+    // The dialog's "Se&lf Test", "Repetitive Test" and "Test CH 2".
+    void OnSelfTest();
+    void OnRepetitiveTest();
+    void OnTestChannel2();
+    // What the last self test measured.
+    SelfTestResults m_selfTest;
+    // Failed link checks and missing answers since the object was built.
+    int m_nLinkFailures = 0;
 
     // --- dialog (template 814) ---
     bool OnInitDialog() override;

@@ -239,11 +239,9 @@ platform::DialogTemplate HardwareTestDialogTemplate()
     l.Check(kIdDiagnose, "Diagnose");
     l.Field(kIdTimes, "Times:");
     l.Field(kIdDelay, "Delay (s):");
-    // The self test and its repetitions belong to the self-test report, which this program
-    // does not have yet: the buttons stay grey.
-    l.Button(kIdSelfTest, "Se&lf Test", false);
-    l.Button(kIdRepetitiveTest, "Repetitive Test", false);
-    l.Button(kIdTestCh2, "Test CH 2", false);
+    l.Button(kIdSelfTest, "Se&lf Test");
+    l.Button(kIdRepetitiveTest, "Repetitive Test");
+    l.Button(kIdTestCh2, "Test CH 2");
     l.Close();
 
     const int width = x + w + 7;
@@ -330,6 +328,9 @@ void CTestSmD::BindDialog()
     OnCommand(kIdClosedLoop, [this] { OnClosedLoop(); });
     OnCommand(kIdMotor85, [this] { OnMotor85(); });
     OnCommand(kIdMotor56, [this] { OnMotor56(); });
+    OnCommand(kIdSelfTest, [this] { OnSelfTest(); });
+    OnCommand(kIdRepetitiveTest, [this] { OnRepetitiveTest(); });
+    OnCommand(kIdTestCh2, [this] { OnTestChannel2(); });
     OnChange(kIdModel, [this] { OnModelChange(); });
 }
 

@@ -68,6 +68,12 @@ TEST(InstrCommandFrame, BytesOfWorkedExamples) {
         {"negative value", CommandSender::RunEngine, 3, {-1}, {0x03, 0x00, 0x01, 0x00, 0xFF, 0xFF}},
         {"missing words go out as 0", CommandSender::RunEngine, 5, {7}, {0x05, 0x00, 0x02, 0x00, 0x07, 0x00, 0x00, 0x00}},
         {"extra words are dropped", CommandSender::Document, 109, {3, 4}, {0x6D, 0x00, 0x01, 0x00, 0x03, 0x00}},
+        {"DAC record write: address and length", CommandSender::DacMultiChannel, 111, {244, 48},
+         {0x6F, 0x00, 0x02, 0x00, 0xF4, 0x00, 0x30, 0x00}},
+        {"DAC record read: address and length", CommandSender::DacMultiChannel, 112, {244, 48},
+         {0x70, 0x00, 0x02, 0x00, 0xF4, 0x00, 0x30, 0x00}},
+        {"eight DAC words", CommandSender::DacMultiChannel, 5, {1, 2, 3, 4, 5, 6, 7, 8},
+         {0x05, 0x00, 0x08, 0x00, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(InstrCommandFrame::Build(c.sender, c.code, c.values).Bytes(), c.bytes) << c.what;

@@ -86,12 +86,12 @@ TEST_F(HardwareTestDialog, InitialisationFillsTheListReadsTheFactorAndGreysTheSe
     CTestSmD t;
     std::vector<std::string> items;
     std::string ref, model;
-    bool greyed = false;
+    bool selfTestOn = false;
     Run(t, DialogScript(kHardwareTestDialogId).Do([&](platform::Dialog& d) {
         for (int k = 0; k < d.Item(kSens1).GetCount(); ++k) items.push_back(d.Item(kSens1).GetItemText(k));
         ref = d.GetItemText(kRef);
         model = d.GetItemText(kModel);
-        greyed = !d.Item(kSelfTest).IsEnabled() && !d.Item(kRepetitive).IsEnabled() && !d.Item(kTestCh2).IsEnabled();
+        selfTestOn = d.Item(kSelfTest).IsEnabled() && d.Item(kRepetitive).IsEnabled() && d.Item(kTestCh2).IsEnabled();
     }));
     ASSERT_EQ(items.size(), 10u);
     EXPECT_EQ(items.front(), "1.e-000");
@@ -99,7 +99,7 @@ TEST_F(HardwareTestDialog, InitialisationFillsTheListReadsTheFactorAndGreysTheSe
     EXPECT_NEAR(g_fDacScale, 1.01f, 1e-6);
     EXPECT_EQ(ref, "5.05");
     EXPECT_EQ(model, std::to_string(kModelNumberSm00));
-    EXPECT_TRUE(greyed);
+    EXPECT_TRUE(selfTestOn);
     EXPECT_EQ(t.m_bSecondChannel, 1);
 }
 

@@ -12,6 +12,7 @@
 #include "link/emulator_ports.h"
 #include "link/instr_command_code.h"
 #include "link/instrument_search.h"
+#include "link/self_test_report.h"
 #include "platform/scripted/scripted_host.h"
 
 namespace qrx {
@@ -72,6 +73,25 @@ TEST_F(DocInstrumentTest, SearchSavesTheChosenPortInTheConfiguration) {
     const uint64_t before = Emu(3).BytesReceived();
     doc_.AutoDetectInstrument(0, 0);
     EXPECT_EQ(Emu(3).BytesReceived(), before);
+}
+
+TEST_F(DocInstrumentTest, HardwareTestRunsTheSelfTestWithTheDocumentsFlags) {
+    StartEmulatorOn(1);
+    g_nComPort = 1;
+    ASSERT_EQ(doc_.OpenComPort(), 1);
+    std::string text;
+    host_.QueueDialog(platform::DialogScript(kSelfTestReportDialogId).Do([&](platform::Dialog& d) {
+        text = d.GetItemText(kSelfTestReportEditId);
+    }).Ok());
+    doc_.m_bRunning = 1;  // busy: nothing happens
+    doc_.OnHardwareTest();
+    EXPECT_EQ(Emu(1).BytesReceived(), 0u);
+    doc_.m_bRunning = 0;
+    // No calibration stored: the question is answered OK and the converters are calibrated on
+    // the way; both flags are on as the document is built.
+    doc_.OnHardwareTest();
+    EXPECT_NE(text.find("Channel 2 offset test OK.\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Galvanostat test OK.\r\n\r\nAnalog circuitry test OK.\r\n"), std::string::npos) << text;
 }
 
 TEST_F(DocInstrumentTest, UploadDialogTakesAndReturnsTheProgramPath) {

@@ -108,6 +108,7 @@ CommandRegistry CoreRegistry() {
     RegisterCellControlHandlers(r);
     RegisterProgramUploadHandlers(r);
     RegisterCalibrationHandlers(r);
+    RegisterRunHandlers(r);
     return r;
 }
 

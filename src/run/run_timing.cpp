@@ -50,7 +50,7 @@ void CRunEngine::ChooseSampleCount(float t)
 
 void CRunEngine::ChooseClockDivider(float f, int firstDivider)
 {
-    m_block.F(83) = 0.0f;
+    m_block.I(83) = 0;
     float best = 100.0f;
     const float top = 2.0f * 5e7f / f;
     const int dmax = (top >= 255.0f || !(top == top)) ? 255 : static_cast<int>(top);
@@ -64,7 +64,7 @@ void CRunEngine::ChooseClockDivider(float f, int firstDivider)
         const float h = std::fabs(b - 1.0f) <= std::fabs(a - 1.0f) ? b : a;
         if (std::fabs(h - 1.0f) < std::fabs(best - 1.0f)) {
             best = h;
-            m_block.F(83) = static_cast<float>(d);
+            m_block.I(83) = d;
         }
     }
 }

@@ -247,6 +247,81 @@ TEST_F(RunReadsTest, InAMacroTheMessageGoesToTheMessageLine)
     EXPECT_EQ(engine_.m_szStatus, "The instrument stopped sending data.");
 }
 
+// A measurement that answers after `delayMs` of emulated time.
+class DelayedAnswer final : public emulator::Activity {
+public:
+    DelayedAnswer(double due, std::vector<uint8_t> bytes) : due_(due), bytes_(std::move(bytes)) {}
+    bool Tick(emulator::Instrument& i, double now_ms) override
+    {
+        if (now_ms < due_) return true;
+        i.Send(bytes_);
+        return false;
+    }
+
+private:
+    double due_;
+    std::vector<uint8_t> bytes_;
+};
+
+TEST_F(RunReadsTest, AMeasurementInProgressIsNoSilence)
+{
+    // 2 s of emulated measurement at time scale 1, against a 5 s deadline on the fake clock:
+    // the clock waits for the instrument instead of running out.
+    engine_.ExpectDataEvery(0.001f);
+    OnInstrument(1, [](emulator::Instrument& i) {
+        i.StartActivity(std::make_unique<DelayedAnswer>(i.NowMs() + 2000.0, std::vector<uint8_t>{0x34, 0x12}));
+        return 0;
+    });
+    EXPECT_EQ(engine_.ReadUInt16(), 4660.0f);
+    EXPECT_EQ(engine_.m_bLinkLost, 0);
+    EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+TEST_F(RunReadsTest, FaultsInsideTheDataStreamEachEndWithOneMessage)
+{
+    struct Case {
+        const char* what;
+        std::function<void(emulator::Emulator&, long)> fault;  // given the bytes sent so far
+        const char* message;
+    } cases[] = {
+        {"silence", [](emulator::Emulator& e, long sent) { e.SetStreamSilentAfter(sent + 3); },
+         "The instrument stopped sending data."},
+        {"hang-up", [](emulator::Emulator& e, long sent) { e.SetStreamHangupAfter(sent + 3); }, "Link failed."},
+        {"garbage", [](emulator::Emulator& e, long sent) { e.SetStreamGarbageAfter(sent + 1); },
+         "The instrument stopped sending data."},
+    };
+    int port = 2;  // a fresh instrument on a port of its own for every case
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes_.boxes.clear();
+        CRunEngine e;
+        e.m_link.m_nModel = kModelNumberSm00;
+        e.ExpectDataEvery(0.01f);
+        StartEmulatorOn(port);
+        g_nComPort = port;
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+        c.fault(Emu(port), static_cast<long>(Emu(port).Counts().sent));
+        // A stream of three 2-byte values; the fault strikes inside the second.
+        OnInstrument(port++, [](emulator::Instrument& i) {
+            i.StartActivity(std::make_unique<DelayedAnswer>(i.NowMs() + 50.0, std::vector<uint8_t>{1, 0, 2, 0, 3, 0}));
+            return 0;
+        });
+        const uint32_t t0 = clock_.Now();
+        int values = 0;
+        for (int k = 0; k < 4 && !e.m_block.I(172); ++k) {
+            e.ReadUInt16();
+            if (!e.m_block.I(172)) ++values;
+        }
+        EXPECT_LE(clock_.Now() - t0, 5000u + 300u);
+        EXPECT_EQ(e.m_bLinkLost, 1);
+        ASSERT_EQ(boxes_.boxes.size(), 1u);
+        EXPECT_EQ(boxes_.boxes[0].text, c.message);
+        if (std::string(c.what) == "silence") EXPECT_EQ(values, 1);
+        else if (std::string(c.what) == "hang-up") EXPECT_LE(values, 1);  // a hang-up may drop what was queued
+        else EXPECT_EQ(values, 3);
+    }
+}
+
 TEST_F(RunReadsTest, DeadlinesFollowTheLoopsWord)
 {
     struct Case {

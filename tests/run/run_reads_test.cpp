@@ -15,6 +15,7 @@
 #include "link/emulator_ports.h"
 #include "link/instr_command_code.h"
 #include "platform/clock/fake_clock.h"
+#include "platform/gfx/recording_backend.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
 
@@ -172,10 +173,14 @@ TEST_F(RunReadsTest, RemainingTimeFallsInTenthsAndNeverRises)
     engine_.m_fRunTime = 10;
     engine_.m_dwStartTick = clock_.Now();
     clock_.Advance(1000);
-    engine_.UpdateRunDisplay(nullptr);
+    platform::RecordingBackend backend;
+    platform::DeviceContext dc(backend);
+    engine_.UpdateRunDisplay(&dc);
     EXPECT_NEAR(engine_.m_fLastRemaining, 9.0f, 1e-3f);
+    EXPECT_EQ(backend.Texts(), (std::vector<std::string>{"9.0s remaining     "}));
     clock_.Advance(50);  // less than a tenth: unchanged
-    engine_.UpdateRunDisplay(nullptr);
+    engine_.UpdateRunDisplay(&dc);
+    EXPECT_EQ(backend.Texts().size(), 1u);
     EXPECT_NEAR(engine_.m_fLastRemaining, 9.0f, 1e-3f);
     engine_.m_fRunTime = 20;  // the estimate grows: the last smaller value stays
     engine_.UpdateRunDisplay(nullptr);

@@ -15,6 +15,7 @@ uint16_t W(const ReceivedFrame& f, size_t i) { return i < f.words.size() ? f.wor
 class StepFunctionsActivity final : public Activity {
 public:
     bool Tick(Instrument&, double) override { return true; }
+    bool Producing() const override { return false; }
 };
 
 } // namespace

@@ -114,6 +114,7 @@ CommandRegistry CoreRegistry() {
     RegisterProgramUploadHandlers(r);
     RegisterCalibrationHandlers(r);
     RegisterMultiChannelHandlers(r);
+    RegisterRunHandlers(r);
     return r;
 }
 

@@ -44,6 +44,11 @@ Emulator::Emulator(EmulatorOptions options) : options_(std::move(options)) {
     st.adcGain.fill(options_.adcGain);
     silentAfter_ = options_.silentAfter;
     hangupAfter_ = options_.hangupAfter;
+    streamSilentAfter_ = options_.streamSilentAfter;
+    streamHangupAfter_ = options_.streamHangupAfter;
+    streamGarbageAfter_ = options_.streamGarbageAfter;
+    st.hasRestPotential = options_.hasRestPotential;
+    st.restPotentialVolts = options_.restPotential;
 }
 
 Emulator::~Emulator() { Stop(); }
@@ -105,6 +110,8 @@ Emulator::WireCounts Emulator::Counts() const {
     c.received = received_.load();
     c.sent = sent_.load();
     c.busy = instrument_->AwaitingCount();
+    // A measurement under way will answer on its own, unless a fault has cut its stream.
+    if (!hungUp_ && instrument_->Producing() && !StreamCut()) c.busy = true;
     if (!hungUp_) {
         // An answer that is due but still queued (the line was full) is on its way; one that
         // is scheduled for later (a slow instrument) is not.
@@ -217,13 +224,49 @@ void Emulator::Step(int poll_ms) {
         auto out = instrument_->TakeOutput();
         if (!out.empty() && silentAfter_.load() >= 0 && received_.load() > static_cast<uint64_t>(silentAfter_.load()))
             out.clear();
+        ApplyStreamFaults(out);
         if (!out.empty()) {
             const double delay_real = options_.timeScale > 0 ? options_.answerDelayMs / options_.timeScale : 0;
             outQueue_.push_back({now + static_cast<uint64_t>(delay_real), std::move(out)});
         }
         FlushOutput(now);
+        const long hangAt = streamHangupAfter_.load();
+        if (hangAt >= 0 && sent_.load() >= static_cast<uint64_t>(hangAt) && !hungUp_) {
+            if (log_) std::fprintf(log_, "%10.3f # hanging up inside the data stream\n", EmuMs(now) / 1000.0);
+            pty_.CloseMaster();
+            hungUp_ = true;
+            outQueue_.clear();
+        }
     }
     LogNotes(now);
+}
+
+bool Emulator::StreamCut() const {
+    const long silent = streamSilentAfter_.load();
+    const long hang = streamHangupAfter_.load();
+    return (silent >= 0 && produced_ >= static_cast<uint64_t>(silent)) ||
+           (hang >= 0 && produced_ >= static_cast<uint64_t>(hang));
+}
+
+void Emulator::ApplyStreamFaults(std::vector<uint8_t>& out) {
+    const long silent = streamSilentAfter_.load();
+    const long hang = streamHangupAfter_.load();
+    const long garbage = streamGarbageAfter_.load();
+    std::vector<uint8_t> kept;
+    kept.reserve(out.size());
+    for (uint8_t b : out) {
+        const uint64_t index = produced_;
+        if ((silent >= 0 && index >= static_cast<uint64_t>(silent)) || (hang >= 0 && index >= static_cast<uint64_t>(hang)))
+            continue;  // the stream is cut here
+        ++produced_;
+        if (garbage >= 0 && index >= static_cast<uint64_t>(garbage)) {
+            streamGarbageSeed_ = streamGarbageSeed_ * 1103515245u + 12345u;
+            b = static_cast<uint8_t>(streamGarbageSeed_ >> 16);
+        }
+        kept.push_back(b);
+    }
+    if (kept.size() != out.size()) instrument_->Note("data stream cut by a fault");
+    out.swap(kept);
 }
 
 } // namespace qrx::emulator

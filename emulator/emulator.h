@@ -31,6 +31,13 @@ struct EmulatorOptions {
     int garbage = 0;                 // garbage bytes ahead of every link-check answer
     double answerDelayMs = 0;        // every answer leaves this many emulated ms late
     int refuseChecks = 0;            // leave the first n link checks unanswered
+    // Faults inside a data stream, counted in bytes sent since the start
+    long streamSilentAfter = -1;     // send this many bytes in all, then nothing more
+    long streamHangupAfter = -1;     // hang up once this many bytes in all have been sent
+    long streamGarbageAfter = -1;    // every byte after this many is a random byte
+    // The cell at rest
+    bool hasRestPotential = false;   // channel 9 reads -restPotential while the cell is off
+    double restPotential = 0.0;      // V
     // Calibration memory and converters
     std::string calImagePath;        // calibration memory image (bytes from address 0)
     int calWriteFault = 0;           // break step 1..6 of every calibration write
@@ -90,6 +97,11 @@ public:
     // Fault switches that tests flip while the emulator runs.
     void SetSilentAfter(long bytes) { silentAfter_ = bytes; }
     void SetHangupAfter(long bytes) { hangupAfter_ = bytes; }
+    // Faults inside a data stream, in bytes sent since the start (-1: off): no byte beyond
+    // the count leaves; a hang-up once the count has left; random bytes beyond the count.
+    void SetStreamSilentAfter(long sent) { streamSilentAfter_ = sent; }
+    void SetStreamHangupAfter(long sent) { streamHangupAfter_ = sent; }
+    void SetStreamGarbageAfter(long sent) { streamGarbageAfter_ = sent; }
     // Leaves the next `count` link checks unanswered (no echo of the sync byte).
     void RefuseLinkChecks(int count) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -116,6 +128,14 @@ private:
     std::atomic<uint64_t> sent_{0};
     std::atomic<long> silentAfter_{-1};
     std::atomic<long> hangupAfter_{-1};
+    std::atomic<long> streamSilentAfter_{-1};
+    std::atomic<long> streamHangupAfter_{-1};
+    std::atomic<long> streamGarbageAfter_{-1};
+    uint64_t produced_ = 0;          // answer bytes queued since the start
+    uint32_t streamGarbageSeed_ = 777;
+    // Applies the data-stream faults to answer bytes about to be queued.
+    void ApplyStreamFaults(std::vector<uint8_t>& out);
+    bool StreamCut() const;
     std::vector<uint8_t> receivedBytes_;
     struct Pending {
         uint64_t dueMs;

@@ -58,15 +58,14 @@ void Instrument::SendUInt(uint64_t value, int bytes) {
 }
 
 double Instrument::AppliedVolts() const {
-    return CodeToVolts(state_.e1Code) + (CodeToVolts(state_.eBiasCode));
+    return E1RangeVolts(state_.e1Code) + BiasDacVolts(state_.eBiasCode);
 }
 
 uint16_t Instrument::AdcCode(uint16_t channel) const {
     if (channel == 1) return VoltsToCode(AppliedVolts());
-    // Current channel: the current-to-voltage converter gives i / (A/V) volts, sensitivity
-    // index k meaning 10^-k A/V.
-    const double amps_per_volt = std::pow(10.0, -static_cast<double>(std::min<uint16_t>(state_.sensitivity, 12)));
-    return VoltsToCode(cell_.Current() / amps_per_volt);
+    // Current channel: the current-to-voltage converter gives i / (A/V) volts less the
+    // current bias, amplified by the gain stages.
+    return VoltsToCode((cell_.Current() / AmpsPerVolt() - CurrentBiasVolts()) * CurrentGainStages());
 }
 
 double Instrument::BiasDacVolts(uint16_t word) {
@@ -99,6 +98,8 @@ double Instrument::AdcReading(uint16_t channel) const {
     if (double code = 0.0; SelfTestReading(channel, code)) return code;
     switch (channel) {
     case 9: {
+        // At rest the channel reads the cell's potential, negated like every potential reading.
+        if (!state_.cellOn && state_.hasRestPotential) return AdcCodeOf(0, -state_.restPotentialVolts);
         const double gain = std::pow(10.0, (state_.gainStages[1] ? 1 : 0) + (state_.gainStages[2] ? 1 : 0));
         return AdcCodeOf(0, (E1RangeVolts(state_.e1Code) + BiasDacVolts(state_.eBiasCode)) * gain +
                                 state_.selfTest.eOffsetVolts);

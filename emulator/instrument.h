@@ -83,6 +83,12 @@ struct InstrumentState {
     // Run control
     bool paused = false;
     int aborts = 0, reverses = 0, zeroCurrents = 0;
+    // The potential of the cell at rest (V), read on ADC channel 9 while the cell is off;
+    // none: channel 9 reads the test circuit. Codes 48 and 47 open and close the measurement.
+    bool hasRestPotential = false;
+    double restPotentialVolts = 0.0;
+    bool restMeasurement = false;
+    int restMeasurements = 0;
     // The last words of every code, for codes without a dedicated field.
     std::map<uint16_t, std::vector<uint16_t>> lastWords;
     // Cell control by the command object.
@@ -114,6 +120,10 @@ public:
     virtual bool Tick(Instrument& instrument, double now_ms) = 0;
     // Returns true when it handled the byte itself (the default handling is then skipped).
     virtual bool OnControl(Instrument&, uint8_t) { return false; }
+    // True while the activity will send data without further input (a measurement under
+    // way); false for one that only holds the cell or waits for the program (a trigger).
+    // A test clock takes a producing activity for an answer on its way, never for silence.
+    virtual bool Producing() const { return true; }
 };
 
 using CommandHandler = std::function<void(Instrument&, const ReceivedFrame&)>;
@@ -140,6 +150,8 @@ void RegisterProgramUploadHandlers(CommandRegistry& registry);
 void RegisterCalibrationHandlers(CommandRegistry& registry);
 // The multi-channel series' eight outputs (multi_channel_handlers.cpp).
 void RegisterMultiChannelHandlers(CommandRegistry& registry);
+// The run engine's own codes around its measurements (the open-circuit measurement's 48/47).
+void RegisterRunHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 
@@ -167,6 +179,8 @@ public:
     void StartActivity(std::unique_ptr<Activity> activity) { activity_ = std::move(activity); }
     void StopActivity() { activity_.reset(); }
     bool Running() const { return static_cast<bool>(activity_); }
+    // A measurement is under way that will send data without further input.
+    bool Producing() const { return activity_ && !state_.paused && activity_->Producing(); }
     InstrumentState& State() { return state_; }
     const InstrumentState& State() const { return state_; }
     CellModel& Cell() { return cell_; }
@@ -191,6 +205,14 @@ public:
     // times out (fault injection); the check after them is answered as usual.
     void RefuseLinkChecks(int count) { refuseChecks_ = count > 0 ? count : 0; }
     int RefusedLinkChecks() const { return refused_; }
+    // The run engine's encodings of the settings (engine_decoding.cpp): E1 by the range step of
+    // the potential range, the 16.16 bias and E2 words on the bias DAC scale (10 V x 1.02564 per
+    // 32767 counts), the current bias on the same scale, and the current converter's gain from
+    // the sensitivity code (code 0: 1 A/V, 2 A/V with hardware option 3) and the gain stages.
+    double EngineE2Volts() const;
+    double CurrentBiasVolts() const;
+    double AmpsPerVolt() const;
+    double CurrentGainStages() const;
     // Measured channel value as an ADC code: channel 0 the current, 1 the potential.
     uint16_t AdcCode(uint16_t channel) const;
     // One conversion of `channel` as an unrounded code: channels 0 and 1 as AdcCode; the test

@@ -43,6 +43,12 @@ std::string EmulatorHelpText() {
            "  --garbage N          send N garbage bytes ahead of every link-check answer\n"
            "  --delay MS           send every answer MS emulated milliseconds late\n"
            "  --refuse-checks N    leave the first N link checks unanswered\n"
+           "  --stream-silent-after N   send N bytes in all, then nothing (silence inside a\n"
+           "                       data stream)\n"
+           "  --stream-hangup-after N   hang up once N bytes in all have been sent\n"
+           "  --stream-garbage-after N  send random bytes in place of everything after N bytes\n"
+           "  --rest-potential V   the cell's potential at rest, read on ADC channel 9 while the\n"
+           "                       cell is off\n"
            "Calibration memory and converters:\n"
            "  --cal-image FILE     load the calibration memory from FILE (bytes from address 0;\n"
            "                       what the file does not cover stays erased, 255)\n"
@@ -75,7 +81,9 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
                                               "--cell-ru", "--cell-r", "--cell-c", "--nernst",
                                               "--silent-after", "--hangup-after", "--garbage", "--delay",
                                               "--refuse-checks", "--cal-image", "--cal-write-fault",
-                                              "--adc-offset", "--adc-gain"};
+                                              "--adc-offset", "--adc-gain", "--stream-silent-after",
+                                              "--stream-hangup-after", "--stream-garbage-after",
+                                              "--rest-potential"};
         bool known = false;
         for (const char* k : kValued) known = known || a == k;
         if (!known) {
@@ -143,6 +151,19 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
         } else if (a == "--adc-gain") {
             if (!number(a, v, 0.1, 10, x)) return false;
             o.adcGain = x;
+        } else if (a == "--stream-silent-after") {
+            if (!number(a, v, 0, 1e15, x)) return false;
+            o.streamSilentAfter = static_cast<long>(x);
+        } else if (a == "--stream-hangup-after") {
+            if (!number(a, v, 0, 1e15, x)) return false;
+            o.streamHangupAfter = static_cast<long>(x);
+        } else if (a == "--stream-garbage-after") {
+            if (!number(a, v, 0, 1e15, x)) return false;
+            o.streamGarbageAfter = static_cast<long>(x);
+        } else if (a == "--rest-potential") {
+            if (!number(a, v, -10, 10, x)) return false;
+            o.hasRestPotential = true;
+            o.restPotential = x;
         } else if (a == "--refuse-checks") {
             if (!number(a, v, 0, 1e9, x)) return false;
             o.refuseChecks = static_cast<int>(x);

@@ -34,9 +34,12 @@ void CRunEngine::SendCommand(uint16_t code)
 {
     // The link check; a failed one is retried up to 10 times, 200 ms apart, pumping events so
     // that Stop and Pause may be chosen meanwhile. Block word 171 always holds the last result.
+    // Once the instrument was lost during the run, the commands that follow (the teardown's)
+    // check the link once each instead of waiting through the retries.
     int ok = m_link.Link();
     m_block.I(171) = ok;
-    for (int retry = 0; !ok && retry < kLinkCheckRetries; ++retry) {
+    const int retries = m_bLinkLost ? 0 : kLinkCheckRetries;
+    for (int retry = 0; !ok && retry < retries; ++retry) {
         Wait(kLinkRetryWaitMs);
         ok = m_link.Link();
         m_block.I(171) = ok;
@@ -53,9 +56,9 @@ void CRunEngine::SendCommand(uint16_t code)
     for (uint16_t w : frame.words) SendWord(w);
 }
 
-void CRunEngine::CheckAdcCalibration()
+void CRunEngine::CheckAdcCalibration(bool always)
 {
-    if (g_fAdcOffset[0] != 0.0f) return;
+    if (!always && g_fAdcOffset[0] != 0.0f) return;
     CTestSmD test;
     test.m_nModel = m_nModel;
     test.m_hNormalCursor = m_hCursor;

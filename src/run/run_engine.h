@@ -24,6 +24,7 @@
 #include <string>
 
 #include "link/serial_link.h"
+#include "platform/gfx/device_context.h"
 #include "platform/ui/ui_host.h"
 #include "run/param_block.h"
 #include "run/retrieve_file.h"
@@ -241,8 +242,132 @@ public:
     // The ADC calibration check of a run's start: while no calibration is loaded
     // (g_fAdcOffset[0] exactly 0.0) a hardware test object with the engine's model and cursors
     // reads the calibration memory; its link result goes into block word 171. Does nothing
-    // once a calibration is loaded.
-    void CheckAdcCalibration();
+    // once a calibration is loaded, unless `always` is set (the open-circuit measurement reads
+    // it every time).
+    void CheckAdcCalibration(bool always = false);
+
+    // ---- reads, waits and run control (run_reads.cpp) --------------------------------------
+    // Every wait for instrument data goes through AwaitByte: it keeps the window alive, serves
+    // Stop and gives up when the instrument falls silent for longer than the loop said its
+    // data may take, or hangs up. The device context (may be null) is the live plot's.
+    //
+    // Dispatches every pending event of the user-interface thread.
+    void PumpMessages();
+    // Sleeps the integer part of `ms` without pumping.
+    void SleepMs(float ms);
+    // One refresh of the live display from inside a wait: the remaining-time text (at most once
+    // per 0.1 s of progress, never when the estimate grows), then the plot's toggle and redraw
+    // requests (served once the live plot exists).
+    void UpdateRunDisplay(platform::DeviceContext* dc);
+    // The next byte 0..255, or -1 when the run was stopped or the link was lost meanwhile (block
+    // word 172 is then 1). Waits in 1 ms slices, refreshing the display and pumping before each.
+    int AwaitByte(platform::DeviceContext* dc);
+    // The next byte; 0 when the run was stopped while waiting.
+    int ReadByte(platform::DeviceContext* dc = nullptr);
+    // The next 2..6 bytes as one unsigned little-endian number; 0 when the run was stopped
+    // (bytes of the value that had arrived are dropped). The 2- and 3-byte values are exact;
+    // the wider ones are summed in single precision, byte by byte from the lowest.
+    float ReadUInt16(platform::DeviceContext* dc = nullptr);
+    float ReadUInt24(platform::DeviceContext* dc = nullptr);
+    float ReadUInt32(platform::DeviceContext* dc = nullptr);
+    float ReadUInt40(platform::DeviceContext* dc = nullptr);
+    float ReadUInt48(platform::DeviceContext* dc = nullptr);
+    // The poll of every loop after each point: 1 when the run was stopped, else 0; serves a
+    // pause through PauseLoop.
+    int CheckStopPause(platform::DeviceContext* dc = nullptr);
+    // Holds the run paused (DC3 on entry): DC1 and the paused time added to m_dwStartTick on
+    // resume; a Reverse Scan in CV leaves without DC1; Stop sends one ESC. 1 when stopped.
+    int PauseLoop(platform::DeviceContext* dc = nullptr);
+    // One control byte outside any command frame (ESC, DC1, DC2, DC3, ...).
+    void SendControl(uint8_t byte);
+    // ESC, the stop delay, ESC, 100 ms; then block word 172 = 1.
+    void SendStopSequence();
+    // Deadlines of the data readers. A loop that expects a value every `seconds` allows
+    // max(5 s, three intervals) of silence; one that waits for a single answer after `seconds`
+    // (a whole sweep) allows that time plus 5 s; a trigger wait allows any silence.
+    void ExpectDataEvery(float seconds);
+    void ExpectDataAfter(float seconds);
+    void ExpectDataAnyTime();
+    // Silence allowed while awaiting one byte (ms; 0: no limit).
+    uint32_t m_nDataSilenceMs = kDefaultDataSilenceMs;
+    static constexpr uint32_t kDefaultDataSilenceMs = 10000;
+    static constexpr uint32_t kMinDataSilenceMs = 5000;
+    // The instrument stopped sending or hung up during this run: the readers return at once,
+    // the commands of the teardown check the link once each.
+    int32_t m_bLinkLost = 0;
+
+    // ---- setting operations (run_settings.cpp) ------------------------------------------
+    // Codes and conversions: see the definitions. E in V; k = block word 78; step = block
+    // word 102. All truncate toward zero.
+    int32_t PotentialToCode(float e);
+    int32_t E2ToCode(float e);
+    void EBiasToCode(float e);
+    int32_t IBiasToCode(float x);
+    int32_t IrCompToCode(float x);
+    void EncodeIncrement(float d);
+    void EncodeIncrement2(float d);
+    void EncodeBiasIncrement(float d);
+    int32_t RotatorCode() const;
+    // A sensitivity code 0..12 of block words 209/210 in A/V (code 0: 2 A/V when the hardware
+    // option m_nGainMode is 3); 0 for any other code.
+    float SensitivityFromIndex(int code) const;
+    void SetE1(float e);
+    void SetEBias(float e);
+    void SetPotentials(float e1, float bias);
+    void SetE2(float e2);
+    void SetE2Offset(float offset);
+    void SetIBias(float x);
+    void SetIrComp(float x);
+    void RotatorOn();
+    void RotatorOff();
+    void SetFilters(int potential, int rc, int signal);
+    void SetPotentialAndSignalFilters(int potential, int signal);
+    void SetPotentialFilter(int potential);
+    void SetRcFilter(int rc);
+    void SetSignalFilter(int signal);
+    void SetFilters2(int rc2, int signal2);
+    void SetSensitivityIndex(int code);
+    void SetSensitivityIndex2(int code);
+    void SetGainStages(int a, int b, int c);
+    void SetEGainStages(int a, int b, int c);
+    void SetGainStages2(int a, int b, int c);
+    void SetRanges(int r1, int r2);
+    void SetERange(int code);
+    void SelectAdcChannel(int channel);
+    void SetCellConfig(int a, int b, int c, int d);
+    void SetSwitch1(int on);
+    void SetSwitch2(int on);
+    void SetSwitch3(int on);
+    void SetSwitch4(int on);
+    void SetSwitch5(int on);
+    void SetE2ScanSwitch(int on);
+    void SetE2OffsetSwitch(int on);
+    void PurgeOn();
+    void PurgeOff();
+    void StirOn();
+    void StirOff();
+    void NewMercuryDrop();
+    void SetOptionModuleOn();
+    void SetOptionModuleOff();
+    // Command 63 and its one answer byte, awaited at most kOptionAnswerWaitMs: the raw byte,
+    // or -1 (block word 171 = 0) when the link failed or nothing came.
+    int QueryHardwareOption();
+    static constexpr uint32_t kOptionAnswerWaitMs = 200;
+    void CellOn();
+    void CellOff();
+    // The potential of the cell at rest (V); 0 when the link failed or an answer did not come
+    // (block word 171 = 0 then). Keeps the option byte in m_nHwOptionByte.
+    float MeasureOpenCircuitPotential();
+    // The hardware option byte of the last open-circuit measurement (-1: none yet). Kept apart
+    // from m_nGainMode, which the run executor derives.
+    int32_t m_nHwOptionByte = -1;
+
+    // ---- timing, sampling and waveform helpers (run_timing.cpp) -----------------------------
+    void SetTimerWords(float t);
+    void ChooseSampleCount(float t);
+    void ChooseClockDivider(float f, int firstDivider);
+    float SetSineGenerator();
+    static float RoundUpToDigit(float x);
 
     // ---- run messages (run_messages.cpp) -----------------------------------------------------
     // Beeps, then shows the run message `code` (1..50) in an "Error" box with an error icon; a

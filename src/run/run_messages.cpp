@@ -5,6 +5,8 @@
 
 namespace qrx {
 
+int32_t g_bMacroRunning = 0;
+
 namespace {
 
 // Indexed by code; "\n" breaks the line in the box.
@@ -56,6 +58,7 @@ constexpr const char* kRunErrorTexts[kRunErrorLast + 1] = {
     "No constant impedance probe scan mode for Z axis.",
     "High E and Low E should be at least 0.001V apart.",
     "Close loop controller does not exist. Experiment terminates.",
+    "The instrument stopped sending data.",
 };
 
 constexpr const char* kLimitTexts[] = {"", "Forward limit hit.", "Reverse limit hit.", "Zero position reached."};

@@ -2,15 +2,22 @@
 // reporters that show them are CRunEngine::ShowRunError and CRunEngine::ShowLimitMessage.
 #pragma once
 
+#include <cstdint>
+
 namespace qrx {
+
+// Set by the macro runner while a macro file executes: run messages then go to the live
+// plot's message line instead of a box, so the macro goes on.
+extern int32_t g_bMacroRunning;
 
 // Run messages: the run entry raises most of them while it checks the parameters, some loops
 // and the probe runs the others. Codes 26..32 have no text.
 enum RunErrorCode : int {
     kRunErrorLinkFailed = 1,
     kRunErrorNoMemory = 5,
+    kRunErrorNoData = 51,       // the instrument fell silent in the middle of a run
     kRunErrorFirst = 1,
-    kRunErrorLast = 50,
+    kRunErrorLast = 51,
 };
 
 // The text of run message `code`; "" for a code without one (26..32, or outside 1..50).

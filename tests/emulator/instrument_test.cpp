@@ -161,7 +161,8 @@ TEST_F(InstrumentTest, QueriesAnswer) {
 TEST_F(InstrumentTest, AdcSumFollowsTheCell) {
     // 1 V on a cell of 100 ohm in series with 100 kohm || 1 uF, sensitivity 1e-3 A/V.
     Feed(Frame(CommandSender::RunEngine, CMD_SET_SENSITIVITY, {3}));
-    Feed(Frame(CommandSender::RunEngine, CMD_SET_E1, {VoltsToCode(1.0)}));
+    Feed(Frame(CommandSender::RunEngine, CMD_SET_E_RANGE, {1}));  // 0.1 mV steps
+    Feed(Frame(CommandSender::RunEngine, CMD_SET_E1, {42768}));
     Feed(Frame(CommandSender::RunEngine, CMD_CELL_ON, {}));
     Advance(1000);  // many time constants
     Bytes out = Feed(Frame(CommandSender::RunEngine, CMD_READ_ADC_SUM, {0, 1}));

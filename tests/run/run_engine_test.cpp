@@ -195,7 +195,8 @@ TEST(RunMessages, TextTable)
         {49, "High E and Low E should be at least 0.001V apart."},
         {50, "Close loop controller does not exist. Experiment terminates."},
         {0, ""},
-        {51, ""},
+        {51, "The instrument stopped sending data."},
+        {52, ""},
         {-3, ""},
     };
     for (const Case& c : cases) EXPECT_STREQ(RunErrorText(c.code), c.text) << c.code;

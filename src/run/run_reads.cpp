@@ -1,0 +1,230 @@
+// The engine's waits, data readers and run control. A run has no thread of its own: every wait
+// here keeps the window alive and polls the run-control words, and every wait for instrument
+// data ends - at a Stop, when the instrument hangs up, or when it has been silent for longer
+// than the running loop said its data may take.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "document/lb_doc.h"
+#include "link/instr_command_code.h"
+#include "platform/clock/clock.h"
+#include "run/run_engine.h"
+#include "run/run_messages.h"
+
+namespace qrx {
+
+namespace {
+
+// Techniques whose loops show no remaining time (bulk electrolysis, the open-ended and the
+// probe runs).
+bool ShowsNoRemainingTime(int technique)
+{
+    switch (technique) {
+    case 12: case 13: case 16: case 23: case 24: case 25: case 28: case 30:
+    case 34: case 35: case 36: case 38: case 39: case 43:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr int kRemainingTextX = 7500;
+constexpr int kStatusBlankX = 8000;
+constexpr uint32_t kControlSettleMs = 100;
+
+} // namespace
+
+void CRunEngine::PumpMessages() { platform::PumpEvents(); }
+
+void CRunEngine::SleepMs(float ms)
+{
+    if (!(ms >= 1.0f)) return;
+    platform::GetClock().Sleep(static_cast<uint32_t>(std::min(ms, 4.0e9f)));
+}
+
+void CRunEngine::UpdateRunDisplay(platform::DeviceContext* dc)
+{
+    if (dc) {
+        dc->SetViewportOrg(0, m_nClientHeight);
+        dc->SetViewportExt(m_nClientWidth, -m_nClientHeight);
+    }
+    const bool potentialSwitchedCp = m_nTechnique == 15 && m_nCpMode == 0;
+    if (!ShowsNoRemainingTime(m_nTechnique) && !potentialSwitchedCp) {
+        m_dwNowTick = platform::GetClock().TickCount();
+        const float remaining = m_fRunTime - static_cast<float>(m_dwNowTick - m_dwStartTick) / 1000.0f;
+        if (m_fLastRemaining - 0.1f >= remaining) {
+            m_fLastRemaining = remaining;
+            if (dc) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%.1fs remaining     ", static_cast<double>(remaining));
+                dc->TextOut(kRemainingTextX, m_block.I(182), text);
+            }
+        }
+    }
+    // The bulk-electrolysis and impedance plot toggles and the live redraw are served by the
+    // live plot; until a run draws one, their requests wait here untouched.
+}
+
+void CRunEngine::SendControl(uint8_t byte) { m_link.WriteByte(byte); }
+
+void CRunEngine::SendStopSequence()
+{
+    SendControl(CTL_ABORT);
+    Wait(static_cast<uint32_t>(m_nStopDelayMs));
+    SendControl(CTL_ABORT);
+    Wait(kControlSettleMs);
+    m_block.I(172) = 1;
+}
+
+void CRunEngine::ExpectDataEvery(float seconds)
+{
+    const double ms = 3.0 * static_cast<double>(seconds) * 1000.0;
+    m_nDataSilenceMs = static_cast<uint32_t>(std::clamp(ms, static_cast<double>(kMinDataSilenceMs), 4.0e9));
+}
+
+void CRunEngine::ExpectDataAfter(float seconds)
+{
+    const double ms = std::max(0.0, static_cast<double>(seconds) * 1000.0) + kMinDataSilenceMs;
+    m_nDataSilenceMs = static_cast<uint32_t>(std::min(ms, 4.0e9));
+}
+
+void CRunEngine::ExpectDataAnyTime() { m_nDataSilenceMs = 0; }
+
+int CRunEngine::AwaitByte(platform::DeviceContext* dc)
+{
+    if (m_bLinkLost) return -1;
+    const uint32_t start = platform::GetClock().TickCount();
+    for (;;) {
+        UpdateRunDisplay(dc);
+        PumpMessages();
+        if (g_bStopRequest) {
+            SendStopSequence();
+            return -1;
+        }
+        // A 1 ms look at the line: it returns as soon as a byte is there.
+        const int b = m_link.ReadByteTimed(1);
+        if (b != kTimedReadFailed) return b;
+        const bool gone = m_link.m_lastRead == platform::ReadResult::HungUp ||
+                          m_link.m_lastRead == platform::ReadResult::Error;
+        const bool silent = m_nDataSilenceMs != 0 && platform::TicksSince(start) >= m_nDataSilenceMs;
+        if (!gone && !silent) continue;
+
+        // The run cannot go on: stop it (the instrument may still listen when it only fell
+        // silent), mark the link lost so that nothing else waits on it, and say why once.
+        m_bLinkLost = 1;
+        if (!gone) SendStopSequence();
+        m_block.I(172) = 1;
+        const int code = gone ? kRunErrorLinkFailed : kRunErrorNoData;
+        if (g_bMacroRunning) {
+            // A macro goes on: the message goes to the live plot's message line.
+            if (dc) {
+                std::string text = RunErrorText(code);
+                text += "     ";
+                dc->TextOut(100, m_block.I(181), text);
+            }
+            m_szStatus = RunErrorText(code);
+        } else {
+            ShowRunError(code);
+        }
+        return -1;
+    }
+}
+
+int CRunEngine::ReadByte(platform::DeviceContext* dc)
+{
+    const int b = AwaitByte(dc);
+    return b < 0 ? 0 : b;
+}
+
+float CRunEngine::ReadUInt16(platform::DeviceContext* dc)
+{
+    const int lo = AwaitByte(dc);
+    if (lo < 0) return 0.0f;
+    const int hi = AwaitByte(dc);
+    if (hi < 0) return 0.0f;
+    return static_cast<float>(hi * 256 + lo);
+}
+
+float CRunEngine::ReadUInt24(platform::DeviceContext* dc)
+{
+    int32_t value = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int b = AwaitByte(dc);
+        if (b < 0) return 0.0f;
+        value |= b << (8 * k);
+    }
+    return static_cast<float>(value);
+}
+
+namespace {
+
+// Bytes summed into a single-precision accumulator, lowest first: byte k adds byte x 256^k.
+template <int N>
+float ReadSingleSum(CRunEngine& e, platform::DeviceContext* dc)
+{
+    float value = 0.0f;
+    float weight = 1.0f;
+    for (int k = 0; k < N; ++k) {
+        const int b = e.AwaitByte(dc);
+        if (b < 0) return 0.0f;
+        value += static_cast<float>(b) * weight;
+        weight *= 256.0f;
+    }
+    return value;
+}
+
+} // namespace
+
+float CRunEngine::ReadUInt32(platform::DeviceContext* dc) { return ReadSingleSum<4>(*this, dc); }
+float CRunEngine::ReadUInt40(platform::DeviceContext* dc) { return ReadSingleSum<5>(*this, dc); }
+float CRunEngine::ReadUInt48(platform::DeviceContext* dc) { return ReadSingleSum<6>(*this, dc); }
+
+int CRunEngine::CheckStopPause(platform::DeviceContext* dc)
+{
+    PumpMessages();
+    if (g_bStopRequest) {
+        SendStopSequence();
+        return 1;
+    }
+    if (g_bPaused) return PauseLoop(dc);
+    return 0;
+}
+
+int CRunEngine::PauseLoop(platform::DeviceContext* dc)
+{
+    platform::Clock& clock = platform::GetClock();
+    auto blankStatus = [&] {
+        if (dc) dc->TextOut(kStatusBlankX, m_block.I(180), std::string(30, ' '));
+    };
+    const uint32_t pauseStart = clock.TickCount();
+    SendControl(CTL_PAUSE);
+    Wait(kControlSettleMs);
+    for (;;) {
+        const uint32_t now = clock.TickCount();
+        PumpMessages();
+        if (m_nTechnique == 0 && g_bReverseRequest) {
+            // The CV loop serves the reversal; the instrument resumes on its own.
+            g_bPaused = 0;
+            blankStatus();
+            return 0;
+        }
+        if (!g_bPaused) {
+            SendControl(CTL_RESUME);
+            Wait(kControlSettleMs);
+            m_dwStartTick += now - pauseStart;
+            blankStatus();
+            return 0;
+        }
+        if (g_bStopRequest) {
+            SendControl(CTL_ABORT);
+            blankStatus();
+            Wait(kControlSettleMs);
+            m_block.I(172) = 1;
+            return 1;
+        }
+        clock.Sleep(1);  // a paused run leaves the processor to others
+    }
+}
+
+} // namespace qrx

@@ -161,10 +161,11 @@ TEST_F(FileSaveApp, TheChosenTypeGivesTheExtension)
             EXPECT_TRUE(host_.MessageBoxes().empty());
         }
     }
-    // The comma-separated type names the document by the text path; with no listing service
-    // to write the text, the user is told and the ".bin" file stays written.
-    EXPECT_EQ(doc_->m_strDataFileName, Path("table.csv"));
-    EXPECT_EQ(host_.LastMessageText(), "Can not open file for write");
+    // With no listing service to write the text, the user is told where the data went and
+    // the document is named after the ".bin" file that was written.
+    EXPECT_EQ(doc_->m_strDataFileName, Path("table.bin"));
+    EXPECT_EQ(host_.LastMessageText(), "Text and CSV listings are not part of this build yet.\n\nThe data were saved as " +
+                                           Path("table.bin") + ".");
     EXPECT_FALSE(fs::exists(Path("table.csv")));
     EXPECT_EQ(doc_->m_bDataSaved, 1);
 

@@ -71,6 +71,7 @@ Qt::CursorShape QtCursor(CursorShape s)
     case CursorShape::SizeWE: return Qt::SizeHorCursor;
     case CursorShape::SizeNS: return Qt::SizeVerCursor;
     case CursorShape::Hand: return Qt::PointingHandCursor;
+    case CursorShape::Help: return Qt::WhatsThisCursor;
     }
     return Qt::ArrowCursor;
 }

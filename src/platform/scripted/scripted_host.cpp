@@ -211,6 +211,7 @@ void ScriptedHost::ClearRecords()
     clipboard_.clear();
     popups_.clear();
     beeps_ = 0;
+    printDialogs_ = previews_ = 0;
     pagesPrinted_ = 0;
 }
 
@@ -328,6 +329,7 @@ bool ScriptedHost::SetClipboardImage(const ClipboardImage& image)
 
 bool ScriptedHost::RunPrintDialog(PrintSettings& settings)
 {
+    ++printDialogs_;
     if (printAnswers_.empty()) return false;
     auto [accept, chosen] = printAnswers_.front();
     printAnswers_.pop_front();
@@ -338,6 +340,7 @@ bool ScriptedHost::RunPrintDialog(PrintSettings& settings)
 bool ScriptedHost::RunPrint(const PrintSettings& settings, const PrintPagesFn& draw)
 {
     RecordingPrintTarget target;
+    lastPrint_ = settings;
     bool ok = draw(target, settings);
     pagesPrinted_ += target.pages;
     return ok;
@@ -346,6 +349,7 @@ bool ScriptedHost::RunPrint(const PrintSettings& settings, const PrintPagesFn& d
 bool ScriptedHost::RunPrintPreview(const PrintSettings& settings, const PrintPagesFn& draw)
 {
     RecordingPrintTarget target;
+    ++previews_;
     return draw(target, settings);
 }
 

@@ -123,6 +123,11 @@ public:
     // Width x height of every image put on the clipboard.
     const std::vector<std::pair<int, int>>& ClipboardImages() const { return clipboard_; }
     int PagesPrinted() const { return pagesPrinted_; }
+    // Print dialogs and print previews shown.
+    int PrintDialogsShown() const { return printDialogs_; }
+    int PreviewsShown() const { return previews_; }
+    // The settings of the last print (not preview) run.
+    const PrintSettings& LastPrintSettings() const { return lastPrint_; }
     // Command ids of every popup menu shown, in order.
     const std::vector<std::vector<int>>& PopupMenus() const { return popups_; }
     MainFrame* Frame() const { return frame_; }
@@ -175,6 +180,9 @@ private:
     std::vector<int> openDialogs_;
     int beeps_ = 0;
     int pagesPrinted_ = 0;
+    PrintSettings lastPrint_;
+    int printDialogs_ = 0;
+    int previews_ = 0;
     int exitCode_ = 0;
     MainFrame* frame_ = nullptr;
 };

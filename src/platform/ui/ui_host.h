@@ -55,7 +55,7 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request);
 
 // ---- Cursors -------------------------------------------------------------------------
 
-enum class CursorShape { Arrow, Wait, Cross, IBeam, SizeAll, SizeWE, SizeNS, Hand };
+enum class CursorShape { Arrow, Wait, Cross, IBeam, SizeAll, SizeWE, SizeNS, Hand, Help };
 
 // Sets the cursor over the program's windows.
 void SetCursor(CursorShape shape);
@@ -128,6 +128,11 @@ using PrintPagesFn = std::function<bool(PrintTarget& target, const PrintSettings
 
 // The print dialog: true when the user accepted; `settings` then holds the choice.
 bool ShowPrintDialog(PrintSettings& settings);
+// The printer, orientation and copies chosen with File > Print Setup, kept for the session:
+// every print and print preview starts from these (without a page range).
+PrintSettings& PrinterSetup();
+// Print Setup: the print dialog on the kept choice; OK keeps the new choice.
+bool RunPrinterSetup();
 // Prints with the settings (no dialog); `draw` draws every page.
 bool PrintDocument(const PrintSettings& settings, const PrintPagesFn& draw);
 // Print preview: shows the pages that `draw` draws; returns when the preview is closed.

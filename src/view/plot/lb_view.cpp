@@ -284,36 +284,35 @@ void CLbView::OnCopyToClipboard()
     Invalidate();
 }
 
+// The page of a print and of a print preview: the plot drawn with the printer's resolution.
+bool CLbView::DrawPrintPage(platform::PrintTarget& target)
+{
+    std::unique_ptr<DeviceContext> dc = platform::CreatePrinterDC(target.NativePrinter());
+    if (!dc) return false;
+    m_bPrinting = 1;
+    m_bLandscape = target.PageWidthDots() > target.PageHeightDots() ? 1 : 0;
+    OnDraw(*dc);
+    m_bPrinting = 0;
+    return true;
+}
+
 void CLbView::OnFilePrint(bool showDialog)
 {
-    platform::PrintSettings settings;
-    settings.landscape = true;
+    // Every print starts from the choice of File > Print Setup.
+    platform::PrintSettings settings = platform::PrinterSetup();
     if (showDialog && !platform::ShowPrintDialog(settings)) return;
     platform::PrintDocument(settings, [this](platform::PrintTarget& target, const platform::PrintSettings&) {
-        std::unique_ptr<DeviceContext> dc = platform::CreatePrinterDC(target.NativePrinter());
-        if (!dc) return false;
-        m_bPrinting = 1;
-        m_bLandscape = target.PageWidthDots() > target.PageHeightDots() ? 1 : 0;
-        OnDraw(*dc);
-        m_bPrinting = 0;
-        return true;
+        return DrawPrintPage(target);
     });
     m_bPrinting = 0;
 }
 
 void CLbView::OnFilePrintPreview()
 {
-    platform::PrintSettings settings;
-    settings.landscape = true;
-    platform::ShowPrintPreview(settings, [this](platform::PrintTarget& target, const platform::PrintSettings&) {
-        std::unique_ptr<DeviceContext> dc = platform::CreatePrinterDC(target.NativePrinter());
-        if (!dc) return false;
-        m_bPrinting = 1;
-        m_bLandscape = target.PageWidthDots() > target.PageHeightDots() ? 1 : 0;
-        OnDraw(*dc);
-        m_bPrinting = 0;
-        return true;
-    });
+    platform::ShowPrintPreview(platform::PrinterSetup(),
+                               [this](platform::PrintTarget& target, const platform::PrintSettings&) {
+                                   return DrawPrintPage(target);
+                               });
     m_bPrinting = 0;
 }
 

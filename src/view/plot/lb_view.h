@@ -16,6 +16,7 @@
 #include "platform/gfx/gdi_types.h"
 #include "platform/gfx/view_surface.h"
 #include "platform/ui/command.h"
+#include "platform/ui/ui_host.h"
 
 namespace qrx {
 
@@ -61,6 +62,7 @@ public:
     // File > Print (with the print dialog), Print direct (without) and Print Preview.
     void OnFilePrint(bool showDialog);
     void OnFilePrintPreview();
+    bool DrawPrintPage(platform::PrintTarget& target);
     // Message n of the view in a warning box ("Error").
     static void ShowViewMessage(int n);
 

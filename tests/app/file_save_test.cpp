@@ -162,8 +162,9 @@ TEST_F(FileSaveApp, TheChosenTypeGivesTheExtension)
         }
     }
     // With no listing service to write the text, the user is told where the data went and
-    // the document is named after the ".bin" file that was written.
-    EXPECT_EQ(doc_->m_strDataFileName, Path("table.bin"));
+    // the document is named after the ".bin" file that was written, as a ".bin" save names it.
+    EXPECT_EQ(doc_->m_strDataFileName, "TABLE");
+    EXPECT_EQ(doc_->m_strFilePath, Path("table.bin"));
     EXPECT_EQ(host_.LastMessageText(), "Text and CSV listings are not part of this build yet.\n\nThe data were saved as " +
                                            Path("table.bin") + ".");
     EXPECT_FALSE(fs::exists(Path("table.csv")));

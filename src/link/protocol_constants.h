@@ -1,4 +1,4 @@
-// Wire values of the instrument link that no document of the instrument gives: the bytes of
+// Wire values of the instrument link that this program chooses itself: the bytes of
 // the link-check handshake, the identification byte of each instrument model and the model
 // numbers themselves. The program and the emulator both take them from here, so the two
 // sides always agree.

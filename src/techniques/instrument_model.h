@@ -1,6 +1,6 @@
 // Model numbers of the probe-capable instruments that the parameter record keys behaviour on.
 // The instrument reports its model as an integer; the document keeps it. The numbers below are
-// stand-in values: no document of the instrument gives them. They must agree with the model
+// stand-in values chosen by this program. They must agree with the model
 // table of the link's protocol constants once that exists, and then come from there.
 #pragma once
 

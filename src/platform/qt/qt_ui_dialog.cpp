@@ -23,7 +23,7 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-// Qt shows "&" mnemonics like the original platform; the template's captions carry them.
+// Qt shows "&" mnemonics as underlined letters; the template's captions carry them.
 QString Caption(const std::string& s) { return Q(s); }
 
 constexpr int kTreeHandleRole = Qt::UserRole + 1;

@@ -73,8 +73,8 @@ struct DialogTemplate {
     const ControlTemplate* Find(int controlId) const;
 };
 
-// Dialog units to pixels as the original platform maps them: x * avgCharWidth / 4 and
-// y * charHeight / 8, rounded like MulDiv. Non-positive font metrics give 0.
+// Dialog units to pixels: x * avgCharWidth / 4 and y * charHeight / 8, rounded to nearest
+// with halves away from zero. Non-positive font metrics give 0.
 int DluToPixelsX(int dlu, int avgCharWidth);
 int DluToPixelsY(int dlu, int charHeight);
 

@@ -46,7 +46,7 @@ struct FileDialogResult {
     const std::string& Path() const;   // the first path, or ""
 };
 
-// The original filter string form "Data (*.bin)|*.bin|All Files (*.*)|*.*||" as a list.
+// A filter string of the form "Data (*.bin)|*.bin|All Files (*.*)|*.*||" as a list.
 std::vector<FileFilter> ParseFilterString(const std::string& filter);
 // Adds the default extension to a name that has none (the save dialog's rule).
 std::string ApplyDefaultExtension(const std::string& path, const std::string& extension);
@@ -145,7 +145,7 @@ bool ShowPrintPreview(const PrintSettings& settings, const PrintPagesFn& draw);
 // chosen). The command is not run: the caller does what the id asks.
 int TrackPopupMenu(const Menu& menu, int screenX, int screenY, const CommandRouter* states = nullptr);
 
-// Colours as the original platform's COLORREF: 0x00BBGGRR.
+// Colours as COLORREF values: 0x00BBGGRR.
 bool ChooseColor(uint32_t& colorref);
 
 struct FontChoice {

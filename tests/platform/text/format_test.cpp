@@ -14,7 +14,7 @@
 namespace qrx::platform {
 namespace {
 
-// Formats without the compiler's printf checks, for conversions only the Windows runtime knew.
+// Formats without the compiler's printf checks, for conversions the C library here lacks.
 std::string Unchecked(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);

@@ -61,6 +61,10 @@ struct ControlTemplate {
     bool enabled = true;
 };
 
+// One control of a template, the way every dialog's template builder writes them.
+ControlTemplate MakeControl(int id, ControlKind kind, std::string caption, DluRect rect,
+                            unsigned style = kStyleNone);
+
 struct DialogTemplate {
     int id = 0;
     std::string caption;

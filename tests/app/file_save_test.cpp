@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/app_fixture.h"
+#include "support/small_cv.h"
 #include "commands/command_ids.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
@@ -47,24 +48,12 @@ protected:
     void FillCv()
     {
         if (doc_->m_pXRaw.size() < size_t(kPoints)) ASSERT_TRUE(doc_->AllocateDataArrays(size_t(g_nDataLength)));
+        test::FillSmallCv(*doc_, kPoints, -0.2f, 0.6f,
+                          [](float t, float) { return 1e-6f * std::sin(7.0f * t) + 1e-8f * t * float(kPoints); });
         ParamSet& p = doc_->m_presentParams;
-        p.m_nTechnique = 0;
         p.m_strTechAbbrev = "CV";
-        p.m_bElectrodeOn[0] = 1;
-        p.m_nPointCount = kPoints;
-        p.m_nFirstIndex = 0;
-        p.m_nLastIndex = kPoints;
-        p.m_fInitE = p.m_fLowE = -0.2f;
-        p.m_fHighE = 0.6f;
-        p.m_fScanRate = 0.1f;
-        p.m_fSampleInterval = 1.6f / kPoints;
         p.m_strHeader = "saved header";
         p.m_strNote = "a note";
-        for (int i = 0; i < kPoints; ++i) {
-            const float t = float(i) / kPoints;
-            doc_->m_pXRaw[size_t(i)] = t < 0.5f ? -0.2f + 1.6f * t : 0.6f - 1.6f * (t - 0.5f);
-            doc_->m_pYRaw[size_t(i)] = 1e-6f * std::sin(7.0f * t) + 1e-8f * float(i);
-        }
         doc_->m_bDataSaved = 0;
     }
 

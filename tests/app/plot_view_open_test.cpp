@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/app_fixture.h"
+#include "support/small_cv.h"
 #include "commands/command_ids.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
@@ -45,22 +46,9 @@ TEST_F(PlotViewApp, OpeningADataFileShowsItsCurve)
     {
         CLbDoc doc;
         ASSERT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
-        ParamSet& p = doc.m_presentParams;
-        p.m_nTechnique = 0;
-        p.m_bElectrodeOn[0] = 1;
-        p.m_nPointCount = n;
-        p.m_nFirstIndex = 0;
-        p.m_nLastIndex = n;
-        p.m_fInitE = p.m_fLowE = -0.3f;
-        p.m_fHighE = 0.5f;
-        p.m_fScanRate = 0.05f;
-        p.m_fSampleInterval = 1.6f / n;
-        for (int i = 0; i < n; ++i) {
-            const float t = float(i) / n;
-            const float e = t < 0.5f ? -0.3f + 1.6f * t : 0.5f - 1.6f * (t - 0.5f);
-            doc.m_pXRaw[size_t(i)] = e;
-            doc.m_pYRaw[size_t(i)] = 1e-6f * std::sin(6.0f * e) + (t < 0.5f ? 2e-7f : -2e-7f);
-        }
+        test::FillSmallCv(
+            doc, n, -0.3f, 0.5f,
+            [](float t, float e) { return 1e-6f * std::sin(6.0f * e) + (t < 0.5f ? 2e-7f : -2e-7f); }, 0.05f);
         CDataFileRec rec;
         FillRecordFromDocument(rec, doc, "", 660);
         ASSERT_EQ(rec.SaveByName(Path("cv1.bin")), 1);

@@ -13,6 +13,7 @@ endfunction()
 # qrx_test(<name> SOURCES ... [DEPENDS ...] [ENV ...] [XVFB])
 # One GoogleTest executable; every test runs with QRX_HOME pointing at a fresh folder
 # and with Qt's offscreen platform. XVFB runs the whole executable under xvfb-run.
+option(QRX_TEST_PER_CASE "Register every GoogleTest case as its own ctest" OFF)
 function(qrx_test name)
   cmake_parse_arguments(ARG "XVFB" "" "SOURCES;DEPENDS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
@@ -31,9 +32,17 @@ function(qrx_test name)
     add_test(NAME ${name}
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;${ARG_ENV}" TIMEOUT 600)
-  else()
+  elseif(QRX_TEST_PER_CASE)
+    # One process per test case: slower (every case pays the sanitizer and Qt start-up),
+    # but `ctest -R` can pick single cases.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TIMEOUT 300
                          PROPERTIES TIMEOUT 300)
+  else()
+    # One process runs all cases of the program; its output names every case with its result
+    # (`ctest --output-on-failure`, or Testing/Temporary/LastTest.log). A single case runs
+    # with `<program> --gtest_filter=Suite.Case`.
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900)
   endif()
 endfunction()
 

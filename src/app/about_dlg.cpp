@@ -7,20 +7,9 @@ namespace qrx {
 
 using platform::ControlKind;
 using platform::ControlTemplate;
+using platform::MakeControl;
 
 namespace {
-
-ControlTemplate MakeControl(int id, ControlKind kind, const char* caption, platform::DluRect rect,
-                            unsigned style = platform::kStyleNone)
-{
-    ControlTemplate c;
-    c.id = id;
-    c.kind = kind;
-    c.caption = caption;
-    c.rect = rect;
-    c.style = style;
-    return c;
-}
 
 } // namespace
 

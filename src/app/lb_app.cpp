@@ -567,9 +567,7 @@ void CLbApp::OnAppAbout()
 
 void CLbApp::OnFilePrintSetup()
 {
-    platform::PrintSettings settings;
-    settings.landscape = true;
-    platform::ShowPrintDialog(settings);
+    platform::RunPrinterSetup();
 }
 
 // ---------------------------------------------------------------- port

@@ -32,6 +32,11 @@ void CMainFrame::RegisterCommands()
     OnCommand(ID_SWITCH_TOOLBARS, [this] { SwitchToolbars(); });
     OnCommand(ID_NEXT_WINDOW, [this] { m_frame.ActivateNext(); });
     OnCommand(ID_PREVIOUS_WINDOW, [this] { m_frame.ActivatePrevious(); });
+    // Moving between windows needs a second window; the simulation toolbar's own button is
+    // there only while that toolbar is shown.
+    OnUpdate(ID_NEXT_WINDOW, [this](platform::CmdUI& ui) { ui.Enable(m_frame.Children().size() > 1); });
+    OnUpdate(ID_PREVIOUS_WINDOW, [this](platform::CmdUI& ui) { ui.Enable(m_frame.Children().size() > 1); });
+    OnUpdate(ID_SWITCH_TOOLBARS, [](platform::CmdUI& ui) { ui.Enable(g_bSimToolbarShown != 0); });
     OnUpdate(ID_VIEW_TOOLBAR, [](platform::CmdUI& ui) {
         ui.SetCheck(1);
         ui.Enable(false);
@@ -40,12 +45,19 @@ void CMainFrame::RegisterCommands()
         ui.SetCheck(1);
         ui.Enable(false);
     });
-    // Help: F1 and Help Topics open the help; Shift+F1 has no pointer mode here and opens
-    // the help as well.
+    // Help: F1 and Help Topics open the help. Shift+F1 (the help button) turns on the help
+    // pointer: the next command chosen from a menu, toolbar or key shows its help topic
+    // instead of running; choosing the help button again turns the pointer off.
     OnCommand(ID_HELP_FINDER, [this] { HtmlHelp(0, kHtmlHelpContext); });
     OnCommand(ID_DEFAULT_HELP, [this] { HtmlHelp(0, kHtmlHelpContext); });
     OnCommand(ID_HELP, [this] { ShowHelpTopic(0); });
-    OnCommand(ID_CONTEXT_HELP, [this] { ShowHelpTopic(0); });
+    OnCommand(ID_CONTEXT_HELP, [this] { SetHelpPointer(!m_bHelpPointer); });
+    m_frame.beforeCommand = [this](int id) {
+        if (!m_bHelpPointer || id == ID_CONTEXT_HELP) return false;
+        SetHelpPointer(false);
+        ShowHelpTopic(uint32_t(CommandHelpContext(id)));
+        return true;
+    };
     OnUpdate(ID_CONTEXT_HELP, [](platform::CmdUI& ui) { ui.Enable(true); });
     OnCommand(ID_CUSTOMIZE_TOOLBAR, [this] { OnCustomizeToolbar(); });
     OnUpdate(ID_CUSTOMIZE_TOOLBAR, [](platform::CmdUI& ui) { ui.Enable(g_bSimToolbarShown == 0); });
@@ -231,6 +243,13 @@ void CMainFrame::LoadBarsState()
     CMFCToolBarQRX::LoadParameters(p, kBarsProfileName);
     if (!keepsToolbarState || keepsToolbarState()) m_wndToolBar.LoadState(p, kBarsProfileName, -1, -1);
     if (!versionChanged || !versionChanged()) m_wndMenuBar.LoadState(p, kBarsProfileName, -1, -1);
+}
+
+void CMainFrame::SetHelpPointer(bool on)
+{
+    m_bHelpPointer = on;
+    platform::SetCursor(on ? platform::CursorShape::Help : platform::CursorShape::Arrow);
+    m_frame.SetPaneText(0, on ? "Choose a command, button or menu item to see its help" : "Ready");
 }
 
 void CMainFrame::ShowHelpTopic(uint32_t contextId)

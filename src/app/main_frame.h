@@ -49,6 +49,9 @@ public:
 
     // Help.
     void ShowHelpTopic(uint32_t contextId);
+    // The help pointer of Shift+F1: while on, the next command shows its help topic.
+    void SetHelpPointer(bool on);
+    bool HelpPointer() const { return m_bHelpPointer; }
     void WinHelp(uint32_t data, unsigned command);
     void HtmlHelp(uint32_t data, unsigned command);
 
@@ -76,6 +79,7 @@ public:
 
 private:
     void RegisterCommands();
+    bool m_bHelpPointer = false;
 };
 
 } // namespace qrx

@@ -162,7 +162,7 @@ const CommandInfo kCommandCatalogue[] = {
     CMD(ID_CALIBRATION_CURVE, "Analysis > Calibration Curve", "&Calibration Curve...", 10,
         "CLbDoc::OnCalibrationCurve", "Make a Calibration Curve", ""),
     CMD(ID_STANDARD_ADDITION, "Analysis > Standard Addition", "&Standard Addition...", 10,
-        "CLbDoc::OnStandardAddition", "Find Concentration by Standard Addtion", ""),
+        "CLbDoc::OnStandardAddition", "Find Concentration by Standard Addition", ""),
     CMD(ID_DATA_FILE_REPORT, "Analysis > Data File Report", "&Data File Report...", 10, "CLbDoc::OnDataFileReport",
         "", ""),
     CMD(ID_TIME_DEPENDENCE, "Analysis > Time Dependence", "&Time Dependence...", 10, "CLbDoc::OnTimeDependence", "",

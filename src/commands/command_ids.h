@@ -12,7 +12,7 @@
 
 namespace qrx {
 
-// ---- Framework commands (the standard ids of the original framework) ----------------------
+// ---- Standard commands (fixed ids that saved toolbars and help contexts store) -------------
 inline constexpr int ID_FILE_NEW = 0xE100;            // 57600
 inline constexpr int ID_FILE_OPEN = 0xE101;           // 57601
 inline constexpr int ID_FILE_CLOSE = 0xE102;          // 57602

@@ -305,10 +305,12 @@ void CLbDoc::OnParameters()
         }
     }
 
-    if (edited && !m_bRunning && !g_bCircuitEditorMode && !g_bRunning && CMWk60::GetRunNow()) {
+    // The question is asked only where a Yes can start a run: a build without the run engine
+    // has Control greyed, and a question whose Yes does nothing would mislead.
+    if (edited && !m_bRunning && !g_bCircuitEditorMode && !g_bRunning && CMWk60::GetRunNow() && m_runExperiment) {
         const platform::MbResult answer = platform::MessageBox(
             kRunNowPrompt, "", platform::MbButtons::YesNoCancel, platform::MbIcon::Question, 1);
-        if (answer == platform::MbResult::Yes && m_runExperiment) m_runExperiment();
+        if (answer == platform::MbResult::Yes) m_runExperiment();
     }
 }
 

@@ -84,13 +84,7 @@ platform::DialogTemplate WindowsDialogTemplate()
     t.width = 253;
     t.height = 159;
     auto button = [](int id, const char* text, int y, unsigned style = platform::kStyleTabStop) {
-        ControlTemplate c;
-        c.id = id;
-        c.kind = ControlKind::PushButton;
-        c.caption = text;
-        c.rect = {188, y, 58, 14};
-        c.style = style;
-        return c;
+        return platform::MakeControl(id, ControlKind::PushButton, text, {188, y, 58, 14}, style);
     };
     ControlTemplate label;
     label.id = -1;

@@ -236,7 +236,7 @@ void CDataFileRec::ShowCutWarning(int32_t factor, int32_t curves) const
         "data length setting is " +
         std::to_string(k) +
         "K.\nMaximum data point can not exceed the current data length.\nThe excess amount "
-        "of data points will be truncated.\nIn order to read all data points, the data lenght "
+        "of data points will be truncated.\nIn order to read all data points, the data length "
         "should be " +
         std::to_string(int64_t(k) * factor * curves) + "K.";
     platform::MessageBox(text, "Warning", platform::MbButtons::Ok, platform::MbIcon::Warning);

@@ -174,11 +174,18 @@ void CLbDoc::SaveDataFile()
     if (!saved) return;
 
     m_bDataSaved = 1;
-    const bool text = extension == "txt" || extension == "csv";
-    if (text) {
+    bool text = extension == "txt" || extension == "csv";
+    if (text && !m_writeTextFile) {
+        // This build writes no text listing: the data are safe in the ".bin" file, and the
+        // document is named after that file, not after a text file that does not exist.
+        path = WithoutExtension(path) + ".bin";
+        platform::MessageBox("Text and CSV listings are not part of this build yet.\n\nThe data were saved as " +
+                                 path + ".",
+                             "Save As", platform::MbButtons::Ok, platform::MbIcon::Information);
+        text = false;
+    } else if (text) {
         // The ".bin" file is written; the text file beside it is the listing's to write.
-        const bool written = m_writeTextFile && m_writeTextFile(*rec, path);
-        if (!written) platform::MessageBox("Can not open file for write", "Error");
+        if (!m_writeTextFile(*rec, path)) platform::MessageBox("Can not open file for write", "Error");
     }
     m_strDataFileName = text ? path : rec->m_strTitle;
     m_strLastDataPath = path;

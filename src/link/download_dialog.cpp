@@ -43,13 +43,7 @@ void InformationBox(const char* text) {
 
 platform::ControlTemplate Control(int id, platform::ControlKind kind, const char* caption, platform::DluRect rect,
                                   unsigned style = platform::kStyleTabStop) {
-    platform::ControlTemplate c;
-    c.id = id;
-    c.kind = kind;
-    c.caption = caption;
-    c.rect = rect;
-    c.style = style;
-    return c;
+    return platform::MakeControl(id, kind, caption, rect, style);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// Wire values of the instrument link that no document of the instrument gives: the bytes of
+// Wire values of the instrument link that this program chooses itself: the bytes of
 // the link-check handshake, the identification byte of each instrument model, the model
 // numbers themselves and the model lists that behaviour is keyed on. The program and the
 // emulator both take them from here, so the two sides always agree.

@@ -38,13 +38,7 @@ platform::DialogTemplate MacroDialogTemplate()
     t.width = 423;
     t.height = 313;
     auto add = [&t](int id, ControlKind kind, const char* caption, platform::DluRect r, unsigned style = 0) {
-        platform::ControlTemplate c;
-        c.id = id;
-        c.kind = kind;
-        c.caption = caption;
-        c.rect = r;
-        c.style = style;
-        t.controls.push_back(std::move(c));
+        t.controls.push_back(platform::MakeControl(id, kind, caption, r, style));
     };
     add(kIdRunMacro, ControlKind::PushButton, "Run &Macro", {356, 18, 60, 14}, platform::kStyleTabStop);
     add(-1, ControlKind::Static, "Macro Command &Editor:", {7, 7, 120, 8});

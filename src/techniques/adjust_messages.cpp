@@ -7,8 +7,7 @@
 namespace qrx {
 
 namespace {
-// Index 0 is unused: the warnings are numbered from 1. Texts are the program's own, kept as
-// they stand.
+// Index 0 is unused: the warnings are numbered from 1.
 constexpr std::array<const char*, kAdjustMessageCount + 1> kAdjustMessages{{
     "",
     "Maximum 100 V/s for two channel measurements. Automatically changed to 100 V/s.",
@@ -31,7 +30,7 @@ constexpr std::array<const char*, kAdjustMessageCount + 1> kAdjustMessages{{
     "potentiostat mode.",
     "The max freq for FT impedance is 100000 Hz. Automatically changed to 100000 Hz.",
     "Electrode swap works if scan rate is less than 6.25V/s for single channel measurements.",
-    "(Incrment distance / increment time) should not exceed maximum motor moving speed "
+    "(Increment distance / increment time) should not exceed maximum motor moving speed "
     "(1500um/s). Automatically increase the increment time.",
     "Too many data points. Automatically increase the sample interval.",
     "Minimum sample interval 0.001V when scan rate is greater than 0.001V/s.",

@@ -14,6 +14,7 @@
 #include "techniques/dialogs/step_dialogs.h"
 #include "techniques/dialogs/sweep_dialogs.h"
 #include "techniques/param_sm_d.h"
+#include "techniques/technique_catalogue.h"
 
 namespace qrx {
 
@@ -962,11 +963,22 @@ std::string InvalidTechniqueMessage(int id)
     return std::string(text) + "\n\nPlease report this error to support@qrx.example.org.";
 }
 
+std::string ParamDialogNotBuiltMessage(int id)
+{
+    const TechniqueEntry* entry = id >= TECH_FIRST && id <= TECH_LAST ? FindTechnique(TechniqueId(id)) : nullptr;
+    const std::string name = entry && entry->plain.name ? entry->plain.name : "this technique";
+    return "The parameter dialog of " + name + " is not part of this build yet.\n\n"
+           "The parameters are left as they are.";
+}
+
 int CTechniqueParamEditor::EditParameters(CParamSmD& record)
 {
     switch (RunTechniqueDialog(record)) {
     case Outcome::Cancelled:
+        return 0;
     case Outcome::NotBuilt:   // a technique whose dialog this build lacks is left alone
+        platform::MessageBox(ParamDialogNotBuiltMessage(record.m_nTechnique), "Parameters",
+                             platform::MbButtons::Ok, platform::MbIcon::Information);
         return 0;
     case Outcome::Invalid:
         platform::MessageBox(InvalidTechniqueMessage(record.m_nTechnique), "", platform::MbButtons::Ok);

@@ -22,6 +22,8 @@ void InstallTechniqueParamEditor();
 
 // The message of a technique id without a dialog.
 std::string InvalidTechniqueMessage(int id);
+// What Setup > Parameters says for a technique whose dialog this build does not have yet.
+std::string ParamDialogNotBuiltMessage(int id);
 
 // Whole-number conversion of a count held in a float: truncated towards zero, NaN gives 0,
 // values beyond the int range give its bounds.

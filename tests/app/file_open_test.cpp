@@ -134,7 +134,7 @@ TEST_F(FileOpenApp, FilesOfSeveralTechniquesAndVersionsBecomeThePresentDataAndAr
     test::WriteCurrentCv(Path("cv28.bin"), 300, model);
 
     // A first-version CV: the reader computes its triangular sweep.
-    test::LegacyBin v1;
+    test::OldVersionBin v1;
     v1.version = 1;
     v1.texts = {"CV", "Cyclic", "old header", "note", "t1", "t3"};
     v1.hdr[0] = 0;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/app_fixture.h"
+#include "support/small_cv.h"
 #include "commands/command_ids.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
@@ -47,24 +48,12 @@ protected:
     void FillCv()
     {
         if (doc_->m_pXRaw.size() < size_t(kPoints)) ASSERT_TRUE(doc_->AllocateDataArrays(size_t(g_nDataLength)));
+        test::FillSmallCv(*doc_, kPoints, -0.2f, 0.6f,
+                          [](float t, float) { return 1e-6f * std::sin(7.0f * t) + 1e-8f * t * float(kPoints); });
         ParamSet& p = doc_->m_presentParams;
-        p.m_nTechnique = 0;
         p.m_strTechAbbrev = "CV";
-        p.m_bElectrodeOn[0] = 1;
-        p.m_nPointCount = kPoints;
-        p.m_nFirstIndex = 0;
-        p.m_nLastIndex = kPoints;
-        p.m_fInitE = p.m_fLowE = -0.2f;
-        p.m_fHighE = 0.6f;
-        p.m_fScanRate = 0.1f;
-        p.m_fSampleInterval = 1.6f / kPoints;
         p.m_strHeader = "saved header";
         p.m_strNote = "a note";
-        for (int i = 0; i < kPoints; ++i) {
-            const float t = float(i) / kPoints;
-            doc_->m_pXRaw[size_t(i)] = t < 0.5f ? -0.2f + 1.6f * t : 0.6f - 1.6f * (t - 0.5f);
-            doc_->m_pYRaw[size_t(i)] = 1e-6f * std::sin(7.0f * t) + 1e-8f * float(i);
-        }
         doc_->m_bDataSaved = 0;
     }
 
@@ -162,10 +151,12 @@ TEST_F(FileSaveApp, TheChosenTypeGivesTheExtension)
             EXPECT_TRUE(host_.MessageBoxes().empty());
         }
     }
-    // The comma-separated type names the document by the text path; with no listing service
-    // to write the text, the user is told and the ".bin" file stays written.
-    EXPECT_EQ(doc_->m_strDataFileName, Path("table.csv"));
-    EXPECT_EQ(host_.LastMessageText(), "Can not open file for write");
+    // With no listing service to write the text, the user is told where the data went and
+    // the document is named after the ".bin" file that was written, as a ".bin" save names it.
+    EXPECT_EQ(doc_->m_strDataFileName, "TABLE");
+    EXPECT_EQ(doc_->m_strFilePath, Path("table.bin"));
+    EXPECT_EQ(host_.LastMessageText(), "Text and CSV listings are not part of this build yet.\n\nThe data were saved as " +
+                                           Path("table.bin") + ".");
     EXPECT_FALSE(fs::exists(Path("table.csv")));
     EXPECT_EQ(doc_->m_bDataSaved, 1);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/app_fixture.h"
+#include "support/small_cv.h"
 #include "commands/command_ids.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"

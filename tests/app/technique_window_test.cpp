@@ -51,6 +51,9 @@ TEST_F(TechniqueWindow, PickCvByTypingThenConfirmParametersAndMeetTheRunPrompt)
         CLbDoc& doc = *app.GetActiveLbDoc();
         doc.m_presentParams.m_nTechnique = TECH_LSV;
         g_bRunNow = 1;
+        // The prompt is asked only where a Yes can start a run: a run executor that does
+        // nothing stands in for the run engine (the prompt is answered No).
+        doc.m_runExperiment = [] {};
 
         // Acts on each modal window as it comes up: chooser, CV parameters, run prompt.
         QTimer driver;

@@ -33,7 +33,7 @@ public:
     std::string bytes;
 };
 
-struct LegacyBin {
+struct OldVersionBin {
     int version = 28;
     int fileId = 62080;
     std::array<int32_t, 88> opt{};
@@ -51,7 +51,7 @@ struct LegacyBin {
     std::vector<float> points;   // section 7 as stored
     std::string tail;            // section 8 as stored
 
-    LegacyBin() { opt[37] = 1; }
+    OldVersionBin() { opt[37] = 1; }
 
     int W1() const { return version < 10 ? 2 : 4; }
     int W2() const { return version < 13 ? 2 : 4; }

@@ -18,7 +18,7 @@ namespace qrx {
 namespace {
 
 using test::ByteSink;
-using test::LegacyBin;
+using test::OldVersionBin;
 
 std::filesystem::path FreshTempDir()
 {
@@ -333,7 +333,7 @@ TEST_F(DataFileTest, FileErrorsShowTheirTexts)
 
 TEST_F(DataFileTest, IdentificationRefusesOtherFilesAndNewerVersions)
 {
-    LegacyBin f;
+    OldVersionBin f;
     f.fileId = 0x1234;
     CDataFileRec a(16);
     EXPECT_EQ(Read(a, f.Build()), 0);
@@ -351,7 +351,7 @@ TEST_F(DataFileTest, IdentificationRefusesOtherFilesAndNewerVersions)
 
 TEST_F(DataFileTest, VersionOneFileWithComputedTriangularSweep)
 {
-    LegacyBin f;
+    OldVersionBin f;
     f.version = 1;
     f.texts = {"CV", "Cyclic", "hdr", "note", "t1", "t3"};
     f.hdr[0] = 0;
@@ -403,7 +403,7 @@ TEST_F(DataFileTest, OldBulkElectrolysisFilesGetTheirChargeSummed)
 {
     // Below version 28, and only for data sets longer than an eighth of the data length.
     for (int version : {27, 28}) {
-        LegacyBin f;
+        OldVersionBin f;
         f.version = version;
         f.hdr[0] = 12;
         f.hdr[38] = 9;
@@ -423,7 +423,7 @@ TEST_F(DataFileTest, OldBulkElectrolysisFilesGetTheirChargeSummed)
 TEST_F(DataFileTest, FirstVersionsConvertStepsAndLogCurrents)
 {
     // Version 3, technique 4: two stored curves become one curve of both steps.
-    LegacyBin ca;
+    OldVersionBin ca;
     ca.version = 3;
     ca.hdr[0] = 4;
     ca.hdr[38] = 120;
@@ -443,7 +443,7 @@ TEST_F(DataFileTest, FirstVersionsConvertStepsAndLogCurrents)
     EXPECT_NEAR(r.m_pDataX[1], 0.02, 1e-6);
 
     // Version 2, technique 3: the stored logarithm becomes the current.
-    LegacyBin tafel;
+    OldVersionBin tafel;
     tafel.version = 2;
     tafel.hdr[0] = 3;
     tafel.hdr[38] = 2;
@@ -457,7 +457,7 @@ TEST_F(DataFileTest, FirstVersionsConvertStepsAndLogCurrents)
 TEST_F(DataFileTest, WidthsFollowTheVersion)
 {
     // Version 9: header words and counts in 2 bytes, read as unsigned; option words 2 bytes.
-    LegacyBin v9;
+    OldVersionBin v9;
     v9.version = 9;
     v9.hdr[0] = 6;
     v9.hdr[2] = 40000;
@@ -481,7 +481,7 @@ TEST_F(DataFileTest, WidthsFollowTheVersion)
     EXPECT_NEAR(a.m_pDataX[1], 0.192, 1e-6);
 
     // Version 12: header words 4 bytes, option words 2; the version-12 options are read.
-    LegacyBin v12;
+    OldVersionBin v12;
     v12.version = 12;
     v12.hdr[0] = 11;
     v12.hdr[2] = -5;
@@ -498,7 +498,7 @@ TEST_F(DataFileTest, WidthsFollowTheVersion)
     EXPECT_EQ(b.m_par[83], 2.5f);
 
     // Version 13: both 4 bytes; opt 60 stands.
-    LegacyBin v13 = v12;
+    OldVersionBin v13 = v12;
     v13.version = 13;
     v13.opt[60] = 70000;
     CDataFileRec c(16);
@@ -507,7 +507,7 @@ TEST_F(DataFileTest, WidthsFollowTheVersion)
     EXPECT_EQ(c.m_opt[60], 70000);
 
     // Version 14 (a technique-2 file older than 15 gets one segment).
-    LegacyBin v14;
+    OldVersionBin v14;
     v14.version = 14;
     v14.hdr[0] = 2;
     v14.hdr[18] = 9;
@@ -523,7 +523,7 @@ TEST_F(DataFileTest, WidthsFollowTheVersion)
 
 TEST_F(DataFileTest, VersionNineteenRowsAndOptionDefaults)
 {
-    LegacyBin f;
+    OldVersionBin f;
     f.version = 19;
     f.hdr[0] = 11;
     f.opt[37] = 0;   // read as 1 below version 20
@@ -549,7 +549,7 @@ TEST_F(DataFileTest, VersionNineteenRowsAndOptionDefaults)
 
 TEST_F(DataFileTest, GalvanostaticModeOnlyForModelsThatHaveIt)
 {
-    LegacyBin f;
+    OldVersionBin f;
     f.hdr[0] = 14;
     f.hdr[77] = 2;
     for (int model : {0, 12345, 660}) {
@@ -561,7 +561,7 @@ TEST_F(DataFileTest, GalvanostaticModeOnlyForModelsThatHaveIt)
 
 TEST_F(DataFileTest, TechniqueCheckRefusesUnofferedTechniques)
 {
-    LegacyBin f;
+    OldVersionBin f;
     f.hdr[0] = 23;
     f.hdr[38] = 2;
     f.points = {1, 2};
@@ -579,7 +579,7 @@ TEST_F(DataFileTest, TechniqueCheckRefusesUnofferedTechniques)
 
 TEST_F(DataFileTest, OldCircuitElementsAreConvertedAndWrittenInTheNewFormat)
 {
-    LegacyBin f;
+    OldVersionBin f;
     f.hdr[0] = 14;
     f.opt[5] = 1;
     f.hdr[38] = 1;
@@ -642,7 +642,7 @@ TEST_F(DataFileTest, OldCircuitElementsAreConvertedAndWrittenInTheNewFormat)
 TEST_F(DataFileTest, FourierSpectraStoreTwoValuesPerPoint)
 {
     for (int technique : {0, 8, 14, 43}) {
-        LegacyBin f;
+        OldVersionBin f;
         f.hdr[0] = technique;
         f.opt[23] = 1;
         f.opt[36] = 1;
@@ -660,7 +660,7 @@ TEST_F(DataFileTest, FourierSpectraStoreTwoValuesPerPoint)
 
 TEST_F(DataFileTest, ExtraPointsFollowTheFirstCurve)
 {
-    LegacyBin f;
+    OldVersionBin f;
     f.hdr[0] = 43;
     f.hdr[38] = 2;
     f.hdr[39] = 2;
@@ -690,7 +690,7 @@ TEST_F(DataFileTest, LongDataSetsAreCutWithTheWarning)
     const Case cases[] = {{100000, 87380, "768K."}, {520000, 87380, "1536K."}};
     for (const Case& c : cases) {
         host_.ClearRecords();
-        LegacyBin f;
+        OldVersionBin f;
         f.hdr[0] = 8;   // three curves
         f.hdr[38] = c.points;
         f.points.resize(size_t(c.points) * 3);
@@ -708,14 +708,14 @@ TEST_F(DataFileTest, LongDataSetsAreCutWithTheWarning)
                               "setting. The current data length setting is 256K.\nMaximum data "
                               "point can not exceed the current data length.\nThe excess amount "
                               "of data points will be truncated.\nIn order to read all data "
-                              "points, the data lenght should be ") +
+                              "points, the data length should be ") +
                       c.asked);
     }
 }
 
 TEST_F(DataFileTest, SectionsAfterACutAreReadFromTheirOwnOffset)
 {
-    LegacyBin f;
+    OldVersionBin f;
     f.hdr[0] = 0;
     f.opt[4] = 1;   // simulated: the mechanism follows the points
     f.hdr[38] = 3000;
@@ -775,7 +775,7 @@ TEST_F(DataFileTest, CountsBeyondTheRecordAreRefused)
         EXPECT_EQ(Messages(), std::vector<std::string>{kNotProper}) << what;
     };
 
-    LegacyBin base;
+    OldVersionBin base;
     base.hdr[0] = 11;
 
     {   // a string count above its buffer
@@ -785,7 +785,7 @@ TEST_F(DataFileTest, CountsBeyondTheRecordAreRefused)
         expectRefused(b, "string count");
     }
     {   // a reserved block above 4,096 bytes
-        LegacyBin f = base;
+        OldVersionBin f = base;
         f.texts[0] = "";
         std::string b = f.Build();
         const size_t firstBlock = 4 + 4 * 10 + std::string("Cyclic Voltammetry").size();
@@ -794,23 +794,23 @@ TEST_F(DataFileTest, CountsBeyondTheRecordAreRefused)
         expectRefused(b, "reserved block");
     }
     {   // 51 rows
-        LegacyBin f = base;
+        OldVersionBin f = base;
         f.rows = 51;
         expectRefused(f.Build(), "rows");
     }
     {   // negative points
-        LegacyBin f = base;
+        OldVersionBin f = base;
         f.hdr[38] = -1;
         expectRefused(f.Build(), "points");
     }
     {   // more points announced than stored
-        LegacyBin f = base;
+        OldVersionBin f = base;
         f.hdr[38] = 10;
         f.points.assign(9, 0.0f);
         expectRefused(f.Build(), "short points");
     }
     auto circuit = [&](int32_t wires, int32_t elementWord) {
-        LegacyBin f = base;
+        OldVersionBin f = base;
         f.hdr[0] = 14;
         f.opt[4] = 1;
         ByteSink t;
@@ -835,7 +835,7 @@ TEST_F(DataFileTest, CountsBeyondTheRecordAreRefused)
 
 TEST_F(DataFileTest, ExtraPointsBeyondTheDataLengthAreCut)
 {
-    LegacyBin f;
+    OldVersionBin f;
     f.hdr[0] = 39;
     f.hdr[38] = 10;
     f.hdr[39] = 10;
@@ -897,17 +897,17 @@ TEST_F(DataFileTest, ComputedXValuesPerTechnique)
 {
     struct Case {
         int technique;
-        std::function<void(LegacyBin&)> set;
+        std::function<void(OldVersionBin&)> set;
         std::vector<float> x;
     };
     const Case cases[] = {
-        {4, [](LegacyBin& f) { f.par[12] = 0.01f; }, {0.01f, 0.02f, 0.03f}},
-        {6, [](LegacyBin& f) { f.par[0] = 0.2f; f.par[3] = -0.2f; f.par[8] = 0.004f; },
+        {4, [](OldVersionBin& f) { f.par[12] = 0.01f; }, {0.01f, 0.02f, 0.03f}},
+        {6, [](OldVersionBin& f) { f.par[0] = 0.2f; f.par[3] = -0.2f; f.par[8] = 0.004f; },
          {0.196f, 0.192f, 0.188f}},
-        {40, [](LegacyBin& f) { f.par[28] = 0.5f; }, {0.5f, 1.0f, 1.5f}},
-        {19, [](LegacyBin& f) { f.par[8] = 0.1f; f.stepE[2] = 1; f.par[3] = 0; },
+        {40, [](OldVersionBin& f) { f.par[28] = 0.5f; }, {0.5f, 1.0f, 1.5f}},
+        {19, [](OldVersionBin& f) { f.par[8] = 0.1f; f.stepE[2] = 1; f.par[3] = 0; },
          {0.9f, 0.8f, 0.7f}},
-        {27, [](LegacyBin& f) {
+        {27, [](OldVersionBin& f) {
              f.segEnd = {1, 2, 99};
              f.sweepFrom[0] = 1;
              f.sweepTo[0] = 0;
@@ -917,7 +917,7 @@ TEST_F(DataFileTest, ComputedXValuesPerTechnique)
              f.par[27] = 2;
          },
          {0.9f, 2, 5.1f}},
-        {39, [](LegacyBin& f) {
+        {39, [](OldVersionBin& f) {
              f.sweepFrom[0] = 0;
              f.sweepTo[0] = 0.1f;
              f.par[14] = 0.05f;
@@ -925,7 +925,7 @@ TEST_F(DataFileTest, ComputedXValuesPerTechnique)
          {0, 0.05f, 0.1f}},
     };
     for (const Case& c : cases) {
-        LegacyBin f;
+        OldVersionBin f;
         f.hdr[0] = c.technique;
         f.hdr[38] = 3;
         c.set(f);
@@ -1033,13 +1033,13 @@ TEST_F(DataFileTest, WritesSeedFiles)
     std::ofstream(dir / "compact_v9.xy", std::ios::binary) << xy.bytes;
 
     for (int version : {1, 9, 12, 19, 25}) {
-        LegacyBin f;
+        OldVersionBin f;
         f.version = version;
         f.hdr[0] = version == 25 ? 43 : 4;
         f.hdr[38] = 2;
         f.hdr[39] = 1;
         f.points.assign(version < 4 ? 8 : version == 25 ? 9 : 2, 1.0f);
-        save(("legacy_v" + std::to_string(version) + ".bin").c_str(), f.Build());
+        save(("old_v" + std::to_string(version) + ".bin").c_str(), f.Build());
     }
 }
 

@@ -66,11 +66,18 @@ TEST(AdjustMessage, BeepsAndShowsWarningBox)
     EXPECT_EQ(host.boxes[1].text, "");
     EXPECT_EQ(host.boxes[2].text, "");
     EXPECT_EQ(host.beeps, 3);
-    EXPECT_EQ(std::string(AdjustMessageText(2)),
-              "Minimum 2 points needed for X direction.\nPlease readjust distance or increment.");
-    EXPECT_EQ(std::string(AdjustMessageText(19)),
-              "(Incrment distance / increment time) should not exceed maximum motor moving speed "
-              "(1500um/s). Automatically increase the increment time.");
+    // Every one of the 25 texts, against the tests' own transcription.
+    host.boxes.clear();
+    for (int i = 1; i <= 25; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::string(AdjustMessageText(i)), test::kExpectedWarnings[std::size_t(i)]);
+        p.ShowAdjustMessage(i);
+        ASSERT_EQ(host.boxes.size(), std::size_t(i));
+        EXPECT_EQ(host.boxes.back().text, test::kExpectedWarnings[std::size_t(i)]);
+        EXPECT_EQ(host.boxes.back().caption, "Warning");
+    }
+    EXPECT_EQ(host.Warnings().size(), 25u);
+    for (int i = 1; i <= 25; ++i) EXPECT_EQ(host.Warnings()[std::size_t(i - 1)], i);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/ui/message_box.h"
 #include "techniques/adjust_messages.h"
+#include "warning_texts.h"
 
 namespace qrx::test {
 
@@ -40,8 +41,8 @@ public:
         std::vector<int> out;
         for (const ShownBox& b : boxes) {
             int n = 0;
-            for (int i = 1; i <= kAdjustMessageCount; ++i)
-                if (b.caption == "Warning" && b.text == AdjustMessageText(i)) n = i;
+            for (int i = 1; i < int(kExpectedWarnings.size()); ++i)
+                if (b.caption == "Warning" && b.text == kExpectedWarnings[std::size_t(i)]) n = i;
             out.push_back(n);
         }
         return out;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <sstream>
+#include <string>
 #include <memory>
 
 #include "platform/scripted/exchange_probe.h"
@@ -33,6 +36,65 @@ const std::vector<DialogCase>& Cases()
         {"CTafelWkC", 654, "Tafel Plot Parameters", [] { return std::make_unique<CTafelWkC>(); }},
     };
     return cases;
+}
+
+// The tests' own transcription of the sweep dialogs' fields in exchange order:
+// "id:kind[min,max]", kind f (single-precision real, 6 significant digits), i (whole number),
+// l (list), c (check box), r (radio group).
+const char* ExpectedExchange(const std::string& name)
+{
+    static const std::map<std::string, const char*> t = {
+        {"CCvSm00d", "128:i[1,1000000] 149:f[-10,10] 134:f[-10,10] 150:f[-10,10] 139:f[0,100000] "
+                     "137:f[1e-06,10000] 138:f[0.0001,0.064] 436:l 321:l 523:c 1062:c 1461:c 135:f[-10,10]"},
+        {"CCvSm02D", "128:i[1,1000000] 522:f[-10,10] 149:f[-10,10] 134:f[-10,10] 150:f[-10,10] 139:f[0,100000] "
+                     "138:f[0.0001,0.064] 137:f[1e-06,10000] 436:l 321:l 510:l 1257:f[-5,5] 201:r 523:c 1062:c "
+                     "1461:c 135:f[-10,10] 1063:c"},
+        {"CLsvWkC", "523:c 1062:c 135:f[-10,10] 134:f[-10,10] 139:f[0,100000] 138:f[0.0001,0.064] "
+                    "137:f[1e-06,20000] 321:l 1114:c"},
+        {"CLsvSm02C", "522:f[-10,10] 134:f[-10,10] 139:f[0,100000] 138:f[0.0001,0.064] 137:f[1e-06,10000] 321:l "
+                      "510:l 1257:f[-0.2,0.2] 201:r 1062:c 135:f[-10,10] 1114:c 523:c 1063:c"},
+        {"CScvWkC", "128:i[1,1000] 135:f[-10,10] 134:f[-10,10] 153:f[0.001,0.05] 156:f[0.001,2500] "
+                    "139:f[0,100000] 155:f[0.0001,50] 321:l"},
+        {"CScvBpC", "128:i[1,1000] 135:f[-10,10] 134:f[-10,10] 153:f[0.001,0.05] 156:f[0.001,2500] "
+                    "139:f[0,100000] 155:f[0.0001,50] 321:l 521:c 538:c 522:f[-10,10] 510:l"},
+        {"CTafelWkC", "523:c 321:l 128:i[1,2] 135:f[-10,10] 134:f[-10,10] 139:f[0,100000] 278:f[0,100000] "
+                      "137:f[1e-06,0.01]"},
+    };
+    auto it = t.find(name);
+    return it == t.end() ? "" : it->second;
+}
+
+std::string Describe(const Dialog& d)
+{
+    std::ostringstream s;
+    bool first = true;
+    for (const platform::Binding& b : d.GetBindings().List()) {
+        if (!first) s << ' ';
+        first = false;
+        s << b.controlId << ':';
+        switch (b.kind) {
+        case platform::BindKind::Float: s << 'f'; break;
+        case platform::BindKind::Double: s << 'd'; break;
+        case platform::BindKind::Int: s << 'i'; break;
+        case platform::BindKind::ComboIndex: s << 'l'; break;
+        case platform::BindKind::Check: s << 'c'; break;
+        case platform::BindKind::Radio: s << 'r'; break;
+        default: s << '?'; break;
+        }
+        if (b.HasRange() && b.kind == platform::BindKind::Int)
+            s << '[' << (long long)*b.min << ',' << (long long)*b.max << ']';
+        else if (b.HasRange())
+            s << '[' << *b.min << ',' << *b.max << ']';
+    }
+    return s.str();
+}
+
+TEST(SweepDialogs, ExchangeTablesMatchTheTestsOwnTranscription)
+{
+    for (const DialogCase& c : Cases()) {
+        auto d = c.make();
+        EXPECT_EQ(Describe(*d), ExpectedExchange(c.name)) << c.name;
+    }
 }
 
 TEST(SweepDialogs, EveryDialogBindsItsControlsAndHasTheButtonRow)

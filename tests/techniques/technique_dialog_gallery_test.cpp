@@ -55,7 +55,8 @@ void CheckPicture(platform::Dialog& dialog, const std::string& name)
         const ShownControl& a = pic.controls[i];
         if (!a.visible) continue;
         EXPECT_TRUE(Inside(a, whole)) << Name(a);
-        if (!IsButtonRow(a)) EXPECT_LE(a.y + a.height, buttonTop) << Name(a);
+        // Push buttons on the OK row (the chooser's "Tech Help") belong to it.
+        if (!IsButtonRow(a) && !(a.kind == ControlKind::PushButton && a.y >= buttonTop)) EXPECT_LE(a.y + a.height, buttonTop) << Name(a);
         if (a.kind == ControlKind::DropList || a.kind == ControlKind::Combo) EXPECT_LE(a.height, 40) << Name(a);
         // Labels, check boxes and radio buttons show their whole caption.
         if (a.kind == ControlKind::Static || a.kind == ControlKind::CheckBox || a.kind == ControlKind::RadioButton)

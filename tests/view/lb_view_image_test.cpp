@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/small_cv.h"
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
@@ -43,25 +44,10 @@ TEST(PlotViewQt, CvDocumentPng)
     g_nPlotHeight = h;
     CLbDoc doc;
     ASSERT_TRUE(doc.AllocateDataArrays(4096));
-    ParamSet& p = doc.m_presentParams;
-    const int n = 600;
-    p.m_nTechnique = 0;
-    p.m_nPointCount = n;
-    p.m_fInitE = p.m_fLowE = -0.2f;
-    p.m_fHighE = 0.6f;
-    p.m_fScanRate = 0.1f;
-    p.m_fSampleInterval = 1.6f / n;
-    p.m_fInitPN = 1.0f;
-    p.m_nFirstSegment = 1;
-    p.m_nLastSegment = 2;
-
-    for (int i = 0; i < n; ++i) {
-        const float t = float(i) / n;
-        const float e = t < 0.5f ? -0.2f + 1.6f * t : 0.6f - 1.6f * (t - 0.5f);
+    test::FillSmallCv(doc, 600, -0.2f, 0.6f, [](float t, float e) {
         const float z = (e - 0.25f) / 0.04f;
-        doc.m_pXRaw[size_t(i)] = e;
-        doc.m_pYRaw[size_t(i)] = (t < 0.5f ? 3e-6f : -2.5e-6f) * std::exp(-z * z / 2) + 2e-6f * e;
-    }
+        return (t < 0.5f ? 3e-6f : -2.5e-6f) * std::exp(-z * z / 2) + 2e-6f * e;
+    });
     doc.PrepareDisplayData();
     doc.m_displayedParams.m_strHeader = "Sample voltammogram";
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/small_cv.h"
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
@@ -36,24 +37,10 @@ protected:
     // A cyclic voltammogram of `n` points: -0.2 V up to 0.5 V and back, a peaked current.
     void FillCv(int n)
     {
-        ParamSet& p = doc_.m_presentParams;
-        p.m_nTechnique = 0;
-        p.m_nPointCount = n;
-        p.m_fInitE = -0.2f;
-        p.m_fLowE = -0.2f;
-        p.m_fHighE = 0.5f;
-        p.m_fScanRate = 0.1f;
-        p.m_fSampleInterval = 1.4f / float(n);
-        p.m_fInitPN = 1.0f;   // positive scan first
-        p.m_nFirstSegment = 1;
-        p.m_nLastSegment = 2;
-        for (int i = 0; i < n; ++i) {
-            const float t = float(i) / float(n);
-            const float e = t < 0.5f ? -0.2f + 1.4f * t : 0.5f - 1.4f * (t - 0.5f);
+        test::FillSmallCv(doc_, n, -0.2f, 0.5f, [](float t, float e) {
             const float z = (e - 0.15f) / 0.05f;
-            doc_.m_pXRaw[size_t(i)] = e;
-            doc_.m_pYRaw[size_t(i)] = (t < 0.5f ? 1.0f : -1.0f) * 2e-6f * std::exp(-z * z) + 1e-7f * e;
-        }
+            return (t < 0.5f ? 1.0f : -1.0f) * 2e-6f * std::exp(-z * z) + 1e-7f * e;
+        });
         doc_.PrepareDisplayData();
     }
     // The plot frame in device units, as the last paint mapped it.

@@ -402,7 +402,7 @@ COLORREF DeviceContext::SetPixel(int x, int y, COLORREF color) {
 }
 
 void DeviceContext::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
-    // Like the original, the fill leaves the background colour set to the fill colour.
+    // The fill leaves the background colour set to the fill colour (callers rely on it).
     SetBkColor(color);
     const Point logical[2] = {{x, y}, {x + cx, y + cy}};
     backend_->LogicalPoints(logical, 2);

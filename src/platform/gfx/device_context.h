@@ -1,4 +1,4 @@
-// A device context with the semantics of the original platform's GDI: mapping modes with
+// A device context: mapping modes with
 // window and viewport origins and extents, selected pen, brush and font, text colour and
 // alignment, current position, raster operation, clip rectangle and a stack of saved
 // states. It converts everything to device space and hands primitives to a GfxBackend

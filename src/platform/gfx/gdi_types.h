@@ -1,7 +1,6 @@
-// Value types and constants of the GDI-style drawing layer: colours, points, rectangles,
+// Value types and constants of the drawing layer: colours, points, rectangles,
 // pen, brush and font descriptions, text metrics and the mode constants that program code
-// passes to DeviceContext. Numeric values are those the original platform used, so values
-// kept in settings and files (colours, pen styles, font descriptions) keep their meaning.
+// passes to DeviceContext. Numeric values are fixed, so values kept in settings and files (colours, pen styles, font descriptions) keep their meaning.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +30,7 @@ struct Size {
     friend bool operator==(const Size&, const Size&) = default;
 };
 
-// left/top inclusive, right/bottom exclusive, as GDI rectangles.
+// left/top inclusive, right/bottom exclusive.
 struct Rect {
     int left = 0;
     int top = 0;
@@ -154,7 +153,7 @@ struct LogBrush {
     friend bool operator==(const LogBrush&, const LogBrush&) = default;
 };
 
-// A font description in the shape of the original LOGFONT. The face name is kept exactly as
+// A font description (height, width, weight, italic, face name, ...). The face name is kept exactly as
 // given; the backend picks the nearest installed face.
 struct LogFont {
     int height = 0;        // < 0: character height; > 0: cell height; 0: default size

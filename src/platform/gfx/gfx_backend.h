@@ -1,5 +1,5 @@
 // What a drawing backend receives from DeviceContext: primitives already in device space,
-// each with the complete drawing state it needs. The GDI state machine (mapping, selected
+// each with the complete drawing state it needs. The drawing state machine (mapping, selected
 // objects, current position, alignment, saved states) lives in DeviceContext only, so a
 // backend never sees logical coordinates and has nothing to keep in step.
 #pragma once

@@ -1,5 +1,4 @@
-// An INI file held in memory, parsed and written the way the Windows private-profile
-// functions treat one: sections and keys compare without case and keep the spelling of
+// An INI file held in memory, parsed and written by the profile rules: sections and keys compare without case and keep the spelling of
 // their first write, blanks around names and values are ignored, a value wrapped in a pair
 // of matching quotes reads without them, order and unknown lines survive a rewrite.
 //

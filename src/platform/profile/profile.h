@@ -1,5 +1,4 @@
-// The private-profile functions on one INI file, with the Windows semantics the program's
-// options rely on: missing entries give the caller's default, a null entry removes a whole
+// The profile functions on one INI file, with the rules the program's options rely on: missing entries give the caller's default, a null entry removes a whole
 // section and a null value removes one entry, binary values are two letters "A".."P" per
 // byte with the low four bits first. Files are read in any of the encodings a user's editor
 // may leave behind and always written back as UTF-16LE with CR LF, by writing a temporary
@@ -32,7 +31,7 @@ public:
     // 0 when it could not be created.
     int CreateIfMissing();
 
-    // Decimal integer as the Windows reader parses it: leading blanks, one optional sign,
+    // Decimal integer as the profile reader parses it: leading blanks, one optional sign,
     // digits up to the first other character ("12abc" is 12, "abc" is 0), wrapping modulo
     // 2^32. A missing entry, or one with an empty value, gives the default.
     int GetProfileInt(std::string_view section, std::string_view entry, int defaultValue);
@@ -40,7 +39,7 @@ public:
     std::string GetProfileString(std::string_view section, std::string_view entry,
                                  std::optional<std::string_view> defaultValue = std::nullopt);
     // A missing entry reads as none. Values are trimmed of surrounding blanks, and a pair of
-    // matching quotes around the whole value is removed, as the Windows reader does.
+    // matching quotes around the whole value is removed.
     std::optional<std::string> FindProfileString(std::string_view section, std::string_view entry);
 
     // entry none: removes the section; value none: removes the entry. 1 on success; 0 when

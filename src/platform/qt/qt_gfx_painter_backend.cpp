@@ -30,7 +30,7 @@ QtPainterBackend::QtPainterBackend(QPainter& painter, const DeviceCaps& caps, bo
 
 namespace {
 
-// Dash patterns of the original device's styled pens, in pen widths (a one-pixel pen on
+// Dash patterns of the styled pens, in pen widths (a one-pixel pen on
 // screen; the same physical length on a printer, whose pen is dpi / 96 dots wide).
 QVector<qreal> DashPattern(int style) {
     switch (style) {
@@ -48,7 +48,7 @@ QPolygon ToPolygon(const Point* pts, size_t count) {
     return poly;
 }
 
-// Outline boxes: the original excludes the right and bottom edge.
+// Outline boxes exclude the right and bottom edge.
 QRect OutlineBox(const Rect& box) {
     return QRect(box.left, box.top, std::max(0, box.Width() - 1), std::max(0, box.Height() - 1));
 }
@@ -163,7 +163,7 @@ void QtPainterBackend::Arc(const Rect& box, double startDegrees, double sweepDeg
 }
 
 void QtPainterBackend::SetPixel(const Point& p, COLORREF color, const DrawState& st) {
-    // Pixels ignore the raster operation, as on the original device.
+    // Pixels ignore the raster operation.
     ApplyClip(st);
     painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
     const int size = std::max(1, static_cast<int>(std::lround(caps_.pixelScale)));

@@ -1,5 +1,5 @@
 // The drawing backend over a QPainter: the view's backing image, a printer page or a PDF
-// page. Lines and shapes are drawn without antialiasing (as the original device did), so
+// page. Lines and shapes are drawn without antialiasing, so
 // raster operations such as R2_NOT invert exactly the pixels the mark covers and a mark
 // drawn twice leaves the image as it was.
 #pragma once

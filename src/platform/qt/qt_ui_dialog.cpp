@@ -25,7 +25,7 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-// Qt shows "&" mnemonics like the original platform; the template's captions carry them.
+// Qt shows "&" mnemonics as underlined letters; the template's captions carry them.
 QString Caption(const std::string& s) { return Q(s); }
 
 constexpr int kTreeHandleRole = Qt::UserRole + 1;
@@ -526,7 +526,11 @@ void QtUiDialog::GeometryChanged(int controlId)
     w->setGeometry(s->pixels.x, s->pixels.y, s->pixels.width, s->pixels.height);
     if (auto* tw = qobject_cast<QTreeWidget*>(w))
         for (size_t c = 0; c < s->columnWidths.size(); ++c)
-            if (s->columnWidths[c] >= 0) tw->setColumnWidth(int(c), s->columnWidths[c]);
+            if (s->columnWidths[c] >= 0) {
+                // A width the program sets is kept: the last column no longer stretches.
+                tw->header()->setStretchLastSection(false);
+                tw->setColumnWidth(int(c), s->columnWidths[c]);
+            }
 }
 
 void QtUiDialog::ReportWindowRect()

@@ -76,6 +76,7 @@ Qt::CursorShape QtCursor(CursorShape s)
     case CursorShape::UpArrow: return Qt::UpArrowCursor;
     case CursorShape::None: return Qt::BlankCursor;
     case CursorShape::Custom: return Qt::ArrowCursor;
+    case CursorShape::Help: return Qt::WhatsThisCursor;
     }
     return Qt::ArrowCursor;
 }

@@ -241,6 +241,7 @@ void ScriptedHost::ClearRecords()
     clipboard_.clear();
     popups_.clear();
     beeps_ = 0;
+    printDialogs_ = previews_ = 0;
     pagesPrinted_ = 0;
 }
 
@@ -364,6 +365,7 @@ bool ScriptedHost::SetClipboardImage(const ClipboardImage& image)
 
 bool ScriptedHost::RunPrintDialog(PrintSettings& settings)
 {
+    ++printDialogs_;
     if (printAnswers_.empty()) return false;
     auto [accept, chosen] = printAnswers_.front();
     printAnswers_.pop_front();
@@ -392,11 +394,13 @@ bool ScriptedHost::RunPrintJob(const PrintSettings& settings, const PrintPagesFn
 
 bool ScriptedHost::RunPrint(const PrintSettings& settings, const PrintPagesFn& draw)
 {
+    lastPrint_ = settings;
     return RunPrintJob(settings, draw, true);
 }
 
 bool ScriptedHost::RunPrintPreview(const PrintSettings& settings, const PrintPagesFn& draw)
 {
+    ++previews_;
     return RunPrintJob(settings, draw, false);
 }
 

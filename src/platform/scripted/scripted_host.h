@@ -135,6 +135,11 @@ public:
     // as a one-page PDF.
     void SetPrintPage(const DeviceCaps& caps) { printPage_ = caps; }
     const std::vector<std::shared_ptr<RecordingBackend>>& PrintJobs() const { return printJobs_; }
+    // Print dialogs and print previews shown.
+    int PrintDialogsShown() const { return printDialogs_; }
+    int PreviewsShown() const { return previews_; }
+    // The settings of the last print (not preview) run.
+    const PrintSettings& LastPrintSettings() const { return lastPrint_; }
     // Command ids of every popup menu shown, in order.
     const std::vector<std::vector<int>>& PopupMenus() const { return popups_; }
     MainFrame* Frame() const { return frame_; }
@@ -192,6 +197,9 @@ private:
     DeviceCaps printPage_{6600, 5100, 600, 600, true, 600.0 / 96.0};
     std::vector<std::shared_ptr<RecordingBackend>> printJobs_;
     bool RunPrintJob(const PrintSettings& settings, const PrintPagesFn& draw, bool toFile);
+    PrintSettings lastPrint_;
+    int printDialogs_ = 0;
+    int previews_ = 0;
     int exitCode_ = 0;
     MainFrame* frame_ = nullptr;
 };

@@ -63,7 +63,7 @@ int UnicodeToCp1252(char32_t c) {
   return -1;
 }
 
-// Case folding of the Windows name comparison: ASCII and Latin-1 letters.
+// Case folding of name comparison: ASCII and Latin-1 letters.
 char32_t Fold(char32_t c) {
   if (c >= 'A' && c <= 'Z') return c + 0x20;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;

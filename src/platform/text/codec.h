@@ -8,8 +8,8 @@
 
 namespace qrx::platform {
 
-// Windows-1252 bytes -> UTF-8. The five undefined bytes (81 8D 8F 90 9D) map to U+0081.. as
-// Windows does.
+// Windows-1252 bytes -> UTF-8. The five undefined bytes (81 8D 8F 90 9D) map to U+0081..,
+// so that they survive a round trip.
 std::string Cp1252ToUtf8(std::string_view ansi);
 
 // UTF-8 -> Windows-1252; none when a character has no Windows-1252 form (or the UTF-8 is bad).
@@ -28,8 +28,8 @@ std::string Utf8ToUtf16Le(std::string_view utf8);
 // Appends one code point as UTF-8 (surrogates and values above U+10FFFF become U+FFFD).
 void AppendUtf8(std::string& out, char32_t c);
 
-// Case-insensitive comparison the way the Windows profile and file functions compare names
-// (ASCII and Latin-1 letters fold; everything else compares exactly).
+// Case-insensitive comparison of names in profiles and file names (ASCII and Latin-1
+// letters fold; everything else compares exactly).
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
 } // namespace qrx::platform

@@ -15,7 +15,7 @@ namespace qrx::platform {
 namespace {
 
 constexpr int kMaxPrecision = 512;
-constexpr int kRuntimeDigits = 17;  // significant digits the Windows runtime converted to
+constexpr int kRuntimeDigits = 17;  // significant digits converted before padding with '0'
 
 struct Spec {
   bool left = false;

@@ -1,8 +1,8 @@
-// printf-style formatting that writes numbers exactly as the original Windows C runtime did,
-// whatever the process locale: %e/%E/%g/%G use at least three exponent digits
+// printf-style formatting that writes numbers in the program's one fixed form, whatever the
+// process locale: %e/%E/%g/%G use at least three exponent digits
 // ("1.230e-005", "1e-006"), the decimal point is always '.'.
 //
-// Floating-point digits follow that runtime too: a double is first converted to 17 significant
+// Floating-point digits follow one rule too: a double is first converted to 17 significant
 // digits, further digits print as '0' ("%.20f" of 0.1 is "0.10000000000000001000"), and the
 // 17-digit text is rounded half away from zero ("%.0f" of 2.5 is "3", "%.1f" of 0.15 is "0.1"
 // because 0.15 is stored as 0.14999999999999999). Infinity and NaN print as that runtime

@@ -210,7 +210,7 @@ public:
     void OnDoubleClick(int id, std::function<void()> handler);
     void OnTimerId(int timerId, std::function<void()> handler);
 
-    // Data exchange: the table, and one run of it (MFC's UpdateData).
+    // Data exchange: the table, and one run of it (true: controls -> members).
     Bindings& Bind() { return bindings_; }
     const Bindings& GetBindings() const { return bindings_; }
     virtual bool UpdateData(bool save = true);

@@ -23,6 +23,17 @@ int MulDiv(int a, int b, int c)
 }
 } // namespace
 
+ControlTemplate MakeControl(int id, ControlKind kind, std::string caption, DluRect rect, unsigned style)
+{
+    ControlTemplate c;
+    c.id = id;
+    c.kind = kind;
+    c.caption = std::move(caption);
+    c.rect = rect;
+    c.style = style;
+    return c;
+}
+
 int DluToPixelsX(int dlu, int avgCharWidth)
 {
     return avgCharWidth > 0 ? MulDiv(dlu, avgCharWidth, 4) : 0;

@@ -62,6 +62,10 @@ struct ControlTemplate {
     bool enabled = true;
 };
 
+// One control of a template, the way every dialog's template builder writes them.
+ControlTemplate MakeControl(int id, ControlKind kind, std::string caption, DluRect rect,
+                            unsigned style = kStyleNone);
+
 struct DialogTemplate {
     int id = 0;
     std::string caption;
@@ -74,8 +78,8 @@ struct DialogTemplate {
     const ControlTemplate* Find(int controlId) const;
 };
 
-// Dialog units to pixels as the original platform maps them: x * avgCharWidth / 4 and
-// y * charHeight / 8, rounded like MulDiv. Non-positive font metrics give 0.
+// Dialog units to pixels: x * avgCharWidth / 4 and y * charHeight / 8, rounded to nearest
+// with halves away from zero. Non-positive font metrics give 0.
 int DluToPixelsX(int dlu, int avgCharWidth);
 int DluToPixelsY(int dlu, int charHeight);
 

@@ -328,7 +328,11 @@ void MainFrame::DestroyChild(ChildFrame* child)
     Notify(FrameChange::Children);
 }
 
-bool MainFrame::ExecuteCommand(int id) { return router_.Route(id); }
+bool MainFrame::ExecuteCommand(int id)
+{
+    if (beforeCommand && beforeCommand(id)) return true;
+    return router_.Route(id);
+}
 
 void MainFrame::SendIdleUpdate()
 {

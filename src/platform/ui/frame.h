@@ -199,6 +199,9 @@ public:
     // Commands.
     CommandRouter& Router() { return router_; }
     bool ExecuteCommand(int id);
+    // Sees every command chosen from a menu, toolbar or accelerator before it is routed; true
+    // takes the command (context help then shows the command's help instead of running it).
+    std::function<bool(int id)> beforeCommand;
     CmdUI CommandState(int id) { return router_.Update(id); }
     // Refreshes toolbar and status-bar command states now (the idle update).
     void SendIdleUpdate();

@@ -8,7 +8,7 @@ namespace qrx::platform {
 
 enum class MbButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
 enum class MbIcon { None, Error, Warning, Information, Question };
-// The answer, with the numeric values the original platform's callers compare against.
+// The answer, with fixed numeric values (macros and settings compare against them).
 enum class MbResult { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
 struct MessageBoxRequest {

@@ -146,6 +146,22 @@ bool ShowPrintDialog(PrintSettings& settings)
     return g_uiHost && g_uiHost->RunPrintDialog(settings);
 }
 
+PrintSettings& PrinterSetup()
+{
+    static PrintSettings setup;
+    return setup;
+}
+
+bool RunPrinterSetup()
+{
+    PrintSettings chosen = PrinterSetup();
+    if (!ShowPrintDialog(chosen)) return false;
+    chosen.pageRange = false;
+    chosen.fromPage = chosen.toPage = chosen.minPage = chosen.maxPage = 1;
+    PrinterSetup() = chosen;
+    return true;
+}
+
 bool PrintDocument(const PrintSettings& settings, const PrintPagesFn& draw)
 {
     return g_uiHost && draw && g_uiHost->RunPrint(settings, draw);

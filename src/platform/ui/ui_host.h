@@ -46,7 +46,7 @@ struct FileDialogResult {
     const std::string& Path() const;   // the first path, or ""
 };
 
-// The original filter string form "Data (*.bin)|*.bin|All Files (*.*)|*.*||" as a list.
+// A filter string of the form "Data (*.bin)|*.bin|All Files (*.*)|*.*||" as a list.
 std::vector<FileFilter> ParseFilterString(const std::string& filter);
 // Adds the default extension to a name that has none (the save dialog's rule).
 std::string ApplyDefaultExtension(const std::string& path, const std::string& extension);
@@ -56,8 +56,8 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request);
 // ---- Cursors -------------------------------------------------------------------------
 
 // UpArrow: an arrow pointing up; None: no cursor shown; Custom: a picture of the program's
-// own (SetCursorImage).
-enum class CursorShape { Arrow, Wait, Cross, IBeam, SizeAll, SizeWE, SizeNS, Hand, UpArrow, None, Custom };
+// own (SetCursorImage); Help: the help pointer.
+enum class CursorShape { Arrow, Wait, Cross, IBeam, SizeAll, SizeWE, SizeNS, Hand, UpArrow, None, Custom, Help };
 
 // A cursor picture of the program's own: width x height pixels, row by row, 0xAARRGGBB
 // (alpha 0 is transparent), with the hot spot that points.
@@ -145,6 +145,11 @@ using PrintPagesFn = std::function<bool(PrintTarget& target, const PrintSettings
 
 // The print dialog: true when the user accepted; `settings` then holds the choice.
 bool ShowPrintDialog(PrintSettings& settings);
+// The printer, orientation and copies chosen with File > Print Setup, kept for the session:
+// every print and print preview starts from these (without a page range).
+PrintSettings& PrinterSetup();
+// Print Setup: the print dialog on the kept choice; OK keeps the new choice.
+bool RunPrinterSetup();
 // Prints with the settings (no dialog); `draw` draws every page.
 bool PrintDocument(const PrintSettings& settings, const PrintPagesFn& draw);
 // Print preview: shows the pages that `draw` draws; returns when the preview is closed.
@@ -157,7 +162,7 @@ bool ShowPrintPreview(const PrintSettings& settings, const PrintPagesFn& draw);
 // chosen). The command is not run: the caller does what the id asks.
 int TrackPopupMenu(const Menu& menu, int screenX, int screenY, const CommandRouter* states = nullptr);
 
-// Colours as the original platform's COLORREF: 0x00BBGGRR.
+// Colours as COLORREF values: 0x00BBGGRR.
 bool ChooseColor(uint32_t& colorref);
 
 struct FontChoice {

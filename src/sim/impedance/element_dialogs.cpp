@@ -45,13 +45,7 @@ const std::array<ImpElementDialogRow, 10> kDialogs = {{
 ControlTemplate Ctl(int id, ControlKind kind, std::string caption, int x, int y, int w, int h,
                     unsigned style = platform::kStyleNone)
 {
-    ControlTemplate c;
-    c.id = id;
-    c.kind = kind;
-    c.caption = std::move(caption);
-    c.rect = {x, y, w, h};
-    c.style = style;
-    return c;
+    return platform::MakeControl(id, kind, std::move(caption), {x, y, w, h}, style);
 }
 
 } // namespace

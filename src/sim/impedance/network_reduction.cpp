@@ -555,7 +555,7 @@ bool ImpNetworkReducer::Reduce(const ImpElementTable& elements, int n, float& re
 }
 
 // ---------------------------------------------------------------------------------------
-// Nodes of the original link lists.
+// Nodes of the circuit's own link lists (before any rewrite).
 
 namespace {
 

@@ -14,13 +14,7 @@ namespace {
 ControlTemplate Ctl(int id, ControlKind kind, const std::string& caption, platform::DluRect rect,
                     unsigned style = platform::kStyleNone)
 {
-    ControlTemplate c;
-    c.id = id;
-    c.kind = kind;
-    c.caption = caption;
-    c.rect = rect;
-    c.style = style;
-    return c;
+    return platform::MakeControl(id, kind, caption, rect, style);
 }
 
 } // namespace

@@ -461,8 +461,8 @@ void CLbView::OnCopyToClipboard()
 
 void CLbView::OnFilePrint(bool showDialog)
 {
-    platform::PrintSettings settings;
-    settings.landscape = true;
+    // Every print starts from the choice of File > Print Setup.
+    platform::PrintSettings settings = platform::PrinterSetup();
     if (showDialog && !platform::ShowPrintDialog(settings)) return;
     platform::PrintDocument(settings, [this](platform::PrintTarget& target, const platform::PrintSettings&) {
         return PrintPage(target);
@@ -474,11 +474,10 @@ void CLbView::OnFilePrint(bool showDialog)
 
 void CLbView::OnFilePrintPreview()
 {
-    platform::PrintSettings settings;
-    settings.landscape = true;
-    platform::ShowPrintPreview(settings, [this](platform::PrintTarget& target, const platform::PrintSettings&) {
-        return PrintPage(target);
-    });
+    platform::ShowPrintPreview(platform::PrinterSetup(),
+                               [this](platform::PrintTarget& target, const platform::PrintSettings&) {
+                                   return PrintPage(target);
+                               });
     m_bPrinting = 0;
     if (m_sendToMainFrame) m_sendToMainFrame(kCmdSwitchToolbars);
 }

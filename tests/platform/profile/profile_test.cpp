@@ -56,6 +56,22 @@ TEST_F(ProfileTest, NewProfileIsTwoWideBlanksAndFirstWriteStaysWide)
     EXPECT_EQ(nowhere.CreateIfMissing(), 0);
 }
 
+// A value of any length reads back whole: 500,000 characters, past a 409,600-character
+// buffer, also after the cache is dropped and the file read again.
+TEST_F(ProfileTest, VeryLongStringValueReadsBackWhole)
+{
+    std::string value(500000, 'x');
+    for (size_t i = 0; i < value.size(); i += 997) value[i] = char('a' + i % 26);
+    value.back() = 'Z';
+    ASSERT_EQ(profile_.WriteProfileString("Macro", "Text", value), 1);
+    ASSERT_EQ(profile_.WriteProfileString("Macro", "After", "tail"), 1);
+    EXPECT_EQ(profile_.GetProfileString("Macro", "Text"), value);
+    Profile::ClearCache();
+    Profile again(path_.string());
+    EXPECT_EQ(again.GetProfileString("Macro", "Text"), value);
+    EXPECT_EQ(again.GetProfileString("Macro", "After"), "tail");
+}
+
 TEST_F(ProfileTest, WriteThenReadIntStringAndDefaults)
 {
     EXPECT_EQ(profile_.GetProfileString("S", "missing", "dflt"), "dflt");

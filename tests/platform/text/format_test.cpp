@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 namespace qrx::platform {
 namespace {
 
-// Formats without the compiler's printf checks, for conversions only the Windows runtime knew.
+// Formats without the compiler's printf checks, for conversions the C library here lacks.
 std::string Unchecked(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
@@ -182,7 +183,12 @@ TEST(Format, IgnoresTheProcessLocale) {
       chosen = n;
       break;
     }
-  if (!chosen) GTEST_SKIP() << "no comma-decimal locale installed";
+  if (!chosen) {
+    // scripts/setup makes de_DE.UTF-8: in CI a missing locale is a fault of the set-up.
+    const char* ci = std::getenv("CI");
+    if (ci && std::string(ci) == "true") FAIL() << "no comma-decimal locale installed (scripts/setup makes one)";
+    GTEST_SKIP() << "no comma-decimal locale installed (scripts/setup makes one)";
+  }
   const std::string fixed = Format("%.3f", 1.5);
   const std::string general = FormatG(1234.5);
   const std::string exponent = Format("%e", 1.5e-5);

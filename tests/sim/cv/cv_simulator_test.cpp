@@ -377,6 +377,37 @@ TEST(CvSimulator, StopPauseAndReverse)
     EXPECT_GT(clock.Now(), 0u);      // the pause slept on the fake clock
 }
 
+// A Reverse Scan that arrives on the very step where the sweep reflects counts as a second
+// turn: a one-segment run ends there instead of sweeping on past its requested count.
+TEST(CvSimulator, ReverseScanOnTheReflectionStepEndsAOneSegmentRun)
+{
+    // Every step takes 10 ms of fake time, so every step pumps.
+    platform::FakeClock clock;
+    clock.SetAutoAdvance(10);
+    platform::ScopedClock useFake(clock);
+    CvSimInput in = OneElectron(1.0f);
+    in.segmentsReq = 1.0f;
+    CCvSimulator plain;
+    Simulate(in, plain);
+    const int onePass = plain.m_nPoints;   // the reflection step ends the run
+    ASSERT_GT(onePass, 10);
+
+    int stop = 0, reverse = 0, pumps = 0;
+    platform::SetEventPump([&] {
+        ++pumps;
+        if (pumps == onePass + 1) reverse = 1;   // the pump of the reflection step
+        if (pumps == 10 * onePass) stop = 1;      // a bound, should the run sweep on
+    });
+    in.reverseRequest = &reverse;
+    in.stopRequest = &stop;
+    CCvSimulator sim;
+    Simulate(in, sim);
+    platform::SetEventPump(nullptr);
+    EXPECT_EQ(sim.m_bScanReversed, 1);
+    EXPECT_EQ(stop, 0);
+    EXPECT_EQ(sim.m_nPoints, onePass);
+}
+
 TEST(CvSimulator, SecondOrderAndOxidationForms)
 {
     RecordingHost host;

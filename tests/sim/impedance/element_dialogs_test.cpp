@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/scripted/exchange_probe.h"
 #include "platform/scripted/scripted_host.h"
@@ -36,6 +38,56 @@ TEST(ElementDialogs, EveryRowBindsEveryFieldOfItsTemplate)
         EXPECT_EQ(fields, info->paramCount) << row.className;
         for (int id : {kIdElementName, 1, 2, kIdHelp}) EXPECT_TRUE(d.HasControl(id));
         EXPECT_EQ(d.GetBindings().Size(), static_cast<size_t>(1 + 2 * fields));
+    }
+}
+
+// The tests' own transcription of the ten element dialogs: template, caption and every value
+// field with its range (single-precision reals, shown with 6 significant digits).
+TEST(ElementDialogs, FieldsMatchTheTestsOwnTranscription)
+{
+    struct Field {
+        int id;
+        float min, max;
+    };
+    struct Expected {
+        const char* className;
+        int templateId;
+        const char* caption;
+        std::vector<Field> fields;
+    };
+    const std::vector<Expected> expected = {
+        {"CSimR", 392, "Resistor", {{350, -1e12f, 1e12f}}},
+        {"CSimC", 393, "Capacitor", {{350, 1e-12f, 1.0f}}},
+        {"CSimL", 394, "Inductor", {{350, 1e-12f, 1.0f}}},
+        {"CSimW", 395, "Warburg", {{350, 1e-12f, 1e12f}}},
+        {"CSimQ", 396, "Constant Phase Component", {{353, 1e-12f, 1000.0f}, {350, 0.0f, 1.0f}}},
+        {"CSimCC", 766, "Cole-Cole", {{350, 0.001f, 1e12f}, {353, 0.0f, 1.0f}, {354, 0.0001f, 10.0f}}},
+        {"CSimCD", 767, "Cole-Davidson", {{350, 0.001f, 1e12f}, {353, 0.0f, 1.0f}, {354, 0.0001f, 10.0f}}},
+        {"CSimO", 398, "Open Finite Length Diffusion", {{350, 1e-12f, 1e12f}, {353, 1e-6f, 1000.0f}}},
+        {"CSimT", 397, "Finite Length Diffusion", {{353, 1e-12f, 1e12f}, {350, 1e-6f, 1000.0f}}},
+        {"CSimG", 792, "Gerischer Impedance", {{353, 1e-12f, 1e12f}, {350, 1e-12f, 1e12f}}},
+    };
+    ASSERT_EQ(ElementDialogTable().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const Expected& e = expected[i];
+        const ImpElementDialogRow& row = ElementDialogTable()[i];
+        SCOPED_TRACE(e.className);
+        EXPECT_EQ(std::string(row.className), e.className);
+        CSimElementDialog d(row.type);
+        EXPECT_EQ(d.TemplateId(), e.templateId);
+        EXPECT_EQ(d.Template().caption, e.caption);
+        std::vector<Field> bound;
+        for (const platform::Binding& b : d.GetBindings().List())
+            if (b.HasRange()) {
+                EXPECT_EQ(b.kind, platform::BindKind::Float) << b.controlId;
+                bound.push_back({b.controlId, float(*b.min), float(*b.max)});
+            }
+        ASSERT_EQ(bound.size(), e.fields.size());
+        for (std::size_t f = 0; f < bound.size(); ++f) {
+            EXPECT_EQ(bound[f].id, e.fields[f].id);
+            EXPECT_EQ(bound[f].min, e.fields[f].min) << bound[f].id;
+            EXPECT_EQ(bound[f].max, e.fields[f].max) << bound[f].id;
+        }
     }
 }
 

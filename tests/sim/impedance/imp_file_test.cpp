@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -338,15 +342,27 @@ TEST_F(ImpFileRead, FailedSaveKeepsTheOldFile)
     EXPECT_EQ(sim->SaveImpFile(), 0);
     EXPECT_EQ(host.LastText(), "Can not open file for write.");
 
+    // A write that fails half-way, for every user (root too): the file size limit lets only
+    // the first 16 bytes of the new file be written.
     const fs::path path = dir / "kept.imp";
     WriteBytes(path, "old");
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
     sim->m_strFileName = path.string();
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     const int saved = sim->SaveImpFile();
-    fs::permissions(dir, fs::perms::owner_all);
-    if (saved == 0) {
-        EXPECT_EQ(ReadAll(path), "old");   // root may write anyway
-    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(host.LastText(), "Can not open file for write.");
+    EXPECT_EQ(ReadAll(path), "old");
+    // No half-written temporary file is left beside it.
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) files += entry.path().filename().string().starts_with("kept.imp") ? 1 : 0;
+    EXPECT_EQ(files, 1);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "techniques/dialogs/dialog_catalogue.h"
 #include "techniques/dialogs/impedance_dialogs.h"
 #include "techniques/dialogs/probe_dialogs.h"
+#include "techniques/dialog_transcript.h"
 
 namespace qrx {
 namespace {
@@ -19,15 +20,10 @@ using platform::BindKind;
 using platform::Dialog;
 using platform::DialogScript;
 using platform::ScriptedHost;
-
-// Written straight from the dialog tables in exchange order: "id:kind[min,max]" with kind
-// f (real), i (whole number), l (list), c (check box), r (radio group).
-struct Transcript {
-    const char* className;
-    int templateId;
-    const char* caption;
-    const char* exchange;
-};
+using test::Describe;
+using test::Entry;
+using test::MinText;
+using test::Transcript;
 
 const std::vector<Transcript>& Transcripts()
 {
@@ -134,45 +130,11 @@ const std::vector<Transcript>& Transcripts()
     return t;
 }
 
-std::string Describe(const Dialog& d)
-{
-    std::ostringstream s;
-    bool first = true;
-    for (const platform::Binding& b : d.GetBindings().List()) {
-        if (!first) s << ' ';
-        first = false;
-        s << b.controlId << ':';
-        switch (b.kind) {
-        case BindKind::Float: s << 'f'; break;
-        case BindKind::Int: s << 'i'; break;
-        case BindKind::ComboIndex: s << 'l'; break;
-        case BindKind::Check: s << 'c'; break;
-        case BindKind::Radio: s << 'r'; break;
-        default: s << '?'; break;
-        }
-        if (b.HasRange() && b.kind == BindKind::Int) s << '[' << (long long)*b.min << ',' << (long long)*b.max << ']';
-        else if (b.HasRange()) s << '[' << *b.min << ',' << *b.max << ']';
-    }
-    return s.str();
-}
-
-const TechniqueDialogEntry* Entry(const std::string& className)
-{
-    for (const TechniqueDialogEntry& e : TechniqueDialogCatalogue())
-        if (e.className == className) return &e;
-    return nullptr;
-}
-
 // Types every ranged field's minimum.
 void TypeMinimums(Dialog& d)
 {
     for (const platform::Binding& b : d.GetBindings().List()) {
-        if (!b.HasRange()) continue;
-        std::ostringstream s;
-        s.precision(9);
-        if (b.kind == BindKind::Int) s << (long long)*b.min;
-        else s << *b.min;
-        d.SetItemText(b.controlId, s.str());
+        if (b.HasRange()) d.SetItemText(b.controlId, MinText(b));
     }
 }
 
@@ -187,15 +149,7 @@ std::string Selected(Dialog& d, int id) { return d.Item(id).GetItemText(d.Item(i
 
 TEST(TechniqueDialogFamilies, ExchangeTablesMatchTheSecondTranscription)
 {
-    for (const Transcript& t : Transcripts()) {
-        const TechniqueDialogEntry* e = Entry(t.className);
-        ASSERT_NE(e, nullptr) << t.className;
-        auto d = e->make();
-        EXPECT_EQ(e->templateId, t.templateId) << t.className;
-        EXPECT_EQ(d->TemplateId(), t.templateId) << t.className;
-        EXPECT_EQ(d->Template().caption, t.caption) << t.className;
-        EXPECT_EQ(Describe(*d), t.exchange) << t.className;
-    }
+    test::ExpectTranscriptsMatch(Transcripts());
 }
 
 // Typed values against each dialog's own ranges.

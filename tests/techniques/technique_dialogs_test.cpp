@@ -14,6 +14,7 @@
 #include "techniques/dialogs/galvanostatic_dialogs.h"
 #include "techniques/dialogs/pulse_dialogs.h"
 #include "techniques/dialogs/step_dialogs.h"
+#include "techniques/dialog_transcript.h"
 
 namespace qrx {
 namespace {
@@ -22,16 +23,10 @@ using platform::BindKind;
 using platform::Dialog;
 using platform::DialogScript;
 using platform::ScriptedHost;
-
-// A second transcription of the dialog tables, written straight from the dialogs' tables in
-// exchange order: "id:kind[min,max]" with kind f (real), i (whole number), l (list), c (check
-// box), r (radio group).
-struct Transcript {
-    const char* className;
-    int templateId;
-    const char* caption;
-    const char* exchange;
-};
+using test::Describe;
+using test::Entry;
+using test::MinText;
+using test::Transcript;
 
 const std::vector<Transcript>& Transcripts()
 {
@@ -104,38 +99,6 @@ const std::vector<Transcript>& Transcripts()
     return t;
 }
 
-std::string Describe(const Dialog& d)
-{
-    std::ostringstream s;
-    bool first = true;
-    for (const platform::Binding& b : d.GetBindings().List()) {
-        if (!first) s << ' ';
-        first = false;
-        s << b.controlId << ':';
-        switch (b.kind) {
-        case BindKind::Float: s << 'f'; break;
-        case BindKind::Int: s << 'i'; break;
-        case BindKind::ComboIndex: s << 'l'; break;
-        case BindKind::Check: s << 'c'; break;
-        case BindKind::Radio: s << 'r'; break;
-        default: s << '?'; break;
-        }
-        if (b.HasRange() && b.kind == BindKind::Int) s << '[' << (long long)*b.min << ',' << (long long)*b.max << ']';
-        else if (b.HasRange()) s << '[' << *b.min << ',' << *b.max << ']';
-    }
-    return s.str();
-}
-
-// Text that reads back as a field's minimum.
-std::string MinText(const platform::Binding& b)
-{
-    std::ostringstream s;
-    s.precision(9);
-    if (b.kind == BindKind::Int) s << (long long)*b.min;
-    else s << *b.min;
-    return s.str();
-}
-
 // Types every ranged field's minimum.
 std::function<void(Dialog&)> TypeMinimums(const std::vector<platform::Binding>& table)
 {
@@ -145,24 +108,9 @@ std::function<void(Dialog&)> TypeMinimums(const std::vector<platform::Binding>& 
     };
 }
 
-const TechniqueDialogEntry* Entry(const char* className)
-{
-    for (const TechniqueDialogEntry& e : TechniqueDialogCatalogue())
-        if (std::string(e.className) == className) return &e;
-    return nullptr;
-}
-
 TEST(TechniqueDialogs, ExchangeTablesMatchTheSecondTranscription)
 {
-    for (const Transcript& t : Transcripts()) {
-        const TechniqueDialogEntry* e = Entry(t.className);
-        ASSERT_NE(e, nullptr) << t.className;
-        auto d = e->make();
-        EXPECT_EQ(e->templateId, t.templateId) << t.className;
-        EXPECT_EQ(d->TemplateId(), t.templateId) << t.className;
-        EXPECT_EQ(d->Template().caption, t.caption) << t.className;
-        EXPECT_EQ(Describe(*d), t.exchange) << t.className;
-    }
+    test::ExpectTranscriptsMatch(Transcripts());
 }
 
 TEST(TechniqueDialogs, CatalogueListsEveryClassOnceInTemplateOrderWithItsControls)

@@ -1,0 +1,80 @@
+// What the technique-dialog tests share: a dialog's exchange table as text, for comparing with
+// a second transcription written straight from the dialog tables, and the catalogue lookup.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ui/dialog.h"
+#include "techniques/dialogs/dialog_catalogue.h"
+
+namespace qrx::test {
+
+// One dialog transcribed in exchange order: "id:kind[min,max]" with kind f (real),
+// i (whole number), l (list), c (check box), r (radio group).
+struct Transcript {
+    const char* className;
+    int templateId;
+    const char* caption;
+    const char* exchange;
+};
+
+// The dialog's exchange table in the transcription's notation.
+inline std::string Describe(const platform::Dialog& d)
+{
+    using platform::BindKind;
+    std::ostringstream s;
+    bool first = true;
+    for (const platform::Binding& b : d.GetBindings().List()) {
+        if (!first) s << ' ';
+        first = false;
+        s << b.controlId << ':';
+        switch (b.kind) {
+        case BindKind::Float: s << 'f'; break;
+        case BindKind::Int: s << 'i'; break;
+        case BindKind::ComboIndex: s << 'l'; break;
+        case BindKind::Check: s << 'c'; break;
+        case BindKind::Radio: s << 'r'; break;
+        default: s << '?'; break;
+        }
+        if (b.HasRange() && b.kind == BindKind::Int) s << '[' << (long long)*b.min << ',' << (long long)*b.max << ']';
+        else if (b.HasRange()) s << '[' << *b.min << ',' << *b.max << ']';
+    }
+    return s.str();
+}
+
+// Text that reads back as a field's minimum.
+inline std::string MinText(const platform::Binding& b)
+{
+    std::ostringstream s;
+    s.precision(9);
+    if (b.kind == platform::BindKind::Int) s << (long long)*b.min;
+    else s << *b.min;
+    return s.str();
+}
+
+inline const TechniqueDialogEntry* Entry(const std::string& className)
+{
+    for (const TechniqueDialogEntry& e : TechniqueDialogCatalogue())
+        if (e.className == className) return &e;
+    return nullptr;
+}
+
+// Every transcribed dialog is in the catalogue with its template, caption and exchange table.
+inline void ExpectTranscriptsMatch(const std::vector<Transcript>& transcripts)
+{
+    for (const Transcript& t : transcripts) {
+        const TechniqueDialogEntry* e = Entry(t.className);
+        ASSERT_NE(e, nullptr) << t.className;
+        auto d = e->make();
+        EXPECT_EQ(e->templateId, t.templateId) << t.className;
+        EXPECT_EQ(d->TemplateId(), t.templateId) << t.className;
+        EXPECT_EQ(d->Template().caption, t.caption) << t.className;
+        EXPECT_EQ(Describe(*d), t.exchange) << t.className;
+    }
+}
+
+} // namespace qrx::test

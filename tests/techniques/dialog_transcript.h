@@ -56,6 +56,13 @@ inline std::string MinText(const platform::Binding& b)
     return s.str();
 }
 
+// Types every ranged field's minimum, so that OK passes whatever the record held.
+inline void TypeMinimums(platform::Dialog& d)
+{
+    for (const platform::Binding& b : d.GetBindings().List())
+        if (b.HasRange()) d.SetItemText(b.controlId, MinText(b));
+}
+
 inline const TechniqueDialogEntry* Entry(const std::string& className)
 {
     for (const TechniqueDialogEntry& e : TechniqueDialogCatalogue())

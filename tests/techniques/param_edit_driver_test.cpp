@@ -8,9 +8,12 @@
 #include "platform/scripted/scripted_host.h"
 #include "techniques/param_edit_driver.h"
 #include "techniques/param_sm_d.h"
+#include "techniques/dialog_transcript.h"
 
 namespace qrx {
 namespace {
+
+using test::TypeMinimums;
 
 using platform::Dialog;
 using platform::DialogScript;
@@ -169,18 +172,6 @@ TEST_F(EditDriver, WholeNumbersOfBadFloatsStayDefined)
     EXPECT_EQ(r.EditParameters(), 0);
 }
 
-
-// Types every ranged field's minimum, so that OK passes whatever the record held.
-void TypeMinimums(Dialog& d)
-{
-    for (const platform::Binding& b : d.GetBindings().List()) {
-        if (!b.HasRange()) continue;
-        char text[32];
-        if (b.kind == platform::BindKind::Int) std::snprintf(text, sizeof text, "%d", int(*b.min));
-        else std::snprintf(text, sizeof text, "%.9g", *b.min);
-        d.SetItemText(b.controlId, text);
-    }
-}
 
 // Setup > Parameters opens the dialog of each technique, and OK writes the typed value into
 // the record field that the control is bound to.

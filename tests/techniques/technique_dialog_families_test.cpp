@@ -16,6 +16,8 @@
 namespace qrx {
 namespace {
 
+using test::TypeMinimums;
+
 using platform::BindKind;
 using platform::Dialog;
 using platform::DialogScript;
@@ -128,14 +130,6 @@ const std::vector<Transcript>& Transcripts()
          "1110:f[5e-12,1e-08] 138:f[0.016666,1] 158:f[5,5000] 201:r"},
     };
     return t;
-}
-
-// Types every ranged field's minimum.
-void TypeMinimums(Dialog& d)
-{
-    for (const platform::Binding& b : d.GetBindings().List()) {
-        if (b.HasRange()) d.SetItemText(b.controlId, MinText(b));
-    }
 }
 
 std::vector<std::string> ListItems(Dialog& d, int id)

@@ -26,6 +26,7 @@ class CDataFileRec;        // files/data_file_rec.h
 struct DocSimBlocks;       // files/data_file_doc.h
 class StartupReplay;       // document/startup_replay.h
 class StartupMacroHost;    // document/startup_replay.h
+class CImpSim;             // sim/impedance/imp_sim.h
 
 // Process-wide values the document sets and reads.
 extern int32_t g_nDataLength;       // points of every data array (initially 256,000)
@@ -379,6 +380,9 @@ public:
     DocFrameLink* m_pFrameLink = nullptr;          // the frame's status pane and titles
     StartupMacroHost* m_pStartupHost = nullptr;    // the macro interpreter and Run Experiment
     std::shared_ptr<StartupReplay> m_startupReplay;
+    // The impedance circuit of the present data: drawn by the circuit editor, simulated and
+    // fitted, saved with the data set (made on first use by the circuit's own code).
+    std::shared_ptr<CImpSim> m_impSim;
     int32_t m_bToolbarShown = 1;
     int32_t m_bStatusBarShown = 1;
     int32_t m_bProbeStatusShown = 0;

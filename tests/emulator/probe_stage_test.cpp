@@ -405,5 +405,249 @@ TEST(ProbePiezo, ClosedLoopInBothDialects) {
     });
 }
 
+TEST(ProbePiezo, ControllerFaultsAndCalibrationMemoryFaults) {
+    {
+        StageClient c({"controller = absent"});
+        ASSERT_TRUE(c.Ready());
+        c.Frame(90, {0, 0, 0, 0, 0});
+        EXPECT_EQ(c.Read(1), Bytes{0});
+        c.Frame(112, {80, 3});
+        EXPECT_EQ(c.Read(3), (Bytes{255, 255, 255}));  // nothing stored without a controller
+    }
+    {
+        StageClient c({"controller = silent"});
+        ASSERT_TRUE(c.Ready());
+        c.Frame(90, {0, 0, 0, 0, 0});
+        EXPECT_TRUE(c.Quiet(300));
+        c.Frame(90, {7, 0, 0, 0, 0});
+        EXPECT_TRUE(c.Quiet());
+    }
+    {
+        StageClient c({"calibration = erased"});
+        ASSERT_TRUE(c.Ready());
+        c.Frame(112, {96, 8});
+        EXPECT_EQ(c.Read(8), Bytes(8, 255));
+    }
+    {
+        StageClient c({"calibration = inverted", "sensor_z = 100 200"});
+        ASSERT_TRUE(c.Ready());
+        c.Frame(112, {96, 6});
+        const uint64_t lo = c.UInt(3), hi = c.UInt(3);
+        EXPECT_EQ(lo, 200u);
+        EXPECT_EQ(hi, 100u);
+    }
+}
+
+// --- the probe over the substrate -------------------------------------------------------------
+
+// The run engine's reading of a code 7 sum on the current channel: i = -S x ((sum / N - 32768)
+// x FS / 32768 - O) / G, here with S = 1e-9 A/V (sensitivity code 9), FS = 10 V, O = 0, G = 1.
+double ConvertCurrent(uint64_t sum, double n) { return -1e-9 * ((static_cast<double>(sum) / n - 32768.0) * 10.0 / 32768.0); }
+
+// Settings of the converters as the run engine sends them, then N = 1000 conversions of a
+// channel.
+void SetUpConverters(StageClient& c) {
+    c.Frame(0, {9});      // sensitivity 1e-9 A/V
+    c.Frame(121, {9});    // the second channel alike
+    c.Frame(9, {1, 1});   // both ADCs at 10 V
+}
+
+double ReadProbe(StageClient& c) {
+    c.Frame(7, {0, 1000});
+    return ConvertCurrent(c.UInt(4), 1000.0);
+}
+
+// I_T over a conductor, written out from the published approximation (Mirkin, Fan and Bard,
+// J. Electroanal. Chem. 328 (1992) 47).
+double ConductorIt(double L) { return 0.68 + 0.78377 / L + 0.3315 * std::exp(-1.0672 / L); }
+
+TEST(ProbeSubstrate, ApproachOverAConductorFollowsTheAnalyticCurve) {
+    // Surface at Z = 100 um, probe radius 10 um, the probe at Z = 80: L = 2, then 1, then 0.5.
+    StageClient c({"surface = 100 conductor", "probe = 10 10", "i_inf = 1e-9", "stepper = 0 0 80"});
+    ASSERT_TRUE(c.Ready());
+    SetUpConverters(c);
+    struct Case {
+        int64_t moveNm;
+        double it;  // the values the issue quotes for L = 2, 1, 0.5
+    } cases[] = {{0, 1.266}, {10000, 1.578}, {5000, 2.287}};
+    for (const Case& k : cases) {
+        if (k.moveNm) {
+            c.Move(3, k.moveNm, 3000000, false);
+            ASSERT_EQ(c.Read(1), Bytes{kStepperMoveEndByte});
+        }
+        EXPECT_NEAR(ReadProbe(c) / 1e-9, k.it, k.it * 0.002) << k.moveNm;
+    }
+}
+
+TEST(ProbeSubstrate, ApproachOverAnInsulatorFollowsTheCitedApproximation) {
+    // I_T for RG = 10 from Cornut and Lefrou, J. Electroanal. Chem. 604 (2007) 91, eq. for
+    // negative feedback: (k (L - 0.145/RG) + 1.585) / (k (L + 0.0023 RG) + 1.57 + ln(RG)/L +
+    // 2/(pi RG) ln(1 + pi RG/(2L))), k = 2.08 / RG^0.358; computed with python3 outside the
+    // project: L = 2: 0.72174, L = 1: 0.49828, L = 0.5: 0.29502.
+    StageClient c({"surface = 100 insulator", "probe = 10 10", "i_inf = 1e-9", "stepper = 0 0 80"});
+    ASSERT_TRUE(c.Ready());
+    SetUpConverters(c);
+    EXPECT_NEAR(ReadProbe(c) / 1e-9, 0.72174, 0.72174 * 0.002);
+    c.Move(3, 10000, 3000000, false);
+    ASSERT_EQ(c.Read(1), Bytes{kStepperMoveEndByte});
+    EXPECT_NEAR(ReadProbe(c) / 1e-9, 0.49828, 0.49828 * 0.002);
+    c.Move(3, 5000, 3000000, false);
+    ASSERT_EQ(c.Read(1), Bytes{kStepperMoveEndByte});
+    EXPECT_NEAR(ReadProbe(c) / 1e-9, 0.29502, 0.29502 * 0.002);
+}
+
+TEST(ProbeSubstrate, LineAcrossATiltedPlaneFollowsItsDistanceProfile) {
+    // z_s = 100 + 0.05 x; the probe at Z = 90: d = 10 + 0.05 x um, L = d / 10.
+    StageClient c({"surface = 100 conductor", "tilt = 0.05 0", "probe = 10 10", "stepper = 0 0 90"});
+    ASSERT_TRUE(c.Ready());
+    SetUpConverters(c);
+    for (int x = 0; x <= 100; x += 20) {
+        if (x > 0) {
+            c.Move(1, 20000, 3000000, false);
+            ASSERT_EQ(c.Read(1), Bytes{kStepperMoveEndByte});
+        }
+        const double it = ConductorIt((10.0 + 0.05 * x) / 10.0);
+        EXPECT_NEAR(ReadProbe(c) / 1e-9, it, it * 0.002) << x;
+    }
+}
+
+TEST(ProbeSubstrate, TwoChannelsAndThePotentialField) {
+    // A conducting disk of 20 um at the origin, raised 5 um, on an insulating plane at 100 um.
+    StageClient c({"surface = 100 insulator", "disk = 0 0 20 5 conductor 0.1", "probe = 10 10",
+                   "stepper = 0 0 85", "potential = 0.25"});
+    ASSERT_TRUE(c.Ready());
+    SetUpConverters(c);
+    c.Frame(7, {11, 1000});
+    const double ip = ConvertCurrent(c.UInt(4), 1000.0), is = ConvertCurrent(c.UInt(4), 1000.0);
+    EXPECT_NEAR(ip / 1e-9, ConductorIt(1.0), ConductorIt(1.0) * 0.002);  // d = 95 - 85
+    EXPECT_NEAR(is / 1e-9, -(ConductorIt(1.0) - 1.0), 0.002);
+    // The open-circuit potential is read negated, as every potential: E = -(sum / N - 32768)
+    // x 10 / 32768. Over the disk's centre at h = 10 um: 0.25 + 0.1 x (2/pi) asin(2R / (r1 +
+    // r2)), r1 = r2 = sqrt(R^2 + h^2).
+    const double r = std::hypot(20.0, 10.0);
+    const double expect = 0.25 + 0.1 * 2.0 / 3.14159265358979 * std::asin(40.0 / (2.0 * r));
+    c.Frame(7, {9, 1000});
+    EXPECT_NEAR(-(static_cast<double>(c.UInt(4)) / 1000.0 - 32768.0) * 10.0 / 32768.0, expect, 0.001);
+    // Away from the disk over the insulator the substrate carries nothing.
+    c.Move(1, 100000, 3000000, false);
+    ASSERT_EQ(c.Read(1), Bytes{kStepperMoveEndByte});
+    c.Frame(7, {11, 1000});
+    c.UInt(4);
+    EXPECT_NEAR(ConvertCurrent(c.UInt(4), 1000.0), 0.0, 1e-12);
+}
+
+TEST(ProbeSubstrate, WithoutAProfileCodeSevenReadsTheCell) {
+    EmulatorOptions o;
+    Emulator emu(o);
+    ASSERT_TRUE(emu.Start());
+    // The stage answers its commands with the defaults but code 7 is not diverted.
+    EXPECT_FALSE(emu.WithInstrument([](Instrument& i) {
+        ProbeStageOf(i);
+        return i.State().probeStage->attached;
+    }));
+}
+
+TEST(ProbeSubstrate, NoiseIsSeededAndRepeatable) {
+    auto readings = [] {
+        StageClient c({"surface = 100 conductor", "probe = 10 10", "stepper = 0 0 90", "noise = 0.01 7"});
+        SetUpConverters(c);
+        std::vector<double> v;
+        for (int k = 0; k < 3; ++k) v.push_back(ReadProbe(c));
+        return v;
+    };
+    const auto a = readings(), b = readings();
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a[0], a[1]);
+}
+
+TEST(ProbeSubstrate, ThePiezoAddsToTheStepper) {
+    StageClient c({"surface = 100 conductor", "probe = 10 10", "range = 100", "stepper = 0 0 30"});
+    ASSERT_TRUE(c.Ready());
+    SetUpConverters(c);
+    c.Frame(65, {32767});
+    const double z = 30.0 + (32767.0 * 10.0 / 65535.0 - 0.5) / 9.0 * 100.0;
+    const double it = ConductorIt((100.0 - z) / 10.0);
+    EXPECT_NEAR(ReadProbe(c) / 1e-9, it, it * 0.002);
+}
+
+TEST(ProbeStageProgram, HelpListsTheStageOptionsAndBadLinesAreRefused) {
+    std::string out;
+    FILE* p = ::popen((std::string(QRX_EMULATOR_PROGRAM) + " --help").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[512];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+    for (const char* opt : {"--stage FILE", "--stage-set", "surface", "disk", "fault_guard_echo"})
+        EXPECT_NE(out.find(opt), std::string::npos) << opt;
+    for (const char* bad : {"--stage-set 'surface = 100 glass'", "--stage-set 'disk = 1 2'", "--stage-set 'bogus = 1'",
+                            "--stage-set 'sensor_x = 5 16777216'"}) {
+        const int status = std::system((std::string(QRX_EMULATOR_PROGRAM) + " " + bad + " 2>/dev/null").c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 2) << bad;
+    }
+    // A profile file that cannot be read stops the start with a message.
+    EmulatorOptions o;
+    o.stagePath = "/nonexistent/stage.profile";
+    Emulator emu(o);
+    EXPECT_FALSE(emu.Start());
+    EXPECT_NE(emu.LastError().find("stage profile"), std::string::npos);
+}
+
+TEST(ProbeStageProgram, TheReadmeDiskArrayProfileLoadsAndImagesItsDisks) {
+    // The profile shown in the README, between its "disk-array profile" heading and the end
+    // of the code block that follows.
+    std::ifstream in(std::string(QRX_SOURCE_DIR) + "/README.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    const size_t at = readme.find("disk-array profile");
+    ASSERT_NE(at, std::string::npos);
+    const size_t open = readme.find("```", at), body = readme.find('\n', open) + 1, close = readme.find("```", body);
+    ASSERT_NE(close, std::string::npos);
+    const auto path = std::filesystem::temp_directory_path() / ("disk-array-" + std::to_string(::getpid()) + ".profile");
+    std::ofstream(path) << readme.substr(body, close - body);
+    ProbeProfile profile;
+    std::string error;
+    ASSERT_TRUE(LoadProbeProfile(path.string(), profile, error)) << error;
+    std::filesystem::remove(path);
+    ASSERT_GE(profile.features.size(), 4u);
+    // Over each disk's centre the surface is conducting and raised by its height.
+    ProbeStage s;
+    s.profile = profile;
+    for (const SubstrateFeature& f : profile.features) {
+        EXPECT_TRUE(s.ConductingAt(f.x, f.y));
+        EXPECT_DOUBLE_EQ(s.SurfaceZ(f.x, f.y),
+                         profile.surfaceZUm + profile.tiltX * f.x + profile.tiltY * f.y - f.height);
+    }
+}
+
+TEST(ProbeStageProgram, TheLogDecodesFramesAndTheTrajectory) {
+    const auto log = std::filesystem::temp_directory_path() / ("stage-log-" + std::to_string(::getpid()) + ".txt");
+    {
+        EmulatorOptions o;
+        o.logPath = log.string();
+        o.stageSettings = {"surface = 100 conductor"};
+        Emulator emu(o);
+        ASSERT_TRUE(emu.Start());
+        auto port = platform::CreateSerialDevice();
+        ASSERT_TRUE(port->Open(emu.DevicePath()) && port->Configure(115200));
+        const Bytes frame{kLinkSyncByte, IdentByteForModel(kModelNumberWk60), 133, 0, 6, 0, 1, 0, 0x10, 0x27, 0, 0,
+                          0xC0, 0xC6, 0x2D, 0, 1 + 2 + 8, 0};
+        ASSERT_TRUE(port->Write(frame.data(), frame.size(), 1000));
+        uint8_t b = 0;
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(port->ReadByte(b, 3000), platform::ReadResult::Ok);
+        EXPECT_EQ(b, kStepperMoveEndByte);
+        emu.Stop();
+    }
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("stepper move by speed: axis 1, distance 10000 nm, speed 3000000 nm/s, flags 11"),
+              std::string::npos)
+        << text.str();
+    EXPECT_NE(text.str().find("stepper X: 0.000 -> 10.000 um in 3.333 ms, answer 69 (normal end)"), std::string::npos)
+        << text.str();
+    std::filesystem::remove(log);
+}
+
 } // namespace
 } // namespace qrx::emulator

@@ -24,6 +24,8 @@ constexpr uint8_t kForwardLimit = 1, kReverseLimit = 2, kZeroReached = 2, kImpro
 constexpr uint8_t kTransferReady = 1, kTransferDone = 1;
 constexpr uint16_t kFlagForward = 1, kFlagReport = 4;
 constexpr const char* kAxisNames[3] = {"X", "Y", "Z"};
+// Emulated ms of silence after which a transfer counts as given up.
+constexpr double kTransferGapMs = 11000;
 
 uint16_t W(const ReceivedFrame& f, size_t i) { return i < f.words.size() ? f.words[i] : 0; }
 uint32_t W32(const ReceivedFrame& f, size_t i) { return W(f, i) | (static_cast<uint32_t>(W(f, i + 1)) << 16); }
@@ -235,16 +237,23 @@ void GuardedTransfer(Instrument& ins, size_t length, std::function<void(std::vec
     }
     auto guard = std::make_shared<int>(0);
     auto block = std::make_shared<std::vector<uint8_t>>();
+    auto lastMs = std::make_shared<double>(ins.NowMs());
     block->reserve(length);
-    ins.SetRawConsumer([&ins, &s, guard, block, length, stored = std::move(stored)](uint8_t b) {
+    ins.SetRawConsumer([&ins, &s, guard, block, lastMs, length, stored = std::move(stored)](uint8_t b) {
         const ProbeProfile& p = s.profile;
+        // A sender that fell silent has given the transfer up: what comes later is a new
+        // exchange, and so is a byte that is not the next guard byte.
+        const bool stale = ins.NowMs() - *lastMs > kTransferGapMs;
+        *lastMs = ins.NowMs();
+        if (stale || (*guard < 4 && b != kStepperGuardBytes[*guard])) {
+            ins.Note(stale ? "guarded transfer: the sender fell silent; transfer ended"
+                           : "guarded transfer: guard byte " + std::to_string(*guard + 1) + " is " + std::to_string(b) +
+                                 ", not the controller's; transfer ended");
+            ins.Refeed(b);
+            return true;
+        }
         if (*guard < 4) {
             const int k = *guard;
-            if (b != kStepperGuardBytes[k]) {
-                ins.Note("guarded transfer: guard byte " + std::to_string(k + 1) + " is " + std::to_string(b) +
-                         ", not the controller's; transfer ended");
-                return true;
-            }
             if (p.guardWrongEchoAt == k + 1) {
                 ins.Send(static_cast<uint8_t>(~b));
                 ins.Note("guarded transfer: fault, wrong echo of guard byte " + std::to_string(k + 1));

@@ -299,6 +299,14 @@ TEST(ProbeStepper, EachTransferFaultEndsItAtItsStep) {
     EXPECT_TRUE(c.Quiet());
 }
 
+TEST(ProbeStepper, ASenderThatGivesUpBeforeTheGuardLosesNoLaterExchange) {
+    StageClient c({"stepper = 52 0 0"});
+    ASSERT_TRUE(c.Ready());
+    c.Frame(136, {48});
+    // No guard bytes: the next link check and frame are read as usual.
+    EXPECT_EQ(c.Position(1), std::make_pair(40768u, 3u));
+}
+
 TEST(ProbeStepper, TimingInEmulatedTimeWithoutThePty) {
     // Fed byte by byte with chosen times: no answer before 3.333 ms, the answer right after.
     Instrument ins(*FindModelByNumber(kModelNumberWk60));

@@ -56,6 +56,7 @@ std::string EmulatorHelpText() {
            "                       of handshake byte N, 5 no ready byte, 6 no completion byte\n"
            "  --adc-offset V       zero offset of every ADC range in volts (default 0)\n"
            "  --adc-gain G         gain of every ADC range (default 1)\n"
+           + AcHelpText() +
            "  --help               show this text\n";
 }
 
@@ -75,6 +76,13 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             help = true;
+            continue;
+        }
+        bool acKnown = false, acUsed = false;
+        const std::string* next = i + 1 < args.size() ? &args[i + 1] : nullptr;
+        if (!ParseAcOption(a, next, o.ac, acKnown, acUsed, error)) return false;
+        if (acKnown) {
+            if (acUsed) ++i;
             continue;
         }
         static const char* const kValued[] = {"--link", "--baud", "--model", "--time-scale", "--log",

@@ -272,6 +272,7 @@ void DrawPane(CRunEngine& e, platform::DeviceContext* dc, const PlacedPane& p)
     r.DrawXAxis(dc);
     r.DrawYAxis(dc);
     r.m_bPenUp = true;
+    r.PrepareCurveStyle(dc);
 }
 
 // Point i of a pane's value; false when the point lies beyond the buffers or has no value.
@@ -444,31 +445,26 @@ void CRunEngine::RedrawPointRange(platform::DeviceContext* dc, int first, int en
     const float* X = XBuffer();
     const float* Y = YBuffer();
     const int half = m_nMaxPoints / 2;
-    auto drawAxes = [&] {
+    // Titles, the pane's background when asked, axes, and the curve style for the points.
+    auto drawAxes = [&](bool fill) {
         m_plot.SetAxisTitles();
+        if (fill) m_plot.FillBackground(dc);
         m_plot.DrawXAxis(dc);
         m_plot.DrawYAxis(dc);
         m_plot.m_bPenUp = true;
+        m_plot.PrepareCurveStyle(dc);
     };
     if (m_block.I(175) == 0) {
-        drawAxes();
+        drawAxes(false);
         for (int i = first; X && Y && i < end; ++i) PlotWrapped(dc, X[i], Y[i]);
     } else {
         SelectLeftPane(dc);
         m_nPlotChannel = 0;
-        m_plot.SetAxisTitles();
-        m_plot.FillBackground(dc);
-        m_plot.DrawXAxis(dc);
-        m_plot.DrawYAxis(dc);
-        m_plot.m_bPenUp = true;
+        drawAxes(true);
         for (int i = first; X && Y && i < end; ++i) PlotWrapped(dc, X[i], Y[i]);
         SelectRightPane(dc);
         m_nPlotChannel = 1;
-        m_plot.SetAxisTitles();
-        m_plot.FillBackground(dc);
-        m_plot.DrawXAxis(dc);
-        m_plot.DrawYAxis(dc);
-        m_plot.m_bPenUp = true;
+        drawAxes(true);
         for (int i = first; X && Y && i < end && half + i < m_nMaxPoints; ++i)
             PlotWrapped(dc, X[i], Y[half + i]);
     }

@@ -44,6 +44,7 @@ void RepaintPane(CRunEngine& e, platform::DeviceContext* dc, int firstWord)
     r.DrawXAxis(dc);
     r.DrawYAxis(dc);
     r.m_bPenUp = true;
+    r.PrepareCurveStyle(dc);
     StoreRange(e, firstWord);
 }
 
@@ -239,6 +240,7 @@ void CRunEngine::ScaleLivePlotRange(platform::DeviceContext* dc, float y, int fi
     r.DrawXAxis(dc);
     r.DrawYAxis(dc);
     r.m_bPenUp = true;
+    r.PrepareCurveStyle(dc);
     StoreRange(*this, channel == 1 ? 86 : 90);
 
     const float* X = XBuffer();

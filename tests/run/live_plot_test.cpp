@@ -394,6 +394,25 @@ TEST_F(LivePlot, PanesAlternatePerPointOnlyWhereTheLayoutSaysSo)
     EXPECT_EQ(sides(), "LLLRRR");
 }
 
+TEST_F(LivePlot, RowsDrawEveryPointInEveryRow)
+{
+    E().m_nTechnique = TECH_DPA;
+    E().m_block.I(179) = 3;
+    E().m_fHighE = 10.0f;
+    for (int k = 0; k < 3; ++k) {
+        E().m_fPaneYMin[k] = -1.0f;
+        E().m_fPaneYMax[k] = 1.0f;
+    }
+    Prepare();
+    for (int i = 0; i < 4; ++i) SetPoint(i, 1.0f + i, 0.5f, 0.25f);
+    E().m_nPointCount = 4;
+    E().RedrawLivePlot(&dc_);
+    EXPECT_EQ(XAxesDrawn(), 3);
+    std::vector<float> v = DrawnValues();
+    ASSERT_EQ(v.size(), 12u);
+    for (float y : v) EXPECT_NEAR(y, 0.25f, Resolution());   // Y1 - Y2 in every row
+}
+
 TEST_F(LivePlot, RedrawValues)
 {
     E().m_nTechnique = TECH_CV;

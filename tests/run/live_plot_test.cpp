@@ -649,6 +649,11 @@ TEST_F(LivePlot, NyquistRescale)
     b.F(95) = 41.0f;
     b.F(96) = -18.0f;    // -Z'' from -1.5 to 18
     b.F(97) = 1.5f;
+    // Inside the range: nothing; touching an edge already rescales.
+    E().ScaleNyquistPlot(&dc_, 0.5f, 0.9f);
+    EXPECT_TRUE(rec_.Records().empty());
+    E().ScaleNyquistPlot(&dc_, 0.5f, 1.0f);
+    EXPECT_FALSE(rec_.Records().empty());
     E().ScaleNyquistPlot(&dc_, 41.0f, 18.0f);
     // -2 .. 50 before the axes round it to their ticks.
     EXPECT_LE(b.F(86), -2.0f);

@@ -591,6 +591,29 @@ TEST_F(LivePlot, BulkElectrolysisNeverGetsANegativeRange)
     EXPECT_GE(E().m_plot.m_fYMin, 0.0f);
 }
 
+TEST_F(LivePlot, ProbeCurrentRangeGrowsDownwardsWithinTheScale)
+{
+    E().m_nTechnique = TECH_PAC;
+    E().m_fHighE = 100.0f;
+    E().m_fSens = 1e-6f;
+    E().m_bNegateCurrent1 = 1;
+    Prepare();
+    float& s = E().m_block.F(463);
+    E().ScaleLivePlot(&dc_, -0.9e-6f);               // inside: nothing
+    EXPECT_TRUE(rec_.Records().empty());
+    E().ScaleLivePlot(&dc_, -1.0005e-6f);            // below, within the scale: the bottom moves
+    EXPECT_FLOAT_EQ(s, 1e-6f);
+    EXPECT_LE(E().m_block.F(88), -1.0005e-6f);
+    EXPECT_FLOAT_EQ(E().m_block.F(89), 1e-6f);
+    EXPECT_TRUE(E().m_plot.m_bNegativeCurrent);
+    EXPECT_EQ(E().m_plot.m_strYTitle.rfind("-Current", 0), 0u);
+    const float bottom = E().m_block.F(88);
+    E().ScaleLivePlot(&dc_, 5e-6f);                  // above: a new scale on top only
+    EXPECT_FLOAT_EQ(s, 1e-5f);
+    EXPECT_FLOAT_EQ(E().m_block.F(89), 1e-5f);
+    EXPECT_GE(E().m_block.F(88), bottom - 1e-6f);
+}
+
 TEST_F(LivePlot, SecondChannelRescaleOfTheCurrentPane)
 {
     E().m_nTechnique = TECH_CP;

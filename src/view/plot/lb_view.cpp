@@ -12,6 +12,7 @@
 #include "techniques/technique_id.h"
 #include "view/plot/view_cursors.h"
 #include "view/renderer/graph_renderer.h"
+#include "view/renderer/settings_font.h"
 
 namespace qrx {
 
@@ -27,26 +28,6 @@ constexpr int kCmdFilePrintDirect = 57608;
 constexpr int kCmdFilePrintPreview = 57609;
 constexpr int kCmdCopyToClipboard = 32822;
 constexpr int kCmdSwitchToolbars = 32992;   // the main frame re-applies its toolbars
-
-platform::LogFont ToLogFont(const LogFontRecord& rec)
-{
-    platform::LogFont lf;
-    lf.height = rec.lfHeight;
-    lf.width = rec.lfWidth;
-    lf.escapement = rec.lfEscapement;
-    lf.orientation = rec.lfOrientation;
-    lf.weight = rec.lfWeight;
-    lf.italic = rec.lfItalic != 0;
-    lf.underline = rec.lfUnderline != 0;
-    lf.strikeOut = rec.lfStrikeOut != 0;
-    lf.charSet = rec.lfCharSet;
-    lf.outPrecision = rec.lfOutPrecision;
-    lf.clipPrecision = rec.lfClipPrecision;
-    lf.quality = rec.lfQuality;
-    lf.pitchAndFamily = rec.lfPitchAndFamily;
-    lf.faceName = rec.FaceName();
-    return lf;
-}
 
 bool IsSweep(int tech) { return tech == TECH_CV || tech == TECH_SCV; }
 

@@ -85,6 +85,40 @@ void Control::SetText(const std::string& text)
     if (s->Kind() == ControlKind::Edit) dialog_->FireChange(id_);
 }
 
+size_t Utf8Length(std::string_view text)
+{
+    size_t n = 0;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::string Utf8Prefix(const std::string& text, size_t count)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (n == count) return text.substr(0, i);
+            ++n;
+        }
+    }
+    return text;
+}
+
+void Control::SetLimitText(size_t maxChars)
+{
+    if (ControlState* s = State()) {
+        s->maxChars = maxChars;
+        dialog_->Notify(id_, ControlChange::Text);
+    }
+}
+
+size_t Control::GetLimitText() const
+{
+    ControlState* s = State();
+    return s ? s->maxChars : 0;
+}
+
 std::string Control::GetText() const
 {
     ControlState* s = State();
@@ -845,9 +879,9 @@ bool Dialog::UserSetText(int id, const std::string& text)
     if (!s || !s->enabled || !s->visible || !IsEditLike(s->Kind()) ||
         (s->tmpl.style & kStyleReadOnly))
         return false;
-    s->text = text;
+    s->text = s->maxChars ? Utf8Prefix(text, s->maxChars) : text;
     s->textSelected = false;
-    if (s->Kind() == ControlKind::Combo) s->selection = Item(id).FindStringExact(text);
+    if (s->Kind() == ControlKind::Combo) s->selection = Item(id).FindStringExact(s->text);
     Notify(id, ControlChange::Text);
     FireChange(id);
     return true;

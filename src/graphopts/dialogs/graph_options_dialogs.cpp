@@ -69,11 +69,11 @@ int SharedLeft(GoLayout& l, bool probe)
     l.Group("Printer", 7, 30, 198, 24);
     for (int i = 0; i < 5; ++i) l.Check(printer[i], names[i], 13 + i * 38, 40, 37, i == 0 ? kGroup : 0);
     l.Group("Grid and Inv", 7, 56, 198, 24);
-    l.Check(IDC_GO_XGRID, "X &Grid", 13, 66, 36, kGroup);
-    l.Check(IDC_GO_YGRID, "Y &Grid", 51, 66, 36);
-    l.Check(IDC_GO_XINVERT, "X &Invert", 89, 66, 38);
-    l.Check(IDC_GO_YINVERT, "Y &Invert", 129, 66, 38);
-    if (probe) l.Check(IDC_GO_ZINVERT, "Z &Invert", 167, 66, 36);
+    l.Check(IDC_GO_XGRID, "X &Grid", 13, 66, 34, kGroup);
+    l.Check(IDC_GO_YGRID, "Y &Grid", 49, 66, 34);
+    l.Check(IDC_GO_XINVERT, "X &Invert", 85, 66, 38);
+    l.Check(IDC_GO_YINVERT, "Y &Invert", 125, 66, 38);
+    if (probe) l.Check(IDC_GO_ZINVERT, "Z &Invert", 165, 66, 38);
 
     l.Check(IDC_GO_XFREEZE, "X &Freeze:", 7, 86, 46, kGroup);
     l.Edit(IDC_GO_XFREEZE_FROM, 56, 85, 60);
@@ -229,7 +229,7 @@ DialogTemplate OptionSECMTemplate()
     const int left = SharedLeft(l, true);
     int y = SharedRight(l, true);
     l.Label("&Plot:", kRight, y, 28);
-    l.List(IDC_GO_DATA, kRight + 30, y, 162);
+    l.List(IDC_GO_DATA, kRight + 30, y, 110);
     l.Label("D&ata:", kRight, y + 16, 28);
     l.List(IDC_GO_DATA2, kRight + 30, y + 16, 110);
     l.Label("Overlay Delay (ms):", kRight, y + 33, 70);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/text/codec.h"
 #include "platform/text/format.h"
 #include "platform/text/parse.h"
 #include "platform/ui/dialog.h"

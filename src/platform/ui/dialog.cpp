@@ -4,6 +4,7 @@
 #include <cctype>
 #include <utility>
 
+#include "platform/text/codec.h"
 #include "platform/ui/ui_host.h"
 
 namespace qrx::platform {
@@ -83,26 +84,6 @@ void Control::SetText(const std::string& text)
     dialog_->Notify(id_, ControlChange::Text);
     // Setting an edit field's text notifies its change handler, as typing does.
     if (s->Kind() == ControlKind::Edit) dialog_->FireChange(id_);
-}
-
-size_t Utf8Length(std::string_view text)
-{
-    size_t n = 0;
-    for (char c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-    return n;
-}
-
-std::string Utf8Prefix(const std::string& text, size_t count)
-{
-    size_t n = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (n == count) return text.substr(0, i);
-            ++n;
-        }
-    }
-    return text;
 }
 
 void Control::SetLimitText(size_t maxChars)

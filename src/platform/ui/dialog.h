@@ -91,9 +91,6 @@ public:
 class Dialog;
 class UiHost;
 
-// Characters (code points) of a UTF-8 text, and its first `count` characters.
-size_t Utf8Length(std::string_view text);
-std::string Utf8Prefix(const std::string& text, size_t count);
 
 // GetDlgItem-style access to one control. Cheap to copy; valid while the dialog lives.
 class Control {

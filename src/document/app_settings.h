@@ -129,7 +129,6 @@ struct CAppSettings {
     int32_t g_nFontSize[7] = {};
     int32_t g_nYTitleRotation = 1;
     int32_t g_nScalesDuringRun = 1;
-    int32_t g_bYFreezeDuringRun = 0;
     int32_t g_nColorBar = 1;
     int32_t g_nQuietCurrentDisplay = 0;
     int32_t g_bFastComPort = 1;

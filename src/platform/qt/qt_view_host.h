@@ -32,6 +32,12 @@ public:
     void RequestDeferred(std::function<void()> op) override;
     bool InPaint() const override { return paintDepth_ > 0; }
     bool CopyToClipboard() override;
+    void SetMouseHandler(MouseHandler handler) override;
+    void SetCapture() override;
+    void ReleaseCapture() override;
+    bool HasCapture() const override { return captured_; }
+    Point ClientToScreen(Point client) const override;
+    Point ScreenToClient(Point screen) const override;
 
     // The backing image (what the window shows and the clipboard gets).
     const QImage& BackingImage() const;
@@ -44,12 +50,19 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void RunPaintHandler();
     void ApplyPendingResize();
     void ScheduleDeferred();
     void RunDeferred();
+    bool Deliver(MouseMessage message, QPoint client, unsigned keys, int wheelDelta = 0);
 
     std::shared_ptr<QtViewCanvas> canvas_;
     PaintHandler handler_;
@@ -62,6 +75,8 @@ private:
     int paintDepth_ = 0;
     bool deferredScheduled_ = false;
     std::deque<std::function<void()>> deferred_;
+    MouseHandler mouse_;
+    bool captured_ = false;
 };
 
 } // namespace qrx::platform

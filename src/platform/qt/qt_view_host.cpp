@@ -85,7 +85,10 @@ QtViewHost::QtViewHost(QWidget* parent) : QWidget(parent) {
 
 QtViewHost::~QtViewHost() = default;
 
-void QtViewHost::SetPaintHandler(PaintHandler handler) { handler_ = std::move(handler); }
+void QtViewHost::SetPaintHandler(PaintHandler handler) {
+    handler_ = std::move(handler);
+    invalidated_ = true;   // the next paint draws with the new handler
+}
 
 void QtViewHost::SetEraseBackground(bool erase, COLORREF color) {
     erase_ = erase;
@@ -150,10 +153,25 @@ void QtViewHost::RenderNow() {
     ScheduleDeferred();
 }
 
+bool QtViewHost::event(QEvent* event) {
+    // The window becoming active or inactive (a popup menu opening, another window taking
+    // the focus) changes nothing the view shows: no repaint, so marks drawn into the
+    // picture (the cursor readout, a rubber band) stay on screen.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+        QEvent change(QEvent::ActivationChange);
+        changeEvent(&change);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void QtViewHost::paintEvent(QPaintEvent* event) {
-    // A paint that only shows what an operation drew leaves the handler out; any other
-    // paint (asked for, or the window uncovered or resized) draws everything again.
-    const bool showOnly = showOnly_ && !invalidated_;
+    // Only a paint asked for (Invalidate, a new size, the first one) draws everything
+    // again. Any other paint (showing what an operation or a mouse mark drew, the window
+    // uncovered, a parent window repainted) shows the picture as it is: it is complete,
+    // and marks drawn into it stay on screen until the program asks for a redraw.
+    const bool showOnly = !invalidated_ && painted_;
+    painted_ = true;
     showOnly_ = false;
     invalidated_ = false;
     if (!showOnly) RunPaintHandler();

@@ -48,6 +48,7 @@ public:
     size_t PendingDeferred() const { return deferred_.size(); }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -72,6 +73,7 @@ private:
     bool resizePending_ = false;
     bool invalidated_ = false;
     bool showOnly_ = false;
+    bool painted_ = false;     // a paint has drawn the picture once
     int paintDepth_ = 0;
     bool deferredScheduled_ = false;
     std::deque<std::function<void()>> deferred_;

@@ -87,7 +87,8 @@ public:
     using MouseHandler = std::function<bool(const MouseEvent& event)>;
     virtual void SetMouseHandler(MouseHandler handler) = 0;
     // While captured, the window receives the mouse messages also when the pointer is
-    // outside it (coordinates may then be negative or beyond the client size).
+    // outside it (coordinates may then be negative or beyond the client size). A popup
+    // menu or a dialog taking the mouse ends the capture (HasCapture turns false).
     virtual void SetCapture() = 0;
     virtual void ReleaseCapture() = 0;
     virtual bool HasCapture() const = 0;

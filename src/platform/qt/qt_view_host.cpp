@@ -158,6 +158,8 @@ bool QtViewHost::event(QEvent* event) {
     // the focus) changes nothing the view shows: no repaint, so marks drawn into the
     // picture (the cursor readout, a rubber band) stay on screen.
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+        // A dialog or message box taking over cancels the capture, so that it gets the mouse.
+        if (event->type() == QEvent::WindowDeactivate) ReleaseCapture();
         QEvent change(QEvent::ActivationChange);
         changeEvent(&change);
         return true;
@@ -240,17 +242,17 @@ void QtViewHost::SetMouseHandler(MouseHandler handler) { mouse_ = std::move(hand
 
 void QtViewHost::SetCapture()
 {
-    if (captured_) return;
     captured_ = true;
-    grabMouse();
+    if (QWidget::mouseGrabber() != this) grabMouse();
 }
 
 void QtViewHost::ReleaseCapture()
 {
-    if (!captured_) return;
     captured_ = false;
-    releaseMouse();
+    if (QWidget::mouseGrabber() == this) releaseMouse();
 }
+
+bool QtViewHost::HasCapture() const { return captured_ && QWidget::mouseGrabber() == this; }
 
 Point QtViewHost::ClientToScreen(Point client) const
 {

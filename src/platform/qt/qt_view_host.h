@@ -35,7 +35,8 @@ public:
     void SetMouseHandler(MouseHandler handler) override;
     void SetCapture() override;
     void ReleaseCapture() override;
-    bool HasCapture() const override { return captured_; }
+    // A popup menu or a dialog taking the mouse ends the capture.
+    bool HasCapture() const override;
     Point ClientToScreen(Point client) const override;
     Point ScreenToClient(Point screen) const override;
 

@@ -368,7 +368,8 @@ void CLbView::UpdateCursorReadout(DeviceContext& dc, Point lp)
         const bool ownInput = doc.m_displayedParams.m_nTechnique == TECH_SECM ||
                               (p.m_nTechnique == TECH_SPC && doc.m_nSpecialPlotMode >= 1);
         if (!ownInput) {
-            if (!m_bMouseCaptured) {
+            // Taken again when a menu or a dialog ended it meanwhile.
+            if (!m_bMouseCaptured || !surface_->HasCapture()) {
                 surface_->SetCapture();
                 m_bMouseCaptured = 1;
             }

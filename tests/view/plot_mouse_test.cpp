@@ -188,5 +188,51 @@ TEST_F(PlotMouseTest, ParallelAndStackedLayoutsTakeNoPlotMouse)
     }
 }
 
+TEST_F(PlotMouseTest, ViewsWithTheirOwnMouseTakeTheMessagesInOrder)
+{
+    std::vector<std::string> log;
+    auto& h = view_.m_mouseHooks;
+    h.surfacePress = [&](Point p) { log.push_back("surface press " + std::to_string(p.x)); };
+    h.surfaceSelect = [&](Point p) { log.push_back("surface select " + std::to_string(p.x)); };
+    h.surfaceMove = [&](Point, bool left) { log.push_back(left ? "surface turn" : "surface move"); return left; };
+    h.surfaceWheel = [&](int d) { log.push_back("surface wheel " + std::to_string(d)); return true; };
+    h.plot3DPress = [&](Point) { log.push_back("3d press"); };
+    h.plot3DDblClk = [&](Point p) { log.push_back("3d pick " + std::to_string(p.x)); };
+    h.plot3DWheel = [&](int d) { log.push_back("3d wheel " + std::to_string(d)); };
+    h.circuitNotice = [&](int n, Point) { log.push_back("circuit " + std::to_string(n)); return n != 2; };
+    const auto client = [](int x) { return Point{x, 500}; };
+
+    // The probe surface (SECM with its surface plot).
+    SetTechnique(TECH_SECM, 0);
+    doc_.m_nSpecialPlotMode = 8;
+    surface_.Inject(MouseMessage::LButtonDown, client(100));
+    surface_.Inject(MouseMessage::MouseMove, client(110), platform::MK_LBUTTON);
+    surface_.Inject(MouseMessage::MouseMove, client(110), platform::MK_LBUTTON | platform::MK_SHIFT);
+    surface_.Inject(MouseMessage::LButtonDblClk, client(120));
+    surface_.Inject(MouseMessage::MouseWheel, client(0), 0, -120);
+    doc_.m_nSpecialPlotMode = 0;
+    // The drawn impedance plot.
+    SetTechnique(TECH_IMP, 14);
+    surface_.Inject(MouseMessage::LButtonDown, client(100));
+    surface_.Inject(MouseMessage::LButtonDblClk, client(100));
+    surface_.Inject(MouseMessage::MouseWheel, client(0), 0, 240);
+    // The circuit editor: press, move, release, double click.
+    doc_.m_bCircuitEditorOn = 1;
+    g_bSimToolbarShown = 1;
+    surface_.Inject(MouseMessage::LButtonDown, client(100));
+    surface_.Inject(MouseMessage::MouseMove, client(100));
+    surface_.Inject(MouseMessage::LButtonUp, client(100));
+    surface_.Inject(MouseMessage::LButtonDblClk, client(100));
+    g_bSimToolbarShown = 0;
+
+    const std::vector<std::string> expected = {
+        "surface press 100", "surface turn", "surface move", "surface press 120", "surface select 136",
+        "surface wheel -120", "3d press", "3d pick 116", "3d wheel 240",
+        "circuit 0", "circuit 2", "circuit 1", "circuit 3",
+    };
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(g_bPlotToggleRequest, 1);
+}
+
 } // namespace
 } // namespace qrx::testing_mouse

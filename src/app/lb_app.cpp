@@ -401,6 +401,11 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     w->view->m_sendToMainFrame = [this](int id) {
         if (m_pMainFrame) m_pMainFrame->Frame().ExecuteCommand(id);
     };
+    // The context menu's commands go through the main frame's router, which greys them.
+    w->view->m_pCommandRouter = &frame.Router();
+    w->view->m_showHelpContext = [this](uint32_t contextId) {
+        if (m_pMainFrame) m_pMainFrame->ShowHelpTopic(contextId);
+    };
     w->frame = std::make_unique<CChildFrame>(frame);
     auto link = std::make_unique<MainFrameDocLink>(frame);
     link->onDocumentTitle = [this, w](const std::string& t) {

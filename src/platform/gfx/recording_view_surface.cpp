@@ -60,4 +60,37 @@ size_t RecordingViewSurface::RunDeferred() {
     return n;
 }
 
+bool RecordingViewSurface::Inject(const MouseEvent& event)
+{
+    const bool handled = mouse_ ? mouse_(event) : false;
+    if (!handled && event.message == MouseMessage::RButtonUp) {
+        MouseEvent menu;
+        menu.message = MouseMessage::ContextMenu;
+        menu.point = ClientToScreen(event.point);
+        menu.keys = event.keys;
+        contextMenus_.push_back(menu.point);
+        if (mouse_) mouse_(menu);
+    }
+    return handled;
+}
+
+bool RecordingViewSurface::Inject(MouseMessage message, Point client, unsigned keys, int wheelDelta)
+{
+    MouseEvent e;
+    e.message = message;
+    e.point = client;
+    e.keys = keys;
+    e.wheelDelta = wheelDelta;
+    return Inject(e);
+}
+
+bool RecordingViewSurface::InjectMenuKey()
+{
+    MouseEvent menu;
+    menu.message = MouseMessage::ContextMenu;
+    menu.point = {-1, -1};
+    contextMenus_.push_back(menu.point);
+    return mouse_ ? mouse_(menu) : false;
+}
+
 } // namespace qrx::platform

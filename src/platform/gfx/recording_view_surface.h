@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/gfx/recording_backend.h"
 #include "platform/gfx/view_surface.h"
@@ -25,6 +26,32 @@ public:
     void RequestDeferred(std::function<void()> op) override;
     bool InPaint() const override { return paintDepth_ > 0; }
     bool CopyToClipboard() override;
+    void SetMouseHandler(MouseHandler handler) override { mouse_ = std::move(handler); }
+    void SetCapture() override { captured_ = true; ++captures_; }
+    void ReleaseCapture() override { captured_ = false; }
+    bool HasCapture() const override { return captured_; }
+    Point ClientToScreen(Point client) const override
+    {
+        return {client.x + screenOrigin_.x, client.y + screenOrigin_.y};
+    }
+    Point ScreenToClient(Point screen) const override
+    {
+        return {screen.x - screenOrigin_.x, screen.y - screenOrigin_.y};
+    }
+
+    // Delivers a mouse message as the window would: the handler first, then the default
+    // handling (a right release left unhandled raises ContextMenu at its screen point).
+    // Returns what the handler returned.
+    bool Inject(const MouseEvent& event);
+    // Shorthands for scripts: a message at a client point with key flags.
+    bool Inject(MouseMessage message, Point client, unsigned keys = 0, int wheelDelta = 0);
+    // The menu key: ContextMenu at (-1, -1).
+    bool InjectMenuKey();
+    // Where the client area's top-left lies on the screen (default (0, 0)).
+    void SetScreenOrigin(Point origin) { screenOrigin_ = origin; }
+    // Context-menu messages raised by the default handling, in order (screen points).
+    const std::vector<Point>& ContextMenus() const { return contextMenus_; }
+    int Captures() const { return captures_; }
 
     // A new client size; a zero width or height (a minimised window) keeps the last one.
     void Resize(Size client);
@@ -50,6 +77,11 @@ private:
     int shows_ = 0;
     int clipboardCopies_ = 0;
     std::deque<std::function<void()>> deferred_;
+    MouseHandler mouse_;
+    bool captured_ = false;
+    int captures_ = 0;
+    Point screenOrigin_;
+    std::vector<Point> contextMenus_;
 };
 
 } // namespace qrx::platform

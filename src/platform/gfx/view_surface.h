@@ -18,6 +18,33 @@
 
 namespace qrx::platform {
 
+// Mouse messages of a view window, in client pixels (y down).
+enum class MouseMessage {
+    LButtonDown, LButtonUp, LButtonDblClk,
+    RButtonDown, RButtonUp, RButtonDblClk,
+    MouseMove, MouseWheel,
+    // Raised by the surface after a right release that the handler left to the default
+    // handling, and by the menu key; its point is in screen pixels, (-1, -1) from the key.
+    ContextMenu,
+};
+
+// Key flags of a mouse message: the buttons held and the modifier keys down.
+inline constexpr unsigned MK_LBUTTON = 0x0001;
+inline constexpr unsigned MK_RBUTTON = 0x0002;
+inline constexpr unsigned MK_SHIFT = 0x0004;
+inline constexpr unsigned MK_CONTROL = 0x0008;
+inline constexpr unsigned MK_MBUTTON = 0x0010;
+
+// One wheel notch.
+inline constexpr int WHEEL_DELTA = 120;
+
+struct MouseEvent {
+    MouseMessage message = MouseMessage::MouseMove;
+    Point point;             // client pixels; ContextMenu: screen pixels or (-1, -1)
+    unsigned keys = 0;       // MK_* flags at the time of the message
+    int wheelDelta = 0;      // MouseWheel: multiples of WHEEL_DELTA, away from the user > 0
+};
+
 class ViewSurface {
 public:
     using PaintHandler = std::function<void(DeviceContext& dc)>;
@@ -52,6 +79,22 @@ public:
 
     // Puts a copy of the backing image on the clipboard as a bitmap; false when it cannot.
     virtual bool CopyToClipboard() = 0;
+
+    // --- mouse ---------------------------------------------------------------------------
+    // Called for every mouse message. The handler returns true when it dealt with the
+    // message; a right release it returns false for goes on to the default handling, which
+    // raises ContextMenu at the release point (screen pixels).
+    using MouseHandler = std::function<bool(const MouseEvent& event)>;
+    virtual void SetMouseHandler(MouseHandler handler) = 0;
+    // While captured, the window receives the mouse messages also when the pointer is
+    // outside it (coordinates may then be negative or beyond the client size). A popup
+    // menu or a dialog taking the mouse ends the capture (HasCapture turns false).
+    virtual void SetCapture() = 0;
+    virtual void ReleaseCapture() = 0;
+    virtual bool HasCapture() const = 0;
+    // The client point in screen pixels, and back.
+    virtual Point ClientToScreen(Point client) const = 0;
+    virtual Point ScreenToClient(Point screen) const = 0;
 };
 
 // A device context on a printer page: `nativePrinter` is what the print target hands out

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QIcon>
 #include <QMenu>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -107,6 +108,15 @@ void Configure(QPrinter& printer, const PrintSettings& s)
     if (s.pageRange) printer.setFromTo(std::max(1, s.fromPage), std::max(s.fromPage, s.toPage));
 }
 
+QPixmap MenuPixmap(const MenuImage& image)
+{
+    QImage picture(image.width, image.height, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            picture.setPixel(x, y, image.argb[size_t(y) * size_t(image.width) + size_t(x)]);
+    return QPixmap::fromImage(picture);
+}
+
 } // namespace
 
 void FillQtMenu(QMenu* target, const Menu& menu, const CommandRouter* states)
@@ -124,6 +134,13 @@ void FillQtMenu(QMenu* target, const Menu& menu, const CommandRouter* states)
             if (!m.accelerator.empty()) text += '\t' + Q(m.accelerator);
             QAction* a = target->addAction(text);
             a->setData(m.id);
+            if (!m.image.Empty() || !m.checkedImage.Empty()) {
+                QIcon icon;
+                if (!m.image.Empty()) icon.addPixmap(MenuPixmap(m.image), QIcon::Normal, QIcon::Off);
+                if (!m.checkedImage.Empty()) icon.addPixmap(MenuPixmap(m.checkedImage), QIcon::Normal, QIcon::On);
+                a->setIcon(icon);
+                a->setIconVisibleInMenu(true);
+            }
             if (states) {
                 CmdUI ui = states->Update(m.id);
                 a->setEnabled(ui.Enabled());

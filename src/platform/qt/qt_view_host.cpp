@@ -1,6 +1,9 @@
 #include "platform/qt/qt_view_host.h"
 
+#include <QContextMenuEvent>
 #include <QMetaObject>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -73,6 +76,8 @@ public:
 
 QtViewHost::QtViewHost(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Moves without a button held reach the view too (the cursor readout follows them).
+    setMouseTracking(true);
     const QSize initial = size().isEmpty() ? QSize(1, 1) : size();
     canvas_ = std::make_shared<QtViewCanvas>(initial);
     if (!size().isEmpty()) lastSize_ = {width(), height()};
@@ -80,7 +85,10 @@ QtViewHost::QtViewHost(QWidget* parent) : QWidget(parent) {
 
 QtViewHost::~QtViewHost() = default;
 
-void QtViewHost::SetPaintHandler(PaintHandler handler) { handler_ = std::move(handler); }
+void QtViewHost::SetPaintHandler(PaintHandler handler) {
+    handler_ = std::move(handler);
+    invalidated_ = true;   // the next paint draws with the new handler
+}
 
 void QtViewHost::SetEraseBackground(bool erase, COLORREF color) {
     erase_ = erase;
@@ -145,10 +153,27 @@ void QtViewHost::RenderNow() {
     ScheduleDeferred();
 }
 
+bool QtViewHost::event(QEvent* event) {
+    // The window becoming active or inactive (a popup menu opening, another window taking
+    // the focus) changes nothing the view shows: no repaint, so marks drawn into the
+    // picture (the cursor readout, a rubber band) stay on screen.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+        // A dialog or message box taking over cancels the capture, so that it gets the mouse.
+        if (event->type() == QEvent::WindowDeactivate) ReleaseCapture();
+        QEvent change(QEvent::ActivationChange);
+        changeEvent(&change);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void QtViewHost::paintEvent(QPaintEvent* event) {
-    // A paint that only shows what an operation drew leaves the handler out; any other
-    // paint (asked for, or the window uncovered or resized) draws everything again.
-    const bool showOnly = showOnly_ && !invalidated_;
+    // Only a paint asked for (Invalidate, a new size, the first one) draws everything
+    // again. Any other paint (showing what an operation or a mouse mark drew, the window
+    // uncovered, a parent window repainted) shows the picture as it is: it is complete,
+    // and marks drawn into it stay on screen until the program asks for a redraw.
+    const bool showOnly = !invalidated_ && painted_;
+    painted_ = true;
     showOnly_ = false;
     invalidated_ = false;
     if (!showOnly) RunPaintHandler();
@@ -194,6 +219,124 @@ bool QtViewHost::CopyToClipboard() {
     const QImage& image = canvas_->Image();
     if (image.width() < 2 || image.height() < 2) return false;
     return CopyImageToClipboard(QtClipboardImage(image.copy()));
+}
+
+// --- mouse ---------------------------------------------------------------------------------
+
+namespace {
+
+unsigned KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    unsigned keys = 0;
+    if (buttons & Qt::LeftButton) keys |= MK_LBUTTON;
+    if (buttons & Qt::RightButton) keys |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton) keys |= MK_MBUTTON;
+    if (modifiers & Qt::ShiftModifier) keys |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier) keys |= MK_CONTROL;
+    return keys;
+}
+
+} // namespace
+
+void QtViewHost::SetMouseHandler(MouseHandler handler) { mouse_ = std::move(handler); }
+
+void QtViewHost::SetCapture()
+{
+    captured_ = true;
+    if (QWidget::mouseGrabber() != this) grabMouse();
+}
+
+void QtViewHost::ReleaseCapture()
+{
+    captured_ = false;
+    if (QWidget::mouseGrabber() == this) releaseMouse();
+}
+
+bool QtViewHost::HasCapture() const { return captured_ && QWidget::mouseGrabber() == this; }
+
+Point QtViewHost::ClientToScreen(Point client) const
+{
+    const QPoint g = mapToGlobal(QPoint(client.x, client.y));
+    return {g.x(), g.y()};
+}
+
+Point QtViewHost::ScreenToClient(Point screen) const
+{
+    const QPoint c = mapFromGlobal(QPoint(screen.x, screen.y));
+    return {c.x(), c.y()};
+}
+
+bool QtViewHost::Deliver(MouseMessage message, QPoint client, unsigned keys, int wheelDelta)
+{
+    if (!mouse_) return false;
+    MouseEvent e;
+    e.message = message;
+    e.point = {client.x(), client.y()};
+    e.keys = keys;
+    e.wheelDelta = wheelDelta;
+    // The handler may close the window (a command from the menu): keep a guard.
+    MouseHandler handler = mouse_;
+    return handler(e);
+}
+
+void QtViewHost::mousePressEvent(QMouseEvent* event)
+{
+    const unsigned keys = KeyFlags(event->buttons(), event->modifiers());
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) Deliver(MouseMessage::LButtonDown, at, keys);
+    else if (event->button() == Qt::RightButton) Deliver(MouseMessage::RButtonDown, at, keys);
+    event->accept();
+}
+
+void QtViewHost::mouseReleaseEvent(QMouseEvent* event)
+{
+    const unsigned keys = KeyFlags(event->buttons(), event->modifiers());
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        Deliver(MouseMessage::LButtonUp, at, keys);
+    } else if (event->button() == Qt::RightButton) {
+        QPointer<QtViewHost> self(this);
+        const bool handled = Deliver(MouseMessage::RButtonUp, at, keys);
+        // The default handling of a right release: the context menu at the release point.
+        if (!handled && !self.isNull()) {
+            const QPoint g = event->globalPosition().toPoint();
+            Deliver(MouseMessage::ContextMenu, QPoint(g.x(), g.y()), keys);
+        }
+    }
+    event->accept();
+}
+
+void QtViewHost::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const unsigned keys = KeyFlags(event->buttons(), event->modifiers());
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) Deliver(MouseMessage::LButtonDblClk, at, keys);
+    else if (event->button() == Qt::RightButton) Deliver(MouseMessage::RButtonDblClk, at, keys);
+    event->accept();
+}
+
+void QtViewHost::mouseMoveEvent(QMouseEvent* event)
+{
+    Deliver(MouseMessage::MouseMove, event->position().toPoint(),
+            KeyFlags(event->buttons(), event->modifiers()));
+    event->accept();
+}
+
+void QtViewHost::wheelEvent(QWheelEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    Deliver(MouseMessage::MouseWheel, at, KeyFlags(event->buttons(), event->modifiers()),
+            event->angleDelta().y());
+    event->accept();
+}
+
+void QtViewHost::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The mouse's context menu comes from the right release above; only the menu key
+    // (and the keyboard shortcut) raise one here, at (-1, -1) as that key does.
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        Deliver(MouseMessage::ContextMenu, QPoint(-1, -1), 0);
+    event->accept();
 }
 
 } // namespace qrx::platform

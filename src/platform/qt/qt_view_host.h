@@ -32,6 +32,13 @@ public:
     void RequestDeferred(std::function<void()> op) override;
     bool InPaint() const override { return paintDepth_ > 0; }
     bool CopyToClipboard() override;
+    void SetMouseHandler(MouseHandler handler) override;
+    void SetCapture() override;
+    void ReleaseCapture() override;
+    // A popup menu or a dialog taking the mouse ends the capture.
+    bool HasCapture() const override;
+    Point ClientToScreen(Point client) const override;
+    Point ScreenToClient(Point screen) const override;
 
     // The backing image (what the window shows and the clipboard gets).
     const QImage& BackingImage() const;
@@ -42,14 +49,22 @@ public:
     size_t PendingDeferred() const { return deferred_.size(); }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void RunPaintHandler();
     void ApplyPendingResize();
     void ScheduleDeferred();
     void RunDeferred();
+    bool Deliver(MouseMessage message, QPoint client, unsigned keys, int wheelDelta = 0);
 
     std::shared_ptr<QtViewCanvas> canvas_;
     PaintHandler handler_;
@@ -59,9 +74,12 @@ private:
     bool resizePending_ = false;
     bool invalidated_ = false;
     bool showOnly_ = false;
+    bool painted_ = false;     // a paint has drawn the picture once
     int paintDepth_ = 0;
     bool deferredScheduled_ = false;
     std::deque<std::function<void()>> deferred_;
+    MouseHandler mouse_;
+    bool captured_ = false;
 };
 
 } // namespace qrx::platform

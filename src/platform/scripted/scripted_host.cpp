@@ -192,9 +192,10 @@ void ScriptedHost::AnswerPopupMenu(int commandId) { popupAnswers_.push_back(comm
 void ScriptedHost::AnswerColor(bool accept, uint32_t colorref) { colorAnswers_.emplace_back(accept, colorref); }
 void ScriptedHost::AnswerFont(bool accept, FontChoice font) { fontAnswers_.emplace_back(accept, std::move(font)); }
 
-int ScriptedHost::RunPopupMenu(const Menu& menu, int, int, const CommandRouter*)
+int ScriptedHost::RunPopupMenu(const Menu& menu, int x, int y, const CommandRouter*)
 {
     popups_.push_back(MenuCommandIds(menu));
+    popupTrees_.push_back({menu, x, y});
     if (popupAnswers_.empty()) return 0;
     int id = popupAnswers_.front();
     popupAnswers_.pop_front();
@@ -240,6 +241,7 @@ void ScriptedHost::ClearRecords()
     cursors_.clear();
     clipboard_.clear();
     popups_.clear();
+    popupTrees_.clear();
     beeps_ = 0;
     printDialogs_ = previews_ = 0;
     pagesPrinted_ = 0;

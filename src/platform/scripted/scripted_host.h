@@ -142,6 +142,12 @@ public:
     const PrintSettings& LastPrintSettings() const { return lastPrint_; }
     // Command ids of every popup menu shown, in order.
     const std::vector<std::vector<int>>& PopupMenus() const { return popups_; }
+    // Every popup menu shown, whole, with its screen point, in order.
+    struct ShownPopup {
+        Menu menu;
+        int x = 0, y = 0;
+    };
+    const std::vector<ShownPopup>& PopupMenuTrees() const { return popupTrees_; }
     MainFrame* Frame() const { return frame_; }
     size_t PendingDialogScripts() const { return scripts_.size(); }
     size_t PendingMessageBoxAnswers() const { return boxAnswers_.size(); }
@@ -181,6 +187,7 @@ private:
     std::deque<std::pair<bool, uint32_t>> colorAnswers_;
     std::deque<std::pair<bool, FontChoice>> fontAnswers_;
     std::vector<std::vector<int>> popups_;
+    std::vector<ShownPopup> popupTrees_;
     std::vector<MessageBoxRecord> boxes_;
     std::vector<DialogRecord> dialogs_;
     std::vector<ModelessRecord> modeless_;

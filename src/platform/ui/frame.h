@@ -15,6 +15,15 @@
 
 namespace qrx::platform {
 
+// A small picture beside a menu item: width x height pixels, row by row, 0xAARRGGBB
+// (alpha 0 is transparent). Empty: no picture.
+struct MenuImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> argb;
+    bool Empty() const { return width <= 0 || height <= 0 || argb.size() < size_t(width) * size_t(height); }
+};
+
 struct MenuItem {
     enum class Type { Command, Separator, Popup };
     Type type = Type::Command;
@@ -23,6 +32,10 @@ struct MenuItem {
     std::string accelerator;   // shown beside the text: "Ctrl+O", "F1"
     std::string prompt;        // status-bar text while the item is highlighted
     std::vector<MenuItem> items;
+    // Pictures beside the item: shown while it is unchecked, and while it is checked (in
+    // place of the check mark). Either may be empty.
+    MenuImage image;
+    MenuImage checkedImage;
 
     static MenuItem Command(int id, std::string text, std::string accelerator = {},
                             std::string prompt = {});

@@ -68,22 +68,30 @@ CLbView::CLbView(CLbDoc& doc) : doc_(doc)
     OnCommand(kCmdFilePrint, [this] { OnFilePrint(true); });
     OnCommand(kCmdFilePrintDirect, [this] { OnFilePrint(false); });
     OnCommand(kCmdFilePrintPreview, [this] { OnFilePrintPreview(); });
+    InstallContextCommands();
 }
 
 CLbView::~CLbView()
 {
-    if (surface_) surface_->SetPaintHandler(nullptr);
+    if (surface_) {
+        surface_->SetPaintHandler(nullptr);
+        surface_->SetMouseHandler(nullptr);
+    }
     --g_nViewCount;
 }
 
 void CLbView::Attach(platform::ViewSurface* surface)
 {
     if (surface_ == surface) return;
-    if (surface_) surface_->SetPaintHandler(nullptr);
+    if (surface_) {
+        surface_->SetPaintHandler(nullptr);
+        surface_->SetMouseHandler(nullptr);
+    }
     surface_ = surface;
     if (!surface_) return;
     surface_->SetEraseBackground(true, platform::RGB(255, 255, 255));
     surface_->SetPaintHandler([this](DeviceContext& dc) { OnDraw(dc); });
+    surface_->SetMouseHandler([this](const platform::MouseEvent& e) { return OnMouseMessage(e); });
     surface_->Invalidate();
 }
 

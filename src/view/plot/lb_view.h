@@ -106,6 +106,93 @@ public:
     // outside the Y range stores nothing.
     void ClipFitLine(float a, float b, float c);
 
+    // --- mouse (view/mouse/) ---------------------------------------------------------------
+    // Every mouse message of the surface (Attach installs this); true when it was dealt
+    // with here (a right release answered false raises the context menu).
+    bool OnMouseMessage(const platform::MouseEvent& event);
+    void OnLButtonDown(unsigned keys, platform::Point client);
+    void OnMouseMove(unsigned keys, platform::Point client);
+    void OnLButtonUp(unsigned keys, platform::Point client);
+    void OnLButtonDblClk(unsigned keys, platform::Point client);
+    // The right button: true when the message is swallowed (no default handling).
+    bool OnRButtonDblClk(unsigned keys, platform::Point client);
+    bool OnRButtonDown(unsigned keys, platform::Point client);
+    bool OnRButtonUp(unsigned keys, platform::Point client);
+    // Always 1.
+    int OnMouseWheel(unsigned keys, int delta, platform::Point client);
+
+    // A client point in logical plot units (the plot mapping of the last paint).
+    platform::Point ClientToLogical(platform::Point client) const;
+    // Maps a DC like the plot of the paint: MM_ANISOTROPIC, 10000 x 10000, Y up.
+    void MapPlot(platform::DeviceContext& dc) const;
+    // The frame without its right and top edges.
+    bool IsInFrame(platform::Point lp) const;
+    // The axis bands of the double click and the context menu: sets m_bOverXAxis and
+    // m_bOverYAxis; returns 1 for the X band, 2 for the Y band, 0 for neither.
+    int HitTestAxes(platform::Point lp);
+    // The axis bands of the mouse move (with their sizing cursors).
+    void TrackAxisBands(platform::Point lp);
+    // Index of the displayed point nearest to the X value v over the displayed range
+    // (the last displayed point when none lies on the other side of v); -1 without points.
+    int NearestPointIndex(float v) const;
+
+    // The readout text of the values under the pointer (empty when the displayed
+    // combination has no format). F is the frequency of the locked impedance point.
+    std::string ReadoutText(float x, float y, float f);
+
+    // The context menu (WM_CONTEXTMENU): `screen` in screen pixels, (-1, -1) from the key.
+    void OnContextMenu(platform::Point screen);
+    bool IsContextMenuBlocked() const;
+    // Builds the sub-menu the state asks for (empty: none); m_nMenuHelpId follows it.
+    platform::Menu BuildContextMenu(platform::Point screen);
+    // Context commands 33120..33124.
+    void OnContextHelp();
+    void OnAxisOptions();
+    void OnRescaleAxis();
+    void OnInsertText();
+    void OnExitCursorLock();
+    // The Axis Options dialog for the X (1) or Y (2) axis; any other value does nothing.
+    void EditAxisOptions(int axis);
+
+    // The router the chosen menu commands go through and whose update handlers grey the
+    // items (the application connects the main frame's); without one the view's own
+    // commands run and all items show enabled.
+    platform::CommandRouter* m_pCommandRouter = nullptr;
+    // Shows the help page of a context id (the main frame's help; default: the platform's).
+    std::function<void(uint32_t contextId)> m_showHelpContext;
+    // Places a text at a logical point of the plot (the annotations connect it).
+    std::function<void(platform::Point lp)> m_insertTextAt;
+
+    // The three-dimensional plots and the circuit editor take their own mouse input; their
+    // subsystems connect these (each may be empty).
+    struct MouseHooks {
+        // The surface plot: a press or double-click point (device), a move (true: the view
+        // changed), a wheel step (true: changed).
+        std::function<void(platform::Point device)> surfacePress;
+        std::function<void(platform::Point device)> surfaceSelect;
+        std::function<bool(platform::Point device, bool leftHeld)> surfaceMove;
+        std::function<bool(int delta)> surfaceWheel;
+        // The drawn impedance 3-D plot: press, move (true: turned), double click, wheel.
+        std::function<void(platform::Point device)> plot3DPress;
+        std::function<bool(platform::Point device, bool leftHeld)> plot3DMove;
+        std::function<void(platform::Point device)> plot3DDblClk;
+        std::function<void(int delta)> plot3DWheel;
+        // The circuit editor: notice 0 press, 1 release, 2 move, 3 double click; true when
+        // the views should be updated.
+        std::function<bool(int notice, platform::Point device)> circuitNotice;
+    } m_mouseHooks;
+
+    int m_bMouseCaptured = 0;
+    int m_bOverXAxis = 0, m_bOverYAxis = 0;
+    int m_bCursorInFrame = 0;
+    // The moving end of a rubber band, and the centre of the cursor cross on screen.
+    platform::Point m_ptDown{};
+    int m_nDragX = 0, m_nDragY = 0;
+    float m_fZoomX[2] = {}, m_fZoomY[2] = {};
+    int m_nReadoutLength = 0;
+    int m_nMenuHelpId = 0;
+    platform::Point m_ptInsertText{};
+
     // --- members shared by the paint and the later mouse and text parts -----------------
     int m_bPrinting = 0;
     int m_bLandscape = 1;
@@ -201,6 +288,18 @@ public:
     } m_lastPaint;
 
 private:
+    // Mouse helpers (view/mouse/).
+    bool PlotScreenedOut() const;      // running, not ready, no points, layouts 2 and 3
+    bool AnyMouseMode() const;
+    void UpdateCursorReadout(platform::DeviceContext& dc, platform::Point lp);
+    void DrawCross(platform::DeviceContext& dc, platform::Point centre) const;
+    void DrawZoomBox(platform::DeviceContext& dc) const;
+    void MoveZoomBox(platform::DeviceContext& dc, platform::Point lp);
+    void CompleteZoom(platform::DeviceContext& dc, platform::Point lp);
+    void CompleteAxisDrag(platform::Point lp);
+    void RunMenuCommand(int id);
+    void InstallContextCommands();
+
     // The single plot of the present data.
     void DrawSinglePlot(platform::DeviceContext& dc, CGraphRenderer& r, int step);
     void FillRendererOptions(CGraphRenderer& r);

@@ -1,7 +1,10 @@
 #include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QResizeEvent>
 
 #include <gtest/gtest.h>
@@ -138,6 +141,101 @@ TEST(QtViewHost, CopyToClipboardNeedsAnImage) {
     QtViewHost host;
     host.resize(1, 1);
     EXPECT_FALSE(host.CopyToClipboard());
+}
+
+// Marks drawn outside a paint stay on screen through paints nobody asked for (a parent
+// repainted, the window uncovered); a paint asked for draws everything again.
+TEST(QtViewHost, UnaskedPaintsKeepMarksAndAskedPaintsRedraw) {
+    EnsureApp();
+    QtViewHost host;
+    host.resize(100, 80);
+    int paints = 0;
+    host.SetPaintHandler([&](DeviceContext&) { ++paints; });
+    host.show();
+    host.repaint();
+    Pump();
+    const int first = paints;
+    EXPECT_GE(first, 1);
+    {
+        auto dc = host.GetDC();
+        dc->SelectObject(Pen(PS_SOLID, 1, RGB(0, 0, 255)));
+        dc->MoveTo(0, 30);
+        dc->LineTo(100, 30);
+    }
+    host.ShowDrawing();
+    host.repaint();
+    host.update();
+    Pump();
+    EXPECT_EQ(paints, first);
+    EXPECT_EQ(QColor(host.grab().toImage().pixel(50, 30)), QColor(0, 0, 255));
+    host.Invalidate();
+    host.repaint();
+    EXPECT_EQ(paints, first + 1);
+    EXPECT_EQ(QColor(host.BackingImage().pixel(50, 30)), QColor(255, 255, 255));
+}
+
+// Mouse events reach the handler as mouse messages in client pixels with their key flags;
+// a right release the handler leaves alone raises the context menu at its screen point,
+// and the menu key raises it at (-1, -1).
+TEST(QtViewHost, MouseEventsBecomeMouseMessages) {
+    EnsureApp();
+    QtViewHost host;
+    host.resize(200, 150);
+    host.show();
+    Pump();
+    std::vector<MouseEvent> got;
+    bool takeRightRelease = false;
+    host.SetMouseHandler([&](const MouseEvent& e) {
+        got.push_back(e);
+        return e.message == MouseMessage::RButtonUp ? takeRightRelease : true;
+    });
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton b, Qt::MouseButtons held,
+                          Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QMouseEvent e(type, QPointF(at), QPointF(host.mapToGlobal(at)), b, held, mods);
+        QCoreApplication::sendEvent(&host, &e);
+    };
+    send(QEvent::MouseButtonPress, {10, 20}, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+    send(QEvent::MouseMove, {11, 21}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {12, 22}, Qt::LeftButton, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, {12, 22}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonDblClick, {12, 22}, Qt::RightButton, Qt::RightButton);
+    send(QEvent::MouseButtonPress, {30, 40}, Qt::RightButton, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, {30, 40}, Qt::RightButton, Qt::NoButton);
+    takeRightRelease = true;
+    send(QEvent::MouseButtonRelease, {31, 41}, Qt::RightButton, Qt::NoButton);
+    QWheelEvent wheel(QPointF(5, 6), QPointF(host.mapToGlobal(QPoint(5, 6))), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&host, &wheel);
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0));
+    QCoreApplication::sendEvent(&host, &key);
+
+    const QPoint screen = host.mapToGlobal(QPoint(30, 40));
+    struct Want {
+        MouseMessage m;
+        Point p;
+        unsigned keys;
+    } want[] = {
+        {MouseMessage::LButtonDown, {10, 20}, MK_LBUTTON | MK_SHIFT},
+        {MouseMessage::MouseMove, {11, 21}, MK_LBUTTON},
+        {MouseMessage::LButtonUp, {12, 22}, 0},
+        {MouseMessage::LButtonDblClk, {12, 22}, MK_LBUTTON},
+        {MouseMessage::RButtonDblClk, {12, 22}, MK_RBUTTON},
+        {MouseMessage::RButtonDown, {30, 40}, MK_RBUTTON},
+        {MouseMessage::RButtonUp, {30, 40}, 0},
+        {MouseMessage::ContextMenu, {screen.x(), screen.y()}, 0},
+        {MouseMessage::RButtonUp, {31, 41}, 0},
+        {MouseMessage::MouseWheel, {5, 6}, 0},
+        {MouseMessage::ContextMenu, {-1, -1}, 0},
+    };
+    ASSERT_EQ(got.size(), std::size(want));
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].message, want[i].m) << i;
+        EXPECT_EQ(got[i].point, want[i].p) << i;
+        EXPECT_EQ(got[i].keys, want[i].keys) << i;
+    }
+    EXPECT_EQ(got[9].wheelDelta, -120);
+    EXPECT_EQ(host.ClientToScreen({30, 40}), (Point{screen.x(), screen.y()}));
+    EXPECT_EQ(host.ScreenToClient({screen.x(), screen.y()}), (Point{30, 40}));
 }
 
 } // namespace

@@ -127,9 +127,22 @@ void StartUpload(Instrument& ins, const ReceivedFrame& f) {
         uint32_t word = 0;
         int low = -1;
         int dropped = 0;
+        double lastMs = 0;
     };
     auto progress = std::make_shared<Progress>();
+    progress->lastMs = ins.NowMs();
     ins.SetRawConsumer([&ins, upload, progress, finish](uint8_t b) {
+        // A sender that fell silent in the middle of a table has given it up: the byte after
+        // the silence starts an exchange again, and the held code stays as it was.
+        AcState& a = ins.State().ac;
+        if (ins.NowMs() - progress->lastMs > a.uploadGapMs) {
+            ++a.uploadsCut;
+            ins.Note("table upload given up after " + std::to_string(progress->word) +
+                     " words: the sender fell silent");
+            ins.Refeed(b);
+            return true;
+        }
+        progress->lastMs = ins.NowMs();
         if (progress->low < 0) {
             progress->low = b;
             return false;

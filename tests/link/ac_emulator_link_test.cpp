@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -89,6 +90,7 @@ TEST_F(AcLinkAgainstEmulator, UploadedSetIsInTheDumpAndItsCodeIsHeld) {
     emulator::EmulatorOptions o;
     o.timeScale = 1e6;
     o.ac.tableDumpPath = TempFile("dump.txt").string();
+    o.logPath = TempFile("wire.log").string();
     StartEmulator(o);
     ASSERT_EQ(Send(67), 1);
     EXPECT_EQ(link_.ReadUInt16(), 65535.0f);
@@ -121,6 +123,13 @@ TEST_F(AcLinkAgainstEmulator, UploadedSetIsInTheDumpAndItsCodeIsHeld) {
     for (size_t j = 0; j < 4096; ++j) ASSERT_EQ(words[j], set[0][j]) << j;
     for (size_t j = 0; j < 61440; ++j) ASSERT_EQ(words[4096 + j], set[1][j]) << j;
     EXPECT_EQ(words[4096 + 15360], 32768 + 9899);   // the positive peak: trunc(A / step + 32768.001)
+
+    // The log names the uploads.
+    emu_->Stop();
+    std::ifstream log(o.logPath);
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("table upload: 4196 words to address 0, amplitude code 29698"), std::string::npos);
+    EXPECT_NE(text.find("table upload: 61440 words to address 4096, amplitude code 29698"), std::string::npos);
 }
 
 TEST_F(AcLinkAgainstEmulator, FrozenCodeFaultAnswersNoSetHeld) {

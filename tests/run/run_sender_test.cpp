@@ -291,6 +291,13 @@ TEST_F(RunSenderTest, EveryCodeSendsItsPayloadWords)
         if (code == 110) continue;  // puts the instrument into program download
         const size_t before = Frames().size();
         e.SendCommand(static_cast<uint16_t>(code));
+        // The table's words follow command 23 outside the frame, as an upload sends them.
+        if (code == CMD_LOAD_SINE_TABLE)
+            for (int k = 0; k < CellValue(293); ++k) e.SendWord(32768);
+        // The AC measurements would take their (here arbitrary) measuring time: ESC ends them.
+        if ((code >= 52 && code <= 56) || code == 58 || code == 59 || code == 99 || code == 100) {
+            ASSERT_TRUE(CSerialLink().WriteByte(CTL_ABORT));
+        }
         Settle();
         const auto frames = Frames();
         ASSERT_EQ(frames.size(), before + 1) << "code " << code;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "emulator/ac_measure.h"
+#include "emulator/ac_options.h"
 #include "emulator/instrument.h"
 #include "link/command_frame.h"
 #include "link/instr_command_code.h"
@@ -557,6 +558,25 @@ TEST_F(AcEmulatorTest, ResponseSumsOf59GiveTheCellsImpedanceScaledByTheReference
         const double ua = -(q[0] + q[1] - q[2] - q[3]) / 10 / kScale, ub = -(q[0] - q[1] - q[2] + q[3]) / 10 / kScale;
         ExpectNear(ZFromPhasors(std::pow(10.0, -sens3), 0, ua, ub), model3, std::string(cell.name) + " command 58");
     }
+}
+
+TEST_F(AcEmulatorTest, ThrottledUploadIsAnsweredAfterItsBytesCrossedTheLine) {
+    AcOptions o;
+    o.throttleUploads = true;
+    o.hardwareOption = 22;
+    std::string error;
+    ASSERT_TRUE(ApplyAcOptions(o, CellParams{}, 19200, 1.0, ins_, error)) << error;
+    EXPECT_EQ(Command(CMD_QUERY_HARDWARE_OPTION), Bytes{22});
+    // 1000 words and the frame: about 2000 bytes, a second at 19200 baud.
+    EXPECT_TRUE(Upload(0, std::vector<uint16_t>(1000, 32768), 77).empty());
+    EXPECT_TRUE(ins_.Producing());
+    emu_ += 1000;
+    ins_.Tick(++now_, emu_);
+    EXPECT_TRUE(ins_.TakeOutput().empty());
+    emu_ += 100;
+    ins_.Tick(++now_, emu_);
+    EXPECT_EQ(ins_.TakeOutput().size(), 1u);
+    EXPECT_EQ(Command(67), (Bytes{77, 0}));
 }
 
 TEST_F(AcEmulatorTest, UploadGivenUpWhenTheSenderFallsSilent) {

@@ -243,6 +243,7 @@ void RegisterAcHandlers(CommandRegistry& r) {
     Chain(r, CMD_READ_ADC_SUM, [](Instrument& i, F f) {
         double code = 0;
         if (!i.State().ac.acFrontEnd || !AcAdcReading(i, W(f, 0), code)) return false;
+        if (!std::isfinite(code)) code = 0;
         i.SendUInt(static_cast<uint64_t>(std::clamp(std::round(code * W(f, 1)), 0.0, 4294967295.0)), 4);
         return true;
     });

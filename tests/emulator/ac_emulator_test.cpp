@@ -609,6 +609,20 @@ TEST_F(AcEmulatorTest, FaultsOfTheAnswersAndTheConverter) {
     EXPECT_NEAR((static_cast<double>(Le(sum, 0, 4)) / 100 - 32768) * 10 / 32768, 1.5, 0.001);
 }
 
+TEST_F(AcEmulatorTest, ShortedCellDrivesTheConverterToItsEnds) {
+    UseCell({"short", "r:1e-12", ZResistor});
+    Potentiostat(4);
+    std::vector<uint16_t> table(4196);
+    for (size_t j = 0; j < table.size(); ++j)
+        table[j] = static_cast<uint16_t>(32768 + 9000 * std::sin(2 * kPi * static_cast<double>(j) / 4096));
+    Upload(0, table, 1);
+    const Timer t = TimerWords(1.0 / (4096 * 10.0));
+    const Bytes b = Measure(54, {4096, 1024, 1, 12, 0, t.reload, t.prescale, 0, 0, 0, 65336, 0});
+    ASSERT_EQ(b.size(), 44u);
+    EXPECT_EQ(Le(b, 20, 2), 65535u);
+    EXPECT_EQ(Le(b, 22, 2), 0u);
+}
+
 TEST_F(AcEmulatorTest, DcLeakIsCancelledByTheCurrentBias) {
     AcCellOptions o;
     o.spec = "r:1000";

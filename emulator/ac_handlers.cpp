@@ -84,9 +84,9 @@ void Answer(Instrument& ins, double seconds, std::vector<uint8_t> bytes, const s
         bytes.resize(bytes.size() > static_cast<size_t>(ac.answerLengthError) ? bytes.size() - ac.answerLengthError : 0);
     else if (ac.answerLengthError < 0)
         bytes.resize(bytes.size() + static_cast<size_t>(-ac.answerLengthError), 0);
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%s; measuring %.6g s, answer %zu bytes", what.c_str(), seconds, bytes.size());
-    ins.Note(buf);
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "; measuring %.6g s, answer %zu bytes", seconds, bytes.size());
+    ins.Note(what + buf);
     const double due = ins.NowMs() + std::max(seconds, 0.0) * 1000.0;
     ins.StartActivity(std::make_unique<AnswerActivity>(due, std::move(bytes), ac.baud,
                                                        "answer of " + what.substr(0, what.find(':')) + " sent"));

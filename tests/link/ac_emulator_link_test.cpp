@@ -132,6 +132,24 @@ TEST_F(AcLinkAgainstEmulator, UploadedSetIsInTheDumpAndItsCodeIsHeld) {
     EXPECT_NE(text.find("table upload: 61440 words to address 4096, amplitude code 29698"), std::string::npos);
 }
 
+TEST_F(AcLinkAgainstEmulator, LogDecodesTheMeasurement) {
+    emulator::EmulatorOptions o;
+    o.timeScale = 1e6;
+    o.logPath = TempFile("measure.log").string();
+    StartEmulator(o);
+    Send53(10.0, 1);
+    bool failed = true;
+    link_.ReadUInt48(&failed);
+    EXPECT_FALSE(failed);
+    emu_->Stop();
+    std::ifstream log(o.logPath);
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("command 53: quarter sums at 10"), std::string::npos) << text;
+    EXPECT_NE(text.find("quarter means ch. 1"), std::string::npos);
+    EXPECT_NE(text.find("answer 50 bytes"), std::string::npos);
+    EXPECT_NE(text.find("answer of command 53 sent"), std::string::npos);
+}
+
 TEST_F(AcLinkAgainstEmulator, FrozenCodeFaultAnswersNoSetHeld) {
     emulator::EmulatorOptions o;
     o.ac.frozenCode = true;

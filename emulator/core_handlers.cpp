@@ -116,6 +116,7 @@ CommandRegistry CoreRegistry() {
     RegisterMultiChannelHandlers(r);
     RegisterRunHandlers(r);
     RegisterAcHandlers(r);
+    RegisterProbeStageHandlers(r);
     return r;
 }
 

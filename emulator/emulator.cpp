@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "emulator/probe_stage.h"
+
 namespace qrx::emulator {
 
 namespace {
@@ -76,6 +78,13 @@ bool Emulator::Start() {
         const size_t n = std::fread(mem.data(), 1, mem.size(), image);
         (void)n;
         std::fclose(image);
+    }
+    if (!options_.stagePath.empty() || !options_.stageSettings.empty()) {
+        ProbeProfile profile;
+        if (!options_.stagePath.empty() && !LoadProbeProfile(options_.stagePath, profile, error_)) return false;
+        for (const auto& line : options_.stageSettings)
+            if (!ApplyProbeProfileLine(profile, line, error_)) return false;
+        AttachProbeStage(*instrument_, profile);
     }
     if (!pty_.Open(options_.linkPath)) {
         error_ = pty_.LastError();

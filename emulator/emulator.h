@@ -44,6 +44,10 @@ struct EmulatorOptions {
     int calWriteFault = 0;           // break step 1..6 of every calibration write
     double adcOffsetVolts = 0.0;     // zero offset of every ADC range
     double adcGain = 1.0;            // gain of every ADC range
+    // The probe stage: a profile file and profile lines applied after it (probe_stage.h);
+    // with either, code 7 reads the probe over the profile's substrate.
+    std::string stagePath;
+    std::vector<std::string> stageSettings;
     // The AC cell, the table memory and the AC faults.
     AcOptions ac;
 };

@@ -25,6 +25,7 @@
 namespace qrx::emulator {
 
 class Instrument;
+struct ProbeStage;
 
 // The analog self-test circuit (self_test_circuit.cpp) and its injectable errors. With the cell
 // off, the current converter of channel 1 is fed from the applied potential through an internal
@@ -111,6 +112,8 @@ struct InstrumentState {
     SelfTestCircuit selfTest;
     // The multi-channel series: its eight potential outputs (code 5 with eight DAC words).
     std::array<uint16_t, 8> dacOutputs{32768, 32768, 32768, 32768, 32768, 32768, 32768, 32768};
+    // The probe stage (probe_stage.h), made on first use.
+    std::shared_ptr<ProbeStage> probeStage;
     // AC and impedance measurements (ac_handlers.cpp).
     AcState ac;
 };
@@ -157,6 +160,10 @@ void RegisterMultiChannelHandlers(CommandRegistry& registry);
 void RegisterRunHandlers(CommandRegistry& registry);
 // Sine tables, AC and impedance measurements, the option module (ac_handlers.cpp).
 void RegisterAcHandlers(CommandRegistry& registry);
+// The probe stage: stepper controller, piezo DAC words, closed-loop controller and the probe
+// current over the substrate (probe_stage.h). Registered last: it wraps the handlers of codes
+// 7, 63, 64 and 65 for the frames that are the probe's.
+void RegisterProbeStageHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 

@@ -289,13 +289,16 @@ TEST_F(RunSenderTest, EveryCodeSendsItsPayloadWords)
 
     for (int code = 0; code <= 145; ++code) {
         if (code == 110) continue;  // puts the instrument into program download
+        SCOPED_TRACE("code " + std::to_string(code));
         const size_t before = Frames().size();
         e.SendCommand(static_cast<uint16_t>(code));
         // The table's words follow command 23 outside the frame, as an upload sends them.
         if (code == CMD_LOAD_SINE_TABLE)
             for (int k = 0; k < CellValue(293); ++k) e.SendWord(32768);
-        // The AC measurements would take their (here arbitrary) measuring time: ESC ends them.
-        if ((code >= 52 && code <= 56) || code == 58 || code == 59 || code == 99 || code == 100) {
+        // A code that starts a measurement or a move would run for its (here arbitrary) time:
+        // once the instrument has read the frame, ESC ends what it started.
+        ASSERT_TRUE(Eventually([&] { return Emu(1).BytesReceived() >= device_->WrittenTo(Emu(1).DevicePath()); }));
+        if (OnInstrument(1, [](emulator::Instrument& i) { return i.Producing(); })) {
             ASSERT_TRUE(CSerialLink().WriteByte(CTL_ABORT));
         }
         Settle();

@@ -145,7 +145,11 @@ std::complex<double> AcCell::Impedance(double hz) {
     if (!TerminalsConnected(circuit_.m_elements, n)) return {1e37, 0.0};
     if (!reducer_.Reduce(circuit_.m_elements, n, re, im)) NodalImpedance(circuit_.m_elements, n, re, im);
     if (re >= 1e36f && im >= 1e36f) return {1e37, 0.0};
-    return {re, im};
+    // A short (or a circuit that reduces to nothing finite) drives the converter to its ends
+    // instead of giving non-finite readings.
+    const std::complex<double> z(re, im);
+    if (!std::isfinite(re) || !std::isfinite(im) || std::abs(z) < 1e-6) return {1e-6, 0.0};
+    return z;
 }
 
 double AcCell::Noise() {

@@ -84,9 +84,9 @@ void Answer(Instrument& ins, double seconds, std::vector<uint8_t> bytes, const s
         bytes.resize(bytes.size() > static_cast<size_t>(ac.answerLengthError) ? bytes.size() - ac.answerLengthError : 0);
     else if (ac.answerLengthError < 0)
         bytes.resize(bytes.size() + static_cast<size_t>(-ac.answerLengthError), 0);
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%s; measuring %.6g s, answer %zu bytes", what.c_str(), seconds, bytes.size());
-    ins.Note(buf);
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "; measuring %.6g s, answer %zu bytes", seconds, bytes.size());
+    ins.Note(what + buf);
     const double due = ins.NowMs() + std::max(seconds, 0.0) * 1000.0;
     ins.StartActivity(std::make_unique<AnswerActivity>(due, std::move(bytes), ac.baud,
                                                        "answer of " + what.substr(0, what.find(':')) + " sent"));
@@ -127,9 +127,22 @@ void StartUpload(Instrument& ins, const ReceivedFrame& f) {
         uint32_t word = 0;
         int low = -1;
         int dropped = 0;
+        double lastMs = 0;
     };
     auto progress = std::make_shared<Progress>();
+    progress->lastMs = ins.NowMs();
     ins.SetRawConsumer([&ins, upload, progress, finish](uint8_t b) {
+        // A sender that fell silent in the middle of a table has given it up: the byte after
+        // the silence starts an exchange again, and the held code stays as it was.
+        AcState& a = ins.State().ac;
+        if (ins.NowMs() - progress->lastMs > a.uploadGapMs) {
+            ++a.uploadsCut;
+            ins.Note("table upload given up after " + std::to_string(progress->word) +
+                     " words: the sender fell silent");
+            ins.Refeed(b);
+            return true;
+        }
+        progress->lastMs = ins.NowMs();
         if (progress->low < 0) {
             progress->low = b;
             return false;
@@ -230,6 +243,7 @@ void RegisterAcHandlers(CommandRegistry& r) {
     Chain(r, CMD_READ_ADC_SUM, [](Instrument& i, F f) {
         double code = 0;
         if (!i.State().ac.acFrontEnd || !AcAdcReading(i, W(f, 0), code)) return false;
+        if (!std::isfinite(code)) code = 0;
         i.SendUInt(static_cast<uint64_t>(std::clamp(std::round(code * W(f, 1)), 0.0, 4294967295.0)), 4);
         return true;
     });

@@ -224,6 +224,21 @@ std::string Describe(const char* what, uint16_t code, double hz, double seconds)
     return buf;
 }
 
+// The log's reading of quarter means: volts at the converter, channel 1 then channel 2.
+std::string QuarterText(const Instrument& ins, const Quarters& q, bool withChannel2) {
+    const double fs1 = ins.State().adcRanges[0] == 1 ? 10.0 : 2.5, fs2 = ins.State().adcRanges[1] == 1 ? 10.0 : 2.5;
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "; quarter means ch. 1 %.4g %.4g %.4g %.4g V", (q.ch1[0] - 32768) * fs1 / 32768,
+                  (q.ch1[1] - 32768) * fs1 / 32768, (q.ch1[2] - 32768) * fs1 / 32768, (q.ch1[3] - 32768) * fs1 / 32768);
+    std::string text = buf;
+    if (withChannel2) {
+        std::snprintf(buf, sizeof buf, ", ch. 2 %.4g %.4g %.4g %.4g V", (q.ch2[0] - 32768) * fs2 / 32768,
+                      (q.ch2[1] - 32768) * fs2 / 32768, (q.ch2[2] - 32768) * fs2 / 32768, (q.ch2[3] - 32768) * fs2 / 32768);
+        text += buf;
+    }
+    return text;
+}
+
 AcMeasurement Refuse(const std::string& why) {
     AcMeasurement m;
     m.error = why;
@@ -256,7 +271,8 @@ AcMeasurement QuarterSums(Instrument& ins, const ReceivedFrame& f) {
     AcMeasurement m;
     m.ok = true;
     m.seconds = period * step * cycles;
-    m.description = Describe("quarter sums", f.code, 1.0 / (period * step), m.seconds);
+    m.description = Describe("quarter sums", f.code, 1.0 / (period * step), m.seconds) +
+                    QuarterText(ins, q, f.code == 53 || f.code == 54);
     auto& out = m.bytes;
     const int width = f.code == 53 ? 6 : 5;
     for (double v : q.ch1) Put(out, v * multiplier, width);
@@ -302,7 +318,8 @@ AcMeasurement GroupMeasurement(Instrument& ins, const ReceivedFrame& f) {
         Put(m.bytes, q.max1, 2);
         Put(m.bytes, q.min1, 2);
         m.seconds = period * step * std::max<uint32_t>(periods, 1);
-        m.description = Describe("quarter sums of the single sine", f.code, 1.0 / (period * step), m.seconds);
+        m.description = Describe("quarter sums of the single sine", f.code, 1.0 / (period * step), m.seconds) +
+                        QuarterText(ins, q, false);
     } else {
         // The multi-sine of AcqTableLength entries a period, one sample every AcqSampleStep
         // entries, TableCount samples.

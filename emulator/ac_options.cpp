@@ -99,11 +99,13 @@ std::string AcHelpText() {
            "  --frozen-code        the table-set query always answers 65535 (no set held)\n";
 }
 
-bool ApplyAcOptions(const AcOptions& o, const CellParams& dcCell, int baud, Instrument& ins, std::string& error) {
+bool ApplyAcOptions(const AcOptions& o, const CellParams& dcCell, int baud, double timeScale, Instrument& ins,
+                    std::string& error) {
     InstrumentState& st = ins.State();
     if (!st.ac.cell.Configure(o.cell, dcCell, error)) return false;
     if (o.hardwareOption >= 0) st.hardwareOption = static_cast<uint8_t>(o.hardwareOption);
     st.ac.baud = baud;
+    st.ac.uploadGapMs = 2000.0 * timeScale;
     st.ac.throttleUploads = o.throttleUploads;
     st.ac.answerLengthError = o.answerLengthError;
     st.ac.dcOffsetVolts = o.dcOffsetVolts;

@@ -28,7 +28,7 @@ bool ParseAcOption(const std::string& name, const std::string* value, AcOptions&
 // The lines of --help for these options.
 std::string AcHelpText();
 // Puts the options into the instrument; false with `error` set when the cell cannot be built.
-bool ApplyAcOptions(const AcOptions& options, const CellParams& dcCell, int baud, Instrument& instrument,
-                    std::string& error);
+bool ApplyAcOptions(const AcOptions& options, const CellParams& dcCell, int baud, double timeScale,
+                    Instrument& instrument, std::string& error);
 
 } // namespace qrx::emulator

@@ -28,7 +28,10 @@ struct AcState {
     std::vector<uint16_t> tables = std::vector<uint16_t>(65536, 32768);
     uint16_t heldCode = kNoTableSetCode;       // amplitude code of the set held (command 67)
     std::vector<TableUpload> uploads;          // completed uploads since the start
-    int uploadsCut = 0;                        // uploads that ended short
+    int uploadsCut = 0;                        // uploads given up: the sender fell silent
+    // Emulated milliseconds of silence after which an upload in progress is given up (two
+    // seconds of real time at the emulator's time scale).
+    double uploadGapMs = 2000.0;
     // The option module (range module of hardware option 22): in after 64, out after 65.
     bool optionModuleIn = false;
     uint16_t optionWord1 = 0, optionWord2 = 0;

@@ -51,7 +51,7 @@ Emulator::Emulator(EmulatorOptions options) : options_(std::move(options)) {
     streamGarbageAfter_ = options_.streamGarbageAfter;
     st.hasRestPotential = options_.hasRestPotential;
     st.restPotentialVolts = options_.restPotential;
-    ApplyAcOptions(options_.ac, options_.cell, options_.baud, *instrument_, acError_);
+    ApplyAcOptions(options_.ac, options_.cell, options_.baud, options_.timeScale, *instrument_, acError_);
 }
 
 Emulator::~Emulator() { Stop(); }

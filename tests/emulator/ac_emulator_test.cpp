@@ -3,6 +3,7 @@
 // conversions, which must give the impedance of the cell model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "emulator/ac_measure.h"
+#include "emulator/ac_options.h"
 #include "emulator/instrument.h"
 #include "link/command_frame.h"
 #include "link/instr_command_code.h"
@@ -309,6 +311,17 @@ TEST_F(AcEmulatorTest, QuarterSumsOf53GiveTheCellsImpedance) {
         // The peak bytes are the high bytes of the current's extremes.
         const double peak = A / std::abs(model) / sens;
         EXPECT_NEAR((a[48] * 256.0 - 32768) * 10 / 32768, peak, 0.04 + peak * 0.02) << cell.name;
+
+        // Command 54: five-byte sums divided by the cycle count, the peaks as two words.
+        const Bytes b = Measure(54, {4096, 1024, 2, ticks, 0, t.reload, t.prescale, 0, 0, 0, 65336, 0});
+        ASSERT_EQ(b.size(), 44u) << cell.name;
+        auto q54 = [&](size_t at) { return ((static_cast<double>(Le(b, at, 5)) / 2 / 1024) - 32768) * 10.0 / 32768 / 4; };
+        const double i54 = q54(0) + q54(5) - q54(10) - q54(15), iq54 = q54(0) - q54(5) - q54(10) + q54(15);
+        const double e54 = q54(24) + q54(29) - q54(34) - q54(39), eq54 = q54(24) - q54(29) - q54(34) + q54(39);
+        ExpectNear(ZFromPhasors(-i54 * sens, -iq54 * sens, e54 / 100, eq54 / 100), model,
+                   std::string(cell.name) + " command 54");
+        EXPECT_NEAR((static_cast<double>(Le(b, 20, 2)) - 32768) * 10 / 32768, peak, 0.01 + peak * 0.02) << cell.name;
+        EXPECT_NEAR((static_cast<double>(Le(b, 22, 2)) - 32768) * 10 / 32768, -peak, 0.01 + peak * 0.02) << cell.name;
     }
 }
 
@@ -399,6 +412,11 @@ TEST_F(AcEmulatorTest, RecordsOf56GiveTheCellsImpedanceAtEveryTone) {
         const Bytes cur = Measure(56, group);
         ASSERT_EQ(cur.size(), 4096u) << cell.name;
         const std::vector<double> i = record(cur, 63.0 * 10);
+        // The pre-test (52) gives the extremes of the same readings.
+        const Bytes pre = Measure(52, group);
+        ASSERT_EQ(pre.size(), 4u) << cell.name;
+        EXPECT_NEAR((static_cast<double>(Le(pre, 0, 2)) - 32768) * 10 / 32768, *std::max_element(i.begin(), i.end()), 0.001);
+        EXPECT_NEAR((static_cast<double>(Le(pre, 2, 2)) - 32768) * 10 / 32768, *std::min_element(i.begin(), i.end()), 0.001);
         Command(48);
         Command(CMD_SET_GAIN_STAGES, {0, 1, 1});   // potential gain 100 on channel 1
         group[acword::kGroupTableAddress] = 1;
@@ -489,6 +507,9 @@ TEST_F(AcEmulatorTest, ResponseSumsOf59GiveTheCellsImpedanceScaledByTheReference
     std::vector<uint16_t> table(4100);
     for (size_t j = 0; j < table.size(); ++j)
         table[j] = static_cast<uint16_t>(std::trunc(32768 - A * std::sin(2 * kPi * j / 4000) / 0.0001 + 0.001));
+    std::vector<uint16_t> table3(500);
+    for (size_t j = 0; j < table3.size(); ++j)
+        table3[j] = static_cast<uint16_t>(std::trunc(32768 - A * std::sin(2 * kPi * j / 400) / 0.0001 + 0.001));
     for (const CellCase& cell : kCells) {
         UseCell(cell);
         Command(CMD_CELL_OFF);
@@ -520,7 +541,108 @@ TEST_F(AcEmulatorTest, ResponseSumsOf59GiveTheCellsImpedanceScaledByTheReference
         const int sens = std::clamp(static_cast<int>(std::ceil(std::log10(A * std::abs(model) * 10 / 3))), 0, 9);
         Command(CMD_SET_SENSITIVITY, {sens});
         ExpectNear(response(t, 2, sens) / kScale, model, cell.name);
+
+        // Band 3: command 58 plays table 3 (400 entries a period at 32768) at 1 kHz.
+        Upload(32768, table3, 62843);
+        const Timer t3 = TimerWords(1.0 / (400 * 1000.0));
+        const double hz3 = 1.0 / (400 * t3.seconds);
+        const Cx model3 = cell.z(hz3);
+        const int sens3 = std::clamp(static_cast<int>(std::ceil(std::log10(A * std::abs(model3) * 10 / 3))), 0, 9);
+        Command(CMD_SET_SENSITIVITY, {sens3});
+        Command(48);
+        const Bytes a = Measure(58, {400, 32768, 20, 25, 4, t3.reload, t3.prescale, 0, 0, 1, 0, 0});
+        ASSERT_EQ(a.size(), 20u) << cell.name;
+        double q[4];
+        for (int k = 0; k < 4; ++k)
+            q[k] = ((static_cast<double>(Le(a, static_cast<size_t>(k * 5), 5)) / 20 / 25) - 32768) * 10.0 / 32768 / 4;
+        const double ua = -(q[0] + q[1] - q[2] - q[3]) / 10 / kScale, ub = -(q[0] - q[1] - q[2] + q[3]) / 10 / kScale;
+        ExpectNear(ZFromPhasors(std::pow(10.0, -sens3), 0, ua, ub), model3, std::string(cell.name) + " command 58");
     }
+}
+
+TEST_F(AcEmulatorTest, ThrottledUploadIsAnsweredAfterItsBytesCrossedTheLine) {
+    AcOptions o;
+    o.throttleUploads = true;
+    o.hardwareOption = 22;
+    std::string error;
+    ASSERT_TRUE(ApplyAcOptions(o, CellParams{}, 19200, 1.0, ins_, error)) << error;
+    EXPECT_EQ(Command(CMD_QUERY_HARDWARE_OPTION), Bytes{22});
+    // 1000 words and the frame: about 2000 bytes, a second at 19200 baud.
+    EXPECT_TRUE(Upload(0, std::vector<uint16_t>(1000, 32768), 77).empty());
+    EXPECT_TRUE(ins_.Producing());
+    emu_ += 1000;
+    ins_.Tick(++now_, emu_);
+    EXPECT_TRUE(ins_.TakeOutput().empty());
+    emu_ += 100;
+    ins_.Tick(++now_, emu_);
+    EXPECT_EQ(ins_.TakeOutput().size(), 1u);
+    EXPECT_EQ(Command(67), (Bytes{77, 0}));
+}
+
+TEST_F(AcEmulatorTest, UploadGivenUpWhenTheSenderFallsSilent) {
+    Command(CMD_LOAD_SINE_TABLE, {10, 0, 1234});
+    Feed({0x00, 0x80, 0x00, 0x80});
+    emu_ += 2500;   // more than two seconds of silence
+    EXPECT_EQ(Command(67), (Bytes{0xFF, 0xFF}));
+    EXPECT_EQ(ins_.State().ac.uploadsCut, 1);
+}
+
+TEST_F(AcEmulatorTest, FaultsOfTheAnswersAndTheConverter) {
+    UseCell(kCells[0]);
+    Potentiostat(4);
+    const Timer t = TimerWords(1.0 / (4096 * 10.0));
+    const std::vector<int64_t> words = {4096, 1024, 1, 12, 0, t.reload, t.prescale, 0, 0, 0, 65336, 0};
+    ins_.State().ac.answerLengthError = 3;
+    EXPECT_EQ(Measure(53, words).size(), 47u);
+    ins_.State().ac.answerLengthError = -2;
+    EXPECT_EQ(Measure(53, words).size(), 52u);
+    ins_.State().ac.answerLengthError = 0;
+    // Overload: the current's extremes sit at the converter's ends.
+    ins_.State().ac.overload = true;
+    const Bytes over = Measure(54, words);
+    EXPECT_EQ(Le(over, 20, 2), 65535u);
+    ins_.State().ac.overload = false;
+    // A DC offset of 1.5 V on the converter output, read by command 7 on channel 0.
+    ins_.State().ac.dcOffsetVolts = 1.5;
+    Bytes sum = Command(CMD_READ_ADC_SUM, {0, 100});
+    ASSERT_EQ(sum.size(), 4u);
+    EXPECT_NEAR((static_cast<double>(Le(sum, 0, 4)) / 100 - 32768) * 10 / 32768, 1.5, 0.001);
+}
+
+TEST_F(AcEmulatorTest, ShortedCellDrivesTheConverterToItsEnds) {
+    UseCell({"short", "r:1e-12", ZResistor});
+    Potentiostat(4);
+    std::vector<uint16_t> table(4196);
+    for (size_t j = 0; j < table.size(); ++j)
+        table[j] = static_cast<uint16_t>(32768 + 9000 * std::sin(2 * kPi * static_cast<double>(j) / 4096));
+    Upload(0, table, 1);
+    const Timer t = TimerWords(1.0 / (4096 * 10.0));
+    const Bytes b = Measure(54, {4096, 1024, 1, 12, 0, t.reload, t.prescale, 0, 0, 0, 65336, 0});
+    ASSERT_EQ(b.size(), 44u);
+    EXPECT_EQ(Le(b, 20, 2), 65535u);
+    EXPECT_EQ(Le(b, 22, 2), 0u);
+}
+
+TEST_F(AcEmulatorTest, DcLeakIsCancelledByTheCurrentBias) {
+    AcCellOptions o;
+    o.spec = "r:1000";
+    o.leakOhm = 10000;
+    std::string error;
+    ASSERT_TRUE(ins_.State().ac.cell.Configure(o, CellParams{}, error)) << error;
+    Potentiostat(1);
+    Command(CMD_SET_E1, {32768 + 5000});   // 0.5 V in range 1
+    Command(CMD_SET_CELL_CONFIG, {5});     // 1e-5 A/V, no stages
+    auto level = [&] {
+        const Bytes b = Command(CMD_READ_ADC_SUM, {0, 200});
+        return (static_cast<double>(Le(b, 0, 4)) / 200 - 32768) * 10 / 32768;
+    };
+    EXPECT_NEAR(level(), 5.0, 0.001);   // 0.5 V / 10 kohm = 50 uA at 10 uA/V
+    const int64_t code = static_cast<int64_t>(-5.0 * 32767 / 10 / 1.02564 + 32768 + 0.1);
+    Command(CMD_SET_I_BIAS, {code});
+    EXPECT_NEAR(level(), 0.0, 0.001);
+    // The stages amplify the residue.
+    Command(CMD_SET_CELL_CONFIG, {5 + 16});
+    EXPECT_NEAR(level(), 0.0, 0.01);
 }
 
 } // namespace

@@ -55,13 +55,17 @@ TEST(EmulatorProgram, HelpDocumentsEveryOption) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     for (const char* opt : {"--link", "--baud", "--model", "--time-scale", "--log", "--silent-after",
                             "--hangup-after", "--garbage", "--delay", "--nernst", "--refuse-checks", "--cal-image",
-                            "--cal-write-fault", "--adc-offset", "--adc-gain", "QRX_COM1"})
+                            "--cal-write-fault", "--adc-offset", "--adc-gain", "QRX_COM1", "--cell r:",
+                            "--cell rc:", "--cell randles:", "--cell-imp", "--cell-leak", "--cell-noise",
+                            "--hardware-option", "--throttle-uploads", "--table-dump", "--answer-length-error",
+                            "--dc-offset", "--overload", "--frozen-code"})
         EXPECT_NE(out.find(opt), std::string::npos) << opt;
 }
 
 TEST(EmulatorProgram, BadOptionsAreRefusedWithAMessage) {
     for (const char* args : {"--bogus 1", "--baud 9601", "--model Xx99", "--time-scale -1", "--link",
-                             "--cal-write-fault 7", "--adc-gain 0"}) {
+                             "--cal-write-fault 7", "--adc-gain 0", "--cell r:-5", "--cell rc:1000",
+                             "--cell lc:1,2", "--cell 1000", "--hardware-option 3.5", "--cell-imp"}) {
         int status = -1;
         RunCommand(EmulatorProgram() + " " + args + " 2>&1", status);
         EXPECT_EQ(WEXITSTATUS(status), 2) << args;

@@ -295,10 +295,14 @@ TEST_F(RunSenderTest, EveryCodeSendsItsPayloadWords)
         SCOPED_TRACE("code " + std::to_string(code));
         const size_t before = Frames().size();
         e.SendCommand(static_cast<uint16_t>(code));
-        if ((code >= 52 && code <= 59) || code == 99 || code == 100) {
-            // An AC measurement would answer after its measuring time: ESC cuts it short.
-            const uint8_t esc = 0x1B;
-            ASSERT_TRUE(g_hComPort->Write(&esc, 1, 2000));
+        // The table's words follow command 23 outside the frame, as an upload sends them.
+        if (code == CMD_LOAD_SINE_TABLE)
+            for (int k = 0; k < CellValue(293); ++k) e.SendWord(32768);
+        // A code that starts a measurement or a move would run for its (here arbitrary) time:
+        // once the instrument has read the frame, ESC ends what it started.
+        ASSERT_TRUE(Eventually([&] { return Emu(1).BytesReceived() >= device_->WrittenTo(Emu(1).DevicePath()); }));
+        if (OnInstrument(1, [](emulator::Instrument& i) { return i.Producing(); })) {
+            ASSERT_TRUE(CSerialLink().WriteByte(CTL_ABORT));
         }
         Settle();
         const auto frames = Frames();
@@ -312,13 +316,6 @@ TEST_F(RunSenderTest, EveryCodeSendsItsPayloadWords)
         }
         std::vector<uint16_t> expected;
         Expand(it->second, expected);
-        if (code == 23 && f.words.size() > 1) {
-            // A table upload is followed by its raw table words: send them so that the next
-            // frame is read as a frame.
-            const std::vector<uint8_t> table(size_t(f.words[1]) * 2, 0);
-            ASSERT_TRUE(g_hComPort->Write(table.data(), table.size(), 2000));
-            Settle();
-        }
         EXPECT_TRUE(f.hasCount) << "code " << code;
         EXPECT_EQ(f.words, expected) << "code " << code;
         EXPECT_EQ(static_cast<int>(expected.size()), PayloadCount(CommandSender::RunEngine, static_cast<uint16_t>(code)))

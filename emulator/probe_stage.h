@@ -111,6 +111,7 @@ struct ProbeStage {
     std::array<double, 3> piezoUm{0, 0, 0};
     bool tracking = false;
     std::array<int64_t, 3> targetCount{0, 0, 0};
+    std::array<bool, 3> targetSet{false, false, false};  // a target came since the start
     std::array<uint16_t, 3> gainWords{}, rateWords{};
     uint16_t adcRateCode = 0, adcGainCode = 0, hvFilter = 0;
     std::array<uint16_t, 3> piezoControlValue{};  // value words of the last 90 frame

@@ -93,7 +93,9 @@ public:
     bool OnControl(Instrument& ins, uint8_t byte) override {
         // The controller takes no run-control byte but ESC, which stops the motor at once.
         if (byte != CTL_ABORT || done_) return true;
-        if (!plan_.byIncrement) Tick(ins, ins.NowMs());
+        // Whatever was due before the ESC has happened; a move that has just ended answered.
+        Tick(ins, ins.NowMs());
+        if (done_) return true;
         done_ = true;
         ++stage_.aborted;
         stage_.lastMoveEndMs = ins.NowMs();
@@ -111,7 +113,8 @@ private:
     int64_t High() const { return std::llround(stage_.profile.limitHighUm[Axis()] * 1000.0); }
 
     void PlanBySpeed() {
-        end_ = start_ + plan_.direction * plan_.distanceNm;
+        // At speed 0 the motor does not turn: the move ends where it began.
+        end_ = plan_.speedNmPerS > 0 ? start_ + plan_.direction * plan_.distanceNm : start_;
         answer_ = kStepperMoveEndByte;
         const bool crossesZero = (start_ > 0 && end_ <= 0) || (start_ < 0 && end_ >= 0) || start_ == 0;
         if (plan_.home && crossesZero) {
@@ -179,7 +182,7 @@ private:
 double StepPeriodMs(uint16_t reload, uint16_t mode, uint32_t divider) {
     double ticks = 65536.0 - reload;
     if (mode == 1 || mode == 3) ticks *= 12.0;
-    if (mode == 2 || mode == 3) ticks *= divider;
+    if (mode == 2 || mode == 3) ticks *= std::max<uint32_t>(divider, 1);
     return ticks * 1e-5;
 }
 

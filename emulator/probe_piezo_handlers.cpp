@@ -62,8 +62,8 @@ void PiezoControl(Instrument& ins, const ReceivedFrame& f) {
                   runs ? "mode" : "flag", mode, W(f, 2), W(f, 3), W(f, 4));
     std::string note = buf;
     using C = ProbeProfile::Controller;
-    if (s.profile.controller == C::Silent) {
-        ins.Note(note + " -> controller silent");
+    if (s.ControllerSilent()) {
+        ins.Note(note + (s.attached ? " -> controller silent" : " -> no probe stage attached"));
         return;
     }
     if (s.profile.controller == C::Absent) {
@@ -172,7 +172,7 @@ void StartRamp(Instrument& ins, const ReceivedFrame& f) {
     std::snprintf(buf, sizeof buf, "piezo ramp: %u points, axis %u, start count %lld, step %.4f counts, rate %u", points,
                   axis, static_cast<long long>(start), step / 65536.0, rate);
     ins.Note(buf);
-    if (s.profile.controller != ProbeProfile::Controller::Present || axis > 2) {
+    if (!s.attached || s.profile.controller != ProbeProfile::Controller::Present || axis > 2) {
         ins.Note("piezo ramp: no controller answers");
         return;
     }

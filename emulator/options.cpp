@@ -69,6 +69,7 @@ std::string EmulatorHelpText() {
            "                       i_inf, potential, noise, fault_answer33,\n"
            "                       fault_transient_position, fault_guard_echo, fault_no_ready,\n"
            "                       fault_no_completion (the README describes them)\n"
+           + AcHelpText() +
            "  --help               show this text\n";
 }
 
@@ -88,6 +89,13 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             help = true;
+            continue;
+        }
+        bool acKnown = false, acUsed = false;
+        const std::string* next = i + 1 < args.size() ? &args[i + 1] : nullptr;
+        if (!ParseAcOption(a, next, o.ac, acKnown, acUsed, error)) return false;
+        if (acKnown) {
+            if (acUsed) ++i;
             continue;
         }
         static const char* const kValued[] = {"--link", "--baud", "--model", "--time-scale", "--log",

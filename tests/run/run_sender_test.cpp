@@ -289,8 +289,13 @@ TEST_F(RunSenderTest, EveryCodeSendsItsPayloadWords)
 
     for (int code = 0; code <= 145; ++code) {
         if (code == 110) continue;  // puts the instrument into program download
+        if (code == CMD_LOAD_SINE_TABLE) continue;  // the instrument then takes the table's words
         const size_t before = Frames().size();
         e.SendCommand(static_cast<uint16_t>(code));
+        // A code that starts a measurement answers only after its measuring time: once the
+        // instrument has read the frame, ESC ends the measurement.
+        ASSERT_TRUE(Eventually([&] { return Emu(1).Counts().received >= device_->WrittenTo(Emu(1).DevicePath()); }));
+        if (OnInstrument(1, [](emulator::Instrument& i) { return i.Producing(); })) CSerialLink().WriteByte(CTL_ABORT);
         Settle();
         const auto frames = Frames();
         ASSERT_EQ(frames.size(), before + 1) << "code " << code;

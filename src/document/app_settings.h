@@ -80,6 +80,7 @@ struct CAppSettings {
     int32_t g_bSaveTextAsWell = 0;
     int32_t g_bXGrid = 1;
     int32_t g_bYGrid = 1;
+    int32_t g_bYFreezeDuringRun = 0;
     int32_t g_bReportPeakArea = 1;
     int32_t g_bReportPeakPotential = 1;
     int32_t g_bReportHalfPeak = 0;
@@ -137,6 +138,10 @@ struct CAppSettings {
     int32_t g_nTextCompare = 0;
     int32_t g_nTextSegmentFrom = 1;
     int32_t g_nTextSegmentTo = 1;
+    // Graph Options "Apply to Overlay": an overlay file is shown with the present segment
+    // range. Program-wide but not kept in the configuration file, like the Y freeze during
+    // run (0 at every start).
+    int32_t g_bApplyToOverlay = 0;
     float g_fXScale = 1.0f;
     float g_fYScale = 1.0f;
 

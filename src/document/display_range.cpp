@@ -159,7 +159,7 @@ void ApplyDisplayRange(CLbDoc& doc, ParamSet& set, const RangeArrays& a, int fir
     int64_t first = r.first, last = r.last;
 
     const int32_t tech = set.m_nTechnique;
-    const int32_t sel = disp.m_nChannelShown;
+    const int32_t sel = SelectionIndex(disp.m_nChannelShown);
     const bool second = set.m_bSecondChannel != 0;
     const bool aux = set.m_bAuxSignal != 0;
     const bool qcm = set.m_bQcm != 0;

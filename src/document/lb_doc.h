@@ -577,6 +577,40 @@ public:
     // RunMacroFile's reading and running, installed with the macro commands: the file's text
     // becomes g_strMacroText (plus a line feed) and runs; 1 when the file was read.
     std::function<int(const std::string& path)> m_runMacroFile;
+
+    // ===== Graphics > Graph Options (graphopts/lb_doc_graph_options.cpp) =====
+public:
+    // The graph options dialog of the present technique on a copy of the plot settings; OK
+    // stores them, rewrites the configuration file, rebuilds the display when needed and
+    // redraws. Nothing while an experiment runs or the circuit editor is on.
+    void OnGraphOptions();
+
+    float m_fOverlayDelay = 0.0f;        // ms between the files of a probe-image overlay
+    int32_t m_iVtkZplotType = 0;         // interactive 3-D impedance plot: 0 Nyquist, 1 Bode
+    int32_t m_bVtkProjectionsOnly = 0;   // the 3-D impedance plot shows its projections only
+    int32_t m_b3dColor = 1;              // 3-D colour switch (seeds the probe dialog's "Color")
+    int32_t m_nProbeGridDensity = 2;     // probe-image grid lines: 0 none .. 3 dense
+    // The three-dimensional impedance plot's data source. The 3-D plots install these; until
+    // then building and deleting only set m_bVtkZplotBuilt, and the type the plot last built
+    // is m_iVtkZplotType.
+    struct ZplotHooks {
+        std::function<void()> makeSource;
+        std::function<void()> deleteSource;
+        std::function<int()> builtType;
+    };
+    ZplotHooks m_zplotHooks;
+    void vtk_makeSource_Zplot()
+    {
+        if (m_zplotHooks.makeSource) m_zplotHooks.makeSource();
+    }
+    void vtk_deleteSource_Zplot()
+    {
+        if (m_zplotHooks.deleteSource) m_zplotHooks.deleteSource();
+    }
+    int VtkZplotBuiltType() const
+    {
+        return m_zplotHooks.builtType ? m_zplotHooks.builtType() : m_iVtkZplotType;
+    }
 };
 
 // ===== macros: Control > Macro Command (macro/lb_doc_macro.cpp) =====
@@ -607,5 +641,7 @@ void InstallRetrieveReader();
 void RegisterDocumentMacroCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handler of Setup > Hardware Test.
 void RegisterDocumentHardwareTestCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers the handler of Graphics > Graph Options.
+void RegisterDocumentGraphOptionsCommands(platform::CommandTarget& target, CLbDoc& doc);
 
 } // namespace qrx

@@ -10,6 +10,10 @@
 
 namespace qrx {
 
+// A list selection as its readers use it. A dialog list with no entry selected stores -1
+// (Graph Options' Data 2 list when it is empty); every reader takes that as the first entry.
+constexpr int32_t SelectionIndex(int32_t selection) { return selection < 0 ? 0 : selection; }
+
 struct ParamSet {
     // --- header flags and options ---
     int32_t m_bPolarographic = 0;

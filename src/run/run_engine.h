@@ -13,13 +13,21 @@
 // the run with run error 5 when the X or Y buffer is missing. Construction and destruction
 // send nothing and touch no file.
 //
-// Members that belong to later parts of the run (the live-plot renderer, its font and fonts,
-// the filter and gain model) join this class with those parts.
+// The live plot: the engine draws every point of the run into the device context the run
+// executor hands it (a context on the plot view's backing image), through its own graph
+// renderer m_plot, and puts the drawing on screen through m_showDrawing, at most every
+// kShowIntervalMs while points arrive. The client area is cut into panes (halves, stacked
+// rows in one or two columns); the redraw and rescale operations below paint them again from
+// the run buffers.
+//
+// Members that belong to later parts of the run (the filter and gain model) join this class
+// with those parts.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +36,7 @@
 #include "platform/ui/ui_host.h"
 #include "run/param_block.h"
 #include "run/retrieve_file.h"
+#include "view/renderer/graph_renderer.h"
 
 namespace qrx {
 
@@ -67,6 +76,7 @@ public:
     platform::CursorShape m_hWaitCursor = platform::CursorShape::Wait; // the wait cursor (copied)
     CSerialLink m_link;                         // all links share the one open port
     RetrieveFile m_retrieveFile;                // closed until the run opens it
+    CGraphRenderer m_plot;                      // the live plot
 
     // ---- flags and option words ---------------------------------------------------------
     int32_t m_bPolarographic = 0;
@@ -390,6 +400,106 @@ public:
     void CloseRetrieveFile();
     // The 169 header words for a run that starts at `now`, in file order.
     std::array<uint32_t, kRetrieveHeaderWords> RetrieveHeaderWords(const platform::LocalDateTime& now) const;
+
+    // ---- live plot: panes and preparation (live_plot_panes.cpp) ------------------------------
+    // Panes are viewports of the run's device context (anisotropic, 10000 x 10000 logical
+    // units, Y up); each holds a whole small plot. Selecting a pane sets the viewport, the
+    // renderer's device extents and directions and its ranges (halves: X and Y from block
+    // words 86..89 or 90..93; rows: Y from m_fPaneYMin/Max, X kept). Every product is
+    // truncated toward zero; W and H are m_nClientWidth and m_nClientHeight and the halves
+    // of W are whole numbers (W / 2 drops the odd pixel). Rows follow block word 179 (n):
+    // with n other than 2 or 3 row 1 does nothing at all and row 2 is an empty pane at the
+    // top edge; row 3 always takes the third-of-three place.
+    void SelectLeftPane(platform::DeviceContext* dc);
+    void SelectRightPane(platform::DeviceContext* dc);
+    void SelectPaneRow1(platform::DeviceContext* dc);
+    void SelectPaneRow2(platform::DeviceContext* dc);
+    void SelectPaneRow3(platform::DeviceContext* dc);
+    void SelectLeftPaneRow1(platform::DeviceContext* dc);
+    void SelectLeftPaneRow2(platform::DeviceContext* dc);
+    void SelectLeftPaneRow3(platform::DeviceContext* dc);
+    void SelectRightPaneRow1(platform::DeviceContext* dc);
+    void SelectRightPaneRow2(platform::DeviceContext* dc);
+    void SelectRightPaneRow3(platform::DeviceContext* dc);
+    // Viewport origin (ox, oy) and extent (ex, -ey); renderer extents (ex, ey), directions
+    // from the reversal rules, Y range of stacked pane `pane` (0..5; others keep the range).
+    // An extent of 0 (the empty pane) maps onto one device unit.
+    void SetPaneViewport(platform::DeviceContext* dc, int ox, int oy, int ex, int ey, int pane);
+    // The viewport on the whole client area: origin (0, H), extent (W, -H), renderer extents
+    // (W, H); the anisotropic 10000 x 10000 mapping is set as well.
+    void SelectWholeArea(platform::DeviceContext* dc);
+    // 1 when the X (Y) axis of the run's technique runs reversed: the potential axes follow
+    // m_bPotAxisLeft and m_bInvertX, the current axes m_bCurrentAxisUp and m_bInvertY, every
+    // other axis the invert setting alone.
+    int GetXAxisReversal() const;
+    int GetYAxisReversal() const;
+    // Circle outlines (style 2, width 5) in m_crCurve1, or filled circles (style 3) in
+    // m_crCurve2, with the renderer's pens made again.
+    void UseCurve1Markers(platform::DeviceContext* dc);
+    void UseCurve2Markers(platform::DeviceContext* dc);
+    // The preparation of the renderer before the acquisition loop: technique, directions,
+    // ranges (X m_fLowE..m_fHighE, Y -m_fSens..m_fSens, block words 463/464 = m_fSens,
+    // m_fSens2), extents and display options, the one row of a potential-scanning triple
+    // pulse run, doubled fonts in squeezed rows, the curve style, the plot kind; then titles,
+    // pens and the background of the whole area. Marks the live plot ready, so waits serve
+    // redraw requests from then on.
+    void PrepareLivePlot(platform::DeviceContext* dc);
+    // Puts what was drawn on screen through m_showDrawing: at once with `force`, otherwise
+    // at most once every kShowIntervalMs.
+    void ShowLivePlot(bool force = false);
+    static constexpr uint32_t kShowIntervalMs = 40;
+
+    // ---- live plot: redraw (live_plot_redraw.cpp) --------------------------------------------
+    // Clears g_bRedrawRequest, takes the plot view's last client size, fills the whole area
+    // and draws every pane of the run's layout with all m_nPointCount points (the layouts,
+    // their titles and values are one table in live_plot_redraw.cpp). Leaves the renderer as
+    // the last pane set it; the caller selects its pane again.
+    void RedrawLivePlot(platform::DeviceContext* dc);
+    // The same start, then the axes and the points first .. end - 1 of the first channel over
+    // the whole area, or (block word 175 nonzero) of both signals in the left and right pane.
+    void RedrawPointRange(platform::DeviceContext* dc, int first, int end);
+    // Draws y at x in the present pane, wrapped into the renderer's Y range (m_fWrapSpan
+    // holds the span). A value that is not finite, or a range without span, is not drawn.
+    void PlotWrapped(platform::DeviceContext* dc, float x, float y);
+    // Bulk electrolysis: the mean current of point i (second half of Y) over that of the
+    // first point. False when the first current is 0 or the quotient is not finite: the
+    // point has no relative current and is not drawn.
+    bool RelativeCurrent(int i, float* out) const;
+
+    // ---- live plot: rescaling (live_plot_scale.cpp) -------------------------------------------
+    // Each widens the present pane's Y axis when `y` does not fit, repaints the pane and
+    // draws the points so far again; none selects a pane, none returns a result. A value that
+    // is not finite changes nothing. ScaleLivePlot and ScaleLivePlot2 do nothing while
+    // g_appSettings.g_bYFreezeDuringRun is set.
+    void ScaleLivePlot(platform::DeviceContext* dc, float y);
+    void ScaleLivePlot2(platform::DeviceContext* dc, float y);
+    void ScaleLivePlotRange(platform::DeviceContext* dc, float y, int first, int end, int channel);
+    void ScaleLogPlot(platform::DeviceContext* dc, float y);
+    void ScalePhasePlot(platform::DeviceContext* dc, float y);
+    void ScaleNyquistPlot(platform::DeviceContext* dc, float a, float b);
+
+    // ---- impedance and probe live plots (their subsystems' files) ------------------------------
+    // Points of the impedance loops (Bode or Nyquist, against time or potential, against
+    // probe distance), the double-click toggles of the impedance and bulk-electrolysis
+    // plots, and the redraw of a probe scan image. The redraw calls them; until the impedance
+    // and probe runs land they draw nothing.
+    void PlotImpedancePoint(platform::DeviceContext* dc, float frequency, float zRe, float zIm);
+    void PlotImpedanceTimePoint(platform::DeviceContext* dc, float x, float zRe, float zIm);
+    void PlotImpedanceScanPoint(platform::DeviceContext* dc, float distance, float zRe, float zIm);
+    void ToggleImpedancePlot(platform::DeviceContext* dc);
+    void ToggleElectrolysisPlot(platform::DeviceContext* dc);
+    void RedrawSecmImage(platform::DeviceContext* dc);
+    void RedrawSecmImageTwoChannels(platform::DeviceContext* dc);
+
+    // The pane being drawn: 0 the left (or only) pane, 1 the right one.
+    int32_t m_nPlotChannel = 0;
+    // PrepareLivePlot has run: waits serve redraw and toggle requests.
+    int32_t m_bLivePlotReady = 0;
+    // Points the impedance live plot has drawn (its toggle waits for the first).
+    int32_t m_nImpedancePlotPoints = 0;
+    // Puts the backing image on screen (the run executor installs the view's ShowDrawing).
+    std::function<void()> m_showDrawing;
+    uint32_t m_dwLastShowTick = 0;
 
 private:
     void SetBlockDefaults();

@@ -62,8 +62,23 @@ void CRunEngine::UpdateRunDisplay(platform::DeviceContext* dc)
             }
         }
     }
-    // The bulk-electrolysis and impedance plot toggles and the live redraw are served by the
-    // live plot; until a run draws one, their requests wait here untouched.
+    // The double-click toggles and the redraw after a paint, once the live plot exists.
+    if (!m_bLivePlotReady || !dc) return;
+    if (g_bPlotToggleRequest) {
+        if (m_nTechnique == 12 && m_nPointCount > 2) ToggleElectrolysisPlot(dc);
+        else if (m_nTechnique == 14 && m_nImpedancePlotPoints > 0) ToggleImpedancePlot(dc);
+    }
+    if (g_bRedrawRequest) {
+        if (m_nTechnique == 23) {
+            if (m_bTwoChannel) RedrawSecmImageTwoChannels(dc);
+            else RedrawSecmImage(dc);
+        } else if (m_nTechnique == 34) {
+            RedrawSecmImage(dc);
+        } else {
+            RedrawLivePlot(dc);
+        }
+    }
+    ShowLivePlot();
 }
 
 void CRunEngine::SendControl(uint8_t byte) { m_link.WriteByte(byte); }

@@ -5,13 +5,6 @@
 
 namespace qrx::platform {
 
-size_t Utf8Length(const std::string& text) {
-    size_t n = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) != 0x80) ++n;
-    }
-    return n;
-}
 
 namespace {
 int CellHeight(const DeviceFont& font) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/gfx/gdi_types.h"
+#include "platform/text/codec.h"   // Utf8Length
 
 namespace qrx::platform {
 
@@ -63,8 +64,6 @@ public:
     int TextWidth(const DeviceFont& font, const std::string& text) override;
 };
 
-// Number of characters (code points) of a UTF-8 string.
-size_t Utf8Length(const std::string& text);
 
 // A line of text placed on the device: the baseline starts at `origin` and runs at
 // `font.angleDegrees`; `width`, `ascent` and `descent` come from the metrics provider.

@@ -1,5 +1,7 @@
 #include "platform/qt/qt_ui_dialog.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -416,6 +418,9 @@ void QtUiDialog::ControlChanged(int controlId, ControlChange what)
     switch (what) {
     case ControlChange::Text:
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            // The text limit of the edit: what the user types stops there.
+            const int limit = s->maxChars ? int(std::min<size_t>(s->maxChars, 32767)) : 32767;
+            if (e->maxLength() != limit) e->setMaxLength(limit);
             if (e->text() != Q(s->text)) e->setText(Q(s->text));
         } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
             if (p->toPlainText() != Q(s->text)) p->setPlainText(Q(s->text));

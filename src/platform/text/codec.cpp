@@ -197,4 +197,24 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+size_t Utf8Length(std::string_view utf8)
+{
+    size_t n = 0;
+    for (char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::string Utf8Prefix(std::string_view utf8, size_t count)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+            if (n == count) return std::string(utf8.substr(0, i));
+            ++n;
+        }
+    }
+    return std::string(utf8);
+}
+
 } // namespace qrx::platform

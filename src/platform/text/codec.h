@@ -25,6 +25,10 @@ std::string Utf16LeToUtf8(std::string_view bytes);
 // UTF-8 -> UTF-16LE bytes (invalid sequences become U+FFFD).
 std::string Utf8ToUtf16Le(std::string_view utf8);
 
+// Characters (code points) of a UTF-8 text, and its first `count` characters.
+size_t Utf8Length(std::string_view utf8);
+std::string Utf8Prefix(std::string_view utf8, size_t count);
+
 // Appends one code point as UTF-8 (surrogates and values above U+10FFFF become U+FFFD).
 void AppendUtf8(std::string& out, char32_t c);
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/text/codec.h"
 #include "platform/text/format.h"
 #include "platform/text/parse.h"
 #include "platform/ui/dialog.h"
@@ -71,6 +72,7 @@ void Load(Dialog& dialog, const Binding& b)
         if (b.getInt) c.SetText(IntText(b.getInt()));
         break;
     case BindKind::Text:
+        if (b.maxChars) c.SetLimitText(b.maxChars);
         if (b.getText) c.SetText(b.getText());
         break;
     case BindKind::Check: {
@@ -174,9 +176,17 @@ bool Save(Dialog& dialog, const Binding& b, ExchangeFailure* failure)
         if (b.setInt) b.setInt(*parsed);
         return true;
     }
-    case BindKind::Text:
-        if (b.setText) b.setText(c.GetText());
+    case BindKind::Text: {
+        std::string text = c.GetText();
+        if (b.maxChars && Utf8Length(text) > b.maxChars) {
+            std::string msg = FormatMessage2(ExchangeMessageText(kMsgEnterNoMoreThan),
+                                             Format("%d", int(b.maxChars)), std::string());
+            Report(dialog, b.controlId, kMsgEnterNoMoreThan, msg, failure);
+            return false;
+        }
+        if (b.setText) b.setText(text);
         return true;
+    }
     case BindKind::Check:
         if (b.setInt) b.setInt(c.GetCheck());
         return true;
@@ -211,6 +221,7 @@ std::string ExchangeMessageText(int messageId)
     case kMsgEnterNumber: return "Enter a number.";
     case kMsgEnterIntegerBetween: return "Enter an integer between %1 and %2.";
     case kMsgEnterNumberBetween: return "Enter a number between %1 and %2.";
+    case kMsgEnterNoMoreThan: return "Enter no more than %1 characters.";
     default: return {};
     }
 }
@@ -302,6 +313,13 @@ Bindings& Bindings::Int(int id, std::function<int()> get, std::function<void(int
 Bindings& Bindings::Text(int id, std::string* member)
 {
     return Text(id, Getter(member), [member](const std::string& v) { *member = v; });
+}
+
+Bindings& Bindings::Text(int id, std::string* member, size_t maxChars)
+{
+    Text(id, member);
+    list_.back().maxChars = maxChars;
+    return *this;
 }
 
 Bindings& Bindings::Text(int id, std::function<std::string()> get,

@@ -19,7 +19,8 @@ inline constexpr int kMsgEnterInteger = 61712;         // "Enter an integer."
 inline constexpr int kMsgEnterNumber = 61713;          // "Enter a number."
 inline constexpr int kMsgEnterIntegerBetween = 61714;  // "Enter an integer between %1 and %2."
 inline constexpr int kMsgEnterNumberBetween = 61715;   // "Enter a number between %1 and %2."
-// The text of one of the four messages above ("" for other ids).
+inline constexpr int kMsgEnterNoMoreThan = 61716;      // "Enter no more than %1 characters."
+// The text of one of the five messages above ("" for other ids).
 std::string ExchangeMessageText(int messageId);
 // Replaces "%1" and "%2" in a message text.
 std::string FormatMessage2(const std::string& text, const std::string& p1, const std::string& p2);
@@ -40,6 +41,9 @@ struct Binding {
     BindKind kind = BindKind::Text;
     std::optional<double> min;   // for Float the bounds are single-precision values
     std::optional<double> max;
+    // Text: the most characters the field takes (0: any number). The load direction limits
+    // the edit to it, so that no more can be typed; the save direction refuses a longer text.
+    size_t maxChars = 0;
     std::function<double()> getNumber;       // Float, Double
     std::function<void(double)> setNumber;
     std::function<int()> getInt;             // Int, Check, Radio, ComboIndex
@@ -65,6 +69,7 @@ public:
     Bindings& Int(int id, std::function<int()> get, std::function<void(int)> set,
                   std::optional<int> min = {}, std::optional<int> max = {});
     Bindings& Text(int id, std::string* member);
+    Bindings& Text(int id, std::string* member, size_t maxChars);
     Bindings& Text(int id, std::function<std::string()> get,
                    std::function<void(const std::string&)> set);
     Bindings& Check(int id, int* member);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <utility>
 
+#include "platform/text/codec.h"
 #include "platform/ui/ui_host.h"
 
 namespace qrx::platform {
@@ -83,6 +84,20 @@ void Control::SetText(const std::string& text)
     dialog_->Notify(id_, ControlChange::Text);
     // Setting an edit field's text notifies its change handler, as typing does.
     if (s->Kind() == ControlKind::Edit) dialog_->FireChange(id_);
+}
+
+void Control::SetLimitText(size_t maxChars)
+{
+    if (ControlState* s = State()) {
+        s->maxChars = maxChars;
+        dialog_->Notify(id_, ControlChange::Text);
+    }
+}
+
+size_t Control::GetLimitText() const
+{
+    ControlState* s = State();
+    return s ? s->maxChars : 0;
 }
 
 std::string Control::GetText() const
@@ -845,9 +860,9 @@ bool Dialog::UserSetText(int id, const std::string& text)
     if (!s || !s->enabled || !s->visible || !IsEditLike(s->Kind()) ||
         (s->tmpl.style & kStyleReadOnly))
         return false;
-    s->text = text;
+    s->text = s->maxChars ? Utf8Prefix(text, s->maxChars) : text;
     s->textSelected = false;
-    if (s->Kind() == ControlKind::Combo) s->selection = Item(id).FindStringExact(text);
+    if (s->Kind() == ControlKind::Combo) s->selection = Item(id).FindStringExact(s->text);
     Notify(id, ControlChange::Text);
     FireChange(id);
     return true;

@@ -14,6 +14,7 @@
 #include <set>
 #include <tuple>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/command.h"
@@ -60,6 +61,7 @@ struct ControlState {
     bool enabled = true;
     bool visible = true;
     bool textSelected = false;               // the whole edit text is selected
+    size_t maxChars = 0;                     // edit: most characters the user can type (0 any)
     PixelRect pixels;                        // placement in pixels (the template's at start)
     std::vector<int> columnWidths;           // list view: pixel widths set by the program
 
@@ -89,6 +91,7 @@ public:
 class Dialog;
 class UiHost;
 
+
 // GetDlgItem-style access to one control. Cheap to copy; valid while the dialog lives.
 class Control {
 public:
@@ -100,6 +103,10 @@ public:
 
     void SetText(const std::string& text);
     std::string GetText() const;
+    // Edits: the most characters (UTF-8 code points) the user can type; 0 for no limit. The
+    // program's own SetText is not cut.
+    void SetLimitText(size_t maxChars);
+    size_t GetLimitText() const;
     void Enable(bool on = true);
     bool IsEnabled() const;
     void Show(bool on = true);
@@ -272,7 +279,8 @@ public:
     // themselves and clear the rest of the group; then the click handler runs. IDOK and
     // IDCANCEL work without a control too (Enter and Escape).
     bool UserClick(int id);
-    // Typing into an edit field or an editable combo (the change handler runs).
+    // Typing into an edit field or an editable combo (the change handler runs); characters
+    // beyond the edit's text limit are not taken.
     bool UserSetText(int id, const std::string& text);
     // Picking a list position (the change handler runs).
     bool UserSelect(int id, int index);

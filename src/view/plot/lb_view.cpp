@@ -12,6 +12,7 @@
 #include "techniques/technique_id.h"
 #include "view/plot/view_cursors.h"
 #include "view/renderer/graph_renderer.h"
+#include "view/renderer/settings_font.h"
 
 namespace qrx {
 
@@ -27,26 +28,6 @@ constexpr int kCmdFilePrintDirect = 57608;
 constexpr int kCmdFilePrintPreview = 57609;
 constexpr int kCmdCopyToClipboard = 32822;
 constexpr int kCmdSwitchToolbars = 32992;   // the main frame re-applies its toolbars
-
-platform::LogFont ToLogFont(const LogFontRecord& rec)
-{
-    platform::LogFont lf;
-    lf.height = rec.lfHeight;
-    lf.width = rec.lfWidth;
-    lf.escapement = rec.lfEscapement;
-    lf.orientation = rec.lfOrientation;
-    lf.weight = rec.lfWeight;
-    lf.italic = rec.lfItalic != 0;
-    lf.underline = rec.lfUnderline != 0;
-    lf.strikeOut = rec.lfStrikeOut != 0;
-    lf.charSet = rec.lfCharSet;
-    lf.outPrecision = rec.lfOutPrecision;
-    lf.clipPrecision = rec.lfClipPrecision;
-    lf.quality = rec.lfQuality;
-    lf.pitchAndFamily = rec.lfPitchAndFamily;
-    lf.faceName = rec.FaceName();
-    return lf;
-}
 
 bool IsSweep(int tech) { return tech == TECH_CV || tech == TECH_SCV; }
 
@@ -130,7 +111,7 @@ int CLbView::IsXAxisReversed(const CLbDoc& doc) const
     case TECH_SSF: negate = d.m_bSecondI == 0 && kind % 2 == 0 && kind != 14; break;
     case TECH_SISECM:
         negate = !g_bCvTimeDisplay && ((kind == 0 && d.m_nScanDirection == 0) ||
-                                       (kind == 1 && d.m_nChannelShown == 0));
+                                       (kind == 1 && SelectionIndex(d.m_nChannelShown) == 0));
         break;
     case TECH_FTACV: negate = kind != 15; break;
     default: break;
@@ -667,7 +648,7 @@ void CLbView::OnDraw(DeviceContext& dc)
         FillRendererOptions(r);
         const int step = ComputePointStep();
         if (IsSweep(d.m_nTechnique) || d.m_nTechnique == TECH_LSV)
-            if (p.m_bAuxSignal || p.m_bQcm) r.m_nPlotKind = d.m_nChannelShown;
+            if (p.m_bAuxSignal || p.m_bQcm) r.m_nPlotKind = SelectionIndex(d.m_nChannelShown);
         r.SetAxisTitles();
         r.CreatePens(&dc);
         r.SetPlotMapping(&dc, 0, m_nClientHeight, m_nClientWidth, m_nClientHeight);
@@ -727,9 +708,9 @@ void CLbView::FillRendererOptions(CGraphRenderer& r)
     r.m_nPlotKind = d.m_nDisplayMode;
     if (p.m_nTechnique == TECH_SISECM) {
         if (d.m_nDisplayMode == 0) r.m_nPlotKind = p.m_nScanDirection;
-        else if (d.m_nDisplayMode == 1) r.m_nPlotKind = p.m_nChannelShown;
+        else if (d.m_nDisplayMode == 1) r.m_nPlotKind = SelectionIndex(p.m_nChannelShown);
     }
-    r.m_nPlotSubKind = doc.m_nPlotKind2;
+    r.m_nPlotSubKind = SelectionIndex(doc.m_nPlotKind2);
     r.m_nGridStyle = s.g_nGridLine;
     r.m_nAxisWidth = s.g_nAxisThickness;
     r.m_nPrintYTitleDir = s.g_nYTitleRotation;
@@ -1168,7 +1149,7 @@ void CLbView::DrawLegend(DeviceContext& dc, CGraphRenderer& r)
     const ParamSet& d = doc_.m_displayedParams;
     const int tech = d.m_nTechnique;
     const int kind = d.m_nDisplayMode;
-    const int chan = d.m_nChannelShown;
+    const int chan = SelectionIndex(d.m_nChannelShown);
     // Labels by technique; a slot that no rule names keeps its last label.
     const char* labels[4] = {nullptr, nullptr, nullptr, nullptr};
     bool skipFirst = false;

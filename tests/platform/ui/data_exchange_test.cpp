@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/scripted/scripted_host.h"
+#include "platform/text/codec.h"
 #include "platform/ui/sample_dialog.h"
 
 using namespace qrx::platform;
@@ -265,6 +266,50 @@ TEST(ExchangeBounds, SmallAndLargeBoundsAreWrittenWithSixDigits)
     EXPECT_EQ(d.DoModal(), IDCANCEL);
     ASSERT_EQ(host.MessageBoxes().size(), 1u);
     EXPECT_EQ(host.MessageBoxes()[0].request.text, "Enter a number between 1e-006 and 0.064.");
+}
+
+} // namespace
+
+namespace {
+
+// A dialog with one edit limited to four characters.
+class LimitedDialog : public Dialog {
+public:
+    LimitedDialog() : Dialog(MakeTemplate()) { Bind().Text(10, &m_strName, 4); }
+    static DialogTemplate MakeTemplate()
+    {
+        DialogTemplate t;
+        t.id = 4321;
+        t.caption = "Limited";
+        t.controls.push_back(MakeControl(10, ControlKind::Edit, "", {5, 5, 50, 12}, kStyleTabStop));
+        t.controls.push_back(MakeControl(IDOK, ControlKind::PushButton, "OK", {5, 20, 40, 14}, kStyleTabStop));
+        return t;
+    }
+    std::string m_strName;
+};
+
+TEST(TextLimit, TypingStopsAtTheLimitInCharactersAndLongerProgramTextIsRefused)
+{
+    ScriptedHost host;
+    host.Install();
+    LimitedDialog dlg;
+    host.QueueDialog(DialogScript(4321)
+                         .SetText(10, "\xC2\xB5" "Ab\xC3\xA9xyz")   // "µAbéxyz": four characters stay
+                         .Do([](Dialog& d) {
+                             EXPECT_EQ(d.GetItemText(10), "\xC2\xB5" "Ab\xC3\xA9");
+                             EXPECT_EQ(d.Item(10).GetLimitText(), 4u);
+                             d.SetItemText(10, "abcde");   // the program's own text is not cut
+                         })
+                         .Ok()
+                         .Do([](Dialog& d) { d.SetItemText(10, "abcd"); })
+                         .Ok());
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(host.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host.MessageBoxes()[0].request.text, "Enter no more than 4 characters.");
+    EXPECT_EQ(ExchangeMessageText(kMsgEnterNoMoreThan), "Enter no more than %1 characters.");
+    EXPECT_EQ(dlg.m_strName, "abcd");
+    EXPECT_EQ(Utf8Length("\xC2\xB5" "a"), 2u);
+    EXPECT_EQ(Utf8Prefix("\xC2\xB5" "ab", 1), "\xC2\xB5");
 }
 
 } // namespace

@@ -46,8 +46,10 @@ void SetDac(Instrument& ins, size_t axis, uint16_t code, const char* source) {
     ins.Note(buf);
 }
 
+// Tracking puts every axis with a target there; the others stay where they are.
 void Track(ProbeStage& s) {
-    for (size_t a = 0; a < 3; ++a) s.piezoUm[a] = CountToUm(s, a, static_cast<double>(s.targetCount[a]));
+    for (size_t a = 0; a < 3; ++a)
+        if (s.targetSet[a]) s.piezoUm[a] = CountToUm(s, a, static_cast<double>(s.targetCount[a]));
 }
 
 void PiezoControl(Instrument& ins, const ReceivedFrame& f) {
@@ -60,8 +62,8 @@ void PiezoControl(Instrument& ins, const ReceivedFrame& f) {
                   runs ? "mode" : "flag", mode, W(f, 2), W(f, 3), W(f, 4));
     std::string note = buf;
     using C = ProbeProfile::Controller;
-    if (s.profile.controller == C::Silent) {
-        ins.Note(note + " -> controller silent");
+    if (s.ControllerSilent()) {
+        ins.Note(note + (s.attached ? " -> controller silent" : " -> no probe stage attached"));
         return;
     }
     if (s.profile.controller == C::Absent) {
@@ -86,6 +88,7 @@ void PiezoControl(Instrument& ins, const ReceivedFrame& f) {
             // The dialog sends the target in units of 2 nm.
             s.targetCount[a] = UmToCount(s, a, W(f, 2) * 2.0 / 1000.0);
         }
+        s.targetSet[a] = true;
         if (s.tracking) s.piezoUm[a] = CountToUm(s, a, static_cast<double>(s.targetCount[a]));
         note += " -> " + std::string(kAxisNames[a]) + " target count " + std::to_string(s.targetCount[a]);
         break;
@@ -139,6 +142,7 @@ public:
         const double k = pointMs_ > 0 ? std::floor((now - t0_) / pointMs_) : points_;
         const auto done = static_cast<uint32_t>(std::clamp(k, 0.0, static_cast<double>(points_)));
         s.tracking = true;
+        s.targetSet[axis_] = true;
         s.targetCount[axis_] = start_ + ((static_cast<int64_t>(step_) * done) >> 16);
         s.piezoUm[axis_] = CountToUm(s, axis_, static_cast<double>(s.targetCount[axis_]));
         if (done < points_) return true;
@@ -168,7 +172,7 @@ void StartRamp(Instrument& ins, const ReceivedFrame& f) {
     std::snprintf(buf, sizeof buf, "piezo ramp: %u points, axis %u, start count %lld, step %.4f counts, rate %u", points,
                   axis, static_cast<long long>(start), step / 65536.0, rate);
     ins.Note(buf);
-    if (s.profile.controller != ProbeProfile::Controller::Present || axis > 2) {
+    if (!s.attached || s.profile.controller != ProbeProfile::Controller::Present || axis > 2) {
         ins.Note("piezo ramp: no controller answers");
         return;
     }

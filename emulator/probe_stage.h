@@ -19,9 +19,10 @@
 // (Cornut and Lefrou, J. Electroanal. Chem. 604 (2007) 91). The curve of the surface element
 // under the probe's centre applies (a local approximation: no edge effects).
 //
-// Without an attached profile the stage answers the stepper and piezo commands with its
-// defaults and the converters read the cell model as before; attaching a profile (the
-// emulator's --stage option, or AttachProbeStage) makes code 7 read the probe.
+// Without an attached profile no stage is connected: the stepper and piezo commands go
+// unanswered and the converters read the cell model as before. Attaching a profile (the
+// emulator's --stage and --stage-set options, or AttachProbeStage) connects the stage and
+// makes code 7 read the probe.
 #pragma once
 
 #include <array>
@@ -94,7 +95,11 @@ struct TrajectoryPoint {
 
 struct ProbeStage {
     ProbeProfile profile;
-    bool attached = false;              // code 7 reads the probe
+    // A profile is attached: the controllers answer and code 7 reads the probe. Without one
+    // no stage is connected and its commands go unanswered, as on a workstation without it.
+    bool attached = false;
+    bool StepperAnswers() const { return attached && !profile.stepperSilent; }
+    bool ControllerSilent() const { return !attached || profile.controller == ProbeProfile::Controller::Silent; }
     // Stepper
     std::array<int64_t, 3> stepperNm{0, 0, 0};
     bool homed = true;
@@ -111,6 +116,7 @@ struct ProbeStage {
     std::array<double, 3> piezoUm{0, 0, 0};
     bool tracking = false;
     std::array<int64_t, 3> targetCount{0, 0, 0};
+    std::array<bool, 3> targetSet{false, false, false};  // a target came since the start
     std::array<uint16_t, 3> gainWords{}, rateWords{};
     uint16_t adcRateCode = 0, adcGainCode = 0, hvFilter = 0;
     std::array<uint16_t, 3> piezoControlValue{};  // value words of the last 90 frame

@@ -93,7 +93,9 @@ public:
     bool OnControl(Instrument& ins, uint8_t byte) override {
         // The controller takes no run-control byte but ESC, which stops the motor at once.
         if (byte != CTL_ABORT || done_) return true;
-        if (!plan_.byIncrement) Tick(ins, ins.NowMs());
+        // Whatever was due before the ESC has happened; a move that has just ended answered.
+        Tick(ins, ins.NowMs());
+        if (done_) return true;
         done_ = true;
         ++stage_.aborted;
         stage_.lastMoveEndMs = ins.NowMs();
@@ -111,7 +113,8 @@ private:
     int64_t High() const { return std::llround(stage_.profile.limitHighUm[Axis()] * 1000.0); }
 
     void PlanBySpeed() {
-        end_ = start_ + plan_.direction * plan_.distanceNm;
+        // At speed 0 the motor does not turn: the move ends where it began.
+        end_ = plan_.speedNmPerS > 0 ? start_ + plan_.direction * plan_.distanceNm : start_;
         answer_ = kStepperMoveEndByte;
         const bool crossesZero = (start_ > 0 && end_ <= 0) || (start_ < 0 && end_ >= 0) || start_ == 0;
         if (plan_.home && crossesZero) {
@@ -129,21 +132,34 @@ private:
     }
 
     bool TickByIncrement(Instrument& ins, double now) {
+        // The steps due by now, taken at once; each is recorded while there are few of them
+        // (a long fast move keeps the trajectory short and the work per pass bounded).
+        constexpr int64_t kRecordedStepsPerPass = 1000;
         int64_t& pos = stage_.stepperNm[Axis()];
-        while (taken_ < plan_.steps) {
-            const double t = t0_ + static_cast<double>(taken_ + 1) * plan_.stepMs;
-            if (t > now) return true;
+        const double elapsed = plan_.stepMs > 0 ? std::floor((now - t0_) / plan_.stepMs) : static_cast<double>(plan_.steps);
+        const int64_t due = static_cast<int64_t>(std::clamp(elapsed, 0.0, static_cast<double>(plan_.steps)));
+        // The first step that would pass a limit, if any comes before `due`.
+        int64_t stopAt = due;
+        const int64_t room = plan_.direction > 0 ? High() - start_ : start_ - Low();
+        if (plan_.incrementNm > 0) stopAt = std::min(due, room < 0 ? int64_t{1} : room / plan_.incrementNm + 1);
+        const bool record = stopAt - taken_ <= kRecordedStepsPerPass;
+        while (taken_ < stopAt) {
             ++taken_;
-            pos += plan_.direction * plan_.incrementNm;
-            if (pos > High() || pos < Low()) {
-                const bool forward = pos > High();
-                pos = std::clamp(pos, Low(), High());
-                Finish(ins, t, pos, forward ? kForwardLimit : kReverseLimit);
-                return false;
-            }
-            stage_.Record(t, plan_.axis);
+            pos = start_ + plan_.direction * plan_.incrementNm * taken_;
+            const bool inside = pos >= Low() && pos <= High();
+            if (inside && (record || taken_ == stopAt))
+                stage_.Record(t0_ + static_cast<double>(taken_) * plan_.stepMs, plan_.axis);
+            if (!record && taken_ < stopAt) taken_ = stopAt - 1;
         }
-        Finish(ins, t0_ + static_cast<double>(taken_) * plan_.stepMs, pos, kStepperMoveEndByte);
+        const double t = t0_ + static_cast<double>(taken_) * plan_.stepMs;
+        if (pos > High() || pos < Low()) {
+            const bool forward = pos > High();
+            pos = std::clamp(pos, Low(), High());
+            Finish(ins, t, pos, forward ? kForwardLimit : kReverseLimit);
+            return false;
+        }
+        if (taken_ < plan_.steps) return true;
+        Finish(ins, t, pos, kStepperMoveEndByte);
         return false;
     }
 
@@ -179,14 +195,14 @@ private:
 double StepPeriodMs(uint16_t reload, uint16_t mode, uint32_t divider) {
     double ticks = 65536.0 - reload;
     if (mode == 1 || mode == 3) ticks *= 12.0;
-    if (mode == 2 || mode == 3) ticks *= divider;
+    if (mode == 2 || mode == 3) ticks *= std::max<uint32_t>(divider, 1);
     return ticks * 1e-5;
 }
 
 void StartMove(Instrument& ins, const ReceivedFrame& f) {
     ProbeStage& s = ProbeStageOf(ins);
-    if (s.profile.stepperSilent) {
-        ins.Note("stepper controller silent: no answer");
+    if (!s.StepperAnswers()) {
+        ins.Note(s.attached ? "stepper controller silent: no answer" : "no probe stage attached: no answer");
         return;
     }
     const bool byIncrement = f.code == kMoveByIncrement;
@@ -231,8 +247,8 @@ void StartMove(Instrument& ins, const ReceivedFrame& f) {
 void GuardedTransfer(Instrument& ins, size_t length, std::function<void(std::vector<uint8_t>)> stored) {
     ProbeStage& s = ProbeStageOf(ins);
     ++s.transfers;
-    if (s.profile.stepperSilent) {
-        ins.Note("stepper controller silent: no guard echo");
+    if (!s.StepperAnswers()) {
+        ins.Note(s.attached ? "stepper controller silent: no guard echo" : "no probe stage attached: no guard echo");
         return;
     }
     auto guard = std::make_shared<int>(0);
@@ -292,7 +308,7 @@ void RegisterProbeStepperHandlers(CommandRegistry& r) {
     r.Register(kReadPosition, [](Instrument& i, F f) {
         ProbeStage& s = ProbeStageOf(i);
         const int axis = AxisIndex(W(f, 0));
-        if (s.profile.stepperSilent || axis < 0) {
+        if (!s.StepperAnswers() || axis < 0) {
             i.Note(axis < 0 ? "stepper position: no such axis, no answer" : "stepper controller silent: no answer");
             return;
         }
@@ -317,7 +333,7 @@ void RegisterProbeStepperHandlers(CommandRegistry& r) {
     });
     r.Register(kReadDacCalibration, [](Instrument& i, F f) {
         ProbeStage& s = ProbeStageOf(i);
-        if (s.profile.stepperSilent) {
+        if (!s.StepperAnswers()) {
             i.Note("stepper controller silent: no answer");
             return;
         }

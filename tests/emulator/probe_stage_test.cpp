@@ -31,6 +31,8 @@ class StageClient {
 public:
     explicit StageClient(std::vector<std::string> stageSettings, double timeScale = 1.0) {
         EmulatorOptions o;
+        // A profile line attaches the stage; with none the defaults are attached.
+        if (stageSettings.empty()) stageSettings.push_back("homed = 1");
         o.stageSettings = std::move(stageSettings);
         o.timeScale = timeScale;
         emu_ = std::make_unique<Emulator>(o);
@@ -219,6 +221,20 @@ TEST(ProbeStepper, MoveByIncrementStepsEveryStepPeriod) {
     });
 }
 
+TEST(ProbeStepper, MoveByIncrementStopsAtTheLimit) {
+    StageClient c({"limits = -5 5"});
+    ASSERT_TRUE(c.Ready());
+    // 1000 steps of 20 nm forward at 10 kHz: the 251st would pass 5 um, 25.1 ms after the start.
+    c.Frame(132, {2, 55536, 0, 0, 0, 1000, 0, 20, 1 + 2 + 4 + 8});
+    EXPECT_EQ(c.Read(1), Bytes{1});
+    const uint32_t a = c.Word(), n = c.Word();
+    EXPECT_DOUBLE_EQ(PositionUm(a, n), 5.0);
+    c.Stage([](ProbeStage& s) {
+        EXPECT_NEAR(s.lastMoveEndMs - s.lastMoveStartMs, 25.1, 1e-9);
+        return 0;
+    });
+}
+
 // The guarded transfer of a block, as the sender does it; returns what came back.
 Bytes GuardedBlock(StageClient& c, uint16_t code, const Bytes& block) {
     c.Frame(code, {static_cast<uint16_t>(block.size())});
@@ -310,6 +326,7 @@ TEST(ProbeStepper, ASenderThatGivesUpBeforeTheGuardLosesNoLaterExchange) {
 TEST(ProbeStepper, TimingInEmulatedTimeWithoutThePty) {
     // Fed byte by byte with chosen times: no answer before 3.333 ms, the answer right after.
     Instrument ins(*FindModelByNumber(kModelNumberWk60));
+    AttachProbeStage(ins, ProbeProfile{});
     double now = 100.0;
     auto feed = [&](const Bytes& b) {
         for (uint8_t x : b) ins.Feed(x, static_cast<uint64_t>(now), now);
@@ -544,15 +561,21 @@ TEST(ProbeSubstrate, TwoChannelsAndThePotentialField) {
     EXPECT_NEAR(ConvertCurrent(c.UInt(4), 1000.0), 0.0, 1e-12);
 }
 
-TEST(ProbeSubstrate, WithoutAProfileCodeSevenReadsTheCell) {
+TEST(ProbeSubstrate, WithoutAProfileNoStageAnswersAndCodeSevenReadsTheCell) {
     EmulatorOptions o;
     Emulator emu(o);
     ASSERT_TRUE(emu.Start());
-    // The stage answers its commands with the defaults but code 7 is not diverted.
-    EXPECT_FALSE(emu.WithInstrument([](Instrument& i) {
-        ProbeStageOf(i);
-        return i.State().probeStage->attached;
-    }));
+    auto port = platform::CreateSerialDevice();
+    ASSERT_TRUE(port->Open(emu.DevicePath()) && port->Configure(115200));
+    const uint8_t ident = IdentByteForModel(kModelNumberWk60);
+    // A move, then the presence query of the closed-loop controller: no answer to either.
+    const Bytes frames{kLinkSyncByte, ident, 133, 0, 6, 0, 1, 0, 100, 0, 0, 0, 100, 0, 0, 0, 1, 0,
+                       kLinkSyncByte, ident, 90, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(port->Write(frames.data(), frames.size(), 1000));
+    Bytes got;
+    for (uint8_t b = 0; port->ReadByte(b, 300) == platform::ReadResult::Ok;) got.push_back(b);
+    EXPECT_EQ(got, (Bytes{kLinkSyncByte, kLinkAckByte, kLinkSyncByte, kLinkAckByte}));
+    EXPECT_FALSE(emu.WithInstrument([](Instrument& i) { return i.State().probeStage && i.State().probeStage->attached; }));
 }
 
 TEST(ProbeSubstrate, NoiseIsSeededAndRepeatable) {

@@ -515,7 +515,7 @@ void FixImpedanceFrequencyRange(CDataFileRec& rec)
         if (first < low) low = first;
         if (last > high) high = last;
     }
-    if (k >= 0 && k < n && isDecade(k)) return;
+    if (k >= 1 && k < n && isDecade(k)) return;
     for (int i = 1; i < n; ++i)
         if (isDecade(i)) {
             perDecade = float(i);

@@ -252,13 +252,58 @@ void MakeFittedImpedance(CLbDoc& doc)
     doc.m_impSim = sim;
 }
 
+// Chronopotentiometry with a second curve and three extra points: the extra points cannot
+// lie behind the first curve, where the second one is.
+void MakePotentiogramWithExtraPoints(CLbDoc& doc)
+{
+    ParamSet& p = doc.m_presentParams;
+    p.m_nTechnique = 15;
+    p.m_strTechAbbrev = "CP";
+    p.m_strTechName = "Chronopotentiometry";
+    p.m_bSourceExperiment = 1;
+    p.m_bElectrodeOn[0] = 1;
+    p.m_bSecondChannel = 1;
+    p.m_bExtraData = 1;
+    p.m_nPointCount = 10;
+    p.m_nExtraPoints = 3;
+    p.m_fSampleInterval = 0.1f;
+    p.m_fRunResult1 = 0.5f;   // time step of the extra points
+    for (int i = 0; i < 10; ++i) {
+        doc.m_pYRaw[size_t(i)] = 0.1f * float(i);
+        doc.m_pYRaw[size_t(10 + i)] = -0.1f * float(i);
+    }
+    doc.m_extraApart.y = {7.0f, 8.0f, 9.0f};
+}
+
+// Technique 43 with its fourth signal and extra points behind the first curve.
+void MakeFourSignals(CLbDoc& doc)
+{
+    ParamSet& p = doc.m_presentParams;
+    p.m_nTechnique = 43;
+    p.m_strTechAbbrev = "T43";
+    p.m_strTechName = "Four signals";
+    p.m_bSourceExperiment = 1;
+    p.m_nPointCount = 6;
+    p.m_nExtraPoints = 2;
+    p.m_fSampleInterval = 1.0f;
+    p.m_fRunResult1 = 0.5f;   // time step of the extra points
+    doc.m_pWRaw.assign(8, 0.0f);
+    for (int i = 0; i < 8; ++i) {
+        // The times a reader computes: the sample interval, then the extra points' step.
+        doc.m_pXRaw[size_t(i)] = i < 6 ? float(i + 1) : 0.5f * float(i - 5);
+        doc.m_pYRaw[size_t(i)] = 2.0f * float(i);
+        doc.m_pWRaw[size_t(i)] = 100.0f + float(i);
+    }
+}
+
 TEST_F(DataSetRoundTrip, EverythingTheRecordCarriesComesBackAndSavesToTheSameBytes)
 {
     struct Case {
         const char* name;
         void (*make)(CLbDoc&);
     };
-    for (const Case& c : {Case{"cv-sim", MakeSimulatedCv}, Case{"imp-fit", MakeFittedImpedance}}) {
+    for (const Case& c : {Case{"cv-sim", MakeSimulatedCv}, Case{"imp-fit", MakeFittedImpedance},
+                          Case{"cp-extra", MakePotentiogramWithExtraPoints}, Case{"four", MakeFourSignals}}) {
         SCOPED_TRACE(c.name);
         auto first = NewDoc();
         FillTexts(*first);
@@ -271,6 +316,8 @@ TEST_F(DataSetRoundTrip, EverythingTheRecordCarriesComesBackAndSavesToTheSameByt
         ASSERT_TRUE(SaveAs(*first, name)) << host_.LastMessageText();
 
         auto second = NewDoc();
+        // Technique 43 belongs to other instruments: no technique check for it here.
+        if (first->m_presentParams.m_nTechnique == 43) second->m_nModel = 0;
         ASSERT_TRUE(second->OnOpenDocument((dir_ / name).string())) << host_.LastMessageText();
         const ParamSet& a = first->m_presentParams;
         const ParamSet& b = second->m_presentParams;
@@ -294,8 +341,9 @@ TEST_F(DataSetRoundTrip, EverythingTheRecordCarriesComesBackAndSavesToTheSameByt
         const size_t used = size_t(4 * a.m_nPointCount);
         EXPECT_TRUE(std::equal(first->m_pYRaw.begin(), first->m_pYRaw.begin() + std::ptrdiff_t(used),
                                second->m_pYRaw.begin()));
-        EXPECT_TRUE(std::equal(first->m_pXRaw.begin(), first->m_pXRaw.begin() + std::ptrdiff_t(used),
-                               second->m_pXRaw.begin()));
+        if (a.m_nTechnique != 15)   // stored X values (technique 15 computes its time axis)
+            EXPECT_TRUE(std::equal(first->m_pXRaw.begin(), first->m_pXRaw.begin() + std::ptrdiff_t(used),
+                                   second->m_pXRaw.begin()));
         if (a.m_nTechnique == 0) {
             EXPECT_TRUE(std::equal(first->m_pY2Raw.begin(), first->m_pY2Raw.begin() + 40, second->m_pY2Raw.begin()));
             EXPECT_EQ(second->m_strMechanism, first->m_strMechanism);
@@ -309,6 +357,13 @@ TEST_F(DataSetRoundTrip, EverythingTheRecordCarriesComesBackAndSavesToTheSameByt
                                    std::begin(second->m_simSpeciesTable)));
             EXPECT_TRUE(std::equal(std::begin(first->m_simReactionTable), std::end(first->m_simReactionTable),
                                    std::begin(second->m_simReactionTable)));
+        } else if (a.m_nTechnique == 15) {
+            EXPECT_EQ(second->m_extraApart.y, (std::vector<float>{7.0f, 8.0f, 9.0f}));
+            EXPECT_EQ(second->m_pYRaw[19], first->m_pYRaw[19]);   // the second curve beside them
+            EXPECT_FLOAT_EQ(second->m_pXRaw[9], 1.0f);
+        } else if (a.m_nTechnique == 43) {
+            EXPECT_EQ(second->m_pWRaw, first->m_pWRaw);
+            EXPECT_EQ(second->m_pYRaw[7], 14.0f);
         } else {
             ASSERT_TRUE(second->m_impSim);
             const CImpSim& s1 = *first->m_impSim;

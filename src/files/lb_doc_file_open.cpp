@@ -120,6 +120,9 @@ bool CLbDoc::LoadDataFile()
 
     ResetPlotModes();
     RestoreSetupFromData();
+    // The status bar names the technique of the present data.
+    m_strTechAbbrev = m_presentParams.m_strTechAbbrev;
+    m_strTechName = m_presentParams.m_strTechName;
     // The second curve of the file is present data as well.
     std::copy(m_pY2Disp.begin(), m_pY2Disp.begin() + std::ptrdiff_t(std::min(m_pY2Disp.size(), m_pY2Raw.size())),
               m_pY2Raw.begin());

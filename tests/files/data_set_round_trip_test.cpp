@@ -323,6 +323,7 @@ TEST_F(DataSetRoundTrip, EverythingTheRecordCarriesComesBackAndSavesToTheSameByt
         const ParamSet& b = second->m_presentParams;
         EXPECT_EQ(b.m_nTechnique, a.m_nTechnique);
         EXPECT_EQ(b.m_nPointCount, a.m_nPointCount);
+        EXPECT_EQ(second->m_strTechAbbrev, a.m_strTechAbbrev);   // the status bar's technique
         EXPECT_EQ(b.m_strHeader, "Kinetics ∆E run");
         EXPECT_EQ(b.m_strNote, "note with ümlauts");
         EXPECT_EQ(b.m_strTitleY, "Current ≈ I");

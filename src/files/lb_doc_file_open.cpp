@@ -63,6 +63,8 @@ bool CLbDoc::OnOpenDocument(const std::string& path)
         rec->m_bLoading = 1;
         rec->m_hdr[1] = m_nModel;
         rec->m_hdr[4] = DATA_FILE_ID;
+        // The data folder stays as it is unless the reader names another.
+        rec->m_strFolder = g_appSettings.g_strDataFolder;
         if (rec->ImportTextFile(path)) {
             ApplyImportedData(*rec);
             // The data are in; the window is named after the text file.

@@ -410,6 +410,30 @@ TEST_F(DataSetRoundTrip, OnlySimulatedDataBringTheirMechanismOrCircuit)
     EXPECT_FALSE(doc->m_impSim);
 }
 
+TEST_F(DataSetRoundTrip, AMechanismTextThatDoesNotParseKeepsTheStoredTables)
+{
+    CDataFileRec rec(1024);
+    rec.m_hdr[4] = DATA_FILE_ID;
+    rec.m_hdr[0] = 0;
+    rec.m_opt[4] = 1;
+    rec.m_hdr[38] = 3;
+    rec.m_strMechanism = "A + = B";
+    const uint8_t species[] = {0, 0, 'P', 0, 'Q', 0};
+    std::copy(std::begin(species), std::end(species), rec.m_mechSpecies.begin());
+    rec.m_mechReactions[0] = 'P';
+    rec.m_mechReactions[2] = '=';
+    rec.m_mechReactions[4] = 'Q';
+    auto doc = NewDoc();
+    std::fill(std::begin(doc->m_simReactionTable), std::end(doc->m_simReactionTable), uint16_t(7));
+    TakeRecordMechanism(rec, *doc);
+    EXPECT_EQ(doc->m_strMechanism, "A + = B");
+    EXPECT_EQ(doc->m_simSpeciesTable[1], 'P');
+    EXPECT_EQ(doc->m_simSpeciesTable[2], 'Q');
+    EXPECT_EQ(doc->m_simReactionTable[1], '=');
+    EXPECT_EQ(doc->m_simReactionTable[56], 0);   // beyond what the file keeps: cleared
+    EXPECT_EQ(host_.LastMessageText().empty(), false);   // the mechanism's own message
+}
+
 TEST_F(DataSetRoundTrip, OldElementsMarkedTLoadWithAFixedFirstParameter)
 {
     CDataFileRec rec(4096);

@@ -33,7 +33,7 @@ void CDataFileRec::TransferMechanism()
     for (int k = 0; k < 20; ++k) ScratchFloat();
     TransferBytes(m_mechSpecies.data(), m_mechSpecies.size());
     TransferBytes(m_mechReactions.data(), m_mechReactions.size());
-    AnsiText(m_strMechanism, kMaxStoredStringBytes, true);
+    AnsiText(m_strMechanism, kMaxAnsiStringBytes, true);
 }
 
 void CDataFileRec::TransferCircuit()

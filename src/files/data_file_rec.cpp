@@ -282,7 +282,14 @@ void CDataFileRec::ReadString(std::string& text)
     TransferBytes(raw.data(), raw.size());
     if (m_bReadFailed) return;
     if (raw[0] != '\0') {
-        text = platform::Cp1252ToUtf8(UpToNul(raw));
+        // The ANSI form holds at most 4,095 bytes: a longer one is not a stored text (and
+        // could not be saved again whole).
+        const std::string ansi = UpToNul(raw);
+        if (ansi.size() > static_cast<size_t>(kMaxAnsiStringBytes)) {
+            Fail();
+            return;
+        }
+        text = platform::Cp1252ToUtf8(ansi);
         return;
     }
     // Wide form: UTF-16LE from the third byte up to the first zero unit (a form too short
@@ -718,7 +725,7 @@ void CDataFileRec::TransferFloats()
         Float(m_rowA[r]);
         Float(m_rowC[r]);
         Float(m_rowD[r]);
-        AnsiText(m_rowText[r], kMaxStoredStringBytes, false);
+        AnsiText(m_rowText[r], kMaxAnsiStringBytes, false);
     }
 
     if (m_hdr[5] < 23) return;

@@ -248,6 +248,37 @@ TEST_F(ReaderFixes, NegativeAndUnboundedCountsAreNotAProperDataFile)
     }
 }
 
+TEST_F(ReaderFixes, TextsLongerThanTheFormatAreNotAProperDataFile)
+{
+    // The header text (after id, version, "CV" and "Cyclic Voltammetry") and the first row
+    // text: 4,095 ANSI bytes are read, 4,096 are not, so whatever is read can be saved again.
+    for (size_t length : {size_t(4095), size_t(4096)}) {
+        SCOPED_TRACE(length);
+        CDataFileRec rec(64);
+        const std::string fine = Write(rec);
+        std::string bytes = fine.substr(0, 32);
+        ByteSink count;
+        count.I(int32_t(length), 4);
+        bytes += count.bytes + std::string(length, 'h') + fine.substr(36);
+        CDataFileRec r(64);
+        host_.ClearRecords();
+        EXPECT_EQ(Read(r, bytes), length <= 4095 ? 1 : 0);
+        if (length <= 4095) {
+            EXPECT_EQ(r.m_strHeader.size(), length);
+            EXPECT_EQ(Write(r).size(), bytes.size());
+        } else {
+            EXPECT_EQ(host_.LastMessageText(), "Not a proper data file.");
+        }
+
+        OldVersionBin f;
+        f.rows = 1;
+        f.rowValues = {{1, 2, 3, 4}};
+        f.rowTexts = {std::string(length, 'r')};
+        CDataFileRec rows(64);
+        EXPECT_EQ(Read(rows, f.Build()), length <= 4095 ? 1 : 0);
+    }
+}
+
 TEST_F(ReaderFixes, CutExtraPointsNameTheLengthThatHoldsThem)
 {
     // 500 points fit 1K with two curves per array (limit 512); 600 extra points behind them

@@ -1026,6 +1026,16 @@ TEST_F(DataFileTest, WritesSeedFiles)
     imp.m_nWires = 1;
     save("imp_fit_v28.bin", Write(imp));
 
+    // Extra points beside a second curve.
+    CDataFileRec cp(64);
+    cp.m_hdr[0] = 15;
+    cp.m_opt[36] = 1;
+    cp.m_opt[55] = 1;
+    cp.m_hdr[38] = 3;
+    cp.m_hdr[39] = 2;
+    cp.m_extraY = {1, 2};
+    save("cp_extra_v28.bin", Write(cp));
+
     // Damaged and compact files: the reader must refuse or read them without harm.
     const std::string full = cv.m_file.bytes;
     std::ofstream(dir / "cv_truncated.bin", std::ios::binary) << full.substr(0, full.size() / 2);

@@ -170,6 +170,9 @@ void CLbDoc::ApplyImportedData(CDataFileRec& rec)
     const size_t ny = std::min(rec.m_pDataY.size(), m_pYDisp.size());
     std::copy(rec.m_pDataY.begin(), rec.m_pDataY.begin() + std::ptrdiff_t(ny), m_pYDisp.begin());
     m_nDisplayMode = m_nDisplayModeAlt = m_displayedParams.m_nDisplayMode;
+    // A text carries no extra points kept apart and no fourth signal.
+    m_extraApart = ExtraPoints{};
+    m_pWRaw.clear();
 
     const int technique = m_displayedParams.m_nTechnique;
     m_bSweepTechnique = technique >= 0 && technique <= 3 ? 1 : 0;

@@ -472,8 +472,8 @@ CLbDoc* CLbApp::OpenDocumentFile(const std::string& path)
 {
     auto doc = std::make_unique<CLbDoc>();
     doc->Construct();
-    // The document reads the file itself; it is kept whenever the file could be opened,
-    // also when its contents could not be read (its own message said why).
+    // The document reads the file itself; it is kept only when data were taken in (a file
+    // that could not be read has had its message and makes no window).
     if (!doc->OnOpenDocument(path)) return nullptr;
     doc->m_strFilePath = path;
     m_recentFiles.Add(path);

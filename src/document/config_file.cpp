@@ -223,19 +223,22 @@ void WriteFontRecord(ByteWriter& out, const LogFontRecord& font)
     for (size_t i = 0; i < n; ++i) out.WriteUInt16(font.lfFaceName[i]);
 }
 
-// One counted text. An empty stored text (or one that starts with a zero character) keeps
-// the setting's value.
+// One counted text. An empty stored text keeps the setting's value; a text that starts with
+// a zero character is an empty text; a negative length skips this one text and the next is
+// read.
 bool ReadText(ByteReader& in, std::string& setting)
 {
     std::string text;
     switch (in.ReadCountedUtf16(text, kCfgMaxTextBytes)) {
     case ByteReader::TextResult::Ok:
-        text = CutAtNul(std::move(text));
-        if (!text.empty()) setting = std::move(text);
+        if (!text.empty()) setting = CutAtNul(std::move(text));
         return true;
     case ByteReader::TextResult::Refused:
         return true;
-    case ByteReader::TextResult::Broken:
+    case ByteReader::TextResult::Broken: {
+        int32_t length = 0;
+        return in.ReadInt32(length) && length < 0;
+    }
     case ByteReader::TextResult::Short:
         return false;
     }

@@ -93,6 +93,12 @@ void CLbDoc::IdleUpdate(platform::CmdUI& ui)
         if (m_pFrameLink) m_pFrameLink->SetDocumentTitle(m_strTitleText);
         m_bTitlePending = 0;
     }
+    // A text import names the window after the data at the next pass.
+    if (m_bTitleRefresh) {
+        SetTitle(m_strDataFileName);
+        if (m_pFrameLink) m_pFrameLink->SetDocumentTitle(m_strDataFileName);
+        m_bTitleRefresh = 0;
+    }
 
     // 8. The main window's title, once until something clears the flag.
     if (m_bMainTitleSet != 1) {

@@ -23,7 +23,6 @@ namespace platform { class DeviceContext; }
 class CParamSmD;           // techniques/param_sm_d.h
 class DocFrameLink;        // document/idle_update.h
 class CDataFileRec;        // files/data_file_rec.h
-struct DocSimBlocks;       // files/data_file_doc.h
 class StartupReplay;       // document/startup_replay.h
 class StartupMacroHost;    // document/startup_replay.h
 class CImpSim;             // sim/impedance/imp_sim.h
@@ -490,18 +489,26 @@ public:
     float m_fTafelSlope[2] = {};
     float m_fTafelIntercept[2] = {};
 
-    // ===== data files: File > Open, File > Save, File > Save As
+    // ===== data files: File > Open, File > Import Text File, File > Save, File > Save As
     //       (files/lb_doc_file_open.cpp, files/lb_doc_file_save.cpp) =====
 public:
     // The document's open entry (File > Open, the recent-file list, the command line): a
     // ".txt" or ".csv" path is imported as text, any other is read as a ".bin" data file.
-    // False only when the file cannot be opened at all or the document is busy (a run,
-    // the circuit editor); a file that could not be read still names the document.
+    // True only when data were taken in; false when the file cannot be opened at all, the
+    // document is busy (a run, the circuit editor), the file could not be read or held no
+    // points, or the user kept the present data. A false open leaves the document, its
+    // title and its name as they were.
     bool OnOpenDocument(const std::string& path);
     // Reads g_strCurrentDataFile into the displayed set and arrays, makes it the present
-    // data and prepares the display; the document is unchanged when the file has no points,
-    // cannot be read or the user keeps the present data.
-    void LoadDataFile();
+    // data and prepares the display. False, with the document unchanged, when the file has no
+    // points, cannot be read or the user keeps the present data.
+    bool LoadDataFile();
+    // Takes a data set that the text reader put into `rec`: the present data, shown and
+    // unsaved; the window title follows at the next idle pass (m_bTitleRefresh).
+    void ApplyImportedData(CDataFileRec& rec);
+    // File > Import Text File: the warning about unsaved data, the text file dialog and the
+    // reader, then ApplyImportedData. Runs also while a run is requested.
+    void OnImportTextFile();
 
     std::string m_strOpenPath;              // the path last given to OnOpenDocument
     // The view's plot kind, both words taken from a loaded file's display mode.
@@ -513,7 +520,9 @@ public:
     // The three-dimensional impedance plot's data source is built (m_bVtkZplotActive: it is
     // wanted). Only the flags exist until the three-dimensional plot does.
     int32_t m_bVtkZplotBuilt = 0;
-    // The overlay and parallel plot file lists.
+    // Set by a text import: the next idle pass puts m_strDataFileName into the window title.
+    int32_t m_bTitleRefresh = 0;
+    // The overlay and parallel plot file lists (they back m_stateHooks.plotFileList).
     std::vector<std::string> m_overlayFiles, m_parallelFiles;
     // The text labels the user placed on the plot: a count 0..50 and five columns.
     struct TextLabels {
@@ -521,27 +530,45 @@ public:
         float a[50] = {}, b[50] = {}, c[50] = {}, d[50] = {};
         std::string text[50];
     } m_textLabels;
-    // The CV simulation mechanism and the equivalent circuit of the data on display, as a
-    // data file holds them (files/data_file_doc.h); none: a file gets the defaults.
-    std::shared_ptr<DocSimBlocks> m_simBlocks;
+    // The extra points of the present data (techniques 15, 39 and 43) when a second curve
+    // occupies their usual place behind the first curve (indexes N..N+E-1): X, Y and the
+    // fourth signal, E values each. Empty when the extra points lie in the arrays.
+    struct ExtraPoints {
+        std::vector<float> x, y, w;
+    } m_extraApart;
+    // The fourth signal of technique 43 (one value per point, then the extra points).
+    std::vector<float> m_pWRaw;
 
-    // Both commands: the save through the Save As dialog, then the window title.
+    // Both commands: the save through the Save As dialog, the window title, then the text
+    // listing beside the saved file when "Save Text File As Well" is on.
     void OnSave();
     // Writes the present set and raw arrays to a ".bin" file: m_nSaveMode 0 through the
-    // Save As dialog, 1 and 2 to m_strAutoSavePath without a dialog.
-    void SaveDataFile();
+    // Save As dialog, 1 and 2 to m_strAutoSavePath without a dialog. True when a file was
+    // written.
+    bool SaveDataFile();
+    // Writes the data set of `rec` as a text file at `path` through the listing object; true
+    // when written (false with the listing's own message).
+    bool WriteTextFile(const CDataFileRec& rec, const std::string& path);
 
     std::string m_strDataFileName;   // name of the data on display (window title)
     std::string m_strLastDataPath;   // path last opened or saved through the dialog
     std::string m_strAutoSavePath;   // destination of an unattended save
+    std::string m_strListingPath;    // the text listing written beside a save
     int32_t m_nSaveMode = 0;         // 0 dialog; 1 after a run or multiplexer; 2 macro
     int32_t m_bIdlePassDone = 0;     // cleared by a save so the idle pass refreshes once more
     // The framework's part of a save through the dialog: the path becomes the document's
     // path name and enters the recent-file list.
     std::function<void(const std::string& path)> m_onDataFileSaved;
-    // Writes a record as a text file at the path (the listing service); true when written.
-    // Without it a text or comma-separated Save As keeps only its ".bin" file.
+    // Writes a record as a text file at the path; true when written. None: WriteTextFile
+    // when the listing service is there, else a text or comma-separated Save As keeps only
+    // its ".bin" file.
     std::function<bool(const CDataFileRec& record, const std::string& path)> m_writeTextFile;
+    // Writes the present data as a text listing to m_strListingPath ("Save Text File As
+    // Well"); false when no listing could be written.
+    bool WriteDataListing();
+    // The writer of text files in use: m_writeTextFile, else WriteTextFile when the listing
+    // service is there, else none.
+    std::function<bool(const CDataFileRec& record, const std::string& path)> TextFileWriter();
 
     // ===== data files: File > Retrieve (files/lb_doc_retrieve.cpp) =====
 public:
@@ -630,7 +657,8 @@ void RegisterDocumentTechniqueCommands(platform::CommandTarget& target, CLbDoc& 
 void RegisterDocumentPlotCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handler of Setup > System.
 void RegisterDocumentSystemCommands(platform::CommandTarget& target, CLbDoc& doc);
-// Registers the handlers of File > Save and File > Save As.
+// Registers the handlers of File > Save, File > Save As and (with a text reader) File >
+// Import Text File, and backs the plot list rules with the document's file lists.
 void RegisterDocumentFileSaveCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handler of File > Retrieve.
 void RegisterDocumentRetrieveCommands(platform::CommandTarget& target, CLbDoc& doc);

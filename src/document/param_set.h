@@ -123,6 +123,13 @@ struct ParamSet {
     int32_t m_bSequential = 0;         // present only
     int32_t m_nRomVersion = 0;         // present only
     int32_t m_nProgramVersion = 0;     // present only
+    // Data-file words that only travel with the data: the version of the file the data came
+    // from, "a reference electrode name was given", option word 52 and the text reader's end
+    // of input.
+    int32_t m_nDataVersion = 28;
+    int32_t m_bRefElectrodeGiven = 0;
+    int32_t m_nReserved52 = 0;
+    int32_t m_bTextInputEnd = 0;
 
     // --- potentials, times, rates and other numbers ---
     float m_fInitE = 0;

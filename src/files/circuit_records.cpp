@@ -201,4 +201,15 @@ ImpElementRecord MakeTerminalElement(bool left)
     return e;
 }
 
+bool ElementRecordInBounds(const ImpElementRecord& e)
+{
+    return e.paramCount <= kImpMaxParamCount && e.leftCount >= 0 && e.leftCount <= kImpMaxLinkCount &&
+           e.rightCount >= 0 && e.rightCount <= kImpMaxLinkCount;
+}
+
+bool WireRecordInBounds(const ImpWireRecord& w)
+{
+    return w.pointCount >= 0 && w.pointCount <= kImpMaxRouteCount;
+}
+
 } // namespace qrx

@@ -81,6 +81,14 @@ struct ImpWireRecord {
     bool operator==(const ImpWireRecord&) const = default;
 };
 
+// The counts inside the records that the circuit code indexes with: route points 0..19,
+// wire numbers per side 0..19, parameters at most 5 (0 or less is repaired on loading).
+inline constexpr int32_t kImpMaxRouteCount = kImpWireRoutePoints - 2;
+inline constexpr int32_t kImpMaxLinkCount = kImpWireLinks - 1;
+inline constexpr int32_t kImpMaxParamCount = 5;
+bool ElementRecordInBounds(const ImpElementRecord& element);
+bool WireRecordInBounds(const ImpWireRecord& wire);
+
 // A terminal element of a new circuit: the left one at (300, 5000), the right one at
 // (9600, 5000).
 ImpElementRecord MakeTerminalElement(bool left);

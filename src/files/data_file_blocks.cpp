@@ -33,7 +33,7 @@ void CDataFileRec::TransferMechanism()
     for (int k = 0; k < 20; ++k) ScratchFloat();
     TransferBytes(m_mechSpecies.data(), m_mechSpecies.size());
     TransferBytes(m_mechReactions.data(), m_mechReactions.size());
-    AnsiText(m_strMechanism, kMaxStoredStringBytes, true);
+    AnsiText(m_strMechanism, kMaxAnsiStringBytes, true);
 }
 
 void CDataFileRec::TransferCircuit()
@@ -48,7 +48,9 @@ void CDataFileRec::TransferCircuit()
     for (int32_t k = 1; k <= m_nWires && !m_bReadFailed; ++k) {
         if (m_bLoading) {
             TransferBytes(buffer, ImpWireRecord::kStoredSize);
-            if (!m_bReadFailed) m_wires[k].Load(buffer);
+            if (m_bReadFailed) break;
+            m_wires[k].Load(buffer);
+            if (!WireRecordInBounds(m_wires[k])) Fail();
         } else {
             m_wires[k].Store(buffer);
             TransferBytes(buffer, ImpWireRecord::kStoredSize);
@@ -80,13 +82,17 @@ void CDataFileRec::TransferCircuit()
     for (int32_t k = 1; k <= number && !m_bReadFailed; ++k) {
         if (format == 1) {
             TransferBytes(buffer, ImpElementRecord::kStoredSize);
-            if (!m_bReadFailed) m_elements[k].Load(buffer);
+            if (m_bReadFailed) break;
+            m_elements[k].Load(buffer);
         } else if (format == 0) {
             TransferBytes(buffer, ImpElementRecordV0::kStoredSize);
             if (m_bReadFailed) break;
             m_oldElement.Load(buffer);
             m_elements[k] = m_oldElement.Convert();
+        } else {
+            break;
         }
+        if (!ElementRecordInBounds(m_elements[k])) Fail();
     }
 }
 

@@ -7,6 +7,9 @@
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "sim/cv/mechanism_editor.h"
+#include "sim/impedance/circuit_record_conversion.h"
+#include "sim/impedance/imp_sim.h"
 
 namespace qrx {
 
@@ -28,6 +31,7 @@ int32_t* OptTwin(ParamSet& p, int k)
     case 5: return &p.m_bSourceFit;
     case 6: return &p.m_bUserTitleX;
     case 7: return &p.m_bUserTitleY;
+    case 26: return &p.m_bRefElectrodeGiven;
     case 27: return &p.m_bStripping;
     case 28: return &p.m_bDepositionE;
     case 29: return &p.m_bQuietE;
@@ -38,6 +42,7 @@ int32_t* OptTwin(ParamSet& p, int k)
     case 34: return &p.m_bSecondE;
     case 35: return &p.m_bSecondI;
     case 36: return &p.m_bSecondChannel;
+    case 52: return &p.m_nReserved52;
     case 53: return &p.m_bSwapElectrodes;
     case 54: return &p.m_bAuxSignal;
     case 55: return &p.m_bExtraData;
@@ -61,11 +66,12 @@ int32_t* OptTwin(ParamSet& p, int k)
     case 73: return &p.m_bDdpaFull;
     case 85: return &p.m_bFlipY1;
     case 86: return &p.m_bFlipY2;
+    case 87: return &p.m_bTextInputEnd;
     default: return nullptr;
     }
 }
 
-// Header words 0..80 (1, 4, 5 and the instrument information words 74..76 are not per set).
+// Header words 0..80 (1, 4 and the instrument information words 74..76 are not per set).
 int32_t* HdrTwin(ParamSet& p, int k)
 {
     if (k >= 7 && k <= 12) {
@@ -83,6 +89,7 @@ int32_t* HdrTwin(ParamSet& p, int k)
     case 0: return &p.m_nTechnique;
     case 2: return &p.m_nDataModel;
     case 3: return &p.m_nModelSuffix;
+    case 5: return &p.m_nDataVersion;
     case 6: return &p.m_nDisplayMode;
     case 13: return &p.m_nChannelShown;
     case 14: return &p.m_nScanDirection;
@@ -330,28 +337,14 @@ void FillRecordFromDocument(CDataFileRec& rec, const CLbDoc& doc, const std::str
     rec.m_strListA = doc.m_overlayFiles;
     rec.m_strListB = doc.m_parallelFiles;
 
-    if (const DocSimBlocks* b = doc.m_simBlocks.get()) {
-        if (b->hasMechanism) {
-            rec.m_mechWord = b->mechWord;
-            rec.m_mechTemp = b->mechTemp;
-            rec.m_mechR = b->mechR;
-            rec.m_mechC = b->mechC;
-            rec.m_mechE0 = b->mechE0;
-            rec.m_mechK = b->mechK;
-            rec.m_mechAlpha = b->mechAlpha;
-            rec.m_mechConc = b->mechConc;
-            rec.m_mechD = b->mechD;
-            rec.m_mechSpecies = b->mechSpecies;
-            rec.m_mechReactions = b->mechReactions;
-            rec.m_strMechanism = b->mechanism;
-        }
-        if (b->hasCircuit) {
-            rec.m_nElementWord = b->elementWord;
-            rec.m_nWires = b->wires;
-            rec.m_elements = b->elements;
-            rec.m_wires = b->wireRecords;
-        }
-    }
+    // The fourth signal (technique 43) and the extra points kept apart from the arrays.
+    if (rec.m_hdr[0] == 43) CopyArrayPrefix(doc.m_pWRaw, rec.m_pDataW);
+    rec.m_extraX = doc.m_extraApart.x;
+    rec.m_extraY = doc.m_extraApart.y;
+    rec.m_extraW = doc.m_extraApart.w;
+
+    FillRecordMechanism(rec, doc);
+    FillRecordCircuit(rec, doc);
 }
 
 void CopyRecordToDocument(const CDataFileRec& rec, CLbDoc& doc)
@@ -377,38 +370,123 @@ void CopyRecordToDocument(const CDataFileRec& rec, CLbDoc& doc)
     doc.m_overlayFiles = rec.m_strListA;
     doc.m_parallelFiles = rec.m_strListB;
 
+    doc.m_extraApart.x = rec.m_extraX;
+    doc.m_extraApart.y = rec.m_extraY;
+    doc.m_extraApart.w = rec.m_extraW;
+    doc.m_pWRaw.clear();
+    if (rec.m_hdr[0] == 43) {
+        const int64_t used = int64_t(std::max(rec.m_hdr[38], 0)) + std::max(rec.m_hdr[39], 0);
+        const size_t n = size_t(std::min<int64_t>(used, int64_t(rec.m_pDataW.size())));
+        doc.m_pWRaw.assign(rec.m_pDataW.begin(), rec.m_pDataW.begin() + std::ptrdiff_t(n));
+    }
+
     // Simulated CV data bring their mechanism, simulated or fitted impedance data their
     // circuit; other data leave what the document holds.
     const int technique = rec.m_hdr[0];
-    const bool mechanism = (technique == 0 || technique == 1) && rec.m_opt[4] != 0;
-    const bool circuit = technique == 14 && (rec.m_opt[4] != 0 || rec.m_opt[5] != 0);
-    if (mechanism || circuit) {
-        auto blocks = doc.m_simBlocks ? std::make_shared<DocSimBlocks>(*doc.m_simBlocks)
-                                      : std::make_shared<DocSimBlocks>();
-        if (mechanism) {
-            blocks->hasMechanism = true;
-            blocks->mechWord = rec.m_mechWord;
-            blocks->mechTemp = rec.m_mechTemp;
-            blocks->mechR = rec.m_mechR;
-            blocks->mechC = rec.m_mechC;
-            blocks->mechE0 = rec.m_mechE0;
-            blocks->mechK = rec.m_mechK;
-            blocks->mechAlpha = rec.m_mechAlpha;
-            blocks->mechConc = rec.m_mechConc;
-            blocks->mechD = rec.m_mechD;
-            blocks->mechSpecies = rec.m_mechSpecies;
-            blocks->mechReactions = rec.m_mechReactions;
-            blocks->mechanism = rec.m_strMechanism;
-        }
-        if (circuit) {
-            blocks->hasCircuit = true;
-            blocks->elementWord = rec.m_nElementWord;
-            blocks->wires = rec.m_nWires;
-            blocks->elements = rec.m_elements;
-            blocks->wireRecords = rec.m_wires;
-        }
-        doc.m_simBlocks = std::move(blocks);
+    if ((technique == 0 || technique == 1) && rec.m_opt[4] != 0) TakeRecordMechanism(rec, doc);
+    if (technique == 14 && (rec.m_opt[4] != 0 || rec.m_opt[5] != 0)) TakeRecordCircuit(rec, doc);
+}
+
+namespace {
+
+// The six mechanism words of the record are these simulation settings of the document.
+std::array<int32_t*, 6> MechanismWords(CLbDoc& doc)
+{
+    return {&doc.m_bSimShowProfile,     &doc.m_bSimEquilibriumInit, &doc.m_bSimDimensionless,
+            &doc.m_nSimMechanismPreset, &doc.m_nSimSpeciesCount,    &doc.m_nSimReactionCount};
+}
+
+} // namespace
+
+void FillRecordMechanism(CDataFileRec& rec, const CLbDoc& cdoc)
+{
+    CLbDoc& doc = const_cast<CLbDoc&>(cdoc);   // the word table only reads through it
+    const auto words = MechanismWords(doc);
+    for (size_t k = 0; k < words.size(); ++k) rec.m_mechWord[k] = *words[k];
+    rec.m_mechTemp = doc.m_fSimTemperature;
+    rec.m_mechR = doc.m_fSimResistance;
+    rec.m_mechC = doc.m_fSimCapacitance;
+    for (int r = 0; r < kMechReactionRows; ++r) {
+        rec.m_mechE0[size_t(r)] = doc.m_fSimE0K[r];
+        rec.m_mechK[size_t(r)] = doc.m_fSimRateConst[r];
+        rec.m_mechAlpha[size_t(r)] = doc.m_fSimAlpha[r];
     }
+    for (int s = 0; s < kMechSpeciesRows; ++s) {
+        rec.m_mechConc[size_t(s)] = doc.m_fSimConc[s];
+        rec.m_mechD[size_t(s)] = doc.m_fSimDiffCoef[s];
+    }
+    // The file keeps the first 5 species and 56 reaction entries as UTF-16LE units.
+    for (size_t k = 0; k < rec.m_mechSpecies.size() / 2; ++k) {
+        rec.m_mechSpecies[2 * k] = uint8_t(doc.m_simSpeciesTable[k] & 0xFF);
+        rec.m_mechSpecies[2 * k + 1] = uint8_t(doc.m_simSpeciesTable[k] >> 8);
+    }
+    for (size_t k = 0; k < rec.m_mechReactions.size() / 2; ++k) {
+        rec.m_mechReactions[2 * k] = uint8_t(doc.m_simReactionTable[k] & 0xFF);
+        rec.m_mechReactions[2 * k + 1] = uint8_t(doc.m_simReactionTable[k] >> 8);
+    }
+    rec.m_strMechanism = doc.m_strMechanism;
+}
+
+void TakeRecordMechanism(const CDataFileRec& rec, CLbDoc& doc)
+{
+    const auto words = MechanismWords(doc);
+    for (size_t k = 0; k < words.size(); ++k) *words[k] = rec.m_mechWord[k];
+    doc.m_fSimTemperature = rec.m_mechTemp;
+    doc.m_fElectrodeArea = rec.m_mechArea;
+    doc.m_fSimResistance = rec.m_mechR;
+    doc.m_fSimCapacitance = rec.m_mechC;
+    for (int r = 0; r < kMechReactionRows; ++r) {
+        doc.m_fSimE0K[r] = rec.m_mechE0[size_t(r)];
+        doc.m_fSimRateConst[r] = rec.m_mechK[size_t(r)];
+        doc.m_fSimAlpha[r] = rec.m_mechAlpha[size_t(r)];
+    }
+    for (int s = 0; s < kMechSpeciesRows; ++s) {
+        doc.m_fSimConc[s] = rec.m_mechConc[size_t(s)];
+        doc.m_fSimDiffCoef[s] = rec.m_mechD[size_t(s)];
+    }
+    doc.m_strMechanism = rec.m_strMechanism;
+
+    // The whole tables from the text; the stored entries when it does not parse.
+    std::fill(std::begin(doc.m_simSpeciesTable), std::end(doc.m_simSpeciesTable), uint16_t(0));
+    std::fill(std::begin(doc.m_simReactionTable), std::end(doc.m_simReactionTable), uint16_t(0));
+    CSimMechanismEditor parser;
+    parser.m_mech.m_strText = rec.m_strMechanism;
+    if (!rec.m_strMechanism.empty() && parser.ParseMechanism()) {
+        static_assert(sizeof(CSimMechanism::m_szSpecies) >= sizeof(DocConfigValues::m_simSpeciesTable) / 2);
+        static_assert(sizeof(CSimMechanism::m_szReactions) == sizeof(DocConfigValues::m_simReactionTable) / 2);
+        for (size_t k = 0; k < std::size(doc.m_simSpeciesTable); ++k)
+            doc.m_simSpeciesTable[k] = uint8_t(parser.m_mech.m_szSpecies[k]);
+        for (size_t k = 0; k < std::size(doc.m_simReactionTable); ++k)
+            doc.m_simReactionTable[k] = uint8_t(parser.m_mech.m_szReactions[k]);
+        return;
+    }
+    for (size_t k = 0; k < rec.m_mechSpecies.size() / 2; ++k)
+        doc.m_simSpeciesTable[k] = uint16_t(rec.m_mechSpecies[2 * k] | rec.m_mechSpecies[2 * k + 1] << 8);
+    for (size_t k = 0; k < rec.m_mechReactions.size() / 2; ++k)
+        doc.m_simReactionTable[k] = uint16_t(rec.m_mechReactions[2 * k] | rec.m_mechReactions[2 * k + 1] << 8);
+}
+
+void FillRecordCircuit(CDataFileRec& rec, const CLbDoc& doc)
+{
+    const CImpSim* sim = doc.m_impSim.get();
+    if (!sim) return;
+    rec.m_nElementWord = sim->m_nElements;
+    rec.m_nWires = sim->m_nWires;
+    for (size_t k = 0; k < rec.m_elements.size(); ++k) rec.m_elements[k] = ToDataFileRecord(sim->m_elements[k]);
+    for (size_t k = 0; k < rec.m_wires.size(); ++k) rec.m_wires[k] = ToDataFileRecord(sim->m_wires[k]);
+}
+
+bool TakeRecordCircuit(const CDataFileRec& rec, CLbDoc& doc)
+{
+    ImpCircuit circuit;
+    circuit.m_nElements = rec.m_nElementWord;
+    circuit.m_nWires = rec.m_nWires;
+    for (size_t k = 0; k < rec.m_elements.size(); ++k) circuit.m_elements[k] = FromDataFileRecord(rec.m_elements[k]);
+    for (size_t k = 0; k < rec.m_wires.size(); ++k) circuit.m_wires[k] = FromDataFileRecord(rec.m_wires[k]);
+    std::shared_ptr<CImpSim> sim = doc.m_impSim ? doc.m_impSim : std::make_shared<CImpSim>();
+    if (!sim->TakeDataFileCircuit(circuit)) return false;
+    doc.m_impSim = std::move(sim);
+    return true;
 }
 
 void FixImpedanceFrequencyRange(CDataFileRec& rec)
@@ -437,7 +515,7 @@ void FixImpedanceFrequencyRange(CDataFileRec& rec)
         if (first < low) low = first;
         if (last > high) high = last;
     }
-    if (k >= 0 && k < n && isDecade(k)) return;
+    if (k >= 1 && k < n && isDecade(k)) return;
     for (int i = 1; i < n; ++i)
         if (isDecade(i)) {
             perDecade = float(i);

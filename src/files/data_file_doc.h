@@ -14,26 +14,6 @@ namespace qrx {
 
 class CLbDoc;
 
-// The CV simulation mechanism and the impedance equivalent circuit of the data on display, as
-// a data file holds them. The document keeps them until its simulators own them, so that a
-// save writes back what a load read.
-struct DocSimBlocks {
-    bool hasMechanism = false;
-    std::array<int32_t, 6> mechWord{};
-    float mechTemp = 0, mechR = 0, mechC = 0;
-    std::array<float, kMechReactionRows> mechE0{}, mechK{}, mechAlpha{};
-    std::array<float, kMechSpeciesRows> mechConc{}, mechD{};
-    std::array<uint8_t, 10> mechSpecies{};
-    std::array<uint8_t, 112> mechReactions{};
-    std::string mechanism;
-
-    bool hasCircuit = false;
-    int32_t elementWord = 0;
-    int32_t wires = 0;
-    std::array<ImpElementRecord, kImpMaxElements + 1> elements{};
-    std::array<ImpWireRecord, kImpMaxWires + 1> wireRecords{};
-};
-
 // The frequency fix-up of an impedance record (technique 14) before it is loaded: the low and
 // high frequency cover the frequencies actually stored, and the points per decade become the
 // distance in points of the data's first decade (unchanged when no decade is found).
@@ -56,12 +36,26 @@ bool HdrHasTwin(int index);
 bool ParHasTwin(int index);
 
 // A save: the record from the present set, the raw arrays, the program-wide reference
-// electrode, the text labels, the plot file lists and the simulation blocks; `model` is the configured instrument model.
+// electrode, the instrument information words, the text labels, the plot file lists, the
+// document's CV simulation mechanism and its impedance circuit; `model` is the configured
+// instrument model.
 void FillRecordFromDocument(CDataFileRec& rec, const CLbDoc& doc, const std::string& refElectrode,
                             int32_t model);
 // A load: the displayed set, the display arrays, the text labels and the plot file lists
-// from a record that was read successfully (the simulation blocks under their conditions).
+// from a record that was read successfully; simulated CV data bring their mechanism,
+// simulated or fitted impedance data their circuit.
 void CopyRecordToDocument(const CDataFileRec& rec, CLbDoc& doc);
+
+// The mechanism block both ways. Loading rebuilds the species and reaction tables from the
+// mechanism text (the file keeps only their first 5 and 56 entries); a text that does not
+// parse keeps the stored entries and zeroes the rest.
+void FillRecordMechanism(CDataFileRec& rec, const CLbDoc& doc);
+void TakeRecordMechanism(const CDataFileRec& rec, CLbDoc& doc);
+// The circuit block both ways: the whole element and wire records of the document's
+// circuit (none: the record's defaults). Loading makes the circuit when the document has
+// none; false when the record's counts do not fit (the circuit is then unchanged).
+void FillRecordCircuit(CDataFileRec& rec, const CLbDoc& doc);
+bool TakeRecordCircuit(const CDataFileRec& rec, CLbDoc& doc);
 
 // Reads `path` and, only when the file was read completely and holds points, copies it into
 // the document's displayed set and arrays. 1 when copied, 0 with the document unchanged.

@@ -282,7 +282,14 @@ void CDataFileRec::ReadString(std::string& text)
     TransferBytes(raw.data(), raw.size());
     if (m_bReadFailed) return;
     if (raw[0] != '\0') {
-        text = platform::Cp1252ToUtf8(UpToNul(raw));
+        // The ANSI form holds at most 4,095 bytes: a longer one is not a stored text (and
+        // could not be saved again whole).
+        const std::string ansi = UpToNul(raw);
+        if (ansi.size() > static_cast<size_t>(kMaxAnsiStringBytes)) {
+            Fail();
+            return;
+        }
+        text = platform::Cp1252ToUtf8(ansi);
         return;
     }
     // Wide form: UTF-16LE from the third byte up to the first zero unit (a form too short
@@ -424,13 +431,62 @@ int CDataFileRec::OpenByName()
 
 int CDataFileRec::SaveByName(const std::string& path)
 {
-    m_bLoading = 0;
-    if (!TransferFile()) return 0;
-    if (!WriteFileAtomically(path, m_file.bytes)) {
-        platform::MessageBox("Can not open file for write.", "Error");
-        return 0;
+    switch (WriteByName(path)) {
+    case WriteResult::Written: return 1;
+    case WriteResult::CannotWrite: platform::MessageBox("Can not open file for write.", "Error"); return 0;
+    case WriteResult::Refused: return 0;
     }
-    return 1;
+    return 0;
+}
+
+CDataFileRec::WriteResult CDataFileRec::WriteByName(const std::string& path)
+{
+    m_bLoading = 0;
+    if (!TransferFile()) return WriteResult::Refused;
+    return WriteFileAtomically(path, m_file.bytes) ? WriteResult::Written : WriteResult::CannotWrite;
+}
+
+// ---------------------------------------------------------------------------------------
+// Text import: the reader belongs to the text listing service.
+
+std::function<int(CDataFileRec&, const std::string&)> CDataFileRec::s_importTextFile;
+std::function<int(CDataFileRec&)> CDataFileRec::s_importTextFileDialog;
+
+int CDataFileRec::ImportTextFile(const std::string& path)
+{
+    m_bTextParsed = 0;
+    if (!s_importTextFile) return 0;
+    return s_importTextFile(*this, path);
+}
+
+int CDataFileRec::ImportTextFileDialog()
+{
+    m_bTextParsed = 0;
+    if (!s_importTextFileDialog) return 0;
+    return s_importTextFileDialog(*this);
+}
+
+bool CDataFileRec::TextsFitTheFormat() const
+{
+    // A counted string holds 4,095 ANSI bytes or 4,094 UTF-16 units; the ANSI texts (labels
+    // and the mechanism) 4,095 bytes.
+    auto fits = [](const std::string& text) {
+        const std::string s = UpToNul(text);
+        if (auto ansi = platform::Utf8ToCp1252(s)) return ansi->size() <= size_t(kMaxAnsiStringBytes);
+        return platform::Utf8ToUtf16Le(s).size() <= size_t(2 * kMaxWideStringUnits);
+    };
+    auto fitsAnsi = [](const std::string& text) {
+        return ToAnsiLossy(UpToNul(text)).size() <= size_t(kMaxAnsiStringBytes);
+    };
+    for (const std::string* t : {&m_strTechAbbrev, &m_strTechName, &m_strHeader, &m_strNote, &m_strText1,
+                                 &m_strText2, &m_strText3, &m_strText4, &m_strRefElectrode, &m_strText5})
+        if (!fits(*t)) return false;
+    for (const auto* list : {&m_strListA, &m_strListB})
+        for (const std::string& t : *list)
+            if (!fits(t)) return false;
+    for (int32_t r = 0; r < std::clamp(m_nRows, 0, kDataMaxRows); ++r)
+        if (!fitsAnsi(m_rowText[size_t(r)])) return false;
+    return fitsAnsi(m_strMechanism);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -447,12 +503,20 @@ int CDataFileRec::TransferFile()
         // A record always goes out in the current layout; reading converted older data.
         m_hdr[5] = DATA_VERSION;
         SetWidthsFromVersion();
+        // Nothing is cut on the way out: a text too long for the format refuses the save.
+        if (!TextsFitTheFormat()) {
+            platform::MessageBox("A text of this data set is longer than a data file can hold "
+                                 "(4,095 characters).\nThe data were not saved.",
+                                 "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
+            return 0;
+        }
         if (!CheckWritable()) {
             ShowFileError(2);
             return 0;
         }
         m_file.bytes.clear();
         m_file.pos = 0;
+        RaiseValuesForWriting();
     }
 
     const int header = TransferHeader();
@@ -661,13 +725,48 @@ void CDataFileRec::TransferFloats()
         Float(m_rowA[r]);
         Float(m_rowC[r]);
         Float(m_rowD[r]);
-        AnsiText(m_rowText[r], kMaxStoredStringBytes, false);
+        AnsiText(m_rowText[r], kMaxAnsiStringBytes, false);
     }
 
     if (m_hdr[5] < 23) return;
     for (int k = 17; k <= 19; ++k) Float(m_stepE[k]);
     for (int k : {13, 73, 75, 61, 88, 89, 59, 60}) Float(m_par[k]);
     for (int k = 0; k < 9; ++k) ScratchFloat();
+}
+
+void CDataFileRec::RaiseValuesForWriting()
+{
+    // Values that a reader would change after reading them are written changed, so that a
+    // file read and saved again is the same file.
+    for (int k = 62; k <= 72; ++k)
+        if (m_hdr[k] < 2) m_hdr[k] = 12;
+    if (m_par[40] < 0.1f) m_par[40] = 1;
+    if (m_par[41] < 0.1f) m_par[41] = 1;
+    if (m_par[50] < 1) m_par[50] = 1;
+    if (m_par[10] > m_par[11]) m_par[11] = m_par[10];
+    if (m_par[99] == 0) m_par[99] = 0.5f;
+    if (m_par[100] == 0) m_par[100] = 100;
+    if (m_hdr[0] != 39 && m_par[87] == 0) m_par[87] = 5;
+    if (m_par[96] == 0) m_par[96] = 8e6f;
+    if (m_mechArea <= 0) m_mechArea = 1;
+    if (m_hdr[77] == 2 && !ModelSupportsGalvanostaticImpedance(m_hdr[1])) m_hdr[77] = 1;
+    NormaliseSensitivities();
+}
+
+void CDataFileRec::NormaliseSensitivities()
+{
+    CParamSmD sens;
+    sens.m_nTechnique = m_hdr[0];
+    sens.m_fSensitivity = m_par[15];
+    sens.m_nSensIndex = m_hdr[21];
+    sens.SetSensitivityIndex();
+    m_par[15] = sens.m_fSensitivity;
+    m_hdr[21] = sens.m_nSensIndex;
+    sens.m_fSensitivity2 = m_par[16];
+    sens.m_nSensIndex2 = m_hdr[22];
+    sens.SetSensitivityIndex2();
+    m_par[16] = sens.m_fSensitivity2;
+    m_hdr[22] = sens.m_nSensIndex2;
 }
 
 void CDataFileRec::Normalise()
@@ -681,18 +780,7 @@ void CDataFileRec::Normalise()
         if (m_hdr[0] == 15 && m_hdr[5] < 25) m_stepT[2] = 0;
     }
 
-    CParamSmD sens;
-    sens.m_nTechnique = m_hdr[0];
-    sens.m_fSensitivity = m_par[15];
-    sens.m_nSensIndex = m_hdr[21];
-    sens.SetSensitivityIndex();
-    m_par[15] = sens.m_fSensitivity;
-    m_hdr[21] = sens.m_nSensIndex;
-    sens.m_fSensitivity2 = m_par[16];
-    sens.m_nSensIndex2 = m_hdr[22];
-    sens.SetSensitivityIndex2();
-    m_par[16] = sens.m_fSensitivity2;
-    m_hdr[22] = sens.m_nSensIndex2;
+    NormaliseSensitivities();
 
     if (m_bLoading && m_hdr[0] == 2 && m_hdr[5] < 15) {
         m_par[10] = m_par[11] = 1;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 #include <utility>
@@ -130,6 +131,13 @@ public:
     // write the whole data length before a file fills the part it uses.
     ZeroedFloatArray m_pDataX, m_pDataY, m_pDataZ, m_pDataW;
 
+    // ---- extra points kept apart ----
+    // The extra points of techniques 15, 39 and 43 lie behind the first curve (indexes
+    // N..N+E-1) unless a stored second curve occupies those indexes (ExtraPointsApart): they
+    // are then read into and written from these, E values each, so that neither the curve
+    // nor the extra points overwrite the other. The file layout is the same either way.
+    std::vector<float> m_extraX, m_extraY, m_extraW;
+
     // ---- row table (text labels on the plot) ----
     int32_t m_nRows = 0;
     std::array<float, kDataMaxRows> m_rowA{}, m_rowB{}, m_rowC{}, m_rowD{};
@@ -178,6 +186,17 @@ public:
     // One line of a text file into m_strLine (the line feed is not stored).
     void ReadTextLine();
 
+    // The text reader of the text listing service: fills the record from a text data file
+    // of the program's own or the legacy layout (m_bTextParsed 1 on success), reporting its
+    // own failures; non-zero on success. ImportTextFileDialog asks for a ".txt" file first
+    // (0 when cancelled or refused). Both answer 0 while no reader is installed.
+    int ImportTextFile(const std::string& path);
+    int ImportTextFileDialog();
+    // The installed text reader and its file dialog (none in this build).
+    static std::function<int(CDataFileRec& rec, const std::string& path)> s_importTextFile;
+    static std::function<int(CDataFileRec& rec)> s_importTextFileDialog;
+    static bool HasTextImporter() { return bool(s_importTextFile); }
+
     // Beeps and shows file error 0..9 with the caption "Error".
     static void ShowFileError(int code);
 
@@ -187,8 +206,13 @@ public:
     // ("Can not open file for read." when it does not open).
     int OpenByName();
     // Writes the record to `path` through a temporary file: 1 on success; 0 with
-    // "Can not open file for write." when nothing could be written.
+    // "Can not open file for write." when nothing could be written. The unattended saves
+    // use WriteByName, which shows nothing when the file cannot be written.
     int SaveByName(const std::string& path);
+    enum class WriteResult { Written, Refused, CannotWrite };
+    // Refused: the record cannot be stored whole (its message was shown); CannotWrite: the
+    // file could not be written (nothing shown); the previous file is intact either way.
+    WriteResult WriteByName(const std::string& path);
     // The Save As dialog of the document's save: four file types, the initial name
     // m_strTitle in m_strFolder, confirmations before replacing a file, then the ".bin" file
     // (for the text types the ".bin" beside the chosen name). 1 with the chosen path and the
@@ -222,6 +246,8 @@ private:
     void TransferHeaderWords();
     void TransferFloats();
     void Normalise();
+    void NormaliseSensitivities();
+    void RaiseValuesForWriting();
     bool TransferPoints();
     void FixOldVersion();
     void TransferMechanism();
@@ -229,6 +255,7 @@ private:
     void CheckTechnique();
     void ComputeXValues();
     bool CheckWritable();
+    bool TextsFitTheFormat() const;
     void ShowCutWarning(int32_t factor, int32_t curves) const;
 
     int32_t m_nDataLength = 0;
@@ -244,6 +271,10 @@ struct DataPointSlot {
 // The values stored for each point of `rec`, in file order, and the number of curves per
 // array. Clears opt 36 for the fitted data of techniques 24 and 25, as the layout requires.
 std::vector<DataPointSlot> DataPointLayout(CDataFileRec& rec, int32_t& curvesPerArray);
+
+// Whether the extra points of `rec` are kept apart from the data arrays (a stored second
+// curve occupies their indexes).
+bool ExtraPointsApart(CDataFileRec& rec);
 
 // Whether `model` supports the galvanostatic impedance mode.
 bool ModelSupportsGalvanostaticImpedance(int32_t model);

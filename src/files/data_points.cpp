@@ -251,11 +251,27 @@ bool CDataFileRec::CheckWritable()
     if (n < 0 || n * m > g) return false;
     if (!ExtraPointArrays(*this).empty() && n + m_hdr[39] > g) return false;
     if (m_nRows < 0 || m_nRows > kDataMaxRows) return false;
+    if (m_hdr[39] < 0) return false;
     if ((m_opt[4] || m_opt[5]) && m_hdr[0] == 14) {
         if (m_nWires < 0 || m_nWires > kImpMaxWires) return false;
         if (m_nElementWord < 0 || m_nElementWord > kImpMaxElements) return false;
+        // What a reader refuses is never written.
+        for (int32_t k = 1; k <= m_nWires; ++k)
+            if (!WireRecordInBounds(m_wires[size_t(k)])) return false;
+        for (int32_t k = 1; k <= m_nElementWord; ++k)
+            if (!ElementRecordInBounds(m_elements[size_t(k)])) return false;
     }
     return true;
+}
+
+bool ExtraPointsApart(CDataFileRec& r)
+{
+    const std::vector<uint8_t> extra = ExtraPointArrays(r);
+    if (extra.empty() || r.m_hdr[38] <= 0) return false;
+    int32_t m;
+    for (const DataPointSlot& slot : DataPointLayout(r, m))
+        if (slot.curve >= 1 && std::find(extra.begin(), extra.end(), slot.array) != extra.end()) return true;
+    return false;
 }
 
 namespace {
@@ -350,13 +366,25 @@ bool CDataFileRec::TransferPoints()
         for (size_t k = 0; k < slots.size(); ++k) src[k] = arrays[slots[k].array] + slots[k].curve * n;
         p = InterleavePoints(src.data(), static_cast<int>(perPoint), n, p);
         if (e > 0) {
-            for (size_t k = 0; k < extra.size(); ++k) src[k] = arrays[extra[k]] + n;
+            if (ExtraPointsApart(*this)) {
+                // Kept apart: missing values are written as 0.
+                for (auto* v : {&m_extraX, &m_extraY, &m_extraW})
+                    if (v->size() < static_cast<size_t>(e)) v->resize(static_cast<size_t>(e), 0.0f);
+                float* apart[4] = {m_extraX.data(), m_extraY.data(), nullptr, m_extraW.data()};
+                for (size_t k = 0; k < extra.size(); ++k) src[k] = apart[extra[k]];
+            } else {
+                for (size_t k = 0; k < extra.size(); ++k) src[k] = arrays[extra[k]] + n;
+            }
             InterleavePoints(src.data(), static_cast<int>(perExtra), e, p);
         }
         return true;
     }
 
-    if (m_hdr[38] < 0) {
+    m_extraX.clear();
+    m_extraY.clear();
+    m_extraW.clear();
+    // Negative counts are not data.
+    if (m_hdr[38] < 0 || (m_hdr[5] >= 25 && m_hdr[39] < 0)) {
         Fail();
         return false;
     }
@@ -375,18 +403,28 @@ bool CDataFileRec::TransferPoints()
     // The extra points must fit behind the first curve.
     int64_t e = perExtra > 0 ? m_hdr[39] : 0;
     int64_t skipExtra = 0;
+    bool extraCut = false;
+    const int64_t announcedExtra = e;
     if (perExtra > 0 && n + e > g) {
         const int64_t kept = std::max<int64_t>(g - n, 0);
         skipExtra = (e - kept) * perExtra;
         e = kept;
-        cut = true;
+        extraCut = true;
     }
     const int64_t values = n * perPoint + skipValues + e * perExtra + skipExtra;
     if (values < 0 || static_cast<uint64_t>(values) > m_file.Remaining() / 4) {
         Fail();
         return false;
     }
-    if (cut) ShowCutWarning(f, m);
+    if (cut) {
+        ShowCutWarning(f, m);
+    } else if (extraCut) {
+        // Only the extra points are cut: the length named is one that holds them behind
+        // the first curve.
+        int32_t fe = 1;
+        while (g * fe < n + announcedExtra) fe *= 2;
+        ShowCutWarning(fe, 1);
+    }
     m_hdr[38] = static_cast<int32_t>(n);
     if (perExtra > 0) m_hdr[39] = static_cast<int32_t>(e);
 
@@ -396,7 +434,8 @@ bool CDataFileRec::TransferPoints()
     p = DeinterleavePoints(p, static_cast<int>(perPoint), n, dst.data());
     // Old charge files of technique 12 stored the current; the charge is summed here, in
     // point order, after all values of the point are in place.
-    if (m_hdr[0] == 12 && m_hdr[5] < 28 && n > g / 8) {
+    // A Fourier spectrum (opt 23) is not a current: it is left as stored.
+    if (m_hdr[0] == 12 && m_hdr[5] < 28 && !m_opt[23] && n > g / 8) {
         float sum = 0;
         for (int64_t i = 0; i < n; ++i) {
             sum += m_pDataY[n + i] * m_par[12];
@@ -404,7 +443,13 @@ bool CDataFileRec::TransferPoints()
         }
     }
     p += skipValues * 4;
-    for (size_t k = 0; k < extra.size(); ++k) dst[k] = arrays[extra[k]] + n;
+    if (e > 0 && ExtraPointsApart(*this)) {
+        for (auto* v : {&m_extraX, &m_extraY, &m_extraW}) v->assign(static_cast<size_t>(e), 0.0f);
+        float* apart[4] = {m_extraX.data(), m_extraY.data(), nullptr, m_extraW.data()};
+        for (size_t k = 0; k < extra.size(); ++k) dst[k] = apart[extra[k]];
+    } else {
+        for (size_t k = 0; k < extra.size(); ++k) dst[k] = arrays[extra[k]] + n;
+    }
     p = DeinterleavePoints(p, static_cast<int>(perExtra), e, dst.data());
     p += skipExtra * 4;
     m_file.pos = static_cast<size_t>(p - reinterpret_cast<const uint8_t*>(m_file.bytes.data()));
@@ -426,6 +471,8 @@ void CDataFileRec::FixOldVersion()
         // The file held the decimal logarithm of the current.
         for (int32_t i = 0; i < n; ++i) m_pDataY[i] = std::pow(10.0f, m_pDataY[i]);
     }
+    // Versions before 25 announce extra points without storing them: there are none.
+    if (ver < 25) m_hdr[39] = 0;
     if (ver <= 1) {
         if (t == 0 || t == 1 || t == 3) {
             m_hdr[19] = m_hdr[6] = m_hdr[17] = 1;
@@ -446,7 +493,8 @@ void CDataFileRec::ComputeXValues()
     const int64_t n = m_hdr[38];
     const int64_t g = m_nDataLength;
     auto& o = m_opt;
-    if (n <= 0 || o[23] || t == 14 || t == 17 || t == 28) return;
+    // With no points the option clearing and the extra points' X values still apply.
+    if (o[23] || t == 14 || t == 17 || t == 28) return;
     auto setX = [&](int k, int64_t i, float v) {
         const int64_t idx = k * n + i;
         if (idx >= 0 && idx < g) m_pDataX[idx] = v;
@@ -515,9 +563,13 @@ void CDataFileRec::ComputeXValues()
             highE = std::max(m_sweepFrom[0], m_sweepTo[0]);
             lowE = std::min(m_sweepFrom[0], m_sweepTo[0]);
             dir = m_sweepTo[0] < m_sweepFrom[0] ? 0 : 1;
-        } else {
+        } else if (m_hdr[14] == 1) {
             v = 0;
             d = m_stepT[0];
+        } else {
+            // Neither sweep nor time: the rule of the other techniques.
+            v = 0;
+            d = m_par[12];
         }
         break;
     case 40:
@@ -548,9 +600,10 @@ void CDataFileRec::ComputeXValues()
             if (m_hdr[14] == 0) {
                 setX(0, i, v);
                 triStep(v, dir, d, highE, lowE);
-            } else if (m_hdr[14] == 1) {
+            } else {
                 v += d;
                 setX(0, i, v);
+                if (m_hdr[14] != 1 && s2) setX(1, i, v);
             }
             break;
         case 8: case 9: case 10:
@@ -637,11 +690,17 @@ void CDataFileRec::ComputeXValues()
     if (m_hdr[5] < 25) return;
     const int64_t e = m_hdr[39];
     if (e <= 0 || n + e > g) return;
+    // Extra points kept apart take their X there, else behind the first curve.
+    const bool apart = ExtraPointsApart(*this);
+    if (apart) m_extraX.resize(static_cast<size_t>(e), 0.0f);
+    auto extraX = [&](int64_t j) -> float& {
+        return apart ? m_extraX[static_cast<size_t>(j - n)] : m_pDataX[static_cast<size_t>(j)];
+    };
     if (t == 15 || t == 43) {
         float time = 0;
         for (int64_t j = n; j < n + e; ++j) {
             time += m_par[13];
-            m_pDataX[j] = time;
+            extraX(j) = time;
         }
     } else if (t == 39) {
         if (m_hdr[13] == 0) {
@@ -650,14 +709,14 @@ void CDataFileRec::ComputeXValues()
             lowE = std::min(m_sweepFrom[1], m_sweepTo[1]);
             int direction = m_sweepTo[1] < m_sweepFrom[1] ? 0 : 1;
             for (int64_t j = n; j < n + e; ++j) {
-                m_pDataX[j] = x;
+                extraX(j) = x;
                 triStep(x, direction, m_par[26], highE, lowE);
             }
         } else if (m_hdr[13] == 1) {
             float x = 0;
             for (int64_t j = n; j < n + e; ++j) {
                 x += m_stepT[1];
-                m_pDataX[j] = x;
+                extraX(j) = x;
             }
         }
     }

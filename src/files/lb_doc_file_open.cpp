@@ -9,6 +9,7 @@
 
 #include "document/app_settings.h"
 #include "document/file_io.h"
+#include "document/idle_update.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
@@ -52,32 +53,48 @@ bool CLbDoc::OnOpenDocument(const std::string& path)
     if (m_bRunning || g_bCircuitEditorMode) return false;
 
     const std::string ext = OpenExtension(path);
+    bool loaded = false;
     if (ext != ".txt" && ext != ".csv") {
         m_strOpenPath = path;
         g_strCurrentDataFile = m_strOpenPath;
-        LoadDataFile();
+        loaded = LoadDataFile();
     } else {
-        // The text reader is not part of this version: the file names the document, the
-        // data stay as they were and the user is told why.
-        platform::MessageBox("Open Document: error reading " + path +
-                                 "\n\nText files cannot be imported by this version of the program.",
-                             "QRX", platform::MbButtons::Ok);
-        m_strDataFileName = NameOf(path);
-        SetTitle(m_strDataFileName);
-        m_strOpenPath = path;
-        g_strCurrentDataFile = path;
+        auto rec = std::make_unique<CDataFileRec>();
+        rec->m_bLoading = 1;
+        rec->m_hdr[1] = m_nModel;
+        rec->m_hdr[4] = DATA_FILE_ID;
+        // The data folder stays as it is unless the reader names another.
+        rec->m_strFolder = g_appSettings.g_strDataFolder;
+        if (rec->ImportTextFile(path)) {
+            ApplyImportedData(*rec);
+            // The data are in; the window is named after the text file.
+            m_strDataFileName = NameOf(path);
+            SetTitle(m_strDataFileName);
+            if (m_pFrameLink) m_pFrameLink->SetDocumentTitle(m_strDataFileName);
+            m_strOpenPath = path;
+            g_strCurrentDataFile = path;
+            loaded = true;
+        } else {
+            // Nothing was read: the document keeps its data, name and title.
+            platform::MessageBox(CDataFileRec::HasTextImporter()
+                                     ? "Open Document: error reading " + path
+                                     : "Open Document: error reading " + path +
+                                           "\n\nText files cannot be imported by this version of the program.",
+                                 "QRX", platform::MbButtons::Ok);
+        }
     }
+    if (!loaded) return false;
     m_strLastDataPath = path;
     return true;
 }
 
-void CLbDoc::LoadDataFile()
+bool CLbDoc::LoadDataFile()
 {
     if (g_appSettings.g_bOverrideWarning && m_bDataSaved == 0) {
         platform::Beep();
         if (platform::MessageBox("Present data will be overridden!", "Warning", platform::MbButtons::OkCancel,
                                  platform::MbIcon::Warning) == platform::MbResult::Cancel)
-            return;
+            return false;
     }
 
     auto rec = std::make_unique<CDataFileRec>();
@@ -87,8 +104,8 @@ void CLbDoc::LoadDataFile()
     rec->m_strFolder = g_appSettings.g_strDataFolder;
     rec->m_strPath = g_strCurrentDataFile;
     // The record shows its own failures; a file it could not read has no points.
-    if (!rec->OpenByName()) return;
-    if (rec->m_hdr[38] == 0) return;
+    if (!rec->OpenByName()) return false;
+    if (rec->m_hdr[38] == 0) return false;
 
     m_strDataFileName = NameOf(g_strCurrentDataFile);
     g_appSettings.g_strDataFolder = rec->m_strFolder;
@@ -105,14 +122,18 @@ void CLbDoc::LoadDataFile()
 
     ResetPlotModes();
     RestoreSetupFromData();
+    // The status bar names the technique of the present data.
+    m_strTechAbbrev = m_presentParams.m_strTechAbbrev;
+    m_strTechName = m_presentParams.m_strTechName;
     // The second curve of the file is present data as well.
     std::copy(m_pY2Disp.begin(), m_pY2Disp.begin() + std::ptrdiff_t(std::min(m_pY2Disp.size(), m_pY2Raw.size())),
               m_pY2Raw.begin());
     PrepareDisplayData();
 
     if (m_displayedParams.m_nLastIndex - 1 - m_displayedParams.m_nFirstIndex < 1) {
+        // The data are present but not drawn.
         ShowError(37);
-        return;
+        return true;
     }
     m_bDataSaved = 1;
     m_bImpRunCarryOver = 0;
@@ -121,6 +142,71 @@ void CLbDoc::LoadDataFile()
     m_bVtkZplotActive = m_presentParams.m_nTechnique == 14 && m_nDisplayMode == 4 ? 1 : 0;
     m_bVtkZplotBuilt = m_bVtkZplotActive;
     UpdateAllViews();
+    return true;
+}
+
+void CLbDoc::ApplyImportedData(CDataFileRec& rec)
+{
+    m_strTechAbbrev = rec.m_strTechAbbrev;
+    g_appSettings.g_strDataFolder = rec.m_strFolder;
+    m_strDataFileName = rec.m_strTitle;
+    m_bTitleRefresh = 1;
+
+    // The present values of the peak definition and the peak polarity stay.
+    const ParamSet& p = m_presentParams;
+    rec.m_hdr[20] = p.m_nPeakPolarity;
+    rec.m_par[99] = p.m_fPeakRange;
+    rec.m_par[100] = p.m_fPeakWidthMax;
+    rec.m_par[101] = p.m_fPeakThreshold;
+    // Every header field but the version, with the axis divisions cleared; the instrument
+    // words, the mechanism, the circuit, the labels and the file lists are not taken.
+    const int32_t version = m_displayedParams.m_nDataVersion;
+    CopyRecordToParamSet(rec, m_displayedParams);
+    m_displayedParams.m_nDataVersion = version;
+    for (int k = 7; k <= 10; ++k)
+        if (int32_t* v = HdrTwin(m_displayedParams, k)) *v = 0;
+    const size_t nx = std::min(rec.m_pDataX.size(), m_pXDisp.size());
+    std::copy(rec.m_pDataX.begin(), rec.m_pDataX.begin() + std::ptrdiff_t(nx), m_pXDisp.begin());
+    const size_t ny = std::min(rec.m_pDataY.size(), m_pYDisp.size());
+    std::copy(rec.m_pDataY.begin(), rec.m_pDataY.begin() + std::ptrdiff_t(ny), m_pYDisp.begin());
+    m_nDisplayMode = m_nDisplayModeAlt = m_displayedParams.m_nDisplayMode;
+    // A text carries no extra points kept apart and no fourth signal.
+    m_extraApart = ExtraPoints{};
+    m_pWRaw.clear();
+
+    const int technique = m_displayedParams.m_nTechnique;
+    m_bSweepTechnique = technique >= 0 && technique <= 3 ? 1 : 0;
+    g_nCurrentTechnique = technique;
+    ResetPlotModes();
+    RestoreSetupFromData();
+    PrepareDisplayData();
+
+    if (m_displayedParams.m_nLastIndex - 1 - m_displayedParams.m_nFirstIndex < 1) {
+        ShowError(37);
+        return;
+    }
+    // The data exist only as text.
+    m_bDataSaved = 0;
+    m_bImpRunCarryOver = 0;
+    UpdateAllViews();
+}
+
+void CLbDoc::OnImportTextFile()
+{
+    if (g_appSettings.g_bOverrideWarning && m_bDataSaved == 0) {
+        platform::Beep();
+        if (platform::MessageBox("Present data will be lost. \nTo avoid the data lost, please click File New before import.",
+                                 "Warning", platform::MbButtons::OkCancel,
+                                 platform::MbIcon::Warning) == platform::MbResult::Cancel)
+            return;
+    }
+    auto rec = std::make_unique<CDataFileRec>();
+    rec->m_bLoading = 1;
+    rec->m_hdr[1] = m_nModel;
+    rec->m_hdr[4] = DATA_FILE_ID;
+    rec->m_strFolder = g_appSettings.g_strDataFolder;
+    rec->m_strPath = g_strCurrentDataFile;
+    if (rec->ImportTextFileDialog()) ApplyImportedData(*rec);
 }
 
 } // namespace qrx

@@ -16,6 +16,7 @@
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
+#include "files/list_data.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/command.h"
 #include "platform/ui/message_box.h"
@@ -155,7 +156,7 @@ int CDataFileRec::SaveAsDialog(std::string& path, std::string& extension, const 
     }
 }
 
-void CLbDoc::SaveDataFile()
+bool CLbDoc::SaveDataFile()
 {
     auto rec = std::make_unique<CDataFileRec>();
     rec->m_bLoading = 0;
@@ -163,19 +164,25 @@ void CLbDoc::SaveDataFile()
     FillRecordFromDocument(*rec, *this, g_appSettings.g_strRefElectrode, m_nModel);
 
     if (m_nSaveMode != 0) {
-        if (rec->SaveByName(m_strAutoSavePath)) m_bDataSaved = 1;
-        return;
+        // Unattended: no dialog, and a file that cannot be written is the document's error.
+        switch (rec->WriteByName(m_strAutoSavePath)) {
+        case CDataFileRec::WriteResult::Written: m_bDataSaved = 1; return true;
+        case CDataFileRec::WriteResult::CannotWrite: ShowError(32); return false;
+        case CDataFileRec::WriteResult::Refused: return false;
+        }
+        return false;
     }
 
     rec->m_strTitle = m_strDataFileName;
     std::string path, extension;
     const int saved = rec->SaveAsDialog(path, extension, m_strLastDataPath);
     g_appSettings.g_strDataFolder = rec->m_strFolder;
-    if (!saved) return;
+    if (!saved) return false;
 
     m_bDataSaved = 1;
     bool text = extension == "txt" || extension == "csv";
-    if (text && !m_writeTextFile) {
+    const auto writer = TextFileWriter();
+    if (text && !writer) {
         // This build writes no text listing: the data are safe in the ".bin" file, and the
         // document is named after that file, not after a text file that does not exist.
         path = WithoutExtension(path) + ".bin";
@@ -184,26 +191,94 @@ void CLbDoc::SaveDataFile()
                              "Save As", platform::MbButtons::Ok, platform::MbIcon::Information);
         text = false;
     } else if (text) {
-        // The ".bin" file is written; the text file beside it is the listing's to write.
-        if (!m_writeTextFile(*rec, path)) platform::MessageBox("Can not open file for write", "Error");
+        // The ".bin" file is written; the text file beside it is the listing's to write. A
+        // comma-separated file is written with commas, and the separator option is the
+        // user's again afterwards whatever the writer did.
+        struct SeparatorGuard {
+            int32_t saved = g_appSettings.g_nTextSeparator;
+            ~SeparatorGuard() { g_appSettings.g_nTextSeparator = saved; }
+        } guard;
+        if (extension == "csv") g_appSettings.g_nTextSeparator = 0;
+        if (!writer(*rec, path)) platform::MessageBox("Can not open file for write", "Error");
     }
     m_strDataFileName = text ? path : rec->m_strTitle;
     m_strLastDataPath = path;
     m_strFilePath = path;
     if (m_onDataFileSaved) m_onDataFileSaved(path);
+    return true;
+}
+
+std::function<bool(const CDataFileRec&, const std::string&)> CLbDoc::TextFileWriter()
+{
+    if (m_writeTextFile) return m_writeTextFile;
+    if (!CListData::HasWriter()) return {};
+    return [this](const CDataFileRec& rec, const std::string& path) { return WriteTextFile(rec, path); };
+}
+
+bool CLbDoc::WriteTextFile(const CDataFileRec& rec, const std::string& path)
+{
+    CAppSettings& o = g_appSettings;
+    if (!o.g_bTextCvSegments) {
+        // All segments of the data set.
+        o.g_nTextSegmentFrom = 1;
+        const float segments = rec.m_par[10];
+        o.g_nTextSegmentTo = segments >= 1 && segments < 2.0e9f ? int32_t(segments) : 1;
+    }
+    CListData list;
+    list.m_strPath = path;
+    list.m_strFileName = path;
+    list.m_strTechAbbrev = rec.m_strTechAbbrev;
+    list.m_strTechName = rec.m_strTechName;
+    list.m_strHeader = rec.m_strHeader;
+    list.m_strNote = rec.m_strNote;
+    list.m_strRefElectrode = o.g_strRefElectrode;
+    list.m_bToFile = 1;
+    list.m_options = TextFormatOptions::FromSettings(o);
+    const ParamSet& p = m_presentParams;
+    list.m_nModel = m_nModel;
+    list.m_nDataModel = p.m_nDataModel;
+    list.m_nModelSuffix = p.m_nModelSuffix;
+    list.m_nDisplayMode = p.m_nDisplayMode;
+    list.m_nCurveKind = p.m_nPeakShape;
+    list.m_nPeakPolarity = p.m_nPeakPolarity;
+    list.m_fPeakDefinition = {p.m_fPeakRange, p.m_fPeakWidthMax, p.m_fPeakThreshold};
+    list.m_pData = &rec;
+    platform::WaitCursor wait;
+    return list.WriteToFile() != 0;
+}
+
+bool CLbDoc::WriteDataListing()
+{
+    const auto writer = TextFileWriter();
+    if (!writer) return false;
+    auto rec = std::make_unique<CDataFileRec>();
+    rec->m_bLoading = 0;
+    FillRecordFromDocument(*rec, *this, g_appSettings.g_strRefElectrode, m_nModel);
+    return writer(*rec, m_strListingPath);
 }
 
 void CLbDoc::OnSave()
 {
     if (m_bRunning || g_bCircuitEditorMode) return;
     m_nSaveMode = 0;
-    SaveDataFile();
+    const bool saved = SaveDataFile();
     // A document that was never named keeps the framework's title.
     if (!m_strDataFileName.empty()) {
         SetTitle(m_strDataFileName);
         if (m_pFrameLink) m_pFrameLink->SetDocumentTitle(m_strDataFileName);
     }
     m_bIdlePassDone = 0;
+    // "Save Text File As Well": a listing beside the file just written, never beside an
+    // older file when the save was cancelled or failed.
+    if (g_appSettings.g_bSaveTextAsWell && saved) {
+        m_strListingPath = WithoutExtension(m_strFilePath) + ".txt";
+        if (!TextFileWriter())
+            platform::MessageBox("The text listing beside the data file is not part of this build yet.\n\n"
+                                 "The data were saved in " + m_strFilePath + ".",
+                                 "Save", platform::MbButtons::Ok, platform::MbIcon::Information);
+        else
+            WriteDataListing();
+    }
 }
 
 void RegisterDocumentFileSaveCommands(platform::CommandTarget& target, CLbDoc& doc)
@@ -211,6 +286,13 @@ void RegisterDocumentFileSaveCommands(platform::CommandTarget& target, CLbDoc& d
     CLbDoc* d = &doc;
     target.OnCommand(ID_FILE_SAVE, [d] { d->OnSave(); });
     target.OnCommand(ID_FILE_SAVE_AS, [d] { d->OnSave(); });
+    // The text reader belongs to the listing service: without it the command stays greyed.
+    if (CDataFileRec::HasTextImporter()) target.OnCommand(ID_IMPORT_TEXT_FILE, [d] { d->OnImportTextFile(); });
+    // The overlay and parallel plot lists are the document's file lists.
+    if (!doc.m_stateHooks.plotFileList)
+        doc.m_stateHooks.plotFileList = [d](int kind) -> const std::vector<std::string>* {
+            return kind == 0 ? &d->m_overlayFiles : kind == 1 ? &d->m_parallelFiles : nullptr;
+        };
 }
 
 } // namespace qrx

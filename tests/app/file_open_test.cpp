@@ -254,26 +254,26 @@ TEST_F(FileOpenApp, ImpedanceFrequenciesAreFittedToTheStoredData)
 TEST_F(FileOpenApp, FilesThatCannotBeReadAreReportedAndChangeNothing)
 {
     Start();
-    // No points: the document is titled with the file's name and holds nothing.
+    const size_t documents = app_->Documents().size();
+    // No points: nothing is loaded, so no window is made.
     {
         CDataFileRec rec;
         rec.m_hdr[1] = app_->GetActiveLbDoc()->m_nModel;
         rec.m_hdr[4] = DATA_FILE_ID;
         ASSERT_EQ(rec.SaveByName(Path("empty.bin")), 1);
     }
-    CLbDoc* doc = Open(Path("empty.bin"));
-    ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(Frame().ActiveChild()->Title(), "empty.bin");
-    EXPECT_EQ(doc->m_presentParams.m_nPointCount, 0);
+    CLbDoc* active = app_->GetActiveLbDoc();
+    const std::string title = Frame().ActiveChild()->Title();
+    EXPECT_EQ(Open(Path("empty.bin")), active);
+    EXPECT_EQ(app_->Documents().size(), documents);
+    EXPECT_EQ(Frame().ActiveChild()->Title(), title);
     EXPECT_EQ(host_.MessageBoxes().size(), 0u) << host_.LastMessageText();
 
-    // Not a data file: its message, the window all the same.
+    // Not a data file: its message, and no window either.
     WriteBytes(Path("junk.bin"), "this is not a data file at all");
-    doc = Open(Path("junk.bin"));
-    ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->m_presentParams.m_nPointCount, 0);
-    EXPECT_EQ(host_.MessageBoxes().size(), 1u);
-    EXPECT_EQ(app_->Documents().size(), 3u);
+    EXPECT_EQ(Open(Path("junk.bin")), active);
+    EXPECT_EQ(host_.LastMessageText(), "Not a proper data file.");
+    EXPECT_EQ(app_->Documents().size(), documents);
 }
 
 TEST_F(FileOpenApp, ABadFileOnTheCommandLineIsReportedAndTheProgramStarts)

@@ -271,6 +271,19 @@ TEST(ConfigFile, EmptyStoredTextKeepsTheSetting)
     EXPECT_EQ(a.g_strMacroText, DefaultMacroText());
 }
 
+TEST(ConfigFile, StoredTextStartingWithAZeroCharacterIsEmpty)
+{
+    CAppSettings stored;
+    stored.g_strMacroText = std::string("\0rest", 5);
+    stored.g_strUploadFilePath = "after";
+    const std::string b = WriteConfigBytes(stored, DocConfigValues());
+    CAppSettings a;
+    DocConfigValues d;
+    ASSERT_EQ(ReadConfigBytes(b, a, d), CfgReadResult::Read);
+    EXPECT_EQ(a.g_strMacroText, "");
+    EXPECT_EQ(a.g_strUploadFilePath, "after");
+}
+
 TEST(ConfigFile, TextsAreBoundedByWhatTheMacroEditorAccepts)
 {
     CAppSettings stored;
@@ -335,7 +348,7 @@ TEST(ConfigFile, BadFaceAndTextLengthsKeepTheSetting)
         {"face odd", face0, 3, "XYZ", 24, true},
         {"face longer than 31 characters", face0, 64, face64, 24, true},
         {"face past the end", face0, 0x7FFFFFF0, "", 24, false},
-        {"text negative", texts, -8, "", 0, false},
+        {"text negative: that text is skipped", texts, -8, "", 0, true},
         {"text odd", texts, 5, "abcde", 0, true},
         {"text past the end", texts, 1 << 30, "", 0, false},
         {"text longer than the limit", texts, int32_t(kCfgMaxTextBytes + 2),

@@ -67,12 +67,17 @@ TEST(DataFileDocCopy, EveryTwinIsItsOwnFieldAndSurvivesATrip)
     EXPECT_EQ(set.m_fPeakRange, 3099.5f);
     EXPECT_EQ(set.m_fPeakWidthMax, 3100.5f);
     EXPECT_EQ(set.m_fPeakThreshold, 3101.5f);
-    // Entries the parameter sets have no field for (listed for the document's owner).
-    EXPECT_FALSE(OptHasTwin(26));
-    EXPECT_FALSE(OptHasTwin(87));
-    EXPECT_FALSE(HdrHasTwin(1));
-    EXPECT_FALSE(HdrHasTwin(4));
-    EXPECT_FALSE(HdrHasTwin(5));
+    // One table covers the record both ways: every entry has a twin except the caller's
+    // words (configured model, file id) and the instrument information words, which the
+    // document keeps once.
+    for (int k = 0; k < kDataOptCount; ++k) EXPECT_TRUE(OptHasTwin(k)) << "opt " << k;
+    for (int k = 0; k < kDataParCount; ++k) EXPECT_TRUE(ParHasTwin(k)) << "par " << k;
+    for (int k = 0; k < kDataHdrCount; ++k)
+        EXPECT_EQ(HdrHasTwin(k), k != 1 && k != 4 && (k < 74 || k > 76)) << "hdr " << k;
+    EXPECT_EQ(set.m_nDataVersion, 2005);
+    EXPECT_EQ(set.m_bRefElectrodeGiven, 1026);
+    EXPECT_EQ(set.m_nReserved52, 1052);
+    EXPECT_EQ(set.m_bTextInputEnd, 1087);
 }
 
 class DataFileDocLoad : public ::testing::Test {

@@ -269,8 +269,6 @@ TEST_F(DataFileTest, CountedStringsAreStoredByteForByte)
         {"Ω·cm", std::string("\x0A\0\0\0\0\0\xA9\x03\xB7\0c\0m\0", 14)},
         {"", std::string("\0\0\0\0", 4)},
         {long4095, std::string("\xFF\x0F\0\0", 4) + long4095},
-        // Longer than the format allows: cut to its 4,095 bytes.
-        {std::string(5000, 'y'), std::string("\xFF\x0F\0\0", 4) + std::string(4095, 'y')},
     };
     for (const Case& c : cases) {
         CDataFileRec rec(16);
@@ -290,8 +288,15 @@ TEST_F(DataFileTest, CountedStringsAreStoredByteForByte)
         }
         ASSERT_EQ(Read(back, bytes), 1);
         if (c.text.empty()) EXPECT_EQ(back.m_strHeader, "kept");   // empty keeps the old text
-        else EXPECT_EQ(back.m_strHeader, c.text.substr(0, 4095));
+        else EXPECT_EQ(back.m_strHeader, c.text);
     }
+    // Longer than the format allows: never cut, the record is not written.
+    CDataFileRec tooLong(16);
+    tooLong.m_strHeader = std::string(5000, 'y');
+    tooLong.m_bLoading = 0;
+    tooLong.m_hdr[4] = DATA_FILE_ID;
+    EXPECT_EQ(tooLong.TransferFile(), 0);
+    EXPECT_TRUE(tooLong.m_file.bytes.empty());
 }
 
 TEST_F(DataFileTest, StringArraysAppendAndTextLinesKeepTheCarriageReturn)
@@ -1020,6 +1025,16 @@ TEST_F(DataFileTest, WritesSeedFiles)
     imp.m_hdr[38] = 2;
     imp.m_nWires = 1;
     save("imp_fit_v28.bin", Write(imp));
+
+    // Extra points beside a second curve.
+    CDataFileRec cp(64);
+    cp.m_hdr[0] = 15;
+    cp.m_opt[36] = 1;
+    cp.m_opt[55] = 1;
+    cp.m_hdr[38] = 3;
+    cp.m_hdr[39] = 2;
+    cp.m_extraY = {1, 2};
+    save("cp_extra_v28.bin", Write(cp));
 
     // Damaged and compact files: the reader must refuse or read them without harm.
     const std::string full = cv.m_file.bytes;

@@ -1,0 +1,764 @@
+// The whole data set through File > Save As and File > Open: everything a data file carries
+// comes back in a fresh document, and saving the reopened data writes the same bytes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
+
+#include "document/app_settings.h"
+#include "document/lb_doc.h"
+#include "document/ui_mode_flags.h"
+#include "files/data_file_doc.h"
+#include "files/list_data.h"
+#include "platform/scripted/scripted_host.h"
+#include "sim/impedance/imp_sim.h"
+
+namespace qrx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Contents(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Where two files first differ ("" when they are equal), so a failure names a place rather
+// than printing the files.
+std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return "byte " + std::to_string(i) + " of " + std::to_string(a.size());
+    return a.size() == b.size() ? "" : "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+}
+
+// The header entries in which two data files differ.
+std::string HeaderDifferences(const std::string& pathA, const std::string& pathB)
+{
+    CDataFileRec a(65536), b(65536);
+    for (auto* r : {&a, &b}) {
+        r->m_bLoading = 1;
+        r->m_hdr[4] = DATA_FILE_ID;
+    }
+    a.m_strPath = pathA;
+    b.m_strPath = pathB;
+    if (!a.OpenByName() || !b.OpenByName()) return "unreadable";
+    std::string out;
+    for (int k = 0; k < kDataOptCount; ++k)
+        if (a.m_opt[k] != b.m_opt[k]) out += " opt" + std::to_string(k);
+    for (int k = 0; k < kDataHdrCount; ++k)
+        if (a.m_hdr[k] != b.m_hdr[k]) out += " hdr" + std::to_string(k);
+    for (int k = 0; k < kDataParCount; ++k)
+        if (a.m_par[k] != b.m_par[k]) out += " par" + std::to_string(k);
+    if (a.m_segEnd != b.m_segEnd) out += " segEnd";
+    if (a.m_stepE != b.m_stepE) out += " stepE";
+    if (a.m_stepT != b.m_stepT) out += " stepT";
+    if (a.m_sweepFrom != b.m_sweepFrom || a.m_sweepTo != b.m_sweepTo || a.m_sweepAux != b.m_sweepAux)
+        out += " sweep";
+    if (a.m_nRows != b.m_nRows || a.m_rowA != b.m_rowA || a.m_rowB != b.m_rowB) out += " rows";
+    if (a.m_mechArea != b.m_mechArea) out += " area";
+    return out;
+}
+
+class DataSetRoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host_.Install();
+        const char* root = std::getenv("QRX_TEST_TMP");
+        dir_ = fs::path(root && *root ? root : "/tmp") / "files" / "round_trip";
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        savedSettings_ = g_appSettings;
+        g_appSettings.g_bOverrideWarning = 0;
+        g_appSettings.g_strDataFolder = dir_.string();
+    }
+    void TearDown() override
+    {
+        g_appSettings = savedSettings_;
+        CListData::s_writeToFile = nullptr;
+        CDataFileRec::s_importTextFile = nullptr;
+        CDataFileRec::s_importTextFileDialog = nullptr;
+    }
+
+    std::unique_ptr<CLbDoc> NewDoc()
+    {
+        auto doc = std::make_unique<CLbDoc>();
+        EXPECT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
+        doc->m_nModel = 660;
+        return doc;
+    }
+
+    // Save As through the dialog to `name` (file type `type`).
+    bool SaveAs(CLbDoc& doc, const std::string& name, int type = 0)
+    {
+        host_.AnswerSaveFile((dir_ / name).string(), type);
+        doc.OnSave();
+        return doc.m_bDataSaved == 1;
+    }
+
+    // The texts, labels and lists every data set of these tests carries.
+    static void FillTexts(CLbDoc& doc)
+    {
+        ParamSet& p = doc.m_presentParams;
+        p.m_strHeader = "Kinetics ∆E run";                 // outside Windows-1252: wide form
+        p.m_strNote = "note with ümlauts";                  // Windows-1252: ANSI form
+        p.m_strTitleX = "Potential / V";
+        p.m_strUnitX = "V";
+        p.m_strTitleY = "Current ≈ I";
+        p.m_strUnitY = "µA";
+        p.m_strSerialNumber = "SN-0042";
+        g_appSettings.g_strRefElectrode = "Ag/AgCl (3 M KCl)";
+        doc.m_textLabels.count = 3;
+        for (int i = 0; i < 3; ++i) {
+            doc.m_textLabels.a[i] = 0.1f * float(i + 1);
+            doc.m_textLabels.b[i] = -2e-6f * float(i + 1);
+            doc.m_textLabels.c[i] = float(i);
+            doc.m_textLabels.d[i] = 7.0f;
+            doc.m_textLabels.text[i] = "peak " + std::to_string(i + 1);
+        }
+        doc.m_overlayFiles = {"/data/a.bin", "/data/b.bin"};
+        doc.m_parallelFiles = {"/data/c.bin"};
+    }
+
+    platform::ScriptedHost host_;
+    fs::path dir_;
+    CAppSettings savedSettings_;
+};
+
+// A simulated CV with two currents and a third signal, and the mechanism it came from.
+void MakeSimulatedCv(CLbDoc& doc)
+{
+    ParamSet& p = doc.m_presentParams;
+    p.m_nTechnique = 0;
+    p.m_strTechAbbrev = "CV";
+    p.m_strTechName = "Cyclic Voltammetry";
+    p.m_bSourceSimulation = 1;
+    p.m_bElectrodeOn[0] = 1;  // the current is stored
+    p.m_bSecondChannel = 1;   // a second current: X1 and Y1
+    p.m_bQcmResistance = 1;   // a third signal in Z
+    p.m_bUnsegmented = 1;     // X values stored
+    p.m_nPointCount = 40;
+    p.m_fInitE = 0.0f;
+    p.m_fHighE = 0.5f;
+    p.m_fLowE = -0.5f;
+    p.m_fInitPN = 1;
+    p.m_fSampleInterval = 0.025f;
+    p.m_fSegments = 2;
+    p.m_nDisplayMode = 1;
+    p.m_nFirstSegment = 1;
+    p.m_nLastSegment = 2;
+    for (int i = 0; i < 40; ++i) {
+        doc.m_pXRaw[size_t(i)] = doc.m_pXRaw[size_t(40 + i)] = 0.025f * float(i);
+        doc.m_pYRaw[size_t(i)] = 1e-6f * float(i % 7);
+        doc.m_pYRaw[size_t(40 + i)] = -2e-6f * float(i % 5);
+        doc.m_pY2Raw[size_t(i)] = 3.0f + float(i);
+    }
+    doc.m_strMechanism = "A + e = B\r\nB = C";
+    doc.m_nSimSpeciesCount = 3;
+    doc.m_nSimReactionCount = 2;
+    doc.m_fSimTemperature = 30.0f;
+    doc.m_fSimResistance = 12.5f;
+    doc.m_fSimCapacitance = 2e-5f;
+    for (int r = 0; r < 14; ++r) {
+        doc.m_fSimE0K[r] = 0.01f * float(r);
+        doc.m_fSimRateConst[r] = 10.0f + float(r);
+        doc.m_fSimAlpha[r] = 0.5f;
+    }
+    for (int s = 0; s < 10; ++s) {
+        doc.m_fSimConc[s] = s == 1 ? 1e-3f : 0.0f;
+        doc.m_fSimDiffCoef[s] = 1e-5f;
+    }
+    // The compiled tables as the mechanism editor leaves them: species from slot 1, eight
+    // characters a reaction.
+    const char species[] = {0, 'A', 'B', 'C'};
+    for (int k = 0; k < 4; ++k) doc.m_simSpeciesTable[k] = uint16_t(species[k]);
+    const std::string reactions = std::string("A+e=B\0\0\0B=C", 11);
+    for (size_t k = 0; k < reactions.size(); ++k) doc.m_simReactionTable[k] = uint16_t(uint8_t(reactions[k]));
+}
+
+// A fitted impedance spectrum (data and fit, four curves each) with its circuit: a resistor
+// in series with a capacitor, one end with six wires, and routed wires.
+void MakeFittedImpedance(CLbDoc& doc)
+{
+    ParamSet& p = doc.m_presentParams;
+    p.m_nTechnique = 14;
+    p.m_strTechAbbrev = "IMP";
+    p.m_strTechName = "A.C. Impedance";
+    p.m_bSourceExperiment = 1;
+    p.m_bSourceFit = 1;
+    const int n = 21;
+    p.m_nPointCount = n;
+    p.m_fHighFreq = 1e5f;
+    p.m_fImpValue = 10;   // points per decade
+    for (int i = 0; i < n; ++i) {
+        const float f = 1e5f * std::pow(10.0f, -float(i) / 10.0f);
+        for (int c = 0; c < 4; ++c) doc.m_pXRaw[size_t(c * n + i)] = f;
+        doc.m_pYRaw[size_t(i)] = 100.0f + float(i);
+        doc.m_pYRaw[size_t(n + i)] = -5.0f * float(i);
+        doc.m_pYRaw[size_t(2 * n + i)] = 101.0f + float(i);
+        doc.m_pYRaw[size_t(3 * n + i)] = -5.5f * float(i);
+    }
+    p.m_fLowFreq = doc.m_pXRaw[size_t(n - 1)];
+
+    auto sim = std::make_shared<CImpSim>();
+    sim->m_nElements = 4;
+    sim->m_nWires = 3;
+    CImpElement& r = sim->m_elements[3];
+    r.SetName("R1");
+    r.m_nType = IMP_R;
+    r.m_nX = 1200;
+    r.m_nY = 5000;
+    r.m_nParams = 1;
+    r.m_nFree = 1;
+    r.m_fValue[0] = 98.5f;
+    r.m_fLower[0] = 1e-3f;
+    r.m_fUpper[0] = 1e6f;
+    r.m_fZRe = 98.5f;
+    r.m_nLeftCount = 6;   // more wires on one end than a short slot keeps
+    for (int k = 1; k <= 6; ++k) r.m_nLeft[size_t(k)] = k + 10;
+    r.m_nRightCount = 1;
+    r.m_nRight[1] = 2;
+    CImpElement& c = sim->m_elements[4];
+    c.SetName("C1");
+    c.m_nType = IMP_C;
+    c.m_nX = 3000;
+    c.m_nY = 5000;
+    c.m_nParams = 1;
+    c.m_nFree = 0;
+    c.m_bFixed[0] = 1;
+    c.m_fValue[0] = 2.2e-5f;
+    c.m_nLeftCount = 1;
+    c.m_nLeft[1] = 2;
+    c.m_nRightCount = 1;
+    c.m_nRight[1] = 3;
+    for (int w = 1; w <= 3; ++w) {
+        CImpWire& wire = sim->m_wires[size_t(w)];
+        wire.m_nFrom = -w;
+        wire.m_nTo = w + 1;
+        wire.m_nPoints = w;
+        for (int k = 0; k <= w; ++k) {
+            wire.m_nPx[size_t(k)] = 100 * w + k;
+            wire.m_nPy[size_t(k)] = 5000 - k;
+        }
+    }
+    doc.m_impSim = sim;
+}
+
+// Chronopotentiometry with a second curve and three extra points: the extra points cannot
+// lie behind the first curve, where the second one is.
+void MakePotentiogramWithExtraPoints(CLbDoc& doc)
+{
+    ParamSet& p = doc.m_presentParams;
+    p.m_nTechnique = 15;
+    p.m_strTechAbbrev = "CP";
+    p.m_strTechName = "Chronopotentiometry";
+    p.m_bSourceExperiment = 1;
+    p.m_bElectrodeOn[0] = 1;
+    p.m_bSecondChannel = 1;
+    p.m_bExtraData = 1;
+    p.m_nPointCount = 10;
+    p.m_nExtraPoints = 3;
+    p.m_fSampleInterval = 0.1f;
+    p.m_fRunResult1 = 0.5f;   // time step of the extra points
+    for (int i = 0; i < 10; ++i) {
+        doc.m_pYRaw[size_t(i)] = 0.1f * float(i);
+        doc.m_pYRaw[size_t(10 + i)] = -0.1f * float(i);
+    }
+    doc.m_extraApart.y = {7.0f, 8.0f, 9.0f};
+}
+
+// Technique 43 with its fourth signal and extra points behind the first curve.
+void MakeFourSignals(CLbDoc& doc)
+{
+    ParamSet& p = doc.m_presentParams;
+    p.m_nTechnique = 43;
+    p.m_strTechAbbrev = "T43";
+    p.m_strTechName = "Four signals";
+    p.m_bSourceExperiment = 1;
+    p.m_nPointCount = 6;
+    p.m_nExtraPoints = 2;
+    p.m_fSampleInterval = 1.0f;
+    p.m_fRunResult1 = 0.5f;   // time step of the extra points
+    doc.m_pWRaw.assign(8, 0.0f);
+    for (int i = 0; i < 8; ++i) {
+        // The times a reader computes: the sample interval, then the extra points' step.
+        doc.m_pXRaw[size_t(i)] = i < 6 ? float(i + 1) : 0.5f * float(i - 5);
+        doc.m_pYRaw[size_t(i)] = 2.0f * float(i);
+        doc.m_pWRaw[size_t(i)] = 100.0f + float(i);
+    }
+}
+
+TEST_F(DataSetRoundTrip, EverythingTheRecordCarriesComesBackAndSavesToTheSameBytes)
+{
+    struct Case {
+        const char* name;
+        void (*make)(CLbDoc&);
+    };
+    for (const Case& c : {Case{"cv-sim", MakeSimulatedCv}, Case{"imp-fit", MakeFittedImpedance},
+                          Case{"cp-extra", MakePotentiogramWithExtraPoints}, Case{"four", MakeFourSignals}}) {
+        SCOPED_TRACE(c.name);
+        auto first = NewDoc();
+        FillTexts(*first);
+        c.make(*first);
+        // As after a run or a simulation: the present data are shown before they are saved.
+        first->CommitSetupToData();
+        first->PrepareDisplayData();
+        first->m_bDataSaved = 0;
+        const std::string name = std::string(c.name) + ".bin";
+        ASSERT_TRUE(SaveAs(*first, name)) << host_.LastMessageText();
+
+        auto second = NewDoc();
+        // Technique 43 belongs to other instruments: no technique check for it here.
+        if (first->m_presentParams.m_nTechnique == 43) second->m_nModel = 0;
+        ASSERT_TRUE(second->OnOpenDocument((dir_ / name).string())) << host_.LastMessageText();
+        const ParamSet& a = first->m_presentParams;
+        const ParamSet& b = second->m_presentParams;
+        EXPECT_EQ(b.m_nTechnique, a.m_nTechnique);
+        EXPECT_EQ(b.m_nPointCount, a.m_nPointCount);
+        EXPECT_EQ(second->m_strTechAbbrev, a.m_strTechAbbrev);   // the status bar's technique
+        EXPECT_EQ(b.m_strHeader, "Kinetics ∆E run");
+        EXPECT_EQ(b.m_strNote, "note with ümlauts");
+        EXPECT_EQ(b.m_strTitleY, "Current ≈ I");
+        EXPECT_EQ(b.m_strUnitY, "µA");
+        EXPECT_EQ(b.m_strSerialNumber, "SN-0042");
+        EXPECT_EQ(g_appSettings.g_strRefElectrode, "Ag/AgCl (3 M KCl)");
+        EXPECT_EQ(second->m_textLabels.count, 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(second->m_textLabels.text[i], first->m_textLabels.text[i]);
+            EXPECT_EQ(second->m_textLabels.a[i], first->m_textLabels.a[i]);
+            EXPECT_EQ(second->m_textLabels.b[i], first->m_textLabels.b[i]);
+            EXPECT_EQ(second->m_textLabels.d[i], 7.0f);
+        }
+        EXPECT_EQ(second->m_overlayFiles, first->m_overlayFiles);
+        EXPECT_EQ(second->m_parallelFiles, first->m_parallelFiles);
+        const size_t used = size_t(4 * a.m_nPointCount);
+        EXPECT_TRUE(std::equal(first->m_pYRaw.begin(), first->m_pYRaw.begin() + std::ptrdiff_t(used),
+                               second->m_pYRaw.begin()));
+        if (a.m_nTechnique != 15)   // stored X values (technique 15 computes its time axis)
+            EXPECT_TRUE(std::equal(first->m_pXRaw.begin(), first->m_pXRaw.begin() + std::ptrdiff_t(used),
+                                   second->m_pXRaw.begin()));
+        if (a.m_nTechnique == 0) {
+            EXPECT_TRUE(std::equal(first->m_pY2Raw.begin(), first->m_pY2Raw.begin() + 40, second->m_pY2Raw.begin()));
+            EXPECT_EQ(second->m_strMechanism, first->m_strMechanism);
+            EXPECT_EQ(second->m_fSimTemperature, 30.0f);
+            EXPECT_EQ(second->m_fSimCapacitance, 2e-5f);
+            EXPECT_EQ(second->m_nSimSpeciesCount, 3);
+            EXPECT_EQ(second->m_fSimRateConst[13], 23.0f);
+            EXPECT_EQ(second->m_fSimConc[1], 1e-3f);
+            // The whole tables, also beyond the entries the file keeps.
+            EXPECT_TRUE(std::equal(std::begin(first->m_simSpeciesTable), std::end(first->m_simSpeciesTable),
+                                   std::begin(second->m_simSpeciesTable)));
+            EXPECT_TRUE(std::equal(std::begin(first->m_simReactionTable), std::end(first->m_simReactionTable),
+                                   std::begin(second->m_simReactionTable)));
+        } else if (a.m_nTechnique == 15) {
+            EXPECT_EQ(second->m_extraApart.y, (std::vector<float>{7.0f, 8.0f, 9.0f}));
+            EXPECT_EQ(second->m_pYRaw[19], first->m_pYRaw[19]);   // the second curve beside them
+            EXPECT_FLOAT_EQ(second->m_pXRaw[9], 1.0f);
+        } else if (a.m_nTechnique == 43) {
+            EXPECT_EQ(second->m_pWRaw, first->m_pWRaw);
+            EXPECT_EQ(second->m_pYRaw[7], 14.0f);
+        } else {
+            ASSERT_TRUE(second->m_impSim);
+            const CImpSim& s1 = *first->m_impSim;
+            const CImpSim& s2 = *second->m_impSim;
+            EXPECT_EQ(s2.m_nElements, 4);
+            EXPECT_EQ(s2.m_nWires, 3);
+            for (int k = 1; k <= 4; ++k) EXPECT_EQ(s2.m_elements[size_t(k)], s1.m_elements[size_t(k)]) << k;
+            for (int w = 1; w <= 3; ++w) EXPECT_EQ(s2.m_wires[size_t(w)], s1.m_wires[size_t(w)]) << w;
+            EXPECT_EQ(s2.m_elements[3].m_nLeft[6], 16);   // all six wire numbers
+            EXPECT_EQ(s2.m_fSavedValue[3][0], 98.5f);     // the fit starts from the loaded values
+            EXPECT_EQ(s2.m_undo.empty() ? 0 : 1, 1);
+        }
+
+        // The reopened data saved again: the same file, byte for byte.
+        const std::string again = std::string(c.name) + "-again.bin";
+        ASSERT_TRUE(SaveAs(*second, again));
+        EXPECT_EQ(FirstDifference(Contents(dir_ / again), Contents(dir_ / name)), "")
+            << HeaderDifferences((dir_ / again).string(), (dir_ / name).string());
+    }
+}
+
+TEST_F(DataSetRoundTrip, OnlySimulatedDataBringTheirMechanismOrCircuit)
+{
+    auto source = NewDoc();
+    MakeSimulatedCv(*source);
+    source->m_presentParams.m_bSourceSimulation = 0;   // experimental CV
+    source->m_presentParams.m_bSourceExperiment = 1;
+    ASSERT_TRUE(SaveAs(*source, "experiment.bin"));
+
+    auto doc = NewDoc();
+    doc->m_strMechanism = "X + e = Y";
+    doc->m_fSimTemperature = 18.0f;
+    ASSERT_TRUE(doc->OnOpenDocument((dir_ / "experiment.bin").string()));
+    EXPECT_EQ(doc->m_strMechanism, "X + e = Y");
+    EXPECT_EQ(doc->m_fSimTemperature, 18.0f);
+
+    // Measured impedance without a fit leaves the circuit alone.
+    auto imp = NewDoc();
+    MakeFittedImpedance(*imp);
+    imp->m_presentParams.m_bSourceFit = 0;
+    ASSERT_TRUE(SaveAs(*imp, "measured.bin"));
+    ASSERT_TRUE(doc->OnOpenDocument((dir_ / "measured.bin").string()));
+    EXPECT_FALSE(doc->m_impSim);
+}
+
+TEST_F(DataSetRoundTrip, AMechanismTextThatDoesNotParseKeepsTheStoredTables)
+{
+    CDataFileRec rec(1024);
+    rec.m_hdr[4] = DATA_FILE_ID;
+    rec.m_hdr[0] = 0;
+    rec.m_opt[4] = 1;
+    rec.m_hdr[38] = 3;
+    rec.m_strMechanism = "A + = B";
+    const uint8_t species[] = {0, 0, 'P', 0, 'Q', 0};
+    std::copy(std::begin(species), std::end(species), rec.m_mechSpecies.begin());
+    rec.m_mechReactions[0] = 'P';
+    rec.m_mechReactions[2] = '=';
+    rec.m_mechReactions[4] = 'Q';
+    auto doc = NewDoc();
+    std::fill(std::begin(doc->m_simReactionTable), std::end(doc->m_simReactionTable), uint16_t(7));
+    TakeRecordMechanism(rec, *doc);
+    EXPECT_EQ(doc->m_strMechanism, "A + = B");
+    EXPECT_EQ(doc->m_simSpeciesTable[1], 'P');
+    EXPECT_EQ(doc->m_simSpeciesTable[2], 'Q');
+    EXPECT_EQ(doc->m_simReactionTable[1], '=');
+    EXPECT_EQ(doc->m_simReactionTable[56], 0);   // beyond what the file keeps: cleared
+    EXPECT_EQ(host_.LastMessageText().empty(), false);   // the mechanism's own message
+}
+
+TEST_F(DataSetRoundTrip, OldElementsMarkedTLoadWithAFixedFirstParameter)
+{
+    CDataFileRec rec(4096);
+    rec.m_hdr[4] = DATA_FILE_ID;
+    rec.m_hdr[0] = 14;
+    rec.m_opt[5] = 1;
+    rec.m_hdr[38] = 2;
+    rec.m_pDataX[0] = rec.m_pDataX[2] = rec.m_pDataX[4] = rec.m_pDataX[6] = 100.0f;
+    rec.m_pDataX[1] = rec.m_pDataX[3] = rec.m_pDataX[5] = rec.m_pDataX[7] = 10.0f;
+    rec.m_pDataY[0] = rec.m_pDataY[1] = 5.0f;
+    rec.m_nElementWord = 3;
+    ImpElementRecord& e = rec.m_elements[3];
+    const char name[] = "Rs\0\0\0\0\0\0\0\0T";
+    std::copy(std::begin(name), std::begin(name) + 11, e.name.begin());
+    e.type = 1;
+    e.paramCount = 1;
+    e.freeCount = 1;
+    e.param[0] = 50.0f;
+    const std::string path = (dir_ / "fixed.bin").string();
+    ASSERT_EQ(rec.SaveByName(path), 1);
+
+    auto doc = NewDoc();
+    ASSERT_TRUE(doc->OnOpenDocument(path)) << host_.LastMessageText();
+    ASSERT_TRUE(doc->m_impSim);
+    const CImpElement& loaded = doc->m_impSim->m_elements[3];
+    EXPECT_EQ(loaded.Name(), "Rs");
+    EXPECT_EQ(loaded.m_szName[10], 0);
+    EXPECT_EQ(loaded.m_bFixed[0], 1);
+    EXPECT_EQ(loaded.m_nFree, 0);
+    EXPECT_EQ(loaded.m_fValue[0], 50.0f);
+}
+
+TEST_F(DataSetRoundTrip, PointsPerDecadeOutsideTheDataGoToTheSearch)
+{
+    // Rising 0.1 .. 1000 Hz at 12 points per decade; the stored points per decade 500 and -3
+    // name no point of the data, 0 the first one: each is replaced by the decade found.
+    const int n = 49;
+    for (float perDecade : {500.0f, -3.0f, 0.0f, 12.0f}) {
+        SCOPED_TRACE(perDecade);
+        CDataFileRec rec(1024);
+        rec.m_hdr[4] = DATA_FILE_ID;
+        rec.m_hdr[0] = 14;
+        rec.m_hdr[38] = n;
+        rec.m_par[36] = 1.0f;
+        rec.m_par[37] = 10.0f;
+        rec.m_par[38] = perDecade;
+        for (int i = 0; i < n; ++i) rec.m_pDataX[size_t(i)] = 0.1f * std::pow(10.0f, float(i) / 12.0f);
+        rec.m_pDataX[12] = 1.0f;   // exactly ten times the first
+        FixImpedanceFrequencyRange(rec);
+        EXPECT_EQ(rec.m_par[38], 12.0f);
+        EXPECT_EQ(rec.m_par[36], rec.m_pDataX[0]);
+        EXPECT_EQ(rec.m_par[37], rec.m_pDataX[size_t(n - 1)]);
+    }
+    // Equal ends: nothing changes.
+    CDataFileRec flat(1024);
+    flat.m_hdr[38] = 5;
+    for (int i = 0; i < 5; ++i) flat.m_pDataX[size_t(i)] = 50.0f;
+    flat.m_par[38] = 500.0f;
+    FixImpedanceFrequencyRange(flat);
+    EXPECT_EQ(flat.m_par[36], 10.0f);
+    EXPECT_EQ(flat.m_par[37], 1000.0f);
+    EXPECT_EQ(flat.m_par[38], 500.0f);
+}
+
+TEST_F(DataSetRoundTrip, FilesThatCannotBeReadLeaveDocumentTitleAndFilesAsTheyWere)
+{
+    auto good = NewDoc();
+    MakeSimulatedCv(*good);
+    ASSERT_TRUE(SaveAs(*good, "good.bin"));
+    const std::string full = Contents(dir_ / "good.bin");
+    std::string v29 = full;
+    v29[2] = 29;
+
+    auto doc = NewDoc();
+    doc->SetTitle("Untitled1");
+    doc->m_strDataFileName = "KEEP";
+    doc->m_pYRaw[0] = 42.0f;
+    doc->m_presentParams.m_nTechnique = 9;
+    doc->m_bDataSaved = 1;
+    const ParamSet before = doc->m_presentParams;
+    struct Bad {
+        const char* name;
+        std::string bytes;
+        const char* message;   // nullptr: any
+    };
+    const Bad cases[] = {
+        {"truncated.bin", full.substr(0, full.size() / 2), "Not a proper data file."},
+        {"empty.bin", "", "Not a proper data file."},
+        {"foreign.bin", "GIF89a and so on", "Not a proper data file."},
+        {"v29.bin", v29, "This file was generated with a newer software version.\nPlease update your software."},
+        {"nodot", full.substr(0, 40), "Not a proper data file."},
+        {"pipe|name.bin", "", "Not a proper data file."},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path p = dir_ / c.name;
+        std::ofstream(p, std::ios::binary) << c.bytes;
+        host_.ClearRecords();
+        EXPECT_FALSE(doc->OnOpenDocument(p.string()));
+        EXPECT_EQ(host_.LastMessageText(), c.message);
+        EXPECT_EQ(doc->GetTitle(), "Untitled1");
+        EXPECT_EQ(doc->m_strDataFileName, "KEEP");
+        EXPECT_EQ(doc->m_presentParams, before);
+        EXPECT_EQ(doc->m_pYRaw[0], 42.0f);
+        EXPECT_EQ(Contents(p), c.bytes);
+    }
+    EXPECT_EQ(Contents(dir_ / "good.bin"), full);
+
+    // A text file that cannot be read: the message, and the window keeps its name.
+    std::ofstream(dir_ / "DATA.CSV") << "1,2\n";
+    host_.ClearRecords();
+    EXPECT_FALSE(doc->OnOpenDocument((dir_ / "DATA.CSV").string()));
+    EXPECT_EQ(host_.LastMessageText().rfind("Open Document: error reading " + (dir_ / "DATA.CSV").string(), 0), 0u);
+    EXPECT_EQ(doc->GetTitle(), "Untitled1");
+    EXPECT_EQ(doc->m_strDataFileName, "KEEP");
+}
+
+TEST_F(DataSetRoundTrip, AWriteFailingHalfWayLeavesTheOldFileWhole)
+{
+    auto doc = NewDoc();
+    MakeSimulatedCv(*doc);
+    const fs::path path = dir_ / "kept.bin";
+    std::ofstream(path, std::ios::binary) << "the previous data file";
+    doc->m_bDataSaved = 0;
+
+    // The file system refuses every byte beyond the first 100 of a file.
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    host_.AnswerSaveFile(path.string(), 0);
+    host_.AnswerMessageBox(platform::MbResult::Yes);   // replace it
+    doc->OnSave();
+    doc->m_nSaveMode = 1;                              // and unattended
+    doc->m_strAutoSavePath = path.string();
+    const bool unattended = doc->SaveDataFile();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(unattended);
+    EXPECT_EQ(Contents(path), "the previous data file");
+    EXPECT_EQ(doc->m_bDataSaved, 0);
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);   // no temporary file left
+    // The dialog's own message, then the document's error 32.
+    ASSERT_GE(host_.MessageBoxes().size(), 2u);
+    EXPECT_EQ(host_.MessageBoxes()[host_.MessageBoxes().size() - 2].request.text, "Can not open bin file for write.");
+    EXPECT_EQ(host_.LastMessageText(), "Can not open file for write.");
+}
+
+TEST_F(DataSetRoundTrip, TextsLongerThanTheFormatRefuseTheSave)
+{
+    auto doc = NewDoc();
+    MakeSimulatedCv(*doc);
+    const fs::path path = dir_ / "long.bin";
+    std::ofstream(path, std::ios::binary) << "old";
+    doc->m_presentParams.m_strNote = std::string(4096, 'n');
+    doc->m_nSaveMode = 2;
+    doc->m_strAutoSavePath = path.string();
+    doc->m_bDataSaved = 0;
+    EXPECT_FALSE(doc->SaveDataFile());
+    EXPECT_EQ(Contents(path), "old");
+    EXPECT_EQ(doc->m_bDataSaved, 0);
+    EXPECT_NE(host_.LastMessageText().find("4,095"), std::string::npos);
+
+    // At the limit the text is stored whole.
+    doc->m_presentParams.m_strNote = std::string(4095, 'n');
+    EXPECT_TRUE(doc->SaveDataFile());
+    auto back = NewDoc();
+    ASSERT_TRUE(back->OnOpenDocument(path.string()));
+    EXPECT_EQ(back->m_presentParams.m_strNote.size(), 4095u);
+}
+
+TEST_F(DataSetRoundTrip, TextTypesGoThroughTheListingWithTheirSeparator)
+{
+    std::vector<CListData> got;
+    int answer = 1;
+    CListData::s_writeToFile = [&](const CListData& list) {
+        got.push_back(list);
+        got.back().m_pData = nullptr;
+        return answer;
+    };
+    auto doc = NewDoc();
+    MakeSimulatedCv(*doc);
+    doc->m_presentParams.m_nDataModel = 760;
+    doc->m_presentParams.m_nModelSuffix = 2;
+    doc->m_presentParams.m_fSegments = 2;
+    g_appSettings.g_nTextSeparator = 1;   // tab
+    g_appSettings.g_bTextCvSegments = 0;
+
+    ASSERT_TRUE(SaveAs(*doc, "table.csv", 2));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].m_options.separator, 0);   // commas
+    EXPECT_EQ(got[0].m_strPath, (dir_ / "table.csv").string());
+    EXPECT_EQ(got[0].m_strFileName, got[0].m_strPath);
+    EXPECT_EQ(got[0].m_bToFile, 1);
+    EXPECT_EQ(got[0].m_nDataModel, 760);   // "Instrument Model:" of the present data
+    EXPECT_EQ(got[0].m_nModelSuffix, 2);
+    EXPECT_EQ(got[0].m_nModel, 660);
+    EXPECT_EQ(got[0].m_options.segmentFrom, 1);
+    EXPECT_EQ(got[0].m_options.segmentTo, 2);
+    EXPECT_EQ(got[0].m_strRefElectrode, g_appSettings.g_strRefElectrode);
+    EXPECT_EQ(g_appSettings.g_nTextSeparator, 1);   // tab again
+    EXPECT_TRUE(fs::exists(dir_ / "table.bin"));
+    EXPECT_EQ(doc->m_strDataFileName, (dir_ / "table.csv").string());
+
+    // A listing that cannot be written: its message, the ".bin" file is saved, and the
+    // separator is the user's again.
+    answer = 0;
+    host_.ClearRecords();
+    ASSERT_TRUE(SaveAs(*doc, "other.csv", 2));
+    EXPECT_EQ(host_.LastMessageText(), "Can not open file for write");
+    EXPECT_EQ(got.back().m_options.separator, 0);
+    EXPECT_EQ(g_appSettings.g_nTextSeparator, 1);
+    answer = 1;
+
+    // A text type keeps the separator; with the name of the current ".bin" file (in any
+    // letter case) the text file takes its place beside it.
+    for (const char* current : {"run1.bin", "RUN1.BIN"}) {
+        SCOPED_TRACE(current);
+        got.clear();
+        ASSERT_TRUE(SaveAs(*doc, current, 0));
+        host_.AnswerMessageBox(platform::MbResult::Yes);   // the companion exists
+        ASSERT_TRUE(SaveAs(*doc, current, 1));
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].m_options.separator, 1);
+        const std::string stem = std::string(current).substr(0, 4);
+        EXPECT_EQ(got[0].m_strPath, (dir_ / (stem + ".txt")).string());
+        EXPECT_TRUE(fs::exists(dir_ / (stem + ".bin")));
+    }
+}
+
+TEST_F(DataSetRoundTrip, SaveTextFileAsWellListsOnlyAfterAFileWasWritten)
+{
+    std::vector<std::string> listings;
+    CListData::s_writeToFile = [&](const CListData& list) {
+        listings.push_back(list.m_strPath);
+        return 1;
+    };
+    g_appSettings.g_bSaveTextAsWell = 1;
+    auto doc = NewDoc();
+    MakeSimulatedCv(*doc);
+    ASSERT_TRUE(SaveAs(*doc, "first.bin"));
+    ASSERT_EQ(listings.size(), 1u);
+    EXPECT_EQ(listings[0], (dir_ / "first.txt").string());
+    EXPECT_EQ(doc->m_strListingPath, listings[0]);
+
+    // Cancelled: no listing beside the earlier file.
+    host_.CancelFileDialog();
+    doc->OnSave();
+    EXPECT_EQ(listings.size(), 1u);
+
+    // Without the listing service the user is told, the data are saved.
+    CListData::s_writeToFile = nullptr;
+    host_.ClearRecords();
+    ASSERT_TRUE(SaveAs(*doc, "second.bin"));
+    EXPECT_NE(host_.LastMessageText().find("not part of this build"), std::string::npos);
+}
+
+TEST_F(DataSetRoundTrip, TextImportBecomesThePresentUnsavedDataAndTitlesTheWindowWhenIdle)
+{
+    int calls = 0;
+    CDataFileRec::s_importTextFile = [&](CDataFileRec& rec, const std::string& path) {
+        ++calls;
+        rec.m_strTitle = "from text";
+        rec.m_strFolder = fs::path(path).parent_path().string();
+        rec.m_strTechAbbrev = "i-t";
+        rec.m_hdr[0] = 11;
+        rec.m_hdr[5] = 12;
+        rec.m_hdr[7] = 9;
+        rec.m_hdr[20] = 1;
+        rec.m_opt[37] = 1;
+        rec.m_hdr[38] = 5;
+        rec.m_par[12] = 0.1f;
+        rec.m_par[99] = 7.0f;
+        for (int i = 0; i < 5; ++i) rec.m_pDataY[size_t(i)] = float(i);
+        rec.m_bTextParsed = 1;
+        return 1;
+    };
+    auto doc = NewDoc();
+    doc->m_presentParams.m_nPeakPolarity = 2;
+    doc->m_presentParams.m_fPeakRange = 0.25f;
+    doc->m_displayedParams.m_nDataVersion = 28;
+    std::ofstream(dir_ / "DATA.CSV") << "text";
+    ASSERT_TRUE(doc->OnOpenDocument((dir_ / "DATA.CSV").string()));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(doc->m_presentParams.m_nTechnique, 11);
+    EXPECT_EQ(doc->m_presentParams.m_nPointCount, 5);
+    EXPECT_EQ(doc->m_pYRaw[4], 4.0f);
+    EXPECT_EQ(doc->m_bDataSaved, 0);
+    EXPECT_EQ(doc->m_displayedParams.m_nDataVersion, 28);   // the version is not the text's
+    EXPECT_EQ(doc->m_presentParams.m_nLongDivX, 0);         // axis divisions cleared
+    EXPECT_EQ(doc->m_presentParams.m_nPeakPolarity, 2);     // the present peak words stay
+    EXPECT_EQ(doc->m_presentParams.m_fPeakRange, 0.25f);
+    EXPECT_EQ(doc->GetTitle(), "DATA.CSV");
+    EXPECT_EQ(doc->m_strDataFileName, "DATA.CSV");
+    EXPECT_EQ(g_strCurrentDataFile, (dir_ / "DATA.CSV").string());
+
+    // File > Import Text File: the record's title names the data at the next idle pass.
+    host_.ClearRecords();
+    CDataFileRec::s_importTextFileDialog = [&](CDataFileRec& rec) {
+        return CDataFileRec::s_importTextFile(rec, (dir_ / "x.txt").string());
+    };
+    g_appSettings.g_bOverrideWarning = 1;
+    host_.AnswerMessageBox(platform::MbResult::Cancel);
+    doc->OnImportTextFile();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(host_.LastMessageText(),
+              "Present data will be lost. \nTo avoid the data lost, please click File New before import.");
+    g_appSettings.g_bOverrideWarning = 0;
+    doc->OnImportTextFile();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(doc->m_bTitleRefresh, 1);
+    EXPECT_EQ(doc->m_strDataFileName, "from text");
+    platform::CmdUI ui(0);
+    doc->IdleUpdate(ui);
+    EXPECT_EQ(doc->GetTitle(), "from text");
+    EXPECT_EQ(doc->m_bTitleRefresh, 0);
+}
+
+} // namespace
+} // namespace qrx

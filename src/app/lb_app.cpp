@@ -395,11 +395,14 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     RegisterDocumentMacroCommands(*w->docTarget, *w->doc);
     RegisterDocumentPlotCommands(*w->docTarget, *w->doc);
     RegisterDocumentHardwareTestCommands(*w->docTarget, *w->doc);
+    RegisterDocumentCircuitCommands(*w->docTarget, *w->doc);
     w->doc->m_onDataFileSaved = [this](const std::string& path) { m_recentFiles.Add(path); };
     w->view = std::make_unique<CLbView>(*w->doc);
     w->view->m_sendToMainFrame = [this](int id) {
         if (m_pMainFrame) m_pMainFrame->Frame().ExecuteCommand(id);
     };
+    w->doc->m_sendToMainFrame = w->view->m_sendToMainFrame;
+    InstallCircuitEditorView(*w->view, *w->doc);
     w->frame = std::make_unique<CChildFrame>(frame);
     auto link = std::make_unique<MainFrameDocLink>(frame);
     link->onDocumentTitle = [this, w](const std::string& t) {

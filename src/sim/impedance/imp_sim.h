@@ -223,7 +223,7 @@ public:
 
     int m_nPendingCommand = 0;
     ImpEditorState m_editor;
-    int m_bStatusLine = 1;
+    int m_bStatusLine = 0;      // the fit status line (on once a fit ran or stopped)
     int m_bOwnSettings = 0;
 
     float m_fLowFreq = 0.01f;

@@ -528,6 +528,10 @@ void CLbView::DrawCircuitEditor(DeviceContext& dc)
         m_circuit.paint(dc, client, m_bPrinting != 0);
         return;
     }
+    if (!m_bCircuitKeepsImage) {
+        m_bCircuitKeepsImage = true;
+        surface_->SetEraseBackground(false);
+    }
     if (m_bCircuitPassQueued) return;
     m_bCircuitPassQueued = true;
     std::weak_ptr<int> alive = alive_;
@@ -540,6 +544,7 @@ void CLbView::DrawCircuitEditor(DeviceContext& dc)
             std::unique_ptr<DeviceContext> pass = self->surface_->GetDC();
             if (!pass) return;
             const platform::Size now = self->surface_->ClientSize();
+            pass->FillSolidRect(0, 0, now.cx, now.cy, platform::RGB(255, 255, 255));
             self->m_circuit.paint(*pass, platform::Rect{0, 0, now.cx, now.cy}, false);
         }
         if (alive.expired() || !self->surface_) return;
@@ -605,6 +610,15 @@ void CLbView::OnDraw(DeviceContext& dc)
         g_bCvMechanismRequest = 0;
         DrawCircuitEditor(dc);
         return;
+    }
+    if (m_bCircuitKeepsImage) {
+        // Back from the editor: paints erase again, this one by hand.
+        m_bCircuitKeepsImage = false;
+        OnEraseBkgnd();
+        if (surface_ && !m_bPrinting) {
+            const platform::Size size = surface_->ClientSize();
+            dc.FillSolidRect(0, 0, size.cx, size.cy, platform::RGB(255, 255, 255));
+        }
     }
 
     // Requests: the operation runs right after this paint, on the view's image; a paint

@@ -230,6 +230,9 @@ private:
     // (one pass queued at a time), since a pass may open an element's dialog.
     void DrawCircuitEditor(platform::DeviceContext& dc);
     bool m_bCircuitPassQueued = false;
+    // The editor's passes clear the image themselves, so a paint in between (an expose, a
+    // grab) shows the last pass instead of an empty window.
+    bool m_bCircuitKeepsImage = false;
 
     CLbDoc& doc_;
     platform::ViewSurface* surface_ = nullptr;

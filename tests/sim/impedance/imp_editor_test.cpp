@@ -267,6 +267,20 @@ TEST_F(ImpEditorTest, DroppingAnUnlinkedElementOntoAWireSplitsIt)
     }
 }
 
+TEST_F(ImpEditorTest, APointOnMoreThanNineWiresKeepsTheFirstNine)
+{
+    for (int w = 1; w <= 12; ++w) {
+        CImpWire& wire = sim->m_wires[w];
+        wire.m_nPoints = 3;
+        wire.m_nPx = {300, 450, 450, 5000};
+        wire.m_nPy = {5000, 5000, 5000, 5000};
+    }
+    sim->m_nWires = 12;
+    sim->FindWires(3000, 5000);
+    EXPECT_EQ(sim->m_nHits, 9);
+    for (int i = 1; i <= 9; ++i) EXPECT_EQ(sim->m_nHitWire[i], i);
+}
+
 TEST_F(ImpEditorTest, DeletingAnElementRenumbersTheOthers)
 {
     const int xs[] = {2000, 4000, 6000, 8000};

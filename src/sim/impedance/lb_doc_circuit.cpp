@@ -226,7 +226,11 @@ void RegisterDocumentCircuitCommands(platform::CommandTarget& target, CLbDoc& do
         d->OnCircuitMechanism();
         return true;
     });
-    doc.m_stateHooks.mechanism = [d] { d->OnCircuitMechanism(); };
+    // The document's way back into the editor (a paint or an idle pass that finds the
+    // editor's mode on while its toolbar is gone).
+    doc.m_stateHooks.mechanism = [d] {
+        if (!g_bCircuitEditorMode || !g_bSimToolbarShown) d->OnCircuitMechanism();
+    };
 }
 
 // ---------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/ui_mode_flags.h"
+#include "platform/text/codec.h"
 #include "platform/text/format.h"
 #include "sim/impedance/imp_sim.h"
 
@@ -126,6 +127,7 @@ void CImpSim::DrawCircuit(DeviceContext& dc)
         DrawGlyph(dc, e.m_nType, x, y);
 
         // The label above the element: name, then each value, fixed ones in dark red.
+        // The name is kept in the ANSI code page; one byte is one character.
         const std::string name = e.Name();
         const int params = std::clamp(int(e.m_nParams), 0, kImpMaxParams);
         std::vector<std::string> values;
@@ -146,7 +148,7 @@ void CImpSim::DrawCircuit(DeviceContext& dc)
         dc.SelectObject(previous);
         dc.SetTextColor(kBlue);
         dc.SetBkMode(platform::OPAQUE);
-        dc.TextOut(lx, ly, name);
+        dc.TextOut(lx, ly, platform::Cp1252ToUtf8(name));
         int px = lx + cw / 2 + int(name.size()) * (3 * cw / 5);
         for (int p = 0; p < params; ++p) {
             dc.SetTextColor(e.m_bFixed[p] ? kFixedRed : kBlue);

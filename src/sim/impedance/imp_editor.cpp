@@ -285,6 +285,8 @@ void CImpSim::RunPendingCommand(DeviceContext& dc)
         if (!g_bImpFitRunning) {
             PushUndo();
             ClearCircuit();
+            // Nothing of the old circuit stays selected, dragged or armed.
+            m_editor = ImpEditorState{m_editor.rankMode, m_editor.direction};
             m_nPendingCommand = 0;
             m_bStatusLine = 0;
         }

@@ -331,6 +331,8 @@ TEST_F(ImpEditorTest, EditingAnElementStoresItsDialogsValues)
     Pass();
     const CImpElement& ew = sim->m_elements[3];
     EXPECT_EQ(ew.Name(), "Zw\xe9");   // stored in the ANSI code page
+    Pass();
+    EXPECT_TRUE(Drew("Zw\xc3\xa9"));   // and drawn as the same characters
     EXPECT_FLOAT_EQ(ew.m_fValue[0], 2e-4f);
     EXPECT_EQ(ew.m_fValue[1], 0.5f);
     EXPECT_EQ(ew.m_bFixed[1], 1);

@@ -115,6 +115,8 @@ CommandRegistry CoreRegistry() {
     RegisterCalibrationHandlers(r);
     RegisterMultiChannelHandlers(r);
     RegisterRunHandlers(r);
+    RegisterAcHandlers(r);
+    RegisterProbeStageHandlers(r);
     return r;
 }
 

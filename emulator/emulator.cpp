@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "emulator/probe_stage.h"
+
 namespace qrx::emulator {
 
 namespace {
@@ -49,6 +51,7 @@ Emulator::Emulator(EmulatorOptions options) : options_(std::move(options)) {
     streamGarbageAfter_ = options_.streamGarbageAfter;
     st.hasRestPotential = options_.hasRestPotential;
     st.restPotentialVolts = options_.restPotential;
+    ApplyAcOptions(options_.ac, options_.cell, options_.baud, *instrument_, acError_);
 }
 
 Emulator::~Emulator() { Stop(); }
@@ -56,6 +59,10 @@ Emulator::~Emulator() { Stop(); }
 uint64_t Emulator::RealMs() const { return (MonotonicNs() - startNs_) / 1000000u; }
 
 bool Emulator::Start() {
+    if (!acError_.empty()) {
+        error_ = acError_;
+        return false;
+    }
     if (!ResolveModel(options_.model)) {
         error_ = "Unknown instrument model \"" + options_.model + "\".";
         return false;
@@ -71,6 +78,13 @@ bool Emulator::Start() {
         const size_t n = std::fread(mem.data(), 1, mem.size(), image);
         (void)n;
         std::fclose(image);
+    }
+    if (!options_.stagePath.empty() || !options_.stageSettings.empty()) {
+        ProbeProfile profile;
+        if (!options_.stagePath.empty() && !LoadProbeProfile(options_.stagePath, profile, error_)) return false;
+        for (const auto& line : options_.stageSettings)
+            if (!ApplyProbeProfileLine(profile, line, error_)) return false;
+        AttachProbeStage(*instrument_, profile);
     }
     if (!pty_.Open(options_.linkPath)) {
         error_ = pty_.LastError();
@@ -208,6 +222,11 @@ void Emulator::Step(int poll_ms) {
                     instrument_->Note("byte dropped: the line speed differs from the instrument's");
                 } else if (silent < 0 || count <= static_cast<uint64_t>(silent)) {
                     instrument_->Feed(b, now, EmuMs(now));
+                    // An answer cut by ESC: what is still queued of it never leaves.
+                    if (instrument_->Cuts() != cutsSeen_) {
+                        cutsSeen_ = instrument_->Cuts();
+                        outQueue_.clear();
+                    }
                 }
                 const long hang = hangupAfter_.load();
                 if (hang >= 0 && count >= static_cast<uint64_t>(hang)) {

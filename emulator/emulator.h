@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "emulator/ac_options.h"
 #include "emulator/instrument.h"
 #include "platform/serial/pty.h"
 
@@ -43,6 +44,12 @@ struct EmulatorOptions {
     int calWriteFault = 0;           // break step 1..6 of every calibration write
     double adcOffsetVolts = 0.0;     // zero offset of every ADC range
     double adcGain = 1.0;            // gain of every ADC range
+    // The probe stage: a profile file and profile lines applied after it (probe_stage.h);
+    // with either, code 7 reads the probe over the profile's substrate.
+    std::string stagePath;
+    std::vector<std::string> stageSettings;
+    // The AC cell, the table memory and the AC faults.
+    AcOptions ac;
 };
 
 // Parses the command line; false with `error` set on a bad option. `help` is set by --help.
@@ -132,6 +139,8 @@ private:
     std::atomic<long> streamHangupAfter_{-1};
     std::atomic<long> streamGarbageAfter_{-1};
     uint64_t produced_ = 0;          // answer bytes queued since the start
+    uint64_t cutsSeen_ = 0;          // answers cut by ESC that the queue has dropped
+    std::string acError_;            // the AC cell could not be built
     uint32_t streamGarbageSeed_ = 777;
     // Applies the data-stream faults to answer bytes about to be queued.
     void ApplyStreamFaults(std::vector<uint8_t>& out);

@@ -174,6 +174,12 @@ void Instrument::OnControl(uint8_t byte) {
     case CTL_ABORT:
         ++state_.aborts;
         state_.paused = false;
+        // A measurement or its answer under way ends here: nothing more of it is sent.
+        if (activity_ && activity_->Producing()) {
+            out_.clear();
+            ++cuts_;
+            notes_.emplace_back("answer cut by ESC");
+        }
         activity_.reset();
         break;
     case CTL_PAUSE: state_.paused = true; break;

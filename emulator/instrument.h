@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/ac_state.h"
 #include "emulator/cell_model.h"
 #include "emulator/wire_parser.h"
 #include "link/protocol_constants.h"
@@ -24,6 +25,7 @@
 namespace qrx::emulator {
 
 class Instrument;
+struct ProbeStage;
 
 // The analog self-test circuit (self_test_circuit.cpp) and its injectable errors. With the cell
 // off, the current converter of channel 1 is fed from the applied potential through an internal
@@ -110,6 +112,10 @@ struct InstrumentState {
     SelfTestCircuit selfTest;
     // The multi-channel series: its eight potential outputs (code 5 with eight DAC words).
     std::array<uint16_t, 8> dacOutputs{32768, 32768, 32768, 32768, 32768, 32768, 32768, 32768};
+    // The probe stage (probe_stage.h), made on first use.
+    std::shared_ptr<ProbeStage> probeStage;
+    // AC and impedance measurements (ac_handlers.cpp).
+    AcState ac;
 };
 
 // A run in progress: gets the emulator's time and, first, the control bytes.
@@ -152,6 +158,12 @@ void RegisterCalibrationHandlers(CommandRegistry& registry);
 void RegisterMultiChannelHandlers(CommandRegistry& registry);
 // The run engine's own codes around its measurements (the open-circuit measurement's 48/47).
 void RegisterRunHandlers(CommandRegistry& registry);
+// Sine tables, AC and impedance measurements, the option module (ac_handlers.cpp).
+void RegisterAcHandlers(CommandRegistry& registry);
+// The probe stage: stepper controller, piezo DAC words, closed-loop controller and the probe
+// current over the substrate (probe_stage.h). Registered last: it wraps the handlers of codes
+// 7, 63, 64 and 65 for the frames that are the probe's.
+void RegisterProbeStageHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 
@@ -179,6 +191,9 @@ public:
     void StartActivity(std::unique_ptr<Activity> activity) { activity_ = std::move(activity); }
     void StopActivity() { activity_.reset(); }
     bool Running() const { return static_cast<bool>(activity_); }
+    // Answers cut by ESC so far: the answer's unsent bytes are dropped here, and the emulator
+    // drops what it still holds of them when this count moves.
+    uint64_t Cuts() const { return cuts_; }
     // A measurement is under way that will send data without further input.
     bool Producing() const { return activity_ && !state_.paused && activity_->Producing(); }
     InstrumentState& State() { return state_; }
@@ -262,6 +277,7 @@ private:
     std::vector<std::string> notes_;
     double emuMs_ = 0.0;
     int syncs_ = 0, acks_ = 0, garbage_ = 0;
+    uint64_t cuts_ = 0;
     int lineBaud_ = 0;
     int refuseChecks_ = 0, refused_ = 0;
     uint64_t lastRealMs_ = 0;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "emulator/emulator.h"
+#include "emulator/probe_stage.h"
 
 namespace qrx::emulator {
 
@@ -56,6 +57,19 @@ std::string EmulatorHelpText() {
            "                       of handshake byte N, 5 no ready byte, 6 no completion byte\n"
            "  --adc-offset V       zero offset of every ADC range in volts (default 0)\n"
            "  --adc-gain G         gain of every ADC range (default 1)\n"
+           "Probe stage (stepper and piezo stages, their controllers, the substrate):\n"
+           "  --stage FILE         attach the probe stage described by the profile FILE: start\n"
+           "                       positions, limits, piezo ranges, closed-loop controller and\n"
+           "                       sensors, substrate (plane, tilt, disks, bands), probe, faults;\n"
+           "                       code 7 then reads the probe (channels 0, 11, 9, 3)\n"
+           "  --stage-set LINE     one more profile line, applied after FILE (repeatable), for\n"
+           "                       example --stage-set 'surface = 100 conductor'; keys: stepper,\n"
+           "                       limits, homed, stepper_controller, range[_x|_y|_z], controller,\n"
+           "                       sensor_x|y|z, calibration, surface, tilt, disk, band, probe,\n"
+           "                       i_inf, potential, noise, fault_answer33,\n"
+           "                       fault_transient_position, fault_guard_echo, fault_no_ready,\n"
+           "                       fault_no_completion (the README describes them)\n"
+           + AcHelpText() +
            "  --help               show this text\n";
 }
 
@@ -77,13 +91,20 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
             help = true;
             continue;
         }
+        bool acKnown = false, acUsed = false;
+        const std::string* next = i + 1 < args.size() ? &args[i + 1] : nullptr;
+        if (!ParseAcOption(a, next, o.ac, acKnown, acUsed, error)) return false;
+        if (acKnown) {
+            if (acUsed) ++i;
+            continue;
+        }
         static const char* const kValued[] = {"--link", "--baud", "--model", "--time-scale", "--log",
                                               "--cell-ru", "--cell-r", "--cell-c", "--nernst",
                                               "--silent-after", "--hangup-after", "--garbage", "--delay",
                                               "--refuse-checks", "--cal-image", "--cal-write-fault",
                                               "--adc-offset", "--adc-gain", "--stream-silent-after",
                                               "--stream-hangup-after", "--stream-garbage-after",
-                                              "--rest-potential"};
+                                              "--rest-potential", "--stage", "--stage-set"};
         bool known = false;
         for (const char* k : kValued) known = known || a == k;
         if (!known) {
@@ -164,6 +185,16 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
             if (!number(a, v, -10, 10, x)) return false;
             o.hasRestPotential = true;
             o.restPotential = x;
+        } else if (a == "--stage") {
+            o.stagePath = v;
+        } else if (a == "--stage-set") {
+            ProbeProfile scratch;
+            std::string why;
+            if (!ApplyProbeProfileLine(scratch, v, why)) {
+                error = "Bad stage setting \"" + v + "\": " + why;
+                return false;
+            }
+            o.stageSettings.push_back(v);
         } else if (a == "--refuse-checks") {
             if (!number(a, v, 0, 1e9, x)) return false;
             o.refuseChecks = static_cast<int>(x);

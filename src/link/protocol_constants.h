@@ -28,6 +28,13 @@ inline constexpr uint8_t kMemoryHandshakeBytes[4] = {0x4D, 0x45, 0x4D, 0x21};  /
 inline constexpr uint8_t kMemoryReadyByte = 0x52;                            // stand-in value
 inline constexpr uint8_t kMemoryDoneByte = 0x44;                             // stand-in value
 
+// Guarded block transfer of the stepper controller (waveform table, DAC calibration): the
+// program sends the four guard bytes one at a time and the controller echoes each; the
+// controller then sends the ready byte 1, takes the block and answers 1. A move that ends
+// without a limit or a fault is answered with the normal-end byte (any byte but 1, 2 and 33).
+inline constexpr uint8_t kStepperGuardBytes[4] = {0x53, 0x54, 0x45, 0x50};  // stand-in values
+inline constexpr uint8_t kStepperMoveEndByte = 0x45;                        // stand-in value
+
 // Answers the emulated instrument gives where the program only needs "some" value.
 inline constexpr uint8_t kNoHardwareOptionByte = 255; // stand-in value: no option module fitted
 

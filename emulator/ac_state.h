@@ -1,0 +1,68 @@
+// What the AC and impedance commands leave in the instrument: the sine-table memory with the
+// amplitude code of the set it holds, the option module, the generator words, the front end's
+// AC switches and the AC faults. Part of InstrumentState (`ac`).
+#pragma once
+
+#include <array>
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "emulator/ac_cell.h"
+
+namespace qrx::emulator {
+
+inline constexpr uint16_t kNoTableSetCode = 0xFFFF;  // command 67 in a fresh instrument
+inline constexpr uint8_t kTableAnswerByte = 0x06;    // the byte after every table (not examined)
+
+struct TableUpload {
+    uint16_t address = 0;
+    uint16_t count = 0;
+    uint16_t amplitudeCode = 0;
+};
+
+struct AcState {
+    // The sine-table memory: 65536 words, offset-binary DAC codes (32768: 0 V).
+    std::vector<uint16_t> tables = std::vector<uint16_t>(65536, 32768);
+    uint16_t heldCode = kNoTableSetCode;       // amplitude code of the set held (command 67)
+    std::vector<TableUpload> uploads;          // completed uploads since the start
+    int uploadsCut = 0;                        // uploads that ended short
+    // The option module (range module of hardware option 22): in after 64, out after 65.
+    bool optionModuleIn = false;
+    uint16_t optionWord1 = 0, optionWord2 = 0;
+    // The hardware sine generator (command 98): its seven words; amplitude code 0 is off.
+    std::array<uint16_t, 7> generator{};
+    // Front-end switch 1 (command 91): open (0) cuts the cell current while a range changes.
+    bool switch1Open = false;
+    // An AC measurement has set the front end up (the converter reads the AC paths).
+    bool acFrontEnd = false;
+    // The cell.
+    AcCell cell;
+    double restPotential = 0.0;                // open-circuit potential of the cell (V)
+    // Line speed of the answers (bytes leave at baud / 10 per second of emulated time) and
+    // whether an upload takes the time its bytes need on the line before its answer byte.
+    int baud = 115200;
+    bool throttleUploads = false;
+    // Faults: answers `answerLengthError` bytes shorter (negative: longer, padded with 0);
+    // a DC level on the current converter output (V); the converter overloaded (every
+    // current reading at full scale); command 67 frozen at 0xFFFF.
+    int answerLengthError = 0;
+    double dcOffsetVolts = 0.0;
+    bool overload = false;
+    bool frozenCode = false;
+    // A text dump of the table memory, rewritten after every completed upload.
+    std::string tableDumpPath;
+    int measurements = 0;                      // AC answers completed
+    // The spectrum of the table period played last, kept while neither the table memory nor
+    // the period nor the potential range changes (its transform is the costly part).
+    struct Spectrum {
+        uint32_t address = 0, period = 0;
+        size_t uploads = static_cast<size_t>(-1);
+        double stepVolts = 0;
+        std::vector<std::complex<double>> harmonics;   // index k: harmonic k (1-based), V peak
+    } spectrum;
+};
+
+} // namespace qrx::emulator

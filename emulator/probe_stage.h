@@ -1,0 +1,154 @@
+// The probe stage of the scanning-probe workstation: a three-axis stepper stage behind its
+// stepper controller, a three-axis piezo stage driven open loop by DAC words or by the
+// closed-loop controller with its position sensors, and a substrate under the probe whose
+// shape and conductivity set the probe current.
+//
+// The stage is described by a profile (`key = value` lines, `#` comments; the README lists
+// the keys and shows a disk-array profile). Positions are in um; the stepper controller counts
+// in its own units of 1 nm (the program doubles its words for the 0.9 degree motor, which the
+// controller does not know about). The probe sits at stepper + piezo on every axis, positive Z
+// toward the substrate; the substrate's surface lies at Z = z_s(x, y), so the probe-substrate
+// distance is d = z_s(x, y) - Z.
+//
+// Probe current: i_inf x I_T(d / a) from the analytic approach curves, over a conductor
+//   I_T = 0.68 + 0.78377 / L + 0.3315 exp(-1.0672 / L)
+// (Mirkin, Fan and Bard, J. Electroanal. Chem. 328 (1992) 47), over an insulator with the
+// probe's RG
+//   I_T = (k (L - 0.145 / RG) + 1.585) / (k (L + 0.0023 RG) + 1.57 + ln(RG) / L
+//          + 2 / (pi RG) ln(1 + pi RG / (2 L))),  k = 2.08 / RG^0.358
+// (Cornut and Lefrou, J. Electroanal. Chem. 604 (2007) 91). The curve of the surface element
+// under the probe's centre applies (a local approximation: no edge effects).
+//
+// Without an attached profile the stage answers the stepper and piezo commands with its
+// defaults and the converters read the cell model as before; attaching a profile (the
+// emulator's --stage option, or AttachProbeStage) makes code 7 read the probe.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace qrx::emulator {
+
+class Instrument;
+
+// A raised (or sunken, height < 0) patch of the substrate: a disk, or a band across the
+// whole stage along one axis. Height counts toward the probe.
+struct SubstrateFeature {
+    enum class Shape { Disk, Band } shape = Shape::Disk;
+    double x = 0, y = 0, radius = 0;   // disk: centre and radius (um)
+    int bandAxis = 0;                  // band: 0 spans x from `from` to `to`, 1 spans y
+    double from = 0, to = 0;
+    double height = 0;                 // um toward the probe
+    bool conducting = true;
+    double potential = 0;              // open-circuit potential step over the bulk (V)
+};
+
+struct ProbeProfile {
+    // Stepper stage and controller.
+    std::array<double, 3> stepperUm{0, 0, 0};      // start positions X, Y, Z
+    std::array<double, 3> limitLowUm{-1000, -1000, -1000};
+    std::array<double, 3> limitHighUm{50000, 50000, 50000};
+    bool homed = true;                              // false: positions read 65535 until homed
+    bool stepperSilent = false;                     // the controller never answers
+    // Piezo stage and closed-loop controller.
+    std::array<double, 3> rangeUm{10000, 10000, 10000};
+    enum class Controller { Present, Absent, Silent } controller = Controller::Present;
+    // True sensor counts (24 bit) at 0 and at the range; what the calibration memory holds.
+    std::array<int32_t, 3> sensorLow{4388608, 4388608, 4388608};
+    std::array<int32_t, 3> sensorHigh{12388608, 12388608, 12388608};
+    enum class CalMemory { Stored, Erased, Inverted } calMemory = CalMemory::Stored;
+    // Substrate and probe.
+    double surfaceZUm = 1000;                       // z_s at x = y = 0
+    bool surfaceConducting = false;
+    double tiltX = 0, tiltY = 0;                    // um of z_s per um of x and y
+    std::vector<SubstrateFeature> features;
+    double probeRadiusUm = 5;                       // a
+    double rg = 10;                                 // RG of the probe's insulating sheath
+    double iInf = 1e-9;                             // A, the probe current far from the substrate
+    double bulkPotential = 0;                       // V, open-circuit potential far away
+    double noise = 0;                               // relative standard deviation of a current
+    uint32_t noiseSeed = 1;
+    // Faults. The counts are used up as they strike; the transfer faults break every transfer.
+    int answer33 = 0;                               // the next n moves answer 33
+    int transientPosition = 0;                      // the next n position answers are 65534
+    int guardWrongEchoAt = 0;                       // 1..4: a wrong echo of that guard byte
+    bool guardNoReady = false;                      // no ready byte after the guard bytes
+    bool guardNoCompletion = false;                 // the block is not stored: no completion byte
+};
+
+// Applies one profile line ("key = value" or "key value"); false with `error` set.
+bool ApplyProbeProfileLine(ProbeProfile& profile, const std::string& line, std::string& error);
+// Reads a profile file; false with `error` naming the line.
+bool LoadProbeProfile(const std::string& path, ProbeProfile& profile, std::string& error);
+
+// One point of the stage's trajectory: the emulated time, the axis (0 X, 1 Y, 2 Z) and where
+// the stepper stood then (controller units, nm).
+struct TrajectoryPoint {
+    double ms;
+    int axis;
+    int64_t nm;
+};
+
+struct ProbeStage {
+    ProbeProfile profile;
+    bool attached = false;              // code 7 reads the probe
+    // Stepper
+    std::array<int64_t, 3> stepperNm{0, 0, 0};
+    bool homed = true;
+    int periodNm = 16000;               // period of the loaded waveform table
+    std::vector<uint16_t> waveform;     // the loaded table (entries, then the two references)
+    std::vector<uint8_t> dacCalibration;  // 48 bytes once written; empty: none stored
+    std::array<uint16_t, 8> dacWords{};
+    std::vector<TrajectoryPoint> trajectory;
+    int moves = 0, aborted = 0, transfers = 0;
+    uint8_t lastMoveAnswer = 0;
+    double lastMoveStartMs = 0, lastMoveEndMs = 0;
+    // Piezo: the open-loop DAC words and the closed-loop controller's state.
+    std::array<uint16_t, 3> piezoDac{0, 0, 0};
+    std::array<double, 3> piezoUm{0, 0, 0};
+    bool tracking = false;
+    std::array<int64_t, 3> targetCount{0, 0, 0};
+    std::array<uint16_t, 3> gainWords{}, rateWords{};
+    uint16_t adcRateCode = 0, adcGainCode = 0, hvFilter = 0;
+    std::array<uint16_t, 3> piezoControlValue{};  // value words of the last 90 frame
+    std::mt19937 noise{1};
+
+    // Where the probe is (um) on axis 0..2: stepper + piezo.
+    double ProbeUm(int axis) const;
+    double StepperUm(int axis) const { return static_cast<double>(stepperNm[static_cast<size_t>(axis)]) / 1000.0; }
+    // The substrate: surface height at (x, y), the feature under it (nullptr: the plane),
+    // distance from the probe, the probe current, the substrate's current, the potential.
+    double SurfaceZ(double x, double y) const;
+    const SubstrateFeature* FeatureAt(double x, double y) const;
+    bool ConductingAt(double x, double y) const;
+    double DistanceUm() const;
+    double ProbeCurrent();              // A, with the profile's noise
+    double SubstrateCurrent() const;    // A
+    double OpenCircuitPotential() const;  // V
+    // The sensor count of a piezo axis at its present position (24 bit, clamped).
+    int64_t SensorCount(int axis) const;
+    // The 134 answer words of an axis: table address and period count.
+    void PositionWords(int axis, uint16_t& address, uint16_t& periods) const;
+    void Record(double ms, int axis);
+};
+
+// Normalised approach currents (L = d / a).
+double ConductorApproachCurrent(double L);
+double InsulatorApproachCurrent(double L, double rg);
+
+// The stage of `instrument` (made with the default profile on first use).
+ProbeStage& ProbeStageOf(Instrument& instrument);
+// Installs `profile`: positions, controller, calibration memory at 80, 88 and 96, substrate;
+// code 7 then reads the probe.
+void AttachProbeStage(Instrument& instrument, const ProbeProfile& profile);
+
+class CommandRegistry;
+// The halves of RegisterProbeStageHandlers (instrument.h): the stepper controller's codes
+// 130..140, and the piezo's DAC words, ramp, closed-loop controller and probe readings.
+void RegisterProbeStepperHandlers(CommandRegistry& registry);
+void RegisterProbePiezoHandlers(CommandRegistry& registry);
+
+} // namespace qrx::emulator

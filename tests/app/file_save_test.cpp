@@ -47,7 +47,9 @@ protected:
     // A small CV as the present data, not yet saved.
     void FillCv()
     {
-        if (doc_->m_pXRaw.size() < size_t(kPoints)) ASSERT_TRUE(doc_->AllocateDataArrays(size_t(g_nDataLength)));
+        if (doc_->m_pXRaw.size() < size_t(kPoints)) {
+            ASSERT_TRUE(doc_->AllocateDataArrays(size_t(g_nDataLength)));
+        }
         test::FillSmallCv(*doc_, kPoints, -0.2f, 0.6f,
                           [](float t, float) { return 1e-6f * std::sin(7.0f * t) + 1e-8f * t * float(kPoints); });
         ParamSet& p = doc_->m_presentParams;

@@ -147,7 +147,9 @@ TEST_F(PlotViewWindow, FixturesAreDrawnInTheirCurveColoursAndRunsDrawWithoutRecu
             const QImage image(QString::fromStdString(path));
             EXPECT_FALSE(image.isNull()) << s.name;
             EXPECT_GT(CountColour(image, slot0), 50) << s.name;
-            if (s.secondColour) EXPECT_GT(CountColour(image, slot1), 50) << s.name;
+            if (s.secondColour) {
+                EXPECT_GT(CountColour(image, slot1), 50) << s.name;
+            }
         }
 
         // A run started by a paint: it draws, pumps events and asks for repaints meanwhile.

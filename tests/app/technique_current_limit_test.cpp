@@ -76,7 +76,9 @@ TEST_F(CurrentLimit, OnlyABoosterAnswerLeavesCurrentsAboveTheLimit)
         p.m_fCurrent2 = -1.0f;
         const int before = Queries();
         Parameters(TECH_CP);
-        if (c.answer >= 0) EXPECT_EQ(Queries(), before + 1);
+        if (c.answer >= 0) {
+            EXPECT_EQ(Queries(), before + 1);
+        }
         EXPECT_EQ(doc_.m_nAccessoryState, c.booster ? 3 : 0);
         EXPECT_FLOAT_EQ(p.m_fCurrent, c.booster ? 0.3f : 0.25f);
         EXPECT_FLOAT_EQ(p.m_fCurrent2, c.booster ? -1.0f : -0.25f);

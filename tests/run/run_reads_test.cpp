@@ -445,7 +445,9 @@ TEST(RunReadsFuzz, RandomStreamsEndWithinTheDeadlineAndReportOnce)
             EXPECT_LE(clock.Now() - t0, 6u * 5000u + 250u) << "round " << round;
         }
         EXPECT_LE(boxes.boxes.size(), 1u) << "round " << round;
-        if (e.m_bLinkLost) EXPECT_EQ(boxes.boxes.size(), 1u) << "round " << round;
+        if (e.m_bLinkLost) {
+            EXPECT_EQ(boxes.boxes.size(), 1u) << "round " << round;
+        }
     }
     g_hComPort.reset();
     platform::SetMessageBoxHost(nullptr);

@@ -25,7 +25,10 @@ protected:
     void SetUp() override
     {
         EmulatorPortsTest::SetUp();
-        StartEmulatorOn(1);
+        // Measurements answer at once: only the words on the line matter here.
+        emulator::EmulatorOptions options;
+        options.timeScale = 1e6;
+        StartEmulatorOn(1, options);
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
     }
     void Prepare(CRunEngine& e) { e.m_link.m_nModel = kModelNumberSm00; }
@@ -289,8 +292,14 @@ TEST_F(RunSenderTest, EveryCodeSendsItsPayloadWords)
 
     for (int code = 0; code <= 145; ++code) {
         if (code == 110) continue;  // puts the instrument into program download
+        SCOPED_TRACE("code " + std::to_string(code));
         const size_t before = Frames().size();
         e.SendCommand(static_cast<uint16_t>(code));
+        if ((code >= 52 && code <= 59) || code == 99 || code == 100) {
+            // An AC measurement would answer after its measuring time: ESC cuts it short.
+            const uint8_t esc = 0x1B;
+            ASSERT_TRUE(g_hComPort->Write(&esc, 1, 2000));
+        }
         Settle();
         const auto frames = Frames();
         ASSERT_EQ(frames.size(), before + 1) << "code " << code;
@@ -303,6 +312,13 @@ TEST_F(RunSenderTest, EveryCodeSendsItsPayloadWords)
         }
         std::vector<uint16_t> expected;
         Expand(it->second, expected);
+        if (code == 23 && f.words.size() > 1) {
+            // A table upload is followed by its raw table words: send them so that the next
+            // frame is read as a frame.
+            const std::vector<uint8_t> table(size_t(f.words[1]) * 2, 0);
+            ASSERT_TRUE(g_hComPort->Write(table.data(), table.size(), 2000));
+            Settle();
+        }
         EXPECT_TRUE(f.hasCount) << "code " << code;
         EXPECT_EQ(f.words, expected) << "code " << code;
         EXPECT_EQ(static_cast<int>(expected.size()), PayloadCount(CommandSender::RunEngine, static_cast<uint16_t>(code)))

@@ -73,7 +73,9 @@ TEST_F(PlotViewKeys, CircuitEditorAndDrawnPlotKeysAskForARedraw)
         updates_ = 0;
         Key(c.scan);
         EXPECT_EQ(updates_, c.updates) << "scan " << c.scan << " sim " << c.sim << " fit " << c.fit;
-        if (c.tech == 14 && c.kind == 14 && !c.sim) EXPECT_EQ(view_.m_plot3D.m_nKey, c.plotKey);
+        if (c.tech == 14 && c.kind == 14 && !c.sim) {
+            EXPECT_EQ(view_.m_plot3D.m_nKey, c.plotKey);
+        }
     }
 }
 

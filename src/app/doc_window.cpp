@@ -2,6 +2,8 @@
 
 #include "commands/command_ids.h"
 #include "document/command_states.h"
+#include "sim/impedance/circuit_view_entry.h"
+#include "sim/impedance/imp_sim.h"
 
 namespace qrx {
 
@@ -45,6 +47,18 @@ std::unique_ptr<platform::CommandTarget> MakeDocumentCommandTarget(CLbDoc& doc,
     // updater (status line, titles, the idle port check).
     RegisterDocumentCommandStates(*target, doc);
     return target;
+}
+
+void InstallCircuitEditorView(CLbView& view, CLbDoc& doc)
+{
+    CLbDoc* d = &doc;
+    view.m_circuit.paint = [d](platform::DeviceContext& dc, const platform::Rect& client, bool printing) {
+        CircuitEditorPaint(*d, dc, client, printing);
+    };
+    view.m_circuit.storeKey = [d](int scanCode) {
+        if (CircuitEditorActive(*d)) d->ImpSim().RequestKey(scanCode);
+    };
+    view.m_circuit.placingOrMoving = [d] { return CircuitPlacingOrMoving(*d); };
 }
 
 } // namespace qrx

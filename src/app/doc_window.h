@@ -30,4 +30,9 @@ struct DocWindow {
 std::unique_ptr<platform::CommandTarget> MakeDocumentCommandTarget(CLbDoc& doc,
                                                                    std::function<bool(int)> handled);
 
+// Connects the plot view to the document's circuit editor: its paint pass and its keys.
+// The view's mouse events reach the editor through the entries of
+// sim/impedance/circuit_view_entry.h (CircuitMouseDown and the others).
+void InstallCircuitEditorView(CLbView& view, CLbDoc& doc);
+
 } // namespace qrx

@@ -396,6 +396,7 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     RegisterDocumentPlotCommands(*w->docTarget, *w->doc);
     RegisterDocumentHardwareTestCommands(*w->docTarget, *w->doc);
     RegisterDocumentGraphOptionsCommands(*w->docTarget, *w->doc);
+    RegisterDocumentCircuitCommands(*w->docTarget, *w->doc);
     w->doc->m_onDataFileSaved = [this](const std::string& path) { m_recentFiles.Add(path); };
     w->view = std::make_unique<CLbView>(*w->doc);
     w->view->m_sendToMainFrame = [this](int id) {
@@ -406,6 +407,8 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     w->view->m_showHelpContext = [this](uint32_t contextId) {
         if (m_pMainFrame) m_pMainFrame->ShowHelpTopic(contextId);
     };
+    w->doc->m_sendToMainFrame = w->view->m_sendToMainFrame;
+    InstallCircuitEditorView(*w->view, *w->doc);
     w->frame = std::make_unique<CChildFrame>(frame);
     auto link = std::make_unique<MainFrameDocLink>(frame);
     link->onDocumentTitle = [this, w](const std::string& t) {

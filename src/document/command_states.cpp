@@ -60,6 +60,7 @@ enum class Cond : uint8_t {
     TechIn,
     TechNotIn,
     CvFitFor,             // technique in the set while a CV fit runs
+    NoCvMechanismEditor,  // a CV technique while the CV mechanism editor is not installed
     ModelHh90,
 };
 
@@ -114,6 +115,7 @@ bool Holds(const CLbDoc& doc, const Step& step)
     case Cond::TechIn: return InSet(tech, step.techs);
     case Cond::TechNotIn: return !InSet(tech, step.techs);
     case Cond::CvFitFor: return InSet(tech, step.techs) && g_nCvFitDepth > 0;
+    case Cond::NoCvMechanismEditor: return tech == kTechCv && !doc.m_paintOps.editCvMechanism;
     case Cond::ModelHh90: return doc.m_nModel == kModelNumberHh90;
     }
     return false;
@@ -258,7 +260,7 @@ const std::vector<Rule>& RuleTable()
         // Sim
         {{ID_MECHANISM},
          {S(Cond::Running), S(Cond::AllChannels), NotIn({kTechCv, kTechImp}),
-          {Cond::CvFitFor, Techs({kTechCv, kTechImp})}}},
+          {Cond::CvFitFor, Techs({kTechCv, kTechImp})}, S(Cond::NoCvMechanismEditor)}},
         {{ID_CV_SIMULATE},
          {S(Cond::AllChannels), S(Cond::Running), NotIn({0, 1, 24, 25}),
           {Cond::CvFitFor, Techs({kTechCv, kTechLsv})}}},

@@ -638,6 +638,27 @@ public:
     {
         return m_zplotHooks.builtType ? m_zplotHooks.builtType() : m_iVtkZplotType;
     }
+    // ===== impedance circuit editor: the simulation toolbar's commands
+    //       (sim/impedance/lb_doc_circuit.cpp) =====
+public:
+    // The document's circuit (m_impSim), made on first use.
+    CImpSim& ImpSim();
+    // The one way a command sets the editor's pending command: refused with a beep while a
+    // circuit fit runs (but for Fitting Stop) and, for the codes that need one, on an
+    // incomplete circuit; otherwise the code is stored and the views redrawn.
+    void CircuitCommand(int code);
+    // 1 in the impedance technique with the circuit editor on.
+    int IsCircuitEditorShown() const;
+    // Sim > Mechanism in the impedance technique: the circuit editor comes up in the view,
+    // the simulation toolbar in the main window.
+    void OnCircuitMechanism();
+    // Read .imp File (1) and Save .imp File (0): the file dialog, then the title
+    // "%s - %s" (the document title up to its first blank, the file's name).
+    void OnCircuitFileCommand(int open);
+    // Exit: the circuit editor off, the main toolbar back.
+    void OnCircuitExit();
+    // What the document sends to the main window (60002, 60003; the application connects it).
+    std::function<void(int id)> m_sendToMainFrame;
 };
 
 // ===== macros: Control > Macro Command (macro/lb_doc_macro.cpp) =====
@@ -671,5 +692,8 @@ void RegisterDocumentMacroCommands(platform::CommandTarget& target, CLbDoc& doc)
 void RegisterDocumentHardwareTestCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handler of Graphics > Graph Options.
 void RegisterDocumentGraphOptionsCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers the circuit editor's commands, their update handlers and Sim > Mechanism in the
+// impedance technique.
+void RegisterDocumentCircuitCommands(platform::CommandTarget& target, CLbDoc& doc);
 
 } // namespace qrx

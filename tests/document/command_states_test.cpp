@@ -204,7 +204,9 @@ TEST_F(CommandStatesTest, EveryRowOfTheTable)
         {"special analysis cv", ID_SPECIAL_ANALYSIS, Nothing, false},
         {"special analysis tafel running", ID_SPECIAL_ANALYSIS, All(Tech(3), Running), false},
         // Sim
-        {"mechanism cv", ID_MECHANISM, Nothing, true},
+        {"mechanism cv", ID_MECHANISM, [](CLbDoc& d) { d.m_paintOps.editCvMechanism = [](platform::DeviceContext&) {}; },
+         true},
+        {"mechanism cv without its editor", ID_MECHANISM, Nothing, false},
         {"mechanism imp", ID_MECHANISM, Tech(14), true},
         {"mechanism lsv", ID_MECHANISM, Tech(1), false},
         {"mechanism cv while fitting", ID_MECHANISM, [](CLbDoc&) { g_nCvFitDepth = 1; }, false},

@@ -508,6 +508,39 @@ void CLbView::StartAfterPaint(PaintOperation op, bool updateAfter)
     });
 }
 
+void CLbView::DrawCircuitEditor(DeviceContext& dc)
+{
+    if (!m_circuit.paint) return;
+    const platform::Size size = surface_ ? surface_->ClientSize() : platform::Size{g_nPlotWidth, g_nPlotHeight};
+    const platform::Rect client{0, 0, size.cx, size.cy};
+    if (m_bPrinting || !surface_) {
+        m_circuit.paint(dc, client, m_bPrinting != 0);
+        return;
+    }
+    if (!m_bCircuitKeepsImage) {
+        m_bCircuitKeepsImage = true;
+        surface_->SetEraseBackground(false);
+    }
+    if (m_bCircuitPassQueued) return;
+    m_bCircuitPassQueued = true;
+    std::weak_ptr<int> alive = alive_;
+    CLbView* self = this;
+    surface_->RequestDeferred([self, alive] {
+        if (alive.expired()) return;
+        self->m_bCircuitPassQueued = false;
+        if (!self->surface_ || !self->m_circuit.paint) return;
+        {
+            std::unique_ptr<DeviceContext> pass = self->surface_->GetDC();
+            if (!pass) return;
+            const platform::Size now = self->surface_->ClientSize();
+            pass->FillSolidRect(0, 0, now.cx, now.cy, platform::RGB(255, 255, 255));
+            self->m_circuit.paint(*pass, platform::Rect{0, 0, now.cx, now.cy}, false);
+        }
+        if (alive.expired() || !self->surface_) return;
+        self->surface_->ShowDrawing();
+    });
+}
+
 void CLbView::ShowDrawing()
 {
     if (surface_) surface_->ShowDrawing();
@@ -561,10 +594,20 @@ void CLbView::OnDraw(DeviceContext& dc)
         m_bPrinting = 0;
         return;
     }
-    // The impedance circuit editor draws itself (not part of this view yet).
+    // The impedance circuit editor draws itself instead of a plot.
     if (p.m_nTechnique == TECH_IMP && doc.m_bCircuitEditorOn) {
         g_bCvMechanismRequest = 0;
+        DrawCircuitEditor(dc);
         return;
+    }
+    if (m_bCircuitKeepsImage) {
+        // Back from the editor: paints erase again, this one by hand.
+        m_bCircuitKeepsImage = false;
+        OnEraseBkgnd();
+        if (surface_ && !m_bPrinting) {
+            const platform::Size size = surface_->ClientSize();
+            dc.FillSolidRect(0, 0, size.cx, size.cy, platform::RGB(255, 255, 255));
+        }
     }
 
     // Requests: the operation runs right after this paint, on the view's image; a paint

@@ -227,10 +227,12 @@ public:
     bool m_bCustomCursor = false;
 
     // The impedance circuit editor, owned by its own subsystem: it keeps the scan code of
-    // every key, and tells whether an element is being placed or moved.
+    // every key, tells whether an element is being placed or moved, and draws its pass
+    // over the client rectangle (the view's image, or a printer page when printing).
     struct CircuitEditorHooks {
         std::function<void(int scanCode)> storeKey;
         std::function<bool()> placingOrMoving;
+        std::function<void(platform::DeviceContext& dc, const platform::Rect& client, bool printing)> paint;
     } m_circuit;
 
     // Sends a command to the main frame (the application connects it).
@@ -323,6 +325,13 @@ private:
     // what it drew (and updates the views when asked).
     enum class PaintOperation { Run, CvSimulation, CvFit, CvMechanism };
     void StartAfterPaint(PaintOperation op, bool updateAfter);
+    // The circuit editor's pass: on a printer page at once, on screen right after the paint
+    // (one pass queued at a time), since a pass may open an element's dialog.
+    void DrawCircuitEditor(platform::DeviceContext& dc);
+    bool m_bCircuitPassQueued = false;
+    // The editor's passes clear the image themselves, so a paint in between (an expose, a
+    // grab) shows the last pass instead of an empty window.
+    bool m_bCircuitKeepsImage = false;
 
     CLbDoc& doc_;
     platform::ViewSurface* surface_ = nullptr;

@@ -1,0 +1,258 @@
+// The simulation toolbar's commands on a document: which are enabled when, what each sets
+// for the next editor pass, the file commands with their title, Sim > Mechanism and Exit.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands/command_ids.h"
+#include "document/lb_doc.h"
+#include "document/ui_mode_flags.h"
+#include "platform/gfx/device_context.h"
+#include "platform/gfx/recording_backend.h"
+#include "platform/scripted/scripted_host.h"
+#include "platform/ui/command.h"
+#include "sim/impedance/circuit_view_entry.h"
+#include "sim/impedance/imp_sim.h"
+#include "techniques/technique_id.h"
+
+namespace qrx {
+namespace {
+
+using platform::CmdUI;
+using platform::Point;
+
+class CircuitCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.Install();
+        g_bCircuitEditorMode = g_bSimToolbarShown = g_bImpFitRunning = 0;
+        doc.m_presentParams.m_nTechnique = TECH_IMP;
+        doc.SetTitle("Untitled");
+        doc.m_hooks.updateAllViews = [this] { ++updates; };
+        doc.m_sendToMainFrame = [this](int id) { sent.push_back(id); };
+        RegisterDocumentCircuitCommands(target, doc);
+    }
+    void TearDown() override { g_bCircuitEditorMode = g_bSimToolbarShown = g_bImpFitRunning = 0; }
+
+    bool Enabled(int id)
+    {
+        CmdUI ui(id);
+        EXPECT_TRUE(target.UpdateCommand(ui)) << id;
+        return ui.Enabled();
+    }
+    void Run(int id) { EXPECT_TRUE(target.ExecuteCommand(id)) << id; }
+    // One editor pass on a 1000 x 1000 view.
+    void Pass()
+    {
+        platform::DeviceContext dc(rec);
+        CircuitEditorPaint(doc, dc, {0, 0, 1000, 1000}, false);
+    }
+    // The Randles circuit: Rs in series with Rct parallel to Cdl.
+    void Randles()
+    {
+        CImpSim& s = doc.ImpSim();
+        auto place = [&s](int command, int x, int y) {
+            s.m_nPendingCommand = command;
+            s.AddElement();
+            s.m_elements[s.m_nElements].m_nX = x;
+            s.m_elements[s.m_nElements].m_nY = y;
+            return s.m_nElements;
+        };
+        const int rs = place(6, 2000, 5000);
+        const int rct = place(6, 5000, 4000);
+        const int cdl = place(7, 5000, 6000);
+        platform::DeviceContext dc(rec);
+        for (auto [a, b] : std::vector<std::pair<int, int>>{{1, -rs}, {rs, -rct}, {rs, -cdl}, {rct, -2}, {cdl, -2}}) {
+            ASSERT_EQ(s.AddWire(dc, a, b), 1);
+            s.AppendLink(a, b);
+            s.AppendLink(b, a);
+        }
+        s.PushUndo();
+    }
+
+    platform::ScriptedHost host;
+    CLbDoc doc;
+    platform::CommandTarget target;
+    platform::RecordingBackend rec{platform::DeviceCaps{1000, 1000}};
+    int updates = 0;
+    std::vector<int> sent;
+};
+
+TEST_F(CircuitCommandsTest, MechanismInTheImpedanceTechniqueOpensTheEditorAndExitClosesIt)
+{
+    doc.m_presentParams.m_nTechnique = TECH_CA;
+    EXPECT_FALSE(target.ExecuteCommand(ID_MECHANISM));   // other techniques: not this handler
+    EXPECT_FALSE(Enabled(ID_CIRCUIT_RESISTANCE));
+    doc.m_presentParams.m_nTechnique = TECH_IMP;
+    EXPECT_FALSE(Enabled(ID_CIRCUIT_EXIT));
+    Run(ID_MECHANISM);
+    EXPECT_EQ(doc.m_bCircuitEditorOn, 1);
+    EXPECT_EQ(g_bCircuitEditorMode, 1);
+    EXPECT_EQ(sent, std::vector<int>{ID_ENTER_SIMULATION_MODE});
+    EXPECT_TRUE(CircuitEditorActive(doc));
+    EXPECT_TRUE(Enabled(ID_CIRCUIT_EXIT));
+    Run(ID_CIRCUIT_EXIT);
+    EXPECT_EQ(doc.m_bCircuitEditorOn, 0);
+    EXPECT_EQ(g_bCircuitEditorMode, 0);
+    EXPECT_EQ(sent.back(), ID_LEAVE_SIMULATION_MODE);
+    EXPECT_FALSE(CircuitMouseDown(doc, {10, 10}));   // the editor no longer takes the mouse
+}
+
+TEST_F(CircuitCommandsTest, ButtonsFollowTheCircuitAndTheSelection)
+{
+    Run(ID_MECHANISM);
+    // An empty circuit: elements and Read, nothing that needs a circuit or a selection.
+    for (int id : {ID_CIRCUIT_RESISTANCE, ID_CIRCUIT_CAPACITANCE, ID_CIRCUIT_GERISCHER, ID_CIRCUIT_READ_FILE})
+        EXPECT_TRUE(Enabled(id)) << id;
+    for (int id : {ID_CIRCUIT_UNDO, ID_CIRCUIT_REDO, ID_CIRCUIT_RANK, ID_CIRCUIT_MOVE, ID_CIRCUIT_CLEAR,
+                   ID_CIRCUIT_CUT, ID_CIRCUIT_SAVE_FILE, ID_CIRCUIT_MOVE_UP, ID_CIRCUIT_RANK_MODE2})
+        EXPECT_FALSE(Enabled(id)) << id;
+
+    Randles();
+    for (int id : {ID_CIRCUIT_UNDO, ID_CIRCUIT_RANK, ID_CIRCUIT_MOVE, ID_CIRCUIT_CLEAR, ID_CIRCUIT_SAVE_FILE,
+                   ID_CIRCUIT_MOVE_UP, ID_CIRCUIT_RANK_MODE2})
+        EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(ID_CIRCUIT_CUT));
+    doc.ImpSim().m_editor.selectedWire = 2;
+    EXPECT_TRUE(Enabled(ID_CIRCUIT_CUT));
+
+    // A placing command keeps its button pressed until the element is placed.
+    Run(ID_CIRCUIT_WARBURG);
+    EXPECT_EQ(doc.ImpSim().m_nPendingCommand, 9);
+    CmdUI ui(ID_CIRCUIT_WARBURG);
+    target.UpdateCommand(ui);
+    EXPECT_EQ(ui.Check(), 1);
+
+    // Everything is greyed while a fit is armed, and a command only beeps while one runs.
+    doc.ImpSim().m_bFitDeferred = 1;
+    EXPECT_FALSE(Enabled(ID_CIRCUIT_RESISTANCE));
+    doc.ImpSim().m_bFitDeferred = 0;
+    g_bImpFitRunning = 1;
+    const int beeps = host.Beeps();
+    doc.CircuitCommand(6);
+    EXPECT_EQ(host.Beeps(), beeps + 1);
+    EXPECT_EQ(doc.ImpSim().m_nPendingCommand, 9);
+}
+
+TEST_F(CircuitCommandsTest, CodesNeedingACompleteCircuitOnlyBeepWithoutOne)
+{
+    Run(ID_MECHANISM);
+    CImpSim& s = doc.ImpSim();
+    for (int code : {3, 4, 12, 17, 21, 26, 29}) {
+        const int beeps = host.Beeps();
+        doc.CircuitCommand(code);
+        EXPECT_EQ(host.Beeps(), beeps + 1) << code;
+        EXPECT_EQ(s.m_nPendingCommand, 0) << code;
+    }
+    const int before = updates;
+    doc.CircuitCommand(7);
+    EXPECT_EQ(s.m_nPendingCommand, 7);
+    EXPECT_GT(updates, before);
+    // Save on an incomplete circuit says so.
+    Run(ID_CIRCUIT_SAVE_FILE);
+    EXPECT_EQ(host.LastMessageText(), "Invalid circuit!");
+}
+
+TEST_F(CircuitCommandsTest, RankCyclesItsModesAndModesSetTheirOwn)
+{
+    Run(ID_MECHANISM);
+    Randles();
+    CImpSim& s = doc.ImpSim();
+    for (int want : {4, 3, 2, 1, 4}) {
+        Run(ID_CIRCUIT_RANK);
+        EXPECT_EQ(s.m_editor.rankMode, want);
+        EXPECT_EQ(s.m_nPendingCommand, 3);
+        Pass();
+        EXPECT_EQ(s.m_nPendingCommand, 0);
+    }
+    // Rs leads the series at the terminals' height; Rct and Cdl share the next column.
+    EXPECT_EQ(s.m_elements[3].m_nY, 5000);
+    EXPECT_EQ(s.m_nColumn[4], s.m_nColumn[5]);
+    EXPECT_NE(s.m_elements[4].m_nY, s.m_elements[5].m_nY);
+    const int modes[] = {4, 2, 3, 1};
+    for (int k = 0; k < 4; ++k) {
+        Run(ID_CIRCUIT_RANK_MODE1 + k);
+        EXPECT_EQ(s.m_editor.rankMode, modes[k]);
+        EXPECT_EQ(s.m_nPendingCommand, 21 + k);
+        Pass();
+    }
+    Run(ID_CIRCUIT_MOVE_DOWN);
+    EXPECT_EQ(s.m_editor.direction, 4);
+    EXPECT_EQ(s.m_nPendingCommand, 29);
+}
+
+TEST_F(CircuitCommandsTest, SaveAndReadGoThroughTheFileDialogAndTitleTheDocument)
+{
+    const std::string dir = std::string(std::getenv("QRX_TEST_TMP")) + "/circuit-commands";
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/randles_circuit.imp";
+    Run(ID_MECHANISM);
+    Randles();
+    doc.SetTitle("Run Unsaved");
+    host.AnswerSaveFile(path);
+    Run(ID_CIRCUIT_SAVE_FILE);
+    EXPECT_EQ(doc.GetTitle(), "Run - randles_circuit.imp");
+    Pass();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    const ImpCircuit saved = doc.ImpSim();
+
+    Run(ID_CIRCUIT_CLEAR);
+    Pass();
+    EXPECT_EQ(doc.ImpSim().m_nElements, 2);
+    // A cancelled dialog leaves the read waiting and the circuit as it is.
+    host.CancelFileDialog();
+    Run(ID_CIRCUIT_READ_FILE);
+    Pass();
+    EXPECT_EQ(doc.ImpSim().m_nPendingCommand, 11);
+    EXPECT_EQ(doc.ImpSim().m_nElements, 2);
+    host.AnswerOpenFile({path});
+    Run(ID_CIRCUIT_READ_FILE);
+    Pass();
+    const CImpSim& s = doc.ImpSim();
+    EXPECT_EQ(s.m_nPendingCommand, 0);
+    ASSERT_EQ(s.m_nElements, saved.m_nElements);
+    ASSERT_EQ(s.m_nWires, saved.m_nWires);
+    for (int w = 1; w <= s.m_nWires; ++w) {
+        EXPECT_EQ(s.m_wires[w].m_nFrom, saved.m_wires[w].m_nFrom);
+        EXPECT_EQ(s.m_wires[w].m_nTo, saved.m_wires[w].m_nTo);
+    }
+    for (int e = 3; e <= s.m_nElements; ++e) EXPECT_EQ(s.m_elements[e].m_nType, saved.m_elements[e].m_nType);
+
+    // Undo steps back through the ring; Redo forward again.
+    EXPECT_TRUE(Enabled(ID_CIRCUIT_UNDO));
+    Run(ID_CIRCUIT_UNDO);
+    Pass();
+    EXPECT_EQ(s.m_nUndoPos, 1);
+    EXPECT_TRUE(Enabled(ID_CIRCUIT_REDO));
+    Run(ID_CIRCUIT_REDO);
+    Pass();
+    EXPECT_EQ(s.m_nUndoPos, 0);
+}
+
+TEST_F(CircuitCommandsTest, MouseAndKeyEntriesStoreRequestsForTheNextPass)
+{
+    Run(ID_MECHANISM);
+    Run(ID_CIRCUIT_RESISTANCE);
+    const int before = updates;
+    EXPECT_TRUE(CircuitMouseMove(doc, {300, 500}));
+    EXPECT_GT(updates, before);   // an element waits to be placed: the outline follows
+    EXPECT_TRUE(CircuitPlacingOrMoving(doc));
+    Pass();
+    EXPECT_TRUE(CircuitMouseDown(doc, {300, 500}, kCircuitKeyShift));
+    Pass();
+    EXPECT_EQ(doc.ImpSim().m_nElements, 3);
+    EXPECT_EQ(doc.ImpSim().m_elements[3].m_nX, 2800);
+    EXPECT_TRUE(CircuitMouseUp(doc, {300, 500}));
+    Pass();
+    EXPECT_FALSE(CircuitPlacingOrMoving(doc));
+    EXPECT_TRUE(CircuitKey(doc, 83));
+    EXPECT_FALSE(CircuitKey(doc, 30));
+    EXPECT_TRUE(CircuitDoubleClick(doc, {900, 900}));
+}
+
+} // namespace
+} // namespace qrx

@@ -7,6 +7,7 @@
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -380,8 +381,8 @@ void CopyRecordToDocument(const CDataFileRec& rec, CLbDoc& doc)
     // Simulated CV data bring their mechanism, simulated or fitted impedance data their
     // circuit; other data leave what the document holds.
     const int technique = rec.m_hdr[0];
-    const bool mechanism = (technique == 0 || technique == 1) && rec.m_opt[4] != 0;
-    const bool circuit = technique == 14 && (rec.m_opt[4] != 0 || rec.m_opt[5] != 0);
+    const bool mechanism = (technique == TECH_CV || technique == TECH_LSV) && rec.m_opt[4] != 0;
+    const bool circuit = technique == TECH_IMP && (rec.m_opt[4] != 0 || rec.m_opt[5] != 0);
     if (mechanism || circuit) {
         auto blocks = doc.m_simBlocks ? std::make_shared<DocSimBlocks>(*doc.m_simBlocks)
                                       : std::make_shared<DocSimBlocks>();

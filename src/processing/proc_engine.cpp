@@ -2,6 +2,7 @@
 #include "processing/proc_engine.h"
 
 #include "processing/fft_kernels.h"
+#include "techniques/technique_id.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +88,7 @@ int CProcEngine::PaddedLength(int n)
 
 double CProcEngine::TimeStep() const
 {
-    const bool sweep = m_nTechnique == 0 || m_nTechnique == 1 || m_nTechnique == 3;
+    const bool sweep = m_nTechnique == TECH_CV || m_nTechnique == TECH_LSV || m_nTechnique == TECH_TAFEL;
     return sweep ? static_cast<double>(m_fInterval) / m_fScanRate : static_cast<double>(m_fInterval);
 }
 
@@ -293,9 +294,9 @@ void CProcEngine::FourierSpectrum(int start, int end)
     double axisScale = 1.0;
     if (freqAxis) {
         axisScale = 1.0 / (static_cast<double>(L) * m_fInterval);
-        if (m_nSpectrumAxis == 1 && (m_nTechnique == 0 || m_nTechnique == 1)) {
+        if (m_nSpectrumAxis == 1 && (m_nTechnique == TECH_CV || m_nTechnique == TECH_LSV)) {
             axisScale *= m_fScanRate;
-        } else if (m_nSpectrumAxis == 1 && m_nTechnique == 2 && m_fStepPeriod != 0.0f) {
+        } else if (m_nSpectrumAxis == 1 && m_nTechnique == TECH_SCV && m_fStepPeriod != 0.0f) {
             axisScale *= static_cast<double>(m_fInterval) / m_fStepPeriod;
         }
     }

@@ -11,6 +11,7 @@
 #include "platform/clock/clock.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -49,7 +50,7 @@ void CRunEngine::UpdateRunDisplay(platform::DeviceContext* dc)
         dc->SetViewportOrg(0, m_nClientHeight);
         dc->SetViewportExt(m_nClientWidth, -m_nClientHeight);
     }
-    const bool potentialSwitchedCp = m_nTechnique == 15 && m_nCpMode == 0;
+    const bool potentialSwitchedCp = m_nTechnique == TECH_CP && m_nCpMode == 0;
     if (!ShowsNoRemainingTime(m_nTechnique) && !potentialSwitchedCp) {
         m_dwNowTick = platform::GetClock().TickCount();
         const float remaining = m_fRunTime - static_cast<float>(m_dwNowTick - m_dwStartTick) / 1000.0f;
@@ -203,7 +204,7 @@ int CRunEngine::PauseLoop(platform::DeviceContext* dc)
     for (;;) {
         const uint32_t now = clock.TickCount();
         PumpMessages();
-        if (m_nTechnique == 0 && g_bReverseRequest) {
+        if (m_nTechnique == TECH_CV && g_bReverseRequest) {
             // The CV loop serves the reversal; the instrument resumes on its own.
             g_bPaused = 0;
             blankStatus();

@@ -63,7 +63,7 @@ platform::DialogTemplate DownloadDialogTemplate() {
         Control(kDownloadProgressId, ControlKind::Static, "", {7, 30, 189, 10}, platform::kStyleNone),
         Control(platform::IDOK, ControlKind::PushButton, "OK", {203, 45, 50, 14},
                 platform::kStyleTabStop | platform::kStyleDefault),
-        Control(kDownloadHelpId, ControlKind::PushButton, "&Help", {203, 64, 50, 14}),
+        Control(platform::ID_HELP, ControlKind::PushButton, "&Help", {203, 64, 50, 14}),
     };
     return t;
 }

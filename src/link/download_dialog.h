@@ -24,7 +24,6 @@ inline constexpr int kDownloadFileEditId = 349;
 inline constexpr int kDownloadBrowseId = 1230;
 inline constexpr int kDownloadUpdateId = 1228;
 inline constexpr int kDownloadProgressId = 1229;
-inline constexpr int kDownloadHelpId = 57670;
 
 platform::DialogTemplate DownloadDialogTemplate();
 

@@ -84,7 +84,7 @@ DialogTemplate MakeElementDialogTemplate(const ImpElementDialogRow& row)
     t.controls.push_back(Ctl(1, ControlKind::PushButton, "OK", 20, y, 50, 14,
                              kStyleTabStop | kStyleDefault | kStyleGroup));
     t.controls.push_back(Ctl(2, ControlKind::PushButton, "Cancel", 90, y, 50, 14, kStyleTabStop));
-    t.controls.push_back(Ctl(kIdHelp, ControlKind::PushButton, "&Help", 160, y, 50, 14, kStyleTabStop));
+    t.controls.push_back(Ctl(platform::ID_HELP, ControlKind::PushButton, "&Help", 160, y, 50, 14, kStyleTabStop));
     return t;
 }
 

@@ -13,7 +13,6 @@
 namespace qrx {
 
 inline constexpr int kIdElementName = 349;
-inline constexpr int kIdHelp = 57670;
 
 struct ImpValueField {
     int controlId = 0;       // 0: the type has no such parameter

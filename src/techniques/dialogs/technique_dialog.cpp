@@ -267,7 +267,7 @@ TechniqueTemplateBuilder& TechniqueTemplateBuilder::Buttons(int defaultId)
     EndColumns();
     EndGroup();
     const std::pair<int, const char*> row[] = {
-        {platform::IDOK, "OK"}, {platform::IDCANCEL, "Cancel"}, {kIdHelpButton, "&Help"}};
+        {platform::IDOK, "OK"}, {platform::IDCANCEL, "Cancel"}, {platform::ID_HELP, "&Help"}};
     int x = 20;
     for (const auto& [id, text] : row) {
         unsigned style = platform::kStyleTabStop;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <new>
+#include <tuple>
+#include <type_traits>
 
 #include "document/doc_messages.h"
 #include "document/file_io.h"
@@ -230,129 +232,143 @@ void SetBothSegmentCounts(ParamSet& p, float value)
     p.m_fSegments2 = value;
 }
 
-// The present fields a new experiment hands on to the displayed set.
-void CopyResetFieldsToDisplayed(const ParamSet& s, ParamSet& d)
-{
-    d.m_nSensIndex = s.m_nSensIndex;
-    d.m_nSensIndex2 = s.m_nSensIndex2;
-    d.m_nTechOption3 = s.m_nTechOption3;
-    d.m_nTechOption4 = s.m_nTechOption4;
-    CopyFixed(s.m_nGainE, d.m_nGainE);
-    d.m_nEcnMode = s.m_nEcnMode;
-    d.m_nImpedanceMode = s.m_nImpedanceMode;
-    CopyFixed(s.m_nReservedB, d.m_nReservedB);
-    d.m_nRunOption = s.m_nRunOption;
-    CopyFixed(s.m_nFilter, d.m_nFilter);
-    d.m_nReservedC = s.m_nReservedC;
-    d.m_nPointCount = s.m_nPointCount;
-    d.m_nExtraPoints = s.m_nExtraPoints;
-    d.m_nPointCount2 = s.m_nPointCount2;
-    d.m_nPointCount3 = s.m_nPointCount3;
-    d.m_nPointsPerSegment = s.m_nPointsPerSegment;
-    d.m_nFirstIndex = s.m_nFirstIndex;
-    d.m_nLastIndex = s.m_nLastIndex;
-    CopyFixed(s.m_nSpectrumOpt, d.m_nSpectrumOpt);
-    d.m_nDisplayMode = s.m_nDisplayMode;
-    d.m_nLongDivX = s.m_nLongDivX;
-    d.m_nShortTicksX = s.m_nShortTicksX;
-    d.m_nLongDivY = s.m_nLongDivY;
-    d.m_nShortTicksY = s.m_nShortTicksY;
-    d.m_nLongDiv3 = s.m_nLongDiv3;
-    d.m_nShortTicks3 = s.m_nShortTicks3;
-    d.m_nChannelShown = s.m_nChannelShown;
-    d.m_bEndCurrentAbs = s.m_bEndCurrentAbs;
-    d.m_nScanDirection = s.m_nScanDirection;
-    d.m_nPositioner = s.m_nPositioner;
-    d.m_nFirstSegment = s.m_nFirstSegment;
-    d.m_nLastSegment = s.m_nLastSegment;
-    d.m_nPeakShape = s.m_nPeakShape;
-    d.m_nSwitchBy = s.m_nSwitchBy;
-    d.m_nLongMove = s.m_nLongMove;
-    d.m_nSecmMode = s.m_nSecmMode;
-    d.m_nSecmOption = s.m_nSecmOption;
-    CopyFixed(s.m_nReservedD, d.m_nReservedD);
-    CopyFixed(s.m_nImpPointsPerDecade, d.m_nImpPointsPerDecade);
-    d.m_nHeaderOption = s.m_nHeaderOption;
+// The present fields a new experiment hands on to the displayed set, one row each: a field
+// added to ParamSet that a new experiment must show is one more row here.
+constexpr auto kResetFields = std::make_tuple(
+    &ParamSet::m_nSensIndex,
+    &ParamSet::m_nSensIndex2,
+    &ParamSet::m_nTechOption3,
+    &ParamSet::m_nTechOption4,
+    &ParamSet::m_nGainE,
+    &ParamSet::m_nEcnMode,
+    &ParamSet::m_nImpedanceMode,
+    &ParamSet::m_nReservedB,
+    &ParamSet::m_nRunOption,
+    &ParamSet::m_nFilter,
+    &ParamSet::m_nReservedC,
+    &ParamSet::m_nPointCount,
+    &ParamSet::m_nExtraPoints,
+    &ParamSet::m_nPointCount2,
+    &ParamSet::m_nPointCount3,
+    &ParamSet::m_nPointsPerSegment,
+    &ParamSet::m_nFirstIndex,
+    &ParamSet::m_nLastIndex,
+    &ParamSet::m_nSpectrumOpt,
+    &ParamSet::m_nDisplayMode,
+    &ParamSet::m_nLongDivX,
+    &ParamSet::m_nShortTicksX,
+    &ParamSet::m_nLongDivY,
+    &ParamSet::m_nShortTicksY,
+    &ParamSet::m_nLongDiv3,
+    &ParamSet::m_nShortTicks3,
+    &ParamSet::m_nChannelShown,
+    &ParamSet::m_bEndCurrentAbs,
+    &ParamSet::m_nScanDirection,
+    &ParamSet::m_nPositioner,
+    &ParamSet::m_nFirstSegment,
+    &ParamSet::m_nLastSegment,
+    &ParamSet::m_nPeakShape,
+    &ParamSet::m_nSwitchBy,
+    &ParamSet::m_nLongMove,
+    &ParamSet::m_nSecmMode,
+    &ParamSet::m_nSecmOption,
+    &ParamSet::m_nReservedD,
+    &ParamSet::m_nImpPointsPerDecade,
+    &ParamSet::m_nHeaderOption,
 
     // m_fInitE .. m_fSegments
-    d.m_fInitE = s.m_fInitE;
-    d.m_fE2 = s.m_fE2;
-    d.m_fE2Diff = s.m_fE2Diff;
-    d.m_fFinalE = s.m_fFinalE;
-    d.m_fHighE = s.m_fHighE;
-    d.m_fLowE = s.m_fLowE;
-    d.m_fCenterE = s.m_fCenterE;
-    d.m_fScanRate = s.m_fScanRate;
-    d.m_fIncrE = s.m_fIncrE;
-    d.m_fInitPN = s.m_fInitPN;
-    d.m_fSegments = s.m_fSegments;
-    d.m_fSweepSampleInterval = s.m_fSweepSampleInterval;
-    d.m_fSensitivity = s.m_fSensitivity;
-    d.m_fSensitivity2 = s.m_fSensitivity2;
-    CopyFixed(s.m_fSensitivityE, d.m_fSensitivityE);
+    &ParamSet::m_fInitE,
+    &ParamSet::m_fE2,
+    &ParamSet::m_fE2Diff,
+    &ParamSet::m_fFinalE,
+    &ParamSet::m_fHighE,
+    &ParamSet::m_fLowE,
+    &ParamSet::m_fCenterE,
+    &ParamSet::m_fScanRate,
+    &ParamSet::m_fIncrE,
+    &ParamSet::m_fInitPN,
+    &ParamSet::m_fSegments,
+    &ParamSet::m_fSweepSampleInterval,
+    &ParamSet::m_fSensitivity,
+    &ParamSet::m_fSensitivity2,
+    &ParamSet::m_fSensitivityE,
     // m_fQuietTime .. m_fFrequency
-    d.m_fQuietTime = s.m_fQuietTime;
-    d.m_fPulseWidth = s.m_fPulseWidth;
-    d.m_fPulseWidth2 = s.m_fPulseWidth2;
-    d.m_fAmplitude = s.m_fAmplitude;
-    d.m_fSampleWidth = s.m_fSampleWidth;
-    d.m_fRunTime = s.m_fRunTime;
-    d.m_fPulsePeriod = s.m_fPulsePeriod;
-    d.m_fFrequency = s.m_fFrequency;
+    &ParamSet::m_fQuietTime,
+    &ParamSet::m_fPulseWidth,
+    &ParamSet::m_fPulseWidth2,
+    &ParamSet::m_fAmplitude,
+    &ParamSet::m_fSampleWidth,
+    &ParamSet::m_fRunTime,
+    &ParamSet::m_fPulsePeriod,
+    &ParamSet::m_fFrequency,
     // m_fEndCurrentRatio .. m_fRunResult2
-    d.m_fEndCurrentRatio = s.m_fEndCurrentRatio;
-    d.m_fPreelecE = s.m_fPreelecE;
-    d.m_fHoldTime = s.m_fHoldTime;
-    d.m_fRunResult2 = s.m_fRunResult2;
+    &ParamSet::m_fEndCurrentRatio,
+    &ParamSet::m_fPreelecE,
+    &ParamSet::m_fHoldTime,
+    &ParamSet::m_fRunResult2,
     // m_fLowFreq .. m_fCycles
-    d.m_fLowFreq = s.m_fLowFreq;
-    d.m_fHighFreq = s.m_fHighFreq;
-    d.m_fImpValue = s.m_fImpValue;
-    d.m_fMeasTime = s.m_fMeasTime;
-    CopyFixed(s.m_fCycles, d.m_fCycles);
+    &ParamSet::m_fLowFreq,
+    &ParamSet::m_fHighFreq,
+    &ParamSet::m_fImpValue,
+    &ParamSet::m_fMeasTime,
+    &ParamSet::m_fCycles,
     // m_fDepositionE .. m_fIrCompR
-    d.m_fDepositionE = s.m_fDepositionE;
-    d.m_fQuietE = s.m_fQuietE;
-    d.m_fDepositionTime = s.m_fDepositionTime;
-    d.m_fIrCompR = s.m_fIrCompR;
-    d.m_fIrCompDiffR = s.m_fIrCompDiffR;
+    &ParamSet::m_fDepositionE,
+    &ParamSet::m_fQuietE,
+    &ParamSet::m_fDepositionTime,
+    &ParamSet::m_fIrCompR,
+    &ParamSet::m_fIrCompDiffR,
     // m_fRdeRate .. m_fGraphValue2
-    d.m_fRdeRate = s.m_fRdeRate;
-    d.m_fCurrent = s.m_fCurrent;
-    d.m_fCurrent2 = s.m_fCurrent2;
-    d.m_fHighEHoldTime = s.m_fHighEHoldTime;
-    d.m_fLowEHoldTime = s.m_fLowEHoldTime;
-    d.m_fTechValue = s.m_fTechValue;
-    d.m_fGraphValue1 = s.m_fGraphValue1;
-    d.m_fGraphValue2 = s.m_fGraphValue2;
-    CopyFixed(s.m_fPrecondE, d.m_fPrecondE);
-    CopyFixed(s.m_fPrecondT, d.m_fPrecondT);
+    &ParamSet::m_fRdeRate,
+    &ParamSet::m_fCurrent,
+    &ParamSet::m_fCurrent2,
+    &ParamSet::m_fHighEHoldTime,
+    &ParamSet::m_fLowEHoldTime,
+    &ParamSet::m_fTechValue,
+    &ParamSet::m_fGraphValue1,
+    &ParamSet::m_fGraphValue2,
+    &ParamSet::m_fPrecondE,
+    &ParamSet::m_fPrecondT,
     // m_fProbeE .. m_fReservedF
-    d.m_fProbeE = s.m_fProbeE;
-    d.m_fProbeEOn = s.m_fProbeEOn;
-    d.m_fSubtE = s.m_fSubtE;
-    d.m_fSubtEOn = s.m_fSubtEOn;
-    d.m_fPulseE = s.m_fPulseE;
-    d.m_fPulse2E = s.m_fPulse2E;
-    d.m_fPulseDuration = s.m_fPulseDuration;
-    d.m_fPulse2Duration = s.m_fPulse2Duration;
-    d.m_fDelayTime = s.m_fDelayTime;
-    d.m_fIncrDist = s.m_fIncrDist;
-    d.m_fIncrTime = s.m_fIncrTime;
-    d.m_fXDistance = s.m_fXDistance;
-    d.m_fYDistance = s.m_fYDistance;
-    d.m_fMaxIncr = s.m_fMaxIncr;
-    d.m_fTipRadius = s.m_fTipRadius;
-    d.m_fReservedF = s.m_fReservedF;
-    d.m_fReservedG = s.m_fReservedG;
-    d.m_fListValue = s.m_fListValue;
+    &ParamSet::m_fProbeE,
+    &ParamSet::m_fProbeEOn,
+    &ParamSet::m_fSubtE,
+    &ParamSet::m_fSubtEOn,
+    &ParamSet::m_fPulseE,
+    &ParamSet::m_fPulse2E,
+    &ParamSet::m_fPulseDuration,
+    &ParamSet::m_fPulse2Duration,
+    &ParamSet::m_fDelayTime,
+    &ParamSet::m_fIncrDist,
+    &ParamSet::m_fIncrTime,
+    &ParamSet::m_fXDistance,
+    &ParamSet::m_fYDistance,
+    &ParamSet::m_fMaxIncr,
+    &ParamSet::m_fTipRadius,
+    &ParamSet::m_fReservedF,
+    &ParamSet::m_fReservedG,
+    &ParamSet::m_fListValue,
 
-    CopyFixed(s.m_nPartEnd, d.m_nPartEnd);
-    CopyFixed(s.m_fStepE, d.m_fStepE);
-    CopyFixed(s.m_fStepT, d.m_fStepT);
-    CopyFixed(s.m_fSegInitE, d.m_fSegInitE);
-    CopyFixed(s.m_fSegFinalE, d.m_fSegFinalE);
-    CopyFixed(s.m_fSegScanRate, d.m_fSegScanRate);
+    &ParamSet::m_nPartEnd,
+    &ParamSet::m_fStepE,
+    &ParamSet::m_fStepT,
+    &ParamSet::m_fSegInitE,
+    &ParamSet::m_fSegFinalE,
+    &ParamSet::m_fSegScanRate);
+
+// Copies one row: a value, or a fixed-size array element by element.
+template <class T>
+void CopyField(const ParamSet& s, ParamSet& d, T ParamSet::*member)
+{
+    if constexpr (std::is_array_v<T>)
+        CopyFixed(s.*member, d.*member);
+    else
+        d.*member = s.*member;
+}
+
+void CopyResetFieldsToDisplayed(const ParamSet& s, ParamSet& d)
+{
+    std::apply([&](auto... member) { (CopyField(s, d, member), ...); }, kResetFields);
 
     // A new experiment shows the common defaults of these, whatever the technique stored.
     d.m_fPhase = 0;

@@ -49,82 +49,16 @@ void ApplySwapRule(CParamSmD& r)
 
 // ---- the bindings of each dialog, both directions in one place ----
 
-template <class D>
-void SyncCvCommon(CParamSmD& r, D& d, bool in)
+// The sweep dialogs copy what their tables name; the two-channel ones also the three
+// "Electrode 2" flags their radio group shows.
+template <const DialogTable<SweepFields>& (*Table)(), bool Electrode2Flags = false>
+void SyncSweep(CParamSmD& r, SweepFields& d, bool in)
 {
-    Sync(r.m_fInitE, d.m_fInitE, in);
-    Sync(r.m_fFinalE, d.m_fFinalE, in);
-    Sync(r.m_fScanRate, d.m_fScanRate, in);
-    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);
-    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
-    Sync(r.m_fHighE, d.m_fHighE, in);
-    Sync(r.m_fLowE, d.m_fLowE, in);
-    Sync(r.m_nSensIndex, d.m_nSens, in);
-    SyncWhole(r.m_fSegments, d.m_nSegments, in);
-    SyncWhole(r.m_fInitPolarity, d.m_nPolarity, in);
-    Sync(r.m_bAutoSens, d.m_bAutoSens, in);
-    Sync(r.m_bEnableFinalE, d.m_bEnableFinalE, in);
-    Sync(r.m_bAuxRecording, d.m_bAuxRecording, in);
-}
-
-template <class D>
-void SyncLsvCommon(CParamSmD& r, D& d, bool in)
-{
-    Sync(r.m_fInitE, d.m_fInitE, in);
-    Sync(r.m_fFinalE, d.m_fFinalE, in);
-    Sync(r.m_fScanRate, d.m_fScanRate, in);
-    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);
-    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
-    Sync(r.m_nSensIndex, d.m_nSens, in);
-    Sync(r.m_bAutoSens, d.m_bAutoSens, in);
-    Sync(r.m_bAuxRecording, d.m_bAuxRecording, in);
-    Sync(r.m_bOcpAsCenter, d.m_bOcpAsCenter, in);
-}
-
-// The second-electrode fields of the two-channel sweep dialogs.
-template <class D>
-void SyncElectrode2Sweep(CParamSmD& r, D& d, bool in)
-{
-    Sync(r.m_nSensIndex2, d.m_nSens2, in);
-    Sync(r.m_fStepE[1], d.m_fE2, in);
-    Sync(r.m_fDiffE, d.m_fDiffE, in);
-    Sync(r.m_bSwapElectrodes, d.m_bSwapElectrodes, in);
+    SyncRows(r, d, Table(), in);
+    if (!Electrode2Flags) return;
     Sync(r.m_bE2On, d.m_bE2On, in);
     Sync(r.m_bE2Scan, d.m_bE2Scan, in);
     Sync(r.m_bE2DiffScan, d.m_bE2DiffScan, in);
-}
-
-void SyncScv(CParamSmD& r, CScvWkC& d, bool in)
-{
-    Sync(r.m_fInitE, d.m_fInitE, in);
-    Sync(r.m_fFinalE, d.m_fFinalE, in);
-    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
-    Sync(r.m_fIncrE, d.m_fIncrE, in);
-    Sync(r.m_fSampleWidth, d.m_fSampleWidth, in);
-    Sync(r.m_fPulsePeriod, d.m_fStepPeriod, in);
-    Sync(r.m_nSensIndex, d.m_nSens, in);
-    SyncWhole(r.m_fSegments, d.m_nSegments, in);
-}
-
-void SyncScvBp(CParamSmD& r, CScvBpC& d, bool in)
-{
-    SyncScv(r, d, in);
-    Sync(r.m_nSensIndex2, d.m_nSens2, in);
-    Sync(r.m_bE2On, d.m_bE2On, in);
-    Sync(r.m_fStepE[1], d.m_fE2, in);
-    Sync(r.m_bE2Scan, d.m_bE2Scan, in);
-}
-
-void SyncTafel(CParamSmD& r, CTafelWkC& d, bool in)
-{
-    Sync(r.m_fInitE, d.m_fInitE, in);
-    Sync(r.m_fFinalE, d.m_fFinalE, in);
-    Sync(r.m_fScanRate, d.m_fScanRate, in);
-    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
-    Sync(r.m_nSensIndex, d.m_nSens, in);
-    SyncWhole(r.m_fSegments, d.m_nSegments, in);
-    Sync(r.m_fHoldTime, d.m_fHoldTime, in);
-    Sync(r.m_bAutoSens, d.m_bAutoSens, in);
 }
 
 // ---- pulse voltammetry ----
@@ -802,41 +736,28 @@ Outcome RunTechniqueDialog(CParamSmD& r)
     switch (r.m_nTechnique) {
     case TECH_CV:
         if (!two)
-            return result(RunDialog<CCvSm00d>(r, SyncCvCommon<CCvSm00d>, cvRule, [&](CParamSmD& p) {
+            return result(RunDialog<CCvSm00d>(r, SyncSweep<CvSm00dTable>, cvRule, [&](CParamSmD& p) {
                 SegmentsToCycles(p);
                 cvRule(p);
             }));
-        return result(RunDialog<CCvSm02D>(
-            r,
-            [](CParamSmD& p, CCvSm02D& d, bool in) {
-                SyncCvCommon(p, d, in);
-                SyncElectrode2Sweep(p, d, in);
-            },
-            cvRule,
-            [&](CParamSmD& p) {
-                SegmentsToCycles(p);
-                cvRule(p);
-                ApplySwapRule(p);
-            }));
+        return result(RunDialog<CCvSm02D>(r, SyncSweep<CvSm02DTable, true>, cvRule, [&](CParamSmD& p) {
+            SegmentsToCycles(p);
+            cvRule(p);
+            ApplySwapRule(p);
+        }));
     case TECH_LSV:
-        if (!two)
-            return result(RunDialog<CLsvWkC>(r, SyncLsvCommon<CLsvWkC>, cvRule, cvRule));
+        if (!two) return result(RunDialog<CLsvWkC>(r, SyncSweep<LsvWkCTable>, cvRule, cvRule));
         return result(RunDialog<CLsvSm02C>(
-            r,
-            [](CParamSmD& p, CLsvSm02C& d, bool in) {
-                SyncLsvCommon(p, d, in);
-                SyncElectrode2Sweep(p, d, in);
-            },
-            [](CParamSmD& p) { ApplyAutoSensRule(p, 5.001); },
+            r, SyncSweep<LsvSm02CTable, true>, [](CParamSmD& p) { ApplyAutoSensRule(p, 5.001); },
             [](CParamSmD& p) {
                 ApplyAutoSensRule(p, 5.001);
                 ApplySwapRule(p);
             }));
     case TECH_SCV:
-        if (!two) return result(RunDialog<CScvWkC>(r, SyncScv, Nothing, SegmentsToCycles));
-        return result(RunDialog<CScvBpC>(r, SyncScvBp, Nothing, SegmentsToCycles));
+        if (!two) return result(RunDialog<CScvWkC>(r, SyncSweep<ScvWkCTable>, Nothing, SegmentsToCycles));
+        return result(RunDialog<CScvBpC>(r, SyncSweep<ScvBpCTable>, Nothing, SegmentsToCycles));
     case TECH_TAFEL:
-        return result(RunDialog<CTafelWkC>(r, SyncTafel, Nothing, SegmentsToCycles));
+        return result(RunDialog<CTafelWkC>(r, SyncSweep<TafelWkCTable>, Nothing, SegmentsToCycles));
     case TECH_DPV:
         if (!two) return result(RunDialog<CDpvWkC>(r, SyncDpv, Nothing, Nothing));
         return result(RunDialog<CDpvBpC>(r, SyncPulseBp<SyncDpv>, Nothing, Nothing));

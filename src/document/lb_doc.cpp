@@ -8,6 +8,7 @@
 #include "document/doc_messages.h"
 #include "document/file_io.h"
 #include "platform/ui/message_box.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -17,16 +18,6 @@ int32_t g_nCurrentChannel = 1;
 int32_t g_bAllChannels = 0;
 
 namespace {
-
-// Technique ids used here (the technique catalogue's numbering).
-enum : int32_t {
-    kCV = 0, kLSV = 1, kSCV = 2, kTAFEL = 3, kCA = 4, kCC = 5, kDPV = 6, kNPV = 7, kSWV = 8,
-    kACV = 9, kSHACV = 10, kIT = 11, kBE = 12, kHMV = 13, kIMP = 14, kCP = 15, kPSA = 16,
-    kIMPT = 17, kDPA = 18, kTPA = 19, kDDPA = 20, kCPCR = 21, kDNPV = 22, kSECM = 23,
-    kPAC = 24, kPSC = 25, kOCPT = 26, kSSF = 27, kIMPE = 28, kSTEP = 29, kQCM = 30,
-    kSSTEP = 31, kISTEP = 32, kIPAD = 33, kSPC = 34, kSONIC = 36, kECN = 37, kSMPL = 38,
-    kSISECM = 39, kLVDT = 40, kFTACV = 41, kZCCC = 42, kCP2 = 43, kACTB = 44,
-};
 
 // Copies up to the shorter of the two arrays.
 template <class T>
@@ -468,68 +459,68 @@ void CLbDoc::ResetData()
 
     // 3. the technique's own values
     switch (p.m_nTechnique) {
-    case kCV:
+    case TECH_CV:
         p.m_nPeakShape = 1;
         SetBothSegmentCounts(p, 2);
         m_nPeakDisplayOption = 1;
         m_nModifyOption = 1;
         break;
-    case kLSV:
+    case TECH_LSV:
         p.m_nPeakShape = 1;
         m_nPlotKind = 1;
         m_nPeakDisplayOption = 1;
         m_nModifyOption = 1;
         break;
-    case kSCV:
+    case TECH_SCV:
         p.m_nPeakShape = p.m_bPolarographic ? 2 : 1;
         break;
-    case kTAFEL:
+    case TECH_TAFEL:
         p.m_fScanRate = 0.01f;
         m_nModifyOption = 1;
         break;
-    case kCA:
+    case TECH_CA:
         SetBothSegmentCounts(p, 2);
         break;
-    case kCC:
+    case TECH_CC:
         SetBothSampleIntervals(p, 0.00025f);
         SetBothSegmentCounts(p, 2);
         break;
-    case kDPV:
+    case TECH_DPV:
         p.m_fAmplitude = 0.05f;
         p.m_fPulseWidth = lineIs60 ? 0.05f : 0.06f;
         p.m_fPulsePeriod = 0.5f;
         break;
-    case kNPV:
+    case TECH_NPV:
         p.m_nPeakShape = 2;
         p.m_fPulseWidth = lineIs60 ? 0.05f : 0.06f;
         break;
-    case kSWV:
+    case TECH_SWV:
         p.m_fFrequency = 15;
         break;
-    case kACV:
-    case kSHACV:
+    case TECH_ACV:
+    case TECH_SHACV:
         p.m_fPulsePeriod = 1;
         p.m_nIBias = 1;
         break;
-    case kIT:
+    case TECH_IT:
         p.m_fEndCurrentRatio = 0;
         SetBothSampleIntervals(p, 0.1f);
         p.m_fQuietTime = 0;
         break;
-    case kBE:
+    case TECH_BE:
         SetBothSampleIntervals(p, 1);
         p.m_bAutoSensitivity = 1;
         p.m_fRunTime = 40000;
         m_bStabCapOn = 1;
         break;
-    case kHMV:
+    case TECH_HMV:
         p.m_nPeakShape = 2;
         p.m_fFrequency = 2;
         p.m_fRdeRate = 3000;
         p.m_fAmplitude = 100;
         m_bStabCapOn = 1;
         break;
-    case kIMP:
+    case TECH_IMP:
         p.m_fLowFreq = 1;
         p.m_fHighFreq = 100000;
         p.m_fAmplitude = 0.005f;
@@ -540,7 +531,7 @@ void CLbDoc::ResetData()
         Fill(p.m_nImpPointsPerDecade, 12);
         p.m_nIBias = 2;
         break;
-    case kCP:
+    case TECH_CP:
         p.m_fLowE = -1;
         p.m_fHighE = 1;
         p.m_fStepT[0] = 10;
@@ -551,14 +542,14 @@ void CLbDoc::ResetData()
         p.m_bSecondChannel = 0;
         m_bStabCapOn = 1;
         break;
-    case kPSA:
+    case TECH_PSA:
         p.m_fQuietTime = 0;
         p.m_bStripping = 1;
         p.m_bDepositionE = 1;
         SetBothSampleIntervals(p, 0.01f);
         m_bStabCapOn = 1;
         break;
-    case kIMPT:
+    case TECH_IMPT:
         p.m_fAmplitude = 0.005f;
         SetBothSampleIntervals(p, 1);
         p.m_fFrequency = 1000;
@@ -566,13 +557,13 @@ void CLbDoc::ResetData()
         p.m_fCycles[5] = 1;
         p.m_nIBias = 2;
         break;
-    case kDPA:
-    case kDDPA:
+    case TECH_DPA:
+    case TECH_DDPA:
         p.m_fRunTime = 1500;
         SetBothSegmentCounts(p, 400);
         p.m_fQuietTime = 0;
         break;
-    case kTPA:
+    case TECH_TPA:
         p.m_fIncrE = 0;
         p.m_fStepT[0] = 0.1f;
         p.m_fRunTime = 1500;
@@ -580,68 +571,68 @@ void CLbDoc::ResetData()
         p.m_fAmplitude = 0.05f;
         p.m_fQuietTime = 0;
         break;
-    case kCPCR:
+    case TECH_CPCR:
         p.m_fLowE = -1;
         p.m_fHighE = 1;
         SetBothSampleIntervals(p, 0.1f);
         p.m_fScanRate = 1e-10f;
         m_bStabCapOn = 1;
         break;
-    case kDNPV:
+    case TECH_DNPV:
         p.m_fAmplitude = 0.05f;
         p.m_fPulseWidth = 0.2f;
         p.m_fPulseWidth2 = lineIs60 ? 0.05f : 0.06f;
         p.m_fPulsePeriod = 0.5f;
         break;
-    case kSECM:
+    case TECH_SECM:
         p.m_fXDistance = 80;
         p.m_fYDistance = 80;
         p.m_fEndCurrentRatio = 75;
         settings.g_nProbeOption = 1;
         break;
-    case kPAC:
+    case TECH_PAC:
         p.m_fEndCurrentRatio = 75;
         settings.g_nProbeOption = 1;
         break;
-    case kPSC:
+    case TECH_PSC:
         p.m_fIncrDist = 0.5f;
         p.m_fCurrent = 1e-9f;
         break;
-    case kOCPT:
+    case TECH_OCPT:
         p.m_fLowE = -1;
         p.m_fHighE = 1;
         SetBothSampleIntervals(p, 0.1f);
         p.m_fQuietTime = 0;
         break;
-    case kSSF:
+    case TECH_SSF:
         p.m_nPeakShape = 1;
         Fill(p.m_fStepT, 0.0f);
         p.m_fSweepSampleInterval = 0.001f;
         p.m_fRunTime = 0.002f;
         break;
-    case kIMPE:
+    case TECH_IMPE:
         p.m_fAmplitude = 0.005f;
         p.m_fIncrE = 0.05f;
         p.m_fFrequency = 1000;
         p.m_fCycles[5] = 5;
         p.m_nIBias = 2;
         break;
-    case kSTEP:
+    case TECH_STEP:
         Fill(p.m_fStepT, 0.0f);
         p.m_fStepT[0] = 0.2f;
         SetBothSampleIntervals(p, 0.002f);
         settings.g_bSmoothAfterRun = 0;
         break;
-    case kQCM:
+    case TECH_QCM:
         SetBothSampleIntervals(p, 0.1f);
         p.m_bQcm = 1;
         break;
-    case kSSTEP:
+    case TECH_SSTEP:
         Fill(p.m_fSegScanRate, 0.1f);
         Fill(p.m_fStepT, 0.2f);
         p.m_fSegments = 100;
         break;
-    case kISTEP:
+    case TECH_ISTEP:
         p.m_fLowE = -1;
         p.m_fHighE = 1;
         Fill(p.m_fStepT, 0.0f);
@@ -650,16 +641,16 @@ void CLbDoc::ResetData()
         settings.g_bSmoothAfterRun = 0;
         m_bStabCapOn = 1;
         break;
-    case kIPAD:
+    case TECH_IPAD:
         Fill(p.m_fStepT, 0.2f);
         SetBothSegmentCounts(p, 400);
         settings.g_bSmoothAfterRun = 0;
         break;
-    case kSPC:
+    case TECH_SPC:
         p.m_fEndCurrentRatio = 75;
         settings.g_nProbeOption = 0;
         break;
-    case kSONIC:
+    case TECH_SONIC:
         p.m_fCurrent = 0.02f;
         p.m_fStepT[0] = 1.5f;
         p.m_fStepT[1] = 0.5f;
@@ -668,11 +659,11 @@ void CLbDoc::ResetData()
         p.m_fSweepSampleInterval = 0.1f;
         p.m_fSegments = 1000;
         break;
-    case kECN:
+    case TECH_ECN:
         SetBothSampleIntervals(p, 0.1f);
         p.m_nSensIndex2 = 2;
         break;
-    case kSMPL:
+    case TECH_SMPL:
         m_nSamplingOption = 1;
         m_bInternalDummyTest = 1;
         p.m_nTechOption3 = 0;
@@ -685,7 +676,7 @@ void CLbDoc::ResetData()
         p.m_fPhase = 0;
         p.m_nPointsPerSegment = 4096;
         break;
-    case kSISECM:
+    case TECH_SISECM:
         p.m_fSegments = 2;
         p.m_fCycles[6] = 2;
         p.m_fRunTime = 2;
@@ -700,20 +691,20 @@ void CLbDoc::ResetData()
         p.m_nChannelShown = 0;
         p.m_nPositioner = 0;
         break;
-    case kLVDT:
+    case TECH_LVDT:
         p.m_fAmplitude = 3;
         p.m_fPulsePeriod = 0.1f;
         p.m_fFrequency = 5000;
         p.m_fRunTime = 400;
         break;
-    case kFTACV:
+    case TECH_FTACV:
         p.m_fAmplitude = 0.06f;
         p.m_fFrequency = 30;
         p.m_fRunTime = 64;
         p.m_fTolerance = 32768;
         p.m_fSegments = 1;
         break;
-    case kZCCC:
+    case TECH_ZCCC:
         p.m_fCurrent = 1e-9f;
         p.m_fSampleInterval = 0.1f;
         p.m_fRunTime = 30;
@@ -721,7 +712,7 @@ void CLbDoc::ResetData()
         p.m_fSensitivity = 1e-9f;
         p.m_nScanDirection = 1;
         break;
-    case kCP2:
+    case TECH_ICHRG:
         p.m_fLowE = 0;
         p.m_fHighE = 1;
         p.m_fInitPN = 1;
@@ -731,7 +722,7 @@ void CLbDoc::ResetData()
         p.m_fStepT[3] = 0;
         SetBothSampleIntervals(p, 0.2f);
         break;
-    case kACTB:
+    case TECH_ACTB:
         SetBothSampleIntervals(p, 0.000390625f);
         p.m_fRunTime = 51.2f;
         p.m_fAmplitude = 0.005f;
@@ -776,7 +767,7 @@ void CLbDoc::RestoreSetupFromData()
 void CLbDoc::ClampScanRate()
 {
     ParamSet& p = m_presentParams;
-    if (p.m_nTechnique != kCV && p.m_nTechnique != kLSV) return;
+    if (p.m_nTechnique != TECH_CV && p.m_nTechnique != TECH_LSV) return;
     if (p.m_fScanRate < 1e-6f) p.m_fScanRate = 1e-6f;
     else if (p.m_fScanRate > 1e4f) p.m_fScanRate = 1e4f;
 }

@@ -1,5 +1,7 @@
 #include "techniques/dialogs/galvanostatic_dialogs.h"
 
+#include "techniques/dialogs/control_ids.h"
+
 #include <cstdio>
 
 #include "techniques/dialogs/step_dialogs.h"
@@ -126,9 +128,9 @@ const DialogTable<GalvanostaticFields>& PsaWkBTable()
         {
             R::Real(456, "Deposition &E (V) .............", -10, 10, 1, &F::m_fDepositionE),
             R::Real(457, "Deposition &Time (sec) .....", 0, 100000, 2, &F::m_fDepositionTime),
-            R::Real(135, "&Final E (V) ......................", -10, 10, 3, &F::m_fFinalE),
+            R::Real(kIdFinalE, "&Final E (V) ......................", -10, 10, 3, &F::m_fFinalE),
             R::Real(458, "Stripping &Current (A) .......", 0, 2, 6, &F::m_fCurrent),
-            R::Real(139, "&Quiet Time (sec) .............", 0, 100000, 4, &F::m_fQuietTime),
+            R::Real(kIdQuietTime, "&Quiet Time (sec) .............", 0, 100000, 4, &F::m_fQuietTime),
             R::Buttons(platform::IDOK),
             R::Real(138, "S&ample Interval (sec) .....", 0.0001, 50, 5, &F::m_fSampleInterval),
         }};
@@ -158,7 +160,7 @@ const DialogTable<GalvanostaticFields>& LvdtTable()
             R::Real(157, "&Frequency (Hz) ..................", 100, 10000, 3, &F::m_fFrequency),
             R::Real(156, "&Sample Interval (sec) .........", 0.01, 5, 5, &F::m_fSampleInterval),
             R::Real(158, "&Run Time (sec) ..................", 5, 10000, 4, &F::m_fRunTime),
-            R::List(321, "&Sensitivity (A/V) .................", 1, &F::m_nSens),
+            R::List(kIdSens, "&Sensitivity (A/V) .................", 1, &F::m_nSens),
             R::Buttons(platform::IDOK),
         }};
     return t;
@@ -169,13 +171,13 @@ const DialogTable<GalvanostaticFields>& SmplTable()
     static const DialogTable<GalvanostaticFields> t{
         728, "Sampling Scheme Parameters", 251, 189,
         {
-            R::Real(134, "&Init E (V) ...........................", -10, 10, 13, &F::m_fInitE),
+            R::Real(kIdInitE, "&Init E (V) ...........................", -10, 10, 13, &F::m_fInitE),
             R::Real(138, "Sample Interval (sec) ........", 1e-6, 1, 8, &F::m_fSampleInterval),
             R::Real(1529, "Signal Frequency (Hz) ......", 1e-5, 2000000, 9, &F::m_fFrequency),
             R::Real(273, "Phase (degree) .................", 0, 360, 6, &F::m_fPhase),
             R::Whole(1530, "Number of Points ..............", 16, 65536, 7, &F::m_nPoints),
             R::Real(154, "&Amplitude (V) ....................", 0.0001, 1, 14, &F::m_fAmplitude),
-            R::List(321, "Sensitivity (A/V) ...............", 5, &F::m_nSens),
+            R::List(kIdSens, "Sensitivity (A/V) ...............", 5, &F::m_nSens),
             R::List(1378, "Gain 0 ..............................", 2, {&F::m_nGain, 0}, kGainItems),
             R::List(1524, "Gain 1 .............................", 1, {&F::m_nGain, 1}, kGainItems),
             R::List(1525, "Gain 2 .............................", 3, {&F::m_nGain, 2}, kGainItems),
@@ -214,7 +216,7 @@ CLvdt::CLvdt() : CTableDialog<GalvanostaticFields>(LvdtTable()) {}
 bool CLvdt::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    FillSensitivityList(321, 1, m_nSens);
+    FillSensitivityList(kIdSens, 1, m_nSens);
     return true;
 }
 

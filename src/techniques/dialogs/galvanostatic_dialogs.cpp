@@ -1,9 +1,8 @@
 #include "techniques/dialogs/galvanostatic_dialogs.h"
 
-#include "techniques/dialogs/control_ids.h"
-
 #include <cstdio>
 
+#include "techniques/dialogs/control_ids.h"
 #include "techniques/dialogs/step_dialogs.h"
 
 namespace qrx {

@@ -1,9 +1,9 @@
 #include "techniques/dialogs/impedance_dialogs.h"
 
-#include "techniques/dialogs/control_ids.h"
-
 #include <algorithm>
 #include <cstdio>
+
+#include "techniques/dialogs/control_ids.h"
 
 namespace qrx {
 

@@ -1,8 +1,8 @@
 #include "techniques/dialogs/step_dialogs.h"
 
-#include "techniques/dialogs/control_ids.h"
-
 #include <cstdio>
+
+#include "techniques/dialogs/control_ids.h"
 
 namespace qrx {
 

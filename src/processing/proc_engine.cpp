@@ -2,11 +2,13 @@
 #include "processing/proc_engine.h"
 
 #include "processing/fft_kernels.h"
+#include "processing/pointwise_kernels.h"
 #include "techniques/technique_id.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <span>
 #include <utility>
 
 namespace qrx {
@@ -406,29 +408,7 @@ void CProcEngine::FftSemiDerivative(int start, int end)
 void CProcEngine::MathOperation(int operation)
 {
     if (!IsReady() || m_nCount < 0 || m_nCount > m_nDataLength) return;
-    const double c = m_fMathConstant;
-    // Division by zero would fill the data with infinities: the data stay as they are.
-    if (operation == 3 && c == 0.0) return;
-    float* y = m_pY;
-    const int count = m_nCount;
-    for (int i = 0; i < count; ++i) {
-        const double v = y[i];
-        double r;
-        switch (operation) {
-        case 0: r = v + c; break;
-        case 1: r = v - c; break;
-        case 2: r = v * c; break;
-        case 3: r = v / c; break;
-        case 4: r = std::exp(std::clamp(v, -50.0, 50.0)); break;
-        case 5: r = v == 0.0 ? -20.0 : std::log10(std::fabs(v)); break;
-        // Squares beyond 1e20 (either sign) become 1e20 rather than overflowing.
-        case 6: r = std::fabs(v) > 1e10 ? 1e20 : v * v; break;
-        case 7: r = std::sqrt(std::fabs(v)); break;
-        case 8: r = v == 0.0 ? 1e20 : 1.0 / v; break;
-        default: return;
-        }
-        y[i] = static_cast<float>(r);
-    }
+    kernels::ApplyMathOperation(std::span<float>(m_pY, size_t(m_nCount)), operation, m_fMathConstant);
 }
 
 } // namespace qrx

@@ -63,63 +63,12 @@ void SyncSweep(CParamSmD& r, SweepFields& d, bool in)
 
 // ---- pulse voltammetry ----
 
-void SyncPulseElectrode2(CParamSmD& r, PulseFields& d, bool in)
+// The pulse dialogs copy what their tables name (the bipotentiostat tables include the
+// "Electrode 2" rows).
+template <const DialogTable<PulseFields>& (*Table)()>
+void SyncPulse(CParamSmD& r, PulseFields& d, bool in)
 {
-    Sync(r.m_nSensIndex2, d.m_nSens2, in);
-    Sync(r.m_bE2On, d.m_bE2On, in);
-    Sync(r.m_fStepE[1], d.m_fE2, in);
-    Sync(r.m_bE2Scan, d.m_bE2Scan, in);
-}
-
-void SyncPulseCommon(CParamSmD& r, PulseFields& d, bool in)
-{
-    Sync(r.m_fInitE, d.m_fInitE, in);
-    Sync(r.m_fFinalE, d.m_fFinalE, in);
-    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
-    Sync(r.m_fIncrE, d.m_fIncrE, in);
-    Sync(r.m_nSensIndex, d.m_nSens, in);
-}
-
-void SyncDpv(CParamSmD& r, PulseFields& d, bool in)
-{
-    SyncPulseCommon(r, d, in);
-    Sync(r.m_fPulseWidth, d.m_fPulseWidth, in);
-    Sync(r.m_fAmplitude, d.m_fAmplitude, in);
-    Sync(r.m_fSampleWidth, d.m_fSampleWidth, in);
-    Sync(r.m_fPulsePeriod, d.m_fPulsePeriod, in);
-}
-
-void SyncNpv(CParamSmD& r, PulseFields& d, bool in)
-{
-    SyncPulseCommon(r, d, in);
-    Sync(r.m_fPulseWidth, d.m_fPulseWidth, in);
-    Sync(r.m_fSampleWidth, d.m_fSampleWidth, in);
-    Sync(r.m_fPulsePeriod, d.m_fPulsePeriod, in);
-}
-
-void SyncSwv(CParamSmD& r, PulseFields& d, bool in)
-{
-    SyncPulseCommon(r, d, in);
-    Sync(r.m_fAmplitude, d.m_fAmplitude, in);
-    Sync(r.m_fFrequency, d.m_fFrequency, in);
-}
-
-void SyncDnpv(CParamSmD& r, PulseFields& d, bool in)
-{
-    SyncPulseCommon(r, d, in);
-    Sync(r.m_fAmplitude, d.m_fAmplitude, in);
-    Sync(r.m_fSampleWidth, d.m_fSampleWidth, in);
-    Sync(r.m_fPulsePeriod, d.m_fPulsePeriod, in);
-    Sync(r.m_fPulseWidth, d.m_fPulseWidth, in);    // control 157, the first pulse width
-    Sync(r.m_fPulseWidth2, d.m_fPulseWidth2, in);
-    Sync(r.m_bOpenCircuit, d.m_bOpenCircuit, in);
-}
-
-template <void (*Core)(CParamSmD&, PulseFields&, bool)>
-void SyncPulseBp(CParamSmD& r, PulseFields& d, bool in)
-{
-    Core(r, d, in);
-    SyncPulseElectrode2(r, d, in);
+    SyncRows(r, d, Table(), in);
 }
 
 // ---- steps and coulometry ----
@@ -759,16 +708,16 @@ Outcome RunTechniqueDialog(CParamSmD& r)
     case TECH_TAFEL:
         return result(RunDialog<CTafelWkC>(r, SyncSweep<TafelWkCTable>, Nothing, SegmentsToCycles));
     case TECH_DPV:
-        if (!two) return result(RunDialog<CDpvWkC>(r, SyncDpv, Nothing, Nothing));
-        return result(RunDialog<CDpvBpC>(r, SyncPulseBp<SyncDpv>, Nothing, Nothing));
+        if (!two) return result(RunDialog<CDpvWkC>(r, SyncPulse<DpvWkCTable>, Nothing, Nothing));
+        return result(RunDialog<CDpvBpC>(r, SyncPulse<DpvBpCTable>, Nothing, Nothing));
     case TECH_NPV:
-        if (!two) return result(RunDialog<CNpvWkC>(r, SyncNpv, Nothing, Nothing));
-        return result(RunDialog<CNpvBpC>(r, SyncPulseBp<SyncNpv>, Nothing, Nothing));
+        if (!two) return result(RunDialog<CNpvWkC>(r, SyncPulse<NpvWkCTable>, Nothing, Nothing));
+        return result(RunDialog<CNpvBpC>(r, SyncPulse<NpvBpCTable>, Nothing, Nothing));
     case TECH_SWV:
-        if (!two) return result(RunDialog<CSwvWkC>(r, SyncSwv, Nothing, Nothing));
-        return result(RunDialog<CSwvBpC>(r, SyncPulseBp<SyncSwv>, Nothing, Nothing));
+        if (!two) return result(RunDialog<CSwvWkC>(r, SyncPulse<SwvWkCTable>, Nothing, Nothing));
+        return result(RunDialog<CSwvBpC>(r, SyncPulse<SwvBpCTable>, Nothing, Nothing));
     case TECH_DNPV:
-        return result(RunDialog<CDnpvWkC>(r, SyncDnpv, Nothing, Nothing));
+        return result(RunDialog<CDnpvWkC>(r, SyncPulse<DnpvWkCTable>, Nothing, Nothing));
     case TECH_CA:
         if (!two) return result(RunDialog<CCaWkC>(r, SyncCa, Nothing, SegmentsToCycles));
         return result(RunDialog<CCaBpC>(r, SyncCaBp, Nothing, SegmentsToCycles));

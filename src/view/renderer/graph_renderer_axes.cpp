@@ -107,8 +107,8 @@ constexpr TickRow kTickRows[] = {
 bool IsPlainPotentialTechnique(int tech)
 {
     switch (tech) {
-    case 0: case 1: case 2: case 3: case 6: case 7: case 8: case 9: case 10: case 13:
-    case 22: case 27: case 28: case 39:
+    case TECH_CV: case TECH_LSV: case TECH_SCV: case TECH_TAFEL: case TECH_DPV: case TECH_NPV: case TECH_SWV: case TECH_ACV: case TECH_SHACV: case TECH_HMV:
+    case TECH_DNPV: case TECH_SSF: case TECH_IMPE: case TECH_SISECM:
         return true;
     default:
         return false;

@@ -179,11 +179,11 @@ void CMainFrame::SwitchToolbars()
 void CMainFrame::OnEnterSimulationMode()
 {
     switch (g_nCurrentTechnique) {
-    case 0:
-    case 1:
+    case TECH_CV:
+    case TECH_LSV:
         g_bCvMechanismRequest = 1;
         break;
-    case 14:
+    case TECH_IMP:
         g_bCircuitEditorMode = 1;
         g_bSimToolbarShown = 1;
         SwitchToolbars();

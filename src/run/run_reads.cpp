@@ -22,8 +22,8 @@ namespace {
 bool ShowsNoRemainingTime(int technique)
 {
     switch (technique) {
-    case 12: case 13: case 16: case 23: case 24: case 25: case 28: case 30:
-    case 34: case 35: case 36: case 38: case 39: case 43:
+    case TECH_BE: case TECH_HMV: case TECH_PSA: case TECH_SECM: case TECH_PAC: case TECH_PSC: case TECH_IMPE: case TECH_QCM:
+    case TECH_SPC: case TECH_SWG: case TECH_SONIC: case TECH_SMPL: case TECH_SISECM: case TECH_ICHRG:
         return true;
     default:
         return false;

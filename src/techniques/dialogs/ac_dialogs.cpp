@@ -6,6 +6,9 @@ namespace qrx {
 
 namespace {
 
+constexpr int kIdTotalPoints = 1629;
+constexpr int kIdPointsPerSine = 1630;
+
 using F = AcFields;
 using R = Rows<AcFields>;
 using Row = FieldRow<AcFields>;
@@ -22,7 +25,7 @@ std::vector<Row> AcvRows(double maxFrequency, double minPeriod)
         R::Real(157, "&Frequency (Hz) .............", 0.1, maxFrequency, 5, &F::m_fFrequency),
         R::Real(156, "&Sample Period (sec) ......", minPeriod, 50, 9, &F::m_fSamplePeriod),
         R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, 7, &F::m_fQuietTime),
-        R::List(1338, "Bias DC Current .........", 10, &F::m_nBias),
+        R::List(kIdBiasCurrent, "Bias DC Current .........", 10, &F::m_nBias),
         R::List(kIdSens, "&Sensitivity (A/V) ............", 8, &F::m_nSens),
         R::Check(523, "&Auto Sensitivity Scale", 1, &F::m_bAutoSens),
         R::Buttons(platform::IDOK),
@@ -74,8 +77,8 @@ const DialogTable<AcFields>& FtAcvTable()
             R::Real(kIdFinalE, "&Final E (V) ....................", -10, 10, 6, &F::m_fFinalE),
             R::Real(157, "&Frequency (Hz) ............", 0.1, 50, 8, &F::m_fFrequency),
             R::Real(154, "&Amplitude (V) ...............", 0.001, 0.5, 4, &F::m_fAmplitude),
-            R::List(1629, "&Total Data Points ........", 3, &F::m_nTotalPoints),
-            R::List(1630, "&Data Points Per Sine ..", 1, &F::m_nPointsPerSine),
+            R::List(kIdTotalPoints, "&Total Data Points ........", 3, &F::m_nTotalPoints),
+            R::List(kIdPointsPerSine, "&Data Points Per Sine ..", 1, &F::m_nPointsPerSine),
             R::Whole(128, "S&weep Segments ........", 1, 2, 5, &F::m_nSegments),
             R::Real(kIdQuietTime, "&Quiet Time (sec) ..........", 0, 100000, 9, &F::m_fQuietTime),
             R::List(kIdSens, "&Sensitivity (A/V) ...........", 2, &F::m_nSens),
@@ -128,7 +131,7 @@ CAcvWkC::CAcvWkC(const DialogTable<AcFields>& table) : CTableDialog<AcFields>(ta
 bool CAcvWkC::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    platform::Control bias = Item(1338);
+    platform::Control bias = Item(kIdBiasCurrent);
     bias.SetItems(AcBiasItems());
     bias.SetCurSel(m_nBias);
     FillSensitivityList(kIdSens, m_nSensList, m_nSens);
@@ -144,10 +147,10 @@ bool CFtAcv::OnInitDialog()
     // Its lists are fixed: the twelve decades from 0.1 A/V and the two point counts.
     CTechniqueDialog::OnInitDialog();
     FillSensitivityList(kIdSens, 1, m_nSens);
-    platform::Control perSine = Item(1630);
+    platform::Control perSine = Item(kIdPointsPerSine);
     perSine.SetItems(Texts(FtPointsPerSineValues()));
     perSine.SetCurSel(m_nPointsPerSine);
-    platform::Control total = Item(1629);
+    platform::Control total = Item(kIdTotalPoints);
     total.SetItems(Texts(FtTotalPointsValues()));
     total.SetCurSel(m_nTotalPoints);
     return true;

@@ -6,6 +6,8 @@ namespace qrx {
 
 namespace {
 
+constexpr int kIdScales = 377;   // scales during the run
+
 using F = AmperometricFields;
 using R = Rows<AmperometricFields>;
 using Row = FieldRow<AmperometricFields>;
@@ -30,7 +32,7 @@ std::vector<Row> ItRows()
         R::Real(138, "S&ample Interval (sec) .....", 1e-6, 50, 4, &F::m_fSampleInterval),
         R::Real(158, "Run &Time (sec) ..............", 0.001, 10000000, 3, &F::m_fRunTime),
         R::Real(kIdQuietTime, "&Quiet Time (sec) .............", 0, 100000, 2, &F::m_fQuietTime),
-        R::List(377, kScales, 7, &F::m_nScales),
+        R::List(kIdScales, kScales, 7, &F::m_nScales),
         R::List(kIdSens, "&Sensitivity (A/V) .............", 6, &F::m_nSens),
     };
 }
@@ -49,7 +51,7 @@ std::vector<Row> DpaRows(int scalesOrder)
         R::Real(526, "Pulse T2 (sec) ................", 0.01, 32, 10, {&F::m_fStepTime, 2}),
         R::Whole(128, "Number of Cycles ...........", 10, 100000, 2, &F::m_nCycles),
         R::Real(kIdQuietTime, kQuiet, 0, 100000, 7, &F::m_fQuietTime),
-        R::List(377, kScales, scalesOrder, &F::m_nScales),
+        R::List(kIdScales, kScales, scalesOrder, &F::m_nScales),
         R::List(kIdSens, "&Sensitivity (A/V) ..............", 11, &F::m_nSens),
         R::Check(450, "Open Circuit during Cleaning", 1, &F::m_bOpenCircuit),
     };
@@ -82,7 +84,7 @@ std::vector<Row> TpaRows(bool trigger)
     return Concat(rows, {
                             R::Real(kIdInitE, "&Init E (V) .............................", -10, 10, 7, &F::m_fInitE),
                             R::Real(kIdFinalE, "Final E (V) ..........................", -10, 10, 6, &F::m_fFinalE),
-                            R::List(377, "Scales &during Run ..............", 14, &F::m_nScales),
+                            R::List(kIdScales, "Scales &during Run ..............", 14, &F::m_nScales),
                             R::List(kIdSens, "&Sensitivity (A/V) ..................", 13, &F::m_nSens),
                             R::EndColumns(),
                         });
@@ -186,7 +188,7 @@ const DialogTable<AmperometricFields>& DdpaWkCTable()
             R::Whole(128, "Number of Cycles ...........", 10, 100000, 3, &F::m_nCycles),
             R::Real(kIdQuietTime, "&Quiet Time (sec) .............", 0, 100000, 11, &F::m_fQuietTime),
             R::NextColumn(),
-            R::List(377, kScales, 19, &F::m_nScales),
+            R::List(kIdScales, kScales, 19, &F::m_nScales),
             R::List(kIdSens, "&Sensitivity (A/V) .............", 18, &F::m_nSens),
             R::EndColumns(),
             R::Buttons(platform::IDOK),
@@ -235,7 +237,7 @@ const DialogTable<AmperometricFields>& IpadWkCTable()
                                 R::Whole(128, "No. of Cycles ..........", 5, 65535, 1, &F::m_nCycles),
                                 R::Real(kIdQuietTime, "&Quiet Time (sec) ......", 0, 100000, 15, &F::m_fQuietTime),
                                 R::NextColumn(),
-                                R::List(377, "Scales &during Run ...", 16, &F::m_nScales, {}),
+                                R::List(kIdScales, "Scales &during Run ...", 16, &F::m_nScales, {}),
                                 R::NextColumn(),
                                 R::List(kIdSens, "Sensitivity (A/V) ......", 14, &F::m_nSens),
                                 R::EndColumns(),
@@ -290,7 +292,7 @@ void CAmperometricDialog::EnableWhileClear(int box, int field, int AmperometricF
 bool CAmperometricDialog::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    platform::Control scales = Item(377);
+    platform::Control scales = Item(kIdScales);
     scales.SetItems(kScaleItems);
     scales.SetCurSel(m_nScales);
     FillSensitivityList(kIdSens, m_nSensList, m_nSens);
@@ -349,7 +351,7 @@ CEcnWkC::CEcnWkC() : CTableDialog<AmperometricFields>(EcnWkCTable()) {}
 bool CEcnWkC::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    platform::Control list = Item(321);
+    platform::Control list = Item(kIdSens);
     list.SetItems(NoiseSensitivityListItems(m_nSensList));
     list.SetCurSel(m_nSens);
     return true;

@@ -17,6 +17,7 @@ inline constexpr int kIdIncrE = 153;
 inline constexpr int kIdSampleWidth = 155;
 inline constexpr int kIdPeriod = 156;            // step or pulse period
 inline constexpr int kIdHoldTime = 278;
+inline constexpr int kIdBiasCurrent = 1338;     // bias DC current list of the A.C. and impedance dialogs
 inline constexpr int kIdSens = 321;              // channel-1 sensitivity list
 inline constexpr int kIdPolarity = 436;          // initial scan polarity list
 inline constexpr int kIdSens2 = 510;             // electrode-2 sensitivity list

@@ -9,6 +9,8 @@ namespace qrx {
 
 namespace {
 
+constexpr int kIdCurrentPolarity = 377;   // initial polarity of the current
+
 using F = GalvanostaticFields;
 using R = Rows<GalvanostaticFields>;
 using Row = FieldRow<GalvanostaticFields>;
@@ -62,7 +64,7 @@ const DialogTable<GalvanostaticFields>& CpSmCTable()
             R::Real(1551, "Low E Hold time (sec) .........", 0, 100000, 12, &F::m_fLowHoldTime),
             R::Real(524, "Cathodic &Time (sec) ............", 0.005, 100000, 7, &F::m_fCathodicTime),
             R::Real(525, "Anodic Ti&me (sec) .................", 0.005, 100000, 8, &F::m_fAnodicTime),
-            R::List(377, "&Initial Polarity ........................", 9, &F::m_nPolarity),
+            R::List(kIdCurrentPolarity, "&Initial Polarity ........................", 9, &F::m_nPolarity),
             R::Real(138, "&Data Storage Intvl (sec) .......", 1e-5, 32, 6, &F::m_fSampleInterval),
             R::Whole(128, "&Number of Segments ...........", 1, 1000000, 1, &F::m_nSegments),
             R::Group("Current Switching Priority"),
@@ -196,7 +198,7 @@ CCpSmC::CCpSmC() : CTableDialog<GalvanostaticFields>(CpSmCTable()) {}
 bool CCpSmC::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    platform::Control list = Item(377);
+    platform::Control list = Item(kIdCurrentPolarity);
     list.SetItems({"Cathodic", "Anodic"});
     list.SetCurSel(m_nPolarity);
     // -1 leaves a group without a checked button.
@@ -225,7 +227,7 @@ bool CSmpl::OnInitDialog()
 {
     // The gain and channel lists come with the template, so the load exchange selects them.
     CTechniqueDialog::OnInitDialog();
-    platform::Control list = Item(321);
+    platform::Control list = Item(kIdSens);
     list.SetItems(SamplingSensitivityListItems());
     list.SetCurSel(m_nSens);
     return true;

@@ -145,7 +145,7 @@ const DialogTable<ImpedanceFields>& ImpSmDTable()
                 R::Button(kIdManual, "Manual"),
             },
             Concat(BandGrid(), {
-                                   R::List(1338, "Bias DC Current During Run :", 11, &F::m_nBias),
+                                   R::List(kIdBiasCurrent, "Bias DC Current During Run :", 11, &F::m_nBias),
                                    R::Group("Measurement Mode above 100 Hz"),
                                    R::Radio(201, "FT", 29, &F::m_nImpMode),
                                    R::RadioNext(202, "Single Freq."),
@@ -168,7 +168,7 @@ const DialogTable<ImpedanceFields>& ImpeWkCTable()
             R::Real(157, "&Frequency (Hz) .............", 0.0001, 100000, 4, &F::m_fFrequency),
             R::Whole(465, "&Cycles (below 10 Hz) ....", 1, 100, 8, &F::m_nCycles),
             R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, 6, &F::m_fQuietTime),
-            R::List(1338, "Bias DC Current ..........", 9, &F::m_nBias),
+            R::List(kIdBiasCurrent, "Bias DC Current ..........", 9, &F::m_nBias),
             R::List(kIdSens, "&Sensitivity (A/V) ............", 7, &F::m_nSens),
             R::Buttons(platform::IDOK),
         }};
@@ -187,7 +187,7 @@ const DialogTable<ImpedanceFields>& ImptWkCTable()
             R::Real(158, "&Run Time (sec) ..................", 1, 500000, 7, &F::m_fRunTime),
             R::Whole(465, "&Cycles (below 10 Hz) .........", 1, 100, 2, &F::m_nCycles),
             R::Real(kIdQuietTime, "&Quiet Time (sec) .................", 0, 100000, 6, &F::m_fQuietTime),
-            R::List(1338, "Bias DC Current ...............", 9, &F::m_nBias),
+            R::List(kIdBiasCurrent, "Bias DC Current ...............", 9, &F::m_nBias),
             R::List(kIdSens, "&Sensitivity (A/V) .................", 8, &F::m_nSens),
             R::Buttons(platform::IDOK),
         }};
@@ -231,7 +231,7 @@ void CImpSmD::DeriveAutoSensScale()
 bool CImpSmD::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    platform::Control bias = Item(1338);
+    platform::Control bias = Item(kIdBiasCurrent);
     bias.SetItems(ImpedanceBiasItems());
     bias.SetCurSel(m_nBias);
     DeriveAutoSensScale();
@@ -268,10 +268,10 @@ CImpeWkC::CImpeWkC() : CTableDialog<ImpedanceFields>(ImpeWkCTable()) {}
 bool CImpeWkC::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    platform::Control bias = Item(1338);
+    platform::Control bias = Item(kIdBiasCurrent);
     bias.SetItems(ImpedanceBiasItems());
     bias.SetCurSel(m_nBias);
-    platform::Control sens = Item(321);
+    platform::Control sens = Item(kIdSens);
     sens.SetItems(ImpedanceSensitivityItems());
     sens.SetCurSel(m_nSens);
     return true;
@@ -282,10 +282,10 @@ CImptWkC::CImptWkC() : CTableDialog<ImpedanceFields>(ImptWkCTable()) {}
 bool CImptWkC::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    platform::Control bias = Item(1338);
+    platform::Control bias = Item(kIdBiasCurrent);
     bias.SetItems(ImpedanceBiasItems());
     bias.SetCurSel(m_nBias);
-    platform::Control sens = Item(321);
+    platform::Control sens = Item(kIdSens);
     sens.SetItems(ImpedanceSensitivityItems());
     sens.SetCurSel(m_nSens);
     return true;

@@ -200,7 +200,7 @@ CCaWkC::CCaWkC(const DialogTable<StepFields>& table) : CTableDialog<StepFields>(
 bool CCaWkC::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    FillPolarityList(436, m_nPolarity);
+    FillPolarityList(kIdPolarity, m_nPolarity);
     FillSensitivityList(kIdSens, m_nSensList, m_nSens);
     return true;
 }
@@ -208,7 +208,7 @@ bool CCaWkC::OnInitDialog()
 CCaBpC::CCaBpC() : CCaWkC(CaBpCTable())
 {
     // The "Step" box toggles itself; the member follows it at once, not only at the exchange.
-    OnCommand(538, [this] {
+    OnCommand(kIdE2ScanBox, [this] {
         m_bE2Scan = m_bE2Scan ? 0 : 1;
         ShowElectrode2Scan(*this, m_bE2Scan);
     });
@@ -227,7 +227,7 @@ CCcWkC::CCcWkC() : CTableDialog<StepFields>(CcWkCTable()) {}
 bool CCcWkC::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    platform::Control list = Item(321);
+    platform::Control list = Item(kIdSens);
     list.SetItems(ChargeSensitivityListItems(m_nSensList));
     list.SetCurSel(m_nSens);
     return true;

@@ -73,50 +73,11 @@ void SyncPulse(CParamSmD& r, PulseFields& d, bool in)
 
 // ---- steps and coulometry ----
 
-void SyncCa(CParamSmD& r, StepFields& d, bool in)
+// Chronoamperometry, chronocoulometry and bulk electrolysis copy what their tables name.
+template <const DialogTable<StepFields>& (*Table)()>
+void SyncStepTable(CParamSmD& r, StepFields& d, bool in)
 {
-    Sync(r.m_fInitE, d.m_fInitE, in);
-    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);
-    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
-    Sync(r.m_fHighE, d.m_fHighE, in);
-    Sync(r.m_fLowE, d.m_fLowE, in);
-    Sync(r.m_fPulseWidth, d.m_fPulseWidth, in);
-    Sync(r.m_nSensIndex, d.m_nSens, in);
-    SyncWhole(r.m_fSegments, d.m_nSteps, in);
-    SyncWhole(r.m_fInitPolarity, d.m_nPolarity, in);
-    Sync(r.m_bAuxRecording, d.m_bAuxRecording, in);
-}
-
-void SyncCaBp(CParamSmD& r, StepFields& d, bool in)
-{
-    SyncCa(r, d, in);
-    Sync(r.m_nSensIndex2, d.m_nSens2, in);
-    Sync(r.m_bE2On, d.m_bE2On, in);
-    Sync(r.m_fStepE[1], d.m_fE2, in);
-    Sync(r.m_bE2Scan, d.m_bE2Scan, in);
-}
-
-void SyncCc(CParamSmD& r, StepFields& d, bool in)
-{
-    Sync(r.m_fInitE, d.m_fInitE, in);
-    Sync(r.m_fFinalE, d.m_fFinalE, in);
-    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);
-    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
-    Sync(r.m_fPulseWidth, d.m_fPulseWidth, in);
-    Sync(r.m_nSensIndex, d.m_nSens, in);   // positions 12..15 are the charge sensitivities
-    SyncWhole(r.m_fSegments, d.m_nSteps, in);
-}
-
-void SyncBe(CParamSmD& r, StepFields& d, bool in)
-{
-    Sync(r.m_fInitE, d.m_fInitE, in);
-    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);
-    Sync(r.m_nSensIndex, d.m_nSens, in);
-    Sync(r.m_fEndCurrentRatio, d.m_fEndCurrentRatio, in);
-    Sync(r.m_fRunTime, d.m_fRunTime, in);
-    Sync(r.m_fPreElectrolysisE, d.m_fPreElectrolysisE, in);
-    Sync(r.m_fHoldTime, d.m_fPreElectrolysisTime, in);
-    Sync(r.m_bAutoSens, d.m_bAutoSens, in);
+    SyncRows(r, d, Table(), in);
 }
 
 // Twelve steps of a dialog: steps 1..6 in the record's first arrays, 7..12 in the second.
@@ -719,12 +680,12 @@ Outcome RunTechniqueDialog(CParamSmD& r)
     case TECH_DNPV:
         return result(RunDialog<CDnpvWkC>(r, SyncPulse<DnpvWkCTable>, Nothing, Nothing));
     case TECH_CA:
-        if (!two) return result(RunDialog<CCaWkC>(r, SyncCa, Nothing, SegmentsToCycles));
-        return result(RunDialog<CCaBpC>(r, SyncCaBp, Nothing, SegmentsToCycles));
+        if (!two) return result(RunDialog<CCaWkC>(r, SyncStepTable<CaWkCTable>, Nothing, SegmentsToCycles));
+        return result(RunDialog<CCaBpC>(r, SyncStepTable<CaBpCTable>, Nothing, SegmentsToCycles));
     case TECH_CC:
-        return result(RunDialog<CCcWkC>(r, SyncCc, Nothing, SegmentsToCycles));
+        return result(RunDialog<CCcWkC>(r, SyncStepTable<CcWkCTable>, Nothing, SegmentsToCycles));
     case TECH_BE:
-        return result(RunDialog<CBeWkC>(r, SyncBe, Nothing, Nothing));
+        return result(RunDialog<CBeWkC>(r, SyncStepTable<BeWkCTable>, Nothing, Nothing));
     case TECH_SSF:
         return result(RunDialog<CSsf>(r, SyncSsf, Nothing, Nothing));
     case TECH_STEP:

@@ -9,6 +9,7 @@ namespace qrx {
 namespace {
 
 using F = StepFields;
+using P = CParamSmD;
 using R = Rows<StepFields>;
 using Row = FieldRow<StepFields>;
 
@@ -21,20 +22,20 @@ std::vector<Row> Concat(std::vector<Row> a, const std::vector<Row>& b)
 std::vector<Row> CaRows()
 {
     return {
-        R::Real(kIdInitE, "&Init E (V) ........................", -10, 10, 4, &F::m_fInitE),
-        R::Real(149, "&High E (V) .....................", -10, 10, 3, &F::m_fHighE),
-        R::Real(150, "&Low E (V) ......................", -10, 10, 5, &F::m_fLowE),
-        R::List(436, "Initial Step &Polarity.........", 9, &F::m_nPolarity),
-        R::Whole(128, "&Number of Steps ...........", 1, 320, 2, &F::m_nSteps),
-        R::Real(152, "Pulse &Width (sec) ..........", 0.0001, 1000, 6, &F::m_fPulseWidth),
-        R::Real(138, "Sample Inter&val (sec) ....", 1e-6, 10, 8, &F::m_fSampleInterval),
-        R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, 7, &F::m_fQuietTime),
-        R::List(kIdSens, "&Sensitivity (A/V) ............", 10, &F::m_nSens),
+        R::Real(kIdInitE, "&Init E (V) ........................", -10, 10, 4, &F::m_fInitE).Record(&P::m_fInitE),
+        R::Real(149, "&High E (V) .....................", -10, 10, 3, &F::m_fHighE).Record(&P::m_fHighE),
+        R::Real(150, "&Low E (V) ......................", -10, 10, 5, &F::m_fLowE).Record(&P::m_fLowE),
+        R::List(436, "Initial Step &Polarity.........", 9, &F::m_nPolarity).Record(&P::m_fInitPolarity),
+        R::Whole(128, "&Number of Steps ...........", 1, 320, 2, &F::m_nSteps).Record(&P::m_fSegments),
+        R::Real(152, "Pulse &Width (sec) ..........", 0.0001, 1000, 6, &F::m_fPulseWidth).Record(&P::m_fPulseWidth),
+        R::Real(138, "Sample Inter&val (sec) ....", 1e-6, 10, 8, &F::m_fSampleInterval).Record(&P::m_fSampleInterval),
+        R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, 7, &F::m_fQuietTime).Record(&P::m_fQuietTime),
+        R::List(kIdSens, "&Sensitivity (A/V) ............", 10, &F::m_nSens).Record(&P::m_nSensIndex),
     };
 }
 
 const Row kCaAux = R::Check(1062, "Auxiliary Signal Recording When Sample Interval >= 0.005 s", 1,
-                            &F::m_bAuxRecording);
+                            &F::m_bAuxRecording).Record(&P::m_bAuxRecording);
 
 // Step n (0-based) of a multi-potential steps dialog in its group box.
 std::vector<Row> StepGroup(int n)
@@ -105,10 +106,10 @@ const DialogTable<StepFields>& CaBpCTable()
     static const DialogTable<StepFields> t{
         634, "Chronoamperometry Parameters", 231, 217,
         Concat(CaRows(), {R::Group("Electrode 2"),
-                          R::Real(522, "Potential (V) ...........", -10, 10, 13, &F::m_fE2),
-                          R::List(kIdSens2, "Sensitivity (A/V) ......", 12, &F::m_nSens2),
-                          R::Check(521, "On", 11, &F::m_bE2On),
-                          R::Check(538, "Step", 14, &F::m_bE2Scan),
+                          R::Real(kIdE2Potential, "Potential (V) ...........", -10, 10, 13, &F::m_fE2).Record({&P::m_fStepE, 1}),
+                          R::List(kIdSens2, "Sensitivity (A/V) ......", 12, &F::m_nSens2).Record(&P::m_nSensIndex2),
+                          R::Check(kIdE2On, "On", 11, &F::m_bE2On).Record(&P::m_bE2On),
+                          R::Check(kIdE2ScanBox, "Step", 14, &F::m_bE2Scan).Record(&P::m_bE2Scan),
                           R::EndGroup(),
                           kCaAux,
                           R::Buttons(platform::IDOK)})};
@@ -120,13 +121,13 @@ const DialogTable<StepFields>& CcWkCTable()
     static const DialogTable<StepFields> t{
         633, "Chronocoulometry Parameters", 216, 114,
         {
-            R::Real(kIdInitE, "&Init E (V) ........................", -10, 10, 3, &F::m_fInitE),
-            R::Real(kIdFinalE, "&Final E (V) .....................", -10, 10, 2, &F::m_fFinalE),
-            R::Whole(128, "&Number of Steps ...........", 1, 320, 1, &F::m_nSteps),
-            R::Real(152, "Pulse Width (sec) ..........", 0.0001, 1000, 4, &F::m_fPulseWidth),
-            R::Real(138, "Sample Inter&val (sec) ....", 1e-6, 10, 6, &F::m_fSampleInterval),
-            R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, 5, &F::m_fQuietTime),
-            R::List(kIdSens, "&Sensitivity (C or A/V) ....", 7, &F::m_nSens),
+            R::Real(kIdInitE, "&Init E (V) ........................", -10, 10, 3, &F::m_fInitE).Record(&P::m_fInitE),
+            R::Real(kIdFinalE, "&Final E (V) .....................", -10, 10, 2, &F::m_fFinalE).Record(&P::m_fFinalE),
+            R::Whole(128, "&Number of Steps ...........", 1, 320, 1, &F::m_nSteps).Record(&P::m_fSegments),
+            R::Real(152, "Pulse Width (sec) ..........", 0.0001, 1000, 4, &F::m_fPulseWidth).Record(&P::m_fPulseWidth),
+            R::Real(138, "Sample Inter&val (sec) ....", 1e-6, 10, 6, &F::m_fSampleInterval).Record(&P::m_fSampleInterval),
+            R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, 5, &F::m_fQuietTime).Record(&P::m_fQuietTime),
+            R::List(kIdSens, "&Sensitivity (C or A/V) ....", 7, &F::m_nSens).Record(&P::m_nSensIndex),
             R::Buttons(platform::IDOK),
         }};
     return t;
@@ -137,14 +138,14 @@ const DialogTable<StepFields>& BeWkCTable()
     static const DialogTable<StepFields> t{
         725, "Bulk Electrolysis with Coulometry Parameters", 231, 129,
         {
-            R::Real(kIdInitE, "&Electrolysis E (V) .................", -10, 10, 3, &F::m_fInitE),
-            R::Real(477, "End Current &Ratio (%) .........", 0, 100, 4, &F::m_fEndCurrentRatio),
-            R::Real(1681, "Run Time (s) ......................", 10, 1e8, 8, &F::m_fRunTime),
-            R::Real(138, "&Data Storage Interval (s)......", 0.01, 100, 5, &F::m_fSampleInterval),
-            R::Real(503, "&Preelectrolysis E (V) ............", -10, 10, 1, &F::m_fPreElectrolysisE),
-            R::Real(504, "Preelectrolysis &Time (s) .......", 0, 100000, 2, &F::m_fPreElectrolysisTime),
-            R::List(kIdSens, "&Sensitivity (A/V) ................", 6, &F::m_nSens),
-            R::Check(523, "&Auto Sens", 7, &F::m_bAutoSens),
+            R::Real(kIdInitE, "&Electrolysis E (V) .................", -10, 10, 3, &F::m_fInitE).Record(&P::m_fInitE),
+            R::Real(477, "End Current &Ratio (%) .........", 0, 100, 4, &F::m_fEndCurrentRatio).Record(&P::m_fEndCurrentRatio),
+            R::Real(1681, "Run Time (s) ......................", 10, 1e8, 8, &F::m_fRunTime).Record(&P::m_fRunTime),
+            R::Real(138, "&Data Storage Interval (s)......", 0.01, 100, 5, &F::m_fSampleInterval).Record(&P::m_fSampleInterval),
+            R::Real(503, "&Preelectrolysis E (V) ............", -10, 10, 1, &F::m_fPreElectrolysisE).Record(&P::m_fPreElectrolysisE),
+            R::Real(504, "Preelectrolysis &Time (s) .......", 0, 100000, 2, &F::m_fPreElectrolysisTime).Record(&P::m_fHoldTime),
+            R::List(kIdSens, "&Sensitivity (A/V) ................", 6, &F::m_nSens).Record(&P::m_nSensIndex),
+            R::Check(kIdAutoSens, "&Auto Sens", 7, &F::m_bAutoSens).Record(&P::m_bAutoSens),
             R::Buttons(platform::IDOK),
         }};
     return t;

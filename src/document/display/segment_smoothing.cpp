@@ -4,8 +4,8 @@
 #include <memory>
 #include <new>
 
-#include "document/display_forms.h"
-#include "document/display_range.h"
+#include "document/display/display_forms.h"
+#include "document/display/display_range.h"
 #include "document/lb_doc.h"
 #include "processing/proc_engine.h"
 

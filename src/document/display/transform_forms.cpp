@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "document/display_forms.h"
+#include "document/display/display_forms.h"
 #include "processing/proc_engine.h"
 
 namespace qrx::display {

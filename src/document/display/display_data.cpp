@@ -6,7 +6,7 @@
 #include <limits>
 #include <new>
 
-#include "document/display_forms.h"
+#include "document/display/display_forms.h"
 #include "document/lb_doc.h"
 
 namespace qrx {

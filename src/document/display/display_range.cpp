@@ -1,10 +1,10 @@
-#include "document/display_range.h"
+#include "document/display/display_range.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "document/display_forms.h"
+#include "document/display/display_forms.h"
 #include "document/lb_doc.h"
 
 namespace qrx {

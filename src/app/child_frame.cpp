@@ -4,6 +4,7 @@
 #include "document/ui_mode_flags.h"
 #include "link/serial_link.h"
 #include "platform/ui/message_box.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -41,14 +42,14 @@ bool CChildFrame::OnClose()
                              platform::MbIcon::None);
         return false;
     }
-    if (g_nCurrentTechnique == 14 && g_bCircuitEditorMode) {
+    if (g_nCurrentTechnique == TECH_IMP && g_bCircuitEditorMode) {
         if (g_bImpFitRunning)
             g_bImpFitStopRequest = 1;
         else
             main_.ExecuteCommand(ID_CIRCUIT_EXIT);
         return false;
     }
-    if (g_nCurrentTechnique == 0 && g_nCvFitDepth > 0 && window_ &&
+    if (g_nCurrentTechnique == TECH_CV && g_nCvFitDepth > 0 && window_ &&
         window_->Title() == g_strCvFitDocTitle) {
         main_.ExecuteCommand(ID_STOP_RUN);
         return false;

@@ -13,7 +13,7 @@
 #include "document/idle_update.h"
 #include "document/system_dialog.h"
 #include "document/ui_mode_flags.h"
-#include "document/windows_dialog.h"
+#include "app/windows_dialog.h"
 #include "files/data_file_doc.h"
 #include "link/serial_link.h"
 #include "platform/clock/clock.h"

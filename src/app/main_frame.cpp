@@ -10,6 +10,7 @@
 #include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -178,11 +179,11 @@ void CMainFrame::SwitchToolbars()
 void CMainFrame::OnEnterSimulationMode()
 {
     switch (g_nCurrentTechnique) {
-    case 0:
-    case 1:
+    case TECH_CV:
+    case TECH_LSV:
         g_bCvMechanismRequest = 1;
         break;
-    case 14:
+    case TECH_IMP:
         g_bCircuitEditorMode = 1;
         g_bSimToolbarShown = 1;
         SwitchToolbars();
@@ -194,7 +195,7 @@ void CMainFrame::OnEnterSimulationMode()
 
 void CMainFrame::OnLeaveSimulationMode()
 {
-    if (g_nCurrentTechnique == 14 && g_bImpFitRunning) {
+    if (g_nCurrentTechnique == TECH_IMP && g_bImpFitRunning) {
         g_bImpFitRunning = 0;
         g_bImpFitStopRequest = 1;
         return;
@@ -212,13 +213,13 @@ bool CMainFrame::OnClose()
         platform::MessageBox(kMainCloseRefusal, "Warning", MbButtons::Ok, MbIcon::None);
         return false;
     }
-    if (g_nCurrentTechnique == 14 && g_bSimToolbarShown == 1) OnLeaveSimulationMode();
+    if (g_nCurrentTechnique == TECH_IMP && g_bSimToolbarShown == 1) OnLeaveSimulationMode();
     // A circuit fit must have returned before its document goes: the close waits for it.
     if (g_bImpFitRunning) {
         g_bImpFitStopRequest = 1;
         return false;
     }
-    if (g_nCurrentTechnique == 0 && g_nCvFitDepth > 0) {
+    if (g_nCurrentTechnique == TECH_CV && g_nCvFitDepth > 0) {
         m_frame.ExecuteCommand(ID_STOP_RUN);
         return false;
     }

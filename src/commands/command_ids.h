@@ -31,7 +31,7 @@ inline constexpr int ID_APP_ABOUT = 0xE140;           // 57664
 inline constexpr int ID_APP_EXIT = 0xE141;            // 57665
 // The platform already names the three help commands; the program uses the same entities.
 using platform::ID_CONTEXT_HELP;                      // 57669, Shift+F1
-using platform::ID_HELP;                              // 57670, F1
+using platform::ID_HELP;                              // the Help button and F1
 using platform::ID_HELP_FINDER;                       // 57667, Help > Help Topics
 inline constexpr int ID_DEFAULT_HELP = 0xE147;        // 57671
 inline constexpr int ID_VIEW_TOOLBAR = 0xE800;        // 59392 (also the main toolbar's control id)

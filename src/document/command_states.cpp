@@ -9,6 +9,7 @@
 #include "document/lb_doc.h"
 #include "link/protocol_constants.h"
 #include "platform/ui/message_box.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -32,8 +33,6 @@ bool InSet(int technique, TechSet set)
     return technique >= 0 && technique < 64 && (set >> technique & 1) != 0;
 }
 
-constexpr int kTechCv = 0, kTechLsv = 1, kTechTafel = 3, kTechIt = 11, kTechImp = 14;
-constexpr int kTechSecm = 23, kTechSpc = 34;
 constexpr int kSpectrumFlag = 15;   // processing history entry: Fourier spectrum
 
 // What one step of a rule tests.
@@ -110,12 +109,12 @@ bool Holds(const CLbDoc& doc, const Step& step)
     case Cond::PlotModeNot2: return doc.m_nPlotMode != 2;
     case Cond::RetrieveOff: return g_appSettings.g_bSaveRetrieveData == 0;
     case Cond::SlowAutoSensSweep:
-        return (tech == kTechCv || tech == kTechLsv) && double(p.m_fScanRate) <= 0.01 &&
+        return (tech == TECH_CV || tech == TECH_LSV) && double(p.m_fScanRate) <= 0.01 &&
                p.m_bAutoSensitivity != 0;
     case Cond::TechIn: return InSet(tech, step.techs);
     case Cond::TechNotIn: return !InSet(tech, step.techs);
     case Cond::CvFitFor: return InSet(tech, step.techs) && g_nCvFitDepth > 0;
-    case Cond::NoCvMechanismEditor: return tech == kTechCv && !doc.m_paintOps.editCvMechanism;
+    case Cond::NoCvMechanismEditor: return tech == TECH_CV && !doc.m_paintOps.editCvMechanism;
     case Cond::ModelHh90: return doc.m_nModel == kModelNumberHh90;
     }
     return false;
@@ -141,8 +140,8 @@ std::vector<Step> Proc(std::initializer_list<Step> more, bool spectrum = true)
     return steps;
 }
 
-const std::vector<Step> kNewOverlaySteps = {StopIn({kTechSpc}), S(Cond::Running), S(Cond::PlotModeIs3)};
-const std::vector<Step> kNewParallelSteps = {StopIn({kTechSecm, kTechSpc}), S(Cond::Running),
+const std::vector<Step> kNewOverlaySteps = {StopIn({TECH_SPC}), S(Cond::Running), S(Cond::PlotModeIs3)};
+const std::vector<Step> kNewParallelSteps = {StopIn({TECH_SECM, TECH_SPC}), S(Cond::Running),
                                              S(Cond::PlotModeIs3)};
 
 void ZeroRule(CLbDoc& doc, CmdUI& ui) { ui.Enable(doc.IsZeroCommandAvailable() != 0); }
@@ -208,15 +207,15 @@ const std::vector<Rule>& RuleTable()
          {S(Cond::Running)}},
         {{ID_MULTIPLEXER}, {S(Cond::Running)}},
         {{ID_IR_COMPENSATION}, {}, [](CLbDoc& d, CmdUI& ui) { d.OnUpdateIrCompensation(ui); }},
-        {{ID_FILTER_SETTING}, {S(Cond::Running), In({3, 12, 14, 17, 28, 30}), S(Cond::SlowAutoSensSweep)}},
+        {{ID_FILTER_SETTING}, {S(Cond::Running), In({TECH_TAFEL, TECH_BE, TECH_IMP, TECH_IMPT, TECH_IMPE, TECH_QCM}), S(Cond::SlowAutoSensSweep)}},
         {{ID_PRECONDITIONING}, {S(Cond::Running)}},
         {{ID_ROTATING_DISK_ELECTRODE, ID_OTHER_CONTROLS}, {EnableWhen(Cond::Always)}},
         {{ID_STRIPPING_MODE},
-         {S(Cond::Running), S(Cond::Polarographic), NotIn({0, 1, 2, 6, 7, 8, 9, 10, 16, 22})}},
+         {S(Cond::Running), S(Cond::Polarographic), NotIn({TECH_CV, TECH_LSV, TECH_SCV, TECH_DPV, TECH_NPV, TECH_SWV, TECH_ACV, TECH_SHACV, TECH_PSA, TECH_DNPV})}},
         // Graphics
         {{ID_PRESENT_DATA_PLOT}, {}, [](CLbDoc& d, CmdUI& ui) { d.IdleUpdate(ui); }},
         {{ID_OVERLAY_PLOTS}, kNewOverlaySteps},
-        {{ID_ADD_DATA_TO_OVERLAY}, {StopIn({kTechSecm, kTechSpc}), S(Cond::Running), S(Cond::PlotModeNot1)}},
+        {{ID_ADD_DATA_TO_OVERLAY}, {StopIn({TECH_SECM, TECH_SPC}), S(Cond::Running), S(Cond::PlotModeNot1)}},
         {{ID_REPLOT_OVERLAY, ID_MANAGE_OVERLAY}, {}, OverlayListRule},
         {{ID_PARALLEL_PLOTS}, kNewParallelSteps},
         {{ID_ADD_DATA_TO_PARALLEL}, {S(Cond::Running), S(Cond::PlotModeNot2)}},
@@ -225,45 +224,45 @@ const std::vector<Rule>& RuleTable()
         {{ID_MANUAL_RESULTS}, {}, [](CLbDoc& d, CmdUI& ui) { d.OnUpdateManualResults(ui); }},
         {{ID_PEAK_DEFINITION},
          {S(Cond::AllChannels), S(Cond::Running), S(Cond::Spectrum), S(Cond::SpecialPlot),
-          In({3, 4, 5, 12, 14, 15, 17, 21, 23, 24, 25, 28, 30, 32, 34, 36, 37, 40, 41, 42, 43, 44})}},
+          In({TECH_TAFEL, TECH_CA, TECH_CC, TECH_BE, TECH_IMP, TECH_CP, TECH_IMPT, TECH_CPCR, TECH_SECM, TECH_PAC, TECH_PSC, TECH_IMPE, TECH_QCM, TECH_ISTEP, TECH_SPC, TECH_SONIC, TECH_ECN, TECH_LVDT, TECH_FTACV, TECH_ZCCC, TECH_ICHRG, TECH_ACTB})}},
         {{ID_XY_PLOT, ID_PEAK_PARAMETER_PLOT}, {S(Cond::Running)}},
-        {{ID_SEMILOG_PLOT}, Proc({S(Cond::NoPoints), NotIn({0, 1, 2, 6, 7, 8, 9, 10, 13, 22})})},
+        {{ID_SEMILOG_PLOT}, Proc({S(Cond::NoPoints), NotIn({TECH_CV, TECH_LSV, TECH_SCV, TECH_DPV, TECH_NPV, TECH_SWV, TECH_ACV, TECH_SHACV, TECH_HMV, TECH_DNPV})})},
         {{ID_SPECIAL_PLOTS},
-         {Stop(Cond::AllChannels), S(Cond::Running), S(Cond::Spectrum), S(Cond::NoPoints), NotIn({1})}},
+         {Stop(Cond::AllChannels), S(Cond::Running), S(Cond::Spectrum), S(Cond::NoPoints), NotIn({TECH_LSV})}},
         {{ID_GRAPH_OPTIONS, ID_COLOR_AND_LEGEND, ID_FONT}, {S(Cond::Running)}},
         // DataProc
-        {{ID_SMOOTH}, Proc({In({12, 23, 34})})},
-        {{ID_DERIVATIVES}, Proc({S(Cond::NoPoints), In({3, 12, 14, 23, 34})})},
+        {{ID_SMOOTH}, Proc({In({TECH_BE, TECH_SECM, TECH_SPC})})},
+        {{ID_DERIVATIVES}, Proc({S(Cond::NoPoints), In({TECH_TAFEL, TECH_BE, TECH_IMP, TECH_SECM, TECH_SPC})})},
         {{ID_INTEGRATION, ID_SEMIINTEG_SEMIDERIV},
-         Proc({S(Cond::NoPoints), In({3, 12, 14, 17, 23, 28, 34, 40, 41, 42})})},
-        {{ID_INTERPOLATION}, Proc({S(Cond::NoPoints), In({12, 14, 17, 23, 27, 28, 29, 31, 34, 40, 41, 42})})},
+         Proc({S(Cond::NoPoints), In({TECH_TAFEL, TECH_BE, TECH_IMP, TECH_IMPT, TECH_SECM, TECH_IMPE, TECH_SPC, TECH_LVDT, TECH_FTACV, TECH_ZCCC})})},
+        {{ID_INTERPOLATION}, Proc({S(Cond::NoPoints), In({TECH_BE, TECH_IMP, TECH_IMPT, TECH_SECM, TECH_SSF, TECH_IMPE, TECH_STEP, TECH_SSTEP, TECH_SPC, TECH_LVDT, TECH_FTACV, TECH_ZCCC})})},
         {{ID_BASELINE_FITTING},
          Proc({S(Cond::NotPresentPlot), S(Cond::NoPoints),
-               In({3, 4, 11, 12, 14, 15, 17, 18, 19, 20, 21, 23, 24, 25, 28, 32, 33, 34, 36, 40, 41, 42, 43}),
+               In({TECH_TAFEL, TECH_CA, TECH_IT, TECH_BE, TECH_IMP, TECH_CP, TECH_IMPT, TECH_DPA, TECH_TPA, TECH_DDPA, TECH_CPCR, TECH_SECM, TECH_PAC, TECH_PSC, TECH_IMPE, TECH_ISTEP, TECH_IPAD, TECH_SPC, TECH_SONIC, TECH_LVDT, TECH_FTACV, TECH_ZCCC, TECH_ICHRG}),
                EnableWhen(Cond::ModelHh90)})},
         {{ID_LINEAR_BASELINE_CORRECTION},
          Proc({S(Cond::NotPresentPlot), S(Cond::NoPoints),
-               In({3, 12, 14, 15, 17, 21, 23, 24, 25, 28, 32, 34, 36, 43})})},
-        {{ID_DATA_POINT_REMOVING}, Proc({S(Cond::NoPoints), In({4, 5, 23, 27, 34})})},
+               In({TECH_TAFEL, TECH_BE, TECH_IMP, TECH_CP, TECH_IMPT, TECH_CPCR, TECH_SECM, TECH_PAC, TECH_PSC, TECH_IMPE, TECH_ISTEP, TECH_SPC, TECH_SONIC, TECH_ICHRG})})},
+        {{ID_DATA_POINT_REMOVING}, Proc({S(Cond::NoPoints), In({TECH_CA, TECH_CC, TECH_SECM, TECH_SSF, TECH_SPC})})},
         {{ID_DATA_POINT_MODIFYING},
          {Stop(Cond::AllChannels), S(Cond::Running), S(Cond::Spectrum), S(Cond::Unsegmented),
-          S(Cond::SpecialPlot), S(Cond::NoPoints), In({27, 34})}},
-        {{ID_BACKGROUND_SUBTRACTION}, Proc({S(Cond::NoPoints), In({23, 24, 25, 34})}, false)},
-        {{ID_SIGNAL_AVERAGING}, Proc({S(Cond::NoPoints), In({23, 24, 25, 34})})},
+          S(Cond::SpecialPlot), S(Cond::NoPoints), In({TECH_SSF, TECH_SPC})}},
+        {{ID_BACKGROUND_SUBTRACTION}, Proc({S(Cond::NoPoints), In({TECH_SECM, TECH_PAC, TECH_PSC, TECH_SPC})}, false)},
+        {{ID_SIGNAL_AVERAGING}, Proc({S(Cond::NoPoints), In({TECH_SECM, TECH_PAC, TECH_PSC, TECH_SPC})})},
         {{ID_MATH_OPERATION}, Proc({S(Cond::NoPoints)}, false)},
-        {{ID_FOURIER_SPECTRUM}, Proc({S(Cond::DisplayedBelow16), In({14, 17, 23, 27, 28, 29, 31, 34})})},
+        {{ID_FOURIER_SPECTRUM}, Proc({S(Cond::DisplayedBelow16), In({TECH_IMP, TECH_IMPT, TECH_SECM, TECH_SSF, TECH_IMPE, TECH_STEP, TECH_SSTEP, TECH_SPC})})},
         // Analysis
         {{ID_CALIBRATION_CURVE, ID_STANDARD_ADDITION, ID_DATA_FILE_REPORT, ID_TIME_DEPENDENCE},
          {S(Cond::Running)}},
         {{ID_SPECIAL_ANALYSIS},
-         {S(Cond::AllChannels), S(Cond::Running), NotIn({kTechTafel}), S(Cond::FewerThan3Points)}},
+         {S(Cond::AllChannels), S(Cond::Running), NotIn({TECH_TAFEL}), S(Cond::FewerThan3Points)}},
         // Sim
         {{ID_MECHANISM},
-         {S(Cond::Running), S(Cond::AllChannels), NotIn({kTechCv, kTechImp}),
-          {Cond::CvFitFor, Techs({kTechCv, kTechImp})}, S(Cond::NoCvMechanismEditor)}},
+         {S(Cond::Running), S(Cond::AllChannels), NotIn({TECH_CV, TECH_IMP}),
+          {Cond::CvFitFor, Techs({TECH_CV, TECH_IMP})}, S(Cond::NoCvMechanismEditor)}},
         {{ID_CV_SIMULATE},
-         {S(Cond::AllChannels), S(Cond::Running), NotIn({0, 1, 24, 25}),
-          {Cond::CvFitFor, Techs({kTechCv, kTechLsv})}}},
+         {S(Cond::AllChannels), S(Cond::Running), NotIn({TECH_CV, TECH_LSV, TECH_PAC, TECH_PSC}),
+          {Cond::CvFitFor, Techs({TECH_CV, TECH_LSV})}}},
         // View
         {{ID_DATA_INFORMATION}, {Stop(Cond::AllChannels), S(Cond::Running), S(Cond::NoData)}},
         {{ID_DATA_LISTING}, {S(Cond::AllChannels), S(Cond::NoData)}},
@@ -319,7 +318,7 @@ int CLbDoc::HasNoData() const
 int CLbDoc::CanReverseScan() const
 {
     const ParamSet& p = m_presentParams;
-    if (p.m_nTechnique != kTechCv) return 0;
+    if (p.m_nTechnique != TECH_CV) return 0;
     if (m_bCvSimRequested == 0 && double(p.m_fScanRate) > 0.500001) return 0;
     return p.m_bSequential == 1 ? 0 : 1;
 }
@@ -327,7 +326,7 @@ int CLbDoc::CanReverseScan() const
 int CLbDoc::IsZeroCommandAvailable() const
 {
     const ParamSet& p = m_presentParams;
-    return (p.m_nTechnique == kTechIt && !(double(p.m_fSampleInterval) < 0.0019999)) ? 1 : 0;
+    return (p.m_nTechnique == TECH_IT && !(double(p.m_fSampleInterval) < 0.0019999)) ? 1 : 0;
 }
 
 // ---- Rules with more than disabling steps ---------------------------------------------------
@@ -343,8 +342,8 @@ void CLbDoc::OnUpdatePauseResume(CmdUI& ui)
     const ParamSet& p = m_presentParams;
     const int tech = p.m_nTechnique;
     static const TechSet kNoPause =
-        Techs({4, 5, 12, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 28, 30, 32, 33, 37, 40, 41, 42, 43, 44});
-    if (tech == kTechCv || tech == kTechLsv) {
+        Techs({TECH_CA, TECH_CC, TECH_BE, TECH_IMP, TECH_CP, TECH_PSA, TECH_IMPT, TECH_DPA, TECH_TPA, TECH_DDPA, TECH_CPCR, TECH_SECM, TECH_PAC, TECH_IMPE, TECH_QCM, TECH_ISTEP, TECH_IPAD, TECH_ECN, TECH_LVDT, TECH_FTACV, TECH_ZCCC, TECH_ICHRG, TECH_ACTB});
+    if (tech == TECH_CV || tech == TECH_LSV) {
         if (m_bCvSimRequested == 0 && double(p.m_fScanRate) > 0.500001) {
             ui.Enable(false);
             return;
@@ -352,7 +351,7 @@ void CLbDoc::OnUpdatePauseResume(CmdUI& ui)
     } else if (InSet(tech, kNoPause)) {
         ui.Enable(false);
         return;
-    } else if (tech == kTechIt && double(p.m_fSweepSampleInterval) < 0.00999999) {
+    } else if (tech == TECH_IT && double(p.m_fSweepSampleInterval) < 0.00999999) {
         ui.Enable(false);
         return;
     }
@@ -363,7 +362,7 @@ void CLbDoc::OnUpdatePauseResume(CmdUI& ui)
 void CLbDoc::OnUpdateReverseScan(CmdUI& ui)
 {
     // A circuit editor left by any way but its own Exit is entered again here.
-    if (m_presentParams.m_nTechnique == kTechImp && m_bCircuitEditorOn && g_nCvFitDepth == 0 &&
+    if (m_presentParams.m_nTechnique == TECH_IMP && m_bCircuitEditorOn && g_nCvFitDepth == 0 &&
         m_stateHooks.mechanism)
         m_stateHooks.mechanism();
     ui.Enable(CanReverseScan() != 0);
@@ -376,8 +375,8 @@ void CLbDoc::OnUpdateIrCompensation(CmdUI& ui)
         ui.Enable(false);
         return;
     }
-    static const TechSet kNoIrComp = Techs({12, 14, 15, 16, 21, 26, 30, 32, 36, 43});
-    if ((p.m_nTechnique == kTechTafel && p.m_bAutoSensitivity) || InSet(p.m_nTechnique, kNoIrComp)) {
+    static const TechSet kNoIrComp = Techs({TECH_BE, TECH_IMP, TECH_CP, TECH_PSA, TECH_CPCR, TECH_OCPT, TECH_QCM, TECH_ISTEP, TECH_SONIC, TECH_ICHRG});
+    if ((p.m_nTechnique == TECH_TAFEL && p.m_bAutoSensitivity) || InSet(p.m_nTechnique, kNoIrComp)) {
         ui.Enable(false);
         m_bIrCompTested = 0;
         m_bIrCompNextRun = 0;
@@ -398,7 +397,7 @@ void CLbDoc::OnUpdateZoomIn(CmdUI& ui)
     const int tech = m_presentParams.m_nTechnique;
     const bool hasPoints = q.m_nPointCount > 2 || q.m_nPointCount2 >= 1 || q.m_nPointCount3 >= 1;
     if (m_bRunning || m_nPlotMode == 2 || m_nPlotMode == 3 || !m_bPresentDataPlot ||
-        ((tech == kTechSecm || tech == kTechSpc) && m_nPlotKind > 0) || !hasPoints) {
+        ((tech == TECH_SECM || tech == TECH_SPC) && m_nPlotKind > 0) || !hasPoints) {
         m_bZoomMode = 0;
         ui.Enable(false);
     }
@@ -414,11 +413,11 @@ void CLbDoc::OnUpdateManualResults(CmdUI& ui)
     const ParamSet& p = m_presentParams;
     const int tech = p.m_nTechnique;
     static const TechSet kNever =
-        Techs({12, 17, 23, 24, 25, 26, 28, 30, 34, 36, 37, 40, 41, 42, 44});
-    static const TechSet kDisplayMode2 = Techs({15, 16, 21, 32, 43});
+        Techs({TECH_BE, TECH_IMPT, TECH_SECM, TECH_PAC, TECH_PSC, TECH_OCPT, TECH_IMPE, TECH_QCM, TECH_SPC, TECH_SONIC, TECH_ECN, TECH_LVDT, TECH_FTACV, TECH_ZCCC, TECH_ACTB});
+    static const TechSet kDisplayMode2 = Techs({TECH_CP, TECH_PSA, TECH_CPCR, TECH_ISTEP, TECH_ICHRG});
     if (m_bRunning || p.m_bProcessed[kSpectrumFlag] || p.m_bUnsegmented || !m_bPresentDataPlot ||
         (m_nPlotMode >= 1 && m_nPlotMode <= 3) || InSet(tech, kNever) ||
-        (tech == kTechImp && p.m_nDisplayMode != 0) || (InSet(tech, kDisplayMode2) && p.m_nDisplayMode != 2)) {
+        (tech == TECH_IMP && p.m_nDisplayMode != 0) || (InSet(tech, kDisplayMode2) && p.m_nDisplayMode != 2)) {
         m_bManualResultsMode = 0;
         ui.Enable(false);
     }

@@ -4,6 +4,7 @@
 #include "document/command_states.h"
 #include "document/lb_doc.h"
 #include "platform/ui/ui_host.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -22,31 +23,31 @@ std::function<void(uint32_t)>& HelpHandler()
 uint32_t EquationsTopicForTechnique(int32_t technique)
 {
     switch (technique) {
-    case 0:   // CV
-    case 1:   // LSV
+    case TECH_CV:
+    case TECH_LSV:
         return 139266;
-    case 2: return 139270;   // SCV
-    case 3: return 139272;   // TAFEL
-    case 4: return 139280;   // CA
-    case 5: return 139282;   // CC
-    case 6: return 139284;   // DPV
-    case 7: return 139286;   // NPV
-    case 8: return 139288;   // SWV
-    case 9: return 139296;   // ACV
-    case 10: return 139298;  // SHACV
-    case 11: return 139300;  // i-t
-    case 12: return 139304;  // BE
-    case 13: return 139314;  // HMV
-    case 14:  // IMP
-    case 17:  // IMPT
-    case 28:  // IMPE
+    case TECH_SCV: return 139270;
+    case TECH_TAFEL: return 139272;
+    case TECH_CA: return 139280;
+    case TECH_CC: return 139282;
+    case TECH_DPV: return 139284;
+    case TECH_NPV: return 139286;
+    case TECH_SWV: return 139288;
+    case TECH_ACV: return 139296;
+    case TECH_SHACV: return 139298;
+    case TECH_IT: return 139300;
+    case TECH_BE: return 139304;
+    case TECH_HMV: return 139314;
+    case TECH_IMP:
+    case TECH_IMPT:
+    case TECH_IMPE:
         return 139312;
-    case 15:  // CP
-    case 21:  // CPCR
-    case 32:  // ISTEP
-    case 43:  // second CP id
+    case TECH_CP:
+    case TECH_CPCR:
+    case TECH_ISTEP:
+    case TECH_ICHRG:  // second CP id
         return 139302;
-    case 16: return 139316;  // PSA
+    case TECH_PSA: return 139316;
     default: return kEquationsCommandTopic;
     }
 }

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <new>
+#include <tuple>
+#include <type_traits>
 
 #include "document/doc_messages.h"
 #include "document/file_io.h"
 #include "platform/ui/message_box.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -15,16 +18,6 @@ int32_t g_nCurrentChannel = 1;
 int32_t g_bAllChannels = 0;
 
 namespace {
-
-// Technique ids used here (the technique catalogue's numbering).
-enum : int32_t {
-    kCV = 0, kLSV = 1, kSCV = 2, kTAFEL = 3, kCA = 4, kCC = 5, kDPV = 6, kNPV = 7, kSWV = 8,
-    kACV = 9, kSHACV = 10, kIT = 11, kBE = 12, kHMV = 13, kIMP = 14, kCP = 15, kPSA = 16,
-    kIMPT = 17, kDPA = 18, kTPA = 19, kDDPA = 20, kCPCR = 21, kDNPV = 22, kSECM = 23,
-    kPAC = 24, kPSC = 25, kOCPT = 26, kSSF = 27, kIMPE = 28, kSTEP = 29, kQCM = 30,
-    kSSTEP = 31, kISTEP = 32, kIPAD = 33, kSPC = 34, kSONIC = 36, kECN = 37, kSMPL = 38,
-    kSISECM = 39, kLVDT = 40, kFTACV = 41, kZCCC = 42, kCP2 = 43, kACTB = 44,
-};
 
 // Copies up to the shorter of the two arrays.
 template <class T>
@@ -230,129 +223,143 @@ void SetBothSegmentCounts(ParamSet& p, float value)
     p.m_fSegments2 = value;
 }
 
-// The present fields a new experiment hands on to the displayed set.
-void CopyResetFieldsToDisplayed(const ParamSet& s, ParamSet& d)
-{
-    d.m_nSensIndex = s.m_nSensIndex;
-    d.m_nSensIndex2 = s.m_nSensIndex2;
-    d.m_nTechOption3 = s.m_nTechOption3;
-    d.m_nTechOption4 = s.m_nTechOption4;
-    CopyFixed(s.m_nGainE, d.m_nGainE);
-    d.m_nEcnMode = s.m_nEcnMode;
-    d.m_nImpedanceMode = s.m_nImpedanceMode;
-    CopyFixed(s.m_nReservedB, d.m_nReservedB);
-    d.m_nRunOption = s.m_nRunOption;
-    CopyFixed(s.m_nFilter, d.m_nFilter);
-    d.m_nReservedC = s.m_nReservedC;
-    d.m_nPointCount = s.m_nPointCount;
-    d.m_nExtraPoints = s.m_nExtraPoints;
-    d.m_nPointCount2 = s.m_nPointCount2;
-    d.m_nPointCount3 = s.m_nPointCount3;
-    d.m_nPointsPerSegment = s.m_nPointsPerSegment;
-    d.m_nFirstIndex = s.m_nFirstIndex;
-    d.m_nLastIndex = s.m_nLastIndex;
-    CopyFixed(s.m_nSpectrumOpt, d.m_nSpectrumOpt);
-    d.m_nDisplayMode = s.m_nDisplayMode;
-    d.m_nLongDivX = s.m_nLongDivX;
-    d.m_nShortTicksX = s.m_nShortTicksX;
-    d.m_nLongDivY = s.m_nLongDivY;
-    d.m_nShortTicksY = s.m_nShortTicksY;
-    d.m_nLongDiv3 = s.m_nLongDiv3;
-    d.m_nShortTicks3 = s.m_nShortTicks3;
-    d.m_nChannelShown = s.m_nChannelShown;
-    d.m_bEndCurrentAbs = s.m_bEndCurrentAbs;
-    d.m_nScanDirection = s.m_nScanDirection;
-    d.m_nPositioner = s.m_nPositioner;
-    d.m_nFirstSegment = s.m_nFirstSegment;
-    d.m_nLastSegment = s.m_nLastSegment;
-    d.m_nPeakShape = s.m_nPeakShape;
-    d.m_nSwitchBy = s.m_nSwitchBy;
-    d.m_nLongMove = s.m_nLongMove;
-    d.m_nSecmMode = s.m_nSecmMode;
-    d.m_nSecmOption = s.m_nSecmOption;
-    CopyFixed(s.m_nReservedD, d.m_nReservedD);
-    CopyFixed(s.m_nImpPointsPerDecade, d.m_nImpPointsPerDecade);
-    d.m_nHeaderOption = s.m_nHeaderOption;
+// The present fields a new experiment hands on to the displayed set, one row each: a field
+// added to ParamSet that a new experiment must show is one more row here.
+constexpr auto kResetFields = std::make_tuple(
+    &ParamSet::m_nSensIndex,
+    &ParamSet::m_nSensIndex2,
+    &ParamSet::m_nTechOption3,
+    &ParamSet::m_nTechOption4,
+    &ParamSet::m_nGainE,
+    &ParamSet::m_nEcnMode,
+    &ParamSet::m_nImpedanceMode,
+    &ParamSet::m_nReservedB,
+    &ParamSet::m_nRunOption,
+    &ParamSet::m_nFilter,
+    &ParamSet::m_nReservedC,
+    &ParamSet::m_nPointCount,
+    &ParamSet::m_nExtraPoints,
+    &ParamSet::m_nPointCount2,
+    &ParamSet::m_nPointCount3,
+    &ParamSet::m_nPointsPerSegment,
+    &ParamSet::m_nFirstIndex,
+    &ParamSet::m_nLastIndex,
+    &ParamSet::m_nSpectrumOpt,
+    &ParamSet::m_nDisplayMode,
+    &ParamSet::m_nLongDivX,
+    &ParamSet::m_nShortTicksX,
+    &ParamSet::m_nLongDivY,
+    &ParamSet::m_nShortTicksY,
+    &ParamSet::m_nLongDiv3,
+    &ParamSet::m_nShortTicks3,
+    &ParamSet::m_nChannelShown,
+    &ParamSet::m_bEndCurrentAbs,
+    &ParamSet::m_nScanDirection,
+    &ParamSet::m_nPositioner,
+    &ParamSet::m_nFirstSegment,
+    &ParamSet::m_nLastSegment,
+    &ParamSet::m_nPeakShape,
+    &ParamSet::m_nSwitchBy,
+    &ParamSet::m_nLongMove,
+    &ParamSet::m_nSecmMode,
+    &ParamSet::m_nSecmOption,
+    &ParamSet::m_nReservedD,
+    &ParamSet::m_nImpPointsPerDecade,
+    &ParamSet::m_nHeaderOption,
 
     // m_fInitE .. m_fSegments
-    d.m_fInitE = s.m_fInitE;
-    d.m_fE2 = s.m_fE2;
-    d.m_fE2Diff = s.m_fE2Diff;
-    d.m_fFinalE = s.m_fFinalE;
-    d.m_fHighE = s.m_fHighE;
-    d.m_fLowE = s.m_fLowE;
-    d.m_fCenterE = s.m_fCenterE;
-    d.m_fScanRate = s.m_fScanRate;
-    d.m_fIncrE = s.m_fIncrE;
-    d.m_fInitPN = s.m_fInitPN;
-    d.m_fSegments = s.m_fSegments;
-    d.m_fSweepSampleInterval = s.m_fSweepSampleInterval;
-    d.m_fSensitivity = s.m_fSensitivity;
-    d.m_fSensitivity2 = s.m_fSensitivity2;
-    CopyFixed(s.m_fSensitivityE, d.m_fSensitivityE);
+    &ParamSet::m_fInitE,
+    &ParamSet::m_fE2,
+    &ParamSet::m_fE2Diff,
+    &ParamSet::m_fFinalE,
+    &ParamSet::m_fHighE,
+    &ParamSet::m_fLowE,
+    &ParamSet::m_fCenterE,
+    &ParamSet::m_fScanRate,
+    &ParamSet::m_fIncrE,
+    &ParamSet::m_fInitPN,
+    &ParamSet::m_fSegments,
+    &ParamSet::m_fSweepSampleInterval,
+    &ParamSet::m_fSensitivity,
+    &ParamSet::m_fSensitivity2,
+    &ParamSet::m_fSensitivityE,
     // m_fQuietTime .. m_fFrequency
-    d.m_fQuietTime = s.m_fQuietTime;
-    d.m_fPulseWidth = s.m_fPulseWidth;
-    d.m_fPulseWidth2 = s.m_fPulseWidth2;
-    d.m_fAmplitude = s.m_fAmplitude;
-    d.m_fSampleWidth = s.m_fSampleWidth;
-    d.m_fRunTime = s.m_fRunTime;
-    d.m_fPulsePeriod = s.m_fPulsePeriod;
-    d.m_fFrequency = s.m_fFrequency;
+    &ParamSet::m_fQuietTime,
+    &ParamSet::m_fPulseWidth,
+    &ParamSet::m_fPulseWidth2,
+    &ParamSet::m_fAmplitude,
+    &ParamSet::m_fSampleWidth,
+    &ParamSet::m_fRunTime,
+    &ParamSet::m_fPulsePeriod,
+    &ParamSet::m_fFrequency,
     // m_fEndCurrentRatio .. m_fRunResult2
-    d.m_fEndCurrentRatio = s.m_fEndCurrentRatio;
-    d.m_fPreelecE = s.m_fPreelecE;
-    d.m_fHoldTime = s.m_fHoldTime;
-    d.m_fRunResult2 = s.m_fRunResult2;
+    &ParamSet::m_fEndCurrentRatio,
+    &ParamSet::m_fPreelecE,
+    &ParamSet::m_fHoldTime,
+    &ParamSet::m_fRunResult2,
     // m_fLowFreq .. m_fCycles
-    d.m_fLowFreq = s.m_fLowFreq;
-    d.m_fHighFreq = s.m_fHighFreq;
-    d.m_fImpValue = s.m_fImpValue;
-    d.m_fMeasTime = s.m_fMeasTime;
-    CopyFixed(s.m_fCycles, d.m_fCycles);
+    &ParamSet::m_fLowFreq,
+    &ParamSet::m_fHighFreq,
+    &ParamSet::m_fImpValue,
+    &ParamSet::m_fMeasTime,
+    &ParamSet::m_fCycles,
     // m_fDepositionE .. m_fIrCompR
-    d.m_fDepositionE = s.m_fDepositionE;
-    d.m_fQuietE = s.m_fQuietE;
-    d.m_fDepositionTime = s.m_fDepositionTime;
-    d.m_fIrCompR = s.m_fIrCompR;
-    d.m_fIrCompDiffR = s.m_fIrCompDiffR;
+    &ParamSet::m_fDepositionE,
+    &ParamSet::m_fQuietE,
+    &ParamSet::m_fDepositionTime,
+    &ParamSet::m_fIrCompR,
+    &ParamSet::m_fIrCompDiffR,
     // m_fRdeRate .. m_fGraphValue2
-    d.m_fRdeRate = s.m_fRdeRate;
-    d.m_fCurrent = s.m_fCurrent;
-    d.m_fCurrent2 = s.m_fCurrent2;
-    d.m_fHighEHoldTime = s.m_fHighEHoldTime;
-    d.m_fLowEHoldTime = s.m_fLowEHoldTime;
-    d.m_fTechValue = s.m_fTechValue;
-    d.m_fGraphValue1 = s.m_fGraphValue1;
-    d.m_fGraphValue2 = s.m_fGraphValue2;
-    CopyFixed(s.m_fPrecondE, d.m_fPrecondE);
-    CopyFixed(s.m_fPrecondT, d.m_fPrecondT);
+    &ParamSet::m_fRdeRate,
+    &ParamSet::m_fCurrent,
+    &ParamSet::m_fCurrent2,
+    &ParamSet::m_fHighEHoldTime,
+    &ParamSet::m_fLowEHoldTime,
+    &ParamSet::m_fTechValue,
+    &ParamSet::m_fGraphValue1,
+    &ParamSet::m_fGraphValue2,
+    &ParamSet::m_fPrecondE,
+    &ParamSet::m_fPrecondT,
     // m_fProbeE .. m_fReservedF
-    d.m_fProbeE = s.m_fProbeE;
-    d.m_fProbeEOn = s.m_fProbeEOn;
-    d.m_fSubtE = s.m_fSubtE;
-    d.m_fSubtEOn = s.m_fSubtEOn;
-    d.m_fPulseE = s.m_fPulseE;
-    d.m_fPulse2E = s.m_fPulse2E;
-    d.m_fPulseDuration = s.m_fPulseDuration;
-    d.m_fPulse2Duration = s.m_fPulse2Duration;
-    d.m_fDelayTime = s.m_fDelayTime;
-    d.m_fIncrDist = s.m_fIncrDist;
-    d.m_fIncrTime = s.m_fIncrTime;
-    d.m_fXDistance = s.m_fXDistance;
-    d.m_fYDistance = s.m_fYDistance;
-    d.m_fMaxIncr = s.m_fMaxIncr;
-    d.m_fTipRadius = s.m_fTipRadius;
-    d.m_fReservedF = s.m_fReservedF;
-    d.m_fReservedG = s.m_fReservedG;
-    d.m_fListValue = s.m_fListValue;
+    &ParamSet::m_fProbeE,
+    &ParamSet::m_fProbeEOn,
+    &ParamSet::m_fSubtE,
+    &ParamSet::m_fSubtEOn,
+    &ParamSet::m_fPulseE,
+    &ParamSet::m_fPulse2E,
+    &ParamSet::m_fPulseDuration,
+    &ParamSet::m_fPulse2Duration,
+    &ParamSet::m_fDelayTime,
+    &ParamSet::m_fIncrDist,
+    &ParamSet::m_fIncrTime,
+    &ParamSet::m_fXDistance,
+    &ParamSet::m_fYDistance,
+    &ParamSet::m_fMaxIncr,
+    &ParamSet::m_fTipRadius,
+    &ParamSet::m_fReservedF,
+    &ParamSet::m_fReservedG,
+    &ParamSet::m_fListValue,
 
-    CopyFixed(s.m_nPartEnd, d.m_nPartEnd);
-    CopyFixed(s.m_fStepE, d.m_fStepE);
-    CopyFixed(s.m_fStepT, d.m_fStepT);
-    CopyFixed(s.m_fSegInitE, d.m_fSegInitE);
-    CopyFixed(s.m_fSegFinalE, d.m_fSegFinalE);
-    CopyFixed(s.m_fSegScanRate, d.m_fSegScanRate);
+    &ParamSet::m_nPartEnd,
+    &ParamSet::m_fStepE,
+    &ParamSet::m_fStepT,
+    &ParamSet::m_fSegInitE,
+    &ParamSet::m_fSegFinalE,
+    &ParamSet::m_fSegScanRate);
+
+// Copies one row: a value, or a fixed-size array element by element.
+template <class T>
+void CopyField(const ParamSet& s, ParamSet& d, T ParamSet::*member)
+{
+    if constexpr (std::is_array_v<T>)
+        CopyFixed(s.*member, d.*member);
+    else
+        d.*member = s.*member;
+}
+
+void CopyResetFieldsToDisplayed(const ParamSet& s, ParamSet& d)
+{
+    std::apply([&](auto... member) { (CopyField(s, d, member), ...); }, kResetFields);
 
     // A new experiment shows the common defaults of these, whatever the technique stored.
     d.m_fPhase = 0;
@@ -452,68 +459,68 @@ void CLbDoc::ResetData()
 
     // 3. the technique's own values
     switch (p.m_nTechnique) {
-    case kCV:
+    case TECH_CV:
         p.m_nPeakShape = 1;
         SetBothSegmentCounts(p, 2);
         m_nPeakDisplayOption = 1;
         m_nModifyOption = 1;
         break;
-    case kLSV:
+    case TECH_LSV:
         p.m_nPeakShape = 1;
         m_nPlotKind = 1;
         m_nPeakDisplayOption = 1;
         m_nModifyOption = 1;
         break;
-    case kSCV:
+    case TECH_SCV:
         p.m_nPeakShape = p.m_bPolarographic ? 2 : 1;
         break;
-    case kTAFEL:
+    case TECH_TAFEL:
         p.m_fScanRate = 0.01f;
         m_nModifyOption = 1;
         break;
-    case kCA:
+    case TECH_CA:
         SetBothSegmentCounts(p, 2);
         break;
-    case kCC:
+    case TECH_CC:
         SetBothSampleIntervals(p, 0.00025f);
         SetBothSegmentCounts(p, 2);
         break;
-    case kDPV:
+    case TECH_DPV:
         p.m_fAmplitude = 0.05f;
         p.m_fPulseWidth = lineIs60 ? 0.05f : 0.06f;
         p.m_fPulsePeriod = 0.5f;
         break;
-    case kNPV:
+    case TECH_NPV:
         p.m_nPeakShape = 2;
         p.m_fPulseWidth = lineIs60 ? 0.05f : 0.06f;
         break;
-    case kSWV:
+    case TECH_SWV:
         p.m_fFrequency = 15;
         break;
-    case kACV:
-    case kSHACV:
+    case TECH_ACV:
+    case TECH_SHACV:
         p.m_fPulsePeriod = 1;
         p.m_nIBias = 1;
         break;
-    case kIT:
+    case TECH_IT:
         p.m_fEndCurrentRatio = 0;
         SetBothSampleIntervals(p, 0.1f);
         p.m_fQuietTime = 0;
         break;
-    case kBE:
+    case TECH_BE:
         SetBothSampleIntervals(p, 1);
         p.m_bAutoSensitivity = 1;
         p.m_fRunTime = 40000;
         m_bStabCapOn = 1;
         break;
-    case kHMV:
+    case TECH_HMV:
         p.m_nPeakShape = 2;
         p.m_fFrequency = 2;
         p.m_fRdeRate = 3000;
         p.m_fAmplitude = 100;
         m_bStabCapOn = 1;
         break;
-    case kIMP:
+    case TECH_IMP:
         p.m_fLowFreq = 1;
         p.m_fHighFreq = 100000;
         p.m_fAmplitude = 0.005f;
@@ -524,7 +531,7 @@ void CLbDoc::ResetData()
         Fill(p.m_nImpPointsPerDecade, 12);
         p.m_nIBias = 2;
         break;
-    case kCP:
+    case TECH_CP:
         p.m_fLowE = -1;
         p.m_fHighE = 1;
         p.m_fStepT[0] = 10;
@@ -535,14 +542,14 @@ void CLbDoc::ResetData()
         p.m_bSecondChannel = 0;
         m_bStabCapOn = 1;
         break;
-    case kPSA:
+    case TECH_PSA:
         p.m_fQuietTime = 0;
         p.m_bStripping = 1;
         p.m_bDepositionE = 1;
         SetBothSampleIntervals(p, 0.01f);
         m_bStabCapOn = 1;
         break;
-    case kIMPT:
+    case TECH_IMPT:
         p.m_fAmplitude = 0.005f;
         SetBothSampleIntervals(p, 1);
         p.m_fFrequency = 1000;
@@ -550,13 +557,13 @@ void CLbDoc::ResetData()
         p.m_fCycles[5] = 1;
         p.m_nIBias = 2;
         break;
-    case kDPA:
-    case kDDPA:
+    case TECH_DPA:
+    case TECH_DDPA:
         p.m_fRunTime = 1500;
         SetBothSegmentCounts(p, 400);
         p.m_fQuietTime = 0;
         break;
-    case kTPA:
+    case TECH_TPA:
         p.m_fIncrE = 0;
         p.m_fStepT[0] = 0.1f;
         p.m_fRunTime = 1500;
@@ -564,68 +571,68 @@ void CLbDoc::ResetData()
         p.m_fAmplitude = 0.05f;
         p.m_fQuietTime = 0;
         break;
-    case kCPCR:
+    case TECH_CPCR:
         p.m_fLowE = -1;
         p.m_fHighE = 1;
         SetBothSampleIntervals(p, 0.1f);
         p.m_fScanRate = 1e-10f;
         m_bStabCapOn = 1;
         break;
-    case kDNPV:
+    case TECH_DNPV:
         p.m_fAmplitude = 0.05f;
         p.m_fPulseWidth = 0.2f;
         p.m_fPulseWidth2 = lineIs60 ? 0.05f : 0.06f;
         p.m_fPulsePeriod = 0.5f;
         break;
-    case kSECM:
+    case TECH_SECM:
         p.m_fXDistance = 80;
         p.m_fYDistance = 80;
         p.m_fEndCurrentRatio = 75;
         settings.g_nProbeOption = 1;
         break;
-    case kPAC:
+    case TECH_PAC:
         p.m_fEndCurrentRatio = 75;
         settings.g_nProbeOption = 1;
         break;
-    case kPSC:
+    case TECH_PSC:
         p.m_fIncrDist = 0.5f;
         p.m_fCurrent = 1e-9f;
         break;
-    case kOCPT:
+    case TECH_OCPT:
         p.m_fLowE = -1;
         p.m_fHighE = 1;
         SetBothSampleIntervals(p, 0.1f);
         p.m_fQuietTime = 0;
         break;
-    case kSSF:
+    case TECH_SSF:
         p.m_nPeakShape = 1;
         Fill(p.m_fStepT, 0.0f);
         p.m_fSweepSampleInterval = 0.001f;
         p.m_fRunTime = 0.002f;
         break;
-    case kIMPE:
+    case TECH_IMPE:
         p.m_fAmplitude = 0.005f;
         p.m_fIncrE = 0.05f;
         p.m_fFrequency = 1000;
         p.m_fCycles[5] = 5;
         p.m_nIBias = 2;
         break;
-    case kSTEP:
+    case TECH_STEP:
         Fill(p.m_fStepT, 0.0f);
         p.m_fStepT[0] = 0.2f;
         SetBothSampleIntervals(p, 0.002f);
         settings.g_bSmoothAfterRun = 0;
         break;
-    case kQCM:
+    case TECH_QCM:
         SetBothSampleIntervals(p, 0.1f);
         p.m_bQcm = 1;
         break;
-    case kSSTEP:
+    case TECH_SSTEP:
         Fill(p.m_fSegScanRate, 0.1f);
         Fill(p.m_fStepT, 0.2f);
         p.m_fSegments = 100;
         break;
-    case kISTEP:
+    case TECH_ISTEP:
         p.m_fLowE = -1;
         p.m_fHighE = 1;
         Fill(p.m_fStepT, 0.0f);
@@ -634,16 +641,16 @@ void CLbDoc::ResetData()
         settings.g_bSmoothAfterRun = 0;
         m_bStabCapOn = 1;
         break;
-    case kIPAD:
+    case TECH_IPAD:
         Fill(p.m_fStepT, 0.2f);
         SetBothSegmentCounts(p, 400);
         settings.g_bSmoothAfterRun = 0;
         break;
-    case kSPC:
+    case TECH_SPC:
         p.m_fEndCurrentRatio = 75;
         settings.g_nProbeOption = 0;
         break;
-    case kSONIC:
+    case TECH_SONIC:
         p.m_fCurrent = 0.02f;
         p.m_fStepT[0] = 1.5f;
         p.m_fStepT[1] = 0.5f;
@@ -652,11 +659,11 @@ void CLbDoc::ResetData()
         p.m_fSweepSampleInterval = 0.1f;
         p.m_fSegments = 1000;
         break;
-    case kECN:
+    case TECH_ECN:
         SetBothSampleIntervals(p, 0.1f);
         p.m_nSensIndex2 = 2;
         break;
-    case kSMPL:
+    case TECH_SMPL:
         m_nSamplingOption = 1;
         m_bInternalDummyTest = 1;
         p.m_nTechOption3 = 0;
@@ -669,7 +676,7 @@ void CLbDoc::ResetData()
         p.m_fPhase = 0;
         p.m_nPointsPerSegment = 4096;
         break;
-    case kSISECM:
+    case TECH_SISECM:
         p.m_fSegments = 2;
         p.m_fCycles[6] = 2;
         p.m_fRunTime = 2;
@@ -684,20 +691,20 @@ void CLbDoc::ResetData()
         p.m_nChannelShown = 0;
         p.m_nPositioner = 0;
         break;
-    case kLVDT:
+    case TECH_LVDT:
         p.m_fAmplitude = 3;
         p.m_fPulsePeriod = 0.1f;
         p.m_fFrequency = 5000;
         p.m_fRunTime = 400;
         break;
-    case kFTACV:
+    case TECH_FTACV:
         p.m_fAmplitude = 0.06f;
         p.m_fFrequency = 30;
         p.m_fRunTime = 64;
         p.m_fTolerance = 32768;
         p.m_fSegments = 1;
         break;
-    case kZCCC:
+    case TECH_ZCCC:
         p.m_fCurrent = 1e-9f;
         p.m_fSampleInterval = 0.1f;
         p.m_fRunTime = 30;
@@ -705,7 +712,7 @@ void CLbDoc::ResetData()
         p.m_fSensitivity = 1e-9f;
         p.m_nScanDirection = 1;
         break;
-    case kCP2:
+    case TECH_ICHRG:
         p.m_fLowE = 0;
         p.m_fHighE = 1;
         p.m_fInitPN = 1;
@@ -715,7 +722,7 @@ void CLbDoc::ResetData()
         p.m_fStepT[3] = 0;
         SetBothSampleIntervals(p, 0.2f);
         break;
-    case kACTB:
+    case TECH_ACTB:
         SetBothSampleIntervals(p, 0.000390625f);
         p.m_fRunTime = 51.2f;
         p.m_fAmplitude = 0.005f;
@@ -760,7 +767,7 @@ void CLbDoc::RestoreSetupFromData()
 void CLbDoc::ClampScanRate()
 {
     ParamSet& p = m_presentParams;
-    if (p.m_nTechnique != kCV && p.m_nTechnique != kLSV) return;
+    if (p.m_nTechnique != TECH_CV && p.m_nTechnique != TECH_LSV) return;
     if (p.m_fScanRate < 1e-6f) p.m_fScanRate = 1e-6f;
     else if (p.m_fScanRate > 1e4f) p.m_fScanRate = 1e4f;
 }

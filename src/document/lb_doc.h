@@ -132,9 +132,6 @@ public:
     // Data arrays for `length` points within the memory budget, halving the length until
     // they fit; the length obtained (0 when not even the smallest fits).
     size_t AllocateDataArraysWithFallback(size_t length);
-    // Where the retrieve data are restored from at construction (the files subsystem
-    // installs it; none: nothing is restored).
-    static std::function<void(CLbDoc&)> s_retrieveHook;
 
     // --- instrument link (lb_doc_instrument.cpp) ---
     // Opens g_nComPort unless the link flag is set; 1 when it opened the port.
@@ -683,6 +680,16 @@ void RegisterDocumentSystemCommands(platform::CommandTarget& target, CLbDoc& doc
 void RegisterDocumentFileSaveCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handler of File > Retrieve.
 void RegisterDocumentRetrieveCommands(platform::CommandTarget& target, CLbDoc& doc);
+// What restores the retrieve data into a document at construction when "Save retrieve data
+// during run" is on. The files subsystem installs its reader (InstallRetrieveReader); with
+// none installed nothing is restored.
+class RetrieveRestorer {
+public:
+    virtual ~RetrieveRestorer() = default;
+    virtual void Restore(CLbDoc& doc) = 0;
+};
+void SetRetrieveRestorer(RetrieveRestorer* restorer);   // not owned; nullptr removes it
+RetrieveRestorer* GetRetrieveRestorer();
 // Makes every document built from now on restore the retrieve file at construction when
 // "Save retrieve data during run" is on.
 void InstallRetrieveReader();

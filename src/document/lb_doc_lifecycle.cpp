@@ -39,7 +39,12 @@ void ClearRunControlFlags()
     g_bZeroTimeRequest = 0;
 }
 
-std::function<void(CLbDoc&)> CLbDoc::s_retrieveHook;
+namespace {
+RetrieveRestorer* g_retrieveRestorer = nullptr;
+} // namespace
+
+void SetRetrieveRestorer(RetrieveRestorer* restorer) { g_retrieveRestorer = restorer; }
+RetrieveRestorer* GetRetrieveRestorer() { return g_retrieveRestorer; }
 
 namespace {
 
@@ -170,7 +175,7 @@ void CLbDoc::Construct()
     CommitSetupToData();
     ResetData();
 
-    if (g_appSettings.g_bSaveRetrieveData && s_retrieveHook) s_retrieveHook(*this);
+    if (g_appSettings.g_bSaveRetrieveData && g_retrieveRestorer) g_retrieveRestorer->Restore(*this);
 }
 
 int CLbDoc::RunMacroFile(const std::string& path)

@@ -10,6 +10,7 @@
 #include "sim/cv/mechanism_editor.h"
 #include "sim/impedance/circuit_record_conversion.h"
 #include "sim/impedance/imp_sim.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -383,8 +384,8 @@ void CopyRecordToDocument(const CDataFileRec& rec, CLbDoc& doc)
     // Simulated CV data bring their mechanism, simulated or fitted impedance data their
     // circuit; other data leave what the document holds.
     const int technique = rec.m_hdr[0];
-    if ((technique == 0 || technique == 1) && rec.m_opt[4] != 0) TakeRecordMechanism(rec, doc);
-    if (technique == 14 && (rec.m_opt[4] != 0 || rec.m_opt[5] != 0)) TakeRecordCircuit(rec, doc);
+    if ((technique == TECH_CV || technique == TECH_LSV) && rec.m_opt[4] != 0) TakeRecordMechanism(rec, doc);
+    if (technique == TECH_IMP && (rec.m_opt[4] != 0 || rec.m_opt[5] != 0)) TakeRecordCircuit(rec, doc);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
 #include "platform/ui/message_box.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -116,8 +117,8 @@ bool CLbDoc::LoadDataFile()
     const ParamSet& d = m_displayedParams;
     m_nDisplayMode = m_nDisplayModeAlt = d.m_nDisplayMode;
     const int technique = d.m_nTechnique;
-    m_bSweepTechnique = technique >= 0 && technique <= 3 ? 1 : 0;
-    if (technique == 15 || technique == 16 || technique == 21 || technique == 32) m_bCurrentControlledData = 1;
+    m_bSweepTechnique = technique >= TECH_CV && technique <= TECH_TAFEL ? 1 : 0;
+    if (technique == TECH_CP || technique == TECH_PSA || technique == TECH_CPCR || technique == TECH_ISTEP) m_bCurrentControlledData = 1;
     g_nCurrentTechnique = technique;
 
     ResetPlotModes();
@@ -139,7 +140,7 @@ bool CLbDoc::LoadDataFile()
     m_bImpRunCarryOver = 0;
     // Only the flags of the three-dimensional impedance plot exist so far: its source is
     // "built" and "removed" with them.
-    m_bVtkZplotActive = m_presentParams.m_nTechnique == 14 && m_nDisplayMode == 4 ? 1 : 0;
+    m_bVtkZplotActive = m_presentParams.m_nTechnique == TECH_IMP && m_nDisplayMode == 4 ? 1 : 0;
     m_bVtkZplotBuilt = m_bVtkZplotActive;
     UpdateAllViews();
     return true;

@@ -499,7 +499,10 @@ void RegisterDocumentRetrieveCommands(platform::CommandTarget& target, CLbDoc& d
 
 void InstallRetrieveReader()
 {
-    CLbDoc::s_retrieveHook = [](CLbDoc& doc) { doc.OnRetrieve(); };
+    static class : public RetrieveRestorer {
+        void Restore(CLbDoc& doc) override { doc.OnRetrieve(); }
+    } reader;
+    SetRetrieveRestorer(&reader);
 }
 
 } // namespace qrx

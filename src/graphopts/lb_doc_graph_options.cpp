@@ -3,6 +3,7 @@
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "graphopts/graph_options_data.h"
+#include "techniques/technique_id.h"
 #include "platform/ui/command.h"
 
 namespace qrx {
@@ -10,7 +11,6 @@ namespace qrx {
 namespace {
 
 // The impedance technique's Data entry of the interactive 3-D plot.
-constexpr int kTechImpedance = 14;
 constexpr int kInteractive3dSelection = 4;
 
 } // namespace
@@ -77,7 +77,7 @@ void CLbDoc::OnGraphOptions()
     m_bPointModifyMode = 0;
     m_bPresentDataPlot = 1;
 
-    const bool wanted = p.m_nTechnique == kTechImpedance && m_nPlotKind == kInteractive3dSelection;
+    const bool wanted = p.m_nTechnique == TECH_IMP && m_nPlotKind == kInteractive3dSelection;
     m_bVtkZplotActive = wanted ? 1 : 0;
     if (wanted && !m_bVtkZplotBuilt) {
         vtk_makeSource_Zplot();

@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "link/command_frame.h"
-#include "link/instr_command_code.h"
 #include "link/program_file_check.h"
+#include "link/program_upload.h"
 #include "link/protocol_constants.h"
 #include "platform/clock/clock.h"
 #include "platform/ui/message_box.h"
@@ -15,11 +15,6 @@
 namespace qrx {
 
 namespace {
-
-constexpr int kStandardBaud = 19200;
-constexpr int kFastBaud = 115200;
-constexpr float kByteDelayMs = 0.5f;
-constexpr float kHandshakeDelayMs = 100.0f;
 
 const char* const kErrorTexts[] = {
     /* 0 */ "Not a hex file.",
@@ -63,7 +58,7 @@ platform::DialogTemplate DownloadDialogTemplate() {
         Control(kDownloadProgressId, ControlKind::Static, "", {7, 30, 189, 10}, platform::kStyleNone),
         Control(platform::IDOK, ControlKind::PushButton, "OK", {203, 45, 50, 14},
                 platform::kStyleTabStop | platform::kStyleDefault),
-        Control(kDownloadHelpId, ControlKind::PushButton, "&Help", {203, 64, 50, 14}),
+        Control(platform::ID_HELP, ControlKind::PushButton, "&Help", {203, 64, 50, 14}),
     };
     return t;
 }
@@ -115,38 +110,6 @@ void CDownld::OnBrowse() {
     UpdateData(false);
 }
 
-int CDownld::SendCommand(int code) {
-    m_link.m_nModel = m_nModel;
-    m_nLinkResult = m_link.Link();
-    if (!m_nLinkResult) return 0;
-    if (!SendWord(code)) return m_nLinkResult = 0;
-    if (code == CMD_FIRMWARE_UPLOAD && !SendWord(0)) return m_nLinkResult = 0;
-    return 1;
-}
-
-bool CDownld::SendWord(int word) { return m_link.WriteWord(static_cast<uint32_t>(word)); }
-
-bool CDownld::SendByte(uint8_t byte) { return m_link.WriteByte(byte); }
-
-int CDownld::SetBaudRate(int rate) {
-    // Only the speed of the open port changes (8N1, no flow control stay); it is not reopened.
-    platform::SerialDevice& port = ComPortDevice();
-    if (!port.IsOpen() || !platform::IsSupportedBaud(rate) || !port.SetBaud(rate)) {
-        ShowError(2);
-        return 0;
-    }
-    return 1;
-}
-
-void CDownld::Delay(float ms) {
-    if (!(ms > 0.0f)) return;
-    m_fDelayCarryMs += ms;
-    const uint32_t whole = static_cast<uint32_t>(m_fDelayCarryMs);
-    if (whole == 0) return;
-    m_fDelayCarryMs -= static_cast<float>(whole);
-    platform::GetClock().Sleep(whole);
-}
-
 int CDownld::HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -159,15 +122,6 @@ void CDownld::WaitMs(uint32_t ms) {
 }
 
 void CDownld::PumpMessages() { platform::PumpEvents(); }
-
-bool CDownld::Handshake() {
-    static const char* const kBoxes[] = {"", "Error 1.", "Error 2.", "Error 3.", "Error 4.", "Error 5."};
-    const int step = RunMemoryHandshake(m_link);
-    if (step == kMemoryWriteOk) return true;
-    InformationBox(kBoxes[step]);
-    ShowError(8);
-    return false;
-}
 
 int CDownld::OnUpdate() {
     UpdateData(true);
@@ -182,46 +136,49 @@ int CDownld::OnUpdate() {
         return 0;
     }
 
-    if (!SendCommand(CMD_FIRMWARE_UPLOAD)) {
+    // The bar starts and the wait cursor shows once the instrument is in its upload mode.
+    class Progress final : public UploadProgress {
+    public:
+        explicit Progress(CDownld& dialog) : dialog_(dialog) {}
+        void Started() override {
+            started = true;
+            dialog_.SetProgress(0);
+            platform::SetCursor(platform::CursorShape::Wait);
+        }
+        void SetProgress(int percent) override { dialog_.SetProgress(percent); }
+        bool started = false;
+
+    private:
+        CDownld& dialog_;
+    } progress(*this);
+
+    CSerialLink link;
+    const ProgramUploadResult result = UploadProgram(link, m_nModel, image, g_bFastComPort == 1, &progress);
+    switch (result.code) {
+    case kUploadOk:
+        InformationBox("Upload successful.");
+        break;
+    case kUploadLinkFailed:
         ShowError(1);
-        return 0;
-    }
-
-    const bool fast = g_bFastComPort == 1;
-    if (fast && !SetBaudRate(kStandardBaud)) {
+        break;
+    case kUploadSpeedChangeFailed:
+        ShowError(2);
         ShowError(11);
-        // Whatever the failed change left, the open port goes back to its own speed.
-        platform::SerialDevice& port = ComPortDevice();
-        if (port.IsOpen() && port.Baud() != kFastBaud) port.SetBaud(kFastBaud);
-        return 0;
+        break;
+    case kUploadHandshakeFailed: {
+        static const char* const kSteps[] = {"", "Error 1.", "Error 2.", "Error 3.", "Error 4.", "Error 5."};
+        const int step = result.handshakeStep;
+        InformationBox(step > 0 && step < static_cast<int>(std::size(kSteps)) ? kSteps[step] : "");
+        ShowError(8);
+        break;
     }
-
-    SetProgress(0);
-    platform::SetCursor(platform::CursorShape::Wait);
-    int ok = 0;
-    Delay(kHandshakeDelayMs);
-    if (Handshake()) {
-        const size_t size = image.size();
-        bool sent = true;
-        for (size_t p = 0; p < size; ++p) {
-            if (!SendByte(image[p])) {
-                sent = false;
-                break;
-            }
-            SetProgress(static_cast<int>(p * 100 / size + 1));
-            Delay(kByteDelayMs);
-        }
-        if (sent) {
-            SetProgress(100);
-            InformationBox("Upload successful.");
-            ok = 1;
-        } else {
-            ShowError(8);
-        }
+    default:
+        ShowError(8);
+        break;
     }
-    if (fast) SetBaudRate(kFastBaud);
-    platform::SetCursor(platform::CursorShape::Arrow);
-    return ok;
+    if (result.speedRestoreFailed) ShowError(2);
+    if (progress.started) platform::SetCursor(platform::CursorShape::Arrow);
+    return result.code == kUploadOk ? 1 : 0;
 }
 
 } // namespace qrx

@@ -2,10 +2,13 @@
 #include "processing/proc_engine.h"
 
 #include "processing/fft_kernels.h"
+#include "processing/pointwise_kernels.h"
+#include "techniques/technique_id.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <span>
 #include <utility>
 
 namespace qrx {
@@ -87,7 +90,7 @@ int CProcEngine::PaddedLength(int n)
 
 double CProcEngine::TimeStep() const
 {
-    const bool sweep = m_nTechnique == 0 || m_nTechnique == 1 || m_nTechnique == 3;
+    const bool sweep = m_nTechnique == TECH_CV || m_nTechnique == TECH_LSV || m_nTechnique == TECH_TAFEL;
     return sweep ? static_cast<double>(m_fInterval) / m_fScanRate : static_cast<double>(m_fInterval);
 }
 
@@ -293,9 +296,9 @@ void CProcEngine::FourierSpectrum(int start, int end)
     double axisScale = 1.0;
     if (freqAxis) {
         axisScale = 1.0 / (static_cast<double>(L) * m_fInterval);
-        if (m_nSpectrumAxis == 1 && (m_nTechnique == 0 || m_nTechnique == 1)) {
+        if (m_nSpectrumAxis == 1 && (m_nTechnique == TECH_CV || m_nTechnique == TECH_LSV)) {
             axisScale *= m_fScanRate;
-        } else if (m_nSpectrumAxis == 1 && m_nTechnique == 2 && m_fStepPeriod != 0.0f) {
+        } else if (m_nSpectrumAxis == 1 && m_nTechnique == TECH_SCV && m_fStepPeriod != 0.0f) {
             axisScale *= static_cast<double>(m_fInterval) / m_fStepPeriod;
         }
     }
@@ -405,29 +408,7 @@ void CProcEngine::FftSemiDerivative(int start, int end)
 void CProcEngine::MathOperation(int operation)
 {
     if (!IsReady() || m_nCount < 0 || m_nCount > m_nDataLength) return;
-    const double c = m_fMathConstant;
-    // Division by zero would fill the data with infinities: the data stay as they are.
-    if (operation == 3 && c == 0.0) return;
-    float* y = m_pY;
-    const int count = m_nCount;
-    for (int i = 0; i < count; ++i) {
-        const double v = y[i];
-        double r;
-        switch (operation) {
-        case 0: r = v + c; break;
-        case 1: r = v - c; break;
-        case 2: r = v * c; break;
-        case 3: r = v / c; break;
-        case 4: r = std::exp(std::clamp(v, -50.0, 50.0)); break;
-        case 5: r = v == 0.0 ? -20.0 : std::log10(std::fabs(v)); break;
-        // Squares beyond 1e20 (either sign) become 1e20 rather than overflowing.
-        case 6: r = std::fabs(v) > 1e10 ? 1e20 : v * v; break;
-        case 7: r = std::sqrt(std::fabs(v)); break;
-        case 8: r = v == 0.0 ? 1e20 : 1.0 / v; break;
-        default: return;
-        }
-        y[i] = static_cast<float>(r);
-    }
+    kernels::ApplyMathOperation(std::span<float>(m_pY, size_t(m_nCount)), operation, m_fMathConstant);
 }
 
 } // namespace qrx

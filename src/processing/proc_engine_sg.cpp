@@ -3,8 +3,10 @@
 // first or last full window), derivatives, trapezoid integration and semi-integration.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
+#include "processing/pointwise_kernels.h"
 #include "processing/proc_engine.h"
 
 namespace qrx {
@@ -150,16 +152,7 @@ void CProcEngine::Integrate(int start, int end)
 {
     if (!RangeOk(start, end) || end - start < 2) return;
     m_fInterval = std::fabs(m_fInterval);
-    const double h = m_fInterval;
-    double sum = 0.0;
-    double previous = m_pY[start];
-    m_pY[start] = 0.0f;
-    for (int k = start + 1; k < end; ++k) {
-        const double current = m_pY[k];
-        sum += 0.5 * (previous + current);
-        previous = current;
-        m_pY[k] = static_cast<float>(h * sum);
-    }
+    kernels::IntegrateTrapezoid(std::span<float>(m_pY + start, size_t(end - start)), m_fInterval);
 }
 
 void CProcEngine::SemiIntegral(int start, int end)

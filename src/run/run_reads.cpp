@@ -11,6 +11,7 @@
 #include "platform/clock/clock.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -21,8 +22,8 @@ namespace {
 bool ShowsNoRemainingTime(int technique)
 {
     switch (technique) {
-    case 12: case 13: case 16: case 23: case 24: case 25: case 28: case 30:
-    case 34: case 35: case 36: case 38: case 39: case 43:
+    case TECH_BE: case TECH_HMV: case TECH_PSA: case TECH_SECM: case TECH_PAC: case TECH_PSC: case TECH_IMPE: case TECH_QCM:
+    case TECH_SPC: case TECH_SWG: case TECH_SONIC: case TECH_SMPL: case TECH_SISECM: case TECH_ICHRG:
         return true;
     default:
         return false;
@@ -49,7 +50,7 @@ void CRunEngine::UpdateRunDisplay(platform::DeviceContext* dc)
         dc->SetViewportOrg(0, m_nClientHeight);
         dc->SetViewportExt(m_nClientWidth, -m_nClientHeight);
     }
-    const bool potentialSwitchedCp = m_nTechnique == 15 && m_nCpMode == 0;
+    const bool potentialSwitchedCp = m_nTechnique == TECH_CP && m_nCpMode == 0;
     if (!ShowsNoRemainingTime(m_nTechnique) && !potentialSwitchedCp) {
         m_dwNowTick = platform::GetClock().TickCount();
         const float remaining = m_fRunTime - static_cast<float>(m_dwNowTick - m_dwStartTick) / 1000.0f;
@@ -218,7 +219,7 @@ int CRunEngine::PauseLoop(platform::DeviceContext* dc)
     for (;;) {
         const uint32_t now = clock.TickCount();
         PumpMessages();
-        if (m_nTechnique == 0 && g_bReverseRequest) {
+        if (m_nTechnique == TECH_CV && g_bReverseRequest) {
             // The CV loop serves the reversal; the instrument resumes on its own.
             g_bPaused = 0;
             blankStatus();

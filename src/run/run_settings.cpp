@@ -10,6 +10,7 @@
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
 #include "run/run_engine.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -443,7 +444,7 @@ void CRunEngine::CellOn()
 void CRunEngine::CellOff()
 {
     if (m_bKeepCellOn) return;
-    if (m_nTechnique == 25 && m_nProbeScanKind == 1) {
+    if (m_nTechnique == TECH_PSC && m_nProbeScanKind == 1) {
         SetSwitch1(0);
         SetSwitch3(0);
         return;

@@ -49,191 +49,35 @@ void ApplySwapRule(CParamSmD& r)
 
 // ---- the bindings of each dialog, both directions in one place ----
 
-template <class D>
-void SyncCvCommon(CParamSmD& r, D& d, bool in)
+// The sweep dialogs copy what their tables name; the two-channel ones also the three
+// "Electrode 2" flags their radio group shows.
+template <const DialogTable<SweepFields>& (*Table)(), bool Electrode2Flags = false>
+void SyncSweep(CParamSmD& r, SweepFields& d, bool in)
 {
-    Sync(r.m_fInitE, d.m_fInitE, in);
-    Sync(r.m_fFinalE, d.m_fFinalE, in);
-    Sync(r.m_fScanRate, d.m_fScanRate, in);
-    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);
-    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
-    Sync(r.m_fHighE, d.m_fHighE, in);
-    Sync(r.m_fLowE, d.m_fLowE, in);
-    Sync(r.m_nSensIndex, d.m_nSens, in);
-    SyncWhole(r.m_fSegments, d.m_nSegments, in);
-    SyncWhole(r.m_fInitPolarity, d.m_nPolarity, in);
-    Sync(r.m_bAutoSens, d.m_bAutoSens, in);
-    Sync(r.m_bEnableFinalE, d.m_bEnableFinalE, in);
-    Sync(r.m_bAuxRecording, d.m_bAuxRecording, in);
-}
-
-template <class D>
-void SyncLsvCommon(CParamSmD& r, D& d, bool in)
-{
-    Sync(r.m_fInitE, d.m_fInitE, in);
-    Sync(r.m_fFinalE, d.m_fFinalE, in);
-    Sync(r.m_fScanRate, d.m_fScanRate, in);
-    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);
-    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
-    Sync(r.m_nSensIndex, d.m_nSens, in);
-    Sync(r.m_bAutoSens, d.m_bAutoSens, in);
-    Sync(r.m_bAuxRecording, d.m_bAuxRecording, in);
-    Sync(r.m_bOcpAsCenter, d.m_bOcpAsCenter, in);
-}
-
-// The second-electrode fields of the two-channel sweep dialogs.
-template <class D>
-void SyncElectrode2Sweep(CParamSmD& r, D& d, bool in)
-{
-    Sync(r.m_nSensIndex2, d.m_nSens2, in);
-    Sync(r.m_fStepE[1], d.m_fE2, in);
-    Sync(r.m_fDiffE, d.m_fDiffE, in);
-    Sync(r.m_bSwapElectrodes, d.m_bSwapElectrodes, in);
+    SyncRows(r, d, Table(), in);
+    if (!Electrode2Flags) return;
     Sync(r.m_bE2On, d.m_bE2On, in);
     Sync(r.m_bE2Scan, d.m_bE2Scan, in);
     Sync(r.m_bE2DiffScan, d.m_bE2DiffScan, in);
 }
 
-void SyncScv(CParamSmD& r, CScvWkC& d, bool in)
-{
-    Sync(r.m_fInitE, d.m_fInitE, in);
-    Sync(r.m_fFinalE, d.m_fFinalE, in);
-    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
-    Sync(r.m_fIncrE, d.m_fIncrE, in);
-    Sync(r.m_fSampleWidth, d.m_fSampleWidth, in);
-    Sync(r.m_fPulsePeriod, d.m_fStepPeriod, in);
-    Sync(r.m_nSensIndex, d.m_nSens, in);
-    SyncWhole(r.m_fSegments, d.m_nSegments, in);
-}
-
-void SyncScvBp(CParamSmD& r, CScvBpC& d, bool in)
-{
-    SyncScv(r, d, in);
-    Sync(r.m_nSensIndex2, d.m_nSens2, in);
-    Sync(r.m_bE2On, d.m_bE2On, in);
-    Sync(r.m_fStepE[1], d.m_fE2, in);
-    Sync(r.m_bE2Scan, d.m_bE2Scan, in);
-}
-
-void SyncTafel(CParamSmD& r, CTafelWkC& d, bool in)
-{
-    Sync(r.m_fInitE, d.m_fInitE, in);
-    Sync(r.m_fFinalE, d.m_fFinalE, in);
-    Sync(r.m_fScanRate, d.m_fScanRate, in);
-    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
-    Sync(r.m_nSensIndex, d.m_nSens, in);
-    SyncWhole(r.m_fSegments, d.m_nSegments, in);
-    Sync(r.m_fHoldTime, d.m_fHoldTime, in);
-    Sync(r.m_bAutoSens, d.m_bAutoSens, in);
-}
-
 // ---- pulse voltammetry ----
 
-void SyncPulseElectrode2(CParamSmD& r, PulseFields& d, bool in)
+// The pulse dialogs copy what their tables name (the bipotentiostat tables include the
+// "Electrode 2" rows).
+template <const DialogTable<PulseFields>& (*Table)()>
+void SyncPulse(CParamSmD& r, PulseFields& d, bool in)
 {
-    Sync(r.m_nSensIndex2, d.m_nSens2, in);
-    Sync(r.m_bE2On, d.m_bE2On, in);
-    Sync(r.m_fStepE[1], d.m_fE2, in);
-    Sync(r.m_bE2Scan, d.m_bE2Scan, in);
-}
-
-void SyncPulseCommon(CParamSmD& r, PulseFields& d, bool in)
-{
-    Sync(r.m_fInitE, d.m_fInitE, in);
-    Sync(r.m_fFinalE, d.m_fFinalE, in);
-    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
-    Sync(r.m_fIncrE, d.m_fIncrE, in);
-    Sync(r.m_nSensIndex, d.m_nSens, in);
-}
-
-void SyncDpv(CParamSmD& r, PulseFields& d, bool in)
-{
-    SyncPulseCommon(r, d, in);
-    Sync(r.m_fPulseWidth, d.m_fPulseWidth, in);
-    Sync(r.m_fAmplitude, d.m_fAmplitude, in);
-    Sync(r.m_fSampleWidth, d.m_fSampleWidth, in);
-    Sync(r.m_fPulsePeriod, d.m_fPulsePeriod, in);
-}
-
-void SyncNpv(CParamSmD& r, PulseFields& d, bool in)
-{
-    SyncPulseCommon(r, d, in);
-    Sync(r.m_fPulseWidth, d.m_fPulseWidth, in);
-    Sync(r.m_fSampleWidth, d.m_fSampleWidth, in);
-    Sync(r.m_fPulsePeriod, d.m_fPulsePeriod, in);
-}
-
-void SyncSwv(CParamSmD& r, PulseFields& d, bool in)
-{
-    SyncPulseCommon(r, d, in);
-    Sync(r.m_fAmplitude, d.m_fAmplitude, in);
-    Sync(r.m_fFrequency, d.m_fFrequency, in);
-}
-
-void SyncDnpv(CParamSmD& r, PulseFields& d, bool in)
-{
-    SyncPulseCommon(r, d, in);
-    Sync(r.m_fAmplitude, d.m_fAmplitude, in);
-    Sync(r.m_fSampleWidth, d.m_fSampleWidth, in);
-    Sync(r.m_fPulsePeriod, d.m_fPulsePeriod, in);
-    Sync(r.m_fPulseWidth, d.m_fPulseWidth, in);    // control 157, the first pulse width
-    Sync(r.m_fPulseWidth2, d.m_fPulseWidth2, in);
-    Sync(r.m_bOpenCircuit, d.m_bOpenCircuit, in);
-}
-
-template <void (*Core)(CParamSmD&, PulseFields&, bool)>
-void SyncPulseBp(CParamSmD& r, PulseFields& d, bool in)
-{
-    Core(r, d, in);
-    SyncPulseElectrode2(r, d, in);
+    SyncRows(r, d, Table(), in);
 }
 
 // ---- steps and coulometry ----
 
-void SyncCa(CParamSmD& r, StepFields& d, bool in)
+// Chronoamperometry, chronocoulometry and bulk electrolysis copy what their tables name.
+template <const DialogTable<StepFields>& (*Table)()>
+void SyncStepTable(CParamSmD& r, StepFields& d, bool in)
 {
-    Sync(r.m_fInitE, d.m_fInitE, in);
-    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);
-    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
-    Sync(r.m_fHighE, d.m_fHighE, in);
-    Sync(r.m_fLowE, d.m_fLowE, in);
-    Sync(r.m_fPulseWidth, d.m_fPulseWidth, in);
-    Sync(r.m_nSensIndex, d.m_nSens, in);
-    SyncWhole(r.m_fSegments, d.m_nSteps, in);
-    SyncWhole(r.m_fInitPolarity, d.m_nPolarity, in);
-    Sync(r.m_bAuxRecording, d.m_bAuxRecording, in);
-}
-
-void SyncCaBp(CParamSmD& r, StepFields& d, bool in)
-{
-    SyncCa(r, d, in);
-    Sync(r.m_nSensIndex2, d.m_nSens2, in);
-    Sync(r.m_bE2On, d.m_bE2On, in);
-    Sync(r.m_fStepE[1], d.m_fE2, in);
-    Sync(r.m_bE2Scan, d.m_bE2Scan, in);
-}
-
-void SyncCc(CParamSmD& r, StepFields& d, bool in)
-{
-    Sync(r.m_fInitE, d.m_fInitE, in);
-    Sync(r.m_fFinalE, d.m_fFinalE, in);
-    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);
-    Sync(r.m_fQuietTime, d.m_fQuietTime, in);
-    Sync(r.m_fPulseWidth, d.m_fPulseWidth, in);
-    Sync(r.m_nSensIndex, d.m_nSens, in);   // positions 12..15 are the charge sensitivities
-    SyncWhole(r.m_fSegments, d.m_nSteps, in);
-}
-
-void SyncBe(CParamSmD& r, StepFields& d, bool in)
-{
-    Sync(r.m_fInitE, d.m_fInitE, in);
-    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);
-    Sync(r.m_nSensIndex, d.m_nSens, in);
-    Sync(r.m_fEndCurrentRatio, d.m_fEndCurrentRatio, in);
-    Sync(r.m_fRunTime, d.m_fRunTime, in);
-    Sync(r.m_fPreElectrolysisE, d.m_fPreElectrolysisE, in);
-    Sync(r.m_fHoldTime, d.m_fPreElectrolysisTime, in);
-    Sync(r.m_bAutoSens, d.m_bAutoSens, in);
+    SyncRows(r, d, Table(), in);
 }
 
 // Twelve steps of a dialog: steps 1..6 in the record's first arrays, 7..12 in the second.
@@ -802,59 +646,46 @@ Outcome RunTechniqueDialog(CParamSmD& r)
     switch (r.m_nTechnique) {
     case TECH_CV:
         if (!two)
-            return result(RunDialog<CCvSm00d>(r, SyncCvCommon<CCvSm00d>, cvRule, [&](CParamSmD& p) {
+            return result(RunDialog<CCvSm00d>(r, SyncSweep<CvSm00dTable>, cvRule, [&](CParamSmD& p) {
                 SegmentsToCycles(p);
                 cvRule(p);
             }));
-        return result(RunDialog<CCvSm02D>(
-            r,
-            [](CParamSmD& p, CCvSm02D& d, bool in) {
-                SyncCvCommon(p, d, in);
-                SyncElectrode2Sweep(p, d, in);
-            },
-            cvRule,
-            [&](CParamSmD& p) {
-                SegmentsToCycles(p);
-                cvRule(p);
-                ApplySwapRule(p);
-            }));
+        return result(RunDialog<CCvSm02D>(r, SyncSweep<CvSm02DTable, true>, cvRule, [&](CParamSmD& p) {
+            SegmentsToCycles(p);
+            cvRule(p);
+            ApplySwapRule(p);
+        }));
     case TECH_LSV:
-        if (!two)
-            return result(RunDialog<CLsvWkC>(r, SyncLsvCommon<CLsvWkC>, cvRule, cvRule));
+        if (!two) return result(RunDialog<CLsvWkC>(r, SyncSweep<LsvWkCTable>, cvRule, cvRule));
         return result(RunDialog<CLsvSm02C>(
-            r,
-            [](CParamSmD& p, CLsvSm02C& d, bool in) {
-                SyncLsvCommon(p, d, in);
-                SyncElectrode2Sweep(p, d, in);
-            },
-            [](CParamSmD& p) { ApplyAutoSensRule(p, 5.001); },
+            r, SyncSweep<LsvSm02CTable, true>, [](CParamSmD& p) { ApplyAutoSensRule(p, 5.001); },
             [](CParamSmD& p) {
                 ApplyAutoSensRule(p, 5.001);
                 ApplySwapRule(p);
             }));
     case TECH_SCV:
-        if (!two) return result(RunDialog<CScvWkC>(r, SyncScv, Nothing, SegmentsToCycles));
-        return result(RunDialog<CScvBpC>(r, SyncScvBp, Nothing, SegmentsToCycles));
+        if (!two) return result(RunDialog<CScvWkC>(r, SyncSweep<ScvWkCTable>, Nothing, SegmentsToCycles));
+        return result(RunDialog<CScvBpC>(r, SyncSweep<ScvBpCTable>, Nothing, SegmentsToCycles));
     case TECH_TAFEL:
-        return result(RunDialog<CTafelWkC>(r, SyncTafel, Nothing, SegmentsToCycles));
+        return result(RunDialog<CTafelWkC>(r, SyncSweep<TafelWkCTable>, Nothing, SegmentsToCycles));
     case TECH_DPV:
-        if (!two) return result(RunDialog<CDpvWkC>(r, SyncDpv, Nothing, Nothing));
-        return result(RunDialog<CDpvBpC>(r, SyncPulseBp<SyncDpv>, Nothing, Nothing));
+        if (!two) return result(RunDialog<CDpvWkC>(r, SyncPulse<DpvWkCTable>, Nothing, Nothing));
+        return result(RunDialog<CDpvBpC>(r, SyncPulse<DpvBpCTable>, Nothing, Nothing));
     case TECH_NPV:
-        if (!two) return result(RunDialog<CNpvWkC>(r, SyncNpv, Nothing, Nothing));
-        return result(RunDialog<CNpvBpC>(r, SyncPulseBp<SyncNpv>, Nothing, Nothing));
+        if (!two) return result(RunDialog<CNpvWkC>(r, SyncPulse<NpvWkCTable>, Nothing, Nothing));
+        return result(RunDialog<CNpvBpC>(r, SyncPulse<NpvBpCTable>, Nothing, Nothing));
     case TECH_SWV:
-        if (!two) return result(RunDialog<CSwvWkC>(r, SyncSwv, Nothing, Nothing));
-        return result(RunDialog<CSwvBpC>(r, SyncPulseBp<SyncSwv>, Nothing, Nothing));
+        if (!two) return result(RunDialog<CSwvWkC>(r, SyncPulse<SwvWkCTable>, Nothing, Nothing));
+        return result(RunDialog<CSwvBpC>(r, SyncPulse<SwvBpCTable>, Nothing, Nothing));
     case TECH_DNPV:
-        return result(RunDialog<CDnpvWkC>(r, SyncDnpv, Nothing, Nothing));
+        return result(RunDialog<CDnpvWkC>(r, SyncPulse<DnpvWkCTable>, Nothing, Nothing));
     case TECH_CA:
-        if (!two) return result(RunDialog<CCaWkC>(r, SyncCa, Nothing, SegmentsToCycles));
-        return result(RunDialog<CCaBpC>(r, SyncCaBp, Nothing, SegmentsToCycles));
+        if (!two) return result(RunDialog<CCaWkC>(r, SyncStepTable<CaWkCTable>, Nothing, SegmentsToCycles));
+        return result(RunDialog<CCaBpC>(r, SyncStepTable<CaBpCTable>, Nothing, SegmentsToCycles));
     case TECH_CC:
-        return result(RunDialog<CCcWkC>(r, SyncCc, Nothing, SegmentsToCycles));
+        return result(RunDialog<CCcWkC>(r, SyncStepTable<CcWkCTable>, Nothing, SegmentsToCycles));
     case TECH_BE:
-        return result(RunDialog<CBeWkC>(r, SyncBe, Nothing, Nothing));
+        return result(RunDialog<CBeWkC>(r, SyncStepTable<BeWkCTable>, Nothing, Nothing));
     case TECH_SSF:
         return result(RunDialog<CSsf>(r, SyncSsf, Nothing, Nothing));
     case TECH_STEP:

@@ -42,7 +42,7 @@ bool IsRow(int row) { return row >= 0 && row < kChooserRowCount; }
 // The list (or tree) fills the left side and is sized at start by the number of categories;
 // the two boxes below it follow it, the options stand to its right and the buttons keep
 // their distance from the dialog's bottom edge.
-constexpr int kChooserButtons[] = {platform::IDOK, platform::IDCANCEL, kIdHelpButton, kIdTechHelp};
+constexpr int kChooserButtons[] = {platform::IDOK, platform::IDCANCEL, platform::ID_HELP, kIdTechHelp};
 
 platform::DialogTemplate ChooserTemplate()
 {
@@ -71,7 +71,7 @@ platform::DialogTemplate ChooserTemplate()
     add(platform::IDOK, ControlKind::PushButton, "OK", {92, 214, 50, 14},
         platform::kStyleTabStop | platform::kStyleDefault);
     add(platform::IDCANCEL, ControlKind::PushButton, "Cancel", {147, 214, 50, 14});
-    add(kIdHelpButton, ControlKind::PushButton, "Help", {202, 214, 50, 14});
+    add(platform::ID_HELP, ControlKind::PushButton, "Help", {202, 214, 50, 14});
     add(kIdTechHelp, ControlKind::PushButton, "Tech &Help", {257, 214, 50, 14});
     return t;
 }

@@ -5,6 +5,7 @@
 
 #include "app/about_dlg.h"
 #include "app/child_frame.h"
+#include "link/protocol_constants.h"
 #include "platform/clock/clock.h"
 #include "app/command_line_info.h"
 #include "commands/command_ids.h"
@@ -393,7 +394,7 @@ TEST_F(AppShell, FileOpenOpensEverySelectedFileAndAppliesTheFilterExtension)
         doc.m_presentParams.m_nPointCount = 3;
         doc.m_presentParams.m_fSampleInterval = 0.5f;
         CDataFileRec rec;
-        FillRecordFromDocument(rec, doc, "", 660);
+        FillRecordFromDocument(rec, doc, "", kModelNumberWk60);
         EXPECT_EQ(rec.SaveByName(Path(name)), 1);
     };
     write("a.bin", 11);
@@ -466,7 +467,7 @@ TEST_F(DocLifecycle, StartUpWithRetrieveOnAndNoRetrieveFileSaysSoOnce)
     int shown = 0;
     for (const auto& box : host_.MessageBoxes()) shown += box.request.text == "No experimental data retrieved.";
     EXPECT_EQ(shown, 1);
-    CLbDoc::s_retrieveHook = nullptr;
+    SetRetrieveRestorer(nullptr);
 }
 
 TEST_F(DocLifecycle, WaitsAndTheCalibrationUseTheMonotonicClock)

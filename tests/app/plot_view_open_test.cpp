@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/app_fixture.h"
+#include "link/protocol_constants.h"
 #include "support/small_cv.h"
 #include "commands/command_ids.h"
 #include "app/lb_app.h"
@@ -66,7 +67,7 @@ TEST_F(PlotViewApp, OpeningADataFileShowsItsCurve)
             doc.m_pYRaw[size_t(i)] = 1e-6f * std::sin(6.0f * e) + (t < 0.5f ? 2e-7f : -2e-7f);
         }
         CDataFileRec rec;
-        FillRecordFromDocument(rec, doc, "", 660);
+        FillRecordFromDocument(rec, doc, "", kModelNumberWk60);
         ASSERT_EQ(rec.SaveByName(Path("cv1.bin")), 1);
     }
 

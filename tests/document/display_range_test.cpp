@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "display_support.h"
-#include "document/display_range.h"
+#include "document/display/display_range.h"
 
 namespace qrx {
 namespace {

@@ -5,6 +5,7 @@
 #include "document/doc_messages.h"
 #include "document/lb_doc.h"
 #include "platform/ui/message_box.h"
+#include "support/recording_message_box_host.h"
 #include "test_support.h"
 
 namespace qrx {
@@ -15,34 +16,19 @@ using platform::MbIcon;
 using platform::MbResult;
 using platform::MessageBoxRequest;
 
-class RecordingHost : public platform::MessageBoxHost {
-public:
-    MbResult Show(const MessageBoxRequest& request) override
-    {
-        boxes.push_back(request);
-        events.push_back('B');
-        return MbResult::Ok;
-    }
-    void Beep() override { events.push_back('b'); }
-    std::vector<MessageBoxRequest> boxes;
-    std::string events;   // 'b' beep, 'B' box, in order
-};
-
 class Messages : public test::DocumentTest {
 protected:
     void SetUp() override
     {
         DocumentTest::SetUp();
-        platform::SetMessageBoxHost(&host_);
         SetAppInitialized(true);
     }
     void TearDown() override
     {
-        platform::SetMessageBoxHost(nullptr);
         SetAppInitialized(false);
         DocumentTest::TearDown();
     }
-    RecordingHost host_;
+    testing_support::RecordingHost host_;
     CLbDoc doc_;
 };
 
@@ -50,11 +36,11 @@ TEST_F(Messages, ErrorBeepsThenShowsAWarningBox)
 {
     doc_.ShowError(37);
     EXPECT_EQ(host_.events, "bB");
-    ASSERT_EQ(host_.boxes.size(), 1u);
-    EXPECT_EQ(host_.boxes[0].text, "No data available.");
-    EXPECT_EQ(host_.boxes[0].caption, "Error");
-    EXPECT_EQ(host_.boxes[0].buttons, MbButtons::Ok);
-    EXPECT_EQ(host_.boxes[0].icon, MbIcon::Warning);
+    ASSERT_EQ(host_.shown.size(), 1u);
+    EXPECT_EQ(host_.shown[0].text, "No data available.");
+    EXPECT_EQ(host_.shown[0].caption, "Error");
+    EXPECT_EQ(host_.shown[0].buttons, MbButtons::Ok);
+    EXPECT_EQ(host_.shown[0].icon, MbIcon::Warning);
 }
 
 TEST_F(Messages, SilentWhileErrorsAreOff)
@@ -101,13 +87,13 @@ TEST_F(Messages, ErrorTexts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        host_.boxes.clear();
+        host_.shown.clear();
         host_.events.clear();
         doc_.m_strFilePath = c.path;
         doc_.ShowError(c.code);
         EXPECT_EQ(host_.events, "bB");   // an unknown code still beeps and shows an empty box
-        ASSERT_EQ(host_.boxes.size(), 1u);
-        EXPECT_EQ(host_.boxes[0].text, c.text);
+        ASSERT_EQ(host_.shown.size(), 1u);
+        EXPECT_EQ(host_.shown[0].text, c.text);
     }
 }
 
@@ -122,14 +108,14 @@ TEST_F(Messages, WarningsAreNeverSilent)
         {0, ""}, {11, ""}, {-1, ""}};
     for (auto [code, text] : cases) {
         SCOPED_TRACE(code);
-        host_.boxes.clear();
+        host_.shown.clear();
         host_.events.clear();
         doc_.ShowWarning(code);
         EXPECT_EQ(host_.events, "bB");
-        ASSERT_EQ(host_.boxes.size(), 1u);
-        EXPECT_EQ(host_.boxes[0].text, text);
-        EXPECT_EQ(host_.boxes[0].caption, "Warning");
-        EXPECT_EQ(host_.boxes[0].icon, MbIcon::Warning);
+        ASSERT_EQ(host_.shown.size(), 1u);
+        EXPECT_EQ(host_.shown[0].text, text);
+        EXPECT_EQ(host_.shown[0].caption, "Warning");
+        EXPECT_EQ(host_.shown[0].icon, MbIcon::Warning);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "files/data_file_doc.h"
+#include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
 
 namespace qrx {
@@ -114,14 +115,14 @@ TEST_F(DataFileDocLoad, SaveThenLoadFillsTheDisplayedSet)
     g_appSettings.g_bRotateDuringRun = 1;
     doc_.m_presentParams.m_bRotateDuringRun = 0;
     CDataFileRec rec;
-    FillRecordFromDocument(rec, doc_, "Ag/AgCl", 660);
+    FillRecordFromDocument(rec, doc_, "Ag/AgCl", kModelNumberWk60);
     g_appSettings.g_bRotateDuringRun = rotateBefore;
     const std::string path = (dir_ / "run1.bin").string();
     ASSERT_EQ(rec.SaveByName(path), 1);
 
     CLbDoc other;
     ASSERT_TRUE(other.AllocateDataArrays(size_t(g_nDataLength)));
-    ASSERT_EQ(ReadDataFileIntoDocument(other, path, 660), 1);
+    ASSERT_EQ(ReadDataFileIntoDocument(other, path, kModelNumberWk60), 1);
     const ParamSet& d = other.m_displayedParams;
     EXPECT_EQ(d.m_nTechnique, 11);
     EXPECT_EQ(d.m_nPointCount, 3);
@@ -152,11 +153,11 @@ TEST_F(DataFileDocLoad, RefusedFilesChangeNothing)
                                      std::string()}) {
         const auto path = dir_ / "bad.bin";
         std::ofstream(path, std::ios::binary) << bytes;
-        EXPECT_EQ(ReadDataFileIntoDocument(doc_, path.string(), 660), 0);
+        EXPECT_EQ(ReadDataFileIntoDocument(doc_, path.string(), kModelNumberWk60), 0);
         EXPECT_EQ(doc_.m_displayedParams, before);
         EXPECT_EQ(doc_.m_pYDisp[0], 42);
     }
-    EXPECT_EQ(ReadDataFileIntoDocument(doc_, (dir_ / "missing.bin").string(), 660), 0);
+    EXPECT_EQ(ReadDataFileIntoDocument(doc_, (dir_ / "missing.bin").string(), kModelNumberWk60), 0);
     EXPECT_EQ(host_.LastMessageText(), "Can not open file for read.");
 }
 

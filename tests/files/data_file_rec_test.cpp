@@ -12,6 +12,7 @@
 
 #include "bin_fixture.h"
 #include "files/data_file_rec.h"
+#include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
 
 namespace qrx {
@@ -557,10 +558,10 @@ TEST_F(DataFileTest, GalvanostaticModeOnlyForModelsThatHaveIt)
     OldVersionBin f;
     f.hdr[0] = 14;
     f.hdr[77] = 2;
-    for (int model : {0, 12345, 660}) {
+    for (int model : {0, 12345, kModelNumberWk60}) {
         CDataFileRec r(16);
         ASSERT_EQ(Read(r, f.Build(), model), 1);
-        EXPECT_EQ(r.m_hdr[77], model == 660 ? 2 : 1) << model;
+        EXPECT_EQ(r.m_hdr[77], model == kModelNumberWk60 ? 2 : 1) << model;
     }
 }
 
@@ -571,7 +572,7 @@ TEST_F(DataFileTest, TechniqueCheckRefusesUnofferedTechniques)
     f.hdr[38] = 2;
     f.points = {1, 2};
     CDataFileRec r(16);
-    EXPECT_EQ(Read(r, f.Build(), 660), 1);
+    EXPECT_EQ(Read(r, f.Build(), kModelNumberWk60), 1);
     EXPECT_EQ(r.m_hdr[0], 0);
     EXPECT_EQ(r.m_hdr[38], 0);
     EXPECT_EQ(host_.LastMessageText(),

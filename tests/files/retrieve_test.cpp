@@ -383,14 +383,14 @@ TEST_F(RunRetrieve, HeaderSlotsReachTheirFields)
 
 TEST_F(RunRetrieve, TheStartUpHookRunsRetrieve)
 {
-    CLbDoc::s_retrieveHook = nullptr;
+    SetRetrieveRestorer(nullptr);
     InstallRetrieveReader();
-    ASSERT_TRUE(CLbDoc::s_retrieveHook);
+    ASSERT_TRUE(GetRetrieveRestorer());
     WordFile f = TwoValueRun(TECH_CV, 9);
     f.WriteTo(platform::RetrievePath());
-    CLbDoc::s_retrieveHook(doc_);
+    GetRetrieveRestorer()->Restore(doc_);
     EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 9);
-    CLbDoc::s_retrieveHook = nullptr;
+    SetRetrieveRestorer(nullptr);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "link/emulator_ports.h"
 #include "link/instr_command_code.h"
 #include "link/program_file_check.h"
+#include "link/program_upload.h"
 #include "platform/scripted/scripted_host.h"
 
 namespace qrx {
@@ -216,6 +217,62 @@ TEST_F(DownloadTest, AByteThatDoesNotGoOutIsAFailure) {
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts[0], "Failed to download.");
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Upload successful."), 0);
+}
+
+// The upload itself needs no window: the function reports progress and returns a code, and
+// shows nothing.
+class RecordingProgress final : public UploadProgress {
+public:
+    void Started() override { events.push_back(-1); }
+    void SetProgress(int percent) override { events.push_back(percent); }
+    std::vector<int> events;   // -1 for Started
+};
+
+TEST_F(DownloadTest, TheUploadRunsWithoutTheDialog) {
+    Start();
+    const std::string file = SmallProgram();
+    const Bytes image(file.begin(), file.end());
+    RecordingProgress progress;
+    CSerialLink link;
+    const ProgramUploadResult result = UploadProgram(link, kModelNumberSm00, image, true, &progress);
+
+    EXPECT_EQ(result.code, kUploadOk);
+    EXPECT_FALSE(result.speedRestoreFailed);
+    EXPECT_EQ(Received(1, Expected(file).size()), Expected(file));
+    ASSERT_TRUE(test::Eventually([&] { return Uploaded().size() == file.size(); }));
+    EXPECT_EQ(Uploaded(), image);
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+    EXPECT_EQ(device_->speedChanges, (std::vector<int>{19200, 115200}));
+    ASSERT_EQ(progress.events.size(), file.size() + 2);
+    EXPECT_EQ(progress.events.front(), -1);
+    EXPECT_EQ(progress.events[1], 1);
+    EXPECT_EQ(progress.events.back(), 100);
+}
+
+TEST_F(DownloadTest, TheUploadReturnsItsFailuresAsCodes) {
+    Start();
+    const std::string file = SmallProgram();
+    const Bytes image(file.begin(), file.end());
+    CSerialLink link;
+
+    OnInstrument(1, [](emulator::Instrument& i) {
+        i.State().uploadWrongEchoAt = 1;
+        return 0;
+    });
+    ProgramUploadResult result = UploadProgram(link, kModelNumberSm00, image, true, nullptr);
+    EXPECT_EQ(result.code, kUploadHandshakeFailed);
+    EXPECT_EQ(result.handshakeStep, 2);
+    EXPECT_EQ(device_->Baud(), 115200);
+
+    // A model the instrument is not: no link, nothing sent, the speed untouched.
+    device_->speedChanges.clear();
+    RecordingProgress progress;
+    result = UploadProgram(link, kModelNumberWk60, image, true, &progress);
+    EXPECT_EQ(result.code, kUploadLinkFailed);
+    EXPECT_TRUE(progress.events.empty());
+    EXPECT_TRUE(device_->speedChanges.empty());
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+    EXPECT_TRUE(Uploaded().empty());
 }
 
 TEST_F(DownloadTest, BrowseTakesHexFilesOnlyAndTheCloseBoxKeepsThePath) {

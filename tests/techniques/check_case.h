@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recording_host.h"
+#include "shown_warnings.h"
 #include "techniques/param_sm_d.h"
 
 namespace qrx::test {
@@ -30,9 +30,9 @@ inline void RunCheckCases(const std::vector<CheckCase>& cases)
         c.input(p);
         p.CheckParameters(c.env);
         c.expect(p);
-        EXPECT_EQ(host.Warnings(), c.warnings);
+        EXPECT_EQ(ShownWarnings(host), c.warnings);
         // Correction warnings beep and carry the warning icon; information boxes do neither.
-        for (const ShownBox& b : host.boxes) {
+        for (const ShownBox& b : host.Boxes()) {
             const bool warning = b.caption == "Warning";
             EXPECT_EQ(b.beeped, warning) << b.text;
             EXPECT_EQ(b.icon == platform::MbIcon::Warning, warning) << b.text;

@@ -50,8 +50,8 @@ TEST(CheckParameters, ImpedanceTimeInterval)
         p.m_fSampleInterval = 2.0f;
         p.CheckParameters(ParamCheckEnvironment{});
         EXPECT_EQ(p.m_fSampleInterval, 4.0f);
-        ASSERT_EQ(host.boxes.size(), 1u);
-        EXPECT_EQ(host.boxes[0], (test::ShownBox{false, platform::ApplicationTitle(),
+        ASSERT_EQ(host.Boxes().size(), 1u);
+        EXPECT_EQ(host.Boxes()[0], (test::ShownBox{false, platform::ApplicationTitle(),
                                                  "Sample interval is adjusted to 4 sec.",
                                                  platform::MbIcon::None}));
         EXPECT_EQ(host.beeps, 0);
@@ -64,8 +64,8 @@ TEST(CheckParameters, ImpedanceTimeInterval)
         p.m_fSampleInterval = 1.0f;
         p.CheckParameters(ParamCheckEnvironment{});
         EXPECT_EQ(p.m_fSampleInterval, 2.0f);
-        ASSERT_EQ(host.boxes.size(), 1u);
-        EXPECT_EQ(host.boxes[0],
+        ASSERT_EQ(host.Boxes().size(), 1u);
+        EXPECT_EQ(host.Boxes()[0],
                   (test::ShownBox{false, "Inform",
                                   "When frequency above 1000 Hz, minimum sample interval is 2 sec.",
                                   platform::MbIcon::None}));
@@ -93,8 +93,8 @@ TEST(CheckParameters, AcAmperometryPoints)
     p.m_fFrequency = 10.0f;
     p.CheckParameters(ParamCheckEnvironment{});
     EXPECT_FLOAT_EQ(p.m_fSampleInterval, 0.008f);
-    ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(host.boxes[0], (test::ShownBox{false, "Inform",
+    ASSERT_EQ(host.Boxes().size(), 1u);
+    EXPECT_EQ(host.Boxes()[0], (test::ShownBox{false, "Inform",
                                              "Sample interval is adjusted due to long data length.",
                                              platform::MbIcon::None}));
 

@@ -28,7 +28,7 @@ TEST(CheckParametersBadInput, MultiStepIntervalNeverStuck)
         p.CheckParameters(ParamCheckEnvironment{});
         // Taken as the dialog's 0.1 ms, then doubled as for that value.
         EXPECT_FLOAT_EQ(p.m_fSampleInterval, 0.0064f);
-        EXPECT_EQ(host.Warnings(), std::vector<int>{20});
+        EXPECT_EQ(test::ShownWarnings(host), std::vector<int>{20});
     }
     // Not-a-number cycles and infinite step times.
     CParamSmD p;
@@ -101,8 +101,8 @@ TEST(CheckParametersBadInput, ImpedanceTimeFrequency)
         p.CheckParameters(ParamCheckEnvironment{});
         EXPECT_FLOAT_EQ(p.m_fFrequency, 0.0001f);
         EXPECT_FLOAT_EQ(p.m_fSampleInterval, 10001.0f);
-        ASSERT_EQ(host.boxes.size(), 1u);
-        EXPECT_EQ(host.boxes[0].text, "Sample interval is adjusted to 10001 sec.");
+        ASSERT_EQ(host.Boxes().size(), 1u);
+        EXPECT_EQ(host.Boxes()[0].text, "Sample interval is adjusted to 10001 sec.");
     }
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "recording_host.h"
+#include "shown_warnings.h"
 #include "techniques/param_rules.h"
 #include "techniques/param_sm_d.h"
 
@@ -58,26 +58,26 @@ TEST(AdjustMessage, BeepsAndShowsWarningBox)
     p.ShowAdjustMessage(20);
     p.ShowAdjustMessage(0);
     p.ShowAdjustMessage(26);
-    ASSERT_EQ(host.boxes.size(), 3u);
-    EXPECT_EQ(host.boxes[0], (test::ShownBox{true, "Warning",
+    ASSERT_EQ(host.Boxes().size(), 3u);
+    EXPECT_EQ(host.Boxes()[0], (test::ShownBox{true, "Warning",
                                              "Too many data points. Automatically increase the "
                                              "sample interval.",
                                              platform::MbIcon::Warning}));
-    EXPECT_EQ(host.boxes[1].text, "");
-    EXPECT_EQ(host.boxes[2].text, "");
+    EXPECT_EQ(host.Boxes()[1].text, "");
+    EXPECT_EQ(host.Boxes()[2].text, "");
     EXPECT_EQ(host.beeps, 3);
     // Every one of the 25 texts, against the tests' own transcription.
-    host.boxes.clear();
+    host.Clear();
     for (int i = 1; i <= 25; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(std::string(AdjustMessageText(i)), test::kExpectedWarnings[std::size_t(i)]);
         p.ShowAdjustMessage(i);
-        ASSERT_EQ(host.boxes.size(), std::size_t(i));
-        EXPECT_EQ(host.boxes.back().text, test::kExpectedWarnings[std::size_t(i)]);
-        EXPECT_EQ(host.boxes.back().caption, "Warning");
+        ASSERT_EQ(host.Boxes().size(), std::size_t(i));
+        EXPECT_EQ(host.Boxes().back().text, test::kExpectedWarnings[std::size_t(i)]);
+        EXPECT_EQ(host.Boxes().back().caption, "Warning");
     }
-    EXPECT_EQ(host.Warnings().size(), 25u);
-    for (int i = 1; i <= 25; ++i) EXPECT_EQ(host.Warnings()[std::size_t(i - 1)], i);
+    EXPECT_EQ(test::ShownWarnings(host).size(), 25u);
+    for (int i = 1; i <= 25; ++i) EXPECT_EQ(test::ShownWarnings(host)[std::size_t(i - 1)], i);
 }
 
 } // namespace

@@ -105,7 +105,7 @@ TEST(SweepDialogs, EveryDialogBindsItsControlsAndHasTheButtonRow)
         EXPECT_EQ(d->Template().caption, c.caption) << c.name;
         d->ResetControls();
         EXPECT_TRUE(platform::UnboundControlIds(*d, d->GetBindings()).empty()) << c.name;
-        for (int id : {1, 2, kIdHelpButton}) EXPECT_TRUE(d->HasControl(id)) << c.name << " " << id;
+        for (int id : {1, 2, platform::ID_HELP}) EXPECT_TRUE(d->HasControl(id)) << c.name << " " << id;
     }
 }
 

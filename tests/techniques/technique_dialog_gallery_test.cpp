@@ -34,7 +34,7 @@ bool Inside(const ShownControl& inner, const ShownControl& outer)
 // The OK / Cancel / Help row; a dialog's own push buttons stand among its fields.
 bool IsButtonRow(const ShownControl& c)
 {
-    return c.kind == ControlKind::PushButton && (c.controlId == 1 || c.controlId == 2 || c.controlId == kIdHelpButton);
+    return c.kind == ControlKind::PushButton && (c.controlId == 1 || c.controlId == 2 || c.controlId == platform::ID_HELP);
 }
 
 std::string Name(const ShownControl& c) { return std::to_string(c.controlId) + " '" + c.caption + "'"; }

@@ -26,7 +26,7 @@ bool Inside(const DluRect& inner, const DluRect& outer)
 // The OK / Cancel / Help row; a dialog's own push buttons stand among its fields.
 bool IsButton(const ControlTemplate& c)
 {
-    return c.kind == ControlKind::PushButton && (c.id == 1 || c.id == 2 || c.id == kIdHelpButton);
+    return c.kind == ControlKind::PushButton && (c.id == 1 || c.id == 2 || c.id == platform::ID_HELP);
 }
 
 TEST(TechniqueDialogLayout, ControlsStayApartInsideTheDialogAndAboveTheButtons)

@@ -123,7 +123,7 @@ TEST(TechniqueDialogs, CatalogueListsEveryClassOnceInTemplateOrderWithItsControl
         EXPECT_EQ(d->TemplateId(), all[i].templateId) << all[i].className;
         d->ResetControls();
         EXPECT_TRUE(platform::UnboundControlIds(*d, d->GetBindings()).empty()) << all[i].className;
-        for (int id : {1, 2, kIdHelpButton}) EXPECT_TRUE(d->HasControl(id)) << all[i].className << " " << id;
+        for (int id : {1, 2, platform::ID_HELP}) EXPECT_TRUE(d->HasControl(id)) << all[i].className << " " << id;
         // Constructor defaults: numbers 0, check boxes clear, lists and radio groups without a choice.
         // The A.C. impedance dialog's band grid and bias list start elsewhere (tested with it).
         if (std::string(all[i].className) == "CImpSmD") continue;

@@ -9,6 +9,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/ui/message_box.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -280,7 +281,7 @@ void CCvSimulator::BuildReactionTable()
 
 int CCvSimulator::Run(CvSimDisplay* display)
 {
-    if (m_nTechnique == 1) {
+    if (m_nTechnique == TECH_LSV) {
         if (std::fabs(m_fFinalE - m_fInitE) < 0.01f) {
             ShowSimError(kSimErrInitFinal);
             return 0;

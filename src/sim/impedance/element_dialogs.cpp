@@ -15,30 +15,30 @@ constexpr const char* kDelta = "delta/sqrt(D) (sec^(1/2))";
 
 const std::array<ImpElementDialogRow, 10> kDialogs = {{
     {IMP_R, "CSimR", 392, "Resistor", 9,
-     {{{350, "&Value (ohm) .......", -1e12f, 1e12f, 1462}, {}, {}}}},
+     {{{kIdElementValueA, "&Value (ohm) .......", -1e12f, 1e12f, kIdElementFixA}, {}, {}}}},
     {IMP_C, "CSimC", 393, "Capacitor", 9,
-     {{{350, "&Value (Farad) ...", 1e-12f, 1.0f, 1462}, {}, {}}}},
+     {{{kIdElementValueA, "&Value (Farad) ...", 1e-12f, 1.0f, kIdElementFixA}, {}, {}}}},
     {IMP_L, "CSimL", 394, "Inductor", 9,
-     {{{350, "&Value (Henry) ...", 1e-12f, 1.0f, 1462}, {}, {}}}},
-    {IMP_W, "CSimW", 395, "Warburg", 9, {{{350, kY0Half, 1e-12f, 1e12f, 1462}, {}, {}}}},
+     {{{kIdElementValueA, "&Value (Henry) ...", 1e-12f, 1.0f, kIdElementFixA}, {}, {}}}},
+    {IMP_W, "CSimW", 395, "Warburg", 9, {{{kIdElementValueA, kY0Half, 1e-12f, 1e12f, kIdElementFixA}, {}, {}}}},
     {IMP_Q, "CSimQ", 396, "Constant Phase Component", 9,
-     {{{353, "&Yo (Siemens.sec^n) ........", 1e-12f, 1000.0f, 1462},
-       {350, "n &Value ...............", 0.0f, 1.0f, 1463},
+     {{{kIdElementValueB, "&Yo (Siemens.sec^n) ........", 1e-12f, 1000.0f, kIdElementFixA},
+       {kIdElementValueA, "n &Value ...............", 0.0f, 1.0f, kIdElementFixB},
        {}}}},
     {IMP_CC, "CSimCC", 766, "Cole-Cole", 11,
-     {{{350, "&R(ohm) ", 0.001f, 1e12f, 1462},
-       {353, "&Alpha", 0.0f, 1.0f, 1551},
-       {354, "&Tau", 0.0001f, 10.0f, 1463}}}},
+     {{{kIdElementValueA, "&R(ohm) ", 0.001f, 1e12f, kIdElementFixA},
+       {kIdElementValueB, "&Alpha", 0.0f, 1.0f, kIdElementFixC},
+       {kIdElementValueC, "&Tau", 0.0001f, 10.0f, kIdElementFixB}}}},
     {IMP_CD, "CSimCD", 767, "Cole-Davidson", 11,
-     {{{350, "&R(ohm) ", 0.001f, 1e12f, 1462},
-       {353, "&Alpha", 0.0f, 1.0f, 1551},
-       {354, "&Tau", 0.0001f, 10.0f, 1463}}}},
+     {{{kIdElementValueA, "&R(ohm) ", 0.001f, 1e12f, kIdElementFixA},
+       {kIdElementValueB, "&Alpha", 0.0f, 1.0f, kIdElementFixC},
+       {kIdElementValueC, "&Tau", 0.0001f, 10.0f, kIdElementFixB}}}},
     {IMP_OFD, "CSimO", 398, "Open Finite Length Diffusion", 11,
-     {{{350, kY0Half, 1e-12f, 1e12f, 1462}, {353, kDelta, 1e-6f, 1000.0f, 1551}, {}}}},
+     {{{kIdElementValueA, kY0Half, 1e-12f, 1e12f, kIdElementFixA}, {kIdElementValueB, kDelta, 1e-6f, 1000.0f, kIdElementFixC}, {}}}},
     {IMP_FD, "CSimT", 397, "Finite Length Diffusion", 11,
-     {{{353, kY0Half, 1e-12f, 1e12f, 1462}, {350, kDelta, 1e-6f, 1000.0f, 1463}, {}}}},
+     {{{kIdElementValueB, kY0Half, 1e-12f, 1e12f, kIdElementFixA}, {kIdElementValueA, kDelta, 1e-6f, 1000.0f, kIdElementFixB}, {}}}},
     {IMP_GI, "CSimG", 792, "Gerischer Impedance", 11,
-     {{{353, kY0Half, 1e-12f, 1e12f, 1462}, {350, "k &Value ...............", 1e-12f, 1e12f, 1463},
+     {{{kIdElementValueB, kY0Half, 1e-12f, 1e12f, kIdElementFixA}, {kIdElementValueA, "k &Value ...............", 1e-12f, 1e12f, kIdElementFixB},
        {}}}},
 }};
 
@@ -81,10 +81,10 @@ DialogTemplate MakeElementDialogTemplate(const ImpElementDialogRow& row)
         y += 18;
     }
     y += 4;
-    t.controls.push_back(Ctl(1, ControlKind::PushButton, "OK", 20, y, 50, 14,
+    t.controls.push_back(Ctl(platform::IDOK, ControlKind::PushButton, "OK", 20, y, 50, 14,
                              kStyleTabStop | kStyleDefault | kStyleGroup));
-    t.controls.push_back(Ctl(2, ControlKind::PushButton, "Cancel", 90, y, 50, 14, kStyleTabStop));
-    t.controls.push_back(Ctl(kIdHelp, ControlKind::PushButton, "&Help", 160, y, 50, 14, kStyleTabStop));
+    t.controls.push_back(Ctl(platform::IDCANCEL, ControlKind::PushButton, "Cancel", 90, y, 50, 14, kStyleTabStop));
+    t.controls.push_back(Ctl(platform::ID_HELP, ControlKind::PushButton, "&Help", 160, y, 50, 14, kStyleTabStop));
     return t;
 }
 

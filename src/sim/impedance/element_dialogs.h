@@ -13,7 +13,13 @@
 namespace qrx {
 
 inline constexpr int kIdElementName = 349;
-inline constexpr int kIdHelp = 57670;
+// The value edits and their "Fix" boxes; which parameter each shows is the type's row.
+inline constexpr int kIdElementValueA = 350;
+inline constexpr int kIdElementValueB = 353;
+inline constexpr int kIdElementValueC = 354;
+inline constexpr int kIdElementFixA = 1462;
+inline constexpr int kIdElementFixB = 1463;
+inline constexpr int kIdElementFixC = 1551;
 
 struct ImpValueField {
     int controlId = 0;       // 0: the type has no such parameter

@@ -1,8 +1,13 @@
 #include "techniques/dialogs/ac_dialogs.h"
 
+#include "techniques/dialogs/control_ids.h"
+
 namespace qrx {
 
 namespace {
+
+constexpr int kIdTotalPoints = 1629;
+constexpr int kIdPointsPerSine = 1630;
 
 using F = AcFields;
 using R = Rows<AcFields>;
@@ -13,15 +18,15 @@ using Row = FieldRow<AcFields>;
 std::vector<Row> AcvRows(double maxFrequency, double minPeriod)
 {
     return {
-        R::Real(134, "&Init E (V) ........................", -10, 10, 4, &F::m_fInitE),
-        R::Real(135, "&Final E (V) .....................", -10, 10, 3, &F::m_fFinalE),
-        R::Real(153, "Incr &E (V) .......................", 0.001, 0.05, 6, &F::m_fIncrE),
+        R::Real(kIdInitE, "&Init E (V) ........................", -10, 10, 4, &F::m_fInitE),
+        R::Real(kIdFinalE, "&Final E (V) .....................", -10, 10, 3, &F::m_fFinalE),
+        R::Real(kIdIncrE, "Incr &E (V) .......................", 0.001, 0.05, 6, &F::m_fIncrE),
         R::Real(154, "&Amplitude (V) .................", 0.001, 0.5, 2, &F::m_fAmplitude),
         R::Real(157, "&Frequency (Hz) .............", 0.1, maxFrequency, 5, &F::m_fFrequency),
         R::Real(156, "&Sample Period (sec) ......", minPeriod, 50, 9, &F::m_fSamplePeriod),
-        R::Real(139, "&Quiet Time (sec) ............", 0, 100000, 7, &F::m_fQuietTime),
-        R::List(1338, "Bias DC Current .........", 10, &F::m_nBias),
-        R::List(321, "&Sensitivity (A/V) ............", 8, &F::m_nSens),
+        R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, 7, &F::m_fQuietTime),
+        R::List(kIdBiasCurrent, "Bias DC Current .........", 10, &F::m_nBias),
+        R::List(kIdSens, "&Sensitivity (A/V) ............", 8, &F::m_nSens),
         R::Check(523, "&Auto Sensitivity Scale", 1, &F::m_bAutoSens),
         R::Buttons(platform::IDOK),
     };
@@ -68,15 +73,15 @@ const DialogTable<AcFields>& FtAcvTable()
     static const DialogTable<AcFields> t{
         784, "FT AC Voltammetry Parameters", 216, 145,
         {
-            R::Real(134, "&Init E (V) .......................", -10, 10, 7, &F::m_fInitE),
-            R::Real(135, "&Final E (V) ....................", -10, 10, 6, &F::m_fFinalE),
+            R::Real(kIdInitE, "&Init E (V) .......................", -10, 10, 7, &F::m_fInitE),
+            R::Real(kIdFinalE, "&Final E (V) ....................", -10, 10, 6, &F::m_fFinalE),
             R::Real(157, "&Frequency (Hz) ............", 0.1, 50, 8, &F::m_fFrequency),
             R::Real(154, "&Amplitude (V) ...............", 0.001, 0.5, 4, &F::m_fAmplitude),
-            R::List(1629, "&Total Data Points ........", 3, &F::m_nTotalPoints),
-            R::List(1630, "&Data Points Per Sine ..", 1, &F::m_nPointsPerSine),
+            R::List(kIdTotalPoints, "&Total Data Points ........", 3, &F::m_nTotalPoints),
+            R::List(kIdPointsPerSine, "&Data Points Per Sine ..", 1, &F::m_nPointsPerSine),
             R::Whole(128, "S&weep Segments ........", 1, 2, 5, &F::m_nSegments),
-            R::Real(139, "&Quiet Time (sec) ..........", 0, 100000, 9, &F::m_fQuietTime),
-            R::List(321, "&Sensitivity (A/V) ...........", 2, &F::m_nSens),
+            R::Real(kIdQuietTime, "&Quiet Time (sec) ..........", 0, 100000, 9, &F::m_fQuietTime),
+            R::List(kIdSens, "&Sensitivity (A/V) ...........", 2, &F::m_nSens),
             R::Buttons(platform::IDOK),
         }};
     return t;
@@ -87,13 +92,13 @@ const DialogTable<AcFields>& ActbTable()
     static const DialogTable<AcFields> t{
         888, "AC Amperometry Parameters", 195, 114,
         {
-            R::Real(134, "&Init E (V) .........................", -10, 10, 2, &F::m_fInitE),
+            R::Real(kIdInitE, "&Init E (V) .........................", -10, 10, 2, &F::m_fInitE),
             R::Real(138, "S&ample Interval (sec) .", 1e-6, 1000, 5, &F::m_fSampleInterval),
             R::Real(158, "Run &Time (sec) ............", 0.0001, 1000000, 6, &F::m_fRunTime),
             R::Real(154, "&Amplitude (V) ..............", 0.001, 0.7, 1, &F::m_fAmplitude),
             R::Real(157, "&Frequency (Hz) ..........", 0.01, 100000, 3, &F::m_fFrequency),
-            R::Real(139, "&Quiet Time (sec) .......", 0, 1000000, 4, &F::m_fQuietTime),
-            R::List(321, "&Sensitivity (A/V) .........", 7, &F::m_nSens),
+            R::Real(kIdQuietTime, "&Quiet Time (sec) .......", 0, 1000000, 4, &F::m_fQuietTime),
+            R::List(kIdSens, "&Sensitivity (A/V) .........", 7, &F::m_nSens),
             R::Buttons(platform::IDOK),
         }};
     return t;
@@ -104,15 +109,15 @@ const DialogTable<AcFields>& HmvWkCTable()
     static const DialogTable<AcFields> t{
         641, "Hydrodynamic Modulation Voltammetry Parameters", 225, 142,
         {
-            R::Real(134, "&Init E (V) .............................", -10, 10, 4, &F::m_fInitE),
-            R::Real(135, "&Final E (V) ...........................", -10, 10, 3, &F::m_fFinalE),
-            R::Real(153, "Incr &E (V) ............................", 0.001, 0.02, 5, &F::m_fIncrE),
+            R::Real(kIdInitE, "&Init E (V) .............................", -10, 10, 4, &F::m_fInitE),
+            R::Real(kIdFinalE, "&Final E (V) ...........................", -10, 10, 3, &F::m_fFinalE),
+            R::Real(kIdIncrE, "Incr &E (V) ............................", 0.001, 0.02, 5, &F::m_fIncrE),
             R::Real(155, "&Rotation Rate (rpm).............", 0, 10000, 7, &F::m_fRotationRate),
             R::Whole(157, "Modul &Frequency (Hz) ........", 1, 5, 8, &F::m_nModulationFrequency),
             R::Real(154, "Modul &Amplitude (rpm) ........", 0, 3600, 1, &F::m_fAmplitude),
             R::Whole(465, "&Number of cycles ...............", 1, 10, 2, &F::m_nCycles),
-            R::Real(139, "&Quiet Time (sec) .................", 0, 100000, 6, &F::m_fQuietTime),
-            R::List(321, "&Sensitivity (A/V) ..................", 9, &F::m_nSens),
+            R::Real(kIdQuietTime, "&Quiet Time (sec) .................", 0, 100000, 6, &F::m_fQuietTime),
+            R::List(kIdSens, "&Sensitivity (A/V) ..................", 9, &F::m_nSens),
             R::Buttons(platform::IDOK),
         }};
     return t;
@@ -126,10 +131,10 @@ CAcvWkC::CAcvWkC(const DialogTable<AcFields>& table) : CTableDialog<AcFields>(ta
 bool CAcvWkC::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    platform::Control bias = Item(1338);
+    platform::Control bias = Item(kIdBiasCurrent);
     bias.SetItems(AcBiasItems());
     bias.SetCurSel(m_nBias);
-    FillSensitivityList(321, m_nSensList, m_nSens);
+    FillSensitivityList(kIdSens, m_nSensList, m_nSens);
     return true;
 }
 
@@ -141,11 +146,11 @@ bool CFtAcv::OnInitDialog()
 {
     // Its lists are fixed: the twelve decades from 0.1 A/V and the two point counts.
     CTechniqueDialog::OnInitDialog();
-    FillSensitivityList(321, 1, m_nSens);
-    platform::Control perSine = Item(1630);
+    FillSensitivityList(kIdSens, 1, m_nSens);
+    platform::Control perSine = Item(kIdPointsPerSine);
     perSine.SetItems(Texts(FtPointsPerSineValues()));
     perSine.SetCurSel(m_nPointsPerSine);
-    platform::Control total = Item(1629);
+    platform::Control total = Item(kIdTotalPoints);
     total.SetItems(Texts(FtTotalPointsValues()));
     total.SetCurSel(m_nTotalPoints);
     return true;
@@ -156,7 +161,7 @@ CActb::CActb() : CTableDialog<AcFields>(ActbTable()) {}
 bool CActb::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    FillSensitivityList(321, m_nSensList, m_nSens);
+    FillSensitivityList(kIdSens, m_nSensList, m_nSens);
     return true;
 }
 
@@ -165,7 +170,7 @@ CHmvWkC::CHmvWkC() : CTableDialog<AcFields>(HmvWkCTable()) {}
 bool CHmvWkC::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    FillSensitivityList(321, m_nSensList, m_nSens);
+    FillSensitivityList(kIdSens, m_nSensList, m_nSens);
     return true;
 }
 

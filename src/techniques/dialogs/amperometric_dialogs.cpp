@@ -1,8 +1,12 @@
 #include "techniques/dialogs/amperometric_dialogs.h"
 
+#include "techniques/dialogs/control_ids.h"
+
 namespace qrx {
 
 namespace {
+
+constexpr int kIdScales = 377;   // scales during the run
 
 using F = AmperometricFields;
 using R = Rows<AmperometricFields>;
@@ -24,12 +28,12 @@ const std::vector<std::string> kScaleItems = {"1", "2", "3"};
 std::vector<Row> ItRows()
 {
     return {
-        R::Real(134, "&Init E (V) .........................", -10, 10, 1, &F::m_fInitE),
+        R::Real(kIdInitE, "&Init E (V) .........................", -10, 10, 1, &F::m_fInitE),
         R::Real(138, "S&ample Interval (sec) .....", 1e-6, 50, 4, &F::m_fSampleInterval),
         R::Real(158, "Run &Time (sec) ..............", 0.001, 10000000, 3, &F::m_fRunTime),
-        R::Real(139, "&Quiet Time (sec) .............", 0, 100000, 2, &F::m_fQuietTime),
-        R::List(377, kScales, 7, &F::m_nScales),
-        R::List(321, "&Sensitivity (A/V) .............", 6, &F::m_nSens),
+        R::Real(kIdQuietTime, "&Quiet Time (sec) .............", 0, 100000, 2, &F::m_fQuietTime),
+        R::List(kIdScales, kScales, 7, &F::m_nScales),
+        R::List(kIdSens, "&Sensitivity (A/V) .............", 6, &F::m_nSens),
     };
 }
 
@@ -38,7 +42,7 @@ std::vector<Row> ItRows()
 std::vector<Row> DpaRows(int scalesOrder)
 {
     return {
-        R::Real(134, "Initial E (V) ......................", -10, 10, 6, &F::m_fInitE),
+        R::Real(kIdInitE, "Initial E (V) ......................", -10, 10, 6, &F::m_fInitE),
         R::Real(531, "&Cleaning E (V) ................", -10, 10, 3, {&F::m_fStepE, 0}),
         R::Real(524, "Cleaning &Time (sec) ........", 0, 32, 8, {&F::m_fStepTime, 0}),
         R::Real(522, "Pulse E&1 (V) ...................", -10, 10, 4, {&F::m_fStepE, 1}),
@@ -46,9 +50,9 @@ std::vector<Row> DpaRows(int scalesOrder)
         R::Real(535, "P&ulse E&2 (V) ...................", -10, 10, 5, {&F::m_fStepE, 2}),
         R::Real(526, "Pulse T2 (sec) ................", 0.01, 32, 10, {&F::m_fStepTime, 2}),
         R::Whole(128, "Number of Cycles ...........", 10, 100000, 2, &F::m_nCycles),
-        R::Real(139, kQuiet, 0, 100000, 7, &F::m_fQuietTime),
-        R::List(377, kScales, scalesOrder, &F::m_nScales),
-        R::List(321, "&Sensitivity (A/V) ..............", 11, &F::m_nSens),
+        R::Real(kIdQuietTime, kQuiet, 0, 100000, 7, &F::m_fQuietTime),
+        R::List(kIdScales, kScales, scalesOrder, &F::m_nScales),
+        R::List(kIdSens, "&Sensitivity (A/V) ..............", 11, &F::m_nSens),
         R::Check(450, "Open Circuit during Cleaning", 1, &F::m_bOpenCircuit),
     };
 }
@@ -68,20 +72,20 @@ std::vector<Row> TpaRows(bool trigger)
         R::Real(525, "Duration (s) .......", 0, 32, 11, {&F::m_fStepTime, 1}),
         R::EndGroup(),
         R::Whole(128, "Number of Cycles ...............", 10, 100000, 2, &F::m_nCycles),
-        R::Real(139, "&Quiet Time (sec) .................", 0, 100000, 9, &F::m_fQuietTime),
+        R::Real(kIdQuietTime, "&Quiet Time (sec) .................", 0, 100000, 9, &F::m_fQuietTime),
         R::NextColumn(),
         R::Group("Potential 3"),
         R::Real(535, "E (V) ..................", -10, 10, 5, {&F::m_fStepE, 2}),
         R::Real(526, "Duration (s) .......", 0.01, 32, 12, {&F::m_fStepTime, 2}),
         R::EndGroup(),
-        R::Real(153, "Incr E (V) ...........", 0, 0.02, 8, &F::m_fIncrE),
+        R::Real(kIdIncrE, "Incr E (V) ...........", 0, 0.02, 8, &F::m_fIncrE),
     };
     if (trigger) rows.push_back(R::Check(451, "&External Trigger Start", 15, &F::m_bExtTrigger));
     return Concat(rows, {
-                            R::Real(134, "&Init E (V) .............................", -10, 10, 7, &F::m_fInitE),
-                            R::Real(135, "Final E (V) ..........................", -10, 10, 6, &F::m_fFinalE),
-                            R::List(377, "Scales &during Run ..............", 14, &F::m_nScales),
-                            R::List(321, "&Sensitivity (A/V) ..................", 13, &F::m_nSens),
+                            R::Real(kIdInitE, "&Init E (V) .............................", -10, 10, 7, &F::m_fInitE),
+                            R::Real(kIdFinalE, "Final E (V) ..........................", -10, 10, 6, &F::m_fFinalE),
+                            R::List(kIdScales, "Scales &during Run ..............", 14, &F::m_nScales),
+                            R::List(kIdSens, "&Sensitivity (A/V) ..................", 13, &F::m_nSens),
                             R::EndColumns(),
                         });
 }
@@ -122,7 +126,7 @@ const DialogTable<AmperometricFields>& ItBpCTable()
         Concat(ItRows(), {
                              R::Group("Electrode 2"),
                              R::Real(522, "&Potential (V) .............", -10, 10, 11, {&F::m_fStepE, 1}),
-                             R::List(510, "Se&nsitivity (A/V) .......", 10, &F::m_nSens2),
+                             R::List(kIdSens2, "Se&nsitivity (A/V) .......", 10, &F::m_nSens2),
                              R::Check(521, "E2 On", 8, &F::m_bE2On),
                              R::Check(523, "i2 On", 9, &F::m_bI2On),
                              R::EndGroup(),
@@ -146,7 +150,7 @@ const DialogTable<AmperometricFields>& DpaSmCTable()
         Concat(DpaRows(13), {
                                 R::Group("Electrode 2"),
                                 R::Real(1416, "&Potential (V) .............", -10, 10, 16, &F::m_fSubstrateE2),
-                                R::List(510, "Se&nsitivity (A/V) .......", 12, &F::m_nSens2),
+                                R::List(kIdSens2, "Se&nsitivity (A/V) .......", 12, &F::m_nSens2),
                                 R::Check(521, "On", 14, &F::m_bE2On),
                                 R::Check(538, "Pulse", 15, &F::m_bE2Pulse),
                                 R::EndGroup(),
@@ -180,12 +184,12 @@ const DialogTable<AmperometricFields>& DdpaWkCTable()
             R::Check(452, "Open Circuit during Cleaning", 2, &F::m_bOpenCircuit2),
             R::EndColumns(),
             R::Columns(2),
-            R::Real(134, "&Init E (V) .........................", -10, 10, 10, &F::m_fInitE),
+            R::Real(kIdInitE, "&Init E (V) .........................", -10, 10, 10, &F::m_fInitE),
             R::Whole(128, "Number of Cycles ...........", 10, 100000, 3, &F::m_nCycles),
-            R::Real(139, "&Quiet Time (sec) .............", 0, 100000, 11, &F::m_fQuietTime),
+            R::Real(kIdQuietTime, "&Quiet Time (sec) .............", 0, 100000, 11, &F::m_fQuietTime),
             R::NextColumn(),
-            R::List(377, kScales, 19, &F::m_nScales),
-            R::List(321, "&Sensitivity (A/V) .............", 18, &F::m_nSens),
+            R::List(kIdScales, kScales, 19, &F::m_nScales),
+            R::List(kIdSens, "&Sensitivity (A/V) .............", 18, &F::m_nSens),
             R::EndColumns(),
             R::Buttons(platform::IDOK),
         }};
@@ -207,7 +211,7 @@ const DialogTable<AmperometricFields>& TpaSm02BTable()
                                   R::Group("Electrode 2"),
                                   R::Real(1416, "Potential (V) ...........", -10, 10, 18, &F::m_fSubstrateE2),
                                   R::Check(521, "On", 16, &F::m_bE2On),
-                                  R::List(510, "Sensitivity (A/V) ......", 19, &F::m_nSens2),
+                                  R::List(kIdSens2, "Sensitivity (A/V) ......", 19, &F::m_nSens2),
                                   R::Check(538, "Pulse", 17, &F::m_bE2Pulse),
                                   R::EndGroup(),
                                   R::Buttons(platform::IDOK),
@@ -231,11 +235,11 @@ const DialogTable<AmperometricFields>& IpadWkCTable()
                                 R::EndColumns(),
                                 R::Columns(3),
                                 R::Whole(128, "No. of Cycles ..........", 5, 65535, 1, &F::m_nCycles),
-                                R::Real(139, "&Quiet Time (sec) ......", 0, 100000, 15, &F::m_fQuietTime),
+                                R::Real(kIdQuietTime, "&Quiet Time (sec) ......", 0, 100000, 15, &F::m_fQuietTime),
                                 R::NextColumn(),
-                                R::List(377, "Scales &during Run ...", 16, &F::m_nScales, {}),
+                                R::List(kIdScales, "Scales &during Run ...", 16, &F::m_nScales, {}),
                                 R::NextColumn(),
-                                R::List(321, "Sensitivity (A/V) ......", 14, &F::m_nSens),
+                                R::List(kIdSens, "Sensitivity (A/V) ......", 14, &F::m_nSens),
                                 R::EndColumns(),
                                 R::Buttons(platform::IDOK),
                             });
@@ -252,8 +256,8 @@ const DialogTable<AmperometricFields>& EcnWkCTable()
         {
             R::Real(138, "S&ample Interval (sec) .....", 0.01, 10, 2, &F::m_fSampleInterval),
             R::Real(158, "Run &Time (sec) ..............", 10, 100000, 3, &F::m_fRunTime),
-            R::Real(139, "&Quiet Time (sec) ............", 0, 100000, 5, &F::m_fQuietTime),
-            R::List(321, "&Sensitivity (A/V) .............", 4, &F::m_nSens),
+            R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, 5, &F::m_fQuietTime),
+            R::List(kIdSens, "&Sensitivity (A/V) .............", 4, &F::m_nSens),
             R::Group("Potential Gain"),
             R::Radio(204, "1", 6, &F::m_nGain),
             R::RadioNext(205, "10"),
@@ -288,11 +292,11 @@ void CAmperometricDialog::EnableWhileClear(int box, int field, int AmperometricF
 bool CAmperometricDialog::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    platform::Control scales = Item(377);
+    platform::Control scales = Item(kIdScales);
     scales.SetItems(kScaleItems);
     scales.SetCurSel(m_nScales);
-    FillSensitivityList(321, m_nSensList, m_nSens);
-    if (electrode2_) FillSensitivityList(510, m_nSensList, m_nSens2);
+    FillSensitivityList(kIdSens, m_nSensList, m_nSens);
+    if (electrode2_) FillSensitivityList(kIdSens2, m_nSensList, m_nSens2);
     for (const Follower& f : followers_) EnableItem(f.field, this->*f.member == 0);
     return true;
 }
@@ -347,7 +351,7 @@ CEcnWkC::CEcnWkC() : CTableDialog<AmperometricFields>(EcnWkCTable()) {}
 bool CEcnWkC::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    platform::Control list = Item(321);
+    platform::Control list = Item(kIdSens);
     list.SetItems(NoiseSensitivityListItems(m_nSensList));
     list.SetCurSel(m_nSens);
     return true;

@@ -11,9 +11,12 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "techniques/dialogs/technique_dialog.h"
+#include "techniques/param_edit_driver.h"
+#include "techniques/param_sm_d.h"
 
 namespace qrx {
 
@@ -74,6 +77,30 @@ struct FieldMember {
     }
 };
 
+// The parameter record field a row copies: before the dialog runs the field goes into the
+// row's member, after OK the member goes back. A count the record holds in a float and the
+// dialog edits as a whole number is converted both ways (WholeNumber in, float out).
+struct RecordField {
+    float CParamSmD::*real = nullptr;
+    int CParamSmD::*whole = nullptr;
+    std::array<float, 6> CParamSmD::*real6 = nullptr;
+    int index = 0;
+
+    RecordField() = default;
+    RecordField(float CParamSmD::*m) : real(m) {}
+    RecordField(int CParamSmD::*m) : whole(m) {}
+    RecordField(std::array<float, 6> CParamSmD::*m, int i) : real6(m), index(i) {}
+
+    bool Named() const { return real || whole || real6; }
+    float* Real(CParamSmD& r) const
+    {
+        if (real) return &(r.*real);
+        if (real6) return &(r.*real6)[size_t(index)];
+        return nullptr;
+    }
+    int* Int(CParamSmD& r) const { return whole ? &(r.*whole) : nullptr; }
+};
+
 template <class F>
 struct FieldRow {
     RowKind kind = RowKind::Real;
@@ -84,8 +111,16 @@ struct FieldRow {
     FieldMember<F> member;
     std::vector<std::string> items;   // dialog-init items of a list
     bool beside = false;        // an edit field on the row above, right of its field
+    RecordField record;         // the record field the edit driver copies (none: not copied)
 
     bool Ranged() const { return min < max; }
+    // This row copying record field `field`.
+    FieldRow Record(RecordField field) const
+    {
+        FieldRow r = *this;
+        r.record = field;
+        return r;
+    }
 };
 
 // Row makers: R = Rows<Fields>; R::Real(134, "&Init E (V) ...", -10, 10, 3, &Fields::m_fInitE).
@@ -208,6 +243,29 @@ void BindRows(platform::Bindings& bindings, F& fields, const DialogTable<F>& t)
         case RowKind::Check: bindings.Check(r->id, r->member.Int(fields)); break;
         case RowKind::Radio: bindings.Radio(r->id, r->member.Int(fields)); break;
         default: break;
+        }
+    }
+}
+
+// Copies the record fields the rows name into the members (`in`) or back (after OK).
+template <class F>
+void SyncRows(CParamSmD& record, std::type_identity_t<F>& fields, const DialogTable<F>& t, bool in)
+{
+    for (const FieldRow<F>& row : t.rows) {
+        if (!row.record.Named()) continue;
+        float* rf = row.record.Real(record);
+        int* ri = row.record.Int(record);
+        float* mf = row.member.Real(fields);
+        int* mi = row.member.Int(fields);
+        if (rf && mf) {
+            if (in) *mf = *rf;
+            else *rf = *mf;
+        } else if (ri && mi) {
+            if (in) *mi = *ri;
+            else *ri = *mi;
+        } else if (rf && mi) {
+            if (in) *mi = WholeNumber(*rf);
+            else *rf = float(*mi);
         }
     }
 }

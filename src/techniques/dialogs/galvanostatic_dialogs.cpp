@@ -2,11 +2,14 @@
 
 #include <cstdio>
 
+#include "techniques/dialogs/control_ids.h"
 #include "techniques/dialogs/step_dialogs.h"
 
 namespace qrx {
 
 namespace {
+
+constexpr int kIdCurrentPolarity = 377;   // initial polarity of the current
 
 using F = GalvanostaticFields;
 using R = Rows<GalvanostaticFields>;
@@ -61,7 +64,7 @@ const DialogTable<GalvanostaticFields>& CpSmCTable()
             R::Real(1551, "Low E Hold time (sec) .........", 0, 100000, 12, &F::m_fLowHoldTime),
             R::Real(524, "Cathodic &Time (sec) ............", 0.005, 100000, 7, &F::m_fCathodicTime),
             R::Real(525, "Anodic Ti&me (sec) .................", 0.005, 100000, 8, &F::m_fAnodicTime),
-            R::List(377, "&Initial Polarity ........................", 9, &F::m_nPolarity),
+            R::List(kIdCurrentPolarity, "&Initial Polarity ........................", 9, &F::m_nPolarity),
             R::Real(138, "&Data Storage Intvl (sec) .......", 1e-5, 32, 6, &F::m_fSampleInterval),
             R::Whole(128, "&Number of Segments ...........", 1, 1000000, 1, &F::m_nSegments),
             R::Group("Current Switching Priority"),
@@ -126,9 +129,9 @@ const DialogTable<GalvanostaticFields>& PsaWkBTable()
         {
             R::Real(456, "Deposition &E (V) .............", -10, 10, 1, &F::m_fDepositionE),
             R::Real(457, "Deposition &Time (sec) .....", 0, 100000, 2, &F::m_fDepositionTime),
-            R::Real(135, "&Final E (V) ......................", -10, 10, 3, &F::m_fFinalE),
+            R::Real(kIdFinalE, "&Final E (V) ......................", -10, 10, 3, &F::m_fFinalE),
             R::Real(458, "Stripping &Current (A) .......", 0, 2, 6, &F::m_fCurrent),
-            R::Real(139, "&Quiet Time (sec) .............", 0, 100000, 4, &F::m_fQuietTime),
+            R::Real(kIdQuietTime, "&Quiet Time (sec) .............", 0, 100000, 4, &F::m_fQuietTime),
             R::Buttons(platform::IDOK),
             R::Real(138, "S&ample Interval (sec) .....", 0.0001, 50, 5, &F::m_fSampleInterval),
         }};
@@ -158,7 +161,7 @@ const DialogTable<GalvanostaticFields>& LvdtTable()
             R::Real(157, "&Frequency (Hz) ..................", 100, 10000, 3, &F::m_fFrequency),
             R::Real(156, "&Sample Interval (sec) .........", 0.01, 5, 5, &F::m_fSampleInterval),
             R::Real(158, "&Run Time (sec) ..................", 5, 10000, 4, &F::m_fRunTime),
-            R::List(321, "&Sensitivity (A/V) .................", 1, &F::m_nSens),
+            R::List(kIdSens, "&Sensitivity (A/V) .................", 1, &F::m_nSens),
             R::Buttons(platform::IDOK),
         }};
     return t;
@@ -169,13 +172,13 @@ const DialogTable<GalvanostaticFields>& SmplTable()
     static const DialogTable<GalvanostaticFields> t{
         728, "Sampling Scheme Parameters", 251, 189,
         {
-            R::Real(134, "&Init E (V) ...........................", -10, 10, 13, &F::m_fInitE),
+            R::Real(kIdInitE, "&Init E (V) ...........................", -10, 10, 13, &F::m_fInitE),
             R::Real(138, "Sample Interval (sec) ........", 1e-6, 1, 8, &F::m_fSampleInterval),
             R::Real(1529, "Signal Frequency (Hz) ......", 1e-5, 2000000, 9, &F::m_fFrequency),
             R::Real(273, "Phase (degree) .................", 0, 360, 6, &F::m_fPhase),
             R::Whole(1530, "Number of Points ..............", 16, 65536, 7, &F::m_nPoints),
             R::Real(154, "&Amplitude (V) ....................", 0.0001, 1, 14, &F::m_fAmplitude),
-            R::List(321, "Sensitivity (A/V) ...............", 5, &F::m_nSens),
+            R::List(kIdSens, "Sensitivity (A/V) ...............", 5, &F::m_nSens),
             R::List(1378, "Gain 0 ..............................", 2, {&F::m_nGain, 0}, kGainItems),
             R::List(1524, "Gain 1 .............................", 1, {&F::m_nGain, 1}, kGainItems),
             R::List(1525, "Gain 2 .............................", 3, {&F::m_nGain, 2}, kGainItems),
@@ -195,7 +198,7 @@ CCpSmC::CCpSmC() : CTableDialog<GalvanostaticFields>(CpSmCTable()) {}
 bool CCpSmC::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    platform::Control list = Item(377);
+    platform::Control list = Item(kIdCurrentPolarity);
     list.SetItems({"Cathodic", "Anodic"});
     list.SetCurSel(m_nPolarity);
     // -1 leaves a group without a checked button.
@@ -214,7 +217,7 @@ CLvdt::CLvdt() : CTableDialog<GalvanostaticFields>(LvdtTable()) {}
 bool CLvdt::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    FillSensitivityList(321, 1, m_nSens);
+    FillSensitivityList(kIdSens, 1, m_nSens);
     return true;
 }
 
@@ -224,7 +227,7 @@ bool CSmpl::OnInitDialog()
 {
     // The gain and channel lists come with the template, so the load exchange selects them.
     CTechniqueDialog::OnInitDialog();
-    platform::Control list = Item(321);
+    platform::Control list = Item(kIdSens);
     list.SetItems(SamplingSensitivityListItems());
     list.SetCurSel(m_nSens);
     return true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "techniques/dialogs/control_ids.h"
+
 namespace qrx {
 
 namespace {
@@ -133,17 +135,17 @@ const DialogTable<ImpedanceFields>& ImpSmDTable()
         826, "A.C. Impedance Parameters", 250, 378,
         Concat(
             {
-                R::Real(134, "&Init E (V) ............................", -10, 10, 2, &F::m_fInitE),
+                R::Real(kIdInitE, "&Init E (V) ............................", -10, 10, 2, &F::m_fInitE),
                 R::Real(159, "&High Frequency (Hz) .........", 0.0001, 1000000, 3, &F::m_fHighFreq),
                 R::Real(469, "&Low Frequency (Hz) ..........", 1e-5, 100000, 4, &F::m_fLowFreq),
                 R::Real(154, "&Amplitude (V) .....................", 1e-5, 0.7, 1, &F::m_fAmplitude),
-                R::Real(139, "&Quiet Time (sec) ...............", 0, 100000, 5, &F::m_fQuietTime),
+                R::Real(kIdQuietTime, "&Quiet Time (sec) ...............", 0, 100000, 5, &F::m_fQuietTime),
                 R::Group("Sensitivity Scale Setting"),
                 R::Check(kIdAutomaticBox, "Automatic", 0, {}),   // shows m_bAutoSensScale, not exchanged
                 R::Button(kIdManual, "Manual"),
             },
             Concat(BandGrid(), {
-                                   R::List(1338, "Bias DC Current During Run :", 11, &F::m_nBias),
+                                   R::List(kIdBiasCurrent, "Bias DC Current During Run :", 11, &F::m_nBias),
                                    R::Group("Measurement Mode above 100 Hz"),
                                    R::Radio(201, "FT", 29, &F::m_nImpMode),
                                    R::RadioNext(202, "Single Freq."),
@@ -159,15 +161,15 @@ const DialogTable<ImpedanceFields>& ImpeWkCTable()
     static const DialogTable<ImpedanceFields> t{
         642, "Impedance - Potential Parameters", 216, 142,
         {
-            R::Real(134, "&Init E (V) ........................", -10, 10, 3, &F::m_fInitE),
-            R::Real(135, "&Final E (V) .....................", -10, 10, 2, &F::m_fFinalE),
-            R::Real(153, "Incr &E (V) .......................", 0.001, 0.25, 5, &F::m_fIncrE),
+            R::Real(kIdInitE, "&Init E (V) ........................", -10, 10, 3, &F::m_fInitE),
+            R::Real(kIdFinalE, "&Final E (V) .....................", -10, 10, 2, &F::m_fFinalE),
+            R::Real(kIdIncrE, "Incr &E (V) .......................", 0.001, 0.25, 5, &F::m_fIncrE),
             R::Real(154, "&Amplitude (V) .................", 0.001, 1.5, 1, &F::m_fAmplitude),
             R::Real(157, "&Frequency (Hz) .............", 0.0001, 100000, 4, &F::m_fFrequency),
             R::Whole(465, "&Cycles (below 10 Hz) ....", 1, 100, 8, &F::m_nCycles),
-            R::Real(139, "&Quiet Time (sec) ............", 0, 100000, 6, &F::m_fQuietTime),
-            R::List(1338, "Bias DC Current ..........", 9, &F::m_nBias),
-            R::List(321, "&Sensitivity (A/V) ............", 7, &F::m_nSens),
+            R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, 6, &F::m_fQuietTime),
+            R::List(kIdBiasCurrent, "Bias DC Current ..........", 9, &F::m_nBias),
+            R::List(kIdSens, "&Sensitivity (A/V) ............", 7, &F::m_nSens),
             R::Buttons(platform::IDOK),
         }};
     return t;
@@ -178,15 +180,15 @@ const DialogTable<ImpedanceFields>& ImptWkCTable()
     static const DialogTable<ImpedanceFields> t{
         643, "Impedance - Time Parameters", 232, 141,
         {
-            R::Real(134, "&Init E (V) .............................", -10, 10, 3, &F::m_fInitE),
+            R::Real(kIdInitE, "&Init E (V) .............................", -10, 10, 3, &F::m_fInitE),
             R::Real(154, "&Amplitude (V) ......................", 0.0001, 1.5, 1, &F::m_fAmplitude),
             R::Real(157, "&Frequency (Hz) ..................", 0.0001, 1000000, 4, &F::m_fFrequency),
             R::Real(156, "&Sample Interval (sec) .........", 1, 20000, 5, &F::m_fSampleInterval),
             R::Real(158, "&Run Time (sec) ..................", 1, 500000, 7, &F::m_fRunTime),
             R::Whole(465, "&Cycles (below 10 Hz) .........", 1, 100, 2, &F::m_nCycles),
-            R::Real(139, "&Quiet Time (sec) .................", 0, 100000, 6, &F::m_fQuietTime),
-            R::List(1338, "Bias DC Current ...............", 9, &F::m_nBias),
-            R::List(321, "&Sensitivity (A/V) .................", 8, &F::m_nSens),
+            R::Real(kIdQuietTime, "&Quiet Time (sec) .................", 0, 100000, 6, &F::m_fQuietTime),
+            R::List(kIdBiasCurrent, "Bias DC Current ...............", 9, &F::m_nBias),
+            R::List(kIdSens, "&Sensitivity (A/V) .................", 8, &F::m_nSens),
             R::Buttons(platform::IDOK),
         }};
     return t;
@@ -229,7 +231,7 @@ void CImpSmD::DeriveAutoSensScale()
 bool CImpSmD::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    platform::Control bias = Item(1338);
+    platform::Control bias = Item(kIdBiasCurrent);
     bias.SetItems(ImpedanceBiasItems());
     bias.SetCurSel(m_nBias);
     DeriveAutoSensScale();
@@ -266,10 +268,10 @@ CImpeWkC::CImpeWkC() : CTableDialog<ImpedanceFields>(ImpeWkCTable()) {}
 bool CImpeWkC::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    platform::Control bias = Item(1338);
+    platform::Control bias = Item(kIdBiasCurrent);
     bias.SetItems(ImpedanceBiasItems());
     bias.SetCurSel(m_nBias);
-    platform::Control sens = Item(321);
+    platform::Control sens = Item(kIdSens);
     sens.SetItems(ImpedanceSensitivityItems());
     sens.SetCurSel(m_nSens);
     return true;
@@ -280,10 +282,10 @@ CImptWkC::CImptWkC() : CTableDialog<ImpedanceFields>(ImptWkCTable()) {}
 bool CImptWkC::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    platform::Control bias = Item(1338);
+    platform::Control bias = Item(kIdBiasCurrent);
     bias.SetItems(ImpedanceBiasItems());
     bias.SetCurSel(m_nBias);
-    platform::Control sens = Item(321);
+    platform::Control sens = Item(kIdSens);
     sens.SetItems(ImpedanceSensitivityItems());
     sens.SetCurSel(m_nSens);
     return true;

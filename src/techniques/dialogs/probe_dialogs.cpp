@@ -1,5 +1,7 @@
 #include "techniques/dialogs/probe_dialogs.h"
 
+#include "techniques/dialogs/control_ids.h"
+
 namespace qrx {
 
 namespace {
@@ -42,8 +44,8 @@ std::vector<Row> ImagingProbe(int probeE, int quiet, int sens)
     return {
         R::Group("Probe Electrode"),
         R::Real(1006, "Probe E (V) ...........", -10, 10, probeE, &F::m_fProbeE),
-        R::Real(139, "Quiet Time (s) .........", 1, 100000, quiet, &F::m_fQuietTime),
-        R::List(321, "Sensitivity (A/V) ....", sens, &F::m_nSens),
+        R::Real(kIdQuietTime, "Quiet Time (s) .........", 1, 100000, quiet, &F::m_fQuietTime),
+        R::List(kIdSens, "Sensitivity (A/V) ....", sens, &F::m_nSens),
         R::EndGroup(),
     };
 }
@@ -53,7 +55,7 @@ std::vector<Row> ImagingSubstrate(int e, int sens, int on, int i2)
     return {
         R::Group("Substrate Electrode"),
         R::Real(1007, "Substrate E (V) ......", -10, 10, e, &F::m_fSubstrateE),
-        R::List(510, "Sensitivity (A/V) ....", sens, &F::m_nSens2),
+        R::List(kIdSens2, "Sensitivity (A/V) ....", sens, &F::m_nSens2),
         R::Check(521, "E On", on, &F::m_bE2On),
         R::Check(523, "i2 &On", i2, &F::m_bI2On),
         R::EndGroup(),
@@ -98,7 +100,7 @@ std::vector<Row> CurveProbe(int order, int sens)
     return {
         R::Group("Probe Electrode"),
         R::Real(1006, "Probe &E (V) ............", -10, 10, order, &F::m_fProbeE),
-        R::List(321, "&Sensitivity (A/V) ......", sens, &F::m_nSens),
+        R::List(kIdSens, "&Sensitivity (A/V) ......", sens, &F::m_nSens),
         R::EndGroup(),
     };
 }
@@ -108,7 +110,7 @@ std::vector<Row> CurveSubstrate(int e, int sens, int on, int i2)
     std::vector<Row> rows = {
         R::Group("Substrate Electrode"),
         R::Real(1007, "S&ubstrate E (V) ........", -10, 10, e, &F::m_fSubstrateE),
-        R::List(510, "Sensiti&vity (A/V) ......", sens, &F::m_nSens2),
+        R::List(kIdSens2, "Sensiti&vity (A/V) ......", sens, &F::m_nSens2),
         R::Check(521, "E2 O&n", on, &F::m_bE2On),
     };
     if (i2 > 0) rows.push_back(R::Check(523, "i2 &On", i2, &F::m_bI2On));
@@ -138,7 +140,7 @@ std::vector<Row> PacRows(const char* pulseLabel, bool motor)
                             R::Real(1043, "Max. &Incr (um) ......................", 0.0001, 10, 3, &F::m_fMaxZIncr),
                             R::Real(1056, "&Withdraw Distance (um) .......", 0, 10000, 13, &F::m_fWithdrawDist),
                             R::Real(1014, "Incr &Time (s) .........................", 0.001, 0.2, 19, &F::m_fIncrTime),
-                            R::Real(139, "&Quiet Time (s) .......................", 1, 100000, 12, &F::m_fQuietTime),
+                            R::Real(kIdQuietTime, "&Quiet Time (s) .......................", 1, 100000, 12, &F::m_fQuietTime),
                             R::EndColumns(),
                             R::Buttons(platform::IDOK),
                         });
@@ -167,7 +169,7 @@ std::vector<Row> ScanDirectionAndTravel(int direction, int travel, int incrDist,
         R::Real(1033, "&Travel Distance (um) ...........", -50000, 50000, travel, &F::m_fTravelDistance),
         R::Real(1013, "&Incr. Dist. (um) .....................", 0.001, 100, incrDist, &F::m_fIncrDist),
         R::Real(1014, "Incr &Time (s) ........................", 0.002, 60, incrTime, &F::m_fIncrTime),
-        R::Real(139, "&Quiet Time (s) ......................", 0, 100000, quiet, &F::m_fQuietTime),
+        R::Real(kIdQuietTime, "&Quiet Time (s) ......................", 0, 100000, quiet, &F::m_fQuietTime),
     };
 }
 
@@ -257,11 +259,11 @@ const DialogTable<ProbeFields>& SpcSmCTable()
                 R::Real(524, "Hold Time 1 (s) ...", 0, 4000, 12, &F::m_fHoldTime1),
                 R::Real(539, "Probe E2 (V) .......", -10, 10, 11, &F::m_fProbeE2),
                 R::Real(525, "Hold Time 2 (s) ...", 0, 4000, 13, &F::m_fHoldTime2),
-                R::List(321, "Sensitivity (A/V) ...", 3, &F::m_nSens),
+                R::List(kIdSens, "Sensitivity (A/V) ...", 3, &F::m_nSens),
                 R::Group("Substrate Electrode"),
                 R::Real(1007, "Substrate E1 (V) ...", -10, 10, 6, &F::m_fSubstrateE),
                 R::Real(1009, "Substrate E2 (V) ...", -10, 10, 7, &F::m_fSubstrateE2),
-                R::List(510, "Sensitivity (A/V) ...", 4, &F::m_nSens2),
+                R::List(kIdSens2, "Sensitivity (A/V) ...", 4, &F::m_nSens2),
                 R::Check(521, "E On", 1, &F::m_bE2On),
                 R::NextColumn(),
                 R::Group("Probe Travel"),
@@ -282,11 +284,11 @@ const DialogTable<ProbeFields>& SisecmTable()
         {
             R::Columns(3),
             R::Group("Substrate Electrode "),
-            R::Real(134, "&Init E (V) ........................", -10, 10, 6, &F::m_fInitE),
-            R::Real(135, "Final E (V) ....................", -10, 10, 4, &F::m_fFinalE),
+            R::Real(kIdInitE, "&Init E (V) ........................", -10, 10, 6, &F::m_fInitE),
+            R::Real(kIdFinalE, "Final E (V) ....................", -10, 10, 4, &F::m_fFinalE),
             R::Whole(128, "Se&gments .....................", 1, 100, 3, &F::m_nSegments),
-            R::Real(139, "&Quiet Time (sec) ............", 0, 50000, 8, &F::m_fQuietTime),
-            R::List(321, "&Sensitivity (A/V) ............", 1, &F::m_nSens),
+            R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 50000, 8, &F::m_fQuietTime),
+            R::List(kIdSens, "&Sensitivity (A/V) ............", 1, &F::m_nSens),
             R::Text("Sweep:"),
             R::Real(137, "Scan &Rate (V/s) ...........", 1e-6, 3, 12, &F::m_fScanRate),
             R::Real(138, "Sa&mple Interval (V) .......", 0.001, 0.02, 10, &F::m_fSampleInterval),
@@ -301,7 +303,7 @@ const DialogTable<ProbeFields>& SisecmTable()
             R::Real(1074, "Final E (V) ....................", -10, 10, 5, &F::m_fProbeFinalE),
             R::Whole(129, "Se&gments .....................", 1, 100, 14, &F::m_nProbeSegments),
             R::Real(143, "&Quiet Time (sec) ............", 0, 50000, 9, &F::m_fProbeQuietTime),
-            R::List(510, "&Sensitivity (A/V) ............", 2, &F::m_nSens2),
+            R::List(kIdSens2, "&Sensitivity (A/V) ............", 2, &F::m_nSens2),
             R::Text("Sweep:"),
             R::Real(141, "Scan &Rate (V/s) ...........", 1e-6, 3, 13, &F::m_fProbeScanRate),
             R::Real(1211, "Sa&mple Interval (V) .......", 0.001, 0.02, 11, &F::m_fProbeSampleInterval),
@@ -414,7 +416,7 @@ const DialogTable<ProbeFields>& ZcccSmCTable()
                    R::EndGroup(),
                    R::Real(138, "S&ample Interval (sec) .....", 0.016666, 1, 9, &F::m_fSampleInterval),
                    R::Real(158, "Run &Time (sec) ..............", 5, 5000, 10, &F::m_fRunTime),
-                   R::Real(139, "&Quiet Time (sec) .............", 0, 100000, 2, &F::m_fQuietTime),
+                   R::Real(kIdQuietTime, "&Quiet Time (sec) .............", 0, 100000, 2, &F::m_fQuietTime),
                    R::Group("Substrate Property"),
                    R::Radio(201, "Insulator", 11, &F::m_nScanDirection),
                    R::RadioNext(202, "Conductor"),
@@ -431,8 +433,8 @@ bool CProbeDialog::OnInitDialog()
 {
     // The radio groups show what the load exchange set: -1 checks no button.
     CTechniqueDialog::OnInitDialog();
-    FillSensitivityList(321, 1, m_nSens);
-    FillSensitivityList(510, 1, m_nSens2);
+    FillSensitivityList(kIdSens, 1, m_nSens);
+    FillSensitivityList(kIdSens2, 1, m_nSens2);
     return true;
 }
 

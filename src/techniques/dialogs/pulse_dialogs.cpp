@@ -1,10 +1,13 @@
 #include "techniques/dialogs/pulse_dialogs.h"
 
+#include "techniques/dialogs/control_ids.h"
+
 namespace qrx {
 
 namespace {
 
 using F = PulseFields;
+using P = CParamSmD;
 using R = Rows<PulseFields>;
 using Row = FieldRow<PulseFields>;
 
@@ -12,10 +15,10 @@ using Row = FieldRow<PulseFields>;
 std::vector<Row> Electrode2Rows(int potential, int sens, int on, int scan)
 {
     return {R::Group("Electrode 2"),
-            R::Real(522, "Potential (V) ...........", -10, 10, potential, &F::m_fE2),
-            R::List(510, "Sensitivity (A/V) ......", sens, &F::m_nSens2),
-            R::Check(521, "On", on, &F::m_bE2On),
-            R::Check(538, "Scan", scan, &F::m_bE2Scan),
+            R::Real(kIdE2Potential, "Potential (V) ...........", -10, 10, potential, &F::m_fE2).Record({&P::m_fStepE, 1}),
+            R::List(kIdSens2, "Sensitivity (A/V) ......", sens, &F::m_nSens2).Record(&P::m_nSensIndex2),
+            R::Check(kIdE2On, "On", on, &F::m_bE2On).Record(&P::m_bE2On),
+            R::Check(kIdE2ScanBox, "Scan", scan, &F::m_bE2Scan).Record(&P::m_bE2Scan),
             R::EndGroup()};
 }
 
@@ -28,59 +31,59 @@ std::vector<Row> Concat(std::vector<Row> a, const std::vector<Row>& b)
 std::vector<Row> DpvRows()
 {
     return {
-        R::Real(134, "&Init E (V) ........................", -10, 10, 3, &F::m_fInitE),
-        R::Real(135, "&Final E (V) .....................", -10, 10, 2, &F::m_fFinalE),
-        R::Real(153, "Incr &E (V) .......................", 0.001, 0.05, 4, &F::m_fIncrE),
-        R::Real(154, "&Amplitude (V) .................", -0.5, 0.5, 1, &F::m_fAmplitude),
-        R::Real(152, "Pulse &Width (sec) ..........", 0.001, 10, 6, &F::m_fPulseWidth),
-        R::Real(155, "&Sampling Width (sec) ....", 0.0001, 10, 8, &F::m_fSampleWidth),
-        R::Real(156, "&Pulse Period (sec) .........", 0.01, 50, 5, &F::m_fPulsePeriod),
-        R::Real(139, "&Quiet Time (sec) ............", 0, 100000, 7, &F::m_fQuietTime),
-        R::List(321, "&Sensitivity (A/V) ............", 9, &F::m_nSens),
+        R::Real(kIdInitE, "&Init E (V) ........................", -10, 10, 3, &F::m_fInitE).Record(&P::m_fInitE),
+        R::Real(kIdFinalE, "&Final E (V) .....................", -10, 10, 2, &F::m_fFinalE).Record(&P::m_fFinalE),
+        R::Real(kIdIncrE, "Incr &E (V) .......................", 0.001, 0.05, 4, &F::m_fIncrE).Record(&P::m_fIncrE),
+        R::Real(154, "&Amplitude (V) .................", -0.5, 0.5, 1, &F::m_fAmplitude).Record(&P::m_fAmplitude),
+        R::Real(152, "Pulse &Width (sec) ..........", 0.001, 10, 6, &F::m_fPulseWidth).Record(&P::m_fPulseWidth),
+        R::Real(155, "&Sampling Width (sec) ....", 0.0001, 10, 8, &F::m_fSampleWidth).Record(&P::m_fSampleWidth),
+        R::Real(156, "&Pulse Period (sec) .........", 0.01, 50, 5, &F::m_fPulsePeriod).Record(&P::m_fPulsePeriod),
+        R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, 7, &F::m_fQuietTime).Record(&P::m_fQuietTime),
+        R::List(kIdSens, "&Sensitivity (A/V) ............", 9, &F::m_nSens).Record(&P::m_nSensIndex),
     };
 }
 
 std::vector<Row> NpvRows()
 {
     return {
-        R::Real(134, "&Init E (V) ........................", -10, 10, 2, &F::m_fInitE),
-        R::Real(135, "&Final E (V) .....................", -10, 10, 1, &F::m_fFinalE),
-        R::Real(153, "Incr &E (V) .......................", 0.001, 0.05, 3, &F::m_fIncrE),
-        R::Real(152, "Pulse &Width (sec) ..........", 0.001, 10, 5, &F::m_fPulseWidth),
-        R::Real(155, "&Sampling Width (sec) ....", 0.0001, 10, 7, &F::m_fSampleWidth),
-        R::Real(156, "&Pulse Period (sec) .........", 0.01, 50, 4, &F::m_fPulsePeriod),
-        R::Real(139, "&Quiet Time (sec) ............", 0, 100000, 6, &F::m_fQuietTime),
-        R::List(321, "&Sensitivity (A/V) ............", 8, &F::m_nSens),
+        R::Real(kIdInitE, "&Init E (V) ........................", -10, 10, 2, &F::m_fInitE).Record(&P::m_fInitE),
+        R::Real(kIdFinalE, "&Final E (V) .....................", -10, 10, 1, &F::m_fFinalE).Record(&P::m_fFinalE),
+        R::Real(kIdIncrE, "Incr &E (V) .......................", 0.001, 0.05, 3, &F::m_fIncrE).Record(&P::m_fIncrE),
+        R::Real(152, "Pulse &Width (sec) ..........", 0.001, 10, 5, &F::m_fPulseWidth).Record(&P::m_fPulseWidth),
+        R::Real(155, "&Sampling Width (sec) ....", 0.0001, 10, 7, &F::m_fSampleWidth).Record(&P::m_fSampleWidth),
+        R::Real(156, "&Pulse Period (sec) .........", 0.01, 50, 4, &F::m_fPulsePeriod).Record(&P::m_fPulsePeriod),
+        R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, 6, &F::m_fQuietTime).Record(&P::m_fQuietTime),
+        R::List(kIdSens, "&Sensitivity (A/V) ............", 8, &F::m_nSens).Record(&P::m_nSensIndex),
     };
 }
 
 std::vector<Row> SwvRows()
 {
     return {
-        R::Real(134, "&Init E (V) ........................", -10, 10, 3, &F::m_fInitE),
-        R::Real(135, "&Final E (V) .....................", -10, 10, 2, &F::m_fFinalE),
-        R::Real(153, "Incr &E (V) ......................", 0.001, 0.05, 5, &F::m_fIncrE),
-        R::Real(154, "&Amplitude (V) .................", 0.001, 0.5, 1, &F::m_fAmplitude),
-        R::Real(157, "&Frequency (Hz) .............", 1, 100000, 4, &F::m_fFrequency),
-        R::Real(139, "&Quiet Time (sec) ............", 0, 100000, 6, &F::m_fQuietTime),
-        R::List(321, "&Sensitivity (A/V) ............", 7, &F::m_nSens),
+        R::Real(kIdInitE, "&Init E (V) ........................", -10, 10, 3, &F::m_fInitE).Record(&P::m_fInitE),
+        R::Real(kIdFinalE, "&Final E (V) .....................", -10, 10, 2, &F::m_fFinalE).Record(&P::m_fFinalE),
+        R::Real(kIdIncrE, "Incr &E (V) ......................", 0.001, 0.05, 5, &F::m_fIncrE).Record(&P::m_fIncrE),
+        R::Real(154, "&Amplitude (V) .................", 0.001, 0.5, 1, &F::m_fAmplitude).Record(&P::m_fAmplitude),
+        R::Real(157, "&Frequency (Hz) .............", 1, 100000, 4, &F::m_fFrequency).Record(&P::m_fFrequency),
+        R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, 6, &F::m_fQuietTime).Record(&P::m_fQuietTime),
+        R::List(kIdSens, "&Sensitivity (A/V) ............", 7, &F::m_nSens).Record(&P::m_nSensIndex),
     };
 }
 
 std::vector<Row> DnpvRows()
 {
     return {
-        R::Real(134, "&Init E (V) ..........................", -10, 10, 4, &F::m_fInitE),
-        R::Real(135, "&Final E (V) .......................", -10, 10, 3, &F::m_fFinalE),
-        R::Real(153, "Incr &E (V) .........................", 0.001, 0.05, 5, &F::m_fIncrE),
-        R::Real(154, "&Amplitude (V) ...................", 0.001, 0.5, 2, &F::m_fAmplitude),
-        R::Real(157, "1st Pulse &Width (sec) ......", 0.01, 10, 7, &F::m_fPulseWidth),
-        R::Real(540, "2nd Pulse &Width (sec) ......", 0.01, 10, 8, &F::m_fPulseWidth2),
-        R::Real(155, "&Sampling Width (sec) .......", 0.001, 0.5, 10, &F::m_fSampleWidth),
-        R::Real(156, "&Pulse Period (sec) ...........", 0.05, 50, 6, &F::m_fPulsePeriod),
-        R::Real(139, "&Quiet Time (sec) ..............", 0, 100000, 9, &F::m_fQuietTime),
-        R::List(321, "&Sensitivity (A/V) ..............", 11, &F::m_nSens),
-        R::Check(450, "Open Circuit at Initial E", 1, &F::m_bOpenCircuit),
+        R::Real(kIdInitE, "&Init E (V) ..........................", -10, 10, 4, &F::m_fInitE).Record(&P::m_fInitE),
+        R::Real(kIdFinalE, "&Final E (V) .......................", -10, 10, 3, &F::m_fFinalE).Record(&P::m_fFinalE),
+        R::Real(kIdIncrE, "Incr &E (V) .........................", 0.001, 0.05, 5, &F::m_fIncrE).Record(&P::m_fIncrE),
+        R::Real(154, "&Amplitude (V) ...................", 0.001, 0.5, 2, &F::m_fAmplitude).Record(&P::m_fAmplitude),
+        R::Real(157, "1st Pulse &Width (sec) ......", 0.01, 10, 7, &F::m_fPulseWidth).Record(&P::m_fPulseWidth),
+        R::Real(540, "2nd Pulse &Width (sec) ......", 0.01, 10, 8, &F::m_fPulseWidth2).Record(&P::m_fPulseWidth2),
+        R::Real(155, "&Sampling Width (sec) .......", 0.001, 0.5, 10, &F::m_fSampleWidth).Record(&P::m_fSampleWidth),
+        R::Real(156, "&Pulse Period (sec) ...........", 0.05, 50, 6, &F::m_fPulsePeriod).Record(&P::m_fPulsePeriod),
+        R::Real(kIdQuietTime, "&Quiet Time (sec) ..............", 0, 100000, 9, &F::m_fQuietTime).Record(&P::m_fQuietTime),
+        R::List(kIdSens, "&Sensitivity (A/V) ..............", 11, &F::m_nSens).Record(&P::m_nSensIndex),
+        R::Check(450, "Open Circuit at Initial E", 1, &F::m_bOpenCircuit).Record(&P::m_bOpenCircuit),
     };
 }
 
@@ -133,14 +136,14 @@ const DialogTable<PulseFields>& DnpvWkCTable()
 bool CPulseWkDialog::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    FillSensitivityList(321, m_nSensList, m_nSens);
+    FillSensitivityList(kIdSens, m_nSensList, m_nSens);
     return true;
 }
 
 CPulseBpDialog::CPulseBpDialog(const DialogTable<PulseFields>& table) : CTableDialog<PulseFields>(table)
 {
     // The box toggles itself; the member follows it at once, not only at the exchange.
-    OnCommand(538, [this] {
+    OnCommand(kIdE2ScanBox, [this] {
         m_bE2Scan = m_bE2Scan ? 0 : 1;
         ShowElectrode2Scan(*this, m_bE2Scan);
     });
@@ -149,8 +152,8 @@ CPulseBpDialog::CPulseBpDialog(const DialogTable<PulseFields>& table) : CTableDi
 bool CPulseBpDialog::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    FillSensitivityList(321, m_nSensList, m_nSens);
-    FillSensitivityList(510, m_nSensList, m_nSens2);
+    FillSensitivityList(kIdSens, m_nSensList, m_nSens);
+    FillSensitivityList(kIdSens2, m_nSensList, m_nSens2);
     ShowElectrode2Scan(*this, m_bE2Scan);
     return true;
 }

@@ -2,11 +2,14 @@
 
 #include <cstdio>
 
+#include "techniques/dialogs/control_ids.h"
+
 namespace qrx {
 
 namespace {
 
 using F = StepFields;
+using P = CParamSmD;
 using R = Rows<StepFields>;
 using Row = FieldRow<StepFields>;
 
@@ -19,20 +22,20 @@ std::vector<Row> Concat(std::vector<Row> a, const std::vector<Row>& b)
 std::vector<Row> CaRows()
 {
     return {
-        R::Real(134, "&Init E (V) ........................", -10, 10, 4, &F::m_fInitE),
-        R::Real(149, "&High E (V) .....................", -10, 10, 3, &F::m_fHighE),
-        R::Real(150, "&Low E (V) ......................", -10, 10, 5, &F::m_fLowE),
-        R::List(436, "Initial Step &Polarity.........", 9, &F::m_nPolarity),
-        R::Whole(128, "&Number of Steps ...........", 1, 320, 2, &F::m_nSteps),
-        R::Real(152, "Pulse &Width (sec) ..........", 0.0001, 1000, 6, &F::m_fPulseWidth),
-        R::Real(138, "Sample Inter&val (sec) ....", 1e-6, 10, 8, &F::m_fSampleInterval),
-        R::Real(139, "&Quiet Time (sec) ............", 0, 100000, 7, &F::m_fQuietTime),
-        R::List(321, "&Sensitivity (A/V) ............", 10, &F::m_nSens),
+        R::Real(kIdInitE, "&Init E (V) ........................", -10, 10, 4, &F::m_fInitE).Record(&P::m_fInitE),
+        R::Real(149, "&High E (V) .....................", -10, 10, 3, &F::m_fHighE).Record(&P::m_fHighE),
+        R::Real(150, "&Low E (V) ......................", -10, 10, 5, &F::m_fLowE).Record(&P::m_fLowE),
+        R::List(436, "Initial Step &Polarity.........", 9, &F::m_nPolarity).Record(&P::m_fInitPolarity),
+        R::Whole(128, "&Number of Steps ...........", 1, 320, 2, &F::m_nSteps).Record(&P::m_fSegments),
+        R::Real(152, "Pulse &Width (sec) ..........", 0.0001, 1000, 6, &F::m_fPulseWidth).Record(&P::m_fPulseWidth),
+        R::Real(138, "Sample Inter&val (sec) ....", 1e-6, 10, 8, &F::m_fSampleInterval).Record(&P::m_fSampleInterval),
+        R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, 7, &F::m_fQuietTime).Record(&P::m_fQuietTime),
+        R::List(kIdSens, "&Sensitivity (A/V) ............", 10, &F::m_nSens).Record(&P::m_nSensIndex),
     };
 }
 
 const Row kCaAux = R::Check(1062, "Auxiliary Signal Recording When Sample Interval >= 0.005 s", 1,
-                            &F::m_bAuxRecording);
+                            &F::m_bAuxRecording).Record(&P::m_bAuxRecording);
 
 // Step n (0-based) of a multi-potential steps dialog in its group box.
 std::vector<Row> StepGroup(int n)
@@ -103,10 +106,10 @@ const DialogTable<StepFields>& CaBpCTable()
     static const DialogTable<StepFields> t{
         634, "Chronoamperometry Parameters", 231, 217,
         Concat(CaRows(), {R::Group("Electrode 2"),
-                          R::Real(522, "Potential (V) ...........", -10, 10, 13, &F::m_fE2),
-                          R::List(510, "Sensitivity (A/V) ......", 12, &F::m_nSens2),
-                          R::Check(521, "On", 11, &F::m_bE2On),
-                          R::Check(538, "Step", 14, &F::m_bE2Scan),
+                          R::Real(kIdE2Potential, "Potential (V) ...........", -10, 10, 13, &F::m_fE2).Record({&P::m_fStepE, 1}),
+                          R::List(kIdSens2, "Sensitivity (A/V) ......", 12, &F::m_nSens2).Record(&P::m_nSensIndex2),
+                          R::Check(kIdE2On, "On", 11, &F::m_bE2On).Record(&P::m_bE2On),
+                          R::Check(kIdE2ScanBox, "Step", 14, &F::m_bE2Scan).Record(&P::m_bE2Scan),
                           R::EndGroup(),
                           kCaAux,
                           R::Buttons(platform::IDOK)})};
@@ -118,13 +121,13 @@ const DialogTable<StepFields>& CcWkCTable()
     static const DialogTable<StepFields> t{
         633, "Chronocoulometry Parameters", 216, 114,
         {
-            R::Real(134, "&Init E (V) ........................", -10, 10, 3, &F::m_fInitE),
-            R::Real(135, "&Final E (V) .....................", -10, 10, 2, &F::m_fFinalE),
-            R::Whole(128, "&Number of Steps ...........", 1, 320, 1, &F::m_nSteps),
-            R::Real(152, "Pulse Width (sec) ..........", 0.0001, 1000, 4, &F::m_fPulseWidth),
-            R::Real(138, "Sample Inter&val (sec) ....", 1e-6, 10, 6, &F::m_fSampleInterval),
-            R::Real(139, "&Quiet Time (sec) ............", 0, 100000, 5, &F::m_fQuietTime),
-            R::List(321, "&Sensitivity (C or A/V) ....", 7, &F::m_nSens),
+            R::Real(kIdInitE, "&Init E (V) ........................", -10, 10, 3, &F::m_fInitE).Record(&P::m_fInitE),
+            R::Real(kIdFinalE, "&Final E (V) .....................", -10, 10, 2, &F::m_fFinalE).Record(&P::m_fFinalE),
+            R::Whole(128, "&Number of Steps ...........", 1, 320, 1, &F::m_nSteps).Record(&P::m_fSegments),
+            R::Real(152, "Pulse Width (sec) ..........", 0.0001, 1000, 4, &F::m_fPulseWidth).Record(&P::m_fPulseWidth),
+            R::Real(138, "Sample Inter&val (sec) ....", 1e-6, 10, 6, &F::m_fSampleInterval).Record(&P::m_fSampleInterval),
+            R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, 5, &F::m_fQuietTime).Record(&P::m_fQuietTime),
+            R::List(kIdSens, "&Sensitivity (C or A/V) ....", 7, &F::m_nSens).Record(&P::m_nSensIndex),
             R::Buttons(platform::IDOK),
         }};
     return t;
@@ -135,14 +138,14 @@ const DialogTable<StepFields>& BeWkCTable()
     static const DialogTable<StepFields> t{
         725, "Bulk Electrolysis with Coulometry Parameters", 231, 129,
         {
-            R::Real(134, "&Electrolysis E (V) .................", -10, 10, 3, &F::m_fInitE),
-            R::Real(477, "End Current &Ratio (%) .........", 0, 100, 4, &F::m_fEndCurrentRatio),
-            R::Real(1681, "Run Time (s) ......................", 10, 1e8, 8, &F::m_fRunTime),
-            R::Real(138, "&Data Storage Interval (s)......", 0.01, 100, 5, &F::m_fSampleInterval),
-            R::Real(503, "&Preelectrolysis E (V) ............", -10, 10, 1, &F::m_fPreElectrolysisE),
-            R::Real(504, "Preelectrolysis &Time (s) .......", 0, 100000, 2, &F::m_fPreElectrolysisTime),
-            R::List(321, "&Sensitivity (A/V) ................", 6, &F::m_nSens),
-            R::Check(523, "&Auto Sens", 7, &F::m_bAutoSens),
+            R::Real(kIdInitE, "&Electrolysis E (V) .................", -10, 10, 3, &F::m_fInitE).Record(&P::m_fInitE),
+            R::Real(477, "End Current &Ratio (%) .........", 0, 100, 4, &F::m_fEndCurrentRatio).Record(&P::m_fEndCurrentRatio),
+            R::Real(1681, "Run Time (s) ......................", 10, 1e8, 8, &F::m_fRunTime).Record(&P::m_fRunTime),
+            R::Real(138, "&Data Storage Interval (s)......", 0.01, 100, 5, &F::m_fSampleInterval).Record(&P::m_fSampleInterval),
+            R::Real(503, "&Preelectrolysis E (V) ............", -10, 10, 1, &F::m_fPreElectrolysisE).Record(&P::m_fPreElectrolysisE),
+            R::Real(504, "Preelectrolysis &Time (s) .......", 0, 100000, 2, &F::m_fPreElectrolysisTime).Record(&P::m_fHoldTime),
+            R::List(kIdSens, "&Sensitivity (A/V) ................", 6, &F::m_nSens).Record(&P::m_nSensIndex),
+            R::Check(kIdAutoSens, "&Auto Sens", 7, &F::m_bAutoSens).Record(&P::m_bAutoSens),
             R::Buttons(platform::IDOK),
         }};
     return t;
@@ -155,13 +158,13 @@ const DialogTable<StepFields>& StepWkCTable()
         Concat(TwelveGroups(StepGroup),
                {
                    R::Columns(3),
-                   R::Real(134, "Init E (V) ...............", -10, 10, 2, &F::m_fInitE),
+                   R::Real(kIdInitE, "Init E (V) ...............", -10, 10, 2, &F::m_fInitE),
                    R::Whole(128, "No. of Cycles .......", 1, 10000, 1, &F::m_nCycles),
                    R::NextColumn(),
                    R::Real(1095, "Smpl Intv (s) .........", 0.0001, 1, 28, &F::m_fSampleInterval),
-                   R::Real(139, "Quiet Time (s) ......", 0, 100000, 15, &F::m_fQuietTime),
+                   R::Real(kIdQuietTime, "Quiet Time (s) ......", 0, 100000, 15, &F::m_fQuietTime),
                    R::NextColumn(),
-                   R::List(321, "Sensitivity (A/V) ...", 29, &F::m_nSens),
+                   R::List(kIdSens, "Sensitivity (A/V) ...", 29, &F::m_nSens),
                    R::EndColumns(),
                    R::Buttons(platform::IDOK),
                })};
@@ -175,13 +178,13 @@ const DialogTable<StepFields>& SsfTable()
         Concat(TwelveGroups(SequenceGroup),
                {
                    R::Columns(3),
-                   R::Real(134, "Init E (V) ...............", -10, 10, 31, &F::m_fInitE),
+                   R::Real(kIdInitE, "Init E (V) ...............", -10, 10, 31, &F::m_fInitE),
                    R::Real(1094, "Sweep S.I. (V) .....", 0.001, 0.05, 34, &F::m_fSampleInterval),
                    R::NextColumn(),
                    R::Real(1095, "Step S.I. (s) ..........", 0.0001, 1, 33, &F::m_fStepSampleInterval),
-                   R::Real(139, "Quiet Time (S) ......", 0, 100000, 32, &F::m_fQuietTime),
+                   R::Real(kIdQuietTime, "Quiet Time (S) ......", 0, 100000, 32, &F::m_fQuietTime),
                    R::NextColumn(),
-                   R::List(321, "Sensitivity (A/V) ...", 35, &F::m_nSens),
+                   R::List(kIdSens, "Sensitivity (A/V) ...", 35, &F::m_nSens),
                    R::Check(1062, "Aux Rec On if v<=0.2 and Step SI>=0.005", 36, &F::m_bAuxRecording),
                    R::EndColumns(),
                    R::Buttons(platform::IDOK),
@@ -198,15 +201,15 @@ CCaWkC::CCaWkC(const DialogTable<StepFields>& table) : CTableDialog<StepFields>(
 bool CCaWkC::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    FillPolarityList(436, m_nPolarity);
-    FillSensitivityList(321, m_nSensList, m_nSens);
+    FillPolarityList(kIdPolarity, m_nPolarity);
+    FillSensitivityList(kIdSens, m_nSensList, m_nSens);
     return true;
 }
 
 CCaBpC::CCaBpC() : CCaWkC(CaBpCTable())
 {
     // The "Step" box toggles itself; the member follows it at once, not only at the exchange.
-    OnCommand(538, [this] {
+    OnCommand(kIdE2ScanBox, [this] {
         m_bE2Scan = m_bE2Scan ? 0 : 1;
         ShowElectrode2Scan(*this, m_bE2Scan);
     });
@@ -215,7 +218,7 @@ CCaBpC::CCaBpC() : CCaWkC(CaBpCTable())
 bool CCaBpC::OnInitDialog()
 {
     CCaWkC::OnInitDialog();
-    FillSensitivityList(510, m_nSensList, m_nSens2);
+    FillSensitivityList(kIdSens2, m_nSensList, m_nSens2);
     ShowElectrode2Scan(*this, m_bE2Scan);
     return true;
 }
@@ -225,7 +228,7 @@ CCcWkC::CCcWkC() : CTableDialog<StepFields>(CcWkCTable()) {}
 bool CCcWkC::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    platform::Control list = Item(321);
+    platform::Control list = Item(kIdSens);
     list.SetItems(ChargeSensitivityListItems(m_nSensList));
     list.SetCurSel(m_nSens);
     return true;
@@ -236,7 +239,7 @@ CBeWkC::CBeWkC() : CTableDialog<StepFields>(BeWkCTable()) {}
 bool CBeWkC::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    FillSensitivityList(321, m_nSensList, m_nSens);
+    FillSensitivityList(kIdSens, m_nSensList, m_nSens);
     return true;
 }
 
@@ -245,7 +248,7 @@ CStepWkC::CStepWkC() : CTableDialog<StepFields>(StepWkCTable()) {}
 bool CStepWkC::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    FillSensitivityList(321, m_nSensList, m_nSens);
+    FillSensitivityList(kIdSens, m_nSensList, m_nSens);
     return true;
 }
 
@@ -254,7 +257,7 @@ CSsf::CSsf() : CTableDialog<StepFields>(SsfTable()) {}
 bool CSsf::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
-    FillSensitivityList(321, m_bSensList02 ? 2 : 1, m_nSens);
+    FillSensitivityList(kIdSens, m_bSensList02 ? 2 : 1, m_nSens);
     return true;
 }
 

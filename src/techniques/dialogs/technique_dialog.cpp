@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "techniques/dialogs/control_ids.h"
+
 namespace qrx {
 
 using platform::ControlKind;
@@ -267,7 +269,7 @@ TechniqueTemplateBuilder& TechniqueTemplateBuilder::Buttons(int defaultId)
     EndColumns();
     EndGroup();
     const std::pair<int, const char*> row[] = {
-        {platform::IDOK, "OK"}, {platform::IDCANCEL, "Cancel"}, {kIdHelpButton, "&Help"}};
+        {platform::IDOK, "OK"}, {platform::IDCANCEL, "Cancel"}, {platform::ID_HELP, "&Help"}};
     int x = 20;
     for (const auto& [id, text] : row) {
         unsigned style = platform::kStyleTabStop;
@@ -333,20 +335,20 @@ void Electrode2Radio::Choose(int mode)
 
 void Electrode2Radio::Show(platform::Dialog& dialog) const
 {
-    dialog.CheckRadioButton(201, 204, 201 + m_nE2Mode);
-    dialog.EnableItem(522, m_nE2Mode == 1);
-    dialog.EnableItem(1257, m_nE2Mode == 3);
+    dialog.CheckRadioButton(kIdE2Off, kIdE2DiffScan, kIdE2Off + m_nE2Mode);
+    dialog.EnableItem(kIdE2Potential, m_nE2Mode == 1);
+    dialog.EnableItem(kIdE2DiffE, m_nE2Mode == 3);
 }
 
 void Electrode2Radio::Connect(platform::Dialog& dialog)
 {
     platform::Dialog* d = &dialog;
-    dialog.OnCommandRange(201, 204, [this, d](int id) {
-        Choose(id - 201);
+    dialog.OnCommandRange(kIdE2Off, kIdE2DiffScan, [this, d](int id) {
+        Choose(id - kIdE2Off);
         Show(*d);
     });
 }
 
-void ShowElectrode2Scan(platform::Dialog& dialog, int scan) { dialog.EnableItem(522, scan == 0); }
+void ShowElectrode2Scan(platform::Dialog& dialog, int scan) { dialog.EnableItem(kIdE2Potential, scan == 0); }
 
 } // namespace qrx

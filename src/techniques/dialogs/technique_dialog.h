@@ -11,7 +11,6 @@
 
 namespace qrx {
 
-inline constexpr int kIdHelpButton = 57670;
 
 // Sensitivity list items of list `which` (0, 1 or 2); empty for any other value.
 std::vector<std::string> SensitivityListItems(int which);

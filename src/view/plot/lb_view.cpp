@@ -113,7 +113,7 @@ int CLbView::IsXAxisReversed(const CLbDoc& doc) const
     switch (d.m_nTechnique) {
     case TECH_CV:
     case TECH_LSV: negate = !g_bCvTimeDisplay; break;
-    case 2: case 6: case 7: case 8: case 9: case 10: case 13: case 22: case 28: negate = true; break;
+    case TECH_SCV: case TECH_DPV: case TECH_NPV: case TECH_SWV: case TECH_ACV: case TECH_SHACV: case TECH_HMV: case TECH_DNPV: case TECH_IMPE: negate = true; break;
     case TECH_TAFEL: negate = true; break;
     case TECH_TPA: negate = d.m_fIncrE != 0.0f; break;
     case TECH_SSF: negate = d.m_bSecondI == 0 && kind % 2 == 0 && kind != 14; break;
@@ -134,8 +134,8 @@ int CLbView::IsYAxisReversed(const CLbDoc& doc) const
     if (d.m_bProcessed[15] || doc.m_bXyPlot || doc.m_bPeakParamPlot || doc.m_bSemilogPlot) return sw;
     const int tech = d.m_nTechnique;
     switch (tech) {
-    case 3: case 5: case 14: case 17: case 23: case 28: case 29: case 31: case 34: case 35:
-    case 36: case 40: case 42: return sw;
+    case TECH_TAFEL: case TECH_CC: case TECH_IMP: case TECH_IMPT: case TECH_SECM: case TECH_IMPE: case TECH_STEP: case TECH_SSTEP: case TECH_SPC: case TECH_SWG:
+    case TECH_SONIC: case TECH_LVDT: case TECH_ZCCC: return sw;
     case TECH_PAC:
     case TECH_PSC: {
         if (d.m_nTechOption1 || d.m_nTechOption2) return sw;

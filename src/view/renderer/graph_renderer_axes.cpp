@@ -6,6 +6,7 @@
 
 #include "platform/gfx/gfx_backend.h"
 #include "platform/text/format.h"
+#include "techniques/technique_id.h"
 #include "view/renderer/graph_renderer.h"
 
 namespace qrx {
@@ -14,8 +15,6 @@ using namespace platform;
 
 namespace {
 
-constexpr int kTechSwg = 35;
-constexpr int kTechImp = 14;
 // Largest magnitude an axis end may have; wider ranges are clipped to it.
 constexpr double kMaxAxisValue = 1e30;
 // Division options above these are treated as these (a corrupt setting must not draw
@@ -108,8 +107,8 @@ constexpr TickRow kTickRows[] = {
 bool IsPlainPotentialTechnique(int tech)
 {
     switch (tech) {
-    case 0: case 1: case 2: case 3: case 6: case 7: case 8: case 9: case 10: case 13:
-    case 22: case 27: case 28: case 39:
+    case TECH_CV: case TECH_LSV: case TECH_SCV: case TECH_TAFEL: case TECH_DPV: case TECH_NPV: case TECH_SWV: case TECH_ACV: case TECH_SHACV: case TECH_HMV:
+    case TECH_DNPV: case TECH_SSF: case TECH_IMPE: case TECH_SISECM:
         return true;
     default:
         return false;
@@ -347,7 +346,7 @@ CGraphRenderer::AxisLayout CGraphRenderer::NiceRange(bool xAxis, float& rangeMin
 
     // Plain numbers or numbers in units of a power of ten.
     const double f = p * q;
-    const int tech = m_bXYPlot ? kTechImp : m_nTechnique;
+    const int tech = m_bXYPlot ? TECH_IMP : m_nTechnique;
     const double a = std::fabs(hi * f);
     const double b = std::fabs(lo * f);
     const bool plainPotential = xAxis && mode == 0 && IsPlainPotentialTechnique(tech);
@@ -523,7 +522,7 @@ void CGraphRenderer::DrawXAxis(DeviceContext* dc)
 
 void CGraphRenderer::DrawYAxis(DeviceContext* dc)
 {
-    if (m_nTechnique != kTechSwg) {
+    if (m_nTechnique != TECH_SWG) {
         const int L = m_nFrameLeft, R = m_nFrameRight, B = m_nFrameBottom, T = m_nFrameTop;
         const int mode = m_nYAxisLabelMode;
         const AxisLayout ax =

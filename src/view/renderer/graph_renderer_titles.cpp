@@ -1,5 +1,6 @@
 // Axis titles of CGraphRenderer: the title and unit of both axes chosen from the technique,
 // the plot kind, the pane and the display flags. Later rules overwrite earlier ones.
+#include "techniques/technique_id.h"
 #include "view/renderer/graph_renderer.h"
 
 namespace qrx {
@@ -68,18 +69,18 @@ void CGraphRenderer::TitlesTableA(int tech)
     if (SV) Y("Voltage", "V");
     if (Q) Y("Delta Freq", "Hz");
     switch (tech) {
-    case 0: case 1:
+    case TECH_CV: case TECH_LSV:
         if (k == 5 && !Q) Y("Charge", "C");
         if (k == 6 && Q) Y("Delta Mass", "g");
         if (k == 7) Q ? Y("Delta Mass", "g") : Y("Charge", "C");
         if (k == 9) Q ? Y("Resistance", "ohm") : Y("Delta Freq", "Hz");
         break;
-    case 4:
+    case TECH_CA:
         timeX();
         if (k == 5 && Q) Y("Delta Mass", "g");
         if (k == 7) Q ? Y("Resistance", "ohm") : Y("Delta Freq", "Hz");
         break;
-    case 11: case 38: case 44:
+    case TECH_IT: case TECH_SMPL: case TECH_ACTB:
         timeX();
         if (k == 1 && Q) Y("Charge", "C");
         if (k == 5 && !Q) Y("Charge", "C");
@@ -87,13 +88,13 @@ void CGraphRenderer::TitlesTableA(int tech)
         if (k == 7) Q ? Y("Delta Mass", "g") : Y("Charge", "C");
         if (k == 9) Q ? Y("Resistance", "ohm") : Y("Delta Freq", "Hz");
         break;
-    case 14:
+    case TECH_IMP:
         xt = "log (Freq/Hz)";
         xu = "";
         if (k == 0) Y("log (Z/ohm)", "");
         if (k == 1) Y("-Phase", "deg");
         break;
-    case 15: case 43:
+    case TECH_CP: case TECH_ICHRG:
         timeX();
         Y("Potential", "V");
         if (SV) Y("Voltage", "V");
@@ -106,18 +107,18 @@ void CGraphRenderer::TitlesTableA(int tech)
             if (Q) Y("Resistance", "ohm");
         }
         break;
-    case 26:
+    case TECH_OCPT:
         timeX();
         Y("Potential", "V");
         if (k == 5 && Q) Y("Delta Freq", "Hz");
         if (k == 6 && Q) Y("Delta Mass", "g");
         if (k == 8) Q ? Y("Resistance", "ohm") : Y("Delta Freq", "Hz");
         break;
-    case 30:
+    case TECH_QCM:
         timeX();
         if (k == 3) Q ? Y("Resistance", "ohm") : Y("Delta Freq", "Hz");
         break;
-    case 37:
+    case TECH_ECN:
         timeX();
         if (k == 0 || k == 3) Y("Current", "A");
         if (k == 1 || k == 4) Y("Potential", "V");

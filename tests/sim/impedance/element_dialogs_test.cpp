@@ -36,7 +36,7 @@ TEST(ElementDialogs, EveryRowBindsEveryFieldOfItsTemplate)
             EXPECT_TRUE(d.HasControl(f.fixControlId)) << row.className;
         }
         EXPECT_EQ(fields, info->paramCount) << row.className;
-        for (int id : {kIdElementName, 1, 2, kIdHelp}) EXPECT_TRUE(d.HasControl(id));
+        for (int id : {kIdElementName, 1, 2, platform::ID_HELP}) EXPECT_TRUE(d.HasControl(id));
         EXPECT_EQ(d.GetBindings().Size(), static_cast<size_t>(1 + 2 * fields));
     }
 }

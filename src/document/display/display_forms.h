@@ -10,17 +10,9 @@
 #include <vector>
 
 #include "document/param_set.h"
+#include "techniques/technique_id.h"
 
 namespace qrx::display {
-
-// Technique ids (the technique catalogue's numbering).
-enum : int32_t {
-    kCV = 0, kLSV = 1, kSCV = 2, kTAFEL = 3, kCA = 4, kCC = 5, kSWV = 8, kACV = 9,
-    kSHACV = 10, kIT = 11, kBE = 12, kIMP = 14, kCP = 15, kPSA = 16, kIMPT = 17, kDPA = 18,
-    kTPA = 19, kDDPA = 20, kCPCR = 21, kPAC = 24, kPSC = 25, kOCPT = 26, kSSF = 27,
-    kIMPE = 28, kQCM = 30, kSSTEP = 31, kISTEP = 32, kECN = 37, kSISECM = 39, kLVDT = 40,
-    kFTACV = 41, kZCCC = 42, kCP2 = 43,
-};
 
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;

@@ -4,8 +4,8 @@
 #include <memory>
 #include <new>
 
-#include "document/display_forms.h"
-#include "document/display_range.h"
+#include "document/display/display_forms.h"
+#include "document/display/display_range.h"
 #include "document/lb_doc.h"
 #include "processing/proc_engine.h"
 
@@ -54,11 +54,11 @@ void CLbDoc::SmoothSegments()
     };
     const float segments = p.m_fSegments;
     switch (p.m_nTechnique) {
-    case kCV:
-    case kLSV:
-    case kSCV:
-    case kTAFEL:
-        if (p.m_nTechnique != kTAFEL && p.m_bUnsegmented) {
+    case TECH_CV:
+    case TECH_LSV:
+    case TECH_SCV:
+    case TECH_TAFEL:
+        if (p.m_nTechnique != TECH_TAFEL && p.m_bUnsegmented) {
             smooth(0, d.m_nLastIndex);
         } else {
             // The display range may turn the display mode into the power form's; it gets
@@ -75,8 +75,8 @@ void CLbDoc::SmoothSegments()
             d.m_nDisplayMode = savedMode;
         }
         break;
-    case kCA:
-    case kCC: {
+    case TECH_CA:
+    case TECH_CC: {
         const double steps = double(segments) + double(0.001f);
         for (int s = 1; s <= steps && s < INT32_MAX; ++s) {
             ComputeStepRange(s, s);
@@ -86,22 +86,22 @@ void CLbDoc::SmoothSegments()
         if (d.m_bSecondChannel) smooth(n, 2 * n);
         break;
     }
-    case kSWV:
-    case kACV:
-    case kSHACV:
+    case TECH_SWV:
+    case TECH_ACV:
+    case TECH_SHACV:
         smooth(0, n), smooth(n, 2 * n), smooth(2 * n, 3 * n);
         break;
-    case kIMP:
-    case kIMPT:
-    case kIMPE:
+    case TECH_IMP:
+    case TECH_IMPT:
+    case TECH_IMPE:
         smooth(0, n), smooth(n, 2 * n);
         break;
-    case kPAC:
-    case kPSC:
+    case TECH_PAC:
+    case TECH_PSC:
         smooth(0, n);
         if (d.m_bSecondChannel) smooth(n, 2 * n);
         break;
-    case kSSF:
+    case TECH_SSF:
         for (int k = 0; k < 12; ++k) {
             const int32_t first = k == 0 ? 0 : p.m_nPartEnd[k - 1];
             const int32_t last = p.m_nPartEnd[k];
@@ -110,7 +110,7 @@ void CLbDoc::SmoothSegments()
             if (int64_t(last) - first > 3) smooth(first, last);
         }
         break;
-    case kSSTEP: {
+    case TECH_SSTEP: {
         int g = 0;
         for (int k : {1, 3, 5})
             if (p.m_fSegScanRate[k] > 0.0f) ++g;
@@ -119,7 +119,7 @@ void CLbDoc::SmoothSegments()
         if (g > 2) smooth(2 * n, 3 * n);
         break;
     }
-    case kSISECM:
+    case TECH_SISECM:
         smooth(0, n), smooth(n, n + std::max(p.m_nExtraPoints, 0));
         break;
     default: smooth(0, n); break;

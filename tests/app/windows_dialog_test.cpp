@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "document/windows_dialog.h"
+#include "app/windows_dialog.h"
 #include "platform/scripted/scripted_host.h"
 #include "platform/ui/frame.h"
 

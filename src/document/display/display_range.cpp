@@ -1,10 +1,10 @@
-#include "document/display_range.h"
+#include "document/display/display_range.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "document/display_forms.h"
+#include "document/display/display_forms.h"
 #include "document/lb_doc.h"
 
 namespace qrx {
@@ -165,7 +165,7 @@ void ApplyDisplayRange(CLbDoc& doc, ParamSet& set, const RangeArrays& a, int fir
     const bool qcm = set.m_bQcm != 0;
     const bool cd = set.m_bCurrentDensity != 0;
     const float area = set.m_fElectrodeArea;
-    const bool cvOrLsv = tech == kCV || tech == kLSV;
+    const bool cvOrLsv = tech == TECH_CV || tech == TECH_LSV;
     auto count = [&](int64_t base, int64_t cnt) {
         if (base >= a.cap || cnt <= 0) return int64_t(0);
         return std::min(cnt, a.cap - base);
@@ -185,8 +185,8 @@ void ApplyDisplayRange(CLbDoc& doc, ParamSet& set, const RangeArrays& a, int fir
         for (int64_t i = 0; i < count(n, n); ++i) a.y[n + i] = a.yr[n + i] * kq;
     };
 
-    if (tech != kLSV || second || aux || qcm) {
-        if ((tech == kCV || tech == kSCV) && second) {
+    if (tech != TECH_LSV || second || aux || qcm) {
+        if ((tech == TECH_CV || tech == TECH_SCV) && second) {
             if (sel == 1) {
                 first += n;
                 last += n;
@@ -194,7 +194,7 @@ void ApplyDisplayRange(CLbDoc& doc, ParamSet& set, const RangeArrays& a, int fir
                 first = 0;
                 last += n;
             }
-        } else if (tech == kLSV && second) {
+        } else if (tech == TECH_LSV && second) {
             if (sel == 1) {
                 first += n;
                 last += n;
@@ -289,7 +289,7 @@ void AxisLimits(CLbDoc& doc, ParamSet& set, bool overlay, int begin, int end)
     const int32_t tech = overlay ? disp.m_nTechnique : doc.m_presentParams.m_nTechnique;
     if (!set.m_bFreezeX) {
         MinMax(doc.m_pXDisp, begin, end, xmin, xmax);
-        if ((tech == kCA || tech == kCC) && disp.m_nDisplayMode == 1) xmin = 0.0f;
+        if ((tech == TECH_CA || tech == TECH_CC) && disp.m_nDisplayMode == 1) xmin = 0.0f;
     }
     WidenFlatRange(xmin, xmax, 0.01f);
     if (!set.m_bFreezeY) MinMax(doc.m_pYDisp, begin, end, ymin, ymax);
@@ -297,13 +297,13 @@ void AxisLimits(CLbDoc& doc, ParamSet& set, bool overlay, int begin, int end)
 
     // Nyquist and admittance plots get square axes.
     const int32_t mode = disp.m_nDisplayMode;
-    if (disp.m_nTechnique == kIMP && !set.m_bFreezeX && !set.m_bFreezeY &&
+    if (disp.m_nTechnique == TECH_IMP && !set.m_bFreezeX && !set.m_bFreezeY &&
         (overlay || !doc.m_bPeakParamPlot) && (mode == 0 || mode == 7)) {
         xmin = ymin = std::min(xmin, ymin);
         xmax = ymax = std::max(xmax, ymax);
     }
     if (!overlay) {
-        if ((disp.m_nTechnique == kPAC || disp.m_nTechnique == kPSC) &&
+        if ((disp.m_nTechnique == TECH_PAC || disp.m_nTechnique == TECH_PSC) &&
             (set.m_bSourceSimulation || set.m_bSourceFit))
             xmin = ymin = 0.0f;
         const bool anchored = (doc.m_bPeakParamPlot && doc.m_nPeakParamKind != 2) ||

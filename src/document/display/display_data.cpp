@@ -6,7 +6,7 @@
 #include <limits>
 #include <new>
 
-#include "document/display_forms.h"
+#include "document/display/display_forms.h"
 #include "document/lb_doc.h"
 
 namespace qrx {
@@ -569,18 +569,18 @@ void ApplyForms(CLbDoc& doc, FormContext& c, int dataLength)
 {
     const int32_t tech = c.p->m_nTechnique;
     switch (tech) {
-    case kCV:
-    case kLSV:
-    case kSCV:
-    case kTAFEL: {
+    case TECH_CV:
+    case TECH_LSV:
+    case TECH_SCV:
+    case TECH_TAFEL: {
         if (c.overlay) {
-            if (tech != kTAFEL && c.d->m_bUnsegmented) break;
+            if (tech != TECH_TAFEL && c.d->m_bUnsegmented) break;
             DensityOfPart(c, 0);
-            if (tech != kTAFEL && c.d->m_bSecondChannel) DensityOfPart(c, c.n);
+            if (tech != TECH_TAFEL && c.d->m_bSecondChannel) DensityOfPart(c, c.n);
             doc.ComputeOverlayDisplayRange(c.d->m_nFirstSegment, c.d->m_nLastSegment);
             c.Show(c.d->m_nFirstIndex, c.d->m_nLastIndex);
         } else {
-            if (tech == kTAFEL) {
+            if (tech == TECH_TAFEL) {
                 if (c.cd)
                     for (int64_t i = 0; i < c.Count(0, c.n); ++i) c.y[i] /= c.area;
             } else {
@@ -590,7 +590,7 @@ void ApplyForms(CLbDoc& doc, FormContext& c, int dataLength)
             doc.ComputeDisplayRange(c.d->m_nFirstSegment, c.d->m_nLastSegment);
             c.Show(c.p->m_nFirstIndex, c.p->m_nLastIndex);
         }
-        if (tech == kTAFEL && (c.mode == 0 || c.mode == 1)) {
+        if (tech == TECH_TAFEL && (c.mode == 0 || c.mode == 1)) {
             for (int64_t i = 0; i < c.Count(0, c.n); ++i) {
                 c.y[i] = Log10Floor(c.y[i], 1e-15f);
                 if (c.mode == 1) std::swap(c.x[i], c.y[i]);
@@ -598,40 +598,40 @@ void ApplyForms(CLbDoc& doc, FormContext& c, int dataLength)
         }
         break;
     }
-    case kCA: ChronoamperometryForms(c); break;
-    case kCC: ChronocoulometryForms(c); break;
-    case kSWV: SquareWaveForms(c); break;
-    case kACV:
-    case kSHACV: AcVoltammetryForms(c); break;
-    case kIT: ITForms(c); break;
-    case kBE: BulkElectrolysisForms(c); break;
-    case kIMP: ImpedanceForms(c); break;
-    case kIMPT: ImpedanceTimeForms(c, false, false); break;
-    case kIMPE: ImpedanceTimeForms(c, true, false); break;
-    case kCP:
-    case kPSA:
-    case kCPCR:
-    case kISTEP:
-    case kOCPT:
-    case kCP2: DerivativeAndBatteryForms(c, dataLength); break;
-    case kDPA: DoublePulseForms(c); break;
-    case kTPA: TriplePulseForms(c); break;
-    case kDDPA: DifferentialDoublePulseForms(c); break;
-    case kPAC:
+    case TECH_CA: ChronoamperometryForms(c); break;
+    case TECH_CC: ChronocoulometryForms(c); break;
+    case TECH_SWV: SquareWaveForms(c); break;
+    case TECH_ACV:
+    case TECH_SHACV: AcVoltammetryForms(c); break;
+    case TECH_IT: ITForms(c); break;
+    case TECH_BE: BulkElectrolysisForms(c); break;
+    case TECH_IMP: ImpedanceForms(c); break;
+    case TECH_IMPT: ImpedanceTimeForms(c, false, false); break;
+    case TECH_IMPE: ImpedanceTimeForms(c, true, false); break;
+    case TECH_CP:
+    case TECH_PSA:
+    case TECH_CPCR:
+    case TECH_ISTEP:
+    case TECH_OCPT:
+    case TECH_ICHRG: DerivativeAndBatteryForms(c, dataLength); break;
+    case TECH_DPA: DoublePulseForms(c); break;
+    case TECH_TPA: TriplePulseForms(c); break;
+    case TECH_DDPA: DifferentialDoublePulseForms(c); break;
+    case TECH_PAC:
         AmperometricForms(c, true);
         if (c.p->m_bSourceFit) c.last = 2 * c.n;
         break;
-    case kPSC: ProbeScanForms(c); break;
-    case kSSF: StepSweepForms(c); break;
-    case kQCM: QcmForms(c); break;
-    case kSSTEP: MultiStepForms(c); break;
-    case kECN: NoiseForms(c, dataLength); break;
-    case kSISECM: SecondRunForms(c); break;
-    case kLVDT:
-    case kZCCC:
+    case TECH_PSC: ProbeScanForms(c); break;
+    case TECH_SSF: StepSweepForms(c); break;
+    case TECH_QCM: QcmForms(c); break;
+    case TECH_SSTEP: MultiStepForms(c); break;
+    case TECH_ECN: NoiseForms(c, dataLength); break;
+    case TECH_SISECM: SecondRunForms(c); break;
+    case TECH_LVDT:
+    case TECH_ZCCC:
         if (c.mode == 1) c.Show(c.n, 2 * c.n);
         break;
-    case kFTACV: FtacvForms(c, dataLength); break;
+    case TECH_FTACV: FtacvForms(c, dataLength); break;
     default: DefaultForm(c); break;
     }
 }
@@ -712,17 +712,17 @@ void CLbDoc::PrepareDisplayData()
 
     if (c.n > 0) {
         const int32_t tech = p.m_nTechnique;
-        const bool sweep = tech == kCV || tech == kLSV;
+        const bool sweep = tech == TECH_CV || tech == TECH_LSV;
         const float timeStep = p.m_fSampleInterval / p.m_fScanRate;
         c.CopyXY(0, c.n);
         if (sweep && g_bCvTimeDisplay)
             for (int64_t i = 0; i < c.Count(0, c.n); ++i) c.x[i] = timeStep * float(i + 1);
-        if (tech != kQCM && SecondPartD(c)) {
+        if (tech != TECH_QCM && SecondPartD(c)) {
             c.CopyXY(c.n, 2 * c.n);
             if (sweep && g_bCvTimeDisplay)
                 for (int64_t i = 0; i < c.Count(c.n, c.n); ++i) c.x[c.n + i] = timeStep * float(i + 1);
         }
-        if (tech == kLVDT || tech == kZCCC) c.CopyXY(c.n, 2 * c.n);
+        if (tech == TECH_LVDT || tech == TECH_ZCCC) c.CopyXY(c.n, 2 * c.n);
         if (!p.m_bProcessed[15]) ApplyForms(*this, c, int(c.cap));
     }
     StoreRange(d, c);
@@ -748,7 +748,7 @@ void CLbDoc::PrepareOverlayDisplayData()
     // The forms read the file's values from a snapshot of the parts they use, so that a
     // value still needed is never one a form has already overwritten.
     int64_t extent = std::max({6 * c.n, c.n + c.ne});
-    if (d.m_nTechnique == kFTACV) extent = std::max<int64_t>(extent, int64_t(std::max(d.m_fTolerance, 0.0f)));
+    if (d.m_nTechnique == TECH_FTACV) extent = std::max<int64_t>(extent, int64_t(std::max(d.m_fTolerance, 0.0f)));
     extent = std::min(extent, c.cap);
     std::vector<float> xs, ys, y2s;
     try {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "document/display_forms.h"
+#include "document/display/display_forms.h"
 #include "processing/proc_engine.h"
 
 namespace qrx::display {
@@ -198,7 +198,7 @@ namespace {
 void DerivativeForm(FormContext& c, int dataLength, bool inverse)
 {
     const int64_t n = std::min<int64_t>(c.n, c.cap);
-    const bool second43 = c.p->m_nTechnique == kCP2;
+    const bool second43 = c.p->m_nTechnique == TECH_ICHRG;
     const int length = int(std::min<int64_t>(dataLength, c.cap));
     auto engine = MakeEngine(length);
     if (!engine) return;
@@ -335,7 +335,7 @@ void ChronopotentiometryForms(FormContext& c)
 void RampedCurrentForms(FormContext& c)
 {
     const ParamSet& p = *c.p;
-    if (p.m_nTechnique != kCPCR || (c.mode != 3 && c.mode != 4)) return;
+    if (p.m_nTechnique != TECH_CPCR || (c.mode != 3 && c.mode != 4)) return;
     const bool rising = p.m_fCurrent < p.m_fCurrent2;
     for (int64_t i = std::max<int64_t>(c.first, 0); i < c.End(c.last); ++i) {
         const float ramp = rising ? p.m_fCurrent + p.m_fScanRate * c.xr[i]
@@ -431,10 +431,10 @@ void DerivativeAndBatteryForms(FormContext& c, int dataLength)
         return;
     }
     switch (tech) {
-    case kCP: ChronopotentiometryForms(c); break;
-    case kCPCR: RampedCurrentForms(c); break;
-    case kOCPT: OpenCircuitForms(c); break;
-    case kCP2: StateCapacityForms(c); break;
+    case TECH_CP: ChronopotentiometryForms(c); break;
+    case TECH_CPCR: RampedCurrentForms(c); break;
+    case TECH_OCPT: OpenCircuitForms(c); break;
+    case TECH_ICHRG: StateCapacityForms(c); break;
     default: break;
     }
 }

@@ -1,5 +1,5 @@
 // The "Windows" dialog (template 16927) and the window list over the platform's frame.
-#include "document/windows_dialog.h"
+#include "app/windows_dialog.h"
 
 #include <algorithm>
 

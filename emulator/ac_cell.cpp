@@ -18,7 +18,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // "kind:v1,v2,..." split into the kind and its positive numbers.
-bool SplitSpec(const std::string& spec, std::string& kind, std::vector<double>& values, std::string& error) {
+bool SplitSpec(const std::string& spec, std::string& kind, std::vector<double>& values, std::string& error)
+{
     const auto colon = spec.find(':');
     if (colon == std::string::npos) {
         error = "The cell \"" + spec + "\" needs its values after a colon (for example r:1000).";
@@ -51,18 +52,21 @@ bool SplitSpec(const std::string& spec, std::string& kind, std::vector<double>& 
 
 } // namespace
 
-bool ParseCellSpec(const std::string& spec, std::string& error) {
+bool ParseCellSpec(const std::string& spec, std::string& error)
+{
     std::string kind;
     std::vector<double> values;
     return SplitSpec(spec, kind, values, error);
 }
 
-AcCell::AcCell() {
+AcCell::AcCell()
+{
     std::string ignored;
     Configure({}, CellParams{}, ignored);
 }
 
-void AcCell::AddElement(int type, float p0, float p1, int nodeLeft, int nodeRight) {
+void AcCell::AddElement(int type, float p0, float p1, int nodeLeft, int nodeRight)
+{
     const int k = ++circuit_.m_nElements;
     CImpElement& e = circuit_.m_elements[static_cast<size_t>(k)];
     PlaceElement(e, type);
@@ -74,7 +78,8 @@ void AcCell::AddElement(int type, float p0, float p1, int nodeLeft, int nodeRigh
     nodeEnds_[static_cast<size_t>(nodeRight)].push_back(k);
 }
 
-void AcCell::LinkNodes() {
+void AcCell::LinkNodes()
+{
     // The ends of every node in a chain, as drawn wires join them.
     auto add = [this](int end, int other) {
         CImpElement& e = circuit_.m_elements[static_cast<size_t>(std::abs(end))];
@@ -89,7 +94,8 @@ void AcCell::LinkNodes() {
         }
 }
 
-bool AcCell::Configure(const AcCellOptions& options, const CellParams& dc, std::string& error) {
+bool AcCell::Configure(const AcCellOptions& options, const CellParams& dc, std::string& error)
+{
     ImpCircuit circuit;
     circuit.Clear();
     std::string description;
@@ -112,8 +118,8 @@ bool AcCell::Configure(const AcCellOptions& options, const CellParams& dc, std::
         if (!options.spec.empty() && !SplitSpec(options.spec, kind, v, error)) return false;
         circuit_ = circuit;
         nodeEnds_.assign(2, {});
-        nodeEnds_[0].push_back(1);    // the left terminal's right end
-        nodeEnds_[1].push_back(-2);   // the right terminal's left end
+        nodeEnds_[0].push_back(1);  // the left terminal's right end
+        nodeEnds_[1].push_back(-2); // the right terminal's left end
         const auto f = [](double x) { return static_cast<float>(x); };
         if (kind == "r") {
             AddElement(IMP_R, f(v[0]), 0.5f, 0, 1);
@@ -136,7 +142,8 @@ bool AcCell::Configure(const AcCellOptions& options, const CellParams& dc, std::
     return true;
 }
 
-std::complex<double> AcCell::Impedance(double hz) {
+std::complex<double> AcCell::Impedance(double hz)
+{
     const float w = static_cast<float>(2.0 * kPi * hz);
     const float sqrtW = std::sqrt(w);
     const int n = std::clamp(circuit_.m_nElements, 0, kImpMaxElementCount);
@@ -152,7 +159,8 @@ std::complex<double> AcCell::Impedance(double hz) {
     return z;
 }
 
-double AcCell::Noise() {
+double AcCell::Noise()
+{
     if (options_.noiseVolts <= 0) return 0.0;
     return options_.noiseVolts * normal_(noise_);
 }

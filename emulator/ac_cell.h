@@ -17,10 +17,10 @@
 namespace qrx::emulator {
 
 struct AcCellOptions {
-    std::string spec;           // "r:R", "rc:R,C", "randles:Ru,Rct,Cdl"; empty: the DC cell's own
-    std::string impFile;        // a ".imp" circuit file (takes the place of spec)
-    double leakOhm = 0.0;       // DC resistance of the cell (0: no DC current)
-    double noiseVolts = 0.0;    // rms noise on every converter reading
+    std::string spec;        // "r:R", "rc:R,C", "randles:Ru,Rct,Cdl"; empty: the DC cell's own
+    std::string impFile;     // a ".imp" circuit file (takes the place of spec)
+    double leakOhm = 0.0;    // DC resistance of the cell (0: no DC current)
+    double noiseVolts = 0.0; // rms noise on every converter reading
     uint32_t noiseSeed = 1;
 };
 

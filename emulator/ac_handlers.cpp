@@ -30,7 +30,8 @@ namespace {
 
 uint16_t W(const ReceivedFrame& f, size_t i) { return i < f.words.size() ? f.words[i] : 0; }
 
-void WriteTableDump(const AcState& ac) {
+void WriteTableDump(const AcState& ac)
+{
     if (ac.tableDumpPath.empty()) return;
     std::FILE* f = std::fopen(ac.tableDumpPath.c_str(), "w");
     if (!f) return;
@@ -52,12 +53,14 @@ class AnswerActivity final : public Activity {
 public:
     AnswerActivity(double due_ms, std::vector<uint8_t> bytes, int baud, std::string done)
         : due_(due_ms), bytes_(std::move(bytes)), bytesPerMs_(std::max(baud, 300) / 10.0 / 1000.0),
-          done_(std::move(done)) {}
-    bool Tick(Instrument& ins, double now_ms) override {
+          done_(std::move(done))
+    {}
+    bool Tick(Instrument& ins, double now_ms) override
+    {
         if (now_ms < due_) return true;
         const double allowed = std::floor((now_ms - due_) * bytesPerMs_) + 1.0;
-        const size_t upTo = allowed >= static_cast<double>(bytes_.size()) ? bytes_.size()
-                                                                            : static_cast<size_t>(allowed);
+        const size_t upTo =
+            allowed >= static_cast<double>(bytes_.size()) ? bytes_.size() : static_cast<size_t>(allowed);
         if (upTo > sent_) {
             ins.Send(std::vector<uint8_t>(bytes_.begin() + static_cast<std::ptrdiff_t>(sent_),
                                           bytes_.begin() + static_cast<std::ptrdiff_t>(upTo)));
@@ -78,12 +81,13 @@ private:
 };
 
 // Starts the answer of a measurement of `seconds`, with the wrong-length fault applied.
-void Answer(Instrument& ins, double seconds, std::vector<uint8_t> bytes, const std::string& what) {
+void Answer(Instrument& ins, double seconds, std::vector<uint8_t> bytes, const std::string& what)
+{
     AcState& ac = ins.State().ac;
     if (ac.answerLengthError > 0)
-        bytes.resize(bytes.size() > static_cast<size_t>(ac.answerLengthError) ? bytes.size() - ac.answerLengthError : 0);
-    else if (ac.answerLengthError < 0)
-        bytes.resize(bytes.size() + static_cast<size_t>(-ac.answerLengthError), 0);
+        bytes.resize(bytes.size() > static_cast<size_t>(ac.answerLengthError) ? bytes.size() - ac.answerLengthError
+                                                                              : 0);
+    else if (ac.answerLengthError < 0) bytes.resize(bytes.size() + static_cast<size_t>(-ac.answerLengthError), 0);
     char buf[80];
     std::snprintf(buf, sizeof buf, "; measuring %.6g s, answer %zu bytes", seconds, bytes.size());
     ins.Note(what + buf);
@@ -93,7 +97,8 @@ void Answer(Instrument& ins, double seconds, std::vector<uint8_t> bytes, const s
 }
 
 // The table upload: `count` raw words to the table memory from `address`, then one byte.
-void StartUpload(Instrument& ins, const ReceivedFrame& f) {
+void StartUpload(Instrument& ins, const ReceivedFrame& f)
+{
     if (!f.hasCount || f.words.size() < 3) {
         ins.Note("command 23 without its three words: ignored");
         return;
@@ -151,10 +156,8 @@ void StartUpload(Instrument& ins, const ReceivedFrame& f) {
         progress->low = -1;
         const uint32_t at = static_cast<uint32_t>(upload.address) + progress->word;
         auto& mem = ins.State().ac.tables;
-        if (at < mem.size())
-            mem[at] = word;
-        else
-            ++progress->dropped;
+        if (at < mem.size()) mem[at] = word;
+        else ++progress->dropped;
         if (++progress->word < upload.count) return false;
         if (progress->dropped > 0)
             ins.Note(std::to_string(progress->dropped) + " table words beyond the memory's end dropped");
@@ -165,7 +168,8 @@ void StartUpload(Instrument& ins, const ReceivedFrame& f) {
 
 // Chains `code` to the handler registered before: `mine` sees the frame first and returns
 // true when it handled it.
-void Chain(CommandRegistry& r, uint16_t code, std::function<bool(Instrument&, const ReceivedFrame&)> mine) {
+void Chain(CommandRegistry& r, uint16_t code, std::function<bool(Instrument&, const ReceivedFrame&)> mine)
+{
     const CommandHandler* found = r.Find(code);
     CommandHandler previous = found ? *found : CommandHandler();
     r.Register(code, [previous, mine = std::move(mine)](Instrument& i, const ReceivedFrame& f) {
@@ -178,7 +182,8 @@ void Chain(CommandRegistry& r, uint16_t code, std::function<bool(Instrument&, co
 // the handler registered before this one (or after it, which then forwards the rest here).
 bool IsPiezoForm(const ReceivedFrame& f) { return f.hasCount && f.words.size() == 1; }
 
-void Measure(Instrument& ins, const ReceivedFrame& f) {
+void Measure(Instrument& ins, const ReceivedFrame& f)
+{
     if (!f.hasCount) {
         ins.Note("measurement code " + std::to_string(f.code) + " without its words: ignored");
         return;
@@ -194,7 +199,8 @@ void Measure(Instrument& ins, const ReceivedFrame& f) {
 
 } // namespace
 
-void RegisterAcHandlers(CommandRegistry& r) {
+void RegisterAcHandlers(CommandRegistry& r)
+{
     using F = const ReceivedFrame&;
     r.Register(CMD_LOAD_SINE_TABLE, [](Instrument& i, F f) { StartUpload(i, f); });
     r.Register(67, [](Instrument& i, F) {

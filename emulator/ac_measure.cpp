@@ -13,26 +13,27 @@ namespace {
 
 using Cx = std::complex<double>;
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kTestResistorOhm = 1000.0;   // the internal resistor behind the cell switch
+constexpr double kTestResistorOhm = 1000.0; // the internal resistor behind the cell switch
 constexpr double kGeneratorClockHz = 50e6;
-constexpr double kPhaseSteps = 268435456.0;   // 2^28
-constexpr uint32_t kHarmonics = 128;          // harmonics of a table period that are played
+constexpr double kPhaseSteps = 268435456.0; // 2^28
+constexpr uint32_t kHarmonics = 128;        // harmonics of a table period that are played
 constexpr double kOverloadVolts = 12.0;
 
 uint16_t W(const ReceivedFrame& f, size_t i) { return i < f.words.size() ? f.words[i] : 0; }
 uint32_t W32(const ReceivedFrame& f, size_t low) { return W(f, low) | (static_cast<uint32_t>(W(f, low + 1)) << 16); }
 
-double Stages(const std::array<uint16_t, 3>& s) {
+double Stages(const std::array<uint16_t, 3>& s)
+{
     return std::pow(10.0, (s[0] ? 1 : 0) + (s[1] ? 1 : 0) + (s[2] ? 1 : 0));
 }
 
 // The cell as the measurement finds it.
 struct WorkingPoint {
     bool galvanostat = false;
-    double edc = 0;          // DC potential of the cell (V)
-    double idc = 0;          // DC current (A)
-    double driveAmpsPerVolt = 0;   // galvanostat: amperes per volt of the E1 DAC
-    bool testResistor = false;     // the cell is off: the internal resistor stands in
+    double edc = 0;              // DC potential of the cell (V)
+    double idc = 0;              // DC current (A)
+    double driveAmpsPerVolt = 0; // galvanostat: amperes per volt of the E1 DAC
+    bool testResistor = false;   // the cell is off: the internal resistor stands in
 };
 
 // The front end's settings.
@@ -47,7 +48,8 @@ struct FrontEnd {
     bool overload = false;
 };
 
-WorkingPoint Point(Instrument& ins) {
+WorkingPoint Point(Instrument& ins)
+{
     const InstrumentState& st = ins.State();
     WorkingPoint wp;
     wp.galvanostat = st.galvanostat;
@@ -60,15 +62,14 @@ WorkingPoint Point(Instrument& ins) {
         wp.driveAmpsPerVolt = st.ac.switch1Open ? 0.0 : -ins.AmpsPerVolt();
     } else {
         wp.edc = ins.AppliedVolts();
-        if (wp.testResistor)
-            wp.idc = wp.edc / kTestResistorOhm;
-        else if (st.ac.cell.LeakOhm() > 0)
-            wp.idc = (wp.edc - rest) / st.ac.cell.LeakOhm();
+        if (wp.testResistor) wp.idc = wp.edc / kTestResistorOhm;
+        else if (st.ac.cell.LeakOhm() > 0) wp.idc = (wp.edc - rest) / st.ac.cell.LeakOhm();
     }
     return wp;
 }
 
-FrontEnd Settings(const Instrument& ins) {
+FrontEnd Settings(const Instrument& ins)
+{
     const InstrumentState& st = ins.State();
     FrontEnd fe;
     fe.ampsPerVolt = ins.AmpsPerVolt();
@@ -82,7 +83,8 @@ FrontEnd Settings(const Instrument& ins) {
     return fe;
 }
 
-double Channel1Volts(const FrontEnd& fe, double e, double i) {
+double Channel1Volts(const FrontEnd& fe, double e, double i)
+{
     if (fe.potentialOnChannel1) return (-e + fe.currentBias) * fe.currentStages;
     double v = (i / fe.ampsPerVolt + fe.currentBias) * fe.currentStages + fe.dcFault;
     if (fe.overload) v = v < 0 ? -kOverloadVolts : kOverloadVolts;
@@ -91,7 +93,8 @@ double Channel1Volts(const FrontEnd& fe, double e, double i) {
 
 double Channel2Volts(const FrontEnd& fe, double e) { return (-e + fe.e2Offset) * fe.eStages; }
 
-Cx CellImpedance(Instrument& ins, const WorkingPoint& wp, double hz) {
+Cx CellImpedance(Instrument& ins, const WorkingPoint& wp, double hz)
+{
     if (wp.testResistor) return {kTestResistorOhm, 0.0};
     return ins.State().ac.cell.Impedance(hz);
 }
@@ -102,7 +105,8 @@ struct PeriodResponse {
 };
 
 PeriodResponse PlayTable(Instrument& ins, const WorkingPoint& wp, uint32_t address, uint32_t period, double stepSeconds,
-                         double readAt) {
+                         double readAt)
+{
     AcState& ac = ins.State().ac;
     const double stepVolts = ins.E1RangeVolts(32769);
     std::vector<double> x(period);
@@ -189,7 +193,8 @@ struct Quarters {
     double max1 = 0, min1 = 65535;
 };
 
-Quarters SumQuarters(Instrument& ins, const FrontEnd& fe, const PeriodResponse& r, uint32_t perQuarter, uint32_t stride) {
+Quarters SumQuarters(Instrument& ins, const FrontEnd& fe, const PeriodResponse& r, uint32_t perQuarter, uint32_t stride)
+{
     Quarters q;
     const size_t period = r.e.size();
     AcCell& cell = ins.State().ac.cell;
@@ -210,14 +215,16 @@ Quarters SumQuarters(Instrument& ins, const FrontEnd& fe, const PeriodResponse& 
     return q;
 }
 
-void Put(std::vector<uint8_t>& out, double value, int bytes) {
+void Put(std::vector<uint8_t>& out, double value, int bytes)
+{
     const double top = std::ldexp(1.0, 8 * bytes) - 1.0;
     const double v = std::isfinite(value) ? std::clamp(std::round(value), 0.0, top) : 0.0;
     const auto u = static_cast<uint64_t>(v);
     for (int k = 0; k < bytes; ++k) out.push_back(static_cast<uint8_t>((u >> (8 * k)) & 0xFF));
 }
 
-std::string Describe(const char* what, uint16_t code, double hz, double seconds) {
+std::string Describe(const char* what, uint16_t code, double hz, double seconds)
+{
     char buf[160];
     std::snprintf(buf, sizeof buf, "command %u: %s at %.6g Hz", code, what, hz);
     (void)seconds;
@@ -225,7 +232,8 @@ std::string Describe(const char* what, uint16_t code, double hz, double seconds)
 }
 
 // The log's reading of quarter means: volts at the converter, channel 1 then channel 2.
-std::string QuarterText(const Instrument& ins, const Quarters& q, bool withChannel2) {
+std::string QuarterText(const Instrument& ins, const Quarters& q, bool withChannel2)
+{
     const double fs1 = ins.State().adcRanges[0] == 1 ? 10.0 : 2.5, fs2 = ins.State().adcRanges[1] == 1 ? 10.0 : 2.5;
     char buf[200];
     std::snprintf(buf, sizeof buf, "; quarter means ch. 1 %.4g %.4g %.4g %.4g V", (q.ch1[0] - 32768) * fs1 / 32768,
@@ -233,20 +241,23 @@ std::string QuarterText(const Instrument& ins, const Quarters& q, bool withChann
     std::string text = buf;
     if (withChannel2) {
         std::snprintf(buf, sizeof buf, ", ch. 2 %.4g %.4g %.4g %.4g V", (q.ch2[0] - 32768) * fs2 / 32768,
-                      (q.ch2[1] - 32768) * fs2 / 32768, (q.ch2[2] - 32768) * fs2 / 32768, (q.ch2[3] - 32768) * fs2 / 32768);
+                      (q.ch2[1] - 32768) * fs2 / 32768, (q.ch2[2] - 32768) * fs2 / 32768,
+                      (q.ch2[3] - 32768) * fs2 / 32768);
         text += buf;
     }
     return text;
 }
 
-AcMeasurement Refuse(const std::string& why) {
+AcMeasurement Refuse(const std::string& why)
+{
     AcMeasurement m;
     m.error = why;
     return m;
 }
 
 // Commands 53, 54, 58 and 59: quarter sums of a played table.
-AcMeasurement QuarterSums(Instrument& ins, const ReceivedFrame& f) {
+AcMeasurement QuarterSums(Instrument& ins, const ReceivedFrame& f)
+{
     using namespace acword;
     const uint32_t period = W(f, kSampleCount);
     const uint32_t cycles = std::max<uint16_t>(W(f, kCycleCount), 1);
@@ -257,7 +268,7 @@ AcMeasurement QuarterSums(Instrument& ins, const ReceivedFrame& f) {
     case 53: multiplier = perQuarter * (W(f, kConvCount) + 65536.0 * W(f, kConvCountHigh)); break;
     case 54:
     case 59: multiplier = static_cast<double>(perQuarter) * cycles; break;
-    default:  // 58: the table's address in the table-count word, a quarter of the period each
+    default: // 58: the table's address in the table-count word, a quarter of the period each
         address = W(f, kTableCount);
         perQuarter = period / 4;
         multiplier = static_cast<double>(cycles) * W(f, kConvCount);
@@ -294,11 +305,12 @@ AcMeasurement QuarterSums(Instrument& ins, const ReceivedFrame& f) {
 }
 
 // Commands 52, 55 and 56: the technique group's table measurements.
-AcMeasurement GroupMeasurement(Instrument& ins, const ReceivedFrame& f) {
+AcMeasurement GroupMeasurement(Instrument& ins, const ReceivedFrame& f)
+{
     using namespace acword;
     if (f.words.size() < 37) return Refuse("the technique group is short");
-    const double step = TimerPeriodSeconds(W(f, kGroupTimerReload), W(f, kGroupTimerPrescale),
-                                           W32(f, kGroupTimerDividerLow));
+    const double step =
+        TimerPeriodSeconds(W(f, kGroupTimerReload), W(f, kGroupTimerPrescale), W32(f, kGroupTimerDividerLow));
     const uint32_t periods = W(f, kGroupPeriods);
     const uint32_t address = W(f, kGroupAcqTableAddress);
     const WorkingPoint wp = Point(ins);
@@ -351,7 +363,8 @@ AcMeasurement GroupMeasurement(Instrument& ins, const ReceivedFrame& f) {
 }
 
 // Commands 99 and 100: the generator's sine sampled at the sampling period.
-AcMeasurement GeneratorRecord(Instrument& ins, const ReceivedFrame& f) {
+AcMeasurement GeneratorRecord(Instrument& ins, const ReceivedFrame& f)
+{
     using namespace acword;
     if (f.words.size() < 17) return Refuse("the frame is short");
     const std::vector<uint16_t> gen(f.words.begin(), f.words.begin() + 7);
@@ -360,9 +373,9 @@ AcMeasurement GeneratorRecord(Instrument& ins, const ReceivedFrame& f) {
     const uint32_t samples = W(f, is99 ? k99SampleCount : k100SampleCount);
     const uint16_t dataMode = W(f, is99 ? k99DataMode : k100DataMode);
     const uint32_t cycles = std::max<uint16_t>(W(f, is99 ? k99CycleCount : k100CycleCount), 1);
-    const double ts = is99 ? W(f, k99ClockDivider) / kGeneratorClockHz
-                           : TimerPeriodSeconds(W(f, k100TimerReload), W(f, k100TimerPrescale),
-                                                W32(f, k100TimerDividerLow));
+    const double ts =
+        is99 ? W(f, k99ClockDivider) / kGeneratorClockHz
+             : TimerPeriodSeconds(W(f, k100TimerReload), W(f, k100TimerPrescale), W32(f, k100TimerDividerLow));
     if (samples == 0 || !(ts > 0)) return Refuse("no samples or no sampling period");
     const double hz = GeneratorHz(gen);
     const double peak = GeneratorPeakVolts(gen);
@@ -374,7 +387,7 @@ AcMeasurement GeneratorRecord(Instrument& ins, const ReceivedFrame& f) {
     for (uint32_t n = 0; n < samples; ++n) {
         const double phase = 2.0 * kPi * hz * n * ts;
         const double e = wp.edc + peak * std::sin(phase);
-        const Cx i = Cx(peak * std::sin(phase), -peak * std::cos(phase)) / z;   // peak e^{j(phase - pi/2)} / Z
+        const Cx i = Cx(peak * std::sin(phase), -peak * std::cos(phase)) / z; // peak e^{j(phase - pi/2)} / Z
         c1[n] = ins.AdcCodeOf(0, Channel1Volts(fe, e, wp.idc + i.real()) + cell.Noise());
         c2[n] = ins.AdcCodeOf(1, Channel2Volts(fe, e) + cell.Noise());
     }
@@ -405,7 +418,8 @@ AcMeasurement GeneratorRecord(Instrument& ins, const ReceivedFrame& f) {
 
 } // namespace
 
-double TimerPeriodSeconds(uint16_t reload, uint16_t prescale, uint32_t divider) {
+double TimerPeriodSeconds(uint16_t reload, uint16_t prescale, uint32_t divider)
+{
     const double ticks = 65536.0 - reload;
     double t = ticks * 1e-8;
     if (prescale == 1 || prescale == 3) t *= 12.0;
@@ -413,7 +427,8 @@ double TimerPeriodSeconds(uint16_t reload, uint16_t prescale, uint32_t divider) 
     return t;
 }
 
-double GeneratorHz(const std::vector<uint16_t>& w) {
+double GeneratorHz(const std::vector<uint16_t>& w)
+{
     using namespace acword;
     if (w.size() < 7 || w[kGenFirstDivider] == 0) return 0.0;
     double clock = kGeneratorClockHz / w[kGenFirstDivider];
@@ -422,13 +437,15 @@ double GeneratorHz(const std::vector<uint16_t>& w) {
     return clock / kPhaseSteps * p;
 }
 
-double GeneratorPeakVolts(const std::vector<uint16_t>& w) {
+double GeneratorPeakVolts(const std::vector<uint16_t>& w)
+{
     using namespace acword;
     if (w.size() < 7) return 0.0;
     return w[kGenAmplitude] / 4095.0 * (w[kGenRange] ? 1.0 : 0.1);
 }
 
-AcMeasurement RunAcMeasurement(Instrument& ins, const ReceivedFrame& f) {
+AcMeasurement RunAcMeasurement(Instrument& ins, const ReceivedFrame& f)
+{
     switch (f.code) {
     case 53:
     case 54:
@@ -443,7 +460,8 @@ AcMeasurement RunAcMeasurement(Instrument& ins, const ReceivedFrame& f) {
     }
 }
 
-bool AcAdcReading(Instrument& ins, uint16_t channel, double& code) {
+bool AcAdcReading(Instrument& ins, uint16_t channel, double& code)
+{
     const WorkingPoint wp = Point(ins);
     const FrontEnd fe = Settings(ins);
     if (channel == 0 || (channel == 9 && wp.galvanostat)) {

@@ -15,8 +15,8 @@ class Instrument;
 namespace acword {
 // Commands 53, 54, 58 and 59 (12 words).
 inline constexpr size_t kSampleCount = 0, kTableCount = 1, kCycleCount = 2, kConvCount = 3, kConvCountHigh = 4,
-                        kTimerReload = 5, kTimerPrescale = 6, kTimerDividerLow = 7, kTimerDividerHigh = 8,
-                        kSumMode = 9, kTickReload = 10, kPlayAddress = 11;
+                        kTimerReload = 5, kTimerPrescale = 6, kTimerDividerLow = 7, kTimerDividerHigh = 8, kSumMode = 9,
+                        kTickReload = 10, kPlayAddress = 11;
 // Commands 52, 55 and 56: the 37-word technique group (block words 258, 263, 264 lo/hi, 292
 // lo/hi, 293, 294, 295, 296, 288, 289, 317 .. 320 in the group's order).
 inline constexpr size_t kGroupTimerReload = 9, kGroupTimerPrescale = 10, kGroupTimerDividerLow = 11,
@@ -44,9 +44,9 @@ double GeneratorPeakVolts(const std::vector<uint16_t>& words);
 struct AcMeasurement {
     bool ok = false;
     std::string error;
-    double seconds = 0;              // the measuring time before the answer
-    std::vector<uint8_t> bytes;      // the answer
-    std::string description;         // for the log
+    double seconds = 0;         // the measuring time before the answer
+    std::vector<uint8_t> bytes; // the answer
+    std::string description;    // for the log
 };
 
 // Carries out the measurement of `frame` (codes 52 .. 56, 58, 59, 99, 100) on the cell.

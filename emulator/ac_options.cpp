@@ -9,7 +9,8 @@ namespace qrx::emulator {
 
 namespace {
 
-bool Number(const std::string& name, const std::string& v, double lo, double hi, double& out, std::string& error) {
+bool Number(const std::string& name, const std::string& v, double lo, double hi, double& out, std::string& error)
+{
     char* end = nullptr;
     out = std::strtod(v.c_str(), &end);
     if (v.empty() || !end || *end != '\0' || !(out >= lo && out <= hi)) {
@@ -22,14 +23,15 @@ bool Number(const std::string& name, const std::string& v, double lo, double hi,
 } // namespace
 
 bool ParseAcOption(const std::string& name, const std::string* value, AcOptions& o, bool& known, bool& usedValue,
-                   std::string& error) {
+                   std::string& error)
+{
     known = true;
     usedValue = false;
     if (name == "--throttle-uploads") return o.throttleUploads = true;
     if (name == "--overload") return o.overload = true;
     if (name == "--frozen-code") return o.frozenCode = true;
-    static const char* const kValued[] = {"--cell", "--cell-imp", "--cell-leak", "--cell-noise", "--noise-seed",
-                                          "--hardware-option", "--answer-length-error", "--dc-offset",
+    static const char* const kValued[] = {"--cell",       "--cell-imp",        "--cell-leak",           "--cell-noise",
+                                          "--noise-seed", "--hardware-option", "--answer-length-error", "--dc-offset",
                                           "--table-dump"};
     bool valued = false;
     for (const char* k : kValued) valued = valued || name == k;
@@ -76,7 +78,8 @@ bool ParseAcOption(const std::string& name, const std::string* value, AcOptions&
     return true;
 }
 
-std::string AcHelpText() {
+std::string AcHelpText()
+{
     return "AC and impedance cell (the cell that AC measurements see; DC runs keep the cell above):\n"
            "  --cell r:R           a resistor of R ohm\n"
            "  --cell rc:R,C        R ohm in series with C farad\n"
@@ -100,7 +103,8 @@ std::string AcHelpText() {
 }
 
 bool ApplyAcOptions(const AcOptions& o, const CellParams& dcCell, int baud, double timeScale, Instrument& ins,
-                    std::string& error) {
+                    std::string& error)
+{
     InstrumentState& st = ins.State();
     if (!st.ac.cell.Configure(o.cell, dcCell, error)) return false;
     if (o.hardwareOption >= 0) st.hardwareOption = static_cast<uint8_t>(o.hardwareOption);

@@ -14,8 +14,8 @@
 
 namespace qrx::emulator {
 
-inline constexpr uint16_t kNoTableSetCode = 0xFFFF;  // command 67 in a fresh instrument
-inline constexpr uint8_t kTableAnswerByte = 0x06;    // the byte after every table (not examined)
+inline constexpr uint16_t kNoTableSetCode = 0xFFFF; // command 67 in a fresh instrument
+inline constexpr uint8_t kTableAnswerByte = 0x06;   // the byte after every table (not examined)
 
 struct TableUpload {
     uint16_t address = 0;
@@ -26,9 +26,9 @@ struct TableUpload {
 struct AcState {
     // The sine-table memory: 65536 words, offset-binary DAC codes (32768: 0 V).
     std::vector<uint16_t> tables = std::vector<uint16_t>(65536, 32768);
-    uint16_t heldCode = kNoTableSetCode;       // amplitude code of the set held (command 67)
-    std::vector<TableUpload> uploads;          // completed uploads since the start
-    int uploadsCut = 0;                        // uploads given up: the sender fell silent
+    uint16_t heldCode = kNoTableSetCode; // amplitude code of the set held (command 67)
+    std::vector<TableUpload> uploads;    // completed uploads since the start
+    int uploadsCut = 0;                  // uploads given up: the sender fell silent
     // Emulated milliseconds of silence after which an upload in progress is given up (two
     // seconds of real time at the emulator's time scale).
     double uploadGapMs = 2000.0;
@@ -43,7 +43,7 @@ struct AcState {
     bool acFrontEnd = false;
     // The cell.
     AcCell cell;
-    double restPotential = 0.0;                // open-circuit potential of the cell (V)
+    double restPotential = 0.0; // open-circuit potential of the cell (V)
     // Line speed of the answers (bytes leave at baud / 10 per second of emulated time) and
     // whether an upload takes the time its bytes need on the line before its answer byte.
     int baud = 115200;
@@ -57,14 +57,14 @@ struct AcState {
     bool frozenCode = false;
     // A text dump of the table memory, rewritten after every completed upload.
     std::string tableDumpPath;
-    int measurements = 0;                      // AC answers completed
+    int measurements = 0; // AC answers completed
     // The spectrum of the table period played last, kept while neither the table memory nor
     // the period nor the potential range changes (its transform is the costly part).
     struct Spectrum {
         uint32_t address = 0, period = 0;
         size_t uploads = static_cast<size_t>(-1);
         double stepVolts = 0;
-        std::vector<std::complex<double>> harmonics;   // index k: harmonic k (1-based), V peak
+        std::vector<std::complex<double>> harmonics; // index k: harmonic k (1-based), V peak
     } spectrum;
 };
 

@@ -15,21 +15,22 @@ uint16_t W(const ReceivedFrame& f, size_t i) { return i < f.words.size() ? f.wor
 
 // Echo the four handshake bytes, send the ready byte, take `length` data bytes into memory
 // from `address`, then send the completion byte; the state's fault switches break one step.
-void ProgramMemory(Instrument& ins, uint16_t address, uint16_t length) {
+void ProgramMemory(Instrument& ins, uint16_t address, uint16_t length)
+{
     ++ins.State().calWrites;
     auto step = std::make_shared<int>(0);
     auto received = std::make_shared<uint32_t>(0);
     ins.SetRawConsumer([&ins, step, received, address, length](uint8_t b) {
         auto& st = ins.State();
         if (*step < 4) {
-            if (b != kMemoryHandshakeBytes[*step]) return true;  // wrong handshake: give up silently
+            if (b != kMemoryHandshakeBytes[*step]) return true; // wrong handshake: give up silently
             if (st.calWriteFaultStep == *step + 1) {
                 ins.Send(static_cast<uint8_t>(b ^ 0x01));
                 return true;
             }
             ins.Send(b);
             if (++*step < 4) return false;
-            if (st.calWriteFaultStep == 5) return true;  // never ready
+            if (st.calWriteFaultStep == 5) return true; // never ready
             ins.Send(kMemoryReadyByte);
             if (length > 0) return false;
         } else {
@@ -46,7 +47,8 @@ void ProgramMemory(Instrument& ins, uint16_t address, uint16_t length) {
 // The CC test: E1 (in its range) drives the integrator for the timer's time; the instrument
 // answers the integrator's two extreme voltages as ADC 1 codes, the positive one first. The
 // test circuit gives 2.5 V for 1 V over 5 ms.
-void CcTest(Instrument& ins, const ReceivedFrame& f) {
+void CcTest(Instrument& ins, const ReceivedFrame& f)
+{
     auto& st = ins.State();
     ++st.ccTests;
     st.e1Code = W(f, 0);
@@ -58,7 +60,7 @@ void CcTest(Instrument& ins, const ReceivedFrame& f) {
     if (prescale >= 2) ticks *= count;
     const double volts = 2.5 * st.ccCapGain * ins.E1RangeVolts(st.e1Code) * (ticks * 1e-8) / 0.005;
     const uint16_t adc1Range = st.adcRanges[0];
-    st.adcRanges[0] = 1;  // the integrator is read at 10 V
+    st.adcRanges[0] = 1; // the integrator is read at 10 V
     const auto high = static_cast<uint64_t>(ins.AdcCodeOf(0, volts));
     const auto low = static_cast<uint64_t>(ins.AdcCodeOf(0, -volts));
     st.adcRanges[0] = adc1Range;
@@ -68,8 +70,10 @@ void CcTest(Instrument& ins, const ReceivedFrame& f) {
 
 } // namespace
 
-void RegisterCalibrationHandlers(CommandRegistry& r) {
-    r.Register(CMD_WRITE_CALIBRATION, [](Instrument& i, const ReceivedFrame& f) { ProgramMemory(i, W(f, 0), W(f, 1)); });
+void RegisterCalibrationHandlers(CommandRegistry& r)
+{
+    r.Register(CMD_WRITE_CALIBRATION,
+               [](Instrument& i, const ReceivedFrame& f) { ProgramMemory(i, W(f, 0), W(f, 1)); });
     r.Register(CMD_CC_TEST, CcTest);
     r.Register(CMD_DAC_ADJUST, [](Instrument& i, const ReceivedFrame& f) {
         const size_t dac = W(f, 0);

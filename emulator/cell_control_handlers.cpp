@@ -20,7 +20,8 @@ public:
 
 } // namespace
 
-void RegisterCellControlHandlers(CommandRegistry& r) {
+void RegisterCellControlHandlers(CommandRegistry& r)
+{
     using F = const ReceivedFrame&;
     r.Register(CMD_CELL_ON_TIMED, [](Instrument& i, F f) {
         i.State().cellOn = true;

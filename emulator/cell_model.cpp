@@ -6,10 +6,11 @@
 namespace qrx::emulator {
 
 namespace {
-constexpr double kFoverRT = 96485.33212 / (8.314462618 * 298.15);  // 1/V at 25 C
+constexpr double kFoverRT = 96485.33212 / (8.314462618 * 298.15); // 1/V at 25 C
 }
 
-void CellModel::Advance(double seconds) {
+void CellModel::Advance(double seconds)
+{
     if (seconds <= 0) return;
     // Exact step of the linear RC network: with the cell on, vc relaxes towards the divider
     // voltage E*R/(R+Ru) with tau = C*(Ru||R); off, it discharges through R.
@@ -22,14 +23,16 @@ void CellModel::Advance(double seconds) {
     vc_ = target + (vc_ - target) * std::exp(-seconds / tau);
 }
 
-double CellModel::FaradaicCurrent() const {
+double CellModel::FaradaicCurrent() const
+{
     if (!p_.nernst) return 0.0;
     // Nernstian steady state: fraction reduced 1/(1+exp(F(E-E0)/RT)), centred at zero current.
     const double x = std::clamp((e_ - p_.e0) * kFoverRT, -60.0, 60.0);
     return p_.limitingCurrent * (1.0 / (1.0 + std::exp(x)) - 0.5) * 2.0;
 }
 
-double CellModel::Current() const {
+double CellModel::Current() const
+{
     if (!on_) return 0.0;
     // The RC branch carries (E - vc)/Ru; the couple's reduction below E0 is cathodic (negative).
     return (e_ - vc_) / std::max(p_.ru, 1e-6) - FaradaicCurrent();

@@ -7,12 +7,12 @@
 namespace qrx::emulator {
 
 struct CellParams {
-    double ru = 100.0;           // ohm
-    double r = 1.0e5;            // ohm
-    double c = 1.0e-6;           // F
-    bool nernst = false;         // add the redox couple
-    double e0 = 0.2;             // V
-    double limitingCurrent = 1.0e-5;  // A, cathodic plateau; anodic is the negative
+    double ru = 100.0;               // ohm
+    double r = 1.0e5;                // ohm
+    double c = 1.0e-6;               // F
+    bool nernst = false;             // add the redox couple
+    double e0 = 0.2;                 // V
+    double limitingCurrent = 1.0e-5; // A, cathodic plateau; anodic is the negative
 };
 
 class CellModel {
@@ -22,7 +22,11 @@ public:
     const CellParams& Params() const { return p_; }
     void SetParams(const CellParams& p) { p_ = p; }
     // Potential applied by the potentiostat (V); with the cell off nothing flows.
-    void Apply(double volts, bool cell_on) { e_ = volts; on_ = cell_on; }
+    void Apply(double volts, bool cell_on)
+    {
+        e_ = volts;
+        on_ = cell_on;
+    }
     // Lets `seconds` pass (the capacitor charges or discharges).
     void Advance(double seconds);
     // Current through the cell (A), anodic positive.

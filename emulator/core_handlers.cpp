@@ -15,13 +15,15 @@ namespace {
 uint16_t W(const ReceivedFrame& f, size_t i) { return i < f.words.size() ? f.words[i] : 0; }
 
 template <size_t N>
-void CopyWords(std::array<uint16_t, N>& to, const ReceivedFrame& f) {
+void CopyWords(std::array<uint16_t, N>& to, const ReceivedFrame& f)
+{
     for (size_t i = 0; i < N; ++i) to[i] = W(f, i);
 }
 
 } // namespace
 
-void RegisterCoreHandlers(CommandRegistry& r) {
+void RegisterCoreHandlers(CommandRegistry& r)
+{
     using F = const ReceivedFrame&;
     r.Register(CMD_SET_SENSITIVITY, [](Instrument& i, F f) { i.State().sensitivity = W(f, 0); });
     r.Register(CMD_SET_SENSITIVITY2, [](Instrument& i, F f) { i.State().sensitivity2 = W(f, 0); });
@@ -107,7 +109,8 @@ void RegisterCoreHandlers(CommandRegistry& r) {
     });
 }
 
-CommandRegistry CoreRegistry() {
+CommandRegistry CoreRegistry()
+{
     CommandRegistry r;
     RegisterCoreHandlers(r);
     RegisterCellControlHandlers(r);

@@ -17,13 +17,15 @@ namespace {
 
 constexpr size_t kReceivedHistory = 1u << 20;
 
-uint64_t MonotonicNs() {
+uint64_t MonotonicNs()
+{
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
 }
 
-speed_t SpeedConstant(int baud) {
+speed_t SpeedConstant(int baud)
+{
     switch (baud) {
     case 9600: return B9600;
     case 19200: return B19200;
@@ -33,7 +35,8 @@ speed_t SpeedConstant(int baud) {
 
 } // namespace
 
-Emulator::Emulator(EmulatorOptions options) : options_(std::move(options)) {
+Emulator::Emulator(EmulatorOptions options) : options_(std::move(options))
+{
     const InstrumentModel* model = ResolveModel(options_.model);
     // An unknown model is refused by Start(); until then the instrument stands as a Wk60.
     instrument_ = std::make_unique<Instrument>(model ? *model : *FindModelByNumber(kModelNumberWk60));
@@ -58,7 +61,8 @@ Emulator::~Emulator() { Stop(); }
 
 uint64_t Emulator::RealMs() const { return (MonotonicNs() - startNs_) / 1000000u; }
 
-bool Emulator::Start() {
+bool Emulator::Start()
+{
     if (!acError_.empty()) {
         error_ = acError_;
         return false;
@@ -108,7 +112,8 @@ bool Emulator::Start() {
     return true;
 }
 
-void Emulator::Stop() {
+void Emulator::Stop()
+{
     stop_ = true;
     if (thread_.joinable()) thread_.join();
     pty_.Close();
@@ -118,7 +123,8 @@ void Emulator::Stop() {
     }
 }
 
-Emulator::WireCounts Emulator::Counts() const {
+Emulator::WireCounts Emulator::Counts() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     WireCounts c;
     c.received = received_.load();
@@ -136,16 +142,19 @@ Emulator::WireCounts Emulator::Counts() const {
     return c;
 }
 
-std::vector<uint8_t> Emulator::ReceivedBytes() const {
+std::vector<uint8_t> Emulator::ReceivedBytes() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return receivedBytes_;
 }
 
-void Emulator::Loop() {
+void Emulator::Loop()
+{
     while (!stop_) Step(2);
 }
 
-void Emulator::Log(char dir, const std::vector<uint8_t>& bytes, uint64_t real_ms) {
+void Emulator::Log(char dir, const std::vector<uint8_t>& bytes, uint64_t real_ms)
+{
     if (!log_ || bytes.empty()) return;
     std::fprintf(log_, "%10.3f %c", EmuMs(real_ms) / 1000.0, dir);
     for (uint8_t b : bytes) std::fprintf(log_, " %02X", b);
@@ -153,14 +162,16 @@ void Emulator::Log(char dir, const std::vector<uint8_t>& bytes, uint64_t real_ms
     std::fflush(log_);
 }
 
-void Emulator::LogNotes(uint64_t real_ms) {
+void Emulator::LogNotes(uint64_t real_ms)
+{
     auto notes = instrument_->TakeNotes();
     if (!log_) return;
     for (const auto& n : notes) std::fprintf(log_, "%10.3f # %s\n", EmuMs(real_ms) / 1000.0, n.c_str());
     if (!notes.empty()) std::fflush(log_);
 }
 
-void Emulator::FlushOutput(uint64_t real_ms) {
+void Emulator::FlushOutput(uint64_t real_ms)
+{
     const int fd = pty_.MasterFd();
     while (!outQueue_.empty() && outQueue_.front().dueMs <= real_ms) {
         auto& p = outQueue_.front();
@@ -170,7 +181,7 @@ void Emulator::FlushOutput(uint64_t real_ms) {
         }
         const ssize_t n = ::write(fd, p.bytes.data(), p.bytes.size());
         if (n < 0) {
-            if (errno == EAGAIN || errno == EINTR) return;  // try again on the next pass
+            if (errno == EAGAIN || errno == EINTR) return; // try again on the next pass
             outQueue_.clear();
             return;
         }
@@ -183,7 +194,8 @@ void Emulator::FlushOutput(uint64_t real_ms) {
     }
 }
 
-void Emulator::Step(int poll_ms) {
+void Emulator::Step(int poll_ms)
+{
     const int fd = pty_.MasterFd();
     if (fd >= 0 && !hungUp_) {
         pollfd pfd{fd, POLLIN, 0};
@@ -260,14 +272,16 @@ void Emulator::Step(int poll_ms) {
     LogNotes(now);
 }
 
-bool Emulator::StreamCut() const {
+bool Emulator::StreamCut() const
+{
     const long silent = streamSilentAfter_.load();
     const long hang = streamHangupAfter_.load();
     return (silent >= 0 && produced_ >= static_cast<uint64_t>(silent)) ||
            (hang >= 0 && produced_ >= static_cast<uint64_t>(hang));
 }
 
-void Emulator::ApplyStreamFaults(std::vector<uint8_t>& out) {
+void Emulator::ApplyStreamFaults(std::vector<uint8_t>& out)
+{
     const long silent = streamSilentAfter_.load();
     const long hang = streamHangupAfter_.load();
     const long garbage = streamGarbageAfter_.load();
@@ -275,8 +289,9 @@ void Emulator::ApplyStreamFaults(std::vector<uint8_t>& out) {
     kept.reserve(out.size());
     for (uint8_t b : out) {
         const uint64_t index = produced_;
-        if ((silent >= 0 && index >= static_cast<uint64_t>(silent)) || (hang >= 0 && index >= static_cast<uint64_t>(hang)))
-            continue;  // the stream is cut here
+        if ((silent >= 0 && index >= static_cast<uint64_t>(silent)) ||
+            (hang >= 0 && index >= static_cast<uint64_t>(hang)))
+            continue; // the stream is cut here
         ++produced_;
         if (garbage >= 0 && index >= static_cast<uint64_t>(garbage)) {
             streamGarbageSeed_ = streamGarbageSeed_ * 1103515245u + 12345u;

@@ -20,30 +20,30 @@
 namespace qrx::emulator {
 
 struct EmulatorOptions {
-    std::string linkPath;            // a symbolic link to the slave, when not empty
-    int baud = 115200;               // 19200 or 115200
-    std::string model = "Wk60";      // model name (or number) whose link check it answers
-    double timeScale = 1.0;          // emulated ms per real ms
-    std::string logPath;             // wire log, when not empty
+    std::string linkPath;       // a symbolic link to the slave, when not empty
+    int baud = 115200;          // 19200 or 115200
+    std::string model = "Wk60"; // model name (or number) whose link check it answers
+    double timeScale = 1.0;     // emulated ms per real ms
+    std::string logPath;        // wire log, when not empty
     CellParams cell;
     // Faults
-    long silentAfter = -1;           // serve this many received bytes, then ignore everything
-    long hangupAfter = -1;           // hang up after receiving this many bytes
-    int garbage = 0;                 // garbage bytes ahead of every link-check answer
-    double answerDelayMs = 0;        // every answer leaves this many emulated ms late
-    int refuseChecks = 0;            // leave the first n link checks unanswered
+    long silentAfter = -1;    // serve this many received bytes, then ignore everything
+    long hangupAfter = -1;    // hang up after receiving this many bytes
+    int garbage = 0;          // garbage bytes ahead of every link-check answer
+    double answerDelayMs = 0; // every answer leaves this many emulated ms late
+    int refuseChecks = 0;     // leave the first n link checks unanswered
     // Faults inside a data stream, counted in bytes sent since the start
-    long streamSilentAfter = -1;     // send this many bytes in all, then nothing more
-    long streamHangupAfter = -1;     // hang up once this many bytes in all have been sent
-    long streamGarbageAfter = -1;    // every byte after this many is a random byte
+    long streamSilentAfter = -1;  // send this many bytes in all, then nothing more
+    long streamHangupAfter = -1;  // hang up once this many bytes in all have been sent
+    long streamGarbageAfter = -1; // every byte after this many is a random byte
     // The cell at rest
-    bool hasRestPotential = false;   // channel 9 reads -restPotential while the cell is off
-    double restPotential = 0.0;      // V
+    bool hasRestPotential = false; // channel 9 reads -restPotential while the cell is off
+    double restPotential = 0.0;    // V
     // Calibration memory and converters
-    std::string calImagePath;        // calibration memory image (bytes from address 0)
-    int calWriteFault = 0;           // break step 1..6 of every calibration write
-    double adcOffsetVolts = 0.0;     // zero offset of every ADC range
-    double adcGain = 1.0;            // gain of every ADC range
+    std::string calImagePath;    // calibration memory image (bytes from address 0)
+    int calWriteFault = 0;       // break step 1..6 of every calibration write
+    double adcOffsetVolts = 0.0; // zero offset of every ADC range
+    double adcGain = 1.0;        // gain of every ADC range
     // The probe stage: a profile file and profile lines applied after it (probe_stage.h);
     // with either, code 7 reads the probe over the profile's substrate.
     std::string stagePath;
@@ -83,7 +83,8 @@ public:
 
     // Safe access to the instrument from another thread (tests).
     template <typename F>
-    auto WithInstrument(F&& f) {
+    auto WithInstrument(F&& f)
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         return f(*instrument_);
     }
@@ -110,7 +111,8 @@ public:
     void SetStreamHangupAfter(long sent) { streamHangupAfter_ = sent; }
     void SetStreamGarbageAfter(long sent) { streamGarbageAfter_ = sent; }
     // Leaves the next `count` link checks unanswered (no echo of the sync byte).
-    void RefuseLinkChecks(int count) {
+    void RefuseLinkChecks(int count)
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         instrument_->RefuseLinkChecks(count);
     }
@@ -138,9 +140,9 @@ private:
     std::atomic<long> streamSilentAfter_{-1};
     std::atomic<long> streamHangupAfter_{-1};
     std::atomic<long> streamGarbageAfter_{-1};
-    uint64_t produced_ = 0;          // answer bytes queued since the start
-    uint64_t cutsSeen_ = 0;          // answers cut by ESC that the queue has dropped
-    std::string acError_;            // the AC cell could not be built
+    uint64_t produced_ = 0; // answer bytes queued since the start
+    uint64_t cutsSeen_ = 0; // answers cut by ESC that the queue has dropped
+    std::string acError_;   // the AC cell could not be built
     uint32_t streamGarbageSeed_ = 777;
     // Applies the data-stream faults to answer bytes about to be queued.
     void ApplyStreamFaults(std::vector<uint8_t>& out);

@@ -11,18 +11,21 @@ double Instrument::EngineE2Volts() const { return BiasDacVolts(state_.e2Code); }
 
 double Instrument::CurrentBiasVolts() const { return BiasDacVolts(state_.iBiasCode); }
 
-double Instrument::AmpsPerVolt() const {
+double Instrument::AmpsPerVolt() const
+{
     const int code = std::min<int>(state_.sensitivity, 12);
     if (code == 0) return state_.hardwareOption == 3 ? 2.0 : 1.0;
     return std::pow(10.0, -code);
 }
 
-double Instrument::CurrentGainStages() const {
+double Instrument::CurrentGainStages() const
+{
     // Stages 2 and 3 amplify ten times each when switched in.
     return std::pow(10.0, (state_.gainStages[1] ? 1 : 0) + (state_.gainStages[2] ? 1 : 0));
 }
 
-void RegisterRunHandlers(CommandRegistry& r) {
+void RegisterRunHandlers(CommandRegistry& r)
+{
     using F = const ReceivedFrame&;
     r.Register(48, [](Instrument& i, F) {
         i.State().restMeasurement = true;

@@ -14,66 +14,75 @@ constexpr size_t kFrameHistory = 10000;
 
 double CodeToVolts(uint16_t code) { return (static_cast<double>(code) - 32768.0) / 32768.0 * kConverterFullScaleVolts; }
 
-uint16_t VoltsToCode(double volts) {
+uint16_t VoltsToCode(double volts)
+{
     const double c = std::round(32768.0 + volts / kConverterFullScaleVolts * 32768.0);
     return static_cast<uint16_t>(std::clamp(c, 0.0, 65535.0));
 }
 
 Instrument::Instrument(const InstrumentModel& model, CommandRegistry registry)
-    : model_(model), registry_(std::move(registry)) {}
+    : model_(model), registry_(std::move(registry))
+{}
 
-void Instrument::UpdateCell(double emu_ms) {
+void Instrument::UpdateCell(double emu_ms)
+{
     // What the commands set since the last update has applied since then.
     cell_.Apply(AppliedVolts(), state_.cellOn);
     if (emu_ms > emuMs_) cell_.Advance((emu_ms - emuMs_) / 1000.0);
     emuMs_ = std::max(emuMs_, emu_ms);
 }
 
-void Instrument::Feed(uint8_t byte, uint64_t real_ms, double emu_ms) {
+void Instrument::Feed(uint8_t byte, uint64_t real_ms, double emu_ms)
+{
     UpdateCell(emu_ms);
     lastRealMs_ = real_ms;
     parser_.Feed(byte, real_ms);
 }
 
-void Instrument::Tick(uint64_t real_ms, double emu_ms) {
+void Instrument::Tick(uint64_t real_ms, double emu_ms)
+{
     UpdateCell(emu_ms);
     parser_.Tick(real_ms);
     if (activity_ && !state_.paused && !activity_->Tick(*this, emuMs_)) activity_.reset();
 }
 
-std::vector<uint8_t> Instrument::TakeOutput() {
+std::vector<uint8_t> Instrument::TakeOutput()
+{
     std::vector<uint8_t> out;
     out.swap(out_);
     return out;
 }
 
-std::vector<std::string> Instrument::TakeNotes() {
+std::vector<std::string> Instrument::TakeNotes()
+{
     std::vector<std::string> n;
     n.swap(notes_);
     return n;
 }
 
-void Instrument::SendUInt(uint64_t value, int bytes) {
+void Instrument::SendUInt(uint64_t value, int bytes)
+{
     for (int k = 0; k < bytes; ++k) out_.push_back(static_cast<uint8_t>((value >> (8 * k)) & 0xFF));
 }
 
-double Instrument::AppliedVolts() const {
-    return E1RangeVolts(state_.e1Code) + BiasDacVolts(state_.eBiasCode);
-}
+double Instrument::AppliedVolts() const { return E1RangeVolts(state_.e1Code) + BiasDacVolts(state_.eBiasCode); }
 
-uint16_t Instrument::AdcCode(uint16_t channel) const {
+uint16_t Instrument::AdcCode(uint16_t channel) const
+{
     if (channel == 1) return VoltsToCode(AppliedVolts());
     // Current channel: the current-to-voltage converter gives i / (A/V) volts less the
     // current bias, amplified by the gain stages.
     return VoltsToCode((cell_.Current() / AmpsPerVolt() - CurrentBiasVolts()) * CurrentGainStages());
 }
 
-double Instrument::BiasDacVolts(uint16_t word) {
+double Instrument::BiasDacVolts(uint16_t word)
+{
     // The bias DACs span 10 V * 1.02564 over 32767 counts each side of mid-scale.
     return (static_cast<double>(word) - 32768.0) * 10.0 * 1.02564 / 32767.0;
 }
 
-double Instrument::E1RangeVolts(uint16_t word) const {
+double Instrument::E1RangeVolts(uint16_t word) const
+{
     static const double kFine[4] = {0.65535, 0.1, 0.05, 0.01};
     const double d = static_cast<double>(word) - 32768.0;
     switch (state_.eRange) {
@@ -86,7 +95,8 @@ double Instrument::E1RangeVolts(uint16_t word) const {
     }
 }
 
-double Instrument::AdcCodeOf(int adc, double volts) const {
+double Instrument::AdcCodeOf(int adc, double volts) const
+{
     const bool tenVolts = state_.adcRanges[static_cast<size_t>(adc)] == 1;
     const size_t k = static_cast<size_t>(adc * 2 + (tenVolts ? 0 : 1));
     const double fullScale = tenVolts ? 10.0 : 2.5;
@@ -94,7 +104,8 @@ double Instrument::AdcCodeOf(int adc, double volts) const {
     return std::clamp(32768.0 + measured / fullScale * 32768.0, 0.0, 65535.0);
 }
 
-double Instrument::AdcReading(uint16_t channel) const {
+double Instrument::AdcReading(uint16_t channel) const
+{
     if (double code = 0.0; SelfTestReading(channel, code)) return code;
     switch (channel) {
     case 9: {
@@ -112,7 +123,8 @@ double Instrument::AdcReading(uint16_t channel) const {
     }
 }
 
-void Instrument::SendGarbage() {
+void Instrument::SendGarbage()
+{
     for (int i = 0; i < garbage_; ++i) {
         uint8_t b;
         do {
@@ -123,7 +135,8 @@ void Instrument::SendGarbage() {
     }
 }
 
-void Instrument::OnSync() {
+void Instrument::OnSync()
+{
     ++syncs_;
     if (refuseChecks_ > 0) {
         --refuseChecks_;
@@ -135,7 +148,8 @@ void Instrument::OnSync() {
     Send(kLinkSyncByte);
 }
 
-bool Instrument::OnIdent(uint8_t ident) {
+bool Instrument::OnIdent(uint8_t ident)
+{
     if (ident != model_.identByte) {
         char buf[80];
         std::snprintf(buf, sizeof buf, "identification 0x%02X is not this model's; no acknowledge", ident);
@@ -148,7 +162,8 @@ bool Instrument::OnIdent(uint8_t ident) {
     return true;
 }
 
-void Instrument::OnFrame(const ReceivedFrame& frame) {
+void Instrument::OnFrame(const ReceivedFrame& frame)
+{
     if (frames_.size() >= kFrameHistory) frames_.erase(frames_.begin(), frames_.begin() + kFrameHistory / 2);
     frames_.push_back(frame);
     std::string note = "frame code " + std::to_string(frame.code);
@@ -167,7 +182,8 @@ void Instrument::OnFrame(const ReceivedFrame& frame) {
     if (h) (*h)(*this, frame);
 }
 
-void Instrument::OnControl(uint8_t byte) {
+void Instrument::OnControl(uint8_t byte)
+{
     notes_.push_back("control byte " + std::to_string(byte));
     if (activity_ && activity_->OnControl(*this, byte)) return;
     switch (byte) {

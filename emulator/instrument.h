@@ -34,13 +34,13 @@ struct ProbeStage;
 // while switch 4 is on, its word k selecting 10^(k+1) Ohm. In galvanostat mode channel 1 reads
 // the applied potential. A healthy instrument: offsets 0, gains 1.
 struct SelfTestCircuit {
-    std::array<double, 7> i1OffsetVolts{};             // converter offsets per sensitivity word
+    std::array<double, 7> i1OffsetVolts{}; // converter offsets per sensitivity word
     std::array<double, 7> i2OffsetVolts{};
-    double eOffsetVolts = 0.0;                         // added to the potential reading
-    std::array<double, 7> feedbackGain{1, 1, 1, 1, 1, 1, 1};   // resistor errors per word
+    double eOffsetVolts = 0.0;                               // added to the potential reading
+    std::array<double, 7> feedbackGain{1, 1, 1, 1, 1, 1, 1}; // resistor errors per word
     std::array<double, 7> feedback2Gain{1, 1, 1, 1, 1, 1, 1};
-    std::array<double, 3> stageGain{1, 1, 1};          // gain stage errors, channel 1
-    std::array<double, 3> stage2Gain{1, 1, 1};         // channel 2
+    std::array<double, 3> stageGain{1, 1, 1};  // gain stage errors, channel 1
+    std::array<double, 3> stage2Gain{1, 1, 1}; // channel 2
     double galvanostatGain = 1.0;
     // The instrument information: ROM version (high byte first on the wire), date digits
     // yymmdd, the two trailing bytes.
@@ -64,7 +64,7 @@ struct InstrumentState {
     bool purging = false, stirring = false, galvanostat = false;
     uint16_t muxSwitch = 0, muxChannel = 0, outputCode = 0, outputPulse = 0;
     uint8_t hardwareOption = kNoHardwareOptionByte;
-    std::vector<uint8_t> calibration = std::vector<uint8_t>(1024, 0xFF);  // erased memory
+    std::vector<uint8_t> calibration = std::vector<uint8_t>(1024, 0xFF); // erased memory
     // The converter test circuit behind ADC channels 2, 3, 4, 9 and 10 and the CC test: per
     // ADC and range (0: ADC 1 at 10 V, 1: ADC 1 at 2.5 V, 2: ADC 2 at 10 V, 3: ADC 2 at 2.5 V)
     // the zero offset in volts and the gain a reading gets; the CC test capacitor's gain; the
@@ -94,10 +94,10 @@ struct InstrumentState {
     // The last words of every code, for codes without a dedicated field.
     std::map<uint16_t, std::vector<uint16_t>> lastWords;
     // Cell control by the command object.
-    uint16_t stirLevel = 0;          // the stir commands' line level word
-    uint16_t cellOnTimeWord = 0;     // second word of the timed cell-on
+    uint16_t stirLevel = 0;      // the stir commands' line level word
+    uint16_t cellOnTimeWord = 0; // second word of the timed cell-on
     int mercuryDrops = 0;
-    std::array<uint16_t, 20> stepBlock{};  // the last step-functions block
+    std::array<uint16_t, 20> stepBlock{}; // the last step-functions block
     int stepStarts = 0;
     // Program upload: download mode after the upload command, the program bytes received
     // (kept whole so a test can compare them with the file) and completed uploads.
@@ -137,7 +137,8 @@ using CommandHandler = std::function<void(Instrument&, const ReceivedFrame&)>;
 class CommandRegistry {
 public:
     void Register(uint16_t code, CommandHandler handler) { handlers_[code] = std::move(handler); }
-    const CommandHandler* Find(uint16_t code) const {
+    const CommandHandler* Find(uint16_t code) const
+    {
         const auto it = handlers_.find(code);
         return it == handlers_.end() ? nullptr : &it->second;
     }

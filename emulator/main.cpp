@@ -10,12 +10,14 @@
 
 namespace {
 qrx::emulator::Emulator* g_emulator = nullptr;
-void OnSignal(int) {
+void OnSignal(int)
+{
     if (g_emulator) g_emulator->RequestStop();
 }
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::vector<std::string> args(argv + 1, argv + argc);
     qrx::emulator::EmulatorOptions options;
     bool help = false;

@@ -6,7 +6,8 @@
 
 namespace qrx::emulator {
 
-void RegisterMultiChannelHandlers(CommandRegistry& r) {
+void RegisterMultiChannelHandlers(CommandRegistry& r)
+{
     const CommandHandler* found = r.Find(CMD_SET_E2);
     CommandHandler previous = found ? *found : CommandHandler();
     r.Register(CMD_SET_E2, [previous](Instrument& i, const ReceivedFrame& f) {

@@ -6,7 +6,8 @@
 
 namespace qrx::emulator {
 
-const InstrumentModel* ResolveModel(const std::string& text) {
+const InstrumentModel* ResolveModel(const std::string& text)
+{
     if (const InstrumentModel* m = FindModelByName(text)) return m;
     char* end = nullptr;
     const long n = std::strtol(text.c_str(), &end, 10);
@@ -14,7 +15,8 @@ const InstrumentModel* ResolveModel(const std::string& text) {
     return nullptr;
 }
 
-std::string EmulatorHelpText() {
+std::string EmulatorHelpText()
+{
     std::string models;
     for (const auto& m : kInstrumentModels) {
         if (!models.empty()) models += ", ";
@@ -29,7 +31,9 @@ std::string EmulatorHelpText() {
            "  --baud N             line speed of the instrument: 19200 or 115200 (default 115200);\n"
            "                       bytes sent at another speed are dropped as noise\n"
            "  --model NAME         the model whose link check it answers (default Wk60); one of\n"
-           "                       " + models + "\n"
+           "                       " +
+           models +
+           "\n"
            "  --time-scale X       emulated milliseconds per real millisecond (default 1; 10 runs\n"
            "                       experiments ten times faster)\n"
            "  --log FILE           log the wire in both directions ('<' received, '>' sent,\n"
@@ -68,13 +72,12 @@ std::string EmulatorHelpText() {
            "                       sensor_x|y|z, calibration, surface, tilt, disk, band, probe,\n"
            "                       i_inf, potential, noise, fault_answer33,\n"
            "                       fault_transient_position, fault_guard_echo, fault_no_ready,\n"
-           "                       fault_no_completion (the README describes them)\n"
-           + AcHelpText() +
-           "  --help               show this text\n";
+           "                       fault_no_completion (the README describes them)\n" +
+           AcHelpText() + "  --help               show this text\n";
 }
 
-bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions& o, bool& help,
-                          std::string& error) {
+bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions& o, bool& help, std::string& error)
+{
     help = false;
     auto number = [&error](const std::string& opt, const std::string& v, double lo, double hi, double& out) {
         char* end = nullptr;
@@ -98,13 +101,30 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
             if (acUsed) ++i;
             continue;
         }
-        static const char* const kValued[] = {"--link", "--baud", "--model", "--time-scale", "--log",
-                                              "--cell-ru", "--cell-r", "--cell-c", "--nernst",
-                                              "--silent-after", "--hangup-after", "--garbage", "--delay",
-                                              "--refuse-checks", "--cal-image", "--cal-write-fault",
-                                              "--adc-offset", "--adc-gain", "--stream-silent-after",
-                                              "--stream-hangup-after", "--stream-garbage-after",
-                                              "--rest-potential", "--stage", "--stage-set"};
+        static const char* const kValued[] = {"--link",
+                                              "--baud",
+                                              "--model",
+                                              "--time-scale",
+                                              "--log",
+                                              "--cell-ru",
+                                              "--cell-r",
+                                              "--cell-c",
+                                              "--nernst",
+                                              "--silent-after",
+                                              "--hangup-after",
+                                              "--garbage",
+                                              "--delay",
+                                              "--refuse-checks",
+                                              "--cal-image",
+                                              "--cal-write-fault",
+                                              "--adc-offset",
+                                              "--adc-gain",
+                                              "--stream-silent-after",
+                                              "--stream-hangup-after",
+                                              "--stream-garbage-after",
+                                              "--rest-potential",
+                                              "--stage",
+                                              "--stage-set"};
         bool known = false;
         for (const char* k : kValued) known = known || a == k;
         if (!known) {

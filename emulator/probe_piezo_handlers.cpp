@@ -17,26 +17,32 @@ namespace {
 
 constexpr uint16_t kPiezoRamp = 78;
 constexpr uint8_t kControllerPresent = 2, kControllerAbsent = 0, kRampDone = 1;
-constexpr uint16_t kRunDialect = 3;  // word 2 of a runs' 90 frame; the dialog sends 0 or 1
+constexpr uint16_t kRunDialect = 3; // word 2 of a runs' 90 frame; the dialog sends 0 or 1
 constexpr const char* kAxisNames[3] = {"X", "Y", "Z"};
 
 uint16_t W(const ReceivedFrame& f, size_t i) { return i < f.words.size() ? f.words[i] : 0; }
 
 // Open loop: the DAC gives code x 10 / 65535 V and the amplifier puts 0.5 V at 0 and 9.5 V at
 // the range.
-double OpenLoopUm(uint16_t code, double range) { return (static_cast<double>(code) * 10.0 / 65535.0 - 0.5) / 9.0 * range; }
+double OpenLoopUm(uint16_t code, double range)
+{
+    return (static_cast<double>(code) * 10.0 / 65535.0 - 0.5) / 9.0 * range;
+}
 
-double CountToUm(const ProbeStage& s, size_t axis, double count) {
+double CountToUm(const ProbeStage& s, size_t axis, double count)
+{
     const double lo = s.profile.sensorLow[axis], hi = s.profile.sensorHigh[axis];
     return hi != lo ? (count - lo) * s.profile.rangeUm[axis] / (hi - lo) : 0.0;
 }
 
-int64_t UmToCount(const ProbeStage& s, size_t axis, double um) {
+int64_t UmToCount(const ProbeStage& s, size_t axis, double um)
+{
     const double lo = s.profile.sensorLow[axis], hi = s.profile.sensorHigh[axis];
     return static_cast<int64_t>(std::llround(lo + (hi - lo) * um / s.profile.rangeUm[axis]));
 }
 
-void SetDac(Instrument& ins, size_t axis, uint16_t code, const char* source) {
+void SetDac(Instrument& ins, size_t axis, uint16_t code, const char* source)
+{
     ProbeStage& s = ProbeStageOf(ins);
     s.piezoDac[axis] = code;
     if (!s.tracking) s.piezoUm[axis] = OpenLoopUm(code, s.profile.rangeUm[axis]);
@@ -47,19 +53,21 @@ void SetDac(Instrument& ins, size_t axis, uint16_t code, const char* source) {
 }
 
 // Tracking puts every axis with a target there; the others stay where they are.
-void Track(ProbeStage& s) {
+void Track(ProbeStage& s)
+{
     for (size_t a = 0; a < 3; ++a)
         if (s.targetSet[a]) s.piezoUm[a] = CountToUm(s, a, static_cast<double>(s.targetCount[a]));
 }
 
-void PiezoControl(Instrument& ins, const ReceivedFrame& f) {
+void PiezoControl(Instrument& ins, const ReceivedFrame& f)
+{
     ProbeStage& s = ProbeStageOf(ins);
     const uint16_t sub = W(f, 0), mode = W(f, 1);
     const bool runs = mode == kRunDialect;
     s.piezoControlValue = {W(f, 2), W(f, 3), W(f, 4)};
     char buf[240];
-    std::snprintf(buf, sizeof buf, "piezo control: sub-code %u, %s %u, values %u %u %u", sub,
-                  runs ? "mode" : "flag", mode, W(f, 2), W(f, 3), W(f, 4));
+    std::snprintf(buf, sizeof buf, "piezo control: sub-code %u, %s %u, values %u %u %u", sub, runs ? "mode" : "flag",
+                  mode, W(f, 2), W(f, 3), W(f, 4));
     std::string note = buf;
     using C = ProbeProfile::Controller;
     if (s.ControllerSilent()) {
@@ -135,9 +143,11 @@ void PiezoControl(Instrument& ins, const ReceivedFrame& f) {
 class PiezoRamp final : public Activity {
 public:
     PiezoRamp(Instrument& ins, size_t axis, uint32_t points, int64_t start, int32_t step, double pointMs)
-        : axis_(axis), points_(points), start_(start), step_(step), pointMs_(pointMs), t0_(ins.NowMs()) {}
+        : axis_(axis), points_(points), start_(start), step_(step), pointMs_(pointMs), t0_(ins.NowMs())
+    {}
 
-    bool Tick(Instrument& ins, double now) override {
+    bool Tick(Instrument& ins, double now) override
+    {
         ProbeStage& s = ProbeStageOf(ins);
         const double k = pointMs_ > 0 ? std::floor((now - t0_) / pointMs_) : points_;
         const auto done = static_cast<uint32_t>(std::clamp(k, 0.0, static_cast<double>(points_)));
@@ -163,14 +173,15 @@ private:
     double t0_;
 };
 
-void StartRamp(Instrument& ins, const ReceivedFrame& f) {
+void StartRamp(Instrument& ins, const ReceivedFrame& f)
+{
     ProbeStage& s = ProbeStageOf(ins);
     const uint16_t points = W(f, 0), axis = W(f, 5), rate = W(f, 6);
     const int64_t start = W(f, 1) | (static_cast<int64_t>(W(f, 2)) << 16);
     const auto step = static_cast<int32_t>(W(f, 3) | (static_cast<uint32_t>(W(f, 4)) << 16));
     char buf[200];
-    std::snprintf(buf, sizeof buf, "piezo ramp: %u points, axis %u, start count %lld, step %.4f counts, rate %u", points,
-                  axis, static_cast<long long>(start), step / 65536.0, rate);
+    std::snprintf(buf, sizeof buf, "piezo ramp: %u points, axis %u, start count %lld, step %.4f counts, rate %u",
+                  points, axis, static_cast<long long>(start), step / 65536.0, rate);
     ins.Note(buf);
     if (!s.attached || s.profile.controller != ProbeProfile::Controller::Present || axis > 2) {
         ins.Note("piezo ramp: no controller answers");
@@ -180,7 +191,8 @@ void StartRamp(Instrument& ins, const ReceivedFrame& f) {
 }
 
 // Converter code of `volts` on ADC `adc`; the current channels see -i / (A/V), amplified.
-double CurrentCode(const Instrument& ins, int adc, double amps) {
+double CurrentCode(const Instrument& ins, int adc, double amps)
+{
     const InstrumentState& st = ins.State();
     if (adc == 0) return ins.AdcCodeOf(0, -amps / ins.AmpsPerVolt() * ins.CurrentGainStages());
     const int code = std::min<int>(st.sensitivity2, 12);
@@ -189,14 +201,16 @@ double CurrentCode(const Instrument& ins, int adc, double amps) {
     return ins.AdcCodeOf(1, -amps / ampsPerVolt * gain);
 }
 
-void SendSum(Instrument& ins, double code, uint16_t n) {
+void SendSum(Instrument& ins, double code, uint16_t n)
+{
     const double sum = std::round(code * n);
     ins.SendUInt(static_cast<uint64_t>(std::clamp(sum, 0.0, 4294967295.0)), 4);
 }
 
 } // namespace
 
-void RegisterProbePiezoHandlers(CommandRegistry& r) {
+void RegisterProbePiezoHandlers(CommandRegistry& r)
+{
     using F = const ReceivedFrame&;
     // 63, 64 and 65 with one word are the X, Y and Z DAC words; the other forms of these codes
     // (the hardware-option query, the option module) go to the handlers registered before.
@@ -205,10 +219,8 @@ void RegisterProbePiezoHandlers(CommandRegistry& r) {
         CommandHandler other = found ? *found : CommandHandler();
         const auto axis = static_cast<size_t>(code - CMD_QUERY_HARDWARE_OPTION);
         r.Register(code, [other, axis](Instrument& i, F f) {
-            if (f.hasCount && f.words.size() == 1)
-                SetDac(i, axis, f.words[0], "DAC word");
-            else if (other)
-                other(i, f);
+            if (f.hasCount && f.words.size() == 1) SetDac(i, axis, f.words[0], "DAC word");
+            else if (other) other(i, f);
         });
     }
     r.Register(CMD_PIEZO_CONTROL, PiezoControl);

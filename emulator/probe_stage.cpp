@@ -20,14 +20,16 @@ constexpr double kContactL = 0.02;
 // Calibration memory addresses of the X, Y and Z sensor counts (lo, hi, two spare bytes).
 constexpr size_t kPiezoCalAddress[3] = {80, 88, 96};
 
-std::string Trim(const std::string& s) {
+std::string Trim(const std::string& s)
+{
     const size_t b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return {};
     const size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
 }
 
-bool ParseNumbers(const std::string& text, std::vector<double>& out) {
+bool ParseNumbers(const std::string& text, std::vector<double>& out)
+{
     std::istringstream in(text);
     std::string tok;
     out.clear();
@@ -40,7 +42,8 @@ bool ParseNumbers(const std::string& text, std::vector<double>& out) {
     return true;
 }
 
-bool ParseKind(const std::string& word, bool& conducting) {
+bool ParseKind(const std::string& word, bool& conducting)
+{
     if (word == "conductor" || word == "conducting") {
         conducting = true;
         return true;
@@ -52,7 +55,8 @@ bool ParseKind(const std::string& word, bool& conducting) {
     return false;
 }
 
-int AxisOfSuffix(const std::string& key, const std::string& stem) {
+int AxisOfSuffix(const std::string& key, const std::string& stem)
+{
     if (key.size() != stem.size() + 2 || key.compare(0, stem.size(), stem) != 0 || key[stem.size()] != '_') return -1;
     switch (key.back()) {
     case 'x': return 0;
@@ -64,7 +68,8 @@ int AxisOfSuffix(const std::string& key, const std::string& stem) {
 
 } // namespace
 
-bool ApplyProbeProfileLine(ProbeProfile& p, const std::string& rawLine, std::string& error) {
+bool ApplyProbeProfileLine(ProbeProfile& p, const std::string& rawLine, std::string& error)
+{
     std::string line = rawLine;
     if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     line = Trim(line);
@@ -123,7 +128,8 @@ bool ApplyProbeProfileLine(ProbeProfile& p, const std::string& rawLine, std::str
         else if (value == "inverted") p.calMemory = ProbeProfile::CalMemory::Inverted;
         else return bad("stored, erased or inverted expected");
     } else if (key == "surface") {
-        if (w.size() != 2 || !ParseKind(w[1], p.surfaceConducting)) return bad("a height in um and conductor or insulator expected");
+        if (w.size() != 2 || !ParseKind(w[1], p.surfaceConducting))
+            return bad("a height in um and conductor or insulator expected");
         std::vector<double> z;
         if (!ParseNumbers(w[0], z) || z.size() != 1) return bad("a height in um expected");
         p.surfaceZUm = z[0];
@@ -173,7 +179,8 @@ bool ApplyProbeProfileLine(ProbeProfile& p, const std::string& rawLine, std::str
         if (!needNumbers(1)) return bad("a potential in V expected");
         p.bulkPotential = n[0];
     } else if (key == "noise") {
-        if (!numeric || n.empty() || n.size() > 2 || n[0] < 0) return bad("a relative deviation and an optional seed expected");
+        if (!numeric || n.empty() || n.size() > 2 || n[0] < 0)
+            return bad("a relative deviation and an optional seed expected");
         p.noise = n[0];
         if (n.size() == 2) p.noiseSeed = static_cast<uint32_t>(n[1]);
     } else if (key == "fault_answer33" || key == "fault_transient_position") {
@@ -192,7 +199,8 @@ bool ApplyProbeProfileLine(ProbeProfile& p, const std::string& rawLine, std::str
     return true;
 }
 
-bool LoadProbeProfile(const std::string& path, ProbeProfile& profile, std::string& error) {
+bool LoadProbeProfile(const std::string& path, ProbeProfile& profile, std::string& error)
+{
     std::ifstream in(path);
     if (!in) {
         error = "Cannot read the stage profile " + path + ".";
@@ -211,7 +219,8 @@ bool LoadProbeProfile(const std::string& path, ProbeProfile& profile, std::strin
 
 double ConductorApproachCurrent(double L) { return 0.68 + 0.78377 / L + 0.3315 * std::exp(-1.0672 / L); }
 
-double InsulatorApproachCurrent(double L, double rg) {
+double InsulatorApproachCurrent(double L, double rg)
+{
     const double k = 2.08 / std::pow(rg, 0.358);
     return (k * (L - 0.145 / rg) + 1.585) /
            (k * (L + 0.0023 * rg) + 1.57 + std::log(rg) / L + 2.0 / (kPi * rg) * std::log(1.0 + kPi * rg / (2.0 * L)));
@@ -219,7 +228,8 @@ double InsulatorApproachCurrent(double L, double rg) {
 
 double ProbeStage::ProbeUm(int axis) const { return StepperUm(axis) + piezoUm[static_cast<size_t>(axis)]; }
 
-const SubstrateFeature* ProbeStage::FeatureAt(double x, double y) const {
+const SubstrateFeature* ProbeStage::FeatureAt(double x, double y) const
+{
     // The last feature listed that covers the point lies on top.
     for (auto it = profile.features.rbegin(); it != profile.features.rend(); ++it) {
         const SubstrateFeature& f = *it;
@@ -233,22 +243,25 @@ const SubstrateFeature* ProbeStage::FeatureAt(double x, double y) const {
     return nullptr;
 }
 
-double ProbeStage::SurfaceZ(double x, double y) const {
+double ProbeStage::SurfaceZ(double x, double y) const
+{
     const SubstrateFeature* f = FeatureAt(x, y);
     return profile.surfaceZUm + profile.tiltX * x + profile.tiltY * y - (f ? f->height : 0.0);
 }
 
-bool ProbeStage::ConductingAt(double x, double y) const {
+bool ProbeStage::ConductingAt(double x, double y) const
+{
     const SubstrateFeature* f = FeatureAt(x, y);
     return f ? f->conducting : profile.surfaceConducting;
 }
 
 double ProbeStage::DistanceUm() const { return SurfaceZ(ProbeUm(0), ProbeUm(1)) - ProbeUm(2); }
 
-double ProbeStage::ProbeCurrent() {
+double ProbeStage::ProbeCurrent()
+{
     const double L = std::max(DistanceUm() / profile.probeRadiusUm, kContactL);
-    const double it = ConductingAt(ProbeUm(0), ProbeUm(1)) ? ConductorApproachCurrent(L)
-                                                           : InsulatorApproachCurrent(L, profile.rg);
+    const double it =
+        ConductingAt(ProbeUm(0), ProbeUm(1)) ? ConductorApproachCurrent(L) : InsulatorApproachCurrent(L, profile.rg);
     double i = profile.iInf * it;
     if (profile.noise > 0) {
         std::normal_distribution<double> gauss(0.0, profile.noise);
@@ -257,7 +270,8 @@ double ProbeStage::ProbeCurrent() {
     return i;
 }
 
-double ProbeStage::SubstrateCurrent() const {
+double ProbeStage::SubstrateCurrent() const
+{
     // Over a conductor the substrate regenerates what the probe collects beyond its bulk
     // current, with the opposite sign; an insulator carries none.
     if (!ConductingAt(ProbeUm(0), ProbeUm(1))) return 0.0;
@@ -265,7 +279,8 @@ double ProbeStage::SubstrateCurrent() const {
     return -profile.iInf * std::max(ConductorApproachCurrent(L) - 1.0, 0.0);
 }
 
-double ProbeStage::OpenCircuitPotential() const {
+double ProbeStage::OpenCircuitPotential() const
+{
     // Each feature with a potential step is a steady source in an insulating plane: a disk
     // gives (2/pi) asin(2R / (r1 + r2)) of its step, r1 and r2 the distances to the nearest
     // and farthest rim points in the probe's meridian plane; a band gives the angle it
@@ -287,14 +302,16 @@ double ProbeStage::OpenCircuitPotential() const {
     return e;
 }
 
-int64_t ProbeStage::SensorCount(int axis) const {
+int64_t ProbeStage::SensorCount(int axis) const
+{
     const auto a = static_cast<size_t>(axis);
     const double lo = profile.sensorLow[a], hi = profile.sensorHigh[a];
     const double c = lo + (hi - lo) * piezoUm[a] / profile.rangeUm[a];
     return static_cast<int64_t>(std::clamp(std::round(c), 0.0, 16777215.0));
 }
 
-void ProbeStage::PositionWords(int axis, uint16_t& address, uint16_t& periods) const {
+void ProbeStage::PositionWords(int axis, uint16_t& address, uint16_t& periods) const
+{
     const int64_t nm = stepperNm[static_cast<size_t>(axis)];
     const int64_t p = periodNm > 0 ? periodNm : 16000;
     int64_t n = nm / p, within = nm % p;
@@ -306,7 +323,8 @@ void ProbeStage::PositionWords(int axis, uint16_t& address, uint16_t& periods) c
     periods = static_cast<uint16_t>(static_cast<uint64_t>(n) & 0xFFFF);
 }
 
-void ProbeStage::Record(double ms, int axis) {
+void ProbeStage::Record(double ms, int axis)
+{
     constexpr size_t kMaxTrajectory = 200000;
     if (trajectory.size() >= kMaxTrajectory)
         trajectory.erase(trajectory.begin(), trajectory.begin() + kMaxTrajectory / 2);
@@ -315,7 +333,8 @@ void ProbeStage::Record(double ms, int axis) {
 
 namespace {
 
-void Install(ProbeStage& s, const ProbeProfile& profile) {
+void Install(ProbeStage& s, const ProbeProfile& profile)
+{
     s.profile = profile;
     s.homed = profile.homed;
     for (size_t a = 0; a < 3; ++a) s.stepperNm[a] = static_cast<int64_t>(std::llround(profile.stepperUm[a] * 1000.0));
@@ -324,12 +343,14 @@ void Install(ProbeStage& s, const ProbeProfile& profile) {
 
 } // namespace
 
-void RegisterProbeStageHandlers(CommandRegistry& registry) {
+void RegisterProbeStageHandlers(CommandRegistry& registry)
+{
     RegisterProbeStepperHandlers(registry);
     RegisterProbePiezoHandlers(registry);
 }
 
-ProbeStage& ProbeStageOf(Instrument& instrument) {
+ProbeStage& ProbeStageOf(Instrument& instrument)
+{
     // Made on first use with the defaults; the calibration memory is left as it is.
     auto& slot = instrument.State().probeStage;
     if (!slot) {
@@ -339,7 +360,8 @@ ProbeStage& ProbeStageOf(Instrument& instrument) {
     return *slot;
 }
 
-void AttachProbeStage(Instrument& instrument, const ProbeProfile& profile) {
+void AttachProbeStage(Instrument& instrument, const ProbeProfile& profile)
+{
     auto& slot = instrument.State().probeStage;
     if (!slot) slot = std::make_shared<ProbeStage>();
     Install(*slot, profile);
@@ -358,7 +380,8 @@ void AttachProbeStage(Instrument& instrument, const ProbeProfile& profile) {
         }
         mem[at + 6] = 0;
         mem[at + 7] = 0;
-        if (profile.calMemory == ProbeProfile::CalMemory::Erased) std::fill(mem.begin() + at, mem.begin() + at + 8, 0xFF);
+        if (profile.calMemory == ProbeProfile::CalMemory::Erased)
+            std::fill(mem.begin() + at, mem.begin() + at + 8, 0xFF);
     }
 }
 

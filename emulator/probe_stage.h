@@ -39,21 +39,21 @@ class Instrument;
 // whole stage along one axis. Height counts toward the probe.
 struct SubstrateFeature {
     enum class Shape { Disk, Band } shape = Shape::Disk;
-    double x = 0, y = 0, radius = 0;   // disk: centre and radius (um)
-    int bandAxis = 0;                  // band: 0 spans x from `from` to `to`, 1 spans y
+    double x = 0, y = 0, radius = 0; // disk: centre and radius (um)
+    int bandAxis = 0;                // band: 0 spans x from `from` to `to`, 1 spans y
     double from = 0, to = 0;
-    double height = 0;                 // um toward the probe
+    double height = 0; // um toward the probe
     bool conducting = true;
-    double potential = 0;              // open-circuit potential step over the bulk (V)
+    double potential = 0; // open-circuit potential step over the bulk (V)
 };
 
 struct ProbeProfile {
     // Stepper stage and controller.
-    std::array<double, 3> stepperUm{0, 0, 0};      // start positions X, Y, Z
+    std::array<double, 3> stepperUm{0, 0, 0}; // start positions X, Y, Z
     std::array<double, 3> limitLowUm{-1000, -1000, -1000};
     std::array<double, 3> limitHighUm{50000, 50000, 50000};
-    bool homed = true;                              // false: positions read 65535 until homed
-    bool stepperSilent = false;                     // the controller never answers
+    bool homed = true;          // false: positions read 65535 until homed
+    bool stepperSilent = false; // the controller never answers
     // Piezo stage and closed-loop controller.
     std::array<double, 3> rangeUm{10000, 10000, 10000};
     enum class Controller { Present, Absent, Silent } controller = Controller::Present;
@@ -62,22 +62,22 @@ struct ProbeProfile {
     std::array<int32_t, 3> sensorHigh{12388608, 12388608, 12388608};
     enum class CalMemory { Stored, Erased, Inverted } calMemory = CalMemory::Stored;
     // Substrate and probe.
-    double surfaceZUm = 1000;                       // z_s at x = y = 0
+    double surfaceZUm = 1000; // z_s at x = y = 0
     bool surfaceConducting = false;
-    double tiltX = 0, tiltY = 0;                    // um of z_s per um of x and y
+    double tiltX = 0, tiltY = 0; // um of z_s per um of x and y
     std::vector<SubstrateFeature> features;
-    double probeRadiusUm = 5;                       // a
-    double rg = 10;                                 // RG of the probe's insulating sheath
-    double iInf = 1e-9;                             // A, the probe current far from the substrate
-    double bulkPotential = 0;                       // V, open-circuit potential far away
-    double noise = 0;                               // relative standard deviation of a current
+    double probeRadiusUm = 5; // a
+    double rg = 10;           // RG of the probe's insulating sheath
+    double iInf = 1e-9;       // A, the probe current far from the substrate
+    double bulkPotential = 0; // V, open-circuit potential far away
+    double noise = 0;         // relative standard deviation of a current
     uint32_t noiseSeed = 1;
     // Faults. The counts are used up as they strike; the transfer faults break every transfer.
-    int answer33 = 0;                               // the next n moves answer 33
-    int transientPosition = 0;                      // the next n position answers are 65534
-    int guardWrongEchoAt = 0;                       // 1..4: a wrong echo of that guard byte
-    bool guardNoReady = false;                      // no ready byte after the guard bytes
-    bool guardNoCompletion = false;                 // the block is not stored: no completion byte
+    int answer33 = 0;               // the next n moves answer 33
+    int transientPosition = 0;      // the next n position answers are 65534
+    int guardWrongEchoAt = 0;       // 1..4: a wrong echo of that guard byte
+    bool guardNoReady = false;      // no ready byte after the guard bytes
+    bool guardNoCompletion = false; // the block is not stored: no completion byte
 };
 
 // Applies one profile line ("key = value" or "key value"); false with `error` set.
@@ -103,9 +103,9 @@ struct ProbeStage {
     // Stepper
     std::array<int64_t, 3> stepperNm{0, 0, 0};
     bool homed = true;
-    int periodNm = 16000;               // period of the loaded waveform table
-    std::vector<uint16_t> waveform;     // the loaded table (entries, then the two references)
-    std::vector<uint8_t> dacCalibration;  // 48 bytes once written; empty: none stored
+    int periodNm = 16000;                // period of the loaded waveform table
+    std::vector<uint16_t> waveform;      // the loaded table (entries, then the two references)
+    std::vector<uint8_t> dacCalibration; // 48 bytes once written; empty: none stored
     std::array<uint16_t, 8> dacWords{};
     std::vector<TrajectoryPoint> trajectory;
     int moves = 0, aborted = 0, transfers = 0;
@@ -116,10 +116,10 @@ struct ProbeStage {
     std::array<double, 3> piezoUm{0, 0, 0};
     bool tracking = false;
     std::array<int64_t, 3> targetCount{0, 0, 0};
-    std::array<bool, 3> targetSet{false, false, false};  // a target came since the start
+    std::array<bool, 3> targetSet{false, false, false}; // a target came since the start
     std::array<uint16_t, 3> gainWords{}, rateWords{};
     uint16_t adcRateCode = 0, adcGainCode = 0, hvFilter = 0;
-    std::array<uint16_t, 3> piezoControlValue{};  // value words of the last 90 frame
+    std::array<uint16_t, 3> piezoControlValue{}; // value words of the last 90 frame
     std::mt19937 noise{1};
 
     // Where the probe is (um) on axis 0..2: stepper + piezo.
@@ -131,9 +131,9 @@ struct ProbeStage {
     const SubstrateFeature* FeatureAt(double x, double y) const;
     bool ConductingAt(double x, double y) const;
     double DistanceUm() const;
-    double ProbeCurrent();              // A, with the profile's noise
-    double SubstrateCurrent() const;    // A
-    double OpenCircuitPotential() const;  // V
+    double ProbeCurrent();               // A, with the profile's noise
+    double SubstrateCurrent() const;     // A
+    double OpenCircuitPotential() const; // V
     // The sensor count of a piezo axis at its present position (24 bit, clamped).
     int64_t SensorCount(int axis) const;
     // The 134 answer words of an axis: table address and period count.

@@ -18,8 +18,8 @@ namespace qrx::emulator {
 
 namespace {
 
-constexpr uint16_t kLoadWaveform = 130, kHome = 131, kMoveByIncrement = 132, kMoveBySpeed = 133,
-                   kReadPosition = 134, kReadDacCalibration = 135, kWriteDacCalibration = 136, kSetDacs = 140;
+constexpr uint16_t kLoadWaveform = 130, kHome = 131, kMoveByIncrement = 132, kMoveBySpeed = 133, kReadPosition = 134,
+                   kReadDacCalibration = 135, kWriteDacCalibration = 136, kSetDacs = 140;
 constexpr uint8_t kForwardLimit = 1, kReverseLimit = 2, kZeroReached = 2, kImproperCommunication = 33;
 constexpr uint8_t kTransferReady = 1, kTransferDone = 1;
 constexpr uint16_t kFlagForward = 1, kFlagReport = 4;
@@ -33,7 +33,8 @@ uint32_t W32(const ReceivedFrame& f, size_t i) { return W(f, i) | (static_cast<u
 // Axis word 1..3 as an index, -1 for any other word.
 int AxisIndex(uint16_t word) { return word >= 1 && word <= 3 ? word - 1 : -1; }
 
-void SendPosition(Instrument& ins, ProbeStage& s, int axis) {
+void SendPosition(Instrument& ins, ProbeStage& s, int axis)
+{
     uint16_t address = 0, periods = 0;
     if (s.profile.transientPosition > 0) {
         --s.profile.transientPosition;
@@ -58,7 +59,7 @@ class StepperMove final : public Activity {
 public:
     struct Plan {
         int axis = 0;
-        int direction = 1;          // +1 forward, -1 reverse
+        int direction = 1; // +1 forward, -1 reverse
         bool home = false;
         bool report = false;
         // By speed: distance and speed; by increment: step count, increment and step period.
@@ -69,7 +70,8 @@ public:
         double stepMs = 0;
     };
 
-    StepperMove(Instrument& ins, ProbeStage& stage, Plan plan) : stage_(stage), plan_(plan) {
+    StepperMove(Instrument& ins, ProbeStage& stage, Plan plan) : stage_(stage), plan_(plan)
+    {
         t0_ = ins.NowMs();
         start_ = stage.stepperNm[Axis()];
         stage.lastMoveStartMs = t0_;
@@ -77,7 +79,8 @@ public:
         if (!plan.byIncrement) PlanBySpeed();
     }
 
-    bool Tick(Instrument& ins, double now) override {
+    bool Tick(Instrument& ins, double now) override
+    {
         if (done_) return false;
         if (plan_.byIncrement) return TickByIncrement(ins, now);
         if (now >= tEnd_) {
@@ -90,7 +93,8 @@ public:
         return true;
     }
 
-    bool OnControl(Instrument& ins, uint8_t byte) override {
+    bool OnControl(Instrument& ins, uint8_t byte) override
+    {
         // The controller takes no run-control byte but ESC, which stops the motor at once.
         if (byte != CTL_ABORT || done_) return true;
         // Whatever was due before the ESC has happened; a move that has just ended answered.
@@ -112,7 +116,8 @@ private:
     int64_t Low() const { return std::llround(stage_.profile.limitLowUm[Axis()] * 1000.0); }
     int64_t High() const { return std::llround(stage_.profile.limitHighUm[Axis()] * 1000.0); }
 
-    void PlanBySpeed() {
+    void PlanBySpeed()
+    {
         // At speed 0 the motor does not turn: the move ends where it began.
         end_ = plan_.speedNmPerS > 0 ? start_ + plan_.direction * plan_.distanceNm : start_;
         answer_ = kStepperMoveEndByte;
@@ -131,12 +136,14 @@ private:
         tEnd_ = t0_ + (plan_.speedNmPerS > 0 ? travel / plan_.speedNmPerS * 1000.0 : 0.0);
     }
 
-    bool TickByIncrement(Instrument& ins, double now) {
+    bool TickByIncrement(Instrument& ins, double now)
+    {
         // The steps due by now, taken at once; each is recorded while there are few of them
         // (a long fast move keeps the trajectory short and the work per pass bounded).
         constexpr int64_t kRecordedStepsPerPass = 1000;
         int64_t& pos = stage_.stepperNm[Axis()];
-        const double elapsed = plan_.stepMs > 0 ? std::floor((now - t0_) / plan_.stepMs) : static_cast<double>(plan_.steps);
+        const double elapsed =
+            plan_.stepMs > 0 ? std::floor((now - t0_) / plan_.stepMs) : static_cast<double>(plan_.steps);
         const int64_t due = static_cast<int64_t>(std::clamp(elapsed, 0.0, static_cast<double>(plan_.steps)));
         // The first step that would pass a limit, if any comes before `due`.
         int64_t stopAt = due;
@@ -163,7 +170,8 @@ private:
         return false;
     }
 
-    void Finish(Instrument& ins, double t, int64_t nm, uint8_t answer) {
+    void Finish(Instrument& ins, double t, int64_t nm, uint8_t answer)
+    {
         done_ = true;
         stage_.stepperNm[Axis()] = nm;
         stage_.Record(t, plan_.axis);
@@ -171,9 +179,9 @@ private:
         stage_.lastMoveAnswer = answer;
         if (plan_.home && answer == kZeroReached) stage_.homed = true;
         const char* why = answer == kStepperMoveEndByte ? "normal end"
-                          : plan_.home                 ? "zero position reached"
-                          : answer == kForwardLimit    ? "forward limit"
-                                                       : "reverse limit";
+                          : plan_.home                  ? "zero position reached"
+                          : answer == kForwardLimit     ? "forward limit"
+                                                        : "reverse limit";
         char buf[200];
         std::snprintf(buf, sizeof buf, "stepper %s: %.3f -> %.3f um in %.3f ms, answer %u (%s)", kAxisNames[plan_.axis],
                       static_cast<double>(start_) / 1000.0, static_cast<double>(nm) / 1000.0, t - t0_, answer, why);
@@ -192,14 +200,16 @@ private:
 
 // The step period of the timer words of 132 in ms: 65536 - reload ticks of 10 ns, times 12
 // in modes 1 and 3, times the divider in modes 2 and 3.
-double StepPeriodMs(uint16_t reload, uint16_t mode, uint32_t divider) {
+double StepPeriodMs(uint16_t reload, uint16_t mode, uint32_t divider)
+{
     double ticks = 65536.0 - reload;
     if (mode == 1 || mode == 3) ticks *= 12.0;
     if (mode == 2 || mode == 3) ticks *= std::max<uint32_t>(divider, 1);
     return ticks * 1e-5;
 }
 
-void StartMove(Instrument& ins, const ReceivedFrame& f) {
+void StartMove(Instrument& ins, const ReceivedFrame& f)
+{
     ProbeStage& s = ProbeStageOf(ins);
     if (!s.StepperAnswers()) {
         ins.Note(s.attached ? "stepper controller silent: no answer" : "no probe stage attached: no answer");
@@ -244,7 +254,8 @@ void StartMove(Instrument& ins, const ReceivedFrame& f) {
 // The guarded block transfer: echo the four guard bytes, send the ready byte, take `length`
 // bytes, send the completion byte; `stored` gets the block. The profile's transfer faults
 // break it at the step they name; a guard byte that is not the controller's ends it silently.
-void GuardedTransfer(Instrument& ins, size_t length, std::function<void(std::vector<uint8_t>)> stored) {
+void GuardedTransfer(Instrument& ins, size_t length, std::function<void(std::vector<uint8_t>)> stored)
+{
     ProbeStage& s = ProbeStageOf(ins);
     ++s.transfers;
     if (!s.StepperAnswers()) {
@@ -300,7 +311,8 @@ void GuardedTransfer(Instrument& ins, size_t length, std::function<void(std::vec
 
 } // namespace
 
-void RegisterProbeStepperHandlers(CommandRegistry& r) {
+void RegisterProbeStepperHandlers(CommandRegistry& r)
+{
     using F = const ReceivedFrame&;
     r.Register(kHome, StartMove);
     r.Register(kMoveBySpeed, StartMove);
@@ -329,7 +341,8 @@ void RegisterProbeStepperHandlers(CommandRegistry& r) {
     });
     r.Register(kWriteDacCalibration, [](Instrument& i, F f) {
         i.Note("stepper DAC calibration write: " + std::to_string(W(f, 0)) + " bytes behind the guard");
-        GuardedTransfer(i, W(f, 0), [&i](std::vector<uint8_t> bytes) { ProbeStageOf(i).dacCalibration = std::move(bytes); });
+        GuardedTransfer(i, W(f, 0),
+                        [&i](std::vector<uint8_t> bytes) { ProbeStageOf(i).dacCalibration = std::move(bytes); });
     });
     r.Register(kReadDacCalibration, [](Instrument& i, F f) {
         ProbeStage& s = ProbeStageOf(i);

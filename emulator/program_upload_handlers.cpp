@@ -16,12 +16,14 @@ namespace {
 constexpr int kDownloadBaud = 19200;
 constexpr uint8_t kHighestProgramByte = 128;
 
-void EndDownload(Instrument& ins) {
+void EndDownload(Instrument& ins)
+{
     ins.State().downloadMode = false;
     ins.SetLineBaud(0);
 }
 
-void EnterDownload(Instrument& ins) {
+void EnterDownload(Instrument& ins)
+{
     auto& st = ins.State();
     st.downloadMode = true;
     st.uploadedProgram.clear();
@@ -36,7 +38,7 @@ void EnterDownload(Instrument& ins) {
             return true;
         }
         if (*step < 4) {
-            if (b != kMemoryHandshakeBytes[*step]) return false;  // not the handshake: ignored
+            if (b != kMemoryHandshakeBytes[*step]) return false; // not the handshake: ignored
             ins.Send(s.uploadWrongEchoAt == *step ? static_cast<uint8_t>(b ^ 0x01) : b);
             if (s.uploadWrongEchoAt == *step) {
                 EndDownload(ins);
@@ -52,7 +54,8 @@ void EnterDownload(Instrument& ins) {
 
 } // namespace
 
-void RegisterProgramUploadHandlers(CommandRegistry& r) {
+void RegisterProgramUploadHandlers(CommandRegistry& r)
+{
     r.Register(CMD_FIRMWARE_UPLOAD, [](Instrument& i, const ReceivedFrame&) { EnterDownload(i); });
 }
 

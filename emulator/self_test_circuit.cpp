@@ -14,7 +14,8 @@ constexpr double kTestResistorOhms = 1000.0;
 
 size_t Word(uint16_t word) { return std::min<size_t>(word, 6); }
 
-double StageGain(const std::array<uint16_t, 3>& on, const std::array<double, 3>& error) {
+double StageGain(const std::array<uint16_t, 3>& on, const std::array<double, 3>& error)
+{
     double g = 1.0;
     for (size_t k = 0; k < 3; ++k)
         if (on[k]) g *= 10.0 * error[k];
@@ -23,7 +24,8 @@ double StageGain(const std::array<uint16_t, 3>& on, const std::array<double, 3>&
 
 } // namespace
 
-bool Instrument::SelfTestReading(uint16_t channel, double& code) const {
+bool Instrument::SelfTestReading(uint16_t channel, double& code) const
+{
     const SelfTestCircuit& c = state_.selfTest;
     const double applied = E1RangeVolts(state_.e1Code) + BiasDacVolts(state_.eBiasCode);
     switch (channel) {

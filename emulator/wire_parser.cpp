@@ -8,7 +8,8 @@
 
 namespace qrx::emulator {
 
-void WireParser::Reset() {
+void WireParser::Reset()
+{
     state_ = State::Idle;
     raw_ = nullptr;
     pending_.clear();
@@ -19,7 +20,8 @@ void WireParser::Reset() {
     frame_ = {};
 }
 
-void WireParser::Feed(uint8_t byte, uint64_t now_ms) {
+void WireParser::Feed(uint8_t byte, uint64_t now_ms)
+{
     // A byte that is here settles an open count window by its value, however late it is read
     // (the reader may have been held up while the byte waited in the queue): only silence,
     // seen by Tick, makes the code a bare one.
@@ -28,7 +30,8 @@ void WireParser::Feed(uint8_t byte, uint64_t now_ms) {
     Route(byte, now_ms);
 }
 
-void WireParser::Route(uint8_t byte, uint64_t now_ms) {
+void WireParser::Route(uint8_t byte, uint64_t now_ms)
+{
     if (raw_) {
         // The consumer may install a successor; keep it only when it installed none.
         auto consumer = std::move(raw_);
@@ -39,7 +42,8 @@ void WireParser::Route(uint8_t byte, uint64_t now_ms) {
     Parse(byte, now_ms);
 }
 
-void WireParser::Tick(uint64_t now_ms) {
+void WireParser::Tick(uint64_t now_ms)
+{
     if (state_ == State::Count && now_ms - codeDoneMs_ >= kCountWindowMs) {
         // Nothing (or no valid count) followed in time: the code came alone.
         std::vector<uint8_t> again;
@@ -54,7 +58,8 @@ void WireParser::Tick(uint64_t now_ms) {
     }
 }
 
-void WireParser::Dispatch() {
+void WireParser::Dispatch()
+{
     const ReceivedFrame frame = std::move(frame_);
     state_ = State::Idle;
     frame_ = {};
@@ -62,7 +67,8 @@ void WireParser::Dispatch() {
     events_.OnFrame(frame);
 }
 
-void WireParser::Parse(uint8_t byte, uint64_t now_ms) {
+void WireParser::Parse(uint8_t byte, uint64_t now_ms)
+{
     switch (state_) {
     case State::Idle:
         if (byte == kLinkSyncByte) {
@@ -75,7 +81,7 @@ void WireParser::Parse(uint8_t byte, uint64_t now_ms) {
         }
         return;
     case State::Ident:
-        if (byte == kLinkSyncByte) {  // the program started the check afresh
+        if (byte == kLinkSyncByte) { // the program started the check afresh
             events_.OnSync();
             return;
         }
@@ -130,10 +136,8 @@ void WireParser::Parse(uint8_t byte, uint64_t now_ms) {
         frame_.words.reserve(n);
         wordsLeft_ = n;
         haveLowByte_ = false;
-        if (n == 0)
-            Dispatch();
-        else
-            state_ = State::Words;
+        if (n == 0) Dispatch();
+        else state_ = State::Words;
         return;
     }
     case State::Words:

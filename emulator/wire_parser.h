@@ -55,7 +55,8 @@ public:
     // A code came that some sender follows with a count: the next bytes, or silence, decide.
     bool AwaitingCount() const { return state_ == State::Count; }
     // Inside an acknowledged frame or raw data: past the link check of an exchange.
-    bool InsideFrame() const {
+    bool InsideFrame() const
+    {
         return raw_ || state_ == State::Code || state_ == State::Count || state_ == State::Words;
     }
 
@@ -74,7 +75,7 @@ private:
     uint8_t codeLow_ = 0;
     int codeBytes_ = 0;
     std::vector<uint16_t> counts_;
-    std::vector<uint8_t> pending_;  // bytes of a count word not yet decided
+    std::vector<uint8_t> pending_; // bytes of a count word not yet decided
     size_t wordsLeft_ = 0;
     bool haveLowByte_ = false;
     uint8_t lowByte_ = 0;

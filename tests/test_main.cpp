@@ -13,10 +13,7 @@
 
 // System libraries (fontconfig, D-Bus) keep caches for the life of the process; the leak
 // checker must not count them as ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\nleak:libdbus\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:libdbus\n"; }
 
 namespace {
 void SetDefault(const char* name, const std::string& value)

@@ -15,14 +15,16 @@ namespace {
 
 constexpr int kPoints = 64000;
 
-void MapPlot(DeviceContext& dc, int w, int h) {
+void MapPlot(DeviceContext& dc, int w, int h)
+{
     dc.SetMapMode(MM_ANISOTROPIC);
     dc.SetWindowExt(10000, 10000);
     dc.SetViewportOrg(0, h);
     dc.SetViewportExt(w, -h);
 }
 
-void DrawCurve(DeviceContext& dc) {
+void DrawCurve(DeviceContext& dc)
+{
     dc.MoveTo(2000, 5000);
     for (int i = 1; i < kPoints; ++i) {
         const int x = 2000 + static_cast<int>(7500LL * i / kPoints);
@@ -38,7 +40,8 @@ public:
     long lines = 0;
 };
 
-void BM_LineCurveDcOnly(benchmark::State& state) {
+void BM_LineCurveDcOnly(benchmark::State& state)
+{
     CountingBackend backend;
     DeviceContext dc(backend);
     MapPlot(dc, 1280, 960);
@@ -49,7 +52,8 @@ void BM_LineCurveDcOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_LineCurveDcOnly)->Unit(benchmark::kMillisecond);
 
-void BM_LineCurveOnImage(benchmark::State& state) {
+void BM_LineCurveOnImage(benchmark::State& state)
+{
     QImage image(1280, 960, QImage::Format_RGB32);
     image.fill(Qt::white);
     QtPaintDeviceContext dc(&image, false);

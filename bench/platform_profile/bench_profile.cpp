@@ -37,9 +37,8 @@ void BM_CachedProfileRead(benchmark::State& state)
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
-    profile.GetProfileInt("MFCToolBar-0", "Entry0", 0);   // parse once, outside the loop
-    for (auto _ : state)
-        benchmark::DoNotOptimize(profile.GetProfileInt("MFCToolBar-39", "Entry23", 0));
+    profile.GetProfileInt("MFCToolBar-0", "Entry0", 0); // parse once, outside the loop
+    for (auto _ : state) benchmark::DoNotOptimize(profile.GetProfileInt("MFCToolBar-39", "Entry23", 0));
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_CachedProfileRead);

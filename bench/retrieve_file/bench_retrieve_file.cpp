@@ -35,7 +35,7 @@ public:
         header[1] = 2026;
         header[2] = 1;
         header[3] = 1;
-        std::fwrite(header.data(), 4, header.size(), f);   // the build machine is little-endian
+        std::fwrite(header.data(), 4, header.size(), f); // the build machine is little-endian
         std::vector<float> chunk(2 * 65536);
         for (int64_t k = 0; k < kRecords; k += 65536) {
             for (int64_t i = 0; i < 65536; ++i) {
@@ -67,7 +67,7 @@ void BM_RetrieveThinning16M(benchmark::State& state)
     qrx::CLbDoc doc;
     if (!doc.AllocateDataArrays(size_t(kLength))) std::abort();
     for (auto _ : state) {
-        doc.m_bDataSaved = 1;   // no override question between rounds
+        doc.m_bDataSaved = 1; // no override question between rounds
         doc.OnRetrieve();
         benchmark::DoNotOptimize(doc.m_pXRaw.data());
     }

@@ -45,8 +45,8 @@ void RunOnce(benchmark::State& state, const CvSimInput& in)
         benchmark::DoNotOptimize(sim.m_pI.data());
     }
     state.counters["points"] = points;
-    state.counters["steps/s"] = benchmark::Counter(static_cast<double>(points) * state.iterations(),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["steps/s"] =
+        benchmark::Counter(static_cast<double>(points) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 // Peer figures for the reversible case below (E0 0 V, 1 mM, D 1e-5 cm2/s, 1 cm2, 0.1 V/s,
@@ -62,7 +62,7 @@ constexpr double kNumPyFdMs = 13.1;
 void BM_ReversibleCv(benchmark::State& state)
 {
     const CvSimInput in = Input("A+e=B", 1e4f);
-    CCvSimulator sim;   // one simulator, run again and again, as a fit runs it
+    CCvSimulator sim; // one simulator, run again and again, as a fit runs it
     std::vector<double> ms;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();

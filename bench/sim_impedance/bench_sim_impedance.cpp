@@ -63,7 +63,7 @@ void Spectrum(benchmark::State& state, void (*build)(CImpSim&))
     build(*sim);
     sim->m_fLowFreq = 0.1f;
     sim->m_fHighFreq = 1e5f;
-    sim->m_fPerDecade = 10;   // 61 points; the range [0, 60) below
+    sim->m_fPerDecade = 10; // 61 points; the range [0, 60) below
     sim->PrepareFrequencyGrid();
     sim->m_nEnd = 60;
     for (auto _ : state) {

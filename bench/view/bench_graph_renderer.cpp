@@ -26,7 +26,7 @@ struct Curve {
         x.resize(kPoints);
         y.resize(kPoints);
         for (int i = 0; i < kPoints; ++i) {
-            const double phase = 2.0 * i / kPoints;   // 0..1 forward, 1..2 back
+            const double phase = 2.0 * i / kPoints; // 0..1 forward, 1..2 back
             const double e = phase < 1 ? -0.2 + phase : 1.8 - phase;
             const double z = (e - 0.3) / 0.0257;
             const double sign = phase < 1 ? 1 : -1;
@@ -79,7 +79,7 @@ void BM_CvPassImage(benchmark::State& state)
     static int argc = 1;
     static char name[] = "bench_view";
     static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);   // no display needed to paint an image
+    setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed to paint an image
     if (QApplication::instance() == nullptr) new QApplication(argc, argv);
     const Curve curve;
     QImage image(1280, 960, QImage::Format_RGB32);

@@ -23,7 +23,7 @@ void FillIt(CLbDoc& doc)
 {
     ParamSet& p = doc.m_presentParams;
     ParamSet& d = doc.m_displayedParams;
-    p.m_nTechnique = d.m_nTechnique = 11;   // amperometric i-t
+    p.m_nTechnique = d.m_nTechnique = 11; // amperometric i-t
     p.m_nPointCount = d.m_nPointCount = kPoints;
     d.m_nFirstIndex = 0;
     d.m_nLastIndex = kPoints;

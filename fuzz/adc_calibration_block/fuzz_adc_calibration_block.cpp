@@ -10,7 +10,8 @@
 
 #include "link/test_sm_d.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     if (size < 1) return 0;
     const float fullScale = (data[0] & 1) ? 2.5f : 10.0f;
     std::array<uint8_t, qrx::kAdcBlockBytes> block;

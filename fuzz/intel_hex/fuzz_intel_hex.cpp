@@ -7,7 +7,8 @@
 
 #include "link/program_file_check.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const std::span<const uint8_t> bytes(data, size);
     const int status = qrx::CheckProgramImage(bytes);
     if (status == qrx::kProgramFileOk) {

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         qrx::SplitMacroLine(std::string_view(text).substr(start), line);
         if (line.line.size() > text.size() - start) std::abort();
         const float value = qrx::ReadMacroNumber(qrx::ReduceInterpreterParameter(line.parameter));
-        if (value != value) std::abort();   // never NaN
+        if (value != value) std::abort(); // never NaN
         const size_t lf = text.find('\n', start);
         if (lf == std::string::npos) break;
         start = lf + 1;

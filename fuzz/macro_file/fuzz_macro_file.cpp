@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string ansi = qrx::MacroTextToAnsi(text, lossy);
     if (lossy || ansi.size() > qrx::kMacroFileTextLimit) return 0;
     std::string again;
-    if (qrx::DecodeMacroFile(qrx::EncodeMacroFile(ansi, mcr), mcr, again) != qrx::MacroFileStatus::Ok &&
-        !ansi.empty())
+    if (qrx::DecodeMacroFile(qrx::EncodeMacroFile(ansi, mcr), mcr, again) != qrx::MacroFileStatus::Ok && !ansi.empty())
         std::abort();
     std::string ansiAgain;
     bool lossyAgain = false;

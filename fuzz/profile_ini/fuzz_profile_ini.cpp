@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string& section : doc.SectionNames())
         for (const std::string& key : doc.KeyNames(section)) {
             const auto value = doc.Get(section, key);
-            if (!value) std::abort();   // every listed key can be read
+            if (!value) std::abort(); // every listed key can be read
             qrx::platform::ParseProfileInt(*value);
             qrx::platform::DecodeProfileBinary(*value);
         }

@@ -25,7 +25,7 @@ using namespace qrx;
 class ScriptPort final : public platform::SerialDevice {
 public:
     struct Item {
-        int byte;  // -1 a silence of `ms`, -2 a hang-up
+        int byte; // -1 a silence of `ms`, -2 a hang-up
         uint32_t ms;
     };
     std::deque<Item> script;
@@ -34,7 +34,8 @@ public:
     bool SetBaud(int) override { return true; }
     bool Purge() override { return true; }
     int BytesQueued() override { return !script.empty() && script.front().byte >= 0 ? 1 : 0; }
-    platform::ReadResult ReadByte(uint8_t& byte, uint32_t timeout_ms) override {
+    platform::ReadResult ReadByte(uint8_t& byte, uint32_t timeout_ms) override
+    {
         platform::Clock& clock = platform::GetClock();
         if (script.empty()) {
             clock.Sleep(timeout_ms);
@@ -53,14 +54,16 @@ public:
         script.pop_front();
         return platform::ReadResult::Ok;
     }
-    platform::ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, uint32_t timeout_ms) override {
+    platform::ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, uint32_t timeout_ms) override
+    {
         count = 0;
         if (capacity == 0) return platform::ReadResult::Ok;
         const platform::ReadResult r = ReadByte(buffer[0], timeout_ms);
         if (r == platform::ReadResult::Ok) count = 1;
         return r;
     }
-    bool Write(const uint8_t*, size_t size, uint32_t, size_t* written) override {
+    bool Write(const uint8_t*, size_t size, uint32_t, size_t* written) override
+    {
         if (written) *written = size;
         return true;
     }
@@ -75,7 +78,8 @@ private:
 
 class CountingBoxes final : public platform::MessageBoxHost {
 public:
-    platform::MbResult Show(const platform::MessageBoxRequest&) override {
+    platform::MbResult Show(const platform::MessageBoxRequest&) override
+    {
         ++shown;
         return platform::MbResult::Ok;
     }
@@ -85,7 +89,8 @@ public:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     if (size == 0) return 0;
     platform::FakeClock clock;
     platform::ScopedClock use(clock);
@@ -109,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     {
         CRunEngine e;
-        e.ExpectDataEvery(static_cast<float>(data[0] & 7));  // 0..7 s between values
+        e.ExpectDataEvery(static_cast<float>(data[0] & 7)); // 0..7 s between values
         const uint32_t perByte = e.m_nDataSilenceMs;
         for (int k = 0; k < 64 && !e.m_block.I(172); ++k) {
             const uint32_t t0 = clock.Now();
@@ -118,12 +123,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             float limit = 0;
             int bytes = 1;
             switch (kind) {
-            case 0: v = static_cast<float>(e.ReadByte()); limit = 255.0f; break;
-            case 1: v = e.ReadUInt16(); limit = 65535.0f; bytes = 2; break;
-            case 2: v = e.ReadUInt24(); limit = 16777215.0f; bytes = 3; break;
-            case 3: v = e.ReadUInt32(); limit = 4294967296.0f; bytes = 4; break;
-            case 4: v = e.ReadUInt40(); limit = 1099511627776.0f; bytes = 5; break;
-            default: v = e.ReadUInt48(); limit = 281474976710656.0f; bytes = 6; break;
+            case 0:
+                v = static_cast<float>(e.ReadByte());
+                limit = 255.0f;
+                break;
+            case 1:
+                v = e.ReadUInt16();
+                limit = 65535.0f;
+                bytes = 2;
+                break;
+            case 2:
+                v = e.ReadUInt24();
+                limit = 16777215.0f;
+                bytes = 3;
+                break;
+            case 3:
+                v = e.ReadUInt32();
+                limit = 4294967296.0f;
+                bytes = 4;
+                break;
+            case 4:
+                v = e.ReadUInt40();
+                limit = 1099511627776.0f;
+                bytes = 5;
+                break;
+            default:
+                v = e.ReadUInt48();
+                limit = 281474976710656.0f;
+                bytes = 6;
+                break;
             }
             if (!(v >= 0.0f && v <= limit)) std::abort();
             if (clock.Now() - t0 > static_cast<uint32_t>(bytes) * perByte + 250u) std::abort();

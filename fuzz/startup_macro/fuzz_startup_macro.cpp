@@ -10,8 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string text;
-    const auto status = qrx::ParseStartupMacro(
-        std::string_view(reinterpret_cast<const char*>(data), size), text);
+    const auto status = qrx::ParseStartupMacro(std::string_view(reinterpret_cast<const char*>(data), size), text);
     if (status == qrx::StartupFileStatus::Ok && size >= 2) {
         const size_t count = data[0] | (size_t(data[1]) << 8);
         // cp1252 -> UTF-8 at most triples a byte.

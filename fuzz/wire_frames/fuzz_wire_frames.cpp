@@ -11,7 +11,8 @@
 #include "emulator/probe_stage.h"
 #include "link/protocol_constants.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     using namespace qrx;
     if (size == 0) return 0;
     constexpr size_t kModels = sizeof(kInstrumentModels) / sizeof(kInstrumentModels[0]);

@@ -9,9 +9,7 @@ using platform::ControlKind;
 using platform::ControlTemplate;
 using platform::MakeControl;
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 platform::DialogTemplate AboutDialogTemplate()
 {
@@ -36,8 +34,8 @@ platform::DialogTemplate AboutDialogTemplate()
 
 std::string AboutVersionLine()
 {
-    return platform::Format("QRX Version %02d.%02d revised on %d/%d/%d",
-                                  g_nProgramVersion / 100, g_nProgramVersion % 100, 4, 19, 2018);
+    return platform::Format("QRX Version %02d.%02d revised on %d/%d/%d", g_nProgramVersion / 100,
+                            g_nProgramVersion % 100, 4, 19, 2018);
 }
 
 CAboutDlg::CAboutDlg() : platform::Dialog(AboutDialogTemplate()) {}

@@ -8,17 +8,13 @@
 
 namespace qrx {
 
-CChildFrame::CChildFrame(platform::MainFrame& mainFrame) : main_(mainFrame)
-{
-    g_bSkipNextPortOpen = 1;
-}
+CChildFrame::CChildFrame(platform::MainFrame& mainFrame) : main_(mainFrame) { g_bSkipNextPortOpen = 1; }
 
 void CChildFrame::Create(platform::ChildFrame& window)
 {
     window_ = &window;
     window.SetMaximized(true);
-    if (window.ClientWidth() > 0 && window.ClientHeight() > 0)
-        OnSize(window.ClientWidth(), window.ClientHeight());
+    if (window.ClientWidth() > 0 && window.ClientHeight() > 0) OnSize(window.ClientWidth(), window.ClientHeight());
 }
 
 void CChildFrame::OnSize(int width, int height)
@@ -38,19 +34,15 @@ void CChildFrame::OnSize(int width, int height)
 bool CChildFrame::OnClose()
 {
     if (g_bRunning) {
-        platform::MessageBox(kChildCloseRefusal, "Warning", platform::MbButtons::Ok,
-                             platform::MbIcon::None);
+        platform::MessageBox(kChildCloseRefusal, "Warning", platform::MbButtons::Ok, platform::MbIcon::None);
         return false;
     }
     if (g_nCurrentTechnique == TECH_IMP && g_bCircuitEditorMode) {
-        if (g_bImpFitRunning)
-            g_bImpFitStopRequest = 1;
-        else
-            main_.ExecuteCommand(ID_CIRCUIT_EXIT);
+        if (g_bImpFitRunning) g_bImpFitStopRequest = 1;
+        else main_.ExecuteCommand(ID_CIRCUIT_EXIT);
         return false;
     }
-    if (g_nCurrentTechnique == TECH_CV && g_nCvFitDepth > 0 && window_ &&
-        window_->Title() == g_strCvFitDocTitle) {
+    if (g_nCurrentTechnique == TECH_CV && g_nCvFitDepth > 0 && window_ && window_->Title() == g_strCvFitDocTitle) {
         main_.ExecuteCommand(ID_STOP_RUN);
         return false;
     }

@@ -9,8 +9,7 @@
 
 namespace qrx {
 
-inline constexpr const char* kChildCloseRefusal =
-    "Please terminate experiment or simulation before close this window.";
+inline constexpr const char* kChildCloseRefusal = "Please terminate experiment or simulation before close this window.";
 
 class CChildFrame {
 public:

@@ -12,9 +12,7 @@ using platform::ControlKind;
 using platform::ControlTemplate;
 using platform::MakeControl;
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 platform::DialogTemplate CustomizeToolbarTemplate()
 {
@@ -30,14 +28,12 @@ platform::DialogTemplate CustomizeToolbarTemplate()
         MakeControl(-1, ControlKind::Static, "&Command:", {165, 7, 128, 8}),
         MakeControl(IDC_CUSTOMIZE_COMMANDS, ControlKind::DropList, "", {165, 18, 128, 120},
                     platform::kStyleTabStop | platform::kStyleVScroll),
-        MakeControl(IDC_CUSTOMIZE_ADD, ControlKind::PushButton, "&Add", {165, 36, 60, 14},
+        MakeControl(IDC_CUSTOMIZE_ADD, ControlKind::PushButton, "&Add", {165, 36, 60, 14}, platform::kStyleTabStop),
+        MakeControl(IDC_CUSTOMIZE_SEPARATOR, ControlKind::PushButton, "Add &Separator", {233, 36, 60, 14},
                     platform::kStyleTabStop),
-        MakeControl(IDC_CUSTOMIZE_SEPARATOR, ControlKind::PushButton, "Add &Separator",
-                    {233, 36, 60, 14}, platform::kStyleTabStop),
         MakeControl(IDC_CUSTOMIZE_REMOVE, ControlKind::PushButton, "&Remove", {165, 56, 60, 14},
                     platform::kStyleTabStop),
-        MakeControl(IDC_CUSTOMIZE_RESET, ControlKind::PushButton, "Re&set", {233, 56, 60, 14},
-                    platform::kStyleTabStop),
+        MakeControl(IDC_CUSTOMIZE_RESET, ControlKind::PushButton, "Re&set", {233, 56, 60, 14}, platform::kStyleTabStop),
         MakeControl(platform::IDOK, ControlKind::PushButton, "Close", {233, 169, 60, 14},
                     platform::kStyleTabStop | platform::kStyleDefault),
     };
@@ -109,8 +105,7 @@ void CCustomizeToolbarDlg::OnRemove()
     if (!bar || at < 0 || size_t(at) >= bar->buttons.size()) return;
     const int id = bar->buttons[size_t(at)].id;
     // Locked buttons (Data Plot) cannot be removed.
-    if (id != 0 && std::find(bar->lockedCommands.begin(), bar->lockedCommands.end(), id) !=
-                       bar->lockedCommands.end())
+    if (id != 0 && std::find(bar->lockedCommands.begin(), bar->lockedCommands.end(), id) != bar->lockedCommands.end())
         return;
     bar->buttons.erase(bar->buttons.begin() + at);
     toolbar_.ApplyButtonStyles();

@@ -28,8 +28,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<platform::CommandTarget> MakeDocumentCommandTarget(CLbDoc& doc,
-                                                                   std::function<bool(int)> handled)
+std::unique_ptr<platform::CommandTarget> MakeDocumentCommandTarget(CLbDoc& doc, std::function<bool(int)> handled)
 {
     auto target = std::make_unique<DocumentCommandTarget>(std::move(handled));
     CLbDoc* d = &doc;

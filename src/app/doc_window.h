@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "app/child_frame.h"
-#include "view/plot/lb_view.h"
 #include "document/idle_update.h"
 #include "document/lb_doc.h"
 #include "platform/ui/command.h"
+#include "view/plot/lb_view.h"
 
 namespace qrx {
 
@@ -19,16 +19,15 @@ struct DocWindow {
     std::unique_ptr<CLbDoc> doc;
     std::unique_ptr<platform::CommandTarget> docTarget;
     std::unique_ptr<CChildFrame> frame;
-    std::unique_ptr<CLbView> view;   // the plot view
+    std::unique_ptr<CLbView> view; // the plot view
     std::unique_ptr<DocFrameLink> frameLink;
-    bool closePending = false;   // closed by a command of its own: removed at the next idle
+    bool closePending = false; // closed by a command of its own: removed at the next idle
 };
 
 // The document's message map: the commands of the parts that are built, and the update rules
 // of its commands. `handled` tells whether any target of the routing chain runs a command;
 // a command nobody runs stays greyed whatever its rule says.
-std::unique_ptr<platform::CommandTarget> MakeDocumentCommandTarget(CLbDoc& doc,
-                                                                   std::function<bool(int)> handled);
+std::unique_ptr<platform::CommandTarget> MakeDocumentCommandTarget(CLbDoc& doc, std::function<bool(int)> handled);
 
 // Connects the plot view to the document's circuit editor: its paint pass and its keys.
 // The view's mouse events reach the editor through the entries of

@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "app/about_dlg.h"
-#include "commands/command_ids.h"
 #include "app/doc_window.h"
 #include "app/main_frame.h"
+#include "app/windows_dialog.h"
+#include "commands/command_ids.h"
 #include "document/app_settings.h"
 #include "document/command_states.h"
 #include "document/doc_messages.h"
@@ -13,7 +14,6 @@
 #include "document/idle_update.h"
 #include "document/system_dialog.h"
 #include "document/ui_mode_flags.h"
-#include "app/windows_dialog.h"
 #include "files/data_file_doc.h"
 #include "link/serial_link.h"
 #include "platform/clock/clock.h"
@@ -114,9 +114,8 @@ CLbApp::CLbApp()
     SetAutoScanOption(this);
     g_appPortServices.app = this;
     SetSystemPortServices(&g_appPortServices);
-    SetComPortLookup([this](int port) {
-        return m_profile.GetProfileString(kComPortSection, "COM" + std::to_string(port), "");
-    });
+    SetComPortLookup(
+        [this](int port) { return m_profile.GetProfileString(kComPortSection, "COM" + std::to_string(port), ""); });
     RegisterCommands();
 }
 
@@ -158,8 +157,7 @@ void CLbApp::RegisterCommands()
         if (m_pMainFrame && m_pMainFrame->Frame().RequestClose())
             if (platform::UiHost* host = platform::GetUiHost()) host->Quit(0);
     });
-    OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE8,
-                   [this](int id) { OnOpenRecentFile(id - ID_FILE_MRU_FILE1); });
+    OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE8, [this](int id) { OnOpenRecentFile(id - ID_FILE_MRU_FILE1); });
     OnUpdateRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE8, [this](platform::CmdUI& ui) {
         ui.Enable(size_t(ui.Id() - ID_FILE_MRU_FILE1) < m_recentFiles.Files().size());
     });
@@ -208,8 +206,7 @@ void CLbApp::SyncInstrumentModel(bool writing)
     int model = 0, ext = 0;
     const bool haveModel = read("InstrumentModel", model);
     const bool haveExt = read("InstrumentModelExt", ext);
-    if (haveModel && haveExt)
-        m_bModelChanged = (model != g_nInstrumentModel || ext != g_nInstrumentModelExt) ? 1 : 0;
+    if (haveModel && haveExt) m_bModelChanged = (model != g_nInstrumentModel || ext != g_nInstrumentModelExt) ? 1 : 0;
 }
 
 std::string CLbApp::GetRetrieveFilePath() const { return platform::ReplaceExtension(m_strModulePath, ".tmp"); }
@@ -286,8 +283,7 @@ bool CLbApp::InitInstance(const std::vector<std::string>& args)
                         : NewDocument();
     // A file named on the command line that cannot be opened has had its message; the
     // program starts with a new document instead of quitting.
-    if (!first && m_cmdInfo.m_nShellCommand == CCommandLineInfoQRX::ShellCommand::FileOpen)
-        first = NewDocument();
+    if (!first && m_cmdInfo.m_nShellCommand == CCommandLineInfoQRX::ShellCommand::FileOpen) first = NewDocument();
     if (!first) return false;
 
     SyncInstrumentModel(false);
@@ -315,10 +311,8 @@ void CLbApp::StartUpAction()
     CLbDoc* doc = GetActiveLbDoc();
     if (!doc) return;
     if (m_cmdInfo.m_nShellCommand == CCommandLineInfoQRX::ShellCommand::FileOpen) return;
-    if (!m_strRunMacroPath.empty())
-        doc->RunMacroFile(m_strRunMacroPath);
-    else if (m_pChooser->ShowOnStartup())
-        m_pChooser->DoTechniqueCommand(*doc);
+    if (!m_strRunMacroPath.empty()) doc->RunMacroFile(m_strRunMacroPath);
+    else if (m_pChooser->ShowOnStartup()) m_pChooser->DoTechniqueCommand(*doc);
     platform::PumpEvents();
 }
 
@@ -385,9 +379,8 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     DocWindow* w = window.get();
     w->doc = std::move(doc);
     w->doc->SetTitle(title);
-    w->docTarget = MakeDocumentCommandTarget(*w->doc, [this](int id) {
-        return m_pMainFrame && m_pMainFrame->Frame().Router().HasHandler(id);
-    });
+    w->docTarget = MakeDocumentCommandTarget(
+        *w->doc, [this](int id) { return m_pMainFrame && m_pMainFrame->Frame().Router().HasHandler(id); });
     RegisterDocumentTechniqueCommands(*w->docTarget, *w->doc);
     RegisterDocumentSystemCommands(*w->docTarget, *w->doc);
     RegisterDocumentFileSaveCommands(*w->docTarget, *w->doc);
@@ -444,15 +437,14 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
 
 void CLbApp::DestroyDocumentWindow(DocWindow* window, bool removeChild)
 {
-    auto it = std::find_if(m_windows.begin(), m_windows.end(),
-                           [window](const auto& w) { return w.get() == window; });
+    auto it = std::find_if(m_windows.begin(), m_windows.end(), [window](const auto& w) { return w.get() == window; });
     if (it == m_windows.end()) return;
     std::unique_ptr<DocWindow> keep = std::move(*it);
     m_windows.erase(it);
     keep->doc->EndStartupReplay();
     keep->view.reset();
     platform::ChildFrame* child = keep->frame->Window();
-    keep->doc.reset();   // frees the arrays and writes the configuration
+    keep->doc.reset(); // frees the arrays and writes the configuration
     if (removeChild && m_pMainFrame && child) {
         child->onCloseRequest = nullptr;
         child->onSize = nullptr;
@@ -530,9 +522,8 @@ void CLbApp::OnFileOpen()
     const platform::FileDialogResult result = platform::RunFileDialog(request);
     if (!result.ok) return;
     if (result.paths.empty()) {
-        platform::MessageBox(
-            "Buffer overflow - directory/file name(s) too long or too many files selected.", "",
-            platform::MbButtons::Ok);
+        platform::MessageBox("Buffer overflow - directory/file name(s) too long or too many files selected.", "",
+                             platform::MbButtons::Ok);
         return;
     }
     static const char* const kExtensions[] = {".bin", ".txt", ".csv", ""};
@@ -561,8 +552,7 @@ void CLbApp::OnOldHelp()
     m_bUseOldHelp = m_bUseOldHelp ? 0 : 1;
     const std::string hlp = platform::HelpPath(".hlp");
     if (!FileExists(hlp)) {
-        if (m_bUseOldHelp)
-            platform::MessageBox(hlp, "Error: File Not Found", platform::MbButtons::Ok);
+        if (m_bUseOldHelp) platform::MessageBox(hlp, "Error: File Not Found", platform::MbButtons::Ok);
         m_bUseOldHelp = 0;
     }
     UpdateHelpPath();
@@ -574,10 +564,7 @@ void CLbApp::OnAppAbout()
     dialog.DoModal();
 }
 
-void CLbApp::OnFilePrintSetup()
-{
-    platform::RunPrinterSetup();
-}
+void CLbApp::OnFilePrintSetup() { platform::RunPrinterSetup(); }
 
 // ---------------------------------------------------------------- port
 

@@ -10,9 +10,9 @@
 
 #include "app/command_line_info.h"
 #include "app/services/startup_services.h"
+#include "document/program_version.h"
 #include "link/instrument_search.h"
 #include "platform/profile/profile.h"
-#include "document/program_version.h"
 #include "platform/ui/command.h"
 
 namespace qrx {
@@ -21,8 +21,8 @@ class CLbDoc;
 class CMainFrame;
 struct DocWindow;
 
-extern const int g_nInstrumentModel;     // the model number of model Wk00
-extern std::string g_strProgramBase;     // the module path without its extension
+extern const int g_nInstrumentModel; // the model number of model Wk00
+extern std::string g_strProgramBase; // the module path without its extension
 
 inline constexpr const char* kAppSection = "CLbApp";
 inline constexpr const char* kRecentFileSection = "Recent File List";

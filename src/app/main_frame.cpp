@@ -1,10 +1,10 @@
 #include "app/main_frame.h"
 
+#include "app/customize_dlg.h"
+#include "app/toolbar_images.h"
 #include "commands/command_ids.h"
 #include "commands/menus.h"
 #include "commands/toolbars.h"
-#include "app/customize_dlg.h"
-#include "app/toolbar_images.h"
 #include "document/file_io.h"
 #include "document/ui_mode_flags.h"
 #include "platform/paths/paths.h"
@@ -18,8 +18,7 @@ using platform::MbButtons;
 using platform::MbIcon;
 
 CMainFrame::CMainFrame()
-    : m_wndSimToolBar(m_frame, kSimulationToolbarId), m_wndMenuBar(m_frame),
-      m_wndToolBar(m_frame, kMainToolbarId)
+    : m_wndSimToolBar(m_frame, kSimulationToolbarId), m_wndMenuBar(m_frame), m_wndToolBar(m_frame, kMainToolbarId)
 {
     RegisterCommands();
 }
@@ -137,13 +136,12 @@ void CMainFrame::UpdateMenus(const std::vector<std::string>& recentFiles)
     for (platform::MenuItem& top : menu) {
         auto& items = top.items;
         for (size_t i = 0; i < items.size(); ++i) {
-            if (items[i].type != platform::MenuItem::Type::Command || items[i].id != ID_FILE_MRU_FILE1)
-                continue;
-            if (recentFiles.empty()) break;   // the placeholder stays, greyed
+            if (items[i].type != platform::MenuItem::Type::Command || items[i].id != ID_FILE_MRU_FILE1) continue;
+            if (recentFiles.empty()) break; // the placeholder stays, greyed
             std::vector<platform::MenuItem> files;
             for (size_t k = 0; k < recentFiles.size() && int(k) < kMruFileCount; ++k)
-                files.push_back(platform::MenuItem::Command(
-                    ID_FILE_MRU_FILE1 + int(k), "&" + std::to_string(k + 1) + " " + recentFiles[k]));
+                files.push_back(platform::MenuItem::Command(ID_FILE_MRU_FILE1 + int(k),
+                                                            "&" + std::to_string(k + 1) + " " + recentFiles[k]));
             items.erase(items.begin() + long(i));
             items.insert(items.begin() + long(i), files.begin(), files.end());
             break;
@@ -156,10 +154,8 @@ void CMainFrame::AdjustAspectRatio(int flag)
 {
     const int w = m_frame.Width();
     const int h = m_frame.Height();
-    if (h > w)
-        m_frame.SetSize(w, w * 5 / 8);
-    else if (flag)
-        m_frame.SetSize(h * 8 / 5, h);
+    if (h > w) m_frame.SetSize(w, w * 5 / 8);
+    else if (flag) m_frame.SetSize(h * 8 / 5, h);
 }
 
 void CMainFrame::SwitchToolbars()
@@ -180,16 +176,13 @@ void CMainFrame::OnEnterSimulationMode()
 {
     switch (g_nCurrentTechnique) {
     case TECH_CV:
-    case TECH_LSV:
-        g_bCvMechanismRequest = 1;
-        break;
+    case TECH_LSV: g_bCvMechanismRequest = 1; break;
     case TECH_IMP:
         g_bCircuitEditorMode = 1;
         g_bSimToolbarShown = 1;
         SwitchToolbars();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -255,10 +248,8 @@ void CMainFrame::SetHelpPointer(bool on)
 
 void CMainFrame::ShowHelpTopic(uint32_t contextId)
 {
-    if (useOldHelp && useOldHelp())
-        WinHelp(contextId, kHelpContext);
-    else
-        HtmlHelp(contextId, kHtmlHelpContext);
+    if (useOldHelp && useOldHelp()) WinHelp(contextId, kHelpContext);
+    else HtmlHelp(contextId, kHtmlHelpContext);
 }
 
 void CMainFrame::WinHelp(uint32_t data, unsigned command)

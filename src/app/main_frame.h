@@ -68,7 +68,7 @@ public:
     std::function<std::string()> helpFilePath;
     std::function<bool()> keepsToolbarState;
     std::function<bool()> versionChanged;
-    std::function<bool()> closeAllDocuments;   // true when no document is left
+    std::function<bool()> closeAllDocuments; // true when no document is left
 
     // The window model first: the bars below refer to it.
     platform::MainFrame m_frame;

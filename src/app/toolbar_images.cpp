@@ -27,7 +27,7 @@ uint16_t Glyph(char c)
     };
     if (c >= 'A' && c <= 'Z') return letters[c - 'A'];
     if (c == '.') return 0b000'000'000'000'010;
-    return 0b110'001'010'000'010;   // "?"
+    return 0b110'001'010'000'010; // "?"
 }
 
 struct Rgb {
@@ -114,8 +114,14 @@ bool WriteToolbarImageStrip(const platform::Toolbar& layout, const std::string& 
     const int rowBytes = (width * 3 + 3) / 4 * 4;
     const uint32_t imageBytes = uint32_t(rowBytes) * kCellHeight;
     std::string bmp;
-    auto u16 = [&](uint16_t v) { bmp += char(v & 0xFF); bmp += char(v >> 8); };
-    auto u32 = [&](uint32_t v) { u16(uint16_t(v & 0xFFFF)); u16(uint16_t(v >> 16)); };
+    auto u16 = [&](uint16_t v) {
+        bmp += char(v & 0xFF);
+        bmp += char(v >> 8);
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(uint16_t(v & 0xFFFF));
+        u16(uint16_t(v >> 16));
+    };
     bmp += "BM";
     u32(54 + imageBytes);
     u32(0);

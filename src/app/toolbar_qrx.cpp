@@ -16,7 +16,7 @@ using platform::ToolbarButton;
 
 namespace {
 
-constexpr uint32_t kButtonsMagic = 0x31425451;   // "QTB1"
+constexpr uint32_t kButtonsMagic = 0x31425451; // "QTB1"
 constexpr int32_t kMaxButtons = 4096;
 constexpr int kDocumentMenuResource = 738;
 
@@ -95,8 +95,7 @@ bool CToolBarQRX::IsLockedOnReset(int commandId) const { return qrx::IsLockedOnR
 
 // ---------------------------------------------------------------- toolbar
 
-CMFCToolBarQRX::CMFCToolBarQRX(platform::MainFrame& frame, int controlId)
-    : frame_(frame), id_(controlId)
+CMFCToolBarQRX::CMFCToolBarQRX(platform::MainFrame& frame, int controlId) : frame_(frame), id_(controlId)
 {
     m_pane.id = controlId;
 }
@@ -149,15 +148,13 @@ std::vector<uint8_t> CMFCToolBarQRX::SerializeButtons(const std::vector<ToolbarB
     return ar.Bytes();
 }
 
-bool CMFCToolBarQRX::DeserializeButtons(const std::vector<uint8_t>& bytes,
-                                        std::vector<ToolbarButton>& buttons)
+bool CMFCToolBarQRX::DeserializeButtons(const std::vector<uint8_t>& bytes, std::vector<ToolbarButton>& buttons)
 {
     ByteArchive ar(bytes);
     if (ar.ReadUInt32() != kButtonsMagic) return false;
     const int32_t count = ar.ReadInt32();
     // Every button takes at least 11 bytes: a count beyond what remains is damage.
-    if (ar.Failed() || count < 0 || count > kMaxButtons || size_t(count) > ar.Remaining() / 11)
-        return false;
+    if (ar.Failed() || count < 0 || count > kMaxButtons || size_t(count) > ar.Remaining() / 11) return false;
     std::vector<ToolbarButton> read;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t id = ar.ReadInt32();
@@ -284,7 +281,7 @@ int CMFCToolBarQRX::LoadState(Profile& profile, const std::string& profileName, 
     }
     std::vector<ToolbarButton> original;
     ButtonListObject list(original);
-    store.ReadObject("OrigResetItems", list);   // validated; the layout itself is built in
+    store.ReadObject("OrigResetItems", list); // validated; the layout itself is built in
     LoadPaneState(profile, section);
     if (bar) frame_.ShowToolbar(id_, m_pane.isVisible != 0);
     return 1;
@@ -329,8 +326,7 @@ std::vector<ToolbarButton> MenuButtons(const platform::Menu& menu)
 
 } // namespace
 
-int CMFCMenuBarQRX::SaveMenuState(Profile& profile, const std::string& section,
-                                  const platform::Menu& menu)
+int CMFCMenuBarQRX::SaveMenuState(Profile& profile, const std::string& section, const platform::Menu& menu)
 {
     const std::vector<ToolbarButton> buttons = MenuButtons(menu);
     ByteArchive ar;

@@ -28,7 +28,7 @@ struct ToolbarParameters {
     int tooltips = 1;
     int shortcutKeys = 1;
     int largeIcons = 0;
-    std::map<int, int> commandsUsage;   // command id -> times used
+    std::map<int, int> commandsUsage; // command id -> times used
 };
 ToolbarParameters& GetToolbarParameters();
 
@@ -45,7 +45,7 @@ struct PaneState {
     int32_t id = 0;
     platform::WindowRect recentFloat;
     platform::WindowRect recentDocked;
-    uint32_t recentFrameAlignment = 0x2000;   // docked along the top (DockSideAlignment)
+    uint32_t recentFrameAlignment = 0x2000; // docked along the top (DockSideAlignment)
     int32_t recentRowIndex = 0;
     int32_t isFloating = 0;
     int32_t mruWidth = 32767;
@@ -70,18 +70,15 @@ public:
     static int SaveParameters(platform::Profile& profile, const std::string& profileName);
     static int LoadParameters(platform::Profile& profile, const std::string& profileName);
 
-    int SaveState(platform::Profile& profile, const std::string& profileName, int index = -1,
-                  int menuId = -1);
+    int SaveState(platform::Profile& profile, const std::string& profileName, int index = -1, int menuId = -1);
     // 0 when the "Buttons" entry is missing (nothing else is read).
-    int LoadState(platform::Profile& profile, const std::string& profileName, int index = -1,
-                  int menuId = -1);
+    int LoadState(platform::Profile& profile, const std::string& profileName, int index = -1, int menuId = -1);
 
     PaneState m_pane;
 
     // The button list in its saved form, and back (false: damaged, buttons untouched).
     static std::vector<uint8_t> SerializeButtons(const std::vector<platform::ToolbarButton>& buttons);
-    static bool DeserializeButtons(const std::vector<uint8_t>& bytes,
-                                   std::vector<platform::ToolbarButton>& buttons);
+    static bool DeserializeButtons(const std::vector<uint8_t>& bytes, std::vector<platform::ToolbarButton>& buttons);
 
 private:
     platform::Toolbar BuiltInLayout() const;
@@ -99,17 +96,14 @@ public:
     explicit CMFCMenuBarQRX(platform::MainFrame& frame) : frame_(frame) {}
 
     // Saves the default menu (menu id 0) and the document menu (the template's 738).
-    int SaveState(platform::Profile& profile, const std::string& profileName, int index = -1,
-                  int menuId = -1);
-    int LoadState(platform::Profile& profile, const std::string& profileName, int index = -1,
-                  int menuId = -1);
+    int SaveState(platform::Profile& profile, const std::string& profileName, int index = -1, int menuId = -1);
+    int LoadState(platform::Profile& profile, const std::string& profileName, int index = -1, int menuId = -1);
     int RestoreOriginalState() { return 0; }
 
     PaneState m_pane;
 
 private:
-    int SaveMenuState(platform::Profile& profile, const std::string& section,
-                      const platform::Menu& menu);
+    int SaveMenuState(platform::Profile& profile, const std::string& section, const platform::Menu& menu);
     platform::MainFrame& frame_;
 };
 

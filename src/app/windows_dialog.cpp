@@ -38,10 +38,7 @@ Handle FrameWindowList::ActiveWindow() const { return reinterpret_cast<Handle>(f
 bool FrameWindowList::IsWindow(Handle handle) const { return Find(handle) != nullptr; }
 bool FrameWindowList::IsMinimized(Handle handle) const { return minimized_.count(handle) != 0; }
 
-void FrameWindowList::Restore(Handle handle)
-{
-    minimized_.erase(handle);
-}
+void FrameWindowList::Restore(Handle handle) { minimized_.erase(handle); }
 
 void FrameWindowList::Minimize(Handle handle)
 {
@@ -94,8 +91,7 @@ platform::DialogTemplate WindowsDialogTemplate()
     list.id = kIdWindowList;
     list.kind = ControlKind::ListBox;
     list.rect = {7, 17, 174, 135};
-    list.style = platform::kStyleSort | platform::kStyleTabStop | platform::kStyleVScroll |
-                 platform::kStyleExtendedSel;
+    list.style = platform::kStyleSort | platform::kStyleTabStop | platform::kStyleVScroll | platform::kStyleExtendedSel;
     t.controls = {
         label,
         list,
@@ -140,20 +136,11 @@ bool CMFCWindowsManagerDialogQRX::OnInitDialog()
 
 void CMFCWindowsManagerDialogQRX::OnHelp() { windows_.ShowHelp(); }
 
-Handle CMFCWindowsManagerDialogQRX::HandleAt(int position)
-{
-    return Handle(Item(kIdWindowList).GetItemData(position));
-}
+Handle CMFCWindowsManagerDialogQRX::HandleAt(int position) { return Handle(Item(kIdWindowList).GetItemData(position)); }
 
-bool CMFCWindowsManagerDialogQRX::IsSelected(int position)
-{
-    return Item(kIdWindowList).IsItemSelected(position);
-}
+bool CMFCWindowsManagerDialogQRX::IsSelected(int position) { return Item(kIdWindowList).IsItemSelected(position); }
 
-int CMFCWindowsManagerDialogQRX::SelectedCount()
-{
-    return int(Item(kIdWindowList).GetSelectedIndices().size());
-}
+int CMFCWindowsManagerDialogQRX::SelectedCount() { return int(Item(kIdWindowList).GetSelectedIndices().size()); }
 
 bool CMFCWindowsManagerDialogQRX::InList(const std::vector<Handle>& list, Handle h) const
 {
@@ -172,10 +159,8 @@ void CMFCWindowsManagerDialogQRX::FillWindowList()
         const int pos = list.AddString(w.title.substr(0, 255));
         list.SetItemData(pos, int64_t(w.handle));
         if (w.readOnly) saveDisabled_.push_back(w.handle);
-        if (!w.hasSystemMenu)
-            m_bMdiActions = 0;
-        else if (!w.closeEnabled)
-            closeDisabled_.push_back(w.handle);
+        if (!w.hasSystemMenu) m_bMdiActions = 0;
+        else if (!w.closeEnabled) closeDisabled_.push_back(w.handle);
     }
 }
 
@@ -265,17 +250,12 @@ void CMFCWindowsManagerDialogQRX::OnArrange(int buttonId)
     const int count = Item(kIdWindowList).GetCount();
     if (count == 0) return;
     for (int i = count - 1; i >= 0; --i) {
-        if (IsSelected(i))
-            windows_.Restore(HandleAt(i));
-        else
-            windows_.Minimize(HandleAt(i));
+        if (IsSelected(i)) windows_.Restore(HandleAt(i));
+        else windows_.Minimize(HandleAt(i));
     }
-    if (buttonId == kIdCascade)
-        windows_.Cascade();
-    else if (buttonId == kIdTileHorizontally)
-        windows_.TileHorizontally();
-    else
-        windows_.TileVertically();
+    if (buttonId == kIdCascade) windows_.Cascade();
+    else if (buttonId == kIdTileHorizontally) windows_.TileHorizontally();
+    else windows_.TileVertically();
 }
 
 } // namespace qrx

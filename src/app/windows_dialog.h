@@ -15,7 +15,7 @@ namespace qrx {
 namespace platform {
 class MainFrame;
 class ChildFrame;
-}
+} // namespace platform
 
 // The MDI child windows as the dialog sees them; the shell implements it over its frame.
 class MdiWindowList {
@@ -24,10 +24,10 @@ public:
     struct Window {
         Handle handle = 0;
         std::string title;
-        bool showOnList = true;      // the frame's can-show-on-windows-list answer
-        bool readOnly = false;       // the frame says it is read-only
+        bool showOnList = true; // the frame's can-show-on-windows-list answer
+        bool readOnly = false;  // the frame says it is read-only
         bool hasSystemMenu = true;
-        bool closeEnabled = true;    // the system menu's Close item is usable
+        bool closeEnabled = true; // the system menu's Close item is usable
     };
 
     virtual ~MdiWindowList() = default;

@@ -5,11 +5,14 @@
 namespace qrx {
 
 namespace {
-constexpr const char* kFramework = "";  // the framework's own handler
+constexpr const char* kFramework = ""; // the framework's own handler
 }
 
 // CMD(id, path, menu text, subsystem, handler, prompt, tooltip)
-#define CMD(id, path, text, sub, handler, prompt, tip) {id, #id, path, text, sub, handler, prompt, tip}
+#define CMD(id, path, text, sub, handler, prompt, tip)                                                                 \
+    {                                                                                                                  \
+        id, #id, path, text, sub, handler, prompt, tip                                                                 \
+    }
 
 const CommandInfo kCommandCatalogue[] = {
     // ---- File ----
@@ -30,8 +33,8 @@ const CommandInfo kCommandCatalogue[] = {
     CMD(ID_DELETE, "File > Delete", "Delete", 7, "CLbDoc::OnDelete", "", ""),
     CMD(ID_PRINT_MULTIPLE_FILES, "File > Print Multiple Files", "Print Multiple Files...", 7,
         "CLbDoc::OnPrintMultipleFiles", "", ""),
-    CMD(ID_RETRIEVE, "File > Retrieve", "Retrieve", 7, "CLbDoc::OnRetrieve",
-        "Retrieve last experimental data in disk", ""),
+    CMD(ID_RETRIEVE, "File > Retrieve", "Retrieve", 7, "CLbDoc::OnRetrieve", "Retrieve last experimental data in disk",
+        ""),
     CMD(ID_UPDATE_INSTRUMENT_PROGRAM, "File > Update Instrument Program", "Update Instrument Program", 2,
         "CLbDoc::OnUpdateInstrumentProgram", "", ""),
     CMD(ID_IMPORT_TEXT_FILE, "File > Import Text File", "Import Text File...", 7, "CLbDoc::OnImportTextFile", "", ""),
@@ -53,19 +56,18 @@ const CommandInfo kCommandCatalogue[] = {
     CMD(ID_PARAMETERS, "Setup > Parameters", "Parameters...", 3, "CLbDoc::OnParameters",
         "Enter experimental parameters", "Parameters"),
     CMD(ID_SYSTEM, "Setup > System", "System", 1, "CLbDoc::OnSystem", "Adjust system parameters", "System Setup"),
-    CMD(ID_HARDWARE_TEST, "Setup > Hardware Test", "Hardware Test", 2, "CLbDoc::OnHardwareTest", "",
-        "Hardware Test"),
+    CMD(ID_HARDWARE_TEST, "Setup > Hardware Test", "Hardware Test", 2, "CLbDoc::OnHardwareTest", "", "Hardware Test"),
 
     // ---- Control ----
-    CMD(ID_RUN_EXPERIMENT, "Control > Run Experiment", "Run Experiment", 5, "CLbDoc::OnRunExperiment",
-        "Run experiment", "Run"),
+    CMD(ID_RUN_EXPERIMENT, "Control > Run Experiment", "Run Experiment", 5, "CLbDoc::OnRunExperiment", "Run experiment",
+        "Run"),
     CMD(ID_PAUSE_RESUME, "Control > Pause / Resume", "Pause / Resume", 5, "CLbDoc::OnPauseResume",
         "Pause or resume experiment", "Pause/Resume"),
     CMD(ID_STOP_RUN, "Control > Stop Run", "Stop Run", 5, "CLbDoc::OnStopRun", "Stop running experiment", "Stop"),
     CMD(ID_REVERSE_SCAN, "Control > Reverse Scan", "&Reverse Scan", 5, "CLbDoc::OnReverseScan",
         "Reverse scan direction in CV", "Reverse Scan"),
-    CMD(ID_ZERO_CURRENT, "Control > Zero Current", "Zero &Current", 5, "CLbDoc::OnZeroCurrent",
-        "Bias current to zero", "Zero Current"),
+    CMD(ID_ZERO_CURRENT, "Control > Zero Current", "Zero &Current", 5, "CLbDoc::OnZeroCurrent", "Bias current to zero",
+        "Zero Current"),
     CMD(ID_ZERO_TIME, "Control > Zero Time", "Zero &Time", 5, "CLbDoc::OnZeroTime", "", ""),
     CMD(ID_REPETITIVE_RUNS, "Control > Repetitive Runs", "Re&petitive Runs...", 16, "CLbDoc::OnRepetitiveRuns", "",
         "Repetitive Runs"),
@@ -74,8 +76,8 @@ const CommandInfo kCommandCatalogue[] = {
         "Edit, load, save and execute macro command", "Macro"),
     CMD(ID_OPEN_CIRCUIT_POTENTIAL, "Control > Open Circuit Potential", "Open Circuit Potential", 5,
         "CLbDoc::OnOpenCircuitPotential", "", "Open Circuit Potential"),
-    CMD(ID_CELL, "Control > Cell", "Cell", 16, "CLbDoc::OnCell",
-        "Set purge, stir, cleaning, and other cell conditions", "Cell"),
+    CMD(ID_CELL, "Control > Cell", "Cell", 16, "CLbDoc::OnCell", "Set purge, stir, cleaning, and other cell conditions",
+        "Cell"),
     CMD(ID_STEP_FUNCTIONS, "Control > Step Functions", "Step Functions", 16, "CLbDoc::OnStepFunctions", "",
         "Step Functions"),
     CMD(ID_MULTIPLEXER, "Control > Multiplexer", "Multiple&xer...", 16, "CLbDoc::OnMultiplexer", "", ""),
@@ -89,8 +91,7 @@ const CommandInfo kCommandCatalogue[] = {
         "CLbDoc::OnRotatingDiskElectrode", "", "RDE"),
     CMD(ID_OTHER_CONTROLS, "Control > Other", "Other", 16, "CLbDoc::OnOtherControls", "", "Other Controls"),
     CMD(ID_STRIPPING_MODE, "Control > Stripping Mode", "Stripping Mode", 16, "CLbDoc::OnStrippingMode", "", ""),
-    CMD(ID_SECM_PROBE, "Control > SECM Probe", "SECM Probe ...", 9, "CLbDoc::OnSecmProbe", "",
-        "SECM Probe Control"),
+    CMD(ID_SECM_PROBE, "Control > SECM Probe", "SECM Probe ...", 9, "CLbDoc::OnSecmProbe", "", "SECM Probe Control"),
 
     // ---- Graphics ----
     CMD(ID_PRESENT_DATA_PLOT, "Graphics > Present Data Plot", "Present Data Plot", 12, "CLbDoc::OnPresentDataPlot",
@@ -153,22 +154,22 @@ const CommandInfo kCommandCatalogue[] = {
         "CLbDoc::OnBackgroundSubtraction", "", "Background Subtraction"),
     CMD(ID_SIGNAL_AVERAGING, "DataProc > Signal Averaging", "Signal Averaging", 10, "CLbDoc::OnSignalAveraging", "",
         "Signal Averaging"),
-    CMD(ID_MATH_OPERATION, "DataProc > Mathematical Operation", "Mathematical Operation", 10,
-        "CLbDoc::OnMathOperation", "", "Math Operation"),
+    CMD(ID_MATH_OPERATION, "DataProc > Mathematical Operation", "Mathematical Operation", 10, "CLbDoc::OnMathOperation",
+        "", "Math Operation"),
     CMD(ID_FOURIER_SPECTRUM, "DataProc > Fourier Spectrum", "Fourier Spectrum", 10, "CLbDoc::OnFourierSpectrum", "",
         "FT Spectrum"),
 
     // ---- Analysis ----
-    CMD(ID_CALIBRATION_CURVE, "Analysis > Calibration Curve", "&Calibration Curve...", 10,
-        "CLbDoc::OnCalibrationCurve", "Make a Calibration Curve", ""),
-    CMD(ID_STANDARD_ADDITION, "Analysis > Standard Addition", "&Standard Addition...", 10,
-        "CLbDoc::OnStandardAddition", "Find Concentration by Standard Addition", ""),
-    CMD(ID_DATA_FILE_REPORT, "Analysis > Data File Report", "&Data File Report...", 10, "CLbDoc::OnDataFileReport",
-        "", ""),
+    CMD(ID_CALIBRATION_CURVE, "Analysis > Calibration Curve", "&Calibration Curve...", 10, "CLbDoc::OnCalibrationCurve",
+        "Make a Calibration Curve", ""),
+    CMD(ID_STANDARD_ADDITION, "Analysis > Standard Addition", "&Standard Addition...", 10, "CLbDoc::OnStandardAddition",
+        "Find Concentration by Standard Addition", ""),
+    CMD(ID_DATA_FILE_REPORT, "Analysis > Data File Report", "&Data File Report...", 10, "CLbDoc::OnDataFileReport", "",
+        ""),
     CMD(ID_TIME_DEPENDENCE, "Analysis > Time Dependence", "&Time Dependence...", 10, "CLbDoc::OnTimeDependence", "",
         ""),
-    CMD(ID_SPECIAL_ANALYSIS, "Analysis > Special Analysis", "Special Anal&ysis...", 10, "CLbDoc::OnSpecialAnalysis",
-        "", ""),
+    CMD(ID_SPECIAL_ANALYSIS, "Analysis > Special Analysis", "Special Anal&ysis...", 10, "CLbDoc::OnSpecialAnalysis", "",
+        ""),
 
     // ---- Sim ----
     CMD(ID_MECHANISM, "Sim > Mechanism", "&Mechanism...", 13, "CLbDoc::OnMechanism", "", "Mechanism"),
@@ -234,8 +235,8 @@ const CommandInfo kCommandCatalogue[] = {
     CMD(ID_CIRCUIT_CAPACITANCE, "Simulation toolbar > Capacitance", "Capacitance", 14, "", "Capacitance",
         "Capacitance"),
     CMD(ID_CIRCUIT_INDUCTANCE, "Simulation toolbar > Inductance", "Inductance", 14, "", "Inductance", "Inductance"),
-    CMD(ID_CIRCUIT_WARBURG, "Simulation toolbar > Warburg Impedance", "Warburg Impedance", 14, "",
-        "Warburg Impedance", "Warburg Impedance"),
+    CMD(ID_CIRCUIT_WARBURG, "Simulation toolbar > Warburg Impedance", "Warburg Impedance", 14, "", "Warburg Impedance",
+        "Warburg Impedance"),
     CMD(ID_CIRCUIT_CPE, "Simulation toolbar > Constant Phase Element", "Constant Phase Element", 14, "",
         "Constant Phase Element", "Constant Phase Element"),
     CMD(ID_CIRCUIT_READ_FILE, "Simulation toolbar > Read .imp File", "Read .imp File", 14, "", "Read .imp File",
@@ -269,8 +270,7 @@ const CommandInfo kCommandCatalogue[] = {
     // ---- Plot view: print direct and the context menu ----
     CMD(ID_FILE_PRINT_DIRECT, "No menu > Print Direct", "Print Direct", 4, kFramework, "", ""),
     CMD(ID_PLOT_CONTEXT_HELP, "Plot context menu > Help", "Help", 4, "CLbView::OnContextHelp", "", ""),
-    CMD(ID_AXIS_OPTIONS, "Plot context menu > Axis Options", "&Axis Options...", 4, "CLbView::OnAxisOptions", "",
-        ""),
+    CMD(ID_AXIS_OPTIONS, "Plot context menu > Axis Options", "&Axis Options...", 4, "CLbView::OnAxisOptions", "", ""),
     CMD(ID_RESCALE_AXIS, "Plot context menu > Rescale Axis", "&Rescale Axis", 4, "CLbView::OnRescaleAxis", "", ""),
     CMD(ID_INSERT_TEXT, "Plot context menu > Insert Text", "&Insert Text...", 4, "CLbView::OnInsertText", "", ""),
     CMD(ID_EXIT_CURSOR_LOCK, "Plot context menu > Exit Cursor Lock (Graph Options)",
@@ -281,14 +281,15 @@ const CommandInfo kCommandCatalogue[] = {
 
 const std::size_t kCommandCount = sizeof(kCommandCatalogue) / sizeof(kCommandCatalogue[0]);
 
-const CommandInfo* FindCommand(int id) {
+const CommandInfo* FindCommand(int id)
+{
     const CommandInfo* end = kCommandCatalogue + kCommandCount;
-    const CommandInfo* it =
-        std::find_if(kCommandCatalogue, end, [id](const CommandInfo& c) { return c.id == id; });
+    const CommandInfo* it = std::find_if(kCommandCatalogue, end, [id](const CommandInfo& c) { return c.id == id; });
     return it == end ? nullptr : it;
 }
 
-std::string PlainMenuText(std::string_view text) {
+std::string PlainMenuText(std::string_view text)
+{
     std::string_view shown = text.substr(0, text.find('\t'));
     std::string plain;
     for (std::size_t i = 0; i < shown.size(); ++i) {

@@ -13,37 +13,37 @@
 namespace qrx {
 
 // ---- Standard commands (fixed ids that saved toolbars and help contexts store) -------------
-inline constexpr int ID_FILE_NEW = 0xE100;            // 57600
-inline constexpr int ID_FILE_OPEN = 0xE101;           // 57601
-inline constexpr int ID_FILE_CLOSE = 0xE102;          // 57602
-inline constexpr int ID_FILE_SAVE = 0xE103;           // 57603
-inline constexpr int ID_FILE_SAVE_AS = 0xE104;        // 57604
-inline constexpr int ID_FILE_PRINT_SETUP = 0xE106;    // 57606
-inline constexpr int ID_FILE_PRINT = 0xE107;          // 57607
-inline constexpr int ID_FILE_PRINT_DIRECT = 0xE108;   // 57608
-inline constexpr int ID_FILE_PRINT_PREVIEW = 0xE109;  // 57609
-inline constexpr int ID_FILE_SEND_MAIL = 0xE10C;      // 57612
-inline constexpr int ID_FILE_MRU_FILE1 = 0xE110;      // 57616; the list holds eight files
+inline constexpr int ID_FILE_NEW = 0xE100;           // 57600
+inline constexpr int ID_FILE_OPEN = 0xE101;          // 57601
+inline constexpr int ID_FILE_CLOSE = 0xE102;         // 57602
+inline constexpr int ID_FILE_SAVE = 0xE103;          // 57603
+inline constexpr int ID_FILE_SAVE_AS = 0xE104;       // 57604
+inline constexpr int ID_FILE_PRINT_SETUP = 0xE106;   // 57606
+inline constexpr int ID_FILE_PRINT = 0xE107;         // 57607
+inline constexpr int ID_FILE_PRINT_DIRECT = 0xE108;  // 57608
+inline constexpr int ID_FILE_PRINT_PREVIEW = 0xE109; // 57609
+inline constexpr int ID_FILE_SEND_MAIL = 0xE10C;     // 57612
+inline constexpr int ID_FILE_MRU_FILE1 = 0xE110;     // 57616; the list holds eight files
 inline constexpr int kMruFileCount = 8;
-inline constexpr int ID_FILE_MRU_FILE8 = ID_FILE_MRU_FILE1 + kMruFileCount - 1;  // 57623
-inline constexpr int ID_WINDOW_NEW = 0xE130;          // 57648
-inline constexpr int ID_APP_ABOUT = 0xE140;           // 57664
-inline constexpr int ID_APP_EXIT = 0xE141;            // 57665
+inline constexpr int ID_FILE_MRU_FILE8 = ID_FILE_MRU_FILE1 + kMruFileCount - 1; // 57623
+inline constexpr int ID_WINDOW_NEW = 0xE130;                                    // 57648
+inline constexpr int ID_APP_ABOUT = 0xE140;                                     // 57664
+inline constexpr int ID_APP_EXIT = 0xE141;                                      // 57665
 // The platform already names the three help commands; the program uses the same entities.
-using platform::ID_CONTEXT_HELP;                      // 57669, Shift+F1
-using platform::ID_HELP;                              // the Help button and F1
-using platform::ID_HELP_FINDER;                       // 57667, Help > Help Topics
-inline constexpr int ID_DEFAULT_HELP = 0xE147;        // 57671
-inline constexpr int ID_VIEW_TOOLBAR = 0xE800;        // 59392 (also the main toolbar's control id)
-inline constexpr int ID_VIEW_STATUS_BAR = 0xE801;     // 59393 (also the status bar's control id)
+using platform::ID_CONTEXT_HELP;                  // 57669, Shift+F1
+using platform::ID_HELP;                          // the Help button and F1
+using platform::ID_HELP_FINDER;                   // 57667, Help > Help Topics
+inline constexpr int ID_DEFAULT_HELP = 0xE147;    // 57671
+inline constexpr int ID_VIEW_TOOLBAR = 0xE800;    // 59392 (also the main toolbar's control id)
+inline constexpr int ID_VIEW_STATUS_BAR = 0xE801; // 59393 (also the status bar's control id)
 static_assert(ID_CONTEXT_HELP == 0xE145 && ID_HELP == 0xE146 && ID_HELP_FINDER == 0xE143);
 
 // ---- Main frame ---------------------------------------------------------------------------
-inline constexpr int ID_WINDOW_LIST = 216;              // Window > "&Windows..."
-inline constexpr int ID_SWITCH_TOOLBARS = 32992;        // re-apply the main/simulation toolbar
+inline constexpr int ID_WINDOW_LIST = 216;       // Window > "&Windows..."
+inline constexpr int ID_SWITCH_TOOLBARS = 32992; // re-apply the main/simulation toolbar
 inline constexpr int ID_CUSTOMIZE_TOOLBAR = 33000;
-inline constexpr int ID_NEXT_WINDOW = 33038;            // Ctrl+PgDown
-inline constexpr int ID_PREVIOUS_WINDOW = 33039;        // Ctrl+PgUp
+inline constexpr int ID_NEXT_WINDOW = 33038;     // Ctrl+PgDown
+inline constexpr int ID_PREVIOUS_WINDOW = 33039; // Ctrl+PgUp
 inline constexpr int ID_ENTER_SIMULATION_MODE = 60002;
 inline constexpr int ID_LEAVE_SIMULATION_MODE = 60003;
 
@@ -59,7 +59,7 @@ inline constexpr int ID_PRINT_MULTIPLE_FILES = 32848;
 inline constexpr int ID_RETRIEVE = 32968;
 inline constexpr int ID_UPDATE_INSTRUMENT_PROGRAM = 32970;
 inline constexpr int ID_IMPORT_TEXT_FILE = 32971;
-inline constexpr int ID_ALT_FILE_OPEN = 33112;          // "Open..." of an alternative menu bar; does nothing
+inline constexpr int ID_ALT_FILE_OPEN = 33112; // "Open..." of an alternative menu bar; does nothing
 
 // ---- Setup --------------------------------------------------------------------------------
 inline constexpr int ID_TECHNIQUE = 32789;
@@ -90,7 +90,7 @@ inline constexpr int ID_ZERO_TIME = 32984;
 inline constexpr int ID_OTHER_CONTROLS = 32987;
 
 // ---- Graphics -----------------------------------------------------------------------------
-inline constexpr int ID_PRESENT_DATA_PLOT = 32807;      // its update rule is the idle hook
+inline constexpr int ID_PRESENT_DATA_PLOT = 32807; // its update rule is the idle hook
 inline constexpr int ID_OVERLAY_PLOTS = 32808;
 inline constexpr int ID_PARALLEL_PLOTS = 32809;
 inline constexpr int ID_ADD_DATA_TO_PARALLEL = 32810;
@@ -106,7 +106,7 @@ inline constexpr int ID_COLOR_AND_LEGEND = 32820;
 inline constexpr int ID_FONT = 32821;
 inline constexpr int ID_COPY_TO_CLIPBOARD = 32822;
 inline constexpr int ID_SPECIAL_PLOTS = 32930;
-inline constexpr int ID_GRAPHICS_TESTVTK = 32997;       // on no menu; its handlers only complain
+inline constexpr int ID_GRAPHICS_TESTVTK = 32997; // on no menu; its handlers only complain
 inline constexpr int ID_REPLOT_OVERLAY = 33114;
 inline constexpr int ID_REPLOT_PARALLEL = 33115;
 inline constexpr int ID_MANAGE_OVERLAY = 33117;
@@ -147,7 +147,7 @@ inline constexpr int ID_CLOCK = 32840;
 inline constexpr int ID_SECM_PROBE_STATUS = 32924;
 
 // ---- Channel ------------------------------------------------------------------------------
-inline constexpr int ID_CHANNEL1 = 33044;               // .. ID_CHANNEL8 = 33051
+inline constexpr int ID_CHANNEL1 = 33044; // .. ID_CHANNEL8 = 33051
 inline constexpr int ID_CHANNEL2 = 33045;
 inline constexpr int ID_CHANNEL3 = 33046;
 inline constexpr int ID_CHANNEL4 = 33047;
@@ -186,12 +186,12 @@ inline constexpr int ID_CIRCUIT_RANK_MODE3 = 32966;
 inline constexpr int ID_CIRCUIT_RANK_MODE4 = 32967;
 inline constexpr int ID_CIRCUIT_COLE_COLE = 32993;
 inline constexpr int ID_CIRCUIT_COLE_DAVIDSON = 32994;
-inline constexpr int ID_CIRCUIT_OPEN_FLD = 33040;       // open finite-length diffusion
-inline constexpr int ID_CIRCUIT_FLD = 33041;            // finite-length diffusion
+inline constexpr int ID_CIRCUIT_OPEN_FLD = 33040; // open finite-length diffusion
+inline constexpr int ID_CIRCUIT_FLD = 33041;      // finite-length diffusion
 inline constexpr int ID_CIRCUIT_GERISCHER = 33042;
 
 // ---- Plot view's context menu -------------------------------------------------------------
-inline constexpr int ID_PLOT_CONTEXT_HELP = 33120;      // "Help\tF1" of the context menu
+inline constexpr int ID_PLOT_CONTEXT_HELP = 33120; // "Help\tF1" of the context menu
 inline constexpr int ID_AXIS_OPTIONS = 33121;
 inline constexpr int ID_RESCALE_AXIS = 33122;
 inline constexpr int ID_INSERT_TEXT = 33123;
@@ -200,22 +200,22 @@ inline constexpr int ID_EXIT_CURSOR_LOCK = 33124;
 // Every command id above is given by the program's resources; none had to be invented.
 // Should a command ever need a new id, it is taken from this range, kept clear of the
 // resource ids (below 0xE000) and the framework's (0xE000 and up).
-inline constexpr int kAllocatedIdFirst = 0xDF00;  // 57088
+inline constexpr int kAllocatedIdFirst = 0xDF00; // 57088
 inline constexpr int kAllocatedIdLast = 0xDFFF;
 
 // One command of the program.
 struct CommandInfo {
     int id;
-    const char* name;        // the constant's name above ("ID_RUN_EXPERIMENT")
-    const char* path;        // menu path with plain texts ("Control > Run Experiment"); for a
-                             // command on no menu, where it is found ("Simulation toolbar > Undo")
-    const char* text;        // menu text with "&" mnemonics, without the accelerator; for a
-                             // command on no menu, its name
-    int subsystem;           // 1..22: the subsystem whose handler runs the command
-    const char* handler;     // the handler as the program names it; "" for the framework's own
-                             // handler and where the program gives its handler no name
-    const char* prompt;      // status-bar prompt, "" when none is known
-    const char* tooltip;     // tooltip of its toolbar button, "" when none is known
+    const char* name;    // the constant's name above ("ID_RUN_EXPERIMENT")
+    const char* path;    // menu path with plain texts ("Control > Run Experiment"); for a
+                         // command on no menu, where it is found ("Simulation toolbar > Undo")
+    const char* text;    // menu text with "&" mnemonics, without the accelerator; for a
+                         // command on no menu, its name
+    int subsystem;       // 1..22: the subsystem whose handler runs the command
+    const char* handler; // the handler as the program names it; "" for the framework's own
+                         // handler and where the program gives its handler no name
+    const char* prompt;  // status-bar prompt, "" when none is known
+    const char* tooltip; // tooltip of its toolbar button, "" when none is known
 };
 
 // The catalogue: one entry per command id, ordered by menu and then by id.

@@ -12,8 +12,8 @@
 namespace qrx {
 
 // Control ids of the bars (the toolbar ids are also their layouts' resource names).
-inline constexpr int kMainToolbarId = 59392;        // built from toolbar resource 358
-inline constexpr int kSimulationToolbarId = 412;    // built from toolbar resource 412
+inline constexpr int kMainToolbarId = 59392;     // built from toolbar resource 358
+inline constexpr int kSimulationToolbarId = 412; // built from toolbar resource 412
 inline constexpr int kMenuBarId = 59398;
 inline constexpr int kStatusBarId = 59393;
 inline constexpr int kMainToolbarResource = 358;
@@ -40,8 +40,8 @@ platform::Menu RankDropDown();
 platform::Menu MoveDropDown();
 
 // The command lists of the reset rule.
-bool IsRemovedOnReset(int commandId);   // the 30 commands that do not stay on a toolbar
-bool IsLockedOnReset(int commandId);    // 32807 Data Plot, 32929 SECM Probe Control
+bool IsRemovedOnReset(int commandId); // the 30 commands that do not stay on a toolbar
+bool IsLockedOnReset(int commandId);  // 32807 Data Plot, 32929 SECM Probe Control
 // The text a text-button command shows; empty for a command that is not one.
 std::string TextButtonText(int commandId);
 

@@ -39,30 +39,28 @@ void LogFontRecord::SetFaceName(std::string_view utf8)
 
 const std::string& DefaultMacroText()
 {
-    static const std::string text =
-        "# Welcome to Macro Command!\r\n"
-        "#\r\n"
-        "# Use this dialog box to execute a series of commands.\r\n"
-        "# This is analogous to batch files in Windows or shell scripts in Unix/Linux.\r\n"
-        "# Click the 'Help' button for more information.\r\n"
-        "# -------------------------\r\n"
-        "\r\n"
-        "# Beep three times.\r\n"
-        "for: 3       ; comments following ';' are also ignored\r\n"
-        "  beep\r\n"
-        "  delay: 1\r\n"
-        "next         # end of 'for...next' loop\r\n"
-        "\r\n"
-        "# Run a CV with internal dummy cell (resistor).\r\n"
-        "dummyon      # Control > Cell > Test with Internal Dummy Cell\r\n"
-        "tech: cv\r\n"
-        "ei: 0.1\r\n"
-        "eh: 0.1\r\n"
-        "el: -0.1\r\n"
-        "qt: 0        # Quiet Time\r\n"
-        "run\r\n"
-        "dummyoff\r\n"
-        ;
+    static const std::string text = "# Welcome to Macro Command!\r\n"
+                                    "#\r\n"
+                                    "# Use this dialog box to execute a series of commands.\r\n"
+                                    "# This is analogous to batch files in Windows or shell scripts in Unix/Linux.\r\n"
+                                    "# Click the 'Help' button for more information.\r\n"
+                                    "# -------------------------\r\n"
+                                    "\r\n"
+                                    "# Beep three times.\r\n"
+                                    "for: 3       ; comments following ';' are also ignored\r\n"
+                                    "  beep\r\n"
+                                    "  delay: 1\r\n"
+                                    "next         # end of 'for...next' loop\r\n"
+                                    "\r\n"
+                                    "# Run a CV with internal dummy cell (resistor).\r\n"
+                                    "dummyon      # Control > Cell > Test with Internal Dummy Cell\r\n"
+                                    "tech: cv\r\n"
+                                    "ei: 0.1\r\n"
+                                    "eh: 0.1\r\n"
+                                    "el: -0.1\r\n"
+                                    "qt: 0        # Quiet Time\r\n"
+                                    "run\r\n"
+                                    "dummyoff\r\n";
     return text;
 }
 
@@ -78,12 +76,11 @@ void SetDefaultColors(CAppSettings& s)
     s.g_clrBackground = Rgb(255, 255, 255);
     s.g_clrGrid = Rgb(64, 128, 0);
     s.g_clrAxis = Rgb(0, 0, 128);
-    static constexpr ColorRef fonts[7] = {Rgb(0, 0, 128),   Rgb(0, 128, 0), Rgb(0, 128, 128),
-                                          Rgb(128, 0, 0),   Rgb(0, 0, 255), Rgb(128, 0, 128),
-                                          Rgb(128, 0, 128)};
-    static constexpr ColorRef curves[10] = {
-        Rgb(255, 0, 0), Rgb(0, 0, 255),   Rgb(128, 0, 0),   Rgb(0, 128, 0),   Rgb(0, 0, 128),
-        Rgb(0, 255, 0), Rgb(128, 128, 0), Rgb(128, 0, 128), Rgb(0, 128, 128), Rgb(0, 192, 192)};
+    static constexpr ColorRef fonts[7] = {Rgb(0, 0, 128), Rgb(0, 128, 0),   Rgb(0, 128, 128), Rgb(128, 0, 0),
+                                          Rgb(0, 0, 255), Rgb(128, 0, 128), Rgb(128, 0, 128)};
+    static constexpr ColorRef curves[10] = {Rgb(255, 0, 0),   Rgb(0, 0, 255),  Rgb(128, 0, 0),   Rgb(0, 128, 0),
+                                            Rgb(0, 0, 128),   Rgb(0, 255, 0),  Rgb(128, 128, 0), Rgb(128, 0, 128),
+                                            Rgb(0, 128, 128), Rgb(0, 192, 192)};
     for (int i = 0; i < 7; ++i) s.g_clrFont[i] = fonts[i];
     for (int i = 0; i < 10; ++i) {
         s.g_clrCurve[i] = curves[i];
@@ -107,11 +104,15 @@ void SetDefaultFonts(CAppSettings& s)
     base.lfPitchAndFamily = 0x22;
     base.SetFaceName("Arial Narrow");
 
-    struct Own { int32_t height; int32_t weight; uint8_t pitch; const char* face; };
+    struct Own {
+        int32_t height;
+        int32_t weight;
+        uint8_t pitch;
+        const char* face;
+    };
     static constexpr Own own[8] = {
-        {-15, 400, 0x22, "Arial Narrow"}, {-21, 700, 0x12, "Times New Roman"},
-        {-16, 700, 0x22, "Arial"},        {-11, 400, 0x22, "Arial"},
-        {-11, 400, 0x22, "Arial"},        {-11, 400, 0x32, "Arial Narrow"},
+        {-15, 400, 0x22, "Arial Narrow"}, {-21, 700, 0x12, "Times New Roman"}, {-16, 700, 0x22, "Arial"},
+        {-11, 400, 0x22, "Arial"},        {-11, 400, 0x22, "Arial"},           {-11, 400, 0x32, "Arial Narrow"},
         {-16, 700, 0x32, "Courier New"},  {-10, 400, 0x32, "Arial Narrow"},
     };
     for (int i = 0; i < 8; ++i) {

@@ -34,13 +34,13 @@ struct LogFontRecord {
     uint8_t lfClipPrecision = 0;
     uint8_t lfQuality = 0;
     uint8_t lfPitchAndFamily = 0;
-    char16_t lfFaceName[32] = {};   // at most 31 characters and a terminator
+    char16_t lfFaceName[32] = {}; // at most 31 characters and a terminator
 
     static constexpr size_t kMaxFaceChars = 31;
 
-    std::string FaceName() const;                 // UTF-8
-    void SetFaceName(std::string_view utf8);      // cut to 31 UTF-16 units
-    size_t FaceNameLength() const;                // UTF-16 units before the terminator
+    std::string FaceName() const;            // UTF-8
+    void SetFaceName(std::string_view utf8); // cut to 31 UTF-16 units
+    size_t FaceNameLength() const;           // UTF-16 units before the terminator
 
     bool operator==(const LogFontRecord&) const = default;
 };
@@ -50,7 +50,7 @@ static_assert(sizeof(LogFontRecord) == 92, "logical font record layout");
 const std::string& DefaultMacroText();
 
 struct CAppSettings {
-    CAppSettings();   // every setting at its default (colours and fonts included)
+    CAppSettings(); // every setting at its default (colours and fonts included)
 
     int32_t g_bPrintBaseline = 1;
     int32_t g_bPrintHeader = 1;
@@ -99,7 +99,7 @@ struct CAppSettings {
     int32_t g_bStirPurgeTogether = 1;
     int32_t g_bStirLineActiveHigh = 1;
     // (offsets 188..196 are document values, see DocConfigValues)
-    int32_t g_nCfgReservedWord = 0;      // stored and read back, used by nothing
+    int32_t g_nCfgReservedWord = 0; // stored and read back, used by nothing
     int32_t g_bCheckConnection = 0;
     int32_t g_bExternalTrigger = 0;
     int32_t g_bCellOnBetweenRuns = 0;

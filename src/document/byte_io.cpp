@@ -25,8 +25,7 @@ bool ByteReader::ReadInt32(int32_t& value)
 {
     uint8_t b[4];
     if (!ReadBytes(b, 4)) return false;
-    value = static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                                 uint32_t(b[3]) << 24);
+    value = static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
     return true;
 }
 
@@ -85,10 +84,7 @@ void ByteWriter::WriteFloat(float value)
     WriteInt32(bits);
 }
 
-void ByteWriter::WriteBytes(const void* data, size_t count)
-{
-    bytes_.append(static_cast<const char*>(data), count);
-}
+void ByteWriter::WriteBytes(const void* data, size_t count) { bytes_.append(static_cast<const char*>(data), count); }
 
 void ByteWriter::WriteZeros(size_t count) { bytes_.append(count, '\0'); }
 

@@ -28,10 +28,10 @@ public:
     // A counted UTF-16LE text: a 32-bit length in bytes, then the characters without a
     // terminator. Outcomes, so callers can tell a bad length from a short file.
     enum class TextResult {
-        Ok,        // `text` holds the decoded characters
-        Refused,   // the length was odd or above `maxBytes`; its bytes were skipped, `text` kept
-        Broken,    // negative length, or the length runs past the end; nothing consumed
-        Short,     // not even the length word was left
+        Ok,      // `text` holds the decoded characters
+        Refused, // the length was odd or above `maxBytes`; its bytes were skipped, `text` kept
+        Broken,  // negative length, or the length runs past the end; nothing consumed
+        Short,   // not even the length word was left
     };
     TextResult ReadCountedUtf16(std::string& text, size_t maxBytes);
 

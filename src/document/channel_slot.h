@@ -49,7 +49,7 @@ struct ChannelSlot {
     float m_fElectrodeArea = 0;
     int32_t m_nFirstSegment = 0;
     int32_t m_nLastSegment = 0;
-    int32_t m_bFourierSpectrum = 0;   // processing-history entry 15
+    int32_t m_bFourierSpectrum = 0; // processing-history entry 15
     int32_t m_nSpectrumOpt[3] = {};
     // document values
     int32_t m_nPlotKind = 0;

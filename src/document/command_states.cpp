@@ -28,46 +28,43 @@ constexpr TechSet Techs(std::initializer_list<int> ids)
     for (int id : ids) set |= TechSet(1) << id;
     return set;
 }
-bool InSet(int technique, TechSet set)
-{
-    return technique >= 0 && technique < 64 && (set >> technique & 1) != 0;
-}
+bool InSet(int technique, TechSet set) { return technique >= 0 && technique < 64 && (set >> technique & 1) != 0; }
 
-constexpr int kSpectrumFlag = 15;   // processing history entry: Fourier spectrum
+constexpr int kSpectrumFlag = 15; // processing history entry: Fourier spectrum
 
 // What one step of a rule tests.
 enum class Cond : uint8_t {
     Always,
-    Running,              // m_bRunning
-    GlobalRunning,        // g_bRunning
-    CircuitEditor,        // g_bCircuitEditorMode
+    Running,       // m_bRunning
+    GlobalRunning, // g_bRunning
+    CircuitEditor, // g_bCircuitEditorMode
     AllChannels,
-    NoData,               // all three point counts below 1
-    NoPoints,             // m_nPointCount below 1
-    FewerThan3Points,     // m_nPointCount below 3
-    DisplayedBelow16,     // the displayed m_nPointCount below 16
+    NoData,           // all three point counts below 1
+    NoPoints,         // m_nPointCount below 1
+    FewerThan3Points, // m_nPointCount below 3
+    DisplayedBelow16, // the displayed m_nPointCount below 16
     Spectrum,
-    SpecialPlot,          // plot mode 1, 2 or 3
+    SpecialPlot, // plot mode 1, 2 or 3
     NotPresentPlot,
     Unsegmented,
     Polarographic,
     PlotModeIs3,
     PlotModeNot1,
     PlotModeNot2,
-    RetrieveOff,          // "Save retrieve data during run" is off
-    SlowAutoSensSweep,    // CV or LSV at 0.01 V/s or slower with automatic sensitivity
+    RetrieveOff,       // "Save retrieve data during run" is off
+    SlowAutoSensSweep, // CV or LSV at 0.01 V/s or slower with automatic sensitivity
     TechIn,
     TechNotIn,
-    CvFitFor,             // technique in the set while a CV fit runs
-    NoCvMechanismEditor,  // a CV technique while the CV mechanism editor is not installed
+    CvFitFor,            // technique in the set while a CV fit runs
+    NoCvMechanismEditor, // a CV technique while the CV mechanism editor is not installed
     ModelHh90,
 };
 
 struct Step {
     Cond cond;
     TechSet techs = 0;
-    bool stop = false;     // a true step ends the rule
-    bool enable = false;   // a true step enables instead of disabling
+    bool stop = false;   // a true step ends the rule
+    bool enable = false; // a true step enables instead of disabling
 };
 
 Step S(Cond c) { return {c}; }
@@ -82,7 +79,7 @@ using Special = void (*)(CLbDoc&, CmdUI&);
 struct Rule {
     std::vector<int> ids;
     std::vector<Step> steps;
-    Special special = nullptr;   // replaces the steps
+    Special special = nullptr; // replaces the steps
 };
 
 bool Holds(const CLbDoc& doc, const Step& step)
@@ -109,8 +106,7 @@ bool Holds(const CLbDoc& doc, const Step& step)
     case Cond::PlotModeNot2: return doc.m_nPlotMode != 2;
     case Cond::RetrieveOff: return g_appSettings.g_bSaveRetrieveData == 0;
     case Cond::SlowAutoSensSweep:
-        return (tech == TECH_CV || tech == TECH_LSV) && double(p.m_fScanRate) <= 0.01 &&
-               p.m_bAutoSensitivity != 0;
+        return (tech == TECH_CV || tech == TECH_LSV) && double(p.m_fScanRate) <= 0.01 && p.m_bAutoSensitivity != 0;
     case Cond::TechIn: return InSet(tech, step.techs);
     case Cond::TechNotIn: return !InSet(tech, step.techs);
     case Cond::CvFitFor: return InSet(tech, step.techs) && g_nCvFitDepth > 0;
@@ -141,8 +137,7 @@ std::vector<Step> Proc(std::initializer_list<Step> more, bool spectrum = true)
 }
 
 const std::vector<Step> kNewOverlaySteps = {StopIn({TECH_SPC}), S(Cond::Running), S(Cond::PlotModeIs3)};
-const std::vector<Step> kNewParallelSteps = {StopIn({TECH_SECM, TECH_SPC}), S(Cond::Running),
-                                             S(Cond::PlotModeIs3)};
+const std::vector<Step> kNewParallelSteps = {StopIn({TECH_SECM, TECH_SPC}), S(Cond::Running), S(Cond::PlotModeIs3)};
 
 void ZeroRule(CLbDoc& doc, CmdUI& ui) { ui.Enable(doc.IsZeroCommandAvailable() != 0); }
 
@@ -202,16 +197,19 @@ const std::vector<Rule>& RuleTable()
         {{ID_STOP_RUN}, {EnableWhen(Cond::Always)}},
         {{ID_REVERSE_SCAN}, {}, [](CLbDoc& d, CmdUI& ui) { d.OnUpdateReverseScan(ui); }},
         {{ID_ZERO_CURRENT, ID_ZERO_TIME}, {}, ZeroRule},
-        {{ID_REPETITIVE_RUNS, ID_RUN_STATUS, ID_MACRO_COMMAND, ID_OPEN_CIRCUIT_POTENTIAL, ID_CELL,
-          ID_STEP_FUNCTIONS},
+        {{ID_REPETITIVE_RUNS, ID_RUN_STATUS, ID_MACRO_COMMAND, ID_OPEN_CIRCUIT_POTENTIAL, ID_CELL, ID_STEP_FUNCTIONS},
          {S(Cond::Running)}},
         {{ID_MULTIPLEXER}, {S(Cond::Running)}},
         {{ID_IR_COMPENSATION}, {}, [](CLbDoc& d, CmdUI& ui) { d.OnUpdateIrCompensation(ui); }},
-        {{ID_FILTER_SETTING}, {S(Cond::Running), In({TECH_TAFEL, TECH_BE, TECH_IMP, TECH_IMPT, TECH_IMPE, TECH_QCM}), S(Cond::SlowAutoSensSweep)}},
+        {{ID_FILTER_SETTING},
+         {S(Cond::Running), In({TECH_TAFEL, TECH_BE, TECH_IMP, TECH_IMPT, TECH_IMPE, TECH_QCM}),
+          S(Cond::SlowAutoSensSweep)}},
         {{ID_PRECONDITIONING}, {S(Cond::Running)}},
         {{ID_ROTATING_DISK_ELECTRODE, ID_OTHER_CONTROLS}, {EnableWhen(Cond::Always)}},
         {{ID_STRIPPING_MODE},
-         {S(Cond::Running), S(Cond::Polarographic), NotIn({TECH_CV, TECH_LSV, TECH_SCV, TECH_DPV, TECH_NPV, TECH_SWV, TECH_ACV, TECH_SHACV, TECH_PSA, TECH_DNPV})}},
+         {S(Cond::Running), S(Cond::Polarographic),
+          NotIn(
+              {TECH_CV, TECH_LSV, TECH_SCV, TECH_DPV, TECH_NPV, TECH_SWV, TECH_ACV, TECH_SHACV, TECH_PSA, TECH_DNPV})}},
         // Graphics
         {{ID_PRESENT_DATA_PLOT}, {}, [](CLbDoc& d, CmdUI& ui) { d.IdleUpdate(ui); }},
         {{ID_OVERLAY_PLOTS}, kNewOverlaySteps},
@@ -224,9 +222,13 @@ const std::vector<Rule>& RuleTable()
         {{ID_MANUAL_RESULTS}, {}, [](CLbDoc& d, CmdUI& ui) { d.OnUpdateManualResults(ui); }},
         {{ID_PEAK_DEFINITION},
          {S(Cond::AllChannels), S(Cond::Running), S(Cond::Spectrum), S(Cond::SpecialPlot),
-          In({TECH_TAFEL, TECH_CA, TECH_CC, TECH_BE, TECH_IMP, TECH_CP, TECH_IMPT, TECH_CPCR, TECH_SECM, TECH_PAC, TECH_PSC, TECH_IMPE, TECH_QCM, TECH_ISTEP, TECH_SPC, TECH_SONIC, TECH_ECN, TECH_LVDT, TECH_FTACV, TECH_ZCCC, TECH_ICHRG, TECH_ACTB})}},
+          In({TECH_TAFEL, TECH_CA,   TECH_CC,    TECH_BE,   TECH_IMP,   TECH_CP,    TECH_IMPT, TECH_CPCR,
+              TECH_SECM,  TECH_PAC,  TECH_PSC,   TECH_IMPE, TECH_QCM,   TECH_ISTEP, TECH_SPC,  TECH_SONIC,
+              TECH_ECN,   TECH_LVDT, TECH_FTACV, TECH_ZCCC, TECH_ICHRG, TECH_ACTB})}},
         {{ID_XY_PLOT, ID_PEAK_PARAMETER_PLOT}, {S(Cond::Running)}},
-        {{ID_SEMILOG_PLOT}, Proc({S(Cond::NoPoints), NotIn({TECH_CV, TECH_LSV, TECH_SCV, TECH_DPV, TECH_NPV, TECH_SWV, TECH_ACV, TECH_SHACV, TECH_HMV, TECH_DNPV})})},
+        {{ID_SEMILOG_PLOT},
+         Proc({S(Cond::NoPoints), NotIn({TECH_CV, TECH_LSV, TECH_SCV, TECH_DPV, TECH_NPV, TECH_SWV, TECH_ACV,
+                                         TECH_SHACV, TECH_HMV, TECH_DNPV})})},
         {{ID_SPECIAL_PLOTS},
          {Stop(Cond::AllChannels), S(Cond::Running), S(Cond::Spectrum), S(Cond::NoPoints), NotIn({TECH_LSV})}},
         {{ID_GRAPH_OPTIONS, ID_COLOR_AND_LEGEND, ID_FONT}, {S(Cond::Running)}},
@@ -234,34 +236,46 @@ const std::vector<Rule>& RuleTable()
         {{ID_SMOOTH}, Proc({In({TECH_BE, TECH_SECM, TECH_SPC})})},
         {{ID_DERIVATIVES}, Proc({S(Cond::NoPoints), In({TECH_TAFEL, TECH_BE, TECH_IMP, TECH_SECM, TECH_SPC})})},
         {{ID_INTEGRATION, ID_SEMIINTEG_SEMIDERIV},
-         Proc({S(Cond::NoPoints), In({TECH_TAFEL, TECH_BE, TECH_IMP, TECH_IMPT, TECH_SECM, TECH_IMPE, TECH_SPC, TECH_LVDT, TECH_FTACV, TECH_ZCCC})})},
-        {{ID_INTERPOLATION}, Proc({S(Cond::NoPoints), In({TECH_BE, TECH_IMP, TECH_IMPT, TECH_SECM, TECH_SSF, TECH_IMPE, TECH_STEP, TECH_SSTEP, TECH_SPC, TECH_LVDT, TECH_FTACV, TECH_ZCCC})})},
+         Proc({S(Cond::NoPoints), In({TECH_TAFEL, TECH_BE, TECH_IMP, TECH_IMPT, TECH_SECM, TECH_IMPE, TECH_SPC,
+                                      TECH_LVDT, TECH_FTACV, TECH_ZCCC})})},
+        {{ID_INTERPOLATION},
+         Proc({S(Cond::NoPoints), In({TECH_BE, TECH_IMP, TECH_IMPT, TECH_SECM, TECH_SSF, TECH_IMPE, TECH_STEP,
+                                      TECH_SSTEP, TECH_SPC, TECH_LVDT, TECH_FTACV, TECH_ZCCC})})},
         {{ID_BASELINE_FITTING},
          Proc({S(Cond::NotPresentPlot), S(Cond::NoPoints),
-               In({TECH_TAFEL, TECH_CA, TECH_IT, TECH_BE, TECH_IMP, TECH_CP, TECH_IMPT, TECH_DPA, TECH_TPA, TECH_DDPA, TECH_CPCR, TECH_SECM, TECH_PAC, TECH_PSC, TECH_IMPE, TECH_ISTEP, TECH_IPAD, TECH_SPC, TECH_SONIC, TECH_LVDT, TECH_FTACV, TECH_ZCCC, TECH_ICHRG}),
+               In({TECH_TAFEL, TECH_CA,   TECH_IT,    TECH_BE,   TECH_IMP,   TECH_CP,   TECH_IMPT, TECH_DPA,
+                   TECH_TPA,   TECH_DDPA, TECH_CPCR,  TECH_SECM, TECH_PAC,   TECH_PSC,  TECH_IMPE, TECH_ISTEP,
+                   TECH_IPAD,  TECH_SPC,  TECH_SONIC, TECH_LVDT, TECH_FTACV, TECH_ZCCC, TECH_ICHRG}),
                EnableWhen(Cond::ModelHh90)})},
         {{ID_LINEAR_BASELINE_CORRECTION},
          Proc({S(Cond::NotPresentPlot), S(Cond::NoPoints),
-               In({TECH_TAFEL, TECH_BE, TECH_IMP, TECH_CP, TECH_IMPT, TECH_CPCR, TECH_SECM, TECH_PAC, TECH_PSC, TECH_IMPE, TECH_ISTEP, TECH_SPC, TECH_SONIC, TECH_ICHRG})})},
+               In({TECH_TAFEL, TECH_BE, TECH_IMP, TECH_CP, TECH_IMPT, TECH_CPCR, TECH_SECM, TECH_PAC, TECH_PSC,
+                   TECH_IMPE, TECH_ISTEP, TECH_SPC, TECH_SONIC, TECH_ICHRG})})},
         {{ID_DATA_POINT_REMOVING}, Proc({S(Cond::NoPoints), In({TECH_CA, TECH_CC, TECH_SECM, TECH_SSF, TECH_SPC})})},
         {{ID_DATA_POINT_MODIFYING},
-         {Stop(Cond::AllChannels), S(Cond::Running), S(Cond::Spectrum), S(Cond::Unsegmented),
-          S(Cond::SpecialPlot), S(Cond::NoPoints), In({TECH_SSF, TECH_SPC})}},
+         {Stop(Cond::AllChannels), S(Cond::Running), S(Cond::Spectrum), S(Cond::Unsegmented), S(Cond::SpecialPlot),
+          S(Cond::NoPoints), In({TECH_SSF, TECH_SPC})}},
         {{ID_BACKGROUND_SUBTRACTION}, Proc({S(Cond::NoPoints), In({TECH_SECM, TECH_PAC, TECH_PSC, TECH_SPC})}, false)},
         {{ID_SIGNAL_AVERAGING}, Proc({S(Cond::NoPoints), In({TECH_SECM, TECH_PAC, TECH_PSC, TECH_SPC})})},
         {{ID_MATH_OPERATION}, Proc({S(Cond::NoPoints)}, false)},
-        {{ID_FOURIER_SPECTRUM}, Proc({S(Cond::DisplayedBelow16), In({TECH_IMP, TECH_IMPT, TECH_SECM, TECH_SSF, TECH_IMPE, TECH_STEP, TECH_SSTEP, TECH_SPC})})},
+        {{ID_FOURIER_SPECTRUM},
+         Proc({S(Cond::DisplayedBelow16),
+               In({TECH_IMP, TECH_IMPT, TECH_SECM, TECH_SSF, TECH_IMPE, TECH_STEP, TECH_SSTEP, TECH_SPC})})},
         // Analysis
-        {{ID_CALIBRATION_CURVE, ID_STANDARD_ADDITION, ID_DATA_FILE_REPORT, ID_TIME_DEPENDENCE},
-         {S(Cond::Running)}},
+        {{ID_CALIBRATION_CURVE, ID_STANDARD_ADDITION, ID_DATA_FILE_REPORT, ID_TIME_DEPENDENCE}, {S(Cond::Running)}},
         {{ID_SPECIAL_ANALYSIS},
          {S(Cond::AllChannels), S(Cond::Running), NotIn({TECH_TAFEL}), S(Cond::FewerThan3Points)}},
         // Sim
         {{ID_MECHANISM},
-         {S(Cond::Running), S(Cond::AllChannels), NotIn({TECH_CV, TECH_IMP}),
-          {Cond::CvFitFor, Techs({TECH_CV, TECH_IMP})}, S(Cond::NoCvMechanismEditor)}},
+         {S(Cond::Running),
+          S(Cond::AllChannels),
+          NotIn({TECH_CV, TECH_IMP}),
+          {Cond::CvFitFor, Techs({TECH_CV, TECH_IMP})},
+          S(Cond::NoCvMechanismEditor)}},
         {{ID_CV_SIMULATE},
-         {S(Cond::AllChannels), S(Cond::Running), NotIn({TECH_CV, TECH_LSV, TECH_PAC, TECH_PSC}),
+         {S(Cond::AllChannels),
+          S(Cond::Running),
+          NotIn({TECH_CV, TECH_LSV, TECH_PAC, TECH_PSC}),
           {Cond::CvFitFor, Techs({TECH_CV, TECH_LSV})}}},
         // View
         {{ID_DATA_INFORMATION}, {Stop(Cond::AllChannels), S(Cond::Running), S(Cond::NoData)}},
@@ -269,9 +283,9 @@ const std::vector<Rule>& RuleTable()
         {{ID_EQUATIONS, ID_CLOCK}, {S(Cond::Running)}},
         {{ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}, {}, BarsRule},
         // Channel
-        {{ID_CHANNEL1, ID_CHANNEL2, ID_CHANNEL3, ID_CHANNEL4, ID_CHANNEL5, ID_CHANNEL6, ID_CHANNEL7,
-          ID_CHANNEL8},
-         {}, ChannelRule},
+        {{ID_CHANNEL1, ID_CHANNEL2, ID_CHANNEL3, ID_CHANNEL4, ID_CHANNEL5, ID_CHANNEL6, ID_CHANNEL7, ID_CHANNEL8},
+         {},
+         ChannelRule},
         {{ID_CHANNEL_ALL}, {}, AllChannelsRule},
         // SECM
         {{ID_SECM_PROBE_STATUS}, {}, ProbeStatusRule},
@@ -289,10 +303,8 @@ void RegisterDocumentCommandStates(platform::CommandTarget& target, CLbDoc& doc)
             const Rule* r = &rule;
             CLbDoc* d = &doc;
             target.OnUpdate(id, [r, d](CmdUI& ui) {
-                if (r->special)
-                    r->special(*d, ui);
-                else
-                    RunSteps(*d, r->steps, ui);
+                if (r->special) r->special(*d, ui);
+                else RunSteps(*d, r->steps, ui);
             });
         }
     }
@@ -342,7 +354,9 @@ void CLbDoc::OnUpdatePauseResume(CmdUI& ui)
     const ParamSet& p = m_presentParams;
     const int tech = p.m_nTechnique;
     static const TechSet kNoPause =
-        Techs({TECH_CA, TECH_CC, TECH_BE, TECH_IMP, TECH_CP, TECH_PSA, TECH_IMPT, TECH_DPA, TECH_TPA, TECH_DDPA, TECH_CPCR, TECH_SECM, TECH_PAC, TECH_IMPE, TECH_QCM, TECH_ISTEP, TECH_IPAD, TECH_ECN, TECH_LVDT, TECH_FTACV, TECH_ZCCC, TECH_ICHRG, TECH_ACTB});
+        Techs({TECH_CA,   TECH_CC,   TECH_BE,   TECH_IMP,   TECH_CP,   TECH_PSA,   TECH_IMPT, TECH_DPA,
+               TECH_TPA,  TECH_DDPA, TECH_CPCR, TECH_SECM,  TECH_PAC,  TECH_IMPE,  TECH_QCM,  TECH_ISTEP,
+               TECH_IPAD, TECH_ECN,  TECH_LVDT, TECH_FTACV, TECH_ZCCC, TECH_ICHRG, TECH_ACTB});
     if (tech == TECH_CV || tech == TECH_LSV) {
         if (m_bCvSimRequested == 0 && double(p.m_fScanRate) > 0.500001) {
             ui.Enable(false);
@@ -362,8 +376,7 @@ void CLbDoc::OnUpdatePauseResume(CmdUI& ui)
 void CLbDoc::OnUpdateReverseScan(CmdUI& ui)
 {
     // A circuit editor left by any way but its own Exit is entered again here.
-    if (m_presentParams.m_nTechnique == TECH_IMP && m_bCircuitEditorOn && g_nCvFitDepth == 0 &&
-        m_stateHooks.mechanism)
+    if (m_presentParams.m_nTechnique == TECH_IMP && m_bCircuitEditorOn && g_nCvFitDepth == 0 && m_stateHooks.mechanism)
         m_stateHooks.mechanism();
     ui.Enable(CanReverseScan() != 0);
 }
@@ -375,7 +388,8 @@ void CLbDoc::OnUpdateIrCompensation(CmdUI& ui)
         ui.Enable(false);
         return;
     }
-    static const TechSet kNoIrComp = Techs({TECH_BE, TECH_IMP, TECH_CP, TECH_PSA, TECH_CPCR, TECH_OCPT, TECH_QCM, TECH_ISTEP, TECH_SONIC, TECH_ICHRG});
+    static const TechSet kNoIrComp = Techs(
+        {TECH_BE, TECH_IMP, TECH_CP, TECH_PSA, TECH_CPCR, TECH_OCPT, TECH_QCM, TECH_ISTEP, TECH_SONIC, TECH_ICHRG});
     if ((p.m_nTechnique == TECH_TAFEL && p.m_bAutoSensitivity) || InSet(p.m_nTechnique, kNoIrComp)) {
         ui.Enable(false);
         m_bIrCompTested = 0;
@@ -413,11 +427,12 @@ void CLbDoc::OnUpdateManualResults(CmdUI& ui)
     const ParamSet& p = m_presentParams;
     const int tech = p.m_nTechnique;
     static const TechSet kNever =
-        Techs({TECH_BE, TECH_IMPT, TECH_SECM, TECH_PAC, TECH_PSC, TECH_OCPT, TECH_IMPE, TECH_QCM, TECH_SPC, TECH_SONIC, TECH_ECN, TECH_LVDT, TECH_FTACV, TECH_ZCCC, TECH_ACTB});
+        Techs({TECH_BE, TECH_IMPT, TECH_SECM, TECH_PAC, TECH_PSC, TECH_OCPT, TECH_IMPE, TECH_QCM, TECH_SPC, TECH_SONIC,
+               TECH_ECN, TECH_LVDT, TECH_FTACV, TECH_ZCCC, TECH_ACTB});
     static const TechSet kDisplayMode2 = Techs({TECH_CP, TECH_PSA, TECH_CPCR, TECH_ISTEP, TECH_ICHRG});
     if (m_bRunning || p.m_bProcessed[kSpectrumFlag] || p.m_bUnsegmented || !m_bPresentDataPlot ||
-        (m_nPlotMode >= 1 && m_nPlotMode <= 3) || InSet(tech, kNever) ||
-        (tech == TECH_IMP && p.m_nDisplayMode != 0) || (InSet(tech, kDisplayMode2) && p.m_nDisplayMode != 2)) {
+        (m_nPlotMode >= 1 && m_nPlotMode <= 3) || InSet(tech, kNever) || (tech == TECH_IMP && p.m_nDisplayMode != 0) ||
+        (InSet(tech, kDisplayMode2) && p.m_nDisplayMode != 2)) {
         m_bManualResultsMode = 0;
         ui.Enable(false);
     }
@@ -455,9 +470,8 @@ int CLbDoc::CanCloseDocument()
 {
     if (!g_appSettings.g_bOverrideWarning || m_bDataSaved) return 1;
     platform::Beep();
-    const platform::MbResult answer =
-        platform::MessageBox(kCloseUnsavedText, kCloseUnsavedCaption, platform::MbButtons::YesNoCancel,
-                             platform::MbIcon::Error, 1);
+    const platform::MbResult answer = platform::MessageBox(
+        kCloseUnsavedText, kCloseUnsavedCaption, platform::MbButtons::YesNoCancel, platform::MbIcon::Error, 1);
     return answer == platform::MbResult::Yes ? 1 : 0;
 }
 

@@ -17,12 +17,21 @@ namespace {
 class FixedReader {
 public:
     explicit FixedReader(ByteReader& in) : in_(in) {}
-    void Int(int32_t& v) { if (!ended_ && !in_.ReadInt32(v)) ended_ = true; }
-    void Float(float& v) { if (!ended_ && !in_.ReadFloat(v)) ended_ = true; }
+    void Int(int32_t& v)
+    {
+        if (!ended_ && !in_.ReadInt32(v)) ended_ = true;
+    }
+    void Float(float& v)
+    {
+        if (!ended_ && !in_.ReadFloat(v)) ended_ = true;
+    }
     void Color(ColorRef& v)
     {
         int32_t i;
-        if (ended_ || !in_.ReadInt32(i)) { ended_ = true; return; }
+        if (ended_ || !in_.ReadInt32(i)) {
+            ended_ = true;
+            return;
+        }
         v = static_cast<ColorRef>(i);
     }
     void Reserved(int count)
@@ -97,18 +106,18 @@ void VisitFixedPart(Io& io, App& a, Doc& d)
     io.Int(a.g_bStirBetweenRuns);
     io.Int(a.g_bStirPurgeTogether);
     io.Int(a.g_bStirLineActiveHigh);
-    io.Int(d.m_bSimShowProfile);            // 188
+    io.Int(d.m_bSimShowProfile); // 188
     io.Int(d.m_bSimEquilibriumInit);
     io.Int(d.m_bSimDimensionless);
-    io.Int(a.g_nCfgReservedWord);           // 200
+    io.Int(a.g_nCfgReservedWord); // 200
     io.Int(a.g_bCheckConnection);
     io.Int(a.g_bExternalTrigger);
     io.Int(a.g_bCellOnBetweenRuns);
     io.Int(a.g_bReturnToInitE);
-    io.Int(a.g_bFourElectrode);             // 220
-    io.Reserved(1);                         // 224
-    for (auto& v : a.g_bMuxChannelSelected) io.Int(v);   // 228
-    io.Int(a.g_bFanDuringRun);              // 484
+    io.Int(a.g_bFourElectrode);                        // 220
+    io.Reserved(1);                                    // 224
+    for (auto& v : a.g_bMuxChannelSelected) io.Int(v); // 228
+    io.Int(a.g_bFanDuringRun);                         // 484
     io.Int(a.g_bFanBetweenRuns);
     io.Int(a.g_bTextSegmentSeparator);
     io.Int(a.g_bCheckComWhenIdle);
@@ -116,59 +125,59 @@ void VisitFixedPart(Io& io, App& a, Doc& d)
     io.Int(a.g_bTextChargeReset);
     io.Int(a.g_bTextCvSegments);
     io.Int(a.g_bAutoSaveAfterRun);
-    io.Reserved(2);                         // 516
-    io.Int(a.g_nXAxisLabelStyle);           // 524
+    io.Reserved(2);               // 516
+    io.Int(a.g_nXAxisLabelStyle); // 524
     io.Int(a.g_nYAxisLabelStyle);
-    io.Int(a.g_nComPort);                   // 532
+    io.Int(a.g_nComPort); // 532
     io.Int(a.g_nLineFrequency);
     io.Int(a.g_nDataLengthIndex);
     io.Int(a.g_nTextSeparator);
     io.Int(a.g_nTextDigits);
-    io.Int(a.g_nTextPointInterval);         // 552
-    for (auto& v : a.g_nCurveLegend) io.Int(v);   // 556
-    for (auto& v : a.g_nCurveSize) io.Int(v);     // 596
-    io.Int(a.g_nGridLine);                  // 636
+    io.Int(a.g_nTextPointInterval);             // 552
+    for (auto& v : a.g_nCurveLegend) io.Int(v); // 556
+    for (auto& v : a.g_nCurveSize) io.Int(v);   // 596
+    io.Int(a.g_nGridLine);                      // 636
     io.Int(a.g_nAxisThickness);
-    for (auto& v : a.g_nFontSize) io.Int(v);      // 644
-    io.Int(a.g_nYTitleRotation);            // 672
+    for (auto& v : a.g_nFontSize) io.Int(v); // 644
+    io.Int(a.g_nYTitleRotation);             // 672
     io.Int(d.m_nSimMechanismPreset);
     io.Int(d.m_nSimSystem);
     io.Int(d.m_nSimSpeciesCount);
     io.Int(d.m_nSimReactionCount);
-    io.Int(a.g_nScalesDuringRun);           // 692
+    io.Int(a.g_nScalesDuringRun); // 692
     io.Int(a.g_nColorBar);
     io.Int(a.g_nQuietCurrentDisplay);
-    io.Int(a.g_bFastComPort);               // 704
+    io.Int(a.g_bFastComPort); // 704
     io.Int(a.g_nStaticDischarge);
     io.Int(a.g_nTriggerTiming);
     io.Int(a.g_bOrientalWindows);
     io.Int(a.g_nTextCompare);
     io.Int(a.g_nTextSegmentFrom);
     io.Int(a.g_nTextSegmentTo);
-    io.Reserved(3);                         // 732
-    io.Float(a.g_fXScale);                  // 744
+    io.Reserved(3);        // 732
+    io.Float(a.g_fXScale); // 744
     io.Float(a.g_fYScale);
     io.Float(d.m_fSimTemperature);
     io.Float(d.m_fElectrodeArea);
     io.Float(d.m_fSimResistance);
     io.Float(d.m_fSimCapacitance);
-    io.Float(d.m_fQcmFreq);                 // 768
-    io.Reserved(10);                        // 772
-    for (int r = 0; r < 14; ++r) {          // 812
+    io.Float(d.m_fQcmFreq);        // 768
+    io.Reserved(10);               // 772
+    for (int r = 0; r < 14; ++r) { // 812
         io.Float(d.m_fSimE0K[r]);
         io.Float(d.m_fSimRateConst[r]);
         io.Float(d.m_fSimAlpha[r]);
     }
-    for (int s = 0; s < 10; ++s) {          // 980
+    for (int s = 0; s < 10; ++s) { // 980
         io.Float(d.m_fSimConc[s]);
         io.Float(d.m_fSimDiffCoef[s]);
     }
-    for (auto& c : a.g_clrCurve) io.Color(c);     // 1060
-    io.Color(a.g_clrBackground);            // 1100
+    for (auto& c : a.g_clrCurve) io.Color(c); // 1060
+    io.Color(a.g_clrBackground);              // 1100
     io.Color(a.g_clrGrid);
-    io.Color(a.g_clrAxis);                  // 1108
+    io.Color(a.g_clrAxis); // 1108
     for (auto& c : a.g_clrFont) io.Color(c);
-    for (auto& c : a.g_clrColorBar) io.Color(c);  // 1140
+    for (auto& c : a.g_clrColorBar) io.Color(c); // 1140
 }
 
 // The text of a UTF-16 buffer ends at its first zero character, as a C string would.
@@ -199,14 +208,11 @@ bool ReadFontRecord(ByteReader& in, LogFontRecord& font)
 
     std::string face;
     switch (in.ReadCountedUtf16(face, kCfgMaxFaceBytes)) {
-    case ByteReader::TextResult::Ok:
-        font.SetFaceName(CutAtNul(std::move(face)));
-        return true;
-    case ByteReader::TextResult::Refused:   // odd or longer than the face name holds: keep it
+    case ByteReader::TextResult::Ok: font.SetFaceName(CutAtNul(std::move(face))); return true;
+    case ByteReader::TextResult::Refused: // odd or longer than the face name holds: keep it
         return true;
     case ByteReader::TextResult::Broken:
-    case ByteReader::TextResult::Short:
-        return false;
+    case ByteReader::TextResult::Short: return false;
     }
     return false;
 }
@@ -233,21 +239,19 @@ bool ReadText(ByteReader& in, std::string& setting)
     case ByteReader::TextResult::Ok:
         if (!text.empty()) setting = CutAtNul(std::move(text));
         return true;
-    case ByteReader::TextResult::Refused:
-        return true;
+    case ByteReader::TextResult::Refused: return true;
     case ByteReader::TextResult::Broken: {
         int32_t length = 0;
         return in.ReadInt32(length) && length < 0;
     }
-    case ByteReader::TextResult::Short:
-        return false;
+    case ByteReader::TextResult::Short: return false;
     }
     return false;
 }
 
 void ApplyPostReadFixes(CAppSettings& app)
 {
-    app.g_bFourElectrode = 0;   // every start begins in 3-electrode mode
+    app.g_bFourElectrode = 0; // every start begins in 3-electrode mode
     if (app.g_nTextPointInterval > 1000) app.g_nTextPointInterval = 1;
     if (app.g_bFastComPort > 1) app.g_bFastComPort = 0;
 }
@@ -267,7 +271,10 @@ CfgReadResult ReadConfigBytes(std::string_view bytes, CAppSettings& app, DocConf
 
     if (complete) {
         for (LogFontRecord& font : app.g_fontGraph) {
-            if (!ReadFontRecord(in, font)) { complete = false; break; }
+            if (!ReadFontRecord(in, font)) {
+                complete = false;
+                break;
+            }
         }
     }
     if (complete) {
@@ -279,10 +286,13 @@ CfgReadResult ReadConfigBytes(std::string_view bytes, CAppSettings& app, DocConf
         }
     }
     if (complete) {
-        std::string* texts[5] = {&app.g_strDataFolder, &app.g_strMacroText, &doc.m_strMechanism,
-                                 &app.g_strRefElectrode, &app.g_strUploadFilePath};
+        std::string* texts[5] = {&app.g_strDataFolder, &app.g_strMacroText, &doc.m_strMechanism, &app.g_strRefElectrode,
+                                 &app.g_strUploadFilePath};
         for (std::string* text : texts) {
-            if (!ReadText(in, *text)) { complete = false; break; }
+            if (!ReadText(in, *text)) {
+                complete = false;
+                break;
+            }
         }
     }
     ApplyPostReadFixes(app);

@@ -40,23 +40,23 @@ struct DocConfigValues {
     float m_fSimResistance = 0.0f;
     float m_fSimCapacitance = 1.0f;
     float m_fQcmFreq = 8000000.0f;
-    float m_fSimE0K[14] = {};        // E0 (V) of an electron transfer or K of a chemical step
-    float m_fSimRateConst[14] = {};  // ks or kf
-    float m_fSimAlpha[14] = {};      // transfer coefficient
-    float m_fSimConc[10] = {};       // M
-    float m_fSimDiffCoef[10] = {};   // cm2/s
+    float m_fSimE0K[14] = {};       // E0 (V) of an electron transfer or K of a chemical step
+    float m_fSimRateConst[14] = {}; // ks or kf
+    float m_fSimAlpha[14] = {};     // transfer coefficient
+    float m_fSimConc[10] = {};      // M
+    float m_fSimDiffCoef[10] = {};  // cm2/s
     uint16_t m_simSpeciesTable[10] = {};
-    uint16_t m_simReactionTable[112] = {};   // 8 entries a reaction
+    uint16_t m_simReactionTable[112] = {}; // 8 entries a reaction
     std::string m_strMechanism;
 
     bool operator==(const DocConfigValues&) const = default;
 };
 
 enum class CfgReadResult {
-    Read,        // header matched and every field was read
-    Foreign,     // wrong file id or version (or no header): nothing was changed
-    Incomplete,  // header matched but the file ended early or held a broken length; the
-                 // fields read so far were taken, the rest kept their values
+    Read,       // header matched and every field was read
+    Foreign,    // wrong file id or version (or no header): nothing was changed
+    Incomplete, // header matched but the file ended early or held a broken length; the
+                // fields read so far were taken, the rest kept their values
 };
 
 // Reads a configuration file image into the settings. Fields the file does not reach keep

@@ -27,9 +27,10 @@ const char* const kErrorTexts[42] = {
     /* 17 */ "At least three CV or LSV data files are needed to make a plot.",
     /* 18 */ "At least three CV or LSV peaks are needed to make a plot.",
     /* 19 */ "Sygmoidal wave is not found in the given potential window.",
-    /* 20 */ "Zero correction file does not exist.\nPlease run impendance with three cell leads "
-             "shorted.\nSave the data as impzero.bin in the QRX directory.\nQuit and restart the "
-             "program again.",
+    /* 20 */
+    "Zero correction file does not exist.\nPlease run impendance with three cell leads "
+    "shorted.\nSave the data as impzero.bin in the QRX directory.\nQuit and restart the "
+    "program again.",
     /* 21 */ "SetupComm function failed. The system may still work.",
     /* 22 */ "SetCommState function failed. The system may still work.",
     /* 23 */ "Invalid potential window.",
@@ -50,8 +51,9 @@ const char* const kErrorTexts[42] = {
     /* 38 */ "Can not fit fitted data.",
     /* 39 */ "Can not fit non-Z direction data.",
     /* 40 */ "Can not run CP with internal dummy cell. Please use external dummy cell.",
-    /* 41 */ "When CP for Battery Test is selected, the Data Point Interval can not be greater "
-             "than 1.",
+    /* 41 */
+    "When CP for Battery Test is selected, the Data Point Interval can not be greater "
+    "than 1.",
 };
 
 const char* const kWarningTexts[11] = {

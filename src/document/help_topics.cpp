@@ -10,7 +10,7 @@ namespace qrx {
 
 namespace {
 
-constexpr uint32_t kEquationsCommandTopic = 0x10000 + 32839;   // 98375
+constexpr uint32_t kEquationsCommandTopic = 0x10000 + 32839; // 98375
 
 std::function<void(uint32_t)>& HelpHandler()
 {
@@ -24,8 +24,7 @@ uint32_t EquationsTopicForTechnique(int32_t technique)
 {
     switch (technique) {
     case TECH_CV:
-    case TECH_LSV:
-        return 139266;
+    case TECH_LSV: return 139266;
     case TECH_SCV: return 139270;
     case TECH_TAFEL: return 139272;
     case TECH_CA: return 139280;
@@ -40,12 +39,11 @@ uint32_t EquationsTopicForTechnique(int32_t technique)
     case TECH_HMV: return 139314;
     case TECH_IMP:
     case TECH_IMPT:
-    case TECH_IMPE:
-        return 139312;
+    case TECH_IMPE: return 139312;
     case TECH_CP:
     case TECH_CPCR:
     case TECH_ISTEP:
-    case TECH_ICHRG:  // second CP id
+    case TECH_ICHRG: // second CP id
         return 139302;
     case TECH_PSA: return 139316;
     default: return kEquationsCommandTopic;
@@ -56,10 +54,8 @@ void SetHelpTopicHandler(std::function<void(uint32_t)> handler) { HelpHandler() 
 
 void CTechniqueHelp::ShowTopic(uint32_t contextId)
 {
-    if (HelpHandler())
-        HelpHandler()(contextId);
-    else
-        platform::ShowHelpTopic(contextId);
+    if (HelpHandler()) HelpHandler()(contextId);
+    else platform::ShowHelpTopic(contextId);
 }
 
 void CTechniqueHelp::ShowEquations() { ShowTopic(EquationsTopicForTechnique(m_nTechnique)); }

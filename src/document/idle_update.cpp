@@ -41,10 +41,8 @@ std::string ApplyModelLetter(std::string title, int32_t modelExt)
 {
     const size_t blank = title.find(' ');
     if (blank == std::string::npos || blank == 0) return title;
-    if (modelExt == 0)
-        title.erase(blank - 1, 1);
-    else if (modelExt >= 1 && modelExt <= 7)
-        title[blank - 1] = char('A' + modelExt - 1);
+    if (modelExt == 0) title.erase(blank - 1, 1);
+    else if (modelExt >= 1 && modelExt <= 7) title[blank - 1] = char('A' + modelExt - 1);
     return title;
 }
 

@@ -47,12 +47,10 @@ struct PresentOnly {
     std::string refElectrode;
 
     explicit PresentOnly(const ParamSet& p)
-        : corrosionOpt(p.m_nCorrosionOpt), peakThresholdIndex(p.m_nPeakThresholdIndex),
-          sequential(p.m_bSequential), romVersion(p.m_nRomVersion),
-          programVersion(p.m_nProgramVersion), irCompTestR(p.m_fIrCompTestR),
+        : corrosionOpt(p.m_nCorrosionOpt), peakThresholdIndex(p.m_nPeakThresholdIndex), sequential(p.m_bSequential),
+          romVersion(p.m_nRomVersion), programVersion(p.m_nProgramVersion), irCompTestR(p.m_fIrCompTestR),
           rotateDuringRun(p.m_bRotateDuringRun), refElectrode(p.m_strRefElectrode)
-    {
-    }
+    {}
     void PutBack(ParamSet& p, bool withProgramWide) const
     {
         p.m_nCorrosionOpt = corrosionOpt;
@@ -226,135 +224,52 @@ void SetBothSegmentCounts(ParamSet& p, float value)
 // The present fields a new experiment hands on to the displayed set, one row each: a field
 // added to ParamSet that a new experiment must show is one more row here.
 constexpr auto kResetFields = std::make_tuple(
-    &ParamSet::m_nSensIndex,
-    &ParamSet::m_nSensIndex2,
-    &ParamSet::m_nTechOption3,
-    &ParamSet::m_nTechOption4,
-    &ParamSet::m_nGainE,
-    &ParamSet::m_nEcnMode,
-    &ParamSet::m_nImpedanceMode,
-    &ParamSet::m_nReservedB,
-    &ParamSet::m_nRunOption,
-    &ParamSet::m_nFilter,
-    &ParamSet::m_nReservedC,
-    &ParamSet::m_nPointCount,
-    &ParamSet::m_nExtraPoints,
-    &ParamSet::m_nPointCount2,
-    &ParamSet::m_nPointCount3,
-    &ParamSet::m_nPointsPerSegment,
-    &ParamSet::m_nFirstIndex,
-    &ParamSet::m_nLastIndex,
-    &ParamSet::m_nSpectrumOpt,
-    &ParamSet::m_nDisplayMode,
-    &ParamSet::m_nLongDivX,
-    &ParamSet::m_nShortTicksX,
-    &ParamSet::m_nLongDivY,
-    &ParamSet::m_nShortTicksY,
-    &ParamSet::m_nLongDiv3,
-    &ParamSet::m_nShortTicks3,
-    &ParamSet::m_nChannelShown,
-    &ParamSet::m_bEndCurrentAbs,
-    &ParamSet::m_nScanDirection,
-    &ParamSet::m_nPositioner,
-    &ParamSet::m_nFirstSegment,
-    &ParamSet::m_nLastSegment,
-    &ParamSet::m_nPeakShape,
-    &ParamSet::m_nSwitchBy,
-    &ParamSet::m_nLongMove,
-    &ParamSet::m_nSecmMode,
-    &ParamSet::m_nSecmOption,
-    &ParamSet::m_nReservedD,
-    &ParamSet::m_nImpPointsPerDecade,
-    &ParamSet::m_nHeaderOption,
+    &ParamSet::m_nSensIndex, &ParamSet::m_nSensIndex2, &ParamSet::m_nTechOption3, &ParamSet::m_nTechOption4,
+    &ParamSet::m_nGainE, &ParamSet::m_nEcnMode, &ParamSet::m_nImpedanceMode, &ParamSet::m_nReservedB,
+    &ParamSet::m_nRunOption, &ParamSet::m_nFilter, &ParamSet::m_nReservedC, &ParamSet::m_nPointCount,
+    &ParamSet::m_nExtraPoints, &ParamSet::m_nPointCount2, &ParamSet::m_nPointCount3, &ParamSet::m_nPointsPerSegment,
+    &ParamSet::m_nFirstIndex, &ParamSet::m_nLastIndex, &ParamSet::m_nSpectrumOpt, &ParamSet::m_nDisplayMode,
+    &ParamSet::m_nLongDivX, &ParamSet::m_nShortTicksX, &ParamSet::m_nLongDivY, &ParamSet::m_nShortTicksY,
+    &ParamSet::m_nLongDiv3, &ParamSet::m_nShortTicks3, &ParamSet::m_nChannelShown, &ParamSet::m_bEndCurrentAbs,
+    &ParamSet::m_nScanDirection, &ParamSet::m_nPositioner, &ParamSet::m_nFirstSegment, &ParamSet::m_nLastSegment,
+    &ParamSet::m_nPeakShape, &ParamSet::m_nSwitchBy, &ParamSet::m_nLongMove, &ParamSet::m_nSecmMode,
+    &ParamSet::m_nSecmOption, &ParamSet::m_nReservedD, &ParamSet::m_nImpPointsPerDecade, &ParamSet::m_nHeaderOption,
 
     // m_fInitE .. m_fSegments
-    &ParamSet::m_fInitE,
-    &ParamSet::m_fE2,
-    &ParamSet::m_fE2Diff,
-    &ParamSet::m_fFinalE,
-    &ParamSet::m_fHighE,
-    &ParamSet::m_fLowE,
-    &ParamSet::m_fCenterE,
-    &ParamSet::m_fScanRate,
-    &ParamSet::m_fIncrE,
-    &ParamSet::m_fInitPN,
-    &ParamSet::m_fSegments,
-    &ParamSet::m_fSweepSampleInterval,
-    &ParamSet::m_fSensitivity,
-    &ParamSet::m_fSensitivity2,
+    &ParamSet::m_fInitE, &ParamSet::m_fE2, &ParamSet::m_fE2Diff, &ParamSet::m_fFinalE, &ParamSet::m_fHighE,
+    &ParamSet::m_fLowE, &ParamSet::m_fCenterE, &ParamSet::m_fScanRate, &ParamSet::m_fIncrE, &ParamSet::m_fInitPN,
+    &ParamSet::m_fSegments, &ParamSet::m_fSweepSampleInterval, &ParamSet::m_fSensitivity, &ParamSet::m_fSensitivity2,
     &ParamSet::m_fSensitivityE,
     // m_fQuietTime .. m_fFrequency
-    &ParamSet::m_fQuietTime,
-    &ParamSet::m_fPulseWidth,
-    &ParamSet::m_fPulseWidth2,
-    &ParamSet::m_fAmplitude,
-    &ParamSet::m_fSampleWidth,
-    &ParamSet::m_fRunTime,
-    &ParamSet::m_fPulsePeriod,
-    &ParamSet::m_fFrequency,
+    &ParamSet::m_fQuietTime, &ParamSet::m_fPulseWidth, &ParamSet::m_fPulseWidth2, &ParamSet::m_fAmplitude,
+    &ParamSet::m_fSampleWidth, &ParamSet::m_fRunTime, &ParamSet::m_fPulsePeriod, &ParamSet::m_fFrequency,
     // m_fEndCurrentRatio .. m_fRunResult2
-    &ParamSet::m_fEndCurrentRatio,
-    &ParamSet::m_fPreelecE,
-    &ParamSet::m_fHoldTime,
-    &ParamSet::m_fRunResult2,
+    &ParamSet::m_fEndCurrentRatio, &ParamSet::m_fPreelecE, &ParamSet::m_fHoldTime, &ParamSet::m_fRunResult2,
     // m_fLowFreq .. m_fCycles
-    &ParamSet::m_fLowFreq,
-    &ParamSet::m_fHighFreq,
-    &ParamSet::m_fImpValue,
-    &ParamSet::m_fMeasTime,
-    &ParamSet::m_fCycles,
+    &ParamSet::m_fLowFreq, &ParamSet::m_fHighFreq, &ParamSet::m_fImpValue, &ParamSet::m_fMeasTime, &ParamSet::m_fCycles,
     // m_fDepositionE .. m_fIrCompR
-    &ParamSet::m_fDepositionE,
-    &ParamSet::m_fQuietE,
-    &ParamSet::m_fDepositionTime,
-    &ParamSet::m_fIrCompR,
+    &ParamSet::m_fDepositionE, &ParamSet::m_fQuietE, &ParamSet::m_fDepositionTime, &ParamSet::m_fIrCompR,
     &ParamSet::m_fIrCompDiffR,
     // m_fRdeRate .. m_fGraphValue2
-    &ParamSet::m_fRdeRate,
-    &ParamSet::m_fCurrent,
-    &ParamSet::m_fCurrent2,
-    &ParamSet::m_fHighEHoldTime,
-    &ParamSet::m_fLowEHoldTime,
-    &ParamSet::m_fTechValue,
-    &ParamSet::m_fGraphValue1,
-    &ParamSet::m_fGraphValue2,
-    &ParamSet::m_fPrecondE,
-    &ParamSet::m_fPrecondT,
+    &ParamSet::m_fRdeRate, &ParamSet::m_fCurrent, &ParamSet::m_fCurrent2, &ParamSet::m_fHighEHoldTime,
+    &ParamSet::m_fLowEHoldTime, &ParamSet::m_fTechValue, &ParamSet::m_fGraphValue1, &ParamSet::m_fGraphValue2,
+    &ParamSet::m_fPrecondE, &ParamSet::m_fPrecondT,
     // m_fProbeE .. m_fReservedF
-    &ParamSet::m_fProbeE,
-    &ParamSet::m_fProbeEOn,
-    &ParamSet::m_fSubtE,
-    &ParamSet::m_fSubtEOn,
-    &ParamSet::m_fPulseE,
-    &ParamSet::m_fPulse2E,
-    &ParamSet::m_fPulseDuration,
-    &ParamSet::m_fPulse2Duration,
-    &ParamSet::m_fDelayTime,
-    &ParamSet::m_fIncrDist,
-    &ParamSet::m_fIncrTime,
-    &ParamSet::m_fXDistance,
-    &ParamSet::m_fYDistance,
-    &ParamSet::m_fMaxIncr,
-    &ParamSet::m_fTipRadius,
-    &ParamSet::m_fReservedF,
-    &ParamSet::m_fReservedG,
+    &ParamSet::m_fProbeE, &ParamSet::m_fProbeEOn, &ParamSet::m_fSubtE, &ParamSet::m_fSubtEOn, &ParamSet::m_fPulseE,
+    &ParamSet::m_fPulse2E, &ParamSet::m_fPulseDuration, &ParamSet::m_fPulse2Duration, &ParamSet::m_fDelayTime,
+    &ParamSet::m_fIncrDist, &ParamSet::m_fIncrTime, &ParamSet::m_fXDistance, &ParamSet::m_fYDistance,
+    &ParamSet::m_fMaxIncr, &ParamSet::m_fTipRadius, &ParamSet::m_fReservedF, &ParamSet::m_fReservedG,
     &ParamSet::m_fListValue,
 
-    &ParamSet::m_nPartEnd,
-    &ParamSet::m_fStepE,
-    &ParamSet::m_fStepT,
-    &ParamSet::m_fSegInitE,
-    &ParamSet::m_fSegFinalE,
+    &ParamSet::m_nPartEnd, &ParamSet::m_fStepE, &ParamSet::m_fStepT, &ParamSet::m_fSegInitE, &ParamSet::m_fSegFinalE,
     &ParamSet::m_fSegScanRate);
 
 // Copies one row: a value, or a fixed-size array element by element.
 template <class T>
 void CopyField(const ParamSet& s, ParamSet& d, T ParamSet::*member)
 {
-    if constexpr (std::is_array_v<T>)
-        CopyFixed(s.*member, d.*member);
-    else
-        d.*member = s.*member;
+    if constexpr (std::is_array_v<T>) CopyFixed(s.*member, d.*member);
+    else d.*member = s.*member;
 }
 
 void CopyResetFieldsToDisplayed(const ParamSet& s, ParamSet& d)
@@ -379,8 +294,7 @@ int32_t DataLengthForIndex(int32_t index, int32_t current)
 
 float ChannelSensIndexToAmpsPerVolt(int32_t index)
 {
-    static constexpr float table[11] = {5.0f, 1.0f, 0.1f, 0.01f, 0.001f, 1e-4f,
-                                        1e-5f, 1e-6f, 1e-7f, 1e-8f, 1e-9f};
+    static constexpr float table[11] = {5.0f, 1.0f, 0.1f, 0.01f, 0.001f, 1e-4f, 1e-5f, 1e-6f, 1e-7f, 1e-8f, 1e-9f};
     if (index < 0 || index > 10) return 0.001f;
     return table[index];
 }
@@ -471,16 +385,12 @@ void CLbDoc::ResetData()
         m_nPeakDisplayOption = 1;
         m_nModifyOption = 1;
         break;
-    case TECH_SCV:
-        p.m_nPeakShape = p.m_bPolarographic ? 2 : 1;
-        break;
+    case TECH_SCV: p.m_nPeakShape = p.m_bPolarographic ? 2 : 1; break;
     case TECH_TAFEL:
         p.m_fScanRate = 0.01f;
         m_nModifyOption = 1;
         break;
-    case TECH_CA:
-        SetBothSegmentCounts(p, 2);
-        break;
+    case TECH_CA: SetBothSegmentCounts(p, 2); break;
     case TECH_CC:
         SetBothSampleIntervals(p, 0.00025f);
         SetBothSegmentCounts(p, 2);
@@ -494,9 +404,7 @@ void CLbDoc::ResetData()
         p.m_nPeakShape = 2;
         p.m_fPulseWidth = lineIs60 ? 0.05f : 0.06f;
         break;
-    case TECH_SWV:
-        p.m_fFrequency = 15;
-        break;
+    case TECH_SWV: p.m_fFrequency = 15; break;
     case TECH_ACV:
     case TECH_SHACV:
         p.m_fPulsePeriod = 1;
@@ -728,7 +636,7 @@ void CLbDoc::ResetData()
         p.m_fAmplitude = 0.005f;
         p.m_fFrequency = 10;
         break;
-    default:   // 35 and ids outside 0..44: only the common values
+    default: // 35 and ids outside 0..44: only the common values
         break;
     }
 
@@ -934,8 +842,7 @@ void CLbDoc::ShowError(uint32_t code)
 void CLbDoc::ShowWarning(int32_t code)
 {
     platform::Beep();
-    platform::MessageBox(DocWarningText(code), "Warning", platform::MbButtons::Ok,
-                         platform::MbIcon::Warning);
+    platform::MessageBox(DocWarningText(code), "Warning", platform::MbButtons::Ok, platform::MbIcon::Warning);
 }
 
 // ---------------------------------------------------------------- display defaults
@@ -985,10 +892,8 @@ bool CLbDoc::LoadConfiguration()
 bool CLbDoc::SaveConfiguration(int bChoosePath)
 {
     std::string target;
-    if (bChoosePath)
-        target = !m_strCfgAltPath.empty() ? m_strCfgAltPath : m_strCfgPath;
-    else
-        target = !m_cfgStatus.m_szFullName.empty() ? m_cfgStatus.m_szFullName : m_strCfgPath;
+    if (bChoosePath) target = !m_strCfgAltPath.empty() ? m_strCfgAltPath : m_strCfgPath;
+    else target = !m_cfgStatus.m_szFullName.empty() ? m_cfgStatus.m_szFullName : m_strCfgPath;
 
     const std::string bytes = WriteConfigBytes(g_appSettings, *this);
     if (WriteFileAtomically(target, bytes)) {
@@ -1004,10 +909,8 @@ bool CLbDoc::SaveConfiguration(int bChoosePath)
 
 void CLbDoc::OpenConfiguration()
 {
-    if (FileExists(m_strCfgAltPath) || FileExists(m_strCfgPath))
-        LoadConfiguration();
-    else
-        SaveConfiguration(1);
+    if (FileExists(m_strCfgAltPath) || FileExists(m_strCfgPath)) LoadConfiguration();
+    else SaveConfiguration(1);
 }
 
 } // namespace qrx

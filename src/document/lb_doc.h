@@ -19,29 +19,31 @@
 
 namespace qrx {
 
-namespace platform { class DeviceContext; }
-class CParamSmD;           // techniques/param_sm_d.h
-class DocFrameLink;        // document/idle_update.h
-class CDataFileRec;        // files/data_file_rec.h
-class StartupReplay;       // document/startup_replay.h
-class StartupMacroHost;    // document/startup_replay.h
-class CImpSim;             // sim/impedance/imp_sim.h
+namespace platform {
+class DeviceContext;
+}
+class CParamSmD;        // techniques/param_sm_d.h
+class DocFrameLink;     // document/idle_update.h
+class CDataFileRec;     // files/data_file_rec.h
+class StartupReplay;    // document/startup_replay.h
+class StartupMacroHost; // document/startup_replay.h
+class CImpSim;          // sim/impedance/imp_sim.h
 
 // Process-wide values the document sets and reads.
-extern int32_t g_nDataLength;       // points of every data array (initially 256,000)
-extern int32_t g_nCurrentChannel;   // the channel last selected, 1..8
-extern int32_t g_bAllChannels;      // the all-channel display is on
-extern int32_t g_bCvTimeDisplay;    // Graph Options "CV Time Display": sweeps against time
-extern std::string g_strCurrentDataFile;  // the data file being opened (files/)
-extern float g_fAnalysisResult;     // the last analysis result (standard addition: the
-                                    // extrapolated concentration)
+extern int32_t g_nDataLength;            // points of every data array (initially 256,000)
+extern int32_t g_nCurrentChannel;        // the channel last selected, 1..8
+extern int32_t g_bAllChannels;           // the all-channel display is on
+extern int32_t g_bCvTimeDisplay;         // Graph Options "CV Time Display": sweeps against time
+extern std::string g_strCurrentDataFile; // the data file being opened (files/)
+extern float g_fAnalysisResult;          // the last analysis result (standard addition: the
+                                         // extrapolated concentration)
 
 // Points per data array for the data-length setting: 262,144 shifted left by 0..6; any other
 // setting leaves `current` as it is.
 int32_t DataLengthForIndex(int32_t index, int32_t current);
 
-extern int32_t g_nInstrumentModelExt;  // 4 until the first document sets 5
-extern int32_t g_nLoopsPerMs;          // busy-wait loop turns per millisecond (initially 1000)
+extern int32_t g_nInstrumentModelExt; // 4 until the first document sets 5
+extern int32_t g_nLoopsPerMs;         // busy-wait loop turns per millisecond (initially 1000)
 // Run request flags: set by the Control commands, polled by runs, simulators and macros.
 extern int32_t g_bStopRequest;
 extern int32_t g_bPaused;
@@ -49,7 +51,7 @@ extern int32_t g_bReverseRequest;
 extern int32_t g_bZeroCurrentRequest;
 extern int32_t g_bZeroTimeRequest;
 extern int32_t g_bSkipRequest;
-extern int32_t g_bScanStarted;        // the CV or LSV loop started its sweep (Reverse Scan may act)
+extern int32_t g_bScanStarted; // the CV or LSV loop started its sweep (Reverse Scan may act)
 // The plot view's words to a running engine: redraw the live plot at the next poll, and switch
 // the impedance or bulk-electrolysis live plot (a double click).
 extern int32_t g_bRedrawRequest;
@@ -192,7 +194,7 @@ public:
     struct Hooks {
         std::function<void()> updateAllViews;
         std::function<void()> runIdlePass;
-        std::function<void()> prepareDisplayData;   // told after every preparation
+        std::function<void()> prepareDisplayData; // told after every preparation
         // Puts what an operation drew into the view's image on screen.
         std::function<void()> showDrawing;
     };
@@ -201,7 +203,7 @@ public:
     // ===== members, by group =====
 
     // CV simulation settings (the rest live in DocConfigValues)
-    int32_t m_bShowErrors = 1;          // 0: ShowError is silent
+    int32_t m_bShowErrors = 1; // 0: ShowError is silent
     int32_t m_bCircuitEditorOn = 0;
     std::string m_strOld = "old";
     int32_t m_nPlotOption[3] = {};
@@ -219,12 +221,12 @@ public:
 
     // link and run
     CSerialLink m_serial;
-    int32_t m_nModel = kModelNumberSm00;   // the instrument model of the link checks
-    int32_t m_nMuxSwitch = 0;              // 108: 1 for "mrcon", 0 for "mrcoff"
-    int32_t m_nMuxChannelWord = 0;         // 109: the multiplexer channel word
-    int32_t m_nOutputCode = 0;             // 114: the output-line code word
-    int32_t m_nOutputPulse = 0;            // 114: the output pulse word
-    int32_t m_nAnswerWord = 0;             // the instrument's answer to 108 and 109
+    int32_t m_nModel = kModelNumberSm00; // the instrument model of the link checks
+    int32_t m_nMuxSwitch = 0;            // 108: 1 for "mrcon", 0 for "mrcoff"
+    int32_t m_nMuxChannelWord = 0;       // 109: the multiplexer channel word
+    int32_t m_nOutputCode = 0;           // 114: the output-line code word
+    int32_t m_nOutputPulse = 0;          // 114: the output pulse word
+    int32_t m_nAnswerWord = 0;           // the instrument's answer to 108 and 109
     int32_t m_nLinkResult = 0;
     int32_t m_bRunning = 0;
     int32_t m_bRunStarted = 0;
@@ -261,7 +263,7 @@ public:
     int32_t m_bSemilogPlot = 0;
     int32_t m_bSpecialPlot = 0;
     int32_t m_bCorrosionShown = 0;
-    int32_t m_nPlotMode = 0;   // 0 present data, 1 overlay, 2 parallel, 3 display form, 4 all channels
+    int32_t m_nPlotMode = 0; // 0 present data, 1 overlay, 2 parallel, 3 display form, 4 all channels
     int32_t m_bMainTitleSet = 0;
     int32_t m_bTitlePending = 0;
     int32_t m_nCurveInterval[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -276,14 +278,14 @@ public:
     int32_t m_nPeakDisplayOption = 0;
     int32_t m_nViewOption = 0;
     int32_t m_nModifyOption = 0;
-    int32_t m_nPeakParamKind = 1;      // kind of the peak-parameter plot
-    float m_fZeroCurrentE = 0.0f;      // LSV polarization resistance: E at zero current
+    int32_t m_nPeakParamKind = 1; // kind of the peak-parameter plot
+    float m_fZeroCurrentE = 0.0f; // LSV polarization resistance: E at zero current
 
     // smoothing (Data Proc > Smooth)
-    int32_t m_nSmoothMethod = 0;       // 0 least squares, 1 Fourier transform
+    int32_t m_nSmoothMethod = 0; // 0 least squares, 1 Fourier transform
     int32_t m_nSmoothPoints = 7;
     float m_fSmoothCutoff = 30.0f;
-    int32_t m_bSmoothOverride = 1;     // the result replaces the present data as well
+    int32_t m_bSmoothOverride = 1; // the result replaces the present data as well
 
     // macro and repetitive runs
     int32_t m_bStopRequested = 0;
@@ -330,7 +332,7 @@ public:
 private:
     void OnChannel(int channel);
 
-    std::string m_strTitle;   // the framework's document title
+    std::string m_strTitle; // the framework's document title
 
     // ===== command states, idle updater, start-up replay, help topics =====
     // (command_states.cpp, idle_update.cpp, startup_replay.cpp, help_topics.cpp)
@@ -367,14 +369,14 @@ public:
 
     // Services of other parts of the program, filled in by whoever owns them.
     struct StateHooks {
-        std::function<const std::vector<std::string>*(int kind)> plotFileList;  // none: nullptr
-        std::function<void()> mechanism;        // Sim > Mechanism
-        std::function<void()> presentDataPlot;  // Graphics > Present Data Plot
-        std::function<void()> closeDocument;    // the framework's close of the document
+        std::function<const std::vector<std::string>*(int kind)> plotFileList; // none: nullptr
+        std::function<void()> mechanism;                                       // Sim > Mechanism
+        std::function<void()> presentDataPlot;                                 // Graphics > Present Data Plot
+        std::function<void()> closeDocument;                                   // the framework's close of the document
     };
     StateHooks m_stateHooks;
-    DocFrameLink* m_pFrameLink = nullptr;          // the frame's status pane and titles
-    StartupMacroHost* m_pStartupHost = nullptr;    // the macro interpreter and Run Experiment
+    DocFrameLink* m_pFrameLink = nullptr;       // the frame's status pane and titles
+    StartupMacroHost* m_pStartupHost = nullptr; // the macro interpreter and Run Experiment
     std::shared_ptr<StartupReplay> m_startupReplay;
     // The impedance circuit of the present data: drawn by the circuit editor, simulated and
     // fitted, saved with the data set (made on first use by the circuit's own code).
@@ -382,7 +384,7 @@ public:
     int32_t m_bToolbarShown = 1;
     int32_t m_bStatusBarShown = 1;
     int32_t m_bProbeStatusShown = 0;
-    int32_t m_nBaselineMethod = 0;                 // Baseline Fitting & Subtraction's method
+    int32_t m_nBaselineMethod = 0; // Baseline Fitting & Subtraction's method
 
     // ===== Setup > System (lb_doc_system.cpp) =====
 public:
@@ -430,8 +432,8 @@ public:
     // its live plot there (m_hooks.showDrawing puts it on screen) and returns when it has
     // ended. Paints meanwhile only raise g_bRedrawRequest. The subsystems install the
     // executors in m_paintOps; without one the operation ends its request at once.
-    void RequestExperiment();       // m_bRunning on, not yet started
-    void RequestCvSimulation();     // m_bCvSimRequested on, not yet started
+    void RequestExperiment();   // m_bRunning on, not yet started
+    void RequestCvSimulation(); // m_bCvSimRequested on, not yet started
     void ExecuteRun(platform::DeviceContext& dc);
     void RunCvSimulation(platform::DeviceContext& dc);
     void RunCvFit(platform::DeviceContext& dc);
@@ -451,15 +453,15 @@ public:
     // What the plot view and the CV fit share: the request the paint serves, the plot's
     // scale and window handed to the fit, the fitting window and the fit's own drawing.
     struct CvFitState {
-        int32_t m_bRequest = 0;        // a fit waits for the next paint
-        int32_t m_bStopRequest = 0;    // Esc during the fit
-        int32_t m_bHeaderShown = 0;    // the plot has a header line (labels sit lower)
-        float m_fScaleX = 0.0f;        // logical units per volt
-        float m_fScaleY = 0.0f;        // logical units per ampere
-        float m_fWindowXMax = 0.0f;    // the plot's potential window at the request
+        int32_t m_bRequest = 0;     // a fit waits for the next paint
+        int32_t m_bStopRequest = 0; // Esc during the fit
+        int32_t m_bHeaderShown = 0; // the plot has a header line (labels sit lower)
+        float m_fScaleX = 0.0f;     // logical units per volt
+        float m_fScaleY = 0.0f;     // logical units per ampere
+        float m_fWindowXMax = 0.0f; // the plot's potential window at the request
         float m_fWindowXMin = 0.0f;
-        float m_fFitLimit[2] = {};     // the fitting window, in the fit's order
-        int32_t m_nViewWidth = 0;      // the view's size while points are drawn
+        float m_fFitLimit[2] = {}; // the fitting window, in the fit's order
+        int32_t m_nViewWidth = 0;  // the view's size while points are drawn
         int32_t m_nViewHeight = 0;
         std::function<void(platform::DeviceContext&)> drawElapsedTime;
         std::function<void(platform::DeviceContext&)> drawFitRangeMarkers;
@@ -474,9 +476,9 @@ public:
     };
     CvFitState m_cvFit;
     int32_t m_bCvFitRunning = 0;
-    int32_t m_bCvFitCurve = 0;       // the display arrays hold a fitted curve after the data
+    int32_t m_bCvFitCurve = 0; // the display arrays hold a fitted curve after the data
     double m_dCvFitError = 0.0;
-    uint32_t m_crText = 0;           // text colour of the fit and result lines (black)
+    uint32_t m_crText = 0; // text colour of the fit and result lines (black)
 
     // Tafel analysis (Analysis > Special Analysis): indices of E0 and of the anodic and the
     // cathodic range (from, to), and per branch (0 cathodic, 1 anodic) the line's slope and
@@ -507,13 +509,13 @@ public:
     // reader, then ApplyImportedData. Runs also while a run is requested.
     void OnImportTextFile();
 
-    std::string m_strOpenPath;              // the path last given to OnOpenDocument
+    std::string m_strOpenPath; // the path last given to OnOpenDocument
     // The view's plot kind, both words taken from a loaded file's display mode.
     int32_t m_nDisplayMode = 0;
     int32_t m_nDisplayModeAlt = 0;
-    int32_t m_bSweepTechnique = 1;          // the displayed technique is a sweep (0..3)
-    int32_t m_bCurrentControlledData = 0;   // loaded data of a current-controlled technique
-    int32_t m_bImpRunCarryOver = 0;         // an impedance run's tables are still uploaded
+    int32_t m_bSweepTechnique = 1;        // the displayed technique is a sweep (0..3)
+    int32_t m_bCurrentControlledData = 0; // loaded data of a current-controlled technique
+    int32_t m_bImpRunCarryOver = 0;       // an impedance run's tables are still uploaded
     // The three-dimensional impedance plot's data source is built (m_bVtkZplotActive: it is
     // wanted). Only the flags exist until the three-dimensional plot does.
     int32_t m_bVtkZplotBuilt = 0;
@@ -547,12 +549,12 @@ public:
     // when written (false with the listing's own message).
     bool WriteTextFile(const CDataFileRec& rec, const std::string& path);
 
-    std::string m_strDataFileName;   // name of the data on display (window title)
-    std::string m_strLastDataPath;   // path last opened or saved through the dialog
-    std::string m_strAutoSavePath;   // destination of an unattended save
-    std::string m_strListingPath;    // the text listing written beside a save
-    int32_t m_nSaveMode = 0;         // 0 dialog; 1 after a run or multiplexer; 2 macro
-    int32_t m_bIdlePassDone = 0;     // cleared by a save so the idle pass refreshes once more
+    std::string m_strDataFileName; // name of the data on display (window title)
+    std::string m_strLastDataPath; // path last opened or saved through the dialog
+    std::string m_strAutoSavePath; // destination of an unattended save
+    std::string m_strListingPath;  // the text listing written beside a save
+    int32_t m_nSaveMode = 0;       // 0 dialog; 1 after a run or multiplexer; 2 macro
+    int32_t m_bIdlePassDone = 0;   // cleared by a save so the idle pass refreshes once more
     // The framework's part of a save through the dialog: the path becomes the document's
     // path name and enters the recent-file list.
     std::function<void(const std::string& path)> m_onDataFileSaved;
@@ -609,11 +611,11 @@ public:
     // redraws. Nothing while an experiment runs or the circuit editor is on.
     void OnGraphOptions();
 
-    float m_fOverlayDelay = 0.0f;        // ms between the files of a probe-image overlay
-    int32_t m_iVtkZplotType = 0;         // interactive 3-D impedance plot: 0 Nyquist, 1 Bode
-    int32_t m_bVtkProjectionsOnly = 0;   // the 3-D impedance plot shows its projections only
-    int32_t m_b3dColor = 1;              // 3-D colour switch (seeds the probe dialog's "Color")
-    int32_t m_nProbeGridDensity = 2;     // probe-image grid lines: 0 none .. 3 dense
+    float m_fOverlayDelay = 0.0f;      // ms between the files of a probe-image overlay
+    int32_t m_iVtkZplotType = 0;       // interactive 3-D impedance plot: 0 Nyquist, 1 Bode
+    int32_t m_bVtkProjectionsOnly = 0; // the 3-D impedance plot shows its projections only
+    int32_t m_b3dColor = 1;            // 3-D colour switch (seeds the probe dialog's "Color")
+    int32_t m_nProbeGridDensity = 2;   // probe-image grid lines: 0 none .. 3 dense
     // The three-dimensional impedance plot's data source. The 3-D plots install these; until
     // then building and deleting only set m_bVtkZplotBuilt, and the type the plot last built
     // is m_iVtkZplotType.
@@ -631,10 +633,7 @@ public:
     {
         if (m_zplotHooks.deleteSource) m_zplotHooks.deleteSource();
     }
-    int VtkZplotBuiltType() const
-    {
-        return m_zplotHooks.builtType ? m_zplotHooks.builtType() : m_iVtkZplotType;
-    }
+    int VtkZplotBuiltType() const { return m_zplotHooks.builtType ? m_zplotHooks.builtType() : m_iVtkZplotType; }
     // ===== impedance circuit editor: the simulation toolbar's commands
     //       (sim/impedance/lb_doc_circuit.cpp) =====
 public:
@@ -688,7 +687,7 @@ public:
     virtual ~RetrieveRestorer() = default;
     virtual void Restore(CLbDoc& doc) = 0;
 };
-void SetRetrieveRestorer(RetrieveRestorer* restorer);   // not owned; nullptr removes it
+void SetRetrieveRestorer(RetrieveRestorer* restorer); // not owned; nullptr removes it
 RetrieveRestorer* GetRetrieveRestorer();
 // Makes every document built from now on restore the retrieve file at construction when
 // "Save retrieve data during run" is on.

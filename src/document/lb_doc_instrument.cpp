@@ -17,7 +17,8 @@ class DocPortReporter final : public PortOpenReporter {
 public:
     explicit DocPortReporter(CLbDoc& doc) : doc_(doc) {}
     void ShowError(int code) override { doc_.ShowError(static_cast<uint32_t>(code)); }
-    bool AutoSearchAtStartup() const override {
+    bool AutoSearchAtStartup() const override
+    {
         AutoScanOption* option = GetAutoScanOption();
         return option && option->IsAutoScanEnabled();
     }
@@ -30,7 +31,8 @@ class DocSearchHost final : public InstrumentSearchHost {
 public:
     explicit DocSearchHost(CLbDoc& doc) : doc_(doc) {}
     int Model() const override { return doc_.m_nModel; }
-    void SaveConfiguration() override {
+    void SaveConfiguration() override
+    {
         g_appSettings.g_nComPort = g_nComPort;
         doc_.SaveConfiguration(0);
     }
@@ -45,12 +47,14 @@ private:
 
 } // namespace
 
-int CLbDoc::OpenComPort() {
+int CLbDoc::OpenComPort()
+{
     DocPortReporter reporter(*this);
     return OpenComPortForDocument(reporter);
 }
 
-void CLbDoc::SendInstrumentCommand(int code) {
+void CLbDoc::SendInstrumentCommand(int code)
+{
     DocumentCommandWords words;
     words.muxSwitch = m_nMuxSwitch;
     words.muxChannelWord = m_nMuxChannelWord;
@@ -61,27 +65,31 @@ void CLbDoc::SendInstrumentCommand(int code) {
     m_nAnswerWord = answer;
 }
 
-void CLbDoc::ScanComPorts(std::vector<int>& ports) {
-    PortSearchScope searching;  // the idle port check keeps still meanwhile
+void CLbDoc::ScanComPorts(std::vector<int>& ports)
+{
+    PortSearchScope searching; // the idle port check keeps still meanwhile
     CAutoScanProgress progress;
     qrx::ScanComPorts(m_nModel, ports, &progress);
 }
 
-void CLbDoc::DetectInstrument() {
-    PortSearchScope searching;  // the idle port check keeps still meanwhile
+void CLbDoc::DetectInstrument()
+{
+    PortSearchScope searching; // the idle port check keeps still meanwhile
     DocSearchHost host(*this);
     CAutoScanProgress progress;
     qrx::DetectInstrument(host, &progress);
 }
 
-void CLbDoc::AutoDetectInstrument(int force, int showErrors) {
-    PortSearchScope searching;  // the idle port check keeps still meanwhile
+void CLbDoc::AutoDetectInstrument(int force, int showErrors)
+{
+    PortSearchScope searching; // the idle port check keeps still meanwhile
     DocSearchHost host(*this);
     CAutoScanProgress progress;
     qrx::AutoDetectInstrument(host, force, showErrors, &progress);
 }
 
-void CLbDoc::OnUpdateInstrumentProgram() {
+void CLbDoc::OnUpdateInstrumentProgram()
+{
     CDownld dialog;
     dialog.m_strFilePath = g_appSettings.g_strUploadFilePath;
     dialog.m_nModel = m_nModel;

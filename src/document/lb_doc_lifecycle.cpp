@@ -143,10 +143,8 @@ void CLbDoc::Construct()
     const bool first = !g_bFirstDocumentDone;
     if (first) {
         AutoScanOption* option = GetAutoScanOption();
-        if (option && option->IsAutoScanEnabled())
-            DetectInstrument();
-        else
-            OpenComPort();
+        if (option && option->IsAutoScanEnabled()) DetectInstrument();
+        else OpenComPort();
     }
     // Every document opens the port when the link is down.
     OpenComPort();

@@ -70,7 +70,8 @@ void CLbDoc::OnSystem()
             platform::MessageBox(kPortChangeSuccessful, "Inform", platform::MbButtons::Ok, platform::MbIcon::None);
     }
 
-    if (a.g_bCathodicPositive != cathodic || a.g_bPotentialAxisLeft != potentialLeft || a.g_bCurrentAxisUp != currentUp) {
+    if (a.g_bCathodicPositive != cathodic || a.g_bPotentialAxisLeft != potentialLeft ||
+        a.g_bCurrentAxisUp != currentUp) {
         m_bBaselineMode = 0;
         m_bPresentDataPlot = 1;
         UpdateAllViews();

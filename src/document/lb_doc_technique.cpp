@@ -204,8 +204,8 @@ void CLbDoc::OnTechnique()
     if (m_bRunning || g_bCircuitEditorMode) return;
     if (g_appSettings.g_bOverrideWarning && !m_bDataSaved) {
         platform::Beep();
-        if (platform::MessageBox("Present data will be lost if a different technique is selected!",
-                                 "Warning", platform::MbButtons::OkCancel,
+        if (platform::MessageBox("Present data will be lost if a different technique is selected!", "Warning",
+                                 platform::MbButtons::OkCancel,
                                  platform::MbIcon::Warning) == platform::MbResult::Cancel)
             return;
     }
@@ -270,20 +270,15 @@ void CLbDoc::OnParameters()
         std::vector<float*> currents;
         switch (p.m_nTechnique) {
         case TECH_CP:
-        case TECH_CPCR:
-            currents = {&p.m_fCurrent, &p.m_fCurrent2};
-            break;
-        case TECH_PSA:
-            currents = {&p.m_fCurrent};
-            break;
+        case TECH_CPCR: currents = {&p.m_fCurrent, &p.m_fCurrent2}; break;
+        case TECH_PSA: currents = {&p.m_fCurrent}; break;
         case TECH_ISTEP:
             for (size_t i = 0; i < 6; ++i) {
                 currents.push_back(&p.m_fStepE[i]);
                 currents.push_back(&p.m_fSegInitE[i]);
             }
             break;
-        default:
-            break;
+        default: break;
         }
         bool above = false;
         for (float* c : currents) above = above || std::fabs(double(*c)) > kBoosterlessTest;
@@ -308,8 +303,8 @@ void CLbDoc::OnParameters()
     // The question is asked only where a Yes can start a run: a build without the run engine
     // has Control greyed, and a question whose Yes does nothing would mislead.
     if (edited && !m_bRunning && !g_bCircuitEditorMode && !g_bRunning && CMWk60::GetRunNow() && m_runExperiment) {
-        const platform::MbResult answer = platform::MessageBox(
-            kRunNowPrompt, "", platform::MbButtons::YesNoCancel, platform::MbIcon::Question, 1);
+        const platform::MbResult answer =
+            platform::MessageBox(kRunNowPrompt, "", platform::MbButtons::YesNoCancel, platform::MbIcon::Question, 1);
         if (answer == platform::MbResult::Yes) m_runExperiment();
     }
 }

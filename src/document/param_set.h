@@ -31,7 +31,7 @@ struct ParamSet {
     int32_t m_bStripping = 0;
     int32_t m_bDepositionE = 0;
     int32_t m_bQuietE = 0;
-    int32_t m_bRotateDuringRun = 0;   // displayed set only; the present value is program-wide
+    int32_t m_bRotateDuringRun = 0; // displayed set only; the present value is program-wide
     int32_t m_bPrecondition = 0;
     int32_t m_bPrecondition2 = 0;
     int32_t m_bImpedanceFt = 0;
@@ -70,7 +70,7 @@ struct ParamSet {
     int32_t m_nTechnique = 0;
     int32_t m_nDataModel = 0;
     int32_t m_nModelSuffix = 0;
-    int32_t m_nSensIndex = 0;         // sensitivity 10^-(k+1) A/V
+    int32_t m_nSensIndex = 0; // sensitivity 10^-(k+1) A/V
     int32_t m_nSensIndex2 = 0;
     int32_t m_nTechOption3 = 0;
     int32_t m_nTechOption4 = 0;
@@ -88,7 +88,7 @@ struct ParamSet {
     int32_t m_nPointCount3 = 0;
     int32_t m_nPointsPerSegment = 0;
     int32_t m_nFirstIndex = 0;
-    int32_t m_nLastIndex = 0;         // exclusive
+    int32_t m_nLastIndex = 0; // exclusive
     int32_t m_nRunYear = 0;
     int32_t m_nRunMonth = 0;
     int32_t m_nRunDay = 0;
@@ -109,7 +109,7 @@ struct ParamSet {
     int32_t m_nPositioner = 0;
     int32_t m_nFirstSegment = 0;
     int32_t m_nLastSegment = 0;
-    int32_t m_nCorrosionOpt = 0;       // present only
+    int32_t m_nCorrosionOpt = 0; // present only
     int32_t m_nPeakShape = 0;
     int32_t m_nPeakPolarity = 0;
     int32_t m_nPeakThresholdIndex = 0; // present only
@@ -120,9 +120,9 @@ struct ParamSet {
     int32_t m_nReservedD[4] = {};
     int32_t m_nImpPointsPerDecade[11] = {};
     int32_t m_nHeaderOption = 0;
-    int32_t m_bSequential = 0;         // present only
-    int32_t m_nRomVersion = 0;         // present only
-    int32_t m_nProgramVersion = 0;     // present only
+    int32_t m_bSequential = 0;     // present only
+    int32_t m_nRomVersion = 0;     // present only
+    int32_t m_nProgramVersion = 0; // present only
     // Data-file words that only travel with the data: the version of the file the data came
     // from, "a reference electrode name was given", option word 52 and the text reader's end
     // of input.
@@ -172,7 +172,7 @@ struct ParamSet {
     float m_fQuietE = 0;
     float m_fDepositionTime = 0;
     float m_fIrCompR = 0;
-    float m_fIrCompTestR = 0;          // present only
+    float m_fIrCompTestR = 0; // present only
     float m_fIrCompDiffR = 0;
     float m_fRdeRate = 0;
     float m_fCurrent = 0;
@@ -234,7 +234,7 @@ struct ParamSet {
     std::string m_strUnitX;
     std::string m_strTitleY;
     std::string m_strUnitY;
-    std::string m_strRefElectrode;     // displayed set only; the present value is program-wide
+    std::string m_strRefElectrode; // displayed set only; the present value is program-wide
     std::string m_strSerialNumber;
 
     bool operator==(const ParamSet&) const = default;

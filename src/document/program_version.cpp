@@ -4,4 +4,4 @@ namespace qrx {
 
 const int g_nProgramVersion = 1804;
 
-}  // namespace qrx
+} // namespace qrx

@@ -4,6 +4,6 @@
 
 namespace qrx {
 
-extern const int g_nProgramVersion;  // 1804: version 18.04
+extern const int g_nProgramVersion; // 1804: version 18.04
 
-}  // namespace qrx
+} // namespace qrx

@@ -115,10 +115,8 @@ void StartupReplay::MacroStep(CLbDoc& doc, StartupMacroHost& host)
         phase_ = Phase::Finished;
         return;
     }
-    if (host.PlainLoopReplaying())
-        rest_ = body_;
-    else
-        EnterRuns(doc);
+    if (host.PlainLoopReplaying()) rest_ = body_;
+    else EnterRuns(doc);
 }
 
 void StartupReplay::EnterRuns(CLbDoc& doc)

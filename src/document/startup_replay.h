@@ -23,7 +23,7 @@ class CLbDoc;
 
 inline constexpr const char* kStartupMacroFileName = "qrxHh90.mcr";
 inline constexpr size_t kStartupMacroBufferSize = 1024;
-inline constexpr int32_t kStartupTechnique = 8;   // SWV
+inline constexpr int32_t kStartupTechnique = 8; // SWV
 
 // The start-up macro file: in the program base.
 std::string StartupMacroPath();
@@ -72,8 +72,8 @@ private:
 
     std::string path_;
     Phase phase_ = Phase::NotStarted;
-    std::string rest_;    // text not yet executed
-    std::string body_;    // the recorded body of the plain loop
+    std::string rest_; // text not yet executed
+    std::string body_; // the recorded body of the plain loop
     bool stepping_ = false;
 };
 

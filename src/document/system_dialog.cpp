@@ -52,7 +52,7 @@ ControlTemplate Button(int id, const char* caption, platform::DluRect rect, unsi
     return Make(id, ControlKind::PushButton, caption, rect, platform::kStyleTabStop | extra);
 }
 
-const char* const kComPortCaptions[12] = {"Com &1", "Com &2", "Com &3", "Com &4", "Com &5", "Com &6",
+const char* const kComPortCaptions[12] = {"Com &1", "Com &2", "Com &3", "Com &4",  "Com &5", "Com &6",
                                           "Com &7", "Com &8", "Com &9", "Com 1&0", "Com 11", "Com 12"};
 const char* const kDataLengthItems[7] = {"256K", "512K", "1024K", "2048K", "4096K", "8192K", "16384K"};
 
@@ -101,7 +101,8 @@ platform::DialogTemplate SystemDialogTemplate()
     auto& c = t.controls;
     c.push_back(Group("Communication Port", {7, 7, 120, 88}));
     for (int i = 0; i < 12; ++i)
-        c.push_back(Radio(kIdComPort1 + i, kComPortCaptions[i], {14 + (i / 6) * 56, 19 + (i % 6) * 12, 50, 10}, i == 0));
+        c.push_back(
+            Radio(kIdComPort1 + i, kComPortCaptions[i], {14 + (i / 6) * 56, 19 + (i % 6) * 12, 50, 10}, i == 0));
     c.push_back(Check(kIdAutoDetect, "Au&tomatically detect Com port", {7, 99, 124, 10}));
     c.push_back(Button(kIdSetComPort, "&Set Com Port", {7, 113, 70, 14}));
 
@@ -145,9 +146,7 @@ platform::DialogTemplate SystemDialogTemplate()
 // ---- the dialog -------------------------------------------------------------------------------
 
 CSystem2::CSystem2(SystemPortServices& services)
-    : platform::Dialog(SystemDialogTemplate()),
-      m_nInitialComPort(g_nComPort),
-      m_bInitialFastComPort(g_bFastComPort),
+    : platform::Dialog(SystemDialogTemplate()), m_nInitialComPort(g_nComPort), m_bInitialFastComPort(g_bFastComPort),
       services_(services)
 {
     Bind()
@@ -177,7 +176,8 @@ CSystem2::CSystem2(SystemPortServices& services)
 bool CSystem2::OnInitDialog()
 {
     const bool focus = platform::Dialog::OnInitDialog();
-    CheckRadioButton(kIdCathodicPositive, kIdAnodicPositive, m_bCathodicPositive ? kIdCathodicPositive : kIdAnodicPositive);
+    CheckRadioButton(kIdCathodicPositive, kIdAnodicPositive,
+                     m_bCathodicPositive ? kIdCathodicPositive : kIdAnodicPositive);
     CheckRadioButton(kIdPotentialLeft, kIdPotentialRight, m_bPotentialAxisLeft ? kIdPotentialLeft : kIdPotentialRight);
     CheckRadioButton(kIdCurrentUp, kIdCurrentDown, m_bCurrentAxisUp ? kIdCurrentUp : kIdCurrentDown);
     CheckRadioButton(kIdLine60Hz, kIdLine50Hz, m_nLineFrequency == 60 ? kIdLine60Hz : kIdLine50Hz);
@@ -218,10 +218,8 @@ void CSystem2::ReadPortButtons()
 {
     const int index = GetRadioIndex(kIdComPort1);
     if (index >= 0) m_nComPortIndex = index;
-    if (Item(kIdSpeedStandard).GetCheck())
-        m_nSpeedIndex = 0;
-    else if (Item(kIdSpeedFast).GetCheck())
-        m_nSpeedIndex = 1;
+    if (Item(kIdSpeedStandard).GetCheck()) m_nSpeedIndex = 0;
+    else if (Item(kIdSpeedFast).GetCheck()) m_nSpeedIndex = 1;
 }
 
 void CSystem2::ApplyPortSettings()
@@ -242,10 +240,8 @@ void CSystem2::OnSetComPort()
 {
     m_bSetComPortPressed = 1;
     if (Item(kIdAutoDetect).GetCheck()) {
-        if (DetectPortNow())
-            OnOK();
-        else
-            platform::MessageBox(kCannotOpenComPort, "");
+        if (DetectPortNow()) OnOK();
+        else platform::MessageBox(kCannotOpenComPort, "");
         return;
     }
     ReadPortButtons();
@@ -253,7 +249,7 @@ void CSystem2::OnSetComPort()
     if (m_nComPortIndex + 1 != m_nInitialComPort || !g_bLinkOk || speed != m_bInitialFastComPort) {
         g_bLinkOk = 0;
         ApplyPortSettings();
-        if (!ReopenPort()) return;  // the opener has said why
+        if (!ReopenPort()) return; // the opener has said why
     }
     OnOK();
 }
@@ -272,8 +268,8 @@ void CSystem2::OnCancel()
 
 void CSystem2::OnAdcCalibration()
 {
-    const platform::MbResult answer = platform::MessageBox(kAdcCalibrationWarning, "Warning", platform::MbButtons::OkCancel,
-                                                           platform::MbIcon::Question);
+    const platform::MbResult answer = platform::MessageBox(kAdcCalibrationWarning, "Warning",
+                                                           platform::MbButtons::OkCancel, platform::MbIcon::Question);
     if (answer == platform::MbResult::Cancel) return;
     CTestSmD test;
     test.m_nModel = m_nModel;

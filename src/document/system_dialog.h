@@ -47,7 +47,7 @@ private:
 
 // Template and control ids.
 inline constexpr int kSystemDialogId = 701;
-inline constexpr int kIdComPort1 = 1222;      // .. 1233: Com 1 .. Com 12
+inline constexpr int kIdComPort1 = 1222; // .. 1233: Com 1 .. Com 12
 inline constexpr int kIdSpeedStandard = 211;
 inline constexpr int kIdSpeedFast = 1198;
 inline constexpr int kIdAutoDetect = 1724;
@@ -143,7 +143,7 @@ public:
     int m_nLengthWord = 1;
     int m_nAddressWord = 240;
     int m_nDetectResult = 0;
-    int m_nInitialComPort = 1;      // g_nComPort and g_bFastComPort at construction
+    int m_nInitialComPort = 1; // g_nComPort and g_bFastComPort at construction
     int m_bInitialFastComPort = 1;
 
 private:

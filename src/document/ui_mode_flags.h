@@ -9,19 +9,19 @@
 
 namespace qrx {
 
-extern int32_t g_bRunning;               // an experiment or simulation executes
-extern int32_t g_nCurrentTechnique;      // technique of the active document (0 CV, 1 LSV, 14 IMP)
-extern int32_t g_bSimToolbarShown;       // the simulation toolbar replaces the main toolbar
-extern int32_t g_bCircuitEditorMode;     // the impedance circuit editor is active
-extern int32_t g_bCvMechanismRequest;    // the plot view opens the CV mechanism at its next paint
-extern int32_t g_bReapplyToolbars;       // print preview ended: the next paint re-applies the bars
-extern int32_t g_bReplotRequest;         // the idle updater redraws and replots once
-extern int32_t g_nViewCount;             // plot views alive
-extern int32_t g_nPlotWidth;             // plot area in pixels (initially 640 x 480)
+extern int32_t g_bRunning;            // an experiment or simulation executes
+extern int32_t g_nCurrentTechnique;   // technique of the active document (0 CV, 1 LSV, 14 IMP)
+extern int32_t g_bSimToolbarShown;    // the simulation toolbar replaces the main toolbar
+extern int32_t g_bCircuitEditorMode;  // the impedance circuit editor is active
+extern int32_t g_bCvMechanismRequest; // the plot view opens the CV mechanism at its next paint
+extern int32_t g_bReapplyToolbars;    // print preview ended: the next paint re-applies the bars
+extern int32_t g_bReplotRequest;      // the idle updater redraws and replots once
+extern int32_t g_nViewCount;          // plot views alive
+extern int32_t g_nPlotWidth;          // plot area in pixels (initially 640 x 480)
 extern int32_t g_nPlotHeight;
-extern int32_t g_nCvFitDepth;            // above 0 while a CV fit runs
-extern std::string g_strCvFitDocTitle;   // title of the document the CV fit belongs to
-extern int32_t g_bImpFitRunning;         // an impedance circuit fit runs
-extern int32_t g_bImpFitStopRequest;     // asks that fit to stop
+extern int32_t g_nCvFitDepth;          // above 0 while a CV fit runs
+extern std::string g_strCvFitDocTitle; // title of the document the CV fit belongs to
+extern int32_t g_bImpFitRunning;       // an impedance circuit fit runs
+extern int32_t g_bImpFitStopRequest;   // asks that fit to stop
 
 } // namespace qrx

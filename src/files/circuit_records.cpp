@@ -23,7 +23,11 @@ namespace {
 class Packer {
 public:
     explicit Packer(uint8_t* p) : p_(p) {}
-    void Int(int32_t v) { StoreLe32(p_, static_cast<uint32_t>(v)); p_ += 4; }
+    void Int(int32_t v)
+    {
+        StoreLe32(p_, static_cast<uint32_t>(v));
+        p_ += 4;
+    }
     void Float(float v)
     {
         uint32_t bits;
@@ -31,9 +35,21 @@ public:
         StoreLe32(p_, bits);
         p_ += 4;
     }
-    void Raw(const void* d, size_t n) { std::memcpy(p_, d, n); p_ += n; }
-    template <size_t N> void Ints(const std::array<int32_t, N>& a) { for (int32_t v : a) Int(v); }
-    template <size_t N> void Floats(const std::array<float, N>& a) { for (float v : a) Float(v); }
+    void Raw(const void* d, size_t n)
+    {
+        std::memcpy(p_, d, n);
+        p_ += n;
+    }
+    template <size_t N>
+    void Ints(const std::array<int32_t, N>& a)
+    {
+        for (int32_t v : a) Int(v);
+    }
+    template <size_t N>
+    void Floats(const std::array<float, N>& a)
+    {
+        for (float v : a) Float(v);
+    }
     const uint8_t* At() const { return p_; }
 
 private:
@@ -43,16 +59,32 @@ private:
 class Unpacker {
 public:
     explicit Unpacker(const uint8_t* p) : p_(p) {}
-    void Int(int32_t& v) { v = static_cast<int32_t>(LoadLe32(p_)); p_ += 4; }
+    void Int(int32_t& v)
+    {
+        v = static_cast<int32_t>(LoadLe32(p_));
+        p_ += 4;
+    }
     void Float(float& v)
     {
         const uint32_t bits = LoadLe32(p_);
         std::memcpy(&v, &bits, 4);
         p_ += 4;
     }
-    void Raw(void* d, size_t n) { std::memcpy(d, p_, n); p_ += n; }
-    template <size_t N> void Ints(std::array<int32_t, N>& a) { for (int32_t& v : a) Int(v); }
-    template <size_t N> void Floats(std::array<float, N>& a) { for (float& v : a) Float(v); }
+    void Raw(void* d, size_t n)
+    {
+        std::memcpy(d, p_, n);
+        p_ += n;
+    }
+    template <size_t N>
+    void Ints(std::array<int32_t, N>& a)
+    {
+        for (int32_t& v : a) Int(v);
+    }
+    template <size_t N>
+    void Floats(std::array<float, N>& a)
+    {
+        for (float& v : a) Float(v);
+    }
 
 private:
     const uint8_t* p_;
@@ -207,9 +239,6 @@ bool ElementRecordInBounds(const ImpElementRecord& e)
            e.rightCount >= 0 && e.rightCount <= kImpMaxLinkCount;
 }
 
-bool WireRecordInBounds(const ImpWireRecord& w)
-{
-    return w.pointCount >= 0 && w.pointCount <= kImpMaxRouteCount;
-}
+bool WireRecordInBounds(const ImpWireRecord& w) { return w.pointCount >= 0 && w.pointCount <= kImpMaxRouteCount; }
 
 } // namespace qrx

@@ -10,24 +10,24 @@
 
 namespace qrx {
 
-inline constexpr int kImpMaxElements = 20;     // entries 1..20 of the element table
-inline constexpr int kImpMaxWires = 40;        // entries 1..40 of the wire table
+inline constexpr int kImpMaxElements = 20; // entries 1..20 of the element table
+inline constexpr int kImpMaxWires = 40;    // entries 1..40 of the wire table
 inline constexpr int kImpWireRoutePoints = 21;
-inline constexpr int kImpWireLinks = 20;       // wire numbers per element side
+inline constexpr int kImpWireLinks = 20; // wire numbers per element side
 
 // One circuit element, 276 bytes in the file (format 1).
 struct ImpElementRecord {
     static constexpr size_t kStoredSize = 276;
 
-    std::array<char, 12> name{};      // 11 characters, then one pad byte; in old records an
-                                      // eleventh character 'T' marks a fixed first parameter
-    int32_t type = 0;                 // 1..10
+    std::array<char, 12> name{}; // 11 characters, then one pad byte; in old records an
+                                 // eleventh character 'T' marks a fixed first parameter
+    int32_t type = 0;            // 1..10
     int32_t x = 0;
     int32_t y = 0;
     int32_t paramCount = 0;
     std::array<float, 5> param{};
-    int32_t freeCount = 0;            // the word before the fixed flags
-    std::array<uint8_t, 8> fixed{};   // five flags, then three pad bytes
+    int32_t freeCount = 0;          // the word before the fixed flags
+    std::array<uint8_t, 8> fixed{}; // five flags, then three pad bytes
     std::array<float, 5> lower{};
     std::array<float, 5> upper{};
     std::array<float, 2> extra{};
@@ -36,8 +36,8 @@ struct ImpElementRecord {
     int32_t rightCount = 0;
     std::array<int32_t, kImpWireLinks> right{};
 
-    void Store(uint8_t* out) const;          // kStoredSize bytes
-    void Load(const uint8_t* in);            // kStoredSize bytes
+    void Store(uint8_t* out) const; // kStoredSize bytes
+    void Load(const uint8_t* in);   // kStoredSize bytes
     bool operator==(const ImpElementRecord&) const = default;
 };
 
@@ -74,7 +74,7 @@ struct ImpWireRecord {
     int32_t from = 2;
     int32_t to = 1;
     int32_t pointCount = 0;
-    std::array<int32_t, 2 * kImpWireRoutePoints> points{};   // x0, y0, x1, y1, ...
+    std::array<int32_t, 2 * kImpWireRoutePoints> points{}; // x0, y0, x1, y1, ...
 
     void Store(uint8_t* out) const;
     void Load(const uint8_t* in);

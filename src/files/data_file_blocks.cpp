@@ -128,9 +128,7 @@ int CDataFileRec::TransferXYFile()
     m_hdr[38] = 0;
     Int(m_hdr[38], m_nWidth1);
     const int32_t n = m_hdr[38];
-    if (!m_bReadFailed &&
-        (n < 0 || n > m_nDataLength || static_cast<size_t>(n) > m_file.Remaining() / 8))
-        Fail();
+    if (!m_bReadFailed && (n < 0 || n > m_nDataLength || static_cast<size_t>(n) > m_file.Remaining() / 8)) Fail();
     for (int32_t i = 0; i < n && !m_bReadFailed; ++i) {
         Float(m_pDataX[i]);
         Float(m_pDataY[i]);

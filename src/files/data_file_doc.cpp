@@ -76,8 +76,8 @@ int32_t* OptTwin(ParamSet& p, int k)
 int32_t* HdrTwin(ParamSet& p, int k)
 {
     if (k >= 7 && k <= 12) {
-        int32_t* axis[] = {&p.m_nLongDivX, &p.m_nShortTicksX, &p.m_nLongDivY,
-                           &p.m_nShortTicksY, &p.m_nLongDiv3, &p.m_nShortTicks3};
+        int32_t* axis[] = {&p.m_nLongDivX,    &p.m_nShortTicksX, &p.m_nLongDivY,
+                           &p.m_nShortTicksY, &p.m_nLongDiv3,    &p.m_nShortTicks3};
         return axis[k - 7];
     }
     if (k >= 25 && k <= 28) return &p.m_nGainE[k - 25];
@@ -98,7 +98,7 @@ int32_t* HdrTwin(ParamSet& p, int k)
     case 16: return &p.m_bEndCurrentAbs;
     case 17: return &p.m_nFirstSegment;
     case 18: return &p.m_nLastSegment;
-    case 19: return &p.m_nPeakShape;      // the curve kind: 1 diffusive, 2 sigmoidal
+    case 19: return &p.m_nPeakShape; // the curve kind: 1 diffusive, 2 sigmoidal
     case 20: return &p.m_nPeakPolarity;
     case 21: return &p.m_nSensIndex;
     case 22: return &p.m_nSensIndex2;
@@ -142,10 +142,23 @@ float* ParTwin(ParamSet& p, int k)
     if (k >= 92 && k <= 93) return &p.m_fFreezeY[k - 92];
     if (k >= 94 && k <= 95) return &p.m_fFreeze3[k - 94];
     float* plain[] = {
-        &p.m_fInitE, &p.m_fE2, &p.m_fE2Diff, &p.m_fFinalE, &p.m_fHighE, &p.m_fLowE,   // 0..5
-        &p.m_fCenterE, &p.m_fScanRate, &p.m_fIncrE, &p.m_fInitPN, &p.m_fSegments,     // 6..10
-        &p.m_fSegments2, &p.m_fSampleInterval, &p.m_fRunResult1,                      // 11..13
-        &p.m_fSweepSampleInterval, &p.m_fSensitivity, &p.m_fSensitivity2,             // 14..16
+        &p.m_fInitE,
+        &p.m_fE2,
+        &p.m_fE2Diff,
+        &p.m_fFinalE,
+        &p.m_fHighE,
+        &p.m_fLowE, // 0..5
+        &p.m_fCenterE,
+        &p.m_fScanRate,
+        &p.m_fIncrE,
+        &p.m_fInitPN,
+        &p.m_fSegments, // 6..10
+        &p.m_fSegments2,
+        &p.m_fSampleInterval,
+        &p.m_fRunResult1, // 11..13
+        &p.m_fSweepSampleInterval,
+        &p.m_fSensitivity,
+        &p.m_fSensitivity2, // 14..16
     };
     if (k >= 0 && k <= 16) return plain[k];
     switch (k) {
@@ -256,7 +269,7 @@ bool ParHasTwin(int index)
 
 void FillRecordFromParamSet(CDataFileRec& rec, const ParamSet& set)
 {
-    ParamSet& p = const_cast<ParamSet&>(set);   // the twin lookups only read through it
+    ParamSet& p = const_cast<ParamSet&>(set); // the twin lookups only read through it
     for (int k = 0; k < kDataOptCount; ++k)
         if (const int32_t* v = OptTwin(p, k)) rec.m_opt[k] = *v;
     for (int k = 0; k < kDataHdrCount; ++k)
@@ -309,8 +322,7 @@ void CopyRecordToParamSet(const CDataFileRec& rec, ParamSet& p)
     p.m_strSerialNumber = rec.m_strText5;
 }
 
-void FillRecordFromDocument(CDataFileRec& rec, const CLbDoc& doc, const std::string& refElectrode,
-                            int32_t model)
+void FillRecordFromDocument(CDataFileRec& rec, const CLbDoc& doc, const std::string& refElectrode, int32_t model)
 {
     FillRecordFromParamSet(rec, doc.m_presentParams);
     // The present "Rotate during Run" option is the program-wide setting, not the set's field.
@@ -401,7 +413,7 @@ std::array<int32_t*, 6> MechanismWords(CLbDoc& doc)
 
 void FillRecordMechanism(CDataFileRec& rec, const CLbDoc& cdoc)
 {
-    CLbDoc& doc = const_cast<CLbDoc&>(cdoc);   // the word table only reads through it
+    CLbDoc& doc = const_cast<CLbDoc&>(cdoc); // the word table only reads through it
     const auto words = MechanismWords(doc);
     for (size_t k = 0; k < words.size(); ++k) rec.m_mechWord[k] = *words[k];
     rec.m_mechTemp = doc.m_fSimTemperature;

@@ -39,8 +39,7 @@ bool ParHasTwin(int index);
 // electrode, the instrument information words, the text labels, the plot file lists, the
 // document's CV simulation mechanism and its impedance circuit; `model` is the configured
 // instrument model.
-void FillRecordFromDocument(CDataFileRec& rec, const CLbDoc& doc, const std::string& refElectrode,
-                            int32_t model);
+void FillRecordFromDocument(CDataFileRec& rec, const CLbDoc& doc, const std::string& refElectrode, int32_t model);
 // A load: the displayed set, the display arrays, the text labels and the plot file lists
 // from a record that was read successfully; simulated CV data bring their mechanism,
 // simulated or fitted impedance data their circuit.

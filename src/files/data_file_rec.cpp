@@ -26,11 +26,43 @@ constexpr int32_t kMaxTextLineBytes = 65536;
 // Instrument models that offer the galvanostatic impedance mode (stand-in values: five
 // three-digit models of the Wk series, two further numbers, thirty four-digit model codes).
 constexpr int32_t kGalvanostaticImpedanceModels[] = {
-    kModelNumberWk60, 670, 680, 690, 700,                   // stand-in values
-    760, 770,                                               // stand-in values
-    6601, 6602, 6603, 6604, 6605, 6606, 6607, 6608, 6609, 6610,   // stand-in values
-    6701, 6702, 6703, 6704, 6705, 6706, 6707, 6708, 6709, 6710,   // stand-in values
-    6801, 6802, 6803, 6804, 6805, 6806, 6807, 6808, 6809, 6810,   // stand-in values
+    kModelNumberWk60,
+    670,
+    680,
+    690,
+    700, // stand-in values
+    760,
+    770, // stand-in values
+    6601,
+    6602,
+    6603,
+    6604,
+    6605,
+    6606,
+    6607,
+    6608,
+    6609,
+    6610, // stand-in values
+    6701,
+    6702,
+    6703,
+    6704,
+    6705,
+    6706,
+    6707,
+    6708,
+    6709,
+    6710, // stand-in values
+    6801,
+    6802,
+    6803,
+    6804,
+    6805,
+    6806,
+    6807,
+    6808,
+    6809,
+    6810, // stand-in values
 };
 static_assert(std::size(kGalvanostaticImpedanceModels) == 37);
 
@@ -50,8 +82,7 @@ std::string ToAnsiLossy(std::string_view utf8)
     size_t i = 0;
     while (i < utf8.size()) {
         const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        size_t len = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3
-                     : (lead >> 3) == 30 ? 4 : 1;
+        size_t len = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
         len = std::min(len, utf8.size() - i);
         if (auto one = platform::Utf8ToCp1252(utf8.substr(i, len))) out += *one;
         else out += '?';
@@ -77,8 +108,7 @@ const char* const kFileErrorTexts[] = {
 
 bool ModelSupportsGalvanostaticImpedance(int32_t model)
 {
-    return std::find(std::begin(kGalvanostaticImpedanceModels),
-                     std::end(kGalvanostaticImpedanceModels), model) !=
+    return std::find(std::begin(kGalvanostaticImpedanceModels), std::end(kGalvanostaticImpedanceModels), model) !=
            std::end(kGalvanostaticImpedanceModels);
 }
 
@@ -253,8 +283,7 @@ void CDataFileRec::WriteString(const std::string& text)
         return;
     }
     if (auto ansi = platform::Utf8ToCp1252(s)) {
-        if (ansi->size() > static_cast<size_t>(kMaxAnsiStringBytes))
-            ansi->resize(kMaxAnsiStringBytes);
+        if (ansi->size() > static_cast<size_t>(kMaxAnsiStringBytes)) ansi->resize(kMaxAnsiStringBytes);
         count = static_cast<int32_t>(ansi->size());
         Int(count, m_nWidth1);
         TransferBytes(ansi->data(), ansi->size());
@@ -273,7 +302,7 @@ void CDataFileRec::ReadString(std::string& text)
 {
     int32_t count;
     if (!ReadCount(count, m_nWidth1)) return;
-    if (count <= 0) return;   // an empty stored string leaves the target as it was
+    if (count <= 0) return; // an empty stored string leaves the target as it was
     if (count > kMaxStoredStringBytes || static_cast<size_t>(count) > m_file.Remaining()) {
         Fail();
         return;
@@ -315,8 +344,7 @@ void CDataFileRec::TransferStringArray(std::vector<std::string>& list)
         int32_t count;
         if (!ReadCount(count, m_nWidth1)) return;
         // Every element takes at least its count word.
-        if (count < 0 ||
-            static_cast<size_t>(count) > m_file.Remaining() / static_cast<size_t>(m_nWidth1)) {
+        if (count < 0 || static_cast<size_t>(count) > m_file.Remaining() / static_cast<size_t>(m_nWidth1)) {
             Fail();
             return;
         }
@@ -362,8 +390,7 @@ void CDataFileRec::ReservedBlock()
     if (m_bLoading) {
         int32_t count;
         if (!ReadCount(count, m_nWidth1)) return;
-        if (count < 0 || count > kMaxReservedBlockBytes ||
-            static_cast<size_t>(count) > m_file.Remaining()) {
+        if (count < 0 || count > kMaxReservedBlockBytes || static_cast<size_t>(count) > m_file.Remaining()) {
             Fail();
             return;
         }
@@ -393,9 +420,7 @@ void CDataFileRec::ReadTextLine()
 
 void CDataFileRec::ShowFileError(int code)
 {
-    const char* text = code >= 0 && code < static_cast<int>(std::size(kFileErrorTexts))
-                           ? kFileErrorTexts[code]
-                           : "";
+    const char* text = code >= 0 && code < static_cast<int>(std::size(kFileErrorTexts)) ? kFileErrorTexts[code] : "";
     platform::Beep();
     platform::MessageBox(text, "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
 }
@@ -478,8 +503,8 @@ bool CDataFileRec::TextsFitTheFormat() const
     auto fitsAnsi = [](const std::string& text) {
         return ToAnsiLossy(UpToNul(text)).size() <= size_t(kMaxAnsiStringBytes);
     };
-    for (const std::string* t : {&m_strTechAbbrev, &m_strTechName, &m_strHeader, &m_strNote, &m_strText1,
-                                 &m_strText2, &m_strText3, &m_strText4, &m_strRefElectrode, &m_strText5})
+    for (const std::string* t : {&m_strTechAbbrev, &m_strTechName, &m_strHeader, &m_strNote, &m_strText1, &m_strText2,
+                                 &m_strText3, &m_strText4, &m_strRefElectrode, &m_strText5})
         if (!fits(*t)) return false;
     for (const auto* list : {&m_strListA, &m_strListB})
         for (const std::string& t : *list)
@@ -600,9 +625,8 @@ void CDataFileRec::TransferTexts()
 void CDataFileRec::TransferOptions()
 {
     const int w = m_nWidth2;
-    static constexpr int kFirst[] = {0,  2,  4,  6,  7,  8,  9,  10, 11, 14, 15, 16, 17,
-                                     18, 21, 22, 23, 24, 25, 27, 28, 30, 12, 13, 19, 20,
-                                     31, 36, 59, 34, 35, 60, 61, 45, 62, 63, 65, 66};
+    static constexpr int kFirst[] = {0,  2,  4,  6,  7,  8,  9,  10, 11, 14, 15, 16, 17, 18, 21, 22, 23, 24, 25,
+                                     27, 28, 30, 12, 13, 19, 20, 31, 36, 59, 34, 35, 60, 61, 45, 62, 63, 65, 66};
     for (int k : kFirst) Int(m_opt[k], w);
     for (int k = 0; k < 3; ++k) ScratchInt(w);
     if (m_bLoading && m_hdr[5] < 13) m_opt[60] = 0;
@@ -612,9 +636,8 @@ void CDataFileRec::TransferOptions()
     for (int k : kV12) Int(m_opt[k], w);
 
     if (m_hdr[5] < 18) return;
-    static constexpr int kV18[] = {39, 40, 41, 42, 43, 44, 46, 47, 48, 49, 50, 51, 74,
-                                   75, 76, 77, 78, 79, 80, 81, 82, 71, 37, 56, 52, 84,
-                                   5,  1,  85, 86, 64, 69, 55, 33, 83, 58, 53, 3};
+    static constexpr int kV18[] = {39, 40, 41, 42, 43, 44, 46, 47, 48, 49, 50, 51, 74, 75, 76, 77, 78, 79, 80,
+                                   81, 82, 71, 37, 56, 52, 84, 5,  1,  85, 86, 64, 69, 55, 33, 83, 58, 53, 3};
     for (int k : kV18) {
         // Files before version 20 always carry 1 here.
         if (k == 37 && m_hdr[5] < 20) {
@@ -631,9 +654,8 @@ void CDataFileRec::TransferOptions()
 void CDataFileRec::TransferHeaderWords()
 {
     const int w = m_nWidth1;
-    static constexpr int kFirst[] = {0,  21, 31, 32, 33, 38, 43, 44, 45, 46, 47, 48,
-                                     49, 50, 51, 52, 2,  6,  17, 18, 19, 22, 54, 42,
-                                     20, 13, 55, 56, 40, 41, 57, 14, 16, 62};
+    static constexpr int kFirst[] = {0, 21, 31, 32, 33, 38, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 2,
+                                     6, 17, 18, 19, 22, 54, 42, 20, 13, 55, 56, 40, 41, 57, 14, 16, 62};
     for (int k : kFirst) Int(m_hdr[k], w);
 
     if (m_hdr[5] < 14) return;
@@ -655,8 +677,8 @@ void CDataFileRec::TransferHeaderWords()
         Fail();
         return;
     }
-    static constexpr int kV18b[] = {74, 34, 35, 3,  12, 37, 15, 66, 36, 30, 29, 67,
-                                    68, 69, 70, 71, 72, 53, 39, 75, 76, 77};
+    static constexpr int kV18b[] = {74, 34, 35, 3,  12, 37, 15, 66, 36, 30, 29,
+                                    67, 68, 69, 70, 71, 72, 53, 39, 75, 76, 77};
     for (int k : kV18b) Int(m_hdr[k], w);
     if (m_bLoading && m_hdr[5] < 26) m_hdr[77] = 0;
     // The galvanostatic mode only for the models that have it; others measure at one
@@ -669,10 +691,9 @@ void CDataFileRec::TransferHeaderWords()
 
 void CDataFileRec::TransferFloats()
 {
-    static constexpr int kFirst[] = {0,  3,  4,  5,  7,  8,  9,  10, 12, 14, 15, 23,
-                                     24, 26, 27, 28, 29, 30, 31, 51, 53, 36, 37, 38,
-                                     39, 45, 46, 47, 48, 49, 54, 55, 56, 57, 32, 62,
-                                     63, 64, 65, 66, 67, 33, 34, 35, 11};
+    static constexpr int kFirst[] = {0,  3,  4,  5,  7,  8,  9,  10, 12, 14, 15, 23, 24, 26, 27,
+                                     28, 29, 30, 31, 51, 53, 36, 37, 38, 39, 45, 46, 47, 48, 49,
+                                     54, 55, 56, 57, 32, 62, 63, 64, 65, 66, 67, 33, 34, 35, 11};
     for (int k : kFirst) Float(m_par[k]);
     if (m_par[10] > m_par[11]) m_par[11] = m_par[10];
     Float(m_par[58]);

@@ -22,7 +22,7 @@
 
 namespace qrx {
 
-inline constexpr int32_t DATA_FILE_ID = 62080;   // hexadecimal F280
+inline constexpr int32_t DATA_FILE_ID = 62080; // hexadecimal F280
 inline constexpr int32_t DATA_VERSION = 28;
 
 inline constexpr int kDataOptCount = 88;
@@ -57,7 +57,8 @@ struct ZeroedAllocator {
     using value_type = T;
     ZeroedAllocator() = default;
     template <class U>
-    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept
+    {}
     T* allocate(size_t n)
     {
         if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
@@ -67,14 +68,18 @@ struct ZeroedAllocator {
     }
     void deallocate(T* p, size_t) noexcept { std::free(p); }
     template <class U>
-    void construct(U*) noexcept {}   // already zero
+    void construct(U*) noexcept
+    {} // already zero
     template <class U, class A, class... Rest>
     void construct(U* p, A&& a, Rest&&... rest)
     {
         ::new (static_cast<void*>(p)) U(std::forward<A>(a), std::forward<Rest>(rest)...);
     }
     template <class U>
-    bool operator==(const ZeroedAllocator<U>&) const noexcept { return true; }
+    bool operator==(const ZeroedAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };
 using ZeroedFloatArray = std::vector<float, ZeroedAllocator<float>>;
 
@@ -89,13 +94,13 @@ public:
     CDataFileRec& operator=(const CDataFileRec&) = delete;
 
     // ---- run-time members (never stored) ----
-    int32_t m_bLoading = 0;       // 1: transfers read into the record; 0: they write the file
+    int32_t m_bLoading = 0; // 1: transfers read into the record; 0: they write the file
     int32_t m_bTextParsed = 0;
     DataFileBuffer m_file;
-    int32_t m_nWidth1 = 4;        // counts, header words: 2 bytes below version 10
-    int32_t m_nWidth2 = 4;        // option words: 2 bytes below version 13
-    int64_t m_runTime = 0;        // neither stored nor read by the transfer
-    int32_t m_scratchInt = 0;     // reserved slots: written as zero, read and discarded
+    int32_t m_nWidth1 = 4;    // counts, header words: 2 bytes below version 10
+    int32_t m_nWidth2 = 4;    // option words: 2 bytes below version 13
+    int64_t m_runTime = 0;    // neither stored nor read by the transfer
+    int32_t m_scratchInt = 0; // reserved slots: written as zero, read and discarded
     float m_scratchFloat = 0;
     int32_t m_nSstepCurves = 0;
     int32_t m_nElementFormat = 0;
@@ -158,7 +163,7 @@ public:
     std::array<uint8_t, 112> m_mechReactions{};
 
     // ---- impedance circuit ----
-    int32_t m_nElementWord = 2;   // elements including the two terminals
+    int32_t m_nElementWord = 2; // elements including the two terminals
     int32_t m_nWires = 0;
     std::array<ImpElementRecord, kImpMaxElements + 1> m_elements{};
     std::array<ImpWireRecord, kImpMaxWires + 1> m_wires{};
@@ -265,8 +270,8 @@ private:
 
 // The per-technique curve layout of section 7.
 struct DataPointSlot {
-    uint8_t array;   // 0 X, 1 Y, 2 Z, 3 W
-    uint8_t curve;   // 0..5
+    uint8_t array; // 0 X, 1 Y, 2 Z, 3 W
+    uint8_t curve; // 0..5
 };
 // The values stored for each point of `rec`, in file order, and the number of curves per
 // array. Clears opt 36 for the fitted data of techniques 24 and 25, as the layout requires.

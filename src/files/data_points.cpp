@@ -40,7 +40,10 @@ private:
 void StepLayout(SlotList& s, int version, bool xs, bool ys, bool s2, bool z)
 {
     if (version < 4) {
-        if (xs) { s.X(0); s.X(1); }
+        if (xs) {
+            s.X(0);
+            s.X(1);
+        }
         s.Y(0);
         s.Y(1);
         return;
@@ -97,19 +100,23 @@ std::vector<DataPointSlot> DataPointLayout(CDataFileRec& r, int32_t& curvesPerAr
     int own;
     switch (t) {
     case 14: own = fit ? 4 : 2; break;
-    case 17: case 28: own = 2; break;
+    case 17:
+    case 28: own = 2; break;
     case 24: own = (fit || o[36]) ? 2 : 1; break;
-    case 9: case 10: own = o[36] ? 6 : o[57] ? 4 : ys ? 3 : 1; break;
+    case 9:
+    case 10: own = o[36] ? 6 : o[57] ? 4 : ys ? 3 : 1; break;
     case 8: own = o[36] ? 6 : 3; break;
     case 40: own = 2; break;
-    case 4: case 5: own = s2 ? 2 : 1; break;
+    case 4:
+    case 5: own = s2 ? 2 : 1; break;
     case 18: own = (o[72] || ys) ? 2 : 1; break;
     case 20: own = o[73] ? 4 : (xs || ys) ? 2 : 1; break;
     case 12: own = 2; break;
     case 37: own = h29 == 2 ? 2 : 1; break;
     case 25: own = (fit || o[36] || h56) ? 2 : 1; break;
     case 42: own = 2; break;
-    case 15: case 43: own = (o[55] && e > 0) ? 2 : 1; break;
+    case 15:
+    case 43: own = (o[55] && e > 0) ? 2 : 1; break;
     default: own = (o[54] || o[57]) ? 2 : 1; break;
     }
 
@@ -119,69 +126,142 @@ std::vector<DataPointSlot> DataPointLayout(CDataFileRec& r, int32_t& curvesPerAr
     } else {
         switch (t) {
         case 14:
-            s.X(0); s.X(1); s.Y(0); s.Y(1);
-            if (fit) { s.X(2); s.X(3); s.Y(2); s.Y(3); }
+            s.X(0);
+            s.X(1);
+            s.Y(0);
+            s.Y(1);
+            if (fit) {
+                s.X(2);
+                s.X(3);
+                s.Y(2);
+                s.Y(3);
+            }
             break;
-        case 17: case 28:
-            s.X(0); s.X(1); s.Y(0); s.Y(1);
+        case 17:
+        case 28:
+            s.X(0);
+            s.X(1);
+            s.Y(0);
+            s.Y(1);
             break;
         case 24:
             if (fit) {
-                s.X(0); s.X(1); s.Y(0); s.Y(1);
+                s.X(0);
+                s.X(1);
+                s.Y(0);
+                s.Y(1);
             } else {
-                s.X(0); s.Y(0);
+                s.X(0);
+                s.Y(0);
                 if (o[36]) s.Y(1);
             }
             break;
-        case 9: case 10:
-            if (xs) { s.X(0); s.X(1); s.X(2); if (o[57]) s.X(3); }
+        case 9:
+        case 10:
+            if (xs) {
+                s.X(0);
+                s.X(1);
+                s.X(2);
+                if (o[57]) s.X(3);
+            }
             if (ys) {
-                s.Y(0); s.Y(1); s.Y(2);
+                s.Y(0);
+                s.Y(1);
+                s.Y(2);
                 if (o[57]) s.Y(3);
                 if (z) s.Add(kZ, 0);
             }
             if (o[36]) {
-                if (xs) { s.X(3); s.X(4); s.X(5); }
-                s.Y(3); s.Y(4); s.Y(5);
+                if (xs) {
+                    s.X(3);
+                    s.X(4);
+                    s.X(5);
+                }
+                s.Y(3);
+                s.Y(4);
+                s.Y(5);
             }
             break;
         case 8:
-            if (xs) { s.X(0); s.X(1); s.X(2); }
-            if (ys) { s.Y(0); s.Y(1); s.Y(2); }
+            if (xs) {
+                s.X(0);
+                s.X(1);
+                s.X(2);
+            }
+            if (ys) {
+                s.Y(0);
+                s.Y(1);
+                s.Y(2);
+            }
             if (o[36]) {
-                if (xs) { s.X(3); s.X(4); s.X(5); }
-                s.Y(3); s.Y(4); s.Y(5);
+                if (xs) {
+                    s.X(3);
+                    s.X(4);
+                    s.X(5);
+                }
+                s.Y(3);
+                s.Y(4);
+                s.Y(5);
             }
             break;
         case 40:
-            s.X(0); s.Y(0); s.Y(1);
+            s.X(0);
+            s.Y(0);
+            s.Y(1);
             break;
         case 41:
-            s.X(0); s.Y(0);
+            s.X(0);
+            s.Y(0);
             StepLayout(s, ver, xs, ys, s2, z);
             break;
-        case 4: case 5:
-            StepLayout(s, ver, xs, ys, s2, z);
-            break;
+        case 4:
+        case 5: StepLayout(s, ver, xs, ys, s2, z); break;
         case 18:
-            if (xs) { s.X(0); if (o[72]) s.X(1); }
-            if (ys) { s.Y(0); if (o[72]) s.Y(1); }
+            if (xs) {
+                s.X(0);
+                if (o[72]) s.X(1);
+            }
+            if (ys) {
+                s.Y(0);
+                if (o[72]) s.Y(1);
+            }
             break;
         case 20:
-            if (xs) { s.X(0); s.X(1); if (o[73]) { s.X(2); s.X(3); } }
-            if (ys) { s.Y(0); s.Y(1); }
-            if (o[73]) { s.Y(2); s.Y(3); }
+            if (xs) {
+                s.X(0);
+                s.X(1);
+                if (o[73]) {
+                    s.X(2);
+                    s.X(3);
+                }
+            }
+            if (ys) {
+                s.Y(0);
+                s.Y(1);
+            }
+            if (o[73]) {
+                s.Y(2);
+                s.Y(3);
+            }
             break;
-        case 12: case 42:
-            if (xs) { s.X(0); s.X(1); }
-            s.Y(0); s.Y(1);
+        case 12:
+        case 42:
+            if (xs) {
+                s.X(0);
+                s.X(1);
+            }
+            s.Y(0);
+            s.Y(1);
             break;
         case 43:
-            s.X(0); s.Y(0); s.Add(kW, 0);
+            s.X(0);
+            s.Y(0);
+            s.Add(kW, 0);
             break;
         case 31: {
             const int c = r.m_nSstepCurves;
-            if (xs) for (int k = 0; k < c; ++k) s.X(k);
+            if (xs)
+                for (int k = 0; k < c; ++k) s.X(k);
             for (int k = 0; k < c; ++k) s.Y(k);
             break;
         }
@@ -190,28 +270,44 @@ std::vector<DataPointSlot> DataPointLayout(CDataFileRec& r, int32_t& curvesPerAr
                 if (xs) s.X(0);
                 s.Y(0);
             } else if (h29 == 2) {
-                if (xs) { s.X(0); s.X(1); }
-                s.Y(0); s.Y(1);
+                if (xs) {
+                    s.X(0);
+                    s.X(1);
+                }
+                s.Y(0);
+                s.Y(1);
             }
             break;
         case 25:
             if (fit) {
-                s.X(0); s.X(1); s.Y(0); s.Y(1);
+                s.X(0);
+                s.X(1);
+                s.Y(0);
+                s.Y(1);
             } else {
                 const bool second = o[36] || h56;
-                if (xs) { s.X(0); if (second) s.X(1); }
+                if (xs) {
+                    s.X(0);
+                    if (second) s.X(1);
+                }
                 s.Y(0);
                 if (second) s.Y(1);
             }
             break;
         case 30:
-            if (xs) { s.X(0); if (ver < 16) s.X(1); }
+            if (xs) {
+                s.X(0);
+                if (ver < 16) s.X(1);
+            }
             s.Y(0);
             if (ver < 16) s.Y(1);
             if (z) s.Add(kZ, 0);
             break;
         default:
-            if (xsp) { s.X(0); if (s2) s.X(1); }
+            if (xsp) {
+                s.X(0);
+                if (s2) s.X(1);
+            }
             if (ys) {
                 s.Y(0);
                 if (s2) s.Y(1);
@@ -231,14 +327,13 @@ std::vector<DataPointSlot> DataPointLayout(CDataFileRec& r, int32_t& curvesPerAr
 void CDataFileRec::ShowCutWarning(int32_t factor, int32_t curves) const
 {
     const int32_t k = m_nDataLength / 1024;
-    const std::string text =
-        "Data was acquired with greater data length than the current setting. The current "
-        "data length setting is " +
-        std::to_string(k) +
-        "K.\nMaximum data point can not exceed the current data length.\nThe excess amount "
-        "of data points will be truncated.\nIn order to read all data points, the data length "
-        "should be " +
-        std::to_string(int64_t(k) * factor * curves) + "K.";
+    const std::string text = "Data was acquired with greater data length than the current setting. The current "
+                             "data length setting is " +
+                             std::to_string(k) +
+                             "K.\nMaximum data point can not exceed the current data length.\nThe excess amount "
+                             "of data points will be truncated.\nIn order to read all data points, the data length "
+                             "should be " +
+                             std::to_string(int64_t(k) * factor * curves) + "K.";
     platform::MessageBox(text, "Warning", platform::MbButtons::Ok, platform::MbIcon::Warning);
 }
 
@@ -531,12 +626,24 @@ void CDataFileRec::ComputeXValues()
     };
 
     switch (t) {
-    case 0: case 1: case 2: case 3:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
         v = m_par[0];
         d = std::fabs(m_par[12]);
         dir = TruncToInt(m_par[9]);
         break;
-    case 6: case 7: case 8: case 9: case 10: case 13: case 22: case 23: case 34: case 35:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 13:
+    case 22:
+    case 23:
+    case 34:
+    case 35:
         v = m_par[0];
         d = std::fabs(m_par[8]);
         if (!(m_par[3] > m_par[0])) d = -d;
@@ -591,7 +698,10 @@ void CDataFileRec::ComputeXValues()
     int s = 0;
     for (int64_t i = 0; i < n; ++i) {
         switch (t) {
-        case 0: case 1: case 2: case 3:
+        case 0:
+        case 1:
+        case 2:
+        case 3:
             setX(0, i, v);
             if (s2) setX(1, i, v);
             triStep(v, dir, d, highE, lowE);
@@ -606,10 +716,15 @@ void CDataFileRec::ComputeXValues()
                 if (m_hdr[14] != 1 && s2) setX(1, i, v);
             }
             break;
-        case 8: case 9: case 10:
+        case 8:
+        case 9:
+        case 10:
             v += d;
             for (int k = 0; k < 4; ++k) setX(k, i, v);
-            if (o[36]) { setX(4, i, v); setX(5, i, v); }
+            if (o[36]) {
+                setX(4, i, v);
+                setX(5, i, v);
+            }
             break;
         case 40:
             v += d;
@@ -630,14 +745,18 @@ void CDataFileRec::ComputeXValues()
             v += d;
             setX(0, i, v);
             setX(1, i, v);
-            if (o[73]) { setX(2, i, v); setX(3, i, v); }
+            if (o[73]) {
+                setX(2, i, v);
+                setX(3, i, v);
+            }
             break;
         case 12:
             v += d;
             setX(0, i, v);
             setX(1, i, v);
             break;
-        case 43: case 30:
+        case 43:
+        case 30:
             v += d;
             setX(0, i, v);
             break;

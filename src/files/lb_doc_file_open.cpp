@@ -118,7 +118,8 @@ bool CLbDoc::LoadDataFile()
     m_nDisplayMode = m_nDisplayModeAlt = d.m_nDisplayMode;
     const int technique = d.m_nTechnique;
     m_bSweepTechnique = technique >= TECH_CV && technique <= TECH_TAFEL ? 1 : 0;
-    if (technique == TECH_CP || technique == TECH_PSA || technique == TECH_CPCR || technique == TECH_ISTEP) m_bCurrentControlledData = 1;
+    if (technique == TECH_CP || technique == TECH_PSA || technique == TECH_CPCR || technique == TECH_ISTEP)
+        m_bCurrentControlledData = 1;
     g_nCurrentTechnique = technique;
 
     ResetPlotModes();
@@ -196,9 +197,9 @@ void CLbDoc::OnImportTextFile()
 {
     if (g_appSettings.g_bOverrideWarning && m_bDataSaved == 0) {
         platform::Beep();
-        if (platform::MessageBox("Present data will be lost. \nTo avoid the data lost, please click File New before import.",
-                                 "Warning", platform::MbButtons::OkCancel,
-                                 platform::MbIcon::Warning) == platform::MbResult::Cancel)
+        if (platform::MessageBox(
+                "Present data will be lost. \nTo avoid the data lost, please click File New before import.", "Warning",
+                platform::MbButtons::OkCancel, platform::MbIcon::Warning) == platform::MbResult::Cancel)
             return;
     }
     auto rec = std::make_unique<CDataFileRec>();

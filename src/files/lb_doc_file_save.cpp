@@ -66,15 +66,11 @@ std::string WithoutExtension(const std::string& path)
 }
 
 // The file title: the name without folder and extension.
-std::string FileTitleOf(const std::string& path)
-{
-    return WithoutExtension(path).substr(NameStart(path));
-}
+std::string FileTitleOf(const std::string& path) { return WithoutExtension(path).substr(NameStart(path)); }
 
 bool IsBinPath(const std::string& path)
 {
-    return path.find('.') != std::string::npos && path.size() >= 4 &&
-           EqualNoCase(path.substr(path.size() - 4), ".bin");
+    return path.find('.') != std::string::npos && path.size() >= 4 && EqualNoCase(path.substr(path.size() - 4), ".bin");
 }
 
 // The four file types of the Save As dialog and the extension each gives.
@@ -107,7 +103,7 @@ int CDataFileRec::SaveAsDialog(std::string& path, std::string& extension, const 
                                     ? m_strFolder
                                     : platform::DefaultDataFolder();
         request.initialName = m_strTitle;
-        request.overwritePrompt = false;   // the confirmations below ask instead
+        request.overwritePrompt = false; // the confirmations below ask instead
         const platform::FileDialogResult result = platform::RunFileDialog(request);
         if (!result.ok || result.Path().empty()) return 0;
 
@@ -118,16 +114,13 @@ int CDataFileRec::SaveAsDialog(std::string& path, std::string& extension, const 
         const int type = std::clamp(result.filterIndex, 0, int(std::size(kSaveTypes)) - 1);
         const std::string d = kSaveTypes[type].extension;
         const std::string typed = ExtensionOf(p);
-        if (typed.empty())
-            p += "." + d;
-        else if (!EqualNoCase(typed, d))
-            p = EqualNoCase(p, current) ? WithoutExtension(p) + "." + d : p + "." + d;
+        if (typed.empty()) p += "." + d;
+        else if (!EqualNoCase(typed, d)) p = EqualNoCase(p, current) ? WithoutExtension(p) + "." + d : p + "." + d;
 
         if (FileExists(p)) {
             platform::Beep();
             if (platform::MessageBox(p + " already exists.\nDo you want to replace it?", "Confirm Save As",
-                                     platform::MbButtons::YesNo, platform::MbIcon::Warning) !=
-                platform::MbResult::Yes)
+                                     platform::MbButtons::YesNo, platform::MbIcon::Warning) != platform::MbResult::Yes)
                 continue;
         }
         std::string bin = p;
@@ -186,8 +179,8 @@ bool CLbDoc::SaveDataFile()
         // This build writes no text listing: the data are safe in the ".bin" file, and the
         // document is named after that file, not after a text file that does not exist.
         path = WithoutExtension(path) + ".bin";
-        platform::MessageBox("Text and CSV listings are not part of this build yet.\n\nThe data were saved as " +
-                                 path + ".",
+        platform::MessageBox("Text and CSV listings are not part of this build yet.\n\nThe data were saved as " + path +
+                                 ".",
                              "Save As", platform::MbButtons::Ok, platform::MbIcon::Information);
         text = false;
     } else if (text) {
@@ -274,10 +267,10 @@ void CLbDoc::OnSave()
         m_strListingPath = WithoutExtension(m_strFilePath) + ".txt";
         if (!TextFileWriter())
             platform::MessageBox("The text listing beside the data file is not part of this build yet.\n\n"
-                                 "The data were saved in " + m_strFilePath + ".",
+                                 "The data were saved in " +
+                                     m_strFilePath + ".",
                                  "Save", platform::MbButtons::Ok, platform::MbIcon::Information);
-        else
-            WriteDataListing();
+        else WriteDataListing();
     }
 }
 

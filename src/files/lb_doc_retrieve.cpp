@@ -36,13 +36,13 @@ namespace qrx {
 
 namespace {
 
-constexpr uint32_t kErrorNoData = 29;      // "No experimental data retrieved."
-constexpr uint32_t kErrorTechnique = 30;   // "Invalid technique for this model."
+constexpr uint32_t kErrorNoData = 29;    // "No experimental data retrieved."
+constexpr uint32_t kErrorTechnique = 30; // "Invalid technique for this model."
 constexpr const char* kReadingTitle = "Retrieval Unsaved";
 constexpr const char* kRetrievedTitle = "Retrieved Data Unsaved";
 constexpr int32_t kAllSegments = 14;
-constexpr int kChannelTextField = 200;     // bytes of the channel file's text field
-constexpr int kChannelTextMax = kChannelTextField - 2;   // room left for a terminator
+constexpr int kChannelTextField = 200;                 // bytes of the channel file's text field
+constexpr int kChannelTextMax = kChannelTextField - 2; // room left for a terminator
 constexpr int kChannelParamCount = 41;
 
 // Closes the document's retrieve file when the call ends, however it ends.
@@ -119,7 +119,7 @@ int32_t TruncateToInt(float v)
 
 // What the start of a retrieve file told before anything was changed.
 struct RetrieveStart {
-    int32_t date[6] = {};   // year, month, day, hour, minute, second
+    int32_t date[6] = {}; // year, month, day, hour, minute, second
     TechniqueId technique = 0;
 };
 
@@ -158,7 +158,7 @@ void AcceptTechnique(CLbDoc& doc, const RetrieveStart& start)
     ParamSet& p = doc.m_presentParams;
     CTechName name;
     name.m_nId = start.technique;
-    name.m_bPolarographic = p.m_bPolarographic;   // the present flags, not the file's
+    name.m_bPolarographic = p.m_bPolarographic; // the present flags, not the file's
     name.m_bStripping = p.m_bStripping;
     name.Describe();
     p.m_nTechnique = start.technique;
@@ -177,8 +177,8 @@ void StoreSegmentEnds(CLbDoc& doc, const std::array<uint32_t, kRetrieveSegmentCo
     int64_t sum = 0;
     for (int k = 0; k < kRetrieveSegmentCounts; ++k) {
         sum += std::bit_cast<int32_t>(counts[size_t(k)]);
-        const auto end = int32_t(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
-                                                     std::numeric_limits<int32_t>::max()));
+        const auto end =
+            int32_t(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
         doc.m_presentParams.m_nPartEnd[k] = end;
         doc.m_displayedParams.m_nPartEnd[k] = end;
     }
@@ -421,7 +421,7 @@ void CLbDoc::RetrieveChannels()
 void CLbDoc::RetrieveChannelFile(int channel)
 {
     if (channel < 0 || channel >= kChannelCount || !m_retrieveFile) return;
-    RetrieveFileScope file(*this);   // closes the file however this ends
+    RetrieveFileScope file(*this); // closes the file however this ends
     ChannelSlot& s = m_channels[channel];
     ParamSet& p = m_presentParams;
 

@@ -19,7 +19,7 @@ struct TextFormatOptions {
     int32_t digits = 4;
     int32_t spmHeader = 0, excel3D = 0;
     int32_t pointInterval = 1;
-    int32_t separator = 0;   // 0 comma, 1 tab, 2 space, 3 line feed
+    int32_t separator = 0; // 0 comma, 1 tab, 2 space, 3 line feed
     int32_t digiSim = 0, impedance3Col = 0, charge = 0, segmentSeparator = 0, time = 0;
     int32_t batteryCp = 0, chargeReset = 0;
     int32_t compare = 0;
@@ -35,7 +35,7 @@ public:
     std::string m_strTechAbbrev, m_strTechName, m_strHeader, m_strNote, m_strRefElectrode;
     // Where the listing goes and the file name it prints.
     std::string m_strPath, m_strFileName;
-    int32_t m_bToFile = 1;   // 1: written to m_strPath; 0: shown on screen
+    int32_t m_bToFile = 1; // 1: written to m_strPath; 0: shown on screen
     TextFormatOptions m_options;
     // From the document: the configured model, the instrument model and suffix of the
     // present data ("Instrument Model:"), the present display mode, curve kind, peak

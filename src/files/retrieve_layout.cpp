@@ -20,76 +20,76 @@ struct SlotRun {
 
 // The run's retrieve file, slot by slot (the run engine writes the same order).
 constexpr SlotRun kRunHeader[] = {
-    {8, T::Opt, 0, 1},     // polarographic mode
-    {9, T::Opt, 28, 1},    // stripping: deposition potential
-    {10, T::Opt, 31, 1},   // preconditioning
-    {11, T::Opt, 59, 1},   // auto-sensitivity
+    {8, T::Opt, 0, 1},   // polarographic mode
+    {9, T::Opt, 28, 1},  // stripping: deposition potential
+    {10, T::Opt, 31, 1}, // preconditioning
+    {11, T::Opt, 59, 1}, // auto-sensitivity
     {12, T::Opt, 56, 1},
-    {13, T::Opt, 34, 1},   // i2 recorded, sweep and pulse techniques
-    {14, T::Opt, 35, 1},   // i2 recorded, i-t and probe techniques
-    {15, T::Opt, 61, 1},   // X values stored
-    {16, T::Opt, 45, 1},   // E2 scan
+    {13, T::Opt, 34, 1}, // i2 recorded, sweep and pulse techniques
+    {14, T::Opt, 35, 1}, // i2 recorded, i-t and probe techniques
+    {15, T::Opt, 61, 1}, // X values stored
+    {16, T::Opt, 45, 1}, // E2 scan
     {17, T::E2DiffScan, 0, 1},
     {18, T::Opt, 62, 1},
     {19, T::Opt, 63, 1},
-    {20, T::Opt, 54, 1},   // auxiliary signal
+    {20, T::Opt, 54, 1}, // auxiliary signal
     {21, T::Opt, 68, 1},
-    {22, T::Opt, 69, 1},   // Final E enabled
-    {23, T::Opt, 32, 1},   // preconditioning of electrode 2
-    {24, T::Opt, 57, 1},   // QCM signal
-    {25, T::Opt, 70, 1},   // Center E in use
-    {26, T::Opt, 29, 1},   // stripping: quiet potential
+    {22, T::Opt, 69, 1}, // Final E enabled
+    {23, T::Opt, 32, 1}, // preconditioning of electrode 2
+    {24, T::Opt, 57, 1}, // QCM signal
+    {25, T::Opt, 70, 1}, // Center E in use
+    {26, T::Opt, 29, 1}, // stripping: quiet potential
     // 27..36 reserved
-    {37, T::Hdr, 21, 1},   // sensitivity index
-    {38, T::Hdr, 31, 5},   // filter words
-    {43, T::Hdr, 38, 1},   // number of points
-    {44, T::Hdr, 22, 1},   // second sensitivity index
-    {45, T::Hdr, 54, 1},   // current switching polarity
-    {46, T::Hdr, 42, 1},   // points per step
+    {37, T::Hdr, 21, 1}, // sensitivity index
+    {38, T::Hdr, 31, 5}, // filter words
+    {43, T::Hdr, 38, 1}, // number of points
+    {44, T::Hdr, 22, 1}, // second sensitivity index
+    {45, T::Hdr, 54, 1}, // current switching polarity
+    {46, T::Hdr, 42, 1}, // points per step
     {47, T::Hdr, 13, 1},
-    {48, T::Hdr, 55, 1},   // long move axis
+    {48, T::Hdr, 55, 1}, // long move axis
     {49, T::Hdr, 56, 2},
-    {51, T::Hdr, 14, 1},   // scan direction
-    {52, T::Hdr, 16, 1},   // end current criterion
+    {51, T::Hdr, 14, 1}, // scan direction
+    {52, T::Hdr, 16, 1}, // end current criterion
     {53, T::Hdr, 62, 4},
-    {57, T::Hdr, 58, 4},   // four further run options (the engine writes the run's values)
+    {57, T::Hdr, 58, 4}, // four further run options (the engine writes the run's values)
     // 61..66 reserved
-    {67, T::Par, 0, 6},    // Init E, 2nd E, E2 Diff Scan E, Final E, High E, Low E
-    {73, T::Par, 7, 4},    // Scan Rate, Incr E, Init P/N, segments
-    {77, T::Par, 12, 1},   // Sample Interval
-    {78, T::Par, 14, 2},   // technique-39 step, Sensitivity
-    {80, T::Par, 23, 2},   // Quiet Time, Pulse Width
-    {82, T::Par, 26, 6},   // Sample Width .. Phase
-    {88, T::Par, 51, 1},   // Deposition E
-    {89, T::Par, 53, 1},   // Deposition Time
-    {90, T::Par, 36, 4},   // Low Frequency .. Meas Time
-    {94, T::Par, 45, 5},   // cycles
+    {67, T::Par, 0, 6},  // Init E, 2nd E, E2 Diff Scan E, Final E, High E, Low E
+    {73, T::Par, 7, 4},  // Scan Rate, Incr E, Init P/N, segments
+    {77, T::Par, 12, 1}, // Sample Interval
+    {78, T::Par, 14, 2}, // technique-39 step, Sensitivity
+    {80, T::Par, 23, 2}, // Quiet Time, Pulse Width
+    {82, T::Par, 26, 6}, // Sample Width .. Phase
+    {88, T::Par, 51, 1}, // Deposition E
+    {89, T::Par, 53, 1}, // Deposition Time
+    {90, T::Par, 36, 4}, // Low Frequency .. Meas Time
+    {94, T::Par, 45, 5}, // cycles
     {99, T::Par, 54, 1},
-    {100, T::Par, 56, 2},  // RDE Rate, Cathodic Current
-    {102, T::Par, 32, 1},  // End Current Ratio
-    {103, T::Par, 62, 6},  // preconditioning potentials and times
-    {109, T::Par, 33, 3},  // preelectrolysis E, hold time, parameter
-    {112, T::Par, 11, 1},  // segment count kept with the data
-    {113, T::Par, 58, 1},  // Anodic Current
+    {100, T::Par, 56, 2}, // RDE Rate, Cathodic Current
+    {102, T::Par, 32, 1}, // End Current Ratio
+    {103, T::Par, 62, 6}, // preconditioning potentials and times
+    {109, T::Par, 33, 3}, // preelectrolysis E, hold time, parameter
+    {112, T::Par, 11, 1}, // segment count kept with the data
+    {113, T::Par, 58, 1}, // Anodic Current
     {114, T::StepE, 1, 1},
-    {115, T::Par, 16, 1},  // Sens 2
+    {115, T::Par, 16, 1}, // Sens 2
     {116, T::StepT, 0, 2},
-    {118, T::Par, 52, 1},  // Quiet E
+    {118, T::Par, 52, 1}, // Quiet E
     {119, T::StepE, 0, 1},
     {120, T::StepE, 2, 4},
     {124, T::StepT, 2, 4},
-    {128, T::Par, 25, 1},  // 2nd Pulse Width
-    {129, T::Par, 68, 1},  // Probe E
-    {130, T::Par, 70, 1},  // Subt. E
-    {131, T::Par, 77, 6},  // probe distances and times
-    {137, T::Par, 85, 2},  // end current level, parameter
+    {128, T::Par, 25, 1}, // 2nd Pulse Width
+    {129, T::Par, 68, 1}, // Probe E
+    {130, T::Par, 70, 1}, // Subt. E
+    {131, T::Par, 77, 6}, // probe distances and times
+    {137, T::Par, 85, 2}, // end current level, parameter
     {139, T::SweepFrom, 0, 6},
     {145, T::SweepTo, 0, 6},
     {151, T::SweepAux, 0, 6},
-    {157, T::Par, 6, 1},   // Center E
-    {158, T::Par, 97, 1},  // QCM frequency offset
-    {159, T::Par, 88, 2},  // two further run parameters
-    {161, T::Par, 59, 2},  // High E Hold Time, Low E Hold Time
+    {157, T::Par, 6, 1},  // Center E
+    {158, T::Par, 97, 1}, // QCM frequency offset
+    {159, T::Par, 88, 2}, // two further run parameters
+    {161, T::Par, 59, 2}, // High E Hold Time, Low E Hold Time
     // 163..168 reserved
 };
 
@@ -107,8 +107,8 @@ constexpr SlotRun kMultiHeader[] = {
     {19, T::Opt, 68, 2},
     {21, T::Opt, 29, 1},
     {22, T::Opt, 64, 1},
-    {23, T::Opt, 37, 8},   // current of electrode k recorded
-    {31, T::Opt, 45, 7},   // electrode k scans, k = 2..8
+    {23, T::Opt, 37, 8}, // current of electrode k recorded
+    {31, T::Opt, 45, 7}, // electrode k scans, k = 2..8
     // 38..47 reserved
     {48, T::Hdr, 21, 8},
     {56, T::Hdr, 31, 5},
@@ -121,9 +121,9 @@ constexpr SlotRun kMultiHeader[] = {
     {77, T::Par, 3, 3},
     {80, T::Par, 7, 4},
     {84, T::Par, 12, 1},
-    {85, T::Par, 14, 9},   // 14 .. 22
+    {85, T::Par, 14, 9}, // 14 .. 22
     {94, T::Par, 23, 2},
-    {96, T::Par, 26, 6},   // 26 .. 31
+    {96, T::Par, 26, 6}, // 26 .. 31
     {102, T::Par, 51, 1},
     {103, T::Par, 53, 1},
     {104, T::Par, 36, 4},
@@ -175,8 +175,8 @@ enum FlagSlot : uint8_t { kSlot13 = 1, kSlot14 = 2, kSlot16 = 4, kSlot17 = 8 };
 struct FormRow {
     TechniqueId ids[7];
     uint8_t flagSlots;
-    bool auxWidens;        // an auxiliary or QCM signal adds a curve
-    bool flagWidens;       // the second-curve flag adds curves
+    bool auxWidens;  // an auxiliary or QCM signal adds a curve
+    bool flagWidens; // the second-curve flag adds curves
     int narrow, wide;
     RetrieveReadKind kind;
 };
@@ -184,15 +184,24 @@ struct FormRow {
 constexpr TechniqueId kEnd = -1;
 
 constexpr FormRow kFormRows[] = {
-    {{TECH_CV, TECH_LSV, TECH_SCV, TECH_CA, kEnd}, kSlot13 | kSlot16 | kSlot17, true, true, 2, 3,
+    {{TECH_CV, TECH_LSV, TECH_SCV, TECH_CA, kEnd},
+     kSlot13 | kSlot16 | kSlot17,
+     true,
+     true,
+     2,
+     3,
      RetrieveReadKind::Thinning},
-    {{TECH_DPV, TECH_NPV, TECH_DNPV, TECH_DPA, kEnd}, kSlot13 | kSlot16, false, true, 2, 3,
-     RetrieveReadKind::Thinning},
+    {{TECH_DPV, TECH_NPV, TECH_DNPV, TECH_DPA, kEnd}, kSlot13 | kSlot16, false, true, 2, 3, RetrieveReadKind::Thinning},
     {{TECH_SWV, TECH_ACV, TECH_SHACV, kEnd}, kSlot13 | kSlot16, false, true, 4, 7, RetrieveReadKind::Fixed},
     {{TECH_IT, kEnd}, kSlot14, true, true, 2, 3, RetrieveReadKind::Averaging},
     {{TECH_BE, kEnd}, 0, false, false, 3, 3, RetrieveReadKind::Averaging},
     {{TECH_IMP, TECH_IMPT, TECH_IMPE, kEnd}, 0, false, false, 3, 3, RetrieveReadKind::Thinning},
-    {{TECH_CP, TECH_PSA, TECH_TPA, TECH_CPCR, TECH_OCPT, TECH_ISTEP, TECH_IPAD}, 0, true, false, 2, 3,
+    {{TECH_CP, TECH_PSA, TECH_TPA, TECH_CPCR, TECH_OCPT, TECH_ISTEP, TECH_IPAD},
+     0,
+     true,
+     false,
+     2,
+     3,
      RetrieveReadKind::Averaging},
     {{TECH_DDPA, kEnd}, 0, false, false, 5, 5, RetrieveReadKind::Averaging},
     {{TECH_ECN, kEnd}, 0, false, false, 2, 2, RetrieveReadKind::Averaging},
@@ -244,7 +253,7 @@ RetrieveRecordForm RetrieveRecordFormFor(TechniqueId technique, const uint32_t* 
     form.integerSegmentCount = technique == TECH_CV || technique == TECH_LSV || technique == TECH_SCV;
     if (technique == TECH_SSF) form.segmentCounts = true;
     const FormRow* row = FindRow(technique);
-    if (!row) return form;   // 2 values, thinning
+    if (!row) return form; // 2 values, thinning
 
     const auto set = [&](int slot) { return header[slot] != 0; };
     if (((row->flagSlots & kSlot13) && set(13)) || ((row->flagSlots & kSlot14) && set(14)) ||
@@ -323,9 +332,6 @@ size_t MultiElectrodeCurveOffset(int values, int c, size_t n)
     return 0;
 }
 
-size_t MultiElectrodeCapacity(int values, size_t n)
-{
-    return values >= 1 && values <= 3 ? n / size_t(values) : 0;
-}
+size_t MultiElectrodeCapacity(int values, size_t n) { return values >= 1 && values <= 3 ? n / size_t(values) : 0; }
 
 } // namespace qrx

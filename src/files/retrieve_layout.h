@@ -24,16 +24,16 @@ inline constexpr int kRetrieveSegmentCounts = 12;
 
 // The present-set field a header slot goes to, named by its data-file record entry.
 enum class RetrieveTarget : uint8_t {
-    None,        // reserved, or read by the caller itself: dropped here
-    Opt,         // option word m_opt[index] (int)
-    Hdr,         // header word m_hdr[index] (int)
-    Par,         // float parameter m_par[index]
-    StepE,       // step potential m_stepE[index] (float)
-    StepT,       // step time m_stepT[index] (float)
-    SweepFrom,   // sweep segment start potential m_sweepFrom[index] (float)
-    SweepTo,     // sweep segment end potential m_sweepTo[index] (float)
-    SweepAux,    // further sweep segment value m_sweepAux[index] (float)
-    E2DiffScan,  // the E2 difference scan flag, which data files do not store (int)
+    None,       // reserved, or read by the caller itself: dropped here
+    Opt,        // option word m_opt[index] (int)
+    Hdr,        // header word m_hdr[index] (int)
+    Par,        // float parameter m_par[index]
+    StepE,      // step potential m_stepE[index] (float)
+    StepT,      // step time m_stepT[index] (float)
+    SweepFrom,  // sweep segment start potential m_sweepFrom[index] (float)
+    SweepTo,    // sweep segment end potential m_sweepTo[index] (float)
+    SweepAux,   // further sweep segment value m_sweepAux[index] (float)
+    E2DiffScan, // the E2 difference scan flag, which data files do not store (int)
 };
 
 struct RetrieveSlot {
@@ -53,9 +53,9 @@ const std::array<RetrieveSlot, kMultiElectrodeHeaderWords>& MultiElectrodeHeader
 void StoreRetrieveSlot(ParamSet& set, RetrieveSlot slot, uint32_t word);
 
 enum class RetrieveReadKind : uint8_t {
-    Fixed,       // records into point slots 0, 1, 2 ... until the capacity is reached
-    Thinning,    // one record kept in every s, s doubling whenever the capacity fills
-    Averaging,   // each group of g records averaged into one point, g doubling likewise
+    Fixed,     // records into point slots 0, 1, 2 ... until the capacity is reached
+    Thinning,  // one record kept in every s, s doubling whenever the capacity fills
+    Averaging, // each group of g records averaged into one point, g doubling likewise
 };
 
 // What the records of a run look like: `values` 4-byte values each (X, then values - 1 curves).

@@ -12,16 +12,14 @@ class RecordSource {
 public:
     RecordSource(CLbDoc& doc, const RetrieveReadPlan& plan)
         : doc_(doc), plan_(plan), width_(1 + std::clamp(plan.curveCount, 0, kMaxRetrieveCurves))
-    {
-    }
+    {}
 
     // The next whole record into values(); false at the end of the data.
     bool Next()
     {
         for (int v = 0; v < width_; ++v)
             if (doc_.ReadRetrieveValue(&values_[v]) < 4) return false;
-        if (plan_.zeroRecordEnds &&
-            std::all_of(values_, values_ + width_, [](float v) { return v == 0.0f; }))
+        if (plan_.zeroRecordEnds && std::all_of(values_, values_ + width_, [](float v) { return v == 0.0f; }))
             return false;
         return true;
     }
@@ -62,8 +60,7 @@ RetrieveReadResult ReadRetrieveRecords(CLbDoc& doc, const RetrieveReadPlan& plan
         while (result.points < capacity && (more = source.Next())) store(result.points++, source.values());
         // Full before its end: the rest of the block is passed over, up to its zero record.
         if (plan.zeroRecordEnds && more)
-            while (source.Next()) {
-            }
+            while (source.Next()) {}
         break;
     }
     case RetrieveReadKind::Thinning: {

@@ -30,18 +30,18 @@ inline constexpr int kMaxRetrieveCurves = 3 * kMultiElectrodeCount;
 
 struct RetrieveReadPlan {
     RetrieveReadKind kind = RetrieveReadKind::Thinning;
-    float* x = nullptr;                   // X of point i at x[i]
+    float* x = nullptr; // X of point i at x[i]
     const RetrieveCurve* curves = nullptr;
-    int curveCount = 0;                   // 0 .. kMaxRetrieveCurves; a record is 1 + curveCount values
-    size_t capacity = 0;                  // points each array can take from its start offset
+    int curveCount = 0;  // 0 .. kMaxRetrieveCurves; a record is 1 + curveCount values
+    size_t capacity = 0; // points each array can take from its start offset
     // A record of zeros (X included) ends the data, as the end of the file does; with fixed
     // reading the records past the capacity are then read up to that record and dropped.
     bool zeroRecordEnds = false;
 };
 
 struct RetrieveReadResult {
-    size_t points = 0;       // points stored, 0 .. capacity
-    int compactions = 0;     // times the capacity filled and the points were halved
+    size_t points = 0;   // points stored, 0 .. capacity
+    int compactions = 0; // times the capacity filled and the points were halved
 };
 
 // Reads records through doc.ReadRetrieveValue as the plan says.

@@ -197,8 +197,8 @@ int RunOptionCC(CGraphOptionsData& r)
     const bool channelOnly = IsChannelOnlyTechnique(t);
     // Two channels alone (no voltage channel, no QCM data) outside 15, 20 and 43: the list
     // is the channel list; OK then also returns the data selection to 0.
-    const bool twoChannelList = r.m_bTwoChannels && !r.m_bVoltageChannel && !r.m_bQcmData && t != 15 && t != 20 &&
-                                t != 43;
+    const bool twoChannelList =
+        r.m_bTwoChannels && !r.m_bVoltageChannel && !r.m_bQcmData && t != 15 && t != 20 && t != 43;
     const bool editsChannel = channelOnly || twoChannelList;
     BlockIn(r, dlg, false);
     dlg.m_nTechnique = t;
@@ -295,10 +295,19 @@ GraphOptionsDialogKind GraphOptionsDialogFor(int t, bool twoChannels, bool volta
     case 3: return Kind::OptTafel;
     case 9:
     case 10: return Kind::OptionAC;
-    case 6: case 7: case 19: case 22: case 24: case 29: return twoChannels ? Kind::OptionCC : Kind::OptionGE;
+    case 6:
+    case 7:
+    case 19:
+    case 22:
+    case 24:
+    case 29: return twoChannels ? Kind::OptionCC : Kind::OptionGE;
     case 23: return Kind::OptionSECM;
-    case 13: case 34: case 35: case 36: case 38: return Kind::OptionGE;
-    default: return Kind::OptionCC;   // negative ids fall here as well
+    case 13:
+    case 34:
+    case 35:
+    case 36:
+    case 38: return Kind::OptionGE;
+    default: return Kind::OptionCC; // negative ids fall here as well
     }
 }
 

@@ -58,10 +58,7 @@ Row TextRow(int field, const char* name, H home, std::string D::*rec, std::strin
     return r;
 }
 
-Row NotKeptInt(int field, const char* name, int32_t D::*rec)
-{
-    return IntRow(field, name, H::NotKept, rec, nullptr);
-}
+Row NotKeptInt(int field, const char* name, int32_t D::*rec) { return IntRow(field, name, H::NotKept, rec, nullptr); }
 
 std::vector<Row> MakeHomes()
 {

@@ -3,8 +3,8 @@
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "graphopts/graph_options_data.h"
-#include "techniques/technique_id.h"
 #include "platform/ui/command.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -54,22 +54,20 @@ void CLbDoc::OnGraphOptions()
         d.m_strUnitY = p.m_strUnitY;
     }
 
-    const bool keepDisplay = (m_bZoomMode || m_bManualResultsMode || m_bXyPlot || m_bPeakParamPlot ||
-                              m_bSemilogPlot || m_bSpecialPlot) &&
-                             m_nPlotKind == dataSel &&
-                             SelectionIndex(m_nPlotKind2) == SelectionIndex(dataSel2) &&
-                             SelectionIndex(p.m_nChannelShown) == SelectionIndex(channelSel) &&
-                             p.m_nFirstSegment == firstSegment &&
-                             p.m_nLastSegment == lastSegment && p.m_fPhase == phase &&
-                             p.m_fElectrodeArea == area && m_nPlotKind == m_nDisplayMode;
+    const bool keepDisplay =
+        (m_bZoomMode || m_bManualResultsMode || m_bXyPlot || m_bPeakParamPlot || m_bSemilogPlot || m_bSpecialPlot) &&
+        m_nPlotKind == dataSel && SelectionIndex(m_nPlotKind2) == SelectionIndex(dataSel2) &&
+        SelectionIndex(p.m_nChannelShown) == SelectionIndex(channelSel) && p.m_nFirstSegment == firstSegment &&
+        p.m_nLastSegment == lastSegment && p.m_fPhase == phase && p.m_fElectrodeArea == area &&
+        m_nPlotKind == m_nDisplayMode;
     if (!keepDisplay) {
-        if (p.m_nPointCount < 1) return;   // settings stored; the plot stays as it was
+        if (p.m_nPointCount < 1) return; // settings stored; the plot stays as it was
         m_bManualResultsMode = 0;
         m_bResultsShown = 0;
         p.m_nDisplayMode = m_nPlotKind;
         PrepareDisplayData();
     }
-    if (d.m_nLastIndex - 1 - d.m_nFirstIndex < 1) {   // fewer than two points shown
+    if (d.m_nLastIndex - 1 - d.m_nFirstIndex < 1) { // fewer than two points shown
         ShowError(37);
         return;
     }

@@ -4,7 +4,8 @@
 
 namespace qrx {
 
-platform::DialogTemplate AutoScanProgressTemplate() {
+platform::DialogTemplate AutoScanProgressTemplate()
+{
     platform::DialogTemplate t;
     t.id = kAutoScanProgressDialogId;
     t.caption = "Connecting to instrument...";
@@ -20,18 +21,21 @@ platform::DialogTemplate AutoScanProgressTemplate() {
 
 CAutoScanProgress::CAutoScanProgress() : platform::Dialog(AutoScanProgressTemplate()) {}
 
-bool CAutoScanProgress::OnInitDialog() {
+bool CAutoScanProgress::OnInitDialog()
+{
     platform::Dialog::OnInitDialog();
     m_bCloseEnabled = false;
     return true;
 }
 
-void CAutoScanProgress::ShowModeless() {
+void CAutoScanProgress::ShowModeless()
+{
     Create();
     platform::PumpEvents();
 }
 
-void CAutoScanProgress::SetProgress(int n, int count) {
+void CAutoScanProgress::SetProgress(int n, int count)
+{
     platform::Control bar = Item(kAutoScanProgressBarId);
     bar.SetRange(1, count);
     bar.SetPos(n);

@@ -9,34 +9,29 @@ namespace qrx {
 namespace {
 
 constexpr PayloadEntry kCommandObjectTable[] = {
-    {0, 1}, {1, 0}, {2, 0}, {3, 1}, {4, 1}, {10, 12}, {31, 0}, {32, 0}, {33, 1}, {34, 1},
-    {35, 0}, {36, 2}, {37, 0}, {59, 0}, {63, 0}, {66, 20}, {74, 1}, {84, 1},
+    {0, 1},  {1, 0},  {2, 0},  {3, 1},  {4, 1},  {10, 12}, {31, 0},  {32, 0}, {33, 1},
+    {34, 1}, {35, 0}, {36, 2}, {37, 0}, {59, 0}, {63, 0},  {66, 20}, {74, 1}, {84, 1},
 };
 
 constexpr PayloadEntry kRunEngineTable[] = {
-    {0, 1},    {1, 0},    {2, 0},    {3, 1},    {4, 1},    {5, 2},    {6, 3},    {7, 2},
-    {8, 3},    {9, 2},    {10, 1},   {11, 1},   {12, 1},   {13, 37},  {14, 5},   {15, 37},
-    {16, 37},  {17, 37},  {18, 1},   {19, 37},  {20, 37},  {21, 37},  {22, 37},  {23, 3},
-    {24, 37},  {25, 10},  {26, 37},  {27, 37},  {28, 37},  {29, 37},  {30, 37},  {31, 0},
-    {32, 0},   {33, 1},   {34, 1},   {35, 0},   {38, 0},   {39, 0},   {40, 1},   {41, 0},
-    {43, 1},   {46, 1},   {47, 0},   {48, 0},   {49, 0},   {50, 0},   {51, 37},  {52, 37},
-    {53, 12},  {54, 12},  {55, 37},  {56, 37},  {57, 1},   {58, 12},  {59, 12},  {61, 37},
-    {62, 0},   {63, 0},   {64, 2},   {65, 0},   {67, 0},   {68, 37},  {69, 56},  {70, 56},
-    {71, 56},  {72, 37},  {73, 9},   {74, 1},   {75, 25},  {76, 43},  {77, 1},   {78, 8},
-    {80, 30},  {81, 152}, {82, 152}, {83, 1},   {84, 1},   {85, 152}, {86, 1},   {87, 1},
-    {88, 152}, {89, 2},   {90, 5},   {91, 1},   {92, 1},   {93, 1},   {94, 1},   {95, 1},
-    {96, 1},   {97, 0},   {98, 7},   {99, 17},  {100, 17}, {101, 0},  {102, 0},  {103, 1},
-    {111, 2},  {112, 2},  {116, 1},  {117, 1},  {118, 1},  {120, 1},  {121, 1},  {122, 3},
-    {123, 3},  {126, 2},  {128, 7},  {131, 6},  {132, 9},  {133, 6},  {134, 1},  {139, 0},
-    {145, 1},
+    {0, 1},    {1, 0},   {2, 0},   {3, 1},    {4, 1},    {5, 2},   {6, 3},   {7, 2},    {8, 3},    {9, 2},   {10, 1},
+    {11, 1},   {12, 1},  {13, 37}, {14, 5},   {15, 37},  {16, 37}, {17, 37}, {18, 1},   {19, 37},  {20, 37}, {21, 37},
+    {22, 37},  {23, 3},  {24, 37}, {25, 10},  {26, 37},  {27, 37}, {28, 37}, {29, 37},  {30, 37},  {31, 0},  {32, 0},
+    {33, 1},   {34, 1},  {35, 0},  {38, 0},   {39, 0},   {40, 1},  {41, 0},  {43, 1},   {46, 1},   {47, 0},  {48, 0},
+    {49, 0},   {50, 0},  {51, 37}, {52, 37},  {53, 12},  {54, 12}, {55, 37}, {56, 37},  {57, 1},   {58, 12}, {59, 12},
+    {61, 37},  {62, 0},  {63, 0},  {64, 2},   {65, 0},   {67, 0},  {68, 37}, {69, 56},  {70, 56},  {71, 56}, {72, 37},
+    {73, 9},   {74, 1},  {75, 25}, {76, 43},  {77, 1},   {78, 8},  {80, 30}, {81, 152}, {82, 152}, {83, 1},  {84, 1},
+    {85, 152}, {86, 1},  {87, 1},  {88, 152}, {89, 2},   {90, 5},  {91, 1},  {92, 1},   {93, 1},   {94, 1},  {95, 1},
+    {96, 1},   {97, 0},  {98, 7},  {99, 17},  {100, 17}, {101, 0}, {102, 0}, {103, 1},  {111, 2},  {112, 2}, {116, 1},
+    {117, 1},  {118, 1}, {120, 1}, {121, 1},  {122, 3},  {123, 3}, {126, 2}, {128, 7},  {131, 6},  {132, 9}, {133, 6},
+    {134, 1},  {139, 0}, {145, 1},
 };
 
 constexpr PayloadEntry kHardwareTestTable[] = {
-    {0, 1},   {1, 0},   {2, 0},   {3, 1},   {4, 1},   {5, 2},   {6, 3},   {7, 2},   {8, 3},
-    {9, 2},   {10, 1},  {11, 1},  {38, 0},  {39, 0},  {40, 1},  {41, 0},  {42, 1},  {47, 0},
-    {48, 0},  {57, 1},  {58, 1},  {62, 0},  {63, 0},  {74, 1},  {77, 1},  {84, 1},  {90, 5},
-    {91, 1},  {92, 1},  {93, 1},  {94, 1},  {95, 1},  {98, 7},  {102, 1}, {103, 5}, {111, 2},
-    {112, 2}, {113, 3}, {115, 0}, {121, 1}, {122, 3}, {123, 3}, {126, 2},
+    {0, 1},   {1, 0},   {2, 0},   {3, 1},   {4, 1},   {5, 2},   {6, 3},   {7, 2},   {8, 3},   {9, 2},   {10, 1},
+    {11, 1},  {38, 0},  {39, 0},  {40, 1},  {41, 0},  {42, 1},  {47, 0},  {48, 0},  {57, 1},  {58, 1},  {62, 0},
+    {63, 0},  {74, 1},  {77, 1},  {84, 1},  {90, 5},  {91, 1},  {92, 1},  {93, 1},  {94, 1},  {95, 1},  {98, 7},
+    {102, 1}, {103, 5}, {111, 2}, {112, 2}, {113, 3}, {115, 0}, {121, 1}, {122, 3}, {123, 3}, {126, 2},
 };
 
 constexpr PayloadEntry kDocumentTable[] = {{108, 1}, {109, 1}, {114, 2}, {145, 1}};
@@ -47,14 +42,14 @@ constexpr PayloadEntry kStageTable[] = {{73, 3}};
 constexpr PayloadEntry kDacMultiChannelTable[] = {{5, 8}, {11, 8}, {111, 2}, {112, 2}};
 
 constexpr CommandSender kAllSenders[] = {
-    CommandSender::CommandObject, CommandSender::RunEngine, CommandSender::HardwareTest,
-    CommandSender::Document,      CommandSender::Download,  CommandSender::Stepper,
-    CommandSender::Stage,         CommandSender::DacMultiChannel,
+    CommandSender::CommandObject, CommandSender::RunEngine, CommandSender::HardwareTest, CommandSender::Document,
+    CommandSender::Download,      CommandSender::Stepper,   CommandSender::Stage,        CommandSender::DacMultiChannel,
 };
 
 } // namespace
 
-std::span<const PayloadEntry> PayloadTable(CommandSender sender) {
+std::span<const PayloadEntry> PayloadTable(CommandSender sender)
+{
     switch (sender) {
     case CommandSender::CommandObject: return kCommandObjectTable;
     case CommandSender::RunEngine: return kRunEngineTable;
@@ -68,20 +63,21 @@ std::span<const PayloadEntry> PayloadTable(CommandSender sender) {
     return {};
 }
 
-int PayloadCount(CommandSender sender, uint16_t code) {
+int PayloadCount(CommandSender sender, uint16_t code)
+{
     const auto table = PayloadTable(sender);
     const auto it = std::lower_bound(table.begin(), table.end(), code,
                                      [](const PayloadEntry& e, uint16_t c) { return e.code < c; });
     return (it != table.end() && it->code == code) ? it->count : kBareCode;
 }
 
-int LinkCheckRetries(CommandSender sender) {
-    return (sender == CommandSender::CommandObject || sender == CommandSender::RunEngine)
-               ? kLinkCheckRetries
-               : 0;
+int LinkCheckRetries(CommandSender sender)
+{
+    return (sender == CommandSender::CommandObject || sender == CommandSender::RunEngine) ? kLinkCheckRetries : 0;
 }
 
-std::vector<uint16_t> PayloadCountsOfAnySender(uint16_t code) {
+std::vector<uint16_t> PayloadCountsOfAnySender(uint16_t code)
+{
     std::vector<uint16_t> counts;
     for (CommandSender s : kAllSenders) {
         const int n = PayloadCount(s, code);
@@ -92,7 +88,8 @@ std::vector<uint16_t> PayloadCountsOfAnySender(uint16_t code) {
     return counts;
 }
 
-std::vector<uint8_t> InstrCommandFrame::Bytes() const {
+std::vector<uint8_t> InstrCommandFrame::Bytes() const
+{
     std::vector<uint8_t> out;
     out.reserve(4 + 2 * words.size());
     auto put = [&out](uint16_t w) {
@@ -107,8 +104,8 @@ std::vector<uint8_t> InstrCommandFrame::Bytes() const {
     return out;
 }
 
-InstrCommandFrame InstrCommandFrame::Build(CommandSender sender, uint16_t code,
-                                           std::span<const int64_t> values) {
+InstrCommandFrame InstrCommandFrame::Build(CommandSender sender, uint16_t code, std::span<const int64_t> values)
+{
     InstrCommandFrame f;
     f.code = code;
     const int count = PayloadCount(sender, code);
@@ -119,7 +116,8 @@ InstrCommandFrame InstrCommandFrame::Build(CommandSender sender, uint16_t code,
     return f;
 }
 
-InstrCommandFrame StageInstructionFrame(uint16_t code, const std::array<uint8_t, 6>& b) {
+InstrCommandFrame StageInstructionFrame(uint16_t code, const std::array<uint8_t, 6>& b)
+{
     InstrCommandFrame f;
     f.code = code;
     if (code == CMD_STAGE_INSTRUCTION) {
@@ -130,7 +128,8 @@ InstrCommandFrame StageInstructionFrame(uint16_t code, const std::array<uint8_t,
     return f;
 }
 
-int LinkCheckForSender(CSerialLink& link, CommandSender sender) {
+int LinkCheckForSender(CSerialLink& link, CommandSender sender)
+{
     int ok = link.Link();
     for (int retry = 0; !ok && retry < LinkCheckRetries(sender); ++retry) {
         platform::SleepPumping(kLinkRetryWaitMs);
@@ -139,18 +138,21 @@ int LinkCheckForSender(CSerialLink& link, CommandSender sender) {
     return ok;
 }
 
-int SendFrame(CSerialLink& link, CommandSender sender, const InstrCommandFrame& frame) {
+int SendFrame(CSerialLink& link, CommandSender sender, const InstrCommandFrame& frame)
+{
     if (!LinkCheckForSender(link, sender)) return 0;
     for (uint8_t b : frame.Bytes())
-        if (!link.WriteByte(b)) return 0;  // the write failure cleared g_bLinkOk
+        if (!link.WriteByte(b)) return 0; // the write failure cleared g_bLinkOk
     return 1;
 }
 
-int SendCommand(CSerialLink& link, CommandSender sender, uint16_t code, std::span<const int64_t> values) {
+int SendCommand(CSerialLink& link, CommandSender sender, uint16_t code, std::span<const int64_t> values)
+{
     return SendFrame(link, sender, InstrCommandFrame::Build(sender, code, values));
 }
 
-int SendStageInstruction(CSerialLink& link, uint16_t code, const std::array<uint8_t, 6>& bytes) {
+int SendStageInstruction(CSerialLink& link, uint16_t code, const std::array<uint8_t, 6>& bytes)
+{
     return SendFrame(link, CommandSender::Stage, StageInstructionFrame(code, bytes));
 }
 

@@ -20,14 +20,14 @@ namespace qrx {
 
 // The components that send command frames, each with its own payload table.
 enum class CommandSender {
-    CommandObject,    // CInstrCommand::SendCommand
-    RunEngine,        // CRunEngine::SendCommand
-    HardwareTest,     // CTestSmD::SendCommand
-    Document,         // CLbDoc::SendInstrumentCommand
-    Download,         // CDownld::SendCommand
-    Stepper,          // CStepper::SendCommand and CStepper2's twin
-    Stage,            // CZaber::SendInstruction
-    DacMultiChannel,  // CDacMuB::SendCommand
+    CommandObject,   // CInstrCommand::SendCommand
+    RunEngine,       // CRunEngine::SendCommand
+    HardwareTest,    // CTestSmD::SendCommand
+    Document,        // CLbDoc::SendInstrumentCommand
+    Download,        // CDownld::SendCommand
+    Stepper,         // CStepper::SendCommand and CStepper2's twin
+    Stage,           // CZaber::SendInstruction
+    DacMultiChannel, // CDacMuB::SendCommand
 };
 
 struct PayloadEntry {
@@ -54,8 +54,8 @@ inline uint16_t WireWord(int64_t value) { return static_cast<uint16_t>(static_ca
 
 struct InstrCommandFrame {
     uint16_t code = 0;
-    bool hasCount = false;        // false: the code word alone
-    std::vector<uint16_t> words;  // the payload (its size is the count word)
+    bool hasCount = false;       // false: the code word alone
+    std::vector<uint16_t> words; // the payload (its size is the count word)
 
     // The bytes after the link check: code, count, words, each low byte first.
     std::vector<uint8_t> Bytes() const;
@@ -74,10 +74,9 @@ int LinkCheckForSender(CSerialLink& link, CommandSender sender);
 // Link check (with the sender's retries) then the frame's bytes. 1 when the check succeeded
 // and every byte went out; 0 when every check failed (nothing written) or a write failed.
 int SendFrame(CSerialLink& link, CommandSender sender, const InstrCommandFrame& frame);
-int SendCommand(CSerialLink& link, CommandSender sender, uint16_t code,
-                std::span<const int64_t> values = {});
-inline int SendCommand(CSerialLink& link, CommandSender sender, uint16_t code,
-                       std::initializer_list<int64_t> values) {
+int SendCommand(CSerialLink& link, CommandSender sender, uint16_t code, std::span<const int64_t> values = {});
+inline int SendCommand(CSerialLink& link, CommandSender sender, uint16_t code, std::initializer_list<int64_t> values)
+{
     return SendCommand(link, sender, code, std::span<const int64_t>(values.begin(), values.size()));
 }
 // CZaber::SendInstruction: one check without retry, then StageInstructionFrame(code, bytes).

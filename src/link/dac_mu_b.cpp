@@ -106,7 +106,8 @@ CDacMuB::CDacMuB() : platform::Dialog(DacCalibrationTemplate())
     m_link.m_bShowErrors = 0;
     for (int k = 0; k < kDacOutputs; ++k) {
         const size_t i = static_cast<size_t>(k);
-        Bind().Float(kPlus10[k], &m_fPlus10[i], -kReadingLimit, kReadingLimit)
+        Bind()
+            .Float(kPlus10[k], &m_fPlus10[i], -kReadingLimit, kReadingLimit)
             .Float(Minus10Id(k), &m_fMinus10[i], -kReadingLimit, kReadingLimit)
             .Float(ZeroId(k), &m_fZero[i], -kZeroInputLimit, kZeroInputLimit)
             .Float(GainId(k), &m_fGain[i])

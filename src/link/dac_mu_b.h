@@ -32,10 +32,10 @@ inline constexpr int kDacRecordBytes = 48;
 // Control ids.
 namespace dac_ids {
 inline constexpr int kPlus10[kDacOutputs] = {1555, 1556, 351, 352, 353, 354, 355, 356};
-inline constexpr int kMinus10First = 1557;   // .. 1564
-inline constexpr int kZeroFirst = 1565;      // .. 1572
-inline constexpr int kGainFirst = 1573;      // .. 1580
-inline constexpr int kOffsetFirst = 1581;    // .. 1588
+inline constexpr int kMinus10First = 1557; // .. 1564
+inline constexpr int kZeroFirst = 1565;    // .. 1572
+inline constexpr int kGainFirst = 1573;    // .. 1580
+inline constexpr int kOffsetFirst = 1581;  // .. 1588
 inline constexpr int kCalibrate = 1589, kOutPlus10 = 1590, kOutMinus10 = 1591, kOutZero = 1592;
 inline constexpr int kOutPlus9 = 1593, kOutCorrectedZero = 1594, kOutMinus9 = 1595;
 inline constexpr int kWrite = 1597, kRead = 380;

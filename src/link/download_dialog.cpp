@@ -32,18 +32,21 @@ const char* const kErrorTexts[] = {
     /* 12 */ "The program file is larger than the instrument's program memory (196608 bytes). Upload terminated.",
 };
 
-void InformationBox(const char* text) {
+void InformationBox(const char* text)
+{
     platform::MessageBox(text, "Information", platform::MbButtons::Ok, platform::MbIcon::None);
 }
 
 platform::ControlTemplate Control(int id, platform::ControlKind kind, const char* caption, platform::DluRect rect,
-                                  unsigned style = platform::kStyleTabStop) {
+                                  unsigned style = platform::kStyleTabStop)
+{
     return platform::MakeControl(id, kind, caption, rect, style);
 }
 
 } // namespace
 
-platform::DialogTemplate DownloadDialogTemplate() {
+platform::DialogTemplate DownloadDialogTemplate()
+{
     using platform::ControlKind;
     platform::DialogTemplate t;
     t.id = kDownloadDialogId;
@@ -63,37 +66,43 @@ platform::DialogTemplate DownloadDialogTemplate() {
     return t;
 }
 
-const char* DownloadErrorText(int code) {
+const char* DownloadErrorText(int code)
+{
     if (code < 0 || code >= static_cast<int>(std::size(kErrorTexts))) return "";
     return kErrorTexts[code];
 }
 
-CDownld::CDownld() : platform::Dialog(DownloadDialogTemplate()) {
+CDownld::CDownld() : platform::Dialog(DownloadDialogTemplate())
+{
     Bind().Text(kDownloadFileEditId, &m_strFilePath);
     OnCommand(kDownloadBrowseId, [this] { OnBrowse(); });
     OnCommand(kDownloadUpdateId, [this] { OnUpdate(); });
 }
 
-bool CDownld::OnInitDialog() {
+bool CDownld::OnInitDialog()
+{
     const bool focus = platform::Dialog::OnInitDialog();
     SetProgress(0);
     return focus;
 }
 
-void CDownld::ShowError(int code) {
+void CDownld::ShowError(int code)
+{
     const char* text = DownloadErrorText(code);
     if (!*text) return;
     platform::Beep();
     platform::MessageBox(text, "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
 }
 
-void CDownld::SetProgress(int position) {
+void CDownld::SetProgress(int position)
+{
     m_nProgress = position;
     m_progressHistory.push_back(position);
     SetItemText(kDownloadProgressId, std::to_string(position));
 }
 
-void CDownld::OnBrowse() {
+void CDownld::OnBrowse()
+{
     platform::FileDialogRequest request;
     request.filters = platform::ParseFilterString("Data Files (*.hex) |*.hex||");
     request.fileMustExist = true;
@@ -110,20 +119,23 @@ void CDownld::OnBrowse() {
     UpdateData(false);
 }
 
-int CDownld::HexDigitValue(char c) {
+int CDownld::HexDigitValue(char c)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-void CDownld::WaitMs(uint32_t ms) {
+void CDownld::WaitMs(uint32_t ms)
+{
     const uint32_t start = platform::GetClock().TickCount();
     while (platform::TicksSince(start) < ms) platform::GetClock().Sleep(1);
 }
 
 void CDownld::PumpMessages() { platform::PumpEvents(); }
 
-int CDownld::OnUpdate() {
+int CDownld::OnUpdate()
+{
     UpdateData(true);
     m_progressHistory.clear();
 
@@ -140,7 +152,8 @@ int CDownld::OnUpdate() {
     class Progress final : public UploadProgress {
     public:
         explicit Progress(CDownld& dialog) : dialog_(dialog) {}
-        void Started() override {
+        void Started() override
+        {
             started = true;
             dialog_.SetProgress(0);
             platform::SetCursor(platform::CursorShape::Wait);
@@ -155,12 +168,8 @@ int CDownld::OnUpdate() {
     CSerialLink link;
     const ProgramUploadResult result = UploadProgram(link, m_nModel, image, g_bFastComPort == 1, &progress);
     switch (result.code) {
-    case kUploadOk:
-        InformationBox("Upload successful.");
-        break;
-    case kUploadLinkFailed:
-        ShowError(1);
-        break;
+    case kUploadOk: InformationBox("Upload successful."); break;
+    case kUploadLinkFailed: ShowError(1); break;
     case kUploadSpeedChangeFailed:
         ShowError(2);
         ShowError(11);
@@ -172,9 +181,7 @@ int CDownld::OnUpdate() {
         ShowError(8);
         break;
     }
-    default:
-        ShowError(8);
-        break;
+    default: ShowError(8); break;
     }
     if (result.speedRestoreFailed) ShowError(2);
     if (progress.started) platform::SetCursor(platform::CursorShape::Arrow);

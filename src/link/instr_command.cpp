@@ -20,14 +20,15 @@ constexpr float kNoStartStage = 0.000099999f;
 constexpr float kTimerLatency = 0.0000035f;
 constexpr float kRange1Limit = 3.2767f;
 constexpr float kRange0Limit = 6.5535f;
-constexpr float kCurrentStep = 0.0001525879f;  // 10 V over 65,536 counts
+constexpr float kCurrentStep = 0.0001525879f; // 10 V over 65,536 counts
 constexpr float kWordRounding = 0.1f;
 
 // A value converted to a 16-bit word must be a number inside 0..65535 before it is truncated.
 bool FitsWord(double value) { return std::isfinite(value) && value >= 0.0 && value < 65536.0; }
 
 // trunc((x - o) / r + 32768 + 0.1): the difference in single precision as the inputs are.
-double StepWordValue(float x, float r, float o) {
+double StepWordValue(float x, float r, float o)
+{
     const float d = x - o;
     return static_cast<double>(d) / static_cast<double>(r) + 32768.0 + static_cast<double>(kWordRounding);
 }
@@ -37,7 +38,8 @@ double ScaleOfSensitivityCode(int code) { return code == 0 ? 0.5 : std::pow(10.0
 
 } // namespace
 
-std::array<int64_t, 20> StepBlock::Words() const {
+std::array<int64_t, 20> StepBlock::Words() const
+{
     std::array<int64_t, 20> w{};
     w[0] = startWord;
     w[1] = step1Word;
@@ -60,15 +62,17 @@ std::array<int64_t, 20> StepBlock::Words() const {
 // ---------------------------------------------------------------------------------------------
 // Conversions
 
-void CInstrCommand::PotentialToCode(float volts) {
+void CInstrCommand::PotentialToCode(float volts)
+{
     const long double k = DacConversionFactor();
     const long double v = static_cast<long double>(volts) * 32767.0L / 10.0L / k + 32768.0L;
     m_nBiasWord = std::isfinite(static_cast<double>(v)) ? static_cast<int>(std::trunc(v)) : 32768;
 }
 
-void CInstrCommand::SetTimerWords(float seconds) {
+void CInstrCommand::SetTimerWords(float seconds)
+{
     float a = seconds * 100000000.0f;
-    if (!std::isfinite(a) || a < 0.0f) a = 0.0f;  // a duration is never negative
+    if (!std::isfinite(a) || a < 0.0f) a = 0.0f; // a duration is never negative
     if (a < 65536.0f) {
         m_nTimer[0] = 0;
         m_nTimer[2] = 65536 - static_cast<int64_t>(a);
@@ -93,9 +97,10 @@ void CInstrCommand::SetTimerWords(float seconds) {
     m_nTimer[2] = 65536 - static_cast<int64_t>(a) / d;
 }
 
-float CInstrCommand::CurrentToSensitivityCode(float amps) {
+float CInstrCommand::CurrentToSensitivityCode(float amps)
+{
     const float m = std::fabs(amps);
-    if (!(m == m)) return 0.0f;  // not a number: no row matches
+    if (!(m == m)) return 0.0f; // not a number: no row matches
     static constexpr double kLimits[9] = {3e-9, 3e-8, 3e-7, 3e-6, 3e-5, 3e-4, 0.003, 0.03, 0.3};
     for (int row = 0; row < 9; ++row) {
         if (m <= kLimits[row]) {
@@ -110,7 +115,8 @@ float CInstrCommand::CurrentToSensitivityCode(float amps) {
 // ---------------------------------------------------------------------------------------------
 // Wire helpers
 
-int CInstrCommand::SendCommand(int code) {
+int CInstrCommand::SendCommand(int code)
+{
     std::vector<int64_t> values;
     switch (code) {
     case CMD_SET_SENSITIVITY: values = {m_nSensitivityCode}; break;
@@ -130,7 +136,7 @@ int CInstrCommand::SendCommand(int code) {
         values.assign(std::begin(m_nMeasureWord), std::end(m_nMeasureWord));
         values.push_back(m_nSegmentsLow);
         break;
-    default: break;  // counts of 0, or the bare code
+    default: break; // counts of 0, or the bare code
     }
     m_link.m_nModel = m_nModel;
     m_nLinkResult = qrx::SendCommand(m_link, CommandSender::CommandObject, static_cast<uint16_t>(code), values);
@@ -139,11 +145,13 @@ int CInstrCommand::SendCommand(int code) {
 
 bool CInstrCommand::SendWord(int word) { return m_link.WriteWord(static_cast<uint32_t>(word)); }
 
-void CInstrCommand::Delay(int units) {
+void CInstrCommand::Delay(int units)
+{
     if (units > 0) platform::GetClock().Sleep(static_cast<uint32_t>(units) * kDelayUnitMs);
 }
 
-void CInstrCommand::Wait(uint32_t ms) {
+void CInstrCommand::Wait(uint32_t ms)
+{
     platform::PumpEvents();
     platform::GetClock().Sleep(ms);
     platform::PumpEvents();
@@ -151,49 +159,58 @@ void CInstrCommand::Wait(uint32_t ms) {
 
 void CInstrCommand::PumpMessages() { platform::PumpEvents(); }
 
-void CInstrCommand::SleepMs(float ms) {
+void CInstrCommand::SleepMs(float ms)
+{
     if (ms >= 1.0f && std::isfinite(ms)) platform::GetClock().Sleep(static_cast<uint32_t>(ms));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Operations
 
-void CInstrCommand::CellOff() {
+void CInstrCommand::CellOff()
+{
     SendCommand(CMD_CELL_OFF);
     Delay(2);
 }
 
-void CInstrCommand::CellOn() {
+void CInstrCommand::CellOn()
+{
     SendCommand(CMD_CELL_ON);
     Delay(2);
 }
 
-void CInstrCommand::PurgeOn() {
+void CInstrCommand::PurgeOn()
+{
     SendCommand(CMD_PURGE_ON);
     Delay(2);
 }
 
-void CInstrCommand::PurgeOff() {
+void CInstrCommand::PurgeOff()
+{
     SendCommand(CMD_PURGE_OFF);
     Delay(2);
 }
 
-void CInstrCommand::StirOn() {
+void CInstrCommand::StirOn()
+{
     SendCommand(CMD_STIR_ON);
     Delay(2);
 }
 
-void CInstrCommand::StirOff() {
+void CInstrCommand::StirOff()
+{
     SendCommand(CMD_STIR_OFF);
     Delay(2);
 }
 
-void CInstrCommand::NewMercuryDrop() {
+void CInstrCommand::NewMercuryDrop()
+{
     SendCommand(CMD_MERCURY_DROP);
     Delay(2);
 }
 
-void CInstrCommand::RotatorOn() {
+void CInstrCommand::RotatorOn()
+{
     const long double k = DacConversionFactor();
     const long double v = static_cast<long double>(m_fRotationRate) * 32767.0L / 10000.0L / k + 32768.0L;
     m_nRdeWord = std::isfinite(static_cast<double>(v)) ? static_cast<int>(std::trunc(v)) : 32768;
@@ -202,33 +219,38 @@ void CInstrCommand::RotatorOn() {
     Delay(2);
 }
 
-void CInstrCommand::RotatorOff() {
+void CInstrCommand::RotatorOff()
+{
     m_nRdeWord = 32768;
     SendCommand(CMD_SET_RDE);
     g_bRotatorOn = 0;
     Delay(2);
 }
 
-void CInstrCommand::StartCellOnPrompt() {
+void CInstrCommand::StartCellOnPrompt()
+{
     PotentialToCode(m_fCellOnPotential);
     SendCommand(CMD_CELL_ON_TIMED);
     Delay(2);
 }
 
-void CInstrCommand::EndCellOnPrompt() {
+void CInstrCommand::EndCellOnPrompt()
+{
     SendCommand(CMD_CELL_ON_TIMED_END);
     PotentialToCode(0.0f);
     SendCommand(CMD_SET_E_BIAS);
     Delay(2);
 }
 
-void CInstrCommand::StoreTimer(TimerTriplet& stage) const {
+void CInstrCommand::StoreTimer(TimerTriplet& stage) const
+{
     stage.prescale = static_cast<int>(m_nTimer[0]);
     stage.divider = m_nTimer[1];
     stage.reload = m_nTimer[2];
 }
 
-StepBlock CInstrCommand::BuildStepBlock() const {
+StepBlock CInstrCommand::BuildStepBlock() const
+{
     StepBlock b;
     b.startWord = m_nStartWord;
     b.step1Word = m_nStepWord[0];
@@ -242,7 +264,8 @@ StepBlock CInstrCommand::BuildStepBlock() const {
     return b;
 }
 
-int CInstrCommand::PrepareStepBlock() {
+int CInstrCommand::PrepareStepBlock()
+{
     m_bInputRefused = 0;
     m_nGalvanostaticWord = 0;
     float offset = 0.0f;
@@ -288,8 +311,8 @@ int CInstrCommand::PrepareStepBlock() {
     // sent. The start word is a potential word in both modes.
     bool fits = true;
     for (int i = 0; i < 3; ++i) fits = fits && FitsWord(potentialWord[i]) && FitsWord(word[i]);
-    if (!fits || !std::isfinite(m_fSegments) ||
-        !std::isfinite(m_fStartDuration) || !std::isfinite(m_fStepTime1) || !std::isfinite(m_fStepTime2)) {
+    if (!fits || !std::isfinite(m_fSegments) || !std::isfinite(m_fStartDuration) || !std::isfinite(m_fStepTime1) ||
+        !std::isfinite(m_fStepTime2)) {
         m_nSensitivityCode = sensitivityCode;
         m_bInputRefused = 1;
         m_nLinkResult = 0;
@@ -341,7 +364,8 @@ int CInstrCommand::PrepareStepBlock() {
     return m_nLinkResult;
 }
 
-void CInstrCommand::AbortAndZero() {
+void CInstrCommand::AbortAndZero()
+{
     m_link.WriteByte(CTL_ABORT);
     Delay(2);
     m_nE1Word = 32768;
@@ -352,7 +376,8 @@ void CInstrCommand::AbortAndZero() {
     Delay(2);
 }
 
-int CInstrCommand::QueryHardwareOption() {
+int CInstrCommand::QueryHardwareOption()
+{
     if (!SendCommand(CMD_QUERY_HARDWARE_OPTION)) return kHardwareOptionLinkFailed;
     return HardwareOptionResult(m_link.ReadByteTimed(kHardwareOptionAnswerWaitMs));
 }
@@ -360,13 +385,15 @@ int CInstrCommand::QueryHardwareOption() {
 // ---------------------------------------------------------------------------------------------
 // Measurement requests
 
-bool CInstrCommand::SendMeasurementRequest(const std::array<int, 11>& words, int segmentLow) {
+bool CInstrCommand::SendMeasurementRequest(const std::array<int, 11>& words, int segmentLow)
+{
     for (size_t i = 0; i < words.size(); ++i) m_nMeasureWord[i] = words[i];
     m_nSegmentsLow = segmentLow;
     return SendCommand(CMD_SELECT_ADC_CHANNEL) == 1;
 }
 
-float CInstrCommand::MeasureDifference() {
+float CInstrCommand::MeasureDifference()
+{
     if (!SendMeasurementRequest({0, 3362, 33064, 40, 0, 2850, 15625, 0, 0, 0, 2}, m_nSegmentsLow)) return 0.0f;
     bool failed = false;
     const float x = m_link.ReadUInt32(&failed);
@@ -376,7 +403,8 @@ float CInstrCommand::MeasureDifference() {
     return (x - 250000.0f) * 5.0f / 250000.0f - (y - 250000.0f) * 5.0f / 250000.0f;
 }
 
-float CInstrCommand::MeasureOffsetDifference() {
+float CInstrCommand::MeasureOffsetDifference()
+{
     std::array<int, 11> words{};
     for (size_t i = 0; i < words.size(); ++i) words[i] = m_nMeasureWord[i];
     if (!SendMeasurementRequest(words, 3702)) return 0.0f;
@@ -389,7 +417,8 @@ float CInstrCommand::MeasureOffsetDifference() {
     return g(y) - g(x);
 }
 
-float CInstrCommand::MeasureReference() {
+float CInstrCommand::MeasureReference()
+{
     std::array<int, 11> words{};
     for (size_t i = 0; i < words.size(); ++i) words[i] = m_nMeasureWord[i];
     words[0] = 8320;
@@ -404,15 +433,14 @@ float CInstrCommand::MeasureReference() {
 // ---------------------------------------------------------------------------------------------
 // The document's direct path
 
-int SendDocumentCommand(CSerialLink& link, int model, int code, const DocumentCommandWords& words, int& answer) {
+int SendDocumentCommand(CSerialLink& link, int model, int code, const DocumentCommandWords& words, int& answer)
+{
     link.m_nModel = model;
     if (!link.Link()) return 0;
     if (!link.WriteWord(static_cast<uint32_t>(code))) return 0;
     bool ok = true;
     switch (code) {
-    case CMD_MUX_SWITCH:
-        ok = link.WriteWord(1) && link.WriteWord(static_cast<uint32_t>(words.muxSwitch) & 0xFF);
-        break;
+    case CMD_MUX_SWITCH: ok = link.WriteWord(1) && link.WriteWord(static_cast<uint32_t>(words.muxSwitch) & 0xFF); break;
     case CMD_SELECT_MUX_CHANNEL:
         ok = link.WriteWord(1) && link.WriteWord(static_cast<uint32_t>(words.muxChannelWord));
         break;

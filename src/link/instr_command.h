@@ -29,15 +29,15 @@ struct TimerTriplet {
 
 // The 20-word payload of CMD_START_STEP_FUNCTIONS, in frame order.
 struct StepBlock {
-    int64_t startWord = 0;       // 1
-    int64_t step1Word = 0;       // 2
-    int64_t step2Word = 0;       // 3
-    int64_t startStageFlag = 0;  // 4
-    int64_t galvanostatic = 0;   // 5
-    int64_t segmentsLow = 0;     // 6
-    int64_t segmentsHigh = 0;    // 7
-    int64_t reserved = 0;        // 8
-    TimerTriplet stages[3];      // 9..12, 13..16, 17..20: reload, prescale, divider low, high
+    int64_t startWord = 0;      // 1
+    int64_t step1Word = 0;      // 2
+    int64_t step2Word = 0;      // 3
+    int64_t startStageFlag = 0; // 4
+    int64_t galvanostatic = 0;  // 5
+    int64_t segmentsLow = 0;    // 6
+    int64_t segmentsHigh = 0;   // 7
+    int64_t reserved = 0;       // 8
+    TimerTriplet stages[3];     // 9..12, 13..16, 17..20: reload, prescale, divider low, high
 
     std::array<int64_t, 20> Words() const;
 };
@@ -146,17 +146,16 @@ private:
 // What the document's direct path needs of the document: the words it sends and where it
 // keeps the answer.
 struct DocumentCommandWords {
-    int muxSwitch = 0;       // 108: its low byte goes out
-    int muxChannelWord = 0;  // 109
-    int outputCode = 0;      // 114, first word
-    int outputPulse = 0;     // 114, second word
+    int muxSwitch = 0;      // 108: its low byte goes out
+    int muxChannelWord = 0; // 109
+    int outputCode = 0;     // 114, first word
+    int outputPulse = 0;    // 114, second word
 };
 
 // CLbDoc::SendInstrumentCommand: one link check without retry on `link`, then the code word
 // and, for 108, 109, 114 and 145, the count and the words; for 108 and 109 the answer byte
 // goes into `answer` (0 when none came within the read deadline), for 114 one answer byte is read and
 // dropped. Returns the link result (1 when the check succeeded and every byte went out).
-int SendDocumentCommand(CSerialLink& link, int model, int code, const DocumentCommandWords& words,
-                        int& answer);
+int SendDocumentCommand(CSerialLink& link, int model, int code, const DocumentCommandWords& words, int& answer);
 
 } // namespace qrx

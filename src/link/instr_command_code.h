@@ -55,7 +55,7 @@ enum InstrCommandCode : uint16_t {
     CMD_RUN_TPA = 71,
     CMD_RUN_DNPV = 72,
     CMD_RUN_SWG = 73,
-    CMD_STAGE_INSTRUCTION = 73,   // the same code from the motorized-stage dialog
+    CMD_STAGE_INSTRUCTION = 73, // the same code from the motorized-stage dialog
     CMD_SET_E_RANGE = 74,
     CMD_RUN_SSF = 81,
     CMD_RUN_STEP = 82,
@@ -94,20 +94,20 @@ enum InstrCommandCode : uint16_t {
 
 // Single bytes written during a run, outside any frame and without a link check.
 enum ControlByte : uint8_t {
-    CTL_ZERO_CURRENT = 2,   // zero the current; the instrument answers 254, 254
-    CTL_RESUME = 17,        // DC1: resume after a pause, or go on without waiting for the trigger
-    CTL_REVERSE = 18,       // DC2: reverse the running sweep
-    CTL_PAUSE = 19,         // DC3
-    CTL_ABORT = 27,         // ESC: abort the running experiment
+    CTL_ZERO_CURRENT = 2, // zero the current; the instrument answers 254, 254
+    CTL_RESUME = 17,      // DC1: resume after a pause, or go on without waiting for the trigger
+    CTL_REVERSE = 18,     // DC2: reverse the running sweep
+    CTL_PAUSE = 19,       // DC3
+    CTL_ABORT = 27,       // ESC: abort the running experiment
 };
 
 // The instrument's answer to CTL_ZERO_CURRENT, twice in a row; the program then writes the new
 // current-bias word as a bare 16-bit word.
 inline constexpr uint8_t kZeroCurrentAnswerByte = 254;
 
-inline bool IsControlByte(uint8_t b) {
-    return b == CTL_ZERO_CURRENT || b == CTL_RESUME || b == CTL_REVERSE || b == CTL_PAUSE ||
-           b == CTL_ABORT;
+inline bool IsControlByte(uint8_t b)
+{
+    return b == CTL_ZERO_CURRENT || b == CTL_RESUME || b == CTL_REVERSE || b == CTL_PAUSE || b == CTL_ABORT;
 }
 
 } // namespace qrx

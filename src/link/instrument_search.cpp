@@ -18,7 +18,8 @@ namespace {
 
 constexpr uint32_t kAfterSearchSleepMs = 500;
 
-AutoScanOption*& OptionSlot() {
+AutoScanOption*& OptionSlot()
+{
     static AutoScanOption* option = nullptr;
     return option;
 }
@@ -27,12 +28,14 @@ AutoScanOption*& OptionSlot() {
 
 ProfileAutoScanOption::ProfileAutoScanOption(std::string iniPath) : path_(std::move(iniPath)) {}
 
-bool ProfileAutoScanOption::IsAutoScanEnabled() {
+bool ProfileAutoScanOption::IsAutoScanEnabled()
+{
     platform::Profile profile(path_);
     return profile.GetProfileInt(kAutoScanSection, kAutoScanDisabledEntry, 0) == 0;
 }
 
-void ProfileAutoScanOption::SetAutoScanEnabled(bool enabled) {
+void ProfileAutoScanOption::SetAutoScanEnabled(bool enabled)
+{
     platform::Profile profile(path_);
     profile.CreateIfMissing();
     profile.WriteProfileInt(kAutoScanSection, kAutoScanDisabledEntry, enabled ? 0 : 1);
@@ -41,7 +44,8 @@ void ProfileAutoScanOption::SetAutoScanEnabled(bool enabled) {
 void SetAutoScanOption(AutoScanOption* option) { OptionSlot() = option; }
 AutoScanOption* GetAutoScanOption() { return OptionSlot(); }
 
-void ScanComPorts(int model, std::vector<int>& ports, ScanProgress* progress) {
+void ScanComPorts(int model, std::vector<int>& ports, ScanProgress* progress)
+{
     CSerialLink link;
     link.m_nModel = model;
     link.m_bShowErrors = 0;
@@ -55,7 +59,8 @@ void ScanComPorts(int model, std::vector<int>& ports, ScanProgress* progress) {
     if (progress) progress->Destroy();
 }
 
-void DetectInstrument(InstrumentSearchHost& host, ScanProgress* progress) {
+void DetectInstrument(InstrumentSearchHost& host, ScanProgress* progress)
+{
     const int remembered = g_nComPort;
     std::vector<int> ports;
     ScanComPorts(host.Model(), ports, progress);
@@ -82,7 +87,8 @@ void DetectInstrument(InstrumentSearchHost& host, ScanProgress* progress) {
     host.SetLinkResult(host.OpenComPort());
 }
 
-void AutoDetectInstrument(InstrumentSearchHost& host, int force, int showErrors, ScanProgress* progress) {
+void AutoDetectInstrument(InstrumentSearchHost& host, int force, int showErrors, ScanProgress* progress)
+{
     if ((g_bInstrumentDetected && !force) || g_bLinkOk) return;
     AutoScanOption* option = GetAutoScanOption();
     if (!option || !option->IsAutoScanEnabled()) return;

@@ -8,13 +8,12 @@ namespace qrx {
 
 namespace {
 
-bool EndsWithHex(const std::string& path) {
-    return path.size() >= 4 && path.compare(path.size() - 4, 4, ".hex") == 0;
-}
+bool EndsWithHex(const std::string& path) { return path.size() >= 4 && path.compare(path.size() - 4, 4, ".hex") == 0; }
 
 } // namespace
 
-int CheckProgramImage(std::span<const uint8_t> bytes) {
+int CheckProgramImage(std::span<const uint8_t> bytes)
+{
     if (bytes.size() > kProgramImageCapacity) return kProgramFileTooLarge;
     if (bytes.size() < kProgramImageMinimum) return kProgramFileImproper;
     for (uint8_t b : bytes)
@@ -23,7 +22,8 @@ int CheckProgramImage(std::span<const uint8_t> bytes) {
     return kProgramFileOk;
 }
 
-int CheckProgramFile(const std::string& path, std::vector<uint8_t>& image) {
+int CheckProgramFile(const std::string& path, std::vector<uint8_t>& image)
+{
     image.clear();
     if (!EndsWithHex(path)) return kProgramFileExtension;
     struct stat st {};

@@ -12,17 +12,17 @@
 namespace qrx {
 
 // The instrument's program memory buffer: no file may be longer.
-inline constexpr size_t kProgramImageCapacity = 196608;  // 0x30000
+inline constexpr size_t kProgramImageCapacity = 196608; // 0x30000
 inline constexpr size_t kProgramImageMinimum = 50;
 
 // Outcomes, by the upload dialog's error codes.
 enum ProgramFileStatus {
     kProgramFileOk = -1,
-    kProgramFileMissing = 4,      // no such file
-    kProgramFileUnreadable = 5,   // cannot be opened
-    kProgramFileImproper = 6,     // under 50 bytes, a byte above 128, or no ":" first
-    kProgramFileExtension = 7,    // the path does not end in ".hex" (lower case)
-    kProgramFileTooLarge = 12,    // more than the program buffer holds
+    kProgramFileMissing = 4,    // no such file
+    kProgramFileUnreadable = 5, // cannot be opened
+    kProgramFileImproper = 6,   // under 50 bytes, a byte above 128, or no ":" first
+    kProgramFileExtension = 7,  // the path does not end in ".hex" (lower case)
+    kProgramFileTooLarge = 12,  // more than the program buffer holds
 };
 
 // The bytes of a file already read: kProgramFileOk, kProgramFileImproper or

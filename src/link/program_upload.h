@@ -27,15 +27,15 @@ public:
 
 // Result codes.
 inline constexpr int kUploadOk = 0;
-inline constexpr int kUploadLinkFailed = 1;         // no link, or the upload command did not go out
-inline constexpr int kUploadSpeedChangeFailed = 2;  // the port refused 19200 baud; nothing was sent
-inline constexpr int kUploadHandshakeFailed = 3;    // the memory handshake stopped at a step
-inline constexpr int kUploadSendFailed = 4;         // a program byte did not go out
+inline constexpr int kUploadLinkFailed = 1;        // no link, or the upload command did not go out
+inline constexpr int kUploadSpeedChangeFailed = 2; // the port refused 19200 baud; nothing was sent
+inline constexpr int kUploadHandshakeFailed = 3;   // the memory handshake stopped at a step
+inline constexpr int kUploadSendFailed = 4;        // a program byte did not go out
 
 struct ProgramUploadResult {
     int code = kUploadOk;
-    int handshakeStep = 0;            // 1..5 (link/memory_handshake.h) with kUploadHandshakeFailed
-    bool speedRestoreFailed = false;  // the port did not go back to 115200 baud at the end
+    int handshakeStep = 0;           // 1..5 (link/memory_handshake.h) with kUploadHandshakeFailed
+    bool speedRestoreFailed = false; // the port did not go back to 115200 baud at the end
 };
 
 // The standard and the fast port speed; the upload itself always runs at the standard one.

@@ -4,13 +4,15 @@
 
 namespace qrx {
 
-const InstrumentModel* FindModelByNumber(int model) {
+const InstrumentModel* FindModelByNumber(int model)
+{
     for (const auto& m : kInstrumentModels)
         if (m.number == model) return &m;
     return nullptr;
 }
 
-const InstrumentModel* FindModelByName(std::string_view name) {
+const InstrumentModel* FindModelByName(std::string_view name)
+{
     for (const auto& m : kInstrumentModels) {
         if (m.name.size() != name.size()) continue;
         bool same = true;
@@ -22,7 +24,8 @@ const InstrumentModel* FindModelByName(std::string_view name) {
     return nullptr;
 }
 
-uint8_t IdentByteForModel(int model) {
+uint8_t IdentByteForModel(int model)
+{
     const InstrumentModel* m = FindModelByNumber(model);
     return m ? m->identByte : kDefaultIdentByte;
 }

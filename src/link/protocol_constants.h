@@ -16,24 +16,24 @@ namespace qrx {
 // Link check: the program writes the sync byte, the instrument echoes it; the program writes
 // its model's identification byte, the instrument answers with the acknowledge byte when the
 // identification names it.
-inline constexpr uint8_t kLinkSyncByte = 0xA5;        // stand-in value
-inline constexpr uint8_t kLinkAckByte = 0x5A;         // stand-in value
+inline constexpr uint8_t kLinkSyncByte = 0xA5; // stand-in value
+inline constexpr uint8_t kLinkAckByte = 0x5A;  // stand-in value
 // Identification byte sent for a model that is not in the model table.
-inline constexpr uint8_t kDefaultIdentByte = 0x3C;    // stand-in value
+inline constexpr uint8_t kDefaultIdentByte = 0x3C; // stand-in value
 
 // Memory-programming handshake of the program upload and the calibration write: the program
 // sends the four bytes one at a time and the instrument echoes each; then the instrument sends
 // the ready byte; after the data, the completion byte.
-inline constexpr uint8_t kMemoryHandshakeBytes[4] = {0x4D, 0x45, 0x4D, 0x21};  // stand-in values
-inline constexpr uint8_t kMemoryReadyByte = 0x52;                            // stand-in value
-inline constexpr uint8_t kMemoryDoneByte = 0x44;                             // stand-in value
+inline constexpr uint8_t kMemoryHandshakeBytes[4] = {0x4D, 0x45, 0x4D, 0x21}; // stand-in values
+inline constexpr uint8_t kMemoryReadyByte = 0x52;                             // stand-in value
+inline constexpr uint8_t kMemoryDoneByte = 0x44;                              // stand-in value
 
 // Guarded block transfer of the stepper controller (waveform table, DAC calibration): the
 // program sends the four guard bytes one at a time and the controller echoes each; the
 // controller then sends the ready byte 1, takes the block and answers 1. A move that ends
 // without a limit or a fault is answered with the normal-end byte (any byte but 1, 2 and 33).
-inline constexpr uint8_t kStepperGuardBytes[4] = {0x53, 0x54, 0x45, 0x50};  // stand-in values
-inline constexpr uint8_t kStepperMoveEndByte = 0x45;                        // stand-in value
+inline constexpr uint8_t kStepperGuardBytes[4] = {0x53, 0x54, 0x45, 0x50}; // stand-in values
+inline constexpr uint8_t kStepperMoveEndByte = 0x45;                       // stand-in value
 
 // Answers the emulated instrument gives where the program only needs "some" value.
 inline constexpr uint8_t kNoHardwareOptionByte = 255; // stand-in value: no option module fitted
@@ -44,8 +44,8 @@ inline constexpr uint8_t kNoHardwareOptionByte = 255; // stand-in value: no opti
 inline constexpr uint32_t kHardwareOptionAnswerWaitMs = 200;
 inline constexpr int kHardwareOptionLinkFailed = 0;
 inline constexpr int kHardwareOptionNone = 1;
-inline constexpr int kHardwareOptionBooster = 5;          // answer byte 3: current booster
-inline constexpr int kHardwareOptionLiquidInterface = 6;  // answer byte 4: liquid interface adapter
+inline constexpr int kHardwareOptionBooster = 5;         // answer byte 3: current booster
+inline constexpr int kHardwareOptionLiquidInterface = 6; // answer byte 4: liquid interface adapter
 // The result of an answer: `answer` is the byte read, or any value outside 0..255 when none
 // came in time.
 constexpr int HardwareOptionResult(int answer)
@@ -63,29 +63,23 @@ struct InstrumentModel {
 
 // Model numbers (stand-in values). This is their one source: every layer names a model
 // through these constants.
-inline constexpr int kModelNumberSm00 = 900;   // stand-in value
-inline constexpr int kModelNumberSm10 = 910;   // stand-in value
-inline constexpr int kModelNumberSm20 = 920;   // stand-in value
-inline constexpr int kModelNumberWk00 = 600;   // stand-in value
-inline constexpr int kModelNumberWk60 = 660;   // stand-in value
-inline constexpr int kModelNumberHh90 = 790;   // stand-in value
-inline constexpr int kModelNumberBp10 = 810;   // stand-in value
-inline constexpr int kModelNumberBp20 = 820;   // stand-in value
+inline constexpr int kModelNumberSm00 = 900; // stand-in value
+inline constexpr int kModelNumberSm10 = 910; // stand-in value
+inline constexpr int kModelNumberSm20 = 920; // stand-in value
+inline constexpr int kModelNumberWk00 = 600; // stand-in value
+inline constexpr int kModelNumberWk60 = 660; // stand-in value
+inline constexpr int kModelNumberHh90 = 790; // stand-in value
+inline constexpr int kModelNumberBp10 = 810; // stand-in value
+inline constexpr int kModelNumberBp20 = 820; // stand-in value
 // The multi-channel series with eight potential outputs (its DAC calibration's link checks).
-inline constexpr int kModelNumberMu40 = 1040;  // stand-in value
+inline constexpr int kModelNumberMu40 = 1040; // stand-in value
 
 // The model table (stand-in values). Identification bytes avoid the sync and acknowledge
 // bytes and the run-control bytes, so no handshake byte can be mistaken for another.
 inline constexpr InstrumentModel kInstrumentModels[] = {
-    {kModelNumberWk00, "Wk00", 0x40},
-    {kModelNumberWk60, "Wk60", 0x46},
-    {kModelNumberHh90, "Hh90", 0x63},
-    {kModelNumberSm00, "Sm00", 0x70},
-    {kModelNumberSm10, "Sm10", 0x71},
-    {kModelNumberSm20, "Sm20", 0x72},
-    {kModelNumberBp10, "Bp10", 0x50},
-    {kModelNumberBp20, "Bp20", 0x51},
-    {kModelNumberMu40, "Mu40", 0x54},
+    {kModelNumberWk00, "Wk00", 0x40}, {kModelNumberWk60, "Wk60", 0x46}, {kModelNumberHh90, "Hh90", 0x63},
+    {kModelNumberSm00, "Sm00", 0x70}, {kModelNumberSm10, "Sm10", 0x71}, {kModelNumberSm20, "Sm20", 0x72},
+    {kModelNumberBp10, "Bp10", 0x50}, {kModelNumberBp20, "Bp20", 0x51}, {kModelNumberMu40, "Mu40", 0x54},
 };
 
 // The models whose hardware test includes the galvanostat test (stand-in list).

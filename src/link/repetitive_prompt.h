@@ -10,7 +10,7 @@
 namespace qrx {
 
 struct RepetitivePromptValues {
-    std::string baseFileName;   // shown; empty when the runs are not saved
+    std::string baseFileName; // shown; empty when the runs are not saved
     int nextRun = 1;
     int intervalSeconds = 0;
     int remainingSeconds = 0;

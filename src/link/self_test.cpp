@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "link/calibration_values.h"
-#include "link/repetitive_prompt.h"
 #include "link/instr_command_code.h"
+#include "link/repetitive_prompt.h"
 #include "link/test_sm_d.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
@@ -18,7 +18,7 @@ namespace {
 // step divided by `divisor` is the ratio of sensitivity word `word` (nominally 1).
 struct SensitivityStep {
     int word;
-    int rangeBefore;              // potential range set first; -1: none
+    int rangeBefore; // potential range set first; -1: none
     bool setGainBefore;
     std::array<int, 3> gainBefore;
     float first, second;
@@ -116,7 +116,7 @@ void CTestSmD::RunSelfTest()
     auto measure = [&](int (CTestSmD::*reading)(), const float& value, float& out) {
         if (!linked()) return false;
         if (!(this->*reading)()) {
-            boxShown = true;  // the reading showed it
+            boxShown = true; // the reading showed it
             lost();
             return false;
         }
@@ -275,8 +275,9 @@ void CTestSmD::RunSelfTest()
         if (!measure1(read1)) return;
         SetEBias(2.0f);
         if (!measure1(read2)) return;
-        diagnose(platform::Format("2V: read1=%.4fV  read2=%.4fV ", static_cast<double>(read1), static_cast<double>(read2)),
-                 "Galvanostat");
+        diagnose(
+            platform::Format("2V: read1=%.4fV  read2=%.4fV ", static_cast<double>(read1), static_cast<double>(read2)),
+            "Galvanostat");
         r.fGalvanostat = read2 - read1;
         SendCommand(CMD_GALVANOSTAT_OFF);
     }
@@ -346,7 +347,8 @@ void CTestSmD::OnTestChannel2()
 {
     if (platform::MessageBox("2nd channel sensitivity and gain test. Please connect a 1K ohm resistor dummy cell.\n"
                              "Do you want to proceed?",
-                             "Info", platform::MbButtons::OkCancel, platform::MbIcon::Question) != platform::MbResult::Ok)
+                             "Info", platform::MbButtons::OkCancel,
+                             platform::MbIcon::Question) != platform::MbResult::Ok)
         return;
     const int failuresAtStart = m_nLinkFailures;
     SetERange(1);

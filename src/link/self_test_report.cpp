@@ -174,7 +174,8 @@ platform::DialogTemplate SelfTestReportTemplate()
     edit.id = kSelfTestReportEditId;
     edit.kind = ControlKind::Edit;
     edit.rect = {7, 7, 266, 200};
-    edit.style = platform::kStyleMultiline | platform::kStyleReadOnly | platform::kStyleVScroll | platform::kStyleTabStop;
+    edit.style =
+        platform::kStyleMultiline | platform::kStyleReadOnly | platform::kStyleVScroll | platform::kStyleTabStop;
     platform::ControlTemplate ok;
     ok.id = platform::IDOK;
     ok.kind = ControlKind::PushButton;

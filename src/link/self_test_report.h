@@ -26,26 +26,26 @@ struct SelfTestResults {
     int bSecondChannel = 0;
     int bGalvanostatTest = 0;
     int bDetailed = 0;
-    int nModel = kModelNumberWk00;      // handed over, not shown
+    int nModel = kModelNumberWk00; // handed over, not shown
     int nRomYear = 1980;
     int nRomMonth = 1;
     int nRomDay = 1;
-    int nRomVersion = 0;                // shown divided by 100
-    std::array<int, 2> nInfo{0, 0};     // the two trailing information bytes, not shown
+    int nRomVersion = 0;            // shown divided by 100
+    std::array<int, 2> nInfo{0, 0}; // the two trailing information bytes, not shown
     float fEOffset = 0.0f;
-    std::array<float, 6> fSensRatio{1, 1, 1, 1, 1, 1};   // sensitivity words 1..6
-    std::array<float, 3> fGainRatio{1, 1, 1};            // gain stages 1..3
-    float fGalvanostat = 0.0f;                           // second minus first reading
-    std::array<float, 6> fI1Offset{};                    // sensitivity words 1..6
+    std::array<float, 6> fSensRatio{1, 1, 1, 1, 1, 1}; // sensitivity words 1..6
+    std::array<float, 3> fGainRatio{1, 1, 1};          // gain stages 1..3
+    float fGalvanostat = 0.0f;                         // second minus first reading
+    std::array<float, 6> fI1Offset{};                  // sensitivity words 1..6
     std::array<float, 6> fI2Offset{};
 };
 
 // The limits of the report and of the repetition.
 struct SelfTestLimits {
-    static constexpr float kOffsetVolts = 0.01f;                                    // E, i1, i2
+    static constexpr float kOffsetVolts = 0.01f; // E, i1, i2
     static constexpr std::array<float, 6> kSensPercent{10.0f, 4.0f, 2.0f, 2.0f, 4.0f, 10.0f};
     static constexpr float kGainPercent = 3.0f;
-    static constexpr float kGalvanostatLow = 0.9f;    // |difference| / 2
+    static constexpr float kGalvanostatLow = 0.9f; // |difference| / 2
     static constexpr float kGalvanostatHigh = 1.1f;
 };
 

@@ -18,21 +18,24 @@ int g_bFirstPortOpen = 1;
 
 namespace {
 
-platform::ComPortLookup& Lookup() {
+platform::ComPortLookup& Lookup()
+{
     static platform::ComPortLookup lookup;
     return lookup;
 }
 
 } // namespace
 
-platform::SerialDevice& ComPortDevice() {
+platform::SerialDevice& ComPortDevice()
+{
     if (!g_hComPort) g_hComPort = platform::CreateSerialDevice();
     return *g_hComPort;
 }
 
 void SetComPortLookup(platform::ComPortLookup lookup) { Lookup() = std::move(lookup); }
 
-std::string ComPortPath(int port) {
+std::string ComPortPath(int port)
+{
     if (port < platform::kFirstComPort || port > platform::kLastComPort) return {};
     return platform::ComPortDevicePath(port, Lookup());
 }
@@ -42,7 +45,8 @@ int ComPortBaud() { return g_bFastComPort == 1 ? 115200 : 19200; }
 // ---------------------------------------------------------------------------------------------
 // Opening
 
-int CSerialLink::OpenPort() {
+int CSerialLink::OpenPort()
+{
     g_bLinkOk = 0;
     platform::SerialDevice& port = ComPortDevice();
     port.Close();
@@ -68,7 +72,8 @@ int CSerialLink::OpenPort() {
     return 1;
 }
 
-int OpenComPortForDocument(PortOpenReporter& reporter) {
+int OpenComPortForDocument(PortOpenReporter& reporter)
+{
     if (g_bSkipNextPortOpen) {
         g_bSkipNextPortOpen = 0;
         return 0;
@@ -106,7 +111,8 @@ int OpenComPortForDocument(PortOpenReporter& reporter) {
 // ---------------------------------------------------------------------------------------------
 // Reads
 
-int CSerialLink::ReadByteNoWait() {
+int CSerialLink::ReadByteNoWait()
+{
     platform::SerialDevice& port = ComPortDevice();
     uint8_t b = 0;
     m_lastRead = port.ReadNoWait(b);
@@ -115,7 +121,8 @@ int CSerialLink::ReadByteNoWait() {
     return b;
 }
 
-int CSerialLink::ReadOne(uint32_t timeout_ms) {
+int CSerialLink::ReadOne(uint32_t timeout_ms)
+{
     m_bTimedOut = 0;
     uint8_t b = 0;
     m_lastRead = ComPortDevice().ReadByte(b, timeout_ms);
@@ -129,12 +136,14 @@ int CSerialLink::ReadOne(uint32_t timeout_ms) {
 
 int CSerialLink::ReadByte() { return ReadOne(kBlockingReadDeadlineMs); }
 
-int CSerialLink::ReadByteTimed(uint32_t ms) {
+int CSerialLink::ReadByteTimed(uint32_t ms)
+{
     const int b = ReadOne(ms);
     return b < 0 ? kTimedReadFailed : b;
 }
 
-float CSerialLink::ReadUInt(int bytes, uint32_t ms_per_byte, bool* failed) {
+float CSerialLink::ReadUInt(int bytes, uint32_t ms_per_byte, bool* failed)
+{
     if (failed) *failed = false;
     if (bytes < 1) bytes = 1;
     if (bytes > 6) bytes = 6;
@@ -150,7 +159,8 @@ float CSerialLink::ReadUInt(int bytes, uint32_t ms_per_byte, bool* failed) {
     return static_cast<float>(value);
 }
 
-int CSerialLink::WaitForByte(uint32_t timeout_ms) {
+int CSerialLink::WaitForByte(uint32_t timeout_ms)
+{
     platform::SerialDevice& port = ComPortDevice();
     platform::Clock& clock = platform::GetClock();
     const uint32_t start = clock.TickCount();
@@ -163,7 +173,8 @@ int CSerialLink::WaitForByte(uint32_t timeout_ms) {
     }
 }
 
-void CSerialLink::ReadAvailable(uint8_t* buffer, size_t capacity, size_t& count) {
+void CSerialLink::ReadAvailable(uint8_t* buffer, size_t capacity, size_t& count)
+{
     count = 0;
     if (!buffer || capacity == 0) return;
     m_lastRead = ComPortDevice().Read(buffer, capacity, count, 0);
@@ -173,7 +184,8 @@ void CSerialLink::ReadAvailable(uint8_t* buffer, size_t capacity, size_t& count)
 // ---------------------------------------------------------------------------------------------
 // Writes and the link check
 
-bool CSerialLink::WriteByte(uint8_t byte) {
+bool CSerialLink::WriteByte(uint8_t byte)
+{
     m_byLastByte = byte;
     if (ComPortDevice().Write(&byte, 1, kWriteDeadlineMs)) return true;
     m_bWriteFailed = 1;
@@ -181,7 +193,8 @@ bool CSerialLink::WriteByte(uint8_t byte) {
     return false;
 }
 
-bool CSerialLink::WriteWord(uint32_t value) {
+bool CSerialLink::WriteWord(uint32_t value)
+{
     if (!WriteByte(static_cast<uint8_t>(value & 0xFF))) return false;
     return WriteByte(static_cast<uint8_t>((value >> 8) & 0xFF));
 }
@@ -190,7 +203,8 @@ namespace {
 
 // Consumes input until `wanted` arrives or `ms` have passed since `start`; other bytes are
 // dropped. False at the deadline or when the port failed or hung up.
-bool AwaitByte(uint8_t wanted, uint32_t start, uint32_t ms) {
+bool AwaitByte(uint8_t wanted, uint32_t start, uint32_t ms)
+{
     platform::SerialDevice& port = ComPortDevice();
     for (;;) {
         const uint32_t elapsed = platform::TicksSince(start);
@@ -207,10 +221,10 @@ bool AwaitByte(uint8_t wanted, uint32_t start, uint32_t ms) {
 
 } // namespace
 
-int CSerialLink::Link() {
+int CSerialLink::Link()
+{
     m_bWriteFailed = 0;
-    if (!WriteByte(kLinkSyncByte) || !AwaitByte(kLinkSyncByte, platform::GetClock().TickCount(),
-                                                kLinkAnswerWaitMs)) {
+    if (!WriteByte(kLinkSyncByte) || !AwaitByte(kLinkSyncByte, platform::GetClock().TickCount(), kLinkAnswerWaitMs)) {
         g_bLinkOk = 0;
         return 0;
     }
@@ -226,7 +240,8 @@ int CSerialLink::Link() {
     return 1;
 }
 
-void CSerialLink::ShowPortError(int code) const {
+void CSerialLink::ShowPortError(int code) const
+{
     if (!m_bShowErrors) return;
     const char* text = nullptr;
     switch (code) {

@@ -20,12 +20,12 @@
 namespace qrx {
 
 // Process-wide port state.
-extern std::unique_ptr<platform::SerialDevice> g_hComPort;  // the one open port
-extern int g_nComPort;           // COM port number 1..12
-extern int g_bFastComPort;       // 0: 19200 baud, 1: 115200 baud
-extern int g_bLinkOk;            // port open and the last link check did not fail
-extern int g_bSkipNextPortOpen;  // one-shot: the next document open does nothing
-extern int g_bFirstPortOpen;     // the "Can not open COM port." box may still appear
+extern std::unique_ptr<platform::SerialDevice> g_hComPort; // the one open port
+extern int g_nComPort;                                     // COM port number 1..12
+extern int g_bFastComPort;                                 // 0: 19200 baud, 1: 115200 baud
+extern int g_bLinkOk;                                      // port open and the last link check did not fail
+extern int g_bSkipNextPortOpen;                            // one-shot: the next document open does nothing
+extern int g_bFirstPortOpen;                               // the "Can not open COM port." box may still appear
 
 // The port device (creates the platform's device on first use when none is installed).
 platform::SerialDevice& ComPortDevice();
@@ -37,23 +37,23 @@ std::string ComPortPath(int port);
 // 115200 when g_bFastComPort is set, else 19200.
 int ComPortBaud();
 
-inline constexpr uint32_t kLinkAnswerWaitMs = 110;       // echo and acknowledge of the link check
-inline constexpr uint32_t kWriteDeadlineMs = 110;        // one byte must leave within this time
-inline constexpr uint32_t kBlockingReadDeadlineMs = 10000;  // bound of the "wait for an answer" reads
-inline constexpr size_t kPortInputQueueBytes = 131072;   // the input queue the port is sized for
-inline constexpr int kTimedReadFailed = 65535;           // value of a timed read that got nothing
+inline constexpr uint32_t kLinkAnswerWaitMs = 110;         // echo and acknowledge of the link check
+inline constexpr uint32_t kWriteDeadlineMs = 110;          // one byte must leave within this time
+inline constexpr uint32_t kBlockingReadDeadlineMs = 10000; // bound of the "wait for an answer" reads
+inline constexpr size_t kPortInputQueueBytes = 131072;     // the input queue the port is sized for
+inline constexpr int kTimedReadFailed = 65535;             // value of a timed read that got nothing
 
 // Port error codes of CSerialLink::ShowPortError.
 enum PortError { kPortErrorOpen = 5, kPortErrorMode = 6, kPortErrorQueues = 7, kPortErrorApply = 8 };
 
 class CSerialLink {
 public:
-    int m_bShowErrors = 1;            // 0: ShowPortError shows nothing
-    int m_bTimedOut = 0;              // the last read got nothing (time-out or hang-up)
-    int m_nModel = kModelNumberWk60;  // the model the link check announces
-    uint8_t m_byLastByte = 0;         // last byte written or read by a one-byte read
-    int m_bWriteFailed = 0;           // a write failed since the last link check
-    platform::ReadResult m_lastRead = platform::ReadResult::Ok;  // how the last read ended
+    int m_bShowErrors = 1;                                      // 0: ShowPortError shows nothing
+    int m_bTimedOut = 0;                                        // the last read got nothing (time-out or hang-up)
+    int m_nModel = kModelNumberWk60;                            // the model the link check announces
+    uint8_t m_byLastByte = 0;                                   // last byte written or read by a one-byte read
+    int m_bWriteFailed = 0;                                     // a write failed since the last link check
+    platform::ReadResult m_lastRead = platform::ReadResult::Ok; // how the last read ended
 
     // Opens and configures port g_nComPort; 1 when the port is open and configured.
     int OpenPort();

@@ -81,7 +81,8 @@ std::vector<int64_t> CTestSmD::PayloadWords(int code) const
     case CMD_SET_SWITCH_5: return v({m_nSwitchWord[static_cast<size_t>(code - CMD_SET_SWITCH_1)]});
     case CMD_SET_SINE_WAVE: return std::vector<int64_t>(m_nSineWord.begin(), m_nSineWord.end());
     case 102: return v({m_nWord102});
-    case CMD_CC_TEST: return v({m_nE1Word, m_nCcReload, m_nCcPrescale, m_nCcCount & 0xFFFF, (m_nCcCount >> 16) & 0xFFFF});
+    case CMD_CC_TEST:
+        return v({m_nE1Word, m_nCcReload, m_nCcPrescale, m_nCcCount & 0xFFFF, (m_nCcCount >> 16) & 0xFFFF});
     case CMD_WRITE_CALIBRATION:
     case CMD_READ_CALIBRATION: return v({m_nMemoryAddress, m_nMemoryLength});
     case CMD_DAC_ADJUST: return v({m_nMemoryAddress, m_nDacAction, m_nDacValue});
@@ -310,9 +311,7 @@ int CTestSmD::PotentialToE1Code(float volts)
     double v = volts;
     switch (range) {
     case 0: step = 0.0002; break;
-    case 1:
-        v = std::clamp(v, -static_cast<double>(kRange1Limit), static_cast<double>(kRange1Limit));
-        break;
+    case 1: v = std::clamp(v, -static_cast<double>(kRange1Limit), static_cast<double>(kRange1Limit)); break;
     case 2:
     case 3:
     case 4:
@@ -336,7 +335,7 @@ void CTestSmD::SetCcTimerWords(float seconds)
     // (in double precision it falls a hair short and the reload word would be one off).
     float n = seconds * 1e8f;
     if (!std::isfinite(n) || n < 0.0f) n = 0.0f;
-    n = std::min(n, 1e15f);  // far beyond any test time; keeps the counts inside 64 bits
+    n = std::min(n, 1e15f); // far beyond any test time; keeps the counts inside 64 bits
     if (n < 65536.0f) {
         m_nCcReload = 65536 - static_cast<int>(n);
         m_nCcPrescale = 0;
@@ -388,7 +387,7 @@ void CTestSmD::SetSineWaveWords(float amplitude, float hertz)
     double word = f / (clock / 268435456.0) + 0.001;
     if (!std::isfinite(word) || word < 0.0) word = 0.0;
     const int64_t w = static_cast<int64_t>(std::min(word, 4294967295.0));
-    m_nSineWord = {divider, lowFreq, prescale, static_cast<int>(w & 0x3FFF), static_cast<int>((w >> 14) & 0xFFFF),
+    m_nSineWord = {divider, lowFreq,  prescale, static_cast<int>(w & 0x3FFF), static_cast<int>((w >> 14) & 0xFFFF),
                    ampCode, rangeFlag};
 }
 

@@ -223,11 +223,11 @@ public:
     float m_fE1 = 0.0f, m_fEBias = 0.0f, m_fE2 = 0.0f, m_fIBias = 0.0f, m_fIrComp = 0.0f, m_fRde = 0.0f;
     float m_fPiezoX = 0.0f, m_fPiezoY = 0.0f, m_fPiezoZ = 0.0f, m_fPiezoU = 0.0f;
     int m_nModel = kModelNumberWk60;
-    int m_nCellMode = 0;              // 0 potentiostat, 1 bipotentiostat, 2 galvanostat
+    int m_nCellMode = 0; // 0 potentiostat, 1 bipotentiostat, 2 galvanostat
     int m_bOffset = 0;
     int m_bVolt = 1;
-    float m_fCcPotential = 1.0f;      // V
-    float m_fCcTime = 0.001f;         // s
+    float m_fCcPotential = 1.0f; // V
+    float m_fCcTime = 0.001f;    // s
     int m_bExternalCell = 0;
     int m_nWord102 = 0;
     int m_bDiagnose = 0;
@@ -239,10 +239,10 @@ public:
     int m_nERangeSel = 1;
     float m_fSineAmplitude = 0.0f;
     float m_fSineFrequency = 1000.0f;
-    int m_nComPortSel = 0;            // set from g_nComPort - 1 at construction
+    int m_nComPortSel = 0; // set from g_nComPort - 1 at construction
     float m_fDacFullScale = 10.0f;
     float m_fDacOffset = 0.0f;
-    int m_nDacSel = 0;                // 0 i bias, 1 E2, 2 E bias, 3 rotating disk
+    int m_nDacSel = 0; // 0 i bias, 1 E2, 2 E bias, 3 rotating disk
     float m_fRef = 5.0f;
     std::array<int, 3> m_nEGainSel{0, 0, 0};
     int m_bScanModel = 0;
@@ -274,20 +274,20 @@ public:
     int m_nEBiasWord = 0;
     int m_nE2Word = 0;
     int m_nE2Mode = 0;
-    std::array<int, 3> m_nFilterWord{0, 0, 0};   // potential filter, first RC, first signal
+    std::array<int, 3> m_nFilterWord{0, 0, 0}; // potential filter, first RC, first signal
     int m_nAdcChannel = 0;
     int m_nConversions = 0;
     std::array<int, 3> m_nGainWord{0, 0, 0};
-    std::array<int, 2> m_nAdcRangeWord{1, 1};     // 1 = 10 V, 0 = 2.5 V
+    std::array<int, 2> m_nAdcRangeWord{1, 1}; // 1 = 10 V, 0 = 2.5 V
     int m_nIBiasWord = 0;
     int m_nWord42 = 0;
     int m_nIrCompWord = 0;
     int m_nWord58 = 0;
     int m_nERangeCode = 0;
-    int m_nMemoryAddress = 1;                     // also the DAC index of CMD_DAC_ADJUST
+    int m_nMemoryAddress = 1; // also the DAC index of CMD_DAC_ADJUST
     int m_nMemoryLength = 0;
     int m_nRdeWord = 0;
-    std::array<int, 3> m_nPiezoWord{0, 0, 0};     // sub-code, second sub-code, value
+    std::array<int, 3> m_nPiezoWord{0, 0, 0}; // sub-code, second sub-code, value
     std::array<int, 5> m_nSwitchWord{0, 0, 0, 0, 0};
     // Sine wave: divider code, low-frequency flag, prescale, frequency low 14 bits, high part,
     // amplitude code, amplitude range flag.

@@ -103,7 +103,8 @@ AdcCalibration ConvertAdcBlock(std::span<const uint8_t, kAdcBlockBytes> block, f
     const RawCalibration r = ConvertRaw(block, adc1FullScale);
     AdcCalibration c;
     for (size_t k = 0; k < 4; ++k) {
-        c.offset[k] = std::fabs(r.offset[k]) > 0.12 || !std::isfinite(r.offset[k]) ? 0.0f : static_cast<float>(r.offset[k]);
+        c.offset[k] =
+            std::fabs(r.offset[k]) > 0.12 || !std::isfinite(r.offset[k]) ? 0.0f : static_cast<float>(r.offset[k]);
         c.scale[k] = Within(r.scale[k], 0.95, 1.05) ? static_cast<float>(r.scale[k]) : 1.0f;
         c.eRangeDacScale[k] = AcceptFineRange(r.eRange[k]);
     }
@@ -136,8 +137,8 @@ void CTestSmD::ReadDacScaleFactor()
     m_nMemoryLength = 4;
     if (!SendCommand(CMD_READ_CALIBRATION)) return;
     int b[4];
-    for (int& x : b) x = m_link.ReadByteTimed(kDacFactorByteWaitMs);  // 65535 when none came
-    if (b[0] == 255 && b[1] == 255 && b[2] == 255 && b[3] == 255) return;  // nothing stored
+    for (int& x : b) x = m_link.ReadByteTimed(kDacFactorByteWaitMs);      // 65535 when none came
+    if (b[0] == 255 && b[1] == 255 && b[2] == 255 && b[3] == 255) return; // nothing stored
     const double x = (b[3] * 16777216.0 + b[2] * 65536.0 + b[1] * 256.0 + b[0]) / 32768.0 / 65536.0;
     g_fDacScale = Within(x, 0.98, 1.02) ? static_cast<float>(x) : 1.0f;
     m_fRef = g_fDacScale * 5.0f;
@@ -151,16 +152,15 @@ void CTestSmD::ReadAdcCalibration()
     std::vector<uint8_t> head;
     if (!ReadCalibrationMemory(kAdcBlockAddress, 4, head)) return;
     if (head[0] == 255 && head[1] == 255 && head[2] == 255 && head[3] == 255) {
-        const platform::MbResult answer = platform::MessageBox(kNoCalibrationQuestion, "Error",
-                                                               platform::MbButtons::OkCancel,
-                                                               platform::MbIcon::Question);
+        const platform::MbResult answer = platform::MessageBox(
+            kNoCalibrationQuestion, "Error", platform::MbButtons::OkCancel, platform::MbIcon::Question);
         if (answer == platform::MbResult::Ok) CalibrateAdc();
         return;
     }
     std::vector<uint8_t> block;
     if (!ReadCalibrationMemory(kAdcBlockAddress, kAdcBlockBytes, block)) return;
-    CommitCalibration(ConvertAdcBlock(std::span<const uint8_t, kAdcBlockBytes>(block.data(), kAdcBlockBytes),
-                                      m_fAdc1FullScale));
+    CommitCalibration(
+        ConvertAdcBlock(std::span<const uint8_t, kAdcBlockBytes>(block.data(), kAdcBlockBytes), m_fAdc1FullScale));
 }
 
 void CTestSmD::TestConverters()
@@ -201,12 +201,12 @@ void CTestSmD::TestConverters()
 
     struct Reading {
         int adc1, adc2;
-        float eBias;  // NAN: left as it is
+        float eBias; // NAN: left as it is
         int channel;
         int entry;
     };
     const Reading readings[] = {
-        {1, 1, NAN, 9, 0},  {0, 1, NAN, 9, 1},  {1, 1, 9.0f, 9, 4},   {0, 1, 2.4f, 9, 5},
+        {1, 1, NAN, 9, 0},   {0, 1, NAN, 9, 1},  {1, 1, 9.0f, 9, 4},  {0, 1, 2.4f, 9, 5},
         {1, 1, 0.0f, 10, 2}, {1, 0, NAN, 10, 3}, {1, 1, 9.0f, 10, 6}, {1, 0, 2.4f, 10, 7},
     };
     for (const Reading& r : readings) {
@@ -282,8 +282,8 @@ void CTestSmD::TestConverters()
 
     // The checks, in order; each failing value is reported and replaced.
     AdcCalibration c;
-    static const char* const kOffsetText[4] = {"ADC offset1 = %.4fV ", "ADC offset 2 = %.4fV ",
-                                               "ADC offset 3 = %.4fV ", "ADC offset 4 = %.4fV "};
+    static const char* const kOffsetText[4] = {"ADC offset1 = %.4fV ", "ADC offset 2 = %.4fV ", "ADC offset 3 = %.4fV ",
+                                               "ADC offset 4 = %.4fV "};
     static const char* const kOffsetCaption[4] = {"ADC offset 1 test error.", "ADC offset 2 test error.",
                                                   "ADC offset 3 test error.", "ADC offset 4 test error."};
     for (size_t k = 0; k < 4; ++k) {

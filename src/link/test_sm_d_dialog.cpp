@@ -20,27 +20,88 @@ using platform::ControlTemplate;
 
 // Control ids of the dialog.
 enum : int {
-    kIdE1 = 531, kIdEBias = 1395, kIdE2 = 522, kIdIBias = 1394, kIdIrComp = 1396, kIdRde = 1397,
-    kIdPiezoX = 362, kIdPiezoY = 363, kIdPiezoZ = 364, kIdPiezoU = 365,
-    kIdModel = 476, kIdPotentiostat = 201, kIdBipotentiostat = 202, kIdGalvanostat = 203,
-    kIdOffset = 1322, kIdVolt = 1323, kIdCcPotential = 1366, kIdCcTime = 1367,
-    kIdExternalCell = 1513, kIdDiagnose = 1408,
-    kIdPotentialFilter = 1522, kIdRc1 = 1425, kIdSignal1 = 1426, kIdRc2 = 1427, kIdSignal2 = 1428,
-    kIdSens1 = 321, kIdGain1 = 1378, kIdGain1b = 1524, kIdGain1c = 1525,
-    kIdSens2 = 510, kIdGain2 = 1527, kIdGain2b = 1528, kIdGain2c = 1529,
-    kIdERange = 1523, kIdSineAmp = 154, kIdSineFreq = 157, kIdComPort = 1526,
-    kIdDacFullScale = 1676, kIdDacOffset = 1670,
-    kIdDacIBias = 204, kIdDacE2 = 205, kIdDacEBias = 206, kIdDacRde = 207,
-    kIdRef = 1683, kIdEGain1 = 1530, kIdEGain2 = 1531, kIdEGain3 = 1532, kIdScanModel = 1694,
-    kIdTimes = 353, kIdDelay = 354,
-    kIdSetDacs = 459, kIdSetPiezo = 462, kIdReadAdcs = 460, kIdSetFilters = 1319, kIdSetSens1 = 464,
-    kIdSetSens2 = 465, kIdSetESens = 466, kIdSetCell = 1315, kIdCellOn = 330, kIdCellOff = 331,
-    kIdSetComPort = 1598, kIdReadOffset = 1674, kIdAdjustOffset = 1565, kIdReadFs = 1675, kIdAdjustFs = 1677,
-    kIdCcTest = 1365, kIdStop = 1368, kIdSetSine = 1393, kIdRepetitiveTest = 1763, kIdAdcOffset = 1371,
-    kIdMonostable = 1682, kIdFindModel = 1065, kIdClosedLoop = 1374, kIdMotor85 = 1334, kIdMotor56 = 1335,
-    kIdSelfTest = 463, kIdTestCh2 = 1548,
+    kIdE1 = 531,
+    kIdEBias = 1395,
+    kIdE2 = 522,
+    kIdIBias = 1394,
+    kIdIrComp = 1396,
+    kIdRde = 1397,
+    kIdPiezoX = 362,
+    kIdPiezoY = 363,
+    kIdPiezoZ = 364,
+    kIdPiezoU = 365,
+    kIdModel = 476,
+    kIdPotentiostat = 201,
+    kIdBipotentiostat = 202,
+    kIdGalvanostat = 203,
+    kIdOffset = 1322,
+    kIdVolt = 1323,
+    kIdCcPotential = 1366,
+    kIdCcTime = 1367,
+    kIdExternalCell = 1513,
+    kIdDiagnose = 1408,
+    kIdPotentialFilter = 1522,
+    kIdRc1 = 1425,
+    kIdSignal1 = 1426,
+    kIdRc2 = 1427,
+    kIdSignal2 = 1428,
+    kIdSens1 = 321,
+    kIdGain1 = 1378,
+    kIdGain1b = 1524,
+    kIdGain1c = 1525,
+    kIdSens2 = 510,
+    kIdGain2 = 1527,
+    kIdGain2b = 1528,
+    kIdGain2c = 1529,
+    kIdERange = 1523,
+    kIdSineAmp = 154,
+    kIdSineFreq = 157,
+    kIdComPort = 1526,
+    kIdDacFullScale = 1676,
+    kIdDacOffset = 1670,
+    kIdDacIBias = 204,
+    kIdDacE2 = 205,
+    kIdDacEBias = 206,
+    kIdDacRde = 207,
+    kIdRef = 1683,
+    kIdEGain1 = 1530,
+    kIdEGain2 = 1531,
+    kIdEGain3 = 1532,
+    kIdScanModel = 1694,
+    kIdTimes = 353,
+    kIdDelay = 354,
+    kIdSetDacs = 459,
+    kIdSetPiezo = 462,
+    kIdReadAdcs = 460,
+    kIdSetFilters = 1319,
+    kIdSetSens1 = 464,
+    kIdSetSens2 = 465,
+    kIdSetESens = 466,
+    kIdSetCell = 1315,
+    kIdCellOn = 330,
+    kIdCellOff = 331,
+    kIdSetComPort = 1598,
+    kIdReadOffset = 1674,
+    kIdAdjustOffset = 1565,
+    kIdReadFs = 1675,
+    kIdAdjustFs = 1677,
+    kIdCcTest = 1365,
+    kIdStop = 1368,
+    kIdSetSine = 1393,
+    kIdRepetitiveTest = 1763,
+    kIdAdcOffset = 1371,
+    kIdMonostable = 1682,
+    kIdFindModel = 1065,
+    kIdClosedLoop = 1374,
+    kIdMotor85 = 1334,
+    kIdMotor56 = 1335,
+    kIdSelfTest = 463,
+    kIdTestCh2 = 1548,
     // The four reading fields of the ADC box ("i 1:", "i 2:", "REF:", "EXT:").
-    kIdReading1 = 1801, kIdReading2 = 1802, kIdReading3 = 1803, kIdReading4 = 1804,
+    kIdReading1 = 1801,
+    kIdReading2 = 1802,
+    kIdReading3 = 1803,
+    kIdReading4 = 1804,
 };
 
 constexpr int kReadingIds[4] = {kIdReading1, kIdReading2, kIdReading3, kIdReading4};
@@ -86,10 +147,10 @@ public:
     void Field(int id, const char* label, ControlKind kind = ControlKind::Edit, std::vector<std::string> items = {})
     {
         const int fieldWidth = kind == ControlKind::Edit ? 42 : 46;
-        t_.controls.push_back(Make(-1, ControlKind::Static, label, {x_, y_ + 2, w_ - fieldWidth - 2, 8},
-                                   platform::kStyleNone));
-        t_.controls.push_back(Make(id, kind, "", {x_ + w_ - fieldWidth, y_, fieldWidth, 12},
-                                   platform::kStyleTabStop, std::move(items)));
+        t_.controls.push_back(
+            Make(-1, ControlKind::Static, label, {x_, y_ + 2, w_ - fieldWidth - 2, 8}, platform::kStyleNone));
+        t_.controls.push_back(
+            Make(id, kind, "", {x_ + w_ - fieldWidth, y_, fieldWidth, 12}, platform::kStyleTabStop, std::move(items)));
         y_ += 15;
     }
     void Button(int id, const char* caption, bool enabled = true)
@@ -248,8 +309,8 @@ platform::DialogTemplate HardwareTestDialogTemplate()
     const int buttonsY = l.Bottom() + 6;
     t.controls.push_back(Make(platform::IDOK, ControlKind::PushButton, "OK", {width - 114, buttonsY, 50, 14},
                               platform::kStyleTabStop | platform::kStyleDefault));
-    t.controls.push_back(
-        Make(platform::IDCANCEL, ControlKind::PushButton, "Cancel", {width - 57, buttonsY, 50, 14}, platform::kStyleTabStop));
+    t.controls.push_back(Make(platform::IDCANCEL, ControlKind::PushButton, "Cancel", {width - 57, buttonsY, 50, 14},
+                              platform::kStyleTabStop));
     t.width = width;
     t.height = buttonsY + 21;
     return t;
@@ -637,8 +698,8 @@ void CTestSmD::OnFindModel()
         platform::MessageBox(
             platform::Format("Model No.: %.0f \nSerial No.: %s\nHardware Version: %d\nFirmware Version: "
                              "%2.2d.%2.2d\nRevised Date: %2.2d/%2.2d/%2.2d\nCheck Code:  %d  %d",
-                             model, serial.c_str(), bytes[16], bytes[17], bytes[18], bytes[19], bytes[20],
-                             bytes[21], bytes[22], bytes[23]),
+                             model, serial.c_str(), bytes[16], bytes[17], bytes[18], bytes[19], bytes[20], bytes[21],
+                             bytes[22], bytes[23]),
             "Inform", platform::MbButtons::Ok, platform::MbIcon::None);
     }
     g_fDacScale = 1.0f;

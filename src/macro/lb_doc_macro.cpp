@@ -23,7 +23,7 @@ void CLbDoc::OnMacroCommand()
     CMacro dlg;
     dlg.m_strMacroText = g_appSettings.g_strMacroText;
     dlg.m_strFolder = g_appSettings.g_strDataFolder;
-    if (dlg.DoModal() != platform::IDOK) return;   // Cancel keeps everything as it was
+    if (dlg.DoModal() != platform::IDOK) return; // Cancel keeps everything as it was
 
     g_appSettings.g_strMacroText = dlg.m_strMacroText + "\n";
     g_appSettings.g_strDataFolder = dlg.m_strFolder;
@@ -33,8 +33,7 @@ void CLbDoc::OnMacroCommand()
 void CLbDoc::RunMacroText()
 {
     // The macro interpreter is not part of this build: say so instead of pretending to run.
-    platform::MessageBox(kMacroCannotRunYet, "Macro Command", platform::MbButtons::Ok,
-                         platform::MbIcon::Information);
+    platform::MessageBox(kMacroCannotRunYet, "Macro Command", platform::MbButtons::Ok, platform::MbIcon::Information);
 }
 
 namespace {

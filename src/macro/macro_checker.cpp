@@ -41,8 +41,8 @@ public:
         // A name nobody uses, so a user's own file is never touched.
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 8; ++attempt) {
-            const std::string probe = dir + ".qrx-folder-test-" + std::to_string(::getpid()) + "-" +
-                                      std::to_string(counter++) + ".tmp";
+            const std::string probe =
+                dir + ".qrx-folder-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
             const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (fd >= 0) {
                 ::close(fd);
@@ -68,8 +68,7 @@ public:
 
 bool StartsWithRemarkSign(const std::string& command)
 {
-    return !command.empty() &&
-           (command[0] == '/' || command[0] == '\\' || command[0] == ';' || command[0] == '-');
+    return !command.empty() && (command[0] == '/' || command[0] == '\\' || command[0] == ';' || command[0] == '-');
 }
 
 } // namespace
@@ -272,7 +271,7 @@ int CMacroChecker::CheckCommand()
         case MacroArg::Text: return 1;
         case MacroArg::Folder: return CheckFolder();
         case MacroArg::FileName: return CheckTarget(k->extension);
-        case MacroArg::Subroutine: return 1;   // the subroutine pass checks names
+        case MacroArg::Subroutine: return 1; // the subroutine pass checks names
         default: break;
         }
     }
@@ -298,7 +297,7 @@ int CMacroChecker::CheckCommand()
         default: return 1;
         }
     }
-    if (m_strCommand.empty()) return CheckNoParameter();   // a blank or comment line
+    if (m_strCommand.empty()) return CheckNoParameter(); // a blank or comment line
     if (StartsWithRemarkSign(m_strCommand)) return 1;
     ReportError(3);
     return 0;

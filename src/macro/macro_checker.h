@@ -85,17 +85,17 @@ public:
     std::string ErrorText(int code, float min = 0.0f, float max = 0.0f) const;
 
     // Checker state (see the passes above).
-    std::string m_strWork;          // the text under check, one line feed appended
+    std::string m_strWork; // the text under check, one line feed appended
     std::string m_strLine;
     std::string m_strCommand;
-    std::string m_strParameter;     // after the numeric step: its reduction
+    std::string m_strParameter; // after the numeric step: its reduction
     int32_t m_bHasSeparator = 0;
     int32_t m_bHasNumber = 0;
     float m_fValue = 0.0f;
     int32_t m_nLineNumber = 0;
-    int32_t m_bFileOverride = 0;    // a fileoverride line came earlier in this pass
-    std::string m_strFolder;        // the macro folder: handed in, replaced by folder lines
-    std::string m_strTargetPath;    // the file a save, tsave or file line would write
+    int32_t m_bFileOverride = 0; // a fileoverride line came earlier in this pass
+    std::string m_strFolder;     // the macro folder: handed in, replaced by folder lines
+    std::string m_strTargetPath; // the file a save, tsave or file line would write
 
 protected:
     // Message box of the loop and subroutine passes: no beep, no line number.
@@ -111,7 +111,7 @@ private:
 
     MacroFileProbe* probe_;
     MacroLineStatus lineStatus_ = MacroLineStatus::Ok;
-    size_t workPos_ = 0;            // where the next line of m_strWork starts
+    size_t workPos_ = 0; // where the next line of m_strWork starts
     bool workDone_ = true;
     std::vector<int> loopTokens_;
     std::vector<std::string> subNames_;

@@ -16,8 +16,8 @@ struct KeywordRow {
     MacroArg kind;
     float min;
     float max;
-    const char* detail;   // FileName: the extension; Words: the words
-    int wordError;        // Words
+    const char* detail; // FileName: the extension; Words: the words
+    int wordError;      // Words
     const char* keywords;
 };
 

@@ -26,16 +26,16 @@ namespace qrx {
 enum class MacroArg { Text, NoNumber, Range, Folder, FileName, Subroutine, Technique, Words };
 
 struct MacroKeyword {
-    std::string keyword;       // lower case, as typed in macros
-    const char* family = "";   // the family it is listed under
+    std::string keyword;     // lower case, as typed in macros
+    const char* family = ""; // the family it is listed under
     MacroArg kind = MacroArg::Text;
-    float min = 0.0f;          // Range
+    float min = 0.0f; // Range
     float max = 0.0f;
-    std::string extension;     // FileName
-    std::string words;         // Words
-    int wordError = 0;         // Words
+    std::string extension; // FileName
+    std::string words;     // Words
+    int wordError = 0;     // Words
     bool interpreterOnly = false;
-    int index = 0;             // position in MacroKeywords()
+    int index = 0; // position in MacroKeywords()
 };
 
 // Every keyword: the 451 the checker accepts, then the interpreter-only ones.

@@ -181,10 +181,10 @@ void CMacro::OnSaveFile()
     }
 
     if (lossy) {
-        const platform::MbResult answer = platform::MessageBox(
-            "The macro holds characters that a macro file cannot store.\n"
-            "They will be saved as \"?\". Save anyway?",
-            "Warning", platform::MbButtons::YesNo, platform::MbIcon::Warning, 1);
+        const platform::MbResult answer =
+            platform::MessageBox("The macro holds characters that a macro file cannot store.\n"
+                                 "They will be saved as \"?\". Save anyway?",
+                                 "Warning", platform::MbButtons::YesNo, platform::MbIcon::Warning, 1);
         if (answer != platform::MbResult::Yes) return;
     }
 

@@ -65,8 +65,8 @@ public:
     static void LoadSettings(platform::Profile& profile);
     static void SaveSettings(platform::Profile& profile);
 
-    std::string m_strMacroText;       // in from and out to the owner (edit 308)
-    MacroByteTransfer m_file;         // the file being read or written
+    std::string m_strMacroText; // in from and out to the owner (edit 308)
+    MacroByteTransfer m_file;   // the file being read or written
     int32_t m_bRunRequested = 0;
 
 private:

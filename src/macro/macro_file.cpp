@@ -78,8 +78,8 @@ MacroFileStatus DecodeMacroFile(std::string_view bytes, bool mcr, std::string& t
     if (mcr) {
         unsigned char count[4];
         if (file.TransferBytes(reinterpret_cast<char*>(count), 4) != 4) return MacroFileStatus::NotMacroFile;
-        const uint32_t n = uint32_t(count[0]) | uint32_t(count[1]) << 8 | uint32_t(count[2]) << 16 |
-                           uint32_t(count[3]) << 24;
+        const uint32_t n =
+            uint32_t(count[0]) | uint32_t(count[1]) << 8 | uint32_t(count[2]) << 16 | uint32_t(count[3]) << 24;
         // Checked against the limit and against what the file holds before anything is read.
         if (n > kMacroFileTextLimit || n > bytes.size() - 4) return MacroFileStatus::NotMacroFile;
         ansi.resize(n);

@@ -14,19 +14,19 @@
 
 namespace qrx {
 
-inline constexpr size_t kMacroFileTextLimit = 262143;   // bytes of a stored text
-inline constexpr size_t kMacroEditLimit = 262144;       // characters the editor holds
+inline constexpr size_t kMacroFileTextLimit = 262143; // bytes of a stored text
+inline constexpr size_t kMacroEditLimit = 262144;     // characters the editor holds
 
 enum class MacroFileStatus {
     Ok,
-    NotMacroFile,   // empty, truncated, oversized or not text
+    NotMacroFile, // empty, truncated, oversized or not text
 };
 
 // Reads or writes bytes by a loading flag, so the file form is written down once.
 struct MacroByteTransfer {
     int32_t m_bLoading = 1;
-    std::string bytes;     // what is read from, or what is written to
-    size_t pos = 0;        // read position
+    std::string bytes; // what is read from, or what is written to
+    size_t pos = 0;    // read position
 
     // Loading: copies up to `count` bytes into `buffer` and returns how many there were.
     // Saving: appends `count` bytes of `buffer` and returns count.

@@ -31,7 +31,7 @@ long OrderOfMagnitude(std::string_view s)
 {
     size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
     long magnitude = 0;
-    bool seen = false;   // a significant digit
+    bool seen = false; // a significant digit
     long zerosAfterPoint = 0;
     for (; i < s.size() && IsDigit(s[i]); ++i) {
         if (s[i] != '0') seen = true;
@@ -100,10 +100,7 @@ void SplitMacroLine(std::string_view text, ParsedMacroLine& out)
     out.hasNumber = HasDigit(out.parameter) ? 1 : 0;
 }
 
-bool HasDigit(std::string_view text)
-{
-    return std::any_of(text.begin(), text.end(), IsDigit);
-}
+bool HasDigit(std::string_view text) { return std::any_of(text.begin(), text.end(), IsDigit); }
 
 std::string ReduceNumericParameter(std::string_view parameter)
 {

@@ -23,15 +23,15 @@ namespace qrx {
 
 enum class MacroLineStatus {
     Ok,
-    SeparatorInFirstColumn,   // ":5", "=x": no command can be taken from the line
+    SeparatorInFirstColumn, // ":5", "=x": no command can be taken from the line
 };
 
 struct ParsedMacroLine {
-    std::string line;         // the line without its comment (messages quote it)
-    std::string command;      // reduced to its allowed characters
-    std::string parameter;    // trimmed
-    int hasSeparator = 0;     // split at a colon or an equals sign
-    int hasNumber = 0;        // the parameter holds a decimal digit
+    std::string line;      // the line without its comment (messages quote it)
+    std::string command;   // reduced to its allowed characters
+    std::string parameter; // trimmed
+    int hasSeparator = 0;  // split at a colon or an equals sign
+    int hasNumber = 0;     // the parameter holds a decimal digit
     MacroLineStatus status = MacroLineStatus::Ok;
 };
 

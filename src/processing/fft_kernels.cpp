@@ -129,7 +129,7 @@ void Dif(float* re, float* im, int n, const Twiddles& t)
             im[b + 1] = a1i + b1i;
             re[b + 2] = a0r - b0r;
             im[b + 2] = a0i - b0i;
-            re[b + 3] = a1i - b1i;     // (a1 - b1) times -i
+            re[b + 3] = a1i - b1i; // (a1 - b1) times -i
             im[b + 3] = b1r - a1r;
         }
     }
@@ -278,7 +278,7 @@ bool RealForward(const float* x, float* re, float* im, int n, float* scratch)
         const double ar = zr[a], ai = zi[a], br = zr[b], bi = -static_cast<double>(zi[b]);
         const double er = 0.5 * (ar + br), ei = 0.5 * (ai + bi);
         const double dr = 0.5 * (ar - br), di = 0.5 * (ai - bi);
-        const double orr = di, oi = -dr;   // O = -i D
+        const double orr = di, oi = -dr; // O = -i D
         const double c = wr[k], s = wi[k];
         const double tr = c * orr - s * oi, ti = c * oi + s * orr;
         const float xr = static_cast<float>(er + tr), xi = static_cast<float>(ei + ti);

@@ -149,7 +149,7 @@ CProcEngine::Trend CProcEngine::Detrend(int start, int end, int L)
         const double a = sumA / ends;
         const double b = sumB / ends;
         const double centreA = (ends - 1) / 2.0;
-        const double distance = n - ends;   // between the centres of the two groups
+        const double distance = n - ends; // between the centres of the two groups
         t.s = distance > 0 ? (b - a) / distance : 0.0;
         t.a = a - t.s * centreA;
     }
@@ -204,7 +204,7 @@ void CProcEngine::FftNotchFilter(int start, int end)
         if (h == 0) continue;
         const double centre = static_cast<double>(h) * m_nLineFreq;
         const double loPos = scale * (centre - m_fNotchWidth);
-        if (!(loPos < top)) break;   // the band starts at or beyond the Nyquist limit
+        if (!(loPos < top)) break; // the band starts at or beyond the Nyquist limit
         // A band reaching below 0 Hz starts at bin 0; bin 0 has no mirror of its own.
         const int lo = TruncBin(loPos, 0, top);
         const int hi = TruncBin(scale * (centre + m_fNotchWidth), 0, top);
@@ -303,8 +303,8 @@ void CProcEngine::FourierSpectrum(int start, int end)
         }
     }
     // The real and imaginary parts follow the magnitude only where they fit in the array.
-    const bool keepParts = m_nSpectrumPart != 1 && m_nSpectrumPart != 2 && L <= kSpectrumPartsLimit &&
-                           3LL * L <= m_nDataLength;
+    const bool keepParts =
+        m_nSpectrumPart != 1 && m_nSpectrumPart != 2 && L <= kSpectrumPartsLimit && 3LL * L <= m_nDataLength;
     auto store = [this](float v) -> float {
         if (!m_bSpectrumLog) return v;
         return v < 1e-38f ? -38.0f : static_cast<float>(std::log10(static_cast<double>(v)));

@@ -21,8 +21,8 @@ namespace qrx {
 
 class CProcEngine {
 public:
-    static constexpr int kMaxHalfWindow = 24;                   // windows up to 49 points
-    static constexpr int kWeightSide = 2 * kMaxHalfWindow + 1;  // 49
+    static constexpr int kMaxHalfWindow = 24;                  // windows up to 49 points
+    static constexpr int kWeightSide = 2 * kMaxHalfWindow + 1; // 49
     static constexpr int kMaxPeaks = 30;
     static constexpr int kPeakColumns = 17;
     static constexpr int kMaxCoef = 31;
@@ -108,7 +108,7 @@ public:
     int m_nTechnique = 0;
     int m_nLineFreq = 60;
     int m_nCount = 0;
-    int m_nFitPoints = 0;        // set by the caller before a best-subset baseline fit
+    int m_nFitPoints = 0; // set by the caller before a best-subset baseline fit
     int m_nSgOrder = 0;
     int m_nSgPoints = 5;
     int m_nSmoothMode = 0;
@@ -162,12 +162,12 @@ public:
 
     // Work arrays: storage and the pointers every caller indexes.
     std::vector<float> m_hX, m_hY, m_hRe, m_hIm, m_hAux, m_hWeights;
-    float* m_pX = nullptr;        // x values; the spectrum's frequency axis
-    float* m_pY = nullptr;        // the data being processed, input and result
-    float* m_pRe = nullptr;       // transform real part; convolution output; weights
-    float* m_pIm = nullptr;       // transform imaginary part; semi-integral result
-    float* m_pAux = nullptr;      // baseline evaluation; saved spectrum
-    float* m_pWeights = nullptr;  // 49 x 49 weight table
+    float* m_pX = nullptr;       // x values; the spectrum's frequency axis
+    float* m_pY = nullptr;       // the data being processed, input and result
+    float* m_pRe = nullptr;      // transform real part; convolution output; weights
+    float* m_pIm = nullptr;      // transform imaginary part; semi-integral result
+    float* m_pAux = nullptr;     // baseline evaluation; saved spectrum
+    float* m_pWeights = nullptr; // 49 x 49 weight table
 
 private:
     // True when [start, end) lies within the arrays (start <= end).
@@ -175,8 +175,8 @@ private:
 
     // The straight line through the means of the first and last (up to) eight points.
     struct Trend {
-        double a = 0.0;   // value at the first point of the range
-        double s = 0.0;   // slope per point
+        double a = 0.0; // value at the first point of the range
+        double s = 0.0; // slope per point
     };
     // Copies the range minus its trend into m_pRe (m_pIm zero), zero-padded to L.
     Trend Detrend(int start, int end, int L);

@@ -29,7 +29,7 @@ double CProcEngine::GramPolynomial(int i, int m, int k, int s)
     double prev2[kMaxGramDeriv + 1] = {};
     double prev1[kMaxGramDeriv + 1] = {};
     double cur[kMaxGramDeriv + 1] = {};
-    prev1[0] = 1.0;   // order 0
+    prev1[0] = 1.0; // order 0
     const double twoM = 2.0 * m;
     for (int order = 1; order <= k; ++order) {
         const double a = (4.0 * order - 2.0) / (order * (twoM - order + 1.0));

@@ -28,44 +28,43 @@ constexpr WordSource ClosedLoop{K::ClosedLoop};
 
 // Words 0..36 of the sweep group.
 constexpr WordSource kSweepGroup[] = {
-    W(185), W(187), W(188), W(203), W(204), W(197), W(198), W(209), W(213), W(258), W(263),
-    LoHi(264), W(286), W(287), LoHi(292), W(293), W(294), W(295), W(296), W(288), W(289),
-    W(298), SegRounded, InitPN, Polar, W(299), Words(317, 324), Zero,
+    W(185), W(187),    W(188),     W(203), W(204),    W(197), W(198),          W(209), W(213), W(258),
+    W(263), LoHi(264), W(286),     W(287), LoHi(292), W(293), W(294),          W(295), W(296), W(288),
+    W(289), W(298),    SegRounded, InitPN, Polar,     W(299), Words(317, 324), Zero,
 };
 
 constexpr WordSource kSweep[] = {Sweep};
 constexpr WordSource kSweepFast[] = {W(185), W(178), W(293), W(294), InitPN};
 constexpr WordSource kPulse[] = {
-    W(185), W(187), W(203), W(204), W(197), W(198), W(209), W(213), Triples(2), W(292), W(293),
-    W(294), W(295), W(296), W(288), W(289), W(298), SegTruncated, InitPN, Polar, W(299),
-    Words(317, 324), Zero,
+    W(185), W(187), W(203), W(204), W(197), W(198),       W(209), W(213), Triples(2), W(292),          W(293), W(294),
+    W(295), W(296), W(288), W(289), W(298), SegTruncated, InitPN, Polar,  W(299),     Words(317, 324), Zero,
 };
 constexpr WordSource kLvdtWave[] = {W(245), W(258), W(263), LoHi(264), W(288), W(297), W(292), W(317), W(318)};
-constexpr WordSource kImpedanceBand[] = {W(292), W(293), W(297), W(288), W(289), W(258),
+constexpr WordSource kImpedanceBand[] = {W(292), W(293),    W(297), W(288), W(289), W(258),
                                          W(263), LoHi(264), W(286), W(259), W(324)};
-constexpr WordSource kPulseAmperometry[] = {Words(197, 202), W(295), W(296), Polar, Triples(6),
+constexpr WordSource kPulseAmperometry[] = {Words(197, 202), W(295), W(296), Polar,           Triples(6),
                                             Words(274, 285), W(298), W(299), Words(317, 324), Zero};
-constexpr WordSource kDnpv[] = {W(197), W(198), W(199), W(203), W(204), W(295), W(296), Polar,
+constexpr WordSource kDnpv[] = {W(197),     W(198), W(199), W(203), W(204), W(295),          W(296), Polar,
                                 Triples(4), W(288), W(289), W(298), W(299), Words(317, 324), Zero};
 constexpr WordSource kSwg[] = {W(197), W(198), W(296), W(288), W(289), W(258), W(263), LoHi(264)};
-constexpr WordSource kProbeApproach[] = {W(295), W(296), W(197), W(198), Triples(3), ClosedLoop,
-                                         W(288), Axis, Words(327, 331), Zero};
+constexpr WordSource kProbeApproach[] = {W(295),     W(296), W(197), W(198),          Triples(3),
+                                         ClosedLoop, W(288), Axis,   Words(327, 331), Zero};
 constexpr WordSource kProbeImaging[] = {
-    W(295), W(296), W(197), W(198), Triples(3), W(292), W(195), W(196), W(203), W(204), W(300),
-    W(301), W(298), W(317), ClosedLoop, W(288), W(258), W(263), LoHi(264), Axis, Words(327, 331),
-    {K::ProbeScan}, Words(205, 208), Zero,
+    W(295), W(296), W(197),    W(198), Triples(3),      W(292),         W(195),          W(196),
+    W(203), W(204), W(300),    W(301), W(298),          W(317),         ClosedLoop,      W(288),
+    W(258), W(263), LoHi(264), Axis,   Words(327, 331), {K::ProbeScan}, Words(205, 208), Zero,
 };
 constexpr WordSource kProbeImagingSetup[] = {Words(310, 316), Zero};
 constexpr WordSource kPatternedConditioning[] = {
-    W(197), W(198), W(200), W(201), W(295), Triples(2), W(292), W(195), W(196), W(203), W(204),
-    W(300), W(301), W(298), W(317), W(318), ClosedLoop, Axis, Words(327, 331),
+    W(197), W(198), W(200), W(201), W(295), Triples(2), W(292),     W(195), W(196),          W(203),
+    W(204), W(300), W(301), W(298), W(317), W(318),     ClosedLoop, Axis,   Words(327, 331),
 };
 constexpr WordSource kStepFunctions[] = {Triples(12), Words(392, 457), {K::Constant, 37, 0}, Sweep};
 constexpr WordSource kSineWave[] = {W(245), W(240), W(239), W(241), W(242), W(243), W(244)};
 constexpr WordSource kSineSampling[] = {W(245), W(240), W(239), W(241), W(242), W(243), W(244), W(292), W(259),
                                         W(246), W(247), W(248), W(295), W(297), W(318), W(258), W(263)};
-constexpr WordSource kSineTimed[] = {W(245), W(240), W(239), W(241), W(242), W(243), W(244), W(292), W(295),
-                                     W(297), W(258), W(263), LoHi(264), W(288), W(289), W(259)};
+constexpr WordSource kSineTimed[] = {W(245), W(240), W(239), W(241), W(242),    W(243), W(244), W(292),
+                                     W(295), W(297), W(258), W(263), LoHi(264), W(288), W(289), W(259)};
 constexpr WordSource kStepperMove[] = {Axis, Words(327, 331)};
 constexpr WordSource kStepperTimed[] = {Axis, W(258), W(263), LoHi(264), W(327), W(328), W(329), W(331)};
 constexpr WordSource kStepperAxis[] = {Axis};
@@ -120,25 +119,99 @@ struct Row {
 
 // Codes whose payload has words; codes with the count 0 and bare codes are absent.
 constexpr Row kRows[] = {
-    {0, k209},        {3, k185},       {4, k187},        {5, kE2},        {6, kFilters},
-    {7, kAdcSum},     {8, kGainStages}, {9, kRanges},    {10, k291},      {11, k189},
-    {12, k288},       {13, kSweep},    {14, kSweepFast}, {15, kSweep},    {16, kSweep},
-    {17, kSweep},     {18, k290},      {19, kPulse},     {20, kSweep},    {21, kSweep},
-    {22, kSweep},     {23, kSineTable}, {24, kSweep},    {25, kLvdtWave}, {26, kSweep},
-    {27, kSweep},     {28, kSweep},    {29, kSweep},     {30, kSweep},    {33, kStir},
-    {34, kStir},      {40, k209},      {43, k271},       {46, kIrHigh},   {51, kSweep},
-    {52, kSweep},     {53, kImpedanceBand}, {54, kImpedanceBand}, {55, kSweep}, {56, kSweep},
-    {57, k190},       {58, kImpedanceBand}, {59, kImpedanceBand}, {61, kSweep}, {64, kOptionModule},
-    {68, kSweep},     {69, kPulseAmperometry}, {70, kPulseAmperometry}, {71, kPulseAmperometry},
-    {72, kDnpv},      {73, kSwg},      {74, k270},       {75, kProbeApproach}, {76, kProbeImaging},
-    {77, k295},       {78, kProbeImagingSetup}, {80, kPatternedConditioning}, {81, kStepFunctions},
-    {82, kStepFunctions}, {83, k243},  {84, k191},       {85, kStepFunctions}, {86, k272},
-    {87, k273},       {88, kStepFunctions}, {89, kAdcSumAxis}, {90, kPiezo}, {91, k265},
-    {92, k267},       {93, k268},      {94, k266},       {95, k269},      {96, k288},
-    {98, kSineWave},  {99, kSineSampling}, {100, kSineTimed}, {103, k185}, {111, kCalibration},
-    {112, kCalibration}, {116, k231},  {117, k232},      {118, k233},     {120, k222},
-    {121, k210},      {122, kGainStages2}, {123, kEGainStages}, {126, kFilters2}, {128, kSineWave},
-    {131, kStepperMove}, {132, kStepperTimed}, {133, kStepperMove}, {134, kStepperAxis}, {145, k251},
+    {0, k209},
+    {3, k185},
+    {4, k187},
+    {5, kE2},
+    {6, kFilters},
+    {7, kAdcSum},
+    {8, kGainStages},
+    {9, kRanges},
+    {10, k291},
+    {11, k189},
+    {12, k288},
+    {13, kSweep},
+    {14, kSweepFast},
+    {15, kSweep},
+    {16, kSweep},
+    {17, kSweep},
+    {18, k290},
+    {19, kPulse},
+    {20, kSweep},
+    {21, kSweep},
+    {22, kSweep},
+    {23, kSineTable},
+    {24, kSweep},
+    {25, kLvdtWave},
+    {26, kSweep},
+    {27, kSweep},
+    {28, kSweep},
+    {29, kSweep},
+    {30, kSweep},
+    {33, kStir},
+    {34, kStir},
+    {40, k209},
+    {43, k271},
+    {46, kIrHigh},
+    {51, kSweep},
+    {52, kSweep},
+    {53, kImpedanceBand},
+    {54, kImpedanceBand},
+    {55, kSweep},
+    {56, kSweep},
+    {57, k190},
+    {58, kImpedanceBand},
+    {59, kImpedanceBand},
+    {61, kSweep},
+    {64, kOptionModule},
+    {68, kSweep},
+    {69, kPulseAmperometry},
+    {70, kPulseAmperometry},
+    {71, kPulseAmperometry},
+    {72, kDnpv},
+    {73, kSwg},
+    {74, k270},
+    {75, kProbeApproach},
+    {76, kProbeImaging},
+    {77, k295},
+    {78, kProbeImagingSetup},
+    {80, kPatternedConditioning},
+    {81, kStepFunctions},
+    {82, kStepFunctions},
+    {83, k243},
+    {84, k191},
+    {85, kStepFunctions},
+    {86, k272},
+    {87, k273},
+    {88, kStepFunctions},
+    {89, kAdcSumAxis},
+    {90, kPiezo},
+    {91, k265},
+    {92, k267},
+    {93, k268},
+    {94, k266},
+    {95, k269},
+    {96, k288},
+    {98, kSineWave},
+    {99, kSineSampling},
+    {100, kSineTimed},
+    {103, k185},
+    {111, kCalibration},
+    {112, kCalibration},
+    {116, k231},
+    {117, k232},
+    {118, k233},
+    {120, k222},
+    {121, k210},
+    {122, kGainStages2},
+    {123, kEGainStages},
+    {126, kFilters2},
+    {128, kSineWave},
+    {131, kStepperMove},
+    {132, kStepperTimed},
+    {133, kStepperMove},
+    {134, kStepperAxis},
+    {145, k251},
 };
 
 // A float's integer part, toward zero; values that no 32-bit word holds (and NaN) give 0.

@@ -14,12 +14,12 @@ namespace qrx {
 class CRunEngine;
 
 enum class WordSourceKind : uint8_t {
-    Block,          // block word a (its low 16 bits)
-    BlockLoHi,      // block word a as two words: low 16 bits, then high 16 bits
-    BlockRange,     // block words a..b, one word each
-    SweepGroup,     // the 37 words of the sweep start commands
-    TimerTriples,   // a timer triples of the step tables: 332+i, 344+i, 356+i lo/hi for i < a
-    Constant,       // the word a
+    Block,             // block word a (its low 16 bits)
+    BlockLoHi,         // block word a as two words: low 16 bits, then high 16 bits
+    BlockRange,        // block words a..b, one word each
+    SweepGroup,        // the 37 words of the sweep start commands
+    TimerTriples,      // a timer triples of the step tables: 332+i, 344+i, 356+i lo/hi for i < a
+    Constant,          // the word a
     SegmentsRounded,   // integer part of m_fSegments + 0.001
     SegmentsTruncated, // integer part of m_fSegments
     InitPN,            // integer part of m_fInitPN

@@ -90,7 +90,7 @@ std::optional<NyquistRange> NyquistRoundRange(float lo, float hi)
         if (!top) return std::nullopt;
         r.hi = *top;
     } else {
-        r.hi = 1.0f;     // nothing above 0 yet: one unit of room
+        r.hi = 1.0f; // nothing above 0 yet: one unit of room
     }
     if (lo < 0.0f) {
         const std::optional<float> bottom = NyquistRoundUp(-lo);
@@ -104,12 +104,11 @@ std::optional<NyquistRange> NyquistRoundRange(float lo, float hi)
 
 bool WidenInSteps(float& edge, float y, float step, bool up)
 {
-    if (!std::isfinite(y) || !std::isfinite(edge) || !(step > 0.0f) || !std::isfinite(step))
-        return false;
+    if (!std::isfinite(y) || !std::isfinite(edge) || !(step > 0.0f) || !std::isfinite(step)) return false;
     auto beyond = [&] { return up ? edge < y : y < edge; };
     for (int n = 0; n < kMaxWalkSteps && beyond(); ++n) {
         const float next = up ? edge + step : edge - step;
-        if (next == edge) break;   // the step is below the edge's resolution
+        if (next == edge) break; // the step is below the edge's resolution
         edge = next;
     }
     if (!beyond()) return true;
@@ -124,8 +123,7 @@ bool WidenInSteps(float& edge, float y, float step, bool up)
 bool WrapIntoRange(float y, float lo, float hi, float* out)
 {
     const float span = hi - lo;
-    if (!std::isfinite(y) || !std::isfinite(lo) || !std::isfinite(hi) || !(span > 0.0f) ||
-        !std::isfinite(span))
+    if (!std::isfinite(y) || !std::isfinite(lo) || !std::isfinite(hi) || !(span > 0.0f) || !std::isfinite(span))
         return false;
     if (y > hi) {
         // Whole spans off: what is left above lo, or hi itself for an exact multiple.

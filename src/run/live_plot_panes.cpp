@@ -16,12 +16,21 @@ namespace {
 bool IsPotentialAxisTechnique(int t)
 {
     switch (t) {
-    case TECH_CV: case TECH_LSV: case TECH_SCV: case TECH_TAFEL: case TECH_DPV: case TECH_NPV:
-    case TECH_SWV: case TECH_ACV: case TECH_SHACV: case TECH_HMV: case TECH_DNPV: case TECH_IMPE:
-    case TECH_SISECM: case TECH_FTACV:
-        return true;
-    default:
-        return false;
+    case TECH_CV:
+    case TECH_LSV:
+    case TECH_SCV:
+    case TECH_TAFEL:
+    case TECH_DPV:
+    case TECH_NPV:
+    case TECH_SWV:
+    case TECH_ACV:
+    case TECH_SHACV:
+    case TECH_HMV:
+    case TECH_DNPV:
+    case TECH_IMPE:
+    case TECH_SISECM:
+    case TECH_FTACV: return true;
+    default: return false;
     }
 }
 
@@ -29,14 +38,32 @@ bool IsPotentialAxisTechnique(int t)
 bool IsCurrentAxisTechnique(int t)
 {
     switch (t) {
-    case TECH_CV: case TECH_LSV: case TECH_SCV: case TECH_CA: case TECH_DPV: case TECH_NPV:
-    case TECH_SWV: case TECH_ACV: case TECH_SHACV: case TECH_IT: case TECH_BE: case TECH_HMV:
-    case TECH_CP: case TECH_PSA: case TECH_IMPT: case TECH_DPA: case TECH_TPA: case TECH_DDPA:
-    case TECH_CPCR: case TECH_DNPV: case TECH_OCPT: case TECH_IMPE: case TECH_ISTEP:
-    case TECH_IPAD: case TECH_FTACV:
-        return true;
-    default:
-        return false;
+    case TECH_CV:
+    case TECH_LSV:
+    case TECH_SCV:
+    case TECH_CA:
+    case TECH_DPV:
+    case TECH_NPV:
+    case TECH_SWV:
+    case TECH_ACV:
+    case TECH_SHACV:
+    case TECH_IT:
+    case TECH_BE:
+    case TECH_HMV:
+    case TECH_CP:
+    case TECH_PSA:
+    case TECH_IMPT:
+    case TECH_DPA:
+    case TECH_TPA:
+    case TECH_DDPA:
+    case TECH_CPCR:
+    case TECH_DNPV:
+    case TECH_OCPT:
+    case TECH_IMPE:
+    case TECH_ISTEP:
+    case TECH_IPAD:
+    case TECH_FTACV: return true;
+    default: return false;
     }
 }
 
@@ -55,8 +82,8 @@ enum class Column { Full, Left, Right };
 int CRunEngine::GetXAxisReversal() const
 {
     const int t = m_nTechnique;
-    const bool potentialAxis = IsPotentialAxisTechnique(t) || (t == TECH_TPA && m_fIncrE != 0.0f) ||
-                               (t == TECH_SSF && m_bSsfStepSegment != 1);
+    const bool potentialAxis =
+        IsPotentialAxisTechnique(t) || (t == TECH_TPA && m_fIncrE != 0.0f) || (t == TECH_SSF && m_bSsfStepSegment != 1);
     const int invert = m_bInvertX ? 1 : 0;
     if (potentialAxis && m_bPotAxisLeft) return 1 - invert;
     return invert;
@@ -162,7 +189,7 @@ bool RowPlace(int row, int rows, int H, int* oy, int* ey)
             *oy = H - static_cast<int>(H / 3 + 0.02 * H);
             *ey = static_cast<int>(0.32 * H);
         } else {
-            *oy = 0;     // an empty pane at the top edge
+            *oy = 0; // an empty pane at the top edge
             *ey = 0;
         }
         return true;
@@ -224,7 +251,7 @@ void CRunEngine::PrepareLivePlot(platform::DeviceContext* dc)
     // Technique, axes drawn, directions.
     r.m_nTechnique = m_nTechnique;
     r.m_bDrawAxes = true;
-    r.m_bNoSweepTimeTitle = true;      // a sweep is drawn against potential while it runs
+    r.m_bNoSweepTimeTitle = true; // a sweep is drawn against potential while it runs
     r.m_bXReversed = GetXAxisReversal() != 0;
     r.m_bYReversed = GetYAxisReversal() != 0;
 

@@ -22,15 +22,15 @@ enum class PaneSel : uint8_t { Whole, Left, Right, Rows, LeftRows, RightRows };
 // What a pane draws for point i (M = m_nMaxPoints, Q = M / 4, Y2(i) = Y(M/2 + i)).
 enum class Value : uint8_t {
     None,
-    Y1,             // Y(i) at X(i); the Tafel plot draws log10 |Y(i)| (1e-12 for 0)
-    Y2,             // Y2(i)
-    RowSignal,      // Y1; differential pulse amperometry Y1 - Y2
-    Column1,        // Y1; double differential pulse amperometry Y(i) - Y(Q + i)
-    Column2,        // Y2; double differential pulse amperometry Y2(i) - Y(3Q + i)
-    Relative,       // bulk electrolysis: Y2(i) / Y2(0)
-    CpCurrent,      // (X(M/2 + i), Y2(i)) for i below m_nSegmentCount
-    ProbeY1,        // Y1 times block word 69
-    ProbeY2,        // Y2 times block word 70
+    Y1,        // Y(i) at X(i); the Tafel plot draws log10 |Y(i)| (1e-12 for 0)
+    Y2,        // Y2(i)
+    RowSignal, // Y1; differential pulse amperometry Y1 - Y2
+    Column1,   // Y1; double differential pulse amperometry Y(i) - Y(Q + i)
+    Column2,   // Y2; double differential pulse amperometry Y2(i) - Y(3Q + i)
+    Relative,  // bulk electrolysis: Y2(i) / Y2(0)
+    CpCurrent, // (X(M/2 + i), Y2(i)) for i below m_nSegmentCount
+    ProbeY1,   // Y1 times block word 69
+    ProbeY2,   // Y2 times block word 70
 };
 
 // The impedance point operation that draws every point of a layout (it selects its panes).
@@ -38,10 +38,10 @@ enum class PointOp : uint8_t { None, Impedance, ImpedanceTime, ImpedanceScan };
 
 // Title selectors a pane sets before its titles: a value, or kKeep, or one of the run's words.
 constexpr int8_t kKeep = -1;
-constexpr int8_t kAuxKind = -2;       // block word 175 (the auxiliary signal)
-constexpr int8_t kTwoChannel = -3;    // m_bTwoChannel
-constexpr int8_t kNegate1 = -4;       // m_bNegateCurrent1
-constexpr int8_t kNegate2 = -5;       // m_bNegateCurrent2
+constexpr int8_t kAuxKind = -2;    // block word 175 (the auxiliary signal)
+constexpr int8_t kTwoChannel = -3; // m_bTwoChannel
+constexpr int8_t kNegate1 = -4;    // m_bNegateCurrent1
+constexpr int8_t kNegate2 = -5;    // m_bNegateCurrent2
 
 struct PaneDraw {
     PaneSel pane = PaneSel::Whole;
@@ -51,18 +51,33 @@ struct PaneDraw {
     int8_t showCurrent = kKeep;
     int8_t negated = kKeep;
     int8_t scanKind = kKeep;
-    bool fillAgain = false;           // the pane's background is filled again first
+    bool fillAgain = false; // the pane's background is filled again first
 };
 
 enum class Layout : uint8_t {
-    Single, TwoChannel, AuxHalves, Rows, DdpaHalves, TwoColumnRows, BackgroundOnly,
-    Electrolysis, ImpedanceBode, ImpedanceNyquist, CpAuxHalves, CpCurrentPane, ImpedanceTime,
-    ProbeSingle, ProbeHalves, ProbeScanImpedance, ProbeScanKind4, NoiseHalves,
+    Single,
+    TwoChannel,
+    AuxHalves,
+    Rows,
+    DdpaHalves,
+    TwoColumnRows,
+    BackgroundOnly,
+    Electrolysis,
+    ImpedanceBode,
+    ImpedanceNyquist,
+    CpAuxHalves,
+    CpCurrentPane,
+    ImpedanceTime,
+    ProbeSingle,
+    ProbeHalves,
+    ProbeScanImpedance,
+    ProbeScanKind4,
+    NoiseHalves,
 };
 
 struct LayoutRow {
     Layout layout;
-    bool perPoint;        // the panes are selected again before every value
+    bool perPoint; // the panes are selected again before every value
     PointOp op;
     int paneCount;
     PaneDraw panes[2];
@@ -162,10 +177,8 @@ std::vector<Layout> ChooseLayouts(const CRunEngine& e)
     if (IsOneOf(t, {TECH_IT, TECH_DPA, TECH_TPA, TECH_IPAD}) && two)
         return {n == 1 ? Layout::BackgroundOnly : Layout::TwoColumnRows};
     switch (t) {
-    case TECH_BE:
-        return {Layout::Electrolysis};
-    case TECH_IMP:
-        return {e.m_bBodePlot ? Layout::ImpedanceBode : Layout::ImpedanceNyquist};
+    case TECH_BE: return {Layout::Electrolysis};
+    case TECH_IMP: return {e.m_bBodePlot ? Layout::ImpedanceBode : Layout::ImpedanceNyquist};
     case TECH_CP:
         if (aux || two) {
             if (e.m_bCpCurrentPane) return {Layout::CpAuxHalves, Layout::CpCurrentPane};
@@ -174,13 +187,13 @@ std::vector<Layout> ChooseLayouts(const CRunEngine& e)
         if (e.m_bCpCurrentPane) return {Layout::CpCurrentPane};
         return {Layout::Single};
     case TECH_IMPT:
-    case TECH_IMPE:
-        return {Layout::ImpedanceTime};
-    case TECH_PAC:
-        return {two ? Layout::ProbeHalves : Layout::ProbeSingle};
+    case TECH_IMPE: return {Layout::ImpedanceTime};
+    case TECH_PAC: return {two ? Layout::ProbeHalves : Layout::ProbeSingle};
     case TECH_PSC:
         switch (e.m_nProbeScanKind) {
-        case 0: case 1: case 2: return {two ? Layout::ProbeHalves : Layout::ProbeSingle};
+        case 0:
+        case 1:
+        case 2: return {two ? Layout::ProbeHalves : Layout::ProbeSingle};
         case 3: return {Layout::ProbeScanImpedance};
         case 4: return {Layout::ProbeScanKind4};
         default: return {Layout::BackgroundOnly};
@@ -188,8 +201,7 @@ std::vector<Layout> ChooseLayouts(const CRunEngine& e)
     case TECH_ECN:
         if (e.m_nNoiseMode > 1) return {Layout::NoiseHalves};
         break;
-    default:
-        break;
+    default: break;
     }
     return {two ? Layout::TwoChannel : Layout::Single};
 }
@@ -197,7 +209,7 @@ std::vector<Layout> ChooseLayouts(const CRunEngine& e)
 // One pane of an expanded layout: its place and, for the row kinds, its row.
 struct PlacedPane {
     const PaneDraw* draw;
-    int row;   // 1..3 for the row kinds, else 0
+    int row; // 1..3 for the row kinds, else 0
 };
 
 std::vector<PlacedPane> ExpandPanes(const LayoutRow& layout, int rows)
@@ -284,40 +296,54 @@ bool ValueAt(const CRunEngine& e, Value v, int i, float* x, float* y)
     if (!X || !Y || i < 0 || M <= 0) return false;
     const int half = M / 2, Q = M / 4;
     const int t = e.m_nTechnique;
-    auto y1 = [&](int k, float* out) { if (k >= M) return false; *out = Y[k]; return true; };
-    auto y2 = [&](int k, float* out) { if (half + k >= M) return false; *out = Y[half + k]; return true; };
+    auto y1 = [&](int k, float* out) {
+        if (k >= M) return false;
+        *out = Y[k];
+        return true;
+    };
+    auto y2 = [&](int k, float* out) {
+        if (half + k >= M) return false;
+        *out = Y[half + k];
+        return true;
+    };
     if (i >= M) return false;
     *x = X[i];
     float a = 0, b = 0;
     switch (v) {
-    case Value::None:
-        return false;
+    case Value::None: return false;
     case Value::Y1:
         if (!y1(i, &a)) return false;
         *y = t == TECH_TAFEL ? std::log10(a == 0.0f ? 1e-12f : std::fabs(a)) : a;
         return true;
-    case Value::Y2:
-        return y2(i, y);
+    case Value::Y2: return y2(i, y);
     case Value::RowSignal:
         if (!y1(i, &a)) return false;
-        if (t != TECH_DPA) { *y = a; return true; }
+        if (t != TECH_DPA) {
+            *y = a;
+            return true;
+        }
         if (!y2(i, &b)) return false;
         *y = a - b;
         return true;
     case Value::Column1:
         if (!y1(i, &a)) return false;
-        if (t != TECH_DDPA) { *y = a; return true; }
+        if (t != TECH_DDPA) {
+            *y = a;
+            return true;
+        }
         if (!y1(Q + i, &b)) return false;
         *y = a - b;
         return true;
     case Value::Column2:
         if (!y2(i, &a)) return false;
-        if (t != TECH_DDPA) { *y = a; return true; }
+        if (t != TECH_DDPA) {
+            *y = a;
+            return true;
+        }
         if (!y1(3 * Q + i, &b)) return false;
         *y = a - b;
         return true;
-    case Value::Relative:
-        return e.RelativeCurrent(i, y);
+    case Value::Relative: return e.RelativeCurrent(i, y);
     case Value::CpCurrent:
         if (half + i >= M) return false;
         *x = X[half + i];
@@ -335,10 +361,7 @@ bool ValueAt(const CRunEngine& e, Value v, int i, float* x, float* y)
 }
 
 // Points a pane's value draws.
-int ValueCount(const CRunEngine& e, Value v)
-{
-    return v == Value::CpCurrent ? e.m_nSegmentCount : e.m_nPointCount;
-}
+int ValueCount(const CRunEngine& e, Value v) { return v == Value::CpCurrent ? e.m_nSegmentCount : e.m_nPointCount; }
 
 void DrawPoint(CRunEngine& e, platform::DeviceContext* dc, Value v, int i)
 {
@@ -407,7 +430,7 @@ bool CRunEngine::RelativeCurrent(int i, float* out) const
     const int half = m_nMaxPoints / 2;
     if (!Y || i < 0 || half + i >= m_nMaxPoints) return false;
     const float first = Y[half];
-    if (first == 0.0f) return false;     // no first current to compare with
+    if (first == 0.0f) return false; // no first current to compare with
     const float q = Y[half + i] / first;
     if (!std::isfinite(q)) return false;
     *out = q;
@@ -465,8 +488,7 @@ void CRunEngine::RedrawPointRange(platform::DeviceContext* dc, int first, int en
         SelectRightPane(dc);
         m_nPlotChannel = 1;
         drawAxes(true);
-        for (int i = first; X && Y && i < end && half + i < m_nMaxPoints; ++i)
-            PlotWrapped(dc, X[i], Y[half + i]);
+        for (int i = first; X && Y && i < end && half + i < m_nMaxPoints; ++i) PlotWrapped(dc, X[i], Y[half + i]);
     }
     ShowLivePlot(true);
 }

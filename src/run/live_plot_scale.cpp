@@ -14,15 +14,12 @@ namespace qrx {
 
 namespace {
 
-constexpr float kScaleMargin = 1.001f;   // a value this far past the scale rescales
+constexpr float kScaleMargin = 1.001f; // a value this far past the scale rescales
 constexpr float kLogStep = 0.1f;
 constexpr float kPhaseStep = 5.0f;
 constexpr float kPi = 3.1415927f;
 
-bool IsImpedanceTechnique(int t)
-{
-    return t == TECH_IMP || t == TECH_IMPT || t == TECH_IMPE || t == TECH_PSC;
-}
+bool IsImpedanceTechnique(int t) { return t == TECH_IMP || t == TECH_IMPT || t == TECH_IMPE || t == TECH_PSC; }
 
 // The renderer's range into block words `firstWord`..`firstWord` + 3, where the next
 // selection of the pane finds it.
@@ -54,7 +51,7 @@ bool NeedsNewScale(float y, float yMax, float scale, float* newScale)
     const float a = std::fabs(y);
     if (a <= yMax && a < kScaleMargin * scale) return false;
     const std::optional<float> s = DecadeRoundScale(a);
-    if (!s) return false;   // nothing to round: the range stays
+    if (!s) return false; // nothing to round: the range stays
     *newScale = *s;
     return true;
 }
@@ -154,7 +151,7 @@ void CRunEngine::ScaleLivePlot(platform::DeviceContext* dc, float y)
         } else if (probeCurrent || (t == TECH_PSC && kind == 2)) {
             v = y1 * m_block.F(69);
         } else if (t == TECH_PSC && kind > 4) {
-            break;    // these kinds have no value of channel 1 to draw
+            break; // these kinds have no value of channel 1 to draw
         }
         PlotWrapped(dc, x, v);
     }

@@ -45,7 +45,7 @@ CRunEngine::~CRunEngine()
 void CRunEngine::SetBlockDefaults()
 {
     ParamBlock& b = m_block;
-    b.Clear();  // every step value, table, counter and switch word starts at 0
+    b.Clear(); // every step value, table, counter and switch word starts at 0
 
     const float abortLevels[] = {2.0f, 0.0f, 100000.0f, 0.0f, 10.0f};
     for (int k = 0; k < 5; ++k) b.F(62 + k) = abortLevels[k];
@@ -114,7 +114,7 @@ void CRunEngine::AllocateBuffers()
     size_t usedBytes = 0;
     for (const Plan& p : plans) {
         m_block.I(151 + p.buffer) = 0;
-        if (p.floats == 0) continue;  // no data length: the run is refused for lack of memory
+        if (p.floats == 0) continue; // no data length: the run is refused for lack of memory
         const size_t bytes = p.floats * sizeof(float);
         if (g_runBufferLimitBytes != 0 && bytes > g_runBufferLimitBytes - std::min(usedBytes, g_runBufferLimitBytes))
             continue;
@@ -123,7 +123,7 @@ void CRunEngine::AllocateBuffers()
         std::fill_n(memory, p.cleared, 0.0f);
         m_buffers[p.buffer].reset(memory);
         m_bufferSizes[p.buffer] = p.floats;
-        m_block.I(151 + p.buffer) = p.buffer + 1;  // a nonzero handle
+        m_block.I(151 + p.buffer) = p.buffer + 1; // a nonzero handle
         usedBytes += bytes;
     }
 }

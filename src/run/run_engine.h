@@ -47,15 +47,15 @@ extern int32_t g_bClosedLoopPositioner;
 
 // The run buffers, by their place in the block: handle in block word 151 + k.
 enum RunBuffer : int {
-    kBufX = 0,          // X of every point (potential, time, frequency ...)
-    kBufY = 1,          // Y of every point; the second channel in the second half
-    kBufImage1 = 2,     // probe image 1, 512 x 512
-    kBufImage2 = 3,     // probe image 2
-    kBufWork1 = 4,      // impedance and probe work arrays, 65536 each
+    kBufX = 0,      // X of every point (potential, time, frequency ...)
+    kBufY = 1,      // Y of every point; the second channel in the second half
+    kBufImage1 = 2, // probe image 1, 512 x 512
+    kBufImage2 = 3, // probe image 2
+    kBufWork1 = 4,  // impedance and probe work arrays, 65536 each
     kBufWork2 = 5,
     kBufWork3 = 6,
-    kBufSpare = 7,      // 65536, not used
-    kBufFtTable1 = 8,   // FT-impedance tables, 108 each
+    kBufSpare = 7,    // 65536, not used
+    kBufFtTable1 = 8, // FT-impedance tables, 108 each
     kBufFtTable2 = 9,
     kRunBufferCount = 10,
 };
@@ -74,16 +74,16 @@ public:
     // ---- embedded objects ---------------------------------------------------------------
     platform::CursorShape m_hCursor = platform::CursorShape::Arrow;    // the normal cursor (copied)
     platform::CursorShape m_hWaitCursor = platform::CursorShape::Wait; // the wait cursor (copied)
-    CSerialLink m_link;                         // all links share the one open port
-    RetrieveFile m_retrieveFile;                // closed until the run opens it
-    CGraphRenderer m_plot;                      // the live plot
+    CSerialLink m_link;                                                // all links share the one open port
+    RetrieveFile m_retrieveFile;                                       // closed until the run opens it
+    CGraphRenderer m_plot;                                             // the live plot
 
     // ---- flags and option words ---------------------------------------------------------
     int32_t m_bPolarographic = 0;
     int32_t m_bCathodicPositive = 0;
     int32_t m_bPotAxisLeft = 0, m_bCurrentAxisUp = 0, m_bInvertX = 0, m_bInvertY = 0;
-    int32_t m_nGraphImpedanceAxis = 0;    // draw the X axis as for impedance
-    int32_t m_nGraphProbeTitles = 0;      // probe curves titled relative distance / concentration
+    int32_t m_nGraphImpedanceAxis = 0; // draw the X axis as for impedance
+    int32_t m_nGraphProbeTitles = 0;   // probe curves titled relative distance / concentration
     int32_t m_bCpCurrentPane = 0;
     int32_t m_nCpWord = 1;
     int32_t m_bBodePlot = 1;
@@ -120,14 +120,14 @@ public:
     int32_t m_bSecondChannel = 0;
     int32_t m_bSecondElectrode = 0;
     int32_t m_bE2Scan = 0, m_bE2Offset = 0;
-    int32_t m_bProbeScan = 0;             // the probe-scan flag of the probe commands
+    int32_t m_bProbeScan = 0; // the probe-scan flag of the probe commands
     int32_t m_bExternalTrigger = 0;
     int32_t m_bNegateCurrent1 = 0, m_bNegateCurrent2 = 0;
     int32_t m_bSwapElectrodes = 0;
     int32_t m_nProbeOptions[7] = {0, 1, 1, 1, 1, 1, 0};
-    std::string m_szStatus;               // text of the live status lines
-    int32_t m_nTechnique = 0;             // TechniqueId of the run
-    int32_t m_nModel = 0;                 // instrument model number
+    std::string m_szStatus;   // text of the live status lines
+    int32_t m_nTechnique = 0; // TechniqueId of the run
+    int32_t m_nModel = 0;     // instrument model number
     int32_t m_bSsfStepSegment = 0;
     int32_t m_nSensIndex = 0, m_nSensIndex2 = 0;
     int32_t m_nNoiseMode = 0;
@@ -139,8 +139,8 @@ public:
     int32_t m_nDropCount = 1;
     int32_t m_nPointCount = 0;
     int32_t m_nSegmentCount = 0;
-    int32_t m_nMaxPoints = 0;             // capacity of X and Y in points: g_nDataLength
-    int32_t m_nPointLimit = 262144 - 24;  // fixed point limit of the fast loops
+    int32_t m_nMaxPoints = 0;            // capacity of X and Y in points: g_nDataLength
+    int32_t m_nPointLimit = 262144 - 24; // fixed point limit of the fast loops
     int32_t m_nSegmentPoints = 0;
     int32_t m_nCpMode = 0;
     int32_t m_nGainMode = 0;
@@ -148,7 +148,7 @@ public:
     int32_t m_nQuietAbortMode = 0, m_nCpWord2 = 0;
     int32_t m_nImpMode = 0;
     int32_t m_nImpWordB = 0;
-    int32_t m_nImpPointsPerDecade[11] = {1, 1, 1, 1, 1, 1, 10, 10, 10, 10, 10};  // last: 99 ascending
+    int32_t m_nImpPointsPerDecade[11] = {1, 1, 1, 1, 1, 1, 10, 10, 10, 10, 10}; // last: 99 ascending
     int32_t m_nBiasDcMode = 0;
     int32_t m_nIBiasMode = 0;
     int32_t m_nClientWidth = 640, m_nClientHeight = 480;
@@ -160,14 +160,14 @@ public:
     int32_t m_nImpWords[11] = {};
     int32_t m_nProbeGrid[4][2] = {{64, 6}, {64, 6}, {64, 6}, {64, 6}};
     int32_t m_nMarkerStyleOpt = 0, m_nCurveWidthOpt = 0;
-    int32_t m_nLongMoveAxis = 0;          // first of the four probe words of the retrieve header
+    int32_t m_nLongMoveAxis = 0; // first of the four probe words of the retrieve header
     int32_t m_nProbeScanKind = 0;
     int32_t m_nProbeOptionWord = 0;
     int32_t m_nSiSubstrateMode = 0;
-    int32_t m_nSiBetweenRuns = 1;         // also the stepper axis word: 1, 2, 3 for X, Y, Z
-    int32_t m_nPiezoSubCode1 = 0, m_nPiezoSubCode2 = 0;  // sub-codes of the piezo control
-    int32_t m_nCalibrationReadLength = 0;                // of the calibration read and write
-    int32_t m_nCarriedOption = 0;         // a present-set option word the run carries unchanged
+    int32_t m_nSiBetweenRuns = 1;                       // also the stepper axis word: 1, 2, 3 for X, Y, Z
+    int32_t m_nPiezoSubCode1 = 0, m_nPiezoSubCode2 = 0; // sub-codes of the piezo control
+    int32_t m_nCalibrationReadLength = 0;               // of the calibration read and write
+    int32_t m_nCarriedOption = 0;                       // a present-set option word the run carries unchanged
     int32_t m_nStopDelayMs = 100;
     uint32_t m_crCurve1 = 0, m_crCurve2 = 0, m_crCurveMore[9] = {};
 
@@ -224,8 +224,8 @@ public:
     // ---- the parameter block and run state ------------------------------------------------
     ParamBlock m_block;
     float m_fWrapSpan = 0;
-    float m_fRunTime = 100;               // estimated run duration (s)
-    float m_fLastRemaining = 1000000;     // remaining time last shown
+    float m_fRunTime = 100;           // estimated run duration (s)
+    float m_fLastRemaining = 1000000; // remaining time last shown
     float m_fSiDelay = 32.0f;
     float m_fProbeTimes[4] = {};
     float m_fPaneYMin[6] = {}, m_fPaneYMax[6] = {};

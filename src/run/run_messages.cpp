@@ -38,7 +38,13 @@ constexpr const char* kRunErrorTexts[kRunErrorLast + 1] = {
     "Step period should be at least 0.005 sec for dual channel measurements.",
     "Step period - sample width should be at least 0.001 sec for dual channel measurements.",
     "Frequency should be lower than 60 Hz for dual channel measurements.",
-    "", "", "", "", "", "", "",  // 26..32
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "", // 26..32
     "Piezo stage would exceed its position limit.",
     "Stepper motor would exceed its position limit.",
     "Improper communication with the motor controller, please check if the motor controller is on.",

@@ -15,7 +15,7 @@ extern int32_t g_bMacroRunning;
 enum RunErrorCode : int {
     kRunErrorLinkFailed = 1,
     kRunErrorNoMemory = 5,
-    kRunErrorNoData = 51,       // the instrument fell silent in the middle of a run
+    kRunErrorNoData = 51, // the instrument fell silent in the middle of a run
     kRunErrorFirst = 1,
     kRunErrorLast = 51,
 };

@@ -22,11 +22,21 @@ namespace {
 bool ShowsNoRemainingTime(int technique)
 {
     switch (technique) {
-    case TECH_BE: case TECH_HMV: case TECH_PSA: case TECH_SECM: case TECH_PAC: case TECH_PSC: case TECH_IMPE: case TECH_QCM:
-    case TECH_SPC: case TECH_SWG: case TECH_SONIC: case TECH_SMPL: case TECH_SISECM: case TECH_ICHRG:
-        return true;
-    default:
-        return false;
+    case TECH_BE:
+    case TECH_HMV:
+    case TECH_PSA:
+    case TECH_SECM:
+    case TECH_PAC:
+    case TECH_PSC:
+    case TECH_IMPE:
+    case TECH_QCM:
+    case TECH_SPC:
+    case TECH_SWG:
+    case TECH_SONIC:
+    case TECH_SMPL:
+    case TECH_SISECM:
+    case TECH_ICHRG: return true;
+    default: return false;
     }
 }
 
@@ -121,8 +131,8 @@ int CRunEngine::AwaitByte(platform::DeviceContext* dc)
         // A 1 ms look at the line: it returns as soon as a byte is there.
         const int b = m_link.ReadByteTimed(1);
         if (b != kTimedReadFailed) return b;
-        const bool gone = m_link.m_lastRead == platform::ReadResult::HungUp ||
-                          m_link.m_lastRead == platform::ReadResult::Error;
+        const bool gone =
+            m_link.m_lastRead == platform::ReadResult::HungUp || m_link.m_lastRead == platform::ReadResult::Error;
         const bool silent = m_nDataSilenceMs != 0 && platform::TicksSince(start) >= m_nDataSilenceMs;
         if (!gone && !silent) continue;
 
@@ -239,7 +249,7 @@ int CRunEngine::PauseLoop(platform::DeviceContext* dc)
             m_block.I(172) = 1;
             return 1;
         }
-        clock.Sleep(1);  // a paused run leaves the processor to others
+        clock.Sleep(1); // a paused run leaves the processor to others
     }
 }
 

@@ -51,85 +51,85 @@ std::array<uint32_t, kRetrieveHeaderWords> CRunEngine::RetrieveHeaderWords(const
 
     I(kRetrieveVersionMark);
     for (int v : {now.year, now.month, now.day, now.hour, now.minute, now.second}) I(v);
-    I(m_nTechnique);                                         // 7
+    I(m_nTechnique); // 7
     I(m_bPolarographic);
     I(m_bUseDepositionE);
     I(m_bPrecondition);
     I(m_bAutoSens);
-    I(0);                                                    // 12
+    I(0); // 12
     I(m_bSecondChannel);
     I(m_bSecondElectrode);
-    I(m_bScanReversed);                                      // 15: the loop sets it later
+    I(m_bScanReversed); // 15: the loop sets it later
     I(m_bE2Scan);
     I(m_bE2Offset);
     I(m_bOpenCircuit);
     I(m_bOpenCircuit2);
-    I(b.I(175));                                             // 20
+    I(b.I(175)); // 20
     I(m_nCarriedOption);
     I(m_bEnableFinalE);
-    Zeros(2);                                                // 23, 24
+    Zeros(2); // 23, 24
     I(m_bOcpStart);
     I(m_bUseQuietE);
-    Zeros(10);                                               // 27..36 reserved
-    I(m_nSensIndex);                                         // 37
+    Zeros(10);       // 27..36 reserved
+    I(m_nSensIndex); // 37
     for (int v : {m_nPotentialFilter, m_nIeFilter, m_nSignalFilter, m_nIeFilter2, m_nSignalFilter2}) I(v);
-    I(m_nPointCount);                                        // 43: the loop counts later
+    I(m_nPointCount); // 43: the loop counts later
     I(m_nSensIndex2);
     I(m_nCpMode);
     I(m_nSegmentPoints);
     I(m_nTechOption);
-    I(m_nLongMoveAxis);                                      // 48
+    I(m_nLongMoveAxis); // 48
     I(m_nProbeScanKind);
     I(m_nProbeOptionWord);
     I(m_nSiSubstrateMode);
-    I(0);                                                    // 52
-    for (int k = 0; k < 4; ++k) I(m_nImpWords[k]);           // 53..56
+    I(0);                                          // 52
+    for (int k = 0; k < 4; ++k) I(m_nImpWords[k]); // 53..56
     // 57..60: File > Retrieve reads these four back into the present set, so they carry the
     // run's values rather than zeros; 61..66 stay reserved.
     for (int k = 0; k < 4; ++k) I(m_nRunOptionExtra[k]);
     Zeros(6);
-    for (float v : {m_fInitE, m_fE2, m_fE2Offset, m_fFinalE, m_fHighE, m_fLowE}) F(v);  // 67
+    for (float v : {m_fInitE, m_fE2, m_fE2Offset, m_fFinalE, m_fHighE, m_fLowE}) F(v); // 67
     for (float v : {m_fScanRate, m_fIncrE, m_fInitPN, m_fSegments}) F(v);
     for (float v : {m_fSampleInterval, m_fSampleIntervalParam, m_fSens}) F(v);
     for (float v : {m_fQuietTime, m_fPulseWidth, m_fSampleWidth}) F(v);
     for (float v : {m_fRunTimeParam, m_fPeriod, m_fAmplitude, m_fFrequency, m_fPhase}) F(v);
-    F(m_fDepositionE);                                       // 88
+    F(m_fDepositionE); // 88
     F(m_fDepositionTime);
-    for (float v : m_fImpFrequency) F(v);                    // 90..93
-    F(m_fImpCycles1);                                        // 94
+    for (float v : m_fImpFrequency) F(v); // 90..93
+    F(m_fImpCycles1);                     // 94
     F(m_fSegments2);
     for (int k = 0; k < 3; ++k) F(m_fImpCycles[k]);
-    F(b.F(60));                                              // 99
+    F(b.F(60)); // 99
     F(m_fRdeRate);
     F(m_fCurrent1);
-    F(m_fEndCurrentRatio);                                   // 102
+    F(m_fEndCurrentRatio); // 102
     for (float v : m_fPrecondE) F(v);
     for (float v : m_fPrecondTime) F(v);
-    F(m_fPreelectrolysisE);                                  // 109
+    F(m_fPreelectrolysisE); // 109
     F(m_fHoldTime);
     F(m_fPreelectrolysisCurrent);
-    F(m_fSegmentsParam);                                     // 112
+    F(m_fSegmentsParam); // 112
     F(m_fCurrent2);
-    F(b.F(1));                                               // 114
+    F(b.F(1)); // 114
     F(m_fSens2);
     F(b.F(12));
     F(b.F(13));
-    F(m_fQuietE);                                            // 118
+    F(m_fQuietE); // 118
     F(b.F(0));
-    for (int k = 2; k <= 5; ++k) F(b.F(k));                  // 120..123
-    for (int k = 14; k <= 17; ++k) F(b.F(k));                // 124..127
-    F(m_fPulseWidth2);                                       // 128
+    for (int k = 2; k <= 5; ++k) F(b.F(k));   // 120..123
+    for (int k = 14; k <= 17; ++k) F(b.F(k)); // 124..127
+    F(m_fPulseWidth2);                        // 128
     F(m_fProbeE);
     F(m_fSubstrateE);
-    for (float v : {m_fIncrDistance, m_fIncrTime, m_fXDistance, m_fYDistance}) F(v);  // 131
-    F(m_fMaxIncr);                                           // 135
+    for (float v : {m_fIncrDistance, m_fIncrTime, m_fXDistance, m_fYDistance}) F(v); // 131
+    F(m_fMaxIncr);                                                                   // 135
     F(m_fProbeParam);
-    F(0.0f);                                                 // 137
+    F(0.0f); // 137
     F(0.01f);
-    for (int k = 24; k <= 29; ++k) F(b.F(k));                // 139..144
-    for (int k = 36; k <= 41; ++k) F(b.F(k));                // 145..150
-    for (int k = 48; k <= 53; ++k) F(b.F(k));                // 151..156
-    F(m_fEoc);                                               // 157
+    for (int k = 24; k <= 29; ++k) F(b.F(k)); // 139..144
+    for (int k = 36; k <= 41; ++k) F(b.F(k)); // 145..150
+    for (int k = 48; k <= 53; ++k) F(b.F(k)); // 151..156
+    F(m_fEoc);                                // 157
     F(0.0f);
     // 159..162: read back as two run parameters and the hold times at High E and Low E; a
     // retrieved run keeps them. 163..168 stay reserved.

@@ -49,10 +49,7 @@ int32_t CRunEngine::PotentialToCode(float e)
     return static_cast<int32_t>(code);
 }
 
-int32_t CRunEngine::E2ToCode(float e)
-{
-    return static_cast<int32_t>(BiasCode1616(e, m_block.F(78)) >> 16);
-}
+int32_t CRunEngine::E2ToCode(float e) { return static_cast<int32_t>(BiasCode1616(e, m_block.F(78)) >> 16); }
 
 void CRunEngine::EBiasToCode(float e)
 {
@@ -99,7 +96,7 @@ float CRunEngine::SensitivityFromIndex(int code) const
 {
     if (code == 0) return m_nGainMode == 3 ? 2.0f : 1.0f;
     if (code < 0 || code > 12) return 0.0f;
-    static const float kAmpsPerVolt[13] = {1.0f,  0.1f,  0.01f, 1e-3f, 1e-4f,  1e-5f, 1e-6f,
+    static const float kAmpsPerVolt[13] = {1.0f,  0.1f,  0.01f, 1e-3f,  1e-4f,  1e-5f, 1e-6f,
                                            1e-7f, 1e-8f, 1e-9f, 1e-10f, 1e-11f, 1e-12f};
     return kAmpsPerVolt[code];
 }
@@ -257,7 +254,10 @@ void SendStagesKeepingBlock(CRunEngine& e, int first, uint16_t code, int a, int 
 
 } // namespace
 
-void CRunEngine::SetGainStages(int a, int b, int c) { SendStagesKeepingBlock(*this, 213, CMD_SET_GAIN_STAGES, a, b, c); }
+void CRunEngine::SetGainStages(int a, int b, int c)
+{
+    SendStagesKeepingBlock(*this, 213, CMD_SET_GAIN_STAGES, a, b, c);
+}
 
 void CRunEngine::SetEGainStages(int a, int b, int c)
 {
@@ -305,7 +305,7 @@ void CRunEngine::SetERange(int code)
     case 3: m_block.F(102) = g_fERangeDacScale[1] * 0.1f / 32768.0f; break;
     case 4: m_block.F(102) = g_fERangeDacScale[2] * 0.05f / 32768.0f; break;
     case 5: m_block.F(102) = g_fERangeDacScale[3] * 0.01f / 32768.0f; break;
-    default: break;  // the step stays as it was
+    default: break; // the step stays as it was
     }
 }
 
@@ -415,10 +415,8 @@ void CRunEngine::CellOn()
     SleepMs(1);
     const bool secondUse = m_bSecondChannel || m_bSecondElectrode || m_bE2Scan || m_bE2Offset;
     if (m_bDualAllowed && !secondUse && m_bKeepCellOn) {
-        if (m_bSwapElectrodes)
-            SetSwitch1(0);
-        else
-            SetSwitch4(0);
+        if (m_bSwapElectrodes) SetSwitch1(0);
+        else SetSwitch4(0);
     }
     if (m_bDualAllowed && secondUse) {
         SendCommand(CMD_CELL_ON);

@@ -52,8 +52,7 @@ const char* AdjustMessageText(int index)
 void ShowAdjustWarning(int index)
 {
     platform::Beep();
-    platform::MessageBox(AdjustMessageText(index), "Warning", platform::MbButtons::Ok,
-                         platform::MbIcon::Warning);
+    platform::MessageBox(AdjustMessageText(index), "Warning", platform::MbButtons::Ok, platform::MbIcon::Warning);
 }
 
 void ShowInformBox(const std::string& text)

@@ -14,9 +14,9 @@ inline constexpr int kBaseDataLength = 262144;
 inline constexpr int kSparseStepRecordingDataPointInterval = 9999;
 
 struct ParamCheckEnvironment {
-    int dataLength = kBaseDataLength;   // points per data array (g_nDataLength)
-    int fastComPort = 0;                // the fast serial speed is selected (g_bFastComPort)
-    int dataPointInterval = 1;          // text format "Data Point Interval" (g_nDataPointInterval)
+    int dataLength = kBaseDataLength; // points per data array (g_nDataLength)
+    int fastComPort = 0;              // the fast serial speed is selected (g_bFastComPort)
+    int dataPointInterval = 1;        // text format "Data Point Interval" (g_nDataPointInterval)
 };
 
 // What CParamSmD::CheckParameters() uses; the application updates it whenever one of the

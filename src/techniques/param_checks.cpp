@@ -24,18 +24,18 @@ namespace {
 
 // The smallest values the technique dialogs accept for the fields that loops and divisions
 // depend on.
-constexpr float kStepSampleIntervalMin = 0.0001f;     // multi-potential steps, "Smpl Intv (s)"
-constexpr float kStepCyclesMin = 1.0f;                // "No. of Cycles"
-constexpr float kAcAmpSampleIntervalMin = 1e-6f;      // AC amperometry "Sample Interval (sec)"
-constexpr float kAcAmpRunTimeMin = 0.0001f;           // AC amperometry "Run Time (sec)"
-constexpr float kTimeBaseRunTimeMin = 0.001f;        // i-t and OCPT "Run Time (sec)"
-constexpr float kTimeBaseSampleIntervalMin = 1e-6f;   // i-t and OCPT "Sample Interval (sec)"
-constexpr float kImptFrequencyMin = 0.0001f;          // impedance - time "Frequency (Hz)"
-constexpr float kImptSampleIntervalMin = 1.0f;        // impedance - time "Sample Interval (sec)"
-constexpr float kImptCyclesMin = 1.0f;                // impedance - time "Cycles (below 10 Hz)"
-constexpr float kProbeImageIncrDistMin = 0.0001f;     // imaging / patterned conditioning
-constexpr float kScanCurveIncrDistMin = 0.001f;       // probe scan curve
-constexpr float kProbeIncrTimeMin = 0.002f;           // imaging and scan curve "Incr. Time (s)"
+constexpr float kStepSampleIntervalMin = 0.0001f;   // multi-potential steps, "Smpl Intv (s)"
+constexpr float kStepCyclesMin = 1.0f;              // "No. of Cycles"
+constexpr float kAcAmpSampleIntervalMin = 1e-6f;    // AC amperometry "Sample Interval (sec)"
+constexpr float kAcAmpRunTimeMin = 0.0001f;         // AC amperometry "Run Time (sec)"
+constexpr float kTimeBaseRunTimeMin = 0.001f;       // i-t and OCPT "Run Time (sec)"
+constexpr float kTimeBaseSampleIntervalMin = 1e-6f; // i-t and OCPT "Sample Interval (sec)"
+constexpr float kImptFrequencyMin = 0.0001f;        // impedance - time "Frequency (Hz)"
+constexpr float kImptSampleIntervalMin = 1.0f;      // impedance - time "Sample Interval (sec)"
+constexpr float kImptCyclesMin = 1.0f;              // impedance - time "Cycles (below 10 Hz)"
+constexpr float kProbeImageIncrDistMin = 0.0001f;   // imaging / patterned conditioning
+constexpr float kScanCurveIncrDistMin = 0.001f;     // probe scan curve
+constexpr float kProbeIncrTimeMin = 0.002f;         // imaging and scan curve "Incr. Time (s)"
 
 // Doubles `value` while `tooSmall(value)` holds and the result stays finite.
 template <typename T, typename Pred>
@@ -72,7 +72,10 @@ struct WidthRung {
     float step;
 };
 constexpr std::array<WidthRung, 4> kPulseWidthLadder{{
-    {0.003, 0.0005f}, {0.1, 0.001f}, {1.0, 0.01f}, {10.0, 0.1f},
+    {0.003, 0.0005f},
+    {0.1, 0.001f},
+    {1.0, 0.01f},
+    {10.0, 0.1f},
 }};
 
 // The initial direction of a step or cycle from the window and the start: a start outside or
@@ -112,17 +115,13 @@ void CParamSmD::CheckRounding()
 void CParamSmD::CheckLimitsAndDirection()
 {
     switch (m_nTechnique) {
-    case TECH_CV:
-        CheckCyclicLimits();
-        return;
-    case TECH_CA:
-        CheckChronoamperometryLimits();
-        return;
+    case TECH_CV: CheckCyclicLimits(); return;
+    case TECH_CA: CheckChronoamperometryLimits(); return;
     case TECH_CP:
         if (m_fLowE > m_fHighE) std::swap(m_fLowE, m_fHighE);
         if (m_bAuxRecording) {
-            m_fStepTime[2] = 0.0f;   // high E hold time
-            m_fStepTime[3] = 0.0f;   // low E hold time
+            m_fStepTime[2] = 0.0f; // high E hold time
+            m_fStepTime[3] = 0.0f; // low E hold time
         }
         return;
     case TECH_CPCR:
@@ -210,8 +209,7 @@ void CParamSmD::CheckChannelOptions()
             m_bE2Scan = 0;
             m_bE2DiffScan = 0;
         }
-        if (m_bSwapElectrodes && !m_bE2On && !m_bE2Scan && !m_bE2DiffScan &&
-            static_cast<double>(m_fScanRate) > 6.25) {
+        if (m_bSwapElectrodes && !m_bE2On && !m_bE2Scan && !m_bE2DiffScan && static_cast<double>(m_fScanRate) > 6.25) {
             m_bSwapElectrodes = 0;
             ShowAdjustMessage(18);
         }
@@ -240,8 +238,7 @@ void CParamSmD::CheckChannelOptions()
         if ((m_bE2On || m_bE2Scan || m_bE2DiffScan) && static_cast<double>(m_fSampleInterval) < 0.0002)
             m_fSampleInterval = 0.0002f;
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -250,16 +247,10 @@ void CParamSmD::CheckStepsAndIntervals(const ParamCheckEnvironment& env)
 {
     switch (m_nTechnique) {
     case TECH_CV:
-    case TECH_LSV:
-        CheckSweepSampleInterval();
-        return;
-    case TECH_SCV:
-        CheckStaircaseIncrement();
-        return;
+    case TECH_LSV: CheckSweepSampleInterval(); return;
+    case TECH_SCV: CheckStaircaseIncrement(); return;
     case TECH_CA:
-    case TECH_CC:
-        CheckPulseWidthLadder();
-        return;
+    case TECH_CC: CheckPulseWidthLadder(); return;
     case TECH_DPV:
     case TECH_NPV:
     case TECH_SWV:
@@ -270,9 +261,7 @@ void CParamSmD::CheckStepsAndIntervals(const ParamCheckEnvironment& env)
         m_fPulsePeriod = RoundDownTolerant(m_fPulsePeriod, 0.001f);
         return;
     case TECH_ACV:
-    case TECH_SHACV:
-        m_fIncrE = RoundDownTolerant(m_fIncrE, 0.001f);
-        return;
+    case TECH_SHACV: m_fIncrE = RoundDownTolerant(m_fIncrE, 0.001f); return;
     case TECH_HMV:
         m_fIncrE = RoundDownTolerant(m_fIncrE, 0.001f);
         if (m_fRotationRate < m_fAmplitude) m_fAmplitude = m_fRotationRate;
@@ -286,35 +275,21 @@ void CParamSmD::CheckStepsAndIntervals(const ParamCheckEnvironment& env)
         // A zero or negative run time would make the sample interval zero or negative.
         m_fRunTime = PositiveOrMinimum(m_fRunTime, kTimeBaseRunTimeMin);
         m_fSampleInterval = PositiveOrMinimum(m_fSampleInterval, kTimeBaseSampleIntervalMin);
-        if (static_cast<double>(m_fRunTime) <= 1000000.0)
-            m_fRunTime = RoundDownTolerant(m_fRunTime, 0.001f);
+        if (static_cast<double>(m_fRunTime) <= 1000000.0) m_fRunTime = RoundDownTolerant(m_fRunTime, 0.001f);
         if (m_fSampleInterval > m_fRunTime / 10.0f) m_fSampleInterval = m_fRunTime / 10.0f;
         return;
     case TECH_TPA:
         m_fIncrE = RoundDownTolerant(m_fIncrE, 0.001f);
         if (m_fIncrE != 0.0f) m_fInitPolarity = m_fFinalE >= m_fStepE[2] ? 1.0f : 0.0f;
         return;
-    case TECH_SSTEP:
-        CheckSpecialSteps(env);
-        return;
-    case TECH_IMP:
-        CheckImpedanceFrequencies();
-        return;
-    case TECH_IMPT:
-        CheckImpedanceTimeInterval();
-        return;
-    case TECH_ACTB:
-        CheckAcAmperometryPoints(env);
-        return;
+    case TECH_SSTEP: CheckSpecialSteps(env); return;
+    case TECH_IMP: CheckImpedanceFrequencies(); return;
+    case TECH_IMPT: CheckImpedanceTimeInterval(); return;
+    case TECH_ACTB: CheckAcAmperometryPoints(env); return;
     case TECH_SECM:
-    case TECH_SPC:
-        CheckProbeGrid();
-        return;
-    case TECH_PSC:
-        CheckProbeScanCurve();
-        return;
-    default:
-        return;
+    case TECH_SPC: CheckProbeGrid(); return;
+    case TECH_PSC: CheckProbeScanCurve(); return;
+    default: return;
     }
 }
 
@@ -324,8 +299,7 @@ void CParamSmD::CheckSweepSampleInterval()
         ShowAdjustMessage(24);
         m_fSampleInterval = 0.001f;
     }
-    if (m_bSwapElectrodes && !m_bE2Scan && !m_bE2DiffScan &&
-        static_cast<double>(m_fSampleInterval) < 0.001)
+    if (m_bSwapElectrodes && !m_bE2Scan && !m_bE2DiffScan && static_cast<double>(m_fSampleInterval) < 0.001)
         m_fSampleInterval = 0.001f;
 
     if (static_cast<double>(m_fSampleInterval) > 0.0009999) {
@@ -385,8 +359,8 @@ void CParamSmD::CheckImpedanceFrequencies()
         int warning;
     };
     static constexpr std::array<ModeLimit, 2> kLimits{{
-        {2, 10000.0f, 15},    // galvanostatic
-        {0, 100000.0f, 17},   // FT
+        {2, 10000.0f, 15},  // galvanostatic
+        {0, 100000.0f, 17}, // FT
     }};
     for (const ModeLimit& limit : kLimits) {
         if (m_nImpMode != limit.mode || !(m_fHighFreq > limit.maxHigh)) continue;
@@ -412,11 +386,10 @@ void CParamSmD::CheckImpedanceTimeInterval()
         const double t = static_cast<double>(m_fAvrgCycles[5] / m_fFrequency) + 0.5;
         if (t > static_cast<double>(m_fSampleInterval)) {
             m_fSampleInterval = static_cast<float>(std::trunc(t + 0.5));
-            ShowApplicationInfoBox(platform::Format("Sample interval is adjusted to %.0f sec.",
-                                                    static_cast<double>(m_fSampleInterval)));
+            ShowApplicationInfoBox(
+                platform::Format("Sample interval is adjusted to %.0f sec.", static_cast<double>(m_fSampleInterval)));
         } else {
-            m_fSampleInterval =
-                static_cast<float>(std::trunc(static_cast<double>(m_fSampleInterval) + 0.5));
+            m_fSampleInterval = static_cast<float>(std::trunc(static_cast<double>(m_fSampleInterval) + 0.5));
         }
     }
 }
@@ -428,9 +401,7 @@ void CParamSmD::CheckAcAmperometryPoints(const ParamCheckEnvironment& env)
 
     const double shortest = env.fastComPort ? 0.00199999 / 6.0 : 0.00199999;
     const double runTime = m_fRunTime;
-    const auto points = [runTime](float s) {
-        return std::trunc(runTime / static_cast<double>(s) + 0.01);
-    };
+    const auto points = [runTime](float s) { return std::trunc(runTime / static_cast<double>(s) + 0.01); };
     const float entry = m_fSampleInterval;
     float s = entry;
     if (static_cast<double>(s) < shortest) {
@@ -440,8 +411,7 @@ void CParamSmD::CheckAcAmperometryPoints(const ParamCheckEnvironment& env)
         const float doubled = DoubleWhile(s, [&](float v) { return points(v) > 262120.0; });
         if (doubled != s) {
             s = doubled;
-            while (static_cast<double>(s) > 2.0 * shortest && points(s) < env.dataLength / 2)
-                s /= 2.0f;
+            while (static_cast<double>(s) > 2.0 * shortest && points(s) < env.dataLength / 2) s /= 2.0f;
         }
     } else {
         s = DoubleWhile(s, [&](float v) { return points(v) > static_cast<double>(env.dataLength); });
@@ -519,10 +489,8 @@ void CParamSmD::CheckPulseTiming()
         if (m_fPulsePeriod < 2.0f * m_fPulseWidth) m_fPulseWidth = m_fPulsePeriod / 2.0f;
         if (m_fSampleWidth >= m_fPulseWidth) m_fSampleWidth = m_fPulseWidth / 2.0f;
         {
-            const double minPeriod = static_cast<double>(m_fPulseWidth) +
-                                     static_cast<double>(m_fSampleWidth) + 0.0025;
-            if (static_cast<double>(m_fPulsePeriod) < minPeriod)
-                m_fPulsePeriod = static_cast<float>(minPeriod);
+            const double minPeriod = static_cast<double>(m_fPulseWidth) + static_cast<double>(m_fSampleWidth) + 0.0025;
+            if (static_cast<double>(m_fPulsePeriod) < minPeriod) m_fPulsePeriod = static_cast<float>(minPeriod);
         }
         return;
     case TECH_DNPV:
@@ -535,11 +503,8 @@ void CParamSmD::CheckPulseTiming()
         if (m_fSampleWidth >= m_fPulseWidth2) m_fSampleWidth = m_fPulseWidth2 / 2.0f;
         return;
     case TECH_SECM:
-    case TECH_PSC:
-        CheckProbeChannels();
-        return;
-    default:
-        return;
+    case TECH_PSC: CheckProbeChannels(); return;
+    default: return;
     }
 }
 
@@ -584,9 +549,7 @@ void CParamSmD::CheckMultiStepPoints(const ParamCheckEnvironment& env)
     if (static_cast<double>(m_fSampleInterval) < shortest - 0.00001) limit = 262120.0;
 
     const double cycles = m_fCycles;
-    float s = DoubleWhile(m_fSampleInterval, [&](float v) {
-        return total / static_cast<double>(v) * cycles > limit;
-    });
+    float s = DoubleWhile(m_fSampleInterval, [&](float v) { return total / static_cast<double>(v) * cycles > limit; });
     // Each step's point count must fit a 16-bit word.
     const auto fitStep = [&s](float t) {
         s = DoubleWhile(s, [t](float v) { return static_cast<double>(t) / v > 65535.0; });

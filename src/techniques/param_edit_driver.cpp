@@ -106,8 +106,8 @@ void SyncSsf(CParamSmD& r, StepFields& d, bool in)
     Sync(r.m_fInitE, d.m_fInitE, in);
     Sync(r.m_fQuietTime, d.m_fQuietTime, in);
     Sync(r.m_nSensIndex, d.m_nSens, in);
-    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);     // control 1094, the sweeps' interval
-    Sync(r.m_fRunTime, d.m_fStepSampleInterval, in);        // control 1095, the steps' interval
+    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in); // control 1094, the sweeps' interval
+    Sync(r.m_fRunTime, d.m_fStepSampleInterval, in);    // control 1095, the steps' interval
     Sync(r.m_bAuxRecording, d.m_bAuxRecording, in);
     for (size_t k = 0; k < 6; ++k) {
         Sync(r.m_fStepE2[k], d.m_fSweepInitE[k], in);
@@ -193,7 +193,7 @@ void SyncOcpt(CParamSmD& r, GalvanostaticFields& d, bool in)
 void SyncLvdt(CParamSmD& r, GalvanostaticFields& d, bool in)
 {
     Sync(r.m_fAmplitude, d.m_fAmplitude, in);
-    Sync(r.m_fPulsePeriod, d.m_fSampleInterval, in);   // control 156
+    Sync(r.m_fPulsePeriod, d.m_fSampleInterval, in); // control 156
     Sync(r.m_fFrequency, d.m_fFrequency, in);
     Sync(r.m_fRunTime, d.m_fRunTime, in);
     Sync(r.m_nSensIndex, d.m_nSens, in);
@@ -203,7 +203,7 @@ void SyncSmpl(CParamSmD& r, GalvanostaticFields& d, bool in)
 {
     Sync(r.m_fInitE, d.m_fInitE, in);
     Sync(r.m_fAmplitude, d.m_fAmplitude, in);
-    Sync(r.m_nSensIndex, d.m_nSens, in);   // the list's own encoding: position k is 10^-k A/V
+    Sync(r.m_nSensIndex, d.m_nSens, in); // the list's own encoding: position k is 10^-k A/V
     Sync(r.m_fTimeInterval, d.m_fSampleInterval, in);
     Sync(r.m_fFrequency, d.m_fFrequency, in);
     Sync(r.m_fPhase, d.m_fPhase, in);
@@ -289,7 +289,7 @@ void SyncTpaSm02B(CParamSmD& r, CTpaSm02B& d, bool in)
 {
     SyncPulseAmperometryE2<SyncTpa>(r, d, in);
     Sync(r.m_bExtTrigger, d.m_bExtTrigger, in);
-    if (in) d.m_nSensList = 1;   // the twelve decades from 0.1 A/V
+    if (in) d.m_nSensList = 1; // the twelve decades from 0.1 A/V
 }
 
 void SyncIpad(CParamSmD& r, AmperometricFields& d, bool in)
@@ -310,7 +310,7 @@ void SyncEcn(CParamSmD& r, AmperometricFields& d, bool in)
     Sync(r.m_fQuietTime, d.m_fQuietTime, in);
     Sync(r.m_fRunTime, d.m_fRunTime, in);
     Sync(r.m_nSensIndex, d.m_nSens, in);
-    Sync(r.m_nSensIndex2, d.m_nGain, in);   // the potential gain position
+    Sync(r.m_nSensIndex2, d.m_nGain, in); // the potential gain position
     Sync(r.m_nNoiseMode, d.m_nNoiseMode, in);
 }
 
@@ -323,7 +323,7 @@ void SyncAcv(CParamSmD& r, AcFields& d, bool in)
     Sync(r.m_fQuietTime, d.m_fQuietTime, in);
     Sync(r.m_fIncrE, d.m_fIncrE, in);
     Sync(r.m_fAmplitude, d.m_fAmplitude, in);
-    Sync(r.m_fPulsePeriod, d.m_fSamplePeriod, in);   // control 156
+    Sync(r.m_fPulsePeriod, d.m_fSamplePeriod, in); // control 156
     Sync(r.m_fFrequency, d.m_fFrequency, in);
     Sync(r.m_nSensIndex, d.m_nSens, in);
     Sync(r.m_bAutoSens, d.m_bAutoSens, in);
@@ -336,7 +336,7 @@ void SyncHmv(CParamSmD& r, AcFields& d, bool in)
     Sync(r.m_fFinalE, d.m_fFinalE, in);
     Sync(r.m_fQuietTime, d.m_fQuietTime, in);
     Sync(r.m_fIncrE, d.m_fIncrE, in);
-    Sync(r.m_fAmplitude, d.m_fAmplitude, in);   // rpm
+    Sync(r.m_fAmplitude, d.m_fAmplitude, in); // rpm
     Sync(r.m_nSensIndex, d.m_nSens, in);
     Sync(r.m_fRotationRate, d.m_fRotationRate, in);
     SyncWhole(r.m_fFrequency, d.m_nModulationFrequency, in);
@@ -431,7 +431,7 @@ void SyncImpt(CParamSmD& r, ImpedanceFields& d, bool in)
 {
     SyncImpSingle(r, d, in);
     Sync(r.m_fRunTime, d.m_fRunTime, in);
-    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in);   // control 156
+    Sync(r.m_fSampleInterval, d.m_fSampleInterval, in); // control 156
 }
 
 // ---- scanning probe ----
@@ -521,14 +521,14 @@ void SyncPac(CParamSmD& r, ProbeFields& d, bool in)
 void SyncPac2(CParamSmD& r, ProbeFields& d, bool in)
 {
     SyncPac(r, d, in);
-    Sync(r.m_nMotor, d.m_nMotor, in);   // this group: 0 stepper, 1 piezo
+    Sync(r.m_nMotor, d.m_nMotor, in); // this group: 0 stepper, 1 piezo
 }
 
 void SyncPscCommon(CParamSmD& r, ProbeFields& d, bool in)
 {
     SyncProbePulse(r, d, in);
     SyncProbeImpedance(r, d, in);
-    Sync(r.m_fXDistance, d.m_fTravelDistance, in);   // control 1033
+    Sync(r.m_fXDistance, d.m_fTravelDistance, in); // control 1033
     Sync(r.m_fIncrDist, d.m_fIncrDist, in);
     Sync(r.m_fIncrTime, d.m_fIncrTime, in);
     Sync(r.m_fStopCurrent, d.m_fStopCurrent, in);
@@ -594,8 +594,8 @@ void SyncSisecm(CParamSmD& r, ProbeFields& d, bool in)
     SyncWhole(r.m_fAvrgCycles[6], d.m_nProbeSegments, in);
     Sync(r.m_fStepTime[0], d.m_fStepSampleInterval, in);
     Sync(r.m_fStepTime[1], d.m_fProbeStepSampleInterval, in);
-    Sync(r.m_fSampleWidth, d.m_fProbeSampleInterval, in);   // control 1211
-    Sync(r.m_fRunTime, d.m_fProbeQuietTime, in);            // control 143
+    Sync(r.m_fSampleWidth, d.m_fProbeSampleInterval, in); // control 1211
+    Sync(r.m_fRunTime, d.m_fProbeQuietTime, in);          // control 143
     Sync(r.m_fPulseWidth2, d.m_fProbePulseWidth, in);
     Sync(r.m_nScanDirection, d.m_nSubstrateMode, in);
     Sync(r.m_nSmplChannel, d.m_nProbeMode, in);
@@ -611,7 +611,7 @@ void SyncZccc(CParamSmD& r, ProbeFields& d, bool in)
     Sync(r.m_nSensIndex, d.m_nSens, in);
     Sync(r.m_nSensIndex2, d.m_nSens2, in);
     Sync(r.m_bE2On, d.m_bE2On, in);
-    Sync(r.m_fTimeInterval, d.m_fSampleInterval, in);   // control 138
+    Sync(r.m_fTimeInterval, d.m_fSampleInterval, in); // control 138
     Sync(r.m_fProbeE, d.m_fProbeE, in);
     Sync(r.m_fSubstrateE, d.m_fSubstrateE, in);
     Sync(r.m_fCurrent, d.m_fCurrent, in);
@@ -666,8 +666,7 @@ Outcome RunTechniqueDialog(CParamSmD& r)
     case TECH_SCV:
         if (!two) return result(RunDialog<CScvWkC>(r, SyncSweep<ScvWkCTable>, Nothing, SegmentsToCycles));
         return result(RunDialog<CScvBpC>(r, SyncSweep<ScvBpCTable>, Nothing, SegmentsToCycles));
-    case TECH_TAFEL:
-        return result(RunDialog<CTafelWkC>(r, SyncSweep<TafelWkCTable>, Nothing, SegmentsToCycles));
+    case TECH_TAFEL: return result(RunDialog<CTafelWkC>(r, SyncSweep<TafelWkCTable>, Nothing, SegmentsToCycles));
     case TECH_DPV:
         if (!two) return result(RunDialog<CDpvWkC>(r, SyncPulse<DpvWkCTable>, Nothing, Nothing));
         return result(RunDialog<CDpvBpC>(r, SyncPulse<DpvBpCTable>, Nothing, Nothing));
@@ -677,33 +676,21 @@ Outcome RunTechniqueDialog(CParamSmD& r)
     case TECH_SWV:
         if (!two) return result(RunDialog<CSwvWkC>(r, SyncPulse<SwvWkCTable>, Nothing, Nothing));
         return result(RunDialog<CSwvBpC>(r, SyncPulse<SwvBpCTable>, Nothing, Nothing));
-    case TECH_DNPV:
-        return result(RunDialog<CDnpvWkC>(r, SyncPulse<DnpvWkCTable>, Nothing, Nothing));
+    case TECH_DNPV: return result(RunDialog<CDnpvWkC>(r, SyncPulse<DnpvWkCTable>, Nothing, Nothing));
     case TECH_CA:
         if (!two) return result(RunDialog<CCaWkC>(r, SyncStepTable<CaWkCTable>, Nothing, SegmentsToCycles));
         return result(RunDialog<CCaBpC>(r, SyncStepTable<CaBpCTable>, Nothing, SegmentsToCycles));
-    case TECH_CC:
-        return result(RunDialog<CCcWkC>(r, SyncStepTable<CcWkCTable>, Nothing, SegmentsToCycles));
-    case TECH_BE:
-        return result(RunDialog<CBeWkC>(r, SyncStepTable<BeWkCTable>, Nothing, Nothing));
-    case TECH_SSF:
-        return result(RunDialog<CSsf>(r, SyncSsf, Nothing, Nothing));
-    case TECH_STEP:
-        return result(RunDialog<CStepWkC>(r, SyncStep, Nothing, Nothing));
-    case TECH_CP:
-        return result(RunDialog<CCpSmC>(r, SyncCp, Nothing, SegmentsToCycles));
-    case TECH_PSA:
-        return result(RunDialog<CPsaWkB>(r, SyncPsa, StrippingCurrentMagnitude, Nothing));
-    case TECH_CPCR:
-        return result(RunDialog<CCpcrSmC>(r, SyncCpcr, Nothing, Nothing));
-    case TECH_OCPT:
-        return result(RunDialog<COcptWkD>(r, SyncOcpt, Nothing, Nothing));
-    case TECH_ISTEP:
-        return result(RunDialog<CCpcsSmC>(r, SyncCpcs, Nothing, Nothing));
-    case TECH_SMPL:
-        return result(RunDialog<CSmpl>(r, SyncSmpl, Nothing, Nothing));
-    case TECH_LVDT:
-        return result(RunDialog<CLvdt>(r, SyncLvdt, Nothing, Nothing));
+    case TECH_CC: return result(RunDialog<CCcWkC>(r, SyncStepTable<CcWkCTable>, Nothing, SegmentsToCycles));
+    case TECH_BE: return result(RunDialog<CBeWkC>(r, SyncStepTable<BeWkCTable>, Nothing, Nothing));
+    case TECH_SSF: return result(RunDialog<CSsf>(r, SyncSsf, Nothing, Nothing));
+    case TECH_STEP: return result(RunDialog<CStepWkC>(r, SyncStep, Nothing, Nothing));
+    case TECH_CP: return result(RunDialog<CCpSmC>(r, SyncCp, Nothing, SegmentsToCycles));
+    case TECH_PSA: return result(RunDialog<CPsaWkB>(r, SyncPsa, StrippingCurrentMagnitude, Nothing));
+    case TECH_CPCR: return result(RunDialog<CCpcrSmC>(r, SyncCpcr, Nothing, Nothing));
+    case TECH_OCPT: return result(RunDialog<COcptWkD>(r, SyncOcpt, Nothing, Nothing));
+    case TECH_ISTEP: return result(RunDialog<CCpcsSmC>(r, SyncCpcs, Nothing, Nothing));
+    case TECH_SMPL: return result(RunDialog<CSmpl>(r, SyncSmpl, Nothing, Nothing));
+    case TECH_LVDT: return result(RunDialog<CLvdt>(r, SyncLvdt, Nothing, Nothing));
     case TECH_IT:
         if (!two) return result(RunDialog<CItWkC>(r, SyncIt, Nothing, SampleIntervalToTimeInterval));
         return result(RunDialog<CItBpC>(r, SyncItBp, Nothing, SampleIntervalToTimeInterval));
@@ -713,28 +700,17 @@ Outcome RunTechniqueDialog(CParamSmD& r)
     case TECH_TPA:
         if (!two) return result(RunDialog<CTpaWkC>(r, SyncTpa, Nothing, SegmentsToCycles));
         return result(RunDialog<CTpaSm02B>(r, SyncTpaSm02B, Nothing, SegmentsToCycles));
-    case TECH_DDPA:
-        return result(RunDialog<CDdpaWkC>(r, SyncDdpa, Nothing, SegmentsToCycles));
-    case TECH_IPAD:
-        return result(RunDialog<CIpadWkC>(r, SyncIpad, Nothing, Nothing));
-    case TECH_ECN:
-        return result(RunDialog<CEcnWkC>(r, SyncEcn, Nothing, Nothing));
-    case TECH_ACV:
-        return result(RunDialog<CAcvWkC>(r, SyncAcv, Nothing, Nothing));
-    case TECH_SHACV:
-        return result(RunDialog<CShacvWkC>(r, SyncAcv, Nothing, Nothing));
-    case TECH_HMV:
-        return result(RunDialog<CHmvWkC>(r, SyncHmv, Nothing, Nothing));
-    case TECH_FTACV:
-        return result(RunDialog<CFtAcv>(r, SyncFtAcv, Nothing, Nothing));
-    case TECH_ACTB:
-        return result(RunDialog<CActb>(r, SyncActb, Nothing, Nothing));
-    case TECH_IMP:
-        return result(RunDialog<CImpSmD>(r, SyncImp, Nothing, Nothing));
-    case TECH_IMPE:
-        return result(RunDialog<CImpeWkC>(r, SyncImpe, Nothing, Nothing));
-    case TECH_IMPT:
-        return result(RunDialog<CImptWkC>(r, SyncImpt, Nothing, Nothing));
+    case TECH_DDPA: return result(RunDialog<CDdpaWkC>(r, SyncDdpa, Nothing, SegmentsToCycles));
+    case TECH_IPAD: return result(RunDialog<CIpadWkC>(r, SyncIpad, Nothing, Nothing));
+    case TECH_ECN: return result(RunDialog<CEcnWkC>(r, SyncEcn, Nothing, Nothing));
+    case TECH_ACV: return result(RunDialog<CAcvWkC>(r, SyncAcv, Nothing, Nothing));
+    case TECH_SHACV: return result(RunDialog<CShacvWkC>(r, SyncAcv, Nothing, Nothing));
+    case TECH_HMV: return result(RunDialog<CHmvWkC>(r, SyncHmv, Nothing, Nothing));
+    case TECH_FTACV: return result(RunDialog<CFtAcv>(r, SyncFtAcv, Nothing, Nothing));
+    case TECH_ACTB: return result(RunDialog<CActb>(r, SyncActb, Nothing, Nothing));
+    case TECH_IMP: return result(RunDialog<CImpSmD>(r, SyncImp, Nothing, Nothing));
+    case TECH_IMPE: return result(RunDialog<CImpeWkC>(r, SyncImpe, Nothing, Nothing));
+    case TECH_IMPT: return result(RunDialog<CImptWkC>(r, SyncImpt, Nothing, Nothing));
     case TECH_SECM:
     case TECH_PAC:
     case TECH_PSC: {
@@ -751,18 +727,14 @@ Outcome RunTechniqueDialog(CParamSmD& r)
         return result(first ? RunDialog<CPxcSmC>(r, SyncPsc, Nothing, Nothing)
                             : RunDialog<CPxcSm2C>(r, SyncPsc2, ScanCurveFrequencyFloor, Nothing));
     }
-    case TECH_SPC:
-        return result(RunDialog<CSpcSmC>(r, SyncSpc, Nothing, Nothing));
-    case TECH_SISECM:
-        return result(RunDialog<CSisecm>(r, SyncSisecm, Nothing, Nothing));
-    case TECH_ZCCC:
-        return result(RunDialog<CZcccSmC>(r, SyncZccc, Nothing, Nothing));
+    case TECH_SPC: return result(RunDialog<CSpcSmC>(r, SyncSpc, Nothing, Nothing));
+    case TECH_SISECM: return result(RunDialog<CSisecm>(r, SyncSisecm, Nothing, Nothing));
+    case TECH_ZCCC: return result(RunDialog<CZcccSmC>(r, SyncZccc, Nothing, Nothing));
     case TECH_QCM:
     case TECH_SSTEP:
     case TECH_SWG:
     case TECH_SONIC:
-    case TECH_ICHRG:
-        return Outcome::Invalid;
+    case TECH_ICHRG: return Outcome::Invalid;
     default:
         if (r.m_nTechnique < TECH_FIRST || r.m_nTechnique > TECH_LAST) return Outcome::Invalid;
         return Outcome::NotBuilt;
@@ -798,25 +770,24 @@ std::string ParamDialogNotBuiltMessage(int id)
 {
     const TechniqueEntry* entry = id >= TECH_FIRST && id <= TECH_LAST ? FindTechnique(TechniqueId(id)) : nullptr;
     const std::string name = entry && entry->plain.name ? entry->plain.name : "this technique";
-    return "The parameter dialog of " + name + " is not part of this build yet.\n\n"
+    return "The parameter dialog of " + name +
+           " is not part of this build yet.\n\n"
            "The parameters are left as they are.";
 }
 
 int CTechniqueParamEditor::EditParameters(CParamSmD& record)
 {
     switch (RunTechniqueDialog(record)) {
-    case Outcome::Cancelled:
-        return 0;
-    case Outcome::NotBuilt:   // a technique whose dialog this build lacks is left alone
-        platform::MessageBox(ParamDialogNotBuiltMessage(record.m_nTechnique), "Parameters",
-                             platform::MbButtons::Ok, platform::MbIcon::Information);
+    case Outcome::Cancelled: return 0;
+    case Outcome::NotBuilt: // a technique whose dialog this build lacks is left alone
+        platform::MessageBox(ParamDialogNotBuiltMessage(record.m_nTechnique), "Parameters", platform::MbButtons::Ok,
+                             platform::MbIcon::Information);
         return 0;
     case Outcome::Invalid:
         platform::MessageBox(InvalidTechniqueMessage(record.m_nTechnique), "", platform::MbButtons::Ok);
         break;
     case Outcome::Edited:
-    case Outcome::NoDialog:
-        break;
+    case Outcome::NoDialog: break;
     }
     record.ApplySensitivityIndexes();
     record.CheckParameters();

@@ -15,7 +15,7 @@ public:
     virtual int EditParameters(CParamSmD& record) = 0;
 };
 
-void SetParamEditor(ParamEditor* editor);   // not owned; nullptr removes it
+void SetParamEditor(ParamEditor* editor); // not owned; nullptr removes it
 ParamEditor* GetParamEditor();
 
 } // namespace qrx

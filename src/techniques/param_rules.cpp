@@ -9,8 +9,8 @@ namespace {
 float Snap(float x, float q, double offset)
 {
     if (!std::isfinite(x) || !(q > 0.0f)) return x;
-    const float ratio = x / q;   // single precision, as the record's fields are
-    if (!std::isfinite(ratio)) return x;   // too large to have a finer step than q
+    const float ratio = x / q;           // single precision, as the record's fields are
+    if (!std::isfinite(ratio)) return x; // too large to have a finer step than q
     const double n = std::trunc(static_cast<double>(ratio) + offset);
     return static_cast<float>(n * static_cast<double>(q));
 }
@@ -33,9 +33,6 @@ float PositiveOrMinimum(float value, float dialogMinimum)
     return (std::isfinite(value) && value > 0.0f) ? value : dialogMinimum;
 }
 
-float FiniteOr(float value, float replacement)
-{
-    return std::isfinite(value) ? value : replacement;
-}
+float FiniteOr(float value, float replacement) { return std::isfinite(value) ? value : replacement; }
 
 } // namespace qrx

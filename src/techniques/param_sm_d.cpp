@@ -28,46 +28,29 @@ void SensitivityIndexFromValue(int technique, int& index, float& value)
 } // namespace
 
 const ParamCheckEnvironment& CurrentParamCheckEnvironment() { return CheckEnvironmentStore(); }
-void SetParamCheckEnvironment(const ParamCheckEnvironment& environment)
-{
-    CheckEnvironmentStore() = environment;
-}
+void SetParamCheckEnvironment(const ParamCheckEnvironment& environment) { CheckEnvironmentStore() = environment; }
 
 void SetParamEditor(ParamEditor* editor) { g_paramEditor = editor; }
 ParamEditor* GetParamEditor() { return g_paramEditor; }
 
-void CParamSmC::SetSensitivityIndex()
-{
-    SensitivityIndexFromValue(m_nTechnique, m_nSensIndex, m_fSensitivity);
-}
+void CParamSmC::SetSensitivityIndex() { SensitivityIndexFromValue(m_nTechnique, m_nSensIndex, m_fSensitivity); }
 
-void CParamSmD::SetSensitivityIndex()
-{
-    SensitivityIndexFromValue(m_nTechnique, m_nSensIndex, m_fSensitivity);
-}
+void CParamSmD::SetSensitivityIndex() { SensitivityIndexFromValue(m_nTechnique, m_nSensIndex, m_fSensitivity); }
 
-void CParamSmD::SetSensitivityIndex2()
-{
-    AmpsPerVoltToSensIndex(m_fSensitivity2, m_nSensIndex2, m_fSensitivity2);
-}
+void CParamSmD::SetSensitivityIndex2() { AmpsPerVoltToSensIndex(m_fSensitivity2, m_nSensIndex2, m_fSensitivity2); }
 
 void CParamSmD::ApplySensitivityIndexes()
 {
     if (m_nTechnique == TECH_SMPL) {
         // The sampling scheme's list counts from 1 A/V; its position goes to the run as it is.
         if (m_nSensIndex >= 0 && m_nSensIndex <= 12) m_fSensitivity = SamplingSensPosToAmpsPerVolt(m_nSensIndex);
-    } else if (m_nSensIndex >= 0 && m_nSensIndex <= 11)
-        m_fSensitivity = SensIndexToAmpsPerVolt(m_nSensIndex);
+    } else if (m_nSensIndex >= 0 && m_nSensIndex <= 11) m_fSensitivity = SensIndexToAmpsPerVolt(m_nSensIndex);
     else if (m_nSensIndex >= kFirstChargeSensIndex && m_nSensIndex <= kLastChargeSensIndex)
         m_fSensitivity = ChargeSensIndexToCoulombsPerVolt(m_nSensIndex);
-    if (m_nSensIndex2 >= 0 && m_nSensIndex2 <= 11)
-        m_fSensitivity2 = SensIndexToAmpsPerVolt(m_nSensIndex2);
+    if (m_nSensIndex2 >= 0 && m_nSensIndex2 <= 11) m_fSensitivity2 = SensIndexToAmpsPerVolt(m_nSensIndex2);
 }
 
-int CParamSmD::EditParameters()
-{
-    return g_paramEditor ? g_paramEditor->EditParameters(*this) : 1;
-}
+int CParamSmD::EditParameters() { return g_paramEditor ? g_paramEditor->EditParameters(*this) : 1; }
 
 void CParamSmD::CheckParameters() { CheckParameters(CurrentParamCheckEnvironment()); }
 

@@ -17,25 +17,25 @@ namespace qrx {
 // Whole counts are held in floats (m_fCycles, m_fSegments, m_fInitPolarity and the cycle
 // counts of m_fAvrgCycles).
 struct ParamSmFields {
-    int m_bTwoChannel = 0;          // take the technique's second (two-channel) dialog class
-    int m_bE2On = 0;                // second electrode on
-    int m_bI2On = 0;                // record the second current
+    int m_bTwoChannel = 0; // take the technique's second (two-channel) dialog class
+    int m_bE2On = 0;       // second electrode on
+    int m_bI2On = 0;       // record the second current
     // The document fills the four fields below before anyone reads them; they start at 0 here
     // so that a record is never read uninitialised.
-    int m_bAuxCurrentControl = 0;   // chronopotentiometry: auxiliary input is "Current Control"
-    int m_bE2Scan = 0;              // second electrode follows the first's scan, step or pulse
-    int m_bE2DiffScan = 0;          // second electrode scans at m_fDiffE from the first
-    int m_bProbePulse = 0;          // probe: pulse the probe potential before each sample
-    int m_bExtTrigger = 0;          // start on an external trigger
-    int m_bAutoSens = 0;            // automatic sensitivity
-    int m_bOcpAsCenter = 0;         // linear sweep: open-circuit potential as centre
-    int m_bReturnToOrigin = 0;      // probe: return to origin after the run
-    int m_bSwapElectrodes = 0;      // swap electrodes 1 and 2
-    int m_nApproachSpeed = 0;       // approach curve speed: 0 normal, 1 fast (filled by the document)
-    int m_bEnableFinalE = 0;        // cyclic voltammetry: end the last segment at m_fFinalE
-    int m_bAuxRecording = 0;        // record the auxiliary signal
-    int m_bDummyCell = 0;           // sampling scheme: internal dummy cell (filled by the document)
-    int m_bSimulation = 1;          // sampling scheme: simulation
+    int m_bAuxCurrentControl = 0; // chronopotentiometry: auxiliary input is "Current Control"
+    int m_bE2Scan = 0;            // second electrode follows the first's scan, step or pulse
+    int m_bE2DiffScan = 0;        // second electrode scans at m_fDiffE from the first
+    int m_bProbePulse = 0;        // probe: pulse the probe potential before each sample
+    int m_bExtTrigger = 0;        // start on an external trigger
+    int m_bAutoSens = 0;          // automatic sensitivity
+    int m_bOcpAsCenter = 0;       // linear sweep: open-circuit potential as centre
+    int m_bReturnToOrigin = 0;    // probe: return to origin after the run
+    int m_bSwapElectrodes = 0;    // swap electrodes 1 and 2
+    int m_nApproachSpeed = 0;     // approach curve speed: 0 normal, 1 fast (filled by the document)
+    int m_bEnableFinalE = 0;      // cyclic voltammetry: end the last segment at m_fFinalE
+    int m_bAuxRecording = 0;      // record the auxiliary signal
+    int m_bDummyCell = 0;         // sampling scheme: internal dummy cell (filled by the document)
+    int m_bSimulation = 1;        // sampling scheme: simulation
     // Impedance sensitivity per band, band 0 = 100 kHz-1 MHz .. band 10 = 0.00001-0.0001 Hz,
     // as a band list position (ImpBandSensPosToAmpsPerVolt); element 1 is also the list position
     // of impedance - time and impedance - potential (ImpListSensPosToAmpsPerVolt).
@@ -43,51 +43,51 @@ struct ParamSmFields {
     // Points per decade: elements 0..4 the bands 0.1-1 .. 0.00001-0.0001 Hz, elements 5..10 the
     // bands 1-10 .. 100 k-1 M Hz.
     std::array<int, 11> m_nPointsPerDecade{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    int m_nModel = kModelNumberSm00;      // instrument model number
-    int m_nScalesDuringRun = 3;     // current scales shown during the run, 1..3
-    int m_nNoiseMode = 0;           // noise: 0 current, 1 potential, 2 both
-    int m_nBiasDcCurrent = 0;       // bias DC current list index; probe techniques: a flag
-    int m_nLongAxis = 0;            // probe long travel direction: 0 X, 1 Y
-    int m_nSecmMode = 0;            // 0 amperometry, 1 potentiometry, 2 constant current,
-                                    // 3 impedance, 4 constant impedance
-    int m_nScanDirection = 0;       // probe scan curve: 0 X, 1 Y, 2 Z (other uses by technique)
-    int m_nStopMode = 0;            // probe stop at a current level
-    int m_nMotor = 0;               // probe motor: 0 auto, 1 stepper, 2 piezo
-    int m_nSmplPoints = 4096;       // sampling scheme points (16..65536)
-    std::array<int, 4> m_nSmplGain{};   // sampling scheme gain list indexes
-    int m_nSmplChannel = 0;         // sampling scheme channel (filled by the document)
-    int m_nImpMode = 0;             // impedance above 100 Hz: 0 FT, 1 single frequency, 2 galvanostatic
+    int m_nModel = kModelNumberSm00;  // instrument model number
+    int m_nScalesDuringRun = 3;       // current scales shown during the run, 1..3
+    int m_nNoiseMode = 0;             // noise: 0 current, 1 potential, 2 both
+    int m_nBiasDcCurrent = 0;         // bias DC current list index; probe techniques: a flag
+    int m_nLongAxis = 0;              // probe long travel direction: 0 X, 1 Y
+    int m_nSecmMode = 0;              // 0 amperometry, 1 potentiometry, 2 constant current,
+                                      // 3 impedance, 4 constant impedance
+    int m_nScanDirection = 0;         // probe scan curve: 0 X, 1 Y, 2 Z (other uses by technique)
+    int m_nStopMode = 0;              // probe stop at a current level
+    int m_nMotor = 0;                 // probe motor: 0 auto, 1 stepper, 2 piezo
+    int m_nSmplPoints = 4096;         // sampling scheme points (16..65536)
+    std::array<int, 4> m_nSmplGain{}; // sampling scheme gain list indexes
+    int m_nSmplChannel = 0;           // sampling scheme channel (filled by the document)
+    int m_nImpMode = 0;               // impedance above 100 Hz: 0 FT, 1 single frequency, 2 galvanostatic
     TechniqueId m_nTechnique = TECH_CV;
-    int m_nSensIndex = 4;           // channel-1 record sensitivity index
-    int m_nSensIndex2 = 4;          // channel-2 record sensitivity index; noise: potential gain
-    float m_fInitE = 0.0f;          // V
-    float m_fFinalE = 0.0f;         // V
-    float m_fHighE = 0.0f;          // V
-    float m_fLowE = 0.0f;           // V
-    float m_fDiffE = 0.0f;          // V
-    float m_fScanRate = 0.1f;       // V/s (current ramp: A/s)
-    float m_fIncrE = 0.004f;        // V
-    float m_fInitPolarity = 0.0f;   // initial direction list index 0 Negative, 1 Positive
-    float m_fCycles = 2.0f;         // segments, steps or cycles the run uses
-    float m_fSegments = 2.0f;       // the same as the dialogs edit it
-    float m_fTimeInterval = 0.001f; // s
-    float m_fSampleInterval = 0.001f;   // V for sweeps, s for time-based techniques
-    float m_fSensitivity = 1e-6f;   // A/V (chronocoulometry indexes 12..15: C/V)
-    float m_fSensitivity2 = 1e-6f;  // A/V
-    float m_fQuietTime = 2.0f;      // s
-    float m_fPulseWidth = 0.25f;    // s
-    float m_fPulseWidth2 = 0.25f;   // s
-    float m_fSampleWidth = 0.0167f; // s
-    float m_fRunTime = 400.0f;      // s (other uses by technique)
-    float m_fPulsePeriod = 0.2f;    // s
-    float m_fAmplitude = 0.025f;    // V (hydrodynamic modulation: rpm)
-    float m_fFrequency = 100.0f;    // Hz
-    float m_fPhase = 0.0f;          // degree
-    float m_fEndCurrentRatio = 0.0f;    // %
-    float m_fPreElectrolysisE = 0.0f;   // V
-    float m_fHoldTime = 0.0f;       // s
-    float m_fLowFreq = 1.0f;        // Hz
-    float m_fHighFreq = 10000.0f;   // Hz
+    int m_nSensIndex = 4;             // channel-1 record sensitivity index
+    int m_nSensIndex2 = 4;            // channel-2 record sensitivity index; noise: potential gain
+    float m_fInitE = 0.0f;            // V
+    float m_fFinalE = 0.0f;           // V
+    float m_fHighE = 0.0f;            // V
+    float m_fLowE = 0.0f;             // V
+    float m_fDiffE = 0.0f;            // V
+    float m_fScanRate = 0.1f;         // V/s (current ramp: A/s)
+    float m_fIncrE = 0.004f;          // V
+    float m_fInitPolarity = 0.0f;     // initial direction list index 0 Negative, 1 Positive
+    float m_fCycles = 2.0f;           // segments, steps or cycles the run uses
+    float m_fSegments = 2.0f;         // the same as the dialogs edit it
+    float m_fTimeInterval = 0.001f;   // s
+    float m_fSampleInterval = 0.001f; // V for sweeps, s for time-based techniques
+    float m_fSensitivity = 1e-6f;     // A/V (chronocoulometry indexes 12..15: C/V)
+    float m_fSensitivity2 = 1e-6f;    // A/V
+    float m_fQuietTime = 2.0f;        // s
+    float m_fPulseWidth = 0.25f;      // s
+    float m_fPulseWidth2 = 0.25f;     // s
+    float m_fSampleWidth = 0.0167f;   // s
+    float m_fRunTime = 400.0f;        // s (other uses by technique)
+    float m_fPulsePeriod = 0.2f;      // s
+    float m_fAmplitude = 0.025f;      // V (hydrodynamic modulation: rpm)
+    float m_fFrequency = 100.0f;      // Hz
+    float m_fPhase = 0.0f;            // degree
+    float m_fEndCurrentRatio = 0.0f;  // %
+    float m_fPreElectrolysisE = 0.0f; // V
+    float m_fHoldTime = 0.0f;         // s
+    float m_fLowFreq = 1.0f;          // Hz
+    float m_fHighFreq = 10000.0f;     // Hz
     std::array<float, 11> m_fAvrgCycles{1, 1, 1, 1, 1, 10, 5, 2, 1, 1, 1};
     float m_fDepositionE = 0.0f;    // V
     float m_fDepositionTime = 0.0f; // s
@@ -137,7 +137,7 @@ public:
 
 class CParamSmD : public ParamSmFields {
 public:
-    int m_nSwitchPriority = 0;      // chronopotentiometry current switching: 0 potential, 1 time
+    int m_nSwitchPriority = 0; // chronopotentiometry current switching: 0 potential, 1 time
 
     CParamSmD() = default;
     virtual ~CParamSmD() = default;

@@ -9,7 +9,7 @@ namespace qrx {
 // (0 -> 0.1 A/V, 4 -> 1e-5 A/V, 11 -> 1e-12 A/V). Returns 0 for an index outside 0..11.
 float SensIndexToAmpsPerVolt(int index);
 
-inline constexpr int kFirstChargeSensIndex = 12;   // chronocoulometry only
+inline constexpr int kFirstChargeSensIndex = 12; // chronocoulometry only
 inline constexpr int kLastChargeSensIndex = 15;
 // Chronocoulometry's extra channel-1 indexes 12..15 -> 1e-6..1e-9 C/V. Returns 0 outside.
 float ChargeSensIndexToCoulombsPerVolt(int index);

@@ -14,12 +14,12 @@ namespace qrx {
 struct TechniqueVariant {
     const char* abbrev = nullptr;
     const char* name = nullptr;
-    int nameResourceId = 0;    // string-table id of the long name
+    int nameResourceId = 0; // string-table id of the long name
 };
 
 struct TechniqueEntry {
     TechniqueId id;
-    const char* enumerator;    // "TECH_CV"
+    const char* enumerator; // "TECH_CV"
     TechniqueVariant plain;
     TechniqueVariant polarographic;
     TechniqueVariant stripping;
@@ -48,7 +48,7 @@ public:
     int m_bPolarographic = 0;
     int m_bStripping = 0;
     TechniqueId m_nId = 0;
-    std::string m_strAbbrev;   // on input to CodeFromAbbreviation: the macro token
+    std::string m_strAbbrev; // on input to CodeFromAbbreviation: the macro token
     std::string m_strName;
 
     // Sets m_strAbbrev and m_strName from m_nId and the two flags; the polarographic flag wins

@@ -22,14 +22,18 @@ namespace {
 
 using platform::ControlKind;
 
-constexpr TechniqueId kRowTechniques[kChooserRowCount] = {
-    0, 1, 2, 3, 4, 5, 6, 7, 22, 8, 9, 10, 41, 11, 18, 20,
-    19, 33, 12, 13, 27, 29, 14, 17, 28, 44, 15, 21, 32, 16, 37, 26};
+constexpr TechniqueId kRowTechniques[kChooserRowCount] = {0,  1,  2,  3,  4,  5,  6,  7,  22, 8,  9,
+                                                          10, 41, 11, 18, 20, 19, 33, 12, 13, 27, 29,
+                                                          14, 17, 28, 44, 15, 21, 32, 16, 37, 26};
 
 // Tree order of the categories; the technique's category is looked up by id.
-constexpr const char* kCategories[7] = {
-    "Specialty", "Potential Sweep", "Potential Step/Pulse", "Galvanostatic (controlled current)",
-    "Time-Based", "Alternating Current (AC)", "Other"};
+constexpr const char* kCategories[7] = {"Specialty",
+                                        "Potential Sweep",
+                                        "Potential Step/Pulse",
+                                        "Galvanostatic (controlled current)",
+                                        "Time-Based",
+                                        "Alternating Current (AC)",
+                                        "Other"};
 
 // Rows whose technique has a polarographic variant (SCV, DPV, NPV, DNPV, ACV, SHACV).
 bool RowHasPolarographicVariant(int row)
@@ -94,20 +98,45 @@ int CMWk60::TechniqueToRow(TechniqueId id)
 int CMWk60::GetCategoryItem(TechniqueId id)
 {
     switch (id) {
-    case 0: case 1: case 3:
-        return 1;
-    case 2: case 4: case 5: case 6: case 7: case 8: case 22: case 29:
-        return 2;
-    case 9: case 10: case 14: case 17: case 28: case 41: case 44:
-        return 5;
-    case 15: case 16: case 21: case 32: case 43:
-        return 3;
-    case 11: case 12: case 18: case 19: case 20: case 26: case 27: case 33:
-        return 4;
-    case 23: case 24: case 25: case 30: case 34: case 39: case 42:
-        return 0;
-    default:
-        return 6;
+    case 0:
+    case 1:
+    case 3: return 1;
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 22:
+    case 29: return 2;
+    case 9:
+    case 10:
+    case 14:
+    case 17:
+    case 28:
+    case 41:
+    case 44: return 5;
+    case 15:
+    case 16:
+    case 21:
+    case 32:
+    case 43: return 3;
+    case 11:
+    case 12:
+    case 18:
+    case 19:
+    case 20:
+    case 26:
+    case 27:
+    case 33: return 4;
+    case 23:
+    case 24:
+    case 25:
+    case 30:
+    case 34:
+    case 39:
+    case 42: return 0;
+    default: return 6;
     }
 }
 
@@ -124,20 +153,16 @@ std::string CMWk60::CategoryKey(const std::string& text)
 uint32_t CMWk60::GetHelpContext(TechniqueId id)
 {
     static const std::map<int, uint32_t> topics = {
-        {0, 144}, {1, 163}, {2, 234}, {3, 252}, {4, 138}, {5, 139}, {6, 148}, {7, 173},
-        {8, 250}, {9, 134}, {10, 237}, {11, 253}, {12, 136}, {13, 155}, {14, 156}, {15, 150},
-        {16, 225}, {17, 133}, {18, 194}, {19, 217}, {20, 191}, {21, 186}, {22, 193}, {23, 298},
-        {24, 303}, {25, 327}, {26, 341}, {27, 343}, {28, 352}, {29, 361}, {30, 376}, {32, 512},
-        {33, 515}, {34, 542}, {37, 667}, {38, 728}, {39, 761}, {41, 784}, {42, 796}, {44, 888},
-        {TECH_NONE, 263}};
+        {0, 144},  {1, 163},  {2, 234},  {3, 252},  {4, 138},        {5, 139},  {6, 148},  {7, 173},  {8, 250},
+        {9, 134},  {10, 237}, {11, 253}, {12, 136}, {13, 155},       {14, 156}, {15, 150}, {16, 225}, {17, 133},
+        {18, 194}, {19, 217}, {20, 191}, {21, 186}, {22, 193},       {23, 298}, {24, 303}, {25, 327}, {26, 341},
+        {27, 343}, {28, 352}, {29, 361}, {30, 376}, {32, 512},       {33, 515}, {34, 542}, {37, 667}, {38, 728},
+        {39, 761}, {41, 784}, {42, 796}, {44, 888}, {TECH_NONE, 263}};
     const auto it = topics.find(id);
     return it == topics.end() ? 0x40000u : 0x20000u + it->second;
 }
 
-int CMWk60::GetDefaultTechnique()
-{
-    return IsSelectableTechnique(g_nDefaultTechnique) ? g_nDefaultTechnique : TECH_CV;
-}
+int CMWk60::GetDefaultTechnique() { return IsSelectableTechnique(g_nDefaultTechnique) ? g_nDefaultTechnique : TECH_CV; }
 
 void CMWk60::LoadSettings(platform::Profile& profile)
 {
@@ -250,9 +275,9 @@ void CMWk60::OnOK()
     }
     // A technique id from a damaged file can reach here unchanged when the user picks no row.
     if (m_nSelTechnique < 0 || m_nSelTechnique > 65536) {
-        platform::MessageBox(platform::FormatMessage2(platform::ExchangeMessageText(platform::kMsgEnterIntegerBetween),
-                                                      "0", "65536"),
-                             "", platform::MbButtons::Ok, platform::MbIcon::Warning);
+        platform::MessageBox(
+            platform::FormatMessage2(platform::ExchangeMessageText(platform::kMsgEnterIntegerBetween), "0", "65536"),
+            "", platform::MbButtons::Ok, platform::MbIcon::Warning);
         return;
     }
     platform::Dialog::OnOK();
@@ -332,11 +357,11 @@ void CMWk60::BuildCategoryTree()
     bool used[7] = {};
     for (TechniqueId id : kRowTechniques) used[GetCategoryItem(id)] = true;
     // Categories without a technique are left out.
-    for (int c = 0; c < 7; ++c)
-        m_categoryNode[c] = used[c] ? tree.InsertTreeItem(kCategories[c], 0, TECH_NONE) : 0;
+    for (int c = 0; c < 7; ++c) m_categoryNode[c] = used[c] ? tree.InsertTreeItem(kCategories[c], 0, TECH_NONE) : 0;
     for (int row = 0; row < kChooserRowCount; ++row) {
         const TechniqueId id = kRowTechniques[row];
-        const int node = tree.InsertTreeItem(Item(kIdChooserList).GetItemText(row), m_categoryNode[GetCategoryItem(id)], id);
+        const int node =
+            tree.InsertTreeItem(Item(kIdChooserList).GetItemText(row), m_categoryNode[GetCategoryItem(id)], id);
         if (id == m_nSelTechnique) tree.SelectTreeItem(node);
     }
 }
@@ -363,8 +388,7 @@ void CMWk60::RefreshTexts()
 {
     UpdatePolarographicMode();
     platform::Control list = Item(kIdChooserList);
-    for (int row = 0; row < kChooserRowCount; ++row)
-        list.SetSubItem(row, 0, FormatTechniqueTitle(kRowTechniques[row]));
+    for (int row = 0; row < kChooserRowCount; ++row) list.SetSubItem(row, 0, FormatTechniqueTitle(kRowTechniques[row]));
     // The tree is rebuilt in the same order, so its handles stay; only the texts change.
     platform::Control tree = Item(kIdChooserTree);
     bool expanded[7] = {};
@@ -442,7 +466,7 @@ void CMWk60::SelectListRowOfTechnique()
         return;
     }
     const int row = TechniqueToRow(m_nSelTechnique);
-    if (RowToTechnique(row) != m_nSelTechnique) return;   // no row of its own
+    if (RowToTechnique(row) != m_nSelTechnique) return; // no row of its own
     m_nSelRow = row;
     list.SetCurSel(row);
 }

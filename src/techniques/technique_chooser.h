@@ -61,7 +61,7 @@ public:
     static int TechniqueToRow(TechniqueId id);
     // Category of a technique: index into CategoryTexts().
     static int GetCategoryItem(TechniqueId id);
-    static const char* const* CategoryTexts();   // seven texts, in tree order
+    static const char* const* CategoryTexts(); // seven texts, in tree order
     static std::string CategoryKey(const std::string& text);
     static uint32_t GetHelpContext(TechniqueId id);
     // The size factor of the start-up layout: 33 + 2 per category shown, held to 13..42.
@@ -116,7 +116,7 @@ private:
     void ShowListOrTree();
     int GetSelectedRow();
 
-    int m_categoryNode[7] = {};   // tree handle of each category, 0 when it has none
+    int m_categoryNode[7] = {}; // tree handle of each category, 0 when it has none
 };
 
 } // namespace qrx

@@ -33,8 +33,7 @@ protected:
         std::filesystem::remove_all(home_);
         std::filesystem::create_directories(home_);
         setenv("QRX_HOME", home_.c_str(), 1);
-        for (int n = 1; n <= 12; ++n)
-            setenv(("QRX_COM" + std::to_string(n)).c_str(), "/nonexistent/qrx-port", 1);
+        for (int n = 1; n <= 12; ++n) setenv(("QRX_COM" + std::to_string(n)).c_str(), "/nonexistent/qrx-port", 1);
         ResetProcessState();
         // Every reading of the clock moves it on, so that loops timed on it end at once.
         clock_.SetAutoAdvance(1);

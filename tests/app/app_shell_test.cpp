@@ -4,21 +4,21 @@
 #include <gtest/gtest.h>
 
 #include "app/about_dlg.h"
+#include "app/app_fixture.h"
 #include "app/child_frame.h"
-#include "link/protocol_constants.h"
-#include "platform/clock/clock.h"
 #include "app/command_line_info.h"
-#include "commands/command_ids.h"
-#include "commands/menus.h"
-#include "commands/toolbars.h"
 #include "app/customize_dlg.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
 #include "app/toolbar_images.h"
 #include "app/toolbar_qrx.h"
-#include "app/app_fixture.h"
+#include "commands/command_ids.h"
+#include "commands/menus.h"
+#include "commands/toolbars.h"
 #include "emulator/emulator.h"
 #include "files/data_file_doc.h"
+#include "link/protocol_constants.h"
+#include "platform/clock/clock.h"
 #include "platform/scripted/scripted_host.h"
 
 namespace qrx {
@@ -179,7 +179,7 @@ TEST_F(AppShell, TheMainToolbarAfterTheResetRuleAndTheMenus)
     }
     // Commands whose work is not part of the program stay greyed; the shell's own work.
     EXPECT_FALSE(Frame().CommandState(ID_STOP_RUN).Enabled());
-    EXPECT_TRUE(Frame().CommandState(ID_HARDWARE_TEST).Enabled());  // the document's
+    EXPECT_TRUE(Frame().CommandState(ID_HARDWARE_TEST).Enabled()); // the document's
     EXPECT_TRUE(Frame().CommandState(ID_FILE_NEW).Enabled());
     EXPECT_TRUE(Frame().CommandState(ID_APP_ABOUT).Enabled());
     const platform::CmdUI toolbarItem = Frame().CommandState(ID_VIEW_TOOLBAR);
@@ -201,7 +201,7 @@ TEST_F(AppShell, CustomisationAddsTextButtonsAndResetRemovesThem)
                           .Select(IDC_CUSTOMIZE_COMMANDS, hardwareTest)
                           .Click(IDC_CUSTOMIZE_ADD)
                           .Select(IDC_CUSTOMIZE_BUTTONS, dataPlot)
-                          .Click(IDC_CUSTOMIZE_REMOVE)   // locked: stays
+                          .Click(IDC_CUSTOMIZE_REMOVE) // locked: stays
                           .Ok());
     Frame().ExecuteCommand(ID_CUSTOMIZE_TOOLBAR);
     const platform::Toolbar* bar = Frame().FindToolbar(kMainToolbarId);
@@ -224,8 +224,8 @@ TEST_F(AppShell, CommandLineTable)
 {
     struct Case {
         std::vector<std::string> args;
-        std::string macro;      // the run-macro path kept
-        std::string file;       // the file to open
+        std::string macro; // the run-macro path kept
+        std::string file;  // the file to open
     };
     const Case cases[] = {
         {{"/runmacro:C:\\m\\a.mcr"}, "C:\\m\\a.mcr", ""},
@@ -280,8 +280,8 @@ TEST_F(AppShell, CloseRulesRefuseWhileARunExecutes)
               "Please terminate the present experiment or simulation before closing the application.");
     EXPECT_EQ(app_->Documents().size(), 1u);
     // The layouts were saved all the same.
-    EXPECT_TRUE(platform::Profile(Path("qrx.ini"))
-                    .GetProfileBinary("MFCToolBar_MFCToolBar-59392", "Buttons").has_value());
+    EXPECT_TRUE(
+        platform::Profile(Path("qrx.ini")).GetProfileBinary("MFCToolBar_MFCToolBar-59392", "Buttons").has_value());
 
     // A CV fit: closing its document's window stops the fit and keeps the window; another
     // document's window closes.
@@ -434,7 +434,7 @@ protected:
 
 TEST_F(DocLifecycle, ShortMemoryGivesTheLargestLengthThatFitsAndSaysSo)
 {
-    g_appSettings.g_nDataLengthIndex = 2;   // 1,048,576 points asked for
+    g_appSettings.g_nDataLengthIndex = 2; // 1,048,576 points asked for
     SetDataArrayMemoryLimit(size_t(300000) * 31 * 4);
     CLbDoc doc;
     doc.Construct();
@@ -446,7 +446,7 @@ TEST_F(DocLifecycle, ShortMemoryGivesTheLargestLengthThatFitsAndSaysSo)
     EXPECT_EQ(doc.m_pPointStateDisp.size(), 262144u);
     EXPECT_EQ(doc.m_channels[7].m_pX.size(), 262144u);
     EXPECT_EQ(doc.m_channels[7].m_pY.size(), 262144u);
-    EXPECT_TRUE(doc.m_channels[0].m_pY.empty());   // channel 1's Y is the second-curve array
+    EXPECT_TRUE(doc.m_channels[0].m_pY.empty()); // channel 1's Y is the second-curve array
     ASSERT_FALSE(host_.MessageBoxes().empty());
     EXPECT_NE(host_.LastMessageText().find("262144 points"), std::string::npos);
 
@@ -535,7 +535,7 @@ TEST_F(DocLifecycle, AnExplicitPortRequestOpensRightAfterANewWindow)
     platform::Profile::ClearCache();
     CLbApp app;
     ASSERT_TRUE(app.InitInstance({}));
-    EXPECT_EQ(g_bLinkOk, 1);   // the first document opened the configured port
+    EXPECT_EQ(g_bLinkOk, 1); // the first document opened the configured port
 
     // A new window sets the one-shot skip; the user's port change still opens the port.
     g_bLinkOk = 0;

@@ -9,13 +9,13 @@
 
 #include "app/app_fixture.h"
 #include "app/cv_file_fixture.h"
-#include "commands/command_ids.h"
-#include "commands/toolbars.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
+#include "commands/command_ids.h"
+#include "commands/toolbars.h"
 #include "emulator/emulator.h"
-#include "platform/qt/qt_app_main.h"
 #include "platform/clock/clock.h"
+#include "platform/qt/qt_app_main.h"
 #include "view/plot/lb_view.h"
 
 namespace qrx {
@@ -77,7 +77,7 @@ TEST_F(AppWindow, MainWindowWithBothToolbarsStatusAndLink)
 
 TEST_F(AppWindow, SystemSetupDialogShows)
 {
-    clock_.SetRealPollMs(2000);  // the start-up link check waits for the emulator's thread
+    clock_.SetRealPollMs(2000); // the start-up link check waits for the emulator's thread
     emulator::Emulator emu;
     ASSERT_TRUE(emu.Start()) << emu.LastError();
     setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
@@ -92,7 +92,7 @@ TEST_F(AppWindow, SystemSetupDialogShows)
         EXPECT_TRUE(app.InitInstance({}));
         platform::MainFrame& frame = app.MainFrame()->Frame();
         platform::GrabNextModalDialog(shot, [&](bool ok) { saved = ok; });
-        frame.ExecuteCommand(ID_SYSTEM);  // the grab closes it as Cancel
+        frame.ExecuteCommand(ID_SYSTEM); // the grab closes it as Cancel
         EXPECT_TRUE(frame.RequestClose());
         return app.ExitInstance(0);
     });
@@ -101,7 +101,6 @@ TEST_F(AppWindow, SystemSetupDialogShows)
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
     emu.Stop();
 }
-
 
 TEST_F(AppWindow, AnOpenedCvIsDrawnAtTheSizeTheViewHas)
 {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "app/app_fixture.h"
@@ -98,9 +98,9 @@ TEST_F(CircuitEditorWindow, ARandlesCircuitIsPlacedWiredAndArranged)
             CircuitMouseUp(*doc, at(to.x, to.y));
             settle();
         };
-        place(ID_CIRCUIT_RESISTANCE, 2000, 5000);   // Rs
-        place(ID_CIRCUIT_RESISTANCE, 5000, 3500);   // Rct
-        place(ID_CIRCUIT_CAPACITANCE, 5000, 6500);  // Cdl
+        place(ID_CIRCUIT_RESISTANCE, 2000, 5000);  // Rs
+        place(ID_CIRCUIT_RESISTANCE, 5000, 3500);  // Rct
+        place(ID_CIRCUIT_CAPACITANCE, 5000, 6500); // Cdl
         CImpSim& sim = doc->ImpSim();
         EXPECT_EQ(sim.m_nElements, 5);
         const auto right = [&](int e) {
@@ -132,9 +132,9 @@ TEST_F(CircuitEditorWindow, ARandlesCircuitIsPlacedWiredAndArranged)
         EXPECT_TRUE(platform::SaveMainWindowImage(path));
         const QImage image(QString::fromStdString(path));
         EXPECT_FALSE(image.isNull());
-        EXPECT_GT(CountColour(image, qRgb(0, 0, 255)), 20);     // labels
-        EXPECT_GT(CountColour(image, qRgb(127, 0, 0)), 2);      // the fixed value
-        EXPECT_GT(CountColour(image, qRgb(0, 0, 0)), 500);      // glyphs, wires, terminals
+        EXPECT_GT(CountColour(image, qRgb(0, 0, 255)), 20); // labels
+        EXPECT_GT(CountColour(image, qRgb(127, 0, 0)), 2);  // the fixed value
+        EXPECT_GT(CountColour(image, qRgb(0, 0, 0)), 500);  // glyphs, wires, terminals
 
         EXPECT_TRUE(frame.ExecuteCommand(ID_CIRCUIT_EXIT));
         settle();

@@ -15,9 +15,9 @@
 #include "commands/toolbars.h"
 #include "platform/gfx/recording_view_surface.h"
 #include "platform/scripted/scripted_host.h"
-#include "view/plot/lb_view.h"
 #include "techniques/technique_catalogue.h"
 #include "techniques/technique_id.h"
+#include "view/plot/lb_view.h"
 
 namespace qrx {
 namespace {
@@ -40,7 +40,7 @@ protected:
         ResetProcessState();
         app_ = std::make_unique<CLbApp>();
         ASSERT_TRUE(app_->InitInstance({}));
-        g_nDataLength = 4000;   // small data arrays for the many documents File New makes
+        g_nDataLength = 4000; // small data arrays for the many documents File New makes
         AttachSurface();
     }
     // The active view paints into a recording surface, so that work a command leaves to the
@@ -98,7 +98,7 @@ protected:
     platform::RecordingViewSurface surface_{{700, 500}};
     CLbView* view_ = nullptr;
     std::size_t modeless_ = 0;
-    int copies_ = 0;   // modeless dialogs still shown when the records were cleared
+    int copies_ = 0; // modeless dialogs still shown when the records were cleared
     int invalidations_ = 0;
 };
 
@@ -125,7 +125,7 @@ TEST_F(CommandWalk, EveryEnabledCommandActsForEveryTechnique)
             copies_ = surface_.ClipboardCopies();
             Frame().ExecuteCommand(c.id);
             Settle();
-            if (!app_->GetActiveLbDoc()) {   // the command closed the document: that acted
+            if (!app_->GetActiveLbDoc()) { // the command closed the document: that acted
                 ASSERT_TRUE(Frame().ExecuteCommand(ID_FILE_NEW));
                 Settle();
                 ASSERT_NE(app_->GetActiveLbDoc(), nullptr);
@@ -154,7 +154,7 @@ TEST_F(CommandWalk, TheHelpPointerShowsTheHelpOfTheNextCommandInsteadOfRunningIt
     EXPECT_EQ(host_.CursorChanges().back(), platform::CursorShape::Help);
     host_.ClearRecords();
     Frame().ExecuteCommand(ID_FILE_NEW);
-    EXPECT_EQ(int(app_->Documents().size()), docs);   // not run
+    EXPECT_EQ(int(app_->Documents().size()), docs); // not run
     EXPECT_FALSE(app_->MainFrame()->HelpPointer());
     // Either its topic was opened or the user was told the help file is missing.
     const bool topic = !host_.HelpTopics().empty() && host_.HelpTopics().back() == 0x10000u + ID_FILE_NEW;

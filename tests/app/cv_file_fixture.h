@@ -28,7 +28,7 @@ inline void WriteCurrentCv(const std::string& path, int n, int model)
     p.m_nPointCount = n;
     p.m_nFirstSegment = 1;
     p.m_nLastSegment = 2;
-    p.m_nFirstIndex = 0;   // the shown range of both sweeps, as the display stores it
+    p.m_nFirstIndex = 0; // the shown range of both sweeps, as the display stores it
     p.m_nLastIndex = n;
     p.m_fInitPN = 1.0f;
     p.m_fInitE = p.m_fLowE = -0.2f;

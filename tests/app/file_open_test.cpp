@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "app/app_fixture.h"
-#include "commands/command_ids.h"
-#include "app/lb_app.h"
 #include "app/cv_file_fixture.h"
+#include "app/lb_app.h"
 #include "app/main_frame.h"
+#include "commands/command_ids.h"
 #include "files/bin_fixture.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
@@ -65,9 +65,8 @@ std::string RecordDifferences(const std::string& a, const std::string& b)
     if (ra.m_strTechAbbrev != rb.m_strTechAbbrev || ra.m_strTechName != rb.m_strTechName ||
         ra.m_strText5 != rb.m_strText5)
         out += " names";
-    if (ra.m_strHeader != rb.m_strHeader || ra.m_strNote != rb.m_strNote ||
-        ra.m_strText1 != rb.m_strText1 || ra.m_strText2 != rb.m_strText2 ||
-        ra.m_strText3 != rb.m_strText3 || ra.m_strText4 != rb.m_strText4 ||
+    if (ra.m_strHeader != rb.m_strHeader || ra.m_strNote != rb.m_strNote || ra.m_strText1 != rb.m_strText1 ||
+        ra.m_strText2 != rb.m_strText2 || ra.m_strText3 != rb.m_strText3 || ra.m_strText4 != rb.m_strText4 ||
         ra.m_strRefElectrode != rb.m_strRefElectrode)
         out += " texts";
     for (int i = 0; i < ra.m_hdr[38]; ++i)
@@ -139,8 +138,8 @@ TEST_F(FileOpenApp, FilesOfSeveralTechniquesAndVersionsBecomeThePresentDataAndAr
     v1.texts = {"CV", "Cyclic", "old header", "note", "t1", "t3"};
     v1.hdr[0] = 0;
     v1.hdr[38] = 40;
-    v1.par[4] = 0.5f;    // high E
-    v1.par[5] = -0.5f;   // low E
+    v1.par[4] = 0.5f;  // high E
+    v1.par[5] = -0.5f; // low E
     v1.par[9] = 1;
     v1.par[10] = 2;
     v1.par[12] = 0.05f;

@@ -10,13 +10,13 @@
 #include <memory>
 
 #include "app/app_fixture.h"
-#include "support/small_cv.h"
-#include "commands/command_ids.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
+#include "commands/command_ids.h"
 #include "document/ui_mode_flags.h"
 #include "files/data_file_rec.h"
 #include "platform/scripted/scripted_host.h"
+#include "support/small_cv.h"
 
 namespace qrx {
 namespace {
@@ -72,7 +72,7 @@ protected:
         ASSERT_EQ(rec.m_hdr[38], kPoints);
         EXPECT_EQ(rec.m_strHeader, "saved header");
         EXPECT_EQ(rec.m_strNote, "a note");
-        EXPECT_FLOAT_EQ(rec.m_par[2 + 2], 0.6f);   // High E
+        EXPECT_FLOAT_EQ(rec.m_par[2 + 2], 0.6f); // High E
         for (int i = 0; i < kPoints; ++i) {
             // A CV file keeps no potentials: they are computed anew from the parameters.
             ASSERT_NEAR(rec.m_pDataX[size_t(i)], doc_->m_pXRaw[size_t(i)], 1e-6) << i;
@@ -133,8 +133,8 @@ TEST_F(FileSaveApp, TheChosenTypeGivesTheExtension)
     struct Case {
         const char* typed;
         int filter;
-        const char* written;    // the ".bin" file
-        const char* docName;    // the document's name afterwards ("" : the full chosen path)
+        const char* written; // the ".bin" file
+        const char* docName; // the document's name afterwards ("" : the full chosen path)
     } const cases[] = {
         {"plain", 0, "plain.bin", "PLAIN"},
         {"upper.BIN", 0, "upper.BIN", "UPPER"},
@@ -157,8 +157,9 @@ TEST_F(FileSaveApp, TheChosenTypeGivesTheExtension)
     // the document is named after the ".bin" file that was written, as a ".bin" save names it.
     EXPECT_EQ(doc_->m_strDataFileName, "TABLE");
     EXPECT_EQ(doc_->m_strFilePath, Path("table.bin"));
-    EXPECT_EQ(host_.LastMessageText(), "Text and CSV listings are not part of this build yet.\n\nThe data were saved as " +
-                                           Path("table.bin") + ".");
+    EXPECT_EQ(host_.LastMessageText(),
+              "Text and CSV listings are not part of this build yet.\n\nThe data were saved as " + Path("table.bin") +
+                  ".");
     EXPECT_FALSE(fs::exists(Path("table.csv")));
     EXPECT_EQ(doc_->m_bDataSaved, 1);
 
@@ -210,7 +211,9 @@ TEST_F(FileSaveApp, RefusedOrCancelledSaveChangesNothing)
 TEST_F(FileSaveApp, AnExistingFileIsReplacedOnlyByACompleteNewOne)
 {
     const std::string path = Path("old.bin");
-    { std::ofstream(path, std::ios::binary) << "previous contents"; }
+    {
+        std::ofstream(path, std::ios::binary) << "previous contents";
+    }
 
     // No to the replace question shows the dialog again; the second choice is a new name.
     host_.AnswerSaveFile(path, 0);

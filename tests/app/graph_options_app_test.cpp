@@ -46,8 +46,7 @@ std::vector<double> BottomRowNumbers(const platform::RecordingBackend& rec)
     std::map<int, std::vector<double>, std::greater<int>> rows;
     for (const platform::GfxRecord& r : rec.Records()) {
         if (r.kind != platform::GfxRecord::Kind::Text) continue;
-        if (std::optional<double> v = platform::ParseDouble(r.text.text))
-            rows[int(r.text.originY)].push_back(*v);
+        if (std::optional<double> v = platform::ParseDouble(r.text.text)) rows[int(r.text.originY)].push_back(*v);
     }
     for (auto& [y, values] : rows)
         if (values.size() > 2) return values;

@@ -5,15 +5,15 @@
 #include <cmath>
 
 #include "app/app_fixture.h"
-#include "link/protocol_constants.h"
-#include "support/small_cv.h"
-#include "commands/command_ids.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
+#include "commands/command_ids.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
+#include "link/protocol_constants.h"
 #include "platform/gfx/recording_view_surface.h"
 #include "platform/scripted/scripted_host.h"
+#include "support/small_cv.h"
 #include "view/plot/lb_view.h"
 
 namespace qrx {
@@ -53,7 +53,7 @@ TEST_F(PlotViewApp, OpeningADataFileShowsItsCurve)
         p.m_nPointCount = n;
         p.m_nFirstIndex = 0;
         p.m_nLastIndex = n;
-        p.m_nFirstSegment = 1;   // both sweeps, starting positive
+        p.m_nFirstSegment = 1; // both sweeps, starting positive
         p.m_nLastSegment = 2;
         p.m_fInitPN = 1.0f;
         p.m_fInitE = p.m_fLowE = -0.3f;

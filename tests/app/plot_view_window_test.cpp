@@ -117,25 +117,28 @@ TEST_F(PlotViewWindow, FixturesAreDrawnInTheirCurveColoursAndRunsDrawWithoutRecu
              true},
             {"qrx-plot-ca-steps.png",
              [&] {
-                 ShowData(*doc, 4, 0, 600, 1, [](int i) { return 0.001f * float(i % 300); },
-                          [](int i) { return (i < 300 ? 1e-5f : -1e-5f) / std::sqrt(1.0f + float(i % 300)); });
+                 ShowData(
+                     *doc, 4, 0, 600, 1, [](int i) { return 0.001f * float(i % 300); },
+                     [](int i) { return (i < 300 ? 1e-5f : -1e-5f) / std::sqrt(1.0f + float(i % 300)); });
                  doc->m_displayedParams.m_nPointsPerSegment = 300;
                  doc->m_displayedParams.m_fSegments = 2;
              },
              false},
             {"qrx-plot-cp.png",
              [&] {
-                 ShowData(*doc, 15, 4, 300, 1, [](int i) { return 0.01f * float(i % 100 + 1); },
-                          [](int i) { return (i / 100 % 2 ? -1.0f : 1.0f) * (0.2f + 0.003f * float(i % 100)); });
+                 ShowData(
+                     *doc, 15, 4, 300, 1, [](int i) { return 0.01f * float(i % 100 + 1); },
+                     [](int i) { return (i / 100 % 2 ? -1.0f : 1.0f) * (0.2f + 0.003f * float(i % 100)); });
              },
              true},
             {"qrx-plot-swv-legend.png",
              [&] {
-                 ShowData(*doc, 8, 4, 200, 2, [](int i) { return -0.5f + 0.005f * float(i % 200); },
-                          [](int i) {
-                              const float z = (-0.5f + 0.005f * float(i % 200) - 0.1f) / 0.08f;
-                              return (i < 200 ? 4e-6f : -3e-6f) * std::exp(-z * z);
-                          });
+                 ShowData(
+                     *doc, 8, 4, 200, 2, [](int i) { return -0.5f + 0.005f * float(i % 200); },
+                     [](int i) {
+                         const float z = (-0.5f + 0.005f * float(i % 200) - 0.1f) / 0.08f;
+                         return (i < 200 ? 4e-6f : -3e-6f) * std::exp(-z * z);
+                     });
              },
              true},
         };
@@ -172,8 +175,7 @@ TEST_F(PlotViewWindow, FixturesAreDrawnInTheirCurveColoursAndRunsDrawWithoutRecu
         settle();
         qInstallMessageHandler(nullptr);
         EXPECT_EQ(pumped, 20);
-        for (const std::string& m : g_qtMessages)
-            EXPECT_EQ(m.find("epaint"), std::string::npos) << m;
+        for (const std::string& m : g_qtMessages) EXPECT_EQ(m.find("epaint"), std::string::npos) << m;
         doc->m_paintOps.executeRun = nullptr;
 
         EXPECT_TRUE(frame.RequestClose());

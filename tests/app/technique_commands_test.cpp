@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "app/app_fixture.h"
-#include "commands/command_ids.h"
 #include "app/lb_app.h"
-#include "emulator/emulator.h"
 #include "app/main_frame.h"
+#include "commands/command_ids.h"
+#include "emulator/emulator.h"
 #include "platform/scripted/scripted_host.h"
 #include "techniques/param_sm_d.h"
 #include "techniques/technique_chooser.h"
@@ -22,7 +22,7 @@ using platform::DialogScript;
 using platform::MbResult;
 
 constexpr int kChooserDialog = 263;
-constexpr int kCvDialog = 821;   // the document is two-channel: the second CV class
+constexpr int kCvDialog = 821; // the document is two-channel: the second CV class
 constexpr int kLsvDialog = 720;
 
 class TechniqueCommands : public test::ShellTest {
@@ -92,7 +92,7 @@ TEST_F(TechniqueCommands, PickingCvSwitchesTheTechniqueResetsAndOpensItsParamete
     EXPECT_EQ(g_nCurrentTechnique, TECH_CV);
     EXPECT_EQ(Doc().m_strTechAbbrev, "CV");
     EXPECT_EQ(Doc().m_strTechName, "Cyclic Voltammetry");
-    EXPECT_FLOAT_EQ(p.m_fSegments, 2.0f);   // the defaults of a new CV
+    EXPECT_FLOAT_EQ(p.m_fSegments, 2.0f); // the defaults of a new CV
     EXPECT_EQ(DialogsShown(kCvDialog), 1);
     EXPECT_EQ(Frame().PaneText(1), "CV       3-Electrode");
 }
@@ -116,8 +116,8 @@ TEST_F(TechniqueCommands, TheSameChoiceEndsUnlessParametersAreAlwaysConfirmed)
     Frame().ExecuteCommand(ID_TECHNIQUE);
     EXPECT_EQ(DialogsShown(kCvDialog), 1);
     EXPECT_EQ(p.m_bStripping, 0);
-    EXPECT_FLOAT_EQ(p.m_fHighE, 0.3f);   // no reset
-    EXPECT_EQ(Doc().GetTitle(), "run1.bin");   // data loaded from a file name the document
+    EXPECT_FLOAT_EQ(p.m_fHighE, 0.3f);       // no reset
+    EXPECT_EQ(Doc().GetTitle(), "run1.bin"); // data loaded from a file name the document
     EXPECT_EQ(Doc().m_bTitlePending, 0);
 }
 
@@ -176,9 +176,7 @@ TEST_F(TechniqueCommands, CancelKeepsThePreDialogAutoSensitivityRule)
     p.m_fScanRate = 1.0f;
     p.m_fSampleInterval = 0.001f;
     p.m_bAutoSensitivity = 1;
-    host_.QueueDialog(DialogScript(kCvDialog)
-                          .Do([](Dialog& d) { EXPECT_EQ(d.Item(523).GetCheck(), 0); })
-                          .Cancel());
+    host_.QueueDialog(DialogScript(kCvDialog).Do([](Dialog& d) { EXPECT_EQ(d.Item(523).GetCheck(), 0); }).Cancel());
     Frame().ExecuteCommand(ID_PARAMETERS);
     EXPECT_EQ(p.m_bAutoSensitivity, 0);
 }
@@ -210,7 +208,7 @@ TEST_F(TechniqueCommands, TheRecordCopyIsLosslessAndReversesThePointsPerDecadeBa
 
     CParamSmD record;
     doc.LoadParamRecord(record);
-    EXPECT_EQ(record.m_nPointsPerDecade[10], 100);   // document band 0: 100 k-1 M Hz
+    EXPECT_EQ(record.m_nPointsPerDecade[10], 100); // document band 0: 100 k-1 M Hz
     EXPECT_EQ(record.m_nPointsPerDecade[5], 105);
     EXPECT_EQ(record.m_nPointsPerDecade[0], 106);
     EXPECT_EQ(record.m_nPointsPerDecade[4], 110);
@@ -274,11 +272,10 @@ TEST_F(TechniqueCommands, ParametersOpensTheDialogOfEachTechnique)
         int templateId;
     };
     const Case cases[] = {
-        {TECH_DPV, 0, 640}, {TECH_DPV, 1, 659}, {TECH_NPV, 0, 648},   {TECH_NPV, 1, 657},
-        {TECH_SWV, 0, 652}, {TECH_SWV, 1, 653}, {TECH_DNPV, 1, 638},  {TECH_CA, 0, 632},
-        {TECH_CA, 1, 634},  {TECH_CC, 1, 633},  {TECH_BE, 1, 725},    {TECH_SSF, 1, 343},
-        {TECH_STEP, 1, 651}, {TECH_CP, 1, 713}, {TECH_PSA, 1, 517},   {TECH_CPCR, 1, 712},
-        {TECH_OCPT, 1, 832}, {TECH_ISTEP, 1, 714}, {TECH_SMPL, 1, 728}, {TECH_LVDT, 1, 780},
+        {TECH_DPV, 0, 640},  {TECH_DPV, 1, 659},  {TECH_NPV, 0, 648},   {TECH_NPV, 1, 657},  {TECH_SWV, 0, 652},
+        {TECH_SWV, 1, 653},  {TECH_DNPV, 1, 638}, {TECH_CA, 0, 632},    {TECH_CA, 1, 634},   {TECH_CC, 1, 633},
+        {TECH_BE, 1, 725},   {TECH_SSF, 1, 343},  {TECH_STEP, 1, 651},  {TECH_CP, 1, 713},   {TECH_PSA, 1, 517},
+        {TECH_CPCR, 1, 712}, {TECH_OCPT, 1, 832}, {TECH_ISTEP, 1, 714}, {TECH_SMPL, 1, 728}, {TECH_LVDT, 1, 780},
     };
     Start();
     for (const Case& c : cases) {
@@ -307,7 +304,7 @@ TEST_F(TechniqueCommands, ChronopotentiometryCurrentsAreHeldWithoutABooster)
 {
     Start();
     ParamSet& p = Doc().m_presentParams;
-    p.m_nTechnique = 43;   // becomes chronopotentiometry; its dialog is left unanswered (Cancel)
+    p.m_nTechnique = 43; // becomes chronopotentiometry; its dialog is left unanswered (Cancel)
     p.m_fCurrent = 0.3f;
     p.m_fCurrent2 = -1.0f;
     Frame().ExecuteCommand(ID_PARAMETERS);
@@ -325,7 +322,7 @@ TEST_F(TechniqueCommands, ABoosterThatAnswersKeepsTheCurrents)
     options.model = "Sm00";
     emulator::Emulator emu(options);
     ASSERT_TRUE(emu.Start()) << emu.LastError();
-    emu.WithInstrument([](emulator::Instrument& i) { return i.State().hardwareOption = 3; });  // the booster
+    emu.WithInstrument([](emulator::Instrument& i) { return i.State().hardwareOption = 3; }); // the booster
     setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
     platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
     platform::Profile::ClearCache();
@@ -355,7 +352,7 @@ TEST_F(TechniqueCommands, ParametersOfTechniquesWithoutADialog)
     for (TechniqueId id : {30, 31, 35, 36, -1, 45, 65537}) {
         SCOPED_TRACE(id);
         p.m_nTechnique = id;
-        p.m_nSensIndex = -1;   // no sensitivity chosen: the value stays
+        p.m_nSensIndex = -1; // no sensitivity chosen: the value stays
         p.m_fSensitivity = 2e-6f;
         host_.ClearRecords();
         host_.AnswerMessageBox(MbResult::Ok);
@@ -363,7 +360,9 @@ TEST_F(TechniqueCommands, ParametersOfTechniquesWithoutADialog)
         Frame().ExecuteCommand(ID_PARAMETERS);
         EXPECT_TRUE(host_.Dialogs().empty());
         ASSERT_EQ(host_.MessageBoxes().size(), 2u);
-        EXPECT_EQ(host_.MessageBoxes()[0].request.text.rfind("Invalid technique ID = " + std::to_string(id) + ".\n\n", 0), 0u);
+        EXPECT_EQ(
+            host_.MessageBoxes()[0].request.text.rfind("Invalid technique ID = " + std::to_string(id) + ".\n\n", 0),
+            0u);
         EXPECT_EQ(host_.MessageBoxes()[1].request.text, kRunNowPrompt);
         EXPECT_EQ(p.m_nTechnique, id);
         EXPECT_FLOAT_EQ(p.m_fSensitivity, 2e-6f);

@@ -61,11 +61,11 @@ TEST_F(CurrentLimit, OnlyABoosterAnswerLeavesCurrentsAboveTheLimit)
     // Answer byte 3 is the booster; "nothing fitted", another accessory and silence are not.
     struct Case {
         const char* what;
-        int answer;   // -1: the instrument falls silent before answering
+        int answer; // -1: the instrument falls silent before answering
         bool booster;
     };
-    const Case cases[] = {{"booster", 3, true}, {"nothing fitted", 255, false}, {"other option", 4, false},
-                          {"silence", -1, false}};
+    const Case cases[] = {
+        {"booster", 3, true}, {"nothing fitted", 255, false}, {"other option", 4, false}, {"silence", -1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         doc_.m_nAccessoryState = 0;
@@ -131,11 +131,11 @@ TEST_F(CurrentLimit, EveryStepOfTheMultiCurrentStepsIsHeld)
     Answer(255);
     ParamSet& p = doc_.m_presentParams;
     for (int i = 0; i < 6; ++i) {
-        p.m_fStepE[i] = 0.01f * float(i);      // steps 1 to 6
-        p.m_fSegInitE[i] = -0.01f * float(i);  // steps 7 to 12
+        p.m_fStepE[i] = 0.01f * float(i);     // steps 1 to 6
+        p.m_fSegInitE[i] = -0.01f * float(i); // steps 7 to 12
     }
-    p.m_fSegInitE[2] = 0.5f;   // step 9
-    p.m_fStepE[4] = -0.5f;     // step 5
+    p.m_fSegInitE[2] = 0.5f; // step 9
+    p.m_fStepE[4] = -0.5f;   // step 5
     Parameters(TECH_ISTEP);
     EXPECT_EQ(Queries(), 1);
     EXPECT_FLOAT_EQ(p.m_fSegInitE[2], 0.25f);

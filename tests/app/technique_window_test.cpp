@@ -62,7 +62,7 @@ TEST_F(TechniqueWindow, PickCvByTypingThenConfirmParametersAndMeetTheRunPrompt)
         QObject::connect(&driver, &QTimer::timeout, [&] {
             QWidget* w = QApplication::activeModalWidget();
             if (!w || !w->isVisible()) return;
-            if (since.elapsed() > 20000) {   // something else came up: give up on it
+            if (since.elapsed() > 20000) { // something else came up: give up on it
                 ADD_FAILURE() << "unexpected window " << w->objectName().toStdString() << " at stage " << stage;
                 if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
                 return;
@@ -84,7 +84,8 @@ TEST_F(TechniqueWindow, PickCvByTypingThenConfirmParametersAndMeetTheRunPrompt)
                 stage = 1;
                 w->findChild<QPushButton*>(QString::number(platform::IDOK))->click();
             } else if (stage == 1 && w->objectName().startsWith("dialog-") && w->objectName() != "dialog-263") {
-                EXPECT_EQ(w->windowTitle().toStdString().find("Cyclic Voltammetry"), 0u) << w->windowTitle().toStdString();
+                EXPECT_EQ(w->windowTitle().toStdString().find("Cyclic Voltammetry"), 0u)
+                    << w->windowTitle().toStdString();
                 EXPECT_TRUE(w->grab().save(QString::fromStdString(shots + kShots[2])));
                 stage = 2;
                 w->findChild<QPushButton*>(QString::number(platform::IDOK))->click();

@@ -40,9 +40,21 @@ public:
         return std::any_of(windows.begin(), windows.end(), [h](const Window& w) { return w.handle == h; });
     }
     bool IsMinimized(Handle h) const override { return minimized.count(h) != 0; }
-    void Restore(Handle h) override { log.push_back("restore " + Title(h)); minimized.erase(h); }
-    void Minimize(Handle h) override { log.push_back("minimize " + Title(h)); minimized.insert(h); }
-    void Activate(Handle h) override { log.push_back("activate " + Title(h)); active = h; }
+    void Restore(Handle h) override
+    {
+        log.push_back("restore " + Title(h));
+        minimized.erase(h);
+    }
+    void Minimize(Handle h) override
+    {
+        log.push_back("minimize " + Title(h));
+        minimized.insert(h);
+    }
+    void Activate(Handle h) override
+    {
+        log.push_back("activate " + Title(h));
+        active = h;
+    }
     void RequestClose(Handle h) override
     {
         log.push_back("close " + Title(h));
@@ -71,16 +83,16 @@ struct Buttons {
 
 Buttons Read(CMFCWindowsManagerDialogQRX& d)
 {
-    return {d.Item(kIdActivate).IsEnabled(),       d.Item(kIdSaveWindow).IsEnabled(),
-            d.Item(kIdCloseWindows).IsEnabled(),   d.Item(kIdCascade).IsEnabled(),
+    return {d.Item(kIdActivate).IsEnabled(),         d.Item(kIdSaveWindow).IsEnabled(),
+            d.Item(kIdCloseWindows).IsEnabled(),     d.Item(kIdCascade).IsEnabled(),
             d.Item(kIdTileHorizontally).IsEnabled(), d.Item(kIdTileVertically).IsEnabled(),
             d.Item(kIdMinimize).IsEnabled()};
 }
 
 std::ostream& operator<<(std::ostream& os, const Buttons& b)
 {
-    return os << "activate " << b.activate << " save " << b.save << " close " << b.close << " cascade "
-              << b.cascade << " tileH " << b.tileH << " tileV " << b.tileV << " minimize " << b.minimize;
+    return os << "activate " << b.activate << " save " << b.save << " close " << b.close << " cascade " << b.cascade
+              << " tileH " << b.tileH << " tileV " << b.tileV << " minimize " << b.minimize;
 }
 
 class WindowsDialogTest : public ::testing::Test {
@@ -107,8 +119,9 @@ TEST_F(WindowsDialogTest, TemplateAndListing)
     EXPECT_EQ(t.id, 16927);
     EXPECT_EQ(t.caption, "Windows");
     const std::pair<int, const char*> buttons[] = {
-        {16920, "&Activate"}, {1, "&OK"}, {16921, "&Save"}, {16922, "&Close Window(s)"}, {16926, "Cascade"},
-        {16924, "Tile &Horizontally"}, {16928, "Tile &Vertically"}, {16925, "&Minimize"}, {57670, "&Help"}};
+        {16920, "&Activate"},        {1, "&OK"},           {16921, "&Save"},
+        {16922, "&Close Window(s)"}, {16926, "Cascade"},   {16924, "Tile &Horizontally"},
+        {16928, "Tile &Vertically"}, {16925, "&Minimize"}, {57670, "&Help"}};
     for (const auto& [id, text] : buttons) {
         ASSERT_NE(t.Find(id), nullptr) << id;
         EXPECT_EQ(t.Find(id)->caption, text);
@@ -196,7 +209,7 @@ TEST_F(WindowsDialogTest, CloseWalksBackwardsAndStopsAtARefusal)
     windows.Add(1, "a");
     windows.Add(2, "b");
     windows.Add(3, "c");
-    windows.refuseClose = {2};   // "Close without saving?!" answered No
+    windows.refuseClose = {2}; // "Close without saving?!" answered No
     Run([this](CMFCWindowsManagerDialogQRX& d) {
         d.UserSelectItems(kIdWindowList, {0, 1, 2});
         EXPECT_TRUE(d.UserClick(kIdCloseWindows));
@@ -247,8 +260,7 @@ TEST_F(WindowsDialogTest, ArrangeAndMinimize)
     Run([this](CMFCWindowsManagerDialogQRX& d) {
         d.UserSelectItems(kIdWindowList, {0, 2});
         EXPECT_TRUE(d.UserClick(kIdTileVertically));
-        EXPECT_EQ(windows.log,
-                  (std::vector<std::string>{"restore c", "minimize b", "restore a", "tile vertically"}));
+        EXPECT_EQ(windows.log, (std::vector<std::string>{"restore c", "minimize b", "restore a", "tile vertically"}));
         EXPECT_TRUE(d.IsOpen());
         windows.log.clear();
         EXPECT_TRUE(d.UserClick(kIdMinimize));

@@ -15,7 +15,8 @@ using platform::MenuItem;
 
 // Calls f(item, path) for every command item, path being the plain popup texts joined by " > ".
 template <typename F>
-void ForEachCommand(const Menu& menu, const std::string& path, F&& f) {
+void ForEachCommand(const Menu& menu, const std::string& path, F&& f)
+{
     for (const MenuItem& item : menu) {
         if (item.type == MenuItem::Type::Popup) {
             std::string sub = path.empty() ? PlainMenuText(item.text) : path + " > " + PlainMenuText(item.text);
@@ -26,7 +27,8 @@ void ForEachCommand(const Menu& menu, const std::string& path, F&& f) {
     }
 }
 
-TEST(Menus, EveryItemIsCataloguedOnceAtItsPath) {
+TEST(Menus, EveryItemIsCataloguedOnceAtItsPath)
+{
     for (const Menu& menu : {MainFrameMenu(), DocumentMenu()}) {
         std::set<int> seen;
         ForEachCommand(menu, "", [&](const MenuItem& item, const std::string& path) {
@@ -40,7 +42,8 @@ TEST(Menus, EveryItemIsCataloguedOnceAtItsPath) {
     }
 }
 
-TEST(Menus, DocumentMenuHoldsEveryCommandOfItsMenus) {
+TEST(Menus, DocumentMenuHoldsEveryCommandOfItsMenus)
+{
     const Menu menu = DocumentMenu();
     std::set<std::string> tops;
     for (const MenuItem& item : menu) tops.insert(PlainMenuText(item.text));
@@ -56,7 +59,8 @@ TEST(Menus, DocumentMenuHoldsEveryCommandOfItsMenus) {
     }
 }
 
-TEST(Menus, TopLevelOrder) {
+TEST(Menus, TopLevelOrder)
+{
     auto names = [](const Menu& menu) {
         std::vector<std::string> out;
         for (const MenuItem& item : menu) out.push_back(item.text);
@@ -76,16 +80,23 @@ TEST(Menus, TopLevelOrder) {
     }
 }
 
-TEST(Menus, AcceleratorsAreShownBesideTheirItems) {
+TEST(Menus, AcceleratorsAreShownBesideTheirItems)
+{
     std::set<std::string> keys;
     for (const platform::Accelerator& a : FrameAccelerators()) {
         EXPECT_TRUE(keys.insert(a.key).second) << a.key;
         EXPECT_NE(FindCommand(a.command), nullptr) << a.key;
     }
     const Menu menu = DocumentMenu();
-    struct Case { int id; const char* accelerator; };
-    const Case cases[] = {{ID_FILE_NEW, "Ctrl+N"}, {ID_FILE_OPEN, "Ctrl+O"}, {ID_FILE_SAVE, "Ctrl+S"},
-                          {ID_FILE_SAVE_AS, ""}, {ID_RUN_EXPERIMENT, ""}};
+    struct Case {
+        int id;
+        const char* accelerator;
+    };
+    const Case cases[] = {{ID_FILE_NEW, "Ctrl+N"},
+                          {ID_FILE_OPEN, "Ctrl+O"},
+                          {ID_FILE_SAVE, "Ctrl+S"},
+                          {ID_FILE_SAVE_AS, ""},
+                          {ID_RUN_EXPERIMENT, ""}};
     for (const Case& c : cases) {
         const MenuItem* item = platform::FindMenuItem(menu, c.id);
         ASSERT_NE(item, nullptr);
@@ -102,7 +113,8 @@ TEST(Menus, AcceleratorsAreShownBesideTheirItems) {
 namespace qrx {
 namespace {
 
-TEST(PlotContextMenus, LayoutOfTheSixPopups) {
+TEST(PlotContextMenus, LayoutOfTheSixPopups)
+{
     const platform::Menu all = PlotContextMenus();
     ASSERT_EQ(all.size(), 6u);
     ForEachCommand(all, "", [&](const platform::MenuItem& item, const std::string& path) {
@@ -128,12 +140,21 @@ TEST(PlotContextMenus, LayoutOfTheSixPopups) {
     EXPECT_EQ(PlotContextMenu(PlotMenu(9)).size(), 0u);
 }
 
-TEST(HelpContexts, CommandTopicsAndMainMenuRequests) {
+TEST(HelpContexts, CommandTopicsAndMainMenuRequests)
+{
     EXPECT_EQ(CommandHelpContext(ID_EQUATIONS), 98375);
-    struct Case { unsigned long data; bool menu; };
+    struct Case {
+        unsigned long data;
+        bool menu;
+    };
     const Case cases[] = {
-        {284, true}, {738, true}, {884, true}, {0x10000ul + 738, true},  // only the low 16 bits count
-        {283, false}, {0, false}, {static_cast<unsigned long>(CommandHelpContext(ID_RUN_EXPERIMENT)), false},
+        {284, true},
+        {738, true},
+        {884, true},
+        {0x10000ul + 738, true}, // only the low 16 bits count
+        {283, false},
+        {0, false},
+        {static_cast<unsigned long>(CommandHelpContext(ID_RUN_EXPERIMENT)), false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsMainMenuHelpContext(c.data), c.menu) << c.data;
 }

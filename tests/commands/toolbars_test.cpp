@@ -13,21 +13,24 @@ namespace {
 using platform::Toolbar;
 using platform::ToolbarButton;
 
-std::vector<int> CommandIds(const Toolbar& toolbar) {
+std::vector<int> CommandIds(const Toolbar& toolbar)
+{
     std::vector<int> ids;
     for (const ToolbarButton& b : toolbar.buttons)
         if (b.id != 0) ids.push_back(b.id);
     return ids;
 }
 
-int SeparatorCount(const Toolbar& toolbar) {
+int SeparatorCount(const Toolbar& toolbar)
+{
     return int(std::count_if(toolbar.buttons.begin(), toolbar.buttons.end(),
                              [](const ToolbarButton& b) { return b.id == 0; }));
 }
 
 bool Has(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
-TEST(Toolbars, MainToolbarLosesMacroAboutAndCustomizeOnReset) {
+TEST(Toolbars, MainToolbarLosesMacroAboutAndCustomizeOnReset)
+{
     const Toolbar layout = MainToolbarLayout();
     const Toolbar toolbar = MainToolbar();
     EXPECT_EQ(CommandIds(layout).size(), 32u);
@@ -48,7 +51,8 @@ TEST(Toolbars, MainToolbarLosesMacroAboutAndCustomizeOnReset) {
     EXPECT_EQ(toolbar.buttons[std::size_t(toolbar.IndexOf(ID_CONTEXT_HELP))].tooltip, "Help");
 }
 
-TEST(Toolbars, DataPlotIsOnEveryMainToolbarVariantAndLocked) {
+TEST(Toolbars, DataPlotIsOnEveryMainToolbarVariantAndLocked)
+{
     Toolbar twice = MainToolbar();
     ResetToolbar(twice);
     for (const Toolbar& toolbar : {MainToolbarLayout(), MainToolbar(), twice}) {
@@ -63,7 +67,8 @@ TEST(Toolbars, DataPlotIsOnEveryMainToolbarVariantAndLocked) {
     EXPECT_EQ(CommandIds(twice), CommandIds(MainToolbar()));
 }
 
-TEST(Toolbars, SimulationToolbarKeepsEveryButtonWithDropDowns) {
+TEST(Toolbars, SimulationToolbarKeepsEveryButtonWithDropDowns)
+{
     const Toolbar toolbar = SimulationToolbar();
     EXPECT_EQ(CommandIds(toolbar).size(), 25u);
     EXPECT_EQ(CommandIds(toolbar), CommandIds(SimulationToolbarLayout()));
@@ -88,7 +93,8 @@ TEST(Toolbars, SimulationToolbarKeepsEveryButtonWithDropDowns) {
     EXPECT_TRUE(SimulationToolbarLayout().buttons[std::size_t(toolbar.IndexOf(ID_CIRCUIT_RANK))].dropDown.empty());
 }
 
-TEST(Toolbars, EveryButtonIsCataloguedWithATooltip) {
+TEST(Toolbars, EveryButtonIsCataloguedWithATooltip)
+{
     for (const Toolbar& toolbar : {MainToolbarLayout(), SimulationToolbarLayout()}) {
         int image = 0;
         for (const ToolbarButton& b : toolbar.buttons) {
@@ -101,7 +107,8 @@ TEST(Toolbars, EveryButtonIsCataloguedWithATooltip) {
     }
 }
 
-TEST(Toolbars, DraggedTextButtonCommandShowsTextUntilTheNextReset) {
+TEST(Toolbars, DraggedTextButtonCommandShowsTextUntilTheNextReset)
+{
     Toolbar toolbar = MainToolbar();
     ASSERT_TRUE(!toolbar.buttons.empty());
     toolbar.buttons.push_back(CommandButton(ID_HARDWARE_TEST));
@@ -118,7 +125,8 @@ TEST(Toolbars, DraggedTextButtonCommandShowsTextUntilTheNextReset) {
     EXPECT_FALSE(toolbar.buttons[std::size_t(toolbar.IndexOf(ID_SMOOTH))].textButton);
 }
 
-TEST(Toolbars, ResetKeepsEarlierLocksAndLocksProbeControl) {
+TEST(Toolbars, ResetKeepsEarlierLocksAndLocksProbeControl)
+{
     Toolbar toolbar;
     toolbar.lockedCommands = {ID_SECM_PROBE};
     toolbar.buttons = {CommandButton(ID_SECM_PROBE, 0), ToolbarButton::Separator(), CommandButton(ID_CLOCK, 1),
@@ -130,7 +138,8 @@ TEST(Toolbars, ResetKeepsEarlierLocksAndLocksProbeControl) {
     EXPECT_EQ(SeparatorCount(toolbar), 1);
 }
 
-TEST(Toolbars, ResetListsAgreeWithTheCatalogue) {
+TEST(Toolbars, ResetListsAgreeWithTheCatalogue)
+{
     int removed = 0;
     for (std::size_t i = 0; i < kCommandCount; ++i) {
         int id = kCommandCatalogue[i].id;
@@ -140,20 +149,24 @@ TEST(Toolbars, ResetListsAgreeWithTheCatalogue) {
         }
         EXPECT_FALSE(IsRemovedOnReset(id) && IsLockedOnReset(id));
     }
-    EXPECT_EQ(removed, 30);  // every removed command is a catalogued one
+    EXPECT_EQ(removed, 30); // every removed command is a catalogued one
     EXPECT_TRUE(IsLockedOnReset(ID_PRESENT_DATA_PLOT));
     EXPECT_TRUE(IsLockedOnReset(ID_SECM_PROBE));
     EXPECT_FALSE(IsLockedOnReset(ID_RUN_EXPERIMENT));
     EXPECT_FALSE(IsRemovedOnReset(0));
 }
 
-TEST(Toolbars, TextButtonLabelTakesTheShorterPartAroundTheLastBreak) {
-    struct Case { const char* resource; const char* label; };
+TEST(Toolbars, TextButtonLabelTakesTheShorterPartAroundTheLastBreak)
+{
+    struct Case {
+        const char* resource;
+        const char* label;
+    };
     const Case cases[] = {
         {"Fit the mechanism to the data\nDo CV Fitting\nCV Fitting", "CV Fitting"},
         {"Add or remove buttons from the default toolbar\nCustomize toolbar", "Customize toolbar"},
         {"Run\nRun experiment", "Run"},
-        {"abcd\nwxyz", "wxyz"},  // equal lengths: the part after the break
+        {"abcd\nwxyz", "wxyz"}, // equal lengths: the part after the break
         {"Hardware Test", "Hardware Test"},
         {"s", "s"},
         {"Prompt\n", ""},
@@ -162,7 +175,8 @@ TEST(Toolbars, TextButtonLabelTakesTheShorterPartAroundTheLastBreak) {
     for (const Case& c : cases) EXPECT_EQ(TextButtonLabel(c.resource), c.label) << c.resource;
 }
 
-TEST(Toolbars, ModesSwitchBarsAndCustomisation) {
+TEST(Toolbars, ModesSwitchBarsAndCustomisation)
+{
     ToolbarMode main = ToolbarModeFor(false);
     EXPECT_TRUE(main.mainToolbarVisible && main.quickCustomize && main.customizeEnabled);
     EXPECT_FALSE(main.simulationToolbarVisible);

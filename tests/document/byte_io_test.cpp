@@ -46,7 +46,7 @@ TEST(ByteIo, CountedTextLengthsAreChecked)
         const char* name;
         std::string bytes;
         ByteReader::TextResult result;
-        std::string text;     // text after the call (starts as "keep")
+        std::string text; // text after the call (starts as "keep")
         size_t position;
     };
     const std::string ab("A\0B\0", 4);

@@ -45,7 +45,7 @@ TEST_F(Channels, AnEmptySlotGivesAnEmptyDataSet)
     EXPECT_EQ(p.m_nSensIndex, 0);
     EXPECT_EQ(p.m_fSensitivity, 5.0f);
     EXPECT_EQ(doc_.m_displayedParams.m_fSensitivity, 5.0f);
-    EXPECT_EQ(doc_.m_displayedParams.m_nPointCount, 0);   // committed
+    EXPECT_EQ(doc_.m_displayedParams.m_nPointCount, 0); // committed
     EXPECT_EQ(p.m_strHeader, "");
     EXPECT_EQ(doc_.m_strTitleText, "");
     EXPECT_EQ(doc_.GetTitle(), "");
@@ -56,7 +56,7 @@ TEST_F(Channels, AnEmptySlotGivesAnEmptyDataSet)
     EXPECT_EQ(doc_.m_nPlotMode, 0);
     EXPECT_EQ(g_bAllChannels, 0);
     EXPECT_EQ(g_nCurrentChannel, 3);
-    EXPECT_EQ(doc_.m_pXRaw[0], 1.5f);   // no points to copy: the raw arrays stay
+    EXPECT_EQ(doc_.m_pXRaw[0], 1.5f); // no points to copy: the raw arrays stay
     EXPECT_EQ(idlePasses_, 1);
     EXPECT_EQ(prepares_, 1);
     EXPECT_EQ(redraws_, 1);
@@ -93,7 +93,7 @@ TEST_F(Channels, AllChannelsThenOneChannel)
 
 TEST_F(Channels, SensitivityScaleOfTheMultiChannelModels)
 {
-    const std::pair<int, float> cases[] = {{0, 5.0f},  {1, 1.0f},   {4, 0.001f}, {7, 1e-6f},
+    const std::pair<int, float> cases[] = {{0, 5.0f},   {1, 1.0f},    {4, 0.001f},  {7, 1e-6f},
                                            {10, 1e-9f}, {11, 0.001f}, {12, 0.001f}, {-1, 0.001f}};
     for (auto [index, amps] : cases) {
         EXPECT_EQ(ChannelSensIndexToAmpsPerVolt(index), amps) << index;
@@ -121,7 +121,7 @@ TEST_F(Channels, SlotDataIsCopiedWithinEveryArraysBounds)
     EXPECT_EQ(doc_.m_pYRaw[4], 0.0f);
     EXPECT_EQ(doc_.m_pPointStateRaw[3], 3);
     EXPECT_EQ(doc_.m_pPointStateRaw[4], -1);
-    EXPECT_EQ(doc_.m_pXDisp[3], 4.0f);   // committed
+    EXPECT_EQ(doc_.m_pXDisp[3], 4.0f); // committed
 
     // Counts beyond the arrays (a bad file or store) copy only what exists.
     ChannelSlot& two = doc_.m_channels[1];

@@ -76,7 +76,7 @@ struct Row {
     int id;
     std::function<void(CLbDoc&)> setup;
     bool enabled;
-    int check = -1;   // -1: not looked at
+    int check = -1; // -1: not looked at
 };
 
 void Running(CLbDoc& d) { d.m_bRunning = 1; }
@@ -88,7 +88,10 @@ void SecondPartOnly(CLbDoc& d)
 }
 void AllChannels(CLbDoc&) { g_bAllChannels = 1; }
 void Spectrum(CLbDoc& d) { d.m_presentParams.m_bProcessed[15] = 1; }
-auto Tech(int t) { return [t](CLbDoc& d) { d.m_presentParams.m_nTechnique = t; }; }
+auto Tech(int t)
+{
+    return [t](CLbDoc& d) { d.m_presentParams.m_nTechnique = t; };
+}
 template <typename... F>
 auto All(F... f)
 {
@@ -121,14 +124,23 @@ TEST_F(CommandStatesTest, EveryRowOfTheTable)
         {"filter tafel", ID_FILTER_SETTING, Tech(3), false},
         {"filter qcm", ID_FILTER_SETTING, Tech(30), false},
         {"filter slow cv auto", ID_FILTER_SETTING,
-         [](CLbDoc& d) { d.m_presentParams.m_fScanRate = 0.01f; d.m_presentParams.m_bAutoSensitivity = 1; }, false},
+         [](CLbDoc& d) {
+             d.m_presentParams.m_fScanRate = 0.01f;
+             d.m_presentParams.m_bAutoSensitivity = 1;
+         },
+         false},
         {"filter slow cv fixed", ID_FILTER_SETTING, [](CLbDoc& d) { d.m_presentParams.m_fScanRate = 0.01f; }, true},
         {"filter fast cv auto", ID_FILTER_SETTING,
-         [](CLbDoc& d) { d.m_presentParams.m_fScanRate = 0.02f; d.m_presentParams.m_bAutoSensitivity = 1; }, true},
+         [](CLbDoc& d) {
+             d.m_presentParams.m_fScanRate = 0.02f;
+             d.m_presentParams.m_bAutoSensitivity = 1;
+         },
+         true},
         {"stripping cv", ID_STRIPPING_MODE, Nothing, true},
         {"stripping psa", ID_STRIPPING_MODE, Tech(16), true},
         {"stripping ca", ID_STRIPPING_MODE, Tech(4), false},
-        {"stripping polarographic", ID_STRIPPING_MODE, [](CLbDoc& d) { d.m_presentParams.m_bPolarographic = 1; }, false},
+        {"stripping polarographic", ID_STRIPPING_MODE, [](CLbDoc& d) { d.m_presentParams.m_bPolarographic = 1; },
+         false},
         {"stripping running", ID_STRIPPING_MODE, Running, false},
         // Graphics
         {"present plot with data", ID_PRESENT_DATA_PLOT, Nothing, true},
@@ -180,11 +192,12 @@ TEST_F(CommandStatesTest, EveryRowOfTheTable)
          All(AllChannels, [](CLbDoc& d) { d.m_nModel = kModelNumberHh90; }), false},
         {"linear baseline cv", ID_LINEAR_BASELINE_CORRECTION, Nothing, true},
         {"linear baseline cp", ID_LINEAR_BASELINE_CORRECTION, Tech(15), false},
-        {"linear baseline overlay shown", ID_LINEAR_BASELINE_CORRECTION,
-         [](CLbDoc& d) { d.m_bPresentDataPlot = 0; }, false},
+        {"linear baseline overlay shown", ID_LINEAR_BASELINE_CORRECTION, [](CLbDoc& d) { d.m_bPresentDataPlot = 0; },
+         false},
         {"point removing ca", ID_DATA_POINT_REMOVING, Tech(4), false},
         {"point removing cv", ID_DATA_POINT_REMOVING, Nothing, true},
-        {"point modifying unsegmented", ID_DATA_POINT_MODIFYING, [](CLbDoc& d) { d.m_presentParams.m_bUnsegmented = 1; }, false},
+        {"point modifying unsegmented", ID_DATA_POINT_MODIFYING,
+         [](CLbDoc& d) { d.m_presentParams.m_bUnsegmented = 1; }, false},
         {"point modifying cv", ID_DATA_POINT_MODIFYING, Nothing, true},
         {"background spectrum", ID_BACKGROUND_SUBTRACTION, Spectrum, true},
         {"background pac", ID_BACKGROUND_SUBTRACTION, Tech(24), false},
@@ -204,8 +217,8 @@ TEST_F(CommandStatesTest, EveryRowOfTheTable)
         {"special analysis cv", ID_SPECIAL_ANALYSIS, Nothing, false},
         {"special analysis tafel running", ID_SPECIAL_ANALYSIS, All(Tech(3), Running), false},
         // Sim
-        {"mechanism cv", ID_MECHANISM, [](CLbDoc& d) { d.m_paintOps.editCvMechanism = [](platform::DeviceContext&) {}; },
-         true},
+        {"mechanism cv", ID_MECHANISM,
+         [](CLbDoc& d) { d.m_paintOps.editCvMechanism = [](platform::DeviceContext&) {}; }, true},
         {"mechanism cv without its editor", ID_MECHANISM, Nothing, false},
         {"mechanism imp", ID_MECHANISM, Tech(14), true},
         {"mechanism lsv", ID_MECHANISM, Tech(1), false},
@@ -255,14 +268,40 @@ TEST_F(CommandStatesTest, EveryRowOfTheTable)
 // The rows whose only guard is the run: enabled with data, disabled while running.
 TEST_F(CommandStatesTest, RowsGuardedByTheRunAlone)
 {
-    const int ids[] = {ID_FILE_CLOSE, ID_FILE_PRINT_PREVIEW, ID_WINDOW_NEW, ID_APP_EXIT, ID_LIST_DATA_FILE,
-                       ID_CONVERT_TO_TEXT, ID_TEXT_FILE_FORMAT, ID_DELETE, ID_PRINT_MULTIPLE_FILES,
-                       ID_UPDATE_INSTRUMENT_PROGRAM, ID_IMPORT_TEXT_FILE, ID_TECHNIQUE, ID_PARAMETERS,
-                       ID_HARDWARE_TEST, ID_REPETITIVE_RUNS, ID_RUN_STATUS, ID_MACRO_COMMAND,
-                       ID_OPEN_CIRCUIT_POTENTIAL, ID_CELL, ID_STEP_FUNCTIONS, ID_MULTIPLEXER,
-                       ID_PRECONDITIONING, ID_XY_PLOT, ID_PEAK_PARAMETER_PLOT, ID_GRAPH_OPTIONS,
-                       ID_COLOR_AND_LEGEND, ID_FONT, ID_CALIBRATION_CURVE, ID_STANDARD_ADDITION,
-                       ID_DATA_FILE_REPORT, ID_TIME_DEPENDENCE, ID_EQUATIONS, ID_CLOCK, ID_SECM_PROBE};
+    const int ids[] = {ID_FILE_CLOSE,
+                       ID_FILE_PRINT_PREVIEW,
+                       ID_WINDOW_NEW,
+                       ID_APP_EXIT,
+                       ID_LIST_DATA_FILE,
+                       ID_CONVERT_TO_TEXT,
+                       ID_TEXT_FILE_FORMAT,
+                       ID_DELETE,
+                       ID_PRINT_MULTIPLE_FILES,
+                       ID_UPDATE_INSTRUMENT_PROGRAM,
+                       ID_IMPORT_TEXT_FILE,
+                       ID_TECHNIQUE,
+                       ID_PARAMETERS,
+                       ID_HARDWARE_TEST,
+                       ID_REPETITIVE_RUNS,
+                       ID_RUN_STATUS,
+                       ID_MACRO_COMMAND,
+                       ID_OPEN_CIRCUIT_POTENTIAL,
+                       ID_CELL,
+                       ID_STEP_FUNCTIONS,
+                       ID_MULTIPLEXER,
+                       ID_PRECONDITIONING,
+                       ID_XY_PLOT,
+                       ID_PEAK_PARAMETER_PLOT,
+                       ID_GRAPH_OPTIONS,
+                       ID_COLOR_AND_LEGEND,
+                       ID_FONT,
+                       ID_CALIBRATION_CURVE,
+                       ID_STANDARD_ADDITION,
+                       ID_DATA_FILE_REPORT,
+                       ID_TIME_DEPENDENCE,
+                       ID_EQUATIONS,
+                       ID_CLOCK,
+                       ID_SECM_PROBE};
     for (int id : ids) {
         doc.m_bRunning = 0;
         EXPECT_TRUE(State(id).Enabled()) << id;
@@ -295,7 +334,7 @@ TEST_F(CommandStatesTest, PauseResumeAndReverseScanFollowTheScanRate)
         int simRequested;
         int sequential;
         bool reverse;
-        bool pause;   // while a run is busy
+        bool pause; // while a run is busy
     };
     const Case cases[] = {
         {"cv just under 0.500001", 0, 0.5000005f, 0, 0, true, true},
@@ -406,12 +445,12 @@ TEST_F(CommandStatesTest, IrCompensationIsSwitchedOffForUnsuitableTechniques)
     EXPECT_FALSE(disarmed());
     doc.m_presentParams.m_nSensIndex = 5;
 
-    doc.m_presentParams.m_nTechnique = 12;   // BE
+    doc.m_presentParams.m_nTechnique = 12; // BE
     EXPECT_FALSE(State(ID_IR_COMPENSATION).Enabled());
     EXPECT_TRUE(disarmed());
 
     arm();
-    doc.m_presentParams.m_nTechnique = 3;    // Tafel with automatic sensitivity
+    doc.m_presentParams.m_nTechnique = 3; // Tafel with automatic sensitivity
     doc.m_presentParams.m_bAutoSensitivity = 1;
     EXPECT_FALSE(State(ID_IR_COMPENSATION).Enabled());
     EXPECT_TRUE(disarmed());

@@ -24,8 +24,8 @@ std::string Utf16(const std::string& utf8) { return platform::Utf8ToUtf16Le(utf8
 size_t DefaultTextsOffset()
 {
     size_t off = kCfgFixedPartSize;
-    for (const char* face : {"Arial Narrow", "Times New Roman", "Arial", "Arial", "Arial",
-                             "Arial Narrow", "Courier New", "Arial Narrow"})
+    for (const char* face :
+         {"Arial Narrow", "Times New Roman", "Arial", "Arial", "Arial", "Arial Narrow", "Courier New", "Arial Narrow"})
         off += 18 + 4 + 2 * std::string(face).size();
     return off + 122;
 }
@@ -36,35 +36,37 @@ TEST(ConfigFile, FreshFixedPartMatchesTheLayout)
 {
     const std::string b = DefaultImage();
     ASSERT_GE(b.size(), kCfgFixedPartSize);
-    struct Ints { size_t offset; int count; int32_t value; };
+    struct Ints {
+        size_t offset;
+        int count;
+        int32_t value;
+    };
     const Ints ints[] = {
-        {0, 1, 62080}, {4, 1, 39},
-        {8, 14, 1},            // print and screen options, text sections memo..data
-        {64, 6, 0},            // SPM header .. time
-        {88, 3, 1},            // polarity, potential axis, current axis
-        {100, 3, 0},           // override warning, retrieve data, text as well
-        {112, 4, 1},           // X grid, Y grid, peak area, peak potential
-        {128, 1, 0}, {132, 1, 1}, {136, 2, 0},
-        {144, 3, 1},           // return to origin, probe option, rotate during deposition
-        {156, 4, 0},           // rotate quiet/run/between, E vs ref
-        {172, 4, 1},           // purge, stir, together, stir line level
-        {188, 1, 1}, {192, 2, 0},  // simulation flags
-        {200, 4, 0}, {216, 1, 1}, {220, 1, 0}, {224, 1, 0},
-        {228, 64, 0},          // multiplexer channels
-        {484, 2, 1}, {492, 8, 0}, {516, 2, 0},
-        {524, 2, 0}, {532, 1, 1}, {536, 1, 60}, {540, 1, 0}, {544, 1, 0}, {548, 1, 4},
-        {552, 1, 1}, {556, 10, 0}, {596, 10, 1}, {636, 1, 0}, {640, 1, 1},
-        {644, 1, 11}, {648, 1, 16}, {652, 1, 12}, {656, 2, 8}, {664, 1, 12}, {668, 1, 6},
-        {672, 1, 1}, {676, 2, 0}, {684, 1, 2}, {688, 1, 1}, {692, 2, 1}, {700, 1, 0},
-        {704, 1, 1}, {708, 1, 0}, {712, 1, 1}, {716, 2, 0}, {724, 2, 1}, {732, 3, 0},
-        {772, 10, 0},
+        {0, 1, 62080}, {4, 1, 39},   {8, 14, 1},                // print and screen options, text sections memo..data
+        {64, 6, 0},                                             // SPM header .. time
+        {88, 3, 1},                                             // polarity, potential axis, current axis
+        {100, 3, 0},                                            // override warning, retrieve data, text as well
+        {112, 4, 1},                                            // X grid, Y grid, peak area, peak potential
+        {128, 1, 0},   {132, 1, 1},  {136, 2, 0},  {144, 3, 1}, // return to origin, probe option, rotate during deposition
+        {156, 4, 0},                                            // rotate quiet/run/between, E vs ref
+        {172, 4, 1},                                            // purge, stir, together, stir line level
+        {188, 1, 1},   {192, 2, 0},                             // simulation flags
+        {200, 4, 0},   {216, 1, 1},  {220, 1, 0},  {224, 1, 0},  {228, 64, 0}, // multiplexer channels
+        {484, 2, 1},   {492, 8, 0},  {516, 2, 0},  {524, 2, 0},  {532, 1, 1},  {536, 1, 60}, {540, 1, 0},
+        {544, 1, 0},   {548, 1, 4},  {552, 1, 1},  {556, 10, 0}, {596, 10, 1}, {636, 1, 0},  {640, 1, 1},
+        {644, 1, 11},  {648, 1, 16}, {652, 1, 12}, {656, 2, 8},  {664, 1, 12}, {668, 1, 6},  {672, 1, 1},
+        {676, 2, 0},   {684, 1, 2},  {688, 1, 1},  {692, 2, 1},  {700, 1, 0},  {704, 1, 1},  {708, 1, 0},
+        {712, 1, 1},   {716, 2, 0},  {724, 2, 1},  {732, 3, 0},  {772, 10, 0},
     };
     for (const Ints& f : ints)
         for (int i = 0; i < f.count; ++i)
             EXPECT_EQ(IntAt(b, f.offset + 4 * i), f.value) << "offset " << f.offset + 4 * i;
 
-    struct Floats { size_t offset; float value; };
-    const Floats floats[] = {{744, 1.0f}, {748, 1.0f}, {752, 25.0f}, {756, 1.0f},
+    struct Floats {
+        size_t offset;
+        float value;
+    };
+    const Floats floats[] = {{744, 1.0f}, {748, 1.0f}, {752, 25.0f},     {756, 1.0f},
                              {760, 0.0f}, {764, 1.0f}, {768, 8000000.0f}};
     for (const Floats& f : floats) EXPECT_EQ(FloatAt(b, f.offset), f.value) << "offset " << f.offset;
     for (int r = 0; r < 14; ++r) {
@@ -82,8 +84,7 @@ TEST(ConfigFile, FreshFixedPartMatchesTheLayout)
     for (int i = 0; i < 10; ++i) EXPECT_EQ(uint32_t(IntAt(b, 1060 + 4 * i)), curves[i]) << i;
     EXPECT_EQ(uint32_t(IntAt(b, 1100)), 0xFFFFFFu);
     EXPECT_EQ(uint32_t(IntAt(b, 1104)), 0x008040u);
-    const uint32_t axisAndFonts[8] = {0x800000, 0x800000, 0x008000, 0x808000,
-                                      0x000080, 0xFF0000, 0x800080, 0x800080};
+    const uint32_t axisAndFonts[8] = {0x800000, 0x800000, 0x008000, 0x808000, 0x000080, 0xFF0000, 0x800080, 0x800080};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(uint32_t(IntAt(b, 1108 + 4 * i)), axisAndFonts[i]) << i;
     for (int i = 0; i < 16; ++i) EXPECT_EQ(uint32_t(IntAt(b, 1140 + 4 * i)), 0xFFFFFFu) << i;
 }
@@ -91,10 +92,13 @@ TEST(ConfigFile, FreshFixedPartMatchesTheLayout)
 TEST(ConfigFile, FreshFontRecordsTablesAndTexts)
 {
     const std::string b = DefaultImage();
-    struct Font { int32_t height; int32_t weight; const char* face; };
-    const Font fonts[8] = {{-15, 400, "Arial Narrow"}, {-21, 700, "Times New Roman"},
-                           {-16, 700, "Arial"},        {-11, 400, "Arial"},
-                           {-11, 400, "Arial"},        {-11, 400, "Arial Narrow"},
+    struct Font {
+        int32_t height;
+        int32_t weight;
+        const char* face;
+    };
+    const Font fonts[8] = {{-15, 400, "Arial Narrow"}, {-21, 700, "Times New Roman"}, {-16, 700, "Arial"},
+                           {-11, 400, "Arial"},        {-11, 400, "Arial"},           {-11, 400, "Arial Narrow"},
                            {-16, 700, "Courier New"},  {-10, 400, "Arial Narrow"}};
     size_t off = kCfgFixedPartSize;
     for (const Font& f : fonts) {
@@ -143,7 +147,7 @@ CAppSettings ChangedSettings()
     a.g_clrColorBar[15] = Rgb(9, 8, 7);
     a.g_fontGraph[3].lfHeight = -40;
     a.g_fontGraph[3].lfWeight = 900;
-    a.g_fontGraph[3].SetFaceName("Ünïcödé Font");   // 12 characters
+    a.g_fontGraph[3].SetFaceName("Ünïcödé Font"); // 12 characters
     a.g_strDataFolder = "/data/ü";
     a.g_strMacroText = "tech: cv\r\nrun\r\n";
     a.g_strRefElectrode = "Ag/AgCl";
@@ -185,7 +189,7 @@ TEST(ConfigFile, TwelveCharacterFaceNameIsStoredAs24Bytes)
     EXPECT_EQ(IntAt(b, off), -40);
     EXPECT_EQ(IntAt(b, off + 18), 24);
     EXPECT_EQ(b.substr(off + 22, 24), Utf16("Ünïcödé Font"));
-    EXPECT_EQ(IntAt(b, off + 46), -11);   // the next record follows right after
+    EXPECT_EQ(IntAt(b, off + 46), -11); // the next record follows right after
     CAppSettings back;
     DocConfigValues d;
     ReadConfigBytes(b, back, d);
@@ -196,7 +200,7 @@ TEST(ConfigFile, TwelveCharacterFaceNameIsStoredAs24Bytes)
 TEST(ConfigFile, ReadKeepsTheUnstoredPartOfTheFontDescription)
 {
     CAppSettings a;
-    a.g_fontGraph[0].lfWeight = 0x00010190;   // the file keeps only the low 16 bits
+    a.g_fontGraph[0].lfWeight = 0x00010190; // the file keeps only the low 16 bits
     a.g_fontGraph[0].lfItalic = 1;
     CAppSettings b;
     b.g_fontGraph[0].lfWeight = 0x00020000;
@@ -220,8 +224,7 @@ TEST(ConfigFile, MechanismTablesKeepOnlyTheirFirstBytes)
     back.m_simReactionTable[100] = 7;
     ASSERT_EQ(ReadConfigBytes(b, a, back), CfgReadResult::Read);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(back.m_simSpeciesTable[i], i < 5 ? 100 + i : (i == 9 ? 7 : 0));
-    for (int i = 0; i < 112; ++i)
-        EXPECT_EQ(back.m_simReactionTable[i], i < 56 ? 1000 + i : (i == 100 ? 7 : 0)) << i;
+    for (int i = 0; i < 112; ++i) EXPECT_EQ(back.m_simReactionTable[i], i < 56 ? 1000 + i : (i == 100 ? 7 : 0)) << i;
 }
 
 TEST(ConfigFile, ForeignHeadersChangeNothing)
@@ -241,7 +244,10 @@ TEST(ConfigFile, ForeignHeadersChangeNothing)
 
 TEST(ConfigFile, PostReadFixes)
 {
-    struct Case { int32_t fourElectrode, interval, fast; int32_t wantInterval, wantFast; };
+    struct Case {
+        int32_t fourElectrode, interval, fast;
+        int32_t wantInterval, wantFast;
+    };
     const Case cases[] = {{1, 5000, 2, 1, 0}, {1, 1000, 1, 1000, 1}, {0, 1001, 0, 1, 0}};
     for (const Case& c : cases) {
         CAppSettings stored;
@@ -288,7 +294,7 @@ TEST(ConfigFile, TextsAreBoundedByWhatTheMacroEditorAccepts)
 {
     CAppSettings stored;
     stored.g_strMacroText = std::string(262144, 'm');
-    stored.g_strRefElectrode = std::string(262150, 'r');   // longer than anything the file keeps
+    stored.g_strRefElectrode = std::string(262150, 'r'); // longer than anything the file keeps
     const std::string b = WriteConfigBytes(stored, DocConfigValues());
     CAppSettings a;
     DocConfigValues d;
@@ -302,10 +308,13 @@ TEST(ConfigFile, TruncatedFileLeavesTheUnreadFieldsAtTheirValues)
     const CAppSettings changed = ChangedSettings();
     const DocConfigValues changedDoc = ChangedDocValues();
     const std::string full = WriteConfigBytes(changed, changedDoc);
-    struct Case { const char* name; size_t size; };
+    struct Case {
+        const char* name;
+        size_t size;
+    };
     const size_t fonts = kCfgFixedPartSize;
-    const Case cases[] = {{"inside the fixed part", 534}, {"inside an int", 538},
-                          {"after the fixed part", fonts}, {"inside a font record", fonts + 10},
+    const Case cases[] = {{"inside the fixed part", 534},     {"inside an int", 538},
+                          {"after the fixed part", fonts},    {"inside a font record", fonts + 10},
                           {"inside a face name", fonts + 30}, {"in the tables", full.size() - 200},
                           {"one byte short", full.size() - 1}};
     for (const Case& c : cases) {
@@ -330,16 +339,16 @@ TEST(ConfigFile, TruncatedFileLeavesTheUnreadFieldsAtTheirValues)
 TEST(ConfigFile, BadFaceAndTextLengthsKeepTheSetting)
 {
     CAppSettings stored;
-    stored.g_strUploadFilePath = "after";   // the last field: shows whether reading got there
+    stored.g_strUploadFilePath = "after"; // the last field: shows whether reading got there
     const std::string good = WriteConfigBytes(stored, DocConfigValues());
-    const size_t face0 = kCfgFixedPartSize + 18;   // length word of the first face name
-    const size_t texts = DefaultTextsOffset();     // length word of the data folder
+    const size_t face0 = kCfgFixedPartSize + 18; // length word of the first face name
+    const size_t texts = DefaultTextsOffset();   // length word of the data folder
     struct Case {
         const char* name;
         size_t offset;
         int32_t length;
-        std::string payload;     // bytes put in place of the old ones (face or text)
-        size_t replaced;         // bytes of the old field after the length word
+        std::string payload; // bytes put in place of the old ones (face or text)
+        size_t replaced;     // bytes of the old field after the length word
         bool restReadable;
     };
     const std::string face64 = Utf16(std::string(32, 'W'));
@@ -351,8 +360,8 @@ TEST(ConfigFile, BadFaceAndTextLengthsKeepTheSetting)
         {"text negative: that text is skipped", texts, -8, "", 0, true},
         {"text odd", texts, 5, "abcde", 0, true},
         {"text past the end", texts, 1 << 30, "", 0, false},
-        {"text longer than the limit", texts, int32_t(kCfgMaxTextBytes + 2),
-         std::string(kCfgMaxTextBytes + 2, 'q'), 0, true},
+        {"text longer than the limit", texts, int32_t(kCfgMaxTextBytes + 2), std::string(kCfgMaxTextBytes + 2, 'q'), 0,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,11 +404,11 @@ TEST_F(ConfigFileOnDisk, FirstStartCreatesTheFileAndSettingsChangesReachIt)
         doc.OpenConfiguration();
         ASSERT_TRUE(fs::exists(primary_));
         EXPECT_EQ(test::ReadAll(primary_), DefaultImage());
-        g_appSettings.g_nComPort = 4;   // as Setup > System does
+        g_appSettings.g_nComPort = 4; // as Setup > System does
         ASSERT_TRUE(doc.SaveConfiguration(0));
         EXPECT_EQ(IntAt(test::ReadAll(primary_), 532), 4);
         g_appSettings.g_nComPort = 5;
-    }   // the document writes its settings back when it goes away
+    } // the document writes its settings back when it goes away
     EXPECT_EQ(IntAt(test::ReadAll(primary_), 532), 5);
 
     g_appSettings = CAppSettings();
@@ -455,14 +464,14 @@ TEST_F(ConfigFileOnDisk, UnreadableFileKeepsSettingsAndSavesGoToThePrimaryPath)
 TEST_F(ConfigFileOnDisk, NothingIsWrittenWithoutAWritablePath)
 {
     {
-        CLbDoc doc;   // no paths at all: nothing to write, nothing to fail loudly
+        CLbDoc doc; // no paths at all: nothing to write, nothing to fail loudly
         EXPECT_FALSE(doc.SaveConfiguration(0));
         EXPECT_FALSE(doc.SaveConfiguration(1));
         EXPECT_FALSE(doc.LoadConfiguration());
     }
     CLbDoc doc;
     doc.SetConfigPaths((dir_ / "missing" / "qrx.cfg").string(), "");
-    doc.OpenConfiguration();   // cannot create the file: the document still works
+    doc.OpenConfiguration(); // cannot create the file: the document still works
     EXPECT_FALSE(doc.SaveConfiguration(0));
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
     EXPECT_EQ(g_appSettings, CAppSettings());

@@ -101,9 +101,9 @@ TEST_F(DisplayData, EveryFormIsRepeatableBoundedAndLeavesTheRawData)
                     const ParamSet d1 = D();
                     const int plot1 = doc_.m_nPlotMode;
                     doc_.PrepareDisplayData();
-                    const std::string what = "n " + std::to_string(n) + " technique " +
-                                             std::to_string(tech) + " mode " + std::to_string(mode) +
-                                             " flags " + std::to_string(&f - flagSets);
+                    const std::string what = "n " + std::to_string(n) + " technique " + std::to_string(tech) +
+                                             " mode " + std::to_string(mode) + " flags " +
+                                             std::to_string(&f - flagSets);
                     ASSERT_TRUE(Same(X(), x1)) << what;
                     ASSERT_TRUE(Same(Y(), y1)) << what;
                     ASSERT_TRUE(D() == d1) << what;
@@ -148,10 +148,10 @@ TEST_F(DisplayData, CvTimeDisplayDrawsAgainstTime)
     Prepare();
     EXPECT_FLOAT_EQ(X()[0], 0.02f);
     EXPECT_FLOAT_EQ(X()[9], 0.2f);
-    EXPECT_FLOAT_EQ(X()[10], 0.02f);   // second channel's part too
+    EXPECT_FLOAT_EQ(X()[10], 0.02f); // second channel's part too
     Data(4, 10);
     Prepare();
-    EXPECT_EQ(X()[3], XR()[3]);        // other techniques keep their X
+    EXPECT_EQ(X()[3], XR()[3]); // other techniques keep their X
 }
 
 TEST_F(DisplayData, CottrellDoubleStepNeedsMoreThanOnePointOneSegments)
@@ -235,7 +235,7 @@ TEST_F(DisplayData, AcCapacitanceAndPhaseSelectiveCurrent)
     P().m_fAmplitude = 0.005f;
     P().m_fFrequency = 100.0f;
     for (int i = 0; i < n; ++i) YR()[n + i] = 3e-6f, YR()[2 * n + i] = 4e-6f;
-    YR()[2 * n + 1] = 0.0f;   // no quadrature part: the 1e-20 substitute
+    YR()[2 * n + 1] = 0.0f; // no quadrature part: the 1e-20 substitute
     Prepare();
     const float k = 0.005f * 0.63662f * 2.0f * 3.1415927f * 100.0f;
     EXPECT_FLOAT_EQ(Y()[0], 25e-12f / 4e-6f / k);
@@ -243,7 +243,7 @@ TEST_F(DisplayData, AcCapacitanceAndPhaseSelectiveCurrent)
     Data(9, n, 1);
     P().m_fPhase = 0.0f;
     Prepare();
-    EXPECT_FLOAT_EQ(Y()[0], 3e-6f);   // cos(ph) |I| is the in-phase part
+    EXPECT_FLOAT_EQ(Y()[0], 3e-6f); // cos(ph) |I| is the in-phase part
 }
 
 TEST_F(DisplayData, ChargeOfAmperometryIsARunningSum)

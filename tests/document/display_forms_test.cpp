@@ -19,7 +19,7 @@ protected:
             XR()[i] = std::pow(10.0f, float(i));
             YR()[i] = re[i];
             YR()[n + i] = im[i];
-            YR()[2 * n + i] = re[i] + 1.0f;   // the fitted spectrum
+            YR()[2 * n + i] = re[i] + 1.0f; // the fitted spectrum
             YR()[3 * n + i] = im[i] - 1.0f;
         }
     }
@@ -65,20 +65,20 @@ TEST_F(ImpedanceForms, SubstitutesForZeroComponents)
         EXPECT_FLOAT_EQ(X()[c.index], c.x) << c.what;
         EXPECT_FLOAT_EQ(Y()[c.index], c.y) << c.what;
     }
-    EXPECT_EQ(doc_.m_nPlotMode, 3);   // the Bode form is two-panel
+    EXPECT_EQ(doc_.m_nPlotMode, 3); // the Bode form is two-panel
 }
 
 TEST_F(ImpedanceForms, ImpedanceAgainstTimeFloors)
 {
     Data(17, 2, 0);
-    YR()[0] = 0.0f, YR()[2] = 0.0f;   // point 0: zero impedance
+    YR()[0] = 0.0f, YR()[2] = 0.0f; // point 0: zero impedance
     YR()[1] = 3.0f, YR()[3] = 4.0f;
     Prepare();
-    EXPECT_FLOAT_EQ(Y()[0], -3.0f);   // IMPT: log of 0.001
+    EXPECT_FLOAT_EQ(Y()[0], -3.0f); // IMPT: log of 0.001
     EXPECT_FLOAT_EQ(Y()[1], std::log10(5.0f));
     P().m_nTechnique = 28;
     Prepare();
-    EXPECT_FLOAT_EQ(Y()[0], -20.0f);  // IMPE: log of 1e-20
+    EXPECT_FLOAT_EQ(Y()[0], -20.0f); // IMPE: log of 1e-20
     P().m_nDisplayMode = 6;
     Prepare();
     EXPECT_EQ(Last(), 4);
@@ -103,7 +103,7 @@ TEST_F(ChronopotentiometryForms, DerivativeNeedsMoreThanSixPoints)
     Data(15, 40, 1);
     for (int i = 0; i < 40; ++i) YR()[i] = 0.02f * float(i);
     Prepare();
-    EXPECT_NEAR(Y()[20], 0.2f, 1e-4f);   // 0.02 V per 0.1 s
+    EXPECT_NEAR(Y()[20], 0.2f, 1e-4f); // 0.02 V per 0.1 s
 }
 
 TEST_F(ChronopotentiometryForms, CapacityFollowsTheMeasuredCurrent)
@@ -117,12 +117,12 @@ TEST_F(ChronopotentiometryForms, CapacityFollowsTheMeasuredCurrent)
     // never switches, then -1 mA, which switches to charge.
     for (int i = 0; i < n; ++i) YR()[n + i] = i < 4 ? 1e-3f : i < 8 ? 0.0f : -1e-3f;
     Prepare();
-    EXPECT_FLOAT_EQ(X()[3], -4e-3f);   // 1 mA x 3.6 s = 1e-3 mA h per point
+    EXPECT_FLOAT_EQ(X()[3], -4e-3f); // 1 mA x 3.6 s = 1e-3 mA h per point
     EXPECT_FLOAT_EQ(X()[7], -4e-3f);
     EXPECT_FLOAT_EQ(X()[8], -3e-3f);
     EXPECT_FLOAT_EQ(X()[11], 0.0f);
 
-    P().m_nDisplayMode = 5;   // time from zero restarts at the switch
+    P().m_nDisplayMode = 5; // time from zero restarts at the switch
     Prepare();
     EXPECT_FLOAT_EQ(X()[7], 8 * 3.6f);
     EXPECT_FLOAT_EQ(X()[8], 3.6f);
@@ -143,12 +143,12 @@ TEST_F(ChronopotentiometryForms, CapacityFromThePotential)
     for (int i = 0; i < 20; ++i) YR()[i] = 1.0f - 0.04f * i;
     for (int i = 20; i < n; ++i) YR()[i] = 1.0f + 0.01f * (i - 20);
     Prepare();
-    EXPECT_FLOAT_EQ(X()[0], -1e-3f);    // no rule at the first point
-    EXPECT_FLOAT_EQ(X()[19], -20e-3f);  // discharging all along
-    EXPECT_FLOAT_EQ(X()[20], -18e-3f);  // switched at the jump
+    EXPECT_FLOAT_EQ(X()[0], -1e-3f);   // no rule at the first point
+    EXPECT_FLOAT_EQ(X()[19], -20e-3f); // discharging all along
+    EXPECT_FLOAT_EQ(X()[20], -18e-3f); // switched at the jump
     EXPECT_NEAR(X()[n - 1], 0.0f, 1e-6f);
 
-    P().m_nDisplayMode = 4;   // capacity from zero restarts at the switch
+    P().m_nDisplayMode = 4; // capacity from zero restarts at the switch
     Prepare();
     EXPECT_FLOAT_EQ(X()[19], 20e-3f);
     EXPECT_FLOAT_EQ(X()[20], 2e-3f);
@@ -163,7 +163,7 @@ TEST_F(ChronopotentiometryForms, SecondIdCapacityByPointStates)
     doc_.m_pPointStateRaw = {0, 0, 1, 1};
     Prepare();
     EXPECT_FLOAT_EQ(X()[1], 2e-3f);
-    EXPECT_FLOAT_EQ(X()[2], 2e-3f);   // restarted at the change of state
+    EXPECT_FLOAT_EQ(X()[2], 2e-3f); // restarted at the change of state
     EXPECT_FLOAT_EQ(X()[3], 4e-3f);
 }
 
@@ -176,7 +176,7 @@ TEST_F(TransformForms, NoiseSpectrumShowsHalfTheTransform)
     P().m_fSampleInterval = 0.1f;
     for (int i = 0; i < 10; ++i) XR()[i] = 0.1f * i, YR()[i] = std::sin(float(i));
     Prepare();
-    EXPECT_EQ(D().m_nPointCount, 8);   // 16-point transform, halved
+    EXPECT_EQ(D().m_nPointCount, 8); // 16-point transform, halved
     EXPECT_EQ(First(), 0);
     EXPECT_EQ(Last(), 8);
     EXPECT_EQ(D().m_nSpectrumOpt[0], 1);

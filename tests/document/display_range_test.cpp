@@ -103,7 +103,7 @@ TEST_F(Ranges, FrozenAxesKeepTheirLimitsAndEmptyRangesUseTheFirstPoint)
     P().m_fFreezeX[1] = 3.0f;
     X()[4] = 100.0f;
     Y()[4] = 7.0f;
-    Y()[5] = std::numeric_limits<float>::infinity();   // substitutes never reach the axis
+    Y()[5] = std::numeric_limits<float>::infinity(); // substitutes never reach the axis
     doc_.ComputeYRange(4, 6);
     EXPECT_EQ(P().m_fFreezeX[0], -2.0f);
     EXPECT_EQ(P().m_fFreezeX[1], 3.0f);
@@ -112,7 +112,7 @@ TEST_F(Ranges, FrozenAxesKeepTheirLimitsAndEmptyRangesUseTheFirstPoint)
 
     doc_.ComputeYRange(4, 4);
     EXPECT_FLOAT_EQ(P().m_fFreezeY[0], 6.93f);
-    doc_.ComputeYRange(500, 900);   // beyond the arrays: no read, zero limits widened
+    doc_.ComputeYRange(500, 900); // beyond the arrays: no read, zero limits widened
     EXPECT_FLOAT_EQ(P().m_fFreezeY[1], 1e-8f);
 }
 
@@ -149,7 +149,7 @@ TEST_F(Ranges, AnalysisPlotsAnchorTheAxes)
     doc_.m_bStdAdditionPlot = 0;
 
     doc_.m_bPeakParamPlot = 1;
-    doc_.m_nPeakParamKind = 2;   // this kind keeps its minima
+    doc_.m_nPeakParamKind = 2; // this kind keeps its minima
     doc_.ComputeYRange(0, 5);
     EXPECT_EQ(P().m_fFreezeX[0], 2.0f);
     doc_.m_nPeakParamKind = 3;
@@ -208,7 +208,7 @@ TEST_F(Polarization, FailuresFallBackToTheCurrentForm)
         int n;
         float zeroAt;
         const char* message;
-        bool damagedX = false;   // the potentials around the crossing are not finite
+        bool damagedX = false; // the potentials around the crossing are not finite
     } cases[] = {
         {"zero current near the lower limit", 400, -0.19f, "Invalid potential window."},
         {"no zero crossing", 100, 5.0f, "Potential at zero current not found."},
@@ -224,7 +224,7 @@ TEST_F(Polarization, FailuresFallBackToTheCurrentForm)
         ASSERT_EQ(boxes_.texts.size(), 1u) << c.what;
         EXPECT_EQ(boxes_.texts[0], c.message) << c.what;
         EXPECT_EQ(D().m_nChannelShown, 0) << c.what;
-        EXPECT_EQ(Y()[1], YR()[1]) << c.what;   // plain current form
+        EXPECT_EQ(Y()[1], YR()[1]) << c.what; // plain current form
         EXPECT_EQ(D().m_nPointCount, c.n) << c.what;
     }
     doc_.m_bShowErrors = 0;

@@ -28,8 +28,8 @@ TEST(ReadFileBytes, ReadsTheWholeFileOrUpToTheLimit)
         size_t limit;
         size_t expected;
     };
-    for (const Case c : {Case{size_t(1) << 31, 200000}, Case{200000, 200000}, Case{199999, 199999},
-                         Case{65536, 65536}, Case{1, 1}, Case{0, 0}}) {
+    for (const Case c : {Case{size_t(1) << 31, 200000}, Case{200000, 200000}, Case{199999, 199999}, Case{65536, 65536},
+                         Case{1, 1}, Case{0, 0}}) {
         SCOPED_TRACE(c.limit);
         const auto got = ReadFileBytes(path, c.limit);
         ASSERT_TRUE(got.has_value());
@@ -42,7 +42,7 @@ TEST(ReadFileBytes, ReadsTheWholeFileOrUpToTheLimit)
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->empty());
 
-    EXPECT_FALSE(ReadFileBytes(std::getenv("QRX_TEST_TMP"), 100).has_value());   // a folder
+    EXPECT_FALSE(ReadFileBytes(std::getenv("QRX_TEST_TMP"), 100).has_value()); // a folder
     EXPECT_FALSE(ReadFileBytes(Scratch("no_such_file.bin"), 100).has_value());
     EXPECT_FALSE(ReadFileBytes("", 100).has_value());
 }

@@ -130,7 +130,7 @@ TEST_F(IdleUpdateTest, PortCheckKeepsStillDuringRunsAndSearches)
     setenv("QRX_COM8", "/nonexistent/qrx-port", 1);
     g_nComPort = 8;
     g_appSettings.g_bCheckComWhenIdle = 1;
-    g_bLinkOk = 1;   // a run's link is up: a reopening would clear it
+    g_bLinkOk = 1; // a run's link is up: a reopening would clear it
 
     doc.m_bRunning = 1;
     Pass();
@@ -190,7 +190,7 @@ TEST_F(IdleUpdateTest, MainTitleIsSetOnceUntilCleared)
     EXPECT_EQ(link.mainTitles[0], designation) << "extension 5 keeps the E";
 
     g_nInstrumentModelExt = 3;
-    doc.m_bMainTitleSet = 0;   // as after File > Save
+    doc.m_bMainTitleSet = 0; // as after File > Save
     Pass();
     ASSERT_EQ(link.mainTitles.size(), 2u);
     EXPECT_EQ(link.mainTitles[1], ApplyModelLetter(designation, 3));
@@ -261,7 +261,7 @@ TEST_F(IdleUpdateTest, MainFrameLinkWritesTheSecondPaneAndTheTitle)
     doc.m_bTitlePending = 1;
     doc.m_strTitleText = "data.bin";
 
-    Pass();   // the frame has only the message pane: no status text
+    Pass(); // the frame has only the message pane: no status text
     EXPECT_EQ(frame.PaneText(1), "");
     frame.SetStatusPaneCount(2);
     Pass();
@@ -301,10 +301,8 @@ struct FakeMacro final : StartupMacroHost {
             record = active = true;
             loops = 2;
         } else if (line == "next") {
-            if (--loops > 0)
-                replay = true;
-            else
-                active = false;
+            if (--loops > 0) replay = true;
+            else active = false;
         } else if (line == "stop") {
             doc.m_bStopRequested = 1;
         } else if (line == "run") {
@@ -361,7 +359,7 @@ protected:
 TEST_F(StartupReplayTest, MacroLinesThenRepeatedSquareWaveRuns)
 {
     WriteStartupFile(Macro("a\nb\nc"));
-    Pass();   // reads the file
+    Pass(); // reads the file
     EXPECT_TRUE(doc.IsStartupReplayActive());
     EXPECT_EQ(macro.resets, 1);
     Pass();
@@ -375,7 +373,7 @@ TEST_F(StartupReplayTest, MacroLinesThenRepeatedSquareWaveRuns)
     Pass();
     EXPECT_EQ(macro.runs, 1);
     EXPECT_EQ(g_nStartupRunCount, 1);
-    Pass();   // the run is still busy
+    Pass(); // the run is still busy
     EXPECT_EQ(macro.runs, 1);
     doc.m_bRunning = 0;
     Pass();
@@ -400,7 +398,7 @@ TEST_F(StartupReplayTest, EndedByTheDocumentsCloseAndNeverStartedTwice)
     EXPECT_EQ(macro.lines, (std::vector<std::string>{"a", ""}));
     EXPECT_EQ(macro.runs, 1);
     doc.m_bRunning = 0;
-    doc.OnCloseDocument();   // saved data: closes without a question
+    doc.OnCloseDocument(); // saved data: closes without a question
     for (int i = 0; i < 3; ++i) Pass();
     EXPECT_EQ(macro.runs, 1);
 
@@ -544,24 +542,23 @@ protected:
 TEST_F(EquationsTest, TopicTable)
 {
     const std::pair<int, uint32_t> table[] = {
-        {0, 139266}, {1, 139266}, {2, 139270}, {3, 139272}, {4, 139280}, {5, 139282}, {6, 139284},
-        {7, 139286}, {8, 139288}, {9, 139296}, {10, 139298}, {11, 139300}, {12, 139304}, {13, 139314},
-        {14, 139312}, {17, 139312}, {28, 139312}, {15, 139302}, {21, 139302}, {32, 139302},
-        {43, 139302}, {16, 139316}, {18, 98375}, {22, 98375}, {44, 98375}, {45, 98375}, {-1, 98375},
-        {65537, 98375},
+        {0, 139266},  {1, 139266},  {2, 139270},  {3, 139272},  {4, 139280},  {5, 139282},  {6, 139284},
+        {7, 139286},  {8, 139288},  {9, 139296},  {10, 139298}, {11, 139300}, {12, 139304}, {13, 139314},
+        {14, 139312}, {17, 139312}, {28, 139312}, {15, 139302}, {21, 139302}, {32, 139302}, {43, 139302},
+        {16, 139316}, {18, 98375},  {22, 98375},  {44, 98375},  {45, 98375},  {-1, 98375},  {65537, 98375},
     };
     for (const auto& [tech, topic] : table) EXPECT_EQ(EquationsTopicForTechnique(tech), topic) << tech;
 }
 
 TEST_F(EquationsTest, ThePresentTechniqueDecides)
 {
-    doc.m_presentParams.m_nTechnique = 17;      // IMPT
-    doc.m_displayedParams.m_nTechnique = 0;     // data of another technique on display
+    doc.m_presentParams.m_nTechnique = 17;  // IMPT
+    doc.m_displayedParams.m_nTechnique = 0; // data of another technique on display
     doc.OnEquations();
     ASSERT_EQ(host.HelpTopics().size(), 1u);
     EXPECT_EQ(host.HelpTopics()[0], 139312u);
 
-    doc.m_presentParams.m_nTechnique = 21;      // CPCR
+    doc.m_presentParams.m_nTechnique = 21; // CPCR
     doc.OnEquations();
     EXPECT_EQ(host.HelpTopics().back(), 139302u);
 

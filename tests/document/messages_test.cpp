@@ -52,7 +52,10 @@ TEST_F(Messages, SilentWhileErrorsAreOff)
 
 TEST_F(Messages, PortFailuresAreSilentDuringStartUp)
 {
-    struct Case { uint32_t code; bool silentAtStartUp; };
+    struct Case {
+        uint32_t code;
+        bool silentAtStartUp;
+    };
     const Case cases[] = {{1, true}, {2, true}, {21, true}, {22, true}, {3, false}, {12, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -69,7 +72,11 @@ TEST_F(Messages, PortFailuresAreSilentDuringStartUp)
 
 TEST_F(Messages, ErrorTexts)
 {
-    struct Case { uint32_t code; const char* path; const char* text; };
+    struct Case {
+        uint32_t code;
+        const char* path;
+        const char* text;
+    };
     const Case cases[] = {
         {0, "", "Cannot divide by zero."},
         {1, "", "Cannot open com port.\n\nMake sure the instrument is connected and powered on."},
@@ -78,12 +85,17 @@ TEST_F(Messages, ErrorTexts)
         {11, "", ": different data length."},
         {12, "", "lbdoc: Link failed."},
         {19, "", "Sygmoidal wave is not found in the given potential window."},
-        {20, "", "Zero correction file does not exist.\nPlease run impendance with three cell leads "
-                 "shorted.\nSave the data as impzero.bin in the QRX directory.\nQuit and restart "
-                 "the program again."},
+        {20, "",
+         "Zero correction file does not exist.\nPlease run impendance with three cell leads "
+         "shorted.\nSave the data as impzero.bin in the QRX directory.\nQuit and restart "
+         "the program again."},
         {28, "", "Only one layer of For...Next loop is allowed.\nMacro command is terminated."},
         {41, "", "When CP for Battery Test is selected, the Data Point Interval can not be greater than 1."},
-        {26, "", ""}, {27, "", ""}, {33, "", ""}, {42, "", ""}, {0xFFFFFFFFu, "", ""},
+        {26, "", ""},
+        {27, "", ""},
+        {33, "", ""},
+        {42, "", ""},
+        {0xFFFFFFFFu, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -91,7 +103,7 @@ TEST_F(Messages, ErrorTexts)
         host_.events.clear();
         doc_.m_strFilePath = c.path;
         doc_.ShowError(c.code);
-        EXPECT_EQ(host_.events, "bB");   // an unknown code still beeps and shows an empty box
+        EXPECT_EQ(host_.events, "bB"); // an unknown code still beeps and shows an empty box
         ASSERT_EQ(host_.shown.size(), 1u);
         EXPECT_EQ(host_.shown[0].text, c.text);
     }
@@ -105,7 +117,9 @@ TEST_F(Messages, WarningsAreNeverSilent)
         {10, "Current can not exceed 0.25A without Current Booster."},
         {1, "X piezo voltage is greater than 115V for 10 minutes. Please move X piezo to lower position."},
         {9, "Z piezo voltage is greater than 45V for 40 minutes. Please move Z piezo to lower position."},
-        {0, ""}, {11, ""}, {-1, ""}};
+        {0, ""},
+        {11, ""},
+        {-1, ""}};
     for (auto [code, text] : cases) {
         SCOPED_TRACE(code);
         host_.shown.clear();

@@ -34,8 +34,8 @@ TEST_F(SegmentSmoothing, CvSmoothsWholeSegmentsOnly)
     doc_.SmoothSegments();
     EXPECT_LT(Y()[5], 10.0f);
     EXPECT_LT(Y()[15], 10.0f);
-    EXPECT_EQ(Y()[25], 10.0f);           // segment 3 is beyond 2.5 segments
-    EXPECT_EQ(YR()[5], 10.0f);           // override off: raw data stay
+    EXPECT_EQ(Y()[25], 10.0f); // segment 3 is beyond 2.5 segments
+    EXPECT_EQ(YR()[5], 10.0f); // override off: raw data stay
     EXPECT_EQ(P().m_bProcessed[0], 0);
     EXPECT_EQ(D().m_nDisplayMode, 4);
 
@@ -90,7 +90,7 @@ TEST_F(SegmentSmoothing, HugeSegmentCountsEndAtTheData)
     P().m_fHighE = 1.0f;
     P().m_fLowE = 0.0f;
     P().m_fInitPN = 1.0f;
-    P().m_fSampleInterval = 0.0f;   // no segment structure
+    P().m_fSampleInterval = 0.0f; // no segment structure
     P().m_fSegments = 1e9f;
     Spiky(30, {5});
     doc_.SmoothSegments();

@@ -19,8 +19,7 @@ inline std::filesystem::path FreshTempDir()
     const char* root = std::getenv("QRX_TEST_TMP");
     std::filesystem::path base = root && *root ? root : std::filesystem::temp_directory_path();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = base / "document" /
-        (std::string(info->test_suite_name()) + "." + info->name());
+    std::filesystem::path dir = base / "document" / (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

@@ -32,18 +32,20 @@ constexpr double kPi = 3.14159265358979323846;
 
 struct CellCase {
     const char* name;
-    std::string spec;          // --cell text, empty for the ".imp" ladder
+    std::string spec; // --cell text, empty for the ".imp" ladder
     Cx (*z)(double hz);
 };
 
 Cx ZResistor(double) { return {1000.0, 0.0}; }
 Cx ZSeriesRc(double hz) { return Cx(1000.0, -1.0 / (2 * kPi * hz * 1e-6)); }
-Cx ZRandles(double hz) {
+Cx ZRandles(double hz)
+{
     const Cx yc(0.0, 2 * kPi * hz * 1e-6);
     return 10.0 + 1.0 / (1.0 / 100.0 + yc);
 }
 // The ladder: 50 ohm + (2 uF || (200 ohm + (10 uF || 500 ohm))).
-Cx ZLadder(double hz) {
+Cx ZLadder(double hz)
+{
     const double w = 2 * kPi * hz;
     const Cx inner = 1.0 / (Cx(0.0, w * 10e-6) + 1.0 / 500.0);
     const Cx branch = 200.0 + inner;
@@ -51,7 +53,8 @@ Cx ZLadder(double hz) {
 }
 
 // Writes the ladder as a ".imp" file: elements placed as the editor does, node ends chained.
-std::string WriteLadder() {
+std::string WriteLadder()
+{
     ImpCircuit c;
     c.Clear();
     std::vector<std::vector<int>> nodes(5);
@@ -102,7 +105,8 @@ struct Timer {
     uint16_t reload, prescale;
     double seconds;
 };
-Timer TimerWords(double seconds) {
+Timer TimerWords(double seconds)
+{
     const double n = seconds * 1e8 + 0.001;
     if (n < 65536) {
         const double t = std::trunc(n);
@@ -113,7 +117,8 @@ Timer TimerWords(double seconds) {
 }
 
 // Potential range code and E1 step for a largest potential x.
-void Range(double x, uint16_t& code, double& step) {
+void Range(double x, uint16_t& code, double& step)
+{
     static const double kLimits[5] = {3.2767, 0.58, 0.089, 0.045, 0.0089};
     static const double kSteps[6] = {0.0002, 0.0001, 0.65535 / 32768, 0.1 / 32768, 0.05 / 32768, 0.01 / 32768};
     code = 5;
@@ -132,13 +137,15 @@ class AcEmulatorTest : public ::testing::Test {
 protected:
     AcEmulatorTest() : ins_(*FindModelByNumber(kModelNumberWk60)) {}
 
-    Bytes Feed(const Bytes& bytes) {
+    Bytes Feed(const Bytes& bytes)
+    {
         for (uint8_t b : bytes) ins_.Feed(b, now_, emu_);
         return ins_.TakeOutput();
     }
     // One command of the run engine (link check, acknowledge, frame); the answer that follows
     // at once, without the link check's echo and acknowledge.
-    Bytes Command(uint16_t code, std::vector<int64_t> words = {}) {
+    Bytes Command(uint16_t code, std::vector<int64_t> words = {})
+    {
         Bytes b{kLinkSyncByte, IdentByteForModel(kModelNumberWk60)};
         for (uint8_t x : InstrCommandFrame::Build(CommandSender::RunEngine, code, words).Bytes()) b.push_back(x);
         Bytes out = Feed(b);
@@ -146,20 +153,23 @@ protected:
         return Bytes(out.begin() + std::min<size_t>(2, out.size()), out.end());
     }
     // Lets the measurement run to its end (a long stretch of emulated time) and takes its answer.
-    Bytes Finish() {
+    Bytes Finish()
+    {
         emu_ += 1e9;
         now_ += 1;
         ins_.Tick(now_, emu_);
         return ins_.TakeOutput();
     }
-    Bytes Measure(uint16_t code, std::vector<int64_t> words) {
+    Bytes Measure(uint16_t code, std::vector<int64_t> words)
+    {
         Bytes out = Command(code, std::move(words));
         const Bytes rest = Finish();
         out.insert(out.end(), rest.begin(), rest.end());
         return out;
     }
     // Command 23 and its words; returns the answer byte(s).
-    Bytes Upload(uint16_t address, const std::vector<uint16_t>& entries, uint16_t code) {
+    Bytes Upload(uint16_t address, const std::vector<uint16_t>& entries, uint16_t code)
+    {
         Command(CMD_LOAD_SINE_TABLE, {static_cast<int64_t>(entries.size()), address, code});
         Bytes raw;
         for (uint16_t w : entries) {
@@ -168,17 +178,17 @@ protected:
         }
         return Feed(raw);
     }
-    void UseCell(const CellCase& c) {
+    void UseCell(const CellCase& c)
+    {
         AcCellOptions o;
-        if (c.spec.empty())
-            o.impFile = WriteLadder();
-        else
-            o.spec = c.spec;
+        if (c.spec.empty()) o.impFile = WriteLadder();
+        else o.spec = c.spec;
         std::string error;
         ASSERT_TRUE(ins_.State().ac.cell.Configure(o, CellParams{}, error)) << error;
     }
     // The potentiostat on, E1 at 0 V, both converters at 10 V.
-    void Potentiostat(uint16_t rangeCode) {
+    void Potentiostat(uint16_t rangeCode)
+    {
         Command(CMD_SET_E_RANGE, {rangeCode});
         Command(CMD_SET_E1, {32768});
         Command(CMD_SET_RANGES, {1, 1});
@@ -190,7 +200,8 @@ protected:
     double emu_ = 1000;
 };
 
-uint64_t Le(const Bytes& b, size_t at, int n) {
+uint64_t Le(const Bytes& b, size_t at, int n)
+{
     uint64_t v = 0;
     for (int k = n - 1; k >= 0; --k) v = (v << 8) | b.at(at + static_cast<size_t>(k));
     return v;
@@ -198,7 +209,8 @@ uint64_t Le(const Bytes& b, size_t at, int n) {
 
 // Z from current and potential phasors by the runs' formulas: |Z| = |E| / |I|, the phase as
 // potential phase less current phase wrapped into -180..180, Z' and Z'' from them.
-Cx ZFromPhasors(double ia, double ib, double ea, double eb) {
+Cx ZFromPhasors(double ia, double ib, double ea, double eb)
+{
     const double mag = std::hypot(ea, eb) / std::hypot(ia, ib);
     double phase = (std::atan2(eb, ea) - std::atan2(ib, ia)) * 180 / kPi;
     if (phase > 180) phase -= 360;
@@ -206,7 +218,8 @@ Cx ZFromPhasors(double ia, double ib, double ea, double eb) {
     return std::polar(mag, phase * kPi / 180);
 }
 
-void ExpectNear(Cx got, Cx model, const std::string& what) {
+void ExpectNear(Cx got, Cx model, const std::string& what)
+{
     SCOPED_TRACE(what);
     EXPECT_NEAR(std::abs(got) / std::abs(model), 1.0, 0.005) << got << " model " << model;
     EXPECT_NEAR(std::arg(got) * 180 / kPi, std::arg(model) * 180 / kPi, 0.5) << got << " model " << model;
@@ -217,8 +230,9 @@ void ExpectNear(Cx got, Cx model, const std::string& what) {
 
 // ---------------------------------------------------------------------------------------
 
-TEST_F(AcEmulatorTest, TableMemoryHoldsTheUploadAndItsAmplitudeCode) {
-    EXPECT_EQ(Command(67), (Bytes{0xFF, 0xFF}));  // a fresh instrument holds no set
+TEST_F(AcEmulatorTest, TableMemoryHoldsTheUploadAndItsAmplitudeCode)
+{
+    EXPECT_EQ(Command(67), (Bytes{0xFF, 0xFF})); // a fresh instrument holds no set
     // Words with the ESC byte in either half are table data, not a stop.
     std::vector<uint16_t> entries = {32768, 0x1B1B, 0x001B, 0x1B00, 40000};
     const Bytes answer = Upload(100, entries, 29698);
@@ -233,7 +247,8 @@ TEST_F(AcEmulatorTest, TableMemoryHoldsTheUploadAndItsAmplitudeCode) {
     EXPECT_EQ(Command(67), (Bytes{0xFF, 0xFF}));
 }
 
-TEST_F(AcEmulatorTest, OptionModuleAndTheProbeFormOfItsCodes) {
+TEST_F(AcEmulatorTest, OptionModuleAndTheProbeFormOfItsCodes)
+{
     Command(CMD_OPTION_MODULE_ON, {5, 9});
     EXPECT_TRUE(ins_.State().ac.optionModuleIn);
     EXPECT_EQ(ins_.State().ac.optionWord1, 5);
@@ -242,7 +257,8 @@ TEST_F(AcEmulatorTest, OptionModuleAndTheProbeFormOfItsCodes) {
     EXPECT_FALSE(ins_.State().ac.optionModuleIn);
 }
 
-TEST_F(AcEmulatorTest, EscEndsAMeasurementAndCutsItsAnswer) {
+TEST_F(AcEmulatorTest, EscEndsAMeasurementAndCutsItsAnswer)
+{
     UseCell(kCells[0]);
     Potentiostat(4);
     const Timer t = TimerWords(1.0 / (4096 * 10.0));
@@ -257,7 +273,8 @@ TEST_F(AcEmulatorTest, EscEndsAMeasurementAndCutsItsAnswer) {
     EXPECT_EQ(ins_.Cuts(), 1u);
 }
 
-TEST_F(AcEmulatorTest, AnswerWaitsForTheMeasuringTimeAndLeavesAtTheLineSpeed) {
+TEST_F(AcEmulatorTest, AnswerWaitsForTheMeasuringTimeAndLeavesAtTheLineSpeed)
+{
     UseCell(kCells[0]);
     Potentiostat(4);
     // 3 periods of 10 Hz: 0.3 s.
@@ -271,15 +288,16 @@ TEST_F(AcEmulatorTest, AnswerWaitsForTheMeasuringTimeAndLeavesAtTheLineSpeed) {
     };
     EXPECT_TRUE(tick(299).empty());
     const double measured = 4096 * t.seconds * 3 * 1000;
-    const Bytes first = tick(measured + 1);    // 1 ms at 115200 baud: 11.5 bytes
+    const Bytes first = tick(measured + 1); // 1 ms at 115200 baud: 11.5 bytes
     EXPECT_GE(first.size(), 11u);
     EXPECT_LE(first.size(), 13u);
-    EXPECT_EQ(first.size() + tick(measured + 1000).size(), 50u);   // 8 x 6 bytes and 2 peaks
+    EXPECT_EQ(first.size() + tick(measured + 1000).size(), 50u); // 8 x 6 bytes and 2 peaks
     EXPECT_FALSE(ins_.Running());
 }
 
 // Quarter sums of command 53 (single-frequency sweep below 100 Hz) decoded by the sweep.
-TEST_F(AcEmulatorTest, QuarterSumsOf53GiveTheCellsImpedance) {
+TEST_F(AcEmulatorTest, QuarterSumsOf53GiveTheCellsImpedance)
+{
     const double f = 10.0, A = 0.01 / 0.70710677;
     uint16_t range;
     double step;
@@ -296,7 +314,7 @@ TEST_F(AcEmulatorTest, QuarterSumsOf53GiveTheCellsImpedance) {
         const Cx model = cell.z(hz);
         const int k = SensitivityFor(A / std::abs(model));
         Command(CMD_SET_SENSITIVITY, {k});
-        Command(CMD_SET_E_GAIN_STAGES, {0, 1, 1});   // potential gain 100
+        Command(CMD_SET_E_GAIN_STAGES, {0, 1, 1}); // potential gain 100
         const int ticks = static_cast<int>(t.seconds / 2e-6);
         const Bytes a = Measure(53, {4096, 1024, 2, ticks, 0, t.reload, t.prescale, 0, 0, 0, 65336, 0});
         ASSERT_EQ(a.size(), 50u) << cell.name;
@@ -315,7 +333,9 @@ TEST_F(AcEmulatorTest, QuarterSumsOf53GiveTheCellsImpedance) {
         // Command 54: five-byte sums divided by the cycle count, the peaks as two words.
         const Bytes b = Measure(54, {4096, 1024, 2, ticks, 0, t.reload, t.prescale, 0, 0, 0, 65336, 0});
         ASSERT_EQ(b.size(), 44u) << cell.name;
-        auto q54 = [&](size_t at) { return ((static_cast<double>(Le(b, at, 5)) / 2 / 1024) - 32768) * 10.0 / 32768 / 4; };
+        auto q54 = [&](size_t at) {
+            return ((static_cast<double>(Le(b, at, 5)) / 2 / 1024) - 32768) * 10.0 / 32768 / 4;
+        };
         const double i54 = q54(0) + q54(5) - q54(10) - q54(15), iq54 = q54(0) - q54(5) - q54(10) + q54(15);
         const double e54 = q54(24) + q54(29) - q54(34) - q54(39), eq54 = q54(24) - q54(29) - q54(34) + q54(39);
         ExpectNear(ZFromPhasors(-i54 * sens, -iq54 * sens, e54 / 100, eq54 / 100), model,
@@ -326,7 +346,8 @@ TEST_F(AcEmulatorTest, QuarterSumsOf53GiveTheCellsImpedance) {
 }
 
 // The FT run below 100 Hz: command 55 plays the inverted single sine of 5120 entries.
-TEST_F(AcEmulatorTest, QuarterSumsOf55GiveTheCellsImpedance) {
+TEST_F(AcEmulatorTest, QuarterSumsOf55GiveTheCellsImpedance)
+{
     const double A = 0.01 / 0.70710677;
     uint16_t range;
     double step;
@@ -370,7 +391,8 @@ TEST_F(AcEmulatorTest, QuarterSumsOf55GiveTheCellsImpedance) {
 }
 
 // The FT decades: the multi-sine, current pass and potential pass of command 56.
-TEST_F(AcEmulatorTest, RecordsOf56GiveTheCellsImpedanceAtEveryTone) {
+TEST_F(AcEmulatorTest, RecordsOf56GiveTheCellsImpedanceAtEveryTone)
+{
     const int bins[12] = {99, 83, 68, 56, 47, 38, 32, 26, 22, 18, 15, 12};
     const int phases[12] = {75, 282, 145, 211, 47, 345, 184, 258, 310, 106, 324, 12};
     const double A = 0.005 / 0.70710677;
@@ -381,14 +403,15 @@ TEST_F(AcEmulatorTest, RecordsOf56GiveTheCellsImpedanceAtEveryTone) {
     for (size_t j = 1; j <= table.size(); ++j) {
         float s = 0;
         for (int k = 0; k < 12; ++k)
-            s += std::sin(static_cast<float>(j) * bins[k] * 0.0012271845f + phases[k] * 0.017453292f) * static_cast<float>(A);
+            s += std::sin(static_cast<float>(j) * bins[k] * 0.0012271845f + phases[k] * 0.017453292f) *
+                 static_cast<float>(A);
         table[j - 1] = static_cast<uint16_t>(std::trunc(32768 - s / step + 0.001));
     }
     for (const CellCase& cell : kCells) {
         UseCell(cell);
         Upload(0, table, 2475);
         Potentiostat(range);
-        const Timer t = TimerWords(2e-6);   // the 1-10 kHz decade
+        const Timer t = TimerWords(2e-6); // the 1-10 kHz decade
         const double f0 = 1.0 / (5120 * t.seconds);
         const Cx zMax = cell.z(bins[11] * f0);
         const int k = SensitivityFor(7 * A / std::abs(zMax));
@@ -415,10 +438,12 @@ TEST_F(AcEmulatorTest, RecordsOf56GiveTheCellsImpedanceAtEveryTone) {
         // The pre-test (52) gives the extremes of the same readings.
         const Bytes pre = Measure(52, group);
         ASSERT_EQ(pre.size(), 4u) << cell.name;
-        EXPECT_NEAR((static_cast<double>(Le(pre, 0, 2)) - 32768) * 10 / 32768, *std::max_element(i.begin(), i.end()), 0.001);
-        EXPECT_NEAR((static_cast<double>(Le(pre, 2, 2)) - 32768) * 10 / 32768, *std::min_element(i.begin(), i.end()), 0.001);
+        EXPECT_NEAR((static_cast<double>(Le(pre, 0, 2)) - 32768) * 10 / 32768, *std::max_element(i.begin(), i.end()),
+                    0.001);
+        EXPECT_NEAR((static_cast<double>(Le(pre, 2, 2)) - 32768) * 10 / 32768, *std::min_element(i.begin(), i.end()),
+                    0.001);
         Command(48);
-        Command(CMD_SET_GAIN_STAGES, {0, 1, 1});   // potential gain 100 on channel 1
+        Command(CMD_SET_GAIN_STAGES, {0, 1, 1}); // potential gain 100 on channel 1
         group[acword::kGroupTableAddress] = 1;
         const std::vector<double> e = record(Measure(56, group), 63.0);
         Command(47);
@@ -437,7 +462,8 @@ TEST_F(AcEmulatorTest, RecordsOf56GiveTheCellsImpedanceAtEveryTone) {
 }
 
 // Sine generator words for an amplitude (V rms) and frequency, as the run sets them.
-std::vector<int64_t> Generator(double rms, double hz, double& realised) {
+std::vector<int64_t> Generator(double rms, double hz, double& realised)
+{
     const bool fine = rms < 0.1 && hz < 10000;
     const double a = fine ? 10 * rms : rms;
     const int64_t amp = static_cast<int64_t>(std::trunc(static_cast<float>(a * 1.414) * 4095.0));
@@ -450,7 +476,8 @@ std::vector<int64_t> Generator(double rms, double hz, double& realised) {
 }
 
 // FFT records of commands 99 (bands 1 to 3) and 100 (band 4).
-TEST_F(AcEmulatorTest, RecordsOf99And100GiveTheCellsImpedance) {
+TEST_F(AcEmulatorTest, RecordsOf99And100GiveTheCellsImpedance)
+{
     for (const CellCase& cell : kCells) {
         UseCell(cell);
         Potentiostat(4);
@@ -502,7 +529,8 @@ TEST_F(AcEmulatorTest, RecordsOf99And100GiveTheCellsImpedance) {
 }
 
 // The galvanostatic run: reference on the internal 1 kohm with the cell off, then the point.
-TEST_F(AcEmulatorTest, ResponseSumsOf59GiveTheCellsImpedanceScaledByTheReference) {
+TEST_F(AcEmulatorTest, ResponseSumsOf59GiveTheCellsImpedanceScaledByTheReference)
+{
     const double A = 1.5710919;
     std::vector<uint16_t> table(4100);
     for (size_t j = 0; j < table.size(); ++j)
@@ -517,7 +545,7 @@ TEST_F(AcEmulatorTest, ResponseSumsOf59GiveTheCellsImpedanceScaledByTheReference
         Command(CMD_SET_E_RANGE, {1});
         Command(CMD_SET_RANGES, {1, 1});
         Command(CMD_GALVANOSTAT_ON, {5});
-        Command(CMD_SET_GAIN_STAGES, {0, 0, 1});   // G = 10
+        Command(CMD_SET_GAIN_STAGES, {0, 0, 1}); // G = 10
         // Reference: one 100 Hz period per table, 100 cycles, scale 100.
         auto response = [&](const Timer& t, int cycles, int sens) {
             Command(48);
@@ -560,7 +588,8 @@ TEST_F(AcEmulatorTest, ResponseSumsOf59GiveTheCellsImpedanceScaledByTheReference
     }
 }
 
-TEST_F(AcEmulatorTest, ThrottledUploadIsAnsweredAfterItsBytesCrossedTheLine) {
+TEST_F(AcEmulatorTest, ThrottledUploadIsAnsweredAfterItsBytesCrossedTheLine)
+{
     AcOptions o;
     o.throttleUploads = true;
     o.hardwareOption = 22;
@@ -579,15 +608,17 @@ TEST_F(AcEmulatorTest, ThrottledUploadIsAnsweredAfterItsBytesCrossedTheLine) {
     EXPECT_EQ(Command(67), (Bytes{77, 0}));
 }
 
-TEST_F(AcEmulatorTest, UploadGivenUpWhenTheSenderFallsSilent) {
+TEST_F(AcEmulatorTest, UploadGivenUpWhenTheSenderFallsSilent)
+{
     Command(CMD_LOAD_SINE_TABLE, {10, 0, 1234});
     Feed({0x00, 0x80, 0x00, 0x80});
-    emu_ += 2500;   // more than two seconds of silence
+    emu_ += 2500; // more than two seconds of silence
     EXPECT_EQ(Command(67), (Bytes{0xFF, 0xFF}));
     EXPECT_EQ(ins_.State().ac.uploadsCut, 1);
 }
 
-TEST_F(AcEmulatorTest, FaultsOfTheAnswersAndTheConverter) {
+TEST_F(AcEmulatorTest, FaultsOfTheAnswersAndTheConverter)
+{
     UseCell(kCells[0]);
     Potentiostat(4);
     const Timer t = TimerWords(1.0 / (4096 * 10.0));
@@ -609,7 +640,8 @@ TEST_F(AcEmulatorTest, FaultsOfTheAnswersAndTheConverter) {
     EXPECT_NEAR((static_cast<double>(Le(sum, 0, 4)) / 100 - 32768) * 10 / 32768, 1.5, 0.001);
 }
 
-TEST_F(AcEmulatorTest, ShortedCellDrivesTheConverterToItsEnds) {
+TEST_F(AcEmulatorTest, ShortedCellDrivesTheConverterToItsEnds)
+{
     UseCell({"short", "r:1e-12", ZResistor});
     Potentiostat(4);
     std::vector<uint16_t> table(4196);
@@ -623,20 +655,21 @@ TEST_F(AcEmulatorTest, ShortedCellDrivesTheConverterToItsEnds) {
     EXPECT_EQ(Le(b, 22, 2), 0u);
 }
 
-TEST_F(AcEmulatorTest, DcLeakIsCancelledByTheCurrentBias) {
+TEST_F(AcEmulatorTest, DcLeakIsCancelledByTheCurrentBias)
+{
     AcCellOptions o;
     o.spec = "r:1000";
     o.leakOhm = 10000;
     std::string error;
     ASSERT_TRUE(ins_.State().ac.cell.Configure(o, CellParams{}, error)) << error;
     Potentiostat(1);
-    Command(CMD_SET_E1, {32768 + 5000});   // 0.5 V in range 1
-    Command(CMD_SET_CELL_CONFIG, {5});     // 1e-5 A/V, no stages
+    Command(CMD_SET_E1, {32768 + 5000}); // 0.5 V in range 1
+    Command(CMD_SET_CELL_CONFIG, {5});   // 1e-5 A/V, no stages
     auto level = [&] {
         const Bytes b = Command(CMD_READ_ADC_SUM, {0, 200});
         return (static_cast<double>(Le(b, 0, 4)) / 200 - 32768) * 10 / 32768;
     };
-    EXPECT_NEAR(level(), 5.0, 0.001);   // 0.5 V / 10 kohm = 50 uA at 10 uA/V
+    EXPECT_NEAR(level(), 5.0, 0.001); // 0.5 V / 10 kohm = 50 uA at 10 uA/V
     const int64_t code = static_cast<int64_t>(-5.0 * 32767 / 10 / 1.02564 + 32768 + 0.1);
     Command(CMD_SET_I_BIAS, {code});
     EXPECT_NEAR(level(), 0.0, 0.001);

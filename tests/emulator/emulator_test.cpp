@@ -20,7 +20,8 @@
 namespace qrx::emulator {
 namespace {
 
-bool Eventually(const std::function<bool()>& done) {
+bool Eventually(const std::function<bool()>& done)
+{
     for (int i = 0; i < 400; ++i) {
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -28,7 +29,8 @@ bool Eventually(const std::function<bool()>& done) {
     return done();
 }
 
-std::filesystem::path TempDir(const std::string& name) {
+std::filesystem::path TempDir(const std::string& name)
+{
     const char* base = std::getenv("QRX_TEST_TMP");
     auto dir = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) /
                ("emulator-" + name + "-" + std::to_string(::getpid()));
@@ -36,7 +38,8 @@ std::filesystem::path TempDir(const std::string& name) {
     return dir;
 }
 
-std::string RunCommand(const std::string& command, int& status) {
+std::string RunCommand(const std::string& command, int& status)
+{
     std::string out;
     FILE* p = ::popen(command.c_str(), "r");
     if (!p) return out;
@@ -49,30 +52,56 @@ std::string RunCommand(const std::string& command, int& status) {
 
 std::string EmulatorProgram() { return QRX_EMULATOR_PROGRAM; }
 
-TEST(EmulatorProgram, HelpDocumentsEveryOption) {
+TEST(EmulatorProgram, HelpDocumentsEveryOption)
+{
     int status = -1;
     const std::string out = RunCommand(EmulatorProgram() + " --help", status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    for (const char* opt : {"--link", "--baud", "--model", "--time-scale", "--log", "--silent-after",
-                            "--hangup-after", "--garbage", "--delay", "--nernst", "--refuse-checks", "--cal-image",
-                            "--cal-write-fault", "--adc-offset", "--adc-gain", "QRX_COM1", "--cell r:",
-                            "--cell rc:", "--cell randles:", "--cell-imp", "--cell-leak", "--cell-noise",
-                            "--hardware-option", "--throttle-uploads", "--table-dump", "--answer-length-error",
-                            "--dc-offset", "--overload", "--frozen-code"})
+    for (const char* opt : {"--link",
+                            "--baud",
+                            "--model",
+                            "--time-scale",
+                            "--log",
+                            "--silent-after",
+                            "--hangup-after",
+                            "--garbage",
+                            "--delay",
+                            "--nernst",
+                            "--refuse-checks",
+                            "--cal-image",
+                            "--cal-write-fault",
+                            "--adc-offset",
+                            "--adc-gain",
+                            "QRX_COM1",
+                            "--cell r:",
+                            "--cell rc:",
+                            "--cell randles:",
+                            "--cell-imp",
+                            "--cell-leak",
+                            "--cell-noise",
+                            "--hardware-option",
+                            "--throttle-uploads",
+                            "--table-dump",
+                            "--answer-length-error",
+                            "--dc-offset",
+                            "--overload",
+                            "--frozen-code"})
         EXPECT_NE(out.find(opt), std::string::npos) << opt;
 }
 
-TEST(EmulatorProgram, BadOptionsAreRefusedWithAMessage) {
+TEST(EmulatorProgram, BadOptionsAreRefusedWithAMessage)
+{
     for (const char* args : {"--bogus 1", "--baud 9601", "--model Xx99", "--time-scale -1", "--link",
-                             "--cal-write-fault 7", "--adc-gain 0", "--cell r:-5", "--cell rc:1000",
-                             "--cell lc:1,2", "--cell 1000", "--hardware-option 3.5", "--cell-imp"}) {
+                             "--cal-write-fault 7", "--adc-gain 0", "--cell r:-5", "--cell rc:1000", "--cell lc:1,2",
+                             "--cell 1000", "--hardware-option 3.5", "--cell-imp"}) {
         int status = -1;
         RunCommand(EmulatorProgram() + " " + args + " 2>&1", status);
         EXPECT_EQ(WEXITSTATUS(status), 2) << args;
     }
 }
 
-TEST(Emulator, LinkPathLogAndLineSpeed) {
+TEST(Emulator, LinkPathLogAndLineSpeed)
+{
     const auto dir = TempDir("log");
     EmulatorOptions o;
     o.linkPath = (dir / "tty").string();
@@ -107,16 +136,17 @@ TEST(Emulator, LinkPathLogAndLineSpeed) {
     EXPECT_FALSE(std::filesystem::exists(o.linkPath));
 }
 
-TEST(Emulator, CalibrationOptionsSetTheMemoryAndTheConverters) {
+TEST(Emulator, CalibrationOptionsSetTheMemoryAndTheConverters)
+{
     const auto dir = TempDir("cal");
     const auto image = dir / "cal.bin";
     std::ofstream(image, std::ios::binary) << std::string("\x01\x02\x03", 3);
     bool help = false;
     std::string error;
     EmulatorOptions o;
-    ASSERT_TRUE(ParseEmulatorOptions({"--cal-image", image.string(), "--cal-write-fault", "3", "--adc-offset", "0.01",
-                                      "--adc-gain", "1.02"},
-                                     o, help, error))
+    ASSERT_TRUE(ParseEmulatorOptions(
+        {"--cal-image", image.string(), "--cal-write-fault", "3", "--adc-offset", "0.01", "--adc-gain", "1.02"}, o,
+        help, error))
         << error;
     Emulator emu(o);
     ASSERT_TRUE(emu.Start()) << emu.LastError();
@@ -124,7 +154,7 @@ TEST(Emulator, CalibrationOptionsSetTheMemoryAndTheConverters) {
         const InstrumentState& s = i.State();
         EXPECT_EQ(s.calibration[0], 1);
         EXPECT_EQ(s.calibration[2], 3);
-        EXPECT_EQ(s.calibration[3], 0xFF);  // beyond the image: erased
+        EXPECT_EQ(s.calibration[3], 0xFF); // beyond the image: erased
         EXPECT_EQ(s.calWriteFaultStep, 3);
         EXPECT_DOUBLE_EQ(s.adcOffsetVolts[3], 0.01);
         EXPECT_DOUBLE_EQ(s.adcGain[0], 1.02);
@@ -134,7 +164,8 @@ TEST(Emulator, CalibrationOptionsSetTheMemoryAndTheConverters) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(Emulator, TimeScaleRunsEmulatedTimeFaster) {
+TEST(Emulator, TimeScaleRunsEmulatedTimeFaster)
+{
     EmulatorOptions o;
     o.timeScale = 1e5;
     Emulator emu(o);
@@ -143,21 +174,23 @@ TEST(Emulator, TimeScaleRunsEmulatedTimeFaster) {
     EXPECT_TRUE(Eventually([&] { return emu.WithInstrument([](Instrument& i) { return i.NowMs(); }) > 60000.0; }));
 }
 
-TEST(CellModel, ChargesThroughRuAndSettlesOnTheDivider) {
+TEST(CellModel, ChargesThroughRuAndSettlesOnTheDivider)
+{
     CellModel cell({100.0, 1e5, 1e-6, false});
     cell.Apply(1.0, true);
-    EXPECT_NEAR(cell.Current(), 1.0 / 100.0, 1e-9);  // uncharged capacitor: only Ru limits
+    EXPECT_NEAR(cell.Current(), 1.0 / 100.0, 1e-9); // uncharged capacitor: only Ru limits
     cell.Advance(1.0);
     EXPECT_NEAR(cell.Current(), 1.0 / 100100.0, 1e-9);
     cell.Apply(1.0, false);
     EXPECT_EQ(cell.Current(), 0.0);
 }
 
-TEST(CellModel, NernstianCoupleGivesCathodicPlateauBelowE0) {
+TEST(CellModel, NernstianCoupleGivesCathodicPlateauBelowE0)
+{
     CellParams p;
     p.nernst = true;
     p.e0 = 0.2;
-    p.r = 1e12;  // no leak, so only the couple carries a steady current
+    p.r = 1e12; // no leak, so only the couple carries a steady current
     CellModel cell(p);
     cell.Apply(-0.3, true);
     cell.Advance(100.0);

@@ -41,11 +41,11 @@ TEST(EngineDecoding, RestPotentialIsReadNegatedWhileTheCellIsOff)
 {
     Instrument ins(*FindModelByNumber(kModelNumberSm10));
     InstrumentState& st = ins.State();
-    st.adcRanges = {1, 1};  // 10 V
+    st.adcRanges = {1, 1}; // 10 V
     st.hasRestPotential = true;
     st.restPotentialVolts = 0.25;
     EXPECT_NEAR(ins.AdcReading(9), 32768.0 - 0.25 / 10.0 * 32768.0, 1e-6);
-    st.cellOn = true;  // a working cell reads the test circuit again
+    st.cellOn = true; // a working cell reads the test circuit again
     EXPECT_NEAR(ins.AdcReading(9), 32768.0, 1.0);
 }
 

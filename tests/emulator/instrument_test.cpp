@@ -18,16 +18,19 @@ using Bytes = std::vector<uint8_t>;
 class InstrumentTest : public ::testing::Test {
 protected:
     InstrumentTest() : ins_(*FindModelByNumber(kModelNumberSm10)) {}
-    Bytes Feed(const Bytes& bytes) {
+    Bytes Feed(const Bytes& bytes)
+    {
         for (uint8_t b : bytes) ins_.Feed(b, now_, static_cast<double>(now_));
         return ins_.TakeOutput();
     }
-    void Advance(uint64_t ms) {
+    void Advance(uint64_t ms)
+    {
         now_ += ms;
         ins_.Tick(now_, static_cast<double>(now_));
     }
     Bytes Handshake() const { return {kLinkSyncByte, IdentByteForModel(kModelNumberSm10)}; }
-    Bytes Frame(CommandSender s, uint16_t code, std::initializer_list<int64_t> v) {
+    Bytes Frame(CommandSender s, uint16_t code, std::initializer_list<int64_t> v)
+    {
         Bytes b = Handshake();
         for (uint8_t x : InstrCommandFrame::Build(s, code, std::span<const int64_t>(v.begin(), v.size())).Bytes())
             b.push_back(x);
@@ -38,7 +41,8 @@ protected:
     uint64_t now_ = 1000;
 };
 
-TEST_F(InstrumentTest, HandshakeEchoesSyncAndAcknowledgesOnlyItsOwnModel) {
+TEST_F(InstrumentTest, HandshakeEchoesSyncAndAcknowledgesOnlyItsOwnModel)
+{
     EXPECT_EQ(Feed({kLinkSyncByte}), Bytes{kLinkSyncByte});
     EXPECT_EQ(Feed({IdentByteForModel(kModelNumberSm10)}), Bytes{kLinkAckByte});
     Feed({CMD_CELL_ON, 0, 0, 0});
@@ -51,10 +55,11 @@ TEST_F(InstrumentTest, HandshakeEchoesSyncAndAcknowledgesOnlyItsOwnModel) {
     EXPECT_EQ(ins_.Frames().size(), 1u);
 }
 
-TEST_F(InstrumentTest, RefusedLinkChecksGetNoEchoAndTheNextIsAnswered) {
+TEST_F(InstrumentTest, RefusedLinkChecksGetNoEchoAndTheNextIsAnswered)
+{
     ins_.RefuseLinkChecks(2);
     EXPECT_EQ(Feed({kLinkSyncByte}), Bytes{});
-    EXPECT_EQ(Feed({kLinkSyncByte}), Bytes{});  // the program's retry: still refused
+    EXPECT_EQ(Feed({kLinkSyncByte}), Bytes{}); // the program's retry: still refused
     EXPECT_EQ(Feed({kLinkSyncByte}), Bytes{kLinkSyncByte});
     EXPECT_EQ(Feed({IdentByteForModel(kModelNumberSm10)}), Bytes{kLinkAckByte});
     Feed({CMD_CELL_ON, 0, 0, 0});
@@ -62,17 +67,19 @@ TEST_F(InstrumentTest, RefusedLinkChecksGetNoEchoAndTheNextIsAnswered) {
     EXPECT_EQ(ins_.RefusedLinkChecks(), 2);
 }
 
-TEST_F(InstrumentTest, FramesOfEverySenderAreReadWithTheirCounts) {
+TEST_F(InstrumentTest, FramesOfEverySenderAreReadWithTheirCounts)
+{
     Feed(Frame(CommandSender::RunEngine, CMD_SET_GAIN_STAGES, {1, 2, 3}));
     Feed(Frame(CommandSender::CommandObject, CMD_SELECT_ADC_CHANNEL, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
-    Feed(Frame(CommandSender::CommandObject, CMD_START_STEP_FUNCTIONS, {}));  // 20 zero words
+    Feed(Frame(CommandSender::CommandObject, CMD_START_STEP_FUNCTIONS, {})); // 20 zero words
     ASSERT_EQ(ins_.Frames().size(), 3u);
     EXPECT_EQ(ins_.State().gainStages, (std::array<uint16_t, 3>{1, 2, 3}));
     EXPECT_EQ(ins_.Frames()[1].words.size(), 12u);
     EXPECT_EQ(ins_.Frames()[2].words.size(), 20u);
 }
 
-TEST_F(InstrumentTest, BareCodeThatOthersSendWithACountWaitsForTheWindow) {
+TEST_F(InstrumentTest, BareCodeThatOthersSendWithACountWaitsForTheWindow)
+{
     // The run engine sends 66 alone; the command object would send a count of 20.
     Feed(Frame(CommandSender::RunEngine, CMD_START_STEP_FUNCTIONS, {}));
     EXPECT_TRUE(ins_.Frames().empty());
@@ -81,11 +88,12 @@ TEST_F(InstrumentTest, BareCodeThatOthersSendWithACountWaitsForTheWindow) {
     Advance(WireParser::kCountWindowMs);
     ASSERT_EQ(ins_.Frames().size(), 1u);
     EXPECT_FALSE(ins_.Frames()[0].hasCount);
-    EXPECT_EQ(ins_.TakeOutput(), Bytes{kLinkSyncByte});  // the sync was read afresh and echoed
+    EXPECT_EQ(ins_.TakeOutput(), Bytes{kLinkSyncByte}); // the sync was read afresh and echoed
     EXPECT_EQ(Feed({IdentByteForModel(kModelNumberSm10)}), Bytes{kLinkAckByte});
 }
 
-TEST_F(InstrumentTest, CountReadLateIsStillACount) {
+TEST_F(InstrumentTest, CountReadLateIsStillACount)
+{
     // The count was queued in time but the reader got to it only after the window: the bytes
     // that are there decide, not the time the reader took.
     Bytes b = Frame(CommandSender::CommandObject, CMD_SET_E_RANGE, {1});
@@ -99,7 +107,8 @@ TEST_F(InstrumentTest, CountReadLateIsStillACount) {
     EXPECT_EQ(ins_.State().eRange, 1);
 }
 
-TEST_F(InstrumentTest, BareCodeFollowedByAWholeHandshakeIsReadAgain) {
+TEST_F(InstrumentTest, BareCodeFollowedByAWholeHandshakeIsReadAgain)
+{
     Bytes b = Frame(CommandSender::HardwareTest, 59, {});
     for (uint8_t x : Frame(CommandSender::RunEngine, CMD_CELL_ON, {})) b.push_back(x);
     Feed(b);
@@ -109,14 +118,16 @@ TEST_F(InstrumentTest, BareCodeFollowedByAWholeHandshakeIsReadAgain) {
     EXPECT_TRUE(ins_.State().cellOn);
 }
 
-TEST_F(InstrumentTest, SyncInsteadOfACodeRestartsTheCheck) {
+TEST_F(InstrumentTest, SyncInsteadOfACodeRestartsTheCheck)
+{
     Feed(Handshake());
     EXPECT_EQ(Feed(Handshake()), (Bytes{kLinkSyncByte, kLinkAckByte}));
     Feed({CMD_CELL_ON, 0, 0, 0});
     EXPECT_TRUE(ins_.State().cellOn);
 }
 
-TEST_F(InstrumentTest, SenderFallingSilentInsideAFrameIsDropped) {
+TEST_F(InstrumentTest, SenderFallingSilentInsideAFrameIsDropped)
+{
     Feed(Handshake());
     Feed({CMD_SET_GAIN_STAGES, 0, 3, 0, 7});
     Advance(WireParser::kFrameGapMs);
@@ -124,7 +135,8 @@ TEST_F(InstrumentTest, SenderFallingSilentInsideAFrameIsDropped) {
     EXPECT_EQ(Feed({kLinkSyncByte}), Bytes{kLinkSyncByte});
 }
 
-TEST_F(InstrumentTest, ControlBytesAndTheZeroCurrentWord) {
+TEST_F(InstrumentTest, ControlBytesAndTheZeroCurrentWord)
+{
     Feed({CTL_PAUSE});
     EXPECT_TRUE(ins_.State().paused);
     Feed({CTL_RESUME, CTL_REVERSE, CTL_ABORT, CTL_ABORT});
@@ -132,12 +144,13 @@ TEST_F(InstrumentTest, ControlBytesAndTheZeroCurrentWord) {
     EXPECT_EQ(ins_.State().reverses, 1);
     EXPECT_EQ(ins_.State().aborts, 2);
     EXPECT_EQ(Feed({CTL_ZERO_CURRENT}), (Bytes{kZeroCurrentAnswerByte, kZeroCurrentAnswerByte}));
-    Feed({0x34, 0x12});  // the new bias word, bare
+    Feed({0x34, 0x12}); // the new bias word, bare
     EXPECT_EQ(ins_.State().iBiasCode, 0x1234);
-    EXPECT_EQ(Feed({kLinkSyncByte}), Bytes{kLinkSyncByte});  // the parser is idle again
+    EXPECT_EQ(Feed({kLinkSyncByte}), Bytes{kLinkSyncByte}); // the parser is idle again
 }
 
-TEST_F(InstrumentTest, CalibrationMemoryWriteAndReadBack) {
+TEST_F(InstrumentTest, CalibrationMemoryWriteAndReadBack)
+{
     Feed(Frame(CommandSender::HardwareTest, CMD_WRITE_CALIBRATION, {16, 3}));
     Bytes hs(std::begin(kMemoryHandshakeBytes), std::end(kMemoryHandshakeBytes));
     Bytes echo = Feed(hs);
@@ -149,7 +162,8 @@ TEST_F(InstrumentTest, CalibrationMemoryWriteAndReadBack) {
               (Bytes{kLinkSyncByte, kLinkAckByte, 0xFF, 7, 8, 9, 0xFF}));
 }
 
-TEST_F(InstrumentTest, QueriesAnswer) {
+TEST_F(InstrumentTest, QueriesAnswer)
+{
     Bytes out = Feed(Frame(CommandSender::CommandObject, CMD_QUERY_HARDWARE_OPTION, {}));
     EXPECT_EQ(out, (Bytes{kLinkSyncByte, kLinkAckByte, kNoHardwareOptionByte}));
     out = Feed(Frame(CommandSender::RunEngine, CMD_READ_INSTRUMENT_INFO, {}));
@@ -158,13 +172,14 @@ TEST_F(InstrumentTest, QueriesAnswer) {
     EXPECT_EQ(out, (Bytes{kLinkSyncByte, kLinkAckByte, 0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
-TEST_F(InstrumentTest, AdcSumFollowsTheCell) {
+TEST_F(InstrumentTest, AdcSumFollowsTheCell)
+{
     // 1 V on a cell of 100 ohm in series with 100 kohm || 1 uF, sensitivity 1e-3 A/V.
     Feed(Frame(CommandSender::RunEngine, CMD_SET_SENSITIVITY, {3}));
-    Feed(Frame(CommandSender::RunEngine, CMD_SET_E_RANGE, {1}));  // 0.1 mV steps
+    Feed(Frame(CommandSender::RunEngine, CMD_SET_E_RANGE, {1})); // 0.1 mV steps
     Feed(Frame(CommandSender::RunEngine, CMD_SET_E1, {42768}));
     Feed(Frame(CommandSender::RunEngine, CMD_CELL_ON, {}));
-    Advance(1000);  // many time constants
+    Advance(1000); // many time constants
     Bytes out = Feed(Frame(CommandSender::RunEngine, CMD_READ_ADC_SUM, {0, 1}));
     ASSERT_EQ(out.size(), 6u);
     const uint32_t code = out[2] | (out[3] << 8) | (out[4] << 16) | (out[5] << 24);

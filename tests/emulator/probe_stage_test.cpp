@@ -29,7 +29,8 @@ constexpr uint8_t kGuard[4] = {kStepperGuardBytes[0], kStepperGuardBytes[1], kSt
 
 class StageClient {
 public:
-    explicit StageClient(std::vector<std::string> stageSettings, double timeScale = 1.0) {
+    explicit StageClient(std::vector<std::string> stageSettings, double timeScale = 1.0)
+    {
         EmulatorOptions o;
         // A profile line attaches the stage; with none the defaults are attached.
         if (stageSettings.empty()) stageSettings.push_back("homed = 1");
@@ -43,13 +44,15 @@ public:
     bool Ready() const { return opened_; }
     Emulator& Emu() { return *emu_; }
     template <typename F>
-    auto Stage(F&& f) {
+    auto Stage(F&& f)
+    {
         return emu_->WithInstrument([&](Instrument& i) { return f(ProbeStageOf(i)); });
     }
 
     void Write(const Bytes& b) { ASSERT_TRUE(port_->Write(b.data(), b.size(), 5000)); }
     // Link check, then the code, the count and the words, low bytes first.
-    void Frame(uint16_t code, const std::vector<uint16_t>& words) {
+    void Frame(uint16_t code, const std::vector<uint16_t>& words)
+    {
         Write({kLinkSyncByte});
         EXPECT_EQ(Read(1), Bytes{kLinkSyncByte});
         Write({IdentByteForModel(kModelNumberWk60)});
@@ -62,7 +65,8 @@ public:
         }
         Write(b);
     }
-    Bytes Read(size_t n, uint32_t timeoutMs = 3000) {
+    Bytes Read(size_t n, uint32_t timeoutMs = 3000)
+    {
         Bytes out;
         while (out.size() < n) {
             uint8_t b = 0;
@@ -72,28 +76,33 @@ public:
         return out;
     }
     // Nothing arrives within `ms`.
-    bool Quiet(uint32_t ms = 150) {
+    bool Quiet(uint32_t ms = 150)
+    {
         uint8_t b = 0;
         return port_->ReadByte(b, ms) == platform::ReadResult::TimedOut;
     }
-    uint32_t Word() {
+    uint32_t Word()
+    {
         const Bytes b = Read(2);
         return b.size() == 2 ? static_cast<uint32_t>(b[0] | (b[1] << 8)) : 0xFFFFFFFFu;
     }
-    uint64_t UInt(int bytes) {
+    uint64_t UInt(int bytes)
+    {
         const Bytes b = Read(static_cast<size_t>(bytes));
         uint64_t v = 0;
         for (size_t k = b.size(); k-- > 0;) v = v * 256 + b[k];
         return v;
     }
     // 133 on `axis` (1..3) by a signed distance in nm at `speed` nm/s, flags 2 + 8, report 4.
-    void Move(uint16_t axis, int64_t nm, uint32_t speed, bool report = true) {
+    void Move(uint16_t axis, int64_t nm, uint32_t speed, bool report = true)
+    {
         const auto d = static_cast<uint32_t>(std::llabs(nm));
         Frame(133, {axis, static_cast<uint16_t>(d & 0xFFFF), static_cast<uint16_t>(d >> 16),
                     static_cast<uint16_t>(speed & 0xFFFF), static_cast<uint16_t>(speed >> 16),
                     static_cast<uint16_t>((nm > 0 ? 1 : 0) + 2 + (report ? 4 : 0) + 8)});
     }
-    std::pair<uint32_t, uint32_t> Position(uint16_t axis) {
+    std::pair<uint32_t, uint32_t> Position(uint16_t axis)
+    {
         Frame(134, {axis});
         const uint32_t a = Word();
         return {a, Word()};
@@ -106,12 +115,14 @@ private:
 };
 
 // Position in um of the 134 words with the period P (nm): ((A - 32768) / 2 + N' P) / 1000.
-double PositionUm(uint32_t a, uint32_t n, double period = 16000) {
+double PositionUm(uint32_t a, uint32_t n, double period = 16000)
+{
     const double periods = n > 32767 ? static_cast<double>(n) - 65536.0 : static_cast<double>(n);
     return ((static_cast<double>(a) - 32768.0) / 2.0 + periods * period) / 1000.0;
 }
 
-TEST(ProbeStepper, MoveBySpeedAnswersAtItsEndWithThePosition) {
+TEST(ProbeStepper, MoveBySpeedAnswersAtItsEndWithThePosition)
+{
     StageClient c({});
     ASSERT_TRUE(c.Ready());
     c.Move(1, 10000, 3000000);
@@ -132,7 +143,8 @@ TEST(ProbeStepper, MoveBySpeedAnswersAtItsEndWithThePosition) {
     EXPECT_DOUBLE_EQ(PositionUm(a, n), 8.0);
 }
 
-TEST(ProbeStepper, PositionWordsOfTheExamples) {
+TEST(ProbeStepper, PositionWordsOfTheExamples)
+{
     StageClient c({"stepper = -16 0 52"});
     ASSERT_TRUE(c.Ready());
     EXPECT_EQ(c.Position(1), std::make_pair(32768u, 65535u));
@@ -140,7 +152,8 @@ TEST(ProbeStepper, PositionWordsOfTheExamples) {
     EXPECT_EQ(c.Position(2), std::make_pair(32768u, 0u));
 }
 
-TEST(ProbeStepper, NoPositionWhileUnhomedAndTransientFaults) {
+TEST(ProbeStepper, NoPositionWhileUnhomedAndTransientFaults)
+{
     StageClient c({"homed = 0", "stepper = 3 0 0", "fault_transient_position = 2"});
     ASSERT_TRUE(c.Ready());
     EXPECT_EQ(c.Position(1).first, 65534u);
@@ -154,7 +167,8 @@ TEST(ProbeStepper, NoPositionWhileUnhomedAndTransientFaults) {
     EXPECT_EQ(c.Position(1), std::make_pair(32768u, 0u));
 }
 
-TEST(ProbeStepper, LimitsAnswerOneAndTwoAndStopThere) {
+TEST(ProbeStepper, LimitsAnswerOneAndTwoAndStopThere)
+{
     StageClient c({"limits = -5 5"});
     ASSERT_TRUE(c.Ready());
     c.Move(2, 10000, 3000000);
@@ -168,10 +182,11 @@ TEST(ProbeStepper, LimitsAnswerOneAndTwoAndStopThere) {
     EXPECT_DOUBLE_EQ(PositionUm(a, n), -5.0);
 }
 
-TEST(ProbeStepper, EscStopsAMoveWithoutAnAnswer) {
+TEST(ProbeStepper, EscStopsAMoveWithoutAnAnswer)
+{
     StageClient c({});
     ASSERT_TRUE(c.Ready());
-    c.Move(3, 50000000, 1000000);  // 50 s
+    c.Move(3, 50000000, 1000000); // 50 s
     EXPECT_TRUE(c.Quiet(100));
     c.Write({CTL_ABORT});
     EXPECT_TRUE(c.Quiet(300));
@@ -185,18 +200,20 @@ TEST(ProbeStepper, EscStopsAMoveWithoutAnAnswer) {
     });
 }
 
-TEST(ProbeStepper, AnswerThirtyThreeMovesNothing) {
+TEST(ProbeStepper, AnswerThirtyThreeMovesNothing)
+{
     StageClient c({"fault_answer33 = 1"});
     ASSERT_TRUE(c.Ready());
     c.Move(1, 1000, 3000000);
     EXPECT_EQ(c.Read(1), Bytes{33});
-    EXPECT_TRUE(c.Quiet());  // no position after 33
+    EXPECT_TRUE(c.Quiet()); // no position after 33
     c.Move(1, 1000, 3000000);
     EXPECT_EQ(c.Read(1), Bytes{kStepperMoveEndByte});
     EXPECT_EQ(c.Word(), 32768u + 2000u);
 }
 
-TEST(ProbeStepper, MoveByIncrementStepsEveryStepPeriod) {
+TEST(ProbeStepper, MoveByIncrementStepsEveryStepPeriod)
+{
     StageClient c({});
     ASSERT_TRUE(c.Ready());
     // 10 kHz: mode 0 with reload 55536; 5 steps of 20 nm forward.
@@ -204,7 +221,7 @@ TEST(ProbeStepper, MoveByIncrementStepsEveryStepPeriod) {
     EXPECT_EQ(c.Read(1), Bytes{kStepperMoveEndByte});
     c.Stage([](ProbeStage& s) {
         const auto& t = s.trajectory;
-        EXPECT_EQ(t.size(), 7u);  // start, five steps, end
+        EXPECT_EQ(t.size(), 7u); // start, five steps, end
         for (size_t k = 1; k <= 5; ++k) {
             EXPECT_NEAR(t[k].ms - t[0].ms, 0.1 * static_cast<double>(k), 1e-9) << k;
             EXPECT_EQ(t[k].nm, 20 * static_cast<int64_t>(k));
@@ -221,7 +238,8 @@ TEST(ProbeStepper, MoveByIncrementStepsEveryStepPeriod) {
     });
 }
 
-TEST(ProbeStepper, MoveByIncrementStopsAtTheLimit) {
+TEST(ProbeStepper, MoveByIncrementStopsAtTheLimit)
+{
     StageClient c({"limits = -5 5"});
     ASSERT_TRUE(c.Ready());
     // 1000 steps of 20 nm forward at 10 kHz: the 251st would pass 5 um, 25.1 ms after the start.
@@ -236,7 +254,8 @@ TEST(ProbeStepper, MoveByIncrementStopsAtTheLimit) {
 }
 
 // The guarded transfer of a block, as the sender does it; returns what came back.
-Bytes GuardedBlock(StageClient& c, uint16_t code, const Bytes& block) {
+Bytes GuardedBlock(StageClient& c, uint16_t code, const Bytes& block)
+{
     c.Frame(code, {static_cast<uint16_t>(block.size())});
     Bytes got;
     for (uint8_t g : kGuard) {
@@ -254,7 +273,8 @@ Bytes GuardedBlock(StageClient& c, uint16_t code, const Bytes& block) {
     return got;
 }
 
-TEST(ProbeStepper, WaveformTableBehindTheGuardSetsThePeriod) {
+TEST(ProbeStepper, WaveformTableBehindTheGuardSetsThePeriod)
+{
     StageClient c({"stepper = 52 0 0"});
     ASSERT_TRUE(c.Ready());
     const Bytes guardOk{kGuard[0], kGuard[1], kGuard[2], kGuard[3], 1};
@@ -274,11 +294,12 @@ TEST(ProbeStepper, WaveformTableBehindTheGuardSetsThePeriod) {
     EXPECT_EQ(c.Position(1), std::make_pair(32768u + 4000u, 5u));
 }
 
-TEST(ProbeStepper, DacCalibrationWrittenIsReadBack) {
+TEST(ProbeStepper, DacCalibrationWrittenIsReadBack)
+{
     StageClient c({});
     ASSERT_TRUE(c.Ready());
     c.Frame(135, {48});
-    EXPECT_EQ(c.Word(), 65535u);  // none stored: the first word only
+    EXPECT_EQ(c.Word(), 65535u); // none stored: the first word only
     EXPECT_TRUE(c.Quiet());
     Bytes cal(48);
     for (size_t k = 0; k < cal.size(); ++k) cal[k] = static_cast<uint8_t>(k + 100);
@@ -293,7 +314,8 @@ TEST(ProbeStepper, DacCalibrationWrittenIsReadBack) {
     });
 }
 
-TEST(ProbeStepper, EachTransferFaultEndsItAtItsStep) {
+TEST(ProbeStepper, EachTransferFaultEndsItAtItsStep)
+{
     StageClient c({});
     ASSERT_TRUE(c.Ready());
     const Bytes block(48, 0x11);
@@ -315,7 +337,8 @@ TEST(ProbeStepper, EachTransferFaultEndsItAtItsStep) {
     EXPECT_TRUE(c.Quiet());
 }
 
-TEST(ProbeStepper, ASenderThatGivesUpBeforeTheGuardLosesNoLaterExchange) {
+TEST(ProbeStepper, ASenderThatGivesUpBeforeTheGuardLosesNoLaterExchange)
+{
     StageClient c({"stepper = 52 0 0"});
     ASSERT_TRUE(c.Ready());
     c.Frame(136, {48});
@@ -323,7 +346,8 @@ TEST(ProbeStepper, ASenderThatGivesUpBeforeTheGuardLosesNoLaterExchange) {
     EXPECT_EQ(c.Position(1), std::make_pair(40768u, 3u));
 }
 
-TEST(ProbeStepper, TimingInEmulatedTimeWithoutThePty) {
+TEST(ProbeStepper, TimingInEmulatedTimeWithoutThePty)
+{
     // Fed byte by byte with chosen times: no answer before 3.333 ms, the answer right after.
     Instrument ins(*FindModelByNumber(kModelNumberWk60));
     AttachProbeStage(ins, ProbeProfile{});
@@ -333,8 +357,8 @@ TEST(ProbeStepper, TimingInEmulatedTimeWithoutThePty) {
         return ins.TakeOutput();
     };
     feed({kLinkSyncByte, IdentByteForModel(kModelNumberWk60)});
-    feed({133, 0, 6, 0, 1, 0, 10000 & 0xFF, 10000 >> 8, 0, 0, 3000000 & 0xFF, (3000000 >> 8) & 0xFF,
-          3000000 >> 16, 0, 1 + 2 + 8, 0});
+    feed({133, 0, 6, 0, 1, 0, 10000 & 0xFF, 10000 >> 8, 0, 0, 3000000 & 0xFF, (3000000 >> 8) & 0xFF, 3000000 >> 16, 0,
+          1 + 2 + 8, 0});
     const double start = now;
     now = start + 3.33;
     ins.Tick(static_cast<uint64_t>(now), now);
@@ -346,10 +370,11 @@ TEST(ProbeStepper, TimingInEmulatedTimeWithoutThePty) {
 
 // --- piezo and closed-loop controller -------------------------------------------------------
 
-TEST(ProbePiezo, DacWordsPutThePiezoWhereTheOpenLoopSays) {
+TEST(ProbePiezo, DacWordsPutThePiezoWhereTheOpenLoopSays)
+{
     StageClient c({"range = 100"});
     ASSERT_TRUE(c.Ready());
-    const double step = 10.0 / 65535.0 / 9.0 * 100.0;  // um per DAC count
+    const double step = 10.0 / 65535.0 / 9.0 * 100.0; // um per DAC count
     c.Frame(63, {3276});
     c.Frame(64, {32767});
     c.Frame(65, {62258});
@@ -365,7 +390,8 @@ TEST(ProbePiezo, DacWordsPutThePiezoWhereTheOpenLoopSays) {
     EXPECT_EQ(c.Read(1), Bytes{kNoHardwareOptionByte});
 }
 
-TEST(ProbePiezo, CalibrationMemoryAndSensorCounts) {
+TEST(ProbePiezo, CalibrationMemoryAndSensorCounts)
+{
     StageClient c({"range = 100", "sensor_x = 1000000 9000000", "sensor_y = 2000000 3000000"});
     ASSERT_TRUE(c.Ready());
     c.Frame(112, {80, 8});
@@ -383,7 +409,8 @@ TEST(ProbePiezo, CalibrationMemoryAndSensorCounts) {
     EXPECT_NEAR(static_cast<double>(c.UInt(3)), 1000000.0 + 8000000.0 * p / 100.0, 1.0);
 }
 
-TEST(ProbePiezo, ClosedLoopInBothDialects) {
+TEST(ProbePiezo, ClosedLoopInBothDialects)
+{
     StageClient c({"range = 100"});
     ASSERT_TRUE(c.Ready());
     c.Frame(90, {0, 0, 0, 0, 0});
@@ -394,7 +421,7 @@ TEST(ProbePiezo, ClosedLoopInBothDialects) {
     c.Frame(90, {7, 0, 25000, 0, 0});
     EXPECT_EQ(c.Read(3), (Bytes{0, 0, 128}));
     // The runs: Y target as a 32-bit count with a rate word; gains with sub-code 11.
-    const uint32_t target = 4388608 + 2000000;  // a quarter of the span: 25 um
+    const uint32_t target = 4388608 + 2000000; // a quarter of the span: 25 um
     c.Frame(90, {2, 3, static_cast<uint16_t>(target & 0xFFFF), static_cast<uint16_t>(target >> 16), 6 * 256 + 64});
     c.Frame(90, {11, 3, 1000, 2000, 3000});
     c.Frame(90, {16, 0, 0, 0, 0});
@@ -430,14 +457,15 @@ TEST(ProbePiezo, ClosedLoopInBothDialects) {
     });
 }
 
-TEST(ProbePiezo, ControllerFaultsAndCalibrationMemoryFaults) {
+TEST(ProbePiezo, ControllerFaultsAndCalibrationMemoryFaults)
+{
     {
         StageClient c({"controller = absent"});
         ASSERT_TRUE(c.Ready());
         c.Frame(90, {0, 0, 0, 0, 0});
         EXPECT_EQ(c.Read(1), Bytes{0});
         c.Frame(112, {80, 3});
-        EXPECT_EQ(c.Read(3), (Bytes{255, 255, 255}));  // nothing stored without a controller
+        EXPECT_EQ(c.Read(3), (Bytes{255, 255, 255})); // nothing stored without a controller
     }
     {
         StageClient c({"controller = silent"});
@@ -467,17 +495,22 @@ TEST(ProbePiezo, ControllerFaultsAndCalibrationMemoryFaults) {
 
 // The run engine's reading of a code 7 sum on the current channel: i = -S x ((sum / N - 32768)
 // x FS / 32768 - O) / G, here with S = 1e-9 A/V (sensitivity code 9), FS = 10 V, O = 0, G = 1.
-double ConvertCurrent(uint64_t sum, double n) { return -1e-9 * ((static_cast<double>(sum) / n - 32768.0) * 10.0 / 32768.0); }
+double ConvertCurrent(uint64_t sum, double n)
+{
+    return -1e-9 * ((static_cast<double>(sum) / n - 32768.0) * 10.0 / 32768.0);
+}
 
 // Settings of the converters as the run engine sends them, then N = 1000 conversions of a
 // channel.
-void SetUpConverters(StageClient& c) {
-    c.Frame(0, {9});      // sensitivity 1e-9 A/V
-    c.Frame(121, {9});    // the second channel alike
-    c.Frame(9, {1, 1});   // both ADCs at 10 V
+void SetUpConverters(StageClient& c)
+{
+    c.Frame(0, {9});    // sensitivity 1e-9 A/V
+    c.Frame(121, {9});  // the second channel alike
+    c.Frame(9, {1, 1}); // both ADCs at 10 V
 }
 
-double ReadProbe(StageClient& c) {
+double ReadProbe(StageClient& c)
+{
     c.Frame(7, {0, 1000});
     return ConvertCurrent(c.UInt(4), 1000.0);
 }
@@ -486,14 +519,15 @@ double ReadProbe(StageClient& c) {
 // J. Electroanal. Chem. 328 (1992) 47).
 double ConductorIt(double L) { return 0.68 + 0.78377 / L + 0.3315 * std::exp(-1.0672 / L); }
 
-TEST(ProbeSubstrate, ApproachOverAConductorFollowsTheAnalyticCurve) {
+TEST(ProbeSubstrate, ApproachOverAConductorFollowsTheAnalyticCurve)
+{
     // Surface at Z = 100 um, probe radius 10 um, the probe at Z = 80: L = 2, then 1, then 0.5.
     StageClient c({"surface = 100 conductor", "probe = 10 10", "i_inf = 1e-9", "stepper = 0 0 80"});
     ASSERT_TRUE(c.Ready());
     SetUpConverters(c);
     struct Case {
         int64_t moveNm;
-        double it;  // the values the issue quotes for L = 2, 1, 0.5
+        double it; // the values the issue quotes for L = 2, 1, 0.5
     } cases[] = {{0, 1.266}, {10000, 1.578}, {5000, 2.287}};
     for (const Case& k : cases) {
         if (k.moveNm) {
@@ -504,7 +538,8 @@ TEST(ProbeSubstrate, ApproachOverAConductorFollowsTheAnalyticCurve) {
     }
 }
 
-TEST(ProbeSubstrate, ApproachOverAnInsulatorFollowsTheCitedApproximation) {
+TEST(ProbeSubstrate, ApproachOverAnInsulatorFollowsTheCitedApproximation)
+{
     // I_T for RG = 10 from Cornut and Lefrou, J. Electroanal. Chem. 604 (2007) 91, eq. for
     // negative feedback: (k (L - 0.145/RG) + 1.585) / (k (L + 0.0023 RG) + 1.57 + ln(RG)/L +
     // 2/(pi RG) ln(1 + pi RG/(2L))), k = 2.08 / RG^0.358; computed with python3 outside the
@@ -521,7 +556,8 @@ TEST(ProbeSubstrate, ApproachOverAnInsulatorFollowsTheCitedApproximation) {
     EXPECT_NEAR(ReadProbe(c) / 1e-9, 0.29502, 0.29502 * 0.002);
 }
 
-TEST(ProbeSubstrate, LineAcrossATiltedPlaneFollowsItsDistanceProfile) {
+TEST(ProbeSubstrate, LineAcrossATiltedPlaneFollowsItsDistanceProfile)
+{
     // z_s = 100 + 0.05 x; the probe at Z = 90: d = 10 + 0.05 x um, L = d / 10.
     StageClient c({"surface = 100 conductor", "tilt = 0.05 0", "probe = 10 10", "stepper = 0 0 90"});
     ASSERT_TRUE(c.Ready());
@@ -536,15 +572,16 @@ TEST(ProbeSubstrate, LineAcrossATiltedPlaneFollowsItsDistanceProfile) {
     }
 }
 
-TEST(ProbeSubstrate, TwoChannelsAndThePotentialField) {
+TEST(ProbeSubstrate, TwoChannelsAndThePotentialField)
+{
     // A conducting disk of 20 um at the origin, raised 5 um, on an insulating plane at 100 um.
-    StageClient c({"surface = 100 insulator", "disk = 0 0 20 5 conductor 0.1", "probe = 10 10",
-                   "stepper = 0 0 85", "potential = 0.25"});
+    StageClient c({"surface = 100 insulator", "disk = 0 0 20 5 conductor 0.1", "probe = 10 10", "stepper = 0 0 85",
+                   "potential = 0.25"});
     ASSERT_TRUE(c.Ready());
     SetUpConverters(c);
     c.Frame(7, {11, 1000});
     const double ip = ConvertCurrent(c.UInt(4), 1000.0), is = ConvertCurrent(c.UInt(4), 1000.0);
-    EXPECT_NEAR(ip / 1e-9, ConductorIt(1.0), ConductorIt(1.0) * 0.002);  // d = 95 - 85
+    EXPECT_NEAR(ip / 1e-9, ConductorIt(1.0), ConductorIt(1.0) * 0.002); // d = 95 - 85
     EXPECT_NEAR(is / 1e-9, -(ConductorIt(1.0) - 1.0), 0.002);
     // The open-circuit potential is read negated, as every potential: E = -(sum / N - 32768)
     // x 10 / 32768. Over the disk's centre at h = 10 um: 0.25 + 0.1 x (2/pi) asin(2R / (r1 +
@@ -561,7 +598,8 @@ TEST(ProbeSubstrate, TwoChannelsAndThePotentialField) {
     EXPECT_NEAR(ConvertCurrent(c.UInt(4), 1000.0), 0.0, 1e-12);
 }
 
-TEST(ProbeSubstrate, WithoutAProfileNoStageAnswersAndCodeSevenReadsTheCell) {
+TEST(ProbeSubstrate, WithoutAProfileNoStageAnswersAndCodeSevenReadsTheCell)
+{
     EmulatorOptions o;
     Emulator emu(o);
     ASSERT_TRUE(emu.Start());
@@ -570,15 +608,17 @@ TEST(ProbeSubstrate, WithoutAProfileNoStageAnswersAndCodeSevenReadsTheCell) {
     const uint8_t ident = IdentByteForModel(kModelNumberWk60);
     // A move, then the presence query of the closed-loop controller: no answer to either.
     const Bytes frames{kLinkSyncByte, ident, 133, 0, 6, 0, 1, 0, 100, 0, 0, 0, 100, 0, 0, 0, 1, 0,
-                       kLinkSyncByte, ident, 90, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+                       kLinkSyncByte, ident, 90,  0, 5, 0, 0, 0, 0,   0, 0, 0, 0,   0, 0, 0};
     ASSERT_TRUE(port->Write(frames.data(), frames.size(), 1000));
     Bytes got;
     for (uint8_t b = 0; port->ReadByte(b, 300) == platform::ReadResult::Ok;) got.push_back(b);
     EXPECT_EQ(got, (Bytes{kLinkSyncByte, kLinkAckByte, kLinkSyncByte, kLinkAckByte}));
-    EXPECT_FALSE(emu.WithInstrument([](Instrument& i) { return i.State().probeStage && i.State().probeStage->attached; }));
+    EXPECT_FALSE(
+        emu.WithInstrument([](Instrument& i) { return i.State().probeStage && i.State().probeStage->attached; }));
 }
 
-TEST(ProbeSubstrate, NoiseIsSeededAndRepeatable) {
+TEST(ProbeSubstrate, NoiseIsSeededAndRepeatable)
+{
     auto readings = [] {
         StageClient c({"surface = 100 conductor", "probe = 10 10", "stepper = 0 0 90", "noise = 0.01 7"});
         SetUpConverters(c);
@@ -591,7 +631,8 @@ TEST(ProbeSubstrate, NoiseIsSeededAndRepeatable) {
     EXPECT_NE(a[0], a[1]);
 }
 
-TEST(ProbeSubstrate, ThePiezoAddsToTheStepper) {
+TEST(ProbeSubstrate, ThePiezoAddsToTheStepper)
+{
     StageClient c({"surface = 100 conductor", "probe = 10 10", "range = 100", "stepper = 0 0 30"});
     ASSERT_TRUE(c.Ready());
     SetUpConverters(c);
@@ -601,7 +642,8 @@ TEST(ProbeSubstrate, ThePiezoAddsToTheStepper) {
     EXPECT_NEAR(ReadProbe(c) / 1e-9, it, it * 0.002);
 }
 
-TEST(ProbeStageProgram, HelpListsTheStageOptionsAndBadLinesAreRefused) {
+TEST(ProbeStageProgram, HelpListsTheStageOptionsAndBadLinesAreRefused)
+{
     std::string out;
     FILE* p = ::popen((std::string(QRX_EMULATOR_PROGRAM) + " --help").c_str(), "r");
     ASSERT_NE(p, nullptr);
@@ -623,7 +665,8 @@ TEST(ProbeStageProgram, HelpListsTheStageOptionsAndBadLinesAreRefused) {
     EXPECT_NE(emu.LastError().find("stage profile"), std::string::npos);
 }
 
-TEST(ProbeStageProgram, TheReadmeDiskArrayProfileLoadsAndImagesItsDisks) {
+TEST(ProbeStageProgram, TheReadmeDiskArrayProfileLoadsAndImagesItsDisks)
+{
     // The profile shown in the README, between its "disk-array profile" heading and the end
     // of the code block that follows.
     std::ifstream in(std::string(QRX_SOURCE_DIR) + "/README.md");
@@ -634,7 +677,8 @@ TEST(ProbeStageProgram, TheReadmeDiskArrayProfileLoadsAndImagesItsDisks) {
     ASSERT_NE(at, std::string::npos);
     const size_t open = readme.find("```", at), body = readme.find('\n', open) + 1, close = readme.find("```", body);
     ASSERT_NE(close, std::string::npos);
-    const auto path = std::filesystem::temp_directory_path() / ("disk-array-" + std::to_string(::getpid()) + ".profile");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("disk-array-" + std::to_string(::getpid()) + ".profile");
     std::ofstream(path) << readme.substr(body, close - body);
     ProbeProfile profile;
     std::string error;
@@ -651,7 +695,8 @@ TEST(ProbeStageProgram, TheReadmeDiskArrayProfileLoadsAndImagesItsDisks) {
     }
 }
 
-TEST(ProbeStageProgram, TheLogDecodesFramesAndTheTrajectory) {
+TEST(ProbeStageProgram, TheLogDecodesFramesAndTheTrajectory)
+{
     const auto log = std::filesystem::temp_directory_path() / ("stage-log-" + std::to_string(::getpid()) + ".txt");
     {
         EmulatorOptions o;
@@ -661,8 +706,24 @@ TEST(ProbeStageProgram, TheLogDecodesFramesAndTheTrajectory) {
         ASSERT_TRUE(emu.Start());
         auto port = platform::CreateSerialDevice();
         ASSERT_TRUE(port->Open(emu.DevicePath()) && port->Configure(115200));
-        const Bytes frame{kLinkSyncByte, IdentByteForModel(kModelNumberWk60), 133, 0, 6, 0, 1, 0, 0x10, 0x27, 0, 0,
-                          0xC0, 0xC6, 0x2D, 0, 1 + 2 + 8, 0};
+        const Bytes frame{kLinkSyncByte,
+                          IdentByteForModel(kModelNumberWk60),
+                          133,
+                          0,
+                          6,
+                          0,
+                          1,
+                          0,
+                          0x10,
+                          0x27,
+                          0,
+                          0,
+                          0xC0,
+                          0xC6,
+                          0x2D,
+                          0,
+                          1 + 2 + 8,
+                          0};
         ASSERT_TRUE(port->Write(frame.data(), frame.size(), 1000));
         uint8_t b = 0;
         for (int k = 0; k < 3; ++k) ASSERT_EQ(port->ReadByte(b, 3000), platform::ReadResult::Ok);

@@ -18,12 +18,14 @@ using Bytes = std::vector<uint8_t>;
 class DownloadModeTest : public ::testing::Test {
 protected:
     DownloadModeTest() : ins_(*FindModelByNumber(kModelNumberSm00)) {}
-    Bytes Feed(const Bytes& bytes) {
+    Bytes Feed(const Bytes& bytes)
+    {
         for (uint8_t b : bytes) ins_.Feed(b, now_, static_cast<double>(now_));
         return ins_.TakeOutput();
     }
     Bytes Handshake() const { return {kLinkSyncByte, IdentByteForModel(kModelNumberSm00)}; }
-    void EnterDownload() {
+    void EnterDownload()
+    {
         Bytes b = Handshake();
         for (uint8_t x : InstrCommandFrame::Build(CommandSender::Download, CMD_FIRMWARE_UPLOAD, {}).Bytes())
             b.push_back(x);
@@ -34,7 +36,8 @@ protected:
     uint64_t now_ = 1000;
 };
 
-TEST_F(DownloadModeTest, HandshakeReadyCodeProgramBytesAndTheWayOut) {
+TEST_F(DownloadModeTest, HandshakeReadyCodeProgramBytesAndTheWayOut)
+{
     EnterDownload();
     EXPECT_TRUE(ins_.State().downloadMode);
     EXPECT_EQ(ins_.LineBaud(), 19200);
@@ -55,7 +58,8 @@ TEST_F(DownloadModeTest, HandshakeReadyCodeProgramBytesAndTheWayOut) {
     EXPECT_TRUE(ins_.State().purging);
 }
 
-TEST_F(DownloadModeTest, Faults) {
+TEST_F(DownloadModeTest, Faults)
+{
     ins_.State().uploadWrongEchoAt = 1;
     EnterDownload();
     EXPECT_EQ(Feed({kMemoryHandshakeBytes[0]}), Bytes{kMemoryHandshakeBytes[0]});
@@ -71,11 +75,13 @@ TEST_F(DownloadModeTest, Faults) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(Feed({kMemoryHandshakeBytes[k]}), Bytes{kMemoryHandshakeBytes[k]});
 }
 
-TEST_F(DownloadModeTest, CellControlCommandsOfTheCommandObject) {
+TEST_F(DownloadModeTest, CellControlCommandsOfTheCommandObject)
+{
     auto frame = [&](uint16_t code, std::initializer_list<int64_t> v) {
         Bytes b = Handshake();
-        for (uint8_t x : InstrCommandFrame::Build(CommandSender::CommandObject, code,
-                                                  std::span<const int64_t>(v.begin(), v.size())).Bytes())
+        for (uint8_t x :
+             InstrCommandFrame::Build(CommandSender::CommandObject, code, std::span<const int64_t>(v.begin(), v.size()))
+                 .Bytes())
             b.push_back(x);
         return Feed(b);
     };

@@ -100,7 +100,7 @@ protected:
 TEST_F(DataFileDocLoad, SaveThenLoadFillsTheDisplayedSet)
 {
     doc_.m_presentParams.m_nTechnique = 11;
-    doc_.m_presentParams.m_bElectrodeOn[0] = 1;   // electrode 1 recorded: Y is stored
+    doc_.m_presentParams.m_bElectrodeOn[0] = 1; // electrode 1 recorded: Y is stored
     doc_.m_presentParams.m_nPointCount = 3;
     doc_.m_presentParams.m_fSampleInterval = 0.5f;
     doc_.m_presentParams.m_strHeader = "run 1";
@@ -134,7 +134,7 @@ TEST_F(DataFileDocLoad, SaveThenLoadFillsTheDisplayedSet)
     EXPECT_EQ(d.m_fPeakThreshold, 2e-9f);
     EXPECT_EQ(other.m_presentParams.m_nRomVersion, 17);
     EXPECT_EQ(other.m_pYDisp[2], 4.5f);
-    EXPECT_FLOAT_EQ(other.m_pXDisp[2], 1.5f);   // computed time axis
+    EXPECT_FLOAT_EQ(other.m_pXDisp[2], 1.5f); // computed time axis
 }
 
 TEST_F(DataFileDocLoad, RefusedFilesChangeNothing)
@@ -149,8 +149,7 @@ TEST_F(DataFileDocLoad, RefusedFilesChangeNothing)
     doc_.m_displayedParams.m_nTechnique = 9;
     doc_.m_pYDisp[0] = 42;
     const ParamSet before = doc_.m_displayedParams;
-    for (const std::string& bytes : {full.substr(0, full.size() - 1), std::string("\x80\xF2", 2),
-                                     std::string()}) {
+    for (const std::string& bytes : {full.substr(0, full.size() - 1), std::string("\x80\xF2", 2), std::string()}) {
         const auto path = dir_ / "bad.bin";
         std::ofstream(path, std::ios::binary) << bytes;
         EXPECT_EQ(ReadDataFileIntoDocument(doc_, path.string(), kModelNumberWk60), 0);

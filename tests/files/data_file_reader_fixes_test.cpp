@@ -50,8 +50,8 @@ TEST_F(ReaderFixes, AnOldChargeFileHoldingASpectrumKeepsItsValues)
     f.opt[23] = 1;
     f.par[12] = 0.5f;
     for (int i = 0; i < 9; ++i) {
-        f.points.push_back(10.0f * float(i));   // X0: frequency
-        f.points.push_back(float(i) + 0.25f);   // Y0: magnitude
+        f.points.push_back(10.0f * float(i)); // X0: frequency
+        f.points.push_back(float(i) + 0.25f); // Y0: magnitude
     }
     CDataFileRec r(64);
     ASSERT_EQ(Read(r, f.Build()), 1);
@@ -96,9 +96,9 @@ TEST_F(ReaderFixes, TechniqueThirtyNineWithAnotherScanDirectionGetsTheCommonTime
         float expected[3];
     };
     const Case cases[] = {
-        {0, {0.2f, 0.3f, 0.4f}},    // sweep from 0.2 by 0.1 (par 14) up to 0.5
-        {1, {2.0f, 4.0f, 6.0f}},    // step T1 = 2
-        {2, {0.5f, 1.0f, 1.5f}},    // par 12 = 0.5
+        {0, {0.2f, 0.3f, 0.4f}}, // sweep from 0.2 by 0.1 (par 14) up to 0.5
+        {1, {2.0f, 4.0f, 6.0f}}, // step T1 = 2
+        {2, {0.5f, 1.0f, 1.5f}}, // par 12 = 0.5
         {-1, {0.5f, 1.0f, 1.5f}},
     };
     for (const Case& c : cases) {
@@ -135,7 +135,7 @@ TEST_F(ReaderFixes, ExtraPointsBesideASecondCurveKeepBothAndWriteTheSameFile)
     const std::string bytes = f.Build();
     CDataFileRec r(64);
     ASSERT_EQ(Read(r, bytes), 1);
-    EXPECT_EQ(r.m_pDataY[3], 11);   // the second curve, whole
+    EXPECT_EQ(r.m_pDataY[3], 11); // the second curve, whole
     EXPECT_EQ(r.m_pDataY[4], 12);
     EXPECT_EQ(r.m_pDataY[5], 13);
     ASSERT_EQ(r.m_extraY.size(), 2u);

@@ -26,8 +26,7 @@ std::filesystem::path FreshTempDir()
     const char* root = std::getenv("QRX_TEST_TMP");
     std::filesystem::path base = root && *root ? root : std::filesystem::temp_directory_path();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir =
-        base / "files" / (std::string(info->test_suite_name()) + "." + info->name());
+    std::filesystem::path dir = base / "files" / (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
@@ -78,8 +77,7 @@ protected:
     std::vector<std::string> Messages() const
     {
         std::vector<std::string> out;
-        for (const auto& b : host_.MessageBoxes())
-            out.push_back(b.request.caption + ": " + b.request.text);
+        for (const auto& b : host_.MessageBoxes()) out.push_back(b.request.caption + ": " + b.request.text);
         return out;
     }
 
@@ -122,7 +120,7 @@ void ExpectSameStoredFields(const CDataFileRec& a, const CDataFileRec& b)
     for (int k = 0; k < kDataHdrCount; ++k) {
         if (k == 1 || k == 4) continue;
         if (k >= 62 && k <= 72 && a.m_hdr[k] < 2) {
-            EXPECT_EQ(b.m_hdr[k], 12) << "hdr " << k;   // raised on reading
+            EXPECT_EQ(b.m_hdr[k], 12) << "hdr " << k; // raised on reading
             continue;
         }
         EXPECT_EQ(a.m_hdr[k], b.m_hdr[k]) << "hdr " << k;
@@ -137,10 +135,10 @@ void ExpectSameStoredFields(const CDataFileRec& a, const CDataFileRec& b)
     EXPECT_EQ(a.m_sweepFrom, b.m_sweepFrom);
     EXPECT_EQ(a.m_sweepTo, b.m_sweepTo);
     EXPECT_EQ(a.m_sweepAux, b.m_sweepAux);
-    for (auto s : {&CDataFileRec::m_strTechAbbrev, &CDataFileRec::m_strTechName,
-                   &CDataFileRec::m_strHeader, &CDataFileRec::m_strNote, &CDataFileRec::m_strText1,
-                   &CDataFileRec::m_strText2, &CDataFileRec::m_strText3, &CDataFileRec::m_strText4,
-                   &CDataFileRec::m_strRefElectrode, &CDataFileRec::m_strText5})
+    for (auto s :
+         {&CDataFileRec::m_strTechAbbrev, &CDataFileRec::m_strTechName, &CDataFileRec::m_strHeader,
+          &CDataFileRec::m_strNote, &CDataFileRec::m_strText1, &CDataFileRec::m_strText2, &CDataFileRec::m_strText3,
+          &CDataFileRec::m_strText4, &CDataFileRec::m_strRefElectrode, &CDataFileRec::m_strText5})
         EXPECT_EQ(a.*s, b.*s);
     EXPECT_EQ(a.m_strListA, b.m_strListA);
     EXPECT_EQ(a.m_strListB, b.m_strListB);
@@ -261,12 +259,14 @@ TEST_F(DataFileTest, CountedStringsAreStoredByteForByte)
 {
     struct Case {
         std::string text;
-        std::string stored;   // count and bytes
+        std::string stored; // count and bytes
     };
     const std::string long4095(4095, 'x');
     const Case cases[] = {
         {"CV", std::string("\x02\0\0\0CV", 6)},
-        {"µA", std::string("\x02\0\0\0\xB5" "A", 6)},
+        {"µA", std::string("\x02\0\0\0\xB5"
+                           "A",
+                           6)},
         {"Ω·cm", std::string("\x0A\0\0\0\0\0\xA9\x03\xB7\0c\0m\0", 14)},
         {"", std::string("\0\0\0\0", 4)},
         {long4095, std::string("\xFF\x0F\0\0", 4) + long4095},
@@ -288,7 +288,7 @@ TEST_F(DataFileTest, CountedStringsAreStoredByteForByte)
             EXPECT_EQ(one.m_strHeader, "");
         }
         ASSERT_EQ(Read(back, bytes), 1);
-        if (c.text.empty()) EXPECT_EQ(back.m_strHeader, "kept");   // empty keeps the old text
+        if (c.text.empty()) EXPECT_EQ(back.m_strHeader, "kept"); // empty keeps the old text
         else EXPECT_EQ(back.m_strHeader, c.text);
     }
     // Longer than the format allows: never cut, the record is not written.
@@ -350,9 +350,8 @@ TEST_F(DataFileTest, IdentificationRefusesOtherFilesAndNewerVersions)
     CDataFileRec b(16);
     EXPECT_EQ(Read(b, f.Build()), 0);
     EXPECT_EQ(b.m_hdr[5], 28);
-    EXPECT_EQ(host_.LastMessageText(),
-              "This file was generated with a newer software version.\nPlease update your "
-              "software.");
+    EXPECT_EQ(host_.LastMessageText(), "This file was generated with a newer software version.\nPlease update your "
+                                       "software.");
 }
 
 TEST_F(DataFileTest, VersionOneFileWithComputedTriangularSweep)
@@ -378,12 +377,12 @@ TEST_F(DataFileTest, VersionOneFileWithComputedTriangularSweep)
     EXPECT_EQ(r.m_nWidth2, 2);
     EXPECT_EQ(r.m_strText3, "t3");
     EXPECT_EQ(r.m_strRefElectrode, "");
-    EXPECT_EQ(r.m_opt[37], 1);     // not stored: keeps its default
-    EXPECT_EQ(r.m_hdr[19], 1);     // conversions of version 1
+    EXPECT_EQ(r.m_opt[37], 1); // not stored: keeps its default
+    EXPECT_EQ(r.m_hdr[19], 1); // conversions of version 1
     EXPECT_EQ(r.m_hdr[6], 1);
     EXPECT_EQ(r.m_hdr[17], 1);
     EXPECT_EQ(r.m_hdr[18], 3);
-    EXPECT_EQ(r.m_hdr[21], 5);     // 1e-6 A/V
+    EXPECT_EQ(r.m_hdr[21], 5); // 1e-6 A/V
     const float x[] = {0, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.4f, 0.3f};
     for (int i = 0; i < 8; ++i) {
         EXPECT_NEAR(r.m_pDataX[i], x[i], 1e-5) << i;
@@ -480,9 +479,9 @@ TEST_F(DataFileTest, WidthsFollowTheVersion)
     EXPECT_EQ(a.m_nWidth1, 2);
     EXPECT_EQ(a.m_hdr[2], 40000);
     EXPECT_EQ(a.m_opt[0], 1);
-    EXPECT_EQ(a.m_opt[60], 0);      // forced to 0 below version 13
-    EXPECT_EQ(a.m_mechArea, 1);     // raised from 0
-    EXPECT_EQ(a.m_hdr[62], 12);     // raised from 0
+    EXPECT_EQ(a.m_opt[60], 0);  // forced to 0 below version 13
+    EXPECT_EQ(a.m_mechArea, 1); // raised from 0
+    EXPECT_EQ(a.m_hdr[62], 12); // raised from 0
     EXPECT_NEAR(a.m_pDataX[0], 0.196, 1e-6);
     EXPECT_NEAR(a.m_pDataX[1], 0.192, 1e-6);
 
@@ -532,8 +531,8 @@ TEST_F(DataFileTest, VersionNineteenRowsAndOptionDefaults)
     OldVersionBin f;
     f.version = 19;
     f.hdr[0] = 11;
-    f.opt[37] = 0;   // read as 1 below version 20
-    f.hdr[77] = 2;   // read as 0 below version 26
+    f.opt[37] = 0; // read as 1 below version 20
+    f.hdr[77] = 2; // read as 0 below version 26
     f.rows = 2;
     f.rowValues = {{1, 2, 3, 4}, {5, 6, 7, 8}};
     f.rowTexts = {"first", "se\xE7ond"};
@@ -550,7 +549,7 @@ TEST_F(DataFileTest, VersionNineteenRowsAndOptionDefaults)
     EXPECT_EQ(r.m_rowD[1], 8);
     EXPECT_EQ(r.m_rowText[1], "seçond");
     EXPECT_EQ(r.m_pDataY[0], 9);
-    EXPECT_NEAR(r.m_pDataX[0], 0.001, 1e-7);   // time axis steps first
+    EXPECT_NEAR(r.m_pDataX[0], 0.001, 1e-7); // time axis steps first
 }
 
 TEST_F(DataFileTest, GalvanostaticModeOnlyForModelsThatHaveIt)
@@ -575,8 +574,7 @@ TEST_F(DataFileTest, TechniqueCheckRefusesUnofferedTechniques)
     EXPECT_EQ(Read(r, f.Build(), kModelNumberWk60), 1);
     EXPECT_EQ(r.m_hdr[0], 0);
     EXPECT_EQ(r.m_hdr[38], 0);
-    EXPECT_EQ(host_.LastMessageText(),
-              "This file belongs to a non-valid technique.\nData can not be read.");
+    EXPECT_EQ(host_.LastMessageText(), "This file belongs to a non-valid technique.\nData can not be read.");
     CDataFileRec unchecked(16);
     EXPECT_EQ(Read(unchecked, f.Build(), 0), 1);
     EXPECT_EQ(unchecked.m_hdr[0], 23);
@@ -591,14 +589,14 @@ TEST_F(DataFileTest, OldCircuitElementsAreConvertedAndWrittenInTheNewFormat)
     f.hdr[38] = 1;
     f.points.assign(8, 1.0f);
     ByteSink tail;
-    tail.I(1, 4);                       // one wire
+    tail.I(1, 4); // one wire
     ImpWireRecord wire;
     wire.from = -3;
     wire.to = 4;
     std::string w(ImpWireRecord::kStoredSize, '\0');
     wire.Store(reinterpret_cast<uint8_t*>(w.data()));
     tail.Raw(w);
-    tail.I(3, 4);                       // three elements, format 0
+    tail.I(3, 4); // three elements, format 0
     for (int k = 0; k < 3; ++k) {
         ImpElementRecordV0 old;
         old.name = {'R', '1', 0, 0, 0, 0, 0, 0, 0, 0, k == 2 ? 'T' : '\0'};
@@ -678,7 +676,7 @@ TEST_F(DataFileTest, ExtraPointsFollowTheFirstCurve)
     EXPECT_EQ(r.m_pDataY[2], 8);
     EXPECT_EQ(r.m_pDataW[3], 12);
     EXPECT_EQ(r.m_pDataX[0], 1);
-    EXPECT_EQ(r.m_pDataX[2], 0.5f);   // computed time of the extra points
+    EXPECT_EQ(r.m_pDataX[2], 0.5f); // computed time of the extra points
     EXPECT_EQ(r.m_pDataX[3], 1.0f);
     EXPECT_EQ(r.m_file.Remaining(), 0u);
 }
@@ -697,7 +695,7 @@ TEST_F(DataFileTest, LongDataSetsAreCutWithTheWarning)
     for (const Case& c : cases) {
         host_.ClearRecords();
         OldVersionBin f;
-        f.hdr[0] = 8;   // three curves
+        f.hdr[0] = 8; // three curves
         f.hdr[38] = c.points;
         f.points.resize(size_t(c.points) * 3);
         for (size_t i = 0; i < f.points.size(); ++i) f.points[i] = float(i % 3);
@@ -705,7 +703,7 @@ TEST_F(DataFileTest, LongDataSetsAreCutWithTheWarning)
         ASSERT_EQ(Read(r, f.Build()), 1);
         EXPECT_EQ(r.m_hdr[38], c.kept);
         EXPECT_EQ(r.m_pDataY[c.kept - 1], 0);
-        EXPECT_EQ(r.m_pDataY[c.kept], 1);   // curve 1 starts at the new point count
+        EXPECT_EQ(r.m_pDataY[c.kept], 1); // curve 1 starts at the new point count
         EXPECT_EQ(r.m_pDataY[3 * c.kept - 1], 2);
         ASSERT_EQ(host_.MessageBoxes().size(), 1u);
         EXPECT_EQ(host_.MessageBoxes()[0].request.caption, "Warning");
@@ -723,7 +721,7 @@ TEST_F(DataFileTest, SectionsAfterACutAreReadFromTheirOwnOffset)
 {
     OldVersionBin f;
     f.hdr[0] = 0;
-    f.opt[4] = 1;   // simulated: the mechanism follows the points
+    f.opt[4] = 1; // simulated: the mechanism follows the points
     f.hdr[38] = 3000;
     f.points.assign(3000, 1.0f);
     ByteSink m;
@@ -731,8 +729,8 @@ TEST_F(DataFileTest, SectionsAfterACutAreReadFromTheirOwnOffset)
     m.I(4, 4);
     for (int k = 0; k < 4; ++k) m.I(0, 4);
     for (int k = 0; k < 8; ++k) m.I(k, 4);
-    m.F(41);   // temperature
-    m.F(2);    // area
+    m.F(41); // temperature
+    m.F(2);  // area
     m.F(0);
     m.F(0);
     for (int k = 0; k < 14 * 3 + 10 * 2 + 20; ++k) m.F(0.25f);
@@ -784,13 +782,13 @@ TEST_F(DataFileTest, CountsBeyondTheRecordAreRefused)
     OldVersionBin base;
     base.hdr[0] = 11;
 
-    {   // a string count above its buffer
+    { // a string count above its buffer
         std::string b = base.Build();
         b.replace(4, 4, std::string("\xFF\x20\0\0", 4));
         b += std::string(9000, 'a');
         expectRefused(b, "string count");
     }
-    {   // a reserved block above 4,096 bytes
+    { // a reserved block above 4,096 bytes
         OldVersionBin f = base;
         f.texts[0] = "";
         std::string b = f.Build();
@@ -799,17 +797,17 @@ TEST_F(DataFileTest, CountsBeyondTheRecordAreRefused)
         b.insert(firstBlock + 4, std::string(4097, 'r'));
         expectRefused(b, "reserved block");
     }
-    {   // 51 rows
+    { // 51 rows
         OldVersionBin f = base;
         f.rows = 51;
         expectRefused(f.Build(), "rows");
     }
-    {   // negative points
+    { // negative points
         OldVersionBin f = base;
         f.hdr[38] = -1;
         expectRefused(f.Build(), "points");
     }
-    {   // more points announced than stored
+    { // more points announced than stored
         OldVersionBin f = base;
         f.hdr[38] = 10;
         f.points.assign(9, 0.0f);
@@ -872,11 +870,22 @@ TEST_F(DataFileTest, WriterRefusesRecordsThatBreakTheirCounts)
         EXPECT_FALSE(host_.MessageBoxes().empty());
     };
     refused([](CDataFileRec& r) { r.m_hdr[38] = 65; });
-    refused([](CDataFileRec& r) { r.m_hdr[0] = 8; r.m_hdr[38] = 22; });   // 3 x 22 > 64
+    refused([](CDataFileRec& r) {
+        r.m_hdr[0] = 8;
+        r.m_hdr[38] = 22;
+    }); // 3 x 22 > 64
     refused([](CDataFileRec& r) { r.m_hdr[38] = -1; });
     refused([](CDataFileRec& r) { r.m_nRows = 51; });
-    refused([](CDataFileRec& r) { r.m_hdr[0] = 43; r.m_hdr[38] = 30; r.m_hdr[39] = 40; });
-    refused([](CDataFileRec& r) { r.m_hdr[0] = 14; r.m_opt[5] = 1; r.m_nWires = 41; });
+    refused([](CDataFileRec& r) {
+        r.m_hdr[0] = 43;
+        r.m_hdr[38] = 30;
+        r.m_hdr[39] = 40;
+    });
+    refused([](CDataFileRec& r) {
+        r.m_hdr[0] = 14;
+        r.m_opt[5] = 1;
+        r.m_nWires = 41;
+    });
 
     // A folder that cannot be written leaves nothing behind either.
     CDataFileRec ok(64);
@@ -891,9 +900,8 @@ TEST_F(DataFileTest, WriterRefusesRecordsThatBreakTheirCounts)
     back.m_hdr[4] = DATA_FILE_ID;
     EXPECT_EQ(back.OpenByName(), 1) << host_.LastMessageText();
     EXPECT_EQ(back.m_strFolder, dir.string());
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
-                            std::filesystem::directory_iterator()),
-              1);   // no temporary file left over
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+              1); // no temporary file left over
 }
 
 // ------------------------------------------------------------------------------------
@@ -908,12 +916,23 @@ TEST_F(DataFileTest, ComputedXValuesPerTechnique)
     };
     const Case cases[] = {
         {4, [](OldVersionBin& f) { f.par[12] = 0.01f; }, {0.01f, 0.02f, 0.03f}},
-        {6, [](OldVersionBin& f) { f.par[0] = 0.2f; f.par[3] = -0.2f; f.par[8] = 0.004f; },
+        {6,
+         [](OldVersionBin& f) {
+             f.par[0] = 0.2f;
+             f.par[3] = -0.2f;
+             f.par[8] = 0.004f;
+         },
          {0.196f, 0.192f, 0.188f}},
         {40, [](OldVersionBin& f) { f.par[28] = 0.5f; }, {0.5f, 1.0f, 1.5f}},
-        {19, [](OldVersionBin& f) { f.par[8] = 0.1f; f.stepE[2] = 1; f.par[3] = 0; },
+        {19,
+         [](OldVersionBin& f) {
+             f.par[8] = 0.1f;
+             f.stepE[2] = 1;
+             f.par[3] = 0;
+         },
          {0.9f, 0.8f, 0.7f}},
-        {27, [](OldVersionBin& f) {
+        {27,
+         [](OldVersionBin& f) {
              f.segEnd = {1, 2, 99};
              f.sweepFrom[0] = 1;
              f.sweepTo[0] = 0;
@@ -923,7 +942,8 @@ TEST_F(DataFileTest, ComputedXValuesPerTechnique)
              f.par[27] = 2;
          },
          {0.9f, 2, 5.1f}},
-        {39, [](OldVersionBin& f) {
+        {39,
+         [](OldVersionBin& f) {
              f.sweepFrom[0] = 0;
              f.sweepTo[0] = 0.1f;
              f.par[14] = 0.05f;
@@ -952,7 +972,7 @@ TEST_F(DataFileTest, ComputedXValuesPerTechnique)
 TEST_F(DataFileTest, CompactXyLayout)
 {
     ByteSink s;
-    s.U(0xBEEF, 2);   // anything
+    s.U(0xBEEF, 2); // anything
     s.U(9, 2);
     s.I(3, 2);
     for (int i = 0; i < 3; ++i) {
@@ -986,7 +1006,7 @@ TEST_F(DataFileTest, CompactXyLayout)
     refused(newer, "This file was generated with a newer software version.\nPlease update your "
                    "software.");
     std::string tooMany = s.bytes;
-    tooMany[4] = 17;   // above the data length of 16
+    tooMany[4] = 17; // above the data length of 16
     refused(tooMany, "Not a proper data file.");
     refused(s.bytes.substr(0, s.bytes.size() - 1), "Not a proper data file.");
     ByteSink negative;

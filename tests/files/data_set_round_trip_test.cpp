@@ -60,8 +60,7 @@ std::string HeaderDifferences(const std::string& pathA, const std::string& pathB
     if (a.m_segEnd != b.m_segEnd) out += " segEnd";
     if (a.m_stepE != b.m_stepE) out += " stepE";
     if (a.m_stepT != b.m_stepT) out += " stepT";
-    if (a.m_sweepFrom != b.m_sweepFrom || a.m_sweepTo != b.m_sweepTo || a.m_sweepAux != b.m_sweepAux)
-        out += " sweep";
+    if (a.m_sweepFrom != b.m_sweepFrom || a.m_sweepTo != b.m_sweepTo || a.m_sweepAux != b.m_sweepAux) out += " sweep";
     if (a.m_nRows != b.m_nRows || a.m_rowA != b.m_rowA || a.m_rowB != b.m_rowB) out += " rows";
     if (a.m_mechArea != b.m_mechArea) out += " area";
     return out;
@@ -108,8 +107,8 @@ protected:
     static void FillTexts(CLbDoc& doc)
     {
         ParamSet& p = doc.m_presentParams;
-        p.m_strHeader = "Kinetics ∆E run";                 // outside Windows-1252: wide form
-        p.m_strNote = "note with ümlauts";                  // Windows-1252: ANSI form
+        p.m_strHeader = "Kinetics ∆E run"; // outside Windows-1252: wide form
+        p.m_strNote = "note with ümlauts"; // Windows-1252: ANSI form
         p.m_strTitleX = "Potential / V";
         p.m_strUnitX = "V";
         p.m_strTitleY = "Current ≈ I";
@@ -141,10 +140,10 @@ void MakeSimulatedCv(CLbDoc& doc)
     p.m_strTechAbbrev = "CV";
     p.m_strTechName = "Cyclic Voltammetry";
     p.m_bSourceSimulation = 1;
-    p.m_bElectrodeOn[0] = 1;  // the current is stored
-    p.m_bSecondChannel = 1;   // a second current: X1 and Y1
-    p.m_bQcmResistance = 1;   // a third signal in Z
-    p.m_bUnsegmented = 1;     // X values stored
+    p.m_bElectrodeOn[0] = 1; // the current is stored
+    p.m_bSecondChannel = 1;  // a second current: X1 and Y1
+    p.m_bQcmResistance = 1;  // a third signal in Z
+    p.m_bUnsegmented = 1;    // X values stored
     p.m_nPointCount = 40;
     p.m_fInitE = 0.0f;
     p.m_fHighE = 0.5f;
@@ -197,7 +196,7 @@ void MakeFittedImpedance(CLbDoc& doc)
     const int n = 21;
     p.m_nPointCount = n;
     p.m_fHighFreq = 1e5f;
-    p.m_fImpValue = 10;   // points per decade
+    p.m_fImpValue = 10; // points per decade
     for (int i = 0; i < n; ++i) {
         const float f = 1e5f * std::pow(10.0f, -float(i) / 10.0f);
         for (int c = 0; c < 4; ++c) doc.m_pXRaw[size_t(c * n + i)] = f;
@@ -222,7 +221,7 @@ void MakeFittedImpedance(CLbDoc& doc)
     r.m_fLower[0] = 1e-3f;
     r.m_fUpper[0] = 1e6f;
     r.m_fZRe = 98.5f;
-    r.m_nLeftCount = 6;   // more wires on one end than a short slot keeps
+    r.m_nLeftCount = 6; // more wires on one end than a short slot keeps
     for (int k = 1; k <= 6; ++k) r.m_nLeft[size_t(k)] = k + 10;
     r.m_nRightCount = 1;
     r.m_nRight[1] = 2;
@@ -267,7 +266,7 @@ void MakePotentiogramWithExtraPoints(CLbDoc& doc)
     p.m_nPointCount = 10;
     p.m_nExtraPoints = 3;
     p.m_fSampleInterval = 0.1f;
-    p.m_fRunResult1 = 0.5f;   // time step of the extra points
+    p.m_fRunResult1 = 0.5f; // time step of the extra points
     for (int i = 0; i < 10; ++i) {
         doc.m_pYRaw[size_t(i)] = 0.1f * float(i);
         doc.m_pYRaw[size_t(10 + i)] = -0.1f * float(i);
@@ -286,7 +285,7 @@ void MakeFourSignals(CLbDoc& doc)
     p.m_nPointCount = 6;
     p.m_nExtraPoints = 2;
     p.m_fSampleInterval = 1.0f;
-    p.m_fRunResult1 = 0.5f;   // time step of the extra points
+    p.m_fRunResult1 = 0.5f; // time step of the extra points
     doc.m_pWRaw.assign(8, 0.0f);
     for (int i = 0; i < 8; ++i) {
         // The times a reader computes: the sample interval, then the extra points' step.
@@ -323,7 +322,7 @@ TEST_F(DataSetRoundTrip, EverythingTheRecordCarriesComesBackAndSavesToTheSameByt
         const ParamSet& b = second->m_presentParams;
         EXPECT_EQ(b.m_nTechnique, a.m_nTechnique);
         EXPECT_EQ(b.m_nPointCount, a.m_nPointCount);
-        EXPECT_EQ(second->m_strTechAbbrev, a.m_strTechAbbrev);   // the status bar's technique
+        EXPECT_EQ(second->m_strTechAbbrev, a.m_strTechAbbrev); // the status bar's technique
         EXPECT_EQ(b.m_strHeader, "Kinetics ∆E run");
         EXPECT_EQ(b.m_strNote, "note with ümlauts");
         EXPECT_EQ(b.m_strTitleY, "Current ≈ I");
@@ -340,9 +339,9 @@ TEST_F(DataSetRoundTrip, EverythingTheRecordCarriesComesBackAndSavesToTheSameByt
         EXPECT_EQ(second->m_overlayFiles, first->m_overlayFiles);
         EXPECT_EQ(second->m_parallelFiles, first->m_parallelFiles);
         const size_t used = size_t(4 * a.m_nPointCount);
-        EXPECT_TRUE(std::equal(first->m_pYRaw.begin(), first->m_pYRaw.begin() + std::ptrdiff_t(used),
-                               second->m_pYRaw.begin()));
-        if (a.m_nTechnique != 15)   // stored X values (technique 15 computes its time axis)
+        EXPECT_TRUE(
+            std::equal(first->m_pYRaw.begin(), first->m_pYRaw.begin() + std::ptrdiff_t(used), second->m_pYRaw.begin()));
+        if (a.m_nTechnique != 15) // stored X values (technique 15 computes its time axis)
             EXPECT_TRUE(std::equal(first->m_pXRaw.begin(), first->m_pXRaw.begin() + std::ptrdiff_t(used),
                                    second->m_pXRaw.begin()));
         if (a.m_nTechnique == 0) {
@@ -360,7 +359,7 @@ TEST_F(DataSetRoundTrip, EverythingTheRecordCarriesComesBackAndSavesToTheSameByt
                                    std::begin(second->m_simReactionTable)));
         } else if (a.m_nTechnique == 15) {
             EXPECT_EQ(second->m_extraApart.y, (std::vector<float>{7.0f, 8.0f, 9.0f}));
-            EXPECT_EQ(second->m_pYRaw[19], first->m_pYRaw[19]);   // the second curve beside them
+            EXPECT_EQ(second->m_pYRaw[19], first->m_pYRaw[19]); // the second curve beside them
             EXPECT_FLOAT_EQ(second->m_pXRaw[9], 1.0f);
         } else if (a.m_nTechnique == 43) {
             EXPECT_EQ(second->m_pWRaw, first->m_pWRaw);
@@ -373,8 +372,8 @@ TEST_F(DataSetRoundTrip, EverythingTheRecordCarriesComesBackAndSavesToTheSameByt
             EXPECT_EQ(s2.m_nWires, 3);
             for (int k = 1; k <= 4; ++k) EXPECT_EQ(s2.m_elements[size_t(k)], s1.m_elements[size_t(k)]) << k;
             for (int w = 1; w <= 3; ++w) EXPECT_EQ(s2.m_wires[size_t(w)], s1.m_wires[size_t(w)]) << w;
-            EXPECT_EQ(s2.m_elements[3].m_nLeft[6], 16);   // all six wire numbers
-            EXPECT_EQ(s2.m_fSavedValue[3][0], 98.5f);     // the fit starts from the loaded values
+            EXPECT_EQ(s2.m_elements[3].m_nLeft[6], 16); // all six wire numbers
+            EXPECT_EQ(s2.m_fSavedValue[3][0], 98.5f);   // the fit starts from the loaded values
             EXPECT_EQ(s2.m_undo.empty() ? 0 : 1, 1);
         }
 
@@ -390,7 +389,7 @@ TEST_F(DataSetRoundTrip, OnlySimulatedDataBringTheirMechanismOrCircuit)
 {
     auto source = NewDoc();
     MakeSimulatedCv(*source);
-    source->m_presentParams.m_bSourceSimulation = 0;   // experimental CV
+    source->m_presentParams.m_bSourceSimulation = 0; // experimental CV
     source->m_presentParams.m_bSourceExperiment = 1;
     ASSERT_TRUE(SaveAs(*source, "experiment.bin"));
 
@@ -430,8 +429,8 @@ TEST_F(DataSetRoundTrip, AMechanismTextThatDoesNotParseKeepsTheStoredTables)
     EXPECT_EQ(doc->m_simSpeciesTable[1], 'P');
     EXPECT_EQ(doc->m_simSpeciesTable[2], 'Q');
     EXPECT_EQ(doc->m_simReactionTable[1], '=');
-    EXPECT_EQ(doc->m_simReactionTable[56], 0);   // beyond what the file keeps: cleared
-    EXPECT_EQ(host_.LastMessageText().empty(), false);   // the mechanism's own message
+    EXPECT_EQ(doc->m_simReactionTable[56], 0);         // beyond what the file keeps: cleared
+    EXPECT_EQ(host_.LastMessageText().empty(), false); // the mechanism's own message
 }
 
 TEST_F(DataSetRoundTrip, OldElementsMarkedTLoadWithAFixedFirstParameter)
@@ -481,7 +480,7 @@ TEST_F(DataSetRoundTrip, PointsPerDecadeOutsideTheDataGoToTheSearch)
         rec.m_par[37] = 10.0f;
         rec.m_par[38] = perDecade;
         for (int i = 0; i < n; ++i) rec.m_pDataX[size_t(i)] = 0.1f * std::pow(10.0f, float(i) / 12.0f);
-        rec.m_pDataX[12] = 1.0f;   // exactly ten times the first
+        rec.m_pDataX[12] = 1.0f; // exactly ten times the first
         FixImpedanceFrequencyRange(rec);
         EXPECT_EQ(rec.m_par[38], 12.0f);
         EXPECT_EQ(rec.m_par[36], rec.m_pDataX[0]);
@@ -517,7 +516,7 @@ TEST_F(DataSetRoundTrip, FilesThatCannotBeReadLeaveDocumentTitleAndFilesAsTheyWe
     struct Bad {
         const char* name;
         std::string bytes;
-        const char* message;   // nullptr: any
+        const char* message; // nullptr: any
     };
     const Bad cases[] = {
         {"truncated.bin", full.substr(0, full.size() / 2), "Not a proper data file."},
@@ -567,9 +566,9 @@ TEST_F(DataSetRoundTrip, AWriteFailingHalfWayLeavesTheOldFileWhole)
     small.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     host_.AnswerSaveFile(path.string(), 0);
-    host_.AnswerMessageBox(platform::MbResult::Yes);   // replace it
+    host_.AnswerMessageBox(platform::MbResult::Yes); // replace it
     doc->OnSave();
-    doc->m_nSaveMode = 1;                              // and unattended
+    doc->m_nSaveMode = 1; // and unattended
     doc->m_strAutoSavePath = path.string();
     const bool unattended = doc->SaveDataFile();
     setrlimit(RLIMIT_FSIZE, &before);
@@ -583,7 +582,7 @@ TEST_F(DataSetRoundTrip, AWriteFailingHalfWayLeavesTheOldFileWhole)
         (void)entry;
         ++files;
     }
-    EXPECT_EQ(files, 1u);   // no temporary file left
+    EXPECT_EQ(files, 1u); // no temporary file left
     // The dialog's own message, then the document's error 32.
     ASSERT_GE(host_.MessageBoxes().size(), 2u);
     EXPECT_EQ(host_.MessageBoxes()[host_.MessageBoxes().size() - 2].request.text, "Can not open bin file for write.");
@@ -627,22 +626,22 @@ TEST_F(DataSetRoundTrip, TextTypesGoThroughTheListingWithTheirSeparator)
     doc->m_presentParams.m_nDataModel = 760;
     doc->m_presentParams.m_nModelSuffix = 2;
     doc->m_presentParams.m_fSegments = 2;
-    g_appSettings.g_nTextSeparator = 1;   // tab
+    g_appSettings.g_nTextSeparator = 1; // tab
     g_appSettings.g_bTextCvSegments = 0;
 
     ASSERT_TRUE(SaveAs(*doc, "table.csv", 2));
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].m_options.separator, 0);   // commas
+    EXPECT_EQ(got[0].m_options.separator, 0); // commas
     EXPECT_EQ(got[0].m_strPath, (dir_ / "table.csv").string());
     EXPECT_EQ(got[0].m_strFileName, got[0].m_strPath);
     EXPECT_EQ(got[0].m_bToFile, 1);
-    EXPECT_EQ(got[0].m_nDataModel, 760);   // "Instrument Model:" of the present data
+    EXPECT_EQ(got[0].m_nDataModel, 760); // "Instrument Model:" of the present data
     EXPECT_EQ(got[0].m_nModelSuffix, 2);
     EXPECT_EQ(got[0].m_nModel, 660);
     EXPECT_EQ(got[0].m_options.segmentFrom, 1);
     EXPECT_EQ(got[0].m_options.segmentTo, 2);
     EXPECT_EQ(got[0].m_strRefElectrode, g_appSettings.g_strRefElectrode);
-    EXPECT_EQ(g_appSettings.g_nTextSeparator, 1);   // tab again
+    EXPECT_EQ(g_appSettings.g_nTextSeparator, 1); // tab again
     EXPECT_TRUE(fs::exists(dir_ / "table.bin"));
     EXPECT_EQ(doc->m_strDataFileName, (dir_ / "table.csv").string());
 
@@ -662,7 +661,7 @@ TEST_F(DataSetRoundTrip, TextTypesGoThroughTheListingWithTheirSeparator)
         SCOPED_TRACE(current);
         got.clear();
         ASSERT_TRUE(SaveAs(*doc, current, 0));
-        host_.AnswerMessageBox(platform::MbResult::Yes);   // the companion exists
+        host_.AnswerMessageBox(platform::MbResult::Yes); // the companion exists
         ASSERT_TRUE(SaveAs(*doc, current, 1));
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].m_options.separator, 1);
@@ -730,9 +729,9 @@ TEST_F(DataSetRoundTrip, TextImportBecomesThePresentUnsavedDataAndTitlesTheWindo
     EXPECT_EQ(doc->m_presentParams.m_nPointCount, 5);
     EXPECT_EQ(doc->m_pYRaw[4], 4.0f);
     EXPECT_EQ(doc->m_bDataSaved, 0);
-    EXPECT_EQ(doc->m_displayedParams.m_nDataVersion, 28);   // the version is not the text's
-    EXPECT_EQ(doc->m_presentParams.m_nLongDivX, 0);         // axis divisions cleared
-    EXPECT_EQ(doc->m_presentParams.m_nPeakPolarity, 2);     // the present peak words stay
+    EXPECT_EQ(doc->m_displayedParams.m_nDataVersion, 28); // the version is not the text's
+    EXPECT_EQ(doc->m_presentParams.m_nLongDivX, 0);       // axis divisions cleared
+    EXPECT_EQ(doc->m_presentParams.m_nPeakPolarity, 2);   // the present peak words stay
     EXPECT_EQ(doc->m_presentParams.m_fPeakRange, 0.25f);
     EXPECT_EQ(doc->GetTitle(), "DATA.CSV");
     EXPECT_EQ(doc->m_strDataFileName, "DATA.CSV");

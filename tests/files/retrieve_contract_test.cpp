@@ -105,9 +105,9 @@ TEST_F(RetrieveContract, TheFurtherRunOptionsParametersAndHoldTimesComeBack)
     doc_.OnRetrieve();
     const ParamSet& p = doc_.m_presentParams;
     ASSERT_EQ(p.m_nPointCount, 4);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(p.m_nReservedD[k], 51 + k);   // run options 58..61
-    EXPECT_EQ(p.m_fReservedG, 1.25f);                                    // parameter 88
-    EXPECT_EQ(p.m_fListValue, -2.5f);                                    // parameter 89
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(p.m_nReservedD[k], 51 + k); // run options 58..61
+    EXPECT_EQ(p.m_fReservedG, 1.25f);                                 // parameter 88
+    EXPECT_EQ(p.m_fListValue, -2.5f);                                 // parameter 89
     EXPECT_EQ(p.m_fHighEHoldTime, 3.0f);
     EXPECT_EQ(p.m_fLowEHoldTime, 4.5f);
 }

@@ -20,7 +20,7 @@
 
 namespace qrx::test {
 
-inline constexpr int32_t kTestLength = 262144;   // N: the data arrays of the default setting
+inline constexpr int32_t kTestLength = 262144; // N: the data arrays of the default setting
 
 // Little-endian words, as the retrieve files hold them.
 class WordFile {

@@ -14,14 +14,13 @@ constexpr int kMultiHeader = 185;
 // A per-channel retrieve file: the text (a length and its bytes), the header with run date
 // 2026-05-06 07:08:09, `technique`, Init E 0.2 and the sample interval, then `records`
 // records X = k, Y = 2k.
-WordFile ChannelFile(int32_t textLength, const std::string& text, int32_t technique, float interval,
-                     int32_t records)
+WordFile ChannelFile(int32_t textLength, const std::string& text, int32_t technique, float interval, int32_t records)
 {
     WordFile f;
     f.I(textLength).Raw(text);
     f.I(0);
     for (int32_t v : {2026, 5, 6, 7, 8, 9}) f.I(v);
-    f.I(31).I(32);   // ROM and program version
+    f.I(31).I(32); // ROM and program version
     for (int k = 0; k < 11; ++k) f.I(0);
     f.I(technique).I(6).I(1);
     for (int k = 0; k < 11; ++k) f.I(0);
@@ -60,8 +59,8 @@ TEST_F(MultiRetrieve, InterleavedElectrodesOneAndThreeAverageIntoTheirArrays)
     const std::vector<float>& e3 = doc_.m_channels[2].m_pY;
     for (int32_t j : {0, 9, N / 2 - 1}) {
         EXPECT_EQ(doc_.m_pXRaw[size_t(j)], float(2 * j + 2));
-        EXPECT_EQ(doc_.m_pYRaw[size_t(j)], float(4 * j + 3));           // mean of 2(2j+1), 2(2j+2)
-        EXPECT_EQ(e3[size_t(j)], -float(4 * j + 3) / 2);                 // mean of -(2j+1), -(2j+2)
+        EXPECT_EQ(doc_.m_pYRaw[size_t(j)], float(4 * j + 3)); // mean of 2(2j+1), 2(2j+2)
+        EXPECT_EQ(e3[size_t(j)], -float(4 * j + 3) / 2);      // mean of -(2j+1), -(2j+2)
     }
     EXPECT_EQ(doc_.m_pXRaw[N / 2], float(N + 2));
     EXPECT_EQ(doc_.m_presentParams.m_fInitE, -0.4f);
@@ -199,8 +198,8 @@ TEST_F(ChannelRetrieve, TheTextLengthIsBoundedAndCheckedAgainstTheFile)
         const char* name;
         int32_t length;
         std::string bytes;
-        std::string text;    // the present set's text afterwards
-        int32_t points;      // -1: error 29, the channel untouched
+        std::string text; // the present set's text afterwards
+        int32_t points;   // -1: error 29, the channel untouched
     };
     const Case cases[] = {
         {"400 bytes: the field keeps 99 characters", 400, Letters(200), Ascii(99), 3},
@@ -222,7 +221,7 @@ TEST_F(ChannelRetrieve, TheTextLengthIsBoundedAndCheckedAgainstTheFile)
         }
         EXPECT_TRUE(host_.MessageBoxes().empty());
         EXPECT_EQ(doc_.m_channels[3].m_nPointCount, c.points);
-        EXPECT_EQ(doc_.m_channels[3].m_pY[2], 6.0f);   // the records after the text read right
+        EXPECT_EQ(doc_.m_channels[3].m_pY[2], 6.0f); // the records after the text read right
         EXPECT_EQ(doc_.m_presentParams.m_strSerialNumber, c.text);
     }
 }
@@ -232,7 +231,7 @@ TEST_F(ChannelRetrieve, ARefusedTechniqueIsError30)
     ChannelFile(0, "", 23, 0.1f, 3).WriteTo(ChannelPath(5));
     doc_.RetrieveChannels();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Invalid technique for this model."});
-    EXPECT_EQ(doc_.m_channels[4].m_nTechnique, 23);   // read as far as the check
+    EXPECT_EQ(doc_.m_channels[4].m_nTechnique, 23); // read as far as the check
     EXPECT_EQ(doc_.m_channels[4].m_nPointCount, 0);
 }
 

@@ -56,7 +56,7 @@ TEST_F(RunRetrieve, AFileWithoutAWholePointIsError29AndChangesNothing)
 {
     struct Case {
         const char* name;
-        size_t cut;   // bytes taken off a file of one whole 2-value record
+        size_t cut; // bytes taken off a file of one whole 2-value record
     };
     const Case cases[] = {
         {"one value of the record", 4},
@@ -80,7 +80,7 @@ TEST_F(RunRetrieve, AMissingOrUnreadableFileIsError29)
 {
     MarkPresentData();
     const ParamSet before = doc_.m_presentParams;
-    doc_.OnRetrieve();   // no file
+    doc_.OnRetrieve(); // no file
     // A folder of that name exists but cannot be read as a file.
     std::filesystem::create_directory(platform::RetrievePath());
     doc_.OnRetrieve();
@@ -121,7 +121,7 @@ TEST_F(RunRetrieve, ThinningKeepsEveryRecordUntilFullThenEveryOther)
     struct Case {
         int32_t records;
         int32_t points;
-        size_t cutBytes;   // a cut-short last record is not a point
+        size_t cutBytes; // a cut-short last record is not a point
     };
     const Case cases[] = {{N - 1, N - 1, 0}, {N - 1, N - 1, 4}, {N, N / 2, 0}, {N + 2, N / 2 + 1, 0}};
     for (const Case& c : cases) {
@@ -144,7 +144,7 @@ TEST_F(RunRetrieve, ThinningKeepsEveryRecordUntilFullThenEveryOther)
             }
         }
         if (c.records == N + 2) {
-            EXPECT_EQ(doc_.m_pXRaw[N / 2], float(N + 2));   // record N + 1 skipped
+            EXPECT_EQ(doc_.m_pXRaw[N / 2], float(N + 2)); // record N + 1 skipped
         }
         EXPECT_EQ(doc_.m_pXDisp[0], doc_.m_pXRaw[0]);
     }
@@ -167,7 +167,7 @@ TEST_F(RunRetrieve, AveragingMeansPairsWithTheLaterXAndDropsAnUnfinishedGroup)
     ASSERT_EQ(doc_.m_presentParams.m_nPointCount, N / 2 + 1);
     for (int32_t j : {0, 1, 777, N / 2 - 1}) {
         EXPECT_EQ(doc_.m_pXRaw[size_t(j)], float(2 * j + 2));
-        EXPECT_EQ(doc_.m_pYRaw[size_t(j)], float(4 * j + 3));   // mean of 2(2j+1) and 2(2j+2)
+        EXPECT_EQ(doc_.m_pYRaw[size_t(j)], float(4 * j + 3)); // mean of 2(2j+1) and 2(2j+2)
     }
     EXPECT_EQ(doc_.m_pXRaw[N / 2], float(N + 2));
     EXPECT_EQ(doc_.m_pYRaw[N / 2], float(2 * N + 3));
@@ -347,7 +347,7 @@ TEST_F(RunRetrieve, AnSwgRunStaysInThePresentSetUnshown)
     EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 6);
     EXPECT_EQ(doc_.m_displayedParams.m_nTechnique, TECH_DPV);
     EXPECT_EQ(doc_.m_pXDisp[0], 43.0f);
-    EXPECT_EQ(doc_.m_pXRaw[5], 6.0f);   // the raw arrays hold the run
+    EXPECT_EQ(doc_.m_pXRaw[5], 6.0f); // the raw arrays hold the run
     EXPECT_EQ(doc_.m_strTitleText, "Retrieval Unsaved");
     EXPECT_EQ(doc_.m_bDataSaved, 1);
     // With SWG the present technique, File > Retrieve does nothing.
@@ -360,9 +360,18 @@ TEST_F(RunRetrieve, HeaderSlotsReachTheirFields)
 {
     // A few slots of each kind, the technique names and the integer segment count of CV.
     RetrieveFrom(TwoValueRun(TECH_CV, 4,
-                         {{8, 1}, {17, 1}, {45, 1}, {58, 7}, {76, FloatWord(3.9f)}, {114, FloatWord(0.12f)},
-                          {127, FloatWord(6.0f)}, {150, FloatWord(-0.6f)}, {156, FloatWord(0.02f)},
-                          {161, FloatWord(1.5f)}, {162, FloatWord(2.5f)}, {158, FloatWord(4.0f)}}));
+                             {{8, 1},
+                              {17, 1},
+                              {45, 1},
+                              {58, 7},
+                              {76, FloatWord(3.9f)},
+                              {114, FloatWord(0.12f)},
+                              {127, FloatWord(6.0f)},
+                              {150, FloatWord(-0.6f)},
+                              {156, FloatWord(0.02f)},
+                              {161, FloatWord(1.5f)},
+                              {162, FloatWord(2.5f)},
+                              {158, FloatWord(4.0f)}}));
     const ParamSet& p = doc_.m_presentParams;
     EXPECT_EQ(p.m_bPolarographic, 1);
     EXPECT_EQ(p.m_bE2DiffScan, 1);

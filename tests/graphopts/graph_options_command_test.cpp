@@ -71,7 +71,7 @@ protected:
 TEST_F(GraphOptionsCommand, CancelKeepsTheFileAndOkRewritesIt)
 {
     Data(4, 40);
-    g_appSettings.g_bPrintAxis = 0;   // changed in memory only: a rewrite would show it
+    g_appSettings.g_bPrintAxis = 0; // changed in memory only: a rewrite would show it
     const std::string before = Cfg();
     host_.QueueDialog(DialogScript(175).Check(245, 0).SetText(269, "typed").Cancel());
     doc_.OnGraphOptions();
@@ -113,7 +113,8 @@ TEST_F(GraphOptionsCommand, AFreezeChangeLeavesTheZoomAndReturnsTheDivisionsToAu
     doc_.m_bZoomed = 1;
     d.m_nLongDivX = d.m_nShortTicksX = d.m_nLongDivY = d.m_nShortTicksY = 5;
     doc_.m_nPlotMode = 3;
-    host_.QueueDialog(DialogScript(176).Check(253).SetText(254, "0").SetText(255, "0.5").SetText(260, "Time").Check(259).Ok());
+    host_.QueueDialog(
+        DialogScript(176).Check(253).SetText(254, "0").SetText(255, "0.5").SetText(260, "Time").Check(259).Ok());
     doc_.OnGraphOptions();
     EXPECT_EQ(doc_.m_bZoomed, 0);
     EXPECT_EQ(d.m_nLongDivX + d.m_nShortTicksX + d.m_nLongDivY + d.m_nShortTicksY, 0);

@@ -133,7 +133,7 @@ TEST_F(GraphOptionsRecord, FillReadsEveryHomeAndWriteBackSkipsTheFactsOfTheData)
     EXPECT_FLOAT_EQ(d.m_f3dZScale, 1.0f);
     EXPECT_EQ(d.m_b3dColor, 0);
 
-    d.m_nTechnique = 3;           // in only: never written
+    d.m_nTechnique = 3; // in only: never written
     d.m_bTwoChannels = 0;
     d.m_bFreezeY = 1;
     d.m_fYFreezeFrom = 2.0f;
@@ -141,7 +141,7 @@ TEST_F(GraphOptionsRecord, FillReadsEveryHomeAndWriteBackSkipsTheFactsOfTheData)
     d.m_strRefElectrode = "SCE";
     d.m_bApplyToOverlay = 1;
     d.m_nZplotType = 0;
-    d.m_b3dColor = 1;            // not kept
+    d.m_b3dColor = 1; // not kept
     WriteBackGraphOptions(d, doc_);
     EXPECT_EQ(p.m_nTechnique, 14);
     EXPECT_EQ(p.m_bSecondChannel, 1);
@@ -154,7 +154,7 @@ TEST_F(GraphOptionsRecord, FillReadsEveryHomeAndWriteBackSkipsTheFactsOfTheData)
     EXPECT_EQ(doc_.m_displayedParams.m_strRefElectrode, "SCE");
     EXPECT_EQ(g_appSettings.g_bApplyToOverlay, 1);
     EXPECT_EQ(doc_.m_iVtkZplotType, 0);
-    EXPECT_EQ(doc_.m_b3dColor, 1);   // the document's switch is the seed, not the field's home
+    EXPECT_EQ(doc_.m_b3dColor, 1); // the document's switch is the seed, not the field's home
 }
 
 TEST_F(GraphOptionsRecord, AProbeImageWithDisplayCodeEightSeedsColourAndGridlines)
@@ -215,7 +215,7 @@ TEST_F(GraphOptionsRecord, AfterOkAreaLimitsAndSegments)
     EXPECT_FLOAT_EQ(freeze.m_fXFreezeTo, 0.5f);
     EXPECT_FLOAT_EQ(freeze.m_fYFreezeFrom, 1.0f);
     EXPECT_FLOAT_EQ(freeze.m_fYFreezeTo, 3.0f);
-    EXPECT_FLOAT_EQ(freeze.m_fZFreezeFrom, 7.0f);   // Z stays as typed
+    EXPECT_FLOAT_EQ(freeze.m_fZFreezeFrom, 7.0f); // Z stays as typed
     EXPECT_FLOAT_EQ(freeze.m_fZFreezeTo, 2.0f);
 
     // 4.7 segments: 7 is lowered to 4, then the pair is put in order.
@@ -275,7 +275,7 @@ TEST_F(GraphOptionsRecord, TransferRulesOfTheSelections)
     ASSERT_EQ(ca.ShowDialog(), 1);
     EXPECT_EQ(ca.m_nChannelSel, 2);
     EXPECT_EQ(ca.m_nDataSel, 0);
-    EXPECT_EQ(ca.m_nDataSel2, -1);   // list 270 empty
+    EXPECT_EQ(ca.m_nDataSel2, -1); // list 270 empty
 
     // Techniques 6, 7, 19, 22, 24, 29: the channel list, the data selections untouched.
     CGraphOptionsData npv = Record(7);

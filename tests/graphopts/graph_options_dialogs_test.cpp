@@ -42,9 +42,9 @@ std::unique_ptr<Dialog> Made()
 const std::vector<DialogCase>& Cases()
 {
     static const std::vector<DialogCase> cases = {
-        {"COptionAC", 174, Made<COptionAC>},  {"COptionCC", 175, Made<COptionCC>},
-        {"COptionCV", 176, Made<COptionCV>},  {"COptCV2", 177, Made<COptCV2>},
-        {"COptionGE", 178, Made<COptionGE>},  {"COptTafel", 179, Made<COptTafel>},
+        {"COptionAC", 174, Made<COptionAC>},     {"COptionCC", 175, Made<COptionCC>},
+        {"COptionCV", 176, Made<COptionCV>},     {"COptCV2", 177, Made<COptCV2>},
+        {"COptionGE", 178, Made<COptionGE>},     {"COptTafel", 179, Made<COptTafel>},
         {"COptionSECM", 326, Made<COptionSECM>},
     };
     return cases;
@@ -79,8 +79,7 @@ const std::map<std::string, Transcript>& Expected()
     static const std::string ac =
         "520:f " + head + "273:f[-360,360] 484:t32 " + x + "258:f 257:f 264:f[0.1,1] 499:t10 262:t60 270:l";
     static const std::string ge = "520:f " + head + "484:t32 " + x + y;
-    static const std::string secm =
-        "520:f " + head + x + y + " 1052:f 1051:f 1611:f[0.25,3] 1261:f[0,100000] 1612:l";
+    static const std::string secm = "520:f " + head + x + y + " 1052:f 1051:f 1611:f[0.25,3] 1261:f[0,100000] 1612:l";
     const std::set<int> plain = With(kSharedChecks, {1678, 483});
     static const std::map<std::string, Transcript> t = {
         {"COptionCV", {With(plain, {450, 1528}), sweep.c_str()}},
@@ -155,8 +154,8 @@ TEST(GraphOptionsDialogs, RangedFieldsAcceptTheirBoundsAndRefuseBeyond)
     host.Install();
     for (const DialogCase& c : Cases())
         for (const auto& m : platform::ProbeExchangeTable(c.make, host))
-            ADD_FAILURE() << c.name << " control " << m.controlId << " typed " << m.typed << ": expected "
-                          << m.expected << ", got " << m.got;
+            ADD_FAILURE() << c.name << " control " << m.controlId << " typed " << m.typed << ": expected " << m.expected
+                          << ", got " << m.got;
 }
 
 // Types `text` into `id` of a fresh dialog, presses OK and returns the message shown ("" none).
@@ -215,11 +214,11 @@ TEST(GraphOptionsDialogs, TextsStopAtTheirLimitAndLongerTextsAreRefused)
     host.Install();
     COptionGE dlg;
     dlg.m_fXScale = dlg.m_fYScale = 1.0f;
-    dlg.m_strHeader = std::string(121, 'h');   // set by the program: refused on OK
+    dlg.m_strHeader = std::string(121, 'h'); // set by the program: refused on OK
     host.QueueDialog(DialogScript(178)
                          .SetText(260, std::string(61, 'x'))
                          .Do([](Dialog& d) {
-                             EXPECT_EQ(d.GetItemText(260), std::string(60, 'x'));   // no 61st character
+                             EXPECT_EQ(d.GetItemText(260), std::string(60, 'x')); // no 61st character
                              EXPECT_EQ(d.Item(499).GetLimitText(), 10u);
                          })
                          .Ok()
@@ -294,9 +293,9 @@ TEST(GraphOptionsDialogs, CV2ListsChannelsSignalsAndQcmGroups)
     host.QueueDialog(DialogScript(177).Do([&](Dialog& d) { items = ListOf(d, 266); }).Ok());
     dlg.DoModal();
     const std::vector<std::string> want = {
-        "Current - E", "Voltage - E", "Current & Voltage - E", "Current - E", "Charge - E", "Freq - E",
-        "Mass - E", "Current & Freq - E", "Charge & Freq - E", "Current & Mass - E", "Charge & Mass - E",
-        "Res - E", "Freq & Res - E"};
+        "Current - E",       "Voltage - E", "Current & Voltage - E", "Current - E",       "Charge - E",
+        "Freq - E",          "Mass - E",    "Current & Freq - E",    "Charge & Freq - E", "Current & Mass - E",
+        "Charge & Mass - E", "Res - E",     "Freq & Res - E"};
     EXPECT_EQ(items, want);
 
     // A selection beyond a three-entry list shows none and is kept on OK.
@@ -304,12 +303,13 @@ TEST(GraphOptionsDialogs, CV2ListsChannelsSignalsAndQcmGroups)
     two.m_fXScale = two.m_fYScale = 1.0f;
     two.m_nFirstSegment = two.m_nLastSegment = 1;
     two.m_nChannelSel = 5;
-    host.QueueDialog(DialogScript(177)
-                         .Do([&](Dialog& d) {
-                             EXPECT_EQ(ListOf(d, 266), (std::vector<std::string>{"Current 1", "Current 2", "Current 1 & 2"}));
-                             EXPECT_EQ(d.Item(266).GetCurSel(), -1);
-                         })
-                         .Ok());
+    host.QueueDialog(
+        DialogScript(177)
+            .Do([&](Dialog& d) {
+                EXPECT_EQ(ListOf(d, 266), (std::vector<std::string>{"Current 1", "Current 2", "Current 1 & 2"}));
+                EXPECT_EQ(d.Item(266).GetCurSel(), -1);
+            })
+            .Ok());
     ASSERT_EQ(two.DoModal(), platform::IDOK);
     EXPECT_EQ(two.m_nChannelSel, 5);
 
@@ -323,7 +323,7 @@ TEST(GraphOptionsDialogs, OptionCCDataListEveryRow)
 {
     using V = std::vector<std::string>;
     const V two = {"Current 1", "Current 2", "Current 1 & 2"};
-    const V six = {"Potential - time", "dE/dt - time", "dt/dE - potential", "Potential - capacity",
+    const V six = {"Potential - time",          "dE/dt - time",         "dt/dE - potential", "Potential - capacity",
                    "Potential - capacity_zero", "Potential - time_zero"};
     const V three = {"Potential - time", "dE/dt - time", "dt/dE - potential"};
     auto plus = [](V a, V b) {
@@ -337,8 +337,8 @@ TEST(GraphOptionsDialogs, OptionCCDataListEveryRow)
         bool clamp = false;
     };
     const V ca = {"Current - time", "Current - 1/sqrt(time)"};
-    const V itQcm = {"Current - time", "Charge - time", "Freq - time", "Mass - time", "Current & Freq - time",
-                     "Charge & Freq - time", "Current & Mass - time", "Charge & Mass - time"};
+    const V itQcm = {"Current - time",        "Charge - time",        "Freq - time",           "Mass - time",
+                     "Current & Freq - time", "Charge & Freq - time", "Current & Mass - time", "Charge & Mass - time"};
     const V caQcm = plus(ca, {"Freq - time", "Mass - time", "Current & Freq - Time", "Current & Mass - Time"});
     const V cpQcm = plus(six, {"Freq - time", "Mass - time", "Potential & Freq - time", "Potential & Mass - time"});
     const V ocpQcm = plus(three, {"Freq - time", "Mass - time", "Potential & Freq - time", "Potential & Mass - time"});
@@ -350,11 +350,22 @@ TEST(GraphOptionsDialogs, OptionCCDataListEveryRow)
         {4, 1, 0, 0, 0, 0, 0, -1, 0, two},
         {4, 0, 0, 0, 0, 0, 0, -1, 0, plus(ca, {"Log Current - time"})},
         {5, 1, 1, 1, 0, 0, 0, -1, 0, {"Charge - time", "Charge - sqrt(time)"}},
-        {6, 0, 0, 0, 0, 0, 0, -1, 0, two}, {7, 0, 0, 0, 0, 0, 0, -1, 0, two},
-        {19, 0, 0, 0, 0, 0, 0, -1, 0, two}, {22, 0, 0, 0, 0, 0, 0, -1, 0, two},
-        {24, 0, 0, 0, 0, 0, 0, -1, 0, two}, {29, 0, 0, 0, 0, 0, 0, -1, 0, two},
+        {6, 0, 0, 0, 0, 0, 0, -1, 0, two},
+        {7, 0, 0, 0, 0, 0, 0, -1, 0, two},
+        {19, 0, 0, 0, 0, 0, 0, -1, 0, two},
+        {22, 0, 0, 0, 0, 0, 0, -1, 0, two},
+        {24, 0, 0, 0, 0, 0, 0, -1, 0, two},
+        {29, 0, 0, 0, 0, 0, 0, -1, 0, two},
         {8, 1, 0, 0, 0, 0, 0, -1, 0, two},
-        {8, 0, 0, 0, 0, 0, 0, -1, 0,
+        {8,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         -1,
+         0,
          {"Difference", "Summation", "Forward", "Reverse", "Forward & Reverse", "For, Rev & Diff", "For, Rev & Sum"}},
         {11, 0, 1, 0, 0, 0, 0, -1, 0, {"Current - time", "Voltage - time", "Current & Voltage - time"}},
         {11, 0, 0, 1, 0, 0, 0, -1, 0, itQcm},
@@ -371,11 +382,27 @@ TEST(GraphOptionsDialogs, OptionCCDataListEveryRow)
         {16, 1, 0, 0, 0, 0, 0, -1, 0, three},
         {18, 1, 0, 0, 0, 0, 0, -1, 0, two},
         {18, 0, 0, 0, 0, 0, 0, -1, 0, {"Difference", "Forward", "Reverse", "Forward & Reverse"}},
-        {20, 1, 0, 0, 0, 0, 0, -1, 0,
+        {20,
+         1,
+         0,
+         0,
+         0,
+         0,
+         0,
+         -1,
+         0,
          {"Difference 1", "Difference 2", "Difference 1 & 2", "Forward 1", "Reverse 1", "Forward and Reverse 1",
           "Forward 2", "Reverse 2", "Forward and Reverse 2", "Forward and Reverse 1 & 2"}},
         {21, 0, 0, 0, 0, 0, 0, -1, 0, plus(three, {"Potential - Current", "Power - Current"})},
-        {25, 1, 0, 0, 0, 0, 3, -1, 0,
+        {25,
+         1,
+         0,
+         0,
+         0,
+         0,
+         3,
+         -1,
+         0,
          {"log Z  -  dist", "phase  -  dist", "Z  -  dist", "Z'  -  dist", "Z\"  -  dist", "Z\" & Z'  -  dist",
           "log (Z\" & Z')  -  dist"}},
         {25, 1, 0, 0, 0, 0, 4, -1, 0, {"Height - dist", "Current  -  dist"}},
@@ -391,7 +418,15 @@ TEST(GraphOptionsDialogs, OptionCCDataListEveryRow)
         {32, 0, 0, 0, 0, 0, 0, -1, 0, plus(three, {"Potential - Time"})},
         {37, 0, 0, 0, 0, 0, 0, 0, 0, {"Current - time", "Current Spectrum"}},
         {37, 0, 0, 0, 0, 0, 0, 1, 0, {"Potential - time", "Potential Spectrum"}},
-        {37, 0, 0, 0, 0, 0, 0, 2, 0,
+        {37,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         2,
+         0,
          {"Current - time", "Potential - time", "Current & Voltage - time", "Current Spectrum", "Potential Spectrum",
           "Impedance Spectrum"}},
         {37, 0, 0, 0, 0, 0, 0, 3, 0, {}},
@@ -405,8 +440,7 @@ TEST(GraphOptionsDialogs, OptionCCDataListEveryRow)
         {45, 0, 0, 0, 0, 0, 0, -1, 0, {}},
     };
     for (const Row& r : rows) {
-        const CcDataList got =
-            OptionCCDataList(r.t, r.two, r.volt, r.qcm, r.res, r.app, r.probe, r.noise, r.points);
+        const CcDataList got = OptionCCDataList(r.t, r.two, r.volt, r.qcm, r.res, r.app, r.probe, r.noise, r.points);
         EXPECT_EQ(got.entries, r.want) << "technique " << r.t << " two " << r.two << " volt " << r.volt;
         EXPECT_EQ(got.clampAbove2, r.clamp) << "technique " << r.t;
     }
@@ -462,9 +496,10 @@ TEST(GraphOptionsDialogs, OptionCCSecondSignalEntriesStandForTenAndEleven)
     auto five = MakeCC(15);
     five->m_bTwoChannels = 1;
     five->m_nSel = 5;
-    host.QueueDialog(DialogScript(175)
-                         .Do([](Dialog& d) { EXPECT_EQ(d.Item(266).GetItemText(d.Item(266).GetCurSel()), "Potential - time_zero"); })
-                         .Ok());
+    host.QueueDialog(
+        DialogScript(175)
+            .Do([](Dialog& d) { EXPECT_EQ(d.Item(266).GetItemText(d.Item(266).GetCurSel()), "Potential - time_zero"); })
+            .Ok());
     ASSERT_EQ(five->DoModal(), platform::IDOK);
     EXPECT_EQ(five->m_nSel, 5);
 }
@@ -497,11 +532,8 @@ TEST(GraphOptionsDialogs, OptionCCSelectionsAboveTwoBecomeZeroAndEmptyListsStore
     // The 3-D type of the impedance plot is read on OK.
     auto imp = MakeCC(14);
     imp->m_nZplotType = 1;
-    host.QueueDialog(DialogScript(175)
-                         .Do([](Dialog& d) { EXPECT_EQ(d.GetRadioIndex(1627), 1); })
-                         .Click(1627)
-                         .Check(1626)
-                         .Ok());
+    host.QueueDialog(
+        DialogScript(175).Do([](Dialog& d) { EXPECT_EQ(d.GetRadioIndex(1627), 1); }).Click(1627).Check(1626).Ok());
     ASSERT_EQ(imp->DoModal(), platform::IDOK);
     EXPECT_EQ(imp->m_nZplotType, 0);
     EXPECT_EQ(imp->m_bProjectionsOnly, 1);
@@ -517,18 +549,17 @@ TEST(GraphOptionsDialogs, OptionACListsAndAnEmptyChannelListStoresMinusOne)
     ac.m_bTwoChannels = 1;
     ac.m_bQcmData = 1;
     ac.m_nChannelSel = 2;
-    host.QueueDialog(DialogScript(174)
-                         .Do([](Dialog& d) {
-                             EXPECT_EQ(ListOf(d, 266),
-                                       (std::vector<std::string>{"Absolute Current", "Phase Selective", "Phase -  E",
-                                                                 "Capacitance", "Resistance", "QCM Freq",
-                                                                 "QCM Resistance", "Abs i and QCM F"}));
-                             EXPECT_EQ(ListOf(d, 270),
-                                       (std::vector<std::string>{"Channel 1", "Channel 2", "Channel 1 & 2"}));
-                             EXPECT_EQ(d.Item(270).GetCurSel(), 2);
-                         })
-                         .Select(266, 3)
-                         .Ok());
+    host.QueueDialog(
+        DialogScript(174)
+            .Do([](Dialog& d) {
+                EXPECT_EQ(ListOf(d, 266),
+                          (std::vector<std::string>{"Absolute Current", "Phase Selective", "Phase -  E", "Capacitance",
+                                                    "Resistance", "QCM Freq", "QCM Resistance", "Abs i and QCM F"}));
+                EXPECT_EQ(ListOf(d, 270), (std::vector<std::string>{"Channel 1", "Channel 2", "Channel 1 & 2"}));
+                EXPECT_EQ(d.Item(270).GetCurSel(), 2);
+            })
+            .Select(266, 3)
+            .Ok());
     ASSERT_EQ(ac.DoModal(), platform::IDOK);
     EXPECT_EQ(ac.m_nDataSel, 3);
     EXPECT_EQ(ac.m_nChannelSel, 2);
@@ -563,7 +594,7 @@ TEST(GraphOptionsDialogs, OptionSECMListsByProbeDataKindAndItsZData)
                              EXPECT_EQ(d.Item(266).GetItemText(8), "Interactive 3D Graphics 2");
                              EXPECT_EQ(d.Item(266).GetCurSel(), 8);
                              EXPECT_EQ(ListOf(d, 1612), (std::vector<std::string>{"Outer", "Closest", "Furthest",
-                                                                                 "Static", "All", "None"}));
+                                                                                  "Static", "All", "None"}));
                              EXPECT_EQ(d.Item(1612).GetCurSel(), -1);
                              EXPECT_EQ(d.GetRadioIndex(201), 1);
                          })

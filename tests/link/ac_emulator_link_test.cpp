@@ -30,7 +30,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 class AcLinkAgainstEmulator : public test::LinkStateTest {
 protected:
-    void StartEmulator(emulator::EmulatorOptions options) {
+    void StartEmulator(emulator::EmulatorOptions options)
+    {
         options.model = "Sm00";
         emu_ = std::make_unique<emulator::Emulator>(options);
         ASSERT_TRUE(emu_->Start()) << emu_->LastError();
@@ -42,15 +43,18 @@ protected:
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
         link_.m_nModel = kModelNumberSm00;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (emu_) emu_->Stop();
         test::LinkStateTest::TearDown();
     }
-    int Send(uint16_t code, std::initializer_list<int64_t> words = {}) {
+    int Send(uint16_t code, std::initializer_list<int64_t> words = {})
+    {
         return SendCommand(link_, CommandSender::RunEngine, code, words);
     }
     // Command 53 on table 1 (4096 entries a period) at `hz` over `cycles` periods.
-    void Send53(double hz, int cycles) {
+    void Send53(double hz, int cycles)
+    {
         const double ticks = std::trunc(1.0 / (hz * 4096) * 1e8 + 0.001);
         ASSERT_LT(ticks, 65536);
         ASSERT_EQ(SendCommand(link_, CommandSender::RunEngine, 53,
@@ -65,7 +69,8 @@ protected:
     CSerialLink link_;
 };
 
-std::filesystem::path TempFile(const std::string& name) {
+std::filesystem::path TempFile(const std::string& name)
+{
     const char* base = std::getenv("QRX_TEST_TMP");
     const auto dir = std::filesystem::path(base ? base : "/tmp") / "ac-link";
     std::filesystem::create_directories(dir);
@@ -73,7 +78,8 @@ std::filesystem::path TempFile(const std::string& name) {
 }
 
 // The single-frequency table set of an amplitude (V rms) with the E1 step of its range.
-std::vector<std::vector<uint16_t>> SingleFrequencySet(double rms, double step) {
+std::vector<std::vector<uint16_t>> SingleFrequencySet(double rms, double step)
+{
     const double a = rms / 0.70710677;
     std::vector<std::vector<uint16_t>> set;
     for (auto [period, count] : {std::pair<int, int>{4096, 4196}, {61440, 61440}}) {
@@ -86,7 +92,8 @@ std::vector<std::vector<uint16_t>> SingleFrequencySet(double rms, double step) {
     return set;
 }
 
-TEST_F(AcLinkAgainstEmulator, UploadedSetIsInTheDumpAndItsCodeIsHeld) {
+TEST_F(AcLinkAgainstEmulator, UploadedSetIsInTheDumpAndItsCodeIsHeld)
+{
     emulator::EmulatorOptions o;
     o.timeScale = 1e6;
     o.ac.tableDumpPath = TempFile("dump.txt").string();
@@ -122,7 +129,7 @@ TEST_F(AcLinkAgainstEmulator, UploadedSetIsInTheDumpAndItsCodeIsHeld) {
     ASSERT_EQ(words.size(), 65536u);
     for (size_t j = 0; j < 4096; ++j) ASSERT_EQ(words[j], set[0][j]) << j;
     for (size_t j = 0; j < 61440; ++j) ASSERT_EQ(words[4096 + j], set[1][j]) << j;
-    EXPECT_EQ(words[4096 + 15360], 32768 + 9899);   // the positive peak: trunc(A / step + 32768.001)
+    EXPECT_EQ(words[4096 + 15360], 32768 + 9899); // the positive peak: trunc(A / step + 32768.001)
 
     // The log names the uploads.
     emu_->Stop();
@@ -132,7 +139,8 @@ TEST_F(AcLinkAgainstEmulator, UploadedSetIsInTheDumpAndItsCodeIsHeld) {
     EXPECT_NE(text.find("table upload: 61440 words to address 4096, amplitude code 29698"), std::string::npos);
 }
 
-TEST_F(AcLinkAgainstEmulator, LogDecodesTheMeasurement) {
+TEST_F(AcLinkAgainstEmulator, LogDecodesTheMeasurement)
+{
     emulator::EmulatorOptions o;
     o.timeScale = 1e6;
     o.logPath = TempFile("measure.log").string();
@@ -150,7 +158,8 @@ TEST_F(AcLinkAgainstEmulator, LogDecodesTheMeasurement) {
     EXPECT_NE(text.find("answer of command 53 sent"), std::string::npos);
 }
 
-TEST_F(AcLinkAgainstEmulator, FrozenCodeFaultAnswersNoSetHeld) {
+TEST_F(AcLinkAgainstEmulator, FrozenCodeFaultAnswersNoSetHeld)
+{
     emulator::EmulatorOptions o;
     o.ac.frozenCode = true;
     StartEmulator(o);
@@ -162,7 +171,8 @@ TEST_F(AcLinkAgainstEmulator, FrozenCodeFaultAnswersNoSetHeld) {
     EXPECT_EQ(link_.ReadUInt16(), 65535.0f);
 }
 
-TEST_F(AcLinkAgainstEmulator, EscInTheMiddleOfAnAnswerCutsItsRest) {
+TEST_F(AcLinkAgainstEmulator, EscInTheMiddleOfAnAnswerCutsItsRest)
+{
     emulator::EmulatorOptions o;
     o.ac.cell.spec = "r:1000";
     StartEmulator(o);
@@ -183,13 +193,14 @@ TEST_F(AcLinkAgainstEmulator, EscInTheMiddleOfAnAnswerCutsItsRest) {
     EXPECT_EQ(link_.ReadUInt16(), 65535.0f);
 }
 
-TEST_F(AcLinkAgainstEmulator, TimeScaleSetsHowLongAMeasurementTakes) {
+TEST_F(AcLinkAgainstEmulator, TimeScaleSetsHowLongAMeasurementTakes)
+{
     {
         emulator::EmulatorOptions o;
         o.timeScale = 1e6;
         StartEmulator(o);
         const auto t0 = std::chrono::steady_clock::now();
-        Send53(1.0, 30);   // 30 s of measuring
+        Send53(1.0, 30); // 30 s of measuring
         bool failed = true;
         link_.ReadUInt48(&failed);
         EXPECT_FALSE(failed);

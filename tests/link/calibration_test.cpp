@@ -45,7 +45,10 @@ void Put(Bytes& mem, size_t entry, uint32_t value)
 
 // The sum of N conversions of a reading of `volts` at full scale `fs` (an independent form of
 // the instrument's offset-binary code).
-uint32_t SumOf(double volts, double fs) { return static_cast<uint32_t>(std::llround((32768.0 + volts / fs * 32768.0) * kN)); }
+uint32_t SumOf(double volts, double fs)
+{
+    return static_cast<uint32_t>(std::llround((32768.0 + volts / fs * 32768.0) * kN));
+}
 
 class Calibration : public test::EmulatorPortsTest {
 protected:
@@ -105,7 +108,7 @@ protected:
 TEST_F(Calibration, DacFactorIsTakenWithinTwoPercentOnly)
 {
     struct Case {
-        double stored;     // the factor the memory holds (value / 2^31)
+        double stored; // the factor the memory holds (value / 2^31)
         float expected;
     } cases[] = {{1.0, 1.0f}, {0.97, 1.0f}, {1.03, 1.0f}, {1.01, 1.01f}, {0.985, 0.985f}};
     for (const Case& c : cases) {
@@ -137,7 +140,7 @@ TEST_F(Calibration, AFactorInForceIsNotReadAgainAndAnErasedOneStaysOne)
     EXPECT_EQ(Emu(1).BytesReceived(), 0u);
     EXPECT_EQ(g_fDacScale, 1.01f);
     g_fDacScale = 1.0f;
-    t.ReadDacScaleFactor();  // erased memory: nothing stored
+    t.ReadDacScaleFactor(); // erased memory: nothing stored
     EXPECT_EQ(g_fDacScale, 1.0f);
     EXPECT_EQ(FramesOf(CMD_READ_CALIBRATION), 1u);
 }
@@ -157,7 +160,7 @@ TEST_F(Calibration, AnErasedFirstEntryAsksTheQuestionEvenWithLaterEntriesWritten
     EXPECT_EQ(host_.boxes[0].text, kQuestion);
     EXPECT_EQ(host_.boxes[0].caption, "Error");
     EXPECT_EQ(host_.boxes[0].buttons, platform::MbButtons::OkCancel);
-    EXPECT_EQ(g_fAdcOffset[0], 0.0f);  // Cancel: nothing loaded, the next run asks again
+    EXPECT_EQ(g_fAdcOffset[0], 0.0f); // Cancel: nothing loaded, the next run asks again
     EXPECT_EQ(State([](emulator::InstrumentState& s) { return s.calWrites; }), 0);
 }
 
@@ -329,7 +332,7 @@ TEST_F(ConverterCheck, EveryCheckHasItsTextAndCaption)
     EXPECT_EQ(host_.boxes[2].text, " cccap=0.5000 ");
     // The E1 steps span 32500 of 32768 counts: 1.8 reads as 1.7997.
     EXPECT_EQ(host_.boxes[3].text, "DAC 0.0065535 scale = 1.7997 ");
-    EXPECT_EQ(g_fAdcOffset[0], 0.0f);  // nothing committed
+    EXPECT_EQ(g_fAdcOffset[0], 0.0f); // nothing committed
 }
 
 TEST_F(ConverterCheck, AFineRangeOutsideItsBandAloneStillPasses)
@@ -362,7 +365,7 @@ TEST_F(ConverterCheck, SilenceMidCheckGivesOneBoxAndWritesNothing)
 TEST_F(ConverterCheck, AFailedLinkCheckAtTheStartSaysSoOnce)
 {
     CTestSmD t;
-    t.m_nModel = kModelNumberWk60;  // not the emulator's model
+    t.m_nModel = kModelNumberWk60; // not the emulator's model
     t.CalibrateAdc();
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Link failed."}));
     EXPECT_EQ(host_.boxes[0].caption, "Error");
@@ -398,7 +401,7 @@ TEST_F(ConverterCheck, AnErasedInstrumentAskedToCalibrateGetsItsBlock)
 {
     CTestSmD t;
     Prepare(t);
-    t.ReadAdcCalibration();  // the question is answered OK
+    t.ReadAdcCalibration(); // the question is answered OK
     ASSERT_GE(host_.boxes.size(), 2u);
     EXPECT_EQ(host_.boxes[0].text, kQuestion);
     EXPECT_EQ(host_.boxes.back().text, "ADC offset check and save successful");

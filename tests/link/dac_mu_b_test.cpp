@@ -79,7 +79,7 @@ TEST(DacWord, FullScaleAndZero)
     EXPECT_EQ(CDacMuB::DacWord(10.0f), 65535);
     EXPECT_EQ(CDacMuB::DacWord(0.0f), 32768);
     EXPECT_EQ(CDacMuB::DacWord(-10.0f), 1);
-    EXPECT_EQ(CDacMuB::DacWord(9.0f), 62258);   // 29490.3 + 32768 + 0.1
+    EXPECT_EQ(CDacMuB::DacWord(9.0f), 62258); // 29490.3 + 32768 + 0.1
 }
 
 TEST_F(DacCalibration, GainsAtTheEdgeOfTheirBand)
@@ -87,7 +87,7 @@ TEST_F(DacCalibration, GainsAtTheEdgeOfTheirBand)
     struct Case {
         float reading;
         float gain;
-        const char* error;   // nullptr: accepted
+        const char* error; // nullptr: accepted
     } cases[] = {{9.9001f, 1.01009f, "DAC gain out of range."}, {10.09f, 0.991080f, nullptr}};
     for (const Case& c : cases) {
         ResetDacCalibration();
@@ -119,7 +119,7 @@ TEST_F(DacCalibration, ReadingChecksComeInColumnOrderAndChangeNothing)
         {10.0f, -10.0f, 0.05f, "DAC 0V out of range."},
         {10.2f, -10.2f, 0.05f, "DAC +10V out of range."},
         {10.0f, -9.8f, 0.05f, "DAC -10V out of range."},
-        {-10.0f, 10.0f, 0.0f, nullptr},   // the wrong sign is taken: magnitudes only
+        {-10.0f, 10.0f, 0.0f, nullptr}, // the wrong sign is taken: magnitudes only
     };
     for (const Case& c : cases) {
         boxes_.boxes.clear();
@@ -132,7 +132,7 @@ TEST_F(DacCalibration, ReadingChecksComeInColumnOrderAndChangeNothing)
             EXPECT_EQ(g_fDacGain[0], 1.0f);
         } else {
             EXPECT_TRUE(boxes_.boxes.empty());
-            EXPECT_EQ(g_fDacGain[0], 1.0f);  // 20 / 20
+            EXPECT_EQ(g_fDacGain[0], 1.0f); // 20 / 20
         }
     }
     // Beyond the field's own range the data exchange refuses first, without a DAC box.
@@ -178,7 +178,7 @@ TEST_F(DacCalibration, WriteStoresTheRecordAndReadRestoresTheTables)
     CDacMuB d;
     Type(d, 9.95f, -9.95f, -0.01f);
     d.m_fPlus10[1] = 10.05f;
-    d.m_fMinus10[1] = 10.0f;   // a positive "-10V" reading is taken as a magnitude
+    d.m_fMinus10[1] = 10.0f; // a positive "-10V" reading is taken as a magnitude
     d.m_fZero[1] = 0.015f;
     d.UpdateData(false);
     const uint64_t before = Emu(1).BytesReceived();
@@ -213,7 +213,7 @@ TEST_F(DacCalibration, WriteStoresTheRecordAndReadRestoresTheTables)
     EXPECT_NEAR(g_fDacGain[0], gain0, 2e-5);
     EXPECT_NEAR(g_fDacGain[1], gain1, 2e-5);
     EXPECT_NEAR(g_fDacOffset[1], offset1, 2e-4);
-    EXPECT_NEAR(r.m_fMinus10[0], 9.95f, 2e-4);   // shown as a magnitude
+    EXPECT_NEAR(r.m_fMinus10[0], 9.95f, 2e-4); // shown as a magnitude
     EXPECT_NEAR(r.m_fZero[0], -0.01f, 2e-4);
 }
 
@@ -232,11 +232,11 @@ TEST_F(DacCalibration, ARecordTheChecksRefuseLeavesTheTablesAsTheyWere)
     OnInstrument(1, [](emulator::Instrument& i) {
         auto& m = i.State().calibration;
         for (size_t k = 0; k < 24; ++k) {
-            const uint16_t w = k < 16 ? 32768 : 32768;   // 10 V magnitudes, 0 V readings
+            const uint16_t w = k < 16 ? 32768 : 32768; // 10 V magnitudes, 0 V readings
             m[244 + 2 * k] = static_cast<uint8_t>(w & 0xFF);
             m[245 + 2 * k] = static_cast<uint8_t>(w >> 8);
         }
-        const uint16_t low = 32113;   // 9.8 V x 3276.8 = 32112.6
+        const uint16_t low = 32113; // 9.8 V x 3276.8 = 32112.6
         m[244] = static_cast<uint8_t>(low & 0xFF);
         m[245] = static_cast<uint8_t>(low >> 8);
         return 0;
@@ -247,7 +247,7 @@ TEST_F(DacCalibration, ARecordTheChecksRefuseLeavesTheTablesAsTheyWere)
     d.OnRead();
     EXPECT_EQ(Texts(), std::vector<std::string>{"DAC +10V out of range."});
     EXPECT_EQ(g_fDacGain[3], 1.005f);
-    EXPECT_NEAR(std::stof(d.GetItemText(dac_ids::kPlus10[0])), 9.8f, 1e-3);  // shown as read
+    EXPECT_NEAR(std::stof(d.GetItemText(dac_ids::kPlus10[0])), 9.8f, 1e-3); // shown as read
 }
 
 TEST_F(DacCalibration, ACalibrationLeavesTheFineRangeScalesAlone)

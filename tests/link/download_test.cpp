@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 // A small program in Intel HEX text with CR LF line ends.
-std::string SmallProgram() {
+std::string SmallProgram()
+{
     return ":10000000214601360121470136007EFE09D2190140\r\n"
            ":100010002146017E17C20001FF5F16002148011928\r\n"
            ":00000001FF\r\n";
@@ -28,30 +29,35 @@ std::string SmallProgram() {
 
 class DownloadTest : public test::EmulatorPortsTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EmulatorPortsTest::SetUp();
         dir_ = fs::path(std::getenv("QRX_TEST_TMP")) / ("download-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
         host_.Install();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         fs::remove_all(dir_);
         EmulatorPortsTest::TearDown();
     }
     // The instrument on COM1 at the configured speed, the port open as the document opens it.
-    void Start(emulator::EmulatorOptions options = {}) {
+    void Start(emulator::EmulatorOptions options = {})
+    {
         options.baud = g_bFastComPort == 1 ? 115200 : 19200;
         StartEmulatorOn(1, options);
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
     }
-    std::string WriteFile(const std::string& name, const std::string& bytes) {
+    std::string WriteFile(const std::string& name, const std::string& bytes)
+    {
         const fs::path p = dir_ / name;
         std::ofstream(p, std::ios::binary) << bytes;
         return p.string();
     }
     // Opens the dialog, types the path, presses "&Update", closes with OK; returns the dialog's
     // progress positions.
-    std::vector<int> Update(const std::string& path) {
+    std::vector<int> Update(const std::string& path)
+    {
         std::vector<int> progress;
         host_.QueueDialog(platform::DialogScript(kDownloadDialogId)
                               .SetText(kDownloadFileEditId, path)
@@ -63,19 +69,22 @@ protected:
         dialog.DoModal();
         return progress;
     }
-    std::vector<std::string> Texts() const {
+    std::vector<std::string> Texts() const
+    {
         std::vector<std::string> t;
         for (const auto& b : host_.MessageBoxes()) t.push_back(b.request.text);
         return t;
     }
-    Bytes Expected(const std::string& file) const {
+    Bytes Expected(const std::string& file) const
+    {
         Bytes want = Handshake();
         for (uint8_t b : {0x6E, 0x00, 0x00, 0x00}) want.push_back(b);
         for (uint8_t b : kMemoryHandshakeBytes) want.push_back(b);
         want.insert(want.end(), file.begin(), file.end());
         return want;
     }
-    Bytes Uploaded() {
+    Bytes Uploaded()
+    {
         return OnInstrument(1, [](emulator::Instrument& i) { return i.State().uploadedProgram; });
     }
 
@@ -83,7 +92,8 @@ protected:
     platform::ScriptedHost host_;
 };
 
-TEST_F(DownloadTest, UploadsTheFileByteForByteAtTheDownloadSpeed) {
+TEST_F(DownloadTest, UploadsTheFileByteForByteAtTheDownloadSpeed)
+{
     Start();
     const std::string file = SmallProgram();
     const std::string path = WriteFile("prog.hex", file);
@@ -112,10 +122,11 @@ TEST_F(DownloadTest, UploadsTheFileByteForByteAtTheDownloadSpeed) {
     EXPECT_FALSE(OnInstrument(1, [](emulator::Instrument& i) { return i.State().downloadMode; }));
 }
 
-TEST_F(DownloadTest, StandardSpeedNeverTouchesThePortAndFiftyBytesAreEnough) {
+TEST_F(DownloadTest, StandardSpeedNeverTouchesThePortAndFiftyBytesAreEnough)
+{
     g_bFastComPort = 0;
     Start();
-    const std::string file = ":" + std::string(47, '0') + "\r\n";  // 50 bytes
+    const std::string file = ":" + std::string(47, '0') + "\r\n"; // 50 bytes
     ASSERT_EQ(file.size(), 50u);
     Update(WriteFile("small.hex", file));
     EXPECT_EQ(Received(1, Expected(file).size()), Expected(file));
@@ -123,7 +134,8 @@ TEST_F(DownloadTest, StandardSpeedNeverTouchesThePortAndFiftyBytesAreEnough) {
     EXPECT_TRUE(device_->speedChanges.empty());
 }
 
-TEST_F(DownloadTest, RefusedFilesSendNothingAndKeepTheSpeed) {
+TEST_F(DownloadTest, RefusedFilesSendNothingAndKeepTheSpeed)
+{
     Start();
     const std::string program = SmallProgram();
     std::string binary = program;
@@ -141,7 +153,8 @@ TEST_F(DownloadTest, RefusedFilesSendNothingAndKeepTheSpeed) {
         {WriteFile("big.hex", big), DownloadErrorText(kProgramFileTooLarge)},
         {WriteFile("PROG.HEX", program), "File must have a .hex extension."},
         {"", "File must have a .hex extension."},
-        {(dir_ / "missing.hex").string(), "Can not find the specified download file. Please use Browse to find the file."},
+        {(dir_ / "missing.hex").string(),
+         "Can not find the specified download file. Please use Browse to find the file."},
         {dir_.string() + "/folder.hex", "Can not open the specified download file. Please check the file name."},
     };
     fs::create_directories(dir_ / "folder.hex");
@@ -162,7 +175,8 @@ TEST_F(DownloadTest, RefusedFilesSendNothingAndKeepTheSpeed) {
     EXPECT_EQ(link.Link(), 1);
 }
 
-TEST_F(DownloadTest, FailedLinkCheckStopsWithLinkFailed) {
+TEST_F(DownloadTest, FailedLinkCheckStopsWithLinkFailed)
+{
     Start();
     OnInstrument(1, [](emulator::Instrument& i) {
         i.SetModel(*FindModelByNumber(kModelNumberWk60));
@@ -174,7 +188,8 @@ TEST_F(DownloadTest, FailedLinkCheckStopsWithLinkFailed) {
     EXPECT_EQ(OnInstrument(1, [](emulator::Instrument& i) { return i.State().uploadsStarted; }), 0);
 }
 
-TEST_F(DownloadTest, HandshakeFailuresStopBeforeTheFileAndRestoreTheSpeed) {
+TEST_F(DownloadTest, HandshakeFailuresStopBeforeTheFileAndRestoreTheSpeed)
+{
     Start();
     const std::string path = WriteFile("prog.hex", SmallProgram());
     struct Case {
@@ -205,7 +220,8 @@ TEST_F(DownloadTest, HandshakeFailuresStopBeforeTheFileAndRestoreTheSpeed) {
     }
 }
 
-TEST_F(DownloadTest, AByteThatDoesNotGoOutIsAFailure) {
+TEST_F(DownloadTest, AByteThatDoesNotGoOutIsAFailure)
+{
     Start();
     // A program larger than the pseudo-terminal's buffer, so the writes cannot all be queued
     // before the instrument hangs up in the middle of the program bytes.
@@ -225,10 +241,11 @@ class RecordingProgress final : public UploadProgress {
 public:
     void Started() override { events.push_back(-1); }
     void SetProgress(int percent) override { events.push_back(percent); }
-    std::vector<int> events;   // -1 for Started
+    std::vector<int> events; // -1 for Started
 };
 
-TEST_F(DownloadTest, TheUploadRunsWithoutTheDialog) {
+TEST_F(DownloadTest, TheUploadRunsWithoutTheDialog)
+{
     Start();
     const std::string file = SmallProgram();
     const Bytes image(file.begin(), file.end());
@@ -249,7 +266,8 @@ TEST_F(DownloadTest, TheUploadRunsWithoutTheDialog) {
     EXPECT_EQ(progress.events.back(), 100);
 }
 
-TEST_F(DownloadTest, TheUploadReturnsItsFailuresAsCodes) {
+TEST_F(DownloadTest, TheUploadReturnsItsFailuresAsCodes)
+{
     Start();
     const std::string file = SmallProgram();
     const Bytes image(file.begin(), file.end());
@@ -275,14 +293,16 @@ TEST_F(DownloadTest, TheUploadReturnsItsFailuresAsCodes) {
     EXPECT_TRUE(Uploaded().empty());
 }
 
-TEST_F(DownloadTest, BrowseTakesHexFilesOnlyAndTheCloseBoxKeepsThePath) {
+TEST_F(DownloadTest, BrowseTakesHexFilesOnlyAndTheCloseBoxKeepsThePath)
+{
     Start();
     const std::string upper = WriteFile("PROG.HEX", SmallProgram());
     const std::string text = WriteFile("prog.txt", SmallProgram());
     host_.AnswerOpenFile({text});
     host_.AnswerOpenFile({upper});
     CDownld dialog;
-    host_.QueueDialog(platform::DialogScript(kDownloadDialogId).Click(kDownloadBrowseId).Click(kDownloadBrowseId).Close());
+    host_.QueueDialog(
+        platform::DialogScript(kDownloadDialogId).Click(kDownloadBrowseId).Click(kDownloadBrowseId).Close());
     dialog.DoModal();
     EXPECT_EQ(Texts(), std::vector<std::string>{"Not a hex file."});
     EXPECT_EQ(dialog.m_strFilePath, upper);
@@ -290,7 +310,8 @@ TEST_F(DownloadTest, BrowseTakesHexFilesOnlyAndTheCloseBoxKeepsThePath) {
     EXPECT_EQ(host_.FileDialogs()[0].request.filters.at(0).patterns, "*.hex");
 }
 
-TEST(ProgramFileCheck, ImageRules) {
+TEST(ProgramFileCheck, ImageRules)
+{
     const std::string ok = SmallProgram();
     auto check = [](const std::string& s) {
         return CheckProgramImage(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
@@ -299,7 +320,7 @@ TEST(ProgramFileCheck, ImageRules) {
     EXPECT_EQ(check(ok.substr(0, 50)), kProgramFileOk);
     EXPECT_EQ(check(ok.substr(0, 49)), kProgramFileImproper);
     std::string edge = ok;
-    edge[5] = static_cast<char>(128);  // 128 itself is allowed
+    edge[5] = static_cast<char>(128); // 128 itself is allowed
     EXPECT_EQ(check(edge), kProgramFileOk);
     edge[5] = static_cast<char>(129);
     EXPECT_EQ(check(edge), kProgramFileImproper);

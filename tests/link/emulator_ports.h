@@ -15,15 +15,16 @@
 
 #include "emulator/emulator.h"
 #include "link/link_fixture.h"
-#include "link/protocol_constants.h"
 #include "link/peer_clock.h"
+#include "link/protocol_constants.h"
 #include "platform/serial/serial_device.h"
 
 namespace qrx::test {
 
 // Waits for the emulator thread to have done something; a bounded hand-over between threads,
 // not a timed wait of the behaviour under test.
-inline bool Eventually(const std::function<bool()>& done) {
+inline bool Eventually(const std::function<bool()>& done)
+{
     for (int i = 0; i < 400; ++i) {
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -37,48 +38,57 @@ inline bool Eventually(const std::function<bool()>& done) {
 class RecordingDevice final : public platform::SerialDevice {
 public:
     explicit RecordingDevice(std::unique_ptr<platform::SerialDevice> inner) : inner_(std::move(inner)) {}
-    bool Open(const std::string& path) override {
+    bool Open(const std::string& path) override
+    {
         const bool ok = inner_->Open(path);
         openPath = ok ? path : std::string();
         return ok;
     }
     bool Configure(int baud) override { return inner_->Configure(baud); }
-    bool SetBaud(int baud) override {
+    bool SetBaud(int baud) override
+    {
         speedChanges.push_back(baud);
         return inner_->SetBaud(baud);
     }
-    bool Purge() override {
+    bool Purge() override
+    {
         Drain();
         return inner_->Purge();
     }
     int BytesQueued() override { return inner_->BytesQueued(); }
-    platform::ReadResult ReadByte(uint8_t& byte, uint32_t timeout_ms) override {
+    platform::ReadResult ReadByte(uint8_t& byte, uint32_t timeout_ms) override
+    {
         const platform::ReadResult r = inner_->ReadByte(byte, timeout_ms);
         if (r == platform::ReadResult::Ok) ++taken_[openPath];
         return r;
     }
-    platform::ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, uint32_t timeout_ms) override {
+    platform::ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, uint32_t timeout_ms) override
+    {
         const platform::ReadResult r = inner_->Read(buffer, capacity, count, timeout_ms);
         taken_[openPath] += count;
         return r;
     }
-    bool Write(const uint8_t* data, size_t size, uint32_t timeout_ms, size_t* written = nullptr) override {
+    bool Write(const uint8_t* data, size_t size, uint32_t timeout_ms, size_t* written = nullptr) override
+    {
         size_t done = 0;
         const bool ok = inner_->Write(data, size, timeout_ms, &done);
         written_[openPath] += done;
         if (written) *written = done;
         return ok;
     }
-    void Close() override {
+    void Close() override
+    {
         Drain();
         inner_->Close();
         openPath.clear();
     }
-    uint64_t WrittenTo(const std::string& path) const {
+    uint64_t WrittenTo(const std::string& path) const
+    {
         const auto it = written_.find(path);
         return it == written_.end() ? 0 : it->second;
     }
-    uint64_t TakenFrom(const std::string& path) const {
+    uint64_t TakenFrom(const std::string& path) const
+    {
         const auto it = taken_.find(path);
         return it == taken_.end() ? 0 : it->second;
     }
@@ -91,7 +101,8 @@ public:
 
 private:
     // Counts what a purge or a close is about to drop.
-    void Drain() {
+    void Drain()
+    {
         if (!inner_->IsOpen()) return;
         uint8_t b = 0;
         while (inner_->ReadByte(b, 0) == platform::ReadResult::Ok) ++taken_[openPath];
@@ -103,7 +114,8 @@ private:
 
 // True when the emulator has read every byte the program wrote to it, owes no answer and the
 // program has taken every byte it sent.
-inline bool EmulatorSettled(const emulator::Emulator& emu, const RecordingDevice& device) {
+inline bool EmulatorSettled(const emulator::Emulator& emu, const RecordingDevice& device)
+{
     const emulator::Emulator::WireCounts c = emu.Counts();
     const std::string& path = emu.DevicePath();
     return !c.busy && c.received >= device.WrittenTo(path) && c.sent <= device.TakenFrom(path);
@@ -113,7 +125,8 @@ inline bool EmulatorSettled(const emulator::Emulator& emu, const RecordingDevice
 // a path that does not exist), and the recording port device.
 class EmulatorPortsTest : public LinkStateTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         LinkStateTest::SetUp();
         auto device = std::make_unique<RecordingDevice>(platform::CreateSerialDevice());
         device_ = device.get();
@@ -121,15 +134,17 @@ protected:
         clock_.SetSettled([this] {
             for (auto& [port, emu] : emus_)
                 if (emu->DevicePath() == device_->openPath) return EmulatorSettled(*emu, *device_);
-            return true;  // no emulator on the open port: nothing will answer
+            return true; // no emulator on the open port: nothing will answer
         });
         MapPorts();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         for (auto& [port, emu] : emus_) emu->Stop();
         LinkStateTest::TearDown();
     }
-    emulator::Emulator& StartEmulatorOn(int port, emulator::EmulatorOptions options = {}) {
+    emulator::Emulator& StartEmulatorOn(int port, emulator::EmulatorOptions options = {})
+    {
         if (options.model == "Wk60") options.model = "Sm00";
         auto emu = std::make_unique<emulator::Emulator>(options);
         EXPECT_TRUE(emu->Start()) << emu->LastError();
@@ -138,7 +153,8 @@ protected:
         MapPorts();
         return ref;
     }
-    void MapPorts() {
+    void MapPorts()
+    {
         std::map<int, std::string> paths;
         for (auto& [port, emu] : emus_) paths[port] = emu->DevicePath();
         SetComPortLookup([paths](int port) {
@@ -148,15 +164,20 @@ protected:
     }
     std::string PathOf(int port) const { return emus_.at(port)->DevicePath(); }
     emulator::Emulator& Emu(int port) { return *emus_.at(port); }
-    std::vector<uint8_t> Received(int port, size_t n) {
+    std::vector<uint8_t> Received(int port, size_t n)
+    {
         EXPECT_TRUE(Eventually([&] { return Emu(port).BytesReceived() >= n; })) << "COM" << port;
         return Emu(port).ReceivedBytes();
     }
     template <typename F>
-    auto OnInstrument(int port, F&& f) {
+    auto OnInstrument(int port, F&& f)
+    {
         return Emu(port).WithInstrument(std::forward<F>(f));
     }
-    std::vector<uint8_t> Handshake(int model = kModelNumberSm00) const { return {kLinkSyncByte, IdentByteForModel(model)}; }
+    std::vector<uint8_t> Handshake(int model = kModelNumberSm00) const
+    {
+        return {kLinkSyncByte, IdentByteForModel(model)};
+    }
 
     PeerClock clock_;
     platform::ScopedClock useClock_{clock_};

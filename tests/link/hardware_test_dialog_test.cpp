@@ -82,7 +82,7 @@ TEST_F(HardwareTestDialog, InitialisationFillsTheListReadsTheFactorAndGreysTheSe
         for (int b = 0; b < 4; ++b) i.State().calibration[size_t(136 + b)] = uint8_t(w >> (8 * b));
         return 0;
     });
-    g_fDacScale = 1.015f;  // the dialog reads afresh
+    g_fDacScale = 1.015f; // the dialog reads afresh
     CTestSmD t;
     std::vector<std::string> items;
     std::string ref, model;
@@ -109,22 +109,23 @@ TEST_F(HardwareTestDialog, ValuesOutsideTheirRangesStopTheButtonBeforeAnythingIs
         int id;
         const char* text;
     } cases[] = {
-        {kE1, "6.6"}, {kEBias, "-10.5"}, {kIrComp, "-0.1"}, {kCcTime, "0.0005"}, {kSineAmp, "1.5"},
-        {kFs, "9.98"}, {kOffset, "0.005"}, {kRef, "5.02"}, {kTimes, "0"},
+        {kE1, "6.6"},  {kEBias, "-10.5"},  {kIrComp, "-0.1"}, {kCcTime, "0.0005"}, {kSineAmp, "1.5"},
+        {kFs, "9.98"}, {kOffset, "0.005"}, {kRef, "5.02"},    {kTimes, "0"},
     };
     for (const Case& c : cases) {
         CTestSmD t;
         host_.ClearRecords();
         Run(t, DialogScript(kHardwareTestDialogId).SetText(c.id, c.text).Click(kSetDacs));
         const size_t frames = Frames();
-        EXPECT_EQ(host_.MessageBoxes().size(), 1u) << c.id;  // the exchange's range message
+        EXPECT_EQ(host_.MessageBoxes().size(), 1u) << c.id; // the exchange's range message
         EXPECT_EQ(Frames(), frames) << c.id;
     }
-    EXPECT_EQ(OnInstrument(1, [](emulator::Instrument& i) {
-                  for (const auto& f : i.Frames())
-                      if (f.code == CMD_SET_E_BIAS) return 1;
-                  return 0;
-              }),
+    EXPECT_EQ(OnInstrument(1,
+                           [](emulator::Instrument& i) {
+                               for (const auto& f : i.Frames())
+                                   if (f.code == CMD_SET_E_BIAS) return 1;
+                               return 0;
+                           }),
               0);
 }
 
@@ -157,9 +158,9 @@ TEST_F(HardwareTestDialog, DacAdjustmentEncodings)
         // offset byte = reading / -0.00003813, -128..127, negatives plus 256
         {kAdjustOffset, kOffset, "-0.001", 1, 26},
         {kAdjustOffset, kOffset, "0.001", 1, 256 - 26},
-        {kAdjustOffset, kOffset, "0.00488", 1, 256 - 127},   // -127.98: cut to -127
+        {kAdjustOffset, kOffset, "0.00488", 1, 256 - 127}, // -127.98: cut to -127
         // full-scale value = (10 - reading) / 0.00015259, -32..31, negatives plus 64
-        {kAdjustFs, kFs, "9.995", 3, 31},                    // 32.8: limited to 31
+        {kAdjustFs, kFs, "9.995", 3, 31}, // 32.8: limited to 31
         {kAdjustFs, kFs, "10.003", 3, 64 - 19},
         {kReadOffset, kOffset, "0", 0, 32768},
     };
@@ -198,8 +199,8 @@ TEST_F(HardwareTestDialog, PositionerButtonsOpenTheirDialogsWithTheModel)
     CTestSmD t;
     Run(t, DialogScript(kHardwareTestDialogId).Click(kClosedLoop).Click(kMotor85).Click(kMotor56));
     using Shown = std::vector<std::pair<std::string, int>>;
-    EXPECT_EQ(positioners.shown, (Shown{{"closed loop", kModelNumberSm00}, {"8.5V", kModelNumberSm00},
-                                       {"5.6V", kModelNumberSm00}}));
+    EXPECT_EQ(positioners.shown,
+              (Shown{{"closed loop", kModelNumberSm00}, {"8.5V", kModelNumberSm00}, {"5.6V", kModelNumberSm00}}));
 }
 
 TEST_F(HardwareTestDialog, ChangingTheModelForgetsTheCalibration)
@@ -218,7 +219,7 @@ TEST_F(HardwareTestDialog, SensitivityAndCcTestGoOut)
     const auto st = State();
     EXPECT_EQ(st.sensitivity, 6);
     EXPECT_EQ(st.ccTests, 1);
-    EXPECT_EQ(st.e1Code, 32768);  // E1 back to 0 V after the test
+    EXPECT_EQ(st.e1Code, 32768); // E1 back to 0 V after the test
     EXPECT_EQ(t.m_bBusy, 0);
 }
 

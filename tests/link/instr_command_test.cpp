@@ -19,16 +19,17 @@ using test::Eventually;
 // ---------------------------------------------------------------------------------------------
 // Conversions (no wire)
 
-TEST(InstrCommandConversion, TimerWordsOfTheThreePrescaleBands) {
+TEST(InstrCommandConversion, TimerWordsOfTheThreePrescaleBands)
+{
     struct Case {
         float seconds;
         int prescale;
         int64_t divider;
         int64_t reload;
     } cases[] = {
-        {0.0001f, 0, 1, 55536},           // a = 10000
-        {0.005f, 1, 1, 65536 - 41666},    // a = 500000, twelve ticks a count
-        {1.0f, 2, 1526, 6},               // 65536 - 100000000 / 1526
+        {0.0001f, 0, 1, 55536},        // a = 10000
+        {0.005f, 1, 1, 65536 - 41666}, // a = 500000, twelve ticks a count
+        {1.0f, 2, 1526, 6},            // 65536 - 100000000 / 1526
     };
     for (const Case& c : cases) {
         CInstrCommand cmd;
@@ -39,26 +40,28 @@ TEST(InstrCommandConversion, TimerWordsOfTheThreePrescaleBands) {
     }
 }
 
-TEST(InstrCommandConversion, LongDurationsTakeTheFourthBandAndShortOnesKeepTheDivider) {
+TEST(InstrCommandConversion, LongDurationsTakeTheFourthBandAndShortOnesKeepTheDivider)
+{
     CInstrCommand cmd;
-    cmd.SetTimerWords(100000.0f);  // a = 1e13: the divider would not fit 16 bits at prescale 2
+    cmd.SetTimerWords(100000.0f); // a = 1e13: the divider would not fit 16 bits at prescale 2
     EXPECT_EQ(cmd.m_nTimer[0], 3);
     const int64_t d = cmd.m_nTimer[1];
     EXPECT_GT(d, 65535);
     EXPECT_GE(cmd.m_nTimer[2], 0);
     EXPECT_LE(cmd.m_nTimer[2], 65536);
-    cmd.SetTimerWords(0.0001f);  // prescale 0 leaves the divider as the last conversion left it
+    cmd.SetTimerWords(0.0001f); // prescale 0 leaves the divider as the last conversion left it
     EXPECT_EQ(cmd.m_nTimer[1], d);
 }
 
-TEST(InstrCommandConversion, CurrentToSensitivityCode) {
+TEST(InstrCommandConversion, CurrentToSensitivityCode)
+{
     struct Case {
         float amps;
         int code;
         float scaled;
     } cases[] = {
         {-2e-6f, 6, -2.0f}, {1e-10f, 9, 0.1f}, {2.5e-9f, 9, 2.5f}, {2.5e-3f, 3, 2.5f},
-        {0.02f, 2, 2.0f},   {0.25f, 1, 2.5f},  {0.5f, 0, 0.25f}, {-4.0f, 0, -2.0f},
+        {0.02f, 2, 2.0f},   {0.25f, 1, 2.5f},  {0.5f, 0, 0.25f},   {-4.0f, 0, -2.0f},
     };
     for (const Case& c : cases) {
         CInstrCommand cmd;
@@ -71,14 +74,15 @@ TEST(InstrCommandConversion, CurrentToSensitivityCode) {
     EXPECT_EQ(cmd.m_nSensitivityCode, 4);
 }
 
-TEST(InstrCommandConversion, PotentialToCodeUsesTheDacScale) {
+TEST(InstrCommandConversion, PotentialToCodeUsesTheDacScale)
+{
     CInstrCommand cmd;
     cmd.PotentialToCode(0.0f);
     EXPECT_EQ(cmd.m_nBiasWord, 32768);
-    cmd.PotentialToCode(1.0f);  // 3276.7 / 1.02564 above zero
+    cmd.PotentialToCode(1.0f); // 3276.7 / 1.02564 above zero
     EXPECT_EQ(cmd.m_nBiasWord, 35962);
     cmd.PotentialToCode(-1.0f);
-    EXPECT_EQ(cmd.m_nBiasWord, 29573);  // trunc(29573.2)
+    EXPECT_EQ(cmd.m_nBiasWord, 29573); // trunc(29573.2)
     g_fDacScale = 0.5f;
     cmd.PotentialToCode(1.0f);
     EXPECT_EQ(cmd.m_nBiasWord, 32768 + 6389);
@@ -90,28 +94,34 @@ TEST(InstrCommandConversion, PotentialToCodeUsesTheDacScale) {
 
 class CommandObjectTest : public test::EmulatorPortsTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EmulatorPortsTest::SetUp();
         g_bRotatorOn = 0;
     }
-    void Start(emulator::EmulatorOptions options = {}) {
+    void Start(emulator::EmulatorOptions options = {})
+    {
         StartEmulatorOn(1, options);
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
     }
     // A command object set up as the dialogs do.
     static void Prepare(CInstrCommand& cmd) { cmd.m_nModel = kModelNumberSm00; }
-    size_t Frames() {
+    size_t Frames()
+    {
         return OnInstrument(1, [](emulator::Instrument& i) { return i.Frames().size(); });
     }
-    bool AwaitFrames(size_t n) {
+    bool AwaitFrames(size_t n)
+    {
         return Eventually([&] { return Frames() >= n; });
     }
-    emulator::InstrumentState State() {
+    emulator::InstrumentState State()
+    {
         return OnInstrument(1, [](emulator::Instrument& i) { return i.State(); });
     }
 };
 
-TEST_F(CommandObjectTest, StepBlockOfTheThreePotentialPairs) {
+TEST_F(CommandObjectTest, StepBlockOfTheThreePotentialPairs)
+{
     struct Case {
         float es, x1, x2;
         int rangeCode;
@@ -119,7 +129,7 @@ TEST_F(CommandObjectTest, StepBlockOfTheThreePotentialPairs) {
     } cases[] = {
         {0, 1, 2, 1, 32768, 42768, 52768, 32768},
         {0, 5, -1, 0, 32768, 57768, 27768, 32768},
-        {0, 8, 1, 0, 25535, 65535, 30535, 37389},  // offset 8 - 6.5535 in single precision
+        {0, 8, 1, 0, 25535, 65535, 30535, 37389}, // offset 8 - 6.5535 in single precision
     };
     Start();
     size_t frames = 0;
@@ -135,7 +145,7 @@ TEST_F(CommandObjectTest, StepBlockOfTheThreePotentialPairs) {
         cmd.m_fSegments = 70000.0f;
         EXPECT_EQ(cmd.PrepareStepBlock(), 1);
         EXPECT_EQ(cmd.m_nLinkResult, 1);
-        frames += 4;  // E range, bias, E1, step block
+        frames += 4; // E range, bias, E1, step block
         ASSERT_TRUE(AwaitFrames(frames));
         const auto st = State();
         EXPECT_EQ(st.eRange, c.rangeCode) << c.x1;
@@ -145,8 +155,8 @@ TEST_F(CommandObjectTest, StepBlockOfTheThreePotentialPairs) {
         EXPECT_EQ(b[0], c.w1);
         EXPECT_EQ(b[1], c.w2);
         EXPECT_EQ(b[2], c.w3);
-        EXPECT_EQ(b[3], 1);             // a start stage
-        EXPECT_EQ(b[4], 0);             // potentiostatic
+        EXPECT_EQ(b[3], 1); // a start stage
+        EXPECT_EQ(b[4], 0); // potentiostatic
         EXPECT_EQ(b[5], 70000 % 65536);
         EXPECT_EQ(b[6], 1);
         EXPECT_EQ(b[7], 0);
@@ -164,7 +174,8 @@ TEST_F(CommandObjectTest, StepBlockOfTheThreePotentialPairs) {
     }
 }
 
-TEST_F(CommandObjectTest, NoStartStageUsesTheStep1WordAndTheInitialTimer) {
+TEST_F(CommandObjectTest, NoStartStageUsesTheStep1WordAndTheInitialTimer)
+{
     Start();
     CInstrCommand cmd;
     Prepare(cmd);
@@ -188,7 +199,8 @@ TEST_F(CommandObjectTest, NoStartStageUsesTheStep1WordAndTheInitialTimer) {
     EXPECT_EQ(st.stepBlock[11], 0);
 }
 
-TEST_F(CommandObjectTest, GalvanostaticStepsBecomeCurrentWordsOfTheLargerRange) {
+TEST_F(CommandObjectTest, GalvanostaticStepsBecomeCurrentWordsOfTheLargerRange)
+{
     Start();
     CInstrCommand cmd;
     Prepare(cmd);
@@ -202,7 +214,7 @@ TEST_F(CommandObjectTest, GalvanostaticStepsBecomeCurrentWordsOfTheLargerRange) 
     ASSERT_EQ(cmd.PrepareStepBlock(), 1);
     ASSERT_TRUE(AwaitFrames(4));
     const auto st = State();
-    EXPECT_EQ(cmd.m_nSensitivityCode, 6);  // from 2e-6 A
+    EXPECT_EQ(cmd.m_nSensitivityCode, 6); // from 2e-6 A
     EXPECT_EQ(st.stepBlock[0], 32768);
     EXPECT_EQ(st.stepBlock[1], static_cast<uint16_t>(32768 + 2.0 / 0.0001525879 + 0.1));
     EXPECT_EQ(st.stepBlock[2], static_cast<uint16_t>(32768 + 1.0 / 0.0001525879 + 0.1));
@@ -222,13 +234,14 @@ TEST_F(CommandObjectTest, GalvanostaticStepsBecomeCurrentWordsOfTheLargerRange) 
     EXPECT_EQ(zero.m_nStepWord[1], static_cast<int>(32768 - 1.0 / 0.0001525879 + 0.1));
 }
 
-TEST_F(CommandObjectTest, StepsThatNoWordCanHoldAreRefusedBeforeAnythingIsSent) {
+TEST_F(CommandObjectTest, StepsThatNoWordCanHoldAreRefusedBeforeAnythingIsSent)
+{
     Start();
     struct Case {
         float es, x1, x2;
     } cases[] = {
-        {-5.0f, 9.0f, 0.0f},     // 14 V span
-        {-10.0f, 10.0f, 0.0f},   // 20 V span
+        {-5.0f, 9.0f, 0.0f},   // 14 V span
+        {-10.0f, 10.0f, 0.0f}, // 20 V span
         {0.0f, std::numeric_limits<float>::quiet_NaN(), 1.0f},
     };
     for (const Case& c : cases) {
@@ -264,12 +277,13 @@ TEST_F(CommandObjectTest, StepsThatNoWordCanHoldAreRefusedBeforeAnythingIsSent) 
     EXPECT_EQ(edge.m_nStepWord[0], 65535);
 }
 
-TEST_F(CommandObjectTest, CellPurgeStirDropAndRotatorChangeTheInstrument) {
+TEST_F(CommandObjectTest, CellPurgeStirDropAndRotatorChangeTheInstrument)
+{
     Start();
     CInstrCommand cmd;
     Prepare(cmd);
     cmd.PurgeOn();
-    cmd.m_nStirLineLevel = 5;  // any set level goes out as 1
+    cmd.m_nStirLineLevel = 5; // any set level goes out as 1
     cmd.StirOn();
     cmd.NewMercuryDrop();
     cmd.m_fRotationRate = 5000.0f;
@@ -284,9 +298,9 @@ TEST_F(CommandObjectTest, CellPurgeStirDropAndRotatorChangeTheInstrument) {
     EXPECT_TRUE(st.stirring);
     EXPECT_EQ(st.stirLevel, 1);
     EXPECT_EQ(st.mercuryDrops, 1);
-    EXPECT_EQ(st.rde, 48741);  // trunc(5000 * 32767 / 10000 / 1.02564 + 32768)
+    EXPECT_EQ(st.rde, 48741); // trunc(5000 * 32767 / 10000 / 1.02564 + 32768)
     EXPECT_TRUE(st.cellOn);
-    EXPECT_EQ(st.eBiasCode, 34365);  // trunc(0.5 * 3276.7 / 1.02564 + 32768)
+    EXPECT_EQ(st.eBiasCode, 34365); // trunc(0.5 * 3276.7 / 1.02564 + 32768)
     EXPECT_EQ(st.cellOnTimeWord, 0);
 
     cmd.PurgeOff();
@@ -307,7 +321,8 @@ TEST_F(CommandObjectTest, CellPurgeStirDropAndRotatorChangeTheInstrument) {
     EXPECT_FALSE(State().cellOn);
 }
 
-TEST_F(CommandObjectTest, ExactFramesOfStirAndRotatorOff) {
+TEST_F(CommandObjectTest, ExactFramesOfStirAndRotatorOff)
+{
     Start();
     CInstrCommand cmd;
     Prepare(cmd);
@@ -320,7 +335,8 @@ TEST_F(CommandObjectTest, ExactFramesOfStirAndRotatorOff) {
     EXPECT_EQ(Received(1, want.size()), want);
 }
 
-TEST_F(CommandObjectTest, AbortAndZeroEndsTheStepFunctions) {
+TEST_F(CommandObjectTest, AbortAndZeroEndsTheStepFunctions)
+{
     Start();
     CInstrCommand cmd;
     Prepare(cmd);
@@ -345,7 +361,8 @@ TEST_F(CommandObjectTest, AbortAndZeroEndsTheStepFunctions) {
     EXPECT_FALSE(OnInstrument(1, [](emulator::Instrument& i) { return i.Running(); }));
 }
 
-TEST_F(CommandObjectTest, HardwareOptionAnswers) {
+TEST_F(CommandObjectTest, HardwareOptionAnswers)
+{
     Start();
     struct Case {
         uint8_t answer;
@@ -365,16 +382,17 @@ TEST_F(CommandObjectTest, HardwareOptionAnswers) {
     EXPECT_EQ(cmd.QueryHardwareOption(), 1);
 }
 
-TEST_F(CommandObjectTest, FailedLinkSendsNoFrameAndQueriesGiveZero) {
+TEST_F(CommandObjectTest, FailedLinkSendsNoFrameAndQueriesGiveZero)
+{
     emulator::EmulatorOptions o;
-    o.model = "Wk60";  // Sm00 is what the fixture turns the default into
+    o.model = "Wk60"; // Sm00 is what the fixture turns the default into
     Start(o);
     OnInstrument(1, [](emulator::Instrument& i) {
         i.SetModel(*FindModelByNumber(kModelNumberWk60));
         return 0;
     });
     CInstrCommand cmd;
-    Prepare(cmd);  // announces Sm00: not acknowledged
+    Prepare(cmd); // announces Sm00: not acknowledged
     const uint32_t t0 = clock_.Now();
     cmd.PurgeOn();
     EXPECT_EQ(cmd.m_nLinkResult, 0);
@@ -385,11 +403,12 @@ TEST_F(CommandObjectTest, FailedLinkSendsNoFrameAndQueriesGiveZero) {
     EXPECT_FALSE(State().purging);
 }
 
-TEST_F(CommandObjectTest, DocumentDirectPathFramesAndAnswers) {
+TEST_F(CommandObjectTest, DocumentDirectPathFramesAndAnswers)
+{
     Start();
     CSerialLink link;
     DocumentCommandWords words;
-    words.muxSwitch = 0x1FF;  // only the low byte goes out
+    words.muxSwitch = 0x1FF; // only the low byte goes out
     words.muxChannelWord = 7;
     words.outputCode = 3;
     words.outputPulse = 250;

@@ -17,7 +17,8 @@ namespace {
 class TestSearchHost final : public InstrumentSearchHost, public PortOpenReporter {
 public:
     int Model() const override { return kModelNumberSm00; }
-    void SaveConfiguration() override {
+    void SaveConfiguration() override
+    {
         ++saves;
         savedPort = g_nComPort;
         if (onSave) onSave();
@@ -25,7 +26,8 @@ public:
     int OpenComPort() override { return OpenComPortForDocument(*this); }
     void SetLinkResult(int result) override { linkResult = result; }
     int ShowErrors() const override { return showErrors; }
-    void SetShowErrors(int show) override {
+    void SetShowErrors(int show) override
+    {
         showErrors = show;
         showErrorsSeen.push_back(show);
     }
@@ -48,7 +50,8 @@ public:
 
 class InstrumentSearchTest : public test::EmulatorPortsTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EmulatorPortsTest::SetUp();
         g_bInstrumentDetected = 0;
         ini_ = std::string(std::getenv("QRX_HOME")) + "/qrx.ini";
@@ -57,15 +60,14 @@ protected:
         option_ = std::make_unique<ProfileAutoScanOption>(ini_);
         SetAutoScanOption(option_.get());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetAutoScanOption(nullptr);
         platform::SetEventPump({});
         g_bInstrumentDetected = 0;
         EmulatorPortsTest::TearDown();
     }
-    int DisabledEntry() {
-        return platform::Profile(ini_).GetProfileInt(kAutoScanSection, kAutoScanDisabledEntry, -1);
-    }
+    int DisabledEntry() { return platform::Profile(ini_).GetProfileInt(kAutoScanSection, kAutoScanDisabledEntry, -1); }
     std::string OpenPath() const { return device_->openPath; }
 
     std::string ini_;
@@ -73,7 +75,8 @@ protected:
     TestSearchHost host_;
 };
 
-TEST_F(InstrumentSearchTest, ScanTriesEveryPortInOrderAndReportsProgress) {
+TEST_F(InstrumentSearchTest, ScanTriesEveryPortInOrderAndReportsProgress)
+{
     StartEmulatorOn(3);
     StartEmulatorOn(5);
     int pumps = 0;
@@ -86,20 +89,21 @@ TEST_F(InstrumentSearchTest, ScanTriesEveryPortInOrderAndReportsProgress) {
     EXPECT_EQ(progress.destroyed, 1);
     ASSERT_EQ(progress.steps.size(), 12u);
     for (int n = 1; n <= 12; ++n) EXPECT_EQ(progress.steps[n - 1], std::make_pair(n, 12));
-    EXPECT_GE(pumps, 12);  // the window repaints between ports
-    EXPECT_TRUE(boxes_.boxes.empty());  // port errors stay silent
+    EXPECT_GE(pumps, 12);              // the window repaints between ports
+    EXPECT_TRUE(boxes_.boxes.empty()); // port errors stay silent
 }
 
-TEST_F(InstrumentSearchTest, ChoosesTheAnsweringPort) {
+TEST_F(InstrumentSearchTest, ChoosesTheAnsweringPort)
+{
     struct Case {
         std::vector<int> instruments;
         int remembered;
         int chosen;
         bool box;
     } cases[] = {
-        {{3}, 1, 3, false},      // one port: taken without a message
-        {{3, 5}, 5, 5, false},   // the remembered port among several stays
-        {{3, 5}, 1, 3, true},    // else the lowest, reported
+        {{3}, 1, 3, false},    // one port: taken without a message
+        {{3, 5}, 5, 5, false}, // the remembered port among several stays
+        {{3, 5}, 1, 3, true},  // else the lowest, reported
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.remembered);
@@ -129,7 +133,8 @@ TEST_F(InstrumentSearchTest, ChoosesTheAnsweringPort) {
     }
 }
 
-TEST_F(InstrumentSearchTest, TheChosenPortIsOpenedEvenWhenCom12AnsweredLast) {
+TEST_F(InstrumentSearchTest, TheChosenPortIsOpenedEvenWhenCom12AnsweredLast)
+{
     StartEmulatorOn(3);
     StartEmulatorOn(12);
     g_nComPort = 3;
@@ -158,19 +163,20 @@ TEST_F(InstrumentSearchTest, TheChosenPortIsOpenedEvenWhenCom12AnsweredLast) {
     EXPECT_EQ(OpenPath(), PathOf(12));
 }
 
-TEST_F(InstrumentSearchTest, NoInstrumentReopensTheRememberedPort) {
+TEST_F(InstrumentSearchTest, NoInstrumentReopensTheRememberedPort)
+{
     g_nComPort = 2;
     DetectInstrument(host_, nullptr);
     EXPECT_EQ(g_nComPort, 2);
     EXPECT_EQ(host_.saves, 0);
     EXPECT_EQ(g_bInstrumentDetected, 0);
     EXPECT_EQ(host_.linkResult, 0);
-    EXPECT_EQ(host_.errors, std::vector<int>{1});  // COM2 does not exist: the document's error
+    EXPECT_EQ(host_.errors, std::vector<int>{1}); // COM2 does not exist: the document's error
 
     // A port that exists but answers garbage counts as no instrument; the next search, once an
     // instrument is there, finds it.
     emulator::EmulatorOptions noisy;
-    noisy.model = "Wk00";  // answers, but never acknowledges the Sm00 identification
+    noisy.model = "Wk00"; // answers, but never acknowledges the Sm00 identification
     noisy.garbage = 5;
     StartEmulatorOn(4, noisy);
     host_ = TestSearchHost();
@@ -186,7 +192,8 @@ TEST_F(InstrumentSearchTest, NoInstrumentReopensTheRememberedPort) {
     EXPECT_EQ(g_bInstrumentDetected, 1);
 }
 
-TEST_F(InstrumentSearchTest, GuardedSearchHoldsTheOptionOffWhileItRuns) {
+TEST_F(InstrumentSearchTest, GuardedSearchHoldsTheOptionOffWhileItRuns)
+{
     StartEmulatorOn(3);
     option_->SetAutoScanEnabled(true);
     int duringSearch = -1;
@@ -194,15 +201,16 @@ TEST_F(InstrumentSearchTest, GuardedSearchHoldsTheOptionOffWhileItRuns) {
     host_.showErrors = 1;
     const uint32_t t0 = clock_.Now();
     AutoDetectInstrument(host_, 1, 0, nullptr);
-    EXPECT_EQ(duringSearch, 1);      // written as off while the search ran
-    EXPECT_EQ(DisabledEntry(), 0);   // and back on afterwards
+    EXPECT_EQ(duringSearch, 1);    // written as off while the search ran
+    EXPECT_EQ(DisabledEntry(), 0); // and back on afterwards
     EXPECT_EQ(host_.showErrorsSeen, (std::vector<int>{0, 1}));
     EXPECT_EQ(host_.showErrors, 1);
     EXPECT_EQ(g_nComPort, 3);
     EXPECT_GE(clock_.Now() - t0, 500u);
 }
 
-TEST_F(InstrumentSearchTest, GuardedSearchSkips) {
+TEST_F(InstrumentSearchTest, GuardedSearchSkips)
+{
     StartEmulatorOn(3);
     struct Case {
         const char* why;
@@ -233,7 +241,8 @@ TEST_F(InstrumentSearchTest, GuardedSearchSkips) {
     EXPECT_EQ(Emu(3).BytesReceived(), 0u);
 }
 
-TEST(AutoScanProgressWindow, ModelessWindowWithoutCloseItem) {
+TEST(AutoScanProgressWindow, ModelessWindowWithoutCloseItem)
+{
     platform::ScriptedHost ui;
     ui.Install();
     CAutoScanProgress progress;
@@ -241,7 +250,7 @@ TEST(AutoScanProgressWindow, ModelessWindowWithoutCloseItem) {
     EXPECT_TRUE(progress.IsModeless());
     EXPECT_TRUE(progress.IsOpen());
     EXPECT_FALSE(progress.CloseItemEnabled());
-    progress.UserClose();  // ignored
+    progress.UserClose(); // ignored
     EXPECT_TRUE(progress.IsOpen());
     progress.SetProgress(4, 12);
     platform::Control bar = progress.Item(kAutoScanProgressBarId);
@@ -264,7 +273,8 @@ TEST(AutoScanProgressWindow, ModelessWindowWithoutCloseItem) {
     EXPECT_EQ(shown->pos, 4);
 }
 
-TEST(AutoScanProgressWindow, WithoutHostNothingIsShownAndTheSearchStillAdvances) {
+TEST(AutoScanProgressWindow, WithoutHostNothingIsShownAndTheSearchStillAdvances)
+{
     CAutoScanProgress progress;
     progress.ShowModeless();
     EXPECT_FALSE(progress.IsModeless());
@@ -273,7 +283,8 @@ TEST(AutoScanProgressWindow, WithoutHostNothingIsShownAndTheSearchStillAdvances)
     progress.Destroy();
 }
 
-TEST_F(InstrumentSearchTest, ProgressWindowRepaintsEveryPortAndGoesAtTheEnd) {
+TEST_F(InstrumentSearchTest, ProgressWindowRepaintsEveryPortAndGoesAtTheEnd)
+{
     StartEmulatorOn(3);
     platform::ScriptedHost ui;
     ui.Install();
@@ -294,7 +305,7 @@ TEST_F(InstrumentSearchTest, ProgressWindowRepaintsEveryPortAndGoesAtTheEnd) {
         if (seen.empty() || seen.back() != bar->pos) seen.push_back(bar->pos);
     }
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
-    EXPECT_TRUE(ui.MessageBoxes().empty());  // port errors stay silent
+    EXPECT_TRUE(ui.MessageBoxes().empty()); // port errors stay silent
 }
 
 } // namespace

@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 
 class DocInstrumentTest : public test::EmulatorPortsTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EmulatorPortsTest::SetUp();
         g_bInstrumentDetected = 0;
         dir_ = fs::path(std::getenv("QRX_TEST_TMP")) / ("doc-instr-" + std::to_string(::getpid()));
@@ -31,7 +32,8 @@ protected:
         doc_.SetConfigPaths((dir_ / "qrx.cfg").string(), "");
         host_.Install();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetAutoScanOption(nullptr);
         g_bInstrumentDetected = 0;
         EmulatorPortsTest::TearDown();
@@ -42,22 +44,23 @@ protected:
     CLbDoc doc_;
 };
 
-TEST_F(DocInstrumentTest, DirectCommandsKeepTheLinkResultAndTheAnswer) {
+TEST_F(DocInstrumentTest, DirectCommandsKeepTheLinkResultAndTheAnswer)
+{
     StartEmulatorOn(1);
     ASSERT_EQ(doc_.OpenComPort(), 1);
     doc_.m_nMuxChannelWord = 12;
     doc_.SendInstrumentCommand(CMD_SELECT_MUX_CHANNEL);
     EXPECT_EQ(doc_.m_nLinkResult, 1);
     EXPECT_EQ(doc_.m_nAnswerWord, 1);
-    ASSERT_TRUE(test::Eventually([&] {
-        return OnInstrument(1, [](emulator::Instrument& i) { return i.State().muxChannel; }) == 12;
-    }));
-    doc_.m_nModel = kModelNumberWk60;  // not the emulated model: the check fails
+    ASSERT_TRUE(test::Eventually(
+        [&] { return OnInstrument(1, [](emulator::Instrument& i) { return i.State().muxChannel; }) == 12; }));
+    doc_.m_nModel = kModelNumberWk60; // not the emulated model: the check fails
     doc_.SendInstrumentCommand(CMD_SET_OUTPUT_LINES);
     EXPECT_EQ(doc_.m_nLinkResult, 0);
 }
 
-TEST_F(DocInstrumentTest, SearchSavesTheChosenPortInTheConfiguration) {
+TEST_F(DocInstrumentTest, SearchSavesTheChosenPortInTheConfiguration)
+{
     StartEmulatorOn(3);
     g_nComPort = 1;
     ProfileAutoScanOption option(std::string(std::getenv("QRX_HOME")) + "/qrx.ini");
@@ -75,15 +78,16 @@ TEST_F(DocInstrumentTest, SearchSavesTheChosenPortInTheConfiguration) {
     EXPECT_EQ(Emu(3).BytesReceived(), before);
 }
 
-TEST_F(DocInstrumentTest, HardwareTestRunsTheSelfTestWithTheDocumentsFlags) {
+TEST_F(DocInstrumentTest, HardwareTestRunsTheSelfTestWithTheDocumentsFlags)
+{
     StartEmulatorOn(1);
     g_nComPort = 1;
     ASSERT_EQ(doc_.OpenComPort(), 1);
     std::string text;
-    host_.QueueDialog(platform::DialogScript(kSelfTestReportDialogId).Do([&](platform::Dialog& d) {
-        text = d.GetItemText(kSelfTestReportEditId);
-    }).Ok());
-    doc_.m_bRunning = 1;  // busy: nothing happens
+    host_.QueueDialog(platform::DialogScript(kSelfTestReportDialogId)
+                          .Do([&](platform::Dialog& d) { text = d.GetItemText(kSelfTestReportEditId); })
+                          .Ok());
+    doc_.m_bRunning = 1; // busy: nothing happens
     doc_.OnHardwareTest();
     EXPECT_EQ(Emu(1).BytesReceived(), 0u);
     doc_.m_bRunning = 0;
@@ -94,7 +98,8 @@ TEST_F(DocInstrumentTest, HardwareTestRunsTheSelfTestWithTheDocumentsFlags) {
     EXPECT_NE(text.find("Galvanostat test OK.\r\n\r\nAnalog circuitry test OK.\r\n"), std::string::npos) << text;
 }
 
-TEST_F(DocInstrumentTest, UploadDialogTakesAndReturnsTheProgramPath) {
+TEST_F(DocInstrumentTest, UploadDialogTakesAndReturnsTheProgramPath)
+{
     const std::string chosen = (dir_ / "new.hex").string();
     std::ofstream(chosen) << ":00000001FF\r\n";
     g_appSettings.g_strUploadFilePath = "/old/prog.hex";

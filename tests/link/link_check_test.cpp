@@ -22,7 +22,8 @@ using test::Eventually;
 
 class LinkAgainstEmulator : public test::LinkStateTest {
 protected:
-    void StartEmulator(emulator::EmulatorOptions options = {}) {
+    void StartEmulator(emulator::EmulatorOptions options = {})
+    {
         if (options.model == "Wk60") options.model = "Sm00";
         emu_ = std::make_unique<emulator::Emulator>(options);
         ASSERT_TRUE(emu_->Start()) << emu_->LastError();
@@ -34,16 +35,19 @@ protected:
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
         link_.m_nModel = kModelNumberSm00;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (emu_) emu_->Stop();
         test::LinkStateTest::TearDown();
     }
     Bytes Handshake() const { return {kLinkSyncByte, IdentByteForModel(kModelNumberSm00)}; }
-    Bytes Received(size_t n) {
+    Bytes Received(size_t n)
+    {
         EXPECT_TRUE(Eventually([&] { return emu_->BytesReceived() >= n; }));
         return emu_->ReceivedBytes();
     }
-    size_t FrameCount() {
+    size_t FrameCount()
+    {
         return emu_->WithInstrument([](emulator::Instrument& i) { return i.Frames().size(); });
     }
 
@@ -54,7 +58,8 @@ protected:
     CSerialLink link_;
 };
 
-TEST_F(LinkAgainstEmulator, LinkCheckAnswersOnlyTheEmulatedModel) {
+TEST_F(LinkAgainstEmulator, LinkCheckAnswersOnlyTheEmulatedModel)
+{
     StartEmulator();
     EXPECT_EQ(link_.Link(), 1);
     EXPECT_EQ(g_bLinkOk, 1);
@@ -67,10 +72,11 @@ TEST_F(LinkAgainstEmulator, LinkCheckAnswersOnlyTheEmulatedModel) {
     EXPECT_GE(clock_.Now() - t0, kLinkAnswerWaitMs);
 }
 
-TEST_F(LinkAgainstEmulator, FrameWithCountAndWordsAndItsAnswer) {
+TEST_F(LinkAgainstEmulator, FrameWithCountAndWordsAndItsAnswer)
+{
     StartEmulator();
     emu_->WithInstrument([](emulator::Instrument& i) {
-        i.State().cellOn = false;  // no current: the ADC sits at its zero code
+        i.State().cellOn = false; // no current: the ADC sits at its zero code
         return 0;
     });
     ASSERT_EQ(SendCommand(link_, CommandSender::RunEngine, CMD_READ_ADC_SUM, {0, 100}), 1);
@@ -82,7 +88,8 @@ TEST_F(LinkAgainstEmulator, FrameWithCountAndWordsAndItsAnswer) {
     EXPECT_EQ(Received(want.size()), want);
 }
 
-TEST_F(LinkAgainstEmulator, BareCodeAboveTheTableAnd65536AsZero) {
+TEST_F(LinkAgainstEmulator, BareCodeAboveTheTableAnd65536AsZero)
+{
     StartEmulator();
     ASSERT_EQ(SendCommand(link_, CommandSender::CommandObject, 85, {1}), 1);
     ASSERT_TRUE(Eventually([&] { return FrameCount() == 1; }));
@@ -103,7 +110,8 @@ TEST_F(LinkAgainstEmulator, BareCodeAboveTheTableAnd65536AsZero) {
     });
 }
 
-TEST_F(LinkAgainstEmulator, SilentInstrumentCostsElevenChecksOfFakeTime) {
+TEST_F(LinkAgainstEmulator, SilentInstrumentCostsElevenChecksOfFakeTime)
+{
     emulator::EmulatorOptions o;
     o.silentAfter = 0;
     StartEmulator(o);
@@ -121,15 +129,17 @@ TEST_F(LinkAgainstEmulator, SilentInstrumentCostsElevenChecksOfFakeTime) {
     EXPECT_EQ(Received(12), Bytes(12, kLinkSyncByte));
 }
 
-TEST_F(LinkAgainstEmulator, EchoWithoutAcknowledgeFailsTheCheck) {
+TEST_F(LinkAgainstEmulator, EchoWithoutAcknowledgeFailsTheCheck)
+{
     emulator::EmulatorOptions o;
-    o.silentAfter = 1;  // echoes the sync, ignores the identification
+    o.silentAfter = 1; // echoes the sync, ignores the identification
     StartEmulator(o);
     EXPECT_EQ(link_.Link(), 0);
     EXPECT_EQ(g_bLinkOk, 0);
 }
 
-TEST_F(LinkAgainstEmulator, StrayBytesBeforeTheAnswersCostNothing) {
+TEST_F(LinkAgainstEmulator, StrayBytesBeforeTheAnswersCostNothing)
+{
     emulator::EmulatorOptions o;
     o.garbage = 7;
     StartEmulator(o);
@@ -138,7 +148,8 @@ TEST_F(LinkAgainstEmulator, StrayBytesBeforeTheAnswersCostNothing) {
     EXPECT_TRUE(emu_->WithInstrument([](emulator::Instrument& i) { return i.State().cellOn; }));
 }
 
-TEST_F(LinkAgainstEmulator, RetryRecoversWhenTheInstrumentWakesUp) {
+TEST_F(LinkAgainstEmulator, RetryRecoversWhenTheInstrumentWakesUp)
+{
     emulator::EmulatorOptions o;
     o.silentAfter = 0;
     StartEmulator(o);
@@ -148,9 +159,10 @@ TEST_F(LinkAgainstEmulator, RetryRecoversWhenTheInstrumentWakesUp) {
     EXPECT_EQ(g_bLinkOk, 1);
 }
 
-TEST_F(LinkAgainstEmulator, HangUpMidFrameEndsInLinkFailureNotAHang) {
+TEST_F(LinkAgainstEmulator, HangUpMidFrameEndsInLinkFailureNotAHang)
+{
     emulator::EmulatorOptions o;
-    o.hangupAfter = 4;  // handshake and the code word, then the line drops
+    o.hangupAfter = 4; // handshake and the code word, then the line drops
     StartEmulator(o);
     // The frame's bytes may still fit the line's buffer; the answer can never come.
     SendCommand(link_, CommandSender::RunEngine, CMD_READ_ADC_SUM, {0, 100});
@@ -165,16 +177,18 @@ TEST_F(LinkAgainstEmulator, HangUpMidFrameEndsInLinkFailureNotAHang) {
     EXPECT_EQ(g_bLinkOk, 0);
 }
 
-TEST_F(LinkAgainstEmulator, AnswerLaterThanTheCheckWaitsFailsIt) {
+TEST_F(LinkAgainstEmulator, AnswerLaterThanTheCheckWaitsFailsIt)
+{
     emulator::EmulatorOptions o;
-    o.answerDelayMs = 60000;  // far beyond the 110 ms the check waits
+    o.answerDelayMs = 60000; // far beyond the 110 ms the check waits
     StartEmulator(o);
     EXPECT_EQ(link_.Link(), 0);
     EXPECT_EQ(g_bLinkOk, 0);
     EXPECT_EQ(Received(1), Bytes{kLinkSyncByte});
 }
 
-TEST_F(LinkAgainstEmulator, HangUpDuringTheCheckFailsItAtOnce) {
+TEST_F(LinkAgainstEmulator, HangUpDuringTheCheckFailsItAtOnce)
+{
     emulator::EmulatorOptions o;
     o.hangupAfter = 2;
     StartEmulator(o);
@@ -183,7 +197,8 @@ TEST_F(LinkAgainstEmulator, HangUpDuringTheCheckFailsItAtOnce) {
     EXPECT_LT(clock_.Now() - t0, kLinkAnswerWaitMs);
 }
 
-TEST_F(LinkAgainstEmulator, StageInstructionReachesTheInstrumentAsCode73) {
+TEST_F(LinkAgainstEmulator, StageInstructionReachesTheInstrumentAsCode73)
+{
     StartEmulator();
     ASSERT_EQ(SendStageInstruction(link_, 73, {1, 2, 3, 4, 5, 6}), 1);
     ASSERT_TRUE(Eventually([&] { return FrameCount() == 1; }));

@@ -14,7 +14,8 @@ namespace qrx::test {
 
 class RecordingBoxes : public platform::MessageBoxHost {
 public:
-    platform::MbResult Show(const platform::MessageBoxRequest& r) override {
+    platform::MbResult Show(const platform::MessageBoxRequest& r) override
+    {
         boxes.push_back(r);
         return platform::MbResult::Ok;
     }
@@ -25,16 +26,19 @@ public:
 
 class LinkStateTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ResetPortState();
         platform::SetMessageBoxHost(&boxes_);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         platform::SetMessageBoxHost(nullptr);
         ResetPortState();
         g_hComPort.reset();
     }
-    static void ResetPortState() {
+    static void ResetPortState()
+    {
         if (g_hComPort) g_hComPort->Close();
         g_nComPort = 1;
         g_bFastComPort = 1;
@@ -44,7 +48,8 @@ protected:
         SetComPortLookup({});
     }
     // COM1 (and only COM1) is `path`.
-    static void MapCom1(const std::string& path) {
+    static void MapCom1(const std::string& path)
+    {
         SetComPortLookup([path](int port) { return port == 1 ? path : std::string("/nonexistent/qrx-port"); });
     }
     RecordingBoxes boxes_;

@@ -28,7 +28,8 @@ public:
 
     uint32_t TickCount() override { return fake_.TickCount(); }
     void Sleep(uint32_t ms) override { fake_.Sleep(ms); }
-    bool WaitReadable(int fd, uint32_t ms) override {
+    bool WaitReadable(int fd, uint32_t ms) override
+    {
         const auto giveUp = std::chrono::steady_clock::now() + kSafetyBound;
         for (;;) {
             // The settled test comes first: an answer written just before it is then seen by

@@ -42,9 +42,9 @@ protected:
     std::string Show(const SelfTestResults& r)
     {
         std::string text;
-        host_.QueueDialog(platform::DialogScript(kSelfTestReportDialogId).Do([&](platform::Dialog& d) {
-            text = d.GetItemText(kSelfTestReportEditId);
-        }).Ok());
+        host_.QueueDialog(platform::DialogScript(kSelfTestReportDialogId)
+                              .Do([&](platform::Dialog& d) { text = d.GetItemText(kSelfTestReportEditId); })
+                              .Ok());
         CSelftest dlg;
         dlg.m_results = r;
         dlg.DoModal();
@@ -55,18 +55,17 @@ protected:
 
 TEST_F(ReportDialog, AllInRangeBriefLayoutIsTheGoldenTextWithOneBeep)
 {
-    const std::string expected =
-        "Digital circuitry test results:\r\n"
-        "    ROM version: 2.58\r\n"
-        "    ROM revision date: 5-Mar-2018\r\n"
-        "\r\n"
-        "Potential offset test OK.\r\n\r\n"
-        "Channel 1 offset test OK.\r\n\r\n"
-        "Channel 2 offset test OK.\r\n\r\n"
-        "Sensitivity test OK.\r\n\r\n"
-        "Gain stages test OK.\r\n\r\n"
-        "Galvanostat test OK.\r\n\r\n"
-        "Analog circuitry test OK.\r\n";
+    const std::string expected = "Digital circuitry test results:\r\n"
+                                 "    ROM version: 2.58\r\n"
+                                 "    ROM revision date: 5-Mar-2018\r\n"
+                                 "\r\n"
+                                 "Potential offset test OK.\r\n\r\n"
+                                 "Channel 1 offset test OK.\r\n\r\n"
+                                 "Channel 2 offset test OK.\r\n\r\n"
+                                 "Sensitivity test OK.\r\n\r\n"
+                                 "Gain stages test OK.\r\n\r\n"
+                                 "Galvanostat test OK.\r\n\r\n"
+                                 "Analog circuitry test OK.\r\n";
     EXPECT_EQ(Show(Healthy()), expected);
     EXPECT_EQ(host_.Beeps(), 1);
     ASSERT_EQ(host_.Dialogs().size(), 1u);
@@ -77,41 +76,40 @@ TEST_F(ReportDialog, DetailedLayoutListsEveryValueAndMarksOnlyTheFailingOnes)
 {
     SelfTestResults r = Healthy();
     r.bDetailed = 1;
-    r.fEOffset = 0.01f;      // at its limit: marked here
+    r.fEOffset = 0.01f; // at its limit: marked here
     r.fI1Offset[1] = -0.01f;
-    const std::string expected =
-        "Digital circuitry test results:\r\n"
-        "    ROM version: 2.58\r\n"
-        "    ROM revision date: 5-Mar-2018\r\n"
-        "\r\n"
-        "    E1 offset (V) = 0.0100    Out of range!\r\n\r\n"
-        "Channel 1 Offset:\r\n"
-        "    i1 offset (1e-1A/V) = 0.0010    \r\n"
-        "    i1 offset (1e-2A/V) = -0.0100    Out of range!\r\n"
-        "    i1 offset (1e-3A/V) = 0.0000    \r\n"
-        "    i1 offset (1e-4A/V) = 0.0000    \r\n"
-        "    i1 offset (1e-5A/V) = 0.0030    \r\n"
-        "    i1 offset (1e-6A/V) = 0.0050    \r\n\r\n"
-        "Channel 2 Offset:\r\n"
-        "    i2 offset (1e-1A/V) = 0.0000    \r\n"
-        "    i2 offset (1e-2A/V) = 0.0000    \r\n"
-        "    i2 offset (1e-3A/V) = 0.0010    \r\n"
-        "    i2 offset (1e-4A/V) = 0.0000    \r\n"
-        "    i2 offset (1e-5A/V) = 0.0000    \r\n"
-        "    i2 offset (1e-6A/V) = -0.0040    \r\n\r\n"
-        "Channel 1 Sensitivity Scale:\r\n"
-        "Sensitivity (1e-1A/V) error = 1.00%    \r\n"
-        "Sensitivity (1e-2A/V) error = -1.00%    \r\n"
-        "Sensitivity (1e-3A/V) error = 0.50%    \r\n"
-        "Sensitivity (1e-4A/V) error = 0.00%    \r\n"
-        "Sensitivity (1e-5A/V) error = -2.00%    \r\n"
-        "Sensitivity (1e-6A/V) error = 5.00%    \r\n\r\n"
-        "Current 1 Gain:\r\n"
-        "    1st gain stage error = 0.00%    \r\n"
-        "    2nd gain stage error = 1.00%    \r\n"
-        "    3rd gain stage error = -1.00%    \r\n\r\n"
-        "Galvanostat test OK.\r\n\r\n"
-        "Analog circuitry test error! See details above.\r\n";
+    const std::string expected = "Digital circuitry test results:\r\n"
+                                 "    ROM version: 2.58\r\n"
+                                 "    ROM revision date: 5-Mar-2018\r\n"
+                                 "\r\n"
+                                 "    E1 offset (V) = 0.0100    Out of range!\r\n\r\n"
+                                 "Channel 1 Offset:\r\n"
+                                 "    i1 offset (1e-1A/V) = 0.0010    \r\n"
+                                 "    i1 offset (1e-2A/V) = -0.0100    Out of range!\r\n"
+                                 "    i1 offset (1e-3A/V) = 0.0000    \r\n"
+                                 "    i1 offset (1e-4A/V) = 0.0000    \r\n"
+                                 "    i1 offset (1e-5A/V) = 0.0030    \r\n"
+                                 "    i1 offset (1e-6A/V) = 0.0050    \r\n\r\n"
+                                 "Channel 2 Offset:\r\n"
+                                 "    i2 offset (1e-1A/V) = 0.0000    \r\n"
+                                 "    i2 offset (1e-2A/V) = 0.0000    \r\n"
+                                 "    i2 offset (1e-3A/V) = 0.0010    \r\n"
+                                 "    i2 offset (1e-4A/V) = 0.0000    \r\n"
+                                 "    i2 offset (1e-5A/V) = 0.0000    \r\n"
+                                 "    i2 offset (1e-6A/V) = -0.0040    \r\n\r\n"
+                                 "Channel 1 Sensitivity Scale:\r\n"
+                                 "Sensitivity (1e-1A/V) error = 1.00%    \r\n"
+                                 "Sensitivity (1e-2A/V) error = -1.00%    \r\n"
+                                 "Sensitivity (1e-3A/V) error = 0.50%    \r\n"
+                                 "Sensitivity (1e-4A/V) error = 0.00%    \r\n"
+                                 "Sensitivity (1e-5A/V) error = -2.00%    \r\n"
+                                 "Sensitivity (1e-6A/V) error = 5.00%    \r\n\r\n"
+                                 "Current 1 Gain:\r\n"
+                                 "    1st gain stage error = 0.00%    \r\n"
+                                 "    2nd gain stage error = 1.00%    \r\n"
+                                 "    3rd gain stage error = -1.00%    \r\n\r\n"
+                                 "Galvanostat test OK.\r\n\r\n"
+                                 "Analog circuitry test error! See details above.\r\n";
     EXPECT_EQ(Show(r), expected);
     EXPECT_EQ(host_.Beeps(), 2);
 }
@@ -132,9 +130,10 @@ TEST(SelfTestReport, AValueAtItsLimitPassesTheBriefLayout)
 TEST_F(ReportDialog, ASensitivityErrorAboveItsLimitIsReportedWithTwoBeeps)
 {
     SelfTestResults r = Healthy();
-    r.fSensRatio[1] = 1.05f;   // word 2, limit 4 %
+    r.fSensRatio[1] = 1.05f; // word 2, limit 4 %
     const std::string text = Show(r);
-    EXPECT_NE(text.find("\r\nSensitivity (1e-2A/V) error = 5.00%\r\n\r\nGain stages test OK."), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nSensitivity (1e-2A/V) error = 5.00%\r\n\r\nGain stages test OK."), std::string::npos)
+        << text;
     EXPECT_EQ(text.find("Sensitivity test OK."), std::string::npos);
     EXPECT_NE(text.find("Analog circuitry test error! See details above.\r\n"), std::string::npos);
     EXPECT_EQ(host_.Beeps(), 2);
@@ -149,10 +148,13 @@ TEST(SelfTestReport, BriefFailureLinesNameTheValues)
     r.fGainRatio[2] = 1.04f;
     r.fGalvanostat = 2.4f;
     const SelfTestReport rep = SelfTestAnalogLines(r);
-    const std::vector<std::string> expected = {
-        "", "E offset (V) = -0.0234", "", "i1 offset (1e-4A/V) = 0.0111", "", "i2 offset (1e-1A/V) = -0.0500", "",
-        "Sensitivity test OK.", "", "3rd gain stage error = 4.00%", "", "Galvanostat reading = 2.4000    Out of range!",
-        "", "Analog circuitry test error! See details above."};
+    const std::vector<std::string> expected = {"", "E offset (V) = -0.0234",
+                                               "", "i1 offset (1e-4A/V) = 0.0111",
+                                               "", "i2 offset (1e-1A/V) = -0.0500",
+                                               "", "Sensitivity test OK.",
+                                               "", "3rd gain stage error = 4.00%",
+                                               "", "Galvanostat reading = 2.4000    Out of range!",
+                                               "", "Analog circuitry test error! See details above."};
     EXPECT_EQ(rep.lines, expected);
     EXPECT_FALSE(rep.passed);
     EXPECT_FALSE(SelfTestPasses(r));
@@ -186,7 +188,7 @@ TEST(SelfTestReport, WithoutASecondChannelNoChannelTwoLines)
 {
     SelfTestResults r = Healthy();
     r.bSecondChannel = 0;
-    r.fI2Offset[0] = 5.0f;   // not measured: not judged
+    r.fI2Offset[0] = 5.0f; // not measured: not judged
     EXPECT_EQ(Text(WriteSelfTestReport(r).lines).find("Channel 2"), std::string::npos);
     EXPECT_TRUE(SelfTestPasses(r));
 }

@@ -94,9 +94,9 @@ protected:
     std::string Run(CTestSmD& t)
     {
         std::string text;
-        ui_.QueueDialog(platform::DialogScript(kSelfTestReportDialogId).Do([&](platform::Dialog& d) {
-            text = d.GetItemText(kSelfTestReportEditId);
-        }).Ok());
+        ui_.QueueDialog(platform::DialogScript(kSelfTestReportDialogId)
+                            .Do([&](platform::Dialog& d) { text = d.GetItemText(kSelfTestReportEditId); })
+                            .Ok());
         t.RunSelfTest();
         return text;
     }
@@ -119,19 +119,18 @@ TEST_F(SelfTest, AHealthyInstrumentPassesAndIsLeftAtRest)
     CTestSmD t;
     Prepare(t);
     const std::string text = Run(t);
-    EXPECT_EQ(text,
-              "Digital circuitry test results:\r\n"
-              "    ROM version: 5.15\r\n"
-              "    ROM revision date: 5-Mar-2018\r\n"
-              "\r\n"
-              "Potential offset test OK.\r\n\r\n"
-              "Channel 1 offset test OK.\r\n\r\n"
-              "Channel 2 offset test OK.\r\n\r\n"
-              "Sensitivity test OK.\r\n\r\n"
-              "Gain stages test OK.\r\n\r\n"
-              "Galvanostat test OK.\r\n\r\n"
-              "Analog circuitry test OK.\r\n");
-    EXPECT_TRUE(boxes_.boxes.empty());  // "Diagnose" off: no boxes
+    EXPECT_EQ(text, "Digital circuitry test results:\r\n"
+                    "    ROM version: 5.15\r\n"
+                    "    ROM revision date: 5-Mar-2018\r\n"
+                    "\r\n"
+                    "Potential offset test OK.\r\n\r\n"
+                    "Channel 1 offset test OK.\r\n\r\n"
+                    "Channel 2 offset test OK.\r\n\r\n"
+                    "Sensitivity test OK.\r\n\r\n"
+                    "Gain stages test OK.\r\n\r\n"
+                    "Galvanostat test OK.\r\n\r\n"
+                    "Analog circuitry test OK.\r\n");
+    EXPECT_TRUE(boxes_.boxes.empty()); // "Diagnose" off: no boxes
     EXPECT_EQ(boxes_.beeps, 1);
     for (float r : t.m_selfTest.fSensRatio) EXPECT_NEAR(r, 1.0f, 0.002f);
     for (float g : t.m_selfTest.fGainRatio) EXPECT_NEAR(g, 1.0f, 0.002f);
@@ -148,23 +147,22 @@ TEST_F(SelfTest, AHealthyInstrumentPassesAndIsLeftAtRest)
 TEST_F(SelfTest, InjectedErrorsFailExactlyTheirLines)
 {
     Set([](emulator::InstrumentState& s) {
-        s.selfTest.stageGain[1] = 1.05;        // gain stage 2, 5 %
-        s.selfTest.i1OffsetVolts[4] = 0.02;    // channel 1 at word 4
-        s.selfTest.i2OffsetVolts[2] = -0.03;   // channel 2 at word 2
+        s.selfTest.stageGain[1] = 1.05;      // gain stage 2, 5 %
+        s.selfTest.i1OffsetVolts[4] = 0.02;  // channel 1 at word 4
+        s.selfTest.i2OffsetVolts[2] = -0.03; // channel 2 at word 2
         s.selfTest.eOffsetVolts = 0.015;
-        s.selfTest.feedbackGain[4] = 0.97;     // 10 kOhm resistor 3 % low (limit 2 %)
+        s.selfTest.feedbackGain[4] = 0.97; // 10 kOhm resistor 3 % low (limit 2 %)
     });
     CTestSmD t;
     Prepare(t);
     const std::string text = Run(t);
-    EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4),
-              "E offset (V) = 0.0150\r\n\r\n"
-              "i1 offset (1e-4A/V) = 0.0200\r\n\r\n"
-              "i2 offset (1e-2A/V) = -0.0300\r\n\r\n"
-              "Sensitivity (1e-4A/V) error = -3.00%\r\n\r\n"
-              "2nd gain stage error = 5.00%\r\n\r\n"
-              "Galvanostat test OK.\r\n\r\n"
-              "Analog circuitry test error! See details above.\r\n");
+    EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), "E offset (V) = 0.0150\r\n\r\n"
+                                                      "i1 offset (1e-4A/V) = 0.0200\r\n\r\n"
+                                                      "i2 offset (1e-2A/V) = -0.0300\r\n\r\n"
+                                                      "Sensitivity (1e-4A/V) error = -3.00%\r\n\r\n"
+                                                      "2nd gain stage error = 5.00%\r\n\r\n"
+                                                      "Galvanostat test OK.\r\n\r\n"
+                                                      "Analog circuitry test error! See details above.\r\n");
     EXPECT_EQ(boxes_.beeps, 2);
 }
 
@@ -233,10 +231,11 @@ TEST_F(SelfTest, ALinkLostPartWayGivesOneBoxAndNoResults)
     Prepare(t);
     t.m_bDiagnose = 1;
     boxes_.onBox = [this](const platform::MessageBoxRequest& r) {
-        if (r.caption == "i Offset") Emu(1).WithInstrument([](emulator::Instrument& i) {
-            i.RefuseLinkChecks(1000000);
-            return 0;
-        });
+        if (r.caption == "i Offset")
+            Emu(1).WithInstrument([](emulator::Instrument& i) {
+                i.RefuseLinkChecks(1000000);
+                return 0;
+            });
     };
     EXPECT_EQ(Run(t), "");
     ASSERT_EQ(boxes_.boxes.size(), 2u);
@@ -277,9 +276,9 @@ TEST_F(SelfTest, RepetitionShowsNothingWhilePassingAndCountsTheFirstFailure)
         return true;
     });
     std::string report;
-    ui_.QueueDialog(platform::DialogScript(kSelfTestReportDialogId).Do([&](platform::Dialog& d) {
-        report = d.GetItemText(kSelfTestReportEditId);
-    }).Ok());
+    ui_.QueueDialog(platform::DialogScript(kSelfTestReportDialogId)
+                        .Do([&](platform::Dialog& d) { report = d.GetItemText(kSelfTestReportEditId); })
+                        .Ok());
     t.OnRepetitiveTest();
     EXPECT_EQ(prompts, (std::vector<int>{2, 3}));
     EXPECT_EQ(ReportsShown(), 1u);
@@ -314,7 +313,7 @@ TEST_F(SelfTest, RepetitionEndsAtThePromptOrAfterAllPassed)
 TEST_F(SelfTest, ChannelTwoPassesInsideItsWindowsAndFailsBeyond)
 {
     struct Case {
-        double gain;       // channel 2's 1 kOhm resistor (word 2) error
+        double gain; // channel 2's 1 kOhm resistor (word 2) error
         bool passes;
     } cases[] = {{1.0, true}, {1.0095, true}, {0.9905, true}, {1.0105, false}, {0.9895, false}};
     for (const Case& c : cases) {

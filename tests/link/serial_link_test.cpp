@@ -20,7 +20,8 @@ using test::LinkStateTest;
 // Writes to the master end and waits (really, bounded) until the bytes are queued at the
 // program's end: the pseudo-terminal hands them over on its own time, and a loaded machine
 // may take longer than the few real milliseconds a fake-clock read looks for them.
-void MasterWrite(int fd, const std::vector<uint8_t>& bytes) {
+void MasterWrite(int fd, const std::vector<uint8_t>& bytes)
+{
     const int before = ComPortDevice().BytesQueued();
     size_t done = 0;
     while (done < bytes.size()) {
@@ -36,14 +37,16 @@ void MasterWrite(int fd, const std::vector<uint8_t>& bytes) {
 // writing to the master end.
 class SerialLinkPtyTest : public LinkStateTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         LinkStateTest::SetUp();
         ASSERT_TRUE(pty_.Open());
         MapCom1(pty_.SlavePath());
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
         ASSERT_EQ(g_bLinkOk, 1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         LinkStateTest::TearDown();
         pty_.Close();
     }
@@ -52,7 +55,8 @@ protected:
     platform::ScopedClock useClock_{clock_};
 };
 
-TEST_F(SerialLinkPtyTest, TimedReadOnSilentPortTimesOutAndNextReadClearsTheFlag) {
+TEST_F(SerialLinkPtyTest, TimedReadOnSilentPortTimesOutAndNextReadClearsTheFlag)
+{
     CSerialLink link;
     const uint32_t t0 = clock_.Now();
     EXPECT_EQ(link.ReadByteTimed(500), 65535);
@@ -64,7 +68,8 @@ TEST_F(SerialLinkPtyTest, TimedReadOnSilentPortTimesOutAndNextReadClearsTheFlag)
     EXPECT_EQ(link.m_byLastByte, 0x42);
 }
 
-TEST_F(SerialLinkPtyTest, TimedUInt16TellsRealFFFFFromTimeOut) {
+TEST_F(SerialLinkPtyTest, TimedUInt16TellsRealFFFFFromTimeOut)
+{
     CSerialLink link;
     bool failed = true;
     MasterWrite(pty_.MasterFd(), {0xFF, 0xFF});
@@ -79,19 +84,21 @@ TEST_F(SerialLinkPtyTest, TimedUInt16TellsRealFFFFFromTimeOut) {
     EXPECT_TRUE(failed);
 }
 
-TEST_F(SerialLinkPtyTest, MultiByteValuesAreLittleEndianAndConvertedToFloatOnce) {
+TEST_F(SerialLinkPtyTest, MultiByteValuesAreLittleEndianAndConvertedToFloatOnce)
+{
     CSerialLink link;
     bool failed = true;
     MasterWrite(pty_.MasterFd(), {0x34, 0x12});
     EXPECT_EQ(link.ReadUInt16(&failed), 4660.0f);
     EXPECT_FALSE(failed);
-    MasterWrite(pty_.MasterFd(), {0x01, 0x00, 0x00, 0x01});  // 16,777,217
+    MasterWrite(pty_.MasterFd(), {0x01, 0x00, 0x00, 0x01}); // 16,777,217
     EXPECT_EQ(link.ReadUInt32(), 16777216.0f);
     MasterWrite(pty_.MasterFd(), {1, 2, 3, 4, 5, 6});
     EXPECT_EQ(link.ReadUInt48(), static_cast<float>(0x060504030201ull));
 }
 
-TEST_F(SerialLinkPtyTest, BlockingReadHasADeadline) {
+TEST_F(SerialLinkPtyTest, BlockingReadHasADeadline)
+{
     CSerialLink link;
     const uint32_t t0 = clock_.Now();
     EXPECT_EQ(link.ReadByte(), -1);
@@ -103,7 +110,8 @@ TEST_F(SerialLinkPtyTest, BlockingReadHasADeadline) {
     EXPECT_EQ(link.WaitForByte(300), 0);
 }
 
-TEST_F(SerialLinkPtyTest, ReadAvailableNeverWritesPastCapacity) {
+TEST_F(SerialLinkPtyTest, ReadAvailableNeverWritesPastCapacity)
+{
     CSerialLink link;
     std::vector<uint8_t> in(300);
     for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i);
@@ -118,7 +126,8 @@ TEST_F(SerialLinkPtyTest, ReadAvailableNeverWritesPastCapacity) {
     EXPECT_EQ(buf[0], 0);
 }
 
-TEST_F(SerialLinkPtyTest, HangUpEndsReadsAtOnceAndFailsWrites) {
+TEST_F(SerialLinkPtyTest, HangUpEndsReadsAtOnceAndFailsWrites)
+{
     CSerialLink link;
     pty_.CloseMaster();
     const uint32_t t0 = clock_.Now();
@@ -137,13 +146,15 @@ public:
     bool openOk = true, configureOk = true;
     std::string opened;
     int configuredBaud = 0;
-    bool Open(const std::string& path) override {
+    bool Open(const std::string& path) override
+    {
         if (!openOk) return false;
         opened = path;
         open_ = true;
         return true;
     }
-    bool Configure(int baud) override {
+    bool Configure(int baud) override
+    {
         configuredBaud = baud;
         return configureOk;
     }
@@ -151,7 +162,8 @@ public:
     bool Purge() override { return true; }
     int BytesQueued() override { return 0; }
     platform::ReadResult ReadByte(uint8_t&, uint32_t) override { return platform::ReadResult::TimedOut; }
-    platform::ReadResult Read(uint8_t*, size_t, size_t& c, uint32_t) override {
+    platform::ReadResult Read(uint8_t*, size_t, size_t& c, uint32_t) override
+    {
         c = 0;
         return platform::ReadResult::TimedOut;
     }
@@ -176,7 +188,8 @@ public:
 
 class PortOpenTest : public LinkStateTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         LinkStateTest::SetUp();
         auto p = std::make_unique<FakePort>();
         port_ = p.get();
@@ -187,7 +200,8 @@ protected:
     Reporter reporter_;
 };
 
-TEST_F(PortOpenTest, DocumentOpenConfiguresTheSpeedOfTheSetting) {
+TEST_F(PortOpenTest, DocumentOpenConfiguresTheSpeedOfTheSetting)
+{
     g_bFastComPort = 0;
     EXPECT_EQ(OpenComPortForDocument(reporter_), 1);
     EXPECT_EQ(port_->opened, "/dev/fake-com1");
@@ -201,7 +215,8 @@ TEST_F(PortOpenTest, DocumentOpenConfiguresTheSpeedOfTheSetting) {
     EXPECT_EQ(port_->opened, "/dev/fake-com1");
 }
 
-TEST_F(PortOpenTest, SkipFlagIsOneShot) {
+TEST_F(PortOpenTest, SkipFlagIsOneShot)
+{
     g_bSkipNextPortOpen = 1;
     EXPECT_EQ(OpenComPortForDocument(reporter_), 0);
     EXPECT_EQ(port_->opened, "");
@@ -209,7 +224,8 @@ TEST_F(PortOpenTest, SkipFlagIsOneShot) {
     EXPECT_EQ(OpenComPortForDocument(reporter_), 1);
 }
 
-TEST_F(PortOpenTest, OpenFailureShowsTheBoxOnlyOnceAndOnlyWithoutAutoSearch) {
+TEST_F(PortOpenTest, OpenFailureShowsTheBoxOnlyOnceAndOnlyWithoutAutoSearch)
+{
     port_->openOk = false;
     EXPECT_EQ(OpenComPortForDocument(reporter_), 0);
     EXPECT_EQ(OpenComPortForDocument(reporter_), 0);
@@ -226,13 +242,15 @@ TEST_F(PortOpenTest, OpenFailureShowsTheBoxOnlyOnceAndOnlyWithoutAutoSearch) {
     EXPECT_EQ(g_bFirstPortOpen, 0);
 }
 
-TEST_F(PortOpenTest, PortNumberOutsideTheRangeIsAnOpenFailure) {
+TEST_F(PortOpenTest, PortNumberOutsideTheRangeIsAnOpenFailure)
+{
     g_nComPort = 13;
     EXPECT_EQ(OpenComPortForDocument(reporter_), 0);
     EXPECT_EQ(reporter_.errors, (std::vector<int>{1}));
 }
 
-TEST_F(PortOpenTest, FailedLineSettingsFailTheOpen) {
+TEST_F(PortOpenTest, FailedLineSettingsFailTheOpen)
+{
     port_->configureOk = false;
     EXPECT_EQ(OpenComPortForDocument(reporter_), 0);
     EXPECT_EQ(reporter_.errors, (std::vector<int>{22}));
@@ -246,7 +264,8 @@ TEST_F(PortOpenTest, FailedLineSettingsFailTheOpen) {
     EXPECT_EQ(boxes_.beeps, 1);
 }
 
-TEST_F(PortOpenTest, LinkOpenFailureShowsPortErrorFiveUnlessSilenced) {
+TEST_F(PortOpenTest, LinkOpenFailureShowsPortErrorFiveUnlessSilenced)
+{
     port_->openOk = false;
     CSerialLink link;
     EXPECT_EQ(link.OpenPort(), 0);

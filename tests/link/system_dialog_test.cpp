@@ -133,7 +133,7 @@ TEST_F(SystemSetup, SetComPortWithNothingChangedClosesAndTheCommandReopens)
     doc_.OnSystem();
     ASSERT_EQ(host_.Dialogs().size(), 1u);
     EXPECT_EQ(LastDialog().result, platform::IDOK);
-    EXPECT_EQ(services_.reopens, 0);   // nothing reopened inside the dialog
+    EXPECT_EQ(services_.reopens, 0); // nothing reopened inside the dialog
     EXPECT_EQ(services_.detections, 0);
     EXPECT_EQ(Texts(), (std::vector<std::string>{kPortChangeSuccessful}));
     EXPECT_EQ(host_.MessageBoxes()[0].request.caption, "Inform");
@@ -151,7 +151,7 @@ TEST_F(SystemSetup, SetComPortWithDetectionOnChecksThePresentPortWithoutScanning
     doc_.OnSystem();
     EXPECT_EQ(LastDialog().result, platform::IDOK);
     EXPECT_EQ(services_.detections, 1);
-    EXPECT_EQ(Emu(2).BytesReceived(), 0u);  // no scan while the link is up
+    EXPECT_EQ(Emu(2).BytesReceived(), 0u); // no scan while the link is up
     EXPECT_EQ(g_nComPort, 1);
     EXPECT_TRUE(autoScan_.enabled);
 }
@@ -188,18 +188,15 @@ TEST_F(SystemSetup, CancelAfterAFailedSetPutsPortAndSpeedBackButNotTheLink)
     LinkUpOnCom1();
     g_bFastComPort = 1;
     // COM5 has no device: the open fails (its error box) and the dialog stays open.
-    host_.QueueDialog(DialogScript(kSystemDialogId)
-                          .Check(kIdComPort1 + 4)
-                          .Check(kIdSpeedStandard)
-                          .Click(kIdSetComPort)
-                          .Cancel());
+    host_.QueueDialog(
+        DialogScript(kSystemDialogId).Check(kIdComPort1 + 4).Check(kIdSpeedStandard).Click(kIdSetComPort).Cancel());
     doc_.OnSystem();
     EXPECT_EQ(LastDialog().result, platform::IDCANCEL);
     EXPECT_EQ(services_.reopens, 1);
     EXPECT_EQ(g_nComPort, 1);
     EXPECT_EQ(g_bFastComPort, 1);
     EXPECT_EQ(g_bLinkOk, 0);
-    EXPECT_FALSE(fs::exists(Cfg()));  // Cancel writes nothing
+    EXPECT_FALSE(fs::exists(Cfg())); // Cancel writes nothing
 }
 
 TEST_F(SystemSetup, PortButtonsFollowTheDetectionBox)
@@ -214,7 +211,7 @@ TEST_F(SystemSetup, PortButtonsFollowTheDetectionBox)
     doc_.OnSystem();
     EXPECT_TRUE(disabled);
     EXPECT_TRUE(enabledAgain);
-    EXPECT_TRUE(autoScan_.enabled);  // Cancel keeps the option
+    EXPECT_TRUE(autoScan_.enabled); // Cancel keeps the option
 }
 
 TEST_F(SystemSetup, ADataLengthChangeAnnouncesTheRestartAndStillSaves)
@@ -223,7 +220,7 @@ TEST_F(SystemSetup, ADataLengthChangeAnnouncesTheRestartAndStillSaves)
     host_.QueueDialog(DialogScript(kSystemDialogId).Select(kIdDataLength, 3).Ok());
     doc_.OnSystem();
     EXPECT_EQ(g_appSettings.g_nDataLengthIndex, 3);
-    EXPECT_EQ(g_nDataLength, length);  // the arrays keep their size until the next start
+    EXPECT_EQ(g_nDataLength, length); // the arrays keep their size until the next start
     ASSERT_EQ(Texts(), (std::vector<std::string>{kDataLengthChanged}));
     EXPECT_EQ(host_.MessageBoxes()[0].request.caption, "Inform");
     EXPECT_TRUE(fs::exists(Cfg()));
@@ -233,9 +230,8 @@ TEST_F(SystemSetup, AStoredLineFrequencyStaysUnlessAButtonIsClicked)
 {
     g_appSettings.g_nLineFrequency = 55;
     int shown50 = -1;
-    host_.QueueDialog(DialogScript(kSystemDialogId)
-                          .Do([&](platform::Dialog& d) { shown50 = d.Item(kIdLine50Hz).GetCheck(); })
-                          .Ok());
+    host_.QueueDialog(
+        DialogScript(kSystemDialogId).Do([&](platform::Dialog& d) { shown50 = d.Item(kIdLine50Hz).GetCheck(); }).Ok());
     doc_.OnSystem();
     EXPECT_EQ(shown50, 1);
     EXPECT_EQ(g_appSettings.g_nLineFrequency, 55);
@@ -249,8 +245,8 @@ TEST_F(SystemSetup, AStoredLineFrequencyStaysUnlessAButtonIsClicked)
 
 TEST_F(SystemSetup, RefusedWhileSomethingRuns)
 {
-    const std::function<void()> states[] = {
-        [&] { doc_.m_bRunning = 1; }, [] { g_bRunning = 1; }, [] { g_bCircuitEditorMode = 1; }};
+    const std::function<void()> states[] = {[&] { doc_.m_bRunning = 1; }, [] { g_bRunning = 1; },
+                                            [] { g_bCircuitEditorMode = 1; }};
     for (const auto& set : states) {
         set();
         doc_.OnSystem();

@@ -55,7 +55,8 @@ TEST_F(TestObjectWire, FramesFollowTheObjectsOwnPayloadTable)
         std::function<void(CTestSmD&)> set;
         Bytes frame;
     } cases[] = {
-        {"E2 with its mode word", CMD_SET_E2,
+        {"E2 with its mode word",
+         CMD_SET_E2,
          [](CTestSmD& o) {
              o.m_nE2Word = 40000;
              o.m_nE2Mode = 1;
@@ -64,13 +65,15 @@ TEST_F(TestObjectWire, FramesFollowTheObjectsOwnPayloadTable)
         {"a code without a payload entry", 44, nullptr, {0x2C, 0x00}},
         {"a code above 126", 130, nullptr, {0x82, 0x00}},
         {"count word 0 only", CMD_QUERY_HARDWARE_OPTION, nullptr, {0x3F, 0x00, 0x00, 0x00}},
-        {"calibration read: address and length", CMD_READ_CALIBRATION,
+        {"calibration read: address and length",
+         CMD_READ_CALIBRATION,
          [](CTestSmD& o) {
              o.m_nMemoryAddress = 136;
              o.m_nMemoryLength = 4;
          },
          {0x70, 0x00, 0x02, 0x00, 0x88, 0x00, 0x04, 0x00}},
-        {"CC test: E1, reload, prescale, repeat count low and high", CMD_CC_TEST,
+        {"CC test: E1, reload, prescale, repeat count low and high",
+         CMD_CC_TEST,
          [](CTestSmD& o) {
              o.m_nE1Word = 42768;
              o.m_nCcReload = 3036;
@@ -78,7 +81,8 @@ TEST_F(TestObjectWire, FramesFollowTheObjectsOwnPayloadTable)
              o.m_nCcCount = 0x12345;
          },
          {0x67, 0x00, 0x05, 0x00, 0x10, 0xA7, 0xDC, 0x0B, 0x02, 0x00, 0x45, 0x23, 0x01, 0x00}},
-        {"DAC adjust: index, action, value", CMD_DAC_ADJUST,
+        {"DAC adjust: index, action, value",
+         CMD_DAC_ADJUST,
          [](CTestSmD& o) {
              o.m_nMemoryAddress = 2;
              o.m_nDacAction = 3;
@@ -100,7 +104,7 @@ TEST_F(TestObjectWire, FramesFollowTheObjectsOwnPayloadTable)
 TEST_F(TestObjectWire, AFailedLinkCheckSendsNothing)
 {
     CTestSmD t;
-    t.m_nModel = kModelNumberWk60;  // the emulator is an Sm00: no acknowledge
+    t.m_nModel = kModelNumberWk60; // the emulator is an Sm00: no acknowledge
     EXPECT_EQ(t.SendCommand(CMD_SET_E2), 0);
     EXPECT_EQ(t.m_bLinkOk, 0);
     // Only the link check's two bytes went out; no frame arrived.
@@ -121,18 +125,17 @@ TEST_F(TestObjectWire, SettersSendTheirWords)
     t.SetAdcRanges(0, 1);
     t.SetGainStages(0, 1, 1);
     t.SetSwitch3(1);
-    ASSERT_TRUE(Eventually([&] {
-        return OnInstrument(1, [](emulator::Instrument& i) { return i.Frames().size(); }) >= 8;
-    }));
+    ASSERT_TRUE(
+        Eventually([&] { return OnInstrument(1, [](emulator::Instrument& i) { return i.Frames().size(); }) >= 8; }));
     const emulator::InstrumentState st = State();
     EXPECT_EQ(st.eRange, 1);
-    EXPECT_EQ(st.e1Code, 42768);  // 1 V in steps of 0.1 mV
+    EXPECT_EQ(st.e1Code, 42768); // 1 V in steps of 0.1 mV
     // trunc(V * 32767 / 10 / (1.02564 in single precision) + 32768)
     const double k = static_cast<double>(1.02564f);
     EXPECT_EQ(st.eBiasCode, static_cast<int>(std::trunc(9.0 * 32767 / 10 / k + 32768)));
     EXPECT_EQ(st.e2Code, static_cast<int>(std::trunc(-1.0 * 32767 / 10 / k + 32768)));
     EXPECT_EQ(st.e2Mode, 0);
-    EXPECT_EQ(st.irComp, 32767);  // trunc(5 * 65535 / 10)
+    EXPECT_EQ(st.irComp, 32767); // trunc(5 * 65535 / 10)
     EXPECT_EQ(st.adcRanges, (std::array<uint16_t, 2>{0, 1}));
     EXPECT_EQ(st.gainStages, (std::array<uint16_t, 3>{0, 1, 1}));
     EXPECT_EQ(st.switches[2], 1);
@@ -177,7 +180,7 @@ TEST_F(TestObjectWire, ARawReaderKeepsTheBytesAndASilentInstrumentGivesMinusOne)
     EXPECT_EQ(t.m_nAnswer[0], 1);
     EXPECT_EQ(t.m_nAnswer[2], 3);
     const uint32_t t0 = clock_.Now();
-    EXPECT_EQ(t.ReadRawUInt16(), -1);  // nothing more comes
+    EXPECT_EQ(t.ReadRawUInt16(), -1); // nothing more comes
     EXPECT_LE(clock_.Now() - t0, kBlockingReadDeadlineMs + 10);
 }
 
@@ -191,13 +194,10 @@ TEST(TestObjectConversion, E1WordsOfTheCoarseRanges)
         float volts;
         int word;
     } cases[] = {
-        {1, 5.0f, 65535},      // limited to 3.2767 V
-        {1, -5.0f, 0},         // -3.2767 V, a hair beyond 32767 steps in single precision
-        {1, 1.0f, 42768},
-        {0, -6.5535f, 0},
-        {0, 6.5535f, 65535},
-        {0, 0.0f, 32768},
-        {7, 1.0f, 42768},      // any other code: 0.1 mV steps, no limit
+        {1, 5.0f, 65535}, // limited to 3.2767 V
+        {1, -5.0f, 0},    // -3.2767 V, a hair beyond 32767 steps in single precision
+        {1, 1.0f, 42768}, {0, -6.5535f, 0}, {0, 6.5535f, 65535},
+        {0, 0.0f, 32768}, {7, 1.0f, 42768}, // any other code: 0.1 mV steps, no limit
     };
     for (const Case& c : cases) {
         CTestSmD t;
@@ -209,12 +209,12 @@ TEST(TestObjectConversion, E1WordsOfTheCoarseRanges)
 TEST(TestObjectConversion, FineRangesUseTheirFactorAndNeverAZeroStep)
 {
     ResetCalibrationValues();
-    g_fAdcOffset[0] = 0.001f;  // a calibration is loaded: nothing is read
+    g_fAdcOffset[0] = 0.001f; // a calibration is loaded: nothing is read
     CTestSmD t;
     t.m_nERangeCode = 2;
     // Range 2: full scale 0.65535 V in 32768 steps of 20 uV.
     EXPECT_EQ(t.PotentialToE1Code(0.65f), static_cast<int>(std::trunc(0.65f / (0.65535 / 32768) + 32768 + 0.00001)));
-    EXPECT_EQ(t.PotentialToE1Code(1.0f), 65536 - 1);  // limited to the full scale, at most 65535
+    EXPECT_EQ(t.PotentialToE1Code(1.0f), 65536 - 1); // limited to the full scale, at most 65535
     g_fERangeDacScale[1] = 1.1f;
     t.m_nERangeCode = 3;
     EXPECT_EQ(t.PotentialToE1Code(0.05f), static_cast<int>(std::trunc(0.05f / (0.11 / 32768) + 32768 + 0.00001)));
@@ -230,12 +230,12 @@ TEST(TestObjectConversion, CcTimerWordsOfTheThreeBands)
         float seconds;
         int prescale;
         int reload;
-        int64_t count;   // -1: keeps the previous value
+        int64_t count; // -1: keeps the previous value
     } cases[] = {
         {0.005f, 1, 65536 - 41666, -1},
         {0.0005f, 0, 15536, -1},
         {0.01f, 2, 65536 - 62500, 16},
-        {100.0f, 3, 65536 - 833333333 / 12716, 12716},  // n / 12 = 833333333.3; count 12715 + 1
+        {100.0f, 3, 65536 - 833333333 / 12716, 12716}, // n / 12 = 833333333.3; count 12715 + 1
     };
     for (const Case& c : cases) {
         CTestSmD t;
@@ -255,7 +255,7 @@ TEST(TestObjectConversion, SineWaveWords)
     EXPECT_EQ(t.m_nSineWord, (std::array<int, 7>{0, 0, 1, 5368, 0, 2047, 1}));
     // 0.5 Hz at 0.05: the small-amplitude range (x10), the low-frequency clock 5e4.
     t.SetSineWaveWords(0.05f, 0.5f);
-    const int64_t word = static_cast<int64_t>(0.5 / (5e4 / 268435456.0) + 0.001);  // 2684
+    const int64_t word = static_cast<int64_t>(0.5 / (5e4 / 268435456.0) + 0.001); // 2684
     EXPECT_EQ(t.m_nSineWord, (std::array<int, 7>{252, 1, 250, int(word & 0x3FFF), int(word >> 14), 2047, 0}));
     // 10 MHz: the word needs more than 14 bits.
     t.SetSineWaveWords(1.0f, 1e7f);

@@ -30,7 +30,7 @@ protected:
 
 struct LineCase {
     const char* text;
-    const char* message;   // "" accepted, else the whole message
+    const char* message; // "" accepted, else the whole message
 };
 
 TEST_F(MacroChecker, ChecksEachLineAgainstTheTable)
@@ -42,7 +42,7 @@ TEST_F(MacroChecker, ChecksEachLineAgainstTheTable)
         {"ei 0.5", "Error in line 1: ei 0.5\nInvalid command."},
         {"ei:", "Error in line 1: ei:\nThe command should have a parameter but not found."},
         {"ei:V", "Error in line 1: ei:V\nThe command should have a parameter but not found."},
-        {"ei 5", "Error in line 1: ei 5\nThe command should have a parameter but not found."},   // ei5
+        {"ei 5", "Error in line 1: ei 5\nThe command should have a parameter but not found."}, // ei5
         {"ei:-10", ""},
         {"ei:10.0001", "Error in line 1: ei:10.0001\nParameter range between -10.000000 and 10.000000."},
         {"sens:1e-12", ""},
@@ -56,7 +56,8 @@ TEST_F(MacroChecker, ChecksEachLineAgainstTheTable)
         {"v:1e+3", ""},
         {"cellon:5", "Error in line 1: cellon:5\nThe command should not have a parameter."},
         {"cellon:now", ""},
-        {"mbox:Insert electrode 2", "Error in line 1: mbox:Insert electrode 2\nThe command should not have a parameter."},
+        {"mbox:Insert electrode 2",
+         "Error in line 1: mbox:Insert electrode 2\nThe command should not have a parameter."},
         {"mbox:Insert the second electrode", ""},
         {"tech:CV", ""},
         {"tech:i-t", ""},
@@ -92,8 +93,7 @@ TEST_F(MacroChecker, ChecksEachLineAgainstTheTable)
 
 TEST_F(MacroChecker, LineNumbersCountBlankAndCommentLines)
 {
-    EXPECT_EQ(Check("\n\nei:20 # start"),
-              "Error in line 3: ei:20 \nParameter range between -10.000000 and 10.000000.");
+    EXPECT_EQ(Check("\n\nei:20 # start"), "Error in line 3: ei:20 \nParameter range between -10.000000 and 10.000000.");
     EXPECT_EQ(Check("# setup\r\nei:0.1\r\n\r\nfor:0\r\nnext\r\n"),
               "Error in line 4: for:0\nParameter range between 1.000000 and 99999.000000.");
 }
@@ -118,7 +118,7 @@ TEST_F(MacroChecker, PairsAndNestsLoops)
         {"for:3\nnext", ""},
         {"for:3\nbeep\nnext", ""},
         {"for:2\nfora:2\nnexta\nnext", ""},
-        {"for:2\nfor:2\nnext\nnext", ""},   // the interpreter refuses this, the pass does not
+        {"for:2\nfor:2\nnext\nnext", ""}, // the interpreter refuses this, the pass does not
         {"fora:2\nforb:2\nnexta\nnextb", kLoopsNotPairedProperly},
         {"for:2", kLoopsNotPaired},
         {"next\nfor:2", kLoopsNotPairedProperly},
@@ -203,12 +203,12 @@ TEST_F(MacroChecker, TargetFilesMustNotExistUnlessOverridden)
     fs::create_directories(dir / "v1.5");
 
     EXPECT_EQ(Check(folder + "save:run2"), "");
-    EXPECT_FALSE(fs::exists(dir / "run2.bin"));   // the creation test removes its file
+    EXPECT_FALSE(fs::exists(dir / "run2.bin")); // the creation test removes its file
     EXPECT_EQ(Check(folder + "save:run1"),
               "Error in line 2: save:run1\nFile " + (dir / "run1.bin").string() + " already exists.");
     EXPECT_EQ(Check(folder + "fileoverride\nsave:run1"), "");
-    EXPECT_EQ(Check(folder + "save:run1\nfileoverride"), "Error in line 2: save:run1\nFile " +
-                                                              (dir / "run1.bin").string() + " already exists.");
+    EXPECT_EQ(Check(folder + "save:run1\nfileoverride"),
+              "Error in line 2: save:run1\nFile " + (dir / "run1.bin").string() + " already exists.");
     EXPECT_EQ(ReadAll(dir / "run1.bin"), "old");
     // An override does not outlive the text that held it.
     EXPECT_NE(Check(folder + "save:run1"), "");

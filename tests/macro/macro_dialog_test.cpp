@@ -55,9 +55,11 @@ protected:
         host_.AnswerOpenFile({path.string()});
         std::string after;
         CMacro dlg;
-        Run(dlg, before, DialogScript(IDD_MACRO).Click(kIdMacroRead).Do([&](Dialog& d) {
-            after = d.GetItemText(kIdMacroEdit);
-        }).Cancel());
+        Run(dlg, before,
+            DialogScript(IDD_MACRO)
+                .Click(kIdMacroRead)
+                .Do([&](Dialog& d) { after = d.GetItemText(kIdMacroEdit); })
+                .Cancel());
         return after;
     }
     fs::path dir_;
@@ -77,9 +79,13 @@ TEST_F(MacroDialog, SaveWritesCountAndCrLfTextAndReadGivesItBack)
     EXPECT_EQ(Read(dir_ / "run.txt"), text);
 
     // Windows-1252 characters survive the round trip.
-    Save("note: 25 \xC2\xB0" "C \xE2\x82\xAC", dir_ / "ansi.mcr");
-    EXPECT_EQ(ReadAll(dir_ / "ansi.mcr"), std::string("\x0D\0\0\0", 4) + "note: 25 \xB0" "C \x80");
-    EXPECT_EQ(Read(dir_ / "ansi.mcr"), "note: 25 \xC2\xB0" "C \xE2\x82\xAC");
+    Save("note: 25 \xC2\xB0"
+         "C \xE2\x82\xAC",
+         dir_ / "ansi.mcr");
+    EXPECT_EQ(ReadAll(dir_ / "ansi.mcr"), std::string("\x0D\0\0\0", 4) + "note: 25 \xB0"
+                                                                         "C \x80");
+    EXPECT_EQ(Read(dir_ / "ansi.mcr"), "note: 25 \xC2\xB0"
+                                       "C \xE2\x82\xAC");
 }
 
 TEST_F(MacroDialog, SaveRefusesExistingCompletedNamesAndOtherExtensions)
@@ -137,7 +143,7 @@ TEST_F(MacroDialog, TextLongerThanAFileHoldsIsRefusedWhole)
 
 TEST_F(MacroDialog, TextWithoutAnAnsiFormIsSavedWithQuestionMarksOnlyAfterAWarning)
 {
-    const std::string text = "note: \xE2\x84\xA6 \xE7\x94\xB5";   // Ohm sign, a CJK character
+    const std::string text = "note: \xE2\x84\xA6 \xE7\x94\xB5"; // Ohm sign, a CJK character
     host_.AnswerMessageBox(MbResult::No);
     Save(text, dir_ / "w.txt");
     ASSERT_EQ(host_.MessageBoxes().size(), 1u);
@@ -223,9 +229,13 @@ TEST_F(MacroDialog, OkChecksOnlyWithRunOnOk)
     {
         CMacro dlg;
         bool openAfterOk = false;
-        EXPECT_EQ(Run(dlg, "bad line", DialogScript(IDD_MACRO).Check(kIdRunOnOK).Ok().Do([&](Dialog& d) {
-            openAfterOk = d.IsOpen();
-        }).SetText(kIdMacroEdit, "beep").Ok()),
+        EXPECT_EQ(Run(dlg, "bad line",
+                      DialogScript(IDD_MACRO)
+                          .Check(kIdRunOnOK)
+                          .Ok()
+                          .Do([&](Dialog& d) { openAfterOk = d.IsOpen(); })
+                          .SetText(kIdMacroEdit, "beep")
+                          .Ok()),
                   platform::IDOK);
         EXPECT_TRUE(openAfterOk);
         ASSERT_EQ(host_.MessageBoxes().size(), 1u);
@@ -270,9 +280,8 @@ TEST_F(MacroDialog, TheEditorHoldsAtMostItsLimit)
 {
     CMacro dlg;
     size_t length = 0;
-    Run(dlg, std::string(300000, 'a'), DialogScript(IDD_MACRO).Do([&](Dialog& d) {
-        length = d.GetItemText(kIdMacroEdit).size();
-    }).Cancel());
+    Run(dlg, std::string(300000, 'a'),
+        DialogScript(IDD_MACRO).Do([&](Dialog& d) { length = d.GetItemText(kIdMacroEdit).size(); }).Cancel());
     EXPECT_EQ(length, 262144u);
 }
 
@@ -302,10 +311,13 @@ protected:
 TEST_F(MacroCommand, HandsTextAndFolderInAndTakesThemBackAfterOk)
 {
     std::string shown, folder;
-    host_.QueueDialog(DialogScript(IDD_MACRO).Do([&](Dialog& d) {
-        shown = d.GetItemText(kIdMacroEdit);
-        folder = static_cast<CMacro&>(d).m_strFolder;
-    }).SetText(kIdMacroEdit, "note: new\nfolder:" + dir_.string() + "/sub/").Ok());
+    host_.QueueDialog(DialogScript(IDD_MACRO)
+                          .Do([&](Dialog& d) {
+                              shown = d.GetItemText(kIdMacroEdit);
+                              folder = static_cast<CMacro&>(d).m_strFolder;
+                          })
+                          .SetText(kIdMacroEdit, "note: new\nfolder:" + dir_.string() + "/sub/")
+                          .Ok());
     fs::create_directories(dir_ / "sub");
     doc_.OnMacroCommand();
     EXPECT_EQ(shown, "# last macro\nbeep\n");
@@ -322,10 +334,8 @@ TEST_F(MacroCommand, HandsTextAndFolderInAndTakesThemBackAfterOk)
 
 TEST_F(MacroCommand, CancelKeepsTheLastTextAndFolder)
 {
-    host_.QueueDialog(DialogScript(IDD_MACRO)
-                          .SetText(kIdMacroEdit, "folder:" + (dir_ / "x").string())
-                          .Click(kIdMacroTest)
-                          .Cancel());
+    host_.QueueDialog(
+        DialogScript(IDD_MACRO).SetText(kIdMacroEdit, "folder:" + (dir_ / "x").string()).Click(kIdMacroTest).Cancel());
     fs::create_directories(dir_ / "x");
     doc_.OnMacroCommand();
     EXPECT_EQ(g_appSettings.g_strMacroText, "# last macro\r\nbeep\r\n");
@@ -363,7 +373,7 @@ TEST_F(MacroCommand, RefusedWhileRunningOrInTheCircuitEditorAndRegistered)
 TEST_F(MacroCommand, AMacroFileNamedAtStartUpIsReadAndRun)
 {
     platform::CommandTarget target;
-    EXPECT_EQ(doc_.RunMacroFile((dir_ / "any.mcr").string()), 0);   // no reader installed
+    EXPECT_EQ(doc_.RunMacroFile((dir_ / "any.mcr").string()), 0); // no reader installed
     RegisterDocumentMacroCommands(target, doc_);
 
     WriteAll(dir_ / "start.MCR", std::string("\x0C\0\0\0", 4) + "beep\r\nbeep\r\n");

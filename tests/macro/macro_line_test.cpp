@@ -12,7 +12,7 @@ namespace {
 
 struct SplitCase {
     std::string text;
-    std::string line;        // the line messages quote
+    std::string line; // the line messages quote
     std::string command;
     std::string parameter;
     int separator;
@@ -63,7 +63,7 @@ TEST(MacroLine, ASeparatorOnlyInTheFirstColumnNamesNoCommand)
     for (const char* text : {":5", "=x", ":a:b", "=1=2", ":"}) {
         SCOPED_TRACE(text);
         ParsedMacroLine p;
-        p.command = "ei";   // what a previous line left must not survive
+        p.command = "ei"; // what a previous line left must not survive
         SplitMacroLine(text, p);
         EXPECT_EQ(p.status, MacroLineStatus::SeparatorInFirstColumn);
         EXPECT_EQ(p.command, "");
@@ -101,12 +101,30 @@ TEST(MacroLine, ReadsTheNumberAtTheStartAsSinglePrecision)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const std::pair<const char*, float> cases[] = {
-        {"0.5", 0.5f},     {"0.5V", 0.5f},   {"1000", 1000.0f}, {"1e3", 1000.0f},
-        {"-10", -10.0f},   {".5", 0.5f},     {"5.", 5.0f},      {"1e", 1.0f},
-        {"1e-", 1.0f},     {"2E-3x", 2e-3f}, {"V0.5", 0.0f},    {"", 0.0f},
-        {"-", 0.0f},       {"inf", 0.0f},    {"nan", 0.0f},     {"0x10", 0.0f},
-        {"0.1", 0.1f},     {"1e-12", 1e-12f}, {"1e-13", 1e-13f}, {"1e14", 1e14f},
-        {"1e39", inf},     {"-1e39", -inf},  {"1e400", inf},    {"1e-400", 0.0f},
+        {"0.5", 0.5f},
+        {"0.5V", 0.5f},
+        {"1000", 1000.0f},
+        {"1e3", 1000.0f},
+        {"-10", -10.0f},
+        {".5", 0.5f},
+        {"5.", 5.0f},
+        {"1e", 1.0f},
+        {"1e-", 1.0f},
+        {"2E-3x", 2e-3f},
+        {"V0.5", 0.0f},
+        {"", 0.0f},
+        {"-", 0.0f},
+        {"inf", 0.0f},
+        {"nan", 0.0f},
+        {"0x10", 0.0f},
+        {"0.1", 0.1f},
+        {"1e-12", 1e-12f},
+        {"1e-13", 1e-13f},
+        {"1e14", 1e14f},
+        {"1e39", inf},
+        {"-1e39", -inf},
+        {"1e400", inf},
+        {"1e-400", 0.0f},
         {"0.00000000000000000000000000000000000000000000000001", 0.0f},
     };
     for (const auto& [text, value] : cases) {

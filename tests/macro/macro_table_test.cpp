@@ -151,7 +151,8 @@ std::map<std::string, Expected> Transcription()
         std::stringstream cellStream(line.substr(1));
         std::string cell;
         while (std::getline(cellStream, cell, '|')) cells.push_back(cell.substr(1, cell.size() - 2));
-        if (cells.size() == 3 && cells[0] != "Family" && cells[0].find("---") == std::string::npos) rows.push_back(cells);
+        if (cells.size() == 3 && cells[0] != "Family" && cells[0].find("---") == std::string::npos)
+            rows.push_back(cells);
     }
     const std::regex range("(-?[0-9.e-]+) to (-?[0-9.e-]+)");
     const std::regex words("(.*) \\(error ([0-9]+)\\)");
@@ -191,7 +192,7 @@ std::map<std::string, Expected> Transcription()
 TEST(MacroTable, EqualsTheTranscriptionKeywordByKeyword)
 {
     const std::map<std::string, Expected> expected = Transcription();
-    ASSERT_EQ(expected.size(), 451u);   // the language's own count
+    ASSERT_EQ(expected.size(), 451u); // the language's own count
 
     std::map<std::string, const MacroKeyword*> program;
     for (const MacroKeyword& k : MacroKeywords()) {

@@ -17,12 +17,12 @@ TEST(PointwiseKernels, MathOperationsOnOneValue)
         double constant;
         float expected;
     } cases[] = {
-        {kMathAdd, 1.5f, 2.0, 3.5f},       {kMathSubtract, 1.5f, 2.0, -0.5f},
+        {kMathAdd, 1.5f, 2.0, 3.5f},        {kMathSubtract, 1.5f, 2.0, -0.5f},
         {kMathMultiply, 1.5f, -2.0, -3.0f}, {kMathDivide, 3.0f, 4.0, 0.75f},
-        {kMathExp, 1.0f, 0.0, 2.7182818f}, {kMathExp, 100.0f, 0.0, float(std::exp(50.0))},
-        {kMathLog, -1000.0f, 0.0, 3.0f},   {kMathLog, 0.0f, 0.0, -20.0f},
-        {kMathSquare, -3.0f, 0.0, 9.0f},   {kMathSquare, -2e10f, 0.0, 1e20f},
-        {kMathSqrt, -16.0f, 0.0, 4.0f},    {kMathInverse, 4.0f, 0.0, 0.25f},
+        {kMathExp, 1.0f, 0.0, 2.7182818f},  {kMathExp, 100.0f, 0.0, float(std::exp(50.0))},
+        {kMathLog, -1000.0f, 0.0, 3.0f},    {kMathLog, 0.0f, 0.0, -20.0f},
+        {kMathSquare, -3.0f, 0.0, 9.0f},    {kMathSquare, -2e10f, 0.0, 1e20f},
+        {kMathSqrt, -16.0f, 0.0, 4.0f},     {kMathInverse, 4.0f, 0.0, 0.25f},
         {kMathInverse, 0.0f, 0.0, 1e20f},
     };
     for (const Case& c : cases) {

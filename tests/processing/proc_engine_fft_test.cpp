@@ -72,7 +72,7 @@ TEST(ProcEngineArrays, ConstructionClearsArraysAndSetsDefaults)
 
     e.FreeArrays();
     EXPECT_FALSE(e.IsReady());
-    e.Smooth(0, 64);   // an engine without arrays does nothing
+    e.Smooth(0, 64); // an engine without arrays does nothing
     e.FourierSpectrum(0, 64);
 }
 
@@ -133,7 +133,7 @@ TEST(ProcEngineFft, RealTransformMatchesDirectDft)
         std::vector<double> xF(L), zero(L, 0.0);
         for (int j = 0; j < L; ++j) {
             e.m_pRe[j] = static_cast<float>(x[j]);
-            e.m_pIm[j] = 123.0f;   // not read
+            e.m_pIm[j] = 123.0f; // not read
             xF[j] = e.m_pRe[j];
         }
         const auto expected = NaiveDft(xF, zero);
@@ -173,8 +173,8 @@ TEST(ProcEngineFft, RejectsLengthsThatAreNoPowerOfTwoOrTooLong)
 void FillTwoSines(CProcEngine& e, int count, int binA, int binB)
 {
     for (int j = 0; j < count; ++j) {
-        e.m_pY[j] = static_cast<float>(std::sin(2 * kPi * binA * j / count) +
-                                       0.5 * std::sin(2 * kPi * binB * j / count));
+        e.m_pY[j] =
+            static_cast<float>(std::sin(2 * kPi * binA * j / count) + 0.5 * std::sin(2 * kPi * binB * j / count));
     }
 }
 
@@ -224,13 +224,12 @@ TEST(ProcEngineNotch, RemovesTheLineFrequencyAndKeepsOtherSignals)
 {
     constexpr int n = 1024;
     CProcEngine e(n);
-    e.m_nTechnique = 4;                 // a time-axis technique: the step is the interval
-    e.m_fInterval = 1.0f / 1024.0f;     // 1 Hz per bin
+    e.m_nTechnique = 4;             // a time-axis technique: the step is the interval
+    e.m_fInterval = 1.0f / 1024.0f; // 1 Hz per bin
     auto fill = [&](double lineAmp) {
         for (int j = 0; j < n; ++j) {
             const double t = j / 1024.0;
-            e.m_pY[j] = static_cast<float>(lineAmp * std::cos(2 * kPi * 60 * t) +
-                                           0.5 * std::cos(2 * kPi * 200 * t));
+            e.m_pY[j] = static_cast<float>(lineAmp * std::cos(2 * kPi * 60 * t) + 0.5 * std::cos(2 * kPi * 200 * t));
         }
     };
     fill(1.0);
@@ -254,7 +253,10 @@ TEST(ProcEngineNotch, RemovesTheLineFrequencyAndKeepsOtherSignals)
 TEST(ProcEngineNotch, WideBandsAndCoarseStepsStayInsideTheTransform)
 {
     // A band reaching below 0 Hz, a band ending beyond the Nyquist limit, a band beyond it.
-    struct Case { float width; float interval; };
+    struct Case {
+        float width;
+        float interval;
+    };
     for (Case c : {Case{100.0f, 1.0f / 1024}, Case{10.0f, 1.0f / 128}, Case{10.0f, 1.0f}, Case{10.0f, 1e-6f}}) {
         CProcEngine e(256);
         e.m_nTechnique = 4;
@@ -273,7 +275,7 @@ TEST(ProcEngineFftSmooth, RemovesHighFrequenciesAndKeepsTheTrend)
     CProcEngine e(n);
     e.m_nTechnique = 4;
     e.m_fInterval = 1.0f / 1024.0f;
-    e.m_fCutoffFreq = 30.0f;            // k = 30 bins
+    e.m_fCutoffFreq = 30.0f; // k = 30 bins
     e.m_nSmoothMode = 1;
     auto slow = [](int j) { return 0.01 * j + std::sin(2 * kPi * 4 * j / 1024.0); };
     for (int j = 0; j < n; ++j) e.m_pY[j] = static_cast<float>(slow(j) + 0.3 * std::sin(2 * kPi * 300 * j / 1024.0));
@@ -288,7 +290,7 @@ TEST(ProcEngineFftSmooth, CutoffBelowOneBinLeavesTheLineThroughTheEndMeans)
     CProcEngine e(256);
     e.m_nTechnique = 4;
     e.m_fInterval = 0.001f;
-    e.m_fCutoffFreq = 1.0f;             // 0.001 * 128 * 1 < 1: every bin is cleared
+    e.m_fCutoffFreq = 1.0f; // 0.001 * 128 * 1 < 1: every bin is cleared
     const auto noise = RandomValues(n, 3);
     for (int j = 0; j < n; ++j) e.m_pY[j] = static_cast<float>(noise[j]);
     double a = 0, b = 0;
@@ -309,7 +311,7 @@ TEST(ProcEngineFftSmooth, CutoffAboveNyquistStillClearsTheMiddleBins)
     CProcEngine e(n);
     e.m_nTechnique = 4;
     e.m_fInterval = 1.0f;
-    e.m_fCutoffFreq = 1e30f;            // huge, must not overflow the bin number
+    e.m_fCutoffFreq = 1e30f; // huge, must not overflow the bin number
     for (int j = 0; j < n; ++j) e.m_pY[j] = (j % 2) ? 1.0f : -1.0f;
     e.FftSmooth(0, n);
     EXPECT_LT(Rms(e.m_pY, n), 1e-5);
@@ -367,15 +369,15 @@ TEST(ProcEngineInterpolate, ResultThatDoesNotFitLeavesTheDataUnchanged)
     CProcEngine e(64);
     for (int j = 0; j < 64; ++j) e.m_pY[j] = static_cast<float>(j);
     const std::vector<float> before(e.m_pY, e.m_pY + 64);
-    EXPECT_FALSE(e.CanInterpolate(0, 20, 4));   // L = 32, 128 bins
-    EXPECT_FALSE(e.CanInterpolate(40, 50, 3));  // 48 bins fit, 40 + 30 points do not
+    EXPECT_FALSE(e.CanInterpolate(0, 20, 4));  // L = 32, 128 bins
+    EXPECT_FALSE(e.CanInterpolate(40, 50, 3)); // 48 bins fit, 40 + 30 points do not
     EXPECT_TRUE(e.CanInterpolate(40, 50, 2));
     EXPECT_TRUE(e.CanInterpolate(0, 16, 4));
     EXPECT_FALSE(e.CanInterpolate(0, 16, 0));
     e.FftInterpolate(0, 20, 4);
     e.FftInterpolate(0, 16, 0);
     e.FftInterpolate(0, 16, -2);
-    e.FftInterpolate(5, 6, 4);                  // one point: nothing to do
+    e.FftInterpolate(5, 6, 4); // one point: nothing to do
     EXPECT_EQ(std::vector<float>(e.m_pY, e.m_pY + 64), before);
 }
 
@@ -498,28 +500,41 @@ TEST(ProcEngineSemiDerivative, ShortOrOversizedRangesAreLeftAlone)
 {
     CProcEngine e(64);
     for (int j = 0; j < 64; ++j) e.m_pY[j] = 1.0f;
-    e.FftSemiDerivative(0, 13);   // too short
-    e.FftSemiDerivative(0, 40);   // 2 * 64 > 64
+    e.FftSemiDerivative(0, 13); // too short
+    e.FftSemiDerivative(0, 40); // 2 * 64 > 64
     e.m_nSemiMode = 0;
     e.m_fInterval = 0.0f;
-    e.FftSemiDerivative(0, 20);   // no step to scale by
+    e.FftSemiDerivative(0, 20); // no step to scale by
     for (int j = 0; j < 64; ++j) ASSERT_EQ(e.m_pY[j], 1.0f);
 }
 
 TEST(ProcEngineMath, OperationsAndTheirLimits)
 {
-    struct Case { int op; float c; float y; double expected; };
+    struct Case {
+        int op;
+        float c;
+        float y;
+        double expected;
+    };
     const Case cases[] = {
-        {0, 2.0f, 3.0f, 5.0},        {1, 2.0f, 3.0f, 1.0},
-        {2, 2.0f, 3.0f, 6.0},        {3, 2.0f, 3.0f, 1.5},
+        {0, 2.0f, 3.0f, 5.0},
+        {1, 2.0f, 3.0f, 1.0},
+        {2, 2.0f, 3.0f, 6.0},
+        {3, 2.0f, 3.0f, 1.5},
         {4, 0.0f, 1.0f, std::exp(1.0)},
-        {4, 0.0f, 80.0f, std::exp(50.0)}, {4, 0.0f, -80.0f, std::exp(-50.0)},
-        {5, 0.0f, -100.0f, 2.0},     {5, 0.0f, 0.0f, -20.0},
-        {6, 0.0f, -3.0f, 9.0},       {6, 0.0f, 2e10f, 1e20},
-        {6, 0.0f, -1e30f, 1e20},     // a large negative value no longer overflows
-        {7, 0.0f, -16.0f, 4.0},      {8, 0.0f, 4.0f, 0.25},
-        {8, 0.0f, 0.0f, 1e20},       {9, 5.0f, 3.0f, 3.0},
-        {-1, 5.0f, 3.0f, 3.0},       {3, 0.0f, 3.0f, 3.0},   // division by zero: unchanged
+        {4, 0.0f, 80.0f, std::exp(50.0)},
+        {4, 0.0f, -80.0f, std::exp(-50.0)},
+        {5, 0.0f, -100.0f, 2.0},
+        {5, 0.0f, 0.0f, -20.0},
+        {6, 0.0f, -3.0f, 9.0},
+        {6, 0.0f, 2e10f, 1e20},
+        {6, 0.0f, -1e30f, 1e20}, // a large negative value no longer overflows
+        {7, 0.0f, -16.0f, 4.0},
+        {8, 0.0f, 4.0f, 0.25},
+        {8, 0.0f, 0.0f, 1e20},
+        {9, 5.0f, 3.0f, 3.0},
+        {-1, 5.0f, 3.0f, 3.0},
+        {3, 0.0f, 3.0f, 3.0}, // division by zero: unchanged
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "op " << c.op << " y " << c.y);
@@ -530,7 +545,7 @@ TEST(ProcEngineMath, OperationsAndTheirLimits)
         e.m_fMathConstant = c.c;
         e.MathOperation(c.op);
         EXPECT_NEAR(e.m_pY[0], c.expected, std::fabs(c.expected) * 1e-6);
-        EXPECT_EQ(e.m_pY[1], 42.0f);   // beyond the count
+        EXPECT_EQ(e.m_pY[1], 42.0f); // beyond the count
     }
 }
 
@@ -550,8 +565,10 @@ TEST(ProcEngineMath, CountOutsideTheArraysDoesNothing)
 // watches), and the values stay finite.
 TEST(ProcEngineShortRanges, FftOperationsOnTinyAndInvalidRanges)
 {
-    struct Range { int start, end; };
-    const Range ranges[] = {{0, 0}, {0, 1}, {0, 2}, {3, 6}, {0, 7}, {25, 32},
+    struct Range {
+        int start, end;
+    };
+    const Range ranges[] = {{0, 0},   {0, 1},   {0, 2},  {3, 6}, {0, 7},  {25, 32},
                             {31, 32}, {32, 32}, {-1, 4}, {5, 3}, {30, 40}};
     for (Range r : ranges) {
         SCOPED_TRACE(testing::Message() << r.start << ".." << r.end);

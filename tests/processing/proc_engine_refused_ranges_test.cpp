@@ -43,7 +43,9 @@ std::vector<float> Copy(const float* p) { return std::vector<float>(p, p + kPoin
 
 TEST(ProcEngineRefusedRanges, LeaveTheDataUnchanged)
 {
-    struct Range { int start, end; };
+    struct Range {
+        int start, end;
+    };
     const Range refused[] = {{-1, 4}, {-2, 3}, {5, 3}, {9, 4}, {30, 40}, {0, kPoints + 1}, {-5, -1}};
     for (const Operation& op : Operations()) {
         for (Range r : refused) {

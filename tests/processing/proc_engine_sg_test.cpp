@@ -31,7 +31,7 @@ std::vector<double> DirectFitWeights(int m, int p, int t, int s)
         std::vector<std::vector<double>> g = a;
         std::vector<double> b(cols);
         for (int u = 0; u < cols; ++u) b[u] = std::pow(static_cast<double>(r - m), u);
-        for (int c = 0; c < cols; ++c) {   // Gaussian elimination with partial pivoting
+        for (int c = 0; c < cols; ++c) { // Gaussian elimination with partial pivoting
             int piv = c;
             for (int q = c + 1; q < cols; ++q)
                 if (std::fabs(g[q][c]) > std::fabs(g[piv][c])) piv = q;
@@ -70,14 +70,16 @@ TEST(SavitzkyGolay, TextbookCentralCoefficients)
     e.BuildWeightTable(3, 2, 1);
     for (int i = -3; i <= 3; ++i) EXPECT_NEAR(e.Weight(0, i), i / 28.0, 1e-7) << i;
 
-    e.BuildWeightTable(3, 2, 0);   // 7-point smoothing: (-2, 3, 6, 7, 6, 3, -2) / 21
+    e.BuildWeightTable(3, 2, 0); // 7-point smoothing: (-2, 3, 6, 7, 6, 3, -2) / 21
     const double smooth7[] = {-2, 3, 6, 7, 6, 3, -2};
     for (int i = -3; i <= 3; ++i) EXPECT_NEAR(e.Weight(0, i), smooth7[i + 3] / 21.0, 1e-7) << i;
 }
 
 TEST(SavitzkyGolay, EveryRowMatchesADirectLeastSquaresFit)
 {
-    struct Case { int m, p, s; };
+    struct Case {
+        int m, p, s;
+    };
     for (Case c : {Case{2, 2, 0}, Case{3, 2, 1}, Case{3, 3, 3}, Case{5, 4, 2}, Case{4, 5, 5}, Case{7, 2, 0}}) {
         SCOPED_TRACE(testing::Message() << "m " << c.m << " p " << c.p << " s " << c.s);
         CProcEngine e(64);
@@ -98,8 +100,8 @@ TEST(SavitzkyGolay, GramRecurrenceAgreesWithTheClosedForms)
         for (int i = -m; i <= m; ++i) {
             const double mm = m, x = i;
             EXPECT_NEAR(CProcEngine::GramPolynomial(i, m, 1, 0), x / mm, 1e-12);
-            EXPECT_NEAR(CProcEngine::GramPolynomial(i, m, 2, 0),
-                        (3 * x * x - mm * (mm + 1)) / (mm * (2 * mm - 1)), 1e-12);
+            EXPECT_NEAR(CProcEngine::GramPolynomial(i, m, 2, 0), (3 * x * x - mm * (mm + 1)) / (mm * (2 * mm - 1)),
+                        1e-12);
             EXPECT_NEAR(CProcEngine::GramPolynomial(i, m, 3, 0),
                         x * (5 * x * x - (3 * mm * mm + 3 * mm - 1)) / (mm * (mm - 1) * (2 * mm - 1)), 1e-12);
             EXPECT_NEAR(CProcEngine::GramPolynomial(i, m, 4, 0),
@@ -168,12 +170,17 @@ TEST(SavitzkyGolay, SmoothingReducesNoise)
 
 TEST(SavitzkyGolay, DerivativesOfPolynomialsAreExact)
 {
-    struct Case { int order, window; double expected() const {
-        switch (order) {
-        case 1: return 1.0;                        // of y = x
-        case 2: return 2.0;                        // of y = x^2
-        default: return 6.0;                       // of y = x^3 (and of its 4th derivative: 0)
-        } } };
+    struct Case {
+        int order, window;
+        double expected() const
+        {
+            switch (order) {
+            case 1: return 1.0;  // of y = x
+            case 2: return 2.0;  // of y = x^2
+            default: return 6.0; // of y = x^3 (and of its 4th derivative: 0)
+            }
+        }
+    };
     for (Case c : {Case{1, 7}, Case{1, 5}, Case{1, 49}, Case{2, 7}, Case{3, 9}}) {
         SCOPED_TRACE(testing::Message() << "order " << c.order << " window " << c.window);
         CProcEngine e(256);
@@ -223,7 +230,7 @@ TEST(SavitzkyGolay, TooShortRangesStayUnchanged)
     e.Derivative(0, 6);
     e.Integrate(5, 6);
     e.SemiIntegral(0, 4);
-    e.m_nSmoothMode = 7;   // no such mode
+    e.m_nSmoothMode = 7; // no such mode
     e.Smooth(0, 32);
     EXPECT_EQ(std::vector<float>(e.m_pY, e.m_pY + 32), before);
 }
@@ -352,9 +359,11 @@ TEST(EndSmoothing, TailAndEndsTouchOnlyTheirHalfWindows)
 // written outside them (the sanitizer build watches), no division by zero, values stay finite.
 TEST(SavitzkyGolayShortRanges, TinyRangesWithLongWindows)
 {
-    struct Range { int start, end; };
-    const Range ranges[] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {4, 9}, {0, 7}, {13, 16},
-                            {15, 16}, {16, 16}, {-2, 3}, {9, 4}, {10, 20}};
+    struct Range {
+        int start, end;
+    };
+    const Range ranges[] = {{0, 0},   {0, 1},   {0, 2},   {0, 3},  {4, 9}, {0, 7},
+                            {13, 16}, {15, 16}, {16, 16}, {-2, 3}, {9, 4}, {10, 20}};
     for (Range r : ranges) {
         for (int window : {0, 1, 5, 15, 49, 51, 1000}) {
             SCOPED_TRACE(testing::Message() << r.start << ".." << r.end << " window " << window);
@@ -398,7 +407,7 @@ TEST(SavitzkyGolayShortRanges, ConvolutionOfFewPointsKeepsTheirPolynomial)
     EXPECT_NEAR(e.m_pRe[1], 4.0, 1e-5);
     EXPECT_NEAR(e.m_pRe[2], 9.0, 1e-5);
     e.m_nSgOrder = 1;
-    e.SgConvolve(0, 2);   // no slope from a zero-width window
+    e.SgConvolve(0, 2); // no slope from a zero-width window
     EXPECT_EQ(e.m_pRe[0], 0.0f);
 }
 

@@ -135,10 +135,10 @@ TEST_F(LivePlotImage, TwoPanesPointByPointAndRedrawn)
     CRunEngine& e = *e_;
     platform::DeviceContext* dc = dc_.get();
     e.m_nTechnique = TECH_CV;
-    e.m_block.I(175) = 1;                 // an auxiliary signal in the right pane
+    e.m_block.I(175) = 1; // an auxiliary signal in the right pane
     e.m_fLowE = -0.2f;
     e.m_fHighE = 0.7f;
-    e.m_fSens = 1e-6f;                    // too small: the left pane rescales as the peak grows
+    e.m_fSens = 1e-6f; // too small: the left pane rescales as the peak grows
     e.m_fSens2 = 0.5f;
     e.PrepareLivePlot(dc);
     for (int w : {86, 90}) {
@@ -149,7 +149,7 @@ TEST_F(LivePlotImage, TwoPanesPointByPointAndRedrawn)
     e.m_block.F(89) = 1e-6f;
     e.m_block.F(92) = -0.5f;
     e.m_block.F(93) = 0.5f;
-    e.RedrawLivePlot(dc);                 // the empty axes before the first point
+    e.RedrawLivePlot(dc); // the empty axes before the first point
 
     const int n = 180;
     const int half = e.m_nMaxPoints / 2;
@@ -157,7 +157,7 @@ TEST_F(LivePlotImage, TwoPanesPointByPointAndRedrawn)
         const bool forward = i < n;
         const float pot = forward ? -0.2f + 0.9f * i / n : 0.7f - 0.9f * (i - n) / n;
         const float cur = CvCurrent(pot, forward);
-        const float aux = 0.8f * std::sin(6.0f * pot);   // grows past the right pane's range
+        const float aux = 0.8f * std::sin(6.0f * pot); // grows past the right pane's range
         e.XBuffer()[i] = pot;
         e.YBuffer()[i] = cur;
         e.YBuffer()[half + i] = aux;

@@ -41,8 +41,8 @@ TEST(LivePlotMath, DecadeRoundingExamples)
 {
     const struct {
         float v, scale;
-    } cases[] = {{3e-6f, 5e-6f}, {1e-6f, 2e-6f}, {4.995e-3f, 1e-2f}, {12.0f, 20.0f},
-                 {1.0009e-5f, 2e-5f}, {1.98f, 2.0f}, {1.99f, 5.0f}, {4.99f, 5.0f}, {5.0f, 10.0f}};
+    } cases[] = {{3e-6f, 5e-6f}, {1e-6f, 2e-6f}, {4.995e-3f, 1e-2f}, {12.0f, 20.0f}, {1.0009e-5f, 2e-5f},
+                 {1.98f, 2.0f},  {1.99f, 5.0f},  {4.99f, 5.0f},      {5.0f, 10.0f}};
     for (const auto& c : cases) {
         const std::optional<float> s = DecadeRoundScale(c.v);
         ASSERT_TRUE(s.has_value()) << c.v;
@@ -54,9 +54,8 @@ TEST(LivePlotMath, RoundingsMatchTheLoopOverFortyDecades)
 {
     // Mantissas on a fine grid and at the window's and the thresholds' edges, every decade
     // from 1e-20 to 1e20.
-    const float mantissas[] = {1.0f, 1.00001f, 0.9999995f, 1.5f, 1.98999f, 1.99f, 1.99001f,
-                               2.0f, 3.3333f, 4.98999f, 4.99f, 4.99001f, 5.0f, 7.77f, 9.9999f,
-                               10.0f, 10.00005f, 10.0002f};
+    const float mantissas[] = {1.0f,     1.00001f, 0.9999995f, 1.5f, 1.98999f, 1.99f,   1.99001f, 2.0f,      3.3333f,
+                               4.98999f, 4.99f,    4.99001f,   5.0f, 7.77f,    9.9999f, 10.0f,    10.00005f, 10.0002f};
     for (int e = -20; e <= 20; ++e) {
         for (float m : mantissas) {
             const float v = m * std::pow(10.0f, static_cast<float>(e));
@@ -146,13 +145,13 @@ TEST(LivePlotMath, WrapIntoRange)
     const struct {
         float y, wrapped;
     } cases[] = {
-        {3.0f + 2.5f * 4.0f, -1.0f + 0.5f * 4.0f},   // y max + 2.5 spans -> y min + 0.5 span
-        {3.0f, 3.0f},                                // the edges stay
+        {3.0f + 2.5f * 4.0f, -1.0f + 0.5f * 4.0f}, // y max + 2.5 spans -> y min + 0.5 span
+        {3.0f, 3.0f},                              // the edges stay
         {-1.0f, -1.0f},
         {1.0f, 1.0f},
-        {3.0f + 4.0f, 3.0f},                         // one whole span above: on the top
+        {3.0f + 4.0f, 3.0f}, // one whole span above: on the top
         {3.0f + 8.0f, 3.0f},
-        {-1.0f - 4.0f, -1.0f},                       // one whole span below: on the bottom
+        {-1.0f - 4.0f, -1.0f}, // one whole span below: on the bottom
         {-1.0f - 1.0f, 2.0f},
         {-1.0f - 9.0f, 2.0f},
     };

@@ -61,7 +61,11 @@ protected:
         E().YBuffer()[i] = y1;
         E().YBuffer()[M() / 2 + i] = y2;
     }
-    void Prepare() { E().PrepareLivePlot(&dc_); rec_.Clear(); }
+    void Prepare()
+    {
+        E().PrepareLivePlot(&dc_);
+        rec_.Clear();
+    }
     std::vector<const GfxRecord*> Pixels() const
     {
         std::vector<const GfxRecord*> out;
@@ -153,8 +157,8 @@ TEST_F(LivePlot, StackedRows)
         {2, &CRunEngine::SelectRightPaneRow1, 647, 762, 555, 372, 3},
         {2, &CRunEngine::SelectRightPaneRow2, 647, 374, 555, 372, 4},
         {3, &CRunEngine::SelectRightPaneRow3, 647, 244, 555, 248, 5},
-        {1, &CRunEngine::SelectPaneRow3, 0, 244, 1234, 248, 2},      // row 3 whatever n is
-        {1, &CRunEngine::SelectPaneRow2, 0, 0, 1234, 0, 1},          // the empty pane
+        {1, &CRunEngine::SelectPaneRow3, 0, 244, 1234, 248, 2}, // row 3 whatever n is
+        {1, &CRunEngine::SelectPaneRow2, 0, 0, 1234, 0, 1},     // the empty pane
         {1, &CRunEngine::SelectRightPaneRow2, 647, 0, 555, 0, 4},
     };
     for (const auto& c : cases) {
@@ -169,7 +173,7 @@ TEST_F(LivePlot, StackedRows)
         }
         EXPECT_EQ(E().m_plot.m_fYMin, -float(c.pane + 1));
         EXPECT_EQ(E().m_plot.m_fYMax, float(c.pane + 1));
-        EXPECT_EQ(E().m_plot.m_fXMin, 3.0f);   // the X range stays
+        EXPECT_EQ(E().m_plot.m_fXMin, 3.0f); // the X range stays
     }
 }
 
@@ -179,8 +183,8 @@ TEST_F(LivePlot, RowOneOfOneRowChangesNothing)
     E().SelectWholeArea(&dc_);
     E().m_plot.m_fYMin = -7.0f;
     E().m_plot.m_fYMax = 7.0f;
-    for (auto select : {&CRunEngine::SelectPaneRow1, &CRunEngine::SelectLeftPaneRow1,
-                        &CRunEngine::SelectRightPaneRow1}) {
+    for (auto select :
+         {&CRunEngine::SelectPaneRow1, &CRunEngine::SelectLeftPaneRow1, &CRunEngine::SelectRightPaneRow1}) {
         (E().*select)(&dc_);
         EXPECT_EQ(dc_.GetViewportOrg().x, 0);
         EXPECT_EQ(dc_.GetViewportOrg().y, 777);
@@ -199,11 +203,9 @@ TEST_F(LivePlot, AxisDirections)
         float incrE;
         int x, y;
     } cases[] = {
-        {TECH_CV, 1, 0, 1, 0, 0.0f, 1, 0},  {TECH_CV, 0, 0, 0, 0, 0.0f, 0, 1},
-        {TECH_CV, 1, 1, 0, 1, 0.0f, 0, 0},  {TECH_CA, 1, 0, 1, 0, 0.0f, 0, 0},
-        {TECH_CA, 0, 1, 0, 0, 0.0f, 1, 1},  {TECH_TAFEL, 1, 0, 0, 0, 0.0f, 1, 0},
-        {TECH_TAFEL, 1, 0, 1, 1, 0.0f, 1, 1}, {TECH_TPA, 1, 0, 1, 0, 0.01f, 1, 0},
-        {TECH_TPA, 1, 0, 1, 0, 0.0f, 0, 0},
+        {TECH_CV, 1, 0, 1, 0, 0.0f, 1, 0},    {TECH_CV, 0, 0, 0, 0, 0.0f, 0, 1},   {TECH_CV, 1, 1, 0, 1, 0.0f, 0, 0},
+        {TECH_CA, 1, 0, 1, 0, 0.0f, 0, 0},    {TECH_CA, 0, 1, 0, 0, 0.0f, 1, 1},   {TECH_TAFEL, 1, 0, 0, 0, 0.0f, 1, 0},
+        {TECH_TAFEL, 1, 0, 1, 1, 0.0f, 1, 1}, {TECH_TPA, 1, 0, 1, 0, 0.01f, 1, 0}, {TECH_TPA, 1, 0, 1, 0, 0.0f, 0, 0},
     };
     for (const auto& c : cases) {
         E().m_nTechnique = c.tech;
@@ -383,12 +385,12 @@ TEST_F(LivePlot, PanesAlternatePerPointOnlyWhereTheLayoutSaysSo)
     for (int i = 0; i < 3; ++i) SetPoint(i, 1.0f + i, 0.1f * i, -0.1f * i);
     E().m_nPointCount = 3;
     E().m_nTechnique = TECH_CV;
-    E().m_block.I(175) = 1;   // current and auxiliary signal: re-selected per point
+    E().m_block.I(175) = 1; // current and auxiliary signal: re-selected per point
     Prepare();
     E().RedrawLivePlot(&dc_);
     EXPECT_EQ(sides(), "LRLRLR");
     E().m_block.I(175) = 0;
-    E().m_bTwoChannel = 1;    // two channels: one pane after the other
+    E().m_bTwoChannel = 1; // two channels: one pane after the other
     Prepare();
     E().RedrawLivePlot(&dc_);
     EXPECT_EQ(sides(), "LLLRRR");
@@ -410,7 +412,7 @@ TEST_F(LivePlot, RowsDrawEveryPointInEveryRow)
     EXPECT_EQ(XAxesDrawn(), 3);
     std::vector<float> v = DrawnValues();
     ASSERT_EQ(v.size(), 12u);
-    for (float y : v) EXPECT_NEAR(y, 0.25f, Resolution());   // Y1 - Y2 in every row
+    for (float y : v) EXPECT_NEAR(y, 0.25f, Resolution()); // Y1 - Y2 in every row
 }
 
 TEST_F(LivePlot, RedrawValues)
@@ -431,7 +433,7 @@ TEST_F(LivePlot, RedrawValues)
     ASSERT_EQ(E().m_plot.m_fYMin, -1.0f);
     ASSERT_EQ(E().m_plot.m_fYMax, 1.0f);
     std::vector<float> v = DrawnValues();
-    ASSERT_EQ(v.size(), 4u);   // the NaN is not drawn
+    ASSERT_EQ(v.size(), 4u); // the NaN is not drawn
     EXPECT_NEAR(v[0], 0.0f, Resolution());
     EXPECT_NEAR(v[1], 1.0f, Resolution());
     EXPECT_NEAR(v[2], -1.0f, Resolution());
@@ -523,7 +525,7 @@ TEST_F(LivePlot, PartialRedrawDrawsTheRange)
     E().RedrawPointRange(&dc_, 2, 5);
     EXPECT_EQ(Pixels().size(), 3u);
     rec_.Clear();
-    E().RedrawPointRange(&dc_, -4, 100000);   // beyond the buffers: only what exists
+    E().RedrawPointRange(&dc_, -4, 100000); // beyond the buffers: only what exists
     EXPECT_EQ(Pixels().size(), static_cast<size_t>(M()));
 }
 
@@ -572,7 +574,7 @@ TEST_F(LivePlot, DifferentialPulseRescaleDrawsTheDifference)
     Prepare();
     SetPoint(0, 5.0f, 3.0f, 1.0f);
     E().m_nPointCount = 1;
-    E().ScaleLivePlot(&dc_, 3.0f);     // 3 -> scale 5
+    E().ScaleLivePlot(&dc_, 3.0f); // 3 -> scale 5
     ASSERT_FLOAT_EQ(E().m_block.F(463), 5.0f);
     std::vector<float> v = DrawnValues();
     ASSERT_EQ(v.size(), 1u);
@@ -599,16 +601,16 @@ TEST_F(LivePlot, ProbeCurrentRangeGrowsDownwardsWithinTheScale)
     E().m_bNegateCurrent1 = 1;
     Prepare();
     float& s = E().m_block.F(463);
-    E().ScaleLivePlot(&dc_, -0.9e-6f);               // inside: nothing
+    E().ScaleLivePlot(&dc_, -0.9e-6f); // inside: nothing
     EXPECT_TRUE(rec_.Records().empty());
-    E().ScaleLivePlot(&dc_, -1.0005e-6f);            // below, within the scale: the bottom moves
+    E().ScaleLivePlot(&dc_, -1.0005e-6f); // below, within the scale: the bottom moves
     EXPECT_FLOAT_EQ(s, 1e-6f);
     EXPECT_LE(E().m_block.F(88), -1.0005e-6f);
     EXPECT_FLOAT_EQ(E().m_block.F(89), 1e-6f);
     EXPECT_TRUE(E().m_plot.m_bNegativeCurrent);
     EXPECT_EQ(E().m_plot.m_strYTitle.rfind("-Current", 0), 0u);
     const float bottom = E().m_block.F(88);
-    E().ScaleLivePlot(&dc_, 5e-6f);                  // above: a new scale on top only
+    E().ScaleLivePlot(&dc_, 5e-6f); // above: a new scale on top only
     EXPECT_FLOAT_EQ(s, 1e-5f);
     EXPECT_FLOAT_EQ(E().m_block.F(89), 1e-5f);
     EXPECT_GE(E().m_block.F(88), bottom - 1e-6f);
@@ -640,7 +642,7 @@ TEST_F(LivePlot, LogAndPhaseRescales)
     E().m_plot.m_fYMax = 2.0f;
     SetPoint(0, 0.5f, 1e2f);
     E().m_nPointCount = 1;
-    E().ScaleLogPlot(&dc_, 1.5f);    // inside: nothing
+    E().ScaleLogPlot(&dc_, 1.5f); // inside: nothing
     EXPECT_TRUE(rec_.Records().empty());
     E().ScaleLogPlot(&dc_, 2.05f);
     EXPECT_GE(E().m_block.F(89), 2.1f - 1e-6f);
@@ -653,7 +655,7 @@ TEST_F(LivePlot, LogAndPhaseRescales)
     E().m_nTechnique = TECH_IMPT;
     E().m_plot.m_fYMin = 0.0f;
     E().m_plot.m_fYMax = 45.0f;
-    SetPoint(0, 0.5f, 0.0f, -3.0f);    // Z' = 0: phase 90
+    SetPoint(0, 0.5f, 0.0f, -3.0f); // Z' = 0: phase 90
     E().ScalePhasePlot(&dc_, 88.0f);
     EXPECT_GE(E().m_block.F(93), 90.0f);
     EXPECT_EQ(E().m_plot.m_nPlotKind, 1);
@@ -668,9 +670,9 @@ TEST_F(LivePlot, NyquistRescale)
     E().m_plot.m_fXMin = E().m_plot.m_fYMin = -1.0f;
     E().m_plot.m_fXMax = E().m_plot.m_fYMax = 1.0f;
     ParamBlock& b = E().m_block;
-    b.F(94) = 3.2f;      // Z' from 3.2 to 41
+    b.F(94) = 3.2f; // Z' from 3.2 to 41
     b.F(95) = 41.0f;
-    b.F(96) = -18.0f;    // -Z'' from -1.5 to 18
+    b.F(96) = -18.0f; // -Z'' from -1.5 to 18
     b.F(97) = 1.5f;
     // Inside the range: nothing; touching an edge already rescales.
     E().ScaleNyquistPlot(&dc_, 0.5f, 0.9f);
@@ -729,10 +731,10 @@ TEST_F(LivePlot, WaitsServeTheRedrawRequestOnceThePlotExists)
     platform::ScopedClock scoped(clock);
     int shows = 0;
     E().m_showDrawing = [&] { ++shows; };
-    E().m_nTechnique = 12;     // no remaining-time text
+    E().m_nTechnique = 12; // no remaining-time text
     g_bRedrawRequest = 1;
     E().UpdateRunDisplay(&dc_);
-    EXPECT_EQ(g_bRedrawRequest, 1);   // no live plot yet
+    EXPECT_EQ(g_bRedrawRequest, 1); // no live plot yet
     Prepare();
     g_nPlotWidth = 800;
     g_nPlotHeight = 600;
@@ -740,7 +742,7 @@ TEST_F(LivePlot, WaitsServeTheRedrawRequestOnceThePlotExists)
     EXPECT_EQ(g_bRedrawRequest, 0);
     EXPECT_EQ(E().m_nClientWidth, 800);
     EXPECT_FALSE(rec_.Records().empty());
-    EXPECT_EQ(shows, 1);   // the redraw shows at once; the throttled show waits
+    EXPECT_EQ(shows, 1); // the redraw shows at once; the throttled show waits
     // Points arriving show at most every interval.
     E().ShowLivePlot();
     EXPECT_EQ(shows, 1);

@@ -130,14 +130,14 @@ TEST_F(RetrieveFileTest, HeaderOfARun)
 
     EXPECT_FLOAT_EQ(FloatAt(f, 67), -0.2f);
     EXPECT_FLOAT_EQ(FloatAt(f, 72), -0.5f);
-    EXPECT_FLOAT_EQ(FloatAt(f, 73), 0.1f);      // the default scan rate
+    EXPECT_FLOAT_EQ(FloatAt(f, 73), 0.1f); // the default scan rate
     EXPECT_FLOAT_EQ(FloatAt(f, 76), 4.0f);
     EXPECT_FLOAT_EQ(FloatAt(f, 89), 30.0f);
     EXPECT_FLOAT_EQ(FloatAt(f, 91), 100000.0f); // second impedance frequency default
     EXPECT_FLOAT_EQ(FloatAt(f, 99), 150.0f);
     EXPECT_FLOAT_EQ(FloatAt(f, 114), 0.12f);
     EXPECT_FLOAT_EQ(FloatAt(f, 119), 0.11f);
-    EXPECT_FLOAT_EQ(FloatAt(f, 135), 0.5f);     // Max Incr default
+    EXPECT_FLOAT_EQ(FloatAt(f, 135), 0.5f); // Max Incr default
     EXPECT_FLOAT_EQ(FloatAt(f, 137), 0.0f);
     EXPECT_FLOAT_EQ(FloatAt(f, 138), 0.01f);
     EXPECT_FLOAT_EQ(FloatAt(f, 139), 0.24f);
@@ -163,10 +163,10 @@ TEST_F(RetrieveFileTest, LoggedValuesFollowTheHeaderAndTheFileIsReplaced)
     // Each value is on disk as soon as it is logged.
     EXPECT_EQ(fs::file_size(path_), 676u + 12u);
     e.CloseRetrieveFile();
-    e.LogValue(&x);  // after closing: nothing
+    e.LogValue(&x); // after closing: nothing
     const std::vector<uint8_t> f = ReadAll(path_);
     ASSERT_EQ(f.size(), 676u + 4u * 3u);
-    EXPECT_EQ(f[676], 0x00);  // 0.25f = 0x3E800000, least significant byte first
+    EXPECT_EQ(f[676], 0x00); // 0.25f = 0x3E800000, least significant byte first
     EXPECT_EQ(f[679], 0x3E);
     EXPECT_FLOAT_EQ(FloatAt(f, 170), -1.5e-6f);
     EXPECT_EQ(IntAt(f, 171), -7);
@@ -200,14 +200,16 @@ TEST_F(RetrieveFileTest, OptionOffCreatesAndTouchesNothing)
 TEST_F(RetrieveFileTest, EngineBuiltAndDestroyedTouchesNoFile)
 {
     g_appSettings.g_bSaveRetrieveData = 1;
-    { CRunEngine e; }
+    {
+        CRunEngine e;
+    }
     EXPECT_FALSE(fs::exists(path_));
 }
 
 TEST_F(RetrieveFileTest, FileThatCannotBeCreatedCostsTheRunNothing)
 {
     g_appSettings.g_bSaveRetrieveData = 1;
-    fs::create_directories(path_);  // a folder stands where the file would go
+    fs::create_directories(path_); // a folder stands where the file would go
     CRunEngine e;
     EXPECT_EQ(e.OpenRetrieveFile(), 0);
     EXPECT_EQ(e.m_bRetrieveOpen, 0);

@@ -42,20 +42,40 @@ TEST_F(RunEngineObject, ConstructorValues)
         float value;
     };
     const FloatCell floats[] = {
-        {78, 0.98f * 1.02564f}, {102, 0.0001f}, {103, 3.2767f}, {62, 2.0f},     {63, 0.0f},
-        {64, 100000.0f},        {65, 0.0f},     {66, 10.0f},    {106, 10.0f},   {107, 10.0f},
-        {108, 9.8f},            {109, 9.8f},    {463, -9.0f},   {464, -9.0f},   {466, 0.0006f},
-        {467, 0.5001f},         {468, 0.0019999f}, {469, 500.0f}, {73, 2e-6f},  {76, 1.0f},
-        {104, 6.50001f},        {105, 6.552f},  {120, 10000.0f}, {0, 0.0f},     {53, 0.0f},
+        {78, 0.98f * 1.02564f},
+        {102, 0.0001f},
+        {103, 3.2767f},
+        {62, 2.0f},
+        {63, 0.0f},
+        {64, 100000.0f},
+        {65, 0.0f},
+        {66, 10.0f},
+        {106, 10.0f},
+        {107, 10.0f},
+        {108, 9.8f},
+        {109, 9.8f},
+        {463, -9.0f},
+        {464, -9.0f},
+        {466, 0.0006f},
+        {467, 0.5001f},
+        {468, 0.0019999f},
+        {469, 500.0f},
+        {73, 2e-6f},
+        {76, 1.0f},
+        {104, 6.50001f},
+        {105, 6.552f},
+        {120, 10000.0f},
+        {0, 0.0f},
+        {53, 0.0f},
     };
     for (const FloatCell& c : floats) EXPECT_FLOAT_EQ(b.F(c.word), c.value) << "block word " << c.word;
     struct IntCell {
         int word;
         int32_t value;
     } ints[] = {
-        {171, 0}, {172, 0}, {178, 1}, {179, 1}, {182, 10000}, {238, 10}, {239, 1}, {247, 1},
-        {249, 1}, {250, 1}, {270, 1}, {288, 1}, {289, 0},     {290, 1},  {292, 1}, {297, 1},
-        {302, 2}, {303, 2}, {148, 1}, {209, 0}, {295, 0},
+        {171, 0}, {172, 0}, {178, 1}, {179, 1}, {182, 10000}, {238, 10}, {239, 1},
+        {247, 1}, {249, 1}, {250, 1}, {270, 1}, {288, 1},     {289, 0},  {290, 1},
+        {292, 1}, {297, 1}, {302, 2}, {303, 2}, {148, 1},     {209, 0},  {295, 0},
     };
     for (const IntCell& c : ints) EXPECT_EQ(b.I(c.word), c.value) << "block word " << c.word;
 
@@ -113,7 +133,7 @@ TEST_F(RunEngineObject, BuffersAtTheSmallestDataLength)
 TEST_F(RunEngineObject, AllocationFailureLeavesZeroHandles)
 {
     g_nDataLength = 262144;
-    SetRunBufferMemoryLimit(4096);  // room for the two small tables only
+    SetRunBufferMemoryLimit(4096); // room for the two small tables only
     CRunEngine e;
     EXPECT_EQ(e.m_block.I(151), 0);
     EXPECT_EQ(e.m_block.I(152), 0);
@@ -134,7 +154,7 @@ TEST_F(RunEngineObject, AllocationFailureLeavesZeroHandles)
 
 TEST(RunControlWords, ClearingTouchesTheSevenWordsOnly)
 {
-    int32_t* seven[] = {&g_bSkipRequest, &g_bScanStarted, &g_bStopRequest, &g_bPaused,
+    int32_t* seven[] = {&g_bSkipRequest,    &g_bScanStarted,        &g_bStopRequest,    &g_bPaused,
                         &g_bReverseRequest, &g_bZeroCurrentRequest, &g_bZeroTimeRequest};
     for (int32_t* w : seven) *w = 1;
     g_bRedrawRequest = g_bPlotToggleRequest = g_bRunning = 1;
@@ -186,7 +206,8 @@ TEST(RunMessages, TextTable)
     } cases[] = {
         {1, "Link failed."},
         {5, "Not enough memory for data."},
-        {17, "All steps are empty (contain no sampling points). Please reduce the sampling interval or number of cycles."},
+        {17,
+         "All steps are empty (contain no sampling points). Please reduce the sampling interval or number of cycles."},
         {25, "Frequency should be lower than 60 Hz for dual channel measurements."},
         {26, ""},
         {32, ""},

@@ -131,7 +131,7 @@ TEST_F(RunReadsTest, PauseAndResumeSendDc3Dc1AndShiftTheStartTick)
     engine_.m_fRunTime = 60;
     engine_.m_fLastRemaining = 1e6f;
     engine_.UpdateRunDisplay(nullptr);
-    EXPECT_NEAR(engine_.m_fLastRemaining, 60.0f - 0.1f, 0.05f);  // the settle after DC1
+    EXPECT_NEAR(engine_.m_fLastRemaining, 60.0f - 0.1f, 0.05f); // the settle after DC1
 }
 
 TEST_F(RunReadsTest, StopDuringPauseSendsOneEscape)
@@ -178,11 +178,11 @@ TEST_F(RunReadsTest, RemainingTimeFallsInTenthsAndNeverRises)
     engine_.UpdateRunDisplay(&dc);
     EXPECT_NEAR(engine_.m_fLastRemaining, 9.0f, 1e-3f);
     EXPECT_EQ(backend.Texts(), (std::vector<std::string>{"9.0s remaining     "}));
-    clock_.Advance(50);  // less than a tenth: unchanged
+    clock_.Advance(50); // less than a tenth: unchanged
     engine_.UpdateRunDisplay(&dc);
     EXPECT_EQ(backend.Texts().size(), 1u);
     EXPECT_NEAR(engine_.m_fLastRemaining, 9.0f, 1e-3f);
-    engine_.m_fRunTime = 20;  // the estimate grows: the last smaller value stays
+    engine_.m_fRunTime = 20; // the estimate grows: the last smaller value stays
     engine_.UpdateRunDisplay(nullptr);
     EXPECT_NEAR(engine_.m_fLastRemaining, 9.0f, 1e-3f);
     // Bulk electrolysis shows no remaining time.
@@ -196,14 +196,14 @@ TEST_F(RunReadsTest, RemainingTimeFallsInTenthsAndNeverRises)
 
 TEST_F(RunReadsTest, SilenceInsideAValueEndsAtTheDeadlineWithOneMessage)
 {
-    engine_.ExpectDataEvery(0.5f);  // max(5 s, 1.5 s)
+    engine_.ExpectDataEvery(0.5f); // max(5 s, 1.5 s)
     EXPECT_EQ(engine_.m_nDataSilenceMs, 5000u);
     InstrumentSends({0x34});
     const uint32_t t0 = clock_.Now();
     EXPECT_EQ(engine_.ReadUInt16(), 0.0f);
     const uint32_t spent = clock_.Now() - t0;
     EXPECT_GE(spent, 5000u);
-    EXPECT_LE(spent, 5000u + 250u);  // the deadline, then the stop sequence
+    EXPECT_LE(spent, 5000u + 250u); // the deadline, then the stop sequence
     EXPECT_EQ(engine_.m_block.I(172), 1);
     EXPECT_EQ(engine_.m_bLinkLost, 1);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
@@ -228,7 +228,7 @@ TEST_F(RunReadsTest, TeardownAfterALostLinkChecksOncePerCommand)
     engine_.SendCommand(CMD_CELL_OFF);
     const uint32_t spent = clock_.Now() - t0;
     EXPECT_EQ(engine_.m_block.I(171), 0);
-    EXPECT_LT(spent, 200u);  // one 110 ms check, not eleven with their waits
+    EXPECT_LT(spent, 200u); // one 110 ms check, not eleven with their waits
 }
 
 TEST_F(RunReadsTest, HangUpEndsTheWaitAtOnceWithLinkFailed)
@@ -286,7 +286,7 @@ TEST_F(RunReadsTest, FaultsInsideTheDataStreamEachEndWithOneMessage)
 {
     struct Case {
         const char* what;
-        std::function<void(emulator::Emulator&, long)> fault;  // given the bytes sent so far
+        std::function<void(emulator::Emulator&, long)> fault; // given the bytes sent so far
         const char* message;
     } cases[] = {
         {"silence", [](emulator::Emulator& e, long sent) { e.SetStreamSilentAfter(sent + 3); },
@@ -295,7 +295,7 @@ TEST_F(RunReadsTest, FaultsInsideTheDataStreamEachEndWithOneMessage)
         {"garbage", [](emulator::Emulator& e, long sent) { e.SetStreamGarbageAfter(sent + 1); },
          "The instrument stopped sending data."},
     };
-    int port = 2;  // a fresh instrument on a port of its own for every case
+    int port = 2; // a fresh instrument on a port of its own for every case
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         boxes_.boxes.clear();
@@ -322,7 +322,7 @@ TEST_F(RunReadsTest, FaultsInsideTheDataStreamEachEndWithOneMessage)
         ASSERT_EQ(boxes_.boxes.size(), 1u);
         EXPECT_EQ(boxes_.boxes[0].text, c.message);
         if (std::string(c.what) == "silence") EXPECT_EQ(values, 1);
-        else if (std::string(c.what) == "hang-up") EXPECT_LE(values, 1);  // a hang-up may drop what was queued
+        else if (std::string(c.what) == "hang-up") EXPECT_LE(values, 1); // a hang-up may drop what was queued
         else EXPECT_EQ(values, 3);
     }
 }
@@ -353,7 +353,7 @@ TEST_F(RunReadsTest, DeadlinesFollowTheLoopsWord)
 class ScriptedPort final : public platform::SerialDevice {
 public:
     struct Item {
-        int byte;          // 0..255, or -1: a silence of `ms`
+        int byte; // 0..255, or -1: a silence of `ms`
         uint32_t ms;
     };
     std::deque<Item> script;
@@ -418,10 +418,8 @@ TEST(RunReadsFuzz, RandomStreamsEndWithinTheDeadlineAndReportOnce)
         ScriptedPort& p = *port;
         const int items = static_cast<int>(rng() % 40);
         for (int k = 0; k < items; ++k) {
-            if (rng() % 5 == 0)
-                p.script.push_back({-1, static_cast<uint32_t>(rng() % 7000)});
-            else
-                p.script.push_back({static_cast<int>(rng() % 256), 0});
+            if (rng() % 5 == 0) p.script.push_back({-1, static_cast<uint32_t>(rng() % 7000)});
+            else p.script.push_back({static_cast<int>(rng() % 256), 0});
         }
         p.hangUpAtEnd = rng() % 2 == 0;
         g_hComPort = std::move(port);
@@ -433,10 +431,22 @@ TEST(RunReadsFuzz, RandomStreamsEndWithinTheDeadlineAndReportOnce)
             const uint32_t t0 = clock.Now();
             float v = 0;
             switch (rng() % 6) {
-            case 0: v = static_cast<float>(e.ReadByte()); EXPECT_LE(v, 255.0f); break;
-            case 1: v = e.ReadUInt16(); EXPECT_LE(v, 65535.0f); break;
-            case 2: v = e.ReadUInt24(); EXPECT_LE(v, 16777215.0f); break;
-            case 3: v = e.ReadUInt32(); EXPECT_LE(v, 4294967296.0f); break;
+            case 0:
+                v = static_cast<float>(e.ReadByte());
+                EXPECT_LE(v, 255.0f);
+                break;
+            case 1:
+                v = e.ReadUInt16();
+                EXPECT_LE(v, 65535.0f);
+                break;
+            case 2:
+                v = e.ReadUInt24();
+                EXPECT_LE(v, 16777215.0f);
+                break;
+            case 3:
+                v = e.ReadUInt32();
+                EXPECT_LE(v, 4294967296.0f);
+                break;
             case 4: v = e.ReadUInt40(); break;
             default: v = e.ReadUInt48(); break;
             }

@@ -66,7 +66,7 @@ TEST_F(RunSenderTest, SegmentCountRoundsInTheSweepGroupAndTruncatesInThePulseCom
     e.SendCommand(CMD_RUN_SWEEP);
     const auto sweep = LastFrame();
     ASSERT_EQ(sweep.words.size(), 37u);
-    EXPECT_EQ(sweep.words[24], 3);  // word 25 of the group
+    EXPECT_EQ(sweep.words[24], 3); // word 25 of the group
     e.SendCommand(CMD_RUN_PULSE);
     const auto pulse = LastFrame();
     ASSERT_EQ(pulse.code, CMD_RUN_PULSE);
@@ -82,7 +82,7 @@ TEST_F(RunSenderTest, CellsAboveSixteenBitsGoOutAsHalves)
     e.SendCommand(CMD_SET_SENSITIVITY);
     EXPECT_EQ(LastFrame().words, std::vector<uint16_t>{0x2345});
     e.m_block.I(264) = 0x0003ABCD;
-    e.m_block.I(292) = -2;  // two's complement: 0xFFFE, then 0xFFFF
+    e.m_block.I(292) = -2; // two's complement: 0xFFFE, then 0xFFFF
     e.SendCommand(CMD_RUN_CA);
     const auto f = LastFrame();
     ASSERT_EQ(f.words.size(), 37u);
@@ -130,7 +130,7 @@ TEST_F(RunSenderTest, StepFunctionCommandCarriesTheSweepGroupAfterTheTables)
     ASSERT_EQ(f.code, CMD_RUN_STEP);
     ASSERT_TRUE(f.hasCount);
     ASSERT_EQ(f.words.size(), 152u);
-    EXPECT_EQ(f.words[48], 392);   // after 12 timer triples of 4 words
+    EXPECT_EQ(f.words[48], 392); // after 12 timer triples of 4 words
     EXPECT_EQ(f.words[113], 457);
     EXPECT_EQ(f.words[114], 37);   // the 115th word
     EXPECT_EQ(f.words[115], 4185); // the group's first word
@@ -161,7 +161,7 @@ TEST_F(RunSenderTest, SuccessAtTheFifthRetrySendsOnce)
 {
     CRunEngine e;
     Prepare(e);
-    Emu(1).RefuseLinkChecks(5);  // the first check and four retries
+    Emu(1).RefuseLinkChecks(5); // the first check and four retries
     e.SendCommand(CMD_CELL_ON);
     EXPECT_EQ(e.m_block.I(171), 1);
     Settle();
@@ -172,7 +172,9 @@ TEST_F(RunSenderTest, SuccessAtTheFifthRetrySendsOnce)
 
 TEST_F(RunSenderTest, EngineBuiltAndDestroyedSendsNothing)
 {
-    { CRunEngine e; }
+    {
+        CRunEngine e;
+    }
     Settle();
     EXPECT_EQ(Emu(1).BytesReceived(), 0u);
 }
@@ -187,37 +189,119 @@ TEST_F(RunSenderTest, EngineBuiltAndDestroyedSendsNothing)
 // sources. "-" is the count 0; codes absent go out bare.
 
 const std::map<int, std::string> kPayloads = {
-    {0, "209"}, {1, "-"}, {2, "-"}, {3, "185"}, {4, "187"}, {5, "186 223"}, {6, "231 232 233"},
-    {7, "291 290"}, {8, "213 214 215"}, {9, "249 250"}, {10, "291"}, {11, "189"}, {12, "288"},
-    {13, "sweep"}, {14, "185 178 293 294 pn"}, {15, "sweep"}, {16, "sweep"}, {17, "sweep"}, {18, "290"},
+    {0, "209"},
+    {1, "-"},
+    {2, "-"},
+    {3, "185"},
+    {4, "187"},
+    {5, "186 223"},
+    {6, "231 232 233"},
+    {7, "291 290"},
+    {8, "213 214 215"},
+    {9, "249 250"},
+    {10, "291"},
+    {11, "189"},
+    {12, "288"},
+    {13, "sweep"},
+    {14, "185 178 293 294 pn"},
+    {15, "sweep"},
+    {16, "sweep"},
+    {17, "sweep"},
+    {18, "290"},
     {19, "185 187 203 204 197 198 209 213 T2 292 293 294 295 296 288 289 298 segt pn pol 299 317-324 #0"},
-    {20, "sweep"}, {21, "sweep"}, {22, "sweep"}, {23, "293 294 236"}, {24, "sweep"},
-    {25, "245 258 263 264:lh 288 297 292 317 318"}, {26, "sweep"}, {27, "sweep"}, {28, "sweep"},
-    {29, "sweep"}, {30, "sweep"}, {31, "-"}, {32, "-"}, {33, "stir"}, {34, "stir"}, {35, "-"},
-    {38, "-"}, {39, "-"}, {40, "209"}, {41, "-"}, {43, "271"}, {46, "ir"}, {47, "-"}, {48, "-"},
-    {49, "-"}, {50, "-"}, {51, "sweep"}, {52, "sweep"}, {55, "sweep"}, {56, "sweep"}, {61, "sweep"},
-    {53, "292 293 297 288 289 258 263 264:lh 286 259 324"}, {54, "292 293 297 288 289 258 263 264:lh 286 259 324"},
-    {58, "292 293 297 288 289 258 263 264:lh 286 259 324"}, {59, "292 293 297 288 289 258 263 264:lh 286 259 324"},
-    {57, "190"}, {62, "-"}, {63, "-"}, {64, "326 325"}, {65, "-"}, {67, "-"}, {68, "sweep"},
+    {20, "sweep"},
+    {21, "sweep"},
+    {22, "sweep"},
+    {23, "293 294 236"},
+    {24, "sweep"},
+    {25, "245 258 263 264:lh 288 297 292 317 318"},
+    {26, "sweep"},
+    {27, "sweep"},
+    {28, "sweep"},
+    {29, "sweep"},
+    {30, "sweep"},
+    {31, "-"},
+    {32, "-"},
+    {33, "stir"},
+    {34, "stir"},
+    {35, "-"},
+    {38, "-"},
+    {39, "-"},
+    {40, "209"},
+    {41, "-"},
+    {43, "271"},
+    {46, "ir"},
+    {47, "-"},
+    {48, "-"},
+    {49, "-"},
+    {50, "-"},
+    {51, "sweep"},
+    {52, "sweep"},
+    {55, "sweep"},
+    {56, "sweep"},
+    {61, "sweep"},
+    {53, "292 293 297 288 289 258 263 264:lh 286 259 324"},
+    {54, "292 293 297 288 289 258 263 264:lh 286 259 324"},
+    {58, "292 293 297 288 289 258 263 264:lh 286 259 324"},
+    {59, "292 293 297 288 289 258 263 264:lh 286 259 324"},
+    {57, "190"},
+    {62, "-"},
+    {63, "-"},
+    {64, "326 325"},
+    {65, "-"},
+    {67, "-"},
+    {68, "sweep"},
     {69, "197-202 295 296 pol T6 274-285 298 299 317-324 #0"},
     {70, "197-202 295 296 pol T6 274-285 298 299 317-324 #0"},
     {71, "197-202 295 296 pol T6 274-285 298 299 317-324 #0"},
     {72, "197 198 199 203 204 295 296 pol T4 288 289 298 299 317-324 #0"},
-    {73, "197 198 296 288 289 258 263 264:lh"}, {74, "270"},
+    {73, "197 198 296 288 289 258 263 264:lh"},
+    {74, "270"},
     {75, "295 296 197 198 T3 loop 288 axis 327-331 #0"},
     {76, "295 296 197 198 T3 292 195 196 203 204 300 301 298 317 loop 288 258 263 264:lh axis 327-331 scan 205-208 #0"},
-    {77, "295"}, {78, "310-316 #0"},
+    {77, "295"},
+    {78, "310-316 #0"},
     {80, "197 198 200 201 295 T2 292 195 196 203 204 300 301 298 317 318 loop axis 327-331"},
-    {81, "T12 392-457 #37 sweep"}, {82, "T12 392-457 #37 sweep"}, {85, "T12 392-457 #37 sweep"},
-    {88, "T12 392-457 #37 sweep"}, {83, "243"}, {84, "191"}, {86, "272"}, {87, "273"}, {89, "290 axis"},
-    {90, "sub1 sub2 304 305 306"}, {91, "265"}, {92, "267"}, {93, "268"}, {94, "266"}, {95, "269"},
-    {96, "288"}, {97, "-"}, {98, "245 240 239 241 242 243 244"},
+    {81, "T12 392-457 #37 sweep"},
+    {82, "T12 392-457 #37 sweep"},
+    {85, "T12 392-457 #37 sweep"},
+    {88, "T12 392-457 #37 sweep"},
+    {83, "243"},
+    {84, "191"},
+    {86, "272"},
+    {87, "273"},
+    {89, "290 axis"},
+    {90, "sub1 sub2 304 305 306"},
+    {91, "265"},
+    {92, "267"},
+    {93, "268"},
+    {94, "266"},
+    {95, "269"},
+    {96, "288"},
+    {97, "-"},
+    {98, "245 240 239 241 242 243 244"},
     {99, "245 240 239 241 242 243 244 292 259 246 247 248 295 297 318 258 263"},
-    {100, "245 240 239 241 242 243 244 292 295 297 258 263 264:lh 288 289 259"}, {101, "-"}, {102, "-"},
-    {103, "185"}, {111, "295 len"}, {112, "295 len"}, {116, "231"}, {117, "232"}, {118, "233"},
-    {120, "222"}, {121, "210"}, {122, "225 226 227"}, {123, "216 217 218"}, {126, "234 235"},
-    {128, "245 240 239 241 242 243 244"}, {131, "axis 327-331"}, {133, "axis 327-331"},
-    {132, "axis 258 263 264:lh 327 328 329 331"}, {134, "axis"}, {139, "-"}, {145, "251"},
+    {100, "245 240 239 241 242 243 244 292 295 297 258 263 264:lh 288 289 259"},
+    {101, "-"},
+    {102, "-"},
+    {103, "185"},
+    {111, "295 len"},
+    {112, "295 len"},
+    {116, "231"},
+    {117, "232"},
+    {118, "233"},
+    {120, "222"},
+    {121, "210"},
+    {122, "225 226 227"},
+    {123, "216 217 218"},
+    {126, "234 235"},
+    {128, "245 240 239 241 242 243 244"},
+    {131, "axis 327-331"},
+    {133, "axis 327-331"},
+    {132, "axis 258 263 264:lh 327 328 329 331"},
+    {134, "axis"},
+    {139, "-"},
+    {145, "251"},
 };
 const char* const kSweepGroup =
     "185 187 188 203 204 197 198 209 213 258 263 264:lh 286 287 292:lh 293 294 295 296 288 289 298 "
@@ -239,11 +323,11 @@ void Expand(const std::string& notation, std::vector<uint16_t>& out)
     while (in >> t) {
         if (t == "-") continue;
         if (t == "sweep") Expand(kSweepGroup, out);
-        else if (t == "seg") word(7);        // 7.25 + 0.001
+        else if (t == "seg") word(7); // 7.25 + 0.001
         else if (t == "segt") word(7);
         else if (t == "pn") word(1);
-        else if (t == "pol") word(1);        // the flag holds 4: sent as 1
-        else if (t == "stir") word(1);       // the level holds 5: sent as 1
+        else if (t == "pol") word(1);  // the flag holds 4: sent as 1
+        else if (t == "stir") word(1); // the level holds 5: sent as 1
         else if (t == "ir") word(9);
         else if (t == "axis") word(3);
         else if (t == "scan") word(11);
@@ -291,7 +375,7 @@ TEST_F(RunSenderTest, EveryCodeSendsItsPayloadWords)
     g_bClosedLoopPositioner = 1;
 
     for (int code = 0; code <= 145; ++code) {
-        if (code == 110) continue;  // puts the instrument into program download
+        if (code == 110) continue; // puts the instrument into program download
         SCOPED_TRACE("code " + std::to_string(code));
         const size_t before = Frames().size();
         e.SendCommand(static_cast<uint16_t>(code));
@@ -318,7 +402,8 @@ TEST_F(RunSenderTest, EveryCodeSendsItsPayloadWords)
         Expand(it->second, expected);
         EXPECT_TRUE(f.hasCount) << "code " << code;
         EXPECT_EQ(f.words, expected) << "code " << code;
-        EXPECT_EQ(static_cast<int>(expected.size()), PayloadCount(CommandSender::RunEngine, static_cast<uint16_t>(code)))
+        EXPECT_EQ(static_cast<int>(expected.size()),
+                  PayloadCount(CommandSender::RunEngine, static_cast<uint16_t>(code)))
             << "code " << code;
     }
     g_bClosedLoopPositioner = 0;

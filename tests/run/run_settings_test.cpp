@@ -22,7 +22,7 @@ using test::Eventually;
 TEST(RunConversions, CodesOfPotentialsBiasesAndIncrements)
 {
     ResetCalibrationValues();
-    CRunEngine e;  // k = 1.02564, step 0.0001 V
+    CRunEngine e; // k = 1.02564, step 0.0001 V
     EXPECT_EQ(e.PotentialToCode(-0.5f), 27768);
     EXPECT_EQ(e.PotentialToCode(0.0f), 32768);
     EXPECT_EQ(e.PotentialToCode(1.0f), 42768);
@@ -38,10 +38,10 @@ TEST(RunConversions, CodesOfPotentialsBiasesAndIncrements)
     EXPECT_EQ(e.IBiasToCode(0.0f), 32768);
     EXPECT_EQ(e.IrCompToCode(10.0f), 65535);
     EXPECT_EQ(e.IrCompToCode(0.0f), 0);
-    e.EncodeIncrement(-0.0001f);  // -1 step: the count -65536
+    e.EncodeIncrement(-0.0001f); // -1 step: the count -65536
     EXPECT_EQ(e.m_block.I(204), 65535);
     EXPECT_EQ(e.m_block.I(203), 0);
-    e.EncodeIncrement(0.00015f);  // 1.5 steps
+    e.EncodeIncrement(0.00015f); // 1.5 steps
     EXPECT_EQ(e.m_block.I(204), 1);
     EXPECT_NEAR(e.m_block.I(203), 32768, 2);
     e.EncodeIncrement2(0.0002f);
@@ -49,7 +49,7 @@ TEST(RunConversions, CodesOfPotentialsBiasesAndIncrements)
     EXPECT_EQ(e.m_block.I(198), 0);
     e.m_fRdeRate = 0;
     EXPECT_EQ(e.RotatorCode(), 32768);
-    e.m_fRdeRate = 10000;  // full scale: 32767 / 1.02564 counts above mid-scale
+    e.m_fRdeRate = 10000; // full scale: 32767 / 1.02564 counts above mid-scale
     EXPECT_EQ(e.RotatorCode(), 32768 + 31947);
 }
 
@@ -72,14 +72,10 @@ TEST(RunTiming, TimerWords)
 {
     const struct {
         float t;
-        int reload, code, divider;  // divider -1: not written
+        int reload, code, divider; // divider -1: not written
     } cases[] = {
-        {0.0f, 65536, 0, -1},
-        {0.0005f, 15536, 0, -1},
-        {655.35e-6f, 1, 0, -1},
-        {655.36e-6f, 65536 - 5461, 1, -1},
-        {0.005f, 23870, 1, -1},
-        {0.1f, 177, 2, 153},
+        {0.0f, 65536, 0, -1},   {0.0005f, 15536, 0, -1}, {655.35e-6f, 1, 0, -1}, {655.36e-6f, 65536 - 5461, 1, -1},
+        {0.005f, 23870, 1, -1}, {0.1f, 177, 2, 153},
     };
     for (const auto& c : cases) {
         CRunEngine e;
@@ -93,7 +89,7 @@ TEST(RunTiming, TimerWords)
     CRunEngine e;
     e.SetTimerWords(100.0f);
     EXPECT_EQ(e.m_block.I(263), 3);
-    EXPECT_EQ(e.m_block.I(264), 12716);  // 8.33e8 / 65536 = 12715.6
+    EXPECT_EQ(e.m_block.I(264), 12716); // 8.33e8 / 65536 = 12715.6
     EXPECT_NEAR(e.m_block.I(258), 2, 1);
 }
 
@@ -131,22 +127,22 @@ TEST(RunTiming, SineGenerator)
 {
     CRunEngine e;
     e.m_fAmplitude = 0.05f;
-    e.m_fFrequency = 1000.0f;  // fine range, 50 MHz clock
+    e.m_fFrequency = 1000.0f; // fine range, 50 MHz clock
     const float f = e.SetSineGenerator();
     EXPECT_EQ(e.m_block.I(244), 0);
-    EXPECT_EQ(e.m_block.I(243), 2895);  // 0.5 x 1.414 x 4095 = 2895.2
+    EXPECT_EQ(e.m_block.I(243), 2895); // 0.5 x 1.414 x 4095 = 2895.2
     EXPECT_EQ(e.m_block.I(239), 1);
     EXPECT_EQ(e.m_block.I(240), 0);
     const double resolution = 5e7 / 268435456.0;
-    EXPECT_EQ(e.m_block.I(241), 5368);  // 1000 / 0.18626 = 5368.7
+    EXPECT_EQ(e.m_block.I(241), 5368); // 1000 / 0.18626 = 5368.7
     EXPECT_EQ(e.m_block.I(242), 0);
     EXPECT_NEAR(f, 5368 * resolution, 1e-3);
 
-    e.m_fFrequency = 10000.0f;  // exactly 10 kHz: the direct range
+    e.m_fFrequency = 10000.0f; // exactly 10 kHz: the direct range
     e.SetSineGenerator();
     EXPECT_EQ(e.m_block.I(244), 1);
     EXPECT_EQ(e.m_block.I(243), 289);
-    e.m_fFrequency = 100.0f;  // exactly 100 Hz: the 5 MHz band
+    e.m_fFrequency = 100.0f; // exactly 100 Hz: the 5 MHz band
     e.SetSineGenerator();
     EXPECT_EQ(e.m_block.I(239), 10);
     e.m_fFrequency = 0.05f;
@@ -156,7 +152,7 @@ TEST(RunTiming, SineGenerator)
     EXPECT_EQ(e.m_block.I(245), 216);
     // 0.05 Hz on the 5 kHz clock: 2684.35 increments; the split at 14 bits.
     EXPECT_EQ(e.m_block.I(241) + 16384 * e.m_block.I(242), 2684);
-    e.m_fFrequency = 20000.0f;  // 0.05 / 5e7 * 2^28 ... 107374.18 increments
+    e.m_fFrequency = 20000.0f; // 0.05 / 5e7 * 2^28 ... 107374.18 increments
     e.SetSineGenerator();
     EXPECT_EQ(e.m_block.I(241), 107374 % 16384);
     EXPECT_EQ(e.m_block.I(242), 107374 / 16384);
@@ -166,8 +162,8 @@ TEST(RunTiming, RoundUpToDigit)
 {
     const struct {
         float x, y;
-    } cases[] = {{2.3f, 3.0f},  {23.0f, 30.0f}, {0.0023f, 0.003f}, {9.5f, 10.0f},        {2.0f, 2.0f},
-                 {20.0f, 20.0f}, {0.5f, 0.5f},  {1.0f, 1.0f},      {1.0000001f, 2.0f}};
+    } cases[] = {{2.3f, 3.0f},   {23.0f, 30.0f}, {0.0023f, 0.003f}, {9.5f, 10.0f},     {2.0f, 2.0f},
+                 {20.0f, 20.0f}, {0.5f, 0.5f},   {1.0f, 1.0f},      {1.0000001f, 2.0f}};
     for (const auto& c : cases) EXPECT_NEAR(CRunEngine::RoundUpToDigit(c.x), c.y, c.y * 1e-5f) << c.x;
 }
 
@@ -212,7 +208,8 @@ protected:
     {
         Settle();
         std::vector<uint16_t> codes;
-        for (const auto& f : OnInstrument(1, [](emulator::Instrument& i) { return i.Frames(); })) codes.push_back(f.code);
+        for (const auto& f : OnInstrument(1, [](emulator::Instrument& i) { return i.Frames(); }))
+            codes.push_back(f.code);
         return codes;
     }
     template <typename F>
@@ -235,7 +232,7 @@ TEST_F(RunSettingsTest, PotentialsArriveAsTheInstrumentDecodesThem)
     EXPECT_NEAR(Decoded([](emulator::Instrument& i) { return i.E1RangeVolts(i.State().e1Code); }), -0.5, 1e-4);
     EXPECT_NEAR(Decoded([](emulator::Instrument& i) { return i.BiasDacVolts(i.State().eBiasCode); }), 0.3, 4e-4);
     EXPECT_NEAR(Decoded([](emulator::Instrument& i) { return i.AppliedVolts(); }), -0.2, 5e-4);
-    e_.SetE2(0.2f);  // the second electrode's DAC takes -E2
+    e_.SetE2(0.2f); // the second electrode's DAC takes -E2
     EXPECT_NEAR(Decoded([](emulator::Instrument& i) { return i.EngineE2Volts(); }), -0.2, 4e-4);
     EXPECT_EQ(State().e2Mode, 0);
     e_.SetE2Offset(0.1f);
@@ -266,7 +263,7 @@ TEST_F(RunSettingsTest, FiltersSensitivityGainAndRanges)
     e_.m_block.I(213) = 7;
     e_.SetGainStages(1, 1, 0);
     EXPECT_EQ(State().gainStages, (std::array<uint16_t, 3>{1, 1, 0}));
-    EXPECT_EQ(e_.m_block.I(213), 7);  // the run's stages stay in the block
+    EXPECT_EQ(e_.m_block.I(213), 7); // the run's stages stay in the block
     EXPECT_EQ(e_.m_block.I(214), 0);
     e_.SetGainStages2(0, 1, 1);
     EXPECT_EQ(State().gainStages2, (std::array<uint16_t, 3>{0, 1, 1}));
@@ -296,7 +293,7 @@ TEST_F(RunSettingsTest, CellOnFollowsTheElectrodeConfiguration)
     e_.m_bHoldE2 = 1;
     e_.CellOn();
     EXPECT_TRUE(State().cellOn);
-    e_.CellOff();  // E2 back to 0 V, then the cell off
+    e_.CellOff(); // E2 back to 0 V, then the cell off
     const auto codes = Codes();
     ASSERT_GE(codes.size(), 2u);
     EXPECT_EQ(codes[codes.size() - 2], CMD_SET_E2);
@@ -318,7 +315,7 @@ TEST_F(RunSettingsTest, PurgeAndStirSendOnlyChanges)
     e_.PurgeOff();
     EXPECT_EQ(Codes(), (std::vector<uint16_t>{CMD_PURGE_ON, CMD_STIR_ON, CMD_PURGE_OFF}));
     g_bRotatorOn = 0;
-    e_.RotatorOff();  // not running: nothing
+    e_.RotatorOff(); // not running: nothing
     EXPECT_EQ(Codes().size(), 3u);
 }
 
@@ -339,7 +336,7 @@ TEST_F(RunSettingsTest, OpenCircuitPotentialIsTheRestPotential)
     DecliningBoxes declining;
     platform::SetMessageBoxHost(&declining);
     e_.m_nGainMode = 5;
-    e_.SetRanges(1, 1);  // the converter range the engine's conversion assumes
+    e_.SetRanges(1, 1); // the converter range the engine's conversion assumes
     const float e = e_.MeasureOpenCircuitPotential();
     EXPECT_NEAR(e, 0.1234f, 1e-4f);
     EXPECT_EQ(e_.m_block.I(171), 1);
@@ -348,7 +345,7 @@ TEST_F(RunSettingsTest, OpenCircuitPotentialIsTheRestPotential)
     EXPECT_EQ(e_.m_nHwOptionByte, kNoHardwareOptionByte);
     const auto st = State();
     EXPECT_EQ(st.restMeasurements, 1);
-    EXPECT_FALSE(st.restMeasurement);  // closed by code 47
+    EXPECT_FALSE(st.restMeasurement); // closed by code 47
     EXPECT_EQ(st.switches[0], 0);
     EXPECT_EQ(st.switches[1], 0);
 }
@@ -357,7 +354,7 @@ TEST_F(RunSettingsTest, OpenCircuitPotentialWithoutAnswersIsZero)
 {
     // The link checks are answered, the option query is not.
     const uint64_t sent = Emu(1).Counts().sent;
-    Emu(1).SetStreamSilentAfter(static_cast<long>(sent) + 2);  // the echo and the acknowledge
+    Emu(1).SetStreamSilentAfter(static_cast<long>(sent) + 2); // the echo and the acknowledge
     EXPECT_EQ(e_.QueryHardwareOption(), -1);
     EXPECT_EQ(e_.m_block.I(171), 0);
     // No link at all.

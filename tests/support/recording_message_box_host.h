@@ -62,7 +62,7 @@ public:
     }
 
     std::vector<platform::MessageBoxRequest> shown;
-    std::string events;   // 'b' a beep, 'B' a box, in order
+    std::string events; // 'b' a beep, 'B' a box, in order
     int beeps = 0;
 
 private:

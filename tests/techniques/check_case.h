@@ -17,7 +17,7 @@ struct CheckCase {
     const char* name;
     std::function<void(CParamSmD&)> input;
     std::function<void(const CParamSmD&)> expect;
-    std::vector<int> warnings;   // warning numbers shown, in order (0 = an information box)
+    std::vector<int> warnings; // warning numbers shown, in order (0 = an information box)
     ParamCheckEnvironment env{};
 };
 

@@ -25,13 +25,18 @@ constexpr int kDemoTemplateId = 990;
 
 DialogTable<DemoFields> DemoTable(bool withHoldTime)
 {
-    DialogTable<DemoFields> t{kDemoTemplateId, "Demo Parameters", 200, 80, {
-        R::Real(kIdInitE, "&Init E (V) ......", -10, 10, 1, &DemoFields::m_fInitE).Record(&P::m_fInitE),
-        R::List(kIdSens, "&Sensitivity (A/V) ......", 2, &DemoFields::m_nSens).Record(&P::m_nSensIndex),
-    }};
-    if (withHoldTime)   // the one row the new field takes
-        t.rows.push_back(R::Real(kIdHoldTime, "&Hold Time (s) ......", 0, 100, 3, &DemoFields::m_fHoldTime)
-                             .Record(&P::m_fHoldTime));
+    DialogTable<DemoFields> t{
+        kDemoTemplateId,
+        "Demo Parameters",
+        200,
+        80,
+        {
+            R::Real(kIdInitE, "&Init E (V) ......", -10, 10, 1, &DemoFields::m_fInitE).Record(&P::m_fInitE),
+            R::List(kIdSens, "&Sensitivity (A/V) ......", 2, &DemoFields::m_nSens).Record(&P::m_nSensIndex),
+        }};
+    if (withHoldTime) // the one row the new field takes
+        t.rows.push_back(
+            R::Real(kIdHoldTime, "&Hold Time (s) ......", 0, 100, 3, &DemoFields::m_fHoldTime).Record(&P::m_fHoldTime));
     t.rows.push_back(R::Buttons(platform::IDOK));
     return t;
 }

@@ -53,7 +53,7 @@ TEST(CheckParametersBadInput, AcAmperometryIntervalAndRunTime)
         p.m_fRunTime = 1.0f;
         p.m_fFrequency = 1.0f;
         p.CheckParameters(ParamCheckEnvironment{});
-        EXPECT_FLOAT_EQ(p.m_fSampleInterval, 4e-6f);   // from the dialog's 1e-6 s
+        EXPECT_FLOAT_EQ(p.m_fSampleInterval, 4e-6f); // from the dialog's 1e-6 s
 
         CParamSmD q;
         q.m_nTechnique = TECH_ACTB;
@@ -128,7 +128,7 @@ TEST(CheckParametersBadInput, ProbeIncrements)
         q.m_fIncrDist = 10;
         q.m_fIncrTime = bad;
         q.CheckParameters(ParamCheckEnvironment{});
-        EXPECT_FLOAT_EQ(q.m_fIncrTime, 0.008f);   // 0.002 s, then doubled with warning 19
+        EXPECT_FLOAT_EQ(q.m_fIncrTime, 0.008f); // 0.002 s, then doubled with warning 19
     }
     // An infinite travel distance still ends.
     CParamSmD p;
@@ -147,20 +147,16 @@ TEST(CheckParametersBadInput, ProbeIncrements)
 TEST(CheckParametersBadInput, EveryTechniqueEndsOnGarbage)
 {
     float ParamSmFields::*const scalars[] = {
-        &ParamSmFields::m_fInitE,        &ParamSmFields::m_fFinalE,
-        &ParamSmFields::m_fHighE,        &ParamSmFields::m_fLowE,
-        &ParamSmFields::m_fScanRate,     &ParamSmFields::m_fIncrE,
-        &ParamSmFields::m_fInitPolarity, &ParamSmFields::m_fCycles,
-        &ParamSmFields::m_fSegments,     &ParamSmFields::m_fSampleInterval,
-        &ParamSmFields::m_fQuietTime,    &ParamSmFields::m_fPulseWidth,
-        &ParamSmFields::m_fPulseWidth2,  &ParamSmFields::m_fSampleWidth,
-        &ParamSmFields::m_fRunTime,      &ParamSmFields::m_fPulsePeriod,
-        &ParamSmFields::m_fAmplitude,    &ParamSmFields::m_fFrequency,
-        &ParamSmFields::m_fHoldTime,     &ParamSmFields::m_fLowFreq,
-        &ParamSmFields::m_fHighFreq,     &ParamSmFields::m_fRotationRate,
-        &ParamSmFields::m_fPulseDuration, &ParamSmFields::m_fPulse2Duration,
-        &ParamSmFields::m_fIncrDist,     &ParamSmFields::m_fIncrTime,
-        &ParamSmFields::m_fXDistance,    &ParamSmFields::m_fYDistance,
+        &ParamSmFields::m_fInitE,          &ParamSmFields::m_fFinalE,        &ParamSmFields::m_fHighE,
+        &ParamSmFields::m_fLowE,           &ParamSmFields::m_fScanRate,      &ParamSmFields::m_fIncrE,
+        &ParamSmFields::m_fInitPolarity,   &ParamSmFields::m_fCycles,        &ParamSmFields::m_fSegments,
+        &ParamSmFields::m_fSampleInterval, &ParamSmFields::m_fQuietTime,     &ParamSmFields::m_fPulseWidth,
+        &ParamSmFields::m_fPulseWidth2,    &ParamSmFields::m_fSampleWidth,   &ParamSmFields::m_fRunTime,
+        &ParamSmFields::m_fPulsePeriod,    &ParamSmFields::m_fAmplitude,     &ParamSmFields::m_fFrequency,
+        &ParamSmFields::m_fHoldTime,       &ParamSmFields::m_fLowFreq,       &ParamSmFields::m_fHighFreq,
+        &ParamSmFields::m_fRotationRate,   &ParamSmFields::m_fPulseDuration, &ParamSmFields::m_fPulse2Duration,
+        &ParamSmFields::m_fIncrDist,       &ParamSmFields::m_fIncrTime,      &ParamSmFields::m_fXDistance,
+        &ParamSmFields::m_fYDistance,
     };
     for (float bad : {0.0f, -1.0f, kNan, kInf, -kInf, 3e38f, -3e38f}) {
         for (int id = -1; id <= 45; ++id) {

@@ -36,8 +36,7 @@ TEST(CheckParameters, StaircaseIncrementAndPeriod)
 TEST(CheckParameters, ChronoamperometryPulseWidthLadder)
 {
     const float cases[][2] = {
-        {0.25f, 0.25f},   {12.34f, 12.3f},  {123.4f, 123.0f},
-        {0.00345f, 0.003f}, {0.0036f, 0.0035f}, {2.345f, 2.34f},
+        {0.25f, 0.25f}, {12.34f, 12.3f}, {123.4f, 123.0f}, {0.00345f, 0.003f}, {0.0036f, 0.0035f}, {2.345f, 2.34f},
     };
     for (int technique : {TECH_CA, TECH_CC}) {
         for (const auto& c : cases) {
@@ -115,7 +114,8 @@ TEST(CheckParameters, PulseTiming)
          {}},
         {"DPV sampling width at least the width is halved",
          [](CParamSmD& p) { Pulse(p, TECH_DPV, 0.05f, 0.06f, 0.5f); },
-         [](const CParamSmD& p) { EXPECT_FLOAT_EQ(p.m_fSampleWidth, 0.025f); }, {}},
+         [](const CParamSmD& p) { EXPECT_FLOAT_EQ(p.m_fSampleWidth, 0.025f); },
+         {}},
         {"DNPV widths become a third of the period",
          [](CParamSmD& p) {
              Pulse(p, TECH_DNPV, 0.1f, 0.05f, 0.2f);
@@ -189,7 +189,8 @@ TEST(CheckParameters, TimeBasedTechniques)
              p.m_fRotationRate = 400;
              p.m_fAmplitude = 500;
          },
-         [](const CParamSmD& p) { EXPECT_EQ(p.m_fAmplitude, 400.0f); }, {}},
+         [](const CParamSmD& p) { EXPECT_EQ(p.m_fAmplitude, 400.0f); },
+         {}},
         {"chronopotentiometry with auxiliary recording: no hold times",
          [](CParamSmD& p) {
              p.m_nTechnique = TECH_CP;
@@ -224,7 +225,8 @@ TEST(CheckParameters, TimeBasedTechniques)
              p.m_fSweepRate[4] = 1.5f;
              p.m_fRunTime = 0.01f;
          },
-         [](const CParamSmD& p) { EXPECT_EQ(p.m_bAuxRecording, 0); }, {}},
+         [](const CParamSmD& p) { EXPECT_EQ(p.m_bAuxRecording, 0); },
+         {}},
     });
 }
 
@@ -245,31 +247,41 @@ TEST(CheckParameters, MultiPotentialStepPoints)
     fast.fastComPort = 1;
     test::RunCheckCases({
         {"twelve 100 s steps at 0.1 ms: 262120 point limit, 6.4 ms, one warning",
-         [](CParamSmD& p) { Steps(p, 100, 1, 0.0001f); }, [](const CParamSmD& p) {
-             EXPECT_FLOAT_EQ(p.m_fSampleInterval, 0.0064f);
-         },
+         [](CParamSmD& p) { Steps(p, 100, 1, 0.0001f); },
+         [](const CParamSmD& p) { EXPECT_FLOAT_EQ(p.m_fSampleInterval, 0.0064f); },
          {20}},
-        {"fits already: no change", [](CParamSmD& p) { Steps(p, 1, 1, 0.01f); },
-         [](const CParamSmD& p) { EXPECT_FLOAT_EQ(p.m_fSampleInterval, 0.01f); }, {}},
-        {"sparse recording skips the limit", [](CParamSmD& p) { Steps(p, 100, 1, 0.0001f); },
-         [](const CParamSmD& p) { EXPECT_FLOAT_EQ(p.m_fSampleInterval, 0.0001f); }, {}, sparse},
-        {"one long step over 65535 points", [](CParamSmD& p) {
+        {"fits already: no change",
+         [](CParamSmD& p) { Steps(p, 1, 1, 0.01f); },
+         [](const CParamSmD& p) { EXPECT_FLOAT_EQ(p.m_fSampleInterval, 0.01f); },
+         {}},
+        {"sparse recording skips the limit",
+         [](CParamSmD& p) { Steps(p, 100, 1, 0.0001f); },
+         [](const CParamSmD& p) { EXPECT_FLOAT_EQ(p.m_fSampleInterval, 0.0001f); },
+         {},
+         sparse},
+        {"one long step over 65535 points",
+         [](CParamSmD& p) {
              Steps(p, 0, 1, 0.01f);
              p.m_fStepTime[0] = 1000;
          },
-         [](const CParamSmD& p) { EXPECT_FLOAT_EQ(p.m_fSampleInterval, 0.02f); }, {20}},
+         [](const CParamSmD& p) { EXPECT_FLOAT_EQ(p.m_fSampleInterval, 0.02f); },
+         {20}},
         {"second electrode needs 0.2 ms before the points are counted",
          [](CParamSmD& p) {
              Steps(p, 1, 10, 0.0001f);
              p.m_bE2On = 1;
          },
-         [](const CParamSmD& p) { EXPECT_FLOAT_EQ(p.m_fSampleInterval, 0.0008f); }, {20}},
+         [](const CParamSmD& p) { EXPECT_FLOAT_EQ(p.m_fSampleInterval, 0.0008f); },
+         {20}},
         {"1 ms on the standard port: limit 262120 points",
          [](CParamSmD& p) { Steps(p, 21.844f, 1, 0.001f); },
-         [](const CParamSmD& p) { EXPECT_FLOAT_EQ(p.m_fSampleInterval, 0.002f); }, {20}},
+         [](const CParamSmD& p) { EXPECT_FLOAT_EQ(p.m_fSampleInterval, 0.002f); },
+         {20}},
         {"1 ms on the fast port: the data length is the limit",
          [](CParamSmD& p) { Steps(p, 21.844f, 1, 0.001f); },
-         [](const CParamSmD& p) { EXPECT_FLOAT_EQ(p.m_fSampleInterval, 0.001f); }, {}, fast},
+         [](const CParamSmD& p) { EXPECT_FLOAT_EQ(p.m_fSampleInterval, 0.001f); },
+         {},
+         fast},
     });
 }
 
@@ -283,7 +295,8 @@ TEST(CheckParameters, SpecialStepFunctions)
              p.m_fSweepRate.fill(0);
              p.m_fCycles = 1e9f;
          },
-         [](const CParamSmD& p) { EXPECT_EQ(p.m_fCycles, 1e9f); }, {}},
+         [](const CParamSmD& p) { EXPECT_EQ(p.m_fCycles, 1e9f); },
+         {}},
         {"short times cleared or raised, active steps limit the cycles",
          [](CParamSmD& p) {
              p.m_nTechnique = TECH_SSTEP;
@@ -294,10 +307,10 @@ TEST(CheckParameters, SpecialStepFunctions)
          [](const CParamSmD& p) {
              EXPECT_EQ(p.m_fStepTime[0], 0.0f);
              EXPECT_FLOAT_EQ(p.m_fSweepRate[0], 0.005f);
-             EXPECT_FLOAT_EQ(p.m_fSweepRate[1], 0.005f);   // raised, then kept: 1 - 0.005 >= 0.005
+             EXPECT_FLOAT_EQ(p.m_fSweepRate[1], 0.005f); // raised, then kept: 1 - 0.005 >= 0.005
              EXPECT_EQ(p.m_fStepTime[3], 0.0f);
-             EXPECT_EQ(p.m_fSweepRate[3], 0.0f);            // its step time is gone
-             EXPECT_FLOAT_EQ(p.m_fSweepRate[5], 0.095f);    // a - b below 5 ms
+             EXPECT_EQ(p.m_fSweepRate[3], 0.0f);         // its step time is gone
+             EXPECT_FLOAT_EQ(p.m_fSweepRate[5], 0.095f); // a - b below 5 ms
              EXPECT_EQ(p.m_fCycles, static_cast<float>(262144 / 2));
          },
          {}},

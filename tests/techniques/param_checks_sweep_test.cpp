@@ -82,7 +82,7 @@ TEST(CheckParameters, CyclicVoltammetryWindowAndDirection)
          [](const CParamSmD& p) {
              EXPECT_FLOAT_EQ(p.m_fHighE, 0.6f);
              EXPECT_FLOAT_EQ(p.m_fLowE, -0.2f);
-             EXPECT_EQ(p.m_fInitPolarity, 0.0f);   // starts at the high vertex
+             EXPECT_EQ(p.m_fInitPolarity, 0.0f); // starts at the high vertex
          },
          {}},
         {"start inside keeps the user's direction",
@@ -161,46 +161,55 @@ auto IntervalIs(float v)
 TEST(CheckParameters, SweepSampleInterval)
 {
     test::RunCheckCases({
-        {"slow scan: 0.0003 V up to 0.0005 V", [](CParamSmD& p) { Sweep(p, TECH_LSV, 0.0003f, 0.001f); },
-         IntervalIs(0.0005f), {}},
+        {"slow scan: 0.0003 V up to 0.0005 V",
+         [](CParamSmD& p) { Sweep(p, TECH_LSV, 0.0003f, 0.001f); },
+         IntervalIs(0.0005f),
+         {}},
         {"slow scan: 0.00000301 V up to 5e-6 V",
-         [](CParamSmD& p) { Sweep(p, TECH_CV, 3.01e-6f, 0.0005f); }, IntervalIs(5e-6f), {}},
+         [](CParamSmD& p) { Sweep(p, TECH_CV, 3.01e-6f, 0.0005f); },
+         IntervalIs(5e-6f),
+         {}},
         {"slow scan: below 5.001e-7 V unchanged",
-         [](CParamSmD& p) { Sweep(p, TECH_CV, 4e-7f, 0.0005f); }, IntervalIs(4e-7f), {}},
-        {"0.0012 V becomes 0.001 V", [](CParamSmD& p) { Sweep(p, TECH_LSV, 0.0012f, 0.1f); },
-         IntervalIs(0.001f), {}},
-        {"0.0015 V becomes 0.001 V", [](CParamSmD& p) { Sweep(p, TECH_LSV, 0.0015f, 0.1f); },
-         IntervalIs(0.001f), {}},
-        {"0.0016 V becomes 0.002 V", [](CParamSmD& p) { Sweep(p, TECH_CV, 0.0016f, 0.1f); },
-         IntervalIs(0.002f), {}},
+         [](CParamSmD& p) { Sweep(p, TECH_CV, 4e-7f, 0.0005f); },
+         IntervalIs(4e-7f),
+         {}},
+        {"0.0012 V becomes 0.001 V", [](CParamSmD& p) { Sweep(p, TECH_LSV, 0.0012f, 0.1f); }, IntervalIs(0.001f), {}},
+        {"0.0015 V becomes 0.001 V", [](CParamSmD& p) { Sweep(p, TECH_LSV, 0.0015f, 0.1f); }, IntervalIs(0.001f), {}},
+        {"0.0016 V becomes 0.002 V", [](CParamSmD& p) { Sweep(p, TECH_CV, 0.0016f, 0.1f); }, IntervalIs(0.002f), {}},
         {"0.1 V/s with a sub-millivolt interval: warning 21",
-         [](CParamSmD& p) { Sweep(p, TECH_CV, 0.0002f, 0.1f); }, IntervalIs(0.001f), {21}},
+         [](CParamSmD& p) { Sweep(p, TECH_CV, 0.0002f, 0.1f); },
+         IntervalIs(0.001f),
+         {21}},
         {"automatic sensitivity: warning 24 and no warning 21",
          [](CParamSmD& p) {
              Sweep(p, TECH_CV, 0.0002f, 0.1f);
              p.m_bAutoSens = 1;
          },
-         IntervalIs(0.001f), {24}},
+         IntervalIs(0.001f),
+         {24}},
         {"7 V window at 0.0005 V: warning 22",
          [](CParamSmD& p) {
              Sweep(p, TECH_LSV, 0.0005f, 0.001f);
              p.m_fInitE = -3.5f;
              p.m_fFinalE = 3.5f;
          },
-         IntervalIs(0.001f), {22}},
+         IntervalIs(0.001f),
+         {22}},
         {"7 V window at 0.0001 V: warning 23",
          [](CParamSmD& p) {
              Sweep(p, TECH_LSV, 0.0001f, 0.001f);
              p.m_fInitE = -3.5f;
              p.m_fFinalE = 3.5f;
          },
-         IntervalIs(0.0002f), {23}},
+         IntervalIs(0.0002f),
+         {23}},
         {"swapped electrodes: 1 mV without a warning",
          [](CParamSmD& p) {
              Sweep(p, TECH_CV, 0.0002f, 0.0005f);
              p.m_bSwapElectrodes = 1;
          },
-         IntervalIs(0.001f), {}},
+         IntervalIs(0.001f),
+         {}},
     });
 }
 
@@ -212,7 +221,8 @@ TEST(CheckParameters, SweepElectrodeSwap)
              Sweep(p, TECH_CV, 0.001f, 10.0f);
              p.m_bSwapElectrodes = 1;
          },
-         [](const CParamSmD& p) { EXPECT_EQ(p.m_bSwapElectrodes, 0); }, {18}},
+         [](const CParamSmD& p) { EXPECT_EQ(p.m_bSwapElectrodes, 0); },
+         {18}},
         {"auxiliary recording clears swap and electrode 2 silently",
          [](CParamSmD& p) {
              Sweep(p, TECH_LSV, 0.001f, 10.0f);
@@ -230,7 +240,8 @@ TEST(CheckParameters, SweepElectrodeSwap)
              Sweep(p, TECH_CV, 0.001f, 6.0f);
              p.m_bSwapElectrodes = 1;
          },
-         [](const CParamSmD& p) { EXPECT_EQ(p.m_bSwapElectrodes, 1); }, {}},
+         [](const CParamSmD& p) { EXPECT_EQ(p.m_bSwapElectrodes, 1); },
+         {}},
     });
 }
 

@@ -8,9 +8,9 @@
 
 #include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
+#include "techniques/dialog_transcript.h"
 #include "techniques/param_edit_driver.h"
 #include "techniques/param_sm_d.h"
-#include "techniques/dialog_transcript.h"
 
 namespace qrx {
 namespace {
@@ -228,11 +228,12 @@ TEST_F(EditDriverFamilies, FourierTransformPointCountsGoByValue)
     // The A.C. voltammetry bias list is the record's bias index.
     CParamSmD acv = Record(TECH_ACV);
     acv.m_nBiasDcCurrent = 2;
-    host_.QueueDialog(DialogScript(631)
-                          .Do([](Dialog& d) { EXPECT_EQ(d.Item(1338).GetItemText(d.Item(1338).GetCurSel()), "Below 100 Hz"); })
-                          .Do(TypeMinimums)
-                          .Select(1338, 3)
-                          .Ok());
+    host_.QueueDialog(
+        DialogScript(631)
+            .Do([](Dialog& d) { EXPECT_EQ(d.Item(1338).GetItemText(d.Item(1338).GetCurSel()), "Below 100 Hz"); })
+            .Do(TypeMinimums)
+            .Select(1338, 3)
+            .Ok());
     EXPECT_EQ(acv.EditParameters(), 1);
     EXPECT_EQ(acv.m_nBiasDcCurrent, 3);
 
@@ -247,7 +248,7 @@ TEST_F(EditDriverFamilies, FourierTransformPointCountsGoByValue)
 TEST_F(EditDriverFamilies, ImpedanceBandsTravelBetweenRecordAndGrid)
 {
     CParamSmD r = Record(TECH_IMP);
-    r.m_fAvrgCycles[6] = 4.95f;   // 0.1 - 1 Hz
+    r.m_fAvrgCycles[6] = 4.95f; // 0.1 - 1 Hz
     r.m_fAvrgCycles[7] = 4.85f;
     r.m_fAvrgCycles[0] = 0.5f;
     r.m_fLowFreq = 0.25f;
@@ -260,10 +261,10 @@ TEST_F(EditDriverFamilies, ImpedanceBandsTravelBetweenRecordAndGrid)
                               EXPECT_EQ(d.GetItemText(467), "4");
                               EXPECT_EQ(d.GetItemText(283), "0.5");
                               EXPECT_EQ(d.GetItemText(469), "0.25");
-                              EXPECT_EQ(d.GetItemText(1425), "1");    // element 0: band 6
-                              EXPECT_EQ(d.GetItemText(1429), "5");    // element 4: band 10
-                              EXPECT_EQ(d.GetItemText(1424), "6");    // element 5: band 5
-                              EXPECT_EQ(d.GetItemText(1419), "11");   // element 10: band 0
+                              EXPECT_EQ(d.GetItemText(1425), "1");  // element 0: band 6
+                              EXPECT_EQ(d.GetItemText(1429), "5");  // element 4: band 10
+                              EXPECT_EQ(d.GetItemText(1424), "6");  // element 5: band 5
+                              EXPECT_EQ(d.GetItemText(1419), "11"); // element 10: band 0
                               EXPECT_EQ(d.Item(508).GetCheck(), 0);
                           })
                           .SetText(1419, "40")
@@ -316,9 +317,8 @@ TEST_F(EditDriverFamilies, ImagingAndScanCurveModesMapImpedanceToTheThirdButton)
          {std::tuple{TECH_SECM, 731, 205, 204}, std::tuple{TECH_PSC, 733, 209, 208}}) {
         CParamSmD r = Record(technique);
         r.m_nSecmMode = 3;
-        host_.QueueDialog(DialogScript(templateId)
-                              .Do([id = impedance](Dialog& d) { EXPECT_EQ(d.Item(id).GetCheck(), 1); })
-                              .Cancel());
+        host_.QueueDialog(
+            DialogScript(templateId).Do([id = impedance](Dialog& d) { EXPECT_EQ(d.Item(id).GetCheck(), 1); }).Cancel());
         EXPECT_EQ(r.EditParameters(), 0);
         EXPECT_EQ(r.m_nSecmMode, 3);
         host_.QueueDialog(DialogScript(templateId).Do(TypeMinimums).Ok());
@@ -345,7 +345,11 @@ TEST_F(EditDriverFamilies, ImagingAndScanCurveModesMapImpedanceToTheThirdButton)
     // The second forms take the mode as it is: 4 is "Constant Impedance".
     CParamSmD two = Record(TECH_PSC, 0, kModelNumberSm20);
     two.m_nSecmMode = 4;
-    host_.QueueDialog(DialogScript(734).Do([](Dialog& d) { EXPECT_EQ(d.Item(1225).GetCheck(), 1); }).Do(TypeMinimums).Click(1223).Ok());
+    host_.QueueDialog(DialogScript(734)
+                          .Do([](Dialog& d) { EXPECT_EQ(d.Item(1225).GetCheck(), 1); })
+                          .Do(TypeMinimums)
+                          .Click(1223)
+                          .Ok());
     EXPECT_EQ(two.EditParameters(), 1);
     EXPECT_EQ(two.m_nSecmMode, 2);
 }
@@ -367,11 +371,8 @@ TEST_F(EditDriverFamilies, ProbeDialogsFollowTheModelAndTheirOwnRules)
     // The second approach curve's motor group has no "Auto": its positions go as they are.
     CParamSmD pac = Record(TECH_PAC, 0, kModelNumberSm20);
     pac.m_nMotor = 1;
-    host_.QueueDialog(DialogScript(736)
-                          .Do([](Dialog& d) { EXPECT_EQ(d.Item(205).GetCheck(), 1); })
-                          .Do(TypeMinimums)
-                          .Click(204)
-                          .Ok());
+    host_.QueueDialog(
+        DialogScript(736).Do([](Dialog& d) { EXPECT_EQ(d.Item(205).GetCheck(), 1); }).Do(TypeMinimums).Click(204).Ok());
     EXPECT_EQ(pac.EditParameters(), 1);
     EXPECT_EQ(pac.m_nMotor, 0);
 

@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "platform/scripted/scripted_host.h"
+#include "techniques/dialog_transcript.h"
 #include "techniques/param_edit_driver.h"
 #include "techniques/param_sm_d.h"
-#include "techniques/dialog_transcript.h"
 
 namespace qrx {
 namespace {
@@ -71,13 +71,11 @@ TEST_F(EditDriver, CvOpensWithTheRecordAndOkCopiesBackAndChecks)
 TEST_F(EditDriver, CancelReturnsZeroAndKeepsOnlyThePreDialogAdjustment)
 {
     CParamSmD r = CvRecord(0);
-    r.m_fScanRate = 1.0f;   // 1000 points per second: too fast for auto sensitivity
+    r.m_fScanRate = 1.0f; // 1000 points per second: too fast for auto sensitivity
     r.m_bAutoSens = 1;
     r.m_fSegments = 2.9f;
-    host_.QueueDialog(DialogScript(820)
-                          .Do([](Dialog& d) { EXPECT_EQ(d.Item(523).GetCheck(), 0); })
-                          .SetText(149, "0.9")
-                          .Cancel());
+    host_.QueueDialog(
+        DialogScript(820).Do([](Dialog& d) { EXPECT_EQ(d.Item(523).GetCheck(), 0); }).SetText(149, "0.9").Cancel());
     EXPECT_EQ(r.EditParameters(), 0);
     EXPECT_EQ(r.m_bAutoSens, 0);
     EXPECT_FLOAT_EQ(r.m_fHighE, 0.5f);
@@ -172,7 +170,6 @@ TEST_F(EditDriver, WholeNumbersOfBadFloatsStayDefined)
     EXPECT_EQ(r.EditParameters(), 0);
 }
 
-
 // Setup > Parameters opens the dialog of each technique, and OK writes the typed value into
 // the record field that the control is bound to.
 TEST_F(EditDriver, EachTechniqueOpensItsDialogAndOkWritesTheFieldBack)
@@ -246,13 +243,13 @@ TEST_F(EditDriver, ChronopotentiometryAuxiliaryRadioAndPriority)
     r.m_fInitPolarity = 1.0f;
     host_.QueueDialog(DialogScript(713)
                           .Do([](Dialog& d) {
-                              EXPECT_EQ(d.Item(205).GetCheck(), 1);   // "Current Control"
+                              EXPECT_EQ(d.Item(205).GetCheck(), 1); // "Current Control"
                               EXPECT_EQ(d.GetRadioIndex(201), 1);
                               EXPECT_EQ(d.GetItemText(128), "2");
                               EXPECT_EQ(d.Item(377).GetCurSel(), 1);
                           })
                           .Do(TypeMinimums)
-                          .Click(204)   // "Ext Voltage"
+                          .Click(204) // "Ext Voltage"
                           .Click(201)
                           .Ok());
     EXPECT_EQ(r.EditParameters(), 1);
@@ -262,11 +259,8 @@ TEST_F(EditDriver, ChronopotentiometryAuxiliaryRadioAndPriority)
 
     CParamSmD none;
     none.m_nTechnique = TECH_CP;
-    host_.QueueDialog(DialogScript(713)
-                          .Do([](Dialog& d) { EXPECT_EQ(d.GetRadioIndex(203), 0); })
-                          .Do(TypeMinimums)
-                          .Click(205)
-                          .Ok());
+    host_.QueueDialog(
+        DialogScript(713).Do([](Dialog& d) { EXPECT_EQ(d.GetRadioIndex(203), 0); }).Do(TypeMinimums).Click(205).Ok());
     EXPECT_EQ(none.EditParameters(), 1);
     EXPECT_EQ(none.m_bAuxRecording, 0);
     EXPECT_EQ(none.m_bAuxCurrentControl, 1);
@@ -325,10 +319,11 @@ TEST_F(EditDriver, ChronocoulometryChargeSensitivitiesAndStepTimes)
     CParamSmD cc;
     cc.m_nTechnique = TECH_CC;
     cc.m_nSensIndex = 15;
-    host_.QueueDialog(DialogScript(633)
-                          .Do([](Dialog& d) { EXPECT_EQ(d.Item(321).GetItemText(d.Item(321).GetCurSel()), "1.e-9 C/V"); })
-                          .Do(TypeMinimums)
-                          .Ok());
+    host_.QueueDialog(
+        DialogScript(633)
+            .Do([](Dialog& d) { EXPECT_EQ(d.Item(321).GetItemText(d.Item(321).GetCurSel()), "1.e-9 C/V"); })
+            .Do(TypeMinimums)
+            .Ok());
     EXPECT_EQ(cc.EditParameters(), 1);
     EXPECT_EQ(cc.m_nSensIndex, 15);
     EXPECT_FLOAT_EQ(cc.m_fSensitivity, 1e-9f);
@@ -343,13 +338,8 @@ TEST_F(EditDriver, ChronocoulometryChargeSensitivitiesAndStepTimes)
     CParamSmD step;
     step.m_nTechnique = TECH_STEP;
     host_.ClearRecords();
-    host_.QueueDialog(DialogScript(651)
-                          .Do(TypeMinimums)
-                          .SetText(1072, "0")
-                          .Ok()
-                          .SetText(1072, "0.5")
-                          .SetText(1075, "0")
-                          .Ok());
+    host_.QueueDialog(
+        DialogScript(651).Do(TypeMinimums).SetText(1072, "0").Ok().SetText(1072, "0.5").SetText(1075, "0").Ok());
     EXPECT_EQ(step.EditParameters(), 1);
     ASSERT_FALSE(host_.MessageBoxes().empty());
     EXPECT_EQ(host_.MessageBoxes()[0].request.text, "Enter a number between 0.001 and 10000.");

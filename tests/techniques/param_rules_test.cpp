@@ -21,16 +21,11 @@ struct RoundCase {
 TEST(Rounding, ThreeKinds)
 {
     const RoundCase cases[] = {
-        {RoundNearest, 0.12345f, 0.001f, 0.123f},
-        {RoundNearest, -0.1236f, 0.001f, -0.124f},
-        {RoundNearest, 0.0005f, 0.001f, 0.001f},
-        {RoundNearest, -0.0005f, 0.001f, -0.001f},
-        {RoundDownTolerant, 1.995f, 0.1f, 2.0f},
-        {RoundDownTolerant, 1.95f, 0.1f, 1.9f},
-        {RoundDownTolerant, 0.25f, 0.1f, 0.2f},
-        {RoundDownTolerant, 0.003f, 0.001f, 0.003f},
-        {RoundNearestMinus, 0.0012f, 0.001f, 0.001f},
-        {RoundNearestMinus, 0.0015f, 0.001f, 0.001f},
+        {RoundNearest, 0.12345f, 0.001f, 0.123f},     {RoundNearest, -0.1236f, 0.001f, -0.124f},
+        {RoundNearest, 0.0005f, 0.001f, 0.001f},      {RoundNearest, -0.0005f, 0.001f, -0.001f},
+        {RoundDownTolerant, 1.995f, 0.1f, 2.0f},      {RoundDownTolerant, 1.95f, 0.1f, 1.9f},
+        {RoundDownTolerant, 0.25f, 0.1f, 0.2f},       {RoundDownTolerant, 0.003f, 0.001f, 0.003f},
+        {RoundNearestMinus, 0.0012f, 0.001f, 0.001f}, {RoundNearestMinus, 0.0015f, 0.001f, 0.001f},
         {RoundNearestMinus, 0.0016f, 0.001f, 0.002f},
     };
     for (const RoundCase& c : cases) {
@@ -39,7 +34,7 @@ TEST(Rounding, ThreeKinds)
     }
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_TRUE(std::isnan(RoundNearest(nan, 0.001f)));
-    EXPECT_EQ(RoundDownTolerant(3e38f, 0.001f), 3e38f);   // no integer overflow
+    EXPECT_EQ(RoundDownTolerant(3e38f, 0.001f), 3e38f); // no integer overflow
 }
 
 TEST(Rounding, TruncToIntSaturates)
@@ -60,9 +55,9 @@ TEST(AdjustMessage, BeepsAndShowsWarningBox)
     p.ShowAdjustMessage(26);
     ASSERT_EQ(host.Boxes().size(), 3u);
     EXPECT_EQ(host.Boxes()[0], (test::ShownBox{true, "Warning",
-                                             "Too many data points. Automatically increase the "
-                                             "sample interval.",
-                                             platform::MbIcon::Warning}));
+                                               "Too many data points. Automatically increase the "
+                                               "sample interval.",
+                                               platform::MbIcon::Warning}));
     EXPECT_EQ(host.Boxes()[1].text, "");
     EXPECT_EQ(host.Boxes()[2].text, "");
     EXPECT_EQ(host.beeps, 3);

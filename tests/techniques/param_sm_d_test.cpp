@@ -12,21 +12,30 @@ namespace {
 
 struct SensCase {
     float value;
-    int index;       // expected index (start index 7 when unchanged)
-    float result;    // expected value
+    int index;    // expected index (start index 7 when unchanged)
+    float result; // expected value
 };
 
 TEST(SetSensitivityIndex, RoundsUpToTheDecade)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const SensCase cases[] = {
-        {0.05f, 0, 0.1f},       {0.01f, 1, 0.01f},     {0.0100099f, 1, 0.01f},
-        {0.0101f, 0, 0.1f},     {1e-6f, 5, 1e-6f},     {1.0009e-6f, 5, 1e-6f},
+        {0.05f, 0, 0.1f},
+        {0.01f, 1, 0.01f},
+        {0.0100099f, 1, 0.01f},
+        {0.0101f, 0, 0.1f},
+        {1e-6f, 5, 1e-6f},
+        {1.0009e-6f, 5, 1e-6f},
         // Rounded up to the decade above, like every other value between two decades.
-        {2e-9f, 7, 1e-8f},      {1e-9f, 8, 1e-9f},
-        {1000.0f, 0, 0.1f},     {1e-12f, 11, 1e-12f},  {1.5e-13f, 11, 1e-12f},
+        {2e-9f, 7, 1e-8f},
+        {1e-9f, 8, 1e-9f},
+        {1000.0f, 0, 0.1f},
+        {1e-12f, 11, 1e-12f},
+        {1.5e-13f, 11, 1e-12f},
         // Too small, zero, negative or NaN: unchanged.
-        {1e-13f, 7, 1e-13f},    {0.0f, 7, 0.0f},       {-0.5f, 7, -0.5f},
+        {1e-13f, 7, 1e-13f},
+        {0.0f, 7, 0.0f},
+        {-0.5f, 7, -0.5f},
     };
     for (const SensCase& c : cases) {
         SCOPED_TRACE(c.value);
@@ -66,9 +75,9 @@ TEST(SetSensitivityIndex, ChronocoulometryChargeIndexes)
         int expectIndex;
         float expectValue;
     } const cases[] = {
-        {TECH_CC, 12, 12, 1e-6f}, {TECH_CC, 14, 14, 1e-8f}, {TECH_CC, 15, 15, 1e-9f},
-        {TECH_CC, 16, 2, 0.001f},   // outside 12..15: the value path
-        {TECH_CA, 14, 2, 0.001f},   // not chronocoulometry: the index is ignored
+        {TECH_CC, 12, 12, 1e-6f}, {TECH_CC, 14, 14, 1e-8f},
+        {TECH_CC, 15, 15, 1e-9f}, {TECH_CC, 16, 2, 0.001f}, // outside 12..15: the value path
+        {TECH_CA, 14, 2, 0.001f},                           // not chronocoulometry: the index is ignored
     };
     for (const auto& c : cases) {
         CParamSmD p;
@@ -88,7 +97,7 @@ TEST(SensitivityEncodings, NamedConversions)
     EXPECT_EQ(SensIndexToAmpsPerVolt(11), 1e-12f);
     EXPECT_EQ(SensIndexToAmpsPerVolt(12), 0.0f);
     EXPECT_EQ(ChargeSensIndexToCoulombsPerVolt(13), 1e-7f);
-    EXPECT_EQ(ImpBandSensPosToAmpsPerVolt(0), 0.0f);   // automatic
+    EXPECT_EQ(ImpBandSensPosToAmpsPerVolt(0), 0.0f); // automatic
     EXPECT_EQ(ImpBandSensPosToAmpsPerVolt(1), 1.0f);
     EXPECT_EQ(ImpBandSensPosToAmpsPerVolt(13), 1e-12f);
     EXPECT_EQ(ImpListSensPosToAmpsPerVolt(1), 0.1f);
@@ -112,8 +121,8 @@ TEST(ApplySensitivityIndexes, IndexesToValues)
         float value2;
     } const cases[] = {
         {0, 11, 0.1f, 1e-12f},
-        {13, 4, 1e-7f, 1e-5f},     // charge index, whatever the technique
-        {16, 12, 0.5f, 0.5f},      // indexes no row names leave the values
+        {13, 4, 1e-7f, 1e-5f}, // charge index, whatever the technique
+        {16, 12, 0.5f, 0.5f},  // indexes no row names leave the values
         {-1, -1, 0.5f, 0.5f},
     };
     for (const auto& c : cases) {
@@ -159,14 +168,14 @@ public:
     int EditParameters(CParamSmD& record) override
     {
         record.m_fInitE = 0.25f;
-        return 0;   // cancelled
+        return 0; // cancelled
     }
 };
 
 TEST(ParamRecord, EditParametersGoesThroughTheInstalledEditor)
 {
     CParamSmD p;
-    EXPECT_EQ(p.EditParameters(), 1);   // no dialog shown
+    EXPECT_EQ(p.EditParameters(), 1); // no dialog shown
     FakeEditor editor;
     SetParamEditor(&editor);
     EXPECT_EQ(p.EditParameters(), 0);
@@ -184,7 +193,7 @@ TEST(ParamRecord, CheckParametersReadsTheProgramSettings)
     p.m_nTechnique = TECH_STEP;
     p.m_fStepTime2.fill(100);
     p.m_fCycles = 1;
-    p.m_fSampleInterval = 0.0001f;   // 12 x 100 s would need 12 M points
+    p.m_fSampleInterval = 0.0001f; // 12 x 100 s would need 12 M points
     p.CheckParameters();
     EXPECT_EQ(p.m_fSampleInterval, 0.0001f);
     SetParamCheckEnvironment(saved);

@@ -2,9 +2,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <memory>
 
 #include "platform/scripted/exchange_probe.h"
 #include "platform/scripted/scripted_host.h"
@@ -83,8 +83,7 @@ std::string Describe(const Dialog& d)
         }
         if (b.HasRange() && b.kind == platform::BindKind::Int)
             s << '[' << (long long)*b.min << ',' << (long long)*b.max << ']';
-        else if (b.HasRange())
-            s << '[' << *b.min << ',' << *b.max << ']';
+        else if (b.HasRange()) s << '[' << *b.min << ',' << *b.max << ']';
     }
     return s.str();
 }
@@ -115,8 +114,8 @@ TEST(SweepDialogs, ExchangeTablesAcceptTheirBoundsAndRefuseBeyond)
     host.Install();
     for (const DialogCase& c : Cases()) {
         for (const auto& m : platform::ProbeExchangeTable(c.make, host))
-            ADD_FAILURE() << c.name << " control " << m.controlId << " typed " << m.typed << ": expected "
-                          << m.expected << ", got " << m.got;
+            ADD_FAILURE() << c.name << " control " << m.controlId << " typed " << m.typed << ": expected " << m.expected
+                          << ", got " << m.got;
     }
 }
 
@@ -152,7 +151,7 @@ TEST(SweepDialogs, ListsAreFilledAfterTheLoadAndShowTheMembersPositions)
     cv.m_fScanRate = 0.1f;
     cv.m_fSampleInterval = 0.001f;
     cv.m_nPolarity = 1;
-    cv.m_nSens = 12;   // beyond the twelve items: nothing selected, -1 back after OK
+    cv.m_nSens = 12; // beyond the twelve items: nothing selected, -1 back after OK
     cv.m_nSensList = 2;
     cv.m_bAutoSens = 5;
     host.QueueDialog(DialogScript(820)
@@ -190,7 +189,7 @@ TEST(SweepDialogs, ElectrodeTwoRadioGroupFollowsTheLastFlagAndSetsOneFlag)
                              EXPECT_TRUE(d.Item(1257).IsEnabled());
                              EXPECT_EQ(d.Item(510).GetCount(), 12);
                          })
-                         .Click(203)   // Scan: both fields off, still validated
+                         .Click(203) // Scan: both fields off, still validated
                          .Do([](Dialog& d) {
                              EXPECT_FALSE(d.Item(522).IsEnabled());
                              EXPECT_FALSE(d.Item(1257).IsEnabled());

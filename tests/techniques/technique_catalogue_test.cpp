@@ -11,7 +11,7 @@ namespace {
 struct TokenCase {
     const char* token;
     int result;
-    int id;               // expected id afterwards (start id is 99 when not recognised)
+    int id; // expected id afterwards (start id is 99 when not recognised)
     int polarographic;
     int stripping;
 };
@@ -19,15 +19,30 @@ struct TokenCase {
 TEST(CodeFromAbbreviation, ParsesTokensIgnoringCase)
 {
     const TokenCase cases[] = {
-        {"CV", 1, 0, 0, 0},     {"Cv", 1, 0, 0, 0},     {"cv", 1, 0, 0, 0},
-        {"DPP", 1, 6, 1, 0},    {"lssv", 1, 1, 0, 1},   {"echrg", 1, 11, 0, 0},
-        {"i-t", 1, 11, 0, 0},   {"ichrg", 1, 43, 0, 0}, {"cp", 1, 15, 0, 0},
-        {"SHACSV", 1, 10, 0, 1}, {"dnpp", 1, 22, 1, 0}, {"actb", 1, 44, 0, 0},
-        {"sstep", 1, 31, 0, 0}, {"swg", 1, 35, 0, 0},   {"smpl", 1, 38, 0, 0},
+        {"CV", 1, 0, 0, 0},
+        {"Cv", 1, 0, 0, 0},
+        {"cv", 1, 0, 0, 0},
+        {"DPP", 1, 6, 1, 0},
+        {"lssv", 1, 1, 0, 1},
+        {"echrg", 1, 11, 0, 0},
+        {"i-t", 1, 11, 0, 0},
+        {"ichrg", 1, 43, 0, 0},
+        {"cp", 1, 15, 0, 0},
+        {"SHACSV", 1, 10, 0, 1},
+        {"dnpp", 1, 22, 1, 0},
+        {"actb", 1, 44, 0, 0},
+        {"sstep", 1, 31, 0, 0},
+        {"swg", 1, 35, 0, 0},
+        {"smpl", 1, 38, 0, 0},
         // Not tokens: the id stays, both flags are cleared.
-        {"csv", 0, 99, 0, 0},   {"spc", 0, 99, 0, 0},   {"lvdt", 0, 99, 0, 0},
-        {"ftacv", 0, 99, 0, 0}, {" cv", 0, 99, 0, 0},   {"", 0, 99, 0, 0},
-        {"cvx", 0, 99, 0, 0},   {"c", 0, 99, 0, 0},
+        {"csv", 0, 99, 0, 0},
+        {"spc", 0, 99, 0, 0},
+        {"lvdt", 0, 99, 0, 0},
+        {"ftacv", 0, 99, 0, 0},
+        {" cv", 0, 99, 0, 0},
+        {"", 0, 99, 0, 0},
+        {"cvx", 0, 99, 0, 0},
+        {"c", 0, 99, 0, 0},
     };
     for (const TokenCase& c : cases) {
         SCOPED_TRACE(c.token);

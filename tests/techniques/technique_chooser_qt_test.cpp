@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "platform/clock/clock.h"
 #include "platform/qt/qt_ui_dialog.h"
 #include "platform/qt/qt_ui_host.h"
-#include "platform/clock/clock.h"
 #include "platform/qt/qt_ui_test_support.h"
 #include "techniques/technique_chooser.h"
 

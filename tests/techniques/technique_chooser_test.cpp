@@ -102,8 +102,8 @@ TEST_F(Chooser, PickingARowChoosesItsTechniqueAndDoubleClickConfirms)
 
     CMWk60 again;
     EXPECT_EQ(Run(again, TECH_CV, DialogScript(263).Select(kIdChooserList, 26).Do([](Dialog& d) {
-        d.UserDoubleClick(kIdChooserList);
-    })),
+                  d.UserDoubleClick(kIdChooserList);
+              })),
               platform::IDOK);
     EXPECT_EQ(again.m_nSelTechnique, TECH_CP);
 }
@@ -114,7 +114,7 @@ TEST_F(Chooser, ACategoryNodeSelectsNothingAndOkAsksForATechnique)
     const int result = Run(chooser, TECH_CV,
                            DialogScript(263)
                                .Check(kIdViewAsTree, 1)
-                               .Select(kIdChooserTree, 1)   // the first category node
+                               .Select(kIdChooserTree, 1) // the first category node
                                .Do([](Dialog& d) {
                                    EXPECT_EQ(d.GetItemText(kIdChooserTitle), "");
                                    EXPECT_EQ(d.Item(kIdChooserList).GetCurSel(), -1);
@@ -130,28 +130,28 @@ TEST_F(Chooser, ACategoryNodeSelectsNothingAndOkAsksForATechnique)
 TEST_F(Chooser, PolarographicModeSurvivesRowsWithAVariantOnly)
 {
     CMWk60 chooser;
-    const int result = Run(chooser, TECH_DPV,
-                           DialogScript(263)
-                               .Click(kIdPolarMode)
-                               .Do([](Dialog& d) {
-                                   EXPECT_EQ(d.Item(kIdPolarMode).GetCheck(), 1);
-                                   EXPECT_EQ(d.Item(kIdChooserList).GetItemText(6),
-                                             "DPP - Differential Pulse Polarography");
-                               })
-                               .Select(kIdChooserList, 7)   // NPV keeps the mode
-                               .Do([](Dialog& d) {
-                                   EXPECT_EQ(d.Item(kIdPolarMode).GetCheck(), 1);
-                                   EXPECT_EQ(d.GetItemText(kIdChooserTitle).substr(0, 3), "NPP");
-                               })
-                               .Select(kIdChooserList, 0)   // CV drops it
-                               .Do([](Dialog& d) {
-                                   EXPECT_EQ(d.Item(kIdPolarMode).GetCheck(), 2);
-                                   EXPECT_FALSE(d.Item(kIdPolarMode).IsEnabled());
-                                   EXPECT_EQ(d.Item(kIdChooserList).GetItemText(6).substr(0, 3), "DPV");
-                               })
-                               .Select(kIdChooserList, 6)
-                               .Click(kIdPolarMode)
-                               .Ok());
+    const int result =
+        Run(chooser, TECH_DPV,
+            DialogScript(263)
+                .Click(kIdPolarMode)
+                .Do([](Dialog& d) {
+                    EXPECT_EQ(d.Item(kIdPolarMode).GetCheck(), 1);
+                    EXPECT_EQ(d.Item(kIdChooserList).GetItemText(6), "DPP - Differential Pulse Polarography");
+                })
+                .Select(kIdChooserList, 7) // NPV keeps the mode
+                .Do([](Dialog& d) {
+                    EXPECT_EQ(d.Item(kIdPolarMode).GetCheck(), 1);
+                    EXPECT_EQ(d.GetItemText(kIdChooserTitle).substr(0, 3), "NPP");
+                })
+                .Select(kIdChooserList, 0) // CV drops it
+                .Do([](Dialog& d) {
+                    EXPECT_EQ(d.Item(kIdPolarMode).GetCheck(), 2);
+                    EXPECT_FALSE(d.Item(kIdPolarMode).IsEnabled());
+                    EXPECT_EQ(d.Item(kIdChooserList).GetItemText(6).substr(0, 3), "DPV");
+                })
+                .Select(kIdChooserList, 6)
+                .Click(kIdPolarMode)
+                .Ok());
     EXPECT_EQ(result, platform::IDOK);
     EXPECT_EQ(chooser.m_nSelTechnique, TECH_DPV);
     EXPECT_EQ(chooser.m_bPolarMode, 1);
@@ -184,16 +184,15 @@ TEST_F(Chooser, OptionsAreStoredOnOkOnlyAndTheDefaultOnlyWhenSelectable)
     EXPECT_EQ(g_bShowOnNewDocument, 1);
     EXPECT_EQ(g_nDefaultTechnique, TECH_CA);
     EXPECT_EQ(CMWk60::GetDefaultTechnique(), TECH_CA);
-    g_nDefaultTechnique = 30;   // not offered in this configuration
+    g_nDefaultTechnique = 30; // not offered in this configuration
     EXPECT_EQ(CMWk60::GetDefaultTechnique(), TECH_CV);
 }
 
 TEST_F(Chooser, ATechniqueWithoutARowIsKeptWhenNothingElseIsPicked)
 {
     CMWk60 chooser;
-    EXPECT_EQ(Run(chooser, TECH_SMPL, DialogScript(263).Do([](Dialog& d) {
-        EXPECT_EQ(d.Item(kIdChooserList).GetCurSel(), -1);
-    }).Ok()),
+    EXPECT_EQ(Run(chooser, TECH_SMPL,
+                  DialogScript(263).Do([](Dialog& d) { EXPECT_EQ(d.Item(kIdChooserList).GetCurSel(), -1); }).Ok()),
               platform::IDOK);
     EXPECT_EQ(chooser.m_nSelTechnique, TECH_SMPL);
 
@@ -206,10 +205,12 @@ TEST_F(Chooser, ATechniqueWithoutARowIsKeptWhenNothingElseIsPicked)
 
 TEST_F(Chooser, TechHelpFollowsTheSelectionOnceAskedForAndIsOffWithoutHelp)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("chooser-help-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("chooser-help-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    { std::ofstream(dir / "index.html") << "<html></html>"; }
+    {
+        std::ofstream(dir / "index.html") << "<html></html>";
+    }
     platform::SetHelpFolder(dir.string());
     {
         CMWk60 chooser;
@@ -221,9 +222,8 @@ TEST_F(Chooser, TechHelpFollowsTheSelectionOnceAskedForAndIsOffWithoutHelp)
     CMWk60::s_isHelpUnavailable = [] { return true; };
     {
         CMWk60 chooser;
-        Run(chooser, TECH_CV, DialogScript(263).Do([](Dialog& d) {
-            EXPECT_FALSE(d.Item(kIdTechHelp).IsEnabled());
-        }).Cancel());
+        Run(chooser, TECH_CV,
+            DialogScript(263).Do([](Dialog& d) { EXPECT_FALSE(d.Item(kIdTechHelp).IsEnabled()); }).Cancel());
     }
     CMWk60::s_isHelpUnavailable = nullptr;
     platform::SetHelpFolder("");
@@ -262,38 +262,44 @@ TEST_F(Chooser, SixCategoriesSizeTheDialogAndTheListForFortyTwo)
         const platform::PixelRect view{boxW + 25, T + 50, platform::DluToPixelsX(viewT->rect.width, base.avgCharWidth),
                                        boxH};
         if (view.y + view.height >= dialogH) dialogH = view.y + view.height + 4;
-        Run(chooser, TECH_CV, DialogScript(263).Do([&](Dialog& d) {
-            EXPECT_EQ(d.GetWindowRect().width, W);
-            EXPECT_EQ(d.GetWindowRect().height, dialogH);
-            EXPECT_EQ(d.Item(kIdChooserList).GetRect(), (platform::PixelRect{22, 73, listW, T - 25}));
-            EXPECT_EQ(d.Item(kIdChooserTree).GetRect(), d.Item(kIdChooserList).GetRect());
-            EXPECT_EQ(d.Item(kIdChooserList).GetColumnWidth(0), listW - 6);
-            EXPECT_EQ(d.Item(kIdPolarMode).GetRect(), (platform::PixelRect{15, T + 50, boxW, boxH}));
-            EXPECT_EQ(d.Item(kIdViewAsTree).GetRect(), view);
-            EXPECT_LT(view.y + view.height, d.GetWindowRect().height);
-            // The buttons stay below the boxes and inside the dialog.
-            const platform::PixelRect ok = d.Item(platform::IDOK).GetRect();
-            EXPECT_GE(ok.y, view.y + view.height);
-            EXPECT_LE(ok.y + ok.height, dialogH);
-        }).Cancel());
+        Run(chooser, TECH_CV,
+            DialogScript(263)
+                .Do([&](Dialog& d) {
+                    EXPECT_EQ(d.GetWindowRect().width, W);
+                    EXPECT_EQ(d.GetWindowRect().height, dialogH);
+                    EXPECT_EQ(d.Item(kIdChooserList).GetRect(), (platform::PixelRect{22, 73, listW, T - 25}));
+                    EXPECT_EQ(d.Item(kIdChooserTree).GetRect(), d.Item(kIdChooserList).GetRect());
+                    EXPECT_EQ(d.Item(kIdChooserList).GetColumnWidth(0), listW - 6);
+                    EXPECT_EQ(d.Item(kIdPolarMode).GetRect(), (platform::PixelRect{15, T + 50, boxW, boxH}));
+                    EXPECT_EQ(d.Item(kIdViewAsTree).GetRect(), view);
+                    EXPECT_LT(view.y + view.height, d.GetWindowRect().height);
+                    // The buttons stay below the boxes and inside the dialog.
+                    const platform::PixelRect ok = d.Item(platform::IDOK).GetRect();
+                    EXPECT_GE(ok.y, view.y + view.height);
+                    EXPECT_LE(ok.y + ok.height, dialogH);
+                })
+                .Cancel());
     }
 
     // A small font: the dialog grows to hold the button row below the boxes.
     CMWk60 small;
     small.SetDialogUnitBase(5, 10);
-    Run(small, TECH_CV, DialogScript(263).Do([](Dialog& d) {
-        const platform::PixelRect view = d.Item(kIdViewAsTree).GetRect();
-        const platform::PixelRect ok = d.Item(platform::IDOK).GetRect();
-        EXPECT_GE(ok.y, view.y + view.height);
-        EXPECT_LE(ok.y + ok.height, d.GetWindowRect().height);
-        EXPECT_EQ(d.Item(kIdChooserList).GetRect().y, 73);
-    }).Cancel());
+    Run(small, TECH_CV,
+        DialogScript(263)
+            .Do([](Dialog& d) {
+                const platform::PixelRect view = d.Item(kIdViewAsTree).GetRect();
+                const platform::PixelRect ok = d.Item(platform::IDOK).GetRect();
+                EXPECT_GE(ok.y, view.y + view.height);
+                EXPECT_LE(ok.y + ok.height, d.GetWindowRect().height);
+                EXPECT_EQ(d.Item(kIdChooserList).GetRect().y, 73);
+            })
+            .Cancel());
 }
 
 TEST_F(Chooser, SettingsRoundTripInTheProfileWithCategoryStates)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("chooser-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("chooser-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     platform::Profile profile;
     profile.SetPath((dir / "qrx.ini").string());
@@ -301,9 +307,13 @@ TEST_F(Chooser, SettingsRoundTripInTheProfileWithCategoryStates)
     // Expanding a category and OK record its state.
     {
         CMWk60 chooser;
-        Run(chooser, TECH_CV, DialogScript(263).Check(kIdViewAsTree, 1).Do([](Dialog& d) {
-            d.Item(kIdChooserTree).ExpandTreeItem(1);   // Potential Sweep
-        }).Ok());
+        Run(chooser, TECH_CV,
+            DialogScript(263)
+                .Check(kIdViewAsTree, 1)
+                .Do([](Dialog& d) {
+                    d.Item(kIdChooserTree).ExpandTreeItem(1); // Potential Sweep
+                })
+                .Ok());
     }
     EXPECT_EQ(g_categoryState["PotentialSweep"], 1);
     EXPECT_EQ(g_categoryState["Galvanostatic(controlledcurrent)"], 0);
@@ -315,11 +325,19 @@ TEST_F(Chooser, SettingsRoundTripInTheProfileWithCategoryStates)
     EXPECT_NE(categories.find("PotentialSweep|"), std::string::npos);
 
     // The six integers, then one ExpandCategory entry per category, then the list.
-    const std::vector<std::string> keys = {
-        "AlwaysShowParams", "DefaultTechnique", "RunNow", "ShowOnNewDocument", "ShowOnStartup", "ViewAsTree",
-        "ExpandCategoryAlternatingCurrent(AC)", "ExpandCategoryGalvanostatic(controlledcurrent)",
-        "ExpandCategoryOther", "ExpandCategoryPotentialStep/Pulse", "ExpandCategoryPotentialSweep",
-        "ExpandCategoryTime-Based", "Categories"};
+    const std::vector<std::string> keys = {"AlwaysShowParams",
+                                           "DefaultTechnique",
+                                           "RunNow",
+                                           "ShowOnNewDocument",
+                                           "ShowOnStartup",
+                                           "ViewAsTree",
+                                           "ExpandCategoryAlternatingCurrent(AC)",
+                                           "ExpandCategoryGalvanostatic(controlledcurrent)",
+                                           "ExpandCategoryOther",
+                                           "ExpandCategoryPotentialStep/Pulse",
+                                           "ExpandCategoryPotentialSweep",
+                                           "ExpandCategoryTime-Based",
+                                           "Categories"};
     EXPECT_EQ(profile.KeyNames("CMWk60"), keys);
     EXPECT_EQ(categories, "AlternatingCurrent(AC)|Galvanostatic(controlledcurrent)|Other|PotentialStep/Pulse|"
                           "PotentialSweep|Time-Based|");
@@ -334,11 +352,14 @@ TEST_F(Chooser, SettingsRoundTripInTheProfileWithCategoryStates)
 
     // The restored state shows at the next opening; the tree view is remembered.
     CMWk60 chooser;
-    Run(chooser, TECH_CV, DialogScript(263).Do([](Dialog& d) {
-        EXPECT_TRUE(d.Item(kIdChooserTree).IsVisible());
-        EXPECT_TRUE(d.Item(kIdChooserTree).IsTreeItemExpanded(1));
-        EXPECT_FALSE(d.Item(kIdChooserTree).IsTreeItemExpanded(2));
-    }).Cancel());
+    Run(chooser, TECH_CV,
+        DialogScript(263)
+            .Do([](Dialog& d) {
+                EXPECT_TRUE(d.Item(kIdChooserTree).IsVisible());
+                EXPECT_TRUE(d.Item(kIdChooserTree).IsTreeItemExpanded(1));
+                EXPECT_FALSE(d.Item(kIdChooserTree).IsTreeItemExpanded(2));
+            })
+            .Cancel());
 
     // Text after the last bar and keys without a value are harmless.
     profile.WriteProfileString("CMWk60", "Categories", "Other|Bogus|trailing");

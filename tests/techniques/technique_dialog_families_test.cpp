@@ -6,12 +6,12 @@
 #include <sstream>
 
 #include "platform/scripted/scripted_host.h"
+#include "techniques/dialog_transcript.h"
 #include "techniques/dialogs/ac_dialogs.h"
 #include "techniques/dialogs/amperometric_dialogs.h"
 #include "techniques/dialogs/dialog_catalogue.h"
 #include "techniques/dialogs/impedance_dialogs.h"
 #include "techniques/dialogs/probe_dialogs.h"
-#include "techniques/dialog_transcript.h"
 
 namespace qrx {
 namespace {
@@ -153,7 +153,7 @@ TEST(TechniqueDialogFamilies, FieldsAcceptAndRefuseAsTheirRangesSay)
         const char* className;
         int id;
         const char* typed;
-        const char* expected;   // "" accepted
+        const char* expected; // "" accepted
     };
     const Case cases[] = {
         {"CItWkC", 138, "1e-6", ""},
@@ -227,8 +227,8 @@ TEST(TechniqueDialogFamilies, FieldsAcceptAndRefuseAsTheirRangesSay)
         host.QueueDialog(DialogScript(e->templateId).Do(TypeMinimums).SetText(c.id, c.typed).Ok().Cancel());
         const int result = d->DoModal();
         if (*c.expected == 0) {
-            EXPECT_EQ(result, platform::IDOK) << c.className << " " << c.id << " " << c.typed << ": "
-                                             << host.LastMessageText();
+            EXPECT_EQ(result, platform::IDOK)
+                << c.className << " " << c.id << " " << c.typed << ": " << host.LastMessageText();
         } else {
             EXPECT_EQ(result, platform::IDCANCEL) << c.className << " " << c.id << " " << c.typed;
             EXPECT_EQ(host.LastMessageText(), c.expected) << c.className << " " << c.id << " " << c.typed;
@@ -253,7 +253,7 @@ TEST(TechniqueDialogFamilies, OpenCircuitAndPulseBoxesEnableTheirFieldsWhileClea
         const char* className;
         int box;
         int field;
-        std::vector<int> untouched;   // fields the box leaves alone
+        std::vector<int> untouched; // fields the box leaves alone
     };
     const Case cases[] = {
         {"CDpaWkC", 450, 531, {522, 535}},
@@ -349,8 +349,8 @@ TEST(TechniqueDialogFamilies, AmperometricListsAndTexts)
                              EXPECT_EQ(d.Item(321).GetCount(), 9);
                              EXPECT_EQ(d.Item(321).GetItemText(8), "1.e-009");
                              EXPECT_EQ(d.Item(321).GetCurSel(), -1);
-                             EXPECT_EQ(d.Item(207).GetCheck(), 1);   // gain 1000
-                             EXPECT_EQ(d.Item(203).GetCheck(), 1);   // both
+                             EXPECT_EQ(d.Item(207).GetCheck(), 1); // gain 1000
+                             EXPECT_EQ(d.Item(203).GetCheck(), 1); // both
                          })
                          .Do(TypeMinimums)
                          .Click(205)
@@ -369,28 +369,28 @@ TEST(TechniqueDialogFamilies, AcListsHoldTheirItems)
     CFtAcv ft;
     ft.m_nPointsPerSine = 6;
     ft.m_nTotalPoints = 0;
-    host.QueueDialog(DialogScript(784)
-                         .Do([](Dialog& d) {
-                             EXPECT_EQ(ListItems(d, 1630),
-                                       (std::vector<std::string>{"4", "8", "16", "32", "64", "128", "256"}));
-                             EXPECT_EQ(ListItems(d, 1629), (std::vector<std::string>{"8192", "16384", "32768", "65536"}));
-                             EXPECT_EQ(Selected(d, 1630), "256");
-                             EXPECT_EQ(Selected(d, 1629), "8192");
-                             EXPECT_EQ(d.Item(321).GetCount(), 12);
-                         })
-                         .Cancel());
+    host.QueueDialog(
+        DialogScript(784)
+            .Do([](Dialog& d) {
+                EXPECT_EQ(ListItems(d, 1630), (std::vector<std::string>{"4", "8", "16", "32", "64", "128", "256"}));
+                EXPECT_EQ(ListItems(d, 1629), (std::vector<std::string>{"8192", "16384", "32768", "65536"}));
+                EXPECT_EQ(Selected(d, 1630), "256");
+                EXPECT_EQ(Selected(d, 1629), "8192");
+                EXPECT_EQ(d.Item(321).GetCount(), 12);
+            })
+            .Cancel());
     ft.DoModal();
 
     CShacvWkC sh;
     sh.m_nBias = 4;
-    host.QueueDialog(DialogScript(650)
-                         .Do([](Dialog& d) {
-                             EXPECT_EQ(ListItems(d, 1338),
-                                       (std::vector<std::string>{"Off", "Below 1 Hz", "Below 100 Hz", "On"}));
-                             EXPECT_EQ(d.Item(1338).GetCurSel(), -1);
-                         })
-                         .Do(TypeMinimums)
-                         .Ok());
+    host.QueueDialog(
+        DialogScript(650)
+            .Do([](Dialog& d) {
+                EXPECT_EQ(ListItems(d, 1338), (std::vector<std::string>{"Off", "Below 1 Hz", "Below 100 Hz", "On"}));
+                EXPECT_EQ(d.Item(1338).GetCurSel(), -1);
+            })
+            .Do(TypeMinimums)
+            .Ok());
     ASSERT_EQ(sh.DoModal(), platform::IDOK);
     EXPECT_EQ(sh.m_nBias, -1);
 }
@@ -469,7 +469,8 @@ TEST(TechniqueDialogFamilies, ManualSensitivityGoesBackOnOkOnly)
     };
     // "&Automatic" shows automatic in every band without closing; OK returns eleven zeros.
     auto d = opened();
-    host.QueueDialog(DialogScript(826).Click(507).Do([](Dialog& dd) { EXPECT_EQ(dd.Item(508).GetCheck(), 1); }).Cancel());
+    host.QueueDialog(
+        DialogScript(826).Click(507).Do([](Dialog& dd) { EXPECT_EQ(dd.Item(508).GetCheck(), 1); }).Cancel());
     host.QueueDialog(DialogScript(674)
                          .Do([](Dialog& dd) {
                              EXPECT_EQ(BandSelections(dd), (std::vector<int>{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 13}));
@@ -486,7 +487,8 @@ TEST(TechniqueDialogFamilies, ManualSensitivityGoesBackOnOkOnly)
 
     // Cancel in the sub-dialog: nothing changes.
     d = opened();
-    host.QueueDialog(DialogScript(826).Click(507).Do([](Dialog& dd) { EXPECT_EQ(dd.Item(508).GetCheck(), 0); }).Cancel());
+    host.QueueDialog(
+        DialogScript(826).Click(507).Do([](Dialog& dd) { EXPECT_EQ(dd.Item(508).GetCheck(), 0); }).Cancel());
     host.QueueDialog(DialogScript(674).Click(519).Cancel());
     d->DoModal();
     EXPECT_EQ(d->m_nBandSens[0], 3);
@@ -495,7 +497,8 @@ TEST(TechniqueDialogFamilies, ManualSensitivityGoesBackOnOkOnly)
 
     // Band 0 at 1 A/V, the others automatic: the box is clear, whatever flag came back.
     CImpSmD one;
-    host.QueueDialog(DialogScript(826).Click(507).Do([](Dialog& dd) { EXPECT_EQ(dd.Item(508).GetCheck(), 0); }).Cancel());
+    host.QueueDialog(
+        DialogScript(826).Click(507).Do([](Dialog& dd) { EXPECT_EQ(dd.Item(508).GetCheck(), 0); }).Cancel());
     host.QueueDialog(DialogScript(674)
                          .Do([](Dialog& dd) { EXPECT_EQ(dd.Item(520).GetItemText(1), "1.e-000"); })
                          .Select(520, 1)
@@ -512,7 +515,9 @@ TEST(TechniqueDialogFamilies, BandListsOutsideTheirItemsSelectNothing)
     CImpSnsLxA s;
     s.m_nBandSens = {-1, 14, 20, 0, 1, 2, 3, 4, 5, 6, 13};
     host.QueueDialog(DialogScript(674)
-                         .Do([](Dialog& d) { EXPECT_EQ(BandSelections(d), (std::vector<int>{-1, -1, -1, 0, 1, 2, 3, 4, 5, 6, 13})); })
+                         .Do([](Dialog& d) {
+                             EXPECT_EQ(BandSelections(d), (std::vector<int>{-1, -1, -1, 0, 1, 2, 3, 4, 5, 6, 13}));
+                         })
                          .Select(510, 7)
                          .Ok());
     ASSERT_EQ(s.DoModal(), platform::IDOK);
@@ -538,15 +543,16 @@ TEST(TechniqueDialogFamilies, ImpedanceListsHoldTheirItems)
         CImptWkC t;
         t.m_nSens = position;
         t.m_nBias = 1;
-        host.QueueDialog(DialogScript(643)
-                             .Do([position](Dialog& d) {
-                                 EXPECT_EQ(d.Item(321).GetCount(), 13);
-                                 EXPECT_EQ(Selected(d, 321), position == 0 ? "Automatic" : "1.e-012");
-                                 EXPECT_EQ(ListItems(d, 1338), (std::vector<std::string>{"Off", "Below 0.01 Hz", "Below 1 Hz",
-                                                                                          "Below 100 Hz", "On"}));
-                                 EXPECT_EQ(Selected(d, 1338), "Below 0.01 Hz");
-                             })
-                             .Cancel());
+        host.QueueDialog(
+            DialogScript(643)
+                .Do([position](Dialog& d) {
+                    EXPECT_EQ(d.Item(321).GetCount(), 13);
+                    EXPECT_EQ(Selected(d, 321), position == 0 ? "Automatic" : "1.e-012");
+                    EXPECT_EQ(ListItems(d, 1338),
+                              (std::vector<std::string>{"Off", "Below 0.01 Hz", "Below 1 Hz", "Below 100 Hz", "On"}));
+                    EXPECT_EQ(Selected(d, 1338), "Below 0.01 Hz");
+                })
+                .Cancel());
         t.DoModal();
     }
     CImpeWkC e;
@@ -577,13 +583,13 @@ TEST(TechniqueDialogFamilies, RadioIdsMakeTheGroupsTheirOwnTemplateGivesThem)
         return d->RadioGroup(id);
     };
     using V = std::vector<int>;
-    EXPECT_EQ(group("CSecmSmC", 204), (V{203, 204, 205}));          // mode
-    EXPECT_EQ(group("CSecmSm2C", 204), (V{203, 204, 205}));         // motor
-    EXPECT_EQ(group("CSecmSm2C", 208), (V{206, 207, 208, 209}));    // mode
-    EXPECT_EQ(group("CPacSmC", 207), (V{206, 207}));                // approach speed
-    EXPECT_EQ(group("CPacSm2C", 205), (V{204, 205}));               // motor
-    EXPECT_EQ(group("CPxcSmC", 208), (V{207, 208, 209}));           // mode
-    EXPECT_EQ(group("CPxcSm2C", 207), (V{206, 207, 208}));          // motor
+    EXPECT_EQ(group("CSecmSmC", 204), (V{203, 204, 205}));       // mode
+    EXPECT_EQ(group("CSecmSm2C", 204), (V{203, 204, 205}));      // motor
+    EXPECT_EQ(group("CSecmSm2C", 208), (V{206, 207, 208, 209})); // mode
+    EXPECT_EQ(group("CPacSmC", 207), (V{206, 207}));             // approach speed
+    EXPECT_EQ(group("CPacSm2C", 205), (V{204, 205}));            // motor
+    EXPECT_EQ(group("CPxcSmC", 208), (V{207, 208, 209}));        // mode
+    EXPECT_EQ(group("CPxcSm2C", 207), (V{206, 207, 208}));       // motor
     EXPECT_EQ(group("CPxcSm2C", 1225), (V{1654, 1222, 1223, 1224, 1225}));
     // Edit fields inside a group are no positions.
     EXPECT_EQ(group("CSisecm", 207), (V{205, 206, 207}));
@@ -599,7 +605,7 @@ TEST(TechniqueDialogFamilies, ProbeRadioGroupsShowAndReturnTheirPositions)
     si.m_nAction = 2;
     host.QueueDialog(DialogScript(761)
                          .Do([](Dialog& d) {
-                             EXPECT_EQ(d.Item(207).GetCheck(), 1);   // "OCP"
+                             EXPECT_EQ(d.Item(207).GetCheck(), 1); // "OCP"
                              EXPECT_EQ(d.Item(321).GetCount(), 12);
                              EXPECT_EQ(d.Item(510).GetItemText(0), "1.e-001");
                          })

@@ -34,7 +34,8 @@ bool Inside(const ShownControl& inner, const ShownControl& outer)
 // The OK / Cancel / Help row; a dialog's own push buttons stand among its fields.
 bool IsButtonRow(const ShownControl& c)
 {
-    return c.kind == ControlKind::PushButton && (c.controlId == 1 || c.controlId == 2 || c.controlId == platform::ID_HELP);
+    return c.kind == ControlKind::PushButton &&
+           (c.controlId == 1 || c.controlId == 2 || c.controlId == platform::ID_HELP);
 }
 
 std::string Name(const ShownControl& c) { return std::to_string(c.controlId) + " '" + c.caption + "'"; }
@@ -56,7 +57,8 @@ void CheckPicture(platform::Dialog& dialog, const std::string& name)
         if (!a.visible) continue;
         EXPECT_TRUE(Inside(a, whole)) << Name(a);
         // Push buttons on the OK row (the chooser's "Tech Help") belong to it.
-        if (!IsButtonRow(a) && !(a.kind == ControlKind::PushButton && a.y >= buttonTop)) EXPECT_LE(a.y + a.height, buttonTop) << Name(a);
+        if (!IsButtonRow(a) && !(a.kind == ControlKind::PushButton && a.y >= buttonTop))
+            EXPECT_LE(a.y + a.height, buttonTop) << Name(a);
         if (a.kind == ControlKind::DropList || a.kind == ControlKind::Combo) EXPECT_LE(a.height, 40) << Name(a);
         // Labels, check boxes and radio buttons show their whole caption.
         if (a.kind == ControlKind::Static || a.kind == ControlKind::CheckBox || a.kind == ControlKind::RadioButton)

@@ -47,8 +47,10 @@ TEST(TechniqueDialogLayout, ControlsStayApartInsideTheDialogAndAboveTheButtons)
                 const ControlTemplate& b = t.controls[j];
                 if (!Overlap(a.rect, b.rect)) continue;
                 // A group box holds whole controls; nothing else may touch another control.
-                if (a.kind == ControlKind::GroupBox && b.kind != ControlKind::GroupBox && Inside(b.rect, a.rect)) continue;
-                if (b.kind == ControlKind::GroupBox && a.kind != ControlKind::GroupBox && Inside(a.rect, b.rect)) continue;
+                if (a.kind == ControlKind::GroupBox && b.kind != ControlKind::GroupBox && Inside(b.rect, a.rect))
+                    continue;
+                if (b.kind == ControlKind::GroupBox && a.kind != ControlKind::GroupBox && Inside(a.rect, b.rect))
+                    continue;
                 ADD_FAILURE() << a.id << " '" << a.caption << "' overlaps " << b.id << " '" << b.caption << "'";
             }
         }

@@ -10,11 +10,11 @@
 
 #include "platform/scripted/exchange_probe.h"
 #include "platform/scripted/scripted_host.h"
+#include "techniques/dialog_transcript.h"
 #include "techniques/dialogs/dialog_catalogue.h"
 #include "techniques/dialogs/galvanostatic_dialogs.h"
 #include "techniques/dialogs/pulse_dialogs.h"
 #include "techniques/dialogs/step_dialogs.h"
-#include "techniques/dialog_transcript.h"
 
 namespace qrx {
 namespace {
@@ -108,15 +108,12 @@ std::function<void(Dialog&)> TypeMinimums(const std::vector<platform::Binding>& 
     };
 }
 
-TEST(TechniqueDialogs, ExchangeTablesMatchTheSecondTranscription)
-{
-    test::ExpectTranscriptsMatch(Transcripts());
-}
+TEST(TechniqueDialogs, ExchangeTablesMatchTheSecondTranscription) { test::ExpectTranscriptsMatch(Transcripts()); }
 
 TEST(TechniqueDialogs, CatalogueListsEveryClassOnceInTemplateOrderWithItsControls)
 {
     const auto& all = TechniqueDialogCatalogue();
-    ASSERT_EQ(all.size(), 54u);   // 53 technique dialogs and the manual sensitivity dialog
+    ASSERT_EQ(all.size(), 54u); // 53 technique dialogs and the manual sensitivity dialog
     for (size_t i = 0; i < all.size(); ++i) {
         auto d = all[i].make();
         if (i > 0) EXPECT_LT(all[i - 1].templateId, all[i].templateId);
@@ -185,7 +182,7 @@ TEST(TechniqueDialogs, FieldsAcceptAndRefuseAsTheirRangesSay)
         const char* className;
         int id;
         const char* typed;
-        const char* expected;   // "" accepted
+        const char* expected; // "" accepted
     };
     const char* amp = "Enter a number between 0.001 and 0.5.";
     const char* incr = "Enter a number between 0.001 and 0.05.";
@@ -195,9 +192,12 @@ TEST(TechniqueDialogs, FieldsAcceptAndRefuseAsTheirRangesSay)
         {"CDnpvWkC", 154, "-0.05", amp},
         {"CSwvWkC", 157, "100000", ""},
         {"CSwvBpC", 157, "100001", "Enter a number between 1 and 100000."},
-        {"CDpvWkC", 153, "0.0009", incr}, {"CDpvBpC", 153, "0.051", incr},
-        {"CNpvWkC", 153, "0.051", incr},  {"CNpvBpC", 153, "0.0009", incr},
-        {"CSwvWkC", 153, "0.0009", incr}, {"CSwvBpC", 153, "0.051", incr},
+        {"CDpvWkC", 153, "0.0009", incr},
+        {"CDpvBpC", 153, "0.051", incr},
+        {"CNpvWkC", 153, "0.051", incr},
+        {"CNpvBpC", 153, "0.0009", incr},
+        {"CSwvWkC", 153, "0.0009", incr},
+        {"CSwvBpC", 153, "0.051", incr},
         {"CDnpvWkC", 153, "0.0009", incr},
         {"CCaWkC", 128, "321", "Enter an integer between 1 and 320."},
         {"CCcWkC", 128, "321", "Enter an integer between 1 and 320."},
@@ -232,8 +232,8 @@ TEST(TechniqueDialogs, FieldsAcceptAndRefuseAsTheirRangesSay)
         host.QueueDialog(std::move(script));
         const int result = d->DoModal();
         if (*c.expected == 0) {
-            EXPECT_EQ(result, platform::IDOK) << c.className << " " << c.id << " " << c.typed << ": "
-                                             << host.LastMessageText();
+            EXPECT_EQ(result, platform::IDOK)
+                << c.className << " " << c.id << " " << c.typed << ": " << host.LastMessageText();
         } else {
             EXPECT_EQ(result, platform::IDCANCEL) << c.className << " " << c.id << " " << c.typed;
             EXPECT_EQ(host.LastMessageText(), c.expected) << c.className << " " << c.id << " " << c.typed;
@@ -246,8 +246,8 @@ TEST(TechniqueDialogs, ListsHoldTheirItems)
     ScriptedHost host;
     host.Install();
     // Chronocoulometry: the twelve decades, then the charge sensitivities at 12..15.
-    const std::vector<std::string> cc1 = {"1.e-001", "1.e-002", "1.e-003", "1.e-004", "1.e-005", "1.e-006",
-                                          "1.e-007", "1.e-008", "1.e-009", "1.e-010", "1.e-011", "1.e-012",
+    const std::vector<std::string> cc1 = {"1.e-001",   "1.e-002",   "1.e-003",   "1.e-004",  "1.e-005", "1.e-006",
+                                          "1.e-007",   "1.e-008",   "1.e-009",   "1.e-010",  "1.e-011", "1.e-012",
                                           "1.e-6 C/V", "1.e-7 C/V", "1.e-8 C/V", "1.e-9 C/V"};
     EXPECT_EQ(ChargeSensitivityListItems(1), cc1);
     EXPECT_EQ(ChargeSensitivityListItems(0).size(), 14u);
@@ -332,9 +332,8 @@ TEST(TechniqueDialogs, ListsHoldTheirItems)
 
     CSsf ssf;
     ssf.m_bSensList02 = 1;
-    host.QueueDialog(DialogScript(343)
-                         .Do([](Dialog& d) { EXPECT_EQ(d.Item(321).GetItemText(0), "2.e-001"); })
-                         .Cancel());
+    host.QueueDialog(
+        DialogScript(343).Do([](Dialog& d) { EXPECT_EQ(d.Item(321).GetItemText(0), "2.e-001"); }).Cancel());
     ssf.DoModal();
 }
 
@@ -369,10 +368,10 @@ TEST(TechniqueDialogs, StepGroupsCarryTheirCaptionsAndLabels)
             if (c.kind == kind) out.push_back(c.caption);
         return out;
     };
-    const std::vector<std::string> sequences = {
-        "Sequence 1: Sweep", "Sequence 2: Step",  "Sequence 3: Sweep",  "Sequence 4: Step",
-        "Sequence 5: Sweep", "Sequence 6: Step",  "Sequence 7 Sweep",   "Sequence 8: Step",
-        "Sequence 9: Sweep", "Sequence 10: Step", "Sequence 11: Sweep", "Sequence 12: Step"};
+    const std::vector<std::string> sequences = {"Sequence 1: Sweep", "Sequence 2: Step",   "Sequence 3: Sweep",
+                                                "Sequence 4: Step",  "Sequence 5: Sweep",  "Sequence 6: Step",
+                                                "Sequence 7 Sweep",  "Sequence 8: Step",   "Sequence 9: Sweep",
+                                                "Sequence 10: Step", "Sequence 11: Sweep", "Sequence 12: Step"};
     EXPECT_EQ(captions("CSsf", platform::ControlKind::GroupBox), sequences);
     const std::vector<std::string> steps = {"Step 1", "Step 2", "Step 3", "Step 4",  "Step 5",  "Step 6",
                                             "Step 7", "Step 8", "Step 9", "Step 10", "Step 11", "Step 12"};
@@ -382,10 +381,10 @@ TEST(TechniqueDialogs, StepGroupsCarryTheirCaptionsAndLabels)
     // Multi-current steps: the leaders change after step 5 (currents) and step 6 (times).
     const std::vector<std::string> labels = captions("CCpcsSmC", platform::ControlKind::Static);
     ASSERT_GE(labels.size(), 24u);
-    EXPECT_EQ(labels[8], "Step i (A) ..............");    // step 5
-    EXPECT_EQ(labels[10], "Step i (A) .............");    // step 6
-    EXPECT_EQ(labels[11], "Step Time (s) .......");       // step 6
-    EXPECT_EQ(labels[13], "Step Time (s) ........");      // step 7
+    EXPECT_EQ(labels[8], "Step i (A) .............."); // step 5
+    EXPECT_EQ(labels[10], "Step i (A) ............."); // step 6
+    EXPECT_EQ(labels[11], "Step Time (s) .......");    // step 6
+    EXPECT_EQ(labels[13], "Step Time (s) ........");   // step 7
     EXPECT_EQ(captions("CCpSmC", platform::ControlKind::GroupBox),
               (std::vector<std::string>{"Current Switching Priority",
                                         "Auxiliary Signal Recording When Sample Interval >= 0.0005 s"}));

@@ -57,8 +57,8 @@ TEST_F(ContextMenuTest, StateChoosesTheItemsAndTheHelpTopic)
 {
     const auto none = [](CLbDoc&) {};
     const MenuCase cases[] = {
-        {"run, sweep that can reverse", [](CLbDoc& d) { d.m_bRunning = 1, d.m_presentParams.m_fScanRate = 0.1f; },
-         5000, 5000, "32793 32794 32795 32796 - 33120", 32793},
+        {"run, sweep that can reverse", [](CLbDoc& d) { d.m_bRunning = 1, d.m_presentParams.m_fScanRate = 0.1f; }, 5000,
+         5000, "32793 32794 32795 32796 - 33120", 32793},
         {"run, i-t that can zero",
          [](CLbDoc& d) {
              d.m_bRunning = 1, d.m_presentParams.m_nTechnique = 11, d.m_presentParams.m_fSampleInterval = 0.1f;
@@ -69,8 +69,8 @@ TEST_F(ContextMenuTest, StateChoosesTheItemsAndTheHelpTopic)
          "57601 32799 - 32789 32790 32792 - 32793", 0},
         {"parallel", [](CLbDoc& d) { d.m_nPlotMode = 2; }, 5000, 5000, "32819 33119 32807 - 33120", 32809},
         {"baseline, outside the frame", [](CLbDoc& d) { d.m_bBaselineMode = 1; }, 9800, 9800, "32807 33120", 32828},
-        {"point modifying, outside the frame", [](CLbDoc& d) { d.m_bPointModifyMode = 1; }, 9800, 9800,
-         "32807 33120", 32830},
+        {"point modifying, outside the frame", [](CLbDoc& d) { d.m_bPointModifyMode = 1; }, 9800, 9800, "32807 33120",
+         32830},
         {"plot, in the frame", none, 5000, 5000, "File[57600 57601 57604] - 32819 33123 - 33120", 32807},
         {"plot, X axis band", none, 5000, 1700, "File[57600 57601 57604] - 33121 33122 - 33120", 32807},
         {"plot, Y axis band", none, 1700, 5000, "File[57600 57601 57604] - 33121 33122 - 33120", 32807},
@@ -86,10 +86,9 @@ TEST_F(ContextMenuTest, StateChoosesTheItemsAndTheHelpTopic)
         {"baseline, in the frame", [](CLbDoc& d) { d.m_bBaselineMode = 1; }, 5000, 5000, "(none)", -1},
         {"cursor lock, in the frame", [](CLbDoc&) { g_appSettings.g_bCursorLocked = 1; }, 5000, 5000, "(none)", -1},
         {"stacked panels", [](CLbDoc& d) { d.m_nPlotMode = 3; }, 5000, 5000, "(none)", -1},
-        {"circuit editor", [](CLbDoc& d) { d.m_presentParams.m_nTechnique = 14, d.m_bCircuitEditorOn = 1; }, 5000,
-         5000, "(none)", -1},
-        {"probe image on display", [](CLbDoc& d) { d.m_displayedParams.m_nTechnique = 23; }, 5000, 5000, "(none)",
-         -1},
+        {"circuit editor", [](CLbDoc& d) { d.m_presentParams.m_nTechnique = 14, d.m_bCircuitEditorOn = 1; }, 5000, 5000,
+         "(none)", -1},
+        {"probe image on display", [](CLbDoc& d) { d.m_displayedParams.m_nTechnique = 23; }, 5000, 5000, "(none)", -1},
         // Surface conditioning swallows the right release: no menu from the mouse.
         {"surface conditioning", [](CLbDoc& d) { d.m_presentParams.m_nTechnique = 34; }, 9800, 9800, "(none)", -1},
     };

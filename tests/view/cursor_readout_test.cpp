@@ -27,11 +27,11 @@ TEST_F(PlotMouseTest, ReadoutWordsFollowTechniqueAndPlotKind)
         {"CV second current", 0, 0, [](CLbDoc& d) { d.m_displayedParams.m_bQcm = 1; }, 0.1234f, 1.23e-6f, 0,
          "E=0.1234V  i=1.230e-006A  "},
         {"CV second charge", 0, 0,
-         [](CLbDoc& d) { d.m_displayedParams.m_bQcm = 1, d.m_displayedParams.m_nChannelShown = 1; }, 0.1234f,
-         1.23e-6f, 0, "E=0.1234V  Q=1.230e-006C  "},
+         [](CLbDoc& d) { d.m_displayedParams.m_bQcm = 1, d.m_displayedParams.m_nChannelShown = 1; }, 0.1234f, 1.23e-6f,
+         0, "E=0.1234V  Q=1.230e-006C  "},
         {"CV second frequency", 0, 0,
-         [](CLbDoc& d) { d.m_displayedParams.m_bQcm = 1, d.m_displayedParams.m_nChannelShown = 2; }, 0.1234f,
-         12.5f, 0, "E=0.1234V  dF=12.50Hz  "},
+         [](CLbDoc& d) { d.m_displayedParams.m_bQcm = 1, d.m_displayedParams.m_nChannelShown = 2; }, 0.1234f, 12.5f, 0,
+         "E=0.1234V  dF=12.50Hz  "},
         {"CV aux voltage", 0, 0, [](CLbDoc& d) { d.m_displayedParams.m_bAuxSignal = 1; }, 0.1234f, 0.5f, 0,
          "E=0.1234V  V=0.5000V  "},
         {"CV aux voltage and second resistance", 0, 0,
@@ -41,13 +41,13 @@ TEST_F(PlotMouseTest, ReadoutWordsFollowTechniqueAndPlotKind)
          },
          0.1234f, 3.5f, 0, "E=0.1234V  dR=3.5 Ohm  "},
         {"CV second quantity without words", 0, 0,
-         [](CLbDoc& d) { d.m_displayedParams.m_bQcm = 1, d.m_displayedParams.m_nChannelShown = 5; }, 0.1234f,
-         1.0f, 0, ""},
+         [](CLbDoc& d) { d.m_displayedParams.m_bQcm = 1, d.m_displayedParams.m_nChannelShown = 5; }, 0.1234f, 1.0f, 0,
+         ""},
         {"LSV power", 1, 0, [](CLbDoc& d) { d.m_displayedParams.m_nChannelShown = 3; }, 0.1234f, 1.23e-6f, 0,
          "E=0.1234V  P=1.2300e-006W  "},
         {"LSV current control", 1, 0,
-         [](CLbDoc& d) { d.m_displayedParams.m_bSecondI = 1, d.m_displayedParams.m_bAuxSignal = 1; }, 0.1234f,
-         1.23e-6f, 0, "E=0.1234V  i=1.230e-6A  "},
+         [](CLbDoc& d) { d.m_displayedParams.m_bSecondI = 1, d.m_displayedParams.m_bAuxSignal = 1; }, 0.1234f, 1.23e-6f,
+         0, "E=0.1234V  i=1.230e-6A  "},
         {"Tafel kind 1", 3, 1, none, -5.5f, 0.25f, 0, "log(i/A)=-5.5000  E=0.2500V  "},
         {"i-t below 1 s", 11, 0, none, 0.5f, 1.23e-6f, 0, "t=5.00000e-001s  i=1.230e-6A  "},
         {"i-t at 1 s", 11, 0, none, 1.0f, 1.23e-6f, 0, "t=1.000s  i=1.230e-6A  "},
@@ -94,7 +94,7 @@ TEST_F(PlotMouseTest, ReadoutIsWrittenAtTheLineHeightInTheNumericalFont)
     EXPECT_EQ(text.logical.front(), (Point{100, view_.m_nLineHeight}));
     EXPECT_EQ(text.text.color, platform::RGB(10, 20, 30));
     EXPECT_EQ(view_.m_nReadoutLength, 24);
-    EXPECT_GE(surface_.Shows(), 1);   // on screen at once
+    EXPECT_GE(surface_.Shows(), 1); // on screen at once
 }
 
 TEST_F(PlotMouseTest, LockCrossesSkipTwoMovesAfterAPaintAndEraseThemselves)
@@ -125,7 +125,7 @@ TEST_F(PlotMouseTest, LockCrossesSkipTwoMovesAfterAPaintAndEraseThemselves)
 
     // The next move erases the old cross before drawing the new one.
     surface_.Recorder().Clear();
-    Send(MouseMessage::MouseMove, 6100, 5000);   // nearest 0.5 -> (7000, 5000)
+    Send(MouseMessage::MouseMove, 6100, 5000); // nearest 0.5 -> (7000, 5000)
     drawn = lines();
     ASSERT_EQ(drawn.size(), 4u);
     EXPECT_EQ(drawn[0].logical.front(), (Point{4400, 4000}));

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "colour_map_ends.h"
 #include "platform/qt/qt_gfx_surface.h"
 #include "techniques/technique_id.h"
 #include "view/renderer/graph_renderer.h"
-#include "colour_map_ends.h"
 
 namespace qrx {
 namespace {
@@ -118,7 +118,7 @@ TEST(GraphRendererQt, SampleCvPlotPng)
         r.m_nTechnique = 0;
         r.m_nAxisWidth = 1;
         r.m_nGridStyle = 1;
-        r.m_bXReversed = true;   // potential axis to the left, as the default convention has it
+        r.m_bXReversed = true; // potential axis to the left, as the default convention has it
         r.m_fXMin = -0.2f;
         r.m_fXMax = 0.7f;
         r.m_fYMin = -3.1e-6f;
@@ -230,10 +230,30 @@ TEST(GraphRendererPictures, PointStylesSideBySide)
                     EXPECT_GT(CountColour(image, cx, pane.Py(LogicalY(r, j + 0.5)), 1, 0, 0, 255), 0);
                 }
                 break;
-            case 1: EXPECT_GE(centre, 1); EXPECT_LE(around, 4); break;
-            case 3: case 5: case 7: case 9: case 11: EXPECT_EQ(centre, 9); EXPECT_GT(around, 80); break;
-            case 2: case 4: case 6: case 8: case 10: EXPECT_EQ(centre, 0); EXPECT_GT(around, 20); break;
-            default: EXPECT_GT(centre, 0); EXPECT_GT(around, 12); break;
+            case 1:
+                EXPECT_GE(centre, 1);
+                EXPECT_LE(around, 4);
+                break;
+            case 3:
+            case 5:
+            case 7:
+            case 9:
+            case 11:
+                EXPECT_EQ(centre, 9);
+                EXPECT_GT(around, 80);
+                break;
+            case 2:
+            case 4:
+            case 6:
+            case 8:
+            case 10:
+                EXPECT_EQ(centre, 0);
+                EXPECT_GT(around, 20);
+                break;
+            default:
+                EXPECT_GT(centre, 0);
+                EXPECT_GT(around, 12);
+                break;
             }
             // Nothing of a marker reaches the next column, 70 pixels away.
             EXPECT_EQ(CountColour(image, cx + 35, cy, 3, 0, 0, 255), 0);
@@ -293,10 +313,14 @@ TEST(GraphRendererPictures, AxesOfThreeTechniquesInBothLabelModes)
     struct Plot {
         int technique;
         float xMin, xMax, yMin, yMax;
-        const char* titles[2][2];   // X and Y title in label mode 0, then in mode 1
+        const char* titles[2][2]; // X and Y title in label mode 0, then in mode 1
     };
     const Plot plots[3] = {
-        {TECH_CV, -0.2f, 0.8f, -3e-6f, 3.4e-6f,
+        {TECH_CV,
+         -0.2f,
+         0.8f,
+         -3e-6f,
+         3.4e-6f,
          {{"Potential / V", "Current / 1e-6A"}, {"Potential / mV", "Current / uA"}}},
         {TECH_CA, 0, 0.25f, 0, 5e-5f, {{"Time / sec", "Current / 1e-5A"}, {"Time / msec", "Current / uA"}}},
         {TECH_IMP, 0, 2000, 0, 1000, {{"Z' / ohm", "-Z\" / ohm"}, {"Z' / kohm", "-Z\" / ohm"}}},
@@ -479,8 +503,8 @@ TEST(GraphRendererPictures, BoxViewWithScanLines)
 
     // Box corners in the axis colour: front (2000, 2000)-(5750, 7000) on this 4:3 device,
     // back (3875, 4500)-(6875, 8500).
-    for (const auto& [lx, ly] : {std::pair{2000, 2000}, std::pair{5750, 7000}, std::pair{3875, 8500},
-                                 std::pair{6875, 4500}})
+    for (const auto& [lx, ly] :
+         {std::pair{2000, 2000}, std::pair{5750, 7000}, std::pair{3875, 8500}, std::pair{6875, 4500}})
         EXPECT_GT(CountColour(image, pane.Px(lx), pane.Py(ly), 1, 150, 0, 105), 0) << lx << " " << ly;
     // The scan lines lie inside the box's outline.
     int blue = 0, outside = 0;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "colour_map_ends.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/recording_backend.h"
 #include "view/renderer/graph_renderer.h"
-#include "colour_map_ends.h"
 
 namespace qrx {
 namespace {
@@ -81,7 +81,7 @@ TEST(GraphRendererArithmetic, DecadesStepsAndCounts)
     EXPECT_FLOAT_EQ(r.DecadeScale(5e-5f, 1), 1e-6f);
     EXPECT_FLOAT_EQ(r.DecadeScale(50.0f, 1), 1.0f);
     EXPECT_FLOAT_EQ(r.DecadeScale(1.0f, 0), 0.1f);
-    EXPECT_FLOAT_EQ(r.DecadeScale(0.0f, 0), 1.0f);   // no endless loop on zero
+    EXPECT_FLOAT_EQ(r.DecadeScale(0.0f, 0), 1.0f); // no endless loop on zero
     EXPECT_FLOAT_EQ(r.DecadeScale(kInf, 0), 1.0f);
 
     EXPECT_EQ(r.RoundUpToNiceCount(20.5f, 1.0f), 30);
@@ -108,18 +108,20 @@ TEST(GraphRendererArithmetic, DecadesStepsAndCounts)
     EXPECT_EQ(r.m_strPrefix, "m");
     r.SetUnitPrefix(4e4f, 0.0f);
     EXPECT_EQ(r.m_strPrefix, "k");
-    r.SetUnitPrefix(1e-20f, 0.0f);   // outside the table: unchanged
+    r.SetUnitPrefix(1e-20f, 0.0f); // outside the table: unchanged
     EXPECT_EQ(r.m_strPrefix, "k");
 }
 
 TEST(GraphRendererNumbers, Formatters)
 {
     CGraphRenderer r;
-    struct Case { float x; const char* text; };
-    for (const Case& c : {Case{1000, "1000"}, Case{1500, "1.5e+3"}, Case{-0.0005f, "-5e-4"},
-                          Case{2.5f, "2.5"}, Case{0.0000123f, "1.23e-5"}, Case{12000, "1.2e+4"},
-                          Case{0.0001f, "1e-4"}, Case{2.9996f, "3."}, Case{0, "0"},
-                          Case{250.4f, "250"}, Case{-7, "-7"}, Case{0.05f, "0.05"}})
+    struct Case {
+        float x;
+        const char* text;
+    };
+    for (const Case& c : {Case{1000, "1000"}, Case{1500, "1.5e+3"}, Case{-0.0005f, "-5e-4"}, Case{2.5f, "2.5"},
+                          Case{0.0000123f, "1.23e-5"}, Case{12000, "1.2e+4"}, Case{0.0001f, "1e-4"},
+                          Case{2.9996f, "3."}, Case{0, "0"}, Case{250.4f, "250"}, Case{-7, "-7"}, Case{0.05f, "0.05"}})
         EXPECT_EQ(r.FormatValue(c.x), c.text) << c.x;
 
     EXPECT_EQ(r.FormatExp(0.001f, 0), "1e-3");
@@ -179,12 +181,12 @@ TEST(GraphRendererAxes, PotentialAxisOfCvIsPlainWithExactTicksAndLabels)
 TEST(GraphRendererAxes, TimeAxisFollowsTheMagnitudeRule)
 {
     Pass p;
-    p.r.m_nTechnique = 4;   // chronoamperometry: X is time
+    p.r.m_nTechnique = 4; // chronoamperometry: X is time
     p.r.m_fXMin = -0.2f;
     p.r.m_fXMax = 0.8f;
     p.Begin();
     p.r.DrawXAxis(&p.dc);
-    EXPECT_EQ(p.r.m_strXTitle, "Time / sec");   // 0.8 is neither tiny nor huge: plain
+    EXPECT_EQ(p.r.m_strXTitle, "Time / sec"); // 0.8 is neither tiny nor huge: plain
 
     Pass q;
     q.r.m_nTechnique = 4;
@@ -200,12 +202,16 @@ TEST(GraphRendererAxes, TimeAxisFollowsTheMagnitudeRule)
 
 TEST(GraphRendererAxes, MagnitudeRuleBoundaries)
 {
-    struct Case { float max; const char* title; const char* lastLabel; };
+    struct Case {
+        float max;
+        const char* title;
+        const char* lastLabel;
+    };
     const Case cases[] = {
-        {10000, "Time / sec", "10000"},        // exactly 10000 stays plain
-        {20000, "Time / 1e+4sec", "2.0"},      // beyond: scaled
-        {0.01f, "Time / sec", "0.010"},        // from 0.01 up: plain
-        {0.005f, "Time / 1e-3sec", "5.0"},     // both ends below 0.01: scaled
+        {10000, "Time / sec", "10000"},    // exactly 10000 stays plain
+        {20000, "Time / 1e+4sec", "2.0"},  // beyond: scaled
+        {0.01f, "Time / sec", "0.010"},    // from 0.01 up: plain
+        {0.005f, "Time / 1e-3sec", "5.0"}, // both ends below 0.01: scaled
     };
     for (const Case& c : cases) {
         Pass p;
@@ -291,7 +297,7 @@ TEST(GraphRendererAxes, LogFrequencyAxisOfImpedance)
 {
     Pass p;
     p.r.m_nTechnique = 14;
-    p.r.m_nPlotKind = 1;   // Bode: log |Z| against log frequency
+    p.r.m_nPlotKind = 1; // Bode: log |Z| against log frequency
     p.r.m_fXMin = -1;
     p.r.m_fXMax = 5;
     p.r.m_fYMin = 0.5f;
@@ -432,9 +438,11 @@ TEST(GraphRendererAxes, WithoutDrawAxesOnlyTheRangeChanges)
 
 TEST(GraphRendererAxes, DegenerateRangesEndWithAUsableRange)
 {
-    struct Case { float lo, hi; };
-    const Case cases[] = {{0, 0}, {1, 1}, {-2e-9f, -2e-9f}, {5, -5}, {kNaN, 1}, {kNaN, kNaN},
-                          {-kInf, kInf}, {1e38f, 3e38f}, {-3e38f, 3e38f}, {1e-38f, 2e-38f}};
+    struct Case {
+        float lo, hi;
+    };
+    const Case cases[] = {{0, 0},       {1, 1},        {-2e-9f, -2e-9f}, {5, -5},         {kNaN, 1},
+                          {kNaN, kNaN}, {-kInf, kInf}, {1e38f, 3e38f},   {-3e38f, 3e38f}, {1e-38f, 2e-38f}};
     for (const Case& c : cases) {
         for (bool axisX : {true, false}) {
             Pass p;
@@ -463,8 +471,7 @@ TEST(GraphRendererAxes, DivisionOptionsGiveThatManyLabelledIntervals)
     p.r.DrawXAxis(&p.dc);
     EXPECT_EQ(p.r.m_nXMinorPerMajor, 2);
     EXPECT_EQ(p.r.m_nXIntervals, 8);
-    EXPECT_EQ(Strings(p.TextsIn(p.r.m_crLabel, mark)),
-              (std::vector<std::string>{"0", "0.25", "0.50", "0.75", "1.00"}));
+    EXPECT_EQ(Strings(p.TextsIn(p.r.m_crLabel, mark)), (std::vector<std::string>{"0", "0.25", "0.50", "0.75", "1.00"}));
 
     // A corrupt division count neither hangs nor draws millions of ticks.
     Pass q;
@@ -508,9 +515,9 @@ TEST(GraphRendererCurves, PointsMapToDevicePositions)
 {
     CurvePass p;
     const size_t mark = p.Mark();
-    p.r.PlotPoint(&p.dc, -0.2f, 0);         // lower-left corner of the frame
-    p.r.PlotPoint(&p.dc, 0.3f, 2.5e-6f);    // centre
-    p.r.PlotPoint(&p.dc, 0.8f, 5e-6f);      // upper-right corner
+    p.r.PlotPoint(&p.dc, -0.2f, 0);      // lower-left corner of the frame
+    p.r.PlotPoint(&p.dc, 0.3f, 2.5e-6f); // centre
+    p.r.PlotPoint(&p.dc, 0.8f, 5e-6f);   // upper-right corner
     const auto recs = p.CurveRecords(mark);
     ASSERT_EQ(recs.size(), 2u);
     EXPECT_EQ(recs[0].device, (std::vector<Point>{{128, 384}, {368, 204}}));
@@ -533,7 +540,8 @@ TEST(GraphRendererCurves, BadPointsAreSkippedAndBreakTheLine)
     CurvePass p;
     const size_t mark = p.Mark();
     const float xs[] = {0.0f, 0.1f, kNaN, 0.2f, 0.3f, 1e30f, 0.4f, 0.5f, -kInf, 0.6f, 0.65f, 0.7f, 0.75f};
-    const float ys[] = {1e-6f, 2e-6f, 1e-6f, 2e-6f, kInf, 1e-6f, 1e-6f, 5.0001e-6f, 1e-6f, 1e-6f, -1e-30f, 2e-6f, 3e-6f};
+    const float ys[] = {1e-6f,      2e-6f, 1e-6f, 2e-6f,   kInf,  1e-6f, 1e-6f,
+                        5.0001e-6f, 1e-6f, 1e-6f, -1e-30f, 2e-6f, 3e-6f};
     for (size_t i = 0; i < std::size(xs); ++i) p.r.PlotPoint(&p.dc, xs[i], ys[i]);
     const auto recs = p.CurveRecords(mark);
     // Segments: 0-0.1, then 0.6 has no partner (0.65 is below the range), 0.7-0.75.
@@ -581,14 +589,19 @@ TEST(GraphRendererCurves, MarkersAreSquareOnAWideDevice)
     p.r.PrepareCurveStyle(&p.dc);
     EXPECT_EQ(p.r.m_nMarkerHalfHeight, 30);
     EXPECT_EQ(p.r.m_nMarkerHalfWidth, 15);
-    p.r.m_nDeviceWidth = 0;   // a zero-sized pane does not divide by zero
+    p.r.m_nDeviceWidth = 0; // a zero-sized pane does not divide by zero
     p.r.PrepareCurveStyle(&p.dc);
     EXPECT_GE(p.r.m_nMarkerHalfWidth, 0);
 }
 
 TEST(GraphRendererCurves, PointStylesDrawTheirShapes)
 {
-    struct Case { int style; GfxRecord::Kind kind; size_t points; int fillMode; };
+    struct Case {
+        int style;
+        GfxRecord::Kind kind;
+        size_t points;
+        int fillMode;
+    };
     const Case cases[] = {
         {1, GfxRecord::Kind::Pixel, 0, platform::ALTERNATE},
         {2, GfxRecord::Kind::Arc, 0, platform::ALTERNATE},
@@ -728,28 +741,78 @@ TEST(GraphRendererTitles, TitleTable)
     };
     const Case cases[] = {
         {"cv", [](CGraphRenderer&) {}, "Potential", "V", "Current", "A"},
-        {"cv ref", [](CGraphRenderer& r) { r.m_bShowReference = true; r.m_strReference = "Ag/AgCl"; },
+        {"cv ref",
+         [](CGraphRenderer& r) {
+             r.m_bShowReference = true;
+             r.m_strReference = "Ag/AgCl";
+         },
          "Potential", "V vs Ag/AgCl", "Current", "A"},
         {"cv empty ref", [](CGraphRenderer& r) { r.m_bShowReference = true; }, "Potential", "V", "Current", "A"},
         {"cv vs time", [](CGraphRenderer& r) { r.m_bSweepAgainstTime = true; }, "Time", "sec", "Current", "A"},
-        {"cv vs time live", [](CGraphRenderer& r) { r.m_bSweepAgainstTime = true; r.m_bNoSweepTimeTitle = true; },
+        {"cv vs time live",
+         [](CGraphRenderer& r) {
+             r.m_bSweepAgainstTime = true;
+             r.m_bNoSweepTimeTitle = true;
+         },
          "Potential", "V", "Current", "A"},
         {"nyquist", [](CGraphRenderer& r) { r.m_nTechnique = 14; }, "Z'", "ohm", "-Z\"", "ohm"},
-        {"cp kind 2", [](CGraphRenderer& r) { r.m_nTechnique = 15; r.m_nPlotKind = 2; r.m_bShowReference = true; r.m_strReference = "SCE"; },
+        {"cp kind 2",
+         [](CGraphRenderer& r) {
+             r.m_nTechnique = 15;
+             r.m_nPlotKind = 2;
+             r.m_bShowReference = true;
+             r.m_strReference = "SCE";
+         },
          "Potential", "V vs SCE", "dt/dE (s/V)", ""},
-        {"cv derivative cd", [](CGraphRenderer& r) { r.m_bDerivative1 = true; r.m_bCurrentDensity = true; },
+        {"cv derivative cd",
+         [](CGraphRenderer& r) {
+             r.m_bDerivative1 = true;
+             r.m_bCurrentDensity = true;
+         },
          "Potential", "V", "Derivative", "A/s"},
-        {"integral and derivative", [](CGraphRenderer& r) { r.m_bDerivative1 = true; r.m_bIntegral = true; },
+        {"integral and derivative",
+         [](CGraphRenderer& r) {
+             r.m_bDerivative1 = true;
+             r.m_bIntegral = true;
+         },
          "Potential", "V", "Current", "A"},
-        {"lower pane cv qcm", [](CGraphRenderer& r) { r.m_nPane = 3; r.m_bQcm = true; }, "Potential", "V", "Delta Freq", "Hz"},
-        {"potential pane", [](CGraphRenderer& r) { r.m_bFourier = true; r.m_bPotentialPane = true; },
+        {"lower pane cv qcm",
+         [](CGraphRenderer& r) {
+             r.m_nPane = 3;
+             r.m_bQcm = true;
+         },
+         "Potential", "V", "Delta Freq", "Hz"},
+        {"potential pane",
+         [](CGraphRenderer& r) {
+             r.m_bFourier = true;
+             r.m_bPotentialPane = true;
+         },
          "Frequency", "Hz", "Potetnial", "V"},
-        {"fourier", [](CGraphRenderer& r) { r.m_bFourier = true; r.m_nFtPart = 2; }, "Frequency", "Hz",
-         "log (FT Imag Coefficient)", ""},
+        {"fourier",
+         [](CGraphRenderer& r) {
+             r.m_bFourier = true;
+             r.m_nFtPart = 2;
+         },
+         "Frequency", "Hz", "log (FT Imag Coefficient)", ""},
         {"tafel", [](CGraphRenderer& r) { r.m_nTechnique = 3; }, "Potential", "V", "log(Current/A)", ""},
-        {"unlisted kind", [](CGraphRenderer& r) { r.m_nTechnique = 5; r.m_nPlotKind = 9; }, "Potential", "V", "Charge", "C"},
-        {"impt kind 14", [](CGraphRenderer& r) { r.m_nTechnique = 17; r.m_nPlotKind = 14; }, "Time", "sec", "Cs", "F"},
-        {"acv kind 4", [](CGraphRenderer& r) { r.m_nTechnique = 9; r.m_nPlotKind = 4; }, "Potential", "V", "Resistance", " ohm"},
+        {"unlisted kind",
+         [](CGraphRenderer& r) {
+             r.m_nTechnique = 5;
+             r.m_nPlotKind = 9;
+         },
+         "Potential", "V", "Charge", "C"},
+        {"impt kind 14",
+         [](CGraphRenderer& r) {
+             r.m_nTechnique = 17;
+             r.m_nPlotKind = 14;
+         },
+         "Time", "sec", "Cs", "F"},
+        {"acv kind 4",
+         [](CGraphRenderer& r) {
+             r.m_nTechnique = 9;
+             r.m_nPlotKind = 4;
+         },
+         "Potential", "V", "Resistance", " ohm"},
     };
     for (const Case& c : cases) {
         CGraphRenderer r;
@@ -776,7 +839,7 @@ TEST(GraphRendererTitles, UserTitlesReplaceTheTable)
     p.Begin();
     p.Axes();
     EXPECT_EQ(p.r.m_strXTitle, "E / mV");
-    EXPECT_EQ(p.r.m_strYTitle, "Flux / 1e-7");   // -1e-6 .. 1e-6 is labelled -10 .. 10
+    EXPECT_EQ(p.r.m_strYTitle, "Flux / 1e-7"); // -1e-6 .. 1e-6 is labelled -10 .. 10
 }
 
 // --- Scan images ---------------------------------------------------------------------------
@@ -821,11 +884,14 @@ TEST(GraphRendererImage, FrameKeepsTheAspectOfTheScanArea)
 TEST(GraphRendererImage, ColourMaps)
 {
     CGraphRenderer r;
-    struct Case { int map, step; platform::COLORREF color; };
-    for (const Case& c : {Case{0, 100, RGB(255, 100, 0)}, Case{0, 300, RGB(211, 255, 0)},
-                          Case{0, 600, RGB(0, 255, 88)}, Case{0, 800, RGB(0, 223, 255)},
-                          Case{1, 500, RGB(108, 255, 108)}, Case{1, 900, RGB(251, 243, 150)},
-                          Case{2, 640, RGB(155, 155, 155)}, Case{4, 640, RGB(55, 255, 55)}}) {
+    struct Case {
+        int map, step;
+        platform::COLORREF color;
+    };
+    for (const Case& c :
+         {Case{0, 100, RGB(255, 100, 0)}, Case{0, 300, RGB(211, 255, 0)}, Case{0, 600, RGB(0, 255, 88)},
+          Case{0, 800, RGB(0, 223, 255)}, Case{1, 500, RGB(108, 255, 108)}, Case{1, 900, RGB(251, 243, 150)},
+          Case{2, 640, RGB(155, 155, 155)}, Case{4, 640, RGB(55, 255, 55)}}) {
         r.m_nColorMap = c.map;
         r.ColorMapColor(c.step);
         EXPECT_EQ(r.m_crWork, c.color) << c.map << " " << c.step;
@@ -865,12 +931,15 @@ TEST(GraphRendererImage, CellValuesOnAndOffTheScale)
     p.Begin();
     p.r.DrawImageScale(&p.dc);
     const float justBelowMax = std::nextafter(6e-9f, 0.0f);
-    struct Case { float value; bool top; };
+    struct Case {
+        float value;
+        bool top;
+    };
     for (const MapEnds& m : kMapEnds) {
         p.r.m_nColorMap = m.map;
-        for (const Case& c : {Case{2e-9f, false}, Case{justBelowMax, true}, Case{6e-9f, true},
-                              Case{7e-9f, true}, Case{1.0f, true}, Case{kInf, true}, Case{1.9e-9f, false},
-                              Case{-1.0f, false}, Case{-kInf, false}, Case{kNaN, false}}) {
+        for (const Case& c :
+             {Case{2e-9f, false}, Case{justBelowMax, true}, Case{6e-9f, true}, Case{7e-9f, true}, Case{1.0f, true},
+              Case{kInf, true}, Case{1.9e-9f, false}, Case{-1.0f, false}, Case{-kInf, false}, Case{kNaN, false}}) {
             // The cell before is coloured from the middle of the scale, so a colour left
             // over from it would show.
             p.r.DrawImageCell(&p.dc, 3, 3, 4e-9f);
@@ -995,8 +1064,7 @@ TEST(GraphRendererBox, FacesEdgesDivisionsAndLabels)
     EXPECT_GT(labels[21].second.y, 2000);
     EXPECT_LT(labels[22].second.x, 2000);
     EXPECT_GT(labels[32].second.y, 7000);
-    EXPECT_EQ(Strings(p.TextsIn(p.r.m_crTitle, mark)),
-              (std::vector<std::string>{"X / um", "Y / um", "Height / um"}));
+    EXPECT_EQ(Strings(p.TextsIn(p.r.m_crTitle, mark)), (std::vector<std::string>{"X / um", "Y / um", "Height / um"}));
     // It ends as the Y axis does: the caller's text font, opaque black text.
     EXPECT_EQ(p.dc.GetCurrentFont().Desc().height, p.r.m_pFontText.Desc().height);
     EXPECT_EQ(p.dc.GetBkMode(), platform::OPAQUE);
@@ -1004,12 +1072,14 @@ TEST(GraphRendererBox, FacesEdgesDivisionsAndLabels)
 
 TEST(GraphRendererBox, ValueTitlesAndUserTitles)
 {
-    struct Case { int kind, currentMode, impedanceKind; const char* title; };
-    for (const Case& c : {Case{0, 0, 0, "Current / A"}, Case{0, 1, 0, "Distance / um"},
-                          Case{1, 0, 0, "Potential / V"}, Case{2, 0, 0, "Height / um"},
-                          Case{3, 0, 0, "Log Z"}, Case{3, 0, 1, "Phase / deg"}, Case{3, 0, 2, "Z / Ohm"},
-                          Case{3, 0, 3, "Z' / Ohm"}, Case{3, 0, 4, "Z\" / Ohm"},
-                          Case{3, 0, 9, "Impedance / Ohm"}}) {
+    struct Case {
+        int kind, currentMode, impedanceKind;
+        const char* title;
+    };
+    for (const Case& c :
+         {Case{0, 0, 0, "Current / A"}, Case{0, 1, 0, "Distance / um"}, Case{1, 0, 0, "Potential / V"},
+          Case{2, 0, 0, "Height / um"}, Case{3, 0, 0, "Log Z"}, Case{3, 0, 1, "Phase / deg"}, Case{3, 0, 2, "Z / Ohm"},
+          Case{3, 0, 3, "Z' / Ohm"}, Case{3, 0, 4, "Z\" / Ohm"}, Case{3, 0, 9, "Impedance / Ohm"}}) {
         BoxPass p;
         p.r.m_nImageKind = c.kind;
         p.r.m_nImageCurrentMode = c.currentMode;
@@ -1027,8 +1097,7 @@ TEST(GraphRendererBox, ValueTitlesAndUserTitles)
     p.r.m_strZTitleUser = "Signal";
     const size_t mark = p.Mark();
     p.r.DrawImageBox3D(&p.dc);
-    EXPECT_EQ(Strings(p.TextsIn(p.r.m_crTitle, mark)),
-              (std::vector<std::string>{"Width / mm", "Y / um", "Signal"}));
+    EXPECT_EQ(Strings(p.TextsIn(p.r.m_crTitle, mark)), (std::vector<std::string>{"Width / mm", "Y / um", "Signal"}));
 }
 
 TEST(GraphRendererBox, RangesFollowPlotKindWideningAndReversal)
@@ -1081,16 +1150,19 @@ TEST(GraphRendererBox, ProjectedPointsLieInTheBox)
     p.r.DrawImageBox3D(&p.dc);
     // Range corners (across, depth, up) land on the box corners: depth 0 is the back face,
     // the top of the depth range the front face.
-    struct Case { float a, d, u; Point at; };
-    for (const Case& c : {Case{0, 0, 0, BoxPass::kBack[0]}, Case{0, 0, 10, BoxPass::kBack[1]},
-                          Case{200, 0, 10, BoxPass::kBack[2]}, Case{200, 0, 0, BoxPass::kBack[3]},
-                          Case{0, 200, 0, BoxPass::kFront[0]}, Case{0, 200, 10, BoxPass::kFront[1]},
-                          Case{200, 200, 10, BoxPass::kFront[2]}, Case{200, 200, 0, BoxPass::kFront[3]},
-                          // The centre: halfway between the face centres (4250, 6500) and
-                          // (3250, 4500).
-                          Case{100, 100, 5, {3750, 5500}},
-                          // Bad numbers count as the start of their range.
-                          Case{kNaN, 200, kInf, BoxPass::kFront[0]}}) {
+    struct Case {
+        float a, d, u;
+        Point at;
+    };
+    for (const Case& c :
+         {Case{0, 0, 0, BoxPass::kBack[0]}, Case{0, 0, 10, BoxPass::kBack[1]}, Case{200, 0, 10, BoxPass::kBack[2]},
+          Case{200, 0, 0, BoxPass::kBack[3]}, Case{0, 200, 0, BoxPass::kFront[0]}, Case{0, 200, 10, BoxPass::kFront[1]},
+          Case{200, 200, 10, BoxPass::kFront[2]}, Case{200, 200, 0, BoxPass::kFront[3]},
+          // The centre: halfway between the face centres (4250, 6500) and
+          // (3250, 4500).
+          Case{100, 100, 5, {3750, 5500}},
+          // Bad numbers count as the start of their range.
+          Case{kNaN, 200, kInf, BoxPass::kFront[0]}}) {
         p.r.ProjectBoxPoint(c.a, c.d, c.u);
         EXPECT_EQ(p.r.m_ptProjected, c.at) << c.a << " " << c.d << " " << c.u;
     }

@@ -1,8 +1,8 @@
 // The plot view painting a CV document offscreen through the Qt backend, written as a PNG for
 // a look and checked for a curve inside the plot area.
 #include <QApplication>
-#include <QColor>
 #include <QClipboard>
+#include <QColor>
 #include <QCoreApplication>
 #include <QImage>
 
@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "support/small_cv.h"
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "platform/qt/qt_gfx_surface.h"
 #include "platform/qt/qt_ui_host.h"
 #include "platform/qt/qt_view_host.h"
+#include "support/small_cv.h"
 #include "view/plot/lb_view.h"
 
 namespace qrx {
@@ -51,7 +51,7 @@ TEST(PlotViewQt, CvDocumentPng)
     doc.PrepareDisplayData();
     doc.m_displayedParams.m_strHeader = "Sample voltammogram";
 
-    CLbView view(doc);   // no surface: the plot size is the frame's
+    CLbView view(doc); // no surface: the plot size is the frame's
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::white);
     {

@@ -52,7 +52,9 @@ TEST_F(PlotViewKeys, EscDuringACvFitOnlyStopsTheFit)
 
 TEST_F(PlotViewKeys, CircuitEditorAndDrawnPlotKeysAskForARedraw)
 {
-    struct Case { int sim, fit, tech, kind, scan, updates, plotKey; };
+    struct Case {
+        int sim, fit, tech, kind, scan, updates, plotKey;
+    };
     const Case cases[] = {
         {1, 0, 14, 0, platform::kScanDel, 1, 0},
         {1, 0, 14, 0, platform::kScanLeft, 1, 0},

@@ -17,8 +17,8 @@ protected:
     void SetUp() override
     {
         g_appSettings = CAppSettings();
-        g_appSettings.g_bCurrentAxisUp = 1;        // Y runs upwards
-        doc_.m_presentParams.m_nTechnique = 4;     // a time axis: X is never turned round
+        g_appSettings.g_bCurrentAxisUp = 1;    // Y runs upwards
+        doc_.m_presentParams.m_nTechnique = 4; // a time axis: X is never turned round
         doc_.m_displayedParams.m_nTechnique = 4;
         SetRanges(0.0f, 1.0f, 0.0f, 0.5f);
     }
@@ -68,7 +68,7 @@ TEST_F(PlotViewMarks, MarkPointsFillTheNextLineClampedOrOnlyWhenVisible)
 {
     view_.m_nClickCount = 1;
     view_.StoreMarkPoint(0.2f, 0.1f, 0);
-    view_.StoreMarkPoint(3.0f, -1.0f, 1);   // clamped into the frame
+    view_.StoreMarkPoint(3.0f, -1.0f, 1); // clamped into the frame
     EXPECT_EQ(view_.m_ptClick[2], (Point{3500, 3500}));
     EXPECT_EQ(view_.m_ptClick[3], (Point{9500, 2000}));
     EXPECT_EQ(view_.m_nClickCount, 2);
@@ -77,7 +77,7 @@ TEST_F(PlotViewMarks, MarkPointsFillTheNextLineClampedOrOnlyWhenVisible)
     EXPECT_EQ(view_.m_ptClick[4], (Point{2000, 9500}));
     EXPECT_EQ(view_.m_ptClick[5], (Point{9500, 2000}));
     EXPECT_EQ(view_.m_nClickCount, 3);
-    view_.StoreMarkPoint(0.5f, 0.25f, 1);   // no line left: nothing changes
+    view_.StoreMarkPoint(0.5f, 0.25f, 1); // no line left: nothing changes
     EXPECT_EQ(view_.m_nClickCount, 3);
     EXPECT_EQ(view_.m_ptClick[5], (Point{9500, 2000}));
 

@@ -72,7 +72,7 @@ TEST_F(PlotViewPrint, AHighResolutionPageGetsStrokesAndTextAtItsScale)
     for (const GfxRecord& r : job.Records()) {
         if (r.kind != GfxRecord::Kind::Polyline || r.state.pen.style == platform::PS_NULL) continue;
         ++strokes;
-        if (r.state.pen.width < 12) ++thin;   // 1200 / 96 = 12.5 dots per screen pixel
+        if (r.state.pen.width < 12) ++thin; // 1200 / 96 = 12.5 dots per screen pixel
     }
     EXPECT_GT(strokes, 100);
     EXPECT_EQ(thin, 0) << "no hairlines on a 1200 dpi page";

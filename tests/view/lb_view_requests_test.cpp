@@ -41,7 +41,10 @@ protected:
             doc_.m_pYRaw[size_t(i)] = 1e-6f * std::sin(6.0f * t);
         }
         doc_.PrepareDisplayData();
-        doc_.m_hooks.updateAllViews = [this] { ++updates_; view_.Invalidate(); };
+        doc_.m_hooks.updateAllViews = [this] {
+            ++updates_;
+            view_.Invalidate();
+        };
         view_.Attach(&surface_);
     }
     void TearDown() override
@@ -58,8 +61,8 @@ protected:
             ++calls_;
             if (surface_.InPaint()) ++callsInPaint_;
             dc.MoveTo(0, 0);
-            dc.LineTo(10, 10);   // the live plot goes into the view's image
-            surface_.Paint();    // a paint pumped by the run's waits
+            dc.LineTo(10, 10); // the live plot goes into the view's image
+            surface_.Paint();  // a paint pumped by the run's waits
             if (endRun) doc_.m_bRunning = 0;
         };
     }
@@ -109,12 +112,12 @@ TEST_F(PlotViewRequests, StandInsEndTheirRequestAtOnceAndThePlotReturnsAfterOneH
 {
     doc_.RequestExperiment();
     surface_.Paint();
-    surface_.RunDeferred();   // no run engine: the run ends at once
+    surface_.RunDeferred(); // no run engine: the run ends at once
     EXPECT_EQ(doc_.m_bRunning, 0);
     EXPECT_EQ(doc_.m_bPlotReady, 0);
 
     const int updates = updates_;
-    surface_.Paint();          // the handshake: ready again, one fresh update
+    surface_.Paint(); // the handshake: ready again, one fresh update
     EXPECT_FALSE(view_.m_lastPaint.drewPlot);
     EXPECT_EQ(doc_.m_bPlotReady, 1);
     EXPECT_EQ(updates_, updates + 1);
@@ -162,7 +165,9 @@ TEST_F(PlotViewRequests, SimulationMechanismAndFitRunAfterThePaintWithTheViewsIm
 
     // A CV fit gets the plot's scale and potential window.
     int fits = 0;
-    doc_.m_paintOps.runCvFit = [&](platform::DeviceContext&) { if (!surface_.InPaint()) ++fits; };
+    doc_.m_paintOps.runCvFit = [&](platform::DeviceContext&) {
+        if (!surface_.InPaint()) ++fits;
+    };
     doc_.m_cvFit.m_bRequest = 1;
     surface_.Paint();
     EXPECT_EQ(doc_.m_cvFit.m_bRequest, 0);
@@ -204,7 +209,7 @@ TEST_F(PlotViewRequests, ZoomInTogglesRestoresTheFullRangeAndReportsAnEmptyRange
     EXPECT_EQ(doc_.m_bZoomed, 0);
     EXPECT_EQ(doc_.m_bManualResultsMode, 0);
     EXPECT_EQ(updates_, updates + 1);
-    doc_.OnZoomIn();   // on again, then off without a zoom: only the mode changes
+    doc_.OnZoomIn(); // on again, then off without a zoom: only the mode changes
     doc_.OnZoomIn();
     EXPECT_EQ(updates_, updates + 1);
 

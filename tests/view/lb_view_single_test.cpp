@@ -28,11 +28,11 @@ protected:
     void SetUp() override
     {
         g_appSettings = CAppSettings();
-        g_appSettings.g_bPotentialAxisLeft = 0;   // X grows to the right
+        g_appSettings.g_bPotentialAxisLeft = 0; // X grows to the right
         g_appSettings.g_bCurrentAxisUp = 1;
         for (int j = 0; j < 10; ++j) {
             g_appSettings.g_clrCurve[j] = platform::RGB(20 * j + 10, 200 - 15 * j, 5 * j);
-            g_appSettings.g_nCurveLegend[j] = 0;   // lines
+            g_appSettings.g_nCurveLegend[j] = 0; // lines
         }
         g_bAllChannels = 0;
         g_bCvTimeDisplay = 0;
@@ -101,8 +101,9 @@ protected:
 TEST_F(SinglePlot, TwoChannelSweepDrawsTheSecondInSlotOnesColourOverTheUnionRange)
 {
     const int c = 100;
-    SetData(0, 0, c, 2, [](int i) { return -0.2f + 0.005f * float(i % 100); },
-            [](int i) { return (i < 100 ? 1e-6f : 3e-6f) * std::sin(0.1f * float(i % 100)); });
+    SetData(
+        0, 0, c, 2, [](int i) { return -0.2f + 0.005f * float(i % 100); },
+        [](int i) { return (i < 100 ? 1e-6f : 3e-6f) * std::sin(0.1f * float(i % 100)); });
     doc_.m_displayedParams.m_nChannelShown = 2;
     doc_.m_displayedParams.m_nLastIndex = c;
     Paint();
@@ -118,15 +119,16 @@ TEST_F(SinglePlot, FourCurvesChangeColourAtEachCurveBoundary)
 {
     const int c = 40;
     // Curve j lies in x = j .. j + 1, so its colour's points must stay in that quarter.
-    SetData(8, 6, c, 4, [](int i) { return float(i / 40) + 0.02f * float(i % 40); },
-            [](int i) { return 1e-6f * float(i % 7); });
+    SetData(
+        8, 6, c, 4, [](int i) { return float(i / 40) + 0.02f * float(i % 40); },
+        [](int i) { return 1e-6f * float(i % 7); });
     Paint();
     EXPECT_EQ(view_.m_lastPaint.slotsUsed, 4);
     int previousRight = -1;
     for (int j = 0; j < 4; ++j) {
         auto lines = LinesIn(Slot(j));
         ASSERT_GT(lines.size(), 1u) << j;
-        lines.pop_back();   // the legend's sample line
+        lines.pop_back(); // the legend's sample line
         int left = 1 << 30, right = -1;
         for (const GfxRecord* r : lines)
             for (const Point& pt : r->device) left = std::min(left, pt.x), right = std::max(right, pt.x);
@@ -141,10 +143,13 @@ TEST_F(SinglePlot, FourCurvesChangeColourAtEachCurveBoundary)
 TEST_F(SinglePlot, ChronoamperometryLiftsThePenAtEachDisplayedStepOnly)
 {
     // 120 points of 40 per step: steps at 0, 40 and 80.
-    struct Case { float steps; int chains; };
+    struct Case {
+        float steps;
+        int chains;
+    };
     for (const Case k : {Case{3.0f, 3}, Case{2.0f, 2}, Case{1.0f, 1}}) {
-        SetData(4, 0, 120, 1, [](int i) { return 0.001f * float(i); },
-                [](int i) { return 1e-6f / float(1 + i % 40); });
+        SetData(
+            4, 0, 120, 1, [](int i) { return 0.001f * float(i); }, [](int i) { return 1e-6f / float(1 + i % 40); });
         doc_.m_displayedParams.m_nPointsPerSegment = 40;
         doc_.m_displayedParams.m_fSegments = k.steps;
         Paint();
@@ -203,14 +208,18 @@ TEST_F(SinglePlot, CvFitCurveIsDrawnInTheFitPenWithItsLabels)
 
 TEST(CvFitText, ExponentAndTrailingZerosAreTrimmed)
 {
-    struct Case { const char* in; const char* exp; };
+    struct Case {
+        const char* in;
+        const char* exp;
+    };
     for (const Case k : {Case{"1.5e-005", "1.5e-5"}, Case{"2e+000", "2"}, Case{"-3.25e+012", "-3.25e12"},
                          Case{"FitError=1.5e-005", "FitError=1.5e-5"}, Case{"e+0", "e"}, Case{"12.5", "12.5"}}) {
         std::string s = k.in;
         CLbDoc::CvFitState::TrimExponent(s);
         EXPECT_EQ(s, k.exp) << k.in;
     }
-    for (const Case k : {Case{"0.250", "0.25"}, Case{"1.000", "1"}, Case{"-0.100", "-0.1"}, Case{"0.000000000", "0.0"}}) {
+    for (const Case k :
+         {Case{"0.250", "0.25"}, Case{"1.000", "1"}, Case{"-0.100", "-0.1"}, Case{"0.000000000", "0.0"}}) {
         std::string s = k.in;
         CLbDoc::CvFitState::TrimTrailingZeros(s);
         EXPECT_EQ(s, k.exp) << k.in;
@@ -222,7 +231,8 @@ TEST_F(SinglePlot, SamplingSpectrumWritesFrequencyTotalAndPhaseOfTheExcitationBi
     // f = 1 / 0.001 s = 1000 Hz, F = 100 Hz, N = 4096: bin 1000 / 4096 Hz, index
     // round(100 / (1000 / 4096)) = round(409.6) = 410; rows of b = 2048 points.
     ParamSet& p = doc_.m_presentParams;
-    SetData(38, 0, 2048, 1, [](int i) { return float(i); }, [](int i) { return 1e-7f * float(i % 3); });
+    SetData(
+        38, 0, 2048, 1, [](int i) { return float(i); }, [](int i) { return 1e-7f * float(i % 3); });
     doc_.m_displayedParams.m_bProcessed[15] = 1;
     p.m_fSampleInterval = 0.001f;
     p.m_fFrequency = 100.0f;
@@ -230,19 +240,20 @@ TEST_F(SinglePlot, SamplingSpectrumWritesFrequencyTotalAndPhaseOfTheExcitationBi
     doc_.m_pXRaw[410] = 100.0f;
     doc_.m_pYRaw[410] = 1.2345e-6f;
     doc_.m_pYRaw[410 + 2048] = 1.0f;
-    doc_.m_pYRaw[410 + 4096] = -1.0f;   // -atan2(-1, 1) = 45 degrees
+    doc_.m_pYRaw[410 + 4096] = -1.0f; // -atan2(-1, 1) = 45 degrees
     Paint();
     EXPECT_TRUE(HasText("Freq=100.0  Total=1.2345e-006  Phase=45.0 "));
 }
 
 TEST_F(SinglePlot, TafelLinesAreDrawnInvertedFromTheAnalysisFields)
 {
-    SetData(3, 0, 100, 1, [](int i) { return -0.5f + 0.01f * float(i); },
-            [](int i) { return -8.0f + std::fabs(-0.5f + 0.01f * float(i)) * 6.0f; });
+    SetData(
+        3, 0, 100, 1, [](int i) { return -0.5f + 0.01f * float(i); },
+        [](int i) { return -8.0f + std::fabs(-0.5f + 0.01f * float(i)) * 6.0f; });
     for (int i = 0; i < 100; ++i) doc_.m_pXRaw[size_t(i)] = -0.5f + 0.01f * float(i);
     doc_.m_bTafelAnalysis = 1;
-    doc_.m_nTafelIndex[0] = 50;                 // E0 = 0 V
-    doc_.m_nTafelIndex[1] = 60, doc_.m_nTafelIndex[2] = 80;   // anodic 0.1 .. 0.3 V
+    doc_.m_nTafelIndex[0] = 50;                             // E0 = 0 V
+    doc_.m_nTafelIndex[1] = 60, doc_.m_nTafelIndex[2] = 80; // anodic 0.1 .. 0.3 V
     doc_.m_fTafelSlope[1] = 6.0f, doc_.m_fTafelIntercept[1] = -7.5f;
     Paint();
     int inverted = 0;
@@ -264,7 +275,10 @@ TEST_F(SinglePlot, ImpedancePlotTakesAtMostItsCapacityAndTheTextsFollow)
     for (int i = 0; i < 4 * c; ++i) doc_.m_pYRaw[size_t(i)] = 1.0f + float(i % c);
     for (int i = 0; i < c; ++i) doc_.m_pXRaw[size_t(i)] = 1e5f / float(i + 1);
     int draws = 0;
-    view_.m_plot3D.draw = [&](platform::DeviceContext&) { ++draws; return true; };
+    view_.m_plot3D.draw = [&](platform::DeviceContext&) {
+        ++draws;
+        return true;
+    };
     doc_.m_displayedParams.m_strHeader = "EIS";
     g_appSettings.g_bShowHeader = 1;
     Paint();
@@ -273,7 +287,7 @@ TEST_F(SinglePlot, ImpedancePlotTakesAtMostItsCapacityAndTheTextsFollow)
     EXPECT_EQ(view_.m_plot3D.m_bPointsCut, 1);
     EXPECT_EQ(view_.m_plot3D.m_nDataKind, 2);
     EXPECT_FLOAT_EQ(view_.m_plot3D.m_fData[1][0][2599], 1e5f / 2600.0f);
-    EXPECT_FLOAT_EQ(view_.m_plot3D.m_fData[1][2][2599], 2600.0f);   // Y[3c + 2599]
+    EXPECT_FLOAT_EQ(view_.m_plot3D.m_fData[1][2][2599], 2600.0f); // Y[3c + 2599]
     EXPECT_TRUE(HasText("EIS"));
 
     // Without distinct frequencies there is nothing to draw, and a failed draw ends the paint.

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "support/small_cv.h"
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "platform/gfx/recording_view_surface.h"
 #include "platform/scripted/scripted_host.h"
+#include "support/small_cv.h"
 #include "view/plot/lb_view.h"
 
 namespace qrx {
@@ -48,8 +48,7 @@ protected:
     {
         const auto dx = [&](int lx) { return view_.m_ptPlotOrg.x + lx * view_.m_szPlotExt.cx / 10000; };
         const auto dy = [&](int ly) { return view_.m_ptPlotOrg.y - ly * view_.m_szPlotExt.cy / 10000; };
-        return {dx(view_.m_nFrameLeft), dy(view_.m_nFrameTop), dx(view_.m_nFrameRight),
-                dy(view_.m_nFrameBottom)};
+        return {dx(view_.m_nFrameLeft), dy(view_.m_nFrameTop), dx(view_.m_nFrameRight), dy(view_.m_nFrameBottom)};
     }
     // Line records drawn with the pen colour `color`.
     std::vector<const GfxRecord*> LinesIn(platform::COLORREF color)
@@ -134,13 +133,15 @@ TEST_F(PlotView, HeaderLineIsWrittenCentredWhenShownAndNotEmpty)
 TEST_F(PlotView, EmptyAndBrokenDataDrawNoCurveAndNeverReadPastTheArrays)
 {
     view_.Attach(&surface_);
-    Paint();   // a document without data
+    Paint(); // a document without data
     EXPECT_FALSE(view_.m_lastPaint.drewPlot);
     EXPECT_TRUE(LinesIn(g_appSettings.g_clrCurve[0]).empty());
 
     // A displayed range that a damaged file could give: far beyond the 4096-point arrays,
     // reversed, negative.
-    struct Case { int count, first, last; };
+    struct Case {
+        int count, first, last;
+    };
     for (const Case c : {Case{10, 0, 1 << 30}, Case{10, 50, 5}, Case{10, -100, 8}, Case{1 << 30, 4000, 1 << 30}}) {
         ParamSet& d = doc_.m_displayedParams;
         d.m_nPointCount = c.count;
@@ -160,7 +161,7 @@ TEST_F(PlotView, PointThinningDrawsTheStepAndAlwaysTheLastPoint)
     EXPECT_EQ(CLbView::PointIntervalStep(18), 1);
 
     FillCv(1005);
-    doc_.m_nCurveInterval[0] = 6;   // every 10th point
+    doc_.m_nCurveInterval[0] = 6; // every 10th point
     view_.Attach(&surface_);
     Paint();
     // 0, 10, ..., 1000, then 1004.
@@ -281,29 +282,27 @@ TEST_F(PlotView, PrintingDrawsOnTheWholePageAndRefusesAPortraitPage)
     EXPECT_TRUE(view_.m_lastPaint.drewPlot);
     EXPECT_EQ(view_.m_nClientWidth, 3300);
     EXPECT_EQ(view_.m_nFontScale, 20);
-    EXPECT_EQ(view_.m_szPlotExt.cx, 2640);   // the page less the text column
+    EXPECT_EQ(view_.m_szPlotExt.cx, 2640); // the page less the text column
 }
 
 TEST(PlotViewNumbers, FormattersFollowTheViewsOwnLimits)
 {
     CLbDoc doc;
     CLbView v(doc);
-    struct Case { float x; int digits; int kind; const char* text; };   // kind 0 value, 1 fixed, 2 exp
+    struct Case {
+        float x;
+        int digits;
+        int kind;
+        const char* text;
+    }; // kind 0 value, 1 fixed, 2 exp
     const Case cases[] = {
-        {0.0009995f, 0, 0, "0.001"},   // "%.6f" where the renderer writes an exponent
-        {0.00005f, 0, 0, "5e-5"},
-        {0.0f, 0, 0, "0"},
-        {2.5f, 0, 0, "2.5"},
-        {99.99995f, 0, 0, "100"},
-        {1500.0f, 0, 0, "1.5e+3"},
-        {2.5f, 7, 1, "2.500000"},
-        {0.0f, 3, 1, "0.000"},
-        {-0.0001f, 2, 1, "-0.00"},
-        {0.001f, 0, 2, "1e-3"},
-        {12345.0f, 2, 2, "1.23e+4"},
+        {0.0009995f, 0, 0, "0.001"}, // "%.6f" where the renderer writes an exponent
+        {0.00005f, 0, 0, "5e-5"},    {0.0f, 0, 0, "0"},           {2.5f, 0, 0, "2.5"},   {99.99995f, 0, 0, "100"},
+        {1500.0f, 0, 0, "1.5e+3"},   {2.5f, 7, 1, "2.500000"},    {0.0f, 3, 1, "0.000"}, {-0.0001f, 2, 1, "-0.00"},
+        {0.001f, 0, 2, "1e-3"},      {12345.0f, 2, 2, "1.23e+4"},
     };
     for (const Case& c : cases) {
-        const std::string& s = c.kind == 0 ? v.FormatValue(c.x)
+        const std::string& s = c.kind == 0   ? v.FormatValue(c.x)
                                : c.kind == 1 ? v.FormatFixed(c.x, c.digits)
                                              : v.FormatExp(c.x, c.digits);
         EXPECT_EQ(s, c.text) << c.x << " kind " << c.kind;

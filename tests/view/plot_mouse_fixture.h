@@ -28,8 +28,8 @@ protected:
     void SetUp() override
     {
         g_appSettings = CAppSettings();
-        g_appSettings.g_bPotentialAxisLeft = 0;   // X grows to the right
-        g_appSettings.g_bCurrentAxisUp = 1;       // Y grows upwards
+        g_appSettings.g_bPotentialAxisLeft = 0; // X grows to the right
+        g_appSettings.g_bCurrentAxisUp = 1;     // Y grows upwards
         g_nCvFitDepth = 0;
         g_bSimToolbarShown = 0;
         g_bImpFitRunning = 0;
@@ -80,10 +80,7 @@ protected:
     }
     // A logical point as the client point that maps onto it.
     static Point At(int lx, int ly) { return {lx, 10000 - ly}; }
-    bool Send(MouseMessage m, int lx, int ly, unsigned keys = 0)
-    {
-        return surface_.Inject(m, At(lx, ly), keys);
-    }
+    bool Send(MouseMessage m, int lx, int ly, unsigned keys = 0) { return surface_.Inject(m, At(lx, ly), keys); }
     std::vector<std::string> Texts() { return surface_.Recorder().Texts(); }
 
     platform::ScriptedHost host_;

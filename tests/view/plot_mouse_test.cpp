@@ -32,7 +32,7 @@ TEST_F(PlotMouseTest, AxisBandsOfTheDoubleClickAreStrictAndOfTheMoveIgnoreTheOth
 {
     struct Case {
         int lx, ly;
-        int hit;   // 1 X band, 2 Y band, 0 none
+        int hit; // 1 X band, 2 Y band, 0 none
     } clicks[] = {
         {5000, 1700, 1}, {2001, 1501, 1}, {9499, 1998, 1}, {2000, 1700, 0}, {9500, 1700, 0},
         {5000, 1500, 0}, {5000, 1999, 0}, {1700, 5000, 2}, {1501, 2001, 2}, {1700, 2000, 0},
@@ -69,8 +69,13 @@ TEST_F(PlotMouseTest, NearestPointSearchTakesTheCloserNeighbourAndTheLastBeyondT
     struct Case {
         float v;
         int index;
-    } rising[] = {{-1.0f, 0} /* before the first point: the first */, {0.1f, 0}, {0.125f, 0} /* tie: the earlier */, {0.13f, 1}, {0.6f, 2},
-                  {0.7f, 3}, {2.0f, 3}};
+    } rising[] = {{-1.0f, 0} /* before the first point: the first */,
+                  {0.1f, 0},
+                  {0.125f, 0} /* tie: the earlier */,
+                  {0.13f, 1},
+                  {0.6f, 2},
+                  {0.7f, 3},
+                  {2.0f, 3}};
     for (const Case& c : rising) EXPECT_EQ(view_.NearestPointIndex(c.v), c.index) << c.v;
     // Falling data: the search runs to the first point below v.
     SetPoints({0.75f, 0.5f, 0.25f, 0.0f}, {0, 0, 0, 0});
@@ -88,7 +93,7 @@ TEST_F(PlotMouseTest, CursorLockBeyondTheLastPointLocksOnTheLastPoint)
 {
     g_appSettings.g_bCursorLocked = 1;
     Layout(0.0f, 1.5f, 0.0f, 7.5e-6f);
-    for (int i = 0; i < 3; ++i) Send(MouseMessage::MouseMove, 9400, 5000);   // X = 1.48, beyond 0.75
+    for (int i = 0; i < 3; ++i) Send(MouseMessage::MouseMove, 9400, 5000); // X = 1.48, beyond 0.75
     EXPECT_EQ(view_.m_ptClick[3], (Point{view_.XValueToPixel(0.75f), view_.YValueToPixel(4e-6f)}));
     ASSERT_FALSE(Texts().empty());
     EXPECT_EQ(Texts().back(), "E=0.7500V  i=4.000e-6A  ");
@@ -123,7 +128,7 @@ TEST_F(PlotMouseTest, CvFitAndSurfaceConditioningSwallowTheButtons)
 
 TEST_F(PlotMouseTest, DoubleClickRaisesThePlotToggleAndRightDoubleClickWithdrawsIt)
 {
-    doc_.m_bRunning = 1;   // a run waits for the request
+    doc_.m_bRunning = 1; // a run waits for the request
     Send(MouseMessage::LButtonDblClk, 5000, 5000);
     EXPECT_EQ(g_bPlotToggleRequest, 1);
     EXPECT_FALSE(Send(MouseMessage::RButtonDblClk, 5000, 5000));
@@ -144,7 +149,7 @@ TEST_F(PlotMouseTest, CaptureAndCursorsFollowTheFrame)
     EXPECT_EQ(view_.m_bMouseCaptured, 1);
     EXPECT_EQ(platform::CurrentCursor(), CursorShape::Cross);
     Send(MouseMessage::MouseMove, 5100, 5000);
-    EXPECT_EQ(surface_.Captures(), 1);   // taken once
+    EXPECT_EQ(surface_.Captures(), 1); // taken once
     g_appSettings.g_bCursorLocked = 1;
     Send(MouseMessage::MouseMove, 5000, 5000);
     EXPECT_EQ(platform::CurrentCursor(), CursorShape::None);
@@ -194,12 +199,21 @@ TEST_F(PlotMouseTest, ViewsWithTheirOwnMouseTakeTheMessagesInOrder)
     auto& h = view_.m_mouseHooks;
     h.surfacePress = [&](Point p) { log.push_back("surface press " + std::to_string(p.x)); };
     h.surfaceSelect = [&](Point p) { log.push_back("surface select " + std::to_string(p.x)); };
-    h.surfaceMove = [&](Point, bool left) { log.push_back(left ? "surface turn" : "surface move"); return left; };
-    h.surfaceWheel = [&](int d) { log.push_back("surface wheel " + std::to_string(d)); return true; };
+    h.surfaceMove = [&](Point, bool left) {
+        log.push_back(left ? "surface turn" : "surface move");
+        return left;
+    };
+    h.surfaceWheel = [&](int d) {
+        log.push_back("surface wheel " + std::to_string(d));
+        return true;
+    };
     h.plot3DPress = [&](Point) { log.push_back("3d press"); };
     h.plot3DDblClk = [&](Point p) { log.push_back("3d pick " + std::to_string(p.x)); };
     h.plot3DWheel = [&](int d) { log.push_back("3d wheel " + std::to_string(d)); };
-    h.circuitNotice = [&](int n, Point) { log.push_back("circuit " + std::to_string(n)); return n != 2; };
+    h.circuitNotice = [&](int n, Point) {
+        log.push_back("circuit " + std::to_string(n));
+        return n != 2;
+    };
     const auto client = [](int x) { return Point{x, 500}; };
 
     // The probe surface (SECM with its surface plot).
@@ -226,9 +240,9 @@ TEST_F(PlotMouseTest, ViewsWithTheirOwnMouseTakeTheMessagesInOrder)
     g_bSimToolbarShown = 0;
 
     const std::vector<std::string> expected = {
-        "surface press 100", "surface turn", "surface move", "surface press 120", "surface select 136",
-        "surface wheel -120", "3d press", "3d pick 116", "3d wheel 240",
-        "circuit 0", "circuit 2", "circuit 1", "circuit 3",
+        "surface press 100",  "surface turn", "surface move", "surface press 120", "surface select 136",
+        "surface wheel -120", "3d press",     "3d pick 116",  "3d wheel 240",      "circuit 0",
+        "circuit 2",          "circuit 1",    "circuit 3",
     };
     EXPECT_EQ(log, expected);
     EXPECT_EQ(g_bPlotToggleRequest, 1);

@@ -59,7 +59,7 @@ TEST_F(ZoomDragTest, BoxGivesTheSameRangesInBothDirections)
     EXPECT_NEAR(view_.m_fYMax, 5e-6, 1e-12);
     EXPECT_EQ(doc_.m_bZoomed, 1);
     EXPECT_EQ(doc_.m_displayedParams.m_nLongDivX, 0);
-    EXPECT_EQ(doc_.m_bZoomMode, 1);   // the mode stays on
+    EXPECT_EQ(doc_.m_bZoomMode, 1); // the mode stays on
 
     Layout();
     doc_.m_bZoomed = 0;

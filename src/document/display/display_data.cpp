@@ -17,10 +17,7 @@ int32_t g_bCvTimeDisplay = 0;
 
 namespace display {
 
-float QcmMassFactor(float f0)
-{
-    return -1.0f / (f0 * 2.0f * f0 / 181093.0f);
-}
+float QcmMassFactor(float f0) { return -1.0f / (f0 * 2.0f * f0 / 181093.0f); }
 
 } // namespace display
 
@@ -60,10 +57,7 @@ void DensityOfPart(FormContext& c, int64_t base)
     for (int64_t i = 0; i < c.Count(base, c.n); ++i) c.y[base + i] = c.yr[base + i] / c.area;
 }
 
-bool SecondPartD(const FormContext& c)
-{
-    return c.d->m_bSecondChannel || c.d->m_bAuxSignal || c.d->m_bQcm;
-}
+bool SecondPartD(const FormContext& c) { return c.d->m_bSecondChannel || c.d->m_bAuxSignal || c.d->m_bQcm; }
 
 void RunningCharge(FormContext& c)
 {
@@ -193,7 +187,7 @@ void SquareWaveForms(FormContext& c)
         }
         if (c.sel == 2) c.Show(0, 2 * n);
     } else {
-        const int64_t m = c.Count(2 * n, n);   // every part below 3n lies in the arrays
+        const int64_t m = c.Count(2 * n, n); // every part below 3n lies in the arrays
         switch (c.mode) {
         case 1:
             for (int64_t i = 0; i < m; ++i) c.y[i] = c.yr[n + i] + c.yr[2 * n + i];
@@ -297,8 +291,7 @@ void AcVoltammetryForms(FormContext& c)
             if (!quadrature2 || c.mode <= 4) c.y[i] = secondChannel(i);
     } else if (c.sel == 2) {
         for (int64_t i = 0; i < m; ++i) {
-            if (c.mode >= 1 && c.mode <= 4)
-                c.y[i] = AcQuantity(c, c.mode, c.y[i], c.y[n + i], c.y[2 * n + i]);
+            if (c.mode >= 1 && c.mode <= 4) c.y[i] = AcQuantity(c, c.mode, c.y[i], c.y[n + i], c.y[2 * n + i]);
             c.y[n + i] = secondChannel(i);
         }
         c.Show(0, 2 * n);

@@ -26,27 +26,27 @@ struct FormContext {
     float* x = nullptr;
     float* y = nullptr;
     float* y2 = nullptr;
-    int64_t cap = 0;   // elements every one of the six arrays holds
+    int64_t cap = 0; // elements every one of the six arrays holds
 
-    const ParamSet* p = nullptr;   // describes the data (present set; overlay: displayed)
-    ParamSet* d = nullptr;         // the displayed set
+    const ParamSet* p = nullptr; // describes the data (present set; overlay: displayed)
+    ParamSet* d = nullptr;       // the displayed set
     bool overlay = false;
 
-    int64_t n = 0;    // points per part
-    int64_t ns = 0;   // points of the first step (CA, CC)
-    int64_t ne = 0;   // points of the extra part
+    int64_t n = 0;  // points per part
+    int64_t ns = 0; // points of the first step (CA, CC)
+    int64_t ne = 0; // points of the extra part
     int32_t mode = 0;
     int32_t sel = 0;
     float area = 1.0f;
-    bool cd = false;   // current density
+    bool cd = false; // current density
     float dt = 0.0f;
-    float kQ = 0.0f;   // QCM mass per frequency change
+    float kQ = 0.0f; // QCM mass per frequency change
 
-    int64_t first = 0;   // the shown range [first, last)
+    int64_t first = 0; // the shown range [first, last)
     int64_t last = 0;
     int32_t* plotMode = nullptr;
     int32_t plotKind2 = 0;
-    const std::vector<int32_t>* state = nullptr;   // per-point states (technique 43)
+    const std::vector<int32_t>* state = nullptr; // per-point states (technique 43)
     int32_t cathodicPositive = 1;
 
     // How many of `count` elements starting at `base` lie within the arrays.
@@ -60,13 +60,14 @@ struct FormContext {
     bool Fits(int64_t parts) const { return parts * n <= cap; }
     // The end of [a, b) clipped to the arrays (for loops over a shown range).
     int64_t End(int64_t b) const { return std::min(b, cap); }
-    void Show(int64_t a, int64_t b) { first = a; last = b; }
+    void Show(int64_t a, int64_t b)
+    {
+        first = a;
+        last = b;
+    }
     void TwoPanel() { *plotMode = 3; }
     float Area(float v) const { return cd ? v / area : v; }
-    int32_t StateAt(int64_t i) const
-    {
-        return state && i >= 0 && i < int64_t(state->size()) ? (*state)[size_t(i)] : 0;
-    }
+    int32_t StateAt(int64_t i) const { return state && i >= 0 && i < int64_t(state->size()) ? (*state)[size_t(i)] : 0; }
     // Copies X and Y of [a, b) from the source (both arrays bounded).
     void CopyXY(int64_t a, int64_t b)
     {
@@ -81,10 +82,10 @@ struct FormContext {
 float QcmMassFactor(float f0);
 
 // The forms of the impedance, chronopotentiometric and transform techniques.
-void ImpedanceForms(FormContext& c);                       // IMP (14)
-void ImpedanceTimeForms(FormContext& c, bool potential, bool probeCurve);   // IMPT, IMPE, PSC
-void DerivativeAndBatteryForms(FormContext& c, int dataLength);   // CP, PSA, CPCR, ISTEP, OCPT, 43
-void NoiseForms(FormContext& c, int dataLength);           // ECN (37)
-void FtacvForms(FormContext& c, int dataLength);           // FTACV (41)
+void ImpedanceForms(FormContext& c);                                      // IMP (14)
+void ImpedanceTimeForms(FormContext& c, bool potential, bool probeCurve); // IMPT, IMPE, PSC
+void DerivativeAndBatteryForms(FormContext& c, int dataLength);           // CP, PSA, CPCR, ISTEP, OCPT, 43
+void NoiseForms(FormContext& c, int dataLength);                          // ECN (37)
+void FtacvForms(FormContext& c, int dataLength);                          // FTACV (41)
 
 } // namespace qrx::display

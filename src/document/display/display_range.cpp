@@ -25,8 +25,7 @@ int32_t TruncateClamped(double v, int32_t lo, int32_t hi)
 
 } // namespace
 
-IndexRange SegmentIndexRange(const ParamSet& set, int firstSegment, int lastSegment,
-                             int32_t pointCount)
+IndexRange SegmentIndexRange(const ParamSet& set, int firstSegment, int lastSegment, int32_t pointCount)
 {
     const int32_t n = std::max(pointCount, 0);
     if (firstSegment < 1) firstSegment = 1;
@@ -38,8 +37,7 @@ IndexRange SegmentIndexRange(const ParamSet& set, int firstSegment, int lastSegm
     const float E0 = set.m_fInitE;
     const float span = H - L;
     // Without a usable interval or potential span the data have no segment structure.
-    if (!(dt > 0.0f) || !std::isfinite(dt) || !std::isfinite(span) || span == 0.0f)
-        return {0, n};
+    if (!(dt > 0.0f) || !std::isfinite(dt) || !std::isfinite(span) || span == 0.0f) return {0, n};
 
     const float p0 = set.m_fInitPN != 0.0f ? (H - E0) / dt : (E0 - L) / dt;
     const float perSegment = span / dt;
@@ -148,8 +146,7 @@ int64_t PolarizationWindow(CLbDoc& doc, const ParamSet& set, const RangeArrays& 
 
 // The segment range and the forms of the CV family that depend on it, on `set` (present
 // set with the raw arrays as source, or displayed set working in place).
-void ApplyDisplayRange(CLbDoc& doc, ParamSet& set, const RangeArrays& a, int firstSegment,
-                       int lastSegment)
+void ApplyDisplayRange(CLbDoc& doc, ParamSet& set, const RangeArrays& a, int firstSegment, int lastSegment)
 {
     ParamSet& disp = doc.m_displayedParams;
     const bool inPlace = a.xr == a.x;
@@ -261,8 +258,7 @@ void ApplyDisplayRange(CLbDoc& doc, ParamSet& set, const RangeArrays& a, int fir
         }
     }
     set.m_nFirstIndex = TruncateClamped(double(first), 0, int32_t(std::min<int64_t>(a.cap, INT32_MAX)));
-    set.m_nLastIndex = TruncateClamped(double(last), set.m_nFirstIndex,
-                                       int32_t(std::min<int64_t>(a.cap, INT32_MAX)));
+    set.m_nLastIndex = TruncateClamped(double(last), set.m_nFirstIndex, int32_t(std::min<int64_t>(a.cap, INT32_MAX)));
 }
 
 // Least and greatest finite value of v[begin..end); v[begin] (or 0) for an empty range.
@@ -297,8 +293,8 @@ void AxisLimits(CLbDoc& doc, ParamSet& set, bool overlay, int begin, int end)
 
     // Nyquist and admittance plots get square axes.
     const int32_t mode = disp.m_nDisplayMode;
-    if (disp.m_nTechnique == TECH_IMP && !set.m_bFreezeX && !set.m_bFreezeY &&
-        (overlay || !doc.m_bPeakParamPlot) && (mode == 0 || mode == 7)) {
+    if (disp.m_nTechnique == TECH_IMP && !set.m_bFreezeX && !set.m_bFreezeY && (overlay || !doc.m_bPeakParamPlot) &&
+        (mode == 0 || mode == 7)) {
         xmin = ymin = std::min(xmin, ymin);
         xmax = ymax = std::max(xmax, ymax);
     }
@@ -306,8 +302,7 @@ void AxisLimits(CLbDoc& doc, ParamSet& set, bool overlay, int begin, int end)
         if ((disp.m_nTechnique == TECH_PAC || disp.m_nTechnique == TECH_PSC) &&
             (set.m_bSourceSimulation || set.m_bSourceFit))
             xmin = ymin = 0.0f;
-        const bool anchored = (doc.m_bPeakParamPlot && doc.m_nPeakParamKind != 2) ||
-                              doc.m_bCalibrationPlot;
+        const bool anchored = (doc.m_bPeakParamPlot && doc.m_nPeakParamKind != 2) || doc.m_bCalibrationPlot;
         if (anchored) {
             if (xmin > 0) xmin = 0.0f;
             if (ymin > 0) ymin = 0.0f;
@@ -327,27 +322,21 @@ void AxisLimits(CLbDoc& doc, ParamSet& set, bool overlay, int begin, int end)
 
 void CLbDoc::ComputeDisplayRange(int firstSegment, int lastSegment)
 {
-    const RangeArrays a{m_pXRaw.data(), m_pYRaw.data(), m_pY2Raw.data(), m_pXDisp.data(),
-                        m_pYDisp.data(),
-                        Cap({&m_pXRaw, &m_pYRaw, &m_pY2Raw, &m_pXDisp, &m_pYDisp, &m_pY2Disp})};
+    const RangeArrays a{m_pXRaw.data(),  m_pYRaw.data(),
+                        m_pY2Raw.data(), m_pXDisp.data(),
+                        m_pYDisp.data(), Cap({&m_pXRaw, &m_pYRaw, &m_pY2Raw, &m_pXDisp, &m_pYDisp, &m_pY2Disp})};
     ApplyDisplayRange(*this, m_presentParams, a, firstSegment, lastSegment);
 }
 
 void CLbDoc::ComputeOverlayDisplayRange(int firstSegment, int lastSegment)
 {
-    const RangeArrays a{m_pXDisp.data(), m_pYDisp.data(), m_pY2Disp.data(), m_pXDisp.data(),
-                        m_pYDisp.data(), Cap({&m_pXDisp, &m_pYDisp, &m_pY2Disp})};
+    const RangeArrays a{m_pXDisp.data(), m_pYDisp.data(), m_pY2Disp.data(),
+                        m_pXDisp.data(), m_pYDisp.data(), Cap({&m_pXDisp, &m_pYDisp, &m_pY2Disp})};
     ApplyDisplayRange(*this, m_displayedParams, a, firstSegment, lastSegment);
 }
 
-void CLbDoc::ComputeYRange(int begin, int end)
-{
-    AxisLimits(*this, m_presentParams, false, begin, end);
-}
+void CLbDoc::ComputeYRange(int begin, int end) { AxisLimits(*this, m_presentParams, false, begin, end); }
 
-void CLbDoc::ComputeOverlayYRange(int begin, int end)
-{
-    AxisLimits(*this, m_displayedParams, true, begin, end);
-}
+void CLbDoc::ComputeOverlayYRange(int begin, int end) { AxisLimits(*this, m_displayedParams, true, begin, end); }
 
 } // namespace qrx

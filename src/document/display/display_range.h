@@ -10,7 +10,7 @@ namespace qrx {
 
 struct IndexRange {
     int32_t first = 0;
-    int32_t last = 0;   // exclusive
+    int32_t last = 0; // exclusive
 };
 
 // The index range of segments firstSegment..lastSegment (from 1; below 1 counts as 1, a last
@@ -18,8 +18,7 @@ struct IndexRange {
 // initial direction, sample interval in V per point), clipped to [0, pointCount]. A sweep
 // whose sample interval is 0 or not finite, or whose high and low E coincide, has no
 // segment structure: the whole data [0, pointCount) are the range.
-IndexRange SegmentIndexRange(const ParamSet& set, int firstSegment, int lastSegment,
-                             int32_t pointCount);
+IndexRange SegmentIndexRange(const ParamSet& set, int firstSegment, int lastSegment, int32_t pointCount);
 
 // Widens [lo, hi] so that a plot never gets equal limits: a range narrower than 1e-8 of its
 // mean magnitude grows by that much on both sides; equal limits then move apart by 1 % of

@@ -88,14 +88,10 @@ void CLbDoc::SmoothSegments()
     }
     case TECH_SWV:
     case TECH_ACV:
-    case TECH_SHACV:
-        smooth(0, n), smooth(n, 2 * n), smooth(2 * n, 3 * n);
-        break;
+    case TECH_SHACV: smooth(0, n), smooth(n, 2 * n), smooth(2 * n, 3 * n); break;
     case TECH_IMP:
     case TECH_IMPT:
-    case TECH_IMPE:
-        smooth(0, n), smooth(n, 2 * n);
-        break;
+    case TECH_IMPE: smooth(0, n), smooth(n, 2 * n); break;
     case TECH_PAC:
     case TECH_PSC:
         smooth(0, n);
@@ -119,9 +115,7 @@ void CLbDoc::SmoothSegments()
         if (g > 2) smooth(2 * n, 3 * n);
         break;
     }
-    case TECH_SISECM:
-        smooth(0, n), smooth(n, n + std::max(p.m_nExtraPoints, 0));
-        break;
+    case TECH_SISECM: smooth(0, n), smooth(n, n + std::max(p.m_nExtraPoints, 0)); break;
     default: smooth(0, n); break;
     }
 

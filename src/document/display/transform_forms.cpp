@@ -15,10 +15,7 @@ namespace {
 
 constexpr float kHuge = 1e20f;
 
-float LogFloor(float v, float floor)
-{
-    return std::log10(v <= 0.0f ? floor : v);
-}
+float LogFloor(float v, float floor) { return std::log10(v <= 0.0f ? floor : v); }
 
 // An engine of `length` points, or none when memory is short (the form then leaves the data).
 std::unique_ptr<CProcEngine> MakeEngine(int length)
@@ -35,8 +32,7 @@ std::unique_ptr<CProcEngine> MakeEngine(int length)
 // One impedance point in every quantity the forms use.
 struct ZPoint {
     float re, im, ph, m2, yRe, yIm, yAbs;
-    explicit ZPoint(float zr, float zi)
-        : re(zr), im(zi), ph(-std::atan2(zi, zr)), m2(zr * zr + zi * zi)
+    explicit ZPoint(float zr, float zi) : re(zr), im(zi), ph(-std::atan2(zi, zr)), m2(zr * zr + zi * zi)
     {
         // A zero impedance has no admittance: the forms put their own substitutes in.
         yRe = m2 == 0.0f ? 0.0f : zr / m2;
@@ -47,8 +43,7 @@ struct ZPoint {
 
 // Writes the impedance form of one spectrum point into (xa, ya) and, for the forms with two
 // curves, (xb, yb). Returns nothing; `two` tells whether the second pair was written.
-void ImpedancePoint(int32_t mode, const ZPoint& z, float f, float& xa, float& ya, float& xb,
-                    float& yb)
+void ImpedancePoint(int32_t mode, const ZPoint& z, float f, float& xa, float& ya, float& xb, float& yb)
 {
     const float w = kTwoPi * f;
     switch (mode) {
@@ -103,7 +98,7 @@ bool TwoCurveMode(int32_t mode) { return mode == 1 || mode == 5 || mode == 8; }
 void ImpedanceForms(FormContext& c)
 {
     const int32_t mode = c.mode;
-    if (mode < 0 || mode > 13 || mode == 4) return;   // 4, 14: three-dimensional forms
+    if (mode < 0 || mode > 13 || mode == 4) return; // 4, 14: three-dimensional forms
     const int64_t n = c.n;
     const bool fit = !c.overlay && c.p->m_bSourceFit;
     const bool two = TwoCurveMode(mode);
@@ -140,7 +135,7 @@ void ImpedanceTimeForms(FormContext& c, bool potential, bool probeCurve)
     const int64_t m = c.Count(n, n);
     const float zFloor = potential ? 1e-20f : 0.001f;
     const float partFloor = potential ? 1e-20f : 1e-6f;
-    (void)probeCurve;   // the probe scan curve uses the impedance-time floors
+    (void)probeCurve; // the probe scan curve uses the impedance-time floors
     for (int64_t i = 0; i < m; ++i) {
         const float zr = c.yr[i], zi = c.yr[n + i];
         const ZPoint z(zr, zi);
@@ -252,8 +247,7 @@ void BatteryForms(FormContext& c)
             for (int k = 1; k < 8; ++k) s7 += v[k];
             const bool flag = state == 0 ? v[0] < (v[7] - v[1]) / 4.0f : v[0] < (v[1] - v[7]) / 4.0f;
             const bool r1 = slope < 0 && flag && v[2] > 1.5f * v[1];
-            const bool r2 = (state == 0 ? slope > 0 : slope < 0) && flag && v[0] > s7 / 10.0f &&
-                            v[2] > 2.0f * v[1];
+            const bool r2 = (state == 0 ? slope > 0 : slope < 0) && flag && v[0] > s7 / 10.0f && v[2] > 2.0f * v[1];
             const bool r3 = (state == 0 ? slope > 0 : slope < 0) && v[0] > s7 / 4.0f;
             if (r1 || r2 || r3) {
                 switched = true;
@@ -338,8 +332,7 @@ void RampedCurrentForms(FormContext& c)
     if (p.m_nTechnique != TECH_CPCR || (c.mode != 3 && c.mode != 4)) return;
     const bool rising = p.m_fCurrent < p.m_fCurrent2;
     for (int64_t i = std::max<int64_t>(c.first, 0); i < c.End(c.last); ++i) {
-        const float ramp = rising ? p.m_fCurrent + p.m_fScanRate * c.xr[i]
-                                  : p.m_fCurrent - p.m_fScanRate * c.xr[i];
+        const float ramp = rising ? p.m_fCurrent + p.m_fScanRate * c.xr[i] : p.m_fCurrent - p.m_fScanRate * c.xr[i];
         if (c.mode == 3) {
             c.x[i] = c.Area(ramp);
         } else {
@@ -532,8 +525,7 @@ void FtacvForms(FormContext& c, int dataLength)
     const int64_t h = mode % 2 == 1 ? (mode - 1) / 2 : (mode - 2) / 2;
     // A period, a total or a transform length the forms cannot use shows the data as
     // acquired.
-    const bool valid = M >= 1 && L >= M && L <= c.cap &&
-                       (!harmonic || (powerOfTwo && h >= 1 && M / h >= 1)) &&
+    const bool valid = M >= 1 && L >= M && L <= c.cap && (!harmonic || (powerOfTwo && h >= 1 && M / h >= 1)) &&
                        (mode != 15 || (p.m_fFrequency > 0.0f && std::isfinite(p.m_fFrequency)));
     if (mode >= 1 && mode <= 15 && !valid) mode = 0;
 

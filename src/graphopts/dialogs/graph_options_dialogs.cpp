@@ -36,7 +36,10 @@ public:
         if (kind != ControlKind::Static && kind != ControlKind::GroupBox) style |= kTab;
         t_.controls.push_back(MakeControl(id, kind, std::move(caption), {x, y, w, h}, style));
     }
-    void Label(const std::string& caption, int x, int y, int w) { Add(-1, ControlKind::Static, caption, x, y + 2, w, 9); }
+    void Label(const std::string& caption, int x, int y, int w)
+    {
+        Add(-1, ControlKind::Static, caption, x, y + 2, w, 9);
+    }
     void Edit(int id, int x, int y, int w) { Add(id, ControlKind::Edit, "", x, y, w, 12); }
     void Check(int id, const std::string& caption, int x, int y, int w, unsigned style = 0)
     {
@@ -53,7 +56,7 @@ private:
     DialogTemplate t_;
 };
 
-constexpr int kRight = 212;   // the right column
+constexpr int kRight = 212; // the right column
 constexpr int kButtons = 356;
 
 // The element groups, freezes, titles and scales (left column); y of the next free row.
@@ -268,8 +271,8 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 }
 
 const std::vector<std::string> kTwoChannel = {"Current 1", "Current 2", "Current 1 & 2"};
-const std::vector<std::string> kSixPotential = {"Potential - time",  "dE/dt - time",
-                                                "dt/dE - potential", "Potential - capacity",
+const std::vector<std::string> kSixPotential = {"Potential - time",          "dE/dt - time",
+                                                "dt/dE - potential",         "Potential - capacity",
                                                 "Potential - capacity_zero", "Potential - time_zero"};
 const std::vector<std::string> kThreePotential = {"Potential - time", "dE/dt - time", "dt/dE - potential"};
 
@@ -301,13 +304,18 @@ CcDataList OptionCCDataList(int t, bool two, bool volt, bool qcm, bool qcmRes, b
         if (volt) return {{"Current - time", "Current - 1/sqrt(time)", "Voltage - time", "Current & Voltage - time"}};
         if (qcm) {
             std::vector<std::string> six = {"Current - time", "Current - 1/sqrt(time)", "Freq - time",
-                                            "Mass - time", "Current & Freq - Time", "Current & Mass - Time"};
+                                            "Mass - time",    "Current & Freq - Time",  "Current & Mass - Time"};
             return {qcmRes ? Join(six, {"Res - time", "Freq & Res - time"}) : six};
         }
         if (two) return {kTwoChannel};
         return {{"Current - time", "Current - 1/sqrt(time)", "Log Current - time"}};
     case 5: return {{"Charge - time", "Charge - sqrt(time)"}};
-    case 6: case 7: case 19: case 22: case 24: case 29: return {kTwoChannel};
+    case 6:
+    case 7:
+    case 19:
+    case 22:
+    case 24:
+    case 29: return {kTwoChannel};
     case 8:
         if (two) return {kTwoChannel};
         return {{"Difference", "Summation", "Forward", "Reverse", "Forward & Reverse", "For, Rev & Diff",
@@ -315,8 +323,8 @@ CcDataList OptionCCDataList(int t, bool two, bool volt, bool qcm, bool qcmRes, b
     case 11:
         if (volt) return {{"Current - time", "Voltage - time", "Current & Voltage - time"}};
         if (qcm) {
-            std::vector<std::string> eight = {"Current - time", "Charge - time", "Freq - time",
-                                              "Mass - time", "Current & Freq - time", "Charge & Freq - time",
+            std::vector<std::string> eight = {"Current - time",        "Charge - time",         "Freq - time",
+                                              "Mass - time",           "Current & Freq - time", "Charge & Freq - time",
                                               "Current & Mass - time", "Charge & Mass - time"};
             return {qcmRes ? Join(eight, {"Res - time", "Freq & Res - time"}) : eight};
         }
@@ -334,8 +342,8 @@ CcDataList OptionCCDataList(int t, bool two, bool volt, bool qcm, bool qcmRes, b
         if (volt) return {Join(kSixPotential, {"Voltage - time", "Potential & Voltage - time"})};
         if (appended) return {Join(kSixPotential, {"Current - time"})};
         if (qcm) {
-            std::vector<std::string> ten =
-                Join(kSixPotential, {"Freq - time", "Mass - time", "Potential & Freq - time", "Potential & Mass - time"});
+            std::vector<std::string> ten = Join(
+                kSixPotential, {"Freq - time", "Mass - time", "Potential & Freq - time", "Potential & Mass - time"});
             return {qcmRes ? Join(ten, {"Res - time", "Freq & Res - time"}) : ten};
         }
         return {kSixPotential};
@@ -348,9 +356,8 @@ CcDataList OptionCCDataList(int t, bool two, bool volt, bool qcm, bool qcmRes, b
         if (two) return {kTwoChannel};
         return {{"Difference", "Forward", "Reverse", "Forward & Reverse"}};
     case 20:
-        return {{"Difference 1", "Difference 2", "Difference 1 & 2", "Forward 1", "Reverse 1",
-                 "Forward and Reverse 1", "Forward 2", "Reverse 2", "Forward and Reverse 2",
-                 "Forward and Reverse 1 & 2"}};
+        return {{"Difference 1", "Difference 2", "Difference 1 & 2", "Forward 1", "Reverse 1", "Forward and Reverse 1",
+                 "Forward 2", "Reverse 2", "Forward and Reverse 2", "Forward and Reverse 1 & 2"}};
     case 21: return {Join(kThreePotential, {"Potential - Current", "Power - Current"})};
     case 25:
         if (probeKind == 3)
@@ -361,17 +368,16 @@ CcDataList OptionCCDataList(int t, bool two, bool volt, bool qcm, bool qcmRes, b
         return {};
     case 26:
         if (qcm) {
-            std::vector<std::string> seven =
-                Join(kThreePotential, {"Freq - time", "Mass - time", "Potential & Freq - time", "Potential & Mass - time"});
+            std::vector<std::string> seven = Join(
+                kThreePotential, {"Freq - time", "Mass - time", "Potential & Freq - time", "Potential & Mass - time"});
             return {qcmRes ? Join(seven, {"Res - time", "Freq & Res - time"}) : seven};
         }
         return {kThreePotential};
     case 27:
         if (two) return {kTwoChannel, true};
-        return {{"Segment 1:  Sweep", "Segment 2:  Step", "Segment 3:  Sweep", "Segment 4:  Step",
-                 "Segment 5:  Sweep", "Segment 6:  Step", "Segment 7:  Sweep", "Segment 8:  Step",
-                 "Segment 9:  Sweep", "Segment 10: Step", "Segment 11: Sweep", "Segment 12: Step",
-                 "All Sweep Segments", "All Step Segments", "All Segments"}};
+        return {{"Segment 1:  Sweep", "Segment 2:  Step", "Segment 3:  Sweep", "Segment 4:  Step", "Segment 5:  Sweep",
+                 "Segment 6:  Step", "Segment 7:  Sweep", "Segment 8:  Step", "Segment 9:  Sweep", "Segment 10: Step",
+                 "Segment 11: Sweep", "Segment 12: Step", "All Sweep Segments", "All Step Segments", "All Segments"}};
     case 28:
         return {{"log Z  -  E", "phase  -  E", "Z  -  E", "Z'  -  E", "Z\"  -  E", "Z\" & Z'  -  E",
                  "log (Z\" & Z')  -  E", "log Y  -  E", "Y  -  E", "Y'  -  E", "Y\"  -  E", "Y\" & Y'  -  E",
@@ -447,14 +453,21 @@ std::vector<std::string> OptionACData2List(int technique, bool twoChannels)
 
 std::vector<std::string> OptionSECMPlotList()
 {
-    return {"Color Scale Plot", "Interactive 3D Graphics", "3D Surface Plot - Front View",
-            "3D Surface Plot - Rear View", "3D Surface Plot - Left View", "3D Surface Plot - Right View",
-            "3D Surface Plot - Top View", "3D Surface Plot - Bottom View", "Interactive 3D Graphics 2"};
+    return {"Color Scale Plot",
+            "Interactive 3D Graphics",
+            "3D Surface Plot - Front View",
+            "3D Surface Plot - Rear View",
+            "3D Surface Plot - Left View",
+            "3D Surface Plot - Right View",
+            "3D Surface Plot - Top View",
+            "3D Surface Plot - Bottom View",
+            "Interactive 3D Graphics 2"};
 }
 
 std::vector<std::string> OptionSECMDataList(int probeDataKind, bool twoChannels)
 {
-    if (probeDataKind >= 0 && probeDataKind <= 2) return twoChannels ? kTwoChannel : std::vector<std::string>{"Current 1"};
+    if (probeDataKind >= 0 && probeDataKind <= 2)
+        return twoChannels ? kTwoChannel : std::vector<std::string>{"Current 1"};
     if (probeDataKind == 3) return {"log Z", "phase", "Z", "Z'", "Z\""};
     return {};
 }
@@ -527,8 +540,7 @@ void CGraphOptionsDlg::BindYGroup(bool unitBeforeTitle)
         .Float(IDC_GO_YSCALE, &m_fYScale, 0.1f, 1.0f);
     if (unitBeforeTitle)
         Bind().Text(IDC_GO_YUNIT, &m_strYUnit, kGoUnitChars).Text(IDC_GO_YTITLE, &m_strYTitle, kGoTitleChars);
-    else
-        Bind().Text(IDC_GO_YTITLE, &m_strYTitle, kGoTitleChars).Text(IDC_GO_YUNIT, &m_strYUnit, kGoUnitChars);
+    else Bind().Text(IDC_GO_YTITLE, &m_strYTitle, kGoTitleChars).Text(IDC_GO_YUNIT, &m_strYUnit, kGoUnitChars);
 }
 
 bool CGraphOptionsDlg::OnInitDialog()
@@ -542,7 +554,7 @@ void CGraphOptionsDlg::FillList(int id, const std::vector<std::string>& items, i
 {
     platform::Control list = Item(id);
     list.SetItems(items);
-    list.SetCurSel(position);   // outside the list: nothing selected
+    list.SetCurSel(position); // outside the list: nothing selected
 }
 
 // ---------------------------------------------------------------- sweep dialogs
@@ -620,9 +632,9 @@ COptionCC::COptionCC() : CGraphOptionsDlg(OptionCCTemplate(), false)
 bool COptionCC::OnInitDialog()
 {
     // The exchange's first load selects list 270 and the 3-D type: fill the lists before it.
-    const CcDataList data = OptionCCDataList(m_nTechnique, m_bTwoChannels, m_bVoltageChannel, m_bQcmData,
-                                             m_bQcmResistance, m_bAppendedRecord, m_nProbeDataKind,
-                                             m_nNoiseDataKind, m_nAppendedPoints);
+    const CcDataList data =
+        OptionCCDataList(m_nTechnique, m_bTwoChannels, m_bVoltageChannel, m_bQcmData, m_bQcmResistance,
+                         m_bAppendedRecord, m_nProbeDataKind, m_nNoiseDataKind, m_nAppendedPoints);
     if (data.clampAbove2 && m_nSel > 2) m_nSel = 0;
     const bool mapped = OptionCCMapsSecondSignal(m_nTechnique, m_bTwoChannels, m_bVoltageChannel);
     FillList(IDC_GO_DATA, data.entries, OptionCCPositionOfValue(m_nSel, mapped));

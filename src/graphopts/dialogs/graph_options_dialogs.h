@@ -21,26 +21,70 @@ namespace qrx {
 
 // Control ids of the shared block.
 enum GraphOptionsControl : int {
-    IDC_GO_SHOW_AXIS = 241, IDC_GO_SHOW_HEADER = 242, IDC_GO_SHOW_PARAMS = 243, IDC_GO_SHOW_RESULTS = 244,
-    IDC_GO_XGRID = 245, IDC_GO_PRINT_AXIS = 246, IDC_GO_PRINT_HEADER = 247, IDC_GO_PRINT_PARAMS = 248,
-    IDC_GO_PRINT_RESULTS = 249, IDC_GO_YGRID = 250, IDC_GO_XINVERT = 251, IDC_GO_YINVERT = 252,
-    IDC_GO_XFREEZE = 253, IDC_GO_XFREEZE_FROM = 254, IDC_GO_XFREEZE_TO = 255, IDC_GO_YFREEZE = 256,
-    IDC_GO_YFREEZE_FROM = 257, IDC_GO_YFREEZE_TO = 258, IDC_GO_XTITLE_ON = 259, IDC_GO_XTITLE = 260,
-    IDC_GO_YTITLE_ON = 261, IDC_GO_YTITLE = 262, IDC_GO_XSCALE = 263, IDC_GO_YSCALE = 264,
-    IDC_GO_SHOW_BASELINE = 267, IDC_GO_PRINT_BASELINE = 268, IDC_GO_HEADER = 269, IDC_GO_NOTE = 281,
-    IDC_GO_EVS_REF = 483, IDC_GO_REF_ELECTRODE = 484, IDC_GO_XUNIT = 498, IDC_GO_YUNIT = 499,
-    IDC_GO_AREA = 520, IDC_GO_CURRENT_DENSITY = 530, IDC_GO_YFREEZE_RUN = 1678,
-    IDC_GO_LOCK = 201, IDC_GO_FREE = 202,
+    IDC_GO_SHOW_AXIS = 241,
+    IDC_GO_SHOW_HEADER = 242,
+    IDC_GO_SHOW_PARAMS = 243,
+    IDC_GO_SHOW_RESULTS = 244,
+    IDC_GO_XGRID = 245,
+    IDC_GO_PRINT_AXIS = 246,
+    IDC_GO_PRINT_HEADER = 247,
+    IDC_GO_PRINT_PARAMS = 248,
+    IDC_GO_PRINT_RESULTS = 249,
+    IDC_GO_YGRID = 250,
+    IDC_GO_XINVERT = 251,
+    IDC_GO_YINVERT = 252,
+    IDC_GO_XFREEZE = 253,
+    IDC_GO_XFREEZE_FROM = 254,
+    IDC_GO_XFREEZE_TO = 255,
+    IDC_GO_YFREEZE = 256,
+    IDC_GO_YFREEZE_FROM = 257,
+    IDC_GO_YFREEZE_TO = 258,
+    IDC_GO_XTITLE_ON = 259,
+    IDC_GO_XTITLE = 260,
+    IDC_GO_YTITLE_ON = 261,
+    IDC_GO_YTITLE = 262,
+    IDC_GO_XSCALE = 263,
+    IDC_GO_YSCALE = 264,
+    IDC_GO_SHOW_BASELINE = 267,
+    IDC_GO_PRINT_BASELINE = 268,
+    IDC_GO_HEADER = 269,
+    IDC_GO_NOTE = 281,
+    IDC_GO_EVS_REF = 483,
+    IDC_GO_REF_ELECTRODE = 484,
+    IDC_GO_XUNIT = 498,
+    IDC_GO_YUNIT = 499,
+    IDC_GO_AREA = 520,
+    IDC_GO_CURRENT_DENSITY = 530,
+    IDC_GO_YFREEZE_RUN = 1678,
+    IDC_GO_LOCK = 201,
+    IDC_GO_FREE = 202,
     // technique controls
-    IDC_GO_FIRST_SEGMENT = 273, IDC_GO_LAST_SEGMENT = 274, IDC_GO_PHASE = 273,
-    IDC_GO_DATA = 266, IDC_GO_DATA2 = 270, IDC_GO_APPLY_OVERLAY = 450, IDC_GO_CV_TIME = 1528,
-    IDC_GO_PROJECTIONS = 1626, IDC_GO_NYQUIST = 1627, IDC_GO_BODE = 1628,
+    IDC_GO_FIRST_SEGMENT = 273,
+    IDC_GO_LAST_SEGMENT = 274,
+    IDC_GO_PHASE = 273,
+    IDC_GO_DATA = 266,
+    IDC_GO_DATA2 = 270,
+    IDC_GO_APPLY_OVERLAY = 450,
+    IDC_GO_CV_TIME = 1528,
+    IDC_GO_PROJECTIONS = 1626,
+    IDC_GO_NYQUIST = 1627,
+    IDC_GO_BODE = 1628,
     // probe dialog
-    IDC_GO_ZFREEZE = 1050, IDC_GO_ZFREEZE_FROM = 1051, IDC_GO_ZFREEZE_TO = 1052, IDC_GO_ZINVERT = 1064,
-    IDC_GO_OVERLAY_DELAY = 1261, IDC_GO_3D_COLOR = 1605, IDC_GO_3D_GRIDLINES = 1606,
-    IDC_GO_3D_YSCALE = 1607, IDC_GO_3D_TRIANGULATE = 1608, IDC_GO_3D_SMOOTHING = 1609,
-    IDC_GO_3D_GLASSES = 1610, IDC_GO_3D_ZSCALE = 1611, IDC_GO_3D_AXES = 1612,
-    IDC_GO_ZDATA_CURRENT = 201, IDC_GO_ZDATA_DISTANCE = 202,
+    IDC_GO_ZFREEZE = 1050,
+    IDC_GO_ZFREEZE_FROM = 1051,
+    IDC_GO_ZFREEZE_TO = 1052,
+    IDC_GO_ZINVERT = 1064,
+    IDC_GO_OVERLAY_DELAY = 1261,
+    IDC_GO_3D_COLOR = 1605,
+    IDC_GO_3D_GRIDLINES = 1606,
+    IDC_GO_3D_YSCALE = 1607,
+    IDC_GO_3D_TRIANGULATE = 1608,
+    IDC_GO_3D_SMOOTHING = 1609,
+    IDC_GO_3D_GLASSES = 1610,
+    IDC_GO_3D_ZSCALE = 1611,
+    IDC_GO_3D_AXES = 1612,
+    IDC_GO_ZDATA_CURRENT = 201,
+    IDC_GO_ZDATA_DISTANCE = 202,
 };
 
 // The values of the shared block.
@@ -53,7 +97,7 @@ struct GraphOptionsBlock {
     int m_bXTitleOn = 0, m_bYTitleOn = 0;
     std::string m_strXTitle, m_strXUnit, m_strYTitle, m_strYUnit;
     float m_fXScale = 0, m_fYScale = 0;
-    int m_bCursorLock = 0;   // 1 Lock, 0 Free
+    int m_bCursorLock = 0; // 1 Lock, 0 Free
     float m_fElectrodeArea = 0;
     int m_bCurrentDensity = 0;
     int m_bEvsRefElectrode = 0;
@@ -128,9 +172,9 @@ class COptionCC : public CGraphOptionsDlg {
 public:
     COptionCC();
     bool OnInitDialog() override;
-    int m_nSel = 0;         // data or channel selection (the caller decides which)
-    int m_nDataSel2 = 0;    // read back from list 270 on OK (-1: none)
-    int m_nZplotType = 0;   // read back on OK: 0 Nyquist, 1 Bode, -1 none
+    int m_nSel = 0;       // data or channel selection (the caller decides which)
+    int m_nDataSel2 = 0;  // read back from list 270 on OK (-1: none)
+    int m_nZplotType = 0; // read back on OK: 0 Nyquist, 1 Bode, -1 none
     int m_bProjectionsOnly = 0;
     // in only
     int m_nTechnique = 0, m_bTwoChannels = 0, m_bVoltageChannel = 0, m_bQcmData = 0, m_bQcmResistance = 0;
@@ -143,7 +187,7 @@ public:
     COptionAC();
     bool OnInitDialog() override;
     int m_nDataSel = 0;
-    int m_nChannelSel = 0;   // read back from list 270 on OK (-1: none)
+    int m_nChannelSel = 0; // read back from list 270 on OK (-1: none)
     float m_fPhase = 0;
     // in only
     int m_nTechnique = 0, m_bTwoChannels = 0, m_bQcmData = 0;
@@ -166,11 +210,10 @@ public:
     float m_fZFreezeFrom = 0, m_fZFreezeTo = 0;
     int m_bInvertZ = 0;
     float m_fOverlayDelay = 0;
-    int m_b3dColor = 0, m_b3dYScale = 0, m_b3dGridlines = 0, m_b3dTriangulate = 0, m_b3dSmoothing = 0,
-        m_b3dGlasses = 0;
+    int m_b3dColor = 0, m_b3dYScale = 0, m_b3dGridlines = 0, m_b3dTriangulate = 0, m_b3dSmoothing = 0, m_b3dGlasses = 0;
     float m_f3dZScale = 0;
     int m_n3dAxes = 0;
-    int m_nZData = 0;   // 0 Current, 1 Distance
+    int m_nZData = 0; // 0 Current, 1 Distance
     // in only
     int m_bTwoChannels = 0, m_nProbeDataKind = 0;
 };
@@ -183,9 +226,8 @@ struct CcDataList {
     std::vector<std::string> entries;
     bool clampAbove2 = false;
 };
-CcDataList OptionCCDataList(int technique, bool twoChannels, bool voltageChannel, bool qcmData,
-                            bool qcmResistance, bool appendedRecord, int probeDataKind, int noiseDataKind,
-                            int appendedPoints);
+CcDataList OptionCCDataList(int technique, bool twoChannels, bool voltageChannel, bool qcmData, bool qcmResistance,
+                            bool appendedRecord, int probeDataKind, int noiseDataKind, int appendedPoints);
 // Entries of COptionCC's Data 2 list.
 std::vector<std::string> OptionCCData2List(int technique, bool voltageChannel);
 // Whether COptionCC's Data list shows the values 10 and 11 at positions 6 and 7.

@@ -20,7 +20,8 @@ int PollTimeout(uint32_t ms) { return ms > static_cast<uint32_t>(INT_MAX) ? INT_
 
 // One poll() for `events`, restarted after signals with the time that is left. True when
 // the descriptor reported anything (ready, hung up or in error).
-bool PollFor(int fd, short events, uint32_t ms, Clock& clock) {
+bool PollFor(int fd, short events, uint32_t ms, Clock& clock)
+{
     const uint32_t start = clock.TickCount();
     for (;;) {
         const uint32_t elapsed = clock.TickCount() - start;
@@ -35,7 +36,8 @@ bool PollFor(int fd, short events, uint32_t ms, Clock& clock) {
 
 } // namespace
 
-bool Clock::WaitWritable(int fd, uint32_t ms) {
+bool Clock::WaitWritable(int fd, uint32_t ms)
+{
     pollfd pfd{fd, POLLOUT, 0};
     if (::poll(&pfd, 1, 0) > 0 && pfd.revents != 0) return true;
     if (ms == 0) return false;
@@ -44,14 +46,16 @@ bool Clock::WaitWritable(int fd, uint32_t ms) {
     return ::poll(&pfd, 1, 0) > 0 && pfd.revents != 0;
 }
 
-uint32_t SystemClock::TickCount() {
+uint32_t SystemClock::TickCount()
+{
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<uint32_t>(ms);
 }
 
-void SystemClock::Sleep(uint32_t ms) {
+void SystemClock::Sleep(uint32_t ms)
+{
     timespec request{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     timespec remaining{};
     while (::nanosleep(&request, &remaining) != 0 && errno == EINTR) request = remaining;
@@ -61,7 +65,8 @@ bool SystemClock::WaitReadable(int fd, uint32_t ms) { return PollFor(fd, POLLIN,
 
 bool SystemClock::WaitWritable(int fd, uint32_t ms) { return PollFor(fd, POLLOUT, ms, *this); }
 
-Clock& GetClock() {
+Clock& GetClock()
+{
     static SystemClock system;
     Clock* clock = g_clock.load(std::memory_order_acquire);
     return clock ? *clock : system;
@@ -75,7 +80,8 @@ ScopedClock::~ScopedClock() { SetClock(previous_); }
 
 uint32_t TicksSince(uint32_t start) { return GetClock().TickCount() - start; }
 
-void PumpEvents() {
+void PumpEvents()
+{
     if (!g_pump) return;
     // A copy, so a handler that installs another pump does not destroy the one running.
     const std::function<void()> pump = g_pump;
@@ -94,7 +100,8 @@ bool PacedPump::Poll()
     return true;
 }
 
-void SleepPumping(uint32_t ms) {
+void SleepPumping(uint32_t ms)
+{
     Clock& clock = GetClock();
     const uint32_t start = clock.TickCount();
     PumpEvents();

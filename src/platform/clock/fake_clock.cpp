@@ -9,12 +9,14 @@ uint32_t FakeClock::TickCount() { return now_.fetch_add(autoAdvance_.load()); }
 
 void FakeClock::Advance(uint32_t ms) { now_.fetch_add(ms); }
 
-void FakeClock::Sleep(uint32_t ms) {
+void FakeClock::Sleep(uint32_t ms)
+{
     waited_.fetch_add(ms);
     Advance(ms);
 }
 
-bool FakeClock::PollReal(int fd, short events, uint32_t ms) {
+bool FakeClock::PollReal(int fd, short events, uint32_t ms)
+{
     const uint32_t cap = realPollMs_.load();
     const int timeout = static_cast<int>(ms < cap ? ms : cap);
     pollfd pfd{fd, events, 0};

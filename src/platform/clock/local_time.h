@@ -7,12 +7,12 @@
 namespace qrx::platform {
 
 struct LocalDateTime {
-    int year = 0;    // four digits
-    int month = 0;   // 1..12
-    int day = 0;     // 1..31
-    int hour = 0;    // 0..23
-    int minute = 0;  // 0..59
-    int second = 0;  // 0..59 (60 in a leap second)
+    int year = 0;   // four digits
+    int month = 0;  // 1..12
+    int day = 0;    // 1..31
+    int hour = 0;   // 0..23
+    int minute = 0; // 0..59
+    int second = 0; // 0..59 (60 in a leap second)
 
     bool operator==(const LocalDateTime&) const = default;
 };

@@ -12,7 +12,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 // Rounds to the nearest integer, halves away from zero, and keeps the result well inside
 // the int range so that absurd extents or coordinates cannot overflow.
-int RoundClamp(double v) {
+int RoundClamp(double v)
+{
     if (!std::isfinite(v)) return 0;
     v = std::clamp(v, -1.0e9, 1.0e9);
     return static_cast<int>(std::lround(v));
@@ -21,7 +22,8 @@ int RoundClamp(double v) {
 int Sign(int v) { return v < 0 ? -1 : 1; }
 
 // Logical units per inch of the fixed metric mapping modes.
-int UnitsPerInch(int mode) {
+int UnitsPerInch(int mode)
+{
     switch (mode) {
     case MM_LOMETRIC: return 254;
     case MM_HIMETRIC: return 2540;
@@ -34,7 +36,8 @@ int UnitsPerInch(int mode) {
 
 } // namespace
 
-DeviceContext::DeviceContext(GfxBackend& backend) : backend_(&backend) {
+DeviceContext::DeviceContext(GfxBackend& backend) : backend_(&backend)
+{
     st_.pen = GetStockPen(StockObject::BlackPen);
     st_.brush = GetStockBrush(StockObject::WhiteBrush);
     st_.font = GetDefaultFont();
@@ -42,7 +45,8 @@ DeviceContext::DeviceContext(GfxBackend& backend) : backend_(&backend) {
 
 bool DeviceContext::IsPrinting() const { return backend_->Caps().printer; }
 
-int DeviceContext::GetDeviceCaps(int index) const {
+int DeviceContext::GetDeviceCaps(int index) const
+{
     const DeviceCaps caps = backend_->Caps();
     switch (index) {
     case HORZRES: return caps.width;
@@ -57,7 +61,8 @@ int DeviceContext::GetDeviceCaps(int index) const {
 
 // --- Mapping ------------------------------------------------------------------------------
 
-int DeviceContext::SetMapMode(int mode) {
+int DeviceContext::SetMapMode(int mode)
+{
     if (mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
     const int previous = st_.mapMode;
     st_.mapMode = mode;
@@ -75,19 +80,22 @@ int DeviceContext::SetMapMode(int mode) {
     return previous;
 }
 
-Point DeviceContext::SetWindowOrg(int x, int y) {
+Point DeviceContext::SetWindowOrg(int x, int y)
+{
     const Point previous = st_.windowOrg;
     st_.windowOrg = {x, y};
     return previous;
 }
 
-Point DeviceContext::SetViewportOrg(int x, int y) {
+Point DeviceContext::SetViewportOrg(int x, int y)
+{
     const Point previous = st_.viewportOrg;
     st_.viewportOrg = {x, y};
     return previous;
 }
 
-Size DeviceContext::SetWindowExt(int cx, int cy) {
+Size DeviceContext::SetWindowExt(int cx, int cy)
+{
     const Size previous = st_.windowExt;
     if (st_.mapMode != MM_ISOTROPIC && st_.mapMode != MM_ANISOTROPIC) return previous;
     if (cx == 0 || cy == 0) return {0, 0};
@@ -96,7 +104,8 @@ Size DeviceContext::SetWindowExt(int cx, int cy) {
     return previous;
 }
 
-Size DeviceContext::SetViewportExt(int cx, int cy) {
+Size DeviceContext::SetViewportExt(int cx, int cy)
+{
     const Size previous = st_.viewportExt;
     if (st_.mapMode != MM_ISOTROPIC && st_.mapMode != MM_ANISOTROPIC) return previous;
     if (cx == 0 || cy == 0) return {0, 0};
@@ -107,7 +116,8 @@ Size DeviceContext::SetViewportExt(int cx, int cy) {
 
 // In MM_ISOTROPIC one logical unit has the same device length on both axes: the viewport
 // extent along the axis with the larger scale shrinks to match the other (signs kept).
-void DeviceContext::FixIsotropic() {
+void DeviceContext::FixIsotropic()
+{
     Size& ve = st_.viewportExt;
     const Size& we = st_.windowExt;
     const double xs = std::fabs(static_cast<double>(ve.cx) / we.cx);
@@ -119,39 +129,41 @@ void DeviceContext::FixIsotropic() {
     }
 }
 
-double DeviceContext::ScaleX() const {
-    return static_cast<double>(st_.viewportExt.cx) / st_.windowExt.cx;
-}
+double DeviceContext::ScaleX() const { return static_cast<double>(st_.viewportExt.cx) / st_.windowExt.cx; }
 
-double DeviceContext::ScaleY() const {
-    return static_cast<double>(st_.viewportExt.cy) / st_.windowExt.cy;
-}
+double DeviceContext::ScaleY() const { return static_cast<double>(st_.viewportExt.cy) / st_.windowExt.cy; }
 
-Point DeviceContext::LPtoDP(Point p) const {
+Point DeviceContext::LPtoDP(Point p) const
+{
     return {RoundClamp((static_cast<double>(p.x) - st_.windowOrg.x) * ScaleX() + st_.viewportOrg.x),
             RoundClamp((static_cast<double>(p.y) - st_.windowOrg.y) * ScaleY() + st_.viewportOrg.y)};
 }
 
-Point DeviceContext::DPtoLP(Point p) const {
+Point DeviceContext::DPtoLP(Point p) const
+{
     return {RoundClamp((static_cast<double>(p.x) - st_.viewportOrg.x) / ScaleX() + st_.windowOrg.x),
             RoundClamp((static_cast<double>(p.y) - st_.viewportOrg.y) / ScaleY() + st_.windowOrg.y)};
 }
 
-void DeviceContext::LPtoDP(Point* pts, int count) const {
+void DeviceContext::LPtoDP(Point* pts, int count) const
+{
     for (int i = 0; i < count; ++i) pts[i] = LPtoDP(pts[i]);
 }
 
-void DeviceContext::DPtoLP(Point* pts, int count) const {
+void DeviceContext::DPtoLP(Point* pts, int count) const
+{
     for (int i = 0; i < count; ++i) pts[i] = DPtoLP(pts[i]);
 }
 
-void DeviceContext::LPtoDP(Rect* rc) const {
+void DeviceContext::LPtoDP(Rect* rc) const
+{
     const Point a = LPtoDP(Point{rc->left, rc->top});
     const Point b = LPtoDP(Point{rc->right, rc->bottom});
     *rc = {a.x, a.y, b.x, b.y};
 }
 
-void DeviceContext::DPtoLP(Rect* rc) const {
+void DeviceContext::DPtoLP(Rect* rc) const
+{
     const Point a = DPtoLP(Point{rc->left, rc->top});
     const Point b = DPtoLP(Point{rc->right, rc->bottom});
     *rc = {a.x, a.y, b.x, b.y};
@@ -159,28 +171,32 @@ void DeviceContext::DPtoLP(Rect* rc) const {
 
 // --- Objects ------------------------------------------------------------------------------
 
-Pen DeviceContext::SelectObject(const Pen& pen) {
+Pen DeviceContext::SelectObject(const Pen& pen)
+{
     if (!pen.IsValid()) return Pen();
     Pen previous = st_.pen;
     st_.pen = pen;
     return previous;
 }
 
-Brush DeviceContext::SelectObject(const Brush& brush) {
+Brush DeviceContext::SelectObject(const Brush& brush)
+{
     if (!brush.IsValid()) return Brush();
     Brush previous = st_.brush;
     st_.brush = brush;
     return previous;
 }
 
-Font DeviceContext::SelectObject(const Font& font) {
+Font DeviceContext::SelectObject(const Font& font)
+{
     if (!font.IsValid()) return Font();
     Font previous = st_.font;
     st_.font = font;
     return previous;
 }
 
-DevicePen DeviceContext::CurrentDevicePen() const {
+DevicePen DeviceContext::CurrentDevicePen() const
+{
     const LogPen& lp = st_.pen.Desc();
     const double pixel = backend_->Caps().pixelScale;
     const int onePixel = std::max(1, RoundClamp(pixel));
@@ -199,7 +215,8 @@ DevicePen DeviceContext::CurrentDevicePen() const {
     return dp;
 }
 
-DeviceFont DeviceContext::CurrentDeviceFont() const {
+DeviceFont DeviceContext::CurrentDeviceFont() const
+{
     const LogFont& lf = st_.font.Desc();
     DeviceFont df;
     df.desc = lf;
@@ -219,39 +236,45 @@ DeviceFont DeviceContext::CurrentDeviceFont() const {
 
 // --- Attributes ---------------------------------------------------------------------------
 
-COLORREF DeviceContext::SetTextColor(COLORREF c) {
+COLORREF DeviceContext::SetTextColor(COLORREF c)
+{
     const COLORREF previous = st_.textColor;
     st_.textColor = c & 0xFFFFFF;
     return previous;
 }
 
-COLORREF DeviceContext::SetBkColor(COLORREF c) {
+COLORREF DeviceContext::SetBkColor(COLORREF c)
+{
     const COLORREF previous = st_.bkColor;
     st_.bkColor = c & 0xFFFFFF;
     return previous;
 }
 
-int DeviceContext::SetBkMode(int mode) {
+int DeviceContext::SetBkMode(int mode)
+{
     if (mode != OPAQUE && mode != TRANSPARENT) return 0;
     const int previous = st_.bkMode;
     st_.bkMode = mode;
     return previous;
 }
 
-unsigned DeviceContext::SetTextAlign(unsigned align) {
+unsigned DeviceContext::SetTextAlign(unsigned align)
+{
     const unsigned previous = st_.textAlign;
     st_.textAlign = align;
     return previous;
 }
 
-int DeviceContext::SetROP2(int rop) {
+int DeviceContext::SetROP2(int rop)
+{
     if (rop < R2_BLACK || rop > R2_WHITE) return 0;
     const int previous = st_.rop2;
     st_.rop2 = rop;
     return previous;
 }
 
-int DeviceContext::SetPolyFillMode(int mode) {
+int DeviceContext::SetPolyFillMode(int mode)
+{
     if (mode != ALTERNATE && mode != WINDING) return 0;
     const int previous = st_.polyFillMode;
     st_.polyFillMode = mode;
@@ -260,25 +283,28 @@ int DeviceContext::SetPolyFillMode(int mode) {
 
 // --- Clip ---------------------------------------------------------------------------------
 
-void DeviceContext::IntersectClipRect(int left, int top, int right, int bottom) {
+void DeviceContext::IntersectClipRect(int left, int top, int right, int bottom)
+{
     Rect dev{left, top, right, bottom};
     LPtoDP(&dev);
     dev = dev.Normalized();
     if (st_.clipped) {
-        dev = {std::max(dev.left, st_.clip.left), std::max(dev.top, st_.clip.top),
-               std::min(dev.right, st_.clip.right), std::min(dev.bottom, st_.clip.bottom)};
+        dev = {std::max(dev.left, st_.clip.left), std::max(dev.top, st_.clip.top), std::min(dev.right, st_.clip.right),
+               std::min(dev.bottom, st_.clip.bottom)};
         if (dev.IsEmpty()) dev = {0, 0, 0, 0};
     }
     st_.clip = dev;
     st_.clipped = true;
 }
 
-void DeviceContext::ResetClip() {
+void DeviceContext::ResetClip()
+{
     st_.clipped = false;
     st_.clip = {};
 }
 
-Rect DeviceContext::GetClipBox() const {
+Rect DeviceContext::GetClipBox() const
+{
     const DeviceCaps caps = backend_->Caps();
     Rect dev = st_.clipped ? st_.clip : Rect{0, 0, caps.width, caps.height};
     DPtoLP(&dev);
@@ -287,12 +313,14 @@ Rect DeviceContext::GetClipBox() const {
 
 // --- Saved states -------------------------------------------------------------------------
 
-int DeviceContext::SaveDC() {
+int DeviceContext::SaveDC()
+{
     saved_.push_back(st_);
     return static_cast<int>(saved_.size());
 }
 
-bool DeviceContext::RestoreDC(int level) {
+bool DeviceContext::RestoreDC(int level)
+{
     const long size = static_cast<long>(saved_.size());
     long index = level < 0 ? size + level : static_cast<long>(level) - 1;
     if (level == 0 || index < 0 || index >= size) return false;
@@ -303,7 +331,8 @@ bool DeviceContext::RestoreDC(int level) {
 
 // --- Drawing ------------------------------------------------------------------------------
 
-DrawState DeviceContext::CurrentDrawState() const {
+DrawState DeviceContext::CurrentDrawState() const
+{
     DrawState ds;
     ds.pen = CurrentDevicePen();
     const LogBrush& lb = st_.brush.Desc();
@@ -316,19 +345,22 @@ DrawState DeviceContext::CurrentDrawState() const {
     return ds;
 }
 
-Rect DeviceContext::BoxToDevice(int left, int top, int right, int bottom) const {
+Rect DeviceContext::BoxToDevice(int left, int top, int right, int bottom) const
+{
     Rect dev{left, top, right, bottom};
     LPtoDP(&dev);
     return dev.Normalized();
 }
 
-Point DeviceContext::MoveTo(int x, int y) {
+Point DeviceContext::MoveTo(int x, int y)
+{
     const Point previous = st_.cp;
     st_.cp = {x, y};
     return previous;
 }
 
-bool DeviceContext::LineTo(int x, int y) {
+bool DeviceContext::LineTo(int x, int y)
+{
     const Point logical[2] = {st_.cp, {x, y}};
     st_.cp = {x, y};
     if (!PenDraws()) return true;
@@ -338,7 +370,8 @@ bool DeviceContext::LineTo(int x, int y) {
     return true;
 }
 
-bool DeviceContext::Polyline(const Point* pts, int count) {
+bool DeviceContext::Polyline(const Point* pts, int count)
+{
     if (pts == nullptr || count < 2) return false;
     if (!PenDraws()) return true;
     scratch_.assign(pts, pts + count);
@@ -348,7 +381,8 @@ bool DeviceContext::Polyline(const Point* pts, int count) {
     return true;
 }
 
-bool DeviceContext::Polygon(const Point* pts, int count) {
+bool DeviceContext::Polygon(const Point* pts, int count)
+{
     if (pts == nullptr || count < 2) return false;
     scratch_.assign(pts, pts + count);
     LPtoDP(scratch_.data(), count);
@@ -357,22 +391,24 @@ bool DeviceContext::Polygon(const Point* pts, int count) {
     return true;
 }
 
-bool DeviceContext::Rectangle(int left, int top, int right, int bottom) {
+bool DeviceContext::Rectangle(int left, int top, int right, int bottom)
+{
     const Point logical[2] = {{left, top}, {right, bottom}};
     backend_->LogicalPoints(logical, 2);
     backend_->Rectangle(BoxToDevice(left, top, right, bottom), CurrentDrawState());
     return true;
 }
 
-bool DeviceContext::Ellipse(int left, int top, int right, int bottom) {
+bool DeviceContext::Ellipse(int left, int top, int right, int bottom)
+{
     const Point logical[2] = {{left, top}, {right, bottom}};
     backend_->LogicalPoints(logical, 2);
     backend_->Ellipse(BoxToDevice(left, top, right, bottom), CurrentDrawState());
     return true;
 }
 
-bool DeviceContext::Arc(int left, int top, int right, int bottom, int xs, int ys, int xe,
-                        int ye) {
+bool DeviceContext::Arc(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye)
+{
     if (!PenDraws()) return true;
     const Rect box = BoxToDevice(left, top, right, bottom);
     const Point s = LPtoDP(Point{xs, ys});
@@ -394,14 +430,16 @@ bool DeviceContext::Arc(int left, int top, int right, int bottom, int xs, int ys
     return true;
 }
 
-COLORREF DeviceContext::SetPixel(int x, int y, COLORREF color) {
+COLORREF DeviceContext::SetPixel(int x, int y, COLORREF color)
+{
     const Point logical{x, y};
     backend_->LogicalPoints(&logical, 1);
     backend_->SetPixel(LPtoDP(logical), color & 0xFFFFFF, CurrentDrawState());
     return color & 0xFFFFFF;
 }
 
-void DeviceContext::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
+void DeviceContext::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
+{
     // The fill leaves the background colour set to the fill colour (callers rely on it).
     SetBkColor(color);
     const Point logical[2] = {{x, y}, {x + cx, y + cy}};
@@ -409,13 +447,15 @@ void DeviceContext::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) 
     backend_->FillRect(BoxToDevice(x, y, x + cx, y + cy), color & 0xFFFFFF, CurrentDrawState());
 }
 
-void DeviceContext::FillSolidRect(const Rect& rc, COLORREF color) {
+void DeviceContext::FillSolidRect(const Rect& rc, COLORREF color)
+{
     FillSolidRect(rc.left, rc.top, rc.Width(), rc.Height(), color);
 }
 
 // --- Text ---------------------------------------------------------------------------------
 
-bool DeviceContext::TextOut(int x, int y, const std::string& text) {
+bool DeviceContext::TextOut(int x, int y, const std::string& text)
+{
     const bool updateCp = (st_.textAlign & TA_UPDATECP) != 0;
     const Point logicalRef = updateCp ? st_.cp : Point{x, y};
     const Point ref = LPtoDP(logicalRef);
@@ -472,7 +512,8 @@ bool DeviceContext::TextOut(int x, int y, const std::string& text) {
     return true;
 }
 
-Size DeviceContext::GetTextExtent(const std::string& text) {
+Size DeviceContext::GetTextExtent(const std::string& text)
+{
     const DeviceFont df = CurrentDeviceFont();
     FontMetricsProvider& fm = backend_->FontMetrics();
     const TextMetrics tm = fm.Metrics(df);
@@ -482,7 +523,8 @@ Size DeviceContext::GetTextExtent(const std::string& text) {
     return {RoundClamp(w / sx), RoundClamp(tm.tmHeight / sy)};
 }
 
-bool DeviceContext::GetTextMetrics(TextMetrics* out) {
+bool DeviceContext::GetTextMetrics(TextMetrics* out)
+{
     if (out == nullptr) return false;
     const DeviceFont df = CurrentDeviceFont();
     const TextMetrics tm = backend_->FontMetrics().Metrics(df);

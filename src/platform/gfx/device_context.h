@@ -26,9 +26,9 @@ public:
     int GetDeviceCaps(int index) const;
 
     // --- Mapping ---------------------------------------------------------------------------
-    int SetMapMode(int mode);                    // returns the previous mode, 0 if invalid
+    int SetMapMode(int mode); // returns the previous mode, 0 if invalid
     int GetMapMode() const { return st_.mapMode; }
-    Point SetWindowOrg(int x, int y);            // each setter returns the previous value
+    Point SetWindowOrg(int x, int y); // each setter returns the previous value
     Point SetViewportOrg(int x, int y);
     // Extents are ignored outside MM_ISOTROPIC / MM_ANISOTROPIC (previous value returned);
     // zero extents are refused (the previous value stays, {0,0} is returned).
@@ -79,11 +79,11 @@ public:
     Rect GetClipBox() const;
 
     // --- Saved states ----------------------------------------------------------------------
-    int SaveDC();                 // returns the new level (1, 2, ...)
-    bool RestoreDC(int level);    // negative: relative to the top (-1 = the last save)
+    int SaveDC();              // returns the new level (1, 2, ...)
+    bool RestoreDC(int level); // negative: relative to the top (-1 = the last save)
 
     // --- Drawing ---------------------------------------------------------------------------
-    Point MoveTo(int x, int y);   // returns the previous current position
+    Point MoveTo(int x, int y); // returns the previous current position
     Point MoveTo(Point p) { return MoveTo(p.x, p.y); }
     bool LineTo(int x, int y);
     bool LineTo(Point p) { return LineTo(p.x, p.y); }
@@ -103,8 +103,8 @@ public:
 
     // --- Text ------------------------------------------------------------------------------
     bool TextOut(int x, int y, const std::string& text);
-    Size GetTextExtent(const std::string& text);          // logical units
-    bool GetTextMetrics(TextMetrics* tm);                 // logical units
+    Size GetTextExtent(const std::string& text); // logical units
+    bool GetTextMetrics(TextMetrics* tm);        // logical units
 
     // The selected font in device units (what the backend receives).
     DeviceFont CurrentDeviceFont() const;
@@ -128,12 +128,12 @@ private:
         int rop2 = R2_COPYPEN;
         int polyFillMode = ALTERNATE;
         bool clipped = false;
-        Rect clip;               // device units
-        Point cp;                // logical units
+        Rect clip; // device units
+        Point cp;  // logical units
     };
 
     void FixIsotropic();
-    double ScaleX() const;       // device units per logical unit (signed)
+    double ScaleX() const; // device units per logical unit (signed)
     double ScaleY() const;
     DrawState CurrentDrawState() const;
     Rect BoxToDevice(int left, int top, int right, int bottom) const;

@@ -5,17 +5,13 @@
 
 namespace qrx::platform {
 
-
 namespace {
-int CellHeight(const DeviceFont& font) {
-    return font.height == 0 ? 16 : std::max(1, std::abs(font.height));
-}
-int AverageWidth(const DeviceFont& font) {
-    return font.width > 0 ? font.width : std::max(1, CellHeight(font) / 2);
-}
+int CellHeight(const DeviceFont& font) { return font.height == 0 ? 16 : std::max(1, std::abs(font.height)); }
+int AverageWidth(const DeviceFont& font) { return font.width > 0 ? font.width : std::max(1, CellHeight(font) / 2); }
 } // namespace
 
-TextMetrics SimpleFontMetrics::Metrics(const DeviceFont& font) {
+TextMetrics SimpleFontMetrics::Metrics(const DeviceFont& font)
+{
     TextMetrics tm;
     const int h = CellHeight(font);
     tm.tmHeight = h;
@@ -29,7 +25,8 @@ TextMetrics SimpleFontMetrics::Metrics(const DeviceFont& font) {
     return tm;
 }
 
-int SimpleFontMetrics::TextWidth(const DeviceFont& font, const std::string& text) {
+int SimpleFontMetrics::TextWidth(const DeviceFont& font, const std::string& text)
+{
     return static_cast<int>(Utf8Length(text)) * AverageWidth(font);
 }
 

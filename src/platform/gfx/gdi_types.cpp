@@ -4,16 +4,15 @@
 
 namespace qrx::platform {
 
-Rect Rect::Normalized() const {
-    return {std::min(left, right), std::min(top, bottom), std::max(left, right),
-            std::max(top, bottom)};
+Rect Rect::Normalized() const
+{
+    return {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
 }
 
-bool Pen::CreatePen(int style, int width, COLORREF color) {
-    return CreatePenIndirect({style, width, color});
-}
+bool Pen::CreatePen(int style, int width, COLORREF color) { return CreatePenIndirect({style, width, color}); }
 
-bool Pen::CreatePenIndirect(const LogPen& lp) {
+bool Pen::CreatePenIndirect(const LogPen& lp)
+{
     // Styles outside the known set and negative widths cannot be made: the pen stays
     // without a handle (invalid), and selecting it changes nothing.
     if (lp.style < PS_SOLID || lp.style > PS_INSIDEFRAME || lp.width < 0) {
@@ -27,11 +26,10 @@ bool Pen::CreatePenIndirect(const LogPen& lp) {
     return true;
 }
 
-bool Brush::CreateSolidBrush(COLORREF color) {
-    return CreateBrushIndirect({BS_SOLID, color});
-}
+bool Brush::CreateSolidBrush(COLORREF color) { return CreateBrushIndirect({BS_SOLID, color}); }
 
-bool Brush::CreateBrushIndirect(const LogBrush& lb) {
+bool Brush::CreateBrushIndirect(const LogBrush& lb)
+{
     if (lb.style != BS_SOLID && lb.style != BS_NULL) {
         valid_ = false;
         return false;
@@ -42,14 +40,16 @@ bool Brush::CreateBrushIndirect(const LogBrush& lb) {
     return true;
 }
 
-bool Font::CreateFontIndirect(const LogFont& lf) {
+bool Font::CreateFontIndirect(const LogFont& lf)
+{
     desc_ = lf;
     valid_ = true;
     return true;
 }
 
-bool Font::CreateFont(int height, int width, int escapement, int orientation, int weight,
-                      bool italic, bool underline, bool strikeOut, const std::string& faceName) {
+bool Font::CreateFont(int height, int width, int escapement, int orientation, int weight, bool italic, bool underline,
+                      bool strikeOut, const std::string& faceName)
+{
     LogFont lf;
     lf.height = height;
     lf.width = width;
@@ -63,7 +63,8 @@ bool Font::CreateFont(int height, int width, int escapement, int orientation, in
     return CreateFontIndirect(lf);
 }
 
-Pen GetStockPen(StockObject which) {
+Pen GetStockPen(StockObject which)
+{
     switch (which) {
     case StockObject::WhitePen: return Pen(PS_SOLID, 0, RGB(255, 255, 255));
     case StockObject::NullPen: return Pen(PS_NULL, 0, 0);
@@ -71,7 +72,8 @@ Pen GetStockPen(StockObject which) {
     }
 }
 
-Brush GetStockBrush(StockObject which) {
+Brush GetStockBrush(StockObject which)
+{
     Brush b;
     switch (which) {
     case StockObject::BlackBrush: b.CreateSolidBrush(0); break;
@@ -81,7 +83,8 @@ Brush GetStockBrush(StockObject which) {
     return b;
 }
 
-Font GetDefaultFont() {
+Font GetDefaultFont()
+{
     LogFont lf;
     lf.weight = FW_NORMAL;
     lf.faceName = "System";

@@ -11,7 +11,8 @@ namespace qrx::platform {
 // 0x00BBGGRR.
 using COLORREF = uint32_t;
 
-constexpr COLORREF RGB(int r, int g, int b) {
+constexpr COLORREF RGB(int r, int g, int b)
+{
     return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
 constexpr int GetRValue(COLORREF c) { return static_cast<int>(c & 0xFF); }
@@ -129,10 +130,10 @@ enum : int { ANSI_CHARSET = 0, DEFAULT_CHARSET = 1 };
 
 // GetDeviceCaps indexes.
 enum : int {
-    HORZSIZE = 4,    // width in millimetres
-    VERTSIZE = 6,    // height in millimetres
-    HORZRES = 8,     // width in device units
-    VERTRES = 10,    // height in device units
+    HORZSIZE = 4, // width in millimetres
+    VERTSIZE = 6, // height in millimetres
+    HORZRES = 8,  // width in device units
+    VERTRES = 10, // height in device units
     LOGPIXELSX = 88,
     LOGPIXELSY = 90,
 };
@@ -142,7 +143,7 @@ enum class StockObject { WhiteBrush, BlackBrush, NullBrush, WhitePen, BlackPen, 
 
 struct LogPen {
     int style = PS_SOLID;
-    int width = 0;              // logical units; 0 and 1 mean one device pixel
+    int width = 0; // logical units; 0 and 1 mean one device pixel
     COLORREF color = 0;
     friend bool operator==(const LogPen&, const LogPen&) = default;
 };
@@ -156,9 +157,9 @@ struct LogBrush {
 // A font description (height, width, weight, italic, face name, ...). The face name is kept exactly as
 // given; the backend picks the nearest installed face.
 struct LogFont {
-    int height = 0;        // < 0: character height; > 0: cell height; 0: default size
-    int width = 0;         // average character width; 0: natural for the height
-    int escapement = 0;    // tenths of degrees, counterclockwise
+    int height = 0;     // < 0: character height; > 0: cell height; 0: default size
+    int width = 0;      // average character width; 0: natural for the height
+    int escapement = 0; // tenths of degrees, counterclockwise
     int orientation = 0;
     int weight = FW_NORMAL;
     bool italic = false;
@@ -230,8 +231,8 @@ public:
     bool CreateFontIndirect(const LogFont& lf);
     // The classic argument-list form (height, width, escapement, orientation, weight,
     // italic, underline, strike-out, ..., face name).
-    bool CreateFont(int height, int width, int escapement, int orientation, int weight,
-                    bool italic, bool underline, bool strikeOut, const std::string& faceName);
+    bool CreateFont(int height, int width, int escapement, int orientation, int weight, bool italic, bool underline,
+                    bool strikeOut, const std::string& faceName);
     void DeleteObject() { valid_ = false; }
     bool IsValid() const { return valid_; }
     const LogFont& Desc() const { return desc_; }

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "platform/gfx/gdi_types.h"
-#include "platform/text/codec.h"   // Utf8Length
+#include "platform/text/codec.h" // Utf8Length
 
 namespace qrx::platform {
 
 // A pen as the device draws it: width in device units (never below one).
 struct DevicePen {
-    int style = PS_SOLID;      // PS_NULL draws nothing
+    int style = PS_SOLID; // PS_NULL draws nothing
     int width = 1;
     COLORREF color = 0;
     friend bool operator==(const DevicePen&, const DevicePen&) = default;
@@ -29,10 +29,10 @@ struct DeviceBrush {
 // A font with its heights and width converted to device units (signs kept: negative
 // height = character height, positive = cell height).
 struct DeviceFont {
-    LogFont desc;              // the description as selected (face name, weight, ...)
-    int height = 0;            // device units
-    int width = 0;             // device units, 0 = natural
-    double angleDegrees = 0;   // escapement, counterclockwise as seen on the device
+    LogFont desc;            // the description as selected (face name, weight, ...)
+    int height = 0;          // device units
+    int width = 0;           // device units, 0 = natural
+    double angleDegrees = 0; // escapement, counterclockwise as seen on the device
     friend bool operator==(const DeviceFont&, const DeviceFont&) = default;
 };
 
@@ -43,7 +43,7 @@ struct DrawState {
     int rop2 = R2_COPYPEN;
     int polyFillMode = ALTERNATE;
     bool clipped = false;
-    Rect clip;                 // device units, valid when `clipped`
+    Rect clip; // device units, valid when `clipped`
 };
 
 // Device metrics of a font, in device units.
@@ -64,7 +64,6 @@ public:
     int TextWidth(const DeviceFont& font, const std::string& text) override;
 };
 
-
 // A line of text placed on the device: the baseline starts at `origin` and runs at
 // `font.angleDegrees`; `width`, `ascent` and `descent` come from the metrics provider.
 struct DeviceText {
@@ -73,7 +72,7 @@ struct DeviceText {
     std::string text;
     DeviceFont font;
     COLORREF color = 0;
-    bool opaque = false;       // fill the text box with `bkColor` first
+    bool opaque = false; // fill the text box with `bkColor` first
     COLORREF bkColor = 0xFFFFFF;
     int width = 0;
     int ascent = 0;
@@ -85,9 +84,9 @@ struct DeviceText {
 };
 
 struct DeviceCaps {
-    int width = 640;           // HORZRES
-    int height = 480;          // VERTRES
-    int dpiX = 96;             // LOGPIXELSX
+    int width = 640;  // HORZRES
+    int height = 480; // VERTRES
+    int dpiX = 96;    // LOGPIXELSX
     int dpiY = 96;
     bool printer = false;
     // Device units per screen pixel: 1 on screens and images, dpi / 96 on printers and PDF.
@@ -104,7 +103,11 @@ public:
     // Called before each primitive with the logical points the caller gave (the corners
     // of a box, the points of a line, the reference point of a text). Only the recording
     // backend looks at them.
-    virtual void LogicalPoints(const Point* pts, size_t count) { (void)pts; (void)count; }
+    virtual void LogicalPoints(const Point* pts, size_t count)
+    {
+        (void)pts;
+        (void)count;
+    }
 
     // An open line through the points, drawn with the pen (no fill).
     virtual void Polyline(const Point* pts, size_t count, const DrawState& st) = 0;
@@ -115,8 +118,7 @@ public:
     virtual void Ellipse(const Rect& box, const DrawState& st) = 0;
     // An elliptic arc of the ellipse in `box`, starting at `startDegrees` and running
     // `sweepDegrees` (positive = counterclockwise as seen on the device); pen only.
-    virtual void Arc(const Rect& box, double startDegrees, double sweepDegrees,
-                     const DrawState& st) = 0;
+    virtual void Arc(const Rect& box, double startDegrees, double sweepDegrees, const DrawState& st) = 0;
     virtual void SetPixel(const Point& p, COLORREF color, const DrawState& st) = 0;
     // Solid fill that ignores pen, brush and raster operation (clip applies).
     virtual void FillRect(const Rect& box, COLORREF color, const DrawState& st) = 0;

@@ -22,8 +22,8 @@ std::string Num(double v)
 
 std::string Rgb(COLORREF c, const char* op)
 {
-    return Num((c & 0xFF) / 255.0) + " " + Num(((c >> 8) & 0xFF) / 255.0) + " " +
-           Num(((c >> 16) & 0xFF) / 255.0) + " " + op + "\n";
+    return Num((c & 0xFF) / 255.0) + " " + Num(((c >> 8) & 0xFF) / 255.0) + " " + Num(((c >> 16) & 0xFF) / 255.0) +
+           " " + op + "\n";
 }
 
 // Text as a PDF string in the standard Latin encoding: characters outside ASCII are shown
@@ -53,7 +53,7 @@ std::string PdfString(const std::string& text)
 std::string PdfPageText(const RecordingBackend& page)
 {
     const DeviceCaps caps = page.Caps();
-    const double k = 72.0 / std::max(caps.dpiX, 1);        // points per device unit
+    const double k = 72.0 / std::max(caps.dpiX, 1); // points per device unit
     const double ky = 72.0 / std::max(caps.dpiY, 1);
     const double pageW = caps.width * k, pageH = caps.height * ky;
     const auto X = [&](double x) { return Num(x * k); };
@@ -110,8 +110,8 @@ std::string PdfPageText(const RecordingBackend& page)
             const double size = std::max(1, std::abs(t.font.height)) * ky * 0.8;
             const double a = t.font.angleDegrees * 3.14159265358979 / 180.0;
             s += "BT\n/F1 " + Num(size) + " Tf\n" + Rgb(t.color, "rg");
-            s += Num(std::cos(a)) + " " + Num(std::sin(a)) + " " + Num(-std::sin(a)) + " " + Num(std::cos(a)) +
-                 " " + X(t.originX) + " " + Y(t.originY) + " Tm\n" + PdfString(t.text) + " Tj\nET\n";
+            s += Num(std::cos(a)) + " " + Num(std::sin(a)) + " " + Num(-std::sin(a)) + " " + Num(std::cos(a)) + " " +
+                 X(t.originX) + " " + Y(t.originY) + " Tm\n" + PdfString(t.text) + " Tj\nET\n";
             break;
         }
         }

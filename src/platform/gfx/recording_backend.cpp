@@ -7,15 +7,15 @@ namespace qrx::platform {
 
 RecordingBackend::RecordingBackend(DeviceCaps caps) : caps_(caps), metrics_(&simple_) {}
 
-void RecordingBackend::SetFontMetrics(FontMetricsProvider* metrics) {
+void RecordingBackend::SetFontMetrics(FontMetricsProvider* metrics)
+{
     metrics_ = metrics != nullptr ? metrics : &simple_;
 }
 
-void RecordingBackend::LogicalPoints(const Point* pts, size_t count) {
-    pendingLogical_.assign(pts, pts + count);
-}
+void RecordingBackend::LogicalPoints(const Point* pts, size_t count) { pendingLogical_.assign(pts, pts + count); }
 
-GfxRecord& RecordingBackend::Add(GfxRecord::Kind kind, const DrawState& st) {
+GfxRecord& RecordingBackend::Add(GfxRecord::Kind kind, const DrawState& st)
+{
     GfxRecord& r = records_.emplace_back();
     r.kind = kind;
     r.state = st;
@@ -24,28 +24,32 @@ GfxRecord& RecordingBackend::Add(GfxRecord::Kind kind, const DrawState& st) {
     return r;
 }
 
-void RecordingBackend::Polyline(const Point* pts, size_t count, const DrawState& st) {
+void RecordingBackend::Polyline(const Point* pts, size_t count, const DrawState& st)
+{
     Add(GfxRecord::Kind::Polyline, st).device.assign(pts, pts + count);
 }
 
-void RecordingBackend::Polygon(const Point* pts, size_t count, const DrawState& st) {
+void RecordingBackend::Polygon(const Point* pts, size_t count, const DrawState& st)
+{
     Add(GfxRecord::Kind::Polygon, st).device.assign(pts, pts + count);
 }
 
-void RecordingBackend::Rectangle(const Rect& box, const DrawState& st) {
+void RecordingBackend::Rectangle(const Rect& box, const DrawState& st)
+{
     GfxRecord& r = Add(GfxRecord::Kind::Rectangle, st);
     r.box = box;
     r.device = {{box.left, box.top}, {box.right, box.bottom}};
 }
 
-void RecordingBackend::Ellipse(const Rect& box, const DrawState& st) {
+void RecordingBackend::Ellipse(const Rect& box, const DrawState& st)
+{
     GfxRecord& r = Add(GfxRecord::Kind::Ellipse, st);
     r.box = box;
     r.device = {{box.left, box.top}, {box.right, box.bottom}};
 }
 
-void RecordingBackend::Arc(const Rect& box, double startDegrees, double sweepDegrees,
-                           const DrawState& st) {
+void RecordingBackend::Arc(const Rect& box, double startDegrees, double sweepDegrees, const DrawState& st)
+{
     GfxRecord& r = Add(GfxRecord::Kind::Arc, st);
     r.box = box;
     r.device = {{box.left, box.top}, {box.right, box.bottom}};
@@ -53,26 +57,30 @@ void RecordingBackend::Arc(const Rect& box, double startDegrees, double sweepDeg
     r.sweepDegrees = sweepDegrees;
 }
 
-void RecordingBackend::SetPixel(const Point& p, COLORREF color, const DrawState& st) {
+void RecordingBackend::SetPixel(const Point& p, COLORREF color, const DrawState& st)
+{
     GfxRecord& r = Add(GfxRecord::Kind::Pixel, st);
     r.device = {p};
     r.color = color;
 }
 
-void RecordingBackend::FillRect(const Rect& box, COLORREF color, const DrawState& st) {
+void RecordingBackend::FillRect(const Rect& box, COLORREF color, const DrawState& st)
+{
     GfxRecord& r = Add(GfxRecord::Kind::FillRect, st);
     r.box = box;
     r.device = {{box.left, box.top}, {box.right, box.bottom}};
     r.color = color;
 }
 
-void RecordingBackend::Text(const DeviceText& text, const DrawState& st) {
+void RecordingBackend::Text(const DeviceText& text, const DrawState& st)
+{
     GfxRecord& r = Add(GfxRecord::Kind::Text, st);
     r.text = text;
     r.device = {text.reference};
 }
 
-std::vector<std::string> RecordingBackend::Texts() const {
+std::vector<std::string> RecordingBackend::Texts() const
+{
     std::vector<std::string> out;
     for (const GfxRecord& r : records_) {
         if (r.kind == GfxRecord::Kind::Text) out.push_back(r.text.text);
@@ -84,13 +92,15 @@ namespace {
 
 // Formatting here uses integers only: the C library's floating-point output follows the
 // process locale, which a GUI host may have changed.
-void Append(std::string& out, const char* fmt, long a) {
+void Append(std::string& out, const char* fmt, long a)
+{
     char buf[64];
     std::snprintf(buf, sizeof buf, fmt, a);
     out += buf;
 }
 
-void AppendPoints(std::string& out, char tag, const std::vector<Point>& pts) {
+void AppendPoints(std::string& out, char tag, const std::vector<Point>& pts)
+{
     out += ' ';
     out += tag;
     out += '(';
@@ -102,18 +112,18 @@ void AppendPoints(std::string& out, char tag, const std::vector<Point>& pts) {
     out += ')';
 }
 
-void AppendColor(std::string& out, COLORREF c) {
-    Append(out, "%06lx", static_cast<long>(c & 0xFFFFFF));
-}
+void AppendColor(std::string& out, COLORREF c) { Append(out, "%06lx", static_cast<long>(c & 0xFFFFFF)); }
 
-void AppendPenRop(std::string& out, const DrawState& st) {
+void AppendPenRop(std::string& out, const DrawState& st)
+{
     Append(out, " pen=%ld", st.pen.style);
     Append(out, "/%ld/", st.pen.width);
     AppendColor(out, st.pen.color);
     Append(out, " rop=%ld", st.rop2);
 }
 
-void AppendBrush(std::string& out, const DrawState& st) {
+void AppendBrush(std::string& out, const DrawState& st)
+{
     out += " brush=";
     if (st.brush.null) {
         out += "null";
@@ -122,7 +132,8 @@ void AppendBrush(std::string& out, const DrawState& st) {
     }
 }
 
-const char* HorzName(unsigned align) {
+const char* HorzName(unsigned align)
+{
     switch (align & TA_HORZ_MASK) {
     case TA_RIGHT: return "right";
     case TA_CENTER: return "center";
@@ -130,7 +141,8 @@ const char* HorzName(unsigned align) {
     }
 }
 
-const char* VertName(unsigned align) {
+const char* VertName(unsigned align)
+{
     switch (align & TA_VERT_MASK) {
     case TA_BOTTOM: return "bottom";
     case TA_BASELINE: return "baseline";
@@ -140,7 +152,8 @@ const char* VertName(unsigned align) {
 
 } // namespace
 
-std::string RecordingBackend::DumpRecord(const GfxRecord& r) {
+std::string RecordingBackend::DumpRecord(const GfxRecord& r)
+{
     std::string out;
     switch (r.kind) {
     case GfxRecord::Kind::Polyline:
@@ -209,14 +222,14 @@ std::string RecordingBackend::DumpRecord(const GfxRecord& r) {
         break;
     }
     if (r.state.clipped) {
-        std::vector<Point> clip{{r.state.clip.left, r.state.clip.top},
-                                {r.state.clip.right, r.state.clip.bottom}};
+        std::vector<Point> clip{{r.state.clip.left, r.state.clip.top}, {r.state.clip.right, r.state.clip.bottom}};
         AppendPoints(out, 'c', clip);
     }
     return out;
 }
 
-std::string RecordingBackend::Dump() const {
+std::string RecordingBackend::Dump() const
+{
     std::string out;
     for (const GfxRecord& r : records_) {
         out += DumpRecord(r);

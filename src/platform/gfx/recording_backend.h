@@ -14,13 +14,13 @@ namespace qrx::platform {
 struct GfxRecord {
     enum class Kind { Polyline, Polygon, Rectangle, Ellipse, Arc, Pixel, FillRect, Text };
     Kind kind = Kind::Polyline;
-    std::vector<Point> device;     // points (lines, polygons), or the box corners
-    std::vector<Point> logical;    // what the caller gave (box corners, arc rays, text ref)
-    Rect box;                      // device box of rectangles, ellipses, arcs, fills
-    double startDegrees = 0;       // arcs
+    std::vector<Point> device;  // points (lines, polygons), or the box corners
+    std::vector<Point> logical; // what the caller gave (box corners, arc rays, text ref)
+    Rect box;                   // device box of rectangles, ellipses, arcs, fills
+    double startDegrees = 0;    // arcs
     double sweepDegrees = 0;
-    COLORREF color = 0;            // pixel and fill colour
-    DeviceText text;               // texts
+    COLORREF color = 0; // pixel and fill colour
+    DeviceText text;    // texts
     DrawState state;
 };
 
@@ -39,8 +39,7 @@ public:
     void Polygon(const Point* pts, size_t count, const DrawState& st) override;
     void Rectangle(const Rect& box, const DrawState& st) override;
     void Ellipse(const Rect& box, const DrawState& st) override;
-    void Arc(const Rect& box, double startDegrees, double sweepDegrees,
-             const DrawState& st) override;
+    void Arc(const Rect& box, double startDegrees, double sweepDegrees, const DrawState& st) override;
     void SetPixel(const Point& p, COLORREF color, const DrawState& st) override;
     void FillRect(const Rect& box, COLORREF color, const DrawState& st) override;
     void Text(const DeviceText& text, const DrawState& st) override;

@@ -4,7 +4,8 @@
 
 namespace qrx::platform {
 
-RecordingViewSurface::RecordingViewSurface(Size client) {
+RecordingViewSurface::RecordingViewSurface(Size client)
+{
     client_ = {client.cx > 0 ? client.cx : 1, client.cy > 0 ? client.cy : 1};
     DeviceCaps caps;
     caps.width = client_.cx;
@@ -12,26 +13,28 @@ RecordingViewSurface::RecordingViewSurface(Size client) {
     recorder_.SetCaps(caps);
 }
 
-void RecordingViewSurface::SetEraseBackground(bool erase, COLORREF color) {
+void RecordingViewSurface::SetEraseBackground(bool erase, COLORREF color)
+{
     erase_ = erase;
     eraseColor_ = color;
 }
 
-std::unique_ptr<DeviceContext> RecordingViewSurface::GetDC() {
-    return std::make_unique<DeviceContext>(recorder_);
-}
+std::unique_ptr<DeviceContext> RecordingViewSurface::GetDC() { return std::make_unique<DeviceContext>(recorder_); }
 
-void RecordingViewSurface::RequestDeferred(std::function<void()> op) {
+void RecordingViewSurface::RequestDeferred(std::function<void()> op)
+{
     if (op) deferred_.push_back(std::move(op));
 }
 
-bool RecordingViewSurface::CopyToClipboard() {
+bool RecordingViewSurface::CopyToClipboard()
+{
     if (client_.cx < 2 || client_.cy < 2) return false;
     ++clipboardCopies_;
     return true;
 }
 
-void RecordingViewSurface::Resize(Size client) {
+void RecordingViewSurface::Resize(Size client)
+{
     if (client.cx <= 0 || client.cy <= 0) return;
     client_ = client;
     DeviceCaps caps = recorder_.Caps();
@@ -40,7 +43,8 @@ void RecordingViewSurface::Resize(Size client) {
     recorder_.SetCaps(caps);
 }
 
-void RecordingViewSurface::Paint() {
+void RecordingViewSurface::Paint()
+{
     DeviceContext dc(recorder_);
     if (erase_) {
         recorder_.FillRect(Rect{0, 0, client_.cx, client_.cy}, eraseColor_, DrawState{});
@@ -52,7 +56,8 @@ void RecordingViewSurface::Paint() {
     }
 }
 
-size_t RecordingViewSurface::RunDeferred() {
+size_t RecordingViewSurface::RunDeferred()
+{
     std::deque<std::function<void()>> batch;
     batch.swap(deferred_);
     const size_t n = batch.size();

@@ -27,7 +27,11 @@ public:
     bool InPaint() const override { return paintDepth_ > 0; }
     bool CopyToClipboard() override;
     void SetMouseHandler(MouseHandler handler) override { mouse_ = std::move(handler); }
-    void SetCapture() override { captured_ = true; ++captures_; }
+    void SetCapture() override
+    {
+        captured_ = true;
+        ++captures_;
+    }
     void ReleaseCapture() override { captured_ = false; }
     bool HasCapture() const override { return captured_; }
     Point ClientToScreen(Point client) const override

@@ -5,7 +5,8 @@
 namespace qrx::platform {
 
 namespace {
-PrinterDcFactory& Factory() {
+PrinterDcFactory& Factory()
+{
     static PrinterDcFactory factory;
     return factory;
 }
@@ -15,7 +16,8 @@ void SetPrinterDcFactory(PrinterDcFactory factory) { Factory() = std::move(facto
 
 PrinterDcFactory CurrentPrinterDcFactory() { return Factory(); }
 
-std::unique_ptr<DeviceContext> CreatePrinterDC(void* nativePrinter) {
+std::unique_ptr<DeviceContext> CreatePrinterDC(void* nativePrinter)
+{
     if (nativePrinter == nullptr || !Factory()) return nullptr;
     return Factory()(nativePrinter);
 }

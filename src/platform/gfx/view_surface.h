@@ -20,9 +20,14 @@ namespace qrx::platform {
 
 // Mouse messages of a view window, in client pixels (y down).
 enum class MouseMessage {
-    LButtonDown, LButtonUp, LButtonDblClk,
-    RButtonDown, RButtonUp, RButtonDblClk,
-    MouseMove, MouseWheel,
+    LButtonDown,
+    LButtonUp,
+    LButtonDblClk,
+    RButtonDown,
+    RButtonUp,
+    RButtonDblClk,
+    MouseMove,
+    MouseWheel,
     // Raised by the surface after a right release that the handler left to the default
     // handling, and by the menu key; its point is in screen pixels, (-1, -1) from the key.
     ContextMenu,
@@ -40,9 +45,9 @@ inline constexpr int WHEEL_DELTA = 120;
 
 struct MouseEvent {
     MouseMessage message = MouseMessage::MouseMove;
-    Point point;             // client pixels; ContextMenu: screen pixels or (-1, -1)
-    unsigned keys = 0;       // MK_* flags at the time of the message
-    int wheelDelta = 0;      // MouseWheel: multiples of WHEEL_DELTA, away from the user > 0
+    Point point;        // client pixels; ContextMenu: screen pixels or (-1, -1)
+    unsigned keys = 0;  // MK_* flags at the time of the message
+    int wheelDelta = 0; // MouseWheel: multiples of WHEEL_DELTA, away from the user > 0
 };
 
 class ViewSurface {

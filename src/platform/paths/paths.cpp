@@ -47,8 +47,7 @@ std::string HomeFolder()
 {
     std::string home = Env("HOME");
     if (!home.empty()) return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir)
-        return pw->pw_dir;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
     return "/";
 }
 
@@ -58,8 +57,7 @@ std::string ProgramBase()
     if (base.empty()) {
         // Only an absolute XDG_CONFIG_HOME counts; a relative one is to be ignored.
         const std::string xdg = Env("XDG_CONFIG_HOME");
-        base = (!xdg.empty() && xdg.front() == '/') ? Join(xdg, "qrx")
-                                                    : Join(Join(HomeFolder(), ".config"), "qrx");
+        base = (!xdg.empty() && xdg.front() == '/') ? Join(xdg, "qrx") : Join(Join(HomeFolder(), ".config"), "qrx");
     }
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     std::error_code ec;
@@ -67,32 +65,22 @@ std::string ProgramBase()
     return base;
 }
 
-std::string ModulePath()
-{
-    return Join(ProgramBase(), kModuleName);
-}
+std::string ModulePath() { return Join(ProgramBase(), kModuleName); }
 
 std::string ReplaceExtension(std::string_view path, std::string_view extension)
 {
     const size_t slash = path.rfind('/');
     const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
     const size_t dot = path.rfind('.');
-    std::string out(path.substr(0, (dot != std::string_view::npos && dot >= nameStart) ? dot
-                                                                                        : path.size()));
+    std::string out(path.substr(0, (dot != std::string_view::npos && dot >= nameStart) ? dot : path.size()));
     if (!extension.empty() && extension.front() != '.') out.push_back('.');
     out += extension;
     return out;
 }
 
-std::string ModuleStem()
-{
-    return ReplaceExtension(ModulePath(), "");
-}
+std::string ModuleStem() { return ReplaceExtension(ModulePath(), ""); }
 
-std::string ModulePathWithExtension(std::string_view extension)
-{
-    return ReplaceExtension(ModulePath(), extension);
-}
+std::string ModulePathWithExtension(std::string_view extension) { return ReplaceExtension(ModulePath(), extension); }
 
 std::string IniPath() { return ModulePathWithExtension(".ini"); }
 std::string ConfigPath() { return ModulePathWithExtension(".cfg"); }

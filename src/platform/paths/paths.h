@@ -28,9 +28,9 @@ std::string ModulePathWithExtension(std::string_view extension);
 // name without "." gets the extension appended.
 std::string ReplaceExtension(std::string_view path, std::string_view extension);
 
-std::string IniPath();        // qrx.ini, the profile
-std::string ConfigPath();     // qrx.cfg, the binary configuration file
-std::string RetrievePath();   // qrx.tmp, the last acquired data
+std::string IniPath();      // qrx.ini, the profile
+std::string ConfigPath();   // qrx.cfg, the binary configuration file
+std::string RetrievePath(); // qrx.tmp, the last acquired data
 // The help file for ".chm" or ".hlp": the module-derived name when that file exists, else
 // the same name in HelpFolder() when it exists there, else the module-derived name (which
 // the caller then reports as missing).

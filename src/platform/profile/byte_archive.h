@@ -40,8 +40,16 @@ public:
     uint8_t ReadUInt8();
 
     // Stores or loads one value in place, depending on the mode (little-endian).
-    void Exchange(int32_t& v) { if (storing_) WriteInt32(v); else v = ReadInt32(); }
-    void Exchange(uint32_t& v) { if (storing_) WriteUInt32(v); else v = ReadUInt32(); }
+    void Exchange(int32_t& v)
+    {
+        if (storing_) WriteInt32(v);
+        else v = ReadInt32();
+    }
+    void Exchange(uint32_t& v)
+    {
+        if (storing_) WriteUInt32(v);
+        else v = ReadUInt32();
+    }
 
     // Store mode: what was written. Load mode: the whole block.
     const std::vector<uint8_t>& Bytes() const { return bytes_; }

@@ -12,10 +12,7 @@ namespace {
 
 // The blanks that the profile functions skip around names and values (0x1A is the old
 // end-of-file mark that editors sometimes leave behind).
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
 
 std::string_view Trim(std::string_view s)
 {
@@ -31,21 +28,29 @@ bool IsValidUtf8(std::string_view s)
     const size_t n = s.size();
     while (i < n) {
         const auto c = static_cast<uint8_t>(s[i]);
-        if (c < 0x80) { ++i; continue; }
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
         int len = 0;
         uint32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
-        else return false;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else return false;
         if (n - i < static_cast<size_t>(len)) return false;
         for (int k = 1; k < len; ++k) {
             const auto cc = static_cast<uint8_t>(s[i + k]);
             if ((cc & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (cc & 0x3F);
         }
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
             return false;
         i += len;
     }
@@ -106,10 +111,7 @@ std::string Decode(std::string_view bytes, IniEncoding& encoding, bool& bom)
     return Cp1252ToUtf8(bytes);
 }
 
-bool HasLineBreak(std::string_view s)
-{
-    return s.find_first_of("\r\n") != std::string_view::npos;
-}
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 } // namespace
 
@@ -179,8 +181,7 @@ std::string IniDocument::SerializeText() const
 std::string IniDocument::Serialize() const
 {
     const std::string text = SerializeText();
-    const bool needsBom =
-        bom_ || (!text.empty() && (static_cast<uint8_t>(text[0]) >= 0x80 || text[0] == 0));
+    const bool needsBom = bom_ || (!text.empty() && (static_cast<uint8_t>(text[0]) >= 0x80 || text[0] == 0));
     std::string out = needsBom ? std::string("\xFF\xFE", 2) : std::string();
     out += Utf8ToUtf16Le(text);
     return out;
@@ -199,10 +200,7 @@ IniDocument::Section* IniDocument::FindSection(std::string_view name)
     return const_cast<Section*>(std::as_const(*this).FindSection(name));
 }
 
-bool IniDocument::HasSection(std::string_view section) const
-{
-    return FindSection(section) != nullptr;
-}
+bool IniDocument::HasSection(std::string_view section) const { return FindSection(section) != nullptr; }
 
 std::optional<std::string> IniDocument::Get(std::string_view section, std::string_view key) const
 {
@@ -233,13 +231,9 @@ bool IniDocument::IsValidKeyName(std::string_view key)
     return key.front() != '[' && key.front() != ';' && key.front() != '#';
 }
 
-bool IniDocument::IsValidValue(std::string_view value)
-{
-    return !HasLineBreak(value);
-}
+bool IniDocument::IsValidValue(std::string_view value) { return !HasLineBreak(value); }
 
-bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view value,
-                      bool* changed)
+bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view value, bool* changed)
 {
     if (changed) *changed = false;
     if (!IsValidSectionName(section) || !IsValidKeyName(key) || !IsValidValue(value)) return false;

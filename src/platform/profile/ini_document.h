@@ -14,10 +14,10 @@
 namespace qrx::platform {
 
 enum class IniEncoding {
-    Utf16Le,      // with or without a byte-order mark
-    Utf16Be,      // only with a byte-order mark
-    Utf8,         // with or without a byte-order mark
-    Ansi,         // Windows-1252 (bytes that are not valid UTF-8)
+    Utf16Le, // with or without a byte-order mark
+    Utf16Be, // only with a byte-order mark
+    Utf8,    // with or without a byte-order mark
+    Ansi,    // Windows-1252 (bytes that are not valid UTF-8)
 };
 
 class IniDocument {
@@ -42,8 +42,7 @@ public:
     // false and changes nothing when the names or the value could not be read back as
     // written (line breaks anywhere, "=" in a key, a key or section that would read as
     // something else). `changed` tells whether the document differs afterwards.
-    bool Set(std::string_view section, std::string_view key, std::string_view value,
-             bool* changed = nullptr);
+    bool Set(std::string_view section, std::string_view key, std::string_view value, bool* changed = nullptr);
     // Remove every occurrence; the result tells whether anything was removed.
     bool RemoveKey(std::string_view section, std::string_view key);
     bool RemoveSection(std::string_view section);
@@ -61,14 +60,14 @@ public:
 
 private:
     struct Line {
-        std::string raw;        // the text written back
+        std::string raw; // the text written back
         bool isEntry = false;
-        std::string key;        // trimmed key of an entry line
-        std::string value;      // text after the first "=" (untrimmed) of an entry line
+        std::string key;   // trimmed key of an entry line
+        std::string value; // text after the first "=" (untrimmed) of an entry line
     };
     struct Section {
-        std::string name;       // trimmed name between the brackets
-        std::string header;     // the header line as written back
+        std::string name;   // trimmed name between the brackets
+        std::string header; // the header line as written back
         std::vector<Line> lines;
     };
 
@@ -76,7 +75,7 @@ private:
     const Section* FindSection(std::string_view name) const;
     void AddLine(std::string_view line);
 
-    std::vector<Line> preamble_;    // lines before the first section header
+    std::vector<Line> preamble_; // lines before the first section header
     std::vector<Section> sections_;
     IniEncoding encoding_ = IniEncoding::Utf16Le;
     bool bom_ = false;

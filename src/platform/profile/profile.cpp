@@ -185,8 +185,7 @@ int Profile::CreateIfMissing()
     return 1;
 }
 
-std::optional<std::string> Profile::FindProfileString(std::string_view section,
-                                                      std::string_view entry)
+std::optional<std::string> Profile::FindProfileString(std::string_view section, std::string_view entry)
 {
     return Load(path_).Get(section, entry);
 }
@@ -264,33 +263,22 @@ std::optional<std::vector<uint8_t>> DecodeProfileBinary(std::string_view text)
     return bytes;
 }
 
-int Profile::WriteProfileBinary(std::string_view section, std::string_view entry,
-                                std::span<const uint8_t> bytes)
+int Profile::WriteProfileBinary(std::string_view section, std::string_view entry, std::span<const uint8_t> bytes)
 {
     return WriteProfileString(section, entry, EncodeProfileBinary(bytes));
 }
 
-std::optional<std::vector<uint8_t>> Profile::GetProfileBinary(std::string_view section,
-                                                              std::string_view entry)
+std::optional<std::vector<uint8_t>> Profile::GetProfileBinary(std::string_view section, std::string_view entry)
 {
     const auto text = FindProfileString(section, entry);
     if (!text) return std::nullopt;
     return DecodeProfileBinary(*text);
 }
 
-std::vector<std::string> Profile::SectionNames()
-{
-    return Load(path_).SectionNames();
-}
+std::vector<std::string> Profile::SectionNames() { return Load(path_).SectionNames(); }
 
-std::vector<std::string> Profile::KeyNames(std::string_view section)
-{
-    return Load(path_).KeyNames(section);
-}
+std::vector<std::string> Profile::KeyNames(std::string_view section) { return Load(path_).KeyNames(section); }
 
-void Profile::ClearCache()
-{
-    Cache().clear();
-}
+void Profile::ClearCache() { Cache().clear(); }
 
 } // namespace qrx::platform

@@ -49,12 +49,10 @@ public:
     int WriteProfileString(std::string_view section, std::optional<std::string_view> entry,
                            std::optional<std::string_view> value);
     int WriteProfileInt(std::string_view section, std::string_view entry, int value);
-    int WriteProfileBinary(std::string_view section, std::string_view entry,
-                           std::span<const uint8_t> bytes);
+    int WriteProfileBinary(std::string_view section, std::string_view entry, std::span<const uint8_t> bytes);
     // The bytes of a binary entry; none when the entry is missing or empty, and none when it
     // is malformed (odd length, a letter outside "A".."P"): a damaged value is never half read.
-    std::optional<std::vector<uint8_t>> GetProfileBinary(std::string_view section,
-                                                         std::string_view entry);
+    std::optional<std::vector<uint8_t>> GetProfileBinary(std::string_view section, std::string_view entry);
 
     // Names in file order, first spelling.
     std::vector<std::string> SectionNames();
@@ -76,8 +74,7 @@ int ParseProfileInt(std::string_view text);
 // One named section of a profile, for the dialogs and objects that keep their options there.
 class CProfileSection {
 public:
-    CProfileSection(Profile& profile, std::string section)
-        : profile_(&profile), section_(std::move(section)) {}
+    CProfileSection(Profile& profile, std::string section) : profile_(&profile), section_(std::move(section)) {}
 
     const std::string& Section() const { return section_; }
 
@@ -85,12 +82,8 @@ public:
     {
         return profile_->GetProfileInt(section_, entry, defaultValue);
     }
-    int WriteInt(std::string_view entry, int value) const
-    {
-        return profile_->WriteProfileInt(section_, entry, value);
-    }
-    std::string GetString(std::string_view entry,
-                          std::optional<std::string_view> defaultValue = std::nullopt) const
+    int WriteInt(std::string_view entry, int value) const { return profile_->WriteProfileInt(section_, entry, value); }
+    std::string GetString(std::string_view entry, std::optional<std::string_view> defaultValue = std::nullopt) const
     {
         return profile_->GetProfileString(section_, entry, defaultValue);
     }

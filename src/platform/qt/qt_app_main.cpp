@@ -125,10 +125,8 @@ void GrabNextModalDialog(const std::string& path, std::function<void(bool saved)
         if (w) {
             const QPixmap image = w->grab();
             saved = !image.isNull() && image.save(QString::fromStdString(path), "PNG");
-            if (auto* dialog = qobject_cast<QDialog*>(w))
-                dialog->reject();
-            else
-                w->close();
+            if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
+            else w->close();
         }
         if (done) done(saved);
     });
@@ -139,8 +137,8 @@ bool MiddleClickMdiTab(int tabIndex)
     QTabBar* tabs = MdiTabBar();
     if (!tabs || tabIndex < 0 || tabIndex >= tabs->count()) return false;
     const QPoint at = tabs->tabRect(tabIndex).center();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), tabs->mapToGlobal(QPointF(at)),
-                      Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), tabs->mapToGlobal(QPointF(at)), Qt::MiddleButton,
+                      Qt::MiddleButton, Qt::NoModifier);
     QApplication::sendEvent(tabs, &press);
     return true;
 }

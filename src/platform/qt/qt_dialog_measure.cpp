@@ -92,8 +92,8 @@ DialogPicture RenderDialog(Dialog& dialog, const std::string& pngPath)
             QWidget* w = window->findChild<QWidget*>(name);
             if (!w) continue;
             const QRect r = w->geometry();
-            out.controls.push_back({c.id, c.kind, s.text, r.x(), r.y(), r.width(), r.height(),
-                                    w->isVisibleTo(window), CaptionWidthNeeded(w, s.text)});
+            out.controls.push_back({c.id, c.kind, s.text, r.x(), r.y(), r.width(), r.height(), w->isVisibleTo(window),
+                                    CaptionWidthNeeded(w, s.text)});
         }
         if (!pngPath.empty()) out.saved = window->grab().save(QString::fromStdString(pngPath), "PNG");
         if (auto* d = qobject_cast<QDialog*>(window)) d->reject();

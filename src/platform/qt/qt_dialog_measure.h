@@ -14,8 +14,8 @@ namespace qrx::platform {
 struct CaptionFit {
     int controlId = 0;
     std::string caption;
-    int needed = 0;   // pixels
-    int given = 0;    // pixels
+    int needed = 0; // pixels
+    int given = 0;  // pixels
 };
 
 // One entry per control with a caption, in template order. The dialog is built, not shown.
@@ -28,12 +28,12 @@ struct ShownControl {
     std::string caption;
     int x = 0, y = 0, width = 0, height = 0;
     bool visible = true;
-    int captionNeeded = 0;   // pixels its caption needs (0: a control without one)
+    int captionNeeded = 0; // pixels its caption needs (0: a control without one)
 };
 struct DialogPicture {
     int width = 0, height = 0;
-    std::vector<ShownControl> controls;   // template order
-    bool saved = false;                   // the PNG was written
+    std::vector<ShownControl> controls; // template order
+    bool saved = false;                 // the PNG was written
 };
 
 // Shows the dialog's window as the host shows it (without running it), saves what it looks

@@ -13,7 +13,8 @@ namespace {
 constexpr int kDefaultPixelSize = 16;
 constexpr int kReferencePixelSize = 1000;
 
-QFont BaseFont(const DeviceFont& font) {
+QFont BaseFont(const DeviceFont& font)
+{
     const LogFont& lf = font.desc;
     QFont f;
     if (!lf.faceName.empty()) f.setFamily(QString::fromStdString(lf.faceName));
@@ -27,7 +28,8 @@ QFont BaseFont(const DeviceFont& font) {
 }
 } // namespace
 
-QFont MakeQFont(const DeviceFont& font) {
+QFont MakeQFont(const DeviceFont& font)
+{
     QFont f = BaseFont(font);
     int pixelSize = kDefaultPixelSize;
     if (font.height < 0) {
@@ -37,8 +39,7 @@ QFont MakeQFont(const DeviceFont& font) {
         QFont probe = f;
         probe.setPixelSize(kReferencePixelSize);
         const double cell = QFontMetricsF(probe).height();
-        pixelSize = cell > 0 ? static_cast<int>(std::lround(font.height * kReferencePixelSize / cell))
-                             : font.height;
+        pixelSize = cell > 0 ? static_cast<int>(std::lround(font.height * kReferencePixelSize / cell)) : font.height;
     }
     pixelSize = std::clamp(pixelSize, 1, 100000);
     f.setPixelSize(pixelSize);
@@ -52,7 +53,8 @@ QFont MakeQFont(const DeviceFont& font) {
     return f;
 }
 
-TextMetrics QtFontMetrics::Metrics(const DeviceFont& font) {
+TextMetrics QtFontMetrics::Metrics(const DeviceFont& font)
+{
     const QFont f = MakeQFont(font);
     const QFontMetricsF fm(f);
     TextMetrics tm;
@@ -67,10 +69,11 @@ TextMetrics QtFontMetrics::Metrics(const DeviceFont& font) {
     return tm;
 }
 
-int QtFontMetrics::TextWidth(const DeviceFont& font, const std::string& text) {
+int QtFontMetrics::TextWidth(const DeviceFont& font, const std::string& text)
+{
     const QFontMetricsF fm(MakeQFont(font));
-    return static_cast<int>(std::lround(fm.horizontalAdvance(QString::fromUtf8(text.data(),
-                                                                               static_cast<int>(text.size())))));
+    return static_cast<int>(
+        std::lround(fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<int>(text.size())))));
 }
 
 } // namespace qrx::platform

@@ -14,7 +14,8 @@ QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValu
 
 COLORREF FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 
-DeviceCaps CapsOfPaintDevice(const QPaintDevice& device, bool printer) {
+DeviceCaps CapsOfPaintDevice(const QPaintDevice& device, bool printer)
+{
     DeviceCaps caps;
     caps.width = device.width();
     caps.height = device.height();
@@ -26,13 +27,15 @@ DeviceCaps CapsOfPaintDevice(const QPaintDevice& device, bool printer) {
 }
 
 QtPainterBackend::QtPainterBackend(QPainter& painter, const DeviceCaps& caps, bool rasterOps)
-    : painter_(&painter), caps_(caps), rasterOps_(rasterOps) {}
+    : painter_(&painter), caps_(caps), rasterOps_(rasterOps)
+{}
 
 namespace {
 
 // Dash patterns of the styled pens, in pen widths (a one-pixel pen on
 // screen; the same physical length on a printer, whose pen is dpi / 96 dots wide).
-QVector<qreal> DashPattern(int style) {
+QVector<qreal> DashPattern(int style)
+{
     switch (style) {
     case PS_DASH: return {18, 6};
     case PS_DOT: return {3, 3};
@@ -42,20 +45,23 @@ QVector<qreal> DashPattern(int style) {
     }
 }
 
-QPolygon ToPolygon(const Point* pts, size_t count) {
+QPolygon ToPolygon(const Point* pts, size_t count)
+{
     QPolygon poly(static_cast<int>(count));
     for (size_t i = 0; i < count; ++i) poly.setPoint(static_cast<int>(i), pts[i].x, pts[i].y);
     return poly;
 }
 
 // Outline boxes exclude the right and bottom edge.
-QRect OutlineBox(const Rect& box) {
+QRect OutlineBox(const Rect& box)
+{
     return QRect(box.left, box.top, std::max(0, box.Width() - 1), std::max(0, box.Height() - 1));
 }
 
 } // namespace
 
-void QtPainterBackend::ApplyClip(const DrawState& st) {
+void QtPainterBackend::ApplyClip(const DrawState& st)
+{
     if (st.clipped) {
         painter_->setClipRect(QRect(st.clip.left, st.clip.top, st.clip.Width(), st.clip.Height()));
     } else if (painter_->hasClipping()) {
@@ -63,7 +69,8 @@ void QtPainterBackend::ApplyClip(const DrawState& st) {
     }
 }
 
-bool QtPainterBackend::Apply(const DrawState& st, bool usePen, bool useBrush) {
+bool QtPainterBackend::Apply(const DrawState& st, bool usePen, bool useBrush)
+{
     ApplyClip(st);
     painter_->setRenderHint(QPainter::Antialiasing, false);
     QColor penColor = ToQColor(st.pen.color);
@@ -95,7 +102,7 @@ bool QtPainterBackend::Apply(const DrawState& st, bool usePen, bool useBrush) {
     case R2_MASKPEN:
         if (rasterOps_) mode = QPainter::RasterOp_SourceAndDestination;
         break;
-    default: break;   // the rest are drawn as the copy pen
+    default: break; // the rest are drawn as the copy pen
     }
     painter_->setCompositionMode(mode);
 
@@ -124,7 +131,8 @@ bool QtPainterBackend::Apply(const DrawState& st, bool usePen, bool useBrush) {
     return true;
 }
 
-void QtPainterBackend::Polyline(const Point* pts, size_t count, const DrawState& st) {
+void QtPainterBackend::Polyline(const Point* pts, size_t count, const DrawState& st)
+{
     if (count < 2 || !Apply(st, true, false) || st.pen.style == PS_NULL) return;
     if (count == 2 && pts[0] == pts[1]) {
         // A zero-length line still marks its pixel with a wide pen; a one-pixel line
@@ -135,13 +143,14 @@ void QtPainterBackend::Polyline(const Point* pts, size_t count, const DrawState&
     painter_->drawPolyline(ToPolygon(pts, count));
 }
 
-void QtPainterBackend::Polygon(const Point* pts, size_t count, const DrawState& st) {
+void QtPainterBackend::Polygon(const Point* pts, size_t count, const DrawState& st)
+{
     if (count < 2 || !Apply(st, true, true)) return;
-    painter_->drawPolygon(ToPolygon(pts, count),
-                          st.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    painter_->drawPolygon(ToPolygon(pts, count), st.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
 }
 
-void QtPainterBackend::Rectangle(const Rect& box, const DrawState& st) {
+void QtPainterBackend::Rectangle(const Rect& box, const DrawState& st)
+{
     if (box.IsEmpty() || !Apply(st, true, true)) return;
     if (st.pen.style == PS_NULL) {
         painter_->drawRect(QRect(box.left, box.top, box.Width(), box.Height()));
@@ -150,19 +159,21 @@ void QtPainterBackend::Rectangle(const Rect& box, const DrawState& st) {
     }
 }
 
-void QtPainterBackend::Ellipse(const Rect& box, const DrawState& st) {
+void QtPainterBackend::Ellipse(const Rect& box, const DrawState& st)
+{
     if (box.IsEmpty() || !Apply(st, true, true)) return;
     painter_->drawEllipse(OutlineBox(box));
 }
 
-void QtPainterBackend::Arc(const Rect& box, double startDegrees, double sweepDegrees,
-                           const DrawState& st) {
+void QtPainterBackend::Arc(const Rect& box, double startDegrees, double sweepDegrees, const DrawState& st)
+{
     if (box.IsEmpty() || !Apply(st, true, false) || st.pen.style == PS_NULL) return;
     painter_->drawArc(OutlineBox(box), static_cast<int>(std::lround(startDegrees * 16)),
                       static_cast<int>(std::lround(sweepDegrees * 16)));
 }
 
-void QtPainterBackend::SetPixel(const Point& p, COLORREF color, const DrawState& st) {
+void QtPainterBackend::SetPixel(const Point& p, COLORREF color, const DrawState& st)
+{
     // Pixels ignore the raster operation.
     ApplyClip(st);
     painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -170,14 +181,16 @@ void QtPainterBackend::SetPixel(const Point& p, COLORREF color, const DrawState&
     painter_->fillRect(QRect(p.x, p.y, size, size), ToQColor(color));
 }
 
-void QtPainterBackend::FillRect(const Rect& box, COLORREF color, const DrawState& st) {
+void QtPainterBackend::FillRect(const Rect& box, COLORREF color, const DrawState& st)
+{
     if (box.IsEmpty()) return;
     ApplyClip(st);
     painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_->fillRect(QRect(box.left, box.top, box.Width(), box.Height()), ToQColor(color));
 }
 
-void QtPainterBackend::Text(const DeviceText& text, const DrawState& st) {
+void QtPainterBackend::Text(const DeviceText& text, const DrawState& st)
+{
     ApplyClip(st);
     painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_->save();
@@ -185,13 +198,11 @@ void QtPainterBackend::Text(const DeviceText& text, const DrawState& st) {
     painter_->translate(text.originX, text.originY);
     if (text.font.angleDegrees != 0) painter_->rotate(-text.font.angleDegrees);
     if (text.opaque) {
-        painter_->fillRect(QRectF(0, -text.ascent, text.width, text.ascent + text.descent),
-                           ToQColor(text.bkColor));
+        painter_->fillRect(QRectF(0, -text.ascent, text.width, text.ascent + text.descent), ToQColor(text.bkColor));
     }
     painter_->setFont(MakeQFont(text.font));
     painter_->setPen(ToQColor(text.color));
-    painter_->drawText(QPointF(0, 0), QString::fromUtf8(text.text.data(),
-                                                         static_cast<int>(text.text.size())));
+    painter_->drawText(QPointF(0, 0), QString::fromUtf8(text.text.data(), static_cast<int>(text.text.size())));
     painter_->restore();
 }
 

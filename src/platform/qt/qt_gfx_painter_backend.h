@@ -32,8 +32,7 @@ public:
     void Polygon(const Point* pts, size_t count, const DrawState& st) override;
     void Rectangle(const Rect& box, const DrawState& st) override;
     void Ellipse(const Rect& box, const DrawState& st) override;
-    void Arc(const Rect& box, double startDegrees, double sweepDegrees,
-             const DrawState& st) override;
+    void Arc(const Rect& box, double startDegrees, double sweepDegrees, const DrawState& st) override;
     void SetPixel(const Point& p, COLORREF color, const DrawState& st) override;
     void FillRect(const Rect& box, COLORREF color, const DrawState& st) override;
     void Text(const DeviceText& text, const DrawState& st) override;

@@ -21,8 +21,7 @@ QtPaintDeviceContext::QtPaintDeviceContext(QPaintDevice* device, bool printer)
     : QtPaintDeviceContext(device, printer, [&] {
           auto parts = std::make_unique<Parts>();
           QPainter* active = nullptr;
-          if (device != nullptr && device->paintEngine() != nullptr &&
-              device->paintEngine()->isActive()) {
+          if (device != nullptr && device->paintEngine() != nullptr && device->paintEngine()->isActive()) {
               active = device->paintEngine()->painter();
           }
           if (active == nullptr) {
@@ -30,14 +29,16 @@ QtPaintDeviceContext::QtPaintDeviceContext(QPaintDevice* device, bool printer)
               if (device != nullptr) parts->ownPainter->begin(device);
               active = parts->ownPainter.get();
           }
-          const DeviceCaps caps = device != nullptr ? CapsOfPaintDevice(*device, printer)
-                                                    : DeviceCaps{0, 0, 96, 96, printer, 1.0};
+          const DeviceCaps caps =
+              device != nullptr ? CapsOfPaintDevice(*device, printer) : DeviceCaps{0, 0, 96, 96, printer, 1.0};
           parts->backend = std::make_unique<QtPainterBackend>(*active, caps, !printer);
           return parts;
-      }()) {}
+      }())
+{}
 
 QtPaintDeviceContext::QtPaintDeviceContext(QPaintDevice*, bool, std::unique_ptr<Parts> parts)
-    : DeviceContext(*parts->backend), parts_(std::move(parts)) {
+    : DeviceContext(*parts->backend), parts_(std::move(parts))
+{
     backend_ = parts_->backend.get();
     painter_ = &backend_->Painter();
     ownsPainter_ = parts_->ownPainter != nullptr;
@@ -45,7 +46,8 @@ QtPaintDeviceContext::QtPaintDeviceContext(QPaintDevice*, bool, std::unique_ptr<
 
 QtPaintDeviceContext::~QtPaintDeviceContext() { End(); }
 
-bool QtPaintDeviceContext::End() {
+bool QtPaintDeviceContext::End()
+{
     if (!ownsPainter_ || painter_ == nullptr) return true;
     if (!painter_->isActive()) return false;
     return painter_->end();
@@ -54,7 +56,8 @@ bool QtPaintDeviceContext::End() {
 QtPdfPage::QtPdfPage() = default;
 QtPdfPage::~QtPdfPage() { Finish(); }
 
-std::unique_ptr<QtPdfPage> QtPdfPage::Begin(const std::string& path, int dpi, bool landscape) {
+std::unique_ptr<QtPdfPage> QtPdfPage::Begin(const std::string& path, int dpi, bool landscape)
+{
     std::unique_ptr<QtPdfPage> page(new QtPdfPage());
     page->writer_ = std::make_unique<QPdfWriter>(QString::fromStdString(path));
     page->writer_->setResolution(std::max(72, dpi));
@@ -69,7 +72,8 @@ std::unique_ptr<QtPdfPage> QtPdfPage::Begin(const std::string& path, int dpi, bo
 DeviceContext& QtPdfPage::Dc() { return *dc_; }
 QtPaintDeviceContext& QtPdfPage::QtDc() { return *dc_; }
 
-bool QtPdfPage::Finish() {
+bool QtPdfPage::Finish()
+{
     if (!dc_) return false;
     const bool ok = dc_->End();
     dc_.reset();
@@ -77,13 +81,15 @@ bool QtPdfPage::Finish() {
     return ok;
 }
 
-bool SaveImagePng(const QImage& image, const std::string& path) {
+bool SaveImagePng(const QImage& image, const std::string& path)
+{
     if (image.isNull()) return false;
     QImageWriter writer(QString::fromStdString(path), "png");
     return writer.write(image);
 }
 
-bool QtClipboardImage::ReadPixels(std::vector<uint32_t>& argb) const {
+bool QtClipboardImage::ReadPixels(std::vector<uint32_t>& argb) const
+{
     if (image_.isNull()) return false;
     const QImage img = image_.convertToFormat(QImage::Format_ARGB32);
     argb.resize(static_cast<size_t>(img.width()) * static_cast<size_t>(img.height()));
@@ -94,7 +100,8 @@ bool QtClipboardImage::ReadPixels(std::vector<uint32_t>& argb) const {
     return true;
 }
 
-void InstallQtPrinterDcFactory() {
+void InstallQtPrinterDcFactory()
+{
     SetPrinterDcFactory([](void* nativePrinter) -> std::unique_ptr<DeviceContext> {
         auto* printer = static_cast<QPrinter*>(nativePrinter);
         auto dc = std::make_unique<QtPaintDeviceContext>(printer, true);

@@ -48,8 +48,7 @@ private:
 class QtPdfPage {
 public:
     // nullptr when the file cannot be opened for writing.
-    static std::unique_ptr<QtPdfPage> Begin(const std::string& path, int dpi = 1200,
-                                            bool landscape = true);
+    static std::unique_ptr<QtPdfPage> Begin(const std::string& path, int dpi = 1200, bool landscape = true);
     ~QtPdfPage();
     DeviceContext& Dc();
     QtPaintDeviceContext& QtDc();

@@ -7,8 +7,6 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QStyleOptionButton>
-#include <QStyle>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTreeWidget>
 
 namespace qrx::platform {
@@ -46,8 +46,7 @@ QtUiDialog::QtUiDialog(Dialog& dialog, QWidget* parent, bool modal) : QDialog(pa
     dialog.SetDialogUnitBase(avgCharWidth_, charHeight_);
     Build();
     // The dialog object reads the places as shown.
-    for (const auto& [id, w] : widgets_)
-        dialog.HostControlRect(id, {w->x(), w->y(), w->width(), w->height()});
+    for (const auto& [id, w] : widgets_) dialog.HostControlRect(id, {w->x(), w->y(), w->width(), w->height()});
     ReportWindowRect();
     connect(qApp, &QApplication::focusChanged, this, &QtUiDialog::OnAppFocusChanged);
 }
@@ -138,7 +137,7 @@ void QtUiDialog::Build()
         }
         case ControlKind::RadioButton: {
             auto* b = new QRadioButton(Caption(s.text), this);
-            b->setAutoExclusive(false);  // the dialog object checks and clears the group
+            b->setAutoExclusive(false); // the dialog object checks and clears the group
             connect(b, &QRadioButton::clicked, this, [this, id] {
                 if (!pushing_) dialog_.UserClick(id);
             });
@@ -209,9 +208,7 @@ void QtUiDialog::Build()
             w = tw;
             break;
         }
-        case ControlKind::GroupBox:
-            w = new QGroupBox(Caption(s.text), this);
-            break;
+        case ControlKind::GroupBox: w = new QGroupBox(Caption(s.text), this); break;
         case ControlKind::Progress: {
             auto* p = new QProgressBar(this);
             p->setTextVisible(false);
@@ -289,8 +286,8 @@ int CaptionWidthNeeded(QWidget* w, const std::string& caption)
         // The indicator, the space after it and the text.
         QStyleOptionButton option;
         option.initFrom(w);
-        const int indicator = w->style()->pixelMetric(
-            check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth, &option, w);
+        const int indicator =
+            w->style()->pixelMetric(check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth, &option, w);
         const int spacing = w->style()->pixelMetric(
             check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing, &option, w);
         return indicator + spacing + fm.horizontalAdvance(text) + 2;
@@ -342,9 +339,9 @@ void QtUiDialog::FitCaptions()
 void QtUiDialog::SyncAll()
 {
     for (const ControlState& s : dialog_.Controls()) {
-        for (ControlChange what : {ControlChange::Items, ControlChange::Text, ControlChange::Check,
-                                   ControlChange::Selection, ControlChange::Enabled, ControlChange::Visible,
-                                   ControlChange::Progress})
+        for (ControlChange what :
+             {ControlChange::Items, ControlChange::Text, ControlChange::Check, ControlChange::Selection,
+              ControlChange::Enabled, ControlChange::Visible, ControlChange::Progress})
             ControlChanged(s.Id(), what);
     }
 }
@@ -437,28 +434,21 @@ void QtUiDialog::ControlChanged(int controlId, ControlChange what)
     case ControlChange::Check:
         if (auto* cbx = qobject_cast<QCheckBox*>(w))
             cbx->setCheckState(s->check == 2 ? Qt::PartiallyChecked : s->check ? Qt::Checked : Qt::Unchecked);
-        else if (auto* b = qobject_cast<QAbstractButton*>(w))
-            b->setChecked(s->check != 0);
+        else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setChecked(s->check != 0);
         break;
     case ControlChange::Items:
         SyncItems(*s, w);
         SyncSelection(*s, w);
         break;
-    case ControlChange::Selection:
-        SyncSelection(*s, w);
-        break;
+    case ControlChange::Selection: SyncSelection(*s, w); break;
     case ControlChange::Progress:
         if (auto* p = qobject_cast<QProgressBar*>(w)) {
             p->setRange(std::min(s->rangeLow, s->rangeHigh), std::max(s->rangeLow, s->rangeHigh));
             p->setValue(s->pos);
         }
         break;
-    case ControlChange::Enabled:
-        w->setEnabled(s->enabled);
-        break;
-    case ControlChange::Visible:
-        w->setVisible(s->visible);
-        break;
+    case ControlChange::Enabled: w->setEnabled(s->enabled); break;
+    case ControlChange::Visible: w->setVisible(s->visible); break;
     case ControlChange::TextSelection:
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             if (s->textSelected) e->selectAll();

@@ -98,12 +98,8 @@ void QtUiMainWindow::FillMenu(QMenu* menu, const Menu& items)
     std::vector<QAction*> actions;
     for (const MenuItem& m : items) {
         switch (m.type) {
-        case MenuItem::Type::Separator:
-            menu->addSeparator();
-            break;
-        case MenuItem::Type::Popup:
-            FillMenu(menu->addMenu(Q(m.text)), m.items);
-            break;
+        case MenuItem::Type::Separator: menu->addSeparator(); break;
+        case MenuItem::Type::Popup: FillMenu(menu->addMenu(Q(m.text)), m.items); break;
         case MenuItem::Type::Command: {
             QAction* a = menu->addAction(ActionText(m));
             const int id = m.id;
@@ -171,7 +167,7 @@ Qt::ToolBarArea ToolBarAreaOf(DockSide side)
 void QtUiMainWindow::ReportToolbarDocks()
 {
     for (const auto& [id, tb] : toolbars_) {
-        if (!tb || tb->isFloating()) continue;   // a floating bar keeps its last side
+        if (!tb || tb->isFloating()) continue; // a floating bar keeps its last side
         DockSide side = DockSide::Top;
         switch (toolBarArea(tb)) {
         case Qt::BottomToolBarArea: side = DockSide::Bottom; break;
@@ -207,8 +203,7 @@ void QtUiMainWindow::BuildToolbars()
             a->setData(id);
             a->setToolTip(Q(b.tooltip));
             a->setStatusTip(Q(b.prompt));
-            if (!b.textButton && b.image >= 0 && !strip.isNull() &&
-                (b.image + 1) * model.imageWidth <= strip.width())
+            if (!b.textButton && b.image >= 0 && !strip.isNull() && (b.image + 1) * model.imageWidth <= strip.width())
                 a->setIcon(QIcon(strip.copy(b.image * model.imageWidth, 0, model.imageWidth, model.imageHeight)));
             connect(a, &QAction::triggered, this, [this, id] { frame_.ExecuteCommand(id); });
             if (!b.dropDown.empty()) {
@@ -385,15 +380,9 @@ void QtUiMainWindow::IdleNow()
 void QtUiMainWindow::FrameChanged(FrameChange what)
 {
     switch (what) {
-    case FrameChange::Title:
-        setWindowTitle(Q(frame_.Title()));
-        break;
-    case FrameChange::Menus:
-        BuildMenus();
-        break;
-    case FrameChange::Toolbars:
-        BuildToolbars();
-        break;
+    case FrameChange::Title: setWindowTitle(Q(frame_.Title())); break;
+    case FrameChange::Menus: BuildMenus(); break;
+    case FrameChange::Toolbars: BuildToolbars(); break;
     case FrameChange::StatusBar:
         if (int(panes_.size()) != frame_.StatusPaneCount()) {
             BuildStatusBar();
@@ -402,17 +391,10 @@ void QtUiMainWindow::FrameChanged(FrameChange what)
             statusBar()->setVisible(frame_.StatusBarVisible());
         }
         break;
-    case FrameChange::Children:
-        SyncChildren();
-        break;
-    case FrameChange::ActiveChild:
-        SyncActiveChild();
-        break;
-    case FrameChange::Geometry:
-        resize(std::max(1, frame_.Width()), std::max(1, frame_.Height()));
-        break;
-    case FrameChange::Cursor:
-        break;
+    case FrameChange::Children: SyncChildren(); break;
+    case FrameChange::ActiveChild: SyncActiveChild(); break;
+    case FrameChange::Geometry: resize(std::max(1, frame_.Width()), std::max(1, frame_.Height())); break;
+    case FrameChange::Cursor: break;
     }
 }
 

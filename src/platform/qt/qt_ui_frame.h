@@ -35,7 +35,7 @@ public:
     MainFrame& Frame() { return frame_; }
     QMdiArea* MdiArea() const { return mdi_; }
     QToolBar* ToolbarWidget(int id) const;
-    QAction* CommandAction(int id) const;    // the menu action of a command
+    QAction* CommandAction(int id) const; // the menu action of a command
     QWidget* ChildWidget(const ChildFrame* child) const;
     // Runs the idle pass now: the frame's idle hook, then toolbar states.
     void IdleNow();

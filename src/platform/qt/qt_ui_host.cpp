@@ -3,21 +3,21 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
-#include <QFontDialog>
-#include <QIcon>
-#include <QMenu>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QIcon>
 #include <QImage>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
-#include <QScreen>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QUrl>
 
 #include "platform/clock/clock.h"
@@ -88,7 +88,10 @@ public:
     int DotsPerInchX() const override { return printer_.logicalDpiX(); }
     int DotsPerInchY() const override { return printer_.logicalDpiY(); }
     int PageWidthDots() const override { return printer_.pageLayout().paintRectPixels(printer_.resolution()).width(); }
-    int PageHeightDots() const override { return printer_.pageLayout().paintRectPixels(printer_.resolution()).height(); }
+    int PageHeightDots() const override
+    {
+        return printer_.pageLayout().paintRectPixels(printer_.resolution()).height();
+    }
     bool NewPage() override { return printer_.newPage(); }
     void* NativePrinter() override { return &printer_; }
 
@@ -123,12 +126,8 @@ void FillQtMenu(QMenu* target, const Menu& menu, const CommandRouter* states)
 {
     for (const MenuItem& m : menu) {
         switch (m.type) {
-        case MenuItem::Type::Separator:
-            target->addSeparator();
-            break;
-        case MenuItem::Type::Popup:
-            FillQtMenu(target->addMenu(Q(m.text)), m.items, states);
-            break;
+        case MenuItem::Type::Separator: target->addSeparator(); break;
+        case MenuItem::Type::Popup: FillQtMenu(target->addMenu(Q(m.text)), m.items, states); break;
         case MenuItem::Type::Command: {
             QString text = Q(m.text);
             if (!m.accelerator.empty()) text += '\t' + Q(m.accelerator);
@@ -195,10 +194,7 @@ void QtUiHost::Install()
     });
 }
 
-void QtUiHost::SetChildWidgetFactory(QtUiMainWindow::ChildWidgetFactory factory)
-{
-    factory_ = std::move(factory);
-}
+void QtUiHost::SetChildWidgetFactory(QtUiMainWindow::ChildWidgetFactory factory) { factory_ = std::move(factory); }
 
 QWidget* QtUiHost::DialogParent() const
 {
@@ -250,7 +246,7 @@ bool QtUiHost::CreateModelessDialog(Dialog& dialog)
     auto w = std::make_unique<QtUiDialog>(dialog, nullptr, false);
     dialog.AttachSurface(w.get());
     dialog.Initialize();
-    if (dialog.IsOpen()) {  // the initialisation may have ended it already
+    if (dialog.IsOpen()) { // the initialisation may have ended it already
         w->show();
         w->raise();
     }
@@ -285,10 +281,9 @@ FileDialogResult QtUiHost::ShowFileDialog(const FileDialogRequest& request)
     QFileDialog dlg(DialogParent());
     dlg.setWindowTitle(Q(request.title.empty() ? (request.save ? "Save As" : "Open") : request.title));
     dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(request.save ? QFileDialog::AnyFile
-                                 : request.multiSelect ? QFileDialog::ExistingFiles
-                                                       : (request.fileMustExist ? QFileDialog::ExistingFile
-                                                                                : QFileDialog::AnyFile));
+    dlg.setFileMode(request.save          ? QFileDialog::AnyFile
+                    : request.multiSelect ? QFileDialog::ExistingFiles
+                                          : (request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
     if (!request.overwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite);
     QStringList names;
     std::string filterText = QtFilterString(request.filters);
@@ -312,8 +307,7 @@ FileDialogResult QtUiHost::ShowFileDialog(const FileDialogRequest& request)
 
 void QtUiHost::SetCursorPicture(const CursorImage& image)
 {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.argb.size() < size_t(image.width) * size_t(image.height)) {
+    if (image.width <= 0 || image.height <= 0 || image.argb.size() < size_t(image.width) * size_t(image.height)) {
         SetCursorShape(CursorShape::Arrow);
         return;
     }

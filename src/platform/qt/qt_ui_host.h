@@ -20,7 +20,7 @@ namespace qrx::platform {
 class QtUiHost : public UiHost {
 public:
     QtUiHost();
-    ~QtUiHost() override;   // uninstalls itself when installed
+    ~QtUiHost() override; // uninstalls itself when installed
 
     // SetUiHost(this) and SetEventPump(processEvents). A QApplication must exist.
     void Install();

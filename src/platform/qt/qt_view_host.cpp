@@ -3,11 +3,11 @@
 #include <QContextMenuEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QWheelEvent>
 
 #include <utility>
 
@@ -22,21 +22,22 @@ namespace qrx::platform {
 // Each primitive sets its complete state, so the DCs do not disturb one another.
 class QtViewCanvas {
 public:
-    explicit QtViewCanvas(QSize size) : image_(size, QImage::Format_RGB32) {
-        image_.fill(Qt::white);
-    }
-    QPainter& Acquire() {
+    explicit QtViewCanvas(QSize size) : image_(size, QImage::Format_RGB32) { image_.fill(Qt::white); }
+    QPainter& Acquire()
+    {
         if (users_++ == 0) painter_.begin(&image_);
         return painter_;
     }
-    void Release() {
+    void Release()
+    {
         if (users_ > 0 && --users_ == 0) painter_.end();
     }
     bool Busy() const { return users_ > 0; }
     QImage& Image() { return image_; }
 
     // A new image of the new size, the old content kept at the top left.
-    void Resize(QSize size, QColor fill) {
+    void Resize(QSize size, QColor fill)
+    {
         if (Busy() || size == image_.size()) return;
         QImage resized(size, QImage::Format_RGB32);
         resized.fill(fill);
@@ -57,9 +58,9 @@ namespace {
 struct CanvasBackendHolder {
     CanvasBackendHolder(std::shared_ptr<QtViewCanvas> c)
         : canvas(std::move(c)),
-          backend(canvas->Acquire(),
-                  DeviceCaps{canvas->Image().width(), canvas->Image().height(), 96, 96, false, 1.0},
-                  true) {}
+          backend(canvas->Acquire(), DeviceCaps{canvas->Image().width(), canvas->Image().height(), 96, 96, false, 1.0},
+                  true)
+    {}
     std::shared_ptr<QtViewCanvas> canvas;
     QtPainterBackend backend;
 };
@@ -67,14 +68,14 @@ struct CanvasBackendHolder {
 // A DC on the backing image; it keeps the canvas alive and releases its painter share.
 class CanvasDC : private CanvasBackendHolder, public DeviceContext {
 public:
-    explicit CanvasDC(std::shared_ptr<QtViewCanvas> c)
-        : CanvasBackendHolder(std::move(c)), DeviceContext(backend) {}
+    explicit CanvasDC(std::shared_ptr<QtViewCanvas> c) : CanvasBackendHolder(std::move(c)), DeviceContext(backend) {}
     ~CanvasDC() override { canvas->Release(); }
 };
 
 } // namespace
 
-QtViewHost::QtViewHost(QWidget* parent) : QWidget(parent) {
+QtViewHost::QtViewHost(QWidget* parent) : QWidget(parent)
+{
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Moves without a button held reach the view too (the cursor readout follows them).
     setMouseTracking(true);
@@ -85,35 +86,38 @@ QtViewHost::QtViewHost(QWidget* parent) : QWidget(parent) {
 
 QtViewHost::~QtViewHost() = default;
 
-void QtViewHost::SetPaintHandler(PaintHandler handler) {
+void QtViewHost::SetPaintHandler(PaintHandler handler)
+{
     handler_ = std::move(handler);
-    invalidated_ = true;   // the next paint draws with the new handler
+    invalidated_ = true; // the next paint draws with the new handler
 }
 
-void QtViewHost::SetEraseBackground(bool erase, COLORREF color) {
+void QtViewHost::SetEraseBackground(bool erase, COLORREF color)
+{
     erase_ = erase;
     eraseColor_ = color;
 }
 
 Size QtViewHost::ClientSize() const { return lastSize_; }
 
-std::unique_ptr<DeviceContext> QtViewHost::GetDC() {
-    return std::make_unique<CanvasDC>(canvas_);
-}
+std::unique_ptr<DeviceContext> QtViewHost::GetDC() { return std::make_unique<CanvasDC>(canvas_); }
 
-void QtViewHost::Invalidate() {
+void QtViewHost::Invalidate()
+{
     invalidated_ = true;
     update();
 }
 
-void QtViewHost::ShowDrawing() {
+void QtViewHost::ShowDrawing()
+{
     showOnly_ = true;
     update();
 }
 
 const QImage& QtViewHost::BackingImage() const { return canvas_->Image(); }
 
-void QtViewHost::resizeEvent(QResizeEvent* event) {
+void QtViewHost::resizeEvent(QResizeEvent* event)
+{
     QWidget::resizeEvent(event);
     const QSize s = event->size();
     // A minimised or collapsed window reports a zero size: keep the last real one, so
@@ -127,19 +131,20 @@ void QtViewHost::resizeEvent(QResizeEvent* event) {
     update();
 }
 
-void QtViewHost::ApplyPendingResize() {
+void QtViewHost::ApplyPendingResize()
+{
     if (!resizePending_ || canvas_->Busy()) return;
     canvas_->Resize(QSize(lastSize_.cx, lastSize_.cy), ToQColor(eraseColor_));
     resizePending_ = false;
 }
 
-void QtViewHost::RunPaintHandler() {
+void QtViewHost::RunPaintHandler()
+{
     ApplyPendingResize();
     CanvasDC dc(canvas_);
     if (erase_) {
         DrawState none;
-        dc.Backend().FillRect(Rect{0, 0, canvas_->Image().width(), canvas_->Image().height()},
-                              eraseColor_, none);
+        dc.Backend().FillRect(Rect{0, 0, canvas_->Image().width(), canvas_->Image().height()}, eraseColor_, none);
     }
     if (handler_) {
         ++paintDepth_;
@@ -148,12 +153,14 @@ void QtViewHost::RunPaintHandler() {
     }
 }
 
-void QtViewHost::RenderNow() {
+void QtViewHost::RenderNow()
+{
     RunPaintHandler();
     ScheduleDeferred();
 }
 
-bool QtViewHost::event(QEvent* event) {
+bool QtViewHost::event(QEvent* event)
+{
     // The window becoming active or inactive (a popup menu opening, another window taking
     // the focus) changes nothing the view shows: no repaint, so marks drawn into the
     // picture (the cursor readout, a rubber band) stay on screen.
@@ -167,7 +174,8 @@ bool QtViewHost::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void QtViewHost::paintEvent(QPaintEvent* event) {
+void QtViewHost::paintEvent(QPaintEvent* event)
+{
     // Only a paint asked for (Invalidate, a new size, the first one) draws everything
     // again. Any other paint (showing what an operation or a mouse mark drew, the window
     // uncovered, a parent window repainted) shows the picture as it is: it is complete,
@@ -187,20 +195,24 @@ void QtViewHost::paintEvent(QPaintEvent* event) {
     ScheduleDeferred();
 }
 
-void QtViewHost::RequestDeferred(std::function<void()> op) {
+void QtViewHost::RequestDeferred(std::function<void()> op)
+{
     if (!op) return;
     deferred_.push_back(std::move(op));
     // Inside a paint the call is queued when the paint ends; outside, at once.
     if (paintDepth_ == 0) ScheduleDeferred();
 }
 
-void QtViewHost::ScheduleDeferred() {
+void QtViewHost::ScheduleDeferred()
+{
     if (deferred_.empty() || deferredScheduled_ || paintDepth_ > 0) return;
     deferredScheduled_ = true;
-    QMetaObject::invokeMethod(this, [this] { RunDeferred(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { RunDeferred(); }, Qt::QueuedConnection);
 }
 
-void QtViewHost::RunDeferred() {
+void QtViewHost::RunDeferred()
+{
     deferredScheduled_ = false;
     // Operations run in request order; one that pumps events may let later paints
     // request more, which get their own queued call.
@@ -211,11 +223,12 @@ void QtViewHost::RunDeferred() {
         std::function<void()> op = std::move(batch.front());
         batch.pop_front();
         op();
-        if (self.isNull()) return;   // the window closed while the operation ran
+        if (self.isNull()) return; // the window closed while the operation ran
     }
 }
 
-bool QtViewHost::CopyToClipboard() {
+bool QtViewHost::CopyToClipboard()
+{
     const QImage& image = canvas_->Image();
     if (image.width() < 2 || image.height() < 2) return false;
     return CopyImageToClipboard(QtClipboardImage(image.copy()));
@@ -317,16 +330,14 @@ void QtViewHost::mouseDoubleClickEvent(QMouseEvent* event)
 
 void QtViewHost::mouseMoveEvent(QMouseEvent* event)
 {
-    Deliver(MouseMessage::MouseMove, event->position().toPoint(),
-            KeyFlags(event->buttons(), event->modifiers()));
+    Deliver(MouseMessage::MouseMove, event->position().toPoint(), KeyFlags(event->buttons(), event->modifiers()));
     event->accept();
 }
 
 void QtViewHost::wheelEvent(QWheelEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    Deliver(MouseMessage::MouseWheel, at, KeyFlags(event->buttons(), event->modifiers()),
-            event->angleDelta().y());
+    Deliver(MouseMessage::MouseWheel, at, KeyFlags(event->buttons(), event->modifiers()), event->angleDelta().y());
     event->accept();
 }
 
@@ -334,8 +345,7 @@ void QtViewHost::contextMenuEvent(QContextMenuEvent* event)
 {
     // The mouse's context menu comes from the right release above; only the menu key
     // (and the keyboard shortcut) raise one here, at (-1, -1) as that key does.
-    if (event->reason() == QContextMenuEvent::Keyboard)
-        Deliver(MouseMessage::ContextMenu, QPoint(-1, -1), 0);
+    if (event->reason() == QContextMenuEvent::Keyboard) Deliver(MouseMessage::ContextMenu, QPoint(-1, -1), 0);
     event->accept();
 }
 

@@ -74,7 +74,7 @@ private:
     bool resizePending_ = false;
     bool invalidated_ = false;
     bool showOnly_ = false;
-    bool painted_ = false;     // a paint has drawn the picture once
+    bool painted_ = false; // a paint has drawn the picture once
     int paintDepth_ = 0;
     bool deferredScheduled_ = false;
     std::deque<std::function<void()>> deferred_;

@@ -44,8 +44,8 @@ std::optional<double> Outside(const Binding& b, double bound, bool below)
         return double(v);
     }
     if (b.kind == BindKind::Float) {
-        float f = std::nextafter(float(bound), below ? -std::numeric_limits<float>::max()
-                                                     : std::numeric_limits<float>::max());
+        float f = std::nextafter(float(bound),
+                                 below ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max());
         if (!std::isfinite(f) || f == float(bound)) return std::nullopt;
         return double(f);
     }
@@ -67,8 +67,7 @@ std::string TooLargeIntegerMessage(const Binding& b)
     return b.HasRange() ? RangeMessage(b) : ExchangeMessageText(kMsgEnterInteger);
 }
 
-std::vector<ProbeMismatch> ProbeExchangeTable(const std::function<std::unique_ptr<Dialog>()>& make,
-                                              ScriptedHost& host)
+std::vector<ProbeMismatch> ProbeExchangeTable(const std::function<std::unique_ptr<Dialog>()>& make, ScriptedHost& host)
 {
     std::vector<ProbeMismatch> out;
     std::unique_ptr<Dialog> first = make();
@@ -82,7 +81,8 @@ std::vector<ProbeMismatch> ProbeExchangeTable(const std::function<std::unique_pt
         std::unique_ptr<Dialog> d = make();
         DialogScript script(d->TemplateId());
         for (const Binding& b : table)
-            if (IsNumber(b) && b.HasRange() && b.controlId != target.controlId && (!skip || b.controlId != skip->controlId))
+            if (IsNumber(b) && b.HasRange() && b.controlId != target.controlId &&
+                (!skip || b.controlId != skip->controlId))
                 script.Do([id = b.controlId, text = ExactText(b, *b.min)](Dialog& dd) { dd.SetItemText(id, text); });
         script.Do(prepare).Ok();
         std::string focus;
@@ -95,9 +95,9 @@ std::vector<ProbeMismatch> ProbeExchangeTable(const std::function<std::unique_pt
         size_t before = host.MessageBoxes().size();
         host.QueueDialog(std::move(script));
         int result = d->DoModal();
-        std::string got = result == IDOK ? "accepted"
+        std::string got = result == IDOK                        ? "accepted"
                           : host.MessageBoxes().size() > before ? host.MessageBoxes()[before].request.text
-                                                                 : "not closed";
+                                                                : "not closed";
         if (got == expected && expected != "accepted" && !focus.empty()) got += " (" + focus + ")";
         if (got != expected) out.push_back({target.controlId, typed, expected, got});
     };
@@ -105,7 +105,7 @@ std::vector<ProbeMismatch> ProbeExchangeTable(const std::function<std::unique_pt
         run(target, typed, expected, [id = target.controlId, typed](Dialog& dd) { dd.SetItemText(id, typed); });
     };
 
-    const Binding* previous = nullptr;   // the number field before, in exchange order
+    const Binding* previous = nullptr; // the number field before, in exchange order
     for (const Binding& b : table) {
         if (!IsNumber(b) || !first->HasControl(b.controlId)) continue;
         probe(b, "", NoNumberMessage(b));
@@ -121,7 +121,8 @@ std::vector<ProbeMismatch> ProbeExchangeTable(const std::function<std::unique_pt
         }
         if (previous) {
             // Both bad: the earlier one in exchange order is the one reported.
-            run(*previous, "(empty, with " + std::to_string(b.controlId) + " empty too)", NoNumberMessage(*previous),
+            run(
+                *previous, "(empty, with " + std::to_string(b.controlId) + " empty too)", NoNumberMessage(*previous),
                 [a = previous->controlId, c = b.controlId](Dialog& dd) {
                     dd.SetItemText(a, "");
                     dd.SetItemText(c, "");

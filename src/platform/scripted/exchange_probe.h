@@ -22,8 +22,8 @@ namespace qrx::platform {
 struct ProbeMismatch {
     int controlId = 0;
     std::string typed;
-    std::string expected;   // "accepted" or the message expected
-    std::string got;        // "accepted" or the message shown
+    std::string expected; // "accepted" or the message expected
+    std::string got;      // "accepted" or the message shown
 };
 
 // The message a number field of this binding shows for text that is no number at all, and
@@ -33,7 +33,6 @@ std::string TooLargeIntegerMessage(const Binding& b);
 
 // `make` builds a fresh dialog (with the members its caller would set) for every probe.
 // Returns the mismatches; empty when the table behaves.
-std::vector<ProbeMismatch> ProbeExchangeTable(const std::function<std::unique_ptr<Dialog>()>& make,
-                                              ScriptedHost& host);
+std::vector<ProbeMismatch> ProbeExchangeTable(const std::function<std::unique_ptr<Dialog>()>& make, ScriptedHost& host);
 
 } // namespace qrx::platform

@@ -26,7 +26,11 @@ public:
     int DotsPerInchY() const override { return page_.Caps().dpiY; }
     int PageWidthDots() const override { return page_.Caps().width; }
     int PageHeightDots() const override { return page_.Caps().height; }
-    bool NewPage() override { ++pages; return true; }
+    bool NewPage() override
+    {
+        ++pages;
+        return true;
+    }
     void* NativePrinter() override { return &page_; }
     int pages = 1;
 
@@ -176,10 +180,7 @@ void ScriptedHost::AnswerOpenFile(std::vector<std::string> paths, int filterInde
     fileAnswers_.push_back(std::move(r));
 }
 
-void ScriptedHost::AnswerSaveFile(std::string path, int filterIndex)
-{
-    AnswerOpenFile({std::move(path)}, filterIndex);
-}
+void ScriptedHost::AnswerSaveFile(std::string path, int filterIndex) { AnswerOpenFile({std::move(path)}, filterIndex); }
 
 void ScriptedHost::CancelFileDialog() { fileAnswers_.push_back(FileDialogResult{}); }
 
@@ -277,8 +278,14 @@ bool ScriptedHost::RunStep(Dialog& dialog, const DialogScript::Step& step, Dialo
     case A::SelectItems: ok = dialog.UserSelectItems(step.id, step.positions); break;
     case A::Check: {
         const ControlState* s = dialog.FindState(step.id);
-        if (!s) { ok = false; break; }
-        if (s->Kind() == ControlKind::RadioButton) { ok = dialog.UserClick(step.id); break; }
+        if (!s) {
+            ok = false;
+            break;
+        }
+        if (s->Kind() == ControlKind::RadioButton) {
+            ok = dialog.UserClick(step.id);
+            break;
+        }
         for (int i = 0; i < 3 && ok && dialog.IsOpen() && dialog.Item(step.id).GetCheck() != step.value; ++i)
             ok = dialog.UserClick(step.id);
         break;
@@ -286,13 +293,14 @@ bool ScriptedHost::RunStep(Dialog& dialog, const DialogScript::Step& step, Dialo
     case A::Click: ok = dialog.UserClick(step.id); break;
     case A::Close: dialog.UserClose(); break;
     case A::Timer: ok = dialog.TimerFired(step.id); break;
-    case A::Do: if (step.fn) step.fn(dialog); break;
+    case A::Do:
+        if (step.fn) step.fn(dialog);
+        break;
     }
     if (!ok) {
-        static const char* const kNames[] = {"set text", "select", "select text", "check",
-                                              "click", "close", "timer", "do", "select items"};
-        record.failedSteps.push_back(std::string(kNames[int(step.action)]) + " " +
-                                     std::to_string(step.id));
+        static const char* const kNames[] = {"set text", "select", "select text", "check",       "click",
+                                             "close",    "timer",  "do",          "select items"};
+        record.failedSteps.push_back(std::string(kNames[int(step.action)]) + " " + std::to_string(step.id));
     }
     return ok;
 }
@@ -307,8 +315,7 @@ int ScriptedHost::RunModalDialog(Dialog& dialog)
     dialog.Initialize();
 
     bool scripted = false;
-    if (!scripts_.empty() &&
-        (scripts_.front().DialogId() == 0 || scripts_.front().DialogId() == dialog.TemplateId())) {
+    if (!scripts_.empty() && (scripts_.front().DialogId() == 0 || scripts_.front().DialogId() == dialog.TemplateId())) {
         DialogScript script = std::move(scripts_.front());
         scripts_.pop_front();
         scripted = true;

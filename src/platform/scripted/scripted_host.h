@@ -45,8 +45,8 @@ public:
     DialogScript& Click(int id);
     DialogScript& Ok() { return Click(IDOK); }
     DialogScript& Cancel() { return Click(IDCANCEL); }
-    DialogScript& Close();                 // the close box
-    DialogScript& Timer(int timerId);      // the timer fires once
+    DialogScript& Close();            // the close box
+    DialogScript& Timer(int timerId); // the timer fires once
     DialogScript& Do(std::function<void(Dialog&)> fn);
 
     int DialogId() const { return dialogId_; }
@@ -58,18 +58,18 @@ private:
 };
 
 struct MessageBoxRecord {
-    MessageBoxRequest request;   // caption already filled in
+    MessageBoxRequest request; // caption already filled in
     MbResult answer = MbResult::Ok;
-    bool answered = false;       // false: took the default button
-    int dialogId = 0;            // template id of the dialog open at the time, 0 none
+    bool answered = false; // false: took the default button
+    int dialogId = 0;      // template id of the dialog open at the time, 0 none
 };
 
 struct DialogRecord {
     int templateId = 0;
     std::string caption;
     int result = IDCANCEL;
-    bool answered = false;       // false: no script, or the script left it open
-    std::vector<std::string> failedSteps;  // steps that could not act (missing, disabled)
+    bool answered = false;                // false: no script, or the script left it open
+    std::vector<std::string> failedSteps; // steps that could not act (missing, disabled)
 };
 
 // A modeless dialog: its caption and control states at every event pump while it was shown.
@@ -96,7 +96,7 @@ struct FileDialogRecord {
 class ScriptedHost : public UiHost {
 public:
     ScriptedHost();
-    ~ScriptedHost() override;   // uninstalls itself when installed
+    ~ScriptedHost() override; // uninstalls itself when installed
 
     // Installs this host (SetUiHost) and its event pump (SetEventPump: Pump).
     void Install();
@@ -110,7 +110,7 @@ public:
     void AnswerSaveFile(std::string path, int filterIndex = 0);
     void CancelFileDialog();
     void AnswerPrintDialog(bool accept, PrintSettings settings = {});
-    void AnswerPopupMenu(int commandId);         // 0: dismissed
+    void AnswerPopupMenu(int commandId); // 0: dismissed
     void AnswerColor(bool accept, uint32_t colorref = 0);
     void AnswerFont(bool accept, FontChoice font = {});
 
@@ -191,7 +191,7 @@ private:
     std::vector<MessageBoxRecord> boxes_;
     std::vector<DialogRecord> dialogs_;
     std::vector<ModelessRecord> modeless_;
-    std::vector<std::pair<Dialog*, size_t>> shown_;   // live modeless dialogs, record index
+    std::vector<std::pair<Dialog*, size_t>> shown_; // live modeless dialogs, record index
     std::vector<FileDialogRecord> fileDialogs_;
     std::vector<uint32_t> helpTopics_;
     std::vector<std::string> helpPages_;

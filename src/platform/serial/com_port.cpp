@@ -12,12 +12,14 @@ namespace {
 constexpr const char* kFamilies[] = {"ttyUSB", "ttyACM", "ttyS"};
 
 // Family rank and unit number of a device name such as "ttyUSB3"; false for other names.
-bool ParseDeviceName(const std::string& name, int& family, unsigned long& unit) {
+bool ParseDeviceName(const std::string& name, int& family, unsigned long& unit)
+{
     for (int i = 0; i < static_cast<int>(std::size(kFamilies)); ++i) {
         const std::string prefix = kFamilies[i];
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
         const std::string digits = name.substr(prefix.size());
-        if (digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (digits.size() > 6 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return false;
         family = i;
         unit = std::stoul(digits);
@@ -28,7 +30,8 @@ bool ParseDeviceName(const std::string& name, int& family, unsigned long& unit) 
 
 } // namespace
 
-std::vector<std::string> SerialDeviceCandidates(const std::string& dev_dir) {
+std::vector<std::string> SerialDeviceCandidates(const std::string& dev_dir)
+{
     struct Entry {
         int family;
         unsigned long unit;
@@ -50,7 +53,8 @@ std::vector<std::string> SerialDeviceCandidates(const std::string& dev_dir) {
     return paths;
 }
 
-std::string ComPortDevicePath(int port, const ComPortLookup& lookup, const std::string& dev_dir) {
+std::string ComPortDevicePath(int port, const ComPortLookup& lookup, const std::string& dev_dir)
+{
     if (port < kFirstComPort || port > kLastComPort) return {};
     if (lookup) {
         std::string path = lookup(port);

@@ -13,13 +13,15 @@ namespace qrx::platform {
 
 PtyPair::~PtyPair() { Close(); }
 
-bool PtyPair::Fail(const std::string& what) {
+bool PtyPair::Fail(const std::string& what)
+{
     lastError_ = what + ": " + std::error_code(errno, std::generic_category()).message() + ".";
     Close();
     return false;
 }
 
-bool PtyPair::Open(const std::string& link_path) {
+bool PtyPair::Open(const std::string& link_path)
+{
     Close();
     lastError_.clear();
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -36,13 +38,14 @@ bool PtyPair::Open(const std::string& link_path) {
     ::cfmakeraw(&tio);
     if (::tcsetattr(master_, TCSANOW, &tio) != 0) return Fail("Cannot make the pseudo-terminal raw");
     const int flags = ::fcntl(master_, F_GETFL);
-    if (flags < 0 || ::fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0) return Fail("Cannot make the master non-blocking");
+    if (flags < 0 || ::fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0)
+        return Fail("Cannot make the master non-blocking");
 
     slave_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (slave_ < 0) return Fail("Cannot open " + slavePath_);
 
     if (!link_path.empty()) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(link_path.c_str(), &st) == 0) {
             if (!S_ISLNK(st.st_mode)) {
                 errno = EEXIST;
@@ -56,12 +59,14 @@ bool PtyPair::Open(const std::string& link_path) {
     return true;
 }
 
-void PtyPair::CloseMaster() {
+void PtyPair::CloseMaster()
+{
     if (master_ >= 0) ::close(master_);
     master_ = -1;
 }
 
-void PtyPair::Close() {
+void PtyPair::Close()
+{
     if (!linkPath_.empty()) {
         char target[PATH_MAX];
         const ssize_t n = ::readlink(linkPath_.c_str(), target, sizeof target - 1);

@@ -18,7 +18,8 @@ namespace {
 
 std::string ErrnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
 
-bool SpeedCode(int baud, speed_t& code) {
+bool SpeedCode(int baud, speed_t& code)
+{
     switch (baud) {
     case 9600: code = B9600; return true;
     case 19200: code = B19200; return true;
@@ -32,7 +33,8 @@ bool IsHangUpErrno(int err) { return err == EIO || err == ENXIO || err == ENODEV
 
 } // namespace
 
-bool IsSupportedBaud(int baud) {
+bool IsSupportedBaud(int baud)
+{
     speed_t code;
     return SpeedCode(baud, code);
 }
@@ -43,13 +45,15 @@ TermiosSerialDevice::~TermiosSerialDevice() { Close(); }
 
 void TermiosSerialDevice::Fail(std::string text) { lastError_ = std::move(text); }
 
-bool TermiosSerialDevice::CheckOpen() {
+bool TermiosSerialDevice::CheckOpen()
+{
     if (fd_ >= 0) return true;
     Fail("The serial port is not open.");
     return false;
 }
 
-bool TermiosSerialDevice::Open(const std::string& path) {
+bool TermiosSerialDevice::Open(const std::string& path)
+{
     Close();
     lastError_.clear();
     if (path.empty()) {
@@ -59,10 +63,8 @@ bool TermiosSerialDevice::Open(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        if (err == EBUSY)
-            Fail(path + " is in use by another program.");
-        else
-            Fail("Cannot open " + path + ": " + ErrnoText(err) + ".");
+        if (err == EBUSY) Fail(path + " is in use by another program.");
+        else Fail("Cannot open " + path + ": " + ErrnoText(err) + ".");
         return false;
     }
     if (!::isatty(fd)) {
@@ -75,10 +77,8 @@ bool TermiosSerialDevice::Open(const std::string& path) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
-        if (err == EWOULDBLOCK)
-            Fail(path + " is in use by another program.");
-        else
-            Fail("Cannot lock " + path + ": " + ErrnoText(err) + ".");
+        if (err == EWOULDBLOCK) Fail(path + " is in use by another program.");
+        else Fail("Cannot lock " + path + ": " + ErrnoText(err) + ".");
         return false;
     }
     // Refuses further opens by programs that do not lock (root is not bound by it, the
@@ -90,7 +90,8 @@ bool TermiosSerialDevice::Open(const std::string& path) {
     return true;
 }
 
-bool TermiosSerialDevice::ApplySpeed(int baud, bool raw) {
+bool TermiosSerialDevice::ApplySpeed(int baud, bool raw)
+{
     speed_t code;
     if (!SpeedCode(baud, code)) {
         Fail("Unsupported baud rate " + std::to_string(baud) + " (use 9600, 19200 or 115200).");
@@ -120,7 +121,8 @@ bool TermiosSerialDevice::ApplySpeed(int baud, bool raw) {
     return true;
 }
 
-bool TermiosSerialDevice::Configure(int baud) {
+bool TermiosSerialDevice::Configure(int baud)
+{
     lastError_.clear();
     if (!ApplySpeed(baud, true)) return false;
     // DTR and RTS are held inactive; a pseudo-terminal has no modem lines and refuses the
@@ -133,12 +135,14 @@ bool TermiosSerialDevice::Configure(int baud) {
     return true;
 }
 
-bool TermiosSerialDevice::SetBaud(int baud) {
+bool TermiosSerialDevice::SetBaud(int baud)
+{
     lastError_.clear();
     return ApplySpeed(baud, false);
 }
 
-bool TermiosSerialDevice::Purge() {
+bool TermiosSerialDevice::Purge()
+{
     lastError_.clear();
     if (!CheckOpen()) return false;
     if (::tcflush(fd_, TCIOFLUSH) != 0) {
@@ -148,14 +152,16 @@ bool TermiosSerialDevice::Purge() {
     return true;
 }
 
-int TermiosSerialDevice::BytesQueued() {
+int TermiosSerialDevice::BytesQueued()
+{
     if (fd_ < 0) return -1;
     int queued = 0;
     if (::ioctl(fd_, FIONREAD, &queued) != 0 || queued < 0) return -1;
     return queued;
 }
 
-TermiosSerialDevice::Wait TermiosSerialDevice::WaitForInput(uint32_t start, uint32_t timeout_ms) {
+TermiosSerialDevice::Wait TermiosSerialDevice::WaitForInput(uint32_t start, uint32_t timeout_ms)
+{
     // A zero-time look first: a hang-up must end the read now, not at its deadline.
     pollfd pfd{fd_, POLLIN, 0};
     const int rc = ::poll(&pfd, 1, 0);
@@ -178,12 +184,14 @@ TermiosSerialDevice::Wait TermiosSerialDevice::WaitForInput(uint32_t start, uint
     return Wait::Ready;
 }
 
-ReadResult TermiosSerialDevice::ReadByte(uint8_t& byte, uint32_t timeout_ms) {
+ReadResult TermiosSerialDevice::ReadByte(uint8_t& byte, uint32_t timeout_ms)
+{
     size_t count = 0;
     return Read(&byte, 1, count, timeout_ms);
 }
 
-ReadResult TermiosSerialDevice::Read(uint8_t* buffer, size_t capacity, size_t& count, uint32_t timeout_ms) {
+ReadResult TermiosSerialDevice::Read(uint8_t* buffer, size_t capacity, size_t& count, uint32_t timeout_ms)
+{
     count = 0;
     lastError_.clear();
     if (!CheckOpen()) return ReadResult::Error;
@@ -201,7 +209,7 @@ ReadResult TermiosSerialDevice::Read(uint8_t* buffer, size_t capacity, size_t& c
             if (count == capacity) break;
             continue;
         }
-        if (n == 0) {  // end of file: the far side closed
+        if (n == 0) { // end of file: the far side closed
             peerGone = true;
             break;
         }
@@ -211,10 +219,8 @@ ReadResult TermiosSerialDevice::Read(uint8_t* buffer, size_t capacity, size_t& c
             if (count > 0 || peerGone) break;
             switch (WaitForInput(start, timeout_ms)) {
             case Wait::Ready: continue;
-            case Wait::HungUp: peerGone = true; continue;  // one last read takes what is left
-            case Wait::TimedOut:
-                Fail("Timed out reading " + path_ + ".");
-                return ReadResult::TimedOut;
+            case Wait::HungUp: peerGone = true; continue; // one last read takes what is left
+            case Wait::TimedOut: Fail("Timed out reading " + path_ + "."); return ReadResult::TimedOut;
             case Wait::Error: return ReadResult::Error;
             }
         }
@@ -230,7 +236,8 @@ ReadResult TermiosSerialDevice::Read(uint8_t* buffer, size_t capacity, size_t& c
     return ReadResult::HungUp;
 }
 
-bool TermiosSerialDevice::Write(const uint8_t* data, size_t size, uint32_t timeout_ms, size_t* written) {
+bool TermiosSerialDevice::Write(const uint8_t* data, size_t size, uint32_t timeout_ms, size_t* written)
+{
     size_t done = 0;
     if (written) *written = 0;
     lastError_.clear();
@@ -253,8 +260,8 @@ bool TermiosSerialDevice::Write(const uint8_t* data, size_t size, uint32_t timeo
         if (err == EAGAIN || err == EWOULDBLOCK) {
             const uint32_t elapsed = clock.TickCount() - start;
             if (elapsed >= timeout_ms) {
-                Fail("Timed out writing to " + path_ + " (" + std::to_string(done) + " of " +
-                     std::to_string(size) + " bytes sent).");
+                Fail("Timed out writing to " + path_ + " (" + std::to_string(done) + " of " + std::to_string(size) +
+                     " bytes sent).");
                 ok = false;
                 break;
             }
@@ -269,7 +276,8 @@ bool TermiosSerialDevice::Write(const uint8_t* data, size_t size, uint32_t timeo
     return ok;
 }
 
-void TermiosSerialDevice::Close() {
+void TermiosSerialDevice::Close()
+{
     if (fd_ < 0) return;
     ::ioctl(fd_, TIOCNXCL);
     ::flock(fd_, LOCK_UN);

@@ -14,10 +14,10 @@
 namespace qrx::platform {
 
 enum class ReadResult {
-    Ok,        // at least one byte was read
-    TimedOut,  // nothing arrived before the deadline (or, for ReadNoWait, nothing queued)
-    HungUp,    // the far side is gone (device unplugged, pty master closed); returned at once
-    Error,     // port not open or an unexpected device error; see LastError()
+    Ok,       // at least one byte was read
+    TimedOut, // nothing arrived before the deadline (or, for ReadNoWait, nothing queued)
+    HungUp,   // the far side is gone (device unplugged, pty master closed); returned at once
+    Error,    // port not open or an unexpected device error; see LastError()
 };
 
 class SerialDevice {

@@ -20,15 +20,9 @@ void CommandTarget::OnCommandRange(int first, int last, Handler handler)
                          }});
 }
 
-void CommandTarget::OnCommandEx(int id, HandlerEx handler)
-{
-    commands_.push_back({id, id, std::move(handler)});
-}
+void CommandTarget::OnCommandEx(int id, HandlerEx handler) { commands_.push_back({id, id, std::move(handler)}); }
 
-void CommandTarget::OnUpdate(int id, UpdateHandler handler)
-{
-    updates_.push_back({id, id, std::move(handler)});
-}
+void CommandTarget::OnUpdate(int id, UpdateHandler handler) { updates_.push_back({id, id, std::move(handler)}); }
 
 void CommandTarget::OnUpdateRange(int first, int last, UpdateHandler handler)
 {
@@ -74,10 +68,7 @@ void CommandRouter::SetChain(std::vector<CommandTarget*> chain)
 
 void CommandRouter::SetChainProvider(ChainProvider provider) { provider_ = std::move(provider); }
 
-std::vector<CommandTarget*> CommandRouter::Chain() const
-{
-    return provider_ ? provider_() : chain_;
-}
+std::vector<CommandTarget*> CommandRouter::Chain() const { return provider_ ? provider_() : chain_; }
 
 bool CommandRouter::Route(int id)
 {

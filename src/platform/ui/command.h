@@ -14,8 +14,8 @@ namespace qrx::platform {
 // Standard ids of the dialog buttons and of the framework's commands.
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
-inline constexpr int ID_HELP = 57670;          // "&Help" button of dialogs and F1
-inline constexpr int ID_CONTEXT_HELP = 57669;  // Shift+F1
+inline constexpr int ID_HELP = 57670;         // "&Help" button of dialogs and F1
+inline constexpr int ID_CONTEXT_HELP = 57669; // Shift+F1
 inline constexpr int ID_HELP_FINDER = 57667;
 
 // The update state of one command, filled in by its update handler.
@@ -24,10 +24,18 @@ public:
     explicit CmdUI(int id) : id_(id) {}
 
     int Id() const { return id_; }
-    void Enable(bool on = true) { enabled_ = on; enableChanged_ = true; }
+    void Enable(bool on = true)
+    {
+        enabled_ = on;
+        enableChanged_ = true;
+    }
     // 0 clear, 1 checked, 2 indeterminate.
     void SetCheck(int state = 1) { check_ = state; }
-    void SetRadio(bool on = true) { radio_ = on; check_ = on ? 1 : 0; }
+    void SetRadio(bool on = true)
+    {
+        radio_ = on;
+        check_ = on ? 1 : 0;
+    }
     void SetText(const std::string& text) { text_ = text; }
     // Lets the update go on to the next target of the chain after this handler.
     void ContinueRouting() { continueRouting_ = true; }

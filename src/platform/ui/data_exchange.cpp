@@ -25,10 +25,7 @@ constexpr int kDoubleDigits = 15;
 
 std::string IntText(int v) { return Format("%d", v); }
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -48,8 +45,7 @@ bool StartsWithNumber(std::string_view t, bool real)
     return real && t[i] == '.' && i + 1 < t.size() && IsDigit(t[i + 1]);
 }
 
-void Report(Dialog& dialog, int controlId, int messageId, const std::string& text,
-            ExchangeFailure* failure)
+void Report(Dialog& dialog, int controlId, int messageId, const std::string& text, ExchangeFailure* failure)
 {
     if (failure) *failure = {controlId, messageId, text};
     MessageBox(text, std::string(), MbButtons::Ok, MbIcon::Warning);
@@ -143,8 +139,8 @@ bool Save(Dialog& dialog, const Binding& b, ExchangeFailure* failure)
                 hi = double(float(hi));
             }
             if (!ok || value < lo || value > hi) {
-                std::string msg = FormatMessage2(ExchangeMessageText(kMsgEnterNumberBetween),
-                                                 FormatG(lo, digits), FormatG(hi, digits));
+                std::string msg = FormatMessage2(ExchangeMessageText(kMsgEnterNumberBetween), FormatG(lo, digits),
+                                                 FormatG(hi, digits));
                 Report(dialog, b.controlId, kMsgEnterNumberBetween, msg, failure);
                 return false;
             }
@@ -167,8 +163,8 @@ bool Save(Dialog& dialog, const Binding& b, ExchangeFailure* failure)
         if (b.HasRange()) {
             int lo = int(*b.min), hi = int(*b.max);
             if (!parsed || *parsed < lo || *parsed > hi) {
-                std::string msg = FormatMessage2(ExchangeMessageText(kMsgEnterIntegerBetween),
-                                                 IntText(lo), IntText(hi));
+                std::string msg =
+                    FormatMessage2(ExchangeMessageText(kMsgEnterIntegerBetween), IntText(lo), IntText(hi));
                 Report(dialog, b.controlId, kMsgEnterIntegerBetween, msg, failure);
                 return false;
             }
@@ -179,8 +175,8 @@ bool Save(Dialog& dialog, const Binding& b, ExchangeFailure* failure)
     case BindKind::Text: {
         std::string text = c.GetText();
         if (b.maxChars && Utf8Length(text) > b.maxChars) {
-            std::string msg = FormatMessage2(ExchangeMessageText(kMsgEnterNoMoreThan),
-                                             Format("%d", int(b.maxChars)), std::string());
+            std::string msg =
+                FormatMessage2(ExchangeMessageText(kMsgEnterNoMoreThan), Format("%d", int(b.maxChars)), std::string());
             Report(dialog, b.controlId, kMsgEnterNoMoreThan, msg, failure);
             return false;
         }
@@ -253,11 +249,12 @@ Bindings& Bindings::Float(int id, float* member)
 
 Bindings& Bindings::Float(int id, float* member, float min, float max)
 {
-    return Float(id, Getter(member), [member](float v) { *member = v; }, min, max);
+    return Float(
+        id, Getter(member), [member](float v) { *member = v; }, min, max);
 }
 
-Bindings& Bindings::Float(int id, std::function<float()> get, std::function<void(float)> set,
-                          std::optional<float> min, std::optional<float> max)
+Bindings& Bindings::Float(int id, std::function<float()> get, std::function<void(float)> set, std::optional<float> min,
+                          std::optional<float> max)
 {
     Binding b;
     b.controlId = id;
@@ -294,11 +291,12 @@ Bindings& Bindings::Int(int id, int* member)
 
 Bindings& Bindings::Int(int id, int* member, int min, int max)
 {
-    return Int(id, Getter(member), [member](int v) { *member = v; }, min, max);
+    return Int(
+        id, Getter(member), [member](int v) { *member = v; }, min, max);
 }
 
-Bindings& Bindings::Int(int id, std::function<int()> get, std::function<void(int)> set,
-                        std::optional<int> min, std::optional<int> max)
+Bindings& Bindings::Int(int id, std::function<int()> get, std::function<void(int)> set, std::optional<int> min,
+                        std::optional<int> max)
 {
     Binding b;
     b.controlId = id;
@@ -322,8 +320,7 @@ Bindings& Bindings::Text(int id, std::string* member, size_t maxChars)
     return *this;
 }
 
-Bindings& Bindings::Text(int id, std::function<std::string()> get,
-                         std::function<void(const std::string&)> set)
+Bindings& Bindings::Text(int id, std::function<std::string()> get, std::function<void(const std::string&)> set)
 {
     Binding b;
     b.controlId = id;

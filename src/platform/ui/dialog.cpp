@@ -17,8 +17,7 @@ bool EqualNoCase(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -32,8 +31,8 @@ bool LessNoCase(const std::string& a, const std::string& b)
 
 bool Focusable(const ControlState& c)
 {
-    return c.enabled && c.visible && c.Kind() != ControlKind::Static &&
-           c.Kind() != ControlKind::GroupBox && c.Kind() != ControlKind::Progress;
+    return c.enabled && c.visible && c.Kind() != ControlKind::Static && c.Kind() != ControlKind::GroupBox &&
+           c.Kind() != ControlKind::Progress;
 }
 
 // Positions at or after `index` move by `delta` (items inserted or removed there).
@@ -56,10 +55,8 @@ bool ControlState::IsList() const
     case ControlKind::DropList:
     case ControlKind::Combo:
     case ControlKind::ListBox:
-    case ControlKind::ListView:
-        return true;
-    default:
-        return false;
+    case ControlKind::ListView: return true;
+    default: return false;
     }
 }
 
@@ -104,10 +101,8 @@ std::string Control::GetText() const
 {
     ControlState* s = State();
     if (!s) return {};
-    if (s->Kind() == ControlKind::DropList || s->Kind() == ControlKind::ListBox ||
-        s->Kind() == ControlKind::ListView) {
-        return (s->selection >= 0 && s->selection < int(s->items.size())) ? s->items[s->selection]
-                                                                            : std::string();
+    if (s->Kind() == ControlKind::DropList || s->Kind() == ControlKind::ListBox || s->Kind() == ControlKind::ListView) {
+        return (s->selection >= 0 && s->selection < int(s->items.size())) ? s->items[s->selection] : std::string();
     }
     return s->text;
 }
@@ -174,8 +169,7 @@ int Control::AddString(const std::string& text)
     if (!s || !s->IsList()) return -1;
     int pos = int(s->items.size());
     if (s->tmpl.style & kStyleSort) {
-        pos = int(std::upper_bound(s->items.begin(), s->items.end(), text, LessNoCase) -
-                  s->items.begin());
+        pos = int(std::upper_bound(s->items.begin(), s->items.end(), text, LessNoCase) - s->items.begin());
     }
     return InsertString(pos, text);
 }
@@ -316,7 +310,7 @@ void Control::SetSelected(int index, bool on)
         const bool present = it != sel.end() && *it == index;
         if (on && !present) sel.insert(it, index);
         if (!on && present) sel.erase(it);
-        s->selection = index;  // the caret follows the item last set
+        s->selection = index; // the caret follows the item last set
     }
     dialog_->Notify(id_, ControlChange::Selection);
 }
@@ -324,8 +318,8 @@ void Control::SetSelected(int index, bool on)
 void Control::SetSubItem(int index, int column, const std::string& text)
 {
     ControlState* s = State();
-    if (!s || s->Kind() != ControlKind::ListView || index < 0 || index >= int(s->items.size()) ||
-        column < 0 || column > 255)
+    if (!s || s->Kind() != ControlKind::ListView || index < 0 || index >= int(s->items.size()) || column < 0 ||
+        column > 255)
         return;
     if (column == 0) {
         s->items[index] = text;
@@ -507,10 +501,7 @@ int Control::GetColumnWidth(int column) const
 
 // ---- Dialog ---------------------------------------------------------------------------
 
-Dialog::Dialog(DialogTemplate tmpl) : template_(std::move(tmpl)), caption_(template_.caption)
-{
-    ResetControls();
-}
+Dialog::Dialog(DialogTemplate tmpl) : template_(std::move(tmpl)), caption_(template_.caption) { ResetControls(); }
 
 Dialog::~Dialog() { DestroyWindow(); }
 
@@ -529,9 +520,7 @@ void Dialog::ResetControls()
         case ControlKind::CheckBox:
         case ControlKind::RadioButton:
         case ControlKind::GroupBox:
-        case ControlKind::Progress:
-            s.text = t.caption;
-            break;
+        case ControlKind::Progress: s.text = t.caption; break;
         case ControlKind::DropList:
         case ControlKind::Combo:
         case ControlKind::ListBox:
@@ -541,10 +530,9 @@ void Dialog::ResetControls()
             s.itemData.assign(s.items.size(), 0);
             s.subItems.assign(s.items.size(), {});
             break;
-        case ControlKind::ListView:  // its template items are the column titles
+        case ControlKind::ListView: // its template items are the column titles
         case ControlKind::Edit:
-        case ControlKind::Tree:
-            break;
+        case ControlKind::Tree: break;
         }
         if (t.kind == ControlKind::Tree) s.selection = 0;
         controls_.push_back(std::move(s));
@@ -582,20 +570,17 @@ void Dialog::SetWindowRect(const PixelRect& rect)
 
 ControlState* Dialog::FindState(int id)
 {
-    if (id == 0 || id == -1) return nullptr;  // unnamed labels are not addressable
+    if (id == 0 || id == -1) return nullptr; // unnamed labels are not addressable
     for (auto& c : controls_)
         if (c.tmpl.id == id) return &c;
     return nullptr;
 }
 
-const ControlState* Dialog::FindState(int id) const
-{
-    return const_cast<Dialog*>(this)->FindState(id);
-}
+const ControlState* Dialog::FindState(int id) const { return const_cast<Dialog*>(this)->FindState(id); }
 
 int Dialog::DoModal()
 {
-    if (modelessHost_) return IDCANCEL;  // shown modeless already
+    if (modelessHost_) return IDCANCEL; // shown modeless already
     UiHost* host = GetUiHost();
     ResetControls();
     caption_ = template_.caption;
@@ -698,15 +683,9 @@ void Dialog::OnCommandRange(int first, int last, std::function<void(int)> handle
 
 void Dialog::OnChange(int id, std::function<void()> handler) { changeHandlers_[id] = std::move(handler); }
 
-void Dialog::OnDoubleClick(int id, std::function<void()> handler)
-{
-    doubleClickHandlers_[id] = std::move(handler);
-}
+void Dialog::OnDoubleClick(int id, std::function<void()> handler) { doubleClickHandlers_[id] = std::move(handler); }
 
-void Dialog::OnTimerId(int timerId, std::function<void()> handler)
-{
-    timerHandlers_[timerId] = std::move(handler);
-}
+void Dialog::OnTimerId(int timerId, std::function<void()> handler) { timerHandlers_[timerId] = std::move(handler); }
 
 bool Dialog::UpdateData(bool save)
 {
@@ -827,9 +806,18 @@ bool Dialog::Dispatch(int id)
             return true;
         }
     }
-    if (id == IDOK) { OnOK(); return true; }
-    if (id == IDCANCEL) { OnCancel(); return true; }
-    if (id == ID_HELP) { OnHelp(); return true; }
+    if (id == IDOK) {
+        OnOK();
+        return true;
+    }
+    if (id == IDCANCEL) {
+        OnCancel();
+        return true;
+    }
+    if (id == ID_HELP) {
+        OnHelp();
+        return true;
+    }
     return false;
 }
 
@@ -857,9 +845,7 @@ bool Dialog::UserSetText(int id, const std::string& text)
 {
     if (!open_) return false;
     ControlState* s = FindState(id);
-    if (!s || !s->enabled || !s->visible || !IsEditLike(s->Kind()) ||
-        (s->tmpl.style & kStyleReadOnly))
-        return false;
+    if (!s || !s->enabled || !s->visible || !IsEditLike(s->Kind()) || (s->tmpl.style & kStyleReadOnly)) return false;
     s->text = s->maxChars ? Utf8Prefix(text, s->maxChars) : text;
     s->textSelected = false;
     if (s->Kind() == ControlKind::Combo) s->selection = Item(id).FindStringExact(s->text);
@@ -906,8 +892,7 @@ bool Dialog::UserSelectItems(int id, const std::vector<int>& positions)
     std::sort(sel.begin(), sel.end());
     sel.erase(std::unique(sel.begin(), sel.end()), sel.end());
     // The caret stays on its item while that stays selected.
-    if (!std::binary_search(sel.begin(), sel.end(), s->selection))
-        s->selection = sel.empty() ? -1 : sel.front();
+    if (!std::binary_search(sel.begin(), sel.end(), s->selection)) s->selection = sel.empty() ? -1 : sel.front();
     s->selected = std::move(sel);
     Notify(id, ControlChange::Selection);
     FireChange(id);

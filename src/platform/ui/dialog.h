@@ -12,9 +12,9 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <tuple>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/ui/command.h"
@@ -38,7 +38,7 @@ struct PixelRect {
 
 struct TreeNode {
     std::string text;
-    int parent = 0;        // handle of the parent, 0 for a root node
+    int parent = 0; // handle of the parent, 0 for a root node
     bool expanded = false;
     int64_t data = 0;
 };
@@ -46,29 +46,29 @@ struct TreeNode {
 // The live state of one control.
 struct ControlState {
     ControlTemplate tmpl;
-    std::string text;                        // caption, edit text, editable combo's text
-    int check = 0;                           // check boxes and radio buttons
-    std::vector<std::string> items;          // combo, list box; first column of a list view
+    std::string text;               // caption, edit text, editable combo's text
+    int check = 0;                  // check boxes and radio buttons
+    std::vector<std::string> items; // combo, list box; first column of a list view
     std::vector<int64_t> itemData;
-    std::vector<std::vector<std::string>> subItems;  // list view: columns 1.. of each row
-    std::vector<TreeNode> tree;              // tree: node handle = index + 1
-    int selection = -1;                      // list position, or tree node handle (0 none);
-                                             // the caret item of an extended list box
-    std::vector<int> selected;               // extended list box: selected positions, ascending
-    int rangeLow = 0;                        // progress bar
+    std::vector<std::vector<std::string>> subItems; // list view: columns 1.. of each row
+    std::vector<TreeNode> tree;                     // tree: node handle = index + 1
+    int selection = -1;                             // list position, or tree node handle (0 none);
+                                                    // the caret item of an extended list box
+    std::vector<int> selected;                      // extended list box: selected positions, ascending
+    int rangeLow = 0;                               // progress bar
     int rangeHigh = 100;
     int pos = 0;
     bool enabled = true;
     bool visible = true;
-    bool textSelected = false;               // the whole edit text is selected
-    size_t maxChars = 0;                     // edit: most characters the user can type (0 any)
-    PixelRect pixels;                        // placement in pixels (the template's at start)
-    std::vector<int> columnWidths;           // list view: pixel widths set by the program
+    bool textSelected = false;     // the whole edit text is selected
+    size_t maxChars = 0;           // edit: most characters the user can type (0 any)
+    PixelRect pixels;              // placement in pixels (the template's at start)
+    std::vector<int> columnWidths; // list view: pixel widths set by the program
 
     int Id() const { return tmpl.id; }
     ControlKind Kind() const { return tmpl.kind; }
-    bool IsList() const;                     // combo, drop list, list box, list view
-    bool IsExtendedList() const;             // list box with the extended-selection style
+    bool IsList() const;         // combo, drop list, list box, list view
+    bool IsExtendedList() const; // list box with the extended-selection style
 };
 
 enum class ControlChange { Text, Check, Items, Selection, Enabled, Visible, TextSelection, Progress };
@@ -81,7 +81,7 @@ public:
     virtual void ControlChanged(int controlId, ControlChange what) = 0;
     virtual void FocusChanged(int controlId) = 0;
     virtual void CaptionChanged() = 0;
-    virtual void TimerChanged(int timerId, unsigned intervalMs) = 0;  // 0: killed
+    virtual void TimerChanged(int timerId, unsigned intervalMs) = 0; // 0: killed
     virtual void Ended(int result) = 0;
     // A control (or, for id 0, the dialog window) was moved or resized, or a list view's
     // column width was set. Hosts that place nothing ignore it.
@@ -90,7 +90,6 @@ public:
 
 class Dialog;
 class UiHost;
-
 
 // GetDlgItem-style access to one control. Cheap to copy; valid while the dialog lives.
 class Control {
@@ -116,20 +115,20 @@ public:
 
     // Lists (combo, drop list, list box, list view).
     int GetCount() const;
-    std::string GetItemText(int index) const;         // "" out of range
-    int AddString(const std::string& text);           // index, -1 when no list
-    int InsertString(int index, const std::string& text);  // -1: at the end
+    std::string GetItemText(int index) const;             // "" out of range
+    int AddString(const std::string& text);               // index, -1 when no list
+    int InsertString(int index, const std::string& text); // -1: at the end
     bool DeleteString(int index);
     void ResetContent();
     void SetItems(const std::vector<std::string>& items);
-    int FindStringExact(const std::string& text) const;   // case-insensitive, -1
+    int FindStringExact(const std::string& text) const; // case-insensitive, -1
     void SetItemData(int index, int64_t data);
     int64_t GetItemData(int index) const;
     int GetCurSel() const;
-    void SetCurSel(int index);                        // out of range: nothing selected
+    void SetCurSel(int index); // out of range: nothing selected
     // Several selected items (extended list boxes). Other lists answer with their one
     // selection and take SetSelected(i, true) as SetCurSel(i). Index -1: every item.
-    std::vector<int> GetSelectedIndices() const;      // ascending
+    std::vector<int> GetSelectedIndices() const; // ascending
     bool IsItemSelected(int index) const;
     void SetSelected(int index, bool on = true);
     // List view cells: column 0 is the item text.
@@ -330,7 +329,7 @@ private:
     std::map<int, unsigned> timers_;
     std::set<int> changeRunning_;
     DialogSurface* surface_ = nullptr;
-    UiHost* modelessHost_ = nullptr;   // the host showing the modeless window
+    UiHost* modelessHost_ = nullptr; // the host showing the modeless window
     int focusId_ = 0;
     int baseX_ = 6;
     int baseY_ = 13;

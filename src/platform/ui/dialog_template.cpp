@@ -34,15 +34,9 @@ ControlTemplate MakeControl(int id, ControlKind kind, std::string caption, DluRe
     return c;
 }
 
-int DluToPixelsX(int dlu, int avgCharWidth)
-{
-    return avgCharWidth > 0 ? MulDiv(dlu, avgCharWidth, 4) : 0;
-}
+int DluToPixelsX(int dlu, int avgCharWidth) { return avgCharWidth > 0 ? MulDiv(dlu, avgCharWidth, 4) : 0; }
 
-int DluToPixelsY(int dlu, int charHeight)
-{
-    return charHeight > 0 ? MulDiv(dlu, charHeight, 8) : 0;
-}
+int DluToPixelsY(int dlu, int charHeight) { return charHeight > 0 ? MulDiv(dlu, charHeight, 8) : 0; }
 
 std::string StripMnemonic(const std::string& caption)
 {

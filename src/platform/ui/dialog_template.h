@@ -9,39 +9,39 @@
 namespace qrx::platform {
 
 enum class ControlKind {
-    Static,       // label text
-    Edit,         // one-line (or multi-line) text field
-    DropList,     // drop-down list without an edit field
-    Combo,        // drop-down combo with an edit field
+    Static,   // label text
+    Edit,     // one-line (or multi-line) text field
+    DropList, // drop-down list without an edit field
+    Combo,    // drop-down combo with an edit field
     CheckBox,
-    RadioButton,  // a group starts at a button with the Group style
+    RadioButton, // a group starts at a button with the Group style
     PushButton,
     ListBox,
-    ListView,     // report-style list with columns and full-row selection
+    ListView, // report-style list with columns and full-row selection
     Tree,
     GroupBox,
-    Progress,     // progress bar: a range and a position
+    Progress, // progress bar: a range and a position
 };
 
 // Control styles (bit flags).
 enum ControlStyle : unsigned {
     kStyleNone = 0,
-    kStyleGroup = 1u << 0,      // first control of a group (radio groups, tab groups)
-    kStyleDefault = 1u << 1,    // default push button (Enter)
+    kStyleGroup = 1u << 0,   // first control of a group (radio groups, tab groups)
+    kStyleDefault = 1u << 1, // default push button (Enter)
     kStyleTabStop = 1u << 2,
     kStyleMultiline = 1u << 3,
     kStyleReadOnly = 1u << 4,
     kStylePassword = 1u << 5,
-    kStyleSort = 1u << 6,       // list and combo items kept sorted
-    kStyleTriState = 1u << 7,   // check box with an indeterminate state (2)
-    kStyleHidden = 1u << 8,     // created invisible
-    kStyleNumber = 1u << 9,     // edit accepts digits only
-    kStyleRight = 1u << 10,     // right-aligned text
-    kStyleCenter = 1u << 11,    // centred text
+    kStyleSort = 1u << 6,     // list and combo items kept sorted
+    kStyleTriState = 1u << 7, // check box with an indeterminate state (2)
+    kStyleHidden = 1u << 8,   // created invisible
+    kStyleNumber = 1u << 9,   // edit accepts digits only
+    kStyleRight = 1u << 10,   // right-aligned text
+    kStyleCenter = 1u << 11,  // centred text
     kStyleVScroll = 1u << 12,
-    kStyleExtendedSel = 1u << 13,  // list box: several items can be selected
-    kStyleHScroll = 1u << 14,   // multi-line edit: long lines scroll sideways, never wrap
-    kStyleNoHeader = 1u << 15,  // list view: no column header above the rows
+    kStyleExtendedSel = 1u << 13, // list box: several items can be selected
+    kStyleHScroll = 1u << 14,     // multi-line edit: long lines scroll sideways, never wrap
+    kStyleNoHeader = 1u << 15,    // list view: no column header above the rows
 };
 
 struct DluRect {
@@ -52,26 +52,25 @@ struct DluRect {
 };
 
 struct ControlTemplate {
-    int id = 0;                       // -1 (or 0) for labels nobody addresses
+    int id = 0; // -1 (or 0) for labels nobody addresses
     ControlKind kind = ControlKind::Static;
-    std::string caption;              // "&" marks the mnemonic
+    std::string caption; // "&" marks the mnemonic
     DluRect rect;
     unsigned style = kStyleNone;
-    std::vector<std::string> items;   // dialog-init list of combos and list boxes,
-                                      // column titles of a list view
+    std::vector<std::string> items; // dialog-init list of combos and list boxes,
+                                    // column titles of a list view
     bool enabled = true;
 };
 
 // One control of a template, the way every dialog's template builder writes them.
-ControlTemplate MakeControl(int id, ControlKind kind, std::string caption, DluRect rect,
-                            unsigned style = kStyleNone);
+ControlTemplate MakeControl(int id, ControlKind kind, std::string caption, DluRect rect, unsigned style = kStyleNone);
 
 struct DialogTemplate {
     int id = 0;
     std::string caption;
-    int width = 0;    // dialog units
+    int width = 0; // dialog units
     int height = 0;
-    std::vector<ControlTemplate> controls;  // in tab order
+    std::vector<ControlTemplate> controls; // in tab order
     std::string fontName = "MS Shell Dlg";
     int fontPointSize = 8;
 

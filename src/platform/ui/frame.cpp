@@ -307,8 +307,7 @@ void MainFrame::ActivatePrevious()
 
 bool MainFrame::RequestCloseChild(ChildFrame* child)
 {
-    auto it = std::find_if(children_.begin(), children_.end(),
-                           [child](const auto& c) { return c.get() == child; });
+    auto it = std::find_if(children_.begin(), children_.end(), [child](const auto& c) { return c.get() == child; });
     if (it == children_.end()) return false;
     if (child->onCloseRequest && !child->onCloseRequest()) return false;
     DestroyChild(child);
@@ -317,8 +316,7 @@ bool MainFrame::RequestCloseChild(ChildFrame* child)
 
 void MainFrame::DestroyChild(ChildFrame* child)
 {
-    auto it = std::find_if(children_.begin(), children_.end(),
-                           [child](const auto& c) { return c.get() == child; });
+    auto it = std::find_if(children_.begin(), children_.end(), [child](const auto& c) { return c.get() == child; });
     if (it == children_.end()) return;
     size_t index = size_t(it - children_.begin());
     std::unique_ptr<ChildFrame> keep = std::move(*it);

@@ -28,17 +28,16 @@ struct MenuItem {
     enum class Type { Command, Separator, Popup };
     Type type = Type::Command;
     int id = 0;
-    std::string text;          // "&" marks the mnemonic
-    std::string accelerator;   // shown beside the text: "Ctrl+O", "F1"
-    std::string prompt;        // status-bar text while the item is highlighted
+    std::string text;        // "&" marks the mnemonic
+    std::string accelerator; // shown beside the text: "Ctrl+O", "F1"
+    std::string prompt;      // status-bar text while the item is highlighted
     std::vector<MenuItem> items;
     // Pictures beside the item: shown while it is unchecked, and while it is checked (in
     // place of the check mark). Either may be empty.
     MenuImage image;
     MenuImage checkedImage;
 
-    static MenuItem Command(int id, std::string text, std::string accelerator = {},
-                            std::string prompt = {});
+    static MenuItem Command(int id, std::string text, std::string accelerator = {}, std::string prompt = {});
     static MenuItem Separator();
     static MenuItem Popup(std::string text, std::vector<MenuItem> items);
 };
@@ -50,13 +49,13 @@ const MenuItem* FindMenuItem(const Menu& menu, int id);
 std::vector<int> MenuCommandIds(const Menu& menu);
 
 struct ToolbarButton {
-    int id = 0;                // 0: separator
-    int image = -1;            // index into the toolbar's image strip; -1 none
+    int id = 0;     // 0: separator
+    int image = -1; // index into the toolbar's image strip; -1 none
     std::string tooltip;
-    std::string prompt;        // status-bar text
-    std::string text;          // shown when textButton is set
-    bool textButton = false;   // text instead of the image
-    Menu dropDown;             // non-empty: the button opens this menu
+    std::string prompt;      // status-bar text
+    std::string text;        // shown when textButton is set
+    bool textButton = false; // text instead of the image
+    Menu dropDown;           // non-empty: the button opens this menu
 
     static ToolbarButton Separator() { return {}; }
 };
@@ -69,17 +68,17 @@ uint32_t DockSideAlignment(DockSide side);
 DockSide DockSideFromAlignment(uint32_t alignment);
 
 struct Toolbar {
-    int id = 0;                      // control id
+    int id = 0; // control id
     DockSide dock = DockSide::Top;
-    std::string title;               // window text ("Main Toolbar")
+    std::string title; // window text ("Main Toolbar")
     std::vector<ToolbarButton> buttons;
-    std::string imageStrip;          // image file with the button images side by side
+    std::string imageStrip; // image file with the button images side by side
     int imageWidth = 16;
     int imageHeight = 15;
     bool visible = true;
     std::vector<int> lockedCommands; // buttons the user cannot move or remove
 
-    int IndexOf(int commandId) const;  // -1 when no button has it
+    int IndexOf(int commandId) const; // -1 when no button has it
 };
 
 // One accelerator: key in the portable text form ("Ctrl+PgDown", "F1", "Shift+F1").
@@ -104,7 +103,7 @@ public:
 };
 
 class MainFrame;
-class ViewSurface;  // platform/gfx/view_surface.h
+class ViewSurface; // platform/gfx/view_surface.h
 
 // Content of a child frame, supplied by the program (the plot view); opaque to the frame
 // and known to the host through its widget factory.
@@ -179,7 +178,7 @@ public:
     void SetToolbarDock(int id, DockSide side);
     void NoteToolbarDock(int id, DockSide side);
     bool RemoveButton(int toolbarId, int index);
-    bool InsertButton(int toolbarId, int index, ToolbarButton button);  // -1: at the end
+    bool InsertButton(int toolbarId, int index, ToolbarButton button); // -1: at the end
     bool ReplaceButton(int toolbarId, int index, ToolbarButton button);
     // Tells the host that a toolbar's buttons were changed in place.
     void ToolbarsChanged();
@@ -187,7 +186,7 @@ public:
     // Status bar: pane 0 is the message pane (command prompts).
     void SetStatusPaneCount(int count);
     int StatusPaneCount() const { return int(panes_.size()); }
-    void SetPaneText(int index, const std::string& text);   // ignored out of range
+    void SetPaneText(int index, const std::string& text); // ignored out of range
     std::string PaneText(int index) const;
     void SetStatusBarVisible(bool on);
     bool StatusBarVisible() const { return statusVisible_; }

@@ -21,7 +21,7 @@ inline constexpr int kScanInsert = 82;
 inline constexpr int kScanDel = 83;
 
 struct KeyEvent {
-    int scanCode = 0;      // 0 for keys the program does not know
+    int scanCode = 0; // 0 for keys the program does not know
     bool shift = false;
     bool ctrl = false;
     bool alt = false;

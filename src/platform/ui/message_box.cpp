@@ -24,11 +24,26 @@ MbResult DefaultMessageBoxAnswer(const MessageBoxRequest& r)
     int n = 1;
     switch (r.buttons) {
     case MbButtons::Ok: break;
-    case MbButtons::OkCancel: list = kOkCancel; n = 2; break;
-    case MbButtons::YesNo: list = kYesNo; n = 2; break;
-    case MbButtons::YesNoCancel: list = kYesNoCancel; n = 3; break;
-    case MbButtons::RetryCancel: list = kRetryCancel; n = 2; break;
-    case MbButtons::AbortRetryIgnore: list = kAbortRetryIgnore; n = 3; break;
+    case MbButtons::OkCancel:
+        list = kOkCancel;
+        n = 2;
+        break;
+    case MbButtons::YesNo:
+        list = kYesNo;
+        n = 2;
+        break;
+    case MbButtons::YesNoCancel:
+        list = kYesNoCancel;
+        n = 3;
+        break;
+    case MbButtons::RetryCancel:
+        list = kRetryCancel;
+        n = 2;
+        break;
+    case MbButtons::AbortRetryIgnore:
+        list = kAbortRetryIgnore;
+        n = 3;
+        break;
     }
     int i = (r.defaultButton >= 0 && r.defaultButton < n) ? r.defaultButton : 0;
     return list[i];
@@ -44,8 +59,8 @@ MbResult ShowMessageBox(const MessageBoxRequest& request)
     return g_host ? g_host->Show(r) : DefaultMessageBoxAnswer(r);
 }
 
-MbResult MessageBox(const std::string& text, const std::string& caption, MbButtons buttons,
-                    MbIcon icon, int defaultButton)
+MbResult MessageBox(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon,
+                    int defaultButton)
 {
     return ShowMessageBox({text, caption, buttons, icon, defaultButton});
 }

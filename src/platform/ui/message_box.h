@@ -13,10 +13,10 @@ enum class MbResult { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes 
 
 struct MessageBoxRequest {
     std::string text;
-    std::string caption;           // empty: the application's title
+    std::string caption; // empty: the application's title
     MbButtons buttons = MbButtons::Ok;
     MbIcon icon = MbIcon::None;
-    int defaultButton = 0;         // 0-based index among the buttons
+    int defaultButton = 0; // 0-based index among the buttons
 };
 
 MbResult ShowMessageBox(const MessageBoxRequest& request);
@@ -26,9 +26,8 @@ MbResult ShowMessageBox(const MessageBoxRequest& request);
 MbResult DefaultMessageBoxAnswer(const MessageBoxRequest& request);
 
 // Convenience form: ShowMessageBox({text, caption, buttons, icon}).
-MbResult MessageBox(const std::string& text, const std::string& caption,
-                    MbButtons buttons = MbButtons::Ok, MbIcon icon = MbIcon::None,
-                    int defaultButton = 0);
+MbResult MessageBox(const std::string& text, const std::string& caption, MbButtons buttons = MbButtons::Ok,
+                    MbIcon icon = MbIcon::None, int defaultButton = 0);
 
 // The default system beep (MessageBeep(0) / MessageBeep(-1)); hosts may record or sound it.
 void Beep();
@@ -41,7 +40,7 @@ public:
     virtual MbResult Show(const MessageBoxRequest& request) = 0;
     virtual void Beep() = 0;
 };
-void SetMessageBoxHost(MessageBoxHost* host);   // not owned; nullptr removes it
+void SetMessageBoxHost(MessageBoxHost* host); // not owned; nullptr removes it
 MessageBoxHost* GetMessageBoxHost();
 
 // The application's title, used as caption when a request leaves it empty.

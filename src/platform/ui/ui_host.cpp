@@ -58,7 +58,7 @@ std::vector<FileFilter> ParseFilterString(const std::string& filter)
     }
     if (!cur.empty()) parts.push_back(cur);
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].empty()) break;  // "||" ends the list
+        if (parts[i].empty()) break; // "||" ends the list
         out.push_back({parts[i], parts[i + 1]});
     }
     return out;
@@ -141,10 +141,7 @@ bool CopyImageToClipboard(const ClipboardImage& image)
     return g_uiHost->SetClipboardImage(image);
 }
 
-bool ShowPrintDialog(PrintSettings& settings)
-{
-    return g_uiHost && g_uiHost->RunPrintDialog(settings);
-}
+bool ShowPrintDialog(PrintSettings& settings) { return g_uiHost && g_uiHost->RunPrintDialog(settings); }
 
 PrintSettings& PrinterSetup()
 {

@@ -21,29 +21,29 @@ class MainFrame;
 // ---- File dialogs -------------------------------------------------------------------
 
 struct FileFilter {
-    std::string name;      // "Data Files (*.bin)"
-    std::string patterns;  // "*.bin" or "*.txt;*.csv"
+    std::string name;     // "Data Files (*.bin)"
+    std::string patterns; // "*.bin" or "*.txt;*.csv"
 };
 
 struct FileDialogRequest {
     bool save = false;
-    std::string title;                 // empty: "Open" / "Save As"
+    std::string title; // empty: "Open" / "Save As"
     std::vector<FileFilter> filters;
-    int filterIndex = 0;               // 0-based filter chosen at the start
-    std::string defaultExtension;      // without the dot; added to a typed name without one
+    int filterIndex = 0;          // 0-based filter chosen at the start
+    std::string defaultExtension; // without the dot; added to a typed name without one
     std::string initialFolder;
     std::string initialName;
     bool multiSelect = false;
-    bool overwritePrompt = true;       // save: ask before replacing a file
-    bool fileMustExist = true;         // open: only existing files
+    bool overwritePrompt = true; // save: ask before replacing a file
+    bool fileMustExist = true;   // open: only existing files
 };
 
 struct FileDialogResult {
-    bool ok = false;                   // false: cancelled
-    std::vector<std::string> paths;    // one unless multi-select
-    int filterIndex = 0;               // 0-based filter in use when the user closed it
+    bool ok = false;                // false: cancelled
+    std::vector<std::string> paths; // one unless multi-select
+    int filterIndex = 0;            // 0-based filter in use when the user closed it
 
-    const std::string& Path() const;   // the first path, or ""
+    const std::string& Path() const; // the first path, or ""
 };
 
 // A filter string of the form "Data (*.bin)|*.bin|All Files (*.*)|*.*||" as a list.
@@ -62,7 +62,7 @@ enum class CursorShape { Arrow, Wait, Cross, IBeam, SizeAll, SizeWE, SizeNS, Han
 // A cursor picture of the program's own: width x height pixels, row by row, 0xAARRGGBB
 // (alpha 0 is transparent), with the hot spot that points.
 struct CursorImage {
-    int id = 0;                  // the program's name for the picture
+    int id = 0; // the program's name for the picture
     int width = 0;
     int height = 0;
     int hotX = 0;
@@ -93,7 +93,7 @@ public:
 // else <folder>/index.html.
 void SetHelpFolder(const std::string& folder);
 const std::string& ActiveHelpFolder();
-std::string HelpPagePath(uint32_t contextId);  // "" when neither page exists
+std::string HelpPagePath(uint32_t contextId); // "" when neither page exists
 // Opens the page of the context id; false when there is no page (nothing is shown).
 bool ShowHelpTopic(uint32_t contextId);
 
@@ -117,15 +117,15 @@ bool CopyImageToClipboard(const ClipboardImage& image);
 // ---- Printing -------------------------------------------------------------------------
 
 struct PrintSettings {
-    std::string printerName;     // empty: the default printer
-    std::string outputFile;      // non-empty: print into this PDF file
+    std::string printerName; // empty: the default printer
+    std::string outputFile;  // non-empty: print into this PDF file
     int copies = 1;
     int fromPage = 1;
     int toPage = 1;
     int minPage = 1;
     int maxPage = 1;
     bool landscape = true;
-    bool pageRange = false;      // the user chose a range
+    bool pageRange = false; // the user chose a range
 };
 
 // The target that a print or preview pass draws on. The drawing backend builds its device
@@ -137,7 +137,7 @@ public:
     virtual int DotsPerInchY() const = 0;
     virtual int PageWidthDots() const = 0;
     virtual int PageHeightDots() const = 0;
-    virtual bool NewPage() = 0;        // before every page but the first
+    virtual bool NewPage() = 0; // before every page but the first
     virtual void* NativePrinter() = 0;
 };
 
@@ -168,7 +168,7 @@ bool ChooseColor(uint32_t& colorref);
 struct FontChoice {
     std::string face = "Arial";
     int pointSize = 10;
-    int weight = 400;          // 400 normal, 700 bold
+    int weight = 400; // 400 normal, 700 bold
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;

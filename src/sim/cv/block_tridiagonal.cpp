@@ -20,8 +20,8 @@ void FactorBlocks(BlockTridiagonalSystem& s)
         // B'_g = B_g - diag(out_g) inv(B'_g+1) diag(in_g+1)
         for (int i = 1; i <= n; ++i)
             for (int j = 1; j <= n; ++j)
-                s.blockMod[g][i][j] = s.block[g][i][j] -
-                                      s.coupleOut[g][i] * s.blockInv[g + 1][i][j] * s.coupleIn[g + 1][j];
+                s.blockMod[g][i][j] =
+                    s.block[g][i][j] - s.coupleOut[g][i] * s.blockInv[g + 1][i][j] * s.coupleIn[g + 1][j];
         InvertMatrix(n, s.blockMod[g], s.blockInv[g]);
     }
 }
@@ -104,10 +104,7 @@ struct SubstituteKernel {
 
 } // namespace
 
-void EliminateRhs(BlockTridiagonalSystem& s)
-{
-    ForSpeciesCount<EliminateRhsKernel>(Order(s), s, Boxes(s));
-}
+void EliminateRhs(BlockTridiagonalSystem& s) { ForSpeciesCount<EliminateRhsKernel>(Order(s), s, Boxes(s)); }
 
 void BackSubstitute(BlockTridiagonalSystem& s)
 {

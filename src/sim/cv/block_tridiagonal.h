@@ -16,18 +16,18 @@ constexpr int kMaxBoxes = 150;
 constexpr int kMaxActiveBoxes = kMaxBoxes - 2;
 
 struct BlockTridiagonalSystem {
-    int n = 1;   // species, 1..9
-    int N = 1;   // active boxes, 1..kMaxActiveBoxes
+    int n = 1; // species, 1..9
+    int N = 1; // active boxes, 1..kMaxActiveBoxes
     Mat10 block[kMaxBoxes];
-    Mat10 blockMod[kMaxBoxes];   // element 0: the electrode block
+    Mat10 blockMod[kMaxBoxes]; // element 0: the electrode block
     Mat10 blockInv[kMaxBoxes];
     Vec10 coupleIn[kMaxBoxes];
     Vec10 coupleOut[kMaxBoxes];
     Vec10 rhs[kMaxBoxes];
     Vec10 rhsMod[kMaxBoxes];
-    Vec10 conc[kMaxBoxes];       // result, boxes 0..N
-    Mat10 boundary;              // S
-    Mat10 boundaryOuter;         // S_out (the identity in the simulator)
+    Vec10 conc[kMaxBoxes]; // result, boxes 0..N
+    Mat10 boundary;        // S
+    Mat10 boundaryOuter;   // S_out (the identity in the simulator)
 };
 
 // The solution blocks B'_N .. B'_1 and their inverses: they depend on the blocks and the

@@ -15,8 +15,7 @@ public:
     // After the model step of one point: `point` is the slot it was stored in (or the last
     // counted slot once the data arrays are full), `segment` the segment under way, `e` and `i`
     // the step's potential and current. `profiles` is set about every 10 mV.
-    virtual void Step(const CCvSimulator& sim, int point, int segment, double e, double i,
-                      bool profiles) = 0;
+    virtual void Step(const CCvSimulator& sim, int point, int segment, double e, double i, bool profiles) = 0;
     // A repaint was requested during the run: redraw everything so far.
     virtual void Redraw(const CCvSimulator& sim) = 0;
     // After the last step: release what Begin took.

@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kF = 96485.3;
 constexpr double kR = 8.31451;
-constexpr double kBeta = 0.2;          // grid expansion factor
+constexpr double kBeta = 0.2; // grid expansion factor
 constexpr int kMaxNewtonPasses = 10;
 
 // Truncation toward zero that never overflows: NaN gives 0, huge values the int limits.
@@ -228,8 +228,7 @@ void CCvSimulator::BuildReactionTable()
     // is not a species leaves the reaction's row empty rather than pointing past the arrays.
     auto index = [&](char c) {
         for (int s = 1; s <= m_nSpecies; ++s)
-            if (std::tolower(static_cast<unsigned char>(m_szSpecies[s])) ==
-                std::tolower(static_cast<unsigned char>(c)))
+            if (std::tolower(static_cast<unsigned char>(m_szSpecies[s])) == std::tolower(static_cast<unsigned char>(c)))
                 return s;
         return 0;
     };
@@ -291,8 +290,7 @@ int CCvSimulator::Run(CvSimDisplay* display)
         return 0;
     }
     // The simulation relies on these limits; the parser refuses larger mechanisms.
-    if (m_nSpecies < 1 || m_nSpecies > kMaxSpecies || m_nReactions < 1 || m_nReactions > kMaxReactions)
-        return 0;
+    if (m_nSpecies < 1 || m_nSpecies > kMaxSpecies || m_nReactions < 1 || m_nReactions > kMaxReactions) return 0;
     if (!m_sys || !m_pConcOld || !m_pConcPrev || m_nDataLength < 1) return 0;
     m_sys->n = m_nSpecies;
     m_dTempK = m_dTempC + 273.15;
@@ -351,8 +349,7 @@ void CCvSimulator::PlanSteps()
     // The budget counts the steps the sweep really takes (whole numbers, with the run's own
     // reflection rule): a sum of fractional step counts came out a hair short on long runs
     // and lost the last point.
-    m_nMaxPoints =
-        CountSweepPoints(SweepWalker(m_fInitE, TruncToInt(m_fInitPolarity), hi, lo, dE), m_fSegments, N);
+    m_nMaxPoints = CountSweepPoints(SweepWalker(m_fInitE, TruncToInt(m_fInitPolarity), hi, lo, dE), m_fSegments, N);
     m_dTotalSteps = firstSteps + span * (m_fSegmentsReq - 1.0);
     if (!(m_dTotalSteps > 0.0)) m_dTotalSteps = 0.0;
 }
@@ -383,8 +380,8 @@ void CCvSimulator::RunLoop(CvSimDisplay* display)
     double lambdaMax = 0.0;
     m_dExpBeta1 = std::exp(kBeta) - 1.0;
     m_dExpHalfBeta1 = std::exp(kBeta / 2.0) - 1.0;
-    m_nFactoredBoxes = 0;   // new couplings and rates: factor again
-    m_pump = platform::PacedPump();   // the first step of a run pumps
+    m_nFactoredBoxes = 0;           // new couplings and rates: factor again
+    m_pump = platform::PacedPump(); // the first step of a run pumps
     BlockTridiagonalSystem& sys = *m_sys;
     if (!m_bSurface) {
         // Model diffusion coefficients: fast kinetics and wide D ranges shrink the first box.
@@ -409,8 +406,7 @@ void CCvSimulator::RunLoop(CvSimDisplay* display)
         }
         m_dFirstBox = std::sqrt(m_dTimeConst * m_dDiff[1] / (lambda1 * m_dStepRatio));
 
-        for (int g = 0; g < kMaxBoxes; ++g)
-            m_dBoxPos[g] = (std::exp(kBeta * (g - 0.5)) - 1.0) / m_dExpBeta1;
+        for (int g = 0; g < kMaxBoxes; ++g) m_dBoxPos[g] = (std::exp(kBeta * (g - 0.5)) - 1.0) / m_dExpBeta1;
         m_nBoxes = TruncToInt(std::log(6.0 * m_dExpBeta1 * std::sqrt(lambdaMax * totalSteps) + 1.0) / kBeta + 1.0);
         // Past 148 boxes the bulk box would fall outside the arrays.
         if (m_nBoxes > kMaxActiveBoxes) m_nBoxes = kMaxActiveBoxes;
@@ -519,7 +515,7 @@ void CCvSimulator::AddChemicalTerms(Mat10& m, Vec10& rhs, const Vec10& cstar, do
         for (int k = 1; k <= 4; ++k) {
             const int i = row[k];
             if (i == 0) continue;
-            if (k <= 2) {   // i is consumed forward, formed backward
+            if (k <= 2) { // i is consumed forward, formed backward
                 addRate(i, +1.0, a, row[1], row[2]);
                 addRate(i, -1.0, b, row[3], row[4]);
             } else {

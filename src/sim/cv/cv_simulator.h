@@ -19,39 +19,38 @@ namespace qrx {
 // scan, the cell and the run-control flags.
 struct CvSimInput {
     int showProfiles = 1;
-    int dimensionless = 1;        // store the dimensionless current instead of amperes
-    int mechanismIndex = 1;       // carried along, not used by the simulation
-    int surface = 0;              // 0 diffusive species, 1 surface-confined species
-    int technique = 0;            // 0 cyclic voltammetry, 1 linear sweep
+    int dimensionless = 1;  // store the dimensionless current instead of amperes
+    int mechanismIndex = 1; // carried along, not used by the simulation
+    int surface = 0;        // 0 diffusive species, 1 surface-confined species
+    int technique = 0;      // 0 cyclic voltammetry, 1 linear sweep
 
     int species = 2;
     int reactions = 1;
-    char speciesLetters[kMaxSpecies + 1] = {};                     // slot s: species s
-    char reactionTexts[kMaxReactions + 1][kReactionTextLen] = {};  // row j-1: reaction j
-    float rate[kMaxReactions + 1] = {};     // ko (cm/s; 1/s surface) or kf
-    float e0OrKb[kMaxReactions + 1] = {};   // Eo (V) or kb
+    char speciesLetters[kMaxSpecies + 1] = {};                    // slot s: species s
+    char reactionTexts[kMaxReactions + 1][kReactionTextLen] = {}; // row j-1: reaction j
+    float rate[kMaxReactions + 1] = {};                           // ko (cm/s; 1/s surface) or kf
+    float e0OrKb[kMaxReactions + 1] = {};                         // Eo (V) or kb
     float alpha[kMaxReactions + 1] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
                                       0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
-    float conc[kMaxSpecies + 1] = {};       // mol/L (mol/cm2 in the surface mode)
-    float diff[kMaxSpecies + 1] = {1e-5f, 1e-5f, 1e-5f, 1e-5f, 1e-5f,
-                                   1e-5f, 1e-5f, 1e-5f, 1e-5f, 1e-5f};
+    float conc[kMaxSpecies + 1] = {}; // mol/L (mol/cm2 in the surface mode)
+    float diff[kMaxSpecies + 1] = {1e-5f, 1e-5f, 1e-5f, 1e-5f, 1e-5f, 1e-5f, 1e-5f, 1e-5f, 1e-5f, 1e-5f};
 
-    float delayUs = 0.0f;         // per-step delay for viewing
+    float delayUs = 0.0f; // per-step delay for viewing
     float temperatureC = 25.0f;
-    float area = 1.0f;            // cm2
-    float resistance = 0.0f;      // ohm, carried along, not used
-    float cdl = 0.0f;             // double-layer capacitance, uF
+    float area = 1.0f;       // cm2
+    float resistance = 0.0f; // ohm, carried along, not used
+    float cdl = 0.0f;        // double-layer capacitance, uF
 
-    float initE = 0.0f, finalE = 0.0f, highE = 0.0f, lowE = 0.0f;   // V
-    float initPolarity = 0.0f;    // 0 negative-going, 1 positive-going
-    float segments = 2.0f;        // segments of the present set
-    float segmentsReq = 2.0f;     // requested sweep segments
-    float scanRate = 0.1f;        // V/s
-    float sampleInterval = 0.001f;  // V, a lower bound of the step
-    float sensitivity = 1e-6f;    // carried along, not used
+    float initE = 0.0f, finalE = 0.0f, highE = 0.0f, lowE = 0.0f; // V
+    float initPolarity = 0.0f;                                    // 0 negative-going, 1 positive-going
+    float segments = 2.0f;                                        // segments of the present set
+    float segmentsReq = 2.0f;                                     // requested sweep segments
+    float scanRate = 0.1f;                                        // V/s
+    float sampleInterval = 0.001f;                                // V, a lower bound of the step
+    float sensitivity = 1e-6f;                                    // carried along, not used
 
-    int dataLength = 262144;      // points of the document's data arrays
-    int cathodicPositive = 1;     // current polarity convention
+    int dataLength = 262144;  // points of the document's data arrays
+    int cathodicPositive = 1; // current polarity convention
 
     // Run-control flags polled between steps (any may be null): Stop Run, Pause, Reverse Scan
     // (cleared when honoured) and the repaint request (cleared after the redraw).
@@ -91,8 +90,8 @@ public:
 
     // Results.
     // Sized to the run's point budget (at most the data length).
-    std::vector<float> m_pE;   // potential of every point, V
-    std::vector<float> m_pI;   // current (A) or dimensionless current of every point
+    std::vector<float> m_pE; // potential of every point, V
+    std::vector<float> m_pI; // current (A) or dimensionless current of every point
     int m_nPoints = 0;
     float m_fSegments = 2.0f;
     float m_fStep = 0.001f;
@@ -129,8 +128,8 @@ public:
     double m_dBoxPos[kMaxBoxes] = {};
     double m_dTempK = 298.0;
     double m_dStepRatio = 100.0;
-    double m_dExpBeta1 = 0.0;      // e^beta - 1
-    double m_dExpHalfBeta1 = 0.0;  // e^(beta/2) - 1
+    double m_dExpBeta1 = 0.0;     // e^beta - 1
+    double m_dExpHalfBeta1 = 0.0; // e^(beta/2) - 1
     double m_dTempC = 25.0;
     double m_dArea = 1.0;
     double m_dResistance = 0.0;
@@ -143,13 +142,13 @@ public:
     int m_bOxidationForm[kMaxReactions + 1] = {};
     double m_dConcSum = 0.0;
     double m_dLambda[kMaxSpecies + 1] = {};
-    double m_dFirstBox = 0.0;      // dx1, cm
+    double m_dFirstBox = 0.0; // dx1, cm
     double m_dSurfConc[kMaxSpecies + 1] = {};
     double m_dSurfRhs[kMaxSpecies + 1] = {};
     Mat10 m_dSurfMatrix = {};
     int m_nDataLength = 262144;
     int m_bCathodicPositive = 1;
-    int m_nMaxPoints = 0;          // the point budget of the run
+    int m_nMaxPoints = 0; // the point budget of the run
 
     // The diffusive system of one step (blocks, couplings, right-hand sides, concentrations)
     // and the concentrations at the previous time level and Newton iterate; null only when

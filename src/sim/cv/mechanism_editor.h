@@ -42,8 +42,8 @@ int ClassifyKeptLine(const std::string& kept, int lineNo);
 class CSimMechanismEditor {
 public:
     CSimMechanism m_mech;
-    float m_fInitE = 0.0f;       // initial potential of the scan, V
-    float m_fTemperature = 25.0f;  // degrees Celsius
+    float m_fInitE = 0.0f;        // initial potential of the scan, V
+    float m_fTemperature = 25.0f; // degrees Celsius
 
     // Parses m_mech.m_strText; 1 when valid, else 0 after showing the first error.
     int ParseMechanism();
@@ -76,8 +76,8 @@ public:
     bool IsDependent(int r) const;
 
 private:
-    std::string m_strLine;   // the current line as typed
-    int m_nLine = 0;         // the line counter
+    std::string m_strLine; // the current line as typed
+    int m_nLine = 0;       // the line counter
 };
 
 } // namespace qrx

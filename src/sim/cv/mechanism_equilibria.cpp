@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kF = 96485.3;
 constexpr double kR = 8.31451;
-constexpr double kLnLimit = 700.0;   // keeps exp() finite when a constant is 0 or 1e20-like
+constexpr double kLnLimit = 700.0; // keeps exp() finite when a constant is 0 or 1e20-like
 
 double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -95,7 +95,7 @@ void CSimMechanismEditor::ComputeEquilibria()
         const int* row = m.m_reactionTable[r];
         for (int col = 1; col <= 4; ++col) {
             const int s = row[col];
-            if (s < 1 || s > n) continue;   // empty or the electron
+            if (s < 1 || s > n) continue; // empty or the electron
             cur.w[s] += col <= 2 ? 1.0 : -1.0;
         }
         cur.c[r] = 1.0;
@@ -126,8 +126,8 @@ void CSimMechanismEditor::ComputeEquilibria()
         m.m_dEqConst[r] = sum <= -kLnLimit ? 0.0 : k;
         const double rtf = kR * (m_fTemperature + 273.15) / kF;
         if (m.IsElectronTransfer(r)) {
-            const double e0 = m.m_reactionTable[r][2] == kElectronTaken ? m_fInitE + rtf * lnK[r]
-                                                                       : m_fInitE - rtf * lnK[r];
+            const double e0 =
+                m.m_reactionTable[r][2] == kElectronTaken ? m_fInitE + rtf * lnK[r] : m_fInitE - rtf * lnK[r];
             m.m_fSecond[r] = static_cast<float>(e0);
         } else {
             const double kf = m.m_fRate[r];
@@ -216,8 +216,14 @@ int CSimMechanismEditor::SolveEquilibriumConcentrations()
                 const int l = m.m_reactionTable[r][1];
                 const int rr = m.m_reactionTable[r][3];
                 if (!valid(l) || !valid(rr)) continue;
-                if (group[l] == g && group[rr] == 0) { group[rr] = g; changed = true; }
-                if (group[rr] == g && group[l] == 0) { group[l] = g; changed = true; }
+                if (group[l] == g && group[rr] == 0) {
+                    group[rr] = g;
+                    changed = true;
+                }
+                if (group[rr] == g && group[l] == 0) {
+                    group[l] = g;
+                    changed = true;
+                }
             }
         }
     };
@@ -237,7 +243,7 @@ int CSimMechanismEditor::SolveEquilibriumConcentrations()
         if (start == 0) break;
         group[start] = ++nGroups;
         grow(nGroups);
-        if (rows >= n) continue;   // rows beyond the order of the matrix are not written
+        if (rows >= n) continue; // rows beyond the order of the matrix are not written
         ++rows;
         for (int s = 1; s <= n; ++s)
             if (group[s] == nGroups) {

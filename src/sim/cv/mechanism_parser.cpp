@@ -16,10 +16,7 @@ bool SameLetter(char a, char b)
 {
     return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
 }
-bool IsKept(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsSign(c);
-}
+bool IsKept(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsSign(c); }
 
 } // namespace
 
@@ -39,7 +36,7 @@ int ClassifyKeptLine(const std::string& s, int lineNo)
     bool electron = false;
     for (int i = 0; i < n; ++i) {
         if (IsElectron(s[i])) {
-            if (i != 2) return kErrSyntax;   // the electron stands only in X+e=Y / X-e=Y
+            if (i != 2) return kErrSyntax; // the electron stands only in X+e=Y / X-e=Y
             electron = true;
         }
         if (s[i] == '=') ++equals;
@@ -117,8 +114,7 @@ std::string CSimMechanismEditor::EditErrorText(int code) const
 void CSimMechanismEditor::ShowEditError(int code)
 {
     platform::Beep();
-    platform::MessageBox(EditErrorText(code), kEditErrorCaption, platform::MbButtons::Ok,
-                         platform::MbIcon::Warning);
+    platform::MessageBox(EditErrorText(code), kEditErrorCaption, platform::MbButtons::Ok, platform::MbIcon::Warning);
 }
 
 int CSimMechanismEditor::ParseEquation()
@@ -161,8 +157,7 @@ int CSimMechanismEditor::ParseEquation()
     }
     if (m_nLine >= 1 && m_nLine <= kMaxReactions) {
         char* slot = m.m_szReactions + (m_nLine - 1) * kReactionTextLen;
-        for (int i = 0; i < kReactionTextLen; ++i)
-            slot[i] = i < static_cast<int>(kept.size()) ? kept[i] : 0;
+        for (int i = 0; i < kReactionTextLen; ++i) slot[i] = i < static_cast<int>(kept.size()) ? kept[i] : 0;
     }
     return 1;
 }
@@ -185,7 +180,7 @@ int CSimMechanismEditor::ParseMechanism()
         const size_t lf = text.find('\n', pos);
         const bool last = lf == std::string::npos;
         ++m_nLine;
-        if (last && pos >= text.size()) {   // an empty last line is not counted
+        if (last && pos >= text.size()) { // an empty last line is not counted
             m.m_nReactions = m_nLine - 1;
             break;
         }

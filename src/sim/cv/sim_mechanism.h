@@ -8,9 +8,9 @@ namespace qrx {
 
 constexpr int kMaxSpecies = 9;
 constexpr int kMaxReactions = 13;
-constexpr int kReactionTextLen = 8;       // characters per reaction text slot
-constexpr int kElectronTaken = 99;        // reaction table: X+e on the left
-constexpr int kElectronGiven = -99;       // reaction table: X-e on the left
+constexpr int kReactionTextLen = 8; // characters per reaction text slot
+constexpr int kElectronTaken = 99;  // reaction table: X+e on the left
+constexpr int kElectronGiven = -99; // reaction table: X-e on the left
 
 struct CSimMechanism {
     // Lines separated by CR LF (or LF), as a multi-line edit box holds them.
@@ -34,13 +34,12 @@ struct CSimMechanism {
                                          0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
     // Per species: initial concentration, diffusion coefficient, equilibrium concentration.
     float m_fConc[kMaxSpecies + 1] = {};
-    float m_fDiff[kMaxSpecies + 1] = {1e-5f, 1e-5f, 1e-5f, 1e-5f, 1e-5f,
-                                      1e-5f, 1e-5f, 1e-5f, 1e-5f, 1e-5f};
+    float m_fDiff[kMaxSpecies + 1] = {1e-5f, 1e-5f, 1e-5f, 1e-5f, 1e-5f, 1e-5f, 1e-5f, 1e-5f, 1e-5f, 1e-5f};
     float m_fEqConc[kMaxSpecies + 1] = {};
 
     double m_dEqConst[kMaxReactions + 1] = {};
     int m_nDependent = 0;
-    int m_dependent[kMaxReactions + 1] = {};   // entries 1..m_nDependent, reaction numbers
+    int m_dependent[kMaxReactions + 1] = {}; // entries 1..m_nDependent, reaction numbers
 
     int m_nErrorLine = 0;
 

@@ -25,14 +25,14 @@ void GaussJordan(int n, Mat10& a)
             for (int j = 1; j <= n; ++j) {
                 if (pivotFlag[j] != 0) continue;
                 const double m = std::fabs(a[i][j]);
-                if (m >= big) {   // later elements win ties
+                if (m >= big) { // later elements win ties
                     big = m;
                     prow = i;
                     pcol = j;
                 }
             }
         }
-        if (prow == 0) {   // only when the flags were exhausted; cannot happen for n passes
+        if (prow == 0) { // only when the flags were exhausted; cannot happen for n passes
             break;
         }
         ++pivotFlag[pcol];

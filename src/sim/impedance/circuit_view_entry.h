@@ -20,8 +20,7 @@ bool CircuitEditorActive(const CLbDoc& doc);
 
 // One editor pass on `dc` (the view's image, or a printer page) over the client
 // rectangle: requests, pending command, circuit, wires, status line.
-void CircuitEditorPaint(CLbDoc& doc, platform::DeviceContext& dc, const platform::Rect& client,
-                        bool printing);
+void CircuitEditorPaint(CLbDoc& doc, platform::DeviceContext& dc, const platform::Rect& client, bool printing);
 
 // Mouse events. Each returns true when the editor took the event (editor active).
 bool CircuitMouseDown(CLbDoc& doc, platform::Point client, unsigned keyFlags = 0);

@@ -14,31 +14,72 @@ constexpr const char* kY0Half = "Y0(Siemens.sec^(1/2))";
 constexpr const char* kDelta = "delta/sqrt(D) (sec^(1/2))";
 
 const std::array<ImpElementDialogRow, 10> kDialogs = {{
-    {IMP_R, "CSimR", 392, "Resistor", 9,
+    {IMP_R,
+     "CSimR",
+     392,
+     "Resistor",
+     9,
      {{{kIdElementValueA, "&Value (ohm) .......", -1e12f, 1e12f, kIdElementFixA}, {}, {}}}},
-    {IMP_C, "CSimC", 393, "Capacitor", 9,
+    {IMP_C,
+     "CSimC",
+     393,
+     "Capacitor",
+     9,
      {{{kIdElementValueA, "&Value (Farad) ...", 1e-12f, 1.0f, kIdElementFixA}, {}, {}}}},
-    {IMP_L, "CSimL", 394, "Inductor", 9,
+    {IMP_L,
+     "CSimL",
+     394,
+     "Inductor",
+     9,
      {{{kIdElementValueA, "&Value (Henry) ...", 1e-12f, 1.0f, kIdElementFixA}, {}, {}}}},
     {IMP_W, "CSimW", 395, "Warburg", 9, {{{kIdElementValueA, kY0Half, 1e-12f, 1e12f, kIdElementFixA}, {}, {}}}},
-    {IMP_Q, "CSimQ", 396, "Constant Phase Component", 9,
+    {IMP_Q,
+     "CSimQ",
+     396,
+     "Constant Phase Component",
+     9,
      {{{kIdElementValueB, "&Yo (Siemens.sec^n) ........", 1e-12f, 1000.0f, kIdElementFixA},
        {kIdElementValueA, "n &Value ...............", 0.0f, 1.0f, kIdElementFixB},
        {}}}},
-    {IMP_CC, "CSimCC", 766, "Cole-Cole", 11,
+    {IMP_CC,
+     "CSimCC",
+     766,
+     "Cole-Cole",
+     11,
      {{{kIdElementValueA, "&R(ohm) ", 0.001f, 1e12f, kIdElementFixA},
        {kIdElementValueB, "&Alpha", 0.0f, 1.0f, kIdElementFixC},
        {kIdElementValueC, "&Tau", 0.0001f, 10.0f, kIdElementFixB}}}},
-    {IMP_CD, "CSimCD", 767, "Cole-Davidson", 11,
+    {IMP_CD,
+     "CSimCD",
+     767,
+     "Cole-Davidson",
+     11,
      {{{kIdElementValueA, "&R(ohm) ", 0.001f, 1e12f, kIdElementFixA},
        {kIdElementValueB, "&Alpha", 0.0f, 1.0f, kIdElementFixC},
        {kIdElementValueC, "&Tau", 0.0001f, 10.0f, kIdElementFixB}}}},
-    {IMP_OFD, "CSimO", 398, "Open Finite Length Diffusion", 11,
-     {{{kIdElementValueA, kY0Half, 1e-12f, 1e12f, kIdElementFixA}, {kIdElementValueB, kDelta, 1e-6f, 1000.0f, kIdElementFixC}, {}}}},
-    {IMP_FD, "CSimT", 397, "Finite Length Diffusion", 11,
-     {{{kIdElementValueB, kY0Half, 1e-12f, 1e12f, kIdElementFixA}, {kIdElementValueA, kDelta, 1e-6f, 1000.0f, kIdElementFixB}, {}}}},
-    {IMP_GI, "CSimG", 792, "Gerischer Impedance", 11,
-     {{{kIdElementValueB, kY0Half, 1e-12f, 1e12f, kIdElementFixA}, {kIdElementValueA, "k &Value ...............", 1e-12f, 1e12f, kIdElementFixB},
+    {IMP_OFD,
+     "CSimO",
+     398,
+     "Open Finite Length Diffusion",
+     11,
+     {{{kIdElementValueA, kY0Half, 1e-12f, 1e12f, kIdElementFixA},
+       {kIdElementValueB, kDelta, 1e-6f, 1000.0f, kIdElementFixC},
+       {}}}},
+    {IMP_FD,
+     "CSimT",
+     397,
+     "Finite Length Diffusion",
+     11,
+     {{{kIdElementValueB, kY0Half, 1e-12f, 1e12f, kIdElementFixA},
+       {kIdElementValueA, kDelta, 1e-6f, 1000.0f, kIdElementFixB},
+       {}}}},
+    {IMP_GI,
+     "CSimG",
+     792,
+     "Gerischer Impedance",
+     11,
+     {{{kIdElementValueB, kY0Half, 1e-12f, 1e12f, kIdElementFixA},
+       {kIdElementValueA, "k &Value ...............", 1e-12f, 1e12f, kIdElementFixB},
        {}}}},
 }};
 
@@ -69,28 +110,25 @@ DialogTemplate MakeElementDialogTemplate(const ImpElementDialogRow& row)
     for (const ImpValueField& f : row.fields) rows += f.controlId ? 1 : 0;
     t.height = 52 + 18 * rows;
     t.controls.push_back(Ctl(-1, ControlKind::Static, "&Name", 7, 9, 100, 8));
-    t.controls.push_back(Ctl(kIdElementName, ControlKind::Edit, "", 110, 7, 70, 12,
-                             kStyleTabStop | kStyleGroup));
+    t.controls.push_back(Ctl(kIdElementName, ControlKind::Edit, "", 110, 7, 70, 12, kStyleTabStop | kStyleGroup));
     int y = 25;
     for (const ImpValueField& f : row.fields) {
         if (!f.controlId) continue;
         t.controls.push_back(Ctl(-1, ControlKind::Static, f.label, 7, y + 2, 100, 8));
         t.controls.push_back(Ctl(f.controlId, ControlKind::Edit, "", 110, y, 70, 12, kStyleTabStop));
-        t.controls.push_back(Ctl(f.fixControlId, ControlKind::CheckBox, "Fix", 188, y + 1, 30, 10,
-                                 kStyleTabStop));
+        t.controls.push_back(Ctl(f.fixControlId, ControlKind::CheckBox, "Fix", 188, y + 1, 30, 10, kStyleTabStop));
         y += 18;
     }
     y += 4;
-    t.controls.push_back(Ctl(platform::IDOK, ControlKind::PushButton, "OK", 20, y, 50, 14,
-                             kStyleTabStop | kStyleDefault | kStyleGroup));
+    t.controls.push_back(
+        Ctl(platform::IDOK, ControlKind::PushButton, "OK", 20, y, 50, 14, kStyleTabStop | kStyleDefault | kStyleGroup));
     t.controls.push_back(Ctl(platform::IDCANCEL, ControlKind::PushButton, "Cancel", 90, y, 50, 14, kStyleTabStop));
     t.controls.push_back(Ctl(platform::ID_HELP, ControlKind::PushButton, "&Help", 160, y, 50, 14, kStyleTabStop));
     return t;
 }
 
 CSimElementDialog::CSimElementDialog(int type)
-    : platform::Dialog(MakeElementDialogTemplate(*FindElementDialog(
-          FindElementDialog(type) ? type : IMP_R))),
+    : platform::Dialog(MakeElementDialogTemplate(*FindElementDialog(FindElementDialog(type) ? type : IMP_R))),
       row_(FindElementDialog(FindElementDialog(type) ? type : IMP_R))
 {
     // The name edit takes at most the row's number of characters, as the edit's text limit

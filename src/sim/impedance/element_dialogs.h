@@ -22,7 +22,7 @@ inline constexpr int kIdElementFixB = 1463;
 inline constexpr int kIdElementFixC = 1551;
 
 struct ImpValueField {
-    int controlId = 0;       // 0: the type has no such parameter
+    int controlId = 0; // 0: the type has no such parameter
     const char* label = "";
     float min = 0;
     float max = 0;
@@ -35,7 +35,7 @@ struct ImpElementDialogRow {
     int dialogId;
     const char* caption;
     int nameMaxChars;
-    std::array<ImpValueField, 3> fields;   // by parameter index
+    std::array<ImpValueField, 3> fields; // by parameter index
 };
 
 // The row of a type 1..10; nullptr for any other code.
@@ -68,15 +68,45 @@ private:
 };
 
 // The dialog classes of the ten types.
-class CSimR : public CSimElementDialog { public: CSimR() : CSimElementDialog(IMP_R) {} };
-class CSimC : public CSimElementDialog { public: CSimC() : CSimElementDialog(IMP_C) {} };
-class CSimL : public CSimElementDialog { public: CSimL() : CSimElementDialog(IMP_L) {} };
-class CSimW : public CSimElementDialog { public: CSimW() : CSimElementDialog(IMP_W) {} };
-class CSimQ : public CSimElementDialog { public: CSimQ() : CSimElementDialog(IMP_Q) {} };
-class CSimCC : public CSimElementDialog { public: CSimCC() : CSimElementDialog(IMP_CC) {} };
-class CSimCD : public CSimElementDialog { public: CSimCD() : CSimElementDialog(IMP_CD) {} };
-class CSimO : public CSimElementDialog { public: CSimO() : CSimElementDialog(IMP_OFD) {} };
-class CSimT : public CSimElementDialog { public: CSimT() : CSimElementDialog(IMP_FD) {} };
-class CSimG : public CSimElementDialog { public: CSimG() : CSimElementDialog(IMP_GI) {} };
+class CSimR : public CSimElementDialog {
+public:
+    CSimR() : CSimElementDialog(IMP_R) {}
+};
+class CSimC : public CSimElementDialog {
+public:
+    CSimC() : CSimElementDialog(IMP_C) {}
+};
+class CSimL : public CSimElementDialog {
+public:
+    CSimL() : CSimElementDialog(IMP_L) {}
+};
+class CSimW : public CSimElementDialog {
+public:
+    CSimW() : CSimElementDialog(IMP_W) {}
+};
+class CSimQ : public CSimElementDialog {
+public:
+    CSimQ() : CSimElementDialog(IMP_Q) {}
+};
+class CSimCC : public CSimElementDialog {
+public:
+    CSimCC() : CSimElementDialog(IMP_CC) {}
+};
+class CSimCD : public CSimElementDialog {
+public:
+    CSimCD() : CSimElementDialog(IMP_CD) {}
+};
+class CSimO : public CSimElementDialog {
+public:
+    CSimO() : CSimElementDialog(IMP_OFD) {}
+};
+class CSimT : public CSimElementDialog {
+public:
+    CSimT() : CSimElementDialog(IMP_FD) {}
+};
+class CSimG : public CSimElementDialog {
+public:
+    CSimG() : CSimElementDialog(IMP_GI) {}
+};
 
 } // namespace qrx

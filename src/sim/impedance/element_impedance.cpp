@@ -100,12 +100,8 @@ void ComputeElementImpedance(CImpElement& e, float w, float s)
         e.m_fZIm = static_cast<float>(-p0 * std::sin(double(p1) * phi) / m);
         break;
     }
-    case IMP_OFD:
-        Diffusion(e, s, false);
-        break;
-    case IMP_FD:
-        Diffusion(e, s, true);
-        break;
+    case IMP_OFD: Diffusion(e, s, false); break;
+    case IMP_FD: Diffusion(e, s, true); break;
     case IMP_GI: {
         // A rate constant of 0 would divide by zero: the angle is then that of jw alone.
         const float phi = p1 != 0 ? std::atan(w / p1) : (w > 0 ? float(kHalfPi) : 0.0f);
@@ -114,8 +110,7 @@ void ComputeElementImpedance(CImpElement& e, float w, float s)
         e.m_fZIm = static_cast<float>(-std::sin(phi / 2.0) / m);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

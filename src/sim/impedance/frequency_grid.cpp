@@ -7,12 +7,12 @@ namespace qrx {
 namespace {
 // Two pi rounded to single precision, as the grid has always used it.
 constexpr double kTwoPi = 6.2831854820251465;
-}
+} // namespace
 
 int CountFrequencyPoints(float low, float high, float perDecade)
 {
-    if (!(low > 0) || !(high > 0) || !(perDecade > 0) || !std::isfinite(low) ||
-        !std::isfinite(high) || !std::isfinite(perDecade))
+    if (!(low > 0) || !(high > 0) || !(perDecade > 0) || !std::isfinite(low) || !std::isfinite(high) ||
+        !std::isfinite(perDecade))
         return 0;
     if (high < low) return 1;
     // A relative slack of 1e-5 takes in the rounding of single-precision inputs.

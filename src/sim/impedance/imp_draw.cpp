@@ -39,10 +39,26 @@ bool ListHas(const int32_t* list, int count, int value)
 
 // The editor's pens: normal for glyphs and wires, heavy for dots and markers, the eraser
 // for outlines and label boxes, the highlight for what is selected.
-const Pen& ImpNormalPen() { static const Pen p(platform::PS_SOLID, 1, kBlack); return p; }
-const Pen& ImpHeavyPen() { static const Pen p(platform::PS_SOLID, 32, kBlack); return p; }
-const Pen& ImpEraserPen() { static const Pen p(platform::PS_SOLID, 64, kWhite); return p; }
-const Pen& ImpHighlightPen() { static const Pen p(platform::PS_SOLID, 16, kRed); return p; }
+const Pen& ImpNormalPen()
+{
+    static const Pen p(platform::PS_SOLID, 1, kBlack);
+    return p;
+}
+const Pen& ImpHeavyPen()
+{
+    static const Pen p(platform::PS_SOLID, 32, kBlack);
+    return p;
+}
+const Pen& ImpEraserPen()
+{
+    static const Pen p(platform::PS_SOLID, 64, kWhite);
+    return p;
+}
+const Pen& ImpHighlightPen()
+{
+    static const Pen p(platform::PS_SOLID, 16, kRed);
+    return p;
+}
 
 void CImpSim::SetupMapping(DeviceContext& dc)
 {
@@ -202,7 +218,13 @@ void CImpSim::DrawGlyph(DeviceContext& dc, int type, int x, int y)
         dc.LineTo(x + 422, y);
         break;
     }
-    case IMP_W: case IMP_Q: case IMP_CC: case IMP_CD: case IMP_OFD: case IMP_FD: case IMP_GI: {
+    case IMP_W:
+    case IMP_Q:
+    case IMP_CC:
+    case IMP_CD:
+    case IMP_OFD:
+    case IMP_FD:
+    case IMP_GI: {
         const int t = Trunc(80 * s);
         dc.Rectangle(x + 50, y + t, x + 350, y - t);
         dc.MoveTo(x, y);
@@ -221,8 +243,7 @@ void CImpSim::DrawGlyph(DeviceContext& dc, int type, int x, int y)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -278,8 +299,8 @@ void CImpSim::DrawJunctions(DeviceContext& dc)
         for (int q = 1; q <= wires; ++q) {
             if (q == p) continue;
             const CImpWire& wq = m_wires[q];
-            const bool shares = wp.m_nFrom == wq.m_nFrom || wp.m_nFrom == wq.m_nTo ||
-                                wp.m_nTo == wq.m_nFrom || wp.m_nTo == wq.m_nTo;
+            const bool shares =
+                wp.m_nFrom == wq.m_nFrom || wp.m_nFrom == wq.m_nTo || wp.m_nTo == wq.m_nFrom || wp.m_nTo == wq.m_nTo;
             if (!shares) continue;
             const int cq = std::clamp(int(wq.m_nPoints), 0, kImpMaxRoutePoints);
             for (int i = 1; i <= cp; ++i) {
@@ -303,11 +324,9 @@ void CImpSim::DrawJunctions(DeviceContext& dc)
                             (P.y != pN.y && std::abs(P.x - qN.x) > fxi && P.y == qN.y && P.x == pN.x))
                             dot = true;
                     } else if (dx < 15 && dy >= 15) {
-                        if (Qp.x == Q.x && P.y > std::min(Qp.y, Q.y) && P.y < std::max(Qp.y, Q.y))
-                            dot = true;
+                        if (Qp.x == Q.x && P.y > std::min(Qp.y, Q.y) && P.y < std::max(Qp.y, Q.y)) dot = true;
                     } else if (dx >= 15 && dy < 15) {
-                        if (Qp.y == Q.y && P.x > std::min(Qp.x, Q.x) && P.x < std::max(Qp.x, Q.x))
-                            dot = true;
+                        if (Qp.y == Q.y && P.x > std::min(Qp.x, Q.x) && P.x < std::max(Qp.x, Q.x)) dot = true;
                     }
                 }
                 if (dot) dc.Ellipse(P.x - rx, P.y + ry, P.x + rx, P.y - ry);
@@ -357,7 +376,10 @@ void CImpSim::MarkShorted()
                 const int c = left[i];
                 for (int j = 1; j <= rc && !mark; ++j) {
                     const int e = right[j];
-                    if (c == -e && marked(c)) { mark = true; break; }
+                    if (c == -e && marked(c)) {
+                        mark = true;
+                        break;
+                    }
                     int oc = 0;
                     const int32_t* ol = list(c, oc);
                     int uc = 0;

@@ -113,10 +113,7 @@ bool CImpSim::RequestKey(int scanCode)
     return scanCode == 83 || scanCode == 77 || scanCode == 75 || scanCode == 72 || scanCode == 80;
 }
 
-bool CImpSim::IsPlacingOrMoving() const
-{
-    return IsPlaceCommand(m_nPendingCommand) || m_editor.dragging >= 3;
-}
+bool CImpSim::IsPlacingOrMoving() const { return IsPlaceCommand(m_nPendingCommand) || m_editor.dragging >= 3; }
 
 // ---------------------------------------------------------------------------------------
 // Signal and messages.
@@ -127,8 +124,7 @@ void CImpSim::Alarm()
     for (int i = 0; i < 8; ++i) platform::Beep();
 }
 
-void CImpSim::ShowEditorMessage(DeviceContext& dc, Point at, const std::string& text,
-                                platform::COLORREF color)
+void CImpSim::ShowEditorMessage(DeviceContext& dc, Point at, const std::string& text, platform::COLORREF color)
 {
     Alarm();
     m_message.text = text;
@@ -195,10 +191,22 @@ void CImpSim::RunPendingCommand(DeviceContext& dc)
     }
 
     switch (m_nKeyCode) {
-    case 72: m_editor.direction = 3; m_nPendingCommand = 28; break;
-    case 75: m_editor.direction = 2; m_nPendingCommand = 27; break;
-    case 77: m_editor.direction = 1; m_nPendingCommand = 26; break;
-    case 80: m_editor.direction = 4; m_nPendingCommand = 29; break;
+    case 72:
+        m_editor.direction = 3;
+        m_nPendingCommand = 28;
+        break;
+    case 75:
+        m_editor.direction = 2;
+        m_nPendingCommand = 27;
+        break;
+    case 77:
+        m_editor.direction = 1;
+        m_nPendingCommand = 26;
+        break;
+    case 80:
+        m_editor.direction = 4;
+        m_nPendingCommand = 29;
+        break;
     case 1: m_nPendingCommand = IMPCMD_FITTING_STOP; break;
     default: break;
     }
@@ -212,13 +220,21 @@ void CImpSim::RunPendingCommand(DeviceContext& dc)
         UndoRedo(command == IMPCMD_UNDO ? 1 : 0);
         m_nPendingCommand = 0;
         break;
-    case IMPCMD_RANK: case 21: case 22: case 23: case 24:
+    case IMPCMD_RANK:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
         Alarm();
         PushUndo();
         Arrange();
         m_nPendingCommand = 0;
         break;
-    case IMPCMD_MOVE: case 26: case 27: case 28: case 29:
+    case IMPCMD_MOVE:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
         Alarm();
         MoveCircuit();
         m_nPendingCommand = 0;
@@ -268,8 +284,7 @@ void CImpSim::RunPendingCommand(DeviceContext& dc)
             m_bStatusLine = 1;
         } else {
             Alarm();
-            platform::MessageBox("No data Available.", "Error", platform::MbButtons::Ok,
-                                 platform::MbIcon::Warning);
+            platform::MessageBox("No data Available.", "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
         }
         m_bFitDeferred = 0;
         break;
@@ -291,8 +306,7 @@ void CImpSim::RunPendingCommand(DeviceContext& dc)
             m_bStatusLine = 0;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 
     m_nKeyCode = 0;
@@ -359,8 +373,7 @@ void CImpSim::OnButtonDown(DeviceContext& dc, Point p)
 
     ed.grab = {0, 0};
     ed.dragging = ed.selectedElement = HitBody(p.x, p.y);
-    if (ed.selectedElement >= 3)
-        ed.hoverRight = ed.hoverLeft = ed.armedRight = ed.armedLeft = 0;
+    if (ed.selectedElement >= 3) ed.hoverRight = ed.hoverLeft = ed.armedRight = ed.armedLeft = 0;
     ed.armedRight = ed.armedLeft = 0;
     const int n = m_nElements;
     if (ed.hoverRight >= 1 && ed.hoverRight <= n) ed.armedRight = ed.hoverRight;
@@ -478,7 +491,10 @@ void CImpSim::OnMouseMove(DeviceContext& dc, Point p)
             }
             if (first) {
                 // A bend keeps the wire's stub where it leaves the element.
-                for (int i = c + 1; i >= 3; --i) { X[i] = X[i - 1]; Y[i] = Y[i - 1]; }
+                for (int i = c + 1; i >= 3; --i) {
+                    X[i] = X[i - 1];
+                    Y[i] = Y[i - 1];
+                }
                 X[2] = X[1];
                 Y[2] = Y[1];
                 ++c;
@@ -536,7 +552,10 @@ void CImpSim::OnButtonUp(DeviceContext& dc, Point p)
             if (!found) break;
             if (inX) X[found] = X[found + 2];
             else Y[found] = Y[found + 2];
-            for (int i = found + 1; i < c; ++i) { X[i] = X[i + 1]; Y[i] = Y[i + 1]; }
+            for (int i = found + 1; i < c; ++i) {
+                X[i] = X[i + 1];
+                Y[i] = Y[i + 1];
+            }
             w.m_nPoints = c - 1;
         }
         ed.highlight = ed.segmentState = 0;
@@ -586,7 +605,9 @@ void CImpSim::OnButtonUp(DeviceContext& dc, Point p)
         dc.SelectObject(ImpNormalPen());
         ed.targetRight = ed.targetLeft = 0;
         FindElementEnd(m_ptMouse.x, m_ptMouse.y, ed.targetRight, ed.targetLeft);
-        struct Pair { int a, b; };
+        struct Pair {
+            int a, b;
+        };
         std::vector<Pair> tries;
         const int tr = ed.targetRight, tl = ed.targetLeft, sr = ed.armedRight, sl = ed.armedLeft;
         if (tr && sr && tr != sr) tries.push_back({tr, sr});
@@ -781,10 +802,8 @@ int CImpSim::HitWireSegment(int x, int y) const
             const int x0 = wire.m_nPx[k - 1], x1 = wire.m_nPx[k];
             const int y0 = wire.m_nPy[k - 1], y1 = wire.m_nPy[k];
             bool in;
-            if (x0 == x1)
-                in = x > x0 - 50 && x < x0 + 50 && y > std::min(y0, y1) - 50 && y < std::max(y0, y1) + 50;
-            else
-                in = x > std::min(x0, x1) - 50 && x < std::max(x0, x1) + 50 && y > y0 - 50 && y < y0 + 50;
+            if (x0 == x1) in = x > x0 - 50 && x < x0 + 50 && y > std::min(y0, y1) - 50 && y < std::max(y0, y1) + 50;
+            else in = x > std::min(x0, x1) - 50 && x < std::max(x0, x1) + 50 && y > y0 - 50 && y < y0 + 50;
             if (in) return 100 * w + k;
         }
     }
@@ -961,10 +980,8 @@ void CImpSim::CleanWires()
 
 int CImpSim::IsCircuitComplete() const
 {
-    return m_nElements >= 3 && m_nWires >= 2 && m_elements[1].m_nRightCount >= 1 &&
-                   m_elements[2].m_nLeftCount >= 1
-               ? 1
-               : 0;
+    return m_nElements >= 3 && m_nWires >= 2 && m_elements[1].m_nRightCount >= 1 && m_elements[2].m_nLeftCount >= 1 ? 1
+                                                                                                                    : 0;
 }
 
 int CImpSim::CheckCircuit()

@@ -12,18 +12,12 @@ constexpr ImpElementTypeInfo kTypes[10] = {
     {IMP_C, "C", 1, {1e-6f, 0, 0}, {false, false, false}, {1e-12f, 0, 0}, {1.0f, 0, 0}},
     {IMP_L, "L", 1, {0.001f, 0, 0}, {false, false, false}, {1e-12f, 0, 0}, {1.0f, 0, 0}},
     {IMP_W, "W", 1, {1e-4f, 0, 0}, {false, false, false}, {1e-12f, 0, 0}, {1e12f, 0, 0}},
-    {IMP_Q, "Q", 2, {1e-4f, 0.5f, 0}, {false, true, false}, {1e-12f, 1e-4f, 0},
-     {1e12f, 0.9999f, 0}},
-    {IMP_CC, "CC", 3, {1000.0f, 0.5f, 0.5f}, {false, true, false}, {0.001f, 1e-4f, 1e-4f},
-     {1e12f, 0.9999f, 9.9999f}},
-    {IMP_CD, "CD", 3, {1000.0f, 0.5f, 0.5f}, {false, true, false}, {0.001f, 1e-4f, 1e-4f},
-     {1e12f, 0.9999f, 9.9999f}},
-    {IMP_OFD, "OFD", 2, {1e-4f, 0.5f, 0}, {false, false, false}, {1e-12f, 1e-6f, 0},
-     {1e12f, 1000.0f, 0}},
-    {IMP_FD, "FD", 2, {1e-4f, 0.5f, 0}, {false, false, false}, {1e-12f, 1e-6f, 0},
-     {1e12f, 1000.0f, 0}},
-    {IMP_GI, "GI", 2, {1e-4f, 0.5f, 0}, {false, false, false}, {1e-12f, 1e-12f, 0},
-     {1e12f, 1e12f, 0}},
+    {IMP_Q, "Q", 2, {1e-4f, 0.5f, 0}, {false, true, false}, {1e-12f, 1e-4f, 0}, {1e12f, 0.9999f, 0}},
+    {IMP_CC, "CC", 3, {1000.0f, 0.5f, 0.5f}, {false, true, false}, {0.001f, 1e-4f, 1e-4f}, {1e12f, 0.9999f, 9.9999f}},
+    {IMP_CD, "CD", 3, {1000.0f, 0.5f, 0.5f}, {false, true, false}, {0.001f, 1e-4f, 1e-4f}, {1e12f, 0.9999f, 9.9999f}},
+    {IMP_OFD, "OFD", 2, {1e-4f, 0.5f, 0}, {false, false, false}, {1e-12f, 1e-6f, 0}, {1e12f, 1000.0f, 0}},
+    {IMP_FD, "FD", 2, {1e-4f, 0.5f, 0}, {false, false, false}, {1e-12f, 1e-6f, 0}, {1e12f, 1000.0f, 0}},
+    {IMP_GI, "GI", 2, {1e-4f, 0.5f, 0}, {false, false, false}, {1e-12f, 1e-12f, 0}, {1e12f, 1e12f, 0}},
 };
 
 void Put32(uint8_t*& p, uint32_t v)
@@ -43,8 +37,7 @@ void PutFloat(uint8_t*& p, float v)
 }
 uint32_t Get32(const uint8_t*& p)
 {
-    const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                       uint32_t(p[3]) << 24;
+    const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     p += 4;
     return v;
 }
@@ -174,25 +167,13 @@ void ResetElementBounds(CImpElement& e)
     }
 }
 
-void StoreElementRecord(const CImpElement& e, uint8_t* out)
-{
-    StoreElementPrefix(e, out, kImpLinkSlots);
-}
+void StoreElementRecord(const CImpElement& e, uint8_t* out) { StoreElementPrefix(e, out, kImpLinkSlots); }
 
-void LoadElementRecord(const uint8_t* in, CImpElement& e)
-{
-    LoadElementPrefix(in, e, kImpLinkSlots);
-}
+void LoadElementRecord(const uint8_t* in, CImpElement& e) { LoadElementPrefix(in, e, kImpLinkSlots); }
 
-void StoreElementSlot(const CImpElement& e, uint8_t* out)
-{
-    StoreElementPrefix(e, out, 5);
-}
+void StoreElementSlot(const CImpElement& e, uint8_t* out) { StoreElementPrefix(e, out, 5); }
 
-void LoadElementSlot(const uint8_t* in, CImpElement& e)
-{
-    LoadElementPrefix(in, e, 5);
-}
+void LoadElementSlot(const uint8_t* in, CImpElement& e) { LoadElementPrefix(in, e, 5); }
 
 void StoreOldElementRecord(const CImpElement& e, uint8_t* out)
 {

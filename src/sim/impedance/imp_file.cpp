@@ -12,8 +12,7 @@ bool EndFits(int32_t end) { return end >= -kImpMaxElementCount && end <= kImpMax
 // Link counts within the lists, and every listed end within the element table.
 bool RecordCountsFit(const CImpElement& e)
 {
-    if (e.m_nLeftCount < 0 || e.m_nLeftCount > kImpMaxLinks || e.m_nRightCount < 0 ||
-        e.m_nRightCount > kImpMaxLinks)
+    if (e.m_nLeftCount < 0 || e.m_nLeftCount > kImpMaxLinks || e.m_nRightCount < 0 || e.m_nRightCount > kImpMaxLinks)
         return false;
     for (int i = 1; i <= e.m_nLeftCount; ++i)
         if (!EndFits(e.m_nLeft[i])) return false;
@@ -57,8 +56,7 @@ ImpFileStatus ReadCircuitBody(ByteReader& in, ImpCircuit& c, int* versionOut)
         if (!in.ReadBytes(buffer, kImpWireBytes)) return ImpFileStatus::Short;
         LoadWireRecord(buffer, c.m_wires[k]);
         const CImpWire& w = c.m_wires[k];
-        if (w.m_nPoints < 0 || w.m_nPoints > kImpMaxRoutePoints || !EndFits(w.m_nFrom) ||
-            !EndFits(w.m_nTo))
+        if (w.m_nPoints < 0 || w.m_nPoints > kImpMaxRoutePoints || !EndFits(w.m_nFrom) || !EndFits(w.m_nTo))
             return ImpFileStatus::BadCounts;
     }
     int32_t word = 0;
@@ -97,8 +95,7 @@ std::string SerializeImpFile(const ImpCircuit& circuit, int version)
 
 ImpFileStatus ParseImpFile(std::string_view bytes, ImpCircuit& circuit, int* version)
 {
-    if (bytes.size() < kImpFileSignature.size() ||
-        bytes.substr(0, kImpFileSignature.size()) != kImpFileSignature)
+    if (bytes.size() < kImpFileSignature.size() || bytes.substr(0, kImpFileSignature.size()) != kImpFileSignature)
         return ImpFileStatus::BadSignature;
     ByteReader in(bytes);
     in.Skip(kImpFileSignature.size());

@@ -19,12 +19,12 @@ inline constexpr size_t kImpFileMaxBytes =
 
 enum class ImpFileStatus {
     Ok,
-    BadSignature,   // the first 11 bytes are not the signature
-    BadVersion,     // version 2 or above (or below 0)
-    BadCounts,      // a count outside the tables: W beyond 0..40, n beyond 2..20, a link
-                    // count beyond 0..19, a route point count beyond 0..19, an element end
-                    // beyond -20..20 (in a link list or a wire), a type beyond 0..10
-    Short,          // the file ends before its last record
+    BadSignature, // the first 11 bytes are not the signature
+    BadVersion,   // version 2 or above (or below 0)
+    BadCounts,    // a count outside the tables: W beyond 0..40, n beyond 2..20, a link
+                  // count beyond 0..19, a route point count beyond 0..19, an element end
+                  // beyond -20..20 (in a link list or a wire), a type beyond 0..10
+    Short,        // the file ends before its last record
 };
 
 // Writes the circuit body: W, wires 1..W, n + 1000 x version, elements 1..n. Version 0

@@ -48,8 +48,8 @@ void CImpSim::RouteWire(int w)
     int pattern;
     if (std::abs(ye - ys) < Trunc(256 * s)) {
         pattern = ((a > 0 && b < 0 && xe > xs) || (a < 0 && b > 0 && xs > xe)) ? 1 : 3;
-    } else if ((a > 0 && b < 0 && xe >= xs) || (a < 0 && b > 0 && xs >= xe) ||
-               (a < 0 && b < 0 && xs >= xe) || (a > 0 && b > 0 && xe >= xs)) {
+    } else if ((a > 0 && b < 0 && xe >= xs) || (a < 0 && b > 0 && xs >= xe) || (a < 0 && b < 0 && xs >= xe) ||
+               (a > 0 && b > 0 && xe >= xs)) {
         pattern = 1;
     } else {
         pattern = (a > 0) == (b > 0) ? 2 : 3;
@@ -58,25 +58,37 @@ void CImpSim::RouteWire(int w)
     auto build = [&](int p) {
         switch (p) {
         case 1:
-            if (A == 1) { X[2] = xs; Y[2] = ye; }
-            else { X[2] = xe; Y[2] = ys; }
+            if (A == 1) {
+                X[2] = xs;
+                Y[2] = ye;
+            } else {
+                X[2] = xe;
+                Y[2] = ys;
+            }
             c = 3;
             break;
         case 2:
-            X[2] = xs; Y[2] = ye;
+            X[2] = xs;
+            Y[2] = ye;
             c = 3;
             break;
         case 3: {
-            const int v = (ys - ye < Trunc(600 * s) && (ye < ys || ye - ys >= Trunc(600 * s)))
-                              ? ys + Trunc(300 * s) : ys - Trunc(300 * s);
-            X[2] = xs; Y[2] = v; X[3] = xe; Y[3] = v;
+            const int v = (ys - ye < Trunc(600 * s) && (ye < ys || ye - ys >= Trunc(600 * s))) ? ys + Trunc(300 * s)
+                                                                                               : ys - Trunc(300 * s);
+            X[2] = xs;
+            Y[2] = v;
+            X[3] = xe;
+            Y[3] = v;
             c = 4;
             break;
         }
         default: {
-            const int v = (ys - ye < Trunc(382 * s) && (ye < ys || ye - ys >= Trunc(600 * s)))
-                              ? ye - Trunc(150 * s) : ye + Trunc(150 * s);
-            X[2] = xs; Y[2] = v; X[3] = xe; Y[3] = v;
+            const int v = (ys - ye < Trunc(382 * s) && (ye < ys || ye - ys >= Trunc(600 * s))) ? ye - Trunc(150 * s)
+                                                                                               : ye + Trunc(150 * s);
+            X[2] = xs;
+            Y[2] = v;
+            X[3] = xe;
+            Y[3] = v;
             c = 4;
             break;
         }
@@ -117,13 +129,17 @@ void CImpSim::RouteWire(int w)
     if (A >= 3 && Y[1] == Y[2] && Overlap(X[1], X[2], m_elements[A].m_nX, m_elements[A].m_nX + 400) &&
         c < kImpMaxRoutePoints) {
         ++c;
-        for (int i = c; i >= 3; --i) { X[i] = X[i - 1]; Y[i] = Y[i - 1]; }
+        for (int i = c; i >= 3; --i) {
+            X[i] = X[i - 1];
+            Y[i] = Y[i - 1];
+        }
         const int v = Y[4] < ys ? ys - Trunc(450 * s) : ys + Trunc(450 * s);
-        X[2] = xs; Y[2] = v;
+        X[2] = xs;
+        Y[2] = v;
         Y[3] = v;
     }
-    if (B >= 3 && c >= 2 && Y[c - 1] == Y[c] &&
-        Overlap(X[c - 1], X[c], m_elements[B].m_nX, m_elements[B].m_nX + 400) && c < kImpMaxRoutePoints) {
+    if (B >= 3 && c >= 2 && Y[c - 1] == Y[c] && Overlap(X[c - 1], X[c], m_elements[B].m_nX, m_elements[B].m_nX + 400) &&
+        c < kImpMaxRoutePoints) {
         const int v = ye < Y[std::max(c - 2, 0)] ? ye - Trunc(300 * s) : ye + Trunc(300 * s);
         Y[c - 1] = v;
         Y[c] = v;
@@ -146,8 +162,8 @@ void CImpSim::RouteWire(int w)
                 const int qx0 = o.m_nPx[j - 1], qy0 = o.m_nPy[j - 1], qx1 = o.m_nPx[j], qy1 = o.m_nPy[j];
                 const bool vert = X0[k - 1] == X0[k] && qx0 == qx1;
                 const bool horz = Y0[k - 1] == Y0[k] && qy0 == qy1;
-                if (vert && !horz && std::abs(X0[k] - qx0) < 50 && Overlap(Y0[k - 1], Y0[k], qy0, qy1) &&
-                    k - 1 >= 2 && k <= c - 1) {
+                if (vert && !horz && std::abs(X0[k] - qx0) < 50 && Overlap(Y0[k - 1], Y0[k], qy0, qy1) && k - 1 >= 2 &&
+                    k <= c - 1) {
                     const int d = X0[k] >= qx0 ? 100 : -100;
                     X[k - 1] = X0[k - 1] + d;
                     X[k] = X0[k] + d;
@@ -248,7 +264,10 @@ void CImpSim::AssignRows()
     for (int c = 1; c <= kImpMaxElementCount; ++c) {
         int count = 0;
         for (int i = 3; i <= n; ++i) count += m_nColumn[i] == c;
-        if (count > K) { K = count; bestColumn = c; }
+        if (count > K) {
+            K = count;
+            bestColumn = c;
+        }
     }
     if (K == 0) return;
     std::vector<int> members;
@@ -270,8 +289,10 @@ void CImpSim::AssignRows()
     auto order = [&](int count) {
         std::vector<int> idx;
         if (K < M) {
-            if (M == 4) for (int i = 1; i <= count; ++i) idx.push_back(i);
-            else for (int i = count; i >= 1; --i) idx.push_back(i);
+            if (M == 4)
+                for (int i = 1; i <= count; ++i) idx.push_back(i);
+            else
+                for (int i = count; i >= 1; --i) idx.push_back(i);
         } else {
             for (int i = std::max(M, 1); i <= count; ++i) idx.push_back(i);
             for (int i = 1; i < M && i <= count; ++i) idx.push_back(i);
@@ -299,7 +320,8 @@ void CImpSim::AssignRows()
     auto fromList = [&](const int32_t* list, int count, int leftEndAdd, int rightEndAdd, int& row) {
         const bool reverse = count < M;
         std::vector<int> idx;
-        if (reverse) for (int i = count; i >= 1; --i) idx.push_back(i);
+        if (reverse)
+            for (int i = count; i >= 1; --i) idx.push_back(i);
         else {
             for (int i = std::max(M, 1); i <= count; ++i) idx.push_back(i);
             for (int i = 1; i < M && i <= count; ++i) idx.push_back(i);

@@ -38,10 +38,7 @@ void CopySlots(const ImpCircuit& from, ImpCircuit& to)
 } // namespace
 
 CImpSim::CImpSim()
-    : m_undo(kImpUndoSnapshots),
-      m_fW(kImpMaxPoints + 1),
-      m_fSqrtW(kImpMaxPoints + 1),
-      m_fSimRe(kImpMaxPoints + 1),
+    : m_undo(kImpUndoSnapshots), m_fW(kImpMaxPoints + 1), m_fSqrtW(kImpMaxPoints + 1), m_fSimRe(kImpMaxPoints + 1),
       m_fSimIm(kImpMaxPoints + 1)
 {
     for (ImpUndoSnapshot& s : m_undo) s.circuit.Clear();
@@ -65,8 +62,8 @@ int CImpSim::AddElement()
     }
     if (m_nElements >= kImpEditorElementLimit) {
         platform::Beep();
-        platform::MessageBox("The number of elements can't exceed the limit.", "Inform",
-                             MbButtons::Ok, MbIcon::Information);
+        platform::MessageBox("The number of elements can't exceed the limit.", "Inform", MbButtons::Ok,
+                             MbIcon::Information);
         return 0;
     }
     const int k = ++m_nElements;
@@ -131,8 +128,7 @@ int CImpSim::UndoRedo(int back)
 {
     if (back) {
         const ImpUndoSnapshot& s = m_undo[m_nUndoPos];
-        if (m_nUndoPos >= kImpUndoSnapshots - 1 ||
-            (s.circuit.m_elements[3].m_nType == 0 && s.circuit.m_nWires == 0)) {
+        if (m_nUndoPos >= kImpUndoSnapshots - 1 || (s.circuit.m_elements[3].m_nType == 0 && s.circuit.m_nWires == 0)) {
             platform::Beep();
             return 0;
         }
@@ -184,8 +180,7 @@ int CImpSim::SaveImpFile()
 {
     if (!WriteFileAtomically(m_strFileName, SerializeImpFile(*this, 1))) {
         platform::Beep();
-        platform::MessageBox("Can not open file for write.", "ERROR", MbButtons::Ok,
-                             MbIcon::Warning);
+        platform::MessageBox("Can not open file for write.", "ERROR", MbButtons::Ok, MbIcon::Warning);
         return 0;
     }
     return 1;
@@ -223,8 +218,8 @@ int CImpSim::ReadImpFile()
 
 int CImpSim::TakeDataFileCircuit(const ImpCircuit& circuit)
 {
-    if (circuit.m_nElements < 2 || circuit.m_nElements > kImpMaxElementCount ||
-        circuit.m_nWires < 0 || circuit.m_nWires > kImpMaxWireCount)
+    if (circuit.m_nElements < 2 || circuit.m_nElements > kImpMaxElementCount || circuit.m_nWires < 0 ||
+        circuit.m_nWires > kImpMaxWireCount)
         return 0;
     static_cast<ImpCircuit&>(*this) = circuit;
     for (int k = 1; k <= kImpMaxElementCount; ++k) {
@@ -233,8 +228,7 @@ int CImpSim::TakeDataFileCircuit(const ImpCircuit& circuit)
         e.m_nLeftCount = std::clamp(static_cast<int>(e.m_nLeftCount), 0, kImpMaxLinks);
         e.m_nRightCount = std::clamp(static_cast<int>(e.m_nRightCount), 0, kImpMaxLinks);
     }
-    for (CImpWire& w : m_wires)
-        w.m_nPoints = std::clamp(static_cast<int>(w.m_nPoints), 0, kImpMaxRoutePoints);
+    for (CImpWire& w : m_wires) w.m_nPoints = std::clamp(static_cast<int>(w.m_nPoints), 0, kImpMaxRoutePoints);
     ClearUndo();
     PushUndo();
     m_nPendingCommand = 0;

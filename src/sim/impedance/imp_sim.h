@@ -33,7 +33,7 @@ enum ImpEditorCommand : int {
     IMPCMD_RANK = 3,
     IMPCMD_MOVE = 4,
     IMPCMD_CUT = 5,
-    IMPCMD_PLACE_R = 6,        // 6..10: R, C, L, W, Q
+    IMPCMD_PLACE_R = 6, // 6..10: R, C, L, W, Q
     IMPCMD_PLACE_Q = 10,
     IMPCMD_READ_FILE = 11,
     IMPCMD_SAVE_FILE = 12,
@@ -41,11 +41,11 @@ enum ImpEditorCommand : int {
     IMPCMD_FITTING = 15,
     IMPCMD_FITTING_STOP = 16,
     IMPCMD_CLEAR = 17,
-    IMPCMD_MODE1 = 21,         // 21..24: Mode1..Mode4, arranged as Rank
+    IMPCMD_MODE1 = 21, // 21..24: Mode1..Mode4, arranged as Rank
     IMPCMD_MODE4 = 24,
-    IMPCMD_RIGHT = 26,         // 26..29: Right, Left, Up, Down, moved as Move
+    IMPCMD_RIGHT = 26, // 26..29: Right, Left, Up, Down, moved as Move
     IMPCMD_DOWN = 29,
-    IMPCMD_PLACE_CC = 31,      // 31..35: CC, CD, OFD, FD, GI
+    IMPCMD_PLACE_CC = 31, // 31..35: CC, CD, OFD, FD, GI
     IMPCMD_PLACE_GI = 35,
 };
 
@@ -62,14 +62,14 @@ bool IsPlaceCommand(int command);
 // Selection and mode state of the circuit editor that reading a circuit resets.
 struct ImpEditorState {
     int rankMode = 0;
-    int direction = 0;          // 0 none, 1 right, 2 left, 3 up, 4 down
+    int direction = 0; // 0 none, 1 right, 2 left, 3 up, 4 down
     int selectedElement = 0;
     int selectedWire = 0;
-    int highlight = 0;          // grabbed segment k of the selected wire (point k-1 to k)
-    int segmentState = 0;       // 1 grabbed, 2 moving, 3 stopped (the mouse left the area)
-    int dragging = 0;           // the dragged element
+    int highlight = 0;    // grabbed segment k of the selected wire (point k-1 to k)
+    int segmentState = 0; // 1 grabbed, 2 moving, 3 stopped (the mouse left the area)
+    int dragging = 0;     // the dragged element
     int dragFlag = 0;
-    platform::Point grab;       // element position minus the mouse point
+    platform::Point grab; // element position minus the mouse point
     int hoverRight = 0, hoverLeft = 0;
     int armedRight = 0, armedLeft = 0;
     int targetRight = 0, targetLeft = 0;
@@ -87,7 +87,7 @@ struct ImpEditorMessage {
     std::string text;
     platform::Point at;
     platform::COLORREF color = 0;
-    uint32_t until = 0;         // tick count at which it goes
+    uint32_t until = 0; // tick count at which it goes
     bool active = false;
 };
 
@@ -216,14 +216,14 @@ public:
     std::array<int, kImpElementSlots> m_nShortMark{};
     std::array<std::array<float, kImpMaxParams>, kImpElementSlots> m_fSavedValue{};
 
-    std::vector<ImpUndoSnapshot> m_undo;   // kImpUndoSnapshots entries
+    std::vector<ImpUndoSnapshot> m_undo; // kImpUndoSnapshots entries
     int m_nUndoPos = 0;
-    int m_nUndoType = 0;        // type of element 3 in snapshot m_nUndoPos
-    int m_nUndoWires = 0;       // wire count of snapshot m_nUndoPos
+    int m_nUndoType = 0;  // type of element 3 in snapshot m_nUndoPos
+    int m_nUndoWires = 0; // wire count of snapshot m_nUndoPos
 
     int m_nPendingCommand = 0;
     ImpEditorState m_editor;
-    int m_bStatusLine = 0;      // the fit status line (on once a fit ran or stopped)
+    int m_bStatusLine = 0; // the fit status line (on once a fit ran or stopped)
     int m_bOwnSettings = 0;
 
     float m_fLowFreq = 0.01f;
@@ -245,22 +245,22 @@ public:
     // Drawing state: the view's window rectangle and printing flag, set before each pass.
     int m_bPrinting = 0;
     platform::Rect m_rcWindow{0, 0, 640, 480};
-    float m_fAspect = 1.0f;     // s: width / height
-    float m_fFx = 1.0f;         // circuit units per device unit
+    float m_fAspect = 1.0f; // s: width / height
+    float m_fFx = 1.0f;     // circuit units per device unit
     float m_fFy = 1.0f;
     platform::Font m_font;
-    int m_nCharWidth = 0;       // cw
-    int m_nLineHeight = 0;      // lh
-    std::string m_szText;       // the formatted number
+    int m_nCharWidth = 0;  // cw
+    int m_nLineHeight = 0; // lh
+    std::string m_szText;  // the formatted number
 
     // Editor requests and state.
     ImpRequest m_reqDown, m_reqUp, m_reqMove, m_reqDblClick;
     int m_nKeyCode = 0;
-    platform::Point m_ptMouse;          // circuit
-    platform::Point m_ptBandEnd;        // the rubber band last drawn
+    platform::Point m_ptMouse;   // circuit
+    platform::Point m_ptBandEnd; // the rubber band last drawn
     platform::Point m_ptPrevOutline, m_ptOutline;
     int m_nHits = 0;
-    std::array<int, 10> m_nHitWire{};   // slots 1..9
+    std::array<int, 10> m_nHitWire{}; // slots 1..9
     int m_bFitDeferred = 0;
     int m_bFileChosen = 0;
     int m_nLastAddWire = 0;

@@ -23,8 +23,8 @@ using platform::CmdUI;
 // Codes that need a complete circuit.
 bool NeedsCompleteCircuit(int code)
 {
-    return code == 3 || code == 4 || code == 12 || code == 14 || code == 15 || code == 16 ||
-           code == 17 || (code >= 21 && code <= 24) || (code >= 26 && code <= 29);
+    return code == 3 || code == 4 || code == 12 || code == 14 || code == 15 || code == 16 || code == 17 ||
+           (code >= 21 && code <= 24) || (code >= 26 && code <= 29);
 }
 
 void InvalidCircuit()
@@ -38,10 +38,9 @@ struct PlaceCommand {
     int code;
 };
 constexpr PlaceCommand kPlaceCommands[] = {
-    {ID_CIRCUIT_RESISTANCE, 6},     {ID_CIRCUIT_CAPACITANCE, 7}, {ID_CIRCUIT_INDUCTANCE, 8},
-    {ID_CIRCUIT_WARBURG, 9},        {ID_CIRCUIT_CPE, 10},        {ID_CIRCUIT_COLE_COLE, 31},
-    {ID_CIRCUIT_COLE_DAVIDSON, 32}, {ID_CIRCUIT_OPEN_FLD, 33},   {ID_CIRCUIT_FLD, 34},
-    {ID_CIRCUIT_GERISCHER, 35},
+    {ID_CIRCUIT_RESISTANCE, 6}, {ID_CIRCUIT_CAPACITANCE, 7}, {ID_CIRCUIT_INDUCTANCE, 8},     {ID_CIRCUIT_WARBURG, 9},
+    {ID_CIRCUIT_CPE, 10},       {ID_CIRCUIT_COLE_COLE, 31},  {ID_CIRCUIT_COLE_DAVIDSON, 32}, {ID_CIRCUIT_OPEN_FLD, 33},
+    {ID_CIRCUIT_FLD, 34},       {ID_CIRCUIT_GERISCHER, 35},
 };
 
 } // namespace
@@ -141,8 +140,8 @@ void RegisterDocumentCircuitCommands(platform::CommandTarget& target, CLbDoc& do
         if (s.m_nUndoPos < kImpUndoSnapshots - 1 && (s.m_nUndoType || s.m_nUndoWires)) d->CircuitCommand(1);
     });
     target.OnUpdate(ID_CIRCUIT_UNDO, rule(ID_CIRCUIT_UNDO, [](const CImpSim& s) {
-        return s.m_nUndoPos < kImpUndoSnapshots - 1 && (s.m_nUndoType || s.m_nUndoWires);
-    }));
+                        return s.m_nUndoPos < kImpUndoSnapshots - 1 && (s.m_nUndoType || s.m_nUndoWires);
+                    }));
     target.OnCommand(ID_CIRCUIT_REDO, [d] {
         if (d->ImpSim().m_nUndoPos > 0) d->CircuitCommand(2);
     });
@@ -155,9 +154,9 @@ void RegisterDocumentCircuitCommands(platform::CommandTarget& target, CLbDoc& do
         d->CircuitCommand(3);
     });
     target.OnCommand(ID_CIRCUIT_MOVE, [d] { d->CircuitCommand(4); });
-    for (int id : {ID_CIRCUIT_RANK, ID_CIRCUIT_MOVE, ID_CIRCUIT_MOVE_RIGHT, ID_CIRCUIT_MOVE_LEFT,
-                   ID_CIRCUIT_MOVE_UP, ID_CIRCUIT_MOVE_DOWN, ID_CIRCUIT_RANK_MODE1, ID_CIRCUIT_RANK_MODE2,
-                   ID_CIRCUIT_RANK_MODE3, ID_CIRCUIT_RANK_MODE4})
+    for (int id : {ID_CIRCUIT_RANK, ID_CIRCUIT_MOVE, ID_CIRCUIT_MOVE_RIGHT, ID_CIRCUIT_MOVE_LEFT, ID_CIRCUIT_MOVE_UP,
+                   ID_CIRCUIT_MOVE_DOWN, ID_CIRCUIT_RANK_MODE1, ID_CIRCUIT_RANK_MODE2, ID_CIRCUIT_RANK_MODE3,
+                   ID_CIRCUIT_RANK_MODE4})
         target.OnUpdate(id, rule(id, complete));
     target.OnCommandRange(ID_CIRCUIT_MOVE_RIGHT, ID_CIRCUIT_MOVE_DOWN, [d](int id) {
         const int k = id - ID_CIRCUIT_MOVE_RIGHT;
@@ -175,16 +174,15 @@ void RegisterDocumentCircuitCommands(platform::CommandTarget& target, CLbDoc& do
         const CImpSim& s = d->ImpSim();
         if (s.m_nElements >= 3 || s.m_nWires >= 1) d->CircuitCommand(17);
     });
-    target.OnUpdate(ID_CIRCUIT_CLEAR, rule(ID_CIRCUIT_CLEAR, [](const CImpSim& s) {
-        return s.m_nElements >= 3 || s.m_nWires >= 1;
-    }));
+    target.OnUpdate(ID_CIRCUIT_CLEAR,
+                    rule(ID_CIRCUIT_CLEAR, [](const CImpSim& s) { return s.m_nElements >= 3 || s.m_nWires >= 1; }));
     target.OnCommand(ID_CIRCUIT_CUT, [d] {
         const CImpSim& s = d->ImpSim();
         if (s.m_editor.selectedElement || s.m_editor.selectedWire) d->CircuitCommand(5);
     });
     target.OnUpdate(ID_CIRCUIT_CUT, rule(ID_CIRCUIT_CUT, [](const CImpSim& s) {
-        return s.m_editor.selectedElement != 0 || s.m_editor.selectedWire != 0;
-    }));
+                        return s.m_editor.selectedElement != 0 || s.m_editor.selectedWire != 0;
+                    }));
 
     for (const PlaceCommand& p : kPlaceCommands) {
         const int code = p.code;
@@ -236,10 +234,7 @@ void RegisterDocumentCircuitCommands(platform::CommandTarget& target, CLbDoc& do
 // ---------------------------------------------------------------------------------------
 // The view's entries.
 
-bool CircuitEditorActive(const CLbDoc& doc)
-{
-    return doc.IsCircuitEditorShown() != 0;
-}
+bool CircuitEditorActive(const CLbDoc& doc) { return doc.IsCircuitEditorShown() != 0; }
 
 void CircuitEditorPaint(CLbDoc& doc, platform::DeviceContext& dc, const platform::Rect& client, bool printing)
 {

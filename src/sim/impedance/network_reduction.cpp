@@ -14,20 +14,23 @@ constexpr float kHuge = 1e20f;
 bool IsOpen(float re, float im) { return re >= kHuge && im >= kHuge; }
 bool IsShort(float re, float im) { return re == 0 && im == 0; }
 
-template <class L> bool Contains(const L& list, int end)
+template <class L>
+bool Contains(const L& list, int end)
 {
     for (int i = 0; i < list.count; ++i)
         if (list.end[i] == end) return true;
     return false;
 }
 
-template <class L> void RemoveAt(L& list, int i)
+template <class L>
+void RemoveAt(L& list, int i)
 {
     for (int j = i + 1; j < list.count; ++j) list.end[j - 1] = list.end[j];
     --list.count;
 }
 
-template <class L> void RemoveValue(L& list, int end)
+template <class L>
+void RemoveValue(L& list, int end)
 {
     for (int i = 0; i < list.count;) {
         if (list.end[i] == end) RemoveAt(list, i);
@@ -36,7 +39,8 @@ template <class L> void RemoveValue(L& list, int end)
 }
 
 // Adds `end` unless it is already there; a full list drops it.
-template <class L> void Add(L& list, int end)
+template <class L>
+void Add(L& list, int end)
 {
     if (list.count >= kImpMaxLinks || Contains(list, end)) return;
     list.end[list.count++] = end;
@@ -211,21 +215,21 @@ bool ImpNetworkReducer::TrySeries(int e)
     if (rt.count == 1 && rt.end[0] < 0) {
         const int m = -rt.end[0];
         if (user(m) && t_[m].side[0].count == 1 && t_[m].side[0].end[0] == e) {
-            MergeSeries(e, e, m, -m, m);   // e then m
+            MergeSeries(e, e, m, -m, m); // e then m
             return true;
         }
     }
     if (rt.count == 1 && rt.end[0] > 0) {
         const int m = rt.end[0];
         if (user(m) && t_[m].side[1].count == 1 && t_[m].side[1].end[0] == e) {
-            MergeSeries(e, e, m, m, -m);   // e then m turned round
+            MergeSeries(e, e, m, m, -m); // e then m turned round
             return true;
         }
     }
     if (lt.count == 1 && lt.end[0] < 0) {
         const int m = -lt.end[0];
         if (user(m) && t_[m].side[0].count == 1 && t_[m].side[0].end[0] == -e) {
-            MergeSeries(e, -e, m, -m, m);  // m turned round, then e
+            MergeSeries(e, -e, m, -m, m); // m turned round, then e
             return true;
         }
     }
@@ -239,8 +243,8 @@ bool ImpNetworkReducer::TryParallel(int e)
     auto user = [&](int k) { return k >= 3 && k <= n_ && k != e; };
     auto usable = [&](int end) { return end != 0 && end != e && end != -e && end >= -n_ && end <= n_; };
 
-    int found = 0;        // the element between e's two nodes
-    int endAtLeft = 0;    // its end in e's left node
+    int found = 0;     // the element between e's two nodes
+    int endAtLeft = 0; // its end in e's left node
     for (int i = 0; i < lt.count && !found; ++i) {
         const int x = lt.end[i];
         if (!usable(x)) continue;
@@ -377,8 +381,7 @@ void ImpNetworkReducer::CloseLists()
                 if (la.count == 0) continue;
                 for (int j = 0; j < l.count; ++j) {
                     const int b = l.end[j];
-                    if (j == i || b == a || b == 0 || b == k || b == -k || b < -n_ || b > n_)
-                        continue;
+                    if (j == i || b == a || b == 0 || b == k || b == -k || b < -n_ || b > n_) continue;
                     Add(la, b);
                 }
             }
@@ -400,8 +403,7 @@ bool ImpNetworkReducer::StarRewrite(int e, int d, int x)
     };
 
     // The impedances first: a zero sum leaves the triangle as it is.
-    const std::complex<double> za(t_[e].re, t_[e].im), zb(t_[D].re, t_[D].im),
-        zc(t_[X].re, t_[X].im);
+    const std::complex<double> za(t_[e].re, t_[e].im), zb(t_[D].re, t_[D].im), zc(t_[X].re, t_[X].im);
     const std::complex<double> sum = za + zb + zc;
     if (std::abs(sum) == 0 || !std::isfinite(std::abs(sum))) return false;
 
@@ -421,8 +423,7 @@ bool ImpNetworkReducer::StarRewrite(int e, int d, int x)
             for (int s = 0; s < 2; ++s) {
                 const int a = s ? j : -j;
                 if (isTriangleEnd(a) || t_[j].side[s].count == 0) continue;
-                if (Contains(t_[j].side[s], cornerEnds[c][0]) ||
-                    Contains(t_[j].side[s], cornerEnds[c][1]))
+                if (Contains(t_[j].side[s], cornerEnds[c][0]) || Contains(t_[j].side[s], cornerEnds[c][1]))
                     Add(corner[c], a);
             }
     }
@@ -528,8 +529,7 @@ bool ImpNetworkReducer::Reduce(const ImpElementTable& elements, int n, float& re
 
     for (int round = 0; round < kMaxOuterRounds; ++round) {
         NormaliseAll();
-        for (int guard = 0; guard <= kImpElementSlots && Pass(); ++guard) {
-        }
+        for (int guard = 0; guard <= kImpElementSlots && Pass(); ++guard) {}
         int remaining = 0;
         int last = 0;
         for (int e = 3; e <= n_; ++e) {
@@ -597,8 +597,7 @@ void JoinLinks(const ImpElementTable& elements, int n, Nodes& nodes)
 
 bool Blocking(float re, float im)
 {
-    return !std::isfinite(re) || !std::isfinite(im) || std::fabs(re) >= kHuge ||
-           std::fabs(im) >= kHuge;
+    return !std::isfinite(re) || !std::isfinite(im) || std::fabs(re) >= kHuge || std::fabs(im) >= kHuge;
 }
 
 } // namespace
@@ -674,7 +673,7 @@ bool NodalImpedance(const ImpElementTable& elements, int n, float& re, float& im
         }
     }
     const int src = index[source];
-    a[src][unknowns] = 1.0;   // one ampere into the left terminal
+    a[src][unknowns] = 1.0; // one ampere into the left terminal
 
     // Gaussian elimination with partial pivoting.
     double scale = 0;

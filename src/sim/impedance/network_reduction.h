@@ -34,7 +34,7 @@ private:
     struct Entry {
         float re = 0;
         float im = 0;
-        List side[2];   // 0: left end, 1: right end
+        List side[2]; // 0: left end, 1: right end
     };
 
     List& ListOf(int end) { return end > 0 ? t_[end].side[1] : t_[-end].side[0]; }

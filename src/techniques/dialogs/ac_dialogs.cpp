@@ -71,7 +71,10 @@ const DialogTable<AcFields>& ShacvWkCTable()
 const DialogTable<AcFields>& FtAcvTable()
 {
     static const DialogTable<AcFields> t{
-        784, "FT AC Voltammetry Parameters", 216, 145,
+        784,
+        "FT AC Voltammetry Parameters",
+        216,
+        145,
         {
             R::Real(kIdInitE, "&Init E (V) .......................", -10, 10, 7, &F::m_fInitE),
             R::Real(kIdFinalE, "&Final E (V) ....................", -10, 10, 6, &F::m_fFinalE),
@@ -90,7 +93,10 @@ const DialogTable<AcFields>& FtAcvTable()
 const DialogTable<AcFields>& ActbTable()
 {
     static const DialogTable<AcFields> t{
-        888, "AC Amperometry Parameters", 195, 114,
+        888,
+        "AC Amperometry Parameters",
+        195,
+        114,
         {
             R::Real(kIdInitE, "&Init E (V) .........................", -10, 10, 2, &F::m_fInitE),
             R::Real(138, "S&ample Interval (sec) .", 1e-6, 1000, 5, &F::m_fSampleInterval),
@@ -107,7 +113,10 @@ const DialogTable<AcFields>& ActbTable()
 const DialogTable<AcFields>& HmvWkCTable()
 {
     static const DialogTable<AcFields> t{
-        641, "Hydrodynamic Modulation Voltammetry Parameters", 225, 142,
+        641,
+        "Hydrodynamic Modulation Voltammetry Parameters",
+        225,
+        142,
         {
             R::Real(kIdInitE, "&Init E (V) .............................", -10, 10, 4, &F::m_fInitE),
             R::Real(kIdFinalE, "&Final E (V) ...........................", -10, 10, 3, &F::m_fFinalE),

@@ -13,13 +13,13 @@ namespace qrx {
 struct AcFields {
     float m_fInitE = 0, m_fFinalE = 0, m_fIncrE = 0, m_fAmplitude = 0, m_fFrequency = 0;
     float m_fSamplePeriod = 0, m_fQuietTime = 0;
-    float m_fSampleInterval = 0, m_fRunTime = 0;     // A.C. amperometry
-    float m_fRotationRate = 0;                       // hydrodynamic modulation, rpm
-    int m_nModulationFrequency = 0;                  // hydrodynamic modulation, whole Hz
-    int m_nCycles = 0;                               // hydrodynamic modulation
-    int m_nSegments = 0;                             // Fourier-transform sweep segments
-    int m_nTotalPoints = -1, m_nPointsPerSine = -1;  // Fourier-transform lists 1629, 1630
-    int m_nBias = -1;                                // "Bias DC Current"
+    float m_fSampleInterval = 0, m_fRunTime = 0;    // A.C. amperometry
+    float m_fRotationRate = 0;                      // hydrodynamic modulation, rpm
+    int m_nModulationFrequency = 0;                 // hydrodynamic modulation, whole Hz
+    int m_nCycles = 0;                              // hydrodynamic modulation
+    int m_nSegments = 0;                            // Fourier-transform sweep segments
+    int m_nTotalPoints = -1, m_nPointsPerSine = -1; // Fourier-transform lists 1629, 1630
+    int m_nBias = -1;                               // "Bias DC Current"
     int m_nSens = -1;
     int m_bAutoSens = 0;
     int m_nSensList = 1;
@@ -31,32 +31,33 @@ std::vector<std::string> AcBiasItems();
 const std::vector<int>& FtTotalPointsValues();
 const std::vector<int>& FtPointsPerSineValues();
 
-class CAcvWkC : public CTableDialog<AcFields> {    // template 631
+class CAcvWkC : public CTableDialog<AcFields> { // template 631
 public:
     CAcvWkC();
     bool OnInitDialog() override;
+
 protected:
     explicit CAcvWkC(const DialogTable<AcFields>& table);
 };
 
-class CShacvWkC : public CAcvWkC {                  // template 650
+class CShacvWkC : public CAcvWkC { // template 650
 public:
     CShacvWkC();
 };
 
-class CFtAcv : public CTableDialog<AcFields> {     // template 784
+class CFtAcv : public CTableDialog<AcFields> { // template 784
 public:
     CFtAcv();
     bool OnInitDialog() override;
 };
 
-class CActb : public CTableDialog<AcFields> {      // template 888
+class CActb : public CTableDialog<AcFields> { // template 888
 public:
     CActb();
     bool OnInitDialog() override;
 };
 
-class CHmvWkC : public CTableDialog<AcFields> {    // template 641
+class CHmvWkC : public CTableDialog<AcFields> { // template 641
 public:
     CHmvWkC();
     bool OnInitDialog() override;

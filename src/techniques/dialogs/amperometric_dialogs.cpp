@@ -6,7 +6,7 @@ namespace qrx {
 
 namespace {
 
-constexpr int kIdScales = 377;   // scales during the run
+constexpr int kIdScales = 377; // scales during the run
 
 using F = AmperometricFields;
 using R = Rows<AmperometricFields>;
@@ -95,10 +95,8 @@ std::vector<Row> IpadStep(int n, const char* caption, const char* eLabel, const 
 {
     static constexpr int kE[6] = {1076, 1077, 1080, 1084, 1088, 1092};
     static constexpr int kT[6] = {1072, 1075, 1081, 1085, 1089, 1093};
-    return {R::Group(caption),
-            R::Real(kE[n], eLabel, -3.276, 3.276, 2 + n, {&F::m_fStepE, n}),
-            R::Real(kT[n], tLabel, tMin, 1, 8 + n, {&F::m_fStepTime, n}),
-            R::EndGroup()};
+    return {R::Group(caption), R::Real(kE[n], eLabel, -3.276, 3.276, 2 + n, {&F::m_fStepE, n}),
+            R::Real(kT[n], tLabel, tMin, 1, 8 + n, {&F::m_fStepTime, n}), R::EndGroup()};
 }
 
 } // namespace
@@ -162,7 +160,10 @@ const DialogTable<AmperometricFields>& DpaSmCTable()
 const DialogTable<AmperometricFields>& DdpaWkCTable()
 {
     static const DialogTable<AmperometricFields> t{
-        637, "Double Differential Pulse Amperometry", 324, 256,
+        637,
+        "Double Differential Pulse Amperometry",
+        324,
+        256,
         {
             R::Columns(2),
             R::Group("First DPA"),
@@ -223,14 +224,19 @@ const DialogTable<AmperometricFields>& IpadWkCTable()
 {
     static const DialogTable<AmperometricFields> t = [] {
         std::vector<Row> rows{R::Columns(3)};
-        rows = Concat(rows, IpadStep(0, "Step 1: Start", "Start E (V) ................", "Hold Time (s) ........", 0.05));
+        rows =
+            Concat(rows, IpadStep(0, "Step 1: Start", "Start E (V) ................", "Hold Time (s) ........", 0.05));
         rows = Concat(rows, IpadStep(3, "Step 4: Hold", "Hold E (V) ...............", "Hold Time (s) ........", 0.05));
         rows.push_back(R::NextColumn());
-        rows = Concat(rows, IpadStep(1, "Step 2: Forward Scan", "Peak E (V) ..............", "Scan Time (s) ........", 0.15));
-        rows = Concat(rows, IpadStep(4, "Step 5: Oxidation", "Oxd E (V) ................", "Oxd Time (s) .........", 0.05));
+        rows = Concat(rows,
+                      IpadStep(1, "Step 2: Forward Scan", "Peak E (V) ..............", "Scan Time (s) ........", 0.15));
+        rows = Concat(rows,
+                      IpadStep(4, "Step 5: Oxidation", "Oxd E (V) ................", "Oxd Time (s) .........", 0.05));
         rows.push_back(R::NextColumn());
-        rows = Concat(rows, IpadStep(2, "Step 3: Reverse Scan", "Return E (V) ...........", "Scan Time (s) ........", 0.15));
-        rows = Concat(rows, IpadStep(5, "Step 6: Reduction", "Red E (V) ...............", "Red Time (s) ........", 0.05));
+        rows = Concat(rows,
+                      IpadStep(2, "Step 3: Reverse Scan", "Return E (V) ...........", "Scan Time (s) ........", 0.15));
+        rows =
+            Concat(rows, IpadStep(5, "Step 6: Reduction", "Red E (V) ...............", "Red Time (s) ........", 0.05));
         rows = Concat(rows, {
                                 R::EndColumns(),
                                 R::Columns(3),
@@ -252,7 +258,10 @@ const DialogTable<AmperometricFields>& IpadWkCTable()
 const DialogTable<AmperometricFields>& EcnWkCTable()
 {
     static const DialogTable<AmperometricFields> t{
-        667, "Parameters for Electrochemical Noise Measurement", 216, 149,
+        667,
+        "Parameters for Electrochemical Noise Measurement",
+        216,
+        149,
         {
             R::Real(138, "S&ample Interval (sec) .....", 0.01, 10, 2, &F::m_fSampleInterval),
             R::Real(158, "Run &Time (sec) ..............", 10, 100000, 3, &F::m_fRunTime),
@@ -277,8 +286,7 @@ const DialogTable<AmperometricFields>& EcnWkCTable()
 
 CAmperometricDialog::CAmperometricDialog(const DialogTable<AmperometricFields>& table, bool electrode2)
     : CTableDialog<AmperometricFields>(table), electrode2_(electrode2)
-{
-}
+{}
 
 void CAmperometricDialog::EnableWhileClear(int box, int field, int AmperometricFields::*member)
 {
@@ -315,7 +323,7 @@ CItBpC::CItBpC() : CAmperometricDialog(ItBpCTable(), true) {}
 bool CItBpC::OnInitDialog()
 {
     CAmperometricDialog::OnInitDialog();
-    SetItemText(1062, std::string(kAuxRecording) + " When SI >= 0.005 s");   // == kAuxRecordingBp
+    SetItemText(1062, std::string(kAuxRecording) + " When SI >= 0.005 s"); // == kAuxRecordingBp
     return true;
 }
 

@@ -13,7 +13,7 @@ namespace qrx {
 struct AmperometricFields {
     float m_fInitE = 0, m_fFinalE = 0, m_fIncrE = 0;
     float m_fSampleInterval = 0, m_fRunTime = 0, m_fQuietTime = 0;
-    int m_nScales = -1;             // "Scales during Run": position n - 1 for n scales
+    int m_nScales = -1; // "Scales during Run": position n - 1 for n scales
     int m_nSens = -1;
     int m_bAuxRecording = 0;
     // Pulse amperometry: the cleaning and pulse potentials and times, elements as the record
@@ -23,7 +23,7 @@ struct AmperometricFields {
     int m_nCycles = 0;
     int m_bOpenCircuit = 0, m_bOpenCircuit2 = 0;
     // "Electrode 2".
-    float m_fSubstrateE2 = 0;       // 1416
+    float m_fSubstrateE2 = 0; // 1416
     int m_nSens2 = -1;
     int m_bE2On = 0, m_bI2On = 0, m_bE2Pulse = 0, m_bExtTrigger = 0;
     // Noise measurement: the radio groups "Potential Gain" (1, 10, 100, 1000) and
@@ -56,26 +56,44 @@ private:
     std::vector<Follower> followers_;
 };
 
-class CItWkC : public CAmperometricDialog {    // template 644
+class CItWkC : public CAmperometricDialog { // template 644
 public:
     CItWkC();
     bool OnInitDialog() override;
 };
 
-class CItBpC : public CAmperometricDialog {    // template 645
+class CItBpC : public CAmperometricDialog { // template 645
 public:
     CItBpC();
     bool OnInitDialog() override;
 };
 
-class CDpaWkC : public CAmperometricDialog { public: CDpaWkC(); };      // template 639
-class CDpaSmC : public CAmperometricDialog { public: CDpaSmC(); };      // template 762
-class CDdpaWkC : public CAmperometricDialog { public: CDdpaWkC(); };    // template 637
-class CTpaWkC : public CAmperometricDialog { public: CTpaWkC(); };      // template 655
-class CTpaSm02B : public CAmperometricDialog { public: CTpaSm02B(); };  // template 673
-class CIpadWkC : public CAmperometricDialog { public: CIpadWkC(); };    // template 656
+class CDpaWkC : public CAmperometricDialog {
+public:
+    CDpaWkC();
+}; // template 639
+class CDpaSmC : public CAmperometricDialog {
+public:
+    CDpaSmC();
+}; // template 762
+class CDdpaWkC : public CAmperometricDialog {
+public:
+    CDdpaWkC();
+}; // template 637
+class CTpaWkC : public CAmperometricDialog {
+public:
+    CTpaWkC();
+}; // template 655
+class CTpaSm02B : public CAmperometricDialog {
+public:
+    CTpaSm02B();
+}; // template 673
+class CIpadWkC : public CAmperometricDialog {
+public:
+    CIpadWkC();
+}; // template 656
 
-class CEcnWkC : public CTableDialog<AmperometricFields> {               // template 667
+class CEcnWkC : public CTableDialog<AmperometricFields> { // template 667
 public:
     CEcnWkC();
     bool OnInitDialog() override;

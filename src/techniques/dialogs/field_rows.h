@@ -21,21 +21,21 @@
 namespace qrx {
 
 enum class RowKind {
-    Real,       // edit field of a single-precision value
-    Whole,      // edit field of a whole number
-    List,       // drop-down list: 0-based position
-    Check,      // check box flag
-    Radio,      // first button of a radio group: 0-based position
-    RadioNext,  // a further button of the group above
-    Group,      // group box around the rows up to EndGroup
+    Real,      // edit field of a single-precision value
+    Whole,     // edit field of a whole number
+    List,      // drop-down list: 0-based position
+    Check,     // check box flag
+    Radio,     // first button of a radio group: 0-based position
+    RadioNext, // a further button of the group above
+    Group,     // group box around the rows up to EndGroup
     EndGroup,
-    Columns,    // `id` side-by-side columns up to EndColumns
+    Columns, // `id` side-by-side columns up to EndColumns
     NextColumn,
     EndColumns,
-    Buttons,    // OK, Cancel and Help; `id` is the default button (0 none)
-    Button,     // a push button of the dialog's own (a handler acts on it)
-    Text,       // a line of static text: a column head
-    Heads,      // column heads over a label and its fields: `label`, then `items`
+    Buttons, // OK, Cancel and Help; `id` is the default button (0 none)
+    Button,  // a push button of the dialog's own (a handler acts on it)
+    Text,    // a line of static text: a column head
+    Heads,   // column heads over a label and its fields: `label`, then `items`
 };
 
 // The member a row exchanges: a plain member of the fields struct F or one element of an
@@ -105,13 +105,13 @@ template <class F>
 struct FieldRow {
     RowKind kind = RowKind::Real;
     int id = -1;
-    std::string label;          // label, caption of a box or button, group caption
-    double min = 0, max = 0;    // inclusive range of an edit field; min == max: none
-    int order = 0;              // 1-based exchange position, 0 when not exchanged
+    std::string label;       // label, caption of a box or button, group caption
+    double min = 0, max = 0; // inclusive range of an edit field; min == max: none
+    int order = 0;           // 1-based exchange position, 0 when not exchanged
     FieldMember<F> member;
-    std::vector<std::string> items;   // dialog-init items of a list
-    bool beside = false;        // an edit field on the row above, right of its field
-    RecordField record;         // the record field the edit driver copies (none: not copied)
+    std::vector<std::string> items; // dialog-init items of a list
+    bool beside = false;            // an edit field on the row above, right of its field
+    RecordField record;             // the record field the edit driver copies (none: not copied)
 
     bool Ranged() const { return min < max; }
     // This row copying record field `field`.
@@ -187,7 +187,7 @@ template <class F>
 struct DialogTable {
     int templateId = 0;
     std::string caption;
-    int width = 0, height = 0;   // dialog units
+    int width = 0, height = 0; // dialog units
     std::vector<FieldRow<F>> rows;
 };
 

@@ -9,7 +9,7 @@ namespace qrx {
 
 namespace {
 
-constexpr int kIdCurrentPolarity = 377;   // initial polarity of the current
+constexpr int kIdCurrentPolarity = 377; // initial polarity of the current
 
 using F = GalvanostaticFields;
 using R = Rows<GalvanostaticFields>;
@@ -26,17 +26,16 @@ std::vector<Row> Concat(std::vector<Row> a, const std::vector<Row>& b)
 std::vector<Row> CurrentStepGroup(int n)
 {
     return {R::Group("Step " + std::to_string(n + 1)),
-            R::Real(kStepLevelIds[n], n < 5 ? "Step i (A) .............." : "Step i (A) .............", -2, 2,
-                    2 + n, {&F::m_fStepI, n}),
-            R::Real(kStepTimeIds[n], n < 6 ? "Step Time (s) ......." : "Step Time (s) ........",
-                    n == 0 ? 0.001 : 0, 100000, 14 + n, {&F::m_fStepTime, n}),
+            R::Real(kStepLevelIds[n], n < 5 ? "Step i (A) .............." : "Step i (A) .............", -2, 2, 2 + n,
+                    {&F::m_fStepI, n}),
+            R::Real(kStepTimeIds[n], n < 6 ? "Step Time (s) ......." : "Step Time (s) ........", n == 0 ? 0.001 : 0,
+                    100000, 14 + n, {&F::m_fStepTime, n}),
             R::EndGroup()};
 }
 
 const std::vector<std::string> kGainItems = {"1", "10"};
 // The channel list as the template holds it; the second item's spelling is the template's.
-const std::vector<std::string> kChannelItems = {"Current", "Potentiai", "i1", "i2", "Eref",
-                                                "Vext", "5", "6", "7", "8"};
+const std::vector<std::string> kChannelItems = {"Current", "Potentiai", "i1", "i2", "Eref", "Vext", "5", "6", "7", "8"};
 
 } // namespace
 
@@ -54,7 +53,10 @@ std::vector<std::string> SamplingSensitivityListItems()
 const DialogTable<GalvanostaticFields>& CpSmCTable()
 {
     static const DialogTable<GalvanostaticFields> t{
-        713, "Chronopotentiometry Parameters", 258, 249,
+        713,
+        "Chronopotentiometry Parameters",
+        258,
+        249,
         {
             R::Real(449, "&Cathodic Current (A) .............", -2, 2, 4, &F::m_fCurrent),
             R::Real(450, "&Anodic Current (A) ................", -2, 2, 5, &F::m_fCurrent2),
@@ -83,7 +85,10 @@ const DialogTable<GalvanostaticFields>& CpSmCTable()
 const DialogTable<GalvanostaticFields>& CpcrSmCTable()
 {
     static const DialogTable<GalvanostaticFields> t{
-        712, "Chronopotentiometry with Current Ramp Parameters", 232, 99,
+        712,
+        "Chronopotentiometry with Current Ramp Parameters",
+        232,
+        99,
         {
             R::Real(449, "&Initial Current (A) ...................", -2, 2, 3, &F::m_fCurrent),
             R::Real(450, "&Final Current (A) ....................", -2, 2, 4, &F::m_fCurrent2),
@@ -125,7 +130,10 @@ const DialogTable<GalvanostaticFields>& PsaWkBTable()
 {
     // The sample interval follows the buttons in tab order.
     static const DialogTable<GalvanostaticFields> t{
-        517, "Potentiometric Stripping Analysis Parameters", 221, 100,
+        517,
+        "Potentiometric Stripping Analysis Parameters",
+        221,
+        100,
         {
             R::Real(456, "Deposition &E (V) .............", -10, 10, 1, &F::m_fDepositionE),
             R::Real(457, "Deposition &Time (sec) .....", 0, 100000, 2, &F::m_fDepositionTime),
@@ -141,7 +149,10 @@ const DialogTable<GalvanostaticFields>& PsaWkBTable()
 const DialogTable<GalvanostaticFields>& OcptWkDTable()
 {
     static const DialogTable<GalvanostaticFields> t{
-        832, "Open Circuit Potential - Time Parameters", 218, 75,
+        832,
+        "Open Circuit Potential - Time Parameters",
+        218,
+        75,
         {
             R::Real(158, "Run &Time (sec) ..............", 0.001, 500000, 4, &F::m_fRunTime),
             R::Real(138, "S&ample Interval (sec) .....", 1e-6, 50, 3, &F::m_fSampleInterval),
@@ -155,7 +166,10 @@ const DialogTable<GalvanostaticFields>& OcptWkDTable()
 const DialogTable<GalvanostaticFields>& LvdtTable()
 {
     static const DialogTable<GalvanostaticFields> t{
-        780, "Linear Variable Diff Transformer Parameters", 232, 86,
+        780,
+        "Linear Variable Diff Transformer Parameters",
+        232,
+        86,
         {
             R::Real(154, "&Amplitude (V) ......................", 1, 4, 2, &F::m_fAmplitude),
             R::Real(157, "&Frequency (Hz) ..................", 100, 10000, 3, &F::m_fFrequency),
@@ -170,7 +184,10 @@ const DialogTable<GalvanostaticFields>& LvdtTable()
 const DialogTable<GalvanostaticFields>& SmplTable()
 {
     static const DialogTable<GalvanostaticFields> t{
-        728, "Sampling Scheme Parameters", 251, 189,
+        728,
+        "Sampling Scheme Parameters",
+        251,
+        189,
         {
             R::Real(kIdInitE, "&Init E (V) ...........................", -10, 10, 13, &F::m_fInitE),
             R::Real(138, "Sample Interval (sec) ........", 1e-6, 1, 8, &F::m_fSampleInterval),

@@ -11,15 +11,15 @@ namespace qrx {
 
 // The members of these dialogs; each dialog exchanges the ones its table names.
 struct GalvanostaticFields {
-    float m_fCurrent = 0, m_fCurrent2 = 0;   // cathodic / anodic, initial / final, stripping
+    float m_fCurrent = 0, m_fCurrent2 = 0; // cathodic / anodic, initial / final, stripping
     float m_fHighE = 0, m_fLowE = 0, m_fHighHoldTime = 0, m_fLowHoldTime = 0;
     float m_fCathodicTime = 0, m_fAnodicTime = 0;
-    int m_nPolarity = -1;                    // 0 Cathodic, 1 Anodic
+    int m_nPolarity = -1; // 0 Cathodic, 1 Anodic
     float m_fSampleInterval = 0;
     int m_nSegments = 0;
-    int m_nSwitchPriority = -1;              // 0 potential, 1 time
-    int m_nAuxSignal = -1;                   // 0 no, 1 external voltage, 2 current control
-    float m_fScanRate = 0;                   // A/s
+    int m_nSwitchPriority = -1; // 0 potential, 1 time
+    int m_nAuxSignal = -1;      // 0 no, 1 external voltage, 2 current control
+    float m_fScanRate = 0;      // A/s
     // Multi-current steps.
     std::array<float, 12> m_fStepI{}, m_fStepTime{};
     int m_nCycles = 0;
@@ -37,39 +37,39 @@ struct GalvanostaticFields {
 // The sampling scheme's sensitivity list: position k is 10^-k A/V, "1.e-000" .. "1.e-012".
 std::vector<std::string> SamplingSensitivityListItems();
 
-class CCpSmC : public CTableDialog<GalvanostaticFields> {    // template 713
+class CCpSmC : public CTableDialog<GalvanostaticFields> { // template 713
 public:
     CCpSmC();
     bool OnInitDialog() override;
 };
 
-class CCpcrSmC : public CTableDialog<GalvanostaticFields> {  // template 712
+class CCpcrSmC : public CTableDialog<GalvanostaticFields> { // template 712
 public:
     CCpcrSmC();
 };
 
-class CCpcsSmC : public CTableDialog<GalvanostaticFields> {  // template 714
+class CCpcsSmC : public CTableDialog<GalvanostaticFields> { // template 714
 public:
     CCpcsSmC();
 };
 
-class CPsaWkB : public CTableDialog<GalvanostaticFields> {   // template 517
+class CPsaWkB : public CTableDialog<GalvanostaticFields> { // template 517
 public:
     CPsaWkB();
 };
 
-class COcptWkD : public CTableDialog<GalvanostaticFields> {  // template 832
+class COcptWkD : public CTableDialog<GalvanostaticFields> { // template 832
 public:
     COcptWkD();
 };
 
-class CLvdt : public CTableDialog<GalvanostaticFields> {     // template 780
+class CLvdt : public CTableDialog<GalvanostaticFields> { // template 780
 public:
     CLvdt();
     bool OnInitDialog() override;
 };
 
-class CSmpl : public CTableDialog<GalvanostaticFields> {     // template 728
+class CSmpl : public CTableDialog<GalvanostaticFields> { // template 728
 public:
     CSmpl();
     bool OnInitDialog() override;

@@ -46,11 +46,11 @@ struct BandList {
 };
 
 constexpr BandList kBandLists[kImpedanceBands] = {
-    {520, "100K - 1&M Hz ................."}, {509, "10&K - 100K Hz ................."},
-    {510, "1K - 10K &Hz ....................."}, {511, "100 - 1000 H&z .................."},
-    {512, "1&0 - 100 Hz ......................"}, {513, "&1 - 10 Hz .........................."},
+    {520, "100K - 1&M Hz ................."},      {509, "10&K - 100K Hz ................."},
+    {510, "1K - 10K &Hz ....................."},   {511, "100 - 1000 H&z .................."},
+    {512, "1&0 - 100 Hz ......................"},  {513, "&1 - 10 Hz .........................."},
     {514, "0.1 - 1 Hz ........................."}, {515, "0.01 - 0.1 Hz ...................."},
-    {516, "0.001 - 0.01 Hz ................"}, {517, "0.0001 - 0.001 Hz ............"},
+    {516, "0.001 - 0.01 Hz ................"},     {517, "0.0001 - 0.001 Hz ............"},
     {518, "0.00001 - 0.0001 Hz ......."},
 };
 
@@ -67,8 +67,8 @@ std::vector<Row> BandGrid()
         if (b < 6)
             rows.push_back(R::Real(k.cyclesId, k.label, k.cyclesMin, k.cyclesMax, k.cyclesOrder, {&F::m_fBandAvrg, b}));
         else
-            rows.push_back(R::Whole(k.cyclesId, k.label, k.cyclesMin, k.cyclesMax, k.cyclesOrder,
-                                    {&F::m_nBandCycles, b - 6}));
+            rows.push_back(
+                R::Whole(k.cyclesId, k.label, k.cyclesMin, k.cyclesMax, k.cyclesOrder, {&F::m_nBandCycles, b - 6}));
         rows.push_back(R::Beside(R::Whole(k.pointsId, "", 0, k.pointsMax, k.pointsOrder, {&F::m_nPointsPerDecade, b})));
     }
     rows.push_back(R::EndGroup());
@@ -88,7 +88,8 @@ platform::DialogTemplate ImpSnsLxATemplate()
     platform::DialogTemplate t = BuildTemplate(ImpSnsLxATable());
     auto& c = t.controls;
     auto list = std::find_if(c.begin(), c.end(), [](const platform::ControlTemplate& x) { return x.id == 520; });
-    auto button = std::find_if(c.begin(), c.end(), [](const platform::ControlTemplate& x) { return x.id == kIdAutomaticButton; });
+    auto button =
+        std::find_if(c.begin(), c.end(), [](const platform::ControlTemplate& x) { return x.id == kIdAutomaticButton; });
     if (list == c.end() || button == c.end() || list == c.begin()) return t;
     // The list and its label, moved to just after the button.
     std::vector<platform::ControlTemplate> moved(list - 1, list + 1);
@@ -141,7 +142,7 @@ const DialogTable<ImpedanceFields>& ImpSmDTable()
                 R::Real(154, "&Amplitude (V) .....................", 1e-5, 0.7, 1, &F::m_fAmplitude),
                 R::Real(kIdQuietTime, "&Quiet Time (sec) ...............", 0, 100000, 5, &F::m_fQuietTime),
                 R::Group("Sensitivity Scale Setting"),
-                R::Check(kIdAutomaticBox, "Automatic", 0, {}),   // shows m_bAutoSensScale, not exchanged
+                R::Check(kIdAutomaticBox, "Automatic", 0, {}), // shows m_bAutoSensScale, not exchanged
                 R::Button(kIdManual, "Manual"),
             },
             Concat(BandGrid(), {
@@ -159,7 +160,10 @@ const DialogTable<ImpedanceFields>& ImpSmDTable()
 const DialogTable<ImpedanceFields>& ImpeWkCTable()
 {
     static const DialogTable<ImpedanceFields> t{
-        642, "Impedance - Potential Parameters", 216, 142,
+        642,
+        "Impedance - Potential Parameters",
+        216,
+        142,
         {
             R::Real(kIdInitE, "&Init E (V) ........................", -10, 10, 3, &F::m_fInitE),
             R::Real(kIdFinalE, "&Final E (V) .....................", -10, 10, 2, &F::m_fFinalE),
@@ -178,7 +182,10 @@ const DialogTable<ImpedanceFields>& ImpeWkCTable()
 const DialogTable<ImpedanceFields>& ImptWkCTable()
 {
     static const DialogTable<ImpedanceFields> t{
-        643, "Impedance - Time Parameters", 232, 141,
+        643,
+        "Impedance - Time Parameters",
+        232,
+        141,
         {
             R::Real(kIdInitE, "&Init E (V) .............................", -10, 10, 3, &F::m_fInitE),
             R::Real(154, "&Amplitude (V) ......................", 0.0001, 1.5, 1, &F::m_fAmplitude),

@@ -17,24 +17,24 @@ inline constexpr int kImpedanceBands = 11;
 struct ImpedanceFields {
     float m_fInitE = 0, m_fFinalE = 0, m_fIncrE = 0, m_fAmplitude = 0, m_fQuietTime = 0;
     float m_fHighFreq = 0, m_fLowFreq = 0, m_fFrequency = 0;
-    float m_fSampleInterval = 0, m_fRunTime = 0;   // impedance - time
-    int m_nCycles = 0;                             // cycles below 10 Hz
-    int m_nBias = -1;                              // "Bias DC Current"
-    int m_nSens = -1;                              // impedance - time / potential: 0 automatic
-    int m_nImpMode = -1;                           // above 100 Hz: FT, single frequency, galvanostatic
+    float m_fSampleInterval = 0, m_fRunTime = 0; // impedance - time
+    int m_nCycles = 0;                           // cycles below 10 Hz
+    int m_nBias = -1;                            // "Bias DC Current"
+    int m_nSens = -1;                            // impedance - time / potential: 0 automatic
+    int m_nImpMode = -1;                         // above 100 Hz: FT, single frequency, galvanostatic
     // The band grid: averaging of bands 0..5, cycle counts of bands 6..10, points per decade
     // and the sensitivity position of every band (band 0 first).
     std::array<float, 6> m_fBandAvrg{1, 1, 1, 1, 1, 1};
     std::array<int, 5> m_nBandCycles{1, 1, 1, 1, 1};
     std::array<int, kImpedanceBands> m_nPointsPerDecade{10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
     std::array<int, kImpedanceBands> m_nBandSens{};
-    int m_bAutoSensScale = 1;                      // derived: every band automatic
+    int m_bAutoSensScale = 1; // derived: every band automatic
 };
 
 // The members of the manual sensitivity sub-dialog.
 struct BandSensFields {
     std::array<int, kImpedanceBands> m_nBandSens{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    int m_bAutoSensScale = 1;   // carried for the caller, not shown
+    int m_bAutoSensScale = 1; // carried for the caller, not shown
 };
 
 // "Automatic", then "1.e-000" .. "1.e-012" (fourteen items).
@@ -65,13 +65,13 @@ private:
     void OnAutomatic();
 };
 
-class CImpeWkC : public CTableDialog<ImpedanceFields> {   // template 642
+class CImpeWkC : public CTableDialog<ImpedanceFields> { // template 642
 public:
     CImpeWkC();
     bool OnInitDialog() override;
 };
 
-class CImptWkC : public CTableDialog<ImpedanceFields> {   // template 643
+class CImptWkC : public CTableDialog<ImpedanceFields> { // template 643
 public:
     CImptWkC();
     bool OnInitDialog() override;

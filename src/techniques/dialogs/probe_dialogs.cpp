@@ -24,8 +24,7 @@ struct PulseOrders {
     int pulseE, duration, pulse2E, duration2, delay, box;
 };
 
-std::vector<Row> PulseGroup(const char* pulseLabel, PulseOrders o, double maxDuration, double minDelay,
-                            double maxDelay)
+std::vector<Row> PulseGroup(const char* pulseLabel, PulseOrders o, double maxDuration, double minDelay, double maxDelay)
 {
     return {
         R::Group("Probe E Pulse before Sampling"),
@@ -121,29 +120,31 @@ std::vector<Row> CurveSubstrate(int e, int sens, int on, int i2)
 // The approach curve dialogs; the second has the stepper / piezo group.
 std::vector<Row> PacRows(const char* pulseLabel, bool motor)
 {
-    std::vector<Row> rows = Concat(Concat(CurveProbe(4, 16), PulseGroup(pulseLabel, {7, 9, 8, 10, 11, 6}, 10, 0.001, 50)),
-                                   CurveSubstrate(5, 17, 1, 14));
+    std::vector<Row> rows =
+        Concat(Concat(CurveProbe(4, 16), PulseGroup(pulseLabel, {7, 9, 8, 10, 11, 6}, 10, 0.001, 50)),
+               CurveSubstrate(5, 17, 1, 14));
     if (motor)
         rows = Concat(rows, {R::Group("Motor Selection"), R::Radio(204, "Stepper", 21, &F::m_nMotor),
                              R::RadioNext(205, "Piezo"), R::EndGroup()});
-    return Concat(rows, {
-                            R::NextColumn(),
-                            R::Group("Approach Speed"),
-                            R::Radio(206, "Normal", 20, &F::m_nApproachSpeed),
-                            R::RadioNext(207, "Fast"),
-                            R::Group("Probe Stop at Current Level"),
-                            R::Radio(201, "Ratio (%) ..........", 18, &F::m_nStopMode),
-                            R::Real(477, "", 1, 1000, 2, &F::m_fEndCurrentRatio),
-                            R::RadioNext(202, "Absolute (A) ...."),
-                            R::Real(1061, "", 0, 0.01, 15, &F::m_fStopCurrent),
-                            R::EndGroup(),
-                            R::Real(1043, "Max. &Incr (um) ......................", 0.0001, 10, 3, &F::m_fMaxZIncr),
-                            R::Real(1056, "&Withdraw Distance (um) .......", 0, 10000, 13, &F::m_fWithdrawDist),
-                            R::Real(1014, "Incr &Time (s) .........................", 0.001, 0.2, 19, &F::m_fIncrTime),
-                            R::Real(kIdQuietTime, "&Quiet Time (s) .......................", 1, 100000, 12, &F::m_fQuietTime),
-                            R::EndColumns(),
-                            R::Buttons(platform::IDOK),
-                        });
+    return Concat(rows,
+                  {
+                      R::NextColumn(),
+                      R::Group("Approach Speed"),
+                      R::Radio(206, "Normal", 20, &F::m_nApproachSpeed),
+                      R::RadioNext(207, "Fast"),
+                      R::Group("Probe Stop at Current Level"),
+                      R::Radio(201, "Ratio (%) ..........", 18, &F::m_nStopMode),
+                      R::Real(477, "", 1, 1000, 2, &F::m_fEndCurrentRatio),
+                      R::RadioNext(202, "Absolute (A) ...."),
+                      R::Real(1061, "", 0, 0.01, 15, &F::m_fStopCurrent),
+                      R::EndGroup(),
+                      R::Real(1043, "Max. &Incr (um) ......................", 0.0001, 10, 3, &F::m_fMaxZIncr),
+                      R::Real(1056, "&Withdraw Distance (um) .......", 0, 10000, 13, &F::m_fWithdrawDist),
+                      R::Real(1014, "Incr &Time (s) .........................", 0.001, 0.2, 19, &F::m_fIncrTime),
+                      R::Real(kIdQuietTime, "&Quiet Time (s) .......................", 1, 100000, 12, &F::m_fQuietTime),
+                      R::EndColumns(),
+                      R::Buttons(platform::IDOK),
+                  });
 }
 
 std::vector<Row> StopAtCurrent(int order, int below, int above)
@@ -215,35 +216,36 @@ const DialogTable<ProbeFields>& SecmSm2CTable()
 {
     static const DialogTable<ProbeFields> t{
         732, "Scanning Electrochemical Microscope Parameters", 518, 252,
-        Concat(Concat(Concat(std::vector<Row>{R::Columns(3)}, ImagingProbe(3, 8, 10)),
-                      PulseGroup("Pulse E (V) ................", {24, 26, 25, 27, 28, 23}, 500, 0.001, 500)),
-               Concat(Concat(Concat(std::vector<Row>{R::NextColumn()}, ImagingSubstrate(4, 11, 7, 13)),
-                             {
-                                 R::Group("SECM Mode"),
-                                 R::Radio(206, "Amperometry", 22, &F::m_nMode),
-                                 R::RadioNext(207, "Potentiometry"),
-                                 R::RadioNext(208, "Constant Current"),
-                                 R::RadioNext(209, "Impedance"),
-                                 R::Group("Constant Current Mode"),
-                                 R::Real(1110, "Constant Current (A) .....", 5e-12, 1e-6, 17, &F::m_fCurrent),
-                                 R::Real(1109, "Tolerance (%) ..............", 0.01, 5, 12, &F::m_fTolerance),
-                                 R::Real(1043, "Max Z Incr (um) ............", 0.0001, 10, 16, &F::m_fMaxZIncr),
-                                 R::EndGroup(),
-                             }),
-                      Concat(Concat(Concat(Concat(std::vector<Row>{R::NextColumn()}, ImagingTravel(2550000)),
-                                           Concat({R::Real(1014, "Incr. Time (s) ........", 0.002, 60, 2, &F::m_fIncrTime),
-                                                   R::Check(1059, "Return to Origin after Run", 9, &F::m_bReturnToOrigin)},
-                                                  Tilt(29, 30))),
-                                    {
-                                        R::Group("Impedance mode"),
-                                        R::Real(157, "Frequency (Hz) ...", 1000, 1000000, 21, &F::m_fFrequency),
-                                        R::Real(154, "Amplitude (V) .........", 0.0001, 0.7, 20, &F::m_fAmplitude),
-                                        R::Check(1549, "Bias DC Current", 19, &F::m_bBiasDc),
-                                        R::Check(524, "AutoSens", 18, &F::m_bAutoSens),
-                                        R::EndGroup(),
-                                    }),
-                             Concat(Concat(MotorAutoStepperPiezo(203, 15), LongTravel(14)),
-                                    {R::EndColumns(), R::Buttons(platform::IDOK)}))))};
+        Concat(
+            Concat(Concat(std::vector<Row>{R::Columns(3)}, ImagingProbe(3, 8, 10)),
+                   PulseGroup("Pulse E (V) ................", {24, 26, 25, 27, 28, 23}, 500, 0.001, 500)),
+            Concat(Concat(Concat(std::vector<Row>{R::NextColumn()}, ImagingSubstrate(4, 11, 7, 13)),
+                          {
+                              R::Group("SECM Mode"),
+                              R::Radio(206, "Amperometry", 22, &F::m_nMode),
+                              R::RadioNext(207, "Potentiometry"),
+                              R::RadioNext(208, "Constant Current"),
+                              R::RadioNext(209, "Impedance"),
+                              R::Group("Constant Current Mode"),
+                              R::Real(1110, "Constant Current (A) .....", 5e-12, 1e-6, 17, &F::m_fCurrent),
+                              R::Real(1109, "Tolerance (%) ..............", 0.01, 5, 12, &F::m_fTolerance),
+                              R::Real(1043, "Max Z Incr (um) ............", 0.0001, 10, 16, &F::m_fMaxZIncr),
+                              R::EndGroup(),
+                          }),
+                   Concat(Concat(Concat(Concat(std::vector<Row>{R::NextColumn()}, ImagingTravel(2550000)),
+                                        Concat({R::Real(1014, "Incr. Time (s) ........", 0.002, 60, 2, &F::m_fIncrTime),
+                                                R::Check(1059, "Return to Origin after Run", 9, &F::m_bReturnToOrigin)},
+                                               Tilt(29, 30))),
+                                 {
+                                     R::Group("Impedance mode"),
+                                     R::Real(157, "Frequency (Hz) ...", 1000, 1000000, 21, &F::m_fFrequency),
+                                     R::Real(154, "Amplitude (V) .........", 0.0001, 0.7, 20, &F::m_fAmplitude),
+                                     R::Check(1549, "Bias DC Current", 19, &F::m_bBiasDc),
+                                     R::Check(524, "AutoSens", 18, &F::m_bAutoSens),
+                                     R::EndGroup(),
+                                 }),
+                          Concat(Concat(MotorAutoStepperPiezo(203, 15), LongTravel(14)),
+                                 {R::EndColumns(), R::Buttons(platform::IDOK)}))))};
     return t;
 }
 
@@ -273,14 +275,18 @@ const DialogTable<ProbeFields>& SpcSmCTable()
                 R::Button(kIdCreatePattern, "Create New Pattern"),
                 R::Check(1059, "Return to Origin after Run", 2, &F::m_bReturnToOrigin),
             },
-            Concat(Concat(MotorAutoStepperPiezo(203, 15), LongTravel(14)), {R::EndColumns(), R::Buttons(platform::IDOK)}))};
+            Concat(Concat(MotorAutoStepperPiezo(203, 15), LongTravel(14)),
+                   {R::EndColumns(), R::Buttons(platform::IDOK)}))};
     return t;
 }
 
 const DialogTable<ProbeFields>& SisecmTable()
 {
     static const DialogTable<ProbeFields> t{
-        761, "Surface Interrogation SECM Parameters", 470, 225,
+        761,
+        "Surface Interrogation SECM Parameters",
+        470,
+        225,
         {
             R::Columns(3),
             R::Group("Substrate Electrode "),
@@ -345,23 +351,24 @@ const DialogTable<ProbeFields>& PxcSmCTable()
 {
     static const DialogTable<ProbeFields> t{
         733, "Probe Scan Curve Parameters", 389, 303,
-        Concat(Concat(Concat(Concat(std::vector<Row>{R::Columns(2)}, CurveProbe(1, 17)),
-                             PulseGroup("Pulse E (V) ................", {6, 7, 8, 9, 10, 5}, 10, 0.1, 50)),
-                      Concat(CurveSubstrate(3, 18, 4, 14), {R::NextColumn()})),
-               Concat(Concat(StopAtCurrent(19, 15, 16),
-                             {
-                                 R::Group("Mode"),
-                                 R::Radio(207, "Amperometry", 21, &F::m_nMode),
-                                 R::RadioNext(208, "Potentiometry"),
-                                 R::RadioNext(209, "Impedance"),
-                                 R::Group("Impedance mode"),
-                                 R::Real(157, "Frequency (Hz) ...", 1, 1000000, 23, &F::m_fFrequency),
-                                 R::Real(154, "Amplitude (V) ...", 0.0001, 0.7, 25, &F::m_fAmplitude),
-                                 R::Check(1549, "Bias DC Current", 24, &F::m_bBiasDc),
-                                 R::Check(524, "AutoSens", 22, &F::m_bAutoSens),
-                                 R::EndGroup(),
-                             }),
-                      Concat(ScanDirectionAndTravel(20, 11, 13, 12, 2), {R::EndColumns(), R::Buttons(platform::IDOK)})))};
+        Concat(
+            Concat(Concat(Concat(std::vector<Row>{R::Columns(2)}, CurveProbe(1, 17)),
+                          PulseGroup("Pulse E (V) ................", {6, 7, 8, 9, 10, 5}, 10, 0.1, 50)),
+                   Concat(CurveSubstrate(3, 18, 4, 14), {R::NextColumn()})),
+            Concat(Concat(StopAtCurrent(19, 15, 16),
+                          {
+                              R::Group("Mode"),
+                              R::Radio(207, "Amperometry", 21, &F::m_nMode),
+                              R::RadioNext(208, "Potentiometry"),
+                              R::RadioNext(209, "Impedance"),
+                              R::Group("Impedance mode"),
+                              R::Real(157, "Frequency (Hz) ...", 1, 1000000, 23, &F::m_fFrequency),
+                              R::Real(154, "Amplitude (V) ...", 0.0001, 0.7, 25, &F::m_fAmplitude),
+                              R::Check(1549, "Bias DC Current", 24, &F::m_bBiasDc),
+                              R::Check(524, "AutoSens", 22, &F::m_bAutoSens),
+                              R::EndGroup(),
+                          }),
+                   Concat(ScanDirectionAndTravel(20, 11, 13, 12, 2), {R::EndColumns(), R::Buttons(platform::IDOK)})))};
     return t;
 }
 

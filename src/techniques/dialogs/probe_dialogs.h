@@ -17,7 +17,7 @@ namespace qrx {
 struct ProbeFields {
     float m_fProbeE = 0, m_fProbeE2 = 0, m_fSubstrateE = 0, m_fSubstrateE2 = 0;
     float m_fQuietTime = 0;
-    int m_nSens = -1, m_nSens2 = -1;          // probe (321), substrate (510)
+    int m_nSens = -1, m_nSens2 = -1; // probe (321), substrate (510)
     int m_bE2On = 0, m_bI2On = 0;
     // "Probe E Pulse before Sampling".
     float m_fPulseE = 0, m_fPulse2E = 0, m_fPulseDuration = 0, m_fPulse2Duration = 0, m_fDelayTime = 0;
@@ -34,12 +34,12 @@ struct ProbeFields {
     // Approach and scan curves: where the probe stops.
     float m_fEndCurrentRatio = 0, m_fStopCurrent = 0, m_fStopCurrent2 = 0, m_fWithdrawDist = 0;
     // Radio groups.
-    int m_nMode = -1;            // imaging or scan curve mode
+    int m_nMode = -1; // imaging or scan curve mode
     int m_nMotor = -1;
     int m_nLongAxis = -1;
     int m_nStopMode = -1;
     int m_nApproachSpeed = -1;
-    int m_nScanDirection = -1;   // scan curve X, Y, Z; constant current: insulator, conductor
+    int m_nScanDirection = -1; // scan curve X, Y, Z; constant current: insulator, conductor
     // Patterned conditioning: the hold times of the two probe potentials.
     float m_fHoldTime1 = 0, m_fHoldTime2 = 0;
     // Surface interrogation: substrate, then probe.
@@ -49,8 +49,8 @@ struct ProbeFields {
     float m_fProbeInitE = 0, m_fProbeFinalE = 0, m_fProbeQuietTime = 0, m_fProbeScanRate = 0;
     float m_fProbeSampleInterval = 0, m_fProbePulseWidth = 0, m_fProbeStepSampleInterval = 0;
     int m_nProbeSegments = 0, m_nProbeMode = -1;
-    int m_nAction = -1;          // between two runs: delay, manual, OCP
-    float m_fOcpValue = 0;       // the value beside "OCP"
+    int m_nAction = -1;    // between two runs: delay, manual, OCP
+    float m_fOcpValue = 0; // the value beside "OCP"
     // Z probe constant current: run time (sample interval above).
     float m_fRunTime = 0;
 };
@@ -62,14 +62,38 @@ public:
     bool OnInitDialog() override;
 };
 
-class CSecmSmC : public CProbeDialog { public: CSecmSmC(); };     // template 731
-class CSecmSm2C : public CProbeDialog { public: CSecmSm2C(); };   // template 732
-class CPacSmC : public CProbeDialog { public: CPacSmC(); };       // template 735
-class CPacSm2C : public CProbeDialog { public: CPacSm2C(); };     // template 736
-class CPxcSmC : public CProbeDialog { public: CPxcSmC(); };       // template 733
-class CPxcSm2C : public CProbeDialog { public: CPxcSm2C(); };     // template 734
-class CSisecm : public CProbeDialog { public: CSisecm(); };       // template 761
-class CZcccSmC : public CProbeDialog { public: CZcccSmC(); };     // template 796
+class CSecmSmC : public CProbeDialog {
+public:
+    CSecmSmC();
+}; // template 731
+class CSecmSm2C : public CProbeDialog {
+public:
+    CSecmSm2C();
+}; // template 732
+class CPacSmC : public CProbeDialog {
+public:
+    CPacSmC();
+}; // template 735
+class CPacSm2C : public CProbeDialog {
+public:
+    CPacSm2C();
+}; // template 736
+class CPxcSmC : public CProbeDialog {
+public:
+    CPxcSmC();
+}; // template 733
+class CPxcSm2C : public CProbeDialog {
+public:
+    CPxcSm2C();
+}; // template 734
+class CSisecm : public CProbeDialog {
+public:
+    CSisecm();
+}; // template 761
+class CZcccSmC : public CProbeDialog {
+public:
+    CZcccSmC();
+}; // template 796
 
 // Patterned conditioning (template 740): "Create New Pattern" closes the dialog as OK does.
 class CSpcSmC : public CProbeDialog {

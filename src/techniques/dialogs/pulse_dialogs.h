@@ -36,13 +36,34 @@ public:
     bool OnInitDialog() override;
 };
 
-class CDpvWkC : public CPulseWkDialog { public: CDpvWkC(); };     // template 640
-class CDpvBpC : public CPulseBpDialog { public: CDpvBpC(); };     // template 659
-class CNpvWkC : public CPulseWkDialog { public: CNpvWkC(); };     // template 648
-class CNpvBpC : public CPulseBpDialog { public: CNpvBpC(); };     // template 657
-class CSwvWkC : public CPulseWkDialog { public: CSwvWkC(); };     // template 652
-class CSwvBpC : public CPulseBpDialog { public: CSwvBpC(); };     // template 653
-class CDnpvWkC : public CPulseWkDialog { public: CDnpvWkC(); };   // template 638
+class CDpvWkC : public CPulseWkDialog {
+public:
+    CDpvWkC();
+}; // template 640
+class CDpvBpC : public CPulseBpDialog {
+public:
+    CDpvBpC();
+}; // template 659
+class CNpvWkC : public CPulseWkDialog {
+public:
+    CNpvWkC();
+}; // template 648
+class CNpvBpC : public CPulseBpDialog {
+public:
+    CNpvBpC();
+}; // template 657
+class CSwvWkC : public CPulseWkDialog {
+public:
+    CSwvWkC();
+}; // template 652
+class CSwvBpC : public CPulseBpDialog {
+public:
+    CSwvBpC();
+}; // template 653
+class CDnpvWkC : public CPulseWkDialog {
+public:
+    CDnpvWkC();
+}; // template 638
 
 // The tables, for checks of templates against exchange tables.
 const DialogTable<PulseFields>& DpvWkCTable();

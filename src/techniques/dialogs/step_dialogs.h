@@ -11,8 +11,8 @@ namespace qrx {
 // The members of the step dialogs; each dialog exchanges the ones its table names.
 struct StepFields {
     float m_fInitE = 0, m_fFinalE = 0, m_fHighE = 0, m_fLowE = 0;
-    int m_nPolarity = -1;           // 0 Negative, 1 Positive
-    int m_nSteps = 0;               // chronoamperometry, chronocoulometry
+    int m_nPolarity = -1; // 0 Negative, 1 Positive
+    int m_nSteps = 0;     // chronoamperometry, chronocoulometry
     float m_fPulseWidth = 0, m_fSampleInterval = 0, m_fQuietTime = 0;
     int m_nSens = -1;
     int m_bAuxRecording = 0, m_bAutoSens = 0;
@@ -29,34 +29,35 @@ struct StepFields {
     std::array<float, 6> m_fSweepInitE{}, m_fSweepFinalE{}, m_fSweepRate{};
     float m_fStepSampleInterval = 0;
     int m_nSensList = 1;
-    int m_bSensList02 = 0;          // sweep-step functions: the list from "2.e-001"
+    int m_bSensList02 = 0; // sweep-step functions: the list from "2.e-001"
 };
 
 // The chronocoulometry sensitivity list `which` (0..3): the decades, and for 0 and 1 the four
 // charge items "1.e-6 C/V" .. "1.e-9 C/V" after them; empty for any other value.
 std::vector<std::string> ChargeSensitivityListItems(int which);
 
-class CCaWkC : public CTableDialog<StepFields> {   // template 632
+class CCaWkC : public CTableDialog<StepFields> { // template 632
 public:
     CCaWkC();
     bool OnInitDialog() override;
+
 protected:
     explicit CCaWkC(const DialogTable<StepFields>& table);
 };
 
-class CCaBpC : public CCaWkC {                      // template 634
+class CCaBpC : public CCaWkC { // template 634
 public:
     CCaBpC();
     bool OnInitDialog() override;
 };
 
-class CCcWkC : public CTableDialog<StepFields> {   // template 633
+class CCcWkC : public CTableDialog<StepFields> { // template 633
 public:
     CCcWkC();
     bool OnInitDialog() override;
 };
 
-class CBeWkC : public CTableDialog<StepFields> {   // template 725
+class CBeWkC : public CTableDialog<StepFields> { // template 725
 public:
     CBeWkC();
     bool OnInitDialog() override;
@@ -68,7 +69,7 @@ public:
     bool OnInitDialog() override;
 };
 
-class CSsf : public CTableDialog<StepFields> {     // template 343
+class CSsf : public CTableDialog<StepFields> { // template 343
 public:
     CSsf();
     bool OnInitDialog() override;

@@ -15,7 +15,7 @@ namespace qrx {
 // two-channel dialogs copy apart from the rows.
 struct SweepFields : Electrode2Radio {
     float m_fInitE = 0, m_fHighE = 0, m_fLowE = 0, m_fFinalE = 0;
-    int m_nPolarity = -1;           // 0 Negative, 1 Positive
+    int m_nPolarity = -1; // 0 Negative, 1 Positive
     float m_fScanRate = 0;
     int m_nSegments = 0;
     float m_fSampleInterval = 0, m_fQuietTime = 0;

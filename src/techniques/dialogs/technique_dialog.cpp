@@ -38,9 +38,9 @@ std::vector<std::string> SensitivityListItems(int which)
 
 namespace {
 
-constexpr int kMargin = 7;         // dialog edge to the first column
-constexpr int kGroupInset = 5;     // group box edge to its rows
-constexpr int kRowHeight = 15;     // one label-and-field row
+constexpr int kMargin = 7;     // dialog edge to the first column
+constexpr int kGroupInset = 5; // group box edge to its rows
+constexpr int kRowHeight = 15; // one label-and-field row
 constexpr int kCheckHeight = 13;
 constexpr int kButtonRowHeight = 20;
 
@@ -108,7 +108,7 @@ TechniqueTemplateBuilder& TechniqueTemplateBuilder::Edit(int id, const std::stri
 namespace {
 
 constexpr int kNarrowField = 38;
-constexpr int kBesideGap = 50;   // room for the second field's head between the two fields
+constexpr int kBesideGap = 50; // room for the second field's head between the two fields
 
 } // namespace
 
@@ -199,8 +199,7 @@ TechniqueTemplateBuilder& TechniqueTemplateBuilder::Radio(int id, const std::str
     return *this;
 }
 
-TechniqueTemplateBuilder& TechniqueTemplateBuilder::Radios(
-    const std::vector<std::pair<int, std::string>>& buttons)
+TechniqueTemplateBuilder& TechniqueTemplateBuilder::Radios(const std::vector<std::pair<int, std::string>>& buttons)
 {
     for (size_t i = 0; i < buttons.size(); ++i) Radio(buttons[i].first, buttons[i].second, i == 0);
     EndRadioLine();
@@ -276,7 +275,7 @@ TechniqueTemplateBuilder& TechniqueTemplateBuilder::Buttons(int defaultId)
         if (id == platform::IDOK) style |= platform::kStyleGroup;
         if (id == defaultId) style |= platform::kStyleDefault;
         buttons_.push_back(tmpl_.controls.size());
-        Add(Ctl(id, ControlKind::PushButton, text, {x, 0, 50, 14}, style));   // placed by Build
+        Add(Ctl(id, ControlKind::PushButton, text, {x, 0, 50, 14}, style)); // placed by Build
         x += 65;
     }
     return *this;

@@ -11,7 +11,6 @@
 
 namespace qrx {
 
-
 // Sensitivity list items of list `which` (0, 1 or 2); empty for any other value.
 std::vector<std::string> SensitivityListItems(int which);
 
@@ -61,18 +60,18 @@ private:
     void EndRadioLine();
     platform::DialogTemplate tmpl_;
     int y_ = 7;
-    int left_ = 0;             // current column, including the group indent
+    int left_ = 0; // current column, including the group indent
     int width_ = 0;
-    int groupIndex_ = -1;      // open group box, -1 none
+    int groupIndex_ = -1; // open group box, -1 none
     int groupTop_ = 0;
-    int columnsTop_ = -1;      // Columns: top of the row of columns, -1 outside
+    int columnsTop_ = -1; // Columns: top of the row of columns, -1 outside
     int columnsBottom_ = 0;
     int columnsLeft_ = 0;
     int columnsWidth_ = 0;
     int columnWidth_ = 0;
-    int radioX_ = -1;          // next radio button's x on the current line, -1 none open
-    int right_ = 0;            // rightmost edge of any row
-    std::vector<size_t> buttons_;   // indexes of the button row's controls
+    int radioX_ = -1;             // next radio button's x on the current line, -1 none open
+    int right_ = 0;               // rightmost edge of any row
+    std::vector<size_t> buttons_; // indexes of the button row's controls
 };
 
 // Estimated width in dialog units of a caption in the dialog font (mnemonic marks removed):

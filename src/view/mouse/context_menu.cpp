@@ -55,20 +55,17 @@ Menu SubMenuOf(int position)
                 MenuItem::Separator(), Item(32819, "Graph Options..."), Item(33120, "Help\tF1")};
     case kBeforeRun:
         return {Item(57601, "Open...\tCtrl+O"), Item(32799, "Macro Command..."), MenuItem::Separator(),
-                Item(32789, "Technique..."), Item(32790, "Parameters..."), Item(32792, "Hardware Test"),
-                MenuItem::Separator(), Item(32793, "Run Experiment")};
+                Item(32789, "Technique..."),    Item(32790, "Parameters..."),    Item(32792, "Hardware Test"),
+                MenuItem::Separator(),          Item(32793, "Run Experiment")};
     case kDuringRun:
         return {Item(32793, "Skip Quiet/Precond/Deposit Time"), Item(32794, "Pause / Resume"),
                 Item(32795, "Stop Run (use toolbar for real-time)"), Item(33120, "Help\tF1")};
-    case kAfterRun:
-        return {Item(32807, "Finish Experiment")};
+    case kAfterRun: return {Item(32807, "Finish Experiment")};
     case kParallel:
         return {Item(32819, "Graph Options..."), Item(33119, "Manage Data Series..."),
                 Item(32807, "Exit Parallel Mode"), MenuItem::Separator(), Item(33120, "Help\tF1")};
-    case kExitOnly:
-        return {Item(32807, "Exit"), Item(33120, "Help\tF1")};
-    default:
-        return {};
+    case kExitOnly: return {Item(32807, "Exit"), Item(33120, "Help\tF1")};
+    default: return {};
     }
 }
 
@@ -125,7 +122,8 @@ void CLbView::InstallContextCommands()
         ui.Enable(HasAxisOptionsDialog() && (m_bOverXAxis || m_bOverYAxis) && !doc_.m_bBaselineMode &&
                   !doc_.m_bPointModifyMode);
     });
-    CommandTarget::OnUpdate(kCmdInsertText, [this](platform::CmdUI& ui) { ui.Enable(static_cast<bool>(m_insertTextAt)); });
+    CommandTarget::OnUpdate(kCmdInsertText,
+                            [this](platform::CmdUI& ui) { ui.Enable(static_cast<bool>(m_insertTextAt)); });
     CommandTarget::OnUpdate(kCmdExitCursorLock,
                             [](platform::CmdUI& ui) { ui.Enable(g_appSettings.g_bCursorLocked != 0); });
 }

@@ -74,59 +74,58 @@ platform::MenuImage Draw(int id)
 {
     Canvas c;
     switch (id) {
-    case 862:   // run
+    case 862: // run
         c.Arrowhead(13, 8, 7, true, kGreen);
         break;
-    case 863:   // pause / resume
+    case 863: // pause / resume
         c.Fill(3, 2, 6, 13, kBlue), c.Fill(9, 2, 12, 13, kBlue);
         break;
-    case 864:   // stop
+    case 864: // stop
         c.Fill(3, 3, 12, 12, kRed);
         break;
-    case 865:   // reverse scan
+    case 865: // reverse scan
         c.Line(3, 8, 13, 8, kInk), c.Arrowhead(2, 8, 5, false, kBlue);
         break;
-    case 866:   // zero current
+    case 866: // zero current
         c.Ring(8, 8, 5, kInk), c.Line(1, 8, 14, 8, kRed);
         break;
-    case 867:   // exit / finish
+    case 867: // exit / finish
         c.Frame(2, 1, 9, 14, kInk), c.Line(6, 8, 14, 8, kRed), c.Arrowhead(14, 8, 4, true, kRed);
         break;
-    case 868:   // graph options: axes and a curve
+    case 868: // graph options: axes and a curve
         c.Line(2, 1, 2, 13, kInk), c.Line(2, 13, 14, 13, kInk);
         c.Line(3, 11, 6, 5, kBlue), c.Line(6, 5, 9, 9, kBlue), c.Line(9, 9, 13, 3, kBlue);
         break;
-    case 869:   // open: a folder
+    case 869: // open: a folder
         c.Fill(1, 5, 14, 13, kYellow), c.Fill(1, 3, 6, 4, kYellow), c.Frame(1, 5, 14, 13, kInk);
         break;
-    case 870:   // macro: lines of a script
+    case 870: // macro: lines of a script
         c.Fill(2, 1, 13, 14, kPaper), c.Frame(2, 1, 13, 14, kInk);
         for (int y = 4; y <= 11; y += 3) c.Line(4, y, 11, y, kBlue);
         break;
-    case 871:   // technique: a triangular wave
+    case 871: // technique: a triangular wave
         c.Line(1, 12, 5, 3, kBlue), c.Line(5, 3, 10, 12, kBlue), c.Line(10, 12, 14, 3, kBlue);
         break;
-    case 872:   // parameters: sliders
+    case 872: // parameters: sliders
         for (int y = 3; y <= 12; y += 4) c.Line(2, y, 13, y, kInk);
         c.Fill(4, 2, 5, 4, kRed), c.Fill(10, 6, 11, 8, kRed), c.Fill(7, 10, 8, 12, kRed);
         break;
-    case 873:   // zoom: a magnifier
+    case 873: // zoom: a magnifier
         c.Ring(6, 6, 4, kInk), c.Line(9, 9, 14, 14, kInk), c.Line(10, 9, 14, 13, kInk);
         break;
-    case 874:   // manual results: a mark line over a peak
+    case 874: // manual results: a mark line over a peak
         c.Line(1, 13, 6, 4, kBlue), c.Line(6, 4, 11, 13, kBlue), c.Line(1, 13, 14, 13, kRed);
         break;
-    case 875:   // peak definition: a peak with its height
+    case 875: // peak definition: a peak with its height
         c.Line(1, 13, 7, 3, kBlue), c.Line(7, 3, 13, 13, kBlue), c.Line(7, 3, 7, 13, kRed);
         break;
-    case 876:   // new: a blank page with a folded corner
+    case 876: // new: a blank page with a folded corner
         c.Fill(3, 1, 12, 14, kPaper), c.Frame(3, 1, 12, 14, kInk), c.Line(9, 1, 12, 4, kInk);
         break;
-    case 877:   // save: a disk
+    case 877: // save: a disk
         c.Fill(2, 2, 13, 13, kBlue), c.Fill(5, 2, 10, 6, kPaper), c.Fill(4, 9, 11, 13, kGrey);
         break;
-    default:
-        return {};
+    default: return {};
     }
     return c.Image();
 }
@@ -137,9 +136,8 @@ struct CommandImage {
 };
 
 constexpr CommandImage kCommandImages[] = {
-    {32789, 871}, {32790, 872}, {32793, 862}, {32794, 863}, {32795, 864}, {32796, 865},
-    {32799, 870}, {32807, 867}, {32813, 873}, {32814, 874}, {32815, 875}, {32819, 868},
-    {32981, 866}, {57600, 876}, {57601, 869}, {57604, 877},
+    {32789, 871}, {32790, 872}, {32793, 862}, {32794, 863}, {32795, 864}, {32796, 865}, {32799, 870}, {32807, 867},
+    {32813, 873}, {32814, 874}, {32815, 875}, {32819, 868}, {32981, 866}, {57600, 876}, {57601, 869}, {57604, 877},
 };
 
 } // namespace

@@ -34,9 +34,7 @@ platform::LogFont NumericalFont(int scale)
 {
     const LogFontRecord& rec = g_appSettings.g_fontGraph[kNumericalFont];
     platform::LogFont lf;
-    const auto scaled = [scale](int v) {
-        return int(std::clamp<long long>((long long)v * scale, -1000000, 1000000));
-    };
+    const auto scaled = [scale](int v) { return int(std::clamp<long long>((long long)v * scale, -1000000, 1000000)); };
     lf.height = scaled(rec.lfHeight);
     lf.width = scaled(rec.lfWidth);
     lf.escapement = rec.lfEscapement;
@@ -150,8 +148,8 @@ int CLbView::NearestPointIndex(float v) const
 bool CLbView::PlotScreenedOut() const
 {
     const CLbDoc& doc = doc_;
-    return doc.m_bRunning || !doc.m_bPlotReady || doc.m_displayedParams.m_nPointCount < 1 ||
-           doc.m_nPlotMode == 2 || doc.m_nPlotMode == 3;
+    return doc.m_bRunning || !doc.m_bPlotReady || doc.m_displayedParams.m_nPointCount < 1 || doc.m_nPlotMode == 2 ||
+           doc.m_nPlotMode == 3;
 }
 
 // --- Left button -------------------------------------------------------------------------------
@@ -165,7 +163,7 @@ void CLbView::OnLButtonDown(unsigned, Point client)
         if (m_mouseHooks.surfacePress) m_mouseHooks.surfacePress(client);
         return;
     }
-    if (tech == TECH_SPC) return;   // swallowed
+    if (tech == TECH_SPC) return; // swallowed
     if (g_bSimToolbarShown) {
         if (m_mouseHooks.circuitNotice) m_mouseHooks.circuitNotice(0, client);
         doc.UpdateAllViews();
@@ -185,7 +183,7 @@ void CLbView::OnLButtonDown(unsigned, Point client)
         m_ptDown = lp;
         return;
     }
-    if (AnyMouseMode()) return;   // the marking modes start their own drags
+    if (AnyMouseMode()) return; // the marking modes start their own drags
     if (m_bOverXAxis) {
         m_bDragging = 1;
         m_nDragX = lp.x;
@@ -201,7 +199,7 @@ void CLbView::OnLButtonUp(unsigned, Point client)
     CLbDoc& doc = doc_;
     const int tech = doc.m_presentParams.m_nTechnique;
     if (doc.m_bCvFitRunning) return;
-    if (tech == TECH_SPC) return;   // swallowed
+    if (tech == TECH_SPC) return; // swallowed
     if (g_bSimToolbarShown) {
         if (m_mouseHooks.circuitNotice) m_mouseHooks.circuitNotice(1, client);
         doc.UpdateAllViews();
@@ -209,7 +207,7 @@ void CLbView::OnLButtonUp(unsigned, Point client)
     }
     if (PlotScreenedOut() || !m_bDragging) return;
     const Point lp = ClientToLogical(client);
-    if (doc.m_bPointModifyMode) return;   // the point move completes in its own mode
+    if (doc.m_bPointModifyMode) return; // the point move completes in its own mode
     if (doc.m_bZoomMode) {
         if (!surface_) {
             m_bDragging = 0;
@@ -268,10 +266,7 @@ bool CLbView::OnRButtonDblClk(unsigned, Point)
     return false;
 }
 
-bool CLbView::OnRButtonDown(unsigned, Point)
-{
-    return doc_.m_presentParams.m_nTechnique == TECH_SPC;
-}
+bool CLbView::OnRButtonDown(unsigned, Point) { return doc_.m_presentParams.m_nTechnique == TECH_SPC; }
 
 bool CLbView::OnRButtonUp(unsigned, Point)
 {

@@ -22,20 +22,20 @@ namespace {
 
 // What the rows look at (displayed set unless named present).
 struct ReadoutState {
-    int kind = 0;             // displayed plot kind
-    int second = 0;           // a second signal was recorded
-    int aux = 0;              // the auxiliary voltage was recorded
-    int auxCurrent = 0;       // auxiliary current control
-    int quantity = 0;         // quantity of the second signal: 0 i, 1 Q, 2 dF, 3 dM, 8 dR
+    int kind = 0;       // displayed plot kind
+    int second = 0;     // a second signal was recorded
+    int aux = 0;        // the auxiliary voltage was recorded
+    int auxCurrent = 0; // auxiliary current control
+    int quantity = 0;   // quantity of the second signal: 0 i, 1 Q, 2 dF, 3 dM, 8 dR
     float incrE = 0;
-    int noise = 0;            // noise mode
+    int noise = 0; // noise mode
     int graphSignal = 0;
-    int presentSecond = 0;    // the present set's second-signal switch
-    int secmMode = 0;         // present
-    int scanDirection = 0;    // present
-    int smplChannel = 0;      // present
-    int lock = 0;             // cursor lock
-    float x = 0;              // the X value shown
+    int presentSecond = 0; // the present set's second-signal switch
+    int secmMode = 0;      // present
+    int scanDirection = 0; // present
+    int smplChannel = 0;   // present
+    int lock = 0;          // cursor lock
+    float x = 0;           // the X value shown
 };
 
 using When = bool (*)(const ReadoutState&);
@@ -43,7 +43,7 @@ using When = bool (*)(const ReadoutState&);
 enum class Order { XY, FYX };
 
 struct ReadoutRow {
-    int tech[3];              // one to three technique ids; -1 fills
+    int tech[3]; // one to three technique ids; -1 fills
     When when;
     const char* format;
     Order order = Order::XY;
@@ -54,8 +54,7 @@ constexpr const char* kDefault = "E=%.4fV  i=%sA  ";
 bool Quantity(const ReadoutState& s, int q) { return s.second && s.quantity == q; }
 bool SecondQuantityListed(const ReadoutState& s)
 {
-    return s.second && (s.quantity == 0 || s.quantity == 1 || s.quantity == 2 || s.quantity == 3 ||
-                        s.quantity == 8);
+    return s.second && (s.quantity == 0 || s.quantity == 1 || s.quantity == 2 || s.quantity == 3 || s.quantity == 8);
 }
 bool LsvPlain(const ReadoutState& s) { return !s.auxCurrent && !s.aux; }
 
@@ -80,7 +79,8 @@ const ReadoutRow kRows[] = {
      [](const ReadoutState& s) { return LsvPlain(s) && !SecondQuantityListed(s) && s.quantity == 3; },
      "E=%.4fV  P=%.4eW  "},
     {{TECH_LSV, -1, -1},
-     [](const ReadoutState& s) { return LsvPlain(s) && !SecondQuantityListed(s) && s.quantity != 3; }, kDefault},
+     [](const ReadoutState& s) { return LsvPlain(s) && !SecondQuantityListed(s) && s.quantity != 3; },
+     kDefault},
     // 3 Tafel
     {{TECH_TAFEL, -1, -1}, [](const ReadoutState& s) { return s.kind == 0; }, "E=%.4fV  log(i/A)=%.4f  "},
     {{TECH_TAFEL, -1, -1}, [](const ReadoutState& s) { return s.kind == 1; }, "log(i/A)=%.4f  E=%.4fV  "},
@@ -101,12 +101,22 @@ const ReadoutRow kRows[] = {
     {{TECH_ACV, -1, -1}, [](const ReadoutState& s) { return s.kind == 3; }, "E=%.4fV  Cap=%sF  "},
     {{TECH_ACV, -1, -1}, [](const ReadoutState& s) { return s.kind == 4; }, "E=%.4fV  R=%sOhm  "},
     // 11 i-t, 38 SMPL, 44 ACTB
-    {{TECH_IT, TECH_SMPL, TECH_ACTB}, [](const ReadoutState& s) { return s.kind == 0 && s.x >= 1; }, "t=%.3fs  i=%sA  "},
-    {{TECH_IT, TECH_SMPL, TECH_ACTB}, [](const ReadoutState& s) { return s.kind == 0 && !(s.x >= 1); }, "t=%.5es  i=%sA  "},
+    {{TECH_IT, TECH_SMPL, TECH_ACTB},
+     [](const ReadoutState& s) { return s.kind == 0 && s.x >= 1; },
+     "t=%.3fs  i=%sA  "},
+    {{TECH_IT, TECH_SMPL, TECH_ACTB},
+     [](const ReadoutState& s) { return s.kind == 0 && !(s.x >= 1); },
+     "t=%.5es  i=%sA  "},
     {{TECH_IT, TECH_SMPL, TECH_ACTB}, [](const ReadoutState& s) { return s.kind == 1 && s.aux; }, "t=%.2fs  V=%.4fV  "},
-    {{TECH_IT, TECH_SMPL, TECH_ACTB}, [](const ReadoutState& s) { return s.kind == 1 && !s.aux; }, "t=%.2fs  Q=%.3eC  "},
-    {{TECH_IT, TECH_SMPL, TECH_ACTB}, [](const ReadoutState& s) { return s.kind == 2 && s.second; }, "t=%.2fs  dF=%.2fHz  "},
-    {{TECH_IT, TECH_SMPL, TECH_ACTB}, [](const ReadoutState& s) { return s.kind == 3 && s.second; }, "t=%.2fs  dM=%.3eg  "},
+    {{TECH_IT, TECH_SMPL, TECH_ACTB},
+     [](const ReadoutState& s) { return s.kind == 1 && !s.aux; },
+     "t=%.2fs  Q=%.3eC  "},
+    {{TECH_IT, TECH_SMPL, TECH_ACTB},
+     [](const ReadoutState& s) { return s.kind == 2 && s.second; },
+     "t=%.2fs  dF=%.2fHz  "},
+    {{TECH_IT, TECH_SMPL, TECH_ACTB},
+     [](const ReadoutState& s) { return s.kind == 3 && s.second; },
+     "t=%.2fs  dM=%.3eg  "},
     {{TECH_IT, TECH_SMPL, TECH_ACTB}, [](const ReadoutState& s) { return s.kind == 8; }, "t=%.2fs  dR=%.1f Ohm  "},
     // 12 BE
     {{TECH_BE, -1, -1}, [](const ReadoutState& s) { return s.kind == 0; }, "t=%.2fs  Q=%sC  "},
@@ -114,19 +124,26 @@ const ReadoutRow kRows[] = {
     {{TECH_BE, -1, -1}, [](const ReadoutState& s) { return s.kind == 2; }, "t=%.2fs  log i/A=%.4f  "},
     // 14 IMP
     {{TECH_IMP, -1, -1}, [](const ReadoutState& s) { return s.kind != 14; }, "x=%s  y=%s  "},
-    {{TECH_IMP, -1, -1}, [](const ReadoutState& s) { return s.lock && s.kind == 0; }, "Freq=%.3e  Z\"=%s  Z'=%s  ", Order::FYX},
+    {{TECH_IMP, -1, -1},
+     [](const ReadoutState& s) { return s.lock && s.kind == 0; },
+     "Freq=%.3e  Z\"=%s  Z'=%s  ",
+     Order::FYX},
     // 15 CP
     {{TECH_CP, -1, -1}, [](const ReadoutState&) { return true; }, "t=%ss  E=%.4fV  "},
     {{TECH_CP, -1, -1}, [](const ReadoutState& s) { return s.kind == 6 && s.presentSecond; }, "t=%.2fs  dF=%.2fHz  "},
     {{TECH_CP, -1, -1}, [](const ReadoutState& s) { return s.kind == 7 && s.presentSecond; }, "t=%.2fs  dM=%.3eg  "},
-    {{TECH_CP, -1, -1}, [](const ReadoutState& s) { return s.kind == 10 && s.presentSecond; }, "t=%.2fs  dR=%.1f Ohm  "},
+    {{TECH_CP, -1, -1},
+     [](const ReadoutState& s) { return s.kind == 10 && s.presentSecond; },
+     "t=%.2fs  dR=%.1f Ohm  "},
     // 16 PSA, 26 OCPT
     {{TECH_PSA, TECH_OCPT, -1}, [](const ReadoutState& s) { return s.kind == 0; }, "t=%ss  E=%.4fV  "},
     {{TECH_PSA, TECH_OCPT, -1}, [](const ReadoutState& s) { return s.kind == 1; }, "dE/dt=%s  t=%ss  "},
     {{TECH_PSA, TECH_OCPT, -1}, [](const ReadoutState& s) { return s.kind == 2; }, "E=%.4fV  dt/dE=%s  "},
     {{TECH_PSA, TECH_OCPT, -1}, [](const ReadoutState& s) { return s.kind == 3; }, "t=%.2fs  dF=%.2fHz  "},
     {{TECH_PSA, TECH_OCPT, -1}, [](const ReadoutState& s) { return s.kind == 4; }, "t=%.2fs  dM=%.3eg  "},
-    {{TECH_PSA, TECH_OCPT, -1}, [](const ReadoutState& s) { return s.kind == 7 && s.presentSecond; }, "t=%.2fs  dR=%.1f Ohm  "},
+    {{TECH_PSA, TECH_OCPT, -1},
+     [](const ReadoutState& s) { return s.kind == 7 && s.presentSecond; },
+     "t=%.2fs  dR=%.1f Ohm  "},
     // 17 IMPT
     {{TECH_IMPT, -1, -1}, [](const ReadoutState&) { return true; }, "t=%.0fs  y=%s  "},
     // 18 DPA, 20 DDPA, 33 IPAD
@@ -143,7 +160,9 @@ const ReadoutRow kRows[] = {
     {{TECH_PSC, -1, -1}, [](const ReadoutState& s) { return s.secmMode == 1; }, "dist=%.4fum  E=%sV  "},
     {{TECH_PSC, -1, -1}, [](const ReadoutState& s) { return s.secmMode == 2; }, "dist=%.4fum  H=%sum  "},
     {{TECH_PSC, -1, -1}, [](const ReadoutState& s) { return s.secmMode == 3; }, "dist=%.4fum  y=%s  "},
-    {{TECH_PSC, -1, -1}, [](const ReadoutState& s) { return s.secmMode == 4 && s.kind == 0; }, "dist=%.4fum  Height=%sum  "},
+    {{TECH_PSC, -1, -1},
+     [](const ReadoutState& s) { return s.secmMode == 4 && s.kind == 0; },
+     "dist=%.4fum  Height=%sum  "},
     {{TECH_PSC, -1, -1}, [](const ReadoutState& s) { return s.secmMode == 4 && s.kind == 1; }, "dist=%.4fum  i=%sA  "},
     // 27 SSF
     {{TECH_SSF, -1, -1},
@@ -153,10 +172,14 @@ const ReadoutRow kRows[] = {
      [](const ReadoutState& s) { return s.kind >= 0 && s.kind <= 12 && s.kind % 2 == 0 && s.graphSignal != 1; },
      "E=%.4fV  i=%sA  "},
     {{TECH_SSF, -1, -1},
-     [](const ReadoutState& s) { return ((s.kind >= 1 && s.kind <= 13 && s.kind % 2 == 1) || s.kind == 14) && s.graphSignal == 1; },
+     [](const ReadoutState& s) {
+         return ((s.kind >= 1 && s.kind <= 13 && s.kind % 2 == 1) || s.kind == 14) && s.graphSignal == 1;
+     },
      "t=%ss  V=%sV  "},
     {{TECH_SSF, -1, -1},
-     [](const ReadoutState& s) { return ((s.kind >= 1 && s.kind <= 13 && s.kind % 2 == 1) || s.kind == 14) && s.graphSignal != 1; },
+     [](const ReadoutState& s) {
+         return ((s.kind >= 1 && s.kind <= 13 && s.kind % 2 == 1) || s.kind == 14) && s.graphSignal != 1;
+     },
      "t=%ss  i=%sA  "},
     // 28 IMPE
     {{TECH_IMPE, -1, -1}, [](const ReadoutState&) { return true; }, "E=%.4fV  y=%s  "},
@@ -166,19 +189,37 @@ const ReadoutRow kRows[] = {
     {{TECH_QCM, -1, -1}, [](const ReadoutState& s) { return s.kind == 2; }, "t=%.2fs  dR=%.1f Ohm  "},
     // 37 ECN
     {{TECH_ECN, -1, -1}, [](const ReadoutState& s) { return s.noise == 0 && s.kind == 0; }, "t=%.2fs  i=%sA  "},
-    {{TECH_ECN, -1, -1}, [](const ReadoutState& s) { return s.noise == 0 && s.kind == 1; }, "log Freq=%.2f  Log i=%s  "},
+    {{TECH_ECN, -1, -1},
+     [](const ReadoutState& s) { return s.noise == 0 && s.kind == 1; },
+     "log Freq=%.2f  Log i=%s  "},
     {{TECH_ECN, -1, -1}, [](const ReadoutState& s) { return s.noise == 1 && s.kind == 0; }, "t=%.2fs  E=%sV  "},
-    {{TECH_ECN, -1, -1}, [](const ReadoutState& s) { return s.noise == 1 && s.kind == 1; }, "log Freq=%.2f  Log E=%s  "},
+    {{TECH_ECN, -1, -1},
+     [](const ReadoutState& s) { return s.noise == 1 && s.kind == 1; },
+     "log Freq=%.2f  Log E=%s  "},
     {{TECH_ECN, -1, -1}, [](const ReadoutState& s) { return s.noise == 2 && s.kind == 0; }, "t=%.2fs  i=%sA  "},
     {{TECH_ECN, -1, -1}, [](const ReadoutState& s) { return s.noise == 2 && s.kind == 1; }, "t=%.2fs  E=%sV  "},
-    {{TECH_ECN, -1, -1}, [](const ReadoutState& s) { return s.noise == 2 && s.kind == 3; }, "log Freq=%.2f  Log i=%s  "},
-    {{TECH_ECN, -1, -1}, [](const ReadoutState& s) { return s.noise == 2 && s.kind == 4; }, "log Freq=%.2f  Log E=%s  "},
-    {{TECH_ECN, -1, -1}, [](const ReadoutState& s) { return s.noise == 2 && s.kind == 5; }, "log Freq=%.2f  Log Z=%s  "},
+    {{TECH_ECN, -1, -1},
+     [](const ReadoutState& s) { return s.noise == 2 && s.kind == 3; },
+     "log Freq=%.2f  Log i=%s  "},
+    {{TECH_ECN, -1, -1},
+     [](const ReadoutState& s) { return s.noise == 2 && s.kind == 4; },
+     "log Freq=%.2f  Log E=%s  "},
+    {{TECH_ECN, -1, -1},
+     [](const ReadoutState& s) { return s.noise == 2 && s.kind == 5; },
+     "log Freq=%.2f  Log Z=%s  "},
     // 39 SISECM
-    {{TECH_SISECM, -1, -1}, [](const ReadoutState& s) { return s.kind == 0 && s.scanDirection == 0; }, "E=%.3fV  i=%sA  "},
-    {{TECH_SISECM, -1, -1}, [](const ReadoutState& s) { return s.kind == 0 && s.scanDirection == 1; }, "t=%.3fs  i=%sA  "},
-    {{TECH_SISECM, -1, -1}, [](const ReadoutState& s) { return s.kind == 1 && s.smplChannel == 0; }, "E=%.3fV  i=%sA  "},
-    {{TECH_SISECM, -1, -1}, [](const ReadoutState& s) { return s.kind == 1 && s.smplChannel == 1; }, "t=%.3fs  i=%sA  "},
+    {{TECH_SISECM, -1, -1},
+     [](const ReadoutState& s) { return s.kind == 0 && s.scanDirection == 0; },
+     "E=%.3fV  i=%sA  "},
+    {{TECH_SISECM, -1, -1},
+     [](const ReadoutState& s) { return s.kind == 0 && s.scanDirection == 1; },
+     "t=%.3fs  i=%sA  "},
+    {{TECH_SISECM, -1, -1},
+     [](const ReadoutState& s) { return s.kind == 1 && s.smplChannel == 0; },
+     "E=%.3fV  i=%sA  "},
+    {{TECH_SISECM, -1, -1},
+     [](const ReadoutState& s) { return s.kind == 1 && s.smplChannel == 1; },
+     "t=%.3fs  i=%sA  "},
     // 40 LVDT
     {{TECH_LVDT, -1, -1}, [](const ReadoutState& s) { return s.kind == 0; }, "Time=%.1fs  Distance=%.2fum  "},
     {{TECH_LVDT, -1, -1}, [](const ReadoutState& s) { return s.kind == 1; }, "Time=%.1fs  Voltage=%.6fV  "},
@@ -228,10 +269,9 @@ std::string CLbView::ReadoutText(float x, float y, float f)
         }
         if (!named) format = kDefault;
     }
-    if (!format) return {};   // a combination without words
+    if (!format) return {}; // a combination without words
 
-    const float values[3] = {order == Order::FYX ? f : x, order == Order::FYX ? y : y,
-                             order == Order::FYX ? x : 0.0f};
+    const float values[3] = {order == Order::FYX ? f : x, order == Order::FYX ? y : y, order == Order::FYX ? x : 0.0f};
     std::string out;
     int next = 0;
     for (const char* c = format; *c; ++c) {

@@ -25,10 +25,7 @@ AxisOptionsDialogFactory& Factory()
 }
 
 // Automatic ticks on both axes of the plot on display.
-void ResetDisplayedDivisions(ParamSet& d)
-{
-    d.m_nLongDivX = d.m_nShortTicksX = d.m_nLongDivY = d.m_nShortTicksY = 0;
-}
+void ResetDisplayedDivisions(ParamSet& d) { d.m_nLongDivX = d.m_nShortTicksX = d.m_nLongDivY = d.m_nShortTicksY = 0; }
 
 // Zone of a coordinate along an axis: 0 below lo, 1 in the lower half, 2 in the upper half
 // (both edges included), 3 above hi.
@@ -89,7 +86,7 @@ bool WideEnough(float a, float b)
 void CLbView::MoveZoomBox(DeviceContext& dc, Point lp)
 {
     const Point to = ClampIntoFrame(lp, m_nFrameLeft, m_nFrameRight, m_nFrameBottom, m_nFrameTop);
-    DrawZoomBox(dc);   // erase the old box
+    DrawZoomBox(dc); // erase the old box
     m_ptDown = to;
     DrawZoomBox(dc);
 }
@@ -99,7 +96,7 @@ void CLbView::CompleteZoom(DeviceContext& dc, Point lp)
     CLbDoc& doc = doc_;
     m_bDragging = 0;
     const Point to = ClampIntoFrame(lp, m_nFrameLeft, m_nFrameRight, m_nFrameBottom, m_nFrameTop);
-    DrawZoomBox(dc);   // the box goes
+    DrawZoomBox(dc); // the box goes
     const float x1 = XPixelToValue(m_ptClick[0].x), y1 = YPixelToValue(m_ptClick[0].y);
     const float x2 = XPixelToValue(to.x), y2 = YPixelToValue(to.y);
     m_fZoomX[0] = x1, m_fZoomX[1] = x2;
@@ -127,7 +124,7 @@ void CLbView::CompleteAxisDrag(Point lp)
     }
     m_bDragging = 0;
     const int O = xAxis ? m_nDragX : m_nDragY;
-    const int Q = xAxis ? lp.x : lp.y;   // not clamped
+    const int Q = xAxis ? lp.x : lp.y; // not clamped
     const int lo = xAxis ? m_nFrameLeft : m_nFrameBottom;
     const int hi = xAxis ? m_nFrameRight : m_nFrameTop;
     float& vMin = xAxis ? m_fXMin : m_fYMin;
@@ -170,7 +167,7 @@ void CLbView::EditAxisOptions(int axis)
     if (axis != 1 && axis != 2) return;
     if (doc.m_bBaselineMode || doc.m_bPointModifyMode) return;
     std::unique_ptr<COptionXBase> dlg = MakeAxisOptionsDialog();
-    if (!dlg) return;   // the dialog is not installed
+    if (!dlg) return; // the dialog is not installed
 
     CAppSettings& s = g_appSettings;
     ParamSet& p = doc.m_presentParams;
@@ -259,8 +256,8 @@ void CLbView::EditAxisOptions(int axis)
         d.m_strUnitY = p.m_strUnitY;
     }
 
-    const bool keepDisplay = doc.m_bZoomMode || doc.m_bManualResultsMode || doc.m_bXyPlot ||
-                             doc.m_bPeakParamPlot || doc.m_bSemilogPlot || doc.m_bSpecialPlot;
+    const bool keepDisplay = doc.m_bZoomMode || doc.m_bManualResultsMode || doc.m_bXyPlot || doc.m_bPeakParamPlot ||
+                             doc.m_bSemilogPlot || doc.m_bSpecialPlot;
     if (!keepDisplay) {
         if (p.m_nPointCount < 1) return;
         doc.m_bManualResultsMode = 0;

@@ -27,7 +27,7 @@ constexpr int kCmdFilePrint = 57607;
 constexpr int kCmdFilePrintDirect = 57608;
 constexpr int kCmdFilePrintPreview = 57609;
 constexpr int kCmdCopyToClipboard = 32822;
-constexpr int kCmdSwitchToolbars = 32992;   // the main frame re-applies its toolbars
+constexpr int kCmdSwitchToolbars = 32992; // the main frame re-applies its toolbars
 
 bool IsSweep(int tech) { return tech == TECH_CV || tech == TECH_SCV; }
 
@@ -113,13 +113,21 @@ int CLbView::IsXAxisReversed(const CLbDoc& doc) const
     switch (d.m_nTechnique) {
     case TECH_CV:
     case TECH_LSV: negate = !g_bCvTimeDisplay; break;
-    case TECH_SCV: case TECH_DPV: case TECH_NPV: case TECH_SWV: case TECH_ACV: case TECH_SHACV: case TECH_HMV: case TECH_DNPV: case TECH_IMPE: negate = true; break;
+    case TECH_SCV:
+    case TECH_DPV:
+    case TECH_NPV:
+    case TECH_SWV:
+    case TECH_ACV:
+    case TECH_SHACV:
+    case TECH_HMV:
+    case TECH_DNPV:
+    case TECH_IMPE: negate = true; break;
     case TECH_TAFEL: negate = true; break;
     case TECH_TPA: negate = d.m_fIncrE != 0.0f; break;
     case TECH_SSF: negate = d.m_bSecondI == 0 && kind % 2 == 0 && kind != 14; break;
     case TECH_SISECM:
-        negate = !g_bCvTimeDisplay && ((kind == 0 && d.m_nScanDirection == 0) ||
-                                       (kind == 1 && SelectionIndex(d.m_nChannelShown) == 0));
+        negate = !g_bCvTimeDisplay &&
+                 ((kind == 0 && d.m_nScanDirection == 0) || (kind == 1 && SelectionIndex(d.m_nChannelShown) == 0));
         break;
     case TECH_FTACV: negate = kind != 15; break;
     default: break;
@@ -134,8 +142,19 @@ int CLbView::IsYAxisReversed(const CLbDoc& doc) const
     if (d.m_bProcessed[15] || doc.m_bXyPlot || doc.m_bPeakParamPlot || doc.m_bSemilogPlot) return sw;
     const int tech = d.m_nTechnique;
     switch (tech) {
-    case TECH_TAFEL: case TECH_CC: case TECH_IMP: case TECH_IMPT: case TECH_SECM: case TECH_IMPE: case TECH_STEP: case TECH_SSTEP: case TECH_SPC: case TECH_SWG:
-    case TECH_SONIC: case TECH_LVDT: case TECH_ZCCC: return sw;
+    case TECH_TAFEL:
+    case TECH_CC:
+    case TECH_IMP:
+    case TECH_IMPT:
+    case TECH_SECM:
+    case TECH_IMPE:
+    case TECH_STEP:
+    case TECH_SSTEP:
+    case TECH_SPC:
+    case TECH_SWG:
+    case TECH_SONIC:
+    case TECH_LVDT:
+    case TECH_ZCCC: return sw;
     case TECH_PAC:
     case TECH_PSC: {
         if (d.m_nTechOption1 || d.m_nTechOption2) return sw;
@@ -176,9 +195,12 @@ int CLbView::ComputePointStep() const
             }
         }
         break;
-    case TECH_CA: case TECH_CC: case TECH_IT: case TECH_CP: case TECH_STEP: case TECH_ECN:
-        thin = true;
-        break;
+    case TECH_CA:
+    case TECH_CC:
+    case TECH_IT:
+    case TECH_CP:
+    case TECH_STEP:
+    case TECH_ECN: thin = true; break;
     default: break;
     }
     if (thin && n / step > kMaxDrawnPoints) step = int(std::min<long long>(n / kMaxDrawnPoints, INT32_MAX));
@@ -213,8 +235,11 @@ const std::string& CLbView::FormatValue(float xf)
     } else if (std::fabs(x - std::trunc(x)) < 0.0001 || ax >= 99.9999) {
         m_szNumberText = platform::Format("%.0f", x);
     } else {
-        const char* fmt = ax < 0.009999 ? "%.6f" : ax < 0.09999 ? "%.5f" : ax < 0.9999 ? "%.4f"
-                        : ax < 9.9999  ? "%.3f" : "%.1f";
+        const char* fmt = ax < 0.009999  ? "%.6f"
+                          : ax < 0.09999 ? "%.5f"
+                          : ax < 0.9999  ? "%.4f"
+                          : ax < 9.9999  ? "%.3f"
+                                         : "%.1f";
         m_szNumberText = platform::Format(fmt, x);
         while (m_szNumberText.size() > 2 && m_szNumberText.back() == '0') m_szNumberText.pop_back();
     }
@@ -274,10 +299,8 @@ int CLbView::OnSetCursor()
     if (g_bSimToolbarShown) {
         if (m_circuit.placingOrMoving && m_circuit.placingOrMoving())
             platform::SetCursorImage(ViewCursorImage(kCursorCircuitPlace));
-        else if (g_bImpFitRunning)
-            platform::SetCursorImage(ViewCursorImage(kCursorCircuitFit));
-        else
-            platform::SetCursor(platform::CursorShape::Arrow);
+        else if (g_bImpFitRunning) platform::SetCursorImage(ViewCursorImage(kCursorCircuitFit));
+        else platform::SetCursor(platform::CursorShape::Arrow);
         return 1;
     }
     if (!m_bCustomCursor) return 0;
@@ -285,8 +308,7 @@ int CLbView::OnSetCursor()
     const int mode = doc_.m_nPlotKind;
     if ((tech == TECH_SECM && mode == 8) || (tech == TECH_IMP && mode == 14))
         platform::SetCursorImage(ViewCursorImage(kCursorRotate));
-    else
-        platform::SetCursor(platform::CursorShape::None);
+    else platform::SetCursor(platform::CursorShape::None);
     return 1;
 }
 
@@ -364,12 +386,12 @@ void CLbView::StoreMarkPoint(float x, float y, int end)
     int index;
     if (m_nClickCount == 1) index = 2;
     else if (m_nClickCount == 2) index = 4;
-    else return;   // no mark line left to fill
+    else return; // no mark line left to fill
     if (end) ++index;
-    const int lx = std::clamp(XValueToPixel(x), std::min(m_nFrameLeft, m_nFrameRight),
-                              std::max(m_nFrameLeft, m_nFrameRight));
-    const int ly = std::clamp(YValueToPixel(y), std::min(m_nFrameBottom, m_nFrameTop),
-                              std::max(m_nFrameBottom, m_nFrameTop));
+    const int lx =
+        std::clamp(XValueToPixel(x), std::min(m_nFrameLeft, m_nFrameRight), std::max(m_nFrameLeft, m_nFrameRight));
+    const int ly =
+        std::clamp(YValueToPixel(y), std::min(m_nFrameBottom, m_nFrameTop), std::max(m_nFrameBottom, m_nFrameTop));
     m_ptClick[index] = {lx, ly};
     if (end) ++m_nClickCount;
 }
@@ -378,8 +400,7 @@ void CLbView::StoreMarkPointIfVisible(float x, float y, int end)
 {
     const int lx = XValueToPixel(x);
     const int ly = YValueToPixel(y);
-    const bool visible = lx >= m_nFrameLeft && lx <= m_nFrameRight && ly >= m_nFrameBottom &&
-                         ly <= m_nFrameTop;
+    const bool visible = lx >= m_nFrameLeft && lx <= m_nFrameRight && ly >= m_nFrameBottom && ly <= m_nFrameTop;
     m_ptClick[end ? 5 : 4] = visible ? platform::Point{lx, ly} : platform::Point{0, 0};
 }
 
@@ -430,7 +451,7 @@ bool CLbView::CopyNow()
 {
     if (!surface_) return false;
     const platform::Size size = surface_->ClientSize();
-    if (size.cx < 2 || size.cy < 2) return true;   // nothing to copy
+    if (size.cx < 2 || size.cy < 2) return true; // nothing to copy
     if (surface_->CopyToClipboard()) return true;
     doc_.ShowError(4);
     return false;
@@ -453,9 +474,8 @@ void CLbView::OnFilePrint(bool showDialog)
     // Every print starts from the choice of File > Print Setup.
     platform::PrintSettings settings = platform::PrinterSetup();
     if (showDialog && !platform::ShowPrintDialog(settings)) return;
-    platform::PrintDocument(settings, [this](platform::PrintTarget& target, const platform::PrintSettings&) {
-        return PrintPage(target);
-    });
+    platform::PrintDocument(
+        settings, [this](platform::PrintTarget& target, const platform::PrintSettings&) { return PrintPage(target); });
     // The end of printing: the next paint has the main frame show its toolbars again.
     m_bPrinting = 0;
     g_bReapplyToolbars = 1;
@@ -463,10 +483,9 @@ void CLbView::OnFilePrint(bool showDialog)
 
 void CLbView::OnFilePrintPreview()
 {
-    platform::ShowPrintPreview(platform::PrinterSetup(),
-                               [this](platform::PrintTarget& target, const platform::PrintSettings&) {
-                                   return PrintPage(target);
-                               });
+    platform::ShowPrintPreview(
+        platform::PrinterSetup(),
+        [this](platform::PrintTarget& target, const platform::PrintSettings&) { return PrintPage(target); });
     m_bPrinting = 0;
     if (m_sendToMainFrame) m_sendToMainFrame(kCmdSwitchToolbars);
 }
@@ -490,7 +509,7 @@ void CLbView::StartAfterPaint(PaintOperation op, bool updateAfter)
     std::weak_ptr<int> alive = alive_;
     CLbView* self = this;
     surface_->RequestDeferred([self, alive, op, updateAfter] {
-        if (alive.expired() || !self->surface_) return;   // the view closed meanwhile
+        if (alive.expired() || !self->surface_) return; // the view closed meanwhile
         CLbDoc& doc = self->doc_;
         {
             std::unique_ptr<DeviceContext> dc = self->surface_->GetDC();
@@ -556,8 +575,7 @@ void CLbView::OnDraw(DeviceContext& dc)
     // The interactive three-dimensional plot draws itself in its own window; a printer
     // page gets its picture.
     if (m_vtkZplot.isBuilt && m_vtkZplot.isBuilt()) {
-        if (dc.IsPrinting() && m_vtkZplot.printInto)
-            m_vtkZplot.printInto(dc);
+        if (dc.IsPrinting() && m_vtkZplot.printInto) m_vtkZplot.printInto(dc);
         return;
     }
     // Printing or its preview ended: the main frame shows the toolbar of the present mode.
@@ -669,8 +687,7 @@ void CLbView::OnDraw(DeviceContext& dc)
         m_bShowResults = g_appSettings.g_bPrintResults;
         m_nFontScale = 20;
     } else {
-        const platform::Size size = surface_ ? surface_->ClientSize()
-                                             : platform::Size{g_nPlotWidth, g_nPlotHeight};
+        const platform::Size size = surface_ ? surface_->ClientSize() : platform::Size{g_nPlotWidth, g_nPlotHeight};
         if (size.cx < 10 || size.cy < 10) return;
         m_nClientWidth = size.cx;
         m_nClientHeight = size.cy;
@@ -815,8 +832,8 @@ void CLbView::SelectTextMapping(DeviceContext& dc) const
     dc.SetViewportExt(std::max(m_szTextExt.cx, 1), -std::max(m_szTextExt.cy, 1));
 }
 
-void CLbView::DrawCurve(DeviceContext& dc, CGraphRenderer& r, int first, int last, int limit,
-                        int step, bool segmentRule)
+void CLbView::DrawCurve(DeviceContext& dc, CGraphRenderer& r, int first, int last, int limit, int step,
+                        bool segmentRule)
 {
     CLbDoc& doc = doc_;
     const ParamSet& d = doc.m_displayedParams;
@@ -840,19 +857,17 @@ void CLbView::DrawCurve(DeviceContext& dc, CGraphRenderer& r, int first, int las
                 defaultRule = false;
             } else if (tech == TECH_CA || tech == TECH_CC) {
                 // Each step of the displayed step count is its own polyline.
-                if (pointsPerStep > 0 && k % pointsPerStep == 0 && double(k / pointsPerStep) < steps)
-                    r.m_bPenUp = true;
+                if (pointsPerStep > 0 && k % pointsPerStep == 0 && double(k / pointsPerStep) < steps) r.m_bPenUp = true;
             } else if (tech == TECH_CP || tech == TECH_ICHRG) {
                 if (kind == 6 && doc.m_bDispCpOption) {
-                    defaultRule = false;   // all cycles in one colour
+                    defaultRule = false; // all cycles in one colour
                 } else if ((kind == 4 || kind == 5) && k >= 1 && X[k] < X[k - 1] / 2) {
                     // The time axis starts again: the next cycle in the other colour.
                     SwitchCurveSlot(dc, r, 1 - m_nSlot);
                     defaultRule = false;
                 }
             }
-            if (defaultRule && c > 0 && (k == c || k == 2 * c || k == 3 * c))
-                SwitchCurveSlot(dc, r, m_nSlot + 1);
+            if (defaultRule && c > 0 && (k == c || k == 2 * c || k == 3 * c)) SwitchCurveSlot(dc, r, m_nSlot + 1);
         }
         if (bars) {
             r.m_bPenUp = true;
@@ -1071,7 +1086,7 @@ void CLbView::DrawTafelLines(DeviceContext& dc)
 {
     CLbDoc& doc = doc_;
     if (doc.m_presentParams.m_nTechnique != TECH_TAFEL || !doc.m_bTafelAnalysis) return;
-    dc.SetROP2(platform::R2_NOT);   // for the rest of the paint
+    dc.SetROP2(platform::R2_NOT); // for the rest of the paint
     const size_t size = doc.m_pXRaw.size();
     const auto rawX = [&](int index, float& x) {
         if (index < 0 || size_t(index) >= size) return false;
@@ -1120,8 +1135,8 @@ void CLbView::DrawSinglePlotTexts(DeviceContext& dc, CGraphRenderer& r, bool hea
         dc.SetTextAlign(platform::TA_CENTER);
         dc.TextOut((m_nFrameLeft + m_nFrameRight) / 2, m_nFrameTop + 500, d.m_strHeader);
     }
-    const bool plainPlot = !doc.m_bResultsShown && !doc.m_bPointModifyMode && !doc.m_bXyPlot &&
-                           !doc.m_bPeakParamPlot && !doc.m_bSemilogPlot && !doc.m_bSpecialPlot;
+    const bool plainPlot = !doc.m_bResultsShown && !doc.m_bPointModifyMode && !doc.m_bXyPlot && !doc.m_bPeakParamPlot &&
+                           !doc.m_bSemilogPlot && !doc.m_bSpecialPlot;
     if (m_bShowParams && plainPlot && m_textBlocks.parameterText) m_textBlocks.parameterText(*this, dc);
 
     if (p.m_nTechnique == TECH_SMPL && d.m_bProcessed[15]) DrawSamplingSpectrumLine(dc);
@@ -1186,12 +1201,12 @@ void CLbView::DrawSamplingSpectrumLine(DeviceContext& dc)
     const long long index = (long long)(at + 0.5) * m;
     const long long b = std::max(p.m_nPointCount, 0);
     const size_t size = std::min(doc.m_pXRaw.size(), doc.m_pYRaw.size());
-    if (index < 0 || index + 2 * b >= (long long)size) return;   // the phase rows must exist
+    if (index < 0 || index + 2 * b >= (long long)size) return; // the phase rows must exist
     const float* X = doc.m_pXRaw.data();
     const float* Y = doc.m_pYRaw.data();
     const double phase = -std::atan2(double(Y[index + 2 * b]), double(Y[index + b])) * 180.0 / 3.1415927;
-    const std::string text = platform::Format("Freq=%.1f  Total=%.4e  Phase=%.1f ", double(X[index]),
-                                              double(Y[index]), phase);
+    const std::string text =
+        platform::Format("Freq=%.1f  Total=%.4e  Phase=%.1f ", double(X[index]), double(Y[index]), phase);
     dc.TextOut(100, 3 * m_nLineHeight, text);
 }
 

@@ -196,8 +196,7 @@ public:
     // --- members shared by the paint and the later mouse and text parts -----------------
     int m_bPrinting = 0;
     int m_bLandscape = 1;
-    int m_bShowBaseline = 0, m_bShowHeader = 0, m_bShowAxis = 1, m_bShowParams = 0,
-        m_bShowResults = 0;
+    int m_bShowBaseline = 0, m_bShowHeader = 0, m_bShowAxis = 1, m_bShowParams = 0, m_bShowResults = 0;
     int m_nLineHeight = 8;
     int m_nFontScale = 25;
     int m_nClientWidth = 600, m_nClientHeight = 400;
@@ -260,14 +259,14 @@ public:
     // The drawn three-dimensional impedance plot: the fields the view fills from the
     // document; the plot's own subsystem installs `draw` (true when it drew).
     struct Plot3DData {
-        static constexpr int kMaxPoints = 2600;   // points per axis of a data set
+        static constexpr int kMaxPoints = 2600; // points per axis of a data set
         int m_bPrinting = 0;
         platform::Rect m_rcWindow{};
-        int m_nAxis[3] = {0, 1, 2};               // rows of frequency, Z' and Z''
+        int m_nAxis[3] = {0, 1, 2}; // rows of frequency, Z' and Z''
         float m_fData[2][3][kMaxPoints] = {};
-        int m_nDataKind = 0;                      // 0 none, 1 one set, 2 two sets
+        int m_nDataKind = 0; // 0 none, 1 one set, 2 two sets
         int m_nPointCount = 0;
-        int m_bPointsCut = 0;                     // the data had more points than a set holds
+        int m_bPointsCut = 0; // the data had more points than a set holds
         int m_nSelectedPoint = -1;
         std::string m_strFileName;
         int m_bKeyFlag = 0;
@@ -284,14 +283,14 @@ public:
 
     // What the last paint drew, for the status of the window and for tests.
     struct PaintInfo {
-        bool drewPlot = false;     // axes and curves were drawn
-        int curvePoints = 0;       // points handed to the renderer
-        int slotsUsed = 0;         // curve slots used (1 for a single-colour curve)
+        bool drewPlot = false; // axes and curves were drawn
+        int curvePoints = 0;   // points handed to the renderer
+        int slotsUsed = 0;     // curve slots used (1 for a single-colour curve)
     } m_lastPaint;
 
 private:
     // Mouse helpers (view/mouse/).
-    bool PlotScreenedOut() const;      // running, not ready, no points, layouts 2 and 3
+    bool PlotScreenedOut() const; // running, not ready, no points, layouts 2 and 3
     bool AnyMouseMode() const;
     void UpdateCursorReadout(platform::DeviceContext& dc, platform::Point lp);
     void DrawCross(platform::DeviceContext& dc, platform::Point centre) const;
@@ -308,8 +307,8 @@ private:
     void SwitchCurveSlot(platform::DeviceContext& dc, CGraphRenderer& r, int slot);
     // One curve over [first, last) with the end snap; `segmentRule` applies the single-plot
     // segment rule (slot changes, pen lifts).
-    void DrawCurve(platform::DeviceContext& dc, CGraphRenderer& r, int first, int last, int limit,
-                   int step, bool segmentRule);
+    void DrawCurve(platform::DeviceContext& dc, CGraphRenderer& r, int first, int last, int limit, int step,
+                   bool segmentRule);
     void DrawLegend(platform::DeviceContext& dc, CGraphRenderer& r);
     void DrawCvFitCurve(platform::DeviceContext& dc, CGraphRenderer& r, int last, int limit, int step);
     bool CvFitShown() const;
@@ -341,9 +340,9 @@ private:
     // fresh update before anything is drawn).
     int m_nLastTechnique = 0;
     int m_bLastCircuitEditor = 0;
-    int m_nSlot = 0;               // current curve slot of the paint in progress
-    int m_nCurveBase = 0;          // points per curve of the displayed set
-    std::string m_strLegend[10];   // legend labels (kept across paints, as the rule says)
+    int m_nSlot = 0;             // current curve slot of the paint in progress
+    int m_nCurveBase = 0;        // points per curve of the displayed set
+    std::string m_strLegend[10]; // legend labels (kept across paints, as the rule says)
 };
 
 } // namespace qrx

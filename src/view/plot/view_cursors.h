@@ -7,9 +7,9 @@
 
 namespace qrx {
 
-inline constexpr int kCursorCircuitPlace = 417;   // placing or moving a circuit element
-inline constexpr int kCursorCircuitFit = 418;     // a circuit fit at work
-inline constexpr int kCursorRotate = 23352;       // turning a three-dimensional plot
+inline constexpr int kCursorCircuitPlace = 417; // placing or moving a circuit element
+inline constexpr int kCursorCircuitFit = 418;   // a circuit fit at work
+inline constexpr int kCursorRotate = 23352;     // turning a three-dimensional plot
 
 // The picture of one of the three ids above (an empty picture for any other id).
 const platform::CursorImage& ViewCursorImage(int id);

@@ -39,11 +39,9 @@ int Off(double factor, int size) { return static_cast<int>(factor * size); }
 } // namespace
 
 CGraphRenderer::CGraphRenderer()
-    : m_lfLabel(DefaultFont(-12, FW_NORMAL)),
-      m_lfTitle(DefaultFont(-14, FW_BOLD)),
+    : m_lfLabel(DefaultFont(-12, FW_NORMAL)), m_lfTitle(DefaultFont(-14, FW_BOLD)),
       m_lfText(DefaultFont(-11, FW_NORMAL))
-{
-}
+{}
 
 void CGraphRenderer::SetPlotMapping(DeviceContext* dc, int orgX, int orgY, int width, int height)
 {
@@ -196,9 +194,8 @@ void CGraphRenderer::PrepareCurveStyle(DeviceContext* dc)
     default: break;
     }
     dc->SelectObject(style == kStylePolyline ? m_pPenCurve : m_pPenMarker);
-    const bool filled = style == kStyleFilledCircle || style == kStyleFilledSquare ||
-                        style == kStyleFilledDiamond || style == kStyleFilledTriangle ||
-                        style == kStyleFilledStar;
+    const bool filled = style == kStyleFilledCircle || style == kStyleFilledSquare || style == kStyleFilledDiamond ||
+                        style == kStyleFilledTriangle || style == kStyleFilledStar;
     if (filled) {
         dc->SelectObject(m_pBrushFill);
         dc->SetPolyFillMode(WINDING);
@@ -215,9 +212,9 @@ void CGraphRenderer::PlotPoint(DeviceContext* dc, float x, float y)
     const double t = std::fabs(xspan) * 1e-6;
     // Non-finite values and points outside the ranges are not drawn; they break a line
     // curve. An empty or non-finite range draws nothing rather than divide by it.
-    const bool outside = !std::isfinite(x) || !std::isfinite(y) || !(xspan > 0) ||
-                         !(yspan > 0) || !std::isfinite(xspan) || !std::isfinite(yspan) ||
-                         x < xmin - t || x > xmax + t || y < ymin || y > ymax;
+    const bool outside = !std::isfinite(x) || !std::isfinite(y) || !(xspan > 0) || !(yspan > 0) ||
+                         !std::isfinite(xspan) || !std::isfinite(yspan) || x < xmin - t || x > xmax + t || y < ymin ||
+                         y > ymax;
     if (outside) {
         if (m_nCurveStyle == kStylePolyline) m_bPenUp = true;
         return;
@@ -262,9 +259,7 @@ void CGraphRenderer::DrawPointAt(DeviceContext* dc, int x, int y)
         pts[4] = pts[0];
         dc->Polyline(pts, 5);
         break;
-    case kStyleFilledSquare:
-        FillWithBrush(dc, x - a, y - b, 2 * a, 2 * b);
-        break;
+    case kStyleFilledSquare: FillWithBrush(dc, x - a, y - b, 2 * a, 2 * b); break;
     case kStyleDiamond:
     case kStyleFilledDiamond:
         pts[0] = {x, y - b};
@@ -327,13 +322,12 @@ void CGraphRenderer::DeletePens(DeviceContext* dc)
     dc->SelectObject(m_pOldPen);
     dc->SelectObject(m_pOldBrush);
     dc->SelectObject(m_pOldFont);
-    for (Pen* p : {&m_pPenBackground, &m_pPenAxis, &m_pPenThin, &m_pPenTick, &m_pPenCurve,
-                   &m_pPenWork, &m_pPenMarker, &m_pPenGrid, &m_pPenFit})
+    for (Pen* p : {&m_pPenBackground, &m_pPenAxis, &m_pPenThin, &m_pPenTick, &m_pPenCurve, &m_pPenWork, &m_pPenMarker,
+                   &m_pPenGrid, &m_pPenFit})
         p->DeleteObject();
     m_pBrushBackground.DeleteObject();
     m_pBrushFill.DeleteObject();
-    for (Font* f : {&m_pFontLabel, &m_pFontTitle, &m_pFontTitleY, &m_pFontText})
-        f->DeleteObject();
+    for (Font* f : {&m_pFontLabel, &m_pFontTitle, &m_pFontTitleY, &m_pFontText}) f->DeleteObject();
 }
 
 } // namespace qrx

@@ -270,8 +270,8 @@ public:
     // The pass objects. A default-constructed object is "without handle": selecting it
     // changes nothing.
     platform::Font m_pFontLabel, m_pFontTitle, m_pFontTitleY, m_pFontText;
-    platform::Pen m_pPenBackground, m_pPenAxis, m_pPenThin, m_pPenTick, m_pPenCurve,
-        m_pPenWork, m_pPenMarker, m_pPenGrid;
+    platform::Pen m_pPenBackground, m_pPenAxis, m_pPenThin, m_pPenTick, m_pPenCurve, m_pPenWork, m_pPenMarker,
+        m_pPenGrid;
     platform::Brush m_pBrushBackground, m_pBrushFill;
     // The pen of g_nPointDrawMode 2, made once per pass.
     platform::Pen m_pPenFit;
@@ -283,18 +283,16 @@ public:
 private:
     // The rounded range of one axis, in label units.
     struct AxisLayout {
-        double lo = 0, hi = 1;    // ends in label units
-        double step = 0.1;        // minor step in label units once the minor split is done
-        int count = 1;            // intervals (minor intervals after the split)
-        int perLabel = 1;         // minor intervals per labelled interval
-        double factor = 1;        // label units -> data units
-        int digits = 1;           // decimals of FormatFixed
+        double lo = 0, hi = 1; // ends in label units
+        double step = 0.1;     // minor step in label units once the minor split is done
+        int count = 1;         // intervals (minor intervals after the split)
+        int perLabel = 1;      // minor intervals per labelled interval
+        double factor = 1;     // label units -> data units
+        int digits = 1;        // decimals of FormatFixed
     };
     // Steps 1 to 7 of the nice range; sets the renderer's range of that axis.
-    AxisLayout NiceRange(bool xAxis, float& rangeMin, float& rangeMax, int divisions,
-                         int minorDivisions, int mode);
-    std::string CompleteTitle(const std::string& title, const std::string& unit, double factor,
-                              int mode);
+    AxisLayout NiceRange(bool xAxis, float& rangeMin, float& rangeMax, int divisions, int minorDivisions, int mode);
+    std::string CompleteTitle(const std::string& title, const std::string& unit, double factor, int mode);
     void ReadLabelMetrics(DeviceContext* dc, int* height, int* charWidth);
     void ReadTitleMetrics(DeviceContext* dc, int* height, int* charWidth);
     void FinishAxes(DeviceContext* dc);
@@ -308,9 +306,9 @@ private:
     void TitlesFinalRules(int tech);
     platform::Rect BoxFront() const;
 
-    int m_nYTickCount = 1;          // Y minor intervals of the axis drawn last
+    int m_nYTickCount = 1; // Y minor intervals of the axis drawn last
     int m_nYPerLabel = 1;
-    double m_fYTickSpacing = 1.0;   // logical Y units between Y minor ticks
+    double m_fYTickSpacing = 1.0; // logical Y units between Y minor ticks
 };
 
 } // namespace qrx

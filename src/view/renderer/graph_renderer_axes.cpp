@@ -79,39 +79,44 @@ struct TickRow {
 };
 
 constexpr TickRow kTickRows[] = {
-    {2000.000001, 300, 7},  {1800.000001, 200, 10}, {1600.000001, 200, 9},
-    {1400.000001, 200, 8},  {1200.000001, 200, 7},  {1100.000001, 100, 12},
-    {1000.000001, 100, 11}, {900.000001, 100, 10},  {800.000001, 100, 9},
-    {700.000001, 100, 8},   {600.000001, 100, 7},   {500.000001, 100, 6},
-    {450.000001, 50, 10},   {400.000001, 50, 9},    {350.000001, 50, 8},
-    {320.000001, 40, 9},    {300.000001, 40, 8},    {270.000001, 30, 10},
-    {240.000001, 30, 9},    {210.000001, 30, 8},    {200.0000001, 30, 7},
-    {180.0000001, 20, 10},  {160.0000001, 20, 9},   {140.0000001, 20, 8},
-    {120.0000001, 20, 7},   {110.0000001, 10, 12},  {100.0000001, 10, 11},
-    {90.0000001, 10, 10},   {80.0000001, 10, 9},    {70.0000001, 10, 8},
-    {60.0000001, 10, 7},    {50.0000001, 10, 6},    {45.0000001, 5, 10},
-    {40.0000001, 5, 9},     {35.0000001, 5, 8},     {32.0000001, 4, 9},
-    {30.0000001, 4, 8},     {27.0000001, 3, 10},    {24.0000001, 3, 9},
-    {21.0000001, 3, 8},     {20.00000001, 3, 7},    {18.00000001, 2, 10},
-    {16.00000001, 2, 9},    {14.00000001, 2, 8},    {12.00000001, 2, 7},
-    {11.00000001, 1, 12},   {10.00000001, 1, 11},   {9.00000001, 1, 10},
-    {8.00000001, 1, 9},     {7.00000001, 1, 8},     {6.00000001, 1, 7},
-    {5.00000001, 1, 6},     {4.50000001, 0.5f, 10}, {4.00000001, 0.5f, 9},
-    {3.50000001, 0.5f, 8},  {3.20000001, 0.4f, 9},  {3.00000001, 0.4f, 8},
-    {2.70000001, 0.3f, 10}, {2.40000001, 0.3f, 9},  {2.10000001, 0.3f, 8},
-    {2.00000001, 0.3f, 7},  {1.80000001, 0.2f, 10}, {1.60000001, 0.2f, 9},
-    {1.40000001, 0.2f, 8},  {1.20000001, 0.2f, 7},  {1.00000001, 0.2f, 6},
+    {2000.000001, 300, 7},  {1800.000001, 200, 10}, {1600.000001, 200, 9},  {1400.000001, 200, 8},
+    {1200.000001, 200, 7},  {1100.000001, 100, 12}, {1000.000001, 100, 11}, {900.000001, 100, 10},
+    {800.000001, 100, 9},   {700.000001, 100, 8},   {600.000001, 100, 7},   {500.000001, 100, 6},
+    {450.000001, 50, 10},   {400.000001, 50, 9},    {350.000001, 50, 8},    {320.000001, 40, 9},
+    {300.000001, 40, 8},    {270.000001, 30, 10},   {240.000001, 30, 9},    {210.000001, 30, 8},
+    {200.0000001, 30, 7},   {180.0000001, 20, 10},  {160.0000001, 20, 9},   {140.0000001, 20, 8},
+    {120.0000001, 20, 7},   {110.0000001, 10, 12},  {100.0000001, 10, 11},  {90.0000001, 10, 10},
+    {80.0000001, 10, 9},    {70.0000001, 10, 8},    {60.0000001, 10, 7},    {50.0000001, 10, 6},
+    {45.0000001, 5, 10},    {40.0000001, 5, 9},     {35.0000001, 5, 8},     {32.0000001, 4, 9},
+    {30.0000001, 4, 8},     {27.0000001, 3, 10},    {24.0000001, 3, 9},     {21.0000001, 3, 8},
+    {20.00000001, 3, 7},    {18.00000001, 2, 10},   {16.00000001, 2, 9},    {14.00000001, 2, 8},
+    {12.00000001, 2, 7},    {11.00000001, 1, 12},   {10.00000001, 1, 11},   {9.00000001, 1, 10},
+    {8.00000001, 1, 9},     {7.00000001, 1, 8},     {6.00000001, 1, 7},     {5.00000001, 1, 6},
+    {4.50000001, 0.5f, 10}, {4.00000001, 0.5f, 9},  {3.50000001, 0.5f, 8},  {3.20000001, 0.4f, 9},
+    {3.00000001, 0.4f, 8},  {2.70000001, 0.3f, 10}, {2.40000001, 0.3f, 9},  {2.10000001, 0.3f, 8},
+    {2.00000001, 0.3f, 7},  {1.80000001, 0.2f, 10}, {1.60000001, 0.2f, 9},  {1.40000001, 0.2f, 8},
+    {1.20000001, 0.2f, 7},  {1.00000001, 0.2f, 6},
 };
 
 // Techniques whose X axis is a potential shown plainly in volts in scale-factor mode.
 bool IsPlainPotentialTechnique(int tech)
 {
     switch (tech) {
-    case TECH_CV: case TECH_LSV: case TECH_SCV: case TECH_TAFEL: case TECH_DPV: case TECH_NPV: case TECH_SWV: case TECH_ACV: case TECH_SHACV: case TECH_HMV:
-    case TECH_DNPV: case TECH_SSF: case TECH_IMPE: case TECH_SISECM:
-        return true;
-    default:
-        return false;
+    case TECH_CV:
+    case TECH_LSV:
+    case TECH_SCV:
+    case TECH_TAFEL:
+    case TECH_DPV:
+    case TECH_NPV:
+    case TECH_SWV:
+    case TECH_ACV:
+    case TECH_SHACV:
+    case TECH_HMV:
+    case TECH_DNPV:
+    case TECH_SSF:
+    case TECH_IMPE:
+    case TECH_SISECM: return true;
+    default: return false;
     }
 }
 
@@ -247,8 +252,8 @@ const std::string& CGraphRenderer::FormatExp(float x, int digits)
 
 // --- Nice range ------------------------------------------------------------------------------
 
-CGraphRenderer::AxisLayout CGraphRenderer::NiceRange(bool xAxis, float& rangeMin, float& rangeMax,
-                                                     int divisions, int minorDivisions, int mode)
+CGraphRenderer::AxisLayout CGraphRenderer::NiceRange(bool xAxis, float& rangeMin, float& rangeMax, int divisions,
+                                                     int minorDivisions, int mode)
 {
     // The arithmetic below needs a finite range with min < max. Callers normally supply
     // one; anything else is made into one here so that nothing divides by zero or loops:
@@ -396,8 +401,7 @@ CGraphRenderer::AxisLayout CGraphRenderer::NiceRange(bool xAxis, float& rangeMin
     return ax;
 }
 
-std::string CGraphRenderer::CompleteTitle(const std::string& title, const std::string& unit,
-                                          double factor, int mode)
+std::string CGraphRenderer::CompleteTitle(const std::string& title, const std::string& unit, double factor, int mode)
 {
     std::string text = title;
     if (mode == 0) {
@@ -525,8 +529,7 @@ void CGraphRenderer::DrawYAxis(DeviceContext* dc)
     if (m_nTechnique != TECH_SWG) {
         const int L = m_nFrameLeft, R = m_nFrameRight, B = m_nFrameBottom, T = m_nFrameTop;
         const int mode = m_nYAxisLabelMode;
-        const AxisLayout ax =
-            NiceRange(false, m_fYMin, m_fYMax, m_nYDivisions, m_nYMinorDivisions, mode);
+        const AxisLayout ax = NiceRange(false, m_fYMin, m_fYMax, m_nYDivisions, m_nYMinorDivisions, mode);
         if (m_bDrawAxes) {
             m_fTickStep = static_cast<float>(ax.step);
             dc->SelectObject(m_pPenTick);
@@ -575,8 +578,8 @@ void CGraphRenderer::DrawYAxis(DeviceContext* dc)
             const int cT2 = Trunc(cT * W / H);
             const int hT2 = Trunc(hT * H / W);
             const int x = L - 600 - hT2 - Trunc(longest * 0.9 * cL);
-            const int y = B + (T - B) / 2 - 200 -
-                          static_cast<int>(static_cast<int64_t>(Utf8Length(m_strYTitle)) * cT2 / 2);
+            const int y =
+                B + (T - B) / 2 - 200 - static_cast<int>(static_cast<int64_t>(Utf8Length(m_strYTitle)) * cT2 / 2);
             dc->TextOut(x, y, m_strYTitle);
 
             // Grid: lines (or rows of dots) at the interior labelled ticks.

@@ -21,10 +21,7 @@ constexpr int kBoxRoles[6][3] = {
     {0, 1, 2}, {1, 0, 2}, {0, 2, 1}, {2, 0, 1}, {1, 2, 0}, {2, 1, 0},
 };
 
-const int* RolesOf(int plotKind)
-{
-    return kBoxRoles[plotKind >= 3 && plotKind <= 7 ? plotKind - 2 : 0];
-}
+const int* RolesOf(int plotKind) { return kBoxRoles[plotKind >= 3 && plotKind <= 7 ? plotKind - 2 : 0]; }
 
 // Where v lies between lo and hi as a fraction; an empty or non-finite range gives 0.
 double Fraction(double v, double lo, double hi)
@@ -114,11 +111,26 @@ void CGraphRenderer::DrawImageBox3D(DeviceContext* dc)
     case 3:
         switch (m_nImageImpedanceKind) {
         case 0: m_strZTitle = "Log Z"; break;
-        case 1: m_strZTitle = "Phase"; m_strZUnit = "deg"; break;
-        case 2: m_strZTitle = "Z"; m_strZUnit = "Ohm"; break;
-        case 3: m_strZTitle = "Z'"; m_strZUnit = "Ohm"; break;
-        case 4: m_strZTitle = "Z\""; m_strZUnit = "Ohm"; break;
-        default: m_strZTitle = "Impedance"; m_strZUnit = "Ohm"; break;
+        case 1:
+            m_strZTitle = "Phase";
+            m_strZUnit = "deg";
+            break;
+        case 2:
+            m_strZTitle = "Z";
+            m_strZUnit = "Ohm";
+            break;
+        case 3:
+            m_strZTitle = "Z'";
+            m_strZUnit = "Ohm";
+            break;
+        case 4:
+            m_strZTitle = "Z\"";
+            m_strZUnit = "Ohm";
+            break;
+        default:
+            m_strZTitle = "Impedance";
+            m_strZUnit = "Ohm";
+            break;
         }
         break;
     default: break;
@@ -160,9 +172,9 @@ void CGraphRenderer::DrawImageBox3D(DeviceContext* dc)
     const int h = tm.tmHeight + tm.tmExternalLeading;
     dc->SetTextColor(m_crLabel);
     struct Edge {
-        Point from, to;      // fraction 0 and fraction 1 of the range
-        Point tick;          // direction of a labelled tick
-        Point label;         // label offset from the tick's foot
+        Point from, to; // fraction 0 and fraction 1 of the range
+        Point tick;     // direction of a labelled tick
+        Point label;    // label offset from the tick's foot
         unsigned align;
     };
     const Edge edges[3] = {
@@ -241,8 +253,7 @@ void CGraphRenderer::DrawScanLine3D(DeviceContext* dc, int line, int direction, 
     };
     for (int i = 0; i < n; ++i) {
         const float coords[3] = {static_cast<float>(direction == 0 ? i : line) * sx,
-                                 static_cast<float>(direction == 0 ? line : i) * sy,
-                                 m_afLine[static_cast<size_t>(i)]};
+                                 static_cast<float>(direction == 0 ? line : i) * sy, m_afLine[static_cast<size_t>(i)]};
         if (!std::isfinite(coords[0]) || !std::isfinite(coords[1]) || !std::isfinite(coords[2])) {
             flush();
             continue;

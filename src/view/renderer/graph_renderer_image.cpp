@@ -225,8 +225,7 @@ void CGraphRenderer::DrawImageScale(DeviceContext* dc)
         case 0:
             if (m_nImageCurrentMode == 0)
                 text = Format("%s A", FormatExp(m_bNegativeCurrent && v != 0 ? -v : v, 2).c_str());
-            else if (m_nImageCurrentMode == 1)
-                text = Format("%s um", FormatValue(v).c_str());
+            else if (m_nImageCurrentMode == 1) text = Format("%s um", FormatValue(v).c_str());
             break;
         case 1: text = Format("%.4f V", static_cast<double>(v)); break;
         case 2: text = Format("%s um", FormatValue(v).c_str()); break;
@@ -234,7 +233,9 @@ void CGraphRenderer::DrawImageScale(DeviceContext* dc)
             switch (m_nImageImpedanceKind) {
             case 0: text = Format("%s Log Z", FormatExp(v, 3).c_str()); break;
             case 1: text = Format("%s deg", FormatFixed(v, 2).c_str()); break;
-            case 2: case 3: case 4: text = Format("%s ohm", FormatExp(v, 3).c_str()); break;
+            case 2:
+            case 3:
+            case 4: text = Format("%s ohm", FormatExp(v, 3).c_str()); break;
             default: break;
             }
             break;

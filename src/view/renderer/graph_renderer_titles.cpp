@@ -69,7 +69,8 @@ void CGraphRenderer::TitlesTableA(int tech)
     if (SV) Y("Voltage", "V");
     if (Q) Y("Delta Freq", "Hz");
     switch (tech) {
-    case TECH_CV: case TECH_LSV:
+    case TECH_CV:
+    case TECH_LSV:
         if (k == 5 && !Q) Y("Charge", "C");
         if (k == 6 && Q) Y("Delta Mass", "g");
         if (k == 7) Q ? Y("Delta Mass", "g") : Y("Charge", "C");
@@ -80,7 +81,9 @@ void CGraphRenderer::TitlesTableA(int tech)
         if (k == 5 && Q) Y("Delta Mass", "g");
         if (k == 7) Q ? Y("Resistance", "ohm") : Y("Delta Freq", "Hz");
         break;
-    case TECH_IT: case TECH_SMPL: case TECH_ACTB:
+    case TECH_IT:
+    case TECH_SMPL:
+    case TECH_ACTB:
         timeX();
         if (k == 1 && Q) Y("Charge", "C");
         if (k == 5 && !Q) Y("Charge", "C");
@@ -94,7 +97,8 @@ void CGraphRenderer::TitlesTableA(int tech)
         if (k == 0) Y("log (Z/ohm)", "");
         if (k == 1) Y("-Phase", "deg");
         break;
-    case TECH_CP: case TECH_ICHRG:
+    case TECH_CP:
+    case TECH_ICHRG:
         timeX();
         Y("Potential", "V");
         if (SV) Y("Voltage", "V");
@@ -147,18 +151,20 @@ void CGraphRenderer::TitlesTableB(int tech)
     auto acCurrent = [&] { CD ? Y("AC Current Density", "(A/cm^2)") : Y("AC Current", "A"); };
     // Impedance-against-time kinds 0 to 16, shared with impedance against potential.
     auto impedanceKinds = [&]() -> bool {
-        static const char* const kTitles[17][2] = {
-            {"log (Z/ohm)", ""}, {"-Phase", "deg"}, {"Z", "ohm"}, {"Z'", "ohm"},
-            {"Z\"", "ohm"}, {"Z\" & Z'", "ohm"}, {"log (Z\" & Z')", ""}, {"log (Y/mho)", ""},
-            {"Y", "mho"}, {"Y'", "mho"}, {"Y\"", "mho"}, {"Y\" & Y'", "mho"},
-            {"log (Y\" & Y')", ""}, {"Rs", "ohm"}, {"Cs", "F"}, {"Rp", "ohm"}, {"Cp", "F"}};
+        static const char* const kTitles[17][2] = {{"log (Z/ohm)", ""},    {"-Phase", "deg"},   {"Z", "ohm"},
+                                                   {"Z'", "ohm"},          {"Z\"", "ohm"},      {"Z\" & Z'", "ohm"},
+                                                   {"log (Z\" & Z')", ""}, {"log (Y/mho)", ""}, {"Y", "mho"},
+                                                   {"Y'", "mho"},          {"Y\"", "mho"},      {"Y\" & Y'", "mho"},
+                                                   {"log (Y\" & Y')", ""}, {"Rs", "ohm"},       {"Cs", "F"},
+                                                   {"Rp", "ohm"},          {"Cp", "F"}};
         if (k < 0 || k > 16) return false;
         Y(kTitles[k][0], kTitles[k][1]);
         return true;
     };
 
     switch (tech) {
-    case 0: case 1:
+    case 0:
+    case 1:
         if (Q) m_bShowCurrent = false;
         if (!m_bShowCurrent) {
             if (k == 1) {
@@ -211,7 +217,8 @@ void CGraphRenderer::TitlesTableB(int tech)
             if (Q) Y("Delta Freq", "Hz");
         }
         break;
-    case 11: case 44:
+    case 11:
+    case 44:
         timeX();
         if (!m_bShowCurrent) {
             if (k == 1) SV ? Y("Voltage", "V") : Y("Charge", "C");
@@ -231,42 +238,79 @@ void CGraphRenderer::TitlesTableB(int tech)
     case 14:
         X("log (Freq/Hz)", "");
         switch (k) {
-        case 0: X("Z'", "ohm"); Y("-Z\"", "ohm"); break;
-        case 1: case 2: Y("log (Z/ohm)", ""); break;
+        case 0:
+            X("Z'", "ohm");
+            Y("-Z\"", "ohm");
+            break;
+        case 1:
+        case 2: Y("log (Z/ohm)", ""); break;
         case 3: Y("-Phase", "deg"); break;
         case 5: Y("log (Z\" & Z')", ""); break;
         case 6: Y("log (Y)", ""); break;
-        case 7: X("Y'", ""); Y("-Y\"", ""); break;
-        case 8: X("1 / Sqrt (w)", ""); Y("Z\" & Z'", "ohm"); break;
-        case 9: X("w Z\"", ""); Y("Z'", "ohm"); break;
-        case 10: X("Z\" / w", ""); Y("Z'", "ohm"); break;
-        case 11: X("Sqrt (w)", ""); Y("cot (Phase)", ""); break;
-        case 12: X("1 / w Z'", ""); Y("-1 / w Z\"", ""); break;
-        case 13: X("Y' / w", ""); Y("-Y\" / w", ""); break;
+        case 7:
+            X("Y'", "");
+            Y("-Y\"", "");
+            break;
+        case 8:
+            X("1 / Sqrt (w)", "");
+            Y("Z\" & Z'", "ohm");
+            break;
+        case 9:
+            X("w Z\"", "");
+            Y("Z'", "ohm");
+            break;
+        case 10:
+            X("Z\" / w", "");
+            Y("Z'", "ohm");
+            break;
+        case 11:
+            X("Sqrt (w)", "");
+            Y("cot (Phase)", "");
+            break;
+        case 12:
+            X("1 / w Z'", "");
+            Y("-1 / w Z\"", "");
+            break;
+        case 13:
+            X("Y' / w", "");
+            Y("-Y\" / w", "");
+            break;
         case 50: Y("Z' / ohm", ""); break;
         case 51: Y("-Z \"/ ohm", ""); break;
         default: break;
         }
         break;
-    case 15: case 43:
+    case 15:
+    case 43:
         timeX();
         Y("Potential", "V");
         switch (k) {
-        case 0: case 5: Y("Potential", "V" + vsRef); break;
+        case 0:
+        case 5: Y("Potential", "V" + vsRef); break;
         case 1: Y("dE/dt (V/s)", ""); break;
-        case 2: Y("dt/dE (s/V)", ""); potentialXRef(); break;
-        case 3: case 4:
+        case 2:
+            Y("dt/dE (s/V)", "");
+            potentialXRef();
+            break;
+        case 3:
+        case 4:
             CD ? X("Charge Density", "(Q/cm^2)") : X("Capacity", "mAh");
             Y("Potential", "V");
             break;
         case 6: Q ? Y("Delta Freq", "Hz") : Y("Current", "A"); break;
-        case 7: case 9: if (Q) Y("Delta Mass", "g"); break;
+        case 7:
+        case 9:
+            if (Q) Y("Delta Mass", "g");
+            break;
         case 10:
             SV ? Y("Voltage", "V") : Y("Potential", "V");
             if (m_bShowCurrent) Y("Current", "A");
             if (Q) Y("Resistance", "ohm");
             break;
-        case 20: timeX(); Q ? Y("Delta Freq", "Hz") : Y("Potential", "V"); break;
+        case 20:
+            timeX();
+            Q ? Y("Delta Freq", "Hz") : Y("Potential", "V");
+            break;
         case 21:
             SV ? Y("Voltage", "V") : Y("Potential", "V");
             if (m_bShowCurrent) Y("Current", "A");
@@ -276,13 +320,19 @@ void CGraphRenderer::TitlesTableB(int tech)
         default: break;
         }
         break;
-    case 16: case 21: case 32: case 36:
+    case 16:
+    case 21:
+    case 32:
+    case 36:
         timeX();
         Y("Potential", "V");
         switch (k) {
         case 0: Y("Potential", "V" + vsRef); break;
         case 1: Y("dE/dt (V/s)", ""); break;
-        case 2: Y("dt/dE (s/V)", ""); potentialXRef(); break;
+        case 2:
+            Y("dt/dE (s/V)", "");
+            potentialXRef();
+            break;
         case 3:
             if (tech == 21) {
                 X("Current", "A");
@@ -297,12 +347,18 @@ void CGraphRenderer::TitlesTableB(int tech)
             }
             break;
         case 5: Q ? Y("Delta Freq", "Hz") : Y("Current", "A"); break;
-        case 6: case 8: if (Q) Y("Delta Mass", "g"); break;
+        case 6:
+        case 8:
+            if (Q) Y("Delta Mass", "g");
+            break;
         case 9:
             SV ? Y("Voltage", "V") : Y("Potential", "V");
             if (m_bShowCurrent) Y("Current", "A");
             break;
-        case 20: timeX(); Q ? Y("Delta Freq", "Hz") : Y("Potential", "V"); break;
+        case 20:
+            timeX();
+            Q ? Y("Delta Freq", "Hz") : Y("Potential", "V");
+            break;
         case 21:
             SV ? Y("Voltage", "V") : Y("Potential", "V");
             if (m_bShowCurrent) Y("Current", "A");
@@ -328,7 +384,11 @@ void CGraphRenderer::TitlesTableB(int tech)
             if (k == 51) Y("log -Z\"/ohm", "");
         }
         break;
-    case 18: case 20: case 29: case 31: case 33: timeX(); break;
+    case 18:
+    case 20:
+    case 29:
+    case 31:
+    case 33: timeX(); break;
     case 19:
         if (k == 0) timeX();
         if (k == 1) X("Potential", "V");
@@ -355,9 +415,9 @@ void CGraphRenderer::TitlesTableB(int tech)
         case 1: Y("Potential", "V"); break;
         case 2: Y("Height", "um"); break;
         case 3: {
-            static const char* const kTitles[7][2] = {
-                {"log (Z/ohm)", ""}, {"-Phase", "deg"}, {"Z", "ohm"}, {"Z'", "ohm"},
-                {"Z\"", "ohm"}, {"Z\" & Z'", "ohm"}, {"log (Z\" & Z')", ""}};
+            static const char* const kTitles[7][2] = {{"log (Z/ohm)", ""},   {"-Phase", "deg"}, {"Z", "ohm"},
+                                                      {"Z'", "ohm"},         {"Z\"", "ohm"},    {"Z\" & Z'", "ohm"},
+                                                      {"log (Z\" & Z')", ""}};
             if (k >= 0 && k <= 6) Y(kTitles[k][0], kTitles[k][1]);
             break;
         }
@@ -375,11 +435,21 @@ void CGraphRenderer::TitlesTableB(int tech)
         switch (k) {
         case 0: Y("Potential", "V" + vsRef); break;
         case 1: Y("dE/dt (V/s)", ""); break;
-        case 2: Y("dt/dE (s/V)", ""); potentialXRef(); break;
-        case 3: if (Q) Y("Delta Freq", "Hz"); break;
-        case 4: if (Q) Y("Delta Mass", "g"); break;
+        case 2:
+            Y("dt/dE (s/V)", "");
+            potentialXRef();
+            break;
+        case 3:
+            if (Q) Y("Delta Freq", "Hz");
+            break;
+        case 4:
+            if (Q) Y("Delta Mass", "g");
+            break;
         case 7: Y("Resistance", "ohm"); break;
-        case 20: timeX(); Q ? Y("Delta Freq", "Hz") : Y("Potential", "V"); break;
+        case 20:
+            timeX();
+            Q ? Y("Delta Freq", "Hz") : Y("Potential", "V");
+            break;
         case 21: SV ? Y("Voltage", "V") : Y("Potential", "V"); break;
         default: break;
         }
@@ -456,10 +526,8 @@ void CGraphRenderer::TitlesFinalRules(int tech)
         m_strYTitle = t;
         m_strYUnit = u;
     };
-    const bool anyDerivative = m_bDerivative1 || m_bDerivative2 || m_bDerivative3 ||
-                               m_bDerivative4 || m_bDerivative5;
-    if (tech == 1 && m_nPlotKind == 10)
-        m_bCurrentDensity ? Y("Power Density", "(W/cm^2)") : Y("Power", "W");
+    const bool anyDerivative = m_bDerivative1 || m_bDerivative2 || m_bDerivative3 || m_bDerivative4 || m_bDerivative5;
+    if (tech == 1 && m_nPlotKind == 10) m_bCurrentDensity ? Y("Power Density", "(W/cm^2)") : Y("Power", "W");
     if (m_bIntegral && !anyDerivative && !m_bSemiDerivative) {
         if (In(tech, {0, 1, 4, 11})) Y("Charge", "C");
         else if (In(tech, {2, 6, 7, 8, 9, 10, 22})) Y("Charge", "VA");
@@ -483,9 +551,18 @@ void CGraphRenderer::TitlesFinalRules(int tech)
     if (onlySemiDerivative) Y("Semi Derivative", "");
     if (m_bFourier) {
         switch (m_nFtXMode) {
-        case 0: m_strXTitle = "FT Component"; m_strXUnit = ""; break;
-        case 1: m_strXTitle = "Frequency"; m_strXUnit = "Hz"; break;
-        case 2: m_strXTitle = "FT Component"; m_strXUnit = "(1/V)"; break;
+        case 0:
+            m_strXTitle = "FT Component";
+            m_strXUnit = "";
+            break;
+        case 1:
+            m_strXTitle = "Frequency";
+            m_strXUnit = "Hz";
+            break;
+        case 2:
+            m_strXTitle = "FT Component";
+            m_strXUnit = "(1/V)";
+            break;
         default: break;
         }
         static const char* const kPart[3] = {"FT Coefficient", "FT Real Coefficient", "FT Imag Coefficient"};

@@ -1,8 +1,8 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
-#include <string>
 #include <gtest/gtest.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -15,14 +15,16 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-long long RealMsSince(Steady::time_point start) {
+long long RealMsSince(Steady::time_point start)
+{
     return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - start).count();
 }
 
 struct Pipe {
     int fds[2] = {-1, -1};
     Pipe() { EXPECT_EQ(::pipe(fds), 0); }
-    ~Pipe() {
+    ~Pipe()
+    {
         ::close(fds[0]);
         ::close(fds[1]);
     }
@@ -30,7 +32,8 @@ struct Pipe {
     void Put(char c) { ASSERT_EQ(::write(fds[1], &c, 1), 1); }
 };
 
-TEST(SystemClock, TicksAreMonotonicAndWaitSeesInput) {
+TEST(SystemClock, TicksAreMonotonicAndWaitSeesInput)
+{
     SystemClock clock;
     const uint32_t a = clock.TickCount();
     const uint32_t b = clock.TickCount();
@@ -39,11 +42,12 @@ TEST(SystemClock, TicksAreMonotonicAndWaitSeesInput) {
     Pipe pipe;
     EXPECT_FALSE(clock.WaitReadable(pipe.ReadEnd(), 0));
     pipe.Put('x');
-    EXPECT_TRUE(clock.WaitReadable(pipe.ReadEnd(), 60000));  // returns at once: input is there
+    EXPECT_TRUE(clock.WaitReadable(pipe.ReadEnd(), 60000)); // returns at once: input is there
     clock.Sleep(0);
 }
 
-TEST(Clock, GetClockIsTheSystemClockUntilOneIsInstalled) {
+TEST(Clock, GetClockIsTheSystemClockUntilOneIsInstalled)
+{
     Clock* system = &GetClock();
     FakeClock fake(1234);
     {
@@ -58,7 +62,8 @@ TEST(Clock, GetClockIsTheSystemClockUntilOneIsInstalled) {
     EXPECT_EQ(&GetClock(), system);
 }
 
-TEST(FakeClock, TimeMovesOnlyWhenTold) {
+TEST(FakeClock, TimeMovesOnlyWhenTold)
+{
     FakeClock clock(100);
     EXPECT_EQ(clock.TickCount(), 100u);
     EXPECT_EQ(clock.TickCount(), 100u);
@@ -69,16 +74,18 @@ TEST(FakeClock, TimeMovesOnlyWhenTold) {
     EXPECT_EQ(clock.WaitedMs(), 25u);
 }
 
-TEST(FakeClock, LongWaitOnSilentDescriptorTakesNoRealTime) {
+TEST(FakeClock, LongWaitOnSilentDescriptorTakesNoRealTime)
+{
     FakeClock clock;
     Pipe pipe;
     const auto start = Steady::now();
     EXPECT_FALSE(clock.WaitReadable(pipe.ReadEnd(), 2200));
-    EXPECT_LT(RealMsSince(start), 500);  // a few ms of real polling, not 2.2 s
+    EXPECT_LT(RealMsSince(start), 500); // a few ms of real polling, not 2.2 s
     EXPECT_EQ(clock.Now(), 2200u);
 }
 
-TEST(FakeClock, WaitReturnsAtOnceWhenInputIsThereAndKeepsFakeTime) {
+TEST(FakeClock, WaitReturnsAtOnceWhenInputIsThereAndKeepsFakeTime)
+{
     FakeClock clock(10);
     Pipe pipe;
     pipe.Put('x');
@@ -86,7 +93,8 @@ TEST(FakeClock, WaitReturnsAtOnceWhenInputIsThereAndKeepsFakeTime) {
     EXPECT_EQ(clock.Now(), 10u);
 }
 
-TEST(FakeClock, AutoAdvanceEndsLoopsThatSpinOnTicks) {
+TEST(FakeClock, AutoAdvanceEndsLoopsThatSpinOnTicks)
+{
     FakeClock clock;
     clock.SetAutoAdvance(3);
     const uint32_t start = clock.TickCount();
@@ -95,7 +103,8 @@ TEST(FakeClock, AutoAdvanceEndsLoopsThatSpinOnTicks) {
     EXPECT_EQ(spins, 33);
 }
 
-TEST(FakeClock, DeadlinesWorkAcrossTheTickWrap) {
+TEST(FakeClock, DeadlinesWorkAcrossTheTickWrap)
+{
     FakeClock clock(0xFFFFFFF0u);
     ScopedClock guard(clock);
     const uint32_t start = GetClock().TickCount();
@@ -103,7 +112,8 @@ TEST(FakeClock, DeadlinesWorkAcrossTheTickWrap) {
     EXPECT_EQ(TicksSince(start), 0x30u);
 }
 
-TEST(SleepPumping, SlicesOfTenMsWithEventsPumpedBetween) {
+TEST(SleepPumping, SlicesOfTenMsWithEventsPumpedBetween)
+{
     FakeClock clock;
     ScopedClock guard(clock);
     std::vector<uint32_t> pumpedAt;
@@ -114,15 +124,16 @@ TEST(SleepPumping, SlicesOfTenMsWithEventsPumpedBetween) {
     EXPECT_EQ(pumpedAt, (std::vector<uint32_t>{0, 10, 20, 25}));
 
     pumpedAt.clear();
-    SleepPumping(0);  // no sleep, still one pump
+    SleepPumping(0); // no sleep, still one pump
     EXPECT_EQ(pumpedAt, (std::vector<uint32_t>{25}));
 
     SetEventPump(nullptr);
-    PumpEvents();  // no host: nothing happens
+    PumpEvents(); // no host: nothing happens
 }
 
-TEST(PacedPump, PumpsAtTheFirstStepThenEveryTenMs) {
-    FakeClock clock(4294967290u);  // across the tick wrap
+TEST(PacedPump, PumpsAtTheFirstStepThenEveryTenMs)
+{
+    FakeClock clock(4294967290u); // across the tick wrap
     ScopedClock guard(clock);
     std::vector<uint32_t> pumpedAt;
     SetEventPump([&] { pumpedAt.push_back(clock.Now() - 4294967290u); });
@@ -150,19 +161,21 @@ TEST(PacedPump, PumpsAtTheFirstStepThenEveryTenMs) {
     SetEventPump(nullptr);
 }
 
-TEST(PumpEvents, HandlerMayReplaceThePumpWhileItRuns) {
-    const std::string tag(100, 'x');  // large enough to live outside the function object
+TEST(PumpEvents, HandlerMayReplaceThePumpWhileItRuns)
+{
+    const std::string tag(100, 'x'); // large enough to live outside the function object
     int calls = 0;
     SetEventPump([tag, &calls] {
         SetEventPump(nullptr);
         calls += tag.size() == 100 ? 1 : 0;
     });
     PumpEvents();
-    PumpEvents();  // the pump is gone now
+    PumpEvents(); // the pump is gone now
     EXPECT_EQ(calls, 1);
 }
 
-TEST(SleepPumping, LongWaitOnFakeClockTakesNoRealTime) {
+TEST(SleepPumping, LongWaitOnFakeClockTakesNoRealTime)
+{
     FakeClock clock;
     ScopedClock guard(clock);
     int pumps = 0;
@@ -175,7 +188,8 @@ TEST(SleepPumping, LongWaitOnFakeClockTakesNoRealTime) {
     EXPECT_EQ(pumps, 221);
 }
 
-TEST(LocalTime, FixedSourceHoldsAndTheMachineClockComesBack) {
+TEST(LocalTime, FixedSourceHoldsAndTheMachineClockComesBack)
+{
     const LocalDateTime fixed{2026, 2, 28, 23, 59, 58};
     {
         ScopedLocalTime guard(fixed);

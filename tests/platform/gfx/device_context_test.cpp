@@ -10,21 +10,26 @@ namespace qrx::platform {
 namespace {
 
 // The plot view's mapping: 10000 x 10000 logical units over a 640 x 480 client, Y up.
-void MapPlot(DeviceContext& dc, int w = 640, int h = 480) {
+void MapPlot(DeviceContext& dc, int w = 640, int h = 480)
+{
     dc.SetMapMode(MM_ANISOTROPIC);
     dc.SetWindowExt(10000, 10000);
     dc.SetViewportOrg(0, h);
     dc.SetViewportExt(w, -h);
 }
 
-TEST(DeviceContextMapping, AnisotropicYUpMapsCornersAndRoundTrips) {
+TEST(DeviceContextMapping, AnisotropicYUpMapsCornersAndRoundTrips)
+{
     RecordingBackend rec;
     DeviceContext dc(rec);
     MapPlot(dc);
-    struct Case { Point logical; Point device; };
+    struct Case {
+        Point logical;
+        Point device;
+    };
     const Case cases[] = {
-        {{0, 0}, {0, 480}},        {{10000, 10000}, {640, 0}},  {{5000, 5000}, {320, 240}},
-        {{2000, 9500}, {128, 24}}, {{-1000, 0}, {-64, 480}},    {{7, 7}, {0, 480}},
+        {{0, 0}, {0, 480}},        {{10000, 10000}, {640, 0}}, {{5000, 5000}, {320, 240}},
+        {{2000, 9500}, {128, 24}}, {{-1000, 0}, {-64, 480}},   {{7, 7}, {0, 480}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dc.LPtoDP(c.logical), c.device) << c.logical.x << "," << c.logical.y;
@@ -47,7 +52,8 @@ TEST(DeviceContextMapping, AnisotropicYUpMapsCornersAndRoundTrips) {
     EXPECT_EQ(rc, (Rect{0, 0, 640, 480}));
 }
 
-TEST(DeviceContextMapping, WindowOriginAndModes) {
+TEST(DeviceContextMapping, WindowOriginAndModes)
+{
     RecordingBackend rec(DeviceCaps{800, 600, 100, 100, false, 1.0});
     DeviceContext dc(rec);
     // MM_TEXT ignores extents.
@@ -76,8 +82,15 @@ TEST(DeviceContextMapping, WindowOriginAndModes) {
     EXPECT_EQ(dc.GetMapMode(), MM_LOMETRIC);
 }
 
-TEST(DeviceContextPens, WidthsConvertThroughMappingAndPixelScale) {
-    struct Case { const char* name; double pixelScale; int deviceWidth; int logicalWidth; int expect; };
+TEST(DeviceContextPens, WidthsConvertThroughMappingAndPixelScale)
+{
+    struct Case {
+        const char* name;
+        double pixelScale;
+        int deviceWidth;
+        int logicalWidth;
+        int expect;
+    };
     // Plot mapping: 10000 logical across `deviceWidth` device units.
     const Case cases[] = {
         {"width 0 is one pixel", 1.0, 640, 0, 1},
@@ -89,8 +102,7 @@ TEST(DeviceContextPens, WidthsConvertThroughMappingAndPixelScale) {
         {"printer: never below one screen pixel", 12.5, 12000, 5, 13},
     };
     for (const Case& c : cases) {
-        RecordingBackend rec(DeviceCaps{c.deviceWidth, c.deviceWidth * 3 / 4, 96, 96, false,
-                                        c.pixelScale});
+        RecordingBackend rec(DeviceCaps{c.deviceWidth, c.deviceWidth * 3 / 4, 96, 96, false, c.pixelScale});
         DeviceContext dc(rec);
         MapPlot(dc, c.deviceWidth, c.deviceWidth * 3 / 4);
         dc.SelectObject(Pen(PS_DASH, c.logicalWidth, RGB(255, 0, 0)));
@@ -108,7 +120,8 @@ TEST(DeviceContextPens, WidthsConvertThroughMappingAndPixelScale) {
     EXPECT_EQ(dc.CurrentDevicePen().width, 25);
 }
 
-TEST(DeviceContextObjects, SelectObjectReturnsPrevious) {
+TEST(DeviceContextObjects, SelectObjectReturnsPrevious)
+{
     RecordingBackend rec;
     DeviceContext dc(rec);
     const Pen a(PS_SOLID, 1, RGB(1, 2, 3));
@@ -134,7 +147,8 @@ TEST(DeviceContextObjects, SelectObjectReturnsPrevious) {
     EXPECT_EQ(f.Desc().faceName, "Times New Roman");
 }
 
-TEST(DeviceContextState, SaveAndRestore) {
+TEST(DeviceContextState, SaveAndRestore)
+{
     RecordingBackend rec;
     DeviceContext dc(rec);
     const Pen red(PS_SOLID, 1, RGB(255, 0, 0));
@@ -168,7 +182,8 @@ struct AlignCase {
     long originY;
 };
 
-TEST(DeviceContextText, AlignmentPlacesBaselineOrigin) {
+TEST(DeviceContextText, AlignmentPlacesBaselineOrigin)
+{
     // Font -200 logical in the plot mapping = -10 device: simple metrics give ascent 8,
     // descent 2, average width 5, so "abcd" is 20 pixels wide. Reference (5000, 5000) is
     // device (320, 240).
@@ -208,7 +223,8 @@ TEST(DeviceContextText, AlignmentPlacesBaselineOrigin) {
     }
 }
 
-TEST(DeviceContextText, MetricsAndExtentInLogicalUnits) {
+TEST(DeviceContextText, MetricsAndExtentInLogicalUnits)
+{
     RecordingBackend rec;
     DeviceContext dc(rec);
     MapPlot(dc);
@@ -229,7 +245,8 @@ TEST(DeviceContextText, MetricsAndExtentInLogicalUnits) {
     EXPECT_FALSE(dc.GetTextMetrics(nullptr));
 }
 
-TEST(DeviceContextText, UpdateCpAdvancesAlongTheText) {
+TEST(DeviceContextText, UpdateCpAdvancesAlongTheText)
+{
     RecordingBackend rec;
     DeviceContext dc(rec);
     LogFont lf;
@@ -237,7 +254,7 @@ TEST(DeviceContextText, UpdateCpAdvancesAlongTheText) {
     dc.SelectObject(Font(lf));
     dc.SetTextAlign(TA_UPDATECP);
     dc.MoveTo(100, 50);
-    dc.TextOut(0, 0, "ab");     // the coordinates are ignored: the text starts at the CP
+    dc.TextOut(0, 0, "ab"); // the coordinates are ignored: the text starts at the CP
     dc.TextOut(0, 0, "cde");
     EXPECT_EQ(dc.GetCurrentPosition(), (Point{125, 50}));
     ASSERT_EQ(rec.Records().size(), 2u);
@@ -253,7 +270,8 @@ TEST(DeviceContextText, UpdateCpAdvancesAlongTheText) {
     EXPECT_EQ(rec.Records().size(), 4u);
 }
 
-TEST(DeviceContextText, FontSizesFollowMappingAndPrinterScale) {
+TEST(DeviceContextText, FontSizesFollowMappingAndPrinterScale)
+{
     LogFont lf;
     lf.height = -12;
     lf.width = 6;

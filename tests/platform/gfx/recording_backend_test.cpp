@@ -9,7 +9,8 @@ namespace {
 
 class RecordedPlot : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dc.SetMapMode(MM_ANISOTROPIC);
         dc.SetWindowExt(10000, 10000);
         dc.SetViewportOrg(0, 480);
@@ -19,7 +20,8 @@ protected:
     DeviceContext dc{rec};
 };
 
-TEST_F(RecordedPlot, FrameLinesAndTextsAsDumped) {
+TEST_F(RecordedPlot, FrameLinesAndTextsAsDumped)
+{
     dc.SelectObject(Pen(PS_SOLID, 30, RGB(255, 0, 0)));
     dc.MoveTo(9500, 2000);
     dc.LineTo(2000, 2000);
@@ -37,18 +39,18 @@ TEST_F(RecordedPlot, FrameLinesAndTextsAsDumped) {
     dc.SetBkMode(OPAQUE);
     dc.SetBkColor(RGB(255, 255, 0));
     dc.TextOut(5750, 1000, "E / V");
-    EXPECT_EQ(rec.Dump(),
-              "line d(608,384 128,384) l(9500,2000 2000,2000) pen=0/2/0000ff rop=13\n"
-              "line d(128,384 128,24) l(2000,2000 2000,9500) pen=0/2/0000ff rop=13\n"
-              "polyline d(128,384 320,24 608,384) l(2000,2000 5000,9500 9500,2000) "
-              "pen=2/1/000000 rop=13\n"
-              "text \"0.5\" d(122,384) at=right|bottom o(107,382) h=-10 a=0 c=000000\n"
-              "text \"E / V\" d(368,432) at=center|baseline o(356,432) h=-10 a=0 c=000000 "
-              "bk=00ffff\n");
+    EXPECT_EQ(rec.Dump(), "line d(608,384 128,384) l(9500,2000 2000,2000) pen=0/2/0000ff rop=13\n"
+                          "line d(128,384 128,24) l(2000,2000 2000,9500) pen=0/2/0000ff rop=13\n"
+                          "polyline d(128,384 320,24 608,384) l(2000,2000 5000,9500 9500,2000) "
+                          "pen=2/1/000000 rop=13\n"
+                          "text \"0.5\" d(122,384) at=right|bottom o(107,382) h=-10 a=0 c=000000\n"
+                          "text \"E / V\" d(368,432) at=center|baseline o(356,432) h=-10 a=0 c=000000 "
+                          "bk=00ffff\n");
     EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"0.5", "E / V"}));
 }
 
-TEST_F(RecordedPlot, NotModeMarksAreRecordedTwice) {
+TEST_F(RecordedPlot, NotModeMarksAreRecordedTwice)
+{
     // A rubber band drawn and erased in R2_NOT: the same primitive twice, both in NOT mode.
     dc.SelectObject(Pen(PS_DOT, 1, RGB(0, 0, 255)));
     const int previous = dc.SetROP2(R2_NOT);
@@ -66,10 +68,11 @@ TEST_F(RecordedPlot, NotModeMarksAreRecordedTwice) {
     EXPECT_EQ(r[0].device, r[2].device);
     EXPECT_EQ(r[1].device, r[3].device);
     EXPECT_EQ(r[4].state.rop2, R2_COPYPEN);
-    EXPECT_EQ(dc.SetROP2(0), 0);   // not a raster operation: refused
+    EXPECT_EQ(dc.SetROP2(0), 0); // not a raster operation: refused
 }
 
-TEST_F(RecordedPlot, ShapesCarryBrushFillModeAndClip) {
+TEST_F(RecordedPlot, ShapesCarryBrushFillModeAndClip)
+{
     dc.SelectObject(Brush(RGB(0, 128, 0)));
     dc.SelectObject(Pen(PS_SOLID, 1, RGB(0, 128, 0)));
     EXPECT_EQ(dc.SetPolyFillMode(WINDING), ALTERNATE);
@@ -85,7 +88,7 @@ TEST_F(RecordedPlot, ShapesCarryBrushFillModeAndClip) {
     dc.SelectObject(GetStockBrush(StockObject::NullBrush));
     dc.Rectangle(0, 0, 100, 100);
     dc.MoveTo(0, 0);
-    dc.LineTo(10000, 10000);          // null pen: nothing drawn, but the CP moves
+    dc.LineTo(10000, 10000); // null pen: nothing drawn, but the CP moves
     EXPECT_EQ(dc.GetCurrentPosition(), (Point{10000, 10000}));
     dc.FillSolidRect(0, 0, 10000, 10000, RGB(255, 255, 255));
     EXPECT_EQ(dc.GetBkColor(), RGB(255, 255, 255));
@@ -107,10 +110,8 @@ TEST_F(RecordedPlot, ShapesCarryBrushFillModeAndClip) {
     EXPECT_EQ(r[4].kind, GfxRecord::Kind::Rectangle);
     EXPECT_EQ(r[4].state.pen.style, PS_NULL);
     EXPECT_TRUE(r[4].state.brush.null);
-    EXPECT_EQ(RecordingBackend::DumpRecord(r[5]),
-              "fill d(0,0 640,480) l(0,0 10000,10000) c=ffffff c(128,24 608,384)");
-    EXPECT_EQ(RecordingBackend::DumpRecord(r[6]),
-              "pixel d(320,240) l(5000,5000) c=030201 rop=13");
+    EXPECT_EQ(RecordingBackend::DumpRecord(r[5]), "fill d(0,0 640,480) l(0,0 10000,10000) c=ffffff c(128,24 608,384)");
+    EXPECT_EQ(RecordingBackend::DumpRecord(r[6]), "pixel d(320,240) l(5000,5000) c=030201 rop=13");
     EXPECT_EQ(dc.GetClipBox(), (Rect{0, 10000, 10000, 0}));
 }
 
@@ -122,7 +123,8 @@ TEST_F(RecordedPlot, ShapesCarryBrushFillModeAndClip) {
 namespace qrx::platform {
 namespace {
 
-TEST(RecordingViewSurface, PaintRequestsRunAfterThePaint) {
+TEST(RecordingViewSurface, PaintRequestsRunAfterThePaint)
+{
     RecordingViewSurface view({640, 480});
     bool started = false;
     int redrawRequests = 0;
@@ -139,13 +141,13 @@ TEST(RecordingViewSurface, PaintRequestsRunAfterThePaint) {
             dc2->MoveTo(0, 0);
             dc2->LineTo(10, 10);
             view.ShowDrawing();
-            view.Paint();   // a paint while the operation runs
+            view.Paint(); // a paint while the operation runs
         });
         dc.TextOut(0, 0, "plot");
     });
     view.Paint();
     EXPECT_EQ(view.PendingDeferred(), 1u);
-    EXPECT_EQ(view.Recorder().Records().size(), 2u);   // erase + text, nothing more yet
+    EXPECT_EQ(view.Recorder().Records().size(), 2u); // erase + text, nothing more yet
     EXPECT_EQ(view.RunDeferred(), 1u);
     EXPECT_EQ(redrawRequests, 1);
     EXPECT_EQ(view.Shows(), 1);

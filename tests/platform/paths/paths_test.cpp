@@ -46,7 +46,7 @@ TEST_F(PathsTest, QrxHomeHoldsEveryFileDerivedFromTheModulePath)
     const std::string home = (dir_ / "my.config" / "qrx").string();
     ScopedEnv env("QRX_HOME", home + "/");
     EXPECT_EQ(ProgramBase(), home);
-    EXPECT_TRUE(fs::is_directory(home));   // created on first use
+    EXPECT_TRUE(fs::is_directory(home)); // created on first use
     EXPECT_EQ(ModulePath(), home + "/qrx.exe");
     EXPECT_EQ(ModuleStem(), home + "/qrx");
     EXPECT_EQ(IniPath(), home + "/qrx.ini");
@@ -58,8 +58,12 @@ TEST_F(PathsTest, QrxHomeHoldsEveryFileDerivedFromTheModulePath)
 
 TEST(ReplaceExtension, ReplacesFromTheLastDotOfTheFileName)
 {
-    const struct { const char* path; const char* ext; const char* result; } cases[] = {
-        {"/a/qrx.exe", ".ini", "/a/qrx.ini"},   {"/a/b.c/qrx", ".ini", "/a/b.c/qrx.ini"},
+    const struct {
+        const char* path;
+        const char* ext;
+        const char* result;
+    } cases[] = {
+        {"/a/qrx.exe", ".ini", "/a/qrx.ini"},    {"/a/b.c/qrx", ".ini", "/a/b.c/qrx.ini"},
         {"/a/x.tar.gz", ".tmp", "/a/x.tar.tmp"}, {"qrx.exe", "", "qrx"},
         {"/a/.hidden", ".ini", "/a/.ini"},       {"run1", "bin", "run1.bin"},
     };

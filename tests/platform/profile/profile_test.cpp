@@ -75,20 +75,24 @@ TEST_F(ProfileTest, VeryLongStringValueReadsBackWhole)
 TEST_F(ProfileTest, WriteThenReadIntStringAndDefaults)
 {
     EXPECT_EQ(profile_.GetProfileString("S", "missing", "dflt"), "dflt");
-    EXPECT_EQ(profile_.GetProfileString("S", "missing"), "");   // null default reads as ""
+    EXPECT_EQ(profile_.GetProfileString("S", "missing"), ""); // null default reads as ""
     EXPECT_EQ(profile_.GetProfileInt("S", "missing", -7), -7);
 
     ASSERT_EQ(profile_.WriteProfileInt("S", "neg", -30359), 1);
     ASSERT_EQ(profile_.WriteProfileString("S", "text", "hello world"), 1);
     ASSERT_EQ(profile_.WriteProfileString("S", "empty", ""), 1);
-    ASSERT_EQ(profile_.WriteProfileString("S", "wide", "\xc2\xb5" "A \xe2\x82\xac"), 1);
+    ASSERT_EQ(profile_.WriteProfileString("S", "wide",
+                                          "\xc2\xb5"
+                                          "A \xe2\x82\xac"),
+              1);
 
-    Profile::ClearCache();   // read back from the disk, not the cache
+    Profile::ClearCache(); // read back from the disk, not the cache
     EXPECT_EQ(profile_.GetProfileInt("S", "neg", 0), -30359);
     EXPECT_EQ(profile_.GetProfileString("S", "text"), "hello world");
     EXPECT_EQ(profile_.GetProfileString("S", "empty", "dflt"), "");
-    EXPECT_EQ(profile_.GetProfileInt("S", "empty", 42), 42);   // empty value: default
-    EXPECT_EQ(profile_.GetProfileString("S", "wide"), "\xc2\xb5" "A \xe2\x82\xac");
+    EXPECT_EQ(profile_.GetProfileInt("S", "empty", 42), 42); // empty value: default
+    EXPECT_EQ(profile_.GetProfileString("S", "wide"), "\xc2\xb5"
+                                                      "A \xe2\x82\xac");
 
     ASSERT_EQ(profile_.WriteProfileString("S", "text", "second"), 1);
     EXPECT_EQ(profile_.GetProfileString("S", "text"), "second");
@@ -97,11 +101,23 @@ TEST_F(ProfileTest, WriteThenReadIntStringAndDefaults)
 
 TEST(ProfileIntParse, ParsesLikeTheWindowsReader)
 {
-    const struct { const char* text; int value; } cases[] = {
-        {"12", 12},          {"  12", 12},        {"+7", 7},           {"-30359", -30359},
-        {"12abc", 12},       {"12.7", 12},        {"abc", 0},          {"-", 0},
-        {"- 5", 0},          {"4294967297", 1},   {"-2147483648", INT32_MIN},
-        {"2147483647", INT32_MAX}, {"0x10", 0},
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"12", 12},
+        {"  12", 12},
+        {"+7", 7},
+        {"-30359", -30359},
+        {"12abc", 12},
+        {"12.7", 12},
+        {"abc", 0},
+        {"-", 0},
+        {"- 5", 0},
+        {"4294967297", 1},
+        {"-2147483648", INT32_MIN},
+        {"2147483647", INT32_MAX},
+        {"0x10", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseProfileInt(c.text), c.value) << c.text;
 }
@@ -240,8 +256,8 @@ TEST_P(HandEditedProfile, ReadsTheSameAndRewritesAsWide)
 std::string Lines(const std::string& eol, bool utf8)
 {
     const std::string e = utf8 ? "caf\xc3\xa9" : "caf\xe9";
-    return "; comment=1" + eol + "[CLbApp]" + eol + "  ProgramVersion = 1804  " + eol + "Name=" +
-           e + eol + "Quoted=\" padded \"" + eol + eol + "[CMacro]" + eol + "RunOnOK=1";
+    return "; comment=1" + eol + "[CLbApp]" + eol + "  ProgramVersion = 1804  " + eol + "Name=" + e + eol +
+           "Quoted=\" padded \"" + eol + eol + "[CMacro]" + eol + "RunOnOK=1";
 }
 
 std::string WideOf(const std::string& latin1)
@@ -254,15 +270,14 @@ std::string WideOf(const std::string& latin1)
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Encodings, HandEditedProfile,
-    ::testing::Values(HandEdited{"Utf16LeBomCrLf", "\xFF\xFE" + WideOf(Lines("\r\n", false))},
-                      HandEdited{"Utf16LeNoBomLf", WideOf(Lines("\n", false))},
-                      HandEdited{"AnsiLf", Lines("\n", false)},
-                      HandEdited{"AnsiCrLf", Lines("\r\n", false)},
-                      HandEdited{"Utf8BomLf", "\xEF\xBB\xBF" + Lines("\n", true)},
-                      HandEdited{"Utf8CrLf", Lines("\r\n", true)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Encodings, HandEditedProfile,
+                         ::testing::Values(HandEdited{"Utf16LeBomCrLf", "\xFF\xFE" + WideOf(Lines("\r\n", false))},
+                                           HandEdited{"Utf16LeNoBomLf", WideOf(Lines("\n", false))},
+                                           HandEdited{"AnsiLf", Lines("\n", false)},
+                                           HandEdited{"AnsiCrLf", Lines("\r\n", false)},
+                                           HandEdited{"Utf8BomLf", "\xEF\xBB\xBF" + Lines("\n", true)},
+                                           HandEdited{"Utf8CrLf", Lines("\r\n", true)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProfileTest, OrderOfSectionsAndKeysIsKept)
 {
@@ -317,12 +332,11 @@ TEST(IniDocumentParse, OddLinesAreKeptButNotEntries)
         "preamble=1\r[A]\rno separator\r\n=empty key\n  [ B ] trailing\nk = 'q' \nk=second\n[A]\nlate=1");
     EXPECT_FALSE(doc.Get("", "preamble"));
     EXPECT_EQ(doc.Get("A", "no separator"), std::nullopt);
-    EXPECT_EQ(doc.Get("b", "K"), "q");                  // first occurrence, quotes removed
-    EXPECT_EQ(doc.Get("A", "late"), "1");               // a repeated section is searched too
+    EXPECT_EQ(doc.Get("b", "K"), "q");    // first occurrence, quotes removed
+    EXPECT_EQ(doc.Get("A", "late"), "1"); // a repeated section is searched too
     EXPECT_EQ(IniDocument::ParseText(doc.SerializeText()).SerializeText(), doc.SerializeText());
-    EXPECT_EQ(doc.SerializeText(),
-              "preamble=1\r\n[A]\r\nno separator\r\n=empty key\r\n  [ B ] trailing\r\n"
-              "k = 'q' \r\nk=second\r\n[A]\r\nlate=1\r\n");
+    EXPECT_EQ(doc.SerializeText(), "preamble=1\r\n[A]\r\nno separator\r\n=empty key\r\n  [ B ] trailing\r\n"
+                                   "k = 'q' \r\nk=second\r\n[A]\r\nlate=1\r\n");
 }
 
 TEST(IniDocumentParse, NonAsciiFirstCharacterGetsAByteOrderMark)
@@ -332,7 +346,7 @@ TEST(IniDocumentParse, NonAsciiFirstCharacterGetsAByteOrderMark)
     ASSERT_TRUE(doc.Set("\xc3\xa9t\xc3\xa9", "k", "v"));
     const std::string bytes = doc.Serialize();
     ASSERT_EQ(bytes.substr(0, 2), "\xFF\xFE");
-    EXPECT_EQ(IniDocument::Parse(bytes).Get("\xc3\x89T\xc3\x89", "K"), "v");   // Latin-1 folds
+    EXPECT_EQ(IniDocument::Parse(bytes).Get("\xc3\x89T\xc3\x89", "K"), "v"); // Latin-1 folds
 }
 
 } // namespace

@@ -82,9 +82,13 @@ TEST_F(SettingsStoreTest, SentinelReadsTellMissingFromPresent)
     store.WriteString("empty", "");
     store.WriteString("word", "nonempty");
 
-    const struct { const char* entry; int result; int value; } ints[] = {
-        {"a", 1, -30359}, {"b", 1, -30360}, {"c", 1, 5}, {"missing", 0, 777},
-        {"empty", 0, 777},   // an empty value reads as the default both times, like a missing one
+    const struct {
+        const char* entry;
+        int result;
+        int value;
+    } ints[] = {
+        {"a", 1, -30359},    {"b", 1, -30360},  {"c", 1, 5},
+        {"missing", 0, 777}, {"empty", 0, 777}, // an empty value reads as the default both times, like a missing one
     };
     for (const auto& c : ints) {
         int value = 777;
@@ -92,8 +96,15 @@ TEST_F(SettingsStoreTest, SentinelReadsTellMissingFromPresent)
         EXPECT_EQ(value, c.value) << c.entry;
     }
 
-    const struct { const char* entry; int result; const char* text; } strings[] = {
-        {"empty", 1, ""}, {"word", 1, "nonempty"}, {"c", 1, "5"}, {"missing", 0, ""},
+    const struct {
+        const char* entry;
+        int result;
+        const char* text;
+    } strings[] = {
+        {"empty", 1, ""},
+        {"word", 1, "nonempty"},
+        {"c", 1, "5"},
+        {"missing", 0, ""},
     };
     for (const auto& c : strings) {
         std::string text = "old";
@@ -108,8 +119,15 @@ TEST_F(SettingsStoreTest, DwordNeedsExactlyFourBytes)
     store.CreateKey("S");
     ASSERT_EQ(store.WriteDword("d", 0x12345678u), 1);
     EXPECT_EQ(Raw("S", "d"), "IHGFEDCB");
-    const struct { const char* text; int result; uint32_t value; } cases[] = {
-        {"IHGFEDCB", 1, 0x12345678u}, {"AAAAAA", 0, 99}, {"AAAAAAAAAA", 0, 99}, {"IHGFEDC", 0, 99},
+    const struct {
+        const char* text;
+        int result;
+        uint32_t value;
+    } cases[] = {
+        {"IHGFEDCB", 1, 0x12345678u},
+        {"AAAAAA", 0, 99},
+        {"AAAAAAAAAA", 0, 99},
+        {"IHGFEDC", 0, 99},
     };
     for (const auto& c : cases) {
         profile_.WriteProfileString("S", "d", c.text);

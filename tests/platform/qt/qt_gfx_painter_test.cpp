@@ -21,7 +21,8 @@
 namespace qrx::platform {
 namespace {
 
-void EnsureApp() {
+void EnsureApp()
+{
     if (QApplication::instance() == nullptr) {
         static int argc = 1;
         static char name[] = "qt_gfx_tests";
@@ -30,7 +31,8 @@ void EnsureApp() {
     }
 }
 
-std::filesystem::path TempDir(const char* leaf) {
+std::filesystem::path TempDir(const char* leaf)
+{
     const char* base = std::getenv("QRX_TEST_TMP");
     std::filesystem::path dir = base != nullptr ? base : std::filesystem::temp_directory_path();
     dir /= leaf;
@@ -40,7 +42,8 @@ std::filesystem::path TempDir(const char* leaf) {
 
 // The test picture: white background, a red horizontal line at logical Y 5000 (device
 // row 240 of a 640 x 480 client), a blue frame and a label, in the plot view's mapping.
-void DrawPicture(DeviceContext& dc, int width, int height) {
+void DrawPicture(DeviceContext& dc, int width, int height)
+{
     dc.SetMapMode(MM_ANISOTROPIC);
     dc.SetWindowExt(10000, 10000);
     dc.SetViewportOrg(0, height);
@@ -65,7 +68,8 @@ void DrawPicture(DeviceContext& dc, int width, int height) {
 
 QColor PixelAt(const QImage& img, int x, int y) { return QColor(img.pixel(x, y)); }
 
-TEST(QtGfxPainter, PictureOnImageSavedAsPng) {
+TEST(QtGfxPainter, PictureOnImageSavedAsPng)
+{
     EnsureApp();
     QImage image(640, 480, QImage::Format_RGB32);
     image.fill(Qt::black);
@@ -106,7 +110,8 @@ TEST(QtGfxPainter, PictureOnImageSavedAsPng) {
     EXPECT_FALSE(SaveImagePng(image, (TempDir("qt_gfx") / "no-such-dir" / "x.png").string()));
 }
 
-TEST(QtGfxPainter, PdfPageAt1200DpiScalesPensAndFonts) {
+TEST(QtGfxPainter, PdfPageAt1200DpiScalesPensAndFonts)
+{
     EnsureApp();
     const auto path = TempDir("qt_gfx") / "picture.pdf";
     std::filesystem::remove(path);
@@ -117,7 +122,7 @@ TEST(QtGfxPainter, PdfPageAt1200DpiScalesPensAndFonts) {
     EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSX), 1200);
     const int w = dc.GetDeviceCaps(HORZRES);
     const int h = dc.GetDeviceCaps(VERTRES);
-    EXPECT_GT(w, h);   // landscape
+    EXPECT_GT(w, h); // landscape
     DrawPicture(dc, w, h);
     // A one-pixel pen is at least 1200 / 96 dots wide on the page ...
     dc.SelectObject(Pen(PS_SOLID, 1, RGB(255, 0, 0)));
@@ -156,7 +161,8 @@ TEST(QtGfxPainter, PdfPageAt1200DpiScalesPensAndFonts) {
 
 // The print path: the host hands out its QPrinter; the DC draws with the painter already
 // active on it (the print dialog's) or begins its own, scaled to the printer's dots.
-TEST(QtGfxPainter, PrinterDcFromNativePrinter) {
+TEST(QtGfxPainter, PrinterDcFromNativePrinter)
+{
     EnsureApp();
     EXPECT_EQ(CreatePrinterDC(nullptr), nullptr);
     InstallQtPrinterDcFactory();
@@ -174,7 +180,7 @@ TEST(QtGfxPainter, PrinterDcFromNativePrinter) {
             EXPECT_TRUE(dc->IsPrinting());
             EXPECT_EQ(dc->GetDeviceCaps(LOGPIXELSX), 600);
             dc->SelectObject(Pen(PS_SOLID, 1, 0));
-            EXPECT_EQ(dc->CurrentDevicePen().width, 6);   // 600 / 96, rounded
+            EXPECT_EQ(dc->CurrentDevicePen().width, 6); // 600 / 96, rounded
             DrawPicture(*dc, dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
         }
         // The host's painter is the host's to end.
@@ -185,7 +191,8 @@ TEST(QtGfxPainter, PrinterDcFromNativePrinter) {
     SetPrinterDcFactory(nullptr);
 }
 
-TEST(QtGfxPainter, NotDrawnTwiceRestoresPixels) {
+TEST(QtGfxPainter, NotDrawnTwiceRestoresPixels)
+{
     EnsureApp();
     QImage image(200, 100, QImage::Format_RGB32);
     image.fill(QColor(10, 200, 30));
@@ -219,7 +226,8 @@ TEST(QtGfxPainter, NotDrawnTwiceRestoresPixels) {
     EXPECT_EQ(image, before);
 }
 
-TEST(QtGfxFont, FaceNameKeptAndSizesHonoured) {
+TEST(QtGfxFont, FaceNameKeptAndSizesHonoured)
+{
     EnsureApp();
     DeviceFont df;
     df.desc.faceName = "Arial";

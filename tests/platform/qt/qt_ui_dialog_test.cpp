@@ -122,7 +122,7 @@ TEST_F(QtDialogTest, RefusedValueWarnsOnceAndSelectsTheField)
         EXPECT_EQ(boxes.shown[0].icon, MbIcon::Warning);
         EXPECT_EQ(dlg.FocusedId(), kIdInitE);
         EXPECT_EQ(edit->selectedText(), "10.5");
-        EXPECT_TRUE(w->isVisible());  // the dialog stays open
+        EXPECT_TRUE(w->isVisible()); // the dialog stays open
         Find<QPushButton>(w, IDCANCEL)->click();
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
@@ -230,7 +230,7 @@ TEST_F(QtDialogTest, PopupMenuReturnsTheChosenCommandWithStates)
         seen = true;
         EXPECT_EQ(popup->actions().size(), 2);
         EXPECT_TRUE(popup->actions().value(0)->isChecked());
-        EXPECT_FALSE(popup->actions().value(1)->isEnabled());  // nobody handles it
+        EXPECT_FALSE(popup->actions().value(1)->isEnabled()); // nobody handles it
         // Choose the first item with the keyboard, as a user would.
         popup->setActiveAction(popup->actions().value(0));
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -368,11 +368,10 @@ TEST_F(QtDialogTest, PrintPreviewOpensLargeEnoughToShowThePage)
 
 TEST(QtKeys, ScanCodesOfTheKeysThePlotUses)
 {
-    EnsureQtApp();  // a key event needs the application's input device
-    const std::pair<int, int> table[] = {{Qt::Key_Escape, 1},  {Qt::Key_Up, 72},    {Qt::Key_Left, 75},
-                                         {Qt::Key_Right, 77},  {Qt::Key_Down, 80},  {Qt::Key_Delete, 83},
-                                         {Qt::Key_PageUp, 73}, {Qt::Key_Return, 28}, {Qt::Key_F1, 0},
-                                         {Qt::Key_A, 0}};
+    EnsureQtApp(); // a key event needs the application's input device
+    const std::pair<int, int> table[] = {
+        {Qt::Key_Escape, 1},  {Qt::Key_Up, 72},     {Qt::Key_Left, 75},   {Qt::Key_Right, 77}, {Qt::Key_Down, 80},
+        {Qt::Key_Delete, 83}, {Qt::Key_PageUp, 73}, {Qt::Key_Return, 28}, {Qt::Key_F1, 0},     {Qt::Key_A, 0}};
     for (auto [qt, scan] : table) EXPECT_EQ(ScanCodeFromQtKey(qt), scan) << qt;
     QKeyEvent ev(QEvent::KeyPress, Qt::Key_Left, Qt::ShiftModifier);
     KeyEvent k = KeyEventFromQt(ev);

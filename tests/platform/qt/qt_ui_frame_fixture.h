@@ -44,18 +44,24 @@ struct SampleFrame {
         sim.id = 412;
         sim.title = "Simulation Toolbar";
         sim.visible = false;
-        sim.buttons = {{32944, 0, "Rank", "", "", false,
-                        {MenuItem::Command(32964, "Mode1"), MenuItem::Command(32965, "Mode2")}}};
+        sim.buttons = {
+            {32944, 0, "Rank", "", "", false, {MenuItem::Command(32964, "Mode1"), MenuItem::Command(32965, "Mode2")}}};
         frame.AddToolbar(sim);
         frame.SetStatusPaneCount(2);
         frame.SetPaneText(0, "Ready");
         frame.SetPaneText(1, "CV  COM OK");
 
-        doc.OnCommand(32793, [this] { ++runs; running = true; });
+        doc.OnCommand(32793, [this] {
+            ++runs;
+            running = true;
+        });
         doc.OnUpdate(32793, [this](CmdUI& ui) { ui.Enable(!running); });
         doc.OnCommand(32795, [this] { running = false; });
         doc.OnUpdate(32795, [this](CmdUI& ui) { ui.Enable(running); });
-        doc.OnUpdate(59392, [](CmdUI& ui) { ui.SetCheck(1); ui.Enable(false); });
+        doc.OnUpdate(59392, [](CmdUI& ui) {
+            ui.SetCheck(1);
+            ui.Enable(false);
+        });
         doc.OnCommand(57600, [] {});
         frame.Router().SetChain({&doc});
         frame.onIdle = [this] { ++idles; };

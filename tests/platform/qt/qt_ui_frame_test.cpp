@@ -9,8 +9,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QToolBar>
 #include <QTabBar>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "platform/qt/qt_ui_frame_fixture.h"
@@ -66,20 +66,20 @@ TEST_F(QtFrameTest, MenusAndToolbarsComeFromTheTablesWithTheirStates)
     QToolBar* tb = win->ToolbarWidget(59392);
     ASSERT_NE(tb, nullptr);
     EXPECT_EQ(tb->windowTitle(), "Main Toolbar");
-    EXPECT_EQ(tb->actions().size(), 5);  // four buttons and a separator
+    EXPECT_EQ(tb->actions().size(), 5); // four buttons and a separator
     QAction* macro = tb->actions()[4];
     auto* macroButton = qobject_cast<QToolButton*>(tb->widgetForAction(macro));
     ASSERT_NE(macroButton, nullptr);
     EXPECT_EQ(macroButton->toolButtonStyle(), Qt::ToolButtonTextOnly);
     EXPECT_EQ(macro->text(), "Macro");
     EXPECT_TRUE(win->ToolbarWidget(412)->isHidden());
-    EXPECT_NE(win->ToolbarWidget(412)->actions()[0]->menu(), nullptr);  // the drop-down
+    EXPECT_NE(win->ToolbarWidget(412)->actions()[0]->menu(), nullptr); // the drop-down
 
     // The idle pass runs the idle hook and refreshes the toolbar states.
     win->IdleNow();
     EXPECT_EQ(sample.idles, 1);
-    EXPECT_FALSE(tb->actions()[2]->isEnabled());  // Run, while running
-    EXPECT_FALSE(tb->actions()[4]->isEnabled());  // Macro: nobody handles it
+    EXPECT_FALSE(tb->actions()[2]->isEnabled()); // Run, while running
+    EXPECT_FALSE(tb->actions()[4]->isEnabled()); // Macro: nobody handles it
 
     sample.frame.ShowToolbar(59392, false);
     sample.frame.ShowToolbar(412, true);
@@ -103,8 +103,8 @@ TEST_F(QtFrameTest, ToolbarsDockToTheirSideAndReportWhereTheUserMovedThem)
     struct Case {
         DockSide side;
         uint32_t bits;
-    } cases[] = {{DockSide::Left, 0x1000}, {DockSide::Top, 0x2000}, {DockSide::Right, 0x4000},
-                 {DockSide::Bottom, 0x8000}};
+    } cases[] = {
+        {DockSide::Left, 0x1000}, {DockSide::Top, 0x2000}, {DockSide::Right, 0x4000}, {DockSide::Bottom, 0x8000}};
     for (const Case& c : cases) {
         EXPECT_EQ(DockSideAlignment(c.side), c.bits);
         EXPECT_EQ(DockSideFromAlignment(c.bits), c.side);
@@ -128,17 +128,20 @@ TEST_F(QtFrameTest, ChildrenSizesCloseRulesAndKeys)
 {
     ChildFrame& a = sample.frame.CreateChild("data1");
     int w = -1, h = -1;
-    a.onSize = [&](int cw, int ch) { w = cw; h = ch; };
+    a.onSize = [&](int cw, int ch) {
+        w = cw;
+        h = ch;
+    };
     std::vector<int> keys;
     a.onKeyDown = [&](const KeyEvent& k) { keys.push_back(k.scanCode); };
-    EXPECT_NE(a.View(), nullptr);  // a view host was made for it
+    EXPECT_NE(a.View(), nullptr); // a view host was made for it
     ASSERT_EQ(win->MdiArea()->subWindowList().size(), 1);
     QWidget* content = win->ChildWidget(&a);
     ASSERT_NE(content, nullptr);
     content->resize(300, 200);
     EXPECT_EQ(w, 300);
     EXPECT_EQ(h, 200);
-    content->resize(0, 0);  // a zero-sized window
+    content->resize(0, 0); // a zero-sized window
     EXPECT_EQ(w, 0);
 
     QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
@@ -154,15 +157,18 @@ TEST_F(QtFrameTest, ChildrenSizesCloseRulesAndKeys)
     QTabBar* tabs = win->MdiArea()->findChild<QTabBar*>();
     ASSERT_NE(tabs, nullptr);
     int asked = 0;
-    b.onCloseRequest = [&] { ++asked; return allow; };
+    b.onCloseRequest = [&] {
+        ++asked;
+        return allow;
+    };
     QPoint onTab = tabs->tabRect(1).center();
-    QMouseEvent middle(QEvent::MouseButtonPress, onTab, tabs->mapToGlobal(onTab), Qt::MiddleButton,
-                       Qt::MiddleButton, Qt::NoModifier);
+    QMouseEvent middle(QEvent::MouseButtonPress, onTab, tabs->mapToGlobal(onTab), Qt::MiddleButton, Qt::MiddleButton,
+                       Qt::NoModifier);
     QApplication::sendEvent(tabs, &middle);
     EXPECT_EQ(asked, 1);
     QMdiSubWindow* sub = win->MdiArea()->subWindowList()[1];
     sub->close();
-    EXPECT_EQ(sample.frame.Children().size(), 2u);  // the rule refused
+    EXPECT_EQ(sample.frame.Children().size(), 2u); // the rule refused
     allow = true;
     sub->close();
     EXPECT_EQ(sample.frame.Children().size(), 1u);

@@ -1,11 +1,11 @@
 #include <QApplication>
 #include <QColor>
-#include <QCoreApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QResizeEvent>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@
 namespace qrx::platform {
 namespace {
 
-void EnsureApp() {
+void EnsureApp()
+{
     if (QApplication::instance() == nullptr) {
         static int argc = 1;
         static char name[] = "qt_view_host_tests";
@@ -29,11 +30,13 @@ void EnsureApp() {
     }
 }
 
-void Pump() {
+void Pump()
+{
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
-TEST(QtViewHost, ZeroSizeResizeKeepsLastSize) {
+TEST(QtViewHost, ZeroSizeResizeKeepsLastSize)
+{
     EnsureApp();
     QtViewHost host;
     host.resize(320, 200);
@@ -55,7 +58,8 @@ TEST(QtViewHost, ZeroSizeResizeKeepsLastSize) {
     EXPECT_EQ(host.BackingImage().size(), QSize(400, 300));
 }
 
-TEST(QtViewHost, PaintDrawsIntoBackingImage) {
+TEST(QtViewHost, PaintDrawsIntoBackingImage)
+{
     EnsureApp();
     QtViewHost host;
     host.resize(100, 80);
@@ -77,7 +81,8 @@ TEST(QtViewHost, PaintDrawsIntoBackingImage) {
 // The long operation a paint asks for runs after that paint, draws into the backing image
 // and puts it on screen; paints that arrive while it runs (through the event pump) call
 // the handler again, which only notes that a redraw is wanted.
-TEST(QtViewHost, DeferredOperationRunsAfterPaint) {
+TEST(QtViewHost, DeferredOperationRunsAfterPaint)
+{
     EnsureApp();
     SetEventPump([] { QCoreApplication::processEvents(); });
     QtViewHost host;
@@ -136,7 +141,8 @@ TEST(QtViewHost, DeferredOperationRunsAfterPaint) {
     SetEventPump(nullptr);
 }
 
-TEST(QtViewHost, CopyToClipboardNeedsAnImage) {
+TEST(QtViewHost, CopyToClipboardNeedsAnImage)
+{
     EnsureApp();
     QtViewHost host;
     host.resize(1, 1);
@@ -145,7 +151,8 @@ TEST(QtViewHost, CopyToClipboardNeedsAnImage) {
 
 // Marks drawn outside a paint stay on screen through paints nobody asked for (a parent
 // repainted, the window uncovered); a paint asked for draws everything again.
-TEST(QtViewHost, UnaskedPaintsKeepMarksAndAskedPaintsRedraw) {
+TEST(QtViewHost, UnaskedPaintsKeepMarksAndAskedPaintsRedraw)
+{
     EnsureApp();
     QtViewHost host;
     host.resize(100, 80);
@@ -177,7 +184,8 @@ TEST(QtViewHost, UnaskedPaintsKeepMarksAndAskedPaintsRedraw) {
 // Mouse events reach the handler as mouse messages in client pixels with their key flags;
 // a right release the handler leaves alone raises the context menu at its screen point,
 // and the menu key raises it at (-1, -1).
-TEST(QtViewHost, MouseEventsBecomeMouseMessages) {
+TEST(QtViewHost, MouseEventsBecomeMouseMessages)
+{
     EnsureApp();
     QtViewHost host;
     host.resize(200, 150);
@@ -203,8 +211,8 @@ TEST(QtViewHost, MouseEventsBecomeMouseMessages) {
     send(QEvent::MouseButtonRelease, {30, 40}, Qt::RightButton, Qt::NoButton);
     takeRightRelease = true;
     send(QEvent::MouseButtonRelease, {31, 41}, Qt::RightButton, Qt::NoButton);
-    QWheelEvent wheel(QPointF(5, 6), QPointF(host.mapToGlobal(QPoint(5, 6))), QPoint(), QPoint(0, -120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(5, 6), QPointF(host.mapToGlobal(QPoint(5, 6))), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&host, &wheel);
     QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0));
     QCoreApplication::sendEvent(&host, &key);

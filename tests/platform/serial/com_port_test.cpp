@@ -1,8 +1,8 @@
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -14,7 +14,8 @@ namespace {
 // A fresh folder under $QRX_TEST_TMP (or /tmp) standing in for /dev.
 class FakeDevDir {
 public:
-    FakeDevDir() {
+    FakeDevDir()
+    {
         const char* base = std::getenv("QRX_TEST_TMP");
         std::string root = base && *base ? base : "/tmp";
         ::mkdir(root.c_str(), 0700);
@@ -24,11 +25,13 @@ public:
         EXPECT_NE(::mkdtemp(buf.data()), nullptr);
         path_ = buf.data();
     }
-    ~FakeDevDir() {
+    ~FakeDevDir()
+    {
         for (const auto& name : names_) ::unlink((path_ + "/" + name).c_str());
         ::rmdir(path_.c_str());
     }
-    void Add(const std::string& name) {
+    void Add(const std::string& name)
+    {
         const int fd = ::open((path_ + "/" + name).c_str(), O_CREAT | O_WRONLY, 0600);
         ASSERT_GE(fd, 0);
         ::close(fd);
@@ -43,12 +46,16 @@ private:
 
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
+    ScopedEnv(const char* name, const char* value) : name_(name)
+    {
         if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
-        if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
     }
-    ~ScopedEnv() {
-        if (hadOld_) ::setenv(name_.c_str(), old_.c_str(), 1); else ::unsetenv(name_.c_str());
+    ~ScopedEnv()
+    {
+        if (hadOld_) ::setenv(name_.c_str(), old_.c_str(), 1);
+        else ::unsetenv(name_.c_str());
     }
 
 private:
@@ -56,10 +63,11 @@ private:
     bool hadOld_ = false;
 };
 
-TEST(ComPort, CandidatesAreUsbThenAcmThenBuiltInInNumericOrder) {
+TEST(ComPort, CandidatesAreUsbThenAcmThenBuiltInInNumericOrder)
+{
     FakeDevDir dev;
-    for (const char* name : {"ttyS1", "ttyS0", "ttyUSB10", "ttyUSB2", "ttyACM0", "ttySAC0", "tty1", "ttyS",
-                             "ttyUSBx", "console"})
+    for (const char* name :
+         {"ttyS1", "ttyS0", "ttyUSB10", "ttyUSB2", "ttyACM0", "ttySAC0", "tty1", "ttyS", "ttyUSBx", "console"})
         dev.Add(name);
     const std::string d = dev.Path() + "/";
     EXPECT_EQ(SerialDeviceCandidates(dev.Path()),
@@ -67,15 +75,18 @@ TEST(ComPort, CandidatesAreUsbThenAcmThenBuiltInInNumericOrder) {
     EXPECT_TRUE(SerialDeviceCandidates(dev.Path() + "/missing").empty());
 }
 
-TEST(ComPort, ProfileThenEnvironmentThenDevices) {
+TEST(ComPort, ProfileThenEnvironmentThenDevices)
+{
     FakeDevDir dev;
     dev.Add("ttyS0");
     dev.Add("ttyUSB0");
     dev.Add("ttyS1");
     ScopedEnv com3("QRX_COM3", "/tmp/emulator-pty");
     ScopedEnv com1("QRX_COM1", nullptr);
-    ScopedEnv com2("QRX_COM2", "");  // empty counts as unset
-    const ComPortLookup profile = [](int port) { return port == 3 || port == 2 ? std::string() : std::string("/dev/from-profile"); };
+    ScopedEnv com2("QRX_COM2", ""); // empty counts as unset
+    const ComPortLookup profile = [](int port) {
+        return port == 3 || port == 2 ? std::string() : std::string("/dev/from-profile");
+    };
     const ComPortLookup profile3 = [](int port) { return port == 3 ? std::string("/dev/profile3") : std::string(); };
 
     EXPECT_EQ(ComPortDevicePath(3, {}, dev.Path()), "/tmp/emulator-pty");
@@ -85,10 +96,11 @@ TEST(ComPort, ProfileThenEnvironmentThenDevices) {
     EXPECT_EQ(ComPortDevicePath(1, {}, dev.Path()), dev.Path() + "/ttyUSB0");
     EXPECT_EQ(ComPortDevicePath(2, profile3, dev.Path()), dev.Path() + "/ttyS0");
     ScopedEnv com4("QRX_COM4", nullptr);
-    EXPECT_EQ(ComPortDevicePath(4, {}, dev.Path()), "");  // only three devices
+    EXPECT_EQ(ComPortDevicePath(4, {}, dev.Path()), ""); // only three devices
 }
 
-TEST(ComPort, PortNumbersOutsideOneToTwelveAreInvalid) {
+TEST(ComPort, PortNumbersOutsideOneToTwelveAreInvalid)
+{
     ScopedEnv com0("QRX_COM0", "/dev/x0");
     ScopedEnv com13("QRX_COM13", "/dev/x13");
     const ComPortLookup anything = [](int) { return std::string("/dev/anything"); };

@@ -23,12 +23,14 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-long long RealMsSince(Steady::time_point start) {
+long long RealMsSince(Steady::time_point start)
+{
     return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - start).count();
 }
 
 // Writes everything to the (non-blocking) master end.
-void MasterWrite(int fd, const std::vector<uint8_t>& bytes) {
+void MasterWrite(int fd, const std::vector<uint8_t>& bytes)
+{
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -46,14 +48,16 @@ void MasterWrite(int fd, const std::vector<uint8_t>& bytes) {
 // A device opened and configured on the slave end of a fresh pty pair.
 class SerialOverPty : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(pty.Open()) << pty.LastError();
         ASSERT_TRUE(device.Open(pty.SlavePath())) << device.LastError();
         ASSERT_TRUE(device.Configure(115200)) << device.LastError();
     }
 
     // Waits (bounded) until the device holds `n` queued bytes: pty data lands asynchronously.
-    void AwaitQueued(int n) {
+    void AwaitQueued(int n)
+    {
         const auto start = Steady::now();
         while (device.BytesQueued() < n && RealMsSince(start) < 2000) std::this_thread::yield();
         ASSERT_GE(device.BytesQueued(), n);
@@ -63,7 +67,8 @@ protected:
     TermiosSerialDevice device;
 };
 
-TEST_F(SerialOverPty, RoundTripOf4000WordsBothWaysLosesNothing) {
+TEST_F(SerialOverPty, RoundTripOf4000WordsBothWaysLosesNothing)
+{
     std::vector<uint8_t> sent;
     for (uint32_t i = 0; i < 4000; ++i) {
         const uint16_t word = static_cast<uint16_t>(i * 7919u + 13u);
@@ -94,7 +99,7 @@ TEST_F(SerialOverPty, RoundTripOf4000WordsBothWaysLosesNothing) {
     for (size_t off = 0; off < sent.size(); off += 256) {
         const size_t n = std::min<size_t>(256, sent.size() - off);
         ASSERT_TRUE(device.Write(sent.data() + off, n, 2000)) << device.LastError();
-        drain(0);  // keep draining while writing: a pty holds only a few kilobytes
+        drain(0); // keep draining while writing: a pty holds only a few kilobytes
     }
     const uint32_t start = GetClock().TickCount();
     while (received.size() < sent.size() && TicksSince(start) < 5000) drain(100);
@@ -105,7 +110,8 @@ TEST_F(SerialOverPty, RoundTripOf4000WordsBothWaysLosesNothing) {
     EXPECT_EQ(received, sent);
 }
 
-TEST_F(SerialOverPty, TimedReadRunsOutOnFakeTimeWithoutRealWait) {
+TEST_F(SerialOverPty, TimedReadRunsOutOnFakeTimeWithoutRealWait)
+{
     FakeClock clock(500);
     ScopedClock guard(clock);
     uint8_t byte = 0;
@@ -127,7 +133,8 @@ TEST_F(SerialOverPty, TimedReadRunsOutOnFakeTimeWithoutRealWait) {
     EXPECT_LT(clock.Now() - before, 100u);
 }
 
-TEST_F(SerialOverPty, HangUpEndsReadsAtOnce) {
+TEST_F(SerialOverPty, HangUpEndsReadsAtOnce)
+{
     pty.CloseMaster();
     uint8_t byte = 0;
     uint8_t buf[16];
@@ -137,11 +144,12 @@ TEST_F(SerialOverPty, HangUpEndsReadsAtOnce) {
     EXPECT_EQ(device.Read(buf, sizeof buf, count, 5000), ReadResult::HungUp);
     EXPECT_EQ(device.ReadNoWait(byte), ReadResult::HungUp);
     EXPECT_FALSE(device.WriteByte(0x55, 5000));
-    EXPECT_LT(RealMsSince(start), 2000);  // not the 5 s deadlines
+    EXPECT_LT(RealMsSince(start), 2000); // not the 5 s deadlines
     EXPECT_FALSE(device.LastError().empty());
 }
 
-TEST_F(SerialOverPty, HangUpDuringAWaitEndsIt) {
+TEST_F(SerialOverPty, HangUpDuringAWaitEndsIt)
+{
     uint8_t byte = 0;
     const auto start = Steady::now();
     std::thread closer([&] { pty.CloseMaster(); });
@@ -151,7 +159,8 @@ TEST_F(SerialOverPty, HangUpDuringAWaitEndsIt) {
     EXPECT_LT(RealMsSince(start), 2000);
 }
 
-TEST_F(SerialOverPty, ReadStopsAtCapacityAndKeepsTheRestQueued) {
+TEST_F(SerialOverPty, ReadStopsAtCapacityAndKeepsTheRestQueued)
+{
     MasterWrite(pty.MasterFd(), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     AwaitQueued(10);
     uint8_t buf[8];
@@ -169,7 +178,8 @@ TEST_F(SerialOverPty, ReadStopsAtCapacityAndKeepsTheRestQueued) {
     EXPECT_FALSE(device.Write(nullptr, 4, 100));
 }
 
-TEST_F(SerialOverPty, PurgeDropsQueuedInput) {
+TEST_F(SerialOverPty, PurgeDropsQueuedInput)
+{
     MasterWrite(pty.MasterFd(), {1, 2, 3});
     AwaitQueued(3);
     EXPECT_TRUE(device.Purge());
@@ -178,7 +188,8 @@ TEST_F(SerialOverPty, PurgeDropsQueuedInput) {
     EXPECT_EQ(device.ReadNoWait(byte), ReadResult::TimedOut);
 }
 
-TEST_F(SerialOverPty, WriteThatCannotFinishInTimeReportsFailure) {
+TEST_F(SerialOverPty, WriteThatCannotFinishInTimeReportsFailure)
+{
     FakeClock clock;
     ScopedClock guard(clock);
     // Nobody reads the master: the pty fills up and the rest cannot go out.
@@ -191,7 +202,8 @@ TEST_F(SerialOverPty, WriteThatCannotFinishInTimeReportsFailure) {
     EXPECT_LT(RealMsSince(start), 1000);
 }
 
-TEST_F(SerialOverPty, LineIsRaw8N1WithoutFlowControl) {
+TEST_F(SerialOverPty, LineIsRaw8N1WithoutFlowControl)
+{
     termios tio{};
     ASSERT_EQ(::tcgetattr(pty.MasterFd(), &tio), 0);
     EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
@@ -201,15 +213,19 @@ TEST_F(SerialOverPty, LineIsRaw8N1WithoutFlowControl) {
     EXPECT_EQ(tio.c_oflag & OPOST, 0u);
 }
 
-TEST_F(SerialOverPty, SpeedsAreThreeAndOthersRefused) {
-    const struct { int baud; speed_t code; } table[] = {{9600, B9600}, {19200, B19200}, {115200, B115200}};
+TEST_F(SerialOverPty, SpeedsAreThreeAndOthersRefused)
+{
+    const struct {
+        int baud;
+        speed_t code;
+    } table[] = {{9600, B9600}, {19200, B19200}, {115200, B115200}};
     for (const auto& row : table) {
         for (bool onOpenPort : {false, true}) {
             ASSERT_TRUE(onOpenPort ? device.SetBaud(row.baud) : device.Configure(row.baud)) << device.LastError();
             termios tio{};
             ASSERT_EQ(::tcgetattr(pty.MasterFd(), &tio), 0);
             EXPECT_EQ(::cfgetospeed(&tio), row.code) << row.baud;
-            EXPECT_EQ(tio.c_lflag & ICANON, 0u);  // a speed change keeps the raw line
+            EXPECT_EQ(tio.c_lflag & ICANON, 0u); // a speed change keeps the raw line
             EXPECT_EQ(device.Baud(), row.baud);
         }
     }
@@ -229,7 +245,8 @@ TEST_F(SerialOverPty, SpeedsAreThreeAndOthersRefused) {
     EXPECT_TRUE(IsSupportedBaud(115200));
 }
 
-TEST(SerialDevice, SecondOpenerIsRefusedUntilTheFirstCloses) {
+TEST(SerialDevice, SecondOpenerIsRefusedUntilTheFirstCloses)
+{
     const char* base = std::getenv("QRX_TEST_TMP");
     const std::string link = std::string(base && *base ? base : "/tmp") + "/serial-excl-" + std::to_string(::getpid());
     ::mkdir(base && *base ? base : "/tmp", 0700);
@@ -239,7 +256,7 @@ TEST(SerialDevice, SecondOpenerIsRefusedUntilTheFirstCloses) {
 
     TermiosSerialDevice first, second;
     ASSERT_TRUE(first.Open(pty.SlavePath())) << first.LastError();
-    EXPECT_FALSE(second.Open(link));  // the same device through the link
+    EXPECT_FALSE(second.Open(link)); // the same device through the link
     EXPECT_NE(second.LastError().find("in use"), std::string::npos) << second.LastError();
     EXPECT_FALSE(second.IsOpen());
     EXPECT_TRUE(first.IsOpen());
@@ -257,10 +274,11 @@ TEST(SerialDevice, SecondOpenerIsRefusedUntilTheFirstCloses) {
     first.Close();
     EXPECT_TRUE(second.Open(link)) << second.LastError();
     pty.Close();
-    EXPECT_NE(::access(link.c_str(), F_OK), 0);  // the link went with the pair
+    EXPECT_NE(::access(link.c_str(), F_OK), 0); // the link went with the pair
 }
 
-TEST(PtyPair, LinkReplacesAStaleLinkButNeverAFile) {
+TEST(PtyPair, LinkReplacesAStaleLinkButNeverAFile)
+{
     const char* base = std::getenv("QRX_TEST_TMP");
     const std::string dir = base && *base ? base : "/tmp";
     ::mkdir(dir.c_str(), 0700);
@@ -285,13 +303,14 @@ TEST(PtyPair, LinkReplacesAStaleLinkButNeverAFile) {
     EXPECT_FALSE(pty.Open(file));
     EXPECT_NE(pty.LastError().find(file), std::string::npos) << pty.LastError();
     EXPECT_EQ(pty.MasterFd(), -1);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::lstat(file.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     ::unlink(file.c_str());
 }
 
-TEST(SerialDevice, BadPathsAndClosedPortsGiveErrorsNotCrashes) {
+TEST(SerialDevice, BadPathsAndClosedPortsGiveErrorsNotCrashes)
+{
     TermiosSerialDevice device;
     uint8_t byte = 0;
     size_t count = 0;
@@ -306,10 +325,10 @@ TEST(SerialDevice, BadPathsAndClosedPortsGiveErrorsNotCrashes) {
     EXPECT_FALSE(device.Open(""));
     EXPECT_FALSE(device.Open("/nonexistent/ttyS99"));
     EXPECT_NE(device.LastError().find("/nonexistent/ttyS99"), std::string::npos);
-    EXPECT_FALSE(device.Open("/dev/null"));  // not a terminal
+    EXPECT_FALSE(device.Open("/dev/null")); // not a terminal
     EXPECT_NE(device.LastError().find("not a serial device"), std::string::npos) << device.LastError();
     EXPECT_FALSE(device.IsOpen());
-    device.Close();  // harmless when closed
+    device.Close(); // harmless when closed
 }
 
 } // namespace

@@ -20,7 +20,10 @@ TEST(CommandRouting, FirstTargetThatHandlesTheCommandRunsIt)
     c.doc.OnCommand(100, [&] { c.log.push_back("doc 100"); });
     c.app.OnCommand(100, [&] { c.log.push_back("app 100"); });
     c.frame.OnCommandRange(200, 210, [&](int id) { c.log.push_back("frame " + std::to_string(id)); });
-    c.view.OnCommandEx(300, [&](int) { c.log.push_back("view declines"); return false; });
+    c.view.OnCommandEx(300, [&](int) {
+        c.log.push_back("view declines");
+        return false;
+    });
     c.app.OnCommand(300, [&] { c.log.push_back("app 300"); });
 
     EXPECT_TRUE(c.router.Route(100));
@@ -35,13 +38,22 @@ TEST(CommandRouting, UpdateStates)
     Chain c;
     bool running = true;
     c.doc.OnCommand(1, [] {});
-    c.doc.OnUpdate(1, [&](CmdUI& ui) { ui.Enable(!running); ui.SetCheck(running); });
-    c.doc.OnCommand(2, [] {});                     // handler, no rule: enabled
-    c.frame.OnUpdate(3, [](CmdUI& ui) { ui.SetCheck(1); });  // rule that never enables, no handler
-    c.frame.OnUpdate(4, [](CmdUI&) {});            // empty rule, app handles: enabled
+    c.doc.OnUpdate(1, [&](CmdUI& ui) {
+        ui.Enable(!running);
+        ui.SetCheck(running);
+    });
+    c.doc.OnCommand(2, [] {});                              // handler, no rule: enabled
+    c.frame.OnUpdate(3, [](CmdUI& ui) { ui.SetCheck(1); }); // rule that never enables, no handler
+    c.frame.OnUpdate(4, [](CmdUI&) {});                     // empty rule, app handles: enabled
     c.app.OnCommand(4, [] {});
-    c.view.OnUpdate(5, [](CmdUI& ui) { ui.SetText("Pause"); ui.ContinueRouting(); });
-    c.app.OnUpdate(5, [](CmdUI& ui) { ui.SetRadio(true); ui.Enable(); });
+    c.view.OnUpdate(5, [](CmdUI& ui) {
+        ui.SetText("Pause");
+        ui.ContinueRouting();
+    });
+    c.app.OnUpdate(5, [](CmdUI& ui) {
+        ui.SetRadio(true);
+        ui.Enable();
+    });
     c.doc.OnUpdateRange(10, 12, [](CmdUI& ui) { ui.Enable(ui.Id() != 11); });
 
     CmdUI s1 = c.router.Update(1);

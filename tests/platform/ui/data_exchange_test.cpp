@@ -130,7 +130,7 @@ TEST_F(ExchangeTest, RefusedValuesReportTheExactMessageOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         host.ClearRecords();
-        EXPECT_EQ(RunWith(c.id, c.text), IDCANCEL);  // the script ends with the dialog open
+        EXPECT_EQ(RunWith(c.id, c.text), IDCANCEL); // the script ends with the dialog open
         ASSERT_EQ(host.MessageBoxes().size(), 1u);
         const auto& box = host.MessageBoxes()[0];
         EXPECT_EQ(box.request.text, c.message);
@@ -153,12 +153,12 @@ TEST_F(ExchangeTest, FirstFailureInExchangeOrderWinsAndLaterFieldsAreNotRead)
 {
     host.QueueDialog(DialogScript(kSampleDialogId)
                          .SetText(kIdNote, "changed")
-                         .SetText(kIdQuiet, "bad")     // third in exchange order
-                         .SetText(kIdSegments, "500")  // second: this one is reported
+                         .SetText(kIdQuiet, "bad")    // third in exchange order
+                         .SetText(kIdSegments, "500") // second: this one is reported
                          .Ok()
                          .Do([](Dialog& d) { EXPECT_EQ(d.FocusedId(), kIdSegments); })
                          .SetText(kIdSegments, "50")
-                         .Ok()  // now the float field fails
+                         .Ok() // now the float field fails
                          .SetText(kIdQuiet, "3")
                          .Ok());
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -177,7 +177,7 @@ TEST_F(ExchangeTest, DisabledFieldsAreExchangedAndValidated)
                              EXPECT_FALSE(d.Item(kIdLocked).IsEnabled());
                              EXPECT_EQ(d.GetItemText(kIdLocked), "0.25");
                          })
-                         .SetText(kIdLocked, "5")  // the user cannot type there
+                         .SetText(kIdLocked, "5") // the user cannot type there
                          .Do([](Dialog& d) { d.SetItemText(kIdLocked, "11"); })
                          .Ok()
                          .Do([](Dialog& d) { d.SetItemText(kIdLocked, "-10"); })
@@ -204,16 +204,16 @@ TEST_F(ExchangeTest, CancelAndCloseNeverValidate)
 
 TEST_F(ExchangeTest, OutOfRangeListAndCheckValuesShowNothing)
 {
-    dlg.m_nSens = 12;   // one past a twelve-item list
-    dlg.m_bAuto = 5;    // not a check state
-    dlg.m_nMode = 7;    // no such radio button
+    dlg.m_nSens = 12; // one past a twelve-item list
+    dlg.m_bAuto = 5;  // not a check state
+    dlg.m_nMode = 7;  // no such radio button
     dlg.m_strUnits = "kV";
     host.QueueDialog(DialogScript(kSampleDialogId)
                          .Do([](Dialog& d) {
                              EXPECT_EQ(d.Item(kIdSens).GetCurSel(), -1);
                              EXPECT_EQ(d.Item(kIdAuto).GetCheck(), 0);
                              EXPECT_EQ(d.GetRadioIndex(kIdMode0), -1);
-                             EXPECT_EQ(d.GetItemText(kIdUnits), "kV");  // editable combo
+                             EXPECT_EQ(d.GetItemText(kIdUnits), "kV"); // editable combo
                          })
                          .Ok());
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -225,18 +225,24 @@ TEST_F(ExchangeTest, OutOfRangeListAndCheckValuesShowNothing)
 
 TEST_F(ExchangeTest, GetterSetterBindingsAndBindingsWithoutControls)
 {
-    struct Record { float e = 1.25f; int n = 3; } rec;
+    struct Record {
+        float e = 1.25f;
+        int n = 3;
+    } rec;
     Dialog d(SampleTemplate());
     d.Bind()
-        .Float(kIdInitE, [&] { return rec.e; }, [&](float v) { rec.e = v; }, 0.0f, 2.0f)
-        .Int(kIdSegments, [&] { return rec.n; }, [&](int v) { rec.n = v; })
-        .Float(4242, [&] { return 0.0f; }, [&](float) { ADD_FAILURE() << "no control"; });
+        .Float(
+            kIdInitE, [&] { return rec.e; }, [&](float v) { rec.e = v; }, 0.0f, 2.0f)
+        .Int(
+            kIdSegments, [&] { return rec.n; }, [&](int v) { rec.n = v; })
+        .Float(
+            4242, [&] { return 0.0f; }, [&](float) { ADD_FAILURE() << "no control"; });
     EXPECT_EQ(UnboundControlIds(d, d.GetBindings()), std::vector<int>{4242});
     host.QueueDialog(DialogScript()
                          .Do([](Dialog& dd) { EXPECT_EQ(dd.GetItemText(kIdInitE), "1.25"); })
                          .SetText(kIdInitE, "2")
                          .SetText(kIdSegments, "-7")
-                         .SetText(kIdQuiet, "")  // not bound: no failure
+                         .SetText(kIdQuiet, "") // not bound: no failure
                          .Ok());
     EXPECT_EQ(d.DoModal(), IDOK);
     EXPECT_FLOAT_EQ(rec.e, 2.0f);
@@ -294,11 +300,13 @@ TEST(TextLimit, TypingStopsAtTheLimitInCharactersAndLongerProgramTextIsRefused)
     host.Install();
     LimitedDialog dlg;
     host.QueueDialog(DialogScript(4321)
-                         .SetText(10, "\xC2\xB5" "Ab\xC3\xA9xyz")   // "µAbéxyz": four characters stay
+                         .SetText(10, "\xC2\xB5"
+                                      "Ab\xC3\xA9xyz") // "µAbéxyz": four characters stay
                          .Do([](Dialog& d) {
-                             EXPECT_EQ(d.GetItemText(10), "\xC2\xB5" "Ab\xC3\xA9");
+                             EXPECT_EQ(d.GetItemText(10), "\xC2\xB5"
+                                                          "Ab\xC3\xA9");
                              EXPECT_EQ(d.Item(10).GetLimitText(), 4u);
-                             d.SetItemText(10, "abcde");   // the program's own text is not cut
+                             d.SetItemText(10, "abcde"); // the program's own text is not cut
                          })
                          .Ok()
                          .Do([](Dialog& d) { d.SetItemText(10, "abcd"); })
@@ -308,8 +316,13 @@ TEST(TextLimit, TypingStopsAtTheLimitInCharactersAndLongerProgramTextIsRefused)
     EXPECT_EQ(host.MessageBoxes()[0].request.text, "Enter no more than 4 characters.");
     EXPECT_EQ(ExchangeMessageText(kMsgEnterNoMoreThan), "Enter no more than %1 characters.");
     EXPECT_EQ(dlg.m_strName, "abcd");
-    EXPECT_EQ(Utf8Length("\xC2\xB5" "a"), 2u);
-    EXPECT_EQ(Utf8Prefix("\xC2\xB5" "ab", 1), "\xC2\xB5");
+    EXPECT_EQ(Utf8Length("\xC2\xB5"
+                         "a"),
+              2u);
+    EXPECT_EQ(Utf8Prefix("\xC2\xB5"
+                         "ab",
+                         1),
+              "\xC2\xB5");
 }
 
 } // namespace

@@ -34,7 +34,7 @@ TEST(DialogControls, UnknownIdsEmptyListsAndBadIndexesAreHarmless)
     EXPECT_EQ(d.GetRadioIndex(9999), -1);
     EXPECT_TRUE(d.RadioGroup(kIdInitE).empty());
 
-    Control list = d.Item(kIdSens);  // empty drop list
+    Control list = d.Item(kIdSens); // empty drop list
     EXPECT_EQ(list.GetCount(), 0);
     for (int index : {-5, -1, 0, 1, 100}) {
         list.SetCurSel(index);
@@ -50,7 +50,7 @@ TEST(DialogControls, UnknownIdsEmptyListsAndBadIndexesAreHarmless)
     list.SetCurSel(2);
     EXPECT_EQ(list.GetText(), "c");
     EXPECT_TRUE(list.DeleteString(0));
-    EXPECT_EQ(list.GetCurSel(), 1);  // the selection follows its item
+    EXPECT_EQ(list.GetCurSel(), 1); // the selection follows its item
     EXPECT_EQ(list.FindStringExact("C"), 1);
     EXPECT_TRUE(list.DeleteString(1));
     EXPECT_EQ(list.GetCurSel(), -1);
@@ -91,7 +91,7 @@ TEST(DialogControls, SortedListsTreesAndListViews)
     EXPECT_EQ(tree.GetTreeItemText(0), "");
 
     Control lv = d.Item(12);
-    EXPECT_EQ(lv.GetCount(), 0);  // the template items are its columns
+    EXPECT_EQ(lv.GetCount(), 0); // the template items are its columns
     int row = lv.AddString("CV");
     lv.SetSubItem(row, 1, "0");
     lv.SetSubItem(row, 300, "ignored");
@@ -109,7 +109,7 @@ TEST(DialogHandlers, ChangeHandlersFireOnTypingAndSettingWithoutRecursion)
     int changes = 0;
     d.OnChange(kIdNote, [&] {
         ++changes;
-        d.SetItemText(kIdNote, d.GetItemText(kIdNote) + "!");  // changes its own field
+        d.SetItemText(kIdNote, d.GetItemText(kIdNote) + "!"); // changes its own field
     });
     int sensChanges = 0;
     d.OnChange(kIdSens, [&] { ++sensChanges; });
@@ -117,10 +117,10 @@ TEST(DialogHandlers, ChangeHandlersFireOnTypingAndSettingWithoutRecursion)
                          .SetText(kIdNote, "hi")
                          .Do([](Dialog& dd) {
                              dd.Item(kIdSens).SetItems({"a", "b"});
-                             dd.Item(kIdSens).SetCurSel(1);  // a program's selection: no notice
+                             dd.Item(kIdSens).SetCurSel(1); // a program's selection: no notice
                          })
                          .Select(kIdSens, 0)
-                         .Select(kIdSens, 5)  // no such item: refused, no notice
+                         .Select(kIdSens, 5) // no such item: refused, no notice
                          .Ok());
     EXPECT_EQ(d.DoModal(), IDOK);
     EXPECT_EQ(changes, 1);
@@ -140,14 +140,14 @@ TEST(DialogHandlers, OwnOkHandlerTimersAndHelp)
             OnTimerId(1, [this] {
                 if (++ticks == 2) KillTimer(1);
             });
-            OnCommand(IDOK, [this] { okPresses++; });  // replaces the base's OK
+            OnCommand(IDOK, [this] { okPresses++; }); // replaces the base's OK
             OnCommand(kIdAuto, [this] { EndDialog(77); });
         }
         bool OnInitDialog() override
         {
             SetTimer(1, 1000);
             SetCaption("Clock 0");
-            return false;  // keeps the focus where it was
+            return false; // keeps the focus where it was
         }
         int ticks = 0;
         int okPresses = 0;
@@ -159,7 +159,7 @@ TEST(DialogHandlers, OwnOkHandlerTimersAndHelp)
                          })
                          .Timer(1)
                          .Timer(1)
-                         .Timer(1)  // killed by the second tick
+                         .Timer(1) // killed by the second tick
                          .Ok()
                          .Click(kIdAuto));
     EXPECT_EQ(d.DoModal(), 77);
@@ -177,7 +177,7 @@ TEST(DialogRun, UnscriptedAndMismatchedDialogsAreCancelledAndRecorded)
     SampleDialog d;
     d.m_fInitE = 3.0f;
     EXPECT_EQ(d.DoModal(), IDCANCEL);
-    host.QueueDialog(DialogScript(999).Ok());  // meant for another dialog: stays queued
+    host.QueueDialog(DialogScript(999).Ok()); // meant for another dialog: stays queued
     EXPECT_EQ(d.DoModal(), IDCANCEL);
     EXPECT_EQ(host.PendingDialogScripts(), 1u);
     ASSERT_EQ(host.Dialogs().size(), 2u);
@@ -254,8 +254,8 @@ TEST(DialogControls, ProgressBarKeepsItsPositionInsideTheRange)
     struct Case {
         int low, high, pos, expected;
     } cases[] = {
-        {1, 12, 4, 4},     {1, 12, 12, 12},  {1, 12, 13, 12}, {1, 12, 0, 1},
-        {1, 12, -7, 1},    {10, 0, 5, 5},    {10, 0, 11, 10}, {5, 5, 9, 5},
+        {1, 12, 4, 4},  {1, 12, 12, 12}, {1, 12, 13, 12}, {1, 12, 0, 1},
+        {1, 12, -7, 1}, {10, 0, 5, 5},   {10, 0, 11, 10}, {5, 5, 9, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.low << ".." << c.high << " pos " << c.pos);
@@ -285,61 +285,65 @@ TEST(DialogControls, ExtendedListBoxSelectsSeveralAndFollowsEdits)
     d.OnChange(11, [&] { ++changes; });
     ScriptedHost host;
     host.Install();
-    host.QueueDialog(DialogScript(700).Do([&](Dialog&) {
-        Control list = d.Item(11);
-        using V = std::vector<int>;
-        EXPECT_TRUE(d.UserSelectItems(11, {3, 1, 3}));
-        EXPECT_EQ(changes, 1);
-        EXPECT_EQ(list.GetSelectedIndices(), (V{1, 3}));
-        EXPECT_EQ(list.GetCurSel(), 1) << "the caret goes to a selected item";
-        EXPECT_TRUE(list.IsItemSelected(3));
-        EXPECT_FALSE(list.IsItemSelected(2));
-        // Out of range: refused, nothing changes.
-        EXPECT_FALSE(d.UserSelectItems(11, {0, 5}));
-        EXPECT_FALSE(d.UserSelectItems(11, {-1}));
-        EXPECT_EQ(list.GetSelectedIndices(), (V{1, 3}));
-        EXPECT_EQ(changes, 1);
-        // Edits of the list move the selected positions with their items.
-        list.InsertString(0, "z");
-        EXPECT_EQ(list.GetSelectedIndices(), (V{2, 4}));
-        list.DeleteString(2);
-        EXPECT_EQ(list.GetSelectedIndices(), (V{3}));
-        list.DeleteString(0);
-        EXPECT_EQ(list.GetSelectedIndices(), (V{2}));
-        list.SetSelected(0);
-        list.SetSelected(0);
-        EXPECT_EQ(list.GetSelectedIndices(), (V{0, 2}));
-        list.SetSelected(2, false);
-        EXPECT_EQ(list.GetSelectedIndices(), (V{0}));
-        list.SetSelected(-1);
-        EXPECT_EQ(list.GetSelectedIndices(), (V{0, 1, 2, 3}));
-        list.SetSelected(-1, false);
-        EXPECT_TRUE(list.GetSelectedIndices().empty());
-        // SetCurSel and a plain click select that one item.
-        list.SetSelected(0);
-        list.SetCurSel(1);
-        EXPECT_EQ(list.GetSelectedIndices(), (V{1}));
-        EXPECT_TRUE(d.UserSelect(11, 3));
-        EXPECT_EQ(list.GetSelectedIndices(), (V{3}));
-        EXPECT_EQ(list.GetText(), "e");  // the list is a c d e now
-        list.ResetContent();
-        EXPECT_TRUE(list.GetSelectedIndices().empty());
-        list.SetItems({"a", "b", "c"});
+    host.QueueDialog(DialogScript(700)
+                         .Do([&](Dialog&) {
+                             Control list = d.Item(11);
+                             using V = std::vector<int>;
+                             EXPECT_TRUE(d.UserSelectItems(11, {3, 1, 3}));
+                             EXPECT_EQ(changes, 1);
+                             EXPECT_EQ(list.GetSelectedIndices(), (V{1, 3}));
+                             EXPECT_EQ(list.GetCurSel(), 1) << "the caret goes to a selected item";
+                             EXPECT_TRUE(list.IsItemSelected(3));
+                             EXPECT_FALSE(list.IsItemSelected(2));
+                             // Out of range: refused, nothing changes.
+                             EXPECT_FALSE(d.UserSelectItems(11, {0, 5}));
+                             EXPECT_FALSE(d.UserSelectItems(11, {-1}));
+                             EXPECT_EQ(list.GetSelectedIndices(), (V{1, 3}));
+                             EXPECT_EQ(changes, 1);
+                             // Edits of the list move the selected positions with their items.
+                             list.InsertString(0, "z");
+                             EXPECT_EQ(list.GetSelectedIndices(), (V{2, 4}));
+                             list.DeleteString(2);
+                             EXPECT_EQ(list.GetSelectedIndices(), (V{3}));
+                             list.DeleteString(0);
+                             EXPECT_EQ(list.GetSelectedIndices(), (V{2}));
+                             list.SetSelected(0);
+                             list.SetSelected(0);
+                             EXPECT_EQ(list.GetSelectedIndices(), (V{0, 2}));
+                             list.SetSelected(2, false);
+                             EXPECT_EQ(list.GetSelectedIndices(), (V{0}));
+                             list.SetSelected(-1);
+                             EXPECT_EQ(list.GetSelectedIndices(), (V{0, 1, 2, 3}));
+                             list.SetSelected(-1, false);
+                             EXPECT_TRUE(list.GetSelectedIndices().empty());
+                             // SetCurSel and a plain click select that one item.
+                             list.SetSelected(0);
+                             list.SetCurSel(1);
+                             EXPECT_EQ(list.GetSelectedIndices(), (V{1}));
+                             EXPECT_TRUE(d.UserSelect(11, 3));
+                             EXPECT_EQ(list.GetSelectedIndices(), (V{3}));
+                             EXPECT_EQ(list.GetText(), "e"); // the list is a c d e now
+                             list.ResetContent();
+                             EXPECT_TRUE(list.GetSelectedIndices().empty());
+                             list.SetItems({"a", "b", "c"});
 
-        // A plain list box takes one position or none.
-        Control single = d.Item(12);
-        EXPECT_FALSE(d.UserSelectItems(12, {0, 1}));
-        EXPECT_TRUE(d.UserSelectItems(12, {2}));
-        EXPECT_EQ(single.GetSelectedIndices(), (V{2}));
-        single.SetSelected(4);
-        EXPECT_EQ(single.GetCurSel(), 4);
-        single.SetSelected(2, false);
-        EXPECT_EQ(single.GetCurSel(), 4) << "another item: nothing to clear";
-        single.SetSelected(4, false);
-        EXPECT_EQ(single.GetCurSel(), -1);
-        EXPECT_TRUE(d.UserSelectItems(12, {}));
-        EXPECT_TRUE(single.GetSelectedIndices().empty());
-    }).SelectItems(11, {0, 1}).SelectItems(12, {0, 1}).Ok());
+                             // A plain list box takes one position or none.
+                             Control single = d.Item(12);
+                             EXPECT_FALSE(d.UserSelectItems(12, {0, 1}));
+                             EXPECT_TRUE(d.UserSelectItems(12, {2}));
+                             EXPECT_EQ(single.GetSelectedIndices(), (V{2}));
+                             single.SetSelected(4);
+                             EXPECT_EQ(single.GetCurSel(), 4);
+                             single.SetSelected(2, false);
+                             EXPECT_EQ(single.GetCurSel(), 4) << "another item: nothing to clear";
+                             single.SetSelected(4, false);
+                             EXPECT_EQ(single.GetCurSel(), -1);
+                             EXPECT_TRUE(d.UserSelectItems(12, {}));
+                             EXPECT_TRUE(single.GetSelectedIndices().empty());
+                         })
+                         .SelectItems(11, {0, 1})
+                         .SelectItems(12, {0, 1})
+                         .Ok());
     d.DoModal();
     ASSERT_EQ(host.Dialogs().size(), 1u);
     EXPECT_EQ(host.Dialogs()[0].failedSteps, std::vector<std::string>{"select items 12"});
@@ -370,7 +374,7 @@ TEST(DialogRadioGroups, EditFieldsInsideAGroupAreNoPositions)
     add(13, ControlKind::RadioButton, kStyleNone);
     add(14, ControlKind::Edit, kStyleTabStop);
     add(20, ControlKind::GroupBox, kStyleGroup);
-    add(21, ControlKind::RadioButton, kStyleNone);   // no head: the run alone
+    add(21, ControlKind::RadioButton, kStyleNone); // no head: the run alone
     add(22, ControlKind::RadioButton, kStyleNone);
     add(23, ControlKind::CheckBox, kStyleTabStop);
     add(24, ControlKind::RadioButton, kStyleNone);

@@ -10,9 +10,9 @@ namespace {
 
 Menu SampleMenu()
 {
-    return {MenuItem::Popup("&File", {MenuItem::Command(57600, "&New\tCtrl+N", "Ctrl+N", "Create a new document"),
-                                      MenuItem::Separator(),
-                                      MenuItem::Popup("&Recent", {MenuItem::Command(57616, "1 a.bin")})}),
+    return {MenuItem::Popup("&File",
+                            {MenuItem::Command(57600, "&New\tCtrl+N", "Ctrl+N", "Create a new document"),
+                             MenuItem::Separator(), MenuItem::Popup("&Recent", {MenuItem::Command(57616, "1 a.bin")})}),
             MenuItem::Popup("&Control", {MenuItem::Command(32793, "&Run Experiment", "F5")})};
 }
 
@@ -28,7 +28,8 @@ TEST(FrameModel, MenusToolbarsAndPanes)
     Toolbar tb;
     tb.id = 59392;
     tb.title = "Main Toolbar";
-    tb.buttons = {{57600, 0, "New", "Create a new document", "", false, {}}, ToolbarButton::Separator(),
+    tb.buttons = {{57600, 0, "New", "Create a new document", "", false, {}},
+                  ToolbarButton::Separator(),
                   {32799, 5, "Macro", "", "Macro", true, {}}};
     f.AddToolbar(tb);
     EXPECT_EQ(f.FindToolbar(59392)->IndexOf(32799), 2);
@@ -41,7 +42,7 @@ TEST(FrameModel, MenusToolbarsAndPanes)
     f.ShowToolbar(59392, false);
     EXPECT_FALSE(f.IsToolbarVisible(59392));
     EXPECT_FALSE(f.IsToolbarVisible(412));
-    f.ShowToolbar(412, true);  // no such toolbar: nothing
+    f.ShowToolbar(412, true); // no such toolbar: nothing
 
     f.SetStatusPaneCount(2);
     f.SetPaneText(1, "CV  COM OK");
@@ -50,7 +51,7 @@ TEST(FrameModel, MenusToolbarsAndPanes)
     EXPECT_EQ(f.PaneText(1), "CV  COM OK");
     EXPECT_EQ(f.PaneText(5), "");
     f.SetStatusPaneCount(0);
-    EXPECT_EQ(f.StatusPaneCount(), 1);  // the message pane always stays
+    EXPECT_EQ(f.StatusPaneCount(), 1); // the message pane always stays
 }
 
 TEST(FrameModel, ChildrenActivationAndCloseRules)
@@ -78,13 +79,16 @@ TEST(FrameModel, ChildrenActivationAndCloseRules)
     f.Activate(&b);
     EXPECT_TRUE(f.RequestCloseChild(&b));
     EXPECT_EQ(f.Children().size(), 2u);
-    EXPECT_EQ(f.ActiveChild(), &c);  // the next window takes over
+    EXPECT_EQ(f.ActiveChild(), &c); // the next window takes over
 
     int w = -1, h = -1;
-    c.onSize = [&](int cw, int ch) { w = cw; h = ch; };
+    c.onSize = [&](int cw, int ch) {
+        w = cw;
+        h = ch;
+    };
     c.HostResized(640, 480);
     EXPECT_EQ(w, 640);
-    c.HostResized(-3, 0);  // minimised
+    c.HostResized(-3, 0); // minimised
     EXPECT_EQ(w, 0);
     EXPECT_EQ(h, 0);
 
@@ -114,7 +118,7 @@ TEST(FrameModel, CommandsGoThroughTheRouterAndTheHostSeesTheFrame)
     EXPECT_FALSE(f.CommandState(1).Enabled());
     EXPECT_TRUE(GetUiHost()->ShowMainFrame(f));
     EXPECT_EQ(host.Frame(), &f);
-    f.SendIdleUpdate();  // no surface: nothing happens
+    f.SendIdleUpdate(); // no surface: nothing happens
 }
 
 } // namespace

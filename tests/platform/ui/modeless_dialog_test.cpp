@@ -120,7 +120,7 @@ TEST_F(ModelessDialogTest, WindowGoesWithTheDialogOrTheHost)
     }
     ASSERT_EQ(host->ModelessDialogs().size(), 1u);
     EXPECT_TRUE(host->ModelessDialogs()[0].destroyed);
-    PumpEvents();  // nothing left to record
+    PumpEvents(); // nothing left to record
 
     StatusDialog d;
     ASSERT_TRUE(d.Create());

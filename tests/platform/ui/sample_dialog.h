@@ -9,17 +9,17 @@ namespace qrx::platform::testing {
 
 enum SampleIds {
     kSampleDialogId = 130,
-    kIdInitE = 1001,     // float, 0.001 .. 10
-    kIdSegments = 1002,  // int, 1 .. 100
-    kIdQuiet = 1003,     // float, no range
-    kIdSens = 1004,      // drop list, filled in OnInitDialog
-    kIdAuto = 1005,      // check box
-    kIdMode0 = 201,      // radio group 201..203
+    kIdInitE = 1001,    // float, 0.001 .. 10
+    kIdSegments = 1002, // int, 1 .. 100
+    kIdQuiet = 1003,    // float, no range
+    kIdSens = 1004,     // drop list, filled in OnInitDialog
+    kIdAuto = 1005,     // check box
+    kIdMode0 = 201,     // radio group 201..203
     kIdMode1 = 202,
     kIdMode2 = 203,
-    kIdLocked = 1006,    // float, -10 .. 10, disabled by OnInitDialog
-    kIdUnits = 1007,     // combo with a dialog-init list
-    kIdNote = 1008,      // text
+    kIdLocked = 1006, // float, -10 .. 10, disabled by OnInitDialog
+    kIdUnits = 1007,  // combo with a dialog-init list
+    kIdNote = 1008,   // text
 };
 
 inline DialogTemplate SampleTemplate()
@@ -73,8 +73,8 @@ public:
     bool OnInitDialog() override
     {
         Dialog::OnInitDialog();
-        for (const char* s : {"1.e-001", "1.e-002", "1.e-003", "1.e-004", "1.e-005", "1.e-006",
-                              "1.e-007", "1.e-008", "1.e-009", "1.e-010", "1.e-011", "1.e-012"})
+        for (const char* s : {"1.e-001", "1.e-002", "1.e-003", "1.e-004", "1.e-005", "1.e-006", "1.e-007", "1.e-008",
+                              "1.e-009", "1.e-010", "1.e-011", "1.e-012"})
             Item(kIdSens).AddString(s);
         Item(kIdSens).SetCurSel(m_nSens);
         EnableItem(kIdLocked, false);

@@ -28,7 +28,7 @@ TEST(FileDialogs, FiltersAnswersAndDefaultExtension)
     EXPECT_EQ(filters[1].patterns, "*.txt;*.csv");
     EXPECT_TRUE(ParseFilterString("").empty());
     EXPECT_TRUE(ParseFilterString("|||").empty());
-    EXPECT_EQ(ParseFilterString("Odd (*.x)").size(), 0u);  // a name without patterns
+    EXPECT_EQ(ParseFilterString("Odd (*.x)").size(), 0u); // a name without patterns
 
     EXPECT_EQ(ApplyDefaultExtension("/d/run1", "bin"), "/d/run1.bin");
     EXPECT_EQ(ApplyDefaultExtension("/d/run1.txt", "bin"), "/d/run1.txt");
@@ -54,7 +54,7 @@ TEST(FileDialogs, FiltersAnswersAndDefaultExtension)
     EXPECT_EQ(r.filterIndex, 2);
     host.CancelFileDialog();
     EXPECT_FALSE(RunFileDialog(open).ok);
-    r = RunFileDialog(open);  // nothing queued
+    r = RunFileDialog(open); // nothing queued
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.Path(), "");
     ASSERT_EQ(host.FileDialogs().size(), 4u);
@@ -76,13 +76,14 @@ TEST(Services, CursorsNestAndHelpOpensPagesByContextId)
     }
     EXPECT_EQ(CurrentCursor(), CursorShape::Arrow);
     SetCursor(CursorShape::Cross);
-    EXPECT_EQ(host.CursorChanges(), (std::vector<CursorShape>{CursorShape::Wait, CursorShape::Arrow, CursorShape::Cross}));
+    EXPECT_EQ(host.CursorChanges(),
+              (std::vector<CursorShape>{CursorShape::Wait, CursorShape::Arrow, CursorShape::Cross}));
 
     std::string dir = TempDir("help");
     SetHelpFolder("");
     EXPECT_FALSE(ShowHelpTopic(0x20000 + 130));
     SetHelpFolder(dir);
-    EXPECT_FALSE(ShowHelpTopic(0x20000 + 130));  // no page and no index
+    EXPECT_FALSE(ShowHelpTopic(0x20000 + 130)); // no page and no index
     std::ofstream(dir + "/131202.html") << "<html></html>";
     EXPECT_TRUE(ShowHelpTopic(0x20000 + 130));
     std::ofstream(dir + "/index.html") << "<html></html>";
@@ -112,11 +113,11 @@ TEST(Services, ClipboardAndPrinting)
     ScriptedHost host;
     host.Install();
     EXPECT_TRUE(CopyImageToClipboard(SolidImage(30, 20)));
-    EXPECT_FALSE(CopyImageToClipboard(SolidImage(0, 20)));  // an empty image is refused
+    EXPECT_FALSE(CopyImageToClipboard(SolidImage(0, 20))); // an empty image is refused
     EXPECT_EQ(host.ClipboardImages().size(), 1u);
 
     PrintSettings ps;
-    EXPECT_FALSE(ShowPrintDialog(ps));  // unanswered: cancelled
+    EXPECT_FALSE(ShowPrintDialog(ps)); // unanswered: cancelled
     PrintSettings chosen;
     chosen.copies = 2;
     host.AnswerPrintDialog(true, chosen);
@@ -150,19 +151,19 @@ TEST(Services, PopupMenusColoursAndFonts)
 
     host.AnswerPopupMenu(33120);
     EXPECT_EQ(TrackPopupMenu(menu, 10, 20, &router), 33120);
-    host.AnswerPopupMenu(33121);  // disabled: cannot be chosen
+    host.AnswerPopupMenu(33121); // disabled: cannot be chosen
     EXPECT_EQ(TrackPopupMenu(menu, 10, 20, &router), 0);
-    host.AnswerPopupMenu(4711);   // not in this menu
+    host.AnswerPopupMenu(4711); // not in this menu
     EXPECT_EQ(TrackPopupMenu(menu, 10, 20), 0);
-    EXPECT_EQ(TrackPopupMenu(menu, 10, 20), 0);  // dismissed
-    EXPECT_EQ(TrackPopupMenu({}, 0, 0), 0);      // an empty menu is not shown
+    EXPECT_EQ(TrackPopupMenu(menu, 10, 20), 0); // dismissed
+    EXPECT_EQ(TrackPopupMenu({}, 0, 0), 0);     // an empty menu is not shown
     ASSERT_EQ(host.PopupMenus().size(), 4u);
     EXPECT_EQ(host.PopupMenus()[0], (std::vector<int>{33120, 33121}));
 
     uint32_t colour = 0x000000FFu;
     EXPECT_FALSE(ChooseColor(colour));
     EXPECT_EQ(colour, 0x000000FFu);
-    host.AnswerColor(true, 0xFF00FF00u);  // the high byte is not part of a colour
+    host.AnswerColor(true, 0xFF00FF00u); // the high byte is not part of a colour
     EXPECT_TRUE(ChooseColor(colour));
     EXPECT_EQ(colour, 0x0000FF00u);
 
@@ -170,7 +171,7 @@ TEST(Services, PopupMenusColoursAndFonts)
     host.AnswerFont(true, {"Courier New", 0, 700, true, false, false});
     EXPECT_TRUE(ChooseFont(font));
     EXPECT_EQ(font.face, "Courier New");
-    EXPECT_EQ(font.pointSize, 10);  // a size of 0 keeps the previous one
+    EXPECT_EQ(font.pointSize, 10); // a size of 0 keeps the previous one
     EXPECT_EQ(font.weight, 700);
     EXPECT_FALSE(ChooseFont(font));
 }
@@ -180,7 +181,7 @@ TEST(DialogUnits, MapLikeTheOriginalPlatform)
     // 8-point dialog font: average width 6, height 13 (the usual base units).
     EXPECT_EQ(DluToPixelsX(4, 6), 6);
     EXPECT_EQ(DluToPixelsX(50, 6), 75);
-    EXPECT_EQ(DluToPixelsX(7, 6), 11);   // 10.5 rounds up
+    EXPECT_EQ(DluToPixelsX(7, 6), 11); // 10.5 rounds up
     EXPECT_EQ(DluToPixelsY(8, 13), 13);
     EXPECT_EQ(DluToPixelsY(12, 13), 20); // 19.5 rounds up
     EXPECT_EQ(DluToPixelsY(-12, 13), -20);

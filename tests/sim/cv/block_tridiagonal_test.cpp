@@ -70,7 +70,7 @@ TEST(BlockTridiagonal, AgreesWithDenseSolve)
         std::vector<std::vector<double>> a(size, std::vector<double>(size, 0.0));
         std::vector<double> b(size, 0.0);
         auto at = [n](int g, int s) { return g * n + (s - 1); };
-        for (int i = 1; i <= n; ++i)   // S_out c_1 - S c_0 = 0
+        for (int i = 1; i <= n; ++i) // S_out c_1 - S c_0 = 0
             for (int j = 1; j <= n; ++j) {
                 a[at(0, i)][at(1, j)] += sys->boundaryOuter[i][j];
                 a[at(0, i)][at(0, j)] -= sys->boundary[i][j];

@@ -6,9 +6,9 @@
 
 #include "platform/clock/clock.h"
 #include "platform/clock/fake_clock.h"
-#include "support/recording_message_box_host.h"
 #include "sim/cv/cv_simulator.h"
 #include "sim/cv/mechanism_editor.h"
+#include "support/recording_message_box_host.h"
 
 namespace qrx {
 namespace {
@@ -42,9 +42,9 @@ CvSimInput OneElectron(float ks, float alpha = 0.5f)
 }
 
 struct Peak {
-    double ip;    // peak current
-    double ep;    // peak potential (parabolic)
-    double ep2;   // half-peak potential before the peak
+    double ip;  // peak current
+    double ep;  // peak potential (parabolic)
+    double ep2; // half-peak potential before the peak
 };
 
 // The cathodic peak of the first (negative-going) segment.
@@ -90,7 +90,7 @@ TEST(CvSimulator, ReversiblePeakMatchesTheory)
     const double theory = ReversiblePeak(0.1);
     EXPECT_NEAR(theory, 2.686e-4, 0.001e-4);
     EXPECT_NEAR(p.ip / theory, 1.0, 0.01) << "ip = " << p.ip;
-    EXPECT_NEAR(p.ep * 1000, -28.5, 2.0);                 // E1/2 = E0 with equal D
+    EXPECT_NEAR(p.ep * 1000, -28.5, 2.0); // E1/2 = E0 with equal D
     EXPECT_NEAR((p.ep - p.ep2) * 1000, -56.5, 2.0);
     // The reverse segment returns an anodic peak of the same order.
     float minI = 0;
@@ -109,7 +109,10 @@ TEST(CvSimulator, ReversiblePeakScalesWithSqrtScanRate)
         CCvSimulator sim;
         Simulate(in, sim);
         const double x = std::log10(v), y = std::log10(FirstSegmentPeak(sim).ip);
-        sx += x; sy += y; sxx += x * x; sxy += x * y;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
     }
     const double slope = (3 * sxy - sx * sy) / (3 * sxx - sx * sx);
     EXPECT_NEAR(slope, 0.5, 0.005);
@@ -145,7 +148,7 @@ TEST(CvSimulator, SurfaceConfinedReversibleCouple)
 {
     CvSimInput in = OneElectron(1e5f);
     in.surface = 1;
-    in.conc[1] = 1e-10f;   // mol/cm2
+    in.conc[1] = 1e-10f; // mol/cm2
     CCvSimulator sim;
     Simulate(in, sim);
     const Peak p = FirstSegmentPeak(sim);
@@ -177,7 +180,7 @@ TEST(CvSimulator, OnlyChargingCurrentWithoutElectroactiveSpecies)
     const float expected = static_cast<float>(double(0.1f) * 20.0 * 1e-6);
     EXPECT_FLOAT_EQ(expected, 2e-6f);
     for (int h = 0; h < 2000; ++h) {
-        ASSERT_EQ(sim.m_pI[h], h < 1000 ? expected : -expected) << h;   // reflection after -0.5
+        ASSERT_EQ(sim.m_pI[h], h < 1000 ? expected : -expected) << h; // reflection after -0.5
     }
     // Anodic-positive convention flips the sign.
     in.cathodicPositive = 0;
@@ -219,7 +222,7 @@ TEST(CvSimulator, PotentialSteppingAndSegments)
     in.segmentsReq = 200.0f;
     in.stopRequest = nullptr;
     static int stop = 0;
-    stop = 1;   // only the step matters here
+    stop = 1; // only the step matters here
     in.stopRequest = &stop;
     Simulate(in, sim);
     EXPECT_FLOAT_EQ(sim.m_fStep, 0.002f);
@@ -246,10 +249,10 @@ TEST(CvSimulator, LongRunKeepsEveryPointOfEverySegment)
     in.sampleInterval = 0.003f;
     Simulate(in, sim);
     EXPECT_NEAR(sim.m_pE[332], -0.499, 1e-6);
-    EXPECT_NEAR(sim.m_pE[333], -0.498, 1e-6);   // -0.502 is 2 mV past Low E: comes back 2 mV
-    EXPECT_NEAR(sim.m_pE[999], -0.5, 1e-6);     // the third segment meets the vertex exactly
+    EXPECT_NEAR(sim.m_pE[333], -0.498, 1e-6); // -0.502 is 2 mV past Low E: comes back 2 mV
+    EXPECT_NEAR(sim.m_pE[999], -0.5, 1e-6);   // the third segment meets the vertex exactly
     EXPECT_NEAR(sim.m_pE[1000], -0.497, 1e-6);
-    EXPECT_EQ(sim.m_nPoints, 1333);   // segments of 333, 333, 334 and 333 points
+    EXPECT_EQ(sim.m_nPoints, 1333); // segments of 333, 333, 334 and 333 points
 }
 
 TEST(CvSimulator, PointBudgetNeverWritesPastTheArrays)
@@ -321,7 +324,7 @@ TEST(CvSimulator, PumpsEventsEveryTenMsAndAnswersStopAtTheNextStep)
     platform::SetEventPump(nullptr);
     ASSERT_EQ(pumpedAt.size(), 150u);
     for (size_t k = 1; k < pumpedAt.size(); ++k) ASSERT_EQ(pumpedAt[k] - pumpedAt[k - 1], 10u) << k;
-    EXPECT_EQ(sim.m_nPoints, 1490);   // pumps at steps 1, 11, ..., 1491: the stop ends step 1491
+    EXPECT_EQ(sim.m_nPoints, 1490); // pumps at steps 1, 11, ..., 1491: the stop ends step 1491
 
     // Without a stop the 2,000 steps (and the step that ends the run) pump 201 times, not 2,001.
     stop = 0;
@@ -349,7 +352,7 @@ TEST(CvSimulator, StopPauseAndReverse)
     in.stopRequest = &stop;
     CCvSimulator sim;
     Simulate(in, sim);
-    EXPECT_EQ(sim.m_fSegments, 2.0f);   // the segment under way is reported
+    EXPECT_EQ(sim.m_fSegments, 2.0f); // the segment under way is reported
     EXPECT_EQ(sim.m_nPoints, 1499);
 
     // Reverse Scan at the 300th step turns the sweep; Pause waits (pumping) until released.
@@ -373,8 +376,8 @@ TEST(CvSimulator, StopPauseAndReverse)
     EXPECT_EQ(reverse, 0);
     EXPECT_GT(sim.m_pE[300], sim.m_pE[299]);
     EXPECT_NEAR(sim.m_pE[299], 0.2, 1e-5);
-    EXPECT_EQ(sim.m_nPoints, 600);   // back up to High E, whose reflection ends segment 2
-    EXPECT_GT(clock.Now(), 0u);      // the pause slept on the fake clock
+    EXPECT_EQ(sim.m_nPoints, 600); // back up to High E, whose reflection ends segment 2
+    EXPECT_GT(clock.Now(), 0u);    // the pause slept on the fake clock
 }
 
 // A Reverse Scan that arrives on the very step where the sweep reflects counts as a second
@@ -389,14 +392,14 @@ TEST(CvSimulator, ReverseScanOnTheReflectionStepEndsAOneSegmentRun)
     in.segmentsReq = 1.0f;
     CCvSimulator plain;
     Simulate(in, plain);
-    const int onePass = plain.m_nPoints;   // the reflection step ends the run
+    const int onePass = plain.m_nPoints; // the reflection step ends the run
     ASSERT_GT(onePass, 10);
 
     int stop = 0, reverse = 0, pumps = 0;
     platform::SetEventPump([&] {
         ++pumps;
-        if (pumps == onePass + 1) reverse = 1;   // the pump of the reflection step
-        if (pumps == 10 * onePass) stop = 1;      // a bound, should the run sweep on
+        if (pumps == onePass + 1) reverse = 1; // the pump of the reflection step
+        if (pumps == 10 * onePass) stop = 1;   // a bound, should the run sweep on
     });
     in.reverseRequest = &reverse;
     in.stopRequest = &stop;
@@ -487,7 +490,7 @@ public:
 
 TEST(CvSimulator, DisplayDimensionlessCurrentAndLimits)
 {
-    platform::FakeClock clock;   // 10 ms per step: every step pumps
+    platform::FakeClock clock; // 10 ms per step: every step pumps
     clock.SetAutoAdvance(10);
     platform::ScopedClock useFake(clock);
     int redraw = 0, pumps = 0;
@@ -496,7 +499,7 @@ TEST(CvSimulator, DisplayDimensionlessCurrentAndLimits)
     });
     CvSimInput in = OneElectron(1e4f);
     in.dimensionless = 1;
-    in.cdl = 20.0f;   // not part of the dimensionless current
+    in.cdl = 20.0f; // not part of the dimensionless current
     in.redrawRequest = &redraw;
     // Letters of later reactions match species without regard to case.
     in.speciesLetters[2] = 'b';
@@ -511,7 +514,7 @@ TEST(CvSimulator, DisplayDimensionlessCurrentAndLimits)
     EXPECT_EQ(display.redraws, 1);
     EXPECT_EQ(redraw, 0);
     EXPECT_EQ(display.lastPoint, 1999);
-    EXPECT_EQ(display.profileSteps, 200);   // one profile every 10 steps of 1 mV
+    EXPECT_EQ(display.profileSteps, 200); // one profile every 10 steps of 1 mV
     EXPECT_NEAR(FirstSegmentPeak(sim).ip, 0.4463, 0.4463 * 0.01);
 
     // More species or reactions than the arrays hold are refused, not simulated.

@@ -4,8 +4,8 @@
 #include <random>
 #include <string>
 
-#include "support/recording_message_box_host.h"
 #include "sim/cv/mechanism_editor.h"
+#include "support/recording_message_box_host.h"
 
 namespace qrx {
 namespace {
@@ -28,7 +28,7 @@ TEST(MechanismEquilibria, SingleReactionHasNoDependent)
 {
     RecordingHost host;
     CSimMechanismEditor ed = Editor("A+e=B");
-    ed.m_mech.m_nDependent = 1;   // left over from an earlier mechanism
+    ed.m_mech.m_nDependent = 1; // left over from an earlier mechanism
     ed.m_mech.m_dependent[1] = 1;
     ed.m_mech.m_fConc[1] = 1e-3f;
     ed.m_mech.m_fSecond[1] = -0.1f;
@@ -45,9 +45,12 @@ TEST(MechanismEquilibria, SquareSchemeRewritesBackwardConstants)
     m.m_fConc[1] = 1e-3f;
     m.m_fSecond[1] = -0.1f;
     m.m_fSecond[2] = 0.15f;
-    m.m_fRate[3] = 2.0f;  m.m_fSecond[3] = 5.0f;
-    m.m_fRate[4] = 3.0f;  m.m_fSecond[4] = 7.0f;
-    m.m_fRate[5] = 11.0f; m.m_fSecond[5] = 13.0f;
+    m.m_fRate[3] = 2.0f;
+    m.m_fSecond[3] = 5.0f;
+    m.m_fRate[4] = 3.0f;
+    m.m_fSecond[4] = 7.0f;
+    m.m_fRate[5] = 11.0f;
+    m.m_fSecond[5] = 13.0f;
     ed.ComputeEquilibria();
     ASSERT_EQ(m.m_nDependent, 2);
     EXPECT_EQ(m.m_dependent[1], 4);
@@ -66,7 +69,7 @@ TEST(MechanismEquilibria, CatalyticCycleAndSpecialValues)
     CSimMechanismEditor ed = Editor("A+e=B\r\nB=A");
     ed.m_mech.m_fConc[1] = 1e-3f;
     ed.m_mech.m_fSecond[1] = 0.0f;
-    ed.m_mech.m_fRate[2] = -4.0f;   // made positive without a message
+    ed.m_mech.m_fRate[2] = -4.0f; // made positive without a message
     ed.m_mech.m_fSecond[2] = 1.0f;
     RecordingHost host;
     EXPECT_EQ(ed.CheckKinetics(), 1);
@@ -114,7 +117,7 @@ TEST(MechanismEquilibria, EquilibriumConcentrations)
 
     // A chemical step splits B and C by its constant; the total is kept.
     CSimMechanismEditor e2 = Editor("A+e=B\r\nB=C");
-    e2.m_fInitE = -0.5f;   // A is reduced to B at equilibrium
+    e2.m_fInitE = -0.5f; // A is reduced to B at equilibrium
     e2.m_mech.m_fConc[1] = 1e-3f;
     e2.m_mech.m_fRate[2] = 3.0f;
     e2.m_mech.m_fSecond[2] = 1.0f;
@@ -154,7 +157,7 @@ TEST(MechanismEquilibria, RandomCyclesAreThermodynamicallyConsistent)
         ed.m_mech.m_strText = text;
         ed.m_fInitE = 0.1f;
         host.shown.clear();
-        if (ed.ParseMechanism() != 1) continue;   // repeated pairs are refused; fine
+        if (ed.ParseMechanism() != 1) continue; // repeated pairs are refused; fine
         CSimMechanism& m = ed.m_mech;
         std::uniform_real_distribution<double> u(0.1, 10.0);
         for (int s = 1; s <= m.m_nSpecies; ++s) m.m_fConc[s] = 1e-3f;
@@ -179,7 +182,7 @@ TEST(MechanismEquilibria, RandomCyclesAreThermodynamicallyConsistent)
             lnK[r - 1] = std::log(ed.ReactionConstant(r));
         }
         // Least squares: residual of lnK against the column space of a (R x n).
-        std::vector<std::vector<double>> q;   // orthonormal basis of the columns
+        std::vector<std::vector<double>> q; // orthonormal basis of the columns
         for (int j = 0; j < n; ++j) {
             std::vector<double> v(R);
             for (int i = 0; i < R; ++i) v[i] = a[i][j];

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "support/recording_message_box_host.h"
 #include "sim/cv/mechanism_editor.h"
+#include "support/recording_message_box_host.h"
 
 namespace qrx {
 namespace {
@@ -38,7 +38,7 @@ Parsed Parse(const std::string& text)
 struct LineCase {
     const char* text;
     int ok;
-    const char* message;   // full text, or nullptr when valid
+    const char* message; // full text, or nullptr when valid
 };
 
 TEST(MechanismParser, LinesPerShape)
@@ -74,8 +74,7 @@ TEST(MechanismParser, LinesPerShape)
         {"A+e=B\r\n\r\n\r\n", 0, "Error in line 2: \nSyntex error."},
         {"", 0, "At least one electron transfer is required."},
         {"A=B", 0, "At least one electron transfer is required."},
-        {"A+e=B\r\nB=C\r\nC=D\r\nD=F\r\nF=G\r\nG=H\r\nH=I\r\nI=J\r\nJ=K", 0,
-         "No more than 9 species are allowed."},
+        {"A+e=B\r\nB=C\r\nC=D\r\nD=F\r\nF=G\r\nG=H\r\nH=I\r\nI=J\r\nJ=K", 0, "No more than 9 species are allowed."},
         {"A+e=B\r\nB+C=D\r\nD=B+C", 0, "Error in line 3.\nSame two species can not appear more than once."},
         {"A+e=B\r\nB+C=D\r\nC+B=F", 0, "Error in line 3.\nSame two species can not appear more than once."},
         // Nine kept characters: checked whole, never written into the next reaction's slot.
@@ -92,7 +91,7 @@ TEST(MechanismParser, LinesPerShape)
 
 TEST(MechanismParser, SpeciesTextsAndTable)
 {
-    Parsed p = Parse("A + e = b\r\na=B");   // case-insensitive: line 2 adds no species
+    Parsed p = Parse("A + e = b\r\na=B"); // case-insensitive: line 2 adds no species
     ASSERT_EQ(p.ok, 1);
     EXPECT_EQ(p.mech.m_nSpecies, 2);
     EXPECT_EQ(p.mech.m_szSpecies[1], 'A');
@@ -134,7 +133,7 @@ TEST(MechanismParser, FourteenthReactionRefusedBeforeStoring)
 {
     std::string text = "A+e=B";
     for (int i = 0; i < 12; ++i) text += "\r\nA=B";
-    Parsed p = Parse(text);   // thirteen reactions fit
+    Parsed p = Parse(text); // thirteen reactions fit
     ASSERT_EQ(p.ok, 1);
     EXPECT_EQ(p.mech.m_nReactions, 13);
 
@@ -153,9 +152,7 @@ TEST(MechanismParser, FourteenthReactionRefusedBeforeStoring)
 // The shapes the language accepts, written independently of the rule cascade.
 bool IsListedShape(const std::string& s)
 {
-    auto species = [](char c) {
-        return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && c != 'e' && c != 'E';
-    };
+    auto species = [](char c) { return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && c != 'e' && c != 'E'; };
     auto pm = [](char c) { return c == '+' || c == '-'; };
     auto same = [](char a, char b) { return (a | 0x20) == (b | 0x20); };
     const size_t n = s.size();
@@ -163,8 +160,7 @@ bool IsListedShape(const std::string& s)
     if (n == 3 && species(s[0]) && s[1] == '=' && species(s[2])) {
         left = s.substr(0, 1);
         right = s.substr(2, 1);
-    } else if (n == 5 && species(s[0]) && pm(s[1]) && (s[2] == 'e' || s[2] == 'E') && s[3] == '=' &&
-               species(s[4])) {
+    } else if (n == 5 && species(s[0]) && pm(s[1]) && (s[2] == 'e' || s[2] == 'E') && s[3] == '=' && species(s[4])) {
         left = s.substr(0, 1);
         right = s.substr(4, 1);
     } else if (n == 5 && species(s[0]) && pm(s[1]) && species(s[2]) && s[3] == '=' && species(s[4])) {
@@ -173,8 +169,8 @@ bool IsListedShape(const std::string& s)
     } else if (n == 5 && species(s[0]) && s[1] == '=' && species(s[2]) && s[3] == '+' && species(s[4])) {
         left = s.substr(0, 1);
         right = {s[2], s[4]};
-    } else if (n == 7 && species(s[0]) && pm(s[1]) && species(s[2]) && s[3] == '=' && species(s[4]) &&
-               s[5] == '+' && species(s[6])) {
+    } else if (n == 7 && species(s[0]) && pm(s[1]) && species(s[2]) && s[3] == '=' && species(s[4]) && s[5] == '+' &&
+               species(s[6])) {
         left = {s[0], s[2]};
         right = {s[4], s[6]};
     } else {
@@ -206,8 +202,7 @@ TEST(MechanismParser, BruteForceAgreesWithListedShapes)
     }
     EXPECT_GT(accepted, 0);
     // Longer texts are never valid, whatever they hold.
-    for (const char* t : {"A+B=C+DF", "A+B=C+D+", "A+B=C+D=F", "A=B+C+D+F"})
-        EXPECT_NE(ClassifyKeptLine(t, 2), 0) << t;
+    for (const char* t : {"A+B=C+DF", "A+B=C+D+", "A+B=C+D=F", "A=B+C+D+F"}) EXPECT_NE(ClassifyKeptLine(t, 2), 0) << t;
     EXPECT_EQ(ClassifyKeptLine("", 1), kErrEmptyLine);
     EXPECT_EQ(ClassifyKeptLine("", 2), kErrSyntax);
 }

@@ -85,7 +85,7 @@ protected:
 TEST_F(CircuitCommandsTest, MechanismInTheImpedanceTechniqueOpensTheEditorAndExitClosesIt)
 {
     doc.m_presentParams.m_nTechnique = TECH_CA;
-    EXPECT_FALSE(target.ExecuteCommand(ID_MECHANISM));   // other techniques: not this handler
+    EXPECT_FALSE(target.ExecuteCommand(ID_MECHANISM)); // other techniques: not this handler
     EXPECT_FALSE(Enabled(ID_CIRCUIT_RESISTANCE));
     doc.m_presentParams.m_nTechnique = TECH_IMP;
     EXPECT_FALSE(Enabled(ID_CIRCUIT_EXIT));
@@ -99,7 +99,7 @@ TEST_F(CircuitCommandsTest, MechanismInTheImpedanceTechniqueOpensTheEditorAndExi
     EXPECT_EQ(doc.m_bCircuitEditorOn, 0);
     EXPECT_EQ(g_bCircuitEditorMode, 0);
     EXPECT_EQ(sent.back(), ID_LEAVE_SIMULATION_MODE);
-    EXPECT_FALSE(CircuitMouseDown(doc, {10, 10}));   // the editor no longer takes the mouse
+    EXPECT_FALSE(CircuitMouseDown(doc, {10, 10})); // the editor no longer takes the mouse
 }
 
 TEST_F(CircuitCommandsTest, ButtonsFollowTheCircuitAndTheSelection)
@@ -108,8 +108,8 @@ TEST_F(CircuitCommandsTest, ButtonsFollowTheCircuitAndTheSelection)
     // An empty circuit: elements and Read, nothing that needs a circuit or a selection.
     for (int id : {ID_CIRCUIT_RESISTANCE, ID_CIRCUIT_CAPACITANCE, ID_CIRCUIT_GERISCHER, ID_CIRCUIT_READ_FILE})
         EXPECT_TRUE(Enabled(id)) << id;
-    for (int id : {ID_CIRCUIT_UNDO, ID_CIRCUIT_REDO, ID_CIRCUIT_RANK, ID_CIRCUIT_MOVE, ID_CIRCUIT_CLEAR,
-                   ID_CIRCUIT_CUT, ID_CIRCUIT_SAVE_FILE, ID_CIRCUIT_MOVE_UP, ID_CIRCUIT_RANK_MODE2})
+    for (int id : {ID_CIRCUIT_UNDO, ID_CIRCUIT_REDO, ID_CIRCUIT_RANK, ID_CIRCUIT_MOVE, ID_CIRCUIT_CLEAR, ID_CIRCUIT_CUT,
+                   ID_CIRCUIT_SAVE_FILE, ID_CIRCUIT_MOVE_UP, ID_CIRCUIT_RANK_MODE2})
         EXPECT_FALSE(Enabled(id)) << id;
 
     Randles();
@@ -239,7 +239,7 @@ TEST_F(CircuitCommandsTest, MouseAndKeyEntriesStoreRequestsForTheNextPass)
     Run(ID_CIRCUIT_RESISTANCE);
     const int before = updates;
     EXPECT_TRUE(CircuitMouseMove(doc, {300, 500}));
-    EXPECT_GT(updates, before);   // an element waits to be placed: the outline follows
+    EXPECT_GT(updates, before); // an element waits to be placed: the outline follows
     EXPECT_TRUE(CircuitPlacingOrMoving(doc));
     Pass();
     EXPECT_TRUE(CircuitMouseDown(doc, {300, 500}, kCircuitKeyShift));

@@ -48,8 +48,8 @@ protected:
         const int cdl = place(7, 5000, 6000, "Cdl");
         platform::RecordingBackend scratch;
         platform::DeviceContext dc(scratch);
-        for (auto [a, b] : {std::pair{1, -rs}, std::pair{rs, -rct}, std::pair{rs, -cdl}, std::pair{rct, -2},
-                            std::pair{cdl, -2}}) {
+        for (auto [a, b] :
+             {std::pair{1, -rs}, std::pair{rs, -rct}, std::pair{rs, -cdl}, std::pair{rct, -2}, std::pair{cdl, -2}}) {
             s.AddWire(dc, a, b);
             s.AppendLink(a, b);
             s.AppendLink(b, a);
@@ -71,7 +71,7 @@ TEST_F(CircuitPrint, OnScreenThePassRunsAfterThePaint)
     surface.Recorder().Clear();
     surface.Paint();
     EXPECT_EQ(surface.PendingDeferred(), 1u);
-    surface.Paint();   // a second paint before the pass does not queue another
+    surface.Paint(); // a second paint before the pass does not queue another
     EXPECT_EQ(surface.PendingDeferred(), 1u);
     surface.Recorder().Clear();
     surface.RunDeferred();
@@ -89,7 +89,7 @@ TEST_F(CircuitPrint, AHighResolutionPageHasNoHairlines)
     for (const GfxRecord& r : job.Records()) {
         if (r.kind != GfxRecord::Kind::Polyline) continue;
         ++strokes;
-        if (r.state.pen.width < 12) ++thin;   // 12.5 dots per screen pixel
+        if (r.state.pen.width < 12) ++thin; // 12.5 dots per screen pixel
     }
     EXPECT_GT(strokes, 20);
     EXPECT_EQ(thin, 0);
@@ -97,7 +97,7 @@ TEST_F(CircuitPrint, AHighResolutionPageHasNoHairlines)
     for (const GfxRecord& r : job.Records())
         if (r.kind == GfxRecord::Kind::Text && r.text.text == "Rct") {
             labelled = true;
-            EXPECT_GT(-r.text.font.height, 100);   // a readable size on a 1200 dpi page
+            EXPECT_GT(-r.text.font.height, 100); // a readable size on a 1200 dpi page
         }
     EXPECT_TRUE(labelled);
     // The page is mapped over its whole width.

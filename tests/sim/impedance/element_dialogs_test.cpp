@@ -96,11 +96,11 @@ TEST(ElementDialogs, RangesRefuseTheNearestValuesOutside)
     ScriptedHost host;
     host.Install();
     for (const ImpElementDialogRow& row : ElementDialogTable()) {
-        const auto mismatches = platform::ProbeExchangeTable(
-            [&] { return std::make_unique<CSimElementDialog>(row.type); }, host);
+        const auto mismatches =
+            platform::ProbeExchangeTable([&] { return std::make_unique<CSimElementDialog>(row.type); }, host);
         for (const auto& m : mismatches)
-            ADD_FAILURE() << row.className << " control " << m.controlId << " typed " << m.typed
-                          << ": expected " << m.expected << ", got " << m.got;
+            ADD_FAILURE() << row.className << " control " << m.controlId << " typed " << m.typed << ": expected "
+                          << m.expected << ", got " << m.got;
     }
 }
 
@@ -130,7 +130,7 @@ TEST(ElementDialogs, EditingCopiesBackOnlyAfterOk)
     ASSERT_EQ(d.DoModal(), 1);
     EXPECT_EQ(host.LastMessageText(), "Enter a number between 0 and 1.");
     d.StoreToElement(q);
-    EXPECT_EQ(q.Name(), "Qdl_elect");   // nine characters for the types 1..5
+    EXPECT_EQ(q.Name(), "Qdl_elect"); // nine characters for the types 1..5
     EXPECT_EQ(q.m_fValue[1], 0.8f);
     EXPECT_EQ(q.m_bFixed[1], 0);
     EXPECT_EQ(q.m_nFree, 2);
@@ -143,7 +143,7 @@ TEST(ElementDialogs, EditingCopiesBackOnlyAfterOk)
     cc.m_strName = "Cole_Cole_12";
     host.QueueDialog(DialogScript(766).Ok());
     ASSERT_EQ(cc.DoModal(), 1);
-    EXPECT_EQ(cc.m_strName, "Cole_Cole_1");   // eleven for the types 6..10
+    EXPECT_EQ(cc.m_strName, "Cole_Cole_1"); // eleven for the types 6..10
 }
 
 TEST(ImpFileDialog, ChosenPathBecomesTheCircuitFile)

@@ -31,8 +31,7 @@ Cx Eval(CImpElement e, double w)
 
 void ExpectNear(Cx got, Cx want, double rel, const std::string& what)
 {
-    EXPECT_LE(std::abs(got - want), rel * std::abs(want) + 1e-12)
-        << what << ": got " << got << " want " << want;
+    EXPECT_LE(std::abs(got - want), rel * std::abs(want) + 1e-12) << what << ": got " << got << " want " << want;
 }
 
 struct ClosedForm {
@@ -46,18 +45,14 @@ const ClosedForm kForms[] = {
     {"R", IMP_R, 47.0f, 0, 0, [](double, double r, double, double) { return Cx(r); }},
     {"C", IMP_C, 2.2e-6f, 0, 0, [](double w, double c, double, double) { return 1.0 / (j * w * c); }},
     {"L", IMP_L, 0.01f, 0, 0, [](double w, double l, double, double) { return j * w * l; }},
-    {"W", IMP_W, 3e-4f, 0, 0,
-     [](double w, double y0, double, double) { return 1.0 / (y0 * std::sqrt(j * w)); }},
-    {"Q", IMP_Q, 2e-5f, 0.8f, 0,
-     [](double w, double y0, double n, double) { return 1.0 / (y0 * std::pow(j * w, n)); }},
+    {"W", IMP_W, 3e-4f, 0, 0, [](double w, double y0, double, double) { return 1.0 / (y0 * std::sqrt(j * w)); }},
+    {"Q", IMP_Q, 2e-5f, 0.8f, 0, [](double w, double y0, double n, double) { return 1.0 / (y0 * std::pow(j * w, n)); }},
     {"CC", IMP_CC, 500.0f, 0.7f, 0.02f,
      [](double w, double r, double a, double t) { return r / (1.0 + std::pow(j * w * t, a)); }},
     {"CD", IMP_CD, 500.0f, 0.7f, 0.02f,
      [](double w, double r, double a, double t) { return r / std::pow(1.0 + j * w * t, a); }},
     {"OFD", IMP_OFD, 1e-3f, 0.3f, 0,
-     [](double w, double y0, double b, double) {
-         return std::tanh(b * std::sqrt(j * w)) / (y0 * std::sqrt(j * w));
-     }},
+     [](double w, double y0, double b, double) { return std::tanh(b * std::sqrt(j * w)) / (y0 * std::sqrt(j * w)); }},
     {"FD", IMP_FD, 1e-3f, 0.3f, 0,
      [](double w, double y0, double b, double) {
          return 1.0 / std::tanh(b * std::sqrt(j * w)) / (y0 * std::sqrt(j * w));
@@ -71,8 +66,7 @@ TEST(ElementImpedance, EveryTypeMatchesItsClosedForm)
     for (const ClosedForm& f : kForms) {
         const CImpElement e = Make(f.type, f.p0, f.p1, f.p2);
         for (double w : {0.05, 3.7, 100.0, 6283.0, 2e5}) {
-            ExpectNear(Eval(e, w), f.z(w, f.p0, f.p1, f.p2), 2e-5,
-                       std::string(f.name) + " at w=" + std::to_string(w));
+            ExpectNear(Eval(e, w), f.z(w, f.p0, f.p1, f.p2), 2e-5, std::string(f.name) + " at w=" + std::to_string(w));
         }
     }
 }
@@ -111,8 +105,8 @@ TEST(ElementImpedance, GuardsAndLimits)
 TEST(ElementImpedance, StaysFiniteOnDegenerateParameters)
 {
     // A Gerischer element with k = 0 at w = 0, or Y0 = 0, would divide by zero.
-    for (const CImpElement& e : {Make(IMP_GI, 1e-3f, 0), Make(IMP_GI, 0, 5), Make(IMP_CD, 0, 0, 0),
-                                 Make(IMP_OFD, 0, 0), Make(IMP_FD, 0, 0), Make(IMP_Q, 0, 0.5f)}) {
+    for (const CImpElement& e : {Make(IMP_GI, 1e-3f, 0), Make(IMP_GI, 0, 5), Make(IMP_CD, 0, 0, 0), Make(IMP_OFD, 0, 0),
+                                 Make(IMP_FD, 0, 0), Make(IMP_Q, 0, 0.5f)}) {
         for (double w : {0.0, 1.0}) {
             const Cx z = Eval(e, w);
             EXPECT_TRUE(std::isfinite(z.real()) && std::isfinite(z.imag()))

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <memory>
 
-#include "support/recording_message_box_host.h"
 #include "sim/impedance/frequency_grid.h"
 #include "sim/impedance/imp_sim.h"
+#include "support/recording_message_box_host.h"
 
 namespace qrx {
 namespace {
@@ -17,13 +17,10 @@ TEST(FrequencyGrid, PointCountIncludesTheAskedForEnd)
         int points;
     };
     const Case cases[] = {
-        {0.01f, 1000.0f, 12, 61},      // exact decades keep their top point
-        {1.0f, 10.0f, 1, 2},
-        {0.1f, 1e5f, 10, 61},
-        {1.0f, 1.0f, 12, 1},
-        {1.0f, 9.99f, 1, 1},           // short of the next step
-        {1.0f, 1000.0f, 7, 22},
-        {1e-4f, 1e6f, 260, 2601},      // beyond 2600
+        {0.01f, 1000.0f, 12, 61}, // exact decades keep their top point
+        {1.0f, 10.0f, 1, 2},      {0.1f, 1e5f, 10, 61},
+        {1.0f, 1.0f, 12, 1},      {1.0f, 9.99f, 1, 1},      // short of the next step
+        {1.0f, 1000.0f, 7, 22},   {1e-4f, 1e6f, 260, 2601}, // beyond 2600
     };
     for (const Case& c : cases)
         EXPECT_EQ(CountFrequencyPoints(c.low, c.high, c.perDecade), c.points)
@@ -76,13 +73,13 @@ TEST(FrequencyGrid, PreparingOrdersTheRangeAndRefusesBadCounts)
     sim->m_fPerDecade = 300;
     EXPECT_EQ(sim->PrepareFrequencyGrid(), 0);
     EXPECT_EQ(host.shown.size(), 2u);
-    EXPECT_EQ(sim->m_nPoints, 61);   // the refused grid changed nothing
+    EXPECT_EQ(sim->m_nPoints, 61); // the refused grid changed nothing
 }
 
 TEST(FrequencyGrid, SimulateFillsOnlyItsRange)
 {
     auto sim = std::make_unique<CImpSim>();
-    sim->m_nPendingCommand = 6;   // a resistor
+    sim->m_nPendingCommand = 6; // a resistor
     ASSERT_EQ(sim->AddElement(), 1);
     sim->m_elements[3].m_fValue[0] = 42;
     sim->m_elements[1].m_nRight[++sim->m_elements[1].m_nRightCount] = -3;

@@ -64,7 +64,7 @@ TEST_F(ImpDrawTest, MappingPutsCircuitOriginBottomLeftAndScalesFontWithAspect)
 {
     struct Case {
         int w, h;
-        int fontHeight;   // -10 x trunc(10 s)
+        int fontHeight; // -10 x trunc(10 s)
     };
     for (const Case c : {Case{400, 400, -100}, Case{800, 400, -200}, Case{600, 400, -150}}) {
         platform::RecordingBackend rec(platform::DeviceCaps{c.w, c.h});
@@ -100,9 +100,9 @@ TEST_F(ImpDrawTest, GlyphCoordinatesFollowTheAspectScale)
         sim->SetupMapping(dc);
         rec.Clear();
         sim->DrawGlyph(dc, IMP_R, 1000, 5000);
-        const std::vector<Point> want = {{1000, 5000}, {1102, 5000}, {1120, 5000 + t}, {1152, 5000 - t},
-                                         {1184, 5000 + t}, {1216, 5000 - t}, {1248, 5000 + t},
-                                         {1280, 5000 - t}, {1300, 5000}, {1402, 5000}};
+        const std::vector<Point> want = {{1000, 5000},     {1102, 5000},     {1120, 5000 + t}, {1152, 5000 - t},
+                                         {1184, 5000 + t}, {1216, 5000 - t}, {1248, 5000 + t}, {1280, 5000 - t},
+                                         {1300, 5000},     {1402, 5000}};
         EXPECT_EQ(Path(rec), want) << "resistor at s = " << s;
 
         // Capacitor plates: three strokes each, half height trunc(64 s + 1).
@@ -112,7 +112,7 @@ TEST_F(ImpDrawTest, GlyphCoordinatesFollowTheAspectScale)
         std::vector<std::pair<Point, Point>> lines;
         for (const GfxRecord& r : rec.Records()) lines.push_back({r.logical[0], r.logical[1]});
         const std::vector<std::pair<Point, Point>> wantC = {
-            {{1000, 5000}, {1170, 5000}}, {{1230, 5000}, {1400, 5000}},
+            {{1000, 5000}, {1170, 5000}},           {{1230, 5000}, {1400, 5000}},
             {{1165, 5000 - tc}, {1165, 5000 + tc}}, {{1170, 5000 - tc}, {1170, 5000 + tc}},
             {{1175, 5000 - tc}, {1175, 5000 + tc}}, {{1225, 5000 - tc}, {1225, 5000 + tc}},
             {{1230, 5000 - tc}, {1230, 5000 + tc}}, {{1235, 5000 - tc}, {1235, 5000 + tc}}};
@@ -147,7 +147,7 @@ TEST_F(ImpDrawTest, GlyphCoordinatesFollowTheAspectScale)
 
 TEST_F(ImpDrawTest, LabelsShowNameAndValuesWithFixedOnesInDarkRed)
 {
-    const int q = Place(10, 3000, 5000);   // Q: 1e-4 free, 0.5 fixed
+    const int q = Place(10, 3000, 5000); // Q: 1e-4 free, 0.5 fixed
     const int r = Place(6, 6000, 5000);
     sim->m_elements[r].m_fValue[0] = 1234567.0f;
     sim->m_editor.selectedElement = r;
@@ -239,8 +239,8 @@ TEST_F(ImpDrawTest, ElementsOnOneNodeAreMarkedShorted)
     const int c = Place(6, 6000, 5000);
     Join(1, -c);
     Join(c, -2);
-    Join(a, -a);          // a's left end joined to its own right end
-    Join(-b, -a);         // b in parallel with a, through the same two nodes
+    Join(a, -a);  // a's left end joined to its own right end
+    Join(-b, -a); // b in parallel with a, through the same two nodes
     Join(b, a);
     sim->MarkShorted();
     EXPECT_EQ(sim->m_nShortMark[a], 1);

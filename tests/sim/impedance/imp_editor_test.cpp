@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         host.Install();
-        sim->m_rcWindow = {0, 0, 1000, 1000};   // s = 1, ten circuit units per pixel
+        sim->m_rcWindow = {0, 0, 1000, 1000}; // s = 1, ten circuit units per pixel
     }
     void TearDown() override
     {
@@ -140,9 +140,9 @@ TEST_F(ImpEditorTest, DraggingAnElementOffTheLeftDeletesItWithAnUndoSnapshot)
 {
     PlaceAt(6, 3000, 5000);
     Up(3200, 5100);
-    Down(3200, 5000);   // on its body
+    Down(3200, 5000); // on its body
     EXPECT_EQ(sim->m_editor.dragging, 3);
-    Move(250, 5000);     // its position would be x 50
+    Move(250, 5000); // its position would be x 50
     EXPECT_EQ(sim->m_nElements, 2);
     EXPECT_EQ(sim->m_undo[0].circuit.m_nElements, 3);
     EXPECT_EQ(sim->m_nUndoPos, 0);
@@ -212,7 +212,7 @@ TEST_F(ImpEditorTest, RepeatLinksAndFullTablesAreRefused)
     EXPECT_EQ(sim->AddWire(dc, -4, -5), 0);
     EXPECT_EQ(sim->m_message.text, "Repeat link!");
     EXPECT_EQ(sim->m_message.at, (Point{e4.m_nX - 300, e4.m_nY - 200}));
-    EXPECT_EQ(sim->AddWire(dc, -4, 3), 0);   // the same wire the other way round
+    EXPECT_EQ(sim->AddWire(dc, -4, 3), 0); // the same wire the other way round
     EXPECT_EQ(sim->m_nWires, 2);
 
     // The 41st wire.
@@ -252,7 +252,7 @@ TEST_F(ImpEditorTest, DroppingAnUnlinkedElementOntoAWireSplitsIt)
         EXPECT_EQ(sim->m_nHitWire[1], leftToRight ? 1 : -1);
 
         PlaceAt(7, 3000, 5000);
-        Up(3200, 5100);   // released where it was placed: dropped onto the wire
+        Up(3200, 5100); // released where it was placed: dropped onto the wire
         ASSERT_EQ(sim->m_nElements, 4);
         EXPECT_EQ(sim->m_nWires, 2) << leftToRight;
         EXPECT_EQ(Links(1), (std::vector<int>{-4})) << leftToRight;
@@ -260,10 +260,8 @@ TEST_F(ImpEditorTest, DroppingAnUnlinkedElementOntoAWireSplitsIt)
         EXPECT_EQ(Links(4), (std::vector<int>{-3}));
         EXPECT_EQ(Links(-3), (std::vector<int>{4}));
         const auto wires = Wires();
-        if (leftToRight)
-            EXPECT_EQ(wires, (std::vector<std::pair<int, int>>{{1, -4}, {4, -3}}));
-        else
-            EXPECT_EQ(wires, (std::vector<std::pair<int, int>>{{-4, 1}, {4, -3}}));
+        if (leftToRight) EXPECT_EQ(wires, (std::vector<std::pair<int, int>>{{1, -4}, {4, -3}}));
+        else EXPECT_EQ(wires, (std::vector<std::pair<int, int>>{{-4, 1}, {4, -3}}));
     }
 }
 
@@ -292,10 +290,10 @@ TEST_F(ImpEditorTest, DeletingAnElementRenumbersTheOthers)
     Link(RightEnd(6), LeftEnd(2));
     ASSERT_EQ(sim->m_nWires, 5);
 
-    Down(4200, 5000);   // select element 4
+    Down(4200, 5000); // select element 4
     Up(4200, 5000);
     ASSERT_EQ(sim->m_editor.selectedElement, 4);
-    Key(83);   // Del
+    Key(83); // Del
     EXPECT_EQ(sim->m_nElements, 5);
     EXPECT_EQ(sim->m_elements[4].m_nX, 6000);
     EXPECT_EQ(sim->m_elements[5].m_nX, 8000);
@@ -310,7 +308,7 @@ TEST_F(ImpEditorTest, DelWithNothingSelectedOnlyBeeps)
 {
     PlaceAt(6, 3000, 5000);
     Up(3200, 5100);
-    Down(1000, 8000);   // empty space: nothing selected
+    Down(1000, 8000); // empty space: nothing selected
     const int beeps = host.Beeps();
     Key(83);
     EXPECT_GT(host.Beeps(), beeps);
@@ -319,9 +317,9 @@ TEST_F(ImpEditorTest, DelWithNothingSelectedOnlyBeeps)
 
 TEST_F(ImpEditorTest, EditingAnElementStoresItsDialogsValues)
 {
-    PlaceAt(9, 3000, 5000);   // Warburg
+    PlaceAt(9, 3000, 5000); // Warburg
     Up(3200, 5100);
-    PlaceAt(10, 6000, 5000);  // CPE
+    PlaceAt(10, 6000, 5000); // CPE
     Up(6200, 5100);
     sim->m_elements[3].m_fValue[1] = 0.3f;
 
@@ -330,9 +328,9 @@ TEST_F(ImpEditorTest, EditingAnElementStoresItsDialogsValues)
     sim->RequestDoubleClick(Dev(3200, 5000));
     Pass();
     const CImpElement& ew = sim->m_elements[3];
-    EXPECT_EQ(ew.Name(), "Zw\xe9");   // stored in the ANSI code page
+    EXPECT_EQ(ew.Name(), "Zw\xe9"); // stored in the ANSI code page
     Pass();
-    EXPECT_TRUE(Drew("Zw\xc3\xa9"));   // and drawn as the same characters
+    EXPECT_TRUE(Drew("Zw\xc3\xa9")); // and drawn as the same characters
     EXPECT_FLOAT_EQ(ew.m_fValue[0], 2e-4f);
     EXPECT_EQ(ew.m_fValue[1], 0.5f);
     EXPECT_EQ(ew.m_bFixed[1], 1);
@@ -374,14 +372,14 @@ TEST_F(ImpEditorTest, ASegmentDragKeepsTheStubsAndDropsStraightBends)
     PlaceAt(6, 3000, 7000);
     Up(3200, 7100);
     platform::DeviceContext dc(rec);
-    ASSERT_EQ(sim->AddWire(dc, 3, 4), 1);   // right end to right end: up the side
+    ASSERT_EQ(sim->AddWire(dc, 3, 4), 1); // right end to right end: up the side
     sim->AppendLink(3, 4), sim->AppendLink(4, 3);
     const CImpWire& w = sim->m_wires[1];
-    ASSERT_EQ(w.m_nPoints, 3);   // (3550, 5000) (3550, 7000) ... (3550, 7000)
+    ASSERT_EQ(w.m_nPoints, 3); // (3550, 5000) (3550, 7000) ... (3550, 7000)
     // Grab the vertical run and drag it right: a new point keeps the stub at its end.
     Down(3550, 6000);
     ASSERT_EQ(sim->m_editor.selectedWire, 1);
-    ASSERT_EQ(sim->m_editor.highlight, 3);   // the route's last run
+    ASSERT_EQ(sim->m_editor.highlight, 3); // the route's last run
     Move(4000, 6000);
     EXPECT_EQ(w.m_nPoints, 4);
     EXPECT_EQ(w.m_nPx[1], 3550);
@@ -402,7 +400,7 @@ TEST_F(ImpEditorTest, FittingDrawsNothingInItsFirstPass)
     Pass();
     EXPECT_TRUE(rec.Records().empty());
     EXPECT_EQ(sim->m_bFitDeferred, 1);
-    Pass();   // the second pass: no measured data
+    Pass(); // the second pass: no measured data
     EXPECT_EQ(host.LastMessageText(), "No data Available.");
     EXPECT_EQ(sim->m_bFitDeferred, 0);
     EXPECT_FALSE(rec.Records().empty());

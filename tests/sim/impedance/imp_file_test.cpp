@@ -10,9 +10,9 @@
 #include <fstream>
 #include <memory>
 
-#include "support/recording_message_box_host.h"
 #include "sim/impedance/imp_file.h"
 #include "sim/impedance/imp_sim.h"
+#include "support/recording_message_box_host.h"
 
 namespace qrx {
 namespace {
@@ -40,7 +40,11 @@ struct Bytes {
         s += padded;
         return *this;
     }
-    Bytes& Zeros(size_t n) { s.append(n, '\0'); return *this; }
+    Bytes& Zeros(size_t n)
+    {
+        s.append(n, '\0');
+        return *this;
+    }
 };
 
 fs::path TempDir()
@@ -98,10 +102,9 @@ std::unique_ptr<CImpSim> SmallCircuit()
 }
 
 // The element record as the layout table gives it.
-void Element(Bytes& b, const std::string& name, int type, int x, int y, int params,
-             std::array<float, 5> values, int free, std::array<uint8_t, 5> fixed,
-             std::array<float, 5> lower, std::array<float, 5> upper, std::vector<int> left,
-             std::vector<int> right)
+void Element(Bytes& b, const std::string& name, int type, int x, int y, int params, std::array<float, 5> values,
+             int free, std::array<uint8_t, 5> fixed, std::array<float, 5> lower, std::array<float, 5> upper,
+             std::vector<int> left, std::vector<int> right)
 {
     b.Raw(name, 12).I(type).I(x).I(y).I(params);
     for (float v : values) b.F(v);
@@ -131,8 +134,8 @@ TEST(ImpFile, SmallCircuitHasTheGoldenBytes)
     const std::array<float, 5> emptyUp{1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f};
     Element(b, "", 0, 300, 5000, 1, {0, 0.5f, 0, 0, 0}, 1, {}, empty, emptyUp, {}, {-3});
     Element(b, "", 0, 9600, 5000, 1, {0, 0.5f, 0, 0, 0}, 1, {}, empty, emptyUp, {3}, {});
-    Element(b, "R", 1, 1000, 5000, 1, {100, 0, 0, 0, 0}, 1, {},
-            {0.001f, 1e20f, 1e20f, 1e20f, 1e20f}, {1e12f, 1e-20f, 1e-20f, 1e-20f, 1e-20f}, {1}, {-2});
+    Element(b, "R", 1, 1000, 5000, 1, {100, 0, 0, 0, 0}, 1, {}, {0.001f, 1e20f, 1e20f, 1e20f, 1e20f},
+            {1e12f, 1e-20f, 1e-20f, 1e-20f, 1e-20f}, {1}, {-2});
     ASSERT_EQ(b.s.size(), 19u + 2 * 180 + 3 * 276);
     EXPECT_EQ(SerializeImpFile(*sim), b.s);
 }
@@ -184,9 +187,9 @@ TEST(ImpFile, BothVersionsRoundTrip)
         EXPECT_EQ(a.m_bFixed[0], 0);
         EXPECT_EQ(a.m_bFixed[1], 1);
     }
-    EXPECT_EQ(back.m_elements[3].m_nParams, 1);    // R
-    EXPECT_EQ(back.m_elements[7].m_nParams, 2);    // Q
-    EXPECT_EQ(back.m_elements[8].m_nParams, 3);    // CC
+    EXPECT_EQ(back.m_elements[3].m_nParams, 1); // R
+    EXPECT_EQ(back.m_elements[7].m_nParams, 2); // Q
+    EXPECT_EQ(back.m_elements[8].m_nParams, 3); // CC
 }
 
 TEST(ImpFile, ElementWordSelectsTheVersion)
@@ -200,12 +203,9 @@ TEST(ImpFile, ElementWordSelectsTheVersion)
         ImpFileStatus status;
     };
     const Case cases[] = {
-        {1003, 276, ImpFileStatus::Ok},
-        {3, 216, ImpFileStatus::Ok},
-        {2003, 276, ImpFileStatus::BadVersion},
-        {-1003, 276, ImpFileStatus::BadVersion},
-        {1021, 276, ImpFileStatus::BadCounts},
-        {1001, 276, ImpFileStatus::BadCounts},
+        {1003, 276, ImpFileStatus::Ok},         {3, 216, ImpFileStatus::Ok},
+        {2003, 276, ImpFileStatus::BadVersion}, {-1003, 276, ImpFileStatus::BadVersion},
+        {1021, 276, ImpFileStatus::BadCounts},  {1001, 276, ImpFileStatus::BadCounts},
         {-5, 276, ImpFileStatus::BadCounts},
     };
     for (const Case& c : cases) {
@@ -257,7 +257,7 @@ TEST_F(ImpFileRead, SaveThenReadRestoresTheCircuitAndItsBounds)
     const fs::path path = dir / "small.imp";
     sim->m_strFileName = path.string();
     // A fixed value gets equal bounds on reading; free ones the type's bounds.
-    sim->m_nPendingCommand = 9;    // Warburg
+    sim->m_nPendingCommand = 9; // Warburg
     sim->AddElement();
     sim->m_elements[4].m_bFixed[0] = 1;
     sim->m_elements[4].m_nFree = 0;
@@ -361,7 +361,8 @@ TEST_F(ImpFileRead, FailedSaveKeepsTheOldFile)
     EXPECT_EQ(ReadAll(path), "old");
     // No half-written temporary file is left beside it.
     int files = 0;
-    for (const auto& entry : fs::directory_iterator(dir)) files += entry.path().filename().string().starts_with("kept.imp") ? 1 : 0;
+    for (const auto& entry : fs::directory_iterator(dir))
+        files += entry.path().filename().string().starts_with("kept.imp") ? 1 : 0;
     EXPECT_EQ(files, 1);
 }
 

@@ -75,12 +75,12 @@ TEST_F(ImpRouteTest, WiresTakeTheFirstPatternThatFits)
         EXPECT_EQ(Route(straight),
                   (std::vector<Point>{{300, 5000}, {450, 5000}, {450, 5000}, {2850, 5000}, {3000, 5000}}))
             << s;
-        EXPECT_EQ(Route(two), (std::vector<Point>{{3400, 5000}, {3550, 5000}, {3550, 7000}, {3050, 7000},
-                                                  {2900, 7000}}))
+        EXPECT_EQ(Route(two),
+                  (std::vector<Point>{{3400, 5000}, {3550, 5000}, {3550, 7000}, {3050, 7000}, {2900, 7000}}))
             << s;
         const int v = 5000 - int(300 * s);
-        EXPECT_EQ(Route(three), (std::vector<Point>{{3400, 5000}, {3550, 5000}, {3550, v}, {5550, v},
-                                                    {5550, 5000}, {5400, 5000}}))
+        EXPECT_EQ(Route(three),
+                  (std::vector<Point>{{3400, 5000}, {3550, 5000}, {3550, v}, {5550, v}, {5550, 5000}, {5400, 5000}}))
             << s;
     }
 }
@@ -91,7 +91,7 @@ TEST_F(ImpRouteTest, ARouteAcrossAnotherElementTakesTheNextPattern)
     const int a = Place(1000, 5000);
     const int b = Place(5000, 5000);
     const int blocker = Place(3000, 5000);
-    const int w = Wire(a, -b);   // facing ends on one level: pattern 1 would cross the blocker
+    const int w = Wire(a, -b); // facing ends on one level: pattern 1 would cross the blocker
     sim->RouteWire(w);
     const std::vector<Point> route = Route(w);
     ASSERT_GE(route.size(), 6u);
@@ -164,14 +164,14 @@ TEST_F(ImpRouteTest, MoveShiftsTheCircuitOrRollsBackAtTheEdge)
     const int b = Place(5000, 4000);
     Wire(1, -a);
     Wire(a, -b);
-    sim->m_editor.direction = 3;   // up
+    sim->m_editor.direction = 3; // up
     sim->MoveCircuit();
     EXPECT_EQ(sim->m_elements[a].m_nY, 6000);
     EXPECT_EQ(sim->m_elements[b].m_nY, 5000);
-    EXPECT_EQ(sim->m_wires[2].m_nPy[0], 6000);   // wires follow
+    EXPECT_EQ(sim->m_wires[2].m_nPy[0], 6000); // wires follow
 
     sim->m_elements[b].m_nX = 8500;
-    sim->m_editor.direction = 1;   // right: b would leave the area
+    sim->m_editor.direction = 1; // right: b would leave the area
     const int beeps = boxes.beeps;
     sim->MoveCircuit();
     EXPECT_EQ(boxes.beeps - beeps, 8);
@@ -181,7 +181,7 @@ TEST_F(ImpRouteTest, MoveShiftsTheCircuitOrRollsBackAtTheEdge)
 
     // Positions beyond the limits are first brought inside them.
     sim->m_elements[a].m_nX = 200;
-    sim->m_editor.direction = 2;   // left
+    sim->m_editor.direction = 2; // left
     sim->MoveCircuit();
     EXPECT_EQ(sim->m_elements[a].m_nX, 1000);
 }

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <memory>
 
-#include "support/recording_message_box_host.h"
 #include "sim/impedance/imp_element.h"
 #include "sim/impedance/imp_sim.h"
+#include "support/recording_message_box_host.h"
 
 namespace qrx {
 namespace {
@@ -153,13 +153,13 @@ TEST_F(ImpSimTest, UndoRing)
 
 TEST_F(ImpSimTest, UndoRingDropsTheOldestAndRepairsZeroSecondValues)
 {
-    Add(9);   // Warburg, type 4
+    Add(9); // Warburg, type 4
     for (int k = 0; k < 52; ++k) {
         sim->m_elements[3].m_nX = k;
         sim->m_elements[3].m_fValue[1] = 0;
         sim->PushUndo();
     }
-    EXPECT_EQ(sim->m_undo[50].circuit.m_elements[3].m_nX, 1);   // push 0 dropped
+    EXPECT_EQ(sim->m_undo[50].circuit.m_elements[3].m_nX, 1); // push 0 dropped
     for (int k = 0; k < 50; ++k) ASSERT_EQ(sim->UndoRedo(1), 1);
     EXPECT_EQ(sim->m_nUndoPos, 50);
     EXPECT_EQ(sim->m_elements[3].m_nX, 1);
@@ -224,7 +224,7 @@ TEST(ImpRecords, SlotsKeepTheFirst216Bytes)
     LoadElementSlot(slot, fromSlot);
     EXPECT_EQ(fromSlot.m_nRightCount, 7);
     EXPECT_EQ(fromSlot.m_nRight[4], -4);
-    EXPECT_EQ(fromSlot.m_nRight[5], 0);   // only slots 0..4 travel
+    EXPECT_EQ(fromSlot.m_nRight[5], 0); // only slots 0..4 travel
 
     CImpWire w;
     w.m_nFrom = 5;

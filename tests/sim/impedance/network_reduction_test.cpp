@@ -22,8 +22,7 @@ const Cx kOpen(kImpOpenResult, kImpOpenResult);
 
 void ExpectClose(Cx got, Cx want, double rel, const std::string& what = "")
 {
-    EXPECT_LE(std::abs(got - want), rel * std::abs(want) + 1e-9)
-        << what << " got " << got << " want " << want;
+    EXPECT_LE(std::abs(got - want), rel * std::abs(want) + 1e-9) << what << " got " << got << " want " << want;
 }
 
 class Reduction : public ::testing::Test {
@@ -66,8 +65,12 @@ TEST_F(Reduction, ShortsOpensAndLooseEnds)
     BuildCircuit(*sim, {3, {{IMP_R, 10, 0, 0, 0, 1}, {IMP_R, 7, 0, 0, 2, 2}, {IMP_R, 8, 0, 0, 0, 2}}});
     ExpectClose(At(), 10, 1e-6, "self-wired and dangling");
     // Terminals apart, but a closed loop elsewhere: still open.
-    BuildCircuit(*sim, {5, {{IMP_R, 10, 0, 0, 0, 2}, {IMP_R, 11, 0, 0, 3, 1},
-                            {IMP_R, 12, 0, 0, 4, 4}, {IMP_R, 13, 0, 0, 4, 3}, {IMP_R, 14, 0, 0, 4, 3}}});
+    BuildCircuit(*sim, {5,
+                        {{IMP_R, 10, 0, 0, 0, 2},
+                         {IMP_R, 11, 0, 0, 3, 1},
+                         {IMP_R, 12, 0, 0, 4, 4},
+                         {IMP_R, 13, 0, 0, 4, 3},
+                         {IMP_R, 14, 0, 0, 4, 3}}});
     EXPECT_EQ(At(), kOpen);
 }
 
@@ -96,7 +99,7 @@ TEST_F(Reduction, RandlesCircuitIsTheExpectedSemicircle)
 
 // Random series-parallel trees against a direct recursive evaluation.
 struct Tree {
-    int kind;   // 0 leaf, 1 series, 2 parallel
+    int kind; // 0 leaf, 1 series, 2 parallel
     NetElement leaf{};
     std::unique_ptr<Tree> a, b;
 };
@@ -105,16 +108,15 @@ std::unique_ptr<Tree> RandomTree(std::mt19937& rng, int leaves)
 {
     auto t = std::make_unique<Tree>();
     if (leaves == 1) {
-        static const int kTypes[] = {IMP_R, IMP_C, IMP_L, IMP_W, IMP_Q, IMP_CC, IMP_CD, IMP_OFD,
-                                     IMP_FD, IMP_GI, IMP_R, IMP_R, IMP_C};
+        static const int kTypes[] = {IMP_R,   IMP_C,  IMP_L,  IMP_W, IMP_Q, IMP_CC, IMP_CD,
+                                     IMP_OFD, IMP_FD, IMP_GI, IMP_R, IMP_R, IMP_C};
         const int type = kTypes[rng() % std::size(kTypes)];
         std::uniform_real_distribution<float> u(0.1f, 1.0f);
         float p0 = u(rng);
         if (type == IMP_R || type == IMP_CC || type == IMP_CD) p0 *= 1000;
         if (type == IMP_C) p0 *= 1e-5f;
         if (type == IMP_L) p0 *= 1e-2f;
-        if (type == IMP_W || type == IMP_Q || type == IMP_OFD || type == IMP_FD || type == IMP_GI)
-            p0 *= 1e-3f;
+        if (type == IMP_W || type == IMP_Q || type == IMP_OFD || type == IMP_FD || type == IMP_GI) p0 *= 1e-3f;
         t->kind = 0;
         t->leaf = {type, p0, u(rng), u(rng), 0, 0};
         return t;

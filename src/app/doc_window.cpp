@@ -58,6 +58,18 @@ void InstallCircuitEditorView(CLbView& view, CLbDoc& doc)
         if (CircuitEditorActive(*d)) d->ImpSim().RequestKey(scanCode);
     };
     view.m_circuit.placingOrMoving = [d] { return CircuitPlacingOrMoving(*d); };
+    // The view's router hands the editor its presses, releases, moves and double clicks; the
+    // editor redraws the views itself when it wants to.
+    view.m_mouseHooks.circuitNotice = [d](int notice, platform::Point client) {
+        switch (notice) {
+        case 0: CircuitMouseDown(*d, client); break;
+        case 1: CircuitMouseUp(*d, client); break;
+        case 2: CircuitMouseMove(*d, client); break;
+        case 3: CircuitDoubleClick(*d, client); break;
+        default: break;
+        }
+        return false;
+    };
 }
 
 } // namespace qrx

@@ -29,9 +29,8 @@ struct DocWindow {
 // a command nobody runs stays greyed whatever its rule says.
 std::unique_ptr<platform::CommandTarget> MakeDocumentCommandTarget(CLbDoc& doc, std::function<bool(int)> handled);
 
-// Connects the plot view to the document's circuit editor: its paint pass and its keys.
-// The view's mouse events reach the editor through the entries of
-// sim/impedance/circuit_view_entry.h (CircuitMouseDown and the others).
+// Connects the plot view to the document's circuit editor: its paint pass, its keys and its
+// mouse events (through the entries of sim/impedance/circuit_view_entry.h).
 void InstallCircuitEditorView(CLbView& view, CLbDoc& doc);
 
 } // namespace qrx

@@ -1,6 +1,6 @@
 // The impedance circuit editor in the program's real window under an X server: Sim >
 // Mechanism in the impedance technique, a Randles circuit placed and wired with the mouse
-// (through the editor's mouse entries, as the view hands its events over), Rank, then the
+// (through the plot view's mouse router, which hands its events to the editor), Rank, then the
 // window grabbed into $QRX_TEST_TMP/qrx-circuit-randles.png and checked for its drawing.
 #include <QImage>
 #include <QString>
@@ -22,6 +22,7 @@
 #include "platform/ui/frame.h"
 #include "sim/impedance/circuit_view_entry.h"
 #include "sim/impedance/imp_sim.h"
+#include "view/plot/lb_view.h"
 
 namespace qrx {
 namespace {
@@ -72,16 +73,20 @@ TEST_F(CircuitEditorWindow, ARandlesCircuitIsPlacedWiredAndArranged)
         EXPECT_TRUE(CircuitEditorActive(*doc));
         EXPECT_EQ(g_bSimToolbarShown, 1);
 
+        // The events go through the plot view's mouse router, as the window delivers them.
+        auto* view = dynamic_cast<CLbView*>(frame.Router().Chain().front());
+        EXPECT_NE(view, nullptr);
+        if (!view) return app.ExitInstance(0);
         // Client points of circuit points on the view as it is now.
         const auto at = [&](int x, int y) {
             return platform::Point{x * g_nPlotWidth / 10000, (10000 - y) * g_nPlotHeight / 10000};
         };
         const auto click = [&](int x, int y) {
-            CircuitMouseMove(*doc, at(x, y));
+            view->OnMouseMove(0, at(x, y));
             settle();
-            CircuitMouseDown(*doc, at(x, y));
+            view->OnLButtonDown(0, at(x, y));
             settle();
-            CircuitMouseUp(*doc, at(x, y));
+            view->OnLButtonUp(0, at(x, y));
             settle();
         };
         const auto place = [&](int command, int x, int y) {
@@ -89,13 +94,13 @@ TEST_F(CircuitEditorWindow, ARandlesCircuitIsPlacedWiredAndArranged)
             click(x + 200, y + 100);
         };
         const auto link = [&](platform::Point from, platform::Point to) {
-            CircuitMouseMove(*doc, at(from.x, from.y));
+            view->OnMouseMove(0, at(from.x, from.y));
             settle();
-            CircuitMouseDown(*doc, at(from.x, from.y));
+            view->OnLButtonDown(0, at(from.x, from.y));
             settle();
-            CircuitMouseMove(*doc, at(to.x, to.y));
+            view->OnMouseMove(0, at(to.x, to.y));
             settle();
-            CircuitMouseUp(*doc, at(to.x, to.y));
+            view->OnLButtonUp(0, at(to.x, to.y));
             settle();
         };
         place(ID_CIRCUIT_RESISTANCE, 2000, 5000);  // Rs

@@ -75,12 +75,12 @@ platform::DialogTemplate ClosedLoopDialogTemplate()
     button(kIdLoopRead, "&Read", 169, 85);
     box("Data Rate and Gain", 7, 109, 228, 50);
     c.push_back(MakeControl(-1, ControlKind::Static, "Data Rate (Hz):", {13, 124, 52, 8}));
-    auto rate = MakeControl(kIdLoopDataRate, ControlKind::DropList, "", {66, 122, 50, 120}, platform::kStyleTabStop);
+    auto rate = MakeControl(kIdLoopDataRate, ControlKind::DropList, "", {66, 122, 50, 12}, platform::kStyleTabStop);
     rate.items = {"30,000", "15,000", "7,500", "3,750", "2,000", "1,000", "500", "100",
                   "60",     "50",     "30",    "25",    "15",    "10",    "5",   "2.5"};
     c.push_back(rate);
     c.push_back(MakeControl(-1, ControlKind::Static, "Gain:", {124, 124, 22, 8}));
-    auto gain = MakeControl(kIdLoopGain, ControlKind::DropList, "", {148, 122, 40, 100}, platform::kStyleTabStop);
+    auto gain = MakeControl(kIdLoopGain, ControlKind::DropList, "", {148, 122, 40, 12}, platform::kStyleTabStop);
     gain.items = {"1", "2", "4", "8", "16", "32", "64", "64"};
     c.push_back(gain);
     c.push_back(MakeControl(kIdLoopHvFilter, ControlKind::CheckBox, "HV Filter On", {13, 141, 70, 10},

@@ -6,6 +6,7 @@
 #include "emulator/instrument.h"
 #include "emulator/probe_stage.h"
 #include "link/emulator_ports.h"
+#include "link/template_layout.h"
 #include "platform/scripted/scripted_host.h"
 #include "run/secm/dialogs/closed_loop_dialog.h"
 
@@ -26,6 +27,11 @@ TEST(ClosedLoopWords, SensorBytesRatesAndPauses)
     for (int k = 0; k < 16; ++k) EXPECT_EQ(PiezoDataRateCode(k), codes[k]) << k;
     EXPECT_EQ(PiezoDataRatePauseMs(10), 100u);
     EXPECT_EQ(PiezoDataRatePauseMs(15), 1200u);
+}
+
+TEST(ClosedLoopDialogTemplate, ControlsStayApartInsideTheDialog)
+{
+    test::ExpectControlsApartInside(ClosedLoopDialogTemplate());
 }
 
 class ClosedLoopDialogTest : public test::EmulatorPortsTest {

@@ -10,6 +10,7 @@
 #include "emulator/instrument.h"
 #include "emulator/probe_stage.h"
 #include "link/emulator_ports.h"
+#include "link/template_layout.h"
 #include "platform/scripted/scripted_host.h"
 #include "run/secm/dialogs/stepper_dialog.h"
 
@@ -100,6 +101,30 @@ protected:
     }
     platform::ScriptedHost host_;
 };
+
+TEST(StepperDialogTemplate, ControlsStayApartInsideTheDialog)
+{
+    test::ExpectControlsApartInside(StepperDialogTemplate(Stepper85Variant()));
+    test::ExpectControlsApartInside(StepperDialogTemplate(Stepper56Variant()));
+}
+
+TEST_F(StepperDialogTest, SilentControllerMidMoveEndsAtItsDeadline)
+{
+    Start({"stepper_controller = silent"});
+    CStepper d;
+    uint32_t t0 = 0;
+    Run(d, DialogScript(702)
+               .SetText(kIdStepperTravel, "100")
+               .SetText(kIdStepperSpeed, "100")
+               .Do([&](platform::Dialog&) { t0 = clock_.Now(); })
+               .Click(kIdStepperMove)
+               .Click(kIdStepperReadPosition));
+    // 1 s of travel, then the margin; the dialog takes the next command.
+    EXPECT_GE(clock_.Now() - t0, 1000u + kStepperMoveMarginMs);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Link failed.", "Link failed."}));
+    EXPECT_EQ(d.m_bMoving, 0);
+    EXPECT_EQ(FramesOf(STEPPER_READ_POSITION).size(), 1u);
+}
 
 TEST_F(StepperDialogTest, FieldsDefaultsAndRangesOfBothControllers)
 {
@@ -250,6 +275,26 @@ TEST_F(StepperDialogTest, CalibrationChecksAndAnEmptyController)
     EXPECT_EQ(Texts()[0], "No DAC calibration data is stored.");
     EXPECT_NE(Texts()[1].find("Position (um) = 32.500"), std::string::npos) << Texts()[1];
     EXPECT_EQ(Texts()[1].rfind("address = 33768,", 0), 0u) << Texts()[1];
+}
+
+TEST_F(StepperDialogTest, SettingButtonsSetLevelsAndStoreCalibration)
+{
+    Start({"homed = 1"});
+    CStepper d;
+    Run(d, DialogScript(702)
+               .Click(kStepperDac16PickIds[2])
+               .Click(kIdStepper16Low)
+               .SetText(kIdStepperM1, "7.6")
+               .Click(kIdStepper78WriteGain));
+    // DAC3 at 0.5 V: trunc(0.5 / 5 x 65535 + 0.1); the others at their defaults.
+    const auto sets = FramesOf(STEPPER_SET_DACS);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].words, (std::vector<uint16_t>{32767, 32767, 6553, 32767, 32767, 32767, 44236, 22937}));
+    // Gain 7 = 4 / (7.6 - 3.5), stored as trunc(gain x 32768).
+    const auto cal = OnInstrument(1, [](emulator::Instrument& i) { return emulator::ProbeStageOf(i).dacCalibration; });
+    ASSERT_EQ(cal.size(), 48u);
+    EXPECT_EQ(cal[36] | (cal[37] << 8), 31968);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"DAC gain and offset coefficients saved successfully."});
 }
 
 TEST_F(StepperDialogTest, CalibrationWrittenAndReadBack)

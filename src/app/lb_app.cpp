@@ -20,6 +20,7 @@
 #include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
+#include "run/secm/dialogs/positioner_dialogs.h"
 #include "techniques/param_edit_driver.h"
 #include "techniques/technique_chooser.h"
 
@@ -109,6 +110,7 @@ CLbApp::CLbApp()
     m_pChooser = std::make_unique<TechniqueChooser>();
     InstallTechniqueParamEditor();
     InstallRetrieveReader();
+    InstallPositionerDialogs();
     CMWk60::s_isHelpUnavailable = [this] { return m_bUseOldHelp != 0 || !FileExists(m_strHelpFilePath); };
     m_pMacro = MakeMacroSettingsService();
     SetAutoScanOption(this);

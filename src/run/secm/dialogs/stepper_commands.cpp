@@ -1,0 +1,233 @@
+#include "run/secm/dialogs/stepper_commands.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "link/command_frame.h"
+#include "link/protocol_constants.h"
+#include "platform/clock/clock.h"
+
+namespace qrx {
+
+int g_nStepperMotorType = 0;
+double g_dStepperPeriodNm = 16000.0;
+
+double StepperPeriodNmForType(int type) { return type == 0 ? 16000.0 : 10000.0; }
+
+float StepperMaxSpeedForType(int type) { return type == 0 ? 3000.0f : type == 1 ? 1500.0f : 650.0f; }
+
+void SetStepperMotorType(int type)
+{
+    g_nStepperMotorType = std::clamp(type, 0, 2);
+    g_dStepperPeriodNm = StepperPeriodNmForType(g_nStepperMotorType);
+}
+
+void SpeedToTimerWords(double periodS, StepperTimerWords& w)
+{
+    float t = static_cast<float>(periodS * 100000000.0);
+    if (t < 65536.0f) {
+        w.mode = 0;
+        w.reload = static_cast<uint32_t>(65536 - static_cast<int64_t>(t));
+    } else if (t < 786432.0f) {
+        w.mode = 1;
+        w.reload = static_cast<uint32_t>(65536 - static_cast<int64_t>(t / 12.0f));
+    } else {
+        w.mode = 2;
+        auto n = static_cast<uint64_t>(t / 65536.0f) + 1;
+        if (n >= 65536) {
+            w.mode = 3;
+            t = t / 12.0f;
+            n = static_cast<uint64_t>(t / 65536.0f) + 1;
+        }
+        w.divider = static_cast<uint32_t>(n);
+        w.reload = static_cast<uint32_t>(65536 - static_cast<int64_t>(static_cast<uint64_t>(t) / n));
+    }
+}
+
+double StepperPosition::Um(double periodNm, int motorType) const
+{
+    const double um = (EntryIndex() + SignedPeriods() * periodNm) / 1000.0;
+    return motorType == 2 ? um / 2.0 : um;
+}
+
+uint16_t StepperDacWord(float volts)
+{
+    const double w = std::trunc(static_cast<double>(volts) / 5.0 * 65535.0 + 0.1);
+    return static_cast<uint16_t>(std::clamp(w, 0.0, 65535.0));
+}
+
+uint16_t StepperTableEntry(float volts)
+{
+    const double w = std::trunc(static_cast<double>(volts) * 65536.0 / 5.0 + 0.001);
+    return static_cast<uint16_t>(std::clamp(w, 0.0, 65535.0));
+}
+
+uint16_t StepperGainWord(float gain) { return WireWord(static_cast<int64_t>(std::trunc(gain * 32768.0))); }
+
+float StepperGainFromWord(uint16_t word) { return static_cast<float>(word / 32768.0); }
+
+uint16_t StepperOffsetWord(float volts)
+{
+    const double v = volts;
+    const double w = v > 0 ? std::trunc(v * 65536.0 / 5.0) : std::trunc(v * 65536.0 / 5.0 + 65536.0);
+    return WireWord(static_cast<int64_t>(w));
+}
+
+float StepperOffsetFromWord(uint16_t word)
+{
+    const double signedWord = word > 32768 ? word - 65536.0 : static_cast<double>(word);
+    return static_cast<float>(signedWord * 5.0 / 65536.0);
+}
+
+std::array<uint16_t, 24> StepperDacCalibration::Words() const
+{
+    std::array<uint16_t, 24> w{};
+    for (size_t k = 0; k < 8; ++k) {
+        w[3 * k] = StepperGainWord(gain[k]);
+        w[3 * k + 1] = StepperOffsetWord(offset[k]);
+        w[3 * k + 2] = StepperGainWord(factor[k]);
+    }
+    return w;
+}
+
+StepperDacCalibration StepperDacCalibration::FromWords(const std::array<uint16_t, 24>& w)
+{
+    StepperDacCalibration c;
+    for (size_t k = 0; k < 8; ++k) {
+        c.gain[k] = StepperGainFromWord(w[3 * k]);
+        c.offset[k] = StepperOffsetFromWord(w[3 * k + 1]);
+        c.factor[k] = StepperGainFromWord(w[3 * k + 2]);
+    }
+    return c;
+}
+
+namespace {
+
+// um to nm in single precision (the divisor itself single precision), doubled for type 2.
+int64_t NmWord(float um, int motorType)
+{
+    float q = std::fabs(um) / 0.001f;
+    if (motorType == 2) q = q * 2.0f;
+    return static_cast<int64_t>(q);
+}
+
+std::vector<int64_t> SpeedFrame(int axis, int64_t distance, int64_t speed, uint16_t flags)
+{
+    return {axis, distance & 0xFFFF, (distance >> 16) & 0xFFFF, speed & 0xFFFF, (speed >> 16) & 0xFFFF, flags};
+}
+
+} // namespace
+
+std::vector<int64_t> StepperHomeWords(int axis, float maxSpeedUmS, int motorType)
+{
+    return SpeedFrame(axis, NmWord(29000.0f, motorType), NmWord(maxSpeedUmS, motorType),
+                      ComputeMoveFlags(false, true, false, true));
+}
+
+std::vector<int64_t> StepperMoveBySpeedWords(int axis, float travelUm, float speedUmS, int motorType)
+{
+    return SpeedFrame(axis, NmWord(travelUm, motorType), NmWord(speedUmS, motorType),
+                      ComputeMoveFlags(travelUm >= 0, true, false, true));
+}
+
+std::vector<int64_t> StepperMoveByIncrementWords(int axis, float travelUm, float incrementUm, float frequencyHz,
+                                                 int motorType, StepperTimerWords& timer)
+{
+    SpeedToTimerWords(1.0 / static_cast<double>(frequencyHz), timer);
+    int64_t increment = static_cast<int64_t>(std::trunc(static_cast<double>(incrementUm) * 1000.0 + 0.001));
+    if (motorType == 2) increment *= 2;
+    const float steps = incrementUm > 0 ? std::fabs(travelUm) / incrementUm : 0.0f;
+    const auto count = static_cast<int64_t>(steps);
+    const bool bit1 = !(frequencyHz < 20.0f || increment < 20);
+    return {axis,
+            timer.reload,
+            timer.mode,
+            timer.divider & 0xFFFF,
+            (timer.divider >> 16) & 0xFFFF,
+            count & 0xFFFF,
+            (count >> 16) & 0xFFFF,
+            increment,
+            ComputeMoveFlags(travelUm >= 0, bit1, false, true)};
+}
+
+std::string StepperTransferErrorText(int result) { return "Error " + std::to_string(result) + "."; }
+
+uint32_t StepperMoveDeadlineMs(double distanceNm, double speedNmPerS)
+{
+    double travelMs = speedNmPerS > 0 ? std::fabs(distanceNm) / speedNmPerS * 1000.0 : 0.0;
+    travelMs = std::min(travelMs, 3.6e6); // a slow move still ends within the hour
+    return static_cast<uint32_t>(travelMs * 1.1) + kStepperMoveMarginMs;
+}
+
+int StepperLink::SendCommand(uint16_t code, std::span<const int64_t> words)
+{
+    link.m_nModel = m_nModel;
+    return qrx::SendCommand(link, CommandSender::Stepper, code, words);
+}
+
+int StepperLink::GuardedTransfer(std::span<const uint16_t> words, const std::function<void()>& onReady)
+{
+    for (int k = 0; k < 4; ++k) {
+        const uint8_t guard = kStepperGuardBytes[k];
+        if (!link.WriteByte(guard)) return k + 1;
+        if (link.ReadByteTimed(k == 0 ? 10000 : 1000) != guard) return k + 1;
+    }
+    if (link.ReadByteTimed(10000) != 1) return 5;
+    if (onReady) onReady();
+    for (uint16_t w : words)
+        if (!link.WriteWord(w)) return 6;
+    if (link.ReadByteTimed(10000) != 1) return 6;
+    return 0;
+}
+
+MoveWaitResult StepperLink::WaitMoveEnd(uint32_t deadlineMs, const int& stopRequest)
+{
+    const uint32_t start = platform::GetClock().TickCount();
+    for (;;) {
+        const int b = link.ReadByteNoWait();
+        if (b >= 0) return {MoveWaitEnd::Answered, b};
+        platform::PumpEvents();
+        if (stopRequest) {
+            link.WriteByte(kStepperEsc);
+            return {MoveWaitEnd::Stopped, -1};
+        }
+        if (platform::TicksSince(start) >= deadlineMs) return {MoveWaitEnd::TimedOut, -1};
+        // A 1 ms poll: returns at once when the answer comes.
+        const int c = link.ReadByteTimed(1);
+        if (c != kTimedReadFailed) return {MoveWaitEnd::Answered, c};
+    }
+}
+
+bool StepperLink::ReadWord(uint16_t& word)
+{
+    bool failed = false;
+    const float v = link.ReadUInt(2, kStepperWordDeadlineMs, &failed);
+    word = failed ? 0 : static_cast<uint16_t>(v);
+    return !failed;
+}
+
+bool StepperLink::ReadPosition(StepperPosition& position)
+{
+    StepperPosition p;
+    if (!ReadWord(p.address) || !ReadWord(p.periods)) return false;
+    position = p;
+    return true;
+}
+
+StepperLink::CalibrationRead StepperLink::ReadDacCalibration(StepperDacCalibration& calibration)
+{
+    std::array<uint16_t, 24> words{};
+    if (!ReadWord(words[0])) return CalibrationRead::TimedOut;
+    if (words[0] == kStepperNoCalibration) {
+        // Take off whatever else of the block comes, so the next exchange starts clean.
+        for (int k = 0; k < kStepperCalibrationBytes - 2; ++k)
+            if (link.ReadByteTimed(50) == kTimedReadFailed) break;
+        return CalibrationRead::NotStored;
+    }
+    for (size_t k = 1; k < words.size(); ++k)
+        if (!ReadWord(words[k])) return CalibrationRead::TimedOut;
+    calibration = StepperDacCalibration::FromWords(words);
+    return CalibrationRead::Read;
+}
+
+} // namespace qrx

@@ -372,6 +372,34 @@ public:
     // from m_nGainMode, which the run executor derives.
     int32_t m_nHwOptionByte = -1;
 
+    // ---- AC front end (ac_front_end.cpp; the tables in ac_front_end.h) -----------------------
+    // The potential range for the largest excursion `largest` (V) of the coming waveform: block
+    // words 270 and 102 (a calibration factor outside 0.9..1.1 is reset to 1.0 for good), then
+    // command 74 without a wait.
+    void SelectPotentialRange(float largest);
+    // The x10 stages of the potential channel for m_fAmplitude (V rms) at `hz` and the offset
+    // output: commands 11 and 8 in mode 0, 5 and 123 in modes 1 and 2 (the block's stage words
+    // are kept). The total gain 1..1000.
+    float SelectPotentialGain(float offset, float hz);
+    // Sensitivity index `index` at `hz` as resistor code and current gain stages (block words
+    // 473, 209, 213..215, 222); sends only the option-module commands of hardware option 22.
+    void ChooseGainStages(int index, float hz);
+    void ChooseGainStagesFt(int index, float hz);
+    // The whole change: split, command 120, the RC filter and its settling, 10 ms.
+    void SetSensitivityForFrequency(int index, float hz);
+    // The FT mode's change: split, command 120, 20 ms (the FT run sets its filters itself).
+    void SetSensitivityForFrequencyFt(int index, float hz);
+    // shift + 5 - code within 0..6.
+    int FilterCodeForSensitivity(int shift, int code);
+    // The RC filter of frequency `hz` for resistor code `code` (command 117) and its settling.
+    void SetFilterForFrequency(float hz, int code);
+    // Waits `ms` in slices of kWaitSliceMs that keep the window alive; false as soon as Stop is
+    // requested (the caller's next stop check ends the run).
+    bool WaitSeeingStop(uint32_t ms);
+    static constexpr uint32_t kWaitSliceMs = 20;
+    int32_t m_iSensIndex = 0; // the sensitivity index last applied by the AC front end
+    int32_t m_iRcFilter = 0;  // the RC filter code last chosen by the AC front end
+
     // ---- timing, sampling and waveform helpers (run_timing.cpp) -----------------------------
     void SetTimerWords(float t);
     void ChooseSampleCount(float t);

@@ -397,8 +397,22 @@ public:
     // requested (the caller's next stop check ends the run).
     bool WaitSeeingStop(uint32_t ms);
     static constexpr uint32_t kWaitSliceMs = 20;
-    int32_t m_iSensIndex = 0; // the sensitivity index last applied by the AC front end
-    int32_t m_iRcFilter = 0;  // the RC filter code last chosen by the AC front end
+    // DC offset compensation (ac_dc_offset.cpp). While m_bDcOffsetComp is set: sums the
+    // converter output over one mains period (command 7, channel 0); outside the +-0.5 V dead
+    // band measures it again without the gain stages and puts its negative on the offset output
+    // (command 11), within -10..10 V. Returns m_fDcOffsetVolts (0 while disabled); a level
+    // above 9.9 V sets m_bDcOverflow and leaves the output at 0 V. Each sum is due after twice
+    // its conversions' time plus 5 s; Stop or a silent instrument ends it with the offset as it
+    // was (block word 172 or m_bLinkLost tell the caller).
+    float CompensateDcOffset();
+    int32_t DcSumCount() const;
+    float AdcSumLevel(float sum, int32_t n) const;
+    bool ReadDcSum(int32_t n, float& level);
+    int32_t m_bDcOffsetComp = 0;
+    int32_t m_bDcOverflow = 0;
+    float m_fDcOffsetVolts = 0; // the value on the offset output, carried from point to point
+    int32_t m_iSensIndex = 0;   // the sensitivity index last applied by the AC front end
+    int32_t m_iRcFilter = 0;    // the RC filter code last chosen by the AC front end
 
     // ---- timing, sampling and waveform helpers (run_timing.cpp) -----------------------------
     void SetTimerWords(float t);

@@ -1,0 +1,147 @@
+// DC offset compensation against the emulated instrument: the cell's DC leak and the
+// converter's DC fault give the levels, the instrument's decoded state shows what was put on the
+// offset output, and the frames show the order of the commands.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "link/calibration_values.h"
+#include "link/emulator_ports.h"
+#include "link/instr_command_code.h"
+#include "run/run_engine.h"
+
+namespace qrx {
+namespace {
+
+using test::Eventually;
+
+class DcOffsetTest : public test::EmulatorPortsTest {
+protected:
+    void Start(double leakOhm, double dcFaultVolts)
+    {
+        ResetCalibrationValues();
+        emulator::EmulatorOptions o;
+        o.hasRestPotential = true;
+        o.restPotential = 0.0;
+        o.ac.cell.leakOhm = leakOhm;
+        o.ac.dcOffsetVolts = dcFaultVolts;
+        StartEmulatorOn(1, o);
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+        e_.m_nModel = kModelNumberSm00;
+        e_.m_link.m_nModel = kModelNumberSm00;
+        e_.m_block.F(73) = 1e-5f; // 10 us per conversion
+        e_.m_nLineFrequency = 60;
+        e_.SetRanges(1, 1);
+        e_.SetERange(1);
+        e_.CellOn();
+    }
+    void TearDown() override
+    {
+        ResetCalibrationValues();
+        EmulatorPortsTest::TearDown();
+    }
+    void Settle()
+    {
+        ASSERT_TRUE(Eventually([&] {
+            uint8_t buf[256];
+            size_t n = 0;
+            CSerialLink link;
+            do link.ReadAvailable(buf, sizeof buf, n);
+            while (n > 0);
+            return test::EmulatorSettled(Emu(1), *device_);
+        }));
+    }
+    std::vector<uint16_t> Codes()
+    {
+        Settle();
+        std::vector<uint16_t> codes;
+        for (const auto& f : OnInstrument(1, [](emulator::Instrument& i) { return i.Frames(); }))
+            codes.push_back(f.code);
+        return codes;
+    }
+    // The codes sent since `from` frames.
+    std::vector<uint16_t> CodesSince(size_t from)
+    {
+        const auto all = Codes();
+        return std::vector<uint16_t>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+    }
+    double BiasVolts()
+    {
+        Settle();
+        return OnInstrument(1, [](emulator::Instrument& i) { return i.CurrentBiasVolts(); });
+    }
+
+    CRunEngine e_;
+};
+
+TEST_F(DcOffsetTest, SumCountFollowsTheMains)
+{
+    CRunEngine e;
+    e.m_block.F(73) = 1e-5f;
+    e.m_nLineFrequency = 60;
+    EXPECT_EQ(e.DcSumCount(), 1666);
+    e.m_nLineFrequency = 50;
+    EXPECT_EQ(e.DcSumCount(), 2000);
+    e.m_block.F(73) = 0.0f;
+    EXPECT_EQ(e.DcSumCount(), 1);
+}
+
+TEST_F(DcOffsetTest, DisabledSendsNothing)
+{
+    Start(1000.0, 0.0);
+    const size_t before = Codes().size();
+    e_.m_bDcOffsetComp = 0;
+    e_.m_bDcOverflow = 1;
+    EXPECT_EQ(e_.CompensateDcOffset(), 0.0f);
+    EXPECT_EQ(e_.m_bDcOverflow, 0);
+    EXPECT_TRUE(CodesSince(before).empty());
+}
+
+TEST_F(DcOffsetTest, LeakThroughTheStagesIsCancelledAtTheConverterScale)
+{
+    Start(1000.0, 0.0);
+    // 3 mV over 1 kOhm: 3 uA, 0.03 V at 1e-4 A/V, 3 V behind two x10 stages.
+    e_.SetPotentials(0.003f, 0.0f);
+    e_.m_block.I(209) = 4;
+    e_.m_block.I(213) = 0;
+    e_.m_block.I(214) = 1;
+    e_.m_block.I(215) = 1;
+    e_.SetCellConfig(4, 0, 1, 1);
+    e_.m_bDcOffsetComp = 1;
+    const size_t before = Codes().size();
+    const float offset = e_.CompensateDcOffset();
+    EXPECT_NEAR(offset, -0.03, 2e-3);
+    EXPECT_EQ(e_.m_bDcOverflow, 0);
+    EXPECT_EQ(CodesSince(before), (std::vector<uint16_t>{7, 11, 120, 7, 120, 11}));
+    EXPECT_NEAR(BiasVolts(), offset, 1e-3);
+    // The residual now lies inside the dead band: one sum, the offset kept.
+    const size_t again = Codes().size();
+    EXPECT_EQ(e_.CompensateDcOffset(), offset);
+    EXPECT_EQ(CodesSince(again), (std::vector<uint16_t>{7}));
+}
+
+TEST_F(DcOffsetTest, ConverterFaultCancelledAndOverflowReported)
+{
+    Start(0.0, 2.5);
+    e_.m_block.I(209) = 4;
+    e_.SetCellConfig(4, 0, 0, 0);
+    e_.m_bDcOffsetComp = 1;
+    EXPECT_NEAR(e_.CompensateDcOffset(), -2.5, 2e-3);
+    EXPECT_EQ(e_.m_bDcOverflow, 0);
+
+    // At its limit in the needed direction nothing is measured again.
+    e_.m_fDcOffsetVolts = -10.0f;
+    const size_t before = Codes().size();
+    OnInstrument(1, [](emulator::Instrument& i) { i.State().ac.dcOffsetVolts = 12.0; });
+    EXPECT_EQ(e_.CompensateDcOffset(), -10.0f);
+    EXPECT_EQ(CodesSince(before), (std::vector<uint16_t>{7}));
+
+    // A level beyond 9.9 V (the converter clips at 10 V): overflow, the output left at 0 V.
+    e_.m_fDcOffsetVolts = 1.0f;
+    EXPECT_EQ(e_.CompensateDcOffset(), 1.0f);
+    EXPECT_EQ(e_.m_bDcOverflow, 1);
+    EXPECT_NEAR(BiasVolts(), 0.0, 1e-3);
+}
+
+} // namespace
+} // namespace qrx

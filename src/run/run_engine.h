@@ -411,8 +411,22 @@ public:
     int32_t m_bDcOffsetComp = 0;
     int32_t m_bDcOverflow = 0;
     float m_fDcOffsetVolts = 0; // the value on the offset output, carried from point to point
-    int32_t m_iSensIndex = 0;   // the sensitivity index last applied by the AC front end
-    int32_t m_iRcFilter = 0;    // the RC filter code last chosen by the AC front end
+    // FFT and tail smoothing (ac_fft.cpp). Fft: forward transform, unscaled, of the first n
+    // values of the transform arrays (work buffers 1 and 2, real and imaginary) in place, each
+    // butterfly's product rounded to single precision; false (nothing changed) unless n is a
+    // power of two from 2 to kFftLength. SmoothImpedanceTail: the quadratic tail smoothing of
+    // kImpedanceSmoothPoints over Z' and Z'' (the two halves of Y) up to point m_nPointCount,
+    // then m_fZmag and m_fZphase (degrees, -arg Z) of that point. SmoothResponseTail: the
+    // same with kResponseSmoothPoints over the first half only, without magnitude and phase.
+    bool Fft(int n);
+    void SmoothImpedanceTail();
+    void SmoothResponseTail();
+    static constexpr int kFftLength = 65536;
+    static constexpr int kImpedanceSmoothPoints = 5;
+    static constexpr int kResponseSmoothPoints = 15;
+    float m_fZmag = 0, m_fZphase = 0;
+    int32_t m_iSensIndex = 0; // the sensitivity index last applied by the AC front end
+    int32_t m_iRcFilter = 0;  // the RC filter code last chosen by the AC front end
 
     // ---- timing, sampling and waveform helpers (run_timing.cpp) -----------------------------
     void SetTimerWords(float t);

@@ -3,8 +3,10 @@
 // offset output, and the frames show the order of the commands.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
+#include "document/lb_doc.h"
 #include "link/calibration_values.h"
 #include "link/emulator_ports.h"
 #include "link/instr_command_code.h"
@@ -74,6 +76,9 @@ protected:
     CRunEngine e_;
 };
 
+// The setting operations of the front end on the wire.
+using AcFrontEndWireTest = DcOffsetTest;
+
 TEST_F(DcOffsetTest, SumCountFollowsTheMains)
 {
     CRunEngine e;
@@ -141,6 +146,121 @@ TEST_F(DcOffsetTest, ConverterFaultCancelledAndOverflowReported)
     EXPECT_EQ(e_.CompensateDcOffset(), 1.0f);
     EXPECT_EQ(e_.m_bDcOverflow, 1);
     EXPECT_NEAR(BiasVolts(), 0.0, 1e-3);
+}
+
+TEST_F(DcOffsetTest, SilentInstrumentEndsTheSumAtItsDueTime)
+{
+    Start(0.0, 3.0);
+    e_.m_block.I(209) = 4;
+    e_.SetCellConfig(4, 0, 0, 0);
+    e_.m_bDcOffsetComp = 1;
+    e_.m_fDcOffsetVolts = 0.25f;
+    Codes();
+    // The link check of command 7 is answered, the sum is not.
+    Emu(1).SetStreamSilentAfter(static_cast<long>(Emu(1).Counts().sent) + 2);
+    const uint32_t t0 = clock_.Now();
+    EXPECT_EQ(e_.CompensateDcOffset(), 0.25f);
+    const uint32_t spent = clock_.Now() - t0;
+    // Due after twice 1666 conversions of 10 us plus 5 s.
+    EXPECT_GE(spent, 5033u);
+    EXPECT_LT(spent, 5033u + 500u);
+    EXPECT_EQ(e_.m_bLinkLost, 1);
+}
+
+TEST_F(DcOffsetTest, StopDuringTheSumEndsItAtOnce)
+{
+    Start(0.0, 3.0);
+    e_.m_block.I(209) = 4;
+    e_.SetCellConfig(4, 0, 0, 0);
+    e_.m_bDcOffsetComp = 1;
+    Codes();
+    Emu(1).SetStreamSilentAfter(static_cast<long>(Emu(1).Counts().sent) + 2);
+    const uint32_t due = clock_.Now() + 50;
+    platform::SetEventPump([this, due] {
+        if (clock_.Now() >= due) g_bStopRequest = 1;
+    });
+    const uint32_t t0 = clock_.Now();
+    EXPECT_EQ(e_.CompensateDcOffset(), 0.0f);
+    EXPECT_LT(clock_.Now() - t0, 1000u); // the stop sequence, not the 5 s due time
+    EXPECT_EQ(e_.m_block.I(172), 1);
+    platform::SetEventPump({});
+    g_bStopRequest = 0;
+}
+
+TEST_F(AcFrontEndWireTest, RangeResetsAFactorOutOfBounds)
+{
+    Start(0.0, 0.0);
+    g_fERangeDacScale[0] = 1.2f;
+    const size_t before = Codes().size();
+    e_.SelectPotentialRange(0.3f);
+    EXPECT_EQ(e_.m_block.I(270), 2);
+    EXPECT_EQ(g_fERangeDacScale[0], 1.0f);
+    EXPECT_FLOAT_EQ(e_.m_block.F(102), 0.65535f / 32768.0f);
+    EXPECT_EQ(CodesSince(before), (std::vector<uint16_t>{74}));
+    EXPECT_EQ(OnInstrument(1, [](emulator::Instrument& i) { return i.State().eRange; }), 2);
+    // A calibrated factor within bounds is used.
+    g_fERangeDacScale[2] = 1.05f;
+    e_.SelectPotentialRange(0.0445f);
+    EXPECT_EQ(e_.m_block.I(270), 4);
+    EXPECT_FLOAT_EQ(e_.m_block.F(102), 1.05f * 0.05f / 32768.0f);
+}
+
+TEST_F(AcFrontEndWireTest, PotentialGainGoesOutByMode)
+{
+    Start(0.0, 0.0);
+    e_.m_fAmplitude = 0.001f;
+    e_.m_block.I(213) = 1; // the run's own current stages stay in the block
+    e_.m_nImpMode = 0;
+    size_t before = Codes().size();
+    EXPECT_FLOAT_EQ(e_.SelectPotentialGain(0.0f, 10.0f), 1000.0f);
+    EXPECT_EQ(CodesSince(before), (std::vector<uint16_t>{11, 8}));
+    auto st = OnInstrument(1, [](emulator::Instrument& i) { return i.State(); });
+    EXPECT_EQ(st.gainStages, (std::array<uint16_t, 3>{1, 1, 1}));
+    EXPECT_EQ(e_.m_block.I(213), 1);
+    EXPECT_EQ(e_.m_block.I(214), 0);
+    e_.m_nImpMode = 1;
+    before = Codes().size();
+    EXPECT_FLOAT_EQ(e_.SelectPotentialGain(0.1f, 200000.0f), 10.0f);
+    EXPECT_EQ(CodesSince(before), (std::vector<uint16_t>{5, 123}));
+    st = OnInstrument(1, [](emulator::Instrument& i) { return i.State(); });
+    EXPECT_EQ(st.eGainStages, (std::array<uint16_t, 3>{0, 1, 0}));
+    EXPECT_EQ(st.e2Mode, 1);
+    EXPECT_EQ(e_.m_block.I(217), 0);
+}
+
+TEST_F(AcFrontEndWireTest, SensitivityFilterAndRangeModule)
+{
+    Start(0.0, 0.0);
+    size_t before = Codes().size();
+    e_.SetSensitivityForFrequency(10, 0.5f); // code 9 with the 64-stage; decade 9, RC 0
+    EXPECT_EQ(CodesSince(before), (std::vector<uint16_t>{120, 117}));
+    auto st = OnInstrument(1, [](emulator::Instrument& i) { return i.State(); });
+    EXPECT_EQ(st.sensitivity, 9);
+    EXPECT_EQ(st.gainStages, (std::array<uint16_t, 3>{0, 0, 1}));
+    EXPECT_EQ(st.rcFilter, 0);
+    EXPECT_EQ(e_.m_iSensIndex, 10);
+    EXPECT_EQ(e_.m_iRcFilter, 0);
+
+    e_.m_nGainMode = 22;
+    before = Codes().size();
+    e_.ChooseGainStages(9, 0.5f);
+    EXPECT_EQ(CodesSince(before), (std::vector<uint16_t>{64}));
+    EXPECT_EQ(e_.m_block.I(222), 3);
+    st = OnInstrument(1, [](emulator::Instrument& i) { return i.State(); });
+    EXPECT_TRUE(st.ac.optionModuleIn);
+    EXPECT_EQ(st.ac.optionWord1, 0);
+    EXPECT_EQ(st.ac.optionWord2, 1);
+    before = Codes().size();
+    e_.ChooseGainStages(5, 0.5f);
+    EXPECT_EQ(CodesSince(before), (std::vector<uint16_t>{65}));
+    // FT: keyed on the index; 12 puts the third stage in with word 1 = 2.
+    before = Codes().size();
+    e_.SetSensitivityForFrequencyFt(12, 100.0f);
+    EXPECT_EQ(CodesSince(before), (std::vector<uint16_t>{64, 120}));
+    EXPECT_EQ(e_.m_block.I(222), 3 + 64);
+    st = OnInstrument(1, [](emulator::Instrument& i) { return i.State(); });
+    EXPECT_EQ(st.ac.optionWord1, 2);
+    EXPECT_EQ(st.ac.optionWord2, 1);
 }
 
 } // namespace

@@ -261,6 +261,31 @@ TEST_F(AcFrontEndWireTest, SensitivityFilterAndRangeModule)
     st = OnInstrument(1, [](emulator::Instrument& i) { return i.State(); });
     EXPECT_EQ(st.ac.optionWord1, 2);
     EXPECT_EQ(st.ac.optionWord2, 1);
+    // The module's 10^-11 A/V on code 3, the third stage making it 10^-12.
+    EXPECT_NEAR(OnInstrument(1, [](emulator::Instrument& i) { return i.AmpsPerVolt(); }), 1e-11, 1e-17);
+}
+
+TEST_F(AcFrontEndWireTest, LongSettlingWaitsSeeStop)
+{
+    Start(0.0, 0.0);
+    // 0.0005 Hz (decade 12) on resistor code 9: RC code 3, a 3 s settling wait.
+    uint32_t t0 = clock_.Now();
+    e_.SetFilterForFrequency(0.0005f, 9);
+    EXPECT_GE(clock_.Now() - t0, 3100u); // the filter command's 100 ms, then 3 s
+    EXPECT_LT(clock_.Now() - t0, 3400u);
+    EXPECT_EQ(e_.m_iRcFilter, 3);
+    Settle();
+    EXPECT_EQ(OnInstrument(1, [](emulator::Instrument& i) { return i.State().rcFilter; }), 3);
+
+    const uint32_t due = clock_.Now() + 500;
+    platform::SetEventPump([this, due] {
+        if (clock_.Now() >= due) g_bStopRequest = 1;
+    });
+    t0 = clock_.Now();
+    e_.SetFilterForFrequency(0.00005f, 9); // 30 s
+    EXPECT_LT(clock_.Now() - t0, 700u);
+    platform::SetEventPump({});
+    g_bStopRequest = 0;
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 // worked out by hand, and the magnitude and phase of the newest point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <string>
 #include <vector>
 
+#include "emulator/ac_cell.h"
 #include "run/run_engine.h"
 
 namespace qrx {
@@ -98,6 +101,41 @@ TEST_F(RunFftTest, LengthsThatAreNotPowersOfTwoAreRefused)
         EXPECT_EQ(Re()[2], 3.0f);
     }
     EXPECT_TRUE(e_.Fft(65536));
+}
+
+TEST_F(RunFftTest, RcCellImpedanceFromConverterRecords)
+{
+    // The emulator's model of a series RC cell (1 kOhm, 1 uF) at 1 kHz: 10 mV peak over eight
+    // periods of 4096 samples, the potential (behind two x10 stages) and the current converter
+    // output (1e-5 A/V) quantised as the 16-bit converter of a 10 V range reads them.
+    emulator::AcCell cell;
+    std::string error;
+    emulator::AcCellOptions options;
+    options.spec = "rc:1000,1e-6";
+    ASSERT_TRUE(cell.Configure(options, emulator::CellParams{}, error)) << error;
+    const double hz = 1000.0;
+    const std::complex<double> z = cell.Impedance(hz);
+    const int n = 4096, periods = 8;
+    const double ampsPerVolt = 1e-5;
+    const double potentialGain = 100.0; // the potential channel's two x10 stages
+    const auto quantised = [](double v) { return std::round(v * 32768.0 / 10.0) * 10.0 / 32768.0; };
+    std::vector<float> e(n), v(n);
+    for (int j = 0; j < n; ++j) {
+        const std::complex<double> phasor = std::polar(0.01, 2 * kPi * periods * j / n);
+        e[static_cast<size_t>(j)] = static_cast<float>(quantised(phasor.imag() * potentialGain) / potentialGain);
+        v[static_cast<size_t>(j)] = static_cast<float>(quantised((phasor / z).imag() / ampsPerVolt));
+    }
+    const auto bin = [&](const std::vector<float>& x) {
+        std::copy(x.begin(), x.end(), Re());
+        std::fill(Im(), Im() + n, 0.0f);
+        EXPECT_TRUE(e_.Fft(n));
+        return std::complex<double>(Re()[periods], Im()[periods]);
+    };
+    const std::complex<double> measured = bin(e) / (bin(v) * ampsPerVolt);
+    // Closed form: Z = R + 1 / (j w C).
+    const std::complex<double> expected(1000.0, -1.0 / (2 * kPi * hz * 1e-6));
+    EXPECT_NEAR(std::abs(measured) / std::abs(expected), 1.0, 1e-3);
+    EXPECT_NEAR(std::arg(measured) * 180 / kPi, std::arg(expected) * 180 / kPi, 0.1);
 }
 
 class ImpedanceTailTest : public ::testing::Test {

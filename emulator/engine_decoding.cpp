@@ -15,6 +15,10 @@ double Instrument::AmpsPerVolt() const
 {
     const int code = std::min<int>(state_.sensitivity, 12);
     if (code == 0) return state_.hardwareOption == 3 ? 2.0 : 1.0;
+    // The range module (option words of command 64) takes over from code 3: 10^-8 A/V, or
+    // 10^-9 A/V with word 2 set, a further decade per count of word 1.
+    if (code == 3 && state_.ac.optionModuleIn)
+        return (state_.ac.optionWord2 ? 1e-9 : 1e-8) * std::pow(10.0, -static_cast<int>(state_.ac.optionWord1));
     return std::pow(10.0, -code);
 }
 

@@ -372,6 +372,62 @@ public:
     // from m_nGainMode, which the run executor derives.
     int32_t m_nHwOptionByte = -1;
 
+    // ---- AC front end (ac_front_end.cpp; the tables in ac_front_end.h) -----------------------
+    // The potential range for the largest excursion `largest` (V) of the coming waveform: block
+    // words 270 and 102 (a calibration factor outside 0.9..1.1 is reset to 1.0 for good), then
+    // command 74 without a wait.
+    void SelectPotentialRange(float largest);
+    // The x10 stages of the potential channel for m_fAmplitude (V rms) at `hz` and the offset
+    // output: commands 11 and 8 in mode 0, 5 and 123 in modes 1 and 2 (the block's stage words
+    // are kept). The total gain 1..1000.
+    float SelectPotentialGain(float offset, float hz);
+    // Sensitivity index `index` at `hz` as resistor code and current gain stages (block words
+    // 473, 209, 213..215, 222); sends only the option-module commands of hardware option 22.
+    void ChooseGainStages(int index, float hz);
+    void ChooseGainStagesFt(int index, float hz);
+    // The whole change: split, command 120, the RC filter and its settling, 10 ms.
+    void SetSensitivityForFrequency(int index, float hz);
+    // The FT mode's change: split, command 120, 20 ms (the FT run sets its filters itself).
+    void SetSensitivityForFrequencyFt(int index, float hz);
+    // shift + 5 - code within 0..6.
+    int FilterCodeForSensitivity(int shift, int code);
+    // The RC filter of frequency `hz` for resistor code `code` (command 117) and its settling.
+    void SetFilterForFrequency(float hz, int code);
+    // Waits `ms` in slices of kWaitSliceMs that keep the window alive; false as soon as Stop is
+    // requested (the caller's next stop check ends the run).
+    bool WaitSeeingStop(uint32_t ms);
+    static constexpr uint32_t kWaitSliceMs = 20;
+    // DC offset compensation (ac_dc_offset.cpp). While m_bDcOffsetComp is set: sums the
+    // converter output over one mains period (command 7, channel 0); outside the +-0.5 V dead
+    // band measures it again without the gain stages and puts its negative on the offset output
+    // (command 11), within -10..10 V. Returns m_fDcOffsetVolts (0 while disabled); a level
+    // above 9.9 V sets m_bDcOverflow and leaves the output at 0 V. Each sum is due after twice
+    // its conversions' time plus 5 s; Stop or a silent instrument ends it with the offset as it
+    // was (block word 172 or m_bLinkLost tell the caller).
+    float CompensateDcOffset();
+    int32_t DcSumCount() const;
+    float AdcSumLevel(float sum, int32_t n) const;
+    bool ReadDcSum(int32_t n, float& level);
+    int32_t m_bDcOffsetComp = 0;
+    int32_t m_bDcOverflow = 0;
+    float m_fDcOffsetVolts = 0; // the value on the offset output, carried from point to point
+    // FFT and tail smoothing (ac_fft.cpp). Fft: forward transform, unscaled, of the first n
+    // values of the transform arrays (work buffers 1 and 2, real and imaginary) in place, each
+    // butterfly's product rounded to single precision; false (nothing changed) unless n is a
+    // power of two from 2 to kFftLength. SmoothImpedanceTail: the quadratic tail smoothing of
+    // kImpedanceSmoothPoints over Z' and Z'' (the two halves of Y) up to point m_nPointCount,
+    // then m_fZmag and m_fZphase (degrees, -arg Z) of that point. SmoothResponseTail: the
+    // same with kResponseSmoothPoints over the first half only, without magnitude and phase.
+    bool Fft(int n);
+    void SmoothImpedanceTail();
+    void SmoothResponseTail();
+    static constexpr int kFftLength = 65536;
+    static constexpr int kImpedanceSmoothPoints = 5;
+    static constexpr int kResponseSmoothPoints = 15;
+    float m_fZmag = 0, m_fZphase = 0;
+    int32_t m_iSensIndex = 0; // the sensitivity index last applied by the AC front end
+    int32_t m_iRcFilter = 0;  // the RC filter code last chosen by the AC front end
+
     // ---- timing, sampling and waveform helpers (run_timing.cpp) -----------------------------
     void SetTimerWords(float t);
     void ChooseSampleCount(float t);

@@ -1,0 +1,220 @@
+// The engine's FFT against a naive DFT and the closed-form spectra of a cosine, a sine and a
+// constant; the tail smoothing of impedance points against the quadratic least-squares weights
+// worked out by hand, and the magnitude and phase of the newest point.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "emulator/ac_cell.h"
+#include "run/run_engine.h"
+
+namespace qrx {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+class RunFftTest : public ::testing::Test {
+protected:
+    float* Re() { return e_.Buffer(kBufWork1); }
+    float* Im() { return e_.Buffer(kBufWork2); }
+    CRunEngine e_;
+};
+
+TEST_F(RunFftTest, CosineSineConstantAndTwoPoints)
+{
+    for (int n = 0; n < 8; ++n) {
+        Re()[n] = static_cast<float>(std::cos(2 * kPi * n / 8));
+        Im()[n] = 0;
+    }
+    ASSERT_TRUE(e_.Fft(8));
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_NEAR(Re()[k], k == 1 || k == 7 ? 4.0 : 0.0, 1e-5) << k;
+        EXPECT_NEAR(Im()[k], 0.0, 1e-5) << k;
+    }
+    for (int n = 0; n < 8; ++n) {
+        Re()[n] = static_cast<float>(std::sin(2 * kPi * n / 8));
+        Im()[n] = 0;
+    }
+    ASSERT_TRUE(e_.Fft(8));
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_NEAR(Re()[k], 0.0, 1e-5) << k;
+        EXPECT_NEAR(Im()[k], k == 1 ? -4.0 : k == 7 ? 4.0 : 0.0, 1e-5) << k;
+    }
+    for (int n = 0; n < 64; ++n) {
+        Re()[n] = 1;
+        Im()[n] = 0;
+    }
+    ASSERT_TRUE(e_.Fft(64));
+    EXPECT_FLOAT_EQ(Re()[0], 64.0f);
+    for (int k = 1; k < 64; ++k) EXPECT_NEAR(std::hypot(Re()[k], Im()[k]), 0.0, 1e-5) << k;
+    Re()[0] = 3;
+    Re()[1] = 5;
+    Im()[0] = 1;
+    Im()[1] = -2;
+    ASSERT_TRUE(e_.Fft(2));
+    EXPECT_FLOAT_EQ(Re()[0], 8.0f);
+    EXPECT_FLOAT_EQ(Re()[1], -2.0f);
+    EXPECT_FLOAT_EQ(Im()[0], -1.0f);
+    EXPECT_FLOAT_EQ(Im()[1], 3.0f);
+}
+
+TEST_F(RunFftTest, MatchesANaiveDft)
+{
+    for (int n = 8; n <= 4096; n *= 2) {
+        std::vector<std::complex<double>> x(static_cast<size_t>(n));
+        uint32_t seed = 12345u + static_cast<uint32_t>(n);
+        for (int j = 0; j < n; ++j) {
+            seed = seed * 1664525u + 1013904223u;
+            const float a = static_cast<float>((seed >> 8) % 2001) / 1000.0f - 1.0f;
+            seed = seed * 1664525u + 1013904223u;
+            const float b = static_cast<float>((seed >> 8) % 2001) / 1000.0f - 1.0f;
+            Re()[j] = a;
+            Im()[j] = b;
+            x[static_cast<size_t>(j)] = {a, b};
+        }
+        ASSERT_TRUE(e_.Fft(n));
+        double worst = 0;
+        for (int k = 0; k < n; ++k) {
+            std::complex<double> sum = 0;
+            for (int j = 0; j < n; ++j)
+                sum += x[static_cast<size_t>(j)] *
+                       std::polar(1.0, -2 * kPi * static_cast<double>((static_cast<long long>(j) * k) % n) / n);
+            worst = std::max(worst, std::abs(sum - std::complex<double>(Re()[k], Im()[k])));
+        }
+        // Single-precision sums of n values of size about 1: errors grow like sqrt(n) log n.
+        EXPECT_LT(worst, 2e-6 * std::sqrt(n) * std::log2(n) * 4) << n;
+    }
+}
+
+TEST_F(RunFftTest, LengthsThatAreNotPowersOfTwoAreRefused)
+{
+    Re()[0] = 1;
+    Re()[1] = 2;
+    Re()[2] = 3;
+    for (int n : {0, 1, 3, 6, 131072, -8}) {
+        EXPECT_FALSE(e_.Fft(n)) << n;
+        EXPECT_EQ(Re()[0], 1.0f);
+        EXPECT_EQ(Re()[2], 3.0f);
+    }
+    EXPECT_TRUE(e_.Fft(65536));
+}
+
+TEST_F(RunFftTest, RcCellImpedanceFromConverterRecords)
+{
+    // The emulator's model of a series RC cell (1 kOhm, 1 uF) at 1 kHz: 10 mV peak over eight
+    // periods of 4096 samples, the potential (behind two x10 stages) and the current converter
+    // output (1e-5 A/V) quantised as the 16-bit converter of a 10 V range reads them.
+    emulator::AcCell cell;
+    std::string error;
+    emulator::AcCellOptions options;
+    options.spec = "rc:1000,1e-6";
+    ASSERT_TRUE(cell.Configure(options, emulator::CellParams{}, error)) << error;
+    const double hz = 1000.0;
+    const std::complex<double> z = cell.Impedance(hz);
+    const int n = 4096, periods = 8;
+    const double ampsPerVolt = 1e-5;
+    const double potentialGain = 100.0; // the potential channel's two x10 stages
+    const auto quantised = [](double v) { return std::round(v * 32768.0 / 10.0) * 10.0 / 32768.0; };
+    std::vector<float> e(n), v(n);
+    for (int j = 0; j < n; ++j) {
+        const std::complex<double> phasor = std::polar(0.01, 2 * kPi * periods * j / n);
+        e[static_cast<size_t>(j)] = static_cast<float>(quantised(phasor.imag() * potentialGain) / potentialGain);
+        v[static_cast<size_t>(j)] = static_cast<float>(quantised((phasor / z).imag() / ampsPerVolt));
+    }
+    const auto bin = [&](const std::vector<float>& x) {
+        std::copy(x.begin(), x.end(), Re());
+        std::fill(Im(), Im() + n, 0.0f);
+        EXPECT_TRUE(e_.Fft(n));
+        return std::complex<double>(Re()[periods], Im()[periods]);
+    };
+    const std::complex<double> measured = bin(e) / (bin(v) * ampsPerVolt);
+    // Closed form: Z = R + 1 / (j w C).
+    const std::complex<double> expected(1000.0, -1.0 / (2 * kPi * hz * 1e-6));
+    EXPECT_NEAR(std::abs(measured) / std::abs(expected), 1.0, 1e-3);
+    EXPECT_NEAR(std::arg(measured) * 180 / kPi, std::arg(expected) * 180 / kPi, 0.1);
+}
+
+class ImpedanceTailTest : public ::testing::Test {
+protected:
+    void Put(int i, float zr, float zi)
+    {
+        e_.YBuffer()[i] = zr;
+        e_.YBuffer()[e_.BufferSize(kBufY) / 2 + static_cast<size_t>(i)] = zi;
+    }
+    float Zr(int i) { return e_.YBuffer()[i]; }
+    float Zi(int i) { return e_.YBuffer()[e_.BufferSize(kBufY) / 2 + static_cast<size_t>(i)]; }
+    CRunEngine e_;
+};
+
+TEST_F(ImpedanceTailTest, ThreePointsStayRaw)
+{
+    Put(0, 1, -1);
+    Put(1, 7, 2);
+    Put(2, 0, -5);
+    e_.m_nPointCount = 2;
+    e_.SmoothImpedanceTail();
+    EXPECT_EQ(Zr(1), 7.0f);
+    EXPECT_EQ(Zi(2), -5.0f);
+    EXPECT_FLOAT_EQ(e_.m_fZmag, 5.0f);
+    // Purely capacitive: +90 (the sign as plotted), not the inductive -90.
+    EXPECT_FLOAT_EQ(e_.m_fZphase, 90.0f);
+}
+
+TEST_F(ImpedanceTailTest, QuadraticTailWeights)
+{
+    // Quadratic least squares over five points, evaluated at the last two: the weights are
+    // (3, -5, -3, 9, 31) / 35 and (-5, 6, 12, 13, 9) / 35.
+    for (int i = 0; i < 4; ++i) Put(i, 0, 0);
+    Put(4, 35, 35);
+    e_.m_nPointCount = 4;
+    e_.SmoothImpedanceTail();
+    EXPECT_NEAR(Zr(4), 31.0, 1e-4);
+    EXPECT_NEAR(Zr(3), 9.0, 1e-4);
+    EXPECT_NEAR(Zi(3), 9.0, 1e-4);
+    EXPECT_EQ(Zr(2), 0.0f);
+    EXPECT_NEAR(e_.m_fZmag, 31.0 * std::sqrt(2.0), 1e-3);
+    EXPECT_NEAR(e_.m_fZphase, -45.0, 1e-4);
+
+    // Points on a parabola are their own fit.
+    for (int i = 0; i < 9; ++i) Put(i, static_cast<float>(i * i), -static_cast<float>(3 * i));
+    e_.m_nPointCount = 8;
+    e_.SmoothImpedanceTail();
+    EXPECT_NEAR(Zr(8), 64.0, 1e-3);
+    EXPECT_NEAR(Zr(7), 49.0, 1e-3);
+    EXPECT_NEAR(Zi(8), -24.0, 1e-3);
+}
+
+TEST_F(ImpedanceTailTest, PhaseSigns)
+{
+    const struct {
+        float zr, zi, phase;
+    } cases[] = {{1, -1, 45}, {1, 1, -45}, {0, 0, -90}, {0, 3, -90}, {-1, 0, -180}, {2, 0, 0}};
+    for (const auto& c : cases) {
+        Put(0, c.zr, c.zi);
+        e_.m_nPointCount = 0;
+        e_.SmoothImpedanceTail();
+        EXPECT_NEAR(e_.m_fZphase, c.phase, 1e-4) << c.zr << " " << c.zi;
+    }
+}
+
+TEST_F(ImpedanceTailTest, ResponseTailSmoothsTheFirstHalfBeyondEightPoints)
+{
+    for (int i = 0; i < 9; ++i) Put(i, 0, 0);
+    Put(7, 10, 10);
+    e_.m_nPointCount = 7; // eight points: not yet
+    e_.SmoothResponseTail();
+    EXPECT_EQ(Zr(7), 10.0f);
+    Put(8, 10, 10);
+    e_.m_nPointCount = 8; // nine points: h = 4 over all nine
+    e_.SmoothResponseTail();
+    EXPECT_NE(Zr(8), 10.0f);
+    EXPECT_EQ(Zi(8), 10.0f);
+    EXPECT_EQ(Zr(4), 0.0f);
+}
+
+} // namespace
+} // namespace qrx

@@ -91,6 +91,10 @@ struct InstrumentState {
     double restPotentialVolts = 0.0;
     bool restMeasurement = false;
     int restMeasurements = 0;
+    // The external trigger: code 101 waits for it and sends the byte 0 when it comes, this
+    // long after the command (negative: never). DC1 cancels the wait without an answer.
+    double triggerDelayMs = 0.0;
+    int triggerWaits = 0, triggerCancels = 0, triggersSent = 0;
     // The last words of every code, for codes without a dedicated field.
     std::map<uint16_t, std::vector<uint16_t>> lastWords;
     // Cell control by the command object.

@@ -372,6 +372,46 @@ public:
     // from m_nGainMode, which the run executor derives.
     int32_t m_nHwOptionByte = -1;
 
+    // ---- pre-run stages, trigger and abort levels (run_stages.cpp) -----------------------
+    // The stages a loop runs before its start command, in this order: Precondition,
+    // Deposition, QuietTime (which first waits for a trigger set before the quiet time). Each
+    // returns 1 when the run was stopped (or the instrument fell silent) during it; the loop
+    // then ends at once without data. Run Experiment pressed during a stage ends that stage.
+    int Precondition(platform::DeviceContext* dc);
+    int Deposition(platform::DeviceContext* dc);
+    int QuietTime(platform::DeviceContext* dc);
+    // The trigger before the quiet time: code 101, then waits for the byte 0 (any other byte
+    // is ignored). Run Experiment sends DC1 and drains the input for kTriggerDrainMs so that a
+    // late trigger byte is not taken for data; Stop sends ESC. No time limit.
+    void WaitForTrigger(platform::DeviceContext* dc);
+    // The trigger after the quiet time: waits until the first byte of data is queued (leaves
+    // it there), polling every millisecond.
+    void WaitForFirstData(platform::DeviceContext* dc);
+    // The abort level of m_nAbortMode for the point just stored (current i in A): 1 when the
+    // run was aborted (stop bytes sent, block word 172 = 1, a box unless a macro runs).
+    int CheckAbortLevel(platform::DeviceContext* dc, float i);
+    // Puts the cell at the loop's initial potentials (block words 458, 459) by technique and
+    // electrode configuration, with front-end switch 1 open meanwhile.
+    void ApplyInitialPotentials();
+    // The sweep rule of the initial potentials for every technique, switch 1 untouched; with
+    // `e2OnlyWithoutOffset` E2 is set (unswapped) only when no E2 offset is used.
+    void ApplySweepInitialPotentials(bool e2OnlyWithoutOffset = false);
+    // One pass of a timed stage per tick of the clock: Go on, End the stage early, or the run
+    // Stopped (block word 172 is then 1).
+    enum class StageTick { Go, End, Stopped };
+    // Runs `perTick` (with the elapsed seconds of the previous tick) once per clock tick until
+    // `seconds` have passed, serving Run (ends the stage) and Stop; 1 when stopped.
+    int RunTimedStage(platform::DeviceContext* dc, float seconds, const std::function<StageTick(float)>& perTick);
+    // The current of channel 1 over the conversions of block word 290 (code 7); sets *stopped
+    // when the run was stopped or the instrument fell silent meanwhile.
+    float MeasureStageCurrent(platform::DeviceContext* dc, bool* stopped);
+    // Writes a status text on the status line (block word 180).
+    void StatusText(platform::DeviceContext* dc, const std::string& text, int lineWord = 180);
+    // The next value of the 1-2-5 series above `range` that holds `magnitude` (at most 1.001
+    // times the range); `range` itself when the magnitude is 0, not finite, or fits.
+    static float WidenOneTwoFive(float range, float magnitude);
+    static constexpr uint32_t kTriggerDrainMs = 50;
+
     // ---- timing, sampling and waveform helpers (run_timing.cpp) -----------------------------
     void SetTimerWords(float t);
     void ChooseSampleCount(float t);

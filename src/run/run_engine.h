@@ -412,6 +412,39 @@ public:
     static float WidenOneTwoFive(float range, float magnitude);
     static constexpr uint32_t kTriggerDrainMs = 50;
 
+    // ---- the acquisition skeleton every DC loop follows (dc/loop_skeleton.cpp) ---------------
+    // A loop calls these in order: RunPrologue after its block words and axes, its timer
+    // table, StartAcquisition with its start code; per point ReadValue for each value in
+    // stream order (ending when block word 172 is set), ValueToVolts, CheckOverflow,
+    // CurrentOfVolts, then FinishPoint; at the end ClampLastXToFinal where it sweeps.
+    //
+    // Mercury drops, cell on, preconditioning, deposition (`withDeposition`), quiet time and
+    // the rotator; 1 when the loop must end without data (stopped, or the link lost).
+    int RunPrologue(platform::DeviceContext* dc, bool withDeposition);
+    // The sum count N for a sampling window of `window` s: block words 288/289 and 465; the
+    // width of each sum on the link (3, 4 or 5 bytes). Ratios above `cap` are capped; sums of
+    // more than `fourByteLimit` conversions take 5 bytes.
+    int SetSumCount(float window, float cap = kSumCountCap, float fourByteLimit = 65535.0f);
+    static constexpr float kSumCountCap = 16776960.0f;
+    // Block word 465 from 288/289, the start command, the trigger-after wait, the start tick.
+    void StartAcquisition(uint16_t code);
+    // One value of `width` bytes (1..6) with the engine's readers.
+    float ReadValue(platform::DeviceContext* dc, int width);
+    // Volts of value `s` of channel 1 or 2 divided by `n` conversions.
+    float ValueToVolts(float s, int channel, float n) const;
+    // The overflow test of one value: beyond block word 108 the overflow text is shown on the
+    // message line and, the first time in the run for the channel, a beep sounds. True when
+    // the value overflowed.
+    bool CheckOverflow(platform::DeviceContext* dc, float volts, int channel, const char* text = "Overflow!");
+    // -volts x A/V of the channel, negated for the anodic-positive convention.
+    float CurrentOfVolts(float volts, int channel) const;
+    // Steps after the conversion of point k: stores X/Y, logs, rescales, shows `status`, plots
+    // it wrapped into the range, counts it, polls Stop and Pause, serves a redraw request and
+    // checks the abort level. 1 when the loop must end.
+    int FinishPoint(platform::DeviceContext* dc, int k, float x, float y, const std::string& status);
+    // A sweep that ended beyond its final potential shows the final potential as its last X.
+    void ClampLastXToFinal();
+
     // ---- timing, sampling and waveform helpers (run_timing.cpp) -----------------------------
     void SetTimerWords(float t);
     void ChooseSampleCount(float t);

@@ -192,6 +192,9 @@ public:
     void Send(const std::vector<uint8_t>& bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
     // `value` as `bytes` bytes, least significant first.
     void SendUInt(uint64_t value, int bytes);
+    // The sum of `n` conversions of `channel` at the cell's present state as a value of
+    // `bytes` bytes (2: one conversion, n ignored), held at the largest value that width takes.
+    void SendConversionSum(uint16_t channel, uint32_t n, int bytes);
     void SetRawConsumer(std::function<bool(uint8_t)> consumer) { parser_.SetRawConsumer(std::move(consumer)); }
     void StartActivity(std::unique_ptr<Activity> activity) { activity_ = std::move(activity); }
     void StopActivity() { activity_.reset(); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/lb_doc.h"
+#include "link/data_mode.h"
 #include "link/emulator_ports.h"
 #include "link/instr_command_code.h"
 #include "run/run_engine.h"
@@ -140,6 +141,58 @@ TEST_F(LoopSkeletonTest, MercuryDropsOnlyWhenCounted)
     SmallLoop(0);
     EXPECT_GE(clock_.Now() - t0, 700u);
     EXPECT_TRUE(Eventually([&] { return Count(CMD_MERCURY_DROP) == 2; }));
+}
+
+TEST_F(LoopSkeletonTest, EveryWidthCarriesTheCellCurrent)
+{
+    // A resistor-like cell at -0.5 V: 0.5 / 100100 A (anodic sign negative) at 1e-5 A/V.
+    engine_.m_bCathodicPositive = 1;
+    engine_.m_block.F(473) = 1e-5f;
+    engine_.SetSensitivityIndex(5);
+    engine_.SetPotentials(0.0f, -0.5f);
+    engine_.CellOn();
+    ASSERT_TRUE(Eventually([&] { return OnInstrument(1, [](emulator::Instrument& i) { return i.State().cellOn; }); }));
+    const double model = 0.5 / 100100.0;
+    for (int width : {2, 3, 4, 5}) {
+        const uint32_t n = width == 3 ? 200 : 20000;
+        OnInstrument(1, [&](emulator::Instrument& i) {
+            i.SendConversionSum(0, n, width);
+            return 0;
+        });
+        const float s = engine_.ReadValue(nullptr, width);
+        const float v = engine_.ValueToVolts(s, 1, width == 2 ? 1.0f : static_cast<float>(n));
+        EXPECT_NEAR(engine_.CurrentOfVolts(v, 1), model, 0.01 * model) << width;
+    }
+}
+
+TEST(DataModes, LayoutsByLoopAndMode)
+{
+    DataModeLayout l;
+    // CV mode 14: a sensitivity byte, then a 2-byte value, K times per point.
+    ASSERT_TRUE(DataModeLayoutOf(DataLoop::CvLsv, 14, &l));
+    EXPECT_EQ(l.count, 2);
+    EXPECT_TRUE(l.values[0].sensitivity);
+    EXPECT_EQ(l.values[1].bytes, 2);
+    EXPECT_TRUE(l.repeated);
+    // Two-channel DPV with 4-byte sums: ch1 first, ch2 first, ch1 second, ch2 second.
+    ASSERT_TRUE(DataModeLayoutOf(DataLoop::DpvTwoChannel, 24, &l));
+    ASSERT_EQ(l.count, 4);
+    const int channels[] = {1, 2, 1, 2};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(l.values[static_cast<size_t>(k)].channel, channels[k]);
+        EXPECT_EQ(l.values[static_cast<size_t>(k)].bytes, 4);
+    }
+    EXPECT_TRUE(l.sums);
+    // The fast time modes do not poll; one number means different streams in different loops.
+    ASSERT_TRUE(DataModeLayoutOf(DataLoop::It, 1, &l));
+    EXPECT_FALSE(l.polls);
+    ASSERT_TRUE(DataModeLayoutOf(DataLoop::CvLsv, 1, &l));
+    EXPECT_TRUE(l.afterSweep);
+    ASSERT_TRUE(DataModeLayoutOf(DataLoop::Swv, 5, &l));
+    EXPECT_EQ(l.count, 2);
+    EXPECT_EQ(l.values[1].bytes, 5);
+    EXPECT_FALSE(DataModeLayoutOf(DataLoop::It, 3, &l));
+    EXPECT_FALSE(DataModeLayoutOf(DataLoop::CvLsv, 7, &l));
 }
 
 TEST(LoopSumCount, WidthAndCountFollowTheWindow)

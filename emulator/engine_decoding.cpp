@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "emulator/instrument.h"
+#include "link/instr_command_code.h"
 
 namespace qrx::emulator {
 
@@ -28,9 +29,45 @@ double Instrument::CurrentGainStages() const
     return std::pow(10.0, (state_.gainStages[1] ? 1 : 0) + (state_.gainStages[2] ? 1 : 0));
 }
 
+namespace {
+
+// Waits for the external trigger and answers it with the byte 0. DC1 ends the wait silently,
+// ESC aborts it.
+class TriggerWaitActivity final : public Activity {
+public:
+    explicit TriggerWaitActivity(double dueMs) : dueMs_(dueMs) {}
+    bool Tick(Instrument& i, double now_ms) override
+    {
+        if (cancelled_) return false;
+        if (dueMs_ < 0.0 || now_ms < dueMs_) return true;
+        i.Send(static_cast<uint8_t>(0));
+        ++i.State().triggersSent;
+        return false;
+    }
+    bool OnControl(Instrument& i, uint8_t byte) override
+    {
+        if (byte != CTL_RESUME) return false;
+        cancelled_ = true;
+        ++i.State().triggerCancels;
+        return true;
+    }
+    bool Producing() const override { return false; }
+
+private:
+    double dueMs_;
+    bool cancelled_ = false;
+};
+
+} // namespace
+
 void RegisterRunHandlers(CommandRegistry& r)
 {
     using F = const ReceivedFrame&;
+    r.Register(CMD_WAIT_TRIGGER, [](Instrument& i, F) {
+        ++i.State().triggerWaits;
+        const double delay = i.State().triggerDelayMs;
+        i.StartActivity(std::make_unique<TriggerWaitActivity>(delay < 0.0 ? -1.0 : i.NowMs() + delay));
+    });
     r.Register(48, [](Instrument& i, F) {
         i.State().restMeasurement = true;
         ++i.State().restMeasurements;

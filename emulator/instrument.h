@@ -91,6 +91,10 @@ struct InstrumentState {
     double restPotentialVolts = 0.0;
     bool restMeasurement = false;
     int restMeasurements = 0;
+    // The external trigger: code 101 waits for it and sends the byte 0 when it comes, this
+    // long after the command (negative: never). DC1 cancels the wait without an answer.
+    double triggerDelayMs = 0.0;
+    int triggerWaits = 0, triggerCancels = 0, triggersSent = 0;
     // The last words of every code, for codes without a dedicated field.
     std::map<uint16_t, std::vector<uint16_t>> lastWords;
     // Cell control by the command object.
@@ -188,6 +192,9 @@ public:
     void Send(const std::vector<uint8_t>& bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
     // `value` as `bytes` bytes, least significant first.
     void SendUInt(uint64_t value, int bytes);
+    // The sum of `n` conversions of `channel` at the cell's present state as a value of
+    // `bytes` bytes (2: one conversion, n ignored), held at the largest value that width takes.
+    void SendConversionSum(uint16_t channel, uint32_t n, int bytes);
     void SetRawConsumer(std::function<bool(uint8_t)> consumer) { parser_.SetRawConsumer(std::move(consumer)); }
     void StartActivity(std::unique_ptr<Activity> activity) { activity_ = std::move(activity); }
     void StopActivity() { activity_.reset(); }

@@ -428,6 +428,79 @@ public:
     int32_t m_iSensIndex = 0; // the sensitivity index last applied by the AC front end
     int32_t m_iRcFilter = 0;  // the RC filter code last chosen by the AC front end
 
+    // ---- pre-run stages, trigger and abort levels (run_stages.cpp) -----------------------
+    // The stages a loop runs before its start command, in this order: Precondition,
+    // Deposition, QuietTime (which first waits for a trigger set before the quiet time). Each
+    // returns 1 when the run was stopped (or the instrument fell silent) during it; the loop
+    // then ends at once without data. Run Experiment pressed during a stage ends that stage.
+    int Precondition(platform::DeviceContext* dc);
+    int Deposition(platform::DeviceContext* dc);
+    int QuietTime(platform::DeviceContext* dc);
+    // The trigger before the quiet time: code 101, then waits for the byte 0 (any other byte
+    // is ignored). Run Experiment sends DC1 and drains the input for kTriggerDrainMs so that a
+    // late trigger byte is not taken for data; Stop sends ESC. No time limit.
+    void WaitForTrigger(platform::DeviceContext* dc);
+    // The trigger after the quiet time: waits until the first byte of data is queued (leaves
+    // it there), polling every millisecond.
+    void WaitForFirstData(platform::DeviceContext* dc);
+    // The abort level of m_nAbortMode for the point just stored (current i in A): 1 when the
+    // run was aborted (stop bytes sent, block word 172 = 1, a box unless a macro runs).
+    int CheckAbortLevel(platform::DeviceContext* dc, float i);
+    // Puts the cell at the loop's initial potentials (block words 458, 459) by technique and
+    // electrode configuration, with front-end switch 1 open meanwhile.
+    void ApplyInitialPotentials();
+    // The sweep rule of the initial potentials for every technique, switch 1 untouched; with
+    // `e2OnlyWithoutOffset` E2 is set (unswapped) only when no E2 offset is used.
+    void ApplySweepInitialPotentials(bool e2OnlyWithoutOffset = false);
+    // One pass of a timed stage per tick of the clock: Go on, End the stage early, or the run
+    // Stopped (block word 172 is then 1).
+    enum class StageTick { Go, End, Stopped };
+    // Runs `perTick` (with the elapsed seconds of the previous tick) once per clock tick until
+    // `seconds` have passed, serving Run (ends the stage) and Stop; 1 when stopped.
+    int RunTimedStage(platform::DeviceContext* dc, float seconds, const std::function<StageTick(float)>& perTick);
+    // The current of channel 1 over the conversions of block word 290 (code 7); sets *stopped
+    // when the run was stopped or the instrument fell silent meanwhile.
+    float MeasureStageCurrent(platform::DeviceContext* dc, bool* stopped);
+    // Writes a status text on the status line (block word 180).
+    void StatusText(platform::DeviceContext* dc, const std::string& text, int lineWord = 180);
+    // The next value of the 1-2-5 series above `range` that holds `magnitude` (at most 1.001
+    // times the range); `range` itself when the magnitude is 0, not finite, or fits.
+    static float WidenOneTwoFive(float range, float magnitude);
+    static constexpr uint32_t kTriggerDrainMs = 50;
+
+    // ---- the acquisition skeleton every DC loop follows (dc/loop_skeleton.cpp) ---------------
+    // A loop calls these in order: RunPrologue after its block words and axes, its timer
+    // table, StartAcquisition with its start code; per point ReadValue for each value in
+    // stream order (ending when block word 172 is set), ValueToVolts, CheckOverflow,
+    // CurrentOfVolts, then FinishPoint; at the end ClampLastXToFinal where it sweeps.
+    //
+    // Mercury drops, cell on, preconditioning, deposition (`withDeposition`), quiet time and
+    // the rotator; 1 when the loop must end without data (stopped, or the link lost).
+    int RunPrologue(platform::DeviceContext* dc, bool withDeposition);
+    // The sum count N for a sampling window of `window` s: block words 288/289 and 465; the
+    // width of each sum on the link (3, 4 or 5 bytes). Ratios above `cap` are capped; sums of
+    // more than `fourByteLimit` conversions take 5 bytes.
+    int SetSumCount(float window, float cap = kSumCountCap, float fourByteLimit = 65535.0f);
+    static constexpr float kSumCountCap = 16776960.0f;
+    // Block word 465 from 288/289, the start command, the trigger-after wait, the start tick.
+    void StartAcquisition(uint16_t code);
+    // One value of `width` bytes (1..6) with the engine's readers.
+    float ReadValue(platform::DeviceContext* dc, int width);
+    // Volts of value `s` of channel 1 or 2 divided by `n` conversions.
+    float ValueToVolts(float s, int channel, float n) const;
+    // The overflow test of one value: beyond block word 108 the overflow text is shown on the
+    // message line and, the first time in the run for the channel, a beep sounds. True when
+    // the value overflowed.
+    bool CheckOverflow(platform::DeviceContext* dc, float volts, int channel, const char* text = "Overflow!");
+    // -volts x A/V of the channel, negated for the anodic-positive convention.
+    float CurrentOfVolts(float volts, int channel) const;
+    // Steps after the conversion of point k: stores X/Y, logs, rescales, shows `status`, plots
+    // it wrapped into the range, counts it, polls Stop and Pause, serves a redraw request and
+    // checks the abort level. 1 when the loop must end.
+    int FinishPoint(platform::DeviceContext* dc, int k, float x, float y, const std::string& status);
+    // A sweep that ended beyond its final potential shows the final potential as its last X.
+    void ClampLastXToFinal();
+
     // ---- timing, sampling and waveform helpers (run_timing.cpp) -----------------------------
     void SetTimerWords(float t);
     void ChooseSampleCount(float t);

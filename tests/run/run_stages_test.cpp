@@ -1,0 +1,341 @@
+// The pre-run stages, the trigger waits and the abort levels against the emulated instrument
+// on a pseudo-terminal with a fake clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "document/app_settings.h"
+#include "document/lb_doc.h"
+#include "link/emulator_ports.h"
+#include "link/instr_command_code.h"
+#include "run/run_engine.h"
+#include "run/run_messages.h"
+#include "techniques/technique_id.h"
+
+namespace qrx {
+namespace {
+
+using test::Eventually;
+
+class RunStagesTest : public test::EmulatorPortsTest {
+protected:
+    void SetUp() override
+    {
+        EmulatorPortsTest::SetUp();
+        ClearRunControlFlags();
+        StartEmulatorOn(1);
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+        engine_.m_link.m_nModel = kModelNumberSm00;
+        savedTiming_ = g_appSettings.g_nTriggerTiming;
+    }
+    void TearDown() override
+    {
+        platform::SetEventPump({});
+        ClearRunControlFlags();
+        g_bMacroRunning = 0;
+        g_appSettings.g_nTriggerTiming = savedTiming_;
+        EmulatorPortsTest::TearDown();
+    }
+    // Runs `action` from the event pump once fake time reaches `atMs` after now.
+    void AtTime(uint32_t atMs, std::function<void()> action)
+    {
+        const uint32_t due = clock_.Now() + atMs;
+        platform::SetEventPump([this, due, action, done = false]() mutable {
+            if (!done && clock_.Now() >= due) {
+                done = true;
+                action();
+            }
+        });
+    }
+    std::vector<emulator::ReceivedFrame> Frames()
+    {
+        return OnInstrument(1, [](emulator::Instrument& i) { return i.Frames(); });
+    }
+    // The emulator completes a frame once its words are in; the last one may still be on
+    // its way when the engine returns.
+    int Sensitivity()
+    {
+        return OnInstrument(1, [](emulator::Instrument& i) { return static_cast<int>(i.State().sensitivity); });
+    }
+    void ExpectSoon(const std::function<int()>& value, int expected)
+    {
+        Eventually([&] { return value() == expected; });
+        EXPECT_EQ(value(), expected);
+    }
+    int Count(uint16_t code)
+    {
+        int n = 0;
+        for (const auto& f : Frames()) n += f.code == code;
+        return n;
+    }
+
+    CRunEngine engine_;
+    int32_t savedTiming_ = 1;
+};
+
+TEST_F(RunStagesTest, PreconditioningRunsOnlyTheStepsWithATime)
+{
+    engine_.m_nTechnique = TECH_DPV;
+    engine_.m_bPrecondition = 1;
+    engine_.m_fPrecondE[1] = -0.3f;
+    engine_.m_fPrecondTime[1] = 5.0f;
+    engine_.m_block.I(209) = 6;
+    // Run Experiment pressed during step 2 ends it; the stage goes on to the initial potentials.
+    const uint32_t t0 = clock_.Now();
+    AtTime(1000, [] { g_bSkipRequest = 1; });
+    EXPECT_EQ(engine_.Precondition(nullptr), 0);
+    EXPECT_LT(clock_.Now() - t0, 2500u);
+    EXPECT_EQ(g_bSkipRequest, 0);
+    EXPECT_EQ(engine_.m_block.I(172), 0);
+    // One potential step at -0.3 V (the bias DAC), then the initial potentials.
+    int biasSets = 0;
+    for (const auto& f : Frames()) biasSets += f.code == CMD_SET_E_BIAS;
+    EXPECT_EQ(biasSets, 2);
+    // Sensitivity 0.1 A/V during the stage, then the saved code again.
+    ExpectSoon([&] { return Sensitivity(); }, 6);
+    EXPECT_EQ(engine_.m_block.I(209), 6);
+}
+
+TEST_F(RunStagesTest, PreconditioningStatusTextNamesItsStep)
+{
+    engine_.m_bPrecondition = 1;
+    engine_.m_fPrecondE[1] = 0.25f;
+    engine_.m_fPrecondTime[1] = 0.05f;
+    std::vector<std::string> texts;
+    platform::SetEventPump([&] { texts.push_back(engine_.m_szStatus); });
+    EXPECT_EQ(engine_.Precondition(nullptr), 0);
+    bool sawStep2 = false;
+    for (const auto& t : texts) {
+        EXPECT_EQ(t.find("Precond 1:"), std::string::npos);
+        if (t.rfind("Precond 2: 0.250V  ", 0) == 0) sawStep2 = true;
+    }
+    EXPECT_TRUE(sawStep2);
+}
+
+TEST_F(RunStagesTest, PreconditioningWithSwappedElectrodesRestoresBothChannels)
+{
+    engine_.m_nTechnique = TECH_CV;
+    engine_.m_bSwapElectrodes = 1;
+    engine_.m_bPrecondition = 1;
+    engine_.m_fPrecondTime[0] = 0.01f;
+    engine_.m_block.I(209) = 6;
+    engine_.m_block.I(210) = 4;
+    EXPECT_EQ(engine_.Precondition(nullptr), 0);
+    ExpectSoon([&] { return Sensitivity(); }, 6);
+    ExpectSoon([&] { return OnInstrument(1, [](emulator::Instrument& i) { return int(i.State().sensitivity2); }); }, 4);
+    EXPECT_EQ(engine_.m_block.I(209), 6);
+    EXPECT_EQ(engine_.m_block.I(210), 4);
+}
+
+TEST_F(RunStagesTest, StopDuringAStageEndsTheRun)
+{
+    engine_.m_bPrecondition = 1;
+    engine_.m_fPrecondTime[0] = 10.0f;
+    AtTime(200, [] { g_bStopRequest = 1; });
+    EXPECT_EQ(engine_.Precondition(nullptr), 1);
+    EXPECT_EQ(engine_.m_block.I(172), 1);
+}
+
+TEST_F(RunStagesTest, StrippingSensitivityOfPotentiometricStripping)
+{
+    // 5e-6 A and exactly 1e-5 A both fall in the band (1e-6, 1e-5]: code 4.
+    for (float current : {5e-6f, 1e-5f}) {
+        CRunEngine e;
+        e.m_link.m_nModel = kModelNumberSm00;
+        e.m_nTechnique = TECH_PSA;
+        e.m_bStripping = 1;
+        e.m_fDepositionTime = 0.005f;
+        e.m_fCurrent1 = current;
+        EXPECT_EQ(e.Deposition(nullptr), 0);
+        EXPECT_EQ(e.m_block.I(209), 4) << current;
+        EXPECT_FLOAT_EQ(e.m_block.F(473), 1e-4f);
+        ExpectSoon([&] { return Sensitivity(); }, 4);
+    }
+}
+
+TEST_F(RunStagesTest, DepositionCurrentAndChargeFollowTheCell)
+{
+    // The emulator's cell: Ru 100 ohm, R 100 kohm || C 1 uF; at -0.5 V the capacitor is
+    // charged within a millisecond and 0.5 / 100100 A flows (anodic sign: reduction).
+    engine_.m_nTechnique = TECH_LSV;
+    engine_.m_bStripping = 1;
+    engine_.m_bUseDepositionE = 1;
+    engine_.m_fDepositionE = -0.5f;
+    engine_.m_fDepositionTime = 2.0f;
+    engine_.m_bCathodicPositive = 1;
+    engine_.SetSensitivityIndex(5);
+    engine_.m_block.F(473) = 1e-5f;
+    engine_.CellOn();
+    EXPECT_EQ(engine_.Deposition(nullptr), 0);
+    const double model = 0.5 / 100100.0; // cathodic current, positive in this convention
+    EXPECT_EQ(engine_.m_szStatus.find_first_not_of(' '), std::string::npos);
+    const float q = engine_.m_block.F(71);
+    EXPECT_NEAR(q, model * 2.0, 0.01 * model * 2.0);
+    EXPECT_FLOAT_EQ(engine_.m_block.F(72), q);
+}
+
+TEST_F(RunStagesTest, QuietTimeZeroSetsOnlyTheFilters)
+{
+    engine_.m_fQuietTime = 0.0f;
+    engine_.m_nLiveMode = 2;
+    EXPECT_EQ(engine_.QuietTime(nullptr), 0);
+    EXPECT_EQ(Count(CMD_SET_E1), 0);
+    EXPECT_EQ(Count(CMD_SET_E_BIAS), 0);
+    EXPECT_EQ(Count(CMD_READ_ADC_SUM), 0);
+    ExpectSoon([&] { return Count(CMD_SET_FILTERS); }, 2);
+}
+
+TEST_F(RunStagesTest, QuietAbortAboveTheLevelEndsTheQuietTimeAtTheFirstTick)
+{
+    // A resistor-like cell at -0.2 V: 2e-6 A through 100 kohm.
+    engine_.m_nTechnique = TECH_DPV;
+    engine_.m_fQuietTime = 5.0f;
+    engine_.m_nQuietAbortMode = 1;
+    engine_.m_block.F(67) = 1e-6f;
+    engine_.m_block.F(458) = 0.0f;
+    engine_.m_block.F(459) = -0.2f;
+    engine_.SetSensitivityIndex(6);
+    engine_.m_block.F(473) = 1e-6f;
+    engine_.CellOn();
+    const uint32_t t0 = clock_.Now();
+    EXPECT_EQ(engine_.QuietTime(nullptr), 0);
+    EXPECT_LT(clock_.Now() - t0, 1000u);
+    EXPECT_EQ(Count(CMD_READ_ADC_SUM), 1);
+    EXPECT_EQ(engine_.m_block.I(172), 0);
+    EXPECT_NEAR(std::fabs(engine_.YBuffer()[0]), 2e-6, 0.2e-6);
+}
+
+TEST(RunStageHelpers, OneTwoFiveWidening)
+{
+    const struct {
+        float range, magnitude, expect;
+    } cases[] = {
+        {1e-6f, 0.5e-6f, 1e-6f}, {1e-6f, 1.5e-6f, 2e-6f}, {1e-6f, 3e-6f, 5e-6f},
+        {1e-6f, 7e-6f, 1e-5f},   {2e-6f, 1.1e-5f, 2e-5f}, {5e-6f, 5.004e-6f, 5e-6f},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(CRunEngine::WidenOneTwoFive(c.range, c.magnitude), c.expect, c.expect * 1e-5f) << c.magnitude;
+    // A current of 0 or not finite leaves the range alone and ends.
+    EXPECT_EQ(CRunEngine::WidenOneTwoFive(1e-6f, 0.0f), 1e-6f);
+    EXPECT_EQ(CRunEngine::WidenOneTwoFive(1e-6f, NAN), 1e-6f);
+    EXPECT_EQ(CRunEngine::WidenOneTwoFive(1e-6f, INFINITY), 1e-6f);
+    EXPECT_TRUE(std::isfinite(CRunEngine::WidenOneTwoFive(1e-6f, 3e38f)));
+}
+
+TEST_F(RunStagesTest, SignalRateAbortNeedsTheWholeWindow)
+{
+    engine_.m_nTechnique = TECH_IT;
+    engine_.m_nAbortMode = 5;
+    engine_.m_block.F(66) = 10.0f;
+    engine_.m_block.F(65) = 1e-9f;
+    g_bMacroRunning = 1;
+    float* x = engine_.XBuffer();
+    float* y = engine_.YBuffer();
+    // A constant current: the first point that has 101 points before it aborts.
+    int abortedAt = -1;
+    for (int k = 0; k < 200 && abortedAt < 0; ++k) {
+        x[k] = static_cast<float>(k) * 0.1f;
+        y[k] = 1e-6f;
+        engine_.m_nPointCount = k + 1;
+        if (engine_.CheckAbortLevel(nullptr, y[k])) abortedAt = k + 1;
+    }
+    EXPECT_EQ(abortedAt, 102);
+    EXPECT_EQ(engine_.m_block.I(172), 1);
+}
+
+TEST_F(RunStagesTest, SignalRateAbortWaitsForTwoPointsApart)
+{
+    engine_.m_nTechnique = TECH_IT;
+    engine_.m_nAbortMode = 5;
+    engine_.m_block.F(66) = 0.0f;
+    engine_.m_block.F(65) = 1.0f;
+    engine_.m_nPointCount = 1;
+    engine_.XBuffer()[0] = 0.0f;
+    EXPECT_EQ(engine_.CheckAbortLevel(nullptr, 0.0f), 0);
+    // Two points at one time: no rate.
+    engine_.m_nPointCount = 2;
+    engine_.XBuffer()[1] = 0.0f;
+    EXPECT_EQ(engine_.CheckAbortLevel(nullptr, 0.0f), 0);
+    EXPECT_EQ(engine_.m_block.I(172), 0);
+}
+
+TEST_F(RunStagesTest, AbortLevelsShowTheirTextOrStaySilentInAMacro)
+{
+    engine_.m_nAbortMode = 2;
+    engine_.m_block.F(62) = 1e-6f;
+    EXPECT_EQ(engine_.CheckAbortLevel(nullptr, 0.5e-6f), 0);
+    EXPECT_EQ(engine_.CheckAbortLevel(nullptr, -1e-6f), 1);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, "Current reached the high limit level. Abort experiment.");
+    EXPECT_EQ(boxes_.boxes[0].caption, "Information");
+    EXPECT_EQ(Received(1, 2), (std::vector<uint8_t>{CTL_ABORT, CTL_ABORT}));
+
+    g_bMacroRunning = 1;
+    engine_.m_nAbortMode = 1;
+    engine_.m_block.I(173) = 1;
+    EXPECT_EQ(engine_.CheckAbortLevel(nullptr, 0.0f), 1);
+    EXPECT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_TRUE(
+        Eventually([&] { return OnInstrument(1, [](emulator::Instrument& i) { return i.State().aborts; }) == 4; }));
+}
+
+TEST_F(RunStagesTest, TriggerWaitIgnoresOtherBytesAndEndsOnTheTrigger)
+{
+    g_appSettings.g_nTriggerTiming = 0;
+    engine_.m_bExternalTrigger = 1;
+    OnInstrument(1, [](emulator::Instrument& i) {
+        i.State().triggerDelayMs = 300;
+        return 0;
+    });
+    // A stray non-zero byte before the trigger.
+    AtTime(50, [this] {
+        OnInstrument(1, [](emulator::Instrument& i) {
+            i.Send(static_cast<uint8_t>(7));
+            return 0;
+        });
+    });
+    const uint32_t t0 = clock_.Now();
+    engine_.WaitForTrigger(nullptr);
+    EXPECT_GE(clock_.Now() - t0, 290u);
+    EXPECT_EQ(OnInstrument(1, [](emulator::Instrument& i) { return i.State().triggersSent; }), 1);
+}
+
+TEST_F(RunStagesTest, RunDuringTheTriggerWaitSendsDc1AndLeavesNoByte)
+{
+    g_appSettings.g_nTriggerTiming = 0;
+    engine_.m_bExternalTrigger = 1;
+    OnInstrument(1, [](emulator::Instrument& i) {
+        i.State().triggerDelayMs = -1;
+        return 0;
+    });
+    AtTime(100, [] { g_bSkipRequest = 1; });
+    engine_.WaitForTrigger(nullptr);
+    EXPECT_EQ(g_bSkipRequest, 1); // left for the stage that follows
+    EXPECT_TRUE(Eventually(
+        [&] { return OnInstrument(1, [](emulator::Instrument& i) { return i.State().triggerCancels; }) == 1; }));
+    EXPECT_EQ(OnInstrument(1, [](emulator::Instrument& i) { return i.State().triggersSent; }), 0);
+    EXPECT_EQ(engine_.m_link.ReadByteNoWait(), -1);
+}
+
+TEST_F(RunStagesTest, TriggerAfterTheQuietTimeGoesWithTheStartCommand)
+{
+    g_appSettings.g_nTriggerTiming = 1;
+    engine_.m_bExternalTrigger = 1;
+    engine_.WaitForTrigger(nullptr);
+    EXPECT_EQ(engine_.m_block.I(299), 2);
+    EXPECT_EQ(Count(CMD_WAIT_TRIGGER), 0);
+    // The first byte of data ends the wait for it and stays queued.
+    AtTime(40, [this] {
+        OnInstrument(1, [](emulator::Instrument& i) {
+            i.Send(static_cast<uint8_t>(9));
+            return 0;
+        });
+    });
+    engine_.WaitForFirstData(nullptr);
+    EXPECT_EQ(engine_.m_link.ReadByteNoWait(), 9);
+}
+
+} // namespace
+} // namespace qrx

@@ -1,0 +1,188 @@
+// The multi-file selection (one dialog, then one whole path at a time) and File > Delete.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "document/app_settings.h"
+#include "document/lb_doc.h"
+#include "platform/scripted/scripted_host.h"
+
+namespace qrx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host_.Install();
+        const char* root = std::getenv("QRX_TEST_TMP");
+        dir_ = fs::path(root && *root ? root : "/tmp") / "files" / "file_list";
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        savedSettings_ = g_appSettings;
+        g_appSettings.g_strDataFolder = "/start";
+    }
+    void TearDown() override { g_appSettings = savedSettings_; }
+
+    // Chooses `paths` in the dialog of a plain selection and pops every one of them.
+    std::vector<std::string> ChooseAndPop(CLbDoc& doc, const std::vector<std::string>& paths)
+    {
+        host_.AnswerOpenFile(paths);
+        EXPECT_EQ(doc.BrowseDataFiles(), 1);
+        std::vector<std::string> popped;
+        for (int i = 0; i < doc.m_nSelFileCount; ++i) {
+            doc.PopNextSelectedFile();
+            popped.push_back(doc.m_strSelFile);
+        }
+        return popped;
+    }
+
+    std::string Touch(const std::string& name)
+    {
+        const fs::path p = dir_ / name;
+        std::ofstream(p) << "x";
+        return p.string();
+    }
+
+    platform::ScriptedHost host_;
+    fs::path dir_;
+    CAppSettings savedSettings_;
+};
+
+TEST_F(FileList, SelectionPopsEveryChosenPathWholeAndKeepsTheFolder)
+{
+    struct Case {
+        std::vector<std::string> paths;
+        std::string chosen; // the '|' form for messages
+        std::string folder;
+    };
+    const Case cases[] = {
+        {{"/data/x.bin"}, "/data/x.bin", "/data"},
+        {{"/data/a.bin", "/data/b.bin", "/data/c.bin"}, "/data/a.bin|b.bin|c.bin", "/data"},
+        {{"/my.data/a.bin", "/my.data/b.bin"}, "/my.data/a.bin|b.bin", "/my.data"},
+        // A name without an extension does not swallow the next one, and a '|' in a name
+        // stays part of that name.
+        {{"/d/noext", "/d/a|b.bin", "/d/c.bin"}, "/d/noext|a|b.bin|c.bin", "/d"},
+    };
+    for (const Case& c : cases) {
+        CLbDoc doc;
+        g_appSettings.g_strDataFolder = "/start";
+        EXPECT_EQ(ChooseAndPop(doc, c.paths), c.paths) << c.chosen;
+        EXPECT_EQ(doc.m_nSelFileCount, int(c.paths.size()));
+        EXPECT_EQ(doc.m_strSelFilesChosen, c.chosen);
+        EXPECT_EQ(g_appSettings.g_strDataFolder, c.folder);
+        // Popping past the end gives the folder and an empty name, as the callers know.
+        doc.PopNextSelectedFile();
+        EXPECT_EQ(doc.m_strSelFile, c.folder + "/");
+    }
+}
+
+TEST_F(FileList, DialogStartsInTheDataFolderAndCancelKeepsTheSelection)
+{
+    CLbDoc doc;
+    ChooseAndPop(doc, {"/data/a.bin", "/data/b.bin"});
+    doc.m_strFileDlgFilter = "Data Files (*.bin) |*.bin||";
+    doc.m_strFileDlgTitle = "File Conversion";
+    doc.m_strFileDlgInitialName = "*.bin";
+    host_.CancelFileDialog();
+    EXPECT_EQ(doc.BrowseDataFiles(), 0);
+    const platform::FileDialogRequest& r = host_.FileDialogs().back().request;
+    EXPECT_TRUE(r.multiSelect);
+    EXPECT_TRUE(r.fileMustExist);
+    EXPECT_FALSE(r.save);
+    EXPECT_EQ(r.initialFolder, "/data");
+    EXPECT_EQ(r.title, "File Conversion");
+    EXPECT_EQ(r.initialName, "*.bin");
+    ASSERT_EQ(r.filters.size(), 1u);
+    EXPECT_EQ(r.filters[0].patterns, "*.bin");
+    EXPECT_EQ(doc.m_nSelFileCount, 2);
+    EXPECT_EQ(doc.m_strSelFilesChosen, "/data/a.bin|b.bin");
+}
+
+TEST_F(FileList, AnEmptyAnswerShowsTheOverflowMessageAndAsksAgain)
+{
+    CLbDoc doc;
+    host_.AnswerOpenFile({});
+    host_.AnswerOpenFile({"/data/a.bin"});
+    EXPECT_EQ(doc.BrowseDataFiles(), 1);
+    EXPECT_EQ(host_.FileDialogs().size(), 2u);
+    ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host_.LastMessageText(), "Buffer overflow - directory/file name(s) too long or too many files selected.");
+    host_.AnswerOpenFile({});
+    host_.CancelFileDialog();
+    EXPECT_EQ(doc.BrowseDataFiles(), 0);
+}
+
+TEST_F(FileList, DeleteAsksOnThreeLinesAndDeletesOnlyAfterYes)
+{
+    for (const auto answer : {platform::MbResult::No, platform::MbResult::Yes}) {
+        CLbDoc doc;
+        const std::vector<std::string> paths = {Touch("a.bin"), Touch("b.bin"), Touch("c.bin")};
+        host_.ClearRecords();
+        host_.AnswerOpenFile(paths);
+        host_.AnswerMessageBox(answer);
+        doc.OnDelete();
+        const platform::FileDialogRequest& r = host_.FileDialogs().back().request;
+        EXPECT_EQ(r.title, "File Deletion");
+        EXPECT_EQ(r.initialName, "*.bin");
+        ASSERT_EQ(r.filters.size(), 10u);
+        EXPECT_EQ(r.filters[6].name, "Standard addition Files (*.sa)");
+        EXPECT_EQ(r.filters[9].patterns, "*.*");
+        ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+        const auto& box = host_.MessageBoxes().front();
+        EXPECT_EQ(box.request.text,
+                  "3 files: \n" + dir_.string() + "/a.bin|b.bin|c.bin\nwill be deleted. Are you sure?");
+        EXPECT_EQ(box.request.caption, "Warning");
+        EXPECT_EQ(box.request.buttons, platform::MbButtons::YesNo);
+        EXPECT_EQ(box.request.icon, platform::MbIcon::Warning);
+        EXPECT_EQ(host_.Beeps(), 1);
+        for (const auto& p : paths) EXPECT_EQ(fs::exists(p), answer == platform::MbResult::No) << p;
+    }
+}
+
+TEST_F(FileList, DeleteOfAVeryLongListAsksTheShortQuestion)
+{
+    CLbDoc doc;
+    std::vector<std::string> paths;
+    size_t length = 0;
+    // The question lists the names after the first path: long names fill it sooner.
+    for (int i = 0; length <= 65535; ++i) {
+        const std::string name = "file_with_a_long_name_to_fill_the_question_" + std::to_string(i) + ".bin";
+        paths.push_back(Touch(name));
+        length += name.size() + 1;
+    }
+    host_.AnswerOpenFile(paths);
+    host_.AnswerMessageBox(platform::MbResult::Yes);
+    doc.OnDelete();
+    ASSERT_GT(doc.m_strSelFilesChosen.size(), 65535u);
+    EXPECT_EQ(host_.LastMessageText(), std::to_string(paths.size()) + "files will be deleted. Are you sure?");
+    for (const auto& p : paths) EXPECT_FALSE(fs::exists(p)) << p;
+}
+
+TEST_F(FileList, AFailingDeletionIsReportedAndEndsTheCommand)
+{
+    CLbDoc doc;
+    const std::vector<std::string> paths = {Touch("a.bin"), (dir_ / "gone.bin").string(), Touch("c.bin")};
+    host_.AnswerOpenFile(paths);
+    host_.AnswerMessageBox(platform::MbResult::Yes);
+    doc.OnDelete();
+    EXPECT_FALSE(fs::exists(paths[0]));
+    EXPECT_TRUE(fs::exists(paths[2]));
+    ASSERT_EQ(host_.MessageBoxes().size(), 2u);
+    EXPECT_NE(host_.LastMessageText().find(paths[1]), std::string::npos);
+}
+
+TEST_F(FileList, DeleteDoesNothingWhileARunIsRequested)
+{
+    CLbDoc doc;
+    doc.m_bRunning = 1;
+    doc.OnDelete();
+    EXPECT_TRUE(host_.FileDialogs().empty());
+}
+
+} // namespace
+} // namespace qrx

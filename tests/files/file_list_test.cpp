@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bin_fixture.h"
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "files/data_file_doc.h"
 #include "platform/scripted/scripted_host.h"
+#include "support/small_cv.h"
 
 namespace qrx {
 namespace {
@@ -182,6 +185,85 @@ TEST_F(FileList, DeleteDoesNothingWhileARunIsRequested)
     doc.m_bRunning = 1;
     doc.OnDelete();
     EXPECT_TRUE(host_.FileDialogs().empty());
+}
+
+// ---- overlay and parallel loading
+
+// A CV data file of `n` points, current 1e-6 * e, with the display mode and segment range
+// given; the present data of `doc` are left as they were.
+std::string SaveCvFile(const fs::path& path, int n, int32_t displayMode)
+{
+    CLbDoc doc;
+    EXPECT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
+    test::FillSmallCv(doc, n, -0.2f, 0.6f, [](float, float e) { return 1e-6f * e; });
+    doc.m_presentParams.m_nDisplayMode = displayMode;
+    CDataFileRec rec;
+    FillRecordFromDocument(rec, doc, "Ag/AgCl", 660);
+    EXPECT_EQ(rec.SaveByName(path.string()), 1);
+    return path.string();
+}
+
+TEST_F(FileList, OverlayTakesTheFileInThePresentDisplayModeAndSkipsAMissingFile)
+{
+    CLbDoc doc;
+    ASSERT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
+    test::FillSmallCv(doc, 40, -0.5f, 0.5f, [](float, float) { return 0.0f; });
+    doc.m_presentParams.m_nDisplayMode = 2;
+    doc.m_presentParams.m_nFirstSegment = 2;
+    doc.m_presentParams.m_nLastSegment = 2;
+    doc.m_nPlotMode = 1;
+    g_appSettings.g_bApplyToOverlay = 1;
+    const std::string file = SaveCvFile(dir_ / "a.bin", 20, 0);
+    host_.AnswerOpenFile({(dir_ / "missing.bin").string(), file});
+    ASSERT_EQ(doc.BrowseDataFiles(), 1);
+    host_.ClearRecords();
+
+    EXPECT_EQ(doc.LoadOverlayFile(), 0);
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+    EXPECT_EQ(doc.LoadOverlayFile(), 1);
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+    const ParamSet& d = doc.m_displayedParams;
+    EXPECT_EQ(d.m_nPointCount, 20);
+    EXPECT_EQ(d.m_nDisplayMode, 2);
+    EXPECT_EQ(d.m_nFirstSegment, 2);
+    EXPECT_EQ(d.m_nLastSegment, 2);
+    EXPECT_EQ(doc.m_nPlotMode, 1);
+    // The present data stay as they were.
+    EXPECT_EQ(doc.m_presentParams.m_nPointCount, 40);
+    EXPECT_FLOAT_EQ(doc.m_pXRaw[0], -0.5f);
+}
+
+TEST_F(FileList, XyOverlayTakesOnlyItsPointsAndStringsWithinTheArrays)
+{
+    // More points than the document's arrays hold: only what fits is copied.
+    test::ByteSink s;
+    s.U(0, 2);
+    s.U(9, 2);
+    s.I(100, 2);
+    for (int i = 0; i < 100; ++i) {
+        s.F(float(i));
+        s.F(float(-i));
+    }
+    for (const char* t : {"skip", "E", "V", "I", "A", "xy header", "note"}) s.Text(t, 2);
+    const fs::path path = dir_ / "curve.xy";
+    std::ofstream(path, std::ios::binary) << s.bytes;
+
+    CLbDoc doc;
+    ASSERT_TRUE(doc.AllocateDataArrays(64));
+    doc.m_bXyPlot = 1;
+    doc.m_displayedParams.m_nTechnique = 7;
+    doc.m_displayedParams.m_nPointCount = 5;
+    host_.AnswerOpenFile({path.string()});
+    ASSERT_EQ(doc.BrowseDataFiles(), 1);
+    EXPECT_EQ(doc.LoadOverlayFile(), 1);
+    const ParamSet& d = doc.m_displayedParams;
+    EXPECT_FLOAT_EQ(doc.m_pXDisp[63], 63.0f);
+    EXPECT_FLOAT_EQ(doc.m_pYDisp[10], -10.0f);
+    EXPECT_EQ(d.m_strTitleX, "E");
+    EXPECT_EQ(d.m_strUnitY, "A");
+    EXPECT_EQ(d.m_strHeader, "xy header");
+    EXPECT_EQ(d.m_nTechnique, 7);
+    EXPECT_EQ(d.m_nPointCount, 5);
 }
 
 } // namespace

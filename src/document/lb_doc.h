@@ -589,6 +589,11 @@ public:
     // display for an overlay or parallel plot. 1 when loaded, 0 (no message of its own) when
     // the file cannot be opened or read.
     int LoadOverlayFile();
+    // File > Convert to Text: each chosen ".bin" file as a text listing of the same name
+    // with ".txt", beside it (ConvertNextFileToText per file; a file that cannot be opened
+    // or read is left out). Refused plainly when this build writes no text listings.
+    void OnConvertToText();
+    void ConvertNextFileToText(const std::function<bool(const CDataFileRec&, const std::string&)>& writer);
 
     std::string m_strFileDlgFilter;      // the filter of the next BrowseDataFiles
     std::string m_strFileDlgTitle;       // its title
@@ -709,7 +714,7 @@ void RegisterDocumentSystemCommands(platform::CommandTarget& target, CLbDoc& doc
 // Registers the handlers of File > Save, File > Save As and (with a text reader) File >
 // Import Text File, and backs the plot list rules with the document's file lists.
 void RegisterDocumentFileSaveCommands(platform::CommandTarget& target, CLbDoc& doc);
-// Registers the handler of File > Delete.
+// Registers the handlers of File > Delete and File > Convert to Text.
 void RegisterDocumentFileListCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handler of File > Retrieve.
 void RegisterDocumentRetrieveCommands(platform::CommandTarget& target, CLbDoc& doc);

@@ -220,10 +220,49 @@ int CLbDoc::LoadOverlayFile()
     return 1;
 }
 
+void CLbDoc::OnConvertToText()
+{
+    if (m_bRunning || g_bCircuitEditorMode) return;
+    const auto writer = TextFileWriter();
+    if (!writer) {
+        platform::MessageBox("Converting data files to text is not part of this build yet.", "File Conversion",
+                             platform::MbButtons::Ok, platform::MbIcon::Information);
+        return;
+    }
+    m_strFileDlgFilter = "Data Files (*.bin) |*.bin||";
+    m_strFileDlgInitialName = "*.bin";
+    m_strFileDlgTitle = "File Conversion";
+    if (!BrowseDataFiles()) return;
+    for (int32_t i = 0; i < m_nSelFileCount; ++i) ConvertNextFileToText(writer);
+}
+
+void CLbDoc::ConvertNextFileToText(const std::function<bool(const CDataFileRec&, const std::string&)>& writer)
+{
+    auto rec = std::make_unique<CDataFileRec>();
+    PopNextSelectedFile();
+    // The extension of the name is replaced; a '.' in a folder name is not an extension.
+    const size_t sep = m_strSelFile.find_last_of('/');
+    const size_t dot = m_strSelFile.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (sep == std::string::npos || dot > sep);
+    m_strListingPath = (hasExtension ? m_strSelFile.substr(0, dot) : m_strSelFile) + ".txt";
+    // The configured model stays 0: a file of any technique is converted.
+    rec->m_bLoading = 1;
+    rec->m_hdr[4] = DATA_FILE_ID;
+    rec->m_strPath = m_strSelFile;
+    if (!rec->OpenForRead(m_strSelFile)) return;
+    int read = 0;
+    {
+        platform::WaitCursor wait;
+        read = rec->TransferFile();
+    }
+    if (read) writer(*rec, m_strListingPath);
+}
+
 void RegisterDocumentFileListCommands(platform::CommandTarget& target, CLbDoc& doc)
 {
     CLbDoc* d = &doc;
     target.OnCommand(ID_DELETE, [d] { d->OnDelete(); });
+    target.OnCommand(ID_CONVERT_TO_TEXT, [d] { d->OnConvertToText(); });
 }
 
 } // namespace qrx

@@ -266,5 +266,36 @@ TEST_F(FileList, XyOverlayTakesOnlyItsPointsAndStringsWithinTheArrays)
     EXPECT_EQ(d.m_nPointCount, 5);
 }
 
+TEST_F(FileList, ConvertToTextHandsEachFileToTheWriterBesideIt)
+{
+    const std::string run1 = SaveCvFile(dir_ / "run1.bin", 10, 0);
+    const std::string run2 = SaveCvFile(dir_ / "run2.bin", 12, 0);
+    fs::create_directories(dir_ / "my.data");
+    const std::string noExt = SaveCvFile(dir_ / "my.data" / "run3", 14, 0);
+    const std::string bad = Touch("bad.bin"); // not a data file: the transfer's error, then skipped
+    std::vector<std::pair<std::string, int32_t>> written;
+    CLbDoc doc;
+    doc.m_writeTextFile = [&](const CDataFileRec& rec, const std::string& path) {
+        written.emplace_back(path, rec.m_hdr[38]);
+        return true;
+    };
+    host_.AnswerOpenFile({run1, (dir_ / "missing.bin").string(), bad, run2, noExt});
+    doc.OnConvertToText();
+    const platform::FileDialogRequest& r = host_.FileDialogs().back().request;
+    EXPECT_EQ(r.title, "File Conversion");
+    const std::vector<std::pair<std::string, int32_t>> expected = {
+        {(dir_ / "run1.txt").string(), 10}, {(dir_ / "run2.txt").string(), 12}, {noExt + ".txt", 14}};
+    EXPECT_EQ(written, expected);
+}
+
+TEST_F(FileList, ConvertToTextWithoutATextWriterRefusesPlainly)
+{
+    CLbDoc doc;
+    if (doc.TextFileWriter()) GTEST_SKIP() << "this build writes text listings";
+    doc.OnConvertToText();
+    EXPECT_TRUE(host_.FileDialogs().empty());
+    EXPECT_EQ(host_.MessageBoxes().size(), 1u);
+}
+
 } // namespace
 } // namespace qrx

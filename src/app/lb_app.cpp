@@ -386,6 +386,7 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     RegisterDocumentTechniqueCommands(*w->docTarget, *w->doc);
     RegisterDocumentSystemCommands(*w->docTarget, *w->doc);
     RegisterDocumentFileSaveCommands(*w->docTarget, *w->doc);
+    RegisterDocumentFileListCommands(*w->docTarget, *w->doc);
     RegisterDocumentRetrieveCommands(*w->docTarget, *w->doc);
     RegisterDocumentMacroCommands(*w->docTarget, *w->doc);
     RegisterDocumentPlotCommands(*w->docTarget, *w->doc);

@@ -569,6 +569,43 @@ public:
     // service is there, else none.
     std::function<bool(const CDataFileRec& record, const std::string& path)> TextFileWriter();
 
+    // ===== data files: the multi-file selection, File > Delete, overlay and parallel
+    //       loading (files/lb_doc_file_list.cpp) =====
+public:
+    // The multi-select open dialog with m_strFileDlgFilter, m_strFileDlgTitle and
+    // m_strFileDlgInitialName, starting in the data folder. 1 when files were chosen: the
+    // selection holds their paths, m_nSelFileCount their number and the data folder their
+    // folder. 0 when cancelled, with the selection unchanged.
+    int BrowseDataFiles();
+    // Takes the next path of the selection into m_strSelFile (whole, whatever characters the
+    // name holds). With none left, m_strSelFile is the selection's folder and a separator.
+    void PopNextSelectedFile();
+    // The data folder becomes the folder of the selection's first file.
+    void SetDataFolderFromPath();
+    // File > Delete: asks, then deletes the chosen files in order; a deletion that fails is
+    // reported and ends the command, files deleted before it stay deleted.
+    void OnDelete();
+    // Loads the next file of the selection into the displayed set and arrays and prepares its
+    // display for an overlay or parallel plot. 1 when loaded, 0 (no message of its own) when
+    // the file cannot be opened or read.
+    int LoadOverlayFile();
+    // File > Convert to Text: each chosen ".bin" file as a text listing of the same name
+    // with ".txt", beside it (ConvertNextFileToText per file; a file that cannot be opened
+    // or read is left out). Refused plainly when this build writes no text listings.
+    void OnConvertToText();
+    void ConvertNextFileToText(const std::function<bool(const CDataFileRec&, const std::string&)>& writer);
+
+    std::string m_strFileDlgFilter;      // the filter of the next BrowseDataFiles
+    std::string m_strFileDlgTitle;       // its title
+    std::string m_strFileDlgInitialName; // the name the dialog starts with ("*.bin")
+    int32_t m_nSelFileCount = 0;         // number of files in the selection
+    std::vector<std::string> m_selFiles; // the chosen paths, as the dialog gave them
+    size_t m_nSelNext = 0;               // the next path PopNextSelectedFile takes
+    // The selection for messages: the first path, then the other names after '|'.
+    std::string m_strSelFilesChosen;
+    std::string m_strSelFolder; // folder of the path last taken
+    std::string m_strSelFile;   // the path last taken
+
     // ===== data files: File > Retrieve (files/lb_doc_retrieve.cpp) =====
 public:
     // File > Retrieve, and the start-up restore: the retrieve file of the last run becomes the
@@ -677,6 +714,8 @@ void RegisterDocumentSystemCommands(platform::CommandTarget& target, CLbDoc& doc
 // Registers the handlers of File > Save, File > Save As and (with a text reader) File >
 // Import Text File, and backs the plot list rules with the document's file lists.
 void RegisterDocumentFileSaveCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers the handlers of File > Delete and File > Convert to Text.
+void RegisterDocumentFileListCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handler of File > Retrieve.
 void RegisterDocumentRetrieveCommands(platform::CommandTarget& target, CLbDoc& doc);
 // What restores the retrieve data into a document at construction when "Save retrieve data

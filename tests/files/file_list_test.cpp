@@ -1,0 +1,301 @@
+// The multi-file selection (one dialog, then one whole path at a time) and File > Delete.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "bin_fixture.h"
+#include "document/app_settings.h"
+#include "document/lb_doc.h"
+#include "files/data_file_doc.h"
+#include "platform/scripted/scripted_host.h"
+#include "support/small_cv.h"
+
+namespace qrx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host_.Install();
+        const char* root = std::getenv("QRX_TEST_TMP");
+        dir_ = fs::path(root && *root ? root : "/tmp") / "files" / "file_list";
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        savedSettings_ = g_appSettings;
+        g_appSettings.g_strDataFolder = "/start";
+    }
+    void TearDown() override { g_appSettings = savedSettings_; }
+
+    // Chooses `paths` in the dialog of a plain selection and pops every one of them.
+    std::vector<std::string> ChooseAndPop(CLbDoc& doc, const std::vector<std::string>& paths)
+    {
+        host_.AnswerOpenFile(paths);
+        EXPECT_EQ(doc.BrowseDataFiles(), 1);
+        std::vector<std::string> popped;
+        for (int i = 0; i < doc.m_nSelFileCount; ++i) {
+            doc.PopNextSelectedFile();
+            popped.push_back(doc.m_strSelFile);
+        }
+        return popped;
+    }
+
+    std::string Touch(const std::string& name)
+    {
+        const fs::path p = dir_ / name;
+        std::ofstream(p) << "x";
+        return p.string();
+    }
+
+    platform::ScriptedHost host_;
+    fs::path dir_;
+    CAppSettings savedSettings_;
+};
+
+TEST_F(FileList, SelectionPopsEveryChosenPathWholeAndKeepsTheFolder)
+{
+    struct Case {
+        std::vector<std::string> paths;
+        std::string chosen; // the '|' form for messages
+        std::string folder;
+    };
+    const Case cases[] = {
+        {{"/data/x.bin"}, "/data/x.bin", "/data"},
+        {{"/data/a.bin", "/data/b.bin", "/data/c.bin"}, "/data/a.bin|b.bin|c.bin", "/data"},
+        {{"/my.data/a.bin", "/my.data/b.bin"}, "/my.data/a.bin|b.bin", "/my.data"},
+        // A name without an extension does not swallow the next one, and a '|' in a name
+        // stays part of that name.
+        {{"/d/noext", "/d/a|b.bin", "/d/c.bin"}, "/d/noext|a|b.bin|c.bin", "/d"},
+    };
+    for (const Case& c : cases) {
+        CLbDoc doc;
+        g_appSettings.g_strDataFolder = "/start";
+        EXPECT_EQ(ChooseAndPop(doc, c.paths), c.paths) << c.chosen;
+        EXPECT_EQ(doc.m_nSelFileCount, int(c.paths.size()));
+        EXPECT_EQ(doc.m_strSelFilesChosen, c.chosen);
+        EXPECT_EQ(g_appSettings.g_strDataFolder, c.folder);
+        // Popping past the end gives the folder and an empty name, as the callers know.
+        doc.PopNextSelectedFile();
+        EXPECT_EQ(doc.m_strSelFile, c.folder + "/");
+    }
+}
+
+TEST_F(FileList, DialogStartsInTheDataFolderAndCancelKeepsTheSelection)
+{
+    CLbDoc doc;
+    ChooseAndPop(doc, {"/data/a.bin", "/data/b.bin"});
+    doc.m_strFileDlgFilter = "Data Files (*.bin) |*.bin||";
+    doc.m_strFileDlgTitle = "File Conversion";
+    doc.m_strFileDlgInitialName = "*.bin";
+    host_.CancelFileDialog();
+    EXPECT_EQ(doc.BrowseDataFiles(), 0);
+    const platform::FileDialogRequest& r = host_.FileDialogs().back().request;
+    EXPECT_TRUE(r.multiSelect);
+    EXPECT_TRUE(r.fileMustExist);
+    EXPECT_FALSE(r.save);
+    EXPECT_EQ(r.initialFolder, "/data");
+    EXPECT_EQ(r.title, "File Conversion");
+    EXPECT_EQ(r.initialName, "*.bin");
+    ASSERT_EQ(r.filters.size(), 1u);
+    EXPECT_EQ(r.filters[0].patterns, "*.bin");
+    EXPECT_EQ(doc.m_nSelFileCount, 2);
+    EXPECT_EQ(doc.m_strSelFilesChosen, "/data/a.bin|b.bin");
+}
+
+TEST_F(FileList, AnEmptyAnswerShowsTheOverflowMessageAndAsksAgain)
+{
+    CLbDoc doc;
+    host_.AnswerOpenFile({});
+    host_.AnswerOpenFile({"/data/a.bin"});
+    EXPECT_EQ(doc.BrowseDataFiles(), 1);
+    EXPECT_EQ(host_.FileDialogs().size(), 2u);
+    ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host_.LastMessageText(), "Buffer overflow - directory/file name(s) too long or too many files selected.");
+    host_.AnswerOpenFile({});
+    host_.CancelFileDialog();
+    EXPECT_EQ(doc.BrowseDataFiles(), 0);
+}
+
+TEST_F(FileList, DeleteAsksOnThreeLinesAndDeletesOnlyAfterYes)
+{
+    for (const auto answer : {platform::MbResult::No, platform::MbResult::Yes}) {
+        CLbDoc doc;
+        const std::vector<std::string> paths = {Touch("a.bin"), Touch("b.bin"), Touch("c.bin")};
+        host_.ClearRecords();
+        host_.AnswerOpenFile(paths);
+        host_.AnswerMessageBox(answer);
+        doc.OnDelete();
+        const platform::FileDialogRequest& r = host_.FileDialogs().back().request;
+        EXPECT_EQ(r.title, "File Deletion");
+        EXPECT_EQ(r.initialName, "*.bin");
+        ASSERT_EQ(r.filters.size(), 10u);
+        EXPECT_EQ(r.filters[6].name, "Standard addition Files (*.sa)");
+        EXPECT_EQ(r.filters[9].patterns, "*.*");
+        ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+        const auto& box = host_.MessageBoxes().front();
+        EXPECT_EQ(box.request.text,
+                  "3 files: \n" + dir_.string() + "/a.bin|b.bin|c.bin\nwill be deleted. Are you sure?");
+        EXPECT_EQ(box.request.caption, "Warning");
+        EXPECT_EQ(box.request.buttons, platform::MbButtons::YesNo);
+        EXPECT_EQ(box.request.icon, platform::MbIcon::Warning);
+        EXPECT_EQ(host_.Beeps(), 1);
+        for (const auto& p : paths) EXPECT_EQ(fs::exists(p), answer == platform::MbResult::No) << p;
+    }
+}
+
+TEST_F(FileList, DeleteOfAVeryLongListAsksTheShortQuestion)
+{
+    CLbDoc doc;
+    std::vector<std::string> paths;
+    size_t length = 0;
+    // The question lists the names after the first path: long names fill it sooner.
+    for (int i = 0; length <= 65535; ++i) {
+        const std::string name = "file_with_a_long_name_to_fill_the_question_" + std::to_string(i) + ".bin";
+        paths.push_back(Touch(name));
+        length += name.size() + 1;
+    }
+    host_.AnswerOpenFile(paths);
+    host_.AnswerMessageBox(platform::MbResult::Yes);
+    doc.OnDelete();
+    ASSERT_GT(doc.m_strSelFilesChosen.size(), 65535u);
+    EXPECT_EQ(host_.LastMessageText(), std::to_string(paths.size()) + "files will be deleted. Are you sure?");
+    for (const auto& p : paths) EXPECT_FALSE(fs::exists(p)) << p;
+}
+
+TEST_F(FileList, AFailingDeletionIsReportedAndEndsTheCommand)
+{
+    CLbDoc doc;
+    const std::vector<std::string> paths = {Touch("a.bin"), (dir_ / "gone.bin").string(), Touch("c.bin")};
+    host_.AnswerOpenFile(paths);
+    host_.AnswerMessageBox(platform::MbResult::Yes);
+    doc.OnDelete();
+    EXPECT_FALSE(fs::exists(paths[0]));
+    EXPECT_TRUE(fs::exists(paths[2]));
+    ASSERT_EQ(host_.MessageBoxes().size(), 2u);
+    EXPECT_NE(host_.LastMessageText().find(paths[1]), std::string::npos);
+}
+
+TEST_F(FileList, DeleteDoesNothingWhileARunIsRequested)
+{
+    CLbDoc doc;
+    doc.m_bRunning = 1;
+    doc.OnDelete();
+    EXPECT_TRUE(host_.FileDialogs().empty());
+}
+
+// ---- overlay and parallel loading
+
+// A CV data file of `n` points, current 1e-6 * e, with the display mode and segment range
+// given; the present data of `doc` are left as they were.
+std::string SaveCvFile(const fs::path& path, int n, int32_t displayMode)
+{
+    CLbDoc doc;
+    EXPECT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
+    test::FillSmallCv(doc, n, -0.2f, 0.6f, [](float, float e) { return 1e-6f * e; });
+    doc.m_presentParams.m_nDisplayMode = displayMode;
+    CDataFileRec rec;
+    FillRecordFromDocument(rec, doc, "Ag/AgCl", 660);
+    EXPECT_EQ(rec.SaveByName(path.string()), 1);
+    return path.string();
+}
+
+TEST_F(FileList, OverlayTakesTheFileInThePresentDisplayModeAndSkipsAMissingFile)
+{
+    CLbDoc doc;
+    ASSERT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
+    test::FillSmallCv(doc, 40, -0.5f, 0.5f, [](float, float) { return 0.0f; });
+    doc.m_presentParams.m_nDisplayMode = 2;
+    doc.m_presentParams.m_nFirstSegment = 2;
+    doc.m_presentParams.m_nLastSegment = 2;
+    doc.m_nPlotMode = 1;
+    g_appSettings.g_bApplyToOverlay = 1;
+    const std::string file = SaveCvFile(dir_ / "a.bin", 20, 0);
+    host_.AnswerOpenFile({(dir_ / "missing.bin").string(), file});
+    ASSERT_EQ(doc.BrowseDataFiles(), 1);
+    host_.ClearRecords();
+
+    EXPECT_EQ(doc.LoadOverlayFile(), 0);
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+    EXPECT_EQ(doc.LoadOverlayFile(), 1);
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+    const ParamSet& d = doc.m_displayedParams;
+    EXPECT_EQ(d.m_nPointCount, 20);
+    EXPECT_EQ(d.m_nDisplayMode, 2);
+    EXPECT_EQ(d.m_nFirstSegment, 2);
+    EXPECT_EQ(d.m_nLastSegment, 2);
+    EXPECT_EQ(doc.m_nPlotMode, 1);
+    // The present data stay as they were.
+    EXPECT_EQ(doc.m_presentParams.m_nPointCount, 40);
+    EXPECT_FLOAT_EQ(doc.m_pXRaw[0], -0.5f);
+}
+
+TEST_F(FileList, XyOverlayTakesOnlyItsPointsAndStringsWithinTheArrays)
+{
+    // More points than the document's arrays hold: only what fits is copied.
+    test::ByteSink s;
+    s.U(0, 2);
+    s.U(9, 2);
+    s.I(100, 2);
+    for (int i = 0; i < 100; ++i) {
+        s.F(float(i));
+        s.F(float(-i));
+    }
+    for (const char* t : {"skip", "E", "V", "I", "A", "xy header", "note"}) s.Text(t, 2);
+    const fs::path path = dir_ / "curve.xy";
+    std::ofstream(path, std::ios::binary) << s.bytes;
+
+    CLbDoc doc;
+    ASSERT_TRUE(doc.AllocateDataArrays(64));
+    doc.m_bXyPlot = 1;
+    doc.m_displayedParams.m_nTechnique = 7;
+    doc.m_displayedParams.m_nPointCount = 5;
+    host_.AnswerOpenFile({path.string()});
+    ASSERT_EQ(doc.BrowseDataFiles(), 1);
+    EXPECT_EQ(doc.LoadOverlayFile(), 1);
+    const ParamSet& d = doc.m_displayedParams;
+    EXPECT_FLOAT_EQ(doc.m_pXDisp[63], 63.0f);
+    EXPECT_FLOAT_EQ(doc.m_pYDisp[10], -10.0f);
+    EXPECT_EQ(d.m_strTitleX, "E");
+    EXPECT_EQ(d.m_strUnitY, "A");
+    EXPECT_EQ(d.m_strHeader, "xy header");
+    EXPECT_EQ(d.m_nTechnique, 7);
+    EXPECT_EQ(d.m_nPointCount, 5);
+}
+
+TEST_F(FileList, ConvertToTextHandsEachFileToTheWriterBesideIt)
+{
+    const std::string run1 = SaveCvFile(dir_ / "run1.bin", 10, 0);
+    const std::string run2 = SaveCvFile(dir_ / "run2.bin", 12, 0);
+    fs::create_directories(dir_ / "my.data");
+    const std::string noExt = SaveCvFile(dir_ / "my.data" / "run3", 14, 0);
+    const std::string bad = Touch("bad.bin"); // not a data file: the transfer's error, then skipped
+    std::vector<std::pair<std::string, int32_t>> written;
+    CLbDoc doc;
+    doc.m_writeTextFile = [&](const CDataFileRec& rec, const std::string& path) {
+        written.emplace_back(path, rec.m_hdr[38]);
+        return true;
+    };
+    host_.AnswerOpenFile({run1, (dir_ / "missing.bin").string(), bad, run2, noExt});
+    doc.OnConvertToText();
+    const platform::FileDialogRequest& r = host_.FileDialogs().back().request;
+    EXPECT_EQ(r.title, "File Conversion");
+    const std::vector<std::pair<std::string, int32_t>> expected = {
+        {(dir_ / "run1.txt").string(), 10}, {(dir_ / "run2.txt").string(), 12}, {noExt + ".txt", 14}};
+    EXPECT_EQ(written, expected);
+}
+
+TEST_F(FileList, ConvertToTextWithoutATextWriterRefusesPlainly)
+{
+    CLbDoc doc;
+    if (doc.TextFileWriter()) GTEST_SKIP() << "this build writes text listings";
+    doc.OnConvertToText();
+    EXPECT_TRUE(host_.FileDialogs().empty());
+    EXPECT_EQ(host_.MessageBoxes().size(), 1u);
+}
+
+} // namespace
+} // namespace qrx

@@ -11,6 +11,7 @@
 
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/gdi_types.h"
+#include "sim/impedance/circuit_fit.h"
 #include "sim/impedance/frequency_grid.h"
 #include "sim/impedance/imp_element.h"
 #include "sim/impedance/network_reduction.h"
@@ -277,6 +278,9 @@ public:
         std::function<void(CImpSim&)> fit;
         std::function<void(CImpSim&, int kind)> storeResults;
     } m_fitHooks;
+
+    // Measured data, fit range and search state of a fit.
+    ImpFitState m_fit;
 
     float m_fResultRe = 0;
     float m_fResultIm = 0;

@@ -1,9 +1,16 @@
 // Circuit impedance over a 60-point spectrum: a Randles circuit and a ten-element ladder.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
+#include "sim/impedance/circuit_fit.h"
 #include "sim/impedance/imp_sim.h"
 
 namespace {
@@ -78,5 +85,70 @@ void BM_TenElementLadderSpectrum(benchmark::State& state) { Spectrum(state, Ladd
 
 BENCHMARK(BM_RandlesSpectrum);
 BENCHMARK(BM_TenElementLadderSpectrum);
+
+// The measured Randles spectrum kept beside this file (made by data/make_randles_fit.py).
+bool LoadRandlesData(CImpSim& sim)
+{
+    const auto path = std::filesystem::path(__FILE__).parent_path() / "data" / "randles_fit.csv";
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line)) return false;
+    qrx::ImpMeasuredBlock& m = sim.m_fit.measured;
+    int n = 0;
+    while (std::getline(in, line) && n < 60) {
+        double f = 0, re = 0, im = 0;
+        if (std::sscanf(line.c_str(), "%lf,%lf,%lf", &f, &re, &im) != 3) return false;
+        ++n;
+        m.f[n] = float(f);
+        m.re[n] = float(re);
+        m.im[n] = float(im);
+    }
+    m.count = n;
+    return n == 60;
+}
+
+// The optimum of the sum of |dZ|^2 / |Zm|^2 over the 60 points.
+constexpr double kOptimum = 0.0145864337;
+
+void FitFrom(benchmark::State& state, float scale)
+{
+    std::unique_ptr<CImpSim> sim;
+    double objective = 0;
+    long simulations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sim = std::make_unique<CImpSim>();
+        Randles(*sim);
+        sim->m_elements[3].m_fValue[0] = 5 * scale;
+        sim->m_elements[4].m_fValue[0] = 50 * scale;
+        sim->m_elements[5].m_fValue[0] = 5e-6f * scale;
+        for (int k = 0; k < qrx::kImpElementSlots; ++k) sim->m_fSavedValue[k] = sim->m_elements[k].m_fValue;
+        if (!LoadRandlesData(*sim) || !qrx::LoadMeasuredData(*sim)) {
+            state.SkipWithError("randles_fit.csv missing");
+            return;
+        }
+        sim->m_fBestError = 1e20f;
+        state.ResumeTiming();
+        qrx::Fit(*sim);
+        state.PauseTiming();
+        simulations = sim->m_fit.simulations;
+        objective = qrx::ErrorSum(*sim);
+        state.ResumeTiming();
+    }
+    state.counters["simulations"] = double(simulations);
+    state.counters["objective_per_optimum"] = objective / kOptimum;
+    state.counters["Rs"] = sim->m_elements[3].m_fValue[0];
+    state.counters["Rct"] = sim->m_elements[4].m_fValue[0];
+    state.counters["Cdl_uF"] = sim->m_elements[5].m_fValue[0] * 1e6;
+}
+
+// From (5, 50, 5e-6), and from 10 x and 0.1 x the true values.
+void BM_RandlesFit(benchmark::State& state) { FitFrom(state, 1.0f); }
+void BM_RandlesFitFrom10x(benchmark::State& state) { FitFrom(state, 20.0f); }
+void BM_RandlesFitFrom01x(benchmark::State& state) { FitFrom(state, 0.2f); }
+
+BENCHMARK(BM_RandlesFit)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RandlesFitFrom10x)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RandlesFitFrom01x)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

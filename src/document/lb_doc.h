@@ -690,6 +690,20 @@ public:
     void OnCircuitFileCommand(int open);
     // Exit: the circuit editor off, the main toolbar back.
     void OnCircuitExit();
+    // Param: the simulation's frequency range and density; once confirmed they are the
+    // circuit's own settings.
+    void OnCircuitParam();
+    // Simulate: the circuit's frequency settings from the displayed set unless it has its
+    // own, then the editor's Simulate.
+    void OnCircuitSimulate();
+    // Fitting: the present data into the circuit's measured block and its fit range, then
+    // the editor's Fitting (which starts at the second drawing pass).
+    void OnCircuitFitting();
+    // Fitting Stop: asks the running fit to end with its best values.
+    void OnCircuitFittingStop();
+    // After every drawing pass of the editor: a new simulation or fit becomes the present
+    // data (simulated spectrum, or the fitted one beside the measured) with a fresh run date.
+    void TransferImpedanceResults();
     // What the document sends to the main window (60002, 60003; the application connects it).
     std::function<void(int id)> m_sendToMainFrame;
 };

@@ -172,3 +172,43 @@ void CSimElementDialog::StoreToElement(CImpElement& e) const
 }
 
 } // namespace qrx
+
+namespace qrx {
+
+platform::DialogTemplate MakeSimParamDialogTemplate()
+{
+    using namespace platform;
+    DialogTemplate t;
+    t.id = kIdSimParamDialog;
+    t.caption = "Impedance Simulation Param";
+    t.width = 210;
+    t.height = 100;
+    struct Row {
+        int id;
+        const char* label;
+    };
+    const Row rows[] = {{kIdSimHighFreq, "&High Freq (Hz) ........................"},
+                        {kIdSimLowFreq, "&Low Freq (Hz) .........................."},
+                        {kIdSimPerDecade, "&Point per Decade Freq ........"}};
+    int y = 9;
+    for (const Row& r : rows) {
+        t.controls.push_back(MakeControl(-1, ControlKind::Static, r.label, {7, y + 2, 110, 8}));
+        t.controls.push_back(MakeControl(r.id, ControlKind::Edit, "", {120, y, 70, 12}, kStyleTabStop));
+        y += 18;
+    }
+    y += 6;
+    t.controls.push_back(
+        MakeControl(IDOK, ControlKind::PushButton, "OK", {15, y, 50, 14}, kStyleTabStop | kStyleDefault | kStyleGroup));
+    t.controls.push_back(MakeControl(IDCANCEL, ControlKind::PushButton, "Cancel", {80, y, 50, 14}, kStyleTabStop));
+    t.controls.push_back(MakeControl(ID_HELP, ControlKind::PushButton, "&Help", {145, y, 50, 14}, kStyleTabStop));
+    return t;
+}
+
+CSIPar::CSIPar() : platform::Dialog(MakeSimParamDialogTemplate())
+{
+    Bind().Float(kIdSimHighFreq, &m_fHighFreq, 0.00001f, 1e8f);
+    Bind().Float(kIdSimLowFreq, &m_fLowFreq, 0.00001f, 1e8f);
+    Bind().Int(kIdSimPerDecade, &m_nPerDecade, 2, 200);
+}
+
+} // namespace qrx

@@ -110,3 +110,25 @@ public:
 };
 
 } // namespace qrx
+
+namespace qrx {
+
+inline constexpr int kIdSimParamDialog = 411;
+inline constexpr int kIdSimHighFreq = 349;
+inline constexpr int kIdSimLowFreq = 350;
+inline constexpr int kIdSimPerDecade = 353;
+
+platform::DialogTemplate MakeSimParamDialogTemplate();
+
+// The simulation's frequency range and density: highest and lowest frequency
+// (0.00001 .. 1e8 Hz) and points per decade (2 .. 200).
+class CSIPar : public platform::Dialog {
+public:
+    CSIPar();
+
+    float m_fHighFreq = 1000;
+    float m_fLowFreq = 0.01f;
+    int m_nPerDecade = 12;
+};
+
+} // namespace qrx

@@ -155,6 +155,25 @@ void CImpSim::Draw(DeviceContext& dc)
     RunPendingCommand(dc);
 }
 
+void CImpSim::RunFit(DeviceContext& dc)
+{
+    // The fit shows its progress on this pass's device context and serves the window's
+    // messages (Stop above all) at most every 10 ms between trials.
+    platform::PacedPump pump;
+    m_fit.progress.text = [&dc](int x, int y, const std::string& text, platform::COLORREF color) {
+        const platform::COLORREF previous = dc.SetTextColor(color);
+        dc.TextOut(x, y, text);
+        dc.SetTextColor(previous);
+    };
+    m_fit.progress.redraw = [this, &dc] {
+        DrawCircuit(dc);
+        DrawWires(dc);
+    };
+    m_fit.progress.pump = [&pump] { pump.Poll(); };
+    Fit(*this);
+    m_fit.progress = ImpFitProgress{};
+}
+
 void CImpSim::RunPendingCommand(DeviceContext& dc)
 {
     // The fit starts in the pass after its command, so the toolbar can show it first.
@@ -263,7 +282,7 @@ void CImpSim::RunPendingCommand(DeviceContext& dc)
         m_nPendingCommand = 0;
         m_bStatusLine = 0;
         if (CheckCircuit()) {
-            if (m_fitHooks.storeResults) m_fitHooks.storeResults(*this, 1);
+            StoreResults(*this, 1);
             dc.SelectObject(ImpEraserPen());
             dc.Rectangle(0, 0, 10000, 10000);
             dc.SelectObject(ImpNormalPen());
@@ -273,14 +292,14 @@ void CImpSim::RunPendingCommand(DeviceContext& dc)
         break;
     case IMPCMD_FITTING:
         m_nPendingCommand = 0;
-        if (m_fitHooks.loadMeasuredData && m_fitHooks.loadMeasuredData(*this)) {
+        if (LoadMeasuredData(*this)) {
             m_bFitDeferred = 0;
             m_fBestError = 1e20f;
             Alarm();
             g_bImpFitStopRequest = 0;
             m_bStatusLine = 1;
-            if (m_fitHooks.fit) m_fitHooks.fit(*this);
-            if (m_fitHooks.storeResults) m_fitHooks.storeResults(*this, 2);
+            RunFit(dc);
+            StoreResults(*this, 2);
             m_bStatusLine = 1;
         } else {
             Alarm();

@@ -11,6 +11,7 @@
 
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/gdi_types.h"
+#include "sim/impedance/circuit_fit.h"
 #include "sim/impedance/frequency_grid.h"
 #include "sim/impedance/imp_element.h"
 #include "sim/impedance/network_reduction.h"
@@ -171,6 +172,8 @@ public:
     // One drawing pass: mapping, then the pending work.
     void Draw(platform::DeviceContext& dc);
     void RunPendingCommand(platform::DeviceContext& dc);
+    // The fit of the pending Fitting command, with its progress shown on `dc`.
+    void RunFit(platform::DeviceContext& dc);
     // Requests from the view (device points). Each returns true when the view should redraw.
     bool RequestButtonDown(platform::Point device);
     bool RequestButtonUp(platform::Point device);
@@ -270,13 +273,11 @@ public:
     std::array<int, kImpElementSlots> m_nRow{};
 
     // What the editor asks of the program around it: the main window's command (Exit after
-    // a simulation), and the fit's parts (built with the fitting). Unset: nothing happens.
+    // a simulation). Unset: nothing happens.
     std::function<void(int id)> m_sendCommand;
-    struct FitHooks {
-        std::function<int(CImpSim&)> loadMeasuredData;
-        std::function<void(CImpSim&)> fit;
-        std::function<void(CImpSim&, int kind)> storeResults;
-    } m_fitHooks;
+
+    // Measured data, fit range and search state of a fit.
+    ImpFitState m_fit;
 
     float m_fResultRe = 0;
     float m_fResultIm = 0;

@@ -8,9 +8,12 @@
 #include "commands/command_ids.h"
 #include "document/idle_update.h"
 #include "document/lb_doc.h"
+#include "document/program_version.h"
 #include "document/ui_mode_flags.h"
+#include "platform/clock/local_time.h"
 #include "platform/ui/message_box.h"
 #include "sim/impedance/circuit_view_entry.h"
+#include "sim/impedance/element_dialogs.h"
 #include "sim/impedance/imp_sim.h"
 #include "techniques/technique_id.h"
 
@@ -120,6 +123,160 @@ void CLbDoc::OnCircuitExit()
     UpdateAllViews();
 }
 
+void CLbDoc::OnCircuitParam()
+{
+    CImpSim& sim = ImpSim();
+    CSIPar dlg;
+    if (sim.m_bOwnSettings) {
+        dlg.m_nPerDecade = int(sim.m_fPerDecade);
+        dlg.m_fLowFreq = sim.m_fLowFreq;
+        dlg.m_fHighFreq = sim.m_fHighFreq;
+    } else {
+        dlg.m_nPerDecade = int(m_displayedParams.m_fImpValue);
+        dlg.m_fLowFreq = m_displayedParams.m_fLowFreq;
+        dlg.m_fHighFreq = m_displayedParams.m_fHighFreq;
+    }
+    if (dlg.DoModal() != platform::IDOK) return;
+    if (dlg.m_fHighFreq < dlg.m_fLowFreq) std::swap(dlg.m_fHighFreq, dlg.m_fLowFreq);
+    sim.m_bOwnSettings = 1;
+    sim.m_fPerDecade = float(dlg.m_nPerDecade);
+    sim.m_fLowFreq = dlg.m_fLowFreq;
+    sim.m_fHighFreq = dlg.m_fHighFreq;
+}
+
+void CLbDoc::OnCircuitSimulate()
+{
+    CImpSim& sim = ImpSim();
+    if (!sim.IsCircuitComplete()) {
+        InvalidCircuit();
+        return;
+    }
+    if (!sim.m_bOwnSettings) {
+        sim.m_fHighFreq = m_displayedParams.m_fHighFreq;
+        sim.m_fLowFreq = m_displayedParams.m_fLowFreq;
+        sim.m_fPerDecade = float(int(m_displayedParams.m_fImpValue));
+        sim.m_fit.first = 0;
+        sim.m_fit.end = std::max(0, int(m_presentParams.m_nPointCount));
+        sim.m_fit.fitPoints = sim.m_fit.end;
+    }
+    CircuitCommand(IMPCMD_SIMULATE);
+}
+
+void CLbDoc::OnCircuitFitting()
+{
+    if (g_bImpFitRunning) return;
+    CImpSim& sim = ImpSim();
+    const int n = m_presentParams.m_nPointCount;
+    if (n < 1) {
+        ShowError(37);
+        return;
+    }
+    if (!sim.IsCircuitComplete()) {
+        InvalidCircuit();
+        return;
+    }
+    // More points than the circuit's arrays hold are refused before anything is copied.
+    const size_t need = 2 * size_t(n);
+    if (n > kImpMaxFitPoints || m_pXRaw.size() < size_t(n) || m_pYRaw.size() < need) {
+        platform::Beep();
+        platform::MessageBox("No data Available.", "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
+        return;
+    }
+    ImpMeasuredBlock& m = sim.m_fit.measured;
+    for (int i = 0; i < n; ++i) {
+        m.f[i + 1] = m_pXRaw[i];
+        m.re[i + 1] = m_pYRaw[i];
+        m.im[i + 1] = m_pYRaw[n + i];
+    }
+    sim.m_nPoints = n;
+    sim.m_fit.n = n;
+    if (!sim.m_bOwnSettings) {
+        sim.m_fLowFreq = m_displayedParams.m_fLowFreq;
+        sim.m_fHighFreq = m_displayedParams.m_fHighFreq;
+        sim.m_fit.first = 0;
+        sim.m_fit.end = n;
+        sim.m_fit.fitPoints = n;
+    } else {
+        if (m_displayedParams.m_fLowFreq > sim.m_fLowFreq || m_displayedParams.m_fHighFreq < sim.m_fHighFreq) {
+            sim.m_fLowFreq = std::max(sim.m_fLowFreq, m_displayedParams.m_fLowFreq);
+            sim.m_fHighFreq = std::min(sim.m_fHighFreq, m_displayedParams.m_fHighFreq);
+            platform::MessageBox("Frequency out of range. Corrected.", "Error", platform::MbButtons::Ok,
+                                 platform::MbIcon::Error);
+        }
+        ApplyFitRange(sim);
+    }
+    m_presentParams.m_bSourceFit = 1;
+    m_displayedParams.m_bSourceFit = 1;
+    m.count = n;
+    CircuitCommand(IMPCMD_FITTING);
+}
+
+void CLbDoc::OnCircuitFittingStop()
+{
+    if (!g_bImpFitRunning) return;
+    g_bImpFitStopRequest = 1;
+    CircuitCommand(IMPCMD_FITTING_STOP);
+}
+
+void CLbDoc::TransferImpedanceResults()
+{
+    if (!m_impSim) return;
+    CImpSim& sim = *m_impSim;
+    const int mode = sim.m_nResultMode;
+    if (mode != 1 && mode != 2) return;
+    const ImpMeasuredBlock& m = sim.m_fit.measured;
+    const int n = std::clamp(m.count, 0, kImpMaxPoints);
+    const size_t need = 4 * size_t(n);
+    if (m_pXRaw.size() < need || m_pYRaw.size() < need) {
+        // No arrays to take the result: it stays with the circuit.
+        sim.m_nResultMode = 0;
+        return;
+    }
+    // The run date and the header words are stamped only when a result arrives, so drawing
+    // the editor leaves the data's date alone.
+    const platform::LocalDateTime now = platform::LocalNow();
+    for (ParamSet* p : {&m_presentParams, &m_displayedParams}) {
+        p->m_nRunYear = now.year;
+        p->m_nRunMonth = now.month;
+        p->m_nRunDay = now.day;
+        p->m_nRunHour = now.hour;
+        p->m_nRunMinute = now.minute;
+        p->m_nRunSecond = now.second;
+        p->m_nDataModel = m_nModel;
+        p->m_nModelSuffix = g_nInstrumentModelExt;
+    }
+    m_presentParams.m_nProgramVersion = g_nProgramVersion;
+    m_presentParams.m_bSourceSimulation = 1;
+    m_presentParams.m_nPointCount = n;
+    if (mode == 1) {
+        m_presentParams.m_bSourceSimulation = 1;
+        m_presentParams.m_bSourceFit = 0;
+        for (int i = 0; i < n; ++i) {
+            m_pXRaw[i] = m.f[i + 1];
+            m_pYRaw[i] = m.re[i + 1];
+            m_pYRaw[n + i] = m.im[i + 1];
+            m_pXRaw[2 * n + i] = 0;
+            m_pYRaw[2 * n + i] = 0;
+            m_pYRaw[3 * n + i] = 0;
+        }
+        for (ParamSet* p : {&m_presentParams, &m_displayedParams}) {
+            p->m_fHighFreq = sim.m_fHighFreq;
+            p->m_fLowFreq = sim.m_fLowFreq;
+            p->m_fImpValue = sim.m_fPerDecade;
+        }
+    } else {
+        m_presentParams.m_bSourceFit = 1;
+        for (int i = 0; i < n; ++i) {
+            m_pXRaw[2 * n + i] = m.f[kImpFittedOffset + 1 + i];
+            m_pYRaw[2 * n + i] = m.re[kImpFittedOffset + 1 + i];
+            m_pYRaw[3 * n + i] = m.im[kImpFittedOffset + 1 + i];
+        }
+    }
+    sim.m_nResultMode = 0;
+    m_bDataSaved = 0;
+    PrepareDisplayData();
+}
+
 void RegisterDocumentCircuitCommands(platform::CommandTarget& target, CLbDoc& doc)
 {
     CLbDoc* d = &doc;
@@ -210,6 +367,26 @@ void RegisterDocumentCircuitCommands(platform::CommandTarget& target, CLbDoc& do
     });
     target.OnUpdate(ID_CIRCUIT_SAVE_FILE, rule(ID_CIRCUIT_SAVE_FILE, complete));
 
+    target.OnCommand(ID_CIRCUIT_PARAM, [d] { d->OnCircuitParam(); });
+    target.OnUpdate(ID_CIRCUIT_PARAM, rule(ID_CIRCUIT_PARAM, [](const CImpSim& s) {
+                        return s.m_nUndoPos < kImpUndoSnapshots - 1 && (s.m_nUndoType || s.m_nUndoWires);
+                    }));
+    target.OnCommand(ID_CIRCUIT_SIMULATE, [d] { d->OnCircuitSimulate(); });
+    target.OnUpdate(ID_CIRCUIT_SIMULATE, rule(ID_CIRCUIT_SIMULATE, complete));
+    target.OnCommand(ID_CIRCUIT_FITTING, [d] { d->OnCircuitFitting(); });
+    target.OnUpdate(ID_CIRCUIT_FITTING, [d, r = rule(ID_CIRCUIT_FITTING, complete)](CmdUI& ui) {
+        r(ui);
+        if (d->m_presentParams.m_nPointCount < 1) ui.Enable(false);
+        const CImpSim* sim = d->m_impSim.get();
+        // The armed fit starts at the drawing pass after the one that showed the command.
+        if (sim && sim->m_bFitDeferred && !g_bImpFitRunning) d->UpdateAllViews();
+    });
+    target.OnCommand(ID_CIRCUIT_FITTING_STOP, [d] { d->OnCircuitFittingStop(); });
+    target.OnUpdate(ID_CIRCUIT_FITTING_STOP, [d](CmdUI& ui) {
+        const CImpSim* sim = d->m_impSim.get();
+        ui.Enable(d->IsCircuitEditorShown() != 0 && sim && (sim->m_bFitDeferred || g_bImpFitRunning));
+    });
+
     target.OnCommand(ID_CIRCUIT_EXIT, [d] { d->OnCircuitExit(); });
     target.OnUpdate(ID_CIRCUIT_EXIT, [d](CmdUI& ui) {
         // Also the editor's idle hook: a message whose time is up goes.
@@ -244,6 +421,7 @@ void CircuitEditorPaint(CLbDoc& doc, platform::DeviceContext& dc, const platform
     const int saved = dc.SaveDC();
     sim.Draw(dc);
     dc.RestoreDC(saved);
+    doc.TransferImpedanceResults();
 }
 
 namespace {

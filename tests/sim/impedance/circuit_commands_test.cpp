@@ -2,6 +2,8 @@
 // for the next editor pass, the file commands with their title, Sim > Mechanism and Exit.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,6 +12,7 @@
 #include "commands/command_ids.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
+#include "platform/clock/local_time.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/recording_backend.h"
 #include "platform/scripted/scripted_host.h"
@@ -252,6 +255,171 @@ TEST_F(CircuitCommandsTest, MouseAndKeyEntriesStoreRequestsForTheNextPass)
     EXPECT_TRUE(CircuitKey(doc, 83));
     EXPECT_FALSE(CircuitKey(doc, 30));
     EXPECT_TRUE(CircuitDoubleClick(doc, {900, 900}));
+}
+
+} // namespace
+} // namespace qrx
+
+namespace qrx {
+namespace {
+
+using Cx = std::complex<double>;
+
+Cx RandlesZ(double f, double rs, double rct, double c)
+{
+    const double w = 2 * 3.14159265358979323846 * f;
+    return rs + 1.0 / (1.0 / rct + Cx(0, w * c));
+}
+
+class CircuitResultsTest : public CircuitCommandsTest {
+protected:
+    void SetUp() override
+    {
+        CircuitCommandsTest::SetUp();
+        ASSERT_TRUE(doc.AllocateDataArrays(20000));
+        Run(ID_MECHANISM);
+        Randles();
+        CImpSim& s = doc.ImpSim();
+        s.m_elements[3].m_fValue[0] = 5;
+        s.m_elements[4].m_fValue[0] = 50;
+        s.m_elements[5].m_fValue[0] = 5e-6f;
+        for (int k = 0; k < kImpElementSlots; ++k) s.m_fSavedValue[k] = s.m_elements[k].m_fValue;
+        for (ParamSet* p : {&doc.m_presentParams, &doc.m_displayedParams}) {
+            p->m_fLowFreq = 1;
+            p->m_fHighFreq = 100000;
+            p->m_fImpValue = 10;
+            p->m_nRunYear = 1999;
+        }
+    }
+    // Measured Randles data (10, 100, 1e-6) at 10 points per decade from 1 Hz up.
+    void Measure(int n)
+    {
+        doc.m_presentParams.m_nPointCount = n;
+        for (int i = 0; i < n; ++i) {
+            const double f = std::pow(10.0, i / 10.0);
+            const Cx z = RandlesZ(f, 10, 100, 1e-6);
+            doc.m_pXRaw[i] = float(f);
+            doc.m_pYRaw[i] = float(z.real());
+            doc.m_pYRaw[n + i] = float(z.imag());
+        }
+    }
+    platform::ScopedLocalTime clock{platform::LocalDateTime{2026, 12, 13, 17, 0, 0}};
+};
+
+TEST_F(CircuitResultsTest, SimulateMakesTheSpectrumThePresentData)
+{
+    Pass(); // drawing alone stamps nothing
+    EXPECT_EQ(doc.m_presentParams.m_nRunYear, 1999);
+    EXPECT_TRUE(Enabled(ID_CIRCUIT_SIMULATE));
+    Run(ID_CIRCUIT_SIMULATE);
+    Pass();
+    const int n = doc.m_presentParams.m_nPointCount;
+    ASSERT_EQ(n, 51); // 1 Hz .. 100 kHz at 10 per decade
+    for (int i : {0, 25, 50}) {
+        const Cx z = RandlesZ(doc.m_pXRaw[i], 5, 50, 5e-6);
+        EXPECT_NEAR(doc.m_pYRaw[i], z.real(), 1e-4 * std::abs(z)) << i;
+        EXPECT_NEAR(doc.m_pYRaw[n + i], z.imag(), 1e-4 * std::abs(z)) << i;
+        EXPECT_EQ(doc.m_pYRaw[2 * n + i], 0.0f);
+        EXPECT_EQ(doc.m_pYRaw[3 * n + i], 0.0f);
+    }
+    EXPECT_EQ(doc.m_presentParams.m_bSourceSimulation, 1);
+    EXPECT_EQ(doc.m_presentParams.m_bSourceFit, 0);
+    EXPECT_EQ(doc.m_presentParams.m_nRunYear, 2026);
+    EXPECT_EQ(doc.m_displayedParams.m_nRunYear, 2026);
+    EXPECT_EQ(doc.ImpSim().m_nResultMode, 0);
+    EXPECT_EQ(doc.m_bCircuitEditorOn, 0); // a simulation leaves the editor
+}
+
+TEST_F(CircuitResultsTest, FittingPutsTheFittedCurveBesideTheMeasuredOne)
+{
+    const int n = 41;
+    Measure(n);
+    const std::vector<float> measured(doc.m_pYRaw.begin(), doc.m_pYRaw.begin() + 2 * n);
+    EXPECT_TRUE(Enabled(ID_CIRCUIT_FITTING));
+    EXPECT_FALSE(Enabled(ID_CIRCUIT_FITTING_STOP));
+    Run(ID_CIRCUIT_FITTING);
+    Pass(); // arms the fit
+    EXPECT_TRUE(Enabled(ID_CIRCUIT_FITTING_STOP));
+    EXPECT_FALSE(Enabled(ID_CIRCUIT_SIMULATE));
+    Pass(); // runs it
+    EXPECT_EQ(g_bImpFitRunning, 0);
+    EXPECT_EQ(doc.m_presentParams.m_bSourceFit, 1);
+    EXPECT_EQ(std::vector<float>(doc.m_pYRaw.begin(), doc.m_pYRaw.begin() + 2 * n), measured);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(doc.m_pXRaw[2 * n + i], doc.m_pXRaw[i]);
+        const double m = std::hypot(measured[i], measured[n + i]);
+        EXPECT_NEAR(doc.m_pYRaw[2 * n + i], measured[i], 0.01 * m) << i;
+        EXPECT_NEAR(doc.m_pYRaw[3 * n + i], measured[n + i], 0.01 * m) << i;
+    }
+    EXPECT_NEAR(doc.ImpSim().m_elements[4].m_fValue[0], 100.0f, 1.0f);
+}
+
+TEST_F(CircuitResultsTest, FittingRefusesTooManyPointsBeforeCopyingAny)
+{
+    Measure(2600);
+    CImpSim& s = doc.ImpSim();
+    s.m_fit.measured.f[1] = -7;
+    Run(ID_CIRCUIT_FITTING);
+    EXPECT_EQ(host.LastMessageText(), "No data Available.");
+    EXPECT_EQ(s.m_fit.measured.f[1], -7.0f);
+    EXPECT_NE(s.m_nPendingCommand, IMPCMD_FITTING);
+}
+
+TEST_F(CircuitResultsTest, FittingNarrowsOwnSettingsToTheData)
+{
+    Measure(41); // 1 Hz .. 10 kHz
+    CImpSim& s = doc.ImpSim();
+    s.m_bOwnSettings = 1;
+    s.m_fLowFreq = 0.1f;
+    s.m_fHighFreq = 1000;
+    doc.m_displayedParams.m_fHighFreq = 10000;
+    Run(ID_CIRCUIT_FITTING);
+    EXPECT_EQ(host.LastMessageText(), "Frequency out of range. Corrected.");
+    EXPECT_EQ(s.m_fLowFreq, 1.0f);
+    EXPECT_EQ(s.m_fit.first, 0);
+    EXPECT_EQ(s.m_fit.fitPoints, 31); // 1 Hz .. 1 kHz
+}
+
+TEST_F(CircuitResultsTest, ParamStartsFromTheDataThenKeepsItsOwnSettings)
+{
+    using platform::DialogScript;
+    EXPECT_TRUE(Enabled(ID_CIRCUIT_PARAM));
+    host.QueueDialog(DialogScript(411)
+                         .Do([](platform::Dialog& dlg) {
+                             EXPECT_EQ(dlg.GetItemText(349), "100000");
+                             EXPECT_EQ(dlg.GetItemText(350), "1");
+                             EXPECT_EQ(dlg.GetItemText(353), "10");
+                         })
+                         .SetText(349, "10")
+                         .SetText(350, "1000")
+                         .SetText(353, "1")
+                         .Ok()
+                         .SetText(353, "201")
+                         .Ok()
+                         .SetText(353, "20")
+                         .Ok());
+    Run(ID_CIRCUIT_PARAM);
+    CImpSim& s = doc.ImpSim();
+    EXPECT_EQ(s.m_bOwnSettings, 1);
+    EXPECT_EQ(s.m_fLowFreq, 10.0f); // the reversed range is swapped
+    EXPECT_EQ(s.m_fHighFreq, 1000.0f);
+    EXPECT_EQ(s.m_fPerDecade, 20.0f);
+    // Later openings show the circuit's own values; Cancel keeps them.
+    host.QueueDialog(DialogScript(411)
+                         .Do([](platform::Dialog& dlg) {
+                             EXPECT_EQ(dlg.GetItemText(349), "1000");
+                             EXPECT_EQ(dlg.GetItemText(353), "20");
+                         })
+                         .SetText(353, "50")
+                         .Cancel());
+    Run(ID_CIRCUIT_PARAM);
+    EXPECT_EQ(s.m_fPerDecade, 20.0f);
+    // A simulation uses them.
+    Run(ID_CIRCUIT_SIMULATE);
+    Pass();
+    EXPECT_EQ(doc.m_presentParams.m_nPointCount, 41);
+    EXPECT_EQ(doc.m_presentParams.m_fLowFreq, 10.0f);
+    EXPECT_EQ(doc.m_presentParams.m_fImpValue, 20.0f);
 }
 
 } // namespace

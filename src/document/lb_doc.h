@@ -306,6 +306,11 @@ public:
     int32_t m_bIrCompNextRun = 0;
     int32_t m_nIrCompTestState = 0;
     int32_t m_bIrCompLevelFlag = 0;
+    int32_t m_bIrCompAutomatic = 0; // iR Comp Mode: 1 automatic, 0 manual
+
+    // Print Multiple Files: set while it prints, with the title of the file being printed.
+    int32_t m_bPrintingMultiple = 0;
+    std::string m_strPrintDataTitle;
 
     // instrument outputs, approach-curve simulation
     int32_t m_nImpBandSens[11] = {};
@@ -487,6 +492,9 @@ public:
     int32_t m_nTafelIndex[5] = {};
     float m_fTafelSlope[2] = {};
     float m_fTafelIntercept[2] = {};
+    // Corrosion results of the same analysis (0: not found).
+    float m_fLinPolR = 0, m_fCorrCurrent = 0;
+    float m_fCorrRateMilYear = 0, m_fCorrRateAngsMin = 0, m_fCorrRateGramHour = 0;
 
     // ===== data files: File > Open, File > Import Text File, File > Save, File > Save As
     //       (files/lb_doc_file_open.cpp, files/lb_doc_file_save.cpp) =====

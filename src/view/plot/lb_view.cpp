@@ -1047,9 +1047,7 @@ void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
     m_lastPaint.drewPlot = true;
 
     // Results of the X-Y, peak-parameter, semilog and special plots.
-    if ((doc.m_bXyPlot || doc.m_bPeakParamPlot || doc.m_bSemilogPlot || doc.m_bSpecialPlot) &&
-        m_textBlocks.polarizationResults)
-        m_textBlocks.polarizationResults(*this, dc);
+    if (doc.m_bXyPlot || doc.m_bPeakParamPlot || doc.m_bSemilogPlot || doc.m_bSpecialPlot) DrawPolarizationResults(dc);
 
     DrawTafelLines(dc);
     DrawSinglePlotTexts(dc, r, headerShown);
@@ -1137,7 +1135,7 @@ void CLbView::DrawSinglePlotTexts(DeviceContext& dc, CGraphRenderer& r, bool hea
     }
     const bool plainPlot = !doc.m_bResultsShown && !doc.m_bPointModifyMode && !doc.m_bXyPlot && !doc.m_bPeakParamPlot &&
                            !doc.m_bSemilogPlot && !doc.m_bSpecialPlot;
-    if (m_bShowParams && plainPlot && m_textBlocks.parameterText) m_textBlocks.parameterText(*this, dc);
+    if (m_bShowParams && plainPlot) DrawParameterText(dc);
 
     if (p.m_nTechnique == TECH_SMPL && d.m_bProcessed[15]) DrawSamplingSpectrumLine(dc);
 
@@ -1146,9 +1144,9 @@ void CLbView::DrawSinglePlotTexts(DeviceContext& dc, CGraphRenderer& r, bool hea
         dc.SelectObject(resultsFont);
         DrawLegend(dc, r);
     }
-    if (m_bShowResults && plainPlot && m_textBlocks.resultText) m_textBlocks.resultText(*this, dc);
-    if (m_textBlocks.insertedTexts) m_textBlocks.insertedTexts(*this, dc);
-    if (m_bPrinting && m_textBlocks.processingHistory) m_textBlocks.processingHistory(*this, dc);
+    if (m_bShowResults && plainPlot) DrawResultText(dc);
+    if (g_bInsertTextShown && doc.m_textLabels.count > 0) DrawInsertedTexts(dc);
+    if (m_bPrinting) DrawProcessingHistory(dc);
     if (!m_bClipboardCopyPending) DrawCvFitLabels(dc);
     dc.SelectObject(oldFont);
 }

@@ -10,6 +10,7 @@
 // heightened by the header band.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,10 @@ namespace qrx {
 
 class CLbDoc;
 class CGraphRenderer;
+struct ParamSet;
+
+// Annotations are drawn (View > Text toggles it).
+extern int32_t g_bInsertTextShown;
 
 class CLbView : public platform::CommandTarget {
 public:
@@ -60,6 +65,78 @@ public:
     const std::string& FormatValue(float x);
     const std::string& FormatFixed(float x, int digits);
     const std::string& FormatExp(float x, int digits);
+
+    // --- the text column beside the plot (view/text/) -------------------------------------
+    // A line goes at logical x 8000, y = 9500 - trunc(m_nLineHeight x m_fTextLine) in the text
+    // mapping (Y up, line 0 hanging from the top of the frame); each line adds 1 to the
+    // float line count, gaps between groups add 0.5 or 1.5.
+    int TextLineY() const;
+    // Draws m_szTextLine at the next line and advances the count.
+    void PrintParamLine(platform::DeviceContext& dc);
+    // The Parameter font, colour and text mapping; with m_bShowParams the header and the
+    // parameter lines of the displayed technique. Nothing while an X-Y plot shows.
+    void DrawParameterText(platform::DeviceContext& dc);
+    // Run date and time, "Tech: ", "File: ", then half a line.
+    void DrawHeader(platform::DeviceContext& dc);
+    // The lines of the displayed technique in its order, the compensation lines, half a line.
+    void DrawParameters(platform::DeviceContext& dc);
+    // Parameter line `line` (1..125) with the step or segment index it takes; a line whose
+    // condition fails draws nothing and keeps the count.
+    void PrintLine(platform::DeviceContext& dc, int line, int index);
+    // "Mar. 5, 2018   14:03:09"; a month outside 1..12 gives neither name nor ", ".
+    static std::string HeaderDateText(const ParamSet& d);
+    std::string m_szTextLine;
+    // The straight line of an X-Y, peak-parameter, semilog or polarization-resistance plot
+    // (the last calibration's line for a standard addition) in R2_NOT, then its result lines.
+    // Leaves the fit in m_fSlope, m_fIntercept, m_fCorrelation (for the polarization plot
+    // m_fSlope then holds R).
+    void DrawPolarizationResults(platform::DeviceContext& dc);
+    // The annotations of the present plot kind whose anchor lies in the frame (edges
+    // included), at their angle; nothing while an X-Y plot shows.
+    void DrawInsertedTexts(platform::DeviceContext& dc);
+    // Printed pages: "DataProc:  " and the labels of the present processing flags at the
+    // bottom right (9850, 200), the note at the bottom left (150, 200).
+    void DrawProcessingHistory(platform::DeviceContext& dc);
+    // The history text of a set of processing flags ("" when none is set).
+    static std::string ProcessingHistoryText(const int32_t (&flags)[18]);
+    // Escapement of an annotation turned by `rotation` degrees: on screen 10 x rotation; on a
+    // printed page 3600 - 10 x rotation with option 0, 10 x rotation with option 1, and -1
+    // (keep the font's own angle) with any other option.
+    static int AnnotationEscapement(int rotation, bool printing, int printRotationOption);
+    // The result block when no X-Y or spectrum plot shows, the Result or Baseline switch is
+    // on and the single plot is drawn.
+    void DrawResultText(platform::DeviceContext& dc);
+    // The results of the displayed data: nothing under 5 points or after a derivative, and
+    // nothing for techniques without results; Tafel corrosion lines, noise statistics.
+    // The display range and peak shape are restored on every way out.
+    void DrawResults(platform::DeviceContext& dc);
+    bool ResultsApply() const;
+    // The noise statistics window [start, end): the whole record, or the frozen X range in
+    // points (clamped to the record) when it holds 3 points or more and the interval is
+    // positive.
+    struct NoiseWindow {
+        int start = 0, end = 0;
+    };
+    static NoiseWindow NoiseStatisticsWindow(int count, bool frozen, float from, float to, float interval);
+    // --- multi-plot layouts -------------------------------------------------------------
+    // Rows and columns for n plots: 1 x 1, 1 x 2, 2 x 2, 2 x 3, ... up to 10 x 10 (the
+    // smallest grid of the ladder that holds n). n < 1 leaves the grid and returns false;
+    // n > 100 takes 10 x 10.
+    bool SetParallelGrid(int n);
+    // The viewport of grid cell (col from 0, row from 1 at the top) on a surface of the
+    // given size: origin at the cell's lower-left corner (device units) and extent.
+    struct CellViewport {
+        platform::Point org;
+        platform::Size ext;
+    };
+    CellViewport GridCell(int col, int row, int width, int height, float scaleX, float scaleY) const;
+    int m_nGridRows = 1, m_nGridCols = 1;
+
+    struct HistoryLabel {
+        int flag;
+        const char* label;
+    };
+    static const HistoryLabel kHistoryLabels[17];
 
     // Graphics > Copy to Clipboard: while idle the copy is made after the next paint,
     // while a run goes on at once.
@@ -248,14 +325,6 @@ public:
         std::function<void(platform::DeviceContext&)> printInto;
     } m_vtkZplot;
 
-    // Text blocks of the single plot, drawn by their own parts when installed: the results
-    // of the special plots, the parameters, the results, the annotations and (printing)
-    // the processing history.
-    using TextBlock = std::function<void(CLbView& view, platform::DeviceContext& dc)>;
-    struct TextBlocks {
-        TextBlock polarizationResults, parameterText, resultText, insertedTexts, processingHistory;
-    } m_textBlocks;
-
     // The drawn three-dimensional impedance plot: the fields the view fills from the
     // document; the plot's own subsystem installs `draw` (true when it drew).
     struct Plot3DData {
@@ -317,6 +386,13 @@ private:
     void DrawSinglePlotTexts(platform::DeviceContext& dc, CGraphRenderer& r, bool headerShown);
     void DrawSamplingSpectrumLine(platform::DeviceContext& dc);
     void SelectTextMapping(platform::DeviceContext& dc) const;
+    void PrintArgumentLine(platform::DeviceContext& dc, int line, float value);
+    void DrawSubstrateAndProbe(platform::DeviceContext& dc);
+    int DisplayedPointCount() const;
+    void ResultLine(platform::DeviceContext& dc, const std::string& text);
+    void ResultTextSetup(platform::DeviceContext& dc);
+    void DrawCorrosionResults(platform::DeviceContext& dc);
+    void DrawNoiseStatistics(platform::DeviceContext& dc);
     bool CopyNow();
     // Draws the page of a print or preview job; false when the target gives no DC.
     bool PrintPage(platform::PrintTarget& target);

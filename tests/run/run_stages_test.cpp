@@ -204,7 +204,10 @@ TEST_F(RunStagesTest, QuietAbortAboveTheLevelEndsTheQuietTimeAtTheFirstTick)
     EXPECT_LT(clock_.Now() - t0, 1000u);
     EXPECT_EQ(Count(CMD_READ_ADC_SUM), 1);
     EXPECT_EQ(engine_.m_block.I(172), 0);
-    EXPECT_NEAR(std::fabs(engine_.YBuffer()[0]), 2e-6, 0.2e-6);
+    // The reading that ended it is stored: above the level, within the range (the cell's
+    // faradaic part adds to the resistor's 2e-6 A depending on how long the cell has been on).
+    EXPECT_GT(std::fabs(engine_.YBuffer()[0]), 1.9e-6);
+    EXPECT_LE(std::fabs(engine_.YBuffer()[0]), 1.0001e-5);
 }
 
 TEST(RunStageHelpers, OneTwoFiveWidening)

@@ -1007,7 +1007,7 @@ int CImpSim::CheckCircuit()
 {
     if (m_nElements < 3 || m_nWires < 1 || m_elements[1].m_nRightCount < 1 || m_elements[2].m_nLeftCount < 1) {
         Alarm();
-        platform::MessageBox("Inanition circuit!", "Error!");
+        platform::MessageBox("Invalid circuit!", "Error!");
         return 0;
     }
     if (!PrepareFrequencyGrid()) return 0;

@@ -145,7 +145,14 @@ void SharedFoot(GoLayout& l, int y, bool probe)
     l.Add(platform::ID_HELP, ControlKind::PushButton, "&Help", kButtons, 40, 50, 14);
 }
 
-int FootHeight(int leftEnd, bool probe) { return leftEnd + (probe ? 0 : 28) + 36; }
+// The foot after the left column that ends at `leftEnd`, then the template with its height.
+DialogTemplate FinishTemplate(GoLayout& l, int leftEnd, bool probe)
+{
+    SharedFoot(l, leftEnd, probe);
+    DialogTemplate t = l.Take();
+    t.height = leftEnd + (probe ? 0 : 28) + 36;
+    return t;
+}
 
 // The segment row of the sweep dialogs.
 int SegmentRow(GoLayout& l, int y)
@@ -172,10 +179,7 @@ DialogTemplate SweepTemplate(int id, bool overlayAndTime, bool dataList)
         l.Label("D&ata:", kRight, y, 24);
         l.List(IDC_GO_DATA, kRight + 26, y, 110);
     }
-    SharedFoot(l, left, false);
-    DialogTemplate t = l.Take();
-    t.height = FootHeight(left, false);
-    return t;
+    return FinishTemplate(l, left, false);
 }
 
 DialogTemplate OptionCCTemplate()
@@ -192,10 +196,7 @@ DialogTemplate OptionCCTemplate()
     l.Add(IDC_GO_NYQUIST, ControlKind::RadioButton, "Nyquist", kRight + 8, y + 11, 50, 10, kGroup);
     l.Add(IDC_GO_BODE, ControlKind::RadioButton, "Bode", kRight + 64, y + 11, 50, 10);
     l.Check(IDC_GO_PROJECTIONS, "Projections Only", kRight + 8, y + 24, 90, kGroup);
-    SharedFoot(l, left, false);
-    DialogTemplate t = l.Take();
-    t.height = FootHeight(left, false);
-    return t;
+    return FinishTemplate(l, left, false);
 }
 
 DialogTemplate OptionACTemplate()
@@ -209,10 +210,7 @@ DialogTemplate OptionACTemplate()
     l.List(IDC_GO_DATA2, kRight + 30, y + 16, 110);
     l.Label("&Phase:", kRight, y + 33, 28);
     l.Add(IDC_GO_PHASE, ControlKind::Edit, "", kRight + 30, y + 32, 50, 12, kGroup);
-    SharedFoot(l, left, false);
-    DialogTemplate t = l.Take();
-    t.height = FootHeight(left, false);
-    return t;
+    return FinishTemplate(l, left, false);
 }
 
 DialogTemplate OptionGETemplate()
@@ -220,10 +218,7 @@ DialogTemplate OptionGETemplate()
     GoLayout l(178, 0);
     const int left = SharedLeft(l, false);
     SharedRight(l, false);
-    SharedFoot(l, left, false);
-    DialogTemplate t = l.Take();
-    t.height = FootHeight(left, false);
-    return t;
+    return FinishTemplate(l, left, false);
 }
 
 DialogTemplate OptionSECMTemplate()
@@ -255,12 +250,10 @@ DialogTemplate OptionSECMTemplate()
     l.Group("Z Data", kRight, y, 110, 24);
     l.Add(IDC_GO_ZDATA_CURRENT, ControlKind::RadioButton, "Current", kRight + 8, y + 10, 44, 10, kGroup);
     l.Add(IDC_GO_ZDATA_DISTANCE, ControlKind::RadioButton, "Distance", kRight + 56, y + 10, 46, 10);
-    SharedFoot(l, std::max(left, y + 28), true);
-    DialogTemplate t = l.Take();
+    DialogTemplate t = FinishTemplate(l, std::max(left, y + 28), true);
     // The list items of the template (the axes of the interactive view).
     for (ControlTemplate& c : t.controls)
         if (c.id == IDC_GO_3D_AXES) c.items = OptionSECMAxesList();
-    t.height = FootHeight(std::max(left, y + 28), true);
     return t;
 }
 

@@ -602,6 +602,16 @@ public:
     // or read is left out). Refused plainly when this build writes no text listings.
     void OnConvertToText();
     void ConvertNextFileToText(const std::function<bool(const CDataFileRec&, const std::string&)>& writer);
+    // File > Text File Format (files/lb_doc_file_text.cpp): the "Text File Format" dialog on
+    // the text format options and the present segment count; OK takes every value, then
+    // "CP for Battery Test" with an interval above 1 sets the interval to 1 (error 41).
+    // Cancel changes nothing. The configuration file is written when the settings are.
+    void OnTextFileFormat();
+    // File > List Data File (files/lb_doc_file_text.cpp): one ".bin" file chosen in the
+    // data folder (which stays as it is), read and shown as a text listing in the "Data
+    // List" dialog. A name without the ".bin" extension is error 6; a file that does not
+    // open, "Can not open file for read."; one that does not read, the reader's own error.
+    void OnListDataFile();
 
     std::string m_strFileDlgFilter;      // the filter of the next BrowseDataFiles
     std::string m_strFileDlgTitle;       // its title
@@ -736,7 +746,8 @@ void RegisterDocumentSystemCommands(platform::CommandTarget& target, CLbDoc& doc
 // Registers the handlers of File > Save, File > Save As and (with a text reader) File >
 // Import Text File, and backs the plot list rules with the document's file lists.
 void RegisterDocumentFileSaveCommands(platform::CommandTarget& target, CLbDoc& doc);
-// Registers the handlers of File > Delete and File > Convert to Text.
+// Registers the handlers of File > Delete, File > Convert to Text, File > Text File Format
+// and (with a screen listing) File > List Data File.
 void RegisterDocumentFileListCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handler of File > Retrieve.
 void RegisterDocumentRetrieveCommands(platform::CommandTarget& target, CLbDoc& doc);

@@ -18,6 +18,7 @@
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
+#include "files/list_data.h"
 #include "platform/ui/command.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
@@ -263,6 +264,10 @@ void RegisterDocumentFileListCommands(platform::CommandTarget& target, CLbDoc& d
     CLbDoc* d = &doc;
     target.OnCommand(ID_DELETE, [d] { d->OnDelete(); });
     target.OnCommand(ID_CONVERT_TO_TEXT, [d] { d->OnConvertToText(); });
+    target.OnCommand(ID_TEXT_FILE_FORMAT, [d] { d->OnTextFileFormat(); });
+    // The listing on the screen belongs to the text listing service: without it the command
+    // stays greyed.
+    if (CListData::HasScreenLister()) target.OnCommand(ID_LIST_DATA_FILE, [d] { d->OnListDataFile(); });
 }
 
 } // namespace qrx

@@ -210,32 +210,9 @@ std::function<bool(const CDataFileRec&, const std::string&)> CLbDoc::TextFileWri
 
 bool CLbDoc::WriteTextFile(const CDataFileRec& rec, const std::string& path)
 {
-    CAppSettings& o = g_appSettings;
-    if (!o.g_bTextCvSegments) {
-        // All segments of the data set.
-        o.g_nTextSegmentFrom = 1;
-        const float segments = rec.m_par[10];
-        o.g_nTextSegmentTo = segments >= 1 && segments < 2.0e9f ? int32_t(segments) : 1;
-    }
     CListData list;
-    list.m_strPath = path;
-    list.m_strFileName = path;
-    list.m_strTechAbbrev = rec.m_strTechAbbrev;
-    list.m_strTechName = rec.m_strTechName;
-    list.m_strHeader = rec.m_strHeader;
-    list.m_strNote = rec.m_strNote;
-    list.m_strRefElectrode = o.g_strRefElectrode;
+    FillListDataFromRecord(list, *this, rec, path);
     list.m_bToFile = 1;
-    list.m_options = TextFormatOptions::FromSettings(o);
-    const ParamSet& p = m_presentParams;
-    list.m_nModel = m_nModel;
-    list.m_nDataModel = p.m_nDataModel;
-    list.m_nModelSuffix = p.m_nModelSuffix;
-    list.m_nDisplayMode = p.m_nDisplayMode;
-    list.m_nCurveKind = p.m_nPeakShape;
-    list.m_nPeakPolarity = p.m_nPeakPolarity;
-    list.m_fPeakDefinition = {p.m_fPeakRange, p.m_fPeakWidthMax, p.m_fPeakThreshold};
-    list.m_pData = &rec;
     platform::WaitCursor wait;
     return list.WriteToFile() != 0;
 }

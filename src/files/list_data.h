@@ -1,6 +1,7 @@
 // The listing object of the text listing service as the data-file commands fill it: the
-// texts, the output path, the text format options and the data set. Writing the listing
-// belongs to that service; until it is installed WriteToFile writes nothing.
+// texts, the output path, the text format options and the data set. Writing the listing and
+// showing it in the "Data List" dialog belong to that service; until it is installed
+// WriteToFile writes nothing and ShowOnScreen shows nothing.
 #pragma once
 
 #include <array>
@@ -29,6 +30,8 @@ struct TextFormatOptions {
     bool operator==(const TextFormatOptions&) const = default;
 };
 
+class CLbDoc;
+
 class CListData {
 public:
     // Texts printed in the listing.
@@ -44,16 +47,29 @@ public:
     int32_t m_nDisplayMode = 0, m_nCurveKind = 0, m_nPeakPolarity = 0;
     std::array<float, 3> m_fPeakDefinition{};
     // The data set: technique, header words, parameters, tables, processing flags, point
-    // count and all X and Y values. Valid during WriteToFile only.
+    // count and all X and Y values. Valid during WriteToFile and ShowOnScreen only.
     const CDataFileRec* m_pData = nullptr;
 
     // Writes the listing to m_strPath; 1 when written. A file that cannot be created shows
     // "Can not open file for write" (caption "Error") and writes nothing.
     int WriteToFile();
 
+    // Shows the listing in the modal "Data List" dialog (m_bToFile 0); 1 when shown.
+    int ShowOnScreen();
+
     // The listing writer of the text listing service (none in this build).
     static std::function<int(const CListData&)> s_writeToFile;
     static bool HasWriter() { return bool(s_writeToFile); }
+    // Its screen target, the "Data List" dialog (none in this build).
+    static std::function<int(const CListData&)> s_showOnScreen;
+    static bool HasScreenLister() { return bool(s_showOnScreen); }
 };
+
+// Fills `list` with the data set of `rec` as the data-file commands list it: the record's
+// texts and data, the text format options, the document's present model and peak settings,
+// and `path` as the file name printed (and the output path). With "CV Selected Segments" off
+// the program-wide From and To first become 1 and the record's segment count, and stay so.
+// `rec` must outlive the listing.
+void FillListDataFromRecord(CListData& list, const CLbDoc& doc, const CDataFileRec& rec, const std::string& path);
 
 } // namespace qrx

@@ -191,12 +191,13 @@ TEST_F(FileList, DeleteDoesNothingWhileARunIsRequested)
 
 // A CV data file of `n` points, current 1e-6 * e, with the display mode and segment range
 // given; the present data of `doc` are left as they were.
-std::string SaveCvFile(const fs::path& path, int n, int32_t displayMode)
+std::string SaveCvFile(const fs::path& path, int n, int32_t displayMode, int32_t technique = 0)
 {
     CLbDoc doc;
     EXPECT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
     test::FillSmallCv(doc, n, -0.2f, 0.6f, [](float, float e) { return 1e-6f * e; });
     doc.m_presentParams.m_nDisplayMode = displayMode;
+    doc.m_presentParams.m_nTechnique = technique;
     CDataFileRec rec;
     FillRecordFromDocument(rec, doc, "Ag/AgCl", 660);
     EXPECT_EQ(rec.SaveByName(path.string()), 1);
@@ -210,7 +211,7 @@ TEST_F(FileList, OverlayTakesTheFileInThePresentDisplayModeAndSkipsAMissingFile)
     test::FillSmallCv(doc, 40, -0.5f, 0.5f, [](float, float) { return 0.0f; });
     doc.m_presentParams.m_nDisplayMode = 2;
     doc.m_presentParams.m_nFirstSegment = 2;
-    doc.m_presentParams.m_nLastSegment = 2;
+    doc.m_presentParams.m_nLastSegment = 3;
     doc.m_nPlotMode = 1;
     g_appSettings.g_bApplyToOverlay = 1;
     const std::string file = SaveCvFile(dir_ / "a.bin", 20, 0);
@@ -226,7 +227,7 @@ TEST_F(FileList, OverlayTakesTheFileInThePresentDisplayModeAndSkipsAMissingFile)
     EXPECT_EQ(d.m_nPointCount, 20);
     EXPECT_EQ(d.m_nDisplayMode, 2);
     EXPECT_EQ(d.m_nFirstSegment, 2);
-    EXPECT_EQ(d.m_nLastSegment, 2);
+    EXPECT_EQ(d.m_nLastSegment, 3);
     EXPECT_EQ(doc.m_nPlotMode, 1);
     // The present data stay as they were.
     EXPECT_EQ(doc.m_presentParams.m_nPointCount, 40);
@@ -273,18 +274,22 @@ TEST_F(FileList, ConvertToTextHandsEachFileToTheWriterBesideIt)
     fs::create_directories(dir_ / "my.data");
     const std::string noExt = SaveCvFile(dir_ / "my.data" / "run3", 14, 0);
     const std::string bad = Touch("bad.bin"); // not a data file: the transfer's error, then skipped
+    // Probe imaging, which this instrument cannot run: converted all the same.
+    const std::string probe = SaveCvFile(dir_ / "probe.bin", 16, 0, 23);
     std::vector<std::pair<std::string, int32_t>> written;
     CLbDoc doc;
     doc.m_writeTextFile = [&](const CDataFileRec& rec, const std::string& path) {
         written.emplace_back(path, rec.m_hdr[38]);
         return true;
     };
-    host_.AnswerOpenFile({run1, (dir_ / "missing.bin").string(), bad, run2, noExt});
+    host_.AnswerOpenFile({run1, (dir_ / "missing.bin").string(), bad, run2, noExt, probe});
     doc.OnConvertToText();
     const platform::FileDialogRequest& r = host_.FileDialogs().back().request;
     EXPECT_EQ(r.title, "File Conversion");
-    const std::vector<std::pair<std::string, int32_t>> expected = {
-        {(dir_ / "run1.txt").string(), 10}, {(dir_ / "run2.txt").string(), 12}, {noExt + ".txt", 14}};
+    const std::vector<std::pair<std::string, int32_t>> expected = {{(dir_ / "run1.txt").string(), 10},
+                                                                   {(dir_ / "run2.txt").string(), 12},
+                                                                   {noExt + ".txt", 14},
+                                                                   {(dir_ / "probe.txt").string(), 16}};
     EXPECT_EQ(written, expected);
 }
 

@@ -2,6 +2,7 @@
 // battery-test rule) and File > List Data File (one data file listed on the screen).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -147,6 +148,51 @@ TEST_F(TextCommands, OptionsStartAtTheirDefaultsAndRoundTripThroughDialogAndConf
     ASSERT_EQ(ReadConfigBytes(WriteConfigBytes(g_appSettings, DocConfigValues()), read, docValues),
               CfgReadResult::Read);
     for (const OptionCase& o : kOptions) EXPECT_EQ(read.*o.setting, o.id == 1055 ? 1 : o.entered) << o.id;
+}
+
+TEST_F(TextCommands, TemplateCarriesTheLabelsOfTheOptions)
+{
+    const platform::DialogTemplate t = TextFormDialogTemplate();
+    EXPECT_EQ(t.id, 261);
+    EXPECT_EQ(t.caption, "Text File Format");
+    EXPECT_EQ(t.width, 240);
+    EXPECT_EQ(t.height, 264);
+    const std::pair<int, const char*> labels[] = {
+        {287, "&Memo"},
+        {288, "&Parameters"},
+        {289, "&Results"},
+        {290, "&Numeric Data"},
+        {201, "&Comma"},
+        {202, "&TAB"},
+        {203, "&Space"},
+        {204, "&Linefeed"},
+        {1110, "DigiSim Format for CV and LSV Data"},
+        {1054, "Excel 3D Format for SECM Data"},
+        {1049, "Nanoscope Header for SECM data"},
+        {1631, "CP for Battery Test"},
+        {1194, "3 column impedance data"},
+        {1604, "Segment Separator"},
+        {1756, "CV Selected Segments"},
+        {1554, "Charge"},
+        {1695, "Charge Reset Every Segment"},
+        {1603, "Time"},
+        {platform::IDOK, "OK"},
+        {platform::IDCANCEL, "Cancel"},
+    };
+    for (const auto& [id, caption] : labels) {
+        const platform::ControlTemplate* c = t.Find(id);
+        ASSERT_NE(c, nullptr) << id;
+        EXPECT_EQ(c->caption, caption) << id;
+    }
+    EXPECT_NE(t.Find(platform::ID_HELP), nullptr);
+    std::vector<std::string> statics;
+    for (const platform::ControlTemplate& c : t.controls)
+        if (c.kind == platform::ControlKind::Static || c.kind == platform::ControlKind::GroupBox)
+            statics.push_back(c.caption);
+    for (const char* text :
+         {"X Y Separator", "Number of Significant Figures ..........",
+          "Data Point Interval ...........................", "Compare with previous point: ", "From", "To"})
+        EXPECT_NE(std::find(statics.begin(), statics.end(), text), statics.end()) << text;
 }
 
 TEST_F(TextCommands, NumberFieldsAreCheckedInTheirOrderAndTheDialogStaysOpen)

@@ -217,7 +217,18 @@ TEST_F(ResultPieces, ChronoamperometryAndCoulometryFitsWithoutTheFirstFifth)
         p_.m_fSegments = d_.m_fSegments = 1;
         const Lines one(kCottrellLines.begin(), kCottrellLines.begin() + 4);
         EXPECT_EQ(Texts(), one);
+        p_.m_fSegments = 2;
     }
+    // The log plot of chronoamperometry: the fits of the Cottrell form, and the log plot
+    // rebuilt afterwards.
+    MakeCottrellData(doc_, TECH_CA);
+    p_.m_nDisplayMode = doc_.m_nPlotKind = 2;
+    Present(TECH_CA, 200);
+    const std::vector<float> logY(doc_.m_pYDisp.begin(), doc_.m_pYDisp.begin() + 200);
+    EXPECT_EQ(Texts(), kCottrellLines);
+    EXPECT_EQ(std::vector<float>(doc_.m_pYDisp.begin(), doc_.m_pYDisp.begin() + 200), logY);
+    EXPECT_EQ(d_.m_nDisplayMode, 2);
+    EXPECT_EQ(p_.m_nDisplayMode, 2);
 }
 
 TEST_F(ResultPieces, PrintMultipleFilesTransformsOnlyItsOwnCopy)

@@ -392,9 +392,12 @@ void CLbView::DrawResultPieces(DeviceContext& dc)
             d.m_nDisplayMode = kind;
             e.m_fScanDirection = (I & 1) ? d.m_fInitPN : 1.0f - d.m_fInitPN;
         } else if (steps) {
-            if (!printingMultiple) {
-                // The Cottrell (Anson) form of the present data, built by the display
-                // preparation; the display is rebuilt after the last piece.
+            // The fits need the Cottrell (Anson) form. A plot of current (charge) against
+            // time gets it in the engine's copy below, so the display and whatever was done
+            // to it stay as they are; the Cottrell plot has it already. Other plots of the
+            // present data take it from the display preparation and are rebuilt after the
+            // last piece; on a Print Multiple Files page they stay as they are.
+            if (!printingMultiple && kind != 0 && kind != 1) {
                 const int presentKind = p.m_nDisplayMode, plotKind = doc.m_nPlotKind;
                 p.m_nDisplayMode = doc.m_nPlotKind = 1;
                 doc.PrepareDisplayData();
@@ -428,9 +431,9 @@ void CLbView::DrawResultPieces(DeviceContext& dc)
         std::copy(doc.m_pYDisp.begin() + copyFrom, doc.m_pYDisp.begin() + copyTo, e.m_pY + copyFrom);
         const int n1 = std::max(d.m_nPointsPerSegment, 0);
         const int nSteps = steps ? (d.m_fSegments < 1.1f ? 1 : 2) : 0;
-        if (steps && printingMultiple && kind == 0) {
-            // A page of Print Multiple Files: the Cottrell (Anson) form in the engine's
-            // copy, so the displayed data keep their form for the next paint.
+        if (steps && kind == 0) {
+            // The Cottrell (Anson) form in the engine's copy: a repaint (or the next page of
+            // Print Multiple Files) finds the displayed data as they were.
             float* X = e.m_pX;
             float* Y = e.m_pY;
             const int end1 = std::min({count, n1, copyTo});

@@ -136,6 +136,23 @@ TEST_F(ResultPieces, CvSegmentsTwoToFourWithHeadersAndDirections)
     EXPECT_FLOAT_EQ(view_.m_fTextLine, 3 * 4.5f);
 }
 
+TEST_F(ResultPieces, CvSegmentNumbersBeyondTheDataEndTheLoop)
+{
+    p_.m_fInitE = p_.m_fLowE = -0.5f, p_.m_fHighE = 0.5f;
+    p_.m_fInitPN = 1.0f;
+    p_.m_fSampleInterval = 0.01f;
+    p_.m_fSegments = 5;
+    Present(TECH_CV, 500);
+    peaks_ = 0;
+    // A corrupt last segment number: the five segments of the data, then nothing.
+    d_.m_nFirstSegment = 1, d_.m_nLastSegment = 1000000000;
+    EXPECT_EQ(Texts(), (Lines{"Segment 1:", "Segment 2:", "Segment 3:", "Segment 4:", "Segment 5:"}));
+    // Without a segment structure every segment is the whole record: one piece.
+    d_.m_fSampleInterval = 0;
+    EXPECT_EQ(Texts(), (Lines{"Segment 1:"}));
+    EXPECT_EQ(calls_.size(), 1u);
+}
+
 TEST_F(ResultPieces, SquareWaveCurvesByPlotKind)
 {
     Present(TECH_SWV, 50);

@@ -383,6 +383,7 @@ void CLbView::DrawResultPieces(DeviceContext& dc)
     const bool printingMultiple = doc.m_bPrintingMultiple != 0;
     bool restoreDisplay = false;
     int I = segmented ? firstSegment : 0;
+    int previousFirst = -1, previousLast = -1;
 
     for (;;) {
         // 1. The piece and the engine's settings for it.
@@ -390,6 +391,13 @@ void CLbView::DrawResultPieces(DeviceContext& dc)
             if (d.m_nDisplayMode > 1) d.m_nDisplayMode = 0;
             doc.ComputeOverlayDisplayRange(I, I);
             d.m_nDisplayMode = kind;
+            // Past the data every further segment is empty, and data without a segment
+            // structure give every segment the same range: no further piece adds anything,
+            // however large the last segment number is.
+            if (I > firstSegment && (d.m_nLastIndex <= d.m_nFirstIndex ||
+                                     (d.m_nFirstIndex == previousFirst && d.m_nLastIndex == previousLast)))
+                break;
+            previousFirst = d.m_nFirstIndex, previousLast = d.m_nLastIndex;
             e.m_fScanDirection = (I & 1) ? d.m_fInitPN : 1.0f - d.m_fInitPN;
         } else if (steps) {
             // The fits need the Cottrell (Anson) form. A plot of current (charge) against
@@ -550,8 +558,6 @@ void CLbView::DrawResultPieces(DeviceContext& dc)
         // 7. The next piece.
         if (segmented) {
             if (I >= lastSegment) break;
-            // Past the data every further segment is empty.
-            if (d.m_nLastIndex <= d.m_nFirstIndex && I > firstSegment) break;
             ++I;
         } else if (tech == TECH_SWV && ((kind == 4 && I < 1) || ((kind == 5 || kind == 6) && I < 2))) {
             ++I;

@@ -460,6 +460,13 @@ TEST_F(ResultPieces, LinearSweepPolarizationResistance)
     for (int i = 0; i < 41; ++i) doc_.m_pYDisp[size_t(i)] = -doc_.m_pYDisp[size_t(i)];
     p_.m_bCurrentDensity = 1;
     EXPECT_EQ(Texts(), (Lines{"E (V, i=0) = 0.200 ", "R = 50 ohm cm^2", "Cor = 1.00000"}));
+    // No sign change among the displayed points: no zero-current line, even when the value
+    // behind the last point would make one.
+    for (int i = 0; i < 41; ++i) doc_.m_pYDisp[size_t(i)] = 1e-3f + 1e-5f * float(i);
+    doc_.m_pYDisp[41] = -1.0f;
+    const Lines lines = Texts();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("R = ", 0), 0u) << lines[0];
 }
 
 TEST(SolarCellFigures, CrossingsEndsAndMaximumPower)

@@ -478,12 +478,29 @@ public:
         static void TrimExponent(std::string& text);
         // Strips up to eight trailing zeros and then a trailing decimal point.
         static void TrimTrailingZeros(std::string& text);
+
+        // What the last fit found for each step of its mechanism (index 0 is step 1), with
+        // the values it held fixed, and the double-layer capacitance (uF). The fitting engine
+        // fills them; the result block of the plot view prints them.
+        struct FittedStep {
+            int32_t m_nKind = 0;    // below 3: an electron transfer; 3 or more: a chemical step
+            float m_fRate = 0.0f;   // ko, or kf of a chemical step
+            float m_fSecond = 0.0f; // Eo, or kb of a chemical step; exactly 1e-8f: left undecided
+            float m_fAlpha = 0.0f;  // transfer coefficient (electron transfers)
+            int32_t m_bFixRate = 0, m_bFixSecond = 0, m_bFixAlpha = 0;
+        };
+        std::vector<FittedStep> m_fittedSteps;
+        float m_fCapacitance = 0.0f;
+        int32_t m_bFixCapacitance = 0;
+        int32_t m_bNoCapacitance = 0; // the capacitance is left out of the fit (no line)
     };
     CvFitState m_cvFit;
     int32_t m_bCvFitRunning = 0;
     int32_t m_bCvFitCurve = 0; // the display arrays hold a fitted curve after the data
     double m_dCvFitError = 0.0;
     uint32_t m_crText = 0; // text colour of the fit and result lines (black)
+    // Text colour of fitted values that were held fixed (red, 0x00BBGGRR).
+    uint32_t m_crFixedText = 0x000000FF;
 
     // Tafel analysis (Analysis > Special Analysis): indices of E0 and of the anodic and the
     // cathodic range (from, to), and per branch (0 cathodic, 1 anodic) the line's slope and

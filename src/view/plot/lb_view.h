@@ -26,6 +26,7 @@ namespace qrx {
 
 class CLbDoc;
 class CGraphRenderer;
+class CProcEngine;
 struct ParamSet;
 
 // Annotations are drawn (View > Text toggles it).
@@ -118,6 +119,27 @@ public:
         int start = 0, end = 0;
     };
     static NoiseWindow NoiseStatisticsWindow(int count, bool frozen, float from, float to, float interval);
+    // The peak searches of the processing engine over [start, end) of its work arrays, for
+    // data against potential (`scan`) and against time (`timeBased`); each fills the engine's
+    // peak count and table. The processing subsystem connects them; without one no peaks are
+    // found (the piece headers are still written).
+    struct PeakSearchHooks {
+        std::function<void(CProcEngine& engine, int start, int end)> scan;
+        std::function<void(CProcEngine& engine, int start, int end)> timeBased;
+    } m_peakSearch;
+    // Short-circuit current, open-circuit voltage and maximum power point of a solar plot
+    // (mode 2: Y is the current) or a power plot (mode 3: Y is the power, yRaw the current)
+    // over the displayed points [first, last).
+    struct SolarFigures {
+        bool iscFound = false, vocFound = false;
+        float isc = 0, voc = 0;
+        float pmax = 0, pmaxCurrent = 0, pmaxE = 0;
+    };
+    static SolarFigures SolarCellFigures(const float* x, const float* y, const float* yRaw, int first, int last,
+                                         int mode);
+    // The flat-band potential of a Mott-Schottky line: where the fitted line through
+    // x0 and x1 meets the X axis. False for a level line (no crossing).
+    static bool FlatBandPotential(float slope, float intercept, float x0, float x1, float& ufb);
     // --- multi-plot layouts -------------------------------------------------------------
     // Rows and columns for n plots: 1 x 1, 1 x 2, 2 x 2, 2 x 3, ... up to 10 x 10 (the
     // smallest grid of the ladder that holds n). n < 1 leaves the grid and returns false;
@@ -294,6 +316,9 @@ public:
     float m_fAspect = 1.0f;
     // The last straight-line fit of the mouse modes.
     float m_fSlope = 0.0f, m_fIntercept = 0.0f, m_fCorrelation = 0.0f;
+    // The last peak the result block or a mouse mode measured: position, half-peak position,
+    // half-peak width, height and area.
+    float m_fPeakX = 0.0f, m_fPeakX2 = 0.0f, m_fPeakWidth = 0.0f, m_fPeakHeight = 0.0f, m_fPeakArea = 0.0f;
     std::string m_szNumberText;
     // A clipboard copy waits for the end of the next paint.
     int m_bClipboardCopyPending = 0;
@@ -393,6 +418,19 @@ private:
     void ResultTextSetup(platform::DeviceContext& dc);
     void DrawCorrosionResults(platform::DeviceContext& dc);
     void DrawNoiseStatistics(platform::DeviceContext& dc);
+    // The per-piece analysis of the result block (view/text/result_pieces.cpp).
+    void DrawResultPieces(platform::DeviceContext& dc);
+    // The polarization-resistance and solar lines of a linear sweep; true when the result
+    // block ends after them.
+    bool DrawSweepAnalysis(platform::DeviceContext& dc, CProcEngine& engine);
+    void DrawPeakMarkers(platform::DeviceContext& dc, const CProcEngine& engine);
+    void DrawPeakTexts(platform::DeviceContext& dc, const CProcEngine& engine);
+    void DrawCvFitConstants(platform::DeviceContext& dc);
+    // The fitted line m_fSlope, m_fIntercept across a, b, c in R2_NOT (drawn when both ends
+    // lie on the plot).
+    void DrawFittedLine(platform::DeviceContext& dc, float a, float b, float c);
+    // Room for `lines` more lines above the bottom of the text area.
+    bool TextRoomFor(float lines) const;
     bool CopyNow();
     // Draws the page of a print or preview job; false when the target gives no DC.
     bool PrintPage(platform::PrintTarget& target);

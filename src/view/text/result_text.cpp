@@ -119,17 +119,24 @@ void CLbView::DrawResults(DeviceContext& dc)
     platform::Font font(lf);
     const platform::Pen oldPen = dc.SelectObject(pen);
     const platform::Font oldFont = dc.SelectObject(font);
-    // Work on the display range and peak shape may change them; they come back on every path.
+    // Work on the display range, peak shape and plot kinds may change them; they come back
+    // on every path.
     const int savedShape = d.m_nPeakShape, savedFirst = d.m_nFirstIndex, savedLast = d.m_nLastIndex;
+    const int savedKind = d.m_nDisplayMode, savedPresentKind = p.m_nDisplayMode, savedPlotKind = doc.m_nPlotKind;
 
     if (d.m_nTechnique == TECH_TAFEL) {
         DrawCorrosionResults(dc);
     } else if (d.m_nTechnique == TECH_ECN) {
         DrawNoiseStatistics(dc);
+    } else {
+        DrawResultPieces(dc);
     }
-    // The per-segment peak and fit analysis is not built yet: other techniques add no lines.
 
     d.m_nPeakShape = savedShape, d.m_nFirstIndex = savedFirst, d.m_nLastIndex = savedLast;
+    d.m_nDisplayMode = savedKind;
+    doc.m_presentParams.m_nDisplayMode = savedPresentKind;
+    doc.m_nPlotKind = savedPlotKind;
+    dc.SetROP2(platform::R2_COPYPEN);
     dc.SelectObject(oldFont);
     dc.SelectObject(oldPen);
 }

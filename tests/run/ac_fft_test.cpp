@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "emulator/ac_cell.h"
+#include "processing/proc_engine.h"
 #include "run/run_engine.h"
 
 namespace qrx {
@@ -87,6 +88,43 @@ TEST_F(RunFftTest, MatchesANaiveDft)
         }
         // Single-precision sums of n values of size about 1: errors grow like sqrt(n) log n.
         EXPECT_LT(worst, 2e-6 * std::sqrt(n) * std::log2(n) * 4) << n;
+    }
+}
+
+TEST_F(RunFftTest, BothEnginesGiveTheClosedFormSpectrumOfTones)
+{
+    // Three complex tones on exact bins and a constant: X[k] is N times each tone's complex
+    // amplitude at its bin and 0 elsewhere. The acquisition and the processing engine run the
+    // same loop; they differ only in the rounding of the butterfly products.
+    const struct {
+        int bin;
+        std::complex<double> amplitude;
+    } tones[] = {{0, {0.25, 0.0}}, {3, {1.0, -0.5}}, {77, {0.0, 0.3}}, {1000, {-0.7, 0.2}}};
+    for (int n : {2048, 4096}) {
+        SCOPED_TRACE(n);
+        CProcEngine proc(n);
+        ASSERT_TRUE(proc.IsReady());
+        for (int j = 0; j < n; ++j) {
+            std::complex<double> x = 0;
+            for (const auto& t : tones) x += t.amplitude * std::polar(1.0, 2 * kPi * t.bin * j / n);
+            Re()[j] = proc.m_pRe[j] = static_cast<float>(x.real());
+            Im()[j] = proc.m_pIm[j] = static_cast<float>(x.imag());
+        }
+        ASSERT_TRUE(e_.Fft(n));
+        proc.Fft(n);
+        double worstRun = 0, worstProc = 0, apart = 0;
+        for (int k = 0; k < n; ++k) {
+            std::complex<double> expected = 0;
+            for (const auto& t : tones)
+                if (t.bin == k) expected = t.amplitude * static_cast<double>(n);
+            const std::complex<double> run(Re()[k], Im()[k]), processed(proc.m_pRe[k], proc.m_pIm[k]);
+            worstRun = std::max(worstRun, std::abs(run - expected));
+            worstProc = std::max(worstProc, std::abs(processed - expected));
+            apart = std::max(apart, std::abs(run - processed));
+        }
+        EXPECT_LT(worstRun, 2e-3) << "acquisition";
+        EXPECT_LT(worstProc, 2e-3) << "processing";
+        EXPECT_LT(apart, 2e-3);
     }
 }
 

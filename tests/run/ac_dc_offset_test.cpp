@@ -189,6 +189,43 @@ TEST_F(DcOffsetTest, ConverterFaultCancelledAndOverflowReported)
     EXPECT_NEAR(BiasVolts(), 0.0, 1e-3);
 }
 
+TEST_F(DcOffsetTest, DeadBandLimitAndOverflowEdges)
+{
+    // The converter's DC fault gives the level of both sums (it sits behind the stages). At
+    // 50 Hz mains 2000 conversions are summed: the sums of these levels are whole numbers, so
+    // 0.5 V reads as 0.5 V exactly.
+    Start(0.0, 0.0);
+    e_.m_nLineFrequency = 50;
+    e_.m_block.I(209) = 4;
+    e_.SetCellConfig(4, 0, 0, 0);
+    e_.m_bDcOffsetComp = 1;
+    const std::vector<uint16_t> once{7}, full{7, 11, 120, 7, 120, 11}, overflow{7, 11, 120, 7, 120};
+    const struct {
+        double level;
+        float before;
+        const std::vector<uint16_t>& codes;
+        float after;
+        int overflow;
+    } cases[] = {
+        {0.3, 0.25f, once, 0.25f, 0},     {-0.3, 0.25f, once, 0.25f, 0}, {0.5, 0.0f, full, -0.5f, 0},
+        {-0.5, 0.0f, full, 0.5f, 0},      {-2.0, 10.0f, once, 10.0f, 0}, {2.0, -10.0f, once, -10.0f, 0},
+        {-2.0, -10.0f, full, 2.0f, 0},    {9.9, 0.0f, full, -9.9f, 0},   {9.95, 0.7f, overflow, 0.7f, 1},
+        {-12.0, 0.7f, overflow, 0.7f, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.level << " V with " << c.before << " V on the output");
+        e_.SetIBias(0.0f);
+        OnInstrument(1, [&c](emulator::Instrument& i) { i.State().ac.dcOffsetVolts = c.level; });
+        e_.m_fDcOffsetVolts = c.before;
+        const size_t before = Codes().size();
+        EXPECT_NEAR(e_.CompensateDcOffset(), c.after, 1e-3);
+        EXPECT_EQ(e_.m_bDcOverflow, c.overflow);
+        EXPECT_EQ(CodesSince(before), c.codes);
+        if (c.overflow) EXPECT_NEAR(BiasVolts(), 0.0, 1e-3);
+        else if (c.codes.size() > 1) EXPECT_NEAR(BiasVolts(), c.after, 1e-3);
+    }
+}
+
 TEST_F(DcOffsetTest, SilentInstrumentEndsTheSumAtItsDueTime)
 {
     Start(0.0, 3.0);

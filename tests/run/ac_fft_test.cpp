@@ -222,6 +222,14 @@ TEST_F(ImpedanceTailTest, ThreePointsStayRaw)
     EXPECT_FLOAT_EQ(e_.m_fZmag, 5.0f);
     // Purely capacitive: +90 (the sign as plotted), not the inductive -90.
     EXPECT_FLOAT_EQ(e_.m_fZphase, 90.0f);
+    // Four points: the last value is fitted by the quadratic through the last three, which
+    // passes through them, so nothing changes either.
+    Put(3, 4, -9);
+    e_.m_nPointCount = 3;
+    e_.SmoothImpedanceTail();
+    EXPECT_FLOAT_EQ(Zr(3), 4.0f);
+    EXPECT_FLOAT_EQ(Zi(3), -9.0f);
+    EXPECT_FLOAT_EQ(Zr(2), 0.0f);
 }
 
 TEST_F(ImpedanceTailTest, QuadraticTailWeights)

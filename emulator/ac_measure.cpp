@@ -18,6 +18,7 @@ constexpr double kGeneratorClockHz = 50e6;
 constexpr double kPhaseSteps = 268435456.0; // 2^28
 constexpr uint32_t kHarmonics = 128;        // harmonics of a table period that are played
 constexpr double kOverloadVolts = 12.0;
+constexpr uint8_t kBoosterOption = 3; // the hardware option byte of the current booster
 
 uint16_t W(const ReceivedFrame& f, size_t i) { return i < f.words.size() ? f.words[i] : 0; }
 uint32_t W32(const ReceivedFrame& f, size_t low) { return W(f, low) | (static_cast<uint32_t>(W(f, low + 1)) << 16); }
@@ -68,11 +69,24 @@ WorkingPoint Point(Instrument& ins)
     return wp;
 }
 
+// Amperes per volt of the current converter on the AC paths, whose resistor code comes with the
+// gain stages in the cell configuration word. With the booster (hardware option 3) that ladder
+// sits one decade lower: code 0 reads 0.2 A/V, code n 10^-(n + 1) A/V, so that the host reaches
+// index n with code n - 1 and index 1 with code 0 and the third stage. Otherwise the converter
+// reads as for the DC runs, the range module (option module in) included.
+double AcAmpsPerVolt(const Instrument& ins)
+{
+    const InstrumentState& st = ins.State();
+    if (st.hardwareOption != kBoosterOption) return ins.AmpsPerVolt();
+    const int code = std::min<int>(st.sensitivity, 12);
+    return code == 0 ? 0.2 : std::pow(10.0, -(code + 1));
+}
+
 FrontEnd Settings(const Instrument& ins)
 {
     const InstrumentState& st = ins.State();
     FrontEnd fe;
-    fe.ampsPerVolt = ins.AmpsPerVolt();
+    fe.ampsPerVolt = AcAmpsPerVolt(ins);
     fe.currentStages = Stages(st.gainStages);
     fe.currentBias = ins.CurrentBiasVolts();
     fe.e2Offset = st.e2Mode == 1 ? ins.EngineE2Volts() : 0.0;

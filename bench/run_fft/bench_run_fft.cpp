@@ -1,9 +1,11 @@
 // The acquisition loops' FFT of a full record: 65536 complex points in the engine's transform
-// arrays, once per measured block.
+// arrays, once per measured block; beside it the processing engine's transform of the same
+// length, the same loop with the products kept in double precision.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
+#include "processing/proc_engine.h"
 #include "run/run_engine.h"
 
 namespace {
@@ -29,5 +31,25 @@ void BM_RunEngineFft65536(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RunEngineFft65536)->Unit(benchmark::kMillisecond);
+
+void BM_ProcEngineFft65536(benchmark::State& state)
+{
+    qrx::CProcEngine engine(65536);
+    if (!engine.IsReady()) {
+        state.SkipWithError("work arrays not allocated");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int n = 0; n < 65536; ++n) {
+            engine.m_pRe[n] = static_cast<float>(std::sin(0.0123 * n));
+            engine.m_pIm[n] = 0.0f;
+        }
+        state.ResumeTiming();
+        engine.Fft(65536);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ProcEngineFft65536)->Unit(benchmark::kMillisecond);
 
 } // namespace

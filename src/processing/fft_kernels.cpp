@@ -223,21 +223,26 @@ void BitReverseInPlace(float* re, float* im, int n)
 
 } // namespace
 
-bool ComplexForward(float* re, float* im, int n, float* scratch)
+void BitReverse(float* re, float* im, int n, float* scratch)
 {
-    if (n < 2 || n > kMaxLength || (n & (n - 1)) != 0) return false;
-    const auto t = TwiddlesFor(n / 2);
-    if (!t) return false;
-    Dif(re, im, n, *t);
     if (!scratch) {
         BitReverseInPlace(re, im, n);
-        return true;
+        return;
     }
     const int bits = Log2(n);
     BitReverseCopy(re, scratch, bits);
     std::memcpy(re, scratch, sizeof(float) * static_cast<size_t>(n));
     BitReverseCopy(im, scratch, bits);
     std::memcpy(im, scratch, sizeof(float) * static_cast<size_t>(n));
+}
+
+bool ComplexForward(float* re, float* im, int n, float* scratch)
+{
+    if (n < 2 || n > kMaxLength || (n & (n - 1)) != 0) return false;
+    const auto t = TwiddlesFor(n / 2);
+    if (!t) return false;
+    Dif(re, im, n, *t);
+    BitReverse(re, im, n, scratch);
     return true;
 }
 

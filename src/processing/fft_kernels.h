@@ -21,4 +21,9 @@ bool ComplexForward(float* re, float* im, int n, float* scratch);
 // allocated.
 bool RealForward(const float* x, float* re, float* im, int n, float* scratch);
 
+// Puts re/im[0..n) (n a power of two of at least 2) into bit-reversed order: element k goes to
+// the position whose index has the bits of k reversed. With `scratch` (n floats, neither re nor
+// im) long arrays go through it tile by tile; without it the pairs are swapped in place.
+void BitReverse(float* re, float* im, int n, float* scratch);
+
 } // namespace qrx::fft

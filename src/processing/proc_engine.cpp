@@ -1,6 +1,7 @@
 // Processing engine: work arrays, FFT and the FFT-based operations, arithmetic.
 #include "processing/proc_engine.h"
 
+#include "processing/fft_classic.h"
 #include "processing/fft_kernels.h"
 #include "processing/pointwise_kernels.h"
 #include "techniques/technique_id.h"
@@ -109,7 +110,7 @@ float* CProcEngine::FftScratch(int L)
 void CProcEngine::Fft(int L)
 {
     if (!IsReady() || L < 2 || !IsPowerOfTwo(L) || L > m_nTransformLength) return;
-    fft::ComplexForward(m_pRe, m_pIm, L, FftScratch(L));
+    fft::DanielsonLanczosForward(m_pRe, m_pIm, L, false, FftScratch(L));
 }
 
 void CProcEngine::RealFft(int L)

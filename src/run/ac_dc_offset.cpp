@@ -51,6 +51,7 @@ float CRunEngine::AdcSumLevel(float sum, int32_t n) const
 bool CRunEngine::ReadDcSum(int32_t n, float& level)
 {
     m_block.I(kAdcSumChannel) = 0;
+    m_block.I(kAdcSumCount) = n;
     SendCommand(CMD_READ_ADC_SUM);
     if (!m_block.I(171)) return false;
     // Due: twice the conversions' time plus 5 s.

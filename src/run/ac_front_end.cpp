@@ -220,8 +220,10 @@ float CRunEngine::SelectPotentialGain(float offset, float hz)
 
 namespace {
 
-// Hardware option 3 (doubled top range): index 0 reads 0.2 A/V on code 0 without the third
-// stage, index 1 0.02 A/V on code 0 with it, every other index one code lower.
+// Hardware option 3 (the current booster): its resistor ladder sits one decade lower, code n at
+// 10^-(n + 1) A/V and code 0 at 0.2 A/V (the doubled top range, 2 A/V, a decade down). Index 0
+// reads 0.2 A/V on code 0 without the third stage, index 1 0.02 A/V on code 0 with it, every
+// other index takes the code below its usual one and keeps its 10^-index A/V.
 void ApplyBoosterOption(CRunEngine& e, int index, GainSplit& g)
 {
     if (index == 0) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "document/lb_doc.h"
@@ -19,7 +20,7 @@ using test::Eventually;
 
 class DcOffsetTest : public test::EmulatorPortsTest {
 protected:
-    void Start(double leakOhm, double dcFaultVolts)
+    void Start(double leakOhm, double dcFaultVolts, int hardwareOption = -1)
     {
         ResetCalibrationValues();
         emulator::EmulatorOptions o;
@@ -27,6 +28,7 @@ protected:
         o.restPotential = 0.0;
         o.ac.cell.leakOhm = leakOhm;
         o.ac.dcOffsetVolts = dcFaultVolts;
+        o.ac.hardwareOption = hardwareOption;
         StartEmulatorOn(1, o);
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
         e_.m_nModel = kModelNumberSm00;
@@ -78,6 +80,45 @@ protected:
 
 // The setting operations of the front end on the wire.
 using AcFrontEndWireTest = DcOffsetTest;
+
+// The host's sensitivity split read back through the instrument's current path.
+class AcCurrentPathTest : public DcOffsetTest {
+protected:
+    struct Case {
+        int index;
+        float hz;
+        bool ft;
+        double ampsPerVolt; // 10^-index, or the booster's top ranges
+    };
+    // For each case: the split goes out (cell configuration word, option module), a DC current
+    // through the cell's leak is summed by command 7 as the offset compensation sums it, and
+    // that level times the host's amperes per volt must give the current back.
+    void Check(const std::vector<Case>& cases)
+    {
+        // The host learns the option as a run does.
+        e_.m_nGainMode = e_.QueryHardwareOption();
+        e_.SetPotentials(1.0f, 0.0f);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "index " << c.index << " at " << c.hz << " Hz" << (c.ft ? " (FT)" : ""));
+            // A leak that gives about 2 V at the converter's output.
+            const double ohm = 1.0 / (2.0 * c.ampsPerVolt);
+            const double amps = OnInstrument(1, [ohm](emulator::Instrument& i) {
+                emulator::AcCellOptions o;
+                o.spec = "r:1000";
+                o.leakOhm = ohm;
+                std::string error;
+                EXPECT_TRUE(i.State().ac.cell.Configure(o, emulator::CellParams{}, error)) << error;
+                return i.AppliedVolts() / ohm;
+            });
+            if (c.ft) e_.SetSensitivityForFrequencyFt(c.index, c.hz);
+            else e_.SetSensitivityForFrequency(c.index, c.hz);
+            EXPECT_FLOAT_EQ(e_.m_block.F(473), static_cast<float>(c.ampsPerVolt));
+            float level = 0;
+            ASSERT_TRUE(e_.ReadDcSum(e_.DcSumCount(), level));
+            EXPECT_NEAR(level * e_.m_block.F(473) / amps, 1.0, 5e-3) << level << " V";
+        }
+    }
+};
 
 TEST_F(DcOffsetTest, SumCountFollowsTheMains)
 {
@@ -146,6 +187,43 @@ TEST_F(DcOffsetTest, ConverterFaultCancelledAndOverflowReported)
     EXPECT_EQ(e_.CompensateDcOffset(), 1.0f);
     EXPECT_EQ(e_.m_bDcOverflow, 1);
     EXPECT_NEAR(BiasVolts(), 0.0, 1e-3);
+}
+
+TEST_F(DcOffsetTest, DeadBandLimitAndOverflowEdges)
+{
+    // The converter's DC fault gives the level of both sums (it sits behind the stages). At
+    // 50 Hz mains 2000 conversions are summed: the sums of these levels are whole numbers, so
+    // 0.5 V reads as 0.5 V exactly.
+    Start(0.0, 0.0);
+    e_.m_nLineFrequency = 50;
+    e_.m_block.I(209) = 4;
+    e_.SetCellConfig(4, 0, 0, 0);
+    e_.m_bDcOffsetComp = 1;
+    const std::vector<uint16_t> once{7}, full{7, 11, 120, 7, 120, 11}, overflow{7, 11, 120, 7, 120};
+    const struct {
+        double level;
+        float before;
+        const std::vector<uint16_t>& codes;
+        float after;
+        int overflow;
+    } cases[] = {
+        {0.3, 0.25f, once, 0.25f, 0},     {-0.3, 0.25f, once, 0.25f, 0}, {0.5, 0.0f, full, -0.5f, 0},
+        {-0.5, 0.0f, full, 0.5f, 0},      {-2.0, 10.0f, once, 10.0f, 0}, {2.0, -10.0f, once, -10.0f, 0},
+        {-2.0, -10.0f, full, 2.0f, 0},    {9.9, 0.0f, full, -9.9f, 0},   {9.95, 0.7f, overflow, 0.7f, 1},
+        {-12.0, 0.7f, overflow, 0.7f, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.level << " V with " << c.before << " V on the output");
+        e_.SetIBias(0.0f);
+        OnInstrument(1, [&c](emulator::Instrument& i) { i.State().ac.dcOffsetVolts = c.level; });
+        e_.m_fDcOffsetVolts = c.before;
+        const size_t before = Codes().size();
+        EXPECT_NEAR(e_.CompensateDcOffset(), c.after, 1e-3);
+        EXPECT_EQ(e_.m_bDcOverflow, c.overflow);
+        EXPECT_EQ(CodesSince(before), c.codes);
+        if (c.overflow) EXPECT_NEAR(BiasVolts(), 0.0, 1e-3);
+        else if (c.codes.size() > 1) EXPECT_NEAR(BiasVolts(), c.after, 1e-3);
+    }
 }
 
 TEST_F(DcOffsetTest, SilentInstrumentEndsTheSumAtItsDueTime)
@@ -286,6 +364,57 @@ TEST_F(AcFrontEndWireTest, LongSettlingWaitsSeeStop)
     EXPECT_LT(clock_.Now() - t0, 700u);
     platform::SetEventPump({});
     g_bStopRequest = 0;
+}
+
+TEST_F(AcCurrentPathTest, WithoutOptions)
+{
+    Start(1000.0, 0.0);
+    Check({{0, 1000.0f, false, 1.0},
+           {5, 5000.0f, false, 1e-5},
+           {5, 150000.0f, false, 1e-5},
+           {10, 0.5f, false, 1e-10},
+           {12, 0.5f, false, 1e-12},
+           {7, 20000.0f, true, 1e-7},
+           {11, 0.5f, true, 1e-11}});
+}
+
+TEST_F(AcCurrentPathTest, BoosterTopRangesAndTheLadderOneCodeLower)
+{
+    // With the booster index 0 is 0.2 A/V on code 0 and index 1 0.02 A/V on code 0 with the
+    // third stage; every other index takes the code below its usual one and still reads
+    // 10^-index A/V.
+    Start(1000.0, 0.0, 3);
+    Check({{0, 1000.0f, false, 0.2},
+           {1, 1000.0f, false, 0.02},
+           {2, 1000.0f, false, 0.01},
+           {5, 5000.0f, false, 1e-5},
+           {12, 0.5f, false, 1e-12},
+           {0, 100.0f, true, 0.2},
+           {1, 100.0f, true, 0.02},
+           {4, 100.0f, true, 1e-4},
+           {9, 0.5f, true, 1e-9}});
+    EXPECT_EQ(e_.m_block.I(209), 7); // 8 + 64 in the FT table, one code lower
+}
+
+TEST_F(AcCurrentPathTest, RangeModuleTakesTheLowestRanges)
+{
+    // Option 22: from 10^-8 A/V down the module stands in for resistor codes 8 and 9 (on code
+    // 3); an index whose split stays below code 8 leaves it as it is, a low index takes it out.
+    Start(1000.0, 0.0, 22);
+    Check({{8, 0.5f, false, 1e-8},
+           {9, 0.5f, false, 1e-9},
+           {10, 0.5f, false, 1e-10},
+           {11, 0.5f, false, 1e-11},
+           {12, 0.5f, false, 1e-12},
+           {8, 5.0f, false, 1e-8},
+           {5, 0.5f, false, 1e-5},
+           {8, 100.0f, true, 1e-8},
+           {9, 100.0f, true, 1e-9},
+           {10, 100.0f, true, 1e-10},
+           {11, 100.0f, true, 1e-11},
+           {12, 100.0f, true, 1e-12},
+           {6, 100.0f, true, 1e-6}});
+    EXPECT_FALSE(OnInstrument(1, [](emulator::Instrument& i) { return i.State().ac.optionModuleIn; }));
 }
 
 } // namespace

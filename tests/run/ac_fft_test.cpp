@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "emulator/ac_cell.h"
+#include "emulator/ac_measure.h"
+#include "emulator/instrument.h"
+#include "link/protocol_constants.h"
+#include "processing/proc_engine.h"
 #include "run/run_engine.h"
 
 namespace qrx {
@@ -90,6 +94,43 @@ TEST_F(RunFftTest, MatchesANaiveDft)
     }
 }
 
+TEST_F(RunFftTest, BothEnginesGiveTheClosedFormSpectrumOfTones)
+{
+    // Three complex tones on exact bins and a constant: X[k] is N times each tone's complex
+    // amplitude at its bin and 0 elsewhere. The acquisition and the processing engine run the
+    // same loop; they differ only in the rounding of the butterfly products.
+    const struct {
+        int bin;
+        std::complex<double> amplitude;
+    } tones[] = {{0, {0.25, 0.0}}, {3, {1.0, -0.5}}, {77, {0.0, 0.3}}, {1000, {-0.7, 0.2}}};
+    for (int n : {2048, 4096}) {
+        SCOPED_TRACE(n);
+        CProcEngine proc(n);
+        ASSERT_TRUE(proc.IsReady());
+        for (int j = 0; j < n; ++j) {
+            std::complex<double> x = 0;
+            for (const auto& t : tones) x += t.amplitude * std::polar(1.0, 2 * kPi * t.bin * j / n);
+            Re()[j] = proc.m_pRe[j] = static_cast<float>(x.real());
+            Im()[j] = proc.m_pIm[j] = static_cast<float>(x.imag());
+        }
+        ASSERT_TRUE(e_.Fft(n));
+        proc.Fft(n);
+        double worstRun = 0, worstProc = 0, apart = 0;
+        for (int k = 0; k < n; ++k) {
+            std::complex<double> expected = 0;
+            for (const auto& t : tones)
+                if (t.bin == k) expected = t.amplitude * static_cast<double>(n);
+            const std::complex<double> run(Re()[k], Im()[k]), processed(proc.m_pRe[k], proc.m_pIm[k]);
+            worstRun = std::max(worstRun, std::abs(run - expected));
+            worstProc = std::max(worstProc, std::abs(processed - expected));
+            apart = std::max(apart, std::abs(run - processed));
+        }
+        EXPECT_LT(worstRun, 2e-3) << "acquisition";
+        EXPECT_LT(worstProc, 2e-3) << "processing";
+        EXPECT_LT(apart, 2e-3);
+    }
+}
+
 TEST_F(RunFftTest, LengthsThatAreNotPowersOfTwoAreRefused)
 {
     Re()[0] = 1;
@@ -103,36 +144,55 @@ TEST_F(RunFftTest, LengthsThatAreNotPowersOfTwoAreRefused)
     EXPECT_TRUE(e_.Fft(65536));
 }
 
-TEST_F(RunFftTest, RcCellImpedanceFromConverterRecords)
+TEST_F(RunFftTest, RcCellImpedanceFromTheEmulatorsRecords)
 {
-    // The emulator's model of a series RC cell (1 kOhm, 1 uF) at 1 kHz: 10 mV peak over eight
-    // periods of 4096 samples, the potential (behind two x10 stages) and the current converter
-    // output (1e-5 A/V) quantised as the 16-bit converter of a 10 V range reads them.
-    emulator::AcCell cell;
-    std::string error;
+    // The emulated instrument records a series RC cell (1 kOhm, 1 uF) driven by its sine
+    // generator near 1 kHz (phase step 5376 of the 50 MHz clock over 2^28: 1001.36 Hz), 8192
+    // samples every 128 clock ticks, which is exactly 21 periods: channel 1 the current
+    // converter at 1e-5 A/V, channel 2 the potential behind two x10 stages, 16-bit codes of a
+    // 10 V range. The bins of both records through the engine's FFT give Z = E / I.
+    emulator::Instrument ins(*FindModelByNumber(kModelNumberWk60));
+    emulator::InstrumentState& st = ins.State();
     emulator::AcCellOptions options;
     options.spec = "rc:1000,1e-6";
-    ASSERT_TRUE(cell.Configure(options, emulator::CellParams{}, error)) << error;
-    const double hz = 1000.0;
-    const std::complex<double> z = cell.Impedance(hz);
-    const int n = 4096, periods = 8;
-    const double ampsPerVolt = 1e-5;
-    const double potentialGain = 100.0; // the potential channel's two x10 stages
-    const auto quantised = [](double v) { return std::round(v * 32768.0 / 10.0) * 10.0 / 32768.0; };
-    std::vector<float> e(n), v(n);
-    for (int j = 0; j < n; ++j) {
-        const std::complex<double> phasor = std::polar(0.01, 2 * kPi * periods * j / n);
-        e[static_cast<size_t>(j)] = static_cast<float>(quantised(phasor.imag() * potentialGain) / potentialGain);
-        v[static_cast<size_t>(j)] = static_cast<float>(quantised((phasor / z).imag() / ampsPerVolt));
-    }
-    const auto bin = [&](const std::vector<float>& x) {
-        std::copy(x.begin(), x.end(), Re());
-        std::fill(Im(), Im() + n, 0.0f);
+    std::string error;
+    ASSERT_TRUE(st.ac.cell.Configure(options, emulator::CellParams{}, error)) << error;
+    st.cellOn = true;
+    st.e1Code = 32768;
+    st.eRange = 4;
+    st.adcRanges = {1, 1};
+    st.sensitivity = 5;
+    st.gainStages = {0, 0, 0};
+    st.eGainStages = {0, 1, 1};
+    const int n = 8192, periods = 21;
+    const uint16_t phaseStep = 5376, divider = 128;
+    emulator::ReceivedFrame frame;
+    frame.code = 99;
+    // Generator: no second divider, first divider 1, the phase step, amplitude 410 of the
+    // 0.1 V range (10 mV peak); then samples, data mode 1 (records), one cycle, the divider.
+    frame.words = {0, 0, 1, phaseStep % 16384, phaseStep / 16384, 410, 0, n, 0, 0, 0, 0, 1, 1, divider, 0, 0};
+    const emulator::AcMeasurement m = emulator::RunAcMeasurement(ins, frame);
+    ASSERT_TRUE(m.ok) << m.error;
+    ASSERT_EQ(m.bytes.size(), static_cast<size_t>(n) * 6);
+    const auto volts = [&](size_t sample) {
+        const size_t at = sample * 3;
+        const uint32_t code = m.bytes[at] | (m.bytes[at + 1] << 8) | (m.bytes[at + 2] << 16);
+        return static_cast<float>((static_cast<double>(code) - 32768.0) * 10.0 / 32768.0);
+    };
+    const auto bin = [&](size_t first) {
+        for (int j = 0; j < n; ++j) {
+            Re()[j] = volts(first + static_cast<size_t>(j));
+            Im()[j] = 0.0f;
+        }
         EXPECT_TRUE(e_.Fft(n));
         return std::complex<double>(Re()[periods], Im()[periods]);
     };
-    const std::complex<double> measured = bin(e) / (bin(v) * ampsPerVolt);
-    // Closed form: Z = R + 1 / (j w C).
+    const std::complex<double> current = bin(0) * 1e-5;
+    const std::complex<double> potential = -bin(n) / 100.0; // channel 2 reads -e
+    const std::complex<double> measured = potential / current;
+    // Closed form at the generator's frequency: Z = R + 1 / (j w C).
+    const double hz = 50e6 / 268435456.0 * phaseStep;
+    ASSERT_NEAR(hz * n * divider / 50e6, periods, 1e-9);
     const std::complex<double> expected(1000.0, -1.0 / (2 * kPi * hz * 1e-6));
     EXPECT_NEAR(std::abs(measured) / std::abs(expected), 1.0, 1e-3);
     EXPECT_NEAR(std::arg(measured) * 180 / kPi, std::arg(expected) * 180 / kPi, 0.1);
@@ -162,6 +222,14 @@ TEST_F(ImpedanceTailTest, ThreePointsStayRaw)
     EXPECT_FLOAT_EQ(e_.m_fZmag, 5.0f);
     // Purely capacitive: +90 (the sign as plotted), not the inductive -90.
     EXPECT_FLOAT_EQ(e_.m_fZphase, 90.0f);
+    // Four points: the last value is fitted by the quadratic through the last three, which
+    // passes through them, so nothing changes either.
+    Put(3, 4, -9);
+    e_.m_nPointCount = 3;
+    e_.SmoothImpedanceTail();
+    EXPECT_FLOAT_EQ(Zr(3), 4.0f);
+    EXPECT_FLOAT_EQ(Zi(3), -9.0f);
+    EXPECT_FLOAT_EQ(Zr(2), 0.0f);
 }
 
 TEST_F(ImpedanceTailTest, QuadraticTailWeights)

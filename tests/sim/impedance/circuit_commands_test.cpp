@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "commands/command_ids.h"
+#include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
+#include "files/data_file_rec.h"
 #include "platform/clock/local_time.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/recording_backend.h"
@@ -352,6 +354,107 @@ TEST_F(CircuitResultsTest, FittingPutsTheFittedCurveBesideTheMeasuredOne)
         EXPECT_NEAR(doc.m_pYRaw[3 * n + i], measured[n + i], 0.01 * m) << i;
     }
     EXPECT_NEAR(doc.ImpSim().m_elements[4].m_fValue[0], 100.0f, 1.0f);
+}
+
+// A ".bin" file saved after a fit, and one saved after a simulation, reopen in a new
+// document with their spectra and the circuit that made them.
+TEST_F(CircuitResultsTest, DataFilesSavedAfterAFitOrASimulationReopenWithTheirCircuit)
+{
+    namespace fs = std::filesystem;
+    const char* base = std::getenv("QRX_TEST_TMP");
+    const fs::path dir = fs::path(base && *base ? base : "/tmp") / "circuit_bin_round_trip";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const CAppSettings saved = g_appSettings;
+    g_appSettings.g_bOverrideWarning = 0;
+    g_appSettings.g_strDataFolder = dir.string();
+
+    // Saves the present data, leaves the editor and opens the file in a new document.
+    auto roundTrip = [&](const std::string& name) {
+        const std::string path = (dir / name).string();
+        doc.m_nSaveMode = 1;
+        doc.m_strAutoSavePath = path;
+        EXPECT_TRUE(doc.SaveDataFile()) << name;
+        if (doc.m_bCircuitEditorOn) Run(ID_CIRCUIT_EXIT);
+        g_bCircuitEditorMode = 0;
+        auto back = std::make_unique<CLbDoc>();
+        EXPECT_TRUE(back->AllocateDataArrays(20000));
+        back->m_nModel = doc.m_nModel;
+        EXPECT_TRUE(back->OnOpenDocument(path)) << name << ": " << host.LastMessageText();
+        return back;
+    };
+    // The arrays the file holds.
+    auto stored = [&](const std::string& name, std::vector<float>& x, std::vector<float>& y) {
+        CDataFileRec rec(65536);
+        rec.m_bLoading = 1;
+        rec.m_hdr[4] = DATA_FILE_ID;
+        rec.m_strPath = (dir / name).string();
+        ASSERT_TRUE(rec.OpenByName()) << name;
+        x.assign(rec.m_pDataX.begin(), rec.m_pDataX.begin() + std::ptrdiff_t(x.size()));
+        y.assign(rec.m_pDataY.begin(), rec.m_pDataY.begin() + std::ptrdiff_t(y.size()));
+    };
+    auto expectSameCircuit = [&](const CLbDoc& back, const std::string& name) {
+        ASSERT_TRUE(back.m_impSim) << name;
+        const CImpSim& a = doc.ImpSim();
+        const CImpSim& b = *back.m_impSim;
+        ASSERT_EQ(b.m_nElements, a.m_nElements) << name;
+        EXPECT_EQ(b.m_nWires, a.m_nWires) << name;
+        for (int k = 1; k <= a.m_nElements; ++k) {
+            const CImpElement& x = a.m_elements[k];
+            const CImpElement& y = b.m_elements[k];
+            EXPECT_EQ(y.m_nType, x.m_nType) << name << " element " << k;
+            EXPECT_EQ(y.m_fValue[0], x.m_fValue[0]) << name << " element " << k;
+            EXPECT_EQ(y.m_nLeftCount, x.m_nLeftCount) << name << " element " << k;
+            EXPECT_EQ(y.m_nRightCount, x.m_nRightCount) << name << " element " << k;
+            EXPECT_EQ(y.m_nLeft, x.m_nLeft) << name << " element " << k;
+            EXPECT_EQ(y.m_nRight, x.m_nRight) << name << " element " << k;
+        }
+        for (int w = 1; w <= a.m_nWires; ++w) {
+            EXPECT_EQ(b.m_wires[w].m_nFrom, a.m_wires[w].m_nFrom) << name << " wire " << w;
+            EXPECT_EQ(b.m_wires[w].m_nTo, a.m_wires[w].m_nTo) << name << " wire " << w;
+        }
+    };
+
+    // After a fit: the measured spectrum in the first half, the fitted one in the second.
+    const int n = 41;
+    Measure(n);
+    Run(ID_CIRCUIT_FITTING);
+    Pass();
+    Pass();
+    ASSERT_EQ(doc.m_presentParams.m_bSourceFit, 1);
+    const std::vector<float> fitX(doc.m_pXRaw.begin(), doc.m_pXRaw.begin() + 3 * n);
+    const std::vector<float> fitY(doc.m_pYRaw.begin(), doc.m_pYRaw.begin() + 4 * n);
+    {
+        auto back = roundTrip("fitted.bin");
+        EXPECT_EQ(back->m_displayedParams.m_nPointCount, n);
+        EXPECT_EQ(back->m_displayedParams.m_bSourceFit, 1);
+        std::vector<float> x(3 * n), y(4 * n);
+        stored("fitted.bin", x, y);
+        EXPECT_EQ(x, fitX);
+        EXPECT_EQ(y, fitY);
+        expectSameCircuit(*back, "fit");
+        EXPECT_NEAR(back->m_impSim->m_elements[4].m_fValue[0], 100.0f, 1.0f);
+    }
+
+    // After a simulation: the spectrum, zeros in the second half.
+    Run(ID_MECHANISM);
+    ASSERT_TRUE(Enabled(ID_CIRCUIT_SIMULATE));
+    Run(ID_CIRCUIT_SIMULATE);
+    Pass();
+    const int m = doc.m_presentParams.m_nPointCount;
+    ASSERT_EQ(doc.m_presentParams.m_bSourceSimulation, 1);
+    const std::vector<float> simY(doc.m_pYRaw.begin(), doc.m_pYRaw.begin() + 4 * m);
+    {
+        auto back = roundTrip("simulated.bin");
+        EXPECT_EQ(back->m_displayedParams.m_nPointCount, m);
+        EXPECT_EQ(back->m_displayedParams.m_bSourceSimulation, 1);
+        EXPECT_EQ(back->m_displayedParams.m_bSourceFit, 0);
+        std::vector<float> x(m), y(4 * m);
+        stored("simulated.bin", x, y);
+        EXPECT_EQ(y, simY);
+        expectSameCircuit(*back, "simulation");
+    }
+    g_appSettings = saved;
 }
 
 TEST_F(CircuitResultsTest, FittingRefusesTooManyPointsBeforeCopyingAny)

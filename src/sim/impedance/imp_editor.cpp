@@ -169,7 +169,16 @@ void CImpSim::RunFit(DeviceContext& dc)
         DrawCircuit(dc);
         DrawWires(dc);
     };
-    m_fit.progress.pump = [&pump] { pump.Poll(); };
+    // What the fit drew comes on screen when messages are served, every 40 ms at most:
+    // showing the whole image costs more than many trials.
+    uint32_t lastShow = platform::GetClock().TickCount();
+    m_fit.progress.pump = [this, &pump, &lastShow] {
+        if (!pump.Poll() || !m_showDrawing) return;
+        const uint32_t now = platform::GetClock().TickCount();
+        if (now - lastShow < 40) return;
+        lastShow = now;
+        m_showDrawing();
+    };
     Fit(*this);
     m_fit.progress = ImpFitProgress{};
 }

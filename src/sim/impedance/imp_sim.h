@@ -278,6 +278,9 @@ public:
     // What the editor asks of the program around it: the main window's command (Exit after
     // a simulation). Unset: nothing happens.
     std::function<void(int id)> m_sendCommand;
+    // Puts what a pass has drawn so far on screen (a fit shows its progress this way while
+    // it runs inside the pass). Unset: the drawing shows when the pass ends.
+    std::function<void()> m_showDrawing;
 
     // Measured data, fit range and search state of a fit.
     ImpFitState m_fit;

@@ -14,6 +14,7 @@
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "files/data_file_rec.h"
+#include "platform/clock/clock.h"
 #include "platform/clock/local_time.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/recording_backend.h"
@@ -160,6 +161,47 @@ TEST_F(CircuitCommandsTest, CodesNeedingACompleteCircuitOnlyBeepWithoutOne)
     // Save on an incomplete circuit says so.
     Run(ID_CIRCUIT_SAVE_FILE);
     EXPECT_EQ(host.LastMessageText(), "Invalid circuit!");
+}
+
+TEST_F(CircuitCommandsTest, SimulateTakesOneElementFromTerminalToTerminalButNotAHalfWiredOne)
+{
+    ASSERT_TRUE(doc.AllocateDataArrays(20000));
+    for (ParamSet* p : {&doc.m_presentParams, &doc.m_displayedParams}) {
+        p->m_fLowFreq = 1;
+        p->m_fHighFreq = 1000;
+        p->m_fImpValue = 10;
+    }
+    Run(ID_MECHANISM);
+    CImpSim& s = doc.ImpSim();
+    s.m_nPendingCommand = IMPCMD_PLACE_R;
+    ASSERT_EQ(s.AddElement(), 1);
+    s.m_elements[3].m_nX = 5000;
+    s.m_elements[3].m_nY = 5000;
+    s.m_elements[3].m_fValue[0] = 47;
+    platform::DeviceContext dc(rec);
+    auto wire = [&](int a, int b) {
+        ASSERT_EQ(s.AddWire(dc, a, b), 1);
+        s.AppendLink(a, b);
+        s.AppendLink(b, a);
+    };
+    // n = 3 and W = 1: the right terminal is free.
+    wire(1, -3);
+    const int beeps = host.Beeps();
+    Run(ID_CIRCUIT_SIMULATE);
+    EXPECT_EQ(host.LastMessageText(), "Invalid circuit!");
+    EXPECT_EQ(host.Beeps(), beeps + 1);
+    EXPECT_NE(s.m_nPendingCommand, IMPCMD_SIMULATE);
+    // n = 3 and W = 2: accepted, the spectrum of the resistor alone.
+    wire(3, -2);
+    Run(ID_CIRCUIT_SIMULATE);
+    EXPECT_EQ(s.m_nPendingCommand, IMPCMD_SIMULATE);
+    Pass();
+    const int n = doc.m_presentParams.m_nPointCount;
+    ASSERT_EQ(n, 31); // 1 Hz .. 1 kHz at 10 per decade
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(doc.m_pYRaw[i], 47.0f) << i;
+        EXPECT_EQ(doc.m_pYRaw[n + i], 0.0f) << i;
+    }
 }
 
 TEST_F(CircuitCommandsTest, RankCyclesItsModesAndModesSetTheirOwn)
@@ -455,6 +497,57 @@ TEST_F(CircuitResultsTest, DataFilesSavedAfterAFitOrASimulationReopenWithTheirCi
         expectSameCircuit(*back, "simulation");
     }
     g_appSettings = saved;
+}
+
+// A clock that moves on by one millisecond at every reading.
+class SteppingClock : public platform::Clock {
+public:
+    uint32_t TickCount() override { return ++now_; }
+    void Sleep(uint32_t ms) override { now_ += ms; }
+    bool WaitReadable(int, uint32_t ms) override
+    {
+        now_ += ms;
+        return false;
+    }
+
+private:
+    uint32_t now_ = 0;
+};
+
+TEST_F(CircuitResultsTest, AFitShowsItsProgressAndEndsOnStop)
+{
+    SteppingClock clock;
+    platform::ScopedClock useClock(clock);
+    int shown = 0;
+    doc.m_hooks.showDrawing = [&] { ++shown; };
+    // The user presses Fitting Stop while the fit serves its messages.
+    int pumps = 0;
+    int roundAtStop = -1;
+    platform::SetEventPump([&] {
+        if (++pumps == 30 && Enabled(ID_CIRCUIT_FITTING_STOP)) {
+            roundAtStop = doc.ImpSim().m_fit.rounds + 1;
+            Run(ID_CIRCUIT_FITTING_STOP);
+        }
+    });
+    Measure(41);
+    Run(ID_CIRCUIT_FITTING);
+    Pass();
+    Pass();
+    EXPECT_GE(pumps, 30);
+    EXPECT_GT(shown, 0); // the progress came on screen during the pass
+    EXPECT_EQ(g_bImpFitRunning, 0);
+    const CImpSim& s = doc.ImpSim();
+    ASSERT_GT(roundAtStop, 0);
+    EXPECT_EQ(s.m_fit.rounds, roundAtStop);         // no round after the one stopped
+    EXPECT_EQ(doc.m_presentParams.m_bSourceFit, 1); // what the stopped fit reached is shown
+    // Fitting again runs to its end.
+    pumps = -1000000;
+    Run(ID_CIRCUIT_FITTING);
+    Pass();
+    Pass();
+    EXPECT_EQ(g_bImpFitRunning, 0);
+    EXPECT_NEAR(s.m_elements[4].m_fValue[0], 100.0f, 1.0f);
+    platform::SetEventPump([this] { host.Pump(); });
 }
 
 TEST_F(CircuitResultsTest, FittingRefusesTooManyPointsBeforeCopyingAny)

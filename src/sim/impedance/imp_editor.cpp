@@ -109,7 +109,12 @@ bool CImpSim::RequestMouseMove(Point device)
 bool CImpSim::RequestKey(int scanCode)
 {
     m_nKeyCode = scanCode;
-    if (g_bImpFitRunning) return scanCode == 1;
+    if (g_bImpFitRunning) {
+        // Esc stops a running fit as Fitting Stop does: the pass that acts on the key comes
+        // only after the fit's own pass.
+        if (scanCode == 1) g_bImpFitStopRequest = 1;
+        return scanCode == 1;
+    }
     return scanCode == 83 || scanCode == 77 || scanCode == 75 || scanCode == 72 || scanCode == 80;
 }
 

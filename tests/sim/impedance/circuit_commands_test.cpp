@@ -547,6 +547,22 @@ TEST_F(CircuitResultsTest, AFitShowsItsProgressAndEndsOnStop)
     Pass();
     EXPECT_EQ(g_bImpFitRunning, 0);
     EXPECT_NEAR(s.m_elements[4].m_fValue[0], 100.0f, 1.0f);
+    // Esc stops a fit as well.
+    doc.ImpSim().m_elements[4].m_fValue[0] = 20;
+    pumps = 0;
+    roundAtStop = -1;
+    platform::SetEventPump([&] {
+        if (++pumps == 30 && g_bImpFitRunning) {
+            roundAtStop = doc.ImpSim().m_fit.rounds + 1;
+            CircuitKey(doc, 1);
+        }
+    });
+    Run(ID_CIRCUIT_FITTING);
+    Pass();
+    Pass();
+    ASSERT_GT(roundAtStop, 0);
+    EXPECT_EQ(s.m_fit.rounds, roundAtStop);
+    EXPECT_EQ(g_bImpFitRunning, 0);
     platform::SetEventPump([this] { host.Pump(); });
 }
 

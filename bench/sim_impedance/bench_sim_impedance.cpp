@@ -88,7 +88,8 @@ void Spectrum(benchmark::State& state, void (*build)(CImpSim&), bool replay = tr
 }
 
 // An open-source Python equivalent-circuit fitter spends 0.38 ms per evaluation of the same
-// 60-point Randles spectrum (12.53 ms for 33 evaluations); the goal is 100 x faster.
+// 60-point Randles spectrum (12.53 ms for 33 evaluations); the goal is 100 x faster. The
+// counter x_faster_than_0.38ms is that ratio (the library prints it with a "/s" suffix).
 constexpr double kReferenceEvaluationSeconds = 0.38e-3;
 
 void BM_RandlesSpectrum(benchmark::State& state)

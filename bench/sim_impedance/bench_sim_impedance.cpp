@@ -1,6 +1,9 @@
-// Circuit impedance over a 60-point spectrum: a Randles circuit and a ten-element ladder.
+// Circuit impedance over a 60-point spectrum (a Randles circuit and a ten-element ladder,
+// replayed and reduced in full), the Randles fit of a kept noisy spectrum from three starts,
+// and how soon Stop ends a fit of 2599 points.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "document/ui_mode_flags.h"
 #include "sim/impedance/circuit_fit.h"
 #include "sim/impedance/imp_sim.h"
 
@@ -64,10 +68,13 @@ void Ladder(CImpSim& sim)
     }
 }
 
-void Spectrum(benchmark::State& state, void (*build)(CImpSim&))
+// One simulation of a 60-point spectrum, 0.1 Hz .. 100 kHz; `replay` off reduces every
+// point in full.
+void Spectrum(benchmark::State& state, void (*build)(CImpSim&), bool replay = true)
 {
     auto sim = std::make_unique<CImpSim>();
     build(*sim);
+    sim->m_bReplayReduction = replay;
     sim->m_fLowFreq = 0.1f;
     sim->m_fHighFreq = 1e5f;
     sim->m_fPerDecade = 10; // 61 points; the range [0, 60) below
@@ -80,16 +87,30 @@ void Spectrum(benchmark::State& state, void (*build)(CImpSim&))
     state.SetItemsProcessed(state.iterations() * 60);
 }
 
-void BM_RandlesSpectrum(benchmark::State& state) { Spectrum(state, Randles); }
+// An open-source Python equivalent-circuit fitter spends 0.38 ms per evaluation of the same
+// 60-point Randles spectrum (12.53 ms for 33 evaluations); the goal is 100 x faster. The
+// counter x_faster_than_0.38ms is that ratio (the library prints it with a "/s" suffix).
+constexpr double kReferenceEvaluationSeconds = 0.38e-3;
+
+void BM_RandlesSpectrum(benchmark::State& state)
+{
+    Spectrum(state, Randles);
+    state.counters["x_faster_than_0.38ms"] =
+        benchmark::Counter(double(state.iterations()) * kReferenceEvaluationSeconds, benchmark::Counter::kIsRate);
+}
+void BM_RandlesSpectrumFullReduction(benchmark::State& state) { Spectrum(state, Randles, false); }
 void BM_TenElementLadderSpectrum(benchmark::State& state) { Spectrum(state, Ladder); }
+void BM_TenElementLadderSpectrumFullReduction(benchmark::State& state) { Spectrum(state, Ladder, false); }
 
 BENCHMARK(BM_RandlesSpectrum);
+BENCHMARK(BM_RandlesSpectrumFullReduction);
 BENCHMARK(BM_TenElementLadderSpectrum);
+BENCHMARK(BM_TenElementLadderSpectrumFullReduction);
 
 // The measured Randles spectrum kept beside this file (made by data/make_randles_fit.py).
 bool LoadRandlesData(CImpSim& sim)
 {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "data" / "randles_fit.csv";
+    const auto path = std::filesystem::path(QRX_BENCH_IMPEDANCE_DATA) / "randles_fit.csv";
     std::ifstream in(path);
     std::string line;
     if (!std::getline(in, line)) return false;
@@ -107,48 +128,119 @@ bool LoadRandlesData(CImpSim& sim)
     return n == 60;
 }
 
-// The optimum of the sum of |dZ|^2 / |Zm|^2 over the 60 points.
+// The optimum of the sum of |dZ|^2 / |Zm|^2 over the 60 points; the other fitter needs
+// 12.53 ms for its whole fit (median of 30 runs; another machine's figure).
 constexpr double kOptimum = 0.0145864337;
+constexpr double kReferenceFitMs = 12.53;
 
-void FitFrom(benchmark::State& state, float scale)
+std::unique_ptr<CImpSim> RandlesFrom(float rs, float rct, float cdl)
+{
+    auto sim = std::make_unique<CImpSim>();
+    Randles(*sim);
+    sim->m_elements[3].m_fValue[0] = rs;
+    sim->m_elements[4].m_fValue[0] = rct;
+    sim->m_elements[5].m_fValue[0] = cdl;
+    for (int k = 0; k < qrx::kImpElementSlots; ++k) sim->m_fSavedValue[k] = sim->m_elements[k].m_fValue;
+    sim->m_fBestError = 1e20f;
+    return sim;
+}
+
+void FitFrom(benchmark::State& state, float rs, float rct, float cdl)
 {
     std::unique_ptr<CImpSim> sim;
-    double objective = 0;
-    long simulations = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        sim = std::make_unique<CImpSim>();
-        Randles(*sim);
-        sim->m_elements[3].m_fValue[0] = 5 * scale;
-        sim->m_elements[4].m_fValue[0] = 50 * scale;
-        sim->m_elements[5].m_fValue[0] = 5e-6f * scale;
-        for (int k = 0; k < qrx::kImpElementSlots; ++k) sim->m_fSavedValue[k] = sim->m_elements[k].m_fValue;
+        sim = RandlesFrom(rs, rct, cdl);
         if (!LoadRandlesData(*sim) || !qrx::LoadMeasuredData(*sim)) {
             state.SkipWithError("randles_fit.csv missing");
             return;
         }
-        sim->m_fBestError = 1e20f;
+        qrx::g_bImpFitStopRequest = 0;
         state.ResumeTiming();
         qrx::Fit(*sim);
-        state.PauseTiming();
-        simulations = sim->m_fit.simulations;
-        objective = qrx::ErrorSum(*sim);
-        state.ResumeTiming();
     }
-    state.counters["simulations"] = double(simulations);
-    state.counters["objective_per_optimum"] = objective / kOptimum;
+    state.counters["simulations"] = double(sim->m_fit.simulations);
+    state.counters["rounds"] = double(sim->m_fit.rounds);
+    state.counters["objective_per_optimum"] = qrx::ErrorSum(*sim) / kOptimum;
     state.counters["Rs"] = sim->m_elements[3].m_fValue[0];
     state.counters["Rct"] = sim->m_elements[4].m_fValue[0];
     state.counters["Cdl_uF"] = sim->m_elements[5].m_fValue[0] * 1e6;
+    state.counters["reference_ms"] = kReferenceFitMs;
 }
 
-// From (5, 50, 5e-6), and from 10 x and 0.1 x the true values.
-void BM_RandlesFit(benchmark::State& state) { FitFrom(state, 1.0f); }
-void BM_RandlesFitFrom10x(benchmark::State& state) { FitFrom(state, 20.0f); }
-void BM_RandlesFitFrom01x(benchmark::State& state) { FitFrom(state, 0.2f); }
+// From (5, 50, 5e-6), and from 10 x and 0.1 x the true values (10, 100, 1e-6).
+void BM_RandlesFit(benchmark::State& state) { FitFrom(state, 5, 50, 5e-6f); }
+void BM_RandlesFitFrom10x(benchmark::State& state) { FitFrom(state, 100, 1000, 1e-5f); }
+void BM_RandlesFitFrom01x(benchmark::State& state) { FitFrom(state, 1, 10, 1e-7f); }
 
-BENCHMARK(BM_RandlesFit)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RandlesFitFrom10x)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RandlesFitFrom01x)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RandlesFit)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_RandlesFitFrom10x)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(BM_RandlesFitFrom01x)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+
+// Stop during a fit of 2599 points: the request arrives at a set time after the start and
+// is seen at the fit's next message pump (paced to 10 ms, as in the editor); the time from
+// the request to the end of the fit is the latency.
+void BM_StopLatency2599Points(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const double delayMs = double(state.range(0));
+    double worstMs = 0, sumMs = 0;
+    long runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto sim = RandlesFrom(5, 50, 5e-6f);
+        qrx::ImpMeasuredBlock& m = sim->m_fit.measured;
+        m.count = qrx::kImpMaxFitPoints;
+        for (int k = 1; k <= m.count; ++k) {
+            // 0.01 Hz .. 100 kHz, the Randles spectrum with a small ripple.
+            const double f = 0.01 * std::pow(10.0, 7.0 * (k - 1) / (m.count - 1));
+            const double w = 2 * 3.14159265358979 * f;
+            const double d = 1 + (w * 1e-4) * (w * 1e-4);
+            const double ripple = 1 + 0.01 * std::sin(0.7 * k);
+            m.f[k] = float(f);
+            m.re[k] = float((10 + 100 / d) * ripple);
+            m.im[k] = float(-100 * (w * 1e-4) / d * ripple);
+        }
+        qrx::LoadMeasuredData(*sim);
+        qrx::g_bImpFitStopRequest = 0;
+        const Clock::time_point start = Clock::now();
+        const Clock::time_point request = start + std::chrono::microseconds(long(delayMs * 1000));
+        Clock::time_point lastPump{};
+        bool stopped = false;
+        sim->m_fit.progress.pump = [&] {
+            const Clock::time_point now = Clock::now();
+            if (now - lastPump < std::chrono::milliseconds(10)) return;
+            lastPump = now;
+            if (!stopped && now >= request) {
+                qrx::g_bImpFitStopRequest = 1;
+                stopped = true;
+            }
+        };
+        state.ResumeTiming();
+        qrx::Fit(*sim);
+        state.PauseTiming();
+        const Clock::time_point done = Clock::now();
+        if (done > request) {
+            const double ms = std::chrono::duration<double, std::milli>(done - request).count();
+            worstMs = std::max(worstMs, ms);
+            sumMs += ms;
+            ++runs;
+        }
+        qrx::g_bImpFitStopRequest = 0;
+        state.ResumeTiming();
+    }
+    state.counters["stop_latency_mean_ms"] = runs ? sumMs / double(runs) : 0;
+    state.counters["stop_latency_worst_ms"] = worstMs;
+}
+
+BENCHMARK(BM_StopLatency2599Points)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(50)->Arg(400)->Arg(1500);
 
 } // namespace

@@ -702,6 +702,9 @@ void FitAlternate(CImpSim& s, int a)
     }
     std::vector<int> order(n + 1);
     auto evaluate = [&](Point& x) {
+        // Messages are served here too (the pump paces itself), so that Stop and repaints
+        // are heard during a long simplex round as during the coordinate search.
+        if (F.progress.pump) F.progress.pump();
         assign(x, true);
         return Evaluate(s);
     };

@@ -109,7 +109,12 @@ bool CImpSim::RequestMouseMove(Point device)
 bool CImpSim::RequestKey(int scanCode)
 {
     m_nKeyCode = scanCode;
-    if (g_bImpFitRunning) return scanCode == 1;
+    if (g_bImpFitRunning) {
+        // Esc stops a running fit as Fitting Stop does: the pass that acts on the key comes
+        // only after the fit's own pass.
+        if (scanCode == 1) g_bImpFitStopRequest = 1;
+        return scanCode == 1;
+    }
     return scanCode == 83 || scanCode == 77 || scanCode == 75 || scanCode == 72 || scanCode == 80;
 }
 
@@ -169,7 +174,16 @@ void CImpSim::RunFit(DeviceContext& dc)
         DrawCircuit(dc);
         DrawWires(dc);
     };
-    m_fit.progress.pump = [&pump] { pump.Poll(); };
+    // What the fit drew comes on screen when messages are served, every 40 ms at most:
+    // showing the whole image costs more than many trials.
+    uint32_t lastShow = platform::GetClock().TickCount();
+    m_fit.progress.pump = [this, &pump, &lastShow] {
+        if (!pump.Poll() || !m_showDrawing) return;
+        const uint32_t now = platform::GetClock().TickCount();
+        if (now - lastShow < 40) return;
+        lastShow = now;
+        m_showDrawing();
+    };
     Fit(*this);
     m_fit.progress = ImpFitProgress{};
 }

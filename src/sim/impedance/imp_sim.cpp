@@ -1,6 +1,7 @@
 #include "sim/impedance/imp_sim.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -269,12 +270,99 @@ void CImpSim::Simulate()
 {
     const int n = std::clamp(m_nElements, 0, kImpMaxElementCount);
     const int end = std::min(m_nEnd, kImpMaxPoints);
-    for (int i = std::max(m_nFirst, 0); i < end; ++i) {
+    const int first = std::max(m_nFirst, 0);
+    if (first >= end) return;
+    bool record = false;
+    if (m_bReplayReduction && m_program.BrokenByValues()) record = true;
+    if (m_bReplayReduction && !SameWiring(n)) {
+        // The wiring decides the steps of the reduction: a new wiring is recorded afresh.
+        Wiring& w = m_recordedWiring;
+        w = Wiring{};
+        w.n = n;
+        for (int k = 0; k <= n; ++k) {
+            const CImpElement& e = m_elements[k];
+            w.count[k][0] = std::clamp(int(e.m_nLeftCount), 0, kImpMaxLinks);
+            w.count[k][1] = std::clamp(int(e.m_nRightCount), 0, kImpMaxLinks);
+            for (int i = 0; i < w.count[k][0]; ++i) w.end[k][0][i] = e.m_nLeft[i + 1];
+            for (int i = 0; i < w.count[k][1]; ++i) w.end[k][1][i] = e.m_nRight[i + 1];
+        }
+        record = true;
+    }
+    for (int i = first; i < end; ++i) {
         for (int k = 3; k <= n; ++k) ComputeElementImpedance(m_elements[k], m_fW[i + 1], m_fSqrtW[i + 1]);
-        ReduceNetwork();
+        if (!m_bReplayReduction) {
+            ReduceNetwork();
+        } else if (record) {
+            RecordReduction();
+            record = false;
+        } else {
+            ReplayReduction();
+        }
         m_fSimRe[i + 1] = m_fResultRe;
         m_fSimIm[i + 1] = m_fResultIm;
     }
+}
+
+bool CImpSim::SameWiring(int n) const
+{
+    const Wiring& w = m_recordedWiring;
+    if (w.n != n) return false;
+    for (int k = 0; k <= n; ++k) {
+        const CImpElement& e = m_elements[k];
+        const int left = std::clamp(int(e.m_nLeftCount), 0, kImpMaxLinks);
+        const int right = std::clamp(int(e.m_nRightCount), 0, kImpMaxLinks);
+        if (w.count[k][0] != left || w.count[k][1] != right ||
+            std::memcmp(w.end[k][0], e.m_nLeft.data() + 1, sizeof(int32_t) * left) != 0 ||
+            std::memcmp(w.end[k][1], e.m_nRight.data() + 1, sizeof(int32_t) * right) != 0)
+            return false;
+    }
+    return true;
+}
+
+void CImpSim::RecordReduction()
+{
+    ++m_nReductionRecordings;
+    m_bLastNodal = false;
+    const int n = std::clamp(m_nElements, 0, kImpMaxElementCount);
+    if (!TerminalsConnected(m_elements, n)) {
+        m_program.Clear();
+        m_program.Finish(ImpReductionProgram::Outcome::Open);
+        m_fResultRe = kImpOpenResult;
+        m_fResultIm = kImpOpenResult;
+    } else if (!m_reducer.Reduce(m_elements, n, m_fResultRe, m_fResultIm, &m_program)) {
+        // Nodal analysis depends on the values: no recording stands for it.
+        m_bLastNodal = true;
+        NodalImpedance(m_elements, n, m_fResultRe, m_fResultIm);
+        return;
+    }
+    // The replay must give this very value; if it does not, the wiring is reduced in full.
+    float re[kImpElementSlots], im[kImpElementSlots];
+    for (int k = 0; k < kImpElementSlots; ++k) {
+        re[k] = m_elements[k].m_fZRe;
+        im[k] = m_elements[k].m_fZIm;
+    }
+    float rRe = 0, rIm = 0;
+    const bool same = m_program.Replay(re, im, rRe, rIm) && std::memcmp(&rRe, &m_fResultRe, sizeof rRe) == 0 &&
+                      std::memcmp(&rIm, &m_fResultIm, sizeof rIm) == 0;
+    if (!same) m_program.Clear();
+}
+
+void CImpSim::ReplayReduction()
+{
+    if (m_program.Usable()) {
+        float re[kImpElementSlots], im[kImpElementSlots];
+        const int n = std::clamp(m_nElements, 0, kImpMaxElementCount);
+        for (int k = 0; k <= n; ++k) {
+            re[k] = m_elements[k].m_fZRe;
+            im[k] = m_elements[k].m_fZIm;
+        }
+        if (m_program.Replay(re, im, m_fResultRe, m_fResultIm)) {
+            m_bLastNodal = false;
+            ++m_nReplayedPoints;
+            return;
+        }
+    }
+    ReduceNetwork();
 }
 
 void CImpSim::ReduceNetwork()

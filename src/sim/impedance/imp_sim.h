@@ -130,6 +130,9 @@ public:
     int PrepareFrequencyGrid();
     void MakeFrequencyGrid();
     // Impedance of every point in [m_nFirst, m_nEnd) into m_fSimRe / m_fSimIm (1-based).
+    // The reduction of the present wiring is recorded at its first point and replayed at the
+    // others (and in later calls while the wiring stays), unless m_bReplayReduction is off;
+    // the values are those of ReduceNetwork at every point.
     void Simulate();
     // The circuit's impedance from the current element impedances into m_fResultRe/Im.
     void ReduceNetwork();
@@ -275,6 +278,9 @@ public:
     // What the editor asks of the program around it: the main window's command (Exit after
     // a simulation). Unset: nothing happens.
     std::function<void(int id)> m_sendCommand;
+    // Puts what a pass has drawn so far on screen (a fit shows its progress this way while
+    // it runs inside the pass). Unset: the drawing shows when the pass ends.
+    std::function<void()> m_showDrawing;
 
     // Measured data, fit range and search state of a fit.
     ImpFitState m_fit;
@@ -283,10 +289,30 @@ public:
     float m_fResultIm = 0;
     // True when the last point needed nodal analysis because the rewrites stopped short.
     bool m_bLastNodal = false;
+    // Simulate replays a recorded reduction (on) or reduces every point in full (off).
+    bool m_bReplayReduction = true;
+
+    // The wiring the recorded reduction belongs to: the element count and every link list.
+    struct Wiring {
+        int n = -1;
+        int32_t count[kImpElementSlots][2] = {};
+        int32_t end[kImpElementSlots][2][kImpMaxLinks] = {};
+    };
+    // What Simulate did with the reduction: recordings made, and points replayed.
+    long m_nReductionRecordings = 0;
+    long m_nReplayedPoints = 0;
 
 private:
     void TakeSnapshot(int position);
+    // True when elements 0..n are wired as the recording was made.
+    bool SameWiring(int n) const;
+    // Reduces the point in full while recording, then checks the replay against it.
+    void RecordReduction();
+    // The point's impedance by the recording, or in full when it does not apply.
+    void ReplayReduction();
     ImpNetworkReducer m_reducer;
+    ImpReductionProgram m_program;
+    Wiring m_recordedWiring;
 };
 
 } // namespace qrx

@@ -418,6 +418,7 @@ void CircuitEditorPaint(CLbDoc& doc, platform::DeviceContext& dc, const platform
     CImpSim& sim = doc.ImpSim();
     sim.m_rcWindow = client;
     sim.m_bPrinting = printing ? 1 : 0;
+    sim.m_showDrawing = printing ? std::function<void()>() : doc.m_hooks.showDrawing;
     const int saved = dc.SaveDC();
     sim.Draw(dc);
     dc.RestoreDC(saved);

@@ -188,6 +188,7 @@ bool ImpNetworkReducer::IsShorted(int e)
 // the two are one element from e's other end to m's far end `mFar`, which e's end takes over.
 void ImpNetworkReducer::MergeSeries(int e, int eEnd, int m, int mJoint, int mFar)
 {
+    Record(ImpReductionProgram::Op::Series, e, m);
     t_[e].re += t_[m].re;
     t_[e].im += t_[m].im;
     List far = ListOf(mFar);
@@ -291,6 +292,7 @@ bool ImpNetworkReducer::TryParallel(int e)
 
     const int X = found;
     const int endAtRight = -endAtLeft;
+    Record(ImpReductionProgram::Op::Parallel, e, X);
     const bool wasOpen = IsOpen(t_[X].re, t_[X].im);
     ParallelImpedance(t_[e].re, t_[e].im, t_[X].re, t_[X].im, t_[e].re, t_[e].im);
     if (!wasOpen) {
@@ -353,6 +355,7 @@ restart:
         if (IsShorted(e)) {
             List both = lt;
             for (int i = 0; i < rt.count; ++i) Add(both, rt.end[i]);
+            Record(ImpReductionProgram::Op::Short, e);
             t_[e].re = 0;
             t_[e].im = 0;
             Empty(e);
@@ -405,7 +408,13 @@ bool ImpNetworkReducer::StarRewrite(int e, int d, int x)
     // The impedances first: a zero sum leaves the triangle as it is.
     const std::complex<double> za(t_[e].re, t_[e].im), zb(t_[D].re, t_[D].im), zc(t_[X].re, t_[X].im);
     const std::complex<double> sum = za + zb + zc;
-    if (std::abs(sum) == 0 || !std::isfinite(std::abs(sum))) return false;
+    if (std::abs(sum) == 0 || !std::isfinite(std::abs(sum))) {
+        // The search goes on elsewhere because of these values: a recording of it would not
+        // hold for others.
+        if (record_) record_->Break();
+        return false;
+    }
+    Record(ImpReductionProgram::Op::Star, e, D, X);
 
     // The outside members of the three corners: what the corner ends list, and whoever lists
     // a corner end.
@@ -492,8 +501,17 @@ bool ImpNetworkReducer::TriangleSearch()
     return any;
 }
 
-bool ImpNetworkReducer::Reduce(const ImpElementTable& elements, int n, float& re, float& im)
+bool ImpNetworkReducer::Reduce(const ImpElementTable& elements, int n, float& re, float& im,
+                               ImpReductionProgram* record)
 {
+    record_ = record;
+    if (record_) record_->Clear();
+    using Outcome = ImpReductionProgram::Outcome;
+    auto finish = [&](Outcome outcome, int element = 0) {
+        if (record_) record_->Finish(outcome, element);
+        record_ = nullptr;
+        return outcome != Outcome::None;
+    };
     n_ = std::clamp(n, 0, kImpMaxElementCount);
     for (int k = 0; k < kImpElementSlots; ++k) t_[k] = Entry{};
     for (int k = 0; k <= n_; ++k) {
@@ -518,13 +536,13 @@ bool ImpNetworkReducer::Reduce(const ImpElementTable& elements, int n, float& re
         }
     re = kImpOpenResult;
     im = kImpOpenResult;
-    if (n_ < 2) return false;
+    if (n_ < 2) return finish(Outcome::None);
     NormaliseAll();
-    if (t_[1].side[1].count == 0 || t_[2].side[0].count == 0) return false;
+    if (t_[1].side[1].count == 0 || t_[2].side[0].count == 0) return finish(Outcome::None);
     if (Contains(t_[1].side[1], -2)) {
         re = 0;
         im = 0;
-        return true;
+        return finish(Outcome::Zero);
     }
 
     for (int round = 0; round < kMaxOuterRounds; ++round) {
@@ -541,15 +559,87 @@ bool ImpNetworkReducer::Reduce(const ImpElementTable& elements, int n, float& re
         if (remaining == 0) {
             re = 0;
             im = 0;
-            return true;
+            return finish(Outcome::Zero);
         }
         if (remaining == 1) {
             re = t_[last].re;
             im = t_[last].im;
-            return true;
+            return finish(Outcome::Element, last);
         }
         CloseLists();
-        if (!TriangleSearch()) return false;
+        if (!TriangleSearch()) return finish(Outcome::None);
+    }
+    return finish(Outcome::None);
+}
+
+void ImpReductionProgram::Append(Op op, int a, int b, int c)
+{
+    if (count_ >= kMaxSteps) {
+        full_ = true;
+        return;
+    }
+    steps_[count_++] = Step{op, uint8_t(a), uint8_t(b), uint8_t(c)};
+}
+
+void ImpReductionProgram::Finish(Outcome outcome, int element)
+{
+    outcome_ = outcome;
+    result_ = element;
+}
+
+bool ImpReductionProgram::Replay(float* re, float* im, float& outRe, float& outIm) const
+{
+    if (!Usable()) return false;
+    // Each step does the arithmetic of the reducer's rewrite, in the same precision.
+    for (int i = 0; i < count_; ++i) {
+        const Step& s = steps_[i];
+        switch (s.op) {
+        case Op::Series:
+            re[s.a] += re[s.b];
+            im[s.a] += im[s.b];
+            break;
+        case Op::Parallel: {
+            const bool wasOpen = IsOpen(re[s.b], im[s.b]);
+            ParallelImpedance(re[s.a], im[s.a], re[s.b], im[s.b], re[s.a], im[s.a]);
+            if (!wasOpen) {
+                re[s.b] = kHuge;
+                im[s.b] = kHuge;
+            }
+            break;
+        }
+        case Op::Short:
+            re[s.a] = 0;
+            im[s.a] = 0;
+            break;
+        case Op::Star: {
+            const std::complex<double> za(re[s.a], im[s.a]), zb(re[s.b], im[s.b]), zc(re[s.c], im[s.c]);
+            const std::complex<double> sum = za + zb + zc;
+            if (std::abs(sum) == 0 || !std::isfinite(std::abs(sum))) return false;
+            const std::complex<double> e = za * zb / sum, d = zb * zc / sum, x = za * zc / sum;
+            re[s.a] = static_cast<float>(e.real());
+            im[s.a] = static_cast<float>(e.imag());
+            re[s.b] = static_cast<float>(d.real());
+            im[s.b] = static_cast<float>(d.imag());
+            re[s.c] = static_cast<float>(x.real());
+            im[s.c] = static_cast<float>(x.imag());
+            break;
+        }
+        }
+    }
+    switch (outcome_) {
+    case Outcome::Open:
+        outRe = kImpOpenResult;
+        outIm = kImpOpenResult;
+        return true;
+    case Outcome::Zero:
+        outRe = 0;
+        outIm = 0;
+        return true;
+    case Outcome::Element:
+        outRe = re[result_];
+        outIm = im[result_];
+        return true;
+    case Outcome::None: break;
     }
     return false;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "sim/impedance/imp_element.h"
 
@@ -14,6 +15,61 @@ inline constexpr float kImpOpenResult = 1e37f;
 
 using ImpElementTable = std::array<CImpElement, kImpElementSlots>;
 
+// One reduction written down as a straight program over the element impedances: the
+// series, parallel, short and star steps that ImpNetworkReducer took, and where its value
+// came from. Which steps the reducer takes follows from the link lists alone, apart from a
+// star rewrite that meets a zero impedance sum; so one recording serves every frequency and
+// every parameter set of the same wiring, and replaying it gives, bit for bit, the value the
+// full reduction gives. Fixed size: recording and replaying never allocate.
+class ImpReductionProgram {
+public:
+    enum class Op : uint8_t { Series, Parallel, Short, Star };
+    enum class Outcome : uint8_t {
+        None,    // nothing usable recorded: the full reduction must run every time
+        Open,    // (1e37, 1e37) whatever the impedances
+        Zero,    // (0, 0) whatever the impedances
+        Element, // the impedance the steps leave in one element slot
+    };
+    struct Step {
+        Op op;
+        uint8_t a, b, c; // element slots
+    };
+    static constexpr int kMaxSteps = 512;
+
+    void Clear()
+    {
+        count_ = 0;
+        outcome_ = Outcome::None;
+        result_ = 0;
+        broken_ = false;
+        full_ = false;
+    }
+    // Recording. A step past the capacity, or a step taken because of the values at hand,
+    // breaks the program: it stays unusable until cleared.
+    void Append(Op op, int a, int b = 0, int c = 0);
+    void Break() { broken_ = true; }
+    void Finish(Outcome outcome, int element = 0);
+
+    bool Usable() const { return !broken_ && !full_ && outcome_ != Outcome::None; }
+    // Unusable because of the values it was recorded with: other values may record well.
+    bool BrokenByValues() const { return broken_; }
+    Outcome outcome() const { return outcome_; }
+    int size() const { return count_; }
+
+    // Runs the steps on the impedances of element slots 0..20 (consumed) and gives the
+    // circuit's impedance. False when the program is unusable or a star step meets a zero or
+    // non-finite sum (the full reduction then goes another way): the caller reduces in full.
+    bool Replay(float* re, float* im, float& outRe, float& outIm) const;
+
+private:
+    Step steps_[kMaxSteps];
+    int count_ = 0;
+    Outcome outcome_ = Outcome::None;
+    int result_ = 0;
+    bool broken_ = false; // a step taken because of the values
+    bool full_ = false;   // more steps than the capacity
+};
+
 // Fixed-size work tables; one object can be reused for every frequency point without
 // allocating.
 class ImpNetworkReducer {
@@ -21,7 +77,9 @@ public:
     // Reduces elements 1..n (n is clamped to 20) by their current impedances and link lists.
     // True when the rewrites reached a value; false with (1e37, 1e37) when they did not
     // (a terminal without links, no triangle left to rewrite, or the round limit reached).
-    bool Reduce(const ImpElementTable& elements, int n, float& re, float& im);
+    // With `record`, the steps taken are written into it (cleared first); it is left
+    // unusable when the rewrites did not reach a value.
+    bool Reduce(const ImpElementTable& elements, int n, float& re, float& im, ImpReductionProgram* record = nullptr);
 
     // Upper bound on the outer rounds (normalise, passes, final stage with star rewrites).
     static constexpr int kMaxOuterRounds = 64;
@@ -54,8 +112,14 @@ private:
     bool TriangleSearch();
     bool StarRewrite(int e, int d, int x);
 
+    void Record(ImpReductionProgram::Op op, int a, int b = 0, int c = 0)
+    {
+        if (record_) record_->Append(op, a, b, c);
+    }
+
     Entry t_[kImpElementSlots];
     int n_ = 0;
+    ImpReductionProgram* record_ = nullptr;
 };
 
 // True when the terminals are joined through the link lists and the elements 3..n at all

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "commands/command_ids.h"
+#include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
+#include "files/data_file_rec.h"
+#include "platform/clock/clock.h"
 #include "platform/clock/local_time.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/recording_backend.h"
@@ -158,6 +161,47 @@ TEST_F(CircuitCommandsTest, CodesNeedingACompleteCircuitOnlyBeepWithoutOne)
     // Save on an incomplete circuit says so.
     Run(ID_CIRCUIT_SAVE_FILE);
     EXPECT_EQ(host.LastMessageText(), "Invalid circuit!");
+}
+
+TEST_F(CircuitCommandsTest, SimulateTakesOneElementFromTerminalToTerminalButNotAHalfWiredOne)
+{
+    ASSERT_TRUE(doc.AllocateDataArrays(20000));
+    for (ParamSet* p : {&doc.m_presentParams, &doc.m_displayedParams}) {
+        p->m_fLowFreq = 1;
+        p->m_fHighFreq = 1000;
+        p->m_fImpValue = 10;
+    }
+    Run(ID_MECHANISM);
+    CImpSim& s = doc.ImpSim();
+    s.m_nPendingCommand = IMPCMD_PLACE_R;
+    ASSERT_EQ(s.AddElement(), 1);
+    s.m_elements[3].m_nX = 5000;
+    s.m_elements[3].m_nY = 5000;
+    s.m_elements[3].m_fValue[0] = 47;
+    platform::DeviceContext dc(rec);
+    auto wire = [&](int a, int b) {
+        ASSERT_EQ(s.AddWire(dc, a, b), 1);
+        s.AppendLink(a, b);
+        s.AppendLink(b, a);
+    };
+    // n = 3 and W = 1: the right terminal is free.
+    wire(1, -3);
+    const int beeps = host.Beeps();
+    Run(ID_CIRCUIT_SIMULATE);
+    EXPECT_EQ(host.LastMessageText(), "Invalid circuit!");
+    EXPECT_EQ(host.Beeps(), beeps + 1);
+    EXPECT_NE(s.m_nPendingCommand, IMPCMD_SIMULATE);
+    // n = 3 and W = 2: accepted, the spectrum of the resistor alone.
+    wire(3, -2);
+    Run(ID_CIRCUIT_SIMULATE);
+    EXPECT_EQ(s.m_nPendingCommand, IMPCMD_SIMULATE);
+    Pass();
+    const int n = doc.m_presentParams.m_nPointCount;
+    ASSERT_EQ(n, 31); // 1 Hz .. 1 kHz at 10 per decade
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(doc.m_pYRaw[i], 47.0f) << i;
+        EXPECT_EQ(doc.m_pYRaw[n + i], 0.0f) << i;
+    }
 }
 
 TEST_F(CircuitCommandsTest, RankCyclesItsModesAndModesSetTheirOwn)
@@ -352,6 +396,174 @@ TEST_F(CircuitResultsTest, FittingPutsTheFittedCurveBesideTheMeasuredOne)
         EXPECT_NEAR(doc.m_pYRaw[3 * n + i], measured[n + i], 0.01 * m) << i;
     }
     EXPECT_NEAR(doc.ImpSim().m_elements[4].m_fValue[0], 100.0f, 1.0f);
+}
+
+// A ".bin" file saved after a fit, and one saved after a simulation, reopen in a new
+// document with their spectra and the circuit that made them.
+TEST_F(CircuitResultsTest, DataFilesSavedAfterAFitOrASimulationReopenWithTheirCircuit)
+{
+    namespace fs = std::filesystem;
+    const char* base = std::getenv("QRX_TEST_TMP");
+    const fs::path dir = fs::path(base && *base ? base : "/tmp") / "circuit_bin_round_trip";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const CAppSettings saved = g_appSettings;
+    g_appSettings.g_bOverrideWarning = 0;
+    g_appSettings.g_strDataFolder = dir.string();
+
+    // Saves the present data, leaves the editor and opens the file in a new document.
+    auto roundTrip = [&](const std::string& name) {
+        const std::string path = (dir / name).string();
+        doc.m_nSaveMode = 1;
+        doc.m_strAutoSavePath = path;
+        EXPECT_TRUE(doc.SaveDataFile()) << name;
+        if (doc.m_bCircuitEditorOn) Run(ID_CIRCUIT_EXIT);
+        g_bCircuitEditorMode = 0;
+        auto back = std::make_unique<CLbDoc>();
+        EXPECT_TRUE(back->AllocateDataArrays(20000));
+        back->m_nModel = doc.m_nModel;
+        EXPECT_TRUE(back->OnOpenDocument(path)) << name << ": " << host.LastMessageText();
+        return back;
+    };
+    // The arrays the file holds.
+    auto stored = [&](const std::string& name, std::vector<float>& x, std::vector<float>& y) {
+        CDataFileRec rec(65536);
+        rec.m_bLoading = 1;
+        rec.m_hdr[4] = DATA_FILE_ID;
+        rec.m_strPath = (dir / name).string();
+        ASSERT_TRUE(rec.OpenByName()) << name;
+        x.assign(rec.m_pDataX.begin(), rec.m_pDataX.begin() + std::ptrdiff_t(x.size()));
+        y.assign(rec.m_pDataY.begin(), rec.m_pDataY.begin() + std::ptrdiff_t(y.size()));
+    };
+    auto expectSameCircuit = [&](const CLbDoc& back, const std::string& name) {
+        ASSERT_TRUE(back.m_impSim) << name;
+        const CImpSim& a = doc.ImpSim();
+        const CImpSim& b = *back.m_impSim;
+        ASSERT_EQ(b.m_nElements, a.m_nElements) << name;
+        EXPECT_EQ(b.m_nWires, a.m_nWires) << name;
+        for (int k = 1; k <= a.m_nElements; ++k) {
+            const CImpElement& x = a.m_elements[k];
+            const CImpElement& y = b.m_elements[k];
+            EXPECT_EQ(y.m_nType, x.m_nType) << name << " element " << k;
+            EXPECT_EQ(y.m_fValue[0], x.m_fValue[0]) << name << " element " << k;
+            EXPECT_EQ(y.m_nLeftCount, x.m_nLeftCount) << name << " element " << k;
+            EXPECT_EQ(y.m_nRightCount, x.m_nRightCount) << name << " element " << k;
+            EXPECT_EQ(y.m_nLeft, x.m_nLeft) << name << " element " << k;
+            EXPECT_EQ(y.m_nRight, x.m_nRight) << name << " element " << k;
+        }
+        for (int w = 1; w <= a.m_nWires; ++w) {
+            EXPECT_EQ(b.m_wires[w].m_nFrom, a.m_wires[w].m_nFrom) << name << " wire " << w;
+            EXPECT_EQ(b.m_wires[w].m_nTo, a.m_wires[w].m_nTo) << name << " wire " << w;
+        }
+    };
+
+    // After a fit: the measured spectrum in the first half, the fitted one in the second.
+    const int n = 41;
+    Measure(n);
+    Run(ID_CIRCUIT_FITTING);
+    Pass();
+    Pass();
+    ASSERT_EQ(doc.m_presentParams.m_bSourceFit, 1);
+    const std::vector<float> fitX(doc.m_pXRaw.begin(), doc.m_pXRaw.begin() + 3 * n);
+    const std::vector<float> fitY(doc.m_pYRaw.begin(), doc.m_pYRaw.begin() + 4 * n);
+    {
+        auto back = roundTrip("fitted.bin");
+        EXPECT_EQ(back->m_displayedParams.m_nPointCount, n);
+        EXPECT_EQ(back->m_displayedParams.m_bSourceFit, 1);
+        std::vector<float> x(3 * n), y(4 * n);
+        stored("fitted.bin", x, y);
+        EXPECT_EQ(x, fitX);
+        EXPECT_EQ(y, fitY);
+        expectSameCircuit(*back, "fit");
+        EXPECT_NEAR(back->m_impSim->m_elements[4].m_fValue[0], 100.0f, 1.0f);
+    }
+
+    // After a simulation: the spectrum, zeros in the second half.
+    Run(ID_MECHANISM);
+    ASSERT_TRUE(Enabled(ID_CIRCUIT_SIMULATE));
+    Run(ID_CIRCUIT_SIMULATE);
+    Pass();
+    const int m = doc.m_presentParams.m_nPointCount;
+    ASSERT_EQ(doc.m_presentParams.m_bSourceSimulation, 1);
+    const std::vector<float> simY(doc.m_pYRaw.begin(), doc.m_pYRaw.begin() + 4 * m);
+    {
+        auto back = roundTrip("simulated.bin");
+        EXPECT_EQ(back->m_displayedParams.m_nPointCount, m);
+        EXPECT_EQ(back->m_displayedParams.m_bSourceSimulation, 1);
+        EXPECT_EQ(back->m_displayedParams.m_bSourceFit, 0);
+        std::vector<float> x(m), y(4 * m);
+        stored("simulated.bin", x, y);
+        EXPECT_EQ(y, simY);
+        expectSameCircuit(*back, "simulation");
+    }
+    g_appSettings = saved;
+}
+
+// A clock that moves on by one millisecond at every reading.
+class SteppingClock : public platform::Clock {
+public:
+    uint32_t TickCount() override { return ++now_; }
+    void Sleep(uint32_t ms) override { now_ += ms; }
+    bool WaitReadable(int, uint32_t ms) override
+    {
+        now_ += ms;
+        return false;
+    }
+
+private:
+    uint32_t now_ = 0;
+};
+
+TEST_F(CircuitResultsTest, AFitShowsItsProgressAndEndsOnStop)
+{
+    SteppingClock clock;
+    platform::ScopedClock useClock(clock);
+    int shown = 0;
+    doc.m_hooks.showDrawing = [&] { ++shown; };
+    // The user presses Fitting Stop while the fit serves its messages.
+    int pumps = 0;
+    int roundAtStop = -1;
+    platform::SetEventPump([&] {
+        if (++pumps == 30 && Enabled(ID_CIRCUIT_FITTING_STOP)) {
+            roundAtStop = doc.ImpSim().m_fit.rounds + 1;
+            Run(ID_CIRCUIT_FITTING_STOP);
+        }
+    });
+    Measure(41);
+    Run(ID_CIRCUIT_FITTING);
+    Pass();
+    Pass();
+    EXPECT_GE(pumps, 30);
+    EXPECT_GT(shown, 0); // the progress came on screen during the pass
+    EXPECT_EQ(g_bImpFitRunning, 0);
+    const CImpSim& s = doc.ImpSim();
+    ASSERT_GT(roundAtStop, 0);
+    EXPECT_EQ(s.m_fit.rounds, roundAtStop);         // no round after the one stopped
+    EXPECT_EQ(doc.m_presentParams.m_bSourceFit, 1); // what the stopped fit reached is shown
+    // Fitting again runs to its end.
+    pumps = -1000000;
+    Run(ID_CIRCUIT_FITTING);
+    Pass();
+    Pass();
+    EXPECT_EQ(g_bImpFitRunning, 0);
+    EXPECT_NEAR(s.m_elements[4].m_fValue[0], 100.0f, 1.0f);
+    // Esc stops a fit as well.
+    doc.ImpSim().m_elements[4].m_fValue[0] = 20;
+    pumps = 0;
+    roundAtStop = -1;
+    platform::SetEventPump([&] {
+        if (++pumps == 30 && g_bImpFitRunning) {
+            roundAtStop = doc.ImpSim().m_fit.rounds + 1;
+            CircuitKey(doc, 1);
+        }
+    });
+    Run(ID_CIRCUIT_FITTING);
+    Pass();
+    Pass();
+    ASSERT_GT(roundAtStop, 0);
+    EXPECT_EQ(s.m_fit.rounds, roundAtStop);
+    EXPECT_EQ(g_bImpFitRunning, 0);
+    platform::SetEventPump([this] { host.Pump(); });
 }
 
 TEST_F(CircuitResultsTest, FittingRefusesTooManyPointsBeforeCopyingAny)

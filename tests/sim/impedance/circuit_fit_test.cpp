@@ -230,13 +230,27 @@ TEST_F(CircuitFitTest, FixedParametersAndBoundsHold)
     for (int k = 4; k <= 5; ++k) EXPECT_GT(P(k), 0.0f);
 }
 
-TEST_F(CircuitFitTest, UnconnectedElementsStayFrozen)
+TEST_F(CircuitFitTest, UnconnectedAndShortedElementsStayFrozen)
 {
     Build(RandlesNet(5, 50, 5e-6f));
     sim->m_nPendingCommand = IMPCMD_PLACE_R; // a resistor left unwired
     ASSERT_EQ(sim->AddElement(), 1);
     P(6) = 123;
     sim->m_fSavedValue[6] = sim->m_elements[6].m_fValue;
+    Measure(0.1, 1e5, 10, [](double w) { return Randles(w, 10, 100, 1e-6); });
+    RunFit();
+    EXPECT_EQ(P(6), 123.0f);
+    EXPECT_TRUE(sim->m_elements[6].m_bFixed[0]);
+    EXPECT_EQ(sim->m_elements[6].m_nFree, 0);
+    EXPECT_NEAR(P(4) / 100.0f, 1.0, 0.01);
+
+    // A resistor with both ends on one node carries the short-circuit mark.
+    sim = std::make_unique<CImpSim>();
+    Netlist net = RandlesNet(5, 50, 5e-6f);
+    net.elements.push_back({IMP_R, 123, 0.5f, 0.5f, 2, 2});
+    Build(net);
+    sim->MarkShorted();
+    ASSERT_EQ(sim->m_nShortMark[6], 1);
     Measure(0.1, 1e5, 10, [](double w) { return Randles(w, 10, 100, 1e-6); });
     RunFit();
     EXPECT_EQ(P(6), 123.0f);

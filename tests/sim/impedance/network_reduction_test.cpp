@@ -243,6 +243,200 @@ TEST_F(Reduction, RandomNetworksMatchNodalSolution)
     }
 }
 
+// ---------------------------------------------------------------------------------------
+// The recorded reduction that Simulate replays against the full reduction of every point.
+
+// Two copies of one circuit: `fast` replays its recording, `full` reduces every point.
+struct ReplayPair {
+    std::unique_ptr<CImpSim> fast = std::make_unique<CImpSim>();
+    std::unique_ptr<CImpSim> full = std::make_unique<CImpSim>();
+
+    void Build(const Netlist& net, std::mt19937* shuffle = nullptr)
+    {
+        std::mt19937 copy = shuffle ? *shuffle : std::mt19937();
+        BuildCircuit(*fast, net, shuffle ? &copy : nullptr);
+        BuildCircuit(*full, net, shuffle);
+        fast->m_nReductionRecordings = 0;
+        fast->m_nReplayedPoints = 0;
+        full->m_bReplayReduction = false;
+    }
+    // Multiplies every parameter of every element by `factor`, in both copies.
+    void Scale(float factor)
+    {
+        for (CImpSim* s : {fast.get(), full.get()})
+            for (int k = 3; k <= s->m_nElements; ++k)
+                for (float& p : s->m_elements[k].m_fValue) p *= factor;
+    }
+    void SetValue(int element, float value)
+    {
+        fast->m_elements[element].m_fValue[0] = value;
+        full->m_elements[element].m_fValue[0] = value;
+    }
+    // Simulates both over low..high Hz and compares every point to 1e-12 relative.
+    void Compare(const std::string& what, float low = 0.01f, float high = 1e6f, float perDecade = 5)
+    {
+        for (CImpSim* s : {fast.get(), full.get()}) {
+            s->m_fLowFreq = low;
+            s->m_fHighFreq = high;
+            s->m_fPerDecade = perDecade;
+            ASSERT_EQ(s->PrepareFrequencyGrid(), 1);
+            s->Simulate();
+        }
+        for (int k = 1; k <= full->m_nPoints; ++k) {
+            const Cx got(fast->m_fSimRe[k], fast->m_fSimIm[k]);
+            const Cx want(full->m_fSimRe[k], full->m_fSimIm[k]);
+            ASSERT_LE(std::abs(got - want), 1e-12 * std::abs(want))
+                << what << " point " << k << " got " << got << " want " << want;
+        }
+    }
+};
+
+Netlist RandlesNet() { return {3, {{IMP_R, 10, 0, 0, 0, 2}, {IMP_R, 100, 0, 0, 2, 1}, {IMP_C, 1e-6f, 0, 0, 2, 1}}}; }
+
+TEST(ReplayedReduction, GivesTheFullReductionsValuesOverManyCircuits)
+{
+    std::vector<std::pair<std::string, Netlist>> circuits;
+    circuits.push_back({"Randles", RandlesNet()});
+    {
+        // A ladder of five rungs, and a Warburg and CPE transmission tail.
+        Netlist ladder{2, {}};
+        int previous = 0;
+        for (int rung = 0; rung < 5; ++rung) {
+            const int node = ladder.nodes++;
+            ladder.elements.push_back({IMP_R, 50.0f + 10 * rung, 0, 0, previous, node});
+            ladder.elements.push_back({rung % 2 ? IMP_Q : IMP_C, 1e-6f * (rung + 1), 0.8f, 0, node, 1});
+            previous = node;
+        }
+        ladder.elements.push_back({IMP_W, 1e-3f, 0.5f, 0, previous, 1});
+        circuits.push_back({"ladder", ladder});
+    }
+    for (unsigned flips : {0u, 5u, 9u, 18u, 31u})
+        circuits.push_back({"bridge " + std::to_string(flips), Bridge(flips)});
+    circuits.push_back({"self-wired and dangling",
+                        {3, {{IMP_R, 10, 0, 0, 0, 1}, {IMP_L, 1e-3f, 0, 0, 2, 2}, {IMP_C, 1e-6f, 0, 0, 0, 2}}}});
+    circuits.push_back({"apart", {4, {{IMP_R, 10, 0, 0, 0, 2}, {IMP_R, 11, 0, 0, 3, 1}}}});
+    {
+        Netlist k33{6, {}};
+        float r = 10;
+        for (int a : {0, 2, 3})
+            for (int b : {1, 4, 5}) k33.elements.push_back({IMP_R, r += 7, 0, 0, a, b});
+        circuits.push_back({"no triangle", k33});
+    }
+    std::mt19937 rng(4242);
+    for (int trial = 0; trial < 40; ++trial) {
+        const auto tree = RandomTree(rng, 1 + static_cast<int>(rng() % 17));
+        Netlist net;
+        Lay(*tree, 0, 1, net, rng);
+        circuits.push_back({"tree " + std::to_string(trial), net});
+    }
+    for (int trial = 0; trial < 40; ++trial) {
+        Netlist net;
+        net.nodes = 2 + static_cast<int>(rng() % 6);
+        const int count = 1 + static_cast<int>(rng() % 17);
+        for (int k = 0; k < count; ++k) {
+            const int a = static_cast<int>(rng() % net.nodes);
+            const int b = static_cast<int>(rng() % net.nodes);
+            const int type = (rng() % 3 == 0) ? IMP_C : (rng() % 4 == 0 ? IMP_L : IMP_R);
+            const float v = type == IMP_R ? 1.0f + static_cast<float>(rng() % 1000) : 1e-6f * (1 + rng() % 50);
+            net.elements.push_back({type, v, 0.5f, 0.5f, a, b});
+        }
+        circuits.push_back({"network " + std::to_string(trial), net});
+    }
+
+    int replayed = 0;
+    for (const auto& [name, net] : circuits) {
+        ReplayPair pair;
+        std::mt19937 shuffle(static_cast<unsigned>(name.size()));
+        pair.Build(net, &shuffle);
+        // Several parameter sets and frequency grids on one wiring: one recording.
+        pair.Compare(name);
+        pair.Scale(3.7f);
+        pair.Compare(name + " x3.7", 0.1f, 1e5f, 7);
+        pair.Scale(0.01f);
+        pair.Compare(name + " x0.037", 1.0f, 1e7f, 3);
+        EXPECT_EQ(pair.fast->m_nReductionRecordings, 1) << name;
+        if (pair.fast->m_nReplayedPoints > 0) ++replayed;
+    }
+    // Everything but the networks left to nodal analysis went through the replay.
+    EXPECT_GT(replayed, int(circuits.size()) * 3 / 4);
+}
+
+TEST(ReplayedReduction, RecordsAgainWhenTheWiringChanges)
+{
+    ReplayPair pair;
+    pair.Build(RandlesNet());
+    pair.Compare("Randles");
+    const long points = pair.full->m_nPoints;
+    EXPECT_EQ(pair.fast->m_nReplayedPoints, points - 1);
+    // A wire from the left terminal straight to the right one.
+    for (CImpSim* s : {pair.fast.get(), pair.full.get()}) Link(*s, 1, -2);
+    pair.Compare("shorted");
+    EXPECT_EQ(pair.fast->m_nReductionRecordings, 2);
+    EXPECT_EQ(pair.fast->m_fSimRe[1], 0.0f);
+    // Cdl's right end taken off the right terminal: it dangles, Rs + Rct remain.
+    for (CImpSim* s : {pair.fast.get(), pair.full.get()}) {
+        BuildCircuit(*s, RandlesNet());
+        CImpElement& cdl = s->m_elements[5];
+        cdl.m_nRightCount = 0;
+        CImpElement& right = s->m_elements[2];
+        int32_t kept = 0;
+        for (int i = 1; i <= right.m_nLeftCount; ++i)
+            if (right.m_nLeft[i] != 5) right.m_nLeft[++kept] = right.m_nLeft[i];
+        right.m_nLeftCount = kept;
+        CImpElement& rct = s->m_elements[4];
+        kept = 0;
+        for (int i = 1; i <= rct.m_nRightCount; ++i)
+            if (rct.m_nRight[i] != 5) rct.m_nRight[++kept] = rct.m_nRight[i];
+        rct.m_nRightCount = kept;
+    }
+    pair.Compare("dangling Cdl");
+    EXPECT_EQ(pair.fast->m_nReductionRecordings, 3);
+    EXPECT_NEAR(pair.fast->m_fSimRe[1], 110.0f, 1e-4);
+}
+
+TEST(ReplayedReduction, StarWithAZeroSumFallsBackAndRecordsAgainLater)
+{
+    // A bridge that is reduced through a star rewrite; with every resistance 0 the star's
+    // sum is zero and the full reduction goes another way.
+    unsigned flips = 0;
+    for (; flips < 32; ++flips) {
+        CImpSim probe;
+        BuildCircuit(probe, Bridge(flips));
+        probe.m_fLowFreq = 1;
+        probe.m_fHighFreq = 10;
+        probe.PrepareFrequencyGrid();
+        probe.Simulate();
+        if (!probe.m_bLastNodal) break;
+    }
+    ASSERT_LT(flips, 32u);
+    const float r[5] = {10, 20, 30, 45, 55};
+    {
+        // Recorded with resistances, replayed with zeros: the star step refuses and the
+        // point is reduced in full.
+        ReplayPair pair;
+        pair.Build(Bridge(flips));
+        pair.Compare("resistive");
+        EXPECT_GT(pair.fast->m_nReplayedPoints, 0);
+        const long replayed = pair.fast->m_nReplayedPoints;
+        for (int k = 3; k <= 7; ++k) pair.SetValue(k, 0);
+        pair.Compare("all zero");
+        EXPECT_EQ(pair.fast->m_fSimRe[1], 0.0f);
+        EXPECT_EQ(pair.fast->m_nReplayedPoints, replayed);
+    }
+    {
+        // Recorded with zeros, the steps hold for no other values: the next call records again.
+        ReplayPair pair;
+        pair.Build(Bridge(flips));
+        for (int k = 3; k <= 7; ++k) pair.SetValue(k, 0);
+        pair.Compare("all zero first");
+        EXPECT_EQ(pair.fast->m_nReplayedPoints, 0);
+        for (int k = 3; k <= 7; ++k) pair.SetValue(k, r[k - 3]);
+        pair.Compare("resistive after");
+        EXPECT_EQ(pair.fast->m_nReductionRecordings, 2);
+        EXPECT_EQ(pair.fast->m_nReplayedPoints, pair.full->m_nPoints - 1);
+    }
+}
+
 TEST(ParallelImpedance, OpenAndShortRules)
 {
     float re, im;

@@ -1,0 +1,109 @@
+// The values of a point as the instrument sends them: sums of conversions of the channel's
+// signal in the width of the layout, with the sensitivity, status and overflow bytes around
+// them.
+#include "emulator/data_encoder.h"
+
+#include <cmath>
+
+#include "emulator/instrument.h"
+
+namespace qrx::emulator {
+
+namespace {
+
+// A conversion beyond 9.8 V on the 10 V range counts as an overflow of the point.
+constexpr double kOverflowCounts = 32768.0 * 9.8 / 10.0;
+
+ChannelSignal SignalOf(const PointFeed& feed, int channel) { return channel == 2 ? feed.channel2 : feed.channel1; }
+
+double SecondElectrodeVolts(const Instrument& ins)
+{
+    // In offset mode the second electrode follows the applied potential.
+    const double e2 = ins.EngineE2Volts();
+    return ins.State().e2Mode == 1 ? ins.AppliedVolts() + e2 : e2;
+}
+
+// Converter 2: word w selects 10^-(w+1) A/V; stages 2 and 3 amplify ten times each.
+double SecondAmpsPerVolt(uint16_t word) { return std::pow(10.0, -(static_cast<double>(word) + 1.0)); }
+
+double SecondGainStages(const InstrumentState& s)
+{
+    return std::pow(10.0, (s.gainStages2[1] ? 1 : 0) + (s.gainStages2[2] ? 1 : 0));
+}
+
+double SignalCurrent(Instrument& ins, ChannelSignal signal)
+{
+    return signal == ChannelSignal::SecondCurrent ? ins.Cell().SettledCurrentAt(SecondElectrodeVolts(ins))
+                                                  : ins.Cell().Current();
+}
+
+// The range the instrument switches to: the most sensitive one that keeps the converter's
+// output within 8 V.
+void PickSensitivity(Instrument& ins, const PointFeed& feed, int channel)
+{
+    const ChannelSignal signal = SignalOf(feed, channel);
+    if (signal != ChannelSignal::Current && signal != ChannelSignal::SecondCurrent) return;
+    const double amps = std::fabs(SignalCurrent(ins, signal));
+    InstrumentState& s = ins.State();
+    if (channel == 2) {
+        uint16_t w = 8;
+        while (w > 0 && amps / SecondAmpsPerVolt(w) * SecondGainStages(s) > 8.0) --w;
+        s.sensitivity2 = w;
+        return;
+    }
+    s.sensitivity = 9;
+    while (s.sensitivity > 0 && amps / ins.AmpsPerVolt() * ins.CurrentGainStages() > 8.0) --s.sensitivity;
+}
+
+} // namespace
+
+double SignalReading(Instrument& ins, const PointFeed& feed, int channel)
+{
+    const int adc = channel == 2 ? 1 : 0;
+    const InstrumentState& s = ins.State();
+    switch (SignalOf(feed, channel)) {
+    case ChannelSignal::Current:
+        if (adc == 0) return ins.AdcReading(0);
+        return ins.AdcCodeOf(adc, (ins.Cell().Current() / ins.AmpsPerVolt() - ins.CurrentBiasVolts()) *
+                                      ins.CurrentGainStages());
+    case ChannelSignal::SecondCurrent: {
+        const double i2 = ins.Cell().SettledCurrentAt(SecondElectrodeVolts(ins));
+        return ins.AdcCodeOf(adc, i2 / SecondAmpsPerVolt(s.sensitivity2) * SecondGainStages(s));
+    }
+    case ChannelSignal::Potential: {
+        const double e = !s.cellOn && s.hasRestPotential ? s.restPotentialVolts : ins.AppliedVolts();
+        return ins.AdcCodeOf(adc, -e * (adc == 0 ? ins.CurrentGainStages() : 1.0));
+    }
+    case ChannelSignal::Auxiliary: return ins.AdcCodeOf(adc, -feed.auxiliaryVolts);
+    }
+    return 32768.0;
+}
+
+void SendDataGroup(Instrument& ins, const DataModeLayout& layout, const PointFeed& feed)
+{
+    bool overflow = false;
+    for (std::size_t k = 0; k < layout.count && k < layout.values.size(); ++k) {
+        const DataValue& v = layout.values[k];
+        const int channel = v.channel == 2 ? 2 : 1;
+        switch (v.kind) {
+        case DataValueKind::Status:
+            ins.Send(feed.status);
+            if (feed.status == kDataEndStatus) return;
+            break;
+        case DataValueKind::Ignored: ins.SendUInt(0, v.bytes); break;
+        case DataValueKind::Overflow: ins.SendUInt(overflow ? 1 : 0, v.bytes); break;
+        case DataValueKind::Sensitivity:
+            if (feed.autoSensitivity) PickSensitivity(ins, feed, channel);
+            ins.SendUInt(channel == 2 ? ins.State().sensitivity2 : ins.State().sensitivity, v.bytes);
+            break;
+        case DataValueKind::Value: {
+            const double code = SignalReading(ins, feed, channel);
+            const uint32_t n = feed.counts[v.divisor < feed.counts.size() ? v.divisor : 0];
+            overflow |= !ins.SendReadingSum(code, n, v.bytes) || std::fabs(code - 32768.0) > kOverflowCounts;
+            break;
+        }
+        }
+    }
+}
+
+} // namespace qrx::emulator

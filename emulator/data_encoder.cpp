@@ -3,9 +3,8 @@
 // them.
 #include "emulator/data_encoder.h"
 
+#include <algorithm>
 #include <cmath>
-
-#include "emulator/instrument.h"
 
 namespace qrx::emulator {
 
@@ -15,6 +14,24 @@ namespace {
 constexpr double kOverflowCounts = 32768.0 * 9.8 / 10.0;
 
 ChannelSignal SignalOf(const PointFeed& feed, int channel) { return channel == 2 ? feed.channel2 : feed.channel1; }
+
+void AppendUInt(std::vector<uint8_t>& out, uint64_t value, int bytes)
+{
+    for (int k = 0; k < bytes; ++k) out.push_back(static_cast<uint8_t>((value >> (8 * k)) & 0xFF));
+}
+
+// `n` conversions of `code` summed in `bytes` bytes (2 bytes: one conversion), held at the
+// largest value the width takes; false when it was held.
+bool AppendSum(std::vector<uint8_t>& out, double code, uint32_t n, int bytes)
+{
+    bytes = std::clamp(bytes, 1, 8);
+    const double count = bytes <= 2 ? 1.0 : static_cast<double>(n);
+    const double most = std::ldexp(1.0, 8 * bytes) - 1.0;
+    const double exact = std::round(code * count);
+    const double sum = std::clamp(exact, 0.0, most);
+    AppendUInt(out, static_cast<uint64_t>(sum), bytes);
+    return sum == exact;
+}
 
 double SecondElectrodeVolts(const Instrument& ins)
 {
@@ -79,31 +96,62 @@ double SignalReading(Instrument& ins, const PointFeed& feed, int channel)
     return 32768.0;
 }
 
-void SendDataGroup(Instrument& ins, const DataModeLayout& layout, const PointFeed& feed)
+std::vector<uint8_t> EncodeDataGroup(Instrument& ins, const DataModeLayout& layout, const PointFeed& feed)
 {
+    std::vector<uint8_t> out;
     bool overflow = false;
     for (std::size_t k = 0; k < layout.count && k < layout.values.size(); ++k) {
         const DataValue& v = layout.values[k];
         const int channel = v.channel == 2 ? 2 : 1;
         switch (v.kind) {
         case DataValueKind::Status:
-            ins.Send(feed.status);
-            if (feed.status == kDataEndStatus) return;
+            out.push_back(feed.status);
+            if (feed.status == kDataEndStatus) return out;
             break;
-        case DataValueKind::Ignored: ins.SendUInt(0, v.bytes); break;
-        case DataValueKind::Overflow: ins.SendUInt(overflow ? 1 : 0, v.bytes); break;
+        case DataValueKind::Ignored: AppendUInt(out, 0, v.bytes); break;
+        case DataValueKind::Overflow: AppendUInt(out, overflow ? 1 : 0, v.bytes); break;
         case DataValueKind::Sensitivity:
             if (feed.autoSensitivity) PickSensitivity(ins, feed, channel);
-            ins.SendUInt(channel == 2 ? ins.State().sensitivity2 : ins.State().sensitivity, v.bytes);
+            AppendUInt(out, channel == 2 ? ins.State().sensitivity2 : ins.State().sensitivity, v.bytes);
             break;
         case DataValueKind::Value: {
             const double code = SignalReading(ins, feed, channel);
             const uint32_t n = feed.counts[v.divisor < feed.counts.size() ? v.divisor : 0];
-            overflow |= !ins.SendReadingSum(code, n, v.bytes) || std::fabs(code - 32768.0) > kOverflowCounts;
+            overflow |= !AppendSum(out, code, n, v.bytes) || std::fabs(code - 32768.0) > kOverflowCounts;
             break;
         }
         }
     }
+    return out;
+}
+
+void SendDataGroup(Instrument& ins, const DataModeLayout& layout, const PointFeed& feed)
+{
+    ins.Send(EncodeDataGroup(ins, layout, feed));
+}
+
+DataStreamActivity::DataStreamActivity(DataModeLayout layout, PointFeed feed, int points, double intervalMs,
+                                       double startMs, int passes, std::function<void(Instrument&, int)> beforePoint)
+    : layout_(layout), feed_(feed), points_(std::max(points, 0)), passes_(std::max(passes, 1)),
+      intervalMs_(std::max(intervalMs, 0.0)), startMs_(startMs), beforePoint_(std::move(beforePoint))
+{}
+
+bool DataStreamActivity::Tick(Instrument& ins, double now_ms)
+{
+    const bool status = layout_.count > 0 && layout_.values[0].kind == DataValueKind::Status;
+    while (taken_ < points_ && now_ms >= startMs_ + (taken_ + 1) * intervalMs_) {
+        if (beforePoint_) beforePoint_(ins, taken_);
+        for (int p = 0; p < passes_; ++p) {
+            const std::vector<uint8_t> group = EncodeDataGroup(ins, layout_, feed_);
+            if (layout_.afterSweep) held_.insert(held_.end(), group.begin(), group.end());
+            else ins.Send(group);
+        }
+        ++taken_;
+    }
+    if (taken_ < points_) return true;
+    if (layout_.afterSweep) ins.Send(held_);
+    if (status) ins.Send(kDataEndStatus);
+    return false;
 }
 
 } // namespace qrx::emulator

@@ -1,15 +1,17 @@
 // The instrument's side of the data modes: the values of a point encoded as the layout of the
-// loop and mode says (link/data_mode.h), each taken from the cell at its present state.
+// loop and mode says (link/data_mode.h), each taken from the cell at its present state, and an
+// activity that streams the points of a run.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
+#include "emulator/instrument.h"
 #include "link/data_mode.h"
 
 namespace qrx::emulator {
-
-class Instrument;
 
 // What a data channel carries in a run.
 enum class ChannelSignal : uint8_t {
@@ -22,18 +24,39 @@ enum class ChannelSignal : uint8_t {
 struct PointFeed {
     ChannelSignal channel1 = ChannelSignal::Current;
     ChannelSignal channel2 = ChannelSignal::SecondCurrent;
-    // Conversions in a sum: [0] the run's N, [1] to [4] the counts of the pulses.
+    // Conversions in a sum: [0] the run's N, [1] to [4] the counts of the pulse pairs.
     std::array<uint32_t, 5> counts{1, 1, 1, 1, 1};
     uint8_t status = 0;           // the record's status byte
     double auxiliaryVolts = 0.0;  // the voltage on the auxiliary input
     bool autoSensitivity = false; // the instrument picks each channel's range before its byte
 };
 
-// The unrounded ADC code of `signal` on data channel `channel` (1 or 2) now.
+// The unrounded ADC code of data channel `channel` (1 or 2) now.
 double SignalReading(Instrument& ins, const PointFeed& feed, int channel);
 
-// Sends one group of `layout` (repeat it for the loops that average K groups). A record whose
-// status is the end status carries nothing after its status byte.
+// One group of `layout` (repeat it for the loops that average K groups). A record whose status
+// is the end status carries nothing after its status byte.
+std::vector<uint8_t> EncodeDataGroup(Instrument& ins, const DataModeLayout& layout, const PointFeed& feed);
 void SendDataGroup(Instrument& ins, const DataModeLayout& layout, const PointFeed& feed);
+
+// A run's data: `points` points, one every `intervalMs` of emulated time from the start, each
+// `passes` groups of the layout taken when the point falls due. `beforePoint` (may be empty)
+// moves the cell for point k first (a sweep's next potential). A post-run layout keeps the
+// points and sends them all after the last one; a status layout ends with the end status.
+class DataStreamActivity final : public Activity {
+public:
+    DataStreamActivity(DataModeLayout layout, PointFeed feed, int points, double intervalMs, double startMs,
+                       int passes = 1, std::function<void(Instrument&, int)> beforePoint = {});
+    bool Tick(Instrument& ins, double now_ms) override;
+    int PointsTaken() const { return taken_; }
+
+private:
+    DataModeLayout layout_;
+    PointFeed feed_;
+    int points_, passes_, taken_ = 0;
+    double intervalMs_, startMs_;
+    std::function<void(Instrument&, int)> beforePoint_;
+    std::vector<uint8_t> held_; // post-run values not yet sent
+};
 
 } // namespace qrx::emulator

@@ -125,18 +125,11 @@ double Instrument::AdcReading(uint16_t channel) const
 
 void Instrument::SendConversionSum(uint16_t channel, uint32_t n, int bytes)
 {
-    SendReadingSum(AdcReading(channel), n, bytes);
-}
-
-bool Instrument::SendReadingSum(double code, uint32_t n, int bytes)
-{
     bytes = std::clamp(bytes, 1, 8);
-    const double count = bytes <= 2 ? 1.0 : static_cast<double>(n);
+    const double count = bytes == 2 ? 1.0 : static_cast<double>(n);
     const double most = std::ldexp(1.0, 8 * bytes) - 1.0;
-    const double exact = std::round(code * count);
-    const double sum = std::clamp(exact, 0.0, most);
+    const double sum = std::clamp(std::round(AdcReading(channel) * count), 0.0, most);
     SendUInt(static_cast<uint64_t>(sum), bytes);
-    return sum == exact;
 }
 
 void Instrument::SendGarbage()

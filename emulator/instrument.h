@@ -195,8 +195,6 @@ public:
     // The sum of `n` conversions of `channel` at the cell's present state as a value of
     // `bytes` bytes (2: one conversion, n ignored), held at the largest value that width takes.
     void SendConversionSum(uint16_t channel, uint32_t n, int bytes);
-    // The same for a conversion given as an unrounded code; false when the value was held.
-    bool SendReadingSum(double code, uint32_t n, int bytes);
     void SetRawConsumer(std::function<bool(uint8_t)> consumer) { parser_.SetRawConsumer(std::move(consumer)); }
     void StartActivity(std::unique_ptr<Activity> activity) { activity_ = std::move(activity); }
     void StopActivity() { activity_.reset(); }

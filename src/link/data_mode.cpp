@@ -249,6 +249,9 @@ bool DataModeLayoutOf(DataLoop loop, int mode, DataModeLayout* out)
         if ((ok = mode >= 20 && mode != 22 && TimeLayout(mode - 20, false, &l))) l = Paired(l);
         break;
     case DataLoop::It: ok = TimeLayout(mode, true, &l); break;
+    case DataLoop::Ocpt:
+        if ((ok = TimeLayout(mode, true, &l))) l.polls = true;
+        break;
     case DataLoop::ItTwoChannel:
         // The two-channel loop also has 3-byte sums (23), which the single loop never uses.
         if (mode == 23) ok = true, l = Paired(Single(3));
@@ -328,6 +331,13 @@ bool DataModeLayoutOf(DataLoop loop, int mode, DataModeLayout* out)
     }
     if (ok && out) *out = l;
     return ok;
+}
+
+std::size_t DataGroupBytes(const DataModeLayout& layout)
+{
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < layout.count && k < layout.values.size(); ++k) n += layout.values[k].bytes;
+    return n;
 }
 
 } // namespace qrx

@@ -32,8 +32,9 @@ enum class DataLoop : uint8_t {
     SwvTwoChannel,
     Ca, // chronoamperometry and chronocoulometry
     CaTwoChannel,
-    It, // i-t, AC amperometry, open circuit potential - time
+    It, // i-t and AC amperometry
     ItTwoChannel,
+    Ocpt,  // open circuit potential - time: the modes of i-t, polling after every value
     Acv,   // AC and second harmonic AC voltammetry
     Ftacv, // FT AC voltammetry
     Dpa,   // differential pulse amperometry: the mode is a technique option
@@ -70,7 +71,9 @@ enum class DataValueKind : uint8_t {
 };
 
 // One value of a point: `bytes` wide on the link, of channel 1 or 2. A sum is divided by the
-// run's N (block word 465) when `divisor` is 0, else by the count of pulse `divisor` (1 to 4).
+// run's N (block words 288/289, as a float in 465) when `divisor` is 0, else by the count of
+// the pulse amperometries' pair `divisor`: 1 block words 276/277, 2 278/279, 3 282/283,
+// 4 284/285.
 struct DataValue {
     uint8_t bytes = 2;
     uint8_t channel = 1;
@@ -89,5 +92,8 @@ struct DataModeLayout {
 
 // The layout of `mode` in `loop`; false for a mode the loop does not use.
 bool DataModeLayoutOf(DataLoop loop, int mode, DataModeLayout* out);
+
+// Bytes of one group on the link.
+std::size_t DataGroupBytes(const DataModeLayout& layout);
 
 } // namespace qrx

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,11 +94,15 @@ const Row kTable[] = {
     // AC voltammetry: four window sums, then the highest and the lowest reading.
     {DataLoop::Acv, {0, 1}, "v5 v5 v5 v5 v2 v2", ""},
     {DataLoop::Ftacv, {0, 1}, "v2", ""},
-    // i-t, AC amperometry, open circuit potential - time.
+    // i-t and AC amperometry.
     {DataLoop::It, {0, 1}, "v2", "N"},
     {DataLoop::It, {2}, "v2", ""},
     {DataLoop::It, {4}, "v4", ""},
     {DataLoop::It, {5}, "v5", ""},
+    // Open circuit potential - time reads as i-t but polls after every value.
+    {DataLoop::Ocpt, {0, 1, 2}, "v2", ""},
+    {DataLoop::Ocpt, {4}, "v4", ""},
+    {DataLoop::Ocpt, {5}, "v5", ""},
     {DataLoop::ItTwoChannel, {20, 21}, "v2 w2", "N"},
     {DataLoop::ItTwoChannel, {22}, "v2 w2", ""},
     {DataLoop::ItTwoChannel, {23}, "v3 w3", ""},
@@ -199,6 +204,11 @@ void ExpectRow(const Row& row, int mode)
                       v.find("v5") != std::string::npos || v.find("w3") != std::string::npos ||
                       v.find("w4") != std::string::npos || v.find("w5") != std::string::npos;
     EXPECT_EQ(l.sums, sums);
+    // The group's length on the wire: the digits of the notation, one byte for every other token.
+    size_t bytes = 0;
+    std::istringstream tokens(v);
+    for (std::string t; tokens >> t;) bytes += (t[0] == 'v' || t[0] == 'w') ? static_cast<size_t>(t[1] - '0') : 1;
+    EXPECT_EQ(DataGroupBytes(l), bytes);
 }
 
 TEST(DataModeTable, EveryRowAsTheProtocolGivesIt)

@@ -69,12 +69,6 @@ protected:
         EmulatorPortsTest::TearDown();
     }
 
-    static size_t GroupBytes(const DataModeLayout& l)
-    {
-        size_t n = 0;
-        for (int k = 0; k < l.count; ++k) n += l.values[static_cast<size_t>(k)].bytes;
-        return n;
-    }
     // The instrument sends one group; waits until it is on the wire.
     void Send(const DataModeLayout& l, const PointFeed& feed, size_t bytes)
     {
@@ -124,7 +118,7 @@ protected:
         SCOPED_TRACE("loop " + std::to_string(static_cast<int>(loop)) + " mode " + std::to_string(mode));
         DataModeLayout l;
         EXPECT_TRUE(DataModeLayoutOf(loop, mode, &l));
-        Send(l, feed, GroupBytes(l));
+        Send(l, feed, DataGroupBytes(l));
         std::vector<int> bytes = ReadAndCheck(l, feed);
         EXPECT_EQ(g_hComPort->BytesQueued(), 0);
         return bytes;
@@ -229,7 +223,7 @@ TEST_F(DataModeRoundTripTest, TheOverflowByteTellsASaturatedConverter)
     engine_.SetSensitivityIndex(9);
     ASSERT_TRUE(Eventually(
         [&] { return OnInstrument(1, [](emulator::Instrument& i) { return i.State().sensitivity == 9; }); }));
-    Send(l, f, GroupBytes(l));
+    Send(l, f, DataGroupBytes(l));
     const float fast = engine_.ReadValue(nullptr, 5), slow = engine_.ReadValue(nullptr, 5);
     EXPECT_EQ(fast, slow);
     EXPECT_GT(std::fabs(engine_.ValueToVolts(fast, 1, 2000.0f)), 9.8f);

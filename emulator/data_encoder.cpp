@@ -136,17 +136,28 @@ DataStreamActivity::DataStreamActivity(DataModeLayout layout, PointFeed feed, in
       intervalMs_(std::max(intervalMs, 0.0)), startMs_(startMs), beforePoint_(std::move(beforePoint))
 {}
 
+void DataStreamActivity::MoveCell(Instrument& ins)
+{
+    if (!beforePoint_ || taken_ >= points_) return;
+    beforePoint_(ins, taken_);
+    ins.Cell().Apply(ins.AppliedVolts(), ins.State().cellOn);
+}
+
 bool DataStreamActivity::Tick(Instrument& ins, double now_ms)
 {
+    if (!begun_) {
+        begun_ = true;
+        MoveCell(ins);
+    }
     const bool status = layout_.count > 0 && layout_.values[0].kind == DataValueKind::Status;
     while (taken_ < points_ && now_ms >= startMs_ + (taken_ + 1) * intervalMs_) {
-        if (beforePoint_) beforePoint_(ins, taken_);
         for (int p = 0; p < passes_; ++p) {
             const std::vector<uint8_t> group = EncodeDataGroup(ins, layout_, feed_);
             if (layout_.afterSweep) held_.insert(held_.end(), group.begin(), group.end());
             else ins.Send(group);
         }
         ++taken_;
+        MoveCell(ins);
     }
     if (taken_ < points_) return true;
     if (layout_.afterSweep) ins.Send(held_);

@@ -40,9 +40,11 @@ std::vector<uint8_t> EncodeDataGroup(Instrument& ins, const DataModeLayout& layo
 void SendDataGroup(Instrument& ins, const DataModeLayout& layout, const PointFeed& feed);
 
 // A run's data: `points` points, one every `intervalMs` of emulated time from the start, each
-// `passes` groups of the layout taken when the point falls due. `beforePoint` (may be empty)
-// moves the cell for point k first (a sweep's next potential). A post-run layout keeps the
-// points and sends them all after the last one; a status layout ends with the end status.
+// `passes` groups of the layout taken when the point falls due, at the end of its interval.
+// `beforePoint` (may be empty) moves the cell for point k at the start of that interval (a
+// sweep's next potential), so the cell settles in between as the emulator's time passes. A
+// post-run layout keeps the points and sends them all after the last one; a status layout
+// ends with the end status.
 class DataStreamActivity final : public Activity {
 public:
     DataStreamActivity(DataModeLayout layout, PointFeed feed, int points, double intervalMs, double startMs,
@@ -51,9 +53,12 @@ public:
     int PointsTaken() const { return taken_; }
 
 private:
+    void MoveCell(Instrument& ins);
+
     DataModeLayout layout_;
     PointFeed feed_;
     int points_, passes_, taken_ = 0;
+    bool begun_ = false;
     double intervalMs_, startMs_;
     std::function<void(Instrument&, int)> beforePoint_;
     std::vector<uint8_t> held_; // post-run values not yet sent

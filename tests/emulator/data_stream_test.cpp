@@ -62,6 +62,26 @@ TEST_F(DataStreamTest, PointsFallDueOneIntervalApartWithTheirGroups)
     EXPECT_EQ(moved, (std::vector<int>{0, 1, 2, 3}));
 }
 
+TEST_F(DataStreamTest, EachPointIsTakenAtThePotentialItsHookSet)
+{
+    // Each potential is set at the start of the point's interval; by its end the double layer
+    // (0.1 ms) has charged and the current is the resistive one.
+    PointFeed feed;
+    ins_.StartActivity(std::make_unique<DataStreamActivity>(
+        Layout(DataLoop::CvLsv, 3), feed, 2, 10.0, 50.0, 1,
+        [](Instrument& i, int k) { i.State().e1Code = static_cast<uint16_t>(32768 + 2500 * (k + 1)); }));
+    std::vector<uint8_t> out;
+    for (double t = 51.0; t <= 70.0; t += 1.0) {
+        const std::vector<uint8_t> got = At(t);
+        out.insert(out.end(), got.begin(), got.end());
+    }
+    ASSERT_EQ(out.size(), 4u);
+    for (int k = 0; k < 2; ++k) {
+        const double volts = 0.5 * (k + 1) / 100100.0 / 1e-5; // +0.5 V, then +1.0 V
+        EXPECT_NEAR(out[2 * k] | (out[2 * k + 1] << 8), 32768.0 + volts / 10.0 * 32768.0, 1.0) << k;
+    }
+}
+
 TEST_F(DataStreamTest, PostRunValuesComeAfterTheLastPoint)
 {
     ins_.StartActivity(

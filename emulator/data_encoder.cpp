@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "link/instr_command_code.h"
+
 namespace qrx::emulator {
 
 namespace {
@@ -163,6 +165,17 @@ bool DataStreamActivity::Tick(Instrument& ins, double now_ms)
     if (layout_.afterSweep) ins.Send(held_);
     if (status) ins.Send(kDataEndStatus);
     return false;
+}
+
+bool DataStreamActivity::OnControl(Instrument& ins, uint8_t byte)
+{
+    if (byte == CTL_PAUSE && pausedAt_ < 0.0) {
+        pausedAt_ = ins.NowMs();
+    } else if (byte == CTL_RESUME && pausedAt_ >= 0.0) {
+        startMs_ += ins.NowMs() - pausedAt_;
+        pausedAt_ = -1.0;
+    }
+    return false; // the instrument's own pause and resume follow
 }
 
 } // namespace qrx::emulator

@@ -44,12 +44,14 @@ void SendDataGroup(Instrument& ins, const DataModeLayout& layout, const PointFee
 // `beforePoint` (may be empty) moves the cell for point k at the start of that interval (a
 // sweep's next potential), so the cell settles in between as the emulator's time passes. A
 // post-run layout keeps the points and sends them all after the last one; a status layout
-// ends with the end status.
+// ends with the end status. ESC ends the stream (the instrument's own handling).
 class DataStreamActivity final : public Activity {
 public:
     DataStreamActivity(DataModeLayout layout, PointFeed feed, int points, double intervalMs, double startMs,
                        int passes = 1, std::function<void(Instrument&, int)> beforePoint = {});
     bool Tick(Instrument& ins, double now_ms) override;
+    // A pause holds the program: the points after it fall due later by the paused time.
+    bool OnControl(Instrument& ins, uint8_t byte) override;
     int PointsTaken() const { return taken_; }
 
 private:
@@ -60,6 +62,7 @@ private:
     int points_, passes_, taken_ = 0;
     bool begun_ = false;
     double intervalMs_, startMs_;
+    double pausedAt_ = -1.0;
     std::function<void(Instrument&, int)> beforePoint_;
     std::vector<uint8_t> held_; // post-run values not yet sent
 };

@@ -110,6 +110,19 @@ TEST_F(DataStreamTest, AStatusStreamEndsWithTheEndStatus)
     EXPECT_NEAR(sum / 200.0, 32768.0 + 0.5 / 10.0 * 32768.0, 0.5);
 }
 
+TEST_F(DataStreamTest, APauseDelaysThePointsAfterIt)
+{
+    ins_.StartActivity(std::make_unique<DataStreamActivity>(Layout(DataLoop::It, 4), PointFeed{}, 3, 10.0, 50.0));
+    EXPECT_EQ(At(60.0).size(), 4u);
+    ins_.OnControl(19); // DC3 at 60 ms
+    EXPECT_TRUE(At(100.0).empty());
+    ins_.OnControl(17); // DC1 at 100 ms: the second point falls due at 110 ms, not at once
+    EXPECT_TRUE(At(105.0).empty());
+    EXPECT_EQ(At(110.0).size(), 4u);
+    EXPECT_EQ(At(120.0).size(), 4u);
+    EXPECT_FALSE(ins_.Running());
+}
+
 TEST_F(DataStreamTest, EscEndsTheStream)
 {
     ins_.StartActivity(std::make_unique<DataStreamActivity>(Layout(DataLoop::It, 4), PointFeed{}, 100, 10.0, 50.0));

@@ -23,11 +23,11 @@ void CellModel::Advance(double seconds)
     vc_ = target + (vc_ - target) * std::exp(-seconds / tau);
 }
 
-double CellModel::FaradaicCurrent() const
+double CellModel::FaradaicCurrentAt(double volts) const
 {
     if (!p_.nernst) return 0.0;
     // Nernstian steady state: fraction reduced 1/(1+exp(F(E-E0)/RT)), centred at zero current.
-    const double x = std::clamp((e_ - p_.e0) * kFoverRT, -60.0, 60.0);
+    const double x = std::clamp((volts - p_.e0) * kFoverRT, -60.0, 60.0);
     return p_.limitingCurrent * (1.0 / (1.0 + std::exp(x)) - 0.5) * 2.0;
 }
 
@@ -36,6 +36,12 @@ double CellModel::Current() const
     if (!on_) return 0.0;
     // The RC branch carries (E - vc)/Ru; the couple's reduction below E0 is cathodic (negative).
     return (e_ - vc_) / std::max(p_.ru, 1e-6) - FaradaicCurrent();
+}
+
+double CellModel::SettledCurrentAt(double volts) const
+{
+    if (!on_) return 0.0;
+    return volts / (std::max(p_.ru, 1e-6) + std::max(p_.r, 1e-6)) - FaradaicCurrentAt(volts);
 }
 
 } // namespace qrx::emulator

@@ -32,9 +32,13 @@ public:
     // Current through the cell (A), anodic positive.
     double Current() const;
     double CapacitorVolts() const { return vc_; }
+    // The settled current (A, anodic positive) of a second working electrode in the same cell
+    // held at `volts`: the resistive path and the couple, no charging current.
+    double SettledCurrentAt(double volts) const;
 
 private:
-    double FaradaicCurrent() const;
+    double FaradaicCurrent() const { return FaradaicCurrentAt(e_); }
+    double FaradaicCurrentAt(double volts) const;
 
     CellParams p_;
     double e_ = 0.0;

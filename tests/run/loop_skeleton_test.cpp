@@ -153,6 +153,12 @@ TEST_F(LoopSkeletonTest, EveryWidthCarriesTheCellCurrent)
     engine_.CellOn();
     ASSERT_TRUE(Eventually([&] { return OnInstrument(1, [](emulator::Instrument& i) { return i.State().cellOn; }); }));
     const double model = 0.5 / 100100.0;
+    // The double layer charges within a millisecond of emulated time; until it has, the cell
+    // draws the charging current.
+    ASSERT_TRUE(Eventually([&] {
+        return OnInstrument(
+            1, [&](emulator::Instrument& i) { return std::fabs(i.Cell().Current() + model) < 1e-3 * model; });
+    }));
     for (int width : {2, 3, 4, 5}) {
         const uint32_t n = width == 3 ? 200 : 20000;
         OnInstrument(1, [&](emulator::Instrument& i) {
@@ -171,7 +177,7 @@ TEST(DataModes, LayoutsByLoopAndMode)
     // CV mode 14: a sensitivity byte, then a 2-byte value, K times per point.
     ASSERT_TRUE(DataModeLayoutOf(DataLoop::CvLsv, 14, &l));
     EXPECT_EQ(l.count, 2);
-    EXPECT_TRUE(l.values[0].sensitivity);
+    EXPECT_EQ(l.values[0].kind, DataValueKind::Sensitivity);
     EXPECT_EQ(l.values[1].bytes, 2);
     EXPECT_TRUE(l.repeated);
     // Two-channel DPV with 4-byte sums: ch1 first, ch2 first, ch1 second, ch2 second.

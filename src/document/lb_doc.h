@@ -264,6 +264,12 @@ public:
     int32_t m_bSpecialPlot = 0;
     int32_t m_bCorrosionShown = 0;
     int32_t m_nPlotMode = 0; // 0 present data, 1 overlay, 2 parallel, 3 display form, 4 all channels
+    // The all-channel layout: channel n (1..8) has data to show, the number of plots of its
+    // grid, and whether the channels share one plot instead. A multi-channel acquisition
+    // sets them; until one does, the layout has nothing to draw.
+    int32_t m_bChannelShown[8] = {};
+    int32_t m_nChannelPlotCount = 0;
+    int32_t m_bChannelsOverlaid = 0;
     int32_t m_bMainTitleSet = 0;
     int32_t m_bTitlePending = 0;
     int32_t m_nCurveInterval[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -597,6 +603,12 @@ public:
     // display for an overlay or parallel plot. 1 when loaded, 0 (no message of its own) when
     // the file cannot be opened or read.
     int LoadOverlayFile();
+    // Appends the path last taken (m_strSelFile) to the overlay (kind 0) or parallel (kind 1)
+    // file list unless the list holds it already (exact comparison); an append marks the
+    // data unsaved. The plot view calls these for every file it has loaded and drawn.
+    void AddToPlotList(int kind);
+    void AddToOverlayList() { AddToPlotList(0); }
+    void AddToParallelList() { AddToPlotList(1); }
     // File > Convert to Text: each chosen ".bin" file as a text listing of the same name
     // with ".txt", beside it (ConvertNextFileToText per file; a file that cannot be opened
     // or read is left out). Refused plainly when this build writes no text listings.

@@ -668,6 +668,30 @@ public:
     // redraws. Nothing while an experiment runs or the circuit editor is on.
     void OnGraphOptions();
 
+    // ===== Graphics > Present Data Plot, the overlay and parallel plot commands
+    //       (graphopts/lb_doc_plot_lists.cpp) =====
+    // They set the plot mode and the selection of files that the plot view loads and draws
+    // at its next paint; every one but Replot does nothing while an experiment runs or the
+    // circuit editor is on.
+    void OnPresentDataPlot();
+    void OnOverlayPlots();
+    void OnParallelPlots();
+    void OnAddDataToOverlay();
+    void OnAddDataToParallel();
+    void OnReplotOverlay() { ReplotFileList(0); }
+    void OnReplotParallel() { ReplotFileList(1); }
+    // The overlay (0) or parallel (1) file list; nullptr for any other kind.
+    std::vector<std::string>* GetPlotFileList(int kind);
+    // Files of the list that no longer exist are dropped (and named in a warning); the rest
+    // become the selection, drawn in the layout of the kind.
+    void ReplotFileList(int kind);
+    // With no present data: the first chosen file becomes them, the rest stay selected;
+    // false (with a message) for fewer than two files or a file that does not open.
+    bool OpenFirstSelectedFile();
+    // Plot mode 0, the display rebuilt; then mode `mode` and a redraw, or error 37 when
+    // nothing is on display.
+    void ShowPlotInMode(int mode);
+
     float m_fOverlayDelay = 0.0f;      // ms between the files of a probe-image overlay
     int32_t m_iVtkZplotType = 0;       // interactive 3-D impedance plot: 0 Nyquist, 1 Bode
     int32_t m_bVtkProjectionsOnly = 0; // the 3-D impedance plot shows its projections only
@@ -769,8 +793,11 @@ void InstallRetrieveReader();
 void RegisterDocumentMacroCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handler of Setup > Hardware Test.
 void RegisterDocumentHardwareTestCommands(platform::CommandTarget& target, CLbDoc& doc);
-// Registers the handler of Graphics > Graph Options.
+// Registers the handler of Graphics > Graph Options and the plot list commands.
 void RegisterDocumentGraphOptionsCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers Present Data Plot and the overlay and parallel plot commands (Manage stays
+// without a handler).
+void RegisterDocumentPlotListCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the circuit editor's commands, their update handlers and Sim > Mechanism in the
 // impedance technique.
 void RegisterDocumentCircuitCommands(platform::CommandTarget& target, CLbDoc& doc);

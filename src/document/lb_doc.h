@@ -795,8 +795,8 @@ void RegisterDocumentMacroCommands(platform::CommandTarget& target, CLbDoc& doc)
 void RegisterDocumentHardwareTestCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handler of Graphics > Graph Options and the plot list commands.
 void RegisterDocumentGraphOptionsCommands(platform::CommandTarget& target, CLbDoc& doc);
-// Registers Present Data Plot and the overlay and parallel plot commands (Manage stays
-// without a handler).
+// Registers Present Data Plot and the overlay and parallel plot commands (Manage only says
+// that its dialog is not built yet).
 void RegisterDocumentPlotListCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the circuit editor's commands, their update handlers and Sim > Mechanism in the
 // impedance technique.

@@ -161,6 +161,17 @@ void RegisterDocumentPlotListCommands(platform::CommandTarget& target, CLbDoc& d
     target.OnCommand(ID_ADD_DATA_TO_PARALLEL, [d] { d->OnAddDataToParallel(); });
     target.OnCommand(ID_REPLOT_OVERLAY, [d] { d->OnReplotOverlay(); });
     target.OnCommand(ID_REPLOT_PARALLEL, [d] { d->OnReplotParallel(); });
+    // Editing the lists in their own dialog is not built yet: say so rather than do nothing.
+    target.OnCommand(ID_MANAGE_OVERLAY, [] {
+        platform::MessageBox("Editing the overlay file list is not part of this build yet.\nReplot Overlay draws "
+                             "the listed files again.",
+                             "Manage Overlay Files", platform::MbButtons::Ok, platform::MbIcon::Information);
+    });
+    target.OnCommand(ID_MANAGE_PARALLEL, [] {
+        platform::MessageBox("Editing the parallel file list is not part of this build yet.\nReplot Parallel "
+                             "draws the listed files again.",
+                             "Manage Parallel Files", platform::MbButtons::Ok, platform::MbIcon::Information);
+    });
 }
 
 } // namespace qrx

@@ -264,6 +264,12 @@ public:
     int32_t m_bSpecialPlot = 0;
     int32_t m_bCorrosionShown = 0;
     int32_t m_nPlotMode = 0; // 0 present data, 1 overlay, 2 parallel, 3 display form, 4 all channels
+    // The all-channel layout: channel n (1..8) has data to show, the number of plots of its
+    // grid, and whether the channels share one plot instead. A multi-channel acquisition
+    // sets them; until one does, the layout has nothing to draw.
+    int32_t m_bChannelShown[8] = {};
+    int32_t m_nChannelPlotCount = 0;
+    int32_t m_bChannelsOverlaid = 0;
     int32_t m_bMainTitleSet = 0;
     int32_t m_bTitlePending = 0;
     int32_t m_nCurveInterval[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -614,6 +620,12 @@ public:
     // display for an overlay or parallel plot. 1 when loaded, 0 (no message of its own) when
     // the file cannot be opened or read.
     int LoadOverlayFile();
+    // Appends the path last taken (m_strSelFile) to the overlay (kind 0) or parallel (kind 1)
+    // file list unless the list holds it already (exact comparison); an append marks the
+    // data unsaved. The plot view calls these for every file it has loaded and drawn.
+    void AddToPlotList(int kind);
+    void AddToOverlayList() { AddToPlotList(0); }
+    void AddToParallelList() { AddToPlotList(1); }
     // File > Convert to Text: each chosen ".bin" file as a text listing of the same name
     // with ".txt", beside it (ConvertNextFileToText per file; a file that cannot be opened
     // or read is left out). Refused plainly when this build writes no text listings.
@@ -682,6 +694,30 @@ public:
     // stores them, rewrites the configuration file, rebuilds the display when needed and
     // redraws. Nothing while an experiment runs or the circuit editor is on.
     void OnGraphOptions();
+
+    // ===== Graphics > Present Data Plot, the overlay and parallel plot commands
+    //       (graphopts/lb_doc_plot_lists.cpp) =====
+    // They set the plot mode and the selection of files that the plot view loads and draws
+    // at its next paint; every one but Replot does nothing while an experiment runs or the
+    // circuit editor is on.
+    void OnPresentDataPlot();
+    void OnOverlayPlots();
+    void OnParallelPlots();
+    void OnAddDataToOverlay();
+    void OnAddDataToParallel();
+    void OnReplotOverlay() { ReplotFileList(0); }
+    void OnReplotParallel() { ReplotFileList(1); }
+    // The overlay (0) or parallel (1) file list; nullptr for any other kind.
+    std::vector<std::string>* GetPlotFileList(int kind);
+    // Files of the list that no longer exist are dropped (and named in a warning); the rest
+    // become the selection, drawn in the layout of the kind.
+    void ReplotFileList(int kind);
+    // With no present data: the first chosen file becomes them, the rest stay selected;
+    // false (with a message) for fewer than two files or a file that does not open.
+    bool OpenFirstSelectedFile();
+    // Plot mode 0, the display rebuilt; then mode `mode` and a redraw, or error 37 when
+    // nothing is on display.
+    void ShowPlotInMode(int mode);
 
     float m_fOverlayDelay = 0.0f;      // ms between the files of a probe-image overlay
     int32_t m_iVtkZplotType = 0;       // interactive 3-D impedance plot: 0 Nyquist, 1 Bode
@@ -785,8 +821,11 @@ void InstallRetrieveReader();
 void RegisterDocumentMacroCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handler of Setup > Hardware Test.
 void RegisterDocumentHardwareTestCommands(platform::CommandTarget& target, CLbDoc& doc);
-// Registers the handler of Graphics > Graph Options.
+// Registers the handler of Graphics > Graph Options and the plot list commands.
 void RegisterDocumentGraphOptionsCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers Present Data Plot and the overlay and parallel plot commands (Manage only says
+// that its dialog is not built yet).
+void RegisterDocumentPlotListCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the circuit editor's commands, their update handlers and Sim > Mechanism in the
 // impedance technique.
 void RegisterDocumentCircuitCommands(platform::CommandTarget& target, CLbDoc& doc);

@@ -221,6 +221,14 @@ int CLbDoc::LoadOverlayFile()
     return 1;
 }
 
+void CLbDoc::AddToPlotList(int kind)
+{
+    std::vector<std::string>* list = kind == 0 ? &m_overlayFiles : kind == 1 ? &m_parallelFiles : nullptr;
+    if (!list || std::find(list->begin(), list->end(), m_strSelFile) != list->end()) return;
+    list->push_back(m_strSelFile);
+    m_bDataSaved = 0;
+}
+
 void CLbDoc::OnConvertToText()
 {
     if (m_bRunning || g_bCircuitEditorMode) return;

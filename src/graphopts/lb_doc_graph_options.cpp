@@ -91,6 +91,7 @@ void RegisterDocumentGraphOptionsCommands(platform::CommandTarget& target, CLbDo
 {
     CLbDoc* d = &doc;
     target.OnCommand(ID_GRAPH_OPTIONS, [d] { d->OnGraphOptions(); });
+    RegisterDocumentPlotListCommands(target, doc);
 }
 
 } // namespace qrx

@@ -23,15 +23,23 @@ bool CLbView::SetParallelGrid(int n)
     return true;
 }
 
-CLbView::CellViewport CLbView::GridCell(int col, int row, int width, int height, float scaleX, float scaleY) const
+CLbView::CellViewport CLbView::GridCell(int col, int row, int width, int height, float scaleX, float scaleY,
+                                        int surfaceHeight) const
 {
     // Cell (col from 0, row from 1 at the top) as an origin (left, lower edge) and extent.
+    // The rows share `height`; what the header band takes stays free at the top.
     const int rows = std::max(m_nGridRows, 1), cols = std::max(m_nGridCols, 1);
     const double cw = double(width) / cols, ch = double(height) / rows;
+    const int bottom = surfaceHeight < 0 ? height : surfaceHeight;
     const int x = int(cw * col) + int(cw * (1.0 - scaleX) / 2);
-    const int y = height - int(ch * (1.0 - scaleY) / 2) - int(ch * (rows - row));
+    const int y = bottom - int(ch * (1.0 - scaleY) / 2) - int(ch * (rows - row));
     const int cx = int(cw * scaleX), cy = int(ch * scaleY * 0.95);
     return {{x, y}, {cx, cy}};
+}
+
+bool CLbView::LegendBoxFull(int lineHeight, float textLine)
+{
+    return 1.5 * lineHeight > double(9500.0f - float(lineHeight) * textLine);
 }
 
 } // namespace qrx

@@ -722,9 +722,20 @@ void CLbView::OnDraw(DeviceContext& dc)
         r.SetPlotMapping(&dc, 0, m_nClientHeight, m_nClientWidth, m_nClientHeight);
         r.FillBackground(&dc);
 
-        // Overlay, parallel, stacked and channel layouts draw the present data as a single
-        // plot until those layouts are built.
-        DrawSinglePlot(dc, r, step);
+        m_lastPaint.layout = doc.m_nPlotMode;
+        switch (doc.m_nPlotMode) {
+        case 1: DrawOverlayPlot(dc, r, step); break;
+        case 2: DrawParallelPlot(dc, r, step); break;
+        case 3: DrawStackedPanels(dc, r, step); break;
+        case 4:
+            if (doc.m_bChannelsOverlaid) DrawChannelsOverlaid(dc, r);
+            else DrawChannelGrid(dc, r, step);
+            break;
+        default:
+            m_lastPaint.layout = 0;
+            DrawSinglePlot(dc, r, step);
+            break;
+        }
         r.DeletePens(&dc);
     }
     dc.RestoreDC(savedDC);
@@ -833,7 +844,7 @@ void CLbView::SelectTextMapping(DeviceContext& dc) const
 }
 
 void CLbView::DrawCurve(DeviceContext& dc, CGraphRenderer& r, int first, int last, int limit, int step,
-                        bool segmentRule)
+                        SegmentRule rule, bool allowBars)
 {
     CLbDoc& doc = doc_;
     const ParamSet& d = doc.m_displayedParams;
@@ -846,12 +857,24 @@ void CLbView::DrawCurve(DeviceContext& dc, CGraphRenderer& r, int first, int las
     const int c = m_nCurveBase;
     const int tech = d.m_nTechnique;
     const int kind = d.m_nDisplayMode;
-    const bool bars = d.m_bProcessed[15] || (tech == TECH_FTACV && kind == 11);
+    const bool bars = allowBars && (d.m_bProcessed[15] || (tech == TECH_FTACV && kind == 11));
     const int pointsPerStep = d.m_nPointsPerSegment;
     const double steps = std::isfinite(d.m_fSegments) ? double(d.m_fSegments) : 0.0;
     for (long long i = first; i < end; i += step) {
         const int k = int(i);
-        if (segmentRule) {
+        if (rule == SegmentRule::Multi) {
+            // Every plot of a multi-plot layout keeps its one colour: curves of a data set
+            // only start a new polyline; the chronopotentiogram's cycles still alternate.
+            if (tech == TECH_CA || tech == TECH_CC) {
+                if (pointsPerStep > 0 && k % pointsPerStep == 0 && double(k / pointsPerStep) < steps) r.m_bPenUp = true;
+            } else if ((tech == TECH_CP || tech == TECH_ICHRG) && kind == 6 && doc.m_bDispCpOption) {
+            } else if ((tech == TECH_CP || tech == TECH_ICHRG) && (kind == 4 || kind == 5) && k >= 1 &&
+                       X[k] < X[k - 1] / 2) {
+                SwitchCurveSlot(dc, r, 1 - m_nSlot);
+            } else if (c > 0 && (k == c || k == 2 * c || k == 3 * c)) {
+                r.m_bPenUp = true;
+            }
+        } else if (rule == SegmentRule::Single) {
             bool defaultRule = true;
             if (tech == TECH_CV) {
                 defaultRule = false;
@@ -943,21 +966,7 @@ void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
     const std::string& header = d.m_strHeader;
     const bool headerShown = m_bShowHeader && !header.empty();
 
-    // Plot viewport and text mapping.
-    double W = m_nClientWidth, H = m_nClientHeight;
-    if (headerShown) H *= 0.95;
-    if (m_bShowParams || m_bShowResults) W *= 0.8;
-    const double sx = g_appSettings.g_fXScale > 0 && g_appSettings.g_fXScale <= 1 ? g_appSettings.g_fXScale : 1.0;
-    const double sy = g_appSettings.g_fYScale > 0 && g_appSettings.g_fYScale <= 1 ? g_appSettings.g_fYScale : 1.0;
-    m_ptPlotOrg = {int(W * (1 - sx) / 2), int(m_nClientHeight - H * (1 - sy) / 2)};
-    m_szPlotExt = {int(W * sx), int(H * sy)};
-    m_ptTextOrg = m_ptPlotOrg;
-    m_szTextExt = m_szPlotExt;
-    if (headerShown) m_szTextExt.cy = int(m_szPlotExt.cy / 0.95);
-    if (m_bShowParams || m_bShowResults || doc.m_bResultsShown) m_szTextExt.cx = int(m_szPlotExt.cx / 0.8);
-    r.SetPlotMapping(&dc, m_ptPlotOrg.x, m_ptPlotOrg.y, m_szPlotExt.cx, m_szPlotExt.cy);
-    r.m_nDeviceWidth = std::max(m_szPlotExt.cx, 1);
-    r.m_nDeviceHeight = std::max(m_szPlotExt.cy, 1);
+    SetSinglePlotViewport(dc, r, headerShown);
 
     // The drawn three-dimensional impedance plot takes the place of the curves.
     if (p.m_nTechnique == TECH_IMP && d.m_nDisplayMode == 14 && !g_bSimToolbarShown) {
@@ -1037,11 +1046,11 @@ void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
     SwitchCurveSlot(dc, r, 0);
     if (IsSweep(d.m_nTechnique) && d.m_nChannelShown == 1) SwitchCurveSlot(dc, r, 1);
     if (twoChannels) {
-        DrawCurve(dc, r, first, last, limit, step, false);
+        DrawCurve(dc, r, first, last, limit, step, SegmentRule::None);
         SwitchCurveSlot(dc, r, m_nSlot + 1);
-        DrawCurve(dc, r, secondFirst, secondLast, limit, step, false);
+        DrawCurve(dc, r, secondFirst, secondLast, limit, step, SegmentRule::None);
     } else {
-        DrawCurve(dc, r, first, last, limit, step, true);
+        DrawCurve(dc, r, first, last, limit, step, SegmentRule::Single);
         DrawCvFitCurve(dc, r, last, limit, step);
     }
     m_lastPaint.drewPlot = true;
@@ -1051,6 +1060,22 @@ void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
 
     DrawTafelLines(dc);
     DrawSinglePlotTexts(dc, r, headerShown);
+}
+
+void CLbView::SetSinglePlotViewport(DeviceContext& dc, CGraphRenderer& r, bool headerShown)
+{
+    double W = m_nClientWidth, H = m_nClientHeight;
+    if (headerShown) H *= 0.95;
+    if (m_bShowParams || m_bShowResults) W *= 0.8;
+    const double sx = g_appSettings.g_fXScale > 0 && g_appSettings.g_fXScale <= 1 ? g_appSettings.g_fXScale : 1.0;
+    const double sy = g_appSettings.g_fYScale > 0 && g_appSettings.g_fYScale <= 1 ? g_appSettings.g_fYScale : 1.0;
+    m_ptPlotOrg = {int(W * (1 - sx) / 2), int(m_nClientHeight - H * (1 - sy) / 2)};
+    m_szPlotExt = {int(W * sx), int(H * sy)};
+    m_ptTextOrg = m_ptPlotOrg;
+    m_szTextExt = m_szPlotExt;
+    if (headerShown) m_szTextExt.cy = int(m_szPlotExt.cy / 0.95);
+    if (m_bShowParams || m_bShowResults || doc_.m_bResultsShown) m_szTextExt.cx = int(m_szPlotExt.cx / 0.8);
+    r.SetPlotMapping(&dc, m_ptPlotOrg.x, m_ptPlotOrg.y, m_szPlotExt.cx, m_szPlotExt.cy);
 }
 
 void CLbView::DrawCvFitCurve(DeviceContext& dc, CGraphRenderer& r, int last, int limit, int step)
@@ -1068,7 +1093,7 @@ void CLbView::DrawCvFitCurve(DeviceContext& dc, CGraphRenderer& r, int last, int
     }
     g_nPointDrawMode = 2;
     const long long fitEnd = std::min<long long>(2LL * last, limit);
-    DrawCurve(dc, r, last + 1, int(fitEnd), limit, step, false);
+    DrawCurve(dc, r, last + 1, int(fitEnd), limit, step, SegmentRule::None);
     if (!(doc.m_bZoomMode && doc.m_bZoomed && !m_bDragging) && doc.m_cvFit.drawFitRangeMarkers)
         doc.m_cvFit.drawFitRangeMarkers(dc);
     g_nPointDrawMode = 0;
@@ -1122,17 +1147,7 @@ void CLbView::DrawSinglePlotTexts(DeviceContext& dc, CGraphRenderer& r, bool hea
     r.CreateScaledFont(headerFont, ToLogFont(g_appSettings.g_fontGraph[2]));
     r.CreateScaledFont(resultsFont, ToLogFont(g_appSettings.g_fontGraph[4]));
     const platform::Font oldFont = dc.SelectObject(headerFont);
-    if (headerShown) {
-        dc.SetMapMode(platform::MM_ANISOTROPIC);
-        dc.SetWindowOrg(0, 0);
-        dc.SetWindowExt(10000, 10000);
-        dc.SetViewportOrg(m_ptPlotOrg.x, m_ptTextOrg.y);
-        dc.SetViewportExt(std::max(m_szPlotExt.cx, 1), -std::max(m_szTextExt.cy, 1));
-        dc.SetBkMode(platform::TRANSPARENT);
-        dc.SetTextColor(g_appSettings.g_clrFont[2]);
-        dc.SetTextAlign(platform::TA_CENTER);
-        dc.TextOut((m_nFrameLeft + m_nFrameRight) / 2, m_nFrameTop + 500, d.m_strHeader);
-    }
+    if (headerShown) DrawHeaderOverPlot(dc, d.m_strHeader);
     const bool plainPlot = !doc.m_bResultsShown && !doc.m_bPointModifyMode && !doc.m_bXyPlot && !doc.m_bPeakParamPlot &&
                            !doc.m_bSemilogPlot && !doc.m_bSpecialPlot;
     if (m_bShowParams && plainPlot) DrawParameterText(dc);
@@ -1247,26 +1262,30 @@ void CLbView::DrawLegend(DeviceContext& dc, CGraphRenderer& r)
     dc.SetTextAlign(platform::TA_LEFT);
     for (int j = 0; j <= m_nSlot && j < 10; ++j) {
         if (j == 0 && skipFirst) continue;
-        const COLORREF color = g_appSettings.g_clrCurve[j];
-        const int style = r.m_bFourier ? 0 : g_appSettings.g_nCurveLegend[j];
-        r.m_crCurve = color;
-        r.m_nCurveStyle = style;
-        r.m_nCurveWidth = style != kStylePolyline ? 4 : 1;
-        r.m_bPenUp = true;
-        r.UpdateCurvePens(&dc);
-        r.PrepareCurveStyle(&dc);
-        const int y = int(9500 - m_nLineHeight * (m_fTextLine + 0.5f));
-        if (style != kStylePolyline) {
-            r.DrawPointAt(&dc, 8100, y);
-        } else {
-            r.DrawPointAt(&dc, 8000, y);
-            r.DrawPointAt(&dc, 8200, y);
-        }
-        dc.SetTextColor(color);
+        DrawLegendSample(dc, r, j);
+        dc.SetTextColor(g_appSettings.g_clrCurve[j]);
         dc.TextOut(8250, int(9500 - m_nLineHeight * m_fTextLine), m_strLegend[j]);
         m_fTextLine += 1.0f;
     }
     m_fTextLine += 1.0f;
+}
+
+void CLbView::DrawLegendSample(DeviceContext& dc, CGraphRenderer& r, int slot)
+{
+    const int style = r.m_bFourier ? 0 : g_appSettings.g_nCurveLegend[slot];
+    r.m_crCurve = g_appSettings.g_clrCurve[slot];
+    r.m_nCurveStyle = style;
+    r.m_nCurveWidth = style != kStylePolyline ? 4 : 1;
+    r.m_bPenUp = true;
+    r.UpdateCurvePens(&dc);
+    r.PrepareCurveStyle(&dc);
+    const int y = int(9500 - m_nLineHeight * (m_fTextLine + 0.5f));
+    if (style != kStylePolyline) {
+        r.DrawPointAt(&dc, 8100, y);
+    } else {
+        r.DrawPointAt(&dc, 8000, y);
+        r.DrawPointAt(&dc, 8200, y);
+    }
 }
 
 } // namespace qrx

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/gdi_types.h"
@@ -151,8 +152,14 @@ public:
         platform::Point org;
         platform::Size ext;
     };
-    CellViewport GridCell(int col, int row, int width, int height, float scaleX, float scaleY) const;
+    // `height` is the height the rows share (less the header band); the cell's origin is
+    // measured from the bottom of the surface, `surfaceHeight` (-1: the same as `height`).
+    CellViewport GridCell(int col, int row, int width, int height, float scaleX, float scaleY,
+                          int surfaceHeight = -1) const;
     int m_nGridRows = 1, m_nGridCols = 1;
+    // Whether the stop rule of the legend box ends the list at the present line: once fewer
+    // than one and a half line heights are left below it.
+    static bool LegendBoxFull(int lineHeight, float textLine);
 
     struct HistoryLabel {
         int flag;
@@ -377,9 +384,14 @@ public:
 
     // What the last paint drew, for the status of the window and for tests.
     struct PaintInfo {
-        bool drewPlot = false; // axes and curves were drawn
-        int curvePoints = 0;   // points handed to the renderer
-        int slotsUsed = 0;     // curve slots used (1 for a single-colour curve)
+        bool drewPlot = false;      // axes and curves were drawn
+        int curvePoints = 0;        // points handed to the renderer
+        int slotsUsed = 0;          // curve slots used (1 for a single-colour curve)
+        int layout = 0;             // the plot mode drawn (0 single .. 4 channels)
+        int cells = 0;              // plots laid out (grid cells, panels, the overlay's frame)
+        int filesDrawn = 0;         // selected files loaded and drawn
+        std::vector<int> fileSlots; // the slot each drawn overlay file took
+        int legendEntries = 0;      // entries of the legend box
     } m_lastPaint;
 
 private:
@@ -401,9 +413,38 @@ private:
     void SwitchCurveSlot(platform::DeviceContext& dc, CGraphRenderer& r, int slot);
     // One curve over [first, last) with the end snap; `segmentRule` applies the single-plot
     // segment rule (slot changes, pen lifts).
+    // Segment rules: none, the single plot's (slot changes, pen lifts), and the one all
+    // multi-plot layouts use (pen lifts only, the chronopotentiogram's cycle colours).
+    enum class SegmentRule { None, Single, Multi };
     void DrawCurve(platform::DeviceContext& dc, CGraphRenderer& r, int first, int last, int limit, int step,
-                   bool segmentRule);
+                   SegmentRule rule, bool allowBars = true);
     void DrawLegend(platform::DeviceContext& dc, CGraphRenderer& r);
+    // The sample of a curve slot (a point, or a short line) at the legend's present line.
+    void DrawLegendSample(platform::DeviceContext& dc, CGraphRenderer& r, int slot);
+
+    // --- multi-plot layouts (plot/lb_view_layouts.cpp) ---
+    void DrawOverlayPlot(platform::DeviceContext& dc, CGraphRenderer& r, int step);
+    void DrawParallelPlot(platform::DeviceContext& dc, CGraphRenderer& r, int step);
+    void DrawStackedPanels(platform::DeviceContext& dc, CGraphRenderer& r, int step);
+    void DrawChannelGrid(platform::DeviceContext& dc, CGraphRenderer& r, int step);
+    void DrawChannelsOverlaid(platform::DeviceContext& dc, CGraphRenderer& r);
+    // The plot viewport and text mapping of the single plot (the header band and the text
+    // column taken off the surface); selects the plot mapping.
+    void SetSinglePlotViewport(platform::DeviceContext& dc, CGraphRenderer& r, bool headerShown);
+    // Draws the axes over the given ranges, then takes the rounded ranges and the frame.
+    void DrawAxesOver(platform::DeviceContext& dc, CGraphRenderer& r, float x0, float x1, float y0, float y1);
+    // The header line centred over the plot frame (as the single plot writes it).
+    void DrawHeaderOverPlot(platform::DeviceContext& dc, const std::string& header);
+    // A text centred at (x, y) of the present mapping in the Header colour.
+    void DrawCentredHeaderText(platform::DeviceContext& dc, int x, int y, const std::string& text);
+    // The header line centred on the whole surface.
+    void DrawHeaderOverSurface(platform::DeviceContext& dc, const std::string& header);
+    // The legend box: text mapping and line height; then one entry per call, false once the
+    // stop rule ends the list.
+    void BeginLegendBox(platform::DeviceContext& dc);
+    bool LegendBoxEntry(platform::DeviceContext& dc, CGraphRenderer& r, int slot, const std::string& text);
+    // Copies channel n's values (2..8) over the displayed Y array in [first, last).
+    void CopyChannelToDisplay(int channel, int first, int last);
     void DrawCvFitCurve(platform::DeviceContext& dc, CGraphRenderer& r, int last, int limit, int step);
     bool CvFitShown() const;
     void DrawCvFitLabels(platform::DeviceContext& dc);

@@ -1,0 +1,177 @@
+// Graphics > Present Data Plot and the overlay and parallel plot commands. They only choose
+// the files (the document's selection), keep the overlay and parallel file lists and set the
+// plot mode; the plot view loads and draws the chosen files at its next paint and adds each
+// file it drew to the list of its layout.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "commands/command_ids.h"
+#include "document/file_io.h"
+#include "document/lb_doc.h"
+#include "document/ui_mode_flags.h"
+#include "platform/ui/command.h"
+#include "platform/ui/message_box.h"
+
+namespace qrx {
+
+namespace {
+
+constexpr const char* kPlotFilter = "Data Files (*.bin) |*.bin||";
+
+std::string FileNameOf(const std::string& path)
+{
+    const size_t sep = path.find_last_of('/');
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+} // namespace
+
+std::vector<std::string>* CLbDoc::GetPlotFileList(int kind)
+{
+    return kind == 0 ? &m_overlayFiles : kind == 1 ? &m_parallelFiles : nullptr;
+}
+
+void CLbDoc::ShowPlotInMode(int mode)
+{
+    ResetPlotModes();
+    PrepareDisplayData();
+    const ParamSet& d = m_displayedParams;
+    if (d.m_nLastIndex - d.m_nFirstIndex < 1) {
+        ShowError(37);
+        return;
+    }
+    m_nPlotMode = mode;
+    UpdateAllViews();
+}
+
+void CLbDoc::OnPresentDataPlot()
+{
+    if (m_bRunning || g_bCircuitEditorMode) return;
+    // The lists and the selection stay, so Replot brings the overlay back.
+    ShowPlotInMode(0);
+}
+
+bool CLbDoc::OpenFirstSelectedFile()
+{
+    if (m_nSelFileCount <= 1) {
+        platform::MessageBox("Error: Overlay/Parallel Plot requires 2 or more data files.", "Error",
+                             platform::MbButtons::Ok, platform::MbIcon::Error);
+        return false;
+    }
+    m_nSelNext = 0;
+    PopNextSelectedFile();
+    const std::string path = m_strSelFile;
+    // The rest of the selection is drawn beside it.
+    m_selFiles.erase(m_selFiles.begin());
+    m_nSelFileCount = int32_t(m_selFiles.size());
+    m_nSelNext = 0;
+    if (!OnOpenDocument(path)) return false;
+    SetTitle(FileNameOf(path));
+    return true;
+}
+
+void CLbDoc::OnOverlayPlots()
+{
+    if (m_bRunning || g_bCircuitEditorMode) return;
+    m_strFileDlgFilter = kPlotFilter;
+    m_strFileDlgInitialName = "*.bin";
+    m_strFileDlgTitle = "Overlay Data Display";
+    if (!BrowseDataFiles()) return;
+    m_overlayFiles.clear();
+    m_parallelFiles.clear();
+    if (HasNoData() && !OpenFirstSelectedFile()) return;
+    ShowPlotInMode(1);
+}
+
+void CLbDoc::OnParallelPlots()
+{
+    if (m_bRunning || g_bCircuitEditorMode) return;
+    if (m_nPlotMode == 2 || !m_parallelFiles.empty()) {
+        const platform::MbResult answer = platform::MessageBox(
+            "Overwrite existing parallel plots?\n\nThis will remove all but the first plot; to add data series, use "
+            "the Add Data to Parallel command instead.\nTo display the current plot, use the Replot Parallel command.",
+            "Warning", platform::MbButtons::YesNoCancel, platform::MbIcon::Warning, 1);
+        if (answer != platform::MbResult::Yes) return;
+    }
+    m_strFileDlgFilter = kPlotFilter;
+    m_strFileDlgInitialName = "*.bin";
+    m_strFileDlgTitle = "Parallel Data Display";
+    if (!BrowseDataFiles()) return;
+    m_parallelFiles.clear();
+    if (HasNoData() && !OpenFirstSelectedFile()) return;
+    ShowPlotInMode(2);
+}
+
+namespace {
+
+// The files chosen now join the earlier selection.
+void AddToSelection(CLbDoc& doc, const char* title, int mode)
+{
+    if (doc.m_bRunning || g_bCircuitEditorMode) return;
+    doc.m_strFileDlgFilter = kPlotFilter;
+    doc.m_strFileDlgInitialName = "*.bin";
+    doc.m_strFileDlgTitle = title;
+    const std::vector<std::string> earlier = doc.m_selFiles;
+    if (!doc.BrowseDataFiles()) return;
+    std::vector<std::string> all = earlier;
+    all.insert(all.end(), doc.m_selFiles.begin(), doc.m_selFiles.end());
+    doc.m_selFiles = all;
+    doc.m_nSelFileCount = int32_t(all.size());
+    doc.m_nSelNext = 0;
+    doc.ShowPlotInMode(mode);
+}
+
+} // namespace
+
+void CLbDoc::OnAddDataToOverlay() { AddToSelection(*this, "Add Data to Overlay", 1); }
+
+void CLbDoc::OnAddDataToParallel() { AddToSelection(*this, "Add Data to Parallel Plots", 2); }
+
+void CLbDoc::ReplotFileList(int kind)
+{
+    std::vector<std::string>* list = GetPlotFileList(kind);
+    if (!list) return;
+    std::vector<std::string> missing;
+    for (size_t i = list->size(); i-- > 0;) {
+        if (FileExists((*list)[i])) continue;
+        missing.insert(missing.begin(), (*list)[i]);
+        list->erase(list->begin() + std::ptrdiff_t(i));
+        m_bDataSaved = 0;
+    }
+    if (!missing.empty()) {
+        std::string text = "The following files could not be found:\n\n";
+        for (const std::string& path : missing) text += path + "\n";
+        text += "\nPress Ctrl+C to copy this information.";
+        platform::MessageBox(text, "Warning", platform::MbButtons::Ok, platform::MbIcon::Warning);
+    }
+    m_selFiles = *list;
+    m_nSelFileCount = int32_t(m_selFiles.size());
+    m_nSelNext = 0;
+    ShowPlotInMode(kind == 0 ? 1 : 2);
+}
+
+void RegisterDocumentPlotListCommands(platform::CommandTarget& target, CLbDoc& doc)
+{
+    CLbDoc* d = &doc;
+    target.OnCommand(ID_PRESENT_DATA_PLOT, [d] { d->OnPresentDataPlot(); });
+    target.OnCommand(ID_OVERLAY_PLOTS, [d] { d->OnOverlayPlots(); });
+    target.OnCommand(ID_PARALLEL_PLOTS, [d] { d->OnParallelPlots(); });
+    target.OnCommand(ID_ADD_DATA_TO_OVERLAY, [d] { d->OnAddDataToOverlay(); });
+    target.OnCommand(ID_ADD_DATA_TO_PARALLEL, [d] { d->OnAddDataToParallel(); });
+    target.OnCommand(ID_REPLOT_OVERLAY, [d] { d->OnReplotOverlay(); });
+    target.OnCommand(ID_REPLOT_PARALLEL, [d] { d->OnReplotParallel(); });
+    // Editing the lists in their own dialog is not built yet: say so rather than do nothing.
+    target.OnCommand(ID_MANAGE_OVERLAY, [] {
+        platform::MessageBox("Editing the overlay file list is not part of this build yet.\nReplot Overlay draws "
+                             "the listed files again.",
+                             "Manage Overlay Files", platform::MbButtons::Ok, platform::MbIcon::Information);
+    });
+    target.OnCommand(ID_MANAGE_PARALLEL, [] {
+        platform::MessageBox("Editing the parallel file list is not part of this build yet.\nReplot Parallel "
+                             "draws the listed files again.",
+                             "Manage Parallel Files", platform::MbButtons::Ok, platform::MbIcon::Information);
+    });
+}
+
+} // namespace qrx

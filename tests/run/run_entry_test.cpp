@@ -337,6 +337,23 @@ TEST_F(RunEntryTest, TechniquesWithoutALoopGoStraightToTheTeardown)
     EXPECT_TRUE(boxes_.boxes.empty());
 }
 
+TEST_F(RunEntryTest, SweepStepFunctionsKeepTheirPointsWithinTheBuffers)
+{
+    Begin();
+    const int32_t saved = g_nDataLength;
+    int32_t seen = 0;
+    loopBody_ = [&seen](CRunEngine& e) { seen = e.m_nMaxPoints; };
+    for (int32_t length : {256000, 65536}) {
+        SCOPED_TRACE(length);
+        g_nDataLength = length;
+        auto e = Engine(TECH_SSF);
+        e->m_block.F(48) = 0.1f;
+        EXPECT_EQ(e->Run(nullptr), 1);
+        EXPECT_EQ(seen, std::min(length, 131072));
+    }
+    g_nDataLength = saved;
+}
+
 TEST_F(RunEntryTest, ATechniqueWithoutItsLoopIsRefusedBeforeAnythingIsSent)
 {
     Begin();

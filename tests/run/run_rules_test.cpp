@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "run/filter_calc.h"
@@ -340,6 +341,134 @@ TEST(RunRules, FilterStandInFollowsTheSensitivity)
     f.m_nGainMode = 1;
     EXPECT_EQ(f.ManualIeFilter(), 1);
     EXPECT_EQ(f.m_nIeRelation1, 0);
+}
+
+// Every row of the dispatch: technique and options in, the loop and the flags set before it.
+TEST(RunDispatch, EveryRowChoosesItsLoop)
+{
+    struct Case {
+        int technique;
+        std::function<void(CRunEngine&, TwoChannelFlags&)> in;
+        RunLoop loop;
+        bool twoChannel;
+        bool liveMode;
+    };
+    using E = CRunEngine;
+    using F = TwoChannelFlags;
+    auto none = [](E&, F&) {};
+    auto aux = [](E& e, F&) { e.m_block.I(175) = 1; };
+    auto channel = [](E&, F& f) { f.secondChannel = 1; };
+    auto scan = [](E&, F& f) { f.e2Scan = 1; };
+    auto electrode = [](E&, F& f) { f.secondElectrode = 1; };
+    auto kind = [](int k) { return [k](E& e, F&) { e.m_nProbeScanKind = k; }; };
+    const std::vector<Case> cases = {
+        {TECH_CV, none, RunLoop::Cv, false, false},
+        {TECH_CV,
+         [](E& e, F& f) {
+             f.secondChannel = 1;
+             e.m_bSwapElectrodes = 1;
+         },
+         RunLoop::CvDualSwapped, true, true},
+        {TECH_LSV,
+         [](E& e, F& f) {
+             f.e2Scan = 1;
+             e.m_bSwapElectrodes = 1;
+         },
+         RunLoop::CvDual, true, true},
+        {TECH_LSV, [](E&, F& f) { f.e2Offset = 1; }, RunLoop::CvDual, true, true},
+        {TECH_LSV, aux, RunLoop::CvDual, false, true},
+        {TECH_LSV, none, RunLoop::Cv, false, false},
+        {TECH_SCV, scan, RunLoop::ScvDual, true, true},
+        {TECH_SCV, none, RunLoop::Scv, false, false},
+        {TECH_TAFEL, none, RunLoop::Tafel, false, false},
+        {TECH_CA, channel, RunLoop::CaDual, true, true},
+        {TECH_CA, aux, RunLoop::CaDual, false, true},
+        {TECH_CA, none, RunLoop::Ca, false, false},
+        {TECH_CC, none, RunLoop::Cc, false, false},
+        {TECH_DPV, scan, RunLoop::PulseDual, true, true},
+        {TECH_NPV, none, RunLoop::Pulse, false, false},
+        {TECH_SWV, channel, RunLoop::SwvDual, true, true},
+        {TECH_SWV, none, RunLoop::Swv, false, false},
+        {TECH_ACV, none, RunLoop::Acv, false, false},
+        {TECH_SHACV, none, RunLoop::Acv, false, false},
+        {TECH_IT, electrode, RunLoop::AmperometryDual, true, true},
+        {TECH_IT, aux, RunLoop::AmperometryDual, false, true},
+        {TECH_IT, channel, RunLoop::Amperometry, false, false},
+        {TECH_BE, none, RunLoop::Be, false, false},
+        {TECH_HMV, none, RunLoop::Hmv, false, false},
+        {TECH_IMP, none, RunLoop::ImpedanceFt, false, true},
+        {TECH_IMP, [](E& e, F&) { e.m_nImpMode = 1; }, RunLoop::Impedance, false, true},
+        {TECH_IMP,
+         [](E& e, F&) {
+             e.m_nImpMode = 1;
+             e.m_nImpPointsPerDecade[10] = 99;
+         },
+         RunLoop::ImpedanceAscending, false, true},
+        {TECH_IMP, [](E& e, F&) { e.m_nImpMode = 2; }, RunLoop::ImpedanceGalvanostatic, false, true},
+        {TECH_IMP, [](E& e, F&) { e.m_nImpMode = 3; }, RunLoop::None, false, false},
+        {TECH_CP, aux, RunLoop::CpDual, false, true},
+        {TECH_CP, [](E& e, F&) { e.m_bTwoChannel = 1; }, RunLoop::CpDual, false, true},
+        {TECH_CP, none, RunLoop::Cp, false, false},
+        {TECH_PSA, none, RunLoop::Psa, false, false},
+        {TECH_IMPT, none, RunLoop::ImpedanceTimeOrPotential, false, true},
+        {TECH_IMPE, none, RunLoop::ImpedanceTimeOrPotential, false, true},
+        {TECH_DPA, channel, RunLoop::DpaDual, true, true},
+        {TECH_DPA, none, RunLoop::Dpa, false, false},
+        {TECH_TPA, scan, RunLoop::TpaDual, true, true},
+        {TECH_TPA, none, RunLoop::Tpa, false, false},
+        {TECH_DDPA, none, RunLoop::Ddpa, true, true},
+        {TECH_CPCR, none, RunLoop::Cpcr, false, false},
+        {TECH_DNPV, none, RunLoop::Dnpv, false, false},
+        {TECH_SECM, kind(0), RunLoop::SecmImaging, false, false},
+        {TECH_SECM, kind(1), RunLoop::SecmImaging, false, false},
+        {TECH_SECM, kind(2), RunLoop::SecmImagingConstantCurrent, false, false},
+        {TECH_SECM, kind(3), RunLoop::SecmImagingImpedance, false, false},
+        {TECH_SECM, kind(4), RunLoop::SecmImagingConstantImpedance, false, false},
+        {TECH_SECM, kind(5), RunLoop::None, false, false},
+        {TECH_PAC, none, RunLoop::ProbeApproachCurve, false, false},
+        {TECH_PSC, kind(1), RunLoop::ProbeScanCurve, false, false},
+        {TECH_PSC, kind(2), RunLoop::ProbeScanCurveConstantCurrent, false, false},
+        {TECH_PSC, kind(3), RunLoop::ProbeScanCurveImpedance, false, false},
+        {TECH_PSC, kind(4), RunLoop::ProbeScanCurveConstantImpedance, false, false},
+        {TECH_PSC, kind(-1), RunLoop::None, false, false},
+        {TECH_OCPT, none, RunLoop::Ocpt, false, false},
+        {TECH_SSF, aux, RunLoop::SsfDual, false, false},
+        {TECH_SSF, none, RunLoop::Ssf, false, false},
+        {TECH_STEP, none, RunLoop::Step, false, false},
+        {TECH_QCM, none, RunLoop::None, false, false},
+        {TECH_SSTEP, none, RunLoop::Sstep, false, false},
+        {TECH_ISTEP, none, RunLoop::Istep, false, false},
+        {TECH_IPAD, none, RunLoop::Ipad, false, false},
+        {TECH_SPC, none, RunLoop::SurfacePatternedConditioning, false, false},
+        {TECH_SWG, none, RunLoop::Swg, false, false},
+        {TECH_SONIC, none, RunLoop::None, false, false},
+        {TECH_ECN, [](E& e, F&) { e.m_nNoiseMode = 1; }, RunLoop::Ecn, false, false},
+        {TECH_ECN, [](E& e, F&) { e.m_nNoiseMode = 2; }, RunLoop::EcnDual, false, false},
+        {TECH_ECN, [](E& e, F&) { e.m_nNoiseMode = 3; }, RunLoop::None, false, false},
+        {TECH_SMPL, none, RunLoop::Smpl, false, false},
+        {TECH_SISECM, none, RunLoop::Sisecm, false, false},
+        {TECH_LVDT, none, RunLoop::Lvdt, false, false},
+        {TECH_FTACV, none, RunLoop::Ftacv, false, false},
+        {TECH_ZCCC, none, RunLoop::ZProbeConstantCurrent, false, false},
+        {TECH_ICHRG, none, RunLoop::None, false, false},
+        {TECH_ACTB, none, RunLoop::Actb, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.technique) + " " + RunLoopName(c.loop));
+        CRunEngine e;
+        e.m_nTechnique = c.technique;
+        TwoChannelFlags f;
+        c.in(e, f);
+        const DispatchChoice choice = ChooseRunLoop(e, f);
+        EXPECT_EQ(choice.loop, c.loop);
+        EXPECT_EQ(choice.twoChannel, c.twoChannel);
+        EXPECT_EQ(choice.liveMode, c.liveMode);
+        EXPECT_EQ(choice.probeFlags, c.technique == TECH_SECM || c.technique == TECH_PAC || c.technique == TECH_PSC
+                                         ? c.loop != RunLoop::None
+                                         : false);
+        EXPECT_EQ(choice.stepCodes, c.technique == TECH_CA || c.technique == TECH_CC);
+        EXPECT_EQ(choice.rotatorAfter, c.technique == TECH_HMV);
+    }
 }
 
 TEST(RunDispatch, MissingLoopTextNamesTheTechnique)

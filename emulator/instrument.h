@@ -65,6 +65,7 @@ struct SetupState {
     int probeIdles = 0;          // 139
     int connectionChecks = 0;    // 12
     bool referenceDisconnected = false;
+    bool connectionCheckSilent = false; // fault: the check is never answered
 };
 
 // What the commands have set. Raw words as the program sent them.

@@ -37,6 +37,7 @@ void RegisterSetupHandlers(CommandRegistry& r)
         // the reference electrode the channel sits at its negative limit.
         SetupState& s = i.State().setup;
         ++s.connectionChecks;
+        if (s.connectionCheckSilent) return;
         const double n = W(f, 0);
         const double code = s.referenceDisconnected ? 0.0 : i.AdcCodeOf(0, -i.AppliedVolts());
         const double sum = std::clamp(std::round(code * n), 0.0, 4294967295.0);

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "document/lb_doc.h"
+#include "document/ui_mode_flags.h"
 #include "link/calibration_values.h"
 #include "link/emulator_ports.h"
 #include "link/instr_command.h"
 #include "link/instr_command_code.h"
+#include "platform/gfx/recording_backend.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
@@ -525,6 +527,57 @@ TEST_F(RunEntryTest, SilentInformationReadIsALinkFailure)
     EXPECT_TRUE(g_strInstrumentInfo.empty());
     EXPECT_EQ(SettledCodes(), Join({{62}, kIdleTeardown}));
     EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(RunEntryTest, SilentConnectionCheckIsALinkFailure)
+{
+    Begin();
+    OnInstrument(1, [](emulator::Instrument& i) {
+        i.State().setup.connectionCheckSilent = true;
+        return 0;
+    });
+    const uint32_t t0 = clock_.Now();
+    auto e = Engine();
+    EXPECT_EQ(e->Run(nullptr), 0);
+    EXPECT_LT(clock_.Now() - t0, 5000u);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, "Link failed.");
+    const std::vector<uint16_t> codes = SettledCodes();
+    const auto check = std::find(codes.begin(), codes.end(), CMD_CHECK_CONNECTION);
+    ASSERT_NE(check, codes.end());
+    EXPECT_EQ(std::vector<uint16_t>(check + 1, codes.end()), kIdleTeardown);
+    EXPECT_FALSE(State().cellOn);
+}
+
+TEST_F(RunEntryTest, LivePlotMappingAndTheTeardownsBlankText)
+{
+    Begin();
+    platform::RecordingBackend rec;
+    platform::DeviceContext dc(rec);
+    const int32_t savedW = g_nPlotWidth, savedH = g_nPlotHeight;
+    g_nPlotWidth = 800;
+    g_nPlotHeight = 600;
+    auto e = Engine();
+    EXPECT_EQ(e->Run(&dc), 1);
+    g_nPlotWidth = savedW;
+    g_nPlotHeight = savedH;
+    EXPECT_EQ(e->m_nClientWidth, 800);
+    EXPECT_EQ(dc.GetMapMode(), platform::MM_ANISOTROPIC);
+    EXPECT_EQ(dc.GetWindowExt().cx, 10000);
+    EXPECT_EQ(dc.GetWindowExt().cy, 10000);
+    EXPECT_EQ(dc.GetViewportOrg().y, 600);
+    EXPECT_EQ(dc.GetViewportExt().cx, 800);
+    EXPECT_EQ(dc.GetViewportExt().cy, -600);
+    // The status lines below each other from the run font's metrics.
+    platform::TextMetrics tm;
+    ASSERT_TRUE(dc.GetTextMetrics(&tm));
+    EXPECT_EQ(e->m_block.I(180), tm.tmHeight + 3 * tm.tmExternalLeading);
+    EXPECT_EQ(e->m_block.I(181), e->m_block.I(180) + tm.tmHeight + 4 * tm.tmExternalLeading);
+    EXPECT_EQ(e->m_block.I(182), 10000 - 3 * tm.tmExternalLeading);
+    // The remaining-time text is blanked at the end.
+    const std::vector<std::string> texts = rec.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), std::string(49, ' '));
 }
 
 TEST_F(RunEntryTest, HangUpDuringTheSetupIsALinkFailure)

@@ -612,7 +612,7 @@ void RunEntry::Teardown()
     }
 
     // Step 5: cell and potentials.
-    bool idleChannel2 = true;
+    bool idleFrontEnd = true;
     if (OneOf(t, {TECH_CP, TECH_PSA, TECH_CPCR, TECH_OCPT, TECH_ISTEP})) {
         e_.m_bKeepCellOn = 0;
         e_.CellOff();
@@ -626,13 +626,16 @@ void RunEntry::Teardown()
         b_.F(462) = 0.0f;
     } else {
         if (e_.m_bReturnToInitE) e_.SetPotentials(b_.F(460), b_.F(461));
-        idleChannel2 = false;
+        idleFrontEnd = false;
     }
-    // Step 6: the second electrode.
-    if (idleChannel2 && e_.m_bDualAllowed) {
-        if (!e_.m_bE2Scan) e_.SetE2ScanSwitch(0);
-        if (!e_.m_bE2Offset) e_.SetE2OffsetSwitch(0);
-        e_.SetGainStages2(0, 0, 0);
+    // Step 6: the second electrode; the range module and the fourth electrode that the
+    // cell-on put in.
+    if (idleFrontEnd) {
+        if (e_.m_bDualAllowed) {
+            if (!e_.m_bE2Scan) e_.SetE2ScanSwitch(0);
+            if (!e_.m_bE2Offset) e_.SetE2OffsetSwitch(0);
+            e_.SetGainStages2(0, 0, 0);
+        }
         if (e_.m_nGainMode == 2) e_.SetOptionModuleOff();
         if (e_.m_bFourElectrode) e_.SetSwitch5(0);
     }

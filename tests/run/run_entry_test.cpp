@@ -226,6 +226,16 @@ TEST_F(RunEntryTest, CpSetupWithTheStabilizingCapacitor)
     EXPECT_EQ(s.sensitivity, 3);
     EXPECT_FALSE(s.setup.stabilizingCap);
     EXPECT_EQ(e->m_bGalvanostatic, 1);
+
+    // In four-electrode mode the fourth electrode's switch opens after the run all the same.
+    ClearFrames();
+    auto four = Engine(TECH_CP);
+    four->m_fHighE = 1.0f;
+    four->m_fLowE = -1.0f;
+    four->m_bFourElectrode = 1;
+    EXPECT_EQ(four->Run(nullptr), 1);
+    const std::vector<uint16_t> codes = SettledCodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), CMD_SET_SWITCH_5), 1);
 }
 
 TEST_F(RunEntryTest, EachDispatchRowReachesItsLoopWithItsFlags)

@@ -109,6 +109,16 @@ protected:
             return codes;
         });
     }
+    // The words of the first frame of `code` since the last mark.
+    std::vector<uint16_t> FirstWords(uint16_t code)
+    {
+        Eventually([&] { return test::EmulatorSettled(Emu(1), *device_); });
+        return OnInstrument(1, [this, code](emulator::Instrument& i) {
+            for (size_t k = mark_; k < i.Frames().size(); ++k)
+                if (i.Frames()[k].code == code) return i.Frames()[k].words;
+            return std::vector<uint16_t>{};
+        });
+    }
     // The codes from the emulator, once it has every frame the engine wrote.
     std::vector<uint16_t> SettledCodes()
     {
@@ -169,6 +179,21 @@ TEST_F(RunEntryTest, CvSetupDispatchAndTeardown)
     ASSERT_EQ(calls_.size(), 1u);
     EXPECT_EQ(calls_[0].loop, RunLoop::Cv);
     EXPECT_EQ(SettledCodes(), Join({kCvSetup, kCvTeardown}));
+    // The setup's words: no filter on either path, 1e-6 A/V (code 6) without gain stages,
+    // both converters on 10 V, no range flag and no high current, the fine E range, E1 at
+    // Init E 0 V, 50000 conversions for the connection check, no iR compensation.
+    using Words = std::vector<uint16_t>;
+    EXPECT_EQ(FirstWords(CMD_SET_FILTERS), (Words{1, 0, 1}));
+    EXPECT_EQ(FirstWords(CMD_SET_FILTERS2), (Words{0, 1}));
+    EXPECT_EQ(FirstWords(CMD_SET_SENSITIVITY), (Words{6}));
+    EXPECT_EQ(FirstWords(CMD_SET_GAIN_STAGES), (Words{0, 0, 0}));
+    EXPECT_EQ(FirstWords(CMD_SET_RANGES), (Words{1, 1}));
+    EXPECT_EQ(FirstWords(43), (Words{0}));
+    EXPECT_EQ(FirstWords(CMD_RUN_END), (Words{0}));
+    EXPECT_EQ(FirstWords(CMD_SET_E_RANGE), (Words{1}));
+    EXPECT_EQ(FirstWords(CMD_SET_E1), (Words{32768}));
+    EXPECT_EQ(FirstWords(CMD_CHECK_CONNECTION), (Words{50000}));
+    EXPECT_EQ(FirstWords(CMD_SET_IR_COMP), (Words{0}));
     // The information: 16 characters (the model number first) and the version high byte first.
     ASSERT_EQ(g_strInstrumentInfo.size(), 16u);
     EXPECT_EQ(static_cast<uint8_t>(g_strInstrumentInfo[0]), kModelNumberSm00 & 0xFF);

@@ -119,6 +119,7 @@ CommandRegistry CoreRegistry()
     RegisterMultiChannelHandlers(r);
     RegisterRunHandlers(r);
     RegisterAcHandlers(r);
+    RegisterSetupHandlers(r);
     RegisterProbeStageHandlers(r);
     return r;
 }

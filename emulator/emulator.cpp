@@ -54,6 +54,7 @@ Emulator::Emulator(EmulatorOptions options) : options_(std::move(options))
     streamGarbageAfter_ = options_.streamGarbageAfter;
     st.hasRestPotential = options_.hasRestPotential;
     st.restPotentialVolts = options_.restPotential;
+    st.setup.referenceDisconnected = options_.referenceDisconnected;
     ApplyAcOptions(options_.ac, options_.cell, options_.baud, options_.timeScale, *instrument_, acError_);
 }
 

@@ -37,8 +37,9 @@ struct EmulatorOptions {
     long streamHangupAfter = -1;  // hang up once this many bytes in all have been sent
     long streamGarbageAfter = -1; // every byte after this many is a random byte
     // The cell at rest
-    bool hasRestPotential = false; // channel 9 reads -restPotential while the cell is off
-    double restPotential = 0.0;    // V
+    bool hasRestPotential = false;      // channel 9 reads -restPotential while the cell is off
+    double restPotential = 0.0;         // V
+    bool referenceDisconnected = false; // the connection check finds no reference electrode
     // Calibration memory and converters
     std::string calImagePath;    // calibration memory image (bytes from address 0)
     int calWriteFault = 0;       // break step 1..6 of every calibration write

@@ -51,6 +51,23 @@ struct SelfTestCircuit {
     bool infoSilent = false;
 };
 
+// What the setup and teardown of a run set beyond the plain settings, and the connection
+// check's fault: with the reference (or counter) electrode not connected the potential
+// channel floats to its negative limit.
+struct SetupState {
+    bool stabilizingCap = false; // 38 on, 39 off
+    uint16_t range9Flag = 0;     // 43
+    uint16_t irCompHigh = 0;     // 46
+    uint16_t e2ScanSwitch = 0;   // 86
+    uint16_t e2OffsetSwitch = 0; // 87
+    uint16_t highCurrent = 0;    // 145
+    int sineResets = 0;          // 98
+    int probeIdles = 0;          // 139
+    int connectionChecks = 0;    // 12
+    bool referenceDisconnected = false;
+    bool connectionCheckSilent = false; // fault: the check is never answered
+};
+
 // What the commands have set. Raw words as the program sent them.
 struct InstrumentState {
     bool cellOn = false;
@@ -120,6 +137,8 @@ struct InstrumentState {
     std::shared_ptr<ProbeStage> probeStage;
     // AC and impedance measurements (ac_handlers.cpp).
     AcState ac;
+    // The run's setup and teardown codes (setup_handlers.cpp).
+    SetupState setup;
 };
 
 // A run in progress: gets the emulator's time and, first, the control bytes.
@@ -165,6 +184,9 @@ void RegisterMultiChannelHandlers(CommandRegistry& registry);
 void RegisterRunHandlers(CommandRegistry& registry);
 // Sine tables, AC and impedance measurements, the option module (ac_handlers.cpp).
 void RegisterAcHandlers(CommandRegistry& registry);
+// The run's setup and teardown codes: the connection check (12) and the codes whose words
+// the instrument keeps (38, 39, 43, 46, 86, 87, 98, 139, 145).
+void RegisterSetupHandlers(CommandRegistry& registry);
 // The probe stage: stepper controller, piezo DAC words, closed-loop controller and the probe
 // current over the substrate (probe_stage.h). Registered last: it wraps the handlers of codes
 // 7, 63, 64 and 65 for the frames that are the probe's.

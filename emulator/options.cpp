@@ -54,6 +54,8 @@ std::string EmulatorHelpText()
            "  --stream-garbage-after N  send random bytes in place of everything after N bytes\n"
            "  --rest-potential V   the cell's potential at rest, read on ADC channel 9 while the\n"
            "                       cell is off\n"
+           "  --no-reference       the reference (or counter) electrode is not connected: the\n"
+           "                       connection check (code 12) reads the potential channel's limit\n"
            "Calibration memory and converters:\n"
            "  --cal-image FILE     load the calibration memory from FILE (bytes from address 0;\n"
            "                       what the file does not cover stays erased, 255)\n"
@@ -92,6 +94,10 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             help = true;
+            continue;
+        }
+        if (a == "--no-reference") {
+            o.referenceDisconnected = true;
             continue;
         }
         bool acKnown = false, acUsed = false;

@@ -20,8 +20,7 @@
 // rows in one or two columns); the redraw and rescale operations below paint them again from
 // the run buffers.
 //
-// Members that belong to later parts of the run (the filter and gain model) join this class
-// with those parts.
+// Members that belong to later parts of the run join this class with those parts.
 #pragma once
 
 #include <array>
@@ -34,6 +33,7 @@
 #include "link/serial_link.h"
 #include "platform/gfx/device_context.h"
 #include "platform/ui/ui_host.h"
+#include "run/filter_calc.h"
 #include "run/param_block.h"
 #include "run/retrieve_file.h"
 #include "view/renderer/graph_renderer.h"
@@ -238,6 +238,17 @@ public:
     size_t BufferSize(int k) const { return Buffer(k) ? m_bufferSizes[k] : 0; }
     float* XBuffer() const { return Buffer(kBufX); }
     float* YBuffer() const { return Buffer(kBufY); }
+
+    // ---- the run entry (run_entry.cpp; rules in run_rules.h, dispatch in run_dispatch.h) -----
+    // The one entry of a run, called once per engine with the plot view's device context (may
+    // be null): maps the live plot, opens the retrieve file, sets the instrument up for the
+    // technique, applies the parameter rules, calls the technique's loop and puts the
+    // instrument back to idle. 1 when the run went through (also after a stop), 0 when it was
+    // refused or failed before the loop (the message shown; the instrument left idle when a
+    // setting had gone out).
+    int Run(platform::DeviceContext* dc);
+    CFilterCalc m_filter;  // the filter and gain model of the run
+    platform::Font m_font; // the run texts' font, selected into the run's device context
 
     // ---- the command sender (run_command_sender.cpp) --------------------------------------
     // Checks the link (up to 10 retries, Wait(200) before each), keeps the result in block

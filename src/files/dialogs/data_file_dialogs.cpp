@@ -58,7 +58,7 @@ platform::DialogTemplate DataInfoDialogTemplate()
     t.id = kDataInfoDialogId;
     t.caption = "Data Information";
     t.width = 272;
-    t.height = 236;
+    t.height = 304;
     auto& c = t.controls;
     auto add = [&c](int id, ControlKind kind, std::string caption, platform::DluRect r, unsigned style,
                     bool enabled = true) {
@@ -69,7 +69,7 @@ platform::DialogTemplate DataInfoDialogTemplate()
     auto label = [&add](const char* caption, int x, int y, int w) {
         add(-1, ControlKind::Static, caption, {x, y + 2, w, 9}, platform::kStyleNone);
     };
-    // Every field only displays: it is disabled.
+    // Every field only displays: it is disabled. The history list shows all its items at once.
     auto field = [&add](int id, int x, int y, int w, int h = 12, unsigned style = platform::kStyleNone) {
         add(id, ControlKind::Edit, "", {x, y, w, h}, kTab | platform::kStyleReadOnly | style, false);
     };
@@ -92,18 +92,18 @@ platform::DialogTemplate DataInfoDialogTemplate()
     field(kIdInfoSerialNumber, 54, 72, 210);
 
     label("Data Proc Performed:", 8, 88, 120);
-    add(kIdInfoHistory, ControlKind::ListBox, "", {8, 100, 140, 88},
+    add(kIdInfoHistory, ControlKind::ListBox, "", {8, 100, 140, 152},
         kTab | platform::kStyleExtendedSel | platform::kStyleVScroll, false);
     add(kIdInfoEraseNote, ControlKind::CheckBox, "Erase Note After Run", {156, 100, 108, 10},
         kTab | platform::kStyleHidden, false);
 
-    label("Header:", 8, 194, 44);
-    field(kIdInfoHeader, 54, 194, 210);
-    label("Note:", 8, 210, 44);
-    field(kIdInfoNote, 54, 210, 210, 20, platform::kStyleMultiline | platform::kStyleVScroll);
+    label("Header:", 8, 262, 44);
+    field(kIdInfoHeader, 54, 262, 210);
+    label("Note:", 8, 278, 44);
+    field(kIdInfoNote, 54, 278, 210, 20, platform::kStyleMultiline | platform::kStyleVScroll);
 
-    add(platform::IDOK, ControlKind::PushButton, "OK", {156, 150, 108, 14}, kTab | kGroup | platform::kStyleDefault);
-    add(platform::ID_HELP, ControlKind::PushButton, "&Help", {156, 170, 108, 14}, kTab);
+    add(platform::IDOK, ControlKind::PushButton, "OK", {156, 218, 108, 14}, kTab | kGroup | platform::kStyleDefault);
+    add(platform::ID_HELP, ControlKind::PushButton, "&Help", {156, 238, 108, 14}, kTab);
     return t;
 }
 

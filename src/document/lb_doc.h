@@ -244,8 +244,9 @@ public:
     // Cleared when new data wait to be shown: the next paint sets it and asks for a fresh
     // update, which brings the real paint.
     int32_t m_bPlotReady = 1;
-    // The last paint for a printer was accepted (a portrait page is refused).
-    int32_t m_bPrintAccepted = 0;
+    // Set by the view at the start of each paint; cleared when it refuses a portrait page
+    // or the user cancels its print dialog. Print Multiple Files stops when it is 0.
+    int32_t m_bPrintContinue = 0;
     // The displayed chronopotentiogram draws its cycles in one colour (plot kind 6).
     int32_t m_bDispCpOption = 0;
     int32_t m_bInvertX = 0;
@@ -314,9 +315,11 @@ public:
     int32_t m_bIrCompLevelFlag = 0;
     int32_t m_bIrCompAutomatic = 0; // iR Comp Mode: 1 automatic, 0 manual
 
-    // Print Multiple Files: set while it prints, with the title of the file being printed.
-    int32_t m_bPrintingMultiple = 0;
-    std::string m_strPrintDataTitle;
+    // Print Multiple Files: set while it prints, with the name of the file being printed
+    // (without folder and extension); the plot's "Tech: " and "File: " lines then describe
+    // the printed file.
+    int32_t m_bPrintingFiles = 0;
+    std::string m_strPrintFileName;
 
     // instrument outputs, approach-curve simulation
     int32_t m_nImpBandSens[11] = {};
@@ -641,6 +644,20 @@ public:
     // List" dialog. A name without the ".bin" extension is error 6; a file that does not
     // open, "Can not open file for read."; one that does not read, the reader's own error.
     void OnListDataFile();
+    // File > Print Multiple Files (files/lb_doc_file_print.cpp): the chosen ".bin" files,
+    // each read into a fresh record and from it into the displayed set and arrays only,
+    // printed one job per file through the active view's print command (sent with
+    // m_sendToMainFrame). Files that cannot be opened or read are skipped; a print the view
+    // reports as ended (m_bPrintContinue 0) ends the series. Afterwards the present data are
+    // on display again, or error 37 when they have fewer than two points to draw.
+    void OnPrintMultipleFiles();
+    // Reads the next file of the selection into the displayed set and arrays, named in
+    // m_strPrintFileName, and prepares its display; 1 when it is ready to print.
+    int LoadPrintFile();
+    // View > Data Information (files/lb_doc_data_info.cpp): the "Data Information" dialog
+    // on the present data, read-only. Refused while a run is requested or the circuit
+    // editor is active.
+    void OnDataInformation();
 
     std::string m_strFileDlgFilter;      // the filter of the next BrowseDataFiles
     std::string m_strFileDlgTitle;       // its title
@@ -799,8 +816,9 @@ void RegisterDocumentSystemCommands(platform::CommandTarget& target, CLbDoc& doc
 // Registers the handlers of File > Save, File > Save As and (with a text reader) File >
 // Import Text File, and backs the plot list rules with the document's file lists.
 void RegisterDocumentFileSaveCommands(platform::CommandTarget& target, CLbDoc& doc);
-// Registers the handlers of File > Delete, File > Convert to Text, File > Text File Format
-// and (with a screen listing) File > List Data File.
+// Registers the handlers of File > Delete, File > Convert to Text, File > Text File Format,
+// File > Print Multiple Files, View > Data Information and (with a screen listing) File >
+// List Data File.
 void RegisterDocumentFileListCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handler of File > Retrieve.
 void RegisterDocumentRetrieveCommands(platform::CommandTarget& target, CLbDoc& doc);

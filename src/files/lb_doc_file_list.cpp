@@ -273,6 +273,8 @@ void RegisterDocumentFileListCommands(platform::CommandTarget& target, CLbDoc& d
     target.OnCommand(ID_DELETE, [d] { d->OnDelete(); });
     target.OnCommand(ID_CONVERT_TO_TEXT, [d] { d->OnConvertToText(); });
     target.OnCommand(ID_TEXT_FILE_FORMAT, [d] { d->OnTextFileFormat(); });
+    target.OnCommand(ID_PRINT_MULTIPLE_FILES, [d] { d->OnPrintMultipleFiles(); });
+    target.OnCommand(ID_DATA_INFORMATION, [d] { d->OnDataInformation(); });
     // The listing on the screen belongs to the text listing service: without it the command
     // stays greyed.
     if (CListData::HasScreenLister()) target.OnCommand(ID_LIST_DATA_FILE, [d] { d->OnListDataFile(); });

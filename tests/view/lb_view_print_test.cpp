@@ -97,7 +97,7 @@ TEST_F(PlotViewPrint, APortraitPageIsRefusedAndAJobWithAnOutputFileBecomesAOnePa
     view_.OnFilePrint(true);
     EXPECT_EQ(host_.LastMessageText(),
               "The print orientation should be landscape.\nPlease use Print Setup command to set it properly.");
-    EXPECT_EQ(doc_.m_bPrintAccepted, 0);
+    EXPECT_EQ(doc_.m_bPrintContinue, 0);
 
     const char* base = std::getenv("QRX_TEST_TMP");
     std::filesystem::path dir = base != nullptr ? base : std::filesystem::temp_directory_path();
@@ -107,7 +107,7 @@ TEST_F(PlotViewPrint, APortraitPageIsRefusedAndAJobWithAnOutputFileBecomesAOnePa
     toFile.outputFile = path;
     host_.AnswerPrintDialog(true, toFile);
     view_.OnFilePrint(true);
-    EXPECT_EQ(doc_.m_bPrintAccepted, 1);
+    EXPECT_EQ(doc_.m_bPrintContinue, 1);
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in.good());
     std::stringstream text;

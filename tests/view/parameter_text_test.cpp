@@ -112,12 +112,12 @@ TEST_F(ParameterText, PrintMultipleFilesNamesThePrintedFile)
     p_.m_strTechAbbrev = "CV";
     d_.m_strTechAbbrev = "CA";
     doc_.SetTitle("present.bin");
-    doc_.m_strPrintDataTitle = "printed.bin";
-    doc_.m_bPrintingMultiple = 1;
+    doc_.m_strPrintFileName = "printed.bin";
+    doc_.m_bPrintingFiles = 1;
     auto lines = Draw();
     EXPECT_EQ(lines[1].text, "Tech: CA");
     EXPECT_EQ(lines[2].text, "File: printed.bin");
-    doc_.m_bPrintingMultiple = 0;
+    doc_.m_bPrintingFiles = 0;
     lines = Draw();
     EXPECT_EQ(lines[1].text, "Tech: CV");
     EXPECT_EQ(lines[2].text, "File: present.bin");

@@ -473,7 +473,11 @@ void CLbView::OnFilePrint(bool showDialog)
 {
     // Every print starts from the choice of File > Print Setup.
     platform::PrintSettings settings = platform::PrinterSetup();
-    if (showDialog && !platform::ShowPrintDialog(settings)) return;
+    if (showDialog && !platform::ShowPrintDialog(settings)) {
+        // A cancelled print ends a series of printed files as well.
+        doc_.m_bPrintContinue = 0;
+        return;
+    }
     platform::PrintDocument(
         settings, [this](platform::PrintTarget& target, const platform::PrintSettings&) { return PrintPage(target); });
     // The end of printing: the next paint has the main frame show its toolbars again.
@@ -604,11 +608,11 @@ void CLbView::OnDraw(DeviceContext& dc)
         g_nPlotWidth = client.cx;
         g_nPlotHeight = client.cy;
     }
-    doc.m_bPrintAccepted = 1;
+    doc.m_bPrintContinue = 1;
 
     if (m_bPrinting && !m_bLandscape) {
         ShowViewMessage(1);
-        doc.m_bPrintAccepted = 0;
+        doc.m_bPrintContinue = 0;
         m_bPrinting = 0;
         return;
     }

@@ -328,9 +328,9 @@ void CLbView::DrawHeader(DeviceContext& dc)
     const ParamSet& d = doc.m_displayedParams;
     m_szTextLine = HeaderDateText(d);
     PrintParamLine(dc);
-    m_szTextLine = "Tech: " + (doc.m_bPrintingMultiple ? d.m_strTechAbbrev : doc.m_presentParams.m_strTechAbbrev);
+    m_szTextLine = "Tech: " + (doc.m_bPrintingFiles ? d.m_strTechAbbrev : doc.m_presentParams.m_strTechAbbrev);
     PrintParamLine(dc);
-    m_szTextLine = "File: " + (doc.m_bPrintingMultiple ? doc.m_strPrintDataTitle : doc.GetTitle());
+    m_szTextLine = "File: " + (doc.m_bPrintingFiles ? doc.m_strPrintFileName : doc.GetTitle());
     PrintParamLine(dc);
     m_fTextLine += 0.5f;
 }

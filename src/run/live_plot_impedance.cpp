@@ -46,7 +46,7 @@ void LoadYRange(CRunEngine& e, int first)
     e.m_plot.m_fYMax = e.m_block.F(first + 3);
 }
 
-// Titles, then both axes of the present pane, and the pen lifted for the points.
+// Both axes of the present pane (they end its ranges on whole ticks), and the pen lifted.
 void DrawAxes(CRunEngine& e, platform::DeviceContext* dc)
 {
     CGraphRenderer& r = e.m_plot;
@@ -311,8 +311,9 @@ void CRunEngine::PlotImpedanceTimePoint(platform::DeviceContext* dc, float x, fl
     if (!AllFinite(x, zRe, zIm, logZ) || !std::isfinite(phase)) return;
 
     CGraphRenderer& r = m_plot;
-    if (m_nTechnique == TECH_IMPT && x > r.m_fXMax) {
-        // The time axis doubles once per point; the earlier points are drawn again.
+    if (m_nTechnique == TECH_IMPT && x > r.m_fXMax && r.m_fXMax > 0.0f) {
+        // The time axis doubles once per point; the earlier points are drawn again. An axis
+        // that ends at or below zero has nothing to double.
         const float xn = 2.0f * r.m_fXMax;
         const int n = std::min(m_nPointCount, m_nMaxPoints / 2);
         for (int pane = 0; pane < 2; ++pane) {

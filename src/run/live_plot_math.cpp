@@ -140,4 +140,17 @@ bool WrapIntoRange(float y, float lo, float hi, float* out)
     return true;
 }
 
+float ImpedanceLogModulus(float zRe, float zIm)
+{
+    float z = std::sqrt(zRe * zRe + zIm * zIm);
+    if (z == 0.0f) z = 1e-20f;
+    return std::log10(z);
+}
+
+float ImpedanceNegPhase(float zRe, float zIm)
+{
+    if (zRe == 0.0f && zIm == 0.0f) return -90.0f;
+    return -(std::atan2(zIm, zRe) * 180.0f / 3.1415927f);
+}
+
 } // namespace qrx

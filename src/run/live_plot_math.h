@@ -57,4 +57,12 @@ bool WidenInSteps(float& edge, float y, float step, bool up);
 // drawn.
 bool WrapIntoRange(float y, float lo, float hi, float* out);
 
+// The values an impedance point (Z', Z'') shows: log10 of its modulus, the modulus taken in
+// single precision and 1e-20 when it is 0 (infinite when the modulus overflows), and its
+// negated phase in degrees, -(atan2(Z'', Z') x 180 / 3.1415927). The sign of a point on the
+// imaginary axis follows Z'' (a capacitive Z'' < 0 shows +90, an inductive one -90); only the
+// point at the origin, which has no phase, shows -90.
+float ImpedanceLogModulus(float zRe, float zIm);
+float ImpedanceNegPhase(float zRe, float zIm);
+
 } // namespace qrx

@@ -17,7 +17,6 @@ namespace {
 constexpr float kScaleMargin = 1.001f; // a value this far past the scale rescales
 constexpr float kLogStep = 0.1f;
 constexpr float kPhaseStep = 5.0f;
-constexpr float kPi = 3.1415927f;
 
 bool IsImpedanceTechnique(int t) { return t == TECH_IMP || t == TECH_IMPT || t == TECH_IMPE || t == TECH_PSC; }
 
@@ -67,12 +66,6 @@ bool PointAt(const CRunEngine& e, int i, float* x, float* y1, float* y2)
     *y1 = Y[i];
     *y2 = Y[M / 2 + i];
     return true;
-}
-
-float LogModulus(float re, float im)
-{
-    const float z = std::sqrt(re * re + im * im);
-    return std::log10(z < 1e-20f ? 1e-20f : z);
 }
 
 } // namespace
@@ -271,7 +264,7 @@ void CRunEngine::ScaleLogPlot(platform::DeviceContext* dc, float y)
         if (!PointAt(*this, i, &x, &y1, &y2)) break;
         if (impedance) {
             const float px = t == TECH_IMP ? std::log10(x) : x;
-            PlotWrapped(dc, px, LogModulus(y1, y2));
+            PlotWrapped(dc, px, ImpedanceLogModulus(y1, y2));
         } else {
             PlotWrapped(dc, x, std::log10(y1 == 0.0f ? 1e-12f : std::fabs(y1)));
         }
@@ -298,8 +291,7 @@ void CRunEngine::ScalePhasePlot(platform::DeviceContext* dc, float y)
     for (int i = 0; i < m_nPointCount; ++i) {
         float x = 0, y1 = 0, y2 = 0;
         if (!PointAt(*this, i, &x, &y1, &y2)) break;
-        const float phase = y1 == 0.0f ? 90.0f : -(std::atan2(y2, y1) * 180.0f / kPi);
-        PlotWrapped(dc, t == TECH_IMP ? std::log10(x) : x, phase);
+        PlotWrapped(dc, t == TECH_IMP ? std::log10(x) : x, ImpedanceNegPhase(y1, y2));
     }
 }
 

@@ -620,9 +620,11 @@ public:
 
     // ---- impedance and probe live plots (their subsystems' files) ------------------------------
     // Points of the impedance loops (Bode or Nyquist, against time or potential, against
-    // probe distance), the double-click toggles of the impedance and bulk-electrolysis
-    // plots, and the redraw of a probe scan image. The redraw calls them; until the impedance
-    // and probe runs land they draw nothing.
+    // probe distance) and the double-click toggles of the impedance and bulk-electrolysis
+    // plots (live_plot_impedance.cpp), and the redraw of a probe scan image. A point whose
+    // frequency, X, modulus or phase is not finite is not drawn and changes no range. Each
+    // ends with the viewport on the whole area. Block words 94..97 keep the least and largest
+    // Z' and Z'', 98..101 the least and largest log10 |Z| and -phase of the points so far.
     void PlotImpedancePoint(platform::DeviceContext* dc, float frequency, float zRe, float zIm);
     void PlotImpedanceTimePoint(platform::DeviceContext* dc, float x, float zRe, float zIm);
     void PlotImpedanceScanPoint(platform::DeviceContext* dc, float distance, float zRe, float zIm);
@@ -637,6 +639,8 @@ public:
     int32_t m_bLivePlotReady = 0;
     // Points the impedance live plot has drawn (its toggle waits for the first).
     int32_t m_nImpedancePlotPoints = 0;
+    // Charge passed so far in a bulk electrolysis (C): the top of its charge view.
+    float m_fChargeSum = 0;
     // Puts the backing image on screen (the run executor installs the view's ShowDrawing).
     std::function<void()> m_showDrawing;
     uint32_t m_dwLastShowTick = 0;

@@ -254,6 +254,16 @@ public:
     int32_t m_bInvert3 = 0;
     int32_t m_bBaselineMode = 0;
     int32_t m_bPointModifyMode = 0;
+    // "Override Present Data" of the Baseline Correction and the Data Point Modifying
+    // dialogs: the mouse correction writes the raw data as well. m_nModifyCurve is the curve
+    // chosen for point moving (1: the imaginary part of impedance data).
+    int32_t m_bBaselineOverride = 0;
+    int32_t m_bModifyOverride = 0;
+    int32_t m_nModifyCurve = 0;
+    // The present data were corrected by a mouse baseline line, or had a point moved, with
+    // the raw data overridden (both also raise the matching processing-history flag).
+    int32_t m_bBaselineCorrected = 0;
+    int32_t m_bDataModified = 0;
     int32_t m_bManualResultsMode = 0;
     int32_t m_bResultsShown = 0;
     int32_t m_bXyPlot = 0;

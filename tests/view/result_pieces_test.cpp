@@ -252,7 +252,7 @@ TEST_F(ResultPieces, PrintMultipleFilesTransformsOnlyItsOwnCopy)
 {
     MakeCottrellData(doc_, TECH_CA);
     Present(TECH_CA, 200);
-    doc_.m_bPrintingMultiple = 1;
+    doc_.m_bPrintingFiles = 1;
     const std::vector<float> shownX(doc_.m_pXDisp.begin(), doc_.m_pXDisp.begin() + 200);
     // Two paints of the same page give the same fits: the display keeps its time axis.
     EXPECT_EQ(Texts(), kCottrellLines);

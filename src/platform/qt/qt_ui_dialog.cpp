@@ -425,6 +425,13 @@ void QtUiDialog::ControlChanged(int controlId, ControlChange what)
             if (cb->isEditable() && cb->currentText() != Q(s->text)) cb->setEditText(Q(s->text));
         } else if (auto* l = qobject_cast<QLabel*>(w)) {
             l->setText(Q(s->text));
+            if (s->fillColor >= 0) {
+                const uint32_t c = uint32_t(s->fillColor);
+                l->setStyleSheet(QString("background-color: rgb(%1,%2,%3); border: 1px solid black;")
+                                     .arg(c & 0xFF)
+                                     .arg((c >> 8) & 0xFF)
+                                     .arg((c >> 16) & 0xFF));
+            }
         } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             b->setText(Q(s->text));
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {

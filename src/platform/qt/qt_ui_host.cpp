@@ -437,7 +437,8 @@ bool QtUiHost::RunFontDialog(FontChoice& font)
     if (!ok) return false;
     font.face = f.family().toStdString();
     font.pointSize = f.pointSize() > 0 ? f.pointSize() : font.pointSize;
-    font.weight = f.bold() ? 700 : 400;
+    font.pointTenths = f.pointSizeF() > 0 ? int(f.pointSizeF() * 10.0 + 0.5) : font.pointSize * 10;
+    font.weight = f.weight() >= 100 && f.weight() <= 1000 ? int(f.weight()) : (f.bold() ? 700 : 400);
     font.italic = f.italic();
     font.underline = f.underline();
     font.strikeOut = f.strikeOut();

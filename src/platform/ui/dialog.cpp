@@ -135,6 +135,20 @@ bool Control::IsVisible() const
     return s && s->visible;
 }
 
+void Control::SetFillColor(uint32_t colorref)
+{
+    ControlState* s = State();
+    if (!s) return;
+    s->fillColor = int64_t(colorref & 0x00FFFFFFu);
+    dialog_->Notify(id_, ControlChange::Text);
+}
+
+int64_t Control::GetFillColor() const
+{
+    const ControlState* s = State();
+    return s ? s->fillColor : -1;
+}
+
 void Control::SetCheck(int state)
 {
     ControlState* s = State();

@@ -64,6 +64,7 @@ struct ControlState {
     size_t maxChars = 0;           // edit: most characters the user can type (0 any)
     PixelRect pixels;              // placement in pixels (the template's at start)
     std::vector<int> columnWidths; // list view: pixel widths set by the program
+    int64_t fillColor = -1;        // static: painted as a solid colour swatch (COLORREF), -1 none
 
     int Id() const { return tmpl.id; }
     ControlKind Kind() const { return tmpl.kind; }
@@ -112,6 +113,10 @@ public:
     bool IsVisible() const;
     void SetCheck(int state);
     int GetCheck() const;
+    // Statics: fills the control with a solid colour (COLORREF) with a border, as a colour
+    // swatch; GetFillColor answers -1 until then.
+    void SetFillColor(uint32_t colorref);
+    int64_t GetFillColor() const;
 
     // Lists (combo, drop list, list box, list view).
     int GetCount() const;

@@ -196,6 +196,7 @@ bool ChooseFont(FontChoice& font)
     FontChoice f = font;
     if (!g_uiHost->RunFontDialog(f)) return false;
     if (f.pointSize <= 0) f.pointSize = font.pointSize > 0 ? font.pointSize : 10;
+    if (f.pointTenths <= 0) f.pointTenths = f.pointSize * 10;
     font = f;
     return true;
 }

@@ -172,6 +172,8 @@ struct FontChoice {
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
+    uint32_t color = 0;  // text colour (COLORREF 0x00BBGGRR)
+    int pointTenths = 0; // size in tenths of a point (0: pointSize x 10)
 };
 bool ChooseFont(FontChoice& font);
 

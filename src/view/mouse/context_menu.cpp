@@ -115,6 +115,7 @@ void CLbView::InstallContextCommands()
     OnCommand(kCmdAxisOptions, [this] { OnAxisOptions(); });
     OnCommand(kCmdRescaleAxis, [this] { OnRescaleAxis(); });
     OnCommand(kCmdInsertText, [this] { OnInsertText(); });
+    m_insertTextAt = [this](Point lp) { InsertTextAt(lp.x, lp.y); };
     OnCommand(kCmdExitCursorLock, [this] { OnExitCursorLock(); });
     // Axis Options waits for its dialog (and an axis under the click, outside the marking
     // modes), Insert Text for the annotations; Exit Cursor Lock needs the lock on.

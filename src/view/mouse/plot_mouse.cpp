@@ -183,7 +183,16 @@ void CLbView::OnLButtonDown(unsigned, Point client)
         m_ptDown = lp;
         return;
     }
-    if (AnyMouseMode()) return; // the marking modes start their own drags
+    if (AnyMouseMode()) {
+        // The marking modes start their drags in the frame.
+        if (!IsInFrame(lp) || !surface_) return;
+        std::unique_ptr<DeviceContext> dc = surface_->GetDC();
+        MapPlot(*dc);
+        MarkPress(*dc, lp);
+        dc.reset();
+        surface_->ShowDrawing();
+        return;
+    }
     if (m_bOverXAxis) {
         m_bDragging = 1;
         m_nDragX = lp.x;
@@ -207,7 +216,21 @@ void CLbView::OnLButtonUp(unsigned, Point client)
     }
     if (PlotScreenedOut() || !m_bDragging) return;
     const Point lp = ClientToLogical(client);
-    if (doc.m_bPointModifyMode) return; // the point move completes in its own mode
+    if (doc.m_bPointModifyMode || doc.m_bBaselineMode || doc.m_bManualResultsMode) {
+        if (!surface_) {
+            m_bDragging = 0;
+            return;
+        }
+        std::unique_ptr<DeviceContext> dc = surface_->GetDC();
+        MapPlot(*dc);
+        if (doc.m_bPointModifyMode) PointMoveRelease(*dc, lp);
+        else if (doc.m_bBaselineMode) BaselineRelease(*dc, lp);
+        else if (doc.m_displayedParams.m_nTechnique == TECH_IMP) SemicircleRelease(*dc, lp);
+        else MarkRelease(*dc, lp);
+        dc.reset();
+        surface_->ShowDrawing();
+        return;
+    }
     if (doc.m_bZoomMode) {
         if (!surface_) {
             m_bDragging = 0;
@@ -220,7 +243,6 @@ void CLbView::OnLButtonUp(unsigned, Point client)
         surface_->ShowDrawing();
         return;
     }
-    if (doc.m_bBaselineMode || doc.m_bManualResultsMode) return;
     CompleteAxisDrag(lp);
 }
 
@@ -428,6 +450,8 @@ void CLbView::UpdateCursorReadout(DeviceContext& dc, Point lp)
 
     // The rubber band of the active mode follows.
     if (doc.m_bZoomMode && m_bDragging) MoveZoomBox(dc, lp);
+    else if (m_bDragging && (doc.m_bManualResultsMode || doc.m_bBaselineMode || doc.m_bPointModifyMode))
+        MarkMove(dc, lp);
 }
 
 } // namespace qrx

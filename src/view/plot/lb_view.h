@@ -260,6 +260,29 @@ public:
     // The Axis Options dialog for the X (1) or Y (2) axis; any other value does nothing.
     void EditAxisOptions(int axis);
 
+    // --- mouse analysis modes and annotations (view/mouse/) -----------------------------
+    // Fits the data between the marks with the mouse fit object and stores the results in
+    // the view: 1 when a result was stored, 0 when the fit refused (with its message).
+    int FitManualResult();
+    // The circle through the data values of clicks 3, 4 and 5: centre, radius, crossings of
+    // Y = 0 (both 0 when the circle does not reach it) and top. False (nothing stored) when
+    // the clicks define no circle (collinear, or the first two share their X).
+    bool ComputeSemicircle();
+    // Corrects the displayed current by the line (line 1) or the level (line 0) whose ends
+    // are m_fZoomX, m_fZoomY; with the baseline override the raw current too.
+    void ApplyMouseBaseline(int line);
+    // The whole edit of an annotation at a logical point: the Insert Text dialog for the
+    // annotation within 200 units (of the present plot kind) or a new one.
+    void InsertTextAt(int x, int y);
+    // The raw value of impedance data behind a displayed Y value of the present plot kind
+    // (curve: m_nModifyCurve); false where the plot kind has no inverse.
+    static bool ImpedanceRawFromDisplayed(int plotKind, int curve, float value, float& raw);
+    float m_fCircleX = 0, m_fCircleY = 0, m_fCircleR = 0, m_fCircleX1 = 0, m_fCircleX2 = 0, m_fCircleTop = 0;
+    int m_nModifyIndex = 0;
+    // The fit of the marked region (processing connects the peak and wave fits; without one
+    // the mouse fit object's own fit runs). 1 when results were stored.
+    std::function<int(class CMousePeakFit& fit)> m_mouseFit;
+
     // The router the chosen menu commands go through and whose update handlers grey the
     // items (the application connects the main frame's); without one the view's own
     // commands run and all items show enabled.
@@ -405,6 +428,19 @@ private:
     void CompleteZoom(platform::DeviceContext& dc, platform::Point lp);
     void CompleteAxisDrag(platform::Point lp);
     void RunMenuCommand(int id);
+    // The mouse analysis modes: press, move and release in the plot mapping.
+    void MarkPress(platform::DeviceContext& dc, platform::Point lp);
+    void MarkMove(platform::DeviceContext& dc, platform::Point lp);
+    void MarkRelease(platform::DeviceContext& dc, platform::Point lp);
+    void SemicircleRelease(platform::DeviceContext& dc, platform::Point lp);
+    void BaselineRelease(platform::DeviceContext& dc, platform::Point lp);
+    void PointMoveDrag(platform::DeviceContext& dc, platform::Point lp);
+    void PointMoveRelease(platform::DeviceContext& dc, platform::Point lp);
+    void WriteManualResultTexts(platform::DeviceContext& dc);
+    void ModeTextSetup(platform::DeviceContext& dc);
+    void ModeTextLine(platform::DeviceContext& dc, const std::string& text);
+    platform::Point ClampToFrame(platform::Point lp) const;
+    platform::Point m_ptPress{};
     void InstallContextCommands();
 
     // The single plot of the present data.

@@ -380,7 +380,7 @@ void CLbView::DrawResultPieces(DeviceContext& dc)
     const int firstSegment = d.m_nFirstSegment, lastSegment = d.m_nLastSegment;
     const int kind = d.m_nDisplayMode;
     const int count = DisplayedPointCount();
-    const bool printingMultiple = doc.m_bPrintingMultiple != 0;
+    const bool printingMultiple = doc.m_bPrintingFiles != 0;
     bool restoreDisplay = false;
     int I = segmented ? firstSegment : 0;
     int previousFirst = -1, previousLast = -1;

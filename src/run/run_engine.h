@@ -461,8 +461,22 @@ public:
     // The current of channel 1 over the conversions of block word 290 (code 7); sets *stopped
     // when the run was stopped or the instrument fell silent meanwhile.
     float MeasureStageCurrent(platform::DeviceContext* dc, bool* stopped);
-    // Writes a status text on the status line (block word 180).
+    // Writes a status text on the status line (block word 180), or the line of `lineWord`,
+    // at x = 100 through DrawRunText; m_szStatus keeps it.
     void StatusText(platform::DeviceContext* dc, const std::string& text, int lineWord = 180);
+    // Every text of the running plot (status, message and remaining-time lines) goes out here:
+    // opaque, in the live plot's background colour, so that the blanks that end a text wipe
+    // what a longer text before it left on the line. The font is proportional, so a text that
+    // ends in a blank is drawn with as many further blanks as it takes to reach as far as the
+    // last text drawn at the same place. The device context's background mode and colour are
+    // restored afterwards. Nothing is drawn without a device context.
+    void DrawRunText(platform::DeviceContext* dc, int x, int y, const std::string& text);
+    // Where the last text at each place of the running plot ended (logical x), for DrawRunText.
+    struct RunTextLine {
+        int x = 0, y = 0, right = 0;
+    };
+    std::array<RunTextLine, 8> m_runTextLines{};
+    int m_nRunTextLines = 0;
     // The next value of the 1-2-5 series above `range` that holds `magnitude` (at most 1.001
     // times the range); `range` itself when the magnitude is 0, not finite, or fits.
     static float WidenOneTwoFive(float range, float magnitude);

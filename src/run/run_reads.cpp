@@ -9,6 +9,7 @@
 #include "document/lb_doc.h"
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
+#include "platform/text/format.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
 #include "techniques/technique_id.h"
@@ -67,9 +68,8 @@ void CRunEngine::UpdateRunDisplay(platform::DeviceContext* dc)
         if (m_fLastRemaining - 0.1f >= remaining) {
             m_fLastRemaining = remaining;
             if (dc) {
-                char text[64];
-                std::snprintf(text, sizeof text, "%.1fs remaining     ", static_cast<double>(remaining));
-                dc->TextOut(kRemainingTextX, m_block.I(182), text);
+                DrawRunText(dc, kRemainingTextX, m_block.I(182),
+                            platform::Format("%.1fs remaining     ", static_cast<double>(remaining)));
             }
         }
     }
@@ -147,7 +147,7 @@ int CRunEngine::AwaitByte(platform::DeviceContext* dc)
             if (dc) {
                 std::string text = RunErrorText(code);
                 text += "     ";
-                dc->TextOut(100, m_block.I(181), text);
+                DrawRunText(dc, 100, m_block.I(181), text);
             }
             m_szStatus = RunErrorText(code);
         } else {
@@ -220,9 +220,7 @@ int CRunEngine::CheckStopPause(platform::DeviceContext* dc)
 int CRunEngine::PauseLoop(platform::DeviceContext* dc)
 {
     platform::Clock& clock = platform::GetClock();
-    auto blankStatus = [&] {
-        if (dc) dc->TextOut(kStatusBlankX, m_block.I(180), std::string(30, ' '));
-    };
+    auto blankStatus = [&] { DrawRunText(dc, kStatusBlankX, m_block.I(180), std::string(30, ' ')); };
     const uint32_t pauseStart = clock.TickCount();
     SendControl(CTL_PAUSE);
     Wait(kControlSettleMs);

@@ -92,7 +92,7 @@ bool CRunEngine::CheckOverflow(platform::DeviceContext* dc, float volts, int cha
     int32_t& reported = m_block.I(channel == 2 ? 174 : 173);
     if (!reported) platform::Beep();
     m_szStatus = text;
-    if (dc) dc->TextOut(kTextX, m_block.I(181), m_szStatus);
+    DrawRunText(dc, kTextX, m_block.I(181), m_szStatus);
     reported = 1;
     return true;
 }
@@ -116,7 +116,7 @@ int CRunEngine::FinishPoint(platform::DeviceContext* dc, int k, float x, float y
     ScaleLivePlot(dc, y);
     m_szStatus = status;
     if (dc) {
-        dc->TextOut(kTextX, m_block.I(180), status);
+        DrawRunText(dc, kTextX, m_block.I(180), status);
         m_fWrapSpan = m_plot.m_fYMax - m_plot.m_fYMin;
         PlotWrapped(dc, x, y);
         ShowLivePlot();

@@ -126,6 +126,7 @@ void PointPath(benchmark::State& state, int width, std::vector<uint8_t> pattern,
         platform::QtPaintDeviceContext dc(&image, false);
         const int points = 4096;
         auto e = MakeEngine(&dc, points);
+        e->m_block.I(292) = 1 << 30; // the run goes on
         e->OpenRetrieveFile();
         e->ExpectDataEvery(0.001f);
         int k = 0;
@@ -165,6 +166,23 @@ void BM_PointPath5ByteSum(benchmark::State& state)
     PointPath(state, 5, {0x00, 0x00, 0x50, 0xC3, 0x00, 0x00, 0x10, 0x50, 0xC3, 0x00}, 100000.0f);
 }
 BENCHMARK(BM_PointPath5ByteSum)->Unit(benchmark::kMicrosecond);
+
+// The status line alone, as every point writes it.
+void BM_StatusText(benchmark::State& state)
+{
+    EnsureApp();
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    platform::QtPaintDeviceContext dc(&image, false);
+    auto e = MakeEngine(&dc, 4096);
+    int k = 0;
+    for (auto _ : state) {
+        const float x = 0.1f * static_cast<float>(++k);
+        e->StatusText(&dc, platform::Format("t = %.1fs  i = %+.3eA ", static_cast<double>(x), -1.5e-6 - 1e-9 * k));
+    }
+    dc.End();
+}
+BENCHMARK(BM_StatusText)->Unit(benchmark::kMicrosecond);
 
 // The whole live plot again from 100,000 stored points.
 void BM_FullRedraw100kPoints(benchmark::State& state)

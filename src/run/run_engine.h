@@ -471,6 +471,19 @@ public:
     // last text drawn at the same place. The device context's background mode and colour are
     // restored afterwards. Nothing is drawn without a device context.
     void DrawRunText(platform::DeviceContext* dc, int x, int y, const std::string& text);
+    // The status line of a point: drawn at once when the run's output last went out at least
+    // kShowIntervalMs ago, else kept for PutOutRunOutput (the screen shows the plot no more
+    // often than that, so nothing is lost to the eye). m_szStatus always holds the newest text.
+    void QueueRunText(platform::DeviceContext* dc, int x, int y, const std::string& text);
+    // The output a loop defers while its data queue up: the kept status text (drawn, when
+    // there is a device context) and the retrieve file's buffer (flushed). Goes out once the
+    // last output is kShowIntervalMs old, or at once with `force` (a loop's last point, a loop
+    // that ends). Every wait for data calls it, so nothing stays back while the line is quiet.
+    void PutOutRunOutput(platform::DeviceContext* dc, bool force);
+    std::string m_szPendingText;
+    int32_t m_nPendingTextX = 0, m_nPendingTextY = 0;
+    int32_t m_bRunTextPending = 0;
+    uint32_t m_dwLastRunOutputTick = 0;
     // Where the last text at each place of the running plot ended (logical x), for DrawRunText.
     struct RunTextLine {
         int x = 0, y = 0, right = 0;
@@ -508,9 +521,10 @@ public:
     bool CheckOverflow(platform::DeviceContext* dc, float volts, int channel, const char* text = "Overflow!");
     // -volts x A/V of the channel, negated for the anodic-positive convention.
     float CurrentOfVolts(float volts, int channel) const;
-    // Steps after the conversion of point k: stores X/Y, logs, rescales, shows `status`, plots
-    // it wrapped into the range, counts it, polls Stop and Pause, serves a redraw request and
-    // checks the abort level. 1 when the loop must end.
+    // Steps after the conversion of point k: stores X/Y, logs, rescales, shows `status`
+    // (QueueRunText), plots it wrapped into the range, counts it, polls Stop and Pause, serves
+    // a redraw request and checks the abort level. 1 when the loop must end. The deferred
+    // output goes out at once when the loop ends here or k is its last point (block word 292).
     int FinishPoint(platform::DeviceContext* dc, int k, float x, float y, const std::string& status);
     // A sweep that ended beyond its final potential shows the final potential as its last X.
     void ClampLastXToFinal();

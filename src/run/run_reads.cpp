@@ -73,6 +73,8 @@ void CRunEngine::UpdateRunDisplay(platform::DeviceContext* dc)
             }
         }
     }
+    // What the points of a burst left back goes out once it is due.
+    PutOutRunOutput(dc, false);
     // The double-click toggles and the redraw after a paint, once the live plot exists.
     if (!m_bLivePlotReady || !dc) return;
     if (g_bPlotToggleRequest) {
@@ -126,6 +128,7 @@ int CRunEngine::AwaitByte(platform::DeviceContext* dc)
         PumpMessages();
         if (g_bStopRequest) {
             SendStopSequence();
+            PutOutRunOutput(dc, true);
             return -1;
         }
         // A 1 ms look at the line: it returns as soon as a byte is there.
@@ -141,6 +144,7 @@ int CRunEngine::AwaitByte(platform::DeviceContext* dc)
         m_bLinkLost = 1;
         if (!gone) SendStopSequence();
         m_block.I(172) = 1;
+        PutOutRunOutput(dc, true);
         const int code = gone ? kRunErrorLinkFailed : kRunErrorNoData;
         if (g_bMacroRunning) {
             // A macro goes on: the message goes to the live plot's message line.

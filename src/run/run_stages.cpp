@@ -84,20 +84,42 @@ void CRunEngine::DrawRunText(platform::DeviceContext* dc, int x, int y, const st
     // decide whether the line is wiped.
     const int mode = dc->SetBkMode(platform::OPAQUE);
     const platform::COLORREF colour = dc->SetBkColor(m_plot.m_crBackground);
-    int right = x + dc->GetTextExtent(text).cx;
+    const int right = x + dc->GetTextExtent(text).cx;
     if (!text.empty() && text.back() == ' ' && right < line->right) {
         const int blank = std::max(1, dc->GetTextExtent(" ").cx);
         const int more = (line->right - right + blank - 1) / blank + 1;
         std::string covering = text;
         covering.append(static_cast<size_t>(more), ' ');
         dc->TextOut(x, y, covering);
-        right += more * blank;
     } else {
         dc->TextOut(x, y, text);
     }
-    line->right = right;
+    // The blanks reach a little past the old end; the place keeps the old end, so that a run
+    // of short texts does not grow the line.
+    line->right = std::max(right, line->right);
     dc->SetBkColor(colour);
     dc->SetBkMode(mode);
+}
+
+void CRunEngine::QueueRunText(platform::DeviceContext* dc, int x, int y, const std::string& text)
+{
+    m_szPendingText.assign(text);
+    m_nPendingTextX = x;
+    m_nPendingTextY = y;
+    m_bRunTextPending = 1;
+    PutOutRunOutput(dc, false);
+}
+
+void CRunEngine::PutOutRunOutput(platform::DeviceContext* dc, bool force)
+{
+    const uint32_t now = platform::GetClock().TickCount();
+    if (!force && now - m_dwLastRunOutputTick < kShowIntervalMs) return;
+    m_dwLastRunOutputTick = now;
+    if (m_bRunTextPending) {
+        DrawRunText(dc, m_nPendingTextX, m_nPendingTextY, m_szPendingText);
+        m_bRunTextPending = 0;
+    }
+    if (m_retrieveFile.HasPending()) m_retrieveFile.Flush();
 }
 
 void CRunEngine::StatusText(platform::DeviceContext* dc, const std::string& text, int lineWord)

@@ -172,9 +172,22 @@ TEST_F(RunStagesTest, DepositionCurrentAndChargeFollowTheCell)
     engine_.SetSensitivityIndex(5);
     engine_.m_block.F(473) = 1e-5f;
     engine_.CellOn();
+    std::vector<std::string> texts;
+    platform::SetEventPump([&] { texts.push_back(engine_.m_szStatus); });
     EXPECT_EQ(engine_.Deposition(nullptr), 0);
     const double model = 0.5 / 100100.0; // cathodic current, positive in this convention
     EXPECT_EQ(engine_.m_szStatus.find_first_not_of(' '), std::string::npos);
+    // The live readout: elapsed time, current and charge, the current within 1 % of the cell's.
+    const std::regex readout(
+        R"(Deposition Time = (\d+\.\d)s  i = ([-+]\d\.\d{3}e[-+]\d{3})A  Q = [-+]\d\.\d{3}e[-+]\d{3}C {13})");
+    int shown = 0;
+    for (const auto& t : texts) {
+        std::smatch m;
+        if (!std::regex_match(t, m, readout)) continue;
+        ++shown;
+        if (std::stod(m[1].str()) >= 0.5) EXPECT_NEAR(std::stod(m[2].str()), model, 0.01 * model) << t;
+    }
+    EXPECT_GT(shown, 10);
     const float q = engine_.m_block.F(71);
     EXPECT_NEAR(q, model * 2.0, 0.01 * model * 2.0);
     EXPECT_FLOAT_EQ(engine_.m_block.F(72), q);

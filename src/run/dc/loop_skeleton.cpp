@@ -115,16 +115,22 @@ int CRunEngine::FinishPoint(platform::DeviceContext* dc, int k, float x, float y
     LogValue(&ys[k]);
     ScaleLivePlot(dc, y);
     m_szStatus = status;
+    QueueRunText(dc, kTextX, m_block.I(180), status);
     if (dc) {
-        DrawRunText(dc, kTextX, m_block.I(180), status);
         m_fWrapSpan = m_plot.m_fYMax - m_plot.m_fYMin;
         PlotWrapped(dc, x, y);
         ShowLivePlot();
     }
     m_nPointCount = k + 1;
-    if (CheckStopPause(dc)) return 1;
+    const bool last = k + 1 >= m_block.I(292);
+    if (CheckStopPause(dc)) {
+        PutOutRunOutput(dc, true);
+        return 1;
+    }
     if (g_bRedrawRequest) RedrawLivePlot(dc);
-    return CheckAbortLevel(dc, y);
+    const int aborted = CheckAbortLevel(dc, y);
+    if (aborted || last) PutOutRunOutput(dc, true);
+    return aborted;
 }
 
 void CRunEngine::ClampLastXToFinal()

@@ -1,8 +1,8 @@
 // The DC acquisition loops fed an arbitrary instrument. The port answers the link check of
 // every command as the instrument would; everything else the loop reads - the quiet-time
 // currents, the trigger, the data stream - comes from the input, with pauses and a hang-up
-// where the input says. Whatever arrives, a loop must end (the user presses Stop once a
-// minute of run time has passed, and a loop must then return), store no more points than it
+// where the input says. Whatever arrives, a loop must end (the user presses Stop once 20 s of
+// run time have passed, and a loop must then return), store no more points than it
 // asked for, store only finite values and show at most one message.
 //
 // Input: byte 0 picks the loop (low 2 bits), the abort mode (next 3 bits, 6 and 7 mean none),
@@ -248,8 +248,8 @@ const LoopEntry kLoops[] = {
     {TECH_CA, RunConversionLoop},
 };
 
-constexpr uint32_t kStopAfterMs = 60000;  // the user presses Stop
-constexpr uint32_t kMustEndByMs = 300000; // ... and the loop has long returned by then
+constexpr uint32_t kStopAfterMs = 20000;  // the user presses Stop
+constexpr uint32_t kMustEndByMs = 120000; // ... and the loop has long returned by then
 
 } // namespace
 
@@ -269,7 +269,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     port->ident = IdentByteForModel(kModelNumberSm00);
     for (size_t i = 4; i < size; ++i) {
         if (data[i] == 0xFE && i + 1 < size) {
-            port->script.push_back({-1, static_cast<uint32_t>(data[++i]) * 100u});
+            // A silence of no length is none: a read that times out has waited.
+            const uint32_t ms = static_cast<uint32_t>(data[++i]) * 100u;
+            if (ms > 0) port->script.push_back({-1, ms});
         } else if (data[i] == 0xFD) {
             port->script.push_back({-2, 0});
         } else if (data[i] == 0xFC && i + 1 < size) {

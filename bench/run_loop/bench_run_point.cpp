@@ -5,7 +5,10 @@
 // through the Qt painter, then the stop, pause, redraw and abort polls. At 115200 baud a
 // byte takes 86.8 us, so the host must keep up with 173.6 us per 2-byte point and 434 us per
 // 5-byte point; the `wire_ratio` counter is host time over wire time (the goal: at most 0.02
-// for 2-byte values). The full redraw of 100,000 points is what a rescale or a paint costs.
+// for 2-byte values; the library prints it with an SI prefix, "3.9m" being 0.0039). The
+// status text and the retrieve file go out at most every display interval while points come
+// in a burst (BM_StatusText shows what one status line costs). The full redraw of 100,000
+// points is what a rescale or a paint costs.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

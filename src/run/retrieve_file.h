@@ -18,7 +18,10 @@
 
 namespace qrx {
 
-// The file object: unbuffered, every word goes to the file as it is written.
+// The file object. Words collect in a small buffer of its own and go to the file when the
+// buffer is full, on Flush (the engine flushes at most kShowIntervalMs after a value was
+// logged, and at once when a loop ends) and on Close; a program that dies loses at most the
+// values of that last moment.
 class RetrieveFile {
 public:
     RetrieveFile() = default;
@@ -29,12 +32,20 @@ public:
     // Creates `path` for writing, truncating an existing file; false when it cannot.
     bool Create(const std::string& path);
     bool IsOpen() const { return file_ != nullptr; }
-    // Writes `word` as 4 bytes, least significant first; false when the write failed.
+    // Writes `word` as 4 bytes, least significant first; false when the file is not open or
+    // a write of the buffer failed.
     bool WriteWord(uint32_t word);
+    // Puts what the buffer holds into the file; false when the write failed.
+    bool Flush();
+    // True while words wait in the buffer.
+    bool HasPending() const { return used_ > 0; }
+    // Flushes and closes.
     void Close();
 
 private:
     std::FILE* file_ = nullptr;
+    unsigned char buffer_[4096] = {};
+    size_t used_ = 0;
 };
 
 } // namespace qrx

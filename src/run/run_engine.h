@@ -472,8 +472,35 @@ public:
     // The current of channel 1 over the conversions of block word 290 (code 7); sets *stopped
     // when the run was stopped or the instrument fell silent meanwhile.
     float MeasureStageCurrent(platform::DeviceContext* dc, bool* stopped);
-    // Writes a status text on the status line (block word 180).
+    // Writes a status text on the status line (block word 180), or the line of `lineWord`,
+    // at x = 100 through DrawRunText; m_szStatus keeps it.
     void StatusText(platform::DeviceContext* dc, const std::string& text, int lineWord = 180);
+    // Every text of the running plot (status, message and remaining-time lines) goes out here:
+    // opaque, in the live plot's background colour, so that the blanks that end a text wipe
+    // what a longer text before it left on the line. The font is proportional, so a text that
+    // ends in a blank is drawn with as many further blanks as it takes to reach as far as the
+    // last text drawn at the same place. The device context's background mode and colour are
+    // restored afterwards. Nothing is drawn without a device context.
+    void DrawRunText(platform::DeviceContext* dc, int x, int y, const std::string& text);
+    // The status line of a point: drawn at once when the run's output last went out at least
+    // kShowIntervalMs ago, else kept for PutOutRunOutput (the screen shows the plot no more
+    // often than that, so nothing is lost to the eye). m_szStatus always holds the newest text.
+    void QueueRunText(platform::DeviceContext* dc, int x, int y, const std::string& text);
+    // The output a loop defers while its data queue up: the kept status text (drawn, when
+    // there is a device context) and the retrieve file's buffer (flushed). Goes out once the
+    // last output is kShowIntervalMs old, or at once with `force` (a loop's last point, a loop
+    // that ends). Every wait for data calls it, so nothing stays back while the line is quiet.
+    void PutOutRunOutput(platform::DeviceContext* dc, bool force);
+    std::string m_szPendingText;
+    int32_t m_nPendingTextX = 0, m_nPendingTextY = 0;
+    int32_t m_bRunTextPending = 0;
+    uint32_t m_dwLastRunOutputTick = 0;
+    // Where the last text at each place of the running plot ended (logical x), for DrawRunText.
+    struct RunTextLine {
+        int x = 0, y = 0, right = 0;
+    };
+    std::array<RunTextLine, 8> m_runTextLines{};
+    int m_nRunTextLines = 0;
     // The next value of the 1-2-5 series above `range` that holds `magnitude` (at most 1.001
     // times the range); `range` itself when the magnitude is 0, not finite, or fits.
     static float WidenOneTwoFive(float range, float magnitude);
@@ -505,9 +532,10 @@ public:
     bool CheckOverflow(platform::DeviceContext* dc, float volts, int channel, const char* text = "Overflow!");
     // -volts x A/V of the channel, negated for the anodic-positive convention.
     float CurrentOfVolts(float volts, int channel) const;
-    // Steps after the conversion of point k: stores X/Y, logs, rescales, shows `status`, plots
-    // it wrapped into the range, counts it, polls Stop and Pause, serves a redraw request and
-    // checks the abort level. 1 when the loop must end.
+    // Steps after the conversion of point k: stores X/Y, logs, rescales, shows `status`
+    // (QueueRunText), plots it wrapped into the range, counts it, polls Stop and Pause, serves
+    // a redraw request and checks the abort level. 1 when the loop must end. The deferred
+    // output goes out at once when the loop ends here or k is its last point (block word 292).
     int FinishPoint(platform::DeviceContext* dc, int k, float x, float y, const std::string& status);
     // A sweep that ended beyond its final potential shows the final potential as its last X.
     void ClampLastXToFinal();

@@ -9,6 +9,7 @@
 #include "document/lb_doc.h"
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
+#include "platform/text/format.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
 #include "techniques/technique_id.h"
@@ -67,12 +68,13 @@ void CRunEngine::UpdateRunDisplay(platform::DeviceContext* dc)
         if (m_fLastRemaining - 0.1f >= remaining) {
             m_fLastRemaining = remaining;
             if (dc) {
-                char text[64];
-                std::snprintf(text, sizeof text, "%.1fs remaining     ", static_cast<double>(remaining));
-                dc->TextOut(kRemainingTextX, m_block.I(182), text);
+                DrawRunText(dc, kRemainingTextX, m_block.I(182),
+                            platform::Format("%.1fs remaining     ", static_cast<double>(remaining)));
             }
         }
     }
+    // What the points of a burst left back goes out once it is due.
+    PutOutRunOutput(dc, false);
     // The double-click toggles and the redraw after a paint, once the live plot exists.
     if (!m_bLivePlotReady || !dc) return;
     if (g_bPlotToggleRequest) {
@@ -126,6 +128,7 @@ int CRunEngine::AwaitByte(platform::DeviceContext* dc)
         PumpMessages();
         if (g_bStopRequest) {
             SendStopSequence();
+            PutOutRunOutput(dc, true);
             return -1;
         }
         // A 1 ms look at the line: it returns as soon as a byte is there.
@@ -141,13 +144,14 @@ int CRunEngine::AwaitByte(platform::DeviceContext* dc)
         m_bLinkLost = 1;
         if (!gone) SendStopSequence();
         m_block.I(172) = 1;
+        PutOutRunOutput(dc, true);
         const int code = gone ? kRunErrorLinkFailed : kRunErrorNoData;
         if (g_bMacroRunning) {
             // A macro goes on: the message goes to the live plot's message line.
             if (dc) {
                 std::string text = RunErrorText(code);
                 text += "     ";
-                dc->TextOut(100, m_block.I(181), text);
+                DrawRunText(dc, 100, m_block.I(181), text);
             }
             m_szStatus = RunErrorText(code);
         } else {
@@ -220,9 +224,7 @@ int CRunEngine::CheckStopPause(platform::DeviceContext* dc)
 int CRunEngine::PauseLoop(platform::DeviceContext* dc)
 {
     platform::Clock& clock = platform::GetClock();
-    auto blankStatus = [&] {
-        if (dc) dc->TextOut(kStatusBlankX, m_block.I(180), std::string(30, ' '));
-    };
+    auto blankStatus = [&] { DrawRunText(dc, kStatusBlankX, m_block.I(180), std::string(30, ' ')); };
     const uint32_t pauseStart = clock.TickCount();
     SendControl(CTL_PAUSE);
     Wait(kControlSettleMs);

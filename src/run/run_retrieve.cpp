@@ -15,27 +15,40 @@ bool RetrieveFile::Create(const std::string& path)
     if (path.empty()) return false;
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_) return false;
-    // No buffer of our own: a value logged is in the file even if the program dies next.
+    // The buffer is our own, so that Flush puts every logged value into the file.
     std::setvbuf(file_, nullptr, _IONBF, 0);
+    used_ = 0;
     return true;
 }
 
 bool RetrieveFile::WriteWord(uint32_t word)
 {
     if (!file_) return false;
-    const unsigned char bytes[4] = {
-        static_cast<unsigned char>(word & 0xFF),
-        static_cast<unsigned char>((word >> 8) & 0xFF),
-        static_cast<unsigned char>((word >> 16) & 0xFF),
-        static_cast<unsigned char>((word >> 24) & 0xFF),
-    };
-    return std::fwrite(bytes, 1, sizeof bytes, file_) == sizeof bytes;
+    if (used_ + 4 > sizeof buffer_ && !Flush()) return false;
+    buffer_[used_++] = static_cast<unsigned char>(word & 0xFF);
+    buffer_[used_++] = static_cast<unsigned char>((word >> 8) & 0xFF);
+    buffer_[used_++] = static_cast<unsigned char>((word >> 16) & 0xFF);
+    buffer_[used_++] = static_cast<unsigned char>((word >> 24) & 0xFF);
+    return true;
+}
+
+bool RetrieveFile::Flush()
+{
+    if (!file_) return false;
+    if (used_ == 0) return true;
+    const size_t n = used_;
+    used_ = 0;
+    return std::fwrite(buffer_, 1, n, file_) == n;
 }
 
 void RetrieveFile::Close()
 {
-    if (file_) std::fclose(file_);
+    if (file_) {
+        Flush();
+        std::fclose(file_);
+    }
     file_ = nullptr;
+    used_ = 0;
 }
 
 std::array<uint32_t, kRetrieveHeaderWords> CRunEngine::RetrieveHeaderWords(const platform::LocalDateTime& now) const
@@ -148,6 +161,7 @@ int CRunEngine::OpenRetrieveFile()
     if (!m_retrieveFile.Create(platform::RetrievePath())) return 0;
     m_bRetrieveOpen = 1;
     for (uint32_t w : RetrieveHeaderWords(platform::LocalNow())) LogValue(&w);
+    m_retrieveFile.Flush();
     return 1;
 }
 

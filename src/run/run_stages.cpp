@@ -7,13 +7,14 @@
 // of holding the stage.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "document/ui_mode_flags.h"
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
+#include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
@@ -25,13 +26,6 @@ namespace {
 
 constexpr int kTextX = 100;
 constexpr uint32_t kTriggerStopWaitMs = 55;
-
-std::string Format(const char* format, double a, double b = 0.0, double c = 0.0)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, format, a, b, c);
-    return text;
-}
 
 // Conversions in one period of the mains (the current readings average over it).
 int32_t ConversionsPerMainsPeriod(const CRunEngine& e)
@@ -70,10 +64,68 @@ bool AbortsOnSignalRate(int technique)
 
 } // namespace
 
+void CRunEngine::DrawRunText(platform::DeviceContext* dc, int x, int y, const std::string& text)
+{
+    if (!dc) return;
+    // The place's last extent; a new place takes a free slot, or the oldest one.
+    RunTextLine* line = nullptr;
+    for (int k = 0; k < m_nRunTextLines && !line; ++k)
+        if (m_runTextLines[k].x == x && m_runTextLines[k].y == y) line = &m_runTextLines[k];
+    if (!line) {
+        if (m_nRunTextLines < static_cast<int>(m_runTextLines.size())) {
+            line = &m_runTextLines[m_nRunTextLines++];
+        } else {
+            std::rotate(m_runTextLines.begin(), m_runTextLines.begin() + 1, m_runTextLines.end());
+            line = &m_runTextLines.back();
+        }
+        *line = RunTextLine{x, y, x};
+    }
+    // Whatever the plot drew last (a transparent background fill, a fill colour) must not
+    // decide whether the line is wiped.
+    const int mode = dc->SetBkMode(platform::OPAQUE);
+    const platform::COLORREF colour = dc->SetBkColor(m_plot.m_crBackground);
+    const int right = x + dc->GetTextExtent(text).cx;
+    if (!text.empty() && text.back() == ' ' && right < line->right) {
+        const int blank = std::max(1, dc->GetTextExtent(" ").cx);
+        const int more = (line->right - right + blank - 1) / blank + 1;
+        std::string covering = text;
+        covering.append(static_cast<size_t>(more), ' ');
+        dc->TextOut(x, y, covering);
+    } else {
+        dc->TextOut(x, y, text);
+    }
+    // The blanks reach a little past the old end; the place keeps the old end, so that a run
+    // of short texts does not grow the line.
+    line->right = std::max(right, line->right);
+    dc->SetBkColor(colour);
+    dc->SetBkMode(mode);
+}
+
+void CRunEngine::QueueRunText(platform::DeviceContext* dc, int x, int y, const std::string& text)
+{
+    m_szPendingText.assign(text);
+    m_nPendingTextX = x;
+    m_nPendingTextY = y;
+    m_bRunTextPending = 1;
+    PutOutRunOutput(dc, false);
+}
+
+void CRunEngine::PutOutRunOutput(platform::DeviceContext* dc, bool force)
+{
+    const uint32_t now = platform::GetClock().TickCount();
+    if (!force && now - m_dwLastRunOutputTick < kShowIntervalMs) return;
+    m_dwLastRunOutputTick = now;
+    if (m_bRunTextPending) {
+        DrawRunText(dc, m_nPendingTextX, m_nPendingTextY, m_szPendingText);
+        m_bRunTextPending = 0;
+    }
+    if (m_retrieveFile.HasPending()) m_retrieveFile.Flush();
+}
+
 void CRunEngine::StatusText(platform::DeviceContext* dc, const std::string& text, int lineWord)
 {
     m_szStatus = text;
-    if (dc) dc->TextOut(kTextX, m_block.I(lineWord), text);
+    DrawRunText(dc, kTextX, m_block.I(lineWord), text);
 }
 
 float CRunEngine::WidenOneTwoFive(float range, float magnitude)
@@ -191,7 +243,8 @@ int CRunEngine::Precondition(platform::DeviceContext* dc)
 {
     if (!m_bPrecondition) return 0;
     if (m_fPrecondTime[0] == 0.0f && m_fPrecondTime[1] == 0.0f && m_fPrecondTime[2] == 0.0f) return 0;
-    if (m_block.F(60) >= 1.0f) StatusText(dc, Format("iR Comp = %.1f ohm", m_block.F(60)), 181);
+    if (m_block.F(60) >= 1.0f)
+        StatusText(dc, platform::Format("iR Comp = %.1f ohm", static_cast<double>(m_block.F(60))), 181);
     if (m_bPrecondPurge) PurgeOn();
     else PurgeOff();
     if (m_bPrecondStir) StirOn();
@@ -205,10 +258,8 @@ int CRunEngine::Precondition(platform::DeviceContext* dc)
         SetSwitch1(1);
         const float e = m_fPrecondE[n];
         const int stopped = RunTimedStage(dc, m_fPrecondTime[n], [&](float elapsed) {
-            char text[96];
-            std::snprintf(text, sizeof text, "Precond %d: %.3fV  %.1fs           ", n + 1, static_cast<double>(e),
-                          static_cast<double>(elapsed));
-            StatusText(dc, text);
+            StatusText(dc, platform::Format("Precond %d: %.3fV  %.1fs           ", n + 1, static_cast<double>(e),
+                                            static_cast<double>(elapsed)));
             return StageTick::Go;
         });
         if (stopped) return 1;
@@ -239,7 +290,8 @@ int CRunEngine::Precondition(platform::DeviceContext* dc)
 int CRunEngine::Deposition(platform::DeviceContext* dc)
 {
     if (!m_bStripping || m_fDepositionTime == 0.0f) return 0;
-    if (m_block.F(60) >= 1.0f) StatusText(dc, Format("iR Comp = %.1f ohm", m_block.F(60)), 181);
+    if (m_block.F(60) >= 1.0f)
+        StatusText(dc, platform::Format("iR Comp = %.1f ohm", static_cast<double>(m_block.F(60))), 181);
     m_block.F(71) = 0.0f;
     if (m_bUseDepositionE) {
         SetSwitch1(0);
@@ -272,7 +324,8 @@ int CRunEngine::Deposition(platform::DeviceContext* dc)
         const float q = static_cast<float>(sum / count) * elapsed;
         m_block.F(71) = q;
         m_block.F(72) = q;
-        StatusText(dc, Format("Deposition Time = %.1fs  i = %+.3eA  Q = %+.3eC             ", elapsed, i, q));
+        StatusText(dc, platform::Format("Deposition Time = %.1fs  i = %+.3eA  Q = %+.3eC             ",
+                                        static_cast<double>(elapsed), static_cast<double>(i), static_cast<double>(q)));
         return StageTick::Go;
     });
     if (stopped) return 1;
@@ -290,7 +343,8 @@ int CRunEngine::QuietTime(platform::DeviceContext* dc)
     if (t == TECH_CP || t == TECH_CPCR || t == TECH_ISTEP) return 0;
     PurgeOff();
     StirOff();
-    if (m_block.F(60) >= 1.0f) StatusText(dc, Format("iR Comp = %.1f ohm", m_block.F(60)), 181);
+    if (m_block.F(60) >= 1.0f)
+        StatusText(dc, platform::Format("iR Comp = %.1f ohm", static_cast<double>(m_block.F(60))), 181);
     SetFilters(m_nPotentialFilter, m_nIeFilterStage, m_nSignalFilter);
     if (m_fQuietTime != 0.0f) {
         if (m_bStripping && m_bUseQuietE) {
@@ -310,34 +364,45 @@ int CRunEngine::QuietTime(platform::DeviceContext* dc)
         const float savedRange[4] = {m_plot.m_fXMin, m_plot.m_fXMax, m_plot.m_fYMin, m_plot.m_fYMax};
         const std::string savedTitles[4] = {m_plot.m_strXTitle, m_plot.m_strXUnit, m_plot.m_strYTitle,
                                             m_plot.m_strYUnit};
+        const bool savedReversed[2] = {m_plot.m_bXReversed, m_plot.m_bYReversed};
         float range = std::fabs(m_block.F(463));
         float* xs = XBuffer();
         float* ys = YBuffer();
         const int capacity = m_nMaxPoints;
         int stored = 0;
-        auto drawQuietAxes = [&] {
+        // The empty current-time plot, or (after a widening or a paint) the plot again with
+        // every point so far.
+        auto drawQuietAxes = [&](bool clientSizeFromView) {
             m_plot.m_fXMin = 0.0f;
             m_plot.m_fXMax = m_fQuietTime;
-            const bool reversed = m_bCurrentAxisUp == m_bInvertY;
-            m_plot.m_fYMin = reversed ? range : -range;
-            m_plot.m_fYMax = reversed ? -range : range;
-            if (m_plot.m_fYMin > m_plot.m_fYMax) std::swap(m_plot.m_fYMin, m_plot.m_fYMax);
+            m_plot.m_fYMin = -range;
+            m_plot.m_fYMax = range;
             m_plot.m_strXTitle = "Time";
             m_plot.m_strXUnit = "sec";
             m_plot.m_strYTitle = "Current";
             m_plot.m_strYUnit = "A";
             if (!dc) return;
+            if (clientSizeFromView && g_nPlotWidth > 0 && g_nPlotHeight > 0) {
+                m_nClientWidth = g_nPlotWidth;
+                m_nClientHeight = g_nPlotHeight;
+            }
             SelectWholeArea(dc);
+            // Time runs as the invert setting says; the current as the live plot's current axes.
+            m_plot.m_bXReversed = m_bInvertX != 0;
+            m_plot.m_bYReversed = m_bCurrentAxisUp == m_bInvertY;
+            m_plot.FillBackground(dc);
             m_plot.DrawXAxis(dc);
             m_plot.DrawYAxis(dc);
+            m_plot.m_bPenUp = true;
+            m_plot.PrepareCurveStyle(dc);
             m_fWrapSpan = m_plot.m_fYMax - m_plot.m_fYMin;
             for (int k = 0; k < stored; ++k) PlotWrapped(dc, xs[k], ys[k]);
         };
-        if (mode == 2) drawQuietAxes();
+        if (mode == 2) drawQuietAxes(false);
         m_block.I(290) = ConversionsPerMainsPeriod(*this);
         const int stopped = RunTimedStage(dc, m_fQuietTime, [&](float elapsed) {
             if (mode == 0) {
-                StatusText(dc, Format("Quiet Time = %.1fs         ", elapsed));
+                StatusText(dc, platform::Format("Quiet Time = %.1fs         ", static_cast<double>(elapsed)));
                 return StageTick::Go;
             }
             bool lost = false;
@@ -348,19 +413,20 @@ int CRunEngine::QuietTime(platform::DeviceContext* dc)
                 ys[stored] = i;
                 ++stored;
             }
-            StatusText(dc, Format("Quiet Time = %.1fs  i= %.3eA        ", elapsed, i));
+            StatusText(dc, platform::Format("Quiet Time = %.1fs  i= %.3eA        ", static_cast<double>(elapsed),
+                                            static_cast<double>(i)));
             if (mode == 2) {
                 const float widened = WidenOneTwoFive(range, std::fabs(i));
                 if (widened != range) {
                     range = widened;
                     m_block.F(463) = range;
-                    drawQuietAxes();
+                    drawQuietAxes(false);
                 } else if (dc) {
                     PlotWrapped(dc, elapsed, i);
                 }
                 if (g_bRedrawRequest) {
                     g_bRedrawRequest = 0;
-                    drawQuietAxes();
+                    drawQuietAxes(true);
                 }
             }
             const float level = m_block.F(67);
@@ -377,6 +443,8 @@ int CRunEngine::QuietTime(platform::DeviceContext* dc)
             m_plot.m_strXUnit = savedTitles[1];
             m_plot.m_strYTitle = savedTitles[2];
             m_plot.m_strYUnit = savedTitles[3];
+            m_plot.m_bXReversed = savedReversed[0];
+            m_plot.m_bYReversed = savedReversed[1];
             if (dc && !stopped) RedrawLivePlot(dc);
         }
         if (stopped) return 1;

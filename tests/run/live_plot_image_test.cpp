@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
@@ -230,6 +231,63 @@ TEST_F(LivePlotImage, ThreeRows)
     EXPECT_GT(CountColour(image, 0, 0, kW, kH / 3, kCurve1), 100);
     EXPECT_GT(CountColour(image, 0, kH / 3, kW, 2 * kH / 3, kCurve1), 100);
     EXPECT_GT(CountColour(image, 0, 2 * kH / 3, kW, kH, kCurve1), 100);
+}
+
+// A status text ends in blanks so that it covers a longer one drawn before it: the line after
+// a long text and then a shorter one must look exactly as if only the shorter one had been
+// drawn, whatever background mode and colour the plot's drawing left in the device context
+// and however narrow the blanks of the font are.
+TEST_F(LivePlotImage, AShorterStatusTextLeavesNothingOfTheLongerOne)
+{
+    const std::string longer = "Quiet Time = 12.3s  i= -1.234e-006A        ";
+    auto draw = [&](const std::vector<std::string>& texts) {
+        QImage image(kW, kH, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        platform::QtPaintDeviceContext dc(&image, false);
+        CRunEngine e;
+        e.m_nClientWidth = kW;
+        e.m_nClientHeight = kH;
+        e.m_nTechnique = TECH_IT;
+        e.m_fLowE = 0.0f;
+        e.m_fHighE = 10.0f;
+        e.PrepareLivePlot(&dc);
+        e.SelectWholeArea(&dc);
+        e.m_block.I(180) = 9000;
+        for (const std::string& text : texts) {
+            // As a background fill leaves it: transparent, another colour.
+            dc.SetBkMode(platform::TRANSPARENT);
+            dc.SetBkColor(platform::RGB(0, 200, 0));
+            e.StatusText(&dc, text);
+            EXPECT_EQ(dc.GetBkMode(), platform::TRANSPARENT);
+        }
+        dc.End();
+        return image;
+    };
+    auto differing = [](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) n += a.pixel(x, y) != b.pixel(x, y);
+        return n;
+    };
+    const QImage empty = draw({});
+    // The texts are on the picture.
+    EXPECT_GT(differing(draw({longer}), empty), 100);
+    const struct {
+        const char* shorter;
+        const char* picture;
+    } cases[] = {
+        // The same text with a shorter number, and the time alone (fewer blanks than
+        // characters it must cover).
+        {"Quiet Time = 12.4s  i= 1.2e-006A        ", "status_text_shorter_number.png"},
+        {"Quiet Time = 12.4s         ", "status_text_time_alone.png"},
+        // The blank line at the end of a stage leaves the line empty.
+        {"                                                           ", "status_text_blanked.png"},
+    };
+    for (const auto& c : cases) {
+        const QImage both = draw({longer, c.shorter});
+        SavePicture(both, c.picture);
+        EXPECT_EQ(differing(both, draw({c.shorter})), 0) << c.shorter;
+    }
 }
 
 } // namespace

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "link/data_mode.h"
 #include "link/emulator_ports.h"
 #include "link/instr_command_code.h"
+#include "platform/gfx/device_context.h"
+#include "platform/gfx/recording_backend.h"
+#include "platform/paths/paths.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
 #include "techniques/technique_id.h"
@@ -18,6 +24,9 @@ namespace qrx {
 namespace {
 
 using test::Eventually;
+
+// The screen shows the live plot at most this often.
+constexpr uint32_t kDisplayIntervalMs = 40;
 
 class LoopSkeletonTest : public test::EmulatorPortsTest {
 protected:
@@ -169,6 +178,44 @@ TEST_F(LoopSkeletonTest, EveryWidthCarriesTheCellCurrent)
         const float v = engine_.ValueToVolts(s, 1, width == 2 ? 1.0f : static_cast<float>(n));
         EXPECT_NEAR(engine_.CurrentOfVolts(v, 1), model, 0.01 * model) << width;
     }
+}
+
+TEST_F(LoopSkeletonTest, AStatusLineAndTheLogOfABurstGoOutOnceTheyAreDue)
+{
+    // Points that come faster than the screen is shown write the newest status text at most
+    // every display interval; the last point of the run, and a quiet line, put it out at once.
+    const int32_t savedOption = g_appSettings.g_bSaveRetrieveData;
+    g_appSettings.g_bSaveRetrieveData = 1;
+    platform::RecordingBackend rec;
+    platform::DeviceContext dc(rec);
+    engine_.m_block.I(180) = 9600;
+    engine_.m_block.I(292) = 6;
+    ASSERT_EQ(engine_.OpenRetrieveFile(), 1);
+    const std::string path = platform::RetrievePath();
+    const auto drawn = [&] {
+        std::vector<std::string> out;
+        for (const std::string& t : rec.Texts())
+            if (t.rfind("point ", 0) == 0) out.push_back(t.substr(0, 8));
+        return out;
+    };
+    clock_.Advance(100);
+    for (int k = 0; k < 4; ++k)
+        ASSERT_EQ(engine_.FinishPoint(&dc, k, float(k), 0.0f, "point " + std::to_string(k) + " "), 0);
+    EXPECT_EQ(engine_.m_szStatus, "point 3 ");
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"point 0 "}));
+    EXPECT_EQ(std::filesystem::file_size(path), 676u + 8u); // the first point went out with its text
+    // The line falls quiet: a wait puts out the newest text and the logged values.
+    clock_.Advance(kDisplayIntervalMs);
+    engine_.UpdateRunDisplay(&dc);
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"point 0 ", "point 3 "}));
+    EXPECT_EQ(std::filesystem::file_size(path), 676u + 4u * 8u);
+    // Point 4 is held back; point 5, the last, goes out at once with its values.
+    ASSERT_EQ(engine_.FinishPoint(&dc, 4, 4.0f, 0.0f, "point 4 "), 0);
+    ASSERT_EQ(engine_.FinishPoint(&dc, 5, 5.0f, 0.0f, "point 5 "), 0);
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"point 0 ", "point 3 ", "point 5 "}));
+    EXPECT_EQ(std::filesystem::file_size(path), 676u + 6u * 8u);
+    engine_.CloseRetrieveFile();
+    g_appSettings.g_bSaveRetrieveData = savedOption;
 }
 
 TEST(DataModes, LayoutsByLoopAndMode)

@@ -155,12 +155,15 @@ TEST_F(RetrieveFileTest, LoggedValuesFollowTheHeaderAndTheFileIsReplaced)
     }
     CRunEngine e;
     ASSERT_EQ(e.OpenRetrieveFile(), 1);
+    EXPECT_EQ(fs::file_size(path_), 676u); // the header is on disk at once
     const float x = 0.25f, y = -1.5e-6f;
     const int32_t n = -7;
     e.LogValue(&x);
     e.LogValue(&y);
     e.LogValue(&n);
-    // Each value is on disk as soon as it is logged.
+    // The values are on disk once the run's deferred output goes out (a loop's last point
+    // forces it; otherwise it is due within the display interval).
+    e.PutOutRunOutput(nullptr, true);
     EXPECT_EQ(fs::file_size(path_), 676u + 12u);
     e.CloseRetrieveFile();
     e.LogValue(&x); // after closing: nothing

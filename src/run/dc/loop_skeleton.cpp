@@ -92,7 +92,7 @@ bool CRunEngine::CheckOverflow(platform::DeviceContext* dc, float volts, int cha
     int32_t& reported = m_block.I(channel == 2 ? 174 : 173);
     if (!reported) platform::Beep();
     m_szStatus = text;
-    if (dc) dc->TextOut(kTextX, m_block.I(181), m_szStatus);
+    DrawRunText(dc, kTextX, m_block.I(181), m_szStatus);
     reported = 1;
     return true;
 }
@@ -115,16 +115,22 @@ int CRunEngine::FinishPoint(platform::DeviceContext* dc, int k, float x, float y
     LogValue(&ys[k]);
     ScaleLivePlot(dc, y);
     m_szStatus = status;
+    QueueRunText(dc, kTextX, m_block.I(180), status);
     if (dc) {
-        dc->TextOut(kTextX, m_block.I(180), status);
         m_fWrapSpan = m_plot.m_fYMax - m_plot.m_fYMin;
         PlotWrapped(dc, x, y);
         ShowLivePlot();
     }
     m_nPointCount = k + 1;
-    if (CheckStopPause(dc)) return 1;
+    const bool last = k + 1 >= m_block.I(292);
+    if (CheckStopPause(dc)) {
+        PutOutRunOutput(dc, true);
+        return 1;
+    }
     if (g_bRedrawRequest) RedrawLivePlot(dc);
-    return CheckAbortLevel(dc, y);
+    const int aborted = CheckAbortLevel(dc, y);
+    if (aborted || last) PutOutRunOutput(dc, true);
+    return aborted;
 }
 
 void CRunEngine::ClampLastXToFinal()

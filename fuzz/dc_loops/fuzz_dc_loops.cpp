@@ -1,0 +1,341 @@
+// The DC acquisition loops fed an arbitrary instrument. The port answers the link check of
+// every command as the instrument would; everything else the loop reads - the quiet-time
+// currents, the trigger, the data stream - comes from the input, with pauses and a hang-up
+// where the input says. Whatever arrives, a loop must end (the user presses Stop once 20 s of
+// run time have passed, and a loop must then return), store no more points than it
+// asked for, store only finite values and show at most one message.
+//
+// Input: byte 0 picks the loop (low 2 bits), the abort mode (next 3 bits, 6 and 7 mean none),
+// the current sign (bit 5) and the quiet-time display (top 2 bits; 3 means no quiet time).
+// Byte 1: the trigger (low 2 bits: none, before, after the quiet time) and the point count
+// (top 6 bits). Byte 2: the sampling window of a sum (5 widths). Byte 3: the live plot's
+// first current range (10^-n A, n = 0..11, or 0). The rest is the line: 0xFE n is a silence
+// of n x 100 ms, 0xFD a hang-up, any other byte arrives as it is (0xFC b delivers b itself).
+//
+// A loop of the program joins the table of loops below with the same harness.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "document/app_settings.h"
+#include "document/lb_doc.h"
+#include "link/instr_command_code.h"
+#include "link/serial_link.h"
+#include "platform/clock/clock.h"
+#include "platform/clock/fake_clock.h"
+#include "platform/gfx/device_context.h"
+#include "platform/gfx/recording_backend.h"
+#include "platform/text/format.h"
+#include "platform/ui/message_box.h"
+#include "run/run_engine.h"
+#include "run/run_messages.h"
+#include "techniques/technique_id.h"
+
+namespace {
+
+using namespace qrx;
+
+// The instrument's side of the line: link checks answered, the rest from the script.
+class ScriptedInstrumentPort final : public platform::SerialDevice {
+public:
+    struct Item {
+        int byte; // -1 a silence of `ms`, -2 a hang-up (for good)
+        uint32_t ms;
+    };
+    std::deque<Item> script;
+    uint8_t ident = 0;
+
+    bool Open(const std::string&) override { return true; }
+    bool Configure(int) override { return true; }
+    bool SetBaud(int) override { return true; }
+    bool Purge() override
+    {
+        answers_.clear();
+        return true;
+    }
+    int BytesQueued() override
+    {
+        Elapse();
+        if (HungUp()) return -1;
+        return !answers_.empty() || (!script.empty() && script.front().byte >= 0) ? 1 : 0;
+    }
+    platform::ReadResult ReadByte(uint8_t& byte, uint32_t timeout_ms) override
+    {
+        Elapse();
+        if (HungUp()) return platform::ReadResult::HungUp;
+        if (!answers_.empty()) {
+            byte = answers_.front();
+            answers_.pop_front();
+            return platform::ReadResult::Ok;
+        }
+        platform::Clock& clock = platform::GetClock();
+        if (script.empty()) {
+            clock.Sleep(timeout_ms);
+            Elapse();
+            return platform::ReadResult::TimedOut;
+        }
+        if (script.front().byte == -1) {
+            clock.Sleep(std::min(script.front().ms, timeout_ms));
+            Elapse();
+            if (!script.empty() && script.front().byte >= 0 && timeout_ms > 0) return ReadByte(byte, 0);
+            return platform::ReadResult::TimedOut;
+        }
+        byte = static_cast<uint8_t>(script.front().byte);
+        script.pop_front();
+        return platform::ReadResult::Ok;
+    }
+    platform::ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, uint32_t timeout_ms) override
+    {
+        count = 0;
+        if (capacity == 0) return platform::ReadResult::Ok;
+        const platform::ReadResult r = ReadByte(buffer[0], timeout_ms);
+        if (r == platform::ReadResult::Ok) count = 1;
+        return r;
+    }
+    bool Write(const uint8_t* data, size_t size, uint32_t, size_t* written) override
+    {
+        if (written) *written = 0;
+        Elapse();
+        if (HungUp()) return false;
+        for (size_t k = 0; k < size; ++k) Hear(data[k]);
+        if (written) *written = size;
+        return true;
+    }
+    void Close() override {}
+    bool IsOpen() const override { return true; }
+    int Baud() const override { return 115200; }
+    const std::string& LastError() const override { return error_; }
+
+private:
+    bool HungUp() const { return !script.empty() && script.front().byte == -2; }
+    // Silences pass with the clock, whether or not anybody reads.
+    void Elapse()
+    {
+        const uint32_t now = platform::GetClock().TickCount();
+        uint32_t passed = now - seen_;
+        seen_ = now;
+        while (passed > 0 && !script.empty() && script.front().byte == -1) {
+            Item& it = script.front();
+            const uint32_t step = std::min(it.ms, passed);
+            it.ms -= step;
+            passed -= step;
+            if (it.ms == 0) script.pop_front();
+        }
+    }
+    // The link check: the sync byte comes back, the model byte right after it is
+    // acknowledged. A sync byte inside a command's words is followed by another write before
+    // anybody reads its echo: then it was no check.
+    void Hear(uint8_t b)
+    {
+        if (echoPending_ && !answers_.empty()) answers_.clear();
+        echoPending_ = false;
+        if (b == kLinkSyncByte) {
+            answers_.push_back(kLinkSyncByte);
+            echoPending_ = true;
+        } else if (b == ident && lastHeard_ == kLinkSyncByte) {
+            answers_.push_back(kLinkAckByte);
+        }
+        lastHeard_ = b;
+    }
+
+    std::deque<uint8_t> answers_;
+    bool echoPending_ = false;
+    uint8_t lastHeard_ = 0;
+    uint32_t seen_ = platform::GetClock().TickCount();
+    std::string error_;
+};
+
+class CountingBoxes final : public platform::MessageBoxHost {
+public:
+    platform::MbResult Show(const platform::MessageBoxRequest&) override
+    {
+        ++shown;
+        return platform::MbResult::Ok;
+    }
+    void Beep() override {}
+    int shown = 0;
+};
+
+struct LoopInput {
+    int points;   // points the loop asks for
+    float window; // sampling window of a sum (s)
+};
+
+// The plainest loop: one 2-byte conversion per point against time.
+void RunConversionLoop(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in)
+{
+    e.m_block.I(292) = in.points;
+    e.m_block.I(295) = 0;
+    e.m_plot.DrawXAxis(dc);
+    e.m_plot.DrawYAxis(dc);
+    if (e.RunPrologue(dc, false)) return;
+    e.StartAcquisition(CMD_RUN_IT);
+    e.ExpectDataEvery(0.1f);
+    for (int k = 0; k < in.points; ++k) {
+        const float x = 0.1f * static_cast<float>(k + 1);
+        const float s = e.ReadValue(dc, 2);
+        if (e.m_block.I(172)) return;
+        const float v = e.ValueToVolts(s, 1, 1.0f);
+        e.CheckOverflow(dc, v, 1);
+        const float y = e.CurrentOfVolts(v, 1);
+        const std::string status =
+            platform::Format("t = %.1fs  i = %+.3eA ", static_cast<double>(x), static_cast<double>(y));
+        if (e.FinishPoint(dc, k, x, y, status)) return;
+    }
+}
+
+// The pulse shape: one sum (normal pulse) or two sums (differential pulse) per point, the
+// difference of the two without the offset.
+void RunPulseShapedLoop(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in, bool differential)
+{
+    const float step = 0.01f;
+    e.m_fInitE = 0.0f;
+    e.m_fFinalE = step * static_cast<float>(in.points);
+    e.m_block.I(292) = in.points;
+    const int width = e.SetSumCount(in.window);
+    e.m_block.I(295) = width;
+    e.m_block.I(296) = differential ? 0 : 1;
+    e.m_plot.DrawXAxis(dc);
+    e.m_plot.DrawYAxis(dc);
+    if (e.RunPrologue(dc, false)) return;
+    e.StartAcquisition(CMD_RUN_PULSE);
+    e.ExpectDataEvery(0.2f);
+    const float n = e.m_block.F(465);
+    for (int k = 0; k < in.points; ++k) {
+        const float x = step * static_cast<float>(k + 1);
+        const float s1 = e.ReadValue(dc, width);
+        if (e.m_block.I(172)) break;
+        float s2 = 0.0f;
+        if (differential) {
+            s2 = e.ReadValue(dc, width);
+            if (e.m_block.I(172)) break;
+        }
+        float y;
+        if (differential) {
+            const float a = e.ValueToVolts(s1, 1, n) + e.m_block.F(74) / e.m_block.F(76);
+            const float b = e.ValueToVolts(s2, 1, n) + e.m_block.F(74) / e.m_block.F(76);
+            e.CheckOverflow(dc, a, 1);
+            e.CheckOverflow(dc, b, 1);
+            y = e.CurrentOfVolts(a - b, 1);
+        } else {
+            const float v = e.ValueToVolts(s1, 1, n);
+            e.CheckOverflow(dc, v, 1);
+            y = e.CurrentOfVolts(v, 1);
+        }
+        const std::string status =
+            platform::Format("E = %+.3fV  i = %+.3eA ", static_cast<double>(x), static_cast<double>(y));
+        if (e.FinishPoint(dc, k, x, y, status)) break;
+    }
+    e.ClampLastXToFinal();
+}
+
+struct LoopEntry {
+    int technique;
+    void (*run)(CRunEngine&, platform::DeviceContext*, const LoopInput&);
+};
+
+const LoopEntry kLoops[] = {
+    {TECH_IT, RunConversionLoop},
+    {TECH_NPV,
+     [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunPulseShapedLoop(e, dc, in, false); }},
+    {TECH_DPV,
+     [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunPulseShapedLoop(e, dc, in, true); }},
+    {TECH_CA, RunConversionLoop},
+};
+
+constexpr uint32_t kStopAfterMs = 20000;  // the user presses Stop
+constexpr uint32_t kMustEndByMs = 120000; // ... and the loop has long returned by then
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 4) return 0;
+    platform::FakeClock clock;
+    platform::ScopedClock use(clock);
+    CountingBoxes boxes;
+    platform::SetMessageBoxHost(&boxes);
+    ClearRunControlFlags();
+    const int32_t savedLength = g_nDataLength;
+    const CAppSettings savedSettings = g_appSettings;
+    g_nDataLength = 1024;
+
+    auto port = std::make_unique<ScriptedInstrumentPort>();
+    port->ident = IdentByteForModel(kModelNumberSm00);
+    for (size_t i = 4; i < size; ++i) {
+        if (data[i] == 0xFE && i + 1 < size) {
+            // A silence of no length is none: a read that times out has waited.
+            const uint32_t ms = static_cast<uint32_t>(data[++i]) * 100u;
+            if (ms > 0) port->script.push_back({-1, ms});
+        } else if (data[i] == 0xFD) {
+            port->script.push_back({-2, 0});
+        } else if (data[i] == 0xFC && i + 1 < size) {
+            port->script.push_back({data[++i], 0});
+        } else {
+            port->script.push_back({data[i], 0});
+        }
+    }
+    g_hComPort = std::move(port);
+
+    const uint32_t start = clock.Now();
+    platform::SetEventPump([&clock, start] {
+        const uint32_t t = clock.Now() - start;
+        if (t >= kMustEndByMs) std::abort(); // Stop was not served: a hang
+        if (t >= kStopAfterMs) g_bStopRequest = 1;
+    });
+
+    {
+        const LoopEntry& loop = kLoops[data[0] & 3];
+        CRunEngine e;
+        e.m_link.m_nModel = kModelNumberSm00;
+        e.m_nTechnique = loop.technique;
+        e.m_nDropCount = 0;
+        e.m_nAbortMode = (data[0] >> 2) & 7;
+        if (e.m_nAbortMode > 5) e.m_nAbortMode = 0;
+        e.m_block.F(62) = 1e-5f;
+        e.m_block.F(63) = 1e-9f;
+        e.m_block.F(64) = 1e-3f;
+        e.m_block.F(65) = 1e-9f;
+        e.m_block.F(66) = 0.5f;
+        e.m_bCathodicPositive = (data[0] >> 5) & 1;
+        const int display = data[0] >> 6;
+        e.m_fQuietTime = display == 3 ? 0.0f : 0.5f;
+        e.m_nLiveMode = display == 3 ? 0 : display;
+        e.m_bExternalTrigger = (data[1] & 3) != 0;
+        g_appSettings.g_nTriggerTiming = (data[1] & 3) == 2 ? 1 : 0;
+        static const float kWindows[] = {0.001f, 0.0255f, 0.0256f, 7.0f, 2000.0f};
+        e.m_block.F(73) = 1e-4f;
+        e.m_block.F(473) = 1e-6f;
+        const LoopInput in{data[1] >> 2, kWindows[data[2] % 5]};
+        const int rangeExponent = data[3] % 13;
+        e.m_fSens = rangeExponent == 12 ? 0.0f : std::pow(10.0f, -static_cast<float>(rangeExponent));
+        e.m_fLowE = 0.0f;
+        e.m_fHighE = 1.0f;
+        e.m_nClientWidth = 640;
+        e.m_nClientHeight = 480;
+        e.m_block.I(180) = 9600;
+        e.m_block.I(181) = 9300;
+
+        platform::RecordingBackend rec;
+        platform::DeviceContext dc(rec);
+        e.PrepareLivePlot(&dc);
+        loop.run(e, &dc, in);
+
+        if (e.m_nPointCount < 0 || e.m_nPointCount > in.points) std::abort();
+        for (int k = 0; k < e.m_nPointCount; ++k)
+            if (!std::isfinite(e.XBuffer()[k]) || !std::isfinite(e.YBuffer()[k])) std::abort();
+        if (boxes.shown > 1) std::abort();
+    }
+    platform::SetEventPump({});
+    g_hComPort.reset();
+    g_nDataLength = savedLength;
+    g_appSettings = savedSettings;
+    ClearRunControlFlags();
+    platform::SetMessageBoxHost(nullptr);
+    return 0;
+}

@@ -11,6 +11,7 @@
 #include "document/lb_doc.h"
 #include "link/calibration_values.h"
 #include "link/emulator_ports.h"
+#include "platform/clock/clock.h"
 #include "platform/gfx/recording_backend.h"
 #include "platform/ui/message_box.h"
 #include "run/ac_measure_point.h"
@@ -444,6 +445,124 @@ TEST_F(AcPointTest, BandOnePointBelowTheLowFrequencyEndsTheRun)
     const auto r = e_.MeasureImpedancePoint(nullptr, 1, 146000.0f, s, state);
     EXPECT_EQ(r.status, CRunEngine::AcPointStatus::BelowLow);
     EXPECT_TRUE(CodesSince(before).empty());
+}
+
+} // namespace
+} // namespace qrx
+
+namespace qrx {
+namespace {
+
+// The frames of the measurements, byte for byte: the words in their order from the block.
+TEST_F(AcPointTest, MeasurementFramesByteForByte)
+{
+    Start("r:1000");
+    auto& b = e_.m_block;
+    // Generator words 239..245 in the order 245, 240, 239, 241, 242, 243, 244.
+    b.I(245) = 11;
+    b.I(240) = 1;
+    b.I(239) = 10;
+    b.I(241) = 4000;
+    b.I(242) = 3;
+    b.I(243) = 29;
+    b.I(244) = 0;
+    b.I(292) = 2048;   // sample count
+    b.I(293) = 512;    // table count
+    b.I(297) = 7;      // cycle count
+    b.I(288) = 0x1234; // conversions, low
+    b.I(289) = 2;      // conversions, high
+    b.I(258) = 65336;  // timer reload
+    b.I(263) = 0;      // prescale (the divider word goes out all the same)
+    b.I(264) = 0x12345;
+    b.I(286) = 0;     // sum mode
+    b.I(259) = 65136; // tick reload
+    b.I(324) = 4096;  // play address
+    b.I(246) = 0;
+    b.I(247) = 1;
+    b.I(248) = 2;  // record mode
+    b.I(295) = 0;  // data mode: a range check
+    b.I(318) = 90; // clock divider word
+    struct Case {
+        uint16_t code;
+        std::vector<uint16_t> words;
+    };
+    const Case cases[] = {
+        {53, {2048, 512, 7, 0x1234, 2, 65336, 0, 0x2345, 1, 0, 65136, 4096}},
+        {54, {2048, 512, 7, 0x1234, 2, 65336, 0, 0x2345, 1, 0, 65136, 4096}},
+        {99, {11, 1, 10, 4000, 3, 29, 0, 2048, 65136, 0, 1, 2, 0, 7, 90, 65336, 0}},
+        {100, {11, 1, 10, 4000, 3, 29, 0, 2048, 0, 7, 65336, 0, 0x2345, 1, 0x1234, 2, 65136}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const size_t before = Emu(1).BytesReceived();
+        e_.SendCommand(c.code);
+        ASSERT_EQ(e_.m_block.I(171), 1);
+        // Take whatever the instrument answers.
+        ASSERT_TRUE(Eventually([&] {
+            uint8_t buf[256];
+            size_t n = 0;
+            CSerialLink link;
+            do link.ReadAvailable(buf, sizeof buf, n);
+            while (n > 0);
+            return test::EmulatorSettled(Emu(1), *device_);
+        }));
+        std::vector<uint8_t> expected = {static_cast<uint8_t>(c.code), 0, static_cast<uint8_t>(c.words.size()), 0};
+        for (uint16_t w : c.words) {
+            expected.push_back(static_cast<uint8_t>(w & 0xFF));
+            expected.push_back(static_cast<uint8_t>(w >> 8));
+        }
+        const auto bytes = Emu(1).ReceivedBytes();
+        ASSERT_GE(bytes.size(), before + expected.size());
+        EXPECT_EQ(std::vector<uint8_t>(bytes.end() - static_cast<std::ptrdiff_t>(expected.size()), bytes.end()),
+                  expected);
+    }
+}
+
+// Command 54's answer (5-byte sums, the peaks between the channels) read back as the resistor.
+TEST_F(AcPointTest, QuadratureSumsOfCommand54)
+{
+    Start("r:1000");
+    ASSERT_EQ(Upload(nullptr), 0);
+    e_.SetSensitivityForFrequency(4, 10.0f); // 1e-4 A/V
+    const float gainE = e_.SelectPotentialGain(0.0f, 10.0f);
+    auto& b = e_.m_block;
+    b.I(292) = 4096;
+    b.I(293) = 1024;
+    b.I(324) = 0;
+    b.I(297) = 3;
+    b.I(286) = 0;
+    e_.m_fSamplePeriod = 1.0f / (10.0f * 4096.0f);
+    b.I(288) = 12; // 24.4 us per entry: 12 ticks of 2 us
+    b.I(289) = 0;
+    b.I(259) = 65336;
+    e_.SetTimerWords(e_.m_fSamplePeriod);
+    ASSERT_TRUE(e_.ReadQuadratureSums(nullptr, 54, 3.0f));
+    const float amps = b.F(473);
+    const ImpedanceValue v = ImpedanceOfPhasors(-e_.m_sums.inPhase1 * amps, -e_.m_sums.quadrature1 * amps,
+                                                e_.m_sums.inPhase2 / gainE, e_.m_sums.quadrature2 / gainE, false);
+    ASSERT_TRUE(v.ok);
+    EXPECT_NEAR(v.zmag, 1000.0f, 10.0f);
+    EXPECT_NEAR(v.phase, 0.0f, 1.0f);
+    // Peaks of the current channel: about 7.07 uA x 10^4 V/A around 0.
+    EXPECT_GT(e_.m_sums.peakMax1, 0.05f);
+    EXPECT_LT(e_.m_sums.peakMin1, -0.05f);
+    EXPECT_NEAR(e_.m_sums.dcSum1, 0.0f, 0.01f);
+}
+
+// Group B (a 61440-entry period) at 0.5 Hz and 60 Hz mains, and Stop during the sums.
+TEST_F(AcPointTest, SlowBandAndStop)
+{
+    Start("r:1000");
+    e_.m_nLineFrequency = 60;
+    ASSERT_EQ(Upload(nullptr), 0);
+    const auto r = Measure(7, 0.5f, false);
+    ExpectModel(r, 0.01, 1.0);
+    platform::SetEventPump([] { g_bStopRequest = 1; });
+    CRunEngine::AcPointSettings s;
+    CRunEngine::AcBandState state;
+    const auto stopped = e_.MeasureImpedancePoint(nullptr, 8, 0.05f, s, state);
+    platform::SetEventPump({});
+    EXPECT_EQ(stopped.status, CRunEngine::AcPointStatus::Stopped);
 }
 
 } // namespace

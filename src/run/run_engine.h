@@ -60,6 +60,10 @@ enum RunBuffer : int {
     kRunBufferCount = 10,
 };
 
+// Sine-table sets (ac_measure_point.h).
+enum class SineTableKind : int;
+struct SineTableSpec;
+
 // Bytes the run buffers of one engine may take together (0: no limit of our own, the default).
 // A buffer that would pass the limit is not allocated, as when memory runs out.
 void SetRunBufferMemoryLimit(size_t bytes);
@@ -438,6 +442,54 @@ public:
     float m_fZmag = 0, m_fZphase = 0;
     int32_t m_iSensIndex = 0; // the sensitivity index last applied by the AC front end
     int32_t m_iRcFilter = 0;  // the RC filter code last chosen by the AC front end
+
+    // ---- sine tables and one-frequency measurements (ac_sine_table.cpp, ac_measure_point.cpp)
+    // The upload step: current bias 0, the potential range for `peak`, command 67 and, unless
+    // the instrument holds a set of this kind under this code, "Transmitting...  " and the
+    // tables (command 23 and the entries each, one answer byte each). Every answer is awaited by
+    // the engine's readers with a due time. 0 when the set is in place, 1 when the run must
+    // end (stopped, link lost or silent).
+    int UploadSineTables(platform::DeviceContext* dc, SineTableKind kind, const SineTableSpec* tables, int count,
+                         float peak);
+    // Periods to measure at f; m_fFrequency becomes the mains-locked frequency.
+    int ChooseMeasuringCycles(float f);
+    // Command 53 or 54 and its quarter sums into m_sums; false when the run was stopped or the
+    // instrument fell silent (the later results are left as they were).
+    bool ReadQuadratureSums(platform::DeviceContext* dc, int code, float scale);
+    struct QuadratureSums {
+        float inPhase1 = 0, quadrature1 = 0, inPhase2 = 0, quadrature2 = 0, dcSum1 = 0;
+        float peakMax1 = 0, peakMin1 = 0;
+    } m_sums;
+    // One impedance point of sweep band `band` (1..11; 1..4 sampled and transformed, 5..11
+    // quadrature sums) at grid frequency f. The band's state (overflow cap, decrease flag)
+    // lives in `state` and is cleared by the caller at each band start.
+    struct AcBandState {
+        int overflowCap = 0;
+        bool decrease = false;
+    };
+    struct AcPointSettings {
+        float lowFreq = 0;     // the run's Low Frequency: bands 1..3 end below 0.99 of it
+        int manualSens = 0;    // the band's manual sensitivity as index + 1; 0 automatic
+        float average = 1;     // the band's average-or-cycles setting
+        int forcedDivider = 0; // bands 1..3: a clock divider that replaces the search
+    };
+    enum class AcPointStatus { Measured, Stopped, BelowLow, Refused };
+    struct AcPointResult {
+        AcPointStatus status = AcPointStatus::Refused;
+        float hz = 0, zmag = 0, phase = 0, zre = 0, zim = 0;
+        bool overload = false; // a zero phasor or a value that is not finite: nothing to store
+    };
+    AcPointResult MeasureImpedancePoint(platform::DeviceContext* dc, int band, float f, const AcPointSettings& s,
+                                        AcBandState& state);
+    // Of the bins m_iFftBin - 1 .. m_iFftBin + 1 of the transform arrays, the real and imaginary
+    // parts of the strongest into m_fBinRe and m_fBinIm.
+    void PickFundamentalBin(int n);
+    float m_fLastZ = 0;    // |Z| of the last point measured in this run
+    int32_t m_iFftBin = 0; // bin of the excitation
+    float m_fBinRe = 0, m_fBinIm = 0;
+    float m_fSamplePeriod = 0;     // table step or sample period (s)
+    float m_fSumScale = 0;         // divisor of the quadrature sums
+    int32_t m_nUploadBaud = 19200; // slowest line the upload's due times allow for
 
     // ---- pre-run stages, trigger and abort levels (run_stages.cpp) -----------------------
     // The stages a loop runs before its start command, in this order: Precondition,

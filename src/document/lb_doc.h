@@ -28,6 +28,7 @@ class CDataFileRec;     // files/data_file_rec.h
 class StartupReplay;    // document/startup_replay.h
 class StartupMacroHost; // document/startup_replay.h
 class CImpSim;          // sim/impedance/imp_sim.h
+struct ImpCircuit;      // sim/impedance/imp_element.h
 
 // Process-wide values the document sets and reads.
 extern int32_t g_nDataLength;            // points of every data array (initially 256,000)
@@ -405,6 +406,9 @@ public:
     // The impedance circuit of the present data: drawn by the circuit editor, simulated and
     // fitted, saved with the data set (made on first use by the circuit's own code).
     std::shared_ptr<CImpSim> m_impSim;
+    // The circuit the data file carries: the one that made the last simulated or fitted
+    // result, or the one read with the file. Editing the circuit afterwards leaves it alone.
+    std::shared_ptr<const ImpCircuit> m_circuitBlock;
     int32_t m_bToolbarShown = 1;
     int32_t m_bStatusBarShown = 1;
     int32_t m_bProbeStatusShown = 0;

@@ -481,12 +481,12 @@ void TakeRecordMechanism(const CDataFileRec& rec, CLbDoc& doc)
 
 void FillRecordCircuit(CDataFileRec& rec, const CLbDoc& doc)
 {
-    const CImpSim* sim = doc.m_impSim.get();
-    if (!sim) return;
-    rec.m_nElementWord = sim->m_nElements;
-    rec.m_nWires = sim->m_nWires;
-    for (size_t k = 0; k < rec.m_elements.size(); ++k) rec.m_elements[k] = ToDataFileRecord(sim->m_elements[k]);
-    for (size_t k = 0; k < rec.m_wires.size(); ++k) rec.m_wires[k] = ToDataFileRecord(sim->m_wires[k]);
+    const ImpCircuit* circuit = doc.m_circuitBlock.get();
+    if (!circuit) return;
+    rec.m_nElementWord = circuit->m_nElements;
+    rec.m_nWires = circuit->m_nWires;
+    for (size_t k = 0; k < rec.m_elements.size(); ++k) rec.m_elements[k] = ToDataFileRecord(circuit->m_elements[k]);
+    for (size_t k = 0; k < rec.m_wires.size(); ++k) rec.m_wires[k] = ToDataFileRecord(circuit->m_wires[k]);
 }
 
 bool TakeRecordCircuit(const CDataFileRec& rec, CLbDoc& doc)
@@ -496,6 +496,7 @@ bool TakeRecordCircuit(const CDataFileRec& rec, CLbDoc& doc)
     circuit.m_nWires = rec.m_nWires;
     for (size_t k = 0; k < rec.m_elements.size(); ++k) circuit.m_elements[k] = FromDataFileRecord(rec.m_elements[k]);
     for (size_t k = 0; k < rec.m_wires.size(); ++k) circuit.m_wires[k] = FromDataFileRecord(rec.m_wires[k]);
+    doc.m_circuitBlock = std::make_shared<const ImpCircuit>(circuit);
     std::shared_ptr<CImpSim> sim = doc.m_impSim ? doc.m_impSim : std::make_shared<CImpSim>();
     if (!sim->TakeDataFileCircuit(circuit)) return false;
     doc.m_impSim = std::move(sim);

@@ -249,6 +249,7 @@ void MakeFittedImpedance(CLbDoc& doc)
         }
     }
     doc.m_impSim = sim;
+    doc.m_circuitBlock = std::make_shared<const ImpCircuit>(*sim); // as a fit's transfer leaves it
 }
 
 // Chronopotentiometry with a second curve and three extra points: the extra points cannot

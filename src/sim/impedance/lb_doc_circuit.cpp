@@ -247,6 +247,7 @@ void CLbDoc::TransferImpedanceResults()
     }
     m_presentParams.m_nProgramVersion = g_nProgramVersion;
     m_presentParams.m_bSourceSimulation = 1;
+    m_circuitBlock = std::make_shared<const ImpCircuit>(static_cast<const ImpCircuit&>(sim));
     m_presentParams.m_nPointCount = n;
     if (mode == 1) {
         m_presentParams.m_bSourceSimulation = 1;

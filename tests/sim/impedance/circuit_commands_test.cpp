@@ -496,6 +496,15 @@ TEST_F(CircuitResultsTest, DataFilesSavedAfterAFitOrASimulationReopenWithTheirCi
         EXPECT_EQ(y, simY);
         expectSameCircuit(*back, "simulation");
     }
+
+    // The file carries the circuit that made the result, not one edited after it.
+    const float madeWith = doc.ImpSim().m_elements[4].m_fValue[0];
+    doc.ImpSim().m_elements[4].m_fValue[0] = 2 * madeWith + 1;
+    {
+        auto back = roundTrip("edited_after.bin");
+        ASSERT_TRUE(back->m_impSim);
+        EXPECT_EQ(back->m_impSim->m_elements[4].m_fValue[0], madeWith);
+    }
     g_appSettings = saved;
 }
 

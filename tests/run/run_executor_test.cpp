@@ -267,6 +267,43 @@ TEST_F(RunExecutorTest, CpAboveTheLimitWithoutBoosterIsClampedAndKept)
     EXPECT_EQ(boxes_.boxes.front().caption, "Warning");
 }
 
+TEST_F(RunExecutorTest, CcWithTheBoosterLeavesTheIntegratorForTheConverter)
+{
+    Begin();
+    OnInstrument(1, [](emulator::Instrument& i) {
+        i.State().hardwareOption = 3; // a current booster
+        return 0;
+    });
+    doc_->m_presentParams.m_nTechnique = TECH_CC;
+    doc_->m_presentParams.m_nSensIndex = 12;
+    RunOnce(); // the run itself may be refused by the rules of CC; the change comes first
+    ASSERT_FALSE(boxes_.boxes.empty());
+    EXPECT_EQ(boxes_.boxes.front().caption, "Warning");
+    EXPECT_EQ(doc_->m_presentParams.m_nSensIndex, 4);
+    EXPECT_FLOAT_EQ(doc_->m_presentParams.m_fSensitivity, 1e-5f);
+    EXPECT_EQ(doc_->m_nHwOptionMode, 3);
+    EXPECT_TRUE(AllRunWordsClear());
+}
+
+TEST_F(RunExecutorTest, OpenCircuitPotentialCommandShowsTheRestPotentialOrTheLinkError)
+{
+    OnOpenCircuitPotential(*doc_);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, "lbdoc: Link failed.");
+    EXPECT_GE(boxes_.beeps, 1);
+
+    boxes_.boxes.clear();
+    emulator::EmulatorOptions o;
+    o.hasRestPotential = true;
+    o.restPotential = 0.21;
+    Begin(o);
+    g_fAdcOffset[0] = 1e-7f; // a calibration is loaded: no calibration read
+    OnOpenCircuitPotential(*doc_);
+    ASSERT_FALSE(boxes_.boxes.empty());
+    EXPECT_EQ(boxes_.boxes.back().text, "Open Circuit Potential (V): 0.21000");
+    EXPECT_EQ(boxes_.boxes.back().caption, "Open Circuit Potential Measurement");
+}
+
 TEST_F(RunExecutorTest, ControlCommandsSetOnlyTheirWords)
 {
     // Outside a run nothing moves.

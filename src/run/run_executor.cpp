@@ -181,6 +181,7 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     e.m_bFourElectrode = a.g_bFourElectrode;
     e.m_bExternalTrigger = a.g_bExternalTrigger;
     e.m_nGainMode = doc.m_nHwOptionMode;
+    e.m_showDrawing = doc.m_hooks.showDrawing; // the live plot reaches the screen
 
     // iR compensation: dropped when the automatic test was made on another converter stage.
     CFilterCalc filter;
@@ -319,6 +320,7 @@ int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc)
         // Per-run increments: each further run moves the potentials again.
         const float* inc = doc.m_fRunIncr;
         p.m_fInitE += inc[0];
+        p.m_fProbeE += inc[0];
         p.m_fFinalE += inc[1];
         p.m_fHighE += inc[2];
         p.m_fLowE += inc[3];

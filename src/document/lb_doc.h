@@ -806,7 +806,7 @@ inline constexpr const char* kMacroCannotRunYet =
     "The macro text has been kept; it can be tested, saved and read again.";
 
 // Start on an external trigger (program-wide, edited in the parameter dialogs).
-extern int32_t g_bExtTrigger;
+extern int32_t& g_bExtTrigger; // the configuration's external-trigger option, one word
 // The run prompt after Setup > Parameters.
 inline constexpr const char* kRunNowPrompt =
     "Run the experiment now?\n\nDisable this question using Setup > Technique.";

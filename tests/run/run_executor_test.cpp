@@ -344,6 +344,16 @@ TEST_F(RunExecutorTest, ControlCommandsSetOnlyTheirWords)
     doc_->m_bRunning = 0;
 }
 
+TEST(RunOptions, TheTriggerOptionOfTheParametersIsTheConfigurations)
+{
+    const int32_t was = g_appSettings.g_bExternalTrigger;
+    g_bExtTrigger = 1;
+    EXPECT_EQ(g_appSettings.g_bExternalTrigger, 1);
+    g_appSettings.g_bExternalTrigger = 0;
+    EXPECT_EQ(g_bExtTrigger, 0);
+    g_appSettings.g_bExternalTrigger = was;
+}
+
 TEST_F(RunExecutorTest, RoundingToTheMillivoltTakesHalvesAwayFromZero)
 {
     EXPECT_NEAR(RoundToMillivolt(0.1234f), 0.123f, 1e-7);

@@ -2,6 +2,7 @@
 
 #include "commands/command_ids.h"
 #include "document/command_states.h"
+#include "run/run_executor.h"
 #include "sim/impedance/circuit_view_entry.h"
 #include "sim/impedance/imp_sim.h"
 
@@ -42,6 +43,9 @@ std::unique_ptr<platform::CommandTarget> MakeDocumentCommandTarget(CLbDoc& doc, 
     target->OnCommand(ID_CHANNEL8, [d] { d->OnChannel8(); });
     target->OnCommand(ID_CHANNEL_ALL, [d] { d->OnChannelAll(); });
     target->OnCommand(ID_FILE_CLOSE, [d] { d->OnCloseDocument(); });
+    // Control: Run Experiment, the run controls, Open Circuit Potential; the run executor
+    // behind the plot view's experiment request.
+    RegisterRunControlCommands(*target, doc);
     // The update rules of the document's commands; Present Data Plot's rule is the idle
     // updater (status line, titles, the idle port check).
     RegisterDocumentCommandStates(*target, doc);

@@ -453,6 +453,26 @@ public:
     // Yes to the run prompt after Setup > Parameters starts the experiment through this.
     std::function<void()> m_runExperiment;
 
+    // ===== the run executor's words (run/run_executor.cpp) =====
+    // Per-run increments in V: Init E, Final E, High E, Low E, then E2..E8; added to the
+    // present set before every run, and kept.
+    float m_fRunIncr[11] = {};
+    int32_t m_nHwOptionMode = 0; // hardware-option mode found before the run (0,1,2,3,4,10,22)
+    int32_t m_bSeriesRun = 0;    // a series owns the run: no commit, display or beep after it
+    int32_t m_bAutoSaving = 0;   // the next save writes m_strAutoSavePath without a dialog
+    int32_t m_bScanReversed = 0; // the last run's scan was reversed
+    // Open-circuit options: potentials taken from the rest potential before the run.
+    int32_t m_bInitEAtOcp = 0, m_bInitEOcpOffset = 0, m_bFinalEOcpOffset = 0;
+    int32_t m_bHighEAtOcp = 0, m_bLowEAtOcp = 0, m_bFinalEAtOcp = 0, m_bOcpCenter = 0;
+    float m_fInitEOcpOffset = 0.0f, m_fFinalEOcpOffset = 0.0f;
+    int32_t m_bInitEFromCell = 0; // macro "eief"
+    // iR compensation of the next run.
+    int32_t m_bIrCompOn = 0, m_bIrCompKeep = 0, m_bIrCompAuto = 0, m_nIrCompStage = 0, m_bIrCompHigh = 0;
+    float m_fIrCompManualR = 0.0f, m_fIrCompTestR = 0.0f, m_fIrCompTotalR = 0.0f;
+    float m_fCompR = 0.0f, m_fUncompR = 0.0f;
+    // The prepared data file name of the last run (program folder); written with auto-save.
+    std::string m_strRunFilePath;
+
     // ===== operations a paint of the plot view starts (document/paint_requests.cpp) =====
 public:
     // A command asks for one of them and updates the views; the next paint marks it started
@@ -817,7 +837,7 @@ inline constexpr const char* kMacroCannotRunYet =
     "The macro text has been kept; it can be tested, saved and read again.";
 
 // Start on an external trigger (program-wide, edited in the parameter dialogs).
-extern int32_t g_bExtTrigger;
+extern int32_t& g_bExtTrigger; // the configuration's external-trigger option, one word
 // The run prompt after Setup > Parameters.
 inline constexpr const char* kRunNowPrompt =
     "Run the experiment now?\n\nDisable this question using Setup > Technique.";

@@ -18,7 +18,8 @@
 
 namespace qrx {
 
-int32_t g_bExtTrigger = 0;
+// Setup > Parameters' trigger option is the configuration's: the run reads the same word.
+int32_t& g_bExtTrigger = g_appSettings.g_bExternalTrigger;
 
 namespace {
 

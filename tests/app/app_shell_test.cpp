@@ -178,7 +178,7 @@ TEST_F(AppShell, TheMainToolbarAfterTheResetRuleAndTheMenus)
         EXPECT_EQ(item->text, CatalogueItem(id).text) << id;
     }
     // Commands whose work is not part of the program stay greyed; the shell's own work.
-    EXPECT_FALSE(Frame().CommandState(ID_STOP_RUN).Enabled());
+    EXPECT_FALSE(Frame().CommandState(ID_RUN_STATUS).Enabled());
     EXPECT_TRUE(Frame().CommandState(ID_HARDWARE_TEST).Enabled()); // the document's
     EXPECT_TRUE(Frame().CommandState(ID_FILE_NEW).Enabled());
     EXPECT_TRUE(Frame().CommandState(ID_APP_ABOUT).Enabled());

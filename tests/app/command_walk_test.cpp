@@ -136,7 +136,11 @@ TEST_F(CommandWalk, EveryEnabledCommandActsForEveryTechnique)
                 continue;
             }
             const std::string after = Snapshot();
-            if (HostRecords() == 0 && after == before) silent.insert(where + ": nothing happened");
+            // The run controls only steer a running experiment; outside one they rightly do
+            // nothing (the run executor's tests drive them during runs).
+            const bool runControl = c.id == ID_STOP_RUN || c.id == ID_REVERSE_SCAN || c.id == ID_PAUSE_RESUME ||
+                                    c.id == ID_ZERO_CURRENT || c.id == ID_ZERO_TIME;
+            if (HostRecords() == 0 && after == before && !runControl) silent.insert(where + ": nothing happened");
             before = after;
         }
     }

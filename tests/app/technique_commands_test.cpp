@@ -243,11 +243,6 @@ TEST_F(TechniqueCommands, TheRunPromptFollowsOkOnly)
 {
     Start();
     g_bRunNow = 1;
-    // Without a run engine the question is not asked: its Yes could start nothing.
-    host_.QueueDialog(DialogScript(kCvDialog).Ok());
-    Frame().ExecuteCommand(ID_PARAMETERS);
-    EXPECT_TRUE(host_.MessageBoxes().empty());
-
     int runs = 0;
     Doc().m_runExperiment = [&runs] { ++runs; };
     host_.QueueDialog(DialogScript(kCvDialog).Cancel());

@@ -1,0 +1,455 @@
+// The document's run executor and the Control commands (see run_executor.h).
+#include "run/run_executor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "commands/command_ids.h"
+#include "document/app_settings.h"
+#include "document/program_version.h"
+#include "document/ui_mode_flags.h"
+#include "link/instr_command.h"
+#include "platform/clock/local_time.h"
+#include "platform/paths/paths.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/ui_host.h"
+#include "run/filter_calc.h"
+#include "run/run_engine.h"
+#include "run/run_entry.h"
+#include "techniques/technique_catalogue.h"
+#include "techniques/technique_id.h"
+
+namespace qrx {
+
+namespace {
+
+bool OneOf(int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
+
+void EndRunWords(CLbDoc& doc)
+{
+    ClearRunControlFlags();
+    doc.m_bRunning = 0;
+    g_bRunning = 0;
+}
+
+// The open-circuit options; false when the measurement found no link (nothing changed).
+bool ApplyOpenCircuitOptions(CLbDoc& doc)
+{
+    if (!(doc.m_bInitEAtOcp || doc.m_bInitEOcpOffset || doc.m_bFinalEOcpOffset || doc.m_bHighEAtOcp ||
+          doc.m_bLowEAtOcp || doc.m_bFinalEAtOcp))
+        return true;
+    platform::SetCursor(platform::CursorShape::Wait);
+    float eoc = 0.0f;
+    bool linked = true;
+    if (!doc.m_bOcpCenter) {
+        CRunEngine e;
+        e.m_nModel = doc.m_nModel;
+        e.m_nLineFrequency = g_appSettings.g_nLineFrequency;
+        e.m_bOcpStart = doc.m_bOcpCenter;
+        eoc = e.MeasureOpenCircuitPotential();
+        linked = e.m_block.I(171) != 0;
+    }
+    platform::SetCursor(platform::CursorShape::Arrow);
+    if (!linked) return false;
+    ParamSet& p = doc.m_presentParams;
+    if (doc.m_bInitEAtOcp || doc.m_bInitEOcpOffset || doc.m_bFinalEOcpOffset) {
+        p.m_fInitE = eoc;
+        if (doc.m_bFinalEOcpOffset) p.m_fFinalE = p.m_fInitE + doc.m_fFinalEOcpOffset;
+        if (doc.m_bInitEOcpOffset) p.m_fInitE += doc.m_fInitEOcpOffset;
+        p.m_fInitE = RoundToMillivolt(p.m_fInitE);
+    }
+    if (doc.m_bHighEAtOcp) p.m_fHighE = RoundToMillivolt(eoc);
+    if (doc.m_bLowEAtOcp) p.m_fLowE = RoundToMillivolt(eoc);
+    if (doc.m_bFinalEAtOcp) p.m_fFinalE = RoundToMillivolt(eoc);
+    return true;
+}
+
+void WarningBox(const char* text)
+{
+    platform::MessageBox(text, "Warning", platform::MbButtons::Ok, platform::MbIcon::Information);
+}
+
+// The hardware option and what it asks of the present set.
+void ApplyHardwareOption(CLbDoc& doc)
+{
+    ParamSet& p = doc.m_presentParams;
+    const int t = p.m_nTechnique;
+    if (!OneOf(t, {38, 40, 42})) {
+        CInstrCommand cmd;
+        cmd.m_nModel = doc.m_nModel;
+        const int h = cmd.QueryHardwareOption();
+        const int s = p.m_nSensIndex;
+        switch (h) {
+        case 1:
+        case 2:
+            if (s > (t == TECH_CC ? 15 : 11)) platform::Beep();
+            break;
+        case 3:
+            if (s > 7) doc.m_nHwOptionMode = 1;
+            break;
+        case 4:
+            if (s > 6) doc.m_nHwOptionMode = 2;
+            if (t == TECH_IMP) doc.m_nHwOptionMode = 22;
+            break;
+        case kHwOptionBooster:
+            doc.m_nHwOptionMode = 3;
+            if (t == TECH_CC && s > 11) {
+                platform::Beep();
+                WarningBox("True integrator can not be used when Current Booster is connected.\n"
+                           "Sensitivity scale is changed to 1e-5A/V.");
+                p.m_nSensIndex = 4;
+                p.m_fSensitivity = 1e-5f;
+            }
+            break;
+        case 6:
+            doc.m_nHwOptionMode = 4;
+            if (s < 2) {
+                platform::Beep();
+                WarningBox("L/L Interface Adapter exists. Lowest sensitivity is 1e-3 A/V.\n"
+                           "Sensitivity scale will be altered automatically.");
+            }
+            break;
+        case 12: doc.m_nHwOptionMode = 10; break;
+        default: break;
+        }
+    }
+    if (OneOf(t, {TECH_CP, TECH_PSA, TECH_CPCR, TECH_ISTEP}) && doc.m_nHwOptionMode != 3) {
+        const float lim = kCurrentLimitWithoutBooster;
+        if (std::fabs(p.m_fCurrent) > lim || std::fabs(p.m_fCurrent2) > lim) {
+            WarningBox("Current booster is required for current greater than 0.25 A.\n"
+                       "Current level will be altered automatically.");
+            p.m_fCurrent = std::clamp(p.m_fCurrent, -lim, lim);
+            p.m_fCurrent2 = std::clamp(p.m_fCurrent2, -lim, lim);
+        }
+    }
+}
+
+void FillEngine(CLbDoc& doc, CRunEngine& e)
+{
+    const ParamSet& p = doc.m_presentParams;
+    const CAppSettings& a = g_appSettings;
+    e.m_nTechnique = p.m_nTechnique;
+    e.m_nModel = doc.m_nModel;
+    e.m_bPolarographic = p.m_bPolarographic;
+    e.m_nSensIndex = p.m_nSensIndex;
+    e.m_nSensIndex2 = p.m_nSensIndex2;
+    e.m_fSens = p.m_fSensitivity;
+    e.m_fSens2 = p.m_fSensitivity2;
+    e.m_bSecondChannel = p.m_bSecondChannel;
+    e.m_bSwapElectrodes = p.m_bSwapElectrodes;
+    e.m_bStripping = p.m_bStripping;
+    e.m_bUseDepositionE = p.m_bDepositionE;
+    e.m_bUseQuietE = p.m_bQuietE;
+    e.m_bPrecondition = p.m_bPrecondition;
+    e.m_bOcpStart = doc.m_bOcpCenter;
+    e.m_bInitEFromCell = doc.m_bInitEFromCell;
+    e.m_fInitE = p.m_fInitE;
+    e.m_fE2 = p.m_fE2;
+    e.m_fFinalE = p.m_fFinalE;
+    e.m_fHighE = p.m_fHighE;
+    e.m_fLowE = p.m_fLowE;
+    e.m_fScanRate = p.m_fScanRate;
+    e.m_fIncrE = p.m_fIncrE;
+    e.m_fInitPN = p.m_fInitPN;
+    e.m_fSegments = e.m_fSegmentsParam = p.m_fSegments;
+    e.m_fSegments2 = p.m_fSegments2;
+    e.m_fSampleInterval = e.m_fSampleIntervalParam = p.m_fSampleInterval;
+    e.m_fQuietTime = p.m_fQuietTime;
+    e.m_fPulseWidth = p.m_fPulseWidth;
+    e.m_fPulseWidth2 = p.m_fPulseWidth2;
+    e.m_fSampleWidth = p.m_fSampleWidth;
+    e.m_fRunTimeParam = p.m_fRunTime;
+    e.m_fPeriod = p.m_fPulsePeriod;
+    e.m_fAmplitude = p.m_fAmplitude;
+    e.m_fFrequency = p.m_fFrequency;
+    e.m_fDepositionE = p.m_fDepositionE;
+    e.m_fQuietE = p.m_fQuietE;
+    e.m_fDepositionTime = p.m_fDepositionTime;
+    e.m_fRdeRate = p.m_fRdeRate;
+    e.m_fCurrent1 = p.m_fCurrent;
+    e.m_fCurrent2 = p.m_fCurrent2;
+    e.m_fHighEHoldTime = p.m_fHighEHoldTime;
+    e.m_fLowEHoldTime = p.m_fLowEHoldTime;
+    for (int k = 0; k < 3; ++k) {
+        e.m_fPrecondE[k] = p.m_fPrecondE[k];
+        e.m_fPrecondTime[k] = p.m_fPrecondT[k];
+    }
+    e.m_nLineFrequency = a.g_nLineFrequency;
+    e.m_bCathodicPositive = a.g_bCathodicPositive;
+    e.m_bFourElectrode = a.g_bFourElectrode;
+    e.m_bExternalTrigger = a.g_bExternalTrigger;
+    e.m_nGainMode = doc.m_nHwOptionMode;
+    e.m_showDrawing = doc.m_hooks.showDrawing; // the live plot reaches the screen
+
+    // iR compensation: dropped when the automatic test was made on another converter stage.
+    CFilterCalc filter;
+    filter.m_nTechnique = p.m_nTechnique;
+    filter.m_nSensIndex1 = p.m_nSensIndex;
+    filter.m_nSensIndex2 = p.m_nSensIndex2;
+    filter.m_nGainMode = doc.m_nHwOptionMode;
+    filter.m_fScanRate = filter.m_fScanRateCh1 = p.m_fScanRate;
+    filter.m_fSampleInterval = filter.m_fSampleIntervalCh1 = p.m_fSampleInterval;
+    filter.m_fPulseWidth = p.m_fPulseWidth;
+    filter.m_fPeriod = p.m_fPulsePeriod;
+    filter.m_fFrequency = p.m_fFrequency;
+    filter.ChooseGainStages();
+    if (doc.m_bIrCompAuto && filter.m_nStage1 != doc.m_nIrCompStage) {
+        doc.m_bIrCompOn = 0;
+        doc.m_bIrCompHigh = 0;
+        doc.m_bIrCompTested = 0;
+        doc.m_bIrCompNextRun = 0;
+        doc.m_fIrCompTestR = doc.m_fCompR = doc.m_fUncompR = 0.0f;
+    }
+    if (doc.m_bIrCompOn) {
+        e.m_bIrCompHigh = doc.m_bIrCompHigh;
+        if (doc.m_bIrCompAuto) {
+            e.m_block.F(60) = doc.m_fIrCompTestR;
+            doc.m_fUncompR = doc.m_fIrCompTotalR - doc.m_fIrCompTestR;
+        } else {
+            e.m_block.F(60) = doc.m_fIrCompManualR;
+            doc.m_fUncompR = 0.0f;
+        }
+    } else {
+        e.m_bIrCompHigh = 0;
+        e.m_block.F(60) = 0.0f;
+    }
+}
+
+void CopyBack(CLbDoc& doc, const CRunEngine& e)
+{
+    ParamSet& p = doc.m_presentParams;
+    const platform::LocalDateTime now = platform::LocalNow();
+    p.m_nRunYear = now.year;
+    p.m_nRunMonth = now.month;
+    p.m_nRunDay = now.day;
+    p.m_nRunHour = now.hour;
+    p.m_nRunMinute = now.minute;
+    p.m_nRunSecond = now.second;
+    p.m_nDataModel = doc.m_nModel;
+    p.m_nModelSuffix = g_nInstrumentModelExt;
+    p.m_nRomVersion = g_nInstrumentProgramVersion;
+    p.m_nProgramVersion = g_nProgramVersion;
+    p.m_bFourElectrode = g_appSettings.g_bFourElectrode;
+    p.m_bSourceExperiment = 1;
+    p.m_bSourceDummy = doc.m_bInternalDummyTest ? 1 : 0;
+    p.m_bSourceSimulation = 0;
+    p.m_bSourceFit = 0;
+    std::fill(std::begin(p.m_bProcessed), std::end(p.m_bProcessed), 0);
+
+    doc.m_bScanReversed = e.m_bScanReversed;
+    p.m_nPointCount = e.m_nPointCount;
+    p.m_nPointsPerSegment = e.m_nSegmentPoints;
+    p.m_fInitE = e.m_fInitE;
+    p.m_fFinalE = e.m_fFinalE;
+    p.m_fHighE = e.m_fHighE;
+    p.m_fLowE = e.m_fLowE;
+    p.m_fScanRate = e.m_fScanRate;
+    p.m_fIncrE = e.m_fIncrE;
+    p.m_fSegments = e.m_fSegments;
+    p.m_fSampleInterval = e.m_fSampleInterval;
+    p.m_fCurrent = e.m_fCurrent1;
+    p.m_fCurrent2 = e.m_fCurrent2;
+    doc.m_fCompR = e.m_block.F(60);
+
+    // Display words of the new data.
+    if (p.m_nTechnique <= 3) {
+        p.m_nFirstSegment = 1;
+        p.m_nLastSegment = static_cast<int32_t>(p.m_fSegments);
+    } else {
+        p.m_nFirstSegment = 0;
+        p.m_nLastSegment = 0;
+    }
+    p.m_nFirstIndex = 0;
+    p.m_nLastIndex = e.m_nPointCount;
+
+    const size_t n = std::min({doc.m_pXRaw.size(), doc.m_pYRaw.size(), e.BufferSize(kBufX), e.BufferSize(kBufY)});
+    if (e.XBuffer() && e.YBuffer())
+        for (size_t k = 0; k < n; ++k) {
+            doc.m_pXRaw[k] = e.XBuffer()[k];
+            doc.m_pYRaw[k] = e.YBuffer()[k];
+        }
+
+    if (g_appSettings.g_bSmoothAfterRun && !OneOf(p.m_nTechnique, {12, 14, 23, 34})) {
+        const int32_t was = doc.m_bSmoothOverride;
+        doc.m_bSmoothOverride = 1;
+        doc.SmoothSegments();
+        doc.m_bSmoothOverride = was;
+    }
+    if (!doc.m_bIrCompKeep) doc.m_bIrCompOn = 0;
+
+    if (!doc.m_bSeriesRun) {
+        doc.CommitSetupToData();
+        doc.m_bDataSaved = 0;
+        doc.PrepareDisplayData();
+        platform::Beep();
+    }
+
+    CTechName name;
+    name.m_nId = p.m_nTechnique;
+    name.Describe();
+    char file[96];
+    std::snprintf(file, sizeof file, "%d%.2d%.2d_%.2d%.2d%.2d_%s.bin", now.year, now.month, now.day, now.hour,
+                  now.minute, now.second, name.m_strAbbrev.c_str());
+    doc.m_strRunFilePath = platform::ProgramBase() + "/" + file;
+    doc.m_strAutoSavePath = doc.m_strRunFilePath;
+    if (g_appSettings.g_bAutoSaveAfterRun) {
+        doc.m_bAutoSaving = 1;
+        const int32_t mode = doc.m_nSaveMode;
+        doc.m_nSaveMode = 1;
+        doc.SaveDataFile();
+        doc.m_nSaveMode = mode;
+        doc.m_bAutoSaving = 0;
+    }
+}
+
+} // namespace
+
+int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc)
+{
+    doc.AutoDetectInstrument(0, 0);
+    doc.m_nHwOptionMode = 0;
+    ClearRunControlFlags();
+    doc.m_bScanReversed = 0;
+    doc.m_bRunning = 1;
+    g_bRunning = 1;
+
+    ParamSet& p = doc.m_presentParams;
+    {
+        // Per-run increments: each further run moves the potentials again.
+        const float* inc = doc.m_fRunIncr;
+        p.m_fInitE += inc[0];
+        p.m_fProbeE += inc[0];
+        p.m_fFinalE += inc[1];
+        p.m_fHighE += inc[2];
+        p.m_fLowE += inc[3];
+        p.m_fE2 += inc[4];
+    }
+    if (!ApplyOpenCircuitOptions(doc)) {
+        // Without a link there is no rest potential: nothing is substituted and nothing runs.
+        doc.ShowError(12);
+        doc.m_bRunFailed = 1;
+        EndRunWords(doc);
+        doc.UpdateAllViews();
+        return 0;
+    }
+    doc.ClampScanRate();
+    ApplyHardwareOption(doc);
+
+    auto engine = std::make_unique<CRunEngine>();
+    FillEngine(doc, *engine);
+    doc.m_bRunFailed = 0;
+    const int result = engine->Run(dc);
+    EndRunWords(doc);
+    if (!result) {
+        doc.m_bRunFailed = 1;
+        doc.UpdateAllViews();
+        return 0;
+    }
+    CopyBack(doc, *engine);
+    // A run the instrument broke off keeps its points, but macros and series learn of it.
+    if (engine->m_bLinkLost) doc.m_bRunFailed = 1;
+    doc.UpdateAllViews();
+    return result;
+}
+
+void InstallRunExecutor(CLbDoc& doc)
+{
+    CLbDoc* d = &doc;
+    doc.m_paintOps.executeRun = [d](platform::DeviceContext& dc) { ExecuteRun(*d, &dc); };
+    doc.m_runExperiment = [d] { OnRunExperiment(*d); };
+}
+
+void OnRunExperiment(CLbDoc& doc)
+{
+    doc.m_overlayFiles.clear();
+    doc.m_parallelFiles.clear();
+    if (doc.m_presentParams.m_nTechnique == TECH_CP && doc.m_bInternalDummyTest) {
+        doc.ShowError(40);
+        return;
+    }
+    if (doc.m_bRunning) {
+        g_bSkipRequest = 1;
+        g_bScanStarted = 0;
+        return;
+    }
+    if (g_bSimToolbarShown) return;
+    doc.PumpMessages();
+    if (g_appSettings.g_bOverrideWarning && !doc.m_bDataSaved) {
+        platform::Beep();
+        if (platform::MessageBox("Present data will be overridden!", "Warning", platform::MbButtons::OkCancel,
+                                 platform::MbIcon::Warning) == platform::MbResult::Cancel)
+            return;
+    }
+    g_bRunning = 1;
+    doc.m_overlayFiles.clear();
+    doc.m_parallelFiles.clear();
+    doc.RequestExperiment();
+}
+
+static bool RunControlsLive(const CLbDoc& doc) { return doc.m_bRunning && !g_bSimToolbarShown; }
+
+void OnPauseResume(CLbDoc& doc)
+{
+    if (!RunControlsLive(doc)) return;
+    g_bPaused = g_bPaused ? 0 : 1;
+}
+
+void OnStopRun(CLbDoc& doc)
+{
+    if (doc.m_bCvFitRunning) {
+        doc.m_cvFit.m_bStopRequest = 1;
+        return;
+    }
+    if (!RunControlsLive(doc)) return;
+    g_bStopRequest = 1;
+    doc.m_bStopRequested = 1;
+}
+
+void OnReverseScan(CLbDoc& doc)
+{
+    if (RunControlsLive(doc) && g_bScanStarted) g_bReverseRequest = 1;
+}
+
+void OnZeroCurrent(CLbDoc& doc)
+{
+    if (RunControlsLive(doc)) g_bZeroCurrentRequest = 1;
+}
+
+void OnZeroTime(CLbDoc& doc)
+{
+    if (RunControlsLive(doc)) g_bZeroTimeRequest = 1;
+}
+
+void OnOpenCircuitPotential(CLbDoc& doc)
+{
+    if (doc.m_bRunning || g_bSimToolbarShown) return;
+    CRunEngine e;
+    e.m_nModel = doc.m_nModel;
+    platform::SetCursor(platform::CursorShape::Wait);
+    const float eoc = e.MeasureOpenCircuitPotential();
+    platform::SetCursor(platform::CursorShape::Arrow);
+    if (!e.m_block.I(171)) {
+        doc.ShowError(12);
+        return;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.5f", eoc);
+    platform::MessageBox(std::string("Open Circuit Potential (V): ") + text, "Open Circuit Potential Measurement");
+}
+
+void RegisterRunControlCommands(platform::CommandTarget& target, CLbDoc& doc)
+{
+    CLbDoc* d = &doc;
+    InstallRunExecutor(doc);
+    target.OnCommand(ID_RUN_EXPERIMENT, [d] { OnRunExperiment(*d); });
+    target.OnCommand(ID_PAUSE_RESUME, [d] { OnPauseResume(*d); });
+    target.OnCommand(ID_STOP_RUN, [d] { OnStopRun(*d); });
+    target.OnCommand(ID_REVERSE_SCAN, [d] { OnReverseScan(*d); });
+    target.OnCommand(ID_ZERO_CURRENT, [d] { OnZeroCurrent(*d); });
+    target.OnCommand(ID_ZERO_TIME, [d] { OnZeroTime(*d); });
+    target.OnCommand(ID_OPEN_CIRCUIT_POTENTIAL, [d] { OnOpenCircuitPotential(*d); });
+}
+
+} // namespace qrx

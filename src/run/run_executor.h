@@ -1,0 +1,46 @@
+// The document's side of a run: the Control commands that start and steer a run, the run
+// executor that the plot view's paint calls through the document's hook, and Open Circuit
+// Potential. The document library does not link the run engine, so the executor is
+// installed into CLbDoc::m_paintOps by InstallRunExecutor.
+#pragma once
+
+#include <cmath>
+
+#include "document/lb_doc.h"
+#include "platform/gfx/device_context.h"
+#include "platform/ui/command.h"
+
+namespace qrx {
+
+// Current limit in A of CP, PSA, CPCR and ISTEP without the current booster.
+inline constexpr float kCurrentLimitWithoutBooster = 0.25f;
+// The answer of the hardware option query that means a current booster (option byte 3 + 2).
+inline constexpr int kHwOptionBooster = 5;
+
+// A potential taken to the nearest multiple of 1 mV, halves away from zero.
+inline float RoundToMillivolt(float volts)
+{
+    return static_cast<float>(std::round(static_cast<double>(volts) * 1000.0) / 1000.0);
+}
+
+// Runs one experiment on the present parameter set, drawing its live plot into `dc` (may be
+// null), and carries a finished run into the document. Returns the run entry's result.
+int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc);
+
+// Puts ExecuteRun behind the document's experiment hook.
+void InstallRunExecutor(CLbDoc& doc);
+
+// Control > Run Experiment and the run controls.
+void OnRunExperiment(CLbDoc& doc);
+void OnPauseResume(CLbDoc& doc);
+void OnStopRun(CLbDoc& doc);
+void OnReverseScan(CLbDoc& doc);
+void OnZeroCurrent(CLbDoc& doc);
+void OnZeroTime(CLbDoc& doc);
+void OnOpenCircuitPotential(CLbDoc& doc);
+
+// The Control commands on the document's command target, the executor hook and the run
+// prompt of Setup > Parameters.
+void RegisterRunControlCommands(platform::CommandTarget& target, CLbDoc& doc);
+
+} // namespace qrx

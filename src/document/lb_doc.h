@@ -44,7 +44,10 @@ extern float g_fAnalysisResult;          // the last analysis result (standard a
 int32_t DataLengthForIndex(int32_t index, int32_t current);
 
 extern int32_t g_nInstrumentModelExt; // 4 until the first document sets 5
-extern int32_t g_nLoopsPerMs;         // busy-wait loop turns per millisecond (initially 1000)
+// The instrument's program (firmware) version from the instrument information of the last run
+// that read it (0 before any); runs and circuit results stamp it into the present set.
+extern int32_t g_nInstrumentProgramVersion;
+extern int32_t g_nLoopsPerMs; // busy-wait loop turns per millisecond (initially 1000)
 // Run request flags: set by the Control commands, polled by runs, simulators and macros.
 extern int32_t g_bStopRequest;
 extern int32_t g_bPaused;

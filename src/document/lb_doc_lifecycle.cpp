@@ -17,6 +17,7 @@
 namespace qrx {
 
 int32_t g_nInstrumentModelExt = 4;
+int32_t g_nInstrumentProgramVersion = 0;
 int32_t g_nLoopsPerMs = 1000;
 int32_t g_bStopRequest = 0;
 int32_t g_bPaused = 0;

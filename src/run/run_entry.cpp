@@ -33,7 +33,6 @@
 namespace qrx {
 
 std::string g_strInstrumentInfo;
-int32_t g_nInstrumentProgramVersion = 0;
 int32_t g_bInstrumentInfoRead = 0;
 int32_t g_bProbeRun1 = 0, g_bProbeRun2 = 0;
 RunEntryOptions g_runEntryOptions;

@@ -245,6 +245,7 @@ void CLbDoc::TransferImpedanceResults()
         p->m_nDataModel = m_nModel;
         p->m_nModelSuffix = g_nInstrumentModelExt;
     }
+    m_presentParams.m_nRomVersion = g_nInstrumentProgramVersion;
     m_presentParams.m_nProgramVersion = g_nProgramVersion;
     m_presentParams.m_bSourceSimulation = 1;
     m_circuitBlock = std::make_shared<const ImpCircuit>(static_cast<const ImpCircuit&>(sim));

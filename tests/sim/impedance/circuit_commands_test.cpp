@@ -355,8 +355,12 @@ TEST_F(CircuitResultsTest, SimulateMakesTheSpectrumThePresentData)
     Pass(); // drawing alone stamps nothing
     EXPECT_EQ(doc.m_presentParams.m_nRunYear, 1999);
     EXPECT_TRUE(Enabled(ID_CIRCUIT_SIMULATE));
+    const int32_t firmware = g_nInstrumentProgramVersion;
+    g_nInstrumentProgramVersion = 1804;
     Run(ID_CIRCUIT_SIMULATE);
     Pass();
+    g_nInstrumentProgramVersion = firmware;
+    EXPECT_EQ(doc.m_presentParams.m_nRomVersion, 1804); // the instrument's last reported version
     const int n = doc.m_presentParams.m_nPointCount;
     ASSERT_EQ(n, 51); // 1 Hz .. 100 kHz at 10 per decade
     for (int i : {0, 25, 50}) {

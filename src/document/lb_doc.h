@@ -470,6 +470,20 @@ public:
     float m_fInitEOcpOffset = 0.0f, m_fFinalEOcpOffset = 0.0f;
     int32_t m_bInitEFromCell = 0; // macro "eief"
     // iR compensation of the next run.
+    // Run Status options (Control > Run Status): mercury drops before the run (0..20); the abort
+    // mode (0 none, 1 current overflow, 2 current above, 3 current below, 4 charge above, 5
+    // 10 s change below) with its levels (block words 62..65); the quiet-time abort mode
+    // (0..2) with its level (word 67); the current bias mode (0 none, 1 before the run, 2
+    // after the quiet time, 3 manual) with the manual bias current (word 68); E2 held on.
+    int32_t m_nDropCount = 0;
+    int32_t m_nAbortMode = 0;
+    float m_fAbortCurrentAbove = 0.0f, m_fAbortCurrentBelow = 0.0f, m_fAbortCharge = 0.0f, m_fAbortChange = 0.0f;
+    int32_t m_nQuietAbortMode = 0;
+    float m_fQuietAbortLevel = 0.0f;
+    int32_t m_nIBiasMode = 0;
+    float m_fIBiasManual = 0.0f;
+    int32_t m_bHoldE2 = 0;
+    float m_fE2Hold = 0.0f;
     int32_t m_bIrCompOn = 0, m_bIrCompKeep = 0, m_bIrCompAuto = 0, m_nIrCompStage = 0, m_bIrCompHigh = 0;
     float m_fIrCompManualR = 0.0f, m_fIrCompTestR = 0.0f, m_fIrCompTotalR = 0.0f;
     float m_fCompR = 0.0f, m_fUncompR = 0.0f;

@@ -18,6 +18,7 @@
 #include "run/filter_calc.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
+#include "run/run_status_dialog.h"
 #include "techniques/technique_catalogue.h"
 #include "techniques/technique_id.h"
 
@@ -126,6 +127,33 @@ void ApplyHardwareOption(CLbDoc& doc)
     }
 }
 
+} // namespace
+
+void DropIrTestOnOtherStage(CLbDoc& doc)
+{
+    const ParamSet& p = doc.m_presentParams;
+    CFilterCalc filter;
+    filter.m_nTechnique = p.m_nTechnique;
+    filter.m_nSensIndex1 = p.m_nSensIndex;
+    filter.m_nSensIndex2 = p.m_nSensIndex2;
+    filter.m_nGainMode = doc.m_nHwOptionMode;
+    filter.m_fScanRate = filter.m_fScanRateCh1 = p.m_fScanRate;
+    filter.m_fSampleInterval = filter.m_fSampleIntervalCh1 = p.m_fSampleInterval;
+    filter.m_fPulseWidth = p.m_fPulseWidth;
+    filter.m_fPeriod = p.m_fPulsePeriod;
+    filter.m_fFrequency = p.m_fFrequency;
+    filter.ChooseGainStages();
+    if (doc.m_bIrCompAuto && filter.m_nStage1 != doc.m_nIrCompStage) {
+        doc.m_bIrCompOn = 0;
+        doc.m_bIrCompHigh = 0;
+        doc.m_bIrCompTested = 0;
+        doc.m_bIrCompNextRun = 0;
+        doc.m_fIrCompTestR = doc.m_fCompR = doc.m_fUncompR = 0.0f;
+    }
+}
+
+namespace {
+
 void FillEngine(CLbDoc& doc, CRunEngine& e)
 {
     const ParamSet& p = doc.m_presentParams;
@@ -181,27 +209,27 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     e.m_bFourElectrode = a.g_bFourElectrode;
     e.m_bExternalTrigger = a.g_bExternalTrigger;
     e.m_nGainMode = doc.m_nHwOptionMode;
+    // The Run Status options.
+    e.m_bCheckConnection = a.g_bCheckConnection;
+    e.m_bPurgeBetweenRuns = a.g_bPurgeBetweenRuns;
+    e.m_bStirBetweenRuns = a.g_bStirBetweenRuns;
+    e.m_bStirLineLevel = a.g_bStirLineActiveHigh;
+    e.m_nLiveMode = a.g_nQuietCurrentDisplay;
+    e.m_nDropCount = doc.m_nDropCount;
+    e.m_nAbortMode = doc.m_nAbortMode;
+    e.m_block.F(62) = doc.m_fAbortCurrentAbove;
+    e.m_block.F(63) = doc.m_fAbortCurrentBelow;
+    e.m_block.F(64) = doc.m_fAbortCharge;
+    e.m_block.F(65) = doc.m_fAbortChange;
+    e.m_nQuietAbortMode = doc.m_nQuietAbortMode;
+    e.m_block.F(67) = doc.m_fQuietAbortLevel;
+    e.m_nIBiasMode = doc.m_nIBiasMode; // the manual bias current is kept by the document only
+    e.m_bHoldE2 = doc.m_bHoldE2;
+    e.m_fE2Hold = doc.m_fE2Hold;
     e.m_showDrawing = doc.m_hooks.showDrawing; // the live plot reaches the screen
 
     // iR compensation: dropped when the automatic test was made on another converter stage.
-    CFilterCalc filter;
-    filter.m_nTechnique = p.m_nTechnique;
-    filter.m_nSensIndex1 = p.m_nSensIndex;
-    filter.m_nSensIndex2 = p.m_nSensIndex2;
-    filter.m_nGainMode = doc.m_nHwOptionMode;
-    filter.m_fScanRate = filter.m_fScanRateCh1 = p.m_fScanRate;
-    filter.m_fSampleInterval = filter.m_fSampleIntervalCh1 = p.m_fSampleInterval;
-    filter.m_fPulseWidth = p.m_fPulseWidth;
-    filter.m_fPeriod = p.m_fPulsePeriod;
-    filter.m_fFrequency = p.m_fFrequency;
-    filter.ChooseGainStages();
-    if (doc.m_bIrCompAuto && filter.m_nStage1 != doc.m_nIrCompStage) {
-        doc.m_bIrCompOn = 0;
-        doc.m_bIrCompHigh = 0;
-        doc.m_bIrCompTested = 0;
-        doc.m_bIrCompNextRun = 0;
-        doc.m_fIrCompTestR = doc.m_fCompR = doc.m_fUncompR = 0.0f;
-    }
+    DropIrTestOnOtherStage(doc);
     if (doc.m_bIrCompOn) {
         e.m_bIrCompHigh = doc.m_bIrCompHigh;
         if (doc.m_bIrCompAuto) {
@@ -450,6 +478,7 @@ void RegisterRunControlCommands(platform::CommandTarget& target, CLbDoc& doc)
     target.OnCommand(ID_ZERO_CURRENT, [d] { OnZeroCurrent(*d); });
     target.OnCommand(ID_ZERO_TIME, [d] { OnZeroTime(*d); });
     target.OnCommand(ID_OPEN_CIRCUIT_POTENTIAL, [d] { OnOpenCircuitPotential(*d); });
+    target.OnCommand(ID_RUN_STATUS, [d] { OnRunStatus(*d); });
 }
 
 } // namespace qrx

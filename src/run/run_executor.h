@@ -27,6 +27,10 @@ inline float RoundToMillivolt(float volts)
 // null), and carries a finished run into the document. Returns the run entry's result.
 int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc);
 
+// Chooses the current-converter stages the present set runs with; when the automatic iR
+// compensation test was made at another stage, the test and its results are dropped.
+void DropIrTestOnOtherStage(CLbDoc& doc);
+
 // Puts ExecuteRun behind the document's experiment hook.
 void InstallRunExecutor(CLbDoc& doc);
 

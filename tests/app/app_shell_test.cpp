@@ -177,8 +177,8 @@ TEST_F(AppShell, TheMainToolbarAfterTheResetRuleAndTheMenus)
         ASSERT_NE(item, nullptr) << id;
         EXPECT_EQ(item->text, CatalogueItem(id).text) << id;
     }
-    // Commands whose work is not part of the program stay greyed; the shell's own work.
-    EXPECT_FALSE(Frame().CommandState(ID_RUN_STATUS).Enabled());
+    // The document's commands and the shell's own work.
+    EXPECT_TRUE(Frame().CommandState(ID_RUN_STATUS).Enabled());
     EXPECT_TRUE(Frame().CommandState(ID_HARDWARE_TEST).Enabled()); // the document's
     EXPECT_TRUE(Frame().CommandState(ID_FILE_NEW).Enabled());
     EXPECT_TRUE(Frame().CommandState(ID_APP_ABOUT).Enabled());

@@ -469,6 +469,9 @@ private:
     void SetSinglePlotViewport(platform::DeviceContext& dc, CGraphRenderer& r, bool headerShown);
     // Draws the axes over the given ranges, then takes the rounded ranges and the frame.
     void DrawAxesOver(platform::DeviceContext& dc, CGraphRenderer& r, float x0, float x1, float y0, float y1);
+    // The axes over the frozen range (the zoomed range while zoomed); unzoomed, the rounded ends
+    // are frozen again.
+    void DrawAxesOverFrozenRange(platform::DeviceContext& dc, CGraphRenderer& r, ParamSet& p, bool zoomed);
     // The header line centred over the plot frame (as the single plot writes it).
     void DrawHeaderOverPlot(platform::DeviceContext& dc, const std::string& header);
     // A text centred at (x, y) of the present mapping in the Header colour.

@@ -117,6 +117,23 @@ void CLbView::DrawAxesOver(DeviceContext& dc, CGraphRenderer& r, float x0, float
     ++m_lastPaint.cells;
 }
 
+void CLbView::DrawAxesOverFrozenRange(DeviceContext& dc, CGraphRenderer& r, ParamSet& p, bool zoomed)
+{
+    if (!zoomed) {
+        m_fXMin = p.m_fFreezeX[0];
+        m_fXMax = p.m_fFreezeX[1];
+        m_fYMin = p.m_fFreezeY[0];
+        m_fYMax = p.m_fFreezeY[1];
+    }
+    DrawAxesOver(dc, r, m_fXMin, m_fXMax, m_fYMin, m_fYMax);
+    if (!zoomed) { // the rounded axis ends become the frozen range
+        p.m_fFreezeX[0] = m_fXMin;
+        p.m_fFreezeX[1] = m_fXMax;
+        p.m_fFreezeY[0] = m_fYMin;
+        p.m_fFreezeY[1] = m_fYMax;
+    }
+}
+
 void CLbView::DrawCentredHeaderText(DeviceContext& dc, int x, int y, const std::string& text)
 {
     dc.SetBkMode(platform::TRANSPARENT);
@@ -193,19 +210,7 @@ void CLbView::DrawOverlayPlot(DeviceContext& dc, CGraphRenderer& r, int step)
     if (!xy.Active()) doc.PrepareDisplayData();
     IndexRange range = DisplayedRange(doc);
     doc.ComputeYRange(range.first, range.last);
-    if (!doc.m_bZoomed) {
-        m_fXMin = p.m_fFreezeX[0];
-        m_fXMax = p.m_fFreezeX[1];
-        m_fYMin = p.m_fFreezeY[0];
-        m_fYMax = p.m_fFreezeY[1];
-    }
-    DrawAxesOver(dc, r, m_fXMin, m_fXMax, m_fYMin, m_fYMax);
-    if (!doc.m_bZoomed) {
-        p.m_fFreezeX[0] = m_fXMin;
-        p.m_fFreezeX[1] = m_fXMax;
-        p.m_fFreezeY[0] = m_fYMin;
-        p.m_fFreezeY[1] = m_fYMax;
-    }
+    DrawAxesOverFrozenRange(dc, r, p, doc.m_bZoomed != 0);
 
     // The present data, then every selected file in the next slot (slots cycle with period
     // ten, slot 0 being the present data), each with its slot's point interval.
@@ -514,19 +519,7 @@ void CLbView::DrawChannelsOverlaid(DeviceContext& dc, CGraphRenderer& r)
     } else {
         doc.ComputeYRange(range.first, range.last);
     }
-    if (!doc.m_bZoomed) {
-        m_fXMin = p.m_fFreezeX[0];
-        m_fXMax = p.m_fFreezeX[1];
-        m_fYMin = p.m_fFreezeY[0];
-        m_fYMax = p.m_fFreezeY[1];
-    }
-    DrawAxesOver(dc, r, m_fXMin, m_fXMax, m_fYMin, m_fYMax);
-    if (!doc.m_bZoomed) {
-        p.m_fFreezeX[0] = m_fXMin;
-        p.m_fFreezeX[1] = m_fXMax;
-        p.m_fFreezeY[0] = m_fYMin;
-        p.m_fFreezeY[1] = m_fYMax;
-    }
+    DrawAxesOverFrozenRange(dc, r, p, doc.m_bZoomed != 0);
 
     m_nCurveBase = std::max(d.m_nPointCount, 0);
     for (int n = 1; n <= kChannelCount; ++n) {

@@ -11,6 +11,7 @@
 #include "document/program_version.h"
 #include "document/ui_mode_flags.h"
 #include "link/instr_command.h"
+#include "link/protocol_constants.h"
 #include "platform/clock/local_time.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
@@ -107,7 +108,7 @@ void ApplyHardwareOption(CLbDoc& doc)
             if (s > 6) doc.m_nHwOptionMode = 2;
             if (t == TECH_IMP) doc.m_nHwOptionMode = 22;
             break;
-        case kHwOptionBooster:
+        case kHardwareOptionBooster:
             doc.m_nHwOptionMode = 3;
             if (t == TECH_CC && s > 11) {
                 platform::Beep();
@@ -117,7 +118,7 @@ void ApplyHardwareOption(CLbDoc& doc)
                 p.m_fSensitivity = 1e-5f;
             }
             break;
-        case 6:
+        case kHardwareOptionLiquidInterface:
             doc.m_nHwOptionMode = 4;
             if (s < 2) {
                 platform::Beep();

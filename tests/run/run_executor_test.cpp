@@ -3,6 +3,7 @@
 // paint hook, and the words, increments, substitutions and file names are seen afterwards.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -98,6 +99,7 @@ protected:
                 e.YBuffer()[k] = v;
                 e.m_nPointCount = k + 1;
             }
+            if (finish_) finish_(e);
         });
     }
     void TearDown() override
@@ -139,6 +141,7 @@ protected:
     uint32_t silenceMs_ = 0;   // the silence the loop allows (0: the engine's own)
     std::vector<float> seenInitE_;
     std::function<void(CRunEngine&)> inspect_; // looks at (and may change) the engine in the loop
+    std::function<void(CRunEngine&)> finish_;  // the same at the loop's end
 };
 
 TEST_F(RunExecutorTest, RunsEndToEndManyTimesWithIncrementsAndCleanWords)
@@ -460,6 +463,23 @@ TEST_F(RunExecutorTest, TheSecondCurrentChannelRunsTheDualLoopAndMarksTheDataTwo
     EXPECT_EQ(dual, 1);
     EXPECT_EQ(loops_, 0);
     EXPECT_EQ(doc_->m_presentParams.m_bSecondChannel, 1);
+}
+
+TEST_F(RunExecutorTest, SmoothAfterRunSmoothsTheNewDataEvenWithSmoothingSwitchedOff)
+{
+    Begin();
+    // A zigzag the smoothing must flatten.
+    finish_ = [](CRunEngine& e) {
+        for (int k = 0; k < e.m_nPointCount; ++k) e.YBuffer()[k] = (k % 2 ? 1.0f : -1.0f) * 1e-6f;
+    };
+    doc_->m_bSmoothOverride = 0;
+    g_appSettings.g_bSmoothAfterRun = 0;
+    ASSERT_EQ(RunOnce(), 1);
+    EXPECT_FLOAT_EQ(doc_->m_pYRaw[11], 1e-6f);
+    g_appSettings.g_bSmoothAfterRun = 1;
+    ASSERT_EQ(RunOnce(), 1);
+    EXPECT_LT(std::fabs(doc_->m_pYRaw[11]), 0.9e-6f);
+    EXPECT_EQ(doc_->m_bSmoothOverride, 0); // the switch is back as it was
 }
 
 TEST_F(RunExecutorTest, EveryPotentialIncrementMovesItsPotentialEachRun)

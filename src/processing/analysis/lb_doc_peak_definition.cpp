@@ -1,5 +1,7 @@
 // Graphics > Peak Definition and Graphics > Manual Results: the document's commands over the
 // peak options and the manual results mode.
+#include <cmath>
+
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
@@ -9,6 +11,29 @@
 #include "techniques/technique_id.h"
 
 namespace qrx {
+
+namespace {
+
+// The list entry the dialog opens on. The threshold of a data file or of a fresh document
+// comes without its list position; an entry that does not name the threshold in use would
+// replace it on OK although the user chose nothing, so the entry nearest to it is taken.
+int NearestThresholdIndex(int index, float threshold)
+{
+    if (index >= 0 && index < kPeakThresholdCount && PeakThresholdValue(index) == threshold) return index;
+    if (!(threshold > 0) || !std::isfinite(threshold)) return index;
+    int best = index;
+    double bestDistance = INFINITY;
+    for (int k = 0; k < kPeakThresholdCount; ++k) {
+        const double d = std::fabs(std::log(double(PeakThresholdValue(k)) / threshold));
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = k;
+        }
+    }
+    return best;
+}
+
+} // namespace
 
 void CLbDoc::OnPeakDefinition()
 {
@@ -24,7 +49,7 @@ void CLbDoc::OnPeakDefinition()
     def.reportCurrent = s.g_bReportPeakCurrent;
     def.technique = p.m_nTechnique;
     def.method = p.m_nPeakShape;
-    def.thresholdIndex = p.m_nPeakThresholdIndex;
+    def.thresholdIndex = NearestThresholdIndex(p.m_nPeakThresholdIndex, p.m_fPeakThreshold);
     def.polarity = p.m_nPeakPolarity;
     def.minWidth = p.m_fPeakRange;
     def.maxWidth = p.m_fPeakWidthMax;

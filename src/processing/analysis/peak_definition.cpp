@@ -43,7 +43,7 @@ platform::DialogTemplate PeakScanDialogTemplate()
     t.id = IDD_PEAK_DEFINITION_SCAN;
     t.caption = "Peak Definition";
     t.width = 250;
-    t.height = 130;
+    t.height = 96;
     const unsigned tab = kStyleTabStop;
     t.controls = {
         MakeControl(-1, ControlKind::GroupBox, "Peak Shape", {8, 6, 80, 60}),

@@ -236,9 +236,20 @@ TEST_F(PeakCommands, PeakDefinitionStoresTheOptionsAndRedrawsForSearchChangesOnl
     Present(TECH_IT, 200);
     ParamSet& p = doc_.m_presentParams;
     ParamSet& d = doc_.m_displayedParams;
-    // A report option only: stored, nothing redrawn.
-    host_.QueueDialog(DialogScript(222).Check(292, 0).Ok());
+    // A threshold that came without its list position (a fresh document's 1e-9 A with
+    // position 0): the list opens on the entry that names it, "1.e-009", so an OK that
+    // changes a report option only keeps it, stores the option and redraws nothing.
+    ASSERT_EQ(p.m_fPeakThreshold, 1e-9f);
+    p.m_nPeakThresholdIndex = 0;
+    int shownThreshold = -1;
+    host_.QueueDialog(DialogScript(222)
+                          .Do([&](platform::Dialog& dlg) { shownThreshold = dlg.Item(377).GetCurSel(); })
+                          .Check(292, 0)
+                          .Ok());
     doc_.OnPeakDefinition();
+    EXPECT_EQ(shownThreshold, 18);
+    EXPECT_EQ(p.m_fPeakThreshold, 1e-9f);
+    EXPECT_EQ(p.m_nPeakThresholdIndex, 18);
     EXPECT_EQ(g_appSettings.g_bReportPeakArea, 0);
     EXPECT_EQ(redraws_, 0);
     // The polarity: both sets, and a redraw so that the next search uses it.

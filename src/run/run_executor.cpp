@@ -265,6 +265,8 @@ void CopyBack(CLbDoc& doc, const CRunEngine& e)
     p.m_bSourceSimulation = 0;
     p.m_bSourceFit = 0;
     std::fill(std::begin(p.m_bProcessed), std::end(p.m_bProcessed), 0);
+    // A run made with the point interval 2234 is marked as thinned ("Data Point Removing").
+    if (g_appSettings.g_nTextPointInterval == 2234) p.m_bProcessed[11] = 1;
 
     doc.m_bScanReversed = e.m_bScanReversed;
     p.m_nPointCount = e.m_nPointCount;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +198,23 @@ TEST_F(TextCommands, TemplateCarriesTheLabelsOfTheOptions)
          {"X Y Separator", "Number of Significant Figures ..........",
           "Data Point Interval ...........................", "Compare with previous point: ", "From", "To"})
         EXPECT_NE(std::find(statics.begin(), statics.end(), text), statics.end()) << text;
+}
+
+TEST_F(TextCommands, FieldsAreExchangedInTheDialogsOrder)
+{
+    // The exchange order of the dialog, with the range of each number field (0..0: none).
+    const std::array<std::array<int, 3>, 20> order = {
+        {{287, 0, 0},  {290, 0, 0},    {288, 0, 0},       {289, 0, 0},       {541, 3, 10},
+         {1049, 0, 0}, {1054, 0, 0},   {1055, 1, 10000},  {201, 0, 0},       {1110, 0, 0},
+         {1194, 0, 0}, {1554, 0, 0},   {1604, 0, 0},      {1603, 0, 0},      {1631, 0, 0},
+         {1695, 0, 0}, {1742, 0, 500}, {273, 1, 1000000}, {274, 1, 1000000}, {1756, 0, 0}}};
+    const auto rows = TextFormRows();
+    ASSERT_EQ(rows.size(), order.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        EXPECT_EQ(rows[k].controlId, order[k][0]) << k;
+        EXPECT_EQ(rows[k].min, order[k][1]) << k;
+        EXPECT_EQ(rows[k].max, order[k][2]) << k;
+    }
 }
 
 TEST_F(TextCommands, NumberFieldsAreCheckedInTheirOrderAndTheDialogStaysOpen)

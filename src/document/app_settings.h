@@ -63,13 +63,13 @@ struct CAppSettings {
     int32_t g_bShowParams = 1;
     int32_t g_bShowResults = 1;
     int32_t g_bTextMemo = 1;
-    int32_t g_bTextParams = 1;
+    int32_t g_bTextParameters = 1;
     int32_t g_bTextResults = 1;
-    int32_t g_bTextData = 1;
+    int32_t g_bTextNumericData = 1;
     int32_t g_bTextSpmHeader = 0;
     int32_t g_bTextDigiSim = 0;
     int32_t g_bTextExcel3D = 0;
-    int32_t g_bTextImpedance3Col = 0;
+    int32_t g_bText3ColumnImpedance = 0;
     int32_t g_bTextCharge = 0;
     int32_t g_bTextTime = 0;
     int32_t g_bCathodicPositive = 1;
@@ -111,8 +111,8 @@ struct CAppSettings {
     int32_t g_bTextSegmentSeparator = 0;
     int32_t g_bCheckComWhenIdle = 0;
     int32_t g_bTextBatteryCp = 0;
-    int32_t g_bTextChargeReset = 0;
-    int32_t g_bTextCvSegments = 0;
+    int32_t g_bTextChargeResetEverySegment = 0;
+    int32_t g_bTextSelectedSegments = 0;
     int32_t g_bAutoSaveAfterRun = 0;
     int32_t g_nXAxisLabelStyle = 0;
     int32_t g_nYAxisLabelStyle = 0;
@@ -120,7 +120,7 @@ struct CAppSettings {
     int32_t g_nLineFrequency = 60;
     int32_t g_nDataLengthIndex = 0;
     int32_t g_nTextSeparator = 0;
-    int32_t g_nTextDigits = 4;
+    int32_t g_nTextSigFigures = 4;
     int32_t g_nTextPointInterval = 1;
     int32_t g_nCurveLegend[10] = {};
     int32_t g_nCurveSize[10] = {};
@@ -135,7 +135,7 @@ struct CAppSettings {
     int32_t g_nStaticDischarge = 0;
     int32_t g_nTriggerTiming = 1;
     int32_t g_bOrientalWindows = 0;
-    int32_t g_nTextCompare = 0;
+    int32_t g_nTextCompareWithPrevious = 0;
     int32_t g_nTextSegmentFrom = 1;
     int32_t g_nTextSegmentTo = 1;
     // Graph Options "Apply to Overlay": an overlay file is shown with the present segment

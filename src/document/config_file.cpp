@@ -72,13 +72,13 @@ void VisitFixedPart(Io& io, App& a, Doc& d)
     io.Int(a.g_bShowParams);
     io.Int(a.g_bShowResults);
     io.Int(a.g_bTextMemo);
-    io.Int(a.g_bTextParams);
+    io.Int(a.g_bTextParameters);
     io.Int(a.g_bTextResults);
-    io.Int(a.g_bTextData);
+    io.Int(a.g_bTextNumericData);
     io.Int(a.g_bTextSpmHeader);
     io.Int(a.g_bTextDigiSim);
     io.Int(a.g_bTextExcel3D);
-    io.Int(a.g_bTextImpedance3Col);
+    io.Int(a.g_bText3ColumnImpedance);
     io.Int(a.g_bTextCharge);
     io.Int(a.g_bTextTime);
     io.Int(a.g_bCathodicPositive);
@@ -122,8 +122,8 @@ void VisitFixedPart(Io& io, App& a, Doc& d)
     io.Int(a.g_bTextSegmentSeparator);
     io.Int(a.g_bCheckComWhenIdle);
     io.Int(a.g_bTextBatteryCp);
-    io.Int(a.g_bTextChargeReset);
-    io.Int(a.g_bTextCvSegments);
+    io.Int(a.g_bTextChargeResetEverySegment);
+    io.Int(a.g_bTextSelectedSegments);
     io.Int(a.g_bAutoSaveAfterRun);
     io.Reserved(2);               // 516
     io.Int(a.g_nXAxisLabelStyle); // 524
@@ -132,7 +132,7 @@ void VisitFixedPart(Io& io, App& a, Doc& d)
     io.Int(a.g_nLineFrequency);
     io.Int(a.g_nDataLengthIndex);
     io.Int(a.g_nTextSeparator);
-    io.Int(a.g_nTextDigits);
+    io.Int(a.g_nTextSigFigures);
     io.Int(a.g_nTextPointInterval);             // 552
     for (auto& v : a.g_nCurveLegend) io.Int(v); // 556
     for (auto& v : a.g_nCurveSize) io.Int(v);   // 596
@@ -151,7 +151,7 @@ void VisitFixedPart(Io& io, App& a, Doc& d)
     io.Int(a.g_nStaticDischarge);
     io.Int(a.g_nTriggerTiming);
     io.Int(a.g_bOrientalWindows);
-    io.Int(a.g_nTextCompare);
+    io.Int(a.g_nTextCompareWithPrevious);
     io.Int(a.g_nTextSegmentFrom);
     io.Int(a.g_nTextSegmentTo);
     io.Reserved(3);        // 732

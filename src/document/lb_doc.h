@@ -638,9 +638,11 @@ public:
     // Save As dialog, 1 and 2 to m_strAutoSavePath without a dialog. True when a file was
     // written.
     bool SaveDataFile();
-    // Writes the data set of `rec` as a text file at `path` through the listing object; true
-    // when written (false with the listing's own message).
-    bool WriteTextFile(const CDataFileRec& rec, const std::string& path);
+    // Writes the data set of `rec` as a text listing at `path` (files/lb_doc_file_save.cpp):
+    // the record's parameters, texts and arrays, the text format options and the present
+    // model and peak settings. 1 when the whole listing was written; 0 after the listing's
+    // own message ("Can not open file for write"), with any older file at `path` unchanged.
+    int WriteTextFile(const CDataFileRec& rec, const std::string& path);
 
     std::string m_strDataFileName; // name of the data on display (window title)
     std::string m_strLastDataPath; // path last opened or saved through the dialog
@@ -651,15 +653,9 @@ public:
     // The framework's part of a save through the dialog: the path becomes the document's
     // path name and enters the recent-file list.
     std::function<void(const std::string& path)> m_onDataFileSaved;
-    // Writes a record as a text file at the path; true when written. None: WriteTextFile
-    // when the listing service is there, else a text or comma-separated Save As keeps only
-    // its ".bin" file.
+    // Writes a record as a text file at the path; true when written. None: WriteTextFile.
     std::function<bool(const CDataFileRec& record, const std::string& path)> m_writeTextFile;
-    // Writes the present data as a text listing to m_strListingPath ("Save Text File As
-    // Well"); false when no listing could be written.
-    bool WriteDataListing();
-    // The writer of text files in use: m_writeTextFile, else WriteTextFile when the listing
-    // service is there, else none.
+    // The writer of text files in use: m_writeTextFile (tests), else WriteTextFile.
     std::function<bool(const CDataFileRec& record, const std::string& path)> TextFileWriter();
 
     // ===== data files: the multi-file selection, File > Delete, overlay and parallel
@@ -690,9 +686,11 @@ public:
     void AddToParallelList() { AddToPlotList(1); }
     // File > Convert to Text: each chosen ".bin" file as a text listing of the same name
     // with ".txt", beside it (ConvertNextFileToText per file; a file that cannot be opened
-    // or read is left out). Refused plainly when this build writes no text listings.
+    // or read is left out). A listing that cannot be written ends the series: the files
+    // after it would go to the same folder.
     void OnConvertToText();
-    void ConvertNextFileToText(const std::function<bool(const CDataFileRec&, const std::string&)>& writer);
+    // 0 when the file was read but its listing could not be written; 1 otherwise.
+    int ConvertNextFileToText(const std::function<bool(const CDataFileRec&, const std::string&)>& writer);
     // File > Text File Format (files/lb_doc_file_text.cpp): the "Text File Format" dialog on
     // the text format options and the present segment count; OK takes every value, then
     // "CP for Battery Test" with an interval above 1 sets the interval to 1 (error 41).
@@ -703,6 +701,9 @@ public:
     // List" dialog. A name without the ".bin" extension is error 6; a file that does not
     // open, "Can not open file for read."; one that does not read, the reader's own error.
     void OnListDataFile();
+    // The listing of a data set read into `rec` from `path`, in the "Data List" dialog; 1
+    // when shown.
+    int ListRecordOnScreen(const CDataFileRec& rec, const std::string& path);
     // File > Print Multiple Files (files/lb_doc_file_print.cpp): the chosen ".bin" files,
     // each read into a fresh record and from it into the displayed set and arrays only,
     // printed one job per file through the active view's print command (sent with
@@ -713,6 +714,15 @@ public:
     // Reads the next file of the selection into the displayed set and arrays, named in
     // m_strPrintFileName, and prepares its display; 1 when it is ready to print.
     int LoadPrintFile();
+    // ===== text listing of the data on display (files/text/list_data_fill.cpp) =====
+    // The listing of the displayed data set (with the present set's centre potential and
+    // image words), the document's header, note and file path and the raw arrays: target 0
+    // in the "Data List" dialog, target 1 as a text file at m_strListingPath (set by the
+    // caller). 1 when shown or written; 0 after the listing's message.
+    int WriteDataListing(int target);
+    // View > Data Listing: WriteDataListing(0); does nothing while a run is requested or the
+    // circuit editor is active.
+    void OnDataListing();
     // View > Data Information (files/lb_doc_data_info.cpp): the "Data Information" dialog
     // on the present data, read-only. Refused while a run is requested or the circuit
     // editor is active.

@@ -360,6 +360,26 @@ void FillRecordFromDocument(CDataFileRec& rec, const CLbDoc& doc, const std::str
     FillRecordCircuit(rec, doc);
 }
 
+ListDataSource RecordListingSource(const CLbDoc& doc, const CDataFileRec& rec, const ParamSet& set,
+                                   const std::string& path)
+{
+    ListDataSource src;
+    src.data = &set;
+    src.peaks = &doc.m_presentParams;
+    src.setupModel = doc.m_nModel;
+    src.model = doc.m_presentParams.m_nDataModel;
+    src.modelSuffix = doc.m_presentParams.m_nModelSuffix;
+    src.header = rec.m_strHeader;
+    src.note = rec.m_strNote;
+    src.dataFile = path;
+    src.outFile = path;
+    src.x = rec.m_pDataX;
+    src.y = rec.m_pDataY;
+    src.z = rec.m_pDataZ;
+    src.w = rec.m_pDataW;
+    return src;
+}
+
 void CopyRecordToDocument(const CDataFileRec& rec, CLbDoc& doc)
 {
     CopyRecordToParamSet(rec, doc.m_displayedParams);

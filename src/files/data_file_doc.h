@@ -9,6 +9,7 @@
 
 #include "document/param_set.h"
 #include "files/data_file_rec.h"
+#include "files/text/list_data.h"
 
 namespace qrx {
 
@@ -55,6 +56,14 @@ void TakeRecordMechanism(const CDataFileRec& rec, CLbDoc& doc);
 // none; false when the record's counts do not fit (the circuit is then unchanged).
 void FillRecordCircuit(CDataFileRec& rec, const CLbDoc& doc);
 bool TakeRecordCircuit(const CDataFileRec& rec, CLbDoc& doc);
+
+// What a listing of the data set in `rec` is filled from (File > Convert to Text, Save As
+// ".txt" or ".csv", List Data File): `set` holds the record's parameters
+// (CopyRecordToParamSet) and must outlive the source; the printed model and the peak
+// settings are the document's present ones; `path` is the file name printed and the
+// output path.
+ListDataSource RecordListingSource(const CLbDoc& doc, const CDataFileRec& rec, const ParamSet& set,
+                                   const std::string& path);
 
 // Reads `path` and, only when the file was read completely and holds points, copies it into
 // the document's displayed set and arrays. 1 when copied, 0 with the document unchanged.

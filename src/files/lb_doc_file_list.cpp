@@ -18,7 +18,7 @@
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
-#include "files/list_data.h"
+#include "files/text/list_data.h"
 #include "platform/ui/command.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
@@ -233,19 +233,15 @@ void CLbDoc::OnConvertToText()
 {
     if (m_bRunning || g_bCircuitEditorMode) return;
     const auto writer = TextFileWriter();
-    if (!writer) {
-        platform::MessageBox("Converting data files to text is not part of this build yet.", "File Conversion",
-                             platform::MbButtons::Ok, platform::MbIcon::Information);
-        return;
-    }
     m_strFileDlgFilter = "Data Files (*.bin) |*.bin||";
     m_strFileDlgInitialName = "*.bin";
     m_strFileDlgTitle = "File Conversion";
     if (!BrowseDataFiles()) return;
-    for (int32_t i = 0; i < m_nSelFileCount; ++i) ConvertNextFileToText(writer);
+    for (int32_t i = 0; i < m_nSelFileCount; ++i)
+        if (!ConvertNextFileToText(writer)) break;
 }
 
-void CLbDoc::ConvertNextFileToText(const std::function<bool(const CDataFileRec&, const std::string&)>& writer)
+int CLbDoc::ConvertNextFileToText(const std::function<bool(const CDataFileRec&, const std::string&)>& writer)
 {
     auto rec = std::make_unique<CDataFileRec>();
     PopNextSelectedFile();
@@ -258,13 +254,14 @@ void CLbDoc::ConvertNextFileToText(const std::function<bool(const CDataFileRec&,
     rec->m_bLoading = 1;
     rec->m_hdr[4] = DATA_FILE_ID;
     rec->m_strPath = m_strSelFile;
-    if (!rec->OpenForRead(m_strSelFile)) return;
+    if (!rec->OpenForRead(m_strSelFile)) return 1;
     int read = 0;
     {
         platform::WaitCursor wait;
         read = rec->TransferFile();
     }
-    if (read) writer(*rec, m_strListingPath);
+    if (!read) return 1;
+    return writer(*rec, m_strListingPath) ? 1 : 0;
 }
 
 void RegisterDocumentFileListCommands(platform::CommandTarget& target, CLbDoc& doc)
@@ -275,9 +272,8 @@ void RegisterDocumentFileListCommands(platform::CommandTarget& target, CLbDoc& d
     target.OnCommand(ID_TEXT_FILE_FORMAT, [d] { d->OnTextFileFormat(); });
     target.OnCommand(ID_PRINT_MULTIPLE_FILES, [d] { d->OnPrintMultipleFiles(); });
     target.OnCommand(ID_DATA_INFORMATION, [d] { d->OnDataInformation(); });
-    // The listing on the screen belongs to the text listing service: without it the command
-    // stays greyed.
-    if (CListData::HasScreenLister()) target.OnCommand(ID_LIST_DATA_FILE, [d] { d->OnListDataFile(); });
+    target.OnCommand(ID_LIST_DATA_FILE, [d] { d->OnListDataFile(); });
+    target.OnCommand(ID_DATA_LISTING, [d] { d->OnDataListing(); });
 }
 
 } // namespace qrx

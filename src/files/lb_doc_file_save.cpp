@@ -16,7 +16,7 @@
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
-#include "files/list_data.h"
+#include "files/text/list_data.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/command.h"
 #include "platform/ui/message_box.h"
@@ -174,25 +174,20 @@ bool CLbDoc::SaveDataFile()
 
     m_bDataSaved = 1;
     bool text = extension == "txt" || extension == "csv";
-    const auto writer = TextFileWriter();
-    if (text && !writer) {
-        // This build writes no text listing: the data are safe in the ".bin" file, and the
-        // document is named after that file, not after a text file that does not exist.
-        path = WithoutExtension(path) + ".bin";
-        platform::MessageBox("Text and CSV listings are not part of this build yet.\n\nThe data were saved as " + path +
-                                 ".",
-                             "Save As", platform::MbButtons::Ok, platform::MbIcon::Information);
-        text = false;
-    } else if (text) {
-        // The ".bin" file is written; the text file beside it is the listing's to write. A
-        // comma-separated file is written with commas, and the separator option is the
-        // user's again afterwards whatever the writer did.
+    if (text) {
+        // The ".bin" file is written; the listing goes beside it. A comma-separated file is
+        // written with commas, and the separator option is the user's again afterwards.
         struct SeparatorGuard {
             int32_t saved = g_appSettings.g_nTextSeparator;
             ~SeparatorGuard() { g_appSettings.g_nTextSeparator = saved; }
         } guard;
         if (extension == "csv") g_appSettings.g_nTextSeparator = 0;
-        if (!writer(*rec, path)) platform::MessageBox("Can not open file for write", "Error");
+        if (!TextFileWriter()(*rec, path)) {
+            // The listing said why; the data are safe in the ".bin" file, and the document
+            // is named after it, not after a text file that was not written.
+            path = WithoutExtension(path) + ".bin";
+            text = false;
+        }
     }
     m_strDataFileName = text ? path : rec->m_strTitle;
     m_strLastDataPath = path;
@@ -204,27 +199,19 @@ bool CLbDoc::SaveDataFile()
 std::function<bool(const CDataFileRec&, const std::string&)> CLbDoc::TextFileWriter()
 {
     if (m_writeTextFile) return m_writeTextFile;
-    if (!CListData::HasWriter()) return {};
-    return [this](const CDataFileRec& rec, const std::string& path) { return WriteTextFile(rec, path); };
+    return [this](const CDataFileRec& rec, const std::string& path) { return WriteTextFile(rec, path) != 0; };
 }
 
-bool CLbDoc::WriteTextFile(const CDataFileRec& rec, const std::string& path)
+int CLbDoc::WriteTextFile(const CDataFileRec& rec, const std::string& path)
 {
-    CListData list;
-    FillListDataFromRecord(list, *this, rec, path);
-    list.m_bToFile = 1;
+    // The record's header words and parameters as a parameter set; the model printed and the
+    // peak settings are the document's present ones, not the record's.
+    auto set = std::make_unique<ParamSet>();
+    CopyRecordToParamSet(rec, *set);
+    auto list = std::make_unique<CListData>();
+    FillListData(*list, g_appSettings, RecordListingSource(*this, rec, *set, path));
     platform::WaitCursor wait;
-    return list.WriteToFile() != 0;
-}
-
-bool CLbDoc::WriteDataListing()
-{
-    const auto writer = TextFileWriter();
-    if (!writer) return false;
-    auto rec = std::make_unique<CDataFileRec>();
-    rec->m_bLoading = 0;
-    FillRecordFromDocument(*rec, *this, g_appSettings.g_strRefElectrode, m_nModel);
-    return writer(*rec, m_strListingPath);
+    return list->WriteToFile();
 }
 
 void CLbDoc::OnSave()
@@ -242,12 +229,8 @@ void CLbDoc::OnSave()
     // older file when the save was cancelled or failed.
     if (g_appSettings.g_bSaveTextAsWell && saved) {
         m_strListingPath = WithoutExtension(m_strFilePath) + ".txt";
-        if (!TextFileWriter())
-            platform::MessageBox("The text listing beside the data file is not part of this build yet.\n\n"
-                                 "The data were saved in " +
-                                     m_strFilePath + ".",
-                                 "Save", platform::MbButtons::Ok, platform::MbIcon::Information);
-        else WriteDataListing();
+        // A listing that cannot be written has said so; the data file is saved all the same.
+        WriteDataListing(1);
     }
 }
 

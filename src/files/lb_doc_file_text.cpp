@@ -8,9 +8,10 @@
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
+#include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
 #include "files/dialogs/text_form_dialog.h"
-#include "files/list_data.h"
+#include "files/text/list_data.h"
 #include "platform/ui/command.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
@@ -78,10 +79,19 @@ void CLbDoc::OnListDataFile()
         platform::WaitCursor wait;
         if (!rec->TransferFile()) return;
     }
-    CListData list;
-    FillListDataFromRecord(list, *this, *rec, path);
-    list.m_bToFile = 0;
-    list.ShowOnScreen();
+    ListRecordOnScreen(*rec, path);
+}
+
+int CLbDoc::ListRecordOnScreen(const CDataFileRec& rec, const std::string& path)
+{
+    // As a text file lists it (WriteTextFile), but into the "Data List" dialog.
+    auto set = std::make_unique<ParamSet>();
+    CopyRecordToParamSet(rec, *set);
+    auto list = std::make_unique<CListData>();
+    ListDataSource src = RecordListingSource(*this, rec, *set, path);
+    src.outFile.clear();
+    FillListData(*list, g_appSettings, src);
+    return list->ShowOnScreen();
 }
 
 } // namespace qrx

@@ -374,6 +374,8 @@ void CopyRunIntoPresentSet(CLbDoc& doc, const CRunEngine& e, const platform::Loc
     p.m_bSourceSimulation = 0;
     p.m_bSourceFit = 0;
     std::fill(std::begin(p.m_bProcessed), std::end(p.m_bProcessed), 0);
+    // A run made with the point interval 2234 is marked as thinned ("Data Point Removing").
+    if (g_appSettings.g_nTextPointInterval == 2234) p.m_bProcessed[11] = 1;
 
     // What the run measured or changed.
     p.m_bSecondChannel = e.m_bTwoChannel;

@@ -153,17 +153,15 @@ TEST_F(FileSaveApp, TheChosenTypeGivesTheExtension)
             EXPECT_TRUE(host_.MessageBoxes().empty());
         }
     }
-    // With no listing service to write the text, the user is told where the data went and
-    // the document is named after the ".bin" file that was written, as a ".bin" save names it.
-    EXPECT_EQ(doc_->m_strDataFileName, "TABLE");
-    EXPECT_EQ(doc_->m_strFilePath, Path("table.bin"));
-    EXPECT_EQ(host_.LastMessageText(),
-              "Text and CSV listings are not part of this build yet.\n\nThe data were saved as " + Path("table.bin") +
-                  ".");
-    EXPECT_FALSE(fs::exists(Path("table.csv")));
+    // The comma-separated type: the ".bin" file and the listing beside it, which names the
+    // document.
+    EXPECT_EQ(doc_->m_strDataFileName, Path("table.csv"));
+    EXPECT_EQ(doc_->m_strFilePath, Path("table.csv"));
+    EXPECT_TRUE(fs::exists(Path("table.csv")));
+    EXPECT_TRUE(host_.MessageBoxes().empty());
     EXPECT_EQ(doc_->m_bDataSaved, 1);
 
-    // With the listing service the text file is written at the chosen path.
+    // The writer is handed the chosen path.
     std::string textPath;
     doc_->m_writeTextFile = [&](const CDataFileRec& rec, const std::string& p) {
         textPath = p;

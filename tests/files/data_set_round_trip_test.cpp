@@ -14,7 +14,7 @@
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
-#include "files/list_data.h"
+#include "files/text/list_data.h"
 #include "platform/scripted/scripted_host.h"
 #include "sim/impedance/imp_sim.h"
 
@@ -82,7 +82,6 @@ protected:
     void TearDown() override
     {
         g_appSettings = savedSettings_;
-        CListData::s_writeToFile = nullptr;
         CDataFileRec::s_importTextFile = nullptr;
         CDataFileRec::s_importTextFileDialog = nullptr;
     }
@@ -615,46 +614,51 @@ TEST_F(DataSetRoundTrip, TextsLongerThanTheFormatRefuseTheSave)
 
 TEST_F(DataSetRoundTrip, TextTypesGoThroughTheListingWithTheirSeparator)
 {
-    std::vector<CListData> got;
-    int answer = 1;
-    CListData::s_writeToFile = [&](const CListData& list) {
-        got.push_back(list);
-        got.back().m_pData = nullptr;
-        return answer;
+    struct Call {
+        std::string path;
+        int32_t separator;
+        int written;
     };
+    std::vector<Call> got;
     auto doc = NewDoc();
+    // The real listing, watched: the separator it takes and what it answers.
+    doc->m_writeTextFile = [&](const CDataFileRec& rec, const std::string& path) {
+        const int32_t separator = g_appSettings.g_nTextSeparator;
+        const int written = doc->WriteTextFile(rec, path);
+        got.push_back({path, separator, written});
+        return written != 0;
+    };
     MakeSimulatedCv(*doc);
-    doc->m_presentParams.m_nDataModel = 760;
-    doc->m_presentParams.m_nModelSuffix = 2;
     doc->m_presentParams.m_fSegments = 2;
     g_appSettings.g_nTextSeparator = 1; // tab
-    g_appSettings.g_bTextCvSegments = 0;
+    g_appSettings.g_bTextSelectedSegments = 0;
+    g_appSettings.g_nTextSegmentTo = 9;
 
     ASSERT_TRUE(SaveAs(*doc, "table.csv", 2));
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].m_options.separator, 0); // commas
-    EXPECT_EQ(got[0].m_strPath, (dir_ / "table.csv").string());
-    EXPECT_EQ(got[0].m_strFileName, got[0].m_strPath);
-    EXPECT_EQ(got[0].m_bToFile, 1);
-    EXPECT_EQ(got[0].m_nDataModel, 760); // "Instrument Model:" of the present data
-    EXPECT_EQ(got[0].m_nModelSuffix, 2);
-    EXPECT_EQ(got[0].m_nModel, 660);
-    EXPECT_EQ(got[0].m_options.segmentFrom, 1);
-    EXPECT_EQ(got[0].m_options.segmentTo, 2);
-    EXPECT_EQ(got[0].m_strRefElectrode, g_appSettings.g_strRefElectrode);
+    EXPECT_EQ(got[0].separator, 0); // commas
+    EXPECT_EQ(got[0].path, (dir_ / "table.csv").string());
+    EXPECT_EQ(got[0].written, 1);
+    EXPECT_TRUE(fs::exists(dir_ / "table.csv"));
     EXPECT_EQ(g_appSettings.g_nTextSeparator, 1); // tab again
+    EXPECT_EQ(g_appSettings.g_nTextSegmentTo, 2); // the whole data set was listed
     EXPECT_TRUE(fs::exists(dir_ / "table.bin"));
     EXPECT_EQ(doc->m_strDataFileName, (dir_ / "table.csv").string());
+    EXPECT_TRUE(host_.MessageBoxes().empty());
 
-    // A listing that cannot be written: its message, the ".bin" file is saved, and the
-    // separator is the user's again.
-    answer = 0;
+    // A listing that cannot be written (a folder stands at its path): its message, the
+    // ".bin" file is saved and names the document, and the separator is the user's again.
+    fs::create_directories(dir_ / "other.csv");
     host_.ClearRecords();
+    host_.AnswerMessageBox(platform::MbResult::Yes); // "already exists"
     ASSERT_TRUE(SaveAs(*doc, "other.csv", 2));
     EXPECT_EQ(host_.LastMessageText(), "Can not open file for write");
-    EXPECT_EQ(got.back().m_options.separator, 0);
+    EXPECT_EQ(got.back().written, 0);
+    EXPECT_EQ(got.back().separator, 0);
     EXPECT_EQ(g_appSettings.g_nTextSeparator, 1);
-    answer = 1;
+    EXPECT_TRUE(fs::exists(dir_ / "other.bin"));
+    EXPECT_EQ(doc->m_strFilePath, (dir_ / "other.bin").string());
+    EXPECT_EQ(doc->m_strDataFileName, "OTHER");
 
     // A text type keeps the separator; with the name of the current ".bin" file (in any
     // letter case) the text file takes its place beside it.
@@ -665,38 +669,42 @@ TEST_F(DataSetRoundTrip, TextTypesGoThroughTheListingWithTheirSeparator)
         host_.AnswerMessageBox(platform::MbResult::Yes); // the companion exists
         ASSERT_TRUE(SaveAs(*doc, current, 1));
         ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0].m_options.separator, 1);
+        EXPECT_EQ(got[0].separator, 1);
         const std::string stem = std::string(current).substr(0, 4);
-        EXPECT_EQ(got[0].m_strPath, (dir_ / (stem + ".txt")).string());
+        EXPECT_EQ(got[0].path, (dir_ / (stem + ".txt")).string());
         EXPECT_TRUE(fs::exists(dir_ / (stem + ".bin")));
+        EXPECT_TRUE(fs::exists(dir_ / (stem + ".txt")));
     }
 }
 
 TEST_F(DataSetRoundTrip, SaveTextFileAsWellListsOnlyAfterAFileWasWritten)
 {
-    std::vector<std::string> listings;
-    CListData::s_writeToFile = [&](const CListData& list) {
-        listings.push_back(list.m_strPath);
-        return 1;
-    };
     g_appSettings.g_bSaveTextAsWell = 1;
     auto doc = NewDoc();
     MakeSimulatedCv(*doc);
     ASSERT_TRUE(SaveAs(*doc, "first.bin"));
-    ASSERT_EQ(listings.size(), 1u);
-    EXPECT_EQ(listings[0], (dir_ / "first.txt").string());
-    EXPECT_EQ(doc->m_strListingPath, listings[0]);
+    EXPECT_EQ(doc->m_strListingPath, (dir_ / "first.txt").string());
+    EXPECT_TRUE(fs::exists(dir_ / "first.txt"));
+    EXPECT_TRUE(host_.MessageBoxes().empty());
 
     // Cancelled: no listing beside the earlier file.
+    fs::remove(dir_ / "first.txt");
     host_.CancelFileDialog();
     doc->OnSave();
-    EXPECT_EQ(listings.size(), 1u);
+    EXPECT_FALSE(fs::exists(dir_ / "first.txt"));
 
-    // Without the listing service the user is told, the data are saved.
-    CListData::s_writeToFile = nullptr;
+    // Saved as "run1.csv": the comma listing there and the text copy beside it as run1.txt.
+    ASSERT_TRUE(SaveAs(*doc, "run1.csv", 2));
+    EXPECT_TRUE(fs::exists(dir_ / "run1.csv"));
+    EXPECT_TRUE(fs::exists(dir_ / "run1.txt"));
+    EXPECT_TRUE(fs::exists(dir_ / "run1.bin"));
+
+    // A text copy that cannot be written is reported; the data file is saved all the same.
+    fs::create_directories(dir_ / "second.txt");
     host_.ClearRecords();
     ASSERT_TRUE(SaveAs(*doc, "second.bin"));
-    EXPECT_NE(host_.LastMessageText().find("not part of this build"), std::string::npos);
+    EXPECT_EQ(host_.LastMessageText(), "Can not open file for write");
+    EXPECT_TRUE(fs::exists(dir_ / "second.bin"));
 }
 
 TEST_F(DataSetRoundTrip, TextImportBecomesThePresentUnsavedDataAndTitlesTheWindowWhenIdle)

@@ -293,13 +293,20 @@ TEST_F(FileList, ConvertToTextHandsEachFileToTheWriterBesideIt)
     EXPECT_EQ(written, expected);
 }
 
-TEST_F(FileList, ConvertToTextWithoutATextWriterRefusesPlainly)
+TEST_F(FileList, ConvertToTextWritesListingsAndStopsAtOneThatCannotBeWritten)
 {
+    const std::string run1 = SaveCvFile(dir_ / "run1.bin", 10, 0);
+    const std::string run2 = SaveCvFile(dir_ / "run2.bin", 12, 0);
+    const std::string run3 = SaveCvFile(dir_ / "run3.bin", 14, 0);
+    fs::create_directories(dir_ / "run2.txt"); // a folder where the listing should go
     CLbDoc doc;
-    if (doc.TextFileWriter()) GTEST_SKIP() << "this build writes text listings";
+    host_.AnswerOpenFile({run1, run2, run3});
     doc.OnConvertToText();
-    EXPECT_TRUE(host_.FileDialogs().empty());
-    EXPECT_EQ(host_.MessageBoxes().size(), 1u);
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "run1.txt"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "run2.txt"));
+    EXPECT_FALSE(fs::exists(dir_ / "run3.txt")); // the series ended at the failure
+    ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host_.LastMessageText(), "Can not open file for write");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,7 @@
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
 #include "files/dialogs/text_form_dialog.h"
-#include "files/list_data.h"
+#include "files/text/list_data.h"
 #include "platform/scripted/scripted_host.h"
 #include "support/small_cv.h"
 
@@ -34,24 +35,24 @@ struct OptionCase {
 };
 const OptionCase kOptions[] = {
     {287, &CAppSettings::g_bTextMemo, 1, 0, 1, true},
-    {288, &CAppSettings::g_bTextParams, 1, 0, 1, true},
+    {288, &CAppSettings::g_bTextParameters, 1, 0, 1, true},
     {289, &CAppSettings::g_bTextResults, 1, 1, 0, true},
-    {290, &CAppSettings::g_bTextData, 1, 0, 1, true},
+    {290, &CAppSettings::g_bTextNumericData, 1, 0, 1, true},
     {201, &CAppSettings::g_nTextSeparator, 0, 2, 3, false},
-    {541, &CAppSettings::g_nTextDigits, 4, 7, 10, false},
+    {541, &CAppSettings::g_nTextSigFigures, 4, 7, 10, false},
     {1055, &CAppSettings::g_nTextPointInterval, 1, 20, 5000, false},
     {1110, &CAppSettings::g_bTextDigiSim, 0, 1, 0, true},
     {1054, &CAppSettings::g_bTextExcel3D, 0, 1, 0, true},
     {1049, &CAppSettings::g_bTextSpmHeader, 0, 0, 1, true},
     {1631, &CAppSettings::g_bTextBatteryCp, 0, 0, 0, true},
-    {1742, &CAppSettings::g_nTextCompare, 0, 12, 500, false},
-    {1194, &CAppSettings::g_bTextImpedance3Col, 0, 1, 0, true},
+    {1742, &CAppSettings::g_nTextCompareWithPrevious, 0, 12, 500, false},
+    {1194, &CAppSettings::g_bText3ColumnImpedance, 0, 1, 0, true},
     {1604, &CAppSettings::g_bTextSegmentSeparator, 0, 0, 1, true},
-    {1756, &CAppSettings::g_bTextCvSegments, 0, 1, 1, true},
+    {1756, &CAppSettings::g_bTextSelectedSegments, 0, 1, 1, true},
     {273, &CAppSettings::g_nTextSegmentFrom, 1, 3, 2, false},
     {274, &CAppSettings::g_nTextSegmentTo, 1, 7, 1000000, false},
     {1554, &CAppSettings::g_bTextCharge, 0, 1, 0, true},
-    {1695, &CAppSettings::g_bTextChargeReset, 0, 0, 1, true},
+    {1695, &CAppSettings::g_bTextChargeResetEverySegment, 0, 0, 1, true},
     {1603, &CAppSettings::g_bTextTime, 0, 1, 0, true},
 };
 
@@ -68,15 +69,9 @@ protected:
         g_appSettings = CAppSettings();
         g_appSettings.g_strDataFolder = "/start";
         listings_.clear();
-        CListData::s_showOnScreen = [this](const CListData& list) {
-            listings_.push_back({list.m_strFileName, list.m_bToFile, list.m_pData ? list.m_pData->m_hdr[0] : -1,
-                                 list.m_pData ? list.m_pData->m_hdr[38] : -1, list.m_options});
-            return 1;
-        };
     }
     void TearDown() override
     {
-        CListData::s_showOnScreen = nullptr;
         g_appSettings = saved_;
         g_bCircuitEditorMode = 0;
     }
@@ -101,9 +96,19 @@ protected:
 
     struct Listing {
         std::string fileName;
-        int32_t toFile, technique, points;
-        TextFormatOptions options;
+        int32_t toScreen, technique, points, separator, from, to;
     };
+    // Answers the next "Data List" dialog with OK after noting what it lists.
+    void ExpectListing()
+    {
+        host_.QueueDialog(DialogScript(kDataListDialogId)
+                              .Do([this](platform::Dialog& d) {
+                                  const auto& l = static_cast<const CListData&>(d);
+                                  listings_.push_back({l.m_strDataFile, l.m_bToScreen, l.m_iTechnique, l.m_iPointCount,
+                                                       l.m_iSeparator, l.m_iSegmentFrom, l.m_iSegmentTo});
+                              })
+                              .Ok());
+    }
 
     platform::ScriptedHost host_;
     fs::path dir_;
@@ -195,6 +200,23 @@ TEST_F(TextCommands, TemplateCarriesTheLabelsOfTheOptions)
         EXPECT_NE(std::find(statics.begin(), statics.end(), text), statics.end()) << text;
 }
 
+TEST_F(TextCommands, FieldsAreExchangedInTheDialogsOrder)
+{
+    // The exchange order of the dialog, with the range of each number field (0..0: none).
+    const std::array<std::array<int, 3>, 20> order = {
+        {{287, 0, 0},  {290, 0, 0},    {288, 0, 0},       {289, 0, 0},       {541, 3, 10},
+         {1049, 0, 0}, {1054, 0, 0},   {1055, 1, 10000},  {201, 0, 0},       {1110, 0, 0},
+         {1194, 0, 0}, {1554, 0, 0},   {1604, 0, 0},      {1603, 0, 0},      {1631, 0, 0},
+         {1695, 0, 0}, {1742, 0, 500}, {273, 1, 1000000}, {274, 1, 1000000}, {1756, 0, 0}}};
+    const auto rows = TextFormRows();
+    ASSERT_EQ(rows.size(), order.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        EXPECT_EQ(rows[k].controlId, order[k][0]) << k;
+        EXPECT_EQ(rows[k].min, order[k][1]) << k;
+        EXPECT_EQ(rows[k].max, order[k][2]) << k;
+    }
+}
+
 TEST_F(TextCommands, NumberFieldsAreCheckedInTheirOrderAndTheDialogStaysOpen)
 {
     struct Case {
@@ -217,7 +239,7 @@ TEST_F(TextCommands, NumberFieldsAreCheckedInTheirOrderAndTheDialogStaysOpen)
     };
     for (const Case& c : cases) {
         g_appSettings = CAppSettings();
-        g_appSettings.g_bTextCvSegments = 1; // From and To as typed
+        g_appSettings.g_bTextSelectedSegments = 1; // From and To as typed
         const CAppSettings before = g_appSettings;
         host_.ClearRecords();
         CLbDoc doc;
@@ -231,7 +253,7 @@ TEST_F(TextCommands, NumberFieldsAreCheckedInTheirOrderAndTheDialogStaysOpen)
         if (c.message.empty()) {
             EXPECT_TRUE(host_.MessageBoxes().empty()) << what;
             EXPECT_EQ(LastDialog().result, platform::IDOK) << what;
-            EXPECT_EQ(g_appSettings.g_nTextDigits, 10);
+            EXPECT_EQ(g_appSettings.g_nTextSigFigures, 10);
             EXPECT_EQ(g_appSettings.g_nTextSegmentFrom, 1000000);
         } else {
             ASSERT_EQ(host_.MessageBoxes().size(), 1u) << what;
@@ -250,7 +272,7 @@ TEST_F(TextCommands, BatteryTestWithALargerIntervalListsEveryPointAndSaysSo)
     doc.OnTextFileFormat();
     EXPECT_EQ(g_appSettings.g_bTextBatteryCp, 1);
     EXPECT_EQ(g_appSettings.g_nTextPointInterval, 1);
-    EXPECT_EQ(g_appSettings.g_nTextDigits, 6); // the other values as entered
+    EXPECT_EQ(g_appSettings.g_nTextSigFigures, 6); // the other values as entered
     ASSERT_EQ(host_.MessageBoxes().size(), 1u);
     const auto& box = host_.MessageBoxes().front();
     EXPECT_EQ(box.request.text,
@@ -269,8 +291,8 @@ TEST_F(TextCommands, BatteryTestWithALargerIntervalListsEveryPointAndSaysSo)
 
 TEST_F(TextCommands, CancelAfterEditingChangesNothing)
 {
-    g_appSettings.g_nTextDigits = 8;
-    g_appSettings.g_bTextCvSegments = 1;
+    g_appSettings.g_nTextSigFigures = 8;
+    g_appSettings.g_bTextSelectedSegments = 1;
     g_appSettings.g_nTextSegmentFrom = 3;
     g_appSettings.g_nTextSegmentTo = 5;
     const CAppSettings before = g_appSettings;
@@ -309,14 +331,14 @@ TEST_F(TextCommands, SelectedSegmentsOffShowsTheWholeDataSet)
     host_.QueueDialog(script);
     doc.OnTextFileFormat();
     EXPECT_EQ(seen, (std::vector<std::string>{"1..4", "1..4", "1..4"}));
-    EXPECT_EQ(g_appSettings.g_bTextCvSegments, 0);
+    EXPECT_EQ(g_appSettings.g_bTextSelectedSegments, 0);
     EXPECT_EQ(g_appSettings.g_nTextSegmentFrom, 1);
     EXPECT_EQ(g_appSettings.g_nTextSegmentTo, 4);
 
     // Switched on and kept: the typed range stays.
     host_.QueueDialog(DialogScript(kTextFormDialogId).Check(1756, 1).SetText(273, "2").SetText(274, "3").Ok());
     doc.OnTextFileFormat();
-    EXPECT_EQ(g_appSettings.g_bTextCvSegments, 1);
+    EXPECT_EQ(g_appSettings.g_bTextSelectedSegments, 1);
     EXPECT_EQ(g_appSettings.g_nTextSegmentFrom, 2);
     EXPECT_EQ(g_appSettings.g_nTextSegmentTo, 3);
 }
@@ -365,6 +387,8 @@ TEST_F(TextCommands, ListDataFileShowsTheChosenFileAndKeepsTheDataFolder)
     g_appSettings.g_nTextSegmentTo = 2;
     host_.AnswerOpenFile({file});
     host_.AnswerOpenFile({probe});
+    ExpectListing();
+    ExpectListing();
     doc.OnListDataFile();
     doc.OnListDataFile();
 
@@ -380,13 +404,14 @@ TEST_F(TextCommands, ListDataFileShowsTheChosenFileAndKeepsTheDataFolder)
     EXPECT_TRUE(host_.MessageBoxes().empty());
 
     ASSERT_EQ(listings_.size(), 2u);
+    EXPECT_EQ(host_.Dialogs().back().caption, "Data List");
     EXPECT_EQ(listings_[0].fileName, file);
-    EXPECT_EQ(listings_[0].toFile, 0);
+    EXPECT_EQ(listings_[0].toScreen, 1);
     EXPECT_EQ(listings_[0].points, 24);
-    EXPECT_EQ(listings_[0].options.separator, 1);
+    EXPECT_EQ(listings_[0].separator, 1);
     // "CV Selected Segments" off: the whole file, and the next listing starts from there.
-    EXPECT_EQ(listings_[0].options.segmentFrom, 1);
-    EXPECT_EQ(listings_[0].options.segmentTo, 6);
+    EXPECT_EQ(listings_[0].from, 1);
+    EXPECT_EQ(listings_[0].to, 6);
     EXPECT_EQ(listings_[1].technique, 23);
     EXPECT_EQ(listings_[1].points, 10);
     EXPECT_EQ(g_appSettings.g_nTextSegmentFrom, 1);
@@ -398,15 +423,16 @@ TEST_F(TextCommands, ListDataFileShowsTheChosenFileAndKeepsTheDataFolder)
 TEST_F(TextCommands, ListDataFileWithSelectedSegmentsKeepsTheChosenRange)
 {
     const std::string file = SaveCv("run1.bin", 24, 6.0f);
-    g_appSettings.g_bTextCvSegments = 1;
+    g_appSettings.g_bTextSelectedSegments = 1;
     g_appSettings.g_nTextSegmentFrom = 2;
     g_appSettings.g_nTextSegmentTo = 3;
     CLbDoc doc;
     host_.AnswerOpenFile({file});
+    ExpectListing();
     doc.OnListDataFile();
     ASSERT_EQ(listings_.size(), 1u);
-    EXPECT_EQ(listings_[0].options.segmentFrom, 2);
-    EXPECT_EQ(listings_[0].options.segmentTo, 3);
+    EXPECT_EQ(listings_[0].from, 2);
+    EXPECT_EQ(listings_[0].to, 3);
 }
 
 TEST_F(TextCommands, ListDataFileReportsWhatItCannotList)
@@ -438,7 +464,7 @@ TEST_F(TextCommands, ListDataFileReportsWhatItCannotList)
         EXPECT_EQ(host_.LastMessageText(), c.message) << c.path;
         EXPECT_EQ(host_.MessageBoxes().front().request.caption, "Error") << c.path;
     }
-    EXPECT_TRUE(listings_.empty());
+    EXPECT_TRUE(host_.Dialogs().empty());
     // Cancel: nothing at all.
     host_.ClearRecords();
     host_.CancelFileDialog();

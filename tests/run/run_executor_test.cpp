@@ -189,6 +189,21 @@ TEST_F(RunExecutorTest, ARunIsStampedAndNamedAndSavedOnlyWithAutoSave)
     std::filesystem::remove(expected);
 }
 
+TEST_F(RunExecutorTest, ARunAtPointInterval2234IsMarkedAsDataPointRemoving)
+{
+    Begin();
+    // Flag 11 of the processing history is "Data Point Removing"; no other interval sets it.
+    for (const int32_t interval : {2234, 1, 2233, 1234}) {
+        g_appSettings.g_nTextPointInterval = interval;
+        ASSERT_EQ(RunOnce(), 1) << interval;
+        for (int k = 0; k < 18; ++k) {
+            const int32_t want = interval == 2234 && k == 11 ? 1 : 0;
+            EXPECT_EQ(doc_->m_presentParams.m_bProcessed[k], want) << interval << " flag " << k;
+            EXPECT_EQ(doc_->m_displayedParams.m_bProcessed[k], want) << interval << " flag " << k;
+        }
+    }
+}
+
 TEST_F(RunExecutorTest, ARefusedRunKeepsTheDisplayedDataAndClearsTheWords)
 {
     // No instrument: the run entry refuses at its link check.

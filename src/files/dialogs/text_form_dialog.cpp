@@ -26,25 +26,25 @@ using F = CTextForm;
 // separator, the other layouts and columns, the comparison, the segment range and its switch.
 constexpr TextFormRow kRows[] = {
     {kIdTextMemo, K::Check, &S::g_bTextMemo, &F::m_bMemo},
-    {kIdTextNumericData, K::Check, &S::g_bTextData, &F::m_bNumericData},
-    {kIdTextParameters, K::Check, &S::g_bTextParams, &F::m_bParameters},
+    {kIdTextNumericData, K::Check, &S::g_bTextNumericData, &F::m_bNumericData},
+    {kIdTextParameters, K::Check, &S::g_bTextParameters, &F::m_bParameters},
     {kIdTextResults, K::Check, &S::g_bTextResults, &F::m_bResults},
-    {kIdTextSigFigures, K::Int, &S::g_nTextDigits, &F::m_nSigFigures, 3, 10},
+    {kIdTextSigFigures, K::Int, &S::g_nTextSigFigures, &F::m_nSigFigures, 3, 10},
     {kIdTextSpmHeader, K::Check, &S::g_bTextSpmHeader, &F::m_bSpmHeader},
     {kIdTextExcel3D, K::Check, &S::g_bTextExcel3D, &F::m_bExcel3D},
     {kIdTextPointInterval, K::Int, &S::g_nTextPointInterval, &F::m_nPointInterval, 1, 10000},
     {kIdTextSepComma, K::Radio, &S::g_nTextSeparator, &F::m_nSeparator},
     {kIdTextDigiSim, K::Check, &S::g_bTextDigiSim, &F::m_bDigiSim},
-    {kIdText3ColumnImpedance, K::Check, &S::g_bTextImpedance3Col, &F::m_b3ColumnImpedance},
+    {kIdText3ColumnImpedance, K::Check, &S::g_bText3ColumnImpedance, &F::m_b3ColumnImpedance},
     {kIdTextCharge, K::Check, &S::g_bTextCharge, &F::m_bCharge},
     {kIdTextSegmentSeparator, K::Check, &S::g_bTextSegmentSeparator, &F::m_bSegmentSeparator},
     {kIdTextTime, K::Check, &S::g_bTextTime, &F::m_bTime},
     {kIdTextBatteryCp, K::Check, &S::g_bTextBatteryCp, &F::m_bBatteryCp},
-    {kIdTextChargeReset, K::Check, &S::g_bTextChargeReset, &F::m_bChargeResetEverySegment},
-    {kIdTextCompare, K::Int, &S::g_nTextCompare, &F::m_nCompareWithPrevious, 0, 500},
+    {kIdTextChargeReset, K::Check, &S::g_bTextChargeResetEverySegment, &F::m_bChargeResetEverySegment},
+    {kIdTextCompare, K::Int, &S::g_nTextCompareWithPrevious, &F::m_nCompareWithPrevious, 0, 500},
     {kIdTextSegmentFrom, K::Int, &S::g_nTextSegmentFrom, &F::m_nSegmentFrom, 1, 1000000},
     {kIdTextSegmentTo, K::Int, &S::g_nTextSegmentTo, &F::m_nSegmentTo, 1, 1000000},
-    {kIdTextSelectedSegments, K::Check, &S::g_bTextCvSegments, &F::m_bSelectedSegments},
+    {kIdTextSelectedSegments, K::Check, &S::g_bTextSelectedSegments, &F::m_bSelectedSegments},
 };
 
 } // namespace

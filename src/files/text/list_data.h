@@ -1,0 +1,203 @@
+// The text listing of one data set: a header section, a parameter section, a results
+// section and a data section, in that order, each switched on by a text format option.
+//
+// `CListData` is short-lived: a command builds it, fills it (`FillListData`) with one data set,
+// the text format options and the texts, and lets it produce its text to one of two targets:
+// - the screen: the modal "Data List" dialog (template 162), whose read-only multi-line edit
+//   349 holds the whole listing; lines end in CR LF and the values of a row are separated by
+//   ",   " whatever the separator option says;
+// - a file: `WriteToFile` writes Windows-1252 text with CR LF line ends and the separator of
+//   the option (line feed: every value on a line of its own). A character that Windows-1252
+//   cannot hold is written as "?". The listing goes to a temporary file beside the target
+//   that replaces it only when complete, so a failed listing never destroys an older file.
+//
+// Lines are built in `m_szLine` (copy, then append) and handed to `EmitLine`; numbers are
+// formatted into `m_szValue` by `FormatValue` (parameters), `FormatFixedDigits` and
+// `FormatExpDigits` (data columns). Both buffers grow with their text: nothing is cut.
+//
+// The section writers are the listing's layout per technique; each is a member of its own
+// source file, and a writer that has no layout yet writes nothing.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "document/app_settings.h"
+#include "document/param_set.h"
+#include "platform/ui/dialog.h"
+
+namespace qrx {
+
+// "Data List": template and its edit control.
+inline constexpr int kDataListDialogId = 162;
+inline constexpr int kIdDataListText = 349;
+platform::DialogTemplate DataListDialogTemplate();
+
+// The message of a listing file that cannot be written (caption "Error").
+inline constexpr const char* kListFileWriteError = "Can not open file for write";
+// The message when the listing's memory cannot be had (caption "Error").
+inline constexpr const char* kListMemoryError = "Not enough memory to list the data.";
+
+class CListData : public platform::Dialog {
+public:
+    // Blocks of `dataLength` cells each (g_nDataLength by default), zeroed. When memory is
+    // short the object holds no blocks (HasBlocks false) and lists nothing.
+    CListData();
+    explicit CListData(size_t dataLength);
+    ~CListData() override;
+
+    bool HasBlocks() const { return m_bBlocksOk; }
+    // Frees every block: the listing then refuses with the memory message (a filler that
+    // could not copy the whole data set).
+    void DropBlocks()
+    {
+        FreeDataBlocks(true);
+        std::vector<float>().swap(m_pQcmResistance);
+        m_bBlocksOk = false;
+    }
+
+    // ---- the two targets ----
+    // Screen: runs the "Data List" dialog modally (m_bToScreen becomes 1). 1 when shown; 0
+    // with the memory message when the object holds no blocks.
+    int ShowOnScreen();
+    // Builds the listing into m_strScreen and puts it into edit 349.
+    bool OnInitDialog() override;
+    // File: writes the listing to m_strOutFile (m_bToScreen 0). 1 when the whole listing is
+    // on disk; 0 after "Can not open file for write" (folder or file not writable, a write
+    // that failed) or the memory message, with any older file at the path unchanged.
+    int WriteToFile();
+
+    // ---- section writers, in the order they run; each only when its switch is on ----
+    virtual void WriteHeader();
+    virtual void WriteParameters();
+    virtual void WriteResults();
+    virtual void WriteData();
+
+    // ---- line and number primitives shared by the section writers ----
+    // Emits m_szLine as one line of the listing (screen: text + CR LF; file: Windows-1252 +
+    // CR LF). m_szLine is left as it is. Always 1: a file write error is kept and reported
+    // by WriteToFile.
+    int EmitLine();
+    // Appends the column separator to m_szLine; on the file target with the line-feed
+    // separator the line is emitted and emptied instead.
+    void AppendSeparator();
+    // The separator text of a separator option value: 0 ", ", 1 a tab, 2 a blank, other ", ".
+    static const char* GetSeparator(int separator);
+    // A parameter value with decimals chosen by magnitude ("0", "2.5", "10.", "1.5e+3").
+    const std::string& FormatValue(float x);
+    // Fixed decimals: n 0..5 gives n decimals, any other n six.
+    const std::string& FormatFixedDigits(float x, int n);
+    // Exponent form with n decimals (0..8; any other n nine), exponent without leading zeros
+    // beyond the first digit ("1.2346e-5").
+    const std::string& FormatExpDigits(float x, int n);
+    // m_strTitle from m_iTechnique, m_bPolarographic and m_bStripping; an id without a title
+    // leaves it unchanged.
+    void GetTechniqueTitle();
+    // 1 when the text survives the trip to Windows-1252 and back unchanged.
+    static int IsAnsiPath(const std::string& text);
+
+    // ===== members, grouped as the filler sets them =====
+    int32_t m_bToScreen = 0; // 1 the "Data List" dialog, 0 a file
+
+    // Sections.
+    int32_t m_bMemo = 0, m_bParameters = 0, m_bResults = 0, m_bNumericData = 0;
+    // Layouts, and the reference-electrode switch of the graph settings.
+    int32_t m_bSpmHeader = 0, m_bDigiSim = 0, m_bExcel3D = 0, m_b3ColumnImpedance = 0;
+    int32_t m_bCharge = 0, m_bChargeResetEverySegment = 0, m_bTime = 0, m_bBatteryCp = 0;
+    int32_t m_bSegmentSeparator = 0;
+    int32_t m_bRefElectrode = 0;
+
+    // Header words of the data set. m_bProc: the eighteen processing-history flags
+    // (smoothing, 1st..5th derivative, integration, semi-integral, semi-derivative,
+    // interpolation, baseline, point removing, point modifying, background subtraction,
+    // signal averaging, Fourier spectra, X math, Y math).
+    int32_t m_bPolarographic = 0, m_bFourElectrode = 0;
+    int32_t m_bSrcExperiment = 0, m_bSrcIntDummy = 0, m_bSrcSimulation = 0, m_bSrcFit = 0;
+    int32_t m_bProc[18] = {};
+    int32_t m_bStripping = 0;
+
+    // Program-wide settings: the current polarity convention and the result reports.
+    int32_t m_bCathodicPositive = 1;
+    int32_t m_bReportPeakArea = 1, m_bReportPeakPotential = 1, m_bReportHalfPeak = 0, m_bReportPeakCurrent = 1;
+
+    // Technique; model of the present setup (model-dependent parameter lines); model and
+    // letter (0 none, 1..6 "A".."F") printed in the header.
+    int32_t m_iTechnique = 0, m_iSetupModel = 0, m_iModel = 0, m_iModelSuffix = 0;
+    int32_t m_iPointCount = 0;
+
+    // Copies of the text options, and the CV segments listed.
+    int32_t m_iSeparator = 0, m_iSigFigures = 4, m_iTextInt = 1, m_iCompareWithPrevious = 0;
+    int32_t m_iSegmentFrom = 1, m_iSegmentTo = 1;
+    // Run date and time.
+    int32_t m_iYear = 0, m_iMonth = 0, m_iDay = 0, m_iHour = 0, m_iMinute = 0, m_iSecond = 0;
+    // Plot kind and peak definition for the results and data sections.
+    int32_t m_iPlotKind = 0, m_iPeakShape = 0, m_iPeakPolarity = 0;
+    float m_fMinHalfWidth = 0, m_fMaxHalfWidth = 0, m_fPeakThreshold = 0;
+
+    // The data set's parameters (integer switches, counts and float parameters) as the
+    // parameter, results and data sections read them: the parameter set it was listed from,
+    // with the present-set exceptions of the document side already applied.
+    ParamSet m_set;
+
+    // Step tables: sweep-step segment ends, multi-step potentials (20), times, the second
+    // potential and time lists (sweep initial and final potentials; potentials and times 7
+    // to 12 of multi-potential steps) and the rate list.
+    int32_t m_iSsfSegmentEnd[12] = {};
+    float m_fStepE[20] = {};
+    float m_fStepTime[6] = {}, m_fStepE2[6] = {}, m_fStepTime2[6] = {}, m_fStepRate[6] = {};
+
+    // Texts (UTF-8): the technique title, the data set's header and note, the reference
+    // electrode of the graph settings, the data file path, the output path (file target)
+    // and the screen listing.
+    std::string m_strTitle, m_strHeader, m_strNote, m_strRefElectrode, m_strDataFile, m_strOutFile, m_strScreen;
+
+    // The line under construction and the last formatted number.
+    std::string m_szLine;
+    std::string m_szValue;
+
+    // Data blocks of the data length: x and y (series k of point i at k * n + i), and three
+    // work blocks of the data section. m_pZ and m_pW carry the data set's second and fourth
+    // signal arrays as far as it has them (empty otherwise).
+    std::vector<float> m_pX, m_pY, m_pQcmResistance, m_pPeriodX, m_pPeriodY;
+    std::vector<float> m_pZ, m_pW;
+
+private:
+    void AllocateBlocks(size_t dataLength);
+    // Runs the switched-on sections; false when memory ran out on the way.
+    bool WriteSections();
+    void FreeDataBlocks(bool periodsToo);
+    void FlushFile();
+
+    bool m_bBlocksOk = false;
+    // File target: the open temporary file, its path, the bytes not yet written, and
+    // whether a write failed.
+    int m_fd = -1;
+    std::string m_strTempFile;
+    std::string m_fileBuffer;
+    bool m_bWriteFailed = false;
+};
+
+// What a listing is filled from: the data set's parameter set, the document's present set
+// for the values that come from there (nullptr: all from `data`), where the plot kind and
+// peak definition come from, the models, the texts and the arrays.
+struct ListDataSource {
+    const ParamSet* data = nullptr;
+    const ParamSet* present = nullptr;
+    const ParamSet* peaks = nullptr; // nullptr: `data`
+    int32_t setupModel = 0, model = 0, modelSuffix = 0;
+    std::string header, note, dataFile, outFile;
+    std::span<const float> x, y, z, w;
+};
+
+// Fills `list` with the text format options of `settings` and the data set of `src`. With
+// "CV Selected Segments" off, From and To in `settings` first become 1 and the data set's
+// whole segment count (at least 1) and stay so.
+void FillListData(CListData& list, CAppSettings& settings, const ListDataSource& src);
+
+// The listing's title of a technique id with the polarographic and stripping flags; nullptr
+// for an id without one.
+const char* ListingTechniqueTitle(int32_t technique, bool polarographic, bool stripping);
+
+} // namespace qrx

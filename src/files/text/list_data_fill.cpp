@@ -1,0 +1,181 @@
+// Filling a listing, and the document's listing of the data on display: View > Data Listing
+// and the text copy beside a save.
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "document/lb_doc.h"
+#include "document/ui_mode_flags.h"
+#include "files/text/list_data.h"
+
+namespace qrx {
+
+namespace {
+
+using L = CListData;
+using S = CAppSettings;
+
+// The text format options and the program-wide settings a listing copies, one row each.
+struct OptionRow {
+    int32_t L::*member;
+    int32_t S::*setting;
+};
+constexpr OptionRow kOptionRows[] = {
+    {&L::m_bMemo, &S::g_bTextMemo},
+    {&L::m_bParameters, &S::g_bTextParameters},
+    {&L::m_bResults, &S::g_bTextResults},
+    {&L::m_bNumericData, &S::g_bTextNumericData},
+    {&L::m_bSpmHeader, &S::g_bTextSpmHeader},
+    {&L::m_bDigiSim, &S::g_bTextDigiSim},
+    {&L::m_bExcel3D, &S::g_bTextExcel3D},
+    {&L::m_b3ColumnImpedance, &S::g_bText3ColumnImpedance},
+    {&L::m_bCharge, &S::g_bTextCharge},
+    {&L::m_bChargeResetEverySegment, &S::g_bTextChargeResetEverySegment},
+    {&L::m_bTime, &S::g_bTextTime},
+    {&L::m_bBatteryCp, &S::g_bTextBatteryCp},
+    {&L::m_bSegmentSeparator, &S::g_bTextSegmentSeparator},
+    {&L::m_iSeparator, &S::g_nTextSeparator},
+    {&L::m_iSigFigures, &S::g_nTextSigFigures},
+    {&L::m_iTextInt, &S::g_nTextPointInterval},
+    {&L::m_iCompareWithPrevious, &S::g_nTextCompareWithPrevious},
+    {&L::m_iSegmentFrom, &S::g_nTextSegmentFrom},
+    {&L::m_iSegmentTo, &S::g_nTextSegmentTo},
+    {&L::m_bRefElectrode, &S::g_bEvsRefElectrode},
+    {&L::m_bCathodicPositive, &S::g_bCathodicPositive},
+    {&L::m_bReportPeakArea, &S::g_bReportPeakArea},
+    {&L::m_bReportPeakPotential, &S::g_bReportPeakPotential},
+    {&L::m_bReportHalfPeak, &S::g_bReportHalfPeak},
+    {&L::m_bReportPeakCurrent, &S::g_bReportPeakCurrent},
+};
+
+// Header words and run date of the data set.
+struct WordRow {
+    int32_t L::*member;
+    int32_t ParamSet::*field;
+};
+constexpr WordRow kWordRows[] = {
+    {&L::m_bPolarographic, &ParamSet::m_bPolarographic},
+    {&L::m_bFourElectrode, &ParamSet::m_bFourElectrode},
+    {&L::m_bSrcExperiment, &ParamSet::m_bSourceExperiment},
+    {&L::m_bSrcIntDummy, &ParamSet::m_bSourceDummy},
+    {&L::m_bSrcSimulation, &ParamSet::m_bSourceSimulation},
+    {&L::m_bSrcFit, &ParamSet::m_bSourceFit},
+    {&L::m_bStripping, &ParamSet::m_bStripping},
+    {&L::m_iTechnique, &ParamSet::m_nTechnique},
+    {&L::m_iPointCount, &ParamSet::m_nPointCount},
+    {&L::m_iYear, &ParamSet::m_nRunYear},
+    {&L::m_iMonth, &ParamSet::m_nRunMonth},
+    {&L::m_iDay, &ParamSet::m_nRunDay},
+    {&L::m_iHour, &ParamSet::m_nRunHour},
+    {&L::m_iMinute, &ParamSet::m_nRunMinute},
+    {&L::m_iSecond, &ParamSet::m_nRunSecond},
+};
+
+// What the document side takes from the present set rather than from the data on display:
+// the centre (open-circuit) potential, the long-move axis, the image kind and its option,
+// the image point counts and the switch words behind them.
+constexpr int32_t ParamSet::*kPresentWords[] = {
+    &ParamSet::m_nLongMove,    &ParamSet::m_nSecmMode,    &ParamSet::m_nSecmOption,
+    &ParamSet::m_nPointCount2, &ParamSet::m_nPointCount3, &ParamSet::m_bCenterAtOcp,
+};
+
+// The whole segment count of a data set as the From/To rule takes it: at least 1.
+int32_t WholeSegments(float segments)
+{
+    if (!(segments >= 1.0f) || segments >= 2.0e9f) return 1;
+    return int32_t(segments);
+}
+
+// Copies as much of `from` as fits into the block `to`.
+void CopyPrefix(std::span<const float> from, std::vector<float>& to)
+{
+    std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
+}
+
+} // namespace
+
+void FillListData(CListData& l, CAppSettings& s, const ListDataSource& src)
+{
+    const ParamSet& d = *src.data;
+    if (!s.g_bTextSelectedSegments) {
+        // The whole data set, and the options say so afterwards.
+        s.g_nTextSegmentFrom = 1;
+        s.g_nTextSegmentTo = WholeSegments(d.m_fSegments);
+    }
+    for (const OptionRow& r : kOptionRows) l.*r.member = s.*r.setting;
+    l.m_strRefElectrode = s.g_strRefElectrode;
+
+    l.m_set = d;
+    if (src.present) {
+        l.m_set.m_fCenterE = src.present->m_fCenterE;
+        for (int32_t ParamSet::*w : kPresentWords) l.m_set.*w = src.present->*w;
+        std::copy(std::begin(src.present->m_nReservedD), std::end(src.present->m_nReservedD),
+                  std::begin(l.m_set.m_nReservedD));
+    }
+    for (const WordRow& r : kWordRows) l.*r.member = d.*r.field;
+    std::copy(std::begin(d.m_bProcessed), std::end(d.m_bProcessed), std::begin(l.m_bProc));
+    l.m_iSetupModel = src.setupModel;
+    l.m_iModel = src.model;
+    l.m_iModelSuffix = src.modelSuffix;
+
+    const ParamSet& peaks = src.peaks ? *src.peaks : d;
+    l.m_iPlotKind = peaks.m_nDisplayMode;
+    l.m_iPeakShape = peaks.m_nPeakShape;
+    l.m_iPeakPolarity = peaks.m_nPeakPolarity;
+    l.m_fMinHalfWidth = peaks.m_fPeakRange;
+    l.m_fMaxHalfWidth = peaks.m_fPeakWidthMax;
+    l.m_fPeakThreshold = peaks.m_fPeakThreshold;
+
+    std::copy(std::begin(d.m_nPartEnd), std::end(d.m_nPartEnd), std::begin(l.m_iSsfSegmentEnd));
+    std::copy(std::begin(d.m_fStepE), std::end(d.m_fStepE), std::begin(l.m_fStepE));
+    std::copy(std::begin(d.m_fStepT), std::end(d.m_fStepT), std::begin(l.m_fStepTime));
+    std::copy(std::begin(d.m_fSegInitE), std::end(d.m_fSegInitE), std::begin(l.m_fStepE2));
+    std::copy(std::begin(d.m_fSegFinalE), std::end(d.m_fSegFinalE), std::begin(l.m_fStepTime2));
+    std::copy(std::begin(d.m_fSegScanRate), std::end(d.m_fSegScanRate), std::begin(l.m_fStepRate));
+
+    l.m_strHeader = src.header;
+    l.m_strNote = src.note;
+    l.m_strDataFile = src.dataFile;
+    l.m_strOutFile = src.outFile;
+
+    if (!l.HasBlocks()) return;
+    CopyPrefix(src.x, l.m_pX);
+    CopyPrefix(src.y, l.m_pY);
+    try {
+        l.m_pZ.assign(src.z.begin(), src.z.end());
+        l.m_pW.assign(src.w.begin(), src.w.end());
+    } catch (const std::bad_alloc&) {
+        l.DropBlocks();
+    }
+}
+
+int CLbDoc::WriteDataListing(int target)
+{
+    auto list = std::make_unique<CListData>();
+    ListDataSource src;
+    src.data = &m_displayedParams;
+    src.present = &m_presentParams;
+    src.peaks = &m_displayedParams;
+    src.setupModel = m_nModel;
+    src.model = m_displayedParams.m_nDataModel;
+    src.modelSuffix = m_displayedParams.m_nModelSuffix;
+    src.header = m_presentParams.m_strHeader;
+    src.note = m_presentParams.m_strNote;
+    src.dataFile = m_strFilePath;
+    src.outFile = m_strListingPath;
+    src.x = m_pXRaw;
+    src.y = m_pYRaw;
+    src.z = m_pY2Raw;
+    src.w = m_pWRaw;
+    FillListData(*list, g_appSettings, src);
+    if (target == 0) return list->ShowOnScreen();
+    return list->WriteToFile();
+}
+
+void CLbDoc::OnDataListing()
+{
+    if (m_bRunning || g_bCircuitEditorMode) return;
+    WriteDataListing(0);
+}
+
+} // namespace qrx

@@ -1,0 +1,244 @@
+// The fillers and the commands that list: View > Data Listing and the text copy of the data
+// on display, the data-file side's text files, and the From/To rule of "CV Selected Segments".
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "commands/command_ids.h"
+#include "document/app_settings.h"
+#include "document/lb_doc.h"
+#include "document/ui_mode_flags.h"
+#include "files/data_file_doc.h"
+#include "files/data_file_rec.h"
+#include "files/text/list_data.h"
+#include "platform/scripted/scripted_host.h"
+#include "platform/ui/command.h"
+#include "support/small_cv.h"
+
+namespace qrx {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DialogScript;
+
+class ListingCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host_.Install();
+        const char* root = std::getenv("QRX_TEST_TMP");
+        dir_ = fs::path(root && *root ? root : "/tmp") / "files_text" / "commands";
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        saved_ = g_appSettings;
+        g_appSettings = CAppSettings();
+        doc_ = std::make_unique<CLbDoc>();
+        ASSERT_TRUE(doc_->AllocateDataArrays(size_t(g_nDataLength)));
+        test::FillSmallCv(*doc_, 24, -0.2f, 0.6f, [](float, float e) { return 1e-6f * e; });
+        doc_->m_presentParams.m_fSegments = 6.0f;
+        doc_->CommitSetupToData();
+    }
+    void TearDown() override
+    {
+        doc_.reset();
+        g_appSettings = saved_;
+        g_bCircuitEditorMode = 0;
+    }
+
+    // What the next "Data List" dialog was filled with (read when it opens).
+    struct Seen {
+        int shown = 0;
+        int32_t technique = -1, model = -1, setupModel = -1, from = -1, to = -1, toScreen = -1;
+        float centerE = 0, initE = 0;
+        std::string dataFile, header;
+    };
+    void WatchListing(Seen& seen)
+    {
+        host_.QueueDialog(DialogScript(kDataListDialogId)
+                              .Do([&seen](platform::Dialog& d) {
+                                  const auto& l = static_cast<const CListData&>(d);
+                                  ++seen.shown;
+                                  seen.technique = l.m_iTechnique;
+                                  seen.model = l.m_iModel;
+                                  seen.setupModel = l.m_iSetupModel;
+                                  seen.from = l.m_iSegmentFrom;
+                                  seen.to = l.m_iSegmentTo;
+                                  seen.toScreen = l.m_bToScreen;
+                                  seen.centerE = l.m_set.m_fCenterE;
+                                  seen.initE = l.m_set.m_fInitE;
+                                  seen.dataFile = l.m_strDataFile;
+                                  seen.header = l.m_strHeader;
+                              })
+                              .Ok());
+    }
+
+    platform::ScriptedHost host_;
+    fs::path dir_;
+    CAppSettings saved_;
+    std::unique_ptr<CLbDoc> doc_;
+};
+
+TEST_F(ListingCommands, DataListingShowsTheDisplayedDataWithThePresentExceptions)
+{
+    CLbDoc& d = *doc_;
+    d.m_nModel = 660;
+    d.m_displayedParams.m_nDataModel = 760;
+    d.m_displayedParams.m_fInitE = -0.25f;
+    d.m_presentParams.m_fInitE = 0.75f; // the next run's: not listed
+    d.m_displayedParams.m_fCenterE = 0.1f;
+    d.m_presentParams.m_fCenterE = 0.3f; // the centre potential comes from the present set
+    d.m_presentParams.m_strHeader = "my header";
+    d.m_strFilePath = "/data/run1.bin";
+    Seen seen;
+    WatchListing(seen);
+    d.OnDataListing();
+    ASSERT_EQ(seen.shown, 1);
+    EXPECT_EQ(host_.Dialogs().back().caption, "Data List");
+    EXPECT_EQ(host_.Dialogs().back().result, platform::IDOK);
+    EXPECT_EQ(seen.toScreen, 1);
+    EXPECT_EQ(seen.technique, 0);
+    EXPECT_EQ(seen.model, 760);
+    EXPECT_EQ(seen.setupModel, 660);
+    EXPECT_FLOAT_EQ(seen.initE, -0.25f);
+    EXPECT_FLOAT_EQ(seen.centerE, 0.3f);
+    EXPECT_EQ(seen.dataFile, "/data/run1.bin");
+    EXPECT_EQ(seen.header, "my header");
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+}
+
+TEST_F(ListingCommands, DataListingIsRefusedWhileRunningOrInTheCircuitEditor)
+{
+    for (const int circuit : {0, 1}) {
+        doc_->m_bRunning = 1 - circuit;
+        g_bCircuitEditorMode = circuit;
+        doc_->OnDataListing();
+    }
+    EXPECT_TRUE(host_.Dialogs().empty());
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+}
+
+TEST_F(ListingCommands, SelectedSegmentsOffListsTheWholeDataSetAndSaysSoInTheOptions)
+{
+    struct Case {
+        float segments;
+        int32_t selected;
+        int32_t from, to; // afterwards
+    };
+    const Case cases[] = {
+        {6.0f, 0, 1, 6},
+        {6.9f, 0, 1, 6}, // truncated
+        {0.0f, 0, 1, 1}, // no segments: at least 1
+        {6.0f, 1, 2, 3}, // the user's range stays
+    };
+    for (const Case& c : cases) {
+        g_appSettings.g_bTextSelectedSegments = c.selected;
+        g_appSettings.g_nTextSegmentFrom = 2;
+        g_appSettings.g_nTextSegmentTo = 3;
+        doc_->m_displayedParams.m_fSegments = c.segments;
+        doc_->m_strListingPath = (dir_ / "seg.txt").string();
+        ASSERT_EQ(doc_->WriteDataListing(1), 1) << c.segments;
+        EXPECT_EQ(g_appSettings.g_nTextSegmentFrom, c.from) << c.segments;
+        EXPECT_EQ(g_appSettings.g_nTextSegmentTo, c.to) << c.segments;
+        Seen seen;
+        WatchListing(seen);
+        ASSERT_EQ(doc_->WriteDataListing(0), 1);
+        EXPECT_EQ(seen.from, c.from) << c.segments;
+        EXPECT_EQ(seen.to, c.to) << c.segments;
+    }
+    EXPECT_TRUE(fs::exists(dir_ / "seg.txt"));
+}
+
+TEST_F(ListingCommands, FillerCopiesOptionsTextsAndArrays)
+{
+    g_appSettings.g_nTextSeparator = 2;
+    g_appSettings.g_nTextSigFigures = 7;
+    g_appSettings.g_nTextPointInterval = 5000; // kept until the configuration is read again
+    g_appSettings.g_bTextDigiSim = 1;
+    g_appSettings.g_bEvsRefElectrode = 1;
+    g_appSettings.g_strRefElectrode = "SCE";
+    ParamSet data;
+    data.m_nTechnique = 9;
+    data.m_bPolarographic = 1;
+    data.m_bProcessed[11] = 1;
+    data.m_nRunMonth = 7;
+    data.m_nPartEnd[3] = 42;
+    data.m_fSegInitE[1] = 0.5f;
+    data.m_nPeakShape = 1;
+    ParamSet peaks;
+    peaks.m_nPeakShape = 2;
+    peaks.m_fPeakThreshold = 0.25f;
+    const std::vector<float> x = {1, 2, 3}, y = {4, 5, 6, 7}, z = {8};
+    CListData l(8);
+    ListDataSource src;
+    src.data = &data;
+    src.peaks = &peaks;
+    src.model = 700;
+    src.modelSuffix = 3;
+    src.outFile = "/out.txt";
+    src.x = x;
+    src.y = y;
+    src.z = z;
+    FillListData(l, g_appSettings, src);
+    EXPECT_EQ(l.m_iSeparator, 2);
+    EXPECT_EQ(l.m_iSigFigures, 7);
+    EXPECT_EQ(l.m_iTextInt, 5000);
+    EXPECT_EQ(l.m_bDigiSim, 1);
+    EXPECT_EQ(l.m_bRefElectrode, 1);
+    EXPECT_EQ(l.m_strRefElectrode, "SCE");
+    EXPECT_EQ(l.m_iTechnique, 9);
+    EXPECT_EQ(l.m_bPolarographic, 1);
+    EXPECT_EQ(l.m_bProc[11], 1);
+    EXPECT_EQ(l.m_iMonth, 7);
+    EXPECT_EQ(l.m_iSsfSegmentEnd[3], 42);
+    EXPECT_FLOAT_EQ(l.m_fStepE2[1], 0.5f);
+    EXPECT_EQ(l.m_iPeakShape, 2); // from the peak source, not the data set
+    EXPECT_FLOAT_EQ(l.m_fPeakThreshold, 0.25f);
+    EXPECT_EQ(l.m_iModel, 700);
+    EXPECT_EQ(l.m_iModelSuffix, 3);
+    EXPECT_EQ(l.m_strOutFile, "/out.txt");
+    EXPECT_EQ(l.m_pX, (std::vector<float>{1, 2, 3, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(l.m_pY, (std::vector<float>{4, 5, 6, 7, 0, 0, 0, 0}));
+    EXPECT_EQ(l.m_pZ, z);
+    EXPECT_TRUE(l.m_pW.empty());
+}
+
+TEST_F(ListingCommands, DataFileSidePrintsThePresentModelAndWritesTheFile)
+{
+    auto rec = std::make_unique<CDataFileRec>();
+    FillRecordFromDocument(*rec, *doc_, "Ag/AgCl", 600);
+    rec->m_hdr[2] = 601; // the record's own model: not printed
+    doc_->m_presentParams.m_nDataModel = 760;
+    doc_->m_presentParams.m_nModelSuffix = 2;
+    const std::string path = (dir_ / "conv.txt").string();
+    EXPECT_EQ(doc_->WriteTextFile(*rec, path), 1);
+    EXPECT_TRUE(fs::exists(path));
+
+    // On the screen (List Data File) the same filling, watched.
+    Seen seen;
+    WatchListing(seen);
+    EXPECT_EQ(doc_->ListRecordOnScreen(*rec, path), 1);
+    EXPECT_EQ(seen.model, 760);
+    EXPECT_EQ(seen.dataFile, path);
+    EXPECT_EQ(seen.to, 6);
+
+    // A folder that does not exist.
+    EXPECT_EQ(doc_->WriteTextFile(*rec, (dir_ / "nowhere" / "x.txt").string()), 0);
+    EXPECT_EQ(host_.LastMessageText(), "Can not open file for write");
+}
+
+TEST_F(ListingCommands, BothListingCommandsAreRouted)
+{
+    platform::CommandTarget target;
+    RegisterDocumentFileListCommands(target, *doc_);
+    for (const int id : {ID_DATA_LISTING, ID_LIST_DATA_FILE}) EXPECT_TRUE(target.HasCommandHandler(id)) << id;
+    Seen seen;
+    WatchListing(seen);
+    target.ExecuteCommand(ID_DATA_LISTING);
+    EXPECT_EQ(seen.shown, 1);
+}
+
+} // namespace
+} // namespace qrx

@@ -19,6 +19,7 @@
 #include "link/emulator_ports.h"
 #include "link/serial_link.h"
 #include "platform/clock/clock.h"
+#include "platform/gfx/recording_backend.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
 #include "run/ac_front_end.h"
@@ -418,6 +419,46 @@ TEST_F(SweepTest, DescendingEndsAtTheFirstPointBelowLow)
     const auto frames = Frames();
     EXPECT_TRUE(std::none_of(frames.begin() + static_cast<std::ptrdiff_t>(before), frames.end(),
                              [](const auto& f) { return f.code == 53 || f.code == 54; }));
+}
+
+// The live plot of a sweep: the Bode panes over log Low .. log High, a status line per point,
+// the remaining time.
+TEST_F(SweepTest, LivePlotPanesAndStatusLines)
+{
+    Start("r:1000");
+    platform::RecordingBackend backend;
+    platform::DeviceContext dc(backend);
+    E().m_nClientWidth = 1000;
+    E().m_nClientHeight = 700;
+    E().m_block.I(180) = 200;
+    E().m_block.I(182) = 9700;
+    E().m_fImpFrequency[0] = 500.0f;
+    E().m_fImpFrequency[1] = 1000.0f;
+    for (int b = 0; b < kSweepBands; ++b) E().m_nImpPointsPerDecade[b] = 10;
+    E().RunImpedance(&dc);
+    ASSERT_EQ(E().m_nPointCount, 11); // band 4 has no test against Low: down to 100 Hz
+    const ParamBlock& b = E().m_block;
+    EXPECT_LE(b.F(86), std::log10(500.0f) + 1e-4f);
+    EXPECT_GE(b.F(87), 3.0f - 1e-4f);
+    EXPECT_LE(b.F(92), -5.0f);
+    EXPECT_GE(b.F(93), 45.0f);
+    int lines = 0;
+    bool remaining = false;
+    std::string last;
+    for (const std::string& t : backend.Texts()) {
+        if (t.rfind("Freq=", 0) == 0) {
+            ++lines;
+            last = t;
+            EXPECT_NE(t.find("Hz  Z="), std::string::npos) << t;
+            EXPECT_NE(t.find("AutoSens="), std::string::npos) << t;
+        }
+        if (t.find("remaining") != std::string::npos) remaining = true;
+    }
+    EXPECT_GE(lines, 1);
+    EXPECT_TRUE(remaining);
+    // The last point's line goes out at the end (blanks may follow to wipe a longer one).
+    const std::string expected = SweepStatusLine(4, false, E().XBuffer()[10], E().m_fZmag, E().m_fZphase, b.F(473));
+    EXPECT_EQ(last.substr(0, expected.size()), expected);
 }
 
 TEST_F(SweepTest, SkippedBandsSendNothingAndNoUploadAboveOneHundredHertz)

@@ -418,6 +418,9 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     w->doc->m_hooks.runIdlePass = [this] {
         if (m_pMainFrame) m_pMainFrame->Frame().SendIdleUpdate();
     };
+    w->doc->m_hooks.updatePauseButton = [this] {
+        if (m_pMainFrame) m_pMainFrame->UpdatePauseButton();
+    };
     w->doc->m_stateHooks.closeDocument = [w] { w->closePending = true; };
     m_windows.push_back(std::move(window));
 

@@ -201,6 +201,8 @@ public:
         std::function<void()> prepareDisplayData; // told after every preparation
         // Puts what an operation drew into the view's image on screen.
         std::function<void()> showDrawing;
+        // Shows the Pause / Resume button's new state at once (a run does not go idle).
+        std::function<void()> updatePauseButton;
     };
     Hooks m_hooks;
 
@@ -489,6 +491,12 @@ public:
     float m_fCompR = 0.0f, m_fUncompR = 0.0f;
     // The prepared data file name of the last run (program folder); written with auto-save.
     std::string m_strRunFilePath;
+    // The last impedance run's result, offered to the next impedance run at the same
+    // amplitude: its frequency, value, amplitude and nine impedance words.
+    int32_t m_bImpStored = 0;
+    float m_fImpStoredFrequency = 0.0f, m_fImpStoredValue = 0.0f, m_fImpStoredAmplitude = 0.0f;
+    int32_t m_nImpStoredWords[9] = {};
+    int32_t m_bCpCurrentPane = 0; // the last CP run showed its current pane
 
     // ===== operations a paint of the plot view starts (document/paint_requests.cpp) =====
 public:

@@ -195,14 +195,7 @@ std::string SweepStatusLine(int band, bool manual, float hz, float zmag, float p
 void FillImpedanceRunSettings(const CLbDoc& doc, CRunEngine& e)
 {
     const ParamSet& p = doc.m_presentParams;
-    e.m_fImpFrequency[0] = p.m_fLowFreq;
-    e.m_fImpFrequency[1] = p.m_fHighFreq;
-    e.m_fImpFrequency[2] = p.m_fImpValue;
-    e.m_fImpFrequency[3] = p.m_fMeasTime;
-    e.m_nImpMode = p.m_nImpedanceMode;
-    e.m_nBiasDcMode = p.m_nIBias;
     for (int b = 0; b < kSweepBands; ++b) {
-        e.m_nImpPointsPerDecade[b] = p.m_nImpPointsPerDecade[b];
         e.m_fBandAverage[b] = p.m_fCycles[b];
         e.m_nBandSens[b] = doc.m_nImpBandSens[b];
     }

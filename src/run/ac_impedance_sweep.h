@@ -84,9 +84,9 @@ float SweepRunTimeEstimate(const SweepEstimateInput& in, bool fastPort, bool asc
 // in A/V, automatic or manual form, trailing blanks as the line has them.
 std::string SweepStatusLine(int band, bool manual, float hz, float zmag, float phase, float ampsPerVolt);
 
-// The impedance run settings of the document's present parameters put into the engine: Low
-// and High Frequency, points per decade, the bands' average-or-cycles and sensitivities, the
-// DC bias mode and the measurement mode.
+// The bands' settings of the document's present parameters put into the engine: the
+// average-or-cycles of each band and its sensitivity (the run executor fills the rest of the
+// impedance words: Low and High Frequency, points per decade, bias and measurement mode).
 void FillImpedanceRunSettings(const CLbDoc& doc, CRunEngine& e);
 
 } // namespace qrx

@@ -11,12 +11,14 @@
 #include "document/program_version.h"
 #include "document/ui_mode_flags.h"
 #include "link/instr_command.h"
+#include "link/protocol_constants.h"
 #include "platform/clock/local_time.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "run/ac_impedance_sweep.h"
 #include "run/filter_calc.h"
+#include "run/open_circuit_dialog.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
 #include "run/run_status_dialog.h"
@@ -26,6 +28,18 @@
 namespace qrx {
 
 namespace {
+
+// Block words of the step values (6), step times, segment starts, ends and rates, and the
+// twelve end indexes of the step functions.
+constexpr int kBlockStepValue = 0;
+constexpr int kBlockStepTime = 12;
+constexpr int kBlockSegmentStart = 24;
+constexpr int kBlockSegmentEnd = 36;
+constexpr int kBlockSegmentRate = 48;
+constexpr int kBlockStepEnds = 416;
+// The display kind of step-sweep data without the auxiliary signal.
+constexpr int32_t kSsfDisplayKind = 14;
+constexpr const char* kRunUnsavedTitle = "Run Unsaved";
 
 bool OneOf(int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
 
@@ -95,7 +109,7 @@ void ApplyHardwareOption(CLbDoc& doc)
             if (s > 6) doc.m_nHwOptionMode = 2;
             if (t == TECH_IMP) doc.m_nHwOptionMode = 22;
             break;
-        case kHwOptionBooster:
+        case kHardwareOptionBooster:
             doc.m_nHwOptionMode = 3;
             if (t == TECH_CC && s > 11) {
                 platform::Beep();
@@ -105,7 +119,7 @@ void ApplyHardwareOption(CLbDoc& doc)
                 p.m_fSensitivity = 1e-5f;
             }
             break;
-        case 6:
+        case kHardwareOptionLiquidInterface:
             doc.m_nHwOptionMode = 4;
             if (s < 2) {
                 platform::Beep();
@@ -166,7 +180,22 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     e.m_nSensIndex2 = p.m_nSensIndex2;
     e.m_fSens = p.m_fSensitivity;
     e.m_fSens2 = p.m_fSensitivity2;
-    e.m_bSecondChannel = p.m_bSecondChannel;
+    e.m_bAutoSens = p.m_bAutoSensitivity;
+    e.m_bEnableFinalE = p.m_bFinalE;
+    // Filters: the five selections of Filter Setting, 0 automatic (resolved by the run entry).
+    e.m_nPotentialFilter = p.m_nFilter[0];
+    e.m_nIeFilter = p.m_nFilter[1];
+    e.m_nSignalFilter = p.m_nFilter[2];
+    e.m_nIeFilter2 = p.m_nFilter[3];
+    e.m_nSignalFilter2 = p.m_nFilter[4];
+    // The two-channel words: i2 recorded, the second electrode at E2, E2 scanning with E1 or
+    // held at an offset; the data's second channel; the auxiliary signal.
+    e.m_bSecondChannel = p.m_bSecondI;
+    e.m_bSecondElectrode = p.m_bElectrodeOn[1];
+    e.m_bE2Scan = p.m_bElectrodeScan[0];
+    e.m_bE2Offset = p.m_bE2DiffScan;
+    e.m_bTwoChannel = p.m_bSecondChannel;
+    e.m_block.I(175) = p.m_bAuxSignal;
     e.m_bSwapElectrodes = p.m_bSwapElectrodes;
     e.m_bStripping = p.m_bStripping;
     e.m_bUseDepositionE = p.m_bDepositionE;
@@ -176,6 +205,7 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     e.m_bInitEFromCell = doc.m_bInitEFromCell;
     e.m_fInitE = p.m_fInitE;
     e.m_fE2 = p.m_fE2;
+    e.m_fE2Offset = p.m_fE2Diff;
     e.m_fFinalE = p.m_fFinalE;
     e.m_fHighE = p.m_fHighE;
     e.m_fLowE = p.m_fLowE;
@@ -193,6 +223,10 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     e.m_fPeriod = p.m_fPulsePeriod;
     e.m_fAmplitude = p.m_fAmplitude;
     e.m_fFrequency = p.m_fFrequency;
+    e.m_fPhase = p.m_fPhase;
+    e.m_fEndCurrentRatio = p.m_fEndCurrentRatio;
+    e.m_fPreelectrolysisE = p.m_fPreelecE;
+    e.m_fHoldTime = p.m_fHoldTime;
     e.m_fDepositionE = p.m_fDepositionE;
     e.m_fQuietE = p.m_fQuietE;
     e.m_fDepositionTime = p.m_fDepositionTime;
@@ -205,6 +239,61 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
         e.m_fPrecondE[k] = p.m_fPrecondE[k];
         e.m_fPrecondTime[k] = p.m_fPrecondT[k];
     }
+    // The step values, step times and the six segments' start, end and rate.
+    for (int k = 0; k < 6; ++k) {
+        e.m_block.F(kBlockStepValue + k) = p.m_fStepE[k];
+        e.m_block.F(kBlockStepTime + k) = p.m_fStepT[k];
+        e.m_block.F(kBlockSegmentStart + k) = p.m_fSegInitE[k];
+        e.m_block.F(kBlockSegmentEnd + k) = p.m_fSegFinalE[k];
+        e.m_block.F(kBlockSegmentRate + k) = p.m_fSegScanRate[k];
+    }
+    for (int k = 0; k < 3; ++k) e.m_block.I(213 + k) = p.m_nGainE[k];
+    // Impedance and sampling words.
+    e.m_nImpMode = p.m_nImpedanceMode;
+    e.m_nNoiseMode = p.m_nEcnMode;
+    e.m_nBiasDcMode = p.m_nIBias;
+    e.m_fImpFrequency[0] = p.m_fLowFreq;
+    e.m_fImpFrequency[1] = p.m_fHighFreq;
+    for (int k = 0; k < 11; ++k) e.m_nImpPointsPerDecade[k] = p.m_nImpPointsPerDecade[k];
+    for (int k = 0; k < 9; ++k) e.m_fImpCycles[k] = p.m_fCycles[k];
+    if (OneOf(p.m_nTechnique, {TECH_IMP, TECH_IMPT, TECH_IMPE})) {
+        // A stored impedance belongs to the amplitude it was measured with.
+        if (doc.m_bImpStored && doc.m_fImpStoredAmplitude != p.m_fAmplitude) doc.m_bImpStored = 0;
+        e.m_nFtImpedance = doc.m_bImpStored;
+        e.m_fImpFloat[0] = doc.m_fImpStoredFrequency;
+        e.m_block.F(61) = doc.m_fImpStoredValue;
+        for (int k = 0; k < 9; ++k) e.m_nImpWords[k] = doc.m_nImpStoredWords[k];
+    }
+    // Probe words.
+    e.m_fProbeE = p.m_fProbeE;
+    e.m_fSubstrateE = p.m_fSubtE;
+    e.m_fE2Pulse = p.m_fSubtEOn;
+    e.m_fIncrDistance = p.m_fIncrDist;
+    e.m_fIncrTime = p.m_fIncrTime;
+    e.m_fXDistance = p.m_fXDistance;
+    e.m_fYDistance = p.m_fYDistance;
+    e.m_fMaxIncr = p.m_fMaxIncr;
+    e.m_fWithdrawDistance = p.m_fWithdrawDist;
+    e.m_nProbeScanKind = p.m_nSecmMode;
+    e.m_nLongMoveAxis = p.m_nLongMove;
+    // Cell Control and the live plot's display options.
+    e.m_bKeepCellOn = a.g_bCellOnBetweenRuns;
+    e.m_bReturnToInitE = a.g_bReturnToInitE;
+    e.m_bRotateDuringDeposition = a.g_bRotateDuringDeposition;
+    e.m_bRotateDuringQuietTime = a.g_bRotateDuringQuiet;
+    e.m_bRotateDuringRun = a.g_bRotateDuringRun;
+    e.m_bRotateBetweenRuns = a.g_bRotateBetweenRuns;
+    e.m_bDummyCell = doc.m_bInternalDummyTest;
+    e.m_bPotAxisLeft = a.g_bPotentialAxisLeft;
+    e.m_bCurrentAxisUp = a.g_bCurrentAxisUp;
+    e.m_bInvertX = doc.m_bInvertX;
+    e.m_bInvertY = doc.m_bInvertY;
+    e.m_crCurve1 = a.g_clrCurve[0];
+    e.m_crCurve2 = a.g_clrCurve[1];
+    for (int k = 0; k < 8; ++k) e.m_crCurveMore[k] = a.g_clrCurve[2 + k];
+    e.m_nMarkerStyleOpt = a.g_nCurveLegend[0];
+    e.m_nCurveWidthOpt = a.g_nCurveSize[0];
+    e.m_block.I(179) = std::clamp(a.g_nScalesDuringRun, 1, 3);
     e.m_nLineFrequency = a.g_nLineFrequency;
     e.m_bCathodicPositive = a.g_bCathodicPositive;
     e.m_bFourElectrode = a.g_bFourElectrode;
@@ -247,10 +336,19 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     }
 }
 
-void CopyBack(CLbDoc& doc, const CRunEngine& e)
+// The instrument's information text as the data carry it: up to its first NUL, without
+// trailing blanks.
+std::string InstrumentText(const std::string& raw)
+{
+    std::string t = raw.substr(0, raw.find('\0'));
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\r' || t.back() == '\n')) t.pop_back();
+    return t;
+}
+
+// Date, header, the run's own values and the display words of the new data.
+void CopyRunIntoPresentSet(CLbDoc& doc, const CRunEngine& e, const platform::LocalDateTime& now)
 {
     ParamSet& p = doc.m_presentParams;
-    const platform::LocalDateTime now = platform::LocalNow();
     p.m_nRunYear = now.year;
     p.m_nRunMonth = now.month;
     p.m_nRunDay = now.day;
@@ -268,50 +366,115 @@ void CopyBack(CLbDoc& doc, const CRunEngine& e)
     p.m_bSourceFit = 0;
     std::fill(std::begin(p.m_bProcessed), std::end(p.m_bProcessed), 0);
 
+    // What the run measured or changed.
+    p.m_bSecondChannel = e.m_bTwoChannel;
     doc.m_bScanReversed = e.m_bScanReversed;
     p.m_nPointCount = e.m_nPointCount;
     p.m_nPointsPerSegment = e.m_nSegmentPoints;
+    p.m_fDepositionCharge = e.m_block.F(72);
+    p.m_bAuxSignal = e.m_block.I(175);
+    p.m_fCenterE = e.m_fEoc;
+    doc.m_bCpCurrentPane = e.m_bCpCurrentPane;
+    if (p.m_nTechnique == TECH_CP) p.m_fRunResult1 = e.m_fSampleInterval2;
     p.m_fInitE = e.m_fInitE;
     p.m_fFinalE = e.m_fFinalE;
     p.m_fHighE = e.m_fHighE;
     p.m_fLowE = e.m_fLowE;
     p.m_fScanRate = e.m_fScanRate;
     p.m_fIncrE = e.m_fIncrE;
+    p.m_fInitPN = e.m_fInitPN;
     p.m_fSegments = e.m_fSegments;
     p.m_fSampleInterval = e.m_fSampleInterval;
+    p.m_fPulseWidth = e.m_fPulseWidth;
+    p.m_fPulseWidth2 = e.m_fPulseWidth2;
+    p.m_fSampleWidth = e.m_fSampleWidth;
+    p.m_fRunTime = e.m_fRunTimeParam;
+    p.m_fPulsePeriod = e.m_fPeriod;
+    p.m_fAmplitude = e.m_fAmplitude;
+    p.m_fFrequency = e.m_fFrequency;
+    p.m_fLowFreq = e.m_fImpFrequency[0];
+    p.m_fHighFreq = e.m_fImpFrequency[1];
+    doc.m_fCompR = e.m_block.F(60);
     p.m_fCurrent = e.m_fCurrent1;
     p.m_fCurrent2 = e.m_fCurrent2;
-    doc.m_fCompR = e.m_block.F(60);
+    for (int k = 0; k < 6; ++k) {
+        p.m_fStepE[k] = e.m_block.F(kBlockStepValue + k);
+        p.m_fStepT[k] = e.m_block.F(kBlockStepTime + k);
+        p.m_fSegInitE[k] = e.m_block.F(kBlockSegmentStart + k);
+        p.m_fSegFinalE[k] = e.m_block.F(kBlockSegmentEnd + k);
+        p.m_fSegScanRate[k] = e.m_block.F(kBlockSegmentRate + k);
+    }
+    // The end index of each step or sequence of the step functions.
+    for (int k = 0; k < 12; ++k) p.m_nPartEnd[k] = e.m_block.I(kBlockStepEnds + k);
+    p.m_fRunResult2 = e.m_fPreelectrolysisCurrent;
+    p.m_fGraphValue1 = 0.0f;
+    p.m_fGraphValue2 = 0.0f;
+
+    const int t = p.m_nTechnique;
+    const bool impedance = OneOf(t, {TECH_IMP, TECH_IMPT, TECH_IMPE});
+    if (impedance) {
+        // The impedance just measured serves the next run at the same amplitude.
+        doc.m_bImpStored = 1;
+        doc.m_fImpStoredFrequency = e.m_fImpFloat[0];
+        doc.m_fImpStoredValue = e.m_block.F(61);
+        doc.m_fImpStoredAmplitude = p.m_fAmplitude;
+        for (int k = 0; k < 9; ++k) doc.m_nImpStoredWords[k] = e.m_nImpWords[k];
+    }
+    if (!g_strInstrumentInfo.empty()) p.m_strSerialNumber = InstrumentText(g_strInstrumentInfo);
 
     // Display words of the new data.
-    if (p.m_nTechnique <= 3) {
+    if (t <= TECH_TAFEL) {
         p.m_nFirstSegment = 1;
         p.m_nLastSegment = static_cast<int32_t>(p.m_fSegments);
-    } else {
+        p.m_nDisplayMode = 0;
+    } else if (t == TECH_TPA) {
+        p.m_nDisplayMode = p.m_fIncrE != 0.0f ? 1 : 0; // against the stepped potential
+    } else if (t == TECH_DDPA) {
+        p.m_bSecondChannel = 1;
+    } else if (t == TECH_SSF) {
+        p.m_nDisplayMode = p.m_bAuxSignal ? 0 : kSsfDisplayKind;
+    } else if (!impedance) {
         p.m_nFirstSegment = 0;
         p.m_nLastSegment = 0;
+        p.m_nDisplayMode = 0;
     }
+    std::fill(std::begin(p.m_nSpectrumOpt), std::end(p.m_nSpectrumOpt), 0);
+    p.m_nChannelShown = 0;
     p.m_nFirstIndex = 0;
     p.m_nLastIndex = e.m_nPointCount;
+}
+
+void CopyBack(CLbDoc& doc, const CRunEngine& e)
+{
+    ParamSet& p = doc.m_presentParams;
+    const platform::LocalDateTime now = platform::LocalNow();
+    CopyRunIntoPresentSet(doc, e, now);
 
     const size_t n = std::min({doc.m_pXRaw.size(), doc.m_pYRaw.size(), e.BufferSize(kBufX), e.BufferSize(kBufY)});
-    if (e.XBuffer() && e.YBuffer())
-        for (size_t k = 0; k < n; ++k) {
-            doc.m_pXRaw[k] = e.XBuffer()[k];
-            doc.m_pYRaw[k] = e.YBuffer()[k];
-        }
+    if (e.XBuffer() && e.YBuffer()) {
+        std::copy_n(e.XBuffer(), n, doc.m_pXRaw.begin());
+        std::copy_n(e.YBuffer(), n, doc.m_pYRaw.begin());
+    }
 
-    if (g_appSettings.g_bSmoothAfterRun && !OneOf(p.m_nTechnique, {12, 14, 23, 34})) {
+    if (g_appSettings.g_bSmoothAfterRun && !OneOf(p.m_nTechnique, {TECH_IMP, 12, 23, 34})) {
         const int32_t was = doc.m_bSmoothOverride;
         doc.m_bSmoothOverride = 1;
         doc.SmoothSegments();
         doc.m_bSmoothOverride = was;
     }
     if (!doc.m_bIrCompKeep) doc.m_bIrCompOn = 0;
+    // The mouse modes of the plot end with the old data, and no fitted curve follows it.
+    doc.m_bBaselineMode = 0;
+    doc.m_bPointModifyMode = 0;
+    doc.m_bManualResultsMode = 0;
+    doc.m_bCvFitCurve = 0;
 
     if (!doc.m_bSeriesRun) {
         doc.CommitSetupToData();
+        doc.m_strTitleText = kRunUnsavedTitle;
+        doc.m_bTitleRefresh = 1;
         doc.m_bDataSaved = 0;
+        if (doc.m_nPlotMode == 1 || doc.m_nPlotMode == 2) doc.m_nPlotMode = 0;
         doc.PrepareDisplayData();
         platform::Beep();
     }
@@ -355,6 +518,8 @@ int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc)
         p.m_fHighE += inc[2];
         p.m_fLowE += inc[3];
         p.m_fE2 += inc[4];
+        // E2..E8 of the step values.
+        for (int k = 1; k <= 7; ++k) p.m_fStepE[k] += inc[3 + k];
     }
     if (!ApplyOpenCircuitOptions(doc)) {
         // Without a link there is no rest potential: nothing is substituted and nothing runs.
@@ -373,7 +538,9 @@ int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc)
     const int result = engine->Run(dc);
     EndRunWords(doc);
     if (!result) {
+        // Nothing is copied back: the displayed data, their title and m_bDataSaved stay.
         doc.m_bRunFailed = 1;
+        if (doc.m_nPlotMode == 1 || doc.m_nPlotMode == 2) doc.m_nPlotMode = 0;
         doc.UpdateAllViews();
         return 0;
     }
@@ -416,6 +583,8 @@ void OnRunExperiment(CLbDoc& doc)
     doc.m_overlayFiles.clear();
     doc.m_parallelFiles.clear();
     doc.RequestExperiment();
+    // The menus and toolbars show the run at once.
+    doc.RunIdlePass();
 }
 
 static bool RunControlsLive(const CLbDoc& doc) { return doc.m_bRunning && !g_bSimToolbarShown; }
@@ -424,6 +593,7 @@ void OnPauseResume(CLbDoc& doc)
 {
     if (!RunControlsLive(doc)) return;
     g_bPaused = g_bPaused ? 0 : 1;
+    if (doc.m_hooks.updatePauseButton) doc.m_hooks.updatePauseButton();
 }
 
 void OnStopRun(CLbDoc& doc)
@@ -454,7 +624,8 @@ void OnZeroTime(CLbDoc& doc)
 
 void OnOpenCircuitPotential(CLbDoc& doc)
 {
-    if (doc.m_bRunning || g_bSimToolbarShown) return;
+    if (doc.m_bRunning || g_bSimToolbarShown || g_bCircuitEditorMode) return;
+    COpenCirE dlg;
     CRunEngine e;
     e.m_nModel = doc.m_nModel;
     platform::SetCursor(platform::CursorShape::Wait);
@@ -464,9 +635,8 @@ void OnOpenCircuitPotential(CLbDoc& doc)
         doc.ShowError(12);
         return;
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.5f", eoc);
-    platform::MessageBox(std::string("Open Circuit Potential (V): ") + text, "Open Circuit Potential Measurement");
+    dlg.m_fPotential = eoc;
+    dlg.DoModal();
 }
 
 void RegisterRunControlCommands(platform::CommandTarget& target, CLbDoc& doc)

@@ -14,8 +14,6 @@ namespace qrx {
 
 // Current limit in A of CP, PSA, CPCR and ISTEP without the current booster.
 inline constexpr float kCurrentLimitWithoutBooster = 0.25f;
-// The answer of the hardware option query that means a current booster (option byte 3 + 2).
-inline constexpr int kHwOptionBooster = 5;
 
 // A potential taken to the nearest multiple of 1 mV, halves away from zero.
 inline float RoundToMillivolt(float volts)

@@ -3,7 +3,9 @@
 // paint hook, and the words, increments, substitutions and file names are seen afterwards.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "link/emulator_ports.h"
 #include "platform/clock/local_time.h"
 #include "platform/paths/paths.h"
+#include "platform/scripted/scripted_host.h"
+#include "run/open_circuit_dialog.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
@@ -77,13 +81,15 @@ protected:
         RegisterRunLoop(RunLoop::Cv, [this](CRunEngine& e, platform::DeviceContext*) {
             ++loops_;
             seenInitE_.push_back(e.m_fInitE);
+            if (inspect_) inspect_(e);
             DataModeLayout layout;
             ASSERT_TRUE(DataModeLayoutOf(DataLoop::CvLsv, 3, &layout));
             if (hangAfterBytes_ >= 0)
                 Emu(1).SetStreamHangupAfter(static_cast<long>(Emu(1).Counts().sent) + hangAfterBytes_);
+            if (silenceMs_ > 0) e.m_nDataSilenceMs = silenceMs_;
             OnInstrument(1, [&](emulator::Instrument& i) {
-                i.StartActivity(std::make_unique<emulator::DataStreamActivity>(layout, emulator::PointFeed{}, points_,
-                                                                               1.0, i.NowMs()));
+                i.StartActivity(std::make_unique<emulator::DataStreamActivity>(
+                    layout, emulator::PointFeed{}, streamed_ >= 0 ? streamed_ : points_, 1.0, i.NowMs()));
                 return 0;
             });
             for (int k = 0; k < points_ && !e.m_bLinkLost && !e.m_block.I(172); ++k) {
@@ -93,6 +99,7 @@ protected:
                 e.YBuffer()[k] = v;
                 e.m_nPointCount = k + 1;
             }
+            if (finish_) finish_(e);
         });
     }
     void TearDown() override
@@ -130,7 +137,11 @@ protected:
     int points_ = 40;
     int loops_ = 0;
     long hangAfterBytes_ = -1; // the instrument hangs up this many bytes into the stream
+    int streamed_ = -1;        // the instrument sends only this many points (-1: all)
+    uint32_t silenceMs_ = 0;   // the silence the loop allows (0: the engine's own)
     std::vector<float> seenInitE_;
+    std::function<void(CRunEngine&)> inspect_; // looks at (and may change) the engine in the loop
+    std::function<void(CRunEngine&)> finish_;  // the same at the loop's end
 };
 
 TEST_F(RunExecutorTest, RunsEndToEndManyTimesWithIncrementsAndCleanWords)
@@ -255,6 +266,21 @@ TEST_F(RunExecutorTest, AHangUpMidRunKeepsThePointsSoFarAndMarksTheRunFailed)
     EXPECT_TRUE(AllRunWordsClear());
 }
 
+TEST_F(RunExecutorTest, ADataTimeOutKeepsThePointsSoFarAndMarksTheRunFailed)
+{
+    Begin();
+    points_ = 30;
+    streamed_ = 12; // then the instrument falls silent
+    silenceMs_ = 300;
+    const int result = RunOnce();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(doc_->m_bRunFailed, 1);
+    EXPECT_EQ(doc_->m_presentParams.m_nPointCount, 12);
+    EXPECT_EQ(doc_->m_displayedParams.m_nPointCount, 12);
+    EXPECT_EQ(doc_->m_presentParams.m_nRunYear, platform::LocalNow().year); // stamped
+    EXPECT_TRUE(AllRunWordsClear());
+}
+
 TEST_F(RunExecutorTest, CpAboveTheLimitWithoutBoosterIsClampedAndKept)
 {
     doc_->m_presentParams.m_nTechnique = TECH_CP;
@@ -287,26 +313,38 @@ TEST_F(RunExecutorTest, CcWithTheBoosterLeavesTheIntegratorForTheConverter)
 
 TEST_F(RunExecutorTest, OpenCircuitPotentialCommandShowsTheRestPotentialOrTheLinkError)
 {
+    platform::ScriptedHost host;
+    host.Install();
     OnOpenCircuitPotential(*doc_);
-    ASSERT_EQ(boxes_.boxes.size(), 1u);
-    EXPECT_EQ(boxes_.boxes[0].text, "lbdoc: Link failed.");
-    EXPECT_GE(boxes_.beeps, 1);
+    ASSERT_EQ(host.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host.MessageBoxes()[0].request.text, "lbdoc: Link failed.");
+    EXPECT_GE(host.Beeps(), 1);
+    EXPECT_TRUE(host.Dialogs().empty());
 
-    boxes_.boxes.clear();
     emulator::EmulatorOptions o;
     o.hasRestPotential = true;
     o.restPotential = 0.21;
     Begin(o);
     g_fAdcOffset[0] = 1e-7f; // a calibration is loaded: no calibration read
+    std::string shown;
+    host.QueueDialog(platform::DialogScript(open_circuit_ids::kTemplateId)
+                         .Do([&](platform::Dialog& d) { shown = d.Item(open_circuit_ids::kPotential).GetText(); })
+                         .Ok());
     OnOpenCircuitPotential(*doc_);
-    ASSERT_FALSE(boxes_.boxes.empty());
-    EXPECT_EQ(boxes_.boxes.back().text, "Open Circuit Potential (V): 0.21000");
-    EXPECT_EQ(boxes_.boxes.back().caption, "Open Circuit Potential Measurement");
+    ASSERT_EQ(host.Dialogs().size(), 1u);
+    EXPECT_EQ(host.Dialogs()[0].caption, "Open Circuit Potential Measurement");
+    EXPECT_EQ(shown, "0.21000");
+    for (const auto& c : OpenCircuitTemplate().controls) {
+        if (c.id == open_circuit_ids::kPotential) {
+            EXPECT_NE(c.style & platform::kStyleReadOnly, 0u);
+        }
+    }
 }
 
 TEST_F(RunExecutorTest, ControlCommandsSetOnlyTheirWords)
 {
     // Outside a run nothing moves.
+    doc_->m_hooks.updatePauseButton = [] { ADD_FAILURE() << "no pause outside a run"; };
     OnPauseResume(*doc_);
     OnStopRun(*doc_);
     OnZeroCurrent(*doc_);
@@ -322,10 +360,13 @@ TEST_F(RunExecutorTest, ControlCommandsSetOnlyTheirWords)
     g_bScanStarted = 1;
     OnReverseScan(*doc_);
     EXPECT_EQ(g_bReverseRequest, 1);
+    std::vector<int32_t> buttonSaw; // the button is refreshed at once, with the new state
+    doc_->m_hooks.updatePauseButton = [&] { buttonSaw.push_back(g_bPaused); };
     OnPauseResume(*doc_);
     EXPECT_EQ(g_bPaused, 1);
     OnPauseResume(*doc_);
     EXPECT_EQ(g_bPaused, 0);
+    EXPECT_EQ(buttonSaw, (std::vector<int32_t>{1, 0}));
     OnZeroCurrent(*doc_);
     OnZeroTime(*doc_);
     EXPECT_EQ(g_bZeroCurrentRequest, 1);
@@ -342,6 +383,145 @@ TEST_F(RunExecutorTest, ControlCommandsSetOnlyTheirWords)
     EXPECT_EQ(g_bStopRequest, 1);
     EXPECT_EQ(doc_->m_bStopRequested, 1);
     doc_->m_bRunning = 0;
+}
+
+TEST_F(RunExecutorTest, TheEngineTakesTheSetupAndTheDocumentTakesTheRunBack)
+{
+    Begin();
+    ParamSet& p = doc_->m_presentParams;
+    for (int k = 0; k < 6; ++k) {
+        p.m_fStepE[k] = 0.1f * float(k + 1);
+        p.m_fStepT[k] = 1.0f + float(k);
+        p.m_fSegInitE[k] = -0.1f * float(k);
+        p.m_fSegFinalE[k] = 0.2f * float(k);
+        p.m_fSegScanRate[k] = 0.01f * float(k + 1);
+    }
+    p.m_nFilter[0] = 2, p.m_nFilter[1] = 3, p.m_nFilter[2] = 4, p.m_nFilter[3] = 5, p.m_nFilter[4] = 6;
+    p.m_fE2Diff = 0.05f;
+    g_appSettings.g_bCellOnBetweenRuns = 1;
+    g_appSettings.g_bReturnToInitE = 0;
+    g_appSettings.g_nScalesDuringRun = 2;
+    g_strInstrumentInfo = std::string("SN 1234  ") + '\0' + "junk";
+    g_bInstrumentInfoRead = 1;
+    inspect_ = [](CRunEngine& e) {
+        EXPECT_FLOAT_EQ(e.m_block.F(2), 0.3f);
+        EXPECT_FLOAT_EQ(e.m_block.F(12), 1.0f);
+        EXPECT_FLOAT_EQ(e.m_block.F(29), -0.5f);
+        EXPECT_FLOAT_EQ(e.m_block.F(41), 1.0f);
+        EXPECT_FLOAT_EQ(e.m_block.F(53), 0.06f);
+        EXPECT_EQ(e.m_nPotentialFilter, 2);
+        // The i/E choices pass the converter's rules; the others arrive as chosen.
+        EXPECT_EQ(e.m_nSignalFilter, 4);
+        EXPECT_EQ(e.m_nSignalFilter2, 6);
+        EXPECT_FLOAT_EQ(e.m_fE2Offset, 0.05f);
+        EXPECT_EQ(e.m_bKeepCellOn, 1);
+        EXPECT_EQ(e.m_bReturnToInitE, 0);
+        // What the run itself changes comes back.
+        e.m_block.F(3) = 0.77f;
+        e.m_block.F(72) = 2.5e-6f;
+        e.m_block.I(416) = 10;
+        e.m_block.I(427) = 40;
+        e.m_fEoc = -0.21f;
+    };
+    doc_->m_nPlotMode = 1;
+    doc_->m_bBaselineMode = 1;
+    doc_->m_bManualResultsMode = 1;
+    doc_->m_strTitleText = "old.bin";
+    ASSERT_EQ(RunOnce(), 1);
+    EXPECT_FLOAT_EQ(p.m_fStepE[3], 0.77f);
+    EXPECT_FLOAT_EQ(p.m_fStepE[0], 0.1f);
+    EXPECT_FLOAT_EQ(p.m_fDepositionCharge, 2.5e-6f);
+    EXPECT_EQ(p.m_nPartEnd[0], 10);
+    EXPECT_EQ(p.m_nPartEnd[11], 40);
+    EXPECT_FLOAT_EQ(p.m_fCenterE, -0.21f);
+    EXPECT_EQ(p.m_strSerialNumber, "SN 1234");
+    EXPECT_EQ(p.m_nFirstSegment, 1);
+    EXPECT_EQ(p.m_nLastSegment, 2);
+    EXPECT_EQ(p.m_nLastIndex, points_);
+    EXPECT_EQ(p.m_bSourceExperiment, 1);
+    EXPECT_EQ(doc_->m_strTitleText, "Run Unsaved");
+    EXPECT_EQ(doc_->m_nPlotMode, 0);
+    EXPECT_EQ(doc_->m_bBaselineMode, 0);
+    EXPECT_EQ(doc_->m_bManualResultsMode, 0);
+    EXPECT_FLOAT_EQ(doc_->m_displayedParams.m_fStepE[3], 0.77f);
+}
+
+TEST_F(RunExecutorTest, TheSecondCurrentChannelRunsTheDualLoopAndMarksTheDataTwoChannel)
+{
+    Begin();
+    doc_->m_presentParams.m_bSecondI = 1; // i2 recorded
+    int dual = 0;
+    RegisterRunLoop(RunLoop::CvDual, [&](CRunEngine& e, platform::DeviceContext*) {
+        ++dual;
+        EXPECT_EQ(e.m_bSecondChannel, 1);
+        EXPECT_EQ(e.m_bSecondElectrode, 0);
+        e.m_nPointCount = 1;
+    });
+    const int result = RunOnce();
+    RegisterRunLoop(RunLoop::CvDual, {});
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(dual, 1);
+    EXPECT_EQ(loops_, 0);
+    EXPECT_EQ(doc_->m_presentParams.m_bSecondChannel, 1);
+}
+
+TEST_F(RunExecutorTest, SmoothAfterRunSmoothsTheNewDataEvenWithSmoothingSwitchedOff)
+{
+    Begin();
+    // A zigzag the smoothing must flatten.
+    finish_ = [](CRunEngine& e) {
+        for (int k = 0; k < e.m_nPointCount; ++k) e.YBuffer()[k] = (k % 2 ? 1.0f : -1.0f) * 1e-6f;
+    };
+    doc_->m_bSmoothOverride = 0;
+    g_appSettings.g_bSmoothAfterRun = 0;
+    ASSERT_EQ(RunOnce(), 1);
+    EXPECT_FLOAT_EQ(doc_->m_pYRaw[11], 1e-6f);
+    g_appSettings.g_bSmoothAfterRun = 1;
+    ASSERT_EQ(RunOnce(), 1);
+    EXPECT_LT(std::fabs(doc_->m_pYRaw[11]), 0.9e-6f);
+    EXPECT_EQ(doc_->m_bSmoothOverride, 0); // the switch is back as it was
+}
+
+TEST_F(RunExecutorTest, EveryPotentialIncrementMovesItsPotentialEachRun)
+{
+    Begin();
+    ParamSet& p = doc_->m_presentParams;
+    p.m_fFinalE = 0.1f, p.m_fHighE = 0.5f, p.m_fLowE = -0.5f, p.m_fE2 = 0.2f, p.m_fProbeE = 0.3f;
+    for (int k = 0; k < 11; ++k) doc_->m_fRunIncr[k] = 0.01f * float(k + 1);
+    std::vector<float> seen;
+    inspect_ = [&](CRunEngine& e) {
+        seen = {e.m_fFinalE, e.m_fHighE, e.m_fLowE, e.m_fE2, e.m_block.F(1), e.m_block.F(2), e.m_block.F(5)};
+    };
+    ASSERT_EQ(RunOnce(), 1);
+    ASSERT_EQ(RunOnce(), 1);
+    // Two runs: twice each increment.
+    const std::vector<float> want = {0.1f + 0.04f, 0.5f + 0.06f, -0.5f + 0.08f, 0.2f + 0.10f, 0.10f, 0.12f, 0.18f};
+    ASSERT_EQ(seen.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(seen[k], want[k], 1e-6) << k;
+    EXPECT_NEAR(p.m_fProbeE, 0.3f + 0.02f, 1e-6);
+    EXPECT_NEAR(p.m_fStepE[7], 0.22f, 1e-6); // E8
+}
+
+TEST_F(RunExecutorTest, ASeriesRunKeepsTheDisplayAndDoesNotBeep)
+{
+    Begin();
+    doc_->m_bSeriesRun = 1;
+    doc_->m_bDataSaved = 1;
+    doc_->m_displayedParams.m_nPointCount = 5;
+    doc_->m_strTitleText = "kept.bin";
+    const int beeps = boxes_.beeps;
+    ASSERT_EQ(RunOnce(), 1);
+    EXPECT_EQ(doc_->m_presentParams.m_nPointCount, points_); // the run's data are there
+    EXPECT_EQ(doc_->m_displayedParams.m_nPointCount, 5);     // but not committed
+    EXPECT_EQ(doc_->m_bDataSaved, 1);
+    EXPECT_EQ(doc_->m_strTitleText, "kept.bin");
+    EXPECT_EQ(boxes_.beeps, beeps);
+    EXPECT_FALSE(doc_->m_strRunFilePath.empty());
+
+    doc_->m_bSeriesRun = 0;
+    ASSERT_EQ(RunOnce(), 1);
+    EXPECT_EQ(doc_->m_displayedParams.m_nPointCount, points_);
+    EXPECT_EQ(boxes_.beeps, beeps + 1);
 }
 
 TEST(RunOptions, TheTriggerOptionOfTheParametersIsTheConfigurations)

@@ -1,4 +1,5 @@
-// Processing engine at 1 Mi points: least-squares smoothing, derivative, Fourier spectrum.
+// Processing engine at 1 Mi points: least-squares smoothing, derivative, Fourier spectrum;
+// the peak search at 256 Ki points.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -107,5 +108,28 @@ void BM_FftSmooth(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(BM_FftSmooth)->Unit(benchmark::kMillisecond);
+
+// The automatic peak search over 256 Ki points at 0.001 V (39-point derivative window): a
+// Gaussian peak every 10000 points (26, fewer than the table holds, so the scan runs to the
+// end) on a sloping baseline. Goal: under 30 ms.
+void BM_PeakSearch(benchmark::State& state)
+{
+    constexpr int kPeakPoints = 262144;
+    qrx::CProcEngine e(kPeakPoints);
+    for (int j = 0; j < kPeakPoints; ++j) {
+        const double u = (j % 10000 - 5000) / 20.0;
+        e.m_pX[j] = static_cast<float>(j * 0.001);
+        e.m_pY[j] = static_cast<float>(1e-6 * std::exp(-u * u / 2) + 1e-7 + 1e-8 * j * 0.001);
+    }
+    e.m_fInterval = 0.001f;
+    e.m_nPeakMethod = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        e.PeakSearch(0, kPeakPoints);
+        benchmark::DoNotOptimize(e.m_nPeakCount);
+    }
+    state.SetItemsProcessed(state.iterations() * kPeakPoints);
+    state.counters["peaks"] = e.m_nPeakCount;
+}
+BENCHMARK(BM_PeakSearch)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -771,6 +771,20 @@ public:
     // redraws. Nothing while an experiment runs or the circuit editor is on.
     void OnGraphOptions();
 
+    // ===== Graphics > Peak Definition, Graphics > Manual Results
+    //       (processing/analysis/lb_doc_peak_definition.cpp) =====
+public:
+    // The peak and report options in the dialog of the data's kind; OK stores them in both
+    // parameter sets and the program settings and, outside the manual results mode, redraws
+    // when a search option changed. Nothing while an experiment runs or the circuit editor
+    // is on.
+    void OnPeakDefinition();
+    // Switches the manual results mode (marks instead of the automatic results block),
+    // preparing the display in the form marks need (one segment of a sweep, the Cottrell
+    // form of a step, the derivative of a chronopotentiogram); "No data available." when no
+    // point shows. Switching on redraws unless the display was already that way.
+    void OnManualResults();
+
     // ===== Graphics > Present Data Plot, the overlay and parallel plot commands
     //       (graphopts/lb_doc_plot_lists.cpp) =====
     // They set the plot mode and the selection of files that the plot view loads and draws
@@ -900,6 +914,8 @@ void RegisterDocumentMacroCommands(platform::CommandTarget& target, CLbDoc& doc)
 void RegisterDocumentHardwareTestCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handler of Graphics > Graph Options and the plot list commands.
 void RegisterDocumentGraphOptionsCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers Graphics > Peak Definition and Graphics > Manual Results.
+void RegisterDocumentPeakCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers Present Data Plot and the overlay and parallel plot commands (Manage only says
 // that its dialog is not built yet).
 void RegisterDocumentPlotListCommands(platform::CommandTarget& target, CLbDoc& doc);

@@ -184,9 +184,10 @@ struct ParamSet {
     float m_fGraphValue2 = 0;
     float m_fPrecondE[3] = {};
     float m_fPrecondT[3] = {};
-    float m_fPeakRange = 0;
-    float m_fPeakWidthMax = 0;
-    float m_fPeakThreshold = 0;
+    // The peak definition of a fresh document: what a data file stored without one reads as.
+    float m_fPeakRange = 0.5f;
+    float m_fPeakWidthMax = 100.0f;
+    float m_fPeakThreshold = 1e-9f;
     float m_fElectrodeArea = 0;
     float m_fDepositionCharge = 0;
     float m_fProbeE = 0;

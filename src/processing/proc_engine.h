@@ -100,6 +100,56 @@ public:
     // Table entry (t, i), both -24..24.
     float Weight(int t, int i) const { return m_pWeights[(t + kMaxHalfWindow) * kWeightSide + i + kMaxHalfWindow]; }
 
+    // --- peak searches and the straight line (proc_engine_peaks.cpp) ---
+    // Peaks or waves of data against potential over [start, end) by the zero crossings of a
+    // smoothed derivative (m_nPeakMethod 0 Gaussian, 1 Diffusive, 2 Sigmoidal), each
+    // measured against its baseline and stored in rows 0 .. m_nPeakCount - 1 of m_peakTable
+    // (at most 30). The caller sets m_pX, m_pY, m_nTechnique, m_fInterval, m_nPolarity,
+    // m_nPeakMethod, m_fScanDirection and m_fMinPeakWidth (the search range in V). Leaves the
+    // first derivative in m_pRe (the second in m_pIm for waves), m_nSgOrder 1 and m_nSgPoints
+    // the window used. Potentiometric stripping (16) takes its interval from the data and
+    // finds maxima only. An interval of 0 (or not finite), a short range or flat data give
+    // no rows; nothing is reported.
+    void PeakSearch(int start, int end);
+    // Peaks of data against time over [start, end): half widths between m_fMinPeakWidth and
+    // m_fMaxPeakWidth seconds, heights of at least m_fMinPeakHeight, direction by
+    // m_nPeakPolarity with m_nPolarity; stored by the Gaussian layout, at most 28 rows.
+    void PeakSearchTimeBased(int start, int end);
+    // The spans of the potential-scan search in points: half-span b = |trunc(range /
+    // interval) div 2| (at least 1), by which an accepted peak moves the scan on (b + 1),
+    // and the derivative window of about 0.04 V, odd, 5 to 49 points. Single precision and
+    // truncation throughout.
+    struct PeakSpans {
+        int halfSpan = 1;
+        int window = 5;
+    };
+    static PeakSpans PeakSearchSpans(float interval, float range);
+    // The time-based search's base widths in points, trunc(half width / interval x 2.5),
+    // each at least 1.
+    struct BaseWidths {
+        int min = 1;
+        int max = 1;
+    };
+    static BaseWidths TimeBasedBaseWidths(float interval, float minHalfWidth, float maxHalfWidth);
+    // The least-squares line through (m_pX, m_pY) over [start, end) into m_fSlope,
+    // m_fIntercept, m_fCorrelation (LinearRegression of line_fit.h: zeros under 3 points;
+    // all x equal: slope 0, intercept the mean y, correlation 0).
+    void LinearRegression(int start, int end);
+    // The boundary scans over the first derivative m_pRe: from `from` towards `limit` (left:
+    // down to limit inclusive; right: up to limit - 1), the point after the first reversal of
+    // the derivative's sign, else the flattest point seen (ties keep the one nearest `from`).
+    // `rising`: the flank rises towards the peak.
+    int FindLeftBound(int from, int limit, bool rising) const;
+    int FindRightBound(int from, int limit, bool rising) const;
+    // The measurements of the candidate between m_iBaseLeft and m_iBaseRight against the
+    // baseline (m_fBaseX1, m_fBaseY1)-(m_fBaseX2, m_fBaseY2): peak index, half points,
+    // height, area. PeakToTangent measures against the tangent at the left boundary (area
+    // up to the peak, no right half point); WaveBetweenTangents finds the wave midpoint
+    // between that tangent and the second one (m_fBase2*), its height and quarter point.
+    void PeakToLine();
+    void PeakToTangent();
+    void WaveBetweenTangents();
+
     // --- members, with their construction defaults ---
     int m_nPolarity = 1;
     int m_bNotchLine = 0;

@@ -247,7 +247,18 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
         e.m_block.F(kBlockSegmentEnd + k) = p.m_fSegFinalE[k];
         e.m_block.F(kBlockSegmentRate + k) = p.m_fSegScanRate[k];
     }
-    for (int k = 0; k < 3; ++k) e.m_block.I(213 + k) = p.m_nGainE[k];
+    // The sampling scheme's points, channel, gain stages, dummy cell and simulation variant;
+    // the cleaning steps' open circuit.
+    if (p.m_nTechnique == TECH_SMPL) {
+        e.m_nSegmentPoints = doc.m_nSmplPoints;
+        e.m_nTechOption = doc.m_nSmplChannel;
+        e.m_nGainWord1 = p.m_nGainE[1];
+        e.m_nGainWord2 = p.m_nGainE[2];
+        e.m_nGainWord3 = p.m_nGainE[3];
+        e.m_bSmplDiagnostic = doc.m_bSimulation;
+    }
+    e.m_bOpenCircuit = doc.m_bOpenCircuit;
+    e.m_bOpenCircuit2 = doc.m_bOpenCircuit2;
     // Impedance and sampling words.
     e.m_nImpMode = p.m_nImpedanceMode;
     e.m_nNoiseMode = p.m_nEcnMode;
@@ -283,7 +294,7 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     e.m_bRotateDuringQuietTime = a.g_bRotateDuringQuiet;
     e.m_bRotateDuringRun = a.g_bRotateDuringRun;
     e.m_bRotateBetweenRuns = a.g_bRotateBetweenRuns;
-    e.m_bDummyCell = doc.m_bInternalDummyTest;
+    e.m_bDummyCell = doc.m_bInternalDummyTest || (p.m_nTechnique == TECH_SMPL && doc.m_bDummyCell) ? 1 : 0;
     e.m_bPotAxisLeft = a.g_bPotentialAxisLeft;
     e.m_bCurrentAxisUp = a.g_bCurrentAxisUp;
     e.m_bInvertX = doc.m_bInvertX;

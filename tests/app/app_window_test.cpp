@@ -16,6 +16,7 @@
 #include "emulator/emulator.h"
 #include "platform/clock/clock.h"
 #include "platform/qt/qt_app_main.h"
+#include "run/open_circuit_dialog.h"
 #include "view/plot/lb_view.h"
 
 namespace qrx {
@@ -100,6 +101,24 @@ TEST_F(AppWindow, SystemSetupDialogShows)
     EXPECT_TRUE(saved);
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
     emu.Stop();
+}
+
+TEST_F(AppWindow, OpenCircuitReadOutShowsThePotential)
+{
+    const std::string shot = std::string(std::getenv("QRX_TEST_TMP")) + "/qrx-open-circuit.png";
+    static char arg0[] = "qrx";
+    char* argv[] = {arg0, nullptr};
+    bool saved = false;
+    const int result = platform::RunQtApplication(1, argv, [&] {
+        COpenCirE dlg;
+        dlg.m_fPotential = -0.123456f;
+        platform::GrabNextModalDialog(shot, [&](bool ok) { saved = ok; });
+        dlg.DoModal(); // the grab closes it
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(saved);
+    EXPECT_GT(std::filesystem::file_size(shot), 500u);
 }
 
 TEST_F(AppWindow, AnOpenedCvIsDrawnAtTheSizeTheViewHas)

@@ -257,6 +257,25 @@ TEST_F(TechniqueCommands, TheRunPromptFollowsOkOnly)
     EXPECT_EQ(runs, 1);
 }
 
+// Without a stand-in: Yes asks the document for a run, and while it is requested the run
+// controls are on and Run Experiment stays on (a second one skips a waiting stage).
+TEST_F(TechniqueCommands, YesToTheRunPromptRequestsARun)
+{
+    Start();
+    g_bRunNow = 1;
+    host_.QueueDialog(DialogScript(kCvDialog).Ok());
+    host_.AnswerMessageBox(MbResult::Yes);
+    Frame().ExecuteCommand(ID_PARAMETERS);
+    EXPECT_EQ(Doc().m_bRunning, 1);
+    EXPECT_EQ(Doc().m_bRunStarted, 0);
+    EXPECT_EQ(g_bRunning, 1);
+    EXPECT_TRUE(Frame().CommandState(ID_STOP_RUN).Enabled());
+    EXPECT_TRUE(Frame().CommandState(ID_PAUSE_RESUME).Enabled());
+    EXPECT_TRUE(Frame().CommandState(ID_RUN_EXPERIMENT).Enabled());
+    Doc().m_bRunning = 0;
+    g_bRunning = 0;
+}
+
 // Setup > Parameters opens the dialog of every pulse, step and galvanostatic technique, one- or
 // two-channel as the document is, and OK closes it and keeps the values typed.
 TEST_F(TechniqueCommands, ParametersOpensTheDialogOfEachTechnique)

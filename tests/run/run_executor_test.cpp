@@ -215,6 +215,8 @@ TEST_F(RunExecutorTest, OpenCircuitWithoutALinkChangesNothingAndDoesNotRun)
     EXPECT_FLOAT_EQ(doc_->m_presentParams.m_fHighE, 0.7f);
     EXPECT_EQ(doc_->m_bRunFailed, 1);
     EXPECT_EQ(loops_, 0);
+    ASSERT_FALSE(boxes_.boxes.empty());
+    EXPECT_EQ(boxes_.boxes.back().text, "lbdoc: Link failed.");
     EXPECT_TRUE(AllRunWordsClear());
 }
 

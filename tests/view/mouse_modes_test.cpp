@@ -134,9 +134,12 @@ TEST_F(MouseModesTest, TafelTakesTwoMarksAndItsLineStopsAtTheYMaximum)
     EXPECT_EQ(LinesBetween({8000, 3000}, {9000, 3000}), 0);
     EXPECT_NEAR(view_.m_fSlope, 2e-5, 1e-9);
     EXPECT_NEAR(view_.m_fIntercept, 2e-5 * 0.7, 1e-9);
-    // From X 0.1 to 0.7 the line leaves the plot at Y max 7.5e-6, where X = 0.375.
-    EXPECT_EQ(view_.m_ptClick[2], (Point{3000, 4000}));
-    EXPECT_EQ(view_.m_ptClick[3], (Point{5750, 9500}));
+    // From X 0.1 to 0.7 the line leaves the plot at Y max 7.5e-6, where X = 0.375 (the fit's
+    // single-precision sums may move an end by a unit).
+    EXPECT_NEAR(view_.m_ptClick[2].x, 3000, 1);
+    EXPECT_NEAR(view_.m_ptClick[2].y, 4000, 1);
+    EXPECT_NEAR(view_.m_ptClick[3].x, 5750, 1);
+    EXPECT_NEAR(view_.m_ptClick[3].y, 9500, 1);
     EXPECT_EQ(LinesBetween(view_.m_ptClick[2], view_.m_ptClick[3]), 1);
     EXPECT_TRUE(HasTextStarting("Int = "));
 }

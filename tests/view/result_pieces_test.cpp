@@ -542,3 +542,43 @@ TEST_F(ResultPieces, SolarLinesWithCurrentDensity)
 
 } // namespace
 } // namespace qrx
+
+namespace qrx {
+namespace {
+
+// The program's own search: no stand-in table. A DPV with Gaussian peaks of 3 uA at -0.4 V
+// and 1.5 uA at -0.12 V (s = 25 and 20 mV) on a sloping line, 1 mV per point.
+TEST_F(ResultPieces, TheEnginesSearchListsTheDisplayedPeaks)
+{
+    view_.m_peakSearch.scan = nullptr;
+    view_.m_peakSearch.timeBased = nullptr;
+    const int n = 600;
+    p_.m_fSampleInterval = 0.001f;
+    p_.m_fInitPN = 0.0f;
+    const auto g = [](double x, double x0, double s) { return std::exp(-(x - x0) * (x - x0) / (2 * s * s)); };
+    for (int i = 0; i < n; ++i) {
+        const double x = -0.6 + 0.001 * i;
+        doc_.m_pXRaw[size_t(i)] = float(x);
+        doc_.m_pYRaw[size_t(i)] =
+            float(2e-7 + 4e-7 * (x + 0.6) + 3e-6 * g(x, -0.4, 0.025) + 1.5e-6 * g(x, -0.12, 0.02));
+    }
+    Present(TECH_DPV, n);
+    const Lines texts = Texts();
+    ASSERT_EQ(texts.size(), 6u);
+    EXPECT_EQ(texts[0], "Ep = -0.400V");
+    EXPECT_EQ(texts[3], "Ep = -0.120V");
+    // Heights within 0.5 %, areas h s sqrt(2 pi) (sqrt(2 pi) = 2.5066283) within 1 %.
+    const double heights[] = {3e-6, 1.5e-6}, areas[] = {3e-6 * 0.025 * 2.5066283, 1.5e-6 * 0.02 * 2.5066283};
+    for (int k = 0; k < 2; ++k) {
+        const std::string& ip = texts[size_t(3 * k + 1)];
+        const std::string& ap = texts[size_t(3 * k + 2)];
+        ASSERT_EQ(ip.rfind("ip = ", 0), 0u) << ip;
+        ASSERT_EQ(ap.rfind("Ap = ", 0), 0u) << ap;
+        EXPECT_NEAR(std::stod(ip.substr(5)) / heights[k], 1.0, 0.005) << ip;
+        EXPECT_NEAR(std::stod(ap.substr(5)) / areas[k], 1.0, 0.01) << ap;
+        EXPECT_EQ(ap.substr(ap.size() - 2), "VA");
+    }
+}
+
+} // namespace
+} // namespace qrx

@@ -120,10 +120,10 @@ public:
         int start = 0, end = 0;
     };
     static NoiseWindow NoiseStatisticsWindow(int count, bool frozen, float from, float to, float interval);
-    // The peak searches of the processing engine over [start, end) of its work arrays, for
-    // data against potential (`scan`) and against time (`timeBased`); each fills the engine's
-    // peak count and table. The processing subsystem connects them; without one no peaks are
-    // found (the piece headers are still written).
+    // The result block searches each piece with the processing engine's PeakSearch (data
+    // against potential) or PeakSearchTimeBased (data against time). A test may put a search
+    // of its own here that fills the engine's peak count and table; empty ones (the
+    // program's) run the engine's.
     struct PeakSearchHooks {
         std::function<void(CProcEngine& engine, int start, int end)> scan;
         std::function<void(CProcEngine& engine, int start, int end)> timeBased;
@@ -279,8 +279,8 @@ public:
     static bool ImpedanceRawFromDisplayed(int plotKind, int curve, float value, float& raw);
     float m_fCircleX = 0, m_fCircleY = 0, m_fCircleR = 0, m_fCircleX1 = 0, m_fCircleX2 = 0, m_fCircleTop = 0;
     int m_nModifyIndex = 0;
-    // The fit of the marked region (processing connects the peak and wave fits; without one
-    // the mouse fit object's own fit runs). 1 when results were stored.
+    // The fit of the marked region: empty (the program's), the mouse fit object's own
+    // FitMarkedRegion runs; a test may put one of its own here. 1 when results were stored.
     std::function<int(class CMousePeakFit& fit)> m_mouseFit;
 
     // The router the chosen menu commands go through and whose update handlers grey the

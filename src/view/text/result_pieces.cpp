@@ -468,8 +468,11 @@ void CLbView::DrawResultPieces(DeviceContext& dc)
         e.m_nPeakCount = 0;
         const bool noSearch = steps || tech == TECH_BE || tech == TECH_IMPE || tech == TECH_QCM;
         if (!noSearch) {
-            const auto& search = TimeBased(d) ? m_peakSearch.timeBased : m_peakSearch.scan;
+            const bool timeBased = TimeBased(d);
+            const auto& search = timeBased ? m_peakSearch.timeBased : m_peakSearch.scan;
             if (search) search(e, first, last);
+            else if (timeBased) e.PeakSearchTimeBased(first, last);
+            else e.PeakSearch(first, last);
         }
 
         // 5. Marker lines on the plot.

@@ -84,6 +84,11 @@ private:
 void Answer(Instrument& ins, double seconds, std::vector<uint8_t> bytes, const std::string& what)
 {
     AcState& ac = ins.State().ac;
+    if (ac.answerLimit >= 0 && ac.answersStarted >= ac.answerLimit) {
+        ins.Note(what + "; left unanswered (answer limit)");
+        return;
+    }
+    ++ac.answersStarted;
     if (ac.answerLengthError > 0)
         bytes.resize(bytes.size() > static_cast<size_t>(ac.answerLengthError) ? bytes.size() - ac.answerLengthError
                                                                               : 0);

@@ -58,6 +58,10 @@ struct AcState {
     // A text dump of the table memory, rewritten after every completed upload.
     std::string tableDumpPath;
     int measurements = 0; // AC answers completed
+    // Fault: the instrument keeps taking commands but answers no AC measurement once this
+    // many have been started (-1: off); answersStarted counts them.
+    int answerLimit = -1;
+    int answersStarted = 0;
     // The spectrum of the table period played last, kept while neither the table memory nor
     // the period nor the potential range changes (its transform is the costly part).
     struct Spectrum {

@@ -324,7 +324,7 @@ CRunEngine::AcPointResult CRunEngine::MeasureImpedancePoint(platform::DeviceCont
     AcPointResult result;
     if (band < 1 || band > 11 || !(f > 0.0f) || !std::isfinite(f)) return result;
     const int highest = kHighestIndex[band];
-    const float offset = kPredictionOffset[band];
+    const float offset = s.predictionOffset > 0.0f ? s.predictionOffset : kPredictionOffset[band];
     const bool manual = s.manualSens > 0;
     int index = manual ? std::min(s.manualSens - 1, highest) : m_iSensIndex;
     auto stopped = [&] {
@@ -402,7 +402,8 @@ CRunEngine::AcPointResult CRunEngine::MeasureImpedancePoint(platform::DeviceCont
                     continue;
                 }
                 if (groupA) {
-                    if (pp > (index == 0 ? 0.4f : 1.6f)) {
+                    const float tooLarge = s.tooLargePeakToPeak > 0.0f ? s.tooLargePeakToPeak : 1.6f;
+                    if (pp > (index == 0 ? 0.4f : tooLarge)) {
                         if (index == 0) break;
                         --index;
                         state.decrease = true;
@@ -472,7 +473,7 @@ CRunEngine::AcPointResult CRunEngine::MeasureImpedancePoint(platform::DeviceCont
         // A divider that puts the excitation on bin 0 or on half the sampling rate leaves
         // nothing to measure (the samples fall on the sine's zeros): the search goes on above it.
         SampledBin sb;
-        int lowest = b.lowestDivider;
+        int lowest = s.firstDivider > 0 ? s.firstDivider : b.lowestDivider;
         for (;;) {
             if (s.forcedDivider > 0) m_block.I(kClockDivider) = s.forcedDivider;
             else ChooseClockDivider(m_fFrequency, lowest);

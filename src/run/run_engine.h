@@ -472,6 +472,12 @@ public:
         int manualSens = 0;    // the band's manual sensitivity as index + 1; 0 automatic
         float average = 1;     // the band's average-or-cycles setting
         int forcedDivider = 0; // bands 1..3: a clock divider that replaces the search
+        // The rising sweep's own constants (0: the band's usual one): the prediction offset,
+        // the "too large" peak-to-peak limit of the ranging search of bands 5 and 6 above
+        // index 0 (usually 1.6 V), the first clock divider the search of bands 1..3 tries.
+        float predictionOffset = 0;
+        float tooLargePeakToPeak = 0;
+        int firstDivider = 0;
     };
     enum class AcPointStatus { Measured, Stopped, BelowLow, Refused };
     struct AcPointResult {
@@ -490,6 +496,20 @@ public:
     float m_fSamplePeriod = 0;     // table step or sample period (s)
     float m_fSumScale = 0;         // divisor of the quadrature sums
     int32_t m_nUploadBaud = 19200; // slowest line the upload's due times allow for
+
+    // ---- single-frequency impedance sweeps (ac_impedance_sweep.cpp) -------------------------
+    // From High Frequency down to Low Frequency (RunImpedance) or, with 99 points per decade
+    // in the lowest band, from Low up to High (RunImpedanceAscending), band by band; every
+    // point is stored (frequency in X, Z' and Z'' in the two halves of Y), smoothed, logged to
+    // the retrieve file, shown and plotted as it comes. A stop, an abort level or an
+    // instrument that falls silent ends the sweep with the points so far; at the end Z'' is
+    // moved behind Z' and the cell is switched off, on every way out. m_fImpFrequency[0] and
+    // [1] are Low and High; m_nImpPointsPerDecade, m_fBandAverage and m_nBandSens are per
+    // band, band 1 (100 kHz - 1 MHz) first; a band's sensitivity is its index + 1, 0 automatic.
+    void RunImpedance(platform::DeviceContext* dc);
+    void RunImpedanceAscending(platform::DeviceContext* dc);
+    float m_fBandAverage[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    int32_t m_nBandSens[11] = {};
 
     // ---- pre-run stages, trigger and abort levels (run_stages.cpp) -----------------------
     // The stages a loop runs before its start command, in this order: Precondition,

@@ -16,6 +16,7 @@
 #include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
+#include "run/ac_impedance_sweep.h"
 #include "run/filter_calc.h"
 #include "run/open_circuit_dialog.h"
 #include "run/run_engine.h"
@@ -327,6 +328,7 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     e.m_bHoldE2 = doc.m_bHoldE2;
     e.m_fE2Hold = doc.m_fE2Hold;
     e.m_showDrawing = doc.m_hooks.showDrawing; // the live plot reaches the screen
+    FillImpedanceRunSettings(doc, e);
 
     // iR compensation: dropped when the automatic test was made on another converter stage.
     DropIrTestOnOtherStage(doc);

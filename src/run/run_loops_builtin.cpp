@@ -7,6 +7,11 @@
 
 namespace qrx {
 
-void RegisterBuiltInRunLoops() {}
+void RegisterBuiltInRunLoops()
+{
+    RegisterRunLoop(RunLoop::Impedance, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunImpedance(dc); });
+    RegisterRunLoop(RunLoop::ImpedanceAscending,
+                    [](CRunEngine& e, platform::DeviceContext* dc) { e.RunImpedanceAscending(dc); });
+}
 
 } // namespace qrx

@@ -20,7 +20,10 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "platform/clock/clock.h"
+#include "platform/qt/qt_gfx_font.h"
 #include "platform/qt/qt_ui_dialog.h"
 #include "platform/ui/dialog.h"
 
@@ -417,17 +420,32 @@ int QtUiHost::RunPopupMenu(const Menu& menu, int screenX, int screenY, const Com
     return chosen ? chosen->data().toInt() : 0;
 }
 
-bool QtUiHost::RunColorDialog(uint32_t& colorref)
+namespace {
+QColor FromColorRef(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+uint32_t ToColorRef(const QColor& c)
 {
-    QColor initial(int(colorref & 0xFF), int((colorref >> 8) & 0xFF), int((colorref >> 16) & 0xFF));
-    QColor c = QColorDialog::getColor(initial, DialogParent());
+    return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+}
+} // namespace
+
+bool QtUiHost::RunColorDialog(uint32_t& colorref, uint32_t* customColors)
+{
+    // Qt's colour dialog always shows its custom colour table (it is the dialog's shared
+    // table, so the caller's colours go in before and come out after).
+    const int tableSize = std::min(QColorDialog::customCount(), 16);
+    if (customColors)
+        for (int i = 0; i < tableSize; ++i) QColorDialog::setCustomColor(i, FromColorRef(customColors[i]));
+    QColor c = QColorDialog::getColor(FromColorRef(colorref), DialogParent());
     if (!c.isValid()) return false;
-    colorref = uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+    colorref = ToColorRef(c);
+    if (customColors)
+        for (int i = 0; i < tableSize; ++i) customColors[i] = ToColorRef(QColorDialog::customColor(i));
     return true;
 }
 
 bool QtUiHost::RunFontDialog(FontChoice& font)
 {
+    InstallFontSubstitutes();
     QFont initial(Q(font.face), std::max(1, font.pointSize), font.weight >= 600 ? QFont::Bold : QFont::Normal,
                   font.italic);
     initial.setUnderline(font.underline);

@@ -302,7 +302,7 @@ const ColorRowIds kColorRowIds[10] = {
 DialogTemplate ColorTemplate()
 {
     Layout l(IDD_COLOR, "Color Selection", 328, 262);
-    l.Label("Color", 40, 4, 60);
+    l.Label("Color", 40, 4, 24);
     l.Label("Legend", 106, 4, 76);
     l.Label("Size", 186, 4, 30);
     l.Label("Interval", 220, 4, 36);

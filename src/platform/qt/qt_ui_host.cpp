@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
@@ -446,14 +448,45 @@ bool QtUiHost::RunColorDialog(uint32_t& colorref, uint32_t* customColors)
 bool QtUiHost::RunFontDialog(FontChoice& font)
 {
     InstallFontSubstitutes();
-    QFont initial(Q(font.face), std::max(1, font.pointSize), font.weight >= 600 ? QFont::Bold : QFont::Normal,
-                  font.italic);
+    // A face that is not installed is shown as the face drawn in its place; choosing that
+    // face again keeps the name the settings hold.
+    const QString asked = Q(font.face);
+    QString shown = asked;
+    if (!QFontDatabase::hasFamily(asked)) {
+        const QString substitute = QFont::substitute(asked);
+        if (QFontDatabase::hasFamily(substitute)) shown = substitute;
+    }
+    QFont initial(shown, std::max(1, font.pointSize));
+    initial.setWeight(static_cast<QFont::Weight>(std::clamp(font.weight > 0 ? font.weight : 400, 100, 900)));
+    initial.setItalic(font.italic);
     initial.setUnderline(font.underline);
     initial.setStrikeOut(font.strikeOut);
-    bool ok = false;
-    QFont f = QFontDialog::getFont(&ok, initial, DialogParent());
-    if (!ok) return false;
-    font.face = f.family().toStdString();
+
+    QFontDialog dlg(initial, DialogParent());
+    dlg.setOption(QFontDialog::DontUseNativeDialog);
+    // The text colour belongs to the font's effects: a button under the dialog's own
+    // controls opens the colour dialog and shows the colour chosen.
+    QColor colour = FromColorRef(font.color);
+    auto* colourButton = new QPushButton(QObject::tr("&Color..."), &dlg);
+    const auto showColour = [colourButton, &colour] {
+        QPixmap swatch(24, 14);
+        swatch.fill(colour);
+        colourButton->setIcon(QIcon(swatch));
+    };
+    showColour();
+    QObject::connect(colourButton, &QPushButton::clicked, &dlg, [&dlg, &colour, &showColour] {
+        const QColor c = QColorDialog::getColor(colour, &dlg);
+        if (c.isValid()) {
+            colour = c;
+            showColour();
+        }
+    });
+    if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) grid->addWidget(colourButton, grid->rowCount(), 0);
+    else if (dlg.layout()) dlg.layout()->addWidget(colourButton);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    const QFont f = dlg.selectedFont();
+    font.color = ToColorRef(colour);
+    font.face = f.family() == shown ? font.face : f.family().toStdString();
     font.pointSize = f.pointSize() > 0 ? f.pointSize() : font.pointSize;
     font.pointTenths = f.pointSizeF() > 0 ? int(f.pointSizeF() * 10.0 + 0.5) : font.pointSize * 10;
     font.weight = f.weight() >= 100 && f.weight() <= 1000 ? int(f.weight()) : (f.bold() ? 700 : 400);

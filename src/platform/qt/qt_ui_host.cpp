@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QIcon>
@@ -452,10 +452,8 @@ bool QtUiHost::RunFontDialog(FontChoice& font)
     // face again keeps the name the settings hold.
     const QString asked = Q(font.face);
     QString shown = asked;
-    if (!QFontDatabase::hasFamily(asked)) {
-        const QString substitute = QFont::substitute(asked);
-        if (QFontDatabase::hasFamily(substitute)) shown = substitute;
-    }
+    const QString resolved = QFontInfo(QFont(asked)).family();
+    if (!resolved.isEmpty() && resolved.compare(asked, Qt::CaseInsensitive) != 0) shown = resolved;
     QFont initial(shown, std::max(1, font.pointSize));
     initial.setWeight(static_cast<QFont::Weight>(std::clamp(font.weight > 0 ? font.weight : 400, 100, 900)));
     initial.setItalic(font.italic);

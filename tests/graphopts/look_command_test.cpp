@@ -323,6 +323,7 @@ TEST_F(AxisOptionsDialog, EachAxisFillsItsOwnFields)
 
 TEST_F(AxisOptionsDialog, AGridColourAloneRewritesTheFileAndRedraws)
 {
+    doc_.m_nPlotKind = 2; // a data selection of the graph options stays chosen
     const std::string before = test::ReadAll(cfg_);
     host_.AnswerColor(true, Rgb(0, 200, 0));
     host_.QueueDialog(DialogScript(1035).Click(257).Ok());
@@ -333,6 +334,8 @@ TEST_F(AxisOptionsDialog, AGridColourAloneRewritesTheFileAndRedraws)
     ASSERT_EQ(ReadConfigBytes(test::ReadAll(cfg_), read, values), CfgReadResult::Read);
     EXPECT_EQ(read.g_clrGrid, Rgb(0, 200, 0));
     EXPECT_EQ(redraws_, 1);
+    EXPECT_EQ(doc_.m_nPlotKind, 2);
+    EXPECT_EQ(doc_.m_presentParams.m_nDisplayMode, 2);
 }
 
 TEST_F(AxisOptionsDialog, LimitsAsTypedTitleKeepsTheZoomFreezeLeavesIt)

@@ -264,7 +264,8 @@ void CLbView::EditAxisOptions(int axis)
         if (p.m_nPointCount < 1) return;
         doc.m_bManualResultsMode = 0;
         doc.m_bResultsShown = 0;
-        doc.m_nPlotKind = doc.m_nSpecialPlotMode;
+        // The data selection on display goes into the present set (it stays as chosen).
+        p.m_nDisplayMode = doc.m_nPlotKind;
         doc.PrepareDisplayData();
     }
     doc.m_bPlotReady = 1;

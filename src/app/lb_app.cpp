@@ -15,6 +15,7 @@
 #include "document/system_dialog.h"
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
+#include "graphopts/dialogs/look_dialogs.h"
 #include "link/serial_link.h"
 #include "platform/clock/clock.h"
 #include "platform/paths/paths.h"
@@ -111,6 +112,7 @@ CLbApp::CLbApp()
     InstallTechniqueParamEditor();
     InstallRetrieveReader();
     InstallPositionerDialogs();
+    InstallAxisOptionsDialog();
     CMWk60::s_isHelpUnavailable = [this] { return m_bUseOldHelp != 0 || !FileExists(m_strHelpFilePath); };
     m_pMacro = MakeMacroSettingsService();
     SetAutoScanOption(this);

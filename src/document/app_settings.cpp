@@ -87,7 +87,7 @@ void SetDefaultColors(CAppSettings& s)
         s.g_nCurveLegend[i] = 0;
         s.g_nCurveSize[i] = 1;
     }
-    for (ColorRef& c : s.g_clrColorBar) c = Rgb(255, 255, 255);
+    for (ColorRef& c : s.g_clrCustom) c = Rgb(255, 255, 255);
     s.g_nGridLine = 0;
     s.g_nAxisThickness = 1;
 }

@@ -151,7 +151,8 @@ struct CAppSettings {
     ColorRef g_clrAxis = 0;
     // axis labels, axis titles, header, parameter, results, numerical and inserted text
     ColorRef g_clrFont[7] = {};
-    ColorRef g_clrColorBar[16] = {};
+    // The 16 custom colours of the colour dialogs.
+    ColorRef g_clrCustom[16] = {};
 
     // axis labels, axis titles, header, parameter text, results text, run and simulation
     // texts, numerical text, inserted text

@@ -177,7 +177,7 @@ void VisitFixedPart(Io& io, App& a, Doc& d)
     io.Color(a.g_clrGrid);
     io.Color(a.g_clrAxis); // 1108
     for (auto& c : a.g_clrFont) io.Color(c);
-    for (auto& c : a.g_clrColorBar) io.Color(c); // 1140
+    for (auto& c : a.g_clrCustom) io.Color(c); // 1140
 }
 
 // The text of a UTF-16 buffer ends at its first zero character, as a C string would.
@@ -295,6 +295,24 @@ CfgReadResult ReadConfigBytes(std::string_view bytes, CAppSettings& app, DocConf
             }
         }
     }
+    if (complete && in.Remaining() >= kCfgFontStyleBytes) {
+        int32_t tag = 0;
+        in.ReadInt32(tag);
+        if (tag == kCfgFontStyleTag) {
+            for (LogFontRecord& font : app.g_fontGraph) {
+                uint8_t b[8];
+                in.ReadBytes(b, sizeof b);
+                font.lfItalic = b[0];
+                font.lfUnderline = b[1];
+                font.lfStrikeOut = b[2];
+                font.lfCharSet = b[3];
+                font.lfOutPrecision = b[4];
+                font.lfClipPrecision = b[5];
+                font.lfQuality = b[6];
+                font.lfPitchAndFamily = b[7];
+            }
+        }
+    }
     ApplyPostReadFixes(app);
     return complete ? CfgReadResult::Read : CfgReadResult::Incomplete;
 }
@@ -314,6 +332,12 @@ std::string WriteConfigBytes(const CAppSettings& app, const DocConfigValues& doc
     out.WriteCountedUtf16(doc.m_strMechanism, kCfgMaxTextBytes);
     out.WriteCountedUtf16(app.g_strRefElectrode, kCfgMaxTextBytes);
     out.WriteCountedUtf16(app.g_strUploadFilePath, kCfgMaxTextBytes);
+    out.WriteInt32(kCfgFontStyleTag);
+    for (const LogFontRecord& font : app.g_fontGraph) {
+        const uint8_t b[8] = {font.lfItalic,       font.lfUnderline,     font.lfStrikeOut, font.lfCharSet,
+                              font.lfOutPrecision, font.lfClipPrecision, font.lfQuality,   font.lfPitchAndFamily};
+        out.WriteBytes(b, sizeof b);
+    }
     return out.Take();
 }
 

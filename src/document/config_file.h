@@ -21,6 +21,13 @@ constexpr size_t kCfgReactionTableBytes = 112;
 constexpr size_t kCfgMaxTextBytes = 2 * 262144;
 // Longest face name: 31 characters.
 constexpr size_t kCfgMaxFaceBytes = 2 * LogFontRecord::kMaxFaceChars;
+// After the five texts the writer adds the font styles that the font records leave out: the
+// word kCfgFontStyleTag, then per font record its italic, underline, strike-out, character
+// set, output precision, clip precision, quality and pitch-and-family bytes. A reader that
+// stops after the texts ignores it; a file without it (or with a part of it) keeps the
+// styles as they were.
+constexpr int32_t kCfgFontStyleTag = 0x53544E46; // "FNTS"
+constexpr size_t kCfgFontStyleBytes = 4 + 8 * 8;
 
 // Document values that the configuration file keeps beside the program-wide settings:
 // the CV simulation settings and variables, the electrode area, the QCM crystal frequency

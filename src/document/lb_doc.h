@@ -795,6 +795,24 @@ public:
     // point shows. Switching on redraws unless the display was already that way.
     void OnManualResults();
 
+    // ===== Graphics > Color and Legend, Graphics > Font (graphopts/lb_doc_look.cpp) =====
+public:
+    // The dialog on a copy of the plot style (or text) settings; OK stores them, rewrites the
+    // configuration file, rebuilds the display unless a special display is on, and redraws
+    // (error 37 when nothing is on display). Nothing while an experiment runs or the circuit
+    // editor is on.
+    void OnColorAndLegend();
+    void OnFont();
+    // The probe image's colour bar, edited by Color and Legend when a probe image is shown
+    // as "Interactive 3D Graphics 2" (0..5, the colour bar list).
+    int32_t m_nSecmColorBar = 0;
+
+private:
+    // The end of both commands after OK: the display rebuilt unless a special display is on,
+    // then a redraw of the present-data plot.
+    void RedrawWithNewLook();
+
+public:
     // ===== Graphics > Present Data Plot, the overlay and parallel plot commands
     //       (graphopts/lb_doc_plot_lists.cpp) =====
     // They set the plot mode and the selection of files that the plot view loads and draws

@@ -91,6 +91,8 @@ void RegisterDocumentGraphOptionsCommands(platform::CommandTarget& target, CLbDo
 {
     CLbDoc* d = &doc;
     target.OnCommand(ID_GRAPH_OPTIONS, [d] { d->OnGraphOptions(); });
+    target.OnCommand(ID_COLOR_AND_LEGEND, [d] { d->OnColorAndLegend(); });
+    target.OnCommand(ID_FONT, [d] { d->OnFont(); });
     RegisterDocumentPlotListCommands(target, doc);
 }
 

@@ -122,7 +122,15 @@ TEST(ConfigFile, FreshFontRecordsTablesAndTexts)
     EXPECT_EQ(b.substr(off + 8, macro.size()), macro);
     off += 8 + macro.size();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(IntAt(b, off + 4 * i), 0);
-    EXPECT_EQ(b.size(), off + 12);
+    off += 12;
+    // The font styles the records leave out: italic .. pitch-and-family of each record.
+    EXPECT_EQ(b.substr(off, 4), "FNTS");
+    const uint8_t pitch[8] = {0x22, 0x12, 0x22, 0x22, 0x22, 0x32, 0x32, 0x32};
+    for (int i = 0; i < 8; ++i) {
+        const std::string styles = b.substr(off + 4 + 8 * size_t(i), 8);
+        EXPECT_EQ(styles, std::string("\0\0\0\0\x03\x02\x01", 7) + char(pitch[i])) << i;
+    }
+    EXPECT_EQ(b.size(), off + 4 + 64);
 }
 
 TEST(ConfigFile, WelcomeTextIsTheMacroDefault)
@@ -144,10 +152,11 @@ CAppSettings ChangedSettings()
     a.g_nFontSize[6] = 9;
     a.g_fXScale = 2.5f;
     a.g_clrCurve[9] = Rgb(1, 2, 3);
-    a.g_clrColorBar[15] = Rgb(9, 8, 7);
+    a.g_clrCustom[15] = Rgb(9, 8, 7);
     a.g_fontGraph[3].lfHeight = -40;
     a.g_fontGraph[3].lfWeight = 900;
     a.g_fontGraph[3].SetFaceName("Ünïcödé Font"); // 12 characters
+    a.g_fontGraph[3].lfItalic = 1;
     a.g_strDataFolder = "/data/ü";
     a.g_strMacroText = "tech: cv\r\nrun\r\n";
     a.g_strRefElectrode = "Ag/AgCl";
@@ -197,19 +206,39 @@ TEST(ConfigFile, TwelveCharacterFaceNameIsStoredAs24Bytes)
     EXPECT_EQ(back.g_fontGraph[3].FaceNameLength(), 12u);
 }
 
-TEST(ConfigFile, ReadKeepsTheUnstoredPartOfTheFontDescription)
+// The font records keep the height, width, escapement, orientation, the weight's low 16 bits
+// and the face; the styles (italic .. pitch-and-family) follow the texts. A file that ends
+// after its texts, or holds something else there, leaves the styles as they were.
+TEST(ConfigFile, FontStylesFollowTheTextsAndAFileWithoutThemKeepsThem)
 {
     CAppSettings a;
     a.g_fontGraph[0].lfWeight = 0x00010190; // the file keeps only the low 16 bits
     a.g_fontGraph[0].lfItalic = 1;
+    a.g_fontGraph[6].lfUnderline = 1;
+    a.g_fontGraph[7].lfStrikeOut = 1;
     CAppSettings b;
     b.g_fontGraph[0].lfWeight = 0x00020000;
     b.g_fontGraph[0].lfQuality = 5;
     DocConfigValues d;
-    ReadConfigBytes(WriteConfigBytes(a, d), b, d);
+    const std::string bytes = WriteConfigBytes(a, d);
+    ASSERT_EQ(ReadConfigBytes(bytes, b, d), CfgReadResult::Read);
     EXPECT_EQ(b.g_fontGraph[0].lfWeight, 0x00020190);
-    EXPECT_EQ(b.g_fontGraph[0].lfItalic, 0);
-    EXPECT_EQ(b.g_fontGraph[0].lfQuality, 5);
+    EXPECT_EQ(b.g_fontGraph[0].lfItalic, 1);
+    EXPECT_EQ(b.g_fontGraph[0].lfQuality, 1);
+    EXPECT_EQ(b.g_fontGraph[6].lfUnderline, 1);
+    EXPECT_EQ(b.g_fontGraph[7].lfStrikeOut, 1);
+
+    const std::string withoutStyles = bytes.substr(0, bytes.size() - kCfgFontStyleBytes);
+    std::string otherTag = bytes;
+    otherTag[withoutStyles.size()] = 'X';
+    for (const std::string& file : {withoutStyles, otherTag, bytes.substr(0, bytes.size() - 1)}) {
+        CAppSettings c;
+        c.g_fontGraph[0].lfQuality = 5;
+        EXPECT_EQ(ReadConfigBytes(file, c, d), CfgReadResult::Read);
+        EXPECT_EQ(c.g_fontGraph[0].lfItalic, 0);
+        EXPECT_EQ(c.g_fontGraph[0].lfQuality, 5);
+        EXPECT_EQ(c.g_strUploadFilePath, a.g_strUploadFilePath);
+    }
 }
 
 TEST(ConfigFile, MechanismTablesKeepOnlyTheirFirstBytes)
@@ -313,10 +342,13 @@ TEST(ConfigFile, TruncatedFileLeavesTheUnreadFieldsAtTheirValues)
         size_t size;
     };
     const size_t fonts = kCfgFixedPartSize;
-    const Case cases[] = {{"inside the fixed part", 534},     {"inside an int", 538},
-                          {"after the fixed part", fonts},    {"inside a font record", fonts + 10},
-                          {"inside a face name", fonts + 30}, {"in the tables", full.size() - 200},
-                          {"one byte short", full.size() - 1}};
+    const Case cases[] = {{"inside the fixed part", 534},
+                          {"inside an int", 538},
+                          {"after the fixed part", fonts},
+                          {"inside a font record", fonts + 10},
+                          {"inside a face name", fonts + 30},
+                          {"in the tables", full.size() - 200},
+                          {"one byte short of the texts", full.size() - kCfgFontStyleBytes - 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CAppSettings a;

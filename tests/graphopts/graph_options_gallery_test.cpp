@@ -9,6 +9,7 @@
 #include <string>
 
 #include "graphopts/dialogs/graph_options_dialogs.h"
+#include "graphopts/dialogs/look_dialogs.h"
 #include "platform/qt/qt_dialog_measure.h"
 
 namespace qrx {
@@ -79,6 +80,37 @@ TEST(GraphOptionsGallery, EveryDialogShowsClean)
     COptionSECM secm;
     secm.m_nProbeDataKind = 3;
     CheckPicture(secm, "326-COptionSECM");
+}
+
+// The dialogs of the plot's look, filled from the default settings.
+TEST(GraphOptionsGallery, LookDialogsShowClean)
+{
+    const CAppSettings s;
+    COptionX axis;
+    axis.m_crGrid = s.g_clrGrid;
+    axis.m_crAxis = s.g_clrAxis;
+    axis.m_lfLabel = s.g_fontGraph[0];
+    axis.m_lfTitle = s.g_fontGraph[1];
+    axis.m_crLabel = s.g_clrFont[0];
+    axis.m_crTitle = s.g_clrFont[1];
+    axis.m_nLabelSize = s.g_nFontSize[0];
+    axis.m_nTitleSize = s.g_nFontSize[1];
+    axis.m_strTitle = "Potential";
+    axis.m_strUnit = "V";
+    CheckPicture(axis, "1035-COptionX");
+    CColor color;
+    for (int i = 0; i < 10; ++i) {
+        color.m_crCurve[i] = s.g_clrCurve[i];
+        color.m_nSize[i] = color.m_nInterval[i] = 1;
+    }
+    color.m_crBackground = s.g_clrBackground;
+    color.m_crGrid = s.g_clrGrid;
+    color.m_crAxis = s.g_clrAxis;
+    color.m_nColorBar = s.g_nColorBar;
+    CheckPicture(color, "142-CColor");
+    CFontDlg font;
+    font.TakeFrom(s);
+    CheckPicture(font, "153-CFontDlg");
 }
 
 } // namespace

@@ -15,6 +15,7 @@ constexpr int kReferencePixelSize = 1000;
 
 QFont BaseFont(const DeviceFont& font)
 {
+    InstallFontSubstitutes();
     const LogFont& lf = font.desc;
     QFont f;
     if (!lf.faceName.empty()) f.setFamily(QString::fromStdString(lf.faceName));
@@ -27,6 +28,18 @@ QFont BaseFont(const DeviceFont& font)
     return f;
 }
 } // namespace
+
+void InstallFontSubstitutes()
+{
+    static const bool installed = [] {
+        QFont::insertSubstitution("Arial", "Liberation Sans");
+        QFont::insertSubstitution("Arial Narrow", "Liberation Sans Narrow");
+        QFont::insertSubstitution("Times New Roman", "Liberation Serif");
+        QFont::insertSubstitution("Courier New", "Liberation Mono");
+        return true;
+    }();
+    (void)installed;
+}
 
 QFont MakeQFont(const DeviceFont& font)
 {

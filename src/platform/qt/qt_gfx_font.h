@@ -14,6 +14,12 @@ namespace qrx::platform {
 // character width; weight, italic, underline and strike-out as described.
 QFont MakeQFont(const DeviceFont& font);
 
+// The program's settings name the faces "Arial", "Arial Narrow", "Times New Roman" and
+// "Courier New". Where those are not installed, Qt draws with the installed
+// metric-compatible faces (Liberation Sans, Sans Narrow, Serif, Mono) in their place; the
+// face names in the settings stay as set. Safe to call more than once.
+void InstallFontSubstitutes();
+
 class QtFontMetrics : public FontMetricsProvider {
 public:
     TextMetrics Metrics(const DeviceFont& font) override;

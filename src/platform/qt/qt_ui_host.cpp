@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
@@ -20,7 +22,10 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "platform/clock/clock.h"
+#include "platform/qt/qt_gfx_font.h"
 #include "platform/qt/qt_ui_dialog.h"
 #include "platform/ui/dialog.h"
 
@@ -417,25 +422,69 @@ int QtUiHost::RunPopupMenu(const Menu& menu, int screenX, int screenY, const Com
     return chosen ? chosen->data().toInt() : 0;
 }
 
-bool QtUiHost::RunColorDialog(uint32_t& colorref)
+namespace {
+QColor FromColorRef(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+uint32_t ToColorRef(const QColor& c)
 {
-    QColor initial(int(colorref & 0xFF), int((colorref >> 8) & 0xFF), int((colorref >> 16) & 0xFF));
-    QColor c = QColorDialog::getColor(initial, DialogParent());
+    return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+}
+} // namespace
+
+bool QtUiHost::RunColorDialog(uint32_t& colorref, uint32_t* customColors)
+{
+    // Qt's colour dialog always shows its custom colour table (it is the dialog's shared
+    // table, so the caller's colours go in before and come out after).
+    const int tableSize = std::min(QColorDialog::customCount(), 16);
+    if (customColors)
+        for (int i = 0; i < tableSize; ++i) QColorDialog::setCustomColor(i, FromColorRef(customColors[i]));
+    QColor c = QColorDialog::getColor(FromColorRef(colorref), DialogParent());
     if (!c.isValid()) return false;
-    colorref = uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+    colorref = ToColorRef(c);
+    if (customColors)
+        for (int i = 0; i < tableSize; ++i) customColors[i] = ToColorRef(QColorDialog::customColor(i));
     return true;
 }
 
 bool QtUiHost::RunFontDialog(FontChoice& font)
 {
-    QFont initial(Q(font.face), std::max(1, font.pointSize), font.weight >= 600 ? QFont::Bold : QFont::Normal,
-                  font.italic);
+    InstallFontSubstitutes();
+    // A face that is not installed is shown as the face drawn in its place; choosing that
+    // face again keeps the name the settings hold.
+    const QString asked = Q(font.face);
+    QString shown = asked;
+    const QString resolved = QFontInfo(QFont(asked)).family();
+    if (!resolved.isEmpty() && resolved.compare(asked, Qt::CaseInsensitive) != 0) shown = resolved;
+    QFont initial(shown, std::max(1, font.pointSize));
+    initial.setWeight(static_cast<QFont::Weight>(std::clamp(font.weight > 0 ? font.weight : 400, 100, 900)));
+    initial.setItalic(font.italic);
     initial.setUnderline(font.underline);
     initial.setStrikeOut(font.strikeOut);
-    bool ok = false;
-    QFont f = QFontDialog::getFont(&ok, initial, DialogParent());
-    if (!ok) return false;
-    font.face = f.family().toStdString();
+
+    QFontDialog dlg(initial, DialogParent());
+    dlg.setOption(QFontDialog::DontUseNativeDialog);
+    // The text colour belongs to the font's effects: a button under the dialog's own
+    // controls opens the colour dialog and shows the colour chosen.
+    QColor colour = FromColorRef(font.color);
+    auto* colourButton = new QPushButton(QObject::tr("&Color..."), &dlg);
+    const auto showColour = [colourButton, &colour] {
+        QPixmap swatch(24, 14);
+        swatch.fill(colour);
+        colourButton->setIcon(QIcon(swatch));
+    };
+    showColour();
+    QObject::connect(colourButton, &QPushButton::clicked, &dlg, [&dlg, &colour, &showColour] {
+        const QColor c = QColorDialog::getColor(colour, &dlg);
+        if (c.isValid()) {
+            colour = c;
+            showColour();
+        }
+    });
+    if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) grid->addWidget(colourButton, grid->rowCount(), 0);
+    else if (dlg.layout()) dlg.layout()->addWidget(colourButton);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    const QFont f = dlg.selectedFont();
+    font.color = ToColorRef(colour);
+    font.face = f.family() == shown ? font.face : f.family().toStdString();
     font.pointSize = f.pointSize() > 0 ? f.pointSize() : font.pointSize;
     font.pointTenths = f.pointSizeF() > 0 ? int(f.pointSizeF() * 10.0 + 0.5) : font.pointSize * 10;
     font.weight = f.weight() >= 100 && f.weight() <= 1000 ? int(f.weight()) : (f.bold() ? 700 : 400);

@@ -49,7 +49,7 @@ public:
     bool RunPrint(const PrintSettings& settings, const PrintPagesFn& draw) override;
     bool RunPrintPreview(const PrintSettings& settings, const PrintPagesFn& draw) override;
     int RunPopupMenu(const Menu& menu, int screenX, int screenY, const CommandRouter* states) override;
-    bool RunColorDialog(uint32_t& colorref) override;
+    bool RunColorDialog(uint32_t& colorref, uint32_t* customColors) override;
     bool RunFontDialog(FontChoice& font) override;
     bool ShowMainFrame(MainFrame& frame) override;
     void MainFrameDestroyed(MainFrame& frame) override;

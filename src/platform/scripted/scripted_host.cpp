@@ -190,7 +190,11 @@ void ScriptedHost::AnswerPrintDialog(bool accept, PrintSettings settings)
 }
 
 void ScriptedHost::AnswerPopupMenu(int commandId) { popupAnswers_.push_back(commandId); }
-void ScriptedHost::AnswerColor(bool accept, uint32_t colorref) { colorAnswers_.emplace_back(accept, colorref); }
+void ScriptedHost::AnswerColor(bool accept, uint32_t colorref) { colorAnswers_.push_back({accept, colorref}); }
+void ScriptedHost::AnswerColorEditingCustom(bool accept, uint32_t colorref, int index, uint32_t custom)
+{
+    colorAnswers_.push_back({accept, colorref, index, custom});
+}
 void ScriptedHost::AnswerFont(bool accept, FontChoice font) { fontAnswers_.emplace_back(accept, std::move(font)); }
 
 int ScriptedHost::RunPopupMenu(const Menu& menu, int x, int y, const CommandRouter*)
@@ -203,17 +207,28 @@ int ScriptedHost::RunPopupMenu(const Menu& menu, int x, int y, const CommandRout
     return id;
 }
 
-bool ScriptedHost::RunColorDialog(uint32_t& colorref)
+bool ScriptedHost::RunColorDialog(uint32_t& colorref, uint32_t* customColors)
 {
-    if (colorAnswers_.empty()) return false;
-    auto [accept, c] = colorAnswers_.front();
+    ColorDialogRecord record;
+    record.initial = colorref;
+    record.full = customColors != nullptr;
+    if (customColors) record.customIn.assign(customColors, customColors + 16);
+    if (colorAnswers_.empty()) {
+        colorDialogs_.push_back(std::move(record));
+        return false;
+    }
+    const ColorAnswer a = colorAnswers_.front();
     colorAnswers_.pop_front();
-    if (accept) colorref = c;
-    return accept;
+    if (customColors && a.customIndex >= 0 && a.customIndex < 16) customColors[a.customIndex] = a.custom;
+    if (a.accept) colorref = a.colorref;
+    record.accepted = a.accept;
+    colorDialogs_.push_back(std::move(record));
+    return a.accept;
 }
 
 bool ScriptedHost::RunFontDialog(FontChoice& font)
 {
+    fontDialogs_.push_back(font);
     if (fontAnswers_.empty()) return false;
     auto [accept, f] = fontAnswers_.front();
     fontAnswers_.pop_front();

@@ -112,6 +112,8 @@ public:
     void AnswerPrintDialog(bool accept, PrintSettings settings = {});
     void AnswerPopupMenu(int commandId); // 0: dismissed
     void AnswerColor(bool accept, uint32_t colorref = 0);
+    // As AnswerColor, and the user also edits custom colour `index` to `custom` first.
+    void AnswerColorEditingCustom(bool accept, uint32_t colorref, int index, uint32_t custom);
     void AnswerFont(bool accept, FontChoice font = {});
 
     // Records.
@@ -119,6 +121,17 @@ public:
     const std::vector<DialogRecord>& Dialogs() const { return dialogs_; }
     const std::vector<ModelessRecord>& ModelessDialogs() const { return modeless_; }
     const std::vector<FileDialogRecord>& FileDialogs() const { return fileDialogs_; }
+    // Every colour dialog shown: the colour it started at, whether it got custom colours
+    // (then opened in full) and those colours as given.
+    struct ColorDialogRecord {
+        uint32_t initial = 0;
+        bool full = false;
+        std::vector<uint32_t> customIn;
+        bool accepted = false;
+    };
+    const std::vector<ColorDialogRecord>& ColorDialogs() const { return colorDialogs_; }
+    // Every font dialog shown, with the font it started from.
+    const std::vector<FontChoice>& FontDialogs() const { return fontDialogs_; }
     const std::vector<uint32_t>& HelpTopics() const { return helpTopics_; }
     const std::vector<std::string>& HelpPages() const { return helpPages_; }
     const std::vector<CursorShape>& CursorChanges() const { return cursors_; }
@@ -169,7 +182,7 @@ public:
     bool RunPrint(const PrintSettings& settings, const PrintPagesFn& draw) override;
     bool RunPrintPreview(const PrintSettings& settings, const PrintPagesFn& draw) override;
     int RunPopupMenu(const Menu& menu, int screenX, int screenY, const CommandRouter* states) override;
-    bool RunColorDialog(uint32_t& colorref) override;
+    bool RunColorDialog(uint32_t& colorref, uint32_t* customColors) override;
     bool RunFontDialog(FontChoice& font) override;
     bool ShowMainFrame(MainFrame& frame) override;
     void MainFrameDestroyed(MainFrame& frame) override;
@@ -184,7 +197,15 @@ private:
     std::deque<FileDialogResult> fileAnswers_;
     std::deque<std::pair<bool, PrintSettings>> printAnswers_;
     std::deque<int> popupAnswers_;
-    std::deque<std::pair<bool, uint32_t>> colorAnswers_;
+    struct ColorAnswer {
+        bool accept = false;
+        uint32_t colorref = 0;
+        int customIndex = -1;
+        uint32_t custom = 0;
+    };
+    std::deque<ColorAnswer> colorAnswers_;
+    std::vector<ColorDialogRecord> colorDialogs_;
+    std::vector<FontChoice> fontDialogs_;
     std::deque<std::pair<bool, FontChoice>> fontAnswers_;
     std::vector<std::vector<int>> popups_;
     std::vector<ShownPopup> popupTrees_;

@@ -185,8 +185,20 @@ bool ChooseColor(uint32_t& colorref)
 {
     if (!g_uiHost) return false;
     uint32_t c = colorref & 0x00FFFFFFu;
-    if (!g_uiHost->RunColorDialog(c)) return false;
+    if (!g_uiHost->RunColorDialog(c, nullptr)) return false;
     colorref = c & 0x00FFFFFFu;
+    return true;
+}
+
+bool ChooseColor(uint32_t& colorref, uint32_t (&customColors)[16])
+{
+    if (!g_uiHost) return false;
+    uint32_t c = colorref & 0x00FFFFFFu;
+    uint32_t custom[16];
+    for (int i = 0; i < 16; ++i) custom[i] = customColors[i] & 0x00FFFFFFu;
+    if (!g_uiHost->RunColorDialog(c, custom)) return false;
+    colorref = c & 0x00FFFFFFu;
+    for (int i = 0; i < 16; ++i) customColors[i] = custom[i] & 0x00FFFFFFu;
     return true;
 }
 

@@ -164,6 +164,11 @@ int TrackPopupMenu(const Menu& menu, int screenX, int screenY, const CommandRout
 
 // Colours as COLORREF values: 0x00BBGGRR.
 bool ChooseColor(uint32_t& colorref);
+// The colour dialog opened in full with the 16 custom colours of the caller: it starts at
+// `colorref` and shows `customColors` in its custom colour table, which the user may edit.
+// On OK the chosen colour and the table as the user left it are written back (the high byte
+// of each cleared); on Cancel neither changes. False without a host or on Cancel.
+bool ChooseColor(uint32_t& colorref, uint32_t (&customColors)[16]);
 
 struct FontChoice {
     std::string face = "Arial";
@@ -204,7 +209,9 @@ public:
     virtual bool RunPrint(const PrintSettings& settings, const PrintPagesFn& draw) = 0;
     virtual bool RunPrintPreview(const PrintSettings& settings, const PrintPagesFn& draw) = 0;
     virtual int RunPopupMenu(const Menu& menu, int screenX, int screenY, const CommandRouter* states) = 0;
-    virtual bool RunColorDialog(uint32_t& colorref) = 0;
+    // `customColors`: the 16 custom colours to show and edit in place, or nullptr (the
+    // host's own table); the dialog opens in full when they are given.
+    virtual bool RunColorDialog(uint32_t& colorref, uint32_t* customColors) = 0;
     virtual bool RunFontDialog(FontChoice& font) = 0;
     // Shows the main frame (menus, toolbars, status bar, MDI children); the frame stays
     // the caller's.

@@ -55,7 +55,7 @@ void CLbView::InsertTextAt(int x, int y)
         dlg.m_fX = X;
         dlg.m_fY = Y;
     }
-    std::copy(std::begin(g_crCustomColors), std::end(g_crCustomColors), std::begin(dlg.m_crCustom));
+    std::copy(std::begin(s.g_clrCustom), std::end(s.g_clrCustom), std::begin(dlg.m_crCustom));
     dlg.m_lf = s.g_fontGraph[kAnnotationFont];
     dlg.m_crColor = s.g_clrFont[kAnnotationColour];
     dlg.m_nSize = s.g_nFontSize[kAnnotationColour];

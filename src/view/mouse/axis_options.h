@@ -43,6 +43,7 @@ public:
     int m_nYTitleRotation = 1; // printed Y title
     LogFontRecord m_lfLabel, m_lfTitle;
     ColorRef m_crLabel = 0, m_crTitle = 0;
+    int m_nLabelSize = 10, m_nTitleSize = 10; // points
     ColorRef m_crCustom[16] = {};
 };
 
@@ -51,8 +52,5 @@ using AxisOptionsDialogFactory = std::function<std::unique_ptr<COptionXBase>()>;
 void SetAxisOptionsDialogFactory(AxisOptionsDialogFactory factory);
 bool HasAxisOptionsDialog();
 std::unique_ptr<COptionXBase> MakeAxisOptionsDialog();
-
-// The 16 custom colours of the colour dialogs, kept for the session.
-extern ColorRef g_crCustomColors[16];
 
 } // namespace qrx

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/ui/ui_host.h"
+#include "view/mouse/font_chooser.h"
 
 namespace qrx {
 
@@ -79,13 +80,7 @@ bool CInstext::OnInitDialog()
     return focus;
 }
 
-std::string CInstext::StyleText(const LogFontRecord& lf)
-{
-    const bool italic = lf.lfItalic != 0;
-    if (lf.lfWeight < 500) return italic ? "Italic" : "Regular";
-    if (lf.lfWeight < 700) return italic ? "Demibold Italic" : "Demibold";
-    return italic ? "Bold Italic" : "Bold";
-}
+std::string CInstext::StyleText(const LogFontRecord& lf) { return FontStyleName(lf); }
 
 std::string CInstext::SizeText(int size) { return std::to_string(size); }
 
@@ -138,28 +133,7 @@ void CInstext::OnChange()
 {
     m_cf.font = &m_lf;
     m_cf.color = m_crColor;
-    platform::FontChoice f;
-    f.face = m_lf.FaceName();
-    f.pointSize = std::max(m_nSize, 1);
-    f.pointTenths = f.pointSize * 10;
-    f.weight = m_lf.lfWeight;
-    f.italic = m_lf.lfItalic != 0;
-    f.underline = m_lf.lfUnderline != 0;
-    f.strikeOut = m_lf.lfStrikeOut != 0;
-    f.color = m_crColor;
-    if (platform::ChooseFont(f)) {
-        m_crColor = f.color & 0x00FFFFFFu;
-        m_lf.SetFaceName(f.face);
-        m_lf.lfWeight = f.weight;
-        m_lf.lfItalic = f.italic ? 1 : 0;
-        m_lf.lfUnderline = f.underline ? 1 : 0;
-        m_lf.lfStrikeOut = f.strikeOut ? 1 : 0;
-        const int tenths = f.pointTenths > 0 ? f.pointTenths : f.pointSize * 10;
-        // The height a font dialog gives a screen font of that size (96 pixels per inch).
-        m_lf.lfHeight = -int(std::lround(double(tenths) * 96.0 / 720.0));
-        m_nSize = tenths / 10;
-        UpdateFontTexts();
-    }
+    if (ChooseSettingsFont(m_lf, m_crColor, m_nSize)) UpdateFontTexts();
     PaintColorSwatch();
 }
 

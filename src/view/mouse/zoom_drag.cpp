@@ -44,8 +44,6 @@ constexpr char kKeptEdge[4][5] = {"hhhm", "hhhl", "hhll", "mlll"};
 
 } // namespace
 
-ColorRef g_crCustomColors[16] = {};
-
 void SetAxisOptionsDialogFactory(AxisOptionsDialogFactory factory) { Factory() = std::move(factory); }
 bool HasAxisOptionsDialog() { return static_cast<bool>(Factory()); }
 std::unique_ptr<COptionXBase> MakeAxisOptionsDialog() { return Factory() ? Factory()() : nullptr; }
@@ -210,7 +208,9 @@ void CLbView::EditAxisOptions(int axis)
     dlg->m_lfTitle = s.g_fontGraph[1];
     dlg->m_crLabel = s.g_clrFont[0];
     dlg->m_crTitle = s.g_clrFont[1];
-    std::copy(std::begin(g_crCustomColors), std::end(g_crCustomColors), dlg->m_crCustom);
+    dlg->m_nLabelSize = s.g_nFontSize[0];
+    dlg->m_nTitleSize = s.g_nFontSize[1];
+    std::copy(std::begin(s.g_clrCustom), std::end(s.g_clrCustom), dlg->m_crCustom);
 
     if (dlg->DoModal() == platform::IDCANCEL) return;
 
@@ -239,7 +239,9 @@ void CLbView::EditAxisOptions(int axis)
     s.g_fontGraph[1] = dlg->m_lfTitle;
     s.g_clrFont[0] = dlg->m_crLabel;
     s.g_clrFont[1] = dlg->m_crTitle;
-    std::copy(std::begin(dlg->m_crCustom), std::end(dlg->m_crCustom), g_crCustomColors);
+    s.g_nFontSize[0] = dlg->m_nLabelSize;
+    s.g_nFontSize[1] = dlg->m_nTitleSize;
+    std::copy(std::begin(dlg->m_crCustom), std::end(dlg->m_crCustom), s.g_clrCustom);
 
     // The displayed copies follow.
     d.m_bUserTitleX = p.m_bUserTitleX;
@@ -262,7 +264,8 @@ void CLbView::EditAxisOptions(int axis)
         if (p.m_nPointCount < 1) return;
         doc.m_bManualResultsMode = 0;
         doc.m_bResultsShown = 0;
-        doc.m_nPlotKind = doc.m_nSpecialPlotMode;
+        // The data selection on display goes into the present set (it stays as chosen).
+        p.m_nDisplayMode = doc.m_nPlotKind;
         doc.PrepareDisplayData();
     }
     doc.m_bPlotReady = 1;

@@ -167,6 +167,23 @@ TEST(Services, PopupMenusColoursAndFonts)
     EXPECT_TRUE(ChooseColor(colour));
     EXPECT_EQ(colour, 0x0000FF00u);
 
+    // With the caller's custom colours: opened in full, the table goes in and comes back as
+    // the user left it on OK; Cancel keeps colour and table.
+    uint32_t custom[16];
+    for (uint32_t i = 0; i < 16; ++i) custom[i] = 0xAA000000u | i;
+    host.AnswerColorEditingCustom(true, 0x00123456u, 3, 0xFF654321u);
+    EXPECT_TRUE(ChooseColor(colour, custom));
+    EXPECT_EQ(colour, 0x00123456u);
+    EXPECT_EQ(custom[3], 0x00654321u);
+    EXPECT_EQ(custom[15], 15u);
+    ASSERT_FALSE(host.ColorDialogs().empty());
+    EXPECT_TRUE(host.ColorDialogs().back().full);
+    EXPECT_EQ(host.ColorDialogs().back().customIn[5], 5u); // high bytes cleared going in
+    host.AnswerColorEditingCustom(false, 0x00000001u, 4, 0x00FFFFFFu);
+    EXPECT_FALSE(ChooseColor(colour, custom));
+    EXPECT_EQ(colour, 0x00123456u);
+    EXPECT_EQ(custom[4], 4u);
+
     FontChoice font;
     host.AnswerFont(true, {"Courier New", 0, 700, true, false, false});
     EXPECT_TRUE(ChooseFont(font));

@@ -1,0 +1,14 @@
+// The Data Proc menu's handlers on a document's command target, and what the baseline fit
+// keeps for the whole process.
+#pragma once
+
+#include "document/lb_doc.h"
+
+namespace qrx {
+
+// The last automatic proposal of peak ranges (five From, To pairs). A new proposal replaces
+// the document's ranges only when it differs from this one, so ranges the user typed stay
+// until the data change.
+extern float g_fLastBaselineSuggestion[10];
+
+} // namespace qrx

@@ -4,8 +4,8 @@
 #include <complex>
 #include <tuple>
 
-#include "app/cv_file_fixture.h"
 #include "processing/commands/proc_fixture.h"
+#include "support/small_cv.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -227,25 +227,40 @@ TEST_F(ProcCommands, BusyDocumentIgnoresEveryCommand)
 namespace qrx {
 namespace {
 
-// A CV saved and opened again as the program does it: smoothing with override works on the
-// opened data (both sweeps, segment by segment) and names them; the file stays in the test
-// folder as "cv_fixture.bin" for trying the commands by hand.
+// A noisy CV saved and opened again as the program does it: smoothing with override works on
+// the opened data (both sweeps, segment by segment), takes most of the noise and names the
+// data; the file stays in the test folder as "cv_fixture.bin" for trying the commands by hand.
 TEST_F(ProcCommands, SmoothingAnOpenedCvFile)
 {
-    const std::string path = (dir_ / "cv_fixture.bin").string();
-    test::WriteCurrentCv(path, 400, doc_->m_nModel);
+    const int n = 400;
+    auto clean = [](float t) {
+        return 1e-6f * std::sin(7.0f * t) + 2e-6f * std::exp(-(t - 0.3f) * (t - 0.3f) / 0.002f);
+    };
+    auto noise = [](int i) { return 5e-8f * float((i * 7919) % 13 - 6) / 6.0f; };
+    const std::string path = WriteFile("cv_fixture.bin", [&](ProcFixture& f) {
+        test::FillSmallCv(*f.doc_, n, -0.2f, 0.6f,
+                          [&](float t, float) { return clean(t) + noise(int(std::lround(t * float(n)))); });
+        ParamSet& p = f.doc_->m_presentParams;
+        p.m_fSegments = 2;
+        p.m_strTechAbbrev = "CV";
+        p.m_strTechName = "Cyclic Voltammetry";
+        f.doc_->PrepareDisplayData();
+    });
     ASSERT_EQ(ReadDataFileIntoDocument(*doc_, path, doc_->m_nModel), 1);
     doc_->RestoreSetupFromData();
     doc_->PrepareDisplayData();
-    const std::vector<float> before = doc_->m_pYRaw;
-    host_.QueueDialog(DialogScript(kSmoothDialogId).Select(kIdLeastSquarePoints, 10).Check(kIdProcOverride, 1).Ok());
+    host_.QueueDialog(DialogScript(kSmoothDialogId).Select(kIdLeastSquarePoints, 5).Check(kIdProcOverride, 1).Ok());
     doc_->OnSmooth();
-    EXPECT_EQ(doc_->m_nSmoothPoints, 25);
+    EXPECT_EQ(doc_->m_nSmoothPoints, 15);
     EXPECT_EQ(doc_->m_strTitleText, "Smooth Unsaved");
     EXPECT_EQ(doc_->m_presentParams.m_bProcessed[0], 1);
-    EXPECT_NE(doc_->m_pYRaw, before);
-    // A smooth curve stays close to itself.
-    EXPECT_NEAR(doc_->m_pYRaw[100], before[100], 1e-8);
+    double before = 0, after = 0;
+    for (int i = 20; i < n - 20; ++i) {
+        const float t = float(i) / float(n);
+        before += std::fabs(double(noise(i)));
+        after += std::fabs(double(doc_->m_pYRaw[size_t(i)]) - double(clean(t)));
+    }
+    EXPECT_LT(after, 0.5 * before);
     EXPECT_TRUE(host_.MessageBoxes().empty()) << LastMessage();
 }
 

@@ -209,9 +209,12 @@ void CLbDoc::OnBaselineFitting()
         const int64_t k = i - first;
         const float base = e->m_pAux[k];
         if (showBoth) {
+            // The baseline runs back from the curve's end, so that the line drawn from the
+            // curve into it is a short step at the end and not a chord across the plot.
+            const int64_t at = last + count - 1 - k;
             m_pYDisp[size_t(i)] = e->m_pY[k];
-            m_pYDisp[size_t(last + k)] = base;
-            m_pXDisp[size_t(last + k)] = e->m_pX[k];
+            m_pYDisp[size_t(at)] = base;
+            m_pXDisp[size_t(at)] = e->m_pX[k];
         } else if (dlg.m_bViewDifference) {
             m_pYDisp[size_t(i)] -= base;
         } else if (m_nBaselineAction == 1) {

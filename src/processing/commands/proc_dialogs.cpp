@@ -116,13 +116,13 @@ platform::DialogTemplate SmoothDialogTemplate()
 
 platform::DialogTemplate DerivDialogTemplate()
 {
-    Builder b(kDerivDialogId, "Derivative", 230, 90);
+    Builder b(kDerivDialogId, "Derivative", 250, 90);
     b.Label("&Derivative Order:", 10, 10, 70);
-    b.List(kIdDerivOrder, 84, 10, 80, {std::begin(kDerivOrders), std::end(kDerivOrders)});
+    b.List(kIdDerivOrder, 84, 10, 100, {std::begin(kDerivOrders), std::end(kDerivOrders)});
     b.Label("&Least Square Point:", 10, 30, 70);
     b.List(kIdLeastSquarePoints, 84, 30, 50, LeastSquarePointItems());
     b.Override(10, 60);
-    return b.Buttons(172, 10);
+    return b.Buttons(192, 10);
 }
 
 platform::DialogTemplate IntegDialogTemplate()

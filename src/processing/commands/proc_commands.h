@@ -1,5 +1,5 @@
-// The Data Proc menu's handlers on a document's command target, and what the baseline fit
-// keeps for the whole process.
+// What the Data Proc commands keep for the whole process (their handlers are CLbDoc members,
+// registered by RegisterDocumentDataProcCommands in lb_doc.h).
 #pragma once
 
 #include "document/lb_doc.h"

@@ -263,8 +263,8 @@ public:
     // "Override Present Data" of the Baseline Correction and the Data Point Modifying
     // dialogs: the mouse correction writes the raw data as well. m_nModifyCurve is the curve
     // chosen for point moving (1: the imaginary part of impedance data).
-    int32_t m_bBaselineOverride = 0;
-    int32_t m_bModifyOverride = 0;
+    int32_t m_bBaselineOverride = 1;
+    int32_t m_bModifyOverride = 1;
     int32_t m_nModifyCurve = 0;
     // The present data were corrected by a mouse baseline line, or had a point moved, with
     // the raw data overridden (both also raise the matching processing-history flag).
@@ -895,6 +895,56 @@ public:
     void TransferImpedanceResults();
     // What the document sends to the main window (60002, 60003; the application connects it).
     std::function<void(int id)> m_sendToMainFrame;
+
+    // ===== Data Proc: the processing commands, data editing and baseline fitting
+    //       (processing/commands/) =====
+public:
+    // Each command returns at once while a run is requested or going on or the circuit
+    // editor is on; Cancel in its dialog changes nothing. The result goes to the display
+    // arrays and, with the dialog's override box, to the present data as well, which then
+    // get the command's "Unsaved" name and its processing-history flag.
+    void OnSmooth();
+    void OnDerivatives();
+    void OnIntegration();
+    void OnSemiintegSemideriv();
+    void OnInterpolation();
+    void OnMathOperation();
+    void OnFourierSpectrum();
+    // Prepares one curve and hands over to the plot view's baseline-line mouse mode.
+    void OnLinearBaselineCorrection();
+    void OnDataPointRemoving();
+    // The technique's point-modifying dialog, then the plot view's point-moving mode.
+    void OnDataPointModifying();
+    void OnBackgroundSubtraction();
+    void OnSignalAveraging();
+    // Proposes peak ranges for the baseline fit from the present data; 1 when it did.
+    int SuggestBaselineRanges();
+    void OnBaselineFitting();
+
+    // The commands' options, kept for the document's life (the smoothing ones stand above).
+    int32_t m_nDerivOrder = 1;
+    int32_t m_nDerivPoints = 7;
+    int32_t m_bDerivOverride = 1;
+    int32_t m_bIntegOverride = 1;
+    int32_t m_nSemiMode = 0; // 0 semi-derivative, 1 semi-integral
+    int32_t m_bSemiOverride = 1;
+    int32_t m_nInterpFactor = 2;
+    int32_t m_bInterpOverride = 1;
+    int32_t m_nMathOperation = 0; // the engine's operation number, 0 addition
+    int32_t m_nMathArray = 1;     // 0 X, 1 Y, 2 Y2
+    float m_fMathOperand = 0.0f;
+    int32_t m_bMathOverride = 1;
+    int32_t m_bFtOverride = 1;
+    int32_t m_bFtShown = 0; // the display holds a Fourier spectrum
+    int32_t m_bRemoveOverride = 1;
+    int32_t m_bBkgndOverride = 1;
+    int32_t m_bAverageOverride = 1;
+    // Baseline Fitting & Subtraction: five (From, To) peak ranges in x units (both 0: empty),
+    // the degree 1..9 and what OK does (0 show the baseline, 1 subtract it, 2 replace the data
+    // by it); the algorithm is m_nBaselineMethod (0 orthogonal, 1 best subset).
+    float m_fBaselineRange[10] = {};
+    int32_t m_nBaselineOrder = 6;
+    int32_t m_nBaselineAction = 0;
 };
 
 // ===== macros: Control > Macro Command (macro/lb_doc_macro.cpp) =====
@@ -950,5 +1000,7 @@ void RegisterDocumentPlotListCommands(platform::CommandTarget& target, CLbDoc& d
 // Registers the circuit editor's commands, their update handlers and Sim > Mechanism in the
 // impedance technique.
 void RegisterDocumentCircuitCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers the handlers of the Data Proc menu.
+void RegisterDocumentDataProcCommands(platform::CommandTarget& target, CLbDoc& doc);
 
 } // namespace qrx

@@ -149,6 +149,30 @@ public:
     void PeakToLine();
     void PeakToTangent();
     void WaveBetweenTangents();
+    // --- polynomial baseline fits (proc_engine_baseline.cpp) ---
+    // The baseline points are m_pRe (x) / m_pIm (y); the curve is m_pX[0..m_nCount). Every
+    // fit leaves the coefficients c0..c(degree) in m_dCoef (the rest 0) and the baseline of
+    // every curve point in m_pAux. Degrees outside 0..kMaxBaselineDegree or point counts
+    // outside the arrays change nothing.
+    static constexpr int kMaxBaselineDegree = 9;
+    // Least squares over the first `points` baseline points by orthogonal polynomials, built
+    // up in monomial coefficients; m_nSgOrder becomes `degree`.
+    void OrthoPolyFit(int points, int degree);
+    // The polynomial of degree m_nSgOrder through one of the evenly spaced subsets of the
+    // m_nFitPoints baseline points (every step-th point from offset s) with the least
+    // relative error. When no subset gives a finite error the orthogonal fit is used.
+    void BestSubsetPolyFit();
+    // Coefficients c[0..degree] of the least-squares polynomial through the points x/y
+    // [0..degree], by the normal equations (exact through degree + 1 distinct points).
+    static void SolvePolyThroughPoints(int degree, const double* x, const double* y, double* c);
+    // Inverts the n x n row-major matrix in place by Gauss-Jordan elimination with full
+    // pivoting; a zero pivot is taken as 1e-40 (a singular matrix gives large values).
+    static void GaussJordan(double* a, int n);
+    // Sum over the baseline points with y != 0 of ((p(x) - y) / y)^2 for the polynomial of
+    // degree m_nSgOrder.
+    double PolyFitError(const double* c) const;
+    // m_pAux[i] = c0 + c1 x + ... + c(m_nSgOrder) x^m_nSgOrder, x = m_pX[i], i < m_nCount.
+    void EvaluateBaseline(const double* c);
 
     // --- members, with their construction defaults ---
     int m_nPolarity = 1;

@@ -293,6 +293,7 @@ protected:
         Points(5, 0.1f, [](float) { return 5e-6f; });
         for (int i = 0; i < 5; ++i) doc_.m_pYRaw[size_t(i)] = 5e-6f;
         doc_.m_bBaselineMode = 1;
+        doc_.m_bBaselineOverride = 0; // the command's override box cleared
         doc_.SetTitle("cv1.bin");
     }
     void ExpectY(const std::vector<double>& y)
@@ -379,9 +380,11 @@ TEST(ImpedancePointInverse, RawValueOfTheDisplayedKind)
         {5, 1, 2.0f, true, -100.0f}, // log |Z"| of a negative imaginary part
         {0, 1, 3.0f, true, -3.0f},   // Nyquist: -Z"
         {0, 0, 3.0f, true, 3.0f},    {9, 0, 4.0f, true, 4.0f},
-        {2, 0, 2.0f, false, 0.0f},  // log |Z|: no single part behind it
-        {3, 0, 45.0f, false, 0.0f}, // phase
-        {7, 0, 1.0f, false, 0.0f},  // admittance
+        {2, 0, 2.0f, false, 0.0f},   // log |Z|: no single part behind it
+        {3, 0, 45.0f, false, 0.0f},  // phase
+        {7, 0, 1.0f, false, 0.0f},   // admittance
+        {50, 0, 1.0f, true, 10.0f},  // Data Point Modifying: log Z'
+        {51, 1, 1.0f, true, -10.0f}, // and log -Z"
     };
     for (const Case& c : cases) {
         float raw = 0.0f;

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_ui_host.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -301,8 +302,20 @@ FileDialogResult QtUiHost::ShowFileDialog(const FileDialogRequest& request)
     if (!request.defaultExtension.empty()) dlg.setDefaultSuffix(Q(request.defaultExtension));
     if (!request.initialFolder.empty()) dlg.setDirectory(Q(request.initialFolder));
     if (!request.initialName.empty()) dlg.selectFile(Q(request.initialName));
+    QCheckBox* box = nullptr;
+    if (!request.checkBox.empty()) {
+        // The check box goes below the dialog's own rows, so the dialog must be Qt's.
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        box = new QCheckBox(Q(request.checkBox), &dlg);
+        box->setChecked(request.checkBoxState != 0);
+        if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) grid->addWidget(box, grid->rowCount(), 0, 1, -1);
+        else if (dlg.layout()) dlg.layout()->addWidget(box);
+    }
     FileDialogResult r;
-    if (dlg.exec() != QDialog::Accepted) return r;
+    r.checkBoxState = request.checkBoxState;
+    const int answer = dlg.exec();
+    if (box) r.checkBoxState = box->isChecked() ? 1 : 0;
+    if (answer != QDialog::Accepted) return r;
     r.ok = true;
     for (const QString& f : dlg.selectedFiles()) r.paths.push_back(f.toStdString());
     r.filterIndex = std::max<qsizetype>(0, names.indexOf(dlg.selectedNameFilter()));

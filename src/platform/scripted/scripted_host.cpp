@@ -182,6 +182,16 @@ void ScriptedHost::AnswerOpenFile(std::vector<std::string> paths, int filterInde
 
 void ScriptedHost::AnswerSaveFile(std::string path, int filterIndex) { AnswerOpenFile({std::move(path)}, filterIndex); }
 
+void ScriptedHost::AnswerOpenFileWithCheck(std::vector<std::string> paths, int checkBoxState)
+{
+    FileDialogResult r;
+    r.ok = true;
+    r.paths = std::move(paths);
+    r.checkBoxState = checkBoxState;
+    r.checkBoxSet = true;
+    fileAnswers_.push_back(std::move(r));
+}
+
 void ScriptedHost::CancelFileDialog() { fileAnswers_.push_back(FileDialogResult{}); }
 
 void ScriptedHost::AnswerPrintDialog(bool accept, PrintSettings settings)
@@ -361,6 +371,8 @@ FileDialogResult ScriptedHost::ShowFileDialog(const FileDialogRequest& request)
         fileAnswers_.pop_front();
         rec.answered = true;
         if (!request.multiSelect && rec.result.paths.size() > 1) rec.result.paths.resize(1);
+        // An answer that leaves the check box alone hands back the state it opened with.
+        if (!rec.result.checkBoxSet) rec.result.checkBoxState = request.checkBoxState;
     }
     fileDialogs_.push_back(rec);
     return rec.result;

@@ -108,6 +108,8 @@ public:
     void QueueDialog(DialogScript script);
     void AnswerOpenFile(std::vector<std::string> paths, int filterIndex = 0);
     void AnswerSaveFile(std::string path, int filterIndex = 0);
+    // An open dialog answered with the paths and its check box left in `checkBoxState`.
+    void AnswerOpenFileWithCheck(std::vector<std::string> paths, int checkBoxState);
     void CancelFileDialog();
     void AnswerPrintDialog(bool accept, PrintSettings settings = {});
     void AnswerPopupMenu(int commandId); // 0: dismissed

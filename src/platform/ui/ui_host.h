@@ -36,12 +36,18 @@ struct FileDialogRequest {
     bool multiSelect = false;
     bool overwritePrompt = true; // save: ask before replacing a file
     bool fileMustExist = true;   // open: only existing files
+    // One optional check box below the file list ("Override"): its caption (empty: none)
+    // and its state when the dialog opens.
+    std::string checkBox;
+    int checkBoxState = 0;
 };
 
 struct FileDialogResult {
     bool ok = false;                // false: cancelled
     std::vector<std::string> paths; // one unless multi-select
     int filterIndex = 0;            // 0-based filter in use when the user closed it
+    int checkBoxState = 0;          // the check box's state when the user closed it
+    bool checkBoxSet = false;       // scripted answers: the answer gives checkBoxState
 
     const std::string& Path() const; // the first path, or ""
 };

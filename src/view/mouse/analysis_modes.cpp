@@ -506,6 +506,8 @@ bool CLbView::ImpedanceRawFromDisplayed(int plotKind, int curve, float value, fl
     case 5: // log |Z"| and log |Z'|
         raw = float(std::pow(10.0, double(value)));
         break;
+    case 50: // Data Point Modifying: log Z' (50) or log -Z" (51) against log f
+    case 51: raw = float(std::pow(10.0, double(value))); break;
     case 0:  // Z' and -Z"
     case 8:  // Z" and Z' against 1 / sqrt(w)
     case 9:  // Z' against w Z"

@@ -1,0 +1,475 @@
+// Data Proc > Smooth, Derivatives, Integration, Semiinteg and Semideriv, Interpolation,
+// Mathematical Operation and Fourier Spectrum: the options through the command's dialog, the
+// present data through the processing engine part by part, the result into the display and,
+// with override, into the present data.
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "document/app_settings.h"
+#include "document/ui_mode_flags.h"
+#include "platform/ui/ui_host.h"
+#include "processing/commands/proc_command_frame.h"
+#include "processing/commands/proc_dialogs.h"
+#include "techniques/technique_id.h"
+
+namespace qrx {
+
+namespace proccmd {
+
+bool Busy(const CLbDoc& doc) { return doc.m_bRunning != 0 || g_bCircuitEditorMode != 0; }
+
+int ArrayLength(const CLbDoc& doc)
+{
+    const size_t n =
+        std::min({doc.m_pXRaw.size(), doc.m_pYRaw.size(), doc.m_pXDisp.size(), doc.m_pYDisp.size(), size_t(INT32_MAX)});
+    return int(n);
+}
+
+std::unique_ptr<CProcEngine> MakeEngine(int length)
+{
+    try {
+        auto e = std::make_unique<CProcEngine>(std::max(length, 1));
+        if (!e->IsReady()) return nullptr;
+        return e;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+int CurveCount(int technique)
+{
+    switch (technique) {
+    case TECH_SWV:
+    case TECH_ACV:
+    case TECH_SHACV: return 3;
+    case TECH_BE:
+    case TECH_IMP:
+    case TECH_IMPT:
+    case TECH_IMPE: return 2;
+    default: return 1;
+    }
+}
+
+float EngineInterval(const ParamSet& p)
+{
+    if ((p.m_nTechnique == TECH_CV || p.m_nTechnique == TECH_LSV) && p.m_fScanRate != 0.0f)
+        return p.m_fSampleInterval / p.m_fScanRate;
+    return p.m_fSampleInterval;
+}
+
+std::vector<Part> ProcessedParts(const ParamSet& p, Column column)
+{
+    const int n = std::max(p.m_nPointCount, 0);
+    const bool two = p.m_bSecondChannel != 0;
+    std::vector<Part> parts;
+    auto add = [&parts](int64_t a, int64_t b, bool step = false) {
+        if (b > a && a >= 0 && b <= INT32_MAX) parts.push_back({int(a), int(b), step});
+    };
+    switch (p.m_nTechnique) {
+    case TECH_CA:
+    case TECH_CC:
+        add(0, n);
+        if (two && column != Column::Semi) add(n, 2 * int64_t(n));
+        break;
+    case TECH_SWV:
+    case TECH_ACV:
+    case TECH_SHACV:
+        for (int64_t c = 0; c < (two ? 6 : 3); ++c) add(c * n, (c + 1) * n);
+        break;
+    case TECH_IMPT:
+    case TECH_IMPE:
+        add(0, n);
+        add(n, 2 * int64_t(n));
+        break;
+    case TECH_SSF:
+        for (int k = 0; k < 12; ++k) {
+            const int64_t first = k == 0 ? 0 : p.m_nPartEnd[k - 1];
+            const int64_t last = std::min<int64_t>(p.m_nPartEnd[k], n);
+            if (last - first <= 3) continue;
+            const bool step = column == Column::Integration && k % 2 == 1;
+            add(first, last, step);
+            if (two && column == Column::Integration) add(first + n, last + n, step);
+        }
+        break;
+    default:
+        add(0, n);
+        if (two) add(n, 2 * int64_t(n));
+        break;
+    }
+    return parts;
+}
+
+void SetUnsavedName(CLbDoc& doc, const char* name)
+{
+    doc.m_strTitleText = name;
+    doc.SetTitle(name);
+    doc.m_bTitlePending = 1;
+    doc.m_bDataSaved = 0;
+}
+
+bool ShowOrComplain(CLbDoc& doc)
+{
+    const ParamSet& d = doc.m_displayedParams;
+    if (int64_t(d.m_nLastIndex) - d.m_nFirstIndex < 1) {
+        doc.ShowError(37);
+        return false;
+    }
+    doc.UpdateAllViews();
+    return true;
+}
+
+void FinishCommand(CLbDoc& doc, bool override, const char* name, std::vector<int> flags, bool bothSets)
+{
+    doc.ResetPlotModes();
+    if (override) {
+        SetUnsavedName(doc, name);
+        for (int f : flags) {
+            doc.m_presentParams.m_bProcessed[f] = 1;
+            if (bothSets) doc.m_displayedParams.m_bProcessed[f] = 1;
+        }
+        doc.PrepareDisplayData();
+        if (bothSets)
+            for (int f : flags) doc.m_displayedParams.m_bProcessed[f] = 1;
+    }
+    ShowOrComplain(doc);
+}
+
+} // namespace proccmd
+
+using namespace proccmd;
+
+namespace {
+
+// The engine's y from the raw array; false (nothing changed) when memory is short.
+std::unique_ptr<CProcEngine> EngineWithRawY(CLbDoc& doc, int length)
+{
+    auto e = MakeEngine(length);
+    if (!e) return nullptr;
+    std::copy_n(doc.m_pYRaw.begin(), length, e->m_pY);
+    return e;
+}
+
+// Step 5 of every engine command: the engine's y into the display, and into the raw data
+// with override.
+void TakeEngineY(CLbDoc& doc, const CProcEngine& e, int length, bool override)
+{
+    std::copy_n(e.m_pY, length, doc.m_pYDisp.begin());
+    if (override) std::copy_n(e.m_pY, length, doc.m_pYRaw.begin());
+}
+
+} // namespace
+
+void CLbDoc::OnSmooth()
+{
+    if (Busy(*this)) return;
+    CSmooth dlg;
+    dlg.m_nMode = m_nSmoothMethod;
+    dlg.m_nPoints = m_nSmoothPoints;
+    dlg.m_fCutoff = m_fSmoothCutoff;
+    dlg.m_bAfterRun = g_appSettings.g_bSmoothAfterRun;
+    dlg.m_bOverride = m_bSmoothOverride;
+    if (dlg.DoModal() != platform::IDOK) return;
+    m_nSmoothMethod = dlg.m_nMode;
+    m_nSmoothPoints = dlg.m_nPoints;
+    m_fSmoothCutoff = dlg.m_fCutoff;
+    g_appSettings.g_bSmoothAfterRun = dlg.m_bAfterRun;
+    m_bSmoothOverride = dlg.m_bOverride;
+    if (m_presentParams.m_nPointCount < 1) return;
+    {
+        platform::WaitCursor wait;
+        SmoothSegments();
+    }
+    // SmoothSegments sets the present Smoothing flag itself.
+    FinishCommand(*this, m_bSmoothOverride != 0, "Smooth Unsaved", {kHistSmoothing}, false);
+}
+
+void CLbDoc::OnDerivatives()
+{
+    if (Busy(*this)) return;
+    CDeriv dlg;
+    dlg.m_nOrder = m_nDerivOrder;
+    dlg.m_nPoints = m_nDerivPoints;
+    dlg.m_bOverride = m_bDerivOverride;
+    if (dlg.DoModal() != platform::IDOK) return;
+    m_nDerivOrder = dlg.m_nOrder;
+    m_nDerivPoints = dlg.m_nPoints;
+    m_bDerivOverride = dlg.m_bOverride;
+    const int length = ArrayLength(*this);
+    auto e = EngineWithRawY(*this, length);
+    if (!e) return;
+    {
+        platform::WaitCursor wait;
+        const ParamSet& p = m_presentParams;
+        e->m_nTechnique = p.m_nTechnique;
+        e->m_nDerivOrder = m_nDerivOrder;
+        e->m_nDerivPoints = m_nDerivPoints;
+        e->m_fScanRate = p.m_fScanRate;
+        for (const Part& part : ProcessedParts(p, Column::Derivative)) {
+            if (part.end > length) break;
+            e->m_fInterval = EngineInterval(p);
+            e->Derivative(part.start, part.end);
+        }
+        TakeEngineY(*this, *e, length, m_bDerivOverride != 0);
+    }
+    const int flag = kHistDerivative1 + std::clamp(m_nDerivOrder, 1, 5) - 1;
+    FinishCommand(*this, m_bDerivOverride != 0, "Derivative Unsaved", {flag});
+}
+
+void CLbDoc::OnIntegration()
+{
+    if (Busy(*this)) return;
+    CInteg dlg;
+    dlg.m_bOverride = m_bIntegOverride;
+    if (dlg.DoModal() != platform::IDOK) return;
+    m_bIntegOverride = dlg.m_bOverride;
+    const int length = ArrayLength(*this);
+    auto e = EngineWithRawY(*this, length);
+    if (!e) return;
+    {
+        platform::WaitCursor wait;
+        const ParamSet& p = m_presentParams;
+        e->m_nTechnique = p.m_nTechnique;
+        e->m_fScanRate = p.m_fScanRate;
+        for (const Part& part : ProcessedParts(p, Column::Integration)) {
+            if (part.end > length) break;
+            // Sweep-step data: sweeps integrate over the sample interval, steps over their own.
+            e->m_fInterval = part.step ? p.m_fSweepSampleInterval : EngineInterval(p);
+            e->Integrate(part.start, part.end);
+        }
+        TakeEngineY(*this, *e, length, m_bIntegOverride != 0);
+    }
+    FinishCommand(*this, m_bIntegOverride != 0, "Integration Unsaved", {kHistIntegration});
+}
+
+void CLbDoc::OnSemiintegSemideriv()
+{
+    if (Busy(*this)) return;
+    CConvo dlg;
+    dlg.m_nMode = m_nSemiMode;
+    dlg.m_bOverride = m_bSemiOverride;
+    if (dlg.DoModal() != platform::IDOK) return;
+    m_nSemiMode = dlg.m_nMode;
+    m_bSemiOverride = dlg.m_bOverride;
+    const int length = ArrayLength(*this);
+    auto e = EngineWithRawY(*this, length);
+    if (!e) return;
+    {
+        platform::WaitCursor wait;
+        const ParamSet& p = m_presentParams;
+        e->m_nTechnique = p.m_nTechnique;
+        e->m_nSemiMode = m_nSemiMode;
+        e->m_fScanRate = p.m_fScanRate;
+        for (const Part& part : ProcessedParts(p, Column::Semi)) {
+            if (part.end > length) break;
+            e->m_fInterval = EngineInterval(p);
+            e->SemiIntegral(part.start, part.end);
+        }
+        TakeEngineY(*this, *e, length, m_bSemiOverride != 0);
+    }
+    FinishCommand(*this, m_bSemiOverride != 0, "Convolution Unsaved",
+                  {m_nSemiMode == 1 ? kHistSemiIntegral : kHistSemiDerivative});
+}
+
+void CLbDoc::OnInterpolation()
+{
+    if (Busy(*this)) return;
+    CInsert dlg;
+    dlg.m_nFactor = m_nInterpFactor;
+    dlg.m_bOverride = m_bInterpOverride;
+    if (dlg.DoModal() != platform::IDOK) return;
+    m_nInterpFactor = dlg.m_nFactor;
+    m_bInterpOverride = dlg.m_bOverride;
+
+    const ParamSet& p = m_presentParams;
+    const int tech = p.m_nTechnique;
+    const int64_t F = std::clamp(m_nInterpFactor, 2, 64);
+    const int64_t N = std::max(p.m_nPointCount, 0);
+    const int64_t M = N * F;
+    const int64_t k = (tech == TECH_SWV || tech == TECH_ACV || tech == TECH_SHACV)                     ? 3
+                      : (tech == TECH_CA || tech == TECH_CC || tech == TECH_IMPT || tech == TECH_IMPE) ? 2
+                                                                                                       : 1;
+    const int length = ArrayLength(*this);
+    if (k * M > g_nDataLength || k * M > length) {
+        ShowError(5);
+        return;
+    }
+    if (N < 2) {
+        ShowError(37);
+        return;
+    }
+    auto e = MakeEngine(length);
+    if (!e) return;
+    {
+        platform::WaitCursor wait;
+        e->m_nTechnique = tech;
+        for (int64_t c = 0; c < k; ++c) {
+            std::copy_n(m_pYRaw.begin() + c * N, N, e->m_pY);
+            e->FftInterpolate(0, int(N), int(F));
+            std::copy_n(e->m_pY, M, m_pYDisp.begin() + c * M);
+        }
+        ParamSet& d = m_displayedParams;
+        d.m_nPointCount = int32_t(M);
+        d.m_fSampleInterval = d.m_fSampleInterval / float(F);
+
+        const double dx = double(m_pXRaw[1]) - double(m_pXRaw[0]);
+        const double step = std::fabs(dx / double(F));
+        if (tech == TECH_CV || tech == TECH_SCV || tech == TECH_TAFEL) {
+            // The triangle of a recorded sweep, point for point at the new density: it turns
+            // back where it passes the high or the low potential.
+            double x = double(m_pXRaw[0]) - dx / double(F);
+            int dir = p.m_fInitPN > 0.0f ? 1 : -1;
+            const double high = p.m_fHighE, low = p.m_fLowE;
+            for (int64_t i = 0; i < M; ++i) {
+                x += dir * step;
+                if (x > high) {
+                    x = 2.0 * high - x;
+                    dir = -1;
+                } else if (x < low) {
+                    x = 2.0 * low - x;
+                    dir = 1;
+                }
+                m_pXDisp[size_t(i)] = float(x);
+            }
+        } else {
+            for (int64_t i = 0; i < M; ++i)
+                m_pXDisp[size_t(i)] = float(double(m_pXRaw[size_t(i / F)]) + double(i % F) * dx / double(F));
+            for (int64_t c = 1; c < k; ++c) std::copy_n(m_pXDisp.begin(), M, m_pXDisp.begin() + c * M);
+        }
+        d.m_nFirstIndex = 0;
+        d.m_nLastIndex = int32_t(tech == TECH_SWV ? 3 * M : M);
+    }
+    ResetPlotModes();
+    if (m_bInterpOverride) {
+        RestoreSetupFromData();
+        m_presentParams.m_bProcessed[kHistInterpolation] = 1;
+        SetUnsavedName(*this, "Interpolation Unsaved");
+        PrepareDisplayData();
+    }
+    ShowOrComplain(*this);
+}
+
+void CLbDoc::OnMathOperation()
+{
+    if (Busy(*this)) return;
+    CMathOp dlg;
+    dlg.m_nOperation = m_nMathOperation;
+    dlg.m_nArray = m_nMathArray;
+    dlg.m_fOperand = m_fMathOperand;
+    dlg.m_bOverride = m_bMathOverride;
+    if (dlg.DoModal() != platform::IDOK) return;
+    m_nMathOperation = dlg.m_nOperation;
+    m_nMathArray = dlg.m_nArray;
+    m_fMathOperand = dlg.m_fOperand;
+    m_bMathOverride = dlg.m_bOverride;
+    // Only division needs an operand other than 0; the other operations take it as it is
+    // or ignore it.
+    if (m_nMathOperation == 3 && m_fMathOperand == 0.0f) {
+        m_fMathOperand = 1.0f;
+        ShowError(0);
+        return;
+    }
+    const ParamSet& p = m_presentParams;
+    const int tech = p.m_nTechnique;
+    const int64_t N = std::max(p.m_nPointCount, 0);
+    const int64_t C = N * ((tech == TECH_SWV || tech == TECH_ACV || tech == TECH_SHACV)                      ? 3
+                           : (tech == TECH_BE || tech == TECH_IMP || tech == TECH_IMPT || tech == TECH_IMPE) ? 2
+                                                                                                             : 1);
+    const int length = ArrayLength(*this);
+    const int array = std::clamp(m_nMathArray, 0, 2);
+    int64_t count = C, from = 0;
+    if (array == 0 && p.m_bSecondChannel) count = 2 * C;
+    if (array == 2) {
+        if (!p.m_bSecondChannel) {
+            ShowError(34);
+            return;
+        }
+        from = C;
+    }
+    if (from + count > length) count = std::max<int64_t>(0, length - from);
+    auto e = MakeEngine(length);
+    if (!e) return;
+    std::vector<float>& rawSrc = array == 0 ? m_pXRaw : m_pYRaw;
+    std::vector<float>& disp = array == 0 ? m_pXDisp : m_pYDisp;
+    {
+        platform::WaitCursor wait;
+        std::copy_n(rawSrc.begin() + from, count, e->m_pY);
+        e->m_fMathConstant = m_fMathOperand;
+        e->m_nCount = int(count);
+        e->MathOperation(std::clamp(m_nMathOperation, 0, 8));
+        std::copy_n(e->m_pY, count, disp.begin() + from);
+        if (m_bMathOverride) std::copy_n(e->m_pY, count, rawSrc.begin() + from);
+    }
+    std::vector<int> flags;
+    if (array == 0) flags.push_back(kHistMathX);
+    if (array == 1) flags.push_back(kHistMathY);
+    FinishCommand(*this, m_bMathOverride != 0, "MathOp Unsaved", flags, false);
+}
+
+void CLbDoc::OnFourierSpectrum()
+{
+    if (Busy(*this)) return;
+    ParamSet& p = m_presentParams;
+    CFt dlg;
+    dlg.m_nTechnique = p.m_nTechnique;
+    dlg.m_nXScale = p.m_nSpectrumOpt[0];
+    dlg.m_nYScale = p.m_nSpectrumOpt[1];
+    dlg.m_nExpression = p.m_nSpectrumOpt[2];
+    dlg.m_bOverride = m_bFtOverride;
+    if (dlg.DoModal() != platform::IDOK) return;
+    p.m_nSpectrumOpt[0] = dlg.m_nXScale;
+    p.m_nSpectrumOpt[1] = dlg.m_nYScale;
+    p.m_nSpectrumOpt[2] = dlg.m_nExpression;
+    m_bFtOverride = dlg.m_bOverride;
+
+    const int length = ArrayLength(*this);
+    const int N = std::clamp(p.m_nPointCount, 0, length);
+    auto e = MakeEngine(length);
+    if (!e) return;
+    ParamSet& d = m_displayedParams;
+    {
+        platform::WaitCursor wait;
+        e->m_nTechnique = p.m_nTechnique;
+        e->m_nCount = N;
+        e->m_fInterval = p.m_fSampleInterval;
+        if (p.m_nTechnique == TECH_FTACV && p.m_fFrequency > 0.0f && p.m_fRunTime > 0.0f)
+            e->m_fInterval = 1.0f / (p.m_fFrequency * p.m_fRunTime); // run time: points per sine
+        e->m_fStepPeriod = p.m_fPulsePeriod;
+        e->m_fScanRate = p.m_fScanRate;
+        e->m_nSpectrumAxis = p.m_nSpectrumOpt[0];
+        e->m_bSpectrumLog = p.m_nSpectrumOpt[1];
+        e->m_nSpectrumPart = p.m_nSpectrumOpt[2];
+        std::copy_n(m_pXRaw.begin(), N, e->m_pX);
+        std::copy_n(m_pYRaw.begin(), N, e->m_pY);
+        e->FourierSpectrum(0, N);
+        const int L = N > 0 && e->m_nCount == CProcEngine::PaddedLength(N) ? std::min(e->m_nCount, length) : 0;
+        d.m_nPointCount = L;
+        d.m_nFirstIndex = 0;
+        d.m_nLastIndex = L;
+        std::copy_n(p.m_nSpectrumOpt, 3, d.m_nSpectrumOpt);
+        std::copy_n(e->m_pX, L, m_pXDisp.begin());
+        std::copy_n(e->m_pY, L, m_pYDisp.begin());
+        // The real and imaginary parts stay behind the magnitude for the listing.
+        if (p.m_nSpectrumOpt[2] == 0 && L <= CProcEngine::kSpectrumPartsLimit && int64_t(3) * L <= length)
+            std::copy_n(e->m_pY + L, 2 * L, m_pYDisp.begin() + L);
+    }
+    ResetPlotModes();
+    if (m_bFtOverride) {
+        RestoreSetupFromData();
+        SetUnsavedName(*this, "FT Unsaved");
+        p.m_bProcessed[kHistSpectrum] = 1;
+        d.m_bProcessed[kHistSpectrum] = 1;
+        PrepareDisplayData();
+    }
+    if (int64_t(d.m_nLastIndex) - d.m_nFirstIndex < 1) {
+        ShowError(37);
+        return;
+    }
+    // The display holds a spectrum; the present data are one only with override (a save
+    // of data that stayed as they were must not call them a spectrum).
+    m_bFtShown = 1;
+    d.m_bProcessed[kHistSpectrum] = 1;
+    UpdateAllViews();
+}
+
+} // namespace qrx

@@ -7,6 +7,16 @@
 
 namespace qrx {
 
-void RegisterBuiltInRunLoops() {}
+void RegisterBuiltInRunLoops()
+{
+    RegisterRunLoop(RunLoop::Ca, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCa(dc); });
+    RegisterRunLoop(RunLoop::CaDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCaDual(dc); });
+    RegisterRunLoop(RunLoop::Cc, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCc(dc); });
+    RegisterRunLoop(RunLoop::Amperometry, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunAmperometry(dc); });
+    RegisterRunLoop(RunLoop::AmperometryDual,
+                    [](CRunEngine& e, platform::DeviceContext* dc) { e.RunAmperometryDual(dc); });
+    RegisterRunLoop(RunLoop::Actb, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunActb(dc); });
+    RegisterRunLoop(RunLoop::Ocpt, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunOcpt(dc); });
+}
 
 } // namespace qrx

@@ -434,6 +434,7 @@ TEST_F(TimeLoopsTest, ZeroCurrentLowersTheBiasAndZeroesTheInstrumentsCurrent)
     HoldAt(0.5f, 3);       // 50 uA at 1 mA/V: 0.05 V
     e_.m_block.I(214) = 1; // gain stage 2: 0.5 V at the converter
     e_.SetGainStages(0, 1, 0);
+    e_.m_block.F(473) = 1e-4f; // the A/V with the stage
     e_.m_fSampleIntervalParam = 0.1f;
     e_.m_fRunTimeParam = 10.0f;
     RaiseAtPoint(40, &g_bZeroCurrentRequest);
@@ -504,19 +505,28 @@ TEST_F(TimeLoopsTest, ZeroTimeRestartsTheDataWithoutStoppingTheInstrument)
     e_.m_fSampleIntervalParam = 0.1f;
     e_.m_fRunTimeParam = 6.0f;
     e_.m_nMaxPoints = 16; // compacted before the restart
-    RaiseWhen([this] { return e_.m_fSampleInterval > 0.15f && e_.m_nPointCount >= 10; }, &g_bZeroTimeRequest);
+    // Zero Time once the buffers were compacted, Stop after 12 points of the new pass.
+    auto restarted = std::make_shared<bool>(false);
+    platform::SetEventPump([this, restarted] {
+        if (!*restarted && e_.m_fSampleInterval > 0.15f && e_.m_nPointCount >= 10) {
+            g_bZeroTimeRequest = 1;
+            *restarted = true;
+        } else if (*restarted && !g_bZeroTimeRequest && e_.m_nPointCount >= 12) {
+            g_bStopRequest = 1;
+        }
+    });
     e_.RunAmperometry(nullptr);
+    EXPECT_TRUE(*restarted);
     EXPECT_EQ(g_bZeroTimeRequest, 0);
-    // One run of the instrument, stopped once at the end.
+    // One run of the instrument, stopped once, by the Stop.
     EXPECT_EQ(Count(CMD_RUN_IT), 1);
-    const int n = e_.m_nPointCount;
-    ASSERT_GT(n, 0);
-    EXPECT_NEAR(e_.XBuffer()[0], 0.1f, 1e-6f);
-    // The restarted pass stores one sample per point at the programmed interval.
-    EXPECT_NEAR(e_.XBuffer()[1], 0.2f, 1e-6f);
-    // The charge counts from the restart: fewer than 6 s of the current.
-    const float current = e_.YBuffer()[0];
-    EXPECT_LT(std::fabs(e_.m_block.F(71)), std::fabs(current) * 4.0f);
+    ASSERT_EQ(e_.m_nPointCount, 12);
+    // The new pass stores one sample per point at the programmed interval from one interval.
+    EXPECT_NEAR(e_.m_fSampleInterval, 0.1f, 1e-6f);
+    for (int k = 0; k < 12; ++k) EXPECT_NEAR(e_.XBuffer()[k], 0.1f * static_cast<float>(k + 1), 1e-5f);
+    // The charge counts from the restart: 12 samples of the current.
+    const float current = e_.YBuffer()[5];
+    EXPECT_NEAR(e_.m_block.F(71), current * 1.2f, std::fabs(current) * 0.15f);
 }
 
 TEST_F(TimeLoopsTest, TwoChannelITLaysChannelOneThenTheSignal)
@@ -548,43 +558,53 @@ TEST_F(TimeLoopsTest, TwoChannelITLaysChannelOneThenTheSignal)
 
 TEST_F(TimeLoopsTest, SilenceHangUpAndGarbageEndTheLoopsWithTheirPoints)
 {
-    struct Case {
-        const char* name;
-        long silent, hangup, garbage;
-    };
-    const Case cases[] = {{"silent", 300, -1, -1}, {"hang-up", -1, 300, -1}, {"garbage", -1, -1, 300}};
-    for (const Case& c : cases) {
+    const char* kFaults[] = {"silent", "hang-up", "garbage"};
+    for (int fault = 0; fault < 3; ++fault) {
         for (int loop = 0; loop < 3; ++loop) {
-            SCOPED_TRACE(std::string(c.name) + " loop " + std::to_string(loop));
-            emulator::EmulatorOptions o;
-            o.timeScale = 100.0;
-            o.streamSilentAfter = c.silent;
-            o.streamHangupAfter = c.hangup;
-            o.streamGarbageAfter = c.garbage;
+            // The test clock takes the step and open-circuit streams cut short for answers still
+            // on their way and lets no time pass; their silence is left to the real clock (the
+            // readers' deadline is the one the i-t case shows).
+            if (fault == 0 && loop > 0) continue;
+            SCOPED_TRACE(std::string(kFaults[fault]) + " loop " + std::to_string(loop));
             for (auto& [port, emu] : emus_) emu->Stop();
             emus_.clear();
             if (g_hComPort) g_hComPort->Close();
-            CRunEngine e;
+            emulator::EmulatorOptions o;
+            o.timeScale = 100.0;
+            o.hasRestPotential = true;
+            o.restPotential = 0.1;
             Begin(o);
+            CRunEngine e;
             e.m_link.m_nModel = kModelNumberSm00;
             e.m_nDropCount = 0;
             e.m_fQuietTime = 0.0f;
             e.m_block.F(466) = 0.0006f;
             e.m_block.F(468) = 0.0019999f;
             e.m_block.F(473) = 1e-3f;
-            e.SetRanges(1, 1);
             e.m_fSampleIntervalParam = 0.1f;
             e.m_fRunTimeParam = 100.0f;
             e.m_fPulseWidth = 10.0f;
             e.m_fSegments = 3;
+            // The fault strikes in the middle of the data.
+            auto armed = std::make_shared<bool>(false);
+            platform::SetEventPump([this, &e, fault, armed] {
+                if (*armed || e.m_nPointCount < 12) return;
+                *armed = true;
+                const long sent = static_cast<long>(Emu(1).Counts().sent) + 40;
+                if (fault == 0) Emu(1).SetStreamSilentAfter(sent);
+                else if (fault == 1) Emu(1).SetStreamHangupAfter(sent);
+                else Emu(1).SetStreamGarbageAfter(sent);
+            });
             const uint32_t t0 = clock_.Now();
             if (loop == 0) e.RunAmperometry(nullptr);
             else if (loop == 1) e.RunOcpt(nullptr);
             else e.RunCa(nullptr);
+            platform::SetEventPump({});
+            EXPECT_TRUE(*armed);
             EXPECT_LT(clock_.Now() - t0, 200000u);
-            EXPECT_GT(e.m_nPointCount, 10);
+            EXPECT_GE(e.m_nPointCount, 12);
             for (int k = 0; k < e.m_nPointCount; ++k) ASSERT_TRUE(std::isfinite(e.YBuffer()[k]));
-            if (c.garbage < 0) EXPECT_EQ(e.m_bLinkLost, 1);
+            EXPECT_EQ(e.m_bLinkLost, fault < 2 ? 1 : 0);
         }
     }
 }
@@ -672,10 +692,12 @@ TEST_F(TimeLoopsTest, OpenCircuitPotentialEndsWhenTheLinkFailedBeforeTheStart)
     e_.m_nTechnique = TECH_OCPT;
     e_.m_fSampleIntervalParam = 0.1f;
     e_.m_fRunTimeParam = 10.0f;
-    e_.m_block.I(171) = 0; // the stages found the link gone
+    e_.m_fQuietTime = 1.0f;
+    // The instrument stops answering before the quiet time's commands.
+    Emu(1).SetSilentAfter(static_cast<long>(Emu(1).BytesReceived()));
     const uint32_t t0 = clock_.Now();
     e_.RunOcpt(nullptr);
-    EXPECT_LT(clock_.Now() - t0, 20000u);
+    EXPECT_LT(clock_.Now() - t0, 60000u);
     EXPECT_EQ(e_.m_nPointCount, 0);
     EXPECT_EQ(Count(CMD_RUN_IT), 0);
 }

@@ -582,12 +582,15 @@ TEST_F(TimeLoopsTest, SilenceHangUpAndGarbageEndTheLoopsWithTheirPoints)
             e.m_block.F(468) = 0.0019999f;
             e.m_block.F(473) = 1e-3f;
             e.m_fSampleIntervalParam = 0.1f;
-            e.m_fRunTimeParam = 100.0f;
-            e.m_fPulseWidth = 10.0f;
+            e.m_fRunTimeParam = 5.0f;
+            e.m_fPulseWidth = 2.0f;
             e.m_fSegments = 3;
             // The fault strikes in the middle of the data.
             auto armed = std::make_shared<bool>(false);
             platform::SetEventPump([this, &e, fault, armed] {
+                // The garbage ends before the run does, so that the commands after it are
+                // understood again.
+                if (*armed && fault == 2 && e.m_nPointCount >= 30) Emu(1).SetStreamGarbageAfter(-1);
                 if (*armed || e.m_nPointCount < 12) return;
                 *armed = true;
                 const long sent = static_cast<long>(Emu(1).Counts().sent) + 40;

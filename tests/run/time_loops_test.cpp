@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "document/ui_mode_flags.h"
 #include "link/calibration_values.h"
 #include "link/emulator_ports.h"
 #include "link/instr_command_code.h"
@@ -19,6 +21,8 @@
 #include "platform/gfx/recording_backend.h"
 #include "run/dc/time_loop_common.h"
 #include "run/run_engine.h"
+#include "run/run_entry.h"
+#include "run/run_executor.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -703,6 +707,108 @@ TEST_F(TimeLoopsTest, OpenCircuitPotentialEndsWhenTheLinkFailedBeforeTheStart)
     EXPECT_LT(clock_.Now() - t0, 60000u);
     EXPECT_EQ(e_.m_nPointCount, 0);
     EXPECT_EQ(Count(CMD_RUN_IT), 0);
+}
+
+} // namespace
+} // namespace qrx
+
+namespace qrx {
+namespace {
+
+// Runs started by Run Experiment on the document, end to end against the emulator.
+class TimeRunsTest : public test::EmulatorPortsTest {
+protected:
+    void SetUp() override
+    {
+        EmulatorPortsTest::SetUp();
+        ClearRunControlFlags();
+        platform::SetMessageBoxHost(&boxes_);
+        savedOffset_ = g_fAdcOffset[0];
+        g_fAdcOffset[0] = 1e-7f; // a calibration is loaded
+        g_bInstrumentInfoRead = 0;
+        g_strInstrumentInfo.clear();
+        savedSettings_ = g_appSettings;
+        g_appSettings.g_bAutoSaveAfterRun = 0;
+        doc_ = std::make_unique<CLbDoc>();
+        ASSERT_TRUE(doc_->AllocateDataArrays(size_t(g_nDataLength)));
+        doc_->m_nModel = kModelNumberSm00;
+        InstallRunExecutor(*doc_);
+        emulator::EmulatorOptions o;
+        o.timeScale = 100.0;
+        o.cell.ru = 100.0;
+        o.cell.r = 9900.0;
+        o.cell.c = 1e-9;
+        StartEmulatorOn(1, o);
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+    }
+    void TearDown() override
+    {
+        doc_.reset();
+        g_appSettings = savedSettings_;
+        platform::SetMessageBoxHost(nullptr);
+        g_fAdcOffset[0] = savedOffset_;
+        g_bInstrumentInfoRead = 0;
+        g_strInstrumentInfo.clear();
+        ClearRunControlFlags();
+        g_bRunning = 0;
+        EmulatorPortsTest::TearDown();
+    }
+    int RunOnce()
+    {
+        OnRunExperiment(*doc_);
+        doc_->m_bRunStarted = 1;
+        return ExecuteRun(*doc_, nullptr);
+    }
+
+    test::RecordingBoxes boxes_;
+    std::unique_ptr<CLbDoc> doc_;
+    CAppSettings savedSettings_;
+    float savedOffset_ = 0.0f;
+};
+
+TEST_F(TimeRunsTest, AmperometricITRunsIntoTheDocument)
+{
+    ParamSet& p = doc_->m_presentParams;
+    p.m_nTechnique = TECH_IT;
+    p.m_fInitE = 0.5f;
+    p.m_fSampleInterval = 0.1f;
+    p.m_fRunTime = 5.0f;
+    p.m_fQuietTime = 0.0f;
+    p.m_nSensIndex = 3; // 1e-4 A/V
+    p.m_fSensitivity = 1e-4f;
+    ASSERT_EQ(RunOnce(), 1) << (boxes_.boxes.empty() ? "" : boxes_.boxes.back().text);
+    EXPECT_EQ(doc_->m_bRunFailed, 0);
+    const ParamSet& d = doc_->m_presentParams;
+    ASSERT_EQ(d.m_nPointCount, 50);
+    EXPECT_NEAR(d.m_fSampleInterval, 0.1f, 1e-6f);
+    EXPECT_NEAR(doc_->m_pXRaw[0], 0.1f, 1e-6f);
+    EXPECT_NEAR(doc_->m_pXRaw[49], 5.0f, 1e-4f);
+    // 0.5 V over 10 kOhm.
+    EXPECT_NEAR(std::fabs(doc_->m_pYRaw[25]), 5e-5f, 1e-6f);
+}
+
+TEST_F(TimeRunsTest, ChronoamperometryRunsIntoTheDocument)
+{
+    ParamSet& p = doc_->m_presentParams;
+    p.m_nTechnique = TECH_CA;
+    p.m_fInitE = 0.0f;
+    p.m_fHighE = 0.5f;
+    p.m_fLowE = 0.0f;
+    p.m_fSegments = 3;
+    p.m_fPulseWidth = 0.5f;
+    p.m_fSampleInterval = 0.01f;
+    p.m_fQuietTime = 0.0f;
+    p.m_nSensIndex = 3;
+    p.m_fSensitivity = 1e-4f;
+    ASSERT_EQ(RunOnce(), 1) << (boxes_.boxes.empty() ? "" : boxes_.boxes.back().text);
+    const ParamSet& d = doc_->m_presentParams;
+    ASSERT_EQ(d.m_nPointCount, 150);
+    EXPECT_EQ(d.m_nPointsPerSegment, 50);
+    EXPECT_NEAR(doc_->m_pXRaw[149], 1.5f, 1e-4f);
+    // The steps: High E, Low E, High E on the resistive cell.
+    EXPECT_NEAR(std::fabs(doc_->m_pYRaw[25]), 5e-5f, 1e-6f);
+    EXPECT_NEAR(doc_->m_pYRaw[75], 0.0f, 1e-6f);
+    EXPECT_NEAR(std::fabs(doc_->m_pYRaw[125]), 5e-5f, 1e-6f);
 }
 
 } // namespace

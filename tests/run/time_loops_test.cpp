@@ -458,8 +458,10 @@ TEST_F(TimeLoopsTest, ZeroCurrentLowersTheBiasAndZeroesTheInstrumentsCurrent)
     const float after = e_.YBuffer()[n - 1];
     EXPECT_NEAR(before, -5e-5f, 1e-6f);
     EXPECT_LT(std::fabs(after), 0.02f * std::fabs(before));
-    // The time and the stored points ran on.
-    EXPECT_NEAR(e_.XBuffer()[n - 1], 0.1f * static_cast<float>(n), 1e-3f);
+    // The time ran on, the samples dropped while the answer came included: the run ends at
+    // its run time.
+    EXPECT_GE(e_.XBuffer()[n - 1], 0.1f * static_cast<float>(n) - 1e-3f);
+    EXPECT_NEAR(e_.XBuffer()[n - 1], 10.0f, 0.051f);
 }
 
 TEST_F(TimeLoopsTest, ZeroCurrentAnswerIsFoundOnlyAtValueBoundaries)

@@ -410,7 +410,10 @@ bool TimeLoop::Sample()
     if (g_bZeroCurrentRequest) {
         int dropped = 0;
         bias_ = e_.ZeroCurrent(dc_, dual_ ? 2 * width_ : width_, lastVolts_, bias_, &dropped);
-        samples_ += dropped;
+        // The samples dropped while the answer came took their time all the same.
+        const int droppedSamples = dropped;
+        samples_ += droppedSamples;
+        te_ += static_cast<float>(droppedSamples) * programmed_;
     }
     return true;
 }

@@ -26,6 +26,7 @@ constexpr size_t kWordInitCode = 0, kWordStepHigh = 5, kWordStepLow = 6, kWordTi
                  kWordPerStep = 17, kWordMode = 19, kWordCountLow = 21, kWordCountHigh = 22, kWord318 = 29,
                  kWord323 = 34;
 constexpr int kSubsteps = 16; // of the integrator's charge per sample
+constexpr int kMaxSamplesPerTick = 2000;
 
 uint16_t W(const ReceivedFrame& f, size_t k) { return k < f.words.size() ? f.words[k] : 0; }
 
@@ -50,7 +51,11 @@ public:
     bool Tick(Instrument& ins, double now_ms) override
     {
         if (pausedAt_ >= 0.0) return true;
-        while ((plan_.samples < 0 || taken_ < plan_.samples) && now_ms >= startMs_ + (taken_ + 1) * plan_.intervalMs) {
+        // A bounded batch per tick: a run asked for absurd counts or intervals never holds
+        // the instrument; the samples that fell due meanwhile follow at the next ticks.
+        int batch = 0;
+        while ((plan_.samples < 0 || taken_ < plan_.samples) && now_ms >= startMs_ + (taken_ + 1) * plan_.intervalMs &&
+               batch++ < kMaxSamplesPerTick) {
             TakeSample(ins);
             ++taken_;
             ins.State().timeRun.samplesSent = taken_;

@@ -20,6 +20,7 @@
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/recording_backend.h"
 #include "run/dc/time_loop_common.h"
+#include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
 #include "run/run_executor.h"
@@ -373,8 +374,9 @@ TEST_F(TimeLoopsTest, StopInAFastChronoamperometryIsServedByTheReader)
     Begin(emulator::EmulatorOptions{.timeScale = 0.05});
     e_.m_nTechnique = TECH_CA;
     HoldAt(0.0f, 3);
+    e_.m_nMaxPoints = 10000;
     e_.m_fSampleIntervalParam = 5e-6f; // mode 0
-    e_.m_fPulseWidth = 0.1f;
+    e_.m_fPulseWidth = 0.01f;
     e_.m_fSegments = 3;
     RaiseAtPoint(1000, &g_bStopRequest);
     e_.RunCa(nullptr);
@@ -735,6 +737,7 @@ protected:
         ASSERT_TRUE(doc_->AllocateDataArrays(size_t(g_nDataLength)));
         doc_->m_nModel = kModelNumberSm00;
         InstallRunExecutor(*doc_);
+        RegisterBuiltInRunLoops(); // other tests may have replaced them
         emulator::EmulatorOptions o;
         o.timeScale = 100.0;
         o.cell.ru = 100.0;

@@ -44,7 +44,10 @@ void RegisterCoreHandlers(CommandRegistry& r)
     r.Register(CMD_SET_E_GAIN_STAGES, [](Instrument& i, F f) { CopyWords(i.State().eGainStages, f); });
     r.Register(CMD_SET_RANGES, [](Instrument& i, F f) { CopyWords(i.State().adcRanges, f); });
     r.Register(CMD_SELECT_ADC_CHANNEL, [](Instrument& i, F f) { i.State().adcChannel = W(f, 0); });
-    r.Register(CMD_SET_I_BIAS, [](Instrument& i, F f) { i.State().iBiasCode = W(f, 0); });
+    r.Register(CMD_SET_I_BIAS, [](Instrument& i, F f) {
+        i.State().iBiasCode = W(f, 0);
+        i.State().iBiasSense = 1;
+    });
     r.Register(CMD_SET_E_RANGE, [](Instrument& i, F f) { i.State().eRange = W(f, 0); });
     r.Register(CMD_SET_IR_COMP, [](Instrument& i, F f) { i.State().irComp = W(f, 0); });
     r.Register(CMD_SET_RDE, [](Instrument& i, F f) { i.State().rde = W(f, 0); });
@@ -120,6 +123,7 @@ CommandRegistry CoreRegistry()
     RegisterRunHandlers(r);
     RegisterAcHandlers(r);
     RegisterSetupHandlers(r);
+    RegisterTimeHandlers(r);
     RegisterProbeStageHandlers(r);
     return r;
 }

@@ -10,7 +10,7 @@ namespace qrx::emulator {
 
 double Instrument::EngineE2Volts() const { return BiasDacVolts(state_.e2Code); }
 
-double Instrument::CurrentBiasVolts() const { return BiasDacVolts(state_.iBiasCode); }
+double Instrument::CurrentBiasVolts() const { return state_.iBiasSense * BiasDacVolts(state_.iBiasCode); }
 
 double Instrument::AmpsPerVolt() const
 {

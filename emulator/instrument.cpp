@@ -221,6 +221,7 @@ void Instrument::OnControl(uint8_t byte)
                 return false;
             }
             state_.iBiasCode = static_cast<uint16_t>(low | (b << 8));
+            state_.iBiasSense = -1;
             return true;
         });
         break;

@@ -19,6 +19,7 @@
 
 #include "emulator/ac_state.h"
 #include "emulator/cell_model.h"
+#include "emulator/time_run_state.h"
 #include "emulator/wire_parser.h"
 #include "link/protocol_constants.h"
 
@@ -102,6 +103,11 @@ struct InstrumentState {
     // Run control
     bool paused = false;
     int aborts = 0, reverses = 0, zeroCurrents = 0;
+    // The bare word after Zero Current drives the current bias in the opposite sense to
+    // command 11 (-1 after it, +1 after command 11): both zero the converter's output.
+    int iBiasSense = 1;
+    // The time-based runs (time_handlers.cpp).
+    TimeRunState timeRun;
     // The potential of the cell at rest (V), read on ADC channel 9 while the cell is off;
     // none: channel 9 reads the test circuit. Codes 48 and 47 open and close the measurement.
     bool hasRestPotential = false;
@@ -187,6 +193,9 @@ void RegisterAcHandlers(CommandRegistry& registry);
 // The run's setup and teardown codes: the connection check (12) and the codes whose words
 // the instrument keeps (38, 39, 43, 46, 86, 87, 98, 139, 145).
 void RegisterSetupHandlers(CommandRegistry& registry);
+// Chronoamperometry and chronocoulometry (16, 17), i-t (26) and the sine generator of AC
+// amperometry (128) (time_handlers.cpp).
+void RegisterTimeHandlers(CommandRegistry& registry);
 // The probe stage: stepper controller, piezo DAC words, closed-loop controller and the probe
 // current over the substrate (probe_stage.h). Registered last: it wraps the handlers of codes
 // 7, 63, 64 and 65 for the frames that are the probe's.

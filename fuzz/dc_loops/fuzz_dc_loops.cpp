@@ -12,7 +12,8 @@
 // first current range (10^-n A, n = 0..11, or 0). The rest is the line: 0xFE n is a silence
 // of n x 100 ms, 0xFD a hang-up, any other byte arrives as it is (0xFC b delivers b itself).
 //
-// A loop of the program joins the table of loops below with the same harness.
+// A loop of the program joins the table of loops below with the same harness. The fourth
+// entry runs the time-based loops (byte 2 / 5 picks the loop and its interval).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -164,6 +165,7 @@ public:
 struct LoopInput {
     int points;   // points the loop asks for
     float window; // sampling window of a sum (s)
+    int pick;     // the time-based loop and its interval (byte 2 / 5)
 };
 
 // The plainest loop: one 2-byte conversion per point against time.
@@ -234,6 +236,42 @@ void RunPulseShapedLoop(CRunEngine& e, platform::DeviceContext* dc, const LoopIn
     e.ClampLastXToFinal();
 }
 
+// The time-based loops of the program (chronoamperometry, chronocoulometry, i-t, AC
+// amperometry, open circuit potential): a run of about `points` samples of 0.1 s, or of
+// shorter intervals for the fast modes, picked by the sampling window's byte.
+void RunTimeLoop(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in, int which)
+{
+    static const float kIntervals[] = {0.1f, 0.001f, 0.00001f, 0.02f};
+    const float interval = kIntervals[(which >> 3) & 3];
+    e.m_fSampleIntervalParam = interval;
+    e.m_fRunTimeParam = interval * static_cast<float>(in.points);
+    e.m_fPulseWidth = interval * static_cast<float>(in.points) / 3.0f;
+    e.m_fSegments = 3;
+    e.m_block.F(466) = 0.0006f;
+    e.m_block.F(468) = 0.0019999f;
+    e.m_block.F(106) = 10.0f;
+    e.m_nMaxPoints = 64; // small buffers: the long runs compact
+    switch (which & 7) {
+    case 0: e.RunCa(dc); break;
+    case 1: e.RunCc(dc); break;
+    case 2:
+        e.m_nSensIndex = 12 + (in.points & 3);
+        e.RunCc(dc);
+        break;
+    case 3:
+        e.m_block.I(175) = in.points & 1;
+        e.RunCaDual(dc);
+        break;
+    case 4: e.RunAmperometry(dc); break;
+    case 5:
+        e.m_block.I(175) = in.points & 1;
+        e.RunAmperometryDual(dc);
+        break;
+    case 6: e.RunActb(dc); break;
+    default: e.RunOcpt(dc); break;
+    }
+}
+
 struct LoopEntry {
     int technique;
     void (*run)(CRunEngine&, platform::DeviceContext*, const LoopInput&);
@@ -245,7 +283,7 @@ const LoopEntry kLoops[] = {
      [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunPulseShapedLoop(e, dc, in, false); }},
     {TECH_DPV,
      [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunPulseShapedLoop(e, dc, in, true); }},
-    {TECH_CA, RunConversionLoop},
+    {TECH_CA, [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunTimeLoop(e, dc, in, in.pick); }},
 };
 
 constexpr uint32_t kStopAfterMs = 20000;  // the user presses Stop
@@ -311,7 +349,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static const float kWindows[] = {0.001f, 0.0255f, 0.0256f, 7.0f, 2000.0f};
         e.m_block.F(73) = 1e-4f;
         e.m_block.F(473) = 1e-6f;
-        const LoopInput in{data[1] >> 2, kWindows[data[2] % 5]};
+        const LoopInput in{data[1] >> 2, kWindows[data[2] % 5], data[2] / 5};
         const int rangeExponent = data[3] % 13;
         e.m_fSens = rangeExponent == 12 ? 0.0f : std::pow(10.0f, -static_cast<float>(rangeExponent));
         e.m_fLowE = 0.0f;
@@ -326,7 +364,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         e.PrepareLivePlot(&dc);
         loop.run(e, &dc, in);
 
-        if (e.m_nPointCount < 0 || e.m_nPointCount > in.points) std::abort();
+        // The time-based loops plan their own counts; every loop stays within its buffers.
+        const int most = loop.technique == TECH_CA ? std::max(e.m_nMaxPoints, 0) : in.points;
+        if (e.m_nPointCount < 0 || e.m_nPointCount > most) std::abort();
         for (int k = 0; k < e.m_nPointCount; ++k)
             if (!std::isfinite(e.XBuffer()[k]) || !std::isfinite(e.YBuffer()[k])) std::abort();
         if (boxes.shown > 1) std::abort();

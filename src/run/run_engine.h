@@ -619,6 +619,37 @@ public:
     float SetSineGenerator();
     static float RoundUpToDigit(float x);
 
+    // ---- the time-based loops (dc/loop_ca.cpp, dc/loop_it.cpp, dc/loop_ocpt.cpp) -------------
+    // Chronoamperometry (one channel, two values per point) and chronocoulometry: the step
+    // sequence of block words 197/198 sampled every m_fSampleInterval; points X = (i + 1) x SI.
+    void RunCa(platform::DeviceContext* dc);
+    void RunCaDual(platform::DeviceContext* dc);
+    void RunCc(platform::DeviceContext* dc);
+    // Amperometric i-t (one current, or a second current or the auxiliary signal beside it),
+    // AC amperometry (i-t under the sine generator, which is set to amplitude 0 at every end)
+    // and the open circuit potential against time (cell off, E = -v). Runs of any length keep
+    // at most the buffers' points: full buffers are compacted to every second point.
+    void RunAmperometry(platform::DeviceContext* dc);
+    void RunAmperometryDual(platform::DeviceContext* dc);
+    void RunActb(platform::DeviceContext* dc);
+    void RunOcpt(platform::DeviceContext* dc);
+    // The step loops' sample interval, pulse width, step count, point counts, timer words and
+    // data mode (block words 288, 289, 292, 293, 295, 465 and the members); no I/O.
+    enum class StepLoopKind { Ca, Cc, Dual };
+    void PlanStepSampling(StepLoopKind kind);
+    // The i-t loops' working interval (m_fSampleInterval), point count (292), timer words and
+    // data mode with its sum count; `quantise` false keeps the entered interval (AC
+    // amperometry). No I/O.
+    void PlanTimeSampling(bool twoChannel, bool quantise = true);
+    // Zero Current while an i-t loop runs: byte 2, the instrument's 254 254 awaited at value
+    // boundaries (values of `width` bytes in flight are dropped) for at most
+    // kZeroCurrentAnswerMs, then the bias `bias` (V) lowered by the last channel-1 reading
+    // `volts` over the active gain stages, clamped to +-9.99 V, and sent as a bare word.
+    // Without an answer the bias is kept and the message line says so. Returns the new bias;
+    // `dropped` (may be null) gets the number of values dropped meanwhile.
+    float ZeroCurrent(platform::DeviceContext* dc, int width, float volts, float bias, int* dropped = nullptr);
+    static constexpr uint32_t kZeroCurrentAnswerMs = 1000;
+
     // ---- run messages (run_messages.cpp) -----------------------------------------------------
     // Beeps, then shows the run message `code` (1..50) in an "Error" box with an error icon; a
     // code without a text shows an empty box. Changes no state.

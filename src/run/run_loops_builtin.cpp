@@ -12,6 +12,14 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::Impedance, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunImpedance(dc); });
     RegisterRunLoop(RunLoop::ImpedanceAscending,
                     [](CRunEngine& e, platform::DeviceContext* dc) { e.RunImpedanceAscending(dc); });
+    RegisterRunLoop(RunLoop::Ca, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCa(dc); });
+    RegisterRunLoop(RunLoop::CaDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCaDual(dc); });
+    RegisterRunLoop(RunLoop::Cc, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCc(dc); });
+    RegisterRunLoop(RunLoop::Amperometry, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunAmperometry(dc); });
+    RegisterRunLoop(RunLoop::AmperometryDual,
+                    [](CRunEngine& e, platform::DeviceContext* dc) { e.RunAmperometryDual(dc); });
+    RegisterRunLoop(RunLoop::Actb, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunActb(dc); });
+    RegisterRunLoop(RunLoop::Ocpt, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunOcpt(dc); });
 }
 
 } // namespace qrx

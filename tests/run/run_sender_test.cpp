@@ -84,6 +84,7 @@ TEST_F(RunSenderTest, CellsAboveSixteenBitsGoOutAsHalves)
     e.m_block.I(264) = 0x0003ABCD;
     e.m_block.I(292) = -2; // two's complement: 0xFFFE, then 0xFFFF
     e.SendCommand(CMD_RUN_CA);
+    e.SendControl(CTL_ABORT); // the instrument would step on for ever
     const auto f = LastFrame();
     ASSERT_EQ(f.words.size(), 37u);
     EXPECT_EQ(f.words[11], 0xABCD);

@@ -1,0 +1,16 @@
+// What the time-based runs of the emulated instrument keep: the charge integrator's zero, the
+// auxiliary input, and counts for the tests.
+#pragma once
+
+namespace qrx::emulator {
+
+struct TimeRunState {
+    double integratorZeroVolts = 0.0;  // the charge integrator's output at no charge
+    double integratorResetVolts = 9.0; // the marked-point mode resets the integrator beyond this
+    double auxiliaryVolts = 0.0;       // the voltage on the auxiliary input
+    int caRuns = 0, ccRuns = 0, itRuns = 0, sineLoads = 0;
+    int integratorResets = 0;
+    long samplesSent = 0; // samples (groups) of the last time-based run
+};
+
+} // namespace qrx::emulator

@@ -362,18 +362,16 @@ TEST(ListColumns, LineFeedSeparatorInAFile)
 // A five-point cyclic voltammogram listed to a file: header and data, byte for byte.
 TEST(ListFiles, FivePointCyclicVoltammogram)
 {
-    struct CvListing : CListData {
-        CvListing() : CListData(64) {}
-        void WriteParameters() override {}
-    } l;
+    CListData l(64);
     l.m_iYear = 2018, l.m_iMonth = 7, l.m_iDay = 5, l.m_iHour = 9, l.m_iMinute = 3, l.m_iSecond = 7;
     l.m_iTechnique = 0;
     l.m_strDataFile = "/data/run1.bin";
     l.m_iModel = 660, l.m_iModelSuffix = 5;
     l.m_bSrcExperiment = 1;
     l.m_strHeader = "run one";
-    l.m_bMemo = l.m_bNumericData = 1;
+    l.m_bMemo = l.m_bParameters = l.m_bNumericData = 1;
     l.m_iPointCount = 5;
+    l.m_set.m_fQuietTime = 2, l.m_set.m_fSensitivity = 1e-6f;
     l.m_set.m_fInitE = 0.2f, l.m_set.m_fHighE = 0.6f, l.m_set.m_fLowE = 0.2f, l.m_set.m_fInitPN = 1;
     l.m_set.m_fScanRate = 0.1f, l.m_set.m_fSampleInterval = 0.001f, l.m_set.m_fSegments = 2;
     l.m_iSegmentFrom = 1, l.m_iSegmentTo = 2;
@@ -391,6 +389,16 @@ TEST(ListFiles, FivePointCyclicVoltammogram)
                              "Header: run one\r\n"
                              "Note: \r\n"
                              "\r\n"
+                             "Init E (V) = 0.2\r\n"
+                             "High E (V) = 0.6\r\n"
+                             "Low E (V) = 0.2\r\n"
+                             "Init P/N = P\r\n"
+                             "Scan Rate (V/s) = 0.1\r\n"
+                             "Segment = 2\r\n"
+                             "Sample Interval (V) = 0.001\r\n"
+                             "Quiet Time (sec) = 2\r\n"
+                             "Sensitivity (A/V) = 1e-6\r\n"
+                             "\r\n"
                              "Potential/V, Current/A\r\n"
                              "\r\n"
                              "0.200, 1.000e-6\r\n"
@@ -398,6 +406,105 @@ TEST(ListFiles, FivePointCyclicVoltammogram)
                              "0.202, -3.500e-7\r\n"
                              "0.203, 0.000e+0\r\n"
                              "0.204, 1.234e-5\r\n";
+    EXPECT_EQ(ReadBytes(out), want);
+    fs::remove_all(out.parent_path());
+}
+
+// A four-point chronoamperogram with the charge column and the tab separator.
+TEST(ListFiles, FourPointChronoamperogram)
+{
+    CListData l(64);
+    l.m_iYear = 2021, l.m_iMonth = 9, l.m_iDay = 12, l.m_iHour = 14, l.m_iMinute = 30, l.m_iSecond = 0;
+    l.m_iTechnique = 4;
+    l.m_strDataFile = "/data/ca.bin";
+    l.m_iModel = 660;
+    l.m_bSrcExperiment = 1;
+    l.m_strNote = "first try";
+    l.m_bMemo = l.m_bParameters = l.m_bNumericData = 1;
+    l.m_bCharge = 1;
+    l.m_iSeparator = 1;
+    l.m_iPointCount = 4;
+    ParamSet& d = l.m_set;
+    d.m_fInitE = 0, d.m_fHighE = 0.5f, d.m_fLowE = 0, d.m_fInitPN = 1, d.m_fSegments = 1;
+    d.m_fPulseWidth = 0.25f, d.m_fSampleInterval = 0.05f, d.m_fQuietTime = 2, d.m_fSensitivity = 1e-5f;
+    const float x[] = {0.05f, 0.1f, 0.15f, 0.2f};
+    const float y[] = {1e-4f, 5e-5f, 3.3e-5f, 2.5e-5f};
+    for (int i = 0; i < 4; ++i) l.m_pX[i] = x[i], l.m_pY[i] = y[i];
+    const fs::path out = TempPath("ca.txt");
+    l.m_strOutFile = out.string();
+    ASSERT_EQ(l.WriteToFile(), 1);
+    const std::string want = "Sept. 12, 2021   14:30:00\r\n"
+                             "Chronoamperometry\r\n"
+                             "File: /DATA/CA.BIN\r\n"
+                             "Data Source:  Experiment\r\n"
+                             "Instrument Model:  QRX660\r\n"
+                             "Header: \r\n"
+                             "Note: first try\r\n"
+                             "\r\n"
+                             "Init E (V) = 0\r\n"
+                             "High E (V) = 0.5\r\n"
+                             "Low E (V) = 0\r\n"
+                             "Init P/N = P\r\n"
+                             "Step = 1\r\n"
+                             "Pulse Width (sec) = 0.25\r\n"
+                             "Sample Interval (s) = 0.05\r\n"
+                             "Quiet Time (sec) = 2\r\n"
+                             "Sensitivity (A/V) = 1e-5\r\n"
+                             "\r\n"
+                             "Time/sec\tCurrent/A\tCharge/C\r\n"
+                             "\r\n"
+                             "5.000e-2\t1.000e-4\t5.000e-6\r\n"
+                             "1.000e-1\t5.000e-5\t7.500e-6\r\n"
+                             "1.500e-1\t3.300e-5\t9.150e-6\r\n"
+                             "2.000e-1\t2.500e-5\t1.040e-5\r\n";
+    EXPECT_EQ(ReadBytes(out), want);
+    fs::remove_all(out.parent_path());
+}
+
+// A three-point impedance spectrum from a simulation, smoothed, on a model other than Lx00.
+TEST(ListFiles, ThreePointImpedance)
+{
+    CListData l(64);
+    l.m_iYear = 2020, l.m_iMonth = 1, l.m_iDay = 1, l.m_iHour = 0, l.m_iMinute = 0, l.m_iSecond = 5;
+    l.m_iTechnique = 14;
+    l.m_strDataFile = "/data/imp.bin";
+    l.m_iModel = 660, l.m_iModelSuffix = 1;
+    l.m_bSrcSimulation = 1;
+    l.m_bProc[0] = 1;
+    l.m_strHeader = "cell 2";
+    l.m_bMemo = l.m_bParameters = l.m_bNumericData = 1;
+    l.m_iPointCount = 3;
+    ParamSet& d = l.m_set;
+    d.m_fInitE = 0, d.m_fHighFreq = 100000, d.m_fLowFreq = 1, d.m_nImpedanceMode = 0, d.m_fAmplitude = 0.005f;
+    d.m_fQuietTime = 2;
+    const float x[] = {100000, 1000, 1};
+    const float zr[] = {3, 6, 100};
+    const float zi[] = {-4, -8, -0.5f};
+    for (int i = 0; i < 3; ++i) l.m_pX[i] = x[i], l.m_pY[i] = zr[i], l.m_pY[3 + i] = zi[i];
+    const fs::path out = TempPath("imp.txt");
+    l.m_strOutFile = out.string();
+    ASSERT_EQ(l.WriteToFile(), 1);
+    const std::string want = "Jan. 1, 2020   00:00:05\r\n"
+                             "A.C. Impedance\r\n"
+                             "File: /DATA/IMP.BIN\r\n"
+                             "Data Source:  Simulation\r\n"
+                             "Instrument Model:  QRX660A\r\n"
+                             "Data Proc:  Smoothing\r\n"
+                             "Header: cell 2\r\n"
+                             "Note: \r\n"
+                             "\r\n"
+                             "Init E (V) = 0\r\n"
+                             "High Frequency (Hz) = 1e+5\r\n"
+                             "Low Frequency (Hz) = 1\r\n"
+                             "Imp FT\r\n"
+                             "Amplitude (V) = 0.005\r\n"
+                             "Quiet Time (sec) = 2\r\n"
+                             "\r\n"
+                             "Freq/Hz, Z'/ohm, Z\"/ohm, Z/ohm, Phase/deg\r\n"
+                             "\r\n"
+                             "1.000e+5, 3.000e+0, -4.000e+0, 5.000e+0, -53.1\r\n"
+                             "1.000e+3, 6.000e+0, -8.000e+0, 1.000e+1, -53.1\r\n"
+                             "1.000e+0, 1.000e+2, -5.000e-1, 1.000e+2, -0.3\r\n";
     EXPECT_EQ(ReadBytes(out), want);
     fs::remove_all(out.parent_path());
 }

@@ -511,3 +511,118 @@ TEST(ListFiles, ThreePointImpedance)
 
 } // namespace
 } // namespace qrx
+
+namespace qrx {
+namespace {
+
+// The titles of every technique, plain, as the title tables state them.
+TEST(ListColumns, PlainTitleOfEveryId)
+{
+    const char* titles[45] = {
+        "Potential/V, Current/A",                                    // 0
+        "Potential/V, Current/A",                                    // 1
+        "Potential/V, Current/A",                                    // 2
+        "Potential/V, Current/A, log(i/A)",                          // 3
+        "Time/sec, Current/A",                                       // 4
+        "Time/sec, Charge/C",                                        // 5
+        "Potential/V, Current/A",                                    // 6
+        "Potential/V, Current/A",                                    // 7
+        "Potential/V, Diff(i/A), For(i/A), Rev(i/A)",                // 8
+        "Potential/V, Total(i/A), In-phase(i/A), Out-of-phase(i/A)", // 9
+        "Potential/V, Total(i/A), In-phase(i/A), Out-of-phase(i/A)", // 10
+        "Time/sec, Current/A",                                       // 11
+        "Time/sec, Charge/C, Current/A",                             // 12
+        "Potential/V, Current/A",                                    // 13
+        "Freq/Hz, Z'/ohm, Z\"/ohm, Z/ohm, Phase/deg",                // 14
+        "Time/sec, Potential/V",                                     // 15
+        "Time/sec, Potential/V",                                     // 16
+        "time/s, Z'/ohm, Z\"/ohm, Z/ohm, Phase/deg",                 // 17
+        "Time/sec, Current/A",                                       // 18
+        "Time/sec, Current/A",                                       // 19 (no increment)
+        "Time/sec, Current/A",                                       // 20 (rows of two columns)
+        "Time/sec, Potential/V",                                     // 21
+        "Potential/V, Current/A",                                    // 22
+        "Potential/V, Current/A",                                    // 23
+        "Distance/um, Current/A",                                    // 24
+        "Distance/um, Current/A",                                    // 25
+        "Time/sec, Potential/V",                                     // 26
+        "Potential/V, i/A__or__Time/sec, i/A",                       // 27
+        "Potential/V, Z'/ohm, Z\"/ohm, Z/ohm, Phase/deg",            // 28
+        "Time/sec, Current/A",                                       // 29
+        "",                                                          // 30 (no QCM data)
+        "Time/sec",                                                  // 31 (no sample widths)
+        "Time/sec, Potential/V",                                     // 32
+        "Time/sec, Current/A",                                       // 33
+        "X/um, Y/um, On/Off",                                        // 34
+        "Potential/V, Current/A",                                    // 35
+        "Time/sec, Potential/V",                                     // 36
+        "Time/sec, Current/A",                                       // 37
+        "Time/sec, Current/A",                                       // 38
+        "Potential/V, i/A",                                          // 39
+        "Time/s, Distance/um, Voltage/V",                            // 40
+        "Potential/V, Current/A",                                    // 41
+        "Time/s, Distance/um, Current/V",                            // 42
+        "Time/sec, Potential/V",                                     // 43
+        "Time/sec, Current/A",                                       // 44
+    };
+    for (int id = 0; id <= 44; ++id) {
+        DataListing l(id, {0.0f}, {0.0f});
+        EXPECT_EQ(l.WriteDataColumns(), titles[id]) << id;
+    }
+    DataListing tpa(19, {0.0f}, {0.0f});
+    tpa.m_set.m_fIncrE = 0.004f;
+    EXPECT_EQ(tpa.WriteDataColumns(), "Potential/V, Current/A");
+    DataListing steps(29, {0.0f}, {0.0f});
+    steps.m_bProc[11] = 1;
+    EXPECT_EQ(steps.WriteDataColumns(), "Time/sec, Current 1/A, Curren 2/A");
+    steps.m_bProc[11] = 0;
+    steps.m_iTextInt = 1234;
+    EXPECT_EQ(steps.WriteDataColumns(), "Time/sec, Current 1/A, Curren 2/A");
+    DataListing battery(43, {0.0f}, {0.0f});
+    battery.m_bBatteryCp = 1;
+    EXPECT_EQ(battery.WriteDataColumns(), "Time/sec, Potential/V, Step, Cycle, Current/A, ChargeCapacity(Ah), "
+                                          "DischargeCapacity(Ah), ChargeEnergy(Wh), DischargeEnergy(Wh), dV/dt(V/s)");
+}
+
+// The title names as many columns as the row writes, for every technique and every
+// combination of second channel, auxiliary signal, QCM frequency and resistance, charge and
+// time that a data set can carry one at a time.
+TEST(ListColumns, TitleFollowsTheRow)
+{
+    auto count = [](const std::string& text) {
+        if (text.empty()) return 0;
+        int n = 1;
+        for (const char c : text) n += c == '\t';
+        return n;
+    };
+    struct Flags {
+        int second, aux, qcm, qcmRes, charge, time;
+    };
+    const Flags variants[] = {
+        {0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0}, {0, 0, 1, 1, 0, 0},
+        {0, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 1, 0}, {0, 1, 0, 0, 1, 0}, {0, 0, 1, 1, 1, 0},
+    };
+    for (int id = 0; id <= 44; ++id) {
+        // Layouts of their own: the approach-curve literal, rows closed by a separator, the
+        // image techniques, the sweep-step titles that name both readings, the battery test.
+        if (id == 24 || id == 31 || id == 40 || id == 42 || id == 23 || id == 34 || id == 27) continue;
+        for (const Flags& f : variants) {
+            DataListing l(id, {0.5f}, {1e-6f, 2e-6f, 3e-6f, 4e-6f});
+            l.m_iPointCount = 1;
+            l.m_iSeparator = 1;
+            l.m_set.m_bSecondChannel = f.second, l.m_set.m_bAuxSignal = f.aux;
+            l.m_set.m_bQcm = f.qcm, l.m_set.m_bQcmResistance = f.qcmRes;
+            l.m_bCharge = f.charge, l.m_bTime = f.time;
+            l.m_set.m_fSampleInterval = 0.01f, l.m_set.m_fScanRate = 0.1f;
+            const std::string title = l.WriteDataColumns();
+            if (title.empty()) continue;
+            const std::string row = l.Row(0);
+            EXPECT_EQ(count(title), count(row))
+                << "id " << id << " second " << f.second << " aux " << f.aux << " qcm " << f.qcm << f.qcmRes
+                << " charge " << f.charge << " time " << f.time << "\n  " << title << "\n  " << row;
+        }
+    }
+}
+
+} // namespace
+} // namespace qrx

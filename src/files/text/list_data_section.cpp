@@ -581,7 +581,9 @@ void CListData::WriteData()
     m_iCvSegment = 1;
     m_iSsfSegment = 1;
 
-    if (head) {
+    // Three-column impedance data in a file carry no head at all.
+    const bool threeColumnFile = !m_bToScreen && m_b3ColumnImpedance && (t == 14 || t == 17 || t == 28);
+    if (head && !threeColumnFile) {
         m_szLine = WriteDataColumns();
         EmitLine();
         m_szLine.clear();

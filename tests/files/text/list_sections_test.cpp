@@ -624,5 +624,68 @@ TEST(ListColumns, TitleFollowsTheRow)
     }
 }
 
+// A two-segment voltammogram: the segment lines, and the segments outside From and To left out.
+TEST(ListColumns, CyclicVoltammetrySegments)
+{
+    std::vector<float> x(10), y(10);
+    for (int i = 0; i < 10; ++i) x[size_t(i)] = 0.001f * float(i < 4 ? i : 8 - i), y[size_t(i)] = 1e-6f * float(i + 1);
+    auto listing = [&](int from, int to) {
+        DataListing l(0, x, y);
+        l.m_set.m_fInitE = 0, l.m_set.m_fHighE = 0.004f, l.m_set.m_fLowE = 0, l.m_set.m_fInitPN = 1;
+        l.m_set.m_fSampleInterval = 0.001f, l.m_set.m_fScanRate = 0.1f;
+        l.m_bMemo = 1;
+        l.m_bSegmentSeparator = 1;
+        l.m_iSegmentFrom = from, l.m_iSegmentTo = to;
+        return l.Screen();
+    };
+    const std::vector<std::string> both = {
+        "Potential/V, Current/A",
+        "",
+        "Segment 1:",
+        "0.000,   1.000e-6",
+        "0.001,   2.000e-6",
+        "0.002,   3.000e-6",
+        "0.003,   4.000e-6",
+        "",
+        "Segment 2:",
+        "0.004,   5.000e-6",
+        "0.003,   6.000e-6",
+        "0.002,   7.000e-6",
+        "0.001,   8.000e-6",
+        "0.000,   9.000e-6",
+        "-0.001,   1.000e-5",
+    };
+    EXPECT_EQ(listing(1, 2), both);
+    const std::vector<std::string> second = {
+        "Potential/V, Current/A",
+        "",
+        "",
+        "Segment 2:",
+        "0.004,   5.000e-6",
+        "0.003,   6.000e-6",
+        "0.002,   7.000e-6",
+        "0.001,   8.000e-6",
+        "0.000,   9.000e-6",
+        "-0.001,   1.000e-5",
+    };
+    EXPECT_EQ(listing(2, 2), second);
+    const std::vector<std::string> first(both.begin(), both.begin() + 7);
+    EXPECT_EQ(listing(1, 1), first);
+}
+
+// Three-column impedance data in a file: no head, three columns.
+TEST(ListColumns, ThreeColumnImpedanceFileHasNoHead)
+{
+    const fs::path out = TempPath("imp3.txt");
+    DataListing l(14, {100.0f}, {3.0f, -4.0f});
+    l.m_b3ColumnImpedance = 1;
+    l.m_bParameters = 1;
+    l.m_bNumericData = 1;
+    l.m_strOutFile = out.string();
+    ASSERT_EQ(l.WriteToFile(), 1);
+    EXPECT_EQ(ReadBytes(out), "1.000e+2, 3.000e+0, -4.000e+0\r\n");
+    fs::remove_all(out.parent_path());
+}
+
 } // namespace
 } // namespace qrx

@@ -687,5 +687,23 @@ TEST(ListColumns, ThreeColumnImpedanceFileHasNoHead)
     fs::remove_all(out.parent_path());
 }
 
+// Sweep-step functions with "Time" on and interval 2: the time grows by two sample periods of
+// the segment from row to row; a step row shows the step potential.
+TEST(ListColumns, SweepStepTimeColumn)
+{
+    DataListing l(27, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}, {1e-6f, 2e-6f, 3e-6f, 4e-6f, 5e-6f, 6e-6f});
+    l.m_bTime = 1;
+    l.m_iTextInt = 2;
+    l.m_set.m_fSampleInterval = 0.001f;
+    l.m_set.m_fRunTime = 0.5f;
+    l.m_fStepRate[0] = 0.1f;
+    l.m_fStepE[0] = 0.7f;
+    EXPECT_EQ(l.WriteDataColumns(), "Potential/V, Time/sec, i/A");
+    EXPECT_EQ(l.Row(1), "2.000e-1, 2.000e-2, 2.000e-6");
+    EXPECT_EQ(l.Row(3), "4.000e-1, 4.000e-2, 4.000e-6");
+    l.m_iSsfSegment = 2;
+    EXPECT_EQ(l.Row(5), "7.000e-1, 1.040e+0, 6.000e-6");
+}
+
 } // namespace
 } // namespace qrx

@@ -195,6 +195,15 @@ TEST(ListHeader, ExchangeLayoutsLeaveTheFileHeaderOut)
         l.m_bToScreen = 0;
         EXPECT_TRUE(l.IsExchangeLayout()) << c.technique;
     }
+    // A file listing of a voltammogram in the DigiSim layout has no header lines at all.
+    HeaderListing digi;
+    digi.m_bDigiSim = 1;
+    const fs::path out = TempPath("digisim.txt");
+    digi.m_strOutFile = out.string();
+    ASSERT_EQ(digi.WriteToFile(), 1);
+    EXPECT_EQ(ReadBytes(out), "");
+    fs::remove_all(out.parent_path());
+
     HeaderListing other;
     other.m_iTechnique = 4;
     other.m_bDigiSim = 1;

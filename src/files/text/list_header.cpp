@@ -47,6 +47,24 @@ bool IsAnyOf(int32_t t, std::initializer_list<int32_t> ids)
     return false;
 }
 
+// The path in capitals: ASCII letters and the accented small letters of Latin-1
+// (U+00E0..U+00FE but the division sign), which the code page holds in both cases.
+std::string UpperPath(const std::string& utf8)
+{
+    std::string out = utf8;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(out[i]);
+        if (c < 0x80) {
+            out[i] = char(std::toupper(c));
+        } else if (c == 0xC3 && i + 1 < out.size()) {
+            const unsigned char t = static_cast<unsigned char>(out[i + 1]);
+            if (t >= 0xA0 && t <= 0xBE && t != 0xB7) out[i + 1] = char(t - 0x20);
+            ++i;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 // Whether the data set goes to a file in one of the layouts for other programs, which carry
@@ -73,9 +91,7 @@ void CListData::WriteHeader()
     m_szLine = m_strTitle;
     EmitLine();
 
-    std::string path = m_strDataFile;
-    for (char& c : path)
-        if (static_cast<unsigned char>(c) < 0x80) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const std::string path = UpperPath(m_strDataFile);
     m_szLine = "File: ";
     if (m_bToScreen || IsAnsiPath(path)) m_szLine += path;
     EmitLine();

@@ -166,6 +166,9 @@ TEST(ListHeader, FileTargetLeavesOutTextsOutsideTheCodePage)
     l.m_strDataFile = "/data/\xE6\x95\xB0.bin";
     const std::vector<std::string> screen = l.Screen();
     EXPECT_EQ(screen.at(2), "File: /DATA/\xE6\x95\xB0.BIN");
+    HeaderListing accented;
+    accented.m_strDataFile = "/data/caf\xC3\xA9 \xC3\xB7.bin"; // café ÷
+    EXPECT_EQ(accented.Screen().at(2), "File: /DATA/CAF\xC3\x89 \xC3\xB7.BIN");
     EXPECT_EQ(screen.at(4), "Header: \xE2\x88\x86"
                             "E run");
 

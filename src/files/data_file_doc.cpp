@@ -369,6 +369,9 @@ ListDataSource RecordListingSource(const CLbDoc& doc, const CDataFileRec& rec, c
     src.setupModel = doc.m_nModel;
     src.model = doc.m_presentParams.m_nDataModel;
     src.modelSuffix = doc.m_presentParams.m_nModelSuffix;
+    src.e2Mode = doc.m_presentParams.m_bE2DiffScan;
+    src.endCurrentMode = doc.m_nStopMode;
+    src.probeMode = doc.m_nSmplChannel;
     src.header = rec.m_strHeader;
     src.note = rec.m_strNote;
     src.dataFile = path;

@@ -95,8 +95,26 @@ public:
     // m_strTitle from m_iTechnique, m_bPolarographic and m_bStripping; an id without a title
     // leaves it unchanged.
     void GetTechniqueTitle();
+    // The column-title line of the data set (no line end); empty for a technique or mode
+    // without columns. The title names exactly the columns FormatDataRow writes.
+    std::string WriteDataColumns() const;
+    // The row of point i into m_szLine (not emitted); adds the points since the last listed
+    // one to the running charge and time. CV and LSV points outside the listed segments get
+    // no row: m_szLine is emptied and false returned.
+    bool FormatDataRow(int i);
     // 1 when the text survives the trip to Windows-1252 and back unchanged.
     static int IsAnsiPath(const std::string& text);
+    // File target with a layout for other programs (SPM image, DigiSim, 3-D matrix,
+    // three-column impedance) that replaces the header and parameter sections.
+    bool IsExchangeLayout() const;
+
+    // Parameter section pieces: one line kind (1..105), a label with its value, a whole line,
+    // the sweep-step segments and the substrate and probe programs.
+    void WriteParamKind(int kind);
+    void ParamLine(const char* label, float value);
+    void ParamText(const std::string& text);
+    void WriteSweepStepBlock();
+    void WriteInterrogationBlocks();
 
     // ===== members, grouped as the filler sets them =====
     int32_t m_bToScreen = 0; // 1 the "Data List" dialog, 0 a file
@@ -108,6 +126,8 @@ public:
     int32_t m_bCharge = 0, m_bChargeResetEverySegment = 0, m_bTime = 0, m_bBatteryCp = 0;
     int32_t m_bSegmentSeparator = 0;
     int32_t m_bRefElectrode = 0;
+    // 0: the data set lacks its first series and the rows leave its columns out.
+    int32_t m_bFirstChannel = 1;
 
     // Header words of the data set. m_bProc: the eighteen processing-history flags
     // (smoothing, 1st..5th derivative, integration, semi-integral, semi-derivative,
@@ -125,6 +145,10 @@ public:
     // Technique; model of the present setup (model-dependent parameter lines); model and
     // letter (0 none, 1..6 "A".."F") printed in the header.
     int32_t m_iTechnique = 0, m_iSetupModel = 0, m_iModel = 0, m_iModelSuffix = 0;
+    // Settings of the document that parameter lines read: the second-electrode mode (nonzero
+    // leaves the "2nd E" lines out), the end condition of probe moves (0 ratio, 1 level) and
+    // the probe program of surface interrogation (0 sweep, 1 step).
+    int32_t m_iE2Mode = 0, m_iEndCurrentMode = 0, m_iProbeMode = 0;
     int32_t m_iPointCount = 0;
 
     // Copies of the text options, and the CV segments listed.
@@ -152,6 +176,11 @@ public:
     // electrode of the graph settings, the data file path, the output path (file target)
     // and the screen listing.
     std::string m_strTitle, m_strHeader, m_strNote, m_strRefElectrode, m_strDataFile, m_strOutFile, m_strScreen;
+
+    // The data section's pass: CV segment of the row, sweep-step segment, running charge and
+    // time of the rows.
+    int32_t m_iCvSegment = 1, m_iSsfSegment = 1;
+    double m_fRunCharge = 0, m_fRunTime = 0;
 
     // The line under construction and the last formatted number.
     std::string m_szLine;
@@ -187,6 +216,7 @@ struct ListDataSource {
     const ParamSet* present = nullptr;
     const ParamSet* peaks = nullptr; // nullptr: `data`
     int32_t setupModel = 0, model = 0, modelSuffix = 0;
+    int32_t e2Mode = 0, endCurrentMode = 0, probeMode = 0;
     std::string header, note, dataFile, outFile;
     std::span<const float> x, y, z, w;
 };

@@ -117,6 +117,9 @@ void FillListData(CListData& l, CAppSettings& s, const ListDataSource& src)
     l.m_iSetupModel = src.setupModel;
     l.m_iModel = src.model;
     l.m_iModelSuffix = src.modelSuffix;
+    l.m_iE2Mode = src.e2Mode;
+    l.m_iEndCurrentMode = src.endCurrentMode;
+    l.m_iProbeMode = src.probeMode;
 
     const ParamSet& peaks = src.peaks ? *src.peaks : d;
     l.m_iPlotKind = peaks.m_nDisplayMode;
@@ -141,6 +144,8 @@ void FillListData(CListData& l, CAppSettings& s, const ListDataSource& src)
     if (!l.HasBlocks()) return;
     CopyPrefix(src.x, l.m_pX);
     CopyPrefix(src.y, l.m_pY);
+    // QCM resistance values travel in the data set's second signal array.
+    if (d.m_bQcmResistance) CopyPrefix(src.z, l.m_pQcmResistance);
     try {
         l.m_pZ.assign(src.z.begin(), src.z.end());
         l.m_pW.assign(src.w.begin(), src.w.end());
@@ -159,6 +164,9 @@ int CLbDoc::WriteDataListing(int target)
     src.setupModel = m_nModel;
     src.model = m_displayedParams.m_nDataModel;
     src.modelSuffix = m_displayedParams.m_nModelSuffix;
+    src.e2Mode = m_presentParams.m_bE2DiffScan;
+    src.endCurrentMode = m_nStopMode;
+    src.probeMode = m_nSmplChannel;
     src.header = m_presentParams.m_strHeader;
     src.note = m_presentParams.m_strNote;
     src.dataFile = m_strFilePath;

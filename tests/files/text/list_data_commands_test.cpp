@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -238,6 +239,50 @@ TEST_F(ListingCommands, BothListingCommandsAreRouted)
     WatchListing(seen);
     target.ExecuteCommand(ID_DATA_LISTING);
     EXPECT_EQ(seen.shown, 1);
+}
+
+} // namespace
+} // namespace qrx
+
+namespace qrx {
+namespace {
+
+// A QCM cyclic voltammogram with its resistance, saved as a data file, read back and
+// converted to text: the resistance column shows the stored values.
+TEST_F(ListingCommands, QcmResistanceSurvivesSaveOpenAndList)
+{
+    ParamSet& p = doc_->m_presentParams;
+    p.m_bQcm = 1;
+    p.m_bQcmResistance = 1;
+    const int n = p.m_nPointCount;
+    for (int i = 0; i < n; ++i) {
+        doc_->m_pYRaw[size_t(n + i)] = 100.0f + float(i); // frequency
+        doc_->m_pY2Raw[size_t(i)] = 250.0f + float(i);    // resistance
+    }
+    doc_->CommitSetupToData();
+    auto rec = std::make_unique<CDataFileRec>();
+    FillRecordFromDocument(*rec, *doc_, "", 600);
+    const std::string bin = (dir_ / "qcm.bin").string();
+    ASSERT_EQ(rec->SaveByName(bin), 1);
+
+    auto back = std::make_unique<CDataFileRec>();
+    back->m_bLoading = 1;
+    back->m_hdr[1] = 600;
+    back->m_hdr[4] = DATA_FILE_ID;
+    back->m_strPath = bin;
+    ASSERT_EQ(back->OpenByName(), 1);
+    g_appSettings.g_bTextMemo = 0;
+    g_appSettings.g_bTextParameters = 0;
+    g_appSettings.g_bTextResults = 0;
+    const std::string txt = (dir_ / "qcm.txt").string();
+    ASSERT_EQ(doc_->WriteTextFile(*back, txt), 1);
+    std::ifstream in(txt, std::ios::binary);
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    // Potential, current, frequency, resistance.
+    EXPECT_NE(first.find(", 1.000e+2, 250.0\r"), std::string::npos) << first;
+    EXPECT_NE(second.find(", 1.010e+2, 251.0\r"), std::string::npos) << second;
 }
 
 } // namespace

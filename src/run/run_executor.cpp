@@ -485,7 +485,7 @@ void CopyBack(CLbDoc& doc, const CRunEngine& e)
     if (!doc.m_bSeriesRun) {
         doc.CommitSetupToData();
         doc.m_strTitleText = kRunUnsavedTitle;
-        doc.m_bTitleRefresh = 1;
+        doc.m_bTitlePending = 1;
         doc.m_bDataSaved = 0;
         if (doc.m_nPlotMode == 1 || doc.m_nPlotMode == 2) doc.m_nPlotMode = 0;
         doc.PrepareDisplayData();

@@ -457,6 +457,12 @@ TEST_F(RunExecutorTest, TheEngineTakesTheSetupAndTheDocumentTakesTheRunBack)
     EXPECT_EQ(p.m_nLastIndex, points_);
     EXPECT_EQ(p.m_bSourceExperiment, 1);
     EXPECT_EQ(doc_->m_strTitleText, "Run Unsaved");
+    {
+        // The next idle pass names the window after the run, not after a file.
+        platform::CmdUI ui(0);
+        doc_->IdleUpdate(ui);
+        EXPECT_EQ(doc_->GetTitle(), "Run Unsaved");
+    }
     EXPECT_EQ(doc_->m_nPlotMode, 0);
     EXPECT_EQ(doc_->m_bBaselineMode, 0);
     EXPECT_EQ(doc_->m_bManualResultsMode, 0);

@@ -120,6 +120,7 @@ CommandRegistry CoreRegistry()
     RegisterRunHandlers(r);
     RegisterAcHandlers(r);
     RegisterSetupHandlers(r);
+    RegisterSweepHandlers(r);
     RegisterProbeStageHandlers(r);
     return r;
 }

@@ -7,6 +7,10 @@
 
 namespace qrx {
 
-void RegisterBuiltInRunLoops() {}
+void RegisterBuiltInRunLoops()
+{
+    RegisterRunLoop(RunLoop::Cv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCv(dc); });
+    RegisterRunLoop(RunLoop::CvDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCvDual(dc); });
+}
 
 } // namespace qrx

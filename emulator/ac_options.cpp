@@ -81,7 +81,7 @@ bool ParseAcOption(const std::string& name, const std::string* value, AcOptions&
 std::string AcHelpText()
 {
     return "AC and impedance cell (the cell that AC measurements see; DC runs keep the cell above):\n"
-           "  --cell r:R           a resistor of R ohm\n"
+           "  --cell r:R           a resistor of R ohm (DC runs see the same resistor)\n"
            "  --cell rc:R,C        R ohm in series with C farad\n"
            "  --cell randles:RU,RCT,CDL  RU ohm in series with RCT ohm parallel to CDL farad\n"
            "                       (without --cell or --cell-imp: the DC cell's Ru + R||C)\n"

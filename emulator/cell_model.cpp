@@ -34,6 +34,7 @@ double CellModel::FaradaicCurrentAt(double volts) const
 double CellModel::Current() const
 {
     if (!on_) return 0.0;
+    if (p_.resistorOnly) return e_ / std::max(p_.ru, 1e-6) - FaradaicCurrent();
     // The RC branch carries (E - vc)/Ru; the couple's reduction below E0 is cathodic (negative).
     return (e_ - vc_) / std::max(p_.ru, 1e-6) - FaradaicCurrent();
 }
@@ -41,6 +42,7 @@ double CellModel::Current() const
 double CellModel::SettledCurrentAt(double volts) const
 {
     if (!on_) return 0.0;
+    if (p_.resistorOnly) return volts / std::max(p_.ru, 1e-6) - FaradaicCurrentAt(volts);
     return volts / (std::max(p_.ru, 1e-6) + std::max(p_.r, 1e-6)) - FaradaicCurrentAt(volts);
 }
 

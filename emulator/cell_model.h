@@ -13,6 +13,7 @@ struct CellParams {
     bool nernst = false;             // add the redox couple
     double e0 = 0.2;                 // V
     double limitingCurrent = 1.0e-5; // A, cathodic plateau; anodic is the negative
+    bool resistorOnly = false;       // a plain resistor of ru ohm (no R || C branch)
 };
 
 class CellModel {

@@ -124,6 +124,7 @@ CommandRegistry CoreRegistry()
     RegisterAcHandlers(r);
     RegisterSetupHandlers(r);
     RegisterTimeHandlers(r);
+    RegisterSweepHandlers(r);
     RegisterProbeStageHandlers(r);
     return r;
 }

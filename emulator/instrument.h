@@ -126,6 +126,8 @@ struct InstrumentState {
     int mercuryDrops = 0;
     std::array<uint16_t, 20> stepBlock{}; // the last step-functions block
     int stepStarts = 0;
+    // The DAC steps of one increment of the fast sweep that code 14 set up (0: none).
+    uint16_t fastSweepSteps = 0;
     // Program upload: download mode after the upload command, the program bytes received
     // (kept whole so a test can compare them with the file) and completed uploads.
     bool downloadMode = false;
@@ -200,6 +202,8 @@ void RegisterTimeHandlers(CommandRegistry& registry);
 // current over the substrate (probe_stage.h). Registered last: it wraps the handlers of codes
 // 7, 63, 64 and 65 for the frames that are the probe's.
 void RegisterProbeStageHandlers(CommandRegistry& registry);
+// The potential sweep of cyclic and linear sweep voltammetry, 13 and 14 (sweep_handlers.cpp).
+void RegisterSweepHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 

@@ -229,6 +229,14 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
             return false;
         }
     }
+    // A plain resistor as the cell ("--cell r:R") is what the DC runs see as well.
+    if (o.ac.cell.spec.rfind("r:", 0) == 0) {
+        const double ohm = std::strtod(o.ac.cell.spec.c_str() + 2, nullptr);
+        if (ohm > 0.0) {
+            o.cell.resistorOnly = true;
+            o.cell.ru = ohm;
+        }
+    }
     return true;
 }
 

@@ -5,7 +5,8 @@
 // run time have passed, and a loop must then return), store no more points than it
 // asked for, store only finite values and show at most one message.
 //
-// Input: byte 0 picks the loop (low 2 bits), the abort mode (next 3 bits, 6 and 7 mean none),
+// Input: byte 0 picks the loop (low 2 bits; with the top bit of byte 2 one of the sweeps), the
+// abort mode (next 3 bits, 6 and 7 mean none),
 // the current sign (bit 5) and the quiet-time display (top 2 bits; 3 means no quiet time).
 // Byte 1: the trigger (low 2 bits: none, before, after the quiet time) and the point count
 // (top 6 bits). Byte 2: the sampling window of a sum (5 widths). Byte 3: the live plot's
@@ -270,6 +271,22 @@ void RunTimeLoop(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in
     case 6: e.RunActb(dc); break;
     default: e.RunOcpt(dc); break;
     }
+
+// Cyclic and linear sweep voltammetry in one of its regimes: a sweep of `points` millivolts
+// (one segment up from 0 V, or two of half that for CV), so that the loop asks for at most
+// as many points as the input says.
+void RunSweep(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in, float rate, bool autoSens)
+{
+    const bool cv = e.m_nTechnique == TECH_CV;
+    const float span = 0.001f * static_cast<float>(cv ? in.points / 2 : in.points);
+    e.m_fInitE = e.m_fLowE = 0.0f;
+    e.m_fHighE = e.m_fFinalE = span;
+    e.m_fInitPN = 1.0f;
+    e.m_fSegments = e.m_fSegmentsParam = cv ? 2.0f : 1.0f;
+    e.m_fSampleInterval = e.m_fSampleIntervalParam = 0.001f;
+    e.m_fScanRate = rate;
+    e.m_bAutoSens = autoSens ? 1 : 0;
+    e.RunCv(dc);
 }
 
 struct LoopEntry {
@@ -284,6 +301,16 @@ const LoopEntry kLoops[] = {
     {TECH_DPV,
      [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunPulseShapedLoop(e, dc, in, true); }},
     {TECH_CA, [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunTimeLoop(e, dc, in, in.pick); }},
+    // The sweeps: sums in real time, the post-run transfer, the fast sweep with its answer
+    // byte, the instrument's own sensitivity.
+    {TECH_CV,
+     [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunSweep(e, dc, in, 0.1f, false); }},
+    {TECH_LSV,
+     [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunSweep(e, dc, in, 10.0f, false); }},
+    {TECH_CV,
+     [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunSweep(e, dc, in, 1000.0f, false); }},
+    {TECH_LSV,
+     [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunSweep(e, dc, in, 0.1f, true); }},
 };
 
 constexpr uint32_t kStopAfterMs = 20000;  // the user presses Stop
@@ -328,7 +355,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
 
     {
-        const LoopEntry& loop = kLoops[data[0] & 3];
+        const LoopEntry& loop = kLoops[(data[0] & 3) + ((data[2] & 0x80) ? 4 : 0)];
         CRunEngine e;
         e.m_link.m_nModel = kModelNumberSm00;
         e.m_nTechnique = loop.technique;

@@ -37,6 +37,8 @@ inline constexpr uint8_t kStepperMoveEndByte = 0x45;                       // st
 
 // Answers the emulated instrument gives where the program only needs "some" value.
 inline constexpr uint8_t kNoHardwareOptionByte = 255; // stand-in value: no option module fitted
+// The byte the instrument answers when it has set up a fast sweep (code 14).
+inline constexpr uint8_t kFastSweepReadyByte = 0x0D; // stand-in value
 
 // The hardware-option query (CMD_QUERY_HARDWARE_OPTION) answers one byte b within 200 ms; the
 // senders report b + 2, 1 when nothing (or kNoHardwareOptionByte) came and 0 when the link

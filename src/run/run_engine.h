@@ -612,6 +612,54 @@ public:
     // A sweep that ended beyond its final potential shows the final potential as its last X.
     void ClampLastXToFinal();
 
+    // ---- cyclic and linear sweep voltammetry (dc/loop_cv.cpp, dc/loop_cv_dual.cpp) ----------
+    // The loops of CV and LSV: one channel, two channels (a second current, a second
+    // electrode's scan or the auxiliary signal) and two currents with the electrodes swapped.
+    // Each reads the run's parameters, sweeps, and leaves the points, the segments run
+    // (m_fSegments, lowered on a stop), the rate and window really used and the charge (block
+    // word 71) for the document; the two-channel loops leave channel 1's points followed by
+    // channel 2's.
+    void RunCv(platform::DeviceContext* dc);
+    void RunCvDual(platform::DeviceContext* dc);
+    void RunCvDualSwapped(platform::DeviceContext* dc);
+    // The sweep's set-up as the loop computes it before anything is sent.
+    struct CvSweepPlan {
+        int mode = 0;          // DataMode (block word 295)
+        int values = 1;        // values (or pairs) per point, averaged
+        int width = 2;         // bytes of one value
+        float step = 0.001f;   // potential step between points (V)
+        float firstLeg = 0.0f; // first segment length (V)
+        int32_t capacity = 0;  // points the run may hold (per channel)
+    };
+    // Sample interval, capacity, regime and its block words, segments, point count (292), K,
+    // the live plot's ranges; the fast sweep's band and window. Sends nothing.
+    CvSweepPlan PlanCvSweep();
+    CvSweepPlan PlanCvDualSweep();
+    CvSweepPlan PlanCvDualSwappedSweep();
+    void PlanFastSweep(CvSweepPlan& plan);
+    // DAC steps of one millivolt: 5 on the 0.2 mV step, 10 on the 0.1 mV step.
+    int32_t DacStepsPerMillivolt() const;
+    // Block words 288 (low 16 bits) and 289 (the rest) from a whole count.
+    void SetSumWords(double n);
+    // The first X of the sweep.
+    float CvStartPotential(const CvSweepPlan& plan) const;
+    // Axes, drops, pre-run stages, rotator, filters, the fast set-up (code 14 and its answer
+    // byte, awaited like data), code 13, the data deadlines and the start tick; 1 when the
+    // loop must end without data.
+    int StartCvSweep(platform::DeviceContext* dc, const CvSweepPlan& plan);
+    struct CvPassState {
+        double x = 0.0;      // potential of the next point
+        int32_t segment = 0; // segments turned so far
+        bool reversePending = false;
+        int reverseChecks = 0;
+    };
+    // The user's reverse: DC2 at once, then the turn once the instrument's queue is empty
+    // (at most 10 looks of about 2 ms, on the steady clock), with one beep; the next point
+    // then lies one `step` back from the last one read.
+    int ServeCvReverse(CvPassState& s, float step);
+    // The next point's potential, turned at the window's limits.
+    void AdvanceCvPotential(CvPassState& s, float step);
+
     // ---- timing, sampling and waveform helpers (run_timing.cpp) -----------------------------
     void SetTimerWords(float t);
     void ChooseSampleCount(float t);

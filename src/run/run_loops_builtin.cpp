@@ -20,6 +20,8 @@ void RegisterBuiltInRunLoops()
                     [](CRunEngine& e, platform::DeviceContext* dc) { e.RunAmperometryDual(dc); });
     RegisterRunLoop(RunLoop::Actb, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunActb(dc); });
     RegisterRunLoop(RunLoop::Ocpt, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunOcpt(dc); });
+    RegisterRunLoop(RunLoop::Cv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCv(dc); });
+    RegisterRunLoop(RunLoop::CvDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCvDual(dc); });
 }
 
 } // namespace qrx

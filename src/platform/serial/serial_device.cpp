@@ -145,7 +145,7 @@ bool TermiosSerialDevice::Purge()
 {
     lastError_.clear();
     if (!CheckOpen()) return false;
-    if (::tcflush(fd_, TCIOFLUSH) != 0) {
+    if (::tcflush(fd_, TCIFLUSH) != 0) {
         Fail("Cannot purge " + path_ + ": " + ErrnoText(errno) + ".");
         return false;
     }

@@ -35,7 +35,8 @@ public:
     // Changes only the speed of the open port (same speeds as Configure); the queues are
     // kept and the change is immediate, bytes still in the output queue included.
     virtual bool SetBaud(int baud) = 0;
-    // Drops whatever is queued in both directions.
+    // Drops whatever the far side sent that is still queued for reading. Bytes written and
+    // not yet on the line stay queued: a stop byte written just before must still go out.
     virtual bool Purge() = 0;
     // Bytes waiting in the input queue; -1 when the port is not open or the query failed.
     virtual int BytesQueued() = 0;

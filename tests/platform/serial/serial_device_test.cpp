@@ -188,6 +188,18 @@ TEST_F(SerialOverPty, PurgeDropsQueuedInput)
     EXPECT_EQ(device.ReadNoWait(byte), ReadResult::TimedOut);
 }
 
+TEST_F(SerialOverPty, PurgeKeepsBytesWrittenForTheFarSide)
+{
+    // A stop byte written just before the purge still reaches the instrument.
+    ASSERT_TRUE(device.Write(std::vector<uint8_t>{27}.data(), 1, 100));
+    EXPECT_TRUE(device.Purge());
+    pollfd pfd{pty.MasterFd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&pfd, 1, 1000), 1);
+    uint8_t byte = 0;
+    ASSERT_EQ(::read(pty.MasterFd(), &byte, 1), 1);
+    EXPECT_EQ(byte, 27);
+}
+
 TEST_F(SerialOverPty, WriteThatCannotFinishInTimeReportsFailure)
 {
     FakeClock clock;

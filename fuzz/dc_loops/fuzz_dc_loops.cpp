@@ -14,7 +14,8 @@
 // of n x 100 ms, 0xFD a hang-up, any other byte arrives as it is (0xFC b delivers b itself).
 //
 // A loop of the program joins the table of loops below with the same harness. The fourth
-// entry runs the time-based loops (byte 2 / 5 picks the loop and its interval).
+// entry runs the time-based loops (byte 2 / 5 picks the loop and its interval); with the top
+// bit of byte 2 the four entries after it run the sweeps.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -271,6 +272,7 @@ void RunTimeLoop(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in
     case 6: e.RunActb(dc); break;
     default: e.RunOcpt(dc); break;
     }
+}
 
 // Cyclic and linear sweep voltammetry in one of its regimes: a sweep of `points` millivolts
 // (one segment up from 0 V, or two of half that for CV), so that the loop asks for at most

@@ -99,101 +99,89 @@ int CProcEngine::FindRightBound(int from, int limit, bool rising) const
     return result;
 }
 
-void CProcEngine::PeakToLine()
-{
-    const float* x = m_pX;
-    const float* y = m_pY;
-    const int left = m_iBaseLeft, right = m_iBaseRight;
-    const bool minima = m_nPeakDir == 1;
-    const auto dev = [&](int j) { return y[j] - LineAt(m_fBaseX1, m_fBaseY1, m_fBaseX2, m_fBaseY2, x[j]); };
+namespace {
 
-    // The point of largest y beyond the baseline; only points on the peak's side of zero
-    // current qualify.
-    m_iPeak = left;
-    m_fPeakHeight = 0.0f;
+// A candidate's distance from its baseline, and the measurements both peak shapes take of it.
+struct BaselineDistance {
+    const float* x;
+    const float* y;
+    float x1, y1, x2, y2;
+    float operator()(int j) const { return y[j] - LineAt(x1, y1, x2, y2, x[j]); }
+};
+
+bool OnPeakSide(float v, bool minima) { return minima ? v < 0 : v > 0; }
+
+// The point of largest y beyond the baseline over [left, right]; only points on the peak's
+// side of zero current qualify. Without one: `left` and height 0.
+void FindTop(const BaselineDistance& dev, int left, int right, bool minima, int& peak, float& height)
+{
+    peak = left;
+    height = 0.0f;
     float e = 0.0f;
     for (int j = left; j <= right; ++j) {
         const float v = dev(j);
-        if ((!minima && v > 0 && y[j] > e) || (minima && v < 0 && y[j] < e)) {
-            e = y[j];
-            m_iPeak = j;
-            m_fPeakHeight = v;
-        }
-    }
-    float area = 0.0f;
-    for (int j = left; j <= right; ++j) {
-        const float v = dev(j);
-        if ((!minima && v > 0) || (minima && v < 0)) {
-            const float dx = j < right ? x[j + 1] - x[j] : (j > 0 ? x[j] - x[j - 1] : 0.0f);
-            area += v * std::fabs(dx);
-        }
-    }
-    m_fPeakArea = area;
-
-    const float half = m_fPeakHeight / 2;
-    float best = 1e20f;
-    m_iHalfLeft = left;
-    for (int j = left; j <= m_iPeak; ++j) {
-        const float v = dev(j);
-        if (std::fabs(v - half) < std::fabs(best)) {
-            best = v - half;
-            m_iHalfLeft = j;
-            m_fHalfValue = v;
-        }
-    }
-    best = 1e20f;
-    m_iHalfRight = m_iPeak;
-    for (int j = m_iPeak; j < right; ++j) {
-        const float v = dev(j);
-        if (std::fabs(v - half) < std::fabs(best)) {
-            best = v - half;
-            m_iHalfRight = j;
-            m_fHalfValue = v;
+        if (OnPeakSide(v, minima) && (minima ? dev.y[j] < e : dev.y[j] > e)) {
+            e = dev.y[j];
+            peak = j;
+            height = v;
         }
     }
 }
 
-void CProcEngine::PeakToTangent()
+// The area beyond the baseline over [from, last] of a candidate that ends at `right`.
+float AreaBeyond(const BaselineDistance& dev, int from, int last, int right, bool minima)
 {
-    const float* x = m_pX;
-    const float* y = m_pY;
-    const int left = m_iBaseLeft, right = m_iBaseRight;
-    const bool minima = m_nPeakDir == 1;
-    const auto dev = [&](int j) { return y[j] - LineAt(m_fBaseX1, m_fBaseY1, m_fBaseX2, m_fBaseY2, x[j]); };
-
-    m_iPeak = left;
-    m_fPeakHeight = 0.0f;
-    float e = 0.0f;
-    for (int j = left; j <= right; ++j) {
-        const float v = dev(j);
-        if ((!minima && v > 0 && y[j] > e) || (minima && v < 0 && y[j] < e)) {
-            e = y[j];
-            m_iPeak = j;
-            m_fPeakHeight = v;
-        }
-    }
-    // The area of a diffusive peak runs from its foot to its top.
+    const float* x = dev.x;
     float area = 0.0f;
-    for (int j = left; j <= m_iPeak; ++j) {
+    for (int j = from; j <= last; ++j) {
         const float v = dev(j);
-        if ((!minima && v > 0) || (minima && v < 0)) {
+        if (OnPeakSide(v, minima)) {
             const float dx = j < right ? x[j + 1] - x[j] : (j > 0 ? x[j] - x[j - 1] : 0.0f);
             area += v * std::fabs(dx);
         }
     }
-    m_fPeakArea = area;
+    return area;
+}
 
-    const float half = m_fPeakHeight / 2;
+// The point of [from, end) whose distance `dist(j)` is nearest `level` (the first of equals),
+// `from` when the range is empty; `value` takes its distance, and keeps its own when empty.
+template <typename Dist>
+int NearestLevel(const Dist& dist, int from, int end, float level, float& value)
+{
+    int at = from;
     float best = 1e20f;
-    m_iHalfLeft = left;
-    for (int j = left; j <= m_iPeak; ++j) {
-        const float v = dev(j);
-        if (std::fabs(v - half) < std::fabs(best)) {
-            best = v - half;
-            m_iHalfLeft = j;
-            m_fHalfValue = v;
+    for (int j = from; j < end; ++j) {
+        const float v = dist(j);
+        if (std::fabs(v - level) < std::fabs(best)) {
+            best = v - level;
+            at = j;
+            value = v;
         }
     }
+    return at;
+}
+
+} // namespace
+
+void CProcEngine::PeakToLine()
+{
+    const bool minima = m_nPeakDir == 1;
+    const BaselineDistance dev{m_pX, m_pY, m_fBaseX1, m_fBaseY1, m_fBaseX2, m_fBaseY2};
+    FindTop(dev, m_iBaseLeft, m_iBaseRight, minima, m_iPeak, m_fPeakHeight);
+    m_fPeakArea = AreaBeyond(dev, m_iBaseLeft, m_iBaseRight, m_iBaseRight, minima);
+    const float half = m_fPeakHeight / 2;
+    m_iHalfLeft = NearestLevel(dev, m_iBaseLeft, m_iPeak + 1, half, m_fHalfValue);
+    m_iHalfRight = NearestLevel(dev, m_iPeak, m_iBaseRight, half, m_fHalfValue);
+}
+
+void CProcEngine::PeakToTangent()
+{
+    const bool minima = m_nPeakDir == 1;
+    const BaselineDistance dev{m_pX, m_pY, m_fBaseX1, m_fBaseY1, m_fBaseX2, m_fBaseY2};
+    FindTop(dev, m_iBaseLeft, m_iBaseRight, minima, m_iPeak, m_fPeakHeight);
+    // The area of a diffusive peak runs from its foot to its top.
+    m_fPeakArea = AreaBeyond(dev, m_iBaseLeft, m_iPeak, m_iBaseRight, minima);
+    m_iHalfLeft = NearestLevel(dev, m_iBaseLeft, m_iPeak + 1, m_fPeakHeight / 2, m_fHalfValue);
 }
 
 void CProcEngine::WaveBetweenTangents()
@@ -224,17 +212,8 @@ void CProcEngine::WaveBetweenTangents()
             m_fBaseAtPeak = f;
         }
     }
-    const float quarter = m_fPeakHeight / 4;
-    best = 1e20f;
-    m_iHalfLeft = left;
-    for (int j = left; j <= m_iPeak; ++j) {
-        const float v = y[j] - t1(x[j]);
-        if (std::fabs(v - quarter) < std::fabs(best)) {
-            best = v - quarter;
-            m_iHalfLeft = j;
-            m_fHalfValue = v;
-        }
-    }
+    const auto aboveTangent = [&](int j) { return y[j] - t1(x[j]); };
+    m_iHalfLeft = NearestLevel(aboveTangent, left, m_iPeak + 1, m_fPeakHeight / 4, m_fHalfValue);
 }
 
 namespace {

@@ -657,6 +657,11 @@ public:
     // (at most 10 looks of about 2 ms, on the steady clock), with one beep; the next point
     // then lies one `step` back from the last one read.
     int ServeCvReverse(CvPassState& s, float step);
+    // The head of each point of a sweep: a post-run transfer ends after its `points`; a
+    // real-time sweep ends on Stop (keeping the segments begun), serves Reverse, and ends with
+    // the stop sequence after its planned segments or `points`. True when the loop must end.
+    bool CvSweepEnds(platform::DeviceContext* dc, CvPassState& s, bool postRun, int32_t j, int32_t points,
+                     int32_t planned, float step);
     // The next point's potential, turned at the window's limits.
     void AdvanceCvPotential(CvPassState& s, float step);
 

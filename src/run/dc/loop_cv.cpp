@@ -324,6 +324,22 @@ int CRunEngine::StartCvSweep(platform::DeviceContext* dc, const CvSweepPlan& pla
     return 0;
 }
 
+bool CRunEngine::CvSweepEnds(platform::DeviceContext* dc, CvPassState& s, bool postRun, int32_t j, int32_t points,
+                             int32_t planned, float step)
+{
+    if (postRun) return j >= points;
+    if (CheckStopPause(dc)) {
+        m_fSegments = std::min(m_fSegments, static_cast<float>(s.segment + 1));
+        return true;
+    }
+    ServeCvReverse(s, step);
+    if (s.segment >= planned || j >= points) {
+        SendStopSequence();
+        return true;
+    }
+    return false;
+}
+
 int CRunEngine::ServeCvReverse(CvPassState& s, float step)
 {
     if (g_bReverseRequest) {
@@ -403,19 +419,7 @@ void CRunEngine::RunCv(platform::DeviceContext* dc)
     b.F(71) = 0.0f;
     int32_t j = 0;
     for (;;) {
-        if (postRun) {
-            if (j >= points) break;
-        } else {
-            if (CheckStopPause(dc)) {
-                m_fSegments = std::min(m_fSegments, static_cast<float>(s.segment + 1));
-                break;
-            }
-            ServeCvReverse(s, plan.step);
-            if (s.segment >= planned || j >= points) {
-                SendStopSequence();
-                break;
-            }
-        }
+        if (CvSweepEnds(dc, s, postRun, j, points, planned, plan.step)) break;
         if (!xs || !ys || j >= m_nMaxPoints) break;
 
         // The point's values in stream order; a stop or a silent instrument ends the loop.

@@ -169,19 +169,7 @@ void CRunEngine::RunCvDual(platform::DeviceContext* dc)
     b.F(71) = 0.0f;
     int32_t j = 0;
     for (;;) {
-        if (postRun) {
-            if (j >= points) break;
-        } else {
-            if (CheckStopPause(dc)) {
-                m_fSegments = std::min(m_fSegments, static_cast<float>(s.segment + 1));
-                break;
-            }
-            ServeCvReverse(s, plan.step);
-            if (s.segment >= planned || j >= points) {
-                SendStopSequence();
-                break;
-            }
-        }
+        if (CvSweepEnds(dc, s, postRun, j, points, planned, plan.step)) break;
         if (!xs || !ys || j >= half) break;
 
         double sum1 = 0.0, sum2 = 0.0;

@@ -4,6 +4,7 @@
 // with override, into the present data.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 
 #include "document/app_settings.h"
@@ -158,6 +159,29 @@ void TakeEngineY(CLbDoc& doc, const CProcEngine& e, int length, bool override)
     if (override) std::copy_n(e.m_pY, length, doc.m_pYRaw.begin());
 }
 
+// The commands that work part by part: the engine on the raw y, `apply` on every part of the
+// column that lies within the arrays (the engine's interval set for it first), the result
+// into the display and, with override, the raw data. False (nothing changed) when memory is
+// short.
+bool ApplyToParts(CLbDoc& doc, Column column, bool override,
+                  const std::function<void(CProcEngine&, const Part&)>& apply)
+{
+    const int length = ArrayLength(doc);
+    auto e = EngineWithRawY(doc, length);
+    if (!e) return false;
+    platform::WaitCursor wait;
+    const ParamSet& p = doc.m_presentParams;
+    e->m_nTechnique = p.m_nTechnique;
+    e->m_fScanRate = p.m_fScanRate;
+    for (const Part& part : ProcessedParts(p, column)) {
+        if (part.end > length) break;
+        e->m_fInterval = EngineInterval(p);
+        apply(*e, part);
+    }
+    TakeEngineY(doc, *e, length, override);
+    return true;
+}
+
 } // namespace
 
 void CLbDoc::OnSmooth()
@@ -195,23 +219,13 @@ void CLbDoc::OnDerivatives()
     m_nDerivOrder = dlg.m_nOrder;
     m_nDerivPoints = dlg.m_nPoints;
     m_bDerivOverride = dlg.m_bOverride;
-    const int length = ArrayLength(*this);
-    auto e = EngineWithRawY(*this, length);
-    if (!e) return;
-    {
-        platform::WaitCursor wait;
-        const ParamSet& p = m_presentParams;
-        e->m_nTechnique = p.m_nTechnique;
-        e->m_nDerivOrder = m_nDerivOrder;
-        e->m_nDerivPoints = m_nDerivPoints;
-        e->m_fScanRate = p.m_fScanRate;
-        for (const Part& part : ProcessedParts(p, Column::Derivative)) {
-            if (part.end > length) break;
-            e->m_fInterval = EngineInterval(p);
-            e->Derivative(part.start, part.end);
-        }
-        TakeEngineY(*this, *e, length, m_bDerivOverride != 0);
-    }
+    const bool applied =
+        ApplyToParts(*this, Column::Derivative, m_bDerivOverride != 0, [this](CProcEngine& e, const Part& part) {
+            e.m_nDerivOrder = m_nDerivOrder;
+            e.m_nDerivPoints = m_nDerivPoints;
+            e.Derivative(part.start, part.end);
+        });
+    if (!applied) return;
     const int flag = kHistDerivative1 + std::clamp(m_nDerivOrder, 1, 5) - 1;
     FinishCommand(*this, m_bDerivOverride != 0, "Derivative Unsaved", {flag});
 }
@@ -223,22 +237,14 @@ void CLbDoc::OnIntegration()
     dlg.m_bOverride = m_bIntegOverride;
     if (dlg.DoModal() != platform::IDOK) return;
     m_bIntegOverride = dlg.m_bOverride;
-    const int length = ArrayLength(*this);
-    auto e = EngineWithRawY(*this, length);
-    if (!e) return;
-    {
-        platform::WaitCursor wait;
-        const ParamSet& p = m_presentParams;
-        e->m_nTechnique = p.m_nTechnique;
-        e->m_fScanRate = p.m_fScanRate;
-        for (const Part& part : ProcessedParts(p, Column::Integration)) {
-            if (part.end > length) break;
-            // Sweep-step data: sweeps integrate over the sample interval, steps over their own.
-            e->m_fInterval = part.step ? p.m_fSweepSampleInterval : EngineInterval(p);
-            e->Integrate(part.start, part.end);
-        }
-        TakeEngineY(*this, *e, length, m_bIntegOverride != 0);
-    }
+    const bool applied =
+        ApplyToParts(*this, Column::Integration, m_bIntegOverride != 0, [this](CProcEngine& e, const Part& part) {
+            // Sweep-step data: sweeps integrate over the sample
+            // interval, steps over their own.
+            if (part.step) e.m_fInterval = m_presentParams.m_fSweepSampleInterval;
+            e.Integrate(part.start, part.end);
+        });
+    if (!applied) return;
     FinishCommand(*this, m_bIntegOverride != 0, "Integration Unsaved", {kHistIntegration});
 }
 
@@ -251,22 +257,12 @@ void CLbDoc::OnSemiintegSemideriv()
     if (dlg.DoModal() != platform::IDOK) return;
     m_nSemiMode = dlg.m_nMode;
     m_bSemiOverride = dlg.m_bOverride;
-    const int length = ArrayLength(*this);
-    auto e = EngineWithRawY(*this, length);
-    if (!e) return;
-    {
-        platform::WaitCursor wait;
-        const ParamSet& p = m_presentParams;
-        e->m_nTechnique = p.m_nTechnique;
-        e->m_nSemiMode = m_nSemiMode;
-        e->m_fScanRate = p.m_fScanRate;
-        for (const Part& part : ProcessedParts(p, Column::Semi)) {
-            if (part.end > length) break;
-            e->m_fInterval = EngineInterval(p);
-            e->SemiIntegral(part.start, part.end);
-        }
-        TakeEngineY(*this, *e, length, m_bSemiOverride != 0);
-    }
+    const bool applied =
+        ApplyToParts(*this, Column::Semi, m_bSemiOverride != 0, [this](CProcEngine& e, const Part& part) {
+            e.m_nSemiMode = m_nSemiMode;
+            e.SemiIntegral(part.start, part.end);
+        });
+    if (!applied) return;
     FinishCommand(*this, m_bSemiOverride != 0, "Convolution Unsaved",
                   {m_nSemiMode == 1 ? kHistSemiIntegral : kHistSemiDerivative});
 }

@@ -669,11 +669,16 @@ void CListData::WriteData()
             }
         }
         if (head && m_bSegmentSeparator && (t == 4 || t == 5)) {
-            const int steps = int(std::clamp(p.m_fSegments + 0.001f, 0.0f, 1.0e6f));
+            // The steps k whose end k * SP lies in (i, i + I]: the last listed point before it.
+            const int64_t steps = int64_t(std::clamp(p.m_fSegments + 0.001f, 0.0f, 2.0e9f));
             const int64_t stepPoints = p.m_nPointsPerSegment;
-            for (int k = 1; k < steps; ++k)
-                if (k * stepPoints - interval <= i && i < k * stepPoints)
-                    emitSeparatorLine(platform::Format("Step %d:", k + 1));
+            if (stepPoints > 0) {
+                const int64_t from = std::max<int64_t>(1, (int64_t(i) + stepPoints) / stepPoints);
+                const int64_t to = std::min<int64_t>(steps - 1, (int64_t(i) + interval) / stepPoints);
+                for (int64_t k = from; k <= to; ++k)
+                    if (k * stepPoints - interval <= i && i < k * stepPoints)
+                        emitSeparatorLine(platform::Format("Step %d:", int(k + 1)));
+            }
         }
         if (t == 27 && head) {
             if (m_bSegmentSeparator) {

@@ -138,9 +138,9 @@ public:
         const int sp = std::max(d.m_nPointsPerSegment, 0);
         for (int j = 0; j < 2; ++j) {
             if (j == 1 && d.m_fSegments < 1.1f) break;
-            const int first = sp * 2 / 10 + j * sp;
             const int end = int(std::min<int64_t>(int64_t(sp) * (j + 1), n));
-            e_.LinearRegression(first, std::max(first, end));
+            const int first = int(std::min<int64_t>(int64_t(sp) * 2 / 10 + int64_t(j) * sp, end));
+            e_.LinearRegression(first, end);
             if (!print || (j == 1 && d.m_fSegments < 1.999f)) continue;
             Line(j == 0 ? "Forward:" : "Reverse:");
             Line("Slp = " + l_.FormatExpDigits(e_.m_fSlope, 3));
@@ -234,10 +234,14 @@ void CListData::WriteResults()
             w.Settings();
             if (t == TECH_CV) {
                 const int passes = TruncInt(d.m_fSegments);
+                Range previous;
                 for (int p = 1; p <= passes; ++p) {
                     e.m_fScanDirection = (p & 1) ? d.m_fInitPN : 1.0f - d.m_fInitPN;
-                    if (p < m_iSegmentFrom || p > m_iSegmentTo) continue;
                     const Range r = CvSegmentRange(d, p, n, false);
+                    // Past the data every further segment is empty.
+                    if (p > 1 && (r.first >= n || (r.first == previous.first && r.end == previous.end))) break;
+                    previous = r;
+                    if (p < m_iSegmentFrom || p > m_iSegmentTo) continue;
                     for (int k = r.first; k < r.end; ++k) w.Put(k, XAt(int64_t(n) + k), YAt(int64_t(n) + k));
                     e.PeakSearch(r.first, r.end);
                     w.Line(platform::Format("Segment %d:", p));
@@ -289,10 +293,16 @@ void CListData::WriteChannelResults(int channel)
     if (t == TECH_CV) firstPass = 1, lastPass = std::max(1, TruncInt(d.m_fSegments));
     if (t == TECH_SWV) lastPass = 2;
     const int64_t n64 = n;
+    Range previous;
     for (int p = firstPass; p <= lastPass; ++p) {
         // 1. The range and the settings of the pass.
         if (t == TECH_CV) {
             const Range r = CvSegmentRange(d, p, n, true);
+            // Past the data every further segment is empty, and without a segment structure
+            // every segment has the same range: a segment count far beyond the data (a
+            // damaged file) adds nothing.
+            if (p > 1 && (r.first >= n || (r.first == previous.first && r.end == previous.end))) break;
+            previous = r;
             m_set.m_nFirstIndex = r.first;
             m_set.m_nLastIndex = r.end;
             e.m_fScanDirection = (p & 1) ? d.m_fInitPN : 1.0f - d.m_fInitPN;

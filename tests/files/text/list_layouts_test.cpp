@@ -278,7 +278,7 @@ TEST(ListDataSection, FtAcvHarmonics)
 TEST(ListDataSection, DegenerateSets)
 {
     for (int t = 0; t <= 44; ++t) {
-        for (const int n : {0, 1}) {
+        for (const int n : {0, 1, 8}) {
             Listing l(t, n, 16);
             l.m_bMemo = l.m_bParameters = l.m_bResults = 1;
             l.m_bSegmentSeparator = l.m_bCharge = l.m_bTime = 1;

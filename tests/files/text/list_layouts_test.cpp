@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "files/text/list_battery.h"
@@ -270,6 +271,12 @@ TEST(ListDataSection, FtAcvHarmonics)
             const double sign = segments == 2 && q > second.size() / 2 ? -1 : 1;
             EXPECT_NEAR(second[q], sign * 2 * a2 / M_PI, 0.01 * 2 * a2 / M_PI) << q;
         }
+    }
+    // A total that is no power of two, or periods shorter than 6 points: no blocks.
+    for (const auto& [period, total] : {std::pair{64.0f, 4000.0f}, std::pair{5.0f, 4096.0f}}) {
+        Listing l(41, n);
+        l.m_set.m_fRunTime = period, l.m_set.m_fTolerance = total;
+        EXPECT_EQ(l.Screen().size(), size_t(n)) << period << " " << total;
     }
 }
 
@@ -613,6 +620,24 @@ TEST(ListBattery, HoldsAndManyTurns)
     for (int i = 0; i < n; ++i) battery.Row(i);
     EXPECT_EQ(battery.Turns().size(), size_t(n));
     EXPECT_EQ(battery.Turns().back().cycle, n / 2 + 1);
+}
+
+// The comparison with the point C steps back ends a discharge that jumps up by more than it
+// fell over those steps, but only for C above 10.
+TEST(ListBattery, CompareWithPrevious)
+{
+    for (const int c : {10, 11}) {
+        Listing l(15, 30);
+        l.m_bBatteryCp = 1;
+        l.m_iCompareWithPrevious = c;
+        l.m_set.m_fSampleInterval = 1, l.m_set.m_fLowE = 0, l.m_set.m_fHighE = 1.2f;
+        for (int i = 0; i < 30; ++i) l.m_pY[size_t(i)] = 1.0f - 0.001f * float(i) + (i >= 20 ? 0.02f : 0.0f);
+        CBatteryListing battery(l);
+        battery.SetUp();
+        for (int i = 0; i < 30; ++i) battery.Row(i);
+        ASSERT_EQ(battery.Turns().size(), c > 10 ? 2u : 1u) << c;
+        if (c > 10) EXPECT_EQ(battery.Turns()[0].time, 20.0f);
+    }
 }
 
 } // namespace

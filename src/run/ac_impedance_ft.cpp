@@ -444,14 +444,9 @@ bool FtRun::HighDecade(int d)
     e_.SetCellConfig(code, b_.I(kGainStage1), b_.I(kGainStage1 + 1), b_.I(kGainStage1 + 2));
     // D8: the twelve points, highest first.
     for (int k = 0; k < kFtTones; ++k) {
-        const float vr = re[kFtToneBins[k]], vi = im[kFtToneBins[k]];
-        const float ir = toneRe_[k], ii = toneIm_[k];
-        const float m2 = ir * ir + ii * ii;
-        const float zre = (vr * ir + vi * ii) / m2;
-        const float zim = (vi * ir - vr * ii) / m2;
         // No current at a tone leaves no impedance: the point is an overload and is not stored.
-        if (!(m2 > 0.0f) || !std::isfinite(zre) || !std::isfinite(zim)) continue;
-        if (!Store(FtToneFrequency(d, k), zre, zim)) return false;
+        const FtImpedance z = FtToneImpedance(re[kFtToneBins[k]], im[kFtToneBins[k]], toneRe_[k], toneIm_[k]);
+        if (z.ok && !Store(FtToneFrequency(d, k), z.zre, z.zim)) return false;
     }
     e_.ShowLivePlot();
     if (e_.CheckStopPause(dc_)) return false;
@@ -511,8 +506,8 @@ bool FtRun::LowDecade(int d)
         b_.I(kConvCountHigh) = conv.high;
         e_.m_fSumScale = static_cast<float>(periods);
 
-        float zre = 0, zim = 0, vmax = 0, vmin = 0;
-        bool measured = false;
+        float vmax = 0, vmin = 0;
+        FtImpedance z;
         // An average below one period leaves nothing to sum (and a divisor of 0): the step is
         // passed over.
         if (periods > 0) {
@@ -558,14 +553,11 @@ bool FtRun::LowDecade(int d)
                 ++index_;
                 ++tries;
             }
-            const float m2 = n * n + o * o;
-            zre = peak_ * kQuarterFactor * n / m2;
-            zim = -peak_ * kQuarterFactor * o / m2;
             // No current at all leaves no impedance: an overload, nothing is stored.
-            measured = m2 > 0.0f && std::isfinite(zre) && std::isfinite(zim);
+            z = FtQuadratureImpedance(peak_, n, o);
         }
-        if (measured) {
-            if (!Store(f, zre, zim)) return false;
+        if (z.ok) {
+            if (!Store(f, z.zre, z.zim)) return false;
             const float* Y = e_.YBuffer();
             const int i = e_.m_nPointCount - 1;
             const float sre = Y[i], sim = Y[e_.m_nMaxPoints / 2 + i];

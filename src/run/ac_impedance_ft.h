@@ -128,6 +128,19 @@ struct FtConv {
 FtConv FtLowConv(int d, int k);
 std::string FtLowStatusLine(int d, bool manual, float hz, float zmag, float phase, float ampsPerVolt);
 
+// ---- impedances -----------------------------------------------------------------------------------
+
+// Z' and Z''; not ok when nothing flowed or a value is not finite (an overload: nothing stored).
+struct FtImpedance {
+    bool ok = false;
+    float zre = 0, zim = 0;
+};
+// A tone: the potential spectrum's bin (vr, vi) over the current's (ir, ii).
+FtImpedance FtToneImpedance(float vr, float vi, float ir, float ii);
+// A quarter-sum point: peak A x 2/pi over the current's in-phase N and quadrature O parts,
+// Z' = A 0.63661999 N / (N^2 + O^2), Z'' = -A 0.63661999 O / (N^2 + O^2).
+FtImpedance FtQuadratureImpedance(float peak, float n, float o);
+
 // ---- run-time estimate ---------------------------------------------------------------------------
 
 struct FtEstimateInput {

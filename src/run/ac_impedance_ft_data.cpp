@@ -348,6 +348,30 @@ std::string FtLowStatusLine(int d, bool manual, float hz, float zmag, float phas
                             static_cast<double>(phase), static_cast<double>(ampsPerVolt));
 }
 
+// ---- impedances -----------------------------------------------------------------------------------
+
+FtImpedance FtToneImpedance(float vr, float vi, float ir, float ii)
+{
+    FtImpedance z;
+    const float m2 = ir * ir + ii * ii;
+    if (!(m2 > 0.0f)) return z;
+    z.zre = (vr * ir + vi * ii) / m2;
+    z.zim = (vi * ir - vr * ii) / m2;
+    z.ok = std::isfinite(z.zre) && std::isfinite(z.zim);
+    return z;
+}
+
+FtImpedance FtQuadratureImpedance(float peak, float n, float o)
+{
+    FtImpedance z;
+    const float m2 = n * n + o * o;
+    if (!(m2 > 0.0f)) return z;
+    z.zre = peak * 0.63661999f * n / m2;
+    z.zim = -peak * 0.63661999f * o / m2;
+    z.ok = std::isfinite(z.zre) && std::isfinite(z.zim);
+    return z;
+}
+
 // ---- run-time estimate ----------------------------------------------------------------------------
 
 float FtRunTimeEstimate(const FtEstimateInput& in, int speed)

@@ -19,6 +19,7 @@
 #include "link/emulator_ports.h"
 #include "link/serial_link.h"
 #include "platform/clock/clock.h"
+#include "platform/gfx/recording_backend.h"
 #include "platform/ui/message_box.h"
 #include "run/ac_impedance_ft.h"
 #include "run/ac_impedance_sweep.h"
@@ -139,6 +140,26 @@ TEST(FtData, TableEntries)
     EXPECT_EQ(FtTableEntry(2, 1, 0.5f, step), 32768);
     EXPECT_EQ(FtTableEntry(3, 4, 0.5f, step), 32768);
     EXPECT_EQ(FtTableEntry(1, 1280, 0.5f, 0.0f), 0); // no step: nothing to divide by
+}
+
+TEST(FtData, ImpedancesAndNoCurrent)
+{
+    // (3 + 4j) / (1 - 1j) = (-1 + 7j) / 2.
+    const FtImpedance t = FtToneImpedance(3.0f, 4.0f, 1.0f, -1.0f);
+    ASSERT_TRUE(t.ok);
+    EXPECT_FLOAT_EQ(t.zre, -0.5f);
+    EXPECT_FLOAT_EQ(t.zim, 3.5f);
+    // A current of amplitude I in phase gives N = 2/pi I: Z = A / I.
+    const float i = 0.002f;
+    const FtImpedance q = FtQuadratureImpedance(1.0f, static_cast<float>(2.0 / M_PI) * i, 0.0f);
+    ASSERT_TRUE(q.ok);
+    EXPECT_NEAR(q.zre, 500.0f, 0.01f);
+    EXPECT_FLOAT_EQ(q.zim, 0.0f);
+    // Nothing flowed, or nothing finite: no point.
+    EXPECT_FALSE(FtToneImpedance(1.0f, 1.0f, 0.0f, 0.0f).ok);
+    EXPECT_FALSE(FtToneImpedance(NAN, 1.0f, 1.0f, 0.0f).ok);
+    EXPECT_FALSE(FtQuadratureImpedance(1.0f, 0.0f, 0.0f).ok);
+    EXPECT_FALSE(FtQuadratureImpedance(1.0f, 1e-30f, 0.0f).ok); // N^2 is below the smallest float
 }
 
 TEST(FtData, RunTimeEstimate)
@@ -482,6 +503,62 @@ TEST_F(FtTest, CompensationOnlyInTheThreeLowestDecades)
     EXPECT_EQ(sums, 6);
     EXPECT_EQ(compensationsEarly, 0);
     EXPECT_GE(compensationsLate, 3);
+}
+
+// The live plot: the Bode panes over log Low .. log High, the upload's and the decades' status
+// lines, each point's line below 100 Hz.
+TEST_F(FtTest, LivePlotPanesAndStatusLines)
+{
+    Start("r:1000");
+    platform::RecordingBackend backend;
+    platform::DeviceContext dc(backend);
+    E().m_nClientWidth = 1000;
+    E().m_nClientHeight = 700;
+    E().m_block.I(180) = 200;
+    E().m_block.I(182) = 9700;
+    E().m_fImpFrequency[0] = 50.0f;
+    E().m_fImpFrequency[1] = 1000.0f;
+    E().RunImpedanceFt(&dc);
+    ASSERT_EQ(E().m_nPointCount, 12 + 5); // 100-1000 Hz, then 97.66 .. 45.42 Hz (below Low)
+    const ParamBlock& b = E().m_block;
+    EXPECT_LE(b.F(86), std::log10(50.0f) + 1e-4f);
+    EXPECT_GE(b.F(87), 3.0f - 1e-4f);
+    EXPECT_LE(b.F(92), -5.0f);
+    EXPECT_GE(b.F(93), 45.0f);
+    bool transmitting = false, decade = false;
+    int lines = 0;
+    std::string last;
+    for (const std::string& t : backend.Texts()) {
+        if (t.rfind("Transmitting...  ", 0) == 0) transmitting = true;
+        if (t.rfind("Measuring 100-1000 Hz  AutoSens=", 0) == 0) decade = true;
+        if (t.rfind("Freq=", 0) == 0) {
+            ++lines;
+            last = t;
+        }
+    }
+    EXPECT_TRUE(transmitting);
+    EXPECT_TRUE(decade);
+    EXPECT_GE(lines, 1);
+    const int n = E().m_nPointCount - 1;
+    const float zre = E().YBuffer()[n], zim = E().YBuffer()[E().m_nMaxPoints / 2 + n];
+    const std::string expected = FtLowStatusLine(0, false, E().XBuffer()[n], std::hypot(zre, zim),
+                                                 static_cast<float>(std::atan2(zim, zre) * 180.0 / M_PI), b.F(473));
+    EXPECT_EQ(last.substr(0, expected.size()), expected);
+}
+
+TEST_F(FtTest, StopAfterTheFirstDecadeKeepsItsPoints)
+{
+    Start("r:1000");
+    platform::SetEventPump([this] {
+        if (e_ && E().m_nPointCount >= 12) g_bStopRequest = 1;
+    });
+    Ft(100000.0f, 0.1f);
+    platform::SetEventPump({});
+    const auto points = Points();
+    ASSERT_EQ(points.size(), 12u);
+    ExpectModel(points, 0.01, 1.0);
+    EXPECT_EQ(E().m_block.I(172), 1);
+    EXPECT_FALSE(State().cellOn);
 }
 
 TEST_F(FtTest, SilentDuringTheAmplitudeCheckEndsAtTheDeadline)

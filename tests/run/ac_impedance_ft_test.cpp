@@ -505,6 +505,19 @@ TEST_F(FtTest, CompensationOnlyInTheThreeLowestDecades)
     EXPECT_GE(compensationsLate, 3);
 }
 
+// A decade above 100 Hz whose band has no points per decade still has a record to divide by.
+TEST_F(FtTest, BandWithoutPointsAboveOneHundredHertzStillMeasures)
+{
+    Start("r:1000");
+    E().m_nImpPointsPerDecade[3] = 0;
+    Ft(1000.0f, 200.0f);
+    ASSERT_EQ(E().m_nPointCount, 12);
+    ExpectModel(Points(), 0.01, 1.0);
+    const auto records = FramesOf(56);
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records[records.size() - 2].words.at(18), 1); // the current pass
+}
+
 // The live plot: the Bode panes over log Low .. log High, the upload's and the decades' status
 // lines, each point's line below 100 Hz.
 TEST_F(FtTest, LivePlotPanesAndStatusLines)

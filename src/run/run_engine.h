@@ -511,6 +511,17 @@ public:
     float m_fBandAverage[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     int32_t m_nBandSens[11] = {};
 
+    // ---- the multi-frequency (FT) impedance run (ac_impedance_ft.cpp) -------------------------
+    // Above 100 Hz a decade at a time from the played multi-sine (commands 52 and 56 and two
+    // FFTs), below it one frequency at a time from quarter sums of the single sine (command 55);
+    // the points are stored, smoothed, logged and plotted as the sweeps do. m_fAmplitude may be
+    // lowered to the largest amplitude the tables hold. Stop, an abort level or a silent
+    // instrument end the run with the points so far; the cell is off afterwards.
+    void RunImpedanceFt(platform::DeviceContext* dc);
+    // The instrument still holds the FT tables of an earlier impedance run at this amplitude
+    // (the document's carry-over flag); the run sets it after an upload.
+    int32_t m_bTablesHeld = 0;
+
     // ---- pre-run stages, trigger and abort levels (run_stages.cpp) -----------------------
     // The stages a loop runs before its start command, in this order: Precondition,
     // Deposition, QuietTime (which first waits for a trigger set before the quiet time). Each

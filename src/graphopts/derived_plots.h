@@ -1,5 +1,5 @@
 // The computations behind Peak Parameter Plot, Semilog Plot and Special Plots, apart from the
-// commands so that each can be checked on its own (graphopts/lb_doc_derived_plots.cpp).
+// commands so that each can be checked on its own.
 #pragma once
 
 #include "document/param_set.h"

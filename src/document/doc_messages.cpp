@@ -26,7 +26,7 @@ const char* const kErrorTexts[42] = {
     /* 16 */ "Plot will not work if the potential window is zero.",
     /* 17 */ "At least three CV or LSV data files are needed to make a plot.",
     /* 18 */ "At least three CV or LSV peaks are needed to make a plot.",
-    /* 19 */ "Sygmoidal wave is not found in the given potential window.",
+    /* 19 */ "Sigmoidal wave is not found in the given potential window.",
     /* 20 */
     "Zero correction file does not exist.\nPlease run impendance with three cell leads "
     "shorted.\nSave the data as impzero.bin in the QRX directory.\nQuit and restart the "

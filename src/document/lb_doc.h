@@ -3,6 +3,7 @@
 // construction sequence, the engines, the menus and the views.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -836,6 +837,44 @@ public:
     // Plot mode 0, the display rebuilt; then mode `mode` and a redraw, or error 37 when
     // nothing is on display.
     void ShowPlotInMode(int mode);
+    // Manage Overlay (kind 0) and Manage Parallel (kind 1): the list in its dialog, the
+    // document's title first; OK stores the edited list (m_bDataSaved cleared only when it
+    // changed) and replots a list that is not empty.
+    void ManageFileList(int kind);
+    void OnManageOverlay() { ManageFileList(0); }
+    void OnManageParallel() { ManageFileList(1); }
+
+    // ===== Graphics > X-Y Plot, Peak Parameter Plot, Semilog Plot and Special Plots
+    //       (graphopts/lb_doc_xy_plot.cpp, graphopts/lb_doc_derived_plots.cpp) =====
+    // Each writes its points into the display arrays (the present data stay), sets its own
+    // plot flag and redraws; Present Data Plot returns to the present data.
+    void OnXyPlot();
+    void OnPeakParameterPlot();
+    void OnSemilogPlot();
+    void OnSpecialPlots();
+    // Takes the next file of the selection and finds its peak in [eFrom, eTo] (either order):
+    // m_fFoundPeakE and m_fFoundPeakI (0 when the file gives none) and the file's scan rate,
+    // rotation rate and technique in m_fFoundScanRate, m_fFoundRotation, m_nFoundTechnique.
+    void CollectPeakParameters(float eFrom, float eTo);
+
+    // The X-Y texts, kept for the next use of X-Y Plot (and by the time-dependence plots):
+    // data text, X title, X unit, Y title, Y unit, header, note, in the order of an ".xy" file.
+    std::array<std::string, 7> m_strXyTexts;
+    int32_t m_bXyLineFit = 0;  // X-Y Plot's "Linear Curve Fitting"
+    float m_fPeakEFrom = 0.0f; // Peak Parameter Plot's window (V)
+    float m_fPeakETo = 0.0f;
+    int32_t m_bPeakTwoEs = 0;        // "Use current at two Es"
+    int32_t m_bPeakParamLineFit = 0; // its "Linear Curve Fitting"
+    float m_fSemilogEFrom = 0.0f;    // Semilog Plot's window (V)
+    float m_fSemilogETo = 0.0f;
+    int32_t m_bSemilogLineFit = 0;
+    float m_fPolarWindow = 0.0f; // Special Plots' window around m_fZeroCurrentE (V)
+    // What CollectPeakParameters found in the file it took last.
+    float m_fFoundPeakE = 0.0f;
+    float m_fFoundPeakI = 0.0f;
+    float m_fFoundScanRate = 0.0f;
+    float m_fFoundRotation = 0.0f;
+    int32_t m_nFoundTechnique = 0;
 
     float m_fOverlayDelay = 0.0f;      // ms between the files of a probe-image overlay
     int32_t m_iVtkZplotType = 0;       // interactive 3-D impedance plot: 0 Nyquist, 1 Bode
@@ -994,8 +1033,8 @@ void RegisterDocumentHardwareTestCommands(platform::CommandTarget& target, CLbDo
 void RegisterDocumentGraphOptionsCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers Graphics > Peak Definition and Graphics > Manual Results.
 void RegisterDocumentPeakCommands(platform::CommandTarget& target, CLbDoc& doc);
-// Registers Present Data Plot and the overlay and parallel plot commands (Manage only says
-// that its dialog is not built yet).
+// Registers Present Data Plot, the overlay and parallel plot commands with Manage, X-Y Plot,
+// Peak Parameter Plot, Semilog Plot and Special Plots.
 void RegisterDocumentPlotListCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the circuit editor's commands, their update handlers and Sim > Mechanism in the
 // impedance technique.

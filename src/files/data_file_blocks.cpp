@@ -1,8 +1,11 @@
 // The sections of a ".bin" file behind the data points (the CV simulation mechanism and the
-// impedance circuit), the technique check, and the compact X-Y layout.
+// impedance circuit), the technique check, and the loading of an X-Y file (files/xy_file.h).
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "files/data_file_rec.h"
+#include "files/xy_file.h"
 #include "techniques/technique_catalogue.h"
 
 namespace qrx {
@@ -110,42 +113,25 @@ int CDataFileRec::TransferXYFile()
 {
     if (!m_bLoading || !m_bArraysOk) return 0;
     m_bReadFailed = false;
-    int32_t first = 0, version = 0;
-    Int(first, 2);
-    Int(version, 2);
-    if (m_bReadFailed) {
-        ShowFileError(2);
-        return 0;
-    }
-    if (version > m_hdr[5]) {
-        ShowFileError(6);
-        return 0;
-    }
-    m_hdr[5] = version;
-    SetWidthsFromVersion();
-    if (version < 20) m_opt[37] = 1;
-
-    m_hdr[38] = 0;
-    Int(m_hdr[38], m_nWidth1);
-    const int32_t n = m_hdr[38];
-    if (!m_bReadFailed && (n < 0 || n > m_nDataLength || static_cast<size_t>(n) > m_file.Remaining() / 8)) Fail();
-    for (int32_t i = 0; i < n && !m_bReadFailed; ++i) {
-        Float(m_pDataX[i]);
-        Float(m_pDataY[i]);
-    }
-    std::string ignored;
-    AnsiText(ignored, kMaxXyTextBytes, false);
-    AnsiText(m_strText1, kMaxXyTextBytes, false);
-    AnsiText(m_strText2, kMaxXyTextBytes, false);
-    AnsiText(m_strText3, kMaxXyTextBytes, false);
-    AnsiText(m_strText4, kMaxXyTextBytes, false);
-    AnsiText(m_strHeader, kMaxXyTextBytes, false);
-    AnsiText(m_strNote, kMaxXyTextBytes, false);
-    if (m_bReadFailed) {
+    XyFileContent xy;
+    const std::string_view rest = std::string_view(m_file.bytes).substr(std::min(m_file.pos, m_file.bytes.size()));
+    if (ParseXyFile(rest, xy) != XyReadStatus::Ok) {
+        m_bReadFailed = true;
         m_hdr[38] = 0;
         ShowFileError(2);
         return 0;
     }
+    m_file.pos = m_file.bytes.size();
+    const size_t n = std::min(xy.x.size(), size_t(std::max(m_nDataLength, 0)));
+    std::copy_n(xy.x.begin(), n, m_pDataX.begin());
+    std::copy_n(xy.y.begin(), n, m_pDataY.begin());
+    m_hdr[38] = int32_t(n);
+    m_strText1 = xy.texts[kXyXTitle];
+    m_strText2 = xy.texts[kXyXUnit];
+    m_strText3 = xy.texts[kXyYTitle];
+    m_strText4 = xy.texts[kXyYUnit];
+    m_strHeader = xy.texts[kXyHeader];
+    m_strNote = xy.texts[kXyNote];
     return 1;
 }
 

@@ -73,8 +73,8 @@ std::string UpToNul(std::string_view s)
     return std::string(nul == std::string_view::npos ? s : s.substr(0, nul));
 }
 
-// UTF-8 -> Windows-1252, with '?' for every character that has no Windows-1252 form (files
-// written before keep the same replacement).
+} // namespace
+
 std::string ToAnsiLossy(std::string_view utf8)
 {
     if (auto exact = platform::Utf8ToCp1252(utf8)) return *exact;
@@ -90,6 +90,8 @@ std::string ToAnsiLossy(std::string_view utf8)
     }
     return out;
 }
+
+namespace {
 
 const char* const kFileErrorTexts[] = {
     "Not a binary file.",

@@ -15,6 +15,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,7 +39,10 @@ inline constexpr int32_t kMaxAnsiStringBytes = 4095;
 inline constexpr int32_t kMaxWideStringUnits = 4094;
 inline constexpr int32_t kMaxStoredStringBytes = 8190;
 inline constexpr int32_t kMaxReservedBlockBytes = 4096;
-inline constexpr int32_t kMaxXyTextBytes = 4096;
+
+// UTF-8 -> Windows-1252, with '?' for every character that has no Windows-1252 form (files
+// written before keep the same replacement).
+std::string ToAnsiLossy(std::string_view utf8);
 
 // The file being read or written: its whole content and a read position.
 struct DataFileBuffer {
@@ -179,7 +183,8 @@ public:
     // Reads or writes the whole ".bin" file through m_file. 1 on success (also after file
     // error 5), 0 after file errors 2 and 6 or when a record to be written is inconsistent.
     int TransferFile();
-    // Reads the compact X-Y layout. 1 on success, 0 after file errors 2 and 6.
+    // Reads an ".xy" file (files/xy_file.h) from m_file: the pairs, the X and Y titles and
+    // units, the header and the note. 1 on success, 0 after file error 2.
     int TransferXYFile();
 
     // Primitives: read when m_bLoading is set, else write.

@@ -178,10 +178,14 @@ int CLbDoc::LoadOverlayFile()
     ParamSet& d = m_displayedParams;
     if (m_bXyPlot) {
         if (!rec->TransferXYFile()) return 0;
-        // Only the points and the strings: the displayed parameters stay as they are.
-        const int64_t n = std::min<int64_t>(rec->m_hdr[38], rec->DataLength());
+        // The points, their count and the strings: the other displayed parameters stay.
+        const int64_t n = std::clamp<int64_t>(
+            rec->m_hdr[38], 0, int64_t(std::min({size_t(rec->DataLength()), m_pXDisp.size(), m_pYDisp.size()})));
         CopyValues(rec->m_pDataX, m_pXDisp, n);
         CopyValues(rec->m_pDataY, m_pYDisp, n);
+        d.m_nPointCount = int32_t(n);
+        d.m_nFirstIndex = 0;
+        d.m_nLastIndex = int32_t(n);
         d.m_strTitleX = rec->m_strText1;
         d.m_strUnitX = rec->m_strText2;
         d.m_strTitleY = rec->m_strText3;

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "commands/command_ids.h"
+#include "document/app_settings.h"
 #include "document/file_io.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
+#include "graphopts/dialogs/plot_dialogs.h"
 #include "platform/ui/command.h"
 #include "platform/ui/message_box.h"
 
@@ -145,10 +147,30 @@ void CLbDoc::ReplotFileList(int kind)
         text += "\nPress Ctrl+C to copy this information.";
         platform::MessageBox(text, "Warning", platform::MbButtons::Ok, platform::MbIcon::Warning);
     }
+    // Every file gone: nothing is left to draw, and the plot stays as it was.
+    if (list->empty()) return;
     m_selFiles = *list;
     m_nSelFileCount = int32_t(m_selFiles.size());
     m_nSelNext = 0;
     ShowPlotInMode(kind == 0 ? 1 : 2);
+}
+
+void CLbDoc::ManageFileList(int kind)
+{
+    std::vector<std::string>* list = GetPlotFileList(kind);
+    if (!list) return;
+    CFileList dlg;
+    dlg.m_files.reserve(list->size() + 1);
+    dlg.m_files.push_back(GetTitle());
+    dlg.m_files.insert(dlg.m_files.end(), list->begin(), list->end());
+    dlg.m_nListKind = kind;
+    dlg.m_strInitialFolder = g_appSettings.g_strDataFolder;
+    if (dlg.DoModal() == platform::IDCANCEL) return;
+    std::vector<std::string> edited(
+        dlg.m_files.begin() + std::min<std::ptrdiff_t>(1, std::ptrdiff_t(dlg.m_files.size())), dlg.m_files.end());
+    if (edited != *list) m_bDataSaved = 0;
+    *list = std::move(edited);
+    if (!list->empty()) ReplotFileList(kind);
 }
 
 void RegisterDocumentPlotListCommands(platform::CommandTarget& target, CLbDoc& doc)
@@ -161,17 +183,12 @@ void RegisterDocumentPlotListCommands(platform::CommandTarget& target, CLbDoc& d
     target.OnCommand(ID_ADD_DATA_TO_PARALLEL, [d] { d->OnAddDataToParallel(); });
     target.OnCommand(ID_REPLOT_OVERLAY, [d] { d->OnReplotOverlay(); });
     target.OnCommand(ID_REPLOT_PARALLEL, [d] { d->OnReplotParallel(); });
-    // Editing the lists in their own dialog is not built yet: say so rather than do nothing.
-    target.OnCommand(ID_MANAGE_OVERLAY, [] {
-        platform::MessageBox("Editing the overlay file list is not part of this build yet.\nReplot Overlay draws "
-                             "the listed files again.",
-                             "Manage Overlay Files", platform::MbButtons::Ok, platform::MbIcon::Information);
-    });
-    target.OnCommand(ID_MANAGE_PARALLEL, [] {
-        platform::MessageBox("Editing the parallel file list is not part of this build yet.\nReplot Parallel "
-                             "draws the listed files again.",
-                             "Manage Parallel Files", platform::MbButtons::Ok, platform::MbIcon::Information);
-    });
+    target.OnCommand(ID_MANAGE_OVERLAY, [d] { d->OnManageOverlay(); });
+    target.OnCommand(ID_MANAGE_PARALLEL, [d] { d->OnManageParallel(); });
+    target.OnCommand(ID_XY_PLOT, [d] { d->OnXyPlot(); });
+    target.OnCommand(ID_PEAK_PARAMETER_PLOT, [d] { d->OnPeakParameterPlot(); });
+    target.OnCommand(ID_SEMILOG_PLOT, [d] { d->OnSemilogPlot(); });
+    target.OnCommand(ID_SPECIAL_PLOTS, [d] { d->OnSpecialPlots(); });
 }
 
 } // namespace qrx

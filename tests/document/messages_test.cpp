@@ -84,7 +84,7 @@ TEST_F(Messages, ErrorTexts)
         {11, "/d/b.bin", "/d/b.bin: different data length."},
         {11, "", ": different data length."},
         {12, "", "lbdoc: Link failed."},
-        {19, "", "Sygmoidal wave is not found in the given potential window."},
+        {19, "", "Sigmoidal wave is not found in the given potential window."},
         {20, "",
          "Zero correction file does not exist.\nPlease run impendance with three cell leads "
          "shorted.\nSave the data as impzero.bin in the QRX directory.\nQuit and restart "

@@ -972,7 +972,7 @@ TEST_F(DataFileTest, ComputedXValuesPerTechnique)
 TEST_F(DataFileTest, CompactXyLayout)
 {
     ByteSink s;
-    s.U(0xBEEF, 2); // anything
+    s.U(0xF280, 2);
     s.U(9, 2);
     s.I(3, 2);
     for (int i = 0; i < 3; ++i) {
@@ -991,7 +991,6 @@ TEST_F(DataFileTest, CompactXyLayout)
     EXPECT_EQ(r.m_strText4, "four");
     EXPECT_EQ(r.m_strHeader, "header");
     EXPECT_EQ(r.m_strNote, "note");
-    EXPECT_EQ(r.m_opt[37], 1);
 
     auto refused = [&](std::string bytes, const char* message) {
         host_.ClearRecords();
@@ -1001,12 +1000,12 @@ TEST_F(DataFileTest, CompactXyLayout)
         EXPECT_EQ(x.TransferXYFile(), 0);
         EXPECT_EQ(host_.LastMessageText(), message);
     };
-    std::string newer = s.bytes;
-    newer[2] = 29;
-    refused(newer, "This file was generated with a newer software version.\nPlease update your "
-                   "software.");
+    std::string otherId = s.bytes;
+    otherId[0] = 0x00;
+    refused(otherId, "Not a proper data file.");
     std::string tooMany = s.bytes;
-    tooMany[4] = 17; // above the data length of 16
+    tooMany[4] = 0x01; // 1025 pairs: more than an X-Y file holds
+    tooMany[5] = 0x04;
     refused(tooMany, "Not a proper data file.");
     refused(s.bytes.substr(0, s.bytes.size() - 1), "Not a proper data file.");
     ByteSink negative;

@@ -238,7 +238,7 @@ TEST_F(FileList, XyOverlayTakesOnlyItsPointsAndStringsWithinTheArrays)
 {
     // More points than the document's arrays hold: only what fits is copied.
     test::ByteSink s;
-    s.U(0, 2);
+    s.U(0xF280, 2);
     s.U(9, 2);
     s.I(100, 2);
     for (int i = 0; i < 100; ++i) {
@@ -264,7 +264,10 @@ TEST_F(FileList, XyOverlayTakesOnlyItsPointsAndStringsWithinTheArrays)
     EXPECT_EQ(d.m_strUnitY, "A");
     EXPECT_EQ(d.m_strHeader, "xy header");
     EXPECT_EQ(d.m_nTechnique, 7);
-    EXPECT_EQ(d.m_nPointCount, 5);
+    // The file's points, as many as the display arrays hold, are what the view draws.
+    EXPECT_EQ(d.m_nPointCount, 64);
+    EXPECT_EQ(d.m_nFirstIndex, 0);
+    EXPECT_EQ(d.m_nLastIndex, 64);
 }
 
 TEST_F(FileList, ConvertToTextHandsEachFileToTheWriterBesideIt)

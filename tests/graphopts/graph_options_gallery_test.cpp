@@ -10,6 +10,7 @@
 
 #include "graphopts/dialogs/graph_options_dialogs.h"
 #include "graphopts/dialogs/look_dialogs.h"
+#include "graphopts/dialogs/plot_dialogs.h"
 #include "platform/qt/qt_dialog_measure.h"
 
 namespace qrx {
@@ -111,6 +112,26 @@ TEST(GraphOptionsGallery, LookDialogsShowClean)
     CFontDlg font;
     font.TakeFrom(s);
     CheckPicture(font, "153-CFontDlg");
+}
+
+// The dialogs of the plots of several files and of derived quantities.
+TEST(GraphOptionsGallery, PlotDialogsShowClean)
+{
+    CXYPlot xy;
+    xy.m_strData = "1, 2\r\n2, 4.5\r\n3, 6.2";
+    xy.m_strXTitle = "Time";
+    xy.m_strXUnit = "s";
+    CheckPicture(xy, "262-CXYPlot");
+    CFileList list;
+    list.m_nListKind = 0;
+    list.m_files = {"present", "/data/run1.bin", "/data/run2.bin"};
+    CheckPicture(list, "859-CFileList");
+    CIpV ipv;
+    CheckPicture(ipv, "160-CIpV");
+    CSemilog semilog;
+    CheckPicture(semilog, "236-CSemilog");
+    CPolarR polar;
+    CheckPicture(polar, "360-CPolarR");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
+#include "graphopts/dialogs/plot_dialogs.h"
 #include "platform/scripted/scripted_host.h"
 #include "support/small_cv.h"
 
@@ -141,6 +142,87 @@ TEST_F(PlotLists, NoDataOnDisplayIsErrorThirtySeven)
     ASSERT_EQ(host_.MessageBoxes().size(), 1u);
     EXPECT_EQ(host_.MessageBoxes()[0].request.text, "No data available.");
     EXPECT_EQ(doc_.m_nPlotMode, 0);
+}
+
+TEST_F(PlotLists, ReplotWithEveryFileGoneWarnsAndStops)
+{
+    PresentData();
+    doc_.m_overlayFiles = {(dir_ / "gone1.bin").string(), (dir_ / "gone2.bin").string()};
+    doc_.OnReplotOverlay();
+    ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+    EXPECT_TRUE(doc_.m_overlayFiles.empty());
+    EXPECT_EQ(doc_.m_nPlotMode, 0) << "nothing drawn";
+    EXPECT_EQ(doc_.m_nSelFileCount, 0);
+}
+
+TEST_F(PlotLists, ListsKeepEachPathOnceComparedExactly)
+{
+    doc_.m_bDataSaved = 1;
+    for (const char* path : {"/d/a.bin", "/d/a.bin", "/d/A.bin"}) {
+        doc_.m_strSelFile = path;
+        doc_.AddToOverlayList();
+    }
+    EXPECT_EQ(doc_.m_overlayFiles, (std::vector<std::string>{"/d/a.bin", "/d/A.bin"}));
+    EXPECT_EQ(doc_.m_bDataSaved, 0);
+}
+
+TEST_F(PlotLists, ManageKeepsThePresentDataFirstAndMovesWithinTheList)
+{
+    PresentData();
+    doc_.SetTitle("present");
+    const std::string a = WriteCv("a.bin"), b = WriteCv("b.bin"), c = WriteCv("c.bin");
+    doc_.m_overlayFiles = {a, b, c};
+    doc_.m_bDataSaved = 1;
+
+    // Entry 0 cannot stay selected; Up at the top and Down at the end do nothing; OK with
+    // the list unchanged keeps the data saved.
+    std::vector<std::string> shown;
+    std::string caption;
+    host_.QueueDialog(platform::DialogScript(IDD_FILE_LIST)
+                          .SelectItems(IDC_FL_LIST, {0, 1})
+                          .Click(IDC_FL_UP)
+                          .SelectItems(IDC_FL_LIST, {3})
+                          .Click(IDC_FL_DOWN)
+                          .Do([&](platform::Dialog& d) {
+                              caption = d.Caption();
+                              auto& f = static_cast<CFileList&>(d);
+                              shown = f.m_files;
+                              EXPECT_EQ(d.Item(IDC_FL_LIST).GetSelectedIndices(), std::vector<int>{3});
+                          })
+                          .Ok());
+    doc_.OnManageOverlay();
+    EXPECT_EQ(caption, "Manage Overlay Files");
+    EXPECT_EQ(shown, (std::vector<std::string>{"present", a, b, c}));
+    EXPECT_EQ(doc_.m_overlayFiles, (std::vector<std::string>{a, b, c}));
+    EXPECT_EQ(doc_.m_bDataSaved, 1);
+    EXPECT_EQ(doc_.m_nPlotMode, 1) << "replotted";
+
+    // Moving b and c up, then removing a: the list is stored and drawn again.
+    host_.QueueDialog(platform::DialogScript(IDD_FILE_LIST)
+                          .SelectItems(IDC_FL_LIST, {2, 3})
+                          .Click(IDC_FL_UP)
+                          .Do([&](platform::Dialog& d) {
+                              EXPECT_EQ(d.Item(IDC_FL_LIST).GetSelectedIndices(), (std::vector<int>{1, 2}));
+                          })
+                          .SelectItems(IDC_FL_LIST, {3})
+                          .Click(IDC_FL_REMOVE)
+                          .Ok());
+    doc_.OnManageOverlay();
+    EXPECT_EQ(doc_.m_overlayFiles, (std::vector<std::string>{b, c}));
+    EXPECT_EQ(doc_.m_bDataSaved, 0);
+
+    // Removing every file stores an empty list and leaves the plot as it was; Cancel keeps
+    // everything.
+    doc_.OnPresentDataPlot();
+    host_.QueueDialog(platform::DialogScript(IDD_FILE_LIST).SelectItems(IDC_FL_LIST, {1, 2}).Click(IDC_FL_REMOVE).Ok());
+    doc_.OnManageOverlay();
+    EXPECT_TRUE(doc_.m_overlayFiles.empty());
+    EXPECT_EQ(doc_.m_nPlotMode, 0);
+    doc_.m_parallelFiles = {a};
+    host_.QueueDialog(
+        platform::DialogScript(IDD_FILE_LIST).SelectItems(IDC_FL_LIST, {1}).Click(IDC_FL_REMOVE).Cancel());
+    doc_.OnManageParallel();
+    EXPECT_EQ(doc_.m_parallelFiles, std::vector<std::string>{a});
 }
 
 } // namespace

@@ -309,5 +309,30 @@ TEST(PlotViewNumbers, FormattersFollowTheViewsOwnLimits)
     }
 }
 
+TEST_F(PlotView, FittedLineOfDerivedPlotsOnlyWithTheirLineFitFlag)
+{
+    ParamSet& d = doc_.m_displayedParams;
+    for (int i = 0; i < 5; ++i) doc_.m_pXDisp[size_t(i)] = float(i), doc_.m_pYDisp[size_t(i)] = 2.0f * float(i) + 1.0f;
+    d.m_nPointCount = 5, d.m_nFirstIndex = 0, d.m_nLastIndex = 5;
+    view_.Attach(&surface_);
+    struct Case {
+        int32_t CLbDoc::*plot;
+        int32_t CLbDoc::*fit; // none: always drawn
+    } cases[] = {{&CLbDoc::m_bXyPlot, &CLbDoc::m_bXyLineFit},
+                 {&CLbDoc::m_bPeakParamPlot, &CLbDoc::m_bPeakParamLineFit},
+                 {&CLbDoc::m_bSemilogPlot, &CLbDoc::m_bSemilogLineFit},
+                 {&CLbDoc::m_bSpecialPlot, nullptr}};
+    for (const Case& c : cases) {
+        for (int fit : {0, 1}) {
+            doc_.ResetPlotModes();
+            doc_.*c.plot = 1;
+            if (c.fit) doc_.*c.fit = fit;
+            Paint();
+            ASSERT_TRUE(view_.m_lastPaint.drewPlot);
+            EXPECT_EQ(HasText("Cor = 1.00000"), fit == 1 || !c.fit) << fit;
+        }
+    }
+}
+
 } // namespace
 } // namespace qrx

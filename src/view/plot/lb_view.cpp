@@ -1059,8 +1059,13 @@ void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
     }
     m_lastPaint.drewPlot = true;
 
-    // Results of the X-Y, peak-parameter, semilog and special plots.
-    if (doc.m_bXyPlot || doc.m_bPeakParamPlot || doc.m_bSemilogPlot || doc.m_bSpecialPlot) DrawPolarizationResults(dc);
+    // The fitted line and its results: on the X-Y, peak-parameter and semilog plots when
+    // their "Linear Curve Fitting" is ticked, always on the polarization resistance,
+    // calibration and standard addition plots.
+    if ((doc.m_bXyPlot && (doc.m_bXyLineFit || doc.m_bCalibrationPlot || doc.m_bStdAdditionPlot)) ||
+        (doc.m_bPeakParamPlot && doc.m_bPeakParamLineFit) || (doc.m_bSemilogPlot && doc.m_bSemilogLineFit) ||
+        doc.m_bSpecialPlot)
+        DrawPolarizationResults(dc);
 
     DrawTafelLines(dc);
     DrawSinglePlotTexts(dc, r, headerShown);

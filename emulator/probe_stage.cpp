@@ -347,6 +347,7 @@ void RegisterProbeStageHandlers(CommandRegistry& registry)
 {
     RegisterProbeStepperHandlers(registry);
     RegisterProbePiezoHandlers(registry);
+    RegisterProbeScanHandler(registry);
 }
 
 ProbeStage& ProbeStageOf(Instrument& instrument)

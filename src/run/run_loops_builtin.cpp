@@ -22,6 +22,7 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::Ocpt, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunOcpt(dc); });
     RegisterRunLoop(RunLoop::Cv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCv(dc); });
     RegisterRunLoop(RunLoop::CvDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCvDual(dc); });
+    RegisterRunLoop(RunLoop::SecmImaging, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSecmImaging(dc); });
 }
 
 } // namespace qrx

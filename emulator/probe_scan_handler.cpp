@@ -129,6 +129,10 @@ private:
     {
         ProbeStage& s = ProbeStageOf(ins);
         const uint16_t n = W(f_, kConversions);
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "probe scan point %u at %.4f %.4f %.4f um, d = %.4f um", sent_, s.ProbeUm(0),
+                      s.ProbeUm(1), s.ProbeUm(2), s.DistanceUm());
+        ins.Note(buf);
         if (ins.State().restMeasurement) {
             SendProbeSum(ins, ins.AdcCodeOf(0, -s.OpenCircuitPotential()), n);
         } else {

@@ -61,6 +61,7 @@ struct ProbeProfile {
     std::array<int32_t, 3> sensorLow{4388608, 4388608, 4388608};
     std::array<int32_t, 3> sensorHigh{12388608, 12388608, 12388608};
     enum class CalMemory { Stored, Erased, Inverted } calMemory = CalMemory::Stored;
+    bool sensorUnplugged = false; // the position sensors read 0
     // Substrate and probe.
     double surfaceZUm = 1000; // z_s at x = y = 0
     bool surfaceConducting = false;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "files/data_file_rec.h"
+#include "link/protocol_constants.h"
 #include "techniques/technique_catalogue.h"
 
 namespace qrx {
@@ -99,6 +100,10 @@ void CDataFileRec::TransferCircuit()
 void CDataFileRec::CheckTechnique()
 {
     if (m_hdr[1] == 0) return;
+    // The scanning-probe workstations read their SECM images, which the chooser does not offer.
+    const int model = m_hdr[1];
+    const bool probeModel = model == kModelNumberSm00 || model == kModelNumberSm10 || model == kModelNumberSm20;
+    if (probeModel && m_hdr[0] == TECH_SECM) return;
     if (!IsSelectableTechnique(m_hdr[0])) {
         ShowFileError(5);
         m_hdr[38] = 0;

@@ -61,8 +61,6 @@ bool CRunEngine::ReadRawBytes(int count, uint32_t deadlineMs, uint32_t* value)
     for (int k = 0; k < count; ++k) {
         int b = kTimedReadFailed;
         while (b == kTimedReadFailed) {
-            if (!m_bLinkLost) b = m_link.ReadByteTimed(1);
-            if (b != kTimedReadFailed) break;
             PumpMessages();
             if (g_bStopRequest) {
                 // Stop reaches a positioner wait: the instrument ends what it does.
@@ -70,6 +68,8 @@ bool CRunEngine::ReadRawBytes(int count, uint32_t deadlineMs, uint32_t* value)
                 m_block.I(172) = 1;
                 return false;
             }
+            if (!m_bLinkLost) b = m_link.ReadByteTimed(1);
+            if (b != kTimedReadFailed) break;
             const bool gone = m_bLinkLost || m_link.m_lastRead == platform::ReadResult::HungUp ||
                               m_link.m_lastRead == platform::ReadResult::Error;
             if (gone || platform::TicksSince(start) >= deadlineMs) {

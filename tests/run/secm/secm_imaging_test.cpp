@@ -263,6 +263,7 @@ TEST_F(SecmImagingTest, TheDocumentKeepsTheImageThroughSaveAndOpen)
     doc->m_nModel = kModelNumberSm20;
     ParamSet& p = doc->m_presentParams;
     p.m_nTechnique = TECH_SECM;
+    p.m_bElectrodeOn[0] = 1; // the probe's channel is stored with the data
     p.m_nSecmMode = 0;
     p.m_fXDistance = 30;
     p.m_fYDistance = 20;

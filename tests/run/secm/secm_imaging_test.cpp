@@ -295,6 +295,9 @@ TEST_F(SecmImagingTest, TheDocumentKeepsTheImageThroughSaveAndOpen)
     EXPECT_EQ(layout.nx, 3);
     EXPECT_EQ(layout.ny, 2);
     for (int k = 0; k < 6; ++k) EXPECT_EQ(opened->m_pYDisp[size_t(k)], doc->m_pYRaw[size_t(k)]) << k;
+    // A copy for a look with the program: QRX_SECM_FIXTURE names where.
+    if (const char* keep = std::getenv("QRX_SECM_FIXTURE"))
+        std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(path);
 }
 

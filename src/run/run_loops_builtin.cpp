@@ -12,6 +12,7 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::Impedance, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunImpedance(dc); });
     RegisterRunLoop(RunLoop::ImpedanceAscending,
                     [](CRunEngine& e, platform::DeviceContext* dc) { e.RunImpedanceAscending(dc); });
+    RegisterRunLoop(RunLoop::ImpedanceFt, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunImpedanceFt(dc); });
     RegisterRunLoop(RunLoop::Ca, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCa(dc); });
     RegisterRunLoop(RunLoop::CaDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCaDual(dc); });
     RegisterRunLoop(RunLoop::Cc, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCc(dc); });
@@ -22,6 +23,7 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::Ocpt, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunOcpt(dc); });
     RegisterRunLoop(RunLoop::Cv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCv(dc); });
     RegisterRunLoop(RunLoop::CvDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCvDual(dc); });
+    RegisterRunLoop(RunLoop::CvDualSwapped, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCvDualSwapped(dc); });
     RegisterRunLoop(RunLoop::SecmImaging, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSecmImaging(dc); });
 }
 

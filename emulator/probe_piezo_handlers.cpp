@@ -22,18 +22,8 @@ constexpr const char* kAxisNames[3] = {"X", "Y", "Z"};
 
 uint16_t W(const ReceivedFrame& f, size_t i) { return i < f.words.size() ? f.words[i] : 0; }
 
-// Open loop: the DAC gives code x 10 / 65535 V and the amplifier puts 0.5 V at 0 and 9.5 V at
-// the range.
-double OpenLoopUm(uint16_t code, double range)
-{
-    return (static_cast<double>(code) * 10.0 / 65535.0 - 0.5) / 9.0 * range;
-}
-
-double CountToUm(const ProbeStage& s, size_t axis, double count)
-{
-    const double lo = s.profile.sensorLow[axis], hi = s.profile.sensorHigh[axis];
-    return hi != lo ? (count - lo) * s.profile.rangeUm[axis] / (hi - lo) : 0.0;
-}
+double OpenLoopUm(uint16_t code, double range) { return PiezoOpenLoopUm(code, range); }
+double CountToUm(const ProbeStage& s, size_t axis, double count) { return PiezoCountToUm(s, axis, count); }
 
 int64_t UmToCount(const ProbeStage& s, size_t axis, double um)
 {
@@ -190,8 +180,22 @@ void StartRamp(Instrument& ins, const ReceivedFrame& f)
     ins.StartActivity(std::make_unique<PiezoRamp>(ins, axis, points, start, step, static_cast<double>(rate & 0xFF)));
 }
 
+} // namespace
+
+double PiezoOpenLoopUm(uint16_t code, double range)
+{
+    // The DAC gives code x 10 / 65535 V and the amplifier puts 0.5 V at 0 and 9.5 V at the range.
+    return (static_cast<double>(code) * 10.0 / 65535.0 - 0.5) / 9.0 * range;
+}
+
+double PiezoCountToUm(const ProbeStage& s, size_t axis, double count)
+{
+    const double lo = s.profile.sensorLow[axis], hi = s.profile.sensorHigh[axis];
+    return hi != lo ? (count - lo) * s.profile.rangeUm[axis] / (hi - lo) : 0.0;
+}
+
 // Converter code of `volts` on ADC `adc`; the current channels see -i / (A/V), amplified.
-double CurrentCode(const Instrument& ins, int adc, double amps)
+double ProbeCurrentCode(const Instrument& ins, int adc, double amps)
 {
     const InstrumentState& st = ins.State();
     if (adc == 0) return ins.AdcCodeOf(0, -amps / ins.AmpsPerVolt() * ins.CurrentGainStages());
@@ -201,13 +205,11 @@ double CurrentCode(const Instrument& ins, int adc, double amps)
     return ins.AdcCodeOf(1, -amps / ampsPerVolt * gain);
 }
 
-void SendSum(Instrument& ins, double code, uint16_t n)
+void SendProbeSum(Instrument& ins, double code, uint16_t n)
 {
     const double sum = std::round(code * n);
     ins.SendUInt(static_cast<uint64_t>(std::clamp(sum, 0.0, 4294967295.0)), 4);
 }
-
-} // namespace
 
 void RegisterProbePiezoHandlers(CommandRegistry& r)
 {
@@ -241,13 +243,13 @@ void RegisterProbePiezoHandlers(CommandRegistry& r)
         char buf[200];
         if (channel == 0 || channel == 11) {
             const double ip = s.ProbeCurrent();
-            SendSum(i, CurrentCode(i, 0, ip), n);
-            if (channel == 11) SendSum(i, CurrentCode(i, 1, s.SubstrateCurrent()), n);
+            SendProbeSum(i, ProbeCurrentCode(i, 0, ip), n);
+            if (channel == 11) SendProbeSum(i, ProbeCurrentCode(i, 1, s.SubstrateCurrent()), n);
             std::snprintf(buf, sizeof buf, "probe at %.3f %.3f %.3f um, d = %.4f um: i = %.5e A, substrate %.5e A",
                           s.ProbeUm(0), s.ProbeUm(1), s.ProbeUm(2), s.DistanceUm(), ip, s.SubstrateCurrent());
         } else {
             const double e = s.OpenCircuitPotential();
-            SendSum(i, i.AdcCodeOf(channel == 9 ? 0 : 1, -e), n);
+            SendProbeSum(i, i.AdcCodeOf(channel == 9 ? 0 : 1, -e), n);
             std::snprintf(buf, sizeof buf, "probe at %.3f %.3f %.3f um: open-circuit potential %.5f V", s.ProbeUm(0),
                           s.ProbeUm(1), s.ProbeUm(2), e);
         }

@@ -122,6 +122,8 @@ bool ApplyProbeProfileLine(ProbeProfile& p, const std::string& rawLine, std::str
         const auto a = static_cast<size_t>(AxisOfSuffix(key, "sensor"));
         p.sensorLow[a] = static_cast<int32_t>(n[0]);
         p.sensorHigh[a] = static_cast<int32_t>(n[1]);
+    } else if (key == "sensor_unplugged") {
+        p.sensorUnplugged = value == "1" || value == "yes";
     } else if (key == "calibration") {
         if (value == "stored") p.calMemory = ProbeProfile::CalMemory::Stored;
         else if (value == "erased") p.calMemory = ProbeProfile::CalMemory::Erased;
@@ -304,6 +306,8 @@ double ProbeStage::OpenCircuitPotential() const
 
 int64_t ProbeStage::SensorCount(int axis) const
 {
+    // An unplugged sensor reads 0 whatever the piezo does.
+    if (profile.sensorUnplugged) return 0;
     const auto a = static_cast<size_t>(axis);
     const double lo = profile.sensorLow[a], hi = profile.sensorHigh[a];
     const double c = lo + (hi - lo) * piezoUm[a] / profile.rangeUm[a];
@@ -347,6 +351,7 @@ void RegisterProbeStageHandlers(CommandRegistry& registry)
 {
     RegisterProbeStepperHandlers(registry);
     RegisterProbePiezoHandlers(registry);
+    RegisterProbeScanHandler(registry);
 }
 
 ProbeStage& ProbeStageOf(Instrument& instrument)

@@ -61,6 +61,7 @@ struct ProbeProfile {
     std::array<int32_t, 3> sensorLow{4388608, 4388608, 4388608};
     std::array<int32_t, 3> sensorHigh{12388608, 12388608, 12388608};
     enum class CalMemory { Stored, Erased, Inverted } calMemory = CalMemory::Stored;
+    bool sensorUnplugged = false; // the position sensors read 0
     // Substrate and probe.
     double surfaceZUm = 1000; // z_s at x = y = 0
     bool surfaceConducting = false;
@@ -151,10 +152,20 @@ ProbeStage& ProbeStageOf(Instrument& instrument);
 // code 7 then reads the probe.
 void AttachProbeStage(Instrument& instrument, const ProbeProfile& profile);
 
+// The piezo's position for an open-loop DAC code and for a sensor count (um).
+double PiezoOpenLoopUm(uint16_t code, double range);
+double PiezoCountToUm(const ProbeStage& stage, size_t axis, double count);
+// The converter code of a current of `amps` on ADC `adc` (0 the probe, 1 the substrate) as the
+// setters left the front end, and a sum of `n` such conversions sent in 4 bytes.
+double ProbeCurrentCode(const Instrument& ins, int adc, double amps);
+void SendProbeSum(Instrument& ins, double code, uint16_t n);
+
 class CommandRegistry;
 // The halves of RegisterProbeStageHandlers (instrument.h): the stepper controller's codes
 // 130..140, and the piezo's DAC words, ramp, closed-loop controller and probe readings.
 void RegisterProbeStepperHandlers(CommandRegistry& registry);
 void RegisterProbePiezoHandlers(CommandRegistry& registry);
+// Code 76: one raster line of an imaging run (probe_scan_handler.cpp).
+void RegisterProbeScanHandler(CommandRegistry& registry);
 
 } // namespace qrx::emulator

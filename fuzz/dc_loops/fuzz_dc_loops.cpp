@@ -15,7 +15,11 @@
 //
 // A loop of the program joins the table of loops below with the same harness. The fourth
 // entry runs the time-based loops (byte 2 / 5 picks the loop and its interval); with the top
-// bits of byte 2 the entries after it run the sweeps, one and two channels.
+// bits of byte 2 the entries after it run the sweeps, one and two channels. Byte 3 at 0xF0 or
+// above runs SECM imaging on a scanning-probe workstation instead (its positioners' answers
+// come from the line as well): bit 0 of byte 0 the mode, bit 1 two channels, bits 2..3 and
+// 4..5 of byte 1 the columns and lines less one, bit 6 of byte 0 the piezo instead of the
+// stepper.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -38,6 +42,7 @@
 #include "platform/ui/message_box.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
+#include "run/secm/secm_positioners.h"
 #include "techniques/technique_id.h"
 
 namespace {
@@ -330,6 +335,29 @@ const LoopEntry kLoops[] = {
      }},
 };
 
+// SECM imaging of at most 4 x 4 points of 10 um, 0.01 s each.
+void RunImaging(CRunEngine& e, platform::DeviceContext* dc, const uint8_t* data)
+{
+    e.m_nModel = kModelNumberSm20;
+    e.m_link.m_nModel = kModelNumberSm20;
+    e.m_nTechnique = TECH_SECM;
+    e.m_nProbeScanKind = data[0] & 1;
+    e.m_bSecondChannel = (data[0] >> 1) & 1;
+    e.m_fIncrDistance = 10.0f;
+    e.m_fXDistance = 10.0f * static_cast<float>(1 + ((data[1] >> 2) & 3));
+    e.m_fYDistance = 10.0f * static_cast<float>(1 + ((data[1] >> 4) & 3));
+    e.m_fIncrTime = 0.01f;
+    e.m_nMotorSelection = (data[0] & 0x40) ? 2 : 1;
+    e.m_bReturnToOrigin = 1;
+    e.m_block.I(84) = 3000;
+    e.m_block.I(85) = 50000;
+    e.m_block.F(466) = 0.0001f;
+    g_fPiezoPositionX = g_fPiezoPositionY = g_fPiezoPositionZ = 0.0f;
+    g_dStepperPositionX = g_dStepperPositionY = g_dStepperPositionZ = 0.0;
+    g_bStepperReady = 1;
+    e.RunSecmImaging(dc);
+}
+
 constexpr uint32_t kStopAfterMs = 20000;  // the user presses Stop
 constexpr uint32_t kMustEndByMs = 120000; // ... and the loop has long returned by then
 
@@ -348,7 +376,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_nDataLength = 1024;
 
     auto port = std::make_unique<ScriptedInstrumentPort>();
-    port->ident = IdentByteForModel(kModelNumberSm00);
+    const bool imaging = data[3] >= 0xF0;
+    port->ident = IdentByteForModel(imaging ? kModelNumberSm20 : kModelNumberSm00);
     for (size_t i = 4; i < size; ++i) {
         if (data[i] == 0xFE && i + 1 < size) {
             // A silence of no length is none: a read that times out has waited.
@@ -408,14 +437,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         platform::RecordingBackend rec;
         platform::DeviceContext dc(rec);
         e.PrepareLivePlot(&dc);
-        loop.run(e, &dc, in);
+        if (imaging) RunImaging(e, &dc, data);
+        else loop.run(e, &dc, in);
 
         // The time-based loops plan their own counts; every loop stays within its buffers.
-        const int most = loop.technique == TECH_CA ? std::max(e.m_nMaxPoints, 0) : in.points;
+        const int most = imaging ? 16 : loop.technique == TECH_CA ? std::max(e.m_nMaxPoints, 0) : in.points;
         if (e.m_nPointCount < 0 || e.m_nPointCount > most) std::abort();
         for (int k = 0; k < e.m_nPointCount; ++k)
             if (!std::isfinite(e.XBuffer()[k]) || !std::isfinite(e.YBuffer()[k])) std::abort();
-        if (boxes.shown > 1) std::abort();
+        // The positioners may report a limit at each move; the other loops say one thing.
+        if (boxes.shown > (imaging ? 64 : 1)) std::abort();
     }
     platform::SetEventPump({});
     g_hComPort.reset();

@@ -6,6 +6,7 @@
 
 #include "files/data_file_rec.h"
 #include "files/xy_file.h"
+#include "link/protocol_constants.h"
 #include "techniques/technique_catalogue.h"
 
 namespace qrx {
@@ -102,6 +103,10 @@ void CDataFileRec::TransferCircuit()
 void CDataFileRec::CheckTechnique()
 {
     if (m_hdr[1] == 0) return;
+    // The scanning-probe workstations read their SECM images, which the chooser does not offer.
+    const int model = m_hdr[1];
+    const bool probeModel = model == kModelNumberSm00 || model == kModelNumberSm10 || model == kModelNumberSm20;
+    if (probeModel && m_hdr[0] == TECH_SECM) return;
     if (!IsSelectableTechnique(m_hdr[0])) {
         ShowFileError(5);
         m_hdr[38] = 0;

@@ -260,7 +260,7 @@ void Append(const CRunEngine& e, std::span<const WordSource> sources, std::vecto
         case K::PiezoSubCode1: out.push_back(e.m_nPiezoSubCode1); break;
         case K::PiezoSubCode2: out.push_back(e.m_nPiezoSubCode2); break;
         case K::CalibrationLength: out.push_back(e.m_nCalibrationReadLength); break;
-        case K::ClosedLoop: out.push_back(g_bClosedLoopPositioner); break;
+        case K::ClosedLoop: out.push_back(g_bClosedLoopPiezo); break;
         }
     }
 }

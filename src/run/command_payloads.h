@@ -31,7 +31,7 @@ enum class WordSourceKind : uint8_t {
     PiezoSubCode1,     // m_nPiezoSubCode1
     PiezoSubCode2,     // m_nPiezoSubCode2
     CalibrationLength, // m_nCalibrationReadLength
-    ClosedLoop,        // g_bClosedLoopPositioner
+    ClosedLoop,        // g_bClosedLoopPiezo
 };
 
 struct WordSource {

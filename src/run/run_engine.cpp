@@ -8,8 +8,8 @@
 
 namespace qrx {
 
-float g_fProbeCalibration[3] = {10000.0f, 10000.0f, 10000.0f};
-int32_t g_bClosedLoopPositioner = 0;
+float g_fPiezoRange[3] = {10000.0f, 10000.0f, 10000.0f};
+int32_t g_bClosedLoopPiezo = 0;
 
 namespace {
 
@@ -63,7 +63,7 @@ void CRunEngine::SetBlockDefaults()
     b.F(107) = 10.0f;
     b.F(108) = 9.8f;
     b.F(109) = 9.8f;
-    for (int k = 0; k < 3; ++k) b.F(120 + k) = g_fProbeCalibration[k];
+    for (int k = 0; k < 3; ++k) b.F(120 + k) = g_fPiezoRange[k];
     b.I(148) = 1;
     b.I(178) = 1;
     b.I(179) = 1;

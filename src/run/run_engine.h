@@ -40,10 +40,12 @@
 
 namespace qrx {
 
-// Process-wide probe calibration values that each engine copies into block words 120..122.
-extern float g_fProbeCalibration[3];
-// The closed-loop positioner is present (a payload word of the probe commands).
-extern int32_t g_bClosedLoopPositioner;
+// Process-wide piezo travel per axis X, Y, Z (um), which each engine copies into block words
+// 120..122.
+extern float g_fPiezoRange[3];
+// The closed-loop piezo controller is fitted: the piezo moves go through it, and the probe
+// start commands carry the flag.
+extern int32_t g_bClosedLoopPiezo;
 
 // The run buffers, by their place in the block: handle in block word 151 + k.
 enum RunBuffer : int {
@@ -162,7 +164,9 @@ public:
     int32_t m_nGainWord1 = 0, m_nGainWord2 = 0, m_nGainWord3 = 0, m_nSamplingWord = 0;
     int32_t m_nTechOption = 0;
     int32_t m_nImpWords[11] = {};
-    int32_t m_nProbeGrid[4][2] = {{64, 6}, {64, 6}, {64, 6}, {64, 6}};
+    // Closed-loop step pairs of X, Y and Z (settle ms after a target, the code sent with it)
+    // and the ramp pair.
+    int32_t m_nClosedLoopStepPairs[4][2] = {{64, 6}, {64, 6}, {64, 6}, {64, 6}};
     int32_t m_nMarkerStyleOpt = 0, m_nCurveWidthOpt = 0;
     int32_t m_nLongMoveAxis = 0; // first of the four probe words of the retrieve header
     int32_t m_nProbeScanKind = 0;
@@ -847,6 +851,9 @@ public:
     // Puts the backing image on screen (the run executor installs the view's ShowDrawing).
     std::function<void()> m_showDrawing;
     uint32_t m_dwLastShowTick = 0;
+
+    // ---- scanning-probe positioners, scan images and imaging (secm/) ------------------------
+#include "run/secm/secm_engine_members.inc"
 
 private:
     void SetBlockDefaults();

@@ -291,6 +291,17 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     e.m_fWithdrawDistance = p.m_fWithdrawDist;
     e.m_nProbeScanKind = p.m_nSecmMode;
     e.m_nLongMoveAxis = p.m_nLongMove;
+    e.m_bProbePulse = p.m_bProbePulse;
+    e.m_fPulseE = p.m_fPulseE;
+    e.m_fPulse2E = p.m_fPulse2E;
+    e.m_fPulseDuration = p.m_fPulseDuration;
+    e.m_fPulse2Duration = p.m_fPulse2Duration;
+    e.m_fDelayTime = p.m_fDelayTime;
+    e.m_fXTilt = doc.m_fXTilt;
+    e.m_fYTilt = doc.m_fYTilt;
+    e.m_nMotorSelection = p.m_nPositioner;
+    if (p.m_fTipRadius > 0.0f) e.m_fTipRadius = p.m_fTipRadius;
+    e.m_bReturnToOrigin = a.g_bReturnToOrigin;
     // Cell Control and the live plot's display options.
     e.m_bKeepCellOn = a.g_bCellOnBetweenRuns;
     e.m_bReturnToInitE = a.g_bReturnToInitE;

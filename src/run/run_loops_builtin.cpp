@@ -24,6 +24,7 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::Cv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCv(dc); });
     RegisterRunLoop(RunLoop::CvDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCvDual(dc); });
     RegisterRunLoop(RunLoop::CvDualSwapped, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCvDualSwapped(dc); });
+    RegisterRunLoop(RunLoop::SecmImaging, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSecmImaging(dc); });
 }
 
 } // namespace qrx

@@ -373,7 +373,7 @@ TEST_F(RunSenderTest, EveryCodeSendsItsPayloadWords)
     e.m_nPiezoSubCode1 = 21;
     e.m_nPiezoSubCode2 = 22;
     e.m_nCalibrationReadLength = 23;
-    g_bClosedLoopPositioner = 1;
+    g_bClosedLoopPiezo = 1;
 
     for (int code = 0; code <= 145; ++code) {
         if (code == 110) continue; // puts the instrument into program download
@@ -407,7 +407,7 @@ TEST_F(RunSenderTest, EveryCodeSendsItsPayloadWords)
                   PayloadCount(CommandSender::RunEngine, static_cast<uint16_t>(code)))
             << "code " << code;
     }
-    g_bClosedLoopPositioner = 0;
+    g_bClosedLoopPiezo = 0;
 }
 
 TEST_F(RunSenderTest, CalibrationCheckReadsUntilAnOffsetIsLoaded)

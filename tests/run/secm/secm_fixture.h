@@ -1,0 +1,123 @@
+// The emulated scanning-probe workstation (model Sm20 with a probe stage) for the positioner
+// and imaging tests, with the process-wide probe state put back after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/lb_doc.h"
+#include "emulator/instrument.h"
+#include "emulator/probe_stage.h"
+#include "link/calibration_values.h"
+#include "link/emulator_ports.h"
+#include "link/protocol_constants.h"
+#include "platform/ui/message_box.h"
+#include "run/run_engine.h"
+#include "run/secm/dialogs/stepper_commands.h"
+#include "run/secm/secm_positioners.h"
+
+namespace qrx::test {
+
+class SecmBoxes : public platform::MessageBoxHost {
+public:
+    platform::MbResult Show(const platform::MessageBoxRequest& r) override
+    {
+        boxes.push_back(r);
+        return platform::MbResult::Ok;
+    }
+    void Beep() override { ++beeps; }
+    bool Shown(const std::string& text) const
+    {
+        for (const auto& b : boxes)
+            if (b.text == text) return true;
+        return false;
+    }
+    int Count(const std::string& text) const
+    {
+        int n = 0;
+        for (const auto& b : boxes) n += b.text == text ? 1 : 0;
+        return n;
+    }
+    std::vector<platform::MessageBoxRequest> boxes;
+    int beeps = 0;
+};
+
+class SecmTest : public EmulatorPortsTest {
+protected:
+    void SetUp() override
+    {
+        EmulatorPortsTest::SetUp();
+        ClearRunControlFlags();
+        platform::SetMessageBoxHost(&boxes_);
+        savedOffset_ = g_fAdcOffset[0];
+        g_fAdcOffset[0] = 1e-7f;
+        for (int k = 0; k < 3; ++k) g_fPiezoRange[k] = 100.0f;
+        ResetProbeState();
+    }
+    void TearDown() override
+    {
+        platform::SetEventPump({});
+        platform::SetMessageBoxHost(nullptr);
+        g_fAdcOffset[0] = savedOffset_;
+        for (int k = 0; k < 3; ++k) g_fPiezoRange[k] = 10000.0f;
+        ResetProbeState();
+        SetStepperMotorType(0);
+        ClearRunControlFlags();
+        EmulatorPortsTest::TearDown();
+    }
+    static void ResetProbeState()
+    {
+        g_fPiezoPositionX = g_fPiezoPositionY = g_fPiezoPositionZ = 0.0f;
+        g_dStepperPositionX = g_dStepperPositionY = g_dStepperPositionZ = 0.0;
+        g_bStepperReady = 0;
+        g_bClosedLoopPiezo = 0;
+    }
+    // The workstation with a probe stage of piezo range 100 um and the profile lines `stage`.
+    void Begin(std::vector<std::string> stage = {}, double scale = 1000.0)
+    {
+        emulator::EmulatorOptions o;
+        o.model = "Sm20";
+        o.timeScale = scale;
+        o.stageSettings = {"range = 100"};
+        for (auto& s : stage) o.stageSettings.push_back(s);
+        if (const char* log = std::getenv("QRX_DEBUG_LOG")) o.logPath = log;
+        StartEmulatorOn(1, o);
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+    }
+    std::unique_ptr<CRunEngine> Engine()
+    {
+        auto e = std::make_unique<CRunEngine>();
+        e->m_nModel = kModelNumberSm20;
+        e->m_link.m_nModel = kModelNumberSm20;
+        e->m_block.I(85) = 50000;
+        e->m_block.I(84) = 3000;
+        return e;
+    }
+    std::vector<emulator::ReceivedFrame> Frames(int code = -1)
+    {
+        Eventually([&] { return EmulatorSettled(Emu(1), *device_); });
+        auto all = OnInstrument(1, [](emulator::Instrument& i) { return i.Frames(); });
+        std::vector<emulator::ReceivedFrame> out;
+        for (auto& f : all)
+            if (code < 0 || f.code == code) out.push_back(f);
+        return out;
+    }
+    emulator::ProbeStage Stage()
+    {
+        Eventually([&] { return EmulatorSettled(Emu(1), *device_); });
+        return OnInstrument(1, [](emulator::Instrument& i) { return emulator::ProbeStageOf(i); });
+    }
+    static uint32_t W32(const emulator::ReceivedFrame& f, size_t i)
+    {
+        return f.words[i] + (uint32_t{f.words[i + 1]} << 16);
+    }
+
+    SecmBoxes boxes_;
+    float savedOffset_ = 0.0f;
+};
+
+} // namespace qrx::test

@@ -1,0 +1,181 @@
+// The scan images on the recording device context: the colour range that grows to hold each
+// value (and always grows, whatever the bulk current or tip radius), the status texts, the
+// cells the full redraw draws.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "document/lb_doc.h"
+#include "platform/gfx/recording_backend.h"
+#include "run/run_engine.h"
+#include "techniques/technique_id.h"
+
+namespace qrx {
+namespace {
+
+class SecmImagesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_bRedrawRequest = 0;
+        e.m_nTechnique = TECH_SECM;
+        e.m_fIncrDistance = 10.0f;
+        e.m_plot.m_fXMin = 0;
+        e.m_plot.m_fXMax = 100;
+        e.m_plot.m_fYMin = 0;
+        e.m_plot.m_fYMax = 50;
+        e.m_plot.m_fScanX = 100;
+        e.m_plot.m_fScanY = 50;
+        e.m_plot.m_fScanStep = 10;
+        e.m_block.I(302) = 10;
+        e.m_block.I(303) = 5;
+    }
+    void TearDown() override { g_bRedrawRequest = 0; }
+    void Range(float lo, float hi)
+    {
+        e.m_plot.m_fValueMin = lo;
+        e.m_plot.m_fValueMax = hi;
+    }
+    size_t Drawn() const { return rec.Records().size(); }
+
+    CRunEngine e;
+    platform::RecordingBackend rec;
+    platform::DeviceContext dc{rec};
+};
+
+TEST_F(SecmImagesTest, RangesGrowByTheirModesRules)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        float lo, hi, i0, radius, v;
+        float wantLo, wantHi;
+    } cases[] = {
+        // |i0| = 2e-9: one step of 0.2 |i0| up, 0.1 |i0| down.
+        {"current above", 0, 1.8e-9f, 2.2e-9f, 2e-9f, 5, 2.5e-9f, 1.8e-9f, 2.6e-9f},
+        {"current below", 0, 1.8e-9f, 2.2e-9f, 2e-9f, 5, 1.0e-9f, 1.6e-9f, 2.2e-9f},
+        {"potential", 1, 0.29f, 0.30f, 0, 5, 0.305f, 0.29f, 0.315f},
+        {"height by radii", 2, -5, 5, 0, 5, 12, -5, 15},
+        {"impedance", 3, 100, 200, 0, 5, 250, 100, 220},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_bRedrawRequest = 0;
+        e.m_nProbeScanKind = c.mode;
+        e.m_fStepValue1 = std::fabs(c.i0);
+        e.m_fTipRadius = c.radius;
+        Range(c.lo, c.hi);
+        const size_t before = Drawn();
+        e.DrawImageCell(&dc, 1, 1, c.v);
+        EXPECT_NEAR(e.m_block.F(98), c.wantLo, std::fabs(c.wantLo) * 1e-5 + 1e-12);
+        EXPECT_NEAR(e.m_block.F(99), c.wantHi, std::fabs(c.wantHi) * 1e-5 + 1e-12);
+        EXPECT_EQ(g_bRedrawRequest, 1);
+        EXPECT_EQ(Drawn(), before); // the cell waits for the redraw
+    }
+}
+
+TEST_F(SecmImagesTest, RangesAlwaysGrowToHoldTheValue)
+{
+    // No bulk current (step 0), a maximum at or below 0 (x 1.1 would not move it), a tip radius
+    // of 0 (the growth would never end): each range still grows and then holds the value.
+    struct Case {
+        const char* name;
+        int mode;
+        float lo, hi, radius, v;
+    } cases[] = {
+        {"no bulk current", 0, 0, 0, 5, 1e-9f}, {"no bulk current, below", 0, 0, 0, 5, -3e-9f},
+        {"maximum at 0", 3, -10, 0, 5, 4},      {"negative maximum", 4, -10, -2, 5, 3},
+        {"minimum at 0", 4, 0, 10, 5, -1},      {"tip radius 0", 2, -5, 5, 0, 1e6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e.m_nProbeScanKind = c.mode;
+        e.m_fStepValue1 = 0;
+        e.m_fTipRadius = c.radius;
+        Range(c.lo, c.hi);
+        e.DrawImageCell(&dc, 0, 0, c.v);
+        EXPECT_LE(e.m_block.F(98), c.v);
+        EXPECT_GE(e.m_block.F(99), c.v);
+        EXPECT_TRUE(e.m_block.F(98) < c.lo || e.m_block.F(99) > c.hi);
+    }
+}
+
+TEST_F(SecmImagesTest, NegativeBulkCurrentDrawsPositiveCellsAndShowsTheRealCurrent)
+{
+    e.m_nProbeScanKind = 0;
+    e.m_fI0 = -2e-9f;
+    e.m_block.F(69) = -1.0f;
+    e.m_bI0Negative = 1;
+    e.m_fStepValue1 = 2e-9f;
+    Range(1.8e-9f, 2.4e-9f);
+    const size_t before = Drawn();
+    e.DrawImageCell(&dc, 2, 3, 2.2e-9f); // the measured -2.2e-9 A times word 69
+    EXPECT_GT(Drawn(), before);
+    EXPECT_EQ(g_bRedrawRequest, 0);
+    EXPECT_EQ(e.m_szStatus, "X=20.0000um  Y=30.0000um  i=-2.200e-009A        ");
+    // The scale's labels show the real (negative) currents.
+    e.m_plot.m_bNegativeCurrent = true;
+    e.m_block.F(98) = 1.8e-9f;
+    e.m_block.F(99) = 2.4e-9f;
+    rec.Clear();
+    e.RedrawSecmImage(&dc);
+    bool negativeLabel = false;
+    for (const std::string& t : rec.Texts()) negativeLabel |= t.rfind("-1.8", 0) == 0 || t.rfind("-2.4", 0) == 0;
+    EXPECT_TRUE(negativeLabel);
+}
+
+TEST_F(SecmImagesTest, RedrawDrawsEveryMeasuredCellButThoseOfZero)
+{
+    e.m_nProbeScanKind = 1;
+    e.m_block.F(98) = 0.0f;
+    e.m_block.F(99) = 1.0f;
+    float* image = e.ImageBuffer(1);
+    // Two whole lines of 10 and the present line up to X index 3; one cell of exactly 0.
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 10; ++c) image[r * 512 + c] = 0.5f;
+    image[1 * 512 + 4] = 0.0f;
+    e.m_nCompleteLines = 2;
+    e.m_nImageX = 3;
+    e.RedrawSecmImage(&dc);
+    const std::string last = e.m_szStatus;
+    // The last cell drawn is the present one; the status lines name each cell as drawn.
+    EXPECT_EQ(last, "X=30.0000um  Y=20.0000um  E=0.5000V        ");
+    size_t fills = 0;
+    for (const auto& r : rec.Records())
+        if (r.kind == platform::GfxRecord::Kind::Polygon || r.kind == platform::GfxRecord::Kind::FillRect) ++fills;
+    // The same redraw without the cells draws 10 + 9 + 4 = 23 fills fewer.
+    platform::RecordingBackend bare;
+    platform::DeviceContext bareDc{bare};
+    std::fill(image, image + 512 * 512, 0.0f);
+    e.RedrawSecmImage(&bareDc);
+    size_t bareFills = 0;
+    for (const auto& r : bare.Records())
+        if (r.kind == platform::GfxRecord::Kind::Polygon || r.kind == platform::GfxRecord::Kind::FillRect) ++bareFills;
+    EXPECT_EQ(fills - bareFills, 23u);
+    EXPECT_EQ(g_bRedrawRequest, 0);
+}
+
+TEST_F(SecmImagesTest, TwoChannelsGrowEachRangeByItsOwnStep)
+{
+    e.m_nProbeScanKind = 0;
+    e.m_fStepValue1 = 2e-9f;
+    e.m_fStepValue2 = 1e-9f;
+    e.m_block.F(69) = e.m_block.F(70) = 1.0f;
+    e.m_block.F(113) = 1.8e-9f, e.m_block.F(114) = 2.2e-9f;
+    e.m_block.F(115) = 0.9e-9f, e.m_block.F(116) = 1.1e-9f;
+    e.DrawImageCellTwoChannels(&dc, 0, 0, 2.0e-9f, 0.5e-9f); // channel 2 below
+    EXPECT_NEAR(e.m_block.F(115), 0.7e-9, 1e-15);            // 0.2 x |i02|
+    EXPECT_EQ(g_bRedrawRequest, 1);
+    g_bRedrawRequest = 0;
+    e.DrawImageCellTwoChannels(&dc, 0, 0, 1.0e-9f, 1.0e-9f); // channel 1 below
+    EXPECT_NEAR(e.m_block.F(113), 1.6e-9, 1e-15);            // 0.1 x |i0|
+    g_bRedrawRequest = 0;
+    const size_t before = Drawn();
+    e.DrawImageCellTwoChannels(&dc, 1, 0, 2.0e-9f, 1.0e-9f);
+    EXPECT_GT(Drawn(), before);
+    EXPECT_EQ(e.m_szStatus, "X=10.0000um  Y=0.0000um  i1=2.000e-009A  i2=1.000e-009A      ");
+}
+
+} // namespace
+} // namespace qrx

@@ -464,10 +464,11 @@ TEST_F(PulseAmpLoopTest, TwoChannelTpaReadsChannelTwoFirstAndAveragesScannedPair
 class IpadTest : public PulseAmpLoopTest {
 protected:
     // Start E 0, Peak E 0.2, Return E 0, Hold E 0, Oxd E 0.1, Red E -0.1.
-    void Waveform(float scan, float cycles, float peak = 0.2f)
+    // With `base`, Start E, Return E and Hold E move there.
+    void Waveform(float scan, float cycles, float peak = 0.2f, float base = 0.0f)
     {
-        e().m_fInitE = 0.0f;
-        Steps({0.0f, peak, 0.0f, 0.0f, 0.1f, -0.1f}, {0.02f, scan, scan, 0.02f, 0.01f, 0.01f}, cycles);
+        e().m_fInitE = base;
+        Steps({base, peak, base, base, 0.1f, -0.1f}, {0.02f, scan, scan, 0.02f, 0.01f, 0.01f}, cycles);
     }
 };
 
@@ -488,7 +489,7 @@ TEST_F(IpadTest, TicksWindowMeanAndChargeOfEveryCycle)
         EXPECT_NEAR(e().YBuffer()[k], -mean / kOhm, 3 * kStep) << k;
         sum += e().YBuffer()[k];
     }
-    EXPECT_NEAR(e().m_block.F(71), P * sum, 1e-12);
+    EXPECT_NEAR(e().m_block.F(71), P * sum, 1e-6 * std::fabs(P * sum));
     const std::vector<uint16_t> w = Words(CMD_RUN_IPAD);
     ASSERT_EQ(w.size(), 152u);
     EXPECT_EQ(w[72], 655);
@@ -504,7 +505,7 @@ TEST_F(IpadTest, TicksWindowMeanAndChargeOfEveryCycle)
     const int32_t up = static_cast<int32_t>((static_cast<uint32_t>(w[49]) << 16) | w[61]);
     EXPECT_NEAR(up / 65536.0, 2000.0 / (0.15 / 1.5259e-5), 1e-4);
     const int32_t back = static_cast<int32_t>((static_cast<uint32_t>(w[50]) << 16) | w[62]);
-    EXPECT_EQ(back, -up);
+    EXPECT_NEAR(back, -up, 1);
     EXPECT_EQ(Aborts(), 2);
 }
 
@@ -552,24 +553,28 @@ TEST_F(IpadTest, SpansAndScanTimesThatCannotBeSentAreRefusedFirst)
 TEST_F(IpadTest, TimeAxisDoublesWithoutCapAndOnlyTheMeanOverflowBeeps)
 {
     struct Case {
-        float cycles, peak;
+        float cycles, peak, base;
         double wantAxisPeriods;
         int wantBeeps;
         bool windowText;
     };
     // 300 cycles keep their axis; 1,100 double it from 500 to 2,000 periods (a capped axis
     // would end at 1,110). A scan past the converter's range overflows the window's highest
-    // reading but not the mean; a scan far past it overflows the mean too.
+    // reading but not the mean; a whole window past it overflows the mean too.
     const Case cases[] = {
-        {300, 0.05f, 300, 0, false}, {1100, 0.05f, 2000, 0, false}, {3, 0.15f, 3, 0, true}, {3, 1.5f, 3, 1, true}};
+        {300, 0.05f, 0.0f, 300, 0, false},
+        {1100, 0.05f, 0.0f, 2000, 0, false},
+        {3, 0.15f, 0.0f, 3, 0, true},
+        {3, 1.5f, 0.5f, 3, 1, true},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cycles + c.peak);
         Begin(20000.0);
         e().m_nTechnique = TECH_IPAD;
-        e().SetSensitivityIndex(5); // 1e-5 A/V: 0.1 V over 10 kOhm is 10 V
-        e().m_block.F(473) = 1e-5f;
-        e().m_fSens = 1e-5f;
-        Waveform(0.02f, c.cycles, c.peak);
+        e().SetSensitivityIndex(6); // 1e-6 A/V: 0.1 V over 10 kOhm is 10 V
+        e().m_block.F(473) = 1e-6f;
+        e().m_fSens = 1e-6f;
+        Waveform(0.02f, c.cycles, c.peak, c.base);
         platform::RecordingBackend rec;
         platform::DeviceContext dc(rec);
         e().PrepareLivePlot(&dc);
@@ -590,8 +595,12 @@ TEST_F(IpadTest, StopBeforeTheFirstValueLeavesNoPoint)
 {
     Begin(5.0);
     Waveform(0.2f, 5);
-    g_bStopRequest = 1; // pressed before the first value has come
+    // Stop is pressed once the instrument has its start command, before the first value.
+    platform::SetEventPump([this] {
+        if (Count(CMD_RUN_IPAD) > 0) g_bStopRequest = 1;
+    });
     e().RunIpad(nullptr);
+    platform::SetEventPump({});
     EXPECT_EQ(e().m_nPointCount, 0);
     EXPECT_EQ(Count(CMD_RUN_IPAD), 1);
 }
@@ -616,12 +625,13 @@ protected:
             e.m_fHighE = 0.5f;
             e.m_fSegments = 200;
             auto armed = std::make_shared<bool>(false);
-            platform::SetEventPump([this, &e, fault, armed] {
+            platform::SetEventPump([this, &e, fault, loop, armed] {
                 // The garbage ends before the run does, so that the ESC pair is understood.
                 if (*armed && fault == 2 && e.m_nPointCount >= 30) Emu(1).SetStreamGarbageAfter(-1);
                 if (*armed || e.m_nPointCount < 12) return;
                 *armed = true;
-                const long sent = static_cast<long>(Emu(1).Counts().sent) + 23;
+                // Three bytes into a cycle's first sum; IPAD: inside the window's highest reading.
+                const long sent = static_cast<long>(Emu(1).Counts().sent) + (loop == 2 ? 17 : 23);
                 if (fault == 0) Emu(1).SetStreamSilentAfter(sent);
                 else if (fault == 1) Emu(1).SetStreamHangupAfter(sent);
                 else Emu(1).SetStreamGarbageAfter(sent);

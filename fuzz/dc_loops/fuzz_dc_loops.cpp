@@ -15,13 +15,15 @@
 //
 // A loop of the program joins the table of loops below with the same harness. The fourth
 // entry runs the time-based loops (byte 2 / 5 picks the loop and its interval); with the top
-// bit of byte 2 the four entries after it run the sweeps.
+// bit of byte 2 the four entries after it run the sweeps; with the top bit of byte 3 the ninth
+// runs the pulse amperometries.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -291,6 +293,35 @@ void RunSweep(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in, f
     e.RunCv(dc);
 }
 
+// The pulse amperometries (DPA, two-channel DPA, DDPA, TPA, two-channel TPA, IPAD, picked by
+// byte 2 / 5): `points` cycles of steps of about the sampling window, so that the loop reads
+// at most as many points as the input says.
+void RunPulseAmperometry(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in)
+{
+    static const int kTechniques[] = {TECH_DPA, TECH_DPA, TECH_DDPA, TECH_TPA, TECH_TPA, TECH_IPAD};
+    const int which = in.pick % 6;
+    e.m_nTechnique = kTechniques[which];
+    const float step = std::min(in.window, 0.5f);
+    for (int k = 0; k < 6; ++k) {
+        e.m_block.F(k) = 0.05f * static_cast<float>(k);
+        e.m_block.F(12 + k) = k == 1 || k == 2 ? step : 0.02f;
+    }
+    e.m_fSegments = static_cast<float>(in.points);
+    e.m_fIncrE = 0.0f;
+    e.m_fSens2 = e.m_fSens;
+    e.m_block.F(474) = 1e-6f;
+    e.m_bTwoChannel = which == 1 || which == 4 ? 1 : 0;
+    e.m_nMaxPoints = 64; // small buffers: the long runs compress
+    switch (which) {
+    case 0: e.RunDpa(dc); break;
+    case 1: e.RunDpaDual(dc); break;
+    case 2: e.RunDdpa(dc); break;
+    case 3: e.RunTpa(dc); break;
+    case 4: e.RunTpaDual(dc); break;
+    default: e.RunIpad(dc); break;
+    }
+}
+
 struct LoopEntry {
     int technique;
     void (*run)(CRunEngine&, platform::DeviceContext*, const LoopInput&);
@@ -313,6 +344,8 @@ const LoopEntry kLoops[] = {
      [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunSweep(e, dc, in, 1000.0f, false); }},
     {TECH_LSV,
      [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunSweep(e, dc, in, 0.1f, true); }},
+    // With the top bit of byte 3: the pulse amperometries.
+    {TECH_DPA, RunPulseAmperometry},
 };
 
 constexpr uint32_t kStopAfterMs = 20000;  // the user presses Stop
@@ -357,7 +390,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
 
     {
-        const LoopEntry& loop = kLoops[(data[0] & 3) + ((data[2] & 0x80) ? 4 : 0)];
+        size_t pick = (data[0] & 3) + ((data[2] & 0x80) ? 4 : 0);
+        if (data[3] & 0x80) pick = 8;
+        const LoopEntry& loop = kLoops[pick % std::size(kLoops)];
         CRunEngine e;
         e.m_link.m_nModel = kModelNumberSm00;
         e.m_nTechnique = loop.technique;

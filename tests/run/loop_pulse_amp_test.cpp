@@ -235,6 +235,19 @@ TEST_F(PulseAmpLoopTest, FirstPotentialAndTheBiasBeyondTheDacsReach)
     }
 }
 
+TEST_F(PulseAmpLoopTest, ALongPulseHoldsAtMostTheLargestConversionCount)
+{
+    // A third of 101 s holds 16,833,333 conversions of 2 us: the count stops at 16,776,960.
+    Begin(20000.0);
+    e().m_fInitE = 0.0f;
+    Steps({0.0f, 0.1f, 0.3f}, {0.01f, 0.03f, 101.0f}, 1);
+    e().RunDpa(nullptr);
+    ASSERT_EQ(e().m_nPointCount, 1);
+    const std::vector<uint16_t> w = Words(CMD_RUN_DPA);
+    EXPECT_EQ(w[37] + 65536 * w[38], 16776960);
+    EXPECT_NEAR(e().YBuffer()[1], -0.3 / kOhm, kStep);
+}
+
 TEST_F(PulseAmpLoopTest, TimeAxisGrowsToItsCapAndLongRunsReadEveryCycleExactly)
 {
     struct Case {
@@ -352,6 +365,39 @@ TEST_F(PulseAmpLoopTest, OverflowsShowTheirTextsAndBeepOncePerRunOrChannel)
         };
         EXPECT_TRUE(shown(tpa ? "Ch1 Overflow!" : "i1 Overflow!"));
         EXPECT_TRUE(shown(tpa ? "Ch2 Overflow!" : "i2 Overflow!"));
+    }
+}
+
+TEST_F(PulseAmpLoopTest, StackedRowsShowTheCurrentAtThreeScalesWhileTheAxisGrows)
+{
+    // DPA in three full-width rows, DDPA in two rows of two columns; both pass the first end
+    // of their time axis, so every pane is drawn again with the points so far.
+    for (int ddpa = 0; ddpa < 2; ++ddpa) {
+        SCOPED_TRACE(ddpa);
+        Begin(20000.0);
+        e().m_nTechnique = ddpa ? TECH_DDPA : TECH_DPA;
+        e().m_fInitE = 0.0f;
+        e().m_fSens2 = 1e-5f;
+        if (ddpa) Steps({0.0f, 0.1f, 0.2f, 0.0f, 0.3f, 0.4f}, {0.01f, 0.02f, 0.02f, 0.01f, 0.02f, 0.02f}, 450);
+        else Steps({0.0f, 0.1f, 0.2f}, {0.04f, 0.03f, 0.03f}, 450);
+        platform::RecordingBackend rec;
+        platform::DeviceContext dc(rec);
+        e().PrepareLivePlot(&dc);
+        e().m_block.I(179) = ddpa ? 2 : 3;
+        if (ddpa) e().RunDdpa(&dc);
+        else e().RunDpa(&dc);
+        ASSERT_EQ(e().m_nPointCount, 450);
+        EXPECT_NEAR(e().m_plot.m_fXMax, 460 * 0.1, 1e-3); // 400 periods, then the run time + 10
+        const int rows = ddpa ? 2 : 3;
+        for (int r = 0; r < rows; ++r) {
+            const double scale = std::pow(10.0, 1 - r) * 1e-4;
+            EXPECT_NEAR(e().m_fPaneYMax[r], scale, 1e-9) << r;
+            EXPECT_NEAR(e().m_fPaneYMin[r], -scale, 1e-9) << r;
+            // DDPA's right column shows channel 1 too.
+            if (ddpa) EXPECT_NEAR(e().m_fPaneYMax[3 + r], scale, 1e-9) << r;
+        }
+        EXPECT_NEAR(e().YBuffer()[449], -0.1 / kOhm, kStep);
+        EXPECT_EQ(e().m_szStatus.rfind(ddpa ? "t = +45.00s  i1 = +" : "t = +45.00s  i = +", 0), 0u) << e().m_szStatus;
     }
 }
 

@@ -12,6 +12,7 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::Impedance, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunImpedance(dc); });
     RegisterRunLoop(RunLoop::ImpedanceAscending,
                     [](CRunEngine& e, platform::DeviceContext* dc) { e.RunImpedanceAscending(dc); });
+    RegisterRunLoop(RunLoop::ImpedanceFt, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunImpedanceFt(dc); });
     RegisterRunLoop(RunLoop::Ca, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCa(dc); });
     RegisterRunLoop(RunLoop::CaDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCaDual(dc); });
     RegisterRunLoop(RunLoop::Cc, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCc(dc); });
@@ -28,6 +29,7 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::Tpa, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunTpa(dc); });
     RegisterRunLoop(RunLoop::TpaDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunTpaDual(dc); });
     RegisterRunLoop(RunLoop::Ipad, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunIpad(dc); });
+    RegisterRunLoop(RunLoop::CvDualSwapped, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCvDualSwapped(dc); });
 }
 
 } // namespace qrx

@@ -568,7 +568,8 @@ TEST_F(IpadTest, SpansAndScanTimesThatCannotBeSentAreRefusedFirst)
         {"a second's scan fits", 1.0f, 0.2f, true, 0.0001f, ""},
         {"a longer scan is cut by its word", 1.001f, 0.2f, false, 0.0001f, "Scan time should be at most 1 sec"},
         {"above 6.552 V: the coarse step", 0.02f, 6.6f, true, 0.0002f, ""},
-        {"above 13.104 V: run error 18", 0.02f, 13.2f, false, 0.0001f, "The difference between all potentials"},
+        {"above 13.104 V: run error 18", 0.02f, 13.2f, false, 0.0001f,
+         "The difference between all potentials (Init E, Final E, and Step E)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -204,6 +204,8 @@ void RegisterTimeHandlers(CommandRegistry& registry);
 void RegisterProbeStageHandlers(CommandRegistry& registry);
 // The potential sweep of cyclic and linear sweep voltammetry, 13 and 14 (sweep_handlers.cpp).
 void RegisterSweepHandlers(CommandRegistry& registry);
+// The pulse amperometries, 69, 70, 71 and 85 (pulse_amp_handlers.cpp).
+void RegisterPulseAmperometryHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 

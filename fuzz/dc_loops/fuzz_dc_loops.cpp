@@ -15,11 +15,11 @@
 //
 // A loop of the program joins the table of loops below with the same harness. The fourth
 // entry runs the time-based loops (byte 2 / 5 picks the loop and its interval); with the top
-// bits of byte 2 the entries after it run the sweeps, one and two channels. Byte 3 at 0xF0 or
-// above runs SECM imaging on a scanning-probe workstation instead (its positioners' answers
-// come from the line as well): bit 0 of byte 0 the mode, bit 1 two channels, bits 2..3 and
-// 4..5 of byte 1 the columns and lines less one, bit 6 of byte 0 the piezo instead of the
-// stepper.
+// bits of byte 2 the entries after it run the sweeps, one and two channels, and the eleventh the
+// pulse amperometries (byte 2 / 5 picks the loop). Byte 3 at 0xF0 or above runs SECM imaging on
+// a scanning-probe workstation instead (its positioners' answers come from the line as well):
+// bit 0 of byte 0 the mode, bit 1 two channels, bits 2..3 and 4..5 of byte 1 the columns and
+// lines less one, bit 6 of byte 0 the piezo instead of the stepper.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -305,6 +305,35 @@ void RunSweep(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in, f
     }
 }
 
+// The pulse amperometries (DPA, two-channel DPA, DDPA, TPA, two-channel TPA, IPAD, picked by
+// byte 2 / 5): `points` cycles of steps of about the sampling window, so that the loop reads
+// at most as many points as the input says.
+void RunPulseAmperometry(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in)
+{
+    static const int kTechniques[] = {TECH_DPA, TECH_DPA, TECH_DDPA, TECH_TPA, TECH_TPA, TECH_IPAD};
+    const int which = in.pick % 6;
+    e.m_nTechnique = kTechniques[which];
+    const float step = std::min(in.window, 0.5f);
+    for (int k = 0; k < 6; ++k) {
+        e.m_block.F(k) = 0.05f * static_cast<float>(k);
+        e.m_block.F(12 + k) = k == 1 || k == 2 ? step : 0.02f;
+    }
+    e.m_fSegments = static_cast<float>(in.points);
+    e.m_fIncrE = 0.0f;
+    e.m_fSens2 = e.m_fSens;
+    e.m_block.F(474) = 1e-6f;
+    e.m_bTwoChannel = which == 1 || which == 4 ? 1 : 0;
+    e.m_nMaxPoints = 64; // small buffers: the long runs compress
+    switch (which) {
+    case 0: e.RunDpa(dc); break;
+    case 1: e.RunDpaDual(dc); break;
+    case 2: e.RunDdpa(dc); break;
+    case 3: e.RunTpa(dc); break;
+    case 4: e.RunTpaDual(dc); break;
+    default: e.RunIpad(dc); break;
+    }
+}
+
 struct LoopEntry {
     int technique;
     void (*run)(CRunEngine&, platform::DeviceContext*, const LoopInput&);
@@ -333,6 +362,7 @@ const LoopEntry kLoops[] = {
      [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) {
          RunSweep(e, dc, in, (in.pick & 1) ? 10.0f : 0.05f, (in.pick & 2) != 0, Channels::Swapped);
      }},
+    {TECH_DPA, RunPulseAmperometry},
 };
 
 // SECM imaging of at most 4 x 4 points of 10 um, 0.01 s each.

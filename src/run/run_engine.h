@@ -726,6 +726,25 @@ public:
     float ZeroCurrent(platform::DeviceContext* dc, int width, float volts, float bias, int* dropped = nullptr);
     static constexpr uint32_t kZeroCurrentAnswerMs = 1000;
 
+    // ---- pulse amperometry (dc/loop_pulse_amp.cpp, dc/loop_ipad.cpp) ------------------------
+    // Differential (one channel, or a second current), double differential and triple pulse
+    // amperometry: one start command, then one sum per sampled pulse and channel per cycle
+    // until the loop has read its cycles and sends ESC, 100 ms, ESC. Points are the means of
+    // n cycles (n doubles whenever a curve's part of the buffers fills); the curves lie back
+    // to back at the end. m_fSampleInterval is left as the spacing of the stored points
+    // (TPA scanning E3: the increment, with m_fInitPN the direction), m_fRunTimeParam as the
+    // run time.
+    void RunDpa(platform::DeviceContext* dc);
+    void RunDpaDual(platform::DeviceContext* dc);
+    void RunDdpa(platform::DeviceContext* dc);
+    void RunTpa(platform::DeviceContext* dc);
+    void RunTpaDual(platform::DeviceContext* dc);
+    // Integrated pulse amperometric detection: the six-step waveform in sample ticks, one
+    // point per cycle (the window's mean current), the charge in block word 71. Refused with
+    // a message, before anything is sent, when a scan takes more than 65535 ticks or the
+    // potentials span more than twice block word 105.
+    void RunIpad(platform::DeviceContext* dc);
+
     // ---- run messages (run_messages.cpp) -----------------------------------------------------
     // Beeps, then shows the run message `code` (1..50) in an "Error" box with an error icon; a
     // code without a text shows an empty box. Changes no state.

@@ -23,6 +23,12 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::Ocpt, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunOcpt(dc); });
     RegisterRunLoop(RunLoop::Cv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCv(dc); });
     RegisterRunLoop(RunLoop::CvDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCvDual(dc); });
+    RegisterRunLoop(RunLoop::Dpa, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunDpa(dc); });
+    RegisterRunLoop(RunLoop::DpaDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunDpaDual(dc); });
+    RegisterRunLoop(RunLoop::Ddpa, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunDdpa(dc); });
+    RegisterRunLoop(RunLoop::Tpa, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunTpa(dc); });
+    RegisterRunLoop(RunLoop::TpaDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunTpaDual(dc); });
+    RegisterRunLoop(RunLoop::Ipad, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunIpad(dc); });
     RegisterRunLoop(RunLoop::CvDualSwapped, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCvDualSwapped(dc); });
     RegisterRunLoop(RunLoop::SecmImaging, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSecmImaging(dc); });
 }

@@ -204,6 +204,9 @@ void RegisterTimeHandlers(CommandRegistry& registry);
 void RegisterProbeStageHandlers(CommandRegistry& registry);
 // The potential sweep of cyclic and linear sweep voltammetry, 13 and 14 (sweep_handlers.cpp).
 void RegisterSweepHandlers(CommandRegistry& registry);
+// Pulse (19), differential normal pulse (72), staircase (20) and square wave (22) runs
+// (step_handlers.cpp).
+void RegisterStepHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 

@@ -22,6 +22,14 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::Ocpt, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunOcpt(dc); });
     RegisterRunLoop(RunLoop::Cv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCv(dc); });
     RegisterRunLoop(RunLoop::CvDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCvDual(dc); });
+    RegisterRunLoop(RunLoop::Tafel, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunTafel(dc); });
+    RegisterRunLoop(RunLoop::Pulse, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunPulse(dc); });
+    RegisterRunLoop(RunLoop::PulseDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunPulseDual(dc); });
+    RegisterRunLoop(RunLoop::Dnpv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunDnpv(dc); });
+    RegisterRunLoop(RunLoop::Scv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunScv(dc); });
+    RegisterRunLoop(RunLoop::ScvDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunScvDual(dc); });
+    RegisterRunLoop(RunLoop::Swv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSwv(dc); });
+    RegisterRunLoop(RunLoop::SwvDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSwvDual(dc); });
 }
 
 } // namespace qrx

@@ -58,7 +58,7 @@ bool CRunEngine::PlanScv(bool twoChannels)
     b.I(198) = b.I(204);
     EncodeIncrement(m_fIncrE);
     b.I(185) = PotentialToCode(m_fInitE);
-    SetTimerWords(m_fPeriod);
+    SetTimerWords(steploop::TimerSeconds(m_fPeriod));
 
     const float window = twoChannels ? m_fSampleWidth / 2.0f : m_fSampleWidth;
     const float idle = m_fPeriod - m_fSampleWidth;

@@ -100,7 +100,7 @@ void CRunEngine::RunSwvLoop(platform::DeviceContext* dc, bool two)
     if (b.I(171) == 0) return;
     if (m_bRotateDuringRun) RotatorOn();
     else RotatorOff();
-    SetTimerWords(1.0f / m_fFrequency / 2.0f);
+    SetTimerWords(steploop::TimerSeconds(1.0f / m_fFrequency / 2.0f));
     const float a = m_fFinalE < m_fInitE ? -m_fAmplitude : m_fAmplitude;
     b.I(185) = PotentialToCode(m_fInitE - a + m_fSampleInterval);
     if (!fast) b.F(465) = static_cast<float>(b.I(289)) * 65536.0f + static_cast<float>(b.I(288));

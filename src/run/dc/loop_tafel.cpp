@@ -46,7 +46,7 @@ void CRunEngine::PlanTafel()
         e = static_cast<float>(Trunc(m / static_cast<float>(o))) / 1000.0f + 0.001f;
     m_fSampleInterval = std::max({kMillivolt, e, m_fSampleIntervalParam});
     const float d = b.F(102);
-    SetTimerWords(d / m_fScanRate);
+    SetTimerWords(steploop::TimerSeconds(d / m_fScanRate));
     const double millivolts = std::floor(static_cast<double>(span / kMillivolt + 0.001f));
     const int32_t count = std::isfinite(millivolts) && millivolts >= 0.0 && millivolts < 2147483647.0
                               ? static_cast<int32_t>(millivolts)

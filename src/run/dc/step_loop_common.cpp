@@ -36,10 +36,17 @@ int SumCountBelow256(CRunEngine& e, float window)
     return width;
 }
 
+float TimerSeconds(float t)
+{
+    constexpr float kLongestInterval = 500.0f;
+    if (!(t > 0.0f)) return 0.0f;
+    return std::min(t, kLongestInterval);
+}
+
 void SetTimerSlot(CRunEngine& e, int slot, float t)
 {
     ParamBlock& b = e.m_block;
-    e.SetTimerWords(t);
+    e.SetTimerWords(TimerSeconds(t));
     b.I(332 + slot) = b.I(258);
     b.I(344 + slot) = b.I(263);
     b.I(356 + slot) = b.I(264);

@@ -22,7 +22,11 @@ namespace steploop {
 // (3, 4 or 5 bytes; 5 above 65535 conversions, the count capped at 16,776,960).
 int SumCountBelow256(CRunEngine& e, float window);
 
-// SetTimerWords(t) and its three words into slot `slot` of the technique's timer table.
+// A timer interval the instrument's timer can count: t within 0 .. 500 s (a negative time, from
+// widths that add up to more than the period, counts as none).
+float TimerSeconds(float t);
+
+// SetTimerWords(t) (t within the timer's reach) and its three words into slot `slot` of the technique's timer table.
 void SetTimerSlot(CRunEngine& e, int slot, float t);
 
 // The overflow test of one value with the text drawn at (x, the line of `lineWord`); beeps

@@ -28,8 +28,6 @@ constexpr int kTextX = 100;
 constexpr int kSecondTextX = 5100;
 constexpr int kDnpvOverflowX = 8500;
 
-int32_t Trunc(double v) { return static_cast<int32_t>(v); }
-
 // Points of a pulse run: |Final E - Init E| / Incr E, a thousandth of a step short still a
 // whole step.
 double PulsePoints(const CRunEngine& e)

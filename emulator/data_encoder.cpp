@@ -37,9 +37,10 @@ bool AppendSum(std::vector<uint8_t>& out, double code, uint32_t n, int bytes)
 
 double SecondElectrodeVolts(const Instrument& ins)
 {
-    // In offset mode the second electrode follows the applied potential.
+    // In offset mode the second electrode follows the applied potential; a fixed E2 word
+    // holds the negated potential.
     const double e2 = ins.EngineE2Volts();
-    return ins.State().e2Mode == 1 ? ins.AppliedVolts() + e2 : e2;
+    return ins.State().e2Mode == 1 ? ins.AppliedVolts() + e2 : -e2;
 }
 
 // Converter 2: word w selects 10^-(w+1) A/V; stages 2 and 3 amplify ten times each.

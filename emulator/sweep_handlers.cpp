@@ -19,7 +19,10 @@
 // pause); ESC stops it (the instrument's own handling).
 //
 // The two-channel modes (40 .. 46, 54; 60 .. 65, 74) send channel 1 then channel 2 for every
-// value: the second current, or the auxiliary input when word 34 (block word 323) is 2.
+// value: the second current, or the auxiliary input when word 34 (block word 323) is 2. In the
+// swapped modes (60 .. 65, 74) the second electrode makes the sweep, one sample of word 29
+// millivolts a unit from the potential of its E2 word, and moves before each sample; the first
+// electrode holds the frame's E1 with the bias.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -58,6 +61,10 @@ struct SweepPlan {
     long points = 0;   // values the program asks for (post-run: all of them are sent)
     int offset = 0;    // units walked before the first value
     bool twoChannelFast = false;
+    // The swapped sweep walks the second electrode from `e2Start` by `unitVolts` a unit; the
+    // first electrode holds its potential.
+    bool sweepsE2 = false;
+    double e2Start = 0.0, unitVolts = 0.001;
 };
 
 // The walk of the sweep in units from its start: a window [low, high] around the start,
@@ -113,8 +120,15 @@ private:
         // In real time the value at the end of the last segment is the last one.
         if (PostRun() ? taken_ >= p_.points : ended_) return false;
         ended_ = segmentsDone_ >= p_.segments;
-        const long code = static_cast<long>(startCode_) + static_cast<long>(position_) * p_.stepsPerUnit;
-        ins.State().e1Code = static_cast<uint16_t>(std::clamp<long>(code, 0, 65535));
+        if (p_.sweepsE2) {
+            // The E2 word holds the negated potential on the bias DAC's scale.
+            const double volts = p_.e2Start + position_ * p_.unitVolts;
+            const double code = 32768.0 - volts * 32767.0 / (10.0 * 1.02564);
+            ins.State().e2Code = static_cast<uint16_t>(std::clamp(std::lround(code), 0L, 65535L));
+        } else {
+            const long code = static_cast<long>(startCode_) + static_cast<long>(position_) * p_.stepsPerUnit;
+            ins.State().e1Code = static_cast<uint16_t>(std::clamp<long>(code, 0, 65535));
+        }
         ins.Cell().Apply(ins.AppliedVolts(), ins.State().cellOn);
         const std::vector<uint8_t> group = EncodeDataGroup(ins, p_.layout, p_.feed);
         if (PostRun()) held_.insert(held_.end(), group.begin(), group.end());
@@ -207,6 +221,9 @@ void StartSweep(Instrument& ins, const ReceivedFrame& f)
         // The legs count samples of word 29 (block word 318) millivolts.
         p.stepsPerUnit = perMv * std::max<int>(W(f, sw::kSampleMv), 1);
         p.unitsPerValue = 1;
+        p.sweepsE2 = true;
+        p.e2Start = -ins.EngineE2Volts();
+        p.unitVolts = 0.001 * std::max<int>(W(f, sw::kSampleMv), 1);
     }
     fastSteps = 0;
     // Conversions in a sum: word 21/22 per DAC step over the DAC steps of a millivolt in modes
@@ -239,6 +256,7 @@ void StartSweep(Instrument& ins, const ReceivedFrame& f)
     if (valueVolts > 0.001001 && p.layout.afterSweep) p.offset = p.unitsPerValue;
     if (valueVolts > 0.001001 && single == 3) p.offset = p.unitsPerValue / 2;
     if (mode == 40) p.points /= 2; // the program counts both channels' values
+    if (p.sweepsE2) p.offset = 1;  // the swapped sweep moves before each sample
     // The start potential: the frame's E1 word; the bias stays as the instrument holds it.
     const uint16_t start = W(f, sw::kE1);
     char note[160];

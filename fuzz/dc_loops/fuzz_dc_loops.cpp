@@ -5,7 +5,7 @@
 // run time have passed, and a loop must then return), store no more points than it
 // asked for, store only finite values and show at most one message.
 //
-// Input: byte 0 picks the loop (low 2 bits; with the top bit of byte 2 one of the sweeps), the
+// Input: byte 0 picks the loop (low 2 bits; with the top two bits of byte 2 one of the next four), the
 // abort mode (next 3 bits, 6 and 7 mean none),
 // the current sign (bit 5) and the quiet-time display (top 2 bits; 3 means no quiet time).
 // Byte 1: the trigger (low 2 bits: none, before, after the quiet time) and the point count
@@ -15,14 +15,15 @@
 //
 // A loop of the program joins the table of loops below with the same harness. The second
 // entry runs the pulse loops, the third the staircase, square wave and Tafel loops, the fourth
-// the time-based loops (byte 2 / 5 picks the loop and its interval); with the top bit of byte
-// 2 the four entries after it run the sweeps.
+// the time-based loops (byte 2 / 5 picks the loop and its interval); with the top bits of
+// byte 2 the entries after it run the sweeps, one and two channels.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -287,8 +288,10 @@ void RunTimeLoop(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in
 
 // Cyclic and linear sweep voltammetry in one of its regimes: a sweep of `points` millivolts
 // (one segment up from 0 V, or two of half that for CV), so that the loop asks for at most
-// as many points as the input says.
-void RunSweep(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in, float rate, bool autoSens)
+// as many points as the input says; one channel, two, or two with the electrodes swapped.
+enum class Channels { One, Two, Swapped };
+void RunSweep(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in, float rate, bool autoSens,
+              Channels channels = Channels::One)
 {
     const bool cv = e.m_nTechnique == TECH_CV;
     const float span = 0.001f * static_cast<float>(cv ? in.points / 2 : in.points);
@@ -299,7 +302,13 @@ void RunSweep(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in, f
     e.m_fSampleInterval = e.m_fSampleIntervalParam = 0.001f;
     e.m_fScanRate = rate;
     e.m_bAutoSens = autoSens ? 1 : 0;
-    e.RunCv(dc);
+    e.m_bSecondChannel = channels != Channels::One ? 1 : 0;
+    e.m_bSwapElectrodes = channels == Channels::Swapped ? 1 : 0;
+    switch (channels) {
+    case Channels::One: e.RunCv(dc); break;
+    case Channels::Two: e.RunCvDual(dc); break;
+    case Channels::Swapped: e.RunCvDualSwapped(dc); break;
+    }
 }
 
 struct LoopEntry {
@@ -322,6 +331,12 @@ const LoopEntry kLoops[] = {
      [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunSweep(e, dc, in, 1000.0f, false); }},
     {TECH_LSV,
      [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunSweep(e, dc, in, 0.1f, true); }},
+    {TECH_CV, [](CRunEngine& e, platform::DeviceContext* dc,
+                 const LoopInput& in) { RunSweep(e, dc, in, 0.1f, (in.pick & 1) != 0, Channels::Two); }},
+    {TECH_LSV,
+     [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) {
+         RunSweep(e, dc, in, (in.pick & 1) ? 10.0f : 0.05f, (in.pick & 2) != 0, Channels::Swapped);
+     }},
 };
 
 constexpr uint32_t kStopAfterMs = 20000;  // the user presses Stop
@@ -366,7 +381,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
 
     {
-        const LoopEntry& loop = kLoops[(data[0] & 3) + ((data[2] & 0x80) ? 4 : 0)];
+        // Four loops for each of the top two bits of byte 2; past the table's end it wraps.
+        const size_t index = (static_cast<size_t>(data[0] & 3) | ((data[2] >> 4) & 0xCu)) % std::size(kLoops);
+        const LoopEntry& loop = kLoops[index];
         CRunEngine e;
         e.m_link.m_nModel = kModelNumberSm00;
         e.m_nTechnique = loop.technique;

@@ -199,6 +199,7 @@ void FinishRetrieve(CLbDoc& doc, size_t points)
     doc.CommitSetupToData();
     doc.PrepareDisplayData();
     doc.m_bDataSaved = 0;
+    doc.m_bImpRunCarryOver = 0; // the next impedance run sends its tables again
     doc.m_strTitleText = kRetrievedTitle;
     doc.UpdateAllViews();
 }

@@ -511,6 +511,17 @@ public:
     float m_fBandAverage[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     int32_t m_nBandSens[11] = {};
 
+    // ---- the multi-frequency (FT) impedance run (ac_impedance_ft.cpp) -------------------------
+    // Above 100 Hz a decade at a time from the played multi-sine (commands 52 and 56 and two
+    // FFTs), below it one frequency at a time from quarter sums of the single sine (command 55);
+    // the points are stored, smoothed, logged and plotted as the sweeps do. m_fAmplitude may be
+    // lowered to the largest amplitude the tables hold. Stop, an abort level or a silent
+    // instrument end the run with the points so far; the cell is off afterwards.
+    void RunImpedanceFt(platform::DeviceContext* dc);
+    // The instrument still holds the FT tables of an earlier impedance run at this amplitude
+    // (the document's carry-over flag); the run sets it after an upload.
+    int32_t m_bTablesHeld = 0;
+
     // ---- pre-run stages, trigger and abort levels (run_stages.cpp) -----------------------
     // The stages a loop runs before its start command, in this order: Precondition,
     // Deposition, QuietTime (which first waits for a trigger set before the quiet time). Each
@@ -624,12 +635,14 @@ public:
     void RunCvDualSwapped(platform::DeviceContext* dc);
     // The sweep's set-up as the loop computes it before anything is sent.
     struct CvSweepPlan {
-        int mode = 0;          // DataMode (block word 295)
-        int values = 1;        // values (or pairs) per point, averaged
-        int width = 2;         // bytes of one value
-        float step = 0.001f;   // potential step between points (V)
-        float firstLeg = 0.0f; // first segment length (V)
-        int32_t capacity = 0;  // points the run may hold (per channel)
+        int mode = 0;                // DataMode (block word 295)
+        int values = 1;              // values (or pairs) per point, averaged
+        int width = 2;               // bytes of one value
+        float step = 0.001f;         // potential step between points (V)
+        float firstLeg = 0.0f;       // first segment length (V)
+        int32_t capacity = 0;        // points the run may hold (per channel)
+        bool autoSensFilters = true; // the automatic-sensitivity filters before the start
+        int32_t startCountExtra = 0; // added to block word 292 while the start command is sent
     };
     // Sample interval, capacity, regime and its block words, segments, point count (292), K,
     // the live plot's ranges; the fast sweep's band and window. Sends nothing.
@@ -637,6 +650,8 @@ public:
     CvSweepPlan PlanCvDualSweep();
     CvSweepPlan PlanCvDualSwappedSweep();
     void PlanFastSweep(CvSweepPlan& plan);
+    // The segments that fit the capacity and the point count (292) with Final E's trimming.
+    void FitCvSegments(const CvSweepPlan& plan);
     // DAC steps of one millivolt: 5 on the 0.2 mV step, 10 on the 0.1 mV step.
     int32_t DacStepsPerMillivolt() const;
     // Block words 288 (low 16 bits) and 289 (the rest) from a whole count.
@@ -657,6 +672,10 @@ public:
     // (at most 10 looks of about 2 ms, on the steady clock), with one beep; the next point
     // then lies one `step` back from the last one read.
     int ServeCvReverse(CvPassState& s, float step);
+    // The two-pane pass of the two-channel sweeps from the first point to the data laid out
+    // for the document (channel 1's curve, then channel 2's).
+    void RunCvDualPass(platform::DeviceContext* dc, const CvSweepPlan& plan, CvPassState& s);
+    void DrawCvDualAxes(platform::DeviceContext* dc);
     // The head of each point of a sweep: a post-run transfer ends after its `points`; a
     // real-time sweep ends on Stop (keeping the segments begun), serves Reverse, and ends with
     // the stop sequence after its planned segments or `points`. True when the loop must end.

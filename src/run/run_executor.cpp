@@ -268,6 +268,10 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     for (int k = 0; k < 11; ++k) e.m_nImpPointsPerDecade[k] = p.m_nImpPointsPerDecade[k];
     for (int k = 0; k < 9; ++k) e.m_fImpCycles[k] = p.m_fCycles[k];
     if (OneOf(p.m_nTechnique, {TECH_IMP, TECH_IMPT, TECH_IMPE})) {
+        // The tables an impedance run left in the instrument serve the next one at the same
+        // amplitude only.
+        if (doc.m_bImpRunCarryOver && doc.m_fImpStoredAmplitude != p.m_fAmplitude) doc.m_bImpRunCarryOver = 0;
+        e.m_bTablesHeld = doc.m_bImpRunCarryOver;
         // A stored impedance belongs to the amplitude it was measured with.
         if (doc.m_bImpStored && doc.m_fImpStoredAmplitude != p.m_fAmplitude) doc.m_bImpStored = 0;
         e.m_nFtImpedance = doc.m_bImpStored;
@@ -431,6 +435,7 @@ void CopyRunIntoPresentSet(CLbDoc& doc, const CRunEngine& e, const platform::Loc
         doc.m_fImpStoredFrequency = e.m_fImpFloat[0];
         doc.m_fImpStoredValue = e.m_block.F(61);
         doc.m_fImpStoredAmplitude = p.m_fAmplitude;
+        doc.m_bImpRunCarryOver = 1;
         for (int k = 0; k < 9; ++k) doc.m_nImpStoredWords[k] = e.m_nImpWords[k];
     }
     if (!g_strInstrumentInfo.empty()) p.m_strSerialNumber = InstrumentText(g_strInstrumentInfo);

@@ -12,6 +12,7 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::Impedance, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunImpedance(dc); });
     RegisterRunLoop(RunLoop::ImpedanceAscending,
                     [](CRunEngine& e, platform::DeviceContext* dc) { e.RunImpedanceAscending(dc); });
+    RegisterRunLoop(RunLoop::ImpedanceFt, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunImpedanceFt(dc); });
     RegisterRunLoop(RunLoop::Ca, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCa(dc); });
     RegisterRunLoop(RunLoop::CaDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCaDual(dc); });
     RegisterRunLoop(RunLoop::Cc, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCc(dc); });
@@ -30,6 +31,7 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::ScvDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunScvDual(dc); });
     RegisterRunLoop(RunLoop::Swv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSwv(dc); });
     RegisterRunLoop(RunLoop::SwvDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSwvDual(dc); });
+    RegisterRunLoop(RunLoop::CvDualSwapped, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCvDualSwapped(dc); });
 }
 
 } // namespace qrx

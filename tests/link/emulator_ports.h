@@ -92,6 +92,12 @@ public:
         const auto it = taken_.find(path);
         return it == taken_.end() ? 0 : it->second;
     }
+    // A new peer on `path` (a pseudo-terminal's name is reused): its counts start afresh.
+    void Forget(const std::string& path)
+    {
+        written_.erase(path);
+        taken_.erase(path);
+    }
     bool IsOpen() const override { return inner_->IsOpen(); }
     int Baud() const override { return inner_->Baud(); }
     const std::string& LastError() const override { return inner_->LastError(); }
@@ -116,6 +122,7 @@ private:
 // program has taken every byte it sent.
 inline bool EmulatorSettled(const emulator::Emulator& emu, const RecordingDevice& device)
 {
+    if (emu.HungUp()) return true; // nothing will ever answer again
     const emulator::Emulator::WireCounts c = emu.Counts();
     const std::string& path = emu.DevicePath();
     return !c.busy && c.received >= device.WrittenTo(path) && c.sent <= device.TakenFrom(path);
@@ -148,6 +155,7 @@ protected:
         if (options.model == "Wk60") options.model = "Sm00";
         auto emu = std::make_unique<emulator::Emulator>(options);
         EXPECT_TRUE(emu->Start()) << emu->LastError();
+        device_->Forget(emu->DevicePath());
         emulator::Emulator& ref = *emu;
         emus_[port] = std::move(emu);
         MapPorts();

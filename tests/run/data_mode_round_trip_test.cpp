@@ -52,7 +52,8 @@ protected:
             s.adcRanges = {1, 1}; // both converters on their 10 V range
             s.sensitivity2 = 5;   // 1e-6 A/V
             s.e2Mode = 0;
-            s.e2Code = static_cast<uint16_t>(std::lround(32768.0 + kE2 * 32767.0 / (10.0 * 1.02564)));
+            // The program sends the E2 word as the negated potential.
+            s.e2Code = static_cast<uint16_t>(std::lround(32768.0 - kE2 * 32767.0 / (10.0 * 1.02564)));
             return 0;
         });
         // The double layer charges within a millisecond of emulated time; until it has, the

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "link/calibration_values.h"
 #include "link/emulator_ports.h"
@@ -21,6 +22,7 @@
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
+#include "run/run_executor.h"
 #include "run/run_messages.h"
 #include "techniques/technique_id.h"
 
@@ -58,6 +60,8 @@ protected:
         g_strInstrumentInfo.clear();
         RegisterRunLoop(RunLoop::Cv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCv(dc); });
         RegisterRunLoop(RunLoop::CvDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCvDual(dc); });
+        RegisterRunLoop(RunLoop::CvDualSwapped,
+                        [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCvDualSwapped(dc); });
     }
     void TearDown() override
     {
@@ -313,6 +317,96 @@ TEST_F(LoopCvTest, OneOverflowBeepForBothChannels)
     EXPECT_EQ(e->m_block.I(173), 1);
 }
 
+// Swapped working electrodes: the second electrode's converter sweeps, the first holds E2; after
+// the swap channel 1 is the sweeping electrode's current, -E/R one sample on from Init E (E2's
+// DAC is a third of a millivolt coarse), and channel 2 the held electrode's, -E2/R.
+TEST_F(LoopCvTest, SwappedElectrodesSweepTheSecondElectrodeInEveryRegime)
+{
+    struct SwappedCase {
+        const char* name;
+        float rate;
+        bool autoSens;
+        int mode;
+    };
+    const SwappedCase cases[] = {
+        {"post-run", 10.0f, false, 60},        {"post-run below the line's limit", 2.5f, false, 61},
+        {"real time", 0.2f, false, 62},        {"sums", 0.05f, false, 64},
+        {"five-byte sums", 0.001f, false, 65}, {"automatic sensitivity", 0.05f, true, 74},
+    };
+    constexpr double kE2 = 0.2;
+    Begin(2000.0);
+    for (const SwappedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes_.boxes.clear();
+        auto e = Lsv(c.rate);
+        e->m_bSecondChannel = e->m_bSwapElectrodes = 1;
+        e->m_block.F(1) = static_cast<float>(kE2); // the E2 parameter
+        e->m_fSens2 = 1e-4f;
+        e->m_nSensIndex2 = 3;
+        e->m_bAutoSens = c.autoSens ? 1 : 0;
+        ASSERT_EQ(e->Run(nullptr), 1);
+        EXPECT_TRUE(boxes_.boxes.empty());
+        EXPECT_EQ(SweepMode(), c.mode);
+        const int n = e->m_nPointCount;
+        ASSERT_EQ(n, 500);
+        const float* x = e->XBuffer();
+        const float* y = e->YBuffer();
+        EXPECT_NEAR(x[0], 0.001, 1e-6);
+        EXPECT_NEAR(x[n - 1], 0.5, 1e-6);
+        // With automatic sensitivity each value has its own range: a thousandth of it, and half
+        // a step of E2's DAC (10.26 V / 32767 on 10 kOhm).
+        const auto tolerance = [&](double amps) {
+            return c.autoSens ? 1e-3 * std::fabs(amps) + 0.5 * 10.2564 / 32767.0 / kOhm : 2.0 * kStep;
+        };
+        for (int k = 0; k < n; ++k) {
+            ASSERT_NEAR(y[k], -x[k] / kOhm, tolerance(x[k] / kOhm)) << "point " << k << " at " << x[k];
+            ASSERT_FLOAT_EQ(x[n + k], x[k]) << k;
+            ASSERT_NEAR(y[n + k], -kE2 / kOhm, tolerance(kE2 / kOhm)) << k;
+        }
+    }
+}
+
+// What a user does from the main window: Run Experiment with CV from -0.5 V to 0.5 V and back on
+// the 10 kOhm resistor; the document then holds the run's 2000 points as the plot view draws
+// them, named "Run Unsaved".
+TEST_F(LoopCvTest, RunExperimentLeavesTheVoltammogramInTheDocument)
+{
+    Begin(100.0);
+    const CAppSettings saved = g_appSettings;
+    auto doc = std::make_unique<CLbDoc>();
+    ASSERT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
+    doc->m_nModel = kModelNumberSm00;
+    ParamSet& p = doc->m_presentParams;
+    p.m_nTechnique = TECH_CV;
+    p.m_fInitE = -0.5f;
+    p.m_fHighE = 0.5f;
+    p.m_fLowE = -0.5f;
+    p.m_fFinalE = -0.5f;
+    p.m_fInitPN = 1.0f;
+    p.m_fScanRate = 0.1f;
+    p.m_fSegments = 2;
+    p.m_fSampleInterval = 0.001f;
+    p.m_nSensIndex = 3;
+    p.m_fSensitivity = 1e-4f;
+    p.m_fQuietTime = 0.0f;
+    InstallRunExecutor(*doc);
+    OnRunExperiment(*doc);
+    ASSERT_EQ(doc->m_bRunning, 1);
+    doc->m_bRunStarted = 1;
+    ASSERT_EQ(ExecuteRun(*doc, nullptr), 1);
+    g_appSettings = saved;
+    EXPECT_TRUE(boxes_.boxes.empty());
+    EXPECT_EQ(doc->m_strTitleText, "Run Unsaved");
+    ASSERT_EQ(doc->m_presentParams.m_nLastIndex, 2000);
+    const float* x = doc->m_pXRaw.data();
+    const float* y = doc->m_pYRaw.data();
+    // From Init E up to High E, then back down a millivolt at a time.
+    EXPECT_NEAR(x[0], -0.5, 1e-6);
+    EXPECT_NEAR(x[1000], 0.5, 1e-5);
+    EXPECT_NEAR(x[1999], -0.499, 1e-5);
+    for (int k = 0; k < 2000; ++k) ASSERT_NEAR(y[k], -x[k] / kOhm, kStep) << "point " << k << " at " << x[k];
+}
+
 // The set-up's rules without an instrument.
 class CvPlanTest : public ::testing::Test {
 protected:
@@ -427,11 +521,11 @@ struct FaultCase {
     int message;
 };
 
-// Disabled: under a loaded machine the teardown after the fault can wait on the test clock's
-// safety bound for every command (the emulator does not count as settled); to be mended.
-TEST_F(LoopCvTest, DISABLED_AFailingInstrumentEndsTheRunWithItsPointsAndTheNextRunWorks)
+TEST_F(LoopCvTest, AFailingInstrumentEndsTheRunWithItsPointsAndTheNextRunWorks)
 {
     const FaultCase cases[] = {
+        {"silent in real time", 0.1f, 0, kRunErrorNoData},
+        {"silent during the transfer", 10.0f, 0, kRunErrorNoData},
         {"hang-up", 0.1f, 1, kRunErrorLinkFailed},
         {"garbage", 0.1f, 2, 0},
     };

@@ -309,6 +309,20 @@ int CListData::EmitLine()
     return 1;
 }
 
+void CListData::WriteRawText(const std::string& text)
+{
+    if (m_bToScreen) return;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        AppendAnsi(m_fileBuffer, text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        m_fileBuffer += "\r\n";
+        at = end + 1;
+    }
+    if (m_fileBuffer.size() >= kFileChunk) FlushFile();
+}
+
 const char* CListData::GetSeparator(int separator)
 {
     switch (separator) {

@@ -74,6 +74,9 @@ public:
     virtual void WriteParameters();
     virtual void WriteResults();
     virtual void WriteData();
+    // The results of the first current channel (channel 1); a channel above 1 is headed
+    // "Channel %d:". WriteResults calls it, then writes the "Current 2:" block.
+    void WriteChannelResults(int channel);
 
     // ---- line and number primitives shared by the section writers ----
     // Emits m_szLine as one line of the listing (screen: text + CR LF; file: Windows-1252 +
@@ -116,6 +119,22 @@ public:
     void WriteSweepStepBlock();
     void WriteInterrogationBlocks();
 
+    // Data section pieces: the DigiSim CV header and row, the probe image list and matrix,
+    // the bodies that replace the row loop and the blocks written after it.
+    void WriteDigiSimHeader();
+    void FormatDigiSimRow(int i);
+    void WriteSecmImage();
+    void WriteFourierSpectrum();
+    void WriteStepPairs();
+    void WriteCurrentPairs();
+    void WriteCpHoldList();
+    void WriteProbeRows();
+    void WriteFittedImpedance();
+    void WriteFtAcvBlocks();
+    // Text written to the file target as it stands ("\n" becomes CR LF), past EmitLine and
+    // the separator option; nothing on the screen target.
+    void WriteRawText(const std::string& text);
+
     // ===== members, grouped as the filler sets them =====
     int32_t m_bToScreen = 0; // 1 the "Data List" dialog, 0 a file
 
@@ -126,6 +145,11 @@ public:
     int32_t m_bCharge = 0, m_bChargeResetEverySegment = 0, m_bTime = 0, m_bBatteryCp = 0;
     int32_t m_bSegmentSeparator = 0;
     int32_t m_bRefElectrode = 0;
+    // Chronopotentiometry recorded the currents of its holds at the potential limits behind
+    // the n points; a Fourier spectrum lacks its real, imaginary and phase parts.
+    int32_t m_bCpHold = 0, m_bFtSpectrumOnly = 0;
+    // Fitted impedance points listed after the rows: first index and end (0: n).
+    int32_t m_iImpFit_Be = 0, m_iImpFit_End = 0;
     // 0: the data set lacks its first series and the rows leave its columns out.
     int32_t m_bFirstChannel = 1;
 
@@ -191,6 +215,15 @@ public:
     // signal arrays as far as it has them (empty otherwise).
     std::vector<float> m_pX, m_pY, m_pQcmResistance, m_pPeriodX, m_pPeriodY;
     std::vector<float> m_pZ, m_pW;
+    // Probe image of channel 1 and 2 (impedance image: real and imaginary part): point i
+    // along X of line j at j * kImageLine + i. Empty: the image list writes positions only.
+    static constexpr int kImageLine = 512;
+    std::vector<float> m_pImage1, m_pImage2;
+
+    // Cell k of the x block and of the y block, 0 past the block: the layouts read behind
+    // the n points by counts the data set carries.
+    float XAt(int64_t k) const { return k >= 0 && uint64_t(k) < m_pX.size() ? m_pX[size_t(k)] : 0.0f; }
+    float YAt(int64_t k) const { return k >= 0 && uint64_t(k) < m_pY.size() ? m_pY[size_t(k)] : 0.0f; }
 
 private:
     void AllocateBlocks(size_t dataLength);
@@ -219,6 +252,8 @@ struct ListDataSource {
     int32_t e2Mode = 0, endCurrentMode = 0, probeMode = 0;
     std::string header, note, dataFile, outFile;
     std::span<const float> x, y, z, w;
+    // The probe image the imaging runs leave (kImageLine cells per line); empty: none.
+    std::span<const float> image1, image2;
 };
 
 // Fills `list` with the text format options of `settings` and the data set of `src`. With

@@ -136,6 +136,11 @@ void FillListData(CListData& l, CAppSettings& s, const ListDataSource& src)
     std::copy(std::begin(d.m_fSegFinalE), std::end(d.m_fSegFinalE), std::begin(l.m_fStepTime2));
     std::copy(std::begin(d.m_fSegScanRate), std::end(d.m_fSegScanRate), std::begin(l.m_fStepRate));
 
+    // Chronopotentiometry keeps the hold currents as an appended record; a spectrum made
+    // without its parts says so in its spectrum options.
+    l.m_bCpHold = d.m_bExtraData;
+    l.m_bFtSpectrumOnly = d.m_nSpectrumOpt[2] != 0;
+
     l.m_strHeader = src.header;
     l.m_strNote = src.note;
     l.m_strDataFile = src.dataFile;
@@ -149,6 +154,8 @@ void FillListData(CListData& l, CAppSettings& s, const ListDataSource& src)
     try {
         l.m_pZ.assign(src.z.begin(), src.z.end());
         l.m_pW.assign(src.w.begin(), src.w.end());
+        l.m_pImage1.assign(src.image1.begin(), src.image1.end());
+        l.m_pImage2.assign(src.image2.begin(), src.image2.end());
     } catch (const std::bad_alloc&) {
         l.DropBlocks();
     }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
+#include "files/text/list_battery.h"
 #include "files/text/list_data.h"
 #include "platform/text/format.h"
 
@@ -576,19 +578,32 @@ void CListData::WriteData()
     const int interval = m_iTextInt > 0 ? m_iTextInt : 1;
     const bool head = m_bMemo || m_bParameters || m_bResults;
     const bool cv = t == 0 || t == 1;
+    // The DigiSim layout of a file: its own header and rows, one segment throughout.
+    const bool digiSimFile = cv && m_bDigiSim && !m_bToScreen;
     m_fRunCharge = 0;
     m_fRunTime = 0;
     m_iCvSegment = 1;
     m_iSsfSegment = 1;
 
+    std::unique_ptr<CBatteryListing> battery;
+    if ((t == 15 || t == 43) && m_bBatteryCp) battery = std::make_unique<CBatteryListing>(*this);
+
     // Three-column impedance data in a file carry no head at all.
     const bool threeColumnFile = !m_bToScreen && m_b3ColumnImpedance && (t == 14 || t == 17 || t == 28);
     if (head && !threeColumnFile) {
-        m_szLine = WriteDataColumns();
-        EmitLine();
-        m_szLine.clear();
-        EmitLine();
-        if (cv && m_bSegmentSeparator && m_iSegmentFrom <= 1) {
+        if (digiSimFile) {
+            WriteDigiSimHeader();
+        } else if (t == 23 || t == 34) {
+            // The probe image is the whole section.
+            WriteSecmImage();
+            return;
+        } else {
+            m_szLine = WriteDataColumns();
+            EmitLine();
+            m_szLine.clear();
+            EmitLine();
+        }
+        if (cv && !m_bDigiSim && m_bSegmentSeparator && m_iSegmentFrom <= 1) {
             m_szLine = "Segment 1:";
             EmitLine();
         }
@@ -596,6 +611,7 @@ void CListData::WriteData()
             m_szLine = "Step 1:";
             EmitLine();
         }
+        if (battery) battery->SetUp();
         if (t == 27 && m_iSsfSegmentEnd[1] - m_iSsfSegmentEnd[0] > 3 && m_bSegmentSeparator) {
             m_szLine = "Segment 1:";
             EmitLine();
@@ -605,6 +621,16 @@ void CListData::WriteData()
             EmitLine();
         }
     }
+
+    if (m_bProc[15]) {
+        WriteFourierSpectrum();
+        return;
+    }
+    if (t == 29 && m_iTextInt == 1234) {
+        WriteStepPairs();
+        return;
+    }
+    if (t == 29 && m_bProc[11]) WriteCurrentPairs();
 
     float firstLength = 0;
     if (cv && p.m_fSampleInterval != 0.0f) {
@@ -619,13 +645,23 @@ void CListData::WriteData()
     };
 
     for (int i = interval - 1; i < n; i += interval) {
-        if (FormatDataRow(i)) EmitLine();
-        if (cv && p.m_fSampleInterval != 0.0f) {
+        if (digiSimFile) {
+            if (m_iCvSegment >= m_iSegmentFrom && m_iCvSegment <= m_iSegmentTo) {
+                FormatDigiSimRow(i);
+                EmitLine();
+            }
+        } else if (battery) {
+            if (battery->Row(i)) EmitLine();
+        } else if (FormatDataRow(i)) {
+            EmitLine();
+        }
+        if (cv && !digiSimFile && p.m_fSampleInterval != 0.0f) {
             const int s = m_iCvSegment;
-            const int b =
-                s == 1 ? int(firstLength)
-                       : int(float(s - 1) * (p.m_fHighE - p.m_fLowE) / p.m_fSampleInterval + firstLength + 0.001f);
-            if (b - interval <= i && i < b && i < n - 2 - interval) {
+            const double b =
+                s == 1 ? double(firstLength)
+                       : double(float(s - 1) * (p.m_fHighE - p.m_fLowE) / p.m_fSampleInterval + firstLength + 0.001f);
+            const int64_t boundary = std::isfinite(b) ? int64_t(std::clamp(b, -9.0e18, 9.0e18)) : 0;
+            if (boundary - interval <= i && i < boundary && i < n - 2 - interval) {
                 ++m_iCvSegment;
                 if (m_bChargeResetEverySegment) m_fRunCharge = 0;
                 if (head && m_bSegmentSeparator && m_iCvSegment >= m_iSegmentFrom && m_iCvSegment <= m_iSegmentTo)
@@ -633,11 +669,16 @@ void CListData::WriteData()
             }
         }
         if (head && m_bSegmentSeparator && (t == 4 || t == 5)) {
-            const int steps = int(p.m_fSegments + 0.001f);
-            const int stepPoints = p.m_nPointsPerSegment;
-            for (int k = 1; k < steps; ++k)
-                if (k * stepPoints - interval <= i && i < k * stepPoints)
-                    emitSeparatorLine(platform::Format("Step %d:", k + 1));
+            // The steps k whose end k * SP lies in (i, i + I]: the last listed point before it.
+            const int64_t steps = int64_t(std::clamp(p.m_fSegments + 0.001f, 0.0f, 2.0e9f));
+            const int64_t stepPoints = p.m_nPointsPerSegment;
+            if (stepPoints > 0) {
+                const int64_t from = std::max<int64_t>(1, (int64_t(i) + stepPoints) / stepPoints);
+                const int64_t to = std::min<int64_t>(steps - 1, (int64_t(i) + interval) / stepPoints);
+                for (int64_t k = from; k <= to; ++k)
+                    if (k * stepPoints - interval <= i && i < k * stepPoints)
+                        emitSeparatorLine(platform::Format("Step %d:", int(k + 1)));
+            }
         }
         if (t == 27 && head) {
             if (m_bSegmentSeparator) {
@@ -651,6 +692,12 @@ void CListData::WriteData()
                 if (m_iSsfSegmentEnd[k - 1] <= i && i < m_iSsfSegmentEnd[k]) m_iSsfSegment = k + 1;
         }
     }
+
+    if (battery) battery->Summaries();
+    if ((t == 15 || t == 43) && !m_bBatteryCp && m_bCpHold) WriteCpHoldList();
+    if (t == 39) WriteProbeRows();
+    if (t == 14 && m_bSrcFit) WriteFittedImpedance();
+    if (t == 41) WriteFtAcvBlocks();
 }
 
 } // namespace qrx

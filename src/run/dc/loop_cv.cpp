@@ -146,6 +146,28 @@ void CRunEngine::PlanFastSweep(CvSweepPlan& plan)
     b.I(317) = 0;
 }
 
+void CRunEngine::FitCvSegments(const CvSweepPlan& plan)
+{
+    ParamBlock& b = m_block;
+    const float si = m_fSampleInterval;
+    const float span = m_fHighE - m_fLowE;
+    // Segments that fit, the point count and the final potential's trimming.
+    const float cap = static_cast<float>(plan.capacity);
+    float segments = std::floor((cap - plan.firstLeg / si) / (span / si) + 1.0f);
+    segments = std::max(1.0f, std::min(segments, m_fSegmentsParam));
+    m_fSegments = segments;
+    int32_t points = Trunc((m_fSegments - 1.0f) * span / si + plan.firstLeg / si + 0.001f);
+    if (m_bEnableFinalE) {
+        const int32_t fromLow = Trunc((m_fFinalE - m_fLowE) / si + 0.001f);
+        const int32_t fromHigh = Trunc((m_fHighE - m_fFinalE) / si + 0.001f);
+        const bool odd = (Trunc(m_fSegments) % 2) == 1;
+        const bool positiveStart = b.I(177) != 0;
+        points -= odd == !positiveStart ? fromLow : fromHigh;
+    }
+    points = std::clamp<int32_t>(points, 0, plan.capacity);
+    b.I(292) = points;
+}
+
 CRunEngine::CvSweepPlan CRunEngine::PlanCvSweep()
 {
     ParamBlock& b = m_block;
@@ -228,21 +250,7 @@ CRunEngine::CvSweepPlan CRunEngine::PlanCvSweep()
     }
     b.I(295) = plan.mode;
 
-    // Segments that fit, the point count and the final potential's trimming.
-    const float cap = static_cast<float>(plan.capacity);
-    float segments = std::floor((cap - plan.firstLeg / si) / (span / si) + 1.0f);
-    segments = std::max(1.0f, std::min(segments, m_fSegmentsParam));
-    m_fSegments = segments;
-    int32_t points = Trunc((m_fSegments - 1.0f) * span / si + plan.firstLeg / si + 0.001f);
-    if (m_bEnableFinalE) {
-        const int32_t fromLow = Trunc((m_fFinalE - m_fLowE) / si + 0.001f);
-        const int32_t fromHigh = Trunc((m_fHighE - m_fFinalE) / si + 0.001f);
-        const bool odd = (Trunc(m_fSegments) % 2) == 1;
-        const bool positiveStart = b.I(177) != 0;
-        points -= odd == !positiveStart ? fromLow : fromHigh;
-    }
-    points = std::clamp<int32_t>(points, 0, plan.capacity);
-    b.I(292) = points;
+    FitCvSegments(plan);
 
     // Values per point: whole millivolts (DAC steps in mode 6), at least one.
     plan.values = Trunc(si / 0.001f + 0.001f);
@@ -300,8 +308,10 @@ int CRunEngine::StartCvSweep(platform::DeviceContext* dc, const CvSweepPlan& pla
     if (b.I(171) == 0) return 1;
     if (m_bRotateDuringRun) RotatorOn();
     else RotatorOff();
-    if (m_bAutoSens) SetFilters(m_nPotentialFilter, 4, 5);
-    if (m_bAutoSens && b.I(323) != 0) SetFilters2(0, 5);
+    if (m_bAutoSens && plan.autoSensFilters) {
+        SetFilters(m_nPotentialFilter, 4, 5);
+        if (b.I(323) != 0) SetFilters2(0, 5);
+    }
 
     if (plan.mode == 0 || plan.mode == 40) {
         // The fast sweep is set up first; its one answer byte is awaited like data.
@@ -311,7 +321,9 @@ int CRunEngine::StartCvSweep(platform::DeviceContext* dc, const CvSweepPlan& pla
         ReadByte(dc);
         if (b.I(172) || m_bLinkLost) return 1;
     }
+    b.I(292) += plan.startCountExtra;
     SendCommand(CMD_RUN_SWEEP);
+    b.I(292) -= plan.startCountExtra;
     if (b.I(171) == 0) return 1;
     WaitForFirstData(dc);
     g_bScanStarted = 1;

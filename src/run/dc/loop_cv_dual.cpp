@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kTextX = 100;
 constexpr float kSumCap = 16711425.0f;
+constexpr float kLargestInterval = 0.02f;
 
 int32_t Trunc(double v) { return static_cast<int32_t>(v); }
 
@@ -131,6 +132,108 @@ CRunEngine::CvSweepPlan CRunEngine::PlanCvDualSweep()
     return plan;
 }
 
+CRunEngine::CvSweepPlan CRunEngine::PlanCvDualSwappedSweep()
+{
+    ParamBlock& b = m_block;
+    CvSweepPlan plan;
+    if (m_nTechnique == TECH_LSV) m_fSegmentsParam = 1.0f;
+    b.I(323) = 1;
+    m_bDualAllowed = 1;
+    b.I(177) = Trunc(m_fInitPN);
+    m_fSampleIntervalParam = std::max(m_fSampleIntervalParam, 0.001f);
+    float si = m_fSampleIntervalParam;
+    const float r = m_fScanRate, q = 2.0f * r;
+    float span = m_fHighE - m_fLowE;
+    plan.firstLeg = b.I(177) == 0 ? m_fInitE - m_fLowE : m_fHighE - m_fInitE;
+    const float total = (m_fSegmentsParam - 1.0f) * span + plan.firstLeg;
+    const int32_t whole = q <= 0.5001f ? m_nMaxPoints : m_nPointLimit;
+    plan.capacity = std::min<int32_t>(whole, static_cast<int32_t>(BufferSize(kBufX))) / 2;
+    const int32_t p = plan.capacity;
+    if (static_cast<float>(p) < total / si && p > 0) {
+        if (si > 0.000999f && p >= 1000)
+            si = static_cast<float>(Trunc(total / static_cast<float>(p / 1000))) / 1000.0f + 0.001f;
+        else si = total / static_cast<float>(p);
+    }
+    si = std::min(si, kLargestInterval);
+    b.I(318) = std::max(1, Trunc(si / 0.001f + 0.001f));
+    // The instrument samples every block word 318 millivolts: that is the points' step.
+    si = static_cast<float>(b.I(318)) * 0.001f;
+    m_fSampleInterval = si;
+
+    // The window on whole samples.
+    const float intervals = span / si;
+    if (intervals - std::floor(intervals) > 0.0005f) {
+        const float widened = (std::floor(intervals) + 1.0f) * si;
+        if (b.I(177) == 0) m_fLowE = m_fHighE - widened;
+        else m_fHighE = m_fLowE + widened;
+        span = widened;
+        plan.firstLeg = b.I(177) == 0 ? m_fInitE - m_fLowE : m_fHighE - m_fInitE;
+    }
+    b.I(293) = Trunc(plan.firstLeg / si + 0.001f);
+    b.I(294) = Trunc(span / si + 0.001f);
+    b.I(296) = DacStepsPerMillivolt();
+
+    const float t = b.F(73), tq = b.F(466);
+    if (q > 10.0001f) {
+        plan.mode = 60;
+    } else if (q > b.F(467)) {
+        plan.mode = 61;
+    } else if (q > 0.2001f && q < b.F(467)) {
+        plan.mode = 62;
+        b.I(289) = DualAveragingRateCode(q) + 2;
+    } else if (m_bAutoSens) {
+        plan.mode = 74;
+        const float m = std::clamp(((0.001f / r) / 2.0f - 4.0f * tq) / t, 1.0f, 65536.0f);
+        b.I(289) = 0;
+        b.I(288) = Trunc(m);
+        b.F(465) = static_cast<float>(b.I(288));
+        b.F(463) = b.F(464) = 1e-10f;
+    } else {
+        float m = (0.001f / r - 8.0f * tq) / t;
+        plan.mode = 64;
+        if (m >= 65536.0f) {
+            plan.mode = 65;
+            m = std::min((0.001f / r - 10.0f * tq) / t, kSumCap);
+        }
+        SetSumWords(std::max(1.0, std::floor(static_cast<double>(m))));
+        b.F(465) = static_cast<float>(b.I(289)) * 65536.0f + static_cast<float>(b.I(288));
+    }
+    b.I(295) = plan.mode;
+    FitCvSegments(plan);
+    plan.values = 1;
+    plan.width = plan.mode == 64 ? 4 : plan.mode == 65 ? 5 : 2;
+    plan.step = si;
+    plan.autoSensFilters = false;
+    plan.startCountExtra = 1;
+    m_plot.m_fXMin = m_fLowE;
+    m_plot.m_fXMax = m_fHighE;
+    b.F(86) = b.F(90) = m_fLowE;
+    b.F(87) = b.F(91) = m_fHighE;
+    b.F(88) = -b.F(463);
+    b.F(89) = b.F(463);
+    b.F(92) = -b.F(464);
+    b.F(93) = b.F(464);
+    return plan;
+}
+
+// Two currents with the working electrodes swapped: the second electrode's converter makes the
+// sweep, 1 mV a timer period, and every point is one pair of values.
+void CRunEngine::RunCvDualSwapped(platform::DeviceContext* dc)
+{
+    const CvSweepPlan plan = PlanCvDualSwappedSweep();
+    SetPotentials(0.0f, m_fE2);
+    SetE2(m_fInitE);
+    SetTimerWords(0.001f / m_fScanRate);
+    EncodeBiasIncrement(-0.001f);
+    DrawCvDualAxes(dc);
+    if (StartCvSweep(nullptr, plan)) return;
+    // The potential moves before each pair is read: the first point lies one sample on.
+    CvPassState s;
+    s.x = m_fInitE;
+    AdvanceCvPotential(s, plan.step);
+    RunCvDualPass(dc, plan, s);
+}
+
 void CRunEngine::RunCvDual(platform::DeviceContext* dc)
 {
     ParamBlock& b = m_block;
@@ -140,30 +243,41 @@ void CRunEngine::RunCvDual(platform::DeviceContext* dc)
         SetPotentials(b.F(458), b.F(459) + m_fE2Offset);
         SetE2(-m_fE2Offset);
     }
-    const bool auxiliary = b.I(323) == 2;
-    if (dc) {
-        for (int pane = 0; pane < 2; ++pane) {
-            if (pane == 0) SelectLeftPane(dc);
-            else SelectRightPane(dc);
-            m_plot.SetAxisTitles();
-            m_plot.DrawXAxis(dc);
-            m_plot.DrawYAxis(dc);
-        }
-    }
+    DrawCvDualAxes(dc);
     // The axes are drawn: the shared start draws none.
     platform::DeviceContext* const noAxes = nullptr;
-    const bool postRun = plan.mode == 40 || plan.mode == 41;
     if (StartCvSweep(noAxes, plan)) return;
+    CvPassState s;
+    s.x = CvStartPotential(plan);
+    RunCvDualPass(dc, plan, s);
+}
 
-    const bool sums = plan.mode == 44 || plan.mode == 45 || plan.mode == 46 || plan.mode == 54;
+void CRunEngine::DrawCvDualAxes(platform::DeviceContext* dc)
+{
+    if (!dc) return;
+    for (int pane = 0; pane < 2; ++pane) {
+        if (pane == 0) SelectLeftPane(dc);
+        else SelectRightPane(dc);
+        m_plot.SetAxisTitles();
+        m_plot.DrawXAxis(dc);
+        m_plot.DrawYAxis(dc);
+    }
+}
+
+void CRunEngine::RunCvDualPass(platform::DeviceContext* dc, const CvSweepPlan& plan, CvPassState& s)
+{
+    ParamBlock& b = m_block;
+    const bool auxiliary = b.I(323) == 2;
+    const int mode = plan.mode;
+    const bool postRun = mode == 40 || mode == 41 || mode == 60 || mode == 61;
+    const bool autoSens = mode == 54 || mode == 74;
+    const bool sums = mode == 44 || mode == 45 || mode == 46 || mode == 64 || mode == 65 || autoSens;
     const float n = sums ? b.F(465) : 1.0f;
-    const int32_t points = plan.mode == 40 ? b.I(292) / 2 : b.I(292);
+    const int32_t points = mode == 40 ? b.I(292) / 2 : b.I(292);
     const int32_t planned = static_cast<int32_t>(m_fSegments);
     const int32_t half = m_nMaxPoints / 2;
     float* xs = XBuffer();
     float* ys = YBuffer();
-    CvPassState s;
-    s.x = CvStartPotential(plan);
     m_bScanReversed = 0;
     m_nPointCount = 0;
     b.F(71) = 0.0f;
@@ -175,7 +289,7 @@ void CRunEngine::RunCvDual(platform::DeviceContext* dc)
         double sum1 = 0.0, sum2 = 0.0;
         float raw1 = 0.0f, raw2 = 0.0f;
         for (int k = 0; k < plan.values && !b.I(172); ++k) {
-            if (plan.mode == 54) {
+            if (autoSens) {
                 b.I(209) = ReadByte(dc);
                 if (b.I(172)) break;
                 raw1 = ReadValue(dc, 4);
@@ -190,10 +304,12 @@ void CRunEngine::RunCvDual(platform::DeviceContext* dc)
             }
         }
         if (b.I(172)) break;
-        if (plan.mode == 54) {
+        if (autoSens) {
             b.F(473) = SensitivityFromIndex(b.I(209));
             if (m_nGainMode == 3) b.F(473) /= 10.0f;
             b.F(474) = SensitivityFromIndex(b.I(210) + 1);
+            // Each converter's range goes with its value when the electrodes are swapped.
+            if (m_bSwapElectrodes) std::swap(b.F(473), b.F(474));
         } else {
             raw1 = static_cast<float>(sum1 / plan.values);
             raw2 = static_cast<float>(sum2 / plan.values);
@@ -225,10 +341,10 @@ void CRunEngine::RunCvDual(platform::DeviceContext* dc)
         else if (!lsv) status = platform::Format("Seg = %ld  ", static_cast<long>(s.segment + 1));
         status += platform::Format("E = %+.4fV  i1 = %+.3eA  Q1 = %+.3eC  ", static_cast<double>(x),
                                    static_cast<double>(i1), q);
-        if (plan.mode == 54 && auxiliary)
+        if (mode == 54 && auxiliary)
             status += platform::Format("AutoSens=%.1e  V = %+.4fV      ", static_cast<double>(b.F(473)),
                                        static_cast<double>(second));
-        else if (plan.mode == 54)
+        else if (mode == 54)
             status += platform::Format("i2 = %+.3eA  AutoSens=%.1e  AutoSens2=%.1e    ", static_cast<double>(second),
                                        static_cast<double>(b.F(473)), static_cast<double>(b.F(474)));
         else if (auxiliary) status += platform::Format("V = %+.4fV   ", static_cast<double>(second));

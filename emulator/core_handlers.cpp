@@ -126,6 +126,7 @@ CommandRegistry CoreRegistry()
     RegisterTimeHandlers(r);
     RegisterSweepHandlers(r);
     RegisterPulseAmperometryHandlers(r);
+    RegisterStepHandlers(r);
     RegisterProbeStageHandlers(r);
     return r;
 }

@@ -206,6 +206,9 @@ void RegisterProbeStageHandlers(CommandRegistry& registry);
 void RegisterSweepHandlers(CommandRegistry& registry);
 // The pulse amperometries, 69, 70, 71 and 85 (pulse_amp_handlers.cpp).
 void RegisterPulseAmperometryHandlers(CommandRegistry& registry);
+// Pulse (19), differential normal pulse (72), staircase (20) and square wave (22) runs
+// (step_handlers.cpp).
+void RegisterStepHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 

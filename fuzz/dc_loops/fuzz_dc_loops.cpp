@@ -13,9 +13,10 @@
 // first current range (10^-n A, n = 0..11, or 0). The rest is the line: 0xFE n is a silence
 // of n x 100 ms, 0xFD a hang-up, any other byte arrives as it is (0xFC b delivers b itself).
 //
-// A loop of the program joins the table of loops below with the same harness. The fourth
-// entry runs the time-based loops (byte 2 / 5 picks the loop and its interval); with the top
-// bits of byte 2 the entries after it run the sweeps, one and two channels, and the eleventh the
+// A loop of the program joins the table of loops below with the same harness. The second
+// entry runs the pulse loops, the third the staircase, square wave and Tafel loops, the fourth
+// the time-based loops (byte 2 / 5 picks the loop and its interval); with the top bits of
+// byte 2 the entries after it run the sweeps, one and two channels, and the eleventh the
 // pulse amperometries (byte 2 / 5 picks the loop). Byte 3 at 0xF0 or above runs SECM imaging on
 // a scanning-probe workstation instead (its positioners' answers come from the line as well):
 // bit 0 of byte 0 the mode, bit 1 two channels, bits 2..3 and 4..5 of byte 1 the columns and
@@ -199,49 +200,59 @@ void RunConversionLoop(CRunEngine& e, platform::DeviceContext* dc, const LoopInp
     }
 }
 
-// The pulse shape: one sum (normal pulse) or two sums (differential pulse) per point, the
-// difference of the two without the offset.
-void RunPulseShapedLoop(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in, bool differential)
+// The pulse loops (byte 2 / 5 picks NPV, DPV, either on two channels, or DNPV) over `points`
+// steps of 10 mV with the sampling window of the input.
+void RunPulseLoop(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in)
 {
-    const float step = 0.01f;
-    e.m_fInitE = 0.0f;
-    e.m_fFinalE = step * static_cast<float>(in.points);
-    e.m_block.I(292) = in.points;
-    const int width = e.SetSumCount(in.window);
-    e.m_block.I(295) = width;
-    e.m_block.I(296) = differential ? 0 : 1;
-    e.m_plot.DrawXAxis(dc);
-    e.m_plot.DrawYAxis(dc);
-    if (e.RunPrologue(dc, false)) return;
-    e.StartAcquisition(CMD_RUN_PULSE);
-    e.ExpectDataEvery(0.2f);
-    const float n = e.m_block.F(465);
-    for (int k = 0; k < in.points; ++k) {
-        const float x = step * static_cast<float>(k + 1);
-        const float s1 = e.ReadValue(dc, width);
-        if (e.m_block.I(172)) break;
-        float s2 = 0.0f;
-        if (differential) {
-            s2 = e.ReadValue(dc, width);
-            if (e.m_block.I(172)) break;
-        }
-        float y;
-        if (differential) {
-            const float a = e.ValueToVolts(s1, 1, n) + e.m_block.F(74) / e.m_block.F(76);
-            const float b = e.ValueToVolts(s2, 1, n) + e.m_block.F(74) / e.m_block.F(76);
-            e.CheckOverflow(dc, a, 1);
-            e.CheckOverflow(dc, b, 1);
-            y = e.CurrentOfVolts(a - b, 1);
-        } else {
-            const float v = e.ValueToVolts(s1, 1, n);
-            e.CheckOverflow(dc, v, 1);
-            y = e.CurrentOfVolts(v, 1);
-        }
-        const std::string status =
-            platform::Format("E = %+.3fV  i = %+.3eA ", static_cast<double>(x), static_cast<double>(y));
-        if (e.FinishPoint(dc, k, x, y, status)) break;
+    e.m_fInitE = e.m_fLowE = 0.0f;
+    e.m_fFinalE = e.m_fHighE = 0.01f * static_cast<float>(in.points);
+    e.m_fIncrE = 0.01f;
+    e.m_fSampleWidth = in.window;
+    e.m_fPeriod = in.window + 0.1f;
+    e.m_fPulseWidth = e.m_fPulseWidth2 = in.window + 0.01f;
+    e.m_fAmplitude = (in.pick & 8) ? -0.05f : 0.05f;
+    switch (in.pick & 7) {
+    case 0: e.RunPulse(dc); break;
+    case 1:
+        e.m_nTechnique = TECH_DPV;
+        e.RunPulse(dc);
+        break;
+    case 2: e.RunPulseDual(dc); break;
+    case 3:
+        e.m_nTechnique = TECH_DPV;
+        e.RunPulseDual(dc);
+        break;
+    default:
+        e.m_nTechnique = TECH_DNPV;
+        e.RunDnpv(dc);
+        break;
     }
-    e.ClampLastXToFinal();
+}
+
+// The staircase loops (byte 2 / 5 picks SCV, SCV on two channels, SWV, SWV on two channels or
+// the Tafel plot) over `points` steps (millivolts for Tafel).
+void RunStaircaseLoop(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in)
+{
+    const int which = in.pick % 5;
+    const float step = which == 4 ? 0.001f : 0.01f;
+    e.m_fInitE = e.m_fLowE = 0.0f;
+    e.m_fFinalE = e.m_fHighE = step * static_cast<float>(in.points);
+    e.m_fInitPN = 1.0f;
+    e.m_fIncrE = step;
+    e.m_fSegments = e.m_fSegmentsParam = 1.0f;
+    e.m_fSampleWidth = in.window;
+    e.m_fPeriod = in.window + 0.01f;
+    e.m_fFrequency = 1.0f / (4.0f * in.window + 0.001f);
+    e.m_fScanRate = 0.1f;
+    e.m_fHoldTime = (in.pick & 8) ? 0.5f : 0.0f;
+    e.m_block.F(468) = 0.0019999f;
+    switch (which) {
+    case 0: e.RunScv(dc); break;
+    case 1: e.RunScvDual(dc); break;
+    case 2: e.RunSwv(dc); break;
+    case 3: e.RunSwvDual(dc); break;
+    default: e.RunTafel(dc); break;
+    }
 }
 
 // The time-based loops of the program (chronoamperometry, chronocoulometry, i-t, AC
@@ -341,10 +352,8 @@ struct LoopEntry {
 
 const LoopEntry kLoops[] = {
     {TECH_IT, RunConversionLoop},
-    {TECH_NPV,
-     [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunPulseShapedLoop(e, dc, in, false); }},
-    {TECH_DPV,
-     [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunPulseShapedLoop(e, dc, in, true); }},
+    {TECH_NPV, RunPulseLoop},
+    {TECH_SCV, RunStaircaseLoop},
     {TECH_CA, [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunTimeLoop(e, dc, in, in.pick); }},
     // The sweeps: sums in real time, the post-run transfer, the fast sweep with its answer
     // byte, the instrument's own sensitivity.

@@ -688,6 +688,45 @@ public:
     // The next point's potential, turned at the window's limits.
     void AdvanceCvPotential(CvPassState& s, float step);
 
+    // Block words 288/289 of the instrument's averaging while it picks its own sensitivity, by
+    // scan rate (CV and Tafel).
+    void SetAutoSensAveraging(float rate);
+
+    // ---- Tafel, pulse, staircase and square wave voltammetry (dc/loop_tafel.cpp,
+    // dc/loop_pulse.cpp, dc/loop_scv.cpp, dc/loop_swv.cpp) --------------------------------------
+    // Each reads the run's parameters and leaves the points for the document; a point count
+    // the buffers' layout cannot hold is refused with run error 5 before anything is sent. The
+    // two-channel loops leave channel 1's points followed by channel 2's; square wave
+    // voltammetry leaves its difference, forward and reverse curves (per channel) one behind
+    // another.
+    void RunTafel(platform::DeviceContext* dc);
+    void RunPulse(platform::DeviceContext* dc);
+    void RunPulseDual(platform::DeviceContext* dc);
+    void RunDnpv(platform::DeviceContext* dc);
+    void RunScv(platform::DeviceContext* dc);
+    void RunScvDual(platform::DeviceContext* dc);
+    void RunSwv(platform::DeviceContext* dc);
+    void RunSwvDual(platform::DeviceContext* dc);
+    // The set-ups as the loops compute them before anything is sent (block words and the
+    // members they change). PlanScv is false when no step fits the budget.
+    void PlanTafel();
+    void PlanPulse(bool twoChannels);
+    void PlanDnpv();
+    bool PlanScv(bool twoChannels);
+    void PlanSwv(bool twoChannels);
+    void RunTafelSegments(platform::DeviceContext* dc);
+    void RunScvLoop(platform::DeviceContext* dc, bool twoChannels);
+    void RunSwvLoop(platform::DeviceContext* dc, bool twoChannels);
+    // Tafel's hold at Final E: the current read and shown while the hold time runs; 1 when the
+    // run was stopped (or the instrument fell silent) meanwhile.
+    int HoldAtFinalE(platform::DeviceContext* dc);
+    // Reads and drops what the instrument still sends after a stop, until the line is quiet.
+    void DrainAfterStop();
+    // The Tafel plot's logarithmic range has been set from a first point (once per engine).
+    int32_t m_bLogRangeSet = 0;
+    // The sum count of DNPV, which leaves block word 465 alone.
+    float m_fDnpvSumCount = 1.0f;
+
     // ---- timing, sampling and waveform helpers (run_timing.cpp) -----------------------------
     void SetTimerWords(float t);
     void ChooseSampleCount(float t);

@@ -29,6 +29,14 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::Tpa, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunTpa(dc); });
     RegisterRunLoop(RunLoop::TpaDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunTpaDual(dc); });
     RegisterRunLoop(RunLoop::Ipad, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunIpad(dc); });
+    RegisterRunLoop(RunLoop::Tafel, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunTafel(dc); });
+    RegisterRunLoop(RunLoop::Pulse, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunPulse(dc); });
+    RegisterRunLoop(RunLoop::PulseDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunPulseDual(dc); });
+    RegisterRunLoop(RunLoop::Dnpv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunDnpv(dc); });
+    RegisterRunLoop(RunLoop::Scv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunScv(dc); });
+    RegisterRunLoop(RunLoop::ScvDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunScvDual(dc); });
+    RegisterRunLoop(RunLoop::Swv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSwv(dc); });
+    RegisterRunLoop(RunLoop::SwvDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSwvDual(dc); });
     RegisterRunLoop(RunLoop::CvDualSwapped, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCvDualSwapped(dc); });
     RegisterRunLoop(RunLoop::SecmImaging, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSecmImaging(dc); });
 }

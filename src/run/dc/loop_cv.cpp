@@ -75,6 +75,19 @@ constexpr AveragingRow kAveraging[] = {
 
 } // namespace
 
+void CRunEngine::SetAutoSensAveraging(float rate)
+{
+    m_block.I(288) = 512;
+    m_block.I(289) = 9;
+    for (const AveragingRow& row : kAveraging) {
+        if (rate <= row.upper) {
+            m_block.I(288) = row.count;
+            m_block.I(289) = row.log2;
+            break;
+        }
+    }
+}
+
 int32_t CRunEngine::DacStepsPerMillivolt() const { return m_block.F(102) >= 0.000101f ? 5 : 10; }
 
 void CRunEngine::SetSumWords(double n)
@@ -215,15 +228,7 @@ CRunEngine::CvSweepPlan CRunEngine::PlanCvSweep()
             b.I(296) = DacStepsPerMillivolt();
         } else if (m_bAutoSens) {
             plan.mode = 14;
-            b.I(288) = 512;
-            b.I(289) = 9;
-            for (const AveragingRow& row : kAveraging) {
-                if (r <= row.upper) {
-                    b.I(288) = row.count;
-                    b.I(289) = row.log2;
-                    break;
-                }
-            }
+            SetAutoSensAveraging(r);
             b.I(296) = DacStepsPerMillivolt();
         } else {
             float m = (0.001f / r) / t;

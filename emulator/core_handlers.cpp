@@ -125,6 +125,7 @@ CommandRegistry CoreRegistry()
     RegisterSetupHandlers(r);
     RegisterTimeHandlers(r);
     RegisterSweepHandlers(r);
+    RegisterCpHandlers(r);
     RegisterProbeStageHandlers(r);
     return r;
 }

@@ -204,6 +204,8 @@ void RegisterTimeHandlers(CommandRegistry& registry);
 void RegisterProbeStageHandlers(CommandRegistry& registry);
 // The potential sweep of cyclic and linear sweep voltammetry, 13 and 14 (sweep_handlers.cpp).
 void RegisterSweepHandlers(CommandRegistry& registry);
+// Chronopotentiometry and potentiometric stripping under current control, 28 (cp_handlers.cpp).
+void RegisterCpHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 

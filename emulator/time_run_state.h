@@ -11,6 +11,8 @@ struct TimeRunState {
     int caRuns = 0, ccRuns = 0, itRuns = 0, sineLoads = 0;
     int integratorResets = 0;
     long samplesSent = 0; // samples (groups) of the last time-based run
+    int cpRuns = 0;       // chronopotentiometry and stripping streams started (28)
+    int cpSegments = 0;   // segments the last of them ended
 };
 
 } // namespace qrx::emulator

@@ -82,6 +82,20 @@ protected:
         StartEmulatorOn(1, o);
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
     }
+    // The next case of a table on the same instrument (a new one on the same path would keep
+    // the port's byte counts of the old one), its cell discharged.
+    void NextCase()
+    {
+        ClearRunControlFlags();
+        if (emus_.empty()) {
+            Begin();
+            return;
+        }
+        OnInstrument(1, [](emulator::Instrument& i) {
+            i.Cell() = emulator::CellModel(i.Cell().Params());
+            return 0;
+        });
+    }
     // Chronopotentiometry between -0.5 V and 0.5 V at 1e-5 A both ways, anodic first.
     std::unique_ptr<CRunEngine> Cp(float segments = 3)
     {
@@ -101,7 +115,7 @@ protected:
         e->m_bCathodicPositive = 1;
         return e;
     }
-    // Stripping from -0.2 V (deposited 50 ms) to `finalE` at 1e-5 A.
+    // Stripping from -0.2 V (deposited 10 ms) to `finalE` at 1e-5 A.
     std::unique_ptr<CRunEngine> Psa(float finalE)
     {
         auto e = std::make_unique<CRunEngine>();
@@ -109,7 +123,7 @@ protected:
         e->m_nTechnique = TECH_PSA;
         e->m_fDepositionE = -0.2f;
         e->m_fFinalE = finalE;
-        e->m_fDepositionTime = 0.05f;
+        e->m_fDepositionTime = 0.01f;
         e->m_bStripping = 1;
         e->m_fCurrent1 = static_cast<float>(kAmps);
         e->m_fSampleInterval = e->m_fSampleIntervalParam = kInterval;
@@ -166,14 +180,14 @@ TEST(CurrentToSensitivity, BandsOfThreeAndAQuarterDecades)
         {0.0f, 0, 9, 0.0f},      {0.0325f, 0, 2, 3.25f},   {0.1f, 0, 1, 1.01f},   {0.1f, 3, 1, 1.0f},
         {0.3f, 3, 0, 0.15f},     {0.325f, 0, 1, 3.2825f},
     };
+    CRunEngine e;
     for (const Case& c : cases) {
-        CRunEngine e;
         e.m_nGainMode = c.gainMode;
         EXPECT_NEAR(e.CurrentToSensitivity(c.amps), c.scaled, 1e-5f * std::max(1.0f, std::fabs(c.scaled))) << c.amps;
         EXPECT_EQ(e.m_block.I(209), c.code) << c.amps;
     }
     // Beyond the converter without the booster: no set-point, the code as it was.
-    CRunEngine e;
+    e.m_nGainMode = 0;
     e.m_block.I(209) = 4;
     EXPECT_EQ(e.CurrentToSensitivity(0.4f), 0.0f);
     EXPECT_EQ(e.m_block.I(209), 4);
@@ -312,10 +326,7 @@ TEST_F(LoopCpTest, PrologueWordsFollowTheIntervalCurrentAndLimitRules)
     };
     for (const PrologueCase& c : cases) {
         SCOPED_TRACE(c.name);
-        for (auto& [port, emu] : emus_) emu->Stop();
-        emus_.clear();
-        if (g_hComPort) g_hComPort->Close();
-        Begin();
+        NextCase();
         auto e = Cp(2);
         e->m_block.F(12) = c.cathodicTime;
         e->m_block.F(13) = c.anodicTime;
@@ -383,10 +394,7 @@ TEST_F(LoopCpTest, TheLthPointHalvesTheBufferAndDoublesCountAndInterval)
 {
     for (int pane = 0; pane < 2; ++pane) {
         SCOPED_TRACE(pane ? "two panes" : "one pane");
-        for (auto& [port, emu] : emus_) emu->Stop();
-        emus_.clear();
-        if (g_hComPort) g_hComPort->Close();
-        Begin();
+        NextCase();
         auto e = Cp(1);
         e->m_nMaxPoints = 64;
         e->m_nCpMode = 1;
@@ -409,10 +417,7 @@ TEST_F(LoopCpTest, DualRunStoresThePotentialThenTheAuxiliarySignalWithTheSameTim
 {
     for (int current = 0; current < 2; ++current) {
         SCOPED_TRACE(current ? "current control" : "ext voltage");
-        for (auto& [port, emu] : emus_) emu->Stop();
-        emus_.clear();
-        if (g_hComPort) g_hComPort->Close();
-        Begin();
+        NextCase();
         OnInstrument(1, [](emulator::Instrument& i) { i.State().timeRun.auxiliaryVolts = 0.75; });
         auto e = Cp(2);
         e->m_nCpMode = 1;
@@ -441,10 +446,7 @@ TEST_F(LoopCpTest, StrippingEndsWhenTheInstrumentReachesFinalE)
 {
     for (int up = 0; up < 2; ++up) {
         SCOPED_TRACE(up ? "anodic" : "cathodic");
-        for (auto& [port, emu] : emus_) emu->Stop();
-        emus_.clear();
-        if (g_hComPort) g_hComPort->Close();
-        Begin();
+        NextCase();
         auto e = Psa(up ? 0.3f : -0.6f);
         ASSERT_EQ(e->Run(nullptr), 1);
         EXPECT_FLOAT_EQ(e->m_fInitPN, up ? 1.0f : 0.0f);
@@ -453,7 +455,7 @@ TEST_F(LoopCpTest, StrippingEndsWhenTheInstrumentReachesFinalE)
         // Anodic stripping drives a negative set-point.
         EXPECT_EQ(w[kW197] < 32768, up == 1);
         EXPECT_EQ(w[kW197], w[kW198]);
-        EXPECT_EQ(Count(CMD_CELL_ON), 1);
+        EXPECT_EQ(Count(CMD_CELL_ON), up + 1); // one cell-on a run on this instrument
         EXPECT_FALSE(State().galvanostat);
         // The deposition left the capacitor at -0.2 V; under current control it ramps at 1 V/s
         // to Final E.

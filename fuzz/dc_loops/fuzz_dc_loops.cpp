@@ -15,7 +15,8 @@
 //
 // A loop of the program joins the table of loops below with the same harness. The fourth
 // entry runs the time-based loops (byte 2 / 5 picks the loop and its interval); with the top
-// bit of byte 2 the four entries after it run the sweeps.
+// bit of byte 2 the four entries after it run the sweeps; with the top bit of byte 3 the
+// current-controlled runs (chronopotentiometry and stripping) take the line.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -291,6 +292,45 @@ void RunSweep(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in, f
     e.RunCv(dc);
 }
 
+// Chronopotentiometry (one pane, with hold currents, or a second signal) and potentiometric
+// stripping on the status-byte stream, picked by the point count's low bits; small buffers,
+// so that a long stream compacts.
+void RunCurrentControlled(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in)
+{
+    e.m_fSampleIntervalParam = (in.pick & 1) ? 0.001f : 0.1f;
+    e.m_block.F(466) = 0.0006f;
+    e.m_block.F(468) = 0.0019999f;
+    e.m_block.F(106) = 10.0f;
+    e.m_nMaxPoints = 64;
+    e.m_fCurrent1 = 1e-6f;
+    e.m_fCurrent2 = 2e-6f;
+    e.m_fLowE = -0.5f;
+    e.m_fHighE = 0.5f;
+    e.m_fSegments = 3;
+    e.m_fInitPN = static_cast<float>(in.points & 1);
+    e.m_nCpMode = (in.points >> 1) & 1;
+    e.m_block.F(12) = e.m_block.F(13) = 1.0f;
+    switch ((in.points >> 2) & 3) {
+    case 0: e.RunCp(dc); break;
+    case 1:
+        e.m_block.F(14) = e.m_block.F(15) = 0.5f;
+        e.RunCp(dc);
+        break;
+    case 2:
+        e.m_bTwoChannel = in.pick & 2 ? 1 : 0;
+        e.m_block.I(175) = e.m_bTwoChannel ? 0 : 1;
+        e.RunCpDual(dc);
+        break;
+    default:
+        e.m_nTechnique = TECH_PSA;
+        e.m_fDepositionE = -0.2f;
+        e.m_fFinalE = 0.3f;
+        e.m_fDepositionTime = 0.0f;
+        e.RunPsa(dc);
+        break;
+    }
+}
+
 struct LoopEntry {
     int technique;
     void (*run)(CRunEngine&, platform::DeviceContext*, const LoopInput&);
@@ -313,6 +353,8 @@ const LoopEntry kLoops[] = {
      [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunSweep(e, dc, in, 1000.0f, false); }},
     {TECH_LSV,
      [](CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in) { RunSweep(e, dc, in, 0.1f, true); }},
+    // The current-controlled runs, with the top bit of byte 3.
+    {TECH_CP, RunCurrentControlled},
 };
 
 constexpr uint32_t kStopAfterMs = 20000;  // the user presses Stop
@@ -357,7 +399,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
 
     {
-        const LoopEntry& loop = kLoops[(data[0] & 3) + ((data[2] & 0x80) ? 4 : 0)];
+        size_t pick = (data[0] & 3) + ((data[2] & 0x80) ? 4 : 0);
+        if (data[3] & 0x80) pick = 8;
+        const LoopEntry& loop = kLoops[pick];
         CRunEngine e;
         e.m_link.m_nModel = kModelNumberSm00;
         e.m_nTechnique = loop.technique;
@@ -394,8 +438,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         loop.run(e, &dc, in);
 
         // The time-based loops plan their own counts; every loop stays within its buffers.
-        const int most = loop.technique == TECH_CA ? std::max(e.m_nMaxPoints, 0) : in.points;
+        const bool planned = loop.technique == TECH_CA || loop.technique == TECH_CP;
+        const int most = planned ? std::max(e.m_nMaxPoints, 0) : in.points;
         if (e.m_nPointCount < 0 || e.m_nPointCount > most) std::abort();
+        // The hold currents of chronopotentiometry follow its potentials within the buffers.
+        if (e.m_nSegmentCount < 0 || (loop.technique == TECH_CP && e.m_nPointCount + e.m_nSegmentCount > most))
+            std::abort();
+        for (int k = e.m_nPointCount; loop.technique == TECH_CP && k < e.m_nPointCount + e.m_nSegmentCount; ++k)
+            if (!std::isfinite(e.XBuffer()[k]) || !std::isfinite(e.YBuffer()[k])) std::abort();
         for (int k = 0; k < e.m_nPointCount; ++k)
             if (!std::isfinite(e.XBuffer()[k]) || !std::isfinite(e.YBuffer()[k])) std::abort();
         if (boxes.shown > 1) std::abort();

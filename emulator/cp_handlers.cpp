@@ -172,7 +172,7 @@ void StartCp(Instrument& ins, const ReceivedFrame& f)
     plan.highLimit = W32(f, kWordHighLimit);
     plan.byTime = W(f, kWordPriority) == 1;
     plan.segments = std::max<int>(W(f, kWordSegments), 1);
-    plan.direction = W(f, kWordInitPN) ? 1 : 0;
+    plan.direction = s.timeRun.cpFirstDirection >= 0 ? s.timeRun.cpFirstDirection : (W(f, kWordInitPN) ? 1 : 0);
     plan.oneWay = plan.codes[0] == plan.codes[1];
     ins.StartActivity(std::make_unique<CpActivity>(ins, plan));
 }

@@ -21,6 +21,7 @@
 #include "platform/clock/clock.h"
 #include "platform/gfx/recording_backend.h"
 #include "platform/ui/message_box.h"
+#include "run/dc/cp_stream.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
@@ -193,6 +194,28 @@ TEST(CurrentToSensitivity, BandsOfThreeAndAQuarterDecades)
     EXPECT_EQ(e.m_block.I(209), 4);
 }
 
+TEST(CpStream, OnePaneRangeGrowsInTenthsOfAVoltAtOnce)
+{
+    struct Case {
+        float v, lo, hi;
+        bool grown;
+    };
+    const Case cases[] = {
+        {0.3f, -0.5f, 0.5f, false},  {0.73f, -0.5f, 0.8f, true}, {0.6f, -0.5f, 0.6f, true},
+        {-0.61f, -0.7f, 0.5f, true}, {NAN, -0.5f, 0.5f, false},
+    };
+    for (const Case& c : cases) {
+        float lo = -0.5f, hi = 0.5f;
+        EXPECT_EQ(cpstream::GrowPotentialRange(c.v, lo, hi), c.grown) << c.v;
+        EXPECT_NEAR(lo, c.lo, 1e-5f) << c.v;
+        EXPECT_NEAR(hi, c.hi, 1e-5f) << c.v;
+    }
+    // A garbage value is taken in one step, not 10^30 steps of 0.1 V.
+    float lo = -0.5f, hi = 0.5f;
+    EXPECT_TRUE(cpstream::GrowPotentialRange(1e30f, lo, hi));
+    EXPECT_GE(hi, 1e30f);
+}
+
 TEST_F(LoopCpTest, PotentialSwitchingRunsTheSegmentsOnTheRcCellAndEndsOn99)
 {
     Begin();
@@ -242,6 +265,16 @@ TEST_F(LoopCpTest, TimeSwitchingGivesSegmentsOfTheirIntervalsAndTheSegmentOnTheS
     EXPECT_NEAR(e->YBuffer()[29], 0.3, 0.012);
     EXPECT_NEAR(e->YBuffer()[49], 0.1, 0.012);
     EXPECT_FLOAT_EQ(e->m_fRunTime, 0.5f);
+
+    // The instrument starting with a cathodic segment against the anodic Init P/N: that first
+    // segment counts as a reversal, segment 2.
+    OnInstrument(1, [](emulator::Instrument& i) { i.State().timeRun.cpFirstDirection = 0; });
+    e = Cp(1);
+    e->m_nCpMode = 1;
+    e->m_block.F(12) = 0.1f;
+    ASSERT_EQ(e->Run(&dc), 1);
+    EXPECT_EQ(e->m_nPointCount, 10);
+    EXPECT_EQ(e->m_szStatus.rfind("Seg = 2  t = +0.10s", 0), 0u) << e->m_szStatus;
 }
 
 struct PrologueCase {

@@ -11,6 +11,8 @@ namespace qrx::cpstream {
 
 namespace {
 constexpr float kRangeStep = 0.1f;
+// A value that a whole number of steps reaches but for rounding takes that number.
+constexpr float kStepSlack = 0.001f;
 constexpr float kThresholdVoltsLimit = 9.999f;
 constexpr float kLargestSum = 65535.0f;
 } // namespace
@@ -132,12 +134,12 @@ bool GrowPotentialRange(float v, float& yMin, float& yMax)
     if (!std::isfinite(v)) return false;
     bool grown = false;
     if (v > yMax) {
-        yMax += std::ceil((v - yMax) / kRangeStep) * kRangeStep;
+        yMax += std::ceil((v - yMax) / kRangeStep - kStepSlack) * kRangeStep;
         if (yMax < v) yMax += kRangeStep;
         grown = true;
     }
     if (v < yMin) {
-        yMin -= std::ceil((yMin - v) / kRangeStep) * kRangeStep;
+        yMin -= std::ceil((yMin - v) / kRangeStep - kStepSlack) * kRangeStep;
         if (yMin > v) yMin -= kRangeStep;
         grown = true;
     }

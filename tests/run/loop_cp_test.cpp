@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "link/calibration_values.h"
 #include "link/emulator_ports.h"
@@ -25,6 +26,7 @@
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
+#include "run/run_executor.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -275,6 +277,41 @@ TEST_F(LoopCpTest, TimeSwitchingGivesSegmentsOfTheirIntervalsAndTheSegmentOnTheS
     ASSERT_EQ(e->Run(&dc), 1);
     EXPECT_EQ(e->m_nPointCount, 10);
     EXPECT_EQ(e->m_szStatus.rfind("Seg = 2  t = +0.10s", 0), 0u) << e->m_szStatus;
+}
+
+// Run Experiment on a document: the run's potentials and its final interval come back to it.
+TEST_F(LoopCpTest, RunExperimentLeavesTheSegmentsInTheDocument)
+{
+    Begin();
+    const CAppSettings saved = g_appSettings;
+    auto doc = std::make_unique<CLbDoc>();
+    ASSERT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
+    doc->m_nModel = kModelNumberSm00;
+    ParamSet& p = doc->m_presentParams;
+    p.m_nTechnique = TECH_CP;
+    p.m_fCurrent = p.m_fCurrent2 = static_cast<float>(kAmps);
+    p.m_fHighE = 0.5f;
+    p.m_fLowE = -0.5f;
+    p.m_fInitPN = 1.0f;
+    p.m_fSegments = 2;
+    p.m_fSampleInterval = kInterval;
+    p.m_fStepT[0] = p.m_fStepT[1] = 10.0f; // cathodic and anodic time
+    p.m_fQuietTime = 0.0f;
+    InstallRunExecutor(*doc);
+    OnRunExperiment(*doc);
+    ASSERT_EQ(doc->m_bRunning, 1);
+    doc->m_bRunStarted = 1;
+    ExecuteRun(*doc, nullptr);
+    g_appSettings = saved;
+    EXPECT_TRUE(boxes_.boxes.empty());
+    // Up 0.5 V, then down 1 V at 1 V/s: 150 records of 10 ms.
+    const int n = doc->m_presentParams.m_nPointCount;
+    ASSERT_NEAR(n, 150, 3);
+    EXPECT_FLOAT_EQ(doc->m_presentParams.m_fSampleInterval, kInterval);
+    EXPECT_FLOAT_EQ(doc->m_pXRaw[n - 1], n * kInterval);
+    EXPECT_NEAR(doc->m_pYRaw[n - 1], -0.5, 0.012);
+    EXPECT_EQ(doc->m_bCpCurrentPane, 0);
+    EXPECT_EQ(State().timeRun.cpSegments, 2);
 }
 
 struct PrologueCase {

@@ -51,14 +51,14 @@ bool ReadRecord(CRunEngine& e, platform::DeviceContext* dc, int mode, bool dual,
     return true;
 }
 
-float SelectPotentialGain(CRunEngine& e)
+float SelectPotentialGain(CRunEngine& e, bool select)
 {
     ParamBlock& b = e.m_block;
     const float m = std::max(std::fabs(e.m_fHighE), std::fabs(e.m_fLowE));
     int range = 1; // 10 V
     float g = 1.0f;
     b.I(213) = b.I(214) = b.I(215) = 0;
-    if (m >= 2.2f) {
+    if (!select || m >= 2.2f) {
     } else if (m >= 0.95f) {
         range = 0;
     } else if (m >= 0.22f) {

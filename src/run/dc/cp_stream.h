@@ -34,9 +34,10 @@ bool HasDroppedByte(int mode);
 // display is refreshed after the value (the single-channel modes 2, 3 and 4).
 bool ReadRecord(CRunEngine& e, platform::DeviceContext* dc, int mode, bool dual, bool update, Record& rec);
 
-// The potential channel's gain stages and range for the larger of |High E| and |Low E|: block
-// words 213..215, the stages and ranges sent, 5 ms; returns the factor g (1, 10 or 100).
-float SelectPotentialGain(CRunEngine& e);
+// The potential channel's gain stages and range for the larger of |High E| and |Low E| (with
+// `select` false: no stages, the 10 V range): block words 213..215, the stages and ranges
+// sent, 5 ms; returns the factor g (1, 10 or 100).
+float SelectPotentialGain(CRunEngine& e, bool select = true);
 // Block words 321/322 (Low E) and 323/324 (High E): each limit as the raw sum the instrument
 // sends for it at gain g with N of block word 465, low 16 bits first.
 void SetLimitThresholds(CRunEngine& e, float g);

@@ -337,11 +337,9 @@ void CpLoop::Run()
         };
         b_.I(185) = holdCode(e_.m_fHighE);
         b_.I(187) = holdCode(e_.m_fLowE);
-        b_.I(213) = b_.I(214) = b_.I(215) = 0;
-        g_ = 1.0f;
-    } else {
-        g_ = cpstream::SelectPotentialGain(e_);
     }
+    // The hold currents come through the same channel: no potential gain then.
+    g_ = cpstream::SelectPotentialGain(e_, !holds_);
     cpstream::SetLimitThresholds(e_, g_);
     if (!StartStream(e_, dc_, iv_)) {
         Finish();

@@ -16,6 +16,14 @@ void CellModel::Advance(double seconds)
     // voltage E*R/(R+Ru) with tau = C*(Ru||R); off, it discharges through R.
     const double ru = std::max(p_.ru, 1e-6), r = std::max(p_.r, 1e-6), c = std::max(p_.c, 1e-15);
     double target = 0.0, tau = r * c;
+    if (driven_) {
+        // C dvc/dt = i - vc/R: towards i R with tau = R C (a pure ramp of i/C while R is large).
+        if (p_.resistorOnly) return;
+        target = i_ * r;
+        const double x = seconds / tau;
+        vc_ = x < 1e-6 ? vc_ + (i_ - vc_ / r) / c * seconds : target + (vc_ - target) * std::exp(-x);
+        return;
+    }
     if (on_) {
         target = e_ * r / (r + ru);
         tau = c * (ru * r / (ru + r));
@@ -33,6 +41,7 @@ double CellModel::FaradaicCurrentAt(double volts) const
 
 double CellModel::Current() const
 {
+    if (driven_) return i_;
     if (!on_) return 0.0;
     if (p_.resistorOnly) return e_ / std::max(p_.ru, 1e-6) - FaradaicCurrent();
     // The RC branch carries (E - vc)/Ru; the couple's reduction below E0 is cathodic (negative).

@@ -27,7 +27,19 @@ public:
     {
         e_ = volts;
         on_ = cell_on;
+        driven_ = false;
     }
+    // Current control (the galvanostat): `amps` (anodic positive) forced through the cell, which
+    // answers with its potential; an RC cell ramps at I/C. Apply returns to potential control.
+    void DriveCurrent(double amps)
+    {
+        i_ = amps;
+        driven_ = true;
+    }
+    bool CurrentDriven() const { return driven_; }
+    // The working electrode's potential (V): the applied one, or under current control the
+    // capacitor's plus the drop across Ru.
+    double Potential() const { return driven_ ? (p_.resistorOnly ? 0.0 : vc_) + i_ * p_.ru : e_; }
     // Lets `seconds` pass (the capacitor charges or discharges).
     void Advance(double seconds);
     // Current through the cell (A), anodic positive.
@@ -45,6 +57,8 @@ private:
     double e_ = 0.0;
     bool on_ = false;
     double vc_ = 0.0;
+    bool driven_ = false;
+    double i_ = 0.0; // the driven current
 };
 
 } // namespace qrx::emulator

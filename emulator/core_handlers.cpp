@@ -127,6 +127,7 @@ CommandRegistry CoreRegistry()
     RegisterSweepHandlers(r);
     RegisterPulseAmperometryHandlers(r);
     RegisterStepHandlers(r);
+    RegisterCpHandlers(r);
     RegisterProbeStageHandlers(r);
     return r;
 }

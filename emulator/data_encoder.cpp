@@ -95,6 +95,9 @@ double SignalReading(Instrument& ins, const PointFeed& feed, int channel)
         return ins.AdcCodeOf(adc, -e * (adc == 0 ? ins.CurrentGainStages() : 1.0));
     }
     case ChannelSignal::Auxiliary: return ins.AdcCodeOf(adc, -feed.auxiliaryVolts);
+    case ChannelSignal::CellPotential:
+        return ins.AdcCodeOf(adc, -ins.Cell().Potential() * (adc == 0 ? ins.CurrentGainStages() : 1.0));
+    case ChannelSignal::CellCurrent: return ins.AdcCodeOf(adc, -ins.Cell().Current());
     }
     return 32768.0;
 }

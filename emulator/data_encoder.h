@@ -19,6 +19,8 @@ enum class ChannelSignal : uint8_t {
     SecondCurrent, // the second working electrode's current (at E2) through converter 2
     Potential,     // the applied potential, negated like every potential reading, times the gain stages
     Auxiliary,     // the auxiliary input, negated
+    CellPotential, // the cell's own potential under current control, negated, times the gain stages
+    CellCurrent,   // the current through the cell, as volts (1 V a 1 A), negated
 };
 
 struct PointFeed {

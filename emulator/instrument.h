@@ -209,6 +209,8 @@ void RegisterPulseAmperometryHandlers(CommandRegistry& registry);
 // Pulse (19), differential normal pulse (72), staircase (20) and square wave (22) runs
 // (step_handlers.cpp).
 void RegisterStepHandlers(CommandRegistry& registry);
+// Chronopotentiometry and potentiometric stripping under current control, 28 (cp_handlers.cpp).
+void RegisterCpHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 

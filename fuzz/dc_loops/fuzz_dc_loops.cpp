@@ -17,10 +17,12 @@
 // entry runs the pulse loops, the third the staircase, square wave and Tafel loops, the fourth
 // the time-based loops (byte 2 / 5 picks the loop and its interval); with the top bits of
 // byte 2 the entries after it run the sweeps, one and two channels, and the eleventh the
-// pulse amperometries (byte 2 / 5 picks the loop). Byte 3 at 0xF0 or above runs SECM imaging on
-// a scanning-probe workstation instead (its positioners' answers come from the line as well):
-// bit 0 of byte 0 the mode, bit 1 two channels, bits 2..3 and 4..5 of byte 1 the columns and
-// lines less one, bit 6 of byte 0 the piezo instead of the stepper.
+// pulse amperometries (byte 2 / 5 picks the loop). With the top bit of byte 3 the
+// current-controlled runs (chronopotentiometry and stripping) take the line. Byte 3 at 0xF0 or
+// above runs SECM imaging on a scanning-probe workstation instead (its positioners' answers
+// come from the line as well): bit 0 of byte 0 the mode, bit 1 two channels, bits 2..3 and
+// 4..5 of byte 1 the columns and lines less one, bit 6 of byte 0 the piezo instead of the
+// stepper.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -345,6 +347,45 @@ void RunPulseAmperometry(CRunEngine& e, platform::DeviceContext* dc, const LoopI
     }
 }
 
+// Chronopotentiometry (one pane, with hold currents, or a second signal) and potentiometric
+// stripping on the status-byte stream, picked by the point count's low bits; small buffers,
+// so that a long stream compacts.
+void RunCurrentControlled(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in)
+{
+    e.m_fSampleIntervalParam = (in.pick & 1) ? 0.001f : 0.1f;
+    e.m_block.F(466) = 0.0006f;
+    e.m_block.F(468) = 0.0019999f;
+    e.m_block.F(106) = 10.0f;
+    e.m_nMaxPoints = 64;
+    e.m_fCurrent1 = 1e-6f;
+    e.m_fCurrent2 = 2e-6f;
+    e.m_fLowE = -0.5f;
+    e.m_fHighE = 0.5f;
+    e.m_fSegments = 3;
+    e.m_fInitPN = static_cast<float>(in.points & 1);
+    e.m_nCpMode = (in.points >> 1) & 1;
+    e.m_block.F(12) = e.m_block.F(13) = 1.0f;
+    switch ((in.points >> 2) & 3) {
+    case 0: e.RunCp(dc); break;
+    case 1:
+        e.m_block.F(14) = e.m_block.F(15) = 0.5f;
+        e.RunCp(dc);
+        break;
+    case 2:
+        e.m_bTwoChannel = in.pick & 2 ? 1 : 0;
+        e.m_block.I(175) = e.m_bTwoChannel ? 0 : 1;
+        e.RunCpDual(dc);
+        break;
+    default:
+        e.m_nTechnique = TECH_PSA;
+        e.m_fDepositionE = -0.2f;
+        e.m_fFinalE = 0.3f;
+        e.m_fDepositionTime = 0.0f;
+        e.RunPsa(dc);
+        break;
+    }
+}
+
 struct LoopEntry {
     int technique;
     void (*run)(CRunEngine&, platform::DeviceContext*, const LoopInput&);
@@ -372,6 +413,8 @@ const LoopEntry kLoops[] = {
          RunSweep(e, dc, in, (in.pick & 1) ? 10.0f : 0.05f, (in.pick & 2) != 0, Channels::Swapped);
      }},
     {TECH_DPA, RunPulseAmperometry},
+    // The current-controlled runs, with the top bit of byte 3 (the last entry).
+    {TECH_CP, RunCurrentControlled},
 };
 
 // SECM imaging of at most 4 x 4 points of 10 um, 0.01 s each.
@@ -440,8 +483,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
 
     {
-        // Four loops for each of the top two bits of byte 2; past the table's end it wraps.
-        const size_t index = (static_cast<size_t>(data[0] & 3) | ((data[2] >> 4) & 0xCu)) % std::size(kLoops);
+        // Four loops for each of the top two bits of byte 2 (past the last but one entry it
+        // wraps); the top bit of byte 3 picks the current-controlled runs.
+        constexpr size_t kCurrentControlled = std::size(kLoops) - 1;
+        size_t index = (static_cast<size_t>(data[0] & 3) | ((data[2] >> 4) & 0xCu)) % kCurrentControlled;
+        if (data[3] & 0x80) index = kCurrentControlled;
         const LoopEntry& loop = kLoops[index];
         CRunEngine e;
         e.m_link.m_nModel = kModelNumberSm00;
@@ -480,8 +526,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else loop.run(e, &dc, in);
 
         // The time-based loops plan their own counts; every loop stays within its buffers.
-        const int most = imaging ? 16 : loop.technique == TECH_CA ? std::max(e.m_nMaxPoints, 0) : in.points;
+        const bool planned = loop.technique == TECH_CA || loop.technique == TECH_CP;
+        const int most = imaging ? 16 : planned ? std::max(e.m_nMaxPoints, 0) : in.points;
         if (e.m_nPointCount < 0 || e.m_nPointCount > most) std::abort();
+        // The hold currents of chronopotentiometry follow its potentials within the buffers.
+        if (e.m_nSegmentCount < 0 || (loop.technique == TECH_CP && e.m_nPointCount + e.m_nSegmentCount > most))
+            std::abort();
+        for (int k = e.m_nPointCount; loop.technique == TECH_CP && k < e.m_nPointCount + e.m_nSegmentCount; ++k)
+            if (!std::isfinite(e.XBuffer()[k]) || !std::isfinite(e.YBuffer()[k])) std::abort();
         for (int k = 0; k < e.m_nPointCount; ++k)
             if (!std::isfinite(e.XBuffer()[k]) || !std::isfinite(e.YBuffer()[k])) std::abort();
         // The positioners may report a limit at each move; the other loops say one thing.

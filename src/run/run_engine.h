@@ -784,6 +784,21 @@ public:
     // potentials span more than twice block word 105.
     void RunIpad(platform::DeviceContext* dc);
 
+    // ---- current-controlled runs (dc/loop_cp.cpp, dc/loop_psa.cpp, dc/cp_stream.h) ----------
+    // The set-point of a current `amps` (A) on the E1 DAC scale, and its sensitivity code in
+    // block word 209: code n for currents up to 3.25 x 10^-n A (n = 9 .. 2), the set-point I x
+    // 10^n; above 0.0325 A code 1 (I x 10, up to 0.2 A) or 0 (I / 2) with the booster (gain mode
+    // 3), else code 1 with I x 10.1 up to 0.325 A and, beyond, 0 with the code unchanged.
+    float CurrentToSensitivity(float amps);
+    // Chronopotentiometry (the potentials, and the hold currents in a second pane when a hold
+    // time is set; or the auxiliary signal or the current beside every potential) and
+    // potentiometric stripping. Each follows the instrument's status-byte stream until its end
+    // status, a stop or a silent instrument, and leaves the points (time rebuilt from the final
+    // interval, compacted in pairs when the buffers fill) with the cell and current control off.
+    void RunCp(platform::DeviceContext* dc);
+    void RunCpDual(platform::DeviceContext* dc);
+    void RunPsa(platform::DeviceContext* dc);
+
     // ---- run messages (run_messages.cpp) -----------------------------------------------------
     // Beeps, then shows the run message `code` (1..50) in an "Error" box with an error icon; a
     // code without a text shows an empty box. Changes no state.

@@ -19,7 +19,7 @@ platform::DialogTemplate StepTemplate()
     t.id = kTemplateId;
     t.caption = "Step Functions";
     t.width = 260;
-    t.height = 126;
+    t.height = 106;
     auto& c = t.controls;
     const unsigned tab = platform::kStyleTabStop;
     const unsigned group = platform::kStyleGroup | platform::kStyleTabStop;
@@ -38,10 +38,10 @@ platform::DialogTemplate StepTemplate()
     field("Step Time 2 (s)", kTime2, 132, 44);
     field("Step Segment", kSegments, 8, 62);
     add(kGalvanostatic, K::CheckBox, "Galvanostatic Mode", 132, 64, 100, 10, group);
-    add(kRun, K::PushButton, "&Run", 8, 100, 50, 14, group);
-    add(platform::IDOK, K::PushButton, "OK", 88, 100, 50, 14, platform::kStyleDefault | group);
-    add(platform::IDCANCEL, K::PushButton, "Cancel", 144, 100, 50, 14, tab);
-    add(platform::ID_HELP, K::PushButton, "&Help", 200, 100, 50, 14, tab);
+    add(kRun, K::PushButton, "&Run", 8, 84, 50, 14, group);
+    add(platform::IDOK, K::PushButton, "OK", 88, 84, 50, 14, platform::kStyleDefault | group);
+    add(platform::IDCANCEL, K::PushButton, "Cancel", 144, 84, 50, 14, tab);
+    add(platform::ID_HELP, K::PushButton, "&Help", 200, 84, 50, 14, tab);
     return t;
 }
 

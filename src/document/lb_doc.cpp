@@ -573,7 +573,7 @@ void CLbDoc::ResetData()
         break;
     case TECH_SMPL:
         m_nSamplingOption = 1;
-        m_bInternalDummyTest = 1;
+        m_bDummyCell = 1;
         p.m_nTechOption3 = 0;
         p.m_nTechOption4 = 0;
         p.m_nGainE[0] = 0;

@@ -320,10 +320,9 @@ public:
     int32_t m_bDataSaved = 1;
     int32_t m_bImpCorrectionValid = 0;
 
-    // cell control
+    // cell control: the stabilizing capacitor's automatic setting and state (Cell Control)
     int32_t m_bStabCapAuto = 1;
     int32_t m_bStabCapOn = 0;
-    int32_t m_bInternalDummyTest = 0;
 
     // iR compensation state
     int32_t m_bIrCompTested = 0;
@@ -445,6 +444,8 @@ public:
     // Parameters the present set has no slot for, kept under the record's names.
     int32_t m_bAuxCurrentControl = 0;
     int32_t m_nApproachSpeed = 0;
+    // Cell Control "Test with Internal Dummy Cell" (also the sampling scheme's "Internal Dummy
+    // Cell", which edits the same setting; choosing that technique switches it on).
     int32_t m_bDummyCell = 0;
     int32_t m_bSimulation = 1;
     int32_t m_nStopMode = 0;
@@ -984,6 +985,44 @@ public:
     float m_fBaselineRange[10] = {};
     int32_t m_nBaselineOrder = 6;
     int32_t m_nBaselineAction = 0;
+    // ===== cell control and run settings: Control > Cell, Step Functions, Preconditioning,
+    //       Rotating Disk Electrode, Stripping Mode, Other, View > Clock (cell/) =====
+public:
+    // Each returns at once while an experiment runs or the circuit editor is on; Cancel in
+    // the dialog changes nothing.
+    void OnCell();
+    void OnStepFunctions();
+    void OnPreconditioning();
+    void OnRotatingDiskElectrode();
+    void OnStrippingMode();
+    void OnOtherControls();
+    void OnClock();
+
+    // Cell Control's immediate actions (not in the configuration file). The mercury drops
+    // before every run are m_nDropCount (Run Status edits the same setting).
+    int32_t m_nStirTime = 10;           // s
+    int32_t m_nPurgeTime = 240;         // s
+    int32_t m_nCellOnTime = 10;         // s
+    float m_fCellOnPotential = 0.0f;    // V
+    int32_t m_nCollectDrops = 50;       // drops of one Collect
+    float m_fDropInterval = 1.0f;       // s between collected drops
+    int32_t m_bPrecondStir = 0;         // stir during preconditioning
+    int32_t m_bPrecondPurge = 0;        // purge during preconditioning
+    int32_t m_bPurgeDuringDeposition = 1;
+    int32_t m_bStirDuringDeposition = 1;
+    // Step Functions: the waveform and whether its levels are currents.
+    struct StepFunctionValues {
+        float startE = 0.0f;   // V
+        float duration = 0.0f; // s at the start potential
+        float level1 = 0.0f;   // V, or A in galvanostatic mode
+        float time1 = 0.1f;    // s
+        float level2 = 0.0f;
+        float time2 = 0.1f;
+        int32_t segments = 2; // number of steps, 1..2^31-1, kept whole
+    };
+    StepFunctionValues m_stepFunctions;
+    int32_t m_bStepGalvanostatic = 0;
+
 };
 
 // ===== macros: Control > Macro Command (macro/lb_doc_macro.cpp) =====
@@ -1041,5 +1080,8 @@ void RegisterDocumentPlotListCommands(platform::CommandTarget& target, CLbDoc& d
 void RegisterDocumentCircuitCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handlers of the Data Proc menu.
 void RegisterDocumentDataProcCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers Control > Cell, Step Functions, Preconditioning, Rotating Disk Electrode,
+// Stripping Mode, Other and View > Clock.
+void RegisterDocumentCellCommands(platform::CommandTarget& target, CLbDoc& doc);
 
 } // namespace qrx

@@ -40,10 +40,15 @@ constexpr PayloadEntry kStepperTable[] = {{130, 1}, {131, 6}, {132, 9}, {133, 6}
                                           {134, 1}, {135, 1}, {136, 1}, {140, 8}};
 constexpr PayloadEntry kStageTable[] = {{73, 3}};
 constexpr PayloadEntry kDacMultiChannelTable[] = {{5, 8}, {11, 8}, {111, 2}, {112, 2}};
+// One parameter word after each code that has one; the cell, purge, drop and cell-on-end codes
+// with the count 0.
+constexpr PayloadEntry kCellDialogTable[] = {{0, 1},  {1, 0},  {3, 1},  {4, 1},  {9, 1},  {31, 0}, {32, 0}, {33, 1},
+                                             {34, 1}, {35, 0}, {37, 0}, {74, 1}, {91, 1}, {92, 1}, {93, 1}, {94, 1}};
 
 constexpr CommandSender kAllSenders[] = {
     CommandSender::CommandObject, CommandSender::RunEngine, CommandSender::HardwareTest, CommandSender::Document,
     CommandSender::Download,      CommandSender::Stepper,   CommandSender::Stage,        CommandSender::DacMultiChannel,
+    CommandSender::CellDialog,
 };
 
 } // namespace
@@ -59,6 +64,7 @@ std::span<const PayloadEntry> PayloadTable(CommandSender sender)
     case CommandSender::Stepper: return kStepperTable;
     case CommandSender::Stage: return kStageTable;
     case CommandSender::DacMultiChannel: return kDacMultiChannelTable;
+    case CommandSender::CellDialog: return kCellDialogTable;
     }
     return {};
 }

@@ -28,6 +28,7 @@ enum class CommandSender {
     Stepper,         // CStepper::SendCommand and CStepper2's twin
     Stage,           // CZaber::SendInstruction
     DacMultiChannel, // CDacMuB::SendCommand
+    CellDialog,      // the own sender of the cell dialogs that drive the switches themselves
 };
 
 struct PayloadEntry {

@@ -1,5 +1,6 @@
 #include "link/instr_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -311,7 +312,7 @@ int CInstrCommand::PrepareStepBlock()
     // sent. The start word is a potential word in both modes.
     bool fits = true;
     for (int i = 0; i < 3; ++i) fits = fits && FitsWord(potentialWord[i]) && FitsWord(word[i]);
-    if (!fits || !std::isfinite(m_fSegments) || !std::isfinite(m_fStartDuration) || !std::isfinite(m_fStepTime1) ||
+    if (!fits || !std::isfinite(m_fStartDuration) || !std::isfinite(m_fStepTime1) ||
         !std::isfinite(m_fStepTime2)) {
         m_nSensitivityCode = sensitivityCode;
         m_bInputRefused = 1;
@@ -352,8 +353,7 @@ int CInstrCommand::PrepareStepBlock()
     SetTimerWords(m_fStepTime2 - kTimerLatency);
     StoreTimer(m_stageTimer[2]);
 
-    const float segs = std::trunc(m_fSegments);
-    const int64_t n = segs <= 0.0f ? 0 : (segs >= 4294967295.0f ? int64_t{0xFFFFFFFF} : static_cast<int64_t>(segs));
+    const int64_t n = std::clamp<int64_t>(m_nSegments, 0, int64_t{0xFFFFFFFF});
     m_nSegmentsLow = static_cast<int>(n % 65536);
     m_nSegmentsHigh = static_cast<int>(n / 65536);
 

@@ -129,7 +129,8 @@ public:
     float m_fStepTime1 = 0.0f;
     float m_fStep2 = 0.0f;
     float m_fStepTime2 = 0.0f;
-    float m_fSegments = 0.0f;
+    // The number of steps, whole (counts above 2^24 are not rounded on their way out).
+    int64_t m_nSegments = 0;
     float m_fRotationRate = 0.0f;
 
     // Set when PrepareStepBlock refused its input (reset by every PrepareStepBlock).

@@ -77,6 +77,9 @@ inline constexpr int kModelNumberBp20 = 820; // stand-in value
 inline constexpr int kModelNumberMu40 = 1040; // stand-in value
 // The series whose stir line is not driven between runs.
 inline constexpr int kModelNumberLx00 = 1100; // stand-in value
+// The series whose cell dialogs drive the cell switches themselves, and the hand-held series.
+inline constexpr int kModelNumberDt00 = 300; // stand-in value
+inline constexpr int kModelNumberHh32 = 732; // stand-in value
 
 // The model table (stand-in values). Identification bytes avoid the sync and acknowledge
 // bytes and the run-control bytes, so no handshake byte can be mistaken for another.
@@ -84,7 +87,7 @@ inline constexpr InstrumentModel kInstrumentModels[] = {
     {kModelNumberWk00, "Wk00", 0x40}, {kModelNumberWk60, "Wk60", 0x46}, {kModelNumberHh90, "Hh90", 0x63},
     {kModelNumberSm00, "Sm00", 0x70}, {kModelNumberSm10, "Sm10", 0x71}, {kModelNumberSm20, "Sm20", 0x72},
     {kModelNumberBp10, "Bp10", 0x50}, {kModelNumberBp20, "Bp20", 0x51}, {kModelNumberMu40, "Mu40", 0x54},
-    {kModelNumberLx00, "Lx00", 0x74},
+    {kModelNumberLx00, "Lx00", 0x74}, {kModelNumberDt00, "Dt00", 0x30}, {kModelNumberHh32, "Hh32", 0x62},
 };
 
 // The models whose hardware test includes the galvanostat test (stand-in list).

@@ -201,6 +201,11 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     e.m_bUseDepositionE = p.m_bDepositionE;
     e.m_bUseQuietE = p.m_bQuietE;
     e.m_bPrecondition = p.m_bPrecondition;
+    // Stirring and purging during preconditioning and deposition (Preconditioning, Stripping Mode).
+    e.m_bPrecondStir = doc.m_bPrecondStir;
+    e.m_bPrecondPurge = doc.m_bPrecondPurge;
+    e.m_bDepositionStir = doc.m_bStirDuringDeposition;
+    e.m_bDepositionPurge = doc.m_bPurgeDuringDeposition;
     e.m_bOcpStart = doc.m_bOcpCenter;
     e.m_bInitEFromCell = doc.m_bInitEFromCell;
     e.m_fInitE = p.m_fInitE;
@@ -309,7 +314,7 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     e.m_bRotateDuringQuietTime = a.g_bRotateDuringQuiet;
     e.m_bRotateDuringRun = a.g_bRotateDuringRun;
     e.m_bRotateBetweenRuns = a.g_bRotateBetweenRuns;
-    e.m_bDummyCell = doc.m_bInternalDummyTest || (p.m_nTechnique == TECH_SMPL && doc.m_bDummyCell) ? 1 : 0;
+    e.m_bDummyCell = doc.m_bDummyCell;
     e.m_bPotAxisLeft = a.g_bPotentialAxisLeft;
     e.m_bCurrentAxisUp = a.g_bCurrentAxisUp;
     e.m_bInvertX = doc.m_bInvertX;
@@ -387,7 +392,7 @@ void CopyRunIntoPresentSet(CLbDoc& doc, const CRunEngine& e, const platform::Loc
     p.m_nProgramVersion = g_nProgramVersion;
     p.m_bFourElectrode = g_appSettings.g_bFourElectrode;
     p.m_bSourceExperiment = 1;
-    p.m_bSourceDummy = doc.m_bInternalDummyTest ? 1 : 0;
+    p.m_bSourceDummy = doc.m_bDummyCell ? 1 : 0;
     p.m_bSourceSimulation = 0;
     p.m_bSourceFit = 0;
     std::fill(std::begin(p.m_bProcessed), std::end(p.m_bProcessed), 0);
@@ -591,7 +596,7 @@ void OnRunExperiment(CLbDoc& doc)
 {
     doc.m_overlayFiles.clear();
     doc.m_parallelFiles.clear();
-    if (doc.m_presentParams.m_nTechnique == TECH_CP && doc.m_bInternalDummyTest) {
+    if (doc.m_presentParams.m_nTechnique == TECH_CP && doc.m_bDummyCell) {
         doc.ShowError(40);
         return;
     }

@@ -111,7 +111,7 @@ const ResetCase kResetCases[] = {
     CASE(37, 60, P(m_nSensIndex2), 2),
     CASE(37, 60, D(m_nSensIndex2), 2),
     CASE(38, 60, d.m_nSamplingOption, 1),
-    CASE(38, 60, d.m_bInternalDummyTest, 1),
+    CASE(38, 60, d.m_bDummyCell, 1),
     CASE(38, 60, P(m_fFrequency), 976562.5f),
     CASE(38, 60, P(m_nPointsPerSegment), 4096),
     CASE(39, 60, P(m_fSampleWidth), 0.001f),

@@ -12,9 +12,9 @@ using Bytes = std::vector<uint8_t>;
 
 TEST(PayloadTables, AreStrictlyAscendingSoLookupsFindEveryEntry)
 {
-    for (CommandSender s :
-         {CommandSender::CommandObject, CommandSender::RunEngine, CommandSender::HardwareTest, CommandSender::Document,
-          CommandSender::Download, CommandSender::Stepper, CommandSender::Stage, CommandSender::DacMultiChannel}) {
+    for (CommandSender s : {CommandSender::CommandObject, CommandSender::RunEngine, CommandSender::HardwareTest,
+                            CommandSender::Document, CommandSender::Download, CommandSender::Stepper,
+                            CommandSender::Stage, CommandSender::DacMultiChannel, CommandSender::CellDialog}) {
         const auto t = PayloadTable(s);
         for (size_t i = 1; i < t.size(); ++i) EXPECT_LT(t[i - 1].code, t[i].code) << "sender " << int(s);
         for (const auto& e : t) EXPECT_EQ(PayloadCount(s, e.code), e.count);

@@ -142,7 +142,7 @@ TEST_F(CommandObjectTest, StepBlockOfTheThreePotentialPairs)
         cmd.m_fStep2 = c.x2;
         cmd.m_fStepTime1 = 0.5f;
         cmd.m_fStepTime2 = 0.25f;
-        cmd.m_fSegments = 70000.0f;
+        cmd.m_nSegments = 70000;
         EXPECT_EQ(cmd.PrepareStepBlock(), 1);
         EXPECT_EQ(cmd.m_nLinkResult, 1);
         frames += 4; // E range, bias, E1, step block
@@ -184,7 +184,7 @@ TEST_F(CommandObjectTest, NoStartStageUsesTheStep1WordAndTheInitialTimer)
     cmd.m_fStep1 = 1.0f;
     cmd.m_fStep2 = 2.0f;
     cmd.m_fStepTime1 = cmd.m_fStepTime2 = 0.001f;
-    cmd.m_fSegments = 3.9f;
+    cmd.m_nSegments = 3;
     ASSERT_EQ(cmd.PrepareStepBlock(), 1);
     ASSERT_TRUE(AwaitFrames(4));
     const auto st = State();
@@ -210,7 +210,7 @@ TEST_F(CommandObjectTest, GalvanostaticStepsBecomeCurrentWordsOfTheLargerRange)
     cmd.m_fStep1 = 2e-6f;
     cmd.m_fStep2 = 1e-6f;
     cmd.m_fStepTime1 = cmd.m_fStepTime2 = 0.01f;
-    cmd.m_fSegments = 1.0f;
+    cmd.m_nSegments = 1;
     ASSERT_EQ(cmd.PrepareStepBlock(), 1);
     ASSERT_TRUE(AwaitFrames(4));
     const auto st = State();
@@ -228,7 +228,7 @@ TEST_F(CommandObjectTest, GalvanostaticStepsBecomeCurrentWordsOfTheLargerRange)
     zero.m_fStep1 = 0.0f;
     zero.m_fStep2 = -1e-9f;
     zero.m_fStepTime1 = zero.m_fStepTime2 = 0.01f;
-    zero.m_fSegments = 1.0f;
+    zero.m_nSegments = 1;
     ASSERT_EQ(zero.PrepareStepBlock(), 1);
     EXPECT_EQ(zero.m_nStepWord[0], 32768);
     EXPECT_EQ(zero.m_nStepWord[1], static_cast<int>(32768 - 1.0 / 0.0001525879 + 0.1));
@@ -253,7 +253,7 @@ TEST_F(CommandObjectTest, StepsThatNoWordCanHoldAreRefusedBeforeAnythingIsSent)
         cmd.m_fStep1 = c.x1;
         cmd.m_fStep2 = c.x2;
         cmd.m_fStartDuration = cmd.m_fStepTime1 = cmd.m_fStepTime2 = 1.0f;
-        cmd.m_fSegments = 1.0f;
+        cmd.m_nSegments = 1;
         EXPECT_EQ(cmd.PrepareStepBlock(), 0);
         EXPECT_EQ(cmd.m_bInputRefused, 1);
         EXPECT_EQ(cmd.m_nLinkResult, 0);
@@ -270,7 +270,7 @@ TEST_F(CommandObjectTest, StepsThatNoWordCanHoldAreRefusedBeforeAnythingIsSent)
     edge.m_fStep1 = 6.5535f;
     edge.m_fStep2 = 0.0f;
     edge.m_fStartDuration = edge.m_fStepTime1 = edge.m_fStepTime2 = 1.0f;
-    edge.m_fSegments = 1.0f;
+    edge.m_nSegments = 1;
     EXPECT_EQ(edge.PrepareStepBlock(), 1);
     EXPECT_EQ(edge.m_bInputRefused, 0);
     EXPECT_EQ(edge.m_nStartWord, 0);
@@ -345,7 +345,7 @@ TEST_F(CommandObjectTest, AbortAndZeroEndsTheStepFunctions)
     cmd.m_fStep1 = 0.4f;
     cmd.m_fStep2 = 0.6f;
     cmd.m_fStepTime1 = cmd.m_fStepTime2 = 1.0f;
-    cmd.m_fSegments = 10.0f;
+    cmd.m_nSegments = 10;
     ASSERT_EQ(cmd.PrepareStepBlock(), 1);
     ASSERT_TRUE(AwaitFrames(4));
     EXPECT_TRUE(OnInstrument(1, [](emulator::Instrument& i) { return i.Running(); }));

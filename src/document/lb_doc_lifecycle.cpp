@@ -130,8 +130,9 @@ void CLbDoc::Construct()
     tech.m_bPolarographic = m_presentParams.m_bPolarographic;
     tech.m_bStripping = m_presentParams.m_bStripping;
     tech.Describe();
-    m_strTechAbbrev = tech.m_strAbbrev;
-    m_strTechName = tech.m_strName;
+    // The data set that a run fills carries the technique's names as well.
+    m_strTechAbbrev = m_presentParams.m_strTechAbbrev = tech.m_strAbbrev;
+    m_strTechName = m_presentParams.m_strTechName = tech.m_strName;
     ResetData();
     g_bFastComPort = 1;
     g_appSettings.g_bFastComPort = 1;

@@ -180,6 +180,7 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     e.m_nSensIndex2 = p.m_nSensIndex2;
     e.m_fSens = p.m_fSensitivity;
     e.m_fSens2 = p.m_fSensitivity2;
+    e.m_nCpMode = p.m_nSwitchBy; // chronopotentiometry: segments switch by potential (0) or time (1)
     e.m_bAutoSens = p.m_bAutoSensitivity;
     e.m_bEnableFinalE = p.m_bFinalE;
     // Filters: the five selections of Filter Setting, 0 automatic (resolved by the run entry).

@@ -415,6 +415,7 @@ TEST_F(RunExecutorTest, TheEngineTakesTheSetupAndTheDocumentTakesTheRunBack)
     }
     p.m_nFilter[0] = 2, p.m_nFilter[1] = 3, p.m_nFilter[2] = 4, p.m_nFilter[3] = 5, p.m_nFilter[4] = 6;
     p.m_fE2Diff = 0.05f;
+    p.m_nSwitchBy = 1;
     g_appSettings.g_bCellOnBetweenRuns = 1;
     g_appSettings.g_bReturnToInitE = 0;
     g_appSettings.g_nScalesDuringRun = 2;
@@ -431,6 +432,7 @@ TEST_F(RunExecutorTest, TheEngineTakesTheSetupAndTheDocumentTakesTheRunBack)
         EXPECT_EQ(e.m_nSignalFilter, 4);
         EXPECT_EQ(e.m_nSignalFilter2, 6);
         EXPECT_FLOAT_EQ(e.m_fE2Offset, 0.05f);
+        EXPECT_EQ(e.m_nCpMode, 1); // the switching priority
         EXPECT_EQ(e.m_bKeepCellOn, 1);
         EXPECT_EQ(e.m_bReturnToInitE, 0);
         // What the run itself changes comes back.

@@ -17,6 +17,7 @@
 #include "platform/clock/clock.h"
 #include "run/ac_impedance_ft.h"
 #include "run/ac_measure_point.h"
+#include "run/ac_run_common.h"
 #include "run/run_engine.h"
 
 namespace qrx {
@@ -25,7 +26,6 @@ namespace {
 
 // Block words.
 constexpr int kAdcGain1 = 76;
-constexpr int kPane1Range = 86, kPane2Range = 90;
 constexpr int kEDacStep = 102;
 constexpr int kAdcFullScale1 = 106;
 constexpr int kLinkOk = 171, kRunStopped = 172;
@@ -50,9 +50,7 @@ constexpr uint16_t kCmdRecord = 56;
 constexpr uint16_t kCmdTableCode = 67;
 
 constexpr int kStatusX = 100;
-constexpr int kKindBodeLog = 2, kKindBodePhase = 3;
 constexpr int kHardwareOptionBooster = 3;
-constexpr uint32_t kDropSettleMs = 600, kLastDropSettleMs = 100;
 constexpr int kUploadPumps = 500;
 constexpr float kQuarterFactor = 0.63661999f; // 2 / pi: a quarter sum's share of the amplitude
 
@@ -116,27 +114,7 @@ void FtRun::Run()
     End();
 }
 
-void FtRun::DrawPane(bool right)
-{
-    const int first = right ? kPane2Range : kPane1Range;
-    b_.F(first) = low_ > 0.0f ? std::log10(low_) : 0.0f;
-    b_.F(first + 1) = high_ > 0.0f ? std::log10(high_) : 1.0f;
-    b_.F(first + 2) = right ? -5.0f : 0.0f;
-    b_.F(first + 3) = right ? 45.0f : 2.0f;
-    if (right) e_.SelectRightPane(dc_);
-    else e_.SelectLeftPane(dc_);
-    if (!dc_) return;
-    CGraphRenderer& r = e_.m_plot;
-    r.m_nPlotKind = right ? kKindBodePhase : kKindBodeLog;
-    r.SetAxisTitles();
-    r.DrawXAxis(dc_);
-    r.DrawYAxis(dc_);
-    r.m_bPenUp = true;
-    b_.F(first) = r.m_fXMin;
-    b_.F(first + 1) = r.m_fXMax;
-    b_.F(first + 2) = r.m_fYMin;
-    b_.F(first + 3) = r.m_fYMax;
-}
+void FtRun::DrawPane(bool right) { DrawBodePane(e_, dc_, right, low_, high_); }
 
 bool FtRun::SetUp()
 {
@@ -163,17 +141,7 @@ bool FtRun::SetUp()
 
     e_.m_nPointCount = 0;
     e_.SetPotentials(b_.F(kStartE), b_.F(kStartBias));
-    for (int k = 0; k < e_.m_nDropCount; ++k) {
-        e_.NewMercuryDrop();
-        e_.Wait(k + 1 < e_.m_nDropCount ? kDropSettleMs : kLastDropSettleMs);
-    }
-    const bool precondition = e_.m_bPrecondition && (e_.m_fPrecondTime[0] > 0.0f || e_.m_fPrecondTime[1] > 0.0f ||
-                                                     e_.m_fPrecondTime[2] > 0.0f);
-    if (precondition) {
-        e_.CellOn();
-        if (e_.Precondition(dc_)) return false;
-        e_.CellOff();
-    }
+    if (!DropsAndPreconditioning(e_, dc_)) return false;
     index_ = 2;
     e_.SetSensitivityForFrequencyFt(index_, high_);
     e_.CellOn();
@@ -577,16 +545,7 @@ bool FtRun::LowDecade(int d)
 
 void FtRun::End()
 {
-    // Z'' behind Z': X[n + j] = X[j], Y[n + j] = Y[half + j].
-    float* X = e_.XBuffer();
-    float* Y = e_.YBuffer();
-    const int half = e_.m_nMaxPoints / 2;
-    const int n = e_.m_nPointCount;
-    if (X && Y)
-        for (int j = 0; j < n && 2 * n <= e_.m_nMaxPoints; ++j) {
-            X[n + j] = X[j];
-            Y[n + j] = Y[half + j];
-        }
+    LayOutImaginaryBehindReal(e_);
     e_.PutOutRunOutput(dc_, true);
     e_.SetIBias(0.0f);
     e_.CellOff();

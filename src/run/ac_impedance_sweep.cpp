@@ -15,6 +15,7 @@
 #include "platform/clock/clock.h"
 #include "platform/text/format.h"
 #include "run/ac_measure_point.h"
+#include "run/ac_run_common.h"
 #include "run/run_engine.h"
 
 namespace qrx {
@@ -22,7 +23,6 @@ namespace qrx {
 namespace {
 
 // Block words.
-constexpr int kPane1Range = 86, kPane2Range = 90;
 constexpr int kLinkOk = 171, kRunStopped = 172;
 constexpr int kStatusRowY = 180;
 constexpr int kSineAmplitudeCode = 243;
@@ -35,8 +35,6 @@ constexpr uint16_t kCmdStabilizingCap = 38;
 constexpr uint16_t kCmdSineGenerator = 98;
 
 constexpr int kStatusX = 100;
-constexpr int kKindBodeLog = 2, kKindBodePhase = 3;
-constexpr uint32_t kDropSettleMs = 600, kLastDropSettleMs = 100;
 
 constexpr SweepBand kBands[kSweepBands] = {
     {100000, 1000000, 100000, 1e30, 1010000},
@@ -243,27 +241,7 @@ void ImpedanceSweep::Run()
     End();
 }
 
-void ImpedanceSweep::DrawPane(bool right)
-{
-    const int first = right ? kPane2Range : kPane1Range;
-    b_.F(first) = low_ > 0.0f ? std::log10(low_) : 0.0f;
-    b_.F(first + 1) = high_ > 0.0f ? std::log10(high_) : 1.0f;
-    b_.F(first + 2) = right ? -5.0f : 0.0f;
-    b_.F(first + 3) = right ? 45.0f : 2.0f;
-    if (right) e_.SelectRightPane(dc_);
-    else e_.SelectLeftPane(dc_);
-    if (!dc_) return;
-    CGraphRenderer& r = e_.m_plot;
-    r.m_nPlotKind = right ? kKindBodePhase : kKindBodeLog;
-    r.SetAxisTitles();
-    r.DrawXAxis(dc_);
-    r.DrawYAxis(dc_);
-    r.m_bPenUp = true;
-    b_.F(first) = r.m_fXMin;
-    b_.F(first + 1) = r.m_fXMax;
-    b_.F(first + 2) = r.m_fYMin;
-    b_.F(first + 3) = r.m_fYMax;
-}
+void ImpedanceSweep::DrawPane(bool right) { DrawBodePane(e_, dc_, right, low_, high_); }
 
 void ImpedanceSweep::GeneratorOff()
 {
@@ -286,17 +264,7 @@ bool ImpedanceSweep::SetUp()
         return false;
     e_.m_nPointCount = 0;
     e_.SetPotentials(b_.F(458), b_.F(459));
-    for (int k = 0; k < e_.m_nDropCount; ++k) {
-        e_.NewMercuryDrop();
-        e_.Wait(k + 1 < e_.m_nDropCount ? kDropSettleMs : kLastDropSettleMs);
-    }
-    const bool precondition = e_.m_bPrecondition && (e_.m_fPrecondTime[0] > 0.0f || e_.m_fPrecondTime[1] > 0.0f ||
-                                                     e_.m_fPrecondTime[2] > 0.0f);
-    if (precondition) {
-        e_.CellOn();
-        if (e_.Precondition(dc_)) return false;
-        e_.CellOff();
-    }
+    if (!DropsAndPreconditioning(e_, dc_)) return false;
     e_.SetSensitivityForFrequency(ascending_ ? 4 : 3, high_);
     e_.CellOn();
     if (e_.QuietTime(dc_) || !b_.I(kLinkOk) || Ended()) return false;
@@ -431,16 +399,7 @@ bool ImpedanceSweep::Store(int band, const CRunEngine::AcPointResult& r)
 
 void ImpedanceSweep::End()
 {
-    // Z'' behind Z': X[n + i] = X[i], Y[n + i] = Y[half + i].
-    float* X = e_.XBuffer();
-    float* Y = e_.YBuffer();
-    const int half = e_.m_nMaxPoints / 2;
-    const int n = e_.m_nPointCount;
-    if (X && Y)
-        for (int i = 0; i < n && 2 * n <= e_.m_nMaxPoints; ++i) {
-            X[n + i] = X[i];
-            Y[n + i] = Y[half + i];
-        }
+    LayOutImaginaryBehindReal(e_);
     e_.PutOutRunOutput(dc_, true);
     if (ascending_) {
         e_.SetRanges(1, 1);

@@ -28,6 +28,24 @@ constexpr uint32_t kLastDropSettleMs = 100;
 constexpr double kCountLimit = 65536.0;
 constexpr float kShortestInterval = 1e-6f;
 constexpr float kAuxRange = 1e-5f;
+
+// After a point of a curve is stored at `index` (the curve holds `cap` points from `base`):
+// a full curve is compacted in pairs, and from then on a point averages twice as many values
+// at twice the interval; the next point starts with an empty sum.
+void NextAveragedPoint(float* X, float* Y, int base, int cap, int& index, int& every, float& interval, float& sum,
+                       int& left, int32_t& count)
+{
+    if (index == cap - 1) {
+        cpstream::CompactPairs(X, Y, base, cap);
+        index = cap / 2 - 1;
+        every *= 2;
+        interval *= 2.0f;
+    }
+    ++index;
+    count = index;
+    sum = 0.0f;
+    left = every;
+}
 constexpr float kVisibleIntervals = 1000.0f;
 
 int32_t IntervalsOf(float seconds, float iv)
@@ -211,16 +229,7 @@ void CpLoop::OnePanePoint(float t, float v)
     if (--dp_ > 0) return;
     X[k_] = t;
     Y[k_] = sp_ / static_cast<float>(ap_);
-    if (k_ == L_ - 1) {
-        cpstream::CompactPairs(X, Y, 0, L_);
-        k_ = L_ / 2 - 1;
-        ap_ *= 2;
-        iv_ *= 2.0f;
-    }
-    ++k_;
-    e_.m_nPointCount = k_;
-    sp_ = 0.0f;
-    dp_ = ap_;
+    NextAveragedPoint(X, Y, 0, L_, k_, ap_, iv_, sp_, dp_, e_.m_nPointCount);
 }
 
 void CpLoop::PotentialPoint(float t, float E)
@@ -242,16 +251,7 @@ void CpLoop::PotentialPoint(float t, float E)
         timeloop::PlotValue(e_, dc_, X[k_], Y[k_], false);
         e_.SelectWholeArea(dc_);
     }
-    if (k_ == L_ / 2 - 1) {
-        cpstream::CompactPairs(X, Y, 0, L_ / 2);
-        k_ = L_ / 4 - 1;
-        ap_ *= 2;
-        iv_ *= 2.0f;
-    }
-    ++k_;
-    e_.m_nPointCount = k_;
-    sp_ = 0.0f;
-    dp_ = ap_;
+    NextAveragedPoint(X, Y, 0, L_ / 2, k_, ap_, iv_, sp_, dp_, e_.m_nPointCount);
 }
 
 void CpLoop::HoldPoint(float t, float i)
@@ -274,16 +274,7 @@ void CpLoop::HoldPoint(float t, float i)
         timeloop::PlotValue(e_, dc_, X[half + j_], Y[half + j_], false);
         e_.SelectWholeArea(dc_);
     }
-    if (j_ == half - 1) {
-        cpstream::CompactPairs(X, Y, half, half);
-        j_ = L_ / 4 - 1;
-        ah_ *= 2;
-        iv2_ *= 2.0f;
-    }
-    ++j_;
-    e_.m_nSegmentCount = j_;
-    sh_ = 0.0f;
-    dh_ = ah_;
+    NextAveragedPoint(X, Y, half, half, j_, ah_, iv2_, sh_, dh_, e_.m_nSegmentCount);
 }
 
 void CpLoop::Finish()
@@ -466,17 +457,8 @@ void CpDualLoop::Point(float t, float E, float V)
         timeloop::PlotValue(e_, dc_, X[k_], Y[half + k_], false);
         e_.SelectWholeArea(dc_);
     }
-    if (k_ == half - 1) {
-        cpstream::CompactPairs(X, Y, 0, half);
-        cpstream::CompactValues(Y, half, half);
-        k_ = L_ / 4 - 1;
-        c_ *= 2;
-        iv_ *= 2.0f;
-    }
-    ++k_;
-    e_.m_nPointCount = k_;
-    S_ = 0.0f;
-    d_ = c_;
+    if (k_ == half - 1) cpstream::CompactValues(Y, half, half); // the auxiliary values alongside
+    NextAveragedPoint(X, Y, 0, half, k_, c_, iv_, S_, d_, e_.m_nPointCount);
 }
 
 void CpDualLoop::Run()

@@ -19,6 +19,7 @@
 #include "platform/clock/clock.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
+#include "run/dc/pre_run_stages.h"
 #include "run/run_engine.h"
 #include "techniques/technique_id.h"
 
@@ -291,23 +292,7 @@ int CRunEngine::StartCvSweep(platform::DeviceContext* dc, const CvSweepPlan& pla
         m_plot.DrawXAxis(dc);
         m_plot.DrawYAxis(dc);
     }
-    for (int k = 0; k < m_nDropCount; ++k) {
-        NewMercuryDrop();
-        Wait(k + 1 < m_nDropCount ? 600 : 100);
-    }
-    const bool preconditioning =
-        m_bPrecondition && (m_fPrecondTime[0] > 0.0f || m_fPrecondTime[1] > 0.0f || m_fPrecondTime[2] > 0.0f);
-    const bool deposition = m_bStripping && m_fDepositionTime > 0.0f;
-    if (preconditioning || deposition) {
-        CellOn();
-        if (Precondition(dc) || Deposition(dc)) return 1;
-        CellOff();
-    }
-    CellOn();
-    if (QuietTime(dc)) return 1;
-    if (b.I(171) == 0) return 1;
-    if (m_bRotateDuringRun) RotatorOn();
-    else RotatorOff();
+    if (!RunPreRunStages(*this, dc)) return 1;
     if (m_bAutoSens && plan.autoSensFilters) {
         SetFilters(m_nPotentialFilter, 4, 5);
         if (b.I(323) != 0) SetFilters2(0, 5);

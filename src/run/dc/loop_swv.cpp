@@ -15,6 +15,7 @@
 #include "link/serial_link.h"
 #include "platform/clock/clock.h"
 #include "platform/text/format.h"
+#include "run/dc/pre_run_stages.h"
 #include "run/dc/step_loop_common.h"
 #include "run/run_engine.h"
 
@@ -84,22 +85,7 @@ void CRunEngine::RunSwvLoop(platform::DeviceContext* dc, bool two)
         m_plot.DrawXAxis(dc);
         m_plot.DrawYAxis(dc);
     }
-    for (int k = 0; k < m_nDropCount; ++k) {
-        NewMercuryDrop();
-        Wait(k + 1 < m_nDropCount ? 600 : 100);
-    }
-    const bool preconditioning =
-        m_bPrecondition && (m_fPrecondTime[0] > 0.0f || m_fPrecondTime[1] > 0.0f || m_fPrecondTime[2] > 0.0f);
-    if (preconditioning || (m_bStripping && m_fDepositionTime > 0.0f)) {
-        CellOn();
-        if (Precondition(dc) || Deposition(dc)) return;
-        CellOff();
-    }
-    CellOn();
-    if (QuietTime(dc)) return;
-    if (b.I(171) == 0) return;
-    if (m_bRotateDuringRun) RotatorOn();
-    else RotatorOff();
+    if (!RunPreRunStages(*this, dc)) return;
     SetTimerWords(steploop::TimerSeconds(1.0f / m_fFrequency / 2.0f));
     const float a = m_fFinalE < m_fInitE ? -m_fAmplitude : m_fAmplitude;
     b.I(185) = PotentialToCode(m_fInitE - a + m_fSampleInterval);

@@ -173,12 +173,7 @@ bool DataStreamActivity::Tick(Instrument& ins, double now_ms)
 
 bool DataStreamActivity::OnControl(Instrument& ins, uint8_t byte)
 {
-    if (byte == CTL_PAUSE && pausedAt_ < 0.0) {
-        pausedAt_ = ins.NowMs();
-    } else if (byte == CTL_RESUME && pausedAt_ >= 0.0) {
-        startMs_ += ins.NowMs() - pausedAt_;
-        pausedAt_ = -1.0;
-    }
+    FollowPauseResume(ins, byte, startMs_, pausedAt_);
     return false; // the instrument's own pause and resume follow
 }
 

@@ -233,4 +233,14 @@ void Instrument::OnStray(uint8_t byte) { notes_.push_back("stray byte " + std::t
 
 void Instrument::OnDropped(const char* why) { notes_.push_back(std::string("partial frame dropped: ") + why); }
 
+void FollowPauseResume(const Instrument& instrument, uint8_t byte, double& startMs, double& pausedAt)
+{
+    if (byte == CTL_PAUSE && pausedAt < 0.0) {
+        pausedAt = instrument.NowMs();
+    } else if (byte == CTL_RESUME && pausedAt >= 0.0) {
+        startMs += instrument.NowMs() - pausedAt;
+        pausedAt = -1.0;
+    }
+}
+
 } // namespace qrx::emulator

@@ -163,6 +163,10 @@ public:
     virtual bool Producing() const { return true; }
 };
 
+// The clock of a timed activity under the program's pause: DC3 notes when it paused, DC1 moves
+// the activity's start on by the time paused.
+void FollowPauseResume(const Instrument& instrument, uint8_t byte, double& startMs, double& pausedAt);
+
 using CommandHandler = std::function<void(Instrument&, const ReceivedFrame&)>;
 
 class CommandRegistry {

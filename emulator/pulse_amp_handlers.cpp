@@ -113,12 +113,7 @@ public:
     }
     bool OnControl(Instrument& ins, uint8_t byte) override
     {
-        if (byte == CTL_PAUSE && pausedAt_ < 0.0) {
-            pausedAt_ = ins.NowMs();
-        } else if (byte == CTL_RESUME && pausedAt_ >= 0.0) {
-            startMs_ += ins.NowMs() - pausedAt_;
-            pausedAt_ = -1.0;
-        }
+        FollowPauseResume(ins, byte, startMs_, pausedAt_);
         return false;
     }
 

@@ -109,6 +109,8 @@ protected:
                 break;
             case ChannelSignal::Potential: EXPECT_NEAR(-volts, kApplied, 0.002); break;
             case ChannelSignal::Auxiliary: EXPECT_NEAR(-volts, kAux, 0.002); break;
+            case ChannelSignal::CellPotential: // the current-controlled signals are not fed here
+            case ChannelSignal::CellCurrent: ADD_FAILURE() << "unexpected current-controlled signal"; break;
             }
         }
         return bytes;

@@ -110,7 +110,7 @@ double Channel2Volts(const FrontEnd& fe, double e) { return (-e + fe.e2Offset) *
 Cx CellImpedance(Instrument& ins, const WorkingPoint& wp, double hz)
 {
     if (wp.testResistor) return {kTestResistorOhm, 0.0};
-    return ins.State().ac.cell.Impedance(hz);
+    return ins.State().ac.cell.ImpedanceAt(hz, wp.edc, ins.NowMs() / 1000.0);
 }
 
 // One period of a played table: the potential and current at each entry.

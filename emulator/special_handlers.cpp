@@ -6,6 +6,8 @@
 //     keep their usual meaning (cell off, E1).
 //   - The open-circuit level between surface interrogation runs: with ocpRamp, code 7 on ADC
 //     channel 3 reads a potential that moves by a step at every reading.
+//   - Surface interrogation: its electrode switches 2 and 3, both closed, connect the cell
+//     when a sweep (13) or steps (16) start.
 //   - The square wave generator (73): runs until ESC and sends nothing.
 //   - The sampling scheme's record (99 in data mode 2): one 3-byte sum of word 13 (usually 256)
 //     conversions of channel 1 per sample, word 7 samples, each sample 256 less word 9 ticks of
@@ -98,22 +100,41 @@ void LoadLvdtTable(Instrument& ins)
     });
 }
 
+// The sampling record: each sample's sum leaves once its conversions are done.
+class SamplingActivity final : public Activity {
+public:
+    SamplingActivity(double hz, double peak, double ts, double sums, uint32_t samples, double startMs)
+        : hz_(hz), peak_(peak), ts_(ts), sums_(sums), samples_(samples), startMs_(startMs)
+    {}
+    bool Tick(Instrument& ins, double now_ms) override
+    {
+        const double each = ts_ * sums_ * 1000.0;
+        while (next_ < samples_ && now_ms >= startMs_ + each * (next_ + 1)) {
+            const double v = peak_ * std::sin(2.0 * kPi * hz_ * ts_ * next_);
+            const double code = std::round(ins.AdcCodeOf(0, v));
+            ins.SendUInt(static_cast<uint64_t>(std::min(code * sums_, 16777215.0)), 3);
+            ++next_;
+        }
+        if (next_ < samples_) return true;
+        ++ins.State().special.samplingRecords;
+        ins.Note("sampling record of " + std::to_string(samples_) + " samples");
+        return false;
+    }
+
+private:
+    double hz_, peak_, ts_, sums_;
+    uint32_t samples_, next_ = 0;
+    double startMs_;
+};
+
 void SamplingRecord(Instrument& ins, const ReceivedFrame& f)
 {
     const std::vector<uint16_t> gen(f.words.begin(), f.words.begin() + std::min<size_t>(7, f.words.size()));
-    const double hz = GeneratorHz(gen);
-    const double peak = GeneratorPeakVolts(gen);
-    const uint32_t samples = W(f, kWordSamples);
     const double ticks = 256.0 - static_cast<double>(static_cast<int16_t>(W(f, kWordClock)));
     const double ts = std::max(ticks, 1.0) * 1e-8;
     const double sums = std::max<uint16_t>(W(f, kWordSums), 1);
-    for (uint32_t n = 0; n < samples; ++n) {
-        const double v = peak * std::sin(2.0 * kPi * hz * ts * n);
-        const double code = std::round(ins.AdcCodeOf(0, v));
-        ins.SendUInt(static_cast<uint64_t>(std::min(code * sums, 16777215.0)), 3);
-    }
-    ++ins.State().special.samplingRecords;
-    ins.Note("sampling record of " + std::to_string(samples) + " samples");
+    ins.StartActivity(std::make_unique<SamplingActivity>(GeneratorHz(gen), GeneratorPeakVolts(gen), ts, sums,
+                                                         W(f, kWordSamples), ins.NowMs()));
 }
 
 } // namespace
@@ -147,6 +168,15 @@ void RegisterSpecialRunHandlers(CommandRegistry& r)
         const double sum = std::round(i.AdcCodeOf(0, -volts)) * W(f, kWordConversions);
         i.SendUInt(static_cast<uint64_t>(std::min(sum, 4294967295.0)), 4);
     });
+    // Surface interrogation starts its sweeps and steps without the cell-on command: the
+    // electrode switches 2 and 3, both closed, connect the cell for them.
+    for (uint16_t code : {static_cast<uint16_t>(CMD_RUN_SWEEP), static_cast<uint16_t>(CMD_RUN_CA)}) {
+        r.Register(code, [old = Previous(r, code)](Instrument& i, F f) {
+            InstrumentState& st = i.State();
+            if (st.switches[1] == 1 && st.switches[2] == 1) st.cellOn = true;
+            if (old) old(i, f);
+        });
+    }
     r.Register(CMD_RUN_SWG, [](Instrument& i, F f) {
         // The same code with three words is the motorized stage's instruction.
         if (f.words.size() != kSwgWords) return;

@@ -545,6 +545,20 @@ TEST_F(SpecialRunsTest, SquareWaveGeneratorTextsTakeExponentFormsForHugeCounts)
     }
 }
 
+TEST_F(SpecialRunsTest, SpecialStepsPrepareTheInstrumentAndAcquireNothing)
+{
+    ParamSet& p = doc_->m_presentParams;
+    p.m_nTechnique = TECH_SSTEP;
+    p.m_fInitE = 0.0f;
+    p.m_fFinalE = 0.5f;
+    ASSERT_EQ(RunOnce(), 1) << LastBox();
+    EXPECT_EQ(doc_->m_presentParams.m_nPointCount, 0);
+    // The setup and the teardown went out, no start command between them.
+    EXPECT_GE(Count(CMD_SET_SENSITIVITY), 2);
+    EXPECT_TRUE(Eventually([&] { return Count(CMD_CELL_OFF) >= 1; }));
+    EXPECT_EQ(Count(CMD_RUN_SWEEP) + Count(CMD_RUN_CA), 0);
+}
+
 TEST_F(SpecialRunsTest, SilenceHangUpAndGarbageEndTheLoopsWithTheirPoints)
 {
     const char* kFaults[] = {"silent", "hang-up", "garbage"};

@@ -129,6 +129,7 @@ CommandRegistry CoreRegistry()
     RegisterStepHandlers(r);
     RegisterCpHandlers(r);
     RegisterProbeStageHandlers(r);
+    RegisterSpecialRunHandlers(r);
     return r;
 }
 

@@ -19,6 +19,7 @@
 
 #include "emulator/ac_state.h"
 #include "emulator/cell_model.h"
+#include "emulator/special_state.h"
 #include "emulator/time_run_state.h"
 #include "emulator/wire_parser.h"
 #include "link/protocol_constants.h"
@@ -147,6 +148,9 @@ struct InstrumentState {
     AcState ac;
     // The run's setup and teardown codes (setup_handlers.cpp).
     SetupState setup;
+    // LVDT, the open-circuit level between surface interrogation runs, the generators
+    // (special_handlers.cpp).
+    SpecialRunState special;
 };
 
 // A run in progress: gets the emulator's time and, first, the control bytes.
@@ -215,6 +219,10 @@ void RegisterPulseAmperometryHandlers(CommandRegistry& registry);
 void RegisterStepHandlers(CommandRegistry& registry);
 // Chronopotentiometry and potentiometric stripping under current control, 28 (cp_handlers.cpp).
 void RegisterCpHandlers(CommandRegistry& registry);
+// LVDT mode around codes 1 and 3, the open-circuit level on channel 3 (code 7), the square
+// wave generator (73) and the sampling scheme's record (99 in data mode 2)
+// (special_handlers.cpp). Registered after the probe stage: it wraps codes 1, 3, 7 and 99.
+void RegisterSpecialRunHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 

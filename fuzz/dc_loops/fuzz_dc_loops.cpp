@@ -17,7 +17,8 @@
 // entry runs the pulse loops, the third the staircase, square wave and Tafel loops, the fourth
 // the time-based loops (byte 2 / 5 picks the loop and its interval); with the top bits of
 // byte 2 the entries after it run the sweeps, one and two channels, and the eleventh the
-// pulse amperometries (byte 2 / 5 picks the loop). With the top bit of byte 3 the
+// pulse amperometries (byte 2 / 5 picks the loop), the twelfth surface interrogation, LVDT and
+// the sampling scheme (byte 2 / 5 modulo 3 picks the loop). With the top bit of byte 3 the
 // current-controlled runs (chronopotentiometry and stripping) take the line. Byte 3 at 0xF0 or
 // above runs SECM imaging on a scanning-probe workstation instead (its positioners' answers
 // come from the line as well): bit 0 of byte 0 the mode, bit 1 two channels, bits 2..3 and
@@ -386,6 +387,52 @@ void RunCurrentControlled(CRunEngine& e, platform::DeviceContext* dc, const Loop
     }
 }
 
+// Surface interrogation (a sweep or steps in each run, by the pick's low bits), LVDT and the
+// sampling scheme: byte 2 / 5 modulo 3 picks the loop.
+void RunSpecialLoop(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in)
+{
+    switch (in.pick % 3) {
+    case 0: {
+        e.m_nTechnique = TECH_SISECM;
+        ParamBlock& b = e.m_block;
+        b.F(24) = 0.0f;
+        b.F(36) = 0.05f;
+        b.F(25) = 0.05f;
+        b.F(37) = 0.0f;
+        b.F(48) = b.F(49) = 0.1f;
+        b.F(12) = b.F(13) = 0.01f;
+        b.F(466) = 0.0006f;
+        b.F(467) = 0.5001f;
+        b.F(468) = 0.0019999f;
+        e.m_fSegments = e.m_fSegmentsParam = 1.0f;
+        e.m_fSegments2 = 2.0f;
+        e.m_fSampleIntervalParam = e.m_fSampleWidth = 0.001f + 0.001f * static_cast<float>(in.points % 3);
+        e.m_fPulseWidth = e.m_fPulseWidth2 = 0.05f;
+        e.m_nSiSubstrateMode = (in.pick / 3) & 1;
+        e.m_nTechOption = (in.pick / 6) & 1;
+        e.m_nSiBetweenRuns = (in.pick / 12) % 3;
+        e.m_fSiDelay = 0.2f;
+        e.m_fTotalPoints = 0.3f;
+        e.RunSisecm(dc);
+        break;
+    }
+    case 1:
+        e.m_nTechnique = TECH_LVDT;
+        e.m_fPeriod = 0.1f;
+        e.m_fRunTimeParam = 0.1f * static_cast<float>(in.points);
+        e.RunLvdt(dc);
+        break;
+    default:
+        e.m_nTechnique = TECH_SMPL;
+        e.m_fSampleInterval = 1e-5f;
+        e.m_fFrequency = 1000.0f;
+        e.m_fAmplitude = 0.01f;
+        e.m_nSegmentPoints = in.points;
+        e.RunSmpl(dc);
+        break;
+    }
+}
+
 struct LoopEntry {
     int technique;
     void (*run)(CRunEngine&, platform::DeviceContext*, const LoopInput&);
@@ -413,6 +460,7 @@ const LoopEntry kLoops[] = {
          RunSweep(e, dc, in, (in.pick & 1) ? 10.0f : 0.05f, (in.pick & 2) != 0, Channels::Swapped);
      }},
     {TECH_DPA, RunPulseAmperometry},
+    {TECH_SISECM, RunSpecialLoop},
     // The current-controlled runs, with the top bit of byte 3 (the last entry).
     {TECH_CP, RunCurrentControlled},
 };
@@ -526,13 +574,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else loop.run(e, &dc, in);
 
         // The time-based loops plan their own counts; every loop stays within its buffers.
-        const bool planned = loop.technique == TECH_CA || loop.technique == TECH_CP;
+        const bool planned = loop.technique == TECH_CA || loop.technique == TECH_CP || loop.technique == TECH_SISECM;
         const int most = imaging ? 16 : planned ? std::max(e.m_nMaxPoints, 0) : in.points;
         if (e.m_nPointCount < 0 || e.m_nPointCount > most) std::abort();
         // The hold currents of chronopotentiometry follow its potentials within the buffers.
-        if (e.m_nSegmentCount < 0 || (loop.technique == TECH_CP && e.m_nPointCount + e.m_nSegmentCount > most))
-            std::abort();
-        for (int k = e.m_nPointCount; loop.technique == TECH_CP && k < e.m_nPointCount + e.m_nSegmentCount; ++k)
+        const bool segmentsFollow = loop.technique == TECH_CP || loop.technique == TECH_SISECM;
+        if (e.m_nSegmentCount < 0 || (segmentsFollow && e.m_nPointCount + e.m_nSegmentCount > most)) std::abort();
+        for (int k = e.m_nPointCount; segmentsFollow && k < e.m_nPointCount + e.m_nSegmentCount; ++k)
             if (!std::isfinite(e.XBuffer()[k]) || !std::isfinite(e.YBuffer()[k])) std::abort();
         for (int k = 0; k < e.m_nPointCount; ++k)
             if (!std::isfinite(e.XBuffer()[k]) || !std::isfinite(e.YBuffer()[k])) std::abort();

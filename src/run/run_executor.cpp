@@ -263,6 +263,17 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
         e.m_nGainWord3 = p.m_nGainE[3];
         e.m_bSmplDiagnostic = doc.m_bSimulation;
     }
+    // Surface interrogation as its dialog keeps it: the substrate's segments in the cycles word,
+    // the probe's in cycles 7, the two modes, the action between the runs, its delay and level.
+    if (p.m_nTechnique == TECH_SISECM) {
+        e.m_fSegments = e.m_fSegmentsParam = p.m_fSegments2;
+        e.m_fSegments2 = p.m_fCycles[6];
+        e.m_nSiSubstrateMode = p.m_nScanDirection;
+        e.m_nTechOption = doc.m_nSmplChannel;
+        e.m_nSiBetweenRuns = p.m_nPositioner;
+        e.m_fSiDelay = p.m_fDelayTime;
+        e.m_fTotalPoints = p.m_fTolerance;
+    }
     e.m_bOpenCircuit = doc.m_bOpenCircuit;
     e.m_bOpenCircuit2 = doc.m_bOpenCircuit2;
     // Impedance and sampling words.
@@ -405,6 +416,7 @@ void CopyRunIntoPresentSet(CLbDoc& doc, const CRunEngine& e, const platform::Loc
     doc.m_bScanReversed = e.m_bScanReversed;
     p.m_nPointCount = e.m_nPointCount;
     p.m_nPointsPerSegment = e.m_nSegmentPoints;
+    if (p.m_nTechnique == TECH_SISECM) p.m_nExtraPoints = e.m_nSegmentCount; // the probe run's points
     p.m_fDepositionCharge = e.m_block.F(72);
     p.m_bAuxSignal = e.m_block.I(175);
     p.m_fCenterE = e.m_fEoc;

@@ -44,6 +44,13 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::Cp, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCp(dc); });
     RegisterRunLoop(RunLoop::CpDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCpDual(dc); });
     RegisterRunLoop(RunLoop::Psa, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunPsa(dc); });
+    RegisterRunLoop(RunLoop::Sisecm, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSisecm(dc); });
+    RegisterRunLoop(RunLoop::Lvdt, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunLvdt(dc); });
+    RegisterRunLoop(RunLoop::Smpl, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSmpl(dc); });
+    RegisterRunLoop(RunLoop::SmplDiagnostic,
+                    [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSmplDiagnostic(dc); });
+    RegisterRunLoop(RunLoop::Swg, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSwg(dc); });
+    RegisterRunLoop(RunLoop::Sstep, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSstep(dc); });
 }
 
 } // namespace qrx

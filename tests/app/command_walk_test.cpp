@@ -106,9 +106,15 @@ TEST_F(CommandWalk, EveryEnabledCommandActsForEveryTechnique)
 {
     std::set<std::string> silent;
     Start();
-    for (int t = TECH_FIRST; t <= TECH_LAST; ++t) {
+    // The sampling scheme's computed variant would make data without an instrument, which no
+    // other technique does here: the walk runs every technique against the missing instrument.
+    auto useTechnique = [this](int t) {
         app_->GetActiveLbDoc()->m_presentParams.m_nTechnique = t;
+        app_->GetActiveLbDoc()->m_bSimulation = 0;
         g_nCurrentTechnique = t;
+    };
+    for (int t = TECH_FIRST; t <= TECH_LAST; ++t) {
+        useTechnique(t);
         std::string before = Snapshot();
         for (std::size_t i = 0; i < kCommandCount; ++i) {
             const CommandInfo& c = kCommandCatalogue[i];
@@ -130,8 +136,7 @@ TEST_F(CommandWalk, EveryEnabledCommandActsForEveryTechnique)
                 Settle();
                 ASSERT_NE(app_->GetActiveLbDoc(), nullptr);
                 AttachSurface();
-                app_->GetActiveLbDoc()->m_presentParams.m_nTechnique = t;
-                g_nCurrentTechnique = t;
+                useTechnique(t);
                 before = Snapshot();
                 continue;
             }

@@ -472,6 +472,20 @@ TEST_F(TextImport, OwnLayoutEdgeCases)
              EXPECT_EQ(r.m_hdr[49], 59);
              EXPECT_EQ(r.m_hdr[50], 58);
          }},
+        {"staircase takes its interval from the first two points",
+         Own("Staircase Voltammetry", "", "Incr E (V) = 0.004\n", "0.100, 2\n0.105, 3\n"), 1,
+         [](const CDataFileRec& r) {
+             EXPECT_NEAR(r.m_par[12], 0.005f, 1e-6f);
+             EXPECT_FLOAT_EQ(r.m_par[8], 0.004f);
+             EXPECT_EQ(r.m_hdr[19], 1);
+         }},
+        {"no sensitivity line: the default, on its decade", Own("Cyclic Voltammetry", "", "", "0.1, 2\n"), 1,
+         [](const CDataFileRec& r) {
+             EXPECT_FLOAT_EQ(r.m_par[15], 1e-6f);
+             EXPECT_EQ(r.m_hdr[21], 5);
+         }},
+        {"\"Date:\" anywhere in the first line is the legacy layout",
+         Crlf("Mar. 7, 2026 Date: 09:05:02\nCyclic Voltammetry\n\n0.1, 2\n"), 0, nullptr},
         {"the program's own name of stripping CV", Own("Cyclic Stripping Voltammetry", "", "", "0.1, 2\n"), 1,
          [](const CDataFileRec& r) {
              EXPECT_EQ(r.m_hdr[0], 0);

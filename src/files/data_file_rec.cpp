@@ -473,26 +473,6 @@ CDataFileRec::WriteResult CDataFileRec::WriteByName(const std::string& path)
     return WriteFileAtomically(path, m_file.bytes) ? WriteResult::Written : WriteResult::CannotWrite;
 }
 
-// ---------------------------------------------------------------------------------------
-// Text import: the reader belongs to the text listing service.
-
-std::function<int(CDataFileRec&, const std::string&)> CDataFileRec::s_importTextFile;
-std::function<int(CDataFileRec&)> CDataFileRec::s_importTextFileDialog;
-
-int CDataFileRec::ImportTextFile(const std::string& path)
-{
-    m_bTextParsed = 0;
-    if (!s_importTextFile) return 0;
-    return s_importTextFile(*this, path);
-}
-
-int CDataFileRec::ImportTextFileDialog()
-{
-    m_bTextParsed = 0;
-    if (!s_importTextFileDialog) return 0;
-    return s_importTextFileDialog(*this);
-}
-
 bool CDataFileRec::TextsFitTheFormat() const
 {
     // A counted string holds 4,095 ANSI bytes or 4,094 UTF-16 units; the ANSI texts (labels

@@ -196,16 +196,39 @@ public:
     // One line of a text file into m_strLine (the line feed is not stored).
     void ReadTextLine();
 
-    // The text reader of the text listing service: fills the record from a text data file
-    // of the program's own or the legacy layout (m_bTextParsed 1 on success), reporting its
-    // own failures; non-zero on success. ImportTextFileDialog asks for a ".txt" file first
-    // (0 when cancelled or refused). Both answer 0 while no reader is installed.
+    // The text import (files/text/text_import*.cpp): fills the record from a text data file
+    // in the program's own listing layout or in the legacy layout, reporting its own
+    // failures. ImportTextFile returns the success flag m_bTextParsed (1 after a complete
+    // import, else 0); ImportTextFileDialog asks for a ".txt" file first (0 when cancelled,
+    // refused or not imported). On 0 the caller discards the record.
     int ImportTextFile(const std::string& path);
     int ImportTextFileDialog();
-    // The installed text reader and its file dialog (none in this build).
+    // The readers behind ImportTextFile, working on the bytes in m_file. ParseTextFile reads
+    // the first line and hands over to the layout it names; the others read one part each.
+    void ParseTextFile();
+    void ParseOwnTextFormat();
+    void ParseOwnTextSection();
+    void ParseLegacyTextFormat();
+    void ParseLegacyTextSection();
+    // A reader installed here answers ImportTextFile and ImportTextFileDialog in its place
+    // (tests of the document's side use it); empty: the text import above.
     static std::function<int(CDataFileRec& rec, const std::string& path)> s_importTextFile;
     static std::function<int(CDataFileRec& rec)> s_importTextFileDialog;
-    static bool HasTextImporter() { return bool(s_importTextFile); }
+    static bool HasTextImporter() { return true; }
+
+    // Working state of one text import.
+    struct TextImportState {
+        int32_t segmentIndex = 0; // parameter section: segment of the step lists (0..11)
+        int32_t dataSet = 0;      // legacy triple pulse blocks: 1..3, 0 before the first
+        int32_t holdStart = -1;   // row of the "Hold Time/sec, Current/A" line, -1: none
+        int32_t lastSegment = 1;  // last "Segment k:" line of the data section
+        int32_t fitSection = 0;   // impedance rows after "Fitting data" are fitted values
+        int32_t oSquareWave = 0;  // legacy O square wave layout: three curves one after another
+        int32_t pendingLine = 0;  // m_strLine ended the parameters and still is to be read
+        int32_t refused = 0;      // the data do not fit the arrays: error 9, nothing taken
+        int32_t chargeRange = 0;  // chronocoulometry: the sensitivity was given in C/V
+    };
+    TextImportState m_textImport;
 
     // Beeps and shows file error 0..9 with the caption "Error".
     static void ShowFileError(int code);

@@ -1,0 +1,56 @@
+// A listing of 1,048,576 points read back by the text import: the date, title, header and
+// parameter lines, then one row of potential and current per point, as the listing writes
+// them. Goal: under 3 s in release.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "files/data_file_rec.h"
+#include "platform/text/format.h"
+
+namespace {
+
+constexpr int32_t kPoints = int32_t(1) << 20;
+
+std::string ListingPath()
+{
+    const char* root = std::getenv("TMPDIR");
+    return std::string(root && *root ? root : "/tmp") + "/qrx_bench_text_import.txt";
+}
+
+void WriteListing(const std::string& path)
+{
+    std::string text = "Mar. 7, 2026   09:05:02\r\nCyclic Voltammetry\r\nFile: C:\\DATA\\RUN.BIN\r\n"
+                       "Data Source:  Experiment\r\nInstrument Model:  QRX660\r\nHeader: \r\nNote: \r\n\r\n"
+                       "Init E (V) = -0.2\r\nHigh E (V) = 0.6\r\nLow E (V) = -0.2\r\nInit P/N = P\r\n"
+                       "Scan Rate (V/s) = 0.1\r\nSegment = 2\r\nSample Interval (V) = 0.001\r\n"
+                       "Quiet Time (sec) = 2\r\nSensitivity (A/V) = 1e-5\r\n\r\nPotential/V, Current/A\r\n\r\n";
+    text.reserve(size_t(kPoints) * 22);
+    for (int32_t i = 0; i < kPoints; ++i) {
+        const double x = -0.2 + 0.8 * double(i) / double(kPoints);
+        const double y = 1e-6 * double(i % 777) - 3e-4;
+        text += qrx::platform::Format("%.3f, %.3e\r\n", x, y);
+    }
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void BM_ImportMillionPointListing(benchmark::State& state)
+{
+    const std::string path = ListingPath();
+    WriteListing(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rec = std::make_unique<qrx::CDataFileRec>(kPoints);
+        rec->m_bLoading = 1;
+        state.ResumeTiming();
+        if (rec->ImportTextFile(path) != 1 || rec->m_hdr[38] != kPoints) state.SkipWithError("listing not read");
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_ImportMillionPointListing)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

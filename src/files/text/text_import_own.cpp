@@ -1,0 +1,672 @@
+// The text import of the program's own listing layout: the date line, the technique title,
+// the header section (until the first blank line), the parameter section (until the first
+// line without a known label) and the data rows (until "Summary" or the end of the file).
+//
+// Labels of the header section count only at the start of their line, so a header text or
+// note that mentions "Baseline" or "File:" stays text. A parameter line is decided by the
+// longest label it holds, its value read from the fixed column behind that label.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/data_file_rec.h"
+#include "files/text/text_import_rules.h"
+#include "platform/ui/ui_host.h"
+#include "techniques/technique_id.h"
+
+namespace qrx {
+
+using namespace textimport;
+
+namespace {
+
+constexpr const char* kMonths[12] = {"Jan.", "Feb.", "Mar.",  "Apr.", "May",  "June",
+                                     "July", "Aug.", "Sept.", "Oct.", "Nov.", "Dec."};
+
+struct TitleRow {
+    const char* title;
+    int32_t id;
+    int polarographic;
+    int stripping;
+};
+
+// The titles a listing starts with, and the variant flag each one sets. The listing's own
+// names of a few techniques are read as well as the long names.
+constexpr TitleRow kTitles[] = {
+    {"Cyclic Voltammetry", 0, 0, 0},
+    {"Cyclic Stripping Voltammetry", 0, 0, 1},
+    {"Linear Sweep Voltammetry", 1, 0, 0},
+    {"Linear Sweep Stripping Voltammetry", 1, 0, 1},
+    {"Staircase Voltammetry", 2, 0, 0},
+    {"Sampled Current Polarography", 2, 1, 0},
+    {"Staircase Stripping Voltammetry", 2, 0, 1},
+    {"Tafel Plot", 3, 0, 0},
+    {"Chronoamperometry", 4, 0, 0},
+    {"Chronocoulometry", 5, 0, 0},
+    {"Differential Pulse Voltammetry", 6, 0, 0},
+    {"Differential Pulse Polarography", 6, 1, 0},
+    {"Differential Pulse Stripping Voltammetry", 6, 0, 1},
+    {"Normal Pulse Voltammetry", 7, 0, 0},
+    {"Normal Pulse Polarography", 7, 1, 0},
+    {"Normal Pulse Stripping Voltammetry", 7, 0, 1},
+    {"Square Wave Voltammetry", 8, 0, 0},
+    {"Square Wave Stripping Voltammetry", 8, 0, 1},
+    {"A.C. Voltammetry", 9, 0, 0},
+    {"A.C. Polarography", 9, 1, 0},
+    {"A.C. Stripping Voltammetry", 9, 0, 1},
+    {"2nd Harmonic A.C. Voltammetry", 10, 0, 0},
+    {"2nd Harmonic A.C. Polarography", 10, 1, 0},
+    {"2nd Harmonic A.C. Stripping Voltammetry", 10, 0, 1},
+    {"Amperometric i-t Curve", 11, 0, 0},
+    {"Bulk Electrolysis with Coulometry", 12, 0, 0},
+    {"Hydrodynamic Modulation Voltammetry", 13, 0, 0},
+    {"A.C. Impedance", 14, 0, 0},
+    {"Chronopotentiometry", 15, 0, 0},
+    {"Potentiometric Stripping Analysis", 16, 0, 0},
+    {"Impedance - Time", 17, 0, 0},
+    {"Differential Pulse Amperometry", 18, 0, 0},
+    {"Triple Pulse Amperometry", 19, 0, 0},
+    {"Double Differential Pulse Amperometry", 20, 0, 0},
+    {"Chronopotentiometry with Current Ramp", 21, 0, 0},
+    {"Differential Normal Pulse Voltammetry", 22, 0, 0},
+    {"Differential Normal Pulse Polarography", 22, 1, 0},
+    {"Differential Normal Pulse Stripping Voltammetry", 22, 0, 1},
+    {"Scanning Electrochemical Microscope", 23, 0, 0},
+    {"Probe Approach Curve", 24, 0, 0},
+    {"Probe Scan Curve", 25, 0, 0},
+    {"Open Circuit Potential - Time", 26, 0, 0},
+    {"Sweep-Step Functions", 27, 0, 0},
+    {"Impedance - Potential", 28, 0, 0},
+    {"Multi-Potential Steps", 29, 0, 0},
+    {"Quartz Crystal Microbalance", 30, 0, 0},
+    {"Special Step Functions", 31, 0, 0},
+    {"Multi-Current Steps", 32, 0, 0},
+    {"Integrated Pulse Amperometric Detection", 33, 0, 0},
+    {"Surface Patterned Conditioning", 34, 0, 0},
+    {"Square Wave Generator", 35, 0, 0},
+    {"CP with Sonic", 36, 0, 0},
+    {"Electrochemical Noise Measurement", 37, 0, 0},
+    {"Sample Scheme", 38, 0, 0},
+    {"Surface Interrogation SECM", 39, 0, 0},
+    {"Linear Variable Differential Transformer", 40, 0, 0},
+    {"LVDT", 40, 0, 0},
+    {"FT A.C. Voltammetry", 41, 0, 0},
+    {"Fourier Transform AC Voltammetry", 41, 0, 0},
+    {"Z Probe Constant Current Control", 42, 0, 0},
+    {"Galvanostatic Charge-Discharge", 43, 0, 0},
+    {"AC Amperometry", 44, 0, 0},
+};
+
+constexpr const char* kProcessingNames[18] = {
+    "Smoothing",       "1st Derivative",      "2nd Derivative",       "3rd Derivative",         "4th Derivative",
+    "5th Derivative",  "Integration",         "Semi-Integral",        "Semi-Derivative",        "Interpolation",
+    "Baseline",        "Data Point Removing", "Data Point Modifying", "Background Subtraction", "Signal Averaging",
+    "Fourier Spectra", "X Math Operation",    "Y Math Operation",
+};
+
+// What a parameter line sets.
+enum class To {
+    Par,       // m_par[index]
+    StepE,     // m_stepE[index]
+    StepT,     // m_stepT[index]
+    Rate,      // m_sweepAux[index]
+    SweepFrom, // m_sweepFrom[index]
+    SweepTo,   // m_sweepTo[index]
+    Segment,   // segment count; the segment index of the step techniques
+    InitE,     // initial potential; sweep-step functions: start of the segment's sweep
+    FinalE,    // final potential; sweep-step functions: end of the segment's sweep
+    ScanRate,  // scan rate; sweep-step functions: rate of the segment's sweep
+    SegStepE,  // step potential of the segment
+    SegStepT,  // step time of the segment
+    SecondE,   // 2nd E, which means a second channel
+    Sens2,     // second sensitivity, which means a second channel
+    HighHold,  // time list entry 3 and the high-potential hold time
+    LowHold,   // time list entry 4 and the low-potential hold time
+    QcmInit,   // QCM offset: reference frequency minus the value
+    Polarity,  // initial polarity := index
+    SwitchBy,  // current switching mode := index
+    ScanDir,   // scan direction := index
+    LongMove,  // long-move axis := index
+    AutoSens,  // automatic sensitivity
+    ImpMode,   // impedance method := index
+};
+
+struct ParamRow {
+    const char* label;
+    int column; // start of the 10-character value window (unused by the fixed-value rows)
+    To to;
+    int index = 0;
+};
+
+// In table order: between labels of equal length the earlier row decides.
+const ParamRow kParams[] = {
+    {"Segment =", 10, To::Segment},
+    {"Init E", 13, To::InitE},
+    {"Final E", 14, To::FinalE},
+    {"Scan Rate", 18, To::ScanRate},
+    {"High E (V)", 13, To::Par, 4},
+    {"High E Limit", 19, To::Par, 4},
+    {"Low E (V)", 12, To::Par, 5},
+    {"Low E Limit", 18, To::Par, 5},
+    {"2nd E", 12, To::SecondE},
+    {"Probe E", 14, To::Par, 68},
+    {"Probe E On", 17, To::Par, 69},
+    {"Subt. E", 14, To::Par, 70},
+    {"Subt. E On", 17, To::Par, 71},
+    {"Center E", 15, To::Par, 6},
+    {"E1 (V)", 9, To::StepE, 0},
+    {"t1 (s)", 9, To::StepT, 0},
+    {"E2 (V)", 9, To::StepE, 1},
+    {"t2 (s)", 9, To::StepT, 1},
+    {"E3 (V)", 9, To::StepE, 2},
+    {"t3 (s)", 9, To::StepT, 2},
+    {"Init P/N = N", 0, To::Polarity, 0},
+    {"Init P/N = P", 0, To::Polarity, 1},
+    {"Incr E", 13, To::Par, 8},
+    {"Step E", 13, To::SegStepE},
+    {"Step Time", 16, To::SegStepT},
+    {"Sweep Smpl Int", 21, To::Par, 12},
+    {"Step Smpl Int", 20, To::Par, 27},
+    {"E4 (V)", 9, To::StepE, 3},
+    {"E5 (V)", 9, To::StepE, 4},
+    {"E6 (V)", 9, To::StepE, 5},
+    {"T1 (s)", 9, To::StepT, 0},
+    {"T2 (s)", 9, To::StepT, 1},
+    {"T3 (s)", 9, To::StepT, 2},
+    {"T4 (s)", 9, To::StepT, 3},
+    {"T5 (s)", 9, To::StepT, 4},
+    {"T6 (s)", 9, To::StepT, 5},
+    {"Smpl Width 1 (s)", 19, To::Rate, 0},
+    {"Smpl Width 2 (s)", 19, To::Rate, 1},
+    {"Smpl Width 3 (s)", 19, To::Rate, 2},
+    {"Smpl Width 4 (s)", 19, To::Rate, 3},
+    {"Smpl Width 5 (s)", 19, To::Rate, 4},
+    {"Smpl Width 6 (s)", 19, To::Rate, 5},
+    {"Cycle =", 8, To::Par, 10},
+    {"Step =", 7, To::Par, 10},
+    {"Sample Interval", 22, To::Par, 12},
+    {"Data Storage", 28, To::Par, 12},
+    {"RDE Rate", 17, To::Par, 56},
+    {"Precond E1", 17, To::Par, 62},
+    {"Precond E2", 17, To::Par, 63},
+    {"Precond E3", 17, To::Par, 64},
+    {"Precond T1", 19, To::Par, 65},
+    {"Precond T2", 19, To::Par, 66},
+    {"Precond T3", 19, To::Par, 67},
+    {"Hold Time at Ef", 24, To::Par, 34},
+    {"Quiet Time", 19, To::Par, 23},
+    {"Sample Width", 21, To::Par, 26},
+    {"Pulse Width", 20, To::Par, 24},
+    {"1st Pulse Width", 24, To::Par, 24},
+    {"2nd Pulse Width", 24, To::Par, 25},
+    {"Pulse Period", 21, To::Par, 28},
+    {"Amplitude", 16, To::Par, 29},
+    {"Modul Amplitude", 24, To::Par, 29},
+    {"Frequency", 17, To::Par, 30},
+    {"Modul Frequency", 23, To::Par, 30},
+    {"Clean E", 14, To::StepE, 0},
+    {"Clean T", 16, To::StepT, 0},
+    {"Clean E1", 15, To::StepE, 0},
+    {"Clean T1", 15, To::StepT, 0},
+    {"Clean E2", 15, To::StepE, 3},
+    {"Clean T2", 15, To::StepT, 3},
+    // The pulse potentials and times sit where the listing takes them from; the cleaning
+    // step 2 keeps entry 4.
+    {"Pulse E1", 15, To::StepE, 1},
+    {"Pulse E2", 15, To::StepE, 2},
+    {"Pulse E3", 15, To::StepE, 4},
+    {"Pulse E4", 15, To::StepE, 5},
+    {"Pulse T1", 15, To::StepT, 1},
+    {"Pulse T2", 15, To::StepT, 2},
+    {"Pulse T3", 15, To::StepT, 4},
+    {"Pulse T4", 15, To::StepT, 5},
+    {"Run Time", 17, To::Par, 27},
+    {"Step Period", 20, To::Par, 28},
+    {"Sample Period", 22, To::Par, 28},
+    {"End Current Ratio", 24, To::Par, 32},
+    {"End Current Level", 24, To::Par, 85},
+    {"Preelectrolysis E", 24, To::Par, 33},
+    {"Preelectrolysis Time", 27, To::Par, 34},
+    {"Cathodic Current", 23, To::Par, 57},
+    {"Anodic Current", 21, To::Par, 58},
+    {"Current (A)", 14, To::Par, 57},
+    // The current ramp's ends: the initial current is the cathodic one, the final the anodic.
+    {"Initial Current", 22, To::Par, 57},
+    {"Final Current", 20, To::Par, 58},
+    {"High E Hold Time (s) = ", 23, To::HighHold},
+    {"Low E Hold Time (s) = ", 22, To::LowHold},
+    {"Cathodic Time (s) = ", 20, To::StepT, 0},
+    {"Anodic Time (s) = ", 18, To::StepT, 1},
+    {"Current Switching Polarity = Potential", 0, To::SwitchBy, 0},
+    {"Current Switching Polarity = Time", 0, To::SwitchBy, 1},
+    {"Deposition E", 19, To::Par, 51},
+    {"Deposition Time", 24, To::Par, 53},
+    {"High Frequency", 22, To::Par, 37},
+    {"Low Frequency", 21, To::Par, 36},
+    {"Meas Time", 18, To::Par, 39},
+    {"Cycles (1-10Hz)", 18, To::Par, 45},
+    {"Cycles (.1-1Hz)", 18, To::Par, 46},
+    {"Cycles (.01-.1Hz)", 20, To::Par, 47},
+    {"Cycles (.001-.01Hz)", 22, To::Par, 48},
+    {"Cycles (.0001-.001Hz)", 24, To::Par, 49},
+    {"Cycles (.00001-.0001Hz)", 26, To::Par, 50},
+    {"Sensitivity", 20, To::Par, 15},
+    {"Sens 2", 15, To::Sens2},
+    {"QCM Init Freq", 21, To::QcmInit},
+    {"Max Incr", 16, To::Par, 81},
+    {"X Distance", 18, To::Par, 79},
+    {"Y Distance", 18, To::Par, 80},
+    {"Incr. Dist", 19, To::Par, 77},
+    {"Incr. Time", 17, To::Par, 78},
+    {"Scan Direction = X", 0, To::ScanDir, 0},
+    {"Scan Direction = Y", 0, To::ScanDir, 1},
+    {"Scan Direction = Z", 0, To::ScanDir, 2},
+    {"Withdraw Dist", 21, To::Par, 84},
+    {"Long Move = X", 0, To::LongMove, 0},
+    {"Long Move = Y", 0, To::LongMove, 1},
+    // Further lines the listing writes, so that the lines after them are read too.
+    {"Open Circuit E (V) = ", 21, To::Par, 6},
+    {"Phase (deg) = ", 14, To::Par, 31},
+    {"Deposition Charge (C) = ", 24, To::Par, 98},
+    {"Total Data Points = ", 20, To::Par, 87},
+    {"Data Points per Sine = ", 23, To::Par, 27},
+    {"Auto Sens", 0, To::AutoSens},
+    {"Comp R (ohm) = ", 15, To::Par, 54},
+    {"UC R (ohm) = ", 13, To::Par, 55},
+    {"Imp FT", 0, To::ImpMode, 0},
+    {"Imp SF", 0, To::ImpMode, 1},
+    {"Imp GS", 0, To::ImpMode, 2},
+    {"E7 (V) = ", 9, To::SweepFrom, 0},
+    {"E8 (V) = ", 9, To::SweepFrom, 1},
+    {"E9 (V) = ", 9, To::SweepFrom, 2},
+    {"E10 (V) = ", 10, To::SweepFrom, 3},
+    {"E11 (V) = ", 10, To::SweepFrom, 4},
+    {"E12 (V) = ", 10, To::SweepFrom, 5},
+    {"T7 (s) = ", 9, To::SweepTo, 0},
+    {"T8 (s) = ", 9, To::SweepTo, 1},
+    {"T9 (s) = ", 9, To::SweepTo, 2},
+    {"T10 (s) = ", 10, To::SweepTo, 3},
+    {"T11 (s) = ", 10, To::SweepTo, 4},
+    {"T12 (s) = ", 10, To::SweepTo, 5},
+    {"i1 (V) = ", 9, To::StepE, 0},
+    {"i2 (V) = ", 9, To::StepE, 1},
+    {"i3 (V) = ", 9, To::StepE, 2},
+    {"i4 (V) = ", 9, To::StepE, 3},
+    {"i5 (V) = ", 9, To::StepE, 4},
+    {"i6 (V) = ", 9, To::StepE, 5},
+};
+
+// The row of the longest label in `line`; nullptr when it holds none.
+const ParamRow* FindParamRow(std::string_view line)
+{
+    const ParamRow* best = nullptr;
+    size_t bestLength = 0;
+    for (const ParamRow& row : kParams) {
+        const size_t length = std::strlen(row.label);
+        if (length > bestLength && line.find(row.label) != std::string_view::npos) {
+            best = &row;
+            bestLength = length;
+        }
+    }
+    return best;
+}
+
+bool StartsWith(std::string_view line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
+
+// A list entry `k` of an N-entry list, nothing when k is outside it.
+template <size_t N>
+void SetEntry(std::array<float, N>& list, int k, float value)
+{
+    if (k >= 0 && k < int(N)) list[size_t(k)] = value;
+}
+
+void ApplyHeaderLine(CDataFileRec& rec, std::string_view raw)
+{
+    const std::string_view line = WithoutCr(raw);
+    if (StartsWith(line, "File:")) return; // the record keeps the path it was read from
+    if (StartsWith(line, "Data Source:")) {
+        struct Source {
+            const char* text;
+            int experiment, dummy, simulation, fit;
+        };
+        static constexpr Source kSources[] = {
+            {"Data Source:  Experiment", 1, 0, 0, 0}, {"Data Source:  Int Dummy", 1, 1, 0, 0},
+            {"Data Source:  Simulation", 0, 0, 1, 0}, {"Data Source:  Exp_Fit", 1, 0, 0, 1},
+            {"Data Source:  Sim_Fit", 0, 0, 1, 1},
+        };
+        for (const Source& s : kSources) {
+            if (line.find(s.text) == std::string_view::npos) continue;
+            if (s.experiment) rec.m_opt[kOptExperiment] = 1;
+            if (s.dummy) rec.m_opt[kOptDummyCell] = 1;
+            if (s.simulation) rec.m_opt[kOptSimulation] = 1;
+            if (s.fit) rec.m_opt[kOptFit] = 1;
+            return;
+        }
+        return;
+    }
+    if (StartsWith(line, "Instrument Model:")) {
+        const std::string model(line.substr(std::min<size_t>(22, line.size()), 6));
+        rec.m_hdr[kHdrModel] = WindowInt(model, 0, 6);
+        rec.m_hdr[kHdrModelSuffix] = 0;
+        for (int k = 0; k < 6; ++k)
+            if (model.find(char('A' + k)) != std::string::npos) rec.m_hdr[kHdrModelSuffix] = k + 1;
+        return;
+    }
+    if (StartsWith(line, "Data Proc:  ")) {
+        const std::string_view name = line.substr(12);
+        for (int k = 0; k < 18; ++k) {
+            if (name.find(kProcessingNames[k]) == std::string_view::npos) continue;
+            rec.m_opt[size_t(kOptProcessing + k)] = 1;
+            return;
+        }
+        return;
+    }
+    if (StartsWith(line, "Ref. Electrode: ")) {
+        rec.m_opt[kOptRefElectrode] = 1;
+        rec.m_strRefElectrode = CharsFrom(line, 16, 30);
+        return;
+    }
+    if (StartsWith(line, "Header:")) {
+        rec.m_strHeader = CharsFrom(line, 8, 200);
+        return;
+    }
+    if (StartsWith(line, "Note:")) rec.m_strNote = CharsFrom(line, 6, 200);
+}
+
+void ApplyParamLine(CDataFileRec& rec, const ParamRow& row, std::string_view line)
+{
+    const int32_t t = rec.m_hdr[kHdrTechnique];
+    const bool sweepStep = t == TECH_SSF;
+    int& s = rec.m_textImport.segmentIndex;
+    auto value = [&] { return WindowFloat(line, size_t(row.column)); };
+    switch (row.to) {
+    case To::Par:
+        rec.m_par[size_t(row.index)] = value();
+        if (row.index == kParSensitivity) rec.m_textImport.chargeRange = line.find("(C/V)") != std::string_view::npos;
+        break;
+    case To::StepE: SetEntry(rec.m_stepE, row.index, value()); break;
+    case To::StepT: SetEntry(rec.m_stepT, row.index, value()); break;
+    case To::Rate: SetEntry(rec.m_sweepAux, row.index, value()); break;
+    case To::SweepFrom: SetEntry(rec.m_sweepFrom, row.index, value()); break;
+    case To::SweepTo: SetEntry(rec.m_sweepTo, row.index, value()); break;
+    case To::Segment:
+        if (IsOneOf(t, {TECH_SSF, 29, 31})) {
+            // Segments 1 to 12; another number leaves no segment to fill.
+            const int k = WindowInt(line, 10, 2);
+            s = k >= 1 && k <= 12 ? k - 1 : -1;
+        } else {
+            rec.m_par[kParSegments] = value();
+        }
+        break;
+    case To::InitE:
+        if (sweepStep) SetEntry(rec.m_sweepFrom, s < 0 ? -1 : s / 2, value());
+        else rec.m_par[kParInitE] = value();
+        break;
+    case To::FinalE:
+        if (sweepStep) SetEntry(rec.m_sweepTo, s < 0 ? -1 : s / 2, value());
+        else rec.m_par[kParFinalE] = value();
+        break;
+    case To::ScanRate:
+        if (sweepStep) SetEntry(rec.m_sweepAux, s < 0 ? -1 : s / 2, value());
+        else rec.m_par[7] = value();
+        break;
+    case To::SegStepE: SetEntry(rec.m_stepE, s < 0 ? -1 : s / 2, value()); break;
+    case To::SegStepT: SetEntry(rec.m_stepT, s < 0 ? -1 : s / 2, value()); break;
+    case To::SecondE:
+        rec.m_stepE[1] = value();
+        rec.m_opt[kOptSecondChannel] = 1;
+        break;
+    case To::Sens2:
+        rec.m_par[kParSensitivity2] = value();
+        rec.m_opt[kOptSecondChannel] = 1;
+        break;
+    case To::HighHold: rec.m_stepT[2] = rec.m_par[kParHighHold] = value(); break;
+    case To::LowHold: rec.m_stepT[3] = rec.m_par[kParLowHold] = value(); break;
+    case To::QcmInit: rec.m_par[kParQcmOffset] = rec.m_par[kParQcmReference] - value(); break;
+    case To::Polarity: rec.m_par[kParInitPN] = float(row.index); break;
+    case To::SwitchBy: rec.m_hdr[kHdrSwitchBy] = row.index; break;
+    case To::ScanDir: rec.m_hdr[kHdrScanDirection] = row.index; break;
+    case To::LongMove: rec.m_hdr[kHdrLongMove] = row.index; break;
+    case To::AutoSens: rec.m_opt[kOptAutoSens] = 1; break;
+    case To::ImpMode: rec.m_hdr[kHdrImpedanceMode] = row.index; break;
+    }
+}
+
+// Numbers per data row of a technique. Differential pulse amperometry lists one curve, or
+// three with their difference first: its first row tells which (`firstRow`: the numbers that
+// row holds). Bulk electrolysis lists the charge and the current.
+int NumbersPerRow(int32_t t, bool secondChannel, int firstRow)
+{
+    if (secondChannel) return 3;
+    if (t == 18) return firstRow >= 4 ? 4 : 2;
+    if (IsOneOf(t, {8, 9, 10, 14, 17, 28})) return 4;
+    if (t == 12) return 3;
+    return 2;
+}
+
+// How many curve blocks a technique's data fill after reading.
+int32_t BlocksAfterReading(int32_t t, bool secondChannel, bool fit)
+{
+    if (IsOneOf(t, {8, 9, 10})) return secondChannel ? 4 : 3;
+    if (t == 18) return secondChannel ? 4 : 2;
+    if (t == 14) return fit ? 4 : 2;
+    if (t == 17 || t == 28 || t == 12) return 2;
+    if (t == TECH_SSF) return 1;
+    return secondChannel ? 2 : 1;
+}
+
+} // namespace
+
+void CDataFileRec::ParseOwnTextFormat()
+{
+    // The date line: "Mon. d, yyyy   hh:mm:ss".
+    const std::string date = m_strLine;
+    int month = 0;
+    for (int k = 0; k < 12 && month == 0; ++k)
+        if (date.find(kMonths[k]) != std::string::npos) month = k + 1;
+    size_t first = std::string::npos;
+    for (size_t i = 0; i < std::min<size_t>(10, date.size()); ++i)
+        if (date[i] >= '0' && date[i] <= '9') {
+            first = i;
+            break;
+        }
+    if (month == 0 || first == std::string::npos) {
+        ShowFileError(9);
+        return;
+    }
+    size_t p = first;
+    if (p + 1 < date.size() && date[p + 1] >= '0' && date[p + 1] <= '9') ++p;
+    m_hdr[kHdrYear + 2] = WindowInt(date, first, p - first + 1);
+    m_hdr[kHdrYear + 1] = month;
+    m_hdr[kHdrYear] = WindowInt(date, p + 3, 4);
+    m_hdr[kHdrYear + 3] = WindowInt(date, p + 10, 2);
+    m_hdr[kHdrYear + 4] = WindowInt(date, p + 13, 2);
+    m_hdr[kHdrYear + 5] = WindowInt(date, p + 16, 2);
+
+    // The technique title.
+    ReadTextLine();
+    const std::string title(WithoutCr(m_strLine));
+    m_strTechName = title;
+    const TitleRow* match = nullptr;
+    for (const TitleRow& row : kTitles)
+        if (title == row.title) {
+            match = &row;
+            break;
+        }
+    if (!match) {
+        ShowFileError(9);
+        return;
+    }
+    m_hdr[kHdrTechnique] = match->id;
+    if (match->polarographic) m_opt[kOptPolarographic] = 1;
+    if (match->stripping) m_opt[kOptStripping] = 1;
+    if (!AcceptTechnique(*this)) return;
+
+    // Header section, to the first blank line.
+    while (!m_opt[kOptEndOfFile]) {
+        ReadTextLine();
+        if (IsBlank(m_strLine)) break;
+        ApplyHeaderLine(*this, m_strLine);
+    }
+
+    // Parameter section, to the first line without a label; that line belongs to the data.
+    while (!m_opt[kOptEndOfFile]) {
+        ReadTextLine();
+        if (IsBlank(m_strLine)) continue;
+        const ParamRow* row = FindParamRow(m_strLine);
+        if (!row) {
+            m_textImport.pendingLine = 1;
+            break;
+        }
+        ApplyParamLine(*this, *row, m_strLine);
+    }
+    ParseOwnTextSection();
+}
+
+void CDataFileRec::ParseOwnTextSection()
+{
+    platform::WaitCursor wait;
+    TextImportState& st = m_textImport;
+    const int32_t t = m_hdr[kHdrTechnique];
+    const int64_t L = m_nDataLength;
+    const bool second = m_opt[kOptSecondChannel] != 0;
+    int want = 0; // from the first data row on
+    int32_t r = 0;
+
+    bool haveLine = st.pendingLine != 0;
+    for (;;) {
+        if (!haveLine) {
+            if (m_opt[kOptEndOfFile]) break;
+            ReadTextLine();
+        }
+        haveLine = false;
+        const std::string_view line = m_strLine;
+        if (line.find("Summary") != std::string_view::npos) break;
+        if (line.find("Hold Time/sec, Current/A") != std::string_view::npos) st.holdStart = r;
+        if (t == TECH_SSF && line.find("Segment") != std::string_view::npos) {
+            const int32_t k = WholePart(WindowFloat(line, 8));
+            if (k >= 1 && k <= 12) {
+                if (k >= 2) m_segEnd[size_t(k - 2)] = r;
+                st.lastSegment = k;
+            }
+            continue;
+        }
+        if (t == TECH_IMP && line.find("Fitting data") != std::string_view::npos) {
+            // Measured rows must leave the fitted values' places free.
+            if (r > L / 6) {
+                st.refused = 1;
+                break;
+            }
+            st.fitSection = 1;
+            m_opt[kOptFit] = 1;
+            r = 0;
+            continue;
+        }
+        if (!StartsLikeRow(line)) continue;
+
+        float v[4] = {0, 0, 0, 0};
+        if (want == 0) want = NumbersPerRow(t, second, RowNumbers(line, v, 4));
+        if (RowNumbers(line, v, want) < want) continue; // a row short of numbers is no point
+        const int64_t places = st.fitSection ? L / 6 : want == 2 ? L : L / 3;
+        if (r >= places) {
+            st.refused = 1;
+            break;
+        }
+        m_pDataX[size_t(r)] = v[0];
+        if (st.fitSection) {
+            m_pDataY[size_t(L / 6 + r)] = v[1];
+            if (want >= 3) m_pDataY[size_t(L / 2 + r)] = v[2];
+            if (want >= 4) m_pDataY[size_t(5 * L / 6 + r)] = v[3];
+        } else {
+            m_pDataY[size_t(r)] = v[1];
+            if (want >= 3) m_pDataY[size_t(L / 3 + r)] = v[2];
+            if (want >= 4) m_pDataY[size_t(2 * L / 3 + r)] = v[3];
+        }
+        ++r;
+    }
+    const int32_t n = r;
+    const bool fit = m_opt[kOptFit] != 0;
+    if (st.refused || int64_t(BlocksAfterReading(t, second, fit)) * n > L) {
+        RefuseData(*this);
+        return;
+    }
+
+    // 1. Points, and the hold points of chronopotentiometry behind them.
+    m_hdr[kHdrPointCount] = n;
+    if (t == TECH_CP && (m_stepT[2] > 0.0f || m_stepT[3] > 0.0f)) {
+        const int32_t points = st.holdStart >= 0 ? std::min(st.holdStart, n) : n;
+        m_opt[kOptHoldData] = 1;
+        m_hdr[kHdrPointCount] = points;
+        m_hdr[kHdrHoldPoints] = n - points;
+        m_hdr[kHdrDisplayPoints] = points;
+    }
+    const int32_t points = m_hdr[kHdrPointCount];
+
+    // 2. Segment range and interval copies.
+    CopySegmentsAndInterval(*this);
+
+    // 3. Curve and data forms.
+    if (IsOneOf(t, {0, 1, 3})) {
+        m_hdr[kHdrCurveMode] = 1;
+        m_hdr[kHdrDataForm] = 1;
+    } else if (t == 2) {
+        m_hdr[kHdrDataForm] = 1;
+        m_hdr[kHdrCurveMode] = m_opt[kOptPolarographic] ? 2 : 1;
+        m_par[kParSampleInterval] = m_par[kParIncrE];
+    } else if (t == 4 || t == 5) {
+        PointsPerStep(*this, points);
+    } else if (t == 7 || t == 13) {
+        m_hdr[kHdrCurveMode] = 2;
+    } else {
+        m_hdr[kHdrCurveMode] = 0;
+    }
+
+    // 4. Pulse and step techniques: the interval between the first two points.
+    if (IsOneOf(t, {2, 6, 7, 8, 9, 22}) && m_pDataX.size() >= 2) m_par[kParSampleInterval] = m_pDataX[1] - m_pDataX[0];
+
+    // 5. The potential range follows the initial and final potential.
+    if (!IsOneOf(t, {0, 4, 15, 16, 21, 32, 43})) PotentialRangeFromEnds(*this);
+
+    // 6. Curves into consecutive blocks of n points; every source is taken before a block is
+    //    written, so no block overwrites a source it has not yet read.
+    auto source = [&](int64_t from) {
+        return std::vector<float>(m_pDataY.begin() + std::ptrdiff_t(from),
+                                  m_pDataY.begin() + std::ptrdiff_t(from + points));
+    };
+    if (IsOneOf(t, {8, 9, 10})) {
+        if (second) {
+            FillBlock(*this, 3, points, source(L / 3).data());
+        } else {
+            const std::vector<float> b1 = source(L / 3), b2 = source(2 * L / 3);
+            FillBlock(*this, 1, points, b1.data());
+            FillBlock(*this, 2, points, b2.data());
+        }
+    } else if (t == 18) {
+        FillBlock(*this, second ? 3 : 1, points, source(L / 3).data());
+    } else if (t == TECH_IMP) {
+        const std::vector<float> b1 = source(L / 3);
+        if (fit) {
+            const std::vector<float> b2 = source(L / 6), b3 = source(L / 2);
+            FillBlock(*this, 1, points, b1.data());
+            FillBlock(*this, 2, points, b2.data());
+            FillBlock(*this, 3, points, b3.data());
+        } else {
+            FillBlock(*this, 1, points, b1.data());
+        }
+    } else if (t == 17 || t == 28 || t == 12) {
+        FillBlock(*this, 1, points, source(L / 3).data());
+    } else if (t == TECH_SSF) {
+        m_segEnd[size_t(st.lastSegment - 1)] = points;
+    } else if (second) {
+        FillBlock(*this, 1, points, source(L / 3).data());
+    }
+
+    // 7. Sensitivities to their decades; 8. done.
+    textimport::NormaliseSensitivities(*this);
+    m_bTextParsed = 1;
+}
+
+} // namespace qrx

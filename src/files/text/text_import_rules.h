@@ -1,0 +1,121 @@
+// Small rules shared by the two readers of the text import: lines, value windows, data rows,
+// the technique test and the steps that finish a record. The readers themselves are members
+// of CDataFileRec (text_import.cpp, text_import_own.cpp, text_import_legacy.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace qrx {
+
+class CDataFileRec;
+
+namespace textimport {
+
+// Record entries the import fills, by role.
+enum Opt : int {
+    kOptPolarographic = 0,
+    kOptExperiment = 2,
+    kOptDummyCell = 3,
+    kOptSimulation = 4,
+    kOptFit = 5,
+    kOptProcessing = 8, // 18 flags, 8..25
+    kOptRefElectrode = 26,
+    kOptStripping = 27,
+    kOptRotatingDisk = 30,
+    kOptSecondChannel = 36,
+    kOptHoldData = 55,
+    kOptAutoSens = 59,
+    kOptEndOfFile = 87,
+};
+enum Hdr : int {
+    kHdrTechnique = 0,
+    kHdrModel = 2,
+    kHdrModelSuffix = 3,
+    kHdrDataForm = 6,
+    kHdrScanDirection = 14,
+    kHdrFirstSegment = 17,
+    kHdrLastSegment = 18,
+    kHdrCurveMode = 19,
+    kHdrSensIndex = 21,
+    kHdrSensIndex2 = 22,
+    kHdrPointCount = 38,
+    kHdrHoldPoints = 39,
+    kHdrPointsPerStep = 42,
+    kHdrDisplayPoints = 44,
+    kHdrYear = 45, // year, month, day, hour, minute, second: 45..50
+    kHdrSwitchBy = 54,
+    kHdrLongMove = 55,
+    kHdrImpedanceMode = 77,
+};
+enum Par : int {
+    kParInitE = 0,
+    kParFinalE = 3,
+    kParHighE = 4,
+    kParLowE = 5,
+    kParIncrE = 8,
+    kParInitPN = 9,
+    kParSegments = 10,
+    kParSegmentsCopy = 11,
+    kParSampleInterval = 12,
+    kParSampleIntervalCopy = 14,
+    kParSensitivity = 15,
+    kParSensitivity2 = 16,
+    kParPulseWidth = 24,
+    kParRunTime = 27,
+    kParPulsePeriod = 28,
+    kParHighHold = 59,
+    kParLowHold = 60,
+    kParQcmReference = 96,
+    kParQcmOffset = 97,
+};
+
+// The line without a carriage return at its end: files with bare line feeds read like CR LF.
+std::string_view WithoutCr(std::string_view line);
+// A line of fewer than two characters (empty, or a lone carriage return) is blank.
+inline bool IsBlank(std::string_view line) { return line.size() < 2; }
+// At most `count` characters (code points) of `text` from character `column`; "" when the line is
+// shorter. Columns count characters, so texts after a non-ASCII letter stay in place.
+std::string CharsFrom(std::string_view text, size_t column, size_t count);
+
+// A 32-bit float from a decimal text, as the C library converts it (leading blanks, sign,
+// digits, point, exponent; stops at the first character that does not fit). No number, "nan",
+// "inf", hexadecimal and values outside the float range give 0.
+float DecimalFloat(std::string_view text);
+// The value window of a parameter line: at most 10 characters from `column`.
+float WindowFloat(std::string_view line, size_t column);
+// A decimal integer from at most `width` characters at `column`; 0 when there is none.
+int WindowInt(std::string_view line, size_t column, size_t width);
+// A float's whole part as an int, 0 for values that do not fit.
+int32_t WholePart(float value);
+
+// A data row: numbers are runs of 0-9 . e E + -, anything else separates them. Reads up to
+// `want` numbers into `out`; returns how many the row holds (at most `want`).
+int RowNumbers(std::string_view line, float* out, int want);
+// Whether a line can be a data row: its first character is a digit, "-" or "+".
+bool StartsLikeRow(std::string_view line);
+
+bool IsOneOf(int32_t value, std::initializer_list<int32_t> set);
+
+// The technique test: an id the technique chooser refuses shows file error 5 and leaves point
+// count and technique 0 (false); otherwise the record's abbreviation and name come from the
+// technique descriptor.
+bool AcceptTechnique(CDataFileRec& rec);
+// Segment count copy, sample interval copy and the shown segment range.
+void CopySegmentsAndInterval(CDataFileRec& rec);
+// High and low potential and initial polarity from the initial and final potential.
+void PotentialRangeFromEnds(CDataFileRec& rec);
+// Points per step: n per whole segment; n itself when the segment count is below 1.
+void PointsPerStep(CDataFileRec& rec, int32_t n);
+// Both sensitivities rounded to their decade with their index, as the parameter record does.
+void NormaliseSensitivities(CDataFileRec& rec);
+// Curve block `block` of n points takes the x values of block 0 and the y values `y` (n values).
+void FillBlock(CDataFileRec& rec, int32_t block, int32_t n, const float* y);
+// Ends an import whose data do not fit the arrays: file error 9, no points.
+void RefuseData(CDataFileRec& rec);
+
+} // namespace textimport
+} // namespace qrx

@@ -215,6 +215,9 @@ void RegisterPulseAmperometryHandlers(CommandRegistry& registry);
 void RegisterStepHandlers(CommandRegistry& registry);
 // Chronopotentiometry and potentiometric stripping under current control, 28 (cp_handlers.cpp).
 void RegisterCpHandlers(CommandRegistry& registry);
+// Sweep-step functions (81), multi-potential (82) and multi-current steps (88), and the current
+// ramp (68) (step_function_handlers.cpp).
+void RegisterStepFunctionHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 

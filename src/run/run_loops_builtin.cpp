@@ -42,6 +42,11 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::Cp, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCp(dc); });
     RegisterRunLoop(RunLoop::CpDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCpDual(dc); });
     RegisterRunLoop(RunLoop::Psa, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunPsa(dc); });
+    RegisterRunLoop(RunLoop::Ssf, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSsf(dc); });
+    RegisterRunLoop(RunLoop::SsfDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSsfDual(dc); });
+    RegisterRunLoop(RunLoop::Step, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunStep(dc); });
+    RegisterRunLoop(RunLoop::Istep, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunIstep(dc); });
+    RegisterRunLoop(RunLoop::Cpcr, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCpcr(dc); });
 }
 
 } // namespace qrx

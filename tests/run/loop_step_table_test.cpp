@@ -348,6 +348,30 @@ TEST_F(StepTableTest, SsfStoppedInSequenceThreeStillTransfersTheRecordedFirst)
     }
 }
 
+TEST_F(StepTableTest, SsfAbortLevelEndsTheWholeRunAndStillTransfers)
+{
+    Begin(100.0);
+    CRunEngine& E = e();
+    E.m_nAbortMode = 2; // a current of 1e-5 A or more aborts
+    E.m_block.F(62) = 1e-5f;
+    E.m_fSampleIntervalParam = 0.002f;
+    E.m_fRunTimeParam = 0.01f;
+    E.m_block.F(36) = 0.05f; // sequence 1: recorded, 25 points
+    E.m_block.F(48) = 1.0f;
+    E.m_block.F(0) = -0.2f; // sequence 2: live, 2e-5 A from its first point
+    E.m_block.F(12) = 0.5f;
+    E.m_block.F(37) = 0.1f; // sequence 3: live, never read
+    E.RunSsf(nullptr);
+    EXPECT_EQ(E.m_bLinkLost, 0);
+    ASSERT_EQ(E.m_nPointCount, 26);
+    EXPECT_EQ(E.m_block.I(416), 25);
+    for (int s = 1; s < 12; ++s) EXPECT_EQ(E.m_block.I(416 + s), 26) << s;
+    EXPECT_NEAR(E.YBuffer()[25], 0.2 / kOhm, 3 * kStep);
+    EXPECT_NEAR(E.YBuffer()[20], -0.04 / kOhm, 3 * kStep);
+    EXPECT_EQ(Aborts(), 2);
+    ASSERT_EQ(boxes_.texts.size(), 1u);
+}
+
 TEST_F(StepTableTest, StepSamplesEmptyStepsAndTheOnePointPerStepMode)
 {
     for (bool onePerStep : {false, true}) {

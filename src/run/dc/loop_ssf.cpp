@@ -38,6 +38,7 @@ constexpr double kMostSamples = 65535.0;
 constexpr float kMillivolt = 0.001f;
 constexpr float kAuxRange = 1e-5f;
 constexpr float kShortestInterval = 0.0001f;
+constexpr uint32_t kRecordedWaitSliceMs = 20;
 // The transfer: the instrument starts it some 300 ms after the last sequence; each 2-byte
 // value may take 10 bit times per byte on the slowest line, twice over.
 constexpr float kTransferStartS = 0.3f;
@@ -72,6 +73,8 @@ private:
     bool ReadMean(int k, int bytes, float& mean);
     void StorePoint(int s, int g, float x, float i, float aux, const std::string& text);
     void StopLaterSequences(int s);
+    // Waits out a recorded sequence in slices that keep the window alive; false on Stop.
+    bool WaitRecorded(uint32_t ms);
     void Transfer();
     void Finish();
 
@@ -290,6 +293,20 @@ void SsfLoop::StorePoint(int s, int g, float x, float i, float aux, const std::s
     if (dual_) e_.PumpMessages();
 }
 
+bool SsfLoop::WaitRecorded(uint32_t ms)
+{
+    platform::Clock& clock = platform::GetClock();
+    const uint32_t start = clock.TickCount();
+    for (;;) {
+        e_.UpdateRunDisplay(dc_);
+        e_.PumpMessages();
+        if (g_bStopRequest) return false;
+        const uint32_t spent = platform::TicksSince(start);
+        if (spent >= ms) return true;
+        e_.SleepMs(static_cast<float>(std::min<uint32_t>(kRecordedWaitSliceMs, ms - spent)));
+    }
+}
+
 void SsfLoop::StopLaterSequences(int s)
 {
     for (int q = s; q < kSequences; ++q) Mode(q) = 0;
@@ -491,7 +508,12 @@ void SsfLoop::Run()
                 e_.DrawRunText(dc_, kTextX, b_.I(180),
                                platform::Format(sweep ? "Segment %d:  Sweep" : "Segment %d:  Step", s + 1));
             }
-            e_.Wait(static_cast<uint32_t>(std::min(seconds * 1000.0f, 4.0e9f)));
+            if (!WaitRecorded(static_cast<uint32_t>(std::min(seconds * 1000.0f, 4.0e9f)))) {
+                // Stopped while the instrument records: it sends what it had finished before.
+                e_.SendStopSequence();
+                g_bStopRequest = 0;
+                StopLaterSequences(s);
+            }
             continue;
         }
         SetUpAxes(s, true);

@@ -128,6 +128,7 @@ CommandRegistry CoreRegistry()
     RegisterPulseAmperometryHandlers(r);
     RegisterStepHandlers(r);
     RegisterCpHandlers(r);
+    RegisterStepFunctionHandlers(r);
     RegisterProbeStageHandlers(r);
     RegisterSpecialRunHandlers(r);
     return r;

@@ -223,6 +223,9 @@ void RegisterCpHandlers(CommandRegistry& registry);
 // wave generator (73) and the sampling scheme's record (99 in data mode 2)
 // (special_handlers.cpp). Registered after the probe stage: it wraps codes 1, 3, 7 and 99.
 void RegisterSpecialRunHandlers(CommandRegistry& registry);
+// Sweep-step functions (81), multi-potential (82) and multi-current steps (88), and the current
+// ramp (68) (step_function_handlers.cpp).
+void RegisterStepFunctionHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 

@@ -433,6 +433,62 @@ void RunSpecialLoop(CRunEngine& e, platform::DeviceContext* dc, const LoopInput&
     }
 }
 
+// The table-driven runs and the current ramp, picked by the pick bits: sweep-step functions
+// (a sweep live or recorded for the post-run transfer, then a live step), their two-signal
+// loop, multi-potential and multi-current steps, the current ramp. The tables hold at most the
+// input's point count of samples.
+void RunStepTables(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in)
+{
+    const int half = in.points / 2;
+    const float rest = static_cast<float>(in.points - half) * 0.01f;
+    e.m_block.F(466) = 0.0006f;
+    e.m_block.F(467) = 0.5001f;
+    e.m_block.F(468) = 0.0019999f;
+    e.m_block.F(102) = 0.0001f;
+    e.m_block.F(103) = 0.0001f * 32767.0f;
+    e.m_block.F(105) = 6.552f;
+    e.m_block.F(106) = 10.0f;
+    e.m_fSegments = 1;
+    e.m_fLowE = -1.0f;
+    e.m_fHighE = 1.0f;
+    switch (in.pick % 5) {
+    case 0:
+    case 1:
+        e.m_nTechnique = TECH_SSF;
+        e.m_block.I(175) = in.pick % 5;
+        e.m_fSampleIntervalParam = 0.001f;
+        e.m_fRunTimeParam = 0.01f;
+        e.m_block.F(24) = 0.0f;
+        e.m_block.F(36) = static_cast<float>(half) * 0.001f;
+        e.m_block.F(48) = (in.pick & 8) ? 1.0f : 0.1f;
+        e.m_block.F(0) = 0.05f;
+        e.m_block.F(12) = rest;
+        if (in.pick % 5 == 0) e.RunSsf(dc);
+        else e.RunSsfDual(dc);
+        break;
+    case 2:
+    case 3:
+        e.m_nTechnique = in.pick % 5 == 2 ? TECH_STEP : TECH_ISTEP;
+        e.m_fSampleIntervalParam = (in.pick & 8) ? 0.01f : 0.001f;
+        e.m_block.F(0) = in.pick % 5 == 2 ? 0.1f : 1e-6f;
+        e.m_block.F(1) = in.pick % 5 == 2 ? -0.1f : -2e-6f;
+        e.m_block.F(12) = static_cast<float>(half) * e.m_fSampleIntervalParam;
+        e.m_block.F(13) = static_cast<float>(in.points - half) * e.m_fSampleIntervalParam;
+        if (in.pick % 5 == 2) e.RunStep(dc);
+        else e.RunIstep(dc);
+        break;
+    default:
+        e.m_nTechnique = TECH_CPCR;
+        e.m_fSampleIntervalParam = 0.01f;
+        e.m_fCurrent1 = 1e-6f;
+        e.m_fCurrent2 = 2e-6f;
+        // Fewer than ten samples would halve the interval: no ramp then.
+        e.m_fScanRate = in.points >= 10 ? 1e-6f / (static_cast<float>(in.points) * 0.01f) : 0.0f;
+        e.RunCpcr(dc);
+        break;
+    }
+}
+
 struct LoopEntry {
     int technique;
     void (*run)(CRunEngine&, platform::DeviceContext*, const LoopInput&);
@@ -461,6 +517,7 @@ const LoopEntry kLoops[] = {
      }},
     {TECH_DPA, RunPulseAmperometry},
     {TECH_SISECM, RunSpecialLoop},
+    {TECH_SSF, RunStepTables},
     // The current-controlled runs, with the top bit of byte 3 (the last entry).
     {TECH_CP, RunCurrentControlled},
 };

@@ -807,6 +807,31 @@ public:
     void RunCpDual(platform::DeviceContext* dc);
     void RunPsa(platform::DeviceContext* dc);
 
+    // ---- step tables and the current ramp (dc/loop_ssf.cpp, dc/loop_multi_step.cpp,
+    // dc/loop_current_steps.cpp) ------------------------------------------------------------
+    // Sweep-step functions (the current; with block word 175 also the auxiliary voltage, kept
+    // from Y[m_nMaxPoints / 2] and moved behind the current at the end): twelve sequences from
+    // one start command, the live ones read as they run, the recorded ones transferred after
+    // the last; block words 416..427 end as each sequence's end index. Multi-potential steps,
+    // multi-current steps (one sensitivity for all steps; a potential past the limits stops the
+    // run with a message) and the current ramp (the ramp's samples counted down in block word
+    // 292; the potential limits end it). Each refuses an impossible table with its run error
+    // before anything is sent and leaves the points stored so far on any end.
+    void RunSsf(platform::DeviceContext* dc);
+    void RunSsfDual(platform::DeviceContext* dc);
+    void RunStep(platform::DeviceContext* dc);
+    void RunIstep(platform::DeviceContext* dc);
+    void RunCpcr(platform::DeviceContext* dc);
+    // A sequence's sampling for a sweep at `rate` V/s or a step at m_fRunTimeParam: the data
+    // mode (295), the count (288, 289), the timer words and 293, 296, 465. No I/O.
+    void SelectSweepSampling(float rate);
+    void SelectStepSampling();
+    // The Data Point Interval of the text format that makes multi-potential steps store only
+    // the last sample of every step. It lies above 1000, which the configuration reader does
+    // not keep: the mode lasts until the program ends, and 1000, a real export interval,
+    // keeps its meaning.
+    static constexpr int32_t kOnePointPerStepInterval = 9999;
+
     // ---- run messages (run_messages.cpp) -----------------------------------------------------
     // Beeps, then shows the run message `code` (1..50) in an "Error" box with an error icon; a
     // code without a text shows an empty box. Changes no state.

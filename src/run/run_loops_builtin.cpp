@@ -51,6 +51,11 @@ void RegisterBuiltInRunLoops()
                     [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSmplDiagnostic(dc); });
     RegisterRunLoop(RunLoop::Swg, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSwg(dc); });
     RegisterRunLoop(RunLoop::Sstep, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSstep(dc); });
+    RegisterRunLoop(RunLoop::Ssf, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSsf(dc); });
+    RegisterRunLoop(RunLoop::SsfDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSsfDual(dc); });
+    RegisterRunLoop(RunLoop::Step, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunStep(dc); });
+    RegisterRunLoop(RunLoop::Istep, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunIstep(dc); });
+    RegisterRunLoop(RunLoop::Cpcr, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCpcr(dc); });
 }
 
 } // namespace qrx

@@ -96,6 +96,8 @@ void ApplyTwoChannelRule(CRunEngine& e)
     e.m_bE2Scan = f.e2Scan;
     e.m_bE2Offset = f.e2Offset;
     e.m_nSensIndex2 = f.sensIndex2;
+    // Multi-current steps have no reader for the auxiliary signal's data mode.
+    if (e.m_nTechnique == TECH_ISTEP) e.m_block.I(175) = 0;
 }
 
 void ApplyPotentialWindowRule(CRunEngine& e)

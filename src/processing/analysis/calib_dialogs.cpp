@@ -207,7 +207,8 @@ void CCalibDialogBase::OnReadFile()
 
 void CCalibDialogBase::OnSaveFile()
 {
-    GetPoints();
+    // A field that does not validate has been reported; nothing is saved from stale values.
+    if (!GetPoints()) return;
     const std::string filter = "Data Files (*." + extension_ + ") |*." + extension_ + "||";
     platform::FileDialogRequest request;
     request.save = true;

@@ -12,6 +12,7 @@
 #include "processing/analysis/calib_dialogs.h"
 #include "processing/analysis/corrosion_dialog.h"
 #include "processing/line_fit.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -174,11 +175,17 @@ void CLbDoc::OnSpecialAnalysis()
     dlg.m_fInitE = d.m_fInitE;
     dlg.m_fFinalE = d.m_fFinalE;
     dlg.m_fSampleInterval = d.m_fSampleInterval;
-    const int n = int(std::clamp<long long>(d.m_nPointCount, 0, (long long)std::min(m_pXDisp.size(), m_pYDisp.size())));
+    // The calculation needs currents. Tafel data are displayed as log10 |i| (and, in one
+    // form, with the axes swapped), so their potentials and currents come from the present
+    // arrays at the same indexes; other data as displayed.
+    const bool tafel = d.m_nTechnique == TECH_TAFEL;
+    const std::vector<float>& E = tafel ? m_pXRaw : m_pXDisp;
+    const std::vector<float>& I = tafel ? m_pYRaw : m_pYDisp;
+    const int n = int(std::clamp<long long>(d.m_nPointCount, 0, (long long)std::min(E.size(), I.size())));
     dlg.m_nPoints = n;
     dlg.m_nSegments = int(p.m_fSegments);
-    dlg.m_pE.assign(m_pXDisp.begin(), m_pXDisp.begin() + n);
-    dlg.m_pI.assign(m_pYDisp.begin(), m_pYDisp.begin() + n);
+    dlg.m_pE.assign(E.begin(), E.begin() + n);
+    dlg.m_pI.assign(I.begin(), I.begin() + n);
     if (dlg.DoModal() != platform::IDOK) return;
 
     m_corrosion = dlg.Values();

@@ -3,6 +3,7 @@
 // data whose Tafel slopes and corrosion current are known.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -10,6 +11,7 @@
 #include "platform/scripted/scripted_host.h"
 #include "platform/text/format.h"
 #include "processing/analysis/corrosion_dialog.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 namespace {
@@ -246,6 +248,22 @@ TEST_F(Corrosion, CommandKeepsTheResultsAndShowsTheSegment)
     EXPECT_NEAR(doc.m_corrosion.eeq, -0.012f, 1e-6);
     EXPECT_EQ(d.m_nFirstIndex, 0);
     EXPECT_EQ(d.m_nLastIndex, d.m_nPointCount);
+
+    // Tafel data are displayed as log10 |i|: the calculation takes the currents of the
+    // present arrays at the same indexes.
+    d.m_nTechnique = doc.m_presentParams.m_nTechnique = TECH_TAFEL;
+    for (int k = 0; k < n; ++k) {
+        doc.m_pXRaw[size_t(k)] = doc.m_pXDisp[size_t(k)];
+        doc.m_pYRaw[size_t(k)] = doc.m_pYDisp[size_t(k)];
+        doc.m_pYDisp[size_t(k)] = float(std::log10(std::max(std::fabs(double(doc.m_pYRaw[size_t(k)])), 1e-15)));
+    }
+    d.m_nPointCount = n;
+    doc.m_fCorrCurrent = 0;
+    host_.QueueDialog(platform::DialogScript(IDD_CORROSION).Ok());
+    doc.OnSpecialAnalysis();
+    EXPECT_EQ(Errors(), "");
+    EXPECT_NEAR(doc.m_fCorrCurrent, 1e-6, 0.05e-6);
+    EXPECT_EQ(doc.m_nTafelIndex[0], 238);
 
     // The next opening starts from the kept windows, not the automatic ones.
     doc.m_corrosion.cathodicFrom = -0.2f;

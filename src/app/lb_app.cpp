@@ -396,6 +396,7 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     RegisterDocumentGraphOptionsCommands(*w->docTarget, *w->doc);
     RegisterDocumentCircuitCommands(*w->docTarget, *w->doc);
     RegisterDocumentPeakCommands(*w->docTarget, *w->doc);
+    RegisterDocumentAnalysisCommands(*w->docTarget, *w->doc);
     RegisterDocumentDataProcCommands(*w->docTarget, *w->doc);
     RegisterDocumentCellCommands(*w->docTarget, *w->doc);
     w->doc->m_onDataFileSaved = [this](const std::string& path) { m_recentFiles.Add(path); };

@@ -697,6 +697,7 @@ void CLbDoc::ResetPlotModes()
     m_bSemilogPlot = 0;
     m_bSpecialPlot = 0;
     m_bCorrosionShown = 0;
+    m_bCalibOrigin = 0;
 }
 
 // ---------------------------------------------------------------- channel selection

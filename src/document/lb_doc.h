@@ -14,6 +14,7 @@
 #include "document/app_settings.h"
 #include "document/channel_slot.h"
 #include "document/config_file.h"
+#include "document/corrosion_values.h"
 #include "document/param_set.h"
 #include "link/serial_link.h"
 #include "platform/ui/command.h"
@@ -797,6 +798,23 @@ public:
     // point shows. Switching on redraws unless the display was already that way.
     void OnManualResults();
 
+    // ===== Analysis > Calibration Curve, Standard Addition, Special Analysis
+    //       (processing/analysis/lb_doc_analysis.cpp) =====
+public:
+    // The calibration dialog with the values of its last use; Plot shows the standards with
+    // their line as an X-Y plot and the unknown's concentration. Nothing while an experiment
+    // runs or the circuit editor is on.
+    void OnCalibrationCurve();
+    // The standard addition dialog likewise; Plot shows the additions with the line held to
+    // the unknown's point, its x range reaching back to minus the concentration found.
+    void OnStandardAddition();
+    // The corrosion rate calculation on the displayed data; OK keeps its settings and
+    // results, shows the chosen segment and marks the Tafel lines on it.
+    void OnSpecialAnalysis();
+    int32_t m_bCalibOrigin = 0;      // the calibration plot's ranges include the origin
+    int32_t m_bShowCalibResults = 0; // the plot view prints the line of such a plot
+    CorrosionValues m_corrosion;     // Special Analysis' settings and results between uses
+
     // ===== Graphics > Color and Legend, Graphics > Font (graphopts/lb_doc_look.cpp) =====
 public:
     // The dialog on a copy of the plot style (or text) settings; OK stores them, rewrites the
@@ -1000,14 +1018,14 @@ public:
 
     // Cell Control's immediate actions (not in the configuration file). The mercury drops
     // before every run are m_nDropCount (Run Status edits the same setting).
-    int32_t m_nStirTime = 10;           // s
-    int32_t m_nPurgeTime = 240;         // s
-    int32_t m_nCellOnTime = 10;         // s
-    float m_fCellOnPotential = 0.0f;    // V
-    int32_t m_nCollectDrops = 50;       // drops of one Collect
-    float m_fDropInterval = 1.0f;       // s between collected drops
-    int32_t m_bPrecondStir = 0;         // stir during preconditioning
-    int32_t m_bPrecondPurge = 0;        // purge during preconditioning
+    int32_t m_nStirTime = 10;        // s
+    int32_t m_nPurgeTime = 240;      // s
+    int32_t m_nCellOnTime = 10;      // s
+    float m_fCellOnPotential = 0.0f; // V
+    int32_t m_nCollectDrops = 50;    // drops of one Collect
+    float m_fDropInterval = 1.0f;    // s between collected drops
+    int32_t m_bPrecondStir = 0;      // stir during preconditioning
+    int32_t m_bPrecondPurge = 0;     // purge during preconditioning
     int32_t m_bPurgeDuringDeposition = 1;
     int32_t m_bStirDuringDeposition = 1;
     // Step Functions: the waveform and whether its levels are currents.
@@ -1022,7 +1040,6 @@ public:
     };
     StepFunctionValues m_stepFunctions;
     int32_t m_bStepGalvanostatic = 0;
-
 };
 
 // ===== macros: Control > Macro Command (macro/lb_doc_macro.cpp) =====
@@ -1072,6 +1089,8 @@ void RegisterDocumentHardwareTestCommands(platform::CommandTarget& target, CLbDo
 void RegisterDocumentGraphOptionsCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers Graphics > Peak Definition and Graphics > Manual Results.
 void RegisterDocumentPeakCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers Analysis > Calibration Curve, Standard Addition and Special Analysis.
+void RegisterDocumentAnalysisCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers Present Data Plot, the overlay and parallel plot commands with Manage, X-Y Plot,
 // Peak Parameter Plot, Semilog Plot and Special Plots.
 void RegisterDocumentPlotListCommands(platform::CommandTarget& target, CLbDoc& doc);

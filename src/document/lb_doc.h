@@ -29,6 +29,7 @@ class CDataFileRec;     // files/data_file_rec.h
 class StartupReplay;    // document/startup_replay.h
 class StartupMacroHost; // document/startup_replay.h
 class CImpSim;          // sim/impedance/imp_sim.h
+class CMacroRunState;   // macro/macro_executor.h
 struct ImpCircuit;      // sim/impedance/imp_element.h
 
 // Process-wide values the document sets and reads.
@@ -770,8 +771,15 @@ public:
     // the circuit editor is on. After OK the text (plus a line feed) and the folder are
     // kept, and a run the editor asked for starts.
     void OnMacroCommand();
-    // Runs g_strMacroText.
+    // Runs g_strMacroText to its end or until a line, Stop Run or a termination request
+    // stops it (macro/macro_executor.h).
     void RunMacroText();
+    // Executes m_strMacroLine as one macro line; 0 when the macro must stop.
+    int ExecuteMacroLine();
+    // The interpreter's state (made by the macro library on first use).
+    std::shared_ptr<CMacroRunState> m_macroState;
+    // The folder that "save" and "tsave" put before their names; kept between macros.
+    std::string m_strMacroFolder;
     // RunMacroFile's reading and running, installed with the macro commands: the file's text
     // becomes g_strMacroText (plus a line feed) and runs; 1 when the file was read.
     std::function<int(const std::string& path)> m_runMacroFile;
@@ -1000,14 +1008,14 @@ public:
 
     // Cell Control's immediate actions (not in the configuration file). The mercury drops
     // before every run are m_nDropCount (Run Status edits the same setting).
-    int32_t m_nStirTime = 10;           // s
-    int32_t m_nPurgeTime = 240;         // s
-    int32_t m_nCellOnTime = 10;         // s
-    float m_fCellOnPotential = 0.0f;    // V
-    int32_t m_nCollectDrops = 50;       // drops of one Collect
-    float m_fDropInterval = 1.0f;       // s between collected drops
-    int32_t m_bPrecondStir = 0;         // stir during preconditioning
-    int32_t m_bPrecondPurge = 0;        // purge during preconditioning
+    int32_t m_nStirTime = 10;        // s
+    int32_t m_nPurgeTime = 240;      // s
+    int32_t m_nCellOnTime = 10;      // s
+    float m_fCellOnPotential = 0.0f; // V
+    int32_t m_nCollectDrops = 50;    // drops of one Collect
+    float m_fDropInterval = 1.0f;    // s between collected drops
+    int32_t m_bPrecondStir = 0;      // stir during preconditioning
+    int32_t m_bPrecondPurge = 0;     // purge during preconditioning
     int32_t m_bPurgeDuringDeposition = 1;
     int32_t m_bStirDuringDeposition = 1;
     // Step Functions: the waveform and whether its levels are currents.
@@ -1022,14 +1030,7 @@ public:
     };
     StepFunctionValues m_stepFunctions;
     int32_t m_bStepGalvanostatic = 0;
-
 };
-
-// ===== macros: Control > Macro Command (macro/lb_doc_macro.cpp) =====
-// What the document says when a macro is asked to run before the interpreter exists.
-inline constexpr const char* kMacroCannotRunYet =
-    "This version of the program cannot run macros yet.\n\n"
-    "The macro text has been kept; it can be tested, saved and read again.";
 
 // Start on an external trigger (program-wide, edited in the parameter dialogs).
 extern int32_t& g_bExtTrigger; // the configuration's external-trigger option, one word

@@ -63,6 +63,7 @@ protected:
     void StartEmulator(double timeScale)
     {
         emulator::EmulatorOptions o;
+        o.model = "Sm00"; // the instrument the program talks to by default
         o.timeScale = timeScale;
         o.cell.resistorOnly = true;
         o.cell.ru = kOhm;
@@ -142,6 +143,7 @@ protected:
                 "ei: -0.2",
                 "eh: 0.5",
                 "el: -0.5",
+                "sens: 1e-4", // 50 uA at most through 10 kOhm: within 1e-4 A/V
                 "eiincr: 0.01",
                 "for: " + std::to_string(runs),
                 "run",

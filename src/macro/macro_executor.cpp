@@ -276,6 +276,8 @@ CMacroRunState& MacroState(CLbDoc& doc)
 
 void RegisterMacroCommand(std::string_view keyword, MacroCommandHandler handler, bool rawParameter)
 {
+    // The built-in handlers first, so that a later registration replaces one of them.
+    EnsureBuiltinHandlers();
     Handlers()[Lower(keyword)] = HandlerEntry{std::move(handler), rawParameter};
 }
 

@@ -17,6 +17,8 @@
 #include "files/data_file_doc.h"
 #include "graphopts/dialogs/look_dialogs.h"
 #include "link/serial_link.h"
+#include "macro/macro_executor.h"
+#include "macro/macro_unattended.h"
 #include "platform/clock/clock.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
@@ -335,6 +337,8 @@ int CLbApp::ExitInstance(int exitCode)
 
 int CLbApp::Run(const std::vector<std::string>& args)
 {
+    // Nobody at the screen: every message box is written to stderr and takes its default.
+    if (UnattendedMode()) InstallUnattendedMessageBoxes();
     if (!InitInstance(args)) {
         // The program quits without a main window; its options are written as at any exit.
         CloseAllDocuments();
@@ -342,7 +346,14 @@ int CLbApp::Run(const std::vector<std::string>& args)
         return 1;
     }
     int code = 0;
-    if (platform::UiHost* host = platform::GetUiHost()) code = host->RunEventLoop();
+    if (g_bMacroQuitRequested) {
+        // The macro named on the command line ended the program ("forcequit", the end of an
+        // unattended series, a termination signal): it closes in order without waiting.
+        code = g_nMacroExitCode;
+        if (m_pMainFrame) m_pMainFrame->Frame().RequestClose();
+    } else if (platform::UiHost* host = platform::GetUiHost()) {
+        code = host->RunEventLoop();
+    }
     // The main window may have been closed by the window system without its close rule
     // having closed the documents: they close now, writing their configuration.
     CloseAllDocuments();

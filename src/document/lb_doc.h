@@ -30,6 +30,7 @@ class CDataFileRec;     // files/data_file_rec.h
 class StartupReplay;    // document/startup_replay.h
 class StartupMacroHost; // document/startup_replay.h
 class CImpSim;          // sim/impedance/imp_sim.h
+class CMacroRunState;   // macro/macro_executor.h
 struct ImpCircuit;      // sim/impedance/imp_element.h
 
 // Process-wide values the document sets and reads.
@@ -771,8 +772,15 @@ public:
     // the circuit editor is on. After OK the text (plus a line feed) and the folder are
     // kept, and a run the editor asked for starts.
     void OnMacroCommand();
-    // Runs g_strMacroText.
+    // Runs g_strMacroText to its end or until a line, Stop Run or a termination request
+    // stops it (macro/macro_executor.h).
     void RunMacroText();
+    // Executes m_strMacroLine as one macro line; 0 when the macro must stop.
+    int ExecuteMacroLine();
+    // The interpreter's state (made by the macro library on first use).
+    std::shared_ptr<CMacroRunState> m_macroState;
+    // The folder that "save" and "tsave" put before their names; kept between macros.
+    std::string m_strMacroFolder;
     // RunMacroFile's reading and running, installed with the macro commands: the file's text
     // becomes g_strMacroText (plus a line feed) and runs; 1 when the file was read.
     std::function<int(const std::string& path)> m_runMacroFile;
@@ -1041,12 +1049,6 @@ public:
     StepFunctionValues m_stepFunctions;
     int32_t m_bStepGalvanostatic = 0;
 };
-
-// ===== macros: Control > Macro Command (macro/lb_doc_macro.cpp) =====
-// What the document says when a macro is asked to run before the interpreter exists.
-inline constexpr const char* kMacroCannotRunYet =
-    "This version of the program cannot run macros yet.\n\n"
-    "The macro text has been kept; it can be tested, saved and read again.";
 
 // Start on an external trigger (program-wide, edited in the parameter dialogs).
 extern int32_t& g_bExtTrigger; // the configuration's external-trigger option, one word

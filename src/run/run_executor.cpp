@@ -1,5 +1,6 @@
 // The document's run executor and the Control commands (see run_executor.h).
 #include "run/run_executor.h"
+#include "run/run_messages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -649,7 +650,11 @@ void OnStopRun(CLbDoc& doc)
         doc.m_cvFit.m_bStopRequest = 1;
         return;
     }
-    if (!RunControlsLive(doc)) return;
+    if (!RunControlsLive(doc)) {
+        // A macro between two of its lines stops before the next one.
+        if (g_bMacroRunning) doc.m_bStopRequested = 1;
+        return;
+    }
     g_bStopRequest = 1;
     doc.m_bStopRequested = 1;
 }

@@ -249,7 +249,7 @@ TEST_F(AppShell, CommandLineTable)
 
 TEST_F(AppShell, ACommandLineMacroRunsAfterStartUpAndAFileOpensInstead)
 {
-    // The macro interpreter is not part of the program: the macro text stays as it was.
+    // A macro file that cannot be read runs nothing: the macro text stays as it was.
     Start({"/runmacro:" + Path("m.mcr")});
     EXPECT_EQ(app_->RunMacroPath(), Path("m.mcr"));
     EXPECT_EQ(g_appSettings.g_strMacroText, DefaultMacroText());

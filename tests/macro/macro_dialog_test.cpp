@@ -342,13 +342,14 @@ TEST_F(MacroCommand, CancelKeepsTheLastTextAndFolder)
     EXPECT_EQ(g_appSettings.g_strDataFolder, dir_.string());
 }
 
-TEST_F(MacroCommand, ARunRequestSaysPlainlyThatMacrosCannotRunYet)
+TEST_F(MacroCommand, ARunRequestRunsTheTextAndClearsTheRunFlags)
 {
     doc_.m_bStopRequested = doc_.m_bRunFailed = doc_.m_bMacroTestMode = 1;
-    host_.QueueDialog(DialogScript(IDD_MACRO).SetText(kIdMacroEdit, "beep").Click(kIdRunMacro));
+    host_.QueueDialog(DialogScript(IDD_MACRO).SetText(kIdMacroEdit, "beep\nbeep").Click(kIdRunMacro));
     doc_.OnMacroCommand();
-    EXPECT_EQ(g_appSettings.g_strMacroText, "beep\n");
-    EXPECT_EQ(TakeMessage(), kMacroCannotRunYet);
+    EXPECT_EQ(g_appSettings.g_strMacroText, "beep\nbeep\n");
+    EXPECT_EQ(host_.Beeps(), 2);
+    EXPECT_EQ(TakeMessage(), "");
     EXPECT_EQ(doc_.m_bStopRequested + doc_.m_bRunFailed + doc_.m_bMacroTestMode, 0);
 }
 
@@ -370,7 +371,7 @@ TEST_F(MacroCommand, RefusedWhileRunningOrInTheCircuitEditorAndRegistered)
     EXPECT_EQ(host_.Dialogs()[0].caption, "Macro Command");
 }
 
-TEST_F(MacroCommand, AMacroFileNamedAtStartUpIsReadAndRun)
+TEST_F(MacroCommand, AMacroFileNamedAtStartUpIsReadCheckedAndRun)
 {
     platform::CommandTarget target;
     EXPECT_EQ(doc_.RunMacroFile((dir_ / "any.mcr").string()), 0); // no reader installed
@@ -381,13 +382,19 @@ TEST_F(MacroCommand, AMacroFileNamedAtStartUpIsReadAndRun)
     EXPECT_EQ(doc_.RunMacroFile((dir_ / "start.MCR").string()), 1);
     EXPECT_EQ(g_appSettings.g_strMacroText, "beep\nbeep\n\n");
     EXPECT_EQ(doc_.m_bStopRequested + doc_.m_bMacroTestMode, 0);
-    EXPECT_EQ(TakeMessage(), kMacroCannotRunYet);
+    EXPECT_EQ(host_.Beeps(), 2);
+    EXPECT_EQ(TakeMessage(), "");
 
-    // Any other ending is plain text, ".mac" too; nothing is checked.
-    WriteAll(dir_ / "run.mac", "bad line\r\n");
-    EXPECT_EQ(doc_.RunMacroFile((dir_ / "run.mac").string()), 1);
-    EXPECT_EQ(g_appSettings.g_strMacroText, "bad line\n\n");
-    EXPECT_EQ(TakeMessage(), kMacroCannotRunYet);
+    // Any other ending is plain text, ".mac" too. The checker's three passes come first: a
+    // line they refuse is shown and nothing of the file runs.
+    host_.ClearRecords();
+    WriteAll(dir_ / "run.mac", "beep\r\nbad line\r\n");
+    EXPECT_EQ(doc_.RunMacroFile((dir_ / "run.mac").string()), 0);
+    EXPECT_NE(TakeMessage(), "");
+    EXPECT_EQ(g_appSettings.g_strMacroText, "beep\nbeep\n\n");
+    WriteAll(dir_ / "calls.txt", "call: s1\r\nbeep\r\n");
+    EXPECT_EQ(doc_.RunMacroFile((dir_ / "calls.txt").string()), 0);
+    EXPECT_EQ(TakeMessage(), kCallMissingSub);
 
     // A file that cannot be read runs nothing and keeps the last text.
     EXPECT_EQ(doc_.RunMacroFile((dir_ / "missing.mcr").string()), 0);
@@ -395,7 +402,7 @@ TEST_F(MacroCommand, AMacroFileNamedAtStartUpIsReadAndRun)
     WriteAll(dir_ / "bad.mcr", std::string("\xFF\0\0\0", 4) + "beep");
     EXPECT_EQ(doc_.RunMacroFile((dir_ / "bad.mcr").string()), 0);
     EXPECT_EQ(TakeMessage(), "Not a macro file.");
-    EXPECT_EQ(g_appSettings.g_strMacroText, "bad line\n\n");
+    EXPECT_EQ(g_appSettings.g_strMacroText, "beep\nbeep\n\n");
 }
 
 } // namespace

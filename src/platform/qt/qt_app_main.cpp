@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/qt/qt_ui_host.h"
+#include "platform/ui/termination.h"
 
 namespace qrx::platform {
 
@@ -26,9 +27,9 @@ QtUiHost* g_host = nullptr;
 int g_termFds[2] = {-1, -1};
 QSocketNotifier* g_termNotifier = nullptr;
 
-void OnTerminationSignal(int)
+void OnTerminationSignal(int signalNumber)
 {
-    const char byte = 1;
+    const char byte = char(signalNumber);
     if (g_termFds[0] >= 0) (void)!::write(g_termFds[0], &byte, 1);
 }
 
@@ -58,7 +59,9 @@ void InstallTerminationHandler(QObject* owner)
     g_termNotifier = notifier;
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
         char buffer[16];
-        (void)!::read(g_termFds[1], buffer, sizeof buffer);
+        const ssize_t got = ::read(g_termFds[1], buffer, sizeof buffer);
+        // A part of the program that is winding down (a macro) may take the request over.
+        if (got > 0 && OfferTermination(buffer[got - 1])) return;
         CloseForTermination();
     });
     struct sigaction action {};

@@ -1,0 +1,239 @@
+// An unattended series end to end: the program itself (`qrx -runmacro:series.mcr` with
+// QRX_UNATTENDED=1) against the emulated instrument with a 10 kOhm resistor as its cell. Every
+// wait here has a deadline: a program that does not end in time is killed and the test fails.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "document/lb_doc.h"
+#include "emulator/emulator.h"
+#include "platform/profile/profile.h"
+#include "techniques/technique_id.h"
+
+extern char** environ;
+
+namespace qrx {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kOhm = 10000.0;
+
+struct Child {
+    pid_t pid = -1;
+    int status = 0;
+    bool ended = false;
+};
+
+class MacroSeries : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* root = std::getenv("QRX_TEST_TMP");
+        dir_ = fs::path(root ? root : "/tmp") /
+               (std::string("series-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "home");
+        fs::create_directories(dir_ / "data");
+        // No port search at start-up: COM1 is the emulator.
+        platform::Profile((dir_ / "home" / "qrx.ini").string())
+            .WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
+        platform::Profile::ClearCache();
+    }
+    void TearDown() override
+    {
+        if (child_.pid > 0 && !child_.ended) {
+            ::kill(child_.pid, SIGKILL);
+            ::waitpid(child_.pid, &child_.status, 0);
+        }
+        emu_.reset();
+    }
+
+    void StartEmulator(double timeScale)
+    {
+        emulator::EmulatorOptions o;
+        o.model = "Sm00"; // the instrument the program talks to by default
+        o.timeScale = timeScale;
+        o.cell.resistorOnly = true;
+        o.cell.ru = kOhm;
+        emu_ = std::make_unique<emulator::Emulator>(o);
+        ASSERT_TRUE(emu_->Start()) << emu_->LastError();
+    }
+
+    // Writes the macro as an ".mcr" file (byte count, then CR LF text).
+    std::string WriteMacro(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& l : lines) text += l + "\r\n";
+        const uint32_t n = uint32_t(text.size());
+        std::string bytes(4, '\0');
+        for (int k = 0; k < 4; ++k) bytes[size_t(k)] = char((n >> (8 * k)) & 0xFF);
+        const fs::path path = dir_ / "series.mcr";
+        std::ofstream(path, std::ios::binary) << bytes << text;
+        return path.string();
+    }
+
+    void Launch(const std::string& macroPath)
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string s(*e);
+            if (s.rfind("QRX_HOME=", 0) == 0 || s.rfind("QRX_COM1=", 0) == 0 || s.rfind("ASAN_OPTIONS=", 0) == 0)
+                continue;
+            env.push_back(s);
+        }
+        env.push_back("QRX_HOME=" + (dir_ / "home").string());
+        env.push_back("QRX_COM1=" + emu_->DevicePath());
+        env.push_back("QRX_UNATTENDED=1");
+        // The window system's libraries keep memory to the end; only the program's errors count.
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");
+        std::vector<char*> envp;
+        for (std::string& s : env) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::string program = QRX_PROGRAM;
+        std::string arg = "-runmacro:" + macroPath;
+        char* argv[] = {program.data(), arg.data(), nullptr};
+        ASSERT_EQ(::posix_spawn(&child_.pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    }
+
+    // Waits for the program to end; false (and the program killed) after `seconds`.
+    bool WaitForExit(int seconds)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < deadline) {
+            if (::waitpid(child_.pid, &child_.status, WNOHANG) == child_.pid) {
+                child_.ended = true;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // Waits until the file exists; false after `seconds` or when the program ended first.
+    bool WaitForFile(const fs::path& path, int seconds)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < deadline) {
+            if (fs::exists(path)) return true;
+            if (::waitpid(child_.pid, &child_.status, WNOHANG) == child_.pid) {
+                child_.ended = true;
+                return fs::exists(path);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    int ExitCode() const { return WIFEXITED(child_.status) ? WEXITSTATUS(child_.status) : -1; }
+
+    std::vector<std::string> SeriesLines(int runs) const
+    {
+        return {"folder: " + (dir_ / "data").string(),
+                "tech: cv",
+                "ei: -0.2",
+                "eh: 0.5",
+                "el: -0.5",
+                "sens: 1e-4", // 50 uA at most through 10 kOhm: within 1e-4 A/V
+                "eiincr: 0.01",
+                "for: " + std::to_string(runs),
+                "run",
+                "save: cv",
+                "next",
+                "forcequit: doitnowplz"};
+    }
+
+    fs::path dir_;
+    std::unique_ptr<emulator::Emulator> emu_;
+    Child child_;
+};
+
+// A data file read back as the program reads it.
+struct ReadBack {
+    bool ok = false;
+    int32_t technique = -1;
+    float initE = 0.0f;
+    std::vector<float> e, i;
+};
+
+ReadBack ReadDataFile(const fs::path& path)
+{
+    ReadBack r;
+    CLbDoc doc;
+    if (!doc.AllocateDataArrays(1u << 16)) return r;
+    g_strCurrentDataFile = path.string();
+    if (!doc.LoadDataFile()) return r;
+    const ParamSet& p = doc.m_presentParams;
+    r.ok = true;
+    r.technique = p.m_nTechnique;
+    r.initE = p.m_fInitE;
+    r.e.assign(doc.m_pXRaw.begin(), doc.m_pXRaw.begin() + p.m_nPointCount);
+    r.i.assign(doc.m_pYRaw.begin(), doc.m_pYRaw.begin() + p.m_nPointCount);
+    return r;
+}
+
+TEST_F(MacroSeries, ThreeRunsAreSavedWithRisingInitialPotentialAndTheProgramEndsInOrder)
+{
+    StartEmulator(50.0);
+    Launch(WriteMacro(SeriesLines(3)));
+    ASSERT_TRUE(WaitForExit(240)) << "the series did not end";
+    EXPECT_EQ(ExitCode(), 0);
+    const float initE[] = {-0.19f, -0.18f, -0.17f};
+    for (int k = 1; k <= 3; ++k) {
+        const fs::path file = dir_ / "data" / ("cv_" + std::to_string(k) + ".bin");
+        const ReadBack r = ReadDataFile(file);
+        ASSERT_TRUE(r.ok) << file;
+        EXPECT_EQ(r.technique, TECH_CV);
+        EXPECT_NEAR(r.initE, initE[k - 1], 1e-5) << file;
+        ASSERT_GT(r.e.size(), 100u) << file;
+        // A resistor: the current follows -E/R point by point (within the converter's steps).
+        for (size_t n = 0; n < r.e.size(); n += r.e.size() / 25)
+            EXPECT_NEAR(r.i[n], -r.e[n] / kOhm, 2e-6) << file << " point " << n;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "cv_4.bin"));
+}
+
+TEST_F(MacroSeries, AnInstrumentFallingSilentKeepsItsPointsAndStopsTheSeries)
+{
+    StartEmulator(50.0);
+    Launch(WriteMacro(SeriesLines(3)));
+    const fs::path first = dir_ / "data" / "cv_1.bin";
+    ASSERT_TRUE(WaitForFile(first, 120));
+    // The second run's data stop a little way in.
+    emu_->SetStreamSilentAfter(long(emu_->Counts().sent) + 600);
+    ASSERT_TRUE(WaitForExit(240)) << "the program hung after the silence";
+    EXPECT_EQ(ExitCode(), 1); // the series did not run to its end
+    const ReadBack one = ReadDataFile(first);
+    const ReadBack two = ReadDataFile(dir_ / "data" / "cv_2.bin");
+    ASSERT_TRUE(one.ok);
+    ASSERT_TRUE(two.ok);
+    EXPECT_GT(two.e.size(), 0u);
+    EXPECT_LT(two.e.size(), one.e.size());
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "cv_3.bin"));
+}
+
+TEST_F(MacroSeries, TerminationMidSeriesStopsTheRunAndClosesInOrder)
+{
+    StartEmulator(5.0);
+    Launch(WriteMacro(SeriesLines(5)));
+    ASSERT_TRUE(WaitForFile(dir_ / "data" / "cv_1.bin", 120));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // into the second run
+    ASSERT_EQ(::kill(child_.pid, SIGTERM), 0);
+    ASSERT_TRUE(WaitForExit(60)) << "the program did not close after SIGTERM";
+    ASSERT_TRUE(WIFEXITED(child_.status)) << "ended by a signal, not in order";
+    EXPECT_EQ(ExitCode(), 128 + SIGTERM);
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "cv_3.bin"));
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "cv_5.bin"));
+}
+
+} // namespace
+} // namespace qrx

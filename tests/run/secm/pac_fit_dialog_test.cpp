@@ -2,12 +2,15 @@
 // SECM Probe Status toggle with its check mark.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "commands/command_ids.h"
 #include "document/command_states.h"
 #include "document/lb_doc.h"
 #include "link/template_layout.h"
 #include "platform/scripted/scripted_host.h"
 #include "platform/ui/command.h"
+#include "platform/ui/data_exchange.h"
 #include "run/secm/dialogs/pac_fit_dialog.h"
 
 namespace qrx {
@@ -49,6 +52,40 @@ TEST(PacFitTemplate, ControlsStayApartInsideTheDialog)
     test::ExpectControlsApartInside(t);
     EXPECT_EQ(t.id, 827);
     EXPECT_EQ(t.caption, "Probe Approach Curve Simulation and Fitting");
+}
+
+TEST(PacFitTemplate, FieldsExchangeInOrderWithTheirRanges)
+{
+    // id, kind, range (none for the radio group and the check box), transcribed from the
+    // dialog's field table.
+    struct Row {
+        int id;
+        platform::BindKind kind;
+        double lo, hi;
+    } const rows[] = {
+        {1046, platform::BindKind::Float, 0.01, 500}, {1047, platform::BindKind::Float, 1.1, 10},
+        {201, platform::BindKind::Radio, 0, 0},       {1110, platform::BindKind::Float, 1e-12, 1e-7},
+        {438, platform::BindKind::Check, 0, 0},
+    };
+    CPacFit dialog;
+    const auto& list = dialog.GetBindings().List();
+    ASSERT_EQ(list.size(), std::size(rows));
+    for (size_t k = 0; k < list.size(); ++k) {
+        EXPECT_EQ(list[k].controlId, rows[k].id) << k;
+        EXPECT_EQ(list[k].kind, rows[k].kind) << k;
+        EXPECT_EQ(list[k].HasRange(), rows[k].lo < rows[k].hi) << k;
+        if (list[k].HasRange()) {
+            EXPECT_FLOAT_EQ(float(*list[k].min), float(rows[k].lo)) << k;
+            EXPECT_FLOAT_EQ(float(*list[k].max), float(rows[k].hi)) << k;
+        }
+    }
+    EXPECT_TRUE(platform::UnboundControlIds(dialog, dialog.GetBindings()).empty());
+    // The defaults of a dialog made on its own.
+    EXPECT_FLOAT_EQ(dialog.m_fTipRadius, 5.0f);
+    EXPECT_FLOAT_EQ(dialog.m_fTipRgRatio, 5.0f);
+    EXPECT_EQ(dialog.m_nSubstrate, 0);
+    EXPECT_FLOAT_EQ(dialog.m_fCurrentAtInfinity, 1e-9f);
+    EXPECT_EQ(dialog.m_bDimensionlessCurrent, 1);
 }
 
 TEST_F(PacFitTest, ShowsTheDocumentsValuesAndOkCopiesEveryFieldBack)

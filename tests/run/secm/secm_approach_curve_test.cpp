@@ -256,12 +256,18 @@ TEST_F(ApproachCurveTest, BulkCurrentOfZeroIsRefused)
 
 TEST_F(ApproachCurveTest, TheDocumentRunsTheApproachFromItsParametersAndKeepsTheCurve)
 {
-    Begin({"stepper = 0 0 100", "surface = 130 conductor"});
+    // The workstation without the piezo stage: the stepper alone approaches.
+    emulator::EmulatorOptions o;
+    o.model = "Sm00";
+    o.timeScale = 1000.0;
+    o.stageSettings = {"stepper = 0 0 100", "surface = 130 conductor"};
+    StartEmulatorOn(1, o);
+    ASSERT_EQ(CSerialLink().OpenPort(), 1);
     const CAppSettings saved = g_appSettings;
     g_appSettings.g_bAutoSaveAfterRun = 1;
     auto doc = std::make_unique<CLbDoc>();
     ASSERT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
-    doc->m_nModel = kModelNumberSm20;
+    doc->m_nModel = kModelNumberSm00;
     ParamSet& p = doc->m_presentParams;
     p.m_nTechnique = TECH_PAC;
     p.m_bElectrodeOn[0] = 1;
@@ -270,8 +276,8 @@ TEST_F(ApproachCurveTest, TheDocumentRunsTheApproachFromItsParametersAndKeepsThe
     p.m_fIncrTime = 0.01f;
     p.m_fQuietTime = 0;
     p.m_fEndCurrentRatio = 200;
-    p.m_nPositioner = 0;
-    p.m_nSensIndex = 7; // 1e-8 A/V
+    p.m_nPositioner = 1; // the piezo, which this model does not have
+    p.m_nSensIndex = 7;  // 1e-8 A/V
     p.m_fSensitivity = 1e-8f;
     doc->m_nStopMode = 0;
     InstallRunExecutor(*doc);
@@ -288,6 +294,14 @@ TEST_F(ApproachCurveTest, TheDocumentRunsTheApproachFromItsParametersAndKeepsThe
     }
     const std::string path = doc->m_strRunFilePath;
     ASSERT_TRUE(std::filesystem::exists(path));
+    // The probe workstation reads the curve back, although its chooser does not offer the
+    // technique.
+    auto opened = std::make_unique<CLbDoc>();
+    ASSERT_TRUE(opened->AllocateDataArrays(size_t(g_nDataLength)));
+    ASSERT_TRUE(opened->OnOpenDocument(path)) << (boxes_.boxes.empty() ? "" : boxes_.boxes.back().text);
+    EXPECT_EQ(opened->m_presentParams.m_nTechnique, TECH_PAC);
+    ASSERT_EQ(opened->m_presentParams.m_nPointCount, doc->m_presentParams.m_nPointCount);
+    for (size_t k = 0; k < log.size(); ++k) EXPECT_EQ(opened->m_pYDisp[k], doc->m_pYRaw[k]) << k;
     // A copy for a look with the program: QRX_PAC_FIXTURE names where.
     if (const char* keep = std::getenv("QRX_PAC_FIXTURE"))
         std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);

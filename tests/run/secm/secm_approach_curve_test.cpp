@@ -13,6 +13,7 @@
 #include "run/run_entry.h"
 #include "run/run_executor.h"
 #include "run/run_messages.h"
+#include "techniques/technique_catalogue.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -270,6 +271,11 @@ TEST_F(ApproachCurveTest, TheDocumentRunsTheApproachFromItsParametersAndKeepsThe
     doc->m_nModel = kModelNumberSm00;
     ParamSet& p = doc->m_presentParams;
     p.m_nTechnique = TECH_PAC;
+    CTechName name;
+    name.m_nId = TECH_PAC;
+    name.Describe();
+    doc->m_strTechAbbrev = p.m_strTechAbbrev = name.m_strAbbrev;
+    doc->m_strTechName = p.m_strTechName = name.m_strName;
     p.m_bElectrodeOn[0] = 1;
     p.m_fMaxIncr = 1;
     p.m_fWithdrawDist = 10;

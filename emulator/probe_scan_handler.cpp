@@ -1,4 +1,5 @@
-// Code 76: one raster line of an imaging run. The line's 43 words say how many points, how the
+// Code 76: one raster line of an imaging run, or the line of a probe scan curve (which may also
+// run along Z). The line's 43 words say how many points, how the
 // probe travels along the line (the piezo by a 16.16 step per point from a start, the stepper
 // at a constant speed over the whole line, or the stepper by one step per point), whether Z
 // follows a tilt by a 16.16 sensor-count step per point, the conversions per point and the
@@ -53,7 +54,7 @@ public:
     {
         points_ = std::max<uint32_t>(W(f, kLongCount), 1);
         pointMs_ = TimerPeriodSeconds(W(f, kTimerReload), W(f, kTimerPrescale), W32(f, kTimerDividerLow)) * 1000.0;
-        axis_ = std::min<size_t>(W(f, kLongAxis), 1);
+        axis_ = std::min<size_t>(W(f, kLongAxis), 2); // 2: a scan curve along Z
         ProbeStage& s = ProbeStageOf(ins);
         stepperStartNm_ = s.stepperNm[axis_];
         zStartCount_ = W32(f, kZStartLow);

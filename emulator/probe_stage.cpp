@@ -352,6 +352,7 @@ void RegisterProbeStageHandlers(CommandRegistry& registry)
     RegisterProbeStepperHandlers(registry);
     RegisterProbePiezoHandlers(registry);
     RegisterProbeScanHandler(registry);
+    RegisterProbeApproachHandler(registry);
 }
 
 ProbeStage& ProbeStageOf(Instrument& instrument)

@@ -94,6 +94,12 @@ struct TrajectoryPoint {
     int64_t nm;
 };
 
+// One point of an approach curve as the stage took it: the probe's Z (um), its distance from
+// the substrate (um), the probe and the substrate currents (A).
+struct ApproachLogPoint {
+    double zUm, distanceUm, probeAmps, substrateAmps;
+};
+
 struct ProbeStage {
     ProbeProfile profile;
     // A profile is attached: the controllers answer and code 7 reads the probe. Without one
@@ -122,6 +128,7 @@ struct ProbeStage {
     uint16_t adcRateCode = 0, adcGainCode = 0, hvFilter = 0;
     std::array<uint16_t, 3> piezoControlValue{}; // value words of the last 90 frame
     std::mt19937 noise{1};
+    std::vector<ApproachLogPoint> approachLog; // the points of the last approach mode (code 75)
 
     // Where the probe is (um) on axis 0..2: stepper + piezo.
     double ProbeUm(int axis) const;
@@ -167,5 +174,7 @@ void RegisterProbeStepperHandlers(CommandRegistry& registry);
 void RegisterProbePiezoHandlers(CommandRegistry& registry);
 // Code 76: one raster line of an imaging run (probe_scan_handler.cpp).
 void RegisterProbeScanHandler(CommandRegistry& registry);
+// Code 75: the approach mode of an approach curve (probe_approach_handler.cpp).
+void RegisterProbeApproachHandler(CommandRegistry& registry);
 
 } // namespace qrx::emulator

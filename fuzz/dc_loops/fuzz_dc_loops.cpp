@@ -23,7 +23,11 @@
 // above runs SECM imaging on a scanning-probe workstation instead (its positioners' answers
 // come from the line as well): bit 0 of byte 0 the mode, bit 1 two channels, bits 2..3 and
 // 4..5 of byte 1 the columns and lines less one, bit 6 of byte 0 the piezo instead of the
-// stepper.
+// stepper. Byte 3 at 0xF4..0xF7 runs the probe scan curve instead (bit 0 of byte 0 the mode,
+// bit 1 two channels, bits 2..3 of byte 1 the axis, 4..5 the points less one, bit 6 of byte 1
+// a negative travel), 0xF8..0xFB the probe approach curve (bit 0 of byte 0 the piezo, bit 1
+// two channels, bit 2 the Absolute stop, bits 2..7 of byte 1 the ratio in 10 % steps, bit 6 of
+// byte 0 a data length of 8 points).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -545,6 +549,56 @@ void RunImaging(CRunEngine& e, platform::DeviceContext* dc, const uint8_t* data)
     e.RunSecmImaging(dc);
 }
 
+void PrepareProbeRun(CRunEngine& e)
+{
+    e.m_nModel = kModelNumberSm20;
+    e.m_link.m_nModel = kModelNumberSm20;
+    e.m_block.I(84) = 3000;
+    e.m_block.I(85) = 50000;
+    e.m_block.F(466) = 0.0001f;
+    g_fPiezoPositionX = g_fPiezoPositionY = g_fPiezoPositionZ = 0.0f;
+    g_dStepperPositionX = g_dStepperPositionY = g_dStepperPositionZ = 0.0;
+    g_bStepperReady = 1;
+}
+
+// A probe scan curve of at most 4 points of 10 um, 0.01 s each.
+void RunScanCurve(CRunEngine& e, platform::DeviceContext* dc, const uint8_t* data)
+{
+    PrepareProbeRun(e);
+    e.m_nTechnique = TECH_PSC;
+    e.m_nProbeScanKind = data[0] & 1;
+    e.m_bTwoChannel = (data[0] >> 1) & 1;
+    e.m_nScanAxis = ((data[1] >> 2) & 3) % 3;
+    e.m_fIncrDistance = 10.0f;
+    e.m_fXDistance = 10.0f * static_cast<float>(1 + ((data[1] >> 4) & 3)) * ((data[1] & 0x40) ? -1.0f : 1.0f);
+    e.m_fIncrTime = 0.01f;
+    e.m_nMotorSelection = 1;
+    e.m_nProbeStopMode = (data[0] >> 6) & 1;
+    e.m_fStopLevelLow = 1e-12f;
+    e.m_fStopLevelHigh = 1e-7f;
+    g_dStepperPositionX = g_dStepperPositionY = g_dStepperPositionZ = 100.0;
+    e.RunProbeScanCurve(dc);
+}
+
+// A probe approach curve: steps of at most 1 um, as long as the line lets it run.
+void RunApproachCurve(CRunEngine& e, platform::DeviceContext* dc, const uint8_t* data)
+{
+    PrepareProbeRun(e);
+    e.m_nTechnique = TECH_PAC;
+    e.m_nApproachMotor = data[0] & 1;
+    e.m_bTwoChannel = (data[0] >> 1) & 1;
+    e.m_nProbeStopMode = (data[0] >> 2) & 1;
+    e.m_fStopRatio = 10.0f * static_cast<float>(1 + (data[1] >> 2));
+    e.m_fStopLevelLow = 2e-9f;
+    e.m_fMaxIncr = 1.0f;
+    e.m_fWithdrawDistance = 5.0f;
+    e.m_fIncrTime = 0.01f;
+    e.m_fQuietTime = 0.0f;
+    if (data[0] & 0x40) e.m_nMaxPoints = 8;
+    g_dStepperPositionZ = 100.0;
+    e.RunProbeApproachCurve(dc);
+}
+
 constexpr uint32_t kStopAfterMs = 20000;  // the user presses Stop
 constexpr uint32_t kMustEndByMs = 120000; // ... and the loop has long returned by then
 
@@ -627,12 +681,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         platform::RecordingBackend rec;
         platform::DeviceContext dc(rec);
         e.PrepareLivePlot(&dc);
-        if (imaging) RunImaging(e, &dc, data);
+        const int probeRun = imaging ? (data[3] >> 2) & 3 : 0; // 1 scan curve, 2 approach curve
+        if (imaging && probeRun == 1) RunScanCurve(e, &dc, data);
+        else if (imaging && probeRun == 2) RunApproachCurve(e, &dc, data);
+        else if (imaging) RunImaging(e, &dc, data);
         else loop.run(e, &dc, in);
 
         // The time-based loops plan their own counts; every loop stays within its buffers.
         const bool planned = loop.technique == TECH_CA || loop.technique == TECH_CP || loop.technique == TECH_SISECM;
-        const int most = imaging ? 16 : planned ? std::max(e.m_nMaxPoints, 0) : in.points;
+        const int most = probeRun == 2 ? std::max(e.m_nMaxPoints, 0)
+                         : imaging     ? 16
+                         : planned     ? std::max(e.m_nMaxPoints, 0)
+                                       : in.points;
         if (e.m_nPointCount < 0 || e.m_nPointCount > most) std::abort();
         // The hold currents of chronopotentiometry follow its potentials within the buffers.
         const bool segmentsFollow = loop.technique == TECH_CP || loop.technique == TECH_SISECM;

@@ -160,6 +160,11 @@ public:
     // Setup > Hardware Test: the search (forced, with its errors), then the analog self test
     // with the document's model and test flags (lb_doc_hardware_test.cpp).
     void OnHardwareTest();
+    // Control > SECM Probe: nothing in this configuration (no probe control window); the item
+    // is left without a route, so it shows greyed. View > SECM Probe Status: toggles
+    // m_bProbeStatusShown, which the item shows as its check mark (lb_doc_probe_commands.cpp).
+    void OnSecmProbe();
+    void OnSecmProbeStatus();
 
     // --- messages ---
     void ShowError(uint32_t code);
@@ -344,6 +349,7 @@ public:
     int32_t m_nPacSubstrate = 0;
     float m_fPacRg = 5.0f;
     float m_fPacIo = 1e-9f;
+    int32_t m_bDimensionlessCurrent = 0; // the simulated approach curve stays dimensionless
 
     // data arrays (g_nDataLength points each once allocated)
     std::vector<float> m_pXRaw, m_pYRaw, m_pY2Raw;
@@ -1104,5 +1110,7 @@ void RegisterDocumentDataProcCommands(platform::CommandTarget& target, CLbDoc& d
 // Registers Control > Cell, Step Functions, Preconditioning, Rotating Disk Electrode,
 // Stripping Mode, Other and View > Clock.
 void RegisterDocumentCellCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers View > SECM Probe Status.
+void RegisterDocumentProbeCommands(platform::CommandTarget& target, CLbDoc& doc);
 
 } // namespace qrx

@@ -320,6 +320,14 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     e.m_nMotorSelection = p.m_nPositioner;
     if (p.m_fTipRadius > 0.0f) e.m_fTipRadius = p.m_fTipRadius;
     e.m_bReturnToOrigin = a.g_bReturnToOrigin;
+    // The probe scan and approach curves: where they stop, the scan axis, the approach speed.
+    e.m_nProbeStopMode = doc.m_nStopMode;
+    e.m_fStopRatio = p.m_fEndCurrentRatio;
+    e.m_fStopLevelLow = p.m_fEndCurrentLevel;
+    e.m_fStopLevelHigh = p.m_fEndCurrentLevelHigh;
+    e.m_nScanAxis = p.m_nScanDirection;
+    e.m_nApproachSpeed = doc.m_nApproachSpeed;
+    e.m_nApproachMotor = p.m_nPositioner;
     // Cell Control and the live plot's display options.
     e.m_bKeepCellOn = a.g_bCellOnBetweenRuns;
     e.m_bReturnToInitE = a.g_bReturnToInitE;

@@ -1,5 +1,6 @@
 // Pictures of the three positioner service dialogs on a real X server, each opened by its
-// button's handler in the Hardware Test dialog, for looking at their layout.
+// button's handler in the Hardware Test dialog, and of the approach curve simulation settings,
+// for looking at their layout.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include "link/test_sm_d.h"
 #include "platform/qt/qt_ui_host.h"
 #include "platform/qt/qt_ui_test_support.h"
+#include "run/secm/dialogs/pac_fit_dialog.h"
 #include "run/secm/dialogs/positioner_dialogs.h"
 
 namespace qrx {
@@ -64,6 +66,15 @@ TEST(SecmDialogScreenshots, OpenedFromTheHardwareTest)
     ShootModal([&] { test.OnMotor56(); }, "5.6V Stepper Motor Control", "stepper_56.png");
     ShootModal([&] { test.OnClosedLoop(); }, "Closed Loop Controller", "closed_loop.png");
     SetPositionerDialogs(nullptr);
+}
+
+TEST(SecmDialogScreenshots, ApproachCurveSimulationSettings)
+{
+    platform::testing::EnsureQtApp();
+    platform::QtUiHost host;
+    host.Install();
+    CPacFit dialog;
+    ShootModal([&] { dialog.DoModal(); }, "Probe Approach Curve Simulation and Fitting", "pac_fit.png");
 }
 
 } // namespace

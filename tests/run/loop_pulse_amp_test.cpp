@@ -24,6 +24,7 @@
 #include "platform/gfx/recording_backend.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
+#include "run/document_run_fixture.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
@@ -703,49 +704,18 @@ TEST_F(PulseAmpFaultTest, Ipad) { RunFaults(2); }
 
 // ---- runs started by Run Experiment -------------------------------------------------------------
 
-class PulseAmpRunsTest : public test::EmulatorPortsTest {
+class PulseAmpRunsTest : public test::DocumentRunTest<Boxes> {
 protected:
     void SetUp() override
     {
-        EmulatorPortsTest::SetUp();
-        ClearRunControlFlags();
-        platform::SetMessageBoxHost(&boxes_);
-        savedOffset_ = g_fAdcOffset[0];
-        g_fAdcOffset[0] = 1e-7f; // a calibration is loaded
-        g_bInstrumentInfoRead = 0;
-        g_strInstrumentInfo.clear();
-        savedSettings_ = g_appSettings;
-        g_appSettings.g_bAutoSaveAfterRun = 0;
+        DocumentRunTest::SetUp();
+        if (HasFatalFailure()) return;
         g_appSettings.g_bSaveRetrieveData = 1;
-        doc_ = std::make_unique<CLbDoc>();
-        ASSERT_TRUE(doc_->AllocateDataArrays(size_t(g_nDataLength)));
-        doc_->m_nModel = kModelNumberSm00;
-        InstallRunExecutor(*doc_);
-        RegisterBuiltInRunLoops();
         emulator::EmulatorOptions o;
         o.timeScale = 2000.0;
         o.cell.resistorOnly = true;
         o.cell.ru = kOhm;
-        StartEmulatorOn(1, o);
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
-    }
-    void TearDown() override
-    {
-        doc_.reset();
-        g_appSettings = savedSettings_;
-        platform::SetMessageBoxHost(nullptr);
-        g_fAdcOffset[0] = savedOffset_;
-        g_bInstrumentInfoRead = 0;
-        g_strInstrumentInfo.clear();
-        ClearRunControlFlags();
-        g_bRunning = 0;
-        EmulatorPortsTest::TearDown();
-    }
-    int RunOnce()
-    {
-        OnRunExperiment(*doc_);
-        doc_->m_bRunStarted = 1;
-        return ExecuteRun(*doc_, nullptr);
+        StartInstrument(o);
     }
     ParamSet& Params(int technique)
     {
@@ -770,11 +740,6 @@ protected:
         }
         return values;
     }
-
-    Boxes boxes_;
-    std::unique_ptr<CLbDoc> doc_;
-    CAppSettings savedSettings_;
-    float savedOffset_ = 0.0f;
 };
 
 TEST_F(PulseAmpRunsTest, DpaRunsIntoTheDocumentAndLogsEveryCycle)

@@ -23,6 +23,7 @@
 #include "platform/gfx/recording_backend.h"
 #include "platform/paths/paths.h"
 #include "run/dc/special_loops.h"
+#include "run/document_run_fixture.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
@@ -100,53 +101,19 @@ TEST(SpecialLoopArithmetic, SampleClockAndLvdtVolts)
 
 // ---- runs -------------------------------------------------------------------------------------
 
-class SpecialRunsTest : public test::EmulatorPortsTest {
+class SpecialRunsTest : public test::DocumentRunTest<> {
 protected:
     void SetUp() override
     {
-        EmulatorPortsTest::SetUp();
-        ClearRunControlFlags();
-        platform::SetMessageBoxHost(&boxes_);
-        savedOffset_ = g_fAdcOffset[0];
-        g_fAdcOffset[0] = 1e-7f; // a calibration is loaded
-        g_bInstrumentInfoRead = 0;
-        g_strInstrumentInfo.clear();
-        savedSettings_ = g_appSettings;
-        savedFast_ = g_bFastComPort;
-        g_appSettings.g_bAutoSaveAfterRun = 0;
-        doc_ = std::make_unique<CLbDoc>();
-        ASSERT_TRUE(doc_->AllocateDataArrays(size_t(g_nDataLength)));
-        doc_->m_nModel = kModelNumberSm00;
-        InstallRunExecutor(*doc_);
-        RegisterBuiltInRunLoops(); // other tests may have replaced them
+        DocumentRunTest::SetUp();
+        if (HasFatalFailure()) return;
         emulator::EmulatorOptions o;
         o.timeScale = 100.0;
         // A plain 10 kOhm resistor: the surface interrogation runs connect the cell only as
         // they start.
         o.cell.resistorOnly = true;
         o.cell.ru = 1e4;
-        StartEmulatorOn(1, o);
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
-    }
-    void TearDown() override
-    {
-        platform::SetEventPump({});
-        doc_.reset();
-        g_appSettings = savedSettings_;
-        g_bFastComPort = savedFast_;
-        platform::SetMessageBoxHost(nullptr);
-        g_fAdcOffset[0] = savedOffset_;
-        g_bInstrumentInfoRead = 0;
-        g_strInstrumentInfo.clear();
-        ClearRunControlFlags();
-        g_bRunning = 0;
-        EmulatorPortsTest::TearDown();
-    }
-    int RunOnce()
-    {
-        OnRunExperiment(*doc_);
-        doc_->m_bRunStarted = 1;
-        return ExecuteRun(*doc_, nullptr);
+        StartInstrument(o);
     }
     std::string LastBox() const { return boxes_.boxes.empty() ? "" : boxes_.boxes.back().text; }
     int Count(uint16_t code)
@@ -225,12 +192,6 @@ protected:
         e.m_nSiBetweenRuns = 0;
         e.m_fSiDelay = 0.0f;
     }
-
-    test::RecordingBoxes boxes_;
-    std::unique_ptr<CLbDoc> doc_;
-    CAppSettings savedSettings_;
-    float savedOffset_ = 0.0f;
-    int savedFast_ = 1;
 };
 
 TEST_F(SpecialRunsTest, SurfaceInterrogationLaysTheSubstrateThenTheProbe)

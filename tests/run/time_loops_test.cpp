@@ -20,6 +20,7 @@
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/recording_backend.h"
 #include "run/dc/time_loop_common.h"
+#include "run/document_run_fixture.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
@@ -720,55 +721,19 @@ namespace qrx {
 namespace {
 
 // Runs started by Run Experiment on the document, end to end against the emulator.
-class TimeRunsTest : public test::EmulatorPortsTest {
+class TimeRunsTest : public test::DocumentRunTest<> {
 protected:
     void SetUp() override
     {
-        EmulatorPortsTest::SetUp();
-        ClearRunControlFlags();
-        platform::SetMessageBoxHost(&boxes_);
-        savedOffset_ = g_fAdcOffset[0];
-        g_fAdcOffset[0] = 1e-7f; // a calibration is loaded
-        g_bInstrumentInfoRead = 0;
-        g_strInstrumentInfo.clear();
-        savedSettings_ = g_appSettings;
-        g_appSettings.g_bAutoSaveAfterRun = 0;
-        doc_ = std::make_unique<CLbDoc>();
-        ASSERT_TRUE(doc_->AllocateDataArrays(size_t(g_nDataLength)));
-        doc_->m_nModel = kModelNumberSm00;
-        InstallRunExecutor(*doc_);
-        RegisterBuiltInRunLoops(); // other tests may have replaced them
+        DocumentRunTest::SetUp();
+        if (HasFatalFailure()) return;
         emulator::EmulatorOptions o;
         o.timeScale = 100.0;
         o.cell.ru = 100.0;
         o.cell.r = 9900.0;
         o.cell.c = 1e-9;
-        StartEmulatorOn(1, o);
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+        StartInstrument(o);
     }
-    void TearDown() override
-    {
-        doc_.reset();
-        g_appSettings = savedSettings_;
-        platform::SetMessageBoxHost(nullptr);
-        g_fAdcOffset[0] = savedOffset_;
-        g_bInstrumentInfoRead = 0;
-        g_strInstrumentInfo.clear();
-        ClearRunControlFlags();
-        g_bRunning = 0;
-        EmulatorPortsTest::TearDown();
-    }
-    int RunOnce()
-    {
-        OnRunExperiment(*doc_);
-        doc_->m_bRunStarted = 1;
-        return ExecuteRun(*doc_, nullptr);
-    }
-
-    test::RecordingBoxes boxes_;
-    std::unique_ptr<CLbDoc> doc_;
-    CAppSettings savedSettings_;
-    float savedOffset_ = 0.0f;
 };
 
 TEST_F(TimeRunsTest, AmperometricITRunsIntoTheDocument)

@@ -1,0 +1,84 @@
+// Runs started by Run Experiment on a document, end to end against the emulated instrument on
+// COM1. The fixture keeps what a run reads and changes process-wide (the settings, the fast-port
+// flag, the converter offset that tells a calibration is loaded, the instrument information) and
+// puts it back; the document has its arrays, the run executor and the built-in loops. A test
+// class starts the instrument it needs with StartInstrument.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "document/app_settings.h"
+#include "document/lb_doc.h"
+#include "document/ui_mode_flags.h"
+#include "link/calibration_values.h"
+#include "link/emulator_ports.h"
+#include "link/link_fixture.h"
+#include "link/serial_link.h"
+#include "platform/clock/clock.h"
+#include "platform/ui/message_box.h"
+#include "run/run_dispatch.h"
+#include "run/run_engine.h"
+#include "run/run_entry.h"
+#include "run/run_executor.h"
+
+namespace qrx::test {
+
+template <typename Boxes = RecordingBoxes>
+class DocumentRunTest : public EmulatorPortsTest {
+protected:
+    void SetUp() override
+    {
+        EmulatorPortsTest::SetUp();
+        ClearRunControlFlags();
+        platform::SetMessageBoxHost(&boxes_);
+        savedOffset_ = g_fAdcOffset[0];
+        g_fAdcOffset[0] = 1e-7f; // a calibration is loaded
+        g_bInstrumentInfoRead = 0;
+        g_strInstrumentInfo.clear();
+        savedSettings_ = g_appSettings;
+        savedFast_ = g_bFastComPort;
+        g_appSettings.g_bAutoSaveAfterRun = 0;
+        doc_ = std::make_unique<CLbDoc>();
+        ASSERT_TRUE(doc_->AllocateDataArrays(size_t(g_nDataLength)));
+        doc_->m_nModel = kModelNumberSm00;
+        InstallRunExecutor(*doc_);
+        RegisterBuiltInRunLoops(); // other tests may have replaced them
+    }
+    void TearDown() override
+    {
+        platform::SetEventPump({});
+        doc_.reset();
+        g_appSettings = savedSettings_;
+        g_bFastComPort = savedFast_;
+        platform::SetMessageBoxHost(nullptr);
+        g_fAdcOffset[0] = savedOffset_;
+        g_bInstrumentInfoRead = 0;
+        g_strInstrumentInfo.clear();
+        ClearRunControlFlags();
+        g_bRunning = 0;
+        EmulatorPortsTest::TearDown();
+    }
+    // The emulator on COM1 with `options`, and the port open.
+    void StartInstrument(const emulator::EmulatorOptions& options)
+    {
+        StartEmulatorOn(1, options);
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+    }
+    // Run Experiment, then the paint that starts the run; the executor's result.
+    int RunOnce()
+    {
+        OnRunExperiment(*doc_);
+        doc_->m_bRunStarted = 1;
+        return ExecuteRun(*doc_, nullptr);
+    }
+
+    Boxes boxes_;
+    std::unique_ptr<CLbDoc> doc_;
+    CAppSettings savedSettings_;
+    float savedOffset_ = 0.0f;
+    int32_t savedFast_ = 1;
+};
+
+} // namespace qrx::test

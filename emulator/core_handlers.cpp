@@ -128,6 +128,7 @@ CommandRegistry CoreRegistry()
     RegisterPulseAmperometryHandlers(r);
     RegisterStepHandlers(r);
     RegisterCpHandlers(r);
+    RegisterIrTestHandlers(r);
     RegisterProbeStageHandlers(r);
     return r;
 }

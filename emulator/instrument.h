@@ -69,6 +69,17 @@ struct SetupState {
     bool connectionCheckSilent = false; // fault: the check is never answered
 };
 
+// The iR compensation test's step capture (44) and step check (45), ir_test_handlers.cpp:
+// the compensation levels (% of Ru) from which the potentiostat rings, without and with the
+// stabilizing capacitor (above 1e6: never), and a fault that stops a capture's answer after
+// this many readings (-1: none).
+struct IrTestState {
+    double onsetPercent = 1e9;
+    double onsetCapPercent = 1e9;
+    long captureReadingLimit = -1;
+    int captures = 0, checks = 0;
+};
+
 // What the commands have set. Raw words as the program sent them.
 struct InstrumentState {
     bool cellOn = false;
@@ -147,6 +158,8 @@ struct InstrumentState {
     AcState ac;
     // The run's setup and teardown codes (setup_handlers.cpp).
     SetupState setup;
+    // The iR compensation test (ir_test_handlers.cpp).
+    IrTestState irTest;
 };
 
 // A run in progress: gets the emulator's time and, first, the control bytes.
@@ -215,6 +228,8 @@ void RegisterPulseAmperometryHandlers(CommandRegistry& registry);
 void RegisterStepHandlers(CommandRegistry& registry);
 // Chronopotentiometry and potentiometric stripping under current control, 28 (cp_handlers.cpp).
 void RegisterCpHandlers(CommandRegistry& registry);
+// The iR compensation test's step capture and step check, 44 and 45 (ir_test_handlers.cpp).
+void RegisterIrTestHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 

@@ -129,6 +129,7 @@ CommandRegistry CoreRegistry()
     RegisterStepHandlers(r);
     RegisterCpHandlers(r);
     RegisterStepFunctionHandlers(r);
+    RegisterIrTestHandlers(r);
     RegisterProbeStageHandlers(r);
     RegisterSpecialRunHandlers(r);
     return r;

@@ -40,6 +40,10 @@ struct EmulatorOptions {
     bool hasRestPotential = false;      // channel 9 reads -restPotential while the cell is off
     double restPotential = 0.0;         // V
     bool referenceDisconnected = false; // the connection check finds no reference electrode
+    // The iR test: compensation levels (%) from which the cell rings, without and with the
+    // stabilizing capacitor (none: never).
+    double irOnset = 1e9;
+    double irOnsetCap = 1e9;
     // Calibration memory and converters
     std::string calImagePath;    // calibration memory image (bytes from address 0)
     int calWriteFault = 0;       // break step 1..6 of every calibration write

@@ -70,6 +70,17 @@ struct SetupState {
     bool connectionCheckSilent = false; // fault: the check is never answered
 };
 
+// The iR compensation test's step capture (44) and step check (45), ir_test_handlers.cpp:
+// the compensation levels (% of Ru) from which the potentiostat rings, without and with the
+// stabilizing capacitor (above 1e6: never), and a fault that stops a capture's answer after
+// this many readings (-1: none).
+struct IrTestState {
+    double onsetPercent = 1e9;
+    double onsetCapPercent = 1e9;
+    long captureReadingLimit = -1;
+    int captures = 0, checks = 0;
+};
+
 // What the commands have set. Raw words as the program sent them.
 struct InstrumentState {
     bool cellOn = false;
@@ -151,6 +162,8 @@ struct InstrumentState {
     // LVDT, the open-circuit level between surface interrogation runs, the generators
     // (special_handlers.cpp).
     SpecialRunState special;
+    // The iR compensation test (ir_test_handlers.cpp).
+    IrTestState irTest;
 };
 
 // A run in progress: gets the emulator's time and, first, the control bytes.
@@ -226,6 +239,8 @@ void RegisterSpecialRunHandlers(CommandRegistry& registry);
 // Sweep-step functions (81), multi-potential (82) and multi-current steps (88), and the current
 // ramp (68) (step_function_handlers.cpp).
 void RegisterStepFunctionHandlers(CommandRegistry& registry);
+// The iR compensation test's step capture and step check, 44 and 45 (ir_test_handlers.cpp).
+void RegisterIrTestHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 

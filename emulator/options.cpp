@@ -42,6 +42,9 @@ std::string EmulatorHelpText()
            "  --cell-r OHM         resistor parallel to the capacitor (default 100000)\n"
            "  --cell-c FARAD       capacitor (default 1e-6)\n"
            "  --nernst E0          add a one-electron Nernstian couple at E0 volts\n"
+           "  --ir-onset PERCENT   iR compensation level from which the potentiostat rings\n"
+           "                       (default: never)\n"
+           "  --ir-onset-cap PERCENT  the same with the stabilizing capacitor in (default: never)\n"
            "Faults:\n"
            "  --silent-after N     answer the first N received bytes, then nothing\n"
            "  --hangup-after N     hang up the line after receiving N bytes (0: at once)\n"
@@ -116,6 +119,8 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
                                               "--cell-r",
                                               "--cell-c",
                                               "--nernst",
+                                              "--ir-onset",
+                                              "--ir-onset-cap",
                                               "--silent-after",
                                               "--hangup-after",
                                               "--garbage",
@@ -171,6 +176,12 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
         } else if (a == "--cell-c") {
             if (!number(a, v, 1e-15, 1, x)) return false;
             o.cell.c = x;
+        } else if (a == "--ir-onset") {
+            if (!number(a, v, 0, 1e9, x)) return false;
+            o.irOnset = x;
+        } else if (a == "--ir-onset-cap") {
+            if (!number(a, v, 0, 1e9, x)) return false;
+            o.irOnsetCap = x;
         } else if (a == "--nernst") {
             if (!number(a, v, -10, 10, x)) return false;
             o.cell.nernst = true;

@@ -239,6 +239,8 @@ void RegisterDocumentCellCommands(platform::CommandTarget& target, CLbDoc& doc)
     target.OnCommand(ID_STRIPPING_MODE, [d] { d->OnStrippingMode(); });
     target.OnCommand(ID_OTHER_CONTROLS, [d] { d->OnOtherControls(); });
     target.OnCommand(ID_CLOCK, [d] { d->OnClock(); });
+    target.OnCommand(ID_FILTER_SETTING, [d] { d->OnFilterSetting(); });
+    target.OnCommand(ID_IR_COMPENSATION, [d] { d->OnIrCompensation(); });
 }
 
 } // namespace qrx

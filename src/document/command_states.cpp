@@ -392,10 +392,9 @@ void CLbDoc::OnUpdateIrCompensation(CmdUI& ui)
         {TECH_BE, TECH_IMP, TECH_CP, TECH_PSA, TECH_CPCR, TECH_OCPT, TECH_QCM, TECH_ISTEP, TECH_SONIC, TECH_ICHRG});
     if ((p.m_nTechnique == TECH_TAFEL && p.m_bAutoSensitivity) || InSet(p.m_nTechnique, kNoIrComp)) {
         ui.Enable(false);
-        m_bIrCompTested = 0;
-        m_bIrCompNextRun = 0;
-        m_nIrCompTestState = 0;
-        m_bIrCompLevelFlag = 0;
+        m_bIrTested = 0;
+        m_nIrNextRun = 0;
+        m_nIrRange = 0;
         p.m_fIrCompR = 0.0f;
         p.m_fIrCompDiffR = 0.0f;
     }

@@ -356,10 +356,9 @@ void CLbDoc::ResetData()
         if (i != 6) m_bOcpOption[i] = 0;
     m_bStabCapAuto = 1;
     m_bStabCapOn = 0;
-    m_bIrCompTested = 0;
-    m_bIrCompNextRun = 0;
-    m_nIrCompTestState = 0;
-    m_bIrCompLevelFlag = 0;
+    m_bIrTested = 0;
+    m_nIrNextRun = 0;
+    m_nIrRange = 0;
     m_bImpCorrectionValid = 0;
     m_nPacSubstrate = 0;
     m_fPacRg = 5.0f;

@@ -331,12 +331,23 @@ public:
     int32_t m_bStabCapAuto = 1;
     int32_t m_bStabCapOn = 0;
 
-    // iR compensation state
-    int32_t m_bIrCompTested = 0;
-    int32_t m_bIrCompNextRun = 0;
-    int32_t m_nIrCompTestState = 0;
-    int32_t m_bIrCompLevelFlag = 0;
-    int32_t m_bIrCompAutomatic = 0; // iR Comp Mode: 1 automatic, 0 manual
+    // iR compensation (Control > iR Compensation; the run executor applies it). The three
+    // resistances of the test and the run are present-set fields: m_fIrCompTestR (compensated
+    // by the test), m_fIrCompR (applied by the last run), m_fIrCompDiffR (left uncompensated).
+    int32_t m_bIrTested = 0;        // a test has results for the converter stage m_nIrStage
+    int32_t m_nIrNextRun = 0;       // compensate the next run
+    int32_t m_bIrAlways = 0;        // 0 Once (cleared after a run), 1 Always
+    int32_t m_bIrAutomatic = 1;     // 1 from the test, 0 the manual resistance
+    int32_t m_nIrStage = 0;         // converter stage of the setup when the dialog was last opened
+    int32_t m_nIrRange = 0;         // compensation range word (1: x10 instead of x100)
+    float m_fTestE = 0.0f;          // test potential, V
+    float m_fStepAmplitude = 0.05f; // test step amplitude, V
+    float m_fCompLevel = 100.0f;    // wanted compensation level, %
+    float m_fOvershoot = 2.0f;      // allowed overshoot, %
+    float m_fManualR = 0.0f;        // manual compensation resistance, ohm (0..1e9)
+    float m_fIrRu = 0.0f;           // measured resistance, ohm
+    float m_fIrRc = 0.0f;           // measured RC constant, us
+    float m_fIrLevelReached = 0.0f; // level the test reached, %
 
     // Print Multiple Files: set while it prints, with the name of the file being printed
     // (without folder and extension); the plot's "Tech: " and "File: " lines then describe
@@ -481,7 +492,6 @@ public:
     int32_t m_bHighEAtOcp = 0, m_bLowEAtOcp = 0, m_bFinalEAtOcp = 0, m_bOcpCenter = 0;
     float m_fInitEOcpOffset = 0.0f, m_fFinalEOcpOffset = 0.0f;
     int32_t m_bInitEFromCell = 0; // macro "eief"
-    // iR compensation of the next run.
     // Run Status options (Control > Run Status): mercury drops before the run (0..20); the abort
     // mode (0 none, 1 current overflow, 2 current above, 3 current below, 4 charge above, 5
     // 10 s change below) with its levels (block words 62..65); the quiet-time abort mode
@@ -496,9 +506,6 @@ public:
     float m_fIBiasManual = 0.0f;
     int32_t m_bHoldE2 = 0;
     float m_fE2Hold = 0.0f;
-    int32_t m_bIrCompOn = 0, m_bIrCompKeep = 0, m_bIrCompAuto = 0, m_nIrCompStage = 0, m_bIrCompHigh = 0;
-    float m_fIrCompManualR = 0.0f, m_fIrCompTestR = 0.0f, m_fIrCompTotalR = 0.0f;
-    float m_fCompR = 0.0f, m_fUncompR = 0.0f;
     // The prepared data file name of the last run (program folder); written with auto-save.
     std::string m_strRunFilePath;
     // The last impedance run's result, offered to the next impedance run at the same
@@ -1029,6 +1036,12 @@ public:
     void OnStrippingMode();
     void OnOtherControls();
     void OnClock();
+    // Control > Filter Setting: the five filter selections of the present set
+    // (cell/filter_dialogs.cpp).
+    void OnFilterSetting();
+    // Control > iR Compensation: the settings, the test against the instrument and the
+    // compensation of the next runs (cell/ir_comp_dialog.cpp).
+    void OnIrCompensation();
 
     // Cell Control's immediate actions (not in the configuration file). The mercury drops
     // before every run are m_nDropCount (Run Status edits the same setting).
@@ -1108,7 +1121,7 @@ void RegisterDocumentCircuitCommands(platform::CommandTarget& target, CLbDoc& do
 // Registers the handlers of the Data Proc menu.
 void RegisterDocumentDataProcCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers Control > Cell, Step Functions, Preconditioning, Rotating Disk Electrode,
-// Stripping Mode, Other and View > Clock.
+// Stripping Mode, Other, View > Clock, Filter Setting and iR Compensation.
 void RegisterDocumentCellCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers View > SECM Probe Status.
 void RegisterDocumentProbeCommands(platform::CommandTarget& target, CLbDoc& doc);

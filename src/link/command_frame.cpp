@@ -45,10 +45,14 @@ constexpr PayloadEntry kDacMultiChannelTable[] = {{5, 8}, {11, 8}, {111, 2}, {11
 constexpr PayloadEntry kCellDialogTable[] = {{0, 1},  {1, 0},  {3, 1},  {4, 1},  {9, 1},  {31, 0}, {32, 0}, {33, 1},
                                              {34, 1}, {35, 0}, {37, 0}, {74, 1}, {91, 1}, {92, 1}, {93, 1}, {94, 1}};
 
+// The iR compensation test: the settings it makes and its two step captures (code, count).
+constexpr PayloadEntry kIrDialogTable[] = {{0, 1},  {1, 0},  {2, 0},  {3, 1},  {4, 1},  {6, 3},  {8, 3}, {35, 0},
+                                           {38, 0}, {39, 0}, {44, 7}, {45, 7}, {46, 1}, {57, 1}, {62, 0}};
+
 constexpr CommandSender kAllSenders[] = {
     CommandSender::CommandObject, CommandSender::RunEngine, CommandSender::HardwareTest, CommandSender::Document,
     CommandSender::Download,      CommandSender::Stepper,   CommandSender::Stage,        CommandSender::DacMultiChannel,
-    CommandSender::CellDialog,
+    CommandSender::CellDialog,    CommandSender::IrDialog,
 };
 
 } // namespace
@@ -65,6 +69,7 @@ std::span<const PayloadEntry> PayloadTable(CommandSender sender)
     case CommandSender::Stage: return kStageTable;
     case CommandSender::DacMultiChannel: return kDacMultiChannelTable;
     case CommandSender::CellDialog: return kCellDialogTable;
+    case CommandSender::IrDialog: return kIrDialogTable;
     }
     return {};
 }

@@ -29,6 +29,7 @@ enum class CommandSender {
     Stage,           // CZaber::SendInstruction
     DacMultiChannel, // CDacMuB::SendCommand
     CellDialog,      // the own sender of the cell dialogs that drive the switches themselves
+    IrDialog,        // CIrComp::SendCommand, the iR compensation test
 };
 
 struct PayloadEntry {

@@ -41,8 +41,13 @@ enum InstrCommandCode : uint16_t {
     CMD_MERCURY_DROP = 35,
     CMD_CELL_ON_TIMED = 36,
     CMD_CELL_ON_TIMED_END = 37,
+    CMD_STAB_CAP_ON = 38, // the stabilizing capacitor
+    CMD_STAB_CAP_OFF = 39,
     CMD_GALVANOSTAT_ON = 40,
     CMD_GALVANOSTAT_OFF = 41,
+    CMD_STEP_RESPONSE = 44, // the iR test's step capture
+    CMD_STEP_CHECK = 45,    // the iR test's stability check
+    CMD_SET_IR_RANGE = 46,
     CMD_SET_IR_COMP = 57,
     CMD_READ_INSTRUMENT_INFO = 62,
     CMD_QUERY_HARDWARE_OPTION = 63,

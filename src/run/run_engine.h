@@ -33,7 +33,7 @@
 #include "link/serial_link.h"
 #include "platform/gfx/device_context.h"
 #include "platform/ui/ui_host.h"
-#include "run/filter_calc.h"
+#include "cell/filter_calc.h"
 #include "run/param_block.h"
 #include "run/retrieve_file.h"
 #include "view/renderer/graph_renderer.h"

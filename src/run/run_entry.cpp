@@ -364,10 +364,7 @@ void RunEntry::FillFilterModel()
     f.m_fSampleTime = e_.m_fSampleIntervalParam;
     f.m_fIncrTime = e_.m_fIncrTime;
     f.m_fRunTime = e_.m_fRunTimeParam;
-    f.m_fStepTime[1] = b_.F(13);
-    f.m_fStepTime[2] = b_.F(14);
-    f.m_fStepTime[4] = b_.F(16);
-    f.m_fStepTime[5] = b_.F(17);
+    for (int k = 0; k < 6; ++k) f.m_fStepTime[k] = b_.F(12 + k); // IPAD reads step time 4 too
     if (t == TECH_SISECM) {
         // The two transients, channel 1 measuring what the document calls channel 2.
         f.m_fSampleInterval = b_.F(12);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "cell/filter_calc.h"
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
 #include "document/program_version.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "run/ac_impedance_sweep.h"
-#include "run/filter_calc.h"
 #include "run/open_circuit_dialog.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
@@ -147,24 +147,15 @@ void ApplyHardwareOption(CLbDoc& doc)
 
 void DropIrTestOnOtherStage(CLbDoc& doc)
 {
-    const ParamSet& p = doc.m_presentParams;
+    ParamSet& p = doc.m_presentParams;
     CFilterCalc filter;
-    filter.m_nTechnique = p.m_nTechnique;
-    filter.m_nSensIndex1 = p.m_nSensIndex;
-    filter.m_nSensIndex2 = p.m_nSensIndex2;
-    filter.m_nGainMode = doc.m_nHwOptionMode;
-    filter.m_fScanRate = filter.m_fScanRateCh1 = p.m_fScanRate;
-    filter.m_fSampleInterval = filter.m_fSampleIntervalCh1 = p.m_fSampleInterval;
-    filter.m_fPulseWidth = p.m_fPulseWidth;
-    filter.m_fPeriod = p.m_fPulsePeriod;
-    filter.m_fFrequency = p.m_fFrequency;
+    FillFilterFromPresentSet(filter, p, doc.m_nHwOptionMode);
     filter.ChooseGainStages();
-    if (doc.m_bIrCompAuto && filter.m_nStage1 != doc.m_nIrCompStage) {
-        doc.m_bIrCompOn = 0;
-        doc.m_bIrCompHigh = 0;
-        doc.m_bIrCompTested = 0;
-        doc.m_bIrCompNextRun = 0;
-        doc.m_fIrCompTestR = doc.m_fCompR = doc.m_fUncompR = 0.0f;
+    if (doc.m_bIrAutomatic && filter.m_nStage1 != doc.m_nIrStage) {
+        doc.m_bIrTested = 0;
+        doc.m_nIrNextRun = 0;
+        doc.m_nIrRange = 0;
+        p.m_fIrCompTestR = p.m_fIrCompR = p.m_fIrCompDiffR = 0.0f;
     }
 }
 
@@ -373,14 +364,15 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
 
     // iR compensation: dropped when the automatic test was made on another converter stage.
     DropIrTestOnOtherStage(doc);
-    if (doc.m_bIrCompOn) {
-        e.m_bIrCompHigh = doc.m_bIrCompHigh;
-        if (doc.m_bIrCompAuto) {
-            e.m_block.F(60) = doc.m_fIrCompTestR;
-            doc.m_fUncompR = doc.m_fIrCompTotalR - doc.m_fIrCompTestR;
+    ParamSet& ps = doc.m_presentParams;
+    if (doc.m_nIrNextRun) {
+        e.m_bIrCompHigh = doc.m_nIrRange;
+        if (doc.m_bIrAutomatic) {
+            e.m_block.F(60) = ps.m_fIrCompTestR;
+            ps.m_fIrCompDiffR = doc.m_fIrRu - ps.m_fIrCompTestR;
         } else {
-            e.m_block.F(60) = doc.m_fIrCompManualR;
-            doc.m_fUncompR = 0.0f;
+            e.m_block.F(60) = doc.m_fManualR;
+            ps.m_fIrCompDiffR = 0.0f;
         }
     } else {
         e.m_bIrCompHigh = 0;
@@ -449,7 +441,7 @@ void CopyRunIntoPresentSet(CLbDoc& doc, const CRunEngine& e, const platform::Loc
     p.m_fFrequency = e.m_fFrequency;
     p.m_fLowFreq = e.m_fImpFrequency[0];
     p.m_fHighFreq = e.m_fImpFrequency[1];
-    doc.m_fCompR = e.m_block.F(60);
+    p.m_fIrCompR = e.m_block.F(60); // the compensation this run applied
     p.m_fCurrent = e.m_fCurrent1;
     p.m_fCurrent2 = e.m_fCurrent2;
     for (int k = 0; k < 6; ++k) {
@@ -518,7 +510,7 @@ void CopyBack(CLbDoc& doc, const CRunEngine& e)
         doc.SmoothSegments();
         doc.m_bSmoothOverride = was;
     }
-    if (!doc.m_bIrCompKeep) doc.m_bIrCompOn = 0;
+    if (!doc.m_bIrAlways) doc.m_nIrNextRun = 0;
     // The mouse modes of the plot end with the old data, and no fitted curve follows it.
     doc.m_bBaselineMode = 0;
     doc.m_bPointModifyMode = 0;

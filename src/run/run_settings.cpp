@@ -1,6 +1,7 @@
 // The engine's instrument setting operations: each converts a potential, current, rate or level
 // into the instrument's integer code, keeps it in the parameter block, sends the command that
 // carries it and waits the settling time the instrument needs.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -63,7 +64,13 @@ int32_t CRunEngine::IBiasToCode(float x)
     return static_cast<int32_t>(x * 32767.0f / 10.0f / m_block.F(78) + 32768.0f + 0.1f);
 }
 
-int32_t CRunEngine::IrCompToCode(float x) { return static_cast<int32_t>(x * 65535.0f / 10.0f + 0.1f); }
+int32_t CRunEngine::IrCompToCode(float x)
+{
+    // The compensation word spans 0..10 of the converter's output; a level outside it (a
+    // negative manual resistance) would wrap the word.
+    x = std::clamp(x, 0.0f, 10.0f);
+    return static_cast<int32_t>(x * 65535.0f / 10.0f + 0.1f);
+}
 
 void CRunEngine::EncodeIncrement(float d)
 {

@@ -164,7 +164,7 @@ void OnRunStatus(CLbDoc& doc)
 
     dlg.m_bCheckConnection = a.g_bCheckConnection;
     dlg.m_bOcpAsInitE = doc.m_bInitEAtOcp;
-    dlg.m_bIrCompNextRun = doc.m_bIrCompNextRun;
+    dlg.m_bIrCompNextRun = doc.m_nIrNextRun;
     dlg.m_bSmoothAfterRun = a.g_bSmoothAfterRun;
     dlg.m_bPurgeBetweenRuns = a.g_bPurgeBetweenRuns;
     dlg.m_bStirBetweenRuns = a.g_bStirBetweenRuns;
@@ -184,14 +184,14 @@ void OnRunStatus(CLbDoc& doc)
     dlg.m_bHoldE2 = doc.m_bHoldE2;
     dlg.m_fE2Hold = doc.m_fE2Hold;
     dlg.m_nTechnique = doc.m_presentParams.m_nTechnique;
-    dlg.m_bIrCompAuto = doc.m_bIrCompAuto;
-    dlg.m_bIrTestValid = doc.m_bIrCompTested;
+    dlg.m_bIrCompAuto = doc.m_bIrAutomatic;
+    dlg.m_bIrTestValid = doc.m_bIrTested;
 
     if (dlg.DoModal() != platform::IDOK) return;
 
     a.g_bCheckConnection = dlg.m_bCheckConnection;
     doc.m_bInitEAtOcp = dlg.m_bOcpAsInitE;
-    doc.m_bIrCompNextRun = dlg.m_bIrCompNextRun;
+    doc.m_nIrNextRun = dlg.m_bIrCompNextRun;
     a.g_bSmoothAfterRun = dlg.m_bSmoothAfterRun;
     a.g_bPurgeBetweenRuns = dlg.m_bPurgeBetweenRuns;
     a.g_bStirBetweenRuns = dlg.m_bStirBetweenRuns;

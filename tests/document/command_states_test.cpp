@@ -419,17 +419,15 @@ TEST_F(CommandStatesTest, ReverseScanReentersALeftCircuitEditor)
 TEST_F(CommandStatesTest, IrCompensationIsSwitchedOffForUnsuitableTechniques)
 {
     auto arm = [this] {
-        doc.m_bIrCompTested = 1;
-        doc.m_bIrCompNextRun = 1;
-        doc.m_nIrCompTestState = 2;
-        doc.m_bIrCompLevelFlag = 1;
+        doc.m_bIrTested = 1;
+        doc.m_nIrNextRun = 1;
+        doc.m_nIrRange = 1;
         doc.m_presentParams.m_fIrCompR = 100.0f;
         doc.m_presentParams.m_fIrCompDiffR = 5.0f;
     };
     auto disarmed = [this] {
-        return doc.m_bIrCompTested == 0 && doc.m_bIrCompNextRun == 0 && doc.m_nIrCompTestState == 0 &&
-               doc.m_bIrCompLevelFlag == 0 && doc.m_presentParams.m_fIrCompR == 0.0f &&
-               doc.m_presentParams.m_fIrCompDiffR == 0.0f;
+        return doc.m_bIrTested == 0 && doc.m_nIrNextRun == 0 && doc.m_nIrRange == 0 &&
+               doc.m_presentParams.m_fIrCompR == 0.0f && doc.m_presentParams.m_fIrCompDiffR == 0.0f;
     };
     arm();
     EXPECT_TRUE(State(ID_IR_COMPENSATION).Enabled());

@@ -179,12 +179,14 @@ TEST_F(RunEntryTest, CvSetupDispatchAndTeardown)
     ASSERT_EQ(calls_.size(), 1u);
     EXPECT_EQ(calls_[0].loop, RunLoop::Cv);
     EXPECT_EQ(SettledCodes(), Join({kCvSetup, kCvTeardown}));
-    // The setup's words: no filter on either path, 1e-6 A/V (code 6) without gain stages,
+    // The setup's words: the automatic filters of a 0.1 V/s sweep (150 Hz potential and signal
+    // filters, the 32 Hz i/E filter 5 + 5 - 6 = 4 above the 1e-6 A/V converter; on the idle
+    // second channel at stage 0 the relation is capped at 6), 1e-6 A/V (code 6) without gain stages,
     // both converters on 10 V, no range flag and no high current, the fine E range, E1 at
     // Init E 0 V, 50000 conversions for the connection check, no iR compensation.
     using Words = std::vector<uint16_t>;
-    EXPECT_EQ(FirstWords(CMD_SET_FILTERS), (Words{1, 0, 1}));
-    EXPECT_EQ(FirstWords(CMD_SET_FILTERS2), (Words{0, 1}));
+    EXPECT_EQ(FirstWords(CMD_SET_FILTERS), (Words{5, 4, 5}));
+    EXPECT_EQ(FirstWords(CMD_SET_FILTERS2), (Words{6, 5}));
     EXPECT_EQ(FirstWords(CMD_SET_SENSITIVITY), (Words{6}));
     EXPECT_EQ(FirstWords(CMD_SET_GAIN_STAGES), (Words{0, 0, 0}));
     EXPECT_EQ(FirstWords(CMD_SET_RANGES), (Words{1, 1}));

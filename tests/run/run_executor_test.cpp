@@ -569,3 +569,71 @@ TEST_F(RunExecutorTest, RoundingToTheMillivoltTakesHalvesAwayFromZero)
 
 } // namespace
 } // namespace qrx
+
+namespace qrx {
+namespace {
+
+// The iR step of the run: a manual 50 ohm at converter stage 4 (10 kOhm) is x = 50 / 10^4 x
+// 100 = 0.5 of the word's 10, trunc(0.5 x 65535 / 10 + 0.1) = 3276, in range 0; Once clears
+// the next-run flag after the run, Always keeps it; the run keeps the resistance it applied.
+TEST_F(RunExecutorTest, ManualCompensationReachesTheInstrumentAndOnceEndsAfterTheRun)
+{
+    Begin();
+    ParamSet& p = doc_->m_presentParams;
+    p.m_nSensIndex = 3;
+    p.m_fSensitivity = 1e-4f;
+    doc_->m_bIrAutomatic = 0;
+    doc_->m_fManualR = 50.0f;
+    doc_->m_nIrRange = 0;
+    doc_->m_nIrNextRun = 1;
+    doc_->m_bIrAlways = 0;
+    ASSERT_EQ(RunOnce(), 1);
+    std::vector<std::vector<uint16_t>> comp, range;
+    for (const auto& f : OnInstrument(1, [](emulator::Instrument& i) { return i.Frames(); })) {
+        if (f.code == 57) comp.push_back(f.words);
+        if (f.code == 46) range.push_back(f.words);
+    }
+    ASSERT_FALSE(comp.empty());
+    ASSERT_FALSE(range.empty());
+    EXPECT_EQ(comp[0], std::vector<uint16_t>{3276});
+    EXPECT_EQ(range[0], std::vector<uint16_t>{0});
+    EXPECT_EQ(doc_->m_nIrNextRun, 0);
+    EXPECT_FLOAT_EQ(p.m_fIrCompR, 50.0f);
+    EXPECT_FLOAT_EQ(doc_->m_displayedParams.m_fIrCompR, 50.0f);
+    EXPECT_FLOAT_EQ(p.m_fIrCompDiffR, 0.0f);
+
+    doc_->m_nIrNextRun = 1;
+    doc_->m_bIrAlways = 1;
+    ASSERT_EQ(RunOnce(), 1);
+    EXPECT_EQ(doc_->m_nIrNextRun, 1);
+    // A negative manual resistance is no compensation, not a wrapped word.
+    doc_->m_fManualR = -50.0f;
+    ASSERT_EQ(RunOnce(), 1);
+    const auto frames = OnInstrument(1, [](emulator::Instrument& i) { return i.Frames(); });
+    std::vector<uint16_t> last;
+    for (const auto& f : frames)
+        if (f.code == 57) last = f.words;
+    EXPECT_EQ(last, std::vector<uint16_t>{0});
+}
+
+// A test made at one converter stage is dropped by a run at another in automatic mode.
+TEST_F(RunExecutorTest, AnAutomaticTestOfAnotherStageIsDroppedBeforeTheRun)
+{
+    Begin();
+    ParamSet& p = doc_->m_presentParams;
+    doc_->m_bIrAutomatic = 1;
+    doc_->m_bIrTested = 1;
+    doc_->m_nIrNextRun = 1;
+    doc_->m_nIrStage = p.m_nSensIndex + 2; // not the stage of this setup
+    doc_->m_nIrRange = 1;
+    p.m_fIrCompTestR = 80.0f;
+    ASSERT_EQ(RunOnce(), 1);
+    EXPECT_EQ(doc_->m_bIrTested, 0);
+    EXPECT_EQ(doc_->m_nIrNextRun, 0);
+    EXPECT_EQ(doc_->m_nIrRange, 0);
+    EXPECT_FLOAT_EQ(p.m_fIrCompTestR, 0.0f);
+    EXPECT_FLOAT_EQ(p.m_fIrCompR, 0.0f);
+}
+
+} // namespace
+} // namespace qrx

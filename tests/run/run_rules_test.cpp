@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run/filter_calc.h"
+#include "cell/filter_calc.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_rules.h"
@@ -320,27 +320,6 @@ TEST(RunRules, StepCodesOfChronoamperometry)
     EXPECT_EQ(wide.m_block.I(177), 1);
     EXPECT_EQ(wide.m_block.I(197), 32768 + 32767);
     EXPECT_NEAR(wide.m_block.I(198), 32768 - (40000 - 32767), 1);
-}
-
-TEST(RunRules, FilterStandInFollowsTheSensitivity)
-{
-    CFilterCalc f;
-    f.m_nSensIndex1 = 5; // 1e-6 A/V
-    f.m_nSensIndex2 = 5;
-    f.ChooseGainStages();
-    EXPECT_EQ(f.m_nStage1, 6);
-    EXPECT_EQ(f.m_nStage2, 5);
-    EXPECT_EQ(f.m_nGainA1 + f.m_nGainB1 + f.m_nGainC1, 0);
-    EXPECT_EQ(f.AutoPotentialFilter(), 1);
-    EXPECT_EQ(f.AutoIeFilter(), 1);
-    EXPECT_EQ(f.m_nIeRelation1, 0);
-    // A manual 320 Hz filter (index 4) behind the 1e-6 A/V converter: relation 4 + 5 - 6.
-    f.m_nIeFilterSel1 = 4;
-    EXPECT_EQ(f.ManualIeFilter(), 4);
-    EXPECT_EQ(f.m_nIeRelation1, 3);
-    f.m_nGainMode = 1;
-    EXPECT_EQ(f.ManualIeFilter(), 1);
-    EXPECT_EQ(f.m_nIeRelation1, 0);
 }
 
 // Every row of the dispatch: technique and options in, the loop and the flags set before it.

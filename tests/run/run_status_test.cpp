@@ -101,12 +101,11 @@ TEST_F(RunStatusTest, BulkElectrolysisKeepsSmoothingOffAndOkStoresZero)
 TEST_F(RunStatusTest, AutomaticIrTestOfAnotherStageIsDroppedOnOpeningEvenOnCancel)
 {
     Start("Sm00");
-    doc_->m_bIrCompAuto = 1;
-    doc_->m_nIrCompStage = 99; // no converter stage has this number
-    doc_->m_bIrCompTested = 1;
-    doc_->m_bIrCompOn = 1;
-    doc_->m_bIrCompNextRun = 1;
-    doc_->m_fIrCompTestR = 120.0f;
+    doc_->m_bIrAutomatic = 1;
+    doc_->m_nIrStage = 99; // no converter stage has this number
+    doc_->m_bIrTested = 1;
+    doc_->m_nIrNextRun = 1;
+    doc_->m_presentParams.m_fIrCompTestR = 120.0f;
     int shown = -1, afterClick = -1;
     RunStatus(DialogScript(kTemplateId)
                   .Do([&](platform::Dialog& d) { shown = d.Item(kIrCompNextRun).GetCheck(); })
@@ -115,19 +114,18 @@ TEST_F(RunStatusTest, AutomaticIrTestOfAnotherStageIsDroppedOnOpeningEvenOnCance
                   .Cancel());
     EXPECT_EQ(shown, 2); // automatic without a valid test: indeterminate, not switchable
     EXPECT_EQ(afterClick, 2);
-    EXPECT_EQ(doc_->m_bIrCompNextRun, 0);
-    EXPECT_EQ(doc_->m_bIrCompTested, 0);
-    EXPECT_EQ(doc_->m_bIrCompOn, 0);
-    EXPECT_EQ(doc_->m_fIrCompTestR, 0.0f);
+    EXPECT_EQ(doc_->m_nIrNextRun, 0);
+    EXPECT_EQ(doc_->m_bIrTested, 0);
+    EXPECT_EQ(doc_->m_presentParams.m_fIrCompTestR, 0.0f);
 
     // Manual compensation: the box toggles and OK keeps it.
-    doc_->m_bIrCompAuto = 0;
+    doc_->m_bIrAutomatic = 0;
     RunStatus(DialogScript(kTemplateId)
                   .Do([&](platform::Dialog& d) { shown = d.Item(kIrCompNextRun).GetCheck(); })
                   .Click(kIrCompNextRun)
                   .Ok());
     EXPECT_EQ(shown, 0);
-    EXPECT_EQ(doc_->m_bIrCompNextRun, 1);
+    EXPECT_EQ(doc_->m_nIrNextRun, 1);
 }
 
 TEST_F(RunStatusTest, LevelOutOfRangeIsRefusedAndTheDialogStays)

@@ -168,7 +168,7 @@ TEST_F(ParameterText, CompensationLinesNeedMoreThanOneOhm)
     };
     for (const auto& c : cases) {
         d_.m_fIrCompR = c.r;
-        doc_.m_bIrCompAutomatic = c.automatic;
+        doc_.m_bIrAutomatic = c.automatic;
         std::vector<std::string> found;
         for (const std::string& t : ParameterLines())
             if (StartsWith(t, "Comp R") || StartsWith(t, "UC R")) found.push_back(t);

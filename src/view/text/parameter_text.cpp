@@ -544,7 +544,7 @@ void CLbView::DrawParameters(DeviceContext& dc)
     if (d.m_fIrCompR > 1.0f) {
         m_szTextLine = "Comp R (ohm) = " + FormatValue(d.m_fIrCompR);
         PrintParamLine(dc);
-        if (doc.m_bIrCompAutomatic) {
+        if (doc.m_bIrAutomatic) {
             m_szTextLine = "UC R (ohm) = " + FormatValue(d.m_fIrCompDiffR);
             PrintParamLine(dc);
         }

@@ -39,6 +39,8 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::SwvDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSwvDual(dc); });
     RegisterRunLoop(RunLoop::CvDualSwapped, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCvDualSwapped(dc); });
     RegisterRunLoop(RunLoop::SecmImaging, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSecmImaging(dc); });
+    RegisterRunLoop(RunLoop::ProbeScanCurveImpedance,
+                    [](CRunEngine& e, platform::DeviceContext* dc) { e.RunProbeScanCurveImpedance(dc); });
     RegisterRunLoop(RunLoop::Cp, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCp(dc); });
     RegisterRunLoop(RunLoop::CpDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCpDual(dc); });
     RegisterRunLoop(RunLoop::Psa, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunPsa(dc); });

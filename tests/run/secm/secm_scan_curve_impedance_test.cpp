@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
+#include "document/app_settings.h"
 #include "link/instr_command_code.h"
+#include "run/run_executor.h"
 #include "run/run_messages.h"
 #include "run/secm/secm_impedance.h"
 #include "techniques/technique_id.h"
@@ -269,6 +272,56 @@ TEST_F(ScanCurveImpedanceTest, RefusalsBeforeAnyMove)
     EXPECT_TRUE(Frames(99).empty());
     EXPECT_TRUE(Frames(131).empty());
     EXPECT_TRUE(Frames(133).empty());
+}
+
+} // namespace
+} // namespace qrx
+
+namespace qrx {
+namespace {
+
+// Run Experiment with technique 25 in impedance mode: the document gets Z' and Z'' behind it
+// against the distance along the chosen axis. QRX_PSC_FIXTURE keeps the saved data file for a
+// look with the program.
+TEST_F(ScanCurveImpedanceTest, ThroughTheDocument)
+{
+    BeginProbeCell({"stepper = 0 0 900", "surface = 1000 insulator"});
+    const CAppSettings saved = g_appSettings;
+    g_appSettings.g_bAutoSaveAfterRun = 1;
+    g_appSettings.g_bCheckConnection = 0;
+    auto doc = std::make_unique<CLbDoc>();
+    ASSERT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
+    doc->m_nModel = kModelNumberSm20;
+    ParamSet& p = doc->m_presentParams;
+    p.m_nTechnique = TECH_PSC;
+    p.m_nSecmMode = 3;
+    p.m_nImpedanceMode = 1;
+    p.m_nScanDirection = 2;
+    p.m_fXDistance = 80;
+    p.m_fIncrDist = 10;
+    p.m_fIncrTime = 0.1f;
+    p.m_fQuietTime = 0;
+    p.m_fFrequency = 20000;
+    p.m_fAmplitude = 0.01f;
+    p.m_bAutoSensitivity = 1;
+    p.m_nPositioner = 0;
+    InstallRunExecutor(*doc);
+    OnRunExperiment(*doc);
+    doc->m_bRunStarted = 1;
+    ASSERT_EQ(ExecuteRun(*doc, nullptr), 1);
+    g_appSettings = saved;
+    ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+    ASSERT_EQ(doc->m_presentParams.m_nPointCount, 8);
+    for (int j = 0; j < 8; ++j) {
+        EXPECT_FLOAT_EQ(doc->m_pXRaw[size_t(j)], 10.0f * static_cast<float>(j + 1));
+        const double want = kRInf / InsulatorIt((100.0 - 10.0 * (j + 1)) / 5.0, 10.0);
+        EXPECT_NEAR(doc->m_pYRaw[size_t(j)], want, 0.02 * want) << j;
+    }
+    const std::string path = doc->m_strRunFilePath;
+    ASSERT_TRUE(std::filesystem::exists(path));
+    if (const char* keep = std::getenv("QRX_PSC_FIXTURE"))
+        std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(path);
 }
 
 } // namespace

@@ -22,7 +22,10 @@
 // above runs SECM imaging on a scanning-probe workstation instead (its positioners' answers
 // come from the line as well): bit 0 of byte 0 the mode, bit 1 two channels, bits 2..3 and
 // 4..5 of byte 1 the columns and lines less one, bit 6 of byte 0 the piezo instead of the
-// stepper.
+// stepper. With the top bit of byte 2 as well, the impedance-mode probe scan curve runs: the
+// low 2 bits of byte 2 the axis, bits 2..3 of byte 1 the steps less one (negative travel with
+// bit 0 of byte 0), bit 1 of byte 0 automatic sensitivity, the top 2 bits of byte 1 the
+// frequency (one of each band, or one no band measures).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -440,6 +443,30 @@ void RunImaging(CRunEngine& e, platform::DeviceContext* dc, const uint8_t* data)
     e.RunSecmImaging(dc);
 }
 
+// The impedance-mode probe scan curve of at most 4 steps of 10 um.
+void RunScanCurveImpedance(CRunEngine& e, platform::DeviceContext* dc, const uint8_t* data)
+{
+    e.m_nModel = kModelNumberSm20;
+    e.m_link.m_nModel = kModelNumberSm20;
+    e.m_nTechnique = TECH_PSC;
+    e.m_nProbeScanKind = 3;
+    e.m_nImpMode = 1;
+    e.m_nScanDirection = std::min(data[2] & 3, 2);
+    e.m_fIncrDistance = 10.0f;
+    e.m_fXDistance = ((data[0] & 1) ? -10.0f : 10.0f) * static_cast<float>(1 + ((data[1] >> 2) & 3));
+    e.m_bAutoSens = (data[0] >> 1) & 1;
+    static const float kFrequencies[4] = {1500.0f, 50000.0f, 150000.0f, 500.0f};
+    e.m_fFrequency = kFrequencies[data[1] >> 6];
+    e.m_fAmplitude = 0.01f;
+    e.m_nMotorSelection = (data[0] & 0x40) ? 2 : 1;
+    e.m_block.I(84) = 3000;
+    e.m_block.I(85) = 50000;
+    g_fPiezoPositionX = g_fPiezoPositionY = g_fPiezoPositionZ = 50.0f;
+    g_dStepperPositionX = g_dStepperPositionY = g_dStepperPositionZ = 1000.0;
+    g_bStepperReady = 1;
+    e.RunProbeScanCurveImpedance(dc);
+}
+
 constexpr uint32_t kStopAfterMs = 20000;  // the user presses Stop
 constexpr uint32_t kMustEndByMs = 120000; // ... and the loop has long returned by then
 
@@ -522,12 +549,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         platform::RecordingBackend rec;
         platform::DeviceContext dc(rec);
         e.PrepareLivePlot(&dc);
-        if (imaging) RunImaging(e, &dc, data);
+        const bool scanCurve = imaging && (data[2] & 0x80) != 0;
+        if (scanCurve) RunScanCurveImpedance(e, &dc, data);
+        else if (imaging) RunImaging(e, &dc, data);
         else loop.run(e, &dc, in);
 
         // The time-based loops plan their own counts; every loop stays within its buffers.
         const bool planned = loop.technique == TECH_CA || loop.technique == TECH_CP;
-        const int most = imaging ? 16 : planned ? std::max(e.m_nMaxPoints, 0) : in.points;
+        const int most = scanCurve ? 4 : imaging ? 16 : planned ? std::max(e.m_nMaxPoints, 0) : in.points;
         if (e.m_nPointCount < 0 || e.m_nPointCount > most) std::abort();
         // The hold currents of chronopotentiometry follow its potentials within the buffers.
         if (e.m_nSegmentCount < 0 || (loop.technique == TECH_CP && e.m_nPointCount + e.m_nSegmentCount > most))

@@ -103,10 +103,11 @@ void CDataFileRec::TransferCircuit()
 void CDataFileRec::CheckTechnique()
 {
     if (m_hdr[1] == 0) return;
-    // The scanning-probe workstations read their SECM images, which the chooser does not offer.
+    // The scanning-probe workstations read their SECM images and probe scan curves, which the
+    // chooser does not offer.
     const int model = m_hdr[1];
     const bool probeModel = model == kModelNumberSm00 || model == kModelNumberSm10 || model == kModelNumberSm20;
-    if (probeModel && m_hdr[0] == TECH_SECM) return;
+    if (probeModel && (m_hdr[0] == TECH_SECM || m_hdr[0] == TECH_PSC)) return;
     if (!IsSelectableTechnique(m_hdr[0])) {
         ShowFileError(5);
         m_hdr[38] = 0;

@@ -319,6 +319,15 @@ TEST_F(ScanCurveImpedanceTest, ThroughTheDocument)
     }
     const std::string path = doc->m_strRunFilePath;
     ASSERT_TRUE(std::filesystem::exists(path));
+    // The scanning-probe workstation reads the curve back, though the chooser does not offer
+    // the technique.
+    auto opened = std::make_unique<CLbDoc>();
+    ASSERT_TRUE(opened->AllocateDataArrays(size_t(g_nDataLength)));
+    ASSERT_TRUE(opened->OnOpenDocument(path)) << (boxes_.boxes.empty() ? "" : boxes_.boxes.back().text);
+    EXPECT_EQ(opened->m_presentParams.m_nTechnique, TECH_PSC);
+    EXPECT_EQ(opened->m_presentParams.m_nSecmMode, 3);
+    EXPECT_EQ(opened->m_presentParams.m_nPointCount, 8);
+    for (int j = 0; j < 8; ++j) EXPECT_EQ(opened->m_pYRaw[size_t(j)], doc->m_pYRaw[size_t(j)]) << j;
     if (const char* keep = std::getenv("QRX_PSC_FIXTURE"))
         std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(path);

@@ -99,6 +99,7 @@ bool AcCell::Configure(const AcCellOptions& options, const CellParams& dc, std::
     ImpCircuit circuit;
     circuit.Clear();
     std::string description;
+    int rct = 0;
     if (!options.impFile.empty()) {
         std::ifstream in(options.impFile, std::ios::binary);
         if (!in) {
@@ -129,6 +130,7 @@ bool AcCell::Configure(const AcCellOptions& options, const CellParams& dc, std::
         } else {
             AddElement(IMP_R, f(v[0]), 0.5f, 0, 2);
             AddElement(IMP_R, f(v[1]), 0.5f, 2, 1);
+            rct = circuit_.m_nElements;
             AddElement(IMP_C, f(v[2]), 0.5f, 2, 1);
         }
         LinkNodes();
@@ -136,6 +138,8 @@ bool AcCell::Configure(const AcCellOptions& options, const CellParams& dc, std::
     }
     options_ = options;
     description_ = description;
+    rctElement_ = rct;
+    rct_ = rct > 0 ? circuit_.m_elements[static_cast<size_t>(rct)].m_fValue[0] : 0.0f;
     noise_.seed(options.noiseSeed);
     normal_.reset();
     ++generation_;
@@ -156,6 +160,26 @@ std::complex<double> AcCell::Impedance(double hz)
     // instead of giving non-finite readings.
     const std::complex<double> z(re, im);
     if (!std::isfinite(re) || !std::isfinite(im) || std::abs(z) < 1e-6) return {1e-6, 0.0};
+    return z;
+}
+
+double AcCell::RctFactor(double volts, double seconds) const
+{
+    if (options_.rctPerHour == 0.0 && options_.rctDecadesPerVolt == 0.0) return 1.0;
+    const double factor =
+        (1.0 + options_.rctPerHour * seconds / 3600.0) * std::pow(10.0, options_.rctDecadesPerVolt * volts);
+    return std::isfinite(factor) && factor > 1e-9 ? factor : 1e-9;
+}
+
+std::complex<double> AcCell::ImpedanceAt(double hz, double volts, double seconds)
+{
+    if (rctElement_ <= 0) return Impedance(hz);
+    const double factor = RctFactor(volts, seconds);
+    if (factor == 1.0) return Impedance(hz);
+    float& value = circuit_.m_elements[static_cast<size_t>(rctElement_)].m_fValue[0];
+    value = static_cast<float>(rct_ * factor);
+    const std::complex<double> z = Impedance(hz);
+    value = rct_;
     return z;
 }
 

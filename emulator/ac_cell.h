@@ -22,6 +22,11 @@ struct AcCellOptions {
     double leakOhm = 0.0;    // DC resistance of the cell (0: no DC current)
     double noiseVolts = 0.0; // rms noise on every converter reading
     uint32_t noiseSeed = 1;
+    // A charge-transfer resistance that drifts (Randles cells and the DC cell's own): Rct
+    // times (1 + rctPerHour x hours of emulated time) x 10^(rctDecadesPerVolt x E), E the DC
+    // potential the cell is held at. Both 0: a fixed Rct.
+    double rctPerHour = 0.0;
+    double rctDecadesPerVolt = 0.0;
 };
 
 // Checks the text of --cell; false with `error` set when it is malformed.
@@ -36,6 +41,11 @@ public:
     // The impedance at `hz` (ohm); a circuit without a path between its terminals gives an
     // open circuit (1e37 ohm).
     std::complex<double> Impedance(double hz);
+    // The impedance at `hz` of the cell held at `volts` after `seconds` of emulated time: the
+    // drifting Rct when one is set, else Impedance(hz).
+    std::complex<double> ImpedanceAt(double hz, double volts, double seconds);
+    // The drifting Rct's factor at `volts` after `seconds` (1 without a drift).
+    double RctFactor(double volts, double seconds) const;
     // Bumps on every Configure, so cached responses know when to recompute.
     int Generation() const { return generation_; }
     double LeakOhm() const { return options_.leakOhm; }
@@ -49,6 +59,8 @@ private:
     void LinkNodes();
 
     ImpCircuit circuit_;
+    int rctElement_ = 0; // the Rct element of a Randles cell (0: none)
+    float rct_ = 0;      // its value as configured
     ImpNetworkReducer reducer_;
     AcCellOptions options_;
     std::string description_;

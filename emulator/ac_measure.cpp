@@ -114,7 +114,7 @@ Cx CellImpedance(Instrument& ins, const WorkingPoint& wp, double hz)
     // A probe stage with an impedance set: the cell is the probe's, and follows the probe.
     if (const auto& stage = ins.State().probeStage; stage && stage->ProbeImpedanceSet())
         return stage->ProbeImpedance(hz);
-    return ins.State().ac.cell.Impedance(hz);
+    return ins.State().ac.cell.ImpedanceAt(hz, wp.edc, ins.NowMs() / 1000.0);
 }
 
 // One period of a played table: the potential and current at each entry.

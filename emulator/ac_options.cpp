@@ -32,7 +32,7 @@ bool ParseAcOption(const std::string& name, const std::string* value, AcOptions&
     if (name == "--frozen-code") return o.frozenCode = true;
     static const char* const kValued[] = {"--cell",       "--cell-imp",        "--cell-leak",           "--cell-noise",
                                           "--noise-seed", "--hardware-option", "--answer-length-error", "--dc-offset",
-                                          "--table-dump"};
+                                          "--table-dump", "--rct-drift"};
     bool valued = false;
     for (const char* k : kValued) valued = valued || name == k;
     if (!valued) {
@@ -72,6 +72,27 @@ bool ParseAcOption(const std::string& name, const std::string* value, AcOptions&
     } else if (name == "--dc-offset") {
         if (!Number(name, v, -20, 20, x, error)) return false;
         o.dcOffsetVolts = x;
+    } else if (name == "--rct-drift") {
+        // PERHOUR,DECADESPERVOLT
+        const auto comma = v.find(',');
+        char* end = nullptr;
+        const double perHour = std::strtod(v.c_str(), &end);
+        const bool firstOk = end && (comma == std::string::npos ? *end == '\0' : end == v.c_str() + comma);
+        double perVolt = 0.0;
+        bool secondOk = true;
+        if (comma != std::string::npos) {
+            const std::string rest = v.substr(comma + 1);
+            char* end2 = nullptr;
+            perVolt = std::strtod(rest.c_str(), &end2);
+            secondOk = !rest.empty() && end2 && *end2 == '\0';
+        }
+        if (v.empty() || !firstOk || !secondOk || !std::isfinite(perHour) || !std::isfinite(perVolt) ||
+            std::fabs(perHour) > 1e6 || std::fabs(perVolt) > 10) {
+            error = "Bad value \"" + v + "\" for " + name + " (use PERHOUR,DECADESPERVOLT, for example 0.5,1).";
+            return false;
+        }
+        o.cell.rctPerHour = perHour;
+        o.cell.rctDecadesPerVolt = perVolt;
     } else if (name == "--table-dump") {
         o.tableDumpPath = v;
     }
@@ -88,6 +109,8 @@ std::string AcHelpText()
            "  --cell-imp FILE      any \".imp\" circuit file of the impedance simulator\n"
            "  --cell-leak OHM      DC resistance of the cell (default none: no DC current)\n"
            "  --cell-noise V       rms noise on every converter reading (default 0)\n"
+           "  --rct-drift H,V      the Randles cell's Rct times (1 + H x hours) x 10^(V x E) at the DC\n"
+           "                       potential E (default 0,0: a fixed Rct)\n"
            "  --noise-seed N       seed of that noise (default 1)\n"
            "  --hardware-option N  the byte answered to the hardware-option query (3: the\n"
            "                       current booster, 2 A/V at sensitivity 0, 0.2 A/V at code 0 of\n"

@@ -522,6 +522,14 @@ public:
     // lowered to the largest amplitude the tables hold. Stop, an abort level or a silent
     // instrument end the run with the points so far; the cell is off afterwards.
     void RunImpedanceFt(platform::DeviceContext* dc);
+
+    // ---- impedance against time and potential (ac_impedance_time.cpp) ----------------------
+    // One impedance measurement at m_fFrequency repeated every Sample Interval for the Run Time
+    // (technique 17) or on every step of the staircase from Init E to Final E (technique 28);
+    // each stored point goes to X (time in s, or E) and the two halves of Y as the sweeps store
+    // theirs. A stop, an abort level, a full buffer or a silent instrument end the run with the
+    // points so far; at the end Z'' is moved behind Z' and the cell is switched off.
+    void RunImpedanceTimeOrPotential(platform::DeviceContext* dc);
     // The instrument still holds the FT tables of an earlier impedance run at this amplitude
     // (the document's carry-over flag); the run sets it after an upload.
     int32_t m_bTablesHeld = 0;

@@ -13,6 +13,8 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::ImpedanceAscending,
                     [](CRunEngine& e, platform::DeviceContext* dc) { e.RunImpedanceAscending(dc); });
     RegisterRunLoop(RunLoop::ImpedanceFt, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunImpedanceFt(dc); });
+    RegisterRunLoop(RunLoop::ImpedanceTimeOrPotential,
+                    [](CRunEngine& e, platform::DeviceContext* dc) { e.RunImpedanceTimeOrPotential(dc); });
     RegisterRunLoop(RunLoop::Ca, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCa(dc); });
     RegisterRunLoop(RunLoop::CaDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCaDual(dc); });
     RegisterRunLoop(RunLoop::Cc, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCc(dc); });

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "emulator/ac_cell.h"
 #include "emulator/cell_model.h"
 #include "emulator/emulator.h"
 #include "platform/serial/serial_device.h"
@@ -85,15 +87,17 @@ TEST(EmulatorProgram, HelpDocumentsEveryOption)
                             "--answer-length-error",
                             "--dc-offset",
                             "--overload",
-                            "--frozen-code"})
+                            "--frozen-code",
+                            "--rct-drift"})
         EXPECT_NE(out.find(opt), std::string::npos) << opt;
 }
 
 TEST(EmulatorProgram, BadOptionsAreRefusedWithAMessage)
 {
-    for (const char* args : {"--bogus 1", "--baud 9601", "--model Xx99", "--time-scale -1", "--link",
-                             "--cal-write-fault 7", "--adc-gain 0", "--cell r:-5", "--cell rc:1000", "--cell lc:1,2",
-                             "--cell 1000", "--hardware-option 3.5", "--cell-imp"}) {
+    for (const char* args :
+         {"--bogus 1", "--baud 9601", "--model Xx99", "--time-scale -1", "--link", "--cal-write-fault 7",
+          "--adc-gain 0", "--cell r:-5", "--cell rc:1000", "--cell lc:1,2", "--cell 1000", "--hardware-option 3.5",
+          "--cell-imp", "--rct-drift x", "--rct-drift 0.5,", "--rct-drift 1,2,3"}) {
         int status = -1;
         RunCommand(EmulatorProgram() + " " + args + " 2>&1", status);
         EXPECT_EQ(WEXITSTATUS(status), 2) << args;
@@ -172,6 +176,29 @@ TEST(Emulator, TimeScaleRunsEmulatedTimeFaster)
     ASSERT_TRUE(emu.Start()) << emu.LastError();
     // A few real milliseconds are minutes of emulated time.
     EXPECT_TRUE(Eventually([&] { return emu.WithInstrument([](Instrument& i) { return i.NowMs(); }) > 60000.0; }));
+}
+
+// The drifting Rct of a Randles cell: (1 + H x hours) x 10^(V x E), the rest of the cell fixed.
+TEST(AcCellDrift, RctGrowsWithTimeAndPotential)
+{
+    AcCell cell;
+    AcCellOptions o;
+    o.spec = "randles:100,1000,1e-6";
+    o.rctPerHour = 0.5;
+    o.rctDecadesPerVolt = 1.0;
+    std::string error;
+    ASSERT_TRUE(cell.Configure(o, CellParams{}, error)) << error;
+    // At 1 mHz the capacitor is open: Z = Ru + Rct'.
+    EXPECT_NEAR(cell.ImpedanceAt(0.001, 0.0, 0.0).real(), 1100.0, 1.0);
+    EXPECT_NEAR(cell.ImpedanceAt(0.001, 0.0, 7200.0).real(), 100.0 + 2000.0, 2.0);
+    EXPECT_NEAR(cell.ImpedanceAt(0.001, -1.0, 0.0).real(), 100.0 + 100.0, 0.5);
+    EXPECT_NEAR(cell.ImpedanceAt(0.001, 0.5, 3600.0).real(), 100.0 + 1500.0 * std::sqrt(10.0), 5.0);
+    // The configured cell is left as it was.
+    EXPECT_NEAR(cell.Impedance(0.001).real(), 1100.0, 1.0);
+    // Without a drift the two agree at every frequency.
+    o.rctPerHour = o.rctDecadesPerVolt = 0.0;
+    ASSERT_TRUE(cell.Configure(o, CellParams{}, error));
+    EXPECT_EQ(cell.ImpedanceAt(1000.0, 0.7, 99999.0), cell.Impedance(1000.0));
 }
 
 TEST(CellModel, ChargesThroughRuAndSettlesOnTheDivider)

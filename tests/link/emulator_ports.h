@@ -74,6 +74,7 @@ public:
         const bool ok = inner_->Write(data, size, timeout_ms, &done);
         written_[openPath] += done;
         if (written) *written = done;
+        if (onWrite) onWrite();
         return ok;
     }
     void Close() override
@@ -104,6 +105,8 @@ public:
 
     std::vector<int> speedChanges;
     std::string openPath;
+    // Called after every write (a test clock can let the instrument's time pass with it).
+    std::function<void()> onWrite;
 
 private:
     // Counts what a purge or a close is about to drop.

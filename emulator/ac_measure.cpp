@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "emulator/instrument.h"
+#include "emulator/probe_stage.h"
 
 namespace qrx::emulator {
 
@@ -110,6 +111,9 @@ double Channel2Volts(const FrontEnd& fe, double e) { return (-e + fe.e2Offset) *
 Cx CellImpedance(Instrument& ins, const WorkingPoint& wp, double hz)
 {
     if (wp.testResistor) return {kTestResistorOhm, 0.0};
+    // A probe stage with an impedance set: the cell is the probe's, and follows the probe.
+    if (const auto& stage = ins.State().probeStage; stage && stage->ProbeImpedanceSet())
+        return stage->ProbeImpedance(hz);
     return ins.State().ac.cell.ImpedanceAt(hz, wp.edc, ins.NowMs() / 1000.0);
 }
 

@@ -185,6 +185,11 @@ bool ApplyProbeProfileLine(ProbeProfile& p, const std::string& rawLine, std::str
             return bad("a relative deviation and an optional seed expected");
         p.noise = n[0];
         if (n.size() == 2) p.noiseSeed = static_cast<uint32_t>(n[1]);
+    } else if (key == "impedance") {
+        if (!needNumbers(2) || !(n[0] > 0) || n[1] < 0)
+            return bad("a resistance in ohm above 0 and a capacitance in F expected");
+        p.rInfOhm = n[0];
+        p.cdlFarad = n[1];
     } else if (key == "fault_answer33" || key == "fault_transient_position") {
         if (!needNumbers(1) || n[0] < 0) return bad("a count expected");
         (key == "fault_answer33" ? p.answer33 : p.transientPosition) = static_cast<int>(n[0]);
@@ -353,6 +358,7 @@ void RegisterProbeStageHandlers(CommandRegistry& registry)
     RegisterProbePiezoHandlers(registry);
     RegisterProbeScanHandler(registry);
     RegisterProbeApproachHandler(registry);
+    RegisterProbeImpedanceHandlers(registry);
 }
 
 ProbeStage& ProbeStageOf(Instrument& instrument)

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <array>
+#include <complex>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -73,6 +74,11 @@ struct ProbeProfile {
     double bulkPotential = 0; // V, open-circuit potential far away
     double noise = 0;         // relative standard deviation of a current
     uint32_t noiseSeed = 1;
+    // The probe cell's impedance (`impedance = R_INF CDL`): the solution resistance far from
+    // the substrate (ohm) and the probe's double-layer capacitance (F, 0: none). With R_INF
+    // above 0 the AC measurements see R_INF / I_T(d / a) in series with CDL at the probe.
+    double rInfOhm = 0;
+    double cdlFarad = 0;
     // Faults. The counts are used up as they strike; the transfer faults break every transfer.
     int answer33 = 0;               // the next n moves answer 33
     int transientPosition = 0;      // the next n position answers are 65534
@@ -142,6 +148,11 @@ struct ProbeStage {
     double ProbeCurrent();               // A, with the profile's noise
     double SubstrateCurrent() const;     // A
     double OpenCircuitPotential() const; // V
+    // The probe cell's impedance at `hz` (probe_impedance.cpp): the solution resistance
+    // R_INF / I_T(d / a), rising over an insulator and falling over a conductor, in series with
+    // the double-layer capacitance. Only meaningful while ProbeImpedanceSet().
+    bool ProbeImpedanceSet() const { return attached && profile.rInfOhm > 0; }
+    std::complex<double> ProbeImpedance(double hz) const;
     // The sensor count of a piezo axis at its present position (24 bit, clamped).
     int64_t SensorCount(int axis) const;
     // The 134 answer words of an axis: table address and period count.
@@ -176,5 +187,8 @@ void RegisterProbePiezoHandlers(CommandRegistry& registry);
 void RegisterProbeScanHandler(CommandRegistry& registry);
 // Code 75: the approach mode of an approach curve (probe_approach_handler.cpp).
 void RegisterProbeApproachHandler(CommandRegistry& registry);
+// The words of the probe's impedance runs the instrument only keeps: code 83, the amplitude
+// code of the generator (probe_impedance.cpp).
+void RegisterProbeImpedanceHandlers(CommandRegistry& registry);
 
 } // namespace qrx::emulator

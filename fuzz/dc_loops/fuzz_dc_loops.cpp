@@ -28,6 +28,10 @@
 // a negative travel), 0xF8..0xFB the probe approach curve (bit 0 of byte 0 the piezo, bit 1
 // two channels, bit 2 the Absolute stop, bits 2..7 of byte 1 the ratio in 10 % steps, bit 6 of
 // byte 0 a data length of 8 points).
+// With byte 3 at 0xF0..0xF3 or 0xFC..0xFF and the top bit of byte 2, the impedance-mode
+// probe scan curve runs: the low 2 bits of byte 2 the axis, bits 2..3 of byte 1 the steps less
+// one (negative travel with bit 0 of byte 0), bit 1 of byte 0 automatic sensitivity, the top 2
+// bits of byte 1 the frequency (one of each band, or one no band measures).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -599,6 +603,30 @@ void RunApproachCurve(CRunEngine& e, platform::DeviceContext* dc, const uint8_t*
     e.RunProbeApproachCurve(dc);
 }
 
+// The impedance-mode probe scan curve of at most 4 steps of 10 um.
+void RunScanCurveImpedance(CRunEngine& e, platform::DeviceContext* dc, const uint8_t* data)
+{
+    e.m_nModel = kModelNumberSm20;
+    e.m_link.m_nModel = kModelNumberSm20;
+    e.m_nTechnique = TECH_PSC;
+    e.m_nProbeScanKind = 3;
+    e.m_nImpMode = 1;
+    e.m_nScanDirection = std::min(data[2] & 3, 2);
+    e.m_fIncrDistance = 10.0f;
+    e.m_fXDistance = ((data[0] & 1) ? -10.0f : 10.0f) * static_cast<float>(1 + ((data[1] >> 2) & 3));
+    e.m_bAutoSens = (data[0] >> 1) & 1;
+    static const float kFrequencies[4] = {1500.0f, 50000.0f, 150000.0f, 500.0f};
+    e.m_fFrequency = kFrequencies[data[1] >> 6];
+    e.m_fAmplitude = 0.01f;
+    e.m_nMotorSelection = (data[0] & 0x40) ? 2 : 1;
+    e.m_block.I(84) = 3000;
+    e.m_block.I(85) = 50000;
+    g_fPiezoPositionX = g_fPiezoPositionY = g_fPiezoPositionZ = 50.0f;
+    g_dStepperPositionX = g_dStepperPositionY = g_dStepperPositionZ = 1000.0;
+    g_bStepperReady = 1;
+    e.RunProbeScanCurveImpedance(dc);
+}
+
 constexpr uint32_t kStopAfterMs = 20000;  // the user presses Stop
 constexpr uint32_t kMustEndByMs = 120000; // ... and the loop has long returned by then
 
@@ -682,14 +710,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         platform::DeviceContext dc(rec);
         e.PrepareLivePlot(&dc);
         const int probeRun = imaging ? (data[3] >> 2) & 3 : 0; // 1 scan curve, 2 approach curve
+        const bool scanCurve = imaging && probeRun != 1 && probeRun != 2 && (data[2] & 0x80) != 0;
         if (imaging && probeRun == 1) RunScanCurve(e, &dc, data);
         else if (imaging && probeRun == 2) RunApproachCurve(e, &dc, data);
+        else if (scanCurve) RunScanCurveImpedance(e, &dc, data);
         else if (imaging) RunImaging(e, &dc, data);
         else loop.run(e, &dc, in);
 
         // The time-based loops plan their own counts; every loop stays within its buffers.
         const bool planned = loop.technique == TECH_CA || loop.technique == TECH_CP || loop.technique == TECH_SISECM;
         const int most = probeRun == 2 ? std::max(e.m_nMaxPoints, 0)
+                         : scanCurve   ? 4
                          : imaging     ? 16
                          : planned     ? std::max(e.m_nMaxPoints, 0)
                                        : in.points;

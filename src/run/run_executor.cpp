@@ -309,6 +309,7 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     e.m_fXTilt = doc.m_fXTilt;
     e.m_fYTilt = doc.m_fYTilt;
     e.m_nMotorSelection = p.m_nPositioner;
+    e.m_nScanDirection = p.m_nScanDirection;
     if (p.m_fTipRadius > 0.0f) e.m_fTipRadius = p.m_fTipRadius;
     e.m_bReturnToOrigin = a.g_bReturnToOrigin;
     // The probe scan and approach curves: where they stop, the scan axis, the approach speed.

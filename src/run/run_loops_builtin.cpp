@@ -45,6 +45,8 @@ void RegisterBuiltInRunLoops()
                     [](CRunEngine& e, platform::DeviceContext* dc) { e.RunProbeScanCurve(dc); });
     RegisterRunLoop(RunLoop::ProbeApproachCurve,
                     [](CRunEngine& e, platform::DeviceContext* dc) { e.RunProbeApproachCurve(dc); });
+    RegisterRunLoop(RunLoop::ProbeScanCurveImpedance,
+                    [](CRunEngine& e, platform::DeviceContext* dc) { e.RunProbeScanCurveImpedance(dc); });
     RegisterRunLoop(RunLoop::Cp, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCp(dc); });
     RegisterRunLoop(RunLoop::CpDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCpDual(dc); });
     RegisterRunLoop(RunLoop::Psa, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunPsa(dc); });

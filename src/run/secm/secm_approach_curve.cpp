@@ -23,8 +23,11 @@
 #include "run/secm/dialogs/stepper_commands.h"
 #include "run/secm/secm_curves.h"
 #include "run/secm/secm_positioners.h"
+#include "run/secm/secm_words.h"
 
 namespace qrx {
+
+using namespace probe;
 
 namespace {
 
@@ -36,23 +39,12 @@ constexpr float kWithdrawSpeed = 200.0f;       // um/s
 constexpr int kWithdrawPiezoSteps = 80;
 constexpr int kStatusLine2 = 181;
 
-int32_t Low16(int64_t v) { return static_cast<int32_t>(static_cast<uint64_t>(v) & 0xFFFF); }
-int32_t High16(int64_t v) { return static_cast<int32_t>((static_cast<uint64_t>(v) >> 16) & 0xFFFF); }
-
 // The stepper's count of a distance (1 nm units, doubled for the half-step motor).
 int64_t StepperCount(double um)
 {
     double c = std::fabs(um) / 0.001 + 0.1;
     if (g_nStepperMotorType == 2) c *= 2.0;
     return static_cast<int64_t>(std::min(c, 4.0e9));
-}
-
-// The stored timer words of a pulse timer group 0..2 (332+i, 344+i, 356+i).
-void KeepTimerGroup(ParamBlock& b, int group)
-{
-    b.I(332 + group) = b.I(258);
-    b.I(344 + group) = b.I(263);
-    b.I(356 + group) = b.I(264);
 }
 
 } // namespace

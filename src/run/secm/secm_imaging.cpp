@@ -17,8 +17,11 @@
 #include "run/run_engine.h"
 #include "run/run_messages.h"
 #include "run/secm/secm_positioners.h"
+#include "run/secm/secm_words.h"
 
 namespace qrx {
+
+using namespace probe;
 
 namespace {
 
@@ -28,30 +31,6 @@ constexpr int kTextX = 100;
 constexpr int kPositionerStepper = 0, kPositionerPiezo = 1, kPositionerStepperPerPoint = 2;
 constexpr int kMotorAuto = 0, kMotorStepper = 1, kMotorPiezo = 2;
 constexpr int kConversionsCap = 65535, kConversionsWhenCapped = 50000;
-
-int32_t Low16(int64_t v) { return static_cast<int32_t>(static_cast<uint64_t>(v) & 0xFFFF); }
-int32_t High16(int64_t v) { return static_cast<int32_t>((static_cast<uint64_t>(v) >> 16) & 0xFFFF); }
-
-// A 16.16 step per point as the instrument takes it: negative steps as 2^32 minus the size.
-int64_t SignedStepWord(double magnitude, bool negative)
-{
-    auto step = static_cast<int64_t>(std::trunc(std::fabs(magnitude)));
-    if (negative && step != 0) step = 4294967296LL - step;
-    return step;
-}
-
-void WarningBox(const char* text)
-{
-    platform::MessageBox(text, "Warning", platform::MbButtons::Ok, platform::MbIcon::Warning);
-}
-
-// The stored timer words of a pulse timer group 0..2 (332+i, 344+i, 356+i).
-void KeepTimerGroup(ParamBlock& b, int group)
-{
-    b.I(332 + group) = b.I(258);
-    b.I(344 + group) = b.I(263);
-    b.I(356 + group) = b.I(264);
-}
 
 } // namespace
 

@@ -19,8 +19,11 @@
 #include "run/run_messages.h"
 #include "run/secm/dialogs/stepper_commands.h"
 #include "run/secm/secm_positioners.h"
+#include "run/secm/secm_words.h"
 
 namespace qrx {
+
+using namespace probe;
 
 float g_fPiezoPositionX = 0.0f, g_fPiezoPositionY = 0.0f, g_fPiezoPositionZ = 0.0f;
 double g_dStepperPositionX = 0.0, g_dStepperPositionY = 0.0, g_dStepperPositionZ = 0.0;
@@ -46,9 +49,6 @@ constexpr const char* kAxisLetters = "XYZ";
 constexpr float kSingleGainNumerator = 58982.3984375f; // 0.9 x 65536 in single precision
 
 bool ClosedLoopModel(int model) { return model == kModelNumberSm10 || model == kModelNumberSm20; }
-
-int32_t Low16(int64_t v) { return static_cast<int32_t>(static_cast<uint64_t>(v) & 0xFFFF); }
-int32_t High16(int64_t v) { return static_cast<int32_t>((static_cast<uint64_t>(v) >> 16) & 0xFFFF); }
 
 } // namespace
 

@@ -20,8 +20,11 @@
 #include "run/run_messages.h"
 #include "run/secm/secm_curves.h"
 #include "run/secm/secm_positioners.h"
+#include "run/secm/secm_words.h"
 
 namespace qrx {
+
+using namespace probe;
 
 namespace {
 
@@ -32,28 +35,6 @@ constexpr int kMotorStepper = 1, kMotorPiezo = 2;
 constexpr int32_t kConversionsCap = 65535, kConversionsWhenCapped = 50000;
 constexpr int kAxisZ = 2;
 constexpr float kRecentreSpeed = 200.0f; // um/s of the stepper while the piezo gains room
-
-int32_t Low16(int64_t v) { return static_cast<int32_t>(static_cast<uint64_t>(v) & 0xFFFF); }
-int32_t High16(int64_t v) { return static_cast<int32_t>((static_cast<uint64_t>(v) >> 16) & 0xFFFF); }
-
-int64_t SignedStepWord(double magnitude, bool negative)
-{
-    auto step = static_cast<int64_t>(std::trunc(std::fabs(magnitude)));
-    if (negative && step != 0) step = 4294967296LL - step;
-    return step;
-}
-
-void WarningBox(const char* text)
-{
-    platform::MessageBox(text, "Warning", platform::MbButtons::Ok, platform::MbIcon::Warning);
-}
-
-void KeepTimerGroup(ParamBlock& b, int group)
-{
-    b.I(332 + group) = b.I(258);
-    b.I(344 + group) = b.I(263);
-    b.I(356 + group) = b.I(264);
-}
 
 // The status line of a one-channel point, by axis and mode.
 std::string PointText(int axis, bool potential, float x, float v)

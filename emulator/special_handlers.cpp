@@ -12,7 +12,8 @@
 //   - The sampling scheme's record (99 in data mode 2): one 3-byte sum of word 13 (usually 256)
 //     conversions of channel 1 per sample, word 7 samples, each sample 256 less word 9 ticks of
 //     100 MHz apart, channel 1 reading the generator's sine (its frequency and peak from the
-//     frame's generator words). Other data modes of 99 are the AC runs' records.
+//     frame's generator words). Other data modes of 99, and record mode 2, are the AC runs'
+//     records.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -33,6 +34,10 @@ constexpr uint16_t kOcpChannel = 3;
 constexpr size_t kWordChannel = 0, kWordConversions = 1;
 constexpr size_t kWordSamples = 7, kWordClock = 9, kWordDataMode = 12, kWordSums = 13;
 constexpr uint16_t kSamplingDataMode = 2;
+// Record mode 2 (word 11) is the probe impedance runs' record of both channels in the same data
+// mode: the AC runs' answer, not the sampling scheme's.
+constexpr size_t kWordRecordMode = 11;
+constexpr uint16_t kAcRecordMode = 2;
 constexpr size_t kSwgWords = 9;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -184,7 +189,7 @@ void RegisterSpecialRunHandlers(CommandRegistry& r)
         i.StartActivity(std::make_unique<SquareWaveActivity>());
     });
     r.Register(99, [old = Previous(r, 99)](Instrument& i, F f) {
-        if (W(f, kWordDataMode) != kSamplingDataMode) {
+        if (W(f, kWordDataMode) != kSamplingDataMode || W(f, kWordRecordMode) == kAcRecordMode) {
             if (old) old(i, f);
             return;
         }

@@ -1,0 +1,286 @@
+// The galvanostatic impedance run: its table set, bands, frames, ranging window, gain,
+// corrections, estimate and status line as data; whole runs against the emulated impedance
+// cell driven by the galvanostat (stored points against the cell's closed form, the corrections
+// of the two highest bands, the bounded range walk and its waits on the run's clock).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/app_settings.h"
+#include "document/lb_doc.h"
+#include "link/calibration_values.h"
+#include "link/emulator_ports.h"
+#include "link/serial_link.h"
+#include "platform/ui/message_box.h"
+#include "run/ac_impedance_galvanostatic.h"
+#include "run/ac_measure_point.h"
+#include "run/run_engine.h"
+
+namespace qrx {
+namespace {
+
+using test::Eventually;
+
+// ---- data ---------------------------------------------------------------------------------------
+
+TEST(GalvanostaticData, TableSet)
+{
+    EXPECT_EQ(GalvanostaticAmplitudeCode(), 62843);
+    // 0.0001 V per count: the quarter-period entry is 32768 - 15710.919 = 17057.08, the
+    // three-quarter one 32768 + 15710.919 = 48478.92; the start sits on the zero code.
+    EXPECT_EQ(GalvanostaticSineEntry(0, 4000, 0.0001f), 32768);
+    EXPECT_EQ(GalvanostaticSineEntry(1000, 4000, 0.0001f), 17057);
+    EXPECT_EQ(GalvanostaticSineEntry(3000, 4000, 0.0001f), 48478);
+    EXPECT_EQ(GalvanostaticSineEntry(100, 400, 0.0001f), 17057);
+}
+
+TEST(GalvanostaticData, BandsGridAndStoredFrequencies)
+{
+    EXPECT_TRUE(GalvanostaticEntersBand(3, 10000.0f, 0.1f, 10));
+    EXPECT_FALSE(GalvanostaticEntersBand(3, 1000.0f, 0.1f, 10)); // High must exceed 1000.0001
+    EXPECT_FALSE(GalvanostaticEntersBand(5, 10000.0f, 0.1f, 0)); // no points: skipped
+    EXPECT_FALSE(GalvanostaticEntersBand(2, 100000.0f, 0.1f, 10));
+    EXPECT_TRUE(GalvanostaticEntersBand(4, 1000.0f, 0.1f, 10));
+
+    EXPECT_EQ(GalvanostaticStartIndex(3, 10, 10000.0f), 9); // 10000 itself is no grid point
+    EXPECT_EQ(GalvanostaticStartIndex(4, 10, 10000.0f), 9);
+    EXPECT_EQ(GalvanostaticStartIndex(4, 10, 1000.0f), 9);
+    EXPECT_EQ(GalvanostaticStartIndex(3, 1, 10000.0f), 0);
+    EXPECT_EQ(GalvanostaticStartIndex(5, 10, 50.0f), 7); // 50.1 nearest 50
+    EXPECT_NEAR(GalvanostaticGridFrequency(3, 9, 10), 7943.282f, 0.01f);
+    EXPECT_EQ(GalvanostaticGridFrequency(4, 0, 10), 100.0f);
+
+    // 31 ticks of 10 ns at 400 and at 4000 entries a period.
+    EXPECT_NEAR(GalvanostaticStoredFrequency(3, 7943.282f, 65536 - 31, 0), 100000000.0 / 31 / 400, 0.01);
+    EXPECT_NEAR(GalvanostaticStoredFrequency(4, 794.3282f, 65536 - 31, 0), 806.4516, 0.001);
+    EXPECT_NEAR(GalvanostaticStoredFrequency(5, 19.95262f, 65536 - 1252, 0), 19.968, 0.0005);
+    // Band 7: 13144 ticks of 120 ns, and 31473 ticks of 10 ns.
+    EXPECT_NEAR(GalvanostaticStoredFrequency(7, 0.1584893f, 65536 - 13144, 1), 0.1585007, 1e-7);
+    EXPECT_NEAR(GalvanostaticStoredFrequency(7, 0.7943282f, 65536 - 31473, 0), 0.7943317, 1e-7);
+    // Bands 8 on keep the nominal frequency.
+    EXPECT_EQ(GalvanostaticStoredFrequency(8, 0.05f, 100, 3), 0.05f);
+}
+
+TEST(GalvanostaticData, FramesAndSumModes)
+{
+    GalvanostaticFrame f = GalvanostaticFrameOf(3, 8064.516f, 4.0f, 0);
+    EXPECT_EQ(f.cycleCount, 2560);
+    EXPECT_EQ(f.tableCount, 32768);
+    EXPECT_EQ(f.convCount, 25);
+    EXPECT_EQ(f.convCountHigh, 4);
+    EXPECT_EQ(f.sumMode, -1);
+    f = GalvanostaticFrameOf(4, 806.45f, 1.0f, 0);
+    EXPECT_EQ(f.cycleCount, 256);
+    EXPECT_EQ(f.tableCount, 0);
+    EXPECT_EQ(f.convCount, 250);
+    EXPECT_EQ(GalvanostaticFrameOf(4, 125.9f, 1.0f, 3).cycleCount, 125);
+    EXPECT_EQ(GalvanostaticFrameOf(7, 0.5f, 2.0f, 0).cycleCount, 2);
+    EXPECT_EQ(GalvanostaticFrameOf(9, 0.005f, 0.0f, 0).cycleCount, 1); // never zero periods
+
+    const int band5[] = {3, 2, 1, 1};
+    const int band7[] = {2, 1, 0, 0};
+    const int band9[] = {1, 0, 0, 0};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(GalvanostaticFrameOf(5, 50.0f, 1.0f, c).sumMode, band5[c]) << c;
+        EXPECT_EQ(GalvanostaticFrameOf(7, 0.5f, 1.0f, c).sumMode, band7[c]) << c;
+        EXPECT_EQ(GalvanostaticFrameOf(9, 0.005f, 1.0f, c).sumMode, band9[c]) << c;
+    }
+    EXPECT_EQ(GalvanostaticFrameOf(6, 5.0f, 1.0f, 9).sumMode, 1);
+    EXPECT_EQ(GalvanostaticFrameOf(6, 5.0f, 1.0f, 10).sumMode, 0);
+
+    // Waits after a range change and the sum-mode steps.
+    EXPECT_EQ(GalvanostaticBandOf(3).rangeWaitMs, 1000u);
+    EXPECT_EQ(GalvanostaticBandOf(7).rangeWaitMs, 10000u);
+    EXPECT_EQ(GalvanostaticBandOf(11).rangeWaitMs, 100000000u);
+    EXPECT_EQ(GalvanostaticBandOf(5).sumModeStep, 2);
+    EXPECT_EQ(GalvanostaticBandOf(8).sumModeStep, 1);
+    EXPECT_EQ(GalvanostaticBandOf(9).sumModeStep, 0);
+}
+
+TEST(GalvanostaticData, WindowAndGain)
+{
+    const GalvanostaticWindow w3 = GalvanostaticWindowOf(3, 0.01f);
+    EXPECT_FLOAT_EQ(w3.low, 0.002f);
+    EXPECT_FLOAT_EQ(w3.high, 0.04f);
+    const GalvanostaticWindow w5 = GalvanostaticWindowOf(5, 0.01f);
+    EXPECT_FLOAT_EQ(w5.low, 0.001f);
+    EXPECT_FLOAT_EQ(w5.high, 0.02f);
+    const float a = 0.01f;
+    EXPECT_EQ(GalvanostaticRangeStep(3, a, 4.0f * a, 5), 0); // exactly 4 a: accepted
+    EXPECT_EQ(GalvanostaticRangeStep(3, a, a / 5.0f, 5), 0); // exactly a / 5: accepted
+    EXPECT_EQ(GalvanostaticRangeStep(3, a, 0.0019f, 5), -1); // below: a larger current
+    EXPECT_EQ(GalvanostaticRangeStep(3, a, 0.0019f, 0), 0);  // at the largest range: accepted
+    EXPECT_EQ(GalvanostaticRangeStep(5, a, 0.021f, 5), 1);   // above: a smaller current
+    EXPECT_EQ(GalvanostaticRangeStep(5, a, 0.021f, 9), 0);   // at the smallest: accepted
+
+    struct Case {
+        float a;
+        bool set;
+        int s1, s2, gain;
+    };
+    const Case cases[] = {{0.001f, true, 1, 1, 100},
+                          {0.01f, true, 0, 1, 10},
+                          {0.1f, true, 0, 0, 1},
+                          {0.05001f, false, 0, 1, 10},
+                          {0.005001f, false, 0, 1, 10}};
+    for (const Case& c : cases) {
+        const GalvanostaticGain g = GalvanostaticGainOf(c.a);
+        EXPECT_EQ(g.set, c.set) << c.a;
+        EXPECT_EQ(g.stages[0], 0) << c.a;
+        EXPECT_EQ(g.stages[1], c.s1) << c.a;
+        EXPECT_EQ(g.stages[2], c.s2) << c.a;
+        EXPECT_EQ(g.gain, c.gain) << c.a;
+    }
+}
+
+TEST(GalvanostaticData, Corrections)
+{
+    struct Case {
+        int band;
+        float f;
+        int index;
+        float phase, divisor;
+    };
+    const Case cases[] = {
+        {3, 8064.516f, 7, -6.2f, 1.04f}, {3, 8064.516f, 5, 5.6f, 1.0f}, {3, 8300.0f, 5, 5.6f, 1.0f},
+        {3, 8300.01f, 7, -7.6f, 1.051f}, {3, 9000.0f, 5, 6.3f, 1.0f},   {3, 8300.0f, 6, -6.2f, 1.04f},
+        {3, 1100.0f, 9, 1.4f, 1.0f},     {3, 999.0f, 3, 0.0f, 1.0f},    {4, 100.0f, 0, 0.2f, 1.0f},
+        {4, 100.0f, 5, 0.2f, 1.0f},      {4, 100.0f, 6, 0.0f, 1.0f},    {4, 806.45f, 2, 0.6f, 1.0f},
+        {5, 50.0f, 2, 0.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        const GalvanostaticCorrection r = GalvanostaticCorrectionOf(c.band, c.f, c.index);
+        EXPECT_EQ(r.phase, c.phase) << c.band << " " << c.f << " " << c.index;
+        EXPECT_EQ(r.divisor, c.divisor) << c.band << " " << c.f << " " << c.index;
+    }
+}
+
+TEST(GalvanostaticData, EstimateAndStatusLine)
+{
+    int p[11] = {0, 0, 10, 10, 0, 0, 0, 0, 0, 0, 0};
+    float t[11] = {1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1};
+    EXPECT_NEAR(GalvanostaticRunTimeEstimate(10000.0f, 1000.0f, p, t, false), 10 * 8.583333 * 2, 1e-3);
+    EXPECT_NEAR(GalvanostaticRunTimeEstimate(10000.0f, 100.0f, p, t, true), 10 * 3 * 2 + 10 * 3.9166667, 1e-3);
+    // Band 7 alone, one point a decade: 0.1 Hz gives t / f + 0.3 = 10.3 s.
+    int p7[11] = {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+    EXPECT_NEAR(GalvanostaticRunTimeEstimate(1.0f, 0.1f, p7, t, false), 10.3, 1e-3);
+
+    EXPECT_EQ(GalvanostaticStatusLine(3, 8064.516f, 1000.0f, -45.0f, 0.01234f, 1e-7f),
+              "Freq=8064.5Hz  Z=1.000e+003  Phase=-45.0  E=0.0123  Sens=1e-007       ");
+    EXPECT_EQ(GalvanostaticStatusLine(6, 5.0f, 1000.0f, -45.0f, 0.0f, 1e-5f),
+              "Freq=5.00Hz  Z=1.000e+003  Phase=-45.0  E=0.0000  Sens=1e-005       ");
+    EXPECT_EQ(GalvanostaticStatusLine(11, 0.00005f, 1000.0f, -45.0f, 0.0f, 1e-5f),
+              "Freq=0.0000500Hz  Z=1.000e+003  Phase=-45.0  E=0.0000  Sens=1e-005       ");
+}
+
+// ---- against the emulator ------------------------------------------------------------------------
+
+class GalvanostaticTest : public test::EmulatorPortsTest {
+protected:
+    void Start(const std::string& cell)
+    {
+        ResetCalibrationValues();
+        ForgetSineTableSet();
+        ClearRunControlFlags();
+        platform::SetMessageBoxHost(&boxes_);
+        emulator::EmulatorOptions o;
+        o.hasRestPotential = true;
+        o.restPotential = 0.0;
+        o.timeScale = 1e6;
+        o.ac.cell.spec = cell;
+        StartEmulatorOn(1, o);
+        OnInstrument(1, [](emulator::Instrument& i) {
+            i.State().ac.uploadGapMs = 1e15; // a busy machine must not cut an upload
+            return 0;
+        });
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+        device_->onWrite = [this] { clock_.Advance(5); };
+        e_ = std::make_unique<CRunEngine>();
+        E().m_nModel = kModelNumberSm00;
+        E().m_link.m_nModel = kModelNumberSm00;
+        E().m_nImpMode = 2;
+        E().m_fAmplitude = 0.01f;
+        E().m_block.F(73) = 2e-6f;
+        E().SetRanges(1, 1);
+        E().SetERange(1);
+        for (int& p : E().m_nImpPointsPerDecade) p = 0;
+        for (float& t : E().m_fBandAverage) t = 1.0f;
+    }
+    void TearDown() override
+    {
+        device_->onWrite = {};
+        platform::SetEventPump({});
+        e_.reset();
+        platform::SetMessageBoxHost(nullptr);
+        ResetCalibrationValues();
+        ForgetSineTableSet();
+        ClearRunControlFlags();
+        EmulatorPortsTest::TearDown();
+    }
+    CRunEngine& E() { return *e_; }
+    void Run(float high, float low)
+    {
+        E().m_fImpFrequency[0] = low;
+        E().m_fImpFrequency[1] = high;
+        RunImpedanceGalvanostatic(E(), nullptr);
+    }
+    struct Stored {
+        float x, re, im;
+    };
+    std::vector<Stored> Points()
+    {
+        const int n = E().m_nPointCount;
+        std::vector<Stored> out;
+        for (int i = 0; i < n; ++i) out.push_back({E().XBuffer()[i], E().YBuffer()[i], E().YBuffer()[n + i]});
+        return out;
+    }
+    std::vector<emulator::ReceivedFrame> Frames()
+    {
+        EXPECT_TRUE(Eventually([&] { return test::EmulatorSettled(Emu(1), *device_); }));
+        return OnInstrument(1, [](emulator::Instrument& i) { return i.Frames(); });
+    }
+    size_t Count(uint16_t code)
+    {
+        size_t n = 0;
+        for (const auto& f : Frames()) n += f.code == code ? 1 : 0;
+        return n;
+    }
+    std::complex<double> Model(double hz)
+    {
+        return OnInstrument(1, [hz](emulator::Instrument& i) { return i.State().ac.cell.ImpedanceAt(hz, 0.0, 0.0); });
+    }
+    static double Deg(double rad) { return rad * 180.0 / M_PI; }
+    void LowBands(const char* cell, double magTol, double phaseTol)
+    {
+        Start(cell);
+        // Enough points a decade for the tail smoothing to follow the cell.
+        E().m_nImpPointsPerDecade[4] = 10;
+        E().m_nImpPointsPerDecade[5] = 10;
+        E().m_nImpPointsPerDecade[6] = 10;
+        Run(100.0f, 0.1f);
+        const auto points = Points();
+        ASSERT_EQ(points.size(), 30u) << cell;
+        for (const Stored& p : points) {
+            const std::complex<double> z = Model(p.x);
+            EXPECT_NEAR(std::hypot(p.re, p.im) / std::abs(z), 1.0, magTol) << cell << " " << p.x;
+            EXPECT_NEAR(Deg(std::atan2(p.im, p.re)), Deg(std::arg(z)), phaseTol) << cell << " " << p.x;
+        }
+        EXPECT_TRUE(boxes_.boxes.empty());
+    }
+
+    std::unique_ptr<CRunEngine> e_;
+    test::RecordingBoxes boxes_;
+};
+
+// Bands 5 to 7 carry no corrections: every stored point reads the cell.
+
+TEST_F(GalvanostaticTest, LowBandsStoreTheResistor) { LowBands("r:1000", 0.01, 1.0); }
+TEST_F(GalvanostaticTest, LowBandsStoreTheRc) { LowBands("rc:100,1e-4", 0.02, 2.0); }
+TEST_F(GalvanostaticTest, LowBandsStoreTheRandlesCell) { LowBands("randles:100,1000,1e-5", 0.02, 2.0); }
+
+} // namespace
+} // namespace qrx

@@ -15,6 +15,7 @@
 #include "link/calibration_values.h"
 #include "link/emulator_ports.h"
 #include "link/serial_link.h"
+#include "platform/clock/clock.h"
 #include "platform/ui/message_box.h"
 #include "run/ac_impedance_galvanostatic.h"
 #include "run/ac_measure_point.h"
@@ -281,6 +282,99 @@ protected:
 TEST_F(GalvanostaticTest, LowBandsStoreTheResistor) { LowBands("r:1000", 0.01, 1.0); }
 TEST_F(GalvanostaticTest, LowBandsStoreTheRc) { LowBands("rc:100,1e-4", 0.02, 2.0); }
 TEST_F(GalvanostaticTest, LowBandsStoreTheRandlesCell) { LowBands("randles:100,1000,1e-5", 0.02, 2.0); }
+
+// One point a decade in band 3: the timer-exact 1000 Hz. The emulated front end has no lag, so
+// the stored phase is the band's correction at the range the resistor is measured on (index 5:
+// 0.01 V of response at 1e-5 A/V), 2.8 degrees, and the magnitude reads the resistor.
+TEST_F(GalvanostaticTest, SinglePointAtOneKilohertzCarriesTheBandCorrection)
+{
+    Start("r:1000");
+    E().m_nImpPointsPerDecade[2] = 1;
+    Run(50000.0f, 1000.0f);
+    const auto points = Points();
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].x, 1000.0f);
+    EXPECT_NEAR(std::hypot(points[0].re, points[0].im), 1000.0, 10.0);
+    EXPECT_NEAR(Deg(std::atan2(points[0].im, points[0].re)), 2.8, 0.5);
+    EXPECT_EQ(E().m_block.I(209), 5);
+    // High lowered to 10 kHz before the axes were laid out.
+    EXPECT_FLOAT_EQ(E().m_block.F(87), 4.0f);
+    // The galvanostat on, then off at the end, the cell off, the run's end command last.
+    const auto frames = Frames();
+    EXPECT_EQ(Count(40), 1u);
+    EXPECT_EQ(Count(41), 1u);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().code, 47);
+    EXPECT_FALSE(OnInstrument(1, [](emulator::Instrument& i) { return i.State().cellOn; }));
+    EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+// Band 3 from 10 kHz at 10 points a decade starts at the grid's 7943.3 Hz, stored as the 31
+// ticks' 8064.5 Hz, with the row 6900 .. 8300 of the corrections at index 5.
+TEST_F(GalvanostaticTest, FirstBandThreePointIsTimerExact)
+{
+    Start("r:1000");
+    E().m_nImpPointsPerDecade[2] = 10;
+    Run(10000.0f, 8000.0f);
+    const auto points = Points();
+    ASSERT_EQ(points.size(), 2u); // 8064.5, then the first below Low ends the run
+    EXPECT_NEAR(points[0].x, 8064.516f, 0.01f);
+    EXPECT_LT(points[1].x, 8000.0f);
+    EXPECT_NEAR(Deg(std::atan2(points[0].im, points[0].re)), 5.6, 0.5);
+    // The table set went out once; a second run finds it in place.
+    EXPECT_EQ(Count(23), 4u);
+    EXPECT_EQ(LastSineTableSet().code, 62843);
+    EXPECT_EQ(LastSineTableSet().kind, SineTableKind::Galvanostatic);
+    Run(10000.0f, 8000.0f);
+    EXPECT_EQ(Count(23), 4u);
+    EXPECT_EQ(Count(67), 2u);
+}
+
+// A 30 ohm cell in band 9 walks from index 7 to 4 (3e-3 V of response): three changes, each
+// waiting one period of 0.001 Hz on the run's clock, each through the front-end switch.
+TEST_F(GalvanostaticTest, ThreeRangeChangesInBandNineWaitThreeThousandSeconds)
+{
+    Start("r:30");
+    E().m_nImpPointsPerDecade[8] = 1;
+    const uint32_t t0 = platform::GetClock().TickCount();
+    Run(0.01f, 0.001f);
+    const uint32_t elapsed = platform::GetClock().TickCount() - t0;
+    ASSERT_EQ(Points().size(), 1u);
+    EXPECT_EQ(E().m_block.I(209), 4);
+    EXPECT_GE(elapsed, 3000000u);
+    EXPECT_LT(elapsed, 3000000u + 1100000u); // and the one 1000 s measurement
+    EXPECT_EQ(Count(0), 5u);                 // the reference's 5, the first point's 7, three changes
+    EXPECT_EQ(Count(91), 6u);
+}
+
+TEST_F(GalvanostaticTest, DummyCellChangesRangeWithoutTheSwitch)
+{
+    Start("r:30");
+    E().m_bDummyCell = 1;
+    E().m_nImpPointsPerDecade[8] = 1;
+    Run(0.01f, 0.001f);
+    // The internal dummy stands for the cell: at least one change from index 7, none through
+    // the front-end switch.
+    EXPECT_GT(Count(0), 2u);
+    EXPECT_EQ(Count(91), 0u);
+}
+
+// Stop during the wait after a range change ends the run at once, with nothing stored.
+TEST_F(GalvanostaticTest, StopDuringARangeWaitEndsTheRun)
+{
+    Start("r:30");
+    E().m_nImpPointsPerDecade[8] = 1;
+    const uint32_t t0 = platform::GetClock().TickCount();
+    platform::SetEventPump([t0] {
+        if (platform::GetClock().TickCount() - t0 > 1500000u) g_bStopRequest = 1;
+    });
+    Run(0.01f, 0.001f);
+    platform::SetEventPump({});
+    const uint32_t elapsed = platform::GetClock().TickCount() - t0;
+    EXPECT_EQ(Points().size(), 0u);
+    EXPECT_LT(elapsed, 1600000u);
+    EXPECT_EQ(Count(41), 1u);
+}
 
 } // namespace
 } // namespace qrx

@@ -19,7 +19,9 @@
 #include "platform/ui/message_box.h"
 #include "run/ac_impedance_galvanostatic.h"
 #include "run/ac_measure_point.h"
+#include "run/run_dispatch.h"
 #include "run/run_engine.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 namespace {
@@ -178,6 +180,16 @@ TEST(GalvanostaticData, EstimateAndStatusLine)
               "Freq=0.0000500Hz  Z=1.000e+003  Phase=-45.0  E=0.0000  Sens=1e-005       ");
 }
 
+TEST(GalvanostaticData, DispatchedForImpedanceModeTwo)
+{
+    CRunEngine e;
+    e.m_nTechnique = TECH_IMP;
+    e.m_nImpMode = 2;
+    EXPECT_EQ(ChooseRunLoop(e, TwoChannelFlags{}).loop, RunLoop::ImpedanceGalvanostatic);
+    RegisterBuiltInRunLoops();
+    EXPECT_NE(FindRunLoop(RunLoop::ImpedanceGalvanostatic), nullptr);
+}
+
 // ---- against the emulator ------------------------------------------------------------------------
 
 class GalvanostaticTest : public test::EmulatorPortsTest {
@@ -303,6 +315,7 @@ TEST_F(GalvanostaticTest, SinglePointAtOneKilohertzCarriesTheBandCorrection)
     const auto frames = Frames();
     EXPECT_EQ(Count(40), 1u);
     EXPECT_EQ(Count(41), 1u);
+    EXPECT_EQ(Count(2), 1u); // the cell switched on after the reference
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().code, 47);
     EXPECT_FALSE(OnInstrument(1, [](emulator::Instrument& i) { return i.State().cellOn; }));
@@ -374,6 +387,71 @@ TEST_F(GalvanostaticTest, StopDuringARangeWaitEndsTheRun)
     EXPECT_EQ(Points().size(), 0u);
     EXPECT_LT(elapsed, 1600000u);
     EXPECT_EQ(Count(41), 1u);
+}
+
+// Stop during the reference measurement: nothing stored, the cell never switched on, the end
+// steps still run.
+TEST_F(GalvanostaticTest, StopDuringTheReferenceLeavesNoPointAndTheCellOff)
+{
+    Start("r:1000");
+    E().m_nImpPointsPerDecade[2] = 1;
+    CRunEngine* engine = &E();
+    // The reference puts index 5 in force just before its measurement.
+    platform::SetEventPump([engine] {
+        if (engine->m_block.I(209) == 5) g_bStopRequest = 1;
+    });
+    Run(10000.0f, 1000.0f);
+    platform::SetEventPump({});
+    EXPECT_EQ(Points().size(), 0u);
+    EXPECT_EQ(Count(2), 0u); // no cell-on command
+    EXPECT_EQ(Count(59), 1u);
+    EXPECT_EQ(Count(58), 0u);
+    EXPECT_EQ(Count(41), 1u);
+    EXPECT_EQ(Count(47), 1u);
+}
+
+// A reference without response (the drive cut off) would scale every impedance by 1 / 0: the
+// run ends with a message instead of storing non-finite values.
+TEST_F(GalvanostaticTest, ReferenceWithoutResponseEndsWithAMessage)
+{
+    Start("r:1000");
+    OnInstrument(1, [](emulator::Instrument& i) {
+        i.State().ac.switch1Open = true;
+        return 0;
+    });
+    E().m_nImpPointsPerDecade[2] = 1;
+    Run(10000.0f, 1000.0f);
+    EXPECT_EQ(Points().size(), 0u);
+    EXPECT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(Count(58), 0u);
+    EXPECT_EQ(Count(41), 1u);
+}
+
+// A band without points is skipped whole: no command 38, no DC reading. Command 38 goes out at
+// the start, with the galvanostat and at the start of bands 4 to 11.
+TEST_F(GalvanostaticTest, BandWithoutPointsIsSkippedWhole)
+{
+    Start("r:1000");
+    E().m_bStabilizingCap = 1;
+    E().m_nImpPointsPerDecade[2] = 1; // band 3: no command 38 of its own
+    E().m_nImpPointsPerDecade[3] = 0;
+    E().m_nImpPointsPerDecade[4] = 1;
+    Run(10000.0f, 10.0f);
+    EXPECT_EQ(Points().size(), 2u);
+    EXPECT_EQ(Count(38), 3u);
+    EXPECT_EQ(Count(7), 2u);
+}
+
+TEST_F(GalvanostaticTest, FullBufferEndsTheRunNormally)
+{
+    Start("r:1000");
+    E().m_nMaxPoints = 6; // three points fit
+    E().m_nImpPointsPerDecade[4] = 10;
+    Run(100.0f, 10.0f);
+    EXPECT_EQ(E().m_nPointCount, 3);
+    for (const Stored& p : Points()) EXPECT_NEAR(std::hypot(p.re, p.im), 1000.0, 20.0) << p.x;
+    EXPECT_EQ(Count(41), 1u);
+    EXPECT_TRUE(boxes_.boxes.empty());
 }
 
 } // namespace

@@ -194,7 +194,7 @@ TEST(GalvanostaticData, DispatchedForImpedanceModeTwo)
 
 class GalvanostaticTest : public test::EmulatorPortsTest {
 protected:
-    void Start(const std::string& cell)
+    void Start(const std::string& cell, double rest = 0.0)
     {
         ResetCalibrationValues();
         ForgetSineTableSet();
@@ -202,7 +202,7 @@ protected:
         platform::SetMessageBoxHost(&boxes_);
         emulator::EmulatorOptions o;
         o.hasRestPotential = true;
-        o.restPotential = 0.0;
+        o.restPotential = rest;
         o.timeScale = 1e6;
         o.ac.cell.spec = cell;
         StartEmulatorOn(1, o);
@@ -452,6 +452,23 @@ TEST_F(GalvanostaticTest, FullBufferEndsTheRunNormally)
     for (const Stored& p : Points()) EXPECT_NEAR(std::hypot(p.re, p.im), 1000.0, 20.0) << p.x;
     EXPECT_EQ(Count(41), 1u);
     EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+// A rest potential of 1.5 V overflows the converter through the gain of 10: the band's DC
+// reading is taken again without the stages and offset out, and the points read the cell.
+TEST_F(GalvanostaticTest, OverflowingDcPotentialIsOffsetOut)
+{
+    Start("r:1000", 1.5);
+    E().m_nImpPointsPerDecade[4] = 3;
+    Run(100.0f, 10.0f);
+    const auto points = Points();
+    ASSERT_EQ(points.size(), 3u);
+    for (const Stored& p : points) {
+        EXPECT_NEAR(std::hypot(p.re, p.im), 1000.0, 10.0) << p.x;
+        EXPECT_NEAR(Deg(std::atan2(p.im, p.re)), 0.0, 1.0) << p.x;
+    }
+    // Read with the stages, then again without them.
+    EXPECT_EQ(Count(7), 2u);
 }
 
 } // namespace

@@ -267,16 +267,30 @@ protected:
         return OnInstrument(1, [hz](emulator::Instrument& i) { return i.State().ac.cell.ImpedanceAt(hz, 0.0, 0.0); });
     }
     static double Deg(double rad) { return rad * 180.0 / M_PI; }
+    // A run with the emulated front end's lag off: the first point's range, phase and |Z|.
+    void IdealFrontEnd(const char* cell, float high, float low, int index, double phase, double magnitude)
+    {
+        Start(cell);
+        OnInstrument(1, [](emulator::Instrument& i) {
+            i.State().ac.galvanostatFrontEndLag = false;
+            return 0;
+        });
+        E().m_nImpPointsPerDecade[2] = high > 10000.0f ? 1 : 10;
+        Run(high, low);
+        const auto points = Points();
+        ASSERT_GE(points.size(), 1u);
+        EXPECT_EQ(E().m_block.I(209), index);
+        EXPECT_NEAR(Deg(std::atan2(points[0].im, points[0].re)), phase, 0.5);
+        EXPECT_NEAR(std::hypot(points[0].re, points[0].im) / magnitude, 1.0, 0.01);
+    }
     void LowBands(const char* cell, double magTol, double phaseTol)
     {
         Start(cell);
         // Enough points a decade for the tail smoothing to follow the cell.
-        E().m_nImpPointsPerDecade[4] = 10;
-        E().m_nImpPointsPerDecade[5] = 10;
-        E().m_nImpPointsPerDecade[6] = 10;
-        Run(100.0f, 0.1f);
+        for (int band = 3; band <= 7; ++band) E().m_nImpPointsPerDecade[band - 1] = 10;
+        Run(10000.0f, 0.1f);
         const auto points = Points();
-        ASSERT_EQ(points.size(), 30u) << cell;
+        ASSERT_EQ(points.size(), 50u) << cell;
         for (const Stored& p : points) {
             const std::complex<double> z = Model(p.x);
             EXPECT_NEAR(std::hypot(p.re, p.im) / std::abs(z), 1.0, magTol) << cell << " " << p.x;
@@ -289,16 +303,15 @@ protected:
     test::RecordingBoxes boxes_;
 };
 
-// Bands 5 to 7 carry no corrections: every stored point reads the cell.
+// From 10 kHz to 0.1 Hz every stored point reads the cell: the corrections of bands 3 and 4
+// remove what the emulated galvanostat's front end adds there.
 
-TEST_F(GalvanostaticTest, LowBandsStoreTheResistor) { LowBands("r:1000", 0.01, 1.0); }
-TEST_F(GalvanostaticTest, LowBandsStoreTheRc) { LowBands("rc:100,1e-4", 0.02, 2.0); }
-TEST_F(GalvanostaticTest, LowBandsStoreTheRandlesCell) { LowBands("randles:100,1000,1e-5", 0.02, 2.0); }
+TEST_F(GalvanostaticTest, WholeRunStoresTheResistor) { LowBands("r:1000", 0.01, 1.0); }
+TEST_F(GalvanostaticTest, WholeRunStoresTheRc) { LowBands("rc:100,1e-4", 0.02, 2.0); }
+TEST_F(GalvanostaticTest, WholeRunStoresTheRandlesCell) { LowBands("randles:100,1000,1e-5", 0.02, 2.0); }
 
-// One point a decade in band 3: the timer-exact 1000 Hz. The emulated front end has no lag, so
-// the stored phase is the band's correction at the range the resistor is measured on (index 5:
-// 0.01 V of response at 1e-5 A/V), 2.8 degrees, and the magnitude reads the resistor.
-TEST_F(GalvanostaticTest, SinglePointAtOneKilohertzCarriesTheBandCorrection)
+// One point a decade in band 3: the timer-exact 1000 Hz, read as the resistor.
+TEST_F(GalvanostaticTest, SinglePointAtOneKilohertz)
 {
     Start("r:1000");
     E().m_nImpPointsPerDecade[2] = 1;
@@ -307,7 +320,7 @@ TEST_F(GalvanostaticTest, SinglePointAtOneKilohertzCarriesTheBandCorrection)
     ASSERT_EQ(points.size(), 1u);
     EXPECT_EQ(points[0].x, 1000.0f);
     EXPECT_NEAR(std::hypot(points[0].re, points[0].im), 1000.0, 10.0);
-    EXPECT_NEAR(Deg(std::atan2(points[0].im, points[0].re)), 2.8, 0.5);
+    EXPECT_NEAR(Deg(std::atan2(points[0].im, points[0].re)), 0.0, 1.0);
     EXPECT_EQ(E().m_block.I(209), 5);
     // High lowered to 10 kHz before the axes were laid out.
     EXPECT_FLOAT_EQ(E().m_block.F(87), 4.0f);
@@ -322,8 +335,24 @@ TEST_F(GalvanostaticTest, SinglePointAtOneKilohertzCarriesTheBandCorrection)
     EXPECT_TRUE(boxes_.boxes.empty());
 }
 
+// With the front end's lag switched off in the emulator, the stored phase moves by the
+// corrections themselves, with their sign: 2.8 degrees at 1000 Hz at index 5 (0.01 V of
+// response at 1e-5 A/V), 5.6 at 8064.5 Hz; -6.2 there at index 7 with |Z| divided by 1.04.
+TEST_F(GalvanostaticTest, IdealFrontEndShowsTheCorrectionAtOneKilohertz)
+{
+    IdealFrontEnd("r:1000", 50000.0f, 1000.0f, 5, 2.8, 1000.0);
+}
+TEST_F(GalvanostaticTest, IdealFrontEndShowsTheCorrectionAtTheTopOfBandThree)
+{
+    IdealFrontEnd("r:1000", 10000.0f, 8000.0f, 5, 5.6, 1000.0);
+}
+TEST_F(GalvanostaticTest, IdealFrontEndShowsTheCorrectionOfTheSmallRanges)
+{
+    IdealFrontEnd("r:100000", 10000.0f, 8000.0f, 7, -6.2, 100000.0 / 1.04);
+}
+
 // Band 3 from 10 kHz at 10 points a decade starts at the grid's 7943.3 Hz, stored as the 31
-// ticks' 8064.5 Hz, with the row 6900 .. 8300 of the corrections at index 5.
+// ticks' 8064.5 Hz.
 TEST_F(GalvanostaticTest, FirstBandThreePointIsTimerExact)
 {
     Start("r:1000");
@@ -333,7 +362,7 @@ TEST_F(GalvanostaticTest, FirstBandThreePointIsTimerExact)
     ASSERT_EQ(points.size(), 2u); // 8064.5, then the first below Low ends the run
     EXPECT_NEAR(points[0].x, 8064.516f, 0.01f);
     EXPECT_LT(points[1].x, 8000.0f);
-    EXPECT_NEAR(Deg(std::atan2(points[0].im, points[0].re)), 5.6, 0.5);
+    EXPECT_NEAR(Deg(std::atan2(points[0].im, points[0].re)), 0.0, 1.0);
     // The table set went out once; a second run finds it in place.
     EXPECT_EQ(Count(23), 4u);
     EXPECT_EQ(LastSineTableSet().code, 62843);

@@ -500,5 +500,20 @@ TEST_F(GalvanostaticTest, OverflowingDcPotentialIsOffsetOut)
     EXPECT_EQ(Count(7), 2u);
 }
 
+// The sum mode of band 5's points is 3, 2, then 1, and a range change adds 2 for the
+// measurement of the same point again: 3 kOhm walks once, from index 7 to 6, at the first point.
+TEST_F(GalvanostaticTest, BandFiveSumModesAndTheirRangeChangeStep)
+{
+    Start("r:3000");
+    E().m_nImpPointsPerDecade[4] = 3;
+    Run(100.0f, 10.0f);
+    ASSERT_EQ(Points().size(), 3u);
+    std::vector<int> modes;
+    for (const auto& f : Frames())
+        if (f.code == 59 && f.words.size() > 9) modes.push_back(f.words[9]); // after the two divider words
+    EXPECT_EQ(modes, (std::vector<int>{1, 3, 5, 2, 1}));                     // the reference's 1 first
+    EXPECT_EQ(E().m_block.I(209), 6);
+}
+
 } // namespace
 } // namespace qrx

@@ -122,8 +122,37 @@ struct PeriodResponse {
     std::vector<double> e, i;
 };
 
+// The galvanostat's potential path on the quarter sums of command 58: the phase it lags (degrees)
+// and the gain it adds, by the table played (400 entries a period: 1 kHz - 10 kHz; 4000:
+// 100 Hz - 1 kHz), the frequency and the current range.
+Cx GalvanostatFrontEnd(uint32_t period, double hz, int index)
+{
+    struct Row {
+        double above, lagLow, lagHigh, gainHigh;
+    };
+    static constexpr Row kHigh[] = {
+        {8300, 6.3, -7.6, 1.051}, {6900, 5.6, -6.2, 1.04},  {5600, 5.0, -4.8, 1.03}, {4700, 4.5, -3.8, 1.025},
+        {3800, 4.1, -2.8, 1.018}, {3100, 3.8, -2.0, 1.015}, {2600, 3.5, -1.4, 1.01}, {2100, 3.3, -0.7, 1.005},
+        {1700, 3.1, 0.0, 1.003},  {1400, 3.0, 0.5, 1.002},  {1200, 2.9, 0.9, 1.001}, {999, 2.8, 1.4, 1.0},
+    };
+    static constexpr Row kLow[] = {
+        {830, 0.7, 0, 1}, {690, 0.6, 0, 1}, {560, 0.6, 0, 1}, {470, 0.5, 0, 1}, {380, 0.5, 0, 1}, {310, 0.4, 0, 1},
+        {260, 0.4, 0, 1}, {210, 0.4, 0, 1}, {170, 0.3, 0, 1}, {140, 0.3, 0, 1}, {120, 0.3, 0, 1}, {99, 0.2, 0, 1},
+    };
+    const bool high = period == 400;
+    if (!high && period != 4000) return {1.0, 0.0};
+    for (const Row& row : high ? kHigh : kLow) {
+        if (!(hz > row.above)) continue;
+        const bool small = index >= 6;
+        const double lag = small ? row.lagHigh : row.lagLow;
+        const double gain = small ? row.gainHigh : 1.0;
+        return std::polar(gain, -lag * kPi / 180.0);
+    }
+    return {1.0, 0.0};
+}
+
 PeriodResponse PlayTable(Instrument& ins, const WorkingPoint& wp, uint32_t address, uint32_t period, double stepSeconds,
-                         double readAt)
+                         double readAt, Cx frontEnd = Cx(1.0, 0.0))
 {
     AcState& ac = ins.State().ac;
     const double stepVolts = ins.E1RangeVolts(32769);
@@ -177,7 +206,7 @@ PeriodResponse PlayTable(Instrument& ins, const WorkingPoint& wp, uint32_t addre
         input.emplace_back(k, xk);
         if (drive == 0) continue;
         const Cx z = CellImpedance(ins, wp, k * f0);
-        response.emplace_back(k, wp.galvanostat ? xk * drive * z : xk / z);
+        response.emplace_back(k, wp.galvanostat ? xk * drive * z * frontEnd : xk / z);
     }
     auto synthesize = [&](const std::vector<std::pair<uint32_t, Cx>>& parts, uint32_t j) {
         double v = 0;
@@ -295,7 +324,10 @@ AcMeasurement QuarterSums(Instrument& ins, const ReceivedFrame& f)
     if (period < 4 || perQuarter == 0 || 4u * perQuarter > period) return Refuse("quarters do not fit the period");
     const WorkingPoint wp = Point(ins);
     const FrontEnd fe = Settings(ins);
-    const PeriodResponse r = PlayTable(ins, wp, address, period, step, 0.5);
+    Cx frontEnd(1.0, 0.0);
+    if (f.code == 58 && wp.galvanostat && ins.State().ac.galvanostatFrontEndLag)
+        frontEnd = GalvanostatFrontEnd(period, 1.0 / (period * step), ins.State().sensitivity);
+    const PeriodResponse r = PlayTable(ins, wp, address, period, step, 0.5, frontEnd);
     const Quarters q = SumQuarters(ins, fe, r, perQuarter, 1);
     AcMeasurement m;
     m.ok = true;

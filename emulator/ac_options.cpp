@@ -30,6 +30,7 @@ bool ParseAcOption(const std::string& name, const std::string* value, AcOptions&
     if (name == "--throttle-uploads") return o.throttleUploads = true;
     if (name == "--overload") return o.overload = true;
     if (name == "--frozen-code") return o.frozenCode = true;
+    if (name == "--ideal-galvanostat") return o.idealGalvanostat = true;
     static const char* const kValued[] = {"--cell",       "--cell-imp",        "--cell-leak",           "--cell-noise",
                                           "--noise-seed", "--hardware-option", "--answer-length-error", "--dc-offset",
                                           "--table-dump", "--rct-drift"};
@@ -123,7 +124,8 @@ std::string AcHelpText()
            "  --answer-length-error N  every AC answer N bytes short (negative: N bytes long)\n"
            "  --dc-offset V        a DC level of V volts on the current converter output\n"
            "  --overload           the current converter overloaded: every reading at full scale\n"
-           "  --frozen-code        the table-set query always answers 65535 (no set held)\n";
+           "  --frozen-code        the table-set query always answers 65535 (no set held)\n"
+           "  --ideal-galvanostat  the galvanostat's potential path without its lag above 100 Hz\n";
 }
 
 bool ApplyAcOptions(const AcOptions& o, const CellParams& dcCell, int baud, double timeScale, Instrument& ins,
@@ -139,6 +141,7 @@ bool ApplyAcOptions(const AcOptions& o, const CellParams& dcCell, int baud, doub
     st.ac.dcOffsetVolts = o.dcOffsetVolts;
     st.ac.overload = o.overload;
     st.ac.frozenCode = o.frozenCode;
+    st.ac.galvanostatFrontEndLag = !o.idealGalvanostat;
     st.ac.tableDumpPath = o.tableDumpPath;
     return true;
 }

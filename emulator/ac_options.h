@@ -17,6 +17,7 @@ struct AcOptions {
     double dcOffsetVolts = 0.0;
     bool overload = false;
     bool frozenCode = false;
+    bool idealGalvanostat = false; // no lag of the galvanostat's potential path (command 58)
     std::string tableDumpPath;
 };
 

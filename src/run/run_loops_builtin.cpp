@@ -2,6 +2,7 @@
 // added here when it is written: RegisterRunLoop(RunLoop::Cv, [](CRunEngine& e,
 // platform::DeviceContext* dc) { e.RunCv(dc); }); a technique whose loop is missing is
 // refused plainly by the run entry.
+#include "run/ac_impedance_galvanostatic.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 
@@ -15,6 +16,8 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::ImpedanceFt, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunImpedanceFt(dc); });
     RegisterRunLoop(RunLoop::ImpedanceTimeOrPotential,
                     [](CRunEngine& e, platform::DeviceContext* dc) { e.RunImpedanceTimeOrPotential(dc); });
+    RegisterRunLoop(RunLoop::ImpedanceGalvanostatic,
+                    [](CRunEngine& e, platform::DeviceContext* dc) { RunImpedanceGalvanostatic(e, dc); });
     RegisterRunLoop(RunLoop::Ca, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCa(dc); });
     RegisterRunLoop(RunLoop::CaDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCaDual(dc); });
     RegisterRunLoop(RunLoop::Cc, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCc(dc); });

@@ -577,14 +577,27 @@ TEST_F(AcEmulatorTest, ResponseSumsOf59GiveTheCellsImpedanceScaledByTheReference
         const Cx model3 = cell.z(hz3);
         const int sens3 = std::clamp(static_cast<int>(std::ceil(std::log10(A * std::abs(model3) * 10 / 3))), 0, 9);
         Command(CMD_SET_SENSITIVITY, {sens3});
-        Command(48);
-        const Bytes a = Measure(58, {400, 32768, 20, 25, 4, t3.reload, t3.prescale, 0, 0, 1, 0, 0});
-        ASSERT_EQ(a.size(), 20u) << cell.name;
-        double q[4];
-        for (int k = 0; k < 4; ++k)
-            q[k] = ((static_cast<double>(Le(a, static_cast<size_t>(k * 5), 5)) / 20 / 25) - 32768) * 10.0 / 32768 / 4;
-        const double ua = -(q[0] + q[1] - q[2] - q[3]) / 10 / kScale, ub = -(q[0] - q[1] - q[2] + q[3]) / 10 / kScale;
-        ExpectNear(ZFromPhasors(std::pow(10.0, -sens3), 0, ua, ub), model3, std::string(cell.name) + " command 58");
+        auto quarterSums = [&]() -> Cx {
+            Command(48);
+            const Bytes a = Measure(58, {400, 32768, 20, 25, 4, t3.reload, t3.prescale, 0, 0, 1, 0, 0});
+            EXPECT_EQ(a.size(), 20u) << cell.name;
+            if (a.size() != 20u) return {};
+            double q[4];
+            for (int k = 0; k < 4; ++k)
+                q[k] =
+                    ((static_cast<double>(Le(a, static_cast<size_t>(k * 5), 5)) / 20 / 25) - 32768) * 10.0 / 32768 / 4;
+            const double ua = -(q[0] + q[1] - q[2] - q[3]) / 10 / kScale,
+                         ub = -(q[0] - q[1] - q[2] + q[3]) / 10 / kScale;
+            return ZFromPhasors(std::pow(10.0, -sens3), 0, ua, ub);
+        };
+        // The ideal path reads the cell; the galvanostat's own path lags at 1 kHz by 2.8 degrees
+        // on the ranges 0 .. 5 and 1.4 on the smaller ones, without a gain of its own there.
+        ins_.State().ac.galvanostatFrontEndLag = false;
+        ExpectNear(quarterSums(), model3, std::string(cell.name) + " command 58");
+        ins_.State().ac.galvanostatFrontEndLag = true;
+        const double lag = sens3 >= 6 ? 1.4 : 2.8;
+        ExpectNear(quarterSums(), model3 * std::polar(1.0, -lag * kPi / 180),
+                   std::string(cell.name) + " command 58 through the lag");
     }
 }
 

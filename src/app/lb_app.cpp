@@ -21,6 +21,7 @@
 #include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
+#include "processing/analysis/report_dialogs.h"
 #include "run/secm/dialogs/positioner_dialogs.h"
 #include "techniques/param_edit_driver.h"
 #include "techniques/technique_chooser.h"
@@ -397,6 +398,7 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     RegisterDocumentCircuitCommands(*w->docTarget, *w->doc);
     RegisterDocumentPeakCommands(*w->docTarget, *w->doc);
     RegisterDocumentAnalysisCommands(*w->docTarget, *w->doc);
+    RegisterDocumentReportCommands(*w->docTarget, *w->doc);
     RegisterDocumentDataProcCommands(*w->docTarget, *w->doc);
     RegisterDocumentCellCommands(*w->docTarget, *w->doc);
     w->doc->m_onDataFileSaved = [this](const std::string& path) { m_recentFiles.Add(path); };

@@ -16,6 +16,7 @@
 #include "processing/analysis/data_report.h"
 #include "processing/analysis/report_files.h"
 #include "processing/analysis/report_run.h"
+#include "processing/analysis/timedep_dialog.h"
 
 namespace qrx {
 
@@ -407,6 +408,7 @@ void RegisterDocumentReportCommands(platform::CommandTarget& target, CLbDoc& doc
 {
     CLbDoc* d = &doc;
     target.OnCommand(ID_DATA_FILE_REPORT, [d] { RunDataFileReport(*d); });
+    target.OnCommand(ID_TIME_DEPENDENCE, [d] { RunTimeDependence(*d); });
 }
 
 } // namespace qrx

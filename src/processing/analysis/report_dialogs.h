@@ -99,7 +99,7 @@ class CommandTarget;
 }
 // Analysis > Data File Report.
 void RunDataFileReport(CLbDoc& doc);
-// Binds Analysis > Data File Report to the document's command target.
+// Binds Analysis > Data File Report and Time Dependence to the document's command target.
 void RegisterDocumentReportCommands(platform::CommandTarget& target, CLbDoc& doc);
 
 } // namespace qrx

@@ -148,3 +148,51 @@ TEST_F(TimeDepDialog, CombineAsksBeforeReplacingAndTellsWhatItWrote)
 
 } // namespace
 } // namespace qrx
+
+namespace qrx {
+namespace {
+
+// The number fields' limits, written down from the dialogs' descriptions: each row is a
+// control, a value just inside and one just outside (the text fields' edits take no more
+// than their limits). Save validates first, so a value outside shows
+// the validation message and opens no file dialog.
+struct Limit {
+    int dialog, control;
+    std::string inside, outside;
+};
+
+class DialogLimits : public ::testing::Test {
+protected:
+    void SetUp() override { host_.Install(); }
+    platform::ScriptedHost host_;
+    CLbDoc doc_;
+};
+
+TEST_F(DialogLimits, FieldsAreCheckedAgainstTheirRanges)
+{
+    const Limit limits[] = {
+        {IDD_DATA_FILE_REPORT, 1133, "-10", "-10.01"}, {IDD_DATA_FILE_REPORT, 1124, "10", "10.01"},
+        {IDD_DATA_FILE_REPORT, 391, "9.99", "11"},     {IDD_DATA_FILE_REPORT, 1155, "4", "5"},
+        {IDD_DATA_FILE_REPORT, 1155, "1", "0"},        {IDD_TIME_DEPENDENCE, 1133, "10", "10.5"},
+        {IDD_TIME_DEPENDENCE, 1134, "-10", "-10.5"},   {IDD_TIME_DEPENDENCE, 1633, "3", "2"},
+        {IDD_TIME_DEPENDENCE, 1633, "8192", "8193"},
+    };
+    for (const Limit& l : limits) {
+        for (bool inside : {true, false}) {
+            host_.ClearRecords();
+            host_.CancelFileDialog();
+            DialogScript s(l.dialog);
+            s.SetText(l.control, inside ? l.inside : l.outside)
+                .Click(l.dialog == IDD_DATA_FILE_REPORT ? IDC_REP_SAVE : IDC_TD_SAVE)
+                .Cancel();
+            host_.QueueDialog(s);
+            if (l.dialog == IDD_DATA_FILE_REPORT) RunDataFileReport(doc_);
+            else RunTimeDependence(doc_);
+            EXPECT_EQ(host_.FileDialogs().size(), inside ? 1u : 0u) << l.control << " " << inside;
+            EXPECT_EQ(host_.MessageBoxes().empty(), inside) << l.control << " " << inside;
+        }
+    }
+}
+
+} // namespace
+} // namespace qrx

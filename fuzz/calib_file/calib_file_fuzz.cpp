@@ -1,5 +1,5 @@
-// Reads arbitrary bytes as a ".cal" and as a ".sa" file, as the Calibration Curve and
-// Standard Addition dialogs' Read does. Whatever the reader accepts must write back and read
+// Reads arbitrary bytes as each of the definition files (".cal", ".sa", ".rep", ".td"), as
+// the analysis dialogs' Read does. Whatever the reader accepts must write back and read
 // again to the same fields; whatever it refuses must leave the target untouched.
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +8,31 @@
 #include <string_view>
 
 #include "processing/analysis/calib_file.h"
+#include "processing/analysis/report_files.h"
+
+namespace {
+
+// A ".rep" or ".td" read: refused bytes leave the target untouched; accepted ones write back
+// to the same bytes' fields.
+template <class Content>
+void CheckOther(std::string_view bytes, qrx::DefinitionReadStatus (*parse)(std::string_view, Content&),
+                std::string (*build)(const Content&))
+{
+    Content c;
+    c.texts[0] = "untouched";
+    if (parse(bytes, c) != qrx::DefinitionReadStatus::Ok) {
+        if (c.texts[0] != "untouched") std::abort();
+        return;
+    }
+    for (const std::string& t : c.texts)
+        if (t.size() > 3 * qrx::kDefinitionTextChars) std::abort();
+    const std::string written = build(c);
+    Content again;
+    if (parse(written, again) != qrx::DefinitionReadStatus::Ok) std::abort();
+    if (build(again) != written || again.texts != c.texts) std::abort();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -33,5 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // U+FFFD when read).
         if (again.texts != c.texts) std::abort();
     }
+    CheckOther(bytes, qrx::ParseReportFile, qrx::BuildReportFile);
+    CheckOther(bytes, qrx::ParseTimeDepFile, qrx::BuildTimeDepFile);
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
+#include "processing/analysis/report_dialogs.h"
 #include "run/secm/dialogs/positioner_dialogs.h"
 #include "techniques/param_edit_driver.h"
 #include "techniques/technique_chooser.h"
@@ -408,6 +409,7 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     RegisterDocumentCircuitCommands(*w->docTarget, *w->doc);
     RegisterDocumentPeakCommands(*w->docTarget, *w->doc);
     RegisterDocumentAnalysisCommands(*w->docTarget, *w->doc);
+    RegisterDocumentReportCommands(*w->docTarget, *w->doc);
     RegisterDocumentDataProcCommands(*w->docTarget, *w->doc);
     RegisterDocumentCellCommands(*w->docTarget, *w->doc);
     RegisterDocumentProbeCommands(*w->docTarget, *w->doc);

@@ -131,7 +131,7 @@ CommandRegistry CoreRegistry()
     RegisterStepFunctionHandlers(r);
     RegisterIrTestHandlers(r);
     RegisterProbeStageHandlers(r);
-    RegisterSpecialRunHandlers(r);
+    RegisterUnlistedRunHandlers(r);
     return r;
 }
 

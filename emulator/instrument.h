@@ -19,8 +19,8 @@
 
 #include "emulator/ac_state.h"
 #include "emulator/cell_model.h"
-#include "emulator/special_state.h"
 #include "emulator/time_run_state.h"
+#include "emulator/unlisted_run_state.h"
 #include "emulator/wire_parser.h"
 #include "link/protocol_constants.h"
 
@@ -160,8 +160,8 @@ struct InstrumentState {
     // The run's setup and teardown codes (setup_handlers.cpp).
     SetupState setup;
     // LVDT, the open-circuit level between surface interrogation runs, the generators
-    // (special_handlers.cpp).
-    SpecialRunState special;
+    // (unlisted_run_handlers.cpp).
+    UnlistedRunState unlisted;
     // The iR compensation test (ir_test_handlers.cpp).
     IrTestState irTest;
 };
@@ -234,8 +234,8 @@ void RegisterStepHandlers(CommandRegistry& registry);
 void RegisterCpHandlers(CommandRegistry& registry);
 // LVDT mode around codes 1 and 3, the open-circuit level on channel 3 (code 7), the square
 // wave generator (73) and the sampling scheme's record (99 in data mode 2)
-// (special_handlers.cpp). Registered after the probe stage: it wraps codes 1, 3, 7 and 99.
-void RegisterSpecialRunHandlers(CommandRegistry& registry);
+// (unlisted_run_handlers.cpp). Registered after the probe stage: it wraps codes 1, 3, 7 and 99.
+void RegisterUnlistedRunHandlers(CommandRegistry& registry);
 // Sweep-step functions (81), multi-potential (82) and multi-current steps (88), and the current
 // ramp (68) (step_function_handlers.cpp).
 void RegisterStepFunctionHandlers(CommandRegistry& registry);

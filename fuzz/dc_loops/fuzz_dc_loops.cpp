@@ -397,7 +397,7 @@ void RunCurrentControlled(CRunEngine& e, platform::DeviceContext* dc, const Loop
 
 // Surface interrogation (a sweep or steps in each run, by the pick's low bits), LVDT and the
 // sampling scheme: byte 2 / 5 modulo 3 picks the loop.
-void RunSpecialLoop(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in)
+void RunUnlistedLoop(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in)
 {
     switch (in.pick % 3) {
     case 0: {
@@ -524,7 +524,7 @@ const LoopEntry kLoops[] = {
          RunSweep(e, dc, in, (in.pick & 1) ? 10.0f : 0.05f, (in.pick & 2) != 0, Channels::Swapped);
      }},
     {TECH_DPA, RunPulseAmperometry},
-    {TECH_SISECM, RunSpecialLoop},
+    {TECH_SISECM, RunUnlistedLoop},
     {TECH_SSF, RunStepTables},
     // The current-controlled runs, with the top bit of byte 3 (the last entry).
     {TECH_CP, RunCurrentControlled},

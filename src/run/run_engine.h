@@ -959,7 +959,7 @@ public:
     uint32_t m_dwLastShowTick = 0;
 
     // ---- surface interrogation, LVDT, sampling scheme and generators (dc/loop_sisecm.cpp,
-    // dc/loop_lvdt.cpp, dc/loop_sampling.cpp; their arithmetic in dc/special_loops.h) --------
+    // dc/loop_lvdt.cpp, dc/loop_sampling.cpp; their arithmetic in dc/unlisted_loops.h) --------
     // Surface interrogation: the substrate run, the action between the runs, the probe run;
     // leaves the substrate's points followed by the probe's (m_nPointCount and m_nSegmentCount),
     // or the substrate's alone when stopped before the probe run started.
@@ -970,7 +970,7 @@ public:
     // The sampling scheme (code 99, m_nSegmentPoints sums of 256 conversions), its diagnostic
     // variant (computed, nothing sent, an "Inform" box), the square wave generator (code 73,
     // progress until the cycles are done or Stop, then the stop bytes; no points) and the
-    // special step functions (nothing to acquire).
+    // SSTEP step functions (nothing to acquire).
     void RunSmpl(platform::DeviceContext* dc);
     void RunSmplDiagnostic(platform::DeviceContext* dc);
     void RunSwg(platform::DeviceContext* dc);

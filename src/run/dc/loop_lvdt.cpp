@@ -12,7 +12,7 @@
 #include "document/lb_doc.h"
 #include "platform/clock/clock.h"
 #include "platform/text/format.h"
-#include "run/dc/special_loops.h"
+#include "run/dc/unlisted_loops.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
 
@@ -89,11 +89,11 @@ void CRunEngine::RunLvdt(platform::DeviceContext* dc)
         if (b.I(172)) break;
         const float s = ReadUInt40(dc);
         if (b.I(172)) break;
-        const float v0 = special::LvdtVolts(a, s);
+        const float v0 = unlisted::LvdtVolts(a, s);
         if (i == 0) first = v0;
         X[i] = static_cast<float>(i + 1) * period;
         Y[half + i] = v0;
-        Y[i] = (v0 - first) * special::kLvdtMicronsPerVolt;
+        Y[i] = (v0 - first) * unlisted::kLvdtMicronsPerVolt;
         LogValue(&X[i]);
         LogValue(&Y[i]);
         LogValue(&v0);

@@ -1,7 +1,7 @@
 // The sampling scheme (fast samples of one channel while the sine generator runs, or the same
 // computed for a diagnosis without the instrument), the square wave generator (the instrument
 // alternates between two potentials for a number of cycles while the program shows the
-// progress) and the special step functions' loop, which has nothing to acquire.
+// progress) and the SSTEP step functions' loop, which has nothing to acquire.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include "platform/clock/clock.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
-#include "run/dc/special_loops.h"
+#include "run/dc/unlisted_loops.h"
 #include "run/run_engine.h"
 #include "run/run_rules.h"
 
@@ -87,7 +87,7 @@ void CRunEngine::RunSmpl(platform::DeviceContext* dc)
 
     SetRanges(1, 1);
     SetSineGenerator();
-    b.I(246) = special::SmplClockWord(si);
+    b.I(246) = unlisted::SmplClockWord(si);
     b.I(247) = 1;
     b.I(259) = m_fFrequency < 10000.0f ? 65526 : m_fFrequency < 100000.0f ? 65516 : 65336;
     b.I(295) = kSmplDataMode;
@@ -118,7 +118,7 @@ void CRunEngine::RunSmpl(platform::DeviceContext* dc)
 void CRunEngine::RunSmplDiagnostic(platform::DeviceContext* dc)
 {
     const float f = SetSineGenerator();
-    const int32_t p = special::SmplDiagnosticDivider(f);
+    const int32_t p = unlisted::SmplDiagnosticDivider(f);
     m_block.I(83) = p;
     m_fSampleInterval = static_cast<float>(p) / 5e7f;
     const float si = m_fSampleInterval;
@@ -157,7 +157,7 @@ void CRunEngine::RunSwg(platform::DeviceContext* dc)
     ApplyStepCodes(*this);
     // The generator starts at the high potential when the first level is 1.
     std::swap(b.I(197), b.I(198));
-    const special::CycleWords words = special::SwgCycleWords(cycles);
+    const unlisted::CycleWords words = unlisted::SwgCycleWords(cycles);
     b.I(296) = words.high;
     b.I(289) = words.middle;
     b.I(288) = words.low;

@@ -19,7 +19,7 @@
 #include "platform/clock/clock.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
-#include "run/dc/special_loops.h"
+#include "run/dc/unlisted_loops.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
 #include "run/run_rules.h"
@@ -192,7 +192,7 @@ void SisecmRun::PlanSweep(int run)
     const int32_t half = e_.m_nMaxPoints / 2;
     const float span = e_.m_fHighE - e_.m_fLowE;
     const float entered = run == 0 ? e_.m_fSampleIntervalParam : e_.m_fSampleWidth;
-    const float s = special::SisecmSweepInterval(entered, span, e_.m_fSegmentsParam, half);
+    const float s = unlisted::SisecmSweepInterval(entered, span, e_.m_fSegmentsParam, half);
     e_.m_fSampleInterval = s;
     e_.SetTimerWords(e_.m_fScanRate > 0.0f ? b_.F(102) / e_.m_fScanRate : 0.0f);
     b_.I(293) = b_.I(294) = static_cast<int32_t>(span / 0.001f + 0.001f);
@@ -235,7 +235,7 @@ void SisecmRun::PlanStep(int run)
     if (pw0 / si > 65500.0f) si = std::max(si, CRunEngine::RoundUpToDigit(pw0 / 65500.0f));
     if (pw0 * segs / si > static_cast<float>(e_.m_nMaxPoints))
         si = std::max(si, CRunEngine::RoundUpToDigit(pw0 * segs / static_cast<float>(e_.m_nMaxPoints)));
-    si = special::SisecmRoundStepInterval(si);
+    si = unlisted::SisecmRoundStepInterval(si);
     const int32_t perStep = std::max(
         static_cast<int32_t>(si * static_cast<float>(static_cast<int32_t>(pw0 / si + 0.001f)) / si + 0.001f), 1);
     b_.I(293) = perStep;

@@ -8,7 +8,7 @@
 
 namespace qrx::emulator {
 
-struct SpecialRunState {
+struct UnlistedRunState {
     // LVDT mode: code 1 takes the 400-word excitation table that follows it (count 0) and
     // answers one byte; code 3 starts two 5-byte sums a point (25000 conversions each, 2.5 V
     // full scale) every lvdtPointMs, for a displacement of lvdtStartMicrons that grows by

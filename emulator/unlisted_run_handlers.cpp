@@ -1,5 +1,5 @@
 // The runs that the technique chooser does not offer, as the instrument plays them:
-//   - LVDT mode (State().special.lvdtMode): code 1 takes the 400-word excitation table that
+//   - LVDT mode (State().unlisted.lvdtMode): code 1 takes the 400-word excitation table that
 //     follows its frame and answers one byte; code 3 starts the measurement, two 5-byte sums a
 //     point (25000 conversions each on the 2.5 V scale) whose half difference is V0, from the
 //     emulated displacement at 20120 um per volt; ESC ends it. Outside LVDT mode codes 1 and 3
@@ -61,7 +61,7 @@ public:
     explicit LvdtActivity(double startMs) : nextMs_(startMs) {}
     bool Tick(Instrument& ins, double now_ms) override
     {
-        SpecialRunState& s = ins.State().special;
+        UnlistedRunState& s = ins.State().unlisted;
         nextMs_ = std::max(nextMs_, 0.0);
         while (now_ms >= nextMs_ + s.lvdtPointMs) {
             nextMs_ += s.lvdtPointMs;
@@ -88,13 +88,13 @@ public:
 void LoadLvdtTable(Instrument& ins)
 {
     auto low = std::make_shared<int>(-1);
-    ins.State().special.lvdtTable.clear();
+    ins.State().unlisted.lvdtTable.clear();
     ins.SetRawConsumer([&ins, low](uint8_t b) {
         if (*low < 0) {
             *low = b;
             return false;
         }
-        SpecialRunState& s = ins.State().special;
+        UnlistedRunState& s = ins.State().unlisted;
         s.lvdtTable.push_back(static_cast<uint16_t>(*low | (b << 8)));
         *low = -1;
         if (static_cast<int>(s.lvdtTable.size()) < kLvdtTableWords) return false;
@@ -121,7 +121,7 @@ public:
             ++next_;
         }
         if (next_ < samples_) return true;
-        ++ins.State().special.samplingRecords;
+        ++ins.State().unlisted.samplingRecords;
         ins.Note("sampling record of " + std::to_string(samples_) + " samples");
         return false;
     }
@@ -144,26 +144,26 @@ void SamplingRecord(Instrument& ins, const ReceivedFrame& f)
 
 } // namespace
 
-void RegisterSpecialRunHandlers(CommandRegistry& r)
+void RegisterUnlistedRunHandlers(CommandRegistry& r)
 {
     using F = const ReceivedFrame&;
     r.Register(CMD_CELL_OFF, [old = Previous(r, CMD_CELL_OFF)](Instrument& i, F f) {
-        if (!i.State().special.lvdtMode) {
+        if (!i.State().unlisted.lvdtMode) {
             if (old) old(i, f);
             return;
         }
         LoadLvdtTable(i);
     });
     r.Register(CMD_SET_E1, [old = Previous(r, CMD_SET_E1)](Instrument& i, F f) {
-        if (!i.State().special.lvdtMode) {
+        if (!i.State().unlisted.lvdtMode) {
             if (old) old(i, f);
             return;
         }
-        ++i.State().special.lvdtStarts;
+        ++i.State().unlisted.lvdtStarts;
         i.StartActivity(std::make_unique<LvdtActivity>(i.NowMs()));
     });
     r.Register(CMD_READ_ADC_SUM, [old = Previous(r, CMD_READ_ADC_SUM)](Instrument& i, F f) {
-        SpecialRunState& s = i.State().special;
+        UnlistedRunState& s = i.State().unlisted;
         if (!s.ocpRamp || W(f, kWordChannel) != kOcpChannel) {
             if (old) old(i, f);
             return;
@@ -185,7 +185,7 @@ void RegisterSpecialRunHandlers(CommandRegistry& r)
     r.Register(CMD_RUN_SWG, [](Instrument& i, F f) {
         // The same code with three words is the motorized stage's instruction.
         if (f.words.size() != kSwgWords) return;
-        ++i.State().special.swgRuns;
+        ++i.State().unlisted.swgRuns;
         i.StartActivity(std::make_unique<SquareWaveActivity>());
     });
     r.Register(99, [old = Previous(r, 99)](Instrument& i, F f) {

@@ -1,4 +1,4 @@
-// Surface interrogation, LVDT, the sampling scheme, the square wave generator and the special
+// Surface interrogation, LVDT, the sampling scheme, the square wave generator and the SSTEP
 // steps: their arithmetic, and whole runs started by Run Experiment against the emulated
 // instrument (the loops' data checked in the document), with stops, the action between the
 // surface interrogation runs and the faults of a silent, hung-up or babbling instrument.
@@ -22,7 +22,7 @@
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/recording_backend.h"
 #include "platform/paths/paths.h"
-#include "run/dc/special_loops.h"
+#include "run/dc/unlisted_loops.h"
 #include "run/document_run_fixture.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
@@ -37,7 +37,7 @@ using test::Eventually;
 
 // ---- arithmetic -------------------------------------------------------------------------------
 
-TEST(SpecialLoopArithmetic, SweepIntervalIsWholeMillivoltsAndFitsHalfTheBuffers)
+TEST(UnlistedLoopArithmetic, SweepIntervalIsWholeMillivoltsAndFitsHalfTheBuffers)
 {
     struct Case {
         float entered, span, segments;
@@ -55,11 +55,11 @@ TEST(SpecialLoopArithmetic, SweepIntervalIsWholeMillivoltsAndFitsHalfTheBuffers)
         {0.001f, 10.0f, 100, 10000, 0.02f},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(special::SisecmSweepInterval(c.entered, c.span, c.segments, c.half), c.want, 1e-7)
+        EXPECT_NEAR(unlisted::SisecmSweepInterval(c.entered, c.span, c.segments, c.half), c.want, 1e-7)
             << c.entered << " V over " << c.span << " V";
 }
 
-TEST(SpecialLoopArithmetic, StepIntervalGoesUpToWholeUnitsOfItsBand)
+TEST(UnlistedLoopArithmetic, StepIntervalGoesUpToWholeUnitsOfItsBand)
 {
     const struct {
         float in, want;
@@ -67,10 +67,10 @@ TEST(SpecialLoopArithmetic, StepIntervalGoesUpToWholeUnitsOfItsBand)
         {0.00023f, 0.00023f}, {0.000234f, 0.00024f}, {0.0012f, 0.0012f},       {0.00123f, 0.0013f},
         {0.00005f, 0.00005f}, {0.05f, 0.05f},        {0.0100001f, 0.0100001f},
     };
-    for (const auto& c : cases) EXPECT_NEAR(special::SisecmRoundStepInterval(c.in), c.want, 1e-9) << c.in;
+    for (const auto& c : cases) EXPECT_NEAR(unlisted::SisecmRoundStepInterval(c.in), c.want, 1e-9) << c.in;
 }
 
-TEST(SpecialLoopArithmetic, CycleCountAsThreeWords)
+TEST(UnlistedLoopArithmetic, CycleCountAsThreeWords)
 {
     const struct {
         double cycles;
@@ -80,28 +80,28 @@ TEST(SpecialLoopArithmetic, CycleCountAsThreeWords)
         {-1, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        const special::CycleWords w = special::SwgCycleWords(c.cycles);
+        const unlisted::CycleWords w = unlisted::SwgCycleWords(c.cycles);
         EXPECT_EQ(w.high, c.high) << c.cycles;
         EXPECT_EQ(w.middle, c.middle) << c.cycles;
         EXPECT_EQ(w.low, c.low) << c.cycles;
     }
 }
 
-TEST(SpecialLoopArithmetic, SampleClockAndLvdtVolts)
+TEST(UnlistedLoopArithmetic, SampleClockAndLvdtVolts)
 {
-    EXPECT_EQ(special::SmplClockWord(1e-6f), 156);
-    EXPECT_EQ(special::SmplClockWord(2e-6f), 56);
+    EXPECT_EQ(unlisted::SmplClockWord(1e-6f), 156);
+    EXPECT_EQ(unlisted::SmplClockWord(2e-6f), 56);
     // Sums at mid-scale are 0 V; a at +1 mV and b at -1 mV are a V0 of 1 mV, 20.12 um.
     const float mid = 32768.0f * 25000.0f;
-    EXPECT_NEAR(special::LvdtVolts(mid, mid), 0.0f, 1e-7f);
+    EXPECT_NEAR(unlisted::LvdtVolts(mid, mid), 0.0f, 1e-7f);
     const float mv = 0.001f * 32768.0f / 2.5f * 25000.0f;
-    EXPECT_NEAR(special::LvdtVolts(mid + mv, mid - mv), 0.001f, 2e-7f);
-    EXPECT_NEAR(0.001f * special::kLvdtMicronsPerVolt, 20.12f, 1e-4f);
+    EXPECT_NEAR(unlisted::LvdtVolts(mid + mv, mid - mv), 0.001f, 2e-7f);
+    EXPECT_NEAR(0.001f * unlisted::kLvdtMicronsPerVolt, 20.12f, 1e-4f);
 }
 
 // ---- runs -------------------------------------------------------------------------------------
 
-class SpecialRunsTest : public test::DocumentRunTest<> {
+class UnlistedRunsTest : public test::DocumentRunTest<> {
 protected:
     void SetUp() override
     {
@@ -128,7 +128,7 @@ protected:
     {
         return OnInstrument(1, [code](emulator::Instrument& i) { return i.State().lastWords[code]; });
     }
-    emulator::SpecialRunState& Special(emulator::Instrument& i) { return i.State().special; }
+    emulator::UnlistedRunState& Unlisted(emulator::Instrument& i) { return i.State().unlisted; }
     // Sets `flag` once `due` holds (checked at every pump of the program).
     void RaiseWhen(std::function<bool()> due, int32_t* flag)
     {
@@ -194,7 +194,7 @@ protected:
     }
 };
 
-TEST_F(SpecialRunsTest, SurfaceInterrogationLaysTheSubstrateThenTheProbe)
+TEST_F(UnlistedRunsTest, SurfaceInterrogationLaysTheSubstrateThenTheProbe)
 {
     SisecmSweeps();
     g_appSettings.g_bSaveRetrieveData = 1;
@@ -223,7 +223,7 @@ TEST_F(SpecialRunsTest, SurfaceInterrogationLaysTheSubstrateThenTheProbe)
     EXPECT_EQ(std::filesystem::file_size(platform::RetrievePath()), 676u + 50u * 8u);
 }
 
-TEST_F(SpecialRunsTest, SurfaceInterrogationStepIntervalsRoundToTheirBand)
+TEST_F(UnlistedRunsTest, SurfaceInterrogationStepIntervalsRoundToTheirBand)
 {
     const struct {
         float probePulse, wantInterval, wantPulse;
@@ -252,7 +252,7 @@ TEST_F(SpecialRunsTest, SurfaceInterrogationStepIntervalsRoundToTheirBand)
     }
 }
 
-TEST_F(SpecialRunsTest, SurfaceInterrogationStopsKeepWhatWasMeasured)
+TEST_F(UnlistedRunsTest, SurfaceInterrogationStopsKeepWhatWasMeasured)
 {
     // In the first of three probe segments: one segment recorded.
     {
@@ -295,12 +295,12 @@ TEST_F(SpecialRunsTest, SurfaceInterrogationStopsKeepWhatWasMeasured)
     }
 }
 
-TEST_F(SpecialRunsTest, SurfaceInterrogationWaitsForTheOpenCircuitLevel)
+TEST_F(UnlistedRunsTest, SurfaceInterrogationWaitsForTheOpenCircuitLevel)
 {
     OnInstrument(1, [this](emulator::Instrument& i) {
-        Special(i).ocpRamp = true;
-        Special(i).ocpStartVolts = 0.1;
-        Special(i).ocpStepVolts = 0.01;
+        Unlisted(i).ocpRamp = true;
+        Unlisted(i).ocpStartVolts = 0.1;
+        Unlisted(i).ocpStepVolts = 0.01;
     });
     CRunEngine e;
     FillSisecmEngine(e);
@@ -308,13 +308,13 @@ TEST_F(SpecialRunsTest, SurfaceInterrogationWaitsForTheOpenCircuitLevel)
     e.m_nSiBetweenRuns = 2;
     e.m_fTotalPoints = 0.145f; // above the first reading: reached by the sixth
     ASSERT_EQ(e.Run(nullptr), 1) << LastBox();
-    EXPECT_EQ(OnInstrument(1, [this](emulator::Instrument& i) { return Special(i).ocpReads; }), 6);
+    EXPECT_EQ(OnInstrument(1, [this](emulator::Instrument& i) { return Unlisted(i).ocpReads; }), 6);
     EXPECT_EQ(e.m_nPointCount, 50);
     EXPECT_EQ(e.m_nSegmentCount, 100);
     EXPECT_EQ(LastWords(CMD_READ_ADC_SUM).at(0), 3);
 }
 
-TEST_F(SpecialRunsTest, SurfaceInterrogationNeedsTheFastPortAboveHalfAVoltASecond)
+TEST_F(UnlistedRunsTest, SurfaceInterrogationNeedsTheFastPortAboveHalfAVoltASecond)
 {
     g_bFastComPort = 0;
     CRunEngine e;
@@ -329,12 +329,12 @@ TEST_F(SpecialRunsTest, SurfaceInterrogationNeedsTheFastPortAboveHalfAVoltASecon
     EXPECT_EQ(e.m_nPointCount, 0);
 }
 
-TEST_F(SpecialRunsTest, LvdtRecordsDistanceThenV0)
+TEST_F(UnlistedRunsTest, LvdtRecordsDistanceThenV0)
 {
     OnInstrument(1, [this](emulator::Instrument& i) {
-        Special(i).lvdtMode = true;
-        Special(i).lvdtStartMicrons = 100.0;
-        Special(i).lvdtMicronsPerPoint = 20.12; // 1 mV of V0 a point
+        Unlisted(i).lvdtMode = true;
+        Unlisted(i).lvdtStartMicrons = 100.0;
+        Unlisted(i).lvdtMicronsPerPoint = 20.12; // 1 mV of V0 a point
     });
     ParamSet& p = doc_->m_presentParams;
     p.m_nTechnique = TECH_LVDT;
@@ -351,9 +351,9 @@ TEST_F(SpecialRunsTest, LvdtRecordsDistanceThenV0)
         EXPECT_FLOAT_EQ(X[20 + k], X[k]);
         EXPECT_NEAR(Y[20 + k], (100.0 + 20.12 * k) / 20120.0, 1e-6) << k;
     }
-    EXPECT_EQ(OnInstrument(1, [this](emulator::Instrument& i) { return Special(i).lvdtTables; }), 1);
+    EXPECT_EQ(OnInstrument(1, [this](emulator::Instrument& i) { return Unlisted(i).lvdtTables; }), 1);
     const std::vector<uint16_t> table =
-        OnInstrument(1, [this](emulator::Instrument& i) { return Special(i).lvdtTable; });
+        OnInstrument(1, [this](emulator::Instrument& i) { return Unlisted(i).lvdtTable; });
     ASSERT_EQ(table.size(), 400u);
     // One period of 4.9 V on the 5 V / 32768 scale, falling first.
     EXPECT_EQ(table[0], 32768);
@@ -365,24 +365,25 @@ TEST_F(SpecialRunsTest, LvdtRecordsDistanceThenV0)
     EXPECT_EQ(Count(CMD_SET_SENSITIVITY), 0);
 }
 
-TEST_F(SpecialRunsTest, LvdtStoppedInTheFirstReadLeavesNoPoint)
+TEST_F(UnlistedRunsTest, LvdtStoppedInTheFirstReadLeavesNoPoint)
 {
     OnInstrument(1, [this](emulator::Instrument& i) {
-        Special(i).lvdtMode = true;
-        Special(i).lvdtPointMs = 60000.0;
+        Unlisted(i).lvdtMode = true;
+        Unlisted(i).lvdtPointMs = 60000.0;
     });
     CRunEngine e;
     e.m_nTechnique = TECH_LVDT;
     e.m_nModel = kModelNumberSm00;
     e.m_fRunTimeParam = 10.0f;
     e.m_fPeriod = 0.5f;
-    RaiseWhen([this] { return OnInstrument(1, [this](emulator::Instrument& i) { return Special(i).lvdtStarts; }) > 0; },
-              &g_bStopRequest);
+    RaiseWhen(
+        [this] { return OnInstrument(1, [this](emulator::Instrument& i) { return Unlisted(i).lvdtStarts; }) > 0; },
+        &g_bStopRequest);
     ASSERT_EQ(e.Run(nullptr), 1);
     EXPECT_EQ(e.m_nPointCount, 0);
 }
 
-TEST_F(SpecialRunsTest, SamplingSchemeReadsTheGeneratorsSine)
+TEST_F(UnlistedRunsTest, SamplingSchemeReadsTheGeneratorsSine)
 {
     ParamSet& p = doc_->m_presentParams;
     p.m_nTechnique = TECH_SMPL;
@@ -415,7 +416,7 @@ TEST_F(SpecialRunsTest, SamplingSchemeReadsTheGeneratorsSine)
     EXPECT_TRUE(Eventually([&] { return Count(47) >= 1; }));
 }
 
-TEST_F(SpecialRunsTest, SamplingDiagnosticComputesWithoutTheInstrument)
+TEST_F(UnlistedRunsTest, SamplingDiagnosticComputesWithoutTheInstrument)
 {
     ParamSet& p = doc_->m_presentParams;
     p.m_nTechnique = TECH_SMPL;
@@ -446,7 +447,7 @@ TEST_F(SpecialRunsTest, SamplingDiagnosticComputesWithoutTheInstrument)
     EXPECT_EQ(OnInstrument(1, [](emulator::Instrument& i) { return i.Frames().size(); }), 0u);
 }
 
-TEST_F(SpecialRunsTest, SquareWaveGeneratorShowsProgressAndEndsOnStop)
+TEST_F(UnlistedRunsTest, SquareWaveGeneratorShowsProgressAndEndsOnStop)
 {
     ParamSet& p = doc_->m_presentParams;
     p.m_nTechnique = TECH_SWG;
@@ -454,7 +455,7 @@ TEST_F(SpecialRunsTest, SquareWaveGeneratorShowsProgressAndEndsOnStop)
     p.m_fFinalE = 0.2f;
     p.m_fSegments = 70000.0f;
     p.m_fFrequency = 1000.0f;
-    RaiseWhen([this] { return OnInstrument(1, [this](emulator::Instrument& i) { return Special(i).swgRuns; }) > 0; },
+    RaiseWhen([this] { return OnInstrument(1, [this](emulator::Instrument& i) { return Unlisted(i).swgRuns; }) > 0; },
               &g_bStopRequest);
     ASSERT_EQ(RunOnce(), 1) << LastBox();
     const std::vector<uint16_t> w = LastWords(CMD_RUN_SWG);
@@ -468,7 +469,7 @@ TEST_F(SpecialRunsTest, SquareWaveGeneratorShowsProgressAndEndsOnStop)
     EXPECT_FALSE(OnInstrument(1, [](emulator::Instrument& i) { return i.Running(); }));
 }
 
-TEST_F(SpecialRunsTest, SquareWaveGeneratorTextsTakeExponentFormsForHugeCounts)
+TEST_F(UnlistedRunsTest, SquareWaveGeneratorTextsTakeExponentFormsForHugeCounts)
 {
     for (double cycles : {2147418112.0, 3e9}) {
         CRunEngine e;
@@ -506,7 +507,7 @@ TEST_F(SpecialRunsTest, SquareWaveGeneratorTextsTakeExponentFormsForHugeCounts)
     }
 }
 
-TEST_F(SpecialRunsTest, SpecialStepsPrepareTheInstrumentAndAcquireNothing)
+TEST_F(UnlistedRunsTest, SstepPreparesTheInstrumentAndAcquireNothing)
 {
     ParamSet& p = doc_->m_presentParams;
     p.m_nTechnique = TECH_SSTEP;
@@ -520,7 +521,7 @@ TEST_F(SpecialRunsTest, SpecialStepsPrepareTheInstrumentAndAcquireNothing)
     EXPECT_EQ(Count(CMD_RUN_SWEEP) + Count(CMD_RUN_CA), 0);
 }
 
-TEST_F(SpecialRunsTest, SilenceHangUpAndGarbageEndTheLoopsWithTheirPoints)
+TEST_F(UnlistedRunsTest, SilenceHangUpAndGarbageEndTheLoopsWithTheirPoints)
 {
     const char* kFaults[] = {"silent", "hang-up", "garbage"};
     const char* kLoops[] = {"SISECM", "LVDT", "SMPL"};
@@ -543,7 +544,7 @@ TEST_F(SpecialRunsTest, SilenceHangUpAndGarbageEndTheLoopsWithTheirPoints)
                 e.m_block.F(48) = 0.01f; // 10 points a second
                 atLeast = 12;
             } else if (loop == 1) {
-                OnInstrument(1, [this](emulator::Instrument& i) { Special(i).lvdtMode = true; });
+                OnInstrument(1, [this](emulator::Instrument& i) { Unlisted(i).lvdtMode = true; });
                 e.m_nTechnique = TECH_LVDT;
                 e.m_nModel = kModelNumberSm00;
                 e.m_fRunTimeParam = 100.0f;

@@ -1,9 +1,9 @@
-#include "run/dc/special_loops.h"
+#include "run/dc/unlisted_loops.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace qrx::special {
+namespace qrx::unlisted {
 
 float SisecmSweepInterval(float entered, float span, float segments, int32_t halfPoints)
 {
@@ -79,4 +79,4 @@ float LvdtVolts(float a, float b)
     return va / 2.0f - vb / 2.0f;
 }
 
-} // namespace qrx::special
+} // namespace qrx::unlisted

@@ -5,16 +5,16 @@
 
 #include <cstdint>
 
-namespace qrx::special {
+namespace qrx::unlisted {
 
 // Surface interrogation, sweep: the working sample interval (V) of a run sweeping `span` V for
-// `segments` segments with the entered interval `entered`: rounded to whole millivolts (a part
+// `segments` segments with the entered interval `entered`: rounded to whole millivolts (a remainder
 // from 0.51 mV up counts as one), and widened to whole millivolts (at most 20 mV) until the run
 // fits `halfPoints` points.
 float SisecmSweepInterval(float entered, float span, float segments, int32_t halfPoints);
 
 // Surface interrogation, step: an interval above 0.1 ms and up to 1 ms goes up to whole 10 us,
-// one above 1 ms and up to 10 ms to whole 0.1 ms; a part of at most a thousandth of the unit
+// one above 1 ms and up to 10 ms to whole 0.1 ms; a remainder of at most a thousandth of the unit
 // above a whole unit is dropped. Other intervals stay.
 float SisecmRoundStepInterval(float interval);
 
@@ -37,4 +37,4 @@ int32_t SmplDiagnosticDivider(float hz);
 float LvdtVolts(float a, float b);
 inline constexpr float kLvdtMicronsPerVolt = 20120.0f;
 
-} // namespace qrx::special
+} // namespace qrx::unlisted

@@ -9,6 +9,7 @@
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
+#include "processing/analysis/definition_file_dialogs.h"
 #include "processing/line_fit.h"
 
 namespace qrx {
@@ -95,14 +96,6 @@ DialogTemplate CalibShape(int id, const char* caption, const std::vector<Row>& r
     return std::move(b.t);
 }
 
-std::string ExtensionOf(const std::string& path)
-{
-    const size_t sep = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return {};
-    return path.substr(dot + 1);
-}
-
 int HeightId(int k) { return k < 5 ? IDC_CAL_HEIGHT1 + k : IDC_CAL_HEIGHT6; }
 
 void ErrorBox(const char* text, const char* caption)
@@ -168,26 +161,15 @@ constexpr int kTextIds[kCalibTextCount] = {IDC_CAL_XTITLE, IDC_CAL_XUNIT,  IDC_C
                                            IDC_CAL_YUNIT,  IDC_CAL_HEADER, IDC_CAL_NOTE};
 }
 
+DefinitionFileDialog CCalibDialogBase::FileDialogFor()
+{
+    return {extension_, m_strInitialFolder, [this](int error) { ShowError(error); }};
+}
+
 void CCalibDialogBase::OnReadFile()
 {
-    const std::string filter = "Data Files (*." + extension_ + ") |*." + extension_ + "||";
-    platform::FileDialogRequest request;
-    request.filters = platform::ParseFilterString(filter);
-    request.initialFolder = m_strInitialFolder;
-    request.fileMustExist = true;
-    const platform::FileDialogResult chosen = platform::RunFileDialog(request);
-    if (!chosen.ok || chosen.Path().empty()) return;
-    const std::string path = chosen.Path();
-    if (!platform::EqualsNoCase(ExtensionOf(path), extension_)) {
-        ShowError(7);
-        return;
-    }
-    // A definition file is a few kilobytes; more than this is not one.
-    const std::optional<std::string> bytes = ReadFileBytes(path, size_t(1) << 16);
-    if (!bytes) {
-        platform::MessageBox("Can not open file for read.", "Error", platform::MbButtons::Ok);
-        return;
-    }
+    const std::optional<std::string> bytes = ReadDefinitionFile(FileDialogFor());
+    if (!bytes) return;
     m_bLoading = 1;
     // Read whole into a temporary: a wrong signature, a damaged record or a file that ends
     // early leaves every value of the dialog as it was.
@@ -209,26 +191,8 @@ void CCalibDialogBase::OnSaveFile()
 {
     // A field that does not validate has been reported; nothing is saved from stale values.
     if (!GetPoints()) return;
-    const std::string filter = "Data Files (*." + extension_ + ") |*." + extension_ + "||";
-    platform::FileDialogRequest request;
-    request.save = true;
-    request.filters = platform::ParseFilterString(filter);
-    request.initialFolder = m_strInitialFolder;
-    request.overwritePrompt = true;
-    const platform::FileDialogResult chosen = platform::RunFileDialog(request);
-    if (!chosen.ok || chosen.Path().empty()) return;
-    std::string path = chosen.Path();
-    const std::string ext = ExtensionOf(path);
-    if (ext.empty()) {
-        path += "." + extension_;
-        if (FileExists(path) &&
-            platform::MessageBox("This file already exists.\n\nReplace existing file?", "Save As",
-                                 platform::MbButtons::OkCancel, platform::MbIcon::Warning) != platform::MbResult::Ok)
-            return;
-    } else if (!platform::EqualsNoCase(ext, extension_)) {
-        ShowError(8);
-        return;
-    }
+    const std::string path = ChooseDefinitionSavePath(FileDialogFor(), true, false);
+    if (path.empty()) return;
     CalibFileContent c;
     c.fileId = m_nFileId;
     std::copy(std::begin(m_nReserved), std::end(m_nReserved), std::begin(c.reserved));
@@ -237,9 +201,7 @@ void CCalibDialogBase::OnSaveFile()
     for (int k = 0; k < kCalibTextCount; ++k)
         c.texts[size_t(k)] = platform::Utf8Prefix(GetItemText(kTextIds[k]), kDefinitionTextChars);
     m_bLoading = 0;
-    // Written whole beside the target and renamed over it: a failed save leaves the old file.
-    if (!WriteFileAtomically(path, BuildCalibFile(c)))
-        platform::MessageBox("Can not open file for write.", "Error", platform::MbButtons::Ok);
+    SaveDefinitionFile(path, BuildCalibFile(c));
 }
 
 // =============================================================== Calibration Curve

@@ -5,6 +5,8 @@
 // CCalibDialogBase; each has its own points, fit and messages.
 #pragma once
 
+#include "processing/analysis/definition_file_dialogs.h"
+
 #include <array>
 #include <string>
 
@@ -57,6 +59,8 @@ public:
     // Beeps and shows the message of `code` in the dialog's own error box.
     virtual void ShowError(int code) = 0;
 
+    // Read and Save's file dialog: this dialog's extension, folder and error box.
+    DefinitionFileDialog FileDialogFor();
     void OnReadFile();
     void OnSaveFile();
 

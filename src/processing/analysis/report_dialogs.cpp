@@ -14,6 +14,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "processing/analysis/data_report.h"
+#include "processing/analysis/definition_file_dialogs.h"
 #include "processing/analysis/report_files.h"
 #include "processing/analysis/report_run.h"
 #include "processing/analysis/timedep_dialog.h"
@@ -188,21 +189,8 @@ void CReport::ShowError(int code)
 
 void CReport::OnRead()
 {
-    platform::FileDialogRequest request;
-    request.filters = platform::ParseFilterString("Data Files (*.rep) |*.rep||");
-    request.fileMustExist = true;
-    const platform::FileDialogResult chosen = platform::RunFileDialog(request);
-    if (!chosen.ok || chosen.Path().empty()) return;
-    const std::string path = chosen.Path();
-    if (!HasExtensionNoCase(path, "rep")) {
-        ShowError(7);
-        return;
-    }
-    const std::optional<std::string> bytes = ReadFileBytes(path, size_t(1) << 16);
-    if (!bytes) {
-        platform::MessageBox("Can not open file for read.", "Error", platform::MbButtons::Ok);
-        return;
-    }
+    const std::optional<std::string> bytes = ReadDefinitionFile({"rep", {}, [this](int e) { ShowError(e); }});
+    if (!bytes) return;
     // Read whole into a temporary: a wrong signature or a damaged file changes nothing.
     m_bLoading = 1;
     ReportFileContent c;
@@ -234,28 +222,9 @@ void CReport::OnRead()
 void CReport::OnSave()
 {
     if (!UpdateData(true)) return;
-    platform::FileDialogRequest request;
-    request.save = true;
-    request.filters = platform::ParseFilterString("Data Files (*.rep) |*.rep||");
-    request.initialFolder = m_strDataFolder;
-    request.overwritePrompt = true;
-    const platform::FileDialogResult chosen = platform::RunFileDialog(request);
-    if (!chosen.ok || chosen.Path().empty()) return;
-    std::string path = chosen.Path();
-    const std::string name = std::filesystem::path(path).filename().string();
-    if (name.find('.') == std::string::npos) {
-        path += ".rep";
-        if (FileExists(path)) {
-            platform::Beep();
-            if (platform::MessageBox("This file already exists.\n\nReplace existing file?", "Save As",
-                                     platform::MbButtons::OkCancel,
-                                     platform::MbIcon::Warning) != platform::MbResult::Ok)
-                return;
-        }
-    } else if (!HasExtensionNoCase(path, "rep")) {
-        ShowError(8);
-        return;
-    }
+    const std::string path =
+        ChooseDefinitionSavePath({"rep", m_strDataFolder, [this](int e) { ShowError(e); }}, true, true);
+    if (path.empty()) return;
     ReportFileContent c;
     c.version = m_nVersion;
     c.species = m_nSpecies;
@@ -274,8 +243,7 @@ void CReport::OnSave()
     c.texts[kRepHeader] = m_strHeader;
     c.texts[kRepNote] = m_strNote;
     m_bLoading = 0;
-    if (!WriteFileAtomically(path, BuildReportFile(c)))
-        platform::MessageBox("Can not open file for write.", "Error", platform::MbButtons::Ok);
+    SaveDefinitionFile(path, BuildReportFile(c));
 }
 
 bool CReport::NextSelectedFile()

@@ -13,6 +13,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "processing/analysis/combine_files.h"
+#include "processing/analysis/definition_file_dialogs.h"
 #include "processing/analysis/report_dialogs.h"
 #include "processing/analysis/report_files.h"
 #include "processing/analysis/report_run.h"
@@ -191,21 +192,8 @@ TimeDepSettings CTimeDep::Settings() const
 
 void CTimeDep::OnRead()
 {
-    platform::FileDialogRequest request;
-    request.filters = platform::ParseFilterString("Data Files (*.td) |*.td||");
-    request.fileMustExist = true;
-    const platform::FileDialogResult chosen = platform::RunFileDialog(request);
-    if (!chosen.ok || chosen.Path().empty()) return;
-    const std::string path = chosen.Path();
-    if (!HasExtensionNoCase(path, "td")) {
-        ShowError(7);
-        return;
-    }
-    const std::optional<std::string> bytes = ReadFileBytes(path, size_t(1) << 16);
-    if (!bytes) {
-        platform::MessageBox("Can not open file for read.", "Error", platform::MbButtons::Ok);
-        return;
-    }
+    const std::optional<std::string> bytes = ReadDefinitionFile({"td", {}, [this](int e) { ShowError(e); }});
+    if (!bytes) return;
     TimeDepFileContent c;
     if (ParseTimeDepFile(*bytes, c) != DefinitionReadStatus::Ok) {
         ShowError(7);
@@ -232,26 +220,9 @@ void CTimeDep::OnRead()
 void CTimeDep::OnSave()
 {
     if (!UpdateData(true)) return;
-    platform::FileDialogRequest request;
-    request.save = true;
-    request.filters = platform::ParseFilterString("Data Files (*.td) |*.td||");
-    request.initialFolder = m_strDataFolder;
-    const platform::FileDialogResult chosen = platform::RunFileDialog(request);
-    if (!chosen.ok || chosen.Path().empty()) return;
-    std::string path = chosen.Path();
-    if (std::filesystem::path(path).filename().string().find('.') == std::string::npos) {
-        path += ".td";
-        if (FileExists(path)) {
-            platform::Beep();
-            if (platform::MessageBox("This file already exists.\n\nReplace existing file?", "Save As",
-                                     platform::MbButtons::OkCancel,
-                                     platform::MbIcon::Warning) != platform::MbResult::Ok)
-                return;
-        }
-    } else if (!HasExtensionNoCase(path, "td")) {
-        ShowError(8);
-        return;
-    }
+    const std::string path =
+        ChooseDefinitionSavePath({"td", m_strDataFolder, [this](int e) { ShowError(e); }}, false, true);
+    if (path.empty()) return;
     TimeDepFileContent c;
     c.version = m_nVersion;
     c.peakShape = m_nPeakShape;
@@ -264,8 +235,7 @@ void CTimeDep::OnSave()
     c.epFrom = m_fEpFrom;
     c.epTo = m_fEpTo;
     c.texts = {m_strReportName, m_strYTitle, m_strYUnit, m_strHeader, m_strNote};
-    if (!WriteFileAtomically(path, BuildTimeDepFile(c)))
-        platform::MessageBox("Can not open file for write.", "Error", platform::MbButtons::Ok);
+    SaveDefinitionFile(path, BuildTimeDepFile(c));
 }
 
 bool CTimeDep::CheckLine()

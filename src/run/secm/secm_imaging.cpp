@@ -391,25 +391,8 @@ void CRunEngine::RunSecmImaging(platform::DeviceContext* dc)
             prepareStepperWords();
             m_fStepperSpeed = incr / incrTime;
         }
-        if (lineMode == kPositionerPiezo && m_nModel == kModelNumberSm20) {
-            const float pos = PiezoPositionOf(longAxis);
-            const float range = b.F(120 + longAxis);
-            int64_t step = 0;
-            if (g_bClosedLoopPiezo) {
-                const auto start = static_cast<int64_t>(PiezoCountOf(longAxis, pos));
-                b.I(195) = High16(start);
-                b.I(196) = Low16(start);
-                const double span = static_cast<double>(PiezoHighCount(longAxis)) - PiezoLowCount(longAxis);
-                step = static_cast<int64_t>(std::trunc(incr / range * span * 65536.0));
-            } else {
-                b.I(195) = static_cast<int32_t>((pos / range * 9.0f + 0.5f) * 65535.0f / 10.0f);
-                b.I(196) = 0;
-                step = static_cast<int64_t>(std::trunc(static_cast<double>(incr) / range * 0.9f * 65535.0 * 65536.0));
-            }
-            step = SignedStepWord(static_cast<double>(step), longDist < 0);
-            b.I(203) = Low16(step);
-            b.I(204) = High16(step);
-        }
+        if (lineMode == kPositionerPiezo && m_nModel == kModelNumberSm20)
+            SetPiezoLineWords(longAxis, b.F(120 + longAxis), incr, longDist < 0);
         SetTimerWords(incrTime);
         if (incrTime - 4.0f * byteTime < 0.0f || (two && incrTime - 8.0f * byteTime < 0.0f)) {
             ShowRunError(44);

@@ -550,4 +550,25 @@ float CRunEngine::ReadProbeCurrent(float t)
     return -m_block.F(473) * v;
 }
 
+void CRunEngine::SetPiezoLineWords(int axis, float range, float incr, bool negative)
+{
+    ParamBlock& b = m_block;
+    const float pos = PiezoPositionOf(axis);
+    int64_t step = 0;
+    if (g_bClosedLoopPiezo) {
+        const auto start = static_cast<int64_t>(PiezoCountOf(axis, pos));
+        b.I(195) = High16(start);
+        b.I(196) = Low16(start);
+        const double span = static_cast<double>(PiezoHighCount(axis)) - PiezoLowCount(axis);
+        step = static_cast<int64_t>(std::trunc(incr / range * span * 65536.0));
+    } else {
+        b.I(195) = static_cast<int32_t>((pos / range * 9.0f + 0.5f) * 65535.0f / 10.0f);
+        b.I(196) = 0;
+        step = static_cast<int64_t>(std::trunc(static_cast<double>(incr) / range * 0.9f * 65535.0 * 65536.0));
+    }
+    step = SignedStepWord(static_cast<double>(step), negative);
+    b.I(203) = Low16(step);
+    b.I(204) = High16(step);
+}
+
 } // namespace qrx

@@ -228,24 +228,7 @@ void CRunEngine::RunProbeScanCurve(platform::DeviceContext* dc)
         MoveStepper(axis + 1, travel);
     } else {
         const bool piezoWords = axis == kAxisZ ? closedLoopModel : m_nModel == kModelNumberSm20;
-        if (piezoWords) {
-            const float pos = PiezoPositionOf(axis);
-            int64_t step = 0;
-            if (g_bClosedLoopPiezo) {
-                const auto start = static_cast<int64_t>(PiezoCountOf(axis, pos));
-                b.I(195) = High16(start);
-                b.I(196) = Low16(start);
-                const double span = static_cast<double>(PiezoHighCount(axis)) - PiezoLowCount(axis);
-                step = static_cast<int64_t>(std::trunc(incr / range * span * 65536.0));
-            } else {
-                b.I(195) = static_cast<int32_t>((pos / range * 9.0f + 0.5f) * 65535.0f / 10.0f);
-                b.I(196) = 0;
-                step = static_cast<int64_t>(std::trunc(static_cast<double>(incr) / range * 0.9f * 65535.0 * 65536.0));
-            }
-            step = SignedStepWord(static_cast<double>(step), travel < 0);
-            b.I(203) = Low16(step);
-            b.I(204) = High16(step);
-        }
+        if (piezoWords) SetPiezoLineWords(axis, range, incr, travel < 0);
     }
     if (mode == 0) {
         SetSensitivityIndex(b.I(209));

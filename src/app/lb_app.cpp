@@ -413,6 +413,7 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     RegisterDocumentDataProcCommands(*w->docTarget, *w->doc);
     RegisterDocumentCellCommands(*w->docTarget, *w->doc);
     RegisterDocumentProbeCommands(*w->docTarget, *w->doc);
+    RegisterDocumentCvFitCommands(*w->docTarget, *w->doc);
     w->doc->m_onDataFileSaved = [this](const std::string& path) { m_recentFiles.Add(path); };
     w->view = std::make_unique<CLbView>(*w->doc);
     w->view->m_sendToMainFrame = [this](int id) {

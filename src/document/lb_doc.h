@@ -536,6 +536,10 @@ public:
     };
     PaintOperations m_paintOps;
 
+    // Sim > CV Fitting (sim/cv/lb_doc_cv_fitting.cpp): for the probe approach and scan
+    // curves the approach curve fit (sim/cv/approach_curves.h); nothing while a run goes on.
+    void OnCvFitting();
+
     // Graphics > Zoom In: toggles the zoom-box mode; leaving it after a zoom shows the full
     // range again. Nothing while a run goes on or the circuit editor is on.
     void OnZoomIn();
@@ -1125,5 +1129,7 @@ void RegisterDocumentDataProcCommands(platform::CommandTarget& target, CLbDoc& d
 void RegisterDocumentCellCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers View > SECM Probe Status.
 void RegisterDocumentProbeCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers Sim > CV Fitting.
+void RegisterDocumentCvFitCommands(platform::CommandTarget& target, CLbDoc& doc);
 
 } // namespace qrx

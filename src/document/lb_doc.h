@@ -360,7 +360,6 @@ public:
     int32_t m_nPacSubstrate = 0;
     float m_fPacRg = 5.0f;
     float m_fPacIo = 1e-9f;
-    int32_t m_bDimensionlessCurrent = 0; // the simulated approach curve stays dimensionless
 
     // data arrays (g_nDataLength points each once allocated)
     std::vector<float> m_pXRaw, m_pYRaw, m_pY2Raw;

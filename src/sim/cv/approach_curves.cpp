@@ -103,7 +103,7 @@ bool SimulateApproachCurve(CLbDoc& doc)
         }
         k = *table;
     }
-    const bool scaled = doc.m_bDimensionlessCurrent == 0;
+    const bool scaled = doc.m_bSimDimensionless == 0;
     const float a = doc.m_presentParams.m_fTipRadius;
     const float io = doc.m_fPacIo;
     for (int q = 0; q < n; ++q) {
@@ -154,7 +154,7 @@ void FitApproachCurveData(CLbDoc& doc)
     s.tipRadius = p.m_fTipRadius;
     s.rg = doc.m_fPacRg;
     s.substrate = doc.m_nPacSubstrate;
-    s.dimensionless = doc.m_bDimensionlessCurrent;
+    s.dimensionless = doc.m_bSimDimensionless;
     s.computedCurve = p.m_bSourceSimulation;
     const ApproachFitResult r = FitApproachCurve(std::span<float>(doc.m_pXRaw), std::span<float>(doc.m_pYRaw), n, s);
     switch (r.status) {

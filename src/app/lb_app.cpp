@@ -407,13 +407,13 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     RegisterDocumentHardwareTestCommands(*w->docTarget, *w->doc);
     RegisterDocumentGraphOptionsCommands(*w->docTarget, *w->doc);
     RegisterDocumentCircuitCommands(*w->docTarget, *w->doc);
+    RegisterDocumentCvFitCommands(*w->docTarget, *w->doc);
     RegisterDocumentPeakCommands(*w->docTarget, *w->doc);
     RegisterDocumentAnalysisCommands(*w->docTarget, *w->doc);
     RegisterDocumentReportCommands(*w->docTarget, *w->doc);
     RegisterDocumentDataProcCommands(*w->docTarget, *w->doc);
     RegisterDocumentCellCommands(*w->docTarget, *w->doc);
     RegisterDocumentProbeCommands(*w->docTarget, *w->doc);
-    RegisterDocumentCvFitCommands(*w->docTarget, *w->doc);
     w->doc->m_onDataFileSaved = [this](const std::string& path) { m_recentFiles.Add(path); };
     w->view = std::make_unique<CLbView>(*w->doc);
     w->view->m_sendToMainFrame = [this](int id) {

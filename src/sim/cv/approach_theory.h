@@ -1,7 +1,7 @@
 // The analytical approach curves of a disk-shaped probe tip over a flat substrate: the tip
 // current normalised by its value far from the substrate, against the tip-substrate distance
 // normalised by the tip radius (L). An insulating substrate blocks diffusion (the current
-// falls towards 0 as the tip closes in); a conducting one regenerates the species (the
+// falls towards 0 as the tip closes in); a conducting one regenerates the mediator (the
 // current grows without bound). Both depend on the tip's RG ratio (glass sheath radius over
 // tip radius). Every value is computed in single precision, as the stored curves are.
 #pragma once

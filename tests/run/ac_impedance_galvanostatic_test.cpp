@@ -676,7 +676,7 @@ TEST_F(GalvanostaticTest, SilentInstrumentEndsTheRunWithItsPointsKept)
     for (const Stored& p : points) EXPECT_NEAR(std::hypot(p.re, p.im), 3000.0, 60.0) << p.x;
     EXPECT_LT(elapsed, 120000u);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
-    EXPECT_FALSE(boxes_.boxes[0].text.empty());
+    EXPECT_EQ(boxes_.boxes[0].text, "The instrument stopped sending data.");
     EXPECT_FALSE(OnInstrument(1, [](emulator::Instrument& i) { return i.State().cellOn; }));
 }
 

@@ -131,7 +131,7 @@ DialogTemplate AnalyticalReportDialogTemplate()
     b.t.height = 240;
     b.Add(IDC_LISTREP_TEXT, ControlKind::Edit, "", {6, 6, 388, 206},
           platform::kStyleMultiline | platform::kStyleReadOnly | platform::kStyleVScroll | platform::kStyleHScroll |
-              kTab);
+              platform::kStyleFixedFont | kTab);
     b.Button(platform::IDOK, "OK", 172, 218, platform::kStyleDefault | kGroup);
     return std::move(b.t);
 }
@@ -144,7 +144,9 @@ bool CListRep::OnInitDialog()
 {
     platform::Dialog::OnInitDialog();
     SetItemText(IDC_LISTREP_TEXT, WithCrLf(m_strText));
-    return true;
+    // The report opens to be read, not with its whole text selected: OK holds the focus.
+    Item(platform::IDOK).SetFocus();
+    return false;
 }
 
 // =============================================================== CReport

@@ -142,6 +142,9 @@ TEST(GalvanostaticData, WindowAndGain)
     }
 }
 
+// Band 3's rows cover lower < f <= upper: the stored 8064.5 Hz lies in 6900 .. 8300 (5.6 at
+// index 0 .. 5; -6.2 and / 1.04 at 6 .. 9) like exactly 8300 Hz; only above 8300 Hz do 6.3,
+// -7.6 and / 1.051 apply.
 TEST(GalvanostaticData, Corrections)
 {
     struct Case {

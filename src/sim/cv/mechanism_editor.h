@@ -44,6 +44,9 @@ public:
     CSimMechanism m_mech;
     float m_fInitE = 0.0f;        // initial potential of the scan, V
     float m_fTemperature = 25.0f; // degrees Celsius
+    // Set: errors are only noted in m_mech.m_nErrorLine, no message is shown (a text read
+    // from a file is checked without the user at hand).
+    bool m_bQuiet = false;
 
     // Parses m_mech.m_strText; 1 when valid, else 0 after showing the first error.
     int ParseMechanism();

@@ -113,6 +113,7 @@ std::string CSimMechanismEditor::EditErrorText(int code) const
 
 void CSimMechanismEditor::ShowEditError(int code)
 {
+    if (m_bQuiet) return;
     platform::Beep();
     platform::MessageBox(EditErrorText(code), kEditErrorCaption, platform::MbButtons::Ok, platform::MbIcon::Warning);
 }

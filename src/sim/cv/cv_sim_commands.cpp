@@ -13,6 +13,7 @@
 #include "platform/ui/ui_host.h"
 #include "sim/cv/approach_curves.h"
 #include "sim/cv/cv_sim_live_display.h"
+#include "sim/cv/dialogs/cv_sim_dialogs.h"
 #include "techniques/technique_id.h"
 #include "view/renderer/settings_font.h"
 
@@ -224,6 +225,60 @@ int CompileStoredMechanism(CLbDoc& doc)
     return 1;
 }
 
+// ---------------------------------------------------------------- the small dialogs
+
+int EditSweepParameters(CvSimSettings& v)
+{
+    CCvSim d;
+    d.m_nSegments = static_cast<int>(v.segmentsReq);
+    d.m_fHighE = v.highE;
+    d.m_fInitE = v.initE;
+    d.m_fLowE = v.lowE;
+    d.m_fSampleInterval = v.sampleInterval;
+    d.m_fScanRate = v.scanRate;
+    d.m_nPolarity = v.polarity != 0.0f ? 1 : 0;
+    if (d.DoModal() == platform::IDCANCEL) return 0;
+    v.segmentsReq = static_cast<float>(d.m_nSegments);
+    v.segments = v.segmentsReq;
+    v.highE = std::max(d.m_fHighE, d.m_fLowE);
+    v.lowE = std::min(d.m_fHighE, d.m_fLowE);
+    v.initE = d.m_fInitE;
+    v.sampleInterval = d.m_fSampleInterval;
+    v.scanRate = d.m_fScanRate;
+    v.polarity = d.m_nPolarity == 1 ? 1.0f : 0.0f;
+    return 1;
+}
+
+int EditConcentrations(CvSimSettings& v)
+{
+    CSimMechanismEditor editor;
+    editor.m_mech.m_strText = v.mechanismText;
+    if (!editor.ParseMechanism()) return 0;
+    const CSimMechanism& m = editor.m_mech;
+    auto fill = [&](CSimConcBase& d) {
+        d.m_nSpecies = m.m_nSpecies;
+        d.m_nReactions = m.m_nReactions;
+        std::memcpy(d.m_szSpecies, m.m_szSpecies, sizeof d.m_szSpecies);
+        std::memcpy(d.m_szReactions, m.m_szReactions, sizeof d.m_szReactions);
+    };
+    if (v.system == 0) {
+        CSimC0 d;
+        fill(d);
+        CopyArray(d.m_fConc, v.conc);
+        CopyArray(d.m_fDiff, v.diff);
+        if (d.DoModal() == platform::IDCANCEL) return 0;
+        CopyArray(v.conc, d.m_fConc);
+        CopyArray(v.diff, d.m_fDiff);
+        return 1;
+    }
+    CSimC1 d;
+    fill(d);
+    CopyArray(d.m_fConc, v.conc);
+    if (d.DoModal() == platform::IDCANCEL) return 0;
+    CopyArray(v.conc, d.m_fConc);
+    return 1;
+}
+
 // ---------------------------------------------------------------- Sim > Mechanism
 
 void OnCvMechanism(CLbDoc& doc)
@@ -311,6 +366,8 @@ int RunCvSimulation(CLbDoc& doc, platform::DeviceContext& dc)
     doc.m_bScanReversed = 0;
     doc.m_bRunning = 1;
     g_bRunning = 1;
+    // The sweep is under way from the first step: Reverse Scan applies.
+    g_bScanStarted = 1;
 
     sim->SetInput(MakeCvSimInput(doc));
     CvSimLiveDisplay display(

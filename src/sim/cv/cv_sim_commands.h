@@ -85,6 +85,16 @@ using CvMechanismDialogFactory = std::function<std::unique_ptr<CvMechanismDialog
 // Installs the dialog (an empty function removes it).
 void SetCvMechanismDialogFactory(CvMechanismDialogFactory factory);
 
+// "Exp &Param" of the Digital Simulation dialog: the sweep dialog on the values; OK takes
+// them back, makes the segments the requested ones and puts High E above Low E. Returns 1
+// on OK, 0 on Cancel (nothing changed).
+int EditSweepParameters(CvSimSettings& v);
+// "&Conc": parses the typed mechanism and opens the concentration dialog of the system
+// (diffusive: concentrations and diffusion coefficients; surface: surface concentrations)
+// with its species and reactions; OK takes the values back. Returns 1 on OK, 0 when the
+// mechanism does not parse (its message shown) or on Cancel.
+int EditConcentrations(CvSimSettings& v);
+
 // What the mechanism edit shows while the dialog is not there.
 inline constexpr const char* kMechanismDialogMissing =
     "The Digital Simulation dialog is not available in this version.\n"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/scripted/scripted_host.h"
+#include "sim/cv/cv_sim_commands.h"
 #include "sim/cv/dialogs/cv_sim_dialogs.h"
 
 namespace qrx {
@@ -186,6 +187,59 @@ TEST(CvSimDialog, DiffusionCoefficientLimitAndHiddenRowsKeepTheirValues)
     host.QueueDialog(DialogScript(kSurfaceTemplate).SetText(kRowConc[1], "1.5").Ok().SetText(kRowConc[1], "1").Ok());
     EXPECT_EQ(s.DoModal(), platform::IDOK);
     EXPECT_FLOAT_EQ(s.m_fConc[1], 1.0f);
+}
+
+TEST(CvSimDialog, ExpParamAndConcOpenTheirDialogsOnTheSettings)
+{
+    ScriptedHost host;
+    host.Install();
+    CvSimSettings v;
+    v.segments = v.segmentsReq = 2.0f;
+    v.highE = 0.5f;
+    v.lowE = -0.5f;
+    v.sampleInterval = 0.001f;
+    v.scanRate = 0.1f;
+    v.polarity = 1.0f;
+    // High E typed below Low E: the two are put in order; the segments follow the request.
+    host.QueueDialog(DialogScript(kCvSimTemplate)
+                         .Do([](Dialog& dd) { EXPECT_EQ(dd.Item(kPolarity).GetCurSel(), 1); })
+                         .SetText(kHighE, "-0.3")
+                         .SetText(kLowE, "0.6")
+                         .SetText(kSegments, "5")
+                         .Ok());
+    ASSERT_EQ(EditSweepParameters(v), 1);
+    EXPECT_FLOAT_EQ(v.highE, 0.6f);
+    EXPECT_FLOAT_EQ(v.lowE, -0.3f);
+    EXPECT_EQ(v.segments, 5.0f);
+    EXPECT_EQ(v.segmentsReq, 5.0f);
+    EXPECT_EQ(v.polarity, 1.0f);
+
+    // Diffusive: the three species of the typed mechanism, their values taken back.
+    v.mechanismText = "A+e=B\r\nB=C";
+    v.system = 0;
+    v.diff[3] = 2e-5f;
+    host.QueueDialog(DialogScript(kConcTemplate)
+                         .Do([](Dialog& dd) {
+                             EXPECT_TRUE(dd.Item(kRowConc[3]).IsVisible());
+                             EXPECT_FALSE(dd.Item(kRowConc[4]).IsVisible());
+                             EXPECT_EQ(dd.GetItemText(kRowLabel[3]), "C:");
+                             EXPECT_EQ(dd.GetItemText(kFirstReactionRow + 1), "B = C ");
+                         })
+                         .SetText(kRowConc[2], "0.002")
+                         .Ok());
+    ASSERT_EQ(EditConcentrations(v), 1);
+    EXPECT_FLOAT_EQ(v.conc[2], 0.002f);
+    EXPECT_FLOAT_EQ(v.diff[3], 2e-5f);
+    // Surface-confined: the surface dialog.
+    v.system = 1;
+    host.QueueDialog(DialogScript(kSurfaceTemplate).SetText(kRowConc[1], "1e-9").Ok());
+    ASSERT_EQ(EditConcentrations(v), 1);
+    EXPECT_FLOAT_EQ(v.conc[1], 1e-9f);
+    // A mechanism that does not parse opens nothing.
+    const size_t shown = host.Dialogs().size();
+    v.mechanismText = "A+e=";
+    EXPECT_EQ(EditConcentrations(v), 0);
+    EXPECT_EQ(host.Dialogs().size(), shown);
 }
 
 } // namespace

@@ -145,7 +145,12 @@ void CvSimLiveDisplay::DrawLegend(const CCvSimulator& sim)
     dc_.SetTextColor(s_.curve[0]);
     dc_.SetTextAlign(platform::TA_LEFT);
     dc_.TextOut(4000, m_nTextLine, "Species:");
-    const double c = m_nAveCharWidth;
+    // The letters are spaced in character widths of this half's own units, which are twice
+    // as fine as those of the whole area: measured there, they would overlap the caption.
+    platform::TextMetrics tm;
+    dc_.GetTextMetrics(&tm);
+    m_nLegendCharWidth = tm.tmAveCharWidth;
+    const double c = m_nLegendCharWidth;
     for (int s = 1; s <= sim.m_nSpecies && s <= kMaxSpecies; ++s) {
         dc_.SetTextColor(s_.curve[s]);
         dc_.TextOut(Trunc(8 * c + 4000 + 1.5 * c * s), m_nTextLine, std::string(1, sim.m_szSpecies[s]));

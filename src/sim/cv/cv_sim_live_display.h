@@ -72,6 +72,7 @@ public:
     int m_nWidth = 0, m_nHeight = 0;
     int m_nTextLine = 0;
     int m_nAveCharWidth = 0;
+    int m_nLegendCharWidth = 0; // average character width in the legend's mapping
     int m_nProfileInterval = 1;
     int m_nProfileCountdown = 1;
     int m_bShowProfiles = 0;

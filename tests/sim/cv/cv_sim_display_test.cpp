@@ -101,13 +101,18 @@ TEST_F(CvSimDisplayTest, LegendLettersSitAtTheirColumns)
     ASSERT_EQ(title.size(), 1u);
     EXPECT_EQ(title[0]->logical[0].x, 4000);
     EXPECT_EQ(title[0]->logical[0].y, d.m_nTextLine);
-    const double c = d.m_nAveCharWidth;
+    // c: the average character width where the legend is drawn (the right half).
+    const double c = d.m_nLegendCharWidth;
     ASSERT_GT(c, 0);
+    double previousEnd = title[0]->text.originX + title[0]->text.width;
     for (int s = 1; s <= 2; ++s) {
         const auto letter = Texts(std::string(1, sim_.m_szSpecies[s]));
         ASSERT_FALSE(letter.empty()) << s;
         EXPECT_EQ(letter.back()->logical[0].x, int(8 * c + 4000 + 1.5 * c * s)) << s;
         EXPECT_EQ(letter.back()->text.color, settings_.curve[s]) << s;
+        // Each letter stands clear of the caption and of the letter before.
+        EXPECT_GE(letter.back()->text.originX, previousEnd) << s;
+        previousEnd = letter.back()->text.originX + letter.back()->text.width;
     }
 }
 

@@ -309,6 +309,7 @@ void EditCvMechanism(CLbDoc& doc, platform::DeviceContext& /*dc*/)
     // one (each failing step shows its own message).
     CSimMechanismEditor editor;
     FillMechanismEditor(doc, editor);
+    editor.m_bShowEachOnce = true;
     if (!editor.ParseMechanism()) return;
     editor.BuildReactionTable();
     editor.ComputeEquilibria();
@@ -333,6 +334,7 @@ void OnCvSimulate(CLbDoc& doc)
 
     CSimMechanismEditor editor;
     FillMechanismEditor(doc, editor);
+    editor.m_bShowEachOnce = true;
     if (!editor.ParseMechanism()) return;
     if (!editor.CheckKinetics()) return;
 

@@ -21,8 +21,8 @@
 #include "platform/clock/fake_clock.h"
 #include "platform/clock/local_time.h"
 #include "platform/gfx/recording_backend.h"
-#include "platform/paths/paths.h"
 #include "platform/gfx/recording_view_surface.h"
+#include "platform/paths/paths.h"
 #include "platform/scripted/scripted_host.h"
 #include "sim/cv/cv_sim_commands.h"
 #include "techniques/technique_id.h"
@@ -345,12 +345,16 @@ TEST_F(CvSimCommands, FailedPotentialCheckKeepsTheDataAndShowsThePresentData)
 
 TEST_F(CvSimCommands, RequestRules)
 {
-    // All concentrations 0: no request, whatever the equilibrium option.
+    // All concentrations 0: no request, whatever the equilibrium option, and the message
+    // once although several steps find the zero total.
     for (int eq : {0, 1}) {
         doc_.m_fSimConc[1] = 0.0f;
         doc_.m_bSimEquilibriumInit = eq;
+        host_.ClearRecords();
         OnCvSimulate(doc_);
         EXPECT_EQ(doc_.m_bCvSimRequested, 0) << eq;
+        ASSERT_EQ(host_.MessageBoxes().size(), 1u) << eq;
+        EXPECT_EQ(host_.MessageBoxes()[0].request.text, "Total concentration is zero, please check the concentration.");
     }
     // An invalid mechanism: no request, its message.
     SetReversible(doc_);

@@ -390,10 +390,14 @@ TEST_F(CvSimCommands, RequestRules)
 
 TEST_F(CvSimCommands, ApproachTechniquesGoToTheApproachCurve)
 {
+    // The approach curve asks for its settings first (cancelled here): no simulation is
+    // requested and the data stay.
     doc_.m_presentParams.m_nTechnique = 24;
+    doc_.m_pXRaw[0] = 3.0f;
     OnCvSimulate(doc_);
     EXPECT_EQ(doc_.m_bCvSimRequested, 0);
-    EXPECT_FALSE(host_.MessageBoxes().empty());
+    EXPECT_EQ(host_.Dialogs().size(), 1u);
+    EXPECT_EQ(doc_.m_pXRaw[0], 3.0f);
 }
 
 // A Digital Simulation dialog that the test answers: it changes what it is told to and

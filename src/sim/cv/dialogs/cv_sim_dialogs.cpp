@@ -54,11 +54,11 @@ platform::DialogTemplate ConcTemplate(int id, const char* caption, bool diffusio
 int ConcDialogHeight(int designed, int species, int reactions)
 {
     const int h = designed;
-    int speciesPart = 7 * h / 12;
-    if (species > 3) speciesPart += (species - 3) * h / 13;
-    int reactionPart = 7 * h / 12;
-    if (reactions > 5) reactionPart += (reactions - 5) * h / 18;
-    return std::max(speciesPart, reactionPart);
+    int rowsHeight = 7 * h / 12;
+    if (species > 3) rowsHeight += (species - 3) * h / 13;
+    int reactionsHeight = 7 * h / 12;
+    if (reactions > 5) reactionsHeight += (reactions - 5) * h / 18;
+    return std::max(rowsHeight, reactionsHeight);
 }
 
 std::string SpacedReaction(const std::string& text)

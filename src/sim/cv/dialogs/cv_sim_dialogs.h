@@ -38,7 +38,8 @@ platform::DialogTemplate SimConcTemplate();
 platform::DialogTemplate SimSurfaceConcTemplate();
 
 // The height of a concentration dialog designed `designed` high, showing `species` rows and
-// `reactions` reaction lines: the larger of the species and the reaction parts.
+// `reactions` reaction lines: the larger of the height the rows need and the height the
+// reaction lines need.
 int ConcDialogHeight(int designed, int species, int reactions);
 // A reaction text as the dialogs show it: a blank after every character.
 std::string SpacedReaction(const std::string& text);

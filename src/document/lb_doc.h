@@ -360,6 +360,13 @@ public:
     int32_t m_nPacSubstrate = 0;
     float m_fPacRg = 5.0f;
     float m_fPacIo = 1e-9f;
+    // CV simulation values beside the configuration's: the equilibrium concentrations the
+    // last CV Simulate computed (slot s for species s), the profile pane's distance and
+    // concentration maxima, and the pause after each simulated step in microseconds.
+    float m_fSimEqConc[10] = {};
+    float m_fSimConcRange = 1.0f;
+    float m_fSimDistRange = 1.0f;
+    float m_fSimTimeDelay = 0.0f;
 
     // data arrays (g_nDataLength points each once allocated)
     std::vector<float> m_pXRaw, m_pYRaw, m_pY2Raw;
@@ -419,6 +426,7 @@ public:
     struct StateHooks {
         std::function<const std::vector<std::string>*(int kind)> plotFileList; // none: nullptr
         std::function<void()> mechanism;                                       // Sim > Mechanism
+        std::function<void()> cvMechanism; // Sim > Mechanism outside the impedance technique
         std::function<void()> presentDataPlot;                                 // Graphics > Present Data Plot
         std::function<void()> closeDocument;                                   // the framework's close of the document
     };

@@ -44,6 +44,10 @@ constexpr float kTrackInner = 1.0f, kTrackOuter = 9.5f;
 
 int TruncToInt(double x) { return SaturatingTrunc(x); }
 
+// Entries of the sine this program last sent for an AC voltammetry run: the instrument's check
+// code tells the amplitude only, and a table of another length plays another frequency.
+int g_heldTableLength = -1;
+
 // The tables the instrument plays for one run: `count` entries from `address`, entry j made by
 // `entry`. Returns false when the run must end (stopped, link lost or silent).
 template <typename Entry>
@@ -63,8 +67,8 @@ bool SendTable(CRunEngine& e, platform::DeviceContext* dc, int count, int addres
 // The table check (code 67) and, when the instrument does not hold this run's table, its
 // upload: the sine of `count` entries at address 0 and the flat table of `flatCount` entries of
 // 32768 at `flatAddress`. The instrument reports the code as a 16-bit word, so a negative code
-// is compared in that form; and only a set this program sent for the same kind of run counts
-// (another run's set can carry an equal code). False when the run must end.
+// is compared in that form; and only a set this program sent for the same kind of run and of the
+// same length counts (another run's set can carry an equal code). False when the run must end.
 template <typename Entry>
 bool EnsureTable(CRunEngine& e, platform::DeviceContext* dc, SineTableKind kind, int count, Entry entry, int flatCount,
                  int flatAddress)
@@ -78,7 +82,8 @@ bool EnsureTable(CRunEngine& e, platform::DeviceContext* dc, SineTableKind kind,
     if (b.I(kStopped) || e.m_bLinkLost) return false;
     const int held = TruncToInt(static_cast<double>(answer + 0.1f));
     const SineTableRecord last = LastSineTableSet();
-    if ((held & 0xFFFF) == (code & 0xFFFF) && last.code == code && last.kind == kind) return true;
+    if ((held & 0xFFFF) == (code & 0xFFFF) && last.code == code && last.kind == kind && g_heldTableLength == count)
+        return true;
 
     const int y = b.I(kStatusRow) + kTransmittingDy;
     e.DrawRunText(dc, kTextX, y, "Transmitting...  ");
@@ -89,6 +94,7 @@ bool EnsureTable(CRunEngine& e, platform::DeviceContext* dc, SineTableKind kind,
     if (!SendTable(e, dc, flatCount, flatAddress, [](int) { return 32768; })) return false;
     e.DrawRunText(dc, kTextX, y, std::string(kBlanks, ' '));
     RememberSineTableSet(code, kind);
+    g_heldTableLength = count;
     return true;
 }
 

@@ -206,7 +206,7 @@ AcvTiming PlanAcvTiming(int technique, float hz, float samplePeriod)
     const int ticks = std::max(TruncToInt(static_cast<double>(t.tableStep * 1e8f)), 1);
     t.achievableHz = 1e8f / static_cast<float>(ticks) / static_cast<float>(t.points);
     t.hz = std::fabs(t.achievableHz - hz) > 0.015f * hz ? std::trunc(t.achievableHz) : hz;
-    if (!(t.hz > 0.0f)) t.hz = t.achievableHz; // below 1 Hz the integer part would be 0
+    if (!(t.hz > 0.0f)) t.hz = t.achievableHz; // below 1 Hz its whole number would be 0
     const int most = 65536 / t.perPeriod;
     t.cycles = std::clamp(TruncToInt(static_cast<double>((samplePeriod - 0.05f) * t.hz)), 1, most);
     t.period = samplePeriod;

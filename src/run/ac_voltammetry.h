@@ -49,7 +49,7 @@ struct AcvTiming {
     int perPeriod = 0;      // conversions a period: P / low byte of word 322 (block word 324)
     float tableStep = 0;    // seconds of one table entry: 1 / f / P
     float achievableHz = 0; // 1e8 / trunc(tableStep x 1e8) / P
-    float hz = 0;           // the run's frequency: the integer part of the achievable one when
+    float hz = 0;           // the run's frequency: the achievable one truncated when
                             // that lies more than 1.5 % away from the asked one
     int cycles = 1;         // J, periods per point: trunc((period - 0.05) x f), 1 .. 65536 / perPeriod
     float period = 0;       // the sample period, raised to J / f + 0.05 when shorter

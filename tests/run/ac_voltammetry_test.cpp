@@ -384,6 +384,45 @@ TEST_F(AcvRunTest, FullGainRereadsEndAfterEight)
     for (int i = 0; i < 3 * e->m_nPointCount; ++i) EXPECT_TRUE(std::isfinite(e->YBuffer()[i])) << i;
 }
 
+// Automatic sensitivity on a weak signal: 0.1 uA peak through 100 kOhm starts at index 3
+// (0.1 mV at the converter) and is raised one decade a measurement until the converter sees
+// more than 0.6 V (index 7: 1 V); every point is then within 2 % of the cell.
+TEST_F(AcvRunTest, AutomaticSensitivityRaisesAWeakSignalToItsDecade)
+{
+    Start("r:100000");
+    auto e = Engine(TECH_ACV, 10.0f, 0.01f, 0.0f, 0.03f, 0.01f, 0.5f);
+    e->m_bAutoSens = 1;
+    const int before = State().ac.measurements;
+    ASSERT_EQ(e->Run(nullptr), 1);
+    ASSERT_EQ(e->m_nPointCount, 3);
+    // Four raises for the first point, none after.
+    EXPECT_EQ(State().ac.measurements - before, 5 + 1 + 1);
+    const double inPhase = 2.0 / kPi * 0.01 / 100000.0;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(e->YBuffer()[3 + i] / inPhase, 1.0, 0.02) << i;
+        EXPECT_NEAR(e->YBuffer()[6 + i], 0.0, 0.02 * inPhase) << i;
+    }
+    EXPECT_NE(e->m_szStatus.find("AutoSens = 1e-007"), std::string::npos) << e->m_szStatus;
+}
+
+// The pacing wait keeps the window alive: a Stop pressed while it waits out a 20 s period ends
+// the run at once with the point measured.
+TEST_F(AcvRunTest, StopDuringThePacingWaitEndsTheRunAtOnce)
+{
+    Start("r:1000");
+    auto e = Engine(TECH_ACV, 10.0f, 0.01f, 0.0f, 0.03f, 0.01f, 20.0f);
+    CRunEngine* run = e.get();
+    const uint32_t t0 = clock_.Now();
+    platform::SetEventPump([this, run, t0] {
+        if (run->m_dwStartTick != 0 && clock_.Now() - t0 > 1000 && run->m_nPointCount == 0) g_bStopRequest = 1;
+    });
+    e->Run(nullptr);
+    platform::SetEventPump({});
+    EXPECT_EQ(e->m_nPointCount, 1);
+    EXPECT_LT(clock_.Now() - t0, 10000u);
+    EXPECT_EQ(e->m_block.I(172), 1);
+}
+
 // Refusals come before the loop sends anything: a frequency beyond 10 kHz, and more points than
 // a third of the buffers hold (FT: than the buffers hold).
 TEST_F(AcvRunTest, RefusalsBeforeAnythingIsSent)

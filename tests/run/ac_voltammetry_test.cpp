@@ -309,8 +309,11 @@ TEST_F(AcvRunTest, TimingWordsOfLongAndShortPeriods)
 {
     Start("r:1000");
     auto e = Engine(TECH_ACV, 25.0f, 0.01f, 0.0f, 0.01f, 0.01f, 1.0f);
+    e->m_nGainMode = 1; // the option mode the run was set up with
     ASSERT_EQ(e->Run(nullptr), 1);
     EXPECT_EQ(e->m_nPointCount, 1);
+    // The instrument's raw option byte (255: none fitted) was asked for, and left the mode alone.
+    EXPECT_EQ(e->m_nGainMode, 1);
     EXPECT_EQ(e->m_fSegments, 23.0f);
     EXPECT_EQ(e->m_block.I(296), 1);
     EXPECT_EQ(e->m_block.F(465), 22.0f);

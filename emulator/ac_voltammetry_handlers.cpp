@@ -13,7 +13,8 @@
 // The bias word is the current bias (as command 11 sets it), the gain byte the resistor code
 // and gain stages (as the cell configuration word). Answer 2, or 1 of the automatic
 // sensitivity, makes it measure the point again and ask again; after the last point's byte 0
-// the run is over. A byte that no answer can be ends the run and is read afresh.
+// the run is over. Where an answer code is due, DC1, DC2 and DC3 are control bytes and ESC ends
+// the run; any other byte that no answer can be ends the run and is read afresh.
 //
 // Code 21 plays the 512-entry table while the DC bias ramps by the 16.16 increment of words 3/4
 // every conversion (turning after half of the word 15/16 points when word 24 asks for two
@@ -104,6 +105,19 @@ bool AnswerByte(Instrument& ins, AcvShared& s, uint8_t b)
         return true;
     };
     auto afterTracking = [&] { s.expect = s.autoSens ? E::SensCode : E::Pace; };
+    // Where an answer code is due, Pause, Resume and Reverse are control bytes as anywhere
+    // (the program pauses between points, while the instrument may already wait here); ESC ends
+    // the run.
+    const bool codeDue = s.expect == E::TrackCode || s.expect == E::SensCode || s.expect == E::Pace;
+    if (codeDue && (b == CTL_PAUSE || b == CTL_RESUME || b == CTL_REVERSE)) {
+        ins.Refeed(b);
+        return false;
+    }
+    if (codeDue && b == CTL_ABORT) {
+        s.phase = AcvShared::Phase::Done;
+        ins.Refeed(b);
+        return true;
+    }
     auto notAnAnswer = [&] {
         ins.Note("AC voltammetry: byte " + std::to_string(b) + " is no answer; the run ends");
         s.phase = AcvShared::Phase::Done;

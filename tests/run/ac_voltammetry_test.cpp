@@ -426,6 +426,31 @@ TEST_F(AcvRunTest, StopDuringThePacingWaitEndsTheRunAtOnce)
     EXPECT_EQ(e->m_block.I(172), 1);
 }
 
+// Pause after the first point and Resume a moment later: the instrument, which may already wait
+// for the next point's answers, holds the run, and the run goes on to its end with every point
+// as the cell gives it.
+TEST_F(AcvRunTest, PauseAndResumeBetweenPoints)
+{
+    Start("rc:1000,1e-5");
+    auto e = Engine(TECH_ACV, 10.0f, 0.01f, 0.0f, 0.04f, 0.01f, 0.5f);
+    CRunEngine* run = e.get();
+    auto pumps = std::make_shared<int>(0);
+    platform::SetEventPump([run, pumps] {
+        if (run->m_nPointCount == 1 && *pumps == 0) g_bPaused = 1;
+        if (g_bPaused && ++*pumps > 50) g_bPaused = 0;
+    });
+    ASSERT_EQ(e->Run(nullptr), 1);
+    platform::SetEventPump({});
+    EXPECT_GT(*pumps, 50);
+    EXPECT_TRUE(boxes_.boxes.empty());
+    EXPECT_EQ(e->m_bLinkLost, 0);
+    ASSERT_EQ(e->m_nPointCount, 4);
+    const double inPhase = 2.0 / kPi * 0.01 * Admittance(10.0).real();
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(e->YBuffer()[4 + i] / inPhase, 1.0, 0.02) << i;
+    const auto st = State();
+    EXPECT_FALSE(st.paused);
+}
+
 // Refusals come before the loop sends anything: a frequency beyond 10 kHz, and more points than
 // a third of the buffers hold (FT: than the buffers hold).
 TEST_F(AcvRunTest, RefusalsBeforeAnythingIsSent)

@@ -511,6 +511,18 @@ AcMeasurement RunAcMeasurement(Instrument& ins, const ReceivedFrame& f)
     }
 }
 
+std::vector<double> PlayedChannel1Codes(Instrument& ins, uint32_t address, uint32_t period, double stepSeconds)
+{
+    if (period == 0) return {};
+    const WorkingPoint wp = Point(ins);
+    const FrontEnd fe = Settings(ins);
+    const PeriodResponse r = PlayTable(ins, wp, address, period, stepSeconds, 0.5);
+    AcCell& cell = ins.State().ac.cell;
+    std::vector<double> codes(period);
+    for (uint32_t j = 0; j < period; ++j) codes[j] = ins.AdcCodeOf(0, Channel1Volts(fe, r.e[j], r.i[j]) + cell.Noise());
+    return codes;
+}
+
 bool AcAdcReading(Instrument& ins, uint16_t channel, double& code)
 {
     const WorkingPoint wp = Point(ins);

@@ -122,6 +122,7 @@ CommandRegistry CoreRegistry()
     RegisterMultiChannelHandlers(r);
     RegisterRunHandlers(r);
     RegisterAcHandlers(r);
+    RegisterAcVoltammetryHandlers(r);
     RegisterSetupHandlers(r);
     RegisterTimeHandlers(r);
     RegisterSweepHandlers(r);

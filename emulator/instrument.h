@@ -241,6 +241,8 @@ void RegisterUnlistedRunHandlers(CommandRegistry& registry);
 void RegisterStepFunctionHandlers(CommandRegistry& registry);
 // The iR compensation test's step capture and step check, 44 and 45 (ir_test_handlers.cpp).
 void RegisterIrTestHandlers(CommandRegistry& registry);
+// AC voltammetry and FT AC voltammetry, 24 and 21 (ac_voltammetry_handlers.cpp).
+void RegisterAcVoltammetryHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 

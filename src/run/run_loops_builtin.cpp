@@ -3,6 +3,7 @@
 // platform::DeviceContext* dc) { e.RunCv(dc); }); a technique whose loop is missing is
 // refused plainly by the run entry.
 #include "run/ac_impedance_galvanostatic.h"
+#include "run/ac_voltammetry.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 
@@ -65,6 +66,8 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::Step, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunStep(dc); });
     RegisterRunLoop(RunLoop::Istep, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunIstep(dc); });
     RegisterRunLoop(RunLoop::Cpcr, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCpcr(dc); });
+    RegisterRunLoop(RunLoop::Acv, [](CRunEngine& e, platform::DeviceContext* dc) { RunAcv(e, dc); });
+    RegisterRunLoop(RunLoop::Ftacv, [](CRunEngine& e, platform::DeviceContext* dc) { RunFtacv(e, dc); });
 }
 
 } // namespace qrx

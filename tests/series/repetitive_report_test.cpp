@@ -188,6 +188,50 @@ TEST_F(Report, ChronoamperometryOfTwoStepsGivesSlopeKInterceptZeroAndCorrelation
     }
 }
 
+// A DPV curve with one Gaussian peak at 0 V (sigma 20 mV), swept from 0.5 V down to -0.5 V.
+// The current gives its peak at 0; its derivative along the sweep has its lobes at +-sigma
+// and nothing at 0; the semi-derivative keeps a peak near 0.
+TEST_F(Report, DataTypeTurnsTheCurrentIntoItsDerivativeOrSemiDerivativeFirst)
+{
+    const double step = 0.005, sigma = 0.02;
+    std::vector<float> x, y;
+    for (int k = 0; k <= 200; ++k) {
+        const double e = 0.5 - step * k;
+        x.push_back(float(e));
+        y.push_back(float(2e-6 * std::exp(-e * e / (2 * sigma * sigma))));
+    }
+    ParamSet p;
+    p.m_nTechnique = TECH_DPV;
+    p.m_fInitE = 0.5f;
+    p.m_fFinalE = -0.5f;
+    p.m_fHighE = 0.5f;
+    p.m_fLowE = -0.5f;
+    p.m_fIncrE = float(step);
+    p.m_fSampleInterval = float(step);
+    p.m_fScanRate = 0.1f;
+    p.m_nPointCount = int(x.size());
+    auto rec = WriteAndLoad(dir_ / "dpv.bin", p, x, y);
+    auto positions = [&](int dataType) {
+        RepReportSettings s;
+        s.dataType = dataType;
+        s.peakShapeOption = 1;
+        s.threshold = 0.0f;
+        std::vector<double> ep;
+        for (const std::string& f : Fields(RepetitiveReportResults(*rec, s, engine_)))
+            if (f.rfind("Ep (V) = ", 0) == 0) ep.push_back(ValueOf(f));
+        return ep;
+    };
+    const std::vector<double> original = positions(0);
+    ASSERT_EQ(original.size(), 1u);
+    EXPECT_NEAR(original[0], 0.0, 0.006);
+    const std::vector<double> derivative = positions(2);
+    ASSERT_FALSE(derivative.empty());
+    for (double e : derivative) EXPECT_NEAR(std::fabs(e), sigma, 0.008) << e;
+    const std::vector<double> semi = positions(1);
+    ASSERT_FALSE(semi.empty());
+    EXPECT_NEAR(semi[0], 0.0, 0.03);
+}
+
 TEST_F(Report, BulkElectrolysisInBothResidualModes)
 {
     // 10 points: charge in y[0..10), current in y[10..20), times in x.

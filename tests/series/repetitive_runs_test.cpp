@@ -118,7 +118,7 @@ protected:
             if (during_) during_(run);
         });
         RegisterDocumentSeriesCommands(target_, *doc_);
-        // The event pump with the plot view's part: a requested run starts in the paint.
+        // The event pump, standing in for the plot view too: a requested run starts in the paint.
         platform::SetEventPump([this] {
             host_.Pump();
             if (doc_ && doc_->m_bRunning && !doc_->m_bRunStarted) {

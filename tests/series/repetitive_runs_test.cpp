@@ -251,6 +251,22 @@ TEST_F(RepetitiveRuns, ThreeRunsWithAveragingWriteTheFilesTheMeanAndTheReport)
     EXPECT_GE(host_.Beeps(), 1);
 }
 
+TEST_F(RepetitiveRuns, TextFilesAsWellLeaveTheAverageAsItIs)
+{
+    g_appSettings.g_bSaveTextAsWell = 1;
+    StartSeries({base_, 2, 0, 0, true, false});
+    EXPECT_EQ(loops_, 2);
+    for (int n = 0; n <= 2; ++n) {
+        EXPECT_TRUE(Exists(n)) << n;
+        EXPECT_TRUE(Exists(n, ".txt")) << n;
+    }
+    auto r0 = Load(base_ + "0.bin"), r1 = Load(base_ + "1.bin"), r2 = Load(base_ + "2.bin");
+    ASSERT_TRUE(r0 && r1 && r2);
+    for (int k = 0; k < kPoints; ++k)
+        EXPECT_EQ(r0->m_pDataY[size_t(k)], (r1->m_pDataY[size_t(k)] + r2->m_pDataY[size_t(k)]) / 2.0f) << k;
+    EXPECT_EQ(doc_->m_strTitleText, base_ + "0.txt"); // the last file written
+}
+
 TEST_F(RepetitiveRuns, StopRunInRunTwoKeepsRunOneOnlyAndAOneLineReport)
 {
     during_ = [this](int run) {

@@ -85,6 +85,7 @@ private:
     bool saving_ = true;
     std::vector<float> sum_;
     std::vector<int> saved_;
+    std::string lastWritten_; // the last file the series wrote
 };
 
 void Series::Save(int n)
@@ -99,6 +100,7 @@ void Series::Save(int n)
     doc_.m_nSaveMode = mode;
     if (written) {
         saved_.push_back(n);
+        lastWritten_ = bin;
         doc_.m_strFilePath = bin;
         doc_.m_strDataFileName = bin;
     }
@@ -108,7 +110,7 @@ void Series::Save(int n)
         doc_.m_strAutoSavePath = txt;
         doc_.m_strTitleText = txt;
         doc_.m_strListingPath = txt;
-        doc_.WriteDataListing(1);
+        if (doc_.WriteDataListing(1)) lastWritten_ = txt;
     }
 }
 
@@ -204,11 +206,11 @@ void Series::Run()
         d.CommitSetupToData();
         d.m_nPlotMode = 0;
         d.PrepareDisplayData();
-        if (saved_.empty()) {
+        if (lastWritten_.empty()) {
             d.m_strTitleText = kRunUnsaved;
             d.m_bDataSaved = 0;
         } else {
-            d.m_strTitleText = d.m_strAutoSavePath;
+            d.m_strTitleText = lastWritten_;
         }
         d.m_bTitlePending = 1;
     }

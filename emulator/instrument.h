@@ -130,6 +130,10 @@ struct InstrumentState {
     // long after the command (negative: never). DC1 cancels the wait without an answer.
     double triggerDelayMs = 0.0;
     int triggerWaits = 0, triggerCancels = 0, triggersSent = 0;
+    // Waits for the trigger under way (0 or 1); setting triggerPulled (a test's hook, when the
+    // delay is negative) makes the wait send the trigger byte at its next tick. ESC ends a wait.
+    int triggerWaitsOpen = 0;
+    bool triggerPulled = false;
     // The last words of every code, for codes without a dedicated field.
     std::map<uint16_t, std::vector<uint16_t>> lastWords;
     // Cell control by the command object.

@@ -26,6 +26,7 @@
 #include "processing/analysis/report_dialogs.h"
 #include "run/secm/dialogs/positioner_dialogs.h"
 #include "sim/cv/cv_sim_commands.h"
+#include "series/series_commands.h"
 #include "techniques/param_edit_driver.h"
 #include "techniques/technique_chooser.h"
 
@@ -414,6 +415,7 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     RegisterDocumentReportCommands(*w->docTarget, *w->doc);
     RegisterDocumentDataProcCommands(*w->docTarget, *w->doc);
     RegisterDocumentCellCommands(*w->docTarget, *w->doc);
+    RegisterDocumentSeriesCommands(*w->docTarget, *w->doc);
     RegisterDocumentProbeCommands(*w->docTarget, *w->doc);
     RegisterDocumentCvSimCommands(*w->docTarget, *w->doc);
     w->doc->m_onDataFileSaved = [this](const std::string& path) { m_recentFiles.Add(path); };

@@ -243,6 +243,7 @@ public:
     int32_t m_nAnswerWord = 0;           // the instrument's answer to 108 and 109
     int32_t m_nLinkResult = 0;
     int32_t m_bRunning = 0;
+    bool m_bInSeries = false;
     int32_t m_bRunStarted = 0;
     int32_t m_bCvSimRequested = 0;
     int32_t m_bCvSimStarted = 0;
@@ -1078,6 +1079,20 @@ public:
     };
     StepFunctionValues m_stepFunctions;
     int32_t m_bStepGalvanostatic = 0;
+
+    // ===== Control > Repetitive Runs (series/lb_doc_repetitive.cpp) =====
+public:
+    // The settings dialog; "Repetitive Run" then runs the present experiment m_nRepRuns
+    // times, saving run n as base + n + ".bin", with the chosen wait before each run, the
+    // average as base + "0.bin" and the report base + "Rep.txt". Refused while a run is busy,
+    // a series is under way (m_bInSeries) or the circuit editor is on.
+    void OnRepetitiveRuns();
+    int32_t m_nRepRuns = 1;       // runs of a series, 1..999999
+    int32_t m_nRepInterval = 0;   // s of count-down between runs with no prompt
+    int32_t m_nRepPrompt = 0;     // before each run: 0 none, 1 manual, 2 external trigger
+    int32_t m_bRepAverage = 0;    // average the runs when done
+    int32_t m_bRepReport = 0;     // write the result report
+    std::string m_strRepBaseName; // a full path without extension; empty: nothing saved
 };
 
 // Start on an external trigger (program-wide, edited in the parameter dialogs).

@@ -130,6 +130,7 @@ CommandRegistry CoreRegistry()
     RegisterCpHandlers(r);
     RegisterStepFunctionHandlers(r);
     RegisterIrTestHandlers(r);
+    RegisterQuietCellHandlers(r);
     RegisterProbeStageHandlers(r);
     RegisterUnlistedRunHandlers(r);
     return r;

@@ -19,6 +19,7 @@
 
 #include "emulator/ac_state.h"
 #include "emulator/cell_model.h"
+#include "emulator/quiet_cell_run_state.h"
 #include "emulator/time_run_state.h"
 #include "emulator/unlisted_run_state.h"
 #include "emulator/wire_parser.h"
@@ -162,6 +163,8 @@ struct InstrumentState {
     // LVDT, the open-circuit level between surface interrogation runs, the generators
     // (unlisted_run_handlers.cpp).
     UnlistedRunState unlisted;
+    // Noise, bulk electrolysis and hydrodynamic modulation (quiet_cell_handlers.cpp).
+    QuietCellRunState quietCell;
     // The iR compensation test (ir_test_handlers.cpp).
     IrTestState irTest;
 };
@@ -241,6 +244,9 @@ void RegisterUnlistedRunHandlers(CommandRegistry& registry);
 void RegisterStepFunctionHandlers(CommandRegistry& registry);
 // The iR compensation test's step capture and step check, 44 and 45 (ir_test_handlers.cpp).
 void RegisterIrTestHandlers(CommandRegistry& registry);
+// Electrochemical noise (30), bulk electrolysis (27) and hydrodynamic modulation voltammetry
+// (50, 51) (quiet_cell_handlers.cpp).
+void RegisterQuietCellHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 

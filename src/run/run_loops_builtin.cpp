@@ -65,6 +65,10 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::Step, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunStep(dc); });
     RegisterRunLoop(RunLoop::Istep, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunIstep(dc); });
     RegisterRunLoop(RunLoop::Cpcr, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCpcr(dc); });
+    RegisterRunLoop(RunLoop::Ecn, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunEcn(dc); });
+    RegisterRunLoop(RunLoop::EcnDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunEcnDual(dc); });
+    RegisterRunLoop(RunLoop::Be, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunBe(dc); });
+    RegisterRunLoop(RunLoop::Hmv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunHmv(dc); });
 }
 
 } // namespace qrx

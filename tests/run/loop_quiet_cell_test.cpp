@@ -369,14 +369,33 @@ TEST_F(QuietCellTest, ElectrolysisEndsWhenTheCurrentFallsBelowTheRatio)
     EXPECT_NEAR(Y()[n], 1e-4 * std::exp(-0.1 / 0.95), 1e-6);
 }
 
-TEST_F(QuietCellTest, ElectrolysisWithoutAFirstCurrentRunsItsTimeAndDrawsNoRelativeCurrent)
+TEST_F(QuietCellTest, ElectrolysisWithoutAFirstCurrentRunsItsTimeAndShowsNoRatio)
 {
     Start();
     Quiet([](emulator::QuietCellRunState& q) { q.electrolysisAmps = 0.0; });
-    Electrolysis(0.1f, 1.0f, 50.0f);
-    ASSERT_EQ(RunOnce(), 1) << LastBox();
-    EXPECT_EQ(P().m_nPointCount, 10);
-    for (int k = 0; k < 20; ++k) EXPECT_TRUE(std::isfinite(Y()[k])) << k;
+    // No converter offset: the first current is exactly 0, and there is nothing to compare
+    // the later currents with.
+    CRunEngine e;
+    e.m_link.m_nModel = kModelNumberSm00;
+    e.m_nTechnique = TECH_BE;
+    e.m_nDropCount = 0;
+    e.SetRanges(1, 1);
+    e.m_block.I(209) = 3;
+    e.m_block.F(74) = 0.0f;
+    e.m_block.F(76) = 1.0f;
+    e.m_fSampleIntervalParam = 0.1f;
+    e.m_fRunTimeParam = 1.0f;
+    e.m_fEndCurrentRatio = 50.0f;
+    platform::RecordingBackend rec;
+    platform::DeviceContext dc(rec);
+    e.PrepareLivePlot(&dc);
+    e.RunBe(&dc);
+    ASSERT_EQ(e.m_nPointCount, 10);
+    EXPECT_EQ(e.YBuffer()[10], 0.0f); // the first mean current
+    EXPECT_EQ(e.m_szStatus.find("i%="), std::string::npos) << e.m_szStatus;
+    EXPECT_NE(e.m_szStatus.find("Q="), std::string::npos) << e.m_szStatus;
+    float q = 0.0f;
+    EXPECT_FALSE(e.RelativeCurrent(5, &q));
 }
 
 TEST_F(QuietCellTest, ElectrolysisSkipsAPreelectrolysisOfATenthOfAMillisecond)
@@ -533,22 +552,24 @@ TEST_F(QuietCellTest, ModulationSumCountOfThreeCyclesAt2Hz)
 TEST_F(QuietCellTest, ModulationBeepsOnceForTwoOverflows)
 {
     Start();
-    Quiet([](emulator::QuietCellRunState& q) { q.overflowPoints = {1, 3}; });
     Modulation(0.0f, 0.05f, 0.01f, 5.0f);
-    CRunEngine e;
-    platform::RecordingBackend rec;
-    platform::DeviceContext dc(rec);
-    doc_->m_bRunning = 1;
-    OnRunExperiment(*doc_);
-    doc_->m_bRunStarted = 1;
-    const int beepsBefore = boxes_.beeps;
-    ASSERT_EQ(ExecuteRun(*doc_, &dc), 1);
-    int overflowTexts = 0;
-    for (const std::string& t : rec.Texts()) overflowTexts += t.rfind("Overflow!", 0) == 0;
-    EXPECT_EQ(overflowTexts, 2);
-    // One beep for the overflows (the run's end may beep once more).
-    EXPECT_LE(boxes_.beeps - beepsBefore, 2);
-    EXPECT_GE(boxes_.beeps - beepsBefore, 1);
+    // The beeps of a run without overflows, then of one with an overflow byte on two points.
+    int beeps[2] = {0, 0};
+    int overflowTexts[2] = {0, 0};
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) Quiet([](emulator::QuietCellRunState& q) { q.overflowPoints = {1, 3}; });
+        platform::RecordingBackend rec;
+        platform::DeviceContext dc(rec);
+        OnRunExperiment(*doc_);
+        doc_->m_bRunStarted = 1;
+        const int before = boxes_.beeps;
+        ASSERT_EQ(ExecuteRun(*doc_, &dc), 1) << LastBox();
+        beeps[run] = boxes_.beeps - before;
+        for (const std::string& t : rec.Texts()) overflowTexts[run] += t.rfind("Overflow!", 0) == 0;
+    }
+    EXPECT_EQ(overflowTexts[0], 0);
+    EXPECT_EQ(overflowTexts[1], 2);
+    EXPECT_EQ(beeps[1] - beeps[0], 1);
 }
 
 TEST_F(QuietCellTest, ModulationWithoutATableAnswerEndsWithItsMessage)

@@ -173,11 +173,7 @@ bool NoiseLoop::Prologue()
     int a = 0, bb = 0, c = 0;
     GainStagesOfIndex(e_.m_nPotentialGainIndex, &a, &bb, &c);
     if (!dual_) {
-        const bool staged = b_.I(213) || b_.I(214) || b_.I(215);
         e_.SetGainStages(0, 0, 0);
-        // With its gain stages off the converter gives the resistor code's A/V alone: the
-        // currents are converted with that, not with a sensitivity that counted the stages.
-        if (mode_ == 0 && staged) b_.F(473) = e_.SensitivityFromIndex(b_.I(209));
         if (mode_ == 1) {
             e_.SendCommand(kOpenCircuitBegin);
             e_.SleepMs(100);

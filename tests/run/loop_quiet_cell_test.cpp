@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "platform/clock/clock.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/recording_backend.h"
+#include "platform/paths/paths.h"
 #include "run/dc/hmv_table.h"
 #include "run/document_run_fixture.h"
 #include "run/run_engine.h"
@@ -295,6 +299,63 @@ TEST_F(QuietCellTest, NoiseCompactsByAveragingPairs)
         EXPECT_NEAR(e.XBuffer()[p], 0.2f * static_cast<float>(p + 1), 1e-4f) << p;
         // Cathodic positive: the anodic 0.1 uA is stored negative, its noise halved by the mean.
         EXPECT_NEAR(e.YBuffer()[p], -1e-7f, 3e-8f) << p;
+    }
+}
+
+// The values of the retrieve file after its header, as floats.
+std::vector<float> RetrieveValues()
+{
+    std::ifstream in(platform::RetrievePath(), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> values;
+    for (size_t at = 169 * 4; at + 4 <= bytes.size(); at += 4) {
+        float v = 0.0f;
+        std::memcpy(&v, &bytes[at], 4);
+        values.push_back(v);
+    }
+    return values;
+}
+
+TEST_F(QuietCellTest, NoisePotentialIsTheMeanOfItsSamplesAloneAndTheLatestBesideTheCurrent)
+{
+    emulator::EmulatorOptions o;
+    o.hasRestPotential = true;
+    o.restPotential = 0.2;
+    Start(o);
+    g_appSettings.g_bSaveRetrieveData = 1;
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        CRunEngine e;
+        e.m_link.m_nModel = kModelNumberSm00;
+        e.m_nTechnique = TECH_ECN;
+        e.m_nNoiseMode = mode;
+        e.m_nPotentialGainIndex = 2;
+        e.m_nDropCount = 0;
+        e.m_fQuietTime = 0.0f;
+        e.SetRanges(1, 1);
+        e.m_block.F(473) = 1e-6f;
+        e.m_nMaxPoints = mode == 1 ? 8 : 16; // 8 points of each curve
+        e.m_fSampleIntervalParam = 0.1f;
+        e.m_fRunTimeParam = 1.2f;
+        ASSERT_EQ(e.OpenRetrieveFile(), 1);
+        if (mode == 1) e.RunEcn(nullptr);
+        else e.RunEcnDual(nullptr);
+        e.CloseRetrieveFile();
+        // 12 samples: 8 points, averaged to 4 in pairs, then one point per two samples.
+        ASSERT_EQ(e.m_nPointCount, 6);
+        const std::vector<float> log = RetrieveValues();
+        const size_t per = mode == 1 ? 2 : 3; // time, value (and potential)
+        ASSERT_EQ(log.size(), 12 * per);
+        auto potential = [&](int sample) { return log[static_cast<size_t>(sample - 1) * per + per - 1]; };
+        const int n = e.m_nPointCount;
+        const float* Y = e.YBuffer();
+        // The first point after the compaction merges the first two samples in either mode.
+        const float first = (potential(1) + potential(2)) / 2.0f;
+        EXPECT_NEAR(Y[mode == 1 ? 0 : n], first, 1e-7f);
+        const float fifth = mode == 1 ? (potential(9) + potential(10)) / 2.0f : potential(10);
+        EXPECT_NEAR(Y[mode == 1 ? 4 : n + 4], fifth, 1e-7f);
+        // Samples differ: the mean and the latest are told apart.
+        EXPECT_GT(std::fabs(potential(9) - potential(10)), 1e-6f);
     }
 }
 

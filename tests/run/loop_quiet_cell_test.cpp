@@ -485,6 +485,30 @@ TEST_F(QuietCellTest, ElectrolysisSkipsAPreelectrolysisOfATenthOfAMillisecond)
     }
 }
 
+TEST_F(QuietCellTest, ElectrolysisStopInThePreelectrolysisEndsOnlyIt)
+{
+    Start();
+    CRunEngine e;
+    e.m_link.m_nModel = kModelNumberSm00;
+    e.m_nTechnique = TECH_BE;
+    e.m_nDropCount = 0;
+    e.SetRanges(1, 1);
+    e.m_block.I(209) = 3;
+    e.m_fInitE = 0.2f;
+    e.m_fPreelectrolysisE = -0.1f;
+    e.m_fHoldTime = 100.0f;
+    e.m_fSampleIntervalParam = 0.1f;
+    e.m_fRunTimeParam = 0.5f;
+    RaiseWhen([&e] { return e.m_block.I(296) == 0 && e.m_nPointCount >= 3; }, &g_bStopRequest);
+    e.RunBe(nullptr);
+    platform::SetEventPump({});
+    const std::vector<int> stages =
+        OnInstrument(1, [](emulator::Instrument& i) { return i.State().quietCell.electrolysisStages; });
+    EXPECT_EQ(stages, (std::vector<int>{0, 1}));
+    EXPECT_EQ(e.m_nPointCount, 5); // the whole electrolysis
+    EXPECT_GT(e.m_fPreelectrolysisCurrent, 0.0f);
+}
+
 TEST_F(QuietCellTest, ElectrolysisCompactsAtHalfTheBuffersAndTogglesItsView)
 {
     Start();

@@ -45,8 +45,9 @@ void CRunEngine::RunHmv(platform::DeviceContext* dc)
     const int32_t points = std::isfinite(span) && span < 2.0e9f ? static_cast<int32_t>(span) : 0;
     float* X = XBuffer();
     float* Y = YBuffer();
+    if (points < 1) return; // no step between Init E and Final E: nothing to measure
     // Every point has its place in the buffers, or the run does not start.
-    if (!X || !Y || points < 1 || points > m_nMaxPoints) {
+    if (!X || !Y || points > m_nMaxPoints) {
         ShowRunError(kRunErrorNoMemory);
         return;
     }

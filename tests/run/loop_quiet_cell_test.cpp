@@ -430,6 +430,28 @@ TEST_F(QuietCellTest, ElectrolysisEndsWhenTheCurrentFallsBelowTheRatio)
     EXPECT_NEAR(Y()[n], 1e-4 * std::exp(-0.1 / 0.95), 1e-6);
 }
 
+TEST_F(QuietCellTest, ElectrolysisFollowsTheRangesTheInstrumentPicks)
+{
+    Start();
+    // From 0.1 mA down three decades in 2 s: the instrument changes its range on the way.
+    Quiet([](emulator::QuietCellRunState& q) {
+        q.electrolysisAmps = 1e-4;
+        q.electrolysisTauSeconds = 0.3;
+    });
+    Electrolysis(0.1f, 2.0f);
+    P().m_bAutoSensitivity = 1;
+    ASSERT_EQ(RunOnce(), 1) << LastBox();
+    const std::vector<uint16_t> w = LastWords(CMD_RUN_BE);
+    ASSERT_GE(w.size(), 31u);
+    EXPECT_EQ(w[30], 1); // the instrument picks its range
+    const int n = P().m_nPointCount;
+    ASSERT_EQ(n, 20);
+    for (int k = 0; k < n; ++k) {
+        const double model = 1e-4 * std::exp(-0.1 * (k + 1) / 0.3);
+        EXPECT_NEAR(Y()[n + k], model, 0.01 * model) << k;
+    }
+}
+
 TEST_F(QuietCellTest, ElectrolysisWithoutAFirstCurrentRunsItsTimeAndShowsNoRatio)
 {
     Start();

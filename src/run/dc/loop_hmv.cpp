@@ -83,7 +83,6 @@ void CRunEngine::RunHmv(platform::DeviceContext* dc)
     if (Precondition(dc) || QuietTime(dc) || b.I(171) == 0) return;
 
     SendCommand(kCodeRunHmv);
-    b.F(465) = n; // the start command's sum words are 288/289, not the sum of a half
     if (b.I(171) == 0) return;
     WaitForFirstData(dc);
     const float pointSeconds = m_fSegments * (m_fFrequency > 0.0f ? 1.0f / m_fFrequency : 1.0f);

@@ -93,6 +93,9 @@ void NoiseLoop::Run()
     e_.m_fSampleInterval = t_;
     runTime_ = std::max(e_.m_fRunTimeParam, 0.0f);
     gain_ = GainOfIndex(e_.m_nPotentialGainIndex);
+    // The remaining time that the waits show counts from here until the data start.
+    e_.m_dwStartTick = platform::GetClock().TickCount();
+    e_.m_fLastRemaining = 1000000.0f;
     e_.SetTimerWords(t_);
     SetUpDisplay();
     if (!Prologue()) {

@@ -25,6 +25,7 @@
 #include "run/dc/hmv_table.h"
 #include "run/document_run_fixture.h"
 #include "run/run_engine.h"
+#include "run/run_messages.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -654,6 +655,26 @@ TEST_F(QuietCellTest, ModulationSumCountOfThreeCyclesAt2Hz)
     EXPECT_EQ(e.m_block.I(293), 3);
     EXPECT_FLOAT_EQ(e.m_block.F(465), 14700.0f);
     EXPECT_EQ(e.m_nPointCount, 2);
+}
+
+TEST_F(QuietCellTest, ModulationBeyondTheBuffersIsRefusedBeforeAnythingIsSent)
+{
+    Start();
+    CRunEngine e;
+    e.m_link.m_nModel = kModelNumberSm00;
+    e.m_nTechnique = TECH_HMV;
+    e.m_nMaxPoints = 40;
+    e.m_fInitE = 0.0f;
+    e.m_fFinalE = 0.5f; // 50 points
+    e.m_fIncrE = 0.01f;
+    e.m_fFrequency = 5.0f;
+    e.m_fSegments = 1.0f;
+    const int framesBefore = OnInstrument(1, [](emulator::Instrument& i) { return int(i.Frames().size()); });
+    e.RunHmv(nullptr);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(LastBox(), RunErrorText(kRunErrorNoMemory));
+    EXPECT_EQ(e.m_nPointCount, 0);
+    EXPECT_EQ(OnInstrument(1, [](emulator::Instrument& i) { return int(i.Frames().size()); }), framesBefore);
 }
 
 TEST_F(QuietCellTest, ModulationBeepsOnceForTwoOverflows)

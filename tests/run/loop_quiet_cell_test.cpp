@@ -35,6 +35,20 @@ using test::Eventually;
 
 constexpr float kConversion = 2e-6f; // s per conversion of the run's converter
 
+// The values of the retrieve file after its header, as floats.
+std::vector<float> RetrieveValues()
+{
+    std::ifstream in(platform::RetrievePath(), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> values;
+    for (size_t at = 169 * 4; at + 4 <= bytes.size(); at += 4) {
+        float v = 0.0f;
+        std::memcpy(&v, &bytes[at], 4);
+        values.push_back(v);
+    }
+    return values;
+}
+
 class QuietCellTest : public test::DocumentRunTest<> {
 protected:
     void SetUp() override
@@ -148,6 +162,7 @@ TEST_F(QuietCellTest, NoiseStoresACellCurrentWithOneSignInCurrentAndBothMode)
     o.restPotential = 0.3;
     Start(o);
     Quiet([](emulator::QuietCellRunState& q) { q.noiseMeanAmps = 2e-7; });
+    g_appSettings.g_bSaveRetrieveData = 1;
     for (int mode : {0, 2}) {
         SCOPED_TRACE(mode);
         Noise(mode, 0.1f, 2.0f, 2);
@@ -159,6 +174,10 @@ TEST_F(QuietCellTest, NoiseStoresACellCurrentWithOneSignInCurrentAndBothMode)
             EXPECT_NEAR(X()[k], 0.1f * static_cast<float>(k + 1), 1e-4f);
             EXPECT_NEAR(Y()[k], 2e-7f, 2e-9f) << k;
         }
+        // The retrieve file keeps the current before the convention: -0.2 uA.
+        const std::vector<float> log = RetrieveValues();
+        ASSERT_GE(log.size(), 3u);
+        EXPECT_NEAR(log[1], -Y()[0], 1e-12f);
         if (mode == 2) {
             // The potentials follow the currents with the same times: the noise (below 0.1 mV)
             // around what the offset output leaves of the rest potential (its step is 0.31 mV).
@@ -301,20 +320,6 @@ TEST_F(QuietCellTest, NoiseCompactsByAveragingPairs)
         // Cathodic positive: the anodic 0.1 uA is stored negative, its noise halved by the mean.
         EXPECT_NEAR(e.YBuffer()[p], -1e-7f, 3e-8f) << p;
     }
-}
-
-// The values of the retrieve file after its header, as floats.
-std::vector<float> RetrieveValues()
-{
-    std::ifstream in(platform::RetrievePath(), std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<float> values;
-    for (size_t at = 169 * 4; at + 4 <= bytes.size(); at += 4) {
-        float v = 0.0f;
-        std::memcpy(&v, &bytes[at], 4);
-        values.push_back(v);
-    }
-    return values;
 }
 
 TEST_F(QuietCellTest, NoisePotentialIsTheMeanOfItsSamplesAloneAndTheLatestBesideTheCurrent)

@@ -131,6 +131,7 @@ CommandRegistry CoreRegistry()
     RegisterCpHandlers(r);
     RegisterStepFunctionHandlers(r);
     RegisterIrTestHandlers(r);
+    RegisterQuietCellHandlers(r);
     RegisterProbeStageHandlers(r);
     RegisterUnlistedRunHandlers(r);
     return r;

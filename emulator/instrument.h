@@ -19,6 +19,7 @@
 
 #include "emulator/ac_state.h"
 #include "emulator/cell_model.h"
+#include "emulator/quiet_cell_run_state.h"
 #include "emulator/time_run_state.h"
 #include "emulator/unlisted_run_state.h"
 #include "emulator/wire_parser.h"
@@ -166,6 +167,8 @@ struct InstrumentState {
     // LVDT, the open-circuit level between surface interrogation runs, the generators
     // (unlisted_run_handlers.cpp).
     UnlistedRunState unlisted;
+    // Noise, bulk electrolysis and hydrodynamic modulation (quiet_cell_handlers.cpp).
+    QuietCellRunState quietCell;
     // The iR compensation test (ir_test_handlers.cpp).
     IrTestState irTest;
 };
@@ -247,6 +250,9 @@ void RegisterStepFunctionHandlers(CommandRegistry& registry);
 void RegisterIrTestHandlers(CommandRegistry& registry);
 // AC voltammetry and FT AC voltammetry, 24 and 21 (ac_voltammetry_handlers.cpp).
 void RegisterAcVoltammetryHandlers(CommandRegistry& registry);
+// Electrochemical noise (30), bulk electrolysis (27) and hydrodynamic modulation voltammetry
+// (50, 51) (quiet_cell_handlers.cpp).
+void RegisterQuietCellHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 

@@ -68,6 +68,10 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::Cpcr, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCpcr(dc); });
     RegisterRunLoop(RunLoop::Acv, [](CRunEngine& e, platform::DeviceContext* dc) { RunAcv(e, dc); });
     RegisterRunLoop(RunLoop::Ftacv, [](CRunEngine& e, platform::DeviceContext* dc) { RunFtacv(e, dc); });
+    RegisterRunLoop(RunLoop::Ecn, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunEcn(dc); });
+    RegisterRunLoop(RunLoop::EcnDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunEcnDual(dc); });
+    RegisterRunLoop(RunLoop::Be, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunBe(dc); });
+    RegisterRunLoop(RunLoop::Hmv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunHmv(dc); });
 }
 
 } // namespace qrx

@@ -243,6 +243,7 @@ public:
     int32_t m_nAnswerWord = 0;           // the instrument's answer to 108 and 109
     int32_t m_nLinkResult = 0;
     int32_t m_bRunning = 0;
+    bool m_bInSeries = false; // a repetitive series or a multiplexer sequence is under way
     int32_t m_bRunStarted = 0;
     int32_t m_bCvSimRequested = 0;
     int32_t m_bCvSimStarted = 0;
@@ -1067,6 +1068,24 @@ public:
     };
     StepFunctionValues m_stepFunctions;
     int32_t m_bStepGalvanostatic = 0;
+
+    // ===== Control > Multiplexer (cell/lb_doc_multiplexer.cpp) =====
+public:
+    // The Multiplexer dialog; its "Run Multiplexer" runs the present experiment once on every
+    // selected channel and saves each run as base name + channel + ".bin". Returns at once
+    // while an experiment runs or a series is under way.
+    void OnMultiplexer();
+    // Waits `ms` milliseconds without serving events.
+    void SleepMs(int ms);
+    // Shared with Repetitive Runs: the number of runs (the multiplexer stores its highest
+    // selected channel here), the prompt before each run (0 none, 1 manual, 2 external
+    // trigger) and the base file name.
+    int32_t m_nRepRuns = 1;
+    int32_t m_nRepPrompt = 0;
+    std::string m_strRepBaseName;
+    // The channel of "Immediate Channel Set" (1..64); the counter/reference setting is
+    // m_nMuxSwitch (0 individual, 1 common).
+    int32_t m_nMuxImmediateChannel = 1;
 };
 
 // Start on an external trigger (program-wide, edited in the parameter dialogs).

@@ -137,6 +137,16 @@ TEST_F(MultiplexerTest, RunsAndSavesEverySelectedChannelInAscendingOrder)
     EXPECT_TRUE(host_.MessageBoxes().empty());
 }
 
+TEST_F(MultiplexerTest, SaveTextFileAsWellPutsAListingBesideEachRun)
+{
+    Start();
+    g_appSettings.g_bSaveTextAsWell = 1;
+    RunChannels({2}, Base());
+    EXPECT_TRUE(fs::exists(dir_ / "x2.bin"));
+    EXPECT_TRUE(fs::exists(dir_ / "x2.txt"));
+    EXPECT_EQ(doc_->m_strListingPath, (dir_ / "x2.txt").string());
+}
+
 TEST_F(MultiplexerTest, StopRunEndsTheSequenceAfterThatChannelUnsaved)
 {
     Start();

@@ -243,7 +243,7 @@ public:
     int32_t m_nAnswerWord = 0;           // the instrument's answer to 108 and 109
     int32_t m_nLinkResult = 0;
     int32_t m_bRunning = 0;
-    bool m_bInSeries = false; // a repetitive series or a multiplexer sequence is under way
+    bool m_bInSeries = false;
     int32_t m_bRunStarted = 0;
     int32_t m_bCvSimRequested = 0;
     int32_t m_bCvSimStarted = 0;

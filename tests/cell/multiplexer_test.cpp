@@ -276,6 +276,18 @@ TEST_F(MultiplexerTest, ManualPromptComesBetweenChannelsAndTriggerEndSendsEscape
     EXPECT_TRUE(test::Eventually([&] { return State().aborts == 1; }));
 }
 
+TEST_F(MultiplexerTest, BrowseTakesTheBaseNameAndItsFolder)
+{
+    const std::string folder = (dir_ / "run.d").string();
+    host_.AnswerSaveFile(folder + "/cv.1.bin");
+    host_.QueueDialog(DialogScript(kTemplate).Click(kBrowse).Ok());
+    ASSERT_TRUE(target_.ExecuteCommand(ID_MULTIPLEXER));
+    EXPECT_EQ(doc_->m_strRepBaseName, folder + "/cv");
+    EXPECT_EQ(g_appSettings.g_strDataFolder, folder);
+    ASSERT_EQ(host_.FileDialogs().size(), 1u);
+    EXPECT_EQ(host_.FileDialogs()[0].request.filters.front().patterns, "*.bin");
+}
+
 TEST_F(MultiplexerTest, RefusedWhileARunOrASeriesIsUnderWay)
 {
     Start();

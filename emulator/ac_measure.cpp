@@ -61,7 +61,8 @@ WorkingPoint Point(Instrument& ins)
         wp.edc = wp.testResistor ? 0.0 : rest;
         // The galvanostat drives the current against the sign of the E1 DAC's voltage (its
         // tables hold the inverted sine, so the current is the upright one).
-        wp.driveAmpsPerVolt = st.ac.switch1Open ? 0.0 : -ins.AmpsPerVolt();
+        const bool dead = st.ac.deadGalvanostatRange >= 0 && st.sensitivity == st.ac.deadGalvanostatRange;
+        wp.driveAmpsPerVolt = st.ac.switch1Open || dead ? 0.0 : -ins.AmpsPerVolt();
     } else {
         wp.edc = ins.AppliedVolts();
         if (wp.testResistor) wp.idc = wp.edc / kTestResistorOhm;

@@ -407,6 +407,7 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     RegisterDocumentHardwareTestCommands(*w->docTarget, *w->doc);
     RegisterDocumentGraphOptionsCommands(*w->docTarget, *w->doc);
     RegisterDocumentCircuitCommands(*w->docTarget, *w->doc);
+    RegisterDocumentCvFitCommands(*w->docTarget, *w->doc);
     RegisterDocumentPeakCommands(*w->docTarget, *w->doc);
     RegisterDocumentAnalysisCommands(*w->docTarget, *w->doc);
     RegisterDocumentReportCommands(*w->docTarget, *w->doc);

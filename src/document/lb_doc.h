@@ -361,7 +361,6 @@ public:
     int32_t m_nPacSubstrate = 0;
     float m_fPacRg = 5.0f;
     float m_fPacIo = 1e-9f;
-    int32_t m_bDimensionlessCurrent = 0; // the simulated approach curve stays dimensionless
 
     // data arrays (g_nDataLength points each once allocated)
     std::vector<float> m_pXRaw, m_pYRaw, m_pY2Raw;
@@ -536,6 +535,10 @@ public:
         std::function<void(platform::DeviceContext&)> editCvMechanism;
     };
     PaintOperations m_paintOps;
+
+    // Sim > CV Fitting (sim/cv/lb_doc_cv_fitting.cpp): for the probe approach and scan
+    // curves the approach curve fit (sim/cv/approach_curves.h); nothing while a run goes on.
+    void OnCvFitting();
 
     // Graphics > Zoom In: toggles the zoom-box mode; leaving it after a zoom shows the full
     // range again. Nothing while a run goes on or the circuit editor is on.
@@ -1144,5 +1147,7 @@ void RegisterDocumentDataProcCommands(platform::CommandTarget& target, CLbDoc& d
 void RegisterDocumentCellCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers View > SECM Probe Status.
 void RegisterDocumentProbeCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers Sim > CV Fitting.
+void RegisterDocumentCvFitCommands(platform::CommandTarget& target, CLbDoc& doc);
 
 } // namespace qrx

@@ -137,6 +137,19 @@ TEST_F(MultiplexerTest, RunsAndSavesEverySelectedChannelInAscendingOrder)
     EXPECT_TRUE(host_.MessageBoxes().empty());
 }
 
+TEST_F(MultiplexerTest, ARunThatDoesNotTakePlaceEndsTheSequenceUnsaved)
+{
+    Start();
+    // The run command refuses (as after Cancel to its overwrite question): nothing runs.
+    doc_->m_runExperiment = [] {};
+    RunChannels({1, 2}, Base());
+    EXPECT_EQ(runs_, 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 0);
+    // Only the first channel was selected before the sequence ended.
+    EXPECT_EQ(MuxFrames().size(), 2u);
+    EXPECT_FALSE(doc_->m_bInSeries);
+}
+
 TEST_F(MultiplexerTest, SaveTextFileAsWellPutsAListingBesideEachRun)
 {
     Start();

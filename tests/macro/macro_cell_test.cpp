@@ -128,7 +128,8 @@ TEST_F(MacroCellTest, RotationRateCommandsSquareAndStopAt10000)
 TEST_F(MacroCellTest, ChannelCommandsSendTheChannelWord)
 {
     Start();
-    ASSERT_EQ(Run("mch: 1\nmch: 12\nmch: 64\nmchn\nfor: 4\nmchn\nnext\nmrcon\nmrcoff"), 1);
+    // A file run without the checker may name channels outside 1..64: they select nothing.
+    ASSERT_EQ(Run("mch: 1\nmch: 12\nmch: 64\nmch: 0\nmch: 65\nmchn\nfor: 4\nmchn\nnext\nmrcon\nmrcoff"), 1);
     EXPECT_EQ(WordsOf(CMD_SELECT_MUX_CHANNEL),
               (std::vector<Words>{{368}, {3137}, {16391}, {368}, {608}, {848}, {1088}}));
     EXPECT_EQ(WordsOf(CMD_MUX_SWITCH), (std::vector<Words>{{1}, {0}}));

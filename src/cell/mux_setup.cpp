@@ -139,7 +139,7 @@ platform::DialogTemplate MuxSetupTemplate()
     t.id = kTemplate;
     t.caption = "Multiplexer";
     t.width = 346;
-    t.height = 250;
+    t.height = 272;
     auto& c = t.controls;
     AddChannelBoxes(t, 7, 7);
     const unsigned group = platform::kStyleGroup | platform::kStyleTabStop;
@@ -155,16 +155,16 @@ platform::DialogTemplate MuxSetupTemplate()
     for (int g = 0; g < kMuxGroups; ++g)
         c.push_back(MakeControl(kFirstGroupBox + g, ControlKind::CheckBox, "Group " + std::to_string(g + 1),
                                 {234 + (g % 2) * 52, 107 + (g / 2) * 12, 50, 10}, g == 0 ? group : 0u));
-    c.push_back(MakeControl(-1, ControlKind::GroupBox, "Experimental Parameters", {7, 140, 331, 50}));
+    c.push_back(MakeControl(kGroupParam, ControlKind::CheckBox, "Group Param", {234, 162, 80, 10}, group));
+    c.push_back(MakeControl(-1, ControlKind::GroupBox, "Experimental Parameters", {7, 176, 331, 44}));
     for (int g = 0; g < kMuxGroups; ++g)
         c.push_back(MakeControl(kGroupParamButtons[g], ControlKind::PushButton,
                                 "Group " + std::to_string(g + 1) + " Param",
-                                {15 + (g % 4) * 80, 152 + (g / 4) * 18, 74, 14}, g == 0 ? group : 0u));
-    c.push_back(MakeControl(kGroupParam, ControlKind::CheckBox, "Group Param", {234, 160, 80, 10}, group));
-    c.push_back(MakeControl(-1, ControlKind::Static, "&Base Filename ...", {7, 200, 62, 10}));
-    c.push_back(MakeControl(mux_ids::kBaseName, ControlKind::Edit, "", {72, 198, 210, 12}, group));
-    c.push_back(MakeControl(mux_ids::kBrowse, ControlKind::PushButton, "&Browse", {288, 197, 50, 14}, group));
-    const int y = 226;
+                                {15 + (g % 4) * 80, 188 + (g / 4) * 16, 74, 14}, g == 0 ? group : 0u));
+    c.push_back(MakeControl(-1, ControlKind::Static, "&Base Filename ...", {7, 230, 62, 10}));
+    c.push_back(MakeControl(mux_ids::kBaseName, ControlKind::Edit, "", {72, 228, 210, 12}, group));
+    c.push_back(MakeControl(mux_ids::kBrowse, ControlKind::PushButton, "&Browse", {288, 227, 50, 14}, group));
+    const int y = 250;
     c.push_back(
         MakeControl(platform::IDOK, ControlKind::PushButton, "OK", {7, y, 50, 14}, platform::kStyleDefault | group));
     c.push_back(MakeControl(platform::IDCANCEL, ControlKind::PushButton, "Cancel", {62, y, 50, 14}, group));
@@ -181,7 +181,7 @@ platform::DialogTemplate MuxGroupParamTemplate()
     platform::DialogTemplate t;
     t.id = kParamTemplate;
     t.caption = "Experimental Parameters for Multiplexer";
-    t.width = 330;
+    t.width = 342;
     t.height = 116;
     auto& c = t.controls;
     const unsigned group = platform::kStyleGroup | platform::kStyleTabStop;
@@ -189,14 +189,14 @@ platform::DialogTemplate MuxGroupParamTemplate()
     c.push_back(MakeControl(-1, ControlKind::Static, "Potential (V) ...........", {7, 64, 70, 10}));
     const std::vector<std::string> sens = {"1.e-003", "1.e-004", "1.e-005", "1.e-006", "1.e-007", "1.e-008", "1.e-009"};
     for (int e = 0; e < 8; ++e) {
-        const int x = 80 + e * 30;
-        c.push_back(MakeControl(-1, ControlKind::Static, std::to_string(e + 1), {x + 10, 6, 10, 10}));
-        c.push_back(MakeControl(kOn[e], ControlKind::CheckBox, "On", {x, 18, 28, 10}, group));
-        if (e > 0) c.push_back(MakeControl(kFirstScan + e - 1, ControlKind::CheckBox, "Scan", {x, 30, 28, 10}));
-        auto combo = MakeControl(kFirstSensitivity + e, ControlKind::DropList, "", {x, 44, 28, 80}, group);
+        const int x = 80 + e * 32;
+        c.push_back(MakeControl(-1, ControlKind::Static, std::to_string(e + 1), {x + 12, 6, 8, 10}));
+        c.push_back(MakeControl(kOn[e], ControlKind::CheckBox, "On", {x, 18, 30, 10}, group));
+        if (e > 0) c.push_back(MakeControl(kFirstScan + e - 1, ControlKind::CheckBox, "Scan", {x, 30, 30, 10}));
+        auto combo = MakeControl(kFirstSensitivity + e, ControlKind::DropList, "", {x, 44, 30, 12}, group);
         combo.items = sens;
         c.push_back(combo);
-        c.push_back(MakeControl(kPotential[e], ControlKind::Edit, "", {x, 62, 28, 12}, group));
+        c.push_back(MakeControl(kPotential[e], ControlKind::Edit, "", {x, 62, 30, 12}, group));
     }
     c.push_back(
         MakeControl(platform::IDOK, ControlKind::PushButton, "OK", {80, 94, 50, 14}, platform::kStyleDefault | group));

@@ -11,8 +11,11 @@
 #include <string>
 
 #include "cell/cell_fixture.h"
+#include "cell/delay_prompt.h"
+#include "cell/multiplexer.h"
 #include "cell/mux_setup.h"
 #include "link/instr_command_code.h"
+#include "link/template_layout.h"
 
 namespace qrx {
 namespace {
@@ -73,6 +76,15 @@ protected:
     }
     fs::path dir_;
 };
+
+TEST(MultiplexerTemplates, ControlsLieApartInsideTheirDialogs)
+{
+    for (const platform::DialogTemplate& t :
+         {MultiplexerTemplate(), MuxSetupTemplate(), MuxGroupParamTemplate(), DelayPromptTemplate()}) {
+        SCOPED_TRACE(t.id);
+        test::ExpectControlsApartInside(t);
+    }
+}
 
 TEST_F(MuxSetupTest, SaveWritesTheLayoutAndReadRestoresEverything)
 {

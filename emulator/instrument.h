@@ -82,6 +82,10 @@ struct IrTestState {
     int captures = 0, checks = 0;
 };
 
+// The external multiplexer behind codes 108 and 109: connected (answer 1), not connected
+// (answer 0), or an instrument that never answers them.
+enum class MuxPresence { Present, Absent, Silent };
+
 // What the commands have set. Raw words as the program sent them.
 struct InstrumentState {
     bool cellOn = false;
@@ -94,6 +98,7 @@ struct InstrumentState {
     std::array<uint16_t, 5> switches{};
     bool purging = false, stirring = false, galvanostat = false;
     uint16_t muxSwitch = 0, muxChannel = 0, outputCode = 0, outputPulse = 0;
+    MuxPresence multiplexer = MuxPresence::Present;
     uint8_t hardwareOption = kNoHardwareOptionByte;
     std::vector<uint8_t> calibration = std::vector<uint8_t>(1024, 0xFF); // erased memory
     // The converter test circuit behind ADC channels 2, 3, 4, 9 and 10 and the CC test: per

@@ -524,6 +524,8 @@ void RunAcVoltammetry(CRunEngine& e, platform::DeviceContext* dc, const LoopInpu
     e.m_nBiasDcMode = (in.pick & 2) ? 3 : 0;
     e.m_bAutoSens = (in.pick & 4) ? 1 : 0;
     RunAcv(e, dc);
+}
+
 // Electrochemical noise (current, potential, both), bulk electrolysis (with a preelectrolysis
 // and the instrument's own sensitivity by the pick bits) and hydrodynamic modulation
 // voltammetry, picked by byte 2 / 5 modulo 4, over about `points` values; small buffers, so

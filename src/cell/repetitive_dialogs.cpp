@@ -1,5 +1,6 @@
 // The dialogs of repeated runs (see repetitive_dialogs.h): templates first, then the classes.
 #include "cell/repetitive_dialogs.h"
+#include "cell/multiplexer.h"
 
 #include "link/instr_command_code.h"
 #include "link/repetitive_prompt.h"
@@ -343,6 +344,24 @@ void InstallRepetitiveRunPrompt()
         dlg.m_nTotalRuns = v.totalRuns;
         return dlg.DoModal() == platform::IDOK;
     });
+    // The multiplexer's channel sequence asks with the same run prompts.
+    SeriesPrompts& mux = MultiplexerPrompts();
+    mux.ready = [](const std::string& base, int nextRun, int totalRuns) {
+        CMrunPrm2 dlg;
+        dlg.m_strBaseName = base;
+        dlg.m_nNextRun = nextRun;
+        dlg.m_nTotalRuns = totalRuns;
+        return dlg.DoModal() == platform::IDOK ? 1 : 0;
+    };
+    mux.trigger = [](int model, const std::string& base, int nextRun, int totalRuns) {
+        CMrunPrm3 dlg;
+        dlg.m_strBaseName = base;
+        dlg.m_nNextRun = nextRun;
+        dlg.m_nTotalRuns = totalRuns;
+        dlg.m_nModel = model;
+        dlg.SendCommand(CMD_WAIT_TRIGGER);
+        return dlg.DoModal() == platform::IDOK ? 1 : 0;
+    };
 }
 
 } // namespace qrx

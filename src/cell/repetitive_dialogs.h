@@ -151,7 +151,7 @@ public:
 };
 
 // Makes the count-down between the repeats of other commands (the hardware self test) this
-// program's CMrunPrm1.
+// program's CMrunPrm1, and the multiplexer's channel prompts CMrunPrm2 and CMrunPrm3.
 void InstallRepetitiveRunPrompt();
 
 } // namespace qrx

@@ -1093,6 +1093,19 @@ public:
     int32_t m_bRepAverage = 0;    // average the runs when done
     int32_t m_bRepReport = 0;     // write the result report
     std::string m_strRepBaseName; // a full path without extension; empty: nothing saved
+
+    // ===== Control > Multiplexer (cell/lb_doc_multiplexer.cpp) =====
+public:
+    // The Multiplexer dialog; its "Run Multiplexer" runs the present experiment once on every
+    // selected channel and saves each run as base name + channel + ".bin" (the highest selected
+    // channel goes to m_nRepRuns, the prompt and base name are Repetitive Runs' own). Returns at
+    // once while an experiment runs or a series is under way.
+    void OnMultiplexer();
+    // Waits `ms` milliseconds without serving events.
+    void SleepMs(int ms);
+    // The channel of "Immediate Channel Set" (1..64); the counter/reference setting is
+    // m_nMuxSwitch (0 individual, 1 common).
+    int32_t m_nMuxImmediateChannel = 1;
 };
 
 // Start on an external trigger (program-wide, edited in the parameter dialogs).

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/clock/local_time.h"
+
 namespace qrx {
 
 // A list selection as its readers use it. A dialog list with no entry selected stores -1
@@ -95,6 +97,16 @@ struct ParamSet {
     int32_t m_nRunHour = 0;
     int32_t m_nRunMinute = 0;
     int32_t m_nRunSecond = 0;
+    // The date and time of the data: set when a run, a simulation or a fit makes them.
+    void SetRunDate(const platform::LocalDateTime& t)
+    {
+        m_nRunYear = t.year;
+        m_nRunMonth = t.month;
+        m_nRunDay = t.day;
+        m_nRunHour = t.hour;
+        m_nRunMinute = t.minute;
+        m_nRunSecond = t.second;
+    }
     int32_t m_nSpectrumOpt[3] = {};
     int32_t m_nDisplayMode = 0;
     int32_t m_nLongDivX = 0;

@@ -46,12 +46,7 @@ void StoreApproachData(CLbDoc& doc, int simulated, int fitted)
     g_bRunning = 0;
 
     const platform::LocalDateTime now = platform::LocalNow();
-    p.m_nRunYear = now.year;
-    p.m_nRunMonth = now.month;
-    p.m_nRunDay = now.day;
-    p.m_nRunHour = now.hour;
-    p.m_nRunMinute = now.minute;
-    p.m_nRunSecond = now.second;
+    p.SetRunDate(now);
     p.m_nRomVersion = g_nInstrumentProgramVersion;
     p.m_nProgramVersion = g_nProgramVersion;
     p.m_fSampleInterval = doc.m_pXRaw[2] - doc.m_pXRaw[1];

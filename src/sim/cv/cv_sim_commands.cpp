@@ -396,12 +396,7 @@ int RunCvSimulation(CLbDoc& doc, platform::DeviceContext& dc)
 
     ParamSet& p = doc.m_presentParams;
     const platform::LocalDateTime now = platform::LocalNow();
-    p.m_nRunYear = now.year;
-    p.m_nRunMonth = now.month;
-    p.m_nRunDay = now.day;
-    p.m_nRunHour = now.hour;
-    p.m_nRunMinute = now.minute;
-    p.m_nRunSecond = now.second;
+    p.SetRunDate(now);
     p.m_nDataModel = doc.m_nModel;
     p.m_nModelSuffix = g_nInstrumentModelExt;
     p.m_nRomVersion = g_nInstrumentProgramVersion;

@@ -236,12 +236,7 @@ void CLbDoc::TransferImpedanceResults()
     // the editor leaves the data's date alone.
     const platform::LocalDateTime now = platform::LocalNow();
     for (ParamSet* p : {&m_presentParams, &m_displayedParams}) {
-        p->m_nRunYear = now.year;
-        p->m_nRunMonth = now.month;
-        p->m_nRunDay = now.day;
-        p->m_nRunHour = now.hour;
-        p->m_nRunMinute = now.minute;
-        p->m_nRunSecond = now.second;
+        p->SetRunDate(now);
         p->m_nDataModel = m_nModel;
         p->m_nModelSuffix = g_nInstrumentModelExt;
     }

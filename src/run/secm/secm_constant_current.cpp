@@ -1,4 +1,4 @@
-// The pieces every constant-current probe run shares: the instrument's constant-current mode
+// What every constant-current probe run shares: the instrument's constant-current mode
 // (code 89) with its stepper and piezo step messages, the readings, the quiet phase, the
 // stepper approach to the set current and the regulation at one position.
 //
@@ -60,7 +60,7 @@ void CRunEngine::EnterConstantCurrentMode(int32_t n)
     }
 }
 
-void CRunEngine::SendStepperIncrement(float um)
+double CRunEngine::SendStepperIncrement(float um)
 {
     m_nStepperDirection = um > 0.0f ? 1 : 0;
     BuildStepperFlags();
@@ -71,6 +71,9 @@ void CRunEngine::SendStepperIncrement(float um)
     SendControl(static_cast<uint8_t>(m_block.I(331) & 0xFF));
     SendWord(m_block.I(327));
     SendWord(m_block.I(328));
+    // Where the stepper really goes: whole counts, half as far each on the half-step motor.
+    const double moved = static_cast<double>(count) * 0.001 / (g_nStepperMotorType == 2 ? 2.0 : 1.0);
+    return um > 0.0f ? moved : -moved;
 }
 
 void CRunEngine::SendConstantCurrentPiezoStep(float position)
@@ -185,8 +188,7 @@ CRunEngine::CcEnd CRunEngine::ConstantCurrentApproach(platform::DeviceContext* d
             return CcEnd::Failed;
         }
         if (s == 0.0f) s = -0.001f;
-        SendStepperIncrement(s);
-        g_dStepperPositionZ += s;
+        g_dStepperPositionZ += SendStepperIncrement(s);
         float amps = 0.0f;
         if (!ReadConstantCurrentSum(&amps) || !ReadStepperAcknowledgement()) return CcEnd::Stopped;
         if (onPoint && !onPoint(s, amps)) return CcEnd::Stopped;
@@ -224,8 +226,7 @@ CRunEngine::CcEnd CRunEngine::RegulateConstantCurrent(platform::DeviceContext* d
                 return CcEnd::Failed;
             }
             if (s == 0.0f) s = -0.001f;
-            SendStepperIncrement(s);
-            g_dStepperPositionZ += s;
+            g_dStepperPositionZ += SendStepperIncrement(s);
         } else {
             if (g_fPiezoPositionZ + s < 0.0f || g_fPiezoPositionZ + s > rangeZ) {
                 EndConstantCurrentOnError(38);

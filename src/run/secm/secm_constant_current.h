@@ -7,7 +7,7 @@
 // The engine's operations that use them (the mode's messages, the stepper approach, the
 // regulation at one position) live in secm_constant_current.cpp; the runs in
 // secm_imaging_constant_current.cpp, secm_scan_curve_constant_current.cpp and
-// secm_z_probe_constant_current.cpp. Other height-regulating runs call the same pieces.
+// secm_z_probe_constant_current.cpp. Other height-regulating runs call the same operations.
 #pragma once
 
 #include <cstdint>

@@ -460,5 +460,55 @@ TEST_F(ConstantCurrentTest, StopAndASilentInstrumentEndEveryRunThroughItsEndStep
             }
 }
 
+TEST_F(ConstantCurrentTest, TheDocumentRunsTheZControlFromItsParametersAndKeepsTheCurves)
+{
+    Begin({"stepper = 0 0 500", "surface = 600 conductor"});
+    g_bStepperReady = 1;
+    g_dStepperPositionZ = 500.0;
+    g_fPiezoPositionZ = 0.0f; // below 20 um: re-centred to 40 um, the stepper 10 M further back
+    const CAppSettings saved = g_appSettings;
+    g_appSettings.g_bAutoSaveAfterRun = 1;
+    auto doc = std::make_unique<CLbDoc>();
+    ASSERT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
+    doc->m_nModel = kModelNumberSm20;
+    ParamSet& p = doc->m_presentParams;
+    p.m_nTechnique = TECH_ZCCC;
+    CTechName name;
+    name.m_nId = TECH_ZCCC;
+    name.Describe();
+    doc->m_strTechAbbrev = p.m_strTechAbbrev = name.m_strAbbrev;
+    doc->m_strTechName = p.m_strTechName = name.m_strName;
+    p.m_fCurrent = 2e-9f;
+    p.m_fMaxIncr = 1;
+    p.m_fSampleInterval = 0.1f;
+    p.m_fRunTime = 30;
+    p.m_fQuietTime = 0;
+    p.m_nScanDirection = 1; // conductor
+    p.m_nSensIndex = 7;     // 1e-8 A/V
+    p.m_fSensitivity = 1e-8f;
+    InstallRunExecutor(*doc);
+    OnRunExperiment(*doc);
+    doc->m_bRunStarted = 1;
+    ASSERT_EQ(ExecuteRun(*doc, nullptr), 1);
+    g_appSettings = saved;
+    ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+    const int n = doc->m_presentParams.m_nPointCount;
+    const auto log = Log();
+    ASSERT_GT(n, 50);
+    ASSERT_EQ(size_t(n), log.size());
+    // Time, |i| as read, and z behind them.
+    EXPECT_NEAR(doc->m_pXRaw[n - 1], 0.1 * (n - 1), 1e-3);
+    EXPECT_NEAR(doc->m_pYRaw[n - 1], log.back().probeAmps, 1e-12);
+    EXPECT_NEAR(doc->m_pYRaw[n - 1], 2e-9, 2e-11);
+    // z: the probe's travel from where the re-centring left it (stepper 450 + piezo 40), within
+    // 1 nm a step: the stepper moves whole counts.
+    EXPECT_NEAR(doc->m_pYRaw[2 * n - 1], log.back().zUm - 490.0, 0.001 * n);
+    const std::string path = doc->m_strRunFilePath;
+    ASSERT_TRUE(std::filesystem::exists(path));
+    if (const char* keep = std::getenv("QRX_ZCCC_FIXTURE"))
+        std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(path);
+}
+
 } // namespace
 } // namespace qrx

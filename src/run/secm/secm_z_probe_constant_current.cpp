@@ -49,9 +49,12 @@ void CRunEngine::RunZProbeConstantCurrent(platform::DeviceContext* dc)
     m_nCcError = 0;
 
     // ---- positioners ----
-    m_bStepperInUse = 0;
+    // The stepper's positions are read only when no earlier run or command found them inside
+    // the travel: without that the run could never start, and would end without a word.
+    m_bStepperInUse = g_bStepperReady ? 0 : 1;
     m_bPiezoInUse = 1;
     PreparePositioners();
+    m_bStepperInUse = 0;
     if (!PositionersReady()) return;
 
     // ---- set-up ----

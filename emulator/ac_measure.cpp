@@ -61,7 +61,8 @@ WorkingPoint Point(Instrument& ins)
         wp.edc = wp.testResistor ? 0.0 : rest;
         // The galvanostat drives the current against the sign of the E1 DAC's voltage (its
         // tables hold the inverted sine, so the current is the upright one).
-        wp.driveAmpsPerVolt = st.ac.switch1Open ? 0.0 : -ins.AmpsPerVolt();
+        const bool dead = st.ac.deadGalvanostatRange >= 0 && st.sensitivity == st.ac.deadGalvanostatRange;
+        wp.driveAmpsPerVolt = st.ac.switch1Open || dead ? 0.0 : -ins.AmpsPerVolt();
     } else {
         wp.edc = ins.AppliedVolts();
         if (wp.testResistor) wp.idc = wp.edc / kTestResistorOhm;
@@ -508,6 +509,18 @@ AcMeasurement RunAcMeasurement(Instrument& ins, const ReceivedFrame& f)
     case 100: return GeneratorRecord(ins, f);
     default: return Refuse("not an AC measurement");
     }
+}
+
+std::vector<double> PlayedChannel1Codes(Instrument& ins, uint32_t address, uint32_t period, double stepSeconds)
+{
+    if (period == 0) return {};
+    const WorkingPoint wp = Point(ins);
+    const FrontEnd fe = Settings(ins);
+    const PeriodResponse r = PlayTable(ins, wp, address, period, stepSeconds, 0.5);
+    AcCell& cell = ins.State().ac.cell;
+    std::vector<double> codes(period);
+    for (uint32_t j = 0; j < period; ++j) codes[j] = ins.AdcCodeOf(0, Channel1Volts(fe, r.e[j], r.i[j]) + cell.Noise());
+    return codes;
 }
 
 bool AcAdcReading(Instrument& ins, uint16_t channel, double& code)

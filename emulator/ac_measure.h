@@ -52,6 +52,11 @@ struct AcMeasurement {
 // Carries out the measurement of `frame` (codes 52 .. 56, 58, 59, 99, 100) on the cell.
 AcMeasurement RunAcMeasurement(Instrument& ins, const ReceivedFrame& frame);
 
+// Channel 1 while the table of `period` entries from `address` plays at `stepSeconds` an entry
+// around the cell's present working point: the unrounded ADC code (noise added) of every entry,
+// each converted in the middle of its step.
+std::vector<double> PlayedChannel1Codes(Instrument& ins, uint32_t address, uint32_t period, double stepSeconds);
+
 // One conversion of `channel` (0: channel 1, 9: the potential in galvanostat mode) as an
 // unrounded code through the AC front end at the DC working point; false for other channels.
 bool AcAdcReading(Instrument& ins, uint16_t channel, double& code);

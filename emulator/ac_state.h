@@ -39,6 +39,9 @@ struct AcState {
     std::array<uint16_t, 7> generator{};
     // Front-end switch 1 (command 91): open (0) cuts the cell current while a range changes.
     bool switch1Open = false;
+    // Fault: the galvanostat drives no current on this current range (a range relay that does
+    // not close); -1: every range works.
+    int deadGalvanostatRange = -1;
     // The galvanostat's potential path lags and scales the response of the quarter sums of
     // command 58 (the tables of 1 kHz - 10 kHz and 100 Hz - 1 kHz) by frequency and current
     // range, as a real front end does; the host's corrections remove it. Off: an ideal path.

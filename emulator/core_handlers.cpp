@@ -97,13 +97,21 @@ void RegisterCoreHandlers(CommandRegistry& r)
             i.Send(at < mem.size() ? mem[at] : 0xFF);
         }
     });
-    r.Register(CMD_MUX_SWITCH, [](Instrument& i, F f) {
+    // The multiplexer answers 1 when connected, 0 when not, nothing when silent.
+    const auto muxAnswer = [](Instrument& i) {
+        switch (i.State().multiplexer) {
+        case MuxPresence::Present: i.Send(1); break;
+        case MuxPresence::Absent: i.Send(0); break;
+        case MuxPresence::Silent: break;
+        }
+    };
+    r.Register(CMD_MUX_SWITCH, [muxAnswer](Instrument& i, F f) {
         i.State().muxSwitch = W(f, 0);
-        i.Send(1);
+        muxAnswer(i);
     });
-    r.Register(CMD_SELECT_MUX_CHANNEL, [](Instrument& i, F f) {
+    r.Register(CMD_SELECT_MUX_CHANNEL, [muxAnswer](Instrument& i, F f) {
         i.State().muxChannel = W(f, 0);
-        i.Send(1);
+        muxAnswer(i);
     });
     r.Register(CMD_SET_OUTPUT_LINES, [](Instrument& i, F f) {
         i.State().outputCode = W(f, 0);
@@ -122,6 +130,7 @@ CommandRegistry CoreRegistry()
     RegisterMultiChannelHandlers(r);
     RegisterRunHandlers(r);
     RegisterAcHandlers(r);
+    RegisterAcVoltammetryHandlers(r);
     RegisterSetupHandlers(r);
     RegisterTimeHandlers(r);
     RegisterSweepHandlers(r);
@@ -130,6 +139,7 @@ CommandRegistry CoreRegistry()
     RegisterCpHandlers(r);
     RegisterStepFunctionHandlers(r);
     RegisterIrTestHandlers(r);
+    RegisterQuietCellHandlers(r);
     RegisterProbeStageHandlers(r);
     RegisterUnlistedRunHandlers(r);
     return r;

@@ -55,6 +55,7 @@ Emulator::Emulator(EmulatorOptions options) : options_(std::move(options))
     st.hasRestPotential = options_.hasRestPotential;
     st.restPotentialVolts = options_.restPotential;
     st.setup.referenceDisconnected = options_.referenceDisconnected;
+    st.multiplexer = options_.multiplexer;
     st.irTest.onsetPercent = options_.irOnset;
     st.irTest.onsetCapPercent = options_.irOnsetCap;
     ApplyAcOptions(options_.ac, options_.cell, options_.baud, options_.timeScale, *instrument_, acError_);

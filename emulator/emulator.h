@@ -40,6 +40,8 @@ struct EmulatorOptions {
     bool hasRestPotential = false;      // channel 9 reads -restPotential while the cell is off
     double restPotential = 0.0;         // V
     bool referenceDisconnected = false; // the connection check finds no reference electrode
+    // What answers codes 108 and 109.
+    MuxPresence multiplexer = MuxPresence::Present;
     // The iR test: compensation levels (%) from which the cell rings, without and with the
     // stabilizing capacitor (none: never).
     double irOnset = 1e9;

@@ -35,11 +35,18 @@ namespace {
 // ESC aborts it.
 class TriggerWaitActivity final : public Activity {
 public:
-    explicit TriggerWaitActivity(double dueMs) : dueMs_(dueMs) {}
+    TriggerWaitActivity(InstrumentState& state, double dueMs) : state_(state), dueMs_(dueMs)
+    {
+        ++state_.triggerWaitsOpen;
+        state_.triggerPulled = false;
+    }
+    ~TriggerWaitActivity() override { --state_.triggerWaitsOpen; }
     bool Tick(Instrument& i, double now_ms) override
     {
         if (cancelled_) return false;
-        if (dueMs_ < 0.0 || now_ms < dueMs_) return true;
+        const bool due = dueMs_ >= 0.0 && now_ms >= dueMs_;
+        if (!due && !state_.triggerPulled) return true;
+        state_.triggerPulled = false;
         i.Send(static_cast<uint8_t>(0));
         ++i.State().triggersSent;
         return false;
@@ -54,6 +61,7 @@ public:
     bool Producing() const override { return false; }
 
 private:
+    InstrumentState& state_;
     double dueMs_;
     bool cancelled_ = false;
 };
@@ -66,7 +74,7 @@ void RegisterRunHandlers(CommandRegistry& r)
     r.Register(CMD_WAIT_TRIGGER, [](Instrument& i, F) {
         ++i.State().triggerWaits;
         const double delay = i.State().triggerDelayMs;
-        i.StartActivity(std::make_unique<TriggerWaitActivity>(delay < 0.0 ? -1.0 : i.NowMs() + delay));
+        i.StartActivity(std::make_unique<TriggerWaitActivity>(i.State(), delay < 0.0 ? -1.0 : i.NowMs() + delay));
     });
     r.Register(48, [](Instrument& i, F) {
         i.State().restMeasurement = true;

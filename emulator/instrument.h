@@ -19,6 +19,7 @@
 
 #include "emulator/ac_state.h"
 #include "emulator/cell_model.h"
+#include "emulator/quiet_cell_run_state.h"
 #include "emulator/time_run_state.h"
 #include "emulator/unlisted_run_state.h"
 #include "emulator/wire_parser.h"
@@ -81,6 +82,10 @@ struct IrTestState {
     int captures = 0, checks = 0;
 };
 
+// The external multiplexer behind codes 108 and 109: connected (answer 1), not connected
+// (answer 0), or an instrument that never answers them.
+enum class MuxPresence { Present, Absent, Silent };
+
 // What the commands have set. Raw words as the program sent them.
 struct InstrumentState {
     bool cellOn = false;
@@ -93,6 +98,7 @@ struct InstrumentState {
     std::array<uint16_t, 5> switches{};
     bool purging = false, stirring = false, galvanostat = false;
     uint16_t muxSwitch = 0, muxChannel = 0, outputCode = 0, outputPulse = 0;
+    MuxPresence multiplexer = MuxPresence::Present;
     uint8_t hardwareOption = kNoHardwareOptionByte;
     std::vector<uint8_t> calibration = std::vector<uint8_t>(1024, 0xFF); // erased memory
     // The converter test circuit behind ADC channels 2, 3, 4, 9 and 10 and the CC test: per
@@ -130,6 +136,10 @@ struct InstrumentState {
     // long after the command (negative: never). DC1 cancels the wait without an answer.
     double triggerDelayMs = 0.0;
     int triggerWaits = 0, triggerCancels = 0, triggersSent = 0;
+    // Waits for the trigger under way (0 or 1); setting triggerPulled (a test's hook, when the
+    // delay is negative) makes the wait send the trigger byte at its next tick. ESC ends a wait.
+    int triggerWaitsOpen = 0;
+    bool triggerPulled = false;
     // The last words of every code, for codes without a dedicated field.
     std::map<uint16_t, std::vector<uint16_t>> lastWords;
     // Cell control by the command object.
@@ -162,6 +172,8 @@ struct InstrumentState {
     // LVDT, the open-circuit level between surface interrogation runs, the generators
     // (unlisted_run_handlers.cpp).
     UnlistedRunState unlisted;
+    // Noise, bulk electrolysis and hydrodynamic modulation (quiet_cell_handlers.cpp).
+    QuietCellRunState quietCell;
     // The iR compensation test (ir_test_handlers.cpp).
     IrTestState irTest;
 };
@@ -241,6 +253,11 @@ void RegisterUnlistedRunHandlers(CommandRegistry& registry);
 void RegisterStepFunctionHandlers(CommandRegistry& registry);
 // The iR compensation test's step capture and step check, 44 and 45 (ir_test_handlers.cpp).
 void RegisterIrTestHandlers(CommandRegistry& registry);
+// AC voltammetry and FT AC voltammetry, 24 and 21 (ac_voltammetry_handlers.cpp).
+void RegisterAcVoltammetryHandlers(CommandRegistry& registry);
+// Electrochemical noise (30), bulk electrolysis (27) and hydrodynamic modulation voltammetry
+// (50, 51) (quiet_cell_handlers.cpp).
+void RegisterQuietCellHandlers(CommandRegistry& registry);
 // All of the above.
 CommandRegistry CoreRegistry();
 

@@ -59,6 +59,8 @@ std::string EmulatorHelpText()
            "                       cell is off\n"
            "  --no-reference       the reference (or counter) electrode is not connected: the\n"
            "                       connection check (code 12) reads the potential channel's limit\n"
+           "  --multiplexer WHICH  present (codes 108 and 109 answer 1, the default), absent\n"
+           "                       (they answer 0) or silent (no answer)\n"
            "Calibration memory and converters:\n"
            "  --cal-image FILE     load the calibration memory from FILE (bytes from address 0;\n"
            "                       what the file does not cover stays erased, 255)\n"
@@ -101,6 +103,17 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
         }
         if (a == "--no-reference") {
             o.referenceDisconnected = true;
+            continue;
+        }
+        if (a == "--multiplexer") {
+            const std::string v = i + 1 < args.size() ? args[++i] : std::string();
+            if (v == "present") o.multiplexer = MuxPresence::Present;
+            else if (v == "absent") o.multiplexer = MuxPresence::Absent;
+            else if (v == "silent") o.multiplexer = MuxPresence::Silent;
+            else {
+                error = "--multiplexer takes present, absent or silent";
+                return false;
+            }
             continue;
         }
         bool acKnown = false, acUsed = false;

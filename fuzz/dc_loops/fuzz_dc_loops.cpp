@@ -18,7 +18,9 @@
 // the time-based loops (byte 2 / 5 picks the loop and its interval); with the top bits of
 // byte 2 the entries after it run the sweeps, one and two channels, and the eleventh the
 // pulse amperometries (byte 2 / 5 picks the loop), the twelfth surface interrogation, LVDT and
-// the sampling scheme (byte 2 / 5 modulo 3 picks the loop). With the top bit of byte 3 the
+// the sampling scheme (byte 2 / 5 modulo 3 picks the loop), the fourteenth AC and FT AC
+// voltammetry (byte 2 / 5 picks the loop and its options), the fifteenth noise, bulk
+// electrolysis and hydrodynamic modulation (byte 2 / 5 modulo 4). With the top bit of byte 3 the
 // current-controlled runs (chronopotentiometry and stripping) take the line. Byte 3 at 0xF0 or
 // above runs SECM imaging on a scanning-probe workstation instead (its positioners' answers
 // come from the line as well): bit 0 of byte 0 the mode, bit 1 two channels, bits 2..3 and
@@ -55,6 +57,7 @@
 #include "platform/gfx/recording_backend.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
+#include "run/ac_voltammetry.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
 #include "run/secm/secm_positioners.h"
@@ -500,6 +503,74 @@ void RunStepTables(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& 
     }
 }
 
+// AC voltammetry (even picks; bit 1 DC tracking, bit 2 automatic sensitivity, bit 3 the second
+// harmonic) over `points` steps of 10 mV, or FT AC voltammetry (odd picks; bit 1 two segments)
+// over `points` conversions. The table check, the table answers, the option byte and every
+// point's values come from the line.
+void RunAcVoltammetry(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in)
+{
+    e.m_fInitE = e.m_fLowE = 0.0f;
+    e.m_fFinalE = e.m_fHighE = 0.01f * static_cast<float>(in.points);
+    e.m_fIncrE = 0.01f;
+    e.m_fAmplitude = 0.005f;
+    e.m_fFrequency = (in.pick & 16) ? 2.0f : 100.0f;
+    e.m_fPeriod = 0.2f;
+    if (in.pick & 1) {
+        e.m_nTechnique = TECH_FTACV;
+        e.m_fRunTimeParam = 128.0f;
+        e.m_fTotalPoints = static_cast<float>(in.points);
+        e.m_fSegments = (in.pick & 2) ? 2.0f : 1.0f;
+        RunFtacv(e, dc);
+        return;
+    }
+    e.m_nTechnique = (in.pick & 8) ? TECH_SHACV : TECH_ACV;
+    e.m_nBiasDcMode = (in.pick & 2) ? 3 : 0;
+    e.m_bAutoSens = (in.pick & 4) ? 1 : 0;
+    RunAcv(e, dc);
+}
+
+// Electrochemical noise (current, potential, both), bulk electrolysis (with a preelectrolysis
+// and the instrument's own sensitivity by the pick bits) and hydrodynamic modulation
+// voltammetry, picked by byte 2 / 5 modulo 4, over about `points` values; small buffers, so
+// that the long runs compact.
+void RunQuietCellLoop(CRunEngine& e, platform::DeviceContext* dc, const LoopInput& in)
+{
+    e.m_block.F(466) = 0.0006f;
+    e.m_block.F(106) = 10.0f;
+    e.m_nMaxPoints = 64;
+    e.m_fSampleIntervalParam = (in.pick & 4) ? 0.05f : 0.1f;
+    e.m_fRunTimeParam = e.m_fSampleIntervalParam * static_cast<float>(in.points);
+    switch (in.pick % 4) {
+    case 0:
+    case 1:
+        e.m_nTechnique = TECH_ECN;
+        e.m_nNoiseMode = in.pick % 4 == 0 ? (in.pick >> 3) & 1 : 2;
+        e.m_nPotentialGainIndex = (in.pick >> 4) & 3;
+        if (e.m_nNoiseMode == 2) e.RunEcnDual(dc);
+        else e.RunEcn(dc);
+        break;
+    case 2:
+        e.m_nTechnique = TECH_BE;
+        e.m_bAutoSens = (in.pick >> 3) & 1;
+        e.m_fHoldTime = (in.pick & 16) ? 0.3f : 0.0f;
+        e.m_fEndCurrentRatio = (in.pick & 32) ? 10.0f : 0.0f;
+        e.m_block.I(209) = 6;
+        e.RunBe(dc);
+        break;
+    default:
+        e.m_nTechnique = TECH_HMV;
+        e.m_fInitE = 0.0f;
+        e.m_fFinalE = 0.01f * static_cast<float>(in.points);
+        e.m_fIncrE = 0.01f;
+        e.m_fFrequency = 5.0f;
+        e.m_fSegments = 1.0f;
+        e.m_fRdeRate = 1000.0f;
+        e.m_fAmplitude = 100.0f;
+        e.RunHmv(dc);
+        break;
+    }
+}
+
 struct LoopEntry {
     int technique;
     void (*run)(CRunEngine&, platform::DeviceContext*, const LoopInput&);
@@ -529,6 +600,9 @@ const LoopEntry kLoops[] = {
     {TECH_DPA, RunPulseAmperometry},
     {TECH_SISECM, RunUnlistedLoop},
     {TECH_SSF, RunStepTables},
+    {TECH_ACV, RunAcVoltammetry},
+    // Noise, bulk electrolysis and hydrodynamic modulation.
+    {TECH_ECN, RunQuietCellLoop},
     // The current-controlled runs, with the top bit of byte 3 (the last entry).
     {TECH_CP, RunCurrentControlled},
 };

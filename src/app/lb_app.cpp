@@ -25,6 +25,8 @@
 #include "platform/ui/ui_host.h"
 #include "processing/analysis/report_dialogs.h"
 #include "run/secm/dialogs/positioner_dialogs.h"
+#include "sim/cv/cv_sim_commands.h"
+#include "series/series_commands.h"
 #include "techniques/param_edit_driver.h"
 #include "techniques/technique_chooser.h"
 
@@ -407,12 +409,15 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     RegisterDocumentHardwareTestCommands(*w->docTarget, *w->doc);
     RegisterDocumentGraphOptionsCommands(*w->docTarget, *w->doc);
     RegisterDocumentCircuitCommands(*w->docTarget, *w->doc);
+    RegisterDocumentCvFitCommands(*w->docTarget, *w->doc);
     RegisterDocumentPeakCommands(*w->docTarget, *w->doc);
     RegisterDocumentAnalysisCommands(*w->docTarget, *w->doc);
     RegisterDocumentReportCommands(*w->docTarget, *w->doc);
     RegisterDocumentDataProcCommands(*w->docTarget, *w->doc);
     RegisterDocumentCellCommands(*w->docTarget, *w->doc);
+    RegisterDocumentSeriesCommands(*w->docTarget, *w->doc);
     RegisterDocumentProbeCommands(*w->docTarget, *w->doc);
+    RegisterDocumentCvSimCommands(*w->docTarget, *w->doc);
     w->doc->m_onDataFileSaved = [this](const std::string& path) { m_recentFiles.Add(path); };
     w->view = std::make_unique<CLbView>(*w->doc);
     w->view->m_sendToMainFrame = [this](int id) {

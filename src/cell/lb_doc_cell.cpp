@@ -241,6 +241,7 @@ void RegisterDocumentCellCommands(platform::CommandTarget& target, CLbDoc& doc)
     target.OnCommand(ID_CLOCK, [d] { d->OnClock(); });
     target.OnCommand(ID_FILTER_SETTING, [d] { d->OnFilterSetting(); });
     target.OnCommand(ID_IR_COMPENSATION, [d] { d->OnIrCompensation(); });
+    target.OnCommand(ID_MULTIPLEXER, [d] { d->OnMultiplexer(); });
 }
 
 } // namespace qrx

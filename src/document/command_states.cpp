@@ -277,6 +277,8 @@ const std::vector<Rule>& RuleTable()
           S(Cond::Running),
           NotIn({TECH_CV, TECH_LSV, TECH_PAC, TECH_PSC}),
           {Cond::CvFitFor, Techs({TECH_CV, TECH_LSV})}}},
+        // Only the approach curve fit is available so far.
+        {{ID_CV_FITTING}, {S(Cond::Running), NotIn({TECH_PAC, TECH_PSC})}},
         // View
         {{ID_DATA_INFORMATION}, {Stop(Cond::AllChannels), S(Cond::Running), S(Cond::NoData)}},
         {{ID_DATA_LISTING}, {S(Cond::AllChannels), S(Cond::NoData)}},

@@ -243,6 +243,7 @@ public:
     int32_t m_nAnswerWord = 0;           // the instrument's answer to 108 and 109
     int32_t m_nLinkResult = 0;
     int32_t m_bRunning = 0;
+    bool m_bInSeries = false;
     int32_t m_bRunStarted = 0;
     int32_t m_bCvSimRequested = 0;
     int32_t m_bCvSimStarted = 0;
@@ -360,7 +361,13 @@ public:
     int32_t m_nPacSubstrate = 0;
     float m_fPacRg = 5.0f;
     float m_fPacIo = 1e-9f;
-    int32_t m_bDimensionlessCurrent = 0; // the simulated approach curve stays dimensionless
+    // CV simulation values beside the configuration's: the equilibrium concentrations the
+    // last CV Simulate computed (slot s for species s), the profile pane's distance and
+    // concentration maxima, and the pause after each simulated step in microseconds.
+    float m_fSimEqConc[10] = {};
+    float m_fSimConcRange = 1.0f;
+    float m_fSimDistRange = 1.0f;
+    float m_fSimTimeDelay = 0.0f;
 
     // data arrays (g_nDataLength points each once allocated)
     std::vector<float> m_pXRaw, m_pYRaw, m_pY2Raw;
@@ -420,6 +427,7 @@ public:
     struct StateHooks {
         std::function<const std::vector<std::string>*(int kind)> plotFileList; // none: nullptr
         std::function<void()> mechanism;                                       // Sim > Mechanism
+        std::function<void()> cvMechanism; // Sim > Mechanism outside the impedance technique
         std::function<void()> presentDataPlot;                                 // Graphics > Present Data Plot
         std::function<void()> closeDocument;                                   // the framework's close of the document
     };
@@ -535,6 +543,10 @@ public:
         std::function<void(platform::DeviceContext&)> editCvMechanism;
     };
     PaintOperations m_paintOps;
+
+    // Sim > CV Fitting (sim/cv/lb_doc_cv_fitting.cpp): for the probe approach and scan
+    // curves the approach curve fit (sim/cv/approach_curves.h); nothing while a run goes on.
+    void OnCvFitting();
 
     // Graphics > Zoom In: toggles the zoom-box mode; leaving it after a zoom shows the full
     // range again. Nothing while a run goes on or the circuit editor is on.
@@ -1067,6 +1079,33 @@ public:
     };
     StepFunctionValues m_stepFunctions;
     int32_t m_bStepGalvanostatic = 0;
+
+    // ===== Control > Repetitive Runs (series/lb_doc_repetitive.cpp) =====
+public:
+    // The settings dialog; "Repetitive Run" then runs the present experiment m_nRepRuns
+    // times, saving run n as base + n + ".bin", with the chosen wait before each run, the
+    // average as base + "0.bin" and the report base + "Rep.txt". Refused while a run is busy,
+    // a series is under way (m_bInSeries) or the circuit editor is on.
+    void OnRepetitiveRuns();
+    int32_t m_nRepRuns = 1;       // runs of a series, 1..999999
+    int32_t m_nRepInterval = 0;   // s of count-down between runs with no prompt
+    int32_t m_nRepPrompt = 0;     // before each run: 0 none, 1 manual, 2 external trigger
+    int32_t m_bRepAverage = 0;    // average the runs when done
+    int32_t m_bRepReport = 0;     // write the result report
+    std::string m_strRepBaseName; // a full path without extension; empty: nothing saved
+
+    // ===== Control > Multiplexer (cell/lb_doc_multiplexer.cpp) =====
+public:
+    // The Multiplexer dialog; its "Run Multiplexer" runs the present experiment once on every
+    // selected channel and saves each run as base name + channel + ".bin" (the highest selected
+    // channel goes to m_nRepRuns, the prompt and base name are Repetitive Runs' own). Returns at
+    // once while an experiment runs or a series is under way.
+    void OnMultiplexer();
+    // Waits `ms` milliseconds without serving events.
+    void SleepMs(int ms);
+    // The channel of "Immediate Channel Set" (1..64); the counter/reference setting is
+    // m_nMuxSwitch (0 individual, 1 common).
+    int32_t m_nMuxImmediateChannel = 1;
 };
 
 // Start on an external trigger (program-wide, edited in the parameter dialogs).
@@ -1125,5 +1164,7 @@ void RegisterDocumentDataProcCommands(platform::CommandTarget& target, CLbDoc& d
 void RegisterDocumentCellCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers View > SECM Probe Status.
 void RegisterDocumentProbeCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers Sim > CV Fitting.
+void RegisterDocumentCvFitCommands(platform::CommandTarget& target, CLbDoc& doc);
 
 } // namespace qrx

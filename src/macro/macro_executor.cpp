@@ -54,6 +54,7 @@ void EnsureBuiltinHandlers()
     RegisterLoopAndCallCommands();
     RegisterFlowMacroCommands();
     RegisterParameterMacroCommands();
+    RegisterCellMacroCommands();
 }
 
 void MacroErrorBox(const std::string& text)

@@ -121,5 +121,8 @@ int32_t ImpedanceSensitivityIndex(CLbDoc& doc, float value);
 // registers them once.
 void RegisterFlowMacroCommands();
 void RegisterParameterMacroCommands();
+// The cell, run-option, multiplexer, output-line, purge, stir, delay and wait commands
+// (macro_cell_commands.cpp).
+void RegisterCellMacroCommands();
 
 } // namespace qrx

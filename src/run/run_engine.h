@@ -980,6 +980,9 @@ public:
     // ---- scanning-probe positioners, scan images and imaging (secm/) ------------------------
 #include "run/secm/secm_engine_members.inc"
 
+    // ---- electrochemical noise, bulk electrolysis, hydrodynamic modulation (dc/) -------------
+#include "run/dc/quiet_cell_members.inc"
+
 private:
     void SetBlockDefaults();
     void AllocateBuffers();

@@ -266,6 +266,8 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
         e.m_fSiDelay = p.m_fDelayTime;
         e.m_fTotalPoints = p.m_fTolerance;
     }
+    // FT AC voltammetry keeps its total of data points in the tolerance word.
+    if (p.m_nTechnique == TECH_FTACV) e.m_fTotalPoints = p.m_fTolerance;
     e.m_bOpenCircuit = doc.m_bOpenCircuit;
     e.m_bOpenCircuit2 = doc.m_bOpenCircuit2;
     // Impedance and sampling words.

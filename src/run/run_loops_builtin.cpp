@@ -3,6 +3,7 @@
 // platform::DeviceContext* dc) { e.RunCv(dc); }); a technique whose loop is missing is
 // refused plainly by the run entry.
 #include "run/ac_impedance_galvanostatic.h"
+#include "run/ac_voltammetry.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 
@@ -71,6 +72,12 @@ void RegisterBuiltInRunLoops()
     RegisterRunLoop(RunLoop::Step, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunStep(dc); });
     RegisterRunLoop(RunLoop::Istep, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunIstep(dc); });
     RegisterRunLoop(RunLoop::Cpcr, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCpcr(dc); });
+    RegisterRunLoop(RunLoop::Acv, [](CRunEngine& e, platform::DeviceContext* dc) { RunAcv(e, dc); });
+    RegisterRunLoop(RunLoop::Ftacv, [](CRunEngine& e, platform::DeviceContext* dc) { RunFtacv(e, dc); });
+    RegisterRunLoop(RunLoop::Ecn, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunEcn(dc); });
+    RegisterRunLoop(RunLoop::EcnDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunEcnDual(dc); });
+    RegisterRunLoop(RunLoop::Be, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunBe(dc); });
+    RegisterRunLoop(RunLoop::Hmv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunHmv(dc); });
 }
 
 } // namespace qrx

@@ -65,6 +65,7 @@ constexpr const char* kRunErrorTexts[kRunErrorLast + 1] = {
     "High E and Low E should be at least 0.001V apart.",
     "Close loop controller does not exist. Experiment terminates.",
     "The instrument stopped sending data.",
+    "Frequency should be above 0 and at most 10000 Hz for A.C. voltammetry.",
 };
 
 constexpr const char* kLimitTexts[] = {"", "Forward limit hit.", "Reverse limit hit.", "Zero position reached."};

@@ -16,8 +16,9 @@ enum RunErrorCode : int {
     kRunErrorLinkFailed = 1,
     kRunErrorNoMemory = 5,
     kRunErrorNoData = 51, // the instrument fell silent in the middle of a run
+    // 52: AC voltammetry's frequency beyond what the instrument paces (ac_voltammetry.h)
     kRunErrorFirst = 1,
-    kRunErrorLast = 51,
+    kRunErrorLast = 52,
 };
 
 // The text of run message `code`; "" for a code without one (26..32, or outside 1..50).

@@ -638,7 +638,7 @@ TEST_F(MacroParam, FullCycleAndPreviousTime)
     EXPECT_FLOAT_EQ(p.m_fStepT[1], 4.5f);
 }
 
-// The keywords that wait for the cell, run-option, instrument-line and prompt commands.
+// The cell, run-option, instrument-line and prompt keywords.
 const char* const kCellAndLineKeywords[] = {"cellon",
                                             "celloff",
                                             "4-e",
@@ -725,16 +725,11 @@ const char* const kCellAndLineKeywords[] = {"cellon",
                                             "delay",
                                             "wait"};
 
-TEST_F(MacroParam, EveryOtherKeywordOfTheLanguageActsAndTheRestSayTheyCannot)
+TEST_F(MacroParam, EveryKeywordOfTheLanguageActs)
 {
     EXPECT_EQ(std::size(kCellAndLineKeywords), 85u);
-    std::vector<std::string> waiting(std::begin(kCellAndLineKeywords), std::end(kCellAndLineKeywords));
-    for (const MacroKeyword& k : MacroKeywords()) {
-        const bool waits = std::find(waiting.begin(), waiting.end(), k.keyword) != waiting.end();
-        EXPECT_EQ(HasMacroCommandHandler(k.keyword), !waits) << k.keyword;
-    }
-    EXPECT_EQ(Run("rpm: 100\nbeep"), 0);
-    EXPECT_NE(TakeMessage().find("\"rpm\""), std::string::npos);
+    for (const char* k : kCellAndLineKeywords) EXPECT_NE(FindMacroKeyword(k), nullptr) << k;
+    for (const MacroKeyword& k : MacroKeywords()) EXPECT_TRUE(HasMacroCommandHandler(k.keyword)) << k.keyword;
 }
 
 } // namespace

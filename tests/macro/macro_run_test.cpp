@@ -230,11 +230,8 @@ TEST_F(MacroRun, EmptyTextsAndCommentsRunWithoutEffect)
     EXPECT_EQ(host_.Beeps(), 0);
     EXPECT_EQ(TakeMessage(), "");
     EXPECT_EQ(g_bMacroRunning, 0);
-    // Words that are no keyword are ignored; keywords this build does not carry out stop
-    // the run and say which.
+    // Words that are no keyword are ignored.
     EXPECT_EQ(Run("nokeyword: 5\nbeep"), 1);
-    EXPECT_EQ(Run("cellon\nbeep"), 0);
-    EXPECT_NE(TakeMessage().find("\"cellon\""), std::string::npos);
 }
 
 // ------------------------------------------------------------------------ files and messages

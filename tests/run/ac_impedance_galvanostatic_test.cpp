@@ -4,9 +4,11 @@
 // of the two highest bands, the bounded range walk and its waits on the run's clock).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,9 @@ TEST(GalvanostaticData, WindowAndGain)
     }
 }
 
+// Band 3's rows cover lower < f <= upper: the stored 8064.5 Hz lies in 6900 .. 8300 (5.6 at
+// index 0 .. 5; -6.2 and / 1.04 at 6 .. 9) like exactly 8300 Hz; only above 8300 Hz do 6.3,
+// -7.6 and / 1.051 apply.
 TEST(GalvanostaticData, Corrections)
 {
     struct Case {
@@ -513,6 +518,169 @@ TEST_F(GalvanostaticTest, BandFiveSumModesAndTheirRangeChangeStep)
         if (f.code == 59 && f.words.size() > 9) modes.push_back(f.words[9]); // after the two divider words
     EXPECT_EQ(modes, (std::vector<int>{1, 3, 5, 2, 1}));                     // the reference's 1 first
     EXPECT_EQ(E().m_block.I(209), 6);
+}
+
+// The frames of one measurement command, in order.
+std::vector<emulator::ReceivedFrame> Only(const std::vector<emulator::ReceivedFrame>& frames, uint16_t code)
+{
+    std::vector<emulator::ReceivedFrame> out;
+    for (const auto& f : frames)
+        if (f.code == code && f.words.size() >= 12) out.push_back(f);
+    return out;
+}
+
+// High 1000 Hz: band 3 is not entered, band 4 starts at its top grid point 794.3 Hz, stored
+// as the 31 ticks' 806.45 Hz, and plays table 1 (address 0) only.
+TEST_F(GalvanostaticTest, HighOfOneKilohertzStartsAtTheTopOfBandFour)
+{
+    Start("r:1000");
+    E().m_nImpPointsPerDecade[2] = 10;
+    E().m_nImpPointsPerDecade[3] = 10;
+    Run(1000.0f, 700.0f);
+    const auto points = Points();
+    ASSERT_EQ(points.size(), 2u); // 806.45, then the first below 700 Hz
+    EXPECT_NEAR(points[0].x, 100000000.0 / 31 / 4000, 0.001);
+    EXPECT_LT(points[1].x, 700.0f);
+    const auto q = Only(Frames(), 58);
+    ASSERT_FALSE(q.empty());
+    for (const auto& f : q) EXPECT_EQ(f.words[1], 0) << "only table 1 plays";
+}
+
+// The period caps: band 3 with 4 s a point measures 4000 periods at 1000 Hz, cut to 2560;
+// band 4 with 1 s measures trunc(f) periods, at most 256.
+TEST_F(GalvanostaticTest, PeriodCountsAreCappedByBand)
+{
+    Start("r:1000");
+    E().m_nImpPointsPerDecade[2] = 1;
+    E().m_nImpPointsPerDecade[3] = 10;
+    E().m_fBandAverage[2] = 4.0f;
+    E().m_fBandAverage[3] = 1.0f;
+    Run(10000.0f, 150.0f);
+    const auto points = Points();
+    ASSERT_EQ(points.size(), 10u); // 1000 Hz, then 806.45 .. the first below 150 Hz
+    EXPECT_EQ(points[0].x, 1000.0f);
+    EXPECT_LT(points[9].x, 150.0f);
+    // The cycle counts each band-4 point asks for, consecutive repeats (remeasurements after
+    // a range change, equal caps) folded.
+    std::vector<int> want, got;
+    for (size_t i = 1; i < points.size(); ++i) {
+        const int n = std::min(256, static_cast<int>(points[i].x));
+        if (want.empty() || want.back() != n) want.push_back(n);
+    }
+    for (const auto& f : Only(Frames(), 58)) {
+        if (f.words[1] == 32768) { // table 3: band 3
+            EXPECT_EQ(f.words[2], 2560);
+            continue;
+        }
+        if (got.empty() || got.back() != f.words[2]) got.push_back(f.words[2]);
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(want.front(), 256);
+    EXPECT_LT(want.back(), 150);
+}
+
+// Low 20 Hz in band 5 at 10 points a decade: 79.4 Hz down to the grid's 19.95 Hz, stored as
+// 1e8 / 1252 / 4000 = 19.968 Hz, which lies below Low and is the last point.
+TEST_F(GalvanostaticTest, LowOfTwentyHertzEndsAfterTheFirstPointBelowIt)
+{
+    Start("r:3000");
+    E().m_nImpPointsPerDecade[4] = 10;
+    Run(100.0f, 20.0f);
+    const auto points = Points();
+    ASSERT_EQ(points.size(), 7u);
+    EXPECT_NEAR(points[6].x, 100000000.0 / 1252 / 4000, 0.0005);
+    for (size_t i = 0; i < 6; ++i) EXPECT_GE(points[i].x, 20.0f) << i;
+    for (const Stored& p : points) EXPECT_NEAR(std::hypot(p.re, p.im), 3000.0, 60.0) << p.x;
+}
+
+// Band 7: 0.79433 Hz runs on 31473 ticks of 10 ns; 0.15849 Hz needs more than 65535 and runs
+// on prescale 1 with 13144 ticks of 120 ns. Both are stored as the timer makes them.
+TEST_F(GalvanostaticTest, BandSevenStoresTheTimersFrequencyOnBothPrescales)
+{
+    Start("r:3000");
+    E().m_nImpPointsPerDecade[6] = 10;
+    Run(1.0f, 0.15f);
+    const auto points = Points();
+    ASSERT_EQ(points.size(), 9u); // 0.794 .. 0.1585, then 0.1259 below Low
+    EXPECT_NEAR(points[0].x, 1.0 / (31473 * 1e-8 * 4000), 1e-7);
+    EXPECT_NEAR(points[7].x, 1.0 / (13144 * 1.2e-7 * 4000), 1e-7);
+    EXPECT_NEAR(points[0].x, 0.7943317, 1e-7);
+    EXPECT_NEAR(points[7].x, 0.1585007, 1e-7);
+    bool fast = false, prescaled = false;
+    for (const auto& f : Only(Frames(), 59)) {
+        fast = fast || (f.words[6] == 0 && f.words[5] == 65536 - 31473);
+        prescaled = prescaled || (f.words[6] == 1 && f.words[5] == 65536 - 13144);
+    }
+    EXPECT_TRUE(fast);
+    EXPECT_TRUE(prescaled);
+    for (const Stored& p : points) EXPECT_NEAR(std::hypot(p.re, p.im), 3000.0, 60.0) << p.x;
+}
+
+// The status line of a point: the stored frequency with one decimal in bands 3 to 5, |Z|,
+// the phase, the band's DC potential as the converter reads it (the potential path reads
+// the cell's rest potential of 0.2 V negated, and its negative is the offset that cancels
+// it) and the current range.
+TEST_F(GalvanostaticTest, StatusLineOfAPoint)
+{
+    Start("r:1000", 0.2);
+    E().m_nImpPointsPerDecade[2] = 1;
+    Run(10000.0f, 1000.0f);
+    ASSERT_EQ(Points().size(), 1u);
+    const std::string line = E().m_szPendingText;
+    EXPECT_TRUE(std::regex_match(
+        line,
+        std::regex(
+            R"(Freq=1000\.0Hz  Z=(9\.9\d\de\+002|1\.0\d\de\+003)  Phase=-?0\.\d  E=-0\.2000  Sens=1e-005       )")))
+        << "[" << line << "]";
+}
+
+// A current range that drives nothing (its relay stuck open) sends the walk back and forth
+// between it and the range below: 3 kOhm reads 3e-4 V at index 7, nothing at 6 and 0.03 V,
+// above the window, at 5. The point is taken after 12 changes, at index 5, and reads the
+// cell.
+TEST_F(GalvanostaticTest, RangeWalkStopsAfterTwelveChanges)
+{
+    Start("r:3000");
+    OnInstrument(1, [](emulator::Instrument& i) {
+        i.State().ac.deadGalvanostatRange = 6;
+        return 0;
+    });
+    E().m_nImpPointsPerDecade[3] = 1;
+    const uint32_t t0 = platform::GetClock().TickCount();
+    Run(1000.0f, 100.0f);
+    const uint32_t elapsed = platform::GetClock().TickCount() - t0;
+    const auto points = Points();
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].x, 100.0f);
+    EXPECT_EQ(E().m_block.I(209), 5);
+    EXPECT_NEAR(std::hypot(points[0].re, points[0].im), 3000.0, 60.0);
+    EXPECT_EQ(Count(58), 13u);
+    EXPECT_EQ(Count(0), 14u); // the reference's 5, the first point's 7, twelve changes
+    EXPECT_GE(elapsed, 12000u);
+    EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+// The instrument falls silent after the reference and four measurements: the run ends with a
+// message within a bounded wait, keeps the three points it has, and switches off.
+TEST_F(GalvanostaticTest, SilentInstrumentEndsTheRunWithItsPointsKept)
+{
+    Start("r:3000");
+    OnInstrument(1, [](emulator::Instrument& i) {
+        i.State().ac.answerLimit = i.State().ac.answersStarted + 5;
+        return 0;
+    });
+    E().m_nImpPointsPerDecade[4] = 10;
+    const uint32_t t0 = platform::GetClock().TickCount();
+    Run(100.0f, 10.0f);
+    const uint32_t elapsed = platform::GetClock().TickCount() - t0;
+    EXPECT_EQ(E().m_bLinkLost, 1);
+    const auto points = Points();
+    ASSERT_EQ(points.size(), 3u);
+    for (const Stored& p : points) EXPECT_NEAR(std::hypot(p.re, p.im), 3000.0, 60.0) << p.x;
+    EXPECT_LT(elapsed, 120000u);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, "The instrument stopped sending data.");
+    EXPECT_FALSE(OnInstrument(1, [](emulator::Instrument& i) { return i.State().cellOn; }));
 }
 
 } // namespace

@@ -217,7 +217,8 @@ TEST(RunMessages, TextTable)
         {50, "Close loop controller does not exist. Experiment terminates."},
         {0, ""},
         {51, "The instrument stopped sending data."},
-        {52, ""},
+        {52, "Frequency should be above 0 and at most 10000 Hz for A.C. voltammetry."},
+        {53, ""},
         {-3, ""},
     };
     for (const Case& c : cases) EXPECT_STREQ(RunErrorText(c.code), c.text) << c.code;

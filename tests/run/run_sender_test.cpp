@@ -383,6 +383,9 @@ TEST_F(RunSenderTest, EveryCodeSendsItsPayloadWords)
         // The table's words follow command 23 outside the frame, as an upload sends them.
         if (code == CMD_LOAD_SINE_TABLE)
             for (int k = 0; k < CellValue(293); ++k) e.SendWord(32768);
+        // So do the 200 rotation-table words after command 50.
+        if (code == 50)
+            for (int k = 0; k < 200; ++k) e.SendWord(32768);
         // A code that starts a measurement or a move would run for its (here arbitrary) time:
         // once the instrument has read the frame, ESC ends what it started.
         ASSERT_TRUE(Eventually([&] { return Emu(1).BytesReceived() >= device_->WrittenTo(Emu(1).DevicePath()); }));

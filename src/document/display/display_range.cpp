@@ -291,10 +291,11 @@ void AxisLimits(CLbDoc& doc, ParamSet& set, bool overlay, int begin, int end)
     if (!set.m_bFreezeY) MinMax(doc.m_pYDisp, begin, end, ymin, ymax);
     WidenFlatRange(ymin, ymax, 1e-8f);
 
-    // Nyquist and admittance plots get square axes.
+    // Nyquist and admittance plots get square axes; an X-Y plot shown over impedance data
+    // (a time series of peak currents, typed pairs) keeps the ranges of its own values.
     const int32_t mode = disp.m_nDisplayMode;
-    if (disp.m_nTechnique == TECH_IMP && !set.m_bFreezeX && !set.m_bFreezeY && (overlay || !doc.m_bPeakParamPlot) &&
-        (mode == 0 || mode == 7)) {
+    if (disp.m_nTechnique == TECH_IMP && !set.m_bFreezeX && !set.m_bFreezeY && !doc.m_bXyPlot &&
+        (overlay || !doc.m_bPeakParamPlot) && (mode == 0 || mode == 7)) {
         xmin = ymin = std::min(xmin, ymin);
         xmax = ymax = std::max(xmax, ymax);
     }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -95,6 +96,7 @@ void QtUiDialog::Build()
                 auto* e = new QPlainTextEdit(this);
                 e->setReadOnly(c.style & kStyleReadOnly);
                 if (c.style & kStyleHScroll) e->setLineWrapMode(QPlainTextEdit::NoWrap);
+                if (c.style & kStyleFixedFont) e->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
                 connect(e, &QPlainTextEdit::textChanged, this, [this, id, e] {
                     if (!pushing_) dialog_.UserSetText(id, S(e->toPlainText()));
                 });

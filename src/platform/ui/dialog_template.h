@@ -42,6 +42,7 @@ enum ControlStyle : unsigned {
     kStyleExtendedSel = 1u << 13, // list box: several items can be selected
     kStyleHScroll = 1u << 14,     // multi-line edit: long lines scroll sideways, never wrap
     kStyleNoHeader = 1u << 15,    // list view: no column header above the rows
+    kStyleFixedFont = 1u << 16,   // multi-line edit: a fixed-pitch font, so columns of text line up
 };
 
 struct DluRect {

@@ -81,7 +81,7 @@ DialogTemplate DataFileReportDialogTemplate()
     b.t.id = IDD_DATA_FILE_REPORT;
     b.t.caption = "Data File Report";
     b.t.width = 400;
-    b.t.height = 232;
+    b.t.height = 206;
     static const char* const heads[4] = {"Species 1", "Species 2", "Species 3", "Species 4"};
     static const char* const rows[5] = {"Species:", "Ep From (V):", "Ep To (V):", "Slope:", "Intercept:"};
     const int* const ids[5] = {IDC_REP_SPECIES, IDC_REP_EP_FROM, IDC_REP_EP_TO, IDC_REP_SLOPE, IDC_REP_INTERCEPT};
@@ -103,10 +103,11 @@ DialogTemplate DataFileReportDialogTemplate()
     y += 16;
     b.Label("Report Filename:", 8, y, 70);
     b.Edit(IDC_REP_REPORT_NAME, 80, y, 162);
-    b.Add(-1, ControlKind::GroupBox, "Report Data Type", {250, 106, 64, 40});
-    b.Add(IDC_REP_CONC, ControlKind::RadioButton, "Conc.", {256, 118, 52, 10}, kTab | kGroup);
-    b.Add(IDC_REP_CURRENT, ControlKind::RadioButton, "Current", {256, 130, 52, 10});
-    y += 20;
+    // Below the Data Type list, beside the unit and file name rows.
+    b.Add(-1, ControlKind::GroupBox, "Report Data Type", {250, 125, 72, 36});
+    b.Add(IDC_REP_CONC, ControlKind::RadioButton, "Conc.", {256, 136, 60, 10}, kTab | kGroup);
+    b.Add(IDC_REP_CURRENT, ControlKind::RadioButton, "Current", {256, 148, 60, 10});
+    y += 24;
     b.Label("&Header:", 8, y, 52);
     b.Edit(IDC_REP_HEADER, 62, y, 252);
     y += 16;
@@ -130,7 +131,7 @@ DialogTemplate AnalyticalReportDialogTemplate()
     b.t.height = 240;
     b.Add(IDC_LISTREP_TEXT, ControlKind::Edit, "", {6, 6, 388, 206},
           platform::kStyleMultiline | platform::kStyleReadOnly | platform::kStyleVScroll | platform::kStyleHScroll |
-              kTab);
+              platform::kStyleFixedFont | kTab);
     b.Button(platform::IDOK, "OK", 172, 218, platform::kStyleDefault | kGroup);
     return std::move(b.t);
 }
@@ -143,7 +144,9 @@ bool CListRep::OnInitDialog()
 {
     platform::Dialog::OnInitDialog();
     SetItemText(IDC_LISTREP_TEXT, WithCrLf(m_strText));
-    return true;
+    // The report opens to be read, not with its whole text selected: OK holds the focus.
+    Item(platform::IDOK).SetFocus();
+    return false;
 }
 
 // =============================================================== CReport

@@ -79,7 +79,7 @@ DialogTemplate TimeDependenceDialogTemplate()
     b.t.id = IDD_TIME_DEPENDENCE;
     b.t.caption = "Time Dependence";
     b.t.width = 400;
-    b.t.height = 236;
+    b.t.height = 192;
     int y = 8;
     b.Label("Peak Shape:", 8, y, 52);
     b.Add(IDC_TD_PEAK_SHAPE, ControlKind::DropList, "", {62, y, 80, 60}, kTab | kGroup,

@@ -44,6 +44,12 @@ public:
     CSimMechanism m_mech;
     float m_fInitE = 0.0f;        // initial potential of the scan, V
     float m_fTemperature = 25.0f; // degrees Celsius
+    // Set: errors are only noted in m_mech.m_nErrorLine, no message is shown (a text read
+    // from a file is checked without the user at hand).
+    bool m_bQuiet = false;
+    // Set: a message already shown by this editor is not shown again (one command runs
+    // several steps that each check the same totals).
+    bool m_bShowEachOnce = false;
 
     // Parses m_mech.m_strText; 1 when valid, else 0 after showing the first error.
     int ParseMechanism();
@@ -76,8 +82,9 @@ public:
     bool IsDependent(int r) const;
 
 private:
-    std::string m_strLine; // the current line as typed
-    int m_nLine = 0;       // the line counter
+    unsigned m_nShownCodes = 0; // bit n: code n was shown (m_bShowEachOnce)
+    std::string m_strLine;      // the current line as typed
+    int m_nLine = 0;            // the line counter
 };
 
 } // namespace qrx

@@ -113,6 +113,11 @@ std::string CSimMechanismEditor::EditErrorText(int code) const
 
 void CSimMechanismEditor::ShowEditError(int code)
 {
+    if (m_bQuiet) return;
+    if (m_bShowEachOnce && code >= 0 && code < 32) {
+        if (m_nShownCodes & (1u << code)) return;
+        m_nShownCodes |= 1u << code;
+    }
     platform::Beep();
     platform::MessageBox(EditErrorText(code), kEditErrorCaption, platform::MbButtons::Ok, platform::MbIcon::Warning);
 }

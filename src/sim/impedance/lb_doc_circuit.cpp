@@ -399,7 +399,11 @@ void RegisterDocumentCircuitCommands(platform::CommandTarget& target, CLbDoc& do
     // Sim > Mechanism brings up the circuit editor in the impedance technique; other
     // techniques leave the command to their own handlers.
     target.OnCommandEx(ID_MECHANISM, [d](int) {
-        if (d->m_presentParams.m_nTechnique != TECH_IMP) return false;
+        if (d->m_presentParams.m_nTechnique != TECH_IMP) {
+            if (!d->m_stateHooks.cvMechanism) return false;
+            d->m_stateHooks.cvMechanism();
+            return true;
+        }
         d->OnCircuitMechanism();
         return true;
     });

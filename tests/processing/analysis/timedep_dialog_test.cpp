@@ -13,6 +13,7 @@
 #include "processing/analysis/report_files.h"
 #include "processing/analysis/report_run_fixture.h"
 #include "processing/analysis/timedep_dialog.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 namespace {
@@ -82,6 +83,27 @@ TEST_F(TimeDepDialog, PlotShowsTheSeriesInTimeOrder)
     EXPECT_EQ(doc_.m_displayedParams.m_strUnitX, "sec");
     EXPECT_EQ(doc_.m_displayedParams.m_strTitleY, "Peak Current");
     EXPECT_EQ(doc_.m_displayedParams.m_strUnitY, "A");
+}
+
+// Shown over impedance data in the Nyquist form, the series keeps axes of its own: seconds
+// along X, amperes along Y (the square axes of a Nyquist plot would stretch Y to 0 .. 450).
+TEST_F(TimeDepDialog, PlotOverImpedanceDataKeepsItsOwnRanges)
+{
+    doc_.m_presentParams.m_nTechnique = TECH_IMP;
+    doc_.m_displayedParams.m_nTechnique = TECH_IMP;
+    doc_.m_displayedParams.m_nDisplayMode = 0;
+    host_.AnswerOpenFile(ThreeRuns());
+    DialogScript s(IDD_TIME_DEPENDENCE);
+    s.SetText(IDC_TD_EP_FROM, "0.2").SetText(IDC_TD_EP_TO, "-0.2").Click(IDC_TD_CURRENT).Click(IDC_TD_PLOT);
+    host_.QueueDialog(s);
+    RunTimeDependence(doc_);
+    ASSERT_EQ(doc_.m_displayedParams.m_nPointCount, 3);
+    doc_.ComputeYRange(0, 3);
+    const ParamSet& p = doc_.m_presentParams;
+    EXPECT_EQ(p.m_fFreezeX[0], 0.0f);
+    EXPECT_EQ(p.m_fFreezeX[1], 450.0f);
+    EXPECT_NEAR(p.m_fFreezeY[0], -3e-6, 0.1e-6);
+    EXPECT_NEAR(p.m_fFreezeY[1], -1e-6, 0.1e-6);
 }
 
 TEST_F(TimeDepDialog, ErrorsSaveAndRead)

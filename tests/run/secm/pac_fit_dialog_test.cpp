@@ -27,7 +27,7 @@ protected:
         doc_.m_fPacRg = 3.0f;
         doc_.m_nPacSubstrate = 1;
         doc_.m_fPacIo = 2e-9f;
-        doc_.m_bDimensionlessCurrent = 0;
+        doc_.m_bSimDimensionless = 0;
     }
     int Run(DialogScript script)
     {
@@ -40,7 +40,7 @@ protected:
         EXPECT_FLOAT_EQ(doc_.m_fPacRg, 3.0f);
         EXPECT_EQ(doc_.m_nPacSubstrate, 1);
         EXPECT_FLOAT_EQ(doc_.m_fPacIo, 2e-9f);
-        EXPECT_EQ(doc_.m_bDimensionlessCurrent, 0);
+        EXPECT_EQ(doc_.m_bSimDimensionless, 0);
     }
     platform::ScriptedHost host_;
     CLbDoc doc_;
@@ -110,7 +110,7 @@ TEST_F(PacFitTest, ShowsTheDocumentsValuesAndOkCopiesEveryFieldBack)
     EXPECT_FLOAT_EQ(doc_.m_fPacRg, 1.1f);
     EXPECT_EQ(doc_.m_nPacSubstrate, 0);
     EXPECT_FLOAT_EQ(doc_.m_fPacIo, 1e-7f);
-    EXPECT_EQ(doc_.m_bDimensionlessCurrent, 1);
+    EXPECT_EQ(doc_.m_bSimDimensionless, 1);
 }
 
 TEST_F(PacFitTest, ValuesOutOfRangeKeepTheDialogOpen)

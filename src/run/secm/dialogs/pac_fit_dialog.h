@@ -36,8 +36,9 @@ public:
 platform::DialogTemplate PacFitDialogTemplate();
 
 // The dialog on the five settings of `doc`: the present set's tip radius, the document's RG
-// ratio, current at infinite distance, substrate and dimensionless flag. The result of
-// DoModal; on Cancel the document is left as it was.
+// ratio, current at infinite distance, substrate and dimensionless flag (the same
+// "Dimensionless current" option as the CV simulation's). The result of DoModal; on Cancel
+// the document is left as it was.
 template <class Doc>
 int RunPacFit(Doc& doc)
 {
@@ -46,14 +47,14 @@ int RunPacFit(Doc& doc)
     dialog.m_fTipRgRatio = doc.m_fPacRg;
     dialog.m_nSubstrate = doc.m_nPacSubstrate;
     dialog.m_fCurrentAtInfinity = doc.m_fPacIo;
-    dialog.m_bDimensionlessCurrent = doc.m_bDimensionlessCurrent;
+    dialog.m_bDimensionlessCurrent = doc.m_bSimDimensionless;
     const int result = dialog.DoModal();
     if (result == platform::IDCANCEL) return result;
     doc.m_presentParams.m_fTipRadius = dialog.m_fTipRadius;
     doc.m_fPacRg = dialog.m_fTipRgRatio;
     doc.m_nPacSubstrate = dialog.m_nSubstrate;
     doc.m_fPacIo = dialog.m_fCurrentAtInfinity;
-    doc.m_bDimensionlessCurrent = dialog.m_bDimensionlessCurrent;
+    doc.m_bSimDimensionless = dialog.m_bDimensionlessCurrent;
     return result;
 }
 

@@ -240,6 +240,7 @@ void RegisterProbePiezoHandlers(CommandRegistry& r)
             return;
         }
         ProbeStage& s = *slot;
+        s.clockMs = i.NowMs();
         char buf[200];
         if (channel == 0 || channel == 11) {
             const double ip = s.ProbeCurrent();

@@ -185,6 +185,9 @@ bool ApplyProbeProfileLine(ProbeProfile& p, const std::string& rawLine, std::str
             return bad("a relative deviation and an optional seed expected");
         p.noise = n[0];
         if (n.size() == 2) p.noiseSeed = static_cast<uint32_t>(n[1]);
+    } else if (key == "drift") {
+        if (!needNumbers(1)) return bad("a speed in um/s expected");
+        p.driftUmPerS = n[0];
     } else if (key == "impedance") {
         if (!needNumbers(2) || !(n[0] > 0) || n[1] < 0)
             return bad("a resistance in ohm above 0 and a capacitance in F expected");
@@ -253,7 +256,8 @@ const SubstrateFeature* ProbeStage::FeatureAt(double x, double y) const
 double ProbeStage::SurfaceZ(double x, double y) const
 {
     const SubstrateFeature* f = FeatureAt(x, y);
-    return profile.surfaceZUm + profile.tiltX * x + profile.tiltY * y - (f ? f->height : 0.0);
+    return profile.surfaceZUm + profile.tiltX * x + profile.tiltY * y - (f ? f->height : 0.0) +
+           profile.driftUmPerS * clockMs / 1000.0;
 }
 
 bool ProbeStage::ConductingAt(double x, double y) const
@@ -358,6 +362,7 @@ void RegisterProbeStageHandlers(CommandRegistry& registry)
     RegisterProbePiezoHandlers(registry);
     RegisterProbeScanHandler(registry);
     RegisterProbeApproachHandler(registry);
+    RegisterProbeConstantCurrentHandler(registry);
     RegisterProbeImpedanceHandlers(registry);
 }
 
@@ -369,6 +374,7 @@ ProbeStage& ProbeStageOf(Instrument& instrument)
         slot = std::make_shared<ProbeStage>();
         Install(*slot, slot->profile);
     }
+    slot->clockMs = instrument.NowMs();
     return *slot;
 }
 

@@ -73,6 +73,9 @@ struct ProbeProfile {
     double iInf = 1e-9;       // A, the probe current far from the substrate
     double bulkPotential = 0; // V, open-circuit potential far away
     double noise = 0;         // relative standard deviation of a current
+    // The surface drifts along Z (`drift = UM_PER_S`, positive away from the probe) with the
+    // emulated time, so that a height regulation has something to follow.
+    double driftUmPerS = 0;
     uint32_t noiseSeed = 1;
     // The probe cell's impedance (`impedance = R_INF CDL`): the solution resistance far from
     // the substrate (ohm) and the probe's double-layer capacitance (F, 0: none). With R_INF
@@ -106,6 +109,12 @@ struct ApproachLogPoint {
     double zUm, distanceUm, probeAmps, substrateAmps;
 };
 
+// One reading of the constant-current mode (code 89): where the probe was (X, Y, Z and the Z
+// piezo alone, um), its distance from the substrate (um) and its current (A).
+struct ConstantCurrentLogPoint {
+    double xUm, yUm, zUm, piezoZUm, distanceUm, probeAmps;
+};
+
 struct ProbeStage {
     ProbeProfile profile;
     // A profile is attached: the controllers answer and code 7 reads the probe. Without one
@@ -134,7 +143,10 @@ struct ProbeStage {
     uint16_t adcRateCode = 0, adcGainCode = 0, hvFilter = 0;
     std::array<uint16_t, 3> piezoControlValue{}; // value words of the last 90 frame
     std::mt19937 noise{1};
-    std::vector<ApproachLogPoint> approachLog; // the points of the last approach mode (code 75)
+    std::vector<ApproachLogPoint> approachLog;               // the points of the last approach mode (code 75)
+    std::vector<ConstantCurrentLogPoint> constantCurrentLog; // readings of the constant-current mode
+    int constantCurrentModes = 0;                            // code 89 frames taken
+    double clockMs = 0; // the emulated time of the latest reading (the surface's drift)
 
     // Where the probe is (um) on axis 0..2: stepper + piezo.
     double ProbeUm(int axis) const;
@@ -187,6 +199,9 @@ void RegisterProbePiezoHandlers(CommandRegistry& registry);
 void RegisterProbeScanHandler(CommandRegistry& registry);
 // Code 75: the approach mode of an approach curve (probe_approach_handler.cpp).
 void RegisterProbeApproachHandler(CommandRegistry& registry);
+// Code 89: the constant-current mode of the height-regulating runs
+// (probe_constant_current_handler.cpp).
+void RegisterProbeConstantCurrentHandler(CommandRegistry& registry);
 // The words of the probe's impedance runs the instrument only keeps: code 83, the amplitude
 // code of the generator (probe_impedance.cpp).
 void RegisterProbeImpedanceHandlers(CommandRegistry& registry);

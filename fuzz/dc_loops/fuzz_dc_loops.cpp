@@ -34,6 +34,9 @@
 // probe scan curve runs: the low 2 bits of byte 2 the axis, bits 2..3 of byte 1 the steps less
 // one (negative travel with bit 0 of byte 0), bit 1 of byte 0 automatic sensitivity, the top 2
 // bits of byte 1 the frequency (one of each band, or one no band measures).
+// With byte 3 at 0xFC..0xFF, bit 6 of byte 2 set and its top bit clear, a constant-current
+// run: byte 2 modulo 3 picks height imaging, the scan curve or the Z control; bit 0 of byte 0
+// the conductor-like set current, bit 1 the workstation without a piezo stage (Sm00).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -701,6 +704,44 @@ void RunScanCurveImpedance(CRunEngine& e, platform::DeviceContext* dc, const uin
     e.RunProbeScanCurveImpedance(dc);
 }
 
+// The constant-current runs: a 2 x 2 image of 10 um, a scan curve of 2 points, a Z control of
+// at most 1 s, within a data length of 32 points (the Z control keeps 16 at most).
+void RunConstantCurrent(CRunEngine& e, platform::DeviceContext* dc, const uint8_t* data)
+{
+    PrepareProbeRun(e);
+    e.m_nMaxPoints = 32;
+    if (data[0] & 2) e.m_nModel = e.m_link.m_nModel = kModelNumberSm00;
+    e.m_fCurrent1 = (data[0] & 1) ? 2e-9f : 0.5e-9f;
+    e.m_fTolerance = 1.0f;
+    e.m_fMaxIncr = 1.0f;
+    e.m_fIncrTime = 0.01f;
+    e.m_fIncrDistance = 10.0f;
+    e.m_fXDistance = 20.0f;
+    e.m_fYDistance = 20.0f;
+    e.m_fQuietTime = 0.0f;
+    e.m_fRunTimeParam = 1.0f;
+    e.m_fSampleInterval = 0.1f;
+    e.m_nScanAxis = 0;
+    e.m_nScanDirection = data[0] & 1;
+    e.m_nProbeScanKind = 2;
+    g_fPiezoPositionZ = 50.0f;
+    g_dStepperPositionZ = 500.0;
+    switch (data[2] % 3) {
+    case 0:
+        e.m_nTechnique = TECH_SECM;
+        e.RunSecmImagingConstantCurrent(dc);
+        break;
+    case 1:
+        e.m_nTechnique = TECH_PSC;
+        e.RunProbeScanCurveConstantCurrent(dc);
+        break;
+    default:
+        e.m_nTechnique = TECH_ZCCC;
+        e.RunZProbeConstantCurrent(dc);
+        break;
+    }
+}
+
 constexpr uint32_t kStopAfterMs = 20000;  // the user presses Stop
 constexpr uint32_t kMustEndByMs = 120000; // ... and the loop has long returned by then
 
@@ -785,7 +826,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         e.PrepareLivePlot(&dc);
         const int probeRun = imaging ? (data[3] >> 2) & 3 : 0; // 1 scan curve, 2 approach curve
         const bool scanCurve = imaging && probeRun != 1 && probeRun != 2 && (data[2] & 0x80) != 0;
-        if (imaging && probeRun == 1) RunScanCurve(e, &dc, data);
+        const bool constantCurrent = imaging && probeRun == 3 && (data[2] & 0xC0) == 0x40;
+        if (constantCurrent) RunConstantCurrent(e, &dc, data);
+        else if (imaging && probeRun == 1) RunScanCurve(e, &dc, data);
         else if (imaging && probeRun == 2) RunApproachCurve(e, &dc, data);
         else if (scanCurve) RunScanCurveImpedance(e, &dc, data);
         else if (imaging) RunImaging(e, &dc, data);

@@ -104,10 +104,11 @@ void CDataFileRec::CheckTechnique()
 {
     if (m_hdr[1] == 0) return;
     // The scanning-probe workstations read their SECM images and probe approach and scan
-    // curves, which the chooser does not offer.
+    // curves and their Z probe control records, which the chooser does not offer.
     const int model = m_hdr[1];
     const bool probeModel = model == kModelNumberSm00 || model == kModelNumberSm10 || model == kModelNumberSm20;
-    const bool probeRun = m_hdr[0] == TECH_SECM || m_hdr[0] == TECH_PAC || m_hdr[0] == TECH_PSC;
+    const bool probeRun =
+        m_hdr[0] == TECH_SECM || m_hdr[0] == TECH_PAC || m_hdr[0] == TECH_PSC || m_hdr[0] == TECH_ZCCC;
     if (probeModel && probeRun) return;
     if (!IsSelectableTechnique(m_hdr[0])) {
         ShowFileError(5);

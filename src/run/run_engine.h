@@ -36,6 +36,7 @@
 #include "cell/filter_calc.h"
 #include "run/param_block.h"
 #include "run/retrieve_file.h"
+#include "run/secm/secm_constant_current.h"
 #include "view/renderer/graph_renderer.h"
 
 namespace qrx {

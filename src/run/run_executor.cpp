@@ -320,6 +320,7 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     e.m_fStopLevelLow = p.m_fEndCurrentLevel;
     e.m_fStopLevelHigh = p.m_fEndCurrentLevelHigh;
     e.m_nScanAxis = p.m_nScanDirection;
+    e.m_fTolerance = p.m_fTolerance; // the constant-current band (%)
     e.m_nApproachSpeed = doc.m_nApproachSpeed;
     e.m_nApproachMotor = p.m_nPositioner;
     // Cell Control and the live plot's display options.

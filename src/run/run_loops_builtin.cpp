@@ -51,6 +51,12 @@ void RegisterBuiltInRunLoops()
                     [](CRunEngine& e, platform::DeviceContext* dc) { e.RunProbeApproachCurve(dc); });
     RegisterRunLoop(RunLoop::ProbeScanCurveImpedance,
                     [](CRunEngine& e, platform::DeviceContext* dc) { e.RunProbeScanCurveImpedance(dc); });
+    RegisterRunLoop(RunLoop::SecmImagingConstantCurrent,
+                    [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSecmImagingConstantCurrent(dc); });
+    RegisterRunLoop(RunLoop::ProbeScanCurveConstantCurrent,
+                    [](CRunEngine& e, platform::DeviceContext* dc) { e.RunProbeScanCurveConstantCurrent(dc); });
+    RegisterRunLoop(RunLoop::ZProbeConstantCurrent,
+                    [](CRunEngine& e, platform::DeviceContext* dc) { e.RunZProbeConstantCurrent(dc); });
     RegisterRunLoop(RunLoop::Cp, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCp(dc); });
     RegisterRunLoop(RunLoop::CpDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCpDual(dc); });
     RegisterRunLoop(RunLoop::Psa, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunPsa(dc); });

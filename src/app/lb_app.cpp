@@ -25,8 +25,9 @@
 #include "platform/ui/ui_host.h"
 #include "processing/analysis/report_dialogs.h"
 #include "run/secm/dialogs/positioner_dialogs.h"
-#include "sim/cv/cv_sim_commands.h"
 #include "series/series_commands.h"
+#include "sim/cv/cv_sim_commands.h"
+#include "sim/cv/dialogs/sim_dlg.h"
 #include "techniques/param_edit_driver.h"
 #include "techniques/technique_chooser.h"
 
@@ -418,6 +419,7 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     RegisterDocumentSeriesCommands(*w->docTarget, *w->doc);
     RegisterDocumentProbeCommands(*w->docTarget, *w->doc);
     RegisterDocumentCvSimCommands(*w->docTarget, *w->doc);
+    InstallSimDlg();
     w->doc->m_onDataFileSaved = [this](const std::string& path) { m_recentFiles.Add(path); };
     w->view = std::make_unique<CLbView>(*w->doc);
     w->view->m_sendToMainFrame = [this](int id) {

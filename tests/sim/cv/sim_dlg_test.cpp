@@ -302,5 +302,51 @@ TEST_F(SimDlgTest, SaveNamesReadBackAndRefusedFiles)
     EXPECT_EQ(k.m_fArea, 3.0f);
 }
 
+TEST_F(SimDlgTest, DocumentValuesGoInAndComeBackOnOk)
+{
+    CvSimSettings v;
+    v.mechanismText = kSquare;
+    v.mechanismIndex = 10;
+    v.system = 1;
+    v.concRange = 2.0f;
+    v.distRange = 0.5f;
+    v.timeDelay = 12.7f; // whole microseconds in the dialog
+    v.initE = 0.3f;
+    v.segments = 3.0f;
+    v.segmentsReq = 6.0f;
+    v.area = 0.2f;
+    v.rate[2] = 4.0f;
+    v.conc[1] = 1e-3f;
+    v.sensIndex = 3;
+    CSimDlgForDocument dialog;
+    host_.QueueDialog(DialogScript(ids::kTemplate)
+                          .Do([](Dialog& dlg) {
+                              EXPECT_EQ(dlg.GetItemText(ids::kMechanism), kSquare);
+                              EXPECT_EQ(dlg.Item(ids::kMechanismList).GetCurSel(), 10);
+                              EXPECT_EQ(dlg.Item(ids::kSystemList).GetCurSel(), 1);
+                              EXPECT_EQ(dlg.GetItemText(ids::kTimeDelay), "12");
+                          })
+                          .SetText(ids::kTimeDelay, "40")
+                          .Ok());
+    ASSERT_NE(dialog.DoModal(v), platform::IDCANCEL);
+    EXPECT_EQ(v.timeDelay, 40.0f);
+    EXPECT_EQ(v.mechanismText, kSquare);
+    EXPECT_EQ(v.mechanismIndex, 10);
+    EXPECT_EQ(v.system, 1);
+    EXPECT_EQ(v.concRange, 2.0f);
+    EXPECT_EQ(v.initE, 0.3f);
+    EXPECT_EQ(v.segments, 3.0f);
+    EXPECT_EQ(v.segmentsReq, 6.0f);
+    EXPECT_EQ(v.area, 0.2f);
+    EXPECT_EQ(v.rate[2], 4.0f);
+    EXPECT_EQ(v.conc[1], 1e-3f);
+    EXPECT_EQ(v.sensIndex, 3);
+
+    // Cancel hands nothing back.
+    host_.QueueDialog(DialogScript(ids::kTemplate).SetText(ids::kTimeDelay, "41").Cancel());
+    EXPECT_EQ(dialog.DoModal(v), platform::IDCANCEL);
+    EXPECT_EQ(v.timeDelay, 40.0f);
+}
+
 } // namespace
 } // namespace qrx

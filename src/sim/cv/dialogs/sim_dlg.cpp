@@ -2,7 +2,9 @@
 #include "sim/cv/dialogs/sim_dlg.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "platform/text/codec.h"
@@ -164,7 +166,11 @@ bool CSimDlg::OnInitDialog()
     system.AddString("Diffusive");
     system.AddString("Surface");
     EnableItem(kSimulate, false);
-    return Dialog::OnInitDialog();
+    // Loading the box is no typing.
+    m_bFillingBox = true;
+    const bool focus = Dialog::OnInitDialog();
+    m_bFillingBox = false;
+    return focus;
 }
 
 void CSimDlg::OnMechanismTyped()
@@ -381,6 +387,107 @@ void CSimDlg::OnSimulate()
 {
     if (!TakeAndParseMechanism()) return;
     OnOK();
+}
+
+// ---------------------------------------------------------------- the document's edit
+
+void LoadSimDlg(const CvSimSettings& f, CSimDlg& d)
+{
+    d.m_bDisplayProfile = f.showProfiles;
+    d.m_bEquilibriumInit = f.equilibriumInit;
+    d.m_bDimensionless = f.dimensionless;
+    d.m_nMechanismSel = std::clamp(f.mechanismIndex, 0, kPredefinedMechanisms - 1);
+    d.m_nSystem = f.system;
+    d.m_nSensIndex = f.sensIndex;
+    d.m_fInitE = f.initE;
+    d.m_fHighE = f.highE;
+    d.m_fLowE = f.lowE;
+    d.m_fPolarity = f.polarity;
+    d.m_fSegmentsRun = f.segments;
+    d.m_fSegments = f.segmentsReq;
+    d.m_fScanRate = f.scanRate;
+    d.m_fRunSetting = static_cast<float>(f.runOption);
+    d.m_fSensitivity = f.sensitivity;
+    d.m_fSampleInterval = f.sampleInterval;
+    d.m_fTemperature = f.temperature;
+    d.m_fArea = f.area;
+    d.m_fResistance = f.resistance;
+    d.m_fCapacitance = f.capacitance;
+    d.m_fConcRange = f.concRange;
+    d.m_fDistRange = f.distRange;
+    // The document keeps the delay as a float; the dialog edits whole microseconds.
+    const float delay = std::isfinite(f.timeDelay) ? f.timeDelay : 0.0f;
+    d.m_nTimeDelay = static_cast<int>(std::clamp(delay, -2e9f, 2e9f));
+    d.m_strMechanism = f.mechanismText;
+    CSimMechanism& m = d.Mech();
+    m.m_strText = f.mechanismText;
+    m.m_nSpecies = f.speciesCount;
+    m.m_nReactions = f.reactionCount;
+    std::memcpy(m.m_szSpecies, f.speciesLetters, sizeof f.speciesLetters);
+    std::memcpy(m.m_szReactions, f.reactionTexts, sizeof f.reactionTexts);
+    for (int r = 0; r <= kMaxReactions; ++r) {
+        m.m_fRate[r] = f.rate[r];
+        m.m_fSecond[r] = f.second[r];
+        m.m_fAlpha[r] = f.alpha[r];
+    }
+    for (int s = 0; s <= kMaxSpecies; ++s) {
+        m.m_fConc[s] = f.conc[s];
+        m.m_fDiff[s] = f.diff[s];
+        m.m_fEqConc[s] = f.eqConc[s];
+    }
+}
+
+void StoreSimDlg(const CSimDlg& d, CvSimSettings& t)
+{
+    t.showProfiles = d.m_bDisplayProfile;
+    t.equilibriumInit = d.m_bEquilibriumInit;
+    t.dimensionless = d.m_bDimensionless;
+    t.mechanismIndex = d.m_nMechanismSel;
+    t.system = d.m_nSystem;
+    t.initE = d.m_fInitE;
+    t.highE = d.m_fHighE;
+    t.lowE = d.m_fLowE;
+    t.polarity = d.m_fPolarity;
+    t.segments = d.m_fSegmentsRun;
+    t.segmentsReq = d.m_fSegments;
+    t.scanRate = d.m_fScanRate;
+    t.sampleInterval = d.m_fSampleInterval;
+    t.temperature = d.m_fTemperature;
+    t.area = d.m_fArea;
+    t.resistance = d.m_fResistance;
+    t.capacitance = d.m_fCapacitance;
+    t.concRange = d.m_fConcRange;
+    t.distRange = d.m_fDistRange;
+    t.timeDelay = static_cast<float>(d.m_nTimeDelay);
+    t.mechanismText = d.m_strMechanism;
+    const CSimMechanism& m = d.m_calc.m_mech;
+    t.speciesCount = m.m_nSpecies;
+    t.reactionCount = m.m_nReactions;
+    std::memcpy(t.speciesLetters, m.m_szSpecies, sizeof t.speciesLetters);
+    std::memcpy(t.reactionTexts, m.m_szReactions, sizeof t.reactionTexts);
+    for (int r = 0; r <= kMaxReactions; ++r) {
+        t.rate[r] = m.m_fRate[r];
+        t.second[r] = m.m_fSecond[r];
+        t.alpha[r] = m.m_fAlpha[r];
+    }
+    for (int s = 0; s <= kMaxSpecies; ++s) {
+        t.conc[s] = m.m_fConc[s];
+        t.diff[s] = m.m_fDiff[s];
+    }
+}
+
+int CSimDlgForDocument::DoModal(CvSimSettings& values)
+{
+    CSimDlg d;
+    LoadSimDlg(values, d);
+    const int result = d.DoModal();
+    if (result != platform::IDCANCEL) StoreSimDlg(d, values);
+    return result;
+}
+
+void InstallSimDlg()
+{
+    SetCvMechanismDialogFactory([] { return std::make_unique<CSimDlgForDocument>(); });
 }
 
 } // namespace qrx

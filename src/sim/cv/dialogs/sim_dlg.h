@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/ui/dialog.h"
+#include "sim/cv/cv_sim_commands.h"
 #include "sim/cv/mechanism_editor.h"
 #include "sim/cv/sim_dlg_values.h"
 
@@ -88,5 +89,16 @@ private:
 
     bool m_bFillingBox = false;
 };
+
+// The dialog as the document's mechanism edit runs it: the document's values in, and on OK
+// all of them back (the document keeps what it stores).
+class CSimDlgForDocument : public CvMechanismDialog {
+public:
+    int DoModal(CvSimSettings& values) override;
+};
+void LoadSimDlg(const CvSimSettings& from, CSimDlg& d);
+void StoreSimDlg(const CSimDlg& d, CvSimSettings& to);
+// Makes the document's mechanism edit use this dialog.
+void InstallSimDlg();
 
 } // namespace qrx

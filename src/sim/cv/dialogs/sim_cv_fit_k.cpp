@@ -54,11 +54,11 @@ platform::DialogTemplate SimCvFitKTemplate()
         c.push_back(MakeControl(kFixThird[i], ControlKind::CheckBox, "Fix", {344, y + 1, 24, 10}, kHiddenTab));
     }
     const int y = kRowsTop + kPitch * kRows + 10;
-    c.push_back(MakeControl(-1, ControlKind::Static, "Error", {8, y + 2, 30, 10}));
+    c.push_back(MakeControl(kErrorLabel, ControlKind::Static, "Error", {8, y + 2, 30, 10}));
     c.push_back(MakeControl(kError, ControlKind::Edit, "", {40, y, 50, 12}, kTab));
-    c.push_back(MakeControl(-1, ControlKind::Static, "Fit_el(v)", {96, y + 2, 34, 10}));
+    c.push_back(MakeControl(kFitLowLabel, ControlKind::Static, "Fit_el(v)", {96, y + 2, 34, 10}));
     c.push_back(MakeControl(kFitLow, ControlKind::Edit, "", {132, y, 44, 12}, kTab));
-    c.push_back(MakeControl(-1, ControlKind::Static, "Fit_eh(v)", {182, y + 2, 34, 10}));
+    c.push_back(MakeControl(kFitHighLabel, ControlKind::Static, "Fit_eh(v)", {182, y + 2, 34, 10}));
     c.push_back(MakeControl(kFitHigh, ControlKind::Edit, "", {218, y, 44, 12}, kTab));
     c.push_back(MakeControl(kSkipOne, ControlKind::Static, "Skip = 1", {268, y + 2, 40, 10}, platform::kStyleHidden));
     c.push_back(MakeControl(kSkipLabel, ControlKind::Static, "Skip", {268, y + 2, 20, 10}, platform::kStyleHidden));
@@ -163,6 +163,17 @@ bool CSimCvFit_K::OnInitDialog()
     box.height = DluToPixelY(kRowsTop + kPitch * rows);
     frame.SetRect(box);
     frame.Show(true);
+
+    // What lies below the rows moves up under the last row shown.
+    const int lift = DluToPixelY(kPitch * (kRows - rows));
+    for (int id : {kErrorLabel, kError, kFitLowLabel, kFitLow, kFitHighLabel, kFitHigh, kSkipOne, kSkipLabel, kSkipList,
+                   kDimensionlessLabel, kCurrentLabel, kCapacitanceLabel, kCapacitance, kFixLabel, kFixCapacitance,
+                   static_cast<int>(platform::IDOK), static_cast<int>(platform::IDCANCEL)}) {
+        platform::Control control = Item(id);
+        platform::PixelRect place = control.GetRect();
+        place.y -= lift;
+        control.SetRect(place);
+    }
 
     platform::PixelRect rect = GetWindowRect();
     rect.height = SimCvFitKHeight(rect.height, rows);

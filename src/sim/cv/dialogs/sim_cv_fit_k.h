@@ -32,6 +32,9 @@ inline constexpr int kFixLabel = 1603;
 inline constexpr int kDimensionlessLabel = 1604;
 inline constexpr int kCurrentLabel = 1605;
 inline constexpr int kFrame = 1606;
+inline constexpr int kErrorLabel = 1607;
+inline constexpr int kFitLowLabel = 1608;
+inline constexpr int kFitHighLabel = 1609;
 } // namespace sim_cv_fit_ids
 
 platform::DialogTemplate SimCvFitKTemplate();

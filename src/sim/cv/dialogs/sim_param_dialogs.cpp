@@ -24,6 +24,15 @@ void AddOkCancel(platform::DialogTemplate& t, int x, int y)
     t.controls.push_back(MakeControl(platform::IDCANCEL, ControlKind::PushButton, "Cancel", {x + 60, y, 50, 14}, kTab));
 }
 
+// OK and Cancel one above the other at the top right: the dialogs shrink to their rows, and
+// the buttons stay in view.
+void AddButtonColumn(platform::DialogTemplate& t, int x)
+{
+    t.controls.push_back(MakeControl(platform::IDOK, ControlKind::PushButton, "OK", {x, 8, 50, 14},
+                                     platform::kStyleDefault | platform::kStyleGroup | kTab));
+    t.controls.push_back(MakeControl(platform::IDCANCEL, ControlKind::PushButton, "Cancel", {x, 26, 50, 14}, kTab));
+}
+
 } // namespace
 
 std::string ReactionSlot(const char* texts, int r)
@@ -48,7 +57,7 @@ platform::DialogTemplate SimKTemplate()
     platform::DialogTemplate t;
     t.id = kKineticsTemplate;
     t.caption = "Potentials and Rate Constants";
-    t.width = 330;
+    t.width = 386;
     t.height = 250;
     auto& c = t.controls;
     for (int i = 0; i < kRows; ++i) {
@@ -64,7 +73,7 @@ platform::DialogTemplate SimKTemplate()
         c.push_back(MakeControl(kThirdLabel[i], ControlKind::Static, "", {244, y + 2, 22, 10}));
         c.push_back(MakeControl(kThirdEditK[i], ControlKind::Edit, "", {268, y, 54, 12}, hidden));
     }
-    AddOkCancel(t, 110, 8 + kRowPitch * kRows + 6);
+    AddButtonColumn(t, 330);
     return t;
 }
 
@@ -123,7 +132,7 @@ platform::DialogTemplate SimEqTemplate()
     platform::DialogTemplate t;
     t.id = kEquilibriumTemplate;
     t.caption = "Concentration at Equilibrium";
-    t.width = 220;
+    t.width = 270;
     t.height = 240;
     auto& c = t.controls;
     c.push_back(MakeControl(-1, ControlKind::Static, "Reactions", {8, 8, 80, 10}));
@@ -137,7 +146,7 @@ platform::DialogTemplate SimEqTemplate()
         c.push_back(MakeControl(kEqConcEdit[s], ControlKind::Edit, "", {134, y, 70, 12},
                                 kTab | platform::kStyleHidden | platform::kStyleReadOnly));
     }
-    AddOkCancel(t, 50, 218);
+    AddButtonColumn(t, 212);
     return t;
 }
 

@@ -245,6 +245,8 @@ void SyncItBp(CParamSmD& r, AmperometricFields& d, bool in)
 
 // Both i-t intervals hold the sample interval the user gave.
 void SampleIntervalToTimeInterval(CParamSmD& r) { r.m_fTimeInterval = r.m_fSampleInterval; }
+// The Z probe constant current control edits the time interval; its run reads the sample interval.
+void TimeIntervalToSampleInterval(CParamSmD& r) { r.m_fSampleInterval = r.m_fTimeInterval; }
 
 // The pulse amperometries: potentials and times by element, cycles, scales, open circuit.
 void SyncPulseAmperometry(CParamSmD& r, AmperometricFields& d, bool in)
@@ -729,7 +731,9 @@ Outcome RunTechniqueDialog(CParamSmD& r)
     }
     case TECH_SPC: return result(RunDialog<CSpcSmC>(r, SyncSpc, Nothing, Nothing));
     case TECH_SISECM: return result(RunDialog<CSisecm>(r, SyncSisecm, Nothing, Nothing));
-    case TECH_ZCCC: return result(RunDialog<CZcccSmC>(r, SyncZccc, Nothing, Nothing));
+    case TECH_ZCCC:
+        // The run paces itself by the sample interval: it takes the value of control 138 too.
+        return result(RunDialog<CZcccSmC>(r, SyncZccc, Nothing, TimeIntervalToSampleInterval));
     case TECH_QCM:
     case TECH_SSTEP:
     case TECH_SWG:

@@ -217,6 +217,9 @@ TEST_F(EditDriver, EachTechniqueOpensItsDialogAndOkWritesTheFieldBack)
         {TECH_SMPL, 0, 728, 138, "0.0005", [](const CParamSmD& r) { return r.m_fTimeInterval; }, 0.0005f},
         {TECH_SMPL, 0, 728, 1530, "1024", [](const CParamSmD& r) { return float(r.m_nSmplPoints); }, 1024.0f},
         {TECH_LVDT, 0, 780, 156, "0.5", [](const CParamSmD& r) { return r.m_fPulsePeriod; }, 0.5f},
+        // The Z probe control's run reads the sample interval: both intervals take control 138.
+        {TECH_ZCCC, 0, 796, 138, "0.25", [](const CParamSmD& r) { return r.m_fTimeInterval; }, 0.25f},
+        {TECH_ZCCC, 0, 796, 138, "0.25", [](const CParamSmD& r) { return r.m_fSampleInterval; }, 0.25f},
     };
     for (const Case& c : cases) {
         CParamSmD r;

@@ -348,5 +348,31 @@ TEST_F(SimDlgTest, DocumentValuesGoInAndComeBackOnOk)
     EXPECT_EQ(v.timeDelay, 40.0f);
 }
 
+TEST_F(SimDlgTest, OkChecksTheRangesOfTheFields)
+{
+    // Typed from the field table: control, refused below, accepted low end, accepted high end,
+    // refused above.
+    struct Case {
+        int id;
+        const char *below, *low, *high, *above;
+    };
+    const Case cases[] = {
+        {ids::kConcRange, "0.0009", "0.001", "100000", "100001"},
+        {ids::kDistRange, "0.0009", "0.001", "10", "10.01"},
+        {ids::kTimeDelay, "-1", "0", "2000000000", "2000000001"},
+    };
+    for (const Case& c : cases) {
+        for (const char* text : {c.below, c.low, c.high, c.above}) {
+            const bool ok = text == c.low || text == c.high;
+            CSimDlg d;
+            FillValid(d);
+            host_.ClearRecords();
+            host_.QueueDialog(DialogScript(ids::kTemplate).SetText(c.id, text).Ok().Cancel());
+            EXPECT_EQ(d.DoModal(), ok ? platform::IDOK : platform::IDCANCEL) << c.id << " " << text;
+            EXPECT_EQ(host_.MessageBoxes().size(), ok ? 0u : 1u) << c.id << " " << text;
+        }
+    }
+}
+
 } // namespace
 } // namespace qrx

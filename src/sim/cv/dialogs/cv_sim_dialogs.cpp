@@ -27,7 +27,7 @@ platform::DialogTemplate ConcTemplate(int id, const char* caption, bool diffusio
     platform::DialogTemplate t;
     t.id = id;
     t.caption = caption;
-    t.width = diffusion ? 270 : 220;
+    t.width = diffusion ? 326 : 256;
     t.height = 240;
     auto& c = t.controls;
     c.push_back(MakeControl(-1, ControlKind::Static, "Reactions", {8, 8, 80, 10}));
@@ -45,7 +45,12 @@ platform::DialogTemplate ConcTemplate(int id, const char* caption, bool diffusio
             c.push_back(
                 MakeControl(kRowDiff[s], ControlKind::Edit, "", {200, y, 60, 12}, kEditStyle | platform::kStyleHidden));
     }
-    AddOkCancel(t, diffusion ? 140 : 100, 218);
+    // OK and Cancel stand at the top right: the dialog shrinks to its rows.
+    const int buttonsX = diffusion ? 268 : 200;
+    c.push_back(MakeControl(platform::IDOK, ControlKind::PushButton, "OK", {buttonsX, 8, 50, 14},
+                            platform::kStyleDefault | platform::kStyleGroup | platform::kStyleTabStop));
+    c.push_back(MakeControl(platform::IDCANCEL, ControlKind::PushButton, "Cancel", {buttonsX, 26, 50, 14},
+                            platform::kStyleTabStop));
     return t;
 }
 

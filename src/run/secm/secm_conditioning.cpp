@@ -44,7 +44,7 @@ void CRunEngine::ReturnLineAndAdvance(const RasterLineReturn& r, bool advance)
         }
         return;
     }
-    m_nStepperBit1 = 1;
+    m_nStepperBit1 = r.stepperBit1 ? 1 : 0;
     m_nStepperReport = 1;
     m_nStepperBit3 = 1;
     m_bStepperPrepareOnly = 0;
@@ -119,6 +119,10 @@ void CRunEngine::RunSurfacePatternedConditioning(platform::DeviceContext* dc)
             else MoveStepperY(stage);
             RampPiezo(axis, 80, -stage);
         };
+        // The stage's moves are made, not only prepared.
+        m_nStepperReport = 1;
+        m_nStepperBit3 = 1;
+        m_bStepperPrepareOnly = 0;
         recentre(0, xDist, ax, rangeX);
         recentre(1, yDist, ay, rangeY);
         if (m_bPositionerFailed) return;

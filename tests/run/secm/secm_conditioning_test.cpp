@@ -8,7 +8,9 @@
 #include <map>
 #include <utility>
 
+#include "document/app_settings.h"
 #include "link/instr_command_code.h"
+#include "run/run_executor.h"
 #include "run/run_messages.h"
 #include "run/secm/secm_conditioning.h"
 #include "techniques/technique_id.h"
@@ -249,6 +251,50 @@ TEST_F(ConditioningTest, StopAndSilenceEndTheRunThroughItsTeardown)
                     EXPECT_TRUE(boxes_.boxes.empty());
                 }
             }
+}
+
+TEST_F(ConditioningTest, TheDocumentHandsItsPatternToTheRun)
+{
+    Begin({"stepper = 1000 1000 500"});
+    g_bStepperReady = 1;
+    g_fPiezoPositionX = g_fPiezoPositionY = 50.0f;
+    const CAppSettings saved = g_appSettings;
+    g_appSettings.g_bCheckConnection = 0;
+    auto doc = std::make_unique<CLbDoc>();
+    ASSERT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
+    ASSERT_GT(doc->m_pY2Raw.size(), size_t(3 * CRunEngine::kImageSide));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) doc->m_pY2Raw[size_t(r * CRunEngine::kImageSide + c)] = Pattern(c, r);
+    doc->m_nModel = kModelNumberSm20;
+    ParamSet& p = doc->m_presentParams;
+    p.m_nTechnique = TECH_SPC;
+    p.m_fXDistance = 40;
+    p.m_fYDistance = 30;
+    p.m_fIncrDist = 10;
+    p.m_fProbeE = 0.1f;
+    p.m_fProbeEOn = 0.6f;
+    p.m_fStepT[0] = 0.001f;
+    p.m_fStepT[1] = 0.002f;
+    p.m_nPositioner = 0;
+    InstallRunExecutor(*doc);
+    OnRunExperiment(*doc);
+    doc->m_bRunStarted = 1;
+    ExecuteRun(*doc, nullptr);
+    g_appSettings = saved;
+    ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+    const auto log = Stage().conditioningLog;
+    ASSERT_EQ(log.size(), 12u);
+    for (size_t k = 0; k < log.size(); ++k) {
+        const int c = int(k % 4), r = int(k / 4);
+        EXPECT_EQ(log[k].level, Pattern(c, r) < 0.5f ? 1 : 2) << c << "," << r;
+        EXPECT_NEAR(log[k].holdSeconds, c % 2 == r % 2 ? 0.001 : 0.002, 1e-5);
+    }
+    // The probe level 2 came from the document's second probe potential.
+    const auto frames = Frames(kConditioningLine);
+    ASSERT_FALSE(frames.empty());
+    auto ref = Engine();
+    ref->SetRanges(1, 1);
+    EXPECT_EQ(frames[0].words[2], uint16_t(ref->PotentialToCode(0.6f)));
 }
 
 } // namespace

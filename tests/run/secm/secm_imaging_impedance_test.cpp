@@ -106,6 +106,27 @@ TEST_F(ImagingImpedanceTest, EveryCellHoldsTheImpedanceOfItsPlace)
     }
 }
 
+TEST_F(ImagingImpedanceTest, PositionerChoiceWarnsOnceAndSm00UsesTheSteppers)
+{
+    // Motor Selection Piezo, X within the 100 um range and Y beyond it: one warning, steppers.
+    BeginProbeCell();
+    auto e = Imaging(100, 150, 0, 2);
+    e->m_fIncrDistance = 50.0f;
+    e->RunSecmImagingImpedance(nullptr);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, "Imaging size exceeds piezo range.\nStepper motor will be used for imaging.");
+    EXPECT_EQ(e->m_block.I(300), 0);
+    EXPECT_EQ(e->m_nCompleteLines, 3);
+    // Sm00: the steppers whatever the choice, without a warning.
+    boxes_.boxes.clear();
+    auto s = Imaging(20, 20, 0, 2);
+    s->m_nModel = kModelNumberSm00;
+    s->RunSecmImagingImpedance(nullptr);
+    EXPECT_TRUE(boxes_.boxes.empty());
+    EXPECT_EQ(s->m_block.I(300), 0);
+    EXPECT_EQ(s->m_nCompleteLines, 2);
+}
+
 TEST_F(ImagingImpedanceTest, LowFrequencyOrNoCellIsRefusedBeforeAnythingMoves)
 {
     BeginProbeCell();

@@ -127,6 +127,23 @@ TEST_F(ImagingImpedanceTest, PositionerChoiceWarnsOnceAndSm00UsesTheSteppers)
     EXPECT_EQ(s->m_nCompleteLines, 2);
 }
 
+TEST_F(ImagingImpedanceTest, ACellBeyondTheColourRangeWidensItAndWaitsForTheRedraw)
+{
+    // |Z0| = 2000 ohm: 1800 .. 2200; a 2500 ohm cell raises the maximum to 2200 x 1.1 = 2420.
+    auto e = Engine();
+    e->m_nTechnique = TECH_SECM;
+    e->m_nProbeScanKind = 3;
+    e->m_fStepValue1 = 2000.0f;
+    e->m_plot.m_fValueMin = 0.9f * 2000.0f;
+    e->m_plot.m_fValueMax = 1.1f * 2000.0f;
+    g_bRedrawRequest = 0;
+    e->DrawImageCell(nullptr, 0, 0, 2500.0f);
+    EXPECT_FLOAT_EQ(e->m_block.F(99), 2420.0f);
+    EXPECT_FLOAT_EQ(e->m_block.F(98), 1800.0f);
+    EXPECT_EQ(g_bRedrawRequest, 1);
+    g_bRedrawRequest = 0;
+}
+
 TEST_F(ImagingImpedanceTest, LowFrequencyOrNoCellIsRefusedBeforeAnythingMoves)
 {
     BeginProbeCell();

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "link/instr_command_code.h"
+#include "platform/gfx/recording_backend.h"
 #include "run/run_messages.h"
 #include "techniques/technique_id.h"
 
@@ -141,6 +142,36 @@ TEST_F(ImagingImpedanceTest, ACellBeyondTheColourRangeWidensItAndWaitsForTheRedr
     EXPECT_FLOAT_EQ(e->m_block.F(99), 2420.0f);
     EXPECT_FLOAT_EQ(e->m_block.F(98), 1800.0f);
     EXPECT_EQ(g_bRedrawRequest, 1);
+    g_bRedrawRequest = 0;
+}
+
+TEST_F(ImagingImpedanceTest, TheRedrawShowsTheMagnitudeOfTheStoredZ)
+{
+    // Z' = 1200 and Z'' = -1600 ohm stored: the redraw draws |Z| = 2000 within 1800 .. 2200,
+    // as the live cell was drawn, not Z' (which would lie outside the range).
+    CRunEngine e;
+    e.m_nTechnique = TECH_SECM;
+    e.m_nProbeScanKind = 3;
+    e.m_fIncrDistance = 10.0f;
+    e.m_plot.m_fXMax = e.m_plot.m_fScanX = 20;
+    e.m_plot.m_fYMax = e.m_plot.m_fScanY = 10;
+    e.m_plot.m_fScanStep = 10;
+    e.m_block.I(302) = 2;
+    e.m_block.I(303) = 1;
+    e.m_fStepValue1 = 2000.0f;
+    e.m_block.F(98) = 1800.0f;
+    e.m_block.F(99) = 2200.0f;
+    e.ImageBuffer(1)[0] = e.ImageBuffer(1)[1] = 1200.0f;
+    e.ImageBuffer(2)[0] = e.ImageBuffer(2)[1] = -1600.0f;
+    e.m_nCompleteLines = 0;
+    e.m_nImageX = 2;
+    platform::RecordingBackend rec;
+    platform::DeviceContext dc{rec};
+    g_bRedrawRequest = 0;
+    e.RedrawSecmImage(&dc);
+    EXPECT_EQ(e.m_szStatus, "X=10.0000um  Y=0.0000um  Z=2.000e+003 Ohm        ");
+    EXPECT_FLOAT_EQ(e.m_block.F(98), 1800.0f);
+    EXPECT_FLOAT_EQ(e.m_block.F(99), 2200.0f);
     g_bRedrawRequest = 0;
 }
 

@@ -265,6 +265,11 @@ void CRunEngine::RunSecmImagingImpedance(platform::DeviceContext* dc)
     }
 
     // ---- teardown ----
+    // A line that stopped answering the link check is lost for the rest of the run: said once.
+    if (!b.I(kLinkOk) && !m_bLinkLost) {
+        m_bLinkLost = 1;
+        ShowRunError(kRunErrorLinkFailed);
+    }
     g_bStopRequest = 0;
     b.I(kRunStopped) = 0;
     CellOff();

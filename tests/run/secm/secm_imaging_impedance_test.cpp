@@ -175,6 +175,39 @@ TEST_F(ImagingImpedanceTest, TheRedrawShowsTheMagnitudeOfTheStoredZ)
     g_bRedrawRequest = 0;
 }
 
+TEST_F(ImagingImpedanceTest, StopAndSilenceEndTheRunThroughItsTeardown)
+{
+    for (int silent : {0, 1})
+        for (int after : {3, 30}) {
+            SCOPED_TRACE(std::string("silent ") + std::to_string(silent) + " after " + std::to_string(after));
+            boxes_.boxes.clear();
+            ResetProbeState();
+            ClearRunControlFlags();
+            BeginProbeCell();
+            auto e = Imaging(40, 30, 0, 0);
+            int pumps = 0;
+            bool done = false;
+            platform::SetEventPump([&] {
+                if (done || ++pumps < after) return;
+                done = true;
+                if (silent) Emu(1).SetStreamSilentAfter(long(Emu(1).Counts().sent));
+                else g_bStopRequest = 1;
+            });
+            e->RunSecmImagingImpedance(nullptr);
+            platform::SetEventPump({});
+            EXPECT_TRUE(done);
+            EXPECT_EQ(g_bStopRequest, 0);
+            EXPECT_LT(e->m_nCompleteLines, 3);
+            if (silent) {
+                // Named once, by the reader or the link check that met the silence.
+                EXPECT_EQ(boxes_.boxes.size(), 1u);
+            } else {
+                EXPECT_TRUE(boxes_.boxes.empty());
+                EXPECT_FALSE(OnInstrument(1, [](emulator::Instrument& i) { return i.State().cellOn; }));
+            }
+        }
+}
+
 TEST_F(ImagingImpedanceTest, LowFrequencyOrNoCellIsRefusedBeforeAnythingMoves)
 {
     BeginProbeCell();

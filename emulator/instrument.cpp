@@ -229,7 +229,11 @@ void Instrument::OnControl(uint8_t byte)
     }
 }
 
-void Instrument::OnStray(uint8_t byte) { notes_.push_back("stray byte " + std::to_string(byte) + " dropped"); }
+void Instrument::OnStray(uint8_t byte)
+{
+    if (activity_ && activity_->OnData(*this, byte)) return;
+    notes_.push_back("stray byte " + std::to_string(byte) + " dropped");
+}
 
 void Instrument::OnDropped(const char* why) { notes_.push_back(std::string("partial frame dropped: ") + why); }
 

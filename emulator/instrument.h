@@ -186,6 +186,8 @@ public:
     virtual bool Tick(Instrument& instrument, double now_ms) = 0;
     // Returns true when it handled the byte itself (the default handling is then skipped).
     virtual bool OnControl(Instrument&, uint8_t) { return false; }
+    // A byte outside any frame that is no control byte: true when the activity took it.
+    virtual bool OnData(Instrument&, uint8_t) { return false; }
     // True while the activity will send data without further input (a measurement under
     // way); false for one that only holds the cell or waits for the program (a trigger).
     // A test clock takes a producing activity for an answer on its way, never for silence.

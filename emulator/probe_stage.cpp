@@ -364,6 +364,7 @@ void RegisterProbeStageHandlers(CommandRegistry& registry)
     RegisterProbeApproachHandler(registry);
     RegisterProbeConstantCurrentHandler(registry);
     RegisterProbeImpedanceHandlers(registry);
+    RegisterProbeConditioningHandler(registry);
 }
 
 ProbeStage& ProbeStageOf(Instrument& instrument)

@@ -115,6 +115,14 @@ struct ConstantCurrentLogPoint {
     double xUm, yUm, zUm, piezoZUm, distanceUm, probeAmps;
 };
 
+// One point of patterned conditioning (code 80): where the probe was (X, Y, um), the level
+// applied (1 or 2) and its hold time (s).
+struct ConditioningLogPoint {
+    double xUm, yUm;
+    int level;
+    double holdSeconds;
+};
+
 struct ProbeStage {
     ProbeProfile profile;
     // A profile is attached: the controllers answer and code 7 reads the probe. Without one
@@ -146,6 +154,7 @@ struct ProbeStage {
     std::vector<ApproachLogPoint> approachLog;               // the points of the last approach mode (code 75)
     std::vector<ConstantCurrentLogPoint> constantCurrentLog; // readings of the constant-current mode
     int constantCurrentModes = 0;                            // code 89 frames taken
+    std::vector<ConditioningLogPoint> conditioningLog;       // the points of patterned conditioning
     double clockMs = 0; // the emulated time of the latest reading (the surface's drift)
 
     // Where the probe is (um) on axis 0..2: stepper + piezo.
@@ -205,5 +214,7 @@ void RegisterProbeConstantCurrentHandler(CommandRegistry& registry);
 // The words of the probe's impedance runs the instrument only keeps: code 83, the amplitude
 // code of the generator (probe_impedance.cpp).
 void RegisterProbeImpedanceHandlers(CommandRegistry& registry);
+// Code 80: one line of patterned conditioning (probe_conditioning_handler.cpp).
+void RegisterProbeConditioningHandler(CommandRegistry& registry);
 
 } // namespace qrx::emulator

@@ -37,6 +37,10 @@
 // With byte 3 at 0xFC..0xFF, bit 6 of byte 2 set and its top bit clear, a constant-current
 // run: byte 2 modulo 3 picks height imaging, the scan curve or the Z control; bit 0 of byte 0
 // the conductor-like set current, bit 1 the workstation without a piezo stage (Sm00).
+// With byte 3 at 0xFC..0xFF and the top two bits of byte 2 clear, a raster of its own: bit 0 of
+// byte 2 picks patterned conditioning (bit 0 of byte 0 negative distances, bit 1 two channels,
+// bit 6 the piezo) or impedance imaging (bit 0 of byte 0 negative distances, bit 1 automatic
+// sensitivity, bit 6 the piezo, the top 2 bits of byte 1 the frequency as above).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -742,6 +746,42 @@ void RunConstantCurrent(CRunEngine& e, platform::DeviceContext* dc, const uint8_
     }
 }
 
+// Patterned conditioning or impedance imaging over 2 x 2 cells of 10 um.
+void RunProbeRaster(CRunEngine& e, platform::DeviceContext* dc, const uint8_t* data)
+{
+    PrepareProbeRun(e);
+    const float sign = (data[0] & 1) ? -1.0f : 1.0f;
+    e.m_fIncrDistance = 10.0f;
+    e.m_fXDistance = 20.0f * sign;
+    e.m_fYDistance = 20.0f * sign;
+    e.m_fIncrTime = 0.01f;
+    e.m_fQuietTime = 0.0f;
+    e.m_nMotorSelection = (data[0] & 0x40) ? 2 : 1;
+    e.m_nLongMoveAxis = (data[1] >> 1) & 1;
+    e.m_bReturnToOrigin = 1;
+    g_fPiezoPositionX = g_fPiezoPositionY = 50.0f;
+    g_dStepperPositionX = g_dStepperPositionY = 1000.0;
+    if (data[2] & 1) {
+        e.m_nTechnique = TECH_SPC;
+        e.m_bSecondElectrode = (data[0] >> 1) & 1;
+        e.m_block.F(12) = 0.01f;
+        e.m_block.F(13) = 0.02f;
+        if (float* pattern = e.ImageBuffer(1))
+            for (int r = 0; r < 2; ++r)
+                for (int c = 0; c < 2; ++c) pattern[r * CRunEngine::kImageSide + c] = float((r + c) % 2);
+        e.RunSurfacePatternedConditioning(dc);
+        return;
+    }
+    e.m_nTechnique = TECH_SECM;
+    e.m_nProbeScanKind = 3;
+    e.m_nImpMode = 1;
+    e.m_bAutoSens = (data[0] >> 1) & 1;
+    static const float kFrequencies[4] = {1500.0f, 50000.0f, 150000.0f, 500.0f};
+    e.m_fFrequency = kFrequencies[data[1] >> 6];
+    e.m_fAmplitude = 0.01f;
+    e.RunSecmImagingImpedance(dc);
+}
+
 constexpr uint32_t kStopAfterMs = 20000;  // the user presses Stop
 constexpr uint32_t kMustEndByMs = 120000; // ... and the loop has long returned by then
 
@@ -827,7 +867,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int probeRun = imaging ? (data[3] >> 2) & 3 : 0; // 1 scan curve, 2 approach curve
         const bool scanCurve = imaging && probeRun != 1 && probeRun != 2 && (data[2] & 0x80) != 0;
         const bool constantCurrent = imaging && probeRun == 3 && (data[2] & 0xC0) == 0x40;
+        const bool raster = imaging && probeRun == 3 && (data[2] & 0xC0) == 0;
         if (constantCurrent) RunConstantCurrent(e, &dc, data);
+        else if (raster) RunProbeRaster(e, &dc, data);
         else if (imaging && probeRun == 1) RunScanCurve(e, &dc, data);
         else if (imaging && probeRun == 2) RunApproachCurve(e, &dc, data);
         else if (scanCurve) RunScanCurveImpedance(e, &dc, data);

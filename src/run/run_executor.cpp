@@ -294,6 +294,7 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     e.m_fProbeE = p.m_fProbeE;
     e.m_fSubstrateE = p.m_fSubtE;
     e.m_fE2Pulse = p.m_fSubtEOn;
+    e.m_fProbeE2 = p.m_fProbeEOn;
     e.m_fIncrDistance = p.m_fIncrDist;
     e.m_fIncrTime = p.m_fIncrTime;
     e.m_fXDistance = p.m_fXDistance;
@@ -581,6 +582,14 @@ int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc)
 
     auto engine = std::make_unique<CRunEngine>();
     FillEngine(doc, *engine);
+    if (p.m_nTechnique == TECH_SPC) {
+        // The conditioning pattern: the document's third data array, 512 x 512 cells, in image 1.
+        if (float* image = engine->ImageBuffer(1)) {
+            const size_t cells = static_cast<size_t>(CRunEngine::kImageSide) * CRunEngine::kImageSide;
+            const size_t n = std::min(cells, doc.m_pY2Raw.size());
+            std::copy_n(doc.m_pY2Raw.begin(), n, image);
+        }
+    }
     doc.m_bRunFailed = 0;
     const int result = engine->Run(dc);
     EndRunWords(doc);

@@ -57,6 +57,10 @@ void RegisterBuiltInRunLoops()
                     [](CRunEngine& e, platform::DeviceContext* dc) { e.RunProbeScanCurveConstantCurrent(dc); });
     RegisterRunLoop(RunLoop::ZProbeConstantCurrent,
                     [](CRunEngine& e, platform::DeviceContext* dc) { e.RunZProbeConstantCurrent(dc); });
+    RegisterRunLoop(RunLoop::SecmImagingImpedance,
+                    [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSecmImagingImpedance(dc); });
+    RegisterRunLoop(RunLoop::SurfacePatternedConditioning,
+                    [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSurfacePatternedConditioning(dc); });
     RegisterRunLoop(RunLoop::Cp, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCp(dc); });
     RegisterRunLoop(RunLoop::CpDual, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCpDual(dc); });
     RegisterRunLoop(RunLoop::Psa, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunPsa(dc); });

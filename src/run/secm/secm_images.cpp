@@ -253,8 +253,11 @@ void CRunEngine::RedrawSecmImage(platform::DeviceContext* dc)
     const float* image = ImageBuffer(1);
     if (image) {
         const bool negate = m_nTechnique == TECH_SECM && m_bI0Negative;
+        // Impedance images hold Z' and Z'': the cells are drawn by |Z| as they were live.
+        const float* imaginary = m_nProbeScanKind == kModeImpedance ? ImageBuffer(2) : nullptr;
         ForEachMeasuredCell(*this, [&](int c, int r) {
             float v = image[r * kImageSide + c];
+            if (imaginary) v = std::hypot(v, imaginary[r * kImageSide + c]);
             if (negate) v *= m_block.F(69);
             if (v != 0.0f) DrawImageCell(dc, c, r, v);
         });

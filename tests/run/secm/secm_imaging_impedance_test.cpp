@@ -1,0 +1,225 @@
+// Impedance-mode imaging against the emulated probe stage, whose cell impedance follows the
+// probe's distance from a tilted insulator: |Z| of every cell against the model at the cell's
+// place (one increment from the start on both axes, lines one increment apart), both long
+// directions and both positioners, the teardown, and the refusals before anything moves.
+#include "secm_fixture.h"
+
+#include <cmath>
+
+#include "link/instr_command_code.h"
+#include "platform/gfx/recording_backend.h"
+#include "run/run_messages.h"
+#include "techniques/technique_id.h"
+
+namespace qrx {
+namespace {
+
+constexpr double kRInf = 10000.0;
+
+// The normalised approach current over an insulator, transcribed from the model's formula (RG
+// of the profile), independent of the emulator's code.
+double InsulatorIt(double L, double rg)
+{
+    const double pi = 3.14159265358979323846;
+    const double k = 2.08 / std::pow(rg, 0.358);
+    return (k * (L - 0.145 / rg) + 1.585) /
+           (k * (L + 0.0023 * rg) + 1.57 + std::log(rg) / L + 2.0 / (pi * rg) * std::log(1.0 + pi * rg / (2.0 * L)));
+}
+
+// The surface of "surface = -785 insulator" and "tilt = 0.5 0.3" under a probe at z = 0.
+double DistanceAt(double x, double y) { return -785.0 + 0.5 * x + 0.3 * y; }
+
+class ImagingImpedanceTest : public test::SecmTest {
+protected:
+    void BeginProbeCell()
+    {
+        emulator::EmulatorOptions o;
+        o.model = "Sm20";
+        o.timeScale = 1e6;
+        o.stageSettings = {"range = 100",           "impedance = 10000 0",      "probe = 5 10",
+                           "stepper = 1000 1000 0", "surface = -785 insulator", "tilt = 0.5 0.3"};
+        StartEmulatorOn(1, o);
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+        g_bStepperReady = 1;
+    }
+    std::unique_ptr<CRunEngine> Imaging(float xDist, float yDist, int longDir, int motor)
+    {
+        auto e = Engine();
+        e->m_nTechnique = TECH_SECM;
+        e->m_nProbeScanKind = 3;
+        e->m_nImpMode = 1;
+        e->m_fXDistance = xDist;
+        e->m_fYDistance = yDist;
+        e->m_fIncrDistance = 10.0f;
+        e->m_fIncrTime = 0.1f;
+        e->m_nLongMoveAxis = longDir;
+        e->m_nMotorSelection = motor;
+        e->m_fFrequency = 20000.0f;
+        e->m_fAmplitude = 0.01f;
+        e->m_bAutoSens = 1;
+        e->m_fQuietTime = 0.0f;
+        e->m_nDropCount = 0;
+        e->m_block.F(73) = 2e-6f;
+        e->m_nLineFrequency = 50;
+        e->SetRanges(1, 1);
+        e->SetERange(1);
+        return e;
+    }
+};
+
+TEST_F(ImagingImpedanceTest, EveryCellHoldsTheImpedanceOfItsPlace)
+{
+    struct Case {
+        float xDist, yDist;
+        int longDir, motor;
+    };
+    const Case cases[] = {{40, -30, 0, 0}, {40, -30, 1, 0}, {-30, 20, 0, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.xDist) + " " + std::to_string(k.yDist) + " long " + std::to_string(k.longDir) +
+                     " motor " + std::to_string(k.motor));
+        boxes_.boxes.clear();
+        ResetProbeState();
+        if (k.xDist < 0) g_fPiezoPositionX = 50.0f;
+        BeginProbeCell();
+        auto e = Imaging(k.xDist, k.yDist, k.longDir, k.motor);
+        if (k.xDist < 0) e->MovePiezoX(0.0f);
+        e->RunSecmImagingImpedance(nullptr);
+        ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+        const int nx = int(std::fabs(k.xDist) / 10.0f), ny = int(std::fabs(k.yDist) / 10.0f);
+        const double dx = std::copysign(10.0, k.xDist), dy = std::copysign(10.0, k.yDist);
+        const double x0 = 1000.0 + (k.xDist < 0 ? 50.0 : 0.0), y0 = 1000.0; // the probe's place at the start
+        const float* re = e->ImageBuffer(1);
+        const float* im = e->ImageBuffer(2);
+        for (int r = 0; r < ny; ++r)
+            for (int c = 0; c < nx; ++c) {
+                const double d = DistanceAt(x0 + (c + 1) * dx, y0 + (r + 1) * dy);
+                const double want = kRInf / InsulatorIt(d / 5.0, 10.0);
+                const double got = std::hypot(re[r * CRunEngine::kImageSide + c], im[r * CRunEngine::kImageSide + c]);
+                EXPECT_NEAR(got, want, 0.01 * want) << c << "," << r << " d " << d;
+            }
+        EXPECT_EQ(e->m_nCompleteLines, k.longDir == 0 ? ny : nx);
+        EXPECT_EQ(e->m_nPointCount, 0);
+        EXPECT_FLOAT_EQ(e->m_fFrequency, 0.9999f * 20000.0f);
+        const auto rest = Frames(CMD_SET_SINE_WAVE);
+        ASSERT_FALSE(rest.empty());
+        EXPECT_EQ(rest.back().words, (std::vector<uint16_t>{0, 0, 1, 5368, 0, 0, 0}));
+        EXPECT_FALSE(OnInstrument(1, [](emulator::Instrument& i) { return i.State().cellOn; }));
+    }
+}
+
+TEST_F(ImagingImpedanceTest, PositionerChoiceWarnsOnceAndSm00UsesTheSteppers)
+{
+    // Motor Selection Piezo, X within the 100 um range and Y beyond it: one warning, steppers.
+    BeginProbeCell();
+    auto e = Imaging(100, 150, 0, 2);
+    e->m_fIncrDistance = 50.0f;
+    e->RunSecmImagingImpedance(nullptr);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, "Imaging size exceeds piezo range.\nStepper motor will be used for imaging.");
+    EXPECT_EQ(e->m_block.I(300), 0);
+    EXPECT_EQ(e->m_nCompleteLines, 3);
+    // Sm00: the steppers whatever the choice, without a warning.
+    boxes_.boxes.clear();
+    auto s = Imaging(20, 20, 0, 2);
+    s->m_nModel = kModelNumberSm00;
+    s->RunSecmImagingImpedance(nullptr);
+    EXPECT_TRUE(boxes_.boxes.empty());
+    EXPECT_EQ(s->m_block.I(300), 0);
+    EXPECT_EQ(s->m_nCompleteLines, 2);
+}
+
+TEST_F(ImagingImpedanceTest, ACellBeyondTheColourRangeWidensItAndWaitsForTheRedraw)
+{
+    // |Z0| = 2000 ohm: 1800 .. 2200; a 2500 ohm cell raises the maximum to 2200 x 1.1 = 2420.
+    auto e = Engine();
+    e->m_nTechnique = TECH_SECM;
+    e->m_nProbeScanKind = 3;
+    e->m_fStepValue1 = 2000.0f;
+    e->m_plot.m_fValueMin = 0.9f * 2000.0f;
+    e->m_plot.m_fValueMax = 1.1f * 2000.0f;
+    g_bRedrawRequest = 0;
+    e->DrawImageCell(nullptr, 0, 0, 2500.0f);
+    EXPECT_FLOAT_EQ(e->m_block.F(99), 2420.0f);
+    EXPECT_FLOAT_EQ(e->m_block.F(98), 1800.0f);
+    EXPECT_EQ(g_bRedrawRequest, 1);
+    g_bRedrawRequest = 0;
+}
+
+TEST_F(ImagingImpedanceTest, TheRedrawShowsTheMagnitudeOfTheStoredZ)
+{
+    // Z' = 1200 and Z'' = -1600 ohm stored: the redraw draws |Z| = 2000 within 1800 .. 2200,
+    // as the live cell was drawn, not Z' (which would lie outside the range).
+    CRunEngine e;
+    e.m_nTechnique = TECH_SECM;
+    e.m_nProbeScanKind = 3;
+    e.m_fIncrDistance = 10.0f;
+    e.m_plot.m_fXMax = e.m_plot.m_fScanX = 20;
+    e.m_plot.m_fYMax = e.m_plot.m_fScanY = 10;
+    e.m_plot.m_fScanStep = 10;
+    e.m_block.I(302) = 2;
+    e.m_block.I(303) = 1;
+    e.m_fStepValue1 = 2000.0f;
+    e.m_block.F(98) = 1800.0f;
+    e.m_block.F(99) = 2200.0f;
+    e.ImageBuffer(1)[0] = e.ImageBuffer(1)[1] = 1200.0f;
+    e.ImageBuffer(2)[0] = e.ImageBuffer(2)[1] = -1600.0f;
+    e.m_nCompleteLines = 0;
+    e.m_nImageX = 2;
+    platform::RecordingBackend rec;
+    platform::DeviceContext dc{rec};
+    g_bRedrawRequest = 0;
+    e.RedrawSecmImage(&dc);
+    EXPECT_EQ(e.m_szStatus, "X=10.0000um  Y=0.0000um  Z=2.000e+003 Ohm        ");
+    EXPECT_FLOAT_EQ(e.m_block.F(98), 1800.0f);
+    EXPECT_FLOAT_EQ(e.m_block.F(99), 2200.0f);
+    g_bRedrawRequest = 0;
+}
+
+TEST_F(ImagingImpedanceTest, StopAndSilenceEndTheRunThroughItsTeardown)
+{
+    for (int silent : {0, 1})
+        for (int after : {3, 30}) {
+            SCOPED_TRACE(std::string("silent ") + std::to_string(silent) + " after " + std::to_string(after));
+            boxes_.boxes.clear();
+            ResetProbeState();
+            ClearRunControlFlags();
+            BeginProbeCell();
+            auto e = Imaging(40, 30, 0, 0);
+            int pumps = 0;
+            bool done = false;
+            platform::SetEventPump([&] {
+                if (done || ++pumps < after) return;
+                done = true;
+                if (silent) Emu(1).SetStreamSilentAfter(long(Emu(1).Counts().sent));
+                else g_bStopRequest = 1;
+            });
+            e->RunSecmImagingImpedance(nullptr);
+            platform::SetEventPump({});
+            EXPECT_TRUE(done);
+            EXPECT_EQ(g_bStopRequest, 0);
+            EXPECT_LT(e->m_nCompleteLines, 3);
+            if (silent) {
+                // Named once, by the reader or the link check that met the silence.
+                EXPECT_EQ(boxes_.boxes.size(), 1u);
+            } else {
+                EXPECT_TRUE(boxes_.boxes.empty());
+                EXPECT_FALSE(OnInstrument(1, [](emulator::Instrument& i) { return i.State().cellOn; }));
+            }
+        }
+}
+
+TEST_F(ImagingImpedanceTest, LowFrequencyOrNoCellIsRefusedBeforeAnythingMoves)
+{
+    BeginProbeCell();
+    auto low = Imaging(40, 30, 0, 0);
+    low->m_fFrequency = 900.0f;
+    auto small = Imaging(5, 30, 0, 0);
+    const size_t before = Frames().size();
+    low->RunSecmImagingImpedance(nullptr);
+    small->RunSecmImagingImpedance(nullptr);
+    EXPECT_EQ(boxes_.boxes.size(), 2u);
+    EXPECT_EQ(Frames().size(), before);
+}
+
+} // namespace
+} // namespace qrx

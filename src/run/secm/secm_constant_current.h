@@ -14,6 +14,14 @@
 
 namespace qrx {
 
+// The piezo moves of the constant-current runs go in this many steps.
+inline constexpr int kCcRampSteps = 80;
+// The SECM mode word of constant current (the image kind of its height data).
+inline constexpr int kCcSecmMode = 2;
+// The imaging run and the scan curve stand the stepper back this many Max Z Incr steps before
+// the approach (the Z control, which starts nearer, stands back its own smaller distance).
+inline constexpr double kCcBackoffSteps = 100.0;
+
 // Which way the current goes on the way to the set point. Over an insulator-like substrate the
 // current falls as the probe approaches (set point below the bulk current); over a
 // conductor-like one it rises. Positive Z steps move toward the substrate.

@@ -26,13 +26,10 @@ namespace {
 
 constexpr int kMotorStepper = 1, kMotorPiezo = 2;
 constexpr int kStatusLine1 = 180, kStatusLine2 = 181;
-constexpr int kModeConstantCurrent = 2;
-constexpr int kRampSteps = 80;
 constexpr int kWithdrawSteps = 20;
 constexpr float kFirstPointTolerancePct = 0.1f;
 constexpr int kApproachOutOfBand = 5, kPointOutOfBand = 11;
 constexpr float kStepperSpeed = 200.0f; // um/s of the set-up moves
-constexpr double kBackoffSteps = 100.0; // Max Z Incr steps the stepper stands back before the approach
 
 } // namespace
 
@@ -82,7 +79,7 @@ void CRunEngine::RunSecmImagingConstantCurrent(platform::DeviceContext* dc)
             else return;
             if (axis == 0) MoveStepperX(e);
             else MoveStepperY(e);
-            RampPiezo(axis, kRampSteps, -e);
+            RampPiezo(axis, kCcRampSteps, -e);
         };
         recentre(0, xDist, sx, rangeX);
         recentre(1, yDist, sy, rangeY);
@@ -108,7 +105,7 @@ void CRunEngine::RunSecmImagingConstantCurrent(platform::DeviceContext* dc)
     m_plot.m_fXMax = std::max(0.0f, xDist);
     m_plot.m_fYMin = std::min(0.0f, yDist);
     m_plot.m_fYMax = std::max(0.0f, yDist);
-    m_plot.m_nImageKind = kModeConstantCurrent;
+    m_plot.m_nImageKind = kCcSecmMode;
     b.F(98) = m_plot.m_fValueMin = -m_fTipRadius;
     b.F(99) = m_plot.m_fValueMax = m_fTipRadius;
     m_plot.m_bNegativeCurrent = false;
@@ -127,13 +124,13 @@ void CRunEngine::RunSecmImagingConstantCurrent(platform::DeviceContext* dc)
     m_nStepperReport = 1; // the moves outside the mode keep the stepper positions up to date
     m_bStepperPrepareOnly = 0;
     {
-        const CcRecentre r = CcRecentreZ(g_fPiezoPositionZ, kBackoffSteps * m, false);
+        const CcRecentre r = CcRecentreZ(g_fPiezoPositionZ, kCcBackoffSteps * m, false);
         if (r.piezo < 0.0f) {
-            RampPiezo(2, kRampSteps, r.piezo);
+            RampPiezo(2, kCcRampSteps, r.piezo);
             MoveStepperZ(r.stepper);
         } else {
             MoveStepperZ(r.stepper);
-            RampPiezo(2, kRampSteps, r.piezo);
+            RampPiezo(2, kCcRampSteps, r.piezo);
         }
     }
     if (m_bPositionerFailed || m_bLinkLost) goto end;
@@ -255,7 +252,7 @@ void CRunEngine::RunSecmImagingConstantCurrent(platform::DeviceContext* dc)
             if (g_bRedrawRequest) RedrawSecmImage(dc);
             if (line + 1 >= shortCount) break;
             // ---- the line end: up, back, over, down, and a steady current ----
-            RampPiezo(2, kRampSteps, m_fCcLowestZ - g_fPiezoPositionZ);
+            RampPiezo(2, kCcRampSteps, m_fCcLowestZ - g_fPiezoPositionZ);
             if (byStepper) {
                 SleepMs(20.0f);
                 if (longDir == 0) MoveStepperToX(startStepperX);
@@ -265,12 +262,12 @@ void CRunEngine::RunSecmImagingConstantCurrent(platform::DeviceContext* dc)
                 else MoveStepperX(dx);
             } else {
                 const int axis = longDir;
-                RampPiezo(axis, kRampSteps, (axis == 0 ? startPiezoX : startPiezoY) - PiezoPositionOf(axis));
+                RampPiezo(axis, kCcRampSteps, (axis == 0 ? startPiezoX : startPiezoY) - PiezoPositionOf(axis));
                 if (longDir == 0) MovePiezoY(dy);
                 else MovePiezoX(dx);
                 SleepMs(128.0f);
             }
-            RampPiezo(2, kRampSteps, lineStart - g_fPiezoPositionZ);
+            RampPiezo(2, kCcRampSteps, lineStart - g_fPiezoPositionZ);
             if (m_bPositionerFailed || m_bLinkLost || b.I(172)) goto end;
             if (!WaitForStableCurrent(dc)) goto end;
         }
@@ -293,8 +290,8 @@ end:
         m_fStepperSpeed = kStepperSpeed;
         MoveStepperToX(startStepperX);
         MoveStepperToY(startStepperY);
-        RampPiezo(0, kRampSteps, startPiezoX - g_fPiezoPositionX);
-        RampPiezo(1, kRampSteps, startPiezoY - g_fPiezoPositionY);
+        RampPiezo(0, kCcRampSteps, startPiezoX - g_fPiezoPositionX);
+        RampPiezo(1, kCcRampSteps, startPiezoY - g_fPiezoPositionY);
     }
     MovePiezoXyz();
 }

@@ -27,9 +27,6 @@ namespace {
 
 constexpr int kMotorStepper = 1, kMotorPiezo = 2;
 constexpr int kStatusLine1 = 180, kStatusLine2 = 181;
-constexpr int kModeConstantCurrent = 2;
-constexpr int kRampSteps = 80;
-constexpr double kBackoffSteps = 100.0;
 constexpr int kRunErrorZAxis = 47;
 
 } // namespace
@@ -102,7 +99,7 @@ void CRunEngine::RunProbeScanCurveConstantCurrent(platform::DeviceContext* dc)
 
     // ---- live plot: height against the distance ----
     SelectWholeArea(dc);
-    m_plot.m_nImageKind = kModeConstantCurrent;
+    m_plot.m_nImageKind = kCcSecmMode;
     m_plot.m_fXMin = std::min(0.0f, travel);
     m_plot.m_fXMax = std::max(0.0f, travel);
     m_plot.m_fYMin = -m_fTipRadius;
@@ -134,18 +131,18 @@ void CRunEngine::RunProbeScanCurveConstantCurrent(platform::DeviceContext* dc)
         else if (travel < 0 && d >= p) e = -(d - p);
         if (e != 0.0f) {
             MoveStepper(axis + 1, e);
-            RampPiezo(axis, kRampSteps, -e);
+            RampPiezo(axis, kCcRampSteps, -e);
         }
     }
     m_fStepperSpeed = 200.0f;
     if (!stepperZ) {
-        const CcRecentre r = CcRecentreZ(g_fPiezoPositionZ, kBackoffSteps * m, false);
+        const CcRecentre r = CcRecentreZ(g_fPiezoPositionZ, kCcBackoffSteps * m, false);
         if (r.piezo < 0.0f) {
-            RampPiezo(2, kRampSteps, r.piezo);
+            RampPiezo(2, kCcRampSteps, r.piezo);
             MoveStepperZ(r.stepper);
         } else {
             MoveStepperZ(r.stepper);
-            RampPiezo(2, kRampSteps, r.piezo);
+            RampPiezo(2, kCcRampSteps, r.piezo);
         }
     }
     if (m_bPositionerFailed || m_bLinkLost) goto end;
@@ -251,7 +248,7 @@ end:
     b.I(172) = 0;
     CellOff();
     if (m_bLinkLost || m_bPositionerFailed || stepperZ) return;
-    RampPiezo(2, kRampSteps, -g_fPiezoPositionZ);
+    RampPiezo(2, kCcRampSteps, -g_fPiezoPositionZ);
     g_fPiezoPositionZ = 0.0f;
     MovePiezoZ(0.0f);
     MovePiezoXyz();

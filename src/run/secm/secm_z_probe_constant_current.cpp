@@ -28,7 +28,6 @@ using namespace probe;
 namespace {
 
 constexpr int kStatusLine1 = 180, kStatusLine2 = 181;
-constexpr int kRampSteps = 80;
 constexpr double kBackoffSteps = 10.0;
 constexpr int kSlowRegulationPoints = 10;
 constexpr float kStartReadingSeconds = 0.1f;
@@ -178,11 +177,11 @@ void CRunEngine::RunZProbeConstantCurrent(platform::DeviceContext* dc)
         const CcRecentre r = CcRecentreZ(g_fPiezoPositionZ, kBackoffSteps * m, true);
         if (r.moves) {
             if (r.piezo < 0.0f) {
-                RampPiezo(2, kRampSteps, r.piezo);
+                RampPiezo(2, kCcRampSteps, r.piezo);
                 MoveStepper(3, r.stepper);
             } else {
                 MoveStepper(3, r.stepper);
-                RampPiezo(2, kRampSteps, r.piezo);
+                RampPiezo(2, kCcRampSteps, r.piezo);
             }
             repositioned = true;
         }

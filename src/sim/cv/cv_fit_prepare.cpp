@@ -145,10 +145,12 @@ void CCvFitEngine::BuildWaveform()
 {
     const int n = HeldPoints(*this);
     const float interval = m_fSampleInterval > 0.0f ? m_fSampleInterval : 0.001f;
+    // The potentials as the user typed them: a float's representation error, repeated at
+    // every step and every turn, would otherwise carry long scans off the turning potentials.
     const double dE = DecimalOf(interval);
-    const double hi = m_fHighE, lo = m_fLowE;
+    const double hi = DecimalOf(m_fHighE), lo = DecimalOf(m_fLowE);
     bool down = TruncInt(m_fInitPolarity) == 0;
-    double e = m_fInitE;
+    double e = DecimalOf(m_fInitE);
     double jumpSum = 0.0;
     int jumps = 0;
     for (int i = 0; i < n; ++i) {

@@ -259,6 +259,43 @@ TEST(CvFitPeaks, OneReactionExtremeOnATurningPoint)
     }
 }
 
+TEST(CvFitPeaks, MoreTurnsThanTheListsHold)
+{
+    // 40 segments over 0.1 V: low turns at 99, 299, 499, ... (the k-th at 200 k - 101); the
+    // lists keep the first 14 turns of each kind.
+    Scan s;
+    s.initE = s.highE = 0.05f;
+    s.lowE = -0.05f;
+    s.segments = 40.0f;
+    struct Case {
+        int reactions, maxIndex, pos;
+    };
+    const Case cases[] = {
+        {1, 2699, 2679}, // the 14th low turn
+        {1, 3099, 3099}, // the 16th is not looked at
+        {2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CCvFitEngine e;
+        SetChain(e, c.reactions);
+        auto potential = [&](int i) { return TrianglePotential(s, i); };
+        LoadCurve(e, PeakCurve(4000, potential, {0.0}, {0.01}, 0.01), s);
+        e.BuildWaveform();
+        ASSERT_NEAR(e.m_pPotential[3099], -0.05, 1e-8);
+        e.m_nMaxIndex = c.maxIndex;
+        SetNormalised(e, e.m_pMeasured);
+        e.FindPeaks();
+        if (c.reactions == 1) {
+            EXPECT_EQ(e.m_nPosPeaks[1], c.pos) << c.maxIndex;
+        } else {
+            // One couple per cycle; the sweeps after the 14th low turn are not searched, and
+            // peaks at the same potential are listed once.
+            EXPECT_EQ(e.m_nPosPeakCount, 1);
+            EXPECT_EQ(e.m_nNegPeakCount, 1);
+        }
+    }
+}
+
 TEST(CvFitPeaks, OneReactionMaximumOnAnEarlyTurnStaysInTheData)
 {
     // The scan starts 12 intervals above Low E: the low turn is point 11, and 20 points back
@@ -284,28 +321,37 @@ TEST(CvFitPeaks, TwoCouplesFoundInBothDirections)
     struct Case {
         const char* name;
         Scan scan;
+        int points;
+        std::vector<double> pos, neg, sep, e0;
     };
     Scan down; // from High E down first: the low turn at 999, the high one at the last point
     Scan up;   // from Low E up first: the low turn is the last point
     up.initE = -0.5f, up.polarity = 1.0f;
-    for (const Case& c : {Case{"down first", down}, Case{"up first", up}}) {
+    const Case cases[] = {
+        {"down first", down, 2000, {0.2, -0.2}, {0.25, -0.15}, {0.05, 0.05}, {0.225, -0.175}},
+        {"up first", up, 2000, {0.2, -0.2}, {0.25, -0.15}, {0.05, 0.05}, {0.225, -0.175}},
+        // A run stopped on the way back: the last sweep ends with the data, not at a turn. Its
+        // one negative peak serves both reactions.
+        {"stopped on the way back", down, 1500, {0.2, -0.2}, {-0.15}, {-0.35, 0.05}, {0.025, -0.175}},
+    };
+    for (const Case& c : cases) {
         CCvFitEngine e;
         SetChain(e, 2);
         auto potential = [&](int i) { return TrianglePotential(c.scan, i); };
-        const std::vector<float> y = PeakCurve(2000, potential, {0.2, -0.2}, {0.25, -0.15});
+        const std::vector<float> y = PeakCurve(c.points, potential, {0.2, -0.2}, {0.25, -0.15});
         LoadCurve(e, y, c.scan);
         e.BuildWaveform();
         SetNormalised(e, y);
         e.FindPeaks();
         const double tol = 1.5e-3;
-        ExpectPotentials(PeakPotentials(e, e.m_nPosPeaks, e.m_nPosPeakCount), {0.2, -0.2}, tol, c.name);
-        ExpectPotentials(PeakPotentials(e, e.m_nNegPeaks, e.m_nNegPeakCount), {0.25, -0.15}, tol, c.name);
+        ExpectPotentials(PeakPotentials(e, e.m_nPosPeaks, e.m_nPosPeakCount), c.pos, tol, c.name);
+        ExpectPotentials(PeakPotentials(e, e.m_nNegPeaks, e.m_nNegPeakCount), c.neg, tol, c.name);
 
         e.GuessFromPeaks();
-        EXPECT_NEAR(e.m_fPeakSeparation[1], 0.05, tol) << c.name;
-        EXPECT_NEAR(e.m_fPeakSeparation[2], 0.05, tol) << c.name;
-        EXPECT_NEAR(e.m_fGuessE0OrKb[1], 0.225, tol) << c.name;
-        EXPECT_NEAR(e.m_fGuessE0OrKb[2], -0.175, tol) << c.name;
+        for (int r = 1; r <= 2; ++r) {
+            EXPECT_NEAR(e.m_fPeakSeparation[r], c.sep[static_cast<std::size_t>(r - 1)], tol) << c.name << " " << r;
+            EXPECT_NEAR(e.m_fGuessE0OrKb[r], c.e0[static_cast<std::size_t>(r - 1)], tol) << c.name << " " << r;
+        }
     }
 }
 

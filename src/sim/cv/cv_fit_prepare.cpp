@@ -119,6 +119,9 @@ void CCvFitEngine::PrepareFit()
         double lower = m_fLowE, upper = m_fHighE;
         if (m_nMinIndex >= 0 && m_nMinIndex < n) lower = m_pPotential[m_nMinIndex];
         if (m_nMaxIndex >= 0 && m_nMaxIndex < n) upper = m_pPotential[m_nMaxIndex];
+        // Potentials that are not numbers (a scan start that is none) leave the whole range.
+        if (!std::isfinite(lower)) lower = m_fLowE;
+        if (!std::isfinite(upper)) upper = m_fHighE;
         if (lower > upper) std::swap(lower, upper);
         lower -= 20.0 * dE;
         upper += 20.0 * dE;
@@ -307,6 +310,9 @@ void CCvFitEngine::GuessFromPeaks()
     for (int r = 1; r <= R; ++r) {
         const double ep = m_pPotential[std::clamp(m_nPosPeaks[r], 0, n - 1)];
         const double en = m_pPotential[std::clamp(m_nNegPeaks[r], 0, n - 1)];
+        // Peaks at potentials that are not numbers tell nothing: the reaction keeps the
+        // unknown separation and the E0 guess 0.
+        if (!std::isfinite(ep) || !std::isfinite(en)) continue;
         float d = static_cast<float>(en - ep);
         if (R >= 5 && pc < 2 && nc < 2) d -= 0.2f * static_cast<float>(r);
         if (R >= 3 && R < 5 && nc <= R && pc < R && r == 1) d -= 0.1f;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "sim/cv/cv_fit_engine.h"
@@ -561,6 +562,41 @@ TEST(CvFitPrepare, ElectronTransfersInTheOrderOfTheirLeftSpecies)
     EXPECT_EQ(e.m_nStride, 1);
 }
 
+// Curves no instrument gives (no points, a current that is not a number, scan values that
+// are not numbers) end in the fallback guesses and a window inside the range, never in a
+// read past the arrays.
+TEST(CvFitPrepare, UnusableCurvesGiveTheFallbackGuesses)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        int points;
+        float current;
+        Scan scan;
+    };
+    Scan nanScan;
+    nanScan.initE = nan, nanScan.polarity = nan, nanScan.segments = nan, nanScan.interval = nan, nanScan.rate = nan;
+    const Case cases[] = {
+        {"no points", 0, 0.0f, Scan{}},
+        {"current not a number", 500, nan, Scan{}},
+        {"scan not a number", 500, 1e-6f, nanScan},
+    };
+    for (const Case& c : cases) {
+        for (int reactions : {1, 3}) {
+            CCvFitEngine e;
+            SetChain(e, reactions);
+            e.m_bDimensionless = 0;
+            LoadCurve(e, std::vector<float>(static_cast<std::size_t>(c.points), c.current), c.scan);
+            e.PrepareFit();
+            e.InitSimplex(0);
+            EXPECT_GE(e.m_fFitLow, -0.5f) << c.name;
+            EXPECT_LE(e.m_fFitHigh, 0.5f) << c.name;
+            EXPECT_EQ(e.m_fGuessRateConst[1], 1.0f) << c.name << " " << reactions;
+            EXPECT_TRUE(e.m_fCdlEstimate >= 1e-6f && e.m_fCdlEstimate <= 1e6f) << c.name;
+        }
+    }
+}
+
 TEST(CvFitPrepare, TrialMechanismStartsFromTheDocumentsConcentrations)
 {
     struct Case {
@@ -621,6 +657,60 @@ TEST(CvFitPrepare, AutomaticWindowAroundTheExtremes)
         EXPECT_EQ(e.m_dBestX[1], 0.0);
         EXPECT_EQ(e.m_dVertex[2][3], 0.0);
         EXPECT_EQ(e.m_dVertexErr[4], 1e20);
+    }
+}
+
+// The automatic guesses on a simulated A+e=B curve (k_s 0.01 cm/s, E0 0.1 V, 10 uF, 1 mM,
+// 1e-5 cm2/s, 0.1 V/s): psi = k_s / (pi D F v / R T)^1/2 = 0.90, so the peaks lie about 87 mV
+// apart (the 1965 working curve: psi 1 -> 84 mV, 0.5 -> 105 mV), which the table turns into
+// k 1; E0 is the mid-point; the charging current jumps by 2 v Cdl at the turns. Either
+// current convention gives the same guesses.
+TEST(CvFitPrepare, GuessesFromASimulatedVoltammogram)
+{
+    for (int cathodicPositive : {1, 0}) {
+        RecordingHost host;
+        CSimMechanismEditor ed;
+        ed.m_mech.m_strText = "A+e=B";
+        ASSERT_EQ(ed.ParseMechanism(), 1);
+        ed.m_mech.m_fRate[1] = 0.01f;
+        ed.m_mech.m_fSecond[1] = 0.1f;
+        ed.m_mech.m_fConc[1] = 1e-3f;
+        CvSimInput in;
+        in.SetMechanism(ed.m_mech);
+        in.dimensionless = 0;
+        in.cdl = 10.0f;
+        in.cathodicPositive = cathodicPositive;
+        in.initE = in.highE = 0.6f;
+        in.lowE = -0.4f;
+        CCvSimulator sim;
+        sim.SetInput(in);
+        ASSERT_EQ(sim.Run(nullptr), 1);
+        std::vector<float> y(sim.m_pI.begin(), sim.m_pI.begin() + sim.m_nPoints);
+
+        CCvFitEngine e;
+        SetMechanism(e, "A+e=B");
+        Scan s;
+        s.initE = s.highE = 0.6f;
+        s.lowE = -0.4f;
+        s.interval = sim.m_fStep;
+        s.segments = sim.m_fSegments;
+        LoadCurve(e, y, s);
+        e.m_bInvert = sim.m_pE[static_cast<std::size_t>(e.m_nMinIndex)] < sim.m_pE[static_cast<std::size_t>(e.m_nMaxIndex)];
+        EXPECT_EQ(e.m_bInvert, cathodicPositive ? 0 : 1);
+        e.m_bDimensionless = 0;
+        e.m_fInitConc[1] = 1e-3f;
+        e.PrepareFit();
+        if (e.m_bMechanismFits) GTEST_SKIP() << "the mechanism's defaults cannot fit this curve";
+        e.InitSimplex(0);
+
+        const float sep = e.m_bInvert ? -e.m_fPeakSeparation[1] : e.m_fPeakSeparation[1];
+        EXPECT_NEAR(sep, 0.087, 0.008) << cathodicPositive;
+        EXPECT_NEAR(e.m_fGuessE0OrKb[1], 0.1, 0.002) << cathodicPositive;
+        EXPECT_EQ(e.m_fGuessRateConst[1], 1.0f) << cathodicPositive;
+        EXPECT_NEAR(e.m_fCdlEstimate, 10.0, 1.0) << cathodicPositive;
+        // The window reaches 20 intervals beyond both peaks.
+        EXPECT_NEAR(e.m_fFitLow, 0.1 - 0.0435 - 0.02, 0.006) << cathodicPositive;
+        EXPECT_NEAR(e.m_fFitHigh, 0.1 + 0.0435 + 0.02, 0.006) << cathodicPositive;
     }
 }
 

@@ -11,8 +11,8 @@ float KeepTwoDigits(float uF)
 {
     // Powers of ten written as decimals, so the step u below is the exact power and not a
     // product that has drifted a little off it.
-    static constexpr double kPow[] = {1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,
-                                      1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7};
+    static constexpr double kPow[] = {1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1,
+                                      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7};
     if (!(uF > 0.0f)) return uF;
     // u = 1e-6, times 10 while the value exceeds it (at most 13 times); then a hundredth of it.
     int k = 2;
@@ -85,8 +85,7 @@ void InitialFractions(const float* conc, int species, double* frac)
     for (int s = 1; s <= species; ++s)
         if (conc[s] > 0.0f) sum += conc[s];
     frac[0] = 0.0;
-    for (int s = 1; s <= species; ++s)
-        frac[s] = sum > 0.0 && conc[s] > 0.0f ? conc[s] / sum : 0.0;
+    for (int s = 1; s <= species; ++s) frac[s] = sum > 0.0 && conc[s] > 0.0f ? conc[s] / sum : 0.0;
     if (!(sum > 0.0) && species >= 1) frac[1] = 1.0;
 }
 

@@ -36,8 +36,8 @@ int HeldPoints(const CCvFitEngine& e)
 {
     if (e.m_nPoints <= 0) return 0;
     std::size_t n = static_cast<std::size_t>(e.m_nPoints);
-    n = std::min({n, e.m_pMeasured.size(), e.m_pMeasuredNorm.size(), e.m_pPotential.size(),
-                  e.m_pSweepSign.size(), e.m_pSimulated.size(), e.m_pPlotYSim.size()});
+    n = std::min({n, e.m_pMeasured.size(), e.m_pMeasuredNorm.size(), e.m_pPotential.size(), e.m_pSweepSign.size(),
+                  e.m_pSimulated.size(), e.m_pPlotYSim.size()});
     return static_cast<int>(n);
 }
 
@@ -233,15 +233,15 @@ void CCvFitEngine::FindPeaks()
     auto positiveAt = [&](int p, bool& further) {
         if (p < 0 || p + 6 >= n) return false;
         further = step(p + 3, p + 4) >= kPeakStep;
-        return step(p + 1, p) >= kPeakStep && step(p + 2, p + 1) >= kPeakStep &&
-               step(p + 4, p + 5) >= kPeakStep && step(p + 5, p + 6) >= kPeakStep;
+        return step(p + 1, p) >= kPeakStep && step(p + 2, p + 1) >= kPeakStep && step(p + 4, p + 5) >= kPeakStep &&
+               step(p + 5, p + 6) >= kPeakStep;
     };
     // A minimum in the middle of the seven points p-6..p.
     auto negativeAt = [&](int p, bool& further) {
         if (p - 6 < 0 || p >= n) return false;
         further = step(p - 4, p - 3) >= kPeakStep;
-        return step(p, p - 1) >= kPeakStep && step(p - 1, p - 2) >= kPeakStep &&
-               step(p - 6, p - 5) >= kPeakStep && step(p - 5, p - 4) >= kPeakStep;
+        return step(p, p - 1) >= kPeakStep && step(p - 1, p - 2) >= kPeakStep && step(p - 6, p - 5) >= kPeakStep &&
+               step(p - 5, p - 4) >= kPeakStep;
     };
     bool overflow = false;
     // Lists a candidate unless it is the neighbour the last-peak rule excludes (the last listed

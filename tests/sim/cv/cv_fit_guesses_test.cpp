@@ -16,10 +16,18 @@ TEST(CvFitGuesses, CapacitanceKeepsTwoDigits)
         float in, out;
     };
     const Case cases[] = {
-        {3.456f, 3.4f},    {0.0123f, 0.012f}, {999.9f, 990.0f}, {47.0f, 47.0f}, {0.5f, 0.5f},
-        {1e6f, 1e6f},      {1e-6f, 1e-6f},    {123456.0f, 120000.0f},
+        {3.456f, 3.4f},
+        {0.0123f, 0.012f},
+        {999.9f, 990.0f},
+        {47.0f, 47.0f},
+        {0.5f, 0.5f},
+        {1e6f, 1e6f},
+        {1e-6f, 1e-6f},
+        {123456.0f, 120000.0f},
         // Two-digit values whose float lies just below the decimal keep their second digit.
-        {3.3f, 3.3f},      {0.01f, 0.01f},    {0.29f, 0.29f},
+        {3.3f, 3.3f},
+        {0.01f, 0.01f},
+        {0.29f, 0.29f},
     };
     for (const Case& c : cases) EXPECT_FLOAT_EQ(KeepTwoDigits(c.in), c.out) << c.in;
 }
@@ -37,17 +45,16 @@ TEST(CvFitGuesses, CapacitanceFromCurrentJumps)
     };
     const Case cases[] = {
         {3 * jump, 3, 0.1f, 0, 12.0f},
-        {-3 * jump, 3, 0.1f, 0, 12.0f},    // the magnitude counts
-        {3 * jump, 3, 0.1f, 1, 0.0f},      // dimensionless current: no capacitance
-        {0.0, 0, 0.1f, 0, 1.0f},           // no turn inside the data
-        {1.0, 1, 0.1f, 0, 1e6f},           // limited above
-        {1e-20, 1, 0.1f, 0, 1e-6f},        // and below
+        {-3 * jump, 3, 0.1f, 0, 12.0f},             // the magnitude counts
+        {3 * jump, 3, 0.1f, 1, 0.0f},               // dimensionless current: no capacitance
+        {0.0, 0, 0.1f, 0, 1.0f},                    // no turn inside the data
+        {1.0, 1, 0.1f, 0, 1e6f},                    // limited above
+        {1e-20, 1, 0.1f, 0, 1e-6f},                 // and below
         {2.0 * 0.001 * 3.456e-6, 1, 0.0f, 0, 3.4f}, // a scan rate of 0 counts as 1 mV/s
         {std::numeric_limits<double>::quiet_NaN(), 2, 0.1f, 0, 1.0f},
     };
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(CapacitanceEstimate(c.sum, c.jumps, c.rate, c.dimensionless), c.out)
-            << c.sum << " " << c.jumps;
+        EXPECT_FLOAT_EQ(CapacitanceEstimate(c.sum, c.jumps, c.rate, c.dimensionless), c.out) << c.sum << " " << c.jumps;
 }
 
 TEST(CvFitGuesses, E0GuessToTheMillivolt)
@@ -58,12 +65,18 @@ TEST(CvFitGuesses, E0GuessToTheMillivolt)
         float out;
     };
     const Case cases[] = {
-        {-0.25372, true, -0.254f}, {0.25372, true, 0.254f}, {0.00005, true, 0.0f},
-        {-0.00008, true, 0.0f},    {0.0001, true, 0.0f},    {0.0996, true, 0.1f},
-        {12.0, true, 6.18f},       {-12.0, true, -6.18f},
+        {-0.25372, true, -0.254f},
+        {0.25372, true, 0.254f},
+        {0.00005, true, 0.0f},
+        {-0.00008, true, 0.0f},
+        {0.0001, true, 0.0f},
+        {0.0996, true, 0.1f},
+        {12.0, true, 6.18f},
+        {-12.0, true, -6.18f},
         // A chemical step's k_b cannot be negative: made positive, then cut to the millivolt
         // below.
-        {-0.25372, false, 0.253f}, {-12.0, false, 11.999f},
+        {-0.25372, false, 0.253f},
+        {-12.0, false, 11.999f},
     };
     for (const Case& c : cases) EXPECT_FLOAT_EQ(TruncateE0Guess(c.mean, c.electron), c.out) << c.mean;
 }
@@ -74,9 +87,8 @@ TEST(CvFitGuesses, RateConstantFromPeakSeparation)
         float d, k;
     };
     const Case cases[] = {
-        {0.065f, 1.0f}, {0.0015f, 100.0f}, {0.0f, 1000.0f}, {0.0005f, 1000.0f}, {0.01f, 10.0f},
-        {0.02f, 1.0f},  {0.1f, 0.1f},      {0.15f, 0.1f},   {0.5f, 0.01f},      {0.7f, 0.001f},
-        {0.9f, 0.001f},
+        {0.065f, 1.0f}, {0.0015f, 100.0f}, {0.0f, 1000.0f}, {0.0005f, 1000.0f}, {0.01f, 10.0f}, {0.02f, 1.0f},
+        {0.1f, 0.1f},   {0.15f, 0.1f},     {0.5f, 0.01f},   {0.7f, 0.001f},     {0.9f, 0.001f},
     };
     for (const Case& c : cases) EXPECT_FLOAT_EQ(RateConstantFromSeparation(c.d), c.k) << c.d;
 }
@@ -88,9 +100,8 @@ TEST(CvFitGuesses, FewPeaksSpreadOverTheReactions)
         std::vector<int> expected; // reactions 1..R, as peak numbers 1..count
     };
     const Case cases[] = {
-        {2, 4, {1, 1, 2, 2}},    {1, 2, {1, 1}},       {1, 3, {1, 1, 1}},   {2, 3, {1, 2, 2}},
-        {3, 4, {1, 2, 2, 3}},    {2, 5, {1, 1, 2, 2, 2}}, {3, 5, {1, 2, 2, 2, 3}},
-        {4, 4, {1, 2, 3, 4}},    // enough peaks: nothing moves
+        {2, 4, {1, 1, 2, 2}},    {1, 2, {1, 1}},          {1, 3, {1, 1, 1}},    {2, 3, {1, 2, 2}}, {3, 4, {1, 2, 2, 3}},
+        {2, 5, {1, 1, 2, 2, 2}}, {3, 5, {1, 2, 2, 2, 3}}, {4, 4, {1, 2, 3, 4}}, // enough peaks: nothing moves
         {6, 4, {1, 2, 3, 4}},
     };
     for (const Case& c : cases) {

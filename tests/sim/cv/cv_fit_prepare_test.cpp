@@ -140,7 +140,9 @@ TEST(CvFitWaveform, RegeneratedPotentialsAndSweepSigns)
     const Case cases[] = {
         {"down", down, {-0.002, -0.004, -0.006, -0.008, -0.009, -0.007, -0.005}, {1, 1, 1, 1, -1, -1, -1}},
         {"up", up, {0.002, 0.004, 0.006, 0.008, 0.009, 0.007, 0.005}, {-1, -1, -1, -1, 1, 1, 1}},
-        {"grazing", grazing, {-0.002, -0.004, -0.006, -0.008, -0.010, gl + (gl + 0.012), gl + (gl + 0.012) + 0.002},
+        {"grazing",
+         grazing,
+         {-0.002, -0.004, -0.006, -0.008, -0.010, gl + (gl + 0.012), gl + (gl + 0.012) + 0.002},
          {1, 1, 1, 1, 1, -1, -1}},
     };
     for (const Case& c : cases) {
@@ -497,7 +499,13 @@ TEST(CvFitGuesses, InitialGuessVector)
         {"inverted current", 1, 1, {-0.065f}, {0.1f}, {1.0}, {0.1}},
         {"unknown, one", 1, 0, {-0.5f}, {0.0f}, {1.0}, {-0.382}},
         {"unknown, two", 2, 0, {-0.5f, -0.5f}, {0.0f, 0.0f}, {1.0, a}, {0.0618, 0.0618 * b}},
-        {"unknown, three", 3, 0, {-0.5f, -0.5f, -0.5f}, {0, 0, 0}, {1.0, a, a * a}, {-0.382, -0.382 * b, -0.382 * b * b}},
+        {"unknown, three",
+         3,
+         0,
+         {-0.5f, -0.5f, -0.5f},
+         {0, 0, 0},
+         {1.0, a, a * a},
+         {-0.382, -0.382 * b, -0.382 * b * b}},
         {"known after unknown", 2, 0, {-0.5f, 0.15f}, {0.0f, 0.2f}, {1.0, 0.1}, {0.0618, 0.2}},
     };
     for (const Case& c : cases) {
@@ -629,9 +637,9 @@ TEST(CvFitPrepare, AutomaticWindowAroundTheExtremes)
         double low, high;
     };
     const Case cases[] = {
-        {"20 intervals beyond", 599, 1599, -0.12, 0.12},   // max at -0.1, min at +0.1
-        {"swapped", 1599, 599, -0.12, 0.12},               // max at +0.1, min at -0.1
-        {"limited to the range", 989, 1994, -0.48, 0.48},  // -0.49 and 0.495: a fiftieth inside
+        {"20 intervals beyond", 599, 1599, -0.12, 0.12},  // max at -0.1, min at +0.1
+        {"swapped", 1599, 599, -0.12, 0.12},              // max at +0.1, min at -0.1
+        {"limited to the range", 989, 1994, -0.48, 0.48}, // -0.49 and 0.495: a fiftieth inside
         {"one side limited", 1299, 1994, -0.22, 0.48},
     };
     for (const Case& c : cases) {
@@ -695,7 +703,8 @@ TEST(CvFitPrepare, GuessesFromASimulatedVoltammogram)
         s.interval = sim.m_fStep;
         s.segments = sim.m_fSegments;
         LoadCurve(e, y, s);
-        e.m_bInvert = sim.m_pE[static_cast<std::size_t>(e.m_nMinIndex)] < sim.m_pE[static_cast<std::size_t>(e.m_nMaxIndex)];
+        e.m_bInvert =
+            sim.m_pE[static_cast<std::size_t>(e.m_nMinIndex)] < sim.m_pE[static_cast<std::size_t>(e.m_nMaxIndex)];
         EXPECT_EQ(e.m_bInvert, cathodicPositive ? 0 : 1);
         e.m_bDimensionless = 0;
         e.m_fInitConc[1] = 1e-3f;

@@ -1,8 +1,8 @@
 // The CV fitting engine on voltammograms from the simulator: A + e = B, 1 mM, D 1e-5 cm2/s,
 // 1 cm2, 0.1 V/s, 25 C, a 0.5 V window at 2 mV steps (500 points). The engine's preparation
-// (waveform, guesses) is done here by a small independent builder, so these tests hold the
-// fit itself; where the engine's own preparation gives other start values the fits must
-// still reach the same tolerances.
+// (waveform, guesses) is done by a small independent builder (tests/support/cv_fit_curves.h),
+// so these tests hold the fit itself; where the engine's own preparation gives other start
+// values the fits must still reach the same tolerances.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,156 +16,21 @@
 #include "sim/cv/cv_fit_engine.h"
 #include "sim/cv/cv_simulator.h"
 #include "sim/cv/mechanism_editor.h"
+#include "tests/support/cv_fit_curves.h"
 
 namespace qrx {
 namespace {
 
-constexpr double kF = 96485.3, kR = 8.31451, kT = 298.15;
-constexpr double kD = 1e-5;
+using test::Load;
+using test::Measured;
+using test::Mechanism;
+using test::Scan;
+using test::SimInput;
+using test::Truth;
+using test::Waveform;
 
-struct Scan {
-    float initE = 0.35f, highE = 0.35f, lowE = -0.15f;
-    float interval = 0.002f;
-    float rate = 0.1f;
-};
-
-struct Truth {
-    float ks = 0.01f;   // cm/s
-    float e0 = 0.1f;    // V
-    float alpha = 0.5f;
-    float cdl = 10.0f;  // uF
-};
-
-// A+e=B with the given constants, as the mechanism dialog holds it.
-CSimMechanismEditor Mechanism(const Truth& t, float initE)
-{
-    CSimMechanismEditor ed;
-    ed.m_bQuiet = true;
-    ed.m_mech.m_strText = "A+e=B";
-    EXPECT_EQ(ed.ParseMechanism(), 1);
-    ed.m_mech.m_fRate[1] = t.ks;
-    ed.m_mech.m_fSecond[1] = t.e0;
-    ed.m_mech.m_fAlpha[1] = t.alpha;
-    ed.m_mech.m_fConc[1] = 1e-3f;
-    ed.m_mech.m_fDiff[1] = ed.m_mech.m_fDiff[2] = static_cast<float>(kD);
-    ed.m_fInitE = initE;
-    return ed;
-}
-
-CvSimInput SimInput(const Truth& t, const Scan& sc, int dimensionless)
-{
-    CSimMechanismEditor ed = Mechanism(t, sc.initE);
-    EXPECT_EQ(ed.ComputeEquilibriumConcentrations(), 1);
-    CvSimInput in;
-    in.SetMechanism(ed.m_mech, true); // at equilibrium at Init E, as the fit's trials start
-    in.dimensionless = dimensionless;
-    in.cdl = dimensionless ? 0.0f : t.cdl;
-    in.initE = sc.initE;
-    in.highE = sc.highE;
-    in.lowE = sc.lowE;
-    in.initPolarity = 0.0f;
-    in.segments = in.segmentsReq = 2.0f;
-    in.scanRate = sc.rate;
-    in.sampleInterval = sc.interval;
-    in.cathodicPositive = 1;
-    return in;
-}
-
-// The measured curve: amperes with the charging current, reduction current positive.
-std::vector<float> Measured(const Truth& t, const Scan& sc = Scan())
-{
-    CCvSimulator sim;
-    sim.SetInput(SimInput(t, sc, 0));
-    EXPECT_EQ(sim.Run(nullptr), 1);
-    return std::vector<float>(sim.m_pI.begin(), sim.m_pI.begin() + sim.m_nPoints);
-}
-
-// The sweep of a measured curve, written down from the scan: steps of the interval from
-// Init E towards Low E, reflected at the vertices; +1 on the way down, -1 on the way up.
-void Waveform(const Scan& sc, int points, std::vector<double>& e, std::vector<float>& sign)
-{
-    const double hi = sc.highE, lo = sc.lowE;
-    const long span = std::lround((hi - lo) / sc.interval);
-    long pos = std::lround((sc.initE - lo) / sc.interval);
-    int dir = -1;
-    e.assign(points, 0.0);
-    sign.assign(points, 1.0f);
-    for (int i = 0; i < points; ++i) {
-        pos += dir;
-        if (pos < 0) {
-            pos = -pos;
-            dir = 1;
-        } else if (pos > span) {
-            pos = 2 * span - pos;
-            dir = -1;
-        }
-        e[i] = lo + (hi - lo) * static_cast<double>(pos) / static_cast<double>(span);
-        sign[i] = dir < 0 ? 1.0f : -1.0f;
-    }
-}
-
-// The engine loaded as the fit command and the preparation leave it: the curve, the scan,
-// the mechanism A+e=B, the waveform and start guesses from the two current extremes (E0 the
-// mid-point in whole mV, k by the peak separation: below 0.1 V gives 1).
-void Load(CCvFitEngine& e, const std::vector<float>& current, const Scan& sc = Scan())
-{
-    const int n = static_cast<int>(current.size());
-    e.LoadMeasured(current.data(), n);
-    e.m_fInitE = sc.initE;
-    e.m_fHighE = sc.highE;
-    e.m_fLowE = sc.lowE;
-    e.m_fScanRate = sc.rate;
-    e.m_fSampleInterval = sc.interval;
-    e.m_fInitPolarity = 0.0f;
-    e.m_fSegments = 2.0f;
-    e.m_bSurface = 0;
-    e.m_bDimensionless = 0;
-    e.m_nSpecies = 2;
-    e.m_szSpecies[1] = 'A';
-    e.m_szSpecies[2] = 'B';
-    e.m_nReactions = 1;
-    std::memcpy(e.m_szReactions[0], "A+e=B\0\0", kReactionTextLen);
-    e.m_dDiff[1] = e.m_dDiff[2] = kD;
-    e.m_fInitConc[1] = 1e-3f;
-    e.m_dTempC = 25.0;
-    e.m_dTempK = kT;
-    e.m_nParams = 4;
-    Waveform(sc, n, e.m_pPotential, e.m_pSweepSign);
-    e.BuildReactionTable();
-    e.m_nEtCount = 1;
-    e.m_nEtLeft[1] = 1;
-    e.m_nEtRight[1] = 2;
-    e.m_nReactionType[1] = 1;
-
-    const auto mx = std::max_element(current.begin(), current.end()) - current.begin();
-    const auto mn = std::min_element(current.begin(), current.end()) - current.begin();
-    e.m_nMaxIndex = static_cast<int>(mx);
-    e.m_nMinIndex = static_cast<int>(mn);
-    e.m_bInvert = e.m_pPotential[mn] < e.m_pPotential[mx] ? 1 : 0;
-    const double sep = e.m_pPotential[mn] - e.m_pPotential[mx];
-    const double mid = std::trunc(((e.m_pPotential[mn] + e.m_pPotential[mx]) / 2 + 0.0005) * 1000) / 1000;
-    e.m_fGuessRateConst[1] = sep < 0.1 ? 1.0f : 0.1f;
-    e.m_fGuessE0OrKb[1] = static_cast<float>(mid);
-    const double x[5] = {0.0, e.m_fGuessRateConst[1], e.m_fGuessE0OrKb[1], 0.5, 1.0};
-    for (int j = 0; j < 5; ++j) e.m_dBestX[j] = e.m_dFitX[j] = x[j];
-    e.m_nDependentCount = 0;
-    // The capacitance from the current jumps where the sweep turns: 2 v Cdl.
-    double jumps = 0.0;
-    int turns = 0;
-    for (int i = 4; i < n - 3; ++i)
-        if (e.m_pSweepSign[i] != e.m_pSweepSign[i - 1]) {
-            jumps += std::max(std::fabs(current[i] - current[i - 1]), std::fabs(current[i] - current[i + 1]));
-            ++turns;
-        }
-    e.m_fCdlEstimate = turns ? static_cast<float>(jumps / turns / sc.rate / 2 * 1e6) : 1.0f;
-    e.m_fShownFitLow = sc.lowE + 0.01f;
-    e.m_fShownFitHigh = sc.highE - 0.01f;
-    // The document mechanism's own values are far from the data.
-    e.m_fMechRateConst[1] = 1.0f;
-    e.m_fMechE0OrKb[1] = -0.3f;
-    e.m_fMechAlpha[1] = 0.5f;
-    e.m_fMechCdl = 1.0f;
-}
+constexpr double kF = test::kCvFitF, kR = test::kCvFitR, kT = test::kCvFitT;
+constexpr double kD = test::kCvFitD;
 
 // The parameter dialog answered with OK: the window inside the scan, a stride.
 // The parameter dialog answered with OK: the window inside the scan, a stride and an error
@@ -670,7 +535,8 @@ TEST(CvFitEngine, MechanismThatAlreadyFitsKeepsItsOwnValues)
 }
 
 // Stop Run, Esc or closing the window set the stop flag from inside the event pump: the fit
-// ends after one more evaluation and keeps the best vector it had.
+// ends after one more evaluation and keeps the best vector it had (the better of the best
+// vector of the whole fit and that of the simplex just built).
 TEST(CvFitEngine, StopFromTheEventPump)
 {
     Loaded l(Accept(Scan()));
@@ -680,7 +546,8 @@ TEST(CvFitEngine, StopFromTheEventPump)
     e.m_pumpEvents = [&] {
         if (++pumps > 1) return;
         evaluationsAtStop = e.m_nEvaluations;
-        std::copy(e.m_dFitX, e.m_dFitX + kCvFitVectorSize, kept);
+        const double* best = e.m_dFitErr > e.m_dBestErr ? e.m_dBestX : e.m_dFitX;
+        std::copy(best, best + kCvFitVectorSize, kept);
         e.m_bStop = 1;
         // A second fit asked for meanwhile returns at once.
         EXPECT_EQ(e.RunFit(l.dc), 0);

@@ -3,8 +3,8 @@
 // and 4: the evaluations the fit needs, the time per evaluation, the seconds until it ends
 // (on the tolerance 1e-7, or on the restart limit when the strided model cannot reach it),
 // and the longest time between two polls of the stop flag (how long Stop Run or Esc may go
-// unseen). Goals (release build): under 60 s to the tolerance at stride 1, polls at most
-// 50 ms apart.
+// unseen). Goals (release build): under 60 s to the tolerance at stride 1, at most 50 ms
+// between two polls.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

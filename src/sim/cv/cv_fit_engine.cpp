@@ -145,7 +145,7 @@ int CCvFitEngine::SelectFitParameters()
         if (m_fStartAlpha[r] < 0.3f || m_fStartAlpha[r] >= 0.7f) m_fStartAlpha[r] = static_cast<float>(m_dFitX[3 * r]);
         m_bFixRateConst[r] = m_bFixE0OrKb[r] = m_bFixAlpha[r] = 0;
     }
-    if (m_fStartCdl < 1e-12f) m_fStartCdl = 1.0f;
+    if (m_fStartCdl < 1e-12) m_fStartCdl = 1.0f;
     m_bFixCdl = 0;
 
     // Skip choices: strides that leave at least 50 points and about 8 mV between them.

@@ -75,7 +75,8 @@ public:
 
     // ----- the whole fit (cv_fit_engine.cpp) -----
     // 1: a result is in the engine (m_dFitX, m_dRateConst.., m_pSimulated); 0: nothing done
-    // (parameter dialog cancelled, 13 or more dependent reactions).
+    // (parameter dialog cancelled, 13 or more dependent reactions with m_bTooManyDependent
+    // set, no data or no usable mechanism, or a fit of this engine already under way).
     int RunFit(platform::DeviceContext& dc);
     // -1 dialog cancelled, 1 free values exist, 3 nothing is free.
     int SelectFitParameters();

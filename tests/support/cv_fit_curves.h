@@ -28,6 +28,8 @@ struct Truth {
     float e0 = 0.1f;    // V
     float alpha = 0.5f;
     float cdl = 10.0f;  // uF
+    int surface = 0;    // 1: A and B confined to the electrode
+    float conc = 1e-3f; // mol/L, or mol/cm2 on the surface
 };
 
 // A+e=B with the given constants, as the mechanism dialog holds it.
@@ -40,7 +42,7 @@ inline CSimMechanismEditor Mechanism(const Truth& t, float initE)
     ed.m_mech.m_fRate[1] = t.ks;
     ed.m_mech.m_fSecond[1] = t.e0;
     ed.m_mech.m_fAlpha[1] = t.alpha;
-    ed.m_mech.m_fConc[1] = 1e-3f;
+    ed.m_mech.m_fConc[1] = t.conc;
     ed.m_mech.m_fDiff[1] = ed.m_mech.m_fDiff[2] = static_cast<float>(kCvFitD);
     ed.m_fInitE = initE;
     return ed;
@@ -53,6 +55,7 @@ inline CvSimInput SimInput(const Truth& t, const Scan& sc, int dimensionless)
     CvSimInput in;
     in.SetMechanism(ed.m_mech, true); // at equilibrium at Init E, as the fit's trials start
     in.dimensionless = dimensionless;
+    in.surface = t.surface;
     in.cdl = dimensionless ? 0.0f : t.cdl;
     in.initE = sc.initE;
     in.highE = sc.highE;
@@ -101,7 +104,7 @@ inline void Waveform(const Scan& sc, int points, std::vector<double>& e, std::ve
 // The engine loaded as the fit command and the preparation leave it: the curve, the scan,
 // the mechanism A+e=B, the waveform and start guesses from the two current extremes (E0 the
 // mid-point in whole mV, k by the peak separation: below 0.1 V gives 1).
-inline void Load(CCvFitEngine& e, const std::vector<float>& current, const Scan& sc = Scan())
+inline void Load(CCvFitEngine& e, const std::vector<float>& current, const Scan& sc = Scan(), int surface = 0)
 {
     const int n = static_cast<int>(current.size());
     e.LoadMeasured(current.data(), n);
@@ -112,7 +115,7 @@ inline void Load(CCvFitEngine& e, const std::vector<float>& current, const Scan&
     e.m_fSampleInterval = sc.interval;
     e.m_fInitPolarity = 0.0f;
     e.m_fSegments = 2.0f;
-    e.m_bSurface = 0;
+    e.m_bSurface = surface;
     e.m_bDimensionless = 0;
     e.m_nSpecies = 2;
     e.m_szSpecies[1] = 'A';

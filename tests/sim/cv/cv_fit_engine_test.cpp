@@ -60,11 +60,11 @@ struct Fitted {
     std::vector<float> simulated;
 };
 
-Fitted Fit(const std::vector<float>& current, const Scan& sc = Scan(), Answer a = Answer())
+Fitted Fit(const std::vector<float>& current, const Scan& sc = Scan(), Answer a = Answer(), int surface = 0)
 {
     CCvFitEngine::ForgetDialogValues();
     CCvFitEngine e;
-    Load(e, current, sc);
+    Load(e, current, sc, surface);
     e.m_askParameters = Accept(sc, a);
     platform::RecordingBackend backend;
     platform::DeviceContext dc(backend);
@@ -248,62 +248,86 @@ TEST(CvFitEngine, StridedFits)
 
 
 // The fit mode is the simulator's own model: at stride 1 over the waveform of a simulation
-// it gives that simulation's dimensionless current.
+// it gives that simulation's current (diffusive: the dimensionless sum; surface: amperes of
+// 1 cm2 without charging current).
 TEST(CvFitEngine, FitModeEqualsASimulationRun)
 {
     const Scan sc;
-    Truth t;
-    t.cdl = 0.0f;
-    CCvSimulator run;
-    run.SetInput(SimInput(t, sc, 1));
-    ASSERT_EQ(run.Run(nullptr), 1);
-    const int n = run.m_nPoints;
-    ASSERT_EQ(n, 500);
+    for (const int surface : {0, 1}) {
+        SCOPED_TRACE(surface);
+        Truth t;
+        t.cdl = 0.0f;
+        t.surface = surface;
+        t.conc = surface ? 1e-10f : 1e-3f;
+        t.ks = surface ? 1.0f : 0.01f;
+        CCvSimulator run;
+        run.SetInput(SimInput(t, sc, surface ? 0 : 1));
+        ASSERT_EQ(run.Run(nullptr), 1);
+        const int n = run.m_nPoints;
+        ASSERT_EQ(n, 500);
 
-    std::vector<double> e;
-    std::vector<float> sign;
-    Waveform(sc, n, e, sign);
-    for (int i = 0; i < n; ++i) ASSERT_NEAR(e[i], run.m_pE[i], 1e-6);
-    CSimMechanismEditor ed = Mechanism(t, sc.initE);
-    ASSERT_EQ(ed.ComputeEquilibriumConcentrations(), 1);
-    const double sum = ed.m_mech.m_fEqConc[1] + ed.m_mech.m_fEqConc[2];
-    const double frac[kMaxSpecies + 1] = {0.0, ed.m_mech.m_fEqConc[1] / sum, ed.m_mech.m_fEqConc[2] / sum};
-    const double rate[kMaxReactions + 1] = {0.0, t.ks}, e0[kMaxReactions + 1] = {0.0, t.e0};
-    const double alpha[kMaxReactions + 1] = {0.0, t.alpha}, diff[kMaxSpecies + 1] = {0.0, kD, kD};
-    std::vector<float> out(n, 0.0f);
-    CvFitModeInput in;
-    in.species = 2;
-    in.reactions = 1;
-    in.table = ed.m_mech.m_reactionTable;
-    in.rate = rate;
-    in.e0OrKb = e0;
-    in.alpha = alpha;
-    in.diff = diff;
-    in.tempK = kT;
-    in.scanRate = sc.rate;
-    in.sampleInterval = sc.interval;
-    in.concSum = sum;
-    in.initFrac = frac;
-    in.potential = e.data();
-    in.points = n;
-    in.current = out.data();
-    CCvSimulator fit;
-    ASSERT_EQ(fit.RunFitMode(in), 1);
-    const float peak = *std::max_element(run.m_pI.begin(), run.m_pI.begin() + n);
-    for (int i = 0; i < n; ++i) ASSERT_NEAR(out[i], run.m_pI[i], 1e-5 * peak) << i;
+        std::vector<double> e;
+        std::vector<float> sign;
+        Waveform(sc, n, e, sign);
+        for (int i = 0; i < n; ++i) ASSERT_NEAR(e[i], run.m_pE[i], 1e-6);
+        CSimMechanismEditor ed = Mechanism(t, sc.initE);
+        ASSERT_EQ(ed.ComputeEquilibriumConcentrations(), 1);
+        const double sum = double(ed.m_mech.m_fEqConc[1]) + ed.m_mech.m_fEqConc[2];
+        const double frac[kMaxSpecies + 1] = {0.0, ed.m_mech.m_fEqConc[1] / sum, ed.m_mech.m_fEqConc[2] / sum};
+        const double rate[kMaxReactions + 1] = {0.0, t.ks}, e0[kMaxReactions + 1] = {0.0, t.e0};
+        const double alpha[kMaxReactions + 1] = {0.0, t.alpha}, diff[kMaxSpecies + 1] = {0.0, kD, kD};
+        std::vector<float> out(n, 0.0f);
+        CvFitModeInput in;
+        in.surface = surface;
+        in.dimensionless = 0;
+        in.species = 2;
+        in.reactions = 1;
+        in.table = ed.m_mech.m_reactionTable;
+        in.rate = rate;
+        in.e0OrKb = e0;
+        in.alpha = alpha;
+        in.diff = diff;
+        in.tempK = kT;
+        in.scanRate = sc.rate;
+        in.sampleInterval = sc.interval;
+        in.concSum = sum;
+        in.initFrac = frac;
+        in.potential = e.data();
+        in.points = n;
+        in.current = out.data();
+        CCvSimulator fit;
+        ASSERT_EQ(fit.RunFitMode(in), 1);
+        const float peak = *std::max_element(run.m_pI.begin(), run.m_pI.begin() + n);
+        ASSERT_GT(peak, 0.0f);
+        for (int i = 0; i < n; ++i) ASSERT_NEAR(out[i], run.m_pI[i], 1e-5 * peak) << i;
 
-    // Stride 2 writes the even points only, with the twice longer step.
-    std::vector<float> strided(n, -7.0f);
-    in.stride = 2;
-    in.current = strided.data();
-    ASSERT_EQ(fit.RunFitMode(in), 1);
-    for (int i = 0; i < n; ++i) {
-        if (i % 2) EXPECT_EQ(strided[i], -7.0f);
-        else EXPECT_NEAR(strided[i], run.m_pI[i], 0.05 * peak);
+        // Stride 2 writes the even points only, with the twice longer step.
+        std::vector<float> strided(n, -7.0f);
+        in.stride = 2;
+        in.current = strided.data();
+        ASSERT_EQ(fit.RunFitMode(in), 1);
+        for (int i = 0; i < n; ++i) {
+            if (i % 2) EXPECT_EQ(strided[i], -7.0f);
+            else EXPECT_NEAR(strided[i], run.m_pI[i], 0.05 * peak);
+        }
+        // Unusable input writes nothing.
+        in.points = 0;
+        EXPECT_EQ(fit.RunFitMode(in), 0);
     }
-    // Unusable input writes nothing.
-    in.points = 0;
-    EXPECT_EQ(fit.RunFitMode(in), 0);
+}
+
+// A couple confined to the electrode (1e-10 mol/cm2, k_s 0.3/s, alpha 0.4): the surface
+// mode of the fit.
+TEST(CvFitEngine, FitsASurfaceConfinedCouple)
+{
+    Truth t;
+    t.surface = 1;
+    t.conc = 1e-10f;
+    t.ks = 0.3f;
+    t.e0 = 0.05f;
+    t.alpha = 0.4f;
+    t.cdl = 1.0f;
+    ExpectNear(Fit(Measured(t), Scan(), Answer(), 1), t, 0.001, 0.05, 0.03, 0.05);
 }
 
 // An engine loaded with the standard curve whose parameter dialog is answered by `answer`.

@@ -316,6 +316,63 @@ TEST(CvFitEngine, FitModeEqualsASimulationRun)
     }
 }
 
+// A dimerisation after the electron transfer (A+e=B, B+B=C): second-order steps iterate,
+// and their rate terms use the concentration sum the fit hands over. The fit mode allows 9
+// Newton passes where a run allows 10; the passes converge long before either limit.
+TEST(CvFitEngine, FitModeWithASecondOrderStep)
+{
+    const Scan sc;
+    CSimMechanismEditor ed;
+    ed.m_bQuiet = true;
+    ed.m_mech.m_strText = "A+e=B\r\nB+B=C";
+    ASSERT_EQ(ed.ParseMechanism(), 1);
+    ed.m_mech.m_fRate[1] = 0.1f;
+    ed.m_mech.m_fSecond[1] = 0.1f;
+    ed.m_mech.m_fRate[2] = 1e4f; // L/(mol s)
+    ed.m_mech.m_fSecond[2] = 0.0f;
+    ed.m_mech.m_fConc[1] = 1e-3f;
+    CvSimInput runIn;
+    runIn.SetMechanism(ed.m_mech);
+    runIn.dimensionless = 1;
+    runIn.initE = sc.initE;
+    runIn.highE = sc.highE;
+    runIn.lowE = sc.lowE;
+    runIn.scanRate = sc.rate;
+    runIn.sampleInterval = sc.interval;
+    CCvSimulator run;
+    run.SetInput(runIn);
+    ASSERT_EQ(run.Run(nullptr), 1);
+    const int n = run.m_nPoints;
+
+    std::vector<double> e;
+    std::vector<float> sign;
+    Waveform(sc, n, e, sign);
+    const double frac[kMaxSpecies + 1] = {0.0, 1.0, 0.0, 0.0};
+    const double rate[kMaxReactions + 1] = {0.0, 0.1, 1e4}, e0[kMaxReactions + 1] = {0.0, double(0.1f), 0.0};
+    const double alpha[kMaxReactions + 1] = {0.0, 0.5, 0.5}, diff[kMaxSpecies + 1] = {0.0, kD, kD, kD};
+    std::vector<float> out(n, 0.0f);
+    CvFitModeInput in;
+    in.species = 3;
+    in.reactions = 2;
+    in.table = ed.m_mech.m_reactionTable;
+    in.rate = rate;
+    in.e0OrKb = e0;
+    in.alpha = alpha;
+    in.diff = diff;
+    in.tempK = kT;
+    in.scanRate = sc.rate;
+    in.sampleInterval = sc.interval;
+    in.concSum = double(1e-3f);
+    in.initFrac = frac;
+    in.potential = e.data();
+    in.points = n;
+    in.current = out.data();
+    CCvSimulator fit;
+    ASSERT_EQ(fit.RunFitMode(in), 1);
+    const float peak = *std::max_element(run.m_pI.begin(), run.m_pI.begin() + n);
+    for (int i = 0; i < n; ++i) ASSERT_NEAR(out[i], run.m_pI[i], 1e-5 * peak) << i;
+}
+
 // A couple confined to the electrode (1e-10 mol/cm2, k_s 0.3/s, alpha 0.4): the surface
 // mode of the fit.
 TEST(CvFitEngine, FitsASurfaceConfinedCouple)

@@ -37,6 +37,18 @@ int g_appliedViewWidth = 640, g_appliedViewHeight = 480;
 
 bool IsElectronRow(const int* row) { return row[2] == kElectronTaken || row[2] == kElectronGiven; }
 
+// The charging current v Cdl on a sweep towards Low E, in the measured curve's own sign
+// convention: it is a cathodic current, positive in reduction-positive data and negative
+// when the data count oxidation positive (m_bInvert). Without the sign the charging of
+// oxidation-positive data would be added instead of removed, and the fitted capacitance
+// could only sink to its lower limit.
+double ChargingCurrent(const CCvFitEngine& e)
+{
+    if (e.m_bDimensionless) return 0.0;
+    const double c = e.m_fScanRate * e.m_dCdl * 1e-6;
+    return e.m_bInvert ? -c : c;
+}
+
 } // namespace
 
 void CCvFitEngine::ForgetDialogValues() { g_remembered = RememberedDialogValues(); }
@@ -456,7 +468,7 @@ void CCvFitEngine::Normalise(int which)
         if (static_cast<int>(m_pMeasured.size()) < points || static_cast<int>(m_pMeasuredNorm.size()) < points ||
             static_cast<int>(m_pSweepSign.size()) < points)
             return;
-        const double charge = m_bDimensionless ? 0.0 : m_fScanRate * m_dCdl * 1e-6;
+        const double charge = ChargingCurrent(*this);
         float hi = 0.0f, lo = 0.0f;
         for (int i = 0; i < points; ++i) {
             const float y = static_cast<float>(m_pMeasured[i] - m_pSweepSign[i] * charge);
@@ -494,7 +506,7 @@ double CCvFitEngine::RmsError()
         m_pPotential.size() < need || m_pSweepSign.size() < need)
         return kNoFit;
     const int s = m_nStride > 0 ? m_nStride : 1;
-    const double charge = m_bDimensionless ? 0.0 : m_fScanRate * m_dCdl * 1e-6;
+    const double charge = ChargingCurrent(*this);
 
     float hi = 0.0f, lo = 0.0f;
     bool any = false;

@@ -205,6 +205,18 @@ TEST(CvFitEngine, CurrentScaleDoesNotMatter)
     }
 }
 
+// Data that count oxidation current positive: the simulated curve is turned over to match,
+// and the charging current is removed with the data's own sign.
+TEST(CvFitEngine, OxidationPositiveData)
+{
+    std::vector<float> y = Measured(Truth());
+    for (float& v : y) v = -v;
+    const Fitted f = Fit(y);
+    ExpectNear(f, Truth(), 0.001, 0.05, 0.03, 0.05);
+    const float peak = *std::max_element(y.begin(), y.end());
+    for (size_t i = 0; i < y.size(); ++i) ASSERT_NEAR(f.simulated[i], y[i], 0.002 * peak) << i;
+}
+
 TEST(CvFitEngine, ShiftedPotentialsShiftE0)
 {
     Scan sc;

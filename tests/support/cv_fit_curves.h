@@ -111,6 +111,8 @@ inline void Load(CCvFitEngine& e, const std::vector<float>& current, const Scan&
     e.m_fInitE = sc.initE;
     e.m_fHighE = sc.highE;
     e.m_fLowE = sc.lowE;
+    e.m_fFitHigh = sc.highE; // the command starts the window at the scan range
+    e.m_fFitLow = sc.lowE;
     e.m_fScanRate = sc.rate;
     e.m_fSampleInterval = sc.interval;
     e.m_fInitPolarity = 0.0f;

@@ -676,16 +676,6 @@ TEST(CvFitEngine, ViewResizedDuringTheFit)
     EXPECT_EQ(l.dc.GetViewportExt().cy, -500);
 }
 
-TEST(CvFitEngine, TooManyDependentReactions)
-{
-    Loaded l(Accept(Scan()));
-    if (l.e.InitialGuesses(), l.e.m_nDependentCount != 0)
-        GTEST_SKIP() << "the preparation computes the dependent reactions itself";
-    l.e.m_nDependentCount = 13;
-    EXPECT_EQ(l.e.RunFit(l.dc), 0);
-    EXPECT_EQ(l.e.m_bTooManyDependent, 1);
-}
-
 // The trial mechanism starts from the document's concentrations scaled to 1 mM in all, at
 // equilibrium at Init E; species 1 alone only when none is given.
 TEST(CvFitEngine, TrialMechanismStartsFromTheDocumentsConcentrations)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
@@ -90,6 +91,18 @@ bool CheckRange(int mode, float v, float& lo, float& hi, float upStep, float dow
     default: GrowByFactor(v, lo, hi); break;
     }
     return lo != lo0 || hi != hi0;
+}
+
+// Grows [lo, hi] by the mode's rule until it holds v: as many single steps as the live cells
+// would have taken, then straight to v should that not do. A redraw that does this first draws
+// every cell in one range, under the scale it drew, and sets no new redraw request.
+void GrowToHold(int mode, float v, float& lo, float& hi, float upStep, float downStep, float radius)
+{
+    if (!std::isfinite(v) || v == 0.0f) return;
+    for (int k = 0; k < 64 && (v > hi || v < lo); ++k)
+        if (!CheckRange(mode, v, lo, hi, upStep, downStep, radius)) break;
+    if (v > hi) hi = v;
+    if (v < lo) lo = v;
 }
 
 std::string CellPosition(float x, float y) { return platform::Format("X=%.4fum  Y=%.4fum  ", x, y); }
@@ -247,18 +260,32 @@ void CRunEngine::RedrawSecmImage(platform::DeviceContext* dc)
     BeginImageRedraw(*this, dc);
     if (m_nTechnique != TECH_SPC && m_nProbeScanKind != kModeImpedance)
         StatusText(dc, platform::Format("i0=%.3eA          ", m_fI0), 181);
+    const float* image = ImageBuffer(1);
+    const bool negate = m_nTechnique == TECH_SECM && m_bI0Negative;
+    // Impedance images hold Z' and Z'': the cells are drawn by |Z| as they were live.
+    const float* imaginary = m_nProbeScanKind == kModeImpedance ? ImageBuffer(2) : nullptr;
+    auto valueAt = [&](int c, int r) {
+        float v = image[r * kImageSide + c];
+        if (imaginary) v = std::hypot(v, imaginary[r * kImageSide + c]);
+        if (negate) v *= m_block.F(69);
+        return v;
+    };
+    if (image) {
+        // The range first holds every cell, so that the scale and all cells agree.
+        const float a = std::fabs(m_fStepValue1);
+        float& lo = m_block.F(98);
+        float& hi = m_block.F(99);
+        ForEachMeasuredCell(*this, [&](int c, int r) {
+            GrowToHold(m_nProbeScanKind, valueAt(c, r), lo, hi, std::fabs(0.2f * a), std::fabs(0.1f * a),
+                       m_fTipRadius);
+        });
+    }
     m_plot.m_fValueMin = m_block.F(98);
     m_plot.m_fValueMax = m_block.F(99);
     m_plot.DrawImageScale(dc);
-    const float* image = ImageBuffer(1);
     if (image) {
-        const bool negate = m_nTechnique == TECH_SECM && m_bI0Negative;
-        // Impedance images hold Z' and Z'': the cells are drawn by |Z| as they were live.
-        const float* imaginary = m_nProbeScanKind == kModeImpedance ? ImageBuffer(2) : nullptr;
         ForEachMeasuredCell(*this, [&](int c, int r) {
-            float v = image[r * kImageSide + c];
-            if (imaginary) v = std::hypot(v, imaginary[r * kImageSide + c]);
-            if (negate) v *= m_block.F(69);
+            const float v = valueAt(c, r);
             if (v != 0.0f) DrawImageCell(dc, c, r, v);
         });
     }
@@ -273,6 +300,27 @@ void CRunEngine::RedrawSecmImageTwoChannels(platform::DeviceContext* dc)
     }
     BeginImageRedraw(*this, dc);
     StatusText(dc, platform::Format("i0=%.3eA  i02=%.3eA         ", m_fI0, m_fI02), 181);
+    const float* image1 = ImageBuffer(1);
+    const float* image2 = ImageBuffer(2);
+    const bool secm = m_nTechnique == TECH_SECM;
+    auto pairAt = [&](int c, int r) {
+        float p = image1[r * kImageSide + c], q = image2[r * kImageSide + c];
+        if (secm && m_bI0Negative) p *= m_block.F(69);
+        if (secm && m_bI02Negative) q *= m_block.F(70);
+        return std::pair<float, float>{p, q};
+    };
+    const int mode = m_nProbeScanKind;
+    if (image1 && image2 && (mode == kModeAmperometry || mode == kModePotentiometry)) {
+        // Both ranges first hold every pair, so that the scales and all cells agree.
+        const float a1 = std::fabs(m_fStepValue1), a2 = std::fabs(m_fStepValue2);
+        ParamBlock& b = m_block;
+        ForEachMeasuredCell(*this, [&](int c, int r) {
+            const auto [p, q] = pairAt(c, r);
+            if (q == 0.0f) return;
+            GrowToHold(mode, p, b.F(113), b.F(114), std::fabs(0.2f * a1), std::fabs(0.1f * a1), 0.0f);
+            GrowToHold(mode, q, b.F(115), b.F(116), std::fabs(0.2f * a2), std::fabs(0.2f * a2), 0.0f);
+        });
+    }
     SelectLeftPane(dc);
     m_plot.m_fValueMin = m_block.F(113);
     m_plot.m_fValueMax = m_block.F(114);
@@ -284,14 +332,9 @@ void CRunEngine::RedrawSecmImageTwoChannels(platform::DeviceContext* dc)
     m_plot.m_bNegativeCurrent = m_bI02Negative != 0;
     m_plot.DrawImageScale(dc);
     SelectWholeArea(dc);
-    const float* image1 = ImageBuffer(1);
-    const float* image2 = ImageBuffer(2);
     if (image1 && image2) {
-        const bool secm = m_nTechnique == TECH_SECM;
         ForEachMeasuredCell(*this, [&](int c, int r) {
-            float p = image1[r * kImageSide + c], q = image2[r * kImageSide + c];
-            if (secm && m_bI0Negative) p *= m_block.F(69);
-            if (secm && m_bI02Negative) q *= m_block.F(70);
+            const auto [p, q] = pairAt(c, r);
             if (q != 0.0f) DrawImageCellTwoChannels(dc, c, r, p, q);
         });
     }

@@ -177,5 +177,45 @@ TEST_F(SecmImagesTest, TwoChannelsGrowEachRangeByItsOwnStep)
     EXPECT_EQ(e.m_szStatus, "X=10.0000um  Y=0.0000um  i1=2.000e-009A  i2=1.000e-009A      ");
 }
 
+TEST_F(SecmImagesTest, ARedrawDrawsEveryPairUnderScalesThatHoldThem)
+{
+    // Two channels, mode 0, |i0| = 2e-9 (steps of 0.4e-9 up): a stored 2.9e-9 A lies two
+    // steps above 2.2e-9. The redraw widens the range to 3.0e-9 before it draws the scales, so
+    // both pairs are drawn and no further redraw is asked for.
+    e.m_nProbeScanKind = 0;
+    e.m_fStepValue1 = 2e-9f;
+    e.m_fStepValue2 = 1e-9f;
+    e.m_block.F(69) = e.m_block.F(70) = 1.0f;
+    e.m_block.F(113) = 1.8e-9f, e.m_block.F(114) = 2.2e-9f;
+    e.m_block.F(115) = 0.9e-9f, e.m_block.F(116) = 1.1e-9f;
+    for (int pane : {86, 90}) { // both panes span the 100 x 50 um image
+        e.m_block.F(pane) = 0, e.m_block.F(pane + 1) = 100;
+        e.m_block.F(pane + 2) = 0, e.m_block.F(pane + 3) = 50;
+    }
+    float* image1 = e.ImageBuffer(1);
+    float* image2 = e.ImageBuffer(2);
+    image1[0] = 2.0e-9f, image2[0] = 1.0e-9f;
+    image1[1] = 2.9e-9f, image2[1] = 1.0e-9f;
+    e.m_nCompleteLines = 0;
+    e.m_nImageX = 1;
+    g_bRedrawRequest = 1;
+    e.RedrawSecmImageTwoChannels(&dc);
+    EXPECT_EQ(g_bRedrawRequest, 0);
+    EXPECT_NEAR(e.m_block.F(114), 3.0e-9, 1e-15);
+    EXPECT_NEAR(e.m_block.F(113), 1.8e-9, 1e-15);
+    EXPECT_NEAR(e.m_block.F(116), 1.1e-9, 1e-15);
+    auto fills = [](const platform::RecordingBackend& r) {
+        size_t n = 0;
+        for (const auto& g : r.Records())
+            n += g.kind == platform::GfxRecord::Kind::Polygon || g.kind == platform::GfxRecord::Kind::FillRect;
+        return n;
+    };
+    image1[0] = image1[1] = image2[0] = image2[1] = 0.0f;
+    platform::RecordingBackend bare;
+    platform::DeviceContext bareDc{bare};
+    e.RedrawSecmImageTwoChannels(&bareDc);
+    EXPECT_EQ(fills(rec) - fills(bare), 4u); // two pairs, a cell in each pane
+}
+
 } // namespace
 } // namespace qrx

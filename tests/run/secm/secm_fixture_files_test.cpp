@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "document/app_settings.h"
+#include "techniques/technique_catalogue.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -22,6 +23,17 @@ constexpr int kSide = 512;
 constexpr int kCells = 10;
 
 float Checker(int c, int r) { return (c + r) % 2 == 0 ? 1.0f : 0.0f; }
+
+// The technique as the technique switch sets it, with its abbreviation and name.
+void ChooseTechnique(ParamSet& p, int technique)
+{
+    CTechName name;
+    name.m_nId = technique;
+    name.Describe();
+    p.m_nTechnique = technique;
+    p.m_strTechAbbrev = name.m_strAbbrev;
+    p.m_strTechName = name.m_strName;
+}
 
 class SecmFixtureFilesTest : public test::SecmTest {
 protected:
@@ -56,7 +68,7 @@ TEST_F(SecmFixtureFilesTest, ImpedanceImageSetUpTravelsWithItsFile)
 {
     auto doc = NewDoc();
     ParamSet& p = doc->m_presentParams;
-    p.m_nTechnique = TECH_SECM;
+    ChooseTechnique(p, TECH_SECM);
     p.m_nSecmMode = 3;
     p.m_bElectrodeOn[0] = 1;
     p.m_fXDistance = 100;
@@ -81,6 +93,7 @@ TEST_F(SecmFixtureFilesTest, ImpedanceImageSetUpTravelsWithItsFile)
     auto opened = SaveAndOpen(*doc, "impedance-image.bin");
     const ParamSet& q = opened->m_presentParams;
     EXPECT_EQ(q.m_nTechnique, TECH_SECM);
+    EXPECT_EQ(q.m_strTechAbbrev, "SECM");
     EXPECT_EQ(q.m_nSecmMode, 3);
     EXPECT_FLOAT_EQ(q.m_fXDistance, 100.0f);
     EXPECT_FLOAT_EQ(q.m_fYDistance, -50.0f);
@@ -97,7 +110,7 @@ TEST_F(SecmFixtureFilesTest, TheConditioningPatternComesBackCellForCell)
 {
     auto doc = NewDoc();
     ParamSet& p = doc->m_presentParams;
-    p.m_nTechnique = TECH_SPC;
+    ChooseTechnique(p, TECH_SPC);
     p.m_bElectrodeOn[0] = 1;
     p.m_bQcmResistance = 1; // the file keeps the third data array
     p.m_fXDistance = 100;

@@ -108,6 +108,58 @@ TEST_F(ImagingImpedanceTest, EveryCellHoldsTheImpedanceOfItsPlace)
     }
 }
 
+TEST_F(ImagingImpedanceTest, TheImpedanceTechniquesMeasurementModeLeavesTheProbeReadingAlone)
+{
+    // The engine's impedance measurement mode word comes from the A.C. impedance technique's
+    // own parameter (0 its multi-frequency mode, a new document's default). The probe's
+    // potential gain belongs on the potential channel whatever that word says: each cell still
+    // holds the |Z| of its place.
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        ResetProbeState();
+        BeginProbeCell();
+        auto e = Imaging(20, -10, 0, 0);
+        e->m_nImpMode = mode;
+        e->RunSecmImagingImpedance(nullptr);
+        ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+        EXPECT_EQ(e->m_nImpMode, mode);
+        for (int c = 0; c < 2; ++c) {
+            const double d = DistanceAt(1000.0 + (c + 1) * 10.0, 990.0);
+            const double want = kRInf / InsulatorIt(d / 5.0, 10.0);
+            EXPECT_NEAR(std::hypot(e->ImageBuffer(1)[c], e->ImageBuffer(2)[c]), want, 0.01 * want) << c;
+        }
+    }
+}
+
+TEST_F(ImagingImpedanceTest, TheLiveScaleIsLabelledInOhmAndTheLastRedrawLeavesNothingPending)
+{
+    // The cells are drawn by |Z| in ohm: so are the colour bar's labels (not "Log Z"). The
+    // probe nears the insulator along the line, so the range widens on the way.
+    ResetProbeState();
+    BeginProbeCell();
+    auto e = Imaging(-40, -20, 0, 0);
+    g_fPiezoPositionX = 50.0f;
+    e->MovePiezoX(0.0f);
+    platform::RecordingBackend rec;
+    platform::DeviceContext dc{rec};
+    g_bRedrawRequest = 0;
+    e->RunSecmImagingImpedance(&dc);
+    ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+    int ohm = 0, logZ = 0;
+    for (const std::string& t : rec.Texts()) {
+        ohm += t.size() > 4 && t.compare(t.size() - 4, 4, " ohm") == 0;
+        logZ += t.find("Log Z") != std::string::npos;
+    }
+    EXPECT_GE(ohm, 5);
+    EXPECT_EQ(logZ, 0);
+    EXPECT_EQ(g_bRedrawRequest, 0);
+    float top = 0;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 4; ++c)
+            top = std::max(top, std::hypot(e->ImageBuffer(1)[r * 512 + c], e->ImageBuffer(2)[r * 512 + c]));
+    EXPECT_GE(e->m_block.F(99), top);
+}
+
 TEST_F(ImagingImpedanceTest, PositionerChoiceWarnsOnceAndSm00UsesTheSteppers)
 {
     // Motor Selection Piezo, X within the 100 um range and Y beyond it: one warning, steppers.

@@ -267,6 +267,9 @@ void CRunEngine::RunSecmImagingImpedance(platform::DeviceContext* dc)
     }
 
     // ---- teardown ----
+    // The image goes to the document as the amperometric image does: Z' of every cell, with
+    // Z'' behind it.
+    StoreImageAsData(nx, ny, true);
     // A line that stopped answering the link check is lost for the rest of the run: said once.
     if (!b.I(kLinkOk) && !m_bLinkLost) {
         m_bLinkLost = 1;

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/app_settings.h"
 #include "link/instr_command_code.h"
 #include "platform/gfx/recording_backend.h"
+#include "run/run_executor.h"
 #include "run/run_messages.h"
 #include "techniques/technique_id.h"
 
@@ -99,7 +101,13 @@ TEST_F(ImagingImpedanceTest, EveryCellHoldsTheImpedanceOfItsPlace)
                 EXPECT_NEAR(got, want, 0.01 * want) << c << "," << r << " d " << d;
             }
         EXPECT_EQ(e->m_nCompleteLines, k.longDir == 0 ? ny : nx);
-        EXPECT_EQ(e->m_nPointCount, 0);
+        // The image as the document takes it: Z' of cell (c, r) at point r x nx + c, Z'' behind.
+        ASSERT_EQ(e->m_nPointCount, nx * ny);
+        for (int r = 0; r < ny; ++r)
+            for (int c = 0; c < nx; ++c) {
+                EXPECT_EQ(e->YBuffer()[r * nx + c], re[r * CRunEngine::kImageSide + c]);
+                EXPECT_EQ(e->YBuffer()[nx * ny + r * nx + c], im[r * CRunEngine::kImageSide + c]);
+            }
         EXPECT_FLOAT_EQ(e->m_fFrequency, 0.9999f * 20000.0f);
         const auto rest = Frames(CMD_SET_SINE_WAVE);
         ASSERT_FALSE(rest.empty());
@@ -158,6 +166,46 @@ TEST_F(ImagingImpedanceTest, TheLiveScaleIsLabelledInOhmAndTheLastRedrawLeavesNo
         for (int c = 0; c < 4; ++c)
             top = std::max(top, std::hypot(e->ImageBuffer(1)[r * 512 + c], e->ImageBuffer(2)[r * 512 + c]));
     EXPECT_GE(e->m_block.F(99), top);
+}
+
+TEST_F(ImagingImpedanceTest, RunFromTheDocumentHandsTheImageOver)
+{
+    // Run Experiment on a new document's parameters (the impedance mode word at its default):
+    // the document receives Z' of every cell with Z'' behind, and |Z| is the map's.
+    ResetProbeState();
+    BeginProbeCell();
+    const CAppSettings saved = g_appSettings;
+    g_appSettings.g_bCheckConnection = 0;
+    g_appSettings.g_bReturnToOrigin = 0;
+    auto doc = std::make_unique<CLbDoc>();
+    ASSERT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
+    doc->m_nModel = kModelNumberSm20;
+    ParamSet& p = doc->m_presentParams;
+    p.m_nTechnique = TECH_SECM;
+    p.m_nSecmMode = 3;
+    p.m_fXDistance = 30;
+    p.m_fYDistance = -20;
+    p.m_fIncrDist = 10;
+    p.m_fIncrTime = 0.1f;
+    p.m_fQuietTime = 0;
+    p.m_fFrequency = 20000;
+    p.m_fAmplitude = 0.01f;
+    p.m_bAutoSensitivity = 1;
+    p.m_nPositioner = 0;
+    InstallRunExecutor(*doc);
+    OnRunExperiment(*doc);
+    doc->m_bRunStarted = 1;
+    ExecuteRun(*doc, nullptr);
+    g_appSettings = saved;
+    ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+    ASSERT_EQ(doc->m_presentParams.m_nPointCount, 6);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const double d = DistanceAt(1000.0 + (c + 1) * 10.0, 1000.0 - (r + 1) * 10.0);
+            const double want = kRInf / InsulatorIt(d / 5.0, 10.0);
+            const size_t k = size_t(r * 3 + c);
+            EXPECT_NEAR(std::hypot(doc->m_pYRaw[k], doc->m_pYRaw[6 + k]), want, 0.01 * want) << c << "," << r;
+        }
 }
 
 TEST_F(ImagingImpedanceTest, PositionerChoiceWarnsOnceAndSm00UsesTheSteppers)

@@ -105,6 +105,13 @@ void GrowToHold(int mode, float v, float& lo, float& hi, float upStep, float dow
     if (v < lo) lo = v;
 }
 
+// The renderer takes grid indexes as positions over the step, negative along a scan toward -X
+// or -Y; the runs count columns and rows from 0 whichever way they travel.
+void PlotCell(CGraphRenderer& plot, platform::DeviceContext* dc, int c, int r, float v)
+{
+    plot.DrawImageCell(dc, plot.m_fScanX < 0 ? -c : c, plot.m_fScanY < 0 ? -r : r, v);
+}
+
 std::string CellPosition(float x, float y) { return platform::Format("X=%.4fum  Y=%.4fum  ", x, y); }
 
 } // namespace
@@ -146,7 +153,7 @@ void CRunEngine::DrawImageCell(platform::DeviceContext* dc, int c, int r, float 
             QueueRunText(dc, kTextX, m_block.I(180), text);
         }
     }
-    if (dc) m_plot.DrawImageCell(dc, c, r, v);
+    if (dc) PlotCell(m_plot, dc, c, r, v);
 }
 
 void CRunEngine::DrawImageCellTwoChannels(platform::DeviceContext* dc, int c, int r, float p, float q)
@@ -203,13 +210,13 @@ void CRunEngine::DrawImageCellTwoChannels(platform::DeviceContext* dc, int c, in
             m_plot.m_fValueMin = b.F(113);
             m_plot.m_fValueMax = b.F(114);
         }
-        m_plot.DrawImageCell(dc, c, r, p);
+        PlotCell(m_plot, dc, c, r, p);
         SelectRightPane(dc);
         if (mode == kModeAmperometry) {
             m_plot.m_fValueMin = b.F(115);
             m_plot.m_fValueMax = b.F(116);
         }
-        m_plot.DrawImageCell(dc, c, r, q);
+        PlotCell(m_plot, dc, c, r, q);
     }
     SelectWholeArea(dc);
 }

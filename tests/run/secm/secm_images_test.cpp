@@ -213,6 +213,26 @@ TEST_F(SecmImagesTest, CellsOfEveryScanDirectionLieInsideTheFrame)
     }
 }
 
+TEST_F(SecmImagesTest, AnImpedanceImageOnTheOrdinaryPlotIsTitledInOhm)
+{
+    // The image as the document shows it (a curve against the distance): the value axis says
+    // what the SECM mode measured.
+    struct Case {
+        int mode;
+        const char* title;
+        const char* unit;
+    } cases[] = {{0, "Current", "A"}, {3, "Impedance", "Ohm"}};
+    for (const Case& c : cases) {
+        CGraphRenderer r;
+        r.m_nTechnique = TECH_SECM;
+        r.m_nImageKind = c.mode;
+        r.SetAxisTitles();
+        EXPECT_EQ(r.m_strXTitle, "Distance") << c.mode;
+        EXPECT_EQ(r.m_strYTitle, c.title) << c.mode;
+        EXPECT_EQ(r.m_strYUnit, c.unit) << c.mode;
+    }
+}
+
 TEST_F(SecmImagesTest, ARedrawDrawsEveryPairUnderScalesThatHoldThem)
 {
     // Two channels, mode 0, |i0| = 2e-9 (steps of 0.4e-9 up): a stored 2.9e-9 A lies two

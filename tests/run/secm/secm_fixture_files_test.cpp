@@ -104,6 +104,11 @@ TEST_F(SecmFixtureFilesTest, ImpedanceImageSetUpTravelsWithItsFile)
     EXPECT_FLOAT_EQ(q.m_fProbeE, 0.1f);
     EXPECT_EQ(q.m_bAutoSensitivity, 1);
     EXPECT_EQ(q.m_nPointCount, 50);
+    // The file keeps the values; the distances along the line come back from the layout.
+    for (int k = 0; k < 50; ++k) {
+        EXPECT_EQ(opened->m_pYDisp[size_t(k)], doc->m_pYRaw[size_t(k)]) << k;
+        EXPECT_EQ(opened->m_pXDisp[size_t(k)], float(k % 10) * 10.0f) << k;
+    }
 }
 
 TEST_F(SecmFixtureFilesTest, TheConditioningPatternComesBackCellForCell)

@@ -44,4 +44,17 @@ void SecmImageGrids(const ParamSet& set, const std::vector<float>& y, int n, std
     }
 }
 
+void SecmImageDistances(const ParamSet& set, std::vector<float>& x, int n)
+{
+    const SecmImageLayout l = SecmImageLayoutOf(set);
+    const int cells = l.Cells();
+    if (cells <= 0 || n != cells) return;
+    const int channels = l.twoChannels ? 2 : 1;
+    for (int k = 0; k < channels * cells && static_cast<size_t>(k) < x.size(); ++k) {
+        const int cell = k % cells;
+        const int along = l.longMove == 0 ? cell % l.nx : cell / l.nx;
+        x[static_cast<size_t>(k)] = static_cast<float>(along) * set.m_fIncrDist;
+    }
+}
+
 } // namespace qrx

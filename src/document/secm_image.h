@@ -34,4 +34,10 @@ SecmImageLayout SecmImageLayoutOf(const ParamSet& set);
 void SecmImageGrids(const ParamSet& set, const std::vector<float>& y, int n, std::vector<float>& image1,
                     std::vector<float>& image2);
 
+// The distances of the image's `n` data points as the layout above has them (X of cell k: its
+// distance along the long direction; a second channel's points behind repeat them). A data file
+// keeps the values only, so an opened image takes its distances from here. Nothing is written
+// unless `n` is the layout's cell count.
+void SecmImageDistances(const ParamSet& set, std::vector<float>& x, int n);
+
 } // namespace qrx

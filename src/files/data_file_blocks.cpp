@@ -103,12 +103,12 @@ void CDataFileRec::TransferCircuit()
 void CDataFileRec::CheckTechnique()
 {
     if (m_hdr[1] == 0) return;
-    // The scanning-probe workstations read their SECM images and probe approach and scan
-    // curves and their Z probe control records, which the chooser does not offer.
+    // The scanning-probe workstations read their SECM images, probe approach and scan curves,
+    // Z probe control records and conditioning patterns, which the chooser does not offer.
     const int model = m_hdr[1];
     const bool probeModel = model == kModelNumberSm00 || model == kModelNumberSm10 || model == kModelNumberSm20;
-    const bool probeRun =
-        m_hdr[0] == TECH_SECM || m_hdr[0] == TECH_PAC || m_hdr[0] == TECH_PSC || m_hdr[0] == TECH_ZCCC;
+    const bool probeRun = m_hdr[0] == TECH_SECM || m_hdr[0] == TECH_PAC || m_hdr[0] == TECH_PSC ||
+                          m_hdr[0] == TECH_ZCCC || m_hdr[0] == TECH_SPC;
     if (probeModel && probeRun) return;
     if (!IsSelectableTechnique(m_hdr[0])) {
         ShowFileError(5);

@@ -11,6 +11,7 @@
 #include "document/file_io.h"
 #include "document/idle_update.h"
 #include "document/lb_doc.h"
+#include "document/secm_image.h"
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
@@ -113,6 +114,8 @@ bool CLbDoc::LoadDataFile()
 
     if (rec->m_hdr[0] == 14) FixImpedanceFrequencyRange(*rec);
     CopyRecordToDocument(*rec, *this);
+    if (m_displayedParams.m_nTechnique == TECH_SECM)
+        SecmImageDistances(m_displayedParams, m_pXDisp, m_displayedParams.m_nPointCount);
 
     const ParamSet& d = m_displayedParams;
     m_nDisplayMode = m_nDisplayModeAlt = d.m_nDisplayMode;

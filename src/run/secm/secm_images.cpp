@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
@@ -92,6 +93,25 @@ bool CheckRange(int mode, float v, float& lo, float& hi, float upStep, float dow
     return lo != lo0 || hi != hi0;
 }
 
+// Grows [lo, hi] by the mode's rule until it holds v: as many single steps as the live cells
+// would have taken, then straight to v should that not do. A redraw that does this first draws
+// every cell in one range, under the scale it drew, and sets no new redraw request.
+void GrowToHold(int mode, float v, float& lo, float& hi, float upStep, float downStep, float radius)
+{
+    if (!std::isfinite(v) || v == 0.0f) return;
+    for (int k = 0; k < 64 && (v > hi || v < lo); ++k)
+        if (!CheckRange(mode, v, lo, hi, upStep, downStep, radius)) break;
+    if (v > hi) hi = v;
+    if (v < lo) lo = v;
+}
+
+// The renderer takes grid indexes as positions over the step, negative along a scan toward -X
+// or -Y; the runs count columns and rows from 0 whichever way they travel.
+void PlotCell(CGraphRenderer& plot, platform::DeviceContext* dc, int c, int r, float v)
+{
+    plot.DrawImageCell(dc, plot.m_fScanX < 0 ? -c : c, plot.m_fScanY < 0 ? -r : r, v);
+}
+
 std::string CellPosition(float x, float y) { return platform::Format("X=%.4fum  Y=%.4fum  ", x, y); }
 
 } // namespace
@@ -133,7 +153,7 @@ void CRunEngine::DrawImageCell(platform::DeviceContext* dc, int c, int r, float 
             QueueRunText(dc, kTextX, m_block.I(180), text);
         }
     }
-    if (dc) m_plot.DrawImageCell(dc, c, r, v);
+    if (dc) PlotCell(m_plot, dc, c, r, v);
 }
 
 void CRunEngine::DrawImageCellTwoChannels(platform::DeviceContext* dc, int c, int r, float p, float q)
@@ -190,13 +210,13 @@ void CRunEngine::DrawImageCellTwoChannels(platform::DeviceContext* dc, int c, in
             m_plot.m_fValueMin = b.F(113);
             m_plot.m_fValueMax = b.F(114);
         }
-        m_plot.DrawImageCell(dc, c, r, p);
+        PlotCell(m_plot, dc, c, r, p);
         SelectRightPane(dc);
         if (mode == kModeAmperometry) {
             m_plot.m_fValueMin = b.F(115);
             m_plot.m_fValueMax = b.F(116);
         }
-        m_plot.DrawImageCell(dc, c, r, q);
+        PlotCell(m_plot, dc, c, r, q);
     }
     SelectWholeArea(dc);
 }
@@ -247,18 +267,32 @@ void CRunEngine::RedrawSecmImage(platform::DeviceContext* dc)
     BeginImageRedraw(*this, dc);
     if (m_nTechnique != TECH_SPC && m_nProbeScanKind != kModeImpedance)
         StatusText(dc, platform::Format("i0=%.3eA          ", m_fI0), 181);
+    const float* image = ImageBuffer(1);
+    const bool negate = m_nTechnique == TECH_SECM && m_bI0Negative;
+    // Impedance images hold Z' and Z'': the cells are drawn by |Z| as they were live.
+    const float* imaginary = m_nProbeScanKind == kModeImpedance ? ImageBuffer(2) : nullptr;
+    auto valueAt = [&](int c, int r) {
+        float v = image[r * kImageSide + c];
+        if (imaginary) v = std::hypot(v, imaginary[r * kImageSide + c]);
+        if (negate) v *= m_block.F(69);
+        return v;
+    };
+    if (image) {
+        // The range first holds every cell, so that the scale and all cells agree.
+        const float a = std::fabs(m_fStepValue1);
+        float& lo = m_block.F(98);
+        float& hi = m_block.F(99);
+        ForEachMeasuredCell(*this, [&](int c, int r) {
+            GrowToHold(m_nProbeScanKind, valueAt(c, r), lo, hi, std::fabs(0.2f * a), std::fabs(0.1f * a),
+                       m_fTipRadius);
+        });
+    }
     m_plot.m_fValueMin = m_block.F(98);
     m_plot.m_fValueMax = m_block.F(99);
     m_plot.DrawImageScale(dc);
-    const float* image = ImageBuffer(1);
     if (image) {
-        const bool negate = m_nTechnique == TECH_SECM && m_bI0Negative;
-        // Impedance images hold Z' and Z'': the cells are drawn by |Z| as they were live.
-        const float* imaginary = m_nProbeScanKind == kModeImpedance ? ImageBuffer(2) : nullptr;
         ForEachMeasuredCell(*this, [&](int c, int r) {
-            float v = image[r * kImageSide + c];
-            if (imaginary) v = std::hypot(v, imaginary[r * kImageSide + c]);
-            if (negate) v *= m_block.F(69);
+            const float v = valueAt(c, r);
             if (v != 0.0f) DrawImageCell(dc, c, r, v);
         });
     }
@@ -273,6 +307,27 @@ void CRunEngine::RedrawSecmImageTwoChannels(platform::DeviceContext* dc)
     }
     BeginImageRedraw(*this, dc);
     StatusText(dc, platform::Format("i0=%.3eA  i02=%.3eA         ", m_fI0, m_fI02), 181);
+    const float* image1 = ImageBuffer(1);
+    const float* image2 = ImageBuffer(2);
+    const bool secm = m_nTechnique == TECH_SECM;
+    auto pairAt = [&](int c, int r) {
+        float p = image1[r * kImageSide + c], q = image2[r * kImageSide + c];
+        if (secm && m_bI0Negative) p *= m_block.F(69);
+        if (secm && m_bI02Negative) q *= m_block.F(70);
+        return std::pair<float, float>{p, q};
+    };
+    const int mode = m_nProbeScanKind;
+    if (image1 && image2 && (mode == kModeAmperometry || mode == kModePotentiometry)) {
+        // Both ranges first hold every pair, so that the scales and all cells agree.
+        const float a1 = std::fabs(m_fStepValue1), a2 = std::fabs(m_fStepValue2);
+        ParamBlock& b = m_block;
+        ForEachMeasuredCell(*this, [&](int c, int r) {
+            const auto [p, q] = pairAt(c, r);
+            if (q == 0.0f) return;
+            GrowToHold(mode, p, b.F(113), b.F(114), std::fabs(0.2f * a1), std::fabs(0.1f * a1), 0.0f);
+            GrowToHold(mode, q, b.F(115), b.F(116), std::fabs(0.2f * a2), std::fabs(0.2f * a2), 0.0f);
+        });
+    }
     SelectLeftPane(dc);
     m_plot.m_fValueMin = m_block.F(113);
     m_plot.m_fValueMax = m_block.F(114);
@@ -284,14 +339,9 @@ void CRunEngine::RedrawSecmImageTwoChannels(platform::DeviceContext* dc)
     m_plot.m_bNegativeCurrent = m_bI02Negative != 0;
     m_plot.DrawImageScale(dc);
     SelectWholeArea(dc);
-    const float* image1 = ImageBuffer(1);
-    const float* image2 = ImageBuffer(2);
     if (image1 && image2) {
-        const bool secm = m_nTechnique == TECH_SECM;
         ForEachMeasuredCell(*this, [&](int c, int r) {
-            float p = image1[r * kImageSide + c], q = image2[r * kImageSide + c];
-            if (secm && m_bI0Negative) p *= m_block.F(69);
-            if (secm && m_bI02Negative) q *= m_block.F(70);
+            const auto [p, q] = pairAt(c, r);
             if (q != 0.0f) DrawImageCellTwoChannels(dc, c, r, p, q);
         });
     }

@@ -140,6 +140,10 @@ void CRunEngine::RunSecmImaging(platform::DeviceContext* dc)
             else MoveStepperY(e);
             RampPiezo(axis, 80, -e);
         };
+        // The stage's moves are made, not only prepared as a line's words are.
+        m_nStepperReport = 1;
+        m_nStepperBit3 = 1;
+        m_bStepperPrepareOnly = 0;
         recentre(0, xDist, sx, rangeX);
         recentre(1, yDist, sy, rangeY);
         if (m_bPositionerFailed) return;

@@ -81,6 +81,10 @@ void CRunEngine::RunSecmImagingConstantCurrent(platform::DeviceContext* dc)
             else MoveStepperY(e);
             RampPiezo(axis, kCcRampSteps, -e);
         };
+        // The stage's moves are made, not only prepared.
+        m_nStepperReport = 1;
+        m_nStepperBit3 = 1;
+        m_bStepperPrepareOnly = 0;
         recentre(0, xDist, sx, rangeX);
         recentre(1, yDist, sy, rangeY);
         if (m_bPositionerFailed) return;

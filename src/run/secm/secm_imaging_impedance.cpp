@@ -28,6 +28,7 @@ namespace {
 constexpr int kMotorAuto = 0, kMotorStepper = 1, kMotorPiezo = 2;
 constexpr int kLinkOk = 171, kRunStopped = 172;
 constexpr int kImpedanceImageKind = 3;
+constexpr int kMagnitudeLabels = 2; // the colour bar's labels: |Z| in ohm
 constexpr uint16_t kCmdStabilizingCap = 38;
 constexpr float kFrequencyFactor = 0.9999f;
 
@@ -141,6 +142,7 @@ void CRunEngine::RunSecmImagingImpedance(platform::DeviceContext* dc)
         m_plot.m_fYMin = std::min(0.0f, yDist);
         m_plot.m_fYMax = std::max(0.0f, yDist);
         m_plot.m_nImageKind = kImpedanceImageKind;
+        m_plot.m_nImageImpedanceKind = kMagnitudeLabels;
         m_fStepValue1 = z0;
         b.F(98) = m_plot.m_fValueMin = 0.9f * z0;
         b.F(99) = m_plot.m_fValueMax = 1.1f * z0;
@@ -265,6 +267,9 @@ void CRunEngine::RunSecmImagingImpedance(platform::DeviceContext* dc)
     }
 
     // ---- teardown ----
+    // The image goes to the document as the amperometric image does: Z' of every cell, with
+    // Z'' behind it.
+    StoreImageAsData(nx, ny, true);
     // A line that stopped answering the link check is lost for the rest of the run: said once.
     if (!b.I(kLinkOk) && !m_bLinkLost) {
         m_bLinkLost = 1;

@@ -108,6 +108,10 @@ void CRunEngine::RunProbeScanCurveImpedance(platform::DeviceContext* dc)
         // The stage takes the probe by e and the piezo brings it back by e: the probe stays
         // where it was and the piezo gains room for the whole travel.
         const float e = travel > 0 ? d - (range - p0) : -(d - p0);
+        // The stage's move is made, not only prepared.
+        m_nStepperReport = 1;
+        m_nStepperBit3 = 1;
+        m_bStepperPrepareOnly = 0;
         if (axis == 0) MoveStepperX(e);
         else if (axis == 1) MoveStepperY(e);
         else MoveStepperZ(e);

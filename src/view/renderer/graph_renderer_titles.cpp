@@ -394,11 +394,12 @@ void CGraphRenderer::TitlesTableB(int tech)
         if (k == 1) X("Potential", "V");
         break;
     case 23:
-        if (k == 0) {
+        // An impedance image (SECM mode 3) holds ohms whatever the plot kind.
+        if (k == 0 && m_nImageKind != 3) {
             X("Distance", "um");
             Y("Current", "A");
         }
-        if (k == 3) {
+        if (k == 3 || (k == 0 && m_nImageKind == 3)) {
             X("Distance", "um");
             Y("Impedance", "Ohm");
         }

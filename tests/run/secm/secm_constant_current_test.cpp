@@ -220,6 +220,29 @@ TEST_F(ConstantCurrentTest, HeightImageFollowsATiltedPlaneWithAStep)
     for (const auto& f : Frames(kConstantCurrentMode)) EXPECT_EQ(f.words[1], 3);
 }
 
+TEST_F(ConstantCurrentTest, TravelBeyondThePiezoRoomMovesTheStageAndThePiezoBack)
+{
+    // The X piezo at 80 um of 100 has no room for 30 um: the stage goes 10 um on and the piezo
+    // 10 um back, so the raster starts where the probe stood and the 2 um step at x = 95 um
+    // lies between the first two cells (x = 90 and 100). Left unmade, the stage move would put
+    // the cells at 80, 90 and 100 um.
+    Begin({"stepper = 0 0 500", "surface = 470 conductor", "tilt = 0.01 0", "band = x 95 1000 2 conductor"});
+    g_bStepperReady = 1;
+    g_dStepperPositionZ = 500.0;
+    g_fPiezoPositionX = 80.0f;
+    auto e = Imaging(2e-9f, 30, 10, 10);
+    e->MovePiezoX(0.0f); // the piezo stands where the process-wide position says
+    e->m_nMotorSelection = 2;
+    e->RunSecmImagingConstantCurrent(nullptr);
+    ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+    ASSERT_EQ(e->m_nPointCount, 3);
+    EXPECT_NEAR(Stage().StepperUm(0), 10.0, 1e-3);
+    const double z00 = SurfaceOf(470, 0.01, 95, 1000, 2, 90);
+    const float* image = e->ImageBuffer(1);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(image[c], SurfaceOf(470, 0.01, 95, 1000, 2, 80 + (c + 1) * 10.0) - z00, 0.1) << c;
+}
+
 TEST_F(ConstantCurrentTest, ScanCurveProfileEqualsTheSurfaceAndGrowsItsAxis)
 {
     Begin({"stepper = 0 0 500", "surface = 470 conductor", "tilt = 0.01 0", "band = x 25 1000 2 conductor"});

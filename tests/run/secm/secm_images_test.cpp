@@ -3,6 +3,7 @@
 // cells the full redraw draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -175,6 +176,101 @@ TEST_F(SecmImagesTest, TwoChannelsGrowEachRangeByItsOwnStep)
     e.DrawImageCellTwoChannels(&dc, 1, 0, 2.0e-9f, 1.0e-9f);
     EXPECT_GT(Drawn(), before);
     EXPECT_EQ(e.m_szStatus, "X=10.0000um  Y=0.0000um  i1=2.000e-009A  i2=1.000e-009A      ");
+}
+
+TEST_F(SecmImagesTest, CellsOfEveryScanDirectionLieInsideTheFrame)
+{
+    // A 100 x 50 um image by 10 um in each of the four directions, its range [0, D] or
+    // [D, 0] as the runs set it. Column c and row r (from 0, as the runs count them) lie inside
+    // the frame; column 0 at the frame's edge where the scan starts: the left edge going +X,
+    // the right going -X; row 0 at the top going +Y (Y runs downwards), at the bottom going -Y.
+    struct Case {
+        float xd, yd;
+    } cases[] = {{100, 50}, {-100, 50}, {100, -50}, {-100, -50}};
+    e.m_nProbeScanKind = 1;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.xd) + " " + std::to_string(k.yd));
+        CGraphRenderer& p = e.m_plot;
+        p.m_fScanX = k.xd;
+        p.m_fScanY = k.yd;
+        p.m_fXMin = std::min(0.0f, k.xd), p.m_fXMax = std::max(0.0f, k.xd);
+        p.m_fYMin = std::min(0.0f, k.yd), p.m_fYMax = std::max(0.0f, k.yd);
+        Range(0.0f, 1.0f);
+        p.DrawImageScale(&dc);
+        const int L = p.m_nFrameLeft, R = p.m_nFrameRight, B = p.m_nFrameBottom, T = p.m_nFrameTop;
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 10; ++c) {
+                e.DrawImageCell(&dc, c, r, 0.5f);
+                const platform::Rect w = p.m_rcWork;
+                // The cell's anchor edges and its centre lie in the frame (the extents round
+                // up a little so that neighbours overlap).
+                const int cx = (w.left + w.right) / 2, cy = (w.top + w.bottom) / 2;
+                EXPECT_TRUE(w.left >= L && w.left <= R && cx >= L && cx <= R) << c << "," << r << " x " << w.left;
+                EXPECT_TRUE(w.top >= B && w.top <= T && cy >= B && cy <= T) << c << "," << r << " y " << w.top;
+                if (c == 0) EXPECT_EQ(w.left, k.xd > 0 ? L : R);
+                if (r == 0) EXPECT_EQ(w.top, k.yd > 0 ? T : B);
+            }
+    }
+}
+
+TEST_F(SecmImagesTest, AnImpedanceImageOnTheOrdinaryPlotIsTitledInOhm)
+{
+    // The image as the document shows it (a curve against the distance): the value axis says
+    // what the SECM mode measured.
+    struct Case {
+        int mode;
+        const char* title;
+        const char* unit;
+    } cases[] = {{0, "Current", "A"}, {3, "Impedance", "Ohm"}};
+    for (const Case& c : cases) {
+        CGraphRenderer r;
+        r.m_nTechnique = TECH_SECM;
+        r.m_nImageKind = c.mode;
+        r.SetAxisTitles();
+        EXPECT_EQ(r.m_strXTitle, "Distance") << c.mode;
+        EXPECT_EQ(r.m_strYTitle, c.title) << c.mode;
+        EXPECT_EQ(r.m_strYUnit, c.unit) << c.mode;
+    }
+}
+
+TEST_F(SecmImagesTest, ARedrawDrawsEveryPairUnderScalesThatHoldThem)
+{
+    // Two channels, mode 0, |i0| = 2e-9 (steps of 0.4e-9 up): a stored 2.9e-9 A lies two
+    // steps above 2.2e-9. The redraw widens the range to 3.0e-9 before it draws the scales, so
+    // both pairs are drawn and no further redraw is asked for.
+    e.m_nProbeScanKind = 0;
+    e.m_fStepValue1 = 2e-9f;
+    e.m_fStepValue2 = 1e-9f;
+    e.m_block.F(69) = e.m_block.F(70) = 1.0f;
+    e.m_block.F(113) = 1.8e-9f, e.m_block.F(114) = 2.2e-9f;
+    e.m_block.F(115) = 0.9e-9f, e.m_block.F(116) = 1.1e-9f;
+    for (int pane : {86, 90}) { // both panes span the 100 x 50 um image
+        e.m_block.F(pane) = 0, e.m_block.F(pane + 1) = 100;
+        e.m_block.F(pane + 2) = 0, e.m_block.F(pane + 3) = 50;
+    }
+    float* image1 = e.ImageBuffer(1);
+    float* image2 = e.ImageBuffer(2);
+    image1[0] = 2.0e-9f, image2[0] = 1.0e-9f;
+    image1[1] = 2.9e-9f, image2[1] = 1.0e-9f;
+    e.m_nCompleteLines = 0;
+    e.m_nImageX = 1;
+    g_bRedrawRequest = 1;
+    e.RedrawSecmImageTwoChannels(&dc);
+    EXPECT_EQ(g_bRedrawRequest, 0);
+    EXPECT_NEAR(e.m_block.F(114), 3.0e-9, 1e-15);
+    EXPECT_NEAR(e.m_block.F(113), 1.8e-9, 1e-15);
+    EXPECT_NEAR(e.m_block.F(116), 1.1e-9, 1e-15);
+    auto fills = [](const platform::RecordingBackend& r) {
+        size_t n = 0;
+        for (const auto& g : r.Records())
+            n += g.kind == platform::GfxRecord::Kind::Polygon || g.kind == platform::GfxRecord::Kind::FillRect;
+        return n;
+    };
+    image1[0] = image1[1] = image2[0] = image2[1] = 0.0f;
+    platform::RecordingBackend bare;
+    platform::DeviceContext bareDc{bare};
+    e.RedrawSecmImageTwoChannels(&bareDc);
+    EXPECT_EQ(fills(rec) - fills(bare), 4u); // two pairs, a cell in each pane
 }
 
 } // namespace

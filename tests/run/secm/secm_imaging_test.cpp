@@ -214,6 +214,43 @@ TEST_F(SecmImagingTest, TiltRatiosFlattenATiltedPlane)
     EXPECT_LT(ModelCurrent(stage, 40, 40, 0) / ModelCurrent(stage, 0, 0, 0), 0.99);
 }
 
+TEST_F(SecmImagingTest, TravelBeyondThePiezoRoomMovesTheStageAndThePiezoBackSoTheProbeStaysPut)
+{
+    // A plane tilted along X: the probe current tells where along X each cell was taken. The
+    // 50 um line does not fit the 100 um piezo from 80 um (or, going back, from 20 um): the
+    // stage takes the probe 30 um on and the piezo 30 um back, and the raster starts where
+    // the probe stood. A stage move left unmade would shift every cell by 30 um.
+    struct Case {
+        float piezoX, xDist;
+        double stageAfter; // the stage's X once the room is made (um)
+    };
+    const Case cases[] = {{80.0f, 50.0f, 1030.0}, {20.0f, -50.0f, 970.0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.xDist);
+        boxes_.boxes.clear();
+        ResetProbeState();
+        Begin({"stepper = 1000 1000 0", "surface = -200 conductor", "tilt = 0.2 0"});
+        g_fPiezoPositionX = k.piezoX;
+        auto e = Imaging();
+        e->MovePiezoX(0.0f); // the piezo stands where the process-wide position says
+        e->m_nMotorSelection = 2;
+        e->m_fXDistance = k.xDist;
+        e->m_fYDistance = 20;
+        e->RunSecmImaging(nullptr);
+        ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+        ASSERT_EQ(Frames(kProbeScan).size(), 3u);
+        EXPECT_EQ(Frames(kProbeScan)[0].words[kPositioner], 1);
+        const auto stage = Stage();
+        EXPECT_NEAR(stage.StepperUm(0), k.stageAfter, 1e-3);
+        const double x0 = 1000.0 + k.piezoX, y0 = 1000.0, dx = std::copysign(10.0, k.xDist);
+        const float* image = e->ImageBuffer(1);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 5; ++c)
+                EXPECT_NEAR(image[r * 512 + c], ModelCurrent(stage, x0 + c * dx, y0 + r * 10.0, 0), kConverterStep)
+                    << c << "," << r;
+    }
+}
+
 TEST_F(SecmImagingTest, StopMidLineSendsEscTurnsTheCellOffAndReturnsToTheOrigin)
 {
     Begin({"stepper = 500 500 0", "surface = 20 conductor"}, 1.0);

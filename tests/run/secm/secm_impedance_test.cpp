@@ -389,5 +389,28 @@ TEST_F(ProbeImpedanceTest, AtFrequencyFramesByBand)
     }
 }
 
+// The impedance technique's measurement mode word (0, its multi-frequency mode, by default)
+// leaves both probe measurements on the potential channel's gain.
+TEST_F(ProbeImpedanceTest, TheImpedanceTechniquesModeWordLeavesBothMeasurementsAlone)
+{
+    BeginCell("r:100000");
+    for (int mode : {0, 1}) {
+        auto e = Measuring(20000.0f); // a potential gain of 10 at 10 mV
+        e->m_nImpMode = mode;
+        e->m_fImpedanceSetOhm = 1e5f;
+        e->CellOn();
+        ASSERT_TRUE(e->SetUpImpedanceBand(nullptr, CRunEngine::ImpedanceRun::Imaging));
+        e->ChooseImpedanceSensitivity(CRunEngine::ImpedanceRun::Imaging, true);
+        ASSERT_TRUE(e->AcquireImpedancePoint(nullptr));
+        EXPECT_NEAR(e->m_impReading.zmag, 1e5f, 1e3f) << mode;
+        // The constant-impedance measurement sets the potential's stages itself.
+        e->SetEGainStages(0, 0, 0);
+        e->MeasureImpedanceAtFrequency(nullptr);
+        EXPECT_NEAR(e->m_fImpZ, 1e5f, 1e3f) << mode;
+        EXPECT_EQ(e->m_nImpMode, mode);
+        e->CellOff();
+    }
+}
+
 } // namespace
 } // namespace qrx

@@ -189,6 +189,28 @@ TEST_F(ScanCurveImpedanceTest, ZScanTowardAnInsulatorFollowsTheApproachCurve)
     }
 }
 
+TEST_F(ScanCurveImpedanceTest, TravelBeyondThePiezoRoomMovesTheStageAndThePiezoBack)
+{
+    // The Z piezo at 80 um of 100 has no room for 50 um: the stage goes 30 um on and the piezo
+    // 30 um back, so the probe stays 60 um above the insulator and the curve starts there.
+    // A stage move left unmade would start it 30 um farther away.
+    BeginProbeCell({"stepper = 0 0 900", "surface = 1040 insulator"});
+    g_fPiezoPositionZ = 80.0f;
+    auto e = Scan(50.0f, 10.0f, 2);
+    e->MovePiezoZ(0.0f); // the piezo stands where the process-wide position says
+    e->m_nMotorSelection = 2;
+    e->RunProbeScanCurveImpedance(nullptr);
+    ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+    ASSERT_EQ(e->m_nPointCount, 5);
+    EXPECT_EQ(e->m_block.I(300), 1);
+    EXPECT_NEAR(Stage().StepperUm(2), 930.0, 1e-3);
+    for (int j = 0; j < 5; ++j) {
+        const double d = 60.0 - e->XBuffer()[j];
+        const double want = kRInf / InsulatorIt(d / 5.0, 10.0);
+        EXPECT_NEAR(e->YBuffer()[j], want, 0.02 * want) << "d = " << d;
+    }
+}
+
 TEST_F(ScanCurveImpedanceTest, AConductorLowersTheImpedanceAndTheCapacitanceTurnsThePhase)
 {
     BeginProbeCell({"stepper = 0 0 980", "surface = 1000 conductor", "impedance = 10000 1e-9"});

@@ -567,14 +567,13 @@ public:
         int32_t m_nViewHeight = 0;
         std::function<void(platform::DeviceContext&)> drawElapsedTime;
         std::function<void(platform::DeviceContext&)> drawFitRangeMarkers;
-
-        // Shortens the exponent of a formatted number in place: every '0' and '+' right after
-        // "e" and every '0' right after "e-" go, and a text then ending in "e", "-" or "+"
-        // loses that character ("1.5e-005" -> "1.5e-5", "2e+000" -> "2"). Only the first 100
-        // characters are looked at; the first character is never removed.
-        static void TrimExponent(std::string& text);
-        // Strips up to eight trailing zeros and then a trailing decimal point.
-        static void TrimTrailingZeros(std::string& text);
+        // The plot as the fit draws into it, taken at the request: the potentials at the
+        // left and right frame edges, the current at the bottom edge, logical units per volt
+        // from the left edge and per ampere from the bottom edge (negative on a reversed
+        // axis), and the view's viewport (origin and extent in pixels).
+        float m_fPlotLeftE = 0.0f, m_fPlotRightE = 0.0f, m_fPlotBottomI = 0.0f;
+        float m_fPlotXScale = 0.0f, m_fPlotYScale = 0.0f;
+        int32_t m_nPlotOrgX = 0, m_nPlotOrgY = 0, m_nPlotExtX = 0, m_nPlotExtY = 0;
 
         // What the last fit found for each step of its mechanism (index 0 is step 1), with
         // the values it held fixed, and the double-layer capacitance (uF). The fitting engine

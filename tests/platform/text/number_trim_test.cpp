@@ -26,8 +26,9 @@ TEST(NumberTrim, TrailingZerosOneStepPerCall)
         std::string s = c.in;
         const int n = TrimTrailingZeros(s);
         EXPECT_EQ(s, c.out) << c.in;
-        // Texts of 0 or 1 characters give their length + 1.
-        EXPECT_EQ(n, s.size() < 2 ? int(s.size()) + 1 : int(s.size())) << c.in;
+        // Texts of 0 or 1 characters are left alone and give their length + 1.
+        const int inLength = int(std::string(c.in).size());
+        EXPECT_EQ(n, inLength < 2 ? inLength + 1 : int(s.size())) << c.in;
     }
 }
 
@@ -48,7 +49,8 @@ TEST(NumberTrim, ExponentLosesPaddingAndPlus)
         std::string s = c.in;
         const int n = TrimExponent(s);
         EXPECT_EQ(s, c.out) << c.in;
-        EXPECT_EQ(n, s.size() < 2 ? int(s.size()) + 1 : int(s.size())) << c.in;
+        const int inLength = int(std::string(c.in).size());
+        EXPECT_EQ(n, inLength < 2 ? inLength + 1 : int(s.size())) << c.in;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "document/ui_mode_flags.h"
+#include "platform/clock/clock.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "sim/cv/dialogs/sim_cv_fit_k.h"
@@ -14,6 +15,9 @@
 namespace qrx {
 
 namespace {
+
+// Shortest pause between two showings of the fit's drawing on screen.
+constexpr uint32_t kShowIntervalMs = 30;
 
 // A logical coordinate from a value that may lie far outside the plot, truncated toward zero
 // and kept inside the int range.
@@ -367,9 +371,15 @@ std::shared_ptr<CvFitSession> InstallCvFitting(CLbDoc& doc)
     CLbDoc* d = &doc;
     CCvFitEngine& e = session->engine;
     e.m_askParameters = [](CvFitParameterValues& v) { return AskCvFitParameters(v); };
-    // Between evaluations: the events, then a stop request of Esc, Stop Run or a closed
-    // window reaches the engine.
-    e.m_pumpEvents = [d, &e] {
+    // Between evaluations: what the fit drew goes on screen (not more often than every
+    // kShowIntervalMs), the events are handled, then a stop request of Esc, Stop Run or a
+    // closed window reaches the engine.
+    auto lastShown = std::make_shared<uint32_t>(platform::GetClock().TickCount() - kShowIntervalMs);
+    e.m_pumpEvents = [d, &e, lastShown] {
+        if (d->m_hooks.showDrawing && platform::TicksSince(*lastShown) >= kShowIntervalMs) {
+            *lastShown = platform::GetClock().TickCount();
+            d->m_hooks.showDrawing();
+        }
         d->PumpMessages();
         if (d->m_cvFit.m_bStopRequest) e.m_bStop = 1;
     };

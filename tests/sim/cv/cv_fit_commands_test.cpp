@@ -197,16 +197,23 @@ protected:
     int mechanismDialogs_ = 0;
     int fits_ = 0;
     int rounds_ = 0;
+    int shows_ = 0;
+    std::vector<int> showsBefore_;
     LoadedEngine loaded_;
 };
 
 TEST_F(CvFitCommands, FitRunsAfterThePaintLoadsTheEngineAndStoresTheResult)
 {
-    FakeFit(3);
+    FakeFit(3, [this](int) { showsBefore_.push_back(shows_); });
+    int& shows = shows_;
+    doc_.m_hooks.showDrawing = [&shows] { ++shows; };
     doc_.m_bCvFitCurve = 1;
     const int beeps = host_.Beeps();
     ASSERT_TRUE(Fit());
     EXPECT_EQ(fits_, 1);
+    // What the fit draws is put on screen while it runs (the clock stands still here, so
+    // only the first pump shows it).
+    EXPECT_EQ(showsBefore_, (std::vector<int>{0, 1, 1}));
     EXPECT_EQ(mechanismDialogs_, 1) << "the mechanism is reviewed before the fit";
     EXPECT_EQ(host_.Beeps() - beeps, 2) << "one beep as the fit starts, one as it ends";
 

@@ -8,10 +8,12 @@
 // before every "evaluation" as the engine does, and stops when the engine's stop flag is set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,8 @@ protected:
     int rounds_ = 0;
     int shows_ = 0;
     std::vector<int> showsBefore_;
+    bool escSent_ = false;
+    int evaluationsAtEsc_ = 0;
     LoadedEngine loaded_;
 };
 
@@ -375,6 +379,105 @@ TEST_F(CvFitCommands, EveryFitMapsTheCurveWithThePlotAsItIsNow)
     EXPECT_EQ(fits_, 2);
     EXPECT_NEAR(loaded_.plotX0, view_.XValueToPixel(doc_.m_pXRaw[0]), 1);
     EXPECT_GT(std::abs(loaded_.plotX0 - firstX), 1000) << "the new axis, not the old one";
+}
+
+// The whole command on a curve of the document's own CV Simulate (A + e = B, 1 mM,
+// 1e-5 cm2/s, 1 cm2, 0.1 V/s, 25 C; k_s 0.01 cm/s, E0 0.1 V, alpha 0.5, Cdl 10 uF) with 1 %
+// seeded noise: Sim > CV Fitting from the automatic guesses, the mechanism and parameter
+// dialogs answered by scripts.
+class CvFitEndToEnd : public CvFitCommands {
+protected:
+    void SimulateNoisyCurve()
+    {
+        ParamSet& p = doc_.m_presentParams;
+        p.m_nTechnique = TECH_CV;
+        p.m_fInitE = 0.35f;
+        p.m_fHighE = 0.35f;
+        p.m_fLowE = -0.15f;
+        p.m_fFinalE = 0.35f;
+        p.m_fInitPN = 0.0f;
+        p.m_fSegments = p.m_fSegments2 = 2.0f;
+        p.m_fScanRate = 0.1f;
+        p.m_fSampleInterval = 0.002f;
+        doc_.m_fElectrodeArea = 1.0f;
+        doc_.m_bSimShowProfile = 0;
+        OnCvSimulate(doc_);
+        for (int k = 0; k < 5 && doc_.m_bCvSimRequested; ++k) platform::PumpEvents();
+        ASSERT_EQ(p.m_nPointCount, 500);
+        std::mt19937 gen(75u);
+        const float peak = *std::max_element(doc_.m_pYRaw.begin(), doc_.m_pYRaw.begin() + 500,
+                                             [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+        std::normal_distribution<double> noise(0.0, 0.01 * std::fabs(peak));
+        for (int i = 0; i < 500; ++i) doc_.m_pYRaw[size_t(i)] += float(noise(gen));
+        doc_.CommitSetupToData();
+        doc_.PrepareDisplayData();
+        // The fit starts from its own guesses.
+        doc_.m_fSimRateConst[1] = 0.0f;
+        doc_.m_fSimE0K[1] = 0.0f;
+    }
+    // The parameter dialog: the window 10 mV inside the scan, the error goal `tolerance`.
+    void AnswerParameters(const char* tolerance)
+    {
+        host_.QueueDialog(DialogScript(sim_cv_fit_ids::kTemplate)
+                              .SetText(sim_cv_fit_ids::kError, tolerance)
+                              .SetText(sim_cv_fit_ids::kFitLow, "-0.14")
+                              .SetText(sim_cv_fit_ids::kFitHigh, "0.34")
+                              .Ok());
+    }
+};
+
+TEST_F(CvFitEndToEnd, NoisySimulatedCurveIsFittedAndStored)
+{
+    SimulateNoisyCurve();
+    AnswerParameters("0.012");
+    doc_.OnCvFitting();
+    if (host_.PendingDialogScripts() > 0) GTEST_SKIP() << "the fitting engine is not built in";
+    ASSERT_EQ(doc_.m_bCvFitCurve, 1);
+    EXPECT_NEAR(doc_.m_fSimE0K[1], 0.1, 0.003);
+    EXPECT_NEAR(std::log10(doc_.m_fSimRateConst[1]), -2.0, 0.15);
+    EXPECT_NEAR(doc_.m_fSimAlpha[1], 0.5, 0.05);
+    EXPECT_LT(doc_.m_dCvFitError, 0.012);
+    ASSERT_EQ(doc_.m_cvFit.m_fittedSteps.size(), 1u);
+    EXPECT_EQ(doc_.m_cvFit.m_fittedSteps[0].m_fRate, doc_.m_fSimRateConst[1]);
+    // The fitted curve behind the data, in amperes like them: near the noisy current.
+    double worst = 0.0, top = 0.0;
+    for (int i = 20; i < 480; ++i) {
+        worst = std::max(worst, double(std::fabs(doc_.m_pYDisp[size_t(500 + i)] - doc_.m_pYRaw[size_t(i)])));
+        top = std::max(top, double(std::fabs(doc_.m_pYRaw[size_t(i)])));
+    }
+    EXPECT_LT(worst, 0.06 * top);
+    EXPECT_EQ(doc_.m_pXDisp[500 + 7], doc_.m_pXRaw[7]);
+    // The plot shows it: the fitted points in the fit pen and the error line.
+    surface_.Recorder().Clear();
+    surface_.Paint();
+    bool fitPen = false;
+    for (const platform::GfxRecord& r : surface_.Recorder().Records())
+        fitPen = fitPen || (r.kind == platform::GfxRecord::Kind::Polyline && r.state.pen.color == platform::RGB(0, 63, 63));
+    EXPECT_TRUE(fitPen);
+}
+
+TEST_F(CvFitEndToEnd, EscRightAfterTheStartKeepsTheBestStartVector)
+{
+    SimulateNoisyCurve();
+    AnswerParameters("1e-7");
+    // The first pump once the dialog was answered is the simplex's, before its first
+    // evaluation: Esc there.
+    onPump_ = [this](int) {
+        if (host_.PendingDialogScripts() == 0 && doc_.m_bCvFitRunning && !escSent_) {
+            escSent_ = true;
+            evaluationsAtEsc_ = session_->engine.m_nEvaluations;
+            view_.OnKeyDown(platform::KeyEvent{platform::kScanEsc});
+        }
+    };
+    doc_.OnCvFitting();
+    if (!escSent_) GTEST_SKIP() << "the fitting engine is not built in";
+    const CCvFitEngine& e = session_->engine;
+    // At most the final evaluations after the stop.
+    EXPECT_LE(e.m_nEvaluations - evaluationsAtEsc_, 3);
+    ASSERT_EQ(doc_.m_bCvFitCurve, 1);
+    EXPECT_EQ(doc_.m_fSimRateConst[1], float(e.m_dFitX[1]));
+    EXPECT_EQ(doc_.m_dCvFitError, e.m_dFitErr);
+    EXPECT_EQ(g_nCvFitDepth, 0);
 }
 
 TEST(CvFitResult, StoredConstantsAndCurve)

@@ -201,8 +201,6 @@ protected:
     int rounds_ = 0;
     int shows_ = 0;
     std::vector<int> showsBefore_;
-    bool escSent_ = false;
-    int evaluationsAtEsc_ = 0;
     LoadedEngine loaded_;
 };
 
@@ -456,28 +454,44 @@ TEST_F(CvFitEndToEnd, NoisySimulatedCurveIsFittedAndStored)
     EXPECT_TRUE(fitPen);
 }
 
-TEST_F(CvFitEndToEnd, EscRightAfterTheStartKeepsTheBestStartVector)
+TEST_F(CvFitEndToEnd, AStopRightAfterTheStartKeepsTheBestStartVector)
 {
     SimulateNoisyCurve();
-    AnswerParameters("1e-7");
-    // The first pump once the dialog was answered is the simplex's, before its first
-    // evaluation: Esc there.
-    onPump_ = [this](int) {
-        if (host_.PendingDialogScripts() == 0 && doc_.m_bCvFitRunning && !escSent_) {
-            escSent_ = true;
-            evaluationsAtEsc_ = session_->engine.m_nEvaluations;
-            view_.OnKeyDown(platform::KeyEvent{platform::kScanEsc});
-        }
+    const std::vector<std::pair<const char*, std::function<void()>>> stops = {
+        {"Esc", [this] { view_.OnKeyDown(platform::KeyEvent{platform::kScanEsc}); }},
+        {"Stop Run", [this] { OnStopRun(doc_); }},
+        // The child frame turns the close of the fitted window into Stop Run.
+        {"close",
+         [this] {
+             EXPECT_TRUE(g_nCvFitDepth > 0 && g_strCvFitDocTitle == doc_.GetTitle());
+             OnStopRun(doc_);
+         }},
     };
-    doc_.OnCvFitting();
-    if (!escSent_) GTEST_SKIP() << "the fitting engine is not built in";
-    const CCvFitEngine& e = session_->engine;
-    // At most the final evaluations after the stop.
-    EXPECT_LE(e.m_nEvaluations - evaluationsAtEsc_, 3);
-    ASSERT_EQ(doc_.m_bCvFitCurve, 1);
-    EXPECT_EQ(doc_.m_fSimRateConst[1], float(e.m_dFitX[1]));
-    EXPECT_EQ(doc_.m_dCvFitError, e.m_dFitErr);
-    EXPECT_EQ(g_nCvFitDepth, 0);
+    for (const auto& [what, stop] : stops) {
+        AnswerParameters("1e-7");
+        // The first pump once the dialog was answered is the simplex's, before its first
+        // evaluation: the stop comes there.
+        bool sent = false;
+        int evaluationsAtStop = 0;
+        onPump_ = [&](int) {
+            if (host_.PendingDialogScripts() == 0 && doc_.m_bCvFitRunning && !sent) {
+                sent = true;
+                evaluationsAtStop = session_->engine.m_nEvaluations;
+                stop();
+            }
+        };
+        doc_.OnCvFitting();
+        if (!sent) GTEST_SKIP() << "the fitting engine is not built in";
+        const CCvFitEngine& e = session_->engine;
+        // Only the closing evaluations of the best vector follow the stop.
+        EXPECT_LE(e.m_nEvaluations - evaluationsAtStop, 3) << what;
+        ASSERT_EQ(doc_.m_bCvFitCurve, 1) << what;
+        EXPECT_EQ(doc_.m_fSimRateConst[1], float(e.m_dFitX[1])) << what;
+        EXPECT_EQ(doc_.m_dCvFitError, e.m_dFitErr) << what;
+        EXPECT_EQ(g_nCvFitDepth, 0) << what;
+        // The next fit starts from what this one stored.
+        EXPECT_GT(doc_.m_fSimRateConst[1], 0.0f) << what;
+    }
 }
 
 TEST(CvFitResult, StoredConstantsAndCurve)

@@ -56,12 +56,6 @@ bool IsNewData(const CLbDoc& doc, const CvFitSession& s, int n)
 bool LoadNewData(CLbDoc& doc, CCvFitEngine& e, int n)
 {
     const ParamSet& p = doc.m_presentParams;
-    for (int r = 0; r <= kMaxReactions; ++r) {
-        e.m_fMechRateConst[r] = doc.m_fSimRateConst[r];
-        e.m_fMechE0OrKb[r] = doc.m_fSimE0K[r];
-        e.m_fMechAlpha[r] = doc.m_fSimAlpha[r];
-    }
-    e.m_fMechCdl = doc.m_fSimCapacitance;
     e.m_bSurface = doc.m_nSimSystem;
 
     e.LoadMeasured(doc.m_pYRaw.data(), n);
@@ -131,6 +125,15 @@ bool LoadMechanism(const CLbDoc& doc, CCvFitEngine& e)
         e.m_fStartAlpha[r] = doc.m_fSimAlpha[r];
     }
     e.m_fStartCdl = doc.m_fSimCapacitance;
+    // The values the check "the mechanism fits already" tries: the mechanism as its dialog
+    // left it, on every run (values kept from an earlier load would make a fit of the same
+    // data after a change of the mechanism take the old values without fitting).
+    for (int r = 0; r <= kMaxReactions; ++r) {
+        e.m_fMechRateConst[r] = doc.m_fSimRateConst[r];
+        e.m_fMechE0OrKb[r] = doc.m_fSimE0K[r];
+        e.m_fMechAlpha[r] = doc.m_fSimAlpha[r];
+    }
+    e.m_fMechCdl = doc.m_fSimCapacitance;
     e.m_bDimensionless = doc.m_bSimDimensionless;
     for (int s = 0; s <= kMaxSpecies; ++s) e.m_fInitConc[s] = s == 0 ? 0.0f : doc.m_fSimConc[s];
     return true;

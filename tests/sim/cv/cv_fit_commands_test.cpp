@@ -364,12 +364,15 @@ TEST_F(CvFitCommands, FitsThatCannotBeMadeSaySoOrEndQuietly)
     EXPECT_EQ(g_nCvFitDepth, 0);
 }
 
-TEST_F(CvFitCommands, EveryFitMapsTheCurveWithThePlotAsItIsNow)
+TEST_F(CvFitCommands, EveryFitTakesThePlotAndTheMechanismAsTheyAreNow)
 {
     FakeFit(1);
     ASSERT_TRUE(Fit());
     const int firstX = loaded_.plotX0;
-    // The potential axis turned round between the fits of the same data.
+    // The potential axis turned round and the mechanism changed between the fits of the
+    // same data.
+    doc_.m_fSimRateConst[1] = 0.5f;
+    doc_.m_fSimE0K[1] = -0.2f;
     doc_.m_bInvertX = doc_.m_bInvertX ? 0 : 1;
     doc_.UpdateAllViews();
     platform::PumpEvents();
@@ -377,6 +380,8 @@ TEST_F(CvFitCommands, EveryFitMapsTheCurveWithThePlotAsItIsNow)
     EXPECT_EQ(fits_, 2);
     EXPECT_NEAR(loaded_.plotX0, view_.XValueToPixel(doc_.m_pXRaw[0]), 1);
     EXPECT_GT(std::abs(loaded_.plotX0 - firstX), 1000) << "the new axis, not the old one";
+    EXPECT_EQ(session_->engine.m_fMechRateConst[1], 0.5f);
+    EXPECT_EQ(session_->engine.m_fMechE0OrKb[1], -0.2f);
 }
 
 // The whole command on a curve of the document's own CV Simulate (A + e = B, 1 mM,

@@ -373,7 +373,11 @@ std::shared_ptr<CvFitSession> InstallCvFitting(CLbDoc& doc)
     auto session = std::make_shared<CvFitSession>();
     CLbDoc* d = &doc;
     CCvFitEngine& e = session->engine;
-    e.m_askParameters = [](CvFitParameterValues& v) { return AskCvFitParameters(v); };
+    // What the fit drew so far (the measured curve, the window) is on screen under the dialog.
+    e.m_askParameters = [d](CvFitParameterValues& v) {
+        if (d->m_hooks.showDrawing) d->m_hooks.showDrawing();
+        return AskCvFitParameters(v);
+    };
     // Between evaluations: what the fit drew goes on screen (not more often than every
     // kShowIntervalMs), the events are handled, then a stop request of Esc, Stop Run or a
     // closed window reaches the engine.

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@
 #include "sim/cv/sim_mechanism.h"
 
 namespace qrx {
+
+class CCvSimulator;
 
 // Parameter vectors: 3 x 13 reaction values + the capacitance, from index 1.
 inline constexpr int kCvFitMaxParams = 3 * kMaxReactions + 1; // 40
@@ -72,7 +75,8 @@ public:
 
     // ----- the whole fit (cv_fit_engine.cpp) -----
     // 1: a result is in the engine (m_dFitX, m_dRateConst.., m_pSimulated); 0: nothing done
-    // (parameter dialog cancelled, 13 or more dependent reactions).
+    // (parameter dialog cancelled, 13 or more dependent reactions with m_bTooManyDependent
+    // set, no data or no usable mechanism, or a fit of this engine already under way).
     int RunFit(platform::DeviceContext& dc);
     // -1 dialog cancelled, 1 free values exist, 3 nothing is free.
     int SelectFitParameters();
@@ -220,6 +224,15 @@ public:
     double m_dCurrentScale = 1.0;
     double m_dTimeConst = 0.0;
     double m_dStepRatio = 0.0;
+
+    // ----- fit-mode simulator and run state -----
+    // The simulator whose fit mode computes every trial (allocated with the engine; null only
+    // when that allocation failed, and every trial then gets the error 1e30).
+    std::unique_ptr<CCvSimulator> m_sim;
+    int m_bInRunFit = 0; // RunFit is under way: a nested call (from the event pump) returns 0
+    // The tolerance, window and skip index that the parameter dialog remembers for the whole
+    // process go back to their start values (1e-7, [0, 0], 0).
+    static void ForgetDialogValues();
 };
 
 } // namespace qrx

@@ -315,6 +315,50 @@ int CCvSimulator::Run(CvSimDisplay* display)
     return 1;
 }
 
+int CCvSimulator::RunFitMode(const CvFitModeInput& in)
+{
+    if (in.species < 1 || in.species > kMaxSpecies || in.reactions < 1 || in.reactions > kMaxReactions) return 0;
+    if (!in.table || !in.rate || !in.e0OrKb || !in.alpha || !in.diff || !in.initFrac || !in.potential || !in.current)
+        return 0;
+    if (in.points < 1 || in.stride < 1 || !(in.sampleInterval > 0.0f)) return 0;
+    if (!m_sys || !m_pConcOld || !m_pConcPrev) return 0;
+    m_bSurface = in.surface ? 1 : 0;
+    // The diffusive fit compares shapes: always the dimensionless sum.
+    m_bDimensionless = m_bSurface ? (in.dimensionless ? 1 : 0) : 1;
+    m_nSpecies = in.species;
+    m_nReactions = in.reactions;
+    for (int r = 0; r <= kMaxReactions; ++r) {
+        for (int c = 0; c < 5; ++c) m_reactionTable[r][c] = r >= 1 && r <= in.reactions ? in.table[r][c] : 0;
+        const bool used = r >= 1 && r <= in.reactions;
+        m_dRateConst[r] = used ? in.rate[r] : 0.0;
+        m_dE0OrKb[r] = used ? in.e0OrKb[r] : 0.0;
+        m_dAlpha[r] = used ? in.alpha[r] : 0.5;
+    }
+    double frac[kMaxSpecies + 1] = {};
+    for (int s = 1; s <= in.species; ++s) {
+        m_dDiff[s] = in.diff[s];
+        frac[s] = in.initFrac[s];
+    }
+    m_dTempK = in.tempK;
+    m_fScanRate = in.scanRate;
+    m_dArea = 1.0;
+    m_dCdl = 0.0;
+    m_dConcSum = in.concSum;
+    m_sys->n = m_nSpecies;
+
+    const int stride = in.stride;
+    const double dE = static_cast<double>(in.sampleInterval) * stride;
+    SetTimeConstants(dE);
+    SetUpModel(dE, in.points, frac);
+    constexpr int kFitNewtonPasses = 9;
+    for (int h = 0; h < in.points; h += stride) {
+        if (!m_bSurface) SetActiveBoxes(h);
+        m_dE = in.potential[h];
+        in.current[h] = static_cast<float>(ModelStep(0.0, kFitNewtonPasses));
+    }
+    return 1;
+}
+
 void CCvSimulator::PlanSteps()
 {
     // Potential step from the travel of the whole sweep and the data length.
@@ -333,12 +377,7 @@ void CCvSimulator::PlanSteps()
     m_fStep = dEf;
     const double dE = dEf;
 
-    // Time constants.
-    const double T = m_dTempK;
-    const double v = m_fScanRate > 0.0f ? m_fScanRate : 1e-30;
-    m_dTimeConst = T * kR / (v * kF);
-    m_dStepRatio = T * kR / (dE * kF);
-    m_dDt = m_dTimeConst / m_dStepRatio;
+    SetTimeConstants(dE);
 
     // Point budget: the segments that fit the data arrays.
     const double span = (hi - lo) / dE;
@@ -354,34 +393,25 @@ void CCvSimulator::PlanSteps()
     if (!(m_dTotalSteps > 0.0)) m_dTotalSteps = 0.0;
 }
 
-void CCvSimulator::RunLoop(CvSimDisplay* display)
+void CCvSimulator::SetTimeConstants(double dE)
+{
+    const double T = m_dTempK;
+    const double v = m_fScanRate > 0.0f ? m_fScanRate : 1e-30;
+    m_dTimeConst = T * kR / (v * kF);
+    m_dStepRatio = T * kR / (dE * kF);
+    m_dDt = m_dTimeConst / m_dStepRatio;
+}
+
+void CCvSimulator::SetUpModel(double dE, double steps, const double* frac)
 {
     const int n = m_nSpecies;
-    BuildReactionTable();
-
-    int dir = TruncToInt(m_fInitPolarity);
-    const double hi = m_fHighE, lo = m_fLowE;
-    const double dE = m_fStep;
-    const double v = m_fScanRate > 0.0f ? m_fScanRate : 1e-30;
-    const int maxPoints = m_nMaxPoints;
-    const double totalSteps = m_dTotalSteps;
-
-    int profileInterval = TruncToInt(0.0101 / dE);
-    if (profileInterval < 1) profileInterval = 1;
-
-    // Concentrations are stored divided by their sum. With nothing electroactive the sum is 0:
-    // every concentration is then 0 (no division) and only the charging current remains.
-    m_dConcSum = 0.0;
-    for (int s = 1; s <= n; ++s) m_dConcSum += m_dConc[s];
-    const double scale = m_dConcSum != 0.0 ? m_dConcSum : 1.0;
     for (int s = 1; s <= n; ++s)
         if (!(m_dDiff[s] > 1e-20)) m_dDiff[s] = 1e-20;
 
-    double lambdaMax = 0.0;
+    m_dLambdaMax = 0.0;
     m_dExpBeta1 = std::exp(kBeta) - 1.0;
     m_dExpHalfBeta1 = std::exp(kBeta / 2.0) - 1.0;
-    m_nFactoredBoxes = 0;           // new couplings and rates: factor again
-    m_pump = platform::PacedPump(); // the first step of a run pumps
+    m_nFactoredBoxes = 0; // new couplings and rates: factor again
     BlockTridiagonalSystem& sys = *m_sys;
     if (!m_bSurface) {
         // Model diffusion coefficients: fast kinetics and wide D ranges shrink the first box.
@@ -402,12 +432,12 @@ void CCvSimulator::RunLoop(CvSimDisplay* display)
         for (int s = 1; s <= n; ++s) {
             m_dLambda[s] = m_dDiff[s] / m_dDiff[1] * lambda1;
             if (m_dLambda[s] < 1e-20) m_dLambda[s] = 1e-20;
-            if (m_dLambda[s] > lambdaMax) lambdaMax = m_dLambda[s];
+            if (m_dLambda[s] > m_dLambdaMax) m_dLambdaMax = m_dLambda[s];
         }
         m_dFirstBox = std::sqrt(m_dTimeConst * m_dDiff[1] / (lambda1 * m_dStepRatio));
 
         for (int g = 0; g < kMaxBoxes; ++g) m_dBoxPos[g] = (std::exp(kBeta * (g - 0.5)) - 1.0) / m_dExpBeta1;
-        m_nBoxes = TruncToInt(std::log(6.0 * m_dExpBeta1 * std::sqrt(lambdaMax * totalSteps) + 1.0) / kBeta + 1.0);
+        m_nBoxes = TruncToInt(std::log(6.0 * m_dExpBeta1 * std::sqrt(m_dLambdaMax * steps) + 1.0) / kBeta + 1.0);
         // Past 148 boxes the bulk box would fall outside the arrays.
         if (m_nBoxes > kMaxActiveBoxes) m_nBoxes = kMaxActiveBoxes;
         if (m_nBoxes < 1) m_nBoxes = 1;
@@ -421,7 +451,7 @@ void CCvSimulator::RunLoop(CvSimDisplay* display)
         }
         for (int g = 0; g <= m_nBoxes + 1; ++g)
             for (int s = 1; s <= n; ++s) {
-                const double c = m_dConc[s] / scale;
+                const double c = frac[s];
                 sys.conc[g][s] = c;
                 m_pConcOld[g][s] = c;
                 m_pConcPrev[g][s] = c;
@@ -429,10 +459,50 @@ void CCvSimulator::RunLoop(CvSimDisplay* display)
             }
     } else {
         for (int s = 1; s <= n; ++s) {
-            m_dSurfConc[s] = m_dConc[s] / scale;
+            m_dSurfConc[s] = frac[s];
             m_dSurfRhs[s] = m_dSurfConc[s];
         }
     }
+}
+
+void CCvSimulator::SetActiveBoxes(double h)
+{
+    int active = TruncToInt(std::log(6.0 * m_dExpBeta1 * std::sqrt(h * m_dLambdaMax) + 1.0) / kBeta + 1.0);
+    if (active > m_nBoxes) active = m_nBoxes;
+    if (active < 1) active = 1;
+    m_nActiveBoxes = active;
+}
+
+double CCvSimulator::ModelStep(double chargingCurrent, int newtonPasses)
+{
+    if (m_bSurface) SurfaceStep();
+    else DiffusiveStep(newtonPasses);
+    return StepCurrent(chargingCurrent);
+}
+
+void CCvSimulator::RunLoop(CvSimDisplay* display)
+{
+    const int n = m_nSpecies;
+    BuildReactionTable();
+
+    int dir = TruncToInt(m_fInitPolarity);
+    const double hi = m_fHighE, lo = m_fLowE;
+    const double dE = m_fStep;
+    const double v = m_fScanRate > 0.0f ? m_fScanRate : 1e-30;
+    const int maxPoints = m_nMaxPoints;
+
+    int profileInterval = TruncToInt(0.0101 / dE);
+    if (profileInterval < 1) profileInterval = 1;
+
+    // Concentrations are stored divided by their sum. With nothing electroactive the sum is 0:
+    // every concentration is then 0 (no division) and only the charging current remains.
+    m_dConcSum = 0.0;
+    for (int s = 1; s <= n; ++s) m_dConcSum += m_dConc[s];
+    const double scale = m_dConcSum != 0.0 ? m_dConcSum : 1.0;
+    double frac[kMaxSpecies + 1] = {};
+    for (int s = 1; s <= n; ++s) frac[s] = m_dConc[s] / scale;
+    m_pump = platform::PacedPump(); // the first step of a run pumps
+    SetUpModel(dE, m_dTotalSteps, frac);
 
     SweepWalker walk(m_fInitE, dir, hi, lo, dE);
     m_dE = m_fInitE;
@@ -441,12 +511,7 @@ void CCvSimulator::RunLoop(CvSimDisplay* display)
     m_nPoints = 0;
     const int segReq = TruncToInt(m_fSegmentsReq);
     for (;;) {
-        if (!m_bSurface) {
-            int active = TruncToInt(std::log(6.0 * m_dExpBeta1 * std::sqrt(h * lambdaMax) + 1.0) / kBeta + 1.0);
-            if (active > m_nBoxes) active = m_nBoxes;
-            if (active < 1) active = 1;
-            m_nActiveBoxes = active;
-        }
+        if (!m_bSurface) SetActiveBoxes(h);
         if (walk.Step()) ++seg;
         m_dE = walk.E();
         dir = walk.Dir();
@@ -467,9 +532,7 @@ void CCvSimulator::RunLoop(CvSimDisplay* display)
 
         double ic = v * m_dCdl * 1e-6;
         if (dir == 1) ic = -ic;
-        if (m_bSurface) SurfaceStep();
-        else DiffusiveStep();
-        const double current = StepCurrent(ic);
+        const double current = ModelStep(ic, kMaxNewtonPasses);
         float stored = static_cast<float>(current);
         if (!m_bCathodicPositive) stored = -stored;
         // The slot after the last counted point is never written: once the budget is spent
@@ -597,14 +660,14 @@ void CCvSimulator::SolveBlockTridiagonal()
     BackSubstitute(sys);
 }
 
-void CCvSimulator::DiffusiveStep()
+void CCvSimulator::DiffusiveStep(int newtonPasses)
 {
     BlockTridiagonalSystem& sys = *m_sys;
     const int n = m_nSpecies;
     const int N = m_nActiveBoxes;
     for (int g = 0; g <= N; ++g)
         for (int s = 1; s <= n; ++s) m_pConcOld[g][s] = sys.conc[g][s];
-    for (int pass = 0; pass < kMaxNewtonPasses; ++pass) {
+    for (int pass = 0; pass < newtonPasses; ++pass) {
         for (int g = 0; g <= N; ++g)
             for (int s = 1; s <= n; ++s) m_pConcPrev[g][s] = sys.conc[g][s];
         BuildBlockMatrices();

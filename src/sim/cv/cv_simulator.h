@@ -64,6 +64,42 @@ struct CvSimInput {
     void SetMechanism(const CSimMechanism& m, bool equilibrium = false);
 };
 
+// One simulation in the fit mode: the current of a measured curve's waveform for a trial
+// parameter set, as the fitting engine evaluates it thousands of times. The same model and
+// numerics as a simulation run; it differs only in what the engine needs:
+//  - the potential of point h is potential[h] (regenerated from the scan by the engine);
+//  - only the points h = 0, s, 2s, ... (s = stride) are simulated, so the potential step
+//    dE x s takes the place of dE everywhere (model diffusion coefficients, step ratio, dt);
+//  - the box count follows from `points` in place of the run's step count, the active boxes
+//    from the point index h;
+//  - at most 9 Newton passes per point;
+//  - every box starts at the fractions `initFrac` of the concentration sum `concSum`;
+//  - the stored current is the dimensionless sum (diffusive), or the q-sum times
+//    concSum F / t_c (surface; the plain q-sum when dimensionless): no area, no charging
+//    current, no sign change;
+//  - no display, pause, reverse, stop or delay.
+// All arrays are 1-based like the simulator's (reactions 1..13, species 1..9).
+struct CvFitModeInput {
+    int surface = 0;
+    int dimensionless = 1; // surface mode only: the plain q-sum
+    int species = 1;
+    int reactions = 1;
+    const int (*table)[5] = nullptr; // rows 1..reactions of the reaction table
+    const double* rate = nullptr;    // ko or kf
+    const double* e0OrKb = nullptr;  // Eo (V) or kb
+    const double* alpha = nullptr;
+    const double* diff = nullptr; // cm2/s
+    double tempK = 298.15;
+    float scanRate = 0.1f;       // V/s
+    float sampleInterval = 0.001f; // V, the step between measured points
+    int stride = 1;
+    double concSum = 0.001;
+    const double* initFrac = nullptr; // species fractions of concSum
+    const double* potential = nullptr; // V, `points` values
+    int points = 0;
+    float* current = nullptr; // out: written at h = 0, s, 2s, ...; other points untouched
+};
+
 // Messages of ShowSimError (caption "Error").
 enum CvSimError { kSimErrInitFinal = 1, kSimErrHighLow = 2, kSimErrClientSize = 3 };
 
@@ -78,6 +114,9 @@ public:
     // Checks the potentials, runs the simulation and returns 1; 0 when a check fails or the
     // arrays cannot be allocated (nothing stored). `display` may be null (headless).
     int Run(CvSimDisplay* display = nullptr);
+
+    // The fit mode above; returns 1, or 0 when the input is unusable (nothing written).
+    int RunFitMode(const CvFitModeInput& in);
 
     void BuildReactionTable();
     void BuildSurfaceMatrix();
@@ -161,7 +200,18 @@ public:
 private:
     void PlanSteps();
     void RunLoop(CvSimDisplay* display);
-    void DiffusiveStep();
+    // Shared by a simulation run and the fit mode. t_c, the step ratio and dt for a potential
+    // step dE (m_dTempK and m_fScanRate set).
+    void SetTimeConstants(double dE);
+    // Model diffusion coefficients, grid, box count for a run of `steps` steps and couplings
+    // (diffusive mode), and every box (or the surface) at the concentration fractions `frac`
+    // (1-based). Needs the time constants and the reaction table.
+    void SetUpModel(double dE, double steps, const double* frac);
+    // The boxes that diffusion has reached after `h` steps.
+    void SetActiveBoxes(double h);
+    // One model step at m_dE with at most `newtonPasses` passes; returns the current.
+    double ModelStep(double chargingCurrent, int newtonPasses);
+    void DiffusiveStep(int newtonPasses);
     void SurfaceStep();
     double StepCurrent(double chargingCurrent);
     void AddChemicalTerms(Mat10& m, Vec10& rhs, const Vec10& cstar, double dt);
@@ -176,6 +226,7 @@ private:
     double m_dDt = 0.0;
     double m_dTotalSteps = 0.0;
     double m_dSurfKf = 0.0, m_dSurfKb = 0.0;
+    double m_dLambdaMax = 0.0;
     // Boxes whose solution-block factors in m_sys are current (0: none). Without second-order
     // chemistry the blocks stay the same from step to step until the active box count grows,
     // so they are factored once per box count instead of on every step.

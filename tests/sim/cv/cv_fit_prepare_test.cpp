@@ -43,6 +43,8 @@ void LoadCurve(CCvFitEngine& e, const std::vector<float>& current, const Scan& s
     e.m_fInitE = s.initE;
     e.m_fHighE = s.highE;
     e.m_fLowE = s.lowE;
+    e.m_fFitHigh = s.highE; // the window starts at the scan range
+    e.m_fFitLow = s.lowE;
     e.m_fSampleInterval = s.interval;
     e.m_fInitPolarity = s.polarity;
     e.m_fSegments = s.segments;

@@ -125,8 +125,7 @@ static int LimitX(const CCvFitEngine& e, float limit)
     return ToLogical((double(limit) - e.m_fPlotLeftE) * e.m_fXScale) + 2000;
 }
 
-static void DrawLimitMarkers(DeviceContext& dc, const CCvFitEngine& e, float low, float high,
-                             platform::COLORREF color)
+static void DrawLimitMarkers(DeviceContext& dc, const CCvFitEngine& e, float low, float high, platform::COLORREF color)
 {
     bool lowInside = false, highInside = false;
     InsideLimits(e, low, high, lowInside, highInside);
@@ -143,8 +142,7 @@ static void DrawLimitMarkers(DeviceContext& dc, const CCvFitEngine& e, float low
     if (old.IsValid()) dc.SelectObject(old);
 }
 
-static void DrawLimitLabels(DeviceContext& dc, const CCvFitEngine& e, float low, float high,
-                            platform::COLORREF color)
+static void DrawLimitLabels(DeviceContext& dc, const CCvFitEngine& e, float low, float high, platform::COLORREF color)
 {
     bool lowInside = false, highInside = false;
     InsideLimits(e, low, high, lowInside, highInside);
@@ -179,8 +177,8 @@ void CCvFitEngine::DrawElapsedTime(platform::DeviceContext& dc, int update)
 {
     if (update) m_nElapsedMs = platform::GetClock().TickCount() - m_nStartTick;
     const unsigned s = m_nElapsedMs / 1000;
-    const std::string text = platform::Format("Time = %2.2d:%2.2d:%2.2d    ", int(s / 3600), int((s % 3600) / 60),
-                                              int(s % 60));
+    const std::string text =
+        platform::Format("Time = %2.2d:%2.2d:%2.2d    ", int(s / 3600), int((s % 3600) / 60), int(s % 60));
     FontScope font(dc);
     const unsigned oldAlign = dc.SetTextAlign(platform::TA_LEFT);
     const platform::COLORREF oldColor = dc.SetTextColor(m_crFit);
@@ -219,8 +217,8 @@ void CCvFitEngine::DrawCurves(platform::DeviceContext& dc)
 {
     const int stride = std::max(m_nStride, 1);
     // Only points that every array holds are drawn.
-    const size_t have = std::min({m_pSimulated.size(), m_pSweepSign.size(), m_pPlotX.size(),
-                                  m_pPlotYMeasured.size(), m_pPlotYSim.size()});
+    const size_t have = std::min(
+        {m_pSimulated.size(), m_pSweepSign.size(), m_pPlotX.size(), m_pPlotYMeasured.size(), m_pPlotYSim.size()});
     const int n = static_cast<int>(std::min<size_t>(std::max(m_nPoints, 0), have));
     const auto simY = [this](int h) {
         return ToLogical((double(m_pSimulated[size_t(h)]) - m_fPlotBottomI) * m_fYScale) + 2000;

@@ -152,8 +152,14 @@ protected:
     {
         session_->runFit = [this, evaluations, before](CCvFitEngine& e, platform::DeviceContext&) {
             ++fits_;
-            loaded_ = LoadedEngine{e.m_nPoints, e.m_nReactions, std::string(e.m_szReactions[0]), e.m_pPlotX.at(0),
-                                   e.m_pPlotYMeasured.at(0), e.m_bInvert, e.m_fInitConc[1], e.m_dTempK};
+            loaded_ = LoadedEngine{e.m_nPoints,
+                                   e.m_nReactions,
+                                   std::string(e.m_szReactions[0]),
+                                   e.m_pPlotX.at(0),
+                                   e.m_pPlotYMeasured.at(0),
+                                   e.m_bInvert,
+                                   e.m_fInitConc[1],
+                                   e.m_dTempK};
             int made = 0;
             while (made < evaluations) {
                 if (before) before(made + 1);
@@ -455,7 +461,8 @@ TEST_F(CvFitEndToEnd, NoisySimulatedCurveIsFittedAndStored)
     surface_.Paint();
     bool fitPen = false;
     for (const platform::GfxRecord& r : surface_.Recorder().Records())
-        fitPen = fitPen || (r.kind == platform::GfxRecord::Kind::Polyline && r.state.pen.color == platform::RGB(0, 63, 63));
+        fitPen =
+            fitPen || (r.kind == platform::GfxRecord::Kind::Polyline && r.state.pen.color == platform::RGB(0, 63, 63));
     EXPECT_TRUE(fitPen);
 }
 

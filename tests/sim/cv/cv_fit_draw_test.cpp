@@ -91,7 +91,7 @@ protected:
 TEST_F(CvFitDraw, ErrorLineAndWindowLabelShowTrimmedNumbers)
 {
     SetCurve(40, [](int) { return 3e-6f; });
-    e_.m_fShownFitLow = 0.25f; // inside: x = (0.25 - 0.6) * -7500 + 2000 = 4625
+    e_.m_fShownFitLow = 0.25f;  // inside: x = (0.25 - 0.6) * -7500 + 2000 = 4625
     e_.m_fShownFitHigh = 0.59f; // within 2 dE of the left edge: no label
     e_.m_dFitErr = 1.234e-5;
     e_.DrawFitRangeLabels(dc_, 1);
@@ -135,7 +135,7 @@ TEST_F(CvFitDraw, MarkersOnlyForLimitsMoreThanTwoStepsInside)
         bool lowShown, highShown;
     };
     const Case cases[] = {
-        {-0.375f, 0.575f, true, true},  // 2.5 dE inside
+        {-0.375f, 0.575f, true, true},   // 2.5 dE inside
         {-0.385f, 0.585f, false, false}, // 1.5 dE inside
         {0.1f, 0.3f, true, true},
     };
@@ -215,7 +215,7 @@ TEST_F(CvFitDraw, SimulatedTraceBandRuleEraseAndBreaks)
     EXPECT_EQ(RunsIn(kRed).size(), 2u);
     EXPECT_EQ(e_.m_pPlotYSim[50], SimY(4e-6f));
 
-    // Exactly 100 above: drawable; the clipped part lies on the band edge and the segments
+    // Exactly 100 above: drawable; the clipped points lie on the band edge and the segments
     // with both ends there are left out.
     backend_.Clear();
     for (int h = 0; h < n; ++h) e_.m_pSimulated[size_t(h)] = h >= 1 && h <= 100 ? 9e-6f : 1e-6f;

@@ -99,7 +99,10 @@ auto All(F... f)
 }
 void Nothing(CLbDoc&) {}
 // The CV fit installed (any executor will do for the rule).
-void WithCvFit(CLbDoc& d) { d.m_paintOps.runCvFit = [](platform::DeviceContext&) {}; }
+void WithCvFit(CLbDoc& d)
+{
+    d.m_paintOps.runCvFit = [](platform::DeviceContext&) {};
+}
 
 TEST_F(CommandStatesTest, EveryRowOfTheTable)
 {

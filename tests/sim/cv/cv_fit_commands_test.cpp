@@ -152,14 +152,15 @@ protected:
     {
         session_->runFit = [this, evaluations, before](CCvFitEngine& e, platform::DeviceContext&) {
             ++fits_;
-            loaded_ = LoadedEngine{e.m_nPoints,
-                                   e.m_nReactions,
-                                   std::string(e.m_szReactions[0]),
-                                   e.m_pPlotX.at(0),
-                                   e.m_pPlotYMeasured.at(0),
-                                   e.m_bInvert,
-                                   e.m_fInitConc[1],
-                                   e.m_dTempK};
+            loaded_.points = e.m_nPoints;
+            loaded_.reactions = e.m_nReactions;
+            loaded_.firstReaction = std::string(e.m_szReactions[0]);
+            loaded_.plotX0 = e.m_pPlotX.at(0);
+            loaded_.plotY0 = e.m_pPlotYMeasured.at(0);
+            loaded_.invert = e.m_bInvert;
+            loaded_.newData = e.m_bNewData;
+            loaded_.conc1 = e.m_fInitConc[1];
+            loaded_.tempK = e.m_dTempK;
             int made = 0;
             while (made < evaluations) {
                 if (before) before(made + 1);
@@ -187,7 +188,7 @@ protected:
     struct LoadedEngine {
         int points = 0, reactions = 0;
         std::string firstReaction;
-        int plotX0 = 0, plotY0 = 0, invert = 0;
+        int plotX0 = 0, plotY0 = 0, invert = 0, newData = 0;
         float conc1 = 0;
         double tempK = 0;
     };
@@ -374,6 +375,7 @@ TEST_F(CvFitCommands, EveryFitTakesThePlotAndTheMechanismAsTheyAreNow)
 {
     FakeFit(1);
     ASSERT_TRUE(Fit());
+    EXPECT_EQ(loaded_.newData, 1);
     const int firstX = loaded_.plotX0;
     // The potential axis turned round and the mechanism changed between the fits of the
     // same data.
@@ -386,6 +388,7 @@ TEST_F(CvFitCommands, EveryFitTakesThePlotAndTheMechanismAsTheyAreNow)
     EXPECT_EQ(fits_, 2);
     EXPECT_NEAR(loaded_.plotX0, view_.XValueToPixel(doc_.m_pXRaw[0]), 1);
     EXPECT_GT(std::abs(loaded_.plotX0 - firstX), 1000) << "the new axis, not the old one";
+    EXPECT_EQ(loaded_.newData, 0) << "the same data are not loaded again";
     EXPECT_EQ(session_->engine.m_fMechRateConst[1], 0.5f);
     EXPECT_EQ(session_->engine.m_fMechE0OrKb[1], -0.2f);
 }

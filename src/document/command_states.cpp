@@ -483,6 +483,12 @@ int CLbDoc::CanCloseDocument()
 
 void CLbDoc::OnCloseDocument()
 {
+    // The CV fit of this document runs on its data and its window: the close stops the fit,
+    // as closing its window does; a close after the fit then closes it.
+    if (m_bCvFitRunning) {
+        m_cvFit.m_bStopRequest = 1;
+        return;
+    }
     if (!CanCloseDocument()) return;
     // The start-up replay must not outlive the document.
     EndStartupReplay();

@@ -277,7 +277,11 @@ TEST_F(CvFitCommands, DuringTheFitTheWindowIsMarkedAndEscStopRunOrCloseEndIt)
              ASSERT_TRUE(g_nCvFitDepth > 0 && g_strCvFitDocTitle == doc_.GetTitle());
              OnStopRun(doc_);
          }},
+        // File > Close of the fitted document stops the fit and leaves the document.
+        {"File > Close", [this] { doc_.OnCloseDocument(); }},
     };
+    int closes = 0;
+    doc_.m_stateHooks.closeDocument = [&closes] { ++closes; };
     for (const auto& [what, stop] : stops) {
         fits_ = 0;
         FakeFit(1000, [&](int round) {
@@ -292,6 +296,11 @@ TEST_F(CvFitCommands, DuringTheFitTheWindowIsMarkedAndEscStopRunOrCloseEndIt)
         EXPECT_EQ(g_nCvFitDepth, 0) << what;
         EXPECT_EQ(doc_.m_bCvFitRunning, 0) << what;
     }
+    EXPECT_EQ(closes, 0);
+    // After the fit the close closes.
+    doc_.m_bDataSaved = 1;
+    doc_.OnCloseDocument();
+    EXPECT_EQ(closes, 1);
 }
 
 TEST_F(CvFitCommands, ASecondFitMeanwhileChangesNothing)

@@ -545,7 +545,9 @@ public:
     PaintOperations m_paintOps;
 
     // Sim > CV Fitting (sim/cv/lb_doc_cv_fitting.cpp): for the probe approach and scan
-    // curves the approach curve fit (sim/cv/approach_curves.h); nothing while a run goes on.
+    // curves the approach curve fit (sim/cv/approach_curves.h); for CV data the request of
+    // the mechanism's fit that the plot view's next paint runs (sim/cv/cv_fit_commands.h);
+    // nothing while a run or a CV fit goes on.
     void OnCvFitting();
 
     // Graphics > Zoom In: toggles the zoom-box mode; leaving it after a zoom shows the full

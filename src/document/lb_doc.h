@@ -558,7 +558,7 @@ public:
     // scale and window handed to the fit, the fitting window and the fit's own drawing.
     struct CvFitState {
         int32_t m_bRequest = 0;     // a fit waits for the next paint
-        int32_t m_bStopRequest = 0; // stop the fit (Esc, Stop Run, its window closed); 1 when idle
+        int32_t m_bStopRequest = 0; // stop the fit (Esc, Stop Run, its window closed); 1 after one
         int32_t m_bHeaderShown = 0; // the plot has a header line (labels sit lower)
         float m_fScaleX = 0.0f;     // logical units per volt
         float m_fScaleY = 0.0f;     // logical units per ampere

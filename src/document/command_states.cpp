@@ -57,6 +57,7 @@ enum class Cond : uint8_t {
     TechNotIn,
     CvFitFor,            // technique in the set while a CV fit runs
     NoCvMechanismEditor, // a CV technique while the CV mechanism editor is not installed
+    NoCvFitExecutor,     // CV or LSV while the CV fit is not installed
     ModelHh90,
 };
 
@@ -111,6 +112,7 @@ bool Holds(const CLbDoc& doc, const Step& step)
     case Cond::TechNotIn: return !InSet(tech, step.techs);
     case Cond::CvFitFor: return InSet(tech, step.techs) && g_nCvFitDepth > 0;
     case Cond::NoCvMechanismEditor: return tech == TECH_CV && !doc.m_paintOps.editCvMechanism;
+    case Cond::NoCvFitExecutor: return (tech == TECH_CV || tech == TECH_LSV) && !doc.m_paintOps.runCvFit;
     case Cond::ModelHh90: return doc.m_nModel == kModelNumberHh90;
     }
     return false;
@@ -277,8 +279,11 @@ const std::vector<Rule>& RuleTable()
           S(Cond::Running),
           NotIn({TECH_CV, TECH_LSV, TECH_PAC, TECH_PSC}),
           {Cond::CvFitFor, Techs({TECH_CV, TECH_LSV})}}},
-        // Only the approach curve fit is available so far.
-        {{ID_CV_FITTING}, {S(Cond::Running), NotIn({TECH_PAC, TECH_PSC})}},
+        {{ID_CV_FITTING},
+         {S(Cond::Running),
+          NotIn({TECH_CV, TECH_LSV, TECH_PAC, TECH_PSC}),
+          {Cond::CvFitFor, Techs({TECH_CV, TECH_LSV})},
+          S(Cond::NoCvFitExecutor)}},
         // View
         {{ID_DATA_INFORMATION}, {Stop(Cond::AllChannels), S(Cond::Running), S(Cond::NoData)}},
         {{ID_DATA_LISTING}, {S(Cond::AllChannels), S(Cond::NoData)}},
@@ -478,6 +483,12 @@ int CLbDoc::CanCloseDocument()
 
 void CLbDoc::OnCloseDocument()
 {
+    // The CV fit of this document runs on its data and its window: the close stops the fit,
+    // as closing its window does; a close after the fit then closes it.
+    if (m_bCvFitRunning) {
+        m_cvFit.m_bStopRequest = 1;
+        return;
+    }
     if (!CanCloseDocument()) return;
     // The start-up replay must not outlive the document.
     EndStartupReplay();

@@ -545,7 +545,9 @@ public:
     PaintOperations m_paintOps;
 
     // Sim > CV Fitting (sim/cv/lb_doc_cv_fitting.cpp): for the probe approach and scan
-    // curves the approach curve fit (sim/cv/approach_curves.h); nothing while a run goes on.
+    // curves the approach curve fit (sim/cv/approach_curves.h); for CV data the request of
+    // the mechanism's fit that the plot view's next paint runs (sim/cv/cv_fit_commands.h);
+    // nothing while a run or a CV fit goes on.
     void OnCvFitting();
 
     // Graphics > Zoom In: toggles the zoom-box mode; leaving it after a zoom shows the full
@@ -556,7 +558,7 @@ public:
     // scale and window handed to the fit, the fitting window and the fit's own drawing.
     struct CvFitState {
         int32_t m_bRequest = 0;     // a fit waits for the next paint
-        int32_t m_bStopRequest = 0; // Esc during the fit
+        int32_t m_bStopRequest = 0; // stop the fit (Esc, Stop Run, its window closed); 1 after one
         int32_t m_bHeaderShown = 0; // the plot has a header line (labels sit lower)
         float m_fScaleX = 0.0f;     // logical units per volt
         float m_fScaleY = 0.0f;     // logical units per ampere
@@ -567,14 +569,13 @@ public:
         int32_t m_nViewHeight = 0;
         std::function<void(platform::DeviceContext&)> drawElapsedTime;
         std::function<void(platform::DeviceContext&)> drawFitRangeMarkers;
-
-        // Shortens the exponent of a formatted number in place: every '0' and '+' right after
-        // "e" and every '0' right after "e-" go, and a text then ending in "e", "-" or "+"
-        // loses that character ("1.5e-005" -> "1.5e-5", "2e+000" -> "2"). Only the first 100
-        // characters are looked at; the first character is never removed.
-        static void TrimExponent(std::string& text);
-        // Strips up to eight trailing zeros and then a trailing decimal point.
-        static void TrimTrailingZeros(std::string& text);
+        // The plot as the fit draws into it, taken at the request: the potentials at the
+        // left and right frame edges, the current at the bottom edge, logical units per volt
+        // from the left edge and per ampere from the bottom edge (negative on a reversed
+        // axis), and the view's viewport (origin and extent in pixels).
+        float m_fPlotLeftE = 0.0f, m_fPlotRightE = 0.0f, m_fPlotBottomI = 0.0f;
+        float m_fPlotXScale = 0.0f, m_fPlotYScale = 0.0f;
+        int32_t m_nPlotOrgX = 0, m_nPlotOrgY = 0, m_nPlotExtX = 0, m_nPlotExtY = 0;
 
         // What the last fit found for each step of its mechanism (index 0 is step 1), with
         // the values it held fixed, and the double-layer capacitance (uF). The fitting engine

@@ -59,34 +59,6 @@ void CLbDoc::EditCvMechanism(platform::DeviceContext& dc)
     if (m_paintOps.editCvMechanism) m_paintOps.editCvMechanism(dc);
 }
 
-void CLbDoc::CvFitState::TrimExponent(std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size() && i < 100) {
-        if (text[i] != 'e') {
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        while (j < text.size() && (text[j] == '0' || text[j] == '+')) text.erase(j, 1);
-        if (j < text.size() && text[j] == '-') {
-            ++j;
-            while (j < text.size() && text[j] == '0') text.erase(j, 1);
-        }
-        i = j;
-    }
-    if (text.size() > 1) {
-        const char last = text.back();
-        if (last == 'e' || last == '-' || last == '+') text.pop_back();
-    }
-}
-
-void CLbDoc::CvFitState::TrimTrailingZeros(std::string& text)
-{
-    for (int n = 0; n < 8 && text.size() > 1 && text.back() == '0'; ++n) text.pop_back();
-    if (text.size() > 1 && text.back() == '.') text.pop_back();
-}
-
 void CLbDoc::OnZoomIn()
 {
     if (m_bRunning || g_bCircuitEditorMode) return;

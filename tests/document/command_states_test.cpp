@@ -98,6 +98,11 @@ auto All(F... f)
     return [=](CLbDoc& d) { (f(d), ...); };
 }
 void Nothing(CLbDoc&) {}
+// The CV fit installed (any executor will do for the rule).
+void WithCvFit(CLbDoc& d)
+{
+    d.m_paintOps.runCvFit = [](platform::DeviceContext&) {};
+}
 
 TEST_F(CommandStatesTest, EveryRowOfTheTable)
 {
@@ -230,6 +235,17 @@ TEST_F(CommandStatesTest, EveryRowOfTheTable)
         {"cv simulate while fitting", ID_CV_SIMULATE, [](CLbDoc&) { g_nCvFitDepth = 2; }, false},
         {"cv simulate pac while fitting", ID_CV_SIMULATE, All(Tech(25), [](CLbDoc&) { g_nCvFitDepth = 2; }), true},
         {"cv simulate all channels", ID_CV_SIMULATE, AllChannels, false},
+        {"cv fitting cv", ID_CV_FITTING, WithCvFit, true},
+        {"cv fitting lsv", ID_CV_FITTING, All(WithCvFit, Tech(1)), true},
+        {"cv fitting cv without the fit installed", ID_CV_FITTING, Nothing, false},
+        {"cv fitting cv while fitting", ID_CV_FITTING, All(WithCvFit, [](CLbDoc&) { g_nCvFitDepth = 1; }), false},
+        {"cv fitting lsv while fitting", ID_CV_FITTING,
+         All(All(WithCvFit, Tech(1)), [](CLbDoc&) { g_nCvFitDepth = 1; }), false},
+        {"cv fitting approach curve while fitting", ID_CV_FITTING, All(Tech(24), [](CLbDoc&) { g_nCvFitDepth = 1; }),
+         true},
+        {"cv fitting scan curve", ID_CV_FITTING, Tech(25), true},
+        {"cv fitting dpv", ID_CV_FITTING, All(WithCvFit, Tech(6)), false},
+        {"cv fitting running", ID_CV_FITTING, All(WithCvFit, Running), false},
         // View
         {"data information", ID_DATA_INFORMATION, Nothing, true},
         {"data information all channels", ID_DATA_INFORMATION, AllChannels, false},

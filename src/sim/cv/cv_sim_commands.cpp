@@ -12,6 +12,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "sim/cv/approach_curves.h"
+#include "sim/cv/cv_fit_commands.h"
 #include "sim/cv/cv_sim_live_display.h"
 #include "sim/cv/dialogs/cv_sim_dialogs.h"
 #include "techniques/technique_id.h"
@@ -454,6 +455,7 @@ void InstallCvSimulation(CLbDoc& doc)
     doc.m_paintOps.runCvSimulation = [d](platform::DeviceContext& dc) { RunCvSimulation(*d, dc); };
     doc.m_paintOps.editCvMechanism = [d](platform::DeviceContext& dc) { EditCvMechanism(*d, dc); };
     doc.m_stateHooks.cvMechanism = [d] { OnCvMechanism(*d); };
+    InstallCvFitting(doc);
     // The configuration file keeps only the head of the compiled tables: the whole of them
     // comes from the stored text.
     CompileStoredMechanism(doc);

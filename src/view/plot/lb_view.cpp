@@ -7,6 +7,7 @@
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "platform/text/format.h"
+#include "platform/text/number_trim.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "techniques/technique_id.h"
@@ -1039,6 +1040,21 @@ void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
         fit.m_fScaleY = dy != 0 ? float(m_nFrameTop - m_nFrameBottom) / dy : 0.0f;
         fit.m_fWindowXMax = m_fXMax;
         fit.m_fWindowXMin = m_fXMin;
+        // The same mapping in the form the fit draws with, whichever way the axes run.
+        const bool xReversed = IsXAxisReversed(doc) != 0, yReversed = IsYAxisReversed(doc) != 0;
+        fit.m_fPlotLeftE = xReversed ? m_fXMax : m_fXMin;
+        fit.m_fPlotRightE = xReversed ? m_fXMin : m_fXMax;
+        fit.m_fPlotBottomI = yReversed ? m_fYMax : m_fYMin;
+        const float topI = yReversed ? m_fYMin : m_fYMax;
+        fit.m_fPlotXScale = fit.m_fPlotRightE != fit.m_fPlotLeftE
+                                ? float(m_nFrameRight - m_nFrameLeft) / (fit.m_fPlotRightE - fit.m_fPlotLeftE)
+                                : 0.0f;
+        fit.m_fPlotYScale =
+            topI != fit.m_fPlotBottomI ? float(m_nFrameTop - m_nFrameBottom) / (topI - fit.m_fPlotBottomI) : 0.0f;
+        fit.m_nPlotOrgX = m_ptPlotOrg.x;
+        fit.m_nPlotOrgY = m_ptPlotOrg.y;
+        fit.m_nPlotExtX = m_szPlotExt.cx;
+        fit.m_nPlotExtY = m_szPlotExt.cy;
         doc.UpdateAllViews();
         StartAfterPaint(PaintOperation::CvFit, false);
         ++m_nRequestsStarted;
@@ -1188,7 +1204,9 @@ void CLbView::DrawCvFitLabels(DeviceContext& dc)
         const double k = 5800.0 / span;
         for (float limit : fit.m_fFitLimit) {
             std::string value = platform::Format("%.3f", double(limit));
-            CLbDoc::CvFitState::TrimTrailingZeros(value);
+            // Every trailing zero goes here (up to eight), then the point: "0.200" -> "0.2".
+            for (int k = 0; k < 8 && value.size() > 1 && value.back() == '0'; ++k) platform::TrimTrailingZeros(value);
+            if (value.size() > 1 && value.back() == '.') platform::TrimTrailingZeros(value);
             const double x = (double(limit) - fit.m_fWindowXMax) * k;
             if (!std::isfinite(x) || std::fabs(x) > 1e9) continue;
             dc.TextOut(int(x) + m_nFrameLeft - 300, y, value + "V");
@@ -1197,7 +1215,7 @@ void CLbView::DrawCvFitLabels(DeviceContext& dc)
     dc.SetTextAlign(platform::TA_LEFT);
     dc.SetTextColor(doc.m_crText);
     std::string error = platform::Format("FitError=%6.4g", doc.m_dCvFitError);
-    CLbDoc::CvFitState::TrimExponent(error);
+    platform::TrimExponent(error);
     dc.SetBkMode(platform::OPAQUE);
     dc.TextOut(0, 1350, error);
     if (fit.drawElapsedTime) fit.drawElapsedTime(dc);

@@ -13,6 +13,7 @@
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "platform/text/format.h"
+#include "platform/text/number_trim.h"
 #include "processing/line_fit.h"
 #include "processing/proc_engine.h"
 #include "techniques/technique_id.h"
@@ -322,7 +323,7 @@ void CLbView::DrawCvFitConstants(DeviceContext& dc)
     int x = 8000;
     float r = m_fTextLine;
     const auto put = [&](std::string text, bool fixed, bool trim) {
-        if (trim) CLbDoc::CvFitState::TrimExponent(text);
+        if (trim) platform::TrimExponent(text);
         dc.SetTextColor(fixed ? doc.m_crFixedText : doc.m_crText);
         dc.TextOut(x, 9500 - int(float(m_nLineHeight) * r), text);
         r += 1.0f;

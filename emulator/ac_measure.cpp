@@ -433,6 +433,14 @@ AcMeasurement GeneratorRecord(Instrument& ins, const ReceivedFrame& f)
     const WorkingPoint wp = Point(ins);
     const FrontEnd fe = Settings(ins);
     const Cx z = hz > 0 ? CellImpedance(ins, wp, hz) : Cx(kTestResistorOhm, 0);
+    if (const auto& stage = ins.State().probeStage; stage && stage->ProbeImpedanceSet() && !wp.testResistor) {
+        // Kept within a bound: a long run keeps its latest records.
+        constexpr size_t kMaxLog = 200000;
+        auto& log = stage->impedanceLog;
+        if (log.size() >= kMaxLog) log.erase(log.begin(), log.begin() + kMaxLog / 2);
+        log.push_back({stage->ProbeUm(0), stage->ProbeUm(1), stage->ProbeUm(2), stage->piezoUm[2], stage->DistanceUm(),
+                       std::abs(z)});
+    }
     AcCell& cell = ins.State().ac.cell;
     std::vector<double> c1(samples), c2(samples);
     for (uint32_t n = 0; n < samples; ++n) {

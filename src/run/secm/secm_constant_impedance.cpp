@@ -32,12 +32,14 @@ constexpr int kLinkOk = 171, kRunStopped = 172;
 constexpr int kStatusLine1 = 180, kStatusLine2 = 181;
 constexpr int kClockDivider = 83;
 constexpr int kSensCode1 = 209, kGainStage1 = 213, kSensAmpsPerVolt = 473;
-constexpr int kBandWord = 259, kRunSetupWord = 271, kSampleCount = 292, kDataMode = 295, kClockWord = 318;
+constexpr int kBandWord = 259, kRunSetupWord = 271, kSampleCount = 292, kClockWord = 318;
+// The acquisition command's words 10..12: 0 and 1 as the engine has them, then the mode word.
+constexpr int kAcqWord10 = 246, kAcqWord11 = 247, kAcqModeWord = 248;
 constexpr int kAmplitudeCode = 243;
 constexpr int kPane1 = 86, kPane2 = 90;
 constexpr uint16_t kCmdStabilizingCap = 38, kCmdRunSetup = 43, kCmdAmplitudeCode = 83;
 constexpr int kSamples = 2048;
-constexpr int kDataModeSamples = 2;
+constexpr int kAcqModeSamples = 2;
 constexpr int kRampSteps = 80;
 constexpr float kFrequencyFactor = 0.9999f;
 constexpr float kClockHz = 50000000.0f;
@@ -72,6 +74,10 @@ bool CRunEngine::CiRefuse(float hz, int points, int lines)
 
 void CRunEngine::CiSaveSensitivity()
 {
+    // The probe's potential goes through the potential channel's gain stages, as in the
+    // impedance sweep; the FT mode's word would put that gain on the current channel and every
+    // |Z| would be off by it.
+    if (m_nImpMode == 0) m_nImpMode = 1;
     m_nCiSavedSens = m_block.I(kSensCode1);
     for (int k = 0; k < 3; ++k) m_nCiSavedStages[k] = m_block.I(kGainStage1 + k);
     m_fCiSavedAmpsPerVolt = m_block.F(kSensAmpsPerVolt);
@@ -137,7 +143,9 @@ CRunEngine::CiEnd CRunEngine::CiExcitation(platform::DeviceContext* dc, bool kee
     }
     m_fImpedanceDt = dt;
     if (keepDt) m_fSampleInterval = dt;
-    b.I(kDataMode) = kDataModeSamples;
+    b.I(kAcqWord10) = 0;
+    b.I(kAcqWord11) = 1;
+    b.I(kAcqModeWord) = kAcqModeSamples;
     b.I(kClockWord) = SaturatingTrunc(static_cast<float>(divider) + 0.1f);
     SetTimerWords(dt);
     b.I(kBandWord) = band.bandWord;

@@ -46,6 +46,13 @@ constexpr float kClockHz = 50000000.0f;
 constexpr int kRunErrorZAxis = 48;
 constexpr int kConstantImpedanceKind = 4;
 
+// The run cannot go on: stopped, or the line lost (a reader's deadline or a failed link check,
+// after which a measurement leaves the last |Z| in place and must not be taken for a new one).
+bool Gone(const CRunEngine& e)
+{
+    return e.m_block.I(kRunStopped) != 0 || e.m_bLinkLost != 0 || e.m_block.I(kLinkOk) == 0;
+}
+
 void ErrorBox(const char* text)
 {
     platform::MessageBox(text, "Error", platform::MbButtons::Ok, platform::MbIcon::Error);
@@ -106,7 +113,7 @@ void CRunEngine::CiRestGenerator()
 CRunEngine::CiEnd CRunEngine::CiExcitation(platform::DeviceContext* dc, bool keepDt)
 {
     ParamBlock& b = m_block;
-    auto lost = [&] { return b.I(kRunStopped) != 0 || m_bLinkLost != 0 || b.I(kLinkOk) == 0; };
+    auto lost = [&] { return Gone(*this); };
     if (m_bStabilizingCap) SendCommand(kCmdStabilizingCap);
     m_nPointCount = 0;
     SetPotentials(0.0f, m_fProbeE);
@@ -191,10 +198,10 @@ CRunEngine::CiEnd CRunEngine::CiApproach(platform::DeviceContext* dc)
         }
         if (step == 0.0f) step = -0.001f;
         MoveStepperZ(step);
-        if (m_bPositionerFailed || b.I(kRunStopped) || m_bLinkLost) return CiEnd::Stopped;
+        if (m_bPositionerFailed || Gone(*this)) return CiEnd::Stopped;
         m_fCiTotal += step;
         MeasureImpedanceAtFrequency(dc);
-        if (b.I(kRunStopped) || m_bLinkLost) return CiEnd::Stopped;
+        if (Gone(*this)) return CiEnd::Stopped;
         StatusText(dc,
                    platform::Format("Approaching...    g_za=%.4fum  incr=%.4fum  z dist=%.2fum  Z=%.3e   ",
                                     g_dStepperPositionZ, static_cast<double>(step), static_cast<double>(m_fCiTotal),
@@ -224,13 +231,13 @@ CRunEngine::CiEnd CRunEngine::CiRegulate(platform::DeviceContext* dc, bool cauti
             MovePiezoZ(step);
             // A step beyond the Z piezo's range is refused with its message and |Z| cannot
             // change: the same step would be asked for again and again. The run ends here.
-            if (g_fPiezoPositionZ == before || m_bPositionerFailed || b.I(kRunStopped) || m_bLinkLost)
+            if (g_fPiezoPositionZ == before || m_bPositionerFailed || Gone(*this))
                 return CiEnd::Stopped;
             m_fCiTotal += g_fPiezoPositionZ - before;
             if (lowest) m_fCiLowestZ = std::min(m_fCiLowestZ, g_fPiezoPositionZ);
         }
         MeasureImpedanceAtFrequency(dc);
-        if (b.I(kRunStopped) || m_bLinkLost) return CiEnd::Stopped;
+        if (Gone(*this)) return CiEnd::Stopped;
         StatusText(dc,
                    platform::Format("incr=%.4fum  z dist=%.2fum  Imp=%.3e     ", static_cast<double>(step),
                                     static_cast<double>(m_fCiTotal), static_cast<double>(m_fImpZ)),
@@ -364,7 +371,7 @@ void CRunEngine::RunProbeScanCurveConstantImpedance(platform::DeviceContext* dc)
         } else {
             MovePiezoY(dStep);
         }
-        if (m_bPositionerFailed || m_bLinkLost || b.I(kRunStopped)) break;
+        if (m_bPositionerFailed || Gone(*this)) break;
         if (CiRegulate(dc, k < 5, false) != CiEnd::Done) break;
         // The DC current with the sine off.
         const int32_t amplitude = b.I(kAmplitudeCode);
@@ -373,7 +380,7 @@ void CRunEngine::RunProbeScanCurveConstantImpedance(platform::DeviceContext* dc)
         SleepMs(25.0f);
         const float amps = ReadProbeCurrent(0.1f);
         b.I(kAmplitudeCode) = amplitude;
-        if (m_bLinkLost || b.I(kRunStopped)) break;
+        if (Gone(*this)) break;
         SendCommand(kCmdAmplitudeCode);
         distance += dStep;
         X[k] = distance;

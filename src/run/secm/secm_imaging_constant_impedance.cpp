@@ -165,7 +165,7 @@ void CRunEngine::RunSecmImagingConstantImpedance(platform::DeviceContext* dc)
     ret.stepperBit1 = false;
     const float stepSpeed = std::min(50.0f * incr, maxSpeed);
     m_nImageX = m_nImageY = m_nCompleteLines = 0;
-    auto moving = [&] { return !m_bPositionerFailed && !m_bLinkLost && !b.I(kRunStopped); };
+    auto moving = [&] { return !m_bPositionerFailed && !m_bLinkLost && !b.I(kRunStopped) && b.I(kLinkOk); };
     for (int line = 0; go && line < lines; ++line) {
         int& along = longDir == 0 ? m_nImageX : m_nImageY;
         along = 0;
@@ -208,7 +208,7 @@ void CRunEngine::RunSecmImagingConstantImpedance(platform::DeviceContext* dc)
             }
             SleepMs(25.0f);
             float amps = ReadProbeCurrent(0.1f);
-            if (m_bLinkLost || b.I(kRunStopped)) {
+            if (!moving()) {
                 go = false;
                 break;
             }

@@ -20,7 +20,7 @@ constexpr float kMaxIncr = 1.0f;
 // The surface of "surface = Z0 insulator", "tilt = TX TY" and bands "band = x FROM TO H
 // insulator" (the last one listed on top; H toward the probe).
 struct Surface {
-    double z0 = 505, tx = 0.02, ty = 0.01;
+    double z0 = 548, tx = 0.02, ty = 0.01;
     struct Band {
         double from, to, h;
     };
@@ -55,7 +55,9 @@ double InsulatorIt(double L)
 
 class ConstantImpedanceRunTest : public test::SecmTest {
 protected:
-    void BeginStage(const Surface& s)
+    // The stage with the probe at stepper 500 um and Z piezo `piezoZ` (40 um: no re-centring,
+    // the approach starts about 8 um from the default surface).
+    void BeginStage(const Surface& s, float piezoZ = 40.0f)
     {
         emulator::EmulatorOptions o;
         o.model = "Sm20";
@@ -67,6 +69,8 @@ protected:
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
         g_bStepperReady = 1;
         g_dStepperPositionZ = 500.0;
+        g_fPiezoPositionZ = piezoZ;
+        Engine()->MovePiezoZ(0.0f);
     }
     void Prepare(CRunEngine& e)
     {
@@ -136,6 +140,7 @@ TEST_F(ConstantImpedanceRunTest, HeightImageEqualsATiltedPlaneWithAStep)
         const int nx = 3, ny = 2;
         EXPECT_EQ(e->m_nCompleteLines, k.longDir == 0 ? ny : nx);
         EXPECT_EQ(e->m_nPointCount, 0);
+        EXPECT_FLOAT_EQ(e->m_fFrequency, 0.9999f * 20000.0f);
         const float* height = e->ImageBuffer(1);
         const float* current = e->ImageBuffer(2);
         // Cell (c, r) lies (c + 1, r + 1) increments from the start (0, 0).
@@ -153,8 +158,16 @@ TEST_F(ConstantImpedanceRunTest, HeightImageEqualsATiltedPlaneWithAStep)
         for (const auto& p : log) across.insert(std::lround(k.longDir == 0 ? p.yUm : p.xUm));
         const std::set<long> lines = k.longDir == 0 ? std::set<long>{0, 10, 20} : std::set<long>{0, 10, 20, 30};
         EXPECT_EQ(across, lines);
-        // Every record after the approach saw |Z| within the band or on its way back to it.
         EXPECT_NEAR(log.back().zOhm, kZset, 0.005 * kZset);
+        // Lines of three points: every point is among the last four of its line, so every
+        // regulation step of the Z piezo stays within Max Z Incr / 5, the 2 um step included.
+        double largest = 0;
+        for (size_t j = 1; j < log.size(); ++j)
+            if (std::lround(log[j].xUm) == std::lround(log[j - 1].xUm) &&
+                std::lround(log[j].yUm) == std::lround(log[j - 1].yUm) && std::lround(log[j].xUm) != 0 &&
+                std::lround(log[j].yUm) != 0)
+                largest = std::max(largest, std::fabs(log[j].piezoZUm - log[j - 1].piezoZUm));
+        EXPECT_LE(largest, kMaxIncr / 5.0 + 0.002);
         // The end: the generator at rest, the cell off, the probe back over its start.
         const auto rest = Frames(CMD_SET_SINE_WAVE);
         ASSERT_FALSE(rest.empty());
@@ -164,6 +177,230 @@ TEST_F(ConstantImpedanceRunTest, HeightImageEqualsATiltedPlaneWithAStep)
         EXPECT_NEAR(stage.ProbeUm(0), 0.0, 0.01);
         EXPECT_NEAR(stage.ProbeUm(1), 0.0, 0.01);
     }
+}
+
+// The stepper part of a record's Z.
+double StepperZ(const emulator::ImpedanceLogPoint& p) { return p.zUm - p.piezoZUm; }
+
+TEST_F(ConstantImpedanceRunTest, ScanCurveProfileLayoutAndStepLimits)
+{
+    // 2 um steps up at x = 30 (the third point, still cautious) and at x = 60 (the sixth).
+    // The Z piezo starts at 0: re-centred to 40 um, 15 um from the surface.
+    Surface s;
+    s.z0 = 505;
+    s.ty = 0;
+    s.bands = {{25, 1000, 2}, {55, 1000, 4}};
+    BeginStage(s, 0.0f);
+    auto e = ScanCurve(0, 70, 10);
+    e->RunProbeScanCurveConstantImpedance(nullptr);
+    ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+    ASSERT_EQ(e->m_nPointCount, 7);
+    const float* X = e->XBuffer();
+    const float* Y = e->YBuffer();
+    const double i = kIInf * kRInf / kZset;
+    for (int k = 0; k < 7; ++k) {
+        const double x = 10.0 * (k + 1);
+        EXPECT_FLOAT_EQ(X[k], float(x));
+        EXPECT_NEAR(Y[k] - Y[0], s.At(x, 0) - s.At(10, 0), 0.1) << k;
+        // The currents stand behind the heights at the same distances.
+        EXPECT_FLOAT_EQ(X[7 + k], float(x));
+        EXPECT_NEAR(std::fabs(Y[7 + k]), i, 0.02 * i) << k;
+    }
+    const auto log = Log();
+    ASSERT_GT(log.size(), 20u);
+    // The excitation's record, the Z piezo from 0 to 40 um with the stepper 40 + 10 m back, then
+    // the approach: -0.001 um first, five steps within m / 5, then up to m.
+    EXPECT_NEAR(StepperZ(log[1]) - (StepperZ(log[0]) - 40.0 - 10.0 * kMaxIncr), -0.001, 1e-6);
+    double later = 0;
+    size_t j = 1;
+    for (; j + 1 < log.size() && std::lround(log[j + 1].xUm) == 0; ++j) {
+        const double step = StepperZ(log[j + 1]) - StepperZ(log[j]);
+        if (j <= 5) {
+            EXPECT_GT(step, 0.0) << j;
+            EXPECT_LE(step, kMaxIncr / 5.0 + 1e-6) << j;
+        } else {
+            later = std::max(later, step);
+        }
+    }
+    EXPECT_GT(later, kMaxIncr / 5.0 + 0.1);
+    EXPECT_LE(later, kMaxIncr + 1e-6);
+    // The regulation: within m / 5 for the first five points, up to m after them.
+    double cautious = 0, free = 0;
+    for (++j; j < log.size(); ++j)
+        if (std::lround(log[j].xUm) == std::lround(log[j - 1].xUm)) {
+            double& largest = std::lround(log[j].xUm) <= 50 ? cautious : free;
+            largest = std::max(largest, std::fabs(log[j].piezoZUm - log[j - 1].piezoZUm));
+        }
+    EXPECT_LE(cautious, kMaxIncr / 5.0 + 0.002);
+    EXPECT_GT(free, kMaxIncr / 2.0);
+    // The DC current is read with the sine's amplitude at 0, and the amplitude comes back.
+    const auto amplitude = Frames(83);
+    ASSERT_EQ(amplitude.size(), 14u);
+    for (size_t k = 0; k < amplitude.size(); k += 2) {
+        EXPECT_EQ(amplitude[k].words, std::vector<uint16_t>{0});
+        EXPECT_EQ(amplitude[k + 1].words, std::vector<uint16_t>{uint16_t(std::trunc(0.01f * 1.414f * 4095.0f))});
+    }
+    EXPECT_FALSE(OnInstrument(1, [](emulator::Instrument& i) { return i.State().cellOn; }));
+}
+
+// ---- the stages one by one ---------------------------------------------------------------------
+
+TEST_F(ConstantImpedanceRunTest, ExcitationBandsOfTheFrequencyAfterTheFactor)
+{
+    // 1000 Hz runs at 999.9 Hz in the low band (ranges 10 V, signal filter 1, band word -20);
+    // 100000 Hz at 99990 Hz in the middle band (2.5 V, signal filter 0, -50). Neither sends the
+    // run-setup command. The FT mode word of the parameter set does not spoil the |Z| of 20 kOhm.
+    struct Case {
+        float hz;
+        uint16_t range, signalFilter, bandWord;
+    };
+    const Case cases[] = {{1000.0f, 1, 1, 65516}, {100000.0f, 0, 0, 65486}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hz);
+        emulator::EmulatorOptions o;
+        o.model = "Sm20";
+        o.timeScale = 1e6;
+        o.ac.cell.spec = "r:20000";
+        StartEmulatorOn(1, o);
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+        auto e = ScanCurve(0, 40, 10);
+        e->m_nImpMode = 0;
+        e->m_fFrequency = 0.9999f * c.hz;
+        e->CiSaveSensitivity();
+        ASSERT_EQ(e->CiExcitation(nullptr, false), CRunEngine::CiEnd::Done);
+        EXPECT_NEAR(e->m_fImpZ, 20000.0f, 200.0f);
+        EXPECT_FLOAT_EQ(e->m_fFrequency, 0.9999f * c.hz);
+        const auto all = Frames();
+        size_t record = 0;
+        while (record < all.size() && all[record].code != 99) ++record;
+        ASSERT_LT(record, all.size());
+        EXPECT_EQ(all[record].words[7], 2048);
+        EXPECT_EQ(all[record].words[8], c.bandWord);
+        EXPECT_EQ(all[record].words[11], 2);
+        // The band's ranges, then at once its filters (the measurement sets its own later).
+        int ranges = -1;
+        for (size_t k = 0; k < record; ++k) {
+            if (all[k].code == 9) ranges = int(k);
+            EXPECT_NE(all[k].code, 43);
+        }
+        ASSERT_GE(ranges, 0);
+        const int filters = ranges + 1;
+        ASSERT_EQ(all[size_t(filters)].code, 6);
+        EXPECT_EQ(all[size_t(ranges)].words, (std::vector<uint16_t>{c.range, c.range}));
+        EXPECT_EQ(all[size_t(filters)].words[0], 6);
+        EXPECT_EQ(all[size_t(filters)].words[2], c.signalFilter);
+        // After the first measurement both ranges are 10 V whatever the band.
+        EXPECT_EQ(all.back().code, 9);
+        EXPECT_EQ(all.back().words, (std::vector<uint16_t>{1, 1}));
+        Emu(1).Stop();
+    }
+}
+
+TEST_F(ConstantImpedanceRunTest, ZPiezoRecentringLeavesFortyFourAndBringsFortySixDown)
+{
+    // Max Z Incr 0.5: at 46 um the piezo ramps down 6 um first, then the stepper moves
+    // 6 - 10 x 0.5 = 1 um toward the substrate. At 44 um nothing moves.
+    for (float start : {44.0f, 46.0f}) {
+        SCOPED_TRACE(start);
+        ResetProbeState();
+        BeginStage(Surface{}, 0.0f);
+        auto e = ScanCurve(0, 40, 10);
+        e->m_fMaxIncr = 0.5f;
+        e->MovePiezoZ(start);
+        const size_t before = Frames().size();
+        e->CiRecentreZ();
+        auto all = Frames();
+        const std::vector<emulator::ReceivedFrame> moves(all.begin() + std::ptrdiff_t(before), all.end());
+        const auto stage = Stage();
+        if (start == 44.0f) {
+            EXPECT_TRUE(moves.empty());
+            EXPECT_FLOAT_EQ(g_fPiezoPositionZ, 44.0f);
+            EXPECT_EQ(stage.stepperNm[2], 500000);
+            continue;
+        }
+        EXPECT_FLOAT_EQ(g_fPiezoPositionZ, 40.0f);
+        EXPECT_NEAR(stage.piezoUm[2], 40.0, 0.002);
+        EXPECT_EQ(stage.stepperNm[2], 501000);
+        ASSERT_FALSE(moves.empty());
+        EXPECT_EQ(moves.front().code, 65); // the piezo first
+    }
+}
+
+TEST_F(ConstantImpedanceRunTest, RefusalsComeBeforeAnyFrame)
+{
+    struct Case {
+        bool imaging;
+        int axis;
+        float hz, size;
+        std::string text;
+    };
+    const Case cases[] = {
+        {false, 2, 20000, 40, RunErrorText(48)},
+        {false, 0, 900, 40, "The impedance of the probe is measured above 900 Hz only.\nChoose a higher frequency."},
+        {false, 0, 20000, 5, "The travel distance is shorter than one increment: there is no point to measure."},
+        {true, 0, 900, 40, "The impedance of the probe is measured above 900 Hz only.\nChoose a higher frequency."},
+        {true, 0, 20000, 5, "The image area is smaller than one increment: there is no cell to measure."},
+    };
+    BeginStage(Surface{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        boxes_.boxes.clear();
+        auto e = c.imaging ? Imaging(c.size, 30, 0, 0) : ScanCurve(c.axis, c.size, 10);
+        e->m_fFrequency = c.hz;
+        const size_t before = Frames().size();
+        if (c.imaging) e->RunSecmImagingConstantImpedance(nullptr);
+        else e->RunProbeScanCurveConstantImpedance(nullptr);
+        ASSERT_EQ(boxes_.boxes.size(), 1u);
+        EXPECT_EQ(boxes_.boxes[0].text, c.text);
+        EXPECT_EQ(Frames().size(), before);
+    }
+}
+
+TEST_F(ConstantImpedanceRunTest, StopAndSilenceEndEachRunThroughItsTeardown)
+{
+    // Stop, or the instrument falling silent, once the first point is stored: in the middle of
+    // the next point's regulation.
+    for (int imaging : {0, 1})
+        for (int silent : {0, 1}) {
+            SCOPED_TRACE(std::string(imaging ? "imaging" : "scan curve") + (silent ? " silent" : " stop"));
+            boxes_.boxes.clear();
+            ResetProbeState();
+            ClearRunControlFlags();
+            BeginStage(Surface{});
+            auto e = imaging ? Imaging(30, 20, 0, 0) : ScanCurve(0, 40, 10);
+            CRunEngine* engine = e.get();
+            bool done = false;
+            platform::SetEventPump([&, engine] {
+                if (done || (imaging ? engine->m_nImageX : engine->m_nPointCount) < 1) return;
+                done = true;
+                if (silent) Emu(1).SetStreamSilentAfter(long(Emu(1).Counts().sent));
+                else g_bStopRequest = 1;
+            });
+            if (imaging) e->RunSecmImagingConstantImpedance(nullptr);
+            else e->RunProbeScanCurveConstantImpedance(nullptr);
+            platform::SetEventPump({});
+            EXPECT_TRUE(done);
+            EXPECT_EQ(g_bStopRequest, 0);
+            EXPECT_EQ(e->m_block.I(172), 0);
+            if (silent) {
+                // Said once, by the reader or the link check that met the silence.
+                EXPECT_EQ(boxes_.boxes.size(), 1u);
+            } else {
+                EXPECT_TRUE(boxes_.boxes.empty());
+                const auto rest = Frames(CMD_SET_SINE_WAVE);
+                ASSERT_FALSE(rest.empty());
+                EXPECT_EQ(rest.back().words, (std::vector<uint16_t>{0, 0, 1, 5368, 0, 0, 0}));
+                EXPECT_FALSE(OnInstrument(1, [](emulator::Instrument& i) { return i.State().cellOn; }));
+            }
+            if (imaging) {
+                EXPECT_EQ(e->m_nCompleteLines, 0);
+            } else {
+                // The points taken stay, laid out as at a normal end.
+                ASSERT_GE(e->m_nPointCount, 1);
+                EXPECT_LT(e->m_nPointCount, 4);
+                EXPECT_EQ(e->XBuffer()[e->m_nPointCount], e->XBuffer()[0]);
+            }
+        }
 }
 
 } // namespace

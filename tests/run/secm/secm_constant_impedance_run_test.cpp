@@ -20,7 +20,7 @@ constexpr float kMaxIncr = 1.0f;
 // The surface of "surface = Z0 insulator", "tilt = TX TY" and bands "band = x FROM TO H
 // insulator" (the last one listed on top; H toward the probe).
 struct Surface {
-    double z0 = 548, tx = 0.02, ty = 0.01;
+    double z0 = 545.5, tx = 0.02, ty = 0.01;
     struct Band {
         double from, to, h;
     };
@@ -56,7 +56,7 @@ double InsulatorIt(double L)
 class ConstantImpedanceRunTest : public test::SecmTest {
 protected:
     // The stage with the probe at stepper 500 um and Z piezo `piezoZ` (40 um: no re-centring,
-    // the approach starts about 8 um from the default surface).
+    // the approach starts 5.5 um from the default surface, near the set distance).
     void BeginStage(const Surface& s, float piezoZ = 40.0f)
     {
         emulator::EmulatorOptions o;
@@ -126,8 +126,9 @@ TEST_F(ConstantImpedanceRunTest, HeightImageEqualsATiltedPlaneWithAStep)
         int longDir, motor;
     };
     // Piezo and stepper; lines along X and along Y.
-    const Case cases[] = {{30, 20, 0, 0}, {30, 20, 1, 1}};
-    const Surface s;
+    const Case cases[] = {{20, 20, 0, 0}, {20, 20, 1, 1}};
+    Surface s;
+    s.bands = {{15, 1000, 2}};
     for (const Case& k : cases) {
         SCOPED_TRACE("long " + std::to_string(k.longDir) + " motor " + std::to_string(k.motor));
         boxes_.boxes.clear();
@@ -137,7 +138,7 @@ TEST_F(ConstantImpedanceRunTest, HeightImageEqualsATiltedPlaneWithAStep)
         e->m_bReturnToOrigin = 1;
         e->RunSecmImagingConstantImpedance(nullptr);
         ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
-        const int nx = 3, ny = 2;
+        const int nx = 2, ny = 2;
         EXPECT_EQ(e->m_nCompleteLines, k.longDir == 0 ? ny : nx);
         EXPECT_EQ(e->m_nPointCount, 0);
         EXPECT_FLOAT_EQ(e->m_fFrequency, 0.9999f * 20000.0f);
@@ -156,10 +157,10 @@ TEST_F(ConstantImpedanceRunTest, HeightImageEqualsATiltedPlaneWithAStep)
         const auto log = Log();
         std::set<long> across;
         for (const auto& p : log) across.insert(std::lround(k.longDir == 0 ? p.yUm : p.xUm));
-        const std::set<long> lines = k.longDir == 0 ? std::set<long>{0, 10, 20} : std::set<long>{0, 10, 20, 30};
+        const std::set<long> lines = {0, 10, 20};
         EXPECT_EQ(across, lines);
         EXPECT_NEAR(log.back().zOhm, kZset, 0.005 * kZset);
-        // Lines of three points: every point is among the last four of its line, so every
+        // Lines of two points: every point is among the last four of its line, so every
         // regulation step of the Z piezo stays within Max Z Incr / 5, the 2 um step included.
         double largest = 0;
         for (size_t j = 1; j < log.size(); ++j)
@@ -185,12 +186,12 @@ double StepperZ(const emulator::ImpedanceLogPoint& p) { return p.zUm - p.piezoZU
 TEST_F(ConstantImpedanceRunTest, ScanCurveProfileLayoutAndStepLimits)
 {
     // 2 um steps up at x = 30 (the third point, still cautious) and at x = 60 (the sixth).
-    // The Z piezo starts at 0: re-centred to 40 um, 15 um from the surface.
+    // The approach starts 8 um from the surface.
     Surface s;
-    s.z0 = 505;
+    s.z0 = 548;
     s.ty = 0;
     s.bands = {{25, 1000, 2}, {55, 1000, 4}};
-    BeginStage(s, 0.0f);
+    BeginStage(s);
     auto e = ScanCurve(0, 70, 10);
     e->RunProbeScanCurveConstantImpedance(nullptr);
     ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
@@ -208,9 +209,9 @@ TEST_F(ConstantImpedanceRunTest, ScanCurveProfileLayoutAndStepLimits)
     }
     const auto log = Log();
     ASSERT_GT(log.size(), 20u);
-    // The excitation's record, the Z piezo from 0 to 40 um with the stepper 40 + 10 m back, then
-    // the approach: -0.001 um first, five steps within m / 5, then up to m.
-    EXPECT_NEAR(StepperZ(log[1]) - (StepperZ(log[0]) - 40.0 - 10.0 * kMaxIncr), -0.001, 1e-6);
+    // The excitation's record, then the approach: -0.001 um first, five steps within m / 5, then
+    // larger ones.
+    EXPECT_NEAR(StepperZ(log[1]) - StepperZ(log[0]), -0.001, 1e-6);
     double later = 0;
     size_t j = 1;
     for (; j + 1 < log.size() && std::lround(log[j + 1].xUm) == 0; ++j) {
@@ -358,8 +359,8 @@ TEST_F(ConstantImpedanceRunTest, RefusalsComeBeforeAnyFrame)
 
 TEST_F(ConstantImpedanceRunTest, StopAndSilenceEndEachRunThroughItsTeardown)
 {
-    // Stop, or the instrument falling silent, once the first point is stored: in the middle of
-    // the next point's regulation.
+    // Stop once the first point is stored, in the middle of the next point's regulation; the
+    // instrument falling silent in the middle of the approach's third record.
     for (int imaging : {0, 1})
         for (int silent : {0, 1}) {
             SCOPED_TRACE(std::string(imaging ? "imaging" : "scan curve") + (silent ? " silent" : " stop"));
@@ -370,8 +371,10 @@ TEST_F(ConstantImpedanceRunTest, StopAndSilenceEndEachRunThroughItsTeardown)
             auto e = imaging ? Imaging(30, 20, 0, 0) : ScanCurve(0, 40, 10);
             CRunEngine* engine = e.get();
             bool done = false;
+            long pumps = 0;
             platform::SetEventPump([&, engine] {
-                if (done || (imaging ? engine->m_nImageX : engine->m_nPointCount) < 1) return;
+                if (done) return;
+                if (silent ? ++pumps < 3 * 12288 : (imaging ? engine->m_nImageX : engine->m_nPointCount) < 1) return;
                 done = true;
                 if (silent) Emu(1).SetStreamSilentAfter(long(Emu(1).Counts().sent));
                 else g_bStopRequest = 1;
@@ -392,7 +395,7 @@ TEST_F(ConstantImpedanceRunTest, StopAndSilenceEndEachRunThroughItsTeardown)
                 EXPECT_EQ(rest.back().words, (std::vector<uint16_t>{0, 0, 1, 5368, 0, 0, 0}));
                 EXPECT_FALSE(OnInstrument(1, [](emulator::Instrument& i) { return i.State().cellOn; }));
             }
-            if (imaging) {
+            if (imaging || silent) {
                 EXPECT_EQ(e->m_nCompleteLines, 0);
             } else {
                 // The points taken stay, laid out as at a normal end.

@@ -463,8 +463,13 @@ AcMeasurement GeneratorRecord(Instrument& ins, const ReceivedFrame& f)
         return m;
     }
     if (is99) {
+        // Above 100 kHz the probe's record (data mode 2, run-setup word 1) sends the current
+        // channel first and the potential channel after the run-setup word is back at 0.
+        std::vector<uint8_t>& held = ins.State().ac.heldRecord;
+        held.clear();
+        const bool holdSecond = dataMode == 2 && ins.State().setup.range9Flag == 1;
         for (double v : c1) Put(m.bytes, std::round(v) * cycles, 3);
-        for (double v : c2) Put(m.bytes, std::round(v) * cycles, 3);
+        for (double v : c2) Put(holdSecond ? held : m.bytes, std::round(v) * cycles, 3);
     } else {
         for (uint32_t n = 0; n < samples; ++n) {
             Put(m.bytes, std::round(c1[n]) * cycles, 3);

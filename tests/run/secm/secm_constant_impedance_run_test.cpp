@@ -249,13 +249,17 @@ TEST_F(ConstantImpedanceRunTest, ScanCurveProfileLayoutAndStepLimits)
 TEST_F(ConstantImpedanceRunTest, ExcitationBandsOfTheFrequencyAfterTheFactor)
 {
     // 1000 Hz runs at 999.9 Hz in the low band (ranges 10 V, signal filter 1, band word -20);
-    // 100000 Hz at 99990 Hz in the middle band (2.5 V, signal filter 0, -50). Neither sends the
-    // run-setup command. The FT mode word of the parameter set does not spoil the |Z| of 20 kOhm.
+    // 100000 Hz at 99990 Hz in the middle band (2.5 V, signal filter 0, -50); neither sends the
+    // run-setup command. 200000 Hz is in the high band (2.5 V, -200, the run-setup word 1 first
+    // and the potential and signal filter commands). The FT mode word of the parameter set does
+    // not spoil the |Z| of 20 kOhm.
     struct Case {
         float hz;
         uint16_t range, signalFilter, bandWord;
+        bool runSetup;
     };
-    const Case cases[] = {{1000.0f, 1, 1, 65516}, {100000.0f, 0, 0, 65486}};
+    const Case cases[] = {
+        {1000.0f, 1, 1, 65516, false}, {100000.0f, 0, 0, 65486, false}, {200000.0f, 0, 0, 65336, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hz);
         emulator::EmulatorOptions o;
@@ -279,17 +283,26 @@ TEST_F(ConstantImpedanceRunTest, ExcitationBandsOfTheFrequencyAfterTheFactor)
         EXPECT_EQ(all[record].words[8], c.bandWord);
         EXPECT_EQ(all[record].words[11], 2);
         // The band's ranges, then at once its filters (the measurement sets its own later).
-        int ranges = -1;
+        int ranges = -1, runSetup = -1;
         for (size_t k = 0; k < record; ++k) {
             if (all[k].code == 9) ranges = int(k);
-            EXPECT_NE(all[k].code, 43);
+            if (all[k].code == 43 && runSetup < 0) runSetup = int(k);
         }
         ASSERT_GE(ranges, 0);
-        const int filters = ranges + 1;
-        ASSERT_EQ(all[size_t(filters)].code, 6);
         EXPECT_EQ(all[size_t(ranges)].words, (std::vector<uint16_t>{c.range, c.range}));
-        EXPECT_EQ(all[size_t(filters)].words[0], 6);
-        EXPECT_EQ(all[size_t(filters)].words[2], c.signalFilter);
+        EXPECT_EQ(runSetup >= 0, c.runSetup);
+        if (c.runSetup) {
+            EXPECT_LT(runSetup, ranges);
+            EXPECT_EQ(all[size_t(runSetup)].words, std::vector<uint16_t>{1});
+            EXPECT_EQ(all[size_t(ranges) + 1].code, CMD_SET_POTENTIAL_FILTER);
+            EXPECT_EQ(all[size_t(ranges) + 1].words, std::vector<uint16_t>{6});
+            EXPECT_EQ(all[size_t(ranges) + 2].code, CMD_SET_SIGNAL_FILTER);
+            EXPECT_EQ(all[size_t(ranges) + 2].words, std::vector<uint16_t>{c.signalFilter});
+        } else {
+            ASSERT_EQ(all[size_t(ranges) + 1].code, 6);
+            EXPECT_EQ(all[size_t(ranges) + 1].words[0], 6);
+            EXPECT_EQ(all[size_t(ranges) + 1].words[2], c.signalFilter);
+        }
         // After the first measurement both ranges are 10 V whatever the band.
         EXPECT_EQ(all.back().code, 9);
         EXPECT_EQ(all.back().words, (std::vector<uint16_t>{1, 1}));

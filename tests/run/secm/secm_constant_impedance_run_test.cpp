@@ -5,10 +5,17 @@
 #include "secm_fixture.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
+#include "document/app_settings.h"
+#include "files/data_file_doc.h"
+#include "files/data_file_rec.h"
 #include "link/instr_command_code.h"
+#include "run/run_entry.h"
+#include "run/run_executor.h"
 #include "run/run_messages.h"
+#include "techniques/technique_catalogue.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -180,7 +187,7 @@ TEST_F(ConstantImpedanceRunTest, HeightImageEqualsATiltedPlaneWithAStep)
     }
 }
 
-// The stepper part of a record's Z.
+// The stepper's share of a record's Z.
 double StepperZ(const emulator::ImpedanceLogPoint& p) { return p.zUm - p.piezoZUm; }
 
 TEST_F(ConstantImpedanceRunTest, ScanCurveProfileLayoutAndStepLimits)
@@ -252,7 +259,7 @@ TEST_F(ConstantImpedanceRunTest, ExcitationBandsOfTheFrequencyAfterTheFactor)
     // 100000 Hz at 99990 Hz in the middle band (2.5 V, signal filter 0, -50); neither sends the
     // run-setup command. 200000 Hz is in the high band (2.5 V, -200, the run-setup word 1 first
     // and the potential and signal filter commands). The FT mode word of the parameter set does
-    // not spoil the |Z| of 20 kOhm.
+    // not spoil the |Z| of 10 kOhm.
     struct Case {
         float hz;
         uint16_t range, signalFilter, bandWord;
@@ -262,18 +269,16 @@ TEST_F(ConstantImpedanceRunTest, ExcitationBandsOfTheFrequencyAfterTheFactor)
         {1000.0f, 1, 1, 65516, false}, {100000.0f, 0, 0, 65486, false}, {200000.0f, 0, 0, 65336, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hz);
-        emulator::EmulatorOptions o;
-        o.model = "Sm20";
-        o.timeScale = 1e6;
-        o.ac.cell.spec = "r:20000";
-        StartEmulatorOn(1, o);
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+        // The probe far from the substrate: |Z| = R_INF.
+        Surface far;
+        far.z0 = 5000;
+        BeginStage(far);
         auto e = ScanCurve(0, 40, 10);
         e->m_nImpMode = 0;
         e->m_fFrequency = 0.9999f * c.hz;
         e->CiSaveSensitivity();
         ASSERT_EQ(e->CiExcitation(nullptr, false), CRunEngine::CiEnd::Done);
-        EXPECT_NEAR(e->m_fImpZ, 20000.0f, 200.0f);
+        EXPECT_NEAR(e->m_fImpZ, kRInf, 0.01 * kRInf);
         EXPECT_FLOAT_EQ(e->m_fFrequency, 0.9999f * c.hz);
         const auto all = Frames();
         size_t record = 0;
@@ -417,6 +422,68 @@ TEST_F(ConstantImpedanceRunTest, StopAndSilenceEndEachRunThroughItsTeardown)
                 EXPECT_EQ(e->XBuffer()[e->m_nPointCount], e->XBuffer()[0]);
             }
         }
+}
+
+TEST_F(ConstantImpedanceRunTest, TheDocumentRunsTheImagingFromItsParameters)
+{
+    // Technique 23 in mode 4 reaches the constant-impedance imaging with the dialog's set
+    // impedance: the probe ends held at 20 kOhm (the emulator's records say so).
+    BeginStage(Surface{});
+    const CAppSettings saved = g_appSettings;
+    g_appSettings.g_bAutoSaveAfterRun = 0;
+    g_appSettings.g_bReturnToOrigin = 0;
+    auto doc = std::make_unique<CLbDoc>();
+    ASSERT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
+    doc->m_nModel = kModelNumberSm20;
+    ParamSet& p = doc->m_presentParams;
+    p.m_nTechnique = TECH_SECM;
+    CTechName name;
+    name.m_nId = TECH_SECM;
+    name.Describe();
+    doc->m_strTechAbbrev = p.m_strTechAbbrev = name.m_strAbbrev;
+    doc->m_strTechName = p.m_strTechName = name.m_strName;
+    p.m_nSecmMode = 4;
+    p.m_fTechValue = float(kZset);
+    p.m_fTolerance = 0.5f;
+    p.m_fMaxIncr = kMaxIncr;
+    p.m_fFrequency = 20000.0f;
+    p.m_fAmplitude = 0.01f;
+    p.m_fXDistance = 20;
+    p.m_fYDistance = 20;
+    p.m_fIncrDist = 10;
+    p.m_fIncrTime = 0.1f;
+    p.m_fQuietTime = 0;
+    p.m_nPositioner = 0;
+    p.m_nSensIndex = 7; // 1e-8 A/V
+    p.m_fSensitivity = 1e-8f;
+    InstallRunExecutor(*doc);
+    OnRunExperiment(*doc);
+    doc->m_bRunStarted = 1;
+    const int ran = ExecuteRun(*doc, nullptr);
+    g_appSettings = saved;
+    ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+    ASSERT_EQ(ran, 1);
+    const auto log = Log();
+    ASSERT_GT(log.size(), 3u);
+    EXPECT_NEAR(log.back().zOhm, kZset, 0.005 * kZset);
+    EXPECT_EQ(std::lround(log.back().xUm), 20);
+    EXPECT_EQ(std::lround(log.back().yUm), 20);
+    // A file with these parameters for a try with the program: QRX_CI_FIXTURE names where.
+    if (const char* keep = std::getenv("QRX_CI_FIXTURE")) {
+        ParamSet f = p;
+        f.m_nPointCount = 1;
+        f.m_nFirstIndex = 0;
+        f.m_nLastIndex = 1;
+        f.m_bElectrodeOn[0] = 1;
+        CDataFileRec rec;
+        FillRecordFromParamSet(rec, f);
+        rec.m_hdr[1] = kModelNumberSm20;
+        rec.m_hdr[4] = DATA_FILE_ID;
+        rec.m_hdr[5] = DATA_VERSION;
+        rec.m_pDataX[0] = 0.0f;
+        rec.m_pDataY[0] = 0.0f;
+        EXPECT_EQ(rec.SaveByName(keep), 1);
+    }
 }
 
 } // namespace

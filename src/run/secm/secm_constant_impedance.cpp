@@ -191,7 +191,11 @@ CRunEngine::CiEnd CRunEngine::CiApproach(platform::DeviceContext* dc)
     m_fCiTotal = 0.0f;
     m_fCiR1 = m_fCiR2 = m_fCiR3 = 1.0f;
     for (;;) {
-        if (g_dStepperPositionZ - step < 0.0 || g_dStepperPositionZ + step > limit) {
+        // Beside the travel checks of the law's sign convention, the position the step really
+        // goes to: a set impedance the probe cannot reach (below |Z| far from the substrate over
+        // an insulator) drives the probe away for good, and that must end at the travel too.
+        const double next = g_dStepperPositionZ + (step == 0.0f ? -0.001 : static_cast<double>(step));
+        if (g_dStepperPositionZ - step < 0.0 || g_dStepperPositionZ + step > limit || next < 0.0 || next > limit) {
             SendControl(CTL_ABORT);
             ShowRunError(34);
             return CiEnd::Stopped;

@@ -28,6 +28,7 @@ constexpr float kMaxIncr = 1.0f;
 // insulator" (the last one listed on top; H toward the probe).
 struct Surface {
     double z0 = 545.5, tx = 0.02, ty = 0.01;
+    double stepperZ = 500; // where the stepper stands at the start (um)
     struct Band {
         double from, to, h;
     };
@@ -41,7 +42,7 @@ struct Surface {
     }
     std::vector<std::string> Lines() const
     {
-        std::vector<std::string> l = {"stepper = 0 0 500", "impedance = 10000 0", "probe = 5 10",
+        std::vector<std::string> l = {"stepper = 0 0 " + std::to_string(stepperZ), "impedance = 10000 0", "probe = 5 10",
                                       "surface = " + std::to_string(z0) + " insulator",
                                       "tilt = " + std::to_string(tx) + " " + std::to_string(ty)};
         for (const Band& b : bands)
@@ -75,7 +76,7 @@ protected:
         StartEmulatorOn(1, o);
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
         g_bStepperReady = 1;
-        g_dStepperPositionZ = 500.0;
+        g_dStepperPositionZ = s.stepperZ;
         g_fPiezoPositionZ = piezoZ;
         Engine()->MovePiezoZ(0.0f);
     }
@@ -373,6 +374,26 @@ TEST_F(ConstantImpedanceRunTest, RefusalsComeBeforeAnyFrame)
         EXPECT_EQ(boxes_.boxes[0].text, c.text);
         EXPECT_EQ(Frames().size(), before);
     }
+}
+
+TEST_F(ConstantImpedanceRunTest, AnApproachThatRunsAwayEndsAtTheStepperTravel)
+{
+    // A set impedance below R_INF over an insulator is never reached: every step goes away from
+    // the substrate. From 2 um on the stepper the run ends at its travel with ESC and run error
+    // 34, through the teardown, instead of driving on.
+    Surface s;
+    s.stepperZ = 2;
+    BeginStage(s);
+    auto e = ScanCurve(0, 40, 10);
+    e->m_fImpedanceSetOhm = 5000.0f;
+    e->RunProbeScanCurveConstantImpedance(nullptr);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, RunErrorText(34));
+    EXPECT_EQ(e->m_nPointCount, 0);
+    EXPECT_GE(g_dStepperPositionZ, 0.0);
+    const auto rest = Frames(CMD_SET_SINE_WAVE);
+    ASSERT_FALSE(rest.empty());
+    EXPECT_FALSE(OnInstrument(1, [](emulator::Instrument& i) { return i.State().cellOn; }));
 }
 
 TEST_F(ConstantImpedanceRunTest, StopAndSilenceEndEachRunThroughItsTeardown)

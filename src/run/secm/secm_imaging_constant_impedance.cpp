@@ -100,7 +100,14 @@ void CRunEngine::RunSecmImagingConstantImpedance(platform::DeviceContext* dc)
     m_plot.m_fYMin = std::min(0.0f, yDist);
     m_plot.m_fYMax = std::max(0.0f, yDist);
     m_plot.m_nImageKind = kConstantImpedanceKind;
-    // Height image 0 .. 0, current image -1 .. 1, each with its colour scale.
+    // Height image 0 .. 0, current image -1 .. 1, each with its colour scale; both panes show
+    // the raster's X and Y ranges.
+    for (int first : {86, 90}) {
+        b.F(first) = m_plot.m_fXMin;
+        b.F(first + 1) = m_plot.m_fXMax;
+        b.F(first + 2) = m_plot.m_fYMin;
+        b.F(first + 3) = m_plot.m_fYMax;
+    }
     b.F(113) = b.F(114) = 0.0f;
     b.F(115) = -1.0f;
     b.F(116) = 1.0f;
@@ -165,6 +172,7 @@ void CRunEngine::RunSecmImagingConstantImpedance(platform::DeviceContext* dc)
     ret.stepperBit1 = false;
     const float stepSpeed = std::min(50.0f * incr, maxSpeed);
     m_nImageX = m_nImageY = m_nCompleteLines = 0;
+    bool measured = false;
     auto moving = [&] { return !m_bPositionerFailed && !m_bLinkLost && !b.I(kRunStopped) && b.I(kLinkOk); };
     for (int line = 0; go && line < lines; ++line) {
         int& along = longDir == 0 ? m_nImageX : m_nImageY;
@@ -219,6 +227,7 @@ void CRunEngine::RunSecmImagingConstantImpedance(platform::DeviceContext* dc)
             LogValue(&height);
             LogValue(&amps);
             DrawImageCellTwoChannels(dc, c, r, height, amps);
+            measured = true;
             ShowLivePlot();
             ++along;
         }
@@ -239,6 +248,9 @@ void CRunEngine::RunSecmImagingConstantImpedance(platform::DeviceContext* dc)
     }
 
     // ---- teardown ----
+    // The images go to the document as its data (heights, then currents), as the other imaging
+    // runs hand theirs over: otherwise the run's result could be neither shown again nor saved.
+    if (measured) StoreImageAsData(nx, ny, true);
     // A line that stopped answering the link check is lost for the rest of the run: said once.
     if (!b.I(kLinkOk) && !m_bLinkLost) {
         m_bLinkLost = 1;

@@ -148,7 +148,6 @@ TEST_F(ConstantImpedanceRunTest, HeightImageEqualsATiltedPlaneWithAStep)
         ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
         const int nx = 2, ny = 2;
         EXPECT_EQ(e->m_nCompleteLines, k.longDir == 0 ? ny : nx);
-        EXPECT_EQ(e->m_nPointCount, 0);
         EXPECT_FLOAT_EQ(e->m_fFrequency, 0.9999f * 20000.0f);
         const float* height = e->ImageBuffer(1);
         const float* current = e->ImageBuffer(2);
@@ -160,7 +159,11 @@ TEST_F(ConstantImpedanceRunTest, HeightImageEqualsATiltedPlaneWithAStep)
                 EXPECT_NEAR(height[at] - h00, s.At(10.0 * (c + 1), 10.0 * (r + 1)), 0.1) << c << "," << r;
                 EXPECT_NEAR(std::fabs(current[at]), kIInf * kRInf / kZset, 0.02 * kIInf * kRInf / kZset)
                     << c << "," << r;
+                // The document's data: heights cell by cell, the currents behind them.
+                EXPECT_EQ(e->YBuffer()[r * nx + c], height[at]);
+                EXPECT_EQ(e->YBuffer()[nx * ny + r * nx + c], current[at]);
             }
+        EXPECT_EQ(e->m_nPointCount, nx * ny);
         // The trajectory: the probe stood on the start line and on lines one increment apart.
         const auto log = Log();
         std::set<long> across;
@@ -489,20 +492,25 @@ TEST_F(ConstantImpedanceRunTest, TheDocumentRunsTheImagingFromItsParameters)
     EXPECT_NEAR(log.back().zOhm, kZset, 0.005 * kZset);
     EXPECT_EQ(std::lround(log.back().xUm), 20);
     EXPECT_EQ(std::lround(log.back().yUm), 20);
+    // The image came back to the document as its data: 2 x 2 heights and currents.
+    EXPECT_EQ(doc->m_presentParams.m_nPointCount, 4);
     // A file with these parameters for a try with the program: QRX_CI_FIXTURE names where.
     if (const char* keep = std::getenv("QRX_CI_FIXTURE")) {
+        // The 2 x 2 cells as points, heights of a flat surface.
         ParamSet f = p;
-        f.m_nPointCount = 1;
+        f.m_nPointCount = 4;
         f.m_nFirstIndex = 0;
-        f.m_nLastIndex = 1;
+        f.m_nLastIndex = 4;
         f.m_bElectrodeOn[0] = 1;
         CDataFileRec rec;
         FillRecordFromParamSet(rec, f);
         rec.m_hdr[1] = kModelNumberSm20;
         rec.m_hdr[4] = DATA_FILE_ID;
         rec.m_hdr[5] = DATA_VERSION;
-        rec.m_pDataX[0] = 0.0f;
-        rec.m_pDataY[0] = 0.0f;
+        for (int k = 0; k < 4; ++k) {
+            rec.m_pDataX[k] = float(k);
+            rec.m_pDataY[k] = 0.1f * float(k);
+        }
         EXPECT_EQ(rec.SaveByName(keep), 1);
     }
 }

@@ -4,6 +4,7 @@
 // wherever it is. The expected values come from the insulator's approach curve inverted here.
 #include "secm_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -410,7 +411,12 @@ TEST_F(ConstantImpedanceRunTest, StopAndSilenceEndEachRunThroughItsTeardown)
             ResetProbeState();
             ClearRunControlFlags();
             BeginStage(Surface{});
-            auto e = imaging ? Imaging(30, 20, 0, 0) : ScanCurve(0, 40, 10);
+            // The imaging toward -X from the X piezo at 50 um.
+            auto e = imaging ? Imaging(-30, 20, 0, 0) : ScanCurve(0, 40, 10);
+            if (imaging) {
+                g_fPiezoPositionX = 50.0f;
+                e->MovePiezoX(0.0f);
+            }
             CRunEngine* engine = e.get();
             bool done = false;
             long pumps = 0;
@@ -436,6 +442,20 @@ TEST_F(ConstantImpedanceRunTest, StopAndSilenceEndEachRunThroughItsTeardown)
                 ASSERT_FALSE(rest.empty());
                 EXPECT_EQ(rest.back().words, (std::vector<uint16_t>{0, 0, 1, 5368, 0, 0, 0}));
                 EXPECT_FALSE(OnInstrument(1, [](emulator::Instrument& i) { return i.State().cellOn; }));
+            }
+            if (imaging) {
+                // A negative X Distance: the image's X range is -30 .. 0 and the first cell lies
+                // one increment toward -X.
+                EXPECT_EQ(e->m_plot.m_fXMin, -30.0f);
+                EXPECT_EQ(e->m_plot.m_fXMax, 0.0f);
+                if (!silent) {
+                    const auto log = Log();
+                    ASSERT_FALSE(log.empty());
+                    const bool firstCell = std::any_of(log.begin(), log.end(),
+                                                       [](const auto& q) { return std::lround(q.xUm) == 40; });
+                    EXPECT_TRUE(firstCell);
+                    for (const auto& q : log) EXPECT_LE(q.xUm, 50.01);
+                }
             }
             if (imaging || silent) {
                 EXPECT_EQ(e->m_nCompleteLines, 0);

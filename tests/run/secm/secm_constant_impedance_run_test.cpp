@@ -380,6 +380,32 @@ TEST_F(ConstantImpedanceRunTest, RefusalsComeBeforeAnyFrame)
     }
 }
 
+TEST_F(ConstantImpedanceRunTest, TheWorkstationWithoutAModelRuleTakesThePiezosWithinTheirRange)
+{
+    // Model Sm00, Motor Selection Auto or Piezo, a scan within the 100 um piezo range: the
+    // scan-plane moves are the piezos' and nothing is said. Stopped at once after the choice.
+    BeginStage(Surface{});
+    for (int imaging : {0, 1})
+        for (int motor : {0, 2}) {
+            SCOPED_TRACE(std::to_string(imaging) + " motor " + std::to_string(motor));
+            boxes_.boxes.clear();
+            ClearRunControlFlags();
+            auto e = imaging ? Imaging(20, 20, 0, motor) : ScanCurve(0, 40, 10);
+            e->m_nMotorSelection = motor;
+            e->m_nModel = kModelNumberSm00; // the link still answers as the emulated model
+            e->m_block.I(300) = -1;
+            int pumps = 0;
+            platform::SetEventPump([&] {
+                if (++pumps == 3) g_bStopRequest = 1;
+            });
+            if (imaging) e->RunSecmImagingConstantImpedance(nullptr);
+            else e->RunProbeScanCurveConstantImpedance(nullptr);
+            platform::SetEventPump({});
+            EXPECT_EQ(e->m_block.I(300), 1);
+            EXPECT_TRUE(boxes_.boxes.empty());
+        }
+}
+
 TEST_F(ConstantImpedanceRunTest, AnApproachThatRunsAwayEndsAtTheStepperTravel)
 {
     // A set impedance below R_INF over an insulator is never reached: every step goes away from

@@ -433,6 +433,14 @@ AcMeasurement GeneratorRecord(Instrument& ins, const ReceivedFrame& f)
     const WorkingPoint wp = Point(ins);
     const FrontEnd fe = Settings(ins);
     const Cx z = hz > 0 ? CellImpedance(ins, wp, hz) : Cx(kTestResistorOhm, 0);
+    if (const auto& stage = ins.State().probeStage; stage && stage->ProbeImpedanceSet() && !wp.testResistor) {
+        // Kept within a bound: a long run keeps its latest records.
+        constexpr size_t kMaxLog = 200000;
+        auto& log = stage->impedanceLog;
+        if (log.size() >= kMaxLog) log.erase(log.begin(), log.begin() + kMaxLog / 2);
+        log.push_back({stage->ProbeUm(0), stage->ProbeUm(1), stage->ProbeUm(2), stage->piezoUm[2], stage->DistanceUm(),
+                       std::abs(z)});
+    }
     AcCell& cell = ins.State().ac.cell;
     std::vector<double> c1(samples), c2(samples);
     for (uint32_t n = 0; n < samples; ++n) {
@@ -455,8 +463,13 @@ AcMeasurement GeneratorRecord(Instrument& ins, const ReceivedFrame& f)
         return m;
     }
     if (is99) {
+        // Above 100 kHz the probe's record (data mode 2, run-setup word 1) sends the current
+        // channel first and the potential channel after the run-setup word is back at 0.
+        std::vector<uint8_t>& held = ins.State().ac.heldRecord;
+        held.clear();
+        const bool holdSecond = dataMode == 2 && ins.State().setup.range9Flag == 1;
         for (double v : c1) Put(m.bytes, std::round(v) * cycles, 3);
-        for (double v : c2) Put(m.bytes, std::round(v) * cycles, 3);
+        for (double v : c2) Put(holdSecond ? held : m.bytes, std::round(v) * cycles, 3);
     } else {
         for (uint32_t n = 0; n < samples; ++n) {
             Put(m.bytes, std::round(c1[n]) * cycles, 3);

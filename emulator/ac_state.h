@@ -77,6 +77,9 @@ struct AcState {
         double stepVolts = 0;
         std::vector<std::complex<double>> harmonics; // index k: harmonic k (1-based), V peak
     } spectrum;
+    // The second channel of a sampled record (code 99, data mode 2) taken with the run-setup
+    // word at 1: the instrument sends it once code 43 has set that word back to 0.
+    std::vector<uint8_t> heldRecord;
 };
 
 } // namespace qrx::emulator

@@ -33,6 +33,15 @@ void RegisterProbeImpedanceHandlers(CommandRegistry& registry)
     registry.Register(83, [](Instrument& i, const ReceivedFrame& f) {
         if (!f.words.empty()) i.State().ac.generator[5] = f.words[0];
     });
+    // Code 43 with the run-setup word 0 releases the held channel of a record above 100 kHz.
+    const CommandHandler* kept = registry.Find(43);
+    registry.Register(43, [old = kept ? *kept : CommandHandler{}](Instrument& i, const ReceivedFrame& f) {
+        if (old) old(i, f);
+        std::vector<uint8_t>& held = i.State().ac.heldRecord;
+        if (held.empty() || f.words.empty() || f.words[0] != 0) return;
+        i.Send(held);
+        held.clear();
+    });
 }
 
 } // namespace qrx::emulator

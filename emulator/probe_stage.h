@@ -123,6 +123,13 @@ struct ConditioningLogPoint {
     double holdSeconds;
 };
 
+// One record of the generator's sine (code 99 or 100) taken with the probe's impedance: where
+// the probe was (X, Y, Z and the Z piezo alone, um), its distance from the substrate (um) and
+// the |Z| it saw (ohm). The trajectory of an impedance-regulated run.
+struct ImpedanceLogPoint {
+    double xUm, yUm, zUm, piezoZUm, distanceUm, zOhm;
+};
+
 struct ProbeStage {
     ProbeProfile profile;
     // A profile is attached: the controllers answer and code 7 reads the probe. Without one
@@ -155,6 +162,7 @@ struct ProbeStage {
     std::vector<ConstantCurrentLogPoint> constantCurrentLog; // readings of the constant-current mode
     int constantCurrentModes = 0;                            // code 89 frames taken
     std::vector<ConditioningLogPoint> conditioningLog;       // the points of patterned conditioning
+    std::vector<ImpedanceLogPoint> impedanceLog;             // the records of the probe's impedance
     double clockMs = 0; // the emulated time of the latest reading (the surface's drift)
 
     // Where the probe is (um) on axis 0..2: stepper + piezo.

@@ -41,6 +41,10 @@
 // byte 2 picks patterned conditioning (bit 0 of byte 0 negative distances, bit 1 two channels,
 // bit 6 the piezo) or impedance imaging (bit 0 of byte 0 negative distances, bit 1 automatic
 // sensitivity, bit 6 the piezo, the top 2 bits of byte 1 the frequency as above).
+// With byte 3 at 0xFC..0xFF and the top three bits of byte 2 set, a constant-impedance run: bit 0
+// of byte 2 picks imaging over 2 x 2 cells or the scan curve of 2 points (bit 1 of byte 0 along
+// Z, which is refused), bit 0 of byte 0 negative distances, bit 6 the piezo, the top 2 bits of
+// byte 1 the frequency as above.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -782,6 +786,41 @@ void RunProbeRaster(CRunEngine& e, platform::DeviceContext* dc, const uint8_t* d
     e.RunSecmImagingImpedance(dc);
 }
 
+// The constant-impedance runs: the stepper approach to the set |Z|, then the Z piezo holds it
+// at every point of a 2 x 2 image or a 2-point scan curve.
+void RunConstantImpedance(CRunEngine& e, platform::DeviceContext* dc, const uint8_t* data)
+{
+    PrepareProbeRun(e);
+    const float sign = (data[0] & 1) ? -1.0f : 1.0f;
+    e.m_nProbeScanKind = 4;
+    e.m_fImpedanceSetOhm = 20000.0f;
+    e.m_fTolerance = 0.5f;
+    e.m_fMaxIncr = 1.0f;
+    e.m_fIncrDistance = 10.0f;
+    e.m_fXDistance = 20.0f * sign;
+    e.m_fYDistance = 20.0f * sign;
+    e.m_fIncrTime = 0.01f;
+    e.m_fQuietTime = 0.0f;
+    e.m_nMotorSelection = (data[0] & 0x40) ? 2 : 1;
+    e.m_nLongMoveAxis = (data[1] >> 1) & 1;
+    e.m_bReturnToOrigin = 1;
+    static const float kFrequencies[4] = {1500.0f, 50000.0f, 150000.0f, 500.0f};
+    e.m_fFrequency = kFrequencies[data[1] >> 6];
+    e.m_fAmplitude = 0.01f;
+    g_fPiezoPositionX = g_fPiezoPositionY = 50.0f;
+    g_fPiezoPositionZ = 46.0f;
+    g_dStepperPositionX = g_dStepperPositionY = 1000.0;
+    g_dStepperPositionZ = 500.0;
+    if (data[2] & 1) {
+        e.m_nTechnique = TECH_SECM;
+        e.RunSecmImagingConstantImpedance(dc);
+        return;
+    }
+    e.m_nTechnique = TECH_PSC;
+    e.m_nScanDirection = (data[0] & 2) ? 2 : 0;
+    e.RunProbeScanCurveConstantImpedance(dc);
+}
+
 constexpr uint32_t kStopAfterMs = 20000;  // the user presses Stop
 constexpr uint32_t kMustEndByMs = 120000; // ... and the loop has long returned by then
 
@@ -865,10 +904,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         platform::DeviceContext dc(rec);
         e.PrepareLivePlot(&dc);
         const int probeRun = imaging ? (data[3] >> 2) & 3 : 0; // 1 scan curve, 2 approach curve
-        const bool scanCurve = imaging && probeRun != 1 && probeRun != 2 && (data[2] & 0x80) != 0;
+        const bool constantImpedance = imaging && probeRun == 3 && (data[2] & 0xE0) == 0xE0;
+        const bool scanCurve =
+            imaging && probeRun != 1 && probeRun != 2 && (data[2] & 0x80) != 0 && !constantImpedance;
         const bool constantCurrent = imaging && probeRun == 3 && (data[2] & 0xC0) == 0x40;
         const bool raster = imaging && probeRun == 3 && (data[2] & 0xC0) == 0;
-        if (constantCurrent) RunConstantCurrent(e, &dc, data);
+        if (constantImpedance) RunConstantImpedance(e, &dc, data);
+        else if (constantCurrent) RunConstantCurrent(e, &dc, data);
         else if (raster) RunProbeRaster(e, &dc, data);
         else if (imaging && probeRun == 1) RunScanCurve(e, &dc, data);
         else if (imaging && probeRun == 2) RunApproachCurve(e, &dc, data);

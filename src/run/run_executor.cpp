@@ -322,6 +322,8 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     e.m_fStopLevelHigh = p.m_fEndCurrentLevelHigh;
     e.m_nScanAxis = p.m_nScanDirection;
     e.m_fTolerance = p.m_fTolerance; // the constant-current band (%)
+    // The set impedance of the constant-impedance runs (ohm).
+    if (p.m_fTechValue > 0.0f) e.m_fImpedanceSetOhm = p.m_fTechValue;
     e.m_nApproachSpeed = doc.m_nApproachSpeed;
     e.m_nApproachMotor = p.m_nPositioner;
     // Cell Control and the live plot's display options.

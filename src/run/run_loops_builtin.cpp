@@ -59,6 +59,10 @@ void RegisterBuiltInRunLoops()
                     [](CRunEngine& e, platform::DeviceContext* dc) { e.RunZProbeConstantCurrent(dc); });
     RegisterRunLoop(RunLoop::SecmImagingImpedance,
                     [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSecmImagingImpedance(dc); });
+    RegisterRunLoop(RunLoop::SecmImagingConstantImpedance,
+                    [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSecmImagingConstantImpedance(dc); });
+    RegisterRunLoop(RunLoop::ProbeScanCurveConstantImpedance,
+                    [](CRunEngine& e, platform::DeviceContext* dc) { e.RunProbeScanCurveConstantImpedance(dc); });
     RegisterRunLoop(RunLoop::SurfacePatternedConditioning,
                     [](CRunEngine& e, platform::DeviceContext* dc) { e.RunSurfacePatternedConditioning(dc); });
     RegisterRunLoop(RunLoop::Cp, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCp(dc); });

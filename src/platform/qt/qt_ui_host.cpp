@@ -27,6 +27,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/qt/qt_gfx_font.h"
+#include "platform/qt/qt_gfx_surface.h"
 #include "platform/qt/qt_ui_dialog.h"
 #include "platform/ui/dialog.h"
 
@@ -194,6 +195,8 @@ QtUiHost::~QtUiHost()
 void QtUiHost::Install()
 {
     SetUiHost(this);
+    // Print and Print Preview draw through a device context on the host's printer.
+    InstallQtPrinterDcFactory();
     SetEventPump([this] {
         RepaintModeless();
         QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -134,6 +134,7 @@ CLbApp::~CLbApp()
     // Windows and documents go before the frame they live in.
     while (!m_windows.empty()) DestroyDocumentWindow(m_windows.back().get(), true);
     m_pMainFrame.reset();
+    platform::SetHelpRequestHandler(nullptr);
     if (GetAutoScanOption() == this) SetAutoScanOption(nullptr);
     if (g_appPortServices.app == this) {
         SetSystemPortServices(nullptr);
@@ -247,6 +248,11 @@ bool CLbApp::InitInstance(const std::vector<std::string>& args)
     main.profile = [this]() -> platform::Profile& { return m_profile; };
     main.useOldHelp = [this] { return m_bUseOldHelp != 0; };
     main.helpFilePath = [this] { return m_strHelpFilePath; };
+    // The Help buttons of dialogs ask the main frame, which says so when the help file is missing.
+    platform::SetHelpRequestHandler([this](uint32_t contextId) {
+        if (m_pMainFrame) m_pMainFrame->ShowHelpTopic(contextId);
+        else platform::ShowHelpTopic(contextId);
+    });
     main.keepsToolbarState = [this] { return KeepsToolbarState() != 0; };
     main.versionChanged = [this] { return m_bVersionChanged != 0; };
     main.closeAllDocuments = [this] { return CloseAllDocuments(); };

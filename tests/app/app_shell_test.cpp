@@ -361,6 +361,15 @@ TEST_F(AppShell, HelpWithoutHelpFiles)
                                            "disk. If it doesn't, you need to reinstall it.");
     EXPECT_EQ(host_.MessageBoxes().back().request.caption, "Help");
 
+    // A dialog's Help button says the same rather than nothing.
+    const size_t shown = host_.MessageBoxes().size();
+    host_.QueueDialog(platform::DialogScript(IDD_ABOUTBOX).Do([](platform::Dialog& d) { d.OnHelp(); }).Ok());
+    Frame().ExecuteCommand(ID_APP_ABOUT);
+    ASSERT_EQ(host_.MessageBoxes().size(), shown + 1);
+    EXPECT_EQ(host_.LastMessageText(), "Cannot find the " + Path("qrx.chm") +
+                                           " Help file. Check to see that the file exists on your "
+                                           "disk. If it doesn't, you need to reinstall it.");
+
     Frame().ExecuteCommand(ID_OLD_HELP);
     EXPECT_EQ(host_.LastMessageText(), Path("qrx.hlp"));
     EXPECT_EQ(host_.MessageBoxes().back().request.caption, "Error: File Not Found");

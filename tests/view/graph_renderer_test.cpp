@@ -647,6 +647,48 @@ TEST(GraphRendererCurves, PointStylesDrawTheirShapes)
     EXPECT_EQ(none.dc.GetCurrentPen(), pen);
 }
 
+// A line curve whose points all land on one device position (the Nyquist plot of a pure
+// resistor: Z' the same and Z'' 0 at every frequency) draws lines of no length, which show
+// nothing: the position gets a circle in the curve pen. A curve that moves, a single point
+// and a two-point bar get none.
+TEST(GraphRendererCurves, ALineThatNeverMovesIsMarkedByACircle)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<float, float>> points;
+        bool circle;
+    };
+    const Case cases[] = {
+        {"resistor", {{0.3f, 2.5e-6f}, {0.3f, 2.5e-6f}, {0.3f, 2.5e-6f}, {0.3f, 2.50001e-6f}}, true},
+        {"moving", {{0.3f, 2.5e-6f}, {0.3f, 2.5e-6f}, {0.5f, 3e-6f}}, false},
+        {"single point", {{0.3f, 2.5e-6f}}, false},
+        {"two-point bar", {{0.3f, 2.5e-6f}, {0.3f, 2.5e-6f}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurvePass p;
+        const size_t mark = p.Mark();
+        for (const auto& [x, y] : c.points) p.r.PlotPoint(&p.dc, x, y);
+        p.r.EndPolyline(&p.dc);
+        std::vector<GfxRecord> arcs;
+        for (const GfxRecord& rec : p.CurveRecords(mark))
+            if (rec.kind == GfxRecord::Kind::Arc) arcs.push_back(rec);
+        ASSERT_EQ(arcs.size(), c.circle ? 1u : 0u);
+        if (!c.circle) continue;
+        // Centred on the point (0.3 V, 2.5 uA is the frame's centre, device (368, 204)), a
+        // full circle a few pixels wide.
+        const platform::Rect& b = arcs[0].box;
+        EXPECT_NEAR((b.left + b.right) / 2.0, 368, 1);
+        EXPECT_NEAR((b.top + b.bottom) / 2.0, 204, 1);
+        EXPECT_GE(b.right - b.left, 3);
+        EXPECT_LE(b.right - b.left, 40);
+        // Ending it again draws nothing more.
+        const size_t again = p.Mark();
+        p.r.EndPolyline(&p.dc);
+        EXPECT_TRUE(p.Since(again).empty());
+    }
+}
+
 TEST(GraphRendererCurves, FourierSpectrumIsALineInTheCurvePen)
 {
     Pass p;

@@ -27,6 +27,8 @@
 
 #include "platform/clock/clock.h"
 #include "platform/qt/qt_gfx_font.h"
+#include "platform/gfx/view_surface.h"
+#include "platform/qt/qt_gfx_surface.h"
 #include "platform/qt/qt_ui_dialog.h"
 #include "platform/ui/dialog.h"
 
@@ -194,6 +196,10 @@ QtUiHost::~QtUiHost()
 void QtUiHost::Install()
 {
     SetUiHost(this);
+    // Print and Print Preview draw through a device context on the host's printer. A factory
+    // already installed (a test host's, which hands other printers on to the one before it)
+    // stays.
+    if (!CurrentPrinterDcFactory()) InstallQtPrinterDcFactory();
     SetEventPump([this] {
         RepaintModeless();
         QCoreApplication::processEvents(QEventLoop::AllEvents);

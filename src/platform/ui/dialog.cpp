@@ -677,7 +677,7 @@ void Dialog::OnOK()
 
 void Dialog::OnCancel() { EndDialog(IDCANCEL); }
 
-void Dialog::OnHelp() { ShowHelpTopic(0x20000u + uint32_t(template_.id)); }
+void Dialog::OnHelp() { RequestHelp(0x20000u + uint32_t(template_.id)); }
 
 void Dialog::OnTimer(int timerId)
 {

@@ -126,6 +126,25 @@ std::string HelpPagePath(uint32_t contextId)
     return FileExists(index) ? index : std::string();
 }
 
+namespace {
+std::function<void(uint32_t)>& HelpRequestHandlerRef()
+{
+    static std::function<void(uint32_t)> handler;
+    return handler;
+}
+} // namespace
+
+void SetHelpRequestHandler(std::function<void(uint32_t contextId)> handler)
+{
+    HelpRequestHandlerRef() = std::move(handler);
+}
+
+void RequestHelp(uint32_t contextId)
+{
+    if (const auto& handler = HelpRequestHandlerRef()) handler(contextId);
+    else ShowHelpTopic(contextId);
+}
+
 bool ShowHelpTopic(uint32_t contextId)
 {
     std::string path = HelpPagePath(contextId);

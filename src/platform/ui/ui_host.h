@@ -102,6 +102,11 @@ const std::string& ActiveHelpFolder();
 std::string HelpPagePath(uint32_t contextId); // "" when neither page exists
 // Opens the page of the context id; false when there is no page (nothing is shown).
 bool ShowHelpTopic(uint32_t contextId);
+// A dialog's Help button asks through here. The program installs its own route (the main
+// frame's, which names a missing help file in a box); without one the page opens directly.
+// An empty handler removes the route.
+void SetHelpRequestHandler(std::function<void(uint32_t contextId)> handler);
+void RequestHelp(uint32_t contextId);
 
 // ---- Clipboard ------------------------------------------------------------------------
 

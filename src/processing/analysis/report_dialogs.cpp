@@ -331,7 +331,7 @@ void CReport::OnReport()
     }
     UpdateDataFolder(m_selection.front());
 
-    const std::string reportPath = m_strReportName.empty() ? std::string("temp.txt") : m_strReportName + ".txt";
+    const std::string reportPath = m_strReportName.empty() ? UnnamedReportPath() : m_strReportName + ".txt";
     if (!RunReport(reportPath)) {
         platform::MessageBox("Can not open file for write.", "Error", platform::MbButtons::Ok);
         return;

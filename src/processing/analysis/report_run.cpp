@@ -1,15 +1,19 @@
 #include "processing/analysis/report_run.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "document/app_settings.h"
 #include "document/param_set.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
+#include "platform/paths/paths.h"
 #include "processing/proc_engine.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
+
+std::string UnnamedReportPath() { return (std::filesystem::path(platform::ProgramBase()) / "temp.txt").string(); }
 
 bool IsReportedTechnique(int t)
 {

@@ -15,6 +15,11 @@ namespace qrx {
 class CDataFileRec;
 class CProcEngine;
 
+// The file a report without a name is written to: "temp.txt" in the program base, beside the
+// program's other working files, rather than in whatever folder the program was started from
+// (where it would overwrite a file of the user's of that name).
+std::string UnnamedReportPath();
+
 // The techniques a report takes: CV, LSV, SCV, DPV, NPV, SWV, ACV, SHACV, HMV and DNPV.
 bool IsReportedTechnique(int technique);
 

@@ -317,7 +317,7 @@ void CTimeDep::OnReport()
     if (!ChooseFiles()) return;
     CollectSeries();
     m_strReportText = TimeDepReport(Settings(), m_fTime, m_fHeight);
-    const std::string path = m_strReportName.empty() ? std::string("temp.txt") : m_strReportName + ".txt";
+    const std::string path = m_strReportName.empty() ? UnnamedReportPath() : m_strReportName + ".txt";
     if (!WriteFileAtomically(path, WithCrLf(m_strReportText))) {
         platform::MessageBox("Can not open file for write.", "Error", platform::MbButtons::Ok);
         return;

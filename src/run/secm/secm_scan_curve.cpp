@@ -163,6 +163,9 @@ void CRunEngine::RunProbeScanCurve(platform::DeviceContext* dc)
     if (n <= 0) return;
     m_fIncrDistance = incr;
     const float d = std::copysign(incr, travel);
+    // The signed increment is the X step the data keep: a reopened file rebuilds its
+    // distances from it.
+    m_fSampleInterval = d;
     m_nLongMoveAxis = axis;
     b.I(301) = axis;
 

@@ -96,6 +96,7 @@ void CRunEngine::RunProbeScanCurveConstantCurrent(platform::DeviceContext* dc)
     const float incr = plan.incr;
     m_fIncrDistance = incr;
     const float step = travel > 0 ? incr : -incr;
+    m_fSampleInterval = step; // the X step a reopened file rebuilds its distances from
 
     // ---- live plot: height against the distance ----
     SelectWholeArea(dc);

@@ -123,6 +123,9 @@ void CRunEngine::RunProbeScanCurveImpedance(platform::DeviceContext* dc)
     // ---- live plot ----
     m_fFrequency = hz;
     m_fIncrDistance = incr;
+    // The signed increment is the X step the data keep: a reopened file rebuilds its
+    // distances from it.
+    m_fSampleInterval = travel > 0 ? incr : -incr;
     auto drawPane = [&](bool right) {
         const int first = right ? kPane2Range : kPane1Range;
         b.F(first) = std::min(0.0f, travel);

@@ -827,6 +827,7 @@ void CLbView::FillRendererOptions(CGraphRenderer& r)
 
 void CLbView::SwitchCurveSlot(DeviceContext& dc, CGraphRenderer& r, int slot)
 {
+    r.EndPolyline(&dc); // in the pen of the curve it ends
     slot = ((slot % 10) + 10) % 10;
     m_nSlot = slot;
     m_lastPaint.slotsUsed = std::max(m_lastPaint.slotsUsed, slot + 1);
@@ -916,6 +917,7 @@ void CLbView::DrawCurve(DeviceContext& dc, CGraphRenderer& r, int first, int las
         // The last point of the range is always drawn.
         if (i + step >= last && i + step < (long long)last + step - 1) i = (long long)last - step - 1;
     }
+    r.EndPolyline(&dc);
 }
 
 bool CLbView::LoadPlot3DData()

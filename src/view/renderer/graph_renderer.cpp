@@ -216,7 +216,10 @@ void CGraphRenderer::PlotPoint(DeviceContext* dc, float x, float y)
                          !std::isfinite(xspan) || !std::isfinite(yspan) || x < xmin - t || x > xmax + t || y < ymin ||
                          y > ymax;
     if (outside) {
-        if (m_nCurveStyle == kStylePolyline) m_bPenUp = true;
+        if (m_nCurveStyle == kStylePolyline) {
+            EndPolyline(dc);
+            m_bPenUp = true;
+        }
         return;
     }
     const int L = m_nFrameLeft, R = m_nFrameRight, B = m_nFrameBottom, T = m_nFrameTop;
@@ -242,10 +245,16 @@ void CGraphRenderer::DrawPointAt(DeviceContext* dc, int x, int y)
     switch (m_nCurveStyle) {
     case kStylePolyline:
         if (m_bPenUp) {
+            EndPolyline(dc);
             dc->MoveTo(x, y);
             m_bPenUp = false;
+            m_ptLineStart = {x, y};
+            m_nLinePoints = 1;
+            m_bLineMoved = false;
         } else {
             dc->LineTo(x, y);
+            ++m_nLinePoints;
+            if (x != m_ptLineStart.x || y != m_ptLineStart.y) m_bLineMoved = true;
         }
         break;
     case kStylePixel: dc->SetPixel(x, y, m_crCurve); break;
@@ -308,6 +317,20 @@ void CGraphRenderer::DrawPointAt(DeviceContext* dc, int x, int y)
     }
     // The fit pen serves this point only.
     if (fitPen) dc->SelectObject(previous);
+}
+
+void CGraphRenderer::EndPolyline(DeviceContext* dc)
+{
+    // Three points at least: a spectrum's bar is a line of two points that may have no height.
+    const bool collapsed = m_nLinePoints >= 3 && !m_bLineMoved;
+    m_nLinePoints = 0;
+    if (!collapsed || !dc) return;
+    // Four marker sizes, at least a few pixels on any pane, round on the device.
+    const int a = std::max(4 * m_nMarkerHalfWidth, 40);
+    const int b = std::max(4 * m_nMarkerHalfHeight, 40);
+    const int x = m_ptLineStart.x, y = m_ptLineStart.y;
+    dc->Arc(x - a, y - b, x + a, y + b, x - a, y, x - a, y);
+    dc->MoveTo(x, y);
 }
 
 void CGraphRenderer::FillWithBrush(DeviceContext* dc, int x, int y, int cx, int cy)

@@ -81,6 +81,10 @@ public:
     void PrepareCurveStyle(DeviceContext* dc);
     void PlotPoint(DeviceContext* dc, float x, float y);
     void DrawPointAt(DeviceContext* dc, int x, int y);
+    // Ends the line curve being drawn. One of three or more points that all fell on one device
+    // position (a pure resistor's Nyquist plot) drew lines of no length, which show nothing:
+    // a circle in the curve pen marks that position instead.
+    void EndPolyline(DeviceContext* dc);
     void DeletePens(DeviceContext* dc);
     // Makes `font` from the description with height and width times m_nFontScale.
     void CreateScaledFont(platform::Font& font, const platform::LogFont& lf);
@@ -281,6 +285,11 @@ public:
     platform::Font m_pOldFont;
 
 private:
+    // The line curve under way: where it started and whether it has left that position.
+    platform::Point m_ptLineStart{};
+    int m_nLinePoints = 0;
+    bool m_bLineMoved = false;
+
     // The rounded range of one axis, in label units.
     struct AxisLayout {
         double lo = 0, hi = 1; // ends in label units

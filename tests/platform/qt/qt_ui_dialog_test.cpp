@@ -13,7 +13,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/clock/clock.h"
+#include "platform/gfx/view_surface.h"
 #include "platform/qt/qt_ui_dialog.h"
 #include "platform/qt/qt_ui_host.h"
 #include "platform/qt/qt_ui_keys.h"
@@ -364,6 +368,34 @@ TEST_F(QtDialogTest, PrintPreviewOpensLargeEnoughToShowThePage)
     EXPECT_GE(pages, 1);
     EXPECT_GE(shown.width(), 640);
     EXPECT_GE(shown.height(), 480);
+}
+
+// The installed host prints: File > Print to a PDF file gets a device context on the host's
+// printer and writes the page (without one the command ends silently with nothing printed).
+TEST_F(QtDialogTest, PrintToAFileDrawsThroughTheInstalledHost)
+{
+    SetPrinterDcFactory(nullptr);
+    host.Install();
+    const char* base = std::getenv("QRX_TEST_TMP");
+    const std::filesystem::path dir =
+        std::filesystem::path(base != nullptr ? base : std::filesystem::temp_directory_path().string()) / "qt_print";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "page.pdf").string();
+    std::filesystem::remove(path);
+    PrintSettings settings;
+    settings.outputFile = path;
+    const bool ok = PrintDocument(settings, [](PrintTarget& target, const PrintSettings&) {
+        std::unique_ptr<DeviceContext> dc = CreatePrinterDC(target.NativePrinter());
+        if (!dc) return false;
+        dc->MoveTo(0, 0);
+        return dc->LineTo(target.PageWidthDots() / 2, target.PageHeightDots() / 2);
+    });
+    EXPECT_TRUE(ok);
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.good());
+    char head[5] = {};
+    in.read(head, 4);
+    EXPECT_EQ(std::string(head), "%PDF");
 }
 
 TEST(QtKeys, ScanCodesOfTheKeysThePlotUses)

@@ -9,6 +9,7 @@
 #include "document/app_settings.h"
 #include "document/file_io.h"
 #include "document/lb_doc.h"
+#include "platform/paths/paths.h"
 #include "platform/scripted/scripted_host.h"
 #include "processing/analysis/report_dialogs.h"
 #include "processing/analysis/report_files.h"
@@ -155,6 +156,39 @@ TEST_F(ReportDialogs, ReportOverThreeFiles)
     EXPECT_EQ(text->substr(text->size() - 13), "\r\nNote: end\r\n");
     EXPECT_EQ(g_appSettings.g_strDataFolder, dir_.string());
     EXPECT_EQ(g_reportMemory.reportDataType, 1);
+}
+
+// A report without a name, confirmed, goes to temp.txt in the program base, not into the
+// folder the program happened to start in.
+TEST_F(ReportDialogs, AnUnnamedReportGoesToTheProgramBase)
+{
+    DataSet dpv;
+    dpv.peaks = {{{0.05, 3e-6, 0.02}}};
+    const std::string a = Write(dir_ / "d.bin", dpv);
+    ASSERT_FALSE(a.empty());
+    const fs::path inBase = fs::path(platform::ProgramBase()) / "temp.txt";
+    fs::remove(inBase);
+    const bool hereBefore = fs::exists(fs::current_path() / "temp.txt");
+
+    host_.AnswerMessageBox(platform::MbResult::Yes); // "Report name is not given, ..."
+    host_.AnswerOpenFile({a});
+    std::string shown;
+    DialogScript list(IDD_ANALYTICAL_REPORT);
+    list.Do([&](platform::Dialog& d) { shown = d.GetItemText(IDC_LISTREP_TEXT); }).Ok();
+    DialogScript s(IDD_DATA_FILE_REPORT);
+    s.SetText(IDC_REP_SPECIES[0], "X").SetText(IDC_REP_EP_FROM[0], "0.2").SetText(IDC_REP_EP_TO[0], "-0.2");
+    s.Click(IDC_REP_CURRENT).SetText(IDC_REP_REPORT_NAME, "").Click(IDC_REP_REPORT);
+    host_.QueueDialog(s);
+    host_.QueueDialog(list);
+    RunDataFileReport(doc_);
+    ASSERT_EQ(host_.MessageBoxes().size(), 1u) << Errors();
+    EXPECT_EQ(host_.MessageBoxes()[0].request.text,
+              "Report name is not given, Report will not be saved.\nDo you still want to continue?");
+    const auto text = ReadFileBytes(inBase.string(), 1 << 16);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, shown);
+    EXPECT_EQ(fs::exists(fs::current_path() / "temp.txt"), hereBefore);
+    fs::remove(inBase);
 }
 
 } // namespace

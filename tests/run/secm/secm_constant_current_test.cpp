@@ -261,6 +261,7 @@ TEST_F(ConstantCurrentTest, ScanCurveProfileEqualsTheSurfaceAndGrowsItsAxis)
         EXPECT_FLOAT_EQ(e->XBuffer()[k], 10.0f * float(k + 1));
         EXPECT_NEAR(e->YBuffer()[k], SurfaceOf(470, 0.01, 25, 1000, 2, 10.0 * (k + 1)) - z1, 0.11) << k;
     }
+    EXPECT_FLOAT_EQ(e->m_fSampleInterval, 10.0f); // the X step the saved data keep
     // Heights down to about -1.8 um: the axis fell from -1 by one tip radius.
     EXPECT_FLOAT_EQ(e->m_plot.m_fYMin, -2.0f);
     EXPECT_FLOAT_EQ(e->m_plot.m_fYMax, 1.0f);

@@ -350,6 +350,9 @@ TEST_F(ScanCurveImpedanceTest, ThroughTheDocument)
     EXPECT_EQ(opened->m_presentParams.m_nSecmMode, 3);
     EXPECT_EQ(opened->m_presentParams.m_nPointCount, 8);
     for (int j = 0; j < 8; ++j) EXPECT_EQ(opened->m_pYRaw[size_t(j)], doc->m_pYRaw[size_t(j)]) << j;
+    // The file keeps no distances: the reader rebuilds them from the stored X step, and they
+    // must be those of the run, one increment apart from the start.
+    for (int j = 0; j < 8; ++j) EXPECT_FLOAT_EQ(opened->m_pXRaw[size_t(j)], 10.0f * float(j + 1)) << j;
     if (const char* keep = std::getenv("QRX_PSC_FIXTURE"))
         std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(path);

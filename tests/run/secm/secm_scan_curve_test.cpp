@@ -54,6 +54,7 @@ TEST_F(ScanCurveTest, PointsLieOneIncrementApartFromTheStartEitherWay)
         EXPECT_TRUE(boxes_.boxes.empty());
         ASSERT_EQ(e->m_nPointCount, 100);
         for (int k = 0; k < 100; ++k) EXPECT_FLOAT_EQ(e->XBuffer()[k], float(k + 1)) << k;
+        EXPECT_FLOAT_EQ(e->m_fSampleInterval, 1.0f); // the X step the saved data keep
         const auto lines = Frames(kProbeScan);
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].words[kCount], 100);
@@ -66,6 +67,7 @@ TEST_F(ScanCurveTest, PointsLieOneIncrementApartFromTheStartEitherWay)
     e->RunProbeScanCurve(nullptr);
     ASSERT_EQ(e->m_nPointCount, 50);
     for (int k = 0; k < 50; ++k) EXPECT_FLOAT_EQ(e->XBuffer()[k], -float(k + 1)) << k;
+    EXPECT_FLOAT_EQ(e->m_fSampleInterval, -1.0f);
     EXPECT_FLOAT_EQ(e->m_plot.m_fXMin, -50.0f);
     EXPECT_FLOAT_EQ(e->m_plot.m_fXMax, 0.0f);
     EXPECT_EQ(Frames(kProbeScan).back().words[kAxis], 1);
@@ -85,6 +87,7 @@ TEST_F(ScanCurveTest, LongScanDoublesTheIncrementAndBothLevelsZeroEndAfterOnePoi
     EXPECT_EQ(lines[0].words[kCount], 50000); // 1 um steps
     EXPECT_EQ(e->m_nPointCount, 1);
     EXPECT_FLOAT_EQ(e->XBuffer()[0], 1.0f);
+    EXPECT_FLOAT_EQ(e->m_fSampleInterval, 1.0f); // the doubled increment
     EXPECT_GE(Aborts(), 2); // the stop's ESC and the end's
 }
 

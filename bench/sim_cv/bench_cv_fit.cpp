@@ -1,6 +1,6 @@
 // The CV fit on one reaction (A+e=B, k_s 0.01 cm/s, E0 0.1 V, alpha 0.5, Cdl 10 uF, 1 mM,
-// D 1e-5 cm2/s, 0.1 V/s) over 2000 points (0.6 to -0.4 V and back at 1 mV), at strides 1, 2
-// and 4: the evaluations the fit needs, the time per evaluation, the seconds until it ends
+// D 1e-5 cm2/s, 0.1 V/s) over 2000 points (0.6 to -0.4 V and back at 1 mV), at strides 1 to
+// 4: the evaluations the fit needs, the time per evaluation, the seconds until it ends
 // (on the tolerance 1e-7, or on the restart limit when the strided model cannot reach it),
 // and the longest time between two polls of the stop flag (how long Stop Run or Esc may go
 // unseen). Goals (release build): under 60 s to the tolerance at stride 1, at most 50 ms
@@ -75,6 +75,6 @@ void BM_CvFit(benchmark::State& state)
     state.counters["alpha"] = alpha;
     state.counters["Cdl_uF"] = cdl;
 }
-BENCHMARK(BM_CvFit)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_CvFit)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -62,8 +62,11 @@ TEST(SimCvFitK, RowsSkipCapacitanceAndHeight)
     FillRows(d);
     d.m_nSkipChoices = 1;
     d.m_bDimensionless = 1;
+    d.m_fError = 1e-7f;
     host.QueueDialog(DialogScript(fids::kTemplate)
                          .Do([](Dialog& k) {
+                             // Written as every dialog's float field is: "%g", three exponent digits.
+                             EXPECT_EQ(k.GetItemText(fids::kError), "1e-007");
                              EXPECT_EQ(k.GetItemText(pids::kFirstLabel[0]), "ko");
                              EXPECT_TRUE(k.Item(fids::kThirdEdit[0]).IsVisible());
                              EXPECT_TRUE(k.Item(fids::kFixSecond[0]).IsVisible());

@@ -18,7 +18,20 @@ namespace {
 constexpr unsigned kTab = platform::kStyleTabStop;
 constexpr unsigned kHiddenTab = platform::kStyleTabStop | platform::kStyleHidden;
 constexpr int kPitch = 14;
-constexpr int kRowsTop = 20;
+constexpr int kRowsTop = 16;
+// The frame reaches 2 below the last row shown.
+constexpr int FrameBottom(int rows) { return kRowsTop + kPitch * rows + 2; }
+// Under the frame: the error and window line, the capacitance and skip line, the buttons.
+constexpr int kLineGap = 6;
+constexpr int kLinePitch = 18;
+constexpr int kButtonHeight = 14;
+constexpr int kBottomMargin = 6;
+constexpr int kBelowFrame = kLineGap + 2 * kLinePitch + kButtonHeight + kBottomMargin;
+// Designed so that the height rule, (h / 19) x (k + 6) in pixels, gives at least one row
+// pitch a row also after the rounding to pixels, and its six further rows hold what lies
+// under the frame.
+constexpr int kDesignedHeight = 19 * kPitch + 10;
+static_assert(FrameBottom(0) + kBelowFrame <= 6 * kPitch - 2, "the lines under the frame fit the rule's six rows");
 } // namespace
 
 int SimCvFitKHeight(int designed, int reactions)
@@ -34,10 +47,10 @@ platform::DialogTemplate SimCvFitKTemplate()
     t.id = kTemplate;
     t.caption = "CV Fitting Parameter";
     t.width = 380;
-    t.height = 320;
+    t.height = kDesignedHeight;
     auto& c = t.controls;
     c.push_back(MakeControl(kFrame, ControlKind::GroupBox, "Potentials and Rate Constants",
-                            {4, 4, 372, kRowsTop + kPitch * kRows}, platform::kStyleHidden));
+                            {4, 4, 372, FrameBottom(kRows) - 4}, platform::kStyleHidden));
     for (int i = 0; i < kRows; ++i) {
         const int y = kRowsTop + kPitch * i;
         c.push_back(MakeControl(k::kEquationLabel[i], ControlKind::Static, "", {8, y + 2, 62, 10}));
@@ -53,7 +66,7 @@ platform::DialogTemplate SimCvFitKTemplate()
         c.push_back(MakeControl(kThirdEdit[i], ControlKind::Edit, "", {292, y, 50, 12}, kHiddenTab));
         c.push_back(MakeControl(kFixThird[i], ControlKind::CheckBox, "Fix", {344, y + 1, 24, 10}, kHiddenTab));
     }
-    const int y = kRowsTop + kPitch * kRows + 10;
+    const int y = FrameBottom(kRows) + kLineGap;
     c.push_back(MakeControl(kErrorLabel, ControlKind::Static, "Error", {8, y + 2, 30, 10}));
     c.push_back(MakeControl(kError, ControlKind::Edit, "", {40, y, 50, 12}, kTab));
     c.push_back(MakeControl(kFitLowLabel, ControlKind::Static, "Fit_el(v)", {96, y + 2, 34, 10}));
@@ -63,7 +76,8 @@ platform::DialogTemplate SimCvFitKTemplate()
     c.push_back(MakeControl(kSkipOne, ControlKind::Static, "Skip = 1", {268, y + 2, 40, 10}, platform::kStyleHidden));
     c.push_back(MakeControl(kSkipLabel, ControlKind::Static, "Skip", {268, y + 2, 20, 10}, platform::kStyleHidden));
     c.push_back(MakeControl(kSkipList, ControlKind::DropList, "", {290, y, 40, 60}, kHiddenTab));
-    const int y2 = y + 18;
+    const int y2 = y + kLinePitch;
+    const int y3 = y2 + kLinePitch;
     c.push_back(MakeControl(kDimensionlessLabel, ControlKind::Static, "Dimensionless", {8, y2 + 2, 60, 10},
                             platform::kStyleHidden));
     c.push_back(
@@ -73,9 +87,9 @@ platform::DialogTemplate SimCvFitKTemplate()
     c.push_back(MakeControl(kCapacitance, ControlKind::Edit, "", {70, y2, 50, 12}, kHiddenTab));
     c.push_back(MakeControl(kFixLabel, ControlKind::Static, "Fix", {124, y2 + 2, 14, 10}, platform::kStyleHidden));
     c.push_back(MakeControl(kFixCapacitance, ControlKind::CheckBox, "", {140, y2 + 1, 12, 10}, kHiddenTab));
-    c.push_back(MakeControl(platform::IDOK, ControlKind::PushButton, "OK", {260, y2, 50, 14},
+    c.push_back(MakeControl(platform::IDOK, ControlKind::PushButton, "OK", {260, y3, 50, kButtonHeight},
                             platform::kStyleDefault | platform::kStyleGroup | kTab));
-    c.push_back(MakeControl(platform::IDCANCEL, ControlKind::PushButton, "Cancel", {318, y2, 50, 14}, kTab));
+    c.push_back(MakeControl(platform::IDCANCEL, ControlKind::PushButton, "Cancel", {318, y3, 50, kButtonHeight}, kTab));
     return t;
 }
 
@@ -157,15 +171,28 @@ bool CSimCvFit_K::OnInitDialog()
             Item(kFixSecond[i]).Show(true);
         }
     }
+    // The empty labels of the rows not used go out of the way of the lines moved up below.
+    for (int i = rows; i < kRows; ++i)
+        for (int id : {k::kEquationLabel[i], k::kFirstLabel[i], k::kSecondLabel[i], k::kThirdLabel[i]})
+            Item(id).Show(false);
     // The frame encloses the rows shown.
     platform::Control frame = Item(kFrame);
     platform::PixelRect box = frame.GetRect();
-    box.height = DluToPixelY(kRowsTop + kPitch * rows);
+    box.height = DluToPixelY(FrameBottom(rows)) - box.y;
     frame.SetRect(box);
     frame.Show(true);
 
-    // What lies below the rows moves up under the last row shown.
-    const int lift = DluToPixelY(kPitch * (kRows - rows));
+    platform::PixelRect rect = GetWindowRect();
+    rect.height = SimCvFitKHeight(rect.height, rows);
+    m_nHeight = rect.height;
+    SetWindowRect(rect);
+
+    // What lies below the rows keeps its margin to the bottom of the window: the room the
+    // height rule leaves over (a row below five rows, a few pixels from the rounding) stays
+    // between the frame and the error line, not under the buttons. It never moves up into
+    // the frame.
+    const int below = DluToPixelY(FrameBottom(kRows) + kBelowFrame);
+    const int lift = std::min(below - rect.height, DluToPixelY(kPitch * (kRows - rows)));
     for (int id : {kErrorLabel, kError, kFitLowLabel, kFitLow, kFitHighLabel, kFitHigh, kSkipOne, kSkipLabel, kSkipList,
                    kDimensionlessLabel, kCurrentLabel, kCapacitanceLabel, kCapacitance, kFixLabel, kFixCapacitance,
                    static_cast<int>(platform::IDOK), static_cast<int>(platform::IDCANCEL)}) {
@@ -174,11 +201,6 @@ bool CSimCvFit_K::OnInitDialog()
         place.y -= lift;
         control.SetRect(place);
     }
-
-    platform::PixelRect rect = GetWindowRect();
-    rect.height = SimCvFitKHeight(rect.height, rows);
-    m_nHeight = rect.height;
-    SetWindowRect(rect);
     return true;
 }
 

@@ -3,8 +3,12 @@
 // 4: the evaluations the fit needs, the time per evaluation, the seconds until it ends
 // (on the tolerance 1e-7, or on the restart limit when the strided model cannot reach it),
 // and the longest time between two polls of the stop flag (how long Stop Run or Esc may go
-// unseen). Goals (release build): under 60 s to the tolerance at stride 1, at most 50 ms
+// unseen), with the most evaluations between two polls (the same, free of the machine's
+// load). Goals (release build): under 60 s to the tolerance at stride 1, at most 50 ms
 // between two polls.
+// BM_CvFitAt2mV fits the engine tests' curve (0.35 to -0.15 V and back at 2 mV, 500 points)
+// at strides 1 to 4. Both report the fitted values and their deviations from the true ones:
+// a stride simulates with the coarser step s x dE, whose discretisation the fit absorbs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,15 +25,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void BM_CvFit(benchmark::State& state)
+void FitAndReport(benchmark::State& state, const qrx::test::Scan& sc)
 {
     const int stride = static_cast<int>(state.range(0));
-    qrx::test::Scan sc;
-    sc.initE = sc.highE = 0.6f;
-    sc.lowE = -0.4f;
-    sc.interval = 0.001f;
-    const std::vector<float> measured = qrx::test::Measured(qrx::test::Truth(), sc);
-    int evaluations = 0;
+    const qrx::test::Truth truth;
+    const std::vector<float> measured = qrx::test::Measured(truth, sc);
+    int evaluations = 0, mostBetweenPolls = 0;
     double seconds = 0.0, longestGapMs = 0.0, err = 0.0, ks = 0.0, e0 = 0.0, alpha = 0.0, cdl = 0.0;
     for (auto _ : state) {
         qrx::CCvFitEngine::ForgetDialogValues();
@@ -42,17 +43,27 @@ void BM_CvFit(benchmark::State& state)
             p.tolerance = 1e-7f;
             return 1;
         };
-        Clock::time_point last{};
-        bool polled = false;
-        longestGapMs = 0.0;
-        e.m_pumpEvents = [&] {
-            const auto now = Clock::now();
-            if (polled) longestGapMs = std::max(longestGapMs, std::chrono::duration<double, std::milli>(now - last).count());
-            polled = true;
-            last = now;
-        };
+        // The drawing goes to a recording that the pump empties, as a screen forgets what it
+        // was drawn with: a recording of a whole fit grows to many megabytes, and its
+        // reallocations would show as gaps between polls.
         qrx::platform::RecordingBackend backend;
         qrx::platform::DeviceContext dc(backend);
+        Clock::time_point last{};
+        bool polled = false;
+        int evaluationsAtLastPoll = 0;
+        longestGapMs = 0.0;
+        mostBetweenPolls = 0;
+        e.m_pumpEvents = [&] {
+            const auto now = Clock::now();
+            if (polled) {
+                longestGapMs = std::max(longestGapMs, std::chrono::duration<double, std::milli>(now - last).count());
+                mostBetweenPolls = std::max(mostBetweenPolls, e.m_nEvaluations - evaluationsAtLastPoll);
+            }
+            polled = true;
+            last = now;
+            evaluationsAtLastPoll = e.m_nEvaluations;
+            backend.Clear();
+        };
         const auto t0 = Clock::now();
         benchmark::DoNotOptimize(e.RunFit(dc));
         seconds = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -69,12 +80,28 @@ void BM_CvFit(benchmark::State& state)
     state.counters["seconds"] = seconds;
     state.counters["reached_tol"] = err <= 1e-7 ? 1 : 0;
     state.counters["longest_poll_gap_ms"] = longestGapMs;
+    state.counters["most_evals_between_polls"] = mostBetweenPolls;
     state.counters["rms"] = err;
     state.counters["ks"] = ks;
     state.counters["E0_mV"] = 1000.0 * e0;
     state.counters["alpha"] = alpha;
     state.counters["Cdl_uF"] = cdl;
+    state.counters["dlogk"] = ks > 0.0 ? std::log10(ks / truth.ks) : 0.0;
+    state.counters["dE0_mV"] = 1000.0 * (e0 - truth.e0);
+    state.counters["dCdl_pct"] = 100.0 * (cdl - truth.cdl) / truth.cdl;
+}
+
+void BM_CvFit(benchmark::State& state)
+{
+    qrx::test::Scan sc;
+    sc.initE = sc.highE = 0.6f;
+    sc.lowE = -0.4f;
+    sc.interval = 0.001f;
+    FitAndReport(state, sc);
 }
 BENCHMARK(BM_CvFit)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_CvFitAt2mV(benchmark::State& state) { FitAndReport(state, qrx::test::Scan()); }
+BENCHMARK(BM_CvFitAt2mV)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

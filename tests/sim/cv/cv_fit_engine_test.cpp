@@ -234,7 +234,9 @@ TEST(CvFitEngine, ShiftedPotentialsShiftE0)
 // lags the potential by about half a step, so against curves simulated at the data's own
 // step the strided model lags (s - 1) x 1 mV more, on both sweeps in opposite directions:
 // that looks like extra double-layer charging, and the capacitance comes out higher (about
-// 11 % per extra stride on this curve). E0 and alpha stay inside the full tolerances.
+// 11 % per extra stride on this curve). E0 and alpha stay inside the full tolerances. The
+// strided model is the simulation at the coarser step (CvFitStride), so this is the
+// implicit step's own error, not a fault of the fit mode.
 TEST(CvFitEngine, StridedFits)
 {
     struct Row {

@@ -306,5 +306,57 @@ TEST_F(WindowsDialogTest, FrameWindowListOverThePlatformFrame)
     EXPECT_FALSE(list.IsWindow(ha));
 }
 
+TEST_F(WindowsDialogTest, MinimizeOverTabsBringsTheNextWindowForwardAndKeepsOneInFront)
+{
+    platform::MainFrame frame;
+    platform::ChildFrame& a = frame.CreateChild("a");
+    platform::ChildFrame& b = frame.CreateChild("b");
+    platform::ChildFrame& c = frame.CreateChild("c");
+    frame.Activate(&b);
+    FrameWindowList list(frame);
+    CMFCWindowsManagerDialogQRX dialog(list, false);
+    auto selectedTitles = [](CMFCWindowsManagerDialogQRX& d) {
+        std::vector<std::string> titles;
+        for (int i : d.Item(kIdWindowList).GetSelectedIndices()) titles.push_back(d.Item(kIdWindowList).GetItemText(i));
+        return titles;
+    };
+    host.QueueDialog(DialogScript(kIdWindowsDialog).Do([&](platform::Dialog& base) {
+        auto& d = static_cast<CMFCWindowsManagerDialogQRX&>(base);
+        // The window in front goes behind; the next one comes forward and is the one selected.
+        ASSERT_EQ(selectedTitles(d), std::vector<std::string>{"b"});
+        EXPECT_TRUE(d.Item(kIdMinimize).IsEnabled());
+        EXPECT_TRUE(d.UserClick(kIdMinimize));
+        EXPECT_EQ(frame.ActiveChild(), &c);
+        EXPECT_EQ(selectedTitles(d), std::vector<std::string>{"c"});
+        // The next one after the last is the first; a minimized window is passed over.
+        EXPECT_TRUE(d.UserClick(kIdMinimize));
+        EXPECT_EQ(frame.ActiveChild(), &a);
+        // Every window at once would leave nothing in front.
+        d.UserSelectItems(kIdWindowList, {0, 1, 2});
+        EXPECT_FALSE(d.Item(kIdMinimize).IsEnabled());
+        d.UserSelectItems(kIdWindowList, {0, 2});
+        EXPECT_TRUE(d.Item(kIdMinimize).IsEnabled());
+        // Activate brings a minimized window back.
+        d.UserSelectItems(kIdWindowList, {1});
+        EXPECT_TRUE(d.UserClick(kIdActivate));
+    }));
+    EXPECT_EQ(dialog.DoModal(), platform::IDOK);
+    EXPECT_TRUE(host.Dialogs().back().failedSteps.empty());
+    EXPECT_EQ(frame.ActiveChild(), &b);
+    EXPECT_FALSE(list.IsMinimized(reinterpret_cast<Handle>(&b)));
+
+    // A single tab: nothing could come forward.
+    platform::MainFrame single;
+    single.Activate(&single.CreateChild("only"));
+    FrameWindowList one(single);
+    CMFCWindowsManagerDialogQRX alone(one, false);
+    bool minimizeEnabled = true;
+    host.QueueDialog(DialogScript(kIdWindowsDialog)
+                         .Do([&](platform::Dialog& d) { minimizeEnabled = d.Item(kIdMinimize).IsEnabled(); })
+                         .Ok());
+    alone.DoModal();
+    EXPECT_FALSE(minimizeEnabled);
+}
+
 } // namespace
 } // namespace qrx

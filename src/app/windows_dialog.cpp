@@ -47,19 +47,23 @@ void FrameWindowList::Minimize(Handle handle)
     child->SetMaximized(false);
     minimized_.insert(handle);
     // The tabs leave no room for a window put aside: minimizing the window in front brings
-    // the next one that is not minimized forward. It comes back through Activate, or as any
-    // tab does.
+    // the next one that is not minimized forward, or else simply the next one, which is then
+    // restored. A minimized window comes back through Activate, or as any tab does.
     if (frame_.ActiveChild() != child) return;
     const auto& children = frame_.Children();
+    if (children.size() < 2) return;
     size_t at = 0;
     while (at < children.size() && children[at].get() != child) ++at;
+    platform::ChildFrame* next = children[(at + 1) % children.size()].get();
     for (size_t k = 1; k < children.size(); ++k) {
-        platform::ChildFrame* next = children[(at + k) % children.size()].get();
-        if (!IsMinimized(reinterpret_cast<Handle>(next))) {
-            frame_.Activate(next);
-            return;
+        platform::ChildFrame* candidate = children[(at + k) % children.size()].get();
+        if (!IsMinimized(reinterpret_cast<Handle>(candidate))) {
+            next = candidate;
+            break;
         }
     }
+    minimized_.erase(reinterpret_cast<Handle>(next));
+    frame_.Activate(next);
 }
 
 void FrameWindowList::Activate(Handle handle)

@@ -328,7 +328,7 @@ TEST_F(WindowsDialogTest, MinimizeOverTabsBringsTheNextWindowForwardAndKeepsOneI
         EXPECT_TRUE(d.UserClick(kIdMinimize));
         EXPECT_EQ(frame.ActiveChild(), &c);
         EXPECT_EQ(selectedTitles(d), std::vector<std::string>{"c"});
-        // The next one after the last is the first; a minimized window is passed over.
+        // The next one after the last is the first.
         EXPECT_TRUE(d.UserClick(kIdMinimize));
         EXPECT_EQ(frame.ActiveChild(), &a);
         // Every window at once would leave nothing in front.
@@ -336,14 +336,31 @@ TEST_F(WindowsDialogTest, MinimizeOverTabsBringsTheNextWindowForwardAndKeepsOneI
         EXPECT_FALSE(d.Item(kIdMinimize).IsEnabled());
         d.UserSelectItems(kIdWindowList, {0, 2});
         EXPECT_TRUE(d.Item(kIdMinimize).IsEnabled());
+        // All the others minimized: the next one comes forward all the same, restored.
+        d.UserSelectItems(kIdWindowList, {0});
+        EXPECT_TRUE(d.UserClick(kIdMinimize));
+        EXPECT_EQ(frame.ActiveChild(), &b);
+        EXPECT_FALSE(list.IsMinimized(reinterpret_cast<Handle>(&b)));
         // Activate brings a minimized window back.
-        d.UserSelectItems(kIdWindowList, {1});
+        d.UserSelectItems(kIdWindowList, {2});
         EXPECT_TRUE(d.UserClick(kIdActivate));
     }));
     EXPECT_EQ(dialog.DoModal(), platform::IDOK);
     EXPECT_TRUE(host.Dialogs().back().failedSteps.empty());
-    EXPECT_EQ(frame.ActiveChild(), &b);
-    EXPECT_FALSE(list.IsMinimized(reinterpret_cast<Handle>(&b)));
+    EXPECT_EQ(frame.ActiveChild(), &c);
+    EXPECT_FALSE(list.IsMinimized(reinterpret_cast<Handle>(&c)));
+
+    // A minimized window next in turn is passed over.
+    platform::MainFrame three;
+    platform::ChildFrame& x = three.CreateChild("x");
+    platform::ChildFrame& y = three.CreateChild("y");
+    platform::ChildFrame& z = three.CreateChild("z");
+    three.Activate(&y);
+    FrameWindowList tabs(three);
+    tabs.Minimize(reinterpret_cast<Handle>(&z));
+    EXPECT_EQ(three.ActiveChild(), &y) << "a window behind changes nothing in front";
+    tabs.Minimize(reinterpret_cast<Handle>(&y));
+    EXPECT_EQ(three.ActiveChild(), &x);
 
     // A single tab: nothing could come forward.
     platform::MainFrame single;

@@ -309,7 +309,8 @@ TEST_F(FileOpenApp, TheOpenDialogStartsInTheDataFolder)
     auto startFolder = [this] {
         host_.CancelFileDialog();
         Frame().ExecuteCommand(ID_FILE_OPEN);
-        return host_.FileDialogs().empty() ? std::string("(no dialog)") : host_.FileDialogs().back().request.initialFolder;
+        return host_.FileDialogs().empty() ? std::string("(no dialog)")
+                                           : host_.FileDialogs().back().request.initialFolder;
     };
     // No data folder yet: the default one, not the folder the program was started in.
     EXPECT_EQ(startFolder(), platform::DefaultDataFolder());

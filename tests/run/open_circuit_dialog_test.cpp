@@ -29,13 +29,9 @@ TEST(OpenCircuitReadout, ZeroHasNoSignAndOtherValuesKeepTheirs)
         float potential;
         const char* text;
     } cases[] = {
-        {0.0f, "0.00000"},
-        {-0.0f, "0.00000"},      // a negated zero
-        {-0.000004f, "0.00000"}, // rounds to zero at five decimals
-        {-0.00001f, "-0.00001"},
-        {-0.25f, "-0.25000"},
-        {0.21f, "0.21000"},
-        {1.5f, "1.50000"},
+        {0.0f, "0.00000"},       {-0.0f, "0.00000"}, // a negated zero
+        {-0.000004f, "0.00000"},                     // rounds to zero at five decimals
+        {-0.00001f, "-0.00001"}, {-0.25f, "-0.25000"}, {0.21f, "0.21000"}, {1.5f, "1.50000"},
     };
     for (const auto& c : cases) EXPECT_EQ(Shown(c.potential), c.text) << c.potential;
 }

@@ -558,6 +558,9 @@ void CLbApp::OnFileOpen()
         {"All Files (*.*)", "*.*"},
     };
     request.defaultExtension = "bin";
+    // The data folder, which follows the last file opened or saved, rather than wherever the
+    // program was started from.
+    request.initialFolder = platform::DataFolderOrDefault(g_appSettings.g_strDataFolder);
     const platform::FileDialogResult result = platform::RunFileDialog(request);
     if (!result.ok) return;
     if (result.paths.empty()) {

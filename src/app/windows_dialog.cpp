@@ -42,10 +42,28 @@ void FrameWindowList::Restore(Handle handle) { minimized_.erase(handle); }
 
 void FrameWindowList::Minimize(Handle handle)
 {
-    if (platform::ChildFrame* child = Find(handle)) {
-        child->SetMaximized(false);
-        minimized_.insert(handle);
+    platform::ChildFrame* child = Find(handle);
+    if (!child) return;
+    child->SetMaximized(false);
+    minimized_.insert(handle);
+    // The tabs leave no room for a window put aside: minimizing the window in front brings
+    // the next one that is not minimized forward, or else simply the next one, which is then
+    // restored. A minimized window comes back through Activate, or as any tab does.
+    if (frame_.ActiveChild() != child) return;
+    const auto& children = frame_.Children();
+    if (children.size() < 2) return;
+    size_t at = 0;
+    while (at < children.size() && children[at].get() != child) ++at;
+    platform::ChildFrame* next = children[(at + 1) % children.size()].get();
+    for (size_t k = 1; k < children.size(); ++k) {
+        platform::ChildFrame* candidate = children[(at + k) % children.size()].get();
+        if (!IsMinimized(reinterpret_cast<Handle>(candidate))) {
+            next = candidate;
+            break;
+        }
     }
+    minimized_.erase(reinterpret_cast<Handle>(next));
+    frame_.Activate(next);
 }
 
 void FrameWindowList::Activate(Handle handle)
@@ -195,7 +213,9 @@ void CMFCWindowsManagerDialogQRX::UpdateButtons()
     EnableItem(kIdTileHorizontally, m_bMdiActions && n >= 2);
     EnableItem(kIdTileVertically, m_bMdiActions && n >= 2);
     EnableItem(kIdCascade, m_bMdiActions && n >= 2);
-    EnableItem(kIdMinimize, m_bMdiActions && n >= 1);
+    // With tabbed windows one window must stay in front.
+    const bool minimizeAll = windows_.KeepsMinimizedWindows() || n < Item(kIdWindowList).GetCount();
+    EnableItem(kIdMinimize, m_bMdiActions && n >= 1 && minimizeAll);
     EnableItem(kIdActivate, n == 1);
 }
 

@@ -47,6 +47,9 @@ public:
     virtual void TileVertically() = 0;
     // The main window's help for the dialog.
     virtual void ShowHelp() {}
+    // False where a minimized window has no place of its own to go to (tabbed windows): there
+    // minimizing only brings another window forward, so at least one listed window must stay.
+    virtual bool KeepsMinimizedWindows() const { return true; }
 };
 
 // An MdiWindowList over the platform's main frame; handles are the child frames.
@@ -64,6 +67,8 @@ public:
     void Cascade() override;
     void TileHorizontally() override;
     void TileVertically() override;
+    // The frame shows its children as tabs.
+    bool KeepsMinimizedWindows() const override { return false; }
 
 private:
     platform::ChildFrame* Find(Handle handle) const;

@@ -4,6 +4,7 @@
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
 #include "files/dialogs/data_file_dialogs.h"
+#include "files/text/present_data_name.h"
 
 namespace qrx {
 
@@ -43,7 +44,7 @@ void CLbDoc::OnDataInformation()
 {
     if (m_bRunning || g_bCircuitEditorMode) return;
     CDataInfo dlg;
-    dlg.m_strFileName = m_strDataFileName;
+    dlg.m_strFileName = PresentDataName(*this, m_strDataFileName);
     FillDataInfo(dlg, m_presentParams);
     dlg.DoModal();
 }

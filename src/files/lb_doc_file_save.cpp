@@ -98,10 +98,7 @@ int CDataFileRec::SaveAsDialog(std::string& path, std::string& extension, const 
         for (const SaveType& t : kSaveTypes) request.filters.push_back({t.name, t.pattern});
         // The data folder; one that does not exist (never set, or from another machine)
         // gives way to the default data folder, not the working directory.
-        std::error_code ec;
-        request.initialFolder = !m_strFolder.empty() && std::filesystem::is_directory(m_strFolder, ec)
-                                    ? m_strFolder
-                                    : platform::DefaultDataFolder();
+        request.initialFolder = platform::DataFolderOrDefault(m_strFolder);
         request.initialName = m_strTitle;
         request.overwritePrompt = false; // the confirmations below ask instead
         const platform::FileDialogResult result = platform::RunFileDialog(request);

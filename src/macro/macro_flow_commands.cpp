@@ -80,6 +80,12 @@ int Save(CLbDoc& doc, CMacroRunState& s)
     if (saved) {
         doc.m_strDataFileName = path;
         doc.m_strFilePath = path;
+        // The window is named after the file now holding its data, as after File > Save As;
+        // through the pending title, so that a run's "Run Unsaved" still waiting for the idle
+        // pass does not come back over it.
+        const size_t cut = path.find_last_of("/\\");
+        doc.m_strTitleText = cut == std::string::npos ? path : path.substr(cut + 1);
+        doc.m_bTitlePending = 1;
     }
     return 1; // a file that cannot be written had its message; the macro goes on
 }

@@ -2,6 +2,9 @@
 #include "run/open_circuit_dialog.h"
 
 #include <cstdio>
+#include <string>
+
+#include "platform/text/number_trim.h"
 
 namespace qrx {
 
@@ -32,7 +35,10 @@ bool COpenCirE::OnInitDialog()
     const bool focus = Dialog::OnInitDialog();
     char text[48];
     std::snprintf(text, sizeof text, "%.5f", static_cast<double>(m_fPotential));
-    SetItemText(kPotential, text);
+    // A rest potential of zero reached through a negation prints as "-0.00000"; the box
+    // shows a zero without a sign.
+    std::string shown = text;
+    SetItemText(kPotential, platform::DropNegativeZeroSign(shown));
     return focus;
 }
 

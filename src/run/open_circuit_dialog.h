@@ -17,7 +17,7 @@ class COpenCirE : public platform::Dialog {
 public:
     COpenCirE();
 
-    // Shows the potential as "%.5f".
+    // Shows the potential as "%.5f", a zero without a minus sign.
     bool OnInitDialog() override;
 
     float m_fPotential = 0.0f; // V

@@ -53,30 +53,30 @@ platform::DialogTemplate ChooserTemplate()
     platform::DialogTemplate t;
     t.id = 263;
     t.caption = "Electrochemical Techniques";
-    t.width = 312;
+    t.width = 372;
     t.height = 235;
     auto add = [&t](int id, ControlKind kind, const char* caption, platform::DluRect rect,
                     unsigned style = platform::kStyleTabStop, std::vector<std::string> items = {}) {
         t.controls.push_back({id, kind, caption, rect, style, std::move(items)});
     };
-    add(-1, ControlKind::Static, "&Technique Selection (type 'cv' to select CV, etc.):", {9, 7, 290, 8}, 0);
-    add(kIdChooserList, ControlKind::ListView, "", {15, 45, 175, 145},
+    add(-1, ControlKind::Static, "&Technique Selection (type 'cv' to select CV, etc.):", {9, 7, 350, 8}, 0);
+    add(kIdChooserList, ControlKind::ListView, "", {15, 45, 235, 145},
         platform::kStyleTabStop | platform::kStyleNoHeader, {"unused column title"});
-    add(kIdChooserTree, ControlKind::Tree, "", {15, 45, 175, 145});
-    add(kIdChooserTitle, ControlKind::Edit, "", {9, 18, 294, 12}, platform::kStyleReadOnly);
+    add(kIdChooserTree, ControlKind::Tree, "", {15, 45, 235, 145});
+    add(kIdChooserTitle, ControlKind::Edit, "", {9, 18, 354, 12}, platform::kStyleReadOnly);
     add(kIdPolarMode, ControlKind::CheckBox, "&Polarographic Mode", {9, 196, 85, 10},
         platform::kStyleTabStop | platform::kStyleTriState);
     add(kIdViewAsTree, ControlKind::CheckBox, "&View as tree", {100, 196, 65, 10});
-    add(kIdShowOnStartup, ControlKind::CheckBox, "&Show on startup", {197, 45, 108, 10});
-    add(kIdShowOnNewDocument, ControlKind::CheckBox, "Show for &new documents", {197, 59, 108, 10});
-    add(kIdUseAsDefault, ControlKind::CheckBox, "Use current tech on startup", {197, 73, 108, 10});
-    add(kIdAlwaysShowParams, ControlKind::CheckBox, "Always confirm parameters", {197, 87, 108, 10});
-    add(kIdRunNow, ControlKind::CheckBox, "Run prompt after params", {197, 101, 108, 10});
-    add(platform::IDOK, ControlKind::PushButton, "OK", {92, 214, 50, 14},
+    add(kIdShowOnStartup, ControlKind::CheckBox, "&Show on startup", {257, 45, 108, 10});
+    add(kIdShowOnNewDocument, ControlKind::CheckBox, "Show for &new documents", {257, 59, 108, 10});
+    add(kIdUseAsDefault, ControlKind::CheckBox, "Use current tech on startup", {257, 73, 108, 10});
+    add(kIdAlwaysShowParams, ControlKind::CheckBox, "Always confirm parameters", {257, 87, 108, 10});
+    add(kIdRunNow, ControlKind::CheckBox, "Run prompt after params", {257, 101, 108, 10});
+    add(platform::IDOK, ControlKind::PushButton, "OK", {152, 214, 50, 14},
         platform::kStyleTabStop | platform::kStyleDefault);
-    add(platform::IDCANCEL, ControlKind::PushButton, "Cancel", {147, 214, 50, 14});
-    add(platform::ID_HELP, ControlKind::PushButton, "Help", {202, 214, 50, 14});
-    add(kIdTechHelp, ControlKind::PushButton, "Tech &Help", {257, 214, 50, 14});
+    add(platform::IDCANCEL, ControlKind::PushButton, "Cancel", {207, 214, 50, 14});
+    add(platform::ID_HELP, ControlKind::PushButton, "Help", {262, 214, 50, 14});
+    add(kIdTechHelp, ControlKind::PushButton, "Tech &Help", {317, 214, 50, 14});
     return t;
 }
 
@@ -315,7 +315,9 @@ void CMWk60::PlaceControls()
     const int T = 2 * listRect.height * (L - 2) / 53;
     listRect = {22, 73, listRect.width, T - 25};
     list.SetRect(listRect);
-    list.SetColumnWidth(0, listRect.width - (list.GetCount() < 40 ? 6 : 23));
+    // The 32 rows are more than the list shows, so its vertical scroll bar is always there;
+    // a column wider than the room beside it would scroll every name sideways.
+    list.SetColumnWidth(0, listRect.width - 23);
 
     platform::Control polar = Item(kIdPolarMode);
     platform::PixelRect polarRect = polar.GetRect();

@@ -303,5 +303,27 @@ TEST_F(FileOpenApp, SaveAsStartsInTheDataFolder)
     EXPECT_EQ(host_.FileDialogs()[2].request.initialFolder, platform::DefaultDataFolder());
 }
 
+TEST_F(FileOpenApp, TheOpenDialogStartsInTheDataFolder)
+{
+    Start();
+    auto startFolder = [this] {
+        host_.CancelFileDialog();
+        Frame().ExecuteCommand(ID_FILE_OPEN);
+        return host_.FileDialogs().empty() ? std::string("(no dialog)")
+                                           : host_.FileDialogs().back().request.initialFolder;
+    };
+    // No data folder yet: the default one, not the folder the program was started in.
+    EXPECT_EQ(startFolder(), platform::DefaultDataFolder());
+    // A file opened: its folder.
+    fs::create_directories(home_ / "runs");
+    const std::string path = Path("runs/cv1.bin");
+    test::WriteCurrentCv(path, 50, app_->GetActiveLbDoc()->m_nModel);
+    ASSERT_NE(Open(path), nullptr);
+    EXPECT_EQ(startFolder(), (home_ / "runs").string());
+    // A data folder that is gone (another machine's setting) gives way to the default.
+    g_appSettings.g_strDataFolder = (home_ / "gone").string();
+    EXPECT_EQ(startFolder(), platform::DefaultDataFolder());
+}
+
 } // namespace
 } // namespace qrx

@@ -306,5 +306,74 @@ TEST_F(WindowsDialogTest, FrameWindowListOverThePlatformFrame)
     EXPECT_FALSE(list.IsWindow(ha));
 }
 
+TEST_F(WindowsDialogTest, MinimizeOverTabsBringsTheNextWindowForwardAndKeepsOneInFront)
+{
+    platform::MainFrame frame;
+    platform::ChildFrame& a = frame.CreateChild("a");
+    platform::ChildFrame& b = frame.CreateChild("b");
+    platform::ChildFrame& c = frame.CreateChild("c");
+    frame.Activate(&b);
+    FrameWindowList list(frame);
+    CMFCWindowsManagerDialogQRX dialog(list, false);
+    auto selectedTitles = [](CMFCWindowsManagerDialogQRX& d) {
+        std::vector<std::string> titles;
+        for (int i : d.Item(kIdWindowList).GetSelectedIndices()) titles.push_back(d.Item(kIdWindowList).GetItemText(i));
+        return titles;
+    };
+    host.QueueDialog(DialogScript(kIdWindowsDialog).Do([&](platform::Dialog& base) {
+        auto& d = static_cast<CMFCWindowsManagerDialogQRX&>(base);
+        // The window in front goes behind; the next one comes forward and is the one selected.
+        ASSERT_EQ(selectedTitles(d), std::vector<std::string>{"b"});
+        EXPECT_TRUE(d.Item(kIdMinimize).IsEnabled());
+        EXPECT_TRUE(d.UserClick(kIdMinimize));
+        EXPECT_EQ(frame.ActiveChild(), &c);
+        EXPECT_EQ(selectedTitles(d), std::vector<std::string>{"c"});
+        // The next one after the last is the first.
+        EXPECT_TRUE(d.UserClick(kIdMinimize));
+        EXPECT_EQ(frame.ActiveChild(), &a);
+        // Every window at once would leave nothing in front.
+        d.UserSelectItems(kIdWindowList, {0, 1, 2});
+        EXPECT_FALSE(d.Item(kIdMinimize).IsEnabled());
+        d.UserSelectItems(kIdWindowList, {0, 2});
+        EXPECT_TRUE(d.Item(kIdMinimize).IsEnabled());
+        // All the others minimized: the next one comes forward all the same, restored.
+        d.UserSelectItems(kIdWindowList, {0});
+        EXPECT_TRUE(d.UserClick(kIdMinimize));
+        EXPECT_EQ(frame.ActiveChild(), &b);
+        EXPECT_FALSE(list.IsMinimized(reinterpret_cast<Handle>(&b)));
+        // Activate brings a minimized window back.
+        d.UserSelectItems(kIdWindowList, {2});
+        EXPECT_TRUE(d.UserClick(kIdActivate));
+    }));
+    EXPECT_EQ(dialog.DoModal(), platform::IDOK);
+    EXPECT_TRUE(host.Dialogs().back().failedSteps.empty());
+    EXPECT_EQ(frame.ActiveChild(), &c);
+    EXPECT_FALSE(list.IsMinimized(reinterpret_cast<Handle>(&c)));
+
+    // A minimized window next in turn is passed over.
+    platform::MainFrame three;
+    platform::ChildFrame& x = three.CreateChild("x");
+    platform::ChildFrame& y = three.CreateChild("y");
+    platform::ChildFrame& z = three.CreateChild("z");
+    three.Activate(&y);
+    FrameWindowList tabs(three);
+    tabs.Minimize(reinterpret_cast<Handle>(&z));
+    EXPECT_EQ(three.ActiveChild(), &y) << "a window behind changes nothing in front";
+    tabs.Minimize(reinterpret_cast<Handle>(&y));
+    EXPECT_EQ(three.ActiveChild(), &x);
+
+    // A single tab: nothing could come forward.
+    platform::MainFrame single;
+    single.Activate(&single.CreateChild("only"));
+    FrameWindowList one(single);
+    CMFCWindowsManagerDialogQRX alone(one, false);
+    bool minimizeEnabled = true;
+    host.QueueDialog(DialogScript(kIdWindowsDialog)
+                         .Do([&](platform::Dialog& d) { minimizeEnabled = d.Item(kIdMinimize).IsEnabled(); })
+                         .Ok());
+    alone.DoModal();
+    EXPECT_FALSE(minimizeEnabled);
+}
+
 } // namespace
 } // namespace qrx

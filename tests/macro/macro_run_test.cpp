@@ -15,6 +15,7 @@
 #include "macro_test_support.h"
 #include "platform/clock/clock.h"
 #include "platform/clock/fake_clock.h"
+#include "platform/ui/command.h"
 #include "run/run_entry.h"
 #include "run/run_executor.h"
 #include "run/run_messages.h"
@@ -251,6 +252,27 @@ TEST_F(MacroRun, SaveAndTextSaveNameTheirFiles)
     EXPECT_EQ(Run("save: nodata"), 1);
     EXPECT_FALSE(fs::exists(dir_ / "nodata.bin"));
     EXPECT_EQ(doc_.m_nSaveMode, 0); // the user's own save asks for a name again
+}
+
+TEST_F(MacroRun, SaveNamesTheWindowAfterTheFileWritten)
+{
+    test::FillSmallCv(doc_, 20, -0.2f, 0.3f, [](float, float e) { return e; });
+    // As a finished run leaves the document: new data, their title waiting for the idle pass.
+    doc_.m_strTitleText = "Run Unsaved";
+    doc_.m_bTitlePending = 1;
+    doc_.m_bDataSaved = 0;
+    EXPECT_EQ(Run("save: " + Path("cv1")), 1);
+    platform::CmdUI ui(0);
+    doc_.IdleUpdate(ui);
+    EXPECT_EQ(doc_.GetTitle(), "cv1.bin");
+    EXPECT_EQ(doc_.m_bDataSaved, 1);
+    // A save that cannot write leaves the window's name alone.
+    doc_.m_strTitleText = "Run Unsaved";
+    doc_.m_bTitlePending = 1;
+    EXPECT_EQ(Run("save: " + Path("no-such-folder/cv2")), 1);
+    EXPECT_EQ(TakeMessage(), "Can not open file for write.");
+    doc_.IdleUpdate(ui);
+    EXPECT_EQ(doc_.GetTitle(), "Run Unsaved");
 }
 
 TEST_F(MacroRun, TargetNamesFollowTheFolderAndCutInTheLastComponentOnly)

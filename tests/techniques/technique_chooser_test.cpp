@@ -269,7 +269,8 @@ TEST_F(Chooser, SixCategoriesSizeTheDialogAndTheListForFortyTwo)
                     EXPECT_EQ(d.GetWindowRect().height, dialogH);
                     EXPECT_EQ(d.Item(kIdChooserList).GetRect(), (platform::PixelRect{22, 73, listW, T - 25}));
                     EXPECT_EQ(d.Item(kIdChooserTree).GetRect(), d.Item(kIdChooserList).GetRect());
-                    EXPECT_EQ(d.Item(kIdChooserList).GetColumnWidth(0), listW - 6);
+                    // The vertical scroll bar is always there.
+                    EXPECT_EQ(d.Item(kIdChooserList).GetColumnWidth(0), listW - 23);
                     EXPECT_EQ(d.Item(kIdPolarMode).GetRect(), (platform::PixelRect{15, T + 50, boxW, boxH}));
                     EXPECT_EQ(d.Item(kIdViewAsTree).GetRect(), view);
                     EXPECT_LT(view.y + view.height, d.GetWindowRect().height);

@@ -7,6 +7,7 @@
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "files/text/list_data.h"
+#include "files/text/present_data_name.h"
 
 namespace qrx {
 
@@ -176,7 +177,7 @@ int CLbDoc::WriteDataListing(int target)
     src.probeMode = m_nSmplChannel;
     src.header = m_presentParams.m_strHeader;
     src.note = m_presentParams.m_strNote;
-    src.dataFile = m_strFilePath;
+    src.dataFile = PresentDataName(*this, m_strFilePath);
     src.outFile = m_strListingPath;
     src.x = m_pXRaw;
     src.y = m_pYRaw;

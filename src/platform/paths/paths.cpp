@@ -125,4 +125,9 @@ std::string DefaultDataFolder()
     return IsDirectory(docs) ? docs : home;
 }
 
+std::string DataFolderOrDefault(const std::string& folder)
+{
+    return !folder.empty() && IsDirectory(folder) ? folder : DefaultDataFolder();
+}
+
 } // namespace qrx::platform

@@ -46,5 +46,8 @@ std::string ExecutableFolder();
 std::string HomeFolder();
 // The default data folder: ~/Documents/qrx when it exists, else the home folder.
 std::string DefaultDataFolder();
+// The folder a file dialog starts in: `folder` (the data folder setting, which follows the
+// last file opened or saved) when it is an existing folder, else DefaultDataFolder().
+std::string DataFolderOrDefault(const std::string& folder);
 
 } // namespace qrx::platform

@@ -31,4 +31,17 @@ int TrimExponent(std::string& text)
     return static_cast<int>(text.size());
 }
 
+std::string& DropNegativeZeroSign(std::string& text)
+{
+    if (text.size() < 2 || text[0] != '-') return text;
+    bool digit = false;
+    for (size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '0') digit = true;
+        else if (c != '.') return text; // another digit, an exponent or a marker
+    }
+    if (digit) text.erase(0, 1);
+    return text;
+}
+
 } // namespace qrx::platform

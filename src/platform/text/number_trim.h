@@ -19,4 +19,9 @@ int TrimTrailingZeros(std::string& text);
 // "1.000e+000" -> "1.000".
 int TrimExponent(std::string& text);
 
+// Removes the '-' of a number that printed as zero ("-0.00000" -> "0.00000", "-0" -> "0"):
+// a negated zero, or a value that rounded to zero at the precision shown. Any other text
+// ("-0.00001", "-1e-006", "-x") is left as it is. Returns the text for chaining.
+std::string& DropNegativeZeroSign(std::string& text);
+
 } // namespace qrx::platform

@@ -60,5 +60,27 @@ TEST(NumberTrim, ExponentLosesPaddingAndPlus)
     }
 }
 
+TEST(NumberTrim, NegativeZeroLosesItsSignOnly)
+{
+    const Case cases[] = {
+        {"-0.00000", "0.00000"},
+        {"-0", "0"},
+        {"-0.", "0."},
+        {"-.0", ".0"},
+        {"0.00000", "0.00000"},
+        {"-0.00001", "-0.00001"},
+        {"-1.00000", "-1.00000"},
+        {"-0.000e+000", "-0.000e+000"}, // exponent forms are left as they are
+        {"-", "-"},
+        {"-.", "-."},
+        {"", ""},
+        {"-1.#INF00", "-1.#INF00"},
+    };
+    for (const Case& c : cases) {
+        std::string s = c.in;
+        EXPECT_EQ(DropNegativeZeroSign(s), c.out) << c.in;
+    }
+}
+
 } // namespace
 } // namespace qrx::platform

@@ -81,10 +81,6 @@ bool CRunEngine::CiRefuse(float hz, int points, int lines)
 
 void CRunEngine::CiSaveSensitivity()
 {
-    // The probe's potential goes through the potential channel's gain stages, as in the
-    // impedance sweep; the FT mode's word would put that gain on the current channel and every
-    // |Z| would be off by it.
-    if (m_nImpMode == 0) m_nImpMode = 1;
     m_nCiSavedSens = m_block.I(kSensCode1);
     for (int k = 0; k < 3; ++k) m_nCiSavedStages[k] = m_block.I(kGainStage1 + k);
     m_fCiSavedAmpsPerVolt = m_block.F(kSensAmpsPerVolt);
@@ -305,6 +301,8 @@ void CRunEngine::RunProbeScanCurveConstantImpedance(platform::DeviceContext* dc)
     const float incr = plan.incr;
     m_fIncrDistance = incr;
     const float dStep = travel > 0 ? incr : -incr;
+    // The X step a reopened file rebuilds its distances from (point k at (k + 1) steps).
+    m_fSampleInterval = dStep;
     b.I(300) = usePiezo;
 
     // ---- live plot: height left, current right, both against the distance ----

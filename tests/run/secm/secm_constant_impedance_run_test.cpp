@@ -259,6 +259,43 @@ TEST_F(ConstantImpedanceRunTest, ScanCurveProfileLayoutAndStepLimits)
 
 // ---- the stages one by one ---------------------------------------------------------------------
 
+TEST_F(ConstantImpedanceRunTest, AnOpenLoopZPiezoOfTenMillimetresHoldsEveryPoint)
+{
+    // The workstation's Z piezo driven open loop over its 10000 um range moves 10000 / (0.9 x
+    // 65535) = 0.17 um a converter code, and |Z| changes by about 2 % a code near 2 R_INF: the
+    // 0.5 % band lies between two codes. Every point is still held (the run ends with its three
+    // points) and the heights follow the surface's 2 um step within the codes.
+    const double code = 10000.0 / (0.9 * 65535.0);
+    g_fPiezoRange[2] = 10000.0f;
+    Surface s;
+    s.ty = 0;
+    s.bands = {{15, 1000, 2}};
+    emulator::EmulatorOptions o;
+    o.model = "Sm20";
+    o.timeScale = 1e6;
+    o.stageSettings = {"range = 100", "range_z = 10000"};
+    for (const auto& l : s.Lines()) o.stageSettings.push_back(l);
+    StartEmulatorOn(1, o);
+    ASSERT_EQ(CSerialLink().OpenPort(), 1);
+    g_bStepperReady = 1;
+    g_dStepperPositionZ = s.stepperZ;
+    g_fPiezoPositionZ = 40.0f;
+    auto e = ScanCurve(0, 30, 10);
+    e->m_bPiezoInUse = 1;
+    e->MovePiezoZ(0.0f);
+    e->RunProbeScanCurveConstantImpedance(nullptr);
+    ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+    ASSERT_EQ(e->m_nPointCount, 3);
+    const float* Y = e->YBuffer();
+    for (int k = 1; k < 3; ++k) {
+        const double x = 10.0 * (k + 1);
+        EXPECT_NEAR(Y[k] - Y[0], s.At(x, 0) - s.At(10, 0), 4 * code) << k;
+    }
+    // Each point ends within two codes of where |Z| crosses Zset: the probe stands near the
+    // set distance (|Z| within the 2 % a code of Zset, twice).
+    EXPECT_NEAR(Log().back().zOhm, kZset, 0.05 * kZset);
+}
+
 TEST_F(ConstantImpedanceRunTest, ExcitationBandsOfTheFrequencyAfterTheFactor)
 {
     // 1000 Hz runs at 999.9 Hz in the low band (ranges 10 V, signal filter 1, band word -20);

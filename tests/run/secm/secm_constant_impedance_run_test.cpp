@@ -681,8 +681,8 @@ TEST_F(ConstantImpedanceRunTest, AScanCurveReopensWithItsDistancesAndHeights)
             const double x = c.axis == 0 ? 10.0 * (k + 1) : 0.0, y = c.axis == 1 ? -10.0 * (k + 1) : 0.0;
             EXPECT_FLOAT_EQ(doc->m_pXRaw[size_t(k)], step * float(k + 1)) << k;
             // The heights follow the surface (the probe rises where the surface rises).
-            EXPECT_NEAR(doc->m_pYRaw[size_t(k)] - doc->m_pYRaw[0], s.At(x, y) - s.At(c.axis == 0 ? 10 : 0, c.axis == 1 ? -10 : 0),
-                        0.1)
+            EXPECT_NEAR(doc->m_pYRaw[size_t(k)] - doc->m_pYRaw[0],
+                        s.At(x, y) - s.At(c.axis == 0 ? 10 : 0, c.axis == 1 ? -10 : 0), 0.1)
                 << k;
         }
         const std::string path = doc->m_strRunFilePath;

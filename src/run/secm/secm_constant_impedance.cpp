@@ -81,10 +81,6 @@ bool CRunEngine::CiRefuse(float hz, int points, int lines)
 
 void CRunEngine::CiSaveSensitivity()
 {
-    // The probe's potential goes through the potential channel's gain stages, as in the
-    // impedance sweep; the FT mode's word would put that gain on the current channel and every
-    // |Z| would be off by it.
-    if (m_nImpMode == 0) m_nImpMode = 1;
     m_nCiSavedSens = m_block.I(kSensCode1);
     for (int k = 0; k < 3; ++k) m_nCiSavedStages[k] = m_block.I(kGainStage1 + k);
     m_fCiSavedAmpsPerVolt = m_block.F(kSensAmpsPerVolt);
@@ -228,6 +224,13 @@ CRunEngine::CiEnd CRunEngine::CiRegulate(platform::DeviceContext* dc, bool cauti
     ParamBlock& b = m_block;
     const float m = m_fMaxIncr, zset = m_fImpedanceSetOhm;
     const CiGains g = CiGainsOf(m);
+    // A Z piezo driven open loop moves by whole converter codes: where the band is narrower than
+    // a code, |Z| jumps over it back and forth for ever. The point is held once the last two
+    // readings of this point lie on either side of Zset within two codes.
+    const bool openLoop = !g_bClosedLoopPiezo && (m_nModel == kModelNumberSm10 || m_nModel == kModelNumberSm20);
+    const float rangeZ = b.F(122);
+    int lastCode = CiOpenLoopCode(g_fPiezoPositionZ, rangeZ);
+    bool movedSinceReading = false;
     float step = 0.0f;
     for (;;) {
         if (step != 0.0f) {
@@ -239,6 +242,7 @@ CRunEngine::CiEnd CRunEngine::CiRegulate(platform::DeviceContext* dc, bool cauti
                 return CiEnd::Stopped;
             m_fCiTotal += g_fPiezoPositionZ - before;
             if (lowest) m_fCiLowestZ = std::min(m_fCiLowestZ, g_fPiezoPositionZ);
+            movedSinceReading = true;
         }
         MeasureImpedanceAtFrequency(dc);
         if (Gone(*this)) return CiEnd::Stopped;
@@ -250,6 +254,9 @@ CRunEngine::CiEnd CRunEngine::CiRegulate(platform::DeviceContext* dc, bool cauti
         m_fCiR2 = m_fCiR1;
         m_fCiR1 = m_fImpZ / zset;
         if (CiInBand(m_fImpZ, zset, m_fTolerance)) break;
+        const int code = CiOpenLoopCode(g_fPiezoPositionZ, rangeZ);
+        if (openLoop && movedSinceReading && CiBracketedWithinTwoCodes(m_fCiR1, m_fCiR2, code, lastCode)) break;
+        lastCode = code;
         step = CiStep(g, m_fCiR1, m_fCiR2, m_fCiR3, CiLimit(m, cautious));
         if (CheckStopPause(dc)) return CiEnd::Stopped;
     }
@@ -305,6 +312,8 @@ void CRunEngine::RunProbeScanCurveConstantImpedance(platform::DeviceContext* dc)
     const float incr = plan.incr;
     m_fIncrDistance = incr;
     const float dStep = travel > 0 ? incr : -incr;
+    // The X step a reopened file rebuilds its distances from (point k at (k + 1) steps).
+    m_fSampleInterval = dStep;
     b.I(300) = usePiezo;
 
     // ---- live plot: height left, current right, both against the distance ----

@@ -39,6 +39,14 @@ bool CiInBand(float z, float zset, float tolerancePercent);
 // The Z step from the ratio history (r1 newest): -(B (r1 - r2) + A (r1 - 1) + C (r1 - 2 r2 +
 // r3)), limited to `limit` in size with its sign kept.
 float CiStep(const CiGains& g, float r1, float r2, float r3, float limit);
+// The DAC code an open-loop piezo stands at for position `p` (um) of range `range`: 0.5 V at 0
+// to 9.5 V at the range on a 10 V, 16-bit converter (as the piezo moves send it).
+int CiOpenLoopCode(float p, float range);
+// An open-loop regulation that cannot settle: |Z| crossed Zset between the last two readings
+// (`r1`, `r2` of |Z| / Zset) and the piezo codes of the two positions lie at most two apart, so
+// no position the piezo can take lies nearer the set distance than these two by more than a
+// code. The band is narrower than one code there (a 10000 um range moves 0.17 um a code).
+bool CiBracketedWithinTwoCodes(float r1, float r2, int code1, int code2);
 // The limit of a step: m / 5 while `cautious`, else m.
 inline float CiLimit(float m, bool cautious) { return cautious ? m / 5.0f : m; }
 

@@ -1,5 +1,6 @@
 // The arithmetic of the constant-impedance probe runs (secm_constant_impedance.h).
 #include <cmath>
+#include <cstdlib>
 
 #include "run/secm/secm_constant_impedance.h"
 
@@ -62,6 +63,19 @@ float CiStep(const CiGains& g, float r1, float r2, float r3, float limit)
     float step = -(g.b * (r1 - r2) + g.a * (r1 - 1.0f) + g.c * (r1 - 2.0f * r2 + r3));
     if (std::fabs(step) > limit) step = step > 0.0f ? limit : -limit;
     return step;
+}
+
+int CiOpenLoopCode(float p, float range)
+{
+    if (!(range > 0.0f)) return 0;
+    const float volts = static_cast<float>(p / range * 9.0f + 0.5f);
+    return static_cast<int>(volts * 65535.0f / 10.0f);
+}
+
+bool CiBracketedWithinTwoCodes(float r1, float r2, int code1, int code2)
+{
+    const bool crossed = (r1 > 1.0f && r2 < 1.0f) || (r1 < 1.0f && r2 > 1.0f);
+    return crossed && std::abs(code1 - code2) <= 2;
 }
 
 CiRecentre CiRecentreZ(float piezoZ, float m)

@@ -215,6 +215,15 @@ float CRunEngine::ImpedanceAdcVolts(float raw, int channel) const
            m_block.F(kAdcGain1 + k);
 }
 
+float CRunEngine::SelectProbePotentialGain(float offset, float hz)
+{
+    const int32_t mode = m_nImpMode;
+    if (m_nImpMode == 0) m_nImpMode = 1;
+    const float g = SelectPotentialGain(offset, hz);
+    m_nImpMode = mode;
+    return g;
+}
+
 bool CRunEngine::SetUpImpedanceBand(platform::DeviceContext*, ImpedanceRun)
 {
     m_impReading = ImpedanceReading{};
@@ -259,12 +268,7 @@ bool CRunEngine::SetUpImpedanceBand(platform::DeviceContext*, ImpedanceRun)
     m_iFftBin = bin.bin;
     m_bImpedanceAlias = bin.alias ? 1 : 0;
     if (high) SetPotentialAndSignalFilters(6, 0);
-    // The potential's gain stages belong on the potential channel, whose samples the gain
-    // divides: the multi-frequency mode word (0) would put them on the current channel.
-    const int32_t mode = m_nImpMode;
-    if (m_nImpMode == 0) m_nImpMode = 1;
-    m_fImpedanceGain = SelectPotentialGain(m_fProbeE, m_fFrequency);
-    m_nImpMode = mode;
+    m_fImpedanceGain = SelectProbePotentialGain(m_fProbeE, m_fFrequency);
     m_nImpedanceBand = static_cast<int32_t>(band);
     return true;
 }

@@ -31,11 +31,7 @@ void CRunEngine::MeasureImpedanceAtFrequency(platform::DeviceContext* dc)
     if (!(f > 900.0f)) return;
     m_bDcOffsetComp = 1;
     const int code = ExpectedCurrentCode(m_fAmplitude, m_fImpedanceSetOhm);
-    // The potential's gain stages on the potential channel, whatever the mode word says.
-    const int32_t mode = m_nImpMode;
-    if (m_nImpMode == 0) m_nImpMode = 1;
-    const float g = SelectPotentialGain(m_fProbeE, f);
-    m_nImpMode = mode;
+    const float g = SelectProbePotentialGain(m_fProbeE, f);
     const int n = m_block.I(kSampleCount);
     float* re = Buffer(kBufWork1);
     float* im = Buffer(kBufWork2);

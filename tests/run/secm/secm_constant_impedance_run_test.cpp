@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "document/app_settings.h"
@@ -258,6 +259,43 @@ TEST_F(ConstantImpedanceRunTest, ScanCurveProfileLayoutAndStepLimits)
 
 // ---- the stages one by one ---------------------------------------------------------------------
 
+TEST_F(ConstantImpedanceRunTest, AnOpenLoopZPiezoOfTenMillimetresHoldsEveryPoint)
+{
+    // The workstation's Z piezo driven open loop over its 10000 um range moves 10000 / (0.9 x
+    // 65535) = 0.17 um a converter code, and |Z| changes by about 2 % a code near 2 R_INF: the
+    // 0.5 % band lies between two codes. Every point is still held (the run ends with its three
+    // points) and the heights follow the surface's 2 um step within the codes.
+    const double code = 10000.0 / (0.9 * 65535.0);
+    g_fPiezoRange[2] = 10000.0f;
+    Surface s;
+    s.ty = 0;
+    s.bands = {{15, 1000, 2}};
+    emulator::EmulatorOptions o;
+    o.model = "Sm20";
+    o.timeScale = 1e6;
+    o.stageSettings = {"range = 100", "range_z = 10000"};
+    for (const auto& l : s.Lines()) o.stageSettings.push_back(l);
+    StartEmulatorOn(1, o);
+    ASSERT_EQ(CSerialLink().OpenPort(), 1);
+    g_bStepperReady = 1;
+    g_dStepperPositionZ = s.stepperZ;
+    g_fPiezoPositionZ = 40.0f;
+    auto e = ScanCurve(0, 30, 10);
+    e->m_bPiezoInUse = 1;
+    e->MovePiezoZ(0.0f);
+    e->RunProbeScanCurveConstantImpedance(nullptr);
+    ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+    ASSERT_EQ(e->m_nPointCount, 3);
+    const float* Y = e->YBuffer();
+    for (int k = 1; k < 3; ++k) {
+        const double x = 10.0 * (k + 1);
+        EXPECT_NEAR(Y[k] - Y[0], s.At(x, 0) - s.At(10, 0), 4 * code) << k;
+    }
+    // Each point ends within two codes of where |Z| crosses Zset: the probe stands near the
+    // set distance (|Z| within the 2 % a code of Zset, twice).
+    EXPECT_NEAR(Log().back().zOhm, kZset, 0.05 * kZset);
+}
+
 TEST_F(ConstantImpedanceRunTest, ExcitationBandsOfTheFrequencyAfterTheFactor)
 {
     // 1000 Hz runs at 999.9 Hz in the low band (ranges 10 V, signal filter 1, band word -20);
@@ -284,6 +322,7 @@ TEST_F(ConstantImpedanceRunTest, ExcitationBandsOfTheFrequencyAfterTheFactor)
         e->CiSaveSensitivity();
         ASSERT_EQ(e->CiExcitation(nullptr, false), CRunEngine::CiEnd::Done);
         EXPECT_NEAR(e->m_fImpZ, kRInf, 0.01 * kRInf);
+        EXPECT_EQ(e->m_nImpMode, 0); // the parameter set's word is the set's own
         EXPECT_FLOAT_EQ(e->m_fFrequency, 0.9999f * c.hz);
         const auto all = Frames();
         size_t record = 0;
@@ -426,6 +465,29 @@ TEST_F(ConstantImpedanceRunTest, AnApproachThatRunsAwayEndsAtTheStepperTravel)
     EXPECT_FALSE(OnInstrument(1, [](emulator::Instrument& i) { return i.State().cellOn; }));
 }
 
+TEST_F(ConstantImpedanceRunTest, AZStepBeyondThePiezoRangeEndsTheRegulation)
+{
+    // The probe far from the substrate (|Z| = R_INF, half of Zset) with the Z piezo at 99.5 of
+    // its 100 um: the regulation asks for a full Max Z Incr toward the substrate, which the
+    // piezo refuses (run error 33, position kept). |Z| cannot change, so the same step would be
+    // asked for again: the regulation ends after that one box and that one measurement.
+    Surface far;
+    far.z0 = 5000;
+    BeginStage(far, 99.5f);
+    auto e = ScanCurve(0, 40, 10);
+    e->m_bPiezoInUse = 1;
+    e->CiSaveSensitivity();
+    ASSERT_EQ(e->CiExcitation(nullptr, false), CRunEngine::CiEnd::Done);
+    ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+    const size_t before = Log().size();
+    EXPECT_EQ(e->CiRegulate(nullptr, false, false), CRunEngine::CiEnd::Stopped);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, RunErrorText(33));
+    EXPECT_FLOAT_EQ(g_fPiezoPositionZ, 99.5f);
+    EXPECT_EQ(Log().size(), before + 1);
+    EXPECT_FLOAT_EQ(e->m_fCiTotal, 0.0f);
+}
+
 TEST_F(ConstantImpedanceRunTest, StopAndSilenceEndEachRunThroughItsTeardown)
 {
     // Stop once the first point is stored, in the middle of the next point's regulation; the
@@ -558,6 +620,88 @@ TEST_F(ConstantImpedanceRunTest, TheDocumentRunsTheImagingFromItsParameters)
             rec.m_pDataY[k] = 0.1f * float(k);
         }
         EXPECT_EQ(rec.SaveByName(keep), 1);
+    }
+}
+
+TEST_F(ConstantImpedanceRunTest, AScanCurveReopensWithItsDistancesAndHeights)
+{
+    // Technique 25 in mode 4 through the document: run, saved after the run, opened again. The
+    // file keeps no distances; the reader rebuilds them as (k + 1) X steps, so the run must leave
+    // its signed increment as that step. Along +X and along -Y, two points each.
+    struct Case {
+        int axis;
+        float travel;
+    };
+    const Case cases[] = {{0, 20.0f}, {1, -20.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.axis);
+        boxes_.boxes.clear();
+        ResetProbeState();
+        Surface s;
+        s.bands = {{15, 1000, 2}};
+        BeginStage(s);
+        const CAppSettings saved = g_appSettings;
+        g_appSettings.g_bAutoSaveAfterRun = 1;
+        g_appSettings.g_bCheckConnection = 0;
+        auto doc = std::make_unique<CLbDoc>();
+        ASSERT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
+        doc->m_nModel = kModelNumberSm20;
+        ParamSet& p = doc->m_presentParams;
+        p.m_nTechnique = TECH_PSC;
+        CTechName name;
+        name.m_nId = TECH_PSC;
+        name.Describe();
+        doc->m_strTechAbbrev = p.m_strTechAbbrev = name.m_strAbbrev;
+        doc->m_strTechName = p.m_strTechName = name.m_strName;
+        p.m_nSecmMode = 4;
+        p.m_nScanDirection = c.axis;
+        p.m_fXDistance = c.travel;
+        p.m_fIncrDist = 10;
+        p.m_fTechValue = float(kZset);
+        p.m_fTolerance = 0.5f;
+        p.m_fMaxIncr = kMaxIncr;
+        p.m_fFrequency = 20000.0f;
+        p.m_fAmplitude = 0.01f;
+        p.m_fIncrTime = 0.1f;
+        p.m_fQuietTime = 0;
+        p.m_nPositioner = 0;
+        p.m_nSensIndex = 7; // 1e-8 A/V
+        p.m_fSensitivity = 1e-8f;
+        p.m_fSampleInterval = 0.001f; // what a new document starts with
+        InstallRunExecutor(*doc);
+        OnRunExperiment(*doc);
+        doc->m_bRunStarted = 1;
+        const int ran = ExecuteRun(*doc, nullptr);
+        g_appSettings = saved;
+        ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+        ASSERT_EQ(ran, 1);
+        ASSERT_EQ(doc->m_presentParams.m_nPointCount, 2);
+        const float step = c.travel > 0 ? 10.0f : -10.0f;
+        for (int k = 0; k < 2; ++k) {
+            const double x = c.axis == 0 ? 10.0 * (k + 1) : 0.0, y = c.axis == 1 ? -10.0 * (k + 1) : 0.0;
+            EXPECT_FLOAT_EQ(doc->m_pXRaw[size_t(k)], step * float(k + 1)) << k;
+            // The heights follow the surface (the probe rises where the surface rises).
+            EXPECT_NEAR(doc->m_pYRaw[size_t(k)] - doc->m_pYRaw[0],
+                        s.At(x, y) - s.At(c.axis == 0 ? 10 : 0, c.axis == 1 ? -10 : 0), 0.1)
+                << k;
+        }
+        const std::string path = doc->m_strRunFilePath;
+        ASSERT_TRUE(std::filesystem::exists(path));
+        auto opened = std::make_unique<CLbDoc>();
+        ASSERT_TRUE(opened->AllocateDataArrays(size_t(g_nDataLength)));
+        ASSERT_TRUE(opened->OnOpenDocument(path)) << (boxes_.boxes.empty() ? "" : boxes_.boxes.back().text);
+        EXPECT_EQ(opened->m_presentParams.m_nTechnique, TECH_PSC);
+        EXPECT_EQ(opened->m_presentParams.m_nSecmMode, 4);
+        ASSERT_EQ(opened->m_presentParams.m_nPointCount, 2);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_FLOAT_EQ(opened->m_pXRaw[size_t(k)], step * float(k + 1)) << k;
+            EXPECT_EQ(opened->m_pYRaw[size_t(k)], doc->m_pYRaw[size_t(k)]) << k;
+        }
+        // A file for a try with the program: QRX_CI_SCAN_FIXTURE names where (the +X case).
+        if (const char* keep = std::getenv("QRX_CI_SCAN_FIXTURE"); keep && c.axis == 0)
+            std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(path);
+        Emu(1).Stop();
     }
 }
 

@@ -173,19 +173,28 @@ TEST_F(ScanCurveImpedanceTest, StatusLineByAxisAndSensitivity)
 
 TEST_F(ScanCurveImpedanceTest, ZScanTowardAnInsulatorFollowsTheApproachCurve)
 {
-    // The probe 100 um above the insulating plane (L = 20), down 90 um by 10 um to L = 2.
-    BeginProbeCell({"stepper = 0 0 900", "surface = 1000 insulator"});
-    auto e = Scan(90.0f, 10.0f, 2);
-    e->RunProbeScanCurveImpedance(nullptr);
-    ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
-    ASSERT_EQ(e->m_nPointCount, 9);
-    float last = 0.0f;
-    for (int j = 0; j < 9; ++j) {
-        const double d = 100.0 - e->XBuffer()[j];
-        const double want = kRInf / InsulatorIt(d / 5.0, 10.0);
-        EXPECT_NEAR(e->YBuffer()[j], want, 0.02 * want) << "d = " << d;
-        EXPECT_GT(e->YBuffer()[j], last); // rising over the insulator
-        last = e->YBuffer()[j];
+    // The probe 100 um above the insulating plane (L = 20), down 90 um by 10 um to L = 2. The
+    // impedance technique's mode word (0, its multi-frequency mode, is a new document's
+    // default) changes nothing and is left as it was.
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        ResetProbeState();
+        BeginProbeCell({"stepper = 0 0 900", "surface = 1000 insulator"});
+        auto e = Scan(90.0f, 10.0f, 2);
+        e->m_nImpMode = mode;
+        e->RunProbeScanCurveImpedance(nullptr);
+        ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+        ASSERT_EQ(e->m_nPointCount, 9);
+        EXPECT_EQ(e->m_nImpMode, mode);
+        float last = 0.0f;
+        for (int j = 0; j < 9; ++j) {
+            const double d = 100.0 - e->XBuffer()[j];
+            const double want = kRInf / InsulatorIt(d / 5.0, 10.0);
+            EXPECT_NEAR(e->YBuffer()[j], want, 0.02 * want) << "d = " << d;
+            EXPECT_GT(e->YBuffer()[j], last); // rising over the insulator
+            last = e->YBuffer()[j];
+        }
+        Emu(1).Stop();
     }
 }
 

@@ -2,6 +2,7 @@
 // the hardware test and the run set-up use. Later commands add their own handlers the same way.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "emulator/instrument.h"
 #include "link/instr_command_code.h"
@@ -77,12 +78,13 @@ void RegisterCoreHandlers(CommandRegistry& r)
         i.SendUInt(static_cast<uint64_t>(std::min(sum, 4294967295.0)), 4);
     });
     r.Register(CMD_READ_INSTRUMENT_INFO, [](Instrument& i, F) {
-        // 16 bytes of identity (model number low and high, then blanks), the ROM version as
-        // high and low byte, six date digits (yymmdd), two further bytes.
+        // 16 bytes of identity (a serial number text "EMU" and the model number, padded with
+        // blanks), the ROM version as high and low byte, six date digits (yymmdd), two further
+        // bytes.
         if (i.State().selfTest.infoSilent) return;
         std::vector<uint8_t> info(16, ' ');
-        info[0] = static_cast<uint8_t>(i.Model().number & 0xFF);
-        info[1] = static_cast<uint8_t>((i.Model().number >> 8) & 0xFF);
+        const std::string id = "EMU" + std::to_string(i.Model().number);
+        std::copy_n(id.begin(), std::min<size_t>(id.size(), info.size()), info.begin());
         i.Send(info);
         const SelfTestCircuit& c = i.State().selfTest;
         i.Send(static_cast<uint8_t>(c.romVersion >> 8));

@@ -28,6 +28,25 @@
 
 namespace qrx {
 
+// An instrument that puts binary values among the characters must not leave broken text in
+// the data file and the Data Information box.
+std::string InstrumentText(const std::string& raw)
+{
+    std::string t;
+    for (const char ch : raw.substr(0, raw.find('\0'))) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) continue;
+        if (c < 0x80) {
+            t += static_cast<char>(c);
+        } else {
+            t += static_cast<char>(0xC0 | (c >> 6));
+            t += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+}
+
 namespace {
 
 // Block words of the step values (6), step times, segment starts, ends and rates, and the
@@ -387,14 +406,6 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     }
 }
 
-// The instrument's information text as the data carry it: up to its first NUL, without
-// trailing blanks.
-std::string InstrumentText(const std::string& raw)
-{
-    std::string t = raw.substr(0, raw.find('\0'));
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\r' || t.back() == '\n')) t.pop_back();
-    return t;
-}
 
 // Date, header, the run's own values and the display words of the new data.
 void CopyRunIntoPresentSet(CLbDoc& doc, const CRunEngine& e, const platform::LocalDateTime& now)

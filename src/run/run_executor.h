@@ -4,6 +4,8 @@
 // installed into CLbDoc::m_paintOps by InstallRunExecutor.
 #pragma once
 
+#include <string>
+
 #include <cmath>
 
 #include "document/lb_doc.h"
@@ -24,6 +26,11 @@ inline float RoundToMillivolt(float volts)
 // Runs one experiment on the present parameter set, drawing its live plot into `dc` (may be
 // null), and carries a finished run into the document. Returns the run entry's result.
 int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc);
+
+// The instrument's information text as the data carry it (the serial number): up to its first
+// NUL, each byte one character (Latin-1, written as UTF-8), control bytes left out, without
+// trailing blanks.
+std::string InstrumentText(const std::string& raw);
 
 // Chooses the current-converter stages the present set runs with; when the automatic iR
 // compensation test was made at another stage, the test and its results are dropped.

@@ -79,6 +79,13 @@ const char* RunErrorText(int code)
 
 const char* LimitMessageText(int code) { return (code >= 1 && code <= 3) ? kLimitTexts[code] : ""; }
 
+void CRunEngine::NoteLostLinkOnce()
+{
+    if (m_block.I(171) || m_bLinkLost) return;
+    m_bLinkLost = 1;
+    ShowRunError(kRunErrorLinkFailed);
+}
+
 void CRunEngine::ShowRunError(int code)
 {
     platform::Beep();

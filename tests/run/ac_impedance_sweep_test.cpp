@@ -635,6 +635,8 @@ TEST_F(SweepTest, ThroughTheDocumentWithTheRetrieveFile)
         ExpectModel(points, 0.02, 2.0);
         EXPECT_EQ(std::filesystem::file_size(platform::RetrievePath()), 676u + 12u * static_cast<unsigned>(n));
         EXPECT_TRUE(boxes_.boxes.empty());
+        // The emulator's identity text becomes the data's serial number.
+        EXPECT_EQ(doc.m_presentParams.m_strSerialNumber.rfind("EMU", 0), 0u) << doc.m_presentParams.m_strSerialNumber;
     }
     g_appSettings = saved;
     g_fAdcOffset[0] = savedOffset;

@@ -3,6 +3,8 @@
 // and the failures of the link.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -196,9 +198,10 @@ TEST_F(RunEntryTest, CvSetupDispatchAndTeardown)
     EXPECT_EQ(FirstWords(CMD_SET_E1), (Words{32768}));
     EXPECT_EQ(FirstWords(CMD_CHECK_CONNECTION), (Words{50000}));
     EXPECT_EQ(FirstWords(CMD_SET_IR_COMP), (Words{0}));
-    // The information: 16 characters (the model number first) and the version high byte first.
+    // The information: 16 characters (the emulator's identity text "EMU" and the model number,
+    // padded) and the version high byte first.
     ASSERT_EQ(g_strInstrumentInfo.size(), 16u);
-    EXPECT_EQ(static_cast<uint8_t>(g_strInstrumentInfo[0]), kModelNumberSm00 & 0xFF);
+    EXPECT_EQ(g_strInstrumentInfo, "EMU" + std::to_string(kModelNumberSm00) + std::string(13 - std::to_string(kModelNumberSm00).size(), ' '));
     EXPECT_EQ(g_nInstrumentProgramVersion, 0x0102);
     EXPECT_EQ(g_bInstrumentInfoRead, 1);
     const emulator::InstrumentState s = State();

@@ -635,5 +635,19 @@ TEST_F(RunExecutorTest, AnAutomaticTestOfAnotherStageIsDroppedBeforeTheRun)
     EXPECT_FLOAT_EQ(p.m_fIrCompR, 0.0f);
 }
 
+// The serial number the data carry: the information bytes as text, binary values left out.
+TEST(InstrumentTextTest, KeepsTheCharactersAndLeavesBinaryBytesOut)
+{
+    const struct {
+        std::string raw, text;
+    } cases[] = {
+        {std::string("SN 4711         ", 16), "SN 4711"},
+        {std::string("\x84\x03              ", 16), ""},             // a model number as two bytes
+        {std::string("AB\x01" "C\x7F\x9F" "D\0junk", 11), "ABCD"}, // controls out, NUL ends
+        {std::string("\xE9t\xE9", 3), "\xC3\xA9t\xC3\xA9"},          // Latin-1 letters as UTF-8
+    };
+    for (const auto& c : cases) EXPECT_EQ(InstrumentText(c.raw), c.text);
+}
+
 } // namespace
 } // namespace qrx

@@ -30,6 +30,25 @@ constexpr int kBlockStepTime = 12; // Hold Time 1 and 2 are the first two step t
 
 } // namespace
 
+void CRunEngine::RasterStep(bool usePiezo, int longDir, bool alongLine, float dx, float dy, float stepperSpeed)
+{
+    const bool alongX = (longDir == 0) == alongLine;
+    if (usePiezo) {
+        if (alongX) MovePiezoX(dx);
+        else MovePiezoY(dy);
+        return;
+    }
+    if (!alongLine) {
+        m_nStepperBit1 = 0;
+        m_nStepperReport = 0;
+        m_nStepperBit3 = 1;
+        m_bStepperPrepareOnly = 0;
+    }
+    m_fStepperSpeed = stepperSpeed;
+    if (alongX) MoveStepperX(dx);
+    else MoveStepperY(dy);
+}
+
 void CRunEngine::ReturnLineAndAdvance(const RasterLineReturn& r, bool advance)
 {
     const int shortAxis = 1 - r.longAxis;

@@ -428,11 +428,8 @@ void CRunEngine::RunProbeScanCurveConstantImpedance(platform::DeviceContext* dc)
     }
 
     // ---- teardown ----
-    // A line that stopped answering the link check is lost for the rest of the run: said once.
-    if (!b.I(kLinkOk) && !m_bLinkLost) {
-        m_bLinkLost = 1;
-        ShowRunError(kRunErrorLinkFailed);
-    }
+    // A line that stopped answering the link check is lost for the rest of the run.
+    NoteLostLinkOnce();
     SendControl(CTL_ABORT);
     b.I(kRunStopped) = 0;
     SleepMs(100.0f);

@@ -205,31 +205,11 @@ void CRunEngine::RunSecmImagingImpedance(platform::DeviceContext* dc)
         int& along = longDir == 0 ? m_nImageX : m_nImageY;
         along = 0;
         // The line's one step along the short axis.
-        if (!usePiezo) {
-            m_nStepperBit1 = 0;
-            m_nStepperReport = 0;
-            m_nStepperBit3 = 1;
-            m_bStepperPrepareOnly = 0;
-            m_fStepperSpeed = stepSpeed;
-            if (longDir == 0) MoveStepperY(dy);
-            else MoveStepperX(dx);
-        } else if (longDir == 0) {
-            MovePiezoY(dy);
-        } else {
-            MovePiezoX(dx);
-        }
+        RasterStep(usePiezo, longDir, false, dx, dy, stepSpeed);
         SleepMs(100.0f);
         if (m_bPositionerFailed || b.I(kRunStopped)) break;
         for (int k = 0; k < pointsPerLine; ++k) {
-            if (!usePiezo) {
-                m_fStepperSpeed = stepSpeed;
-                if (longDir == 0) MoveStepperX(dx);
-                else MoveStepperY(dy);
-            } else if (longDir == 0) {
-                MovePiezoX(dx);
-            } else {
-                MovePiezoY(dy);
-            }
+            RasterStep(usePiezo, longDir, true, dx, dy, stepSpeed);
             if (m_bPositionerFailed) {
                 go = false;
                 break;
@@ -270,11 +250,8 @@ void CRunEngine::RunSecmImagingImpedance(platform::DeviceContext* dc)
     // The image goes to the document as the amperometric image does: Z' of every cell, with
     // Z'' behind it.
     StoreImageAsData(nx, ny, true);
-    // A line that stopped answering the link check is lost for the rest of the run: said once.
-    if (!b.I(kLinkOk) && !m_bLinkLost) {
-        m_bLinkLost = 1;
-        ShowRunError(kRunErrorLinkFailed);
-    }
+    // A line that stopped answering the link check is lost for the rest of the run.
+    NoteLostLinkOnce();
     g_bStopRequest = 0;
     b.I(kRunStopped) = 0;
     CellOff();

@@ -215,12 +215,8 @@ void CRunEngine::RunProbeScanCurveImpedance(platform::DeviceContext* dc)
     }
 
     // ---- teardown ----
-    // A line that stopped answering the link check is lost for the rest of the run: say so
-    // once, and let the teardown's commands check it once each.
-    if (!b.I(kLinkOk) && !m_bLinkLost) {
-        m_bLinkLost = 1;
-        ShowRunError(kRunErrorLinkFailed);
-    }
+    // A line that stopped answering the link check is lost for the rest of the run.
+    NoteLostLinkOnce();
     SendControl(CTL_ABORT);
     b.I(kRunStopped) = 0;
     SleepMs(static_cast<float>(kTeardownPauseMs));

@@ -394,10 +394,12 @@ void CGraphRenderer::TitlesTableB(int tech)
         if (k == 1) X("Potential", "V");
         break;
     case 23:
-        // An impedance image (SECM mode 3) holds ohms whatever the plot kind.
+        // An impedance image (SECM mode 3) holds ohms whatever the plot kind; a
+        // constant-impedance image (mode 4) holds the heights first.
         if (k == 0 && m_nImageKind != 3) {
             X("Distance", "um");
-            Y("Current", "A");
+            if (m_nImageKind == 4) Y("Height", "um");
+            else Y("Current", "A");
         }
         if (k == 3 || (k == 0 && m_nImageKind == 3)) {
             X("Distance", "um");

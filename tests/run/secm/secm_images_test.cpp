@@ -221,7 +221,7 @@ TEST_F(SecmImagesTest, AnImpedanceImageOnTheOrdinaryPlotIsTitledInOhm)
         int mode;
         const char* title;
         const char* unit;
-    } cases[] = {{0, "Current", "A"}, {3, "Impedance", "Ohm"}};
+    } cases[] = {{0, "Current", "A"}, {3, "Impedance", "Ohm"}, {4, "Height", "um"}};
     for (const Case& c : cases) {
         CGraphRenderer r;
         r.m_nTechnique = TECH_SECM;

@@ -49,6 +49,26 @@ void CRunEngine::RasterStep(bool usePiezo, int longDir, bool alongLine, float dx
     else MoveStepperY(dy);
 }
 
+void CRunEngine::MakePiezoRoom(float xDist, float yDist, float sizeX, float sizeY, float rangeX, float rangeY)
+{
+    constexpr int kRampSteps = 80; // the piezo's way back, in steps
+    m_nStepperReport = 1;
+    m_nStepperBit3 = 1;
+    m_bStepperPrepareOnly = 0;
+    auto recentre = [&](int axis, float dist, float size, float range) {
+        const float pos = PiezoPositionOf(axis);
+        float e = 0.0f;
+        if (dist > 0 && size >= range - pos) e = size - (range - pos);
+        else if (dist < 0 && size >= pos) e = -(size - pos);
+        if (e == 0.0f) return;
+        if (axis == 0) MoveStepperX(e);
+        else MoveStepperY(e);
+        RampPiezo(axis, kRampSteps, -e);
+    };
+    recentre(0, xDist, sizeX, rangeX);
+    recentre(1, yDist, sizeY, rangeY);
+}
+
 void CRunEngine::ReturnLineAndAdvance(const RasterLineReturn& r, bool advance)
 {
     const int shortAxis = 1 - r.longAxis;
@@ -129,21 +149,7 @@ void CRunEngine::RunSurfacePatternedConditioning(platform::DeviceContext* dc)
             return;
         }
     } else {
-        auto recentre = [&](int axis, float d, float a, float range) {
-            const float p = PiezoPositionOf(axis);
-            if (d == 0.0f || fits(d, a, range, p)) return;
-            const float e = d > 0 ? a - (range - p) : a - p;
-            const float stage = d > 0 ? e : -e;
-            if (axis == 0) MoveStepperX(stage);
-            else MoveStepperY(stage);
-            RampPiezo(axis, 80, -stage);
-        };
-        // The stage's moves are made, not only prepared.
-        m_nStepperReport = 1;
-        m_nStepperBit3 = 1;
-        m_bStepperPrepareOnly = 0;
-        recentre(0, xDist, ax, rangeX);
-        recentre(1, yDist, ay, rangeY);
+        MakePiezoRoom(xDist, yDist, ax, ay, rangeX, rangeY);
         if (m_bPositionerFailed) return;
     }
 

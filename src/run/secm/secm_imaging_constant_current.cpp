@@ -69,24 +69,7 @@ void CRunEngine::RunSecmImagingConstantCurrent(platform::DeviceContext* dc)
             return;
         }
     } else {
-        // The stage moves the probe by e and the piezo takes it back by e: the probe stays where
-        // it was and the piezo gains room for the whole travel.
-        auto recentre = [&](int axis, float dist, float size, float range) {
-            const float pos = PiezoPositionOf(axis);
-            float e = 0.0f;
-            if (dist > 0 && size >= range - pos) e = size - (range - pos);
-            else if (dist < 0 && size >= pos) e = -(size - pos);
-            else return;
-            if (axis == 0) MoveStepperX(e);
-            else MoveStepperY(e);
-            RampPiezo(axis, kCcRampSteps, -e);
-        };
-        // The stage's moves are made, not only prepared.
-        m_nStepperReport = 1;
-        m_nStepperBit3 = 1;
-        m_bStepperPrepareOnly = 0;
-        recentre(0, xDist, sx, rangeX);
-        recentre(1, yDist, sy, rangeY);
+        MakePiezoRoom(xDist, yDist, sx, sy, rangeX, rangeY);
         if (m_bPositionerFailed) return;
     }
     const double startStepperX = g_dStepperPositionX, startStepperY = g_dStepperPositionY;

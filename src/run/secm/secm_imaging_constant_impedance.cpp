@@ -127,23 +127,7 @@ void CRunEngine::RunSecmImagingConstantImpedance(platform::DeviceContext* dc)
             for (int r = 0; r < ny; ++r) std::fill_n(image + r * kImageSide, kImageSide, 0.0f);
 
     // ---- the piezos gain room for the raster: the stage moves by e, the piezo back by e ----
-    if (usePiezo) {
-        m_nStepperReport = 1;
-        m_nStepperBit3 = 1;
-        m_bStepperPrepareOnly = 0;
-        auto recentre = [&](int axis, float dist, float size, float range) {
-            const float p = PiezoPositionOf(axis);
-            float e = 0.0f;
-            if (dist > 0 && !(size < range - p)) e = size - (range - p);
-            else if (dist < 0 && !(size < p)) e = -(size - p);
-            if (e == 0.0f) return;
-            if (axis == 0) MoveStepperX(e);
-            else MoveStepperY(e);
-            RampPiezo(axis, kRampSteps, -e);
-        };
-        recentre(0, xDist, ax, rangeX);
-        recentre(1, yDist, ay, rangeY);
-    }
+    if (usePiezo) MakePiezoRoom(xDist, yDist, ax, ay, rangeX, rangeY);
     // The line returns and the return to the origin go back to where the probe stands now
     // (the re-centring above left the probe in its place, the stage and piezo shares changed).
     const double startStepperX = g_dStepperPositionX, startStepperY = g_dStepperPositionY;

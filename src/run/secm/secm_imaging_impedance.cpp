@@ -105,20 +105,7 @@ void CRunEngine::RunSecmImagingImpedance(platform::DeviceContext* dc)
             return;
         }
     } else {
-        auto recentre = [&](int axis, float d, float a, float range) {
-            const float p = PiezoPositionOf(axis);
-            if (d == 0.0f || !doesNotFit(d, a, range, p)) return;
-            const float stage = d > 0 ? a - (range - p) : -(a - p);
-            if (axis == 0) MoveStepperX(stage);
-            else MoveStepperY(stage);
-            RampPiezo(axis, 80, -stage);
-        };
-        // The stage's moves are made, not only prepared.
-        m_nStepperReport = 1;
-        m_nStepperBit3 = 1;
-        m_bStepperPrepareOnly = 0;
-        recentre(0, xDist, ax, rangeX);
-        recentre(1, yDist, ay, rangeY);
+        MakePiezoRoom(xDist, yDist, ax, ay, rangeX, rangeY);
         if (m_bPositionerFailed) return;
     }
     MovePiezoXyz();

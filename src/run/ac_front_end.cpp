@@ -206,12 +206,17 @@ void CRunEngine::SelectPotentialRange(float largest)
 
 float CRunEngine::SelectPotentialGain(float offset, float hz)
 {
+    return SelectPotentialGain(offset, hz, m_nImpMode);
+}
+
+float CRunEngine::SelectPotentialGain(float offset, float hz, int32_t mode)
+{
     const float peak = static_cast<float>(static_cast<double>(m_fAmplitude) / 0.707);
-    const StageChoice c = PotentialGainFor(peak, hz, m_nImpMode);
-    if (m_nImpMode == 0) {
+    const StageChoice c = PotentialGainFor(peak, hz, mode);
+    if (mode == 0) {
         SetIBias(offset);
         SetGainStages(c.s1, c.s2, c.s3);
-    } else if (m_nImpMode == 1 || m_nImpMode == 2) {
+    } else if (mode == 1 || mode == 2) {
         SetE2Offset(offset);
         SetEGainStages(c.s1, c.s2, c.s3);
     }

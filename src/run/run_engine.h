@@ -399,8 +399,9 @@ public:
     void SelectPotentialRange(float largest);
     // The x10 stages of the potential channel for m_fAmplitude (V rms) at `hz` and the offset
     // output: commands 11 and 8 in mode 0, 5 and 123 in modes 1 and 2 (the block's stage words
-    // are kept). The total gain 1..1000.
+    // are kept). The total gain 1..1000. The mode is m_nImpMode unless given.
     float SelectPotentialGain(float offset, float hz);
+    float SelectPotentialGain(float offset, float hz, int32_t mode);
     // Sensitivity index `index` at `hz` as resistor code and current gain stages (block words
     // 473, 209, 213..215, 222); sends only the option-module commands of hardware option 22.
     void ChooseGainStages(int index, float hz);

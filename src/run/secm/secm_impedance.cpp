@@ -217,11 +217,7 @@ float CRunEngine::ImpedanceAdcVolts(float raw, int channel) const
 
 float CRunEngine::SelectProbePotentialGain(float offset, float hz)
 {
-    const int32_t mode = m_nImpMode;
-    if (m_nImpMode == 0) m_nImpMode = 1;
-    const float g = SelectPotentialGain(offset, hz);
-    m_nImpMode = mode;
-    return g;
+    return SelectPotentialGain(offset, hz, m_nImpMode == 0 ? 1 : m_nImpMode);
 }
 
 bool CRunEngine::SetUpImpedanceBand(platform::DeviceContext*, ImpedanceRun)

@@ -452,7 +452,7 @@ TEST_F(CvFitEndToEnd, NoisySimulatedCurveIsFittedAndStored)
     SimulateNoisyCurve();
     AnswerParameters("0.012");
     doc_.OnCvFitting();
-    if (host_.PendingDialogScripts() > 0) GTEST_SKIP() << "the fitting engine is not built in";
+    ASSERT_EQ(host_.PendingDialogScripts(), 0) << "the parameter dialog was not shown";
     ASSERT_EQ(doc_.m_bCvFitCurve, 1);
     EXPECT_NEAR(doc_.m_fSimE0K[1], 0.1, 0.003);
     EXPECT_NEAR(std::log10(doc_.m_fSimRateConst[1]), -2.0, 0.15);
@@ -505,7 +505,7 @@ TEST_F(CvFitEndToEnd, AStopRightAfterTheStartKeepsTheBestStartVector)
             }
         };
         doc_.OnCvFitting();
-        if (!sent) GTEST_SKIP() << "the fitting engine is not built in";
+        ASSERT_TRUE(sent) << what << ": the fit never ran";
         const CCvFitEngine& e = session_->engine;
         // Only the closing evaluations of the best vector follow the stop.
         EXPECT_LE(e.m_nEvaluations - evaluationsAtStop, 3) << what;

@@ -670,48 +670,60 @@ TEST(CvFitPrepare, AutomaticWindowAroundTheExtremes)
     }
 }
 
-// The automatic guesses on a simulated A+e=B curve (k_s 0.01 cm/s, E0 0.1 V, 10 uF, 1 mM,
-// 1e-5 cm2/s, 0.1 V/s): psi = k_s / (pi D F v / R T)^1/2 = 0.90, so the peaks lie about 87 mV
-// apart (the 1965 working curve: psi 1 -> 84 mV, 0.5 -> 105 mV), which the table turns into
-// k 1; E0 is the mid-point; the charging current jumps by 2 v Cdl at the turns. Either
-// current convention gives the same guesses.
+// The A+e=B curve of the two tests below (k_s 0.01 cm/s, E0 0.1 V, alpha 0.5, 10 uF, 1 mM,
+// 1e-5 cm2/s, 0.1 V/s, from 0.6 V down to -0.4 V and back) simulated with the current
+// convention `cathodicPositive`, and loaded into `e` as the fit command loads it; `ed` keeps
+// the parsed mechanism.
+void LoadSimulatedCouple(CCvFitEngine& e, CSimMechanismEditor& ed, int cathodicPositive)
+{
+    ed.m_mech.m_strText = "A+e=B";
+    ASSERT_EQ(ed.ParseMechanism(), 1);
+    ed.m_mech.m_fRate[1] = 0.01f;
+    ed.m_mech.m_fSecond[1] = 0.1f;
+    ed.m_mech.m_fAlpha[1] = 0.5f;
+    ed.m_mech.m_fConc[1] = 1e-3f;
+    CvSimInput in;
+    in.SetMechanism(ed.m_mech);
+    in.dimensionless = 0;
+    in.cdl = 10.0f;
+    in.cathodicPositive = cathodicPositive;
+    in.initE = in.highE = 0.6f;
+    in.lowE = -0.4f;
+    CCvSimulator sim;
+    sim.SetInput(in);
+    ASSERT_EQ(sim.Run(nullptr), 1);
+    std::vector<float> y(sim.m_pI.begin(), sim.m_pI.begin() + sim.m_nPoints);
+
+    SetMechanism(e, "A+e=B");
+    Scan s;
+    s.initE = s.highE = 0.6f;
+    s.lowE = -0.4f;
+    s.interval = sim.m_fStep;
+    s.segments = sim.m_fSegments;
+    LoadCurve(e, y, s);
+    e.m_bInvert = sim.m_pE[static_cast<std::size_t>(e.m_nMinIndex)] < sim.m_pE[static_cast<std::size_t>(e.m_nMaxIndex)];
+    e.m_bDimensionless = 0;
+    for (int sp = 1; sp <= 2; ++sp) {
+        e.m_dDiff[sp] = ed.m_mech.m_fDiff[sp];
+        e.m_fInitConc[sp] = ed.m_mech.m_fConc[sp];
+    }
+}
+
+// The automatic guesses on the simulated curve: psi = k_s / (pi D F v / R T)^1/2 = 0.90, so the
+// peaks lie about 87 mV apart (the 1965 working curve: psi 1 -> 84 mV, 0.5 -> 105 mV), which the
+// table turns into k 1; E0 is the mid-point; the charging current jumps by 2 v Cdl at the
+// turns. Either current convention gives the same guesses.
 TEST(CvFitPrepare, GuessesFromASimulatedVoltammogram)
 {
     for (int cathodicPositive : {1, 0}) {
         RecordingHost host;
         CSimMechanismEditor ed;
-        ed.m_mech.m_strText = "A+e=B";
-        ASSERT_EQ(ed.ParseMechanism(), 1);
-        ed.m_mech.m_fRate[1] = 0.01f;
-        ed.m_mech.m_fSecond[1] = 0.1f;
-        ed.m_mech.m_fConc[1] = 1e-3f;
-        CvSimInput in;
-        in.SetMechanism(ed.m_mech);
-        in.dimensionless = 0;
-        in.cdl = 10.0f;
-        in.cathodicPositive = cathodicPositive;
-        in.initE = in.highE = 0.6f;
-        in.lowE = -0.4f;
-        CCvSimulator sim;
-        sim.SetInput(in);
-        ASSERT_EQ(sim.Run(nullptr), 1);
-        std::vector<float> y(sim.m_pI.begin(), sim.m_pI.begin() + sim.m_nPoints);
-
         CCvFitEngine e;
-        SetMechanism(e, "A+e=B");
-        Scan s;
-        s.initE = s.highE = 0.6f;
-        s.lowE = -0.4f;
-        s.interval = sim.m_fStep;
-        s.segments = sim.m_fSegments;
-        LoadCurve(e, y, s);
-        e.m_bInvert =
-            sim.m_pE[static_cast<std::size_t>(e.m_nMinIndex)] < sim.m_pE[static_cast<std::size_t>(e.m_nMaxIndex)];
+        LoadSimulatedCouple(e, ed, cathodicPositive);
         EXPECT_EQ(e.m_bInvert, cathodicPositive ? 0 : 1);
-        e.m_bDimensionless = 0;
-        e.m_fInitConc[1] = 1e-3f;
         e.PrepareFit();
-        if (e.m_bMechanismFits) GTEST_SKIP() << "the mechanism's defaults cannot fit this curve";
+        // The engine's default mechanism values (k 0.5, E0 0.5 V) do not fit this curve.
+        ASSERT_EQ(e.m_bMechanismFits, 0);
         e.InitSimplex(0);
 
         const float sep = e.m_bInvert ? -e.m_fPeakSeparation[1] : e.m_fPeakSeparation[1];
@@ -726,43 +738,13 @@ TEST(CvFitPrepare, GuessesFromASimulatedVoltammogram)
 }
 
 // A curve simulated from the mechanism's own values fits already: no peak search, the whole
-// scan range. This needs the fit's evaluation; until it is built (its stand-in answers 1e30
-// for every vector) the test is skipped.
+// scan range.
 TEST(CvFitPrepare, MechanismThatFitsAlreadyNeedsNoPeakSearch)
 {
     RecordingHost host;
     CSimMechanismEditor ed;
-    ed.m_mech.m_strText = "A+e=B";
-    ASSERT_EQ(ed.ParseMechanism(), 1);
-    ed.m_mech.m_fRate[1] = 0.01f;
-    ed.m_mech.m_fSecond[1] = 0.1f;
-    ed.m_mech.m_fAlpha[1] = 0.5f;
-    ed.m_mech.m_fConc[1] = 1e-3f;
-    CvSimInput in;
-    in.SetMechanism(ed.m_mech);
-    in.dimensionless = 0;
-    in.cdl = 10.0f;
-    in.initE = in.highE = 0.6f;
-    in.lowE = -0.4f;
-    CCvSimulator sim;
-    sim.SetInput(in);
-    ASSERT_EQ(sim.Run(nullptr), 1);
-    std::vector<float> y(sim.m_pI.begin(), sim.m_pI.begin() + sim.m_nPoints);
-
     CCvFitEngine e;
-    SetMechanism(e, "A+e=B");
-    Scan s;
-    s.initE = s.highE = 0.6f;
-    s.lowE = -0.4f;
-    s.interval = sim.m_fStep;
-    s.segments = sim.m_fSegments;
-    LoadCurve(e, y, s);
-    e.m_bInvert = sim.m_pE[static_cast<std::size_t>(e.m_nMinIndex)] < sim.m_pE[static_cast<std::size_t>(e.m_nMaxIndex)];
-    e.m_bDimensionless = 0;
-    for (int sp = 1; sp <= 2; ++sp) {
-        e.m_dDiff[sp] = ed.m_mech.m_fDiff[sp];
-        e.m_fInitConc[sp] = ed.m_mech.m_fConc[sp];
-    }
+    LoadSimulatedCouple(e, ed, 1);
     e.m_fMechRateConst[1] = 0.01f;
     e.m_fMechE0OrKb[1] = 0.1f;
     e.m_fMechAlpha[1] = 0.5f;
@@ -770,10 +752,6 @@ TEST(CvFitPrepare, MechanismThatFitsAlreadyNeedsNoPeakSearch)
     e.m_nPosPeakCount = 7; // left alone without a peak search
     e.m_fPeakSeparation[1] = 0.123f;
     e.PrepareFit();
-    if (!e.m_bMechanismFits) {
-        double x[kCvFitVectorSize] = {0, 0.01, 0.1, 0.5, 10.0};
-        if (e.Objective(x, 1) == 1e30) GTEST_SKIP() << "the fit's evaluation is not built yet";
-    }
     EXPECT_EQ(e.m_bMechanismFits, 1);
     EXPECT_EQ(e.m_fFitLow, -0.4f);
     EXPECT_EQ(e.m_fFitHigh, 0.6f);

@@ -557,10 +557,20 @@ TEST_F(DataFileTest, GalvanostaticModeOnlyForModelsThatHaveIt)
     OldVersionBin f;
     f.hdr[0] = 14;
     f.hdr[77] = 2;
-    for (int model : {0, 12345, kModelNumberWk60}) {
+    const struct {
+        int model;
+        int mode;
+    } cases[] = {
+        {0, 1},
+        {12345, 1},
+        {kModelNumberWk60, 1}, // in the model table, not in the galvanostatic list
+        {kGalvanostaticImpedanceModels[0], 2},
+        {kGalvanostaticImpedanceModels[36], 2},
+    };
+    for (const auto& c : cases) {
         CDataFileRec r(16);
-        ASSERT_EQ(Read(r, f.Build(), model), 1);
-        EXPECT_EQ(r.m_hdr[77], model == kModelNumberWk60 ? 2 : 1) << model;
+        ASSERT_EQ(Read(r, f.Build(), c.model), 1);
+        EXPECT_EQ(r.m_hdr[77], c.mode) << c.model;
     }
 }
 

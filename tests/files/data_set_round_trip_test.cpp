@@ -15,6 +15,7 @@
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
 #include "files/text/list_data.h"
+#include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
 #include "sim/impedance/imp_sim.h"
 
@@ -90,7 +91,7 @@ protected:
     {
         auto doc = std::make_unique<CLbDoc>();
         EXPECT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
-        doc->m_nModel = 660;
+        doc->m_nModel = qrx::kModelNumberWk60;
         return doc;
     }
 

@@ -229,7 +229,8 @@ TEST_F(IdleUpdateTest, MainTitleIsSetOnceUntilCleared)
     EXPECT_EQ(link.mainTitles[2].find(' '), designation.find(' ') - 1) << "the letter is gone";
 
     // A model without a title: the empty title.
-    doc.m_nModel = 12345;
+    constexpr int kModelInNoTable = 99999;
+    doc.m_nModel = kModelInNoTable;
     doc.m_bMainTitleSet = 0;
     Pass();
     EXPECT_EQ(link.mainTitles.back(), "");

@@ -75,6 +75,7 @@ TEST(ModelTable, NoModelNumberLiteralOutsideTheTable)
             int number = 0;
             while (std::getline(in, line)) {
                 ++number;
+                if (line.find("Model") == std::string::npos) continue;
                 std::smatch m;
                 if (!std::regex_search(line, m, ModelLiteral())) continue;
                 // 0 means "no model" and is not a model number.

@@ -68,6 +68,8 @@ public:
     void OnAppAbout();
     void OnFilePrintSetup();
     void OnOpenRecentFile(int index);
+    // Window > New Window: a further window on the active document; nullptr without one.
+    DocWindow* OnWindowNew();
 
     // Operations other parts call.
     int GetUseOldHelp() const { return m_bUseOldHelp; }
@@ -123,6 +125,11 @@ private:
     void RefreshRecentFileMenu();
     DocWindow* WindowOf(const CLbDoc* doc) const;
     DocWindow* CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::string& title);
+    // Gives `w` (its document already set) a plot view and a child frame titled `title`.
+    DocWindow* AttachWindow(DocWindow* w, const std::string& title);
+    std::vector<DocWindow*> WindowsOf(const CLbDoc* doc) const;
+    // Captions of the document's windows: the title, numbered when there are several.
+    void SetWindowTitles(const CLbDoc* doc, const std::string& title);
     void DestroyDocumentWindow(DocWindow* window, bool removeChild);
     std::string NextUntitledName();
 

@@ -21,6 +21,8 @@ bool MainFrameDocLink::SetStatusPaneText(int pane, const std::string& text)
 
 void MainFrameDocLink::SetMainTitle(const std::string& title) { frame_.SetTitle(title); }
 
+void MainFrameDocLink::RestoreMainWindow() { frame_.SetMinimized(false); }
+
 void MainFrameDocLink::SetDocumentTitle(const std::string& title)
 {
     if (onDocumentTitle) onDocumentTitle(title);

@@ -23,6 +23,8 @@ public:
     virtual void SetMainTitle(const std::string& title) = 0;
     // The framework's document title (captions of the document's child frames).
     virtual void SetDocumentTitle(const std::string& title) = 0;
+    // Shows a minimised main window again (a run starts).
+    virtual void RestoreMainWindow() {}
 };
 
 // A DocFrameLink over the platform's main frame: pane texts and the main title go to the
@@ -33,6 +35,7 @@ public:
     bool SetStatusPaneText(int pane, const std::string& text) override;
     void SetMainTitle(const std::string& title) override;
     void SetDocumentTitle(const std::string& title) override;
+    void RestoreMainWindow() override;
 
     std::function<void(const std::string&)> onDocumentTitle;
 

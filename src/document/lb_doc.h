@@ -291,8 +291,8 @@ public:
     int32_t m_bCorrosionShown = 0;
     int32_t m_nPlotMode = 0; // 0 present data, 1 overlay, 2 parallel, 3 display form, 4 all channels
     // The all-channel layout: channel n (1..8) has data to show, the number of plots of its
-    // grid, and whether the channels share one plot instead. A multi-channel acquisition
-    // sets them; until one does, the layout has nothing to draw.
+    // grid, and whether the channels share one plot instead. Channel > All Ch shows every
+    // channel whose slot holds points.
     int32_t m_bChannelShown[8] = {};
     int32_t m_nChannelPlotCount = 0;
     int32_t m_bChannelsOverlaid = 0;
@@ -427,9 +427,9 @@ public:
     struct StateHooks {
         std::function<const std::vector<std::string>*(int kind)> plotFileList; // none: nullptr
         std::function<void()> mechanism;                                       // Sim > Mechanism
-        std::function<void()> cvMechanism; // Sim > Mechanism outside the impedance technique
-        std::function<void()> presentDataPlot;                                 // Graphics > Present Data Plot
-        std::function<void()> closeDocument;                                   // the framework's close of the document
+        std::function<void()> cvMechanism;     // Sim > Mechanism outside the impedance technique
+        std::function<void()> presentDataPlot; // Graphics > Present Data Plot
+        std::function<void()> closeDocument;   // the framework's close of the document
     };
     StateHooks m_stateHooks;
     DocFrameLink* m_pFrameLink = nullptr;       // the frame's status pane and titles
@@ -505,7 +505,7 @@ public:
     // 10 s change below) with its levels (block words 62..65); the quiet-time abort mode
     // (0..2) with its level (word 67); the current bias mode (0 none, 1 before the run, 2
     // after the quiet time, 3 manual) with the manual bias current (word 68); E2 held on.
-    int32_t m_nDropCount = 0;
+    int32_t m_nDropCount = 1;
     int32_t m_nAbortMode = 0;
     float m_fAbortCurrentAbove = 0.0f, m_fAbortCurrentBelow = 0.0f, m_fAbortCharge = 0.0f, m_fAbortChange = 0.0f;
     int32_t m_nQuietAbortMode = 0;

@@ -272,6 +272,10 @@ void FillRecordFromParamSet(CDataFileRec& rec, const ParamSet& set)
     ParamSet& p = const_cast<ParamSet&>(set); // the twin lookups only read through it
     for (int k = 0; k < kDataOptCount; ++k)
         if (const int32_t* v = OptTwin(p, k)) rec.m_opt[k] = *v;
+    // Option word 37 tells a reader that the primary signal is stored. The set shares it with
+    // its first working electrode's flag, which a two-electrode run may have off; a data set
+    // always holds its primary signal, so the file says so and keeps the values.
+    rec.m_opt[kOptPrimaryStored] = 1;
     for (int k = 0; k < kDataHdrCount; ++k)
         if (const int32_t* v = HdrTwin(p, k)) rec.m_hdr[k] = *v;
     for (int k = 0; k < kDataParCount; ++k)

@@ -78,11 +78,7 @@ bool CLbDoc::OnOpenDocument(const std::string& path)
             loaded = true;
         } else {
             // Nothing was read: the document keeps its data, name and title.
-            platform::MessageBox(CDataFileRec::HasTextImporter()
-                                     ? "Open Document: error reading " + path
-                                     : "Open Document: error reading " + path +
-                                           "\n\nText files cannot be imported by this version of the program.",
-                                 "QRX", platform::MbButtons::Ok);
+            platform::MessageBox("Open Document: error reading " + path, "QRX", platform::MbButtons::Ok);
         }
     }
     if (!loaded) return false;

@@ -392,15 +392,7 @@ int ExecuteMacroLine(CLbDoc& doc)
         s.m_fValue = ReadMacroNumber(s.m_strParameter);
     }
     if (it != Handlers().end()) return it->second.handler(doc, s);
-    if (FindMacroKeyword(keyword)) {
-        // A keyword of the language that this build does not carry out: the series stops
-        // here rather than running on without it.
-        char text[256];
-        std::snprintf(text, sizeof text, kMacroCommandUnavailable, keyword.c_str());
-        MacroErrorBox(text);
-        return 0;
-    }
-    return 1; // not a keyword: ignored, as the checker is what rejects such lines
+    return 1; // not a keyword (every keyword has its handler): the checker rejects such lines
 }
 
 } // namespace qrx

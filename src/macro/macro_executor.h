@@ -39,8 +39,6 @@ inline constexpr uint32_t kMacroRunStartDeadlineMs = 20000;
 // Messages of the executor's own stops (caption "Macro Error").
 inline constexpr const char* kMacroCallsTooDeep = "Subroutine calls are nested more than 10 levels deep.";
 inline constexpr const char* kMacroRunNotStarted = "The experiment could not be started.";
-inline constexpr const char* kMacroCommandUnavailable =
-    "The macro command \"%s\" is not available in this version.\nMacro command is terminated.";
 
 class CMacroRunState {
 public:

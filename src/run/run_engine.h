@@ -30,10 +30,10 @@
 #include <memory>
 #include <string>
 
+#include "cell/filter_calc.h"
 #include "link/serial_link.h"
 #include "platform/gfx/device_context.h"
 #include "platform/ui/ui_host.h"
-#include "cell/filter_calc.h"
 #include "run/param_block.h"
 #include "run/retrieve_file.h"
 #include "run/secm/secm_constant_current.h"
@@ -104,6 +104,12 @@ public:
     int32_t m_bRotateBetweenRuns = 0, m_bPurgeBetweenRuns = 0, m_bStirBetweenRuns = 0;
     int32_t m_bStirLineLevel = 0;
     int32_t m_bStabilizingCap = 0, m_bGalvanostatic = 0;
+    // Fan Control: the fan word sent with the run's end-of-setup command is on for the whole
+    // run, and it stays on after the run (the teardown's word).
+    int32_t m_bFanDuringRun = 0, m_bFanBetweenRuns = 0;
+    // The working electrode's static discharge protection choice; 0 flags the most sensitive
+    // scale (index 9) to the instrument before the run.
+    int32_t m_nWeProtection = 0;
     int32_t m_nFtImpedance = 0;
     int32_t m_bCheckConnection = 1;
     int32_t m_nProbeWordA = 1, m_nProbeWordB = 1;

@@ -70,7 +70,8 @@ protected:
         std::ostringstream out;
         out << app_->Documents().size() << ' ' << app_->GetActiveLbDoc() << ' ' << g_bCircuitEditorMode << ' '
             << g_bSimToolbarShown << ' ' << g_nCurrentTechnique << ' ' << app_->MainFrame()->HelpPointer() << ' '
-            << Frame().IsToolbarVisible(kMainToolbarId) << Frame().IsToolbarVisible(kSimulationToolbarId) << '|';
+            << Frame().IsToolbarVisible(kMainToolbarId) << Frame().IsToolbarVisible(kSimulationToolbarId) << ' '
+            << Frame().ActiveChild() << '|';
         if (CLbDoc* doc = app_->GetActiveLbDoc()) {
             const ParamSet& p = doc->m_presentParams;
             out.write(reinterpret_cast<const char*>(&p), sizeof p);

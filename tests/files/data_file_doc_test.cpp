@@ -37,7 +37,8 @@ TEST(DataFileDocCopy, EveryTwinIsItsOwnFieldAndSurvivesATrip)
     int opts = 0, hdrs = 0, pars = 0;
     for (int k = 0; k < kDataOptCount; ++k)
         if (OptHasTwin(k)) {
-            EXPECT_EQ(b.m_opt[k], a.m_opt[k]) << "opt " << k;
+            // A written data set always says that its primary signal is stored.
+            EXPECT_EQ(b.m_opt[k], k == kOptPrimaryStored ? 1 : a.m_opt[k]) << "opt " << k;
             ++opts;
         }
     for (int k = 0; k < kDataHdrCount; ++k)

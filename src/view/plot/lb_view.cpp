@@ -745,6 +745,16 @@ void CLbView::OnDraw(DeviceContext& dc)
     }
     dc.RestoreDC(savedDC);
 
+    // A Fourier spectrum made without Override is shown for this one paint: the display goes
+    // back to the present data, which the next paint draws.
+    if (doc.m_bFtShown) {
+        doc.m_bFtShown = 0;
+        if (!doc.m_bFtOverride) {
+            doc.m_displayedParams.m_bProcessed[15] = 0;
+            doc.PrepareDisplayData();
+        }
+    }
+
     if (m_bClipboardCopyPending && surface_) {
         // The copy is taken once the paint has put the whole picture into the image.
         m_bClipboardCopyPending = 0;

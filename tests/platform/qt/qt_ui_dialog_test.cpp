@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,6 +219,47 @@ TEST_F(QtDialogTest, EmptyTemplatesUnknownIdsAndTimersAreHarmless)
     });
     EXPECT_EQ(lists.DoModal(), IDCANCEL);
     EXPECT_EQ(lists.Item(11).GetSelectedTreeItem(), 2);
+}
+
+// A template's font face and size are the dialog's, matched to an installed family; a
+// read-only field is passed over by Tab.
+TEST_F(QtDialogTest, TheTemplatesFontIsUsedAndReadOnlyFieldsTakeNoTabFocus)
+{
+    struct Case {
+        const char* face;
+        int points;
+    };
+    const Case cases[] = {{"DejaVu Sans", 12}, {"MS Shell Dlg", 8}, {"No Such Face At All", 10}};
+    const QStringList installed = QFontDatabase::families();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        DialogTemplate t;
+        t.id = 77;
+        t.width = 120;
+        t.height = 60;
+        t.fontName = c.face;
+        t.fontPointSize = c.points;
+        t.controls = {MakeControl(20, ControlKind::Edit, "", {5, 5, 50, 12}),
+                      MakeControl(21, ControlKind::Edit, "", {5, 20, 50, 12}, kStyleReadOnly),
+                      MakeControl(22, ControlKind::Edit, "", {5, 35, 50, 12}, kStyleReadOnly | kStyleMultiline),
+                      MakeControl(23, ControlKind::Edit, "", {60, 5, 50, 12})};
+        Dialog d(t);
+        WhenModal([&](QWidget* w) {
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->font().pointSize(), c.points);
+            const QFontInfo info(w->font());
+            EXPECT_TRUE(installed.contains(info.family())) << info.family().toStdString();
+            if (std::string(c.face) == "DejaVu Sans") EXPECT_EQ(info.family(), "DejaVu Sans");
+            auto* plain = Find<QLineEdit>(w, 20);
+            ASSERT_NE(plain, nullptr);
+            EXPECT_EQ(plain->font().pointSize(), c.points);
+            EXPECT_TRUE(plain->focusPolicy() & Qt::TabFocus);
+            EXPECT_FALSE(Find<QLineEdit>(w, 21)->focusPolicy() & Qt::TabFocus);
+            EXPECT_FALSE(Find<QPlainTextEdit>(w, 22)->focusPolicy() & Qt::TabFocus);
+            d.EndDialog(IDCANCEL);
+        });
+        EXPECT_EQ(d.DoModal(), IDCANCEL);
+    }
 }
 
 TEST_F(QtDialogTest, PopupMenuReturnsTheChosenCommandWithStates)

@@ -492,12 +492,12 @@ TEST_F(CvSimCommands, MechanismEditStoresBackAndCompilesOnlyAValidMechanism)
     EditCvMechanism(doc_, dc);
     EXPECT_EQ(shown, 0);
 
-    // Without the dialog the user is told so and nothing changes.
+    // Without a dialog nothing changes.
     doc_.m_presentParams.m_nTechnique = 0;
     SetCvMechanismDialogFactory({});
     host_.ClearRecords();
     EditCvMechanism(doc_, dc);
-    EXPECT_EQ(host_.LastMessageText(), kMechanismDialogMissing);
+    EXPECT_TRUE(host_.MessageBoxes().empty());
     EXPECT_EQ(doc_.m_strMechanism, "A+e=");
 }
 

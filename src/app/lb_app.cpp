@@ -1,6 +1,7 @@
 #include "app/lb_app.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/about_dlg.h"
 #include "app/doc_window.h"
@@ -360,6 +361,7 @@ int CLbApp::Run(const std::vector<std::string>& args)
         // The macro named on the command line ended the program ("forcequit", the end of an
         // unattended series, a termination signal): it closes in order without waiting.
         code = g_nMacroExitCode;
+        m_bUnattendedClose = UnattendedMode() ? 1 : 0;
         if (m_pMainFrame) m_pMainFrame->Frame().RequestClose();
     } else if (platform::UiHost* host = platform::GetUiHost()) {
         code = host->RunEventLoop();
@@ -526,7 +528,13 @@ bool CLbApp::CloseAllDocuments()
     // The framework's close of all documents: each is asked whether it may close.
     for (size_t i = m_windows.size(); i-- > 0;) {
         DocWindow* w = m_windows[i].get();
-        if (!w->doc->CanCloseDocument()) continue;
+        if (m_bUnattendedClose) {
+            if (!w->doc->m_bDataSaved && !w->doc->HasNoData())
+                std::fprintf(stderr, "%s: the data of this window were not saved by the macro and are discarded.\n",
+                             w->frame->Window() ? w->frame->Window()->Title().c_str() : "QRX");
+        } else if (!w->doc->CanCloseDocument()) {
+            continue;
+        }
         DestroyDocumentWindow(w, true);
     }
     return m_windows.empty();

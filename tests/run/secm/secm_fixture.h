@@ -36,10 +36,11 @@ public:
             if (b.text == text) return true;
         return false;
     }
+    // Boxes showing `text`, alone or followed by further lines (a lost link names its port).
     int Count(const std::string& text) const
     {
         int n = 0;
-        for (const auto& b : boxes) n += b.text == text ? 1 : 0;
+        for (const auto& b : boxes) n += b.text == text || b.text.rfind(text + "\n", 0) == 0 ? 1 : 0;
         return n;
     }
     std::vector<platform::MessageBoxRequest> boxes;

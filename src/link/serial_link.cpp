@@ -247,6 +247,7 @@ bool ReopenPort()
     if (f.device.empty() || !port.Open(f.device) || !port.Configure(ComPortBaud())) {
         f.portNotOpened = true;
         f.reason = f.device.empty() ? std::string("no device is known for it") : port.LastError();
+        while (!f.reason.empty() && (f.reason.back() == '.' || f.reason.back() == ' ')) f.reason.pop_back();
         port.Close();
         return false;
     }

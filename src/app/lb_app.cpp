@@ -1,6 +1,7 @@
 #include "app/lb_app.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/about_dlg.h"
 #include "app/doc_window.h"
@@ -362,6 +363,7 @@ int CLbApp::Run(const std::vector<std::string>& args)
         // The macro named on the command line ended the program ("forcequit", the end of an
         // unattended series, a termination signal): it closes in order without waiting.
         code = g_nMacroExitCode;
+        m_bUnattendedClose = UnattendedMode() ? 1 : 0;
         if (m_pMainFrame) m_pMainFrame->Frame().RequestClose();
     } else if (platform::UiHost* host = platform::GetUiHost()) {
         code = host->RunEventLoop();
@@ -599,8 +601,15 @@ bool CLbApp::CloseAllDocuments()
     for (size_t i = m_windows.size(); i-- > 0;) {
         if (i >= m_windows.size()) continue;
         DocWindow* w = m_windows[i].get();
-        // The further windows of a document go with it; the document is asked once.
-        if (WindowsOf(w->doc.get()).size() == 1 && !w->doc->CanCloseDocument()) continue;
+        // The further windows of a document go with it; the document is asked once. At the end
+        // of an unattended macro nobody can answer, so unsaved data are only noted.
+        if (m_bUnattendedClose) {
+            if (!w->doc->m_bDataSaved && !w->doc->HasNoData())
+                std::fprintf(stderr, "%s: the data of this window were not saved by the macro and are discarded.\n",
+                             w->frame->Window() ? w->frame->Window()->Title().c_str() : "QRX");
+        } else if (WindowsOf(w->doc.get()).size() == 1 && !w->doc->CanCloseDocument()) {
+            continue;
+        }
         DestroyDocumentWindow(w, true);
     }
     return m_windows.empty();

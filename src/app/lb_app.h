@@ -92,7 +92,9 @@ public:
     CLbDoc* NewDocument();
     // Closes one document's window through its close rule; true when it closed.
     bool CloseDocumentWindow(CLbDoc* doc);
-    // Closes every document without asking (the main frame's close); true when none is left.
+    // Closes every document that may close (each asks for its unsaved data; the main frame's
+    // close); true when none is left. At the end of an unattended macro nobody can
+    // answer: the documents close without the question, and unsaved data are reported on stderr.
     bool CloseAllDocuments();
     std::vector<CLbDoc*> Documents() const;
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
@@ -116,6 +118,7 @@ public:
     int m_bInitialized = 0;
     int m_bAutoScanDisabled = 0;
     int m_bToolbarReset = 1;
+    int m_bUnattendedClose = 0; // the end of an unattended macro: nobody answers questions
     std::string m_strModulePath;
     std::string m_strRunMacroPath;
 

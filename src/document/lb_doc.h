@@ -322,6 +322,7 @@ public:
     // macro and repetitive runs
     int32_t m_bStopRequested = 0;
     int32_t m_bRunFailed = 0;
+    int32_t m_bRunDataKept = 0; // the last run's points reached the present data (a lost link too)
     int32_t m_bMacroTestMode = 0;
 
     // document
@@ -412,6 +413,7 @@ public:
     void ApplyRdeSettings() {}
     void PumpMessages();
     // The unsaved-data question: 1 when the document may close (no question needed, or Yes).
+    // Unsaved data are always asked for; "Present Data Override Warning" asks also without data.
     int CanCloseDocument();
     // The question, then the framework's close (m_stateHooks.closeDocument).
     void OnCloseDocument();

@@ -683,8 +683,9 @@ public:
     // loop must end without data.
     int StartCvSweep(platform::DeviceContext* dc, const CvSweepPlan& plan);
     struct CvPassState {
-        double x = 0.0;      // potential of the next point
-        int32_t segment = 0; // segments turned so far
+        double x = 0.0;            // potential of the next point
+        int32_t segment = 0;       // segments turned so far
+        int32_t pointSegment = -1; // segment of the last point stored (-1: none yet)
         bool reversePending = false;
         int reverseChecks = 0;
     };
@@ -692,6 +693,10 @@ public:
     // (at most 10 looks of about 2 ms, on the steady clock), with one beep; the next point
     // then lies one `step` back from the last one read.
     int ServeCvReverse(CvPassState& s, float step);
+    // After the sweep: the segments written back are those the stored points reach, so a run
+    // that a stop, a lost link, the abort level or a full buffer ended early counts only
+    // the segments it ran.
+    void KeepCvSegmentsRun(const CvPassState& s);
     // The two-pane pass of the two-channel sweeps from the first point to the data laid out
     // for the document (channel 1's curve, then channel 2's).
     void RunCvDualPass(platform::DeviceContext* dc, const CvSweepPlan& plan, CvPassState& s);

@@ -433,6 +433,10 @@ void CopyRunIntoPresentSet(CLbDoc& doc, const CRunEngine& e, const platform::Loc
     // What the run measured or changed.
     p.m_bSecondChannel = e.m_bTwoChannel;
     doc.m_bScanReversed = e.m_bScanReversed;
+    // A sweep the user reversed no longer follows the planned triangle: its potentials are
+    // the run's own, kept with the data (and stored in the file), and its segments are shown
+    // and smoothed as one block.
+    p.m_bUnsegmented = e.m_bScanReversed ? 1 : 0;
     p.m_nPointCount = e.m_nPointCount;
     p.m_nPointsPerSegment = e.m_nSegmentPoints;
     if (p.m_nTechnique == TECH_SISECM) p.m_nExtraPoints = e.m_nSegmentCount; // the probe run's points
@@ -576,6 +580,7 @@ int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc)
     doc.m_nHwOptionMode = 0;
     ClearRunControlFlags();
     doc.m_bScanReversed = 0;
+    doc.m_bRunDataKept = 0;
     doc.m_bRunning = 1;
     g_bRunning = 1;
 
@@ -624,6 +629,7 @@ int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc)
         return 0;
     }
     CopyBack(doc, *engine);
+    doc.m_bRunDataKept = 1;
     // A run the instrument broke off keeps its points, but macros and series learn of it.
     if (engine->m_bLinkLost) doc.m_bRunFailed = 1;
     doc.UpdateAllViews();

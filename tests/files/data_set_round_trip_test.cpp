@@ -613,6 +613,54 @@ TEST_F(DataSetRoundTrip, TextsLongerThanTheFormatRefuseTheSave)
     EXPECT_EQ(back->m_presentParams.m_strNote.size(), 4095u);
 }
 
+// Texts at the format's limits: a 4,095-byte ANSI text, and wide texts of CJK ideographs and
+// symbols (some outside the basic plane, two UTF-16 units each) up to 4,094 units. File > Open
+// either opens the file with every text whole or says why it cannot; it never opens nothing
+// without a word.
+TEST_F(DataSetRoundTrip, LongWideTextsOpenWholeOrSayWhy)
+{
+    auto doc = NewDoc();
+    MakeSimulatedCv(*doc);
+    std::string cjk;
+    for (int k = 0; k < 4094; ++k) cjk += "\xE6\xB0\xB4"; // U+6C34, one unit each
+    std::string symbols;
+    for (int k = 0; k < 2047; ++k) symbols += "\xF0\x9F\x94\xAC"; // U+1F52C, two units each
+    const std::string mixed = "\xE2\x88\x86"
+                              "E \xE2\x89\xA4 \xCE\xA9\xC2\xB7"
+                              "cm \xE7\x94\xB5\xE6\xB5\x81";
+    ParamSet& p = doc->m_presentParams;
+    p.m_strHeader = std::string(4095, 'h');
+    p.m_strNote = cjk;
+    p.m_strTitleX = symbols;
+    p.m_strUnitX = mixed;
+    p.m_strTitleY.clear();
+    for (int k = 0; k < 4095; ++k) p.m_strTitleY += "\xC3\xA9"; // "é": one ANSI byte each
+    doc->m_overlayFiles = {cjk, mixed};
+    const fs::path path = dir_ / "long-texts.bin";
+    doc->m_nSaveMode = 2;
+    doc->m_strAutoSavePath = path.string();
+    ASSERT_TRUE(doc->SaveDataFile());
+    host_.ClearRecords();
+
+    auto back = NewDoc();
+    const bool opened = back->OnOpenDocument(path.string());
+    if (!opened) {
+        // A refusal says why.
+        ASSERT_FALSE(host_.MessageBoxes().empty());
+        return;
+    }
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+    const ParamSet& q = back->m_presentParams;
+    // Compared whole, reported by size: the texts are long.
+    EXPECT_TRUE(q.m_strHeader == p.m_strHeader) << q.m_strHeader.size();
+    EXPECT_TRUE(q.m_strNote == cjk) << q.m_strNote.size();
+    EXPECT_TRUE(q.m_strTitleX == symbols) << q.m_strTitleX.size();
+    EXPECT_EQ(q.m_strUnitX, mixed);
+    EXPECT_TRUE(q.m_strTitleY == p.m_strTitleY) << q.m_strTitleY.size();
+    EXPECT_TRUE(back->m_overlayFiles == (std::vector<std::string>{cjk, mixed})) << back->m_overlayFiles.size();
+    EXPECT_EQ(q.m_nPointCount, p.m_nPointCount);
+}
+
 TEST_F(DataSetRoundTrip, TextTypesGoThroughTheListingWithTheirSeparator)
 {
     struct Call {

@@ -240,7 +240,7 @@ TEST_F(RunReadsTest, HangUpEndsTheWaitAtOnceWithLinkFailed)
     EXPECT_EQ(engine_.m_block.I(172), 1);
     EXPECT_EQ(engine_.m_bLinkLost, 1);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
-    EXPECT_EQ(boxes_.boxes[0].text, "Link failed.");
+    EXPECT_EQ(boxes_.boxes[0].text.rfind("Link failed.", 0), 0u) << boxes_.boxes[0].text;
 }
 
 TEST_F(RunReadsTest, InAMacroTheMessageGoesToTheMessageLine)
@@ -320,7 +320,7 @@ TEST_F(RunReadsTest, FaultsInsideTheDataStreamEachEndWithOneMessage)
         EXPECT_LE(clock_.Now() - t0, 5000u + 300u);
         EXPECT_EQ(e.m_bLinkLost, 1);
         ASSERT_EQ(boxes_.boxes.size(), 1u);
-        EXPECT_EQ(boxes_.boxes[0].text, c.message);
+        EXPECT_EQ(boxes_.boxes[0].text.rfind(c.message, 0), 0u) << boxes_.boxes[0].text; // a lost link adds its port
         if (std::string(c.what) == "silence") EXPECT_EQ(values, 1);
         else if (std::string(c.what) == "hang-up") EXPECT_LE(values, 1); // a hang-up may drop what was queued
         else EXPECT_EQ(values, 3);

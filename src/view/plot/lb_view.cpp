@@ -6,6 +6,7 @@
 
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
+#include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "platform/text/number_trim.h"
 #include "platform/ui/message_box.h"
@@ -1198,6 +1199,10 @@ void CLbView::DrawCvFitLabels(DeviceContext& dc)
     CLbDoc& doc = doc_;
     if (doc.m_presentParams.m_nTechnique != TECH_CV || !CvFitShown()) return;
     const CLbDoc::CvFitState& fit = doc.m_cvFit;
+    // The fit wrote these texts in Arial 10 pt; a paint shows them the same, whatever the
+    // graph's text fonts are.
+    const platform::Font fitFont = platform::PointSizeFont(dc, 10, "Arial");
+    const platform::Font oldFont = dc.SelectObject(fitFont);
     dc.SetTextAlign(platform::TA_CENTER);
     dc.SetTextColor(platform::RGB(127, 127, 255));
     const int y = fit.m_bHeaderShown ? 9500 : 10000;

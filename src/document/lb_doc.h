@@ -355,6 +355,9 @@ public:
     // the printed file.
     int32_t m_bPrintingFiles = 0;
     std::string m_strPrintFileName;
+    // The PDF files written so far in the series: the next file's print dialog offers the
+    // first one numbered, and a name already written is numbered rather than overwritten.
+    std::vector<std::string> m_printSeriesOutputs;
 
     // instrument outputs, approach-curve simulation
     int32_t m_nImpBandSens[11] = {};
@@ -427,9 +430,9 @@ public:
     struct StateHooks {
         std::function<const std::vector<std::string>*(int kind)> plotFileList; // none: nullptr
         std::function<void()> mechanism;                                       // Sim > Mechanism
-        std::function<void()> cvMechanism; // Sim > Mechanism outside the impedance technique
-        std::function<void()> presentDataPlot;                                 // Graphics > Present Data Plot
-        std::function<void()> closeDocument;                                   // the framework's close of the document
+        std::function<void()> cvMechanism;     // Sim > Mechanism outside the impedance technique
+        std::function<void()> presentDataPlot; // Graphics > Present Data Plot
+        std::function<void()> closeDocument;   // the framework's close of the document
     };
     StateHooks m_stateHooks;
     DocFrameLink* m_pFrameLink = nullptr;       // the frame's status pane and titles

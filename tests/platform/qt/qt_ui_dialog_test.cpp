@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeView>
 
 #include <filesystem>
 #include <fstream>
@@ -368,6 +371,43 @@ TEST_F(QtDialogTest, PrintPreviewOpensLargeEnoughToShowThePage)
     EXPECT_GE(pages, 1);
     EXPECT_GE(shown.width(), 640);
     EXPECT_GE(shown.height(), 480);
+}
+
+// Qt's own file dialog lists the files in detail with every column whole: each header label
+// fits its column, and the columns fit the list without scrolling sideways.
+TEST_F(QtDialogTest, FileDialogShowsItsColumnsWhole)
+{
+    const char* base = std::getenv("QRX_TEST_TMP");
+    const std::filesystem::path dir =
+        std::filesystem::path(base != nullptr ? base : std::filesystem::temp_directory_path().string()) / "qt_files";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "a_rather_long_data_file_name_of_a_cv_run.bin") << "x";
+    bool checked = false;
+    WhenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTreeView* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(tree, nullptr);
+        EXPECT_TRUE(tree->isVisible());
+        const QHeaderView* header = tree->header();
+        int shown = 0;
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c)) continue;
+            ++shown;
+            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
+        }
+        EXPECT_GE(shown, 4); // name, size, type, date
+        EXPECT_LE(header->length(), tree->viewport()->width());
+        checked = true;
+        dialog->reject();
+    });
+    FileDialogRequest request;
+    request.title = "Open";
+    request.initialFolder = dir.string();
+    request.filters = {{"Data files (*.bin)", "*.bin"}};
+    const FileDialogResult r = host.ShowFileDialog(request);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(checked);
 }
 
 // The installed host prints: File > Print to a PDF file gets a device context on the host's

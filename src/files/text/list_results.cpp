@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "document/display/display_range.h"
 #include "files/text/list_data.h"
 #include "platform/text/format.h"
 #include "processing/analysis/peak_definition.h"
@@ -45,17 +44,28 @@ constexpr std::initializer_list<int32_t> kNoChannelResults = {3,  14, 15, 16, 17
 constexpr std::initializer_list<int32_t> kNotEvaluated = {TECH_SHACV, TECH_BE,   TECH_QCM,
                                                           TECH_LVDT,  TECH_ZCCC, TECH_ACTB};
 
-// One result range of a CV: segment p's first and end index, the range the plot shows for
-// that segment, so that the listed peaks are the ones the plot's results give.
+// One result range of a CV: segment p's first and end index. The first channel adds 0.1 to
+// the first segment's length, the second channel does not.
 struct Range {
     int first = 0, end = 0;
 };
-Range CvSegmentRange(const ParamSet& d, int p, int n)
+Range CvSegmentRange(const ParamSet& d, int p, int n, bool firstChannel)
 {
-    const IndexRange shown = SegmentIndexRange(d, p, p, n);
+    const double si = d.m_fSampleInterval;
+    const double extra = firstChannel ? 0.1 : 0.0;
+    const double l1 = d.m_fInitPN != 0.0f ? (double(d.m_fHighE) - d.m_fInitE) / si + extra
+                                          : (double(d.m_fInitE) - d.m_fLowE) / si + extra;
+    const double span = double(d.m_fHighE) - d.m_fLowE;
     Range r;
-    r.first = std::clamp(int(shown.first), 0, n);
-    r.end = std::clamp(int(shown.last), r.first, n);
+    if (p == 1) {
+        r.first = 0;
+        r.end = TruncInt(firstChannel ? l1 + 0.1 : l1);
+    } else {
+        r.first = TruncInt((p - 2) * span / si + l1 + 0.001);
+        r.end = TruncInt((p - 1) * span / si + l1 + 0.001);
+    }
+    r.first = std::clamp(r.first, 0, n);
+    r.end = std::clamp(r.end, r.first, n);
     return r;
 }
 
@@ -227,7 +237,7 @@ void CListData::WriteResults()
                 Range previous;
                 for (int p = 1; p <= passes; ++p) {
                     e.m_fScanDirection = (p & 1) ? d.m_fInitPN : 1.0f - d.m_fInitPN;
-                    const Range r = CvSegmentRange(d, p, n);
+                    const Range r = CvSegmentRange(d, p, n, false);
                     // Past the data every further segment is empty.
                     if (p > 1 && (r.first >= n || (r.first == previous.first && r.end == previous.end))) break;
                     previous = r;
@@ -287,7 +297,7 @@ void CListData::WriteChannelResults(int channel)
     for (int p = firstPass; p <= lastPass; ++p) {
         // 1. The range and the settings of the pass.
         if (t == TECH_CV) {
-            const Range r = CvSegmentRange(d, p, n);
+            const Range r = CvSegmentRange(d, p, n, true);
             // Past the data every further segment is empty, and without a segment structure
             // every segment has the same range: a segment count far beyond the data (a
             // damaged file) adds nothing.

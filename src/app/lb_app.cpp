@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "app/about_dlg.h"
 #include "app/doc_window.h"
@@ -200,6 +202,9 @@ void CLbApp::UpdateHelpPath()
     const std::string chm = platform::HelpPath(".chm");
     if (!FileExists(hlp)) m_bUseOldHelp = 0;
     m_strHelpFilePath = m_bUseOldHelp ? hlp : chm;
+    // The help pages are looked for in the help folder (the program base's, else the one
+    // installed beside the program).
+    platform::SetHelpFolder(platform::HelpFolder());
 }
 
 void CLbApp::SyncInstrumentModel(bool writing)
@@ -569,8 +574,31 @@ CLbDoc* CLbApp::NewDocument()
     return CreateDocumentWindow(std::move(doc), NextUntitledName())->doc.get();
 }
 
+namespace {
+
+// Two names of one file: the same path once "..", "." and links are resolved.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty()) return false;
+    std::error_code ea, eb;
+    const std::filesystem::path ca = std::filesystem::weakly_canonical(a, ea);
+    const std::filesystem::path cb = std::filesystem::weakly_canonical(b, eb);
+    return ea || eb ? a == b : ca == cb;
+}
+
+} // namespace
+
 CLbDoc* CLbApp::OpenDocumentFile(const std::string& path)
 {
+    // A file that a window already shows is not read a second time: that window comes to
+    // the front.
+    for (const auto& w : m_windows) {
+        if (!SameFile(w->doc->m_strFilePath, path) || !w->frame->Window() || !m_pMainFrame) continue;
+        m_pMainFrame->Frame().Activate(w->frame->Window());
+        m_recentFiles.Add(path);
+        RefreshRecentFileMenu();
+        return w->doc.get();
+    }
     auto doc = std::make_unique<CLbDoc>();
     doc->Construct();
     // The document reads the file itself; it is kept only when data were taken in (a file

@@ -356,6 +356,9 @@ public:
     // the printed file.
     int32_t m_bPrintingFiles = 0;
     std::string m_strPrintFileName;
+    // The PDF files written so far in the series: the next file's print dialog offers the
+    // first one numbered, and a name already written is numbered rather than overwritten.
+    std::vector<std::string> m_printSeriesOutputs;
 
     // instrument outputs, approach-curve simulation
     int32_t m_nImpBandSens[11] = {};

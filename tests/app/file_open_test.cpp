@@ -211,6 +211,8 @@ TEST_F(FileOpenApp, ImpedanceFrequenciesAreFittedToTheStoredData)
     for (int perDecade : {10, 12}) {
         SCOPED_TRACE(perDecade);
         const int n = 6 * perDecade + 1;
+        // A file of its own per case: a file already open is not read again.
+        const std::string file = "imp" + std::to_string(perDecade) + ".bin";
         {
             CDataFileRec rec;
             rec.m_hdr[0] = 14;
@@ -227,9 +229,9 @@ TEST_F(FileOpenApp, ImpedanceFrequenciesAreFittedToTheStoredData)
                 rec.m_pDataX[size_t(i)] = float(1e5 * std::pow(10.0, -double(i) / perDecade));
                 rec.m_pDataY[size_t(i)] = 100.0f + float(i);
             }
-            ASSERT_EQ(rec.SaveByName(Path("imp.bin")), 1);
+            ASSERT_EQ(rec.SaveByName(Path(file)), 1);
         }
-        CLbDoc* doc = Open(Path("imp.bin"));
+        CLbDoc* doc = Open(Path(file));
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(doc->m_presentParams.m_nTechnique, 14);
         EXPECT_EQ(doc->m_bSweepTechnique, 0);
@@ -371,6 +373,26 @@ TEST_F(FileOpenApp, TheOpenDialogStartsInTheDataFolder)
     // A data folder that is gone (another machine's setting) gives way to the default.
     g_appSettings.g_strDataFolder = (home_ / "gone").string();
     EXPECT_EQ(startFolder(), platform::DefaultDataFolder());
+}
+
+// A file that a window shows already: that window comes to the front, however the path is
+// spelt, and no second document is made; a new window comes only for another file.
+TEST_F(FileOpenApp, TheSameFileOpenedTwiceActivatesItsWindow)
+{
+    Start();
+    fs::create_directories(Path("runs"));
+    const int model = app_->GetActiveLbDoc()->m_nModel;
+    test::WriteCurrentCv(Path("runs/a.bin"), 60, model);
+    test::WriteCurrentCv(Path("runs/b.bin"), 60, model);
+    CLbDoc* a = Open(Path("runs/a.bin"));
+    ASSERT_NE(a, nullptr);
+    CLbDoc* b = Open(Path("runs/b.bin"));
+    ASSERT_NE(b, a);
+    const size_t documents = app_->Documents().size();
+    EXPECT_EQ(Open(Path("runs/../runs/./a.bin")), a);
+    EXPECT_EQ(app_->Documents().size(), documents);
+    EXPECT_EQ(Frame().ActiveChild()->Title(), "a.bin");
+    EXPECT_EQ(host_.MessageBoxes().size(), 0u) << host_.LastMessageText();
 }
 
 } // namespace

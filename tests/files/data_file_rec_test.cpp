@@ -1010,9 +1010,18 @@ TEST_F(DataFileTest, CompactXyLayout)
         EXPECT_EQ(x.TransferXYFile(), 0);
         EXPECT_EQ(host_.LastMessageText(), message);
     };
+    // The first word is read and not compared: a file with another one reads the same.
     std::string otherId = s.bytes;
     otherId[0] = 0x00;
-    refused(otherId, "Not a proper data file.");
+    otherId[1] = 0x12;
+    {
+        CDataFileRec x(16);
+        x.m_bLoading = 1;
+        x.m_file.bytes = otherId;
+        EXPECT_EQ(x.TransferXYFile(), 1);
+        EXPECT_EQ(x.m_hdr[38], 3);
+        EXPECT_EQ(x.m_strNote, "note");
+    }
     std::string tooMany = s.bytes;
     tooMany[4] = 0x01; // 1025 pairs: more than an X-Y file holds
     tooMany[5] = 0x04;

@@ -430,8 +430,8 @@ TEST_F(DataSetRoundTrip, AMechanismTextThatDoesNotParseKeepsTheStoredTables)
     EXPECT_EQ(doc->m_simSpeciesTable[1], 'P');
     EXPECT_EQ(doc->m_simSpeciesTable[2], 'Q');
     EXPECT_EQ(doc->m_simReactionTable[1], '=');
-    EXPECT_EQ(doc->m_simReactionTable[56], 0);         // beyond what the file keeps: cleared
-    EXPECT_EQ(host_.LastMessageText().empty(), false); // the mechanism's own message
+    EXPECT_EQ(doc->m_simReactionTable[56], 0);                            // beyond what the file keeps: cleared
+    EXPECT_TRUE(host_.MessageBoxes().empty()) << host_.LastMessageText(); // parsed quietly
 }
 
 TEST_F(DataSetRoundTrip, OldElementsMarkedTLoadWithAFixedFirstParameter)

@@ -104,6 +104,13 @@ TEST(ListHeader, DateLineMonthsAndOutOfRange)
         l.m_iMonth = c.month;
         EXPECT_EQ(l.Screen().at(0), c.line) << c.month;
     }
+    // Data without a date: an empty date line, not "0, 0   00:00:00".
+    HeaderListing none;
+    none.m_iYear = none.m_iMonth = none.m_iDay = 0;
+    none.m_iHour = none.m_iMinute = none.m_iSecond = 0;
+    const auto lines = none.Screen();
+    EXPECT_EQ(lines.at(0), "");
+    EXPECT_EQ(lines.at(1), "Cyclic Voltammetry");
 }
 
 TEST(ListHeader, DataSourcePrecedence)

@@ -79,7 +79,13 @@ TEST_F(ProcCommands, DerivativeWithoutOverrideChangesOnlyTheDisplayAndSavesTheSa
     EXPECT_EQ(doc_->m_pYRaw, raw);
     for (int f = 0; f < 18; ++f) EXPECT_EQ(doc_->m_presentParams.m_bProcessed[f], 0) << f;
     EXPECT_NEAR(doc_->m_pYDisp[50], 3.0f, 1e-3f); // the slope of the line
+    // What is shown is a derivative: the displayed set says so (its Y title), the present
+    // set does not.
+    EXPECT_EQ(doc_->m_displayedParams.m_bProcessed[1], 1);
     EXPECT_EQ(SavedBytes(*doc_, (dir_ / "after.bin").string()), before);
+    // The display made again from the present data is the data again.
+    doc_->PrepareDisplayData();
+    EXPECT_EQ(doc_->m_displayedParams.m_bProcessed[1], 0);
 }
 
 TEST_F(ProcCommands, SecondDerivativeWithOverrideFlagsBothHistoriesAndNamesTheData)

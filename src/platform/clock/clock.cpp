@@ -90,6 +90,8 @@ void PumpEvents()
 
 void SetEventPump(std::function<void()> pump) { g_pump = std::move(pump); }
 
+bool PacedPump::Due() const { return !started_ || GetClock().TickCount() - last_ >= interval_; }
+
 bool PacedPump::Poll()
 {
     const uint32_t now = GetClock().TickCount();
@@ -98,6 +100,13 @@ bool PacedPump::Poll()
     last_ = now;
     PumpEvents();
     return true;
+}
+
+void PacedPump::PumpNow()
+{
+    started_ = true;
+    last_ = GetClock().TickCount();
+    PumpEvents();
 }
 
 void SleepPumping(uint32_t ms)

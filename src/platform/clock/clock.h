@@ -71,6 +71,11 @@ public:
     explicit PacedPump(uint32_t intervalMs = kDefaultIntervalMs) : interval_(intervalMs) {}
     // True when it pumped.
     bool Poll();
+    // True when the next Poll() would pump.
+    bool Due() const;
+    // Pumps at once and starts a new interval (a loop that is about to wait anyway: a late
+    // byte, a pause).
+    void PumpNow();
 
 private:
     uint32_t interval_;

@@ -287,7 +287,9 @@ public:
     // The pump of the data waits and the per-point polls: while data flow, events are served
     // at most every 10 ms (a burst of points would otherwise spend its time in the pump); a
     // byte that is not there at once, a pause and a stop are served at once.
-    platform::PacedPump m_pointPump;
+    // Every 64th poll pumps too: at 115200 baud that is about every 20 points, and a loop on
+    // a clock that stands still while bytes flow still hears its events.
+    platform::PacedPump m_pointPump{platform::PacedPump::kDefaultIntervalMs, 64};
     // Sleeps the integer part of `ms` without pumping.
     void SleepMs(float ms);
     // One refresh of the live display from inside a wait: the remaining-time text (at most once

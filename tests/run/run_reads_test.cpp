@@ -566,9 +566,10 @@ TEST(RunReadsPacing, StopAndPauseAreServedWithinThePumpIntervalWhileDataStream)
         const uint32_t heardAt = port.written.front().second - 1000;
         EXPECT_GE(heardAt, kUserAt);
         EXPECT_LE(heardAt, kUserAt + platform::PacedPump::kDefaultIntervalMs + 1);
-        // Up to the user's event: about one pump per 10 ms, not one per byte (5 points/ms).
+        // Up to the user's event: a pump per 10 ms or per 64 polls (3 per point: two bytes and
+        // the point's poll), not one per byte.
         EXPECT_GE(points, int(kUserAt) * 5 - 10);
-        EXPECT_LE(pumpsBefore, int(kUserAt) / 10 + 2);
+        EXPECT_LE(pumpsBefore, int(kUserAt) / 10 + int(kUserAt) * 5 * 3 / 64 + 2);
         g_hComPort.reset();
         platform::SetEventPump({});
         ClearRunControlFlags();
@@ -589,7 +590,7 @@ TEST(RunReadsPacing, StopAndPauseAreServedWithinThePumpIntervalWhileDataStream)
     EXPECT_EQ(e.m_block.I(172), 0);
     const auto inGap = std::count_if(pumpTimes.begin(), pumpTimes.end(), [](uint32_t t) { return t >= 40 && t <= 60; });
     EXPECT_GE(inGap, 18);
-    EXPECT_LE(pumpTimes.size(), size_t(8 + 3 + 20 + 3)); // 10 ms pacing outside the gap
+    EXPECT_LE(pumpTimes.size(), size_t(8 + 800 / 64 + 20 + 3)); // paced outside the gap
     g_hComPort.reset();
     platform::SetEventPump({});
 }

@@ -90,21 +90,23 @@ void PumpEvents()
 
 void SetEventPump(std::function<void()> pump) { g_pump = std::move(pump); }
 
-bool PacedPump::Due() const { return !started_ || GetClock().TickCount() - last_ >= interval_; }
+bool PacedPump::Due()
+{
+    if (!started_ || GetClock().TickCount() - last_ >= interval_) return true;
+    return maxPolls_ != 0 && ++skipped_ >= maxPolls_;
+}
 
 bool PacedPump::Poll()
 {
-    const uint32_t now = GetClock().TickCount();
-    if (started_ && now - last_ < interval_) return false;
-    started_ = true;
-    last_ = now;
-    PumpEvents();
+    if (!Due()) return false;
+    PumpNow();
     return true;
 }
 
 void PacedPump::PumpNow()
 {
     started_ = true;
+    skipped_ = 0;
     last_ = GetClock().TickCount();
     PumpEvents();
 }

@@ -90,16 +90,23 @@ void PumpEvents()
 
 void SetEventPump(std::function<void()> pump) { g_pump = std::move(pump); }
 
-bool PacedPump::Due()
+bool PacedPump::DueAt(uint32_t now)
 {
-    if (!started_ || GetClock().TickCount() - last_ >= interval_) return true;
+    if (!started_ || now - last_ >= interval_) return true;
     return maxPolls_ != 0 && ++skipped_ >= maxPolls_;
 }
 
+bool PacedPump::Due() { return DueAt(GetClock().TickCount()); }
+
 bool PacedPump::Poll()
 {
-    if (!Due()) return false;
-    PumpNow();
+    // One reading of the clock: the interval runs from the moment that was found due.
+    const uint32_t now = GetClock().TickCount();
+    if (!DueAt(now)) return false;
+    started_ = true;
+    skipped_ = 0;
+    last_ = now;
+    PumpEvents();
     return true;
 }
 

@@ -82,6 +82,8 @@ public:
     void PumpNow();
 
 private:
+    bool DueAt(uint32_t now);
+
     uint32_t interval_;
     uint32_t maxPolls_;
     uint32_t last_ = 0;

@@ -52,7 +52,8 @@ void BM_ImportMillionPointListing(benchmark::State& state)
         state.ResumeTiming();
         if (rec->ImportTextFile(path) != 1 || rec->m_hdr[38] != kPoints) state.SkipWithError("listing not read");
     }
-    std::remove(path.c_str());
+    // `make bench-compare` reads the same listing with numpy.loadtxt (bench/peers/loadtxt.py).
+    if (!std::getenv("QRX_BENCH_KEEP_LISTING")) std::remove(path.c_str());
 }
 BENCHMARK(BM_ImportMillionPointListing)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -190,8 +190,13 @@ void CCvFitEngine::DrawFitRangeLabels(platform::DeviceContext& dc, int iteration
     DrawLimitLabels(dc, *this, m_fShownFitLow, m_fShownFitHigh, kWindowColor);
     {
         FontScope font(dc);
-        std::string text = platform::Format("FitError=%6.4g   ", m_dFitErr);
+        std::string text = platform::Format("FitError=%6.4g", m_dFitErr);
         TrimExponent(text);
+        // A strided fit compares a coarser simulation and may settle above the tolerance; the
+        // result says so rather than passing for a converged fit.
+        if (iteration >= m_nMaxIterations && m_bAboveTolerance && m_nFitStride > 1)
+            text += platform::Format(" above the tolerance at stride %d", m_nFitStride);
+        text += "   ";
         const unsigned oldAlign = dc.SetTextAlign(platform::TA_LEFT);
         const platform::COLORREF oldColor = dc.SetTextColor(m_crFit);
         const int oldMode = dc.SetBkMode(platform::OPAQUE);

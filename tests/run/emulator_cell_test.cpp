@@ -1,6 +1,6 @@
 // The emulated instrument's cell measured through the run engine: a reversible couple's
 // voltammogram against the closed forms of diffusion (peak separation, Randles-Sevcik), with
-// no step transients and the same at every time scale; a chronoamperogram against Cottrell.
+// no step transients and the same at every time scale.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +26,6 @@ constexpr double kF = 96485.33212, kR = 8.314462618, kT = 298.15;
 constexpr double kArea = 0.01, kConc = 1e-6 /* mol/cm3 */, kD = 1e-5;
 
 double RandlesSevcik(double rate) { return 0.4463 * kF * kArea * kConc * std::sqrt(kF * rate * kD / (kR * kT)); }
-double Cottrell(double t) { return kF * kArea * kConc * std::sqrt(kD / (M_PI * t)); }
 
 // The vertex of the parabola through the three points around index k: (x, y).
 std::pair<double, double> Vertex(const float* x, const float* y, int k)

@@ -1,6 +1,8 @@
 // The hardware test's own commands: the calibration memory's write behind the memory-
 // programming handshake (with its faults), the CC test of the integrator capacitor and the
 // DAC adjustments.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "emulator/instrument.h"
@@ -81,6 +83,37 @@ void RegisterCalibrationHandlers(CommandRegistry& r)
         if (W(f, 1) == 1) i.State().dacOffsetAdjust[dac] = W(f, 2);
         if (W(f, 1) == 3) i.State().dacFullScaleAdjust[dac] = W(f, 2);
     });
+}
+
+void StoreFactoryCalibration(Instrument& ins)
+{
+    constexpr double kSums = 50000.0; // conversions of every summed entry
+    constexpr double kScaleVolts[4] = {9.0, 2.4, 9.0, 2.4};
+    constexpr double kFineSpan[4] = {1.3, 1.984, 9.92, 1.984};
+    auto& st = ins.State();
+    std::fill(st.calibration.begin(), st.calibration.end(), 0xFF);
+    auto put = [&st](int entry, double value) {
+        const auto v = static_cast<uint32_t>(std::clamp(std::round(value), 0.0, 4294967295.0));
+        for (int b = 0; b < 4; ++b)
+            st.calibration[static_cast<size_t>(entry * 4 + b)] = static_cast<uint8_t>(v >> (8 * b));
+    };
+    // The code of `volts` on ADC `adc` at range 10 V (tenVolts) or 2.5 V, with its errors.
+    auto code = [&st](int adc, bool tenVolts, double volts) {
+        const size_t k = static_cast<size_t>(adc * 2 + (tenVolts ? 0 : 1));
+        const double fullScale = tenVolts ? 10.0 : 2.5;
+        return std::clamp(32768.0 + (volts * st.adcGain[k] + st.adcOffsetVolts[k]) / fullScale * 32768.0, 0.0, 65535.0);
+    };
+    for (int k = 0; k < 4; ++k) {
+        put(k, kSums * code(k / 2, k % 2 == 0, 0.0));
+        put(k + 4, kSums * code(k / 2, k % 2 == 0, kScaleVolts[k]));
+    }
+    // The integrator swings 2.5 V each way (one conversion each, two zero bytes).
+    put(8, std::round(code(0, true, 2.5)));
+    put(9, std::round(code(0, true, -2.5)));
+    for (int j = 0; j < 4; ++j) {
+        put(10 + 2 * j, kSums * code(0, true, -kFineSpan[j] / 2.0));
+        put(11 + 2 * j, kSums * code(0, true, kFineSpan[j] / 2.0));
+    }
 }
 
 } // namespace qrx::emulator

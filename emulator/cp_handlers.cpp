@@ -52,9 +52,9 @@ struct CpPlan {
 
 class CpActivity final : public Activity {
 public:
-    CpActivity(Instrument& ins, const CpPlan& plan)
-        : plan_(plan), cell_(ins.Cell()), startMs_(ins.NowMs()), direction_(plan.direction)
-    {}
+    // Moves the cell to each of its events itself.
+    bool DrivesCell() const override { return true; }
+    CpActivity(Instrument& ins, const CpPlan& plan) : plan_(plan), startMs_(ins.NowMs()), direction_(plan.direction) {}
 
     bool Tick(Instrument& ins, double now_ms) override
     {
@@ -66,7 +66,6 @@ public:
         }
         if (ended_) {
             ins.Send(kDataEndStatus);
-            ins.Cell() = cell_;
             return false;
         }
         return true;
@@ -80,8 +79,7 @@ private:
         if (holdLeft_ > 0) {
             // The potential held at the limit; the current flows as the cell lets it.
             s.sensitivity = plan_.sens[direction_];
-            cell_.Advance(seconds);
-            ins.Cell() = cell_;
+            ins.Cell().Advance(seconds);
             PointFeed feed = plan_.feed;
             feed.channel1 = ChannelSignal::Current;
             feed.status = direction_ == 1 ? kHoldAnodicStatus : kHoldCathodicStatus;
@@ -92,9 +90,8 @@ private:
         // The segment's current from its set-point code on the E1 scale at its sensitivity.
         s.sensitivity = plan_.sens[direction_];
         const double amps = -ins.E1RangeVolts(plan_.codes[direction_]) * ins.AmpsPerVolt();
-        cell_.DriveCurrent(amps);
-        cell_.Advance(seconds);
-        ins.Cell() = cell_;
+        ins.Cell().DriveCurrent(amps);
+        ins.Cell().Advance(seconds);
         PointFeed feed = plan_.feed;
         feed.status = static_cast<uint8_t>(direction_);
         const double raw = std::round(SignalReading(ins, feed, 1) * plan_.perValue);
@@ -107,8 +104,7 @@ private:
         ++s.timeRun.cpSegments;
         holdLeft_ = plan_.holds[direction_];
         if (holdLeft_ > 0) {
-            cell_.Apply(cell_.Potential(), true);
-            ins.Cell() = cell_;
+            ins.Cell().Apply(ins.Cell().Potential(), true);
             return;
         }
         NextSegment(ins);
@@ -120,15 +116,13 @@ private:
         ++segment_;
         if (segment_ >= plan_.segments || plan_.oneWay) {
             ended_ = true;
-            cell_.Apply(0.0, false);
-            ins.Cell() = cell_;
+            ins.Cell().Apply(0.0, false);
             return;
         }
         direction_ = 1 - direction_;
     }
 
     CpPlan plan_;
-    CellModel cell_;
     double startMs_;
     long taken_ = 0, inSegment_ = 0, holdLeft_ = 0;
     int segment_ = 0, direction_ = 0;

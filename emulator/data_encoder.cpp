@@ -144,8 +144,8 @@ DataStreamActivity::DataStreamActivity(DataModeLayout layout, PointFeed feed, in
 
 void DataStreamActivity::MoveCell(Instrument& ins)
 {
-    if (!beforePoint_ || taken_ >= points_) return;
-    beforePoint_(ins, taken_);
+    if (taken_ >= points_) return;
+    if (beforePoint_) beforePoint_(ins, taken_);
     ins.Cell().Apply(ins.AppliedVolts(), ins.State().cellOn);
 }
 
@@ -157,6 +157,9 @@ bool DataStreamActivity::Tick(Instrument& ins, double now_ms)
     }
     const bool status = layout_.count > 0 && layout_.values[0].kind == DataValueKind::Status;
     while (taken_ < points_ && now_ms >= startMs_ + (taken_ + 1) * intervalMs_) {
+        // The cell over the point's interval, read over the conversions at its end.
+        ins.Cell().SetReadingWindow(std::max<double>(feed_.counts[0], 1.0) * kConversionSeconds);
+        ins.Cell().Advance(intervalMs_ / 1000.0);
         for (int p = 0; p < passes_; ++p) {
             const std::vector<uint8_t> group = EncodeDataGroup(ins, layout_, feed_);
             if (layout_.afterSweep) held_.insert(held_.end(), group.begin(), group.end());

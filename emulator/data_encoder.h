@@ -44,11 +44,14 @@ void SendDataGroup(Instrument& ins, const DataModeLayout& layout, const PointFee
 // A run's data: `points` points, one every `intervalMs` of emulated time from the start, each
 // `passes` groups of the layout taken when the point falls due, at the end of its interval.
 // `beforePoint` (may be empty) moves the cell for point k at the start of that interval (a
-// sweep's next potential), so the cell settles in between as the emulator's time passes. A
+// sweep's next potential); the cell then lives through the interval and each value reads it
+// over the run's N conversions at the interval's end. A
 // post-run layout keeps the points and sends them all after the last one; a status layout
 // ends with the end status. ESC ends the stream (the instrument's own handling).
 class DataStreamActivity final : public Activity {
 public:
+    // Moves the cell to each of its events itself.
+    bool DrivesCell() const override { return true; }
     DataStreamActivity(DataModeLayout layout, PointFeed feed, int points, double intervalMs, double startMs,
                        int passes = 1, std::function<void(Instrument&, int)> beforePoint = {});
     bool Tick(Instrument& ins, double now_ms) override;

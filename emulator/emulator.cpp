@@ -71,10 +71,16 @@ bool Emulator::Start()
         error_ = acError_;
         return false;
     }
+    if (std::string why; !CheckCellParams(options_.cell, why)) {
+        error_ = why;
+        return false;
+    }
     if (!ResolveModel(options_.model)) {
         error_ = "Unknown instrument model \"" + options_.model + "\".";
         return false;
     }
+    // --cal-factory: the instrument holds its factory calibration (an image replaces it).
+    if (options_.calImagePath.empty() && options_.calFactory) StoreFactoryCalibration(*instrument_);
     if (!options_.calImagePath.empty()) {
         std::FILE* image = std::fopen(options_.calImagePath.c_str(), "rb");
         if (!image) {

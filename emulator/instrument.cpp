@@ -26,9 +26,12 @@ Instrument::Instrument(const InstrumentModel& model, CommandRegistry registry)
 
 void Instrument::UpdateCell(double emu_ms)
 {
-    // What the commands set since the last update has applied since then.
-    cell_.Apply(AppliedVolts(), state_.cellOn);
-    if (emu_ms > emuMs_) cell_.Advance((emu_ms - emuMs_) / 1000.0);
+    // What the commands set since the last update has applied since then; a run that drives
+    // the cell moves it to each of its own events instead.
+    if (!(activity_ && !state_.paused && activity_->DrivesCell())) {
+        cell_.Apply(AppliedVolts(), state_.cellOn);
+        if (emu_ms > emuMs_) cell_.Advance((emu_ms - emuMs_) / 1000.0);
+    }
     emuMs_ = std::max(emuMs_, emu_ms);
 }
 

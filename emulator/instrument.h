@@ -192,6 +192,9 @@ public:
     // way); false for one that only holds the cell or waits for the program (a trigger).
     // A test clock takes a producing activity for an answer on its way, never for silence.
     virtual bool Producing() const { return true; }
+    // True for a run that moves the cell itself, event by event in emulated time: the
+    // instrument then leaves the cell's time to it while it runs (and is not paused).
+    virtual bool DrivesCell() const { return false; }
 };
 
 // The clock of a timed activity under the program's pause: DC3 notes when it paused, DC1 moves
@@ -221,6 +224,11 @@ void RegisterCellControlHandlers(CommandRegistry& registry);
 void RegisterProgramUploadHandlers(CommandRegistry& registry);
 // The calibration memory's write, the CC test and the DAC adjustments of the hardware test.
 void RegisterCalibrationHandlers(CommandRegistry& registry);
+// The calibration a new instrument leaves the factory with: the ADC block at address 0 as the
+// converters' own offsets and gains measure it (18 entries of four bytes: the sums of 50000
+// conversions of 0 V and of the scale voltages of each range, the integrator's two extremes,
+// the fine ranges' end points); the rest of the memory erased.
+void StoreFactoryCalibration(Instrument& instrument);
 // The multi-channel series' eight outputs (multi_channel_handlers.cpp).
 void RegisterMultiChannelHandlers(CommandRegistry& registry);
 // The run engine's own codes around its measurements (the open-circuit measurement's 48/47).
@@ -265,6 +273,9 @@ CommandRegistry CoreRegistry();
 
 // Volts of a 16-bit offset-binary DAC or ADC code and back (stand-in full scale of 10 V).
 inline constexpr double kConverterFullScaleVolts = 10.0;
+// The time of one conversion of the ADCs (stand-in): a sum of N conversions reads the cell
+// over N times this.
+inline constexpr double kConversionSeconds = 2e-6;
 double CodeToVolts(uint16_t code);
 uint16_t VoltsToCode(double volts);
 

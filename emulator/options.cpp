@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "emulator/cell_options.h"
 #include "emulator/emulator.h"
 #include "emulator/probe_stage.h"
 
@@ -51,7 +52,6 @@ std::string EmulatorHelpText()
            "  --cell-ru OHM        uncompensated resistance of the cell model (default 100)\n"
            "  --cell-r OHM         resistor parallel to the capacitor (default 100000)\n"
            "  --cell-c FARAD       capacitor (default 1e-6)\n"
-           "  --nernst E0          add a one-electron Nernstian couple at E0 volts\n"
            "  --ir-onset PERCENT   iR compensation level from which the potentiostat rings\n"
            "                       (default: never)\n"
            "  --ir-onset-cap PERCENT  the same with the stabilizing capacitor in (default: never)\n"
@@ -74,6 +74,8 @@ std::string EmulatorHelpText()
            "Calibration memory and converters:\n"
            "  --cal-image FILE     load the calibration memory from FILE (bytes from address 0;\n"
            "                       what the file does not cover stays erased, 255)\n"
+           "  --cal-factory        start with the factory ADC calibration in the memory (without\n"
+           "                       it or --cal-image the memory is erased)\n"
            "  --cal-write-fault N  break every calibration write at step N: 1..4 a wrong echo\n"
            "                       of handshake byte N, 5 no ready byte, 6 no completion byte\n"
            "  --adc-offset V       zero offset of every ADC range in volts (default 0)\n"
@@ -90,7 +92,7 @@ std::string EmulatorHelpText()
            "                       i_inf, potential, noise, fault_answer33,\n"
            "                       fault_transient_position, fault_guard_echo, fault_no_ready,\n"
            "                       fault_no_completion (the README describes them)\n" +
-           AcHelpText() + "  --help               show this text\n";
+           CellHelpText() + AcHelpText() + "  --help               show this text\n";
 }
 
 bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions& o, bool& help, std::string& error)
@@ -109,6 +111,10 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             help = true;
+            continue;
+        }
+        if (a == "--cal-factory") {
+            o.calFactory = true;
             continue;
         }
         if (a == "--no-reference") {
@@ -133,6 +139,11 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
             if (acUsed) ++i;
             continue;
         }
+        if (!ParseCellOption(a, next, o.cell, acKnown, acUsed, error)) return false;
+        if (acKnown) {
+            if (acUsed) ++i;
+            continue;
+        }
         static const char* const kValued[] = {"--link",
                                               "--baud",
                                               "--model",
@@ -141,7 +152,6 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
                                               "--cell-ru",
                                               "--cell-r",
                                               "--cell-c",
-                                              "--nernst",
                                               "--ir-onset",
                                               "--ir-onset-cap",
                                               "--silent-after",
@@ -205,10 +215,6 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
         } else if (a == "--ir-onset-cap") {
             if (!number(a, v, 0, 1e9, x)) return false;
             o.irOnsetCap = x;
-        } else if (a == "--nernst") {
-            if (!number(a, v, -10, 10, x)) return false;
-            o.cell.nernst = true;
-            o.cell.e0 = x;
         } else if (a == "--silent-after") {
             if (!number(a, v, 0, 1e15, x)) return false;
             o.silentAfter = static_cast<long>(x);

@@ -83,23 +83,21 @@ struct PulsePlan {
 // Holds the cell for the time of a step or a part of it; the instrument's cell follows.
 class CycleCell {
 public:
-    explicit CycleCell(Instrument& ins) : cell_(ins.Cell()) {}
+    explicit CycleCell(Instrument&) {}
     void Hold(Instrument& ins, uint16_t code, bool on, double ms)
     {
         ins.State().e1Code = code;
-        cell_.Apply(ins.AppliedVolts(), on && ins.State().cellOn);
-        if (ms > 0.0) cell_.Advance(ms / 1000.0);
-        ins.Cell() = cell_;
+        ins.Cell().Apply(ins.AppliedVolts(), on && ins.State().cellOn);
+        if (ms > 0.0) ins.Cell().Advance(ms / 1000.0);
     }
-
-private:
-    CellModel cell_;
 };
 
 // Cycles on until ESC; a cycle's data go out once its time has passed. A pause holds the
 // cycles, the time paused added.
 class CyclingActivity : public Activity {
 public:
+    // Moves the cell to each of its events itself.
+    bool DrivesCell() const override { return true; }
     CyclingActivity(Instrument& ins, double cycleMs) : cycleMs_(std::max(cycleMs, 0.001)), startMs_(ins.NowMs()) {}
     bool Tick(Instrument& ins, double now_ms) override
     {

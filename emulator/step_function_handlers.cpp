@@ -79,24 +79,19 @@ void SendSum(Instrument& ins, double reading, uint32_t count, int bytes)
 // Holds the cell at a potential, or drives a current, for a while; the instrument's cell follows.
 class HeldCell {
 public:
-    explicit HeldCell(Instrument& ins) : cell_(ins.Cell()) {}
+    explicit HeldCell(Instrument&) {}
     void Hold(Instrument& ins, uint16_t code, double ms)
     {
         ins.State().e1Code = code;
-        cell_.Apply(ins.AppliedVolts(), ins.State().cellOn);
-        cell_.Advance(std::max(ms, 0.0) / 1000.0);
-        ins.Cell() = cell_;
+        ins.Cell().Apply(ins.AppliedVolts(), ins.State().cellOn);
+        ins.Cell().Advance(std::max(ms, 0.0) / 1000.0);
     }
     void Drive(Instrument& ins, uint16_t code, uint16_t sensitivity, double ms)
     {
         ins.State().sensitivity = sensitivity;
-        cell_.DriveCurrent(-ins.E1RangeVolts(code) * ins.AmpsPerVolt());
-        cell_.Advance(std::max(ms, 0.0) / 1000.0);
-        ins.Cell() = cell_;
+        ins.Cell().DriveCurrent(-ins.E1RangeVolts(code) * ins.AmpsPerVolt());
+        ins.Cell().Advance(std::max(ms, 0.0) / 1000.0);
     }
-
-private:
-    CellModel cell_;
 };
 
 // ---- sweep-step functions -----------------------------------------------------------------------
@@ -113,6 +108,8 @@ struct Sequence {
 
 class SsfActivity final : public Activity {
 public:
+    // Moves the cell to each of its events itself.
+    bool DrivesCell() const override { return true; }
     SsfActivity(Instrument& ins, std::vector<Sequence> seqs)
         : seqs_(std::move(seqs)), cell_(ins), startMs_(ins.NowMs()), aux_(ins.State().timeRun.auxiliaryVolts)
     {}
@@ -242,6 +239,8 @@ struct TableStep {
 
 class StepTableActivity final : public Activity {
 public:
+    // Moves the cell to each of its events itself.
+    bool DrivesCell() const override { return true; }
     StepTableActivity(Instrument& ins, std::vector<TableStep> steps, bool current, int mode, uint32_t n, uint32_t total,
                       double intervalMs)
         : steps_(std::move(steps)), current_(current), mode_(mode), n_(n), total_(total),
@@ -311,6 +310,8 @@ void StartStepTable(Instrument& ins, const ReceivedFrame& f, bool current)
 
 class RampActivity final : public Activity {
 public:
+    // Moves the cell to each of its events itself.
+    bool DrivesCell() const override { return true; }
     RampActivity(Instrument& ins, uint16_t start, double increment, uint16_t sensitivity, int mode, uint32_t n,
                  uint32_t total, double intervalMs)
         : start_(start), increment_(increment), sensitivity_(sensitivity), mode_(mode), n_(n), total_(total),

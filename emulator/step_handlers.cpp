@@ -88,8 +88,7 @@ void SplitLayout(const DataModeLayout& whole, StepRunPlan& p, int parts)
 
 class StepRunActivity final : public Activity {
 public:
-    StepRunActivity(Instrument& ins, StepRunPlan plan) : p_(std::move(plan)), cell_(ins.Cell()), startMs_(ins.NowMs())
-    {}
+    StepRunActivity(Instrument& ins, StepRunPlan plan) : p_(std::move(plan)), startMs_(ins.NowMs()) {}
 
     bool Tick(Instrument& ins, double now_ms) override
     {
@@ -112,6 +111,7 @@ public:
         FollowPauseResume(ins, byte, startMs_, pausedAt_);
         return false;
     }
+    bool DrivesCell() const override { return pausedAt_ < 0.0; }
 
 private:
     void TakePoint(Instrument& ins)
@@ -119,16 +119,16 @@ private:
         std::vector<uint8_t> bytes[2];
         for (const Level& l : levels_) {
             ins.State().e1Code = static_cast<uint16_t>(std::clamp(std::floor(l.code + 1e-6), 0.0, 65535.0));
-            cell_.Apply(ins.AppliedVolts(), ins.State().cellOn);
-            cell_.Advance(l.ms / 1000.0);
-            ins.Cell() = cell_;
+            ins.Cell().Apply(ins.AppliedVolts(), ins.State().cellOn);
+            // A value sums the conversions at the end of its level.
+            ins.Cell().SetReadingWindow(std::max<double>(p_.feed.counts[0], 1.0) * kConversionSeconds);
+            ins.Cell().Advance(l.ms / 1000.0);
             if (l.part >= 0 && l.part < p_.partCount) bytes[l.part] = EncodeDataGroup(ins, p_.parts[l.part], p_.feed);
         }
         for (int h = 0; h < p_.partCount; ++h) ins.Send(bytes[h]);
     }
 
     StepRunPlan p_;
-    CellModel cell_;
     double startMs_, doneMs_ = 0.0, pausedAt_ = -1.0;
     long taken_ = 0;
     std::vector<Level> levels_;

@@ -61,6 +61,8 @@ struct SweepPlan {
     long points = 0;   // values the program asks for (post-run: all of them are sent)
     int offset = 0;    // units walked before the first value
     bool twoChannelFast = false;
+    int movesPerUnit = 1;  // potential moves of the DAC in one unit
+    double windowMs = 0.0; // the conversions of one value
     // The swapped sweep walks the second electrode from `e2Start` by `unitVolts` a unit; the
     // first electrode holds its potential.
     bool sweepsE2 = false;
@@ -71,9 +73,12 @@ struct SweepPlan {
 // turned at its limits and by DC2.
 class SweepActivity final : public Activity {
 public:
+    // Moves the cell to each of its events itself.
+    bool DrivesCell() const override { return true; }
     SweepActivity(SweepPlan plan, uint16_t startCode, double startMs) : p_(std::move(plan)), startCode_(startCode)
     {
         nextDueMs_ = startMs + p_.unitMs * (p_.unitsPerValue + p_.offset);
+        lastValueMs_ = startMs;
         if (p_.direction > 0) {
             high_ = p_.firstLeg;
             low_ = p_.firstLeg - p_.leg;
@@ -99,6 +104,7 @@ public:
             pausedAt_ = ins.NowMs();
         } else if ((byte == CTL_RESUME || byte == CTL_REVERSE) && pausedAt_ >= 0.0) {
             nextDueMs_ += ins.NowMs() - pausedAt_;
+            lastValueMs_ += ins.NowMs() - pausedAt_;
             pausedAt_ = -1.0;
             ins.State().paused = false;
         }
@@ -120,16 +126,27 @@ private:
         // In real time the value at the end of the last segment is the last one.
         if (PostRun() ? taken_ >= p_.points : ended_) return false;
         ended_ = segmentsDone_ >= p_.segments;
+        const double intervalMs = std::max(nextDueMs_ - lastValueMs_, 1e-9);
+        const double windowMs = std::min(p_.windowMs, intervalMs);
         if (p_.sweepsE2) {
             // The E2 word holds the negated potential on the bias DAC's scale.
             const double volts = p_.e2Start + position_ * p_.unitVolts;
             const double code = 32768.0 - volts * 32767.0 / (10.0 * 1.02564);
             ins.State().e2Code = static_cast<uint16_t>(std::clamp(std::lround(code), 0L, 65535L));
+            ins.Cell().SetReadingWindow(windowMs / 1000.0);
+            ins.Cell().Apply(ins.AppliedVolts(), ins.State().cellOn);
+            ins.Cell().Advance(intervalMs / 1000.0);
         } else {
             const long code = static_cast<long>(startCode_) + static_cast<long>(position_) * p_.stepsPerUnit;
             ins.State().e1Code = static_cast<uint16_t>(std::clamp<long>(code, 0, 65535));
+            const double volts = ins.AppliedVolts();
+            if (taken_ == 0) lastVolts_ = volts;
+            const int moves = std::max(1, std::min(unitsSinceValue_ * p_.movesPerUnit, 100000));
+            DriveCell(ins, lastVolts_, volts, intervalMs, windowMs, moves);
+            lastVolts_ = volts;
         }
-        ins.Cell().Apply(ins.AppliedVolts(), ins.State().cellOn);
+        lastValueMs_ = nextDueMs_;
+        unitsSinceValue_ = 0;
         const std::vector<uint8_t> group = EncodeDataGroup(ins, p_.layout, p_.feed);
         if (PostRun()) held_.insert(held_.end(), group.begin(), group.end());
         else ins.Send(group);
@@ -138,8 +155,39 @@ private:
         return true;
     }
 
+    // The cell over one value's interval: the potential walks from the last value's to this
+    // value's in `moves` DAC moves, laid so that the middle of the reading window (the value's
+    // conversions at the end of the interval) falls on this value's potential; the reading is
+    // the mean current over that window.
+    static void DriveCell(Instrument& ins, double from, double to, double intervalMs, double windowMs, int moves)
+    {
+        CellModel& cell = ins.Cell();
+        const bool on = ins.State().cellOn;
+        const double slope = (to - from) / intervalMs;
+        const double centre = intervalMs - windowMs / 2.0;
+        const double windowStart = intervalMs - windowMs;
+        const double dt = intervalMs / moves;
+        cell.SetReadingWindow(0.0);
+        CellModel::Mark mark = cell.Now();
+        bool marked = windowStart <= 0.0;
+        for (int j = 0; j < moves; ++j) {
+            const double t0 = j * dt, t1 = j + 1 == moves ? intervalMs : (j + 1) * dt;
+            cell.Apply(to + ((t0 + t1) / 2.0 - centre) * slope, on);
+            if (!marked && t1 > windowStart) {
+                cell.Advance((windowStart - t0) / 1000.0);
+                mark = cell.Now();
+                marked = true;
+                cell.Advance((t1 - windowStart) / 1000.0);
+            } else {
+                cell.Advance((t1 - t0) / 1000.0);
+            }
+        }
+        cell.ReadSince(mark);
+    }
+
     void Walk()
     {
+        ++unitsSinceValue_;
         position_ += direction_;
         if (direction_ > 0 && position_ >= high_) {
             position_ = high_;
@@ -167,6 +215,8 @@ private:
     bool ended_ = false;
     long taken_ = 0;
     double nextDueMs_ = 0.0, pausedAt_ = -1.0;
+    double lastValueMs_ = 0.0, lastVolts_ = 0.0;
+    int unitsSinceValue_ = 0;
     std::vector<uint8_t> held_;
 };
 
@@ -244,6 +294,16 @@ void StartSweep(Instrument& ins, const ReceivedFrame& f)
     if (single == 0) ticksPerUnit = 1.0;
     if (loop == DataLoop::CvTwoChannelSwapped) ticksPerUnit = std::max<int>(W(f, sw::kSampleMv), 1);
     p.unitMs = std::max(tick * 1000.0 * ticksPerUnit, 1e-6);
+    // The DAC moves a step a tick (the fast sweep an increment); the reading sums its N
+    // conversions (the 2-byte values are one conversion, but for the instrument's averages).
+    p.movesPerUnit = single == 0 ? 1 : std::max(p.stepsPerUnit, 1);
+    const bool oneConversion = p.layout.count > 0 && !p.feed.autoSensitivity && [&] {
+        for (size_t k = 0; k < p.layout.count && k < p.layout.values.size(); ++k)
+            if (p.layout.values[k].kind == DataValueKind::Value) return p.layout.values[k].bytes <= 2;
+        return true;
+    }();
+    p.windowMs = (oneConversion ? 1.0 : static_cast<double>(p.feed.counts[0])) * kConversionSeconds * 1000.0;
+    if (single == 14) p.windowMs = std::max<double>(W(f, sw::kCountLow), 1.0) * kConversionSeconds * 1000.0;
     p.firstLeg = W(f, sw::kFirstLeg);
     p.leg = W(f, sw::kLeg);
     p.segments = std::max<int>(W(f, sw::kSegments), 1);

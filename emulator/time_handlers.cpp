@@ -25,7 +25,6 @@ constexpr size_t kWordInitCode = 0, kWordStepHigh = 5, kWordStepLow = 6, kWordTi
                  kWordTimerDividerLow = 11, kWordTimerDividerHigh = 12, kWordPointsLow = 15, kWordPointsHigh = 16,
                  kWordPerStep = 17, kWordMode = 19, kWordCountLow = 21, kWordCountHigh = 22, kWord318 = 29,
                  kWord323 = 34;
-constexpr int kSubsteps = 16; // of the integrator's charge per sample
 constexpr int kMaxSamplesPerTick = 2000;
 
 uint16_t W(const ReceivedFrame& f, size_t k) { return k < f.words.size() ? f.words[k] : 0; }
@@ -46,7 +45,9 @@ struct TimeRunPlan {
 
 class TimeRunActivity final : public Activity {
 public:
-    TimeRunActivity(Instrument& ins, const TimeRunPlan& plan) : plan_(plan), cell_(ins.Cell()), startMs_(ins.NowMs()) {}
+    // Moves the cell to each of its events itself.
+    bool DrivesCell() const override { return true; }
+    TimeRunActivity(Instrument& ins, const TimeRunPlan& plan) : plan_(plan), startMs_(ins.NowMs()) {}
 
     bool Tick(Instrument& ins, double now_ms) override
     {
@@ -82,26 +83,13 @@ private:
             const long step = (taken_ - baseline_) / plan_.perStep;
             if (taken_ >= baseline_) s.e1Code = plan_.stepCodes[step % 2];
         }
-        cell_.Apply(ins.AppliedVolts(), s.cellOn);
+        ins.Cell().Apply(ins.AppliedVolts(), s.cellOn);
         const double seconds = plan_.intervalMs / 1000.0;
-        if (plan_.kind == TimeRun::Charge && taken_ >= baseline_) {
-            // What passes Ru charges the capacitor and leaks through R: C dV plus the leak,
-            // exact for the capacitor however fast it charges.
-            const CellParams& p = cell_.Params();
-            const double dt = seconds / kSubsteps;
-            for (int k = 0; k < kSubsteps; ++k) {
-                const double vc0 = cell_.CapacitorVolts(), i0 = cell_.Current();
-                cell_.Advance(dt);
-                const double vc1 = cell_.CapacitorVolts(), i1 = cell_.Current();
-                const double faradaic0 = (ins.AppliedVolts() - vc0) / std::max(p.ru, 1e-6) - i0;
-                const double faradaic1 = (ins.AppliedVolts() - vc1) / std::max(p.ru, 1e-6) - i1;
-                charge_ += p.c * (vc1 - vc0) + (vc0 + vc1) / 2.0 / std::max(p.r, 1e-6) * dt -
-                           (faradaic0 + faradaic1) / 2.0 * dt;
-            }
-        } else {
-            cell_.Advance(seconds);
-        }
-        ins.Cell() = cell_;
+        const double before = ins.Cell().Charge();
+        ins.Cell().SetReadingWindow(std::max<double>(plan_.feed.counts[0], 1.0) * kConversionSeconds);
+        ins.Cell().Advance(seconds);
+        // What has passed through the cell: the integrator's charge.
+        if (plan_.kind == TimeRun::Charge && taken_ >= baseline_) charge_ += ins.Cell().Charge() - before;
     }
 
     void TakeSample(Instrument& ins)
@@ -140,7 +128,6 @@ public:
 
 private:
     TimeRunPlan plan_;
-    CellModel cell_;
     double startMs_;
     double pausedAt_ = -1.0;
     long taken_ = 0;

@@ -1,6 +1,7 @@
 // The emulator on its pseudo-terminal and the qrx-emulator program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "emulator/ac_cell.h"
 #include "emulator/cell_model.h"
@@ -231,28 +233,139 @@ TEST(AcCellDrift, RctGrowsWithTimeAndPotential)
 
 TEST(CellModel, ChargesThroughRuAndSettlesOnTheDivider)
 {
-    CellModel cell({100.0, 1e5, 1e-6, false});
+    CellModel cell({100.0, 1e5, 1e-6});
     cell.Apply(1.0, true);
     EXPECT_NEAR(cell.Current(), 1.0 / 100.0, 1e-9); // uncharged capacitor: only Ru limits
+    cell.SetReadingWindow(1e-6);                    // one reading at the end of the second
     cell.Advance(1.0);
     EXPECT_NEAR(cell.Current(), 1.0 / 100100.0, 1e-9);
     cell.Apply(1.0, false);
     EXPECT_EQ(cell.Current(), 0.0);
 }
 
-TEST(CellModel, NernstianCoupleGivesCathodicPlateauBelowE0)
+// The couple A + e = B at 0 V (1 mM, D = 1e-5 cm2/s, 0.01 cm2) against the closed forms of
+// diffusion to a planar electrode, at 25 C.
+constexpr double kFaraday = 96485.33212;
+constexpr double kCoupleNfac = kFaraday * 0.01 * 1e-6; // n F A C, C in mol/cm3
+
+CellParams CoupleCell()
 {
     CellParams p;
-    p.nernst = true;
-    p.e0 = 0.2;
-    p.r = 1e12; // no leak, so only the couple carries a steady current
-    CellModel cell(p);
-    cell.Apply(-0.3, true);
-    cell.Advance(100.0);
-    EXPECT_NEAR(cell.Current(), -p.limitingCurrent, p.limitingCurrent * 0.01);
-    cell.Apply(0.7, true);
-    cell.Advance(100.0);
-    EXPECT_NEAR(cell.Current(), p.limitingCurrent, p.limitingCurrent * 0.01);
+    p.chemistry = NernstCouple(0.0);
+    p.r = 1e12; // no leak
+    p.c = 1e-9;
+    return p;
+}
+
+TEST(CellModel, APotentialStepGivesCottrellHoweverTheTimeIsCut)
+{
+    // The same 1 s after a step from +0.3 V to -0.3 V, cut into 1 ms or 50 ms pieces (a time
+    // scale of 1 or 20 with the same tick rate): i sqrt(t) = n F A C sqrt(D / pi).
+    const double cottrell = kCoupleNfac * std::sqrt(1e-5 / M_PI);
+    std::vector<double> readings[2];
+    const double pieces[2] = {0.001, 0.05};
+    for (int run = 0; run < 2; ++run) {
+        CellModel cell(CoupleCell());
+        cell.Apply(0.3, true);
+        cell.Advance(5.0);
+        cell.Apply(-0.3, true);
+        double t = 0.0;
+        for (int k = 1; k <= 10; ++k) {
+            const double to = 0.1 * k;
+            while (t < to - 1e-12) {
+                const double h = std::min(pieces[run], to - t);
+                cell.SetReadingWindow(0.0);
+                cell.Advance(h);
+                t += h;
+            }
+            // A reading of 2 us at the end, as one conversion.
+            cell.SetReadingWindow(2e-6);
+            cell.Advance(2e-6);
+            t += 2e-6;
+            readings[run].push_back(-cell.Current() * std::sqrt(t));
+            EXPECT_NEAR(-cell.Current() * std::sqrt(t), cottrell, 0.02 * cottrell) << "t = " << t;
+        }
+    }
+    for (size_t k = 0; k < readings[0].size(); ++k) EXPECT_NEAR(readings[0][k], readings[1][k], 0.005 * cottrell);
+}
+
+TEST(CellModel, AConstantCurrentReachesSandsTransitionTime)
+{
+    // Reducing A at 5 uA: tau = (n F A C)^2 pi D / (4 i^2), the potential then falls away.
+    const double amps = 5e-6;
+    const double tau = kCoupleNfac * kCoupleNfac * M_PI * 1e-5 / (4.0 * amps * amps);
+    CellModel cell(CoupleCell());
+    cell.Apply(0.3, true);
+    cell.Advance(5.0);
+    cell.DriveCurrent(-amps);
+    double t = 0.0, transition = -1.0;
+    const double dt = tau / 2000.0;
+    // The transition: the potential 0.2 V below E0 (where the couple can carry no more).
+    while (t < 2.0 * tau && transition < 0.0) {
+        cell.Advance(dt);
+        t += dt;
+        if (cell.Potential() < -0.2) transition = t;
+    }
+    EXPECT_NEAR(transition, tau, 0.05 * tau);
+    // A quarter of the way the potential follows the chronopotentiometric wave,
+    // E = E0 + RT/F ln((sqrt(tau) - sqrt(t)) / sqrt(t)) (Ru x i is 0.5 mV).
+    CellModel again(CoupleCell());
+    again.Apply(0.3, true);
+    again.Advance(5.0);
+    again.DriveCurrent(-amps);
+    again.Advance(tau / 4.0);
+    const double wave =
+        8.314462618 * 298.15 / kFaraday * std::log((std::sqrt(tau) - std::sqrt(tau / 4.0)) / std::sqrt(tau / 4.0)) -
+        amps * 100.0;
+    EXPECT_NEAR(again.Potential(), wave, 0.002);
+}
+
+TEST(CellModel, RefusesMechanismsAndValuesTheSimulatorDoesNotTake)
+{
+    struct Case {
+        const char* mechanism;
+        int reaction;
+        double rate, second, alpha;
+        char letter;
+        double conc, diff;
+    };
+    const Case cases[] = {
+        {"A + B", 0, 0, 0, 0.5, 0, 0, 0},             // not a reaction
+        {"A = B", 0, 0, 0, 0.5, 0, 0, 0},             // no electron transfer
+        {"A + e = B", 2, 1, 0, 0.5, 0, 0, 0},         // no reaction 2
+        {"A + e = B", 1, -1, 0, 0.5, 0, 0, 0},        // negative rate
+        {"A + e = B", 1, 1, 12, 0.5, 0, 0, 0},        // E0 beyond 10 V
+        {"A + e = B", 1, 1, 0, 1.5, 0, 0, 0},         // alpha
+        {"A + e = B", 0, 0, 0, 0.5, 'C', 1e-3, 1e-5}, // no species C
+        {"A + e = B", 0, 0, 0, 0.5, 'A', 0.0, 1e-5},  // nothing in solution
+        {"A + e = B", 0, 0, 0, 0.5, 'A', 1e-3, 0.0},  // D = 0
+    };
+    for (const Case& c : cases) {
+        CellParams p;
+        p.chemistry.mechanism = c.mechanism;
+        if (c.reaction) p.chemistry.reactions.push_back({c.reaction, c.rate, c.second, c.alpha});
+        if (c.letter) p.chemistry.species.push_back({c.letter, c.conc, c.diff});
+        std::string error;
+        EXPECT_FALSE(CheckCellParams(p, error)) << c.mechanism;
+        EXPECT_FALSE(error.empty());
+    }
+    CellParams ok;
+    ok.chemistry.mechanism = "A + e = B; B = C";
+    ok.chemistry.reactions.push_back({2, 1.0, 0.0, 0.5});
+    std::string error;
+    EXPECT_TRUE(CheckCellParams(ok, error)) << error;
+}
+
+TEST(EmulatorProgram, ARefusedMechanismEndsTheStartWithTheReason)
+{
+    int status = -1;
+    const std::string out = RunCommand(EmulatorProgram() + " --mechanism 'A + B' 2>&1", status);
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_NE(out.find("Syntex error"), std::string::npos) << out;
+    for (const char* args : {"--reaction 1", "--reaction x:1,2", "--species AB:1", "--area 0", "--nernst x"}) {
+        RunCommand(EmulatorProgram() + " " + args + " 2>&1", status);
+        EXPECT_EQ(WEXITSTATUS(status), 2) << args;
+    }
 }
 
 } // namespace

@@ -89,9 +89,7 @@ protected:
         o.timeScale = scale;
         o.cell.resistorOnly = true;
         o.cell.ru = couple ? 1e7 : kOhm;
-        o.cell.nernst = couple;
-        o.cell.e0 = kE0;
-        o.cell.limitingCurrent = 1e-5;
+        if (couple) o.cell.chemistry = emulator::NernstCouple(kE0); // A + e = B, A at 1 mM
         if (const char* log = std::getenv("QRX_DEBUG_LOG")) o.logPath = log;
         StartEmulatorOn(1, o);
         ASSERT_EQ(CSerialLink().OpenPort(), 1);

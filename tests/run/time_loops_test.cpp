@@ -270,7 +270,10 @@ TEST_F(TimeLoopsTest, ChronoamperometryOnAnRcCellFollowsTheModel)
     int compared = 0;
     for (int i = 0; i < e_.m_nPointCount; ++i) {
         EXPECT_NEAR(X[i], 0.001f * static_cast<float>(i + 1), 1e-6f);
-        const double model = 0.5 / 1000.0 * std::exp(-static_cast<double>(X[i]) / 0.01);
+        // A reading averages its conversions, here the whole 1 ms sample: the mean of
+        // I0 exp(-t / tau) over [t - 1 ms, t] is I0 tau / w (exp(-(t - w) / tau) - exp(-t / tau)).
+        const double t = X[i], w = 0.001, tau = 0.01;
+        const double model = 0.5 / 1000.0 * tau / w * (std::exp(-(t - w) / tau) - std::exp(-t / tau));
         if (model < 0.1 * 5e-4) continue;
         // The reading is the current's negative (the cathodic-positive convention).
         EXPECT_NEAR(-Y[i], model, 0.01 * model) << "point " << i;

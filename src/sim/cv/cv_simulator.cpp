@@ -143,12 +143,9 @@ void CvSimInput::SetMechanism(const CSimMechanism& m, bool equilibrium)
 
 CCvSimulator::CCvSimulator()
 {
-    m_sys.reset(new (std::nothrow) BlockTridiagonalSystem);
-    m_pConcOld.reset(new (std::nothrow) Vec10[kMaxBoxes]);
-    m_pConcPrev.reset(new (std::nothrow) Vec10[kMaxBoxes]);
-    if (m_sys) std::memset(static_cast<void*>(m_sys.get()), 0, sizeof(BlockTridiagonalSystem));
-    if (m_pConcOld) std::memset(m_pConcOld.get(), 0, sizeof(Vec10) * kMaxBoxes);
-    if (m_pConcPrev) std::memset(m_pConcPrev.get(), 0, sizeof(Vec10) * kMaxBoxes);
+    m_sys.Allocate();
+    m_pConcOld.Allocate();
+    m_pConcPrev.Allocate();
     m_nEtLeft[1] = 1;
     m_nEtRight[1] = 2;
     for (double& a : m_dAlpha) a = 0.5;
@@ -357,6 +354,97 @@ int CCvSimulator::RunFitMode(const CvFitModeInput& in)
         in.current[h] = static_cast<float>(ModelStep(0.0, kFitNewtonPasses));
     }
     return 1;
+}
+
+int CCvSimulator::BeginCellSteps(const CvSimInput& in, double firstBoxCm, double depthCm)
+{
+    SetInput(in);
+    if (m_nSpecies < 1 || m_nSpecies > kMaxSpecies || m_nReactions < 1 || m_nReactions > kMaxReactions) return 0;
+    if (!m_sys || !m_pConcOld || !m_pConcPrev) return 0;
+    if (!(firstBoxCm > 0.0) || !(depthCm > firstBoxCm)) return 0;
+    m_sys->n = m_nSpecies;
+    m_dTempK = m_dTempC + 273.15;
+    m_bDimensionless = 0;
+    m_nMaxPoints = 0;
+    BuildReactionTable();
+    m_dConcSum = 0.0;
+    for (int s = 1; s <= m_nSpecies; ++s) m_dConcSum += m_dConc[s];
+    const double scale = m_dConcSum != 0.0 ? m_dConcSum : 1.0;
+    for (int s = 1; s <= m_nSpecies; ++s)
+        if (!(m_dDiff[s] > 1e-20)) m_dDiff[s] = 1e-20;
+    m_dExpBeta1 = std::exp(kBeta) - 1.0;
+    m_dExpHalfBeta1 = std::exp(kBeta / 2.0) - 1.0;
+    m_dFirstBox = firstBoxCm;
+    // The boxes of the simulator's expanding grid, in units of the first box, out to the depth.
+    for (int g = 0; g < kMaxBoxes; ++g) m_dBoxPos[g] = (std::exp(kBeta * (g - 0.5)) - 1.0) / m_dExpBeta1;
+    m_nBoxes = TruncToInt(std::log(depthCm / firstBoxCm * m_dExpBeta1 + 1.0) / kBeta + 2.0);
+    if (m_nBoxes > kMaxActiveBoxes) m_nBoxes = kMaxActiveBoxes;
+    if (m_nBoxes < 1) m_nBoxes = 1;
+    m_nActiveBoxes = m_nBoxes;
+    BlockTridiagonalSystem& sys = *m_sys;
+    for (int g = 0; g <= m_nBoxes + 1; ++g)
+        for (int s = 1; s <= m_nSpecies; ++s) {
+            const double c = m_dConc[s] / scale;
+            sys.conc[g][s] = c;
+            m_pConcOld[g][s] = c;
+            m_pConcPrev[g][s] = c;
+            sys.rhs[g][s] = c;
+        }
+    for (int s = 1; s <= m_nSpecies; ++s) {
+        m_dSurfConc[s] = m_dConc[s] / scale;
+        m_dSurfRhs[s] = m_dSurfConc[s];
+        m_dSurfUndo[s] = m_dSurfConc[s];
+    }
+    m_dDt = 0.0; // the first step sets the couplings
+    m_nFactoredBoxes = 0;
+    return 1;
+}
+
+void CCvSimulator::SetCellStepLength(double seconds)
+{
+    m_dDt = seconds;
+    m_nFactoredBoxes = 0;
+    if (m_bSurface) {
+        // The surface step scales its rates by t_c / step ratio: one step of `seconds`.
+        m_dTimeConst = seconds;
+        m_dStepRatio = 1.0;
+        return;
+    }
+    m_dTimeConst = seconds;
+    m_dStepRatio = 1.0;
+    BlockTridiagonalSystem& sys = *m_sys;
+    for (int s = 1; s <= m_nSpecies; ++s) {
+        // lambda = D dt / dx1^2, the couplings of the expanding grid as a sweep sets them up.
+        const double lambda = m_dDiff[s] * seconds / (m_dFirstBox * m_dFirstBox);
+        m_dLambda[s] = lambda;
+        sys.coupleIn[1][s] = lambda * m_dExpBeta1 / m_dExpHalfBeta1;
+        sys.coupleOut[1][s] = std::exp(-kBeta / 2.0) * lambda;
+        for (int g = 2; g <= m_nBoxes; ++g) {
+            sys.coupleIn[g][s] = std::exp(2.0 * kBeta * (1.25 - g)) * lambda;
+            sys.coupleOut[g][s] = std::exp(2.0 * kBeta * (0.75 - g)) * lambda;
+        }
+    }
+}
+
+double CCvSimulator::CellStep(double volts, double seconds)
+{
+    if (!(seconds > 0.0) || !m_sys) return 0.0;
+    if (seconds != m_dDt) SetCellStepLength(seconds);
+    m_dE = volts;
+    for (int s = 1; s <= m_nSpecies; ++s) m_dSurfUndo[s] = m_dSurfConc[s];
+    return ModelStep(0.0, kMaxNewtonPasses);
+}
+
+void CCvSimulator::UndoCellStep()
+{
+    if (!m_sys) return;
+    if (m_bSurface) {
+        for (int s = 1; s <= m_nSpecies; ++s) m_dSurfConc[s] = m_dSurfUndo[s];
+        return;
+    }
+    // A diffusive step starts by keeping the concentrations it started from.
+    for (int g = 0; g <= m_nActiveBoxes; ++g)
+        for (int s = 1; s <= m_nSpecies; ++s) m_sys->conc[g][s] = m_pConcOld[g][s];
 }
 
 void CCvSimulator::PlanSteps()

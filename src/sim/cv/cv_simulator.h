@@ -5,7 +5,10 @@
 // double-layer current, and the point budget of the document's data arrays.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/clock/clock.h"
@@ -90,14 +93,49 @@ struct CvFitModeInput {
     const double* alpha = nullptr;
     const double* diff = nullptr; // cm2/s
     double tempK = 298.15;
-    float scanRate = 0.1f;       // V/s
+    float scanRate = 0.1f;         // V/s
     float sampleInterval = 0.001f; // V, the step between measured points
     int stride = 1;
     double concSum = 0.001;
-    const double* initFrac = nullptr; // species fractions of concSum
+    const double* initFrac = nullptr;  // species fractions of concSum
     const double* potential = nullptr; // V, `points` values
     int points = 0;
     float* current = nullptr; // out: written at h = 0, s, 2s, ...; other points untouched
+};
+
+// An owned buffer of `N` plain values whose copy copies them (a simulator that is copied
+// takes its concentrations along).
+template <class T, std::size_t N = 1>
+class CopiedBuffer {
+public:
+    CopiedBuffer() = default;
+    CopiedBuffer(const CopiedBuffer& o) { *this = o; }
+    CopiedBuffer& operator=(const CopiedBuffer& o)
+    {
+        if (this == &o) return *this;
+        if (!o.p_) {
+            p_.reset();
+            return *this;
+        }
+        if (!p_) p_.reset(new (std::nothrow) T[N]);
+        if (p_) std::memcpy(static_cast<void*>(p_.get()), static_cast<const void*>(o.p_.get()), sizeof(T) * N);
+        return *this;
+    }
+    // Allocates the `N` values (zeroed); false when there is no memory.
+    bool Allocate()
+    {
+        p_.reset(new (std::nothrow) T[N]);
+        if (p_) std::memset(static_cast<void*>(p_.get()), 0, sizeof(T) * N);
+        return static_cast<bool>(p_);
+    }
+    T* get() const { return p_.get(); }
+    explicit operator bool() const { return static_cast<bool>(p_); }
+    T& operator*() const { return *p_.get(); }
+    T* operator->() const { return p_.get(); }
+    T& operator[](std::size_t i) const { return p_.get()[i]; }
+
+private:
+    std::unique_ptr<T[]> p_;
 };
 
 // Messages of ShowSimError (caption "Error").
@@ -107,8 +145,9 @@ class CCvSimulator {
 public:
     CCvSimulator();
     ~CCvSimulator();
-    CCvSimulator(const CCvSimulator&) = delete;
-    CCvSimulator& operator=(const CCvSimulator&) = delete;
+    // A copy carries the whole model state along (the emulated cell is copied with it).
+    CCvSimulator(const CCvSimulator&) = default;
+    CCvSimulator& operator=(const CCvSimulator&) = default;
 
     void SetInput(const CvSimInput& in);
     // Checks the potentials, runs the simulation and returns 1; 0 when a check fails or the
@@ -117,6 +156,18 @@ public:
 
     // The fit mode above; returns 1, or 0 when the input is unusable (nothing written).
     int RunFitMode(const CvFitModeInput& in);
+
+    // The same model driven step by step by any potential history (the emulated instrument's
+    // cell): a fixed grid whose first box is `firstBoxCm` wide and that reaches at least
+    // `depthCm` into the solution (the bulk beyond it), and implicit steps of any length.
+    // Takes the mechanism, constants, concentrations, diffusion coefficients, surface mode,
+    // temperature and area of `in`; returns 1, or 0 when the mechanism or grid is unusable.
+    int BeginCellSteps(const CvSimInput& in, double firstBoxCm, double depthCm);
+    // One implicit step of `seconds` (> 0) at `volts`; returns the faradaic current in A,
+    // cathodic (reduction) positive.
+    double CellStep(double volts, double seconds);
+    // Puts the concentrations back to where the last CellStep started (a trial undone).
+    void UndoCellStep();
 
     void BuildReactionTable();
     void BuildSurfaceMatrix();
@@ -215,10 +266,13 @@ private:
     void SurfaceStep();
     double StepCurrent(double chargingCurrent);
     void AddChemicalTerms(Mat10& m, Vec10& rhs, const Vec10& cstar, double dt);
+    // The couplings of the step-by-step grid for steps of `seconds`.
+    void SetCellStepLength(double seconds);
 
-    std::unique_ptr<BlockTridiagonalSystem> m_sys;
-    std::unique_ptr<Vec10[]> m_pConcOld;
-    std::unique_ptr<Vec10[]> m_pConcPrev;
+    CopiedBuffer<BlockTridiagonalSystem> m_sys;
+    CopiedBuffer<Vec10, kMaxBoxes> m_pConcOld;
+    CopiedBuffer<Vec10, kMaxBoxes> m_pConcPrev;
+    double m_dSurfUndo[kMaxSpecies + 1] = {};
     const int* m_pStop = nullptr;
     const int* m_pPaused = nullptr;
     int* m_pReverse = nullptr;

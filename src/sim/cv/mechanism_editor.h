@@ -50,6 +50,8 @@ public:
     // Set: a message already shown by this editor is not shown again (one command runs
     // several steps that each check the same totals).
     bool m_bShowEachOnce = false;
+    // The code of the last error met (shown or, when quiet, only noted); 0 none.
+    int m_nLastError = 0;
 
     // Parses m_mech.m_strText; 1 when valid, else 0 after showing the first error.
     int ParseMechanism();

@@ -113,6 +113,7 @@ std::string CSimMechanismEditor::EditErrorText(int code) const
 
 void CSimMechanismEditor::ShowEditError(int code)
 {
+    m_nLastError = code;
     if (m_bQuiet) return;
     if (m_bShowEachOnce && code >= 0 && code < 32) {
         if (m_nShownCodes & (1u << code)) return;

@@ -1,0 +1,146 @@
+// The emulated instrument's cell measured through the run engine: a reversible couple's
+// voltammogram against the closed forms of diffusion (peak separation, Randles-Sevcik), with
+// no step transients and the same at every time scale.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "document/app_settings.h"
+#include "document/lb_doc.h"
+#include "link/calibration_values.h"
+#include "link/emulator_ports.h"
+#include "platform/ui/message_box.h"
+#include "run/run_dispatch.h"
+#include "run/run_engine.h"
+#include "run/run_entry.h"
+#include "techniques/technique_id.h"
+
+namespace qrx {
+namespace {
+
+// Closed forms at 25 C for A + e = B, A at 1 mM, D = 1e-5 cm2/s, 0.01 cm2.
+constexpr double kF = 96485.33212, kR = 8.314462618, kT = 298.15;
+constexpr double kArea = 0.01, kConc = 1e-6 /* mol/cm3 */, kD = 1e-5;
+
+double RandlesSevcik(double rate) { return 0.4463 * kF * kArea * kConc * std::sqrt(kF * rate * kD / (kR * kT)); }
+
+// The vertex of the parabola through the three points around index k: (x, y).
+std::pair<double, double> Vertex(const float* x, const float* y, int k)
+{
+    const double y0 = y[k - 1], y1 = y[k], y2 = y[k + 1];
+    const double h = x[k + 1] - x[k];
+    const double d = y0 - 2.0 * y1 + y2;
+    const double s = d != 0.0 ? 0.5 * (y0 - y2) / d : 0.0;
+    return {x[k] + s * h, y1 - 0.25 * (y0 - y2) * s};
+}
+
+class EmulatorCellTest : public test::EmulatorPortsTest {
+protected:
+    void SetUp() override
+    {
+        EmulatorPortsTest::SetUp();
+        ClearRunControlFlags();
+        platform::SetMessageBoxHost(&boxes_);
+        savedOffset_ = g_fAdcOffset[0];
+        g_fAdcOffset[0] = 1e-7f; // a calibration is loaded
+        RegisterRunLoop(RunLoop::Cv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCv(dc); });
+    }
+    void TearDown() override
+    {
+        platform::SetEventPump({});
+        platform::SetMessageBoxHost(nullptr);
+        g_fAdcOffset[0] = savedOffset_;
+        ClearRunControlFlags();
+        EmulatorPortsTest::TearDown();
+    }
+    // The emulator with the couple at 0 V and a small double layer.
+    void Begin(double scale, double k0 = 10.0, int port = 1)
+    {
+        emulator::EmulatorOptions o;
+        o.timeScale = scale;
+        o.cell.chemistry = emulator::NernstCouple(0.0);
+        o.cell.chemistry.reactions[0].rate = k0;
+        o.cell.r = 1e12;
+        o.cell.c = 1e-9;
+        StartEmulatorOn(port, o);
+        g_nComPort = port;
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+    }
+    // A CV from +0.3 V down to -0.3 V and back at 0.1 V/s, 1 mV a point, 1e-6 A/V.
+    std::unique_ptr<CRunEngine> Cv(float span = 0.3f)
+    {
+        auto e = std::make_unique<CRunEngine>();
+        e->m_nModel = kModelNumberSm00;
+        e->m_nTechnique = TECH_CV;
+        e->m_fInitE = span;
+        e->m_fHighE = span;
+        e->m_fLowE = -span;
+        e->m_fFinalE = span;
+        e->m_fInitPN = 0.0f;
+        e->m_fScanRate = 0.1f;
+        e->m_fSegments = e->m_fSegmentsParam = 2.0f;
+        e->m_fSampleInterval = e->m_fSampleIntervalParam = 0.001f;
+        e->m_nSensIndex = 5; // 1e-6 A/V
+        e->m_fSens = 1e-6f;
+        e->m_fQuietTime = 0.0f;
+        e->m_nDropCount = 0;
+        e->m_bCathodicPositive = 1;
+        return e;
+    }
+
+    test::RecordingBoxes boxes_;
+    float savedOffset_ = 0.0f;
+};
+
+TEST_F(EmulatorCellTest, ReversibleCvHasTheTheoreticalPeaksAndNoTransients)
+{
+    Begin(100.0);
+    auto e = Cv();
+    ASSERT_EQ(e->Run(nullptr), 1);
+    ASSERT_EQ(e->m_nPointCount, 1200);
+    const float* x = e->XBuffer();
+    const float* y = e->YBuffer();
+    // Cathodic sweep first (cathodic currents positive), then the anodic one.
+    const int half = 600;
+    const int kc = static_cast<int>(std::max_element(y + 1, y + half - 1) - y);
+    const int ka = static_cast<int>(std::min_element(y + half + 1, y + 2 * half - 1) - y);
+    const auto [epc, ipc] = Vertex(x, y, kc);
+    const auto [epa, ipa] = Vertex(x, y, ka);
+    const double ip = RandlesSevcik(0.1);
+    EXPECT_NEAR(ipc, ip, 0.02 * ip) << "cathodic peak at " << epc;
+    const double separation = (epa - epc) * 1000.0;
+    EXPECT_GE(separation, 57.0);
+    EXPECT_LE(separation, 61.0);
+    // The midpoint is E0 (0 V).
+    EXPECT_NEAR((epa + epc) / 2.0, 0.0, 0.002);
+    EXPECT_LT(ipa, 0.0);
+    // No reading jumps off its neighbours (the vertex itself is a corner).
+    for (int k = 1; k + 1 < e->m_nPointCount; ++k) {
+        if (k == half - 1 || k == half) continue;
+        ASSERT_NEAR(y[k], (y[k - 1] + y[k + 1]) / 2.0, 0.05 * ip) << "point " << k << " at " << x[k];
+    }
+}
+
+TEST_F(EmulatorCellTest, TheVoltammogramIsTheSameAtTimeScales1And20)
+{
+    std::vector<float> curves[2];
+    const double scales[2] = {1.0, 20.0};
+    for (int run = 0; run < 2; ++run) {
+        Begin(scales[run], 10.0, run + 1);
+        auto e = Cv(0.15f);
+        ASSERT_EQ(e->Run(nullptr), 1);
+        curves[run].assign(e->YBuffer(), e->YBuffer() + e->m_nPointCount);
+    }
+    ASSERT_EQ(curves[0].size(), curves[1].size());
+    ASSERT_EQ(curves[0].size(), 600u);
+    const double ip = RandlesSevcik(0.1);
+    // The first points still carry what the time at Init E before the sweep left (the hold
+    // before the start command lasts as long as the wire takes, which the time scale shortens).
+    for (size_t k = 5; k < curves[0].size(); ++k) ASSERT_NEAR(curves[0][k], curves[1][k], 0.01 * ip) << "point " << k;
+}
+
+} // namespace
+} // namespace qrx

@@ -30,11 +30,10 @@
 #include <memory>
 #include <string>
 
-#include "cell/filter_calc.h"
 #include "link/serial_link.h"
-#include "platform/clock/clock.h"
 #include "platform/gfx/device_context.h"
 #include "platform/ui/ui_host.h"
+#include "cell/filter_calc.h"
 #include "run/param_block.h"
 #include "run/retrieve_file.h"
 #include "run/secm/secm_constant_current.h"
@@ -290,12 +289,6 @@ public:
     //
     // Dispatches every pending event of the user-interface thread.
     void PumpMessages();
-    // The pump of the data waits and the per-point polls: while data flow, events are served
-    // at most every 10 ms (a burst of points would otherwise spend its time in the pump); a
-    // byte that is not there at once, a pause and a stop are served at once.
-    // Every 64th poll pumps too: at 115200 baud that is about every 20 points, and a loop on
-    // a clock that stands still while bytes flow still hears its events.
-    platform::PacedPump m_pointPump{platform::PacedPump::kDefaultIntervalMs, 64};
     // Sleeps the integer part of `ms` without pumping.
     void SleepMs(float ms);
     // One refresh of the live display from inside a wait: the remaining-time text (at most once
@@ -303,9 +296,7 @@ public:
     // requests (served once the live plot exists).
     void UpdateRunDisplay(platform::DeviceContext* dc);
     // The next byte 0..255, or -1 when the run was stopped or the link was lost meanwhile (block
-    // word 172 is then 1). A byte already there is taken with the display refreshed and events
-    // pumped at most every 10 ms (m_pointPump); a late byte is waited for in 1 ms slices,
-    // refreshing the display and pumping before each.
+    // word 172 is then 1). Waits in 1 ms slices, refreshing the display and pumping before each.
     int AwaitByte(platform::DeviceContext* dc);
     // The next byte; 0 when the run was stopped while waiting.
     int ReadByte(platform::DeviceContext* dc = nullptr);

@@ -606,10 +606,13 @@ TEST_F(CommandStatesTest, ClosingUnsavedDataAsks)
     doc.m_stateHooks.closeDocument = [&] { ++closes; };
     doc.m_bDataSaved = 0;
 
-    // Warning off: closes without asking.
+    // Warning off: data that exist nowhere else are still asked for; Yes closes.
+    ASSERT_FALSE(doc.HasNoData());
+    host.AnswerMessageBox(MbResult::Yes);
     doc.OnCloseDocument();
     EXPECT_EQ(closes, 1);
-    EXPECT_TRUE(host.MessageBoxes().empty());
+    EXPECT_EQ(host.MessageBoxes().size(), 1u);
+    host.ClearRecords();
 
     g_appSettings.g_bOverrideWarning = 1;
     host.AnswerMessageBox(MbResult::Cancel);

@@ -3,7 +3,7 @@
 PRESET ?= debug
 JOBS   ?= $(shell nproc)
 
-.PHONY: setup configure build test run release bench clean
+.PHONY: setup configure build test run release bench bench-compare clean
 
 setup:
 	@if [ "$$(id -u)" = 0 ]; then bash scripts/setup; else sudo bash scripts/setup; fi
@@ -26,6 +26,15 @@ run: setup
 bench: setup
 	$(MAKE) build PRESET=release
 	@for b in build/release/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# The release benchmarks beside their peers (bench/peers/, Debian's python3-scipy), alternately
+# on one pinned core; prints the median of the per-pair ratios and the load. Not part of CI.
+BENCH_PAIRS ?= 5
+bench-compare: setup
+	@dpkg -s python3-scipy >/dev/null 2>&1 || apt-get install -y python3-scipy python3-numpy || sudo apt-get install -y python3-scipy python3-numpy
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target bench_sim_impedance bench_sim_cv bench_cv_fit bench_processing bench_files_text_import bench_bin_file bench_run_point
+	/usr/bin/python3 bench/compare.py build/release $(BENCH_PAIRS)
 
 clean:
 	rm -rf build

@@ -23,7 +23,7 @@ function(qrx_test name)
   # tests/test_main.cpp sets the test environment itself (offscreen Qt, scratch folders,
   # QRX_HOME), so a test program behaves the same under ctest and when run by hand.
   target_compile_definitions(${name} PRIVATE
-    QRX_TEST_TMP_DEFAULT="${CMAKE_BINARY_DIR}/test-tmp"
+    QRX_TEST_TMP_DEFAULT="${CMAKE_BINARY_DIR}/test.tmp"
     QRX_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}"
     QRX_BINARY_DIR_DEFAULT="${CMAKE_BINARY_DIR}")
   if(ARG_XVFB)
@@ -63,7 +63,7 @@ function(qrx_fuzz name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
   add_test(NAME ${name}_corpus COMMAND ${name} ${ARG_CORPUS})
   set_tests_properties(${name}_corpus PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QRX_HOME=${CMAKE_BINARY_DIR}/test-tmp/fuzz-home;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp" TIMEOUT 300)
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QRX_HOME=${CMAKE_BINARY_DIR}/test.tmp/fuzz-home;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp" TIMEOUT 300)
 endfunction()
 
 # qrx_bench(<name> SOURCES ... DEPENDS ...)

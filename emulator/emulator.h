@@ -15,6 +15,7 @@
 
 #include "emulator/ac_options.h"
 #include "emulator/instrument.h"
+#include "link/protocol_constants.h"
 #include "platform/serial/pty.h"
 
 namespace qrx::emulator {
@@ -65,8 +66,10 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
                           std::string& error);
 // The text of --help.
 std::string EmulatorHelpText();
-// Resolves a model name ("Wk60") or number ("660"); nullptr when unknown.
+// Resolves a model name ("Wk60") or a number of the model table; nullptr when unknown.
 const InstrumentModel* ResolveModel(const std::string& text);
+// The names of the model table, comma-separated, for messages.
+std::string KnownModelNames();
 
 class Emulator {
 public:

@@ -16,6 +16,16 @@ const InstrumentModel* ResolveModel(const std::string& text)
     return nullptr;
 }
 
+std::string KnownModelNames()
+{
+    std::string names;
+    for (const auto& m : kInstrumentModels) {
+        if (!names.empty()) names += ", ";
+        names += m.name;
+    }
+    return names;
+}
+
 std::string EmulatorHelpText()
 {
     std::string models;
@@ -181,7 +191,7 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
             o.baud = std::atoi(v.c_str());
         } else if (a == "--model") {
             if (!ResolveModel(v)) {
-                error = "Unknown instrument model \"" + v + "\".";
+                error = "Unknown instrument model \"" + v + "\". Known models: " + KnownModelNames() + ".";
                 return false;
             }
             o.model = v;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/data_file_rec.h"
+#include "link/protocol_constants.h"
 #include "platform/text/format.h"
 
 namespace {
@@ -25,7 +26,9 @@ std::string ListingPath()
 void WriteListing(const std::string& path)
 {
     std::string text = "Mar. 7, 2026   09:05:02\r\nCyclic Voltammetry\r\nFile: C:\\DATA\\RUN.BIN\r\n"
-                       "Data Source:  Experiment\r\nInstrument Model:  QRX660\r\nHeader: \r\nNote: \r\n\r\n"
+                       "Data Source:  Experiment\r\nInstrument Model:  QRX" +
+                       std::to_string(qrx::kModelNumberWk60) +
+                       "\r\nHeader: \r\nNote: \r\n\r\n"
                        "Init E (V) = -0.2\r\nHigh E (V) = 0.6\r\nLow E (V) = -0.2\r\nInit P/N = P\r\n"
                        "Scan Rate (V/s) = 0.1\r\nSegment = 2\r\nSample Interval (V) = 0.001\r\n"
                        "Quiet Time (sec) = 2\r\nSensitivity (A/V) = 1e-5\r\n\r\nPotential/V, Current/A\r\n\r\n";
@@ -49,7 +52,8 @@ void BM_ImportMillionPointListing(benchmark::State& state)
         state.ResumeTiming();
         if (rec->ImportTextFile(path) != 1 || rec->m_hdr[38] != kPoints) state.SkipWithError("listing not read");
     }
-    std::remove(path.c_str());
+    // `make bench-compare` reads the same listing with numpy.loadtxt (bench/peers/loadtxt.py).
+    if (!std::getenv("QRX_BENCH_KEEP_LISTING")) std::remove(path.c_str());
 }
 BENCHMARK(BM_ImportMillionPointListing)->Unit(benchmark::kMillisecond)->Iterations(3);
 

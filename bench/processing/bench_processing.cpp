@@ -1,5 +1,6 @@
 // Processing engine at 1 Mi points: least-squares smoothing, derivative, Fourier spectrum;
-// the peak search at 256 Ki points.
+// the peak search at 256 Ki points. The ratios against the peers (SciPy's savgol_filter and
+// rfft on the same points) come from `make bench-compare` (bench/peers/processing.py).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,12 +14,6 @@
 namespace {
 
 constexpr int kPoints = 1 << 20;
-
-// Peer figures for the same work on 1 Mi float64 points, measured on the same machine as a
-// release build of this program: scipy 1.10.1, scipy.fft.rfft + magnitude 8.6 ms;
-// scipy.signal.savgol_filter (25 points, order 2) 52.5 ms.
-constexpr double kScipyFftMs = 8.6;
-constexpr double kScipySavgolMs = 52.5;
 
 // Median of the timed calls, in milliseconds.
 double MedianMs(std::vector<double> ms)
@@ -56,7 +51,7 @@ void BM_Smooth(benchmark::State& state)
         benchmark::DoNotOptimize(e.m_pY[kPoints / 2]);
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
-    if (state.range(0) == 25) state.counters["x_scipy_savgol"] = kScipySavgolMs / MedianMs(ms);
+    state.counters["median_ms"] = MedianMs(ms);
 }
 BENCHMARK(BM_Smooth)->Arg(7)->Arg(25)->Arg(49)->Unit(benchmark::kMillisecond);
 
@@ -89,7 +84,7 @@ void BM_FourierSpectrum(benchmark::State& state)
         benchmark::DoNotOptimize(e.m_pY[1]);
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
-    state.counters["x_scipy_fft"] = kScipyFftMs / MedianMs(ms);
+    state.counters["median_ms"] = MedianMs(ms);
 }
 BENCHMARK(BM_FourierSpectrum)->Unit(benchmark::kMillisecond);
 

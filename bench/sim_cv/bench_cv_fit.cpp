@@ -6,6 +6,8 @@
 // unseen), with the most evaluations between two polls (the same, free of the machine's
 // load). Goals (release build): under 60 s to the tolerance at stride 1, at most 50 ms
 // between two polls.
+// `make bench-compare` sets the stride-1 fit beside SciPy's least_squares over a NumPy
+// finite-difference code on the same curve (bench/peers/cv.py fit), at the peer's residual.
 // BM_CvFitAt2mV fits the engine tests' curve (0.35 to -0.15 V and back at 2 mV, 500 points)
 // at strides 1 to 4. Both report the fitted values and their deviations from the true ones:
 // a stride simulates with the coarser step s x dE, whose discretisation the fit absorbs.
@@ -14,6 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/gfx/device_context.h"
@@ -25,6 +29,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// With QRX_CV_FIT_EXPORT set, the curve, its sweep, the window and the fit's start values go to
+// that file for the peer (bench/peers/cv.py fit): a JSON line, then "E,sign,current" rows.
+void Export(const qrx::CCvFitEngine& e, const qrx::CvFitParameterValues& p, const qrx::test::Scan& sc)
+{
+    const char* path = std::getenv("QRX_CV_FIT_EXPORT");
+    if (!path || !*path) return;
+    std::FILE* f = std::fopen(path, "w");
+    if (!f) return;
+    std::fprintf(f,
+                 "{\"scanRate\": %.9g, \"sampleInterval\": %.9g, \"initE\": %.9g, \"fitLow\": %.9g, "
+                 "\"fitHigh\": %.9g, \"ks\": %.9g, \"e0\": %.9g, \"alpha\": %.9g, \"cdl\": %.9g}\n",
+                 double(sc.rate), double(sc.interval), double(sc.initE), double(p.fitLow), double(p.fitHigh),
+                 double(p.rate[1]), double(p.second[1]), double(p.alpha[1]), double(p.capacitance));
+    for (int i = 0; i < e.m_nPoints; ++i)
+        std::fprintf(f, "%.9g,%g,%.9g\n", e.m_pPotential[size_t(i)], double(e.m_pSweepSign[size_t(i)]),
+                     double(e.m_pMeasured[size_t(i)]));
+    std::fclose(f);
+}
+
 void FitAndReport(benchmark::State& state, const qrx::test::Scan& sc)
 {
     const int stride = static_cast<int>(state.range(0));
@@ -32,6 +55,12 @@ void FitAndReport(benchmark::State& state, const qrx::test::Scan& sc)
     const std::vector<float> measured = qrx::test::Measured(truth, sc);
     int evaluations = 0, mostBetweenPolls = 0;
     double seconds = 0.0, longestGapMs = 0.0, err = 0.0, ks = 0.0, e0 = 0.0, alpha = 0.0, cdl = 0.0;
+    // The error to reach (QRX_CV_FIT_TARGET, the peer's final RMS): the seconds until the fit's
+    // best error first is at or below it.
+    const char* targetText = std::getenv("QRX_CV_FIT_TARGET");
+    const double target = targetText ? std::atof(targetText) : 0.0;
+    double reachedAt = -1.0;
+    Clock::time_point t0{};
     for (auto _ : state) {
         qrx::CCvFitEngine::ForgetDialogValues();
         qrx::CCvFitEngine e;
@@ -41,6 +70,7 @@ void FitAndReport(benchmark::State& state, const qrx::test::Scan& sc)
             p.fitHigh = sc.highE - 0.01f;
             p.skipIndex = stride - 1;
             p.tolerance = 1e-7f;
+            if (stride == 1) Export(e, p, sc);
             return 1;
         };
         // The drawing goes to a recording that the pump empties, as a screen forgets what it
@@ -53,8 +83,11 @@ void FitAndReport(benchmark::State& state, const qrx::test::Scan& sc)
         int evaluationsAtLastPoll = 0;
         longestGapMs = 0.0;
         mostBetweenPolls = 0;
+        reachedAt = -1.0;
         e.m_pumpEvents = [&] {
             const auto now = Clock::now();
+            if (reachedAt < 0.0 && std::min(e.m_dFitErr, e.m_dBestErr) <= target)
+                reachedAt = std::chrono::duration<double>(now - t0).count();
             if (polled) {
                 longestGapMs = std::max(longestGapMs, std::chrono::duration<double, std::milli>(now - last).count());
                 mostBetweenPolls = std::max(mostBetweenPolls, e.m_nEvaluations - evaluationsAtLastPoll);
@@ -64,7 +97,7 @@ void FitAndReport(benchmark::State& state, const qrx::test::Scan& sc)
             evaluationsAtLastPoll = e.m_nEvaluations;
             backend.Clear();
         };
-        const auto t0 = Clock::now();
+        t0 = Clock::now();
         benchmark::DoNotOptimize(e.RunFit(dc));
         seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         evaluations = e.m_nEvaluations;
@@ -74,6 +107,7 @@ void FitAndReport(benchmark::State& state, const qrx::test::Scan& sc)
         alpha = e.m_dAlpha[1];
         cdl = e.m_dCdl;
     }
+    if (targetText) state.counters["seconds_to_target"] = reachedAt >= 0.0 ? reachedAt : seconds;
     state.counters["points"] = static_cast<double>(measured.size());
     state.counters["evaluations"] = evaluations;
     state.counters["ms_per_eval"] = evaluations > 0 ? 1000.0 * seconds / evaluations : 0.0;

@@ -49,16 +49,10 @@ void RunOnce(benchmark::State& state, const CvSimInput& in)
         benchmark::Counter(static_cast<double>(points) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-// Peer figures for the reversible case below (E0 0 V, 1 mM, D 1e-5 cm2/s, 1 cm2, 0.1 V/s,
-// +0.5 to -0.5 V and back, 1 mV steps, 298.15 K), measured on the same machine as a release
-// build of this program:
-//  - CVsim 1.0, commit 5d5bd20 (semi-analytical): 270 ms per voltammogram;
-//  - a NumPy implicit finite-difference code (Thomas algorithm), median of its script: 13.1 ms.
-constexpr double kCvSimMs = 270.0;
-constexpr double kNumPyFdMs = 13.1;
-
-// A+e=B, 1 mV steps, 0.5 to -0.5 V and back: 2000 points. Reports the cathodic peak current
-// against Randles-Sevcik (percent) and the speed ratio against the peers (above 1: faster).
+// A+e=B, 1 mV steps, 0.5 to -0.5 V and back: 2000 points (E0 0 V, 1 mM, D 1e-5 cm2/s, 1 cm2,
+// 0.1 V/s, 298.15 K). Reports the cathodic peak current against Randles-Sevcik (percent) and
+// the median time; `make bench-compare` sets it beside a NumPy finite-difference code
+// (bench/peers/cv.py sim).
 void BM_ReversibleCv(benchmark::State& state)
 {
     const CvSimInput in = Input("A+e=B", 1e4f);
@@ -84,8 +78,7 @@ void BM_ReversibleCv(benchmark::State& state)
     const double median = ms[ms.size() / 2];
     state.counters["points"] = sim.m_nPoints;
     state.counters["ip_vs_RS_%"] = 100.0 * (ip / theory - 1.0);
-    state.counters["x_CVsim"] = kCvSimMs / median;
-    state.counters["x_NumPyFD"] = kNumPyFdMs / median;
+    state.counters["median_ms"] = median;
 }
 BENCHMARK(BM_ReversibleCv)->Unit(benchmark::kMillisecond);
 

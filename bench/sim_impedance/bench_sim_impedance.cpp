@@ -1,6 +1,6 @@
 // Circuit impedance over a 60-point spectrum (a Randles circuit and a ten-element ladder,
-// replayed and reduced in full), the Randles fit of a kept noisy spectrum from three starts,
-// and how soon Stop ends a fit of 2599 points.
+// replayed and reduced in full), the fits of four kept noisy spectra, and how soon Stop ends
+// a fit of 2599 points.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "document/ui_mode_flags.h"
 #include "sim/impedance/circuit_fit.h"
 #include "sim/impedance/imp_sim.h"
+#include "tests/sim/impedance/circuit_fit_cases.h"
 
 namespace {
 
@@ -87,17 +88,8 @@ void Spectrum(benchmark::State& state, void (*build)(CImpSim&), bool replay = tr
     state.SetItemsProcessed(state.iterations() * 60);
 }
 
-// An open-source Python equivalent-circuit fitter spends 0.38 ms per evaluation of the same
-// 60-point Randles spectrum (12.53 ms for 33 evaluations); the goal is 100 x faster. The
-// counter x_faster_than_0.38ms is that ratio (the library prints it with a "/s" suffix).
-constexpr double kReferenceEvaluationSeconds = 0.38e-3;
-
-void BM_RandlesSpectrum(benchmark::State& state)
-{
-    Spectrum(state, Randles);
-    state.counters["x_faster_than_0.38ms"] =
-        benchmark::Counter(double(state.iterations()) * kReferenceEvaluationSeconds, benchmark::Counter::kIsRate);
-}
+// `make bench-compare` sets one evaluation beside NumPy's (bench/peers/circuit.py eval).
+void BM_RandlesSpectrum(benchmark::State& state) { Spectrum(state, Randles); }
 void BM_RandlesSpectrumFullReduction(benchmark::State& state) { Spectrum(state, Randles, false); }
 void BM_TenElementLadderSpectrum(benchmark::State& state) { Spectrum(state, Ladder); }
 void BM_TenElementLadderSpectrumFullReduction(benchmark::State& state) { Spectrum(state, Ladder, false); }
@@ -107,31 +99,64 @@ BENCHMARK(BM_RandlesSpectrumFullReduction);
 BENCHMARK(BM_TenElementLadderSpectrum);
 BENCHMARK(BM_TenElementLadderSpectrumFullReduction);
 
-// The measured Randles spectrum kept beside this file (made by data/make_randles_fit.py).
-bool LoadRandlesData(CImpSim& sim)
+// The fits of the spectra kept beside this file (data/, made by its scripts), from the start
+// values of the fit tests' cases; arg 1 ends the fit when it makes no progress, arg 0 runs all
+// 40 rounds. The counter objective is the error sum that the fit keeps; `make bench-compare`
+// sets the time beside SciPy's least_squares on the same model, data and start
+// (bench/peers/circuit.py fit).
+void FitCase(benchmark::State& state, int index)
 {
-    const auto path = std::filesystem::path(QRX_BENCH_IMPEDANCE_DATA) / "randles_fit.csv";
-    std::ifstream in(path);
-    std::string line;
-    if (!std::getline(in, line)) return false;
-    qrx::ImpMeasuredBlock& m = sim.m_fit.measured;
-    int n = 0;
-    while (std::getline(in, line) && n < 60) {
-        double f = 0, re = 0, im = 0;
-        if (std::sscanf(line.c_str(), "%lf,%lf,%lf", &f, &re, &im) != 3) return false;
-        ++n;
-        m.f[n] = float(f);
-        m.re[n] = float(re);
-        m.im[n] = float(im);
+    const qrx::imp_test::CircuitFitCase& c = qrx::imp_test::CircuitFitCases()[size_t(index)];
+    std::unique_ptr<CImpSim> sim;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sim = std::make_unique<CImpSim>();
+        if (!qrx::imp_test::LoadCircuitFitCase(*sim, c, QRX_BENCH_IMPEDANCE_DATA) || !qrx::LoadMeasuredData(*sim)) {
+            state.SkipWithError("spectrum missing");
+            return;
+        }
+        sim->m_fit.stopWhenDone = state.range(0) != 0;
+        qrx::g_bImpFitStopRequest = 0;
+        state.ResumeTiming();
+        qrx::Fit(*sim);
     }
-    m.count = n;
-    return n == 60;
+    state.counters["simulations"] = double(sim->m_fit.simulations);
+    state.counters["rounds"] = double(sim->m_fit.rounds);
+    state.counters["objective"] = qrx::ErrorSum(*sim);
 }
 
-// The optimum of the sum of |dZ|^2 / |Zm|^2 over the 60 points; the other fitter needs
-// 12.53 ms for its whole fit (median of 30 runs; another machine's figure).
-constexpr double kOptimum = 0.0145864337;
-constexpr double kReferenceFitMs = 12.53;
+void BM_RandlesFit(benchmark::State& state) { FitCase(state, 0); }
+void BM_CpeWarburgFit(benchmark::State& state) { FitCase(state, 1); }
+void BM_TwoRcFit(benchmark::State& state) { FitCase(state, 2); }
+void BM_ThreeRcFit(benchmark::State& state) { FitCase(state, 3); }
+BENCHMARK(BM_RandlesFit)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(BM_CpeWarburgFit)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(BM_TwoRcFit)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(BM_ThreeRcFit)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->DisplayAggregatesOnly(true);
 
 std::unique_ptr<CImpSim> RandlesFrom(float rs, float rct, float cdl)
 {
@@ -144,46 +169,6 @@ std::unique_ptr<CImpSim> RandlesFrom(float rs, float rct, float cdl)
     sim->m_fBestError = 1e20f;
     return sim;
 }
-
-void FitFrom(benchmark::State& state, float rs, float rct, float cdl)
-{
-    std::unique_ptr<CImpSim> sim;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sim = RandlesFrom(rs, rct, cdl);
-        if (!LoadRandlesData(*sim) || !qrx::LoadMeasuredData(*sim)) {
-            state.SkipWithError("randles_fit.csv missing");
-            return;
-        }
-        qrx::g_bImpFitStopRequest = 0;
-        state.ResumeTiming();
-        qrx::Fit(*sim);
-    }
-    state.counters["simulations"] = double(sim->m_fit.simulations);
-    state.counters["rounds"] = double(sim->m_fit.rounds);
-    state.counters["objective_per_optimum"] = qrx::ErrorSum(*sim) / kOptimum;
-    state.counters["Rs"] = sim->m_elements[3].m_fValue[0];
-    state.counters["Rct"] = sim->m_elements[4].m_fValue[0];
-    state.counters["Cdl_uF"] = sim->m_elements[5].m_fValue[0] * 1e6;
-    state.counters["reference_ms"] = kReferenceFitMs;
-}
-
-// From (5, 50, 5e-6), and from 10 x and 0.1 x the true values (10, 100, 1e-6).
-void BM_RandlesFit(benchmark::State& state) { FitFrom(state, 5, 50, 5e-6f); }
-void BM_RandlesFitFrom10x(benchmark::State& state) { FitFrom(state, 100, 1000, 1e-5f); }
-void BM_RandlesFitFrom01x(benchmark::State& state) { FitFrom(state, 1, 10, 1e-7f); }
-
-BENCHMARK(BM_RandlesFit)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->DisplayAggregatesOnly(true);
-BENCHMARK(BM_RandlesFitFrom10x)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->DisplayAggregatesOnly(true);
-BENCHMARK(BM_RandlesFitFrom01x)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->DisplayAggregatesOnly(true);
 
 // Stop during a fit of 2599 points: the request arrives at a set time after the start and
 // is seen at the fit's next message pump (paced to 10 ms, as in the editor); the time from

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/data_file_rec.h"
+#include "link/protocol_constants.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
     // Odd sizes read with a configured model, so the technique check runs too.
-    const int32_t model = size % 2 ? 660 : 0;
+    const int32_t model = size % 2 ? qrx::kModelNumberWk60 : 0;
     qrx::CDataFileRec rec(kFuzzDataLength);
     if (ReadBin(rec, bytes, model) == 1) {
         rec.m_bLoading = 0;

@@ -43,6 +43,8 @@ std::unique_ptr<platform::CommandTarget> MakeDocumentCommandTarget(CLbDoc& doc, 
     target->OnCommand(ID_CHANNEL8, [d] { d->OnChannel8(); });
     target->OnCommand(ID_CHANNEL_ALL, [d] { d->OnChannelAll(); });
     target->OnCommand(ID_FILE_CLOSE, [d] { d->OnCloseDocument(); });
+    target->OnCommand(ID_UPDATE_INSTRUMENT_PROGRAM, [d] { d->OnUpdateInstrumentProgram(); });
+    target->OnCommand(ID_EQUATIONS, [d] { d->OnEquations(); });
     // Control: Run Experiment, the run controls, Open Circuit Potential; the run executor
     // behind the plot view's experiment request.
     RegisterRunControlCommands(*target, doc);

@@ -1,5 +1,7 @@
-// One open document with its window: the document, its command target (the document's
-// message map), the child frame and the plot view.
+// One window on an open document: the document, its command target (the document's message
+// map), the child frame and the plot view. Window > New Window opens further windows on the
+// same document; they share the document, its command target and its frame link, and the
+// document closes with the last of them.
 #pragma once
 
 #include <functional>
@@ -16,11 +18,11 @@ namespace qrx {
 class CMainFrame;
 
 struct DocWindow {
-    std::unique_ptr<CLbDoc> doc;
-    std::unique_ptr<platform::CommandTarget> docTarget;
+    std::shared_ptr<CLbDoc> doc;
+    std::shared_ptr<platform::CommandTarget> docTarget;
     std::unique_ptr<CChildFrame> frame;
     std::unique_ptr<CLbView> view; // the plot view
-    std::unique_ptr<DocFrameLink> frameLink;
+    std::shared_ptr<DocFrameLink> frameLink;
     bool closePending = false; // closed by a command of its own: removed at the next idle
 };
 

@@ -1,6 +1,9 @@
 #include "app/lb_app.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "app/about_dlg.h"
 #include "app/doc_window.h"
@@ -119,6 +122,7 @@ CLbApp::CLbApp()
     InstallRetrieveReader();
     InstallPositionerDialogs();
     InstallAxisOptionsDialog();
+    InstallSimDlg(); // the mechanism edit's Digital Simulation dialog
     CMWk60::s_isHelpUnavailable = [this] { return m_bUseOldHelp != 0 || !FileExists(m_strHelpFilePath); };
     m_pMacro = MakeMacroSettingsService();
     SetAutoScanOption(this);
@@ -198,6 +202,9 @@ void CLbApp::UpdateHelpPath()
     const std::string chm = platform::HelpPath(".chm");
     if (!FileExists(hlp)) m_bUseOldHelp = 0;
     m_strHelpFilePath = m_bUseOldHelp ? hlp : chm;
+    // The help pages are looked for in the help folder (the program base's, else the one
+    // installed beside the program).
+    platform::SetHelpFolder(platform::HelpFolder());
 }
 
 void CLbApp::SyncInstrumentModel(bool writing)
@@ -281,6 +288,7 @@ bool CLbApp::InitInstance(const std::vector<std::string>& args)
         m_pMainFrame.reset();
         return false;
     }
+    main.OnCommand(ID_WINDOW_NEW, [this] { OnWindowNew(); });
     main.OnCommand(ID_WINDOW_LIST, [this] {
         FrameWindowList list(m_pMainFrame->Frame());
         CMFCWindowsManagerDialogQRX dialog(list, false);
@@ -360,6 +368,7 @@ int CLbApp::Run(const std::vector<std::string>& args)
         // The macro named on the command line ended the program ("forcequit", the end of an
         // unattended series, a termination signal): it closes in order without waiting.
         code = g_nMacroExitCode;
+        m_bUnattendedClose = UnattendedMode() ? 1 : 0;
         if (m_pMainFrame) m_pMainFrame->Frame().RequestClose();
     } else if (platform::UiHost* host = platform::GetUiHost()) {
         code = host->RunEventLoop();
@@ -384,8 +393,30 @@ DocWindow* CLbApp::WindowOf(const CLbDoc* doc) const
 std::vector<CLbDoc*> CLbApp::Documents() const
 {
     std::vector<CLbDoc*> docs;
-    for (const auto& w : m_windows) docs.push_back(w->doc.get());
+    for (const auto& w : m_windows)
+        if (std::find(docs.begin(), docs.end(), w->doc.get()) == docs.end()) docs.push_back(w->doc.get());
     return docs;
+}
+
+std::vector<DocWindow*> CLbApp::WindowsOf(const CLbDoc* doc) const
+{
+    std::vector<DocWindow*> windows;
+    for (const auto& w : m_windows)
+        if (w->doc.get() == doc) windows.push_back(w.get());
+    return windows;
+}
+
+void CLbApp::SetWindowTitles(const CLbDoc* doc, const std::string& title)
+{
+    // One window shows the document's title; several are numbered ":1", ":2", ... in the
+    // order they were opened.
+    const std::vector<DocWindow*> windows = WindowsOf(doc);
+    for (size_t i = 0; i < windows.size(); ++i) {
+        DocWindow* w = windows[i];
+        const std::string caption = windows.size() > 1 ? title + ":" + std::to_string(i + 1) : title;
+        if (w->frame->Window()) w->frame->Window()->SetTitle(caption);
+        if (w->view) w->view->Invalidate();
+    }
 }
 
 CLbDoc* CLbApp::GetActiveLbDoc() const
@@ -404,6 +435,7 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     DocWindow* w = window.get();
     w->doc = std::move(doc);
     w->doc->SetTitle(title);
+    CLbDoc* d = w->doc.get();
     w->docTarget = MakeDocumentCommandTarget(
         *w->doc, [this](int id) { return m_pMainFrame && m_pMainFrame->Frame().Router().HasHandler(id); });
     RegisterDocumentTechniqueCommands(*w->docTarget, *w->doc);
@@ -425,8 +457,35 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     RegisterDocumentSeriesCommands(*w->docTarget, *w->doc);
     RegisterDocumentProbeCommands(*w->docTarget, *w->doc);
     RegisterDocumentCvSimCommands(*w->docTarget, *w->doc);
-    InstallSimDlg();
     w->doc->m_onDataFileSaved = [this](const std::string& path) { m_recentFiles.Add(path); };
+    auto link = std::make_shared<MainFrameDocLink>(frame);
+    link->onDocumentTitle = [this, d](const std::string& t) { SetWindowTitles(d, t); };
+    w->frameLink = std::move(link);
+    w->doc->m_pFrameLink = w->frameLink.get();
+    // Every window on the document repaints on a change; what a running operation drew goes
+    // on screen in each of them.
+    w->doc->m_hooks.updateAllViews = [this, d] {
+        for (DocWindow* each : WindowsOf(d)) each->view->OnUpdate();
+    };
+    w->doc->m_hooks.showDrawing = [this, d] {
+        for (DocWindow* each : WindowsOf(d)) each->view->ShowDrawing();
+    };
+    w->doc->m_hooks.runIdlePass = [this] {
+        if (m_pMainFrame) m_pMainFrame->Frame().SendIdleUpdate();
+    };
+    w->doc->m_hooks.updatePauseButton = [this] {
+        if (m_pMainFrame) m_pMainFrame->UpdatePauseButton();
+    };
+    w->doc->m_stateHooks.closeDocument = [this, d] {
+        for (DocWindow* each : WindowsOf(d)) each->closePending = true;
+    };
+    m_windows.push_back(std::move(window));
+    return AttachWindow(w, title);
+}
+
+DocWindow* CLbApp::AttachWindow(DocWindow* w, const std::string& title)
+{
+    platform::MainFrame& frame = m_pMainFrame->Frame();
     w->view = std::make_unique<CLbView>(*w->doc);
     w->view->m_sendToMainFrame = [this](int id) {
         if (m_pMainFrame) m_pMainFrame->Frame().ExecuteCommand(id);
@@ -439,29 +498,17 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     w->doc->m_sendToMainFrame = w->view->m_sendToMainFrame;
     InstallCircuitEditorView(*w->view, *w->doc);
     w->frame = std::make_unique<CChildFrame>(frame);
-    auto link = std::make_unique<MainFrameDocLink>(frame);
-    link->onDocumentTitle = [this, w](const std::string& t) {
-        if (w->frame->Window()) w->frame->Window()->SetTitle(t);
-        w->view->Invalidate();
-    };
-    w->frameLink = std::move(link);
-    w->doc->m_pFrameLink = w->frameLink.get();
-    w->doc->m_hooks.updateAllViews = [w] { w->view->OnUpdate(); };
-    w->doc->m_hooks.showDrawing = [w] { w->view->ShowDrawing(); };
-    w->doc->m_hooks.runIdlePass = [this] {
-        if (m_pMainFrame) m_pMainFrame->Frame().SendIdleUpdate();
-    };
-    w->doc->m_hooks.updatePauseButton = [this] {
-        if (m_pMainFrame) m_pMainFrame->UpdatePauseButton();
-    };
-    w->doc->m_stateHooks.closeDocument = [w] { w->closePending = true; };
-    m_windows.push_back(std::move(window));
 
     platform::ChildFrame& child = frame.CreateChild(title);
     child.onSize = [w](int width, int height) { w->frame->OnSize(width, height); };
     child.onKeyDown = [w](const platform::KeyEvent& key) { w->view->OnKeyDown(key); };
     child.onCloseRequest = [this, w] {
         if (!w->frame->OnClose()) return false;
+        // Another window stays on the document: only this window goes.
+        if (WindowsOf(w->doc.get()).size() > 1) {
+            DestroyDocumentWindow(w, false);
+            return true;
+        }
         if (!w->doc->CanCloseDocument()) return false;
         // The platform removes the child window itself once this returns true.
         DestroyDocumentWindow(w, false);
@@ -480,16 +527,41 @@ void CLbApp::DestroyDocumentWindow(DocWindow* window, bool removeChild)
     if (it == m_windows.end()) return;
     std::unique_ptr<DocWindow> keep = std::move(*it);
     m_windows.erase(it);
-    keep->doc->EndStartupReplay();
+    const bool lastWindow = WindowsOf(keep->doc.get()).empty();
+    if (lastWindow) keep->doc->EndStartupReplay();
     keep->view.reset();
     platform::ChildFrame* child = keep->frame->Window();
-    keep->doc.reset(); // frees the arrays and writes the configuration
     if (removeChild && m_pMainFrame && child) {
         child->onCloseRequest = nullptr;
         child->onSize = nullptr;
-        m_pMainFrame->Frame().DestroyChild(child);
+        child->onKeyDown = nullptr;
     }
+    if (lastWindow) {
+        keep->doc.reset(); // frees the arrays and writes the configuration
+    } else {
+        // The document's output goes to the windows that stay on it.
+        const std::vector<DocWindow*> others = WindowsOf(keep->doc.get());
+        keep->doc->m_sendToMainFrame = others.front()->view->m_sendToMainFrame;
+        SetWindowTitles(keep->doc.get(), keep->doc->GetTitle());
+    }
+    if (removeChild && m_pMainFrame && child) m_pMainFrame->Frame().DestroyChild(child);
     RefreshRecentFileMenu();
+}
+
+DocWindow* CLbApp::OnWindowNew()
+{
+    CLbDoc* doc = GetActiveLbDoc();
+    DocWindow* first = WindowOf(doc);
+    if (!first || !m_pMainFrame || doc->m_bRunning) return nullptr;
+    auto window = std::make_unique<DocWindow>();
+    DocWindow* w = window.get();
+    w->doc = first->doc;
+    w->docTarget = first->docTarget;
+    w->frameLink = first->frameLink;
+    m_windows.push_back(std::move(window));
+    AttachWindow(w, doc->GetTitle());
+    SetWindowTitles(doc, doc->GetTitle());
+    return w;
 }
 
 CLbDoc* CLbApp::NewDocument()
@@ -502,8 +574,31 @@ CLbDoc* CLbApp::NewDocument()
     return CreateDocumentWindow(std::move(doc), NextUntitledName())->doc.get();
 }
 
+namespace {
+
+// Two names of one file: the same path once "..", "." and links are resolved.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty()) return false;
+    std::error_code ea, eb;
+    const std::filesystem::path ca = std::filesystem::weakly_canonical(a, ea);
+    const std::filesystem::path cb = std::filesystem::weakly_canonical(b, eb);
+    return ea || eb ? a == b : ca == cb;
+}
+
+} // namespace
+
 CLbDoc* CLbApp::OpenDocumentFile(const std::string& path)
 {
+    // A file that a window already shows is not read a second time: that window comes to
+    // the front.
+    for (const auto& w : m_windows) {
+        if (!SameFile(w->doc->m_strFilePath, path) || !w->frame->Window() || !m_pMainFrame) continue;
+        m_pMainFrame->Frame().Activate(w->frame->Window());
+        m_recentFiles.Add(path);
+        RefreshRecentFileMenu();
+        return w->doc.get();
+    }
     auto doc = std::make_unique<CLbDoc>();
     doc->Construct();
     // The document reads the file itself; it is kept only when data were taken in (a file
@@ -518,6 +613,13 @@ bool CLbApp::CloseDocumentWindow(CLbDoc* doc)
 {
     DocWindow* w = WindowOf(doc);
     if (!w || !m_pMainFrame || !w->frame->Window()) return false;
+    // A document's further windows close first; the last one asks the document.
+    for (DocWindow* each : WindowsOf(doc))
+        if (WindowsOf(doc).size() > 1 && each->frame->Window() &&
+            !m_pMainFrame->Frame().RequestCloseChild(each->frame->Window()))
+            return false;
+    w = WindowOf(doc);
+    if (!w || !w->frame->Window()) return false;
     return m_pMainFrame->Frame().RequestCloseChild(w->frame->Window());
 }
 
@@ -525,8 +627,17 @@ bool CLbApp::CloseAllDocuments()
 {
     // The framework's close of all documents: each is asked whether it may close.
     for (size_t i = m_windows.size(); i-- > 0;) {
+        if (i >= m_windows.size()) continue;
         DocWindow* w = m_windows[i].get();
-        if (!w->doc->CanCloseDocument()) continue;
+        // The further windows of a document go with it; the document is asked once. At the end
+        // of an unattended macro nobody can answer, so unsaved data are only noted.
+        if (m_bUnattendedClose) {
+            if (!w->doc->m_bDataSaved && !w->doc->HasNoData())
+                std::fprintf(stderr, "%s: the data of this window were not saved by the macro and are discarded.\n",
+                             w->frame->Window() ? w->frame->Window()->Title().c_str() : "QRX");
+        } else if (WindowsOf(w->doc.get()).size() == 1 && !w->doc->CanCloseDocument()) {
+            continue;
+        }
         DestroyDocumentWindow(w, true);
     }
     return m_windows.empty();

@@ -68,6 +68,8 @@ public:
     void OnAppAbout();
     void OnFilePrintSetup();
     void OnOpenRecentFile(int index);
+    // Window > New Window: a further window on the active document; nullptr without one.
+    DocWindow* OnWindowNew();
 
     // Operations other parts call.
     int GetUseOldHelp() const { return m_bUseOldHelp; }
@@ -90,7 +92,9 @@ public:
     CLbDoc* NewDocument();
     // Closes one document's window through its close rule; true when it closed.
     bool CloseDocumentWindow(CLbDoc* doc);
-    // Closes every document without asking (the main frame's close); true when none is left.
+    // Closes every document that may close (each asks for its unsaved data; the main frame's
+    // close); true when none is left. At the end of an unattended macro nobody can
+    // answer: the documents close without the question, and unsaved data are reported on stderr.
     bool CloseAllDocuments();
     std::vector<CLbDoc*> Documents() const;
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
@@ -114,6 +118,7 @@ public:
     int m_bInitialized = 0;
     int m_bAutoScanDisabled = 0;
     int m_bToolbarReset = 1;
+    int m_bUnattendedClose = 0; // the end of an unattended macro: nobody answers questions
     std::string m_strModulePath;
     std::string m_strRunMacroPath;
 
@@ -123,6 +128,11 @@ private:
     void RefreshRecentFileMenu();
     DocWindow* WindowOf(const CLbDoc* doc) const;
     DocWindow* CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::string& title);
+    // Gives `w` (its document already set) a plot view and a child frame titled `title`.
+    DocWindow* AttachWindow(DocWindow* w, const std::string& title);
+    std::vector<DocWindow*> WindowsOf(const CLbDoc* doc) const;
+    // Captions of the document's windows: the title, numbered when there are several.
+    void SetWindowTitles(const CLbDoc* doc, const std::string& title);
     void DestroyDocumentWindow(DocWindow* window, bool removeChild);
     std::string NextUntitledName();
 

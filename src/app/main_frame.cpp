@@ -271,25 +271,35 @@ void CMainFrame::WinHelp(uint32_t data, unsigned command)
                              "Help", MbButtons::Ok);
         return;
     }
-    platform::ShowHelpTopic(command == kHelpFinder ? 0 : data);
+    ShowHelpPage(command == kHelpFinder ? 0 : data);
 }
 
 void CMainFrame::HtmlHelp(uint32_t data, unsigned command)
 {
-    const std::string file = helpFilePath ? helpFilePath() : std::string();
-    if (!FileExists(file)) {
-        platform::MessageBox("Cannot find the " + file +
-                                 " Help file. Check to see that the file exists on your disk. "
-                                 "If it doesn't, you need to reinstall it.",
-                             "Help", MbButtons::Ok);
-        return;
-    }
     if (useOldHelp && useOldHelp()) {
         platform::MessageBox("Error - CMainFrame::HtmlHelp redirected to WinHelp", "", MbButtons::Ok);
         WinHelp(data, command);
         return;
     }
-    platform::ShowHelpTopic(data);
+    // The help is the pages of the help folder; without them the user is told so plainly
+    // rather than sent looking for a help file of another system.
+    ShowHelpPage(data);
+}
+
+void CMainFrame::ShowHelpPage(uint32_t contextId)
+{
+    const std::string page = platform::HelpPagePath(contextId);
+    if (!page.empty()) {
+        if (!platform::ShowHelpTopic(contextId))
+            platform::MessageBox("The help page " + page + " could not be shown.", "Help", MbButtons::Ok);
+        return;
+    }
+    std::string folder = platform::ActiveHelpFolder();
+    if (folder.empty()) folder = platform::HelpFolder();
+    platform::MessageBox("No help pages are installed.\n\nThe help pages (index.html and the pages of the topics) "
+                         "are looked for in " +
+                             folder + ".",
+                         "Help", MbButtons::Ok, platform::MbIcon::Information);
 }
 
 void CMainFrame::OnCustomizeToolbar()

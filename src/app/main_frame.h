@@ -54,6 +54,9 @@ public:
     bool HelpPointer() const { return m_bHelpPointer; }
     void WinHelp(uint32_t data, unsigned command);
     void HtmlHelp(uint32_t data, unsigned command);
+    // The help folder's page of the topic (or its index), or a box saying that no help pages
+    // are installed.
+    void ShowHelpPage(uint32_t contextId);
 
     // View > Toolbar > "Add or Remove Buttons...", and the end of a customisation session.
     void OnCustomizeToolbar();

@@ -12,6 +12,7 @@
 #include "document/ui_mode_flags.h"
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
+#include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
 
 namespace qrx {
@@ -186,7 +187,7 @@ void RunChannelSequence(CLbDoc& doc)
     doc.m_nPlotMode = 0;
     doc.PrepareDisplayData();
     doc.m_strDataFileName = doc.m_strAutoSavePath;
-    doc.m_strTitleText = doc.m_strAutoSavePath;
+    doc.m_strTitleText = platform::FileNamePart(doc.m_strAutoSavePath);
     doc.m_bTitlePending = 1;
     doc.UpdateAllViews();
 }

@@ -28,6 +28,9 @@ struct ChannelSlot {
     float m_fSegFinalE[6] = {};
     float m_fInitPN = 0;
     float m_fSegments = 0;
+    // The channel's further parameters (entries 15 and 38..40 of a channel file's parameter
+    // table): kept with the channel, not taken into the present set.
+    float m_fFurtherParams[4] = {};
     int32_t m_nPointCount = 0;
     int32_t m_nExtraPoints = 0;
     int32_t m_nSensIndex = 0;

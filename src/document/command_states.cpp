@@ -474,7 +474,10 @@ void CLbDoc::OnViewStatusBar()
 
 int CLbDoc::CanCloseDocument()
 {
-    if (!g_appSettings.g_bOverrideWarning || m_bDataSaved) return 1;
+    if (m_bDataSaved) return 1;
+    // Data measured or processed and never saved exist nowhere else: closing asks whatever
+    // the override warning says; the warning adds the question for a document without data.
+    if (!g_appSettings.g_bOverrideWarning && HasNoData()) return 1;
     platform::Beep();
     const platform::MbResult answer = platform::MessageBox(
         kCloseUnsavedText, kCloseUnsavedCaption, platform::MbButtons::YesNoCancel, platform::MbIcon::Error, 1);

@@ -249,6 +249,14 @@ bool ReadText(ByteReader& in, std::string& setting)
     return false;
 }
 
+// One counted text that reads back as it is: an empty text is written as one zero character,
+// since a stored text of no characters leaves the reader's setting as it was.
+void WriteText(ByteWriter& out, const std::string& text)
+{
+    if (text.empty()) out.WriteCountedUtf16(std::string_view("\0", 1), kCfgMaxTextBytes);
+    else out.WriteCountedUtf16(text, kCfgMaxTextBytes);
+}
+
 void ApplyPostReadFixes(CAppSettings& app)
 {
     app.g_bFourElectrode = 0; // every start begins in 3-electrode mode
@@ -327,11 +335,9 @@ std::string WriteConfigBytes(const CAppSettings& app, const DocConfigValues& doc
     for (const LogFontRecord& font : app.g_fontGraph) WriteFontRecord(out, font);
     for (size_t i = 0; i < kCfgSpeciesTableBytes / 2; ++i) out.WriteUInt16(doc.m_simSpeciesTable[i]);
     for (size_t i = 0; i < kCfgReactionTableBytes / 2; ++i) out.WriteUInt16(doc.m_simReactionTable[i]);
-    out.WriteCountedUtf16(app.g_strDataFolder, kCfgMaxTextBytes);
-    out.WriteCountedUtf16(app.g_strMacroText, kCfgMaxTextBytes);
-    out.WriteCountedUtf16(doc.m_strMechanism, kCfgMaxTextBytes);
-    out.WriteCountedUtf16(app.g_strRefElectrode, kCfgMaxTextBytes);
-    out.WriteCountedUtf16(app.g_strUploadFilePath, kCfgMaxTextBytes);
+    for (const std::string* text : {&app.g_strDataFolder, &app.g_strMacroText, &doc.m_strMechanism,
+                                    &app.g_strRefElectrode, &app.g_strUploadFilePath})
+        WriteText(out, *text);
     out.WriteInt32(kCfgFontStyleTag);
     for (const LogFontRecord& font : app.g_fontGraph) {
         const uint8_t b[8] = {font.lfItalic,       font.lfUnderline,     font.lfStrikeOut, font.lfCharSet,

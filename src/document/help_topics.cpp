@@ -54,8 +54,9 @@ void SetHelpTopicHandler(std::function<void(uint32_t)> handler) { HelpHandler() 
 
 void CTechniqueHelp::ShowTopic(uint32_t contextId)
 {
+    // Through the program's help request, which says so when no help file is installed.
     if (HelpHandler()) HelpHandler()(contextId);
-    else platform::ShowHelpTopic(contextId);
+    else platform::RequestHelp(contextId);
 }
 
 void CTechniqueHelp::ShowEquations() { ShowTopic(EquationsTopicForTechnique(m_nTechnique)); }

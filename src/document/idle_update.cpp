@@ -21,20 +21,44 @@ bool MainFrameDocLink::SetStatusPaneText(int pane, const std::string& text)
 
 void MainFrameDocLink::SetMainTitle(const std::string& title) { frame_.SetTitle(title); }
 
+void MainFrameDocLink::RestoreMainWindow() { frame_.SetMinimized(false); }
+
 void MainFrameDocLink::SetDocumentTitle(const std::string& title)
 {
     if (onDocumentTitle) onDocumentTitle(title);
 }
 
+namespace {
+
+// The kind of instrument each series is; a series without one is named neutrally.
+struct SeriesKind {
+    std::string_view tag;
+    const char* kind;
+};
+constexpr SeriesKind kSeriesKinds[] = {
+    {"Qz", "Quartz Crystal Microbalance"},
+    {"Wk", "Electrochemical Analyzer"},
+    {"Bp", "Bipotentiostat"},
+    {"Dt", "Electrochemical Detector"},
+    {"Sm", "Scanning Electrochemical Microscope"},
+    {"Mu", "Multi-Channel Potentiostat"},
+    {"Pw", "Power Potentiostat"},
+    {"Hh", "Hand-held Potentiostat"},
+    {"Bt", "Battery Tester"},
+};
+constexpr const char* kNeutralKind = "Electrochemical Workstation";
+
+} // namespace
+
 std::string ModelTitleText(int32_t model)
 {
     const InstrumentModel* entry = FindModelByNumber(model);
     if (!entry) return {};
-    const std::string name(entry->name);
-    const char* kind = "Electrochemical Workstation";
-    if (name.rfind("Wk", 0) == 0) kind = "Electrochemical Analyzer";
-    if (name.rfind("Hh", 0) == 0) kind = "Bipotentiostat";
-    return "QRX-" + name + "E " + kind;
+    const char* kind = kNeutralKind;
+    for (const SeriesKind& s : kSeriesKinds)
+        if (entry->name.substr(0, 2) == s.tag) kind = s.kind;
+    // The designation: the program's prefix, the model number and the generation letter.
+    return "QRX" + std::to_string(entry->number) + "E " + kind;
 }
 
 std::string ApplyModelLetter(std::string title, int32_t modelExt)

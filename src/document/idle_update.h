@@ -23,6 +23,8 @@ public:
     virtual void SetMainTitle(const std::string& title) = 0;
     // The framework's document title (captions of the document's child frames).
     virtual void SetDocumentTitle(const std::string& title) = 0;
+    // Shows a minimised main window again (a run starts).
+    virtual void RestoreMainWindow() {}
 };
 
 // A DocFrameLink over the platform's main frame: pane texts and the main title go to the
@@ -33,6 +35,7 @@ public:
     bool SetStatusPaneText(int pane, const std::string& text) override;
     void SetMainTitle(const std::string& title) override;
     void SetDocumentTitle(const std::string& title) override;
+    void RestoreMainWindow() override;
 
     std::function<void(const std::string&)> onDocumentTitle;
 
@@ -47,8 +50,9 @@ inline constexpr const char* kComOkText = "        COM OK";
 inline constexpr const char* kNoComText = "        No COM";
 inline constexpr int kTechniqueStatusPane = 1;
 
-// The main window's title of a model: its designation (ending in the generation letter),
-// a blank and the kind of instrument; "" for a model without one.
+// The main window's title of a model: its designation ("QRX", the model number and the
+// generation letter), a blank and the kind of instrument its series is ("Electrochemical
+// Workstation" for a series without one); "" for a model not in the model table.
 std::string ModelTitleText(int32_t model);
 // Applies the generation letter rule to the character before the first blank: 0 removes
 // it, 1..7 make it "A".."G", any other value leaves it. A text without a blank after its

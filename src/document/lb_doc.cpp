@@ -740,6 +740,16 @@ void CLbDoc::OnChannel(int channel)
 
 void CLbDoc::OnChannelAll()
 {
+    // Every channel the store holds data for is shown: a multi-channel run, a retrieve of the
+    // channel files or an opened channel set fill the slots.
+    m_nChannelPlotCount = 0;
+    for (int n = 1; n <= kChannelCount; ++n) {
+        const ChannelSlot& s = m_channels[n - 1];
+        const std::vector<float>& y = n == 1 ? m_pY2Raw : s.m_pY;
+        const bool holds = s.m_nPointCount > 0 && !y.empty();
+        m_bChannelShown[n - 1] = holds ? 1 : 0;
+        if (holds) ++m_nChannelPlotCount;
+    }
     g_bAllChannels = 1;
     m_nPlotMode = 4;
     UpdateAllViews();

@@ -291,8 +291,8 @@ public:
     int32_t m_bCorrosionShown = 0;
     int32_t m_nPlotMode = 0; // 0 present data, 1 overlay, 2 parallel, 3 display form, 4 all channels
     // The all-channel layout: channel n (1..8) has data to show, the number of plots of its
-    // grid, and whether the channels share one plot instead. A multi-channel acquisition
-    // sets them; until one does, the layout has nothing to draw.
+    // grid, and whether the channels share one plot instead. Channel > All Ch shows every
+    // channel whose slot holds points.
     int32_t m_bChannelShown[8] = {};
     int32_t m_nChannelPlotCount = 0;
     int32_t m_bChannelsOverlaid = 0;
@@ -322,6 +322,7 @@ public:
     // macro and repetitive runs
     int32_t m_bStopRequested = 0;
     int32_t m_bRunFailed = 0;
+    int32_t m_bRunDataKept = 0; // the last run's points reached the present data (a lost link too)
     int32_t m_bMacroTestMode = 0;
 
     // document
@@ -355,6 +356,9 @@ public:
     // the printed file.
     int32_t m_bPrintingFiles = 0;
     std::string m_strPrintFileName;
+    // The PDF files written so far in the series: the next file's print dialog offers the
+    // first one numbered, and a name already written is numbered rather than overwritten.
+    std::vector<std::string> m_printSeriesOutputs;
 
     // instrument outputs, approach-curve simulation
     int32_t m_nImpBandSens[11] = {};
@@ -412,6 +416,7 @@ public:
     void ApplyRdeSettings() {}
     void PumpMessages();
     // The unsaved-data question: 1 when the document may close (no question needed, or Yes).
+    // Unsaved data are always asked for; "Present Data Override Warning" asks also without data.
     int CanCloseDocument();
     // The question, then the framework's close (m_stateHooks.closeDocument).
     void OnCloseDocument();
@@ -427,9 +432,9 @@ public:
     struct StateHooks {
         std::function<const std::vector<std::string>*(int kind)> plotFileList; // none: nullptr
         std::function<void()> mechanism;                                       // Sim > Mechanism
-        std::function<void()> cvMechanism; // Sim > Mechanism outside the impedance technique
-        std::function<void()> presentDataPlot;                                 // Graphics > Present Data Plot
-        std::function<void()> closeDocument;                                   // the framework's close of the document
+        std::function<void()> cvMechanism;     // Sim > Mechanism outside the impedance technique
+        std::function<void()> presentDataPlot; // Graphics > Present Data Plot
+        std::function<void()> closeDocument;   // the framework's close of the document
     };
     StateHooks m_stateHooks;
     DocFrameLink* m_pFrameLink = nullptr;       // the frame's status pane and titles
@@ -505,7 +510,7 @@ public:
     // 10 s change below) with its levels (block words 62..65); the quiet-time abort mode
     // (0..2) with its level (word 67); the current bias mode (0 none, 1 before the run, 2
     // after the quiet time, 3 manual) with the manual bias current (word 68); E2 held on.
-    int32_t m_nDropCount = 0;
+    int32_t m_nDropCount = 1;
     int32_t m_nAbortMode = 0;
     float m_fAbortCurrentAbove = 0.0f, m_fAbortCurrentBelow = 0.0f, m_fAbortCharge = 0.0f, m_fAbortChange = 0.0f;
     int32_t m_nQuietAbortMode = 0;

@@ -123,7 +123,9 @@ int CDataFileRec::TransferXYFile()
     m_bReadFailed = false;
     XyFileContent xy;
     const std::string_view rest = std::string_view(m_file.bytes).substr(std::min(m_file.pos, m_file.bytes.size()));
-    if (ParseXyFile(rest, xy) != XyReadStatus::Ok) {
+    // The first word is read and not compared: the overlay takes any ".xy" file whose layout
+    // reads.
+    if (ParseXyFile(rest, xy, XyIdCheck::Ignore) != XyReadStatus::Ok) {
         m_bReadFailed = true;
         m_hdr[38] = 0;
         ShowFileError(2);

@@ -272,6 +272,10 @@ void FillRecordFromParamSet(CDataFileRec& rec, const ParamSet& set)
     ParamSet& p = const_cast<ParamSet&>(set); // the twin lookups only read through it
     for (int k = 0; k < kDataOptCount; ++k)
         if (const int32_t* v = OptTwin(p, k)) rec.m_opt[k] = *v;
+    // Option word 37 tells a reader that the primary signal is stored. The set shares it with
+    // its first working electrode's flag, which a two-electrode run may have off; a data set
+    // always holds its primary signal, so the file says so and keeps the values.
+    rec.m_opt[kOptPrimaryStored] = 1;
     for (int k = 0; k < kDataHdrCount; ++k)
         if (const int32_t* v = HdrTwin(p, k)) rec.m_hdr[k] = *v;
     for (int k = 0; k < kDataParCount; ++k)
@@ -416,10 +420,13 @@ void CopyRecordToDocument(const CDataFileRec& rec, CLbDoc& doc)
         doc.m_pWRaw.assign(rec.m_pDataW.begin(), rec.m_pDataW.begin() + std::ptrdiff_t(n));
     }
 
-    // Simulated CV data bring their mechanism, simulated or fitted impedance data their
-    // circuit; other data leave what the document holds.
+    // Simulated or fitted CV data bring their mechanism, simulated or fitted impedance data
+    // their circuit; other data leave what the document holds. The file stores the block with
+    // either flag, and a save writes the document's block: taking it with either flag keeps
+    // an opened file's block through Save.
     const int technique = rec.m_hdr[0];
-    if ((technique == TECH_CV || technique == TECH_LSV) && rec.m_opt[4] != 0) TakeRecordMechanism(rec, doc);
+    if ((technique == TECH_CV || technique == TECH_LSV) && (rec.m_opt[4] != 0 || rec.m_opt[5] != 0))
+        TakeRecordMechanism(rec, doc);
     if (technique == TECH_IMP && (rec.m_opt[4] != 0 || rec.m_opt[5] != 0)) TakeRecordCircuit(rec, doc);
 }
 
@@ -485,7 +492,10 @@ void TakeRecordMechanism(const CDataFileRec& rec, CLbDoc& doc)
     // The whole tables from the text; the stored entries when it does not parse.
     std::fill(std::begin(doc.m_simSpeciesTable), std::end(doc.m_simSpeciesTable), uint16_t(0));
     std::fill(std::begin(doc.m_simReactionTable), std::end(doc.m_simReactionTable), uint16_t(0));
+    // A text that does not parse is kept as it is and shows no message: the file is being
+    // opened, not the mechanism edited.
     CSimMechanismEditor parser;
+    parser.m_bQuiet = true;
     parser.m_mech.m_strText = rec.m_strMechanism;
     if (!rec.m_strMechanism.empty() && parser.ParseMechanism()) {
         static_assert(sizeof(CSimMechanism::m_szSpecies) >= sizeof(DocConfigValues::m_simSpeciesTable) / 2);
@@ -522,6 +532,8 @@ bool TakeRecordCircuit(const CDataFileRec& rec, CLbDoc& doc)
     doc.m_circuitBlock = std::make_shared<const ImpCircuit>(circuit);
     std::shared_ptr<CImpSim> sim = doc.m_impSim ? doc.m_impSim : std::make_shared<CImpSim>();
     if (!sim->TakeDataFileCircuit(circuit)) return false;
+    // The block saved with the data is the circuit as the editor repaired it on taking it.
+    doc.m_circuitBlock = std::make_shared<const ImpCircuit>(static_cast<const ImpCircuit&>(*sim));
     doc.m_impSim = std::move(sim);
     return true;
 }

@@ -23,49 +23,6 @@ namespace {
 constexpr size_t kMaxFileBytes = size_t(1) << 31;
 constexpr int32_t kMaxTextLineBytes = 65536;
 
-// Instrument models that offer the galvanostatic impedance mode (stand-in values: five
-// three-digit models of the Wk series, two further numbers, thirty four-digit model codes).
-constexpr int32_t kGalvanostaticImpedanceModels[] = {
-    kModelNumberWk60,
-    670,
-    680,
-    690,
-    700, // stand-in values
-    760,
-    770, // stand-in values
-    6601,
-    6602,
-    6603,
-    6604,
-    6605,
-    6606,
-    6607,
-    6608,
-    6609,
-    6610, // stand-in values
-    6701,
-    6702,
-    6703,
-    6704,
-    6705,
-    6706,
-    6707,
-    6708,
-    6709,
-    6710, // stand-in values
-    6801,
-    6802,
-    6803,
-    6804,
-    6805,
-    6806,
-    6807,
-    6808,
-    6809,
-    6810, // stand-in values
-};
-static_assert(std::size(kGalvanostaticImpedanceModels) == 37);
-
 // A text cut at its first NUL, as the stored C strings end there.
 std::string UpToNul(std::string_view s)
 {

@@ -27,6 +27,8 @@ inline constexpr int32_t DATA_FILE_ID = 62080; // hexadecimal F280
 inline constexpr int32_t DATA_VERSION = 28;
 
 inline constexpr int kDataOptCount = 88;
+// The option word that says the primary signal (Y) is stored.
+inline constexpr int kOptPrimaryStored = 37;
 inline constexpr int kDataHdrCount = 81;
 inline constexpr int kDataParCount = 102;
 inline constexpr int kDataMaxRows = 50;
@@ -214,7 +216,6 @@ public:
     // (tests of the document's side use it); empty: the text import above.
     static std::function<int(CDataFileRec& rec, const std::string& path)> s_importTextFile;
     static std::function<int(CDataFileRec& rec)> s_importTextFileDialog;
-    static bool HasTextImporter() { return true; }
 
     // Working state of one text import.
     struct TextImportState {

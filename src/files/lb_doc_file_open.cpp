@@ -78,11 +78,7 @@ bool CLbDoc::OnOpenDocument(const std::string& path)
             loaded = true;
         } else {
             // Nothing was read: the document keeps its data, name and title.
-            platform::MessageBox(CDataFileRec::HasTextImporter()
-                                     ? "Open Document: error reading " + path
-                                     : "Open Document: error reading " + path +
-                                           "\n\nText files cannot be imported by this version of the program.",
-                                 "QRX", platform::MbButtons::Ok);
+            platform::MessageBox("Open Document: error reading " + path, "QRX", platform::MbButtons::Ok);
         }
     }
     if (!loaded) return false;
@@ -107,7 +103,12 @@ bool CLbDoc::LoadDataFile()
     rec->m_strPath = g_strCurrentDataFile;
     // The record shows its own failures; a file it could not read has no points.
     if (!rec->OpenByName()) return false;
-    if (rec->m_hdr[38] == 0) return false;
+    if (rec->m_hdr[38] == 0) {
+        // Read whole but without a point: nothing opens, and the user learns why.
+        platform::MessageBox(g_strCurrentDataFile + "\nholds no data points: there is nothing to open.", "Error",
+                             platform::MbButtons::Ok, platform::MbIcon::Warning);
+        return false;
+    }
 
     m_strDataFileName = NameOf(g_strCurrentDataFile);
     g_appSettings.g_strDataFolder = rec->m_strFolder;

@@ -16,6 +16,7 @@
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
+#include "platform/paths/paths.h"
 #include "platform/ui/ui_host.h"
 
 namespace qrx {
@@ -59,12 +60,7 @@ void CopyAll(const From& from, std::vector<float>& to)
 // first character): "/data/a.b.bin" is "a".
 std::string PrintFileTitle(const std::string& path)
 {
-    std::string name = path;
-    const size_t sep = name.find_last_of('/');
-    if (sep != std::string::npos && sep > 0) name = name.substr(sep + 1);
-    const size_t dot = name.find('.');
-    if (dot != std::string::npos && dot > 0) name = name.substr(0, dot);
-    return name;
+    return platform::CutAtFirstDotOfName(platform::FileNamePart(path));
 }
 
 } // namespace
@@ -101,6 +97,7 @@ void CLbDoc::OnPrintMultipleFiles()
 
     ResetPlotModes();
     m_bPrintingFiles = 1;
+    m_printSeriesOutputs.clear();
     const int32_t count = m_nSelFileCount;
     for (int32_t i = 0; i < count; ++i) {
         if (!LoadPrintFile()) continue;
@@ -111,6 +108,7 @@ void CLbDoc::OnPrintMultipleFiles()
         if (!m_bPrintContinue) break;
     }
     m_bPrintingFiles = 0;
+    m_printSeriesOutputs.clear();
 
     CommitSetupToData();
     PrepareDisplayData();

@@ -237,7 +237,7 @@ void RegisterDocumentFileSaveCommands(platform::CommandTarget& target, CLbDoc& d
     target.OnCommand(ID_FILE_SAVE, [d] { d->OnSave(); });
     target.OnCommand(ID_FILE_SAVE_AS, [d] { d->OnSave(); });
     // The text reader belongs to the listing service: without it the command stays greyed.
-    if (CDataFileRec::HasTextImporter()) target.OnCommand(ID_IMPORT_TEXT_FILE, [d] { d->OnImportTextFile(); });
+    target.OnCommand(ID_IMPORT_TEXT_FILE, [d] { d->OnImportTextFile(); });
     // The overlay and parallel plot lists are the document's file lists.
     if (!doc.m_stateHooks.plotFileList)
         doc.m_stateHooks.plotFileList = [d](int kind) -> const std::vector<std::string>* {

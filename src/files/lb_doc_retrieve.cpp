@@ -182,7 +182,9 @@ void StoreSegmentEnds(CLbDoc& doc, const std::array<uint32_t, kRetrieveSegmentCo
         doc.m_presentParams.m_nPartEnd[k] = end;
         doc.m_displayedParams.m_nPartEnd[k] = end;
     }
+    // The present selection and the document's display choice show every segment.
     doc.m_presentParams.m_nDisplayMode = kAllSegments;
+    doc.m_nDisplayMode = doc.m_nDisplayModeAlt = kAllSegments;
 }
 
 // The end of a retrieve that found points: points per step, then (but for SWG, whose data
@@ -227,10 +229,12 @@ size_t ReadRunRecords(CLbDoc& doc, const RetrieveRecordForm& form)
     return points;
 }
 
-// Entry k of a channel file's parameter table in the channel's slot; nullptr for the entries
-// the slot does not keep (15 and 38..40).
+// Entry k of a channel file's parameter table in the channel's slot; nullptr outside the
+// table.
 float* ChannelParam(ChannelSlot& s, int k)
 {
+    if (k == 15) return &s.m_fFurtherParams[0];
+    if (k >= 38 && k <= 40) return &s.m_fFurtherParams[k - 37];
     if (k >= 2 && k <= 7) return &s.m_fStepE[k - 2];
     if (k >= 8 && k <= 13) return &s.m_fSegInitE[k - 8];
     if (k >= 24 && k <= 29) return &s.m_fStepT[k - 24];

@@ -115,11 +115,12 @@ void WalkBody(XyWalker& w, XyFileContent& c, int32_t version)
 
 } // namespace
 
-XyReadStatus ParseXyFile(std::string_view bytes, XyFileContent& out)
+XyReadStatus ParseXyFile(std::string_view bytes, XyFileContent& out, XyIdCheck idCheck)
 {
     XyWalker w(bytes);
     int32_t id = 0, version = 0;
-    if (!w.Int(id, 2) || uint16_t(id) != uint16_t(kXyFileId)) return XyReadStatus::NotXyFile;
+    if (!w.Int(id, 2)) return XyReadStatus::NotXyFile;
+    if (idCheck == XyIdCheck::Compare && uint16_t(id) != uint16_t(kXyFileId)) return XyReadStatus::NotXyFile;
     if (!w.Int(version, 2)) return XyReadStatus::Damaged;
     version = int32_t(uint16_t(version));
     out = XyFileContent{};

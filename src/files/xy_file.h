@@ -46,8 +46,12 @@ enum class XyReadStatus {
                // of 4096 bytes or more)
 };
 
+// Whether the reader compares the first word with the file id: the X-Y Plot dialog's Read
+// refuses a file of another kind; the overlay loader reads the first word and ignores it.
+enum class XyIdCheck { Compare, Ignore };
+
 // Reads a whole file's bytes. On anything but Ok `out` holds what was read before the fault.
-XyReadStatus ParseXyFile(std::string_view bytes, XyFileContent& out);
+XyReadStatus ParseXyFile(std::string_view bytes, XyFileContent& out, XyIdCheck idCheck = XyIdCheck::Compare);
 
 // The bytes of `in` as version 100 (texts converted to Windows-1252, '?' for characters it
 // lacks). False, with `out` untouched, when the pairs differ in number or exceed 1024 or a

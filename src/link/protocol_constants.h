@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace qrx {
@@ -63,23 +64,25 @@ struct InstrumentModel {
     uint8_t identByte;
 };
 
-// Model numbers (stand-in values). This is their one source: every layer names a model
-// through these constants.
-inline constexpr int kModelNumberSm00 = 900; // stand-in value
-inline constexpr int kModelNumberSm10 = 910; // stand-in value
-inline constexpr int kModelNumberSm20 = 920; // stand-in value
-inline constexpr int kModelNumberWk00 = 600; // stand-in value
-inline constexpr int kModelNumberWk60 = 660; // stand-in value
-inline constexpr int kModelNumberHh90 = 790; // stand-in value
-inline constexpr int kModelNumberBp10 = 810; // stand-in value
-inline constexpr int kModelNumberBp20 = 820; // stand-in value
+// Model numbers. These are made-up values, one per entry of the model table in table order
+// (101, 102, ...); a real instrument's firmware reports its own numbers, and connecting real
+// hardware means replacing them here. Nothing derives a number from a model name's digits:
+// every layer names a model through these constants or by its name ("Sm00").
+inline constexpr int kModelNumberWk00 = 101;
+inline constexpr int kModelNumberWk60 = 102;
+inline constexpr int kModelNumberHh90 = 103;
+inline constexpr int kModelNumberSm00 = 104;
+inline constexpr int kModelNumberSm10 = 105;
+inline constexpr int kModelNumberSm20 = 106;
+inline constexpr int kModelNumberBp10 = 107;
+inline constexpr int kModelNumberBp20 = 108;
 // The multi-channel series with eight potential outputs (its DAC calibration's link checks).
-inline constexpr int kModelNumberMu40 = 1040; // stand-in value
+inline constexpr int kModelNumberMu40 = 109;
 // The series whose stir line is not driven between runs.
-inline constexpr int kModelNumberLx00 = 1100; // stand-in value
+inline constexpr int kModelNumberLx00 = 110;
 // The series whose cell dialogs drive the cell switches themselves, and the hand-held series.
-inline constexpr int kModelNumberDt00 = 300; // stand-in value
-inline constexpr int kModelNumberHh32 = 732; // stand-in value
+inline constexpr int kModelNumberDt00 = 111;
+inline constexpr int kModelNumberHh32 = 112;
 
 // The model table (stand-in values). Identification bytes avoid the sync and acknowledge
 // bytes and the run-control bytes, so no handshake byte can be mistaken for another.
@@ -89,6 +92,17 @@ inline constexpr InstrumentModel kInstrumentModels[] = {
     {kModelNumberBp10, "Bp10", 0x50}, {kModelNumberBp20, "Bp20", 0x51}, {kModelNumberMu40, "Mu40", 0x54},
     {kModelNumberLx00, "Lx00", 0x74}, {kModelNumberDt00, "Dt00", 0x30}, {kModelNumberHh32, "Hh32", 0x62},
 };
+
+// The model numbers whose data files may carry the galvanostatic impedance mode (made-up
+// values 201 to 237, as above): five models of the Wk series, two further models and thirty
+// model codes. A file of any other model that names that mode is read as single-frequency.
+inline constexpr int kGalvanostaticImpedanceModels[] = {
+    201, 202, 203, 204, 205,                                                   // the Wk series
+    206, 207,                                                                  // two further models
+    208, 209, 210, 211, 212, 213, 214, 215, 216, 217, 218, 219, 220, 221, 222, // model codes
+    223, 224, 225, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235, 236, 237,
+};
+static_assert(std::size(kGalvanostaticImpedanceModels) == 37);
 
 // The models whose hardware test includes the galvanostat test (stand-in list).
 inline constexpr int kGalvanostatTestModels[] = {kModelNumberBp20};

@@ -1,5 +1,6 @@
 #include "link/serial_link.h"
 
+#include <string>
 #include <utility>
 
 #include "platform/clock/clock.h"
@@ -221,23 +222,79 @@ bool AwaitByte(uint8_t wanted, uint32_t start, uint32_t ms)
 
 } // namespace
 
+namespace {
+
+// Why the last link check failed, for the "Link failed." message.
+struct LinkFailure {
+    bool portNotOpened = false;
+    std::string device;
+    std::string reason;
+};
+
+LinkFailure& LastLinkFailure()
+{
+    static LinkFailure failure;
+    return failure;
+}
+
+// Opens port g_nComPort again without a message: the instrument may have come back since the
+// last failed check closed it. False (reason kept) when the device cannot be opened.
+bool ReopenPort()
+{
+    platform::SerialDevice& port = ComPortDevice();
+    LinkFailure& f = LastLinkFailure();
+    f.device = ComPortPath(g_nComPort);
+    if (f.device.empty() || !port.Open(f.device) || !port.Configure(ComPortBaud())) {
+        f.portNotOpened = true;
+        f.reason = f.device.empty() ? std::string("no device is known for it") : port.LastError();
+        while (!f.reason.empty() && (f.reason.back() == '.' || f.reason.back() == ' ')) f.reason.pop_back();
+        port.Close();
+        return false;
+    }
+    port.Purge();
+    return true;
+}
+
+// A failed check closes the port: a device that was switched off or unplugged stays dead
+// behind its old descriptor, and the next check opens it afresh.
+int LinkCheckFailed()
+{
+    g_bLinkOk = 0;
+    ComPortDevice().Close();
+    return 0;
+}
+
+} // namespace
+
 int CSerialLink::Link()
 {
     m_bWriteFailed = 0;
-    if (!WriteByte(kLinkSyncByte) || !AwaitByte(kLinkSyncByte, platform::GetClock().TickCount(), kLinkAnswerWaitMs)) {
+    LastLinkFailure() = LinkFailure{};
+    if (!ComPortDevice().IsOpen() && !ReopenPort()) {
         g_bLinkOk = 0;
         return 0;
     }
-    if (!WriteByte(IdentByteForModel(m_nModel))) {
-        g_bLinkOk = 0;
-        return 0;
-    }
+    if (!WriteByte(kLinkSyncByte) || !AwaitByte(kLinkSyncByte, platform::GetClock().TickCount(), kLinkAnswerWaitMs))
+        return LinkCheckFailed();
+    if (!WriteByte(IdentByteForModel(m_nModel))) return LinkCheckFailed();
     g_bLinkOk = 1;
-    if (!AwaitByte(kLinkAckByte, platform::GetClock().TickCount(), kLinkAnswerWaitMs)) {
-        g_bLinkOk = 0;
-        return 0;
-    }
+    if (!AwaitByte(kLinkAckByte, platform::GetClock().TickCount(), kLinkAnswerWaitMs)) return LinkCheckFailed();
     return 1;
+}
+
+std::string LinkFailedText()
+{
+    const LinkFailure& f = LastLinkFailure();
+    const std::string port = "COM" + std::to_string(g_nComPort);
+    const std::string path = f.device.empty() ? ComPortPath(g_nComPort) : f.device;
+    const std::string device = path.empty() ? std::string("no device") : path;
+    std::string text = "Link failed.\n\n";
+    if (f.portNotOpened)
+        text += port + " (" + device + ") could not be opened" + (f.reason.empty() ? "" : ": " + f.reason) + ".";
+    else text += "The instrument did not answer on " + port + " (" + device + ").";
+    text += "\nCheck that the instrument is switched on and its cable or USB adapter is plugged in, "
+            "and that Setup > System names its port. The next run tries the port again.";
+    return text;
 }
 
 void CSerialLink::ShowPortError(int code) const

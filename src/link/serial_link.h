@@ -89,6 +89,9 @@ public:
     bool WriteWord(uint32_t value);
 
     // The link check: 1 when the instrument of m_nModel answered, else 0; sets g_bLinkOk.
+    // A failed check closes the port, and a check on a closed port first opens port
+    // g_nComPort again (quietly), so that an instrument switched off and on, or an adapter
+    // plugged in again, is found by the next check.
     int Link();
 
     // The port error box for codes 5..8 (beep, "Error" caption, warning icon).
@@ -103,6 +106,9 @@ public:
 private:
     int ReadOne(uint32_t timeout_ms);
 };
+
+// "Link failed." with the port and device of the last failed link check and what to check.
+std::string LinkFailedText();
 
 // What the document's opener needs of the document: its error reporter (codes 1, 2, 3, 21,
 // 22; the reporter applies the document's silence rules) and the start-up search option.

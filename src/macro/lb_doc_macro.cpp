@@ -63,7 +63,7 @@ namespace {
 // editor's three passes (a failure shows its message and nothing runs), then run. The form
 // is taken from the path's last three characters, so any name that does not end in "mcr" is
 // read as plain text. -1 when nothing ran, 1 when the macro ran to its end or an "end"
-// line, 0 when it was stopped.
+// line, 0 when it was stopped or an experiment of it failed.
 int ReadAndRunMacroFile(CLbDoc& doc, const std::string& path)
 {
     CMacro reader;
@@ -73,7 +73,9 @@ int ReadAndRunMacroFile(CLbDoc& doc, const std::string& path)
     if (!reader.CheckMacro(reader.m_strMacroText)) return -1;
     g_appSettings.g_strMacroText = reader.m_strMacroText + "\n";
     const int finished = RunMacro(doc);
-    return finished || MacroState(doc).m_bEndReached ? 1 : 0;
+    const CMacroRunState& s = MacroState(doc);
+    if (s.m_bRunFailed) return 0;
+    return finished || s.m_bEndReached ? 1 : 0;
 }
 
 // The start-up replay's view of the interpreter: the plain For...Next loop and one line.

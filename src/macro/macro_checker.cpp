@@ -331,7 +331,10 @@ int CMacroChecker::CheckTarget(const std::string& extension)
         ReportError(4);
         return 0;
     }
-    if (m_strFolder.empty()) m_strTargetPath = name;
+    // A relative name lies in the macro folder; an absolute one is used as it is, as the
+    // line that writes it does.
+    const bool absolute = IsSeparator(name[0]) || HasDriveLetter(name);
+    if (absolute || m_strFolder.empty()) m_strTargetPath = name;
     else if (IsSeparator(m_strFolder.back())) m_strTargetPath = m_strFolder + name;
     else m_strTargetPath = m_strFolder + "/" + name;
     m_strTargetPath += extension;
@@ -343,6 +346,15 @@ int CMacroChecker::CheckTarget(const std::string& extension)
         return 0;
     }
     if (probe_->CanCreate(m_strTargetPath)) return 1;
+    if (absolute) {
+        // The folder to blame is the one the name gives, not the macro folder.
+        const std::string saved = m_strFolder;
+        const size_t cut = name.find_last_of("/\\");
+        m_strFolder = cut == 0 ? name.substr(0, 1) : name.substr(0, cut);
+        ReportError(12);
+        m_strFolder = saved;
+        return 0;
+    }
     ReportError(12);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "macro/macro_executor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -98,13 +99,38 @@ void PumpBeforeLine(CLbDoc& doc)
 
 bool StopWanted(const CLbDoc& doc) { return doc.m_bStopRequested != 0 || g_bMacroQuitRequested != 0; }
 
+// The experiment of the last "run" line has ended in the pump before this line: a failure
+// is remembered, and stops the macro here when the run left no data (a following "save"
+// would write the old data under the new name). False when the macro must stop.
+bool AfterPendingRun(CLbDoc& doc, CMacroRunState& s)
+{
+    if (!s.m_bRunPending || doc.m_bRunning) return true;
+    s.m_bRunPending = 0;
+    if (!doc.m_bRunFailed || doc.m_bStopRequested) return true;
+    s.m_bRunFailed = 1;
+    return doc.m_bRunDataKept != 0;
+}
+
 // Executes the state's line with its stop checks; false when the run must end.
 bool RunLine(CLbDoc& doc)
 {
     PumpBeforeLine(doc);
-    if (StopWanted(doc)) return false;
+    if (StopWanted(doc) || !AfterPendingRun(doc, MacroState(doc))) return false;
     const int goOn = ExecuteMacroLine(doc);
     return goOn != 0 && !StopWanted(doc);
+}
+
+// The number of the line just taken from `remaining` (a suffix of the started text).
+void NoteLineTaken(CMacroRunState& s, const std::string& remaining, bool hadLineFeed)
+{
+    if (!hadLineFeed) {
+        s.m_nLineNumber = static_cast<int32_t>(s.m_lineEnds.size()) + 1;
+        return;
+    }
+    if (remaining.size() + 1 > s.m_nTextSize) return; // not a part of the started text
+    const size_t lineFeed = s.m_nTextSize - remaining.size() - 1;
+    const auto it = std::lower_bound(s.m_lineEnds.begin(), s.m_lineEnds.end(), lineFeed);
+    s.m_nLineNumber = static_cast<int32_t>(it - s.m_lineEnds.begin()) + 1;
 }
 
 // ---------------------------------------------------------------- loops and subroutines
@@ -214,10 +240,10 @@ bool RunLoop(CLbDoc& doc, CMacroRunState& s)
             // The remainder after the last line feed (empty for texts that end with one).
             s.m_strLine = s.m_strProgram[0];
             s.m_strProgram[0].clear();
-            PumpBeforeLine(doc);
-            if (StopWanted(doc)) return false;
-            return ExecuteMacroLine(doc) != 0 && !StopWanted(doc);
+            NoteLineTaken(s, s.m_strProgram[0], false);
+            return RunLine(doc);
         }
+        NoteLineTaken(s, s.m_strProgram[0], true);
         if (!RunLine(doc)) return false;
         if (!s.m_bCallPending) continue;
 
@@ -230,6 +256,7 @@ bool RunLoop(CLbDoc& doc, CMacroRunState& s)
                 MacroErrorBox(kSubRetNotPaired);
                 return false;
             }
+            NoteLineTaken(s, text, true);
             if (!RunLine(doc)) return false;
             if (s.m_bCallPending) continue;
             if (s.m_bReturnPending) {
@@ -258,6 +285,18 @@ std::string CMacroRunState::LoopSuffix() const
         out += part;
     }
     return out;
+}
+
+bool CMacroRunState::StopForFailedRun()
+{
+    if (!m_bRunFailed) return false;
+    if (!m_bRunFailureShown) {
+        m_bRunFailureShown = 1;
+        char text[512];
+        std::snprintf(text, sizeof text, kMacroRunFailed, m_nRunLineNumber, m_strRunLine.substr(0, 200).c_str());
+        MacroErrorBox(text);
+    }
+    return true;
 }
 
 bool CMacroRunState::AnyLoopOpen() const
@@ -353,10 +392,22 @@ int RunMacro(CLbDoc& doc)
     s.m_bReturnPending = 0;
     s.m_nCallDepth = 0;
     s.m_bEndReached = 0;
+    s.m_nLineNumber = 0;
+    s.m_nRunLineNumber = 0;
+    s.m_strRunLine.clear();
+    s.m_bRunPending = 0;
+    s.m_bRunFailed = 0;
+    s.m_bRunFailureShown = 0;
     for (std::string& level : s.m_strProgram) level.clear();
     s.m_strProgram[0] = g_appSettings.g_strMacroText;
+    const std::string& text = s.m_strProgram[0];
+    s.m_lineEnds.clear();
+    for (size_t k = text.find('\n'); k != std::string::npos; k = text.find('\n', k + 1)) s.m_lineEnds.push_back(k);
+    s.m_nTextSize = text.size();
 
-    const bool finished = RunLoop(doc, s);
+    // A failed experiment makes the macro a stopped one, whichever line ended it.
+    const bool finished = RunLoop(doc, s) && !s.m_bRunFailed;
+    s.StopForFailedRun();
 
     // Open loops and call levels are dropped with the run.
     for (std::string& level : s.m_strProgram) level.clear();
@@ -392,15 +443,7 @@ int ExecuteMacroLine(CLbDoc& doc)
         s.m_fValue = ReadMacroNumber(s.m_strParameter);
     }
     if (it != Handlers().end()) return it->second.handler(doc, s);
-    if (FindMacroKeyword(keyword)) {
-        // A keyword of the language that this build does not carry out: the series stops
-        // here rather than running on without it.
-        char text[256];
-        std::snprintf(text, sizeof text, kMacroCommandUnavailable, keyword.c_str());
-        MacroErrorBox(text);
-        return 0;
-    }
-    return 1; // not a keyword: ignored, as the checker is what rejects such lines
+    return 1; // not a keyword (every keyword has its handler): the checker rejects such lines
 }
 
 } // namespace qrx

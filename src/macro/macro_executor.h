@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qrx {
 
@@ -39,8 +40,8 @@ inline constexpr uint32_t kMacroRunStartDeadlineMs = 20000;
 // Messages of the executor's own stops (caption "Macro Error").
 inline constexpr const char* kMacroCallsTooDeep = "Subroutine calls are nested more than 10 levels deep.";
 inline constexpr const char* kMacroRunNotStarted = "The experiment could not be started.";
-inline constexpr const char* kMacroCommandUnavailable =
-    "The macro command \"%s\" is not available in this version.\nMacro command is terminated.";
+inline constexpr const char* kMacroRunFailed =
+    "The experiment of line %d (\"%s\") failed.\nMacro command is terminated.";
 
 class CMacroRunState {
 public:
@@ -65,6 +66,21 @@ public:
     std::string m_strLoopBody[kMacroLoopLabels];
     // The run stopped at an "end" line (a planned end, not a failure).
     int32_t m_bEndReached = 0;
+    // The line being executed, counted from 1 in the text as it was started (loop bodies and
+    // subroutines keep the numbers of their lines in that text).
+    int32_t m_nLineNumber = 0;
+    // The last "run" line: its number and text, and whether its experiment is still to end.
+    int32_t m_nRunLineNumber = 0;
+    std::string m_strRunLine;
+    int32_t m_bRunPending = 0;
+    // An experiment of this macro failed ("Link failed.", no data): the macro stops, at once
+    // when the run left no data, else before its next "run" or at its end, so that the lines
+    // between may save what was measured; it then counts as stopped, not ended.
+    int32_t m_bRunFailed = 0;
+    int32_t m_bRunFailureShown = 0;
+    // The size of the started text and where each of its lines ends (its line feed).
+    size_t m_nTextSize = 0;
+    std::vector<size_t> m_lineEnds;
     // The start-up replay's way into the interpreter (lb_doc_macro.cpp).
     std::shared_ptr<StartupMacroHost> m_startupHost;
 
@@ -72,6 +88,9 @@ public:
     // label 0; "" when none is open.
     std::string LoopSuffix() const;
     bool AnyLoopOpen() const;
+    // After a failed experiment: shows once which "run" line failed ("Macro Error") and
+    // returns true; false while no experiment of this macro failed.
+    bool StopForFailedRun();
 };
 
 // The document's macro state, made on first use.

@@ -136,7 +136,7 @@ int ForceQuit(CLbDoc&, CMacroRunState& s)
     if (!MacroKeywordEquals(s.m_strParameter, "doitnowplz")) return 1;
     // The program closes in order once the macro has stopped.
     g_bMacroQuitRequested = 1;
-    g_nMacroExitCode = 0;
+    g_nMacroExitCode = s.m_bRunFailed ? 1 : 0; // a failed experiment is no success
     s.m_bEndReached = 1;
     return 0;
 }
@@ -238,8 +238,10 @@ void CheckRunParameters(CLbDoc& doc)
     if (!ocpPotentials && !doc.m_bInitEAtOcp) p.m_fInitPN = checked.m_fInitPN;
 }
 
-int Run(CLbDoc& doc, CMacroRunState&)
+int Run(CLbDoc& doc, CMacroRunState& s)
 {
+    // After a failed experiment the series does not go on.
+    if (s.m_bRunFailed) return 0;
     CheckRunParameters(doc);
     if (doc.m_bRunFailed || doc.m_bStopRequested) return 0;
     OnRunExperiment(doc);
@@ -247,6 +249,10 @@ int Run(CLbDoc& doc, CMacroRunState&)
     // old data under the new name.
     if (!doc.m_bRunning) return 0;
     if (doc.m_bRunFailed || doc.m_bStopRequested) return 0;
+    // The experiment runs before the next line; how it ended is looked at there.
+    s.m_nRunLineNumber = s.m_nLineNumber;
+    s.m_strRunLine = s.m_strLine;
+    s.m_bRunPending = 1;
     return 1;
 }
 

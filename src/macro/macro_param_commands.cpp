@@ -57,12 +57,12 @@ struct ParamRow {
     uint32_t clears = kNone;
 };
 
-#define P(member) [](CLbDoc& d) -> float& { return d.m_presentParams.member; }
-#define PI(member) [](CLbDoc& d) -> int32_t& { return d.m_presentParams.member; }
-#define D(member) [](CLbDoc& d) -> float& { return d.member; }
-#define DI(member) [](CLbDoc& d) -> int32_t& { return d.member; }
-#define CH(member) [](ChannelSlot& c) -> float& { return c.member; }
-#define CHI(member) [](ChannelSlot& c) -> int32_t& { return c.member; }
+#define PRESENT_FLOAT(member) [](CLbDoc& d) -> float& { return d.m_presentParams.member; }
+#define PRESENT_INT(member) [](CLbDoc& d) -> int32_t& { return d.m_presentParams.member; }
+#define DOC_FLOAT(member) [](CLbDoc& d) -> float& { return d.member; }
+#define DOC_INT(member) [](CLbDoc& d) -> int32_t& { return d.member; }
+#define CHANNEL_FLOAT(member) [](ChannelSlot& c) -> float& { return c.member; }
+#define CHANNEL_INT(member) [](ChannelSlot& c) -> int32_t& { return c.member; }
 
 // Rows whose keyword carries a number 1..N: `make(n)` builds row n.
 template <class Make>
@@ -284,58 +284,62 @@ std::vector<ParamRow> BuildRows()
 {
     std::vector<ParamRow> r;
     // Potentials and scan.
-    r.push_back(Set("ei", {P(m_fInitE), P(m_fProbeE)}, CH(m_fInitE), kEio | kEioEi | kEioCenter | kEief));
-    r.push_back(Set("eh", {P(m_fHighE)}, CH(m_fHighE), kEho));
-    r.push_back(Set("el", {P(m_fLowE)}, CH(m_fLowE), kElo));
-    r.push_back(Set("ef", {P(m_fFinalE)}, CH(m_fFinalE), kEfo | kEioEf));
-    r.push_back(Set("ev1", {P(m_fHighE)}));
-    r.push_back(Set("ev2", {P(m_fLowE)}));
-    r.push_back(Set("e2", {StepE<1>, P(m_fSubtE)}));
+    r.push_back(Set("ei", {PRESENT_FLOAT(m_fInitE), PRESENT_FLOAT(m_fProbeE)}, CHANNEL_FLOAT(m_fInitE),
+                    kEio | kEioEi | kEioCenter | kEief));
+    r.push_back(Set("eh", {PRESENT_FLOAT(m_fHighE)}, CHANNEL_FLOAT(m_fHighE), kEho));
+    r.push_back(Set("el", {PRESENT_FLOAT(m_fLowE)}, CHANNEL_FLOAT(m_fLowE), kElo));
+    r.push_back(Set("ef", {PRESENT_FLOAT(m_fFinalE)}, CHANNEL_FLOAT(m_fFinalE), kEfo | kEioEf));
+    r.push_back(Set("ev1", {PRESENT_FLOAT(m_fHighE)}));
+    r.push_back(Set("ev2", {PRESENT_FLOAT(m_fLowE)}));
+    r.push_back(Set("e2", {StepE<1>, PRESENT_FLOAT(m_fSubtE)}));
     AddNumbered(r, 3, 8, [](int n) { return Set("e" + std::to_string(n), {StepERef(n - 1)}); });
-    r.push_back(Set("e2d", {P(m_fE2Diff)}));
-    r.push_back(Set("v", {P(m_fScanRate)}, CH(m_fScanRate)));
-    r.push_back(Set("incre", {P(m_fIncrE)}));
-    r.push_back(Set("cl", {P(m_fSegments), P(m_fSegments2)}, CH(m_fSegments)));
-    r.push_back(Set("si", {P(m_fSampleInterval), P(m_fSweepSampleInterval)}, CH(m_fSampleInterval)));
+    r.push_back(Set("e2d", {PRESENT_FLOAT(m_fE2Diff)}));
+    r.push_back(Set("v", {PRESENT_FLOAT(m_fScanRate)}, CHANNEL_FLOAT(m_fScanRate)));
+    r.push_back(Set("incre", {PRESENT_FLOAT(m_fIncrE)}));
+    r.push_back(Set("cl", {PRESENT_FLOAT(m_fSegments), PRESENT_FLOAT(m_fSegments2)}, CHANNEL_FLOAT(m_fSegments)));
+    r.push_back(Set("si", {PRESENT_FLOAT(m_fSampleInterval), PRESENT_FLOAT(m_fSweepSampleInterval)},
+                    CHANNEL_FLOAT(m_fSampleInterval)));
 
     // Times, pulses and sampling.
-    r.push_back(Set("qt", {P(m_fQuietTime)}));
-    r.push_back(Set("ht", {P(m_fHoldTime)}));
-    r.push_back(Set("bept", {P(m_fHoldTime)}));
-    r.push_back(Set("bepe", {P(m_fPreelecE)}));
-    r.push_back(Set("pw", {P(m_fPulseWidth)}));
-    r.push_back(Set("pw1", {P(m_fPulseWidth)}));
-    r.push_back(Add("pwincr", {P(m_fPulseWidth)}));
-    r.push_back(Set("pw2", {P(m_fPulseWidth2)}));
-    r.push_back(Set("amp", {P(m_fAmplitude)}));
-    r.push_back(Set("modamp", {P(m_fAmplitude)}));
-    r.push_back(Set("sw", {P(m_fSampleWidth)}));
-    r.push_back(Set("st", {P(m_fRunTime)}, CH(m_fRunTime)));
-    r.push_back(Set("prod", {P(m_fPulsePeriod)}));
-    r.push_back(Set("freq", {P(m_fFrequency)}));
-    r.push_back(Set("iratio", {P(m_fEndCurrentRatio)}));
-    r.push_back(Set("depe", {P(m_fDepositionE)}));
-    r.push_back(Set("dept", {P(m_fDepositionTime)}));
-    r.push_back(Add("deptincr", {P(m_fDepositionTime)}));
-    r.push_back(Set("quiete", {P(m_fQuietE)}));
+    r.push_back(Set("qt", {PRESENT_FLOAT(m_fQuietTime)}));
+    r.push_back(Set("ht", {PRESENT_FLOAT(m_fHoldTime)}));
+    r.push_back(Set("bept", {PRESENT_FLOAT(m_fHoldTime)}));
+    r.push_back(Set("bepe", {PRESENT_FLOAT(m_fPreelecE)}));
+    r.push_back(Set("pw", {PRESENT_FLOAT(m_fPulseWidth)}));
+    r.push_back(Set("pw1", {PRESENT_FLOAT(m_fPulseWidth)}));
+    r.push_back(Add("pwincr", {PRESENT_FLOAT(m_fPulseWidth)}));
+    r.push_back(Set("pw2", {PRESENT_FLOAT(m_fPulseWidth2)}));
+    r.push_back(Set("amp", {PRESENT_FLOAT(m_fAmplitude)}));
+    r.push_back(Set("modamp", {PRESENT_FLOAT(m_fAmplitude)}));
+    r.push_back(Set("sw", {PRESENT_FLOAT(m_fSampleWidth)}));
+    r.push_back(Set("st", {PRESENT_FLOAT(m_fRunTime)}, CHANNEL_FLOAT(m_fRunTime)));
+    r.push_back(Set("prod", {PRESENT_FLOAT(m_fPulsePeriod)}));
+    r.push_back(Set("freq", {PRESENT_FLOAT(m_fFrequency)}));
+    r.push_back(Set("iratio", {PRESENT_FLOAT(m_fEndCurrentRatio)}));
+    r.push_back(Set("depe", {PRESENT_FLOAT(m_fDepositionE)}));
+    r.push_back(Set("dept", {PRESENT_FLOAT(m_fDepositionTime)}));
+    r.push_back(Add("deptincr", {PRESENT_FLOAT(m_fDepositionTime)}));
+    r.push_back(Set("quiete", {PRESENT_FLOAT(m_fQuietE)}));
     AddNumbered(r, 1, 3, [](int n) {
-        static const FloatRef e[] = {P(m_fPrecondE[0]), P(m_fPrecondE[1]), P(m_fPrecondE[2])};
+        static const FloatRef e[] = {PRESENT_FLOAT(m_fPrecondE[0]), PRESENT_FLOAT(m_fPrecondE[1]),
+                                     PRESENT_FLOAT(m_fPrecondE[2])};
         return Set("pce" + std::to_string(n), {e[n - 1]});
     });
     AddNumbered(r, 1, 3, [](int n) {
-        static const FloatRef t[] = {P(m_fPrecondT[0]), P(m_fPrecondT[1]), P(m_fPrecondT[2])};
+        static const FloatRef t[] = {PRESENT_FLOAT(m_fPrecondT[0]), PRESENT_FLOAT(m_fPrecondT[1]),
+                                     PRESENT_FLOAT(m_fPrecondT[2])};
         return Set("pct" + std::to_string(n), {t[n - 1]});
     });
 
     // Currents, steps and sweeps.
-    r.push_back(Set("i", {P(m_fCurrent)}));
-    r.push_back(Set("ci", {P(m_fCurrent)}));
-    r.push_back(Set("ic", {P(m_fCurrent)}, CH(m_fCurrent)));
-    r.push_back(Set("ia", {P(m_fCurrent2)}, CH(m_fCurrent2)));
+    r.push_back(Set("i", {PRESENT_FLOAT(m_fCurrent)}));
+    r.push_back(Set("ci", {PRESENT_FLOAT(m_fCurrent)}));
+    r.push_back(Set("ic", {PRESENT_FLOAT(m_fCurrent)}, CHANNEL_FLOAT(m_fCurrent)));
+    r.push_back(Set("ia", {PRESENT_FLOAT(m_fCurrent2)}, CHANNEL_FLOAT(m_fCurrent2)));
     r.push_back(Set("tc", {StepT<0>}));
     r.push_back(Set("ta", {StepT<1>}));
-    r.push_back(Set("heht", {StepT<2>, P(m_fHighEHoldTime)}, CH(m_fHighEHoldTime)));
-    r.push_back(Set("leht", {StepT<3>, P(m_fLowEHoldTime)}, CH(m_fLowEHoldTime)));
+    r.push_back(Set("heht", {StepT<2>, PRESENT_FLOAT(m_fHighEHoldTime)}, CHANNEL_FLOAT(m_fHighEHoldTime)));
+    r.push_back(Set("leht", {StepT<3>, PRESENT_FLOAT(m_fLowEHoldTime)}, CHANNEL_FLOAT(m_fLowEHoldTime)));
     for (const char* stem : {"es", "is"}) {
         AddNumbered(r, 1, 6,
                     [stem](int n) { return Set(stem + std::to_string(n), {StepERef(n - 1)}, ChStepERef(n - 1)); });
@@ -349,26 +353,28 @@ std::vector<ParamRow> BuildRows()
     AddNumbered(r, 1, 6, [](int n) { return Set("ei" + std::to_string(n), {SegInitERef(n - 1)}); });
     AddNumbered(r, 1, 6, [](int n) { return Set("ef" + std::to_string(n), {SegFinalERef(n - 1)}); });
     AddNumbered(r, 1, 6, [](int n) { return Set("v" + std::to_string(n), {SegScanRateRef(n - 1)}); });
-    r.push_back(Set("iabs", {P(m_fEndCurrentLevel)}));
-    r.push_back(Set("imin", {P(m_fEndCurrentLevel)}));
-    r.push_back(Set("imax", {P(m_fEndCurrentLevelHigh)}));
-    r.push_back(Flag("iratioon", 0, {PI(m_bEndCurrentAbs)}));
-    r.push_back(Flag("ilimitoff", 0, {PI(m_bEndCurrentAbs)}));
-    r.push_back(Flag("iabson", 1, {PI(m_bEndCurrentAbs)}));
-    r.push_back(Flag("ilimiton", 1, {PI(m_bEndCurrentAbs)}));
-    r.push_back(Flag("priot", 1, {PI(m_nSwitchBy)}, CHI(m_nSwitchBy)));
-    r.push_back(Flag("prioe", 0, {PI(m_nSwitchBy)}, CHI(m_nSwitchBy)));
+    r.push_back(Set("iabs", {PRESENT_FLOAT(m_fEndCurrentLevel)}));
+    r.push_back(Set("imin", {PRESENT_FLOAT(m_fEndCurrentLevel)}));
+    r.push_back(Set("imax", {PRESENT_FLOAT(m_fEndCurrentLevelHigh)}));
+    r.push_back(Flag("iratioon", 0, {PRESENT_INT(m_bEndCurrentAbs)}));
+    r.push_back(Flag("ilimitoff", 0, {PRESENT_INT(m_bEndCurrentAbs)}));
+    r.push_back(Flag("iabson", 1, {PRESENT_INT(m_bEndCurrentAbs)}));
+    r.push_back(Flag("ilimiton", 1, {PRESENT_INT(m_bEndCurrentAbs)}));
+    r.push_back(Flag("priot", 1, {PRESENT_INT(m_nSwitchBy)}, CHANNEL_INT(m_nSwitchBy)));
+    r.push_back(Flag("prioe", 0, {PRESENT_INT(m_nSwitchBy)}, CHANNEL_INT(m_nSwitchBy)));
 
     // Electrode and mode switches.
     r.push_back(Flag("e1on", 1, {ElectrodeOn<0>}));
     r.push_back(Flag("e1off", 0, {ElectrodeOn<0>}));
-    r.push_back(Flag("e2on", 1, {ElectrodeOn<1>, PI(m_bSecondChannel)}));
-    r.push_back(Flag("e2off", 0, {ElectrodeOn<1>, PI(m_bSecondChannel), ElectrodeScan<0>, PI(m_bE2DiffScan)}));
+    r.push_back(Flag("e2on", 1, {ElectrodeOn<1>, PRESENT_INT(m_bSecondChannel)}));
+    r.push_back(Flag("e2off", 0,
+                     {ElectrodeOn<1>, PRESENT_INT(m_bSecondChannel), ElectrodeScan<0>, PRESENT_INT(m_bE2DiffScan)}));
     r.push_back(Flag("e2scan", 1, {ElectrodeScan<0>}));
-    r.push_back(Flag("e2dscan", 1, {PI(m_bE2DiffScan)}));
-    r.push_back(Flag("i2on", 1, {PI(m_bSecondI), ElectrodeOn<1>, PI(m_bSecondChannel)}));
-    r.push_back(
-        Flag("i2off", 0, {PI(m_bSecondI), ElectrodeOn<1>, PI(m_bSecondChannel), ElectrodeScan<0>, PI(m_bE2DiffScan)}));
+    r.push_back(Flag("e2dscan", 1, {PRESENT_INT(m_bE2DiffScan)}));
+    r.push_back(Flag("i2on", 1, {PRESENT_INT(m_bSecondI), ElectrodeOn<1>, PRESENT_INT(m_bSecondChannel)}));
+    r.push_back(Flag("i2off", 0,
+                     {PRESENT_INT(m_bSecondI), ElectrodeOn<1>, PRESENT_INT(m_bSecondChannel), ElectrodeScan<0>,
+                      PRESENT_INT(m_bE2DiffScan)}));
     AddNumbered(r, 3, 8, [](int n) { return Flag("e" + std::to_string(n) + "on", 1, {ElectrodeOnRef(n - 1)}); });
     AddNumbered(r, 3, 8, [](int n) {
         return Flag("e" + std::to_string(n) + "off", 0, {ElectrodeOnRef(n - 1), ElectrodeScanRef(n - 2)});
@@ -378,41 +384,41 @@ std::vector<ParamRow> BuildRows()
     AddNumbered(r, 5, 8, [](int n) { return Flag("e" + std::to_string(n) + "ac", 1, {ElectrodeScanRef(n - 2)}); });
     AddNumbered(r, 5, 8, [](int n) { return Flag("e" + std::to_string(n) + "gain1", 0, {GainERef(n - 5)}); });
     AddNumbered(r, 5, 8, [](int n) { return Flag("e" + std::to_string(n) + "gain10", 1, {GainERef(n - 5)}); });
-    r.push_back(Flag("swapon", 1, {PI(m_bSwapElectrodes)}));
-    r.push_back(Flag("swapoff", 0, {PI(m_bSwapElectrodes)}));
-    r.push_back(Flag("sequential", 1, {PI(m_bSequential)}));
-    r.push_back(Flag("simultaneous", 0, {PI(m_bSequential)}));
-    r.push_back(Flag("efon", 1, {PI(m_bFinalE)}));
-    r.push_back(Flag("efoff", 0, {PI(m_bFinalE)}));
-    r.push_back(Flag("fullcycleoff", 0, {PI(m_bFullCycle), PI(m_bFinalE)}));
-    r.push_back(Flag("smodeon", 1, {PI(m_bStripping)}));
-    r.push_back(Flag("smodeoff", 0, {PI(m_bStripping)}));
-    r.push_back(Flag("depeon", 1, {PI(m_bDepositionE)}));
-    r.push_back(Flag("depeoff", 0, {PI(m_bDepositionE)}));
-    r.push_back(Flag("quieteon", 1, {PI(m_bQuietE)}));
-    r.push_back(Flag("quieteoff", 0, {PI(m_bQuietE)}));
-    r.push_back(Flag("pcon", 1, {PI(m_bPrecondition)}));
-    r.push_back(Flag("pcoff", 0, {PI(m_bPrecondition)}));
-    r.push_back(Flag("pcon2", 1, {PI(m_bPrecondition2)}));
-    r.push_back(Flag("pcoff2", 0, {PI(m_bPrecondition2)}));
+    r.push_back(Flag("swapon", 1, {PRESENT_INT(m_bSwapElectrodes)}));
+    r.push_back(Flag("swapoff", 0, {PRESENT_INT(m_bSwapElectrodes)}));
+    r.push_back(Flag("sequential", 1, {PRESENT_INT(m_bSequential)}));
+    r.push_back(Flag("simultaneous", 0, {PRESENT_INT(m_bSequential)}));
+    r.push_back(Flag("efon", 1, {PRESENT_INT(m_bFinalE)}));
+    r.push_back(Flag("efoff", 0, {PRESENT_INT(m_bFinalE)}));
+    r.push_back(Flag("fullcycleoff", 0, {PRESENT_INT(m_bFullCycle), PRESENT_INT(m_bFinalE)}));
+    r.push_back(Flag("smodeon", 1, {PRESENT_INT(m_bStripping)}));
+    r.push_back(Flag("smodeoff", 0, {PRESENT_INT(m_bStripping)}));
+    r.push_back(Flag("depeon", 1, {PRESENT_INT(m_bDepositionE)}));
+    r.push_back(Flag("depeoff", 0, {PRESENT_INT(m_bDepositionE)}));
+    r.push_back(Flag("quieteon", 1, {PRESENT_INT(m_bQuietE)}));
+    r.push_back(Flag("quieteoff", 0, {PRESENT_INT(m_bQuietE)}));
+    r.push_back(Flag("pcon", 1, {PRESENT_INT(m_bPrecondition)}));
+    r.push_back(Flag("pcoff", 0, {PRESENT_INT(m_bPrecondition)}));
+    r.push_back(Flag("pcon2", 1, {PRESENT_INT(m_bPrecondition2)}));
+    r.push_back(Flag("pcoff2", 0, {PRESENT_INT(m_bPrecondition2)}));
 
     // Open-circuit options and per-run increments.
-    r.push_back(Flag("eio", 1, {DI(m_bInitEAtOcp)}));
+    r.push_back(Flag("eio", 1, {DOC_INT(m_bInitEAtOcp)}));
     {
-        ParamRow eioei = Set("eioei", {D(m_fInitEOcpOffset)});
+        ParamRow eioei = Set("eioei", {DOC_FLOAT(m_fInitEOcpOffset)});
         eioei.constant = 1;
-        eioei.ints = {DI(m_bInitEOcpOffset)};
+        eioei.ints = {DOC_INT(m_bInitEOcpOffset)};
         r.push_back(eioei);
-        ParamRow eioef = Set("eioef", {D(m_fFinalEOcpOffset)});
+        ParamRow eioef = Set("eioef", {DOC_FLOAT(m_fFinalEOcpOffset)});
         eioef.constant = 1;
-        eioef.ints = {DI(m_bFinalEOcpOffset)};
+        eioef.ints = {DOC_INT(m_bFinalEOcpOffset)};
         r.push_back(eioef);
     }
-    r.push_back(Flag("eiocenter", 1, {DI(m_bOcpCenter)}));
-    r.push_back(Flag("eief", 1, {DI(m_bInitEFromCell)}));
-    r.push_back(Flag("eho", 1, {DI(m_bHighEAtOcp)}));
-    r.push_back(Flag("elo", 1, {DI(m_bLowEAtOcp)}));
-    r.push_back(Flag("efo", 1, {DI(m_bFinalEAtOcp)}));
+    r.push_back(Flag("eiocenter", 1, {DOC_INT(m_bOcpCenter)}));
+    r.push_back(Flag("eief", 1, {DOC_INT(m_bInitEFromCell)}));
+    r.push_back(Flag("eho", 1, {DOC_INT(m_bHighEAtOcp)}));
+    r.push_back(Flag("elo", 1, {DOC_INT(m_bLowEAtOcp)}));
+    r.push_back(Flag("efo", 1, {DOC_INT(m_bFinalEAtOcp)}));
     r.push_back(Set("eiincr", {RunIncrement<0>}));
     r.push_back(Set("efincr", {RunIncrement<1>}));
     r.push_back(Set("ehincr", {RunIncrement<2>}));
@@ -420,9 +426,9 @@ std::vector<ParamRow> BuildRows()
     AddNumbered(r, 2, 8, [](int n) { return Set("e" + std::to_string(n) + "incr", {RunIncrementRef(n + 2)}); });
 
     // Impedance.
-    r.push_back(Set("fl", {P(m_fLowFreq)}));
-    r.push_back(Set("fh", {P(m_fHighFreq)}));
-    r.push_back(Set("mt", {P(m_fMeasTime)}));
+    r.push_back(Set("fl", {PRESENT_FLOAT(m_fLowFreq)}));
+    r.push_back(Set("fh", {PRESENT_FLOAT(m_fHighFreq)}));
+    r.push_back(Set("mt", {PRESENT_FLOAT(m_fMeasTime)}));
     r.push_back(Set("cl1", {Cycles<5>}));
     r.push_back(Set("cl2", {Cycles<6>}));
     r.push_back(Set("cl3", {Cycles<7>}));
@@ -433,30 +439,30 @@ std::vector<ParamRow> BuildRows()
                                        "ip1",  "ip01",   "ip001", "ip0001", "ip00001"};
         for (int b = 0; b < 11; ++b) r.push_back(Whole(decades[b], IntOp::Truncated, {PointsPerDecadeRef(b)}));
     }
-    r.push_back(Whole("ibias", IntOp::Rounded, {PI(m_nIBias)}));
+    r.push_back(Whole("ibias", IntOp::Rounded, {PRESENT_INT(m_nIBias)}));
 
     // Probe, SECM and positioners.
-    r.push_back(Set("withdraw", {P(m_fWithdrawDist)}));
-    r.push_back(Set("maxincr", {P(m_fMaxIncr)}));
-    r.push_back(Set("dist", {P(m_fXDistance)}));
-    r.push_back(Set("xdist", {P(m_fXDistance)}));
-    r.push_back(Set("ydist", {P(m_fYDistance)}));
-    r.push_back(Set("incrdist", {P(m_fIncrDist)}));
-    r.push_back(Set("incrtime", {P(m_fIncrTime)}));
-    r.push_back(Set("ep", {P(m_fPulseE)}));
-    r.push_back(Set("ep2", {P(m_fPulse2E)}));
-    r.push_back(Set("tp", {P(m_fPulseDuration)}));
-    r.push_back(Set("tp2", {P(m_fPulse2Duration)}));
-    r.push_back(Set("td", {P(m_fDelayTime)}));
-    r.push_back(Set("tol", {P(m_fTolerance)}));
-    r.push_back(Flag("epon", 1, {PI(m_bProbePulse)}));
-    r.push_back(Flag("epoff", 0, {PI(m_bProbePulse)}));
-    r.push_back(Whole("conductor", IntOp::Rounded, {PI(m_nScanDirection)}));
-    r.push_back(Flag("automotor", 0, {PI(m_nPositioner)}));
-    r.push_back(Flag("stepper", 1, {PI(m_nPositioner)}));
-    r.push_back(Flag("piezo", 2, {PI(m_nPositioner)}));
-    r.push_back(Flag("xlong", 0, {PI(m_nLongMove)}));
-    r.push_back(Flag("ylong", 1, {PI(m_nLongMove)}));
+    r.push_back(Set("withdraw", {PRESENT_FLOAT(m_fWithdrawDist)}));
+    r.push_back(Set("maxincr", {PRESENT_FLOAT(m_fMaxIncr)}));
+    r.push_back(Set("dist", {PRESENT_FLOAT(m_fXDistance)}));
+    r.push_back(Set("xdist", {PRESENT_FLOAT(m_fXDistance)}));
+    r.push_back(Set("ydist", {PRESENT_FLOAT(m_fYDistance)}));
+    r.push_back(Set("incrdist", {PRESENT_FLOAT(m_fIncrDist)}));
+    r.push_back(Set("incrtime", {PRESENT_FLOAT(m_fIncrTime)}));
+    r.push_back(Set("ep", {PRESENT_FLOAT(m_fPulseE)}));
+    r.push_back(Set("ep2", {PRESENT_FLOAT(m_fPulse2E)}));
+    r.push_back(Set("tp", {PRESENT_FLOAT(m_fPulseDuration)}));
+    r.push_back(Set("tp2", {PRESENT_FLOAT(m_fPulse2Duration)}));
+    r.push_back(Set("td", {PRESENT_FLOAT(m_fDelayTime)}));
+    r.push_back(Set("tol", {PRESENT_FLOAT(m_fTolerance)}));
+    r.push_back(Flag("epon", 1, {PRESENT_INT(m_bProbePulse)}));
+    r.push_back(Flag("epoff", 0, {PRESENT_INT(m_bProbePulse)}));
+    r.push_back(Whole("conductor", IntOp::Rounded, {PRESENT_INT(m_nScanDirection)}));
+    r.push_back(Flag("automotor", 0, {PRESENT_INT(m_nPositioner)}));
+    r.push_back(Flag("stepper", 1, {PRESENT_INT(m_nPositioner)}));
+    r.push_back(Flag("piezo", 2, {PRESENT_INT(m_nPositioner)}));
+    r.push_back(Flag("xlong", 0, {PRESENT_INT(m_nLongMove)}));
+    r.push_back(Flag("ylong", 1, {PRESENT_INT(m_nLongMove)}));
     r.push_back(Flag("originon", 1, {[](CLbDoc&) -> int32_t& { return g_appSettings.g_bReturnToOrigin; }}));
     r.push_back(Flag("originoff", 0, {[](CLbDoc&) -> int32_t& { return g_appSettings.g_bReturnToOrigin; }}));
 
@@ -467,42 +473,42 @@ std::vector<ParamRow> BuildRows()
     r.push_back(Set("sief2", {SegFinalE<1>}));
     r.push_back(Set("siv", {SegScanRate<0>}));
     r.push_back(Set("siv2", {SegScanRate<1>}));
-    r.push_back(Set("siswpsi", {P(m_fSweepSampleInterval)}));
-    r.push_back(Set("siswpsi2", {P(m_fSampleWidth)}));
+    r.push_back(Set("siswpsi", {PRESENT_FLOAT(m_fSweepSampleInterval)}));
+    r.push_back(Set("siswpsi2", {PRESENT_FLOAT(m_fSampleWidth)}));
     r.push_back(Set("sistpsi", {StepT<0>}));
     r.push_back(Set("sistpsi2", {StepT<1>}));
-    r.push_back(Set("siqt", {P(m_fQuietTime)}));
-    r.push_back(Set("siqt2", {P(m_fRunTime)}));
-    r.push_back(Set("siseg", {P(m_fSegments)}));
+    r.push_back(Set("siqt", {PRESENT_FLOAT(m_fQuietTime)}));
+    r.push_back(Set("siqt2", {PRESENT_FLOAT(m_fRunTime)}));
+    r.push_back(Set("siseg", {PRESENT_FLOAT(m_fSegments)}));
     r.push_back(Set("siseg2", {Cycles<6>}));
-    r.push_back(Set("sipw", {P(m_fPulseWidth)}));
-    r.push_back(Set("sipw2", {P(m_fPulseWidth2)}));
-    r.push_back(Whole("siswpstp", IntOp::Truncated, {PI(m_nScanDirection)}));
-    r.push_back(Whole("siswpstp2", IntOp::Truncated, {PI(m_nSecmOption)}));
+    r.push_back(Set("sipw", {PRESENT_FLOAT(m_fPulseWidth)}));
+    r.push_back(Set("sipw2", {PRESENT_FLOAT(m_fPulseWidth2)}));
+    r.push_back(Whole("siswpstp", IntOp::Truncated, {PRESENT_INT(m_nScanDirection)}));
+    r.push_back(Whole("siswpstp2", IntOp::Truncated, {PRESENT_INT(m_nSecmOption)}));
     {
-        ParamRow delay = Set("sidelay", {P(m_fDelayTime)});
+        ParamRow delay = Set("sidelay", {PRESENT_FLOAT(m_fDelayTime)});
         delay.constant = 0;
-        delay.ints = {PI(m_nPositioner)};
+        delay.ints = {PRESENT_INT(m_nPositioner)};
         r.push_back(delay);
-        ParamRow ocp = Set("siocp", {P(m_fTolerance)});
+        ParamRow ocp = Set("siocp", {PRESENT_FLOAT(m_fTolerance)});
         ocp.constant = 2;
-        ocp.ints = {PI(m_nPositioner)};
+        ocp.ints = {PRESENT_INT(m_nPositioner)};
         r.push_back(ocp);
     }
-    r.push_back(Flag("simanual", 1, {PI(m_nPositioner)}));
+    r.push_back(Flag("simanual", 1, {PRESENT_INT(m_nPositioner)}));
     r.push_back(Add("sieiincr", {SegInitE<0>}));
     r.push_back(Add("siei2incr", {SegInitE<1>}));
     r.push_back(Add("siefincr", {SegFinalE<0>}));
     r.push_back(Add("sief2incr", {SegFinalE<1>}));
 
     // Noise.
-    r.push_back(Flag("ecni", 0, {PI(m_nEcnMode)}));
-    r.push_back(Flag("ecne", 1, {PI(m_nEcnMode)}));
-    r.push_back(Flag("ecn2", 2, {PI(m_nEcnMode)}));
-    r.push_back(Flag("ecngain1", 0, {PI(m_nSensIndex2)}));
-    r.push_back(Flag("ecngain10", 1, {PI(m_nSensIndex2)}));
-    r.push_back(Flag("ecngain100", 2, {PI(m_nSensIndex2)}));
-    r.push_back(Flag("ecngain1000", 3, {PI(m_nSensIndex2)}));
+    r.push_back(Flag("ecni", 0, {PRESENT_INT(m_nEcnMode)}));
+    r.push_back(Flag("ecne", 1, {PRESENT_INT(m_nEcnMode)}));
+    r.push_back(Flag("ecn2", 2, {PRESENT_INT(m_nEcnMode)}));
+    r.push_back(Flag("ecngain1", 0, {PRESENT_INT(m_nSensIndex2)}));
+    r.push_back(Flag("ecngain10", 1, {PRESENT_INT(m_nSensIndex2)}));
+    r.push_back(Flag("ecngain100", 2, {PRESENT_INT(m_nSensIndex2)}));
+    r.push_back(Flag("ecngain1000", 3, {PRESENT_INT(m_nSensIndex2)}));
 
     // Analysis settings.
     {
@@ -510,26 +516,26 @@ std::vector<ParamRow> BuildRows()
                                      "bce3b", "bce4a", "bce4b", "bce5a", "bce5b"};
         for (int k = 0; k < 10; ++k) r.push_back(Set(names[k], {BaselineRangeRef(k)}));
     }
-    r.push_back(Whole("bcorder", IntOp::Rounded, {DI(m_nBaselineOrder)}));
-    r.push_back(Whole("bcalgor", IntOp::Rounded, {DI(m_nBaselineMethod)}));
-    r.push_back(
-        Set("peakwidth", {P(m_fPeakRange), [](CLbDoc& d) -> float& { return d.m_displayedParams.m_fPeakRange; }}));
+    r.push_back(Whole("bcorder", IntOp::Rounded, {DOC_INT(m_nBaselineOrder)}));
+    r.push_back(Whole("bcalgor", IntOp::Rounded, {DOC_INT(m_nBaselineMethod)}));
+    r.push_back(Set("peakwidth", {PRESENT_FLOAT(m_fPeakRange),
+                                  [](CLbDoc& d) -> float& { return d.m_displayedParams.m_fPeakRange; }}));
 
     // Acquisition options.
-    r.push_back(Flag("auxoff", 0, {PI(m_bAuxSignal)}));
-    r.push_back(Flag("qcmon", 1, {PI(m_bQcm)}));
-    r.push_back(Flag("qcmoff", 0, {PI(m_bQcm)}));
-    r.push_back(Flag("indcell", 1, {PI(m_bIndependentCell)}));
-    r.push_back(Flag("onecell", 0, {PI(m_bIndependentCell)}));
+    r.push_back(Flag("auxoff", 0, {PRESENT_INT(m_bAuxSignal)}));
+    r.push_back(Flag("qcmon", 1, {PRESENT_INT(m_bQcm)}));
+    r.push_back(Flag("qcmoff", 0, {PRESENT_INT(m_bQcm)}));
+    r.push_back(Flag("indcell", 1, {PRESENT_INT(m_bIndependentCell)}));
+    r.push_back(Flag("onecell", 0, {PRESENT_INT(m_bIndependentCell)}));
     return r;
 }
 
-#undef P
-#undef PI
-#undef D
-#undef DI
-#undef CH
-#undef CHI
+#undef PRESENT_FLOAT
+#undef PRESENT_INT
+#undef DOC_FLOAT
+#undef DOC_INT
+#undef CHANNEL_FLOAT
+#undef CHANNEL_INT
 
 ChannelSlot& CurrentChannel(CLbDoc& doc)
 {

@@ -30,10 +30,11 @@
 #include <memory>
 #include <string>
 
+#include "cell/filter_calc.h"
 #include "link/serial_link.h"
+#include "platform/clock/clock.h"
 #include "platform/gfx/device_context.h"
 #include "platform/ui/ui_host.h"
-#include "cell/filter_calc.h"
 #include "run/param_block.h"
 #include "run/retrieve_file.h"
 #include "run/secm/secm_constant_current.h"
@@ -104,6 +105,12 @@ public:
     int32_t m_bRotateBetweenRuns = 0, m_bPurgeBetweenRuns = 0, m_bStirBetweenRuns = 0;
     int32_t m_bStirLineLevel = 0;
     int32_t m_bStabilizingCap = 0, m_bGalvanostatic = 0;
+    // Fan Control: the fan word sent with the run's end-of-setup command is on for the whole
+    // run, and it stays on after the run (the teardown's word).
+    int32_t m_bFanDuringRun = 0, m_bFanBetweenRuns = 0;
+    // The working electrode's static discharge protection choice; 0 flags the most sensitive
+    // scale (index 9) to the instrument before the run.
+    int32_t m_nWeProtection = 0;
     int32_t m_nFtImpedance = 0;
     int32_t m_bCheckConnection = 1;
     int32_t m_nProbeWordA = 1, m_nProbeWordB = 1;
@@ -283,6 +290,12 @@ public:
     //
     // Dispatches every pending event of the user-interface thread.
     void PumpMessages();
+    // The pump of the data waits and the per-point polls: while data flow, events are served
+    // at most every 10 ms (a burst of points would otherwise spend its time in the pump); a
+    // byte that is not there at once, a pause and a stop are served at once.
+    // Every 64th poll pumps too: at 115200 baud that is about every 20 points, and a loop on
+    // a clock that stands still while bytes flow still hears its events.
+    platform::PacedPump m_pointPump{platform::PacedPump::kDefaultIntervalMs, 64};
     // Sleeps the integer part of `ms` without pumping.
     void SleepMs(float ms);
     // One refresh of the live display from inside a wait: the remaining-time text (at most once
@@ -290,7 +303,9 @@ public:
     // requests (served once the live plot exists).
     void UpdateRunDisplay(platform::DeviceContext* dc);
     // The next byte 0..255, or -1 when the run was stopped or the link was lost meanwhile (block
-    // word 172 is then 1). Waits in 1 ms slices, refreshing the display and pumping before each.
+    // word 172 is then 1). A byte already there is taken with the display refreshed and events
+    // pumped at most every 10 ms (m_pointPump); a late byte is waited for in 1 ms slices,
+    // refreshing the display and pumping before each.
     int AwaitByte(platform::DeviceContext* dc);
     // The next byte; 0 when the run was stopped while waiting.
     int ReadByte(platform::DeviceContext* dc = nullptr);
@@ -677,8 +692,9 @@ public:
     // loop must end without data.
     int StartCvSweep(platform::DeviceContext* dc, const CvSweepPlan& plan);
     struct CvPassState {
-        double x = 0.0;      // potential of the next point
-        int32_t segment = 0; // segments turned so far
+        double x = 0.0;            // potential of the next point
+        int32_t segment = 0;       // segments turned so far
+        int32_t pointSegment = -1; // segment of the last point stored (-1: none yet)
         bool reversePending = false;
         int reverseChecks = 0;
     };
@@ -686,6 +702,10 @@ public:
     // (at most 10 looks of about 2 ms, on the steady clock), with one beep; the next point
     // then lies one `step` back from the last one read.
     int ServeCvReverse(CvPassState& s, float step);
+    // After the sweep: the segments written back are those the stored points reach, so a run
+    // that a stop, a lost link, the abort level or a full buffer ended early counts only
+    // the segments it ran.
+    void KeepCvSegmentsRun(const CvPassState& s);
     // The two-pane pass of the two-channel sweeps from the first point to the data laid out
     // for the document (channel 1's curve, then channel 2's).
     void RunCvDualPass(platform::DeviceContext* dc, const CvSweepPlan& plan, CvPassState& s);

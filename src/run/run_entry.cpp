@@ -261,7 +261,7 @@ int RunEntry::SetUpInstrument()
     e_.SetSensitivityIndex(b_.I(209));
     e_.SetGainStages(b_.I(213), b_.I(214), b_.I(215));
     e_.SetRanges(1, 1);
-    b_.I(271) = (b_.I(209) == 9 && !g_runEntryOptions.suppressRange9Flag) ? 1 : 0;
+    b_.I(271) = (b_.I(209) == 9 && e_.m_nWeProtection == 0 && !g_runEntryOptions.suppressRange9Flag) ? 1 : 0;
     e_.SendCommand(43);
     b_.I(251) = HighCurrentFlag();
     e_.SendCommand(CMD_RUN_END);
@@ -426,7 +426,7 @@ void RunEntry::SetChannelFilters()
 
 int RunEntry::HighCurrentFlag() const
 {
-    if (g_runEntryOptions.forceHighCurrent) return 1;
+    if (g_runEntryOptions.forceHighCurrent || e_.m_bFanDuringRun) return 1;
     if (b_.I(209) <= 2) return 1;
     constexpr float kLimit = 0.02f;
     switch (e_.m_nTechnique) {
@@ -660,7 +660,7 @@ void RunEntry::Teardown()
     if (e_.m_bRotateBetweenRuns) e_.RotatorOn();
     else e_.RotatorOff();
     // Step 10.
-    b_.I(251) = g_runEntryOptions.highCurrentAfterRun ? 1 : 0;
+    b_.I(251) = (g_runEntryOptions.highCurrentAfterRun || e_.m_bFanBetweenRuns) ? 1 : 0;
     e_.SendCommand(CMD_RUN_END);
     // Step 11: the probe stage's idle command.
     if (OneOf(t, {TECH_SECM, TECH_PAC, TECH_PSC, TECH_SPC})) {
@@ -684,7 +684,7 @@ void RunEntry::IdleTeardown()
     e_.SetGainStages(0, 0, 0);
     e_.SendCommand(47);
     e_.SetRanges(1, 1);
-    b_.I(251) = g_runEntryOptions.highCurrentAfterRun ? 1 : 0;
+    b_.I(251) = (g_runEntryOptions.highCurrentAfterRun || e_.m_bFanBetweenRuns) ? 1 : 0;
     e_.SendCommand(CMD_RUN_END);
 }
 

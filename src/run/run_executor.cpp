@@ -10,6 +10,7 @@
 #include "cell/filter_calc.h"
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
+#include "document/idle_update.h"
 #include "document/program_version.h"
 #include "document/ui_mode_flags.h"
 #include "link/instr_command.h"
@@ -353,6 +354,11 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     e.m_bRotateDuringRun = a.g_bRotateDuringRun;
     e.m_bRotateBetweenRuns = a.g_bRotateBetweenRuns;
     e.m_bDummyCell = doc.m_bDummyCell;
+    e.m_bStabilizingCap = doc.m_bStabCapOn;
+    // Fan Control and the working electrode's static discharge protection (Other Control).
+    e.m_bFanDuringRun = a.g_bFanDuringRun;
+    e.m_bFanBetweenRuns = a.g_bFanBetweenRuns;
+    e.m_nWeProtection = a.g_nStaticDischarge;
     e.m_bPotAxisLeft = a.g_bPotentialAxisLeft;
     e.m_bCurrentAxisUp = a.g_bCurrentAxisUp;
     e.m_bInvertX = doc.m_bInvertX;
@@ -406,7 +412,6 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     }
 }
 
-
 // Date, header, the run's own values and the display words of the new data.
 void CopyRunIntoPresentSet(CLbDoc& doc, const CRunEngine& e, const platform::LocalDateTime& now)
 {
@@ -428,6 +433,10 @@ void CopyRunIntoPresentSet(CLbDoc& doc, const CRunEngine& e, const platform::Loc
     // What the run measured or changed.
     p.m_bSecondChannel = e.m_bTwoChannel;
     doc.m_bScanReversed = e.m_bScanReversed;
+    // A sweep the user reversed no longer follows the planned triangle: its potentials are
+    // the run's own, kept with the data (and stored in the file), and its segments are shown
+    // and smoothed as one block.
+    p.m_bUnsegmented = e.m_bScanReversed ? 1 : 0;
     p.m_nPointCount = e.m_nPointCount;
     p.m_nPointsPerSegment = e.m_nSegmentPoints;
     if (p.m_nTechnique == TECH_SISECM) p.m_nExtraPoints = e.m_nSegmentCount; // the probe run's points
@@ -435,6 +444,11 @@ void CopyRunIntoPresentSet(CLbDoc& doc, const CRunEngine& e, const platform::Loc
     p.m_bAuxSignal = e.m_block.I(175);
     p.m_fCenterE = e.m_fEoc;
     doc.m_bCpCurrentPane = e.m_bCpCurrentPane;
+    if (p.m_nTechnique == TECH_CP) {
+        // The hold currents stand behind the potentials as the data's extra part.
+        p.m_bExtraData = e.m_bCpCurrentPane;
+        p.m_nExtraPoints = e.m_bCpCurrentPane ? e.m_nSegmentCount : 0;
+    }
     if (p.m_nTechnique == TECH_CP) p.m_fRunResult1 = e.m_fSampleInterval2;
     p.m_fInitE = e.m_fInitE;
     p.m_fFinalE = e.m_fFinalE;
@@ -566,6 +580,7 @@ int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc)
     doc.m_nHwOptionMode = 0;
     ClearRunControlFlags();
     doc.m_bScanReversed = 0;
+    doc.m_bRunDataKept = 0;
     doc.m_bRunning = 1;
     g_bRunning = 1;
 
@@ -614,6 +629,7 @@ int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc)
         return 0;
     }
     CopyBack(doc, *engine);
+    doc.m_bRunDataKept = 1;
     // A run the instrument broke off keeps its points, but macros and series learn of it.
     if (engine->m_bLinkLost) doc.m_bRunFailed = 1;
     doc.UpdateAllViews();
@@ -651,6 +667,8 @@ void OnRunExperiment(CLbDoc& doc)
     g_bRunning = 1;
     doc.m_overlayFiles.clear();
     doc.m_parallelFiles.clear();
+    // The run draws in the plot view: a minimised main window is shown again.
+    if (doc.m_pFrameLink) doc.m_pFrameLink->RestoreMainWindow();
     doc.RequestExperiment();
     // The menus and toolbars show the run at once.
     doc.RunIdlePass();

@@ -1,5 +1,8 @@
 #include "run/run_messages.h"
 
+#include <string>
+
+#include "link/serial_link.h"
 #include "platform/ui/message_box.h"
 #include "run/run_engine.h"
 
@@ -89,7 +92,9 @@ void CRunEngine::NoteLostLinkOnce()
 void CRunEngine::ShowRunError(int code)
 {
     platform::Beep();
-    platform::MessageBox(RunErrorText(code), "Error", platform::MbButtons::Ok, platform::MbIcon::Error);
+    // A lost link names the port, its device and what to look at.
+    const std::string text = code == kRunErrorLinkFailed ? LinkFailedText() : std::string(RunErrorText(code));
+    platform::MessageBox(text, "Error", platform::MbButtons::Ok, platform::MbIcon::Error);
 }
 
 void CRunEngine::ShowLimitMessage(int code)

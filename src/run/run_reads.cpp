@@ -123,9 +123,15 @@ int CRunEngine::AwaitByte(platform::DeviceContext* dc)
 {
     if (m_bLinkLost) return -1;
     const uint32_t start = platform::GetClock().TickCount();
+    bool late = false;
     for (;;) {
-        UpdateRunDisplay(dc);
-        PumpMessages();
+        // While bytes stream in, the display and the events are served once per pump interval;
+        // a Stop, Pause or Reverse given meanwhile is seen within it. Once the line is empty
+        // the wait serves them at every look, as the instrument is slower than the host.
+        if (late || m_pointPump.Due()) {
+            UpdateRunDisplay(dc);
+            m_pointPump.PumpNow();
+        }
         if (g_bStopRequest) {
             SendStopSequence();
             PutOutRunOutput(dc, true);
@@ -134,6 +140,7 @@ int CRunEngine::AwaitByte(platform::DeviceContext* dc)
         // A 1 ms look at the line: it returns as soon as a byte is there.
         const int b = m_link.ReadByteTimed(1);
         if (b != kTimedReadFailed) return b;
+        late = true;
         const bool gone =
             m_link.m_lastRead == platform::ReadResult::HungUp || m_link.m_lastRead == platform::ReadResult::Error;
         const bool silent = m_nDataSilenceMs != 0 && platform::TicksSince(start) >= m_nDataSilenceMs;
@@ -212,7 +219,8 @@ float CRunEngine::ReadUInt48(platform::DeviceContext* dc) { return ReadSingleSum
 
 int CRunEngine::CheckStopPause(platform::DeviceContext* dc)
 {
-    PumpMessages();
+    // Paced like the data waits: a point every 100 us must not pump every time.
+    m_pointPump.Poll();
     if (g_bStopRequest) {
         SendStopSequence();
         return 1;

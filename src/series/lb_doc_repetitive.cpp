@@ -15,6 +15,7 @@
 #include "document/ui_mode_flags.h"
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
+#include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
 #include "run/run_executor.h"
 #include "series/repetitive_report.h"
@@ -210,7 +211,8 @@ void Series::Run()
             d.m_strTitleText = kRunUnsaved;
             d.m_bDataSaved = 0;
         } else {
-            d.m_strTitleText = lastWritten_;
+            // The window is named after the last file written, as an opened file is.
+            d.m_strTitleText = platform::FileNamePart(lastWritten_);
         }
         d.m_bTitlePending = 1;
     }

@@ -3,6 +3,8 @@
 // the About box, File Open and the document's construction.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/about_dlg.h"
 #include "app/app_fixture.h"
 #include "app/child_frame.h"
@@ -355,20 +357,21 @@ TEST_F(AppShell, SimulationModeSwitchesTheToolbarsAndTheShape)
 TEST_F(AppShell, HelpWithoutHelpFiles)
 {
     Start();
+    // No help pages anywhere: F1 says so plainly, naming where they would be.
+    const std::string noPages = "No help pages are installed.\n\nThe help pages (index.html and the pages of the "
+                                "topics) are looked for in " +
+                                Path("help") + ".";
     Frame().ExecuteCommand(ID_HELP);
-    EXPECT_EQ(host_.LastMessageText(), "Cannot find the " + Path("qrx.chm") +
-                                           " Help file. Check to see that the file exists on your "
-                                           "disk. If it doesn't, you need to reinstall it.");
+    EXPECT_EQ(host_.LastMessageText(), noPages);
     EXPECT_EQ(host_.MessageBoxes().back().request.caption, "Help");
+    EXPECT_TRUE(host_.HelpPages().empty());
 
     // A dialog's Help button says the same rather than nothing.
     const size_t shown = host_.MessageBoxes().size();
     host_.QueueDialog(platform::DialogScript(IDD_ABOUTBOX).Do([](platform::Dialog& d) { d.OnHelp(); }).Ok());
     Frame().ExecuteCommand(ID_APP_ABOUT);
     ASSERT_EQ(host_.MessageBoxes().size(), shown + 1);
-    EXPECT_EQ(host_.LastMessageText(), "Cannot find the " + Path("qrx.chm") +
-                                           " Help file. Check to see that the file exists on your "
-                                           "disk. If it doesn't, you need to reinstall it.");
+    EXPECT_EQ(host_.LastMessageText(), noPages);
 
     Frame().ExecuteCommand(ID_OLD_HELP);
     EXPECT_EQ(host_.LastMessageText(), Path("qrx.hlp"));
@@ -376,6 +379,19 @@ TEST_F(AppShell, HelpWithoutHelpFiles)
     EXPECT_EQ(Frame().CommandState(ID_OLD_HELP).Check(), 0);
     EXPECT_EQ(app_->GetHelpFilePath(), Path("qrx.chm"));
     EXPECT_EQ(app_->GetRetrieveFilePath(), Path("qrx.tmp"));
+}
+
+// Help pages installed in the program base's help folder: F1 opens the index, without a box.
+TEST_F(AppShell, HelpShowsTheInstalledPages)
+{
+    std::filesystem::create_directories(Path("help"));
+    std::ofstream(Path("help/index.html")) << "<html><body>help</body></html>";
+    Start();
+    const size_t boxes = host_.MessageBoxes().size();
+    Frame().ExecuteCommand(ID_HELP);
+    ASSERT_FALSE(host_.HelpPages().empty());
+    EXPECT_EQ(host_.HelpPages().back(), Path("help") + "/index.html");
+    EXPECT_EQ(host_.MessageBoxes().size(), boxes) << host_.LastMessageText();
 }
 
 TEST_F(AppShell, AboutBoxShowsTheVersionLine)
@@ -420,10 +436,13 @@ TEST_F(AppShell, FileOpenOpensEverySelectedFileAndAppliesTheFilterExtension)
     EXPECT_EQ(request.filters[0].name, "QRX binary data files (*.bin)");
     EXPECT_TRUE(request.multiSelect);
 
-    // A typed name without extension: the all-files filter adds ".bin".
+    // A typed name without extension: the all-files filter adds ".bin"; that file is open
+    // already, so its window comes to the front.
+    Frame().Activate(Frame().Children()[1].get());
     host_.AnswerOpenFile({Path("run1")}, 3);
     Frame().ExecuteCommand(ID_FILE_OPEN);
-    EXPECT_EQ(app_->Documents().size(), 5u);
+    EXPECT_EQ(app_->Documents().size(), 4u);
+    EXPECT_EQ(Frame().ActiveChild()->Title(), "run1.bin");
     EXPECT_EQ(app_->RecentFiles().Files().front(), Path("run1.bin"));
     // The recently-used files stand in the File menu.
     EXPECT_NE(platform::FindMenuItem(Frame().MenuBar(), ID_FILE_MRU_FILE1 + 2), nullptr);

@@ -70,7 +70,8 @@ protected:
         std::ostringstream out;
         out << app_->Documents().size() << ' ' << app_->GetActiveLbDoc() << ' ' << g_bCircuitEditorMode << ' '
             << g_bSimToolbarShown << ' ' << g_nCurrentTechnique << ' ' << app_->MainFrame()->HelpPointer() << ' '
-            << Frame().IsToolbarVisible(kMainToolbarId) << Frame().IsToolbarVisible(kSimulationToolbarId) << '|';
+            << Frame().IsToolbarVisible(kMainToolbarId) << Frame().IsToolbarVisible(kSimulationToolbarId) << ' '
+            << Frame().ActiveChild() << '|';
         if (CLbDoc* doc = app_->GetActiveLbDoc()) {
             const ParamSet& p = doc->m_presentParams;
             out.write(reinterpret_cast<const char*>(&p), sizeof p);
@@ -165,9 +166,9 @@ TEST_F(CommandWalk, TheHelpPointerShowsTheHelpOfTheNextCommandInsteadOfRunningIt
     Frame().ExecuteCommand(ID_FILE_NEW);
     EXPECT_EQ(int(app_->Documents().size()), docs); // not run
     EXPECT_FALSE(app_->MainFrame()->HelpPointer());
-    // Either its topic was opened or the user was told the help file is missing.
+    // Either its topic was opened or the user was told that no help pages are installed.
     const bool topic = !host_.HelpTopics().empty() && host_.HelpTopics().back() == 0x10000u + ID_FILE_NEW;
-    EXPECT_TRUE(topic || host_.LastMessageText().find("Help file") != std::string::npos);
+    EXPECT_TRUE(topic || host_.LastMessageText().find("No help pages are installed.") != std::string::npos);
     // The next command runs again; the help button a second time turns the pointer off.
     Frame().ExecuteCommand(ID_FILE_NEW);
     EXPECT_EQ(int(app_->Documents().size()), docs + 1);

@@ -211,6 +211,8 @@ TEST_F(FileOpenApp, ImpedanceFrequenciesAreFittedToTheStoredData)
     for (int perDecade : {10, 12}) {
         SCOPED_TRACE(perDecade);
         const int n = 6 * perDecade + 1;
+        // A file of its own per case: a file already open is not read again.
+        const std::string file = "imp" + std::to_string(perDecade) + ".bin";
         {
             CDataFileRec rec;
             rec.m_hdr[0] = 14;
@@ -227,9 +229,9 @@ TEST_F(FileOpenApp, ImpedanceFrequenciesAreFittedToTheStoredData)
                 rec.m_pDataX[size_t(i)] = float(1e5 * std::pow(10.0, -double(i) / perDecade));
                 rec.m_pDataY[size_t(i)] = 100.0f + float(i);
             }
-            ASSERT_EQ(rec.SaveByName(Path("imp.bin")), 1);
+            ASSERT_EQ(rec.SaveByName(Path(file)), 1);
         }
-        CLbDoc* doc = Open(Path("imp.bin"));
+        CLbDoc* doc = Open(Path(file));
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(doc->m_presentParams.m_nTechnique, 14);
         EXPECT_EQ(doc->m_bSweepTechnique, 0);
@@ -254,7 +256,7 @@ TEST_F(FileOpenApp, FilesThatCannotBeReadAreReportedAndChangeNothing)
 {
     Start();
     const size_t documents = app_->Documents().size();
-    // No points: nothing is loaded, so no window is made.
+    // No points: nothing is loaded, so no window is made, and the user is told why.
     {
         CDataFileRec rec;
         rec.m_hdr[1] = app_->GetActiveLbDoc()->m_nModel;
@@ -266,13 +268,61 @@ TEST_F(FileOpenApp, FilesThatCannotBeReadAreReportedAndChangeNothing)
     EXPECT_EQ(Open(Path("empty.bin")), active);
     EXPECT_EQ(app_->Documents().size(), documents);
     EXPECT_EQ(Frame().ActiveChild()->Title(), title);
-    EXPECT_EQ(host_.MessageBoxes().size(), 0u) << host_.LastMessageText();
+    ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host_.LastMessageText(), Path("empty.bin") + "\nholds no data points: there is nothing to open.");
 
     // Not a data file: its message, and no window either.
     WriteBytes(Path("junk.bin"), "this is not a data file at all");
     EXPECT_EQ(Open(Path("junk.bin")), active);
     EXPECT_EQ(host_.LastMessageText(), "Not a proper data file.");
     EXPECT_EQ(app_->Documents().size(), documents);
+}
+
+// A CV whose texts reach the format's limits: a 4,095-byte ANSI header, a note of 4,094 CJK
+// ideographs and a title of symbols outside the basic plane (two UTF-16 units each), all in
+// the wide form. File > Open and the command line open it with its texts whole.
+TEST_F(FileOpenApp, TextsAtTheFormatsLimitsOpenFromTheMenuAndTheCommandLine)
+{
+    std::string cjk, symbols;
+    for (int k = 0; k < 4094; ++k) cjk += "\xE6\xB0\xB4";
+    for (int k = 0; k < 2047; ++k) symbols += "\xF0\x9F\x94\xAC";
+    Start();
+    const int model = app_->GetActiveLbDoc()->m_nModel;
+    const std::string path = Path("long texts.bin");
+    test::WriteCurrentCv(path, 300, model);
+    {
+        CDataFileRec rec;
+        rec.m_bLoading = 1;
+        rec.m_hdr[1] = model;
+        rec.m_hdr[4] = DATA_FILE_ID;
+        rec.m_strPath = path;
+        ASSERT_EQ(rec.OpenByName(), 1);
+        rec.m_strHeader = std::string(4095, 'h');
+        rec.m_strNote = cjk;
+        rec.m_strText1 = symbols;
+        rec.m_bLoading = 0;
+        ASSERT_EQ(rec.SaveByName(path), 1);
+    }
+    auto expectOpened = [&](CLbDoc* doc) {
+        ASSERT_NE(doc, nullptr);
+        EXPECT_TRUE(host_.MessageBoxes().empty()) << host_.LastMessageText().substr(0, 200);
+        EXPECT_EQ(doc->m_presentParams.m_nPointCount, 300);
+        EXPECT_EQ(doc->m_presentParams.m_strHeader.size(), 4095u);
+        EXPECT_TRUE(doc->m_presentParams.m_strNote == cjk);
+        EXPECT_TRUE(doc->m_presentParams.m_strTitleX == symbols);
+        int lines = 0;
+        EXPECT_EQ(DrawnCurvePoints(lines), 300);
+    };
+    const size_t before = app_->Documents().size();
+    CLbDoc* opened = Open(path);
+    EXPECT_EQ(app_->Documents().size(), before + 1);
+    expectOpened(opened);
+
+    app_.reset();
+    host_.ClearRecords();
+    app_ = std::make_unique<CLbApp>();
+    ASSERT_TRUE(app_->InitInstance({path}));
+    expectOpened(app_->GetActiveLbDoc());
 }
 
 TEST_F(FileOpenApp, ABadFileOnTheCommandLineIsReportedAndTheProgramStarts)
@@ -323,6 +373,26 @@ TEST_F(FileOpenApp, TheOpenDialogStartsInTheDataFolder)
     // A data folder that is gone (another machine's setting) gives way to the default.
     g_appSettings.g_strDataFolder = (home_ / "gone").string();
     EXPECT_EQ(startFolder(), platform::DefaultDataFolder());
+}
+
+// A file that a window shows already: that window comes to the front, however the path is
+// spelt, and no second document is made; a new window comes only for another file.
+TEST_F(FileOpenApp, TheSameFileOpenedTwiceActivatesItsWindow)
+{
+    Start();
+    fs::create_directories(Path("runs"));
+    const int model = app_->GetActiveLbDoc()->m_nModel;
+    test::WriteCurrentCv(Path("runs/a.bin"), 60, model);
+    test::WriteCurrentCv(Path("runs/b.bin"), 60, model);
+    CLbDoc* a = Open(Path("runs/a.bin"));
+    ASSERT_NE(a, nullptr);
+    CLbDoc* b = Open(Path("runs/b.bin"));
+    ASSERT_NE(b, a);
+    const size_t documents = app_->Documents().size();
+    EXPECT_EQ(Open(Path("runs/../runs/./a.bin")), a);
+    EXPECT_EQ(app_->Documents().size(), documents);
+    EXPECT_EQ(Frame().ActiveChild()->Title(), "a.bin");
+    EXPECT_EQ(host_.MessageBoxes().size(), 0u) << host_.LastMessageText();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "app/lb_app.h"
 #include "app/main_frame.h"
 #include "commands/command_ids.h"
+#include "document/command_states.h"
 #include "document/ui_mode_flags.h"
 #include "files/data_file_rec.h"
 #include "platform/scripted/scripted_host.h"
@@ -268,6 +269,44 @@ TEST_F(FileSaveApp, UnattendedSaveWritesThePreparedPath)
     ExpectFileHoldsPresentData(Path("auto.bin"));
     EXPECT_EQ(doc_->m_bDataSaved, 1);
     EXPECT_TRUE(host_.FileDialogs().empty());
+}
+
+// Data that exist nowhere else are not discarded without a question, while "Present Data
+// Override Warning" is off: closing the window of a run's data, and File > Exit after a
+// smooth of saved data, ask; No and Cancel keep the window; data just saved close quietly.
+TEST_F(FileSaveApp, ExitAndCloseAskBeforeDiscardingDataNeverSaved)
+{
+    g_appSettings.g_bOverrideWarning = 0;
+    auto askedToClose = [this] {
+        const bool asked =
+            !host_.MessageBoxes().empty() && host_.MessageBoxes().back().request.text == kCloseUnsavedText;
+        host_.ClearRecords();
+        return asked;
+    };
+
+    host_.AnswerMessageBox(platform::MbResult::No);
+    EXPECT_FALSE(Frame().RequestCloseChild(Frame().ActiveChild()));
+    EXPECT_TRUE(askedToClose());
+    ASSERT_EQ(app_->Documents().size(), 1u);
+
+    host_.AnswerSaveFile(Path("kept"), 0);
+    Frame().ExecuteCommand(ID_FILE_SAVE_AS);
+    ASSERT_EQ(doc_->m_bDataSaved, 1);
+    host_.ClearRecords();
+    host_.QueueDialog(platform::DialogScript().Ok());
+    Frame().ExecuteCommand(ID_SMOOTH);
+    ASSERT_EQ(doc_->m_bDataSaved, 0) << "the smooth changed nothing";
+    host_.ClearRecords();
+
+    host_.AnswerMessageBox(platform::MbResult::Cancel);
+    Frame().ExecuteCommand(ID_APP_EXIT);
+    EXPECT_TRUE(askedToClose());
+    ASSERT_EQ(app_->Documents().size(), 1u);
+
+    host_.AnswerMessageBox(platform::MbResult::Yes);
+    Frame().ExecuteCommand(ID_APP_EXIT);
+    EXPECT_TRUE(askedToClose());
+    EXPECT_TRUE(app_->Documents().empty());
 }
 
 } // namespace

@@ -136,5 +136,31 @@ TEST_F(PrintFilesApp, CancellingTheSecondPrintDialogEndsTheSeries)
     EXPECT_EQ(doc_->m_displayedParams.m_nPointCount, 60);
 }
 
+// One output name chosen for three files: the second and third dialogs offer it numbered,
+// and a name already written in the series is numbered rather than overwritten.
+TEST_F(PrintFilesApp, OneOutputNameGivesANumberedPdfPerFile)
+{
+    SaveCv("a.bin", 100, 1.0f);
+    SaveCv("b.bin", 100, 2.0f);
+    SaveCv("c.bin", 100, 3.0f);
+    platform::PrintSettings toFile;
+    toFile.outputFile = Path("out.pdf");
+    for (int k = 0; k < 3; ++k) host_.AnswerPrintDialog(true, toFile);
+    const size_t shown = host_.PrintDialogSettings().size();
+    host_.AnswerOpenFile({Path("a.bin"), Path("b.bin"), Path("c.bin")});
+    Frame().ExecuteCommand(ID_PRINT_MULTIPLE_FILES);
+    ASSERT_EQ(host_.PrintDialogSettings().size(), shown + 3);
+    EXPECT_EQ(host_.PrintDialogSettings()[shown + 1].outputFile, Path("out-2.pdf"));
+    EXPECT_EQ(host_.PrintDialogSettings()[shown + 2].outputFile, Path("out-3.pdf"));
+    const char* files[] = {"out.pdf", "out-2.pdf", "out-3.pdf"};
+    const char* names[] = {"a", "b", "c"};
+    for (int j = 0; j < 3; ++j) {
+        const std::string pdf = ReadAll(Path(files[j]));
+        EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u) << files[j];
+        EXPECT_NE(pdf.find("(File: " + std::string(names[j]) + ") Tj"), std::string::npos) << files[j];
+    }
+    EXPECT_TRUE(doc_->m_printSeriesOutputs.empty());
+}
+
 } // namespace
 } // namespace qrx

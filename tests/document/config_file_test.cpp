@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "document/byte_io.h"
 #include "document/config_file.h"
@@ -116,13 +119,17 @@ TEST(ConfigFile, FreshFontRecordsTablesAndTexts)
     EXPECT_EQ(b.substr(off, 122), std::string(122, '\0'));
     off += 122;
     ASSERT_EQ(off, DefaultTextsOffset());
+    // An empty text is one zero character (a text of no characters would leave the reader's
+    // setting as it was).
     const std::string macro = Utf16(DefaultMacroText());
-    EXPECT_EQ(IntAt(b, off), 0);
-    EXPECT_EQ(IntAt(b, off + 4), int32_t(macro.size()));
-    EXPECT_EQ(b.substr(off + 8, macro.size()), macro);
-    off += 8 + macro.size();
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(IntAt(b, off + 4 * i), 0);
-    off += 12;
+    const std::string empty("\x02\0\0\0\0\0", 6);
+    EXPECT_EQ(b.substr(off, 6), empty);
+    off += 6;
+    EXPECT_EQ(IntAt(b, off), int32_t(macro.size()));
+    EXPECT_EQ(b.substr(off + 4, macro.size()), macro);
+    off += 4 + macro.size();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(b.substr(off + 6 * size_t(i), 6), empty) << i;
+    off += 18;
     // The font styles the records leave out: italic .. pitch-and-family of each record.
     EXPECT_EQ(b.substr(off, 4), "FNTS");
     const uint8_t pitch[8] = {0x22, 0x12, 0x22, 0x22, 0x22, 0x32, 0x32, 0x32};
@@ -297,13 +304,64 @@ TEST(ConfigFile, PostReadFixes)
 
 TEST(ConfigFile, EmptyStoredTextKeepsTheSetting)
 {
+    // A file whose macro text is stored with no characters (the data folder before it is
+    // one zero character, 6 bytes).
     CAppSettings stored;
-    stored.g_strMacroText.clear();
-    const std::string b = WriteConfigBytes(stored, DocConfigValues());
+    stored.g_strMacroText = "x";
+    std::string b = WriteConfigBytes(stored, DocConfigValues());
+    const size_t macro = DefaultTextsOffset() + 6;
+    ASSERT_EQ(IntAt(b, macro), 2);
+    b.replace(macro, 6, std::string(4, '\0'));
     CAppSettings a;
     DocConfigValues d;
     ASSERT_EQ(ReadConfigBytes(b, a, d), CfgReadResult::Read);
     EXPECT_EQ(a.g_strMacroText, DefaultMacroText());
+}
+
+// What is written reads back the same, the cleared texts included: a setting emptied by the
+// user stays empty at the next start, whatever its default.
+TEST(ConfigFile, EmptiedTextsReadBackEmpty)
+{
+    CAppSettings stored;
+    stored.g_strMacroText.clear();
+    stored.g_strRefElectrode.clear();
+    DocConfigValues storedDoc;
+    storedDoc.m_strMechanism.clear();
+    const std::string b = WriteConfigBytes(stored, storedDoc);
+    CAppSettings a;
+    a.g_strRefElectrode = "Ag/AgCl";
+    DocConfigValues d;
+    d.m_strMechanism = "A+e=B";
+    ASSERT_EQ(ReadConfigBytes(b, a, d), CfgReadResult::Read);
+    EXPECT_EQ(a.g_strMacroText, "");
+    EXPECT_EQ(a.g_strRefElectrode, "");
+    EXPECT_EQ(d.m_strMechanism, "");
+    EXPECT_EQ(WriteConfigBytes(a, d), b);
+}
+
+// A file found by the config_file fuzz target: read, written, read and written again, the
+// two writes differed (its macro text starts with a zero character). Every file the reader
+// takes must write back stably.
+TEST(ConfigFile, AFileReadAndWrittenTwiceWritesTheSameBytes)
+{
+    const fs::path source = fs::path(std::getenv("QRX_SOURCE_DIR")) / "fuzz/config_file/corpus";
+    ASSERT_TRUE(fs::is_directory(source)) << source;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(source)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        CAppSettings a;
+        DocConfigValues d;
+        ReadConfigBytes(bytes, a, d);
+        const std::string first = WriteConfigBytes(a, d);
+        CAppSettings a2;
+        DocConfigValues d2;
+        ASSERT_EQ(ReadConfigBytes(first, a2, d2), CfgReadResult::Read);
+        EXPECT_EQ(WriteConfigBytes(a2, d2), first);
+        ++files;
+    }
+    EXPECT_GE(files, 10);
 }
 
 TEST(ConfigFile, StoredTextStartingWithAZeroCharacterIsEmpty)
@@ -389,10 +447,10 @@ TEST(ConfigFile, BadFaceAndTextLengthsKeepTheSetting)
         {"face odd", face0, 3, "XYZ", 24, true},
         {"face longer than 31 characters", face0, 64, face64, 24, true},
         {"face past the end", face0, 0x7FFFFFF0, "", 24, false},
-        {"text negative: that text is skipped", texts, -8, "", 0, true},
-        {"text odd", texts, 5, "abcde", 0, true},
-        {"text past the end", texts, 1 << 30, "", 0, false},
-        {"text longer than the limit", texts, int32_t(kCfgMaxTextBytes + 2), std::string(kCfgMaxTextBytes + 2, 'q'), 0,
+        {"text negative: that text is skipped", texts, -8, "", 2, true},
+        {"text odd", texts, 5, "abcde", 2, true},
+        {"text past the end", texts, 1 << 30, "", 2, false},
+        {"text longer than the limit", texts, int32_t(kCfgMaxTextBytes + 2), std::string(kCfgMaxTextBytes + 2, 'q'), 2,
          true},
     };
     for (const Case& c : cases) {

@@ -180,6 +180,33 @@ TEST_F(IdleUpdateTest, ModelLetterRule)
     for (const Case& c : cases) EXPECT_EQ(ApplyModelLetter(c.title, c.ext), c.expected) << c.title << " " << c.ext;
 }
 
+TEST_F(IdleUpdateTest, TitleNamesTheModelNumberAndTheKindOfItsSeries)
+{
+    const struct {
+        const char* name;
+        const char* kind;
+    } cases[] = {
+        {"Wk00", "Electrochemical Analyzer"},
+        {"Wk60", "Electrochemical Analyzer"},
+        {"Hh90", "Hand-held Potentiostat"},
+        {"Hh32", "Hand-held Potentiostat"},
+        {"Sm00", "Scanning Electrochemical Microscope"},
+        {"Sm20", "Scanning Electrochemical Microscope"},
+        {"Bp10", "Bipotentiostat"},
+        {"Mu40", "Multi-Channel Potentiostat"},
+        {"Dt00", "Electrochemical Detector"},
+        {"Lx00", "Electrochemical Workstation"},
+    };
+    for (const auto& c : cases) {
+        const InstrumentModel* m = FindModelByName(c.name);
+        ASSERT_NE(m, nullptr) << c.name;
+        EXPECT_EQ(ModelTitleText(m->number), "QRX" + std::to_string(m->number) + "E " + c.kind);
+    }
+    EXPECT_EQ(ModelTitleText(0), "");
+    EXPECT_EQ(ApplyModelLetter(ModelTitleText(kModelNumberBp20), 0),
+              "QRX" + std::to_string(kModelNumberBp20) + " Bipotentiostat");
+}
+
 TEST_F(IdleUpdateTest, MainTitleIsSetOnceUntilCleared)
 {
     const std::string designation = ModelTitleText(kModelNumberSm20);
@@ -202,7 +229,8 @@ TEST_F(IdleUpdateTest, MainTitleIsSetOnceUntilCleared)
     EXPECT_EQ(link.mainTitles[2].find(' '), designation.find(' ') - 1) << "the letter is gone";
 
     // A model without a title: the empty title.
-    doc.m_nModel = 12345;
+    constexpr int kModelInNoTable = 99999;
+    doc.m_nModel = kModelInNoTable;
     doc.m_bMainTitleSet = 0;
     Pass();
     EXPECT_EQ(link.mainTitles.back(), "");

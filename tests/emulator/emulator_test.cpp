@@ -19,6 +19,7 @@
 #include "emulator/ac_cell.h"
 #include "emulator/cell_model.h"
 #include "emulator/emulator.h"
+#include "link/protocol_constants.h"
 #include "platform/serial/serial_device.h"
 
 namespace qrx::emulator {
@@ -103,6 +104,33 @@ TEST(EmulatorProgram, BadOptionsAreRefusedWithAMessage)
         int status = -1;
         RunCommand(EmulatorProgram() + " " + args + " 2>&1", status);
         EXPECT_EQ(WEXITSTATUS(status), 2) << args;
+    }
+}
+
+TEST(EmulatorProgram, ModelIsChosenByNameOrTableNumber)
+{
+    int status = -1;
+    const std::string out = RunCommand(EmulatorProgram() + " --model Xx99 2>&1", status);
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    for (const InstrumentModel& m : kInstrumentModels) EXPECT_NE(out.find(m.name), std::string::npos) << out;
+
+    struct Case {
+        std::string text;
+        const InstrumentModel* model;
+    } cases[] = {
+        {"Sm00", FindModelByName("Sm00")},
+        {"sm20", FindModelByName("Sm20")},
+        {std::to_string(kModelNumberWk60), FindModelByName("Wk60")},
+        {std::to_string(kModelNumberHh32 + 1), nullptr}, // a number outside the table
+        {"", nullptr},
+        {"Wk60x", nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ResolveModel(c.text), c.model) << c.text;
+        EmulatorOptions o;
+        bool help = false;
+        std::string error;
+        EXPECT_EQ(ParseEmulatorOptions({"--model", c.text}, o, help, error), c.model != nullptr) << c.text;
     }
 }
 

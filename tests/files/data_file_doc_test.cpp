@@ -1,6 +1,7 @@
 // The copy between a data-file record and the document's parameter sets and arrays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "files/data_file_doc.h"
 #include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 namespace {
@@ -37,7 +39,8 @@ TEST(DataFileDocCopy, EveryTwinIsItsOwnFieldAndSurvivesATrip)
     int opts = 0, hdrs = 0, pars = 0;
     for (int k = 0; k < kDataOptCount; ++k)
         if (OptHasTwin(k)) {
-            EXPECT_EQ(b.m_opt[k], a.m_opt[k]) << "opt " << k;
+            // A written data set always says that its primary signal is stored.
+            EXPECT_EQ(b.m_opt[k], k == kOptPrimaryStored ? 1 : a.m_opt[k]) << "opt " << k;
             ++opts;
         }
     for (int k = 0; k < kDataHdrCount; ++k)
@@ -158,6 +161,71 @@ TEST_F(DataFileDocLoad, RefusedFilesChangeNothing)
     }
     EXPECT_EQ(ReadDataFileIntoDocument(doc_, (dir_ / "missing.bin").string(), kModelNumberWk60), 0);
     EXPECT_EQ(host_.LastMessageText(), "Can not open file for read.");
+}
+
+// Open then Save keeps the mechanism block of a fitted CV (option 5 set, option 4 clear) and
+// of a simulated CV whose text does not parse; that text is kept quietly.
+TEST_F(DataFileDocLoad, TheMechanismBlockComesBackThroughOpenAndSave)
+{
+    struct Case {
+        int simulated, fitted;
+        const char* text;
+    } cases[] = {{0, 1, "A+e=B"}, {1, 0, "A+e="}, {1, 1, "A+e=B\r\nB=C"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CDataFileRec rec;
+        rec.m_hdr[0] = TECH_CV;
+        rec.m_hdr[4] = DATA_FILE_ID;
+        rec.m_hdr[38] = 4;
+        rec.m_opt[4] = c.simulated;
+        rec.m_opt[5] = c.fitted;
+        rec.m_strMechanism = c.text;
+        rec.m_mechTemp = 31.5f;
+        rec.m_mechE0[1] = 0.123f;
+        rec.m_mechK[1] = 0.04f;
+        const std::string path = (dir_ / "mech.bin").string();
+        ASSERT_EQ(rec.SaveByName(path), 1);
+
+        CLbDoc doc;
+        ASSERT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
+        host_.ClearRecords();
+        ASSERT_EQ(ReadDataFileIntoDocument(doc, path, 0), 1);
+        EXPECT_TRUE(host_.MessageBoxes().empty()) << host_.LastMessageText();
+        doc.RestoreSetupFromData();
+        CDataFileRec saved;
+        FillRecordFromDocument(saved, doc, "", 0);
+        EXPECT_EQ(saved.m_strMechanism, c.text);
+        EXPECT_EQ(saved.m_mechTemp, 31.5f);
+        EXPECT_EQ(saved.m_mechE0[1], 0.123f);
+        EXPECT_EQ(saved.m_mechK[1], 0.04f);
+    }
+}
+
+// A circuit's element records are saved as the editor repaired them on loading: an old
+// record with no parameter count and an eleventh name character 'T' comes back with one
+// parameter (a resistor), that character cleared and its first parameter fixed.
+TEST_F(DataFileDocLoad, CircuitRecordsAreSavedAsRepairedOnLoading)
+{
+    CDataFileRec rec;
+    rec.m_hdr[0] = TECH_IMP;
+    rec.m_opt[5] = 1;
+    rec.m_nElementWord = 3;
+    ImpElementRecord& r = rec.m_elements[3];
+    r.type = 1;
+    r.paramCount = 0;
+    r.freeCount = 0;
+    std::copy_n("Rs........T", 11, r.name.begin());
+    r.param[0] = 100.0f;
+    ASSERT_TRUE(TakeRecordCircuit(rec, doc_));
+    CDataFileRec out;
+    FillRecordCircuit(out, doc_);
+    const ImpElementRecord& w = out.m_elements[3];
+    EXPECT_EQ(w.paramCount, 1);
+    EXPECT_EQ(w.freeCount, 0); // one parameter, and it is fixed
+    EXPECT_EQ(w.fixed[0], 1);
+    EXPECT_EQ(w.name[10], 0);
+    EXPECT_EQ(std::string(w.name.data(), 2), "Rs");
+    EXPECT_EQ(w.param[0], 100.0f);
 }
 
 } // namespace

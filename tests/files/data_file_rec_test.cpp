@@ -557,10 +557,20 @@ TEST_F(DataFileTest, GalvanostaticModeOnlyForModelsThatHaveIt)
     OldVersionBin f;
     f.hdr[0] = 14;
     f.hdr[77] = 2;
-    for (int model : {0, 12345, kModelNumberWk60}) {
+    const struct {
+        int model;
+        int mode;
+    } cases[] = {
+        {0, 1},
+        {12345, 1},
+        {kModelNumberWk60, 1}, // in the model table, not in the galvanostatic list
+        {kGalvanostaticImpedanceModels[0], 2},
+        {kGalvanostaticImpedanceModels[36], 2},
+    };
+    for (const auto& c : cases) {
         CDataFileRec r(16);
-        ASSERT_EQ(Read(r, f.Build(), model), 1);
-        EXPECT_EQ(r.m_hdr[77], model == kModelNumberWk60 ? 2 : 1) << model;
+        ASSERT_EQ(Read(r, f.Build(), c.model), 1);
+        EXPECT_EQ(r.m_hdr[77], c.mode) << c.model;
     }
 }
 
@@ -1000,9 +1010,18 @@ TEST_F(DataFileTest, CompactXyLayout)
         EXPECT_EQ(x.TransferXYFile(), 0);
         EXPECT_EQ(host_.LastMessageText(), message);
     };
+    // The first word is read and not compared: a file with another one reads the same.
     std::string otherId = s.bytes;
     otherId[0] = 0x00;
-    refused(otherId, "Not a proper data file.");
+    otherId[1] = 0x12;
+    {
+        CDataFileRec x(16);
+        x.m_bLoading = 1;
+        x.m_file.bytes = otherId;
+        EXPECT_EQ(x.TransferXYFile(), 1);
+        EXPECT_EQ(x.m_hdr[38], 3);
+        EXPECT_EQ(x.m_strNote, "note");
+    }
     std::string tooMany = s.bytes;
     tooMany[4] = 0x01; // 1025 pairs: more than an X-Y file holds
     tooMany[5] = 0x04;

@@ -9,6 +9,7 @@
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "files/dialogs/data_file_dialogs.h"
+#include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
 
 namespace qrx {
@@ -68,7 +69,7 @@ TEST_F(DataInformation, ShowsWhereThePresentDataComeFrom)
     p.m_strSerialNumber = "SN 4711";
     p.m_nRunYear = 2024, p.m_nRunMonth = 3, p.m_nRunDay = 7;
     p.m_nRunHour = 9, p.m_nRunMinute = 5, p.m_nRunSecond = 0;
-    p.m_nDataModel = 660;
+    p.m_nDataModel = kModelNumberWk60;
     p.m_nModelSuffix = 2;
     p.m_nRomVersion = 310;
     p.m_nProgramVersion = 1804;
@@ -78,7 +79,7 @@ TEST_F(DataInformation, ShowsWhereThePresentDataComeFrom)
     EXPECT_EQ(host_.Dialogs()[0].caption, "Data Information");
     EXPECT_EQ(s.fileName, "cv1.bin");
     EXPECT_EQ(s.source, "Experiment");
-    EXPECT_EQ(s.model, "QRX660B");
+    EXPECT_EQ(s.model, "QRX" + std::to_string(kModelNumberWk60) + "B");
     EXPECT_EQ(s.date, "7-Mar-2024");
     EXPECT_EQ(s.time, "09 : 05 : 00");
     EXPECT_EQ(s.rom, "3.10");
@@ -110,11 +111,11 @@ TEST_F(DataInformation, SourceModelDateAndVersionTexts)
     const int suffixes[] = {0, 1, 2, 3, 4, 5, 6, 7, -1};
     for (int i = 0; i < 9; ++i) {
         CDataInfo d;
-        d.m_nModel = 910;
+        d.m_nModel = kModelNumberSm10;
         d.m_nModelSuffix = suffixes[i];
-        EXPECT_EQ(d.ModelText(), std::string("QRX910") + letters[i]) << suffixes[i];
+        EXPECT_EQ(d.ModelText(), "QRX" + std::to_string(kModelNumberSm10) + letters[i]) << suffixes[i];
     }
-    EXPECT_EQ(CDataInfo().ModelText(), "QRX660") << "the default model";
+    EXPECT_EQ(CDataInfo().ModelText(), "QRX" + std::to_string(kModelNumberWk60)) << "the default model";
 
     const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     for (int m = 0; m <= 13; ++m) {

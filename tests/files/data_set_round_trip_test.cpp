@@ -15,6 +15,7 @@
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
 #include "files/text/list_data.h"
+#include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
 #include "sim/impedance/imp_sim.h"
 
@@ -90,7 +91,7 @@ protected:
     {
         auto doc = std::make_unique<CLbDoc>();
         EXPECT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
-        doc->m_nModel = 660;
+        doc->m_nModel = qrx::kModelNumberWk60;
         return doc;
     }
 
@@ -429,8 +430,8 @@ TEST_F(DataSetRoundTrip, AMechanismTextThatDoesNotParseKeepsTheStoredTables)
     EXPECT_EQ(doc->m_simSpeciesTable[1], 'P');
     EXPECT_EQ(doc->m_simSpeciesTable[2], 'Q');
     EXPECT_EQ(doc->m_simReactionTable[1], '=');
-    EXPECT_EQ(doc->m_simReactionTable[56], 0);         // beyond what the file keeps: cleared
-    EXPECT_EQ(host_.LastMessageText().empty(), false); // the mechanism's own message
+    EXPECT_EQ(doc->m_simReactionTable[56], 0);                            // beyond what the file keeps: cleared
+    EXPECT_TRUE(host_.MessageBoxes().empty()) << host_.LastMessageText(); // parsed quietly
 }
 
 TEST_F(DataSetRoundTrip, OldElementsMarkedTLoadWithAFixedFirstParameter)
@@ -610,6 +611,54 @@ TEST_F(DataSetRoundTrip, TextsLongerThanTheFormatRefuseTheSave)
     auto back = NewDoc();
     ASSERT_TRUE(back->OnOpenDocument(path.string()));
     EXPECT_EQ(back->m_presentParams.m_strNote.size(), 4095u);
+}
+
+// Texts at the format's limits: a 4,095-byte ANSI text, and wide texts of CJK ideographs and
+// symbols (some outside the basic plane, two UTF-16 units each) up to 4,094 units. File > Open
+// either opens the file with every text whole or says why it cannot; it never opens nothing
+// without a word.
+TEST_F(DataSetRoundTrip, LongWideTextsOpenWholeOrSayWhy)
+{
+    auto doc = NewDoc();
+    MakeSimulatedCv(*doc);
+    std::string cjk;
+    for (int k = 0; k < 4094; ++k) cjk += "\xE6\xB0\xB4"; // U+6C34, one unit each
+    std::string symbols;
+    for (int k = 0; k < 2047; ++k) symbols += "\xF0\x9F\x94\xAC"; // U+1F52C, two units each
+    const std::string mixed = "\xE2\x88\x86"
+                              "E \xE2\x89\xA4 \xCE\xA9\xC2\xB7"
+                              "cm \xE7\x94\xB5\xE6\xB5\x81";
+    ParamSet& p = doc->m_presentParams;
+    p.m_strHeader = std::string(4095, 'h');
+    p.m_strNote = cjk;
+    p.m_strTitleX = symbols;
+    p.m_strUnitX = mixed;
+    p.m_strTitleY.clear();
+    for (int k = 0; k < 4095; ++k) p.m_strTitleY += "\xC3\xA9"; // "é": one ANSI byte each
+    doc->m_overlayFiles = {cjk, mixed};
+    const fs::path path = dir_ / "long-texts.bin";
+    doc->m_nSaveMode = 2;
+    doc->m_strAutoSavePath = path.string();
+    ASSERT_TRUE(doc->SaveDataFile());
+    host_.ClearRecords();
+
+    auto back = NewDoc();
+    const bool opened = back->OnOpenDocument(path.string());
+    if (!opened) {
+        // A refusal says why.
+        ASSERT_FALSE(host_.MessageBoxes().empty());
+        return;
+    }
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+    const ParamSet& q = back->m_presentParams;
+    // Compared whole, reported by size: the texts are long.
+    EXPECT_TRUE(q.m_strHeader == p.m_strHeader) << q.m_strHeader.size();
+    EXPECT_TRUE(q.m_strNote == cjk) << q.m_strNote.size();
+    EXPECT_TRUE(q.m_strTitleX == symbols) << q.m_strTitleX.size();
+    EXPECT_EQ(q.m_strUnitX, mixed);
+    EXPECT_TRUE(q.m_strTitleY == p.m_strTitleY) << q.m_strTitleY.size();
+    EXPECT_TRUE(back->m_overlayFiles == (std::vector<std::string>{cjk, mixed})) << back->m_overlayFiles.size();
+    EXPECT_EQ(q.m_nPointCount, p.m_nPointCount);
 }
 
 TEST_F(DataSetRoundTrip, TextTypesGoThroughTheListingWithTheirSeparator)

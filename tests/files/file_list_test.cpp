@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "bin_fixture.h"
 #include "document/app_settings.h"
@@ -11,6 +14,7 @@
 #include "files/data_file_doc.h"
 #include "platform/scripted/scripted_host.h"
 #include "support/small_cv.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 namespace {
@@ -310,6 +314,76 @@ TEST_F(FileList, ConvertToTextWritesListingsAndStopsAtOneThatCannotBeWritten)
     EXPECT_FALSE(fs::exists(dir_ / "run3.txt")); // the series ended at the failure
     ASSERT_EQ(host_.MessageBoxes().size(), 1u);
     EXPECT_EQ(host_.LastMessageText(), "Can not open file for write");
+}
+
+// An SECM image stored as data, as an imaging run leaves it, is converted with its values:
+// one row per cell with X, Y and the current (and the second channel). An image without
+// columns lists its titles only.
+TEST_F(FileList, ConvertToTextListsTheValuesOfAnSecmImage)
+{
+    struct Case {
+        const char* name;
+        float xDistance, yDistance;
+        int second;
+        int rows; // cells listed
+    };
+    const Case cases[] = {{"image", 30.0f, 20.0f, 0, 6}, {"image2", 30.0f, 20.0f, 1, 6}, {"empty", 0.0f, 20.0f, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLbDoc doc;
+        ASSERT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
+        ParamSet& p = doc.m_presentParams;
+        p.m_nTechnique = TECH_SECM;
+        p.m_fXDistance = c.xDistance;
+        p.m_fYDistance = c.yDistance;
+        p.m_fIncrDist = 10.0f;
+        p.m_nLongMove = 0;
+        p.m_nSecmMode = 0;
+        p.m_bSecondChannel = c.second;
+        const int cells = 6; // the points the data set holds
+        p.m_nPointCount = cells;
+        p.m_nFirstIndex = 0;
+        p.m_nLastIndex = cells;
+        for (int k = 0; k < cells; ++k) {
+            doc.m_pXRaw[size_t(k)] = float(k % 3) * 10.0f;
+            doc.m_pYRaw[size_t(k)] = 1e-9f * float(k + 1);
+            doc.m_pYRaw[size_t(cells + k)] = -2e-9f * float(k + 1);
+        }
+        CDataFileRec rec;
+        FillRecordFromDocument(rec, doc, "", 660);
+        const fs::path bin = dir_ / (std::string(c.name) + ".bin");
+        ASSERT_EQ(rec.SaveByName(bin.string()), 1);
+
+        CLbDoc lister;
+        host_.AnswerOpenFile({bin.string()});
+        lister.OnConvertToText();
+        std::ifstream in(dir_ / (std::string(c.name) + ".txt"));
+        ASSERT_TRUE(in.good());
+        std::vector<std::vector<double>> rows;
+        bool inData = false;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.rfind("X (um)", 0) == 0) {
+                inData = true;
+                continue;
+            }
+            if (!inData || line.empty()) continue;
+            std::vector<double> fields;
+            std::stringstream fieldsIn(line);
+            for (std::string f; std::getline(fieldsIn, f, ',');) fields.push_back(std::stod(f));
+            rows.push_back(fields);
+        }
+        EXPECT_TRUE(host_.MessageBoxes().empty());
+        ASSERT_EQ(rows.size(), size_t(c.rows));
+        for (int k = 0; k < c.rows; ++k) {
+            // Cell k is column k % 3 along X, line k / 3 along Y.
+            ASSERT_EQ(rows[size_t(k)].size(), c.second ? 4u : 3u) << k;
+            EXPECT_DOUBLE_EQ(rows[size_t(k)][0], 10.0 * (k % 3)) << k;
+            EXPECT_DOUBLE_EQ(rows[size_t(k)][1], 10.0 * (k / 3)) << k;
+            EXPECT_NEAR(rows[size_t(k)][2], 1e-9 * (k + 1), 1e-12) << k;
+            if (c.second) EXPECT_NEAR(rows[size_t(k)][3], -2e-9 * (k + 1), 1e-12) << k;
+        }
+    }
 }
 
 } // namespace

@@ -24,7 +24,8 @@ WordFile ChannelFile(int32_t textLength, const std::string& text, int32_t techni
     for (int k = 0; k < 11; ++k) f.I(0);
     f.I(technique).I(6).I(1);
     for (int k = 0; k < 11; ++k) f.I(0);
-    for (int k = 0; k < 41; ++k) f.F(k == 0 ? 0.2f : k == 14 ? interval : k == 21 ? 0.05f : 0.0f);
+    for (int k = 0; k < 41; ++k)
+        f.F(k == 0 ? 0.2f : k == 14 ? interval : k == 21 ? 0.05f : k == 15 ? 1.5f : k >= 38 ? float(k) + 0.25f : 0.0f);
     for (int k = 0; k < 10; ++k) f.I(0);
     for (int32_t k = 1; k <= records; ++k) f.F(float(k)).F(float(2 * k));
     return f;
@@ -157,6 +158,11 @@ TEST_F(ChannelRetrieve, OnlyChannelTwoFileFillsChannelTwoAndChannelOneIsShown)
     EXPECT_EQ(s.m_fInitE, 0.2f);
     EXPECT_EQ(s.m_fScanRate, 0.05f);
     EXPECT_EQ(s.m_fSampleInterval, 0.1f);
+    // The further parameters stay with the channel.
+    EXPECT_EQ(s.m_fFurtherParams[0], 1.5f);
+    EXPECT_EQ(s.m_fFurtherParams[1], 38.25f);
+    EXPECT_EQ(s.m_fFurtherParams[2], 39.25f);
+    EXPECT_EQ(s.m_fFurtherParams[3], 40.25f);
     EXPECT_EQ(s.m_strTitleText, "Retrieved Data Unsaved");
     EXPECT_FALSE(s.m_strTechAbbrev.empty());
     EXPECT_EQ(s.m_pX[6], 7.0f);

@@ -275,6 +275,9 @@ TEST_F(RunRetrieve, StepSweepSegmentCountsBecomeSegmentEnds)
         EXPECT_EQ(doc_.m_displayedParams.m_nPartEnd[k], ends[k]);
     }
     EXPECT_EQ(doc_.m_presentParams.m_nDisplayMode, 14);
+    EXPECT_EQ(doc_.m_displayedParams.m_nDisplayMode, 14);
+    EXPECT_EQ(doc_.m_nDisplayMode, 14);
+    EXPECT_EQ(doc_.m_nDisplayModeAlt, 14);
     EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 30);
 }
 

@@ -16,6 +16,7 @@
 #include "document/lb_doc.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
+#include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
 
 namespace qrx {
@@ -191,7 +192,7 @@ TEST_F(TextImport, EveryImportableTechniqueReadsBackWhatItsListingSays)
 {
     const Format formats[] = {{0, 4}, {1, 3}, {2, 10}, {0, 10}, {1, 3}};
     auto doc = std::make_unique<CLbDoc>();
-    doc->m_presentParams.m_nDataModel = 660;
+    doc->m_presentParams.m_nDataModel = kModelNumberWk60;
     doc->m_presentParams.m_nModelSuffix = 5;
     const fs::path path = dir_ / "listing.txt";
     size_t k = 0;
@@ -215,7 +216,7 @@ TEST_F(TextImport, EveryImportableTechniqueReadsBackWhatItsListingSays)
             host_.ClearRecords();
             ASSERT_EQ(back->ImportTextFile(path.string()), 1) << Messages();
             EXPECT_EQ(back->m_hdr[0], t);
-            EXPECT_EQ(back->m_hdr[2], 660);
+            EXPECT_EQ(back->m_hdr[2], kModelNumberWk60);
             EXPECT_EQ(back->m_hdr[3], 5);
             EXPECT_EQ(back->m_hdr[45], 2026);
             EXPECT_EQ(back->m_hdr[46], 3);
@@ -306,15 +307,16 @@ TEST_F(TextImport, OwnLayoutEdgeCases)
          }},
         {"processing lines, reference electrode, model with its letter",
          Own("Cyclic Voltammetry",
-             "Data Source:  Sim_Fit\nInstrument Model:  QRX660E\nData Proc:  Semi-Derivative\n"
-             "Data Proc:  Y Math Operation\nRef. Electrode: Ag/AgCl",
+             "Data Source:  Sim_Fit\nInstrument Model:  QRX" + std::to_string(kModelNumberWk60) +
+                 "E\nData Proc:  Semi-Derivative\n"
+                 "Data Proc:  Y Math Operation\nRef. Electrode: Ag/AgCl",
              "", "0.1, 2\n"),
          1,
          [](const CDataFileRec& r) {
              EXPECT_EQ(r.m_opt[4], 1);
              EXPECT_EQ(r.m_opt[5], 1);
              EXPECT_EQ(r.m_opt[2], 0);
-             EXPECT_EQ(r.m_hdr[2], 660);
+             EXPECT_EQ(r.m_hdr[2], kModelNumberWk60);
              EXPECT_EQ(r.m_hdr[3], 5);
              EXPECT_EQ(r.m_opt[8 + 8], 1);
              EXPECT_EQ(r.m_opt[8 + 7], 0);
@@ -322,9 +324,10 @@ TEST_F(TextImport, OwnLayoutEdgeCases)
              EXPECT_EQ(r.m_opt[26], 1);
              EXPECT_EQ(r.m_strRefElectrode, "Ag/AgCl");
          }},
-        {"model letter F", Own("Cyclic Voltammetry", "Instrument Model:  QRX1140F", "", "0.1, 2\n"), 1,
+        // A number that is in no model table is kept as it stands.
+        {"model letter F", Own("Cyclic Voltammetry", "Instrument Model:  QRX9999F", "", "0.1, 2\n"), 1,
          [](const CDataFileRec& r) {
-             EXPECT_EQ(r.m_hdr[2], 1140);
+             EXPECT_EQ(r.m_hdr[2], 9999);
              EXPECT_EQ(r.m_hdr[3], 6);
          }},
         {"the longest label decides",

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "commands/command_ids.h"
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "files/data_file_doc.h"
@@ -271,7 +272,9 @@ TEST_F(DerivedPlots, ZeroCurrentPotentialAndPolarizationWindow)
                           .Do([&](platform::Dialog& d) { offered = d.GetItemText(IDC_DP_FROM); })
                           .SetText(IDC_DP_TO, "0.02")
                           .Ok());
-    doc_.OnSpecialPlots();
+    platform::CommandTarget target;
+    RegisterDocumentPlotListCommands(target, doc_);
+    ASSERT_TRUE(target.ExecuteCommand(ID_SPECIAL_PLOTS));
     ASSERT_EQ(Errors(), "");
     EXPECT_EQ(offered, "0.123");
     ASSERT_EQ(doc_.m_bSpecialPlot, 1);
@@ -287,8 +290,8 @@ TEST_F(DerivedPlots, ZeroCurrentPotentialAndPolarizationWindow)
                           .Do([&](platform::Dialog& d) { offered = d.GetItemText(IDC_DP_FROM); })
                           .SetText(IDC_DP_TO, "1")
                           .Ok());
-    doc_.OnSpecialPlots();
-    EXPECT_EQ(offered, "0");
+    ASSERT_TRUE(target.ExecuteCommand(ID_SPECIAL_PLOTS));
+    EXPECT_EQ(offered, "0.000");
     EXPECT_EQ(Errors(), "Potential at zero current not found.\nInvalid potential window.\n");
 }
 

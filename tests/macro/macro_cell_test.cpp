@@ -3,6 +3,9 @@
 // instrument on a fake clock.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +15,9 @@
 #include "document/app_settings.h"
 #include "link/instr_command_code.h"
 #include "macro/macro_executor.h"
+#include "macro/macro_unattended.h"
+#include "run/run_dispatch.h"
+#include "run/run_executor.h"
 
 namespace qrx {
 namespace {
@@ -238,6 +244,52 @@ TEST_F(MacroCellTest, WaitSleepsAndBothStopAfterAFailedRun)
         EXPECT_TRUE(marks_.empty());
         EXPECT_TRUE(host_.Dialogs().empty());
     }
+}
+
+// `qrx -runmacro:FILE` with QRX_UNATTENDED=1 while the instrument is switched off: the run's
+// "Link failed." and the macro's stop go to stderr, the stop names the "run" line, nothing is
+// saved, and the program is asked to close with exit code 1 (the "forcequit" after the save
+// is never reached).
+TEST_F(MacroCellTest, AnUnattendedMacroWhoseRunFailsExitsOneNamingTheLine)
+{
+    Start("Sm00");
+    ASSERT_TRUE(doc_->AllocateDataArrays(4096));
+    doc_->m_nModel = kModelNumberSm00;
+    InstallRunExecutor(*doc_);
+    RegisterBuiltInRunLoops();
+    RegisterDocumentMacroCommands(target_, *doc_);
+    // The plot view's paint, which starts a requested run.
+    platform::SetEventPump([this] {
+        if (!doc_->m_bRunning || doc_->m_bRunStarted) return;
+        doc_->m_bRunStarted = 1;
+        ExecuteRun(*doc_, nullptr);
+    });
+    emus_.clear(); // switched off
+
+    const char* root = std::getenv("QRX_TEST_TMP");
+    const std::filesystem::path dir = std::filesystem::path(root ? root : "/tmp") / "macro-unattended-failed-run";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path macro = dir / "series.txt";
+    std::ofstream(macro, std::ios::binary) << "folder: " << dir.string() << "\r\ntech: lsv\r\nei: 0\r\nef: 0.2\r\n"
+                                           << "run\r\nsave: lsv\r\nforcequit: doitnowplz\r\n";
+    setenv("QRX_UNATTENDED", "1", 1);
+    g_bMacroQuitRequested = 0;
+    g_nMacroExitCode = 0;
+    ::testing::internal::CaptureStderr();
+    doc_->RunMacroFile(macro.string());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    unsetenv("QRX_UNATTENDED");
+    RemoveUnattendedMessageBoxes();
+    platform::SetEventPump({});
+
+    EXPECT_EQ(g_bMacroQuitRequested, 1);
+    EXPECT_EQ(g_nMacroExitCode, 1);
+    g_bMacroQuitRequested = 0;
+    g_nMacroExitCode = 0;
+    EXPECT_NE(err.find("Link failed."), std::string::npos) << err;
+    EXPECT_NE(err.find("line 5 (\"run\")"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "lsv.bin"));
 }
 
 } // namespace

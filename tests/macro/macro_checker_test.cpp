@@ -230,10 +230,27 @@ TEST_F(MacroChecker, TargetFilesMustNotExistUnlessOverridden)
     EXPECT_EQ(files, 5);
 }
 
-TEST_F(MacroChecker, TargetWithoutFolderQuotesAnEmptyFolder)
+// An absolute name is used as it is, whatever the macro folder: the checks look at that file,
+// and a folder that cannot be written is the name's own folder.
+TEST_F(MacroChecker, AnAbsoluteTargetIsUsedAsItIs)
 {
+    const fs::path macroDir = FreshDir("absolute-macro");
+    const fs::path other = FreshDir("absolute-other");
+    WriteAll(other / "old.bin", "old");
+    const std::string folder = "folder:" + macroDir.string() + "\n";
+    EXPECT_EQ(Check(folder + "save:" + (other / "run").string()), "");
+    EXPECT_EQ(Check(folder + "tsave:" + (other / "run").string()), "");
+    EXPECT_EQ(checker_.m_strTargetPath, (other / "run.txt").string());
+    EXPECT_EQ(Check("save:" + (other / "run").string()), "");
+    EXPECT_EQ(Check(folder + "save:" + (other / "old").string()), "Error in line 2: save:" + (other / "old").string() +
+                                                                      "\nFile " + (other / "old.bin").string() +
+                                                                      " already exists.");
+    EXPECT_EQ(Check(folder + "save:/nonexistent-qrx-folder/run"),
+              "Error in line 2: save:/nonexistent-qrx-folder/run\nFile folder /nonexistent-qrx-folder invalid.");
     EXPECT_EQ(Check("save:/nonexistent-qrx-folder/run"),
-              "Error in line 1: save:/nonexistent-qrx-folder/run\nFile folder  invalid.");
+              "Error in line 1: save:/nonexistent-qrx-folder/run\nFile folder /nonexistent-qrx-folder invalid.");
+    EXPECT_FALSE(fs::exists(other / "run.bin"));
+    EXPECT_FALSE(fs::exists(other / "run.txt"));
 }
 
 } // namespace

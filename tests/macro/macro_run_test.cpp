@@ -70,6 +70,7 @@ protected:
         runInitE_.push_back(doc_.m_presentParams.m_fInitE);
         const float e0 = doc_.m_presentParams.m_fInitE;
         test::FillSmallCv(doc_, runPoints_, e0, e0 + 0.5f, [](float, float e) { return -e / 10000.0f; });
+        doc_.m_bRunDataKept = 1; // as the executor marks points that reached the document
         if (duringRun_) duringRun_();
         doc_.m_bRunning = 0;
         g_bRunning = 0;
@@ -375,6 +376,40 @@ TEST_F(MacroRun, AFailedRunStopsTheMacroAtTheNextRun)
     EXPECT_TRUE(fs::exists(dir_ / "cv_2.bin")); // the points of the broken run are kept
     EXPECT_FALSE(fs::exists(dir_ / "cv_3.bin"));
     EXPECT_EQ(doc_.m_bRunFailed, 0);
+    // The loop body keeps the numbers of its lines.
+    EXPECT_EQ(TakeMessage(), "The experiment of line 3 (\"run\") failed.\nMacro command is terminated.");
+}
+
+// A failed run is never a success: without data the macro stops before the next line (no save
+// of the old data under the new name); with data the lines up to the next run still save
+// them, and an "end" or "forcequit" after it still ends a stopped macro (exit code 1).
+TEST_F(MacroRun, AFailedRunStopsTheMacroAndEndsItAsFailed)
+{
+    test::FillSmallCv(doc_, 20, -0.2f, 0.3f, [](float, float e) { return e; });
+    duringRun_ = [this] {
+        doc_.m_bRunFailed = 1;
+        doc_.m_bRunDataKept = 0;
+    };
+    EXPECT_EQ(Run("beep\nrun\nsave: " + Path("none") + "\nforcequit: doitnowplz"), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "none.bin"));
+    EXPECT_EQ(g_bMacroQuitRequested, 0);
+    EXPECT_EQ(TakeMessage(), "The experiment of line 2 (\"run\") failed.\nMacro command is terminated.");
+    EXPECT_EQ(MacroState(doc_).m_bRunFailed, 1);
+
+    duringRun_ = [this] { doc_.m_bRunFailed = 1; };
+    EXPECT_EQ(Run("run\nsave: " + Path("kept") + "\nforcequit: doitnowplz"), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "kept.bin"));
+    EXPECT_EQ(g_bMacroQuitRequested, 1);
+    EXPECT_EQ(g_nMacroExitCode, 1);
+    EXPECT_EQ(TakeMessage(), "The experiment of line 1 (\"run\") failed.\nMacro command is terminated.");
+    g_bMacroQuitRequested = 0;
+
+    EXPECT_EQ(Run("run\nend"), 0);
+    EXPECT_EQ(TakeMessage(), "The experiment of line 1 (\"run\") failed.\nMacro command is terminated.");
+    duringRun_ = nullptr;
+    EXPECT_EQ(Run("run\nend"), 0); // "end" itself stops the run loop
+    EXPECT_EQ(MacroState(doc_).m_bRunFailed, 0);
+    EXPECT_EQ(TakeMessage(), "");
 }
 
 TEST_F(MacroRun, ARunThatNeverStartsStopsTheMacroBeforeTheSave)
@@ -407,8 +442,11 @@ TEST_F(MacroRun, ARunThatNoPaintStartsFailsWithinItsDeadline)
     platform::ScopedClock use(clock);
     paints_ = false;
     EXPECT_EQ(Run("run\nzzmark: after\nrun"), 0);
-    EXPECT_EQ(TakeMessage(), kMacroRunNotStarted);
-    EXPECT_EQ(marks_, (std::vector<std::string>{"after"}));
+    ASSERT_EQ(host_.MessageBoxes().size(), 2u);
+    EXPECT_EQ(host_.MessageBoxes()[0].request.text, kMacroRunNotStarted);
+    EXPECT_EQ(host_.MessageBoxes()[1].request.text,
+              "The experiment of line 1 (\"run\") failed.\nMacro command is terminated.");
+    EXPECT_TRUE(marks_.empty()); // a run without data stops the macro before its next line
     EXPECT_EQ(doc_.m_bRunning, 0);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "files/data_file_doc.h"
 #include "link/calibration_values.h"
 #include "link/emulator_ports.h"
 #include "link/instr_command_code.h"
@@ -76,13 +78,18 @@ protected:
     // The emulator with a 10 kOhm resistor as its cell, `scale` times faster than real time.
     void Begin(double scale = 100.0)
     {
+        SwitchOn(scale);
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+    }
+    // The instrument switched on (again) on COM1, without the program touching its port.
+    void SwitchOn(double scale)
+    {
         emulator::EmulatorOptions o;
         o.timeScale = scale;
         o.cell.resistorOnly = true;
         o.cell.ru = kOhm;
         if (const char* log = std::getenv("QRX_DEBUG_LOG")) o.logPath = log;
         StartEmulatorOn(1, o);
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
     }
     // A CV from -0.5 V up to 0.5 V and back at 0.1 V/s, 1 mV a point, 1e-4 A/V.
     std::unique_ptr<CRunEngine> Engine(int technique = TECH_CV)
@@ -407,6 +414,157 @@ TEST_F(LoopCvTest, RunExperimentLeavesTheVoltammogramInTheDocument)
     for (int k = 0; k < 2000; ++k) ASSERT_NEAR(y[k], -x[k] / kOhm, kStep) << "point " << k << " at " << x[k];
 }
 
+// A document for Run Experiment: CV on the 10 kOhm resistor from Init E up, 0.1 V/s, 1 mV a
+// point, 1e-4 A/V.
+std::unique_ptr<CLbDoc> CvDocument(float highE, float lowE, float segments)
+{
+    auto doc = std::make_unique<CLbDoc>();
+    if (!doc->AllocateDataArrays(size_t(g_nDataLength))) return nullptr;
+    doc->m_nModel = kModelNumberSm00;
+    ParamSet& p = doc->m_presentParams;
+    p.m_nTechnique = TECH_CV;
+    p.m_fInitE = p.m_fFinalE = lowE;
+    p.m_fHighE = highE;
+    p.m_fLowE = lowE;
+    p.m_fInitPN = 1.0f;
+    p.m_fScanRate = 0.1f;
+    p.m_fSegments = segments;
+    p.m_fSampleInterval = 0.001f;
+    p.m_nSensIndex = 3;
+    p.m_fSensitivity = 1e-4f;
+    p.m_fQuietTime = 0.0f;
+    InstallRunExecutor(*doc);
+    return doc;
+}
+
+// Control > Reverse Scan during a CV, then File > Save and File > Open: the document, the file
+// and the reopened data hold the potentials the run really swept (up from -0.5 V, back down
+// after the turn), so that every current is still -E/R of its potential, and the segments run.
+TEST_F(LoopCvTest, AReversedScanKeepsItsPotentialsThroughSaveAndOpen)
+{
+    Begin(1.0); // in real time, as a user's run: the turn lands where the program expects it
+    const CAppSettings saved = g_appSettings;
+    g_appSettings.g_bAutoSaveAfterRun = 0;
+    auto doc = CvDocument(0.5f, -0.5f, 2.0f);
+    ASSERT_TRUE(doc);
+    doc->m_presentParams.m_bElectrodeOn[0] = 1; // the current is stored, as the set-up's default
+    // The request goes in once some 30 points of 4 bytes have come (a sum a point).
+    emulator::Emulator* emu = &Emu(1);
+    long start = -1;
+    platform::SetEventPump([&] {
+        if (!g_bScanStarted || g_bReverseRequest || doc->m_bScanReversed) return;
+        const long sent = static_cast<long>(emu->Counts().sent);
+        if (start < 0) start = sent;
+        else if (sent - start >= 120) {
+            g_bReverseRequest = 1;
+            start = 1L << 40; // once
+        }
+    });
+    OnRunExperiment(*doc);
+    doc->m_bRunStarted = 1;
+    ASSERT_EQ(ExecuteRun(*doc, nullptr), 1);
+    platform::SetEventPump({});
+    EXPECT_EQ(State().reverses, 1);
+    EXPECT_EQ(doc->m_bScanReversed, 1);
+    const ParamSet& run = doc->m_presentParams;
+    const int n = run.m_nPointCount;
+    ASSERT_GT(n, 20);
+    ASSERT_LT(n, 400); // turned well before the high limit
+    EXPECT_FLOAT_EQ(run.m_fSegments, 2.0f);
+    const std::vector<float> x(doc->m_pXRaw.begin(), doc->m_pXRaw.begin() + n);
+    const std::vector<float> y(doc->m_pYRaw.begin(), doc->m_pYRaw.begin() + n);
+    // Up from -0.5 V, turned well below High E, and down again (where the sweep turns
+    // depends on when the instrument took the request, not on the plan).
+    const int top = static_cast<int>(std::max_element(x.begin(), x.end()) - x.begin());
+    EXPECT_NEAR(x[0], -0.5, 1e-6);
+    EXPECT_LT(x[size_t(top)], 0.0f);
+    EXPECT_LT(x[size_t(n - 1)], x[size_t(top)] - 0.01f);
+    EXPECT_EQ(run.m_bUnsegmented, 1); // no planned segments to show or smooth one by one
+
+    const std::string path = (std::filesystem::path(std::getenv("QRX_TEST_TMP")) / "reversed-cv.bin").string();
+    doc->m_strAutoSavePath = path;
+    doc->m_nSaveMode = 1;
+    ASSERT_TRUE(doc->SaveDataFile());
+    g_appSettings = saved;
+
+    auto reopened = std::make_unique<CLbDoc>();
+    ASSERT_TRUE(reopened->AllocateDataArrays(size_t(g_nDataLength)));
+    ASSERT_EQ(ReadDataFileIntoDocument(*reopened, path, kModelNumberSm00), 1);
+    const ParamSet& file = reopened->m_displayedParams;
+    ASSERT_EQ(file.m_nPointCount, n);
+    EXPECT_FLOAT_EQ(file.m_fSegments, 2.0f);
+    EXPECT_EQ(file.m_bUnsegmented, 1);
+    for (int k = 0; k < n; ++k) {
+        ASSERT_EQ(reopened->m_pXDisp[size_t(k)], x[size_t(k)]) << "point " << k;
+        ASSERT_EQ(reopened->m_pYDisp[size_t(k)], y[size_t(k)]) << "point " << k;
+    }
+    EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+// A link lost in the third of five segments: the run keeps its points, and the segment count
+// written back is three, the segments that hold points, not the five planned.
+TEST_F(LoopCvTest, ALinkLostInTheThirdOfFiveSegmentsWritesBackThree)
+{
+    Begin(20.0);
+    auto e = Engine();
+    e->m_fInitE = e->m_fLowE = -0.1f;
+    e->m_fHighE = 0.1f;
+    e->m_fSegments = e->m_fSegmentsParam = 5.0f;
+    CRunEngine* engine = e.get();
+    emulator::Emulator* emu = &Emu(1);
+    bool set = false;
+    platform::SetEventPump([&] {
+        if (set || engine->m_nPointCount < 450) return;
+        emu->SetStreamHangupAfter(static_cast<long>(emu->Counts().sent));
+        set = true;
+    });
+    ASSERT_EQ(e->Run(nullptr), 1);
+    platform::SetEventPump({});
+    EXPECT_EQ(e->m_bLinkLost, 1);
+    // 200 points a segment: the third holds points 400 to 599.
+    ASSERT_GE(e->m_nPointCount, 450);
+    ASSERT_LT(e->m_nPointCount, 600);
+    EXPECT_FLOAT_EQ(e->m_fSegments, 3.0f);
+}
+
+// The instrument switched off and on again (or its adapter plugged in again): the run in
+// between says which port and device failed and what to check, and the next run finds the
+// instrument without Setup > System.
+TEST_F(LoopCvTest, AfterTheInstrumentIsSwitchedOffAndOnTheNextRunFindsIt)
+{
+    Begin(20.0);
+    auto before = Lsv(0.1f);
+    ASSERT_EQ(before->Run(nullptr), 1);
+    ASSERT_TRUE(boxes_.boxes.empty());
+
+    const std::string device = PathOf(1);
+    emus_.clear(); // switched off: the line is gone
+    ClearRunControlFlags();
+    auto off = Lsv(0.1f);
+    EXPECT_EQ(off->Run(nullptr), 0);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    const std::string& text = boxes_.boxes[0].text;
+    EXPECT_EQ(text.rfind("Link failed.", 0), 0u) << text;
+    EXPECT_NE(text.find("COM1 (" + device + ")"), std::string::npos) << text;
+    EXPECT_NE(text.find("switched on"), std::string::npos) << text;
+    // Still off: the same message, now for a device that cannot be opened.
+    boxes_.boxes.clear();
+    ClearRunControlFlags();
+    auto stillOff = Lsv(0.1f);
+    EXPECT_EQ(stillOff->Run(nullptr), 0);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_NE(boxes_.boxes[0].text.find("could not be opened"), std::string::npos) << boxes_.boxes[0].text;
+
+    SwitchOn(20.0);
+    boxes_.boxes.clear();
+    ClearRunControlFlags();
+    auto after = Lsv(0.1f);
+    ASSERT_EQ(after->Run(nullptr), 1);
+    EXPECT_TRUE(boxes_.boxes.empty());
+    EXPECT_EQ(after->m_nPointCount, 500);
+    ExpectResistor(*after, kStep);
+}
+
 // The set-up's rules without an instrument.
 class CvPlanTest : public ::testing::Test {
 protected:
@@ -557,7 +715,7 @@ TEST_F(LoopCvTest, AFailingInstrumentEndsTheRunWithItsPointsAndTheNextRunWorks)
         platform::SetEventPump({});
         if (c.message) {
             ASSERT_EQ(boxes_.boxes.size(), 1u);
-            EXPECT_EQ(boxes_.boxes[0].text, RunErrorText(c.message));
+            EXPECT_EQ(boxes_.boxes[0].text.rfind(RunErrorText(c.message), 0), 0u) << boxes_.boxes[0].text;
             // About 500 points: the count of bytes sent runs a little behind what the
             // instrument has queued when the fault is set during the transfer.
             EXPECT_GE(e->m_nPointCount, postRun ? 450 : 500);

@@ -201,7 +201,8 @@ TEST_F(RunEntryTest, CvSetupDispatchAndTeardown)
     // The information: 16 characters (the emulator's identity text "EMU" and the model number,
     // padded) and the version high byte first.
     ASSERT_EQ(g_strInstrumentInfo.size(), 16u);
-    EXPECT_EQ(g_strInstrumentInfo, "EMU" + std::to_string(kModelNumberSm00) + std::string(13 - std::to_string(kModelNumberSm00).size(), ' '));
+    EXPECT_EQ(g_strInstrumentInfo, "EMU" + std::to_string(kModelNumberSm00) +
+                                       std::string(13 - std::to_string(kModelNumberSm00).size(), ' '));
     EXPECT_EQ(g_nInstrumentProgramVersion, 0x0102);
     EXPECT_EQ(g_bInstrumentInfoRead, 1);
     const emulator::InstrumentState s = State();
@@ -563,7 +564,7 @@ TEST_F(RunEntryTest, SilentInformationReadIsALinkFailure)
     EXPECT_EQ(e->Run(nullptr), 0);
     EXPECT_LT(clock_.Now() - t0, 5000u);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
-    EXPECT_EQ(boxes_.boxes[0].text, "Link failed.");
+    EXPECT_EQ(boxes_.boxes[0].text.rfind("Link failed.", 0), 0u) << boxes_.boxes[0].text;
     EXPECT_TRUE(g_strInstrumentInfo.empty());
     EXPECT_EQ(SettledCodes(), Join({{62}, kIdleTeardown}));
     EXPECT_TRUE(calls_.empty());
@@ -581,7 +582,7 @@ TEST_F(RunEntryTest, SilentConnectionCheckIsALinkFailure)
     EXPECT_EQ(e->Run(nullptr), 0);
     EXPECT_LT(clock_.Now() - t0, 5000u);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
-    EXPECT_EQ(boxes_.boxes[0].text, "Link failed.");
+    EXPECT_EQ(boxes_.boxes[0].text.rfind("Link failed.", 0), 0u) << boxes_.boxes[0].text;
     const std::vector<uint16_t> codes = SettledCodes();
     const auto check = std::find(codes.begin(), codes.end(), CMD_CHECK_CONNECTION);
     ASSERT_NE(check, codes.end());
@@ -631,7 +632,7 @@ TEST_F(RunEntryTest, HangUpDuringTheSetupIsALinkFailure)
     EXPECT_EQ(e->Run(nullptr), 0);
     EXPECT_LT(clock_.Now() - t0, 20000u);
     ASSERT_FALSE(boxes_.boxes.empty());
-    EXPECT_EQ(boxes_.boxes.back().text, "Link failed.");
+    EXPECT_EQ(boxes_.boxes.back().text.rfind("Link failed.", 0), 0u) << boxes_.boxes.back().text;
     EXPECT_TRUE(calls_.empty());
 }
 

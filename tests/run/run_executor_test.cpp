@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/app_settings.h"
+#include "document/idle_update.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "emulator/data_encoder.h"
@@ -19,6 +20,7 @@
 #include "platform/clock/local_time.h"
 #include "platform/paths/paths.h"
 #include "platform/scripted/scripted_host.h"
+#include "platform/ui/frame.h"
 #include "run/open_circuit_dialog.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
@@ -642,11 +644,164 @@ TEST(InstrumentTextTest, KeepsTheCharactersAndLeavesBinaryBytesOut)
         std::string raw, text;
     } cases[] = {
         {std::string("SN 4711         ", 16), "SN 4711"},
-        {std::string("\x84\x03              ", 16), ""},             // a model number as two bytes
-        {std::string("AB\x01" "C\x7F\x9F" "D\0junk", 11), "ABCD"}, // controls out, NUL ends
-        {std::string("\xE9t\xE9", 3), "\xC3\xA9t\xC3\xA9"},          // Latin-1 letters as UTF-8
+        {std::string("\x84\x03              ", 16), ""}, // a model number as two bytes
+        {std::string("AB\x01"
+                     "C\x7F\x9F"
+                     "D\0junk",
+                     11),
+         "ABCD"},                                           // controls out, NUL ends
+        {std::string("\xE9t\xE9", 3), "\xC3\xA9t\xC3\xA9"}, // Latin-1 letters as UTF-8
     };
     for (const auto& c : cases) EXPECT_EQ(InstrumentText(c.raw), c.text);
+}
+
+} // namespace
+} // namespace qrx
+
+namespace qrx {
+namespace {
+
+// The settings of Cell Control and Other Control reach the instrument through Run Experiment:
+// the stabilizing capacitor, the fan word of the run and after it, the working electrode's
+// protection flag.
+TEST_F(RunExecutorTest, CellAndFanSettingsReachTheInstrument)
+{
+    Begin();
+    size_t mark = 0; // frames of the earlier runs
+    auto frames = [&] {
+        Eventually([&] { return test::EmulatorSettled(Emu(1), *device_); });
+        return OnInstrument(1, [](emulator::Instrument& i) { return i.Frames(); });
+    };
+    auto codesOf = [&](uint16_t code) {
+        std::vector<std::vector<uint16_t>> words;
+        const auto all = frames();
+        for (size_t k = mark; k < all.size(); ++k)
+            if (all[k].code == code) words.push_back(all[k].words);
+        return words;
+    };
+    struct Case {
+        int stabCap, fanDuring, fanBetween;
+        size_t capacitorOn;        // frames 38 of the run
+        uint16_t setupFan, endFan; // the words of the setup's and the teardown's command 145
+    };
+    const Case cases[] = {
+        {1, 1, 1, 1, 1, 1},
+        {0, 1, 1, 0, 1, 1},
+        {1, 0, 0, 1, 0, 0},
+        {0, 0, 1, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stabCap * 100 + c.fanDuring * 10 + c.fanBetween);
+        mark = frames().size();
+        doc_->m_bStabCapOn = c.stabCap;
+        g_appSettings.g_bFanDuringRun = c.fanDuring;
+        g_appSettings.g_bFanBetweenRuns = c.fanBetween;
+        ASSERT_EQ(RunOnce(), 1);
+        EXPECT_EQ(codesOf(38).size(), c.capacitorOn);
+        const auto fan = codesOf(145);
+        ASSERT_EQ(fan.size(), 2u);
+        EXPECT_EQ(fan.front(), std::vector<uint16_t>{c.setupFan});
+        EXPECT_EQ(fan.back(), std::vector<uint16_t>{c.endFan});
+    }
+}
+
+// A CP run with hold times leaves the hold currents behind the potentials as the data's extra
+// part, with their count; a run without holds has none.
+TEST_F(RunExecutorTest, TheCpHoldCurrentCountComesBackWithTheData)
+{
+    Begin();
+    ParamSet& p = doc_->m_presentParams;
+    p.m_nTechnique = TECH_CP;
+    RegisterRunLoop(RunLoop::Cp, [](CRunEngine& e, platform::DeviceContext*) {
+        e.m_nPointCount = 5;
+        e.m_nSegmentCount = 3;
+        e.m_bCpCurrentPane = 1;
+        for (int k = 0; k < 8; ++k) {
+            e.XBuffer()[k] = 0.1f * float(k + 1);
+            e.YBuffer()[k] = k < 5 ? 0.2f : 1e-6f * float(k);
+        }
+    });
+    ASSERT_EQ(RunOnce(), 1);
+    EXPECT_EQ(p.m_nPointCount, 5);
+    EXPECT_EQ(p.m_bExtraData, 1);
+    EXPECT_EQ(p.m_nExtraPoints, 3);
+    EXPECT_EQ(doc_->m_displayedParams.m_nExtraPoints, 3);
+    EXPECT_FLOAT_EQ(doc_->m_pYRaw[7], 7e-6f);
+
+    RegisterRunLoop(RunLoop::Cp, [](CRunEngine& e, platform::DeviceContext*) {
+        e.m_nPointCount = 5;
+        e.m_nSegmentCount = 0;
+        e.m_bCpCurrentPane = 0;
+    });
+    ASSERT_EQ(RunOnce(), 1);
+    EXPECT_EQ(p.m_bExtraData, 0);
+    EXPECT_EQ(p.m_nExtraPoints, 0);
+    RegisterBuiltInRunLoops();
+}
+
+// A two-electrode run with electrode 1 off: the saved file keeps both currents, and the
+// option words read back as the file holds them.
+TEST_F(RunExecutorTest, ATwoElectrodeRunWithElectrodeOneOffKeepsItsCurrentsInTheFile)
+{
+    Begin();
+    const platform::ScopedLocalTime at({2019, 3, 4, 5, 6, 7});
+    ParamSet& p = doc_->m_presentParams;
+    p.m_bElectrodeOn[0] = 0;
+    p.m_bSecondI = 1;
+    constexpr int n = 12;
+    RegisterRunLoop(RunLoop::CvDual, [](CRunEngine& e, platform::DeviceContext*) {
+        e.m_nPointCount = n;
+        e.m_bTwoChannel = 1;
+        for (int k = 0; k < n; ++k) {
+            e.XBuffer()[k] = e.XBuffer()[n + k] = 0.01f * float(k);
+            e.YBuffer()[k] = 1e-6f * float(k + 1);
+            e.YBuffer()[n + k] = -2e-6f * float(k + 1);
+        }
+    });
+    g_appSettings.g_bAutoSaveAfterRun = 1;
+    const int result = RunOnce();
+    RegisterRunLoop(RunLoop::CvDual, {});
+    ASSERT_EQ(result, 1);
+    const std::string path = doc_->m_strAutoSavePath;
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+
+    CLbDoc reopened;
+    ASSERT_TRUE(reopened.AllocateDataArrays(size_t(g_nDataLength)));
+    ASSERT_TRUE(reopened.OnOpenDocument(path));
+    const ParamSet& q = reopened.m_presentParams;
+    EXPECT_EQ(q.m_nPointCount, n);
+    EXPECT_EQ(q.m_bSecondChannel, 1);
+    for (int k = 0; k < n; ++k) {
+        EXPECT_FLOAT_EQ(reopened.m_pYRaw[size_t(k)], 1e-6f * float(k + 1)) << k;
+        EXPECT_FLOAT_EQ(reopened.m_pYRaw[size_t(n + k)], -2e-6f * float(k + 1)) << k;
+    }
+    // Saved again, the reopened set writes the same file.
+    const std::string again = path + ".again.bin";
+    reopened.m_strAutoSavePath = again;
+    reopened.m_nSaveMode = 1;
+    ASSERT_TRUE(reopened.SaveDataFile());
+    CLbDoc third;
+    ASSERT_TRUE(third.AllocateDataArrays(size_t(g_nDataLength)));
+    ASSERT_TRUE(third.OnOpenDocument(again));
+    for (int k = 0; k < 2 * n; ++k) EXPECT_FLOAT_EQ(third.m_pYRaw[size_t(k)], reopened.m_pYRaw[size_t(k)]) << k;
+    EXPECT_EQ(third.m_presentParams.m_bElectrodeOn[0], q.m_bElectrodeOn[0]);
+    EXPECT_EQ(third.m_presentParams.m_bSecondChannel, 1);
+    std::filesystem::remove(path);
+    std::filesystem::remove(again);
+}
+
+// Run Experiment shows a minimised main window again before the run draws.
+TEST_F(RunExecutorTest, RunExperimentRestoresAMinimisedMainWindow)
+{
+    Begin();
+    platform::MainFrame frame;
+    MainFrameDocLink link(frame);
+    doc_->m_pFrameLink = &link;
+    frame.SetMinimized(true);
+    OnRunExperiment(*doc_);
+    EXPECT_FALSE(frame.Minimized());
+    EXPECT_EQ(doc_->m_bRunning, 1);
+    doc_->m_pFrameLink = nullptr;
 }
 
 } // namespace

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/lb_doc.h"
@@ -240,7 +242,7 @@ TEST_F(RunReadsTest, HangUpEndsTheWaitAtOnceWithLinkFailed)
     EXPECT_EQ(engine_.m_block.I(172), 1);
     EXPECT_EQ(engine_.m_bLinkLost, 1);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
-    EXPECT_EQ(boxes_.boxes[0].text, "Link failed.");
+    EXPECT_EQ(boxes_.boxes[0].text.rfind("Link failed.", 0), 0u) << boxes_.boxes[0].text;
 }
 
 TEST_F(RunReadsTest, InAMacroTheMessageGoesToTheMessageLine)
@@ -320,7 +322,7 @@ TEST_F(RunReadsTest, FaultsInsideTheDataStreamEachEndWithOneMessage)
         EXPECT_LE(clock_.Now() - t0, 5000u + 300u);
         EXPECT_EQ(e.m_bLinkLost, 1);
         ASSERT_EQ(boxes_.boxes.size(), 1u);
-        EXPECT_EQ(boxes_.boxes[0].text, c.message);
+        EXPECT_EQ(boxes_.boxes[0].text.rfind(c.message, 0), 0u) << boxes_.boxes[0].text; // a lost link adds its port
         if (std::string(c.what) == "silence") EXPECT_EQ(values, 1);
         else if (std::string(c.what) == "hang-up") EXPECT_LE(values, 1); // a hang-up may drop what was queued
         else EXPECT_EQ(values, 3);
@@ -461,6 +463,136 @@ TEST(RunReadsFuzz, RandomStreamsEndWithinTheDeadlineAndReportOnce)
     }
     g_hComPort.reset();
     platform::SetMessageBoxHost(nullptr);
+}
+
+// ---- pacing: a stream of points on a fake clock ------------------------------------------------
+
+// An instrument streaming 2-byte points with 10 bytes per fake millisecond (the clock moves on
+// after every tenth byte), with optional gaps; it notes the fake time of every byte the host
+// writes.
+class StreamingPort final : public platform::SerialDevice {
+public:
+    std::vector<std::pair<uint8_t, uint32_t>> written; // byte, fake time
+    uint32_t gapAtByte = 0, gapMs = 0;                 // a silence before byte gapAtByte
+    bool Open(const std::string&) override { return true; }
+    bool Configure(int) override { return true; }
+    bool SetBaud(int) override { return true; }
+    bool Purge() override { return true; }
+    int BytesQueued() override { return 1; }
+    platform::ReadResult ReadByte(uint8_t& byte, uint32_t timeout_ms) override
+    {
+        if (gapMs > 0 && sent_ == gapAtByte) {
+            const uint32_t step = std::min(gapMs, timeout_ms);
+            platform::GetClock().Sleep(step);
+            gapMs -= step;
+            return platform::ReadResult::TimedOut;
+        }
+        byte = static_cast<uint8_t>(sent_ & 0x7f);
+        if (++sent_ % 10 == 0) platform::GetClock().Sleep(1);
+        return platform::ReadResult::Ok;
+    }
+    platform::ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, uint32_t timeout_ms) override
+    {
+        count = 0;
+        if (capacity == 0) return platform::ReadResult::Ok;
+        const platform::ReadResult r = ReadByte(buffer[0], timeout_ms);
+        if (r == platform::ReadResult::Ok) count = 1;
+        return r;
+    }
+    bool Write(const uint8_t* data, size_t size, uint32_t, size_t* written_) override
+    {
+        for (size_t k = 0; k < size; ++k) written.emplace_back(data[k], platform::GetClock().TickCount());
+        if (written_) *written_ = size;
+        return true;
+    }
+    void Close() override {}
+    bool IsOpen() const override { return true; }
+    int Baud() const override { return 115200; }
+    const std::string& LastError() const override { return error_; }
+
+private:
+    uint32_t sent_ = 0;
+    std::string error_;
+};
+
+// Points stream in at 5 per fake millisecond, read as a loop does (a 2-byte value, then the
+// stop and pause poll). The user's Stop or Pause arrives with the event the pump delivers at
+// fake time 37 ms: the instrument hears ESC or DC3 within the 10 ms pump interval and one
+// point, while the pump runs about once per interval instead of once per byte. A byte that
+// is late is waited for with the pump at every 1 ms look.
+TEST(RunReadsPacing, StopAndPauseAreServedWithinThePumpIntervalWhileDataStream)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> user; // what the event at 37 ms does
+        uint8_t heard;              // the first control byte the instrument gets
+    };
+    const Case cases[] = {
+        {"stop", [] { g_bStopRequest = 1; }, CTL_ABORT},
+        {"pause", [] { g_bPaused = 1; }, CTL_PAUSE},
+    };
+    constexpr uint32_t kUserAt = 37;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::FakeClock clock(1000);
+        platform::ScopedClock use(clock);
+        ClearRunControlFlags();
+        auto owned = std::make_unique<StreamingPort>();
+        StreamingPort& port = *owned;
+        g_hComPort = std::move(owned);
+        int pumps = 0, pumpsBefore = 0;
+        bool delivered = false;
+        platform::SetEventPump([&] {
+            ++pumps;
+            const uint32_t t = clock.Now() - 1000;
+            if (!delivered && t >= kUserAt) {
+                delivered = true;
+                pumpsBefore = pumps;
+                c.user();
+            }
+            if (g_bPaused && t >= kUserAt + 500) g_bStopRequest = 1; // ends the pause
+        });
+        CRunEngine e;
+        e.m_nTechnique = 11;
+        e.ExpectDataEvery(0.1f);
+        int points = 0;
+        for (; points < 100000; ++points) {
+            e.ReadUInt16();
+            if (e.m_block.I(172) || e.CheckStopPause()) break;
+        }
+        ASSERT_LT(points, 100000);
+        ASSERT_FALSE(port.written.empty());
+        EXPECT_EQ(port.written.front().first, c.heard);
+        const uint32_t heardAt = port.written.front().second - 1000;
+        EXPECT_GE(heardAt, kUserAt);
+        EXPECT_LE(heardAt, kUserAt + platform::PacedPump::kDefaultIntervalMs + 1);
+        // Up to the user's event: a pump per 10 ms or per 64 polls (3 per point: two bytes and
+        // the point's poll), not one per byte.
+        EXPECT_GE(points, int(kUserAt) * 5 - 10);
+        EXPECT_LE(pumpsBefore, int(kUserAt) / 10 + int(kUserAt) * 5 * 3 / 64 + 2);
+        g_hComPort.reset();
+        platform::SetEventPump({});
+        ClearRunControlFlags();
+    }
+
+    // A gap of 20 ms in the stream: while the byte is late, the wait pumps at every look.
+    platform::FakeClock clock(1000);
+    platform::ScopedClock use(clock);
+    auto owned = std::make_unique<StreamingPort>();
+    owned->gapAtByte = 400; // 40 ms into the stream
+    owned->gapMs = 20;
+    g_hComPort = std::move(owned);
+    std::vector<uint32_t> pumpTimes;
+    platform::SetEventPump([&] { pumpTimes.push_back(clock.Now() - 1000); });
+    CRunEngine e;
+    e.ExpectDataEvery(0.1f);
+    for (int k = 0; k < 400; ++k) e.ReadUInt16(); // 80 ms of data
+    EXPECT_EQ(e.m_block.I(172), 0);
+    const auto inGap = std::count_if(pumpTimes.begin(), pumpTimes.end(), [](uint32_t t) { return t >= 40 && t <= 60; });
+    EXPECT_GE(inGap, 18);
+    EXPECT_LE(pumpTimes.size(), size_t(8 + 800 / 64 + 20 + 3)); // paced outside the gap
+    g_hComPort.reset();
+    platform::SetEventPump({});
 }
 
 } // namespace

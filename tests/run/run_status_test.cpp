@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
@@ -71,6 +72,16 @@ protected:
     platform::CommandTarget target_;
     std::unique_ptr<CLbDoc> doc_;
 };
+
+// A new document knocks one mercury drop before a run: Run Status shows 1.
+TEST_F(RunStatusTest, ANewDocumentStartsWithOneDrop)
+{
+    Start("Sm00");
+    std::string shown;
+    RunStatus(DialogScript(kTemplateId).Do([&](platform::Dialog& d) { shown = d.GetItemText(kDrops); }).Cancel());
+    EXPECT_EQ(shown, "1");
+    EXPECT_EQ(doc_->m_nDropCount, 1);
+}
 
 TEST_F(RunStatusTest, BulkElectrolysisKeepsSmoothingOffAndOkStoresZero)
 {

@@ -233,7 +233,7 @@ TEST_F(RepetitiveRuns, ThreeRunsWithAveragingWriteTheFilesTheMeanAndTheReport)
     // Afterwards the average is the present data, committed for display.
     EXPECT_EQ(doc_->m_pYRaw[7], runs[0]->m_pDataY[7]);
     EXPECT_EQ(doc_->m_displayedParams.m_nPointCount, kPoints);
-    EXPECT_EQ(doc_->m_strTitleText, base_ + "0.bin");
+    EXPECT_EQ(doc_->m_strTitleText, "cv0.bin"); // the bare name, as an opened file shows
     EXPECT_EQ(doc_->m_nSaveMode, 0);
     EXPECT_FALSE(doc_->m_bInSeries);
     EXPECT_EQ(doc_->m_bSeriesRun, 0);
@@ -264,7 +264,7 @@ TEST_F(RepetitiveRuns, TextFilesAsWellLeaveTheAverageAsItIs)
     ASSERT_TRUE(r0 && r1 && r2);
     for (int k = 0; k < kPoints; ++k)
         EXPECT_EQ(r0->m_pDataY[size_t(k)], (r1->m_pDataY[size_t(k)] + r2->m_pDataY[size_t(k)]) / 2.0f) << k;
-    EXPECT_EQ(doc_->m_strTitleText, base_ + "0.txt"); // the last file written
+    EXPECT_EQ(doc_->m_strTitleText, "cv0.txt"); // the last file written
 }
 
 TEST_F(RepetitiveRuns, StopRunInRunTwoKeepsRunOneOnlyAndAOneLineReport)
@@ -303,7 +303,7 @@ TEST_F(RepetitiveRuns, EndRunInTheManualPromptAfterRunOneShowsRunOne)
     EXPECT_FALSE(Exists(0));
     // The display is rebuilt from run 1, named after its file.
     EXPECT_EQ(doc_->m_displayedParams.m_nPointCount, kPoints);
-    EXPECT_EQ(doc_->m_strTitleText, base_ + "1.bin");
+    EXPECT_EQ(doc_->m_strTitleText, "cv1.bin");
     const std::string report = ReadText(base_ + "Rep.txt");
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
 }

@@ -145,7 +145,8 @@ TEST_F(EditDriver, TechniquesWithoutADialog)
     // A probe technique on a model without probe dialogs: no message.
     CParamSmD probe;
     probe.m_nTechnique = TECH_SECM;
-    probe.m_nModel = 1;
+    constexpr int kModelInNoTable = 99999;
+    probe.m_nModel = kModelInNoTable;
     host_.ClearRecords();
     EXPECT_EQ(probe.EditParameters(), 1);
     for (const auto& box : host_.MessageBoxes())

@@ -10,6 +10,7 @@
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "link/protocol_constants.h"
 #include "platform/gfx/recording_view_surface.h"
 #include "platform/scripted/scripted_host.h"
 #include "view/plot/lb_view.h"
@@ -41,7 +42,7 @@ TEST(AnnotationFile, ThreeLabelsSurviveSaveAndOpen)
     {
         CLbDoc doc;
         ASSERT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
-        doc.m_nModel = 660;
+        doc.m_nModel = kModelNumberWk60;
         ParamSet& p = doc.m_presentParams;
         p.m_nTechnique = 0;
         p.m_strTechAbbrev = "CV";
@@ -71,7 +72,7 @@ TEST(AnnotationFile, ThreeLabelsSurviveSaveAndOpen)
 
     CLbDoc doc;
     ASSERT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
-    doc.m_nModel = 660;
+    doc.m_nModel = kModelNumberWk60;
     ASSERT_TRUE(doc.OnOpenDocument((dir / "labels.bin").string())) << host.LastMessageText();
     ASSERT_EQ(doc.m_textLabels.count, 3);
 

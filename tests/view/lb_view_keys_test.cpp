@@ -81,6 +81,26 @@ TEST_F(PlotViewKeys, CircuitEditorAndDrawnPlotKeysAskForARedraw)
     }
 }
 
+// The pointer moving over the view in the circuit editor shows the place and fit cursors.
+TEST_F(PlotViewKeys, TheMouseOverTheViewShowsTheModeCursor)
+{
+    platform::ScriptedHost host;
+    host.Install();
+    platform::RecordingViewSurface surface({640, 480});
+    view_.Attach(&surface);
+    bool placing = true;
+    view_.m_circuit.placingOrMoving = [&] { return placing; };
+    g_bSimToolbarShown = 1;
+    surface.Inject(platform::MouseMessage::MouseMove, {100, 100});
+    placing = false;
+    g_bImpFitRunning = 1;
+    surface.Inject(platform::MouseMessage::MouseMove, {120, 100});
+    g_bImpFitRunning = 0;
+    g_bSimToolbarShown = 0;
+    view_.Attach(nullptr);
+    EXPECT_EQ(host.CursorPictures(), (std::vector<int>{kCursorCircuitPlace, kCursorCircuitFit}));
+}
+
 TEST_F(PlotViewKeys, ModeCursorsAreTheViewsOwnPictures)
 {
     platform::ScriptedHost host;

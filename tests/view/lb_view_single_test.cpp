@@ -200,6 +200,23 @@ TEST_F(SinglePlot, CvFitCurveIsDrawnInTheFitPenWithItsLabels)
     EXPECT_EQ(markers, 2) << "once per paint";
     EXPECT_EQ(g_nPointDrawMode, 0);
 
+    // After the graph's header and result fonts change, the fit's texts stay Arial 10 pt
+    // (13 pixels at 96 dpi), as the fit drew them.
+    for (int f : {2, 4}) {
+        g_appSettings.g_fontGraph[f].lfHeight = -40;
+        const char16_t face[] = u"Liberation Serif";
+        std::copy(std::begin(face), std::end(face), g_appSettings.g_fontGraph[f].lfFaceName);
+    }
+    Paint();
+    for (const std::string text : {"FitError=1.5e-5", "0.1V", "0.35V"}) {
+        const GfxRecord* found = nullptr;
+        for (const GfxRecord& r : surface_.Recorder().Records())
+            if (r.kind == GfxRecord::Kind::Text && r.text.text == text) found = &r;
+        ASSERT_NE(found, nullptr) << text;
+        EXPECT_EQ(found->text.font.desc.faceName, "Arial") << text;
+        EXPECT_EQ(std::abs(found->text.font.height), (10 * 96 + 36) / 72) << text;
+    }
+
     // An error out of range shows no fit.
     doc_.m_dCvFitError = 1e41;
     Paint();

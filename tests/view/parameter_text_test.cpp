@@ -50,12 +50,15 @@ protected:
                 out.push_back({r.text.text, r.logical.at(0).x, r.logical.at(0).y, r.text.color});
         return out;
     }
-    // The parameter lines: everything after the three header lines.
+    // The parameter lines: everything after the header lines (date, technique, file; data
+    // without a date have no date text).
     std::vector<std::string> ParameterLines()
     {
         std::vector<std::string> texts;
         const auto lines = Draw();
-        for (size_t i = 3; i < lines.size(); ++i) texts.push_back(lines[i].text);
+        size_t first = 0;
+        while (first < lines.size() && !StartsWith(lines[first].text, "File: ")) ++first;
+        for (size_t i = first + 1; i < lines.size(); ++i) texts.push_back(lines[i].text);
         return texts;
     }
     static bool StartsWith(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
@@ -105,6 +108,10 @@ TEST_F(ParameterText, MonthNamesAndAMonthOutsideTheYear)
         d.m_nRunHour = 1, d.m_nRunMinute = 2, d.m_nRunSecond = 3;
         EXPECT_EQ(CLbView::HeaderDateText(d), c.text) << c.month;
     }
+    // No date at all (year, month and day 0): no text, not "00   00:00:00".
+    ParamSet none;
+    none.m_nRunHour = 0;
+    EXPECT_EQ(CLbView::HeaderDateText(none), "");
 }
 
 TEST_F(ParameterText, PrintMultipleFilesNamesThePrintedFile)
@@ -114,6 +121,7 @@ TEST_F(ParameterText, PrintMultipleFilesNamesThePrintedFile)
     doc_.SetTitle("present.bin");
     doc_.m_strPrintFileName = "printed.bin";
     doc_.m_bPrintingFiles = 1;
+    d_.m_nRunYear = 2018, d_.m_nRunMonth = 3, d_.m_nRunDay = 5;
     auto lines = Draw();
     EXPECT_EQ(lines[1].text, "Tech: CA");
     EXPECT_EQ(lines[2].text, "File: printed.bin");

@@ -10,7 +10,9 @@
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "files/text/list_data.h"
 #include "platform/gfx/recording_view_surface.h"
+#include "platform/scripted/scripted_host.h"
 #include "platform/text/format.h"
 #include "processing/proc_engine.h"
 #include "techniques/technique_id.h"
@@ -381,6 +383,31 @@ TEST_F(ResultPieces, LongPeakListStopsTheTextButNotTheMarkers)
     EXPECT_EQ(InvertedLines(Paint()), 0);
 }
 
+// A frozen X range that cuts through a peak's marker lines: the line that crosses the frame
+// is drawn up to the frame's edge, the one wholly outside is not, and nothing leaves the
+// frame. Marker points: P1 (0.05 V, 0.6 uA), P2 (0.07, 0.8), P3 (0.09, 1.0), P4 (0.11, 1.2).
+TEST_F(ResultPieces, PeakMarkerLinesAreClippedToAFrozenRange)
+{
+    Present(TECH_DPV, 100);
+    d_.m_nPeakShape = 0;
+    view_.m_bShowBaseline = 1;
+    view_.m_fXMin = 0.1f, view_.m_fXMax = 1, view_.m_fYMin = 0, view_.m_fYMax = 2e-6f;
+    std::vector<const GfxRecord*> lines;
+    for (const GfxRecord* r : Paint())
+        if (r->kind == GfxRecord::Kind::Polyline && r->state.rop2 == platform::R2_NOT) lines.push_back(r);
+    ASSERT_EQ(lines.size(), 1u) << "P4 to P3 crosses the frame, P2 to P1 lies left of it";
+    const auto& pts = lines[0]->logical;
+    ASSERT_EQ(pts.size(), 2u);
+    const int edge = view_.XValueToPixel(0.1f);
+    EXPECT_EQ(pts[0], (platform::Point{view_.XValueToPixel(0.11f), view_.YValueToPixel(1.2e-6f)}));
+    EXPECT_EQ(pts[1].x, edge);
+    // Half way from P4 to P3 in X, so half way in Y: 1.1 uA.
+    EXPECT_NEAR(pts[1].y, view_.YValueToPixel(1.1e-6f), 1);
+    // Wholly inside: both lines as they are.
+    view_.m_fXMin = 0;
+    EXPECT_EQ(InvertedLines(Paint()), 2);
+}
+
 TEST_F(ResultPieces, CvFitConstantsInColumns)
 {
     Present(TECH_CV, 100);
@@ -577,6 +604,59 @@ TEST_F(ResultPieces, TheEnginesSearchListsTheDisplayedPeaks)
         EXPECT_NEAR(std::stod(ip.substr(5)) / heights[k], 1.0, 0.005) << ip;
         EXPECT_NEAR(std::stod(ap.substr(5)) / areas[k], 1.0, 0.01) << ap;
         EXPECT_EQ(ap.substr(ap.size() - 2), "VA");
+    }
+}
+
+// A CV whose segments are not a whole number of points long (499.95 here): the plot's results
+// and the Data List show the same peaks, digit for digit, with a peak near a segment's end.
+TEST_F(ResultPieces, ListedPeakPotentialsAreTheShownOnes)
+{
+    view_.m_peakSearch.scan = nullptr;
+    view_.m_peakSearch.timeBased = nullptr;
+    platform::ScriptedHost host;
+    host.Install();
+    const double si = 0.5 / 499.95;
+    const int n = 1500;
+    const auto g = [](double x, double x0, double s) { return std::exp(-(x - x0) * (x - x0) / (2 * s * s)); };
+    const auto isResult = [](const std::string& t) {
+        return (t.rfind("Segment ", 0) == 0 && t.back() == ':') || t.rfind("Ep = ", 0) == 0;
+    };
+    for (int c = 0; c < 8; ++c) {
+        const double centre = 0.46 + 0.005 * c;
+        SCOPED_TRACE(centre);
+        p_ = ParamSet();
+        p_.m_fInitE = 0, p_.m_fHighE = 0.5f, p_.m_fLowE = 0, p_.m_fInitPN = 1;
+        p_.m_fSampleInterval = float(si), p_.m_fScanRate = 0.1f, p_.m_fSegments = 3;
+        p_.m_nFirstSegment = 1, p_.m_nLastSegment = 3;
+        for (int i = 0; i < n; ++i) {
+            const double t = i / 499.95;
+            const int seg = int(t);
+            const double e = (seg % 2 == 0) ? 0.5 * (t - seg) : 0.5 * (1 - (t - seg));
+            doc_.m_pXRaw[size_t(i)] = float(e);
+            const double sign = seg % 2 == 0 ? -1 : 1;
+            doc_.m_pYRaw[size_t(i)] = float(sign * (1e-6 * g(e, 0.25, 0.02) + 2e-6 * g(e, centre, 0.01)));
+        }
+        Present(TECH_CV, n);
+        d_.m_nFirstSegment = 1, d_.m_nLastSegment = 3;
+        Lines shown;
+        for (const std::string& t : Texts())
+            if (isResult(t)) shown.push_back(t);
+        ASSERT_GE(shown.size(), 4u);
+
+        std::string listing;
+        host.QueueDialog(platform::DialogScript(kDataListDialogId)
+                             .Do([&](platform::Dialog& d) { listing = d.GetItemText(kIdDataListText); })
+                             .Ok());
+        doc_.WriteDataListing(0);
+        Lines listed;
+        for (size_t at = 0; at < listing.size();) {
+            size_t end = listing.find_first_of("\r\n", at);
+            if (end == std::string::npos) end = listing.size();
+            const std::string line = listing.substr(at, end - at);
+            if (!line.empty() && isResult(line)) listed.push_back(line);
+            at = end + 1;
+        }
+        EXPECT_EQ(listed, shown);
     }
 }
 

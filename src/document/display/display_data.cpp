@@ -671,6 +671,9 @@ void CopyDisplayHeader(const ParamSet& p, ParamSet& d)
     d.m_nExtraPoints = p.m_nExtraPoints;
     d.m_nPointCount2 = p.m_nPointCount2;
     d.m_nPointCount3 = p.m_nPointCount3;
+    // The display is made from the present data: a derivative, integral or semi-integral
+    // that only the display showed (a command without override) goes with it.
+    for (int k = 1; k <= 8; ++k) d.m_bProcessed[k] = p.m_bProcessed[k];
     d.m_nPointsPerSegment = p.m_nPointsPerSegment;
 }
 

@@ -5,9 +5,11 @@
 #include <new>
 
 #include "document/lb_doc.h"
+#include "document/secm_image.h"
 #include "document/ui_mode_flags.h"
 #include "files/text/list_data.h"
 #include "files/text/present_data_name.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -93,6 +95,20 @@ void CopyPrefix(std::span<const float> from, std::vector<float>& to)
     std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
 }
 
+// A probe image kept as data (an imaging run's cells, or the conditioning pattern of the third
+// array) becomes the listing's image, so that its rows carry the values, not the positions
+// alone.
+void ImageFromData(CListData& l, const ParamSet& d, const ListDataSource& src)
+{
+    const size_t side = CListData::kImageLine;
+    if (d.m_nTechnique == TECH_SECM) {
+        const std::vector<float> y(src.y.begin(), src.y.end());
+        SecmImageGrids(d, y, d.m_nPointCount, l.m_pImage1, l.m_pImage2);
+    } else if (d.m_nTechnique == TECH_SPC && !src.z.empty()) {
+        l.m_pImage1.assign(src.z.begin(), src.z.begin() + std::ptrdiff_t(std::min(src.z.size(), side * side)));
+    }
+}
+
 } // namespace
 
 void FillListData(CListData& l, CAppSettings& s, const ListDataSource& src)
@@ -157,6 +173,7 @@ void FillListData(CListData& l, CAppSettings& s, const ListDataSource& src)
         l.m_pW.assign(src.w.begin(), src.w.end());
         l.m_pImage1.assign(src.image1.begin(), src.image1.end());
         l.m_pImage2.assign(src.image2.begin(), src.image2.end());
+        if (src.image1.empty()) ImageFromData(l, d, src);
     } catch (const std::bad_alloc&) {
         l.DropBlocks();
     }

@@ -89,7 +89,11 @@ void CListData::WriteSecmImage()
     // Points per line from the scanned distances (the sign is ignored), cut to a grid line.
     const int cx = incr > 0 ? ImageCount(std::fabs(double(d.m_fXDistance)) / incr + 0.001) : 0;
     const int cy = incr > 0 ? ImageCount(std::fabs(double(d.m_fYDistance)) / incr + 0.001) : 0;
-    const int pointsX = ImageCount(d.m_nPointCount2), pointsY = ImageCount(d.m_nPointCount3);
+    // Lines across: the counts the data set keeps; an image an imaging run stored as data has
+    // none and counts its lines by the scanned distances as well.
+    int pointsX = ImageCount(d.m_nPointCount2), pointsY = ImageCount(d.m_nPointCount3);
+    if (pointsX == 0 && d.m_nLongMove == 1 && !m_pImage1.empty()) pointsX = cx;
+    if (pointsY == 0 && d.m_nLongMove == 0 && !m_pImage1.empty()) pointsY = cy;
     const int kind = d.m_nSecmMode;
     const bool second = d.m_bSecondChannel != 0;
     const auto cell = [](const std::vector<float>& grid, int i, int j, bool& have) {

@@ -82,9 +82,12 @@ void CListData::WriteHeader()
     if (IsExchangeLayout()) return;
 
     // Date and time; a month outside 1 to 12 has no name.
+    // Data that never had a date leave the line empty rather than list a date of zeros.
     m_szLine.clear();
-    if (m_iMonth >= 1 && m_iMonth <= 12) m_szLine = kMonths[m_iMonth - 1];
-    platform::AppendFormat(m_szLine, "%i, %i   %2.2d:%2.2d:%2.2d", m_iDay, m_iYear, m_iHour, m_iMinute, m_iSecond);
+    if (m_iYear != 0 || m_iMonth != 0 || m_iDay != 0) {
+        if (m_iMonth >= 1 && m_iMonth <= 12) m_szLine = kMonths[m_iMonth - 1];
+        platform::AppendFormat(m_szLine, "%i, %i   %2.2d:%2.2d:%2.2d", m_iDay, m_iYear, m_iHour, m_iMinute, m_iSecond);
+    }
     EmitLine();
 
     GetTechniqueTitle();

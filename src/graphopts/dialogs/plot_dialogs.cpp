@@ -538,4 +538,11 @@ CPolarR::CPolarR() : platform::Dialog(PolarizationTemplate())
     Bind().Float(IDC_DP_FROM, &m_fZeroCurrentE, -10.0f, 10.0f).Float(IDC_DP_TO, &m_fWindow, -10.0f, 10.0f);
 }
 
+bool CPolarR::OnInitDialog()
+{
+    const bool result = platform::Dialog::OnInitDialog();
+    SetItemText(IDC_DP_FROM, platform::Format("%.3f", double(m_fZeroCurrentE)));
+    return result;
+}
+
 } // namespace qrx

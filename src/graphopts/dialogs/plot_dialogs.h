@@ -180,6 +180,8 @@ public:
 class CPolarR : public platform::Dialog {
 public:
     CPolarR();
+    // The zero-current potential is offered to the millivolt ("0.000" when none was found).
+    bool OnInitDialog() override;
     float m_fZeroCurrentE = 0;
     float m_fWindow = 0;
 };

@@ -90,14 +90,32 @@ void PumpEvents()
 
 void SetEventPump(std::function<void()> pump) { g_pump = std::move(pump); }
 
+bool PacedPump::DueAt(uint32_t now)
+{
+    if (!started_ || now - last_ >= interval_) return true;
+    return maxPolls_ != 0 && ++skipped_ >= maxPolls_;
+}
+
+bool PacedPump::Due() { return DueAt(GetClock().TickCount()); }
+
 bool PacedPump::Poll()
 {
+    // One reading of the clock: the interval runs from the moment that was found due.
     const uint32_t now = GetClock().TickCount();
-    if (started_ && now - last_ < interval_) return false;
+    if (!DueAt(now)) return false;
     started_ = true;
+    skipped_ = 0;
     last_ = now;
     PumpEvents();
     return true;
+}
+
+void PacedPump::PumpNow()
+{
+    started_ = true;
+    skipped_ = 0;
+    last_ = GetClock().TickCount();
+    PumpEvents();
 }
 
 void SleepPumping(uint32_t ms)

@@ -63,18 +63,31 @@ void SetEventPump(std::function<void()> pump);
 // every step would spend most of a short job in the pump and in repaints. A loop calls
 // Poll() on every step; it pumps on the first call and then whenever `intervalMs` have passed
 // on the clock in use since the last pump, so the user's Stop, Pause and Reverse are seen
-// within the interval plus one step.
+// within the interval plus one step. With `maxPolls` set it also pumps on every maxPolls-th
+// call without a pump, so a loop whose steps the clock does not see pass (a fake clock that
+// moves only in waits) still serves its events.
 class PacedPump {
 public:
     static constexpr uint32_t kDefaultIntervalMs = 10;
 
-    explicit PacedPump(uint32_t intervalMs = kDefaultIntervalMs) : interval_(intervalMs) {}
+    explicit PacedPump(uint32_t intervalMs = kDefaultIntervalMs, uint32_t maxPolls = 0)
+        : interval_(intervalMs), maxPolls_(maxPolls)
+    {}
     // True when it pumped.
     bool Poll();
+    // True when a pump is due; a call that finds none counts as a poll without a pump.
+    bool Due();
+    // Pumps at once and starts a new interval (a loop that is about to wait anyway: a late
+    // byte, a pause).
+    void PumpNow();
 
 private:
+    bool DueAt(uint32_t now);
+
     uint32_t interval_;
+    uint32_t maxPolls_;
     uint32_t last_ = 0;
+    uint32_t skipped_ = 0;
     bool started_ = false;
 };
 

@@ -543,4 +543,17 @@ bool DeviceContext::GetTextMetrics(TextMetrics* out)
     return true;
 }
 
+Font PointSizeFont(DeviceContext& dc, int points, const std::string& faceName)
+{
+    const int dpi = std::max(dc.GetDeviceCaps(LOGPIXELSY), 1);
+    const int pixels = (points * dpi + 36) / 72;
+    Point a{0, 0}, b{0, pixels};
+    dc.DPtoLP(&a);
+    dc.DPtoLP(&b);
+    LogFont lf;
+    lf.height = -std::max(std::abs(b.y - a.y), 1);
+    lf.faceName = faceName;
+    return Font(lf);
+}
+
 } // namespace qrx::platform

@@ -145,4 +145,8 @@ private:
     std::vector<Point> scratch_;
 };
 
+// A font of `points` typographic points in the DC's present logical units: the pixel height
+// for the device's resolution, taken through the mapping (at least one unit high).
+Font PointSizeFont(DeviceContext& dc, int points, const std::string& faceName);
+
 } // namespace qrx::platform

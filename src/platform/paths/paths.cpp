@@ -78,6 +78,33 @@ std::string ReplaceExtension(std::string_view path, std::string_view extension)
     return out;
 }
 
+namespace {
+
+size_t NameStart(std::string_view path)
+{
+    const size_t sep = path.find_last_of("/\\");
+    return sep == std::string_view::npos ? 0 : sep + 1;
+}
+
+} // namespace
+
+std::string FileNamePart(std::string_view path) { return std::string(path.substr(NameStart(path))); }
+
+std::string CutAtFirstDotOfName(std::string_view path)
+{
+    const size_t start = NameStart(path);
+    const size_t dot = path.find('.', start);
+    return std::string(dot != std::string_view::npos && dot > start ? path.substr(0, dot) : path);
+}
+
+std::string NumberedFileName(std::string_view path, int n)
+{
+    const size_t start = NameStart(path);
+    size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || dot <= start) dot = path.size();
+    return std::string(path.substr(0, dot)) + "-" + std::to_string(n) + std::string(path.substr(dot));
+}
+
 std::string ModuleStem() { return ReplaceExtension(ModulePath(), ""); }
 
 std::string ModulePathWithExtension(std::string_view extension) { return ReplaceExtension(ModulePath(), extension); }

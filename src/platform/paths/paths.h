@@ -27,6 +27,14 @@ std::string ModulePathWithExtension(std::string_view extension);
 // Everything from the last "." of the file name in `path` replaced by `extension`; a file
 // name without "." gets the extension appended.
 std::string ReplaceExtension(std::string_view path, std::string_view extension);
+// The file name of `path`: what follows its last '/' or '\\' (all of it when there is none).
+std::string FileNamePart(std::string_view path);
+// `path` cut before the first '.' of its file name, when that '.' is not the name's first
+// character; dots in folder names ("~/.local", "/home/a.b") stay.
+std::string CutAtFirstDotOfName(std::string_view path);
+// `path` with "-n" put before the extension of its file name: "/a.b/out.pdf", 2 gives
+// "/a.b/out-2.pdf"; a name without extension gets "-n" at its end.
+std::string NumberedFileName(std::string_view path, int n);
 
 std::string IniPath();      // qrx.ini, the profile
 std::string ConfigPath();   // qrx.cfg, the binary configuration file

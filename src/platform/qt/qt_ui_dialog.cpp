@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -33,12 +34,26 @@ QString Caption(const std::string& s) { return Q(s); }
 
 constexpr int kTreeHandleRole = Qt::UserRole + 1;
 
+// The template's font: its face as the font configuration matches it to an installed family
+// (a face made for another system becomes the nearest sans-serif one), at its point size.
+QFont TemplateFont(const DialogTemplate& t, const QFont& fallback)
+{
+    QFont f = fallback;
+    if (!t.fontName.empty()) {
+        f.setFamily(Q(t.fontName));
+        f.setStyleHint(QFont::SansSerif);
+    }
+    if (t.fontPointSize > 0) f.setPointSize(t.fontPointSize);
+    return f;
+}
+
 } // namespace
 
 QtUiDialog::QtUiDialog(Dialog& dialog, QWidget* parent, bool modal) : QDialog(parent), dialog_(dialog)
 {
     setModal(modal);
     setObjectName(QStringLiteral("dialog-%1").arg(dialog.TemplateId()));
+    setFont(TemplateFont(dialog.Template(), font()));
     // The dialog unit base: average width of the alphabet and the height of the font.
     QFontMetrics fm(font());
     const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
@@ -95,6 +110,8 @@ void QtUiDialog::Build()
             if (c.style & kStyleMultiline) {
                 auto* e = new QPlainTextEdit(this);
                 e->setReadOnly(c.style & kStyleReadOnly);
+                // A read-only field is passed over by Tab; a click still selects its text.
+                if (c.style & kStyleReadOnly) e->setFocusPolicy(Qt::ClickFocus);
                 if (c.style & kStyleHScroll) e->setLineWrapMode(QPlainTextEdit::NoWrap);
                 if (c.style & kStyleFixedFont) e->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
                 connect(e, &QPlainTextEdit::textChanged, this, [this, id, e] {
@@ -104,6 +121,7 @@ void QtUiDialog::Build()
             } else {
                 auto* e = new QLineEdit(this);
                 e->setReadOnly(c.style & kStyleReadOnly);
+                if (c.style & kStyleReadOnly) e->setFocusPolicy(Qt::ClickFocus);
                 if (c.style & kStylePassword) e->setEchoMode(QLineEdit::Password);
                 if (c.style & kStyleRight) e->setAlignment(Qt::AlignRight);
                 connect(e, &QLineEdit::textChanged, this, [this, id](const QString& text) {

@@ -395,6 +395,16 @@ void QtUiMainWindow::FrameChanged(FrameChange what)
     case FrameChange::ActiveChild: SyncActiveChild(); break;
     case FrameChange::Geometry: resize(std::max(1, frame_.Width()), std::max(1, frame_.Height())); break;
     case FrameChange::Cursor: break;
+    case FrameChange::WindowState:
+        if (frame_.Minimized()) {
+            showMinimized();
+        } else if (isMinimized()) {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            show();
+            raise();
+            activateWindow();
+        }
+        break;
     }
 }
 
@@ -416,6 +426,12 @@ void QtUiMainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     frame_.HostResized(width(), height());
+}
+
+void QtUiMainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) frame_.HostMinimized(isMinimized());
 }
 
 } // namespace qrx::platform

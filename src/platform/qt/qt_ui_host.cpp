@@ -7,9 +7,10 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QFontInfo>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
@@ -21,13 +22,14 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTreeView>
 #include <QUrl>
 
 #include <algorithm>
 
 #include "platform/clock/clock.h"
-#include "platform/qt/qt_gfx_font.h"
 #include "platform/gfx/view_surface.h"
+#include "platform/qt/qt_gfx_font.h"
 #include "platform/qt/qt_gfx_surface.h"
 #include "platform/qt/qt_ui_dialog.h"
 #include "platform/ui/dialog.h"
@@ -316,6 +318,17 @@ FileDialogResult QtUiHost::ShowFileDialog(const FileDialogRequest& request)
         box->setChecked(request.checkBoxState != 0);
         if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) grid->addWidget(box, grid->rowCount(), 0, 1, -1);
         else if (dlg.layout()) dlg.layout()->addWidget(box);
+    }
+    // Qt's own dialog (there is no native one, or the check box needs Qt's): the file list
+    // in detail with every column whole; the name takes the room left over.
+    if (auto* tree = dlg.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        dlg.setViewMode(QFileDialog::Detail);
+        QHeaderView* header = tree->header();
+        header->setStretchLastSection(false);
+        header->setMinimumSectionSize(std::max(header->minimumSectionSize(), 60));
+        for (int c = 1; c < header->count(); ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        dlg.resize(std::max(dlg.width(), 860), std::max(dlg.height(), 520));
     }
     FileDialogResult r;
     r.checkBoxState = request.checkBoxState;

@@ -402,6 +402,7 @@ bool ScriptedHost::SetClipboardImage(const ClipboardImage& image)
 bool ScriptedHost::RunPrintDialog(PrintSettings& settings)
 {
     ++printDialogs_;
+    printDialogSettings_.push_back(settings);
     if (printAnswers_.empty()) return false;
     auto [accept, chosen] = printAnswers_.front();
     printAnswers_.pop_front();

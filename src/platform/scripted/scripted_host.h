@@ -152,6 +152,8 @@ public:
     const std::vector<std::shared_ptr<RecordingBackend>>& PrintJobs() const { return printJobs_; }
     // Print dialogs and print previews shown.
     int PrintDialogsShown() const { return printDialogs_; }
+    // The settings every print dialog opened with, in order.
+    const std::vector<PrintSettings>& PrintDialogSettings() const { return printDialogSettings_; }
     int PreviewsShown() const { return previews_; }
     // The settings of the last print (not preview) run.
     const PrintSettings& LastPrintSettings() const { return lastPrint_; }
@@ -211,6 +213,7 @@ private:
     std::deque<std::pair<bool, FontChoice>> fontAnswers_;
     std::vector<std::vector<int>> popups_;
     std::vector<ShownPopup> popupTrees_;
+    std::vector<PrintSettings> printDialogSettings_;
     std::vector<MessageBoxRecord> boxes_;
     std::vector<DialogRecord> dialogs_;
     std::vector<ModelessRecord> modeless_;

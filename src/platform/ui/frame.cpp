@@ -258,6 +258,13 @@ void MainFrame::SetSize(int width, int height)
     Notify(FrameChange::Geometry);
 }
 
+void MainFrame::SetMinimized(bool on)
+{
+    if (minimized_ == on) return;
+    minimized_ = on;
+    Notify(FrameChange::WindowState);
+}
+
 void MainFrame::HostResized(int width, int height)
 {
     width_ = std::max(0, width);

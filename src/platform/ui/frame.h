@@ -87,7 +87,7 @@ struct Accelerator {
     int command = 0;
 };
 
-enum class FrameChange { Title, Menus, Toolbars, StatusBar, Children, ActiveChild, Geometry, Cursor };
+enum class FrameChange { Title, Menus, Toolbars, StatusBar, Children, ActiveChild, Geometry, Cursor, WindowState };
 
 class FrameSurface {
 public:
@@ -195,6 +195,9 @@ public:
     void SetSize(int width, int height);
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // Minimised to an icon, or shown; the host reports the user's own changes (HostMinimized).
+    void SetMinimized(bool on);
+    bool Minimized() const { return minimized_; }
 
     // MDI children.
     ChildFrame& CreateChild(const std::string& title);
@@ -229,6 +232,7 @@ public:
     void AttachSurface(FrameSurface* surface) { surface_ = surface; }
     FrameSurface* Surface() const { return surface_; }
     void HostResized(int width, int height);
+    void HostMinimized(bool on) { minimized_ = on; }
     void HostIdle();
     void Notify(FrameChange what);
 
@@ -241,6 +245,7 @@ private:
     bool statusVisible_ = true;
     int width_ = 800;
     int height_ = 500;
+    bool minimized_ = false;
     std::vector<std::unique_ptr<ChildFrame>> children_;
     ChildFrame* active_ = nullptr;
     CommandRouter router_;

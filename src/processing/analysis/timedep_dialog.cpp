@@ -9,6 +9,7 @@
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "files/data_file_rec.h"
+#include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
@@ -62,13 +63,6 @@ bool AskYesNo(const char* text)
     platform::Beep();
     return platform::MessageBox(text, "Warning", platform::MbButtons::YesNo, platform::MbIcon::Warning) ==
            platform::MbResult::Yes;
-}
-
-// The text before the first '.' when that lies after the first character.
-std::string CutAtFirstDot(const std::string& s)
-{
-    const size_t dot = s.find('.');
-    return dot != std::string::npos && dot > 0 ? s.substr(0, dot) : s;
 }
 
 } // namespace
@@ -340,7 +334,7 @@ void CTimeDep::OnPlot()
 void CTimeDep::OnCombine()
 {
     if (!UpdateData(true)) return;
-    m_strBaseName = CutAtFirstDot(m_strBaseName);
+    m_strBaseName = platform::CutAtFirstDotOfName(m_strBaseName);
     if (m_strBaseName.empty()) {
         platform::Beep();
         platform::MessageBox("No file base name is given.", "Error!", platform::MbButtons::Ok,
@@ -388,7 +382,7 @@ void CTimeDep::OnFolderBrowse()
     const platform::FileDialogResult chosen = platform::RunFileDialog(request);
     if (!chosen.ok || chosen.Path().empty()) return;
     const std::string path = chosen.Path();
-    m_strBaseName = CutAtFirstDot(path);
+    m_strBaseName = platform::CutAtFirstDotOfName(path);
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) m_strDataFolder = folder.string();
     UpdateData(false);

@@ -132,6 +132,11 @@ void FinishCommand(CLbDoc& doc, bool override, const char* name, std::vector<int
         doc.PrepareDisplayData();
         if (bothSets)
             for (int f : flags) doc.m_displayedParams.m_bProcessed[f] = 1;
+    } else if (bothSets) {
+        // Only the display changed: the displayed set says what is shown (a derivative's Y
+        // title, no peak results on it) while the present data and their history stay as
+        // they were; the next display preparation takes the present history again.
+        for (int f : flags) doc.m_displayedParams.m_bProcessed[f] = 1;
     }
     ShowOrComplain(doc);
 }

@@ -55,7 +55,8 @@ std::vector<Part> ProcessedParts(const ParamSet& p, Column column);
 
 // The end of a command after its results are in the display (and, with override, the raw)
 // arrays: plot modes reset; with override the "Unsaved" name, the history flags of the
-// present (and, when `bothSets`, the displayed) set and a fresh display; then "No data
+// present (and, when `bothSets`, the displayed) set and a fresh display; without override
+// and with `bothSets`, the flags of the displayed set alone; then "No data
 // available." for an empty displayed range, else a redraw. A command whose override
 // changed the raw data marks them unsaved.
 void FinishCommand(CLbDoc& doc, bool override, const char* name, std::vector<int> flags, bool bothSets = true);

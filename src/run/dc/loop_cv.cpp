@@ -371,6 +371,11 @@ int CRunEngine::ServeCvReverse(CvPassState& s, float step)
     return 0;
 }
 
+void CRunEngine::KeepCvSegmentsRun(const CvPassState& s)
+{
+    if (s.pointSegment >= 0) m_fSegments = std::min(m_fSegments, static_cast<float>(s.pointSegment + 1));
+}
+
 void CRunEngine::AdvanceCvPotential(CvPassState& s, float step)
 {
     ParamBlock& b = m_block;
@@ -449,6 +454,7 @@ void CRunEngine::RunCv(platform::DeviceContext* dc)
 
         const float x = static_cast<float>(s.x);
         xs[j] = x;
+        s.pointSegment = s.segment;
         const float v = ValueToVolts(raw, 1, n);
         CheckOverflow(dc, v, 1);
         const float y = CurrentOfVolts(v, 1);
@@ -480,6 +486,7 @@ void CRunEngine::RunCv(platform::DeviceContext* dc)
         }
         if (g_bRedrawRequest) RedrawLivePlot(dc);
     }
+    KeepCvSegmentsRun(s);
     PutOutRunOutput(dc, true);
     ShowLivePlot(true);
 }

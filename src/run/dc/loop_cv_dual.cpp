@@ -319,6 +319,7 @@ void CRunEngine::RunCvDualPass(platform::DeviceContext* dc, const CvSweepPlan& p
 
         const float x = static_cast<float>(s.x);
         xs[j] = x;
+        s.pointSegment = s.segment;
         const float v1 = ValueToVolts(raw1, 1, n);
         const float v2 = ValueToVolts(raw2, 2, n);
         // One overflow word for both channels: a run beeps at most once.
@@ -371,6 +372,7 @@ void CRunEngine::RunCvDualPass(platform::DeviceContext* dc, const CvSweepPlan& p
         }
         if (g_bRedrawRequest) RedrawLivePlot(dc);
     }
+    KeepCvSegmentsRun(s);
     PutOutRunOutput(dc, true);
     // Channel 1's curve, then channel 2's, each with the potentials.
     if (xs && ys) {

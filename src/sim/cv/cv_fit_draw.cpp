@@ -26,6 +26,10 @@ constexpr platform::COLORREF kEraseColor = platform::RGB(255, 255, 255);
 // The simulated trace is kept inside this band of the frame.
 constexpr int kBandLow = 2010;
 constexpr int kBandHigh = 9490;
+// The plot frame: the curves stay inside it, off the labels and the results beside it (a
+// frozen X range leaves points of the run far outside).
+constexpr int kFrameLow = 2000;
+constexpr int kFrameHigh = 9500;
 
 // A logical coordinate from a value that may lie far outside the plot (or be no number):
 // truncated toward zero like the int conversion, kept well inside the int range.
@@ -35,21 +39,8 @@ int ToLogical(double v)
     return static_cast<int>(std::clamp(v, -1e9, 1e9));
 }
 
-// Arial 10 pt in the DC's logical units: the pixel height for the device's resolution,
-// taken through the mapping.
-platform::Font FitFont(DeviceContext& dc)
-{
-    const int dpi = std::max(dc.GetDeviceCaps(platform::LOGPIXELSY), 1);
-    const int pixels = (10 * dpi + 36) / 72;
-    Point a{0, 0}, b{0, pixels};
-    dc.DPtoLP(&a);
-    dc.DPtoLP(&b);
-    const int logical = std::max(std::abs(b.y - a.y), 1);
-    platform::LogFont lf;
-    lf.height = -logical;
-    lf.faceName = "Arial";
-    return platform::Font(lf);
-}
+// Every text of the fit's display is Arial 10 pt.
+platform::Font FitFont(DeviceContext& dc) { return platform::PointSizeFont(dc, 10, "Arial"); }
 
 // Selects the fit's font for the life of the object and then the previous one again.
 class FontScope {
@@ -199,8 +190,13 @@ void CCvFitEngine::DrawFitRangeLabels(platform::DeviceContext& dc, int iteration
     DrawLimitLabels(dc, *this, m_fShownFitLow, m_fShownFitHigh, kWindowColor);
     {
         FontScope font(dc);
-        std::string text = platform::Format("FitError=%6.4g   ", m_dFitErr);
+        std::string text = platform::Format("FitError=%6.4g", m_dFitErr);
         TrimExponent(text);
+        // A strided fit compares a coarser simulation and may settle above the tolerance; the
+        // result says so rather than passing for a converged fit.
+        if (iteration >= m_nMaxIterations && m_bAboveTolerance && m_nFitStride > 1)
+            text += platform::Format(" above the tolerance at stride %d", m_nFitStride);
+        text += "   ";
         const unsigned oldAlign = dc.SetTextAlign(platform::TA_LEFT);
         const platform::COLORREF oldColor = dc.SetTextColor(m_crFit);
         const int oldMode = dc.SetBkMode(platform::OPAQUE);
@@ -257,6 +253,9 @@ void CCvFitEngine::DrawCurves(platform::DeviceContext& dc)
         if (old.IsValid()) dc.SelectObject(old);
     };
 
+    const int saved = dc.SaveDC();
+    dc.IntersectClipRect(kFrameLow, kFrameLow, kFrameHigh, kFrameHigh);
+
     // (2) The previous trace goes, drawn again in the background colour.
     if (drawable) drawSimulated(platform::Pen(platform::PS_SOLID, 2, dc.GetBkColor()));
 
@@ -282,6 +281,7 @@ void CCvFitEngine::DrawCurves(platform::DeviceContext& dc)
                            [&](int h) { m_pPlotYSim[size_t(h)] = std::clamp(simY(h), kBandLow, kBandHigh); });
         drawSimulated(platform::Pen(platform::PS_SOLID, 2, m_crFit));
     }
+    dc.RestoreDC(saved);
 
     // (5), (6) The window.
     DrawFitRangeMarkers(dc);

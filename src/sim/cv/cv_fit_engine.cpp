@@ -94,8 +94,9 @@ int CCvFitEngine::RunFit(platform::DeviceContext& dc)
     // A paint dispatched by the pump of a running fit must not start a second one.
     if (m_bInRunFit) return 0;
     m_bTooManyDependent = 0;
-    if (m_nPoints < 2 || m_nReactions < 1 || m_nReactions > kMaxReactions || m_nSpecies < 1 ||
-        m_nSpecies > kMaxSpecies)
+    m_bEndedDone = m_bAboveTolerance = 0;
+    m_nFitStride = 1;
+    if (m_nPoints < 2 || m_nReactions < 1 || m_nReactions > kMaxReactions || m_nSpecies < 1 || m_nSpecies > kMaxSpecies)
         return 0;
     struct Guard {
         int& flag;
@@ -298,6 +299,7 @@ int CCvFitEngine::SelectFitParameters()
         m_nFreeReaction = 0;
     }
     m_nFree = n;
+    for (int j = 1; j <= n; ++j) m_dVertex[0][j] = CoordinateOfValue(j, m_dVertex[0][j]);
 
     if (n > 0) {
         m_dBestErr = Objective(m_dBestX, 1);
@@ -322,6 +324,42 @@ int CCvFitEngine::SelectFitParameters()
 }
 
 // ----- one evaluation ---------------------------------------------------------------------
+
+bool CCvFitEngine::IsRateCoordinate(int j) const
+{
+    if (j < 1 || j > m_nFree || j >= kCvFitVectorSize) return false;
+    const int p = m_nFreeMap[j];
+    return p >= 1 && p % 3 == 1; // the rate constants and the capacitance (3R + 1)
+}
+
+double CCvFitEngine::ValueOfCoordinate(int j, double c) const
+{
+    if (!IsRateCoordinate(j)) return c;
+    if (c > 300.0) c = 300.0; // a rate constant the model clamps anyway, never infinity
+    if (c < -300.0) c = -300.0;
+    return std::pow(10.0, c);
+}
+
+double CCvFitEngine::CoordinateOfValue(int j, double v) const
+{
+    if (!IsRateCoordinate(j)) return v;
+    v = std::fabs(v);
+    return std::log10(v > 1e-300 ? v : 1e-300);
+}
+
+double CCvFitEngine::VertexObjective(double* coords)
+{
+    const int n = m_nFree;
+    double values[kCvFitVectorSize];
+    for (double& v : values) v = 1.0;
+    for (int j = 1; j <= n && j < kCvFitVectorSize; ++j) values[j] = ValueOfCoordinate(j, coords[j]);
+    const double err = Objective(values, 0);
+    for (int j = 1; j <= n && j < kCvFitVectorSize; ++j) {
+        // A clamp moved the value: the coordinate follows; else it stays bit for bit.
+        if (values[j] != ValueOfCoordinate(j, coords[j])) coords[j] = CoordinateOfValue(j, values[j]);
+    }
+    return err;
+}
 
 double CCvFitEngine::Objective(double* values, int full)
 {
@@ -420,7 +458,8 @@ int CCvFitEngine::LoadTrialMechanism(double* x)
         for (int s = 0; s <= kMaxSpecies; ++s) m.m_fConc[s] = 0.0f;
         if (total > 0.0 && std::isfinite(total)) {
             for (int s = 1; s <= S; ++s)
-                m.m_fConc[s] = m_fInitConc[s] > 0.0f ? static_cast<float>(m_fInitConc[s] / total * kTrialConcSum) : 0.0f;
+                m.m_fConc[s] =
+                    m_fInitConc[s] > 0.0f ? static_cast<float>(m_fInitConc[s] / total * kTrialConcSum) : 0.0f;
         } else {
             m.m_fConc[1] = static_cast<float>(kTrialConcSum);
         }
@@ -559,12 +598,31 @@ double CCvFitEngine::RunSimplex(platform::DeviceContext& dc)
     m_nMaxIterations = 200000;
     int lastReplaced = kNoVertex;
     const bool diffusive = !m_bSurface;
+    m_bEndedDone = 0;
+    m_bAboveTolerance = 0;
+    m_nFitStride = m_nStride;
+    // The best error when the current restart round began; a round that ends without
+    // lowering it by more than a tiny fraction ends the fit.
+    double roundStartErr = m_dFitErr < m_dBestErr ? m_dFitErr : m_dBestErr;
+    int rounds = 0;
+    auto restartOrEnd = [&] {
+        const double best = m_dFitErr < m_dBestErr ? m_dFitErr : m_dBestErr;
+        ++rounds;
+        if (m_bStopWhenDone && rounds >= 4 && !(roundStartErr - best > kCvFitProgress * roundStartErr)) {
+            m_bEndedDone = 1;
+            return false;
+        }
+        roundStartErr = best;
+        InitSimplex(2);
+        DrawElapsedTime(dc, 1);
+        return true;
+    };
 
     for (int s = 1; s < m_nMaxIterations; ++s) {
         if (m_dTolerance >= m_dBestErr || m_dTolerance >= m_dFitErr) break;
         for (int v = 0; v <= n; ++v) {
             if (PumpAndCheckStop(dc)) break;
-            if (v != lastReplaced) m_dVertexErr[v] = Objective(m_dVertex[v], 0);
+            if (v != lastReplaced) m_dVertexErr[v] = VertexObjective(m_dVertex[v]);
             if (diffusive) DrawElapsedTime(dc, 1);
         }
         if (m_bStop) break;
@@ -580,26 +638,24 @@ double CCvFitEngine::RunSimplex(platform::DeviceContext& dc)
         }
         if (!repeat && bestErr < m_dFitErr) {
             m_nStall = 0;
-            for (int j = 1; j <= n; ++j) m_dFitX[m_nFreeMap[j]] = m_dVertex[m_nBest][j];
+            for (int j = 1; j <= n; ++j) m_dFitX[m_nFreeMap[j]] = ValueOfCoordinate(j, m_dVertex[m_nBest][j]);
             m_dFitErr = Objective(m_dFitX, 1);
             DrawFitRangeLabels(dc, s);
             if (m_dTolerance >= m_dFitErr) break;
         }
         if (!repeat && bestErr < m_dBestErr) {
             m_dBestErr = bestErr;
-            for (int j = 1; j <= n; ++j) m_dBestX[m_nFreeMap[j]] = m_dVertex[m_nBest][j];
+            for (int j = 1; j <= n; ++j) m_dBestX[m_nFreeMap[j]] = ValueOfCoordinate(j, m_dVertex[m_nBest][j]);
             m_nStall = 0;
         } else {
             if (m_nRestarts > 35) break;
             if (!(bestErr < m_dVertexErr[m_nWorst])) {
                 ++m_nCollapse;
-                InitSimplex(2);
-                DrawElapsedTime(dc, 1);
+                if (!restartOrEnd()) break;
             }
             ++m_nStall;
             if (m_nStall > stallLimit) {
-                InitSimplex(2);
-                DrawElapsedTime(dc, 1);
+                if (!restartOrEnd()) break;
                 m_nStall = 0;
             }
         }
@@ -621,6 +677,7 @@ double CCvFitEngine::RunSimplex(platform::DeviceContext& dc)
         m_dBestErr = m_dFitErr;
     }
     m_dFitErr = Objective(m_dFitX, 1);
+    m_bAboveTolerance = m_dFitErr > m_dTolerance ? 1 : 0;
     if (m_nStride > 1) {
         // The stored curve is the full-resolution simulation of the same vector; the error
         // kept is the strided one.
@@ -677,7 +734,7 @@ int CCvFitEngine::SimplexStep(platform::DeviceContext& dc)
             for (int j = 1; j <= n; ++j) trial[j] = centroid[j] + mu * (centroid[j] - m_dVertex[w][j]);
             if (diffusive) DrawElapsedTime(dc, 1);
             if (PumpAndCheckStop(dc)) return false;
-            e = Objective(trial, 0);
+            e = VertexObjective(trial);
             if (diffusive) DrawElapsedTime(dc, 1);
             return true;
         };
@@ -731,16 +788,16 @@ void CCvFitEngine::InitSimplex(int mode)
     for (int j = 1; j <= n; ++j) {
         const int p = m_nFreeMap[j];
         double& x = m_dVertex[0][j];
-        if (p == N) {
-            x = r % 3 == 0 ? m_fStartCdl : (r % 5 == 0 ? 0.0 : 1.0);
-            d[j] = b + c;
+        if (p == N) { // in decades
+            x = CoordinateOfValue(j, r % 3 == 0 ? m_fStartCdl : (r % 5 == 0 ? 1e-6 : 1.0));
+            d[j] = r % 2 == 0 ? 0.5 : 1.0;
             continue;
         }
         const int q = (p + 2) / 3;
         switch (p - 3 * (q - 1)) {
-        case 1: // rate constant
-            x = r % 3 == 0 ? m_fGuessRateConst[q] * 10.0 : m_fGuessRateConst[q];
-            d[j] = r / 3 == 3 ? 90.0 * q * q * a : (3.0 * q - 2.0) * (3.0 * q - 2.0) * c;
+        case 1: // rate constant, in decades
+            x = CoordinateOfValue(j, r % 3 == 0 ? m_fGuessRateConst[q] * 10.0 : m_fGuessRateConst[q]);
+            d[j] = r % 2 == 0 ? 1.0 : 0.5;
             break;
         case 2: // E0 or k_b
             x = m_fGuessE0OrKb[q];
@@ -755,7 +812,7 @@ void CCvFitEngine::InitSimplex(int mode)
             break;
         }
     }
-    for (int j = 1; j <= n; ++j) m_dBestX[m_nFreeMap[j]] = m_dVertex[0][j];
+    for (int j = 1; j <= n; ++j) m_dBestX[m_nFreeMap[j]] = ValueOfCoordinate(j, m_dVertex[0][j]);
     m_dBestErr = Objective(m_dBestX, 1);
 
     // A regular simplex around vertex 0.

@@ -33,6 +33,8 @@ class CCvSimulator;
 // Parameter vectors: 3 x 13 reaction values + the capacitance, from index 1.
 inline constexpr int kCvFitMaxParams = 3 * kMaxReactions + 1; // 40
 inline constexpr int kCvFitVectorSize = kCvFitMaxParams + 3;  // indices 0..42
+// Relative progress below which a restart round counts as no progress.
+inline constexpr double kCvFitProgress = 1e-9;
 
 // What the "CV Fitting Parameter" dialog shows and gives back. SelectFitParameters fills it,
 // m_askParameters shows it (the dialog in the program, a script in tests) and returns 1 for
@@ -50,16 +52,16 @@ struct CvFitParameterValues {
     float second[kMaxReactions + 1] = {};
     float alpha[kMaxReactions + 1] = {};
     int fix[kMaxReactions + 1][3] = {};
-    float tolerance = 1e-7f;   // accepted 1e-10 .. 0.1
-    float fitLow = 0.0f;       // V, within lowBound .. highBound
-    float fitHigh = 0.0f;      // V
-    float lowBound = 0.0f;     // Low E of the scan
-    float highBound = 0.0f;    // High E of the scan
-    float capacitance = 1.0f;  // uF, accepted 0 .. 1e6
+    float tolerance = 1e-7f;  // accepted 1e-10 .. 0.1
+    float fitLow = 0.0f;      // V, within lowBound .. highBound
+    float fitHigh = 0.0f;     // V
+    float lowBound = 0.0f;    // Low E of the scan
+    float highBound = 0.0f;   // High E of the scan
+    float capacitance = 1.0f; // uF, accepted 0 .. 1e6
     int fixCapacitance = 0;
-    int skipChoices = 1;       // 1..4
-    int skipIndex = 0;         // from 0
-    int dimensionless = 0;     // capacitance controls hidden
+    int skipChoices = 1;   // 1..4
+    int skipIndex = 0;     // from 0
+    int dimensionless = 0; // capacitance controls hidden
 };
 
 class CCvFitEngine {
@@ -83,6 +85,14 @@ public:
     // One evaluation; `values` 1-based, clamped in place; `full` 1: all N parameters, 0: the n
     // free values. Returns the RMS error.
     double Objective(double* values, int full);
+    // The simplex works in search coordinates: a free rate constant and the capacitance are
+    // held as their decimal logarithms (they span decades, and a linear step either creeps on
+    // the reversible plateau or jumps past zero); E0, k_b and alpha as themselves.
+    bool IsRateCoordinate(int j) const;
+    double ValueOfCoordinate(int j, double c) const;
+    double CoordinateOfValue(int j, double v) const;
+    // Objective of the n free values given in search coordinates; clamped in place.
+    double VertexObjective(double* coords);
     // Returns the number of dependent reactions.
     int LoadTrialMechanism(double* x);
     void Normalise(int which); // 0 measured, 1 simulated
@@ -216,7 +226,14 @@ public:
     uint32_t m_nStartTick = 0, m_nElapsedMs = 0;
     platform::COLORREF m_crFit = platform::RGB(0, 63, 63);
     int m_bTooManyDependent = 0; // the last RunFit ended on 13 or more dependent reactions
-    int m_nEvaluations = 0; // Objective calls since construction (benchmarks, tests)
+    int m_nEvaluations = 0;      // Objective calls since construction (benchmarks, tests)
+    // A fit on data that no trial reproduces to the tolerance ends after a restart round that
+    // lowered the best error by no more than kCvFitProgress of it (off: the tolerance, the
+    // restart limit and Stop end it).
+    int m_bStopWhenDone = 1;
+    int m_bEndedDone = 0;      // the last fit ended on a round without progress
+    int m_bAboveTolerance = 0; // the last fit ended with its error above the tolerance
+    int m_nFitStride = 1;      // the stride the last fit compared at
 
     // ----- simulation state shared with the simulator's fit mode -----
     double m_dConcSum = 0.001;

@@ -297,11 +297,7 @@ void EditCvMechanism(CLbDoc& doc, platform::DeviceContext& /*dc*/)
 {
     if (doc.m_bRunning || doc.m_presentParams.m_nTechnique == TECH_IMP) return;
     std::unique_ptr<CvMechanismDialog> dialog = DialogFactory() ? DialogFactory()() : nullptr;
-    if (!dialog) {
-        platform::MessageBox(kMechanismDialogMissing, "Mechanism", platform::MbButtons::Ok,
-                             platform::MbIcon::Information);
-        return;
-    }
+    if (!dialog) return;
     CvSimSettings values = LoadCvSimSettings(doc);
     if (dialog->DoModal(values) == platform::IDCANCEL) return;
     StoreCvSimSettings(values, doc);

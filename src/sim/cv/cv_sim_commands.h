@@ -6,8 +6,8 @@
 // mechanism text after the configuration file was read.
 //
 // The "Digital Simulation" dialog is reached through CvMechanismDialog: whoever builds that
-// dialog installs a factory with SetCvMechanismDialogFactory. Without one the mechanism edit
-// tells the user that the dialog is not available and changes nothing.
+// dialog installs a factory with SetCvMechanismDialogFactory (the program does at start);
+// without one the mechanism edit changes nothing.
 #pragma once
 
 #include <functional>
@@ -95,10 +95,6 @@ int EditSweepParameters(CvSimSettings& v);
 // mechanism does not parse (its message shown) or on Cancel.
 int EditConcentrations(CvSimSettings& v);
 
-// What the mechanism edit shows while the dialog is not there.
-inline constexpr const char* kMechanismDialogMissing =
-    "The Digital Simulation dialog is not available in this version.\n"
-    "The stored mechanism is used as it is.";
 // The title of simulated data until they are saved.
 inline constexpr const char* kSimUnsavedTitle = "Sim Unsaved";
 

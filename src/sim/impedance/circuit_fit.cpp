@@ -788,6 +788,7 @@ void Fit(CImpSim& s)
     float& cur = s.m_fBestError;
     F.simulations = 0;
     F.rounds = 0;
+    F.endedDone = false;
     Redraw(s);
     cur = Evaluate(s);
     ShowError(s, cur, kBlue, "     ");
@@ -822,6 +823,7 @@ void Fit(CImpSim& s)
         bool simplex = true;
         int last = 0;
         bool reached = false;
+        int idleRounds = 0; // coordinate-search rounds in a row without progress
         for (int r = 1; r <= kImpFitRounds; ++r) {
             const bool lowered = r >= 2 && F.roundError[r - 1] < F.roundError[r - 2];
             if (r <= 2) simplex = true;
@@ -859,6 +861,19 @@ void Fit(CImpSim& s)
             }
             F.snapshot[r] = TakeParams(s);
             if (StopRequested()) break;
+            // Noisy data never reach the threshold: once two coordinate-search rounds in a
+            // row have not lowered the lowest round error by more than a tiny fraction of it,
+            // the search has settled and further rounds would only repeat it. The simplex
+            // rounds restart from the estimates and often end above the best round, so only
+            // their progress counts.
+            if (F.stopWhenDone) {
+                const float before = *std::min_element(F.roundError.begin(), F.roundError.begin() + r);
+                if (before - F.roundError[r] > kImpFitProgress * before) idleRounds = 0;
+                else if (!simplex && ++idleRounds >= 2) {
+                    F.endedDone = true;
+                    break;
+                }
+            }
         }
         if (!reached && F.roundError[last] > 0 && F.roundError[last] > F.threshold) {
             int chosen = 0;

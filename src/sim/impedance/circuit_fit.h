@@ -21,6 +21,10 @@ inline constexpr int kImpFittedOffset = 2600;  // the fitted curve starts at ent
 inline constexpr int kImpMaxFitPoints = 2599;
 inline constexpr int kImpFitRounds = 40;
 inline constexpr int kImpMaxSimplexCoords = 100;
+// A round that lowers the lowest round error by no more than this fraction of it has made
+// no progress; the fit ends after two coordinate-search rounds in a row without progress
+// (ImpFitState::stopWhenDone).
+inline constexpr float kImpFitProgress = 1e-9f;
 
 // Measured points (entries 1..count) and, after a fit, the fitted curve (2601..2600+count).
 struct ImpMeasuredBlock {
@@ -57,8 +61,13 @@ struct ImpFitState {
     std::array<ImpParamSet, kImpFitRounds + 1> snapshot{};
     std::array<float, kImpFitRounds + 1> roundError{};
     uint32_t startTick = 0;
-    int rounds = 0;       // rounds run by the last fit
-    long simulations = 0; // simulations run by the last fit
+    int rounds = 0; // rounds run by the last fit
+    // The fit ends once it makes no progress (kImpFitProgress) instead of running all
+    // 40 rounds on data that no circuit reproduces to the threshold; off, only the threshold,
+    // round 40 and Stop end it.
+    bool stopWhenDone = true;
+    bool endedDone = false; // the last fit ended on a round without progress
+    long simulations = 0;   // simulations run by the last fit
     ImpFitProgress progress;
 };
 
@@ -80,7 +89,8 @@ bool FindParallelPair(const CImpSim& sim, const std::array<bool, kImpElementSlot
                       int& reactive);
 void FitCoordinateSearch(CImpSim& sim, int round);
 void FitAlternate(CImpSim& sim, int round);
-// The whole fit: rounds until the threshold, round 40 or a stop request.
+// The whole fit: rounds until the threshold, until no progress (when stopWhenDone),
+// round 40 or a stop request.
 void Fit(CImpSim& sim);
 // Kind 1: the simulation into entries 1..n; kind 2: the fitted curve into 2601..2600+n,
 // flat outside the fit range. The kind becomes the circuit's result mode.

@@ -81,19 +81,19 @@ bool IsPlaceCommand(int command)
 
 bool CImpSim::RequestButtonDown(Point device)
 {
-    m_reqDown = {1, device};
+    m_reqDown = {1, device, ++m_nRequestCount};
     return true;
 }
 
 bool CImpSim::RequestButtonUp(Point device)
 {
-    m_reqUp = {1, device};
+    m_reqUp = {1, device, ++m_nRequestCount};
     return true;
 }
 
 bool CImpSim::RequestDoubleClick(Point device)
 {
-    m_reqDblClick = {1, device};
+    m_reqDblClick = {1, device, ++m_nRequestCount};
     return true;
 }
 
@@ -200,11 +200,23 @@ void CImpSim::RunPendingCommand(DeviceContext& dc)
     for (int k = 3; k <= n; ++k)
         if (m_elements[k].m_nFree == 0 || m_nShortMark[k]) ++fixedCount;
 
-    // One mouse request per pass.
+    // One mouse request per pass. A press and its release that both came before this pass
+    // (a quick click) are carried out in the order they came, so the press still places
+    // or grabs what the release then drops.
+    const bool clickWaiting = m_reqDown.flag && m_reqUp.flag && m_reqDown.order < m_reqUp.order;
     if (m_reqDblClick.flag) {
+        // The request is taken before the dialog opens: a paint while it is open must not
+        // open it a second time.
+        m_reqDblClick.flag = 0;
         Alarm();
         EditElement(dc, DeviceToCircuit(m_reqDblClick.point));
-        m_reqDblClick.flag = 0;
+    } else if (clickWaiting && m_nPendingCommand != IMPCMD_CUT && m_nKeyCode != 83) {
+        const ImpRequest up = m_reqUp;
+        OnButtonDown(dc, DeviceToCircuit(m_reqDown.point));
+        m_reqDown.flag = 0;
+        Alarm();
+        OnButtonUp(dc, DeviceToCircuit(up.point));
+        m_reqUp.flag = 0;
     } else if (m_nPendingCommand == IMPCMD_CUT || m_nKeyCode == 83) {
         m_bStatusLine = 0;
         Cut();

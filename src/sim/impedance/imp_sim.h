@@ -80,6 +80,7 @@ struct ImpEditorState {
 struct ImpRequest {
     int flag = 0;
     platform::Point point;
+    unsigned order = 0; // when it came, counted over all the requests
 };
 
 // A message the editor shows at a circuit point until its time is up (the drawing passes
@@ -261,6 +262,7 @@ public:
 
     // Editor requests and state.
     ImpRequest m_reqDown, m_reqUp, m_reqMove, m_reqDblClick;
+    unsigned m_nRequestCount = 0; // numbers the requests in the order they came
     int m_nKeyCode = 0;
     platform::Point m_ptMouse;   // circuit
     platform::Point m_ptBandEnd; // the rubber band last drawn

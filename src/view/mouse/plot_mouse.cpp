@@ -54,6 +54,9 @@ platform::LogFont NumericalFont(int scale)
 
 bool CLbView::OnMouseMessage(const platform::MouseEvent& e)
 {
+    // The pointer over the view takes the mode's cursor first (the circuit editor's place and
+    // fit pictures, the rotation cursor); the handlers below may change it again.
+    if (e.message != MouseMessage::ContextMenu && e.message != MouseMessage::MouseWheel) OnSetCursor();
     switch (e.message) {
     case MouseMessage::LButtonDown: OnLButtonDown(e.keys, e.point); return true;
     case MouseMessage::LButtonUp: OnLButtonUp(e.keys, e.point); return true;

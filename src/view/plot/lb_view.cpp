@@ -6,6 +6,7 @@
 
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
+#include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "platform/text/number_trim.h"
 #include "platform/ui/message_box.h"
@@ -474,10 +475,23 @@ void CLbView::OnFilePrint(bool showDialog)
 {
     // Every print starts from the choice of File > Print Setup.
     platform::PrintSettings settings = platform::PrinterSetup();
+    // Print Multiple Files into PDF files: each file of the series gets a file of its own,
+    // the first name chosen numbered for the files after it.
+    std::vector<std::string>& written = doc_.m_printSeriesOutputs;
+    const bool series = doc_.m_bPrintingFiles != 0;
+    if (series && !written.empty())
+        settings.outputFile = platform::NumberedFileName(written.front(), int(written.size()) + 1);
     if (showDialog && !platform::ShowPrintDialog(settings)) {
         // A cancelled print ends a series of printed files as well.
         doc_.m_bPrintContinue = 0;
         return;
+    }
+    if (series && !settings.outputFile.empty()) {
+        const std::string chosen = settings.outputFile;
+        for (int n = int(written.size()) + 1;
+             std::find(written.begin(), written.end(), settings.outputFile) != written.end(); ++n)
+            settings.outputFile = platform::NumberedFileName(chosen, n);
+        written.push_back(settings.outputFile);
     }
     platform::PrintDocument(
         settings, [this](platform::PrintTarget& target, const platform::PrintSettings&) { return PrintPage(target); });
@@ -744,6 +758,16 @@ void CLbView::OnDraw(DeviceContext& dc)
         r.DeletePens(&dc);
     }
     dc.RestoreDC(savedDC);
+
+    // A Fourier spectrum made without Override is shown for this one paint: the display goes
+    // back to the present data, which the next paint draws.
+    if (doc.m_bFtShown) {
+        doc.m_bFtShown = 0;
+        if (!doc.m_bFtOverride) {
+            doc.m_displayedParams.m_bProcessed[15] = 0;
+            doc.PrepareDisplayData();
+        }
+    }
 
     if (m_bClipboardCopyPending && surface_) {
         // The copy is taken once the paint has put the whole picture into the image.
@@ -1198,6 +1222,10 @@ void CLbView::DrawCvFitLabels(DeviceContext& dc)
     CLbDoc& doc = doc_;
     if (doc.m_presentParams.m_nTechnique != TECH_CV || !CvFitShown()) return;
     const CLbDoc::CvFitState& fit = doc.m_cvFit;
+    // The fit wrote these texts in Arial 10 pt; a paint shows them the same, whatever the
+    // graph's text fonts are.
+    const platform::Font fitFont = platform::PointSizeFont(dc, 10, "Arial");
+    const platform::Font oldFont = dc.SelectObject(fitFont);
     dc.SetTextAlign(platform::TA_CENTER);
     dc.SetTextColor(platform::RGB(127, 127, 255));
     const int y = fit.m_bHeaderShown ? 9500 : 10000;
@@ -1221,6 +1249,7 @@ void CLbView::DrawCvFitLabels(DeviceContext& dc)
     dc.SetBkMode(platform::OPAQUE);
     dc.TextOut(0, 1350, error);
     if (fit.drawElapsedTime) fit.drawElapsedTime(dc);
+    if (oldFont.IsValid()) dc.SelectObject(oldFont);
 }
 
 void CLbView::DrawSamplingSpectrumLine(DeviceContext& dc)

@@ -284,6 +284,9 @@ const char* const kMonthNames[12] = {"Jan. ", "Feb. ", "Mar. ",  "Apr. ", "May "
 std::string CLbView::HeaderDateText(const ParamSet& d)
 {
     std::string line;
+    // Data that never had a date (an import, a simulation) show none rather than a date of
+    // zeros.
+    if (d.m_nRunYear == 0 && d.m_nRunMonth == 0 && d.m_nRunDay == 0) return line;
     const int month = d.m_nRunMonth;
     const bool named = month >= 1 && month <= 12;
     if (named) line += kMonthNames[month - 1];

@@ -48,6 +48,26 @@ struct StepFit {
     float slope = 0, intercept = 0, correlation = 0;
 };
 
+// Cuts the line from a to b to the part inside the box (edges included); false when no part
+// of it lies inside.
+bool ClipLineToBox(platform::Point& a, platform::Point& b, int left, int bottom, int right, int top)
+{
+    const double x0 = a.x, y0 = a.y, dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    double t0 = 0, t1 = 1;
+    const auto edge = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        const double t = q / p;
+        if (p < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        return t0 <= t1;
+    };
+    if (!edge(-dx, x0 - left) || !edge(dx, right - x0) || !edge(-dy, y0 - bottom) || !edge(dy, top - y0)) return false;
+    const platform::Point from{int(std::lround(x0 + t0 * dx)), int(std::lround(y0 + t0 * dy))};
+    const platform::Point to{int(std::lround(x0 + t1 * dx)), int(std::lround(y0 + t1 * dy))};
+    a = from, b = to;
+    return true;
+}
+
 } // namespace
 
 bool CLbView::TextRoomFor(float lines) const
@@ -199,37 +219,30 @@ void CLbView::DrawPeakMarkers(DeviceContext& dc, const CProcEngine& e)
     const int shape = e.m_nPeakMethod;
     const int peaks = std::clamp(e.m_nPeakCount, 0, CProcEngine::kMaxPeaks);
     const auto column = [&](int c, int k) { return e.m_peakTable[c][k]; };
-    const auto line = [&](int from, int to) {
-        dc.MoveTo(m_ptClick[from].x, m_ptClick[from].y);
-        dc.LineTo(m_ptClick[to].x, m_ptClick[to].y);
+    // Marker point j (0..5) of peak k; a line is drawn where it crosses the frame, so a
+    // frozen or zoomed range cuts it at the frame's edge instead of hiding it.
+    const auto at = [&](int j, int k) {
+        return platform::Point{XValueToPixel(column(kMarkFirst + 2 * j, k)),
+                               YValueToPixel(column(kMarkFirst + 2 * j + 1, k))};
+    };
+    const auto line = [&](platform::Point from, platform::Point to) {
+        if (!ClipLineToBox(from, to, std::min(m_nFrameLeft, m_nFrameRight), std::min(m_nFrameBottom, m_nFrameTop),
+                           std::max(m_nFrameLeft, m_nFrameRight), std::max(m_nFrameBottom, m_nFrameTop)))
+            return;
+        dc.MoveTo(from.x, from.y);
+        dc.LineTo(to.x, to.y);
     };
     dc.SetROP2(platform::R2_NOT);
     for (int k = 0; k < peaks; ++k) {
         if (column(kPeakHeight, k) == 0) continue;
-        // Marker point j (0..5) of the peak.
-        const auto store = [&](int j, int end) {
-            StoreMarkPointIfVisible(column(kMarkFirst + 2 * j, k), column(kMarkFirst + 2 * j + 1, k), end);
-        };
         if (shape == 0 || shape == 1) {
-            store(0, 0), store(1, 1);
-            m_ptClick[0] = m_ptClick[4], m_ptClick[1] = m_ptClick[5];
-            store(2, 0), store(3, 1);
             if (doc.m_bCvFitRunning || doc.m_bCvFitCurve) continue;
-            if (m_ptClick[0].y == 0 || m_ptClick[1].y == 0 || m_ptClick[4].y == 0 || m_ptClick[5].y == 0) continue;
-            line(1, 0);
-            line(5, 4);
+            line(at(1, k), at(0, k));
+            line(at(3, k), at(2, k));
         } else if (shape == 2) {
-            store(0, 0), store(1, 1);
-            m_ptClick[0] = m_ptClick[4], m_ptClick[1] = m_ptClick[5];
-            store(2, 0), store(3, 1);
-            m_ptClick[2] = m_ptClick[4], m_ptClick[3] = m_ptClick[5];
-            store(4, 0), store(5, 1);
-            bool all = true;
-            for (const platform::Point& pt : m_ptClick) all = all && pt.y != 0;
-            if (!all) continue;
-            line(1, 0);
-            line(3, 2);
-            line(5, 4);
+            line(at(1, k), at(0, k));
+            line(at(3, k), at(2, k));
+            line(at(5, k), at(4, k));
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
 #include "files/text/list_data.h"
+#include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
 #include "platform/ui/command.h"
 #include "support/small_cv.h"
@@ -85,8 +86,8 @@ protected:
 TEST_F(ListingCommands, DataListingShowsTheDisplayedDataWithThePresentExceptions)
 {
     CLbDoc& d = *doc_;
-    d.m_nModel = 660;
-    d.m_displayedParams.m_nDataModel = 760;
+    d.m_nModel = kModelNumberWk60;
+    d.m_displayedParams.m_nDataModel = kModelNumberHh90;
     d.m_displayedParams.m_fInitE = -0.25f;
     d.m_presentParams.m_fInitE = 0.75f; // the next run's: not listed
     d.m_displayedParams.m_fCenterE = 0.1f;
@@ -101,8 +102,8 @@ TEST_F(ListingCommands, DataListingShowsTheDisplayedDataWithThePresentExceptions
     EXPECT_EQ(host_.Dialogs().back().result, platform::IDOK);
     EXPECT_EQ(seen.toScreen, 1);
     EXPECT_EQ(seen.technique, 0);
-    EXPECT_EQ(seen.model, 760);
-    EXPECT_EQ(seen.setupModel, 660);
+    EXPECT_EQ(seen.model, kModelNumberHh90);
+    EXPECT_EQ(seen.setupModel, kModelNumberWk60);
     EXPECT_FLOAT_EQ(seen.initE, -0.25f);
     EXPECT_FLOAT_EQ(seen.centerE, 0.3f);
     EXPECT_EQ(seen.dataFile, "/data/run1.bin");
@@ -176,7 +177,7 @@ TEST_F(ListingCommands, FillerCopiesOptionsTextsAndArrays)
     ListDataSource src;
     src.data = &data;
     src.peaks = &peaks;
-    src.model = 700;
+    src.model = kModelNumberSm10;
     src.modelSuffix = 3;
     src.outFile = "/out.txt";
     src.x = x;
@@ -197,7 +198,7 @@ TEST_F(ListingCommands, FillerCopiesOptionsTextsAndArrays)
     EXPECT_FLOAT_EQ(l.m_fStepE2[1], 0.5f);
     EXPECT_EQ(l.m_iPeakShape, 2); // from the peak source, not the data set
     EXPECT_FLOAT_EQ(l.m_fPeakThreshold, 0.25f);
-    EXPECT_EQ(l.m_iModel, 700);
+    EXPECT_EQ(l.m_iModel, kModelNumberSm10);
     EXPECT_EQ(l.m_iModelSuffix, 3);
     EXPECT_EQ(l.m_strOutFile, "/out.txt");
     EXPECT_EQ(l.m_pX, (std::vector<float>{1, 2, 3, 0, 0, 0, 0, 0}));
@@ -209,9 +210,9 @@ TEST_F(ListingCommands, FillerCopiesOptionsTextsAndArrays)
 TEST_F(ListingCommands, DataFileSidePrintsThePresentModelAndWritesTheFile)
 {
     auto rec = std::make_unique<CDataFileRec>();
-    FillRecordFromDocument(*rec, *doc_, "Ag/AgCl", 600);
-    rec->m_hdr[2] = 601; // the record's own model: not printed
-    doc_->m_presentParams.m_nDataModel = 760;
+    FillRecordFromDocument(*rec, *doc_, "Ag/AgCl", kModelNumberWk00);
+    rec->m_hdr[2] = kModelNumberBp10; // the record's own model: not printed
+    doc_->m_presentParams.m_nDataModel = kModelNumberHh90;
     doc_->m_presentParams.m_nModelSuffix = 2;
     const std::string path = (dir_ / "conv.txt").string();
     EXPECT_EQ(doc_->WriteTextFile(*rec, path), 1);
@@ -221,7 +222,7 @@ TEST_F(ListingCommands, DataFileSidePrintsThePresentModelAndWritesTheFile)
     Seen seen;
     WatchListing(seen);
     EXPECT_EQ(doc_->ListRecordOnScreen(*rec, path), 1);
-    EXPECT_EQ(seen.model, 760);
+    EXPECT_EQ(seen.model, kModelNumberHh90);
     EXPECT_EQ(seen.dataFile, path);
     EXPECT_EQ(seen.to, 6);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/text/list_data.h"
+#include "link/protocol_constants.h"
 
 namespace qrx {
 namespace {
@@ -33,14 +34,14 @@ std::vector<std::string> Lines(const std::string& text)
     return out;
 }
 
-// A listing with a plain header: 5 July 2018 09:03:07, cyclic voltammetry, model 660E.
+// A listing with a plain header: 5 July 2018 09:03:07, cyclic voltammetry, model Wk60, letter E.
 struct HeaderListing : CListData {
     HeaderListing() : CListData(64)
     {
         m_iYear = 2018, m_iMonth = 7, m_iDay = 5, m_iHour = 9, m_iMinute = 3, m_iSecond = 7;
         m_iTechnique = 0;
         m_strDataFile = "/data/run1.bin";
-        m_iModel = 660;
+        m_iModel = kModelNumberWk60;
         m_iModelSuffix = 5;
         m_bMemo = 1;
     }
@@ -59,6 +60,9 @@ std::string ReadBytes(const fs::path& p)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The listing prints the model number as the number it is.
+const std::string kWk60 = std::to_string(kModelNumberWk60);
+
 fs::path TempPath(const char* name)
 {
     const fs::path dir = fs::temp_directory_path() / ("qrx_list_sections_" + std::to_string(::getpid()));
@@ -76,7 +80,7 @@ TEST(ListHeader, PlainHeaderLines)
         "Cyclic Voltammetry",
         "File: /DATA/RUN1.BIN",
         "Data Source:  Experiment",
-        "Instrument Model:  QRX660E",
+        "Instrument Model:  QRX" + kWk60 + "E",
         "Header: run one",
         "Note: ",
         "",
@@ -100,6 +104,13 @@ TEST(ListHeader, DateLineMonthsAndOutOfRange)
         l.m_iMonth = c.month;
         EXPECT_EQ(l.Screen().at(0), c.line) << c.month;
     }
+    // Data without a date: an empty date line, not "0, 0   00:00:00".
+    HeaderListing none;
+    none.m_iYear = none.m_iMonth = none.m_iDay = 0;
+    none.m_iHour = none.m_iMinute = none.m_iSecond = 0;
+    const auto lines = none.Screen();
+    EXPECT_EQ(lines.at(0), "");
+    EXPECT_EQ(lines.at(1), "Cyclic Voltammetry");
 }
 
 TEST(ListHeader, DataSourcePrecedence)
@@ -124,7 +135,8 @@ TEST(ListHeader, DataSourcePrecedence)
         HeaderListing l;
         l.m_bSrcExperiment = c.exp, l.m_bSrcIntDummy = c.dummy, l.m_bSrcSimulation = c.sim, l.m_bSrcFit = c.fit;
         const std::vector<std::string> lines = l.Screen();
-        EXPECT_EQ(lines.at(3), c.line ? c.line : "Instrument Model:  QRX660E") << c.exp << c.dummy << c.sim << c.fit;
+        EXPECT_EQ(lines.at(3), c.line ? std::string(c.line) : "Instrument Model:  QRX" + kWk60 + "E")
+            << c.exp << c.dummy << c.sim << c.fit;
     }
 }
 
@@ -135,7 +147,7 @@ TEST(ListHeader, ModelLettersFourElectrodeProcessingAndReference)
     for (int k = 0; k < 9; ++k) {
         HeaderListing l;
         l.m_iModelSuffix = suffixes[k];
-        EXPECT_EQ(l.Screen().at(3), std::string("Instrument Model:  QRX660") + letters[k]) << suffixes[k];
+        EXPECT_EQ(l.Screen().at(3), "Instrument Model:  QRX" + kWk60 + letters[k]) << suffixes[k];
     }
     HeaderListing l;
     l.m_bFourElectrode = 1;
@@ -175,8 +187,8 @@ TEST(ListHeader, FileTargetLeavesOutTextsOutsideTheCodePage)
     const fs::path out = TempPath("header.txt");
     l.m_strOutFile = out.string();
     ASSERT_EQ(l.WriteToFile(), 1);
-    EXPECT_EQ(ReadBytes(out), "July 5, 2018   09:03:07\r\nCyclic Voltammetry\r\nFile: \r\nInstrument Model:  "
-                              "QRX660E\r\nHeader: \r\nNote: caf\xE9\r\n\r\n");
+    EXPECT_EQ(ReadBytes(out), "July 5, 2018   09:03:07\r\nCyclic Voltammetry\r\nFile: \r\nInstrument Model:  QRX" +
+                                  kWk60 + "E\r\nHeader: \r\nNote: caf\xE9\r\n\r\n");
     fs::remove_all(out.parent_path());
 }
 
@@ -378,7 +390,7 @@ TEST(ListFiles, FivePointCyclicVoltammogram)
     l.m_iYear = 2018, l.m_iMonth = 7, l.m_iDay = 5, l.m_iHour = 9, l.m_iMinute = 3, l.m_iSecond = 7;
     l.m_iTechnique = 0;
     l.m_strDataFile = "/data/run1.bin";
-    l.m_iModel = 660, l.m_iModelSuffix = 5;
+    l.m_iModel = kModelNumberWk60, l.m_iModelSuffix = 5;
     l.m_bSrcExperiment = 1;
     l.m_strHeader = "run one";
     l.m_bMemo = l.m_bParameters = l.m_bNumericData = 1;
@@ -397,7 +409,9 @@ TEST(ListFiles, FivePointCyclicVoltammogram)
                              "Cyclic Voltammetry\r\n"
                              "File: /DATA/RUN1.BIN\r\n"
                              "Data Source:  Experiment\r\n"
-                             "Instrument Model:  QRX660E\r\n"
+                             "Instrument Model:  QRX" +
+                             kWk60 +
+                             "E\r\n"
                              "Header: run one\r\n"
                              "Note: \r\n"
                              "\r\n"
@@ -429,7 +443,7 @@ TEST(ListFiles, FourPointChronoamperogram)
     l.m_iYear = 2021, l.m_iMonth = 9, l.m_iDay = 12, l.m_iHour = 14, l.m_iMinute = 30, l.m_iSecond = 0;
     l.m_iTechnique = 4;
     l.m_strDataFile = "/data/ca.bin";
-    l.m_iModel = 660;
+    l.m_iModel = kModelNumberWk60;
     l.m_bSrcExperiment = 1;
     l.m_strNote = "first try";
     l.m_bMemo = l.m_bParameters = l.m_bNumericData = 1;
@@ -449,7 +463,9 @@ TEST(ListFiles, FourPointChronoamperogram)
                              "Chronoamperometry\r\n"
                              "File: /DATA/CA.BIN\r\n"
                              "Data Source:  Experiment\r\n"
-                             "Instrument Model:  QRX660\r\n"
+                             "Instrument Model:  QRX" +
+                             kWk60 +
+                             "\r\n"
                              "Header: \r\n"
                              "Note: first try\r\n"
                              "\r\n"
@@ -480,7 +496,7 @@ TEST(ListFiles, ThreePointImpedance)
     l.m_iYear = 2020, l.m_iMonth = 1, l.m_iDay = 1, l.m_iHour = 0, l.m_iMinute = 0, l.m_iSecond = 5;
     l.m_iTechnique = 14;
     l.m_strDataFile = "/data/imp.bin";
-    l.m_iModel = 660, l.m_iModelSuffix = 1;
+    l.m_iModel = kModelNumberWk60, l.m_iModelSuffix = 1;
     l.m_bSrcSimulation = 1;
     l.m_bProc[0] = 1;
     l.m_strHeader = "cell 2";
@@ -500,7 +516,9 @@ TEST(ListFiles, ThreePointImpedance)
                              "A.C. Impedance\r\n"
                              "File: /DATA/IMP.BIN\r\n"
                              "Data Source:  Simulation\r\n"
-                             "Instrument Model:  QRX660A\r\n"
+                             "Instrument Model:  QRX" +
+                             kWk60 +
+                             "A\r\n"
                              "Data Proc:  Smoothing\r\n"
                              "Header: cell 2\r\n"
                              "Note: \r\n"

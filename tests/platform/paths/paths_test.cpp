@@ -70,6 +70,30 @@ TEST(ReplaceExtension, ReplacesFromTheLastDotOfTheFileName)
     for (const auto& c : cases) EXPECT_EQ(ReplaceExtension(c.path, c.ext), c.result) << c.path;
 }
 
+// Names are cut at a dot of the file name only: folders such as ~/.local or /home/a.b keep
+// theirs.
+TEST(FileNameParts, DotsOfFoldersAreLeftAlone)
+{
+    struct Case {
+        const char* path;
+        const char* name;
+        const char* cut;
+        const char* second;
+    } cases[] = {
+        {"/home/a.b/data/cv1.bin", "cv1.bin", "/home/a.b/data/cv1", "/home/a.b/data/cv1-2.bin"},
+        {"/home/u/.local/share/run", "run", "/home/u/.local/share/run", "/home/u/.local/share/run-2"},
+        {"/d/x.y.z", "x.y.z", "/d/x", "/d/x.y-2.z"},
+        {"rel.dir/.hidden", ".hidden", "rel.dir/.hidden", "rel.dir/.hidden-2"},
+        {"C:\\a.b\\c.txt", "c.txt", "C:\\a.b\\c", "C:\\a.b\\c-2.txt"},
+        {"plain", "plain", "plain", "plain-2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileNamePart(c.path), c.name) << c.path;
+        EXPECT_EQ(CutAtFirstDotOfName(c.path), c.cut) << c.path;
+        EXPECT_EQ(NumberedFileName(c.path, 2), c.second) << c.path;
+    }
+}
+
 TEST_F(PathsTest, WithoutQrxHomeTheConfigurationFolderIsUsed)
 {
     ScopedEnv qrxHome("QRX_HOME", std::nullopt);

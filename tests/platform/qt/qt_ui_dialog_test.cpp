@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeView>
 
 #include <filesystem>
 #include <fstream>
@@ -219,6 +225,47 @@ TEST_F(QtDialogTest, EmptyTemplatesUnknownIdsAndTimersAreHarmless)
     EXPECT_EQ(lists.Item(11).GetSelectedTreeItem(), 2);
 }
 
+// A template's font face and size are the dialog's, matched to an installed family; a
+// read-only field is passed over by Tab.
+TEST_F(QtDialogTest, TheTemplatesFontIsUsedAndReadOnlyFieldsTakeNoTabFocus)
+{
+    struct Case {
+        const char* face;
+        int points;
+    };
+    const Case cases[] = {{"DejaVu Sans", 12}, {"MS Shell Dlg", 8}, {"No Such Face At All", 10}};
+    const QStringList installed = QFontDatabase::families();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        DialogTemplate t;
+        t.id = 77;
+        t.width = 120;
+        t.height = 60;
+        t.fontName = c.face;
+        t.fontPointSize = c.points;
+        t.controls = {MakeControl(20, ControlKind::Edit, "", {5, 5, 50, 12}),
+                      MakeControl(21, ControlKind::Edit, "", {5, 20, 50, 12}, kStyleReadOnly),
+                      MakeControl(22, ControlKind::Edit, "", {5, 35, 50, 12}, kStyleReadOnly | kStyleMultiline),
+                      MakeControl(23, ControlKind::Edit, "", {60, 5, 50, 12})};
+        Dialog d(t);
+        WhenModal([&](QWidget* w) {
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->font().pointSize(), c.points);
+            const QFontInfo info(w->font());
+            EXPECT_TRUE(installed.contains(info.family())) << info.family().toStdString();
+            if (std::string(c.face) == "DejaVu Sans") EXPECT_EQ(info.family(), "DejaVu Sans");
+            auto* plain = Find<QLineEdit>(w, 20);
+            ASSERT_NE(plain, nullptr);
+            EXPECT_EQ(plain->font().pointSize(), c.points);
+            EXPECT_TRUE(plain->focusPolicy() & Qt::TabFocus);
+            EXPECT_FALSE(Find<QLineEdit>(w, 21)->focusPolicy() & Qt::TabFocus);
+            EXPECT_FALSE(Find<QPlainTextEdit>(w, 22)->focusPolicy() & Qt::TabFocus);
+            d.EndDialog(IDCANCEL);
+        });
+        EXPECT_EQ(d.DoModal(), IDCANCEL);
+    }
+}
+
 TEST_F(QtDialogTest, PopupMenuReturnsTheChosenCommandWithStates)
 {
     CommandTarget doc;
@@ -368,6 +415,65 @@ TEST_F(QtDialogTest, PrintPreviewOpensLargeEnoughToShowThePage)
     EXPECT_GE(pages, 1);
     EXPECT_GE(shown.width(), 640);
     EXPECT_GE(shown.height(), 480);
+}
+
+// Qt's own file dialog lists the files in detail with every column whole: once the folder
+// is read, each column is as wide as its label and its entries, and the columns fit the
+// list without scrolling sideways.
+TEST_F(QtDialogTest, FileDialogShowsItsColumnsWhole)
+{
+    const char* base = std::getenv("QRX_TEST_TMP");
+    const std::filesystem::path dir =
+        std::filesystem::path(base != nullptr ? base : std::filesystem::temp_directory_path().string()) / "qt_files";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "a_rather_long_data_file_name_of_a_cv_run.bin") << "x";
+    std::ofstream(dir / "cv2.bin") << "y";
+    bool checked = false;
+    const auto check = [&](QFileDialog* dialog) {
+        if (checked) return;
+        QTreeView* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(tree, nullptr);
+        EXPECT_TRUE(tree->isVisible());
+        const QHeaderView* header = tree->header();
+        int shown = 0;
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c)) continue;
+            ++shown;
+            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
+            // Every entry's text fits (the name beside its icon).
+            const QAbstractItemModel* m = tree->model();
+            for (int r = 0; r < m->rowCount(tree->rootIndex()); ++r) {
+                const QString text = m->index(r, c, tree->rootIndex()).data().toString();
+                const int need = tree->fontMetrics().horizontalAdvance(text) + (c == 0 ? tree->iconSize().width() : 0);
+                EXPECT_GE(header->sectionSize(c), need) << c << " " << text.toStdString();
+            }
+        }
+        EXPECT_GE(shown, 4); // name, size, type, date
+        EXPECT_LE(header->length(), tree->viewport()->width());
+        if (const char* shot = std::getenv("QRX_SHOT")) dialog->grab().save(QString::fromUtf8(shot));
+        checked = true;
+        dialog->reject();
+    };
+    WhenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        // The folder is read in the background: the columns are checked once its files are
+        // listed and laid out.
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog,
+                         [&, dialog] { QTimer::singleShot(0, dialog, [&, dialog] { check(dialog); }); });
+        if (model->rowCount(model->index(QString::fromStdString(dir.string()))) >= 2) check(dialog);
+        // A folder that is never reported read fails the test rather than hanging it.
+        QTimer::singleShot(20000, dialog, [dialog] { dialog->reject(); });
+    });
+    FileDialogRequest request;
+    request.title = "Open";
+    request.initialFolder = dir.string();
+    request.filters = {{"Data files (*.bin)", "*.bin"}};
+    const FileDialogResult r = host.ShowFileDialog(request);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(checked);
 }
 
 // The installed host prints: File > Print to a PDF file gets a device context on the host's

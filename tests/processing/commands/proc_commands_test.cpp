@@ -4,9 +4,12 @@
 #include <complex>
 #include <tuple>
 
+#include "commands/command_ids.h"
+#include "platform/gfx/recording_view_surface.h"
 #include "processing/commands/proc_fixture.h"
 #include "support/small_cv.h"
 #include "techniques/technique_id.h"
+#include "view/plot/lb_view.h"
 
 namespace qrx {
 namespace {
@@ -76,7 +79,13 @@ TEST_F(ProcCommands, DerivativeWithoutOverrideChangesOnlyTheDisplayAndSavesTheSa
     EXPECT_EQ(doc_->m_pYRaw, raw);
     for (int f = 0; f < 18; ++f) EXPECT_EQ(doc_->m_presentParams.m_bProcessed[f], 0) << f;
     EXPECT_NEAR(doc_->m_pYDisp[50], 3.0f, 1e-3f); // the slope of the line
+    // What is shown is a derivative: the displayed set says so (its Y title), the present
+    // set does not.
+    EXPECT_EQ(doc_->m_displayedParams.m_bProcessed[1], 1);
     EXPECT_EQ(SavedBytes(*doc_, (dir_ / "after.bin").string()), before);
+    // The display made again from the present data is the data again.
+    doc_->PrepareDisplayData();
+    EXPECT_EQ(doc_->m_displayedParams.m_bProcessed[1], 0);
 }
 
 TEST_F(ProcCommands, SecondDerivativeWithOverrideFlagsBothHistoriesAndNamesTheData)
@@ -157,6 +166,44 @@ TEST_F(ProcCommands, SpectrumOf650PointsKeepsItsPartsBehindTheMagnitude)
     // Without override the present data keep their history.
     EXPECT_EQ(doc_->m_presentParams.m_bProcessed[15], 0);
     EXPECT_EQ(d.m_bProcessed[15], 1);
+}
+
+// Data Proc > Fourier Spectrum without Override shows the spectrum for one paint; the paint
+// after it draws the present data again. With Override the spectrum is the data and stays.
+TEST_F(ProcCommands, ASpectrumWithoutOverrideIsShownForOnePaint)
+{
+    for (int override : {0, 1}) {
+        SCOPED_TRACE(override);
+        MakeDoc(4096);
+        auto y = [](int, int i) { return std::sin(0.2f * float(i)); };
+        Fill(TECH_IT, 200, 1, 0.0f, 0.01f, y);
+        platform::CommandTarget target;
+        RegisterDocumentDataProcCommands(target, *doc_);
+        platform::RecordingViewSurface surface({640, 480});
+        CLbView view(*doc_);
+        view.Attach(&surface);
+        surface.Paint();
+        host_.QueueDialog(DialogScript(kFtDialogId).Check(kIdFtMagnitude).Check(kIdProcOverride, override).Ok());
+        ASSERT_TRUE(target.ExecuteCommand(ID_FOURIER_SPECTRUM));
+        ASSERT_EQ(doc_->m_displayedParams.m_nPointCount, 256);
+
+        surface.Paint(); // the spectrum
+        EXPECT_TRUE(view.m_lastPaint.drewPlot);
+        const ParamSet& d = doc_->m_displayedParams;
+        if (override) {
+            EXPECT_EQ(d.m_bProcessed[15], 1);
+            EXPECT_EQ(d.m_nPointCount, 256);
+        } else {
+            // Back to the present data: 200 points of the sine.
+            EXPECT_EQ(d.m_bProcessed[15], 0);
+            EXPECT_EQ(d.m_nPointCount, 200);
+            for (int i : {0, 17, 199}) EXPECT_FLOAT_EQ(doc_->m_pYDisp[size_t(i)], y(0, i)) << i;
+        }
+        surface.Paint();
+        EXPECT_TRUE(view.m_lastPaint.drewPlot);
+        if (!override) EXPECT_EQ(view.m_lastPaint.curvePoints, 200);
+        view.Attach(nullptr);
+    }
 }
 
 TEST_F(ProcCommands, MathOperationRefusesOnlyDivisionByZero)

@@ -30,16 +30,12 @@ public:
         return platform::MbResult::Ok;
     }
     void Beep() override { ++beeps; }
-    bool Shown(const std::string& text) const
-    {
-        for (const auto& b : boxes)
-            if (b.text == text) return true;
-        return false;
-    }
+    bool Shown(const std::string& text) const { return Count(text) > 0; }
+    // Boxes showing `text`, alone or followed by further lines (a lost link names its port).
     int Count(const std::string& text) const
     {
         int n = 0;
-        for (const auto& b : boxes) n += b.text == text ? 1 : 0;
+        for (const auto& b : boxes) n += b.text == text || b.text.rfind(text + "\n", 0) == 0 ? 1 : 0;
         return n;
     }
     std::vector<platform::MessageBoxRequest> boxes;

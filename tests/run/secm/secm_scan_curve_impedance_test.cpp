@@ -276,7 +276,7 @@ TEST_F(ScanCurveImpedanceTest, SilentInstrumentEndsTheRunWithOneMessage)
         EXPECT_LT(e->m_nPointCount, 5);
         EXPECT_EQ(e->m_bLinkLost, 1);
         ASSERT_EQ(boxes_.boxes.size(), 1u);
-        EXPECT_EQ(boxes_.boxes[0].text, RunErrorText(c.error));
+        EXPECT_EQ(boxes_.boxes[0].text.rfind(RunErrorText(c.error), 0), 0u) << boxes_.boxes[0].text;
         Emu(1).Stop();
     }
 }

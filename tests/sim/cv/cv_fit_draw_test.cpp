@@ -235,6 +235,60 @@ TEST_F(CvFitDraw, SimulatedTraceBandRuleEraseAndBreaks)
     EXPECT_TRUE(LinesIn(kFit).empty());
 }
 
+// With the X range frozen narrower than the run, the curves reach far past the frame: every
+// trace is drawn clipped to the frame (logical 2000..9500, here device x 200..950, y 50..800),
+// the window's markers and texts are not.
+TEST_F(CvFitDraw, CurvesAreClippedToTheFrameWithAFrozenRange)
+{
+    e_.m_fPlotLeftE = 0.2f;
+    e_.m_fPlotRightE = 0.0f;
+    e_.m_fXScale = -37500.0f; // 0.2 V .. 0 V over 7500 units
+    SetCurve(40, [](int) { return 3e-6f; });
+    for (int h = 0; h < 40; ++h) {
+        const bool down = h < 20;
+        const double E = down ? 0.5 - 0.8 * h / 20 : -0.3 + 0.8 * (h - 20) / 20;
+        e_.m_pPlotX[size_t(h)] = int((E - 0.2) * -37500.0) + 2000;
+    }
+    e_.DrawCurves(dc_);
+    e_.DrawCurves(dc_); // the second draw erases the first trace too
+    const platform::Rect frame{200, 50, 950, 800};
+    for (platform::COLORREF color : {kRed, kFit, kWhite}) {
+        ASSERT_FALSE(LinesIn(color).empty()) << std::hex << color;
+        for (const GfxRecord* r : LinesIn(color)) {
+            EXPECT_TRUE(r->state.clipped);
+            EXPECT_EQ(r->state.clip, frame);
+        }
+    }
+    // Nothing after the curves stays clipped.
+    backend_.Clear();
+    e_.m_fShownFitLow = 0.05f;
+    e_.m_fShownFitHigh = 0.15f;
+    e_.DrawFitRangeMarkers(dc_);
+    e_.m_dFitErr = 0.5;
+    e_.DrawFitRangeLabels(dc_, 200001);
+    for (const GfxRecord& r : backend_.Records())
+        if (r.kind != GfxRecord::Kind::Polyline || r.state.pen.color == kWindow) EXPECT_FALSE(r.state.clipped);
+}
+
+// Every text of the display is Arial 10 pt: at 96 dpi 13 pixels, in this mapping 130 units.
+TEST_F(CvFitDraw, TextsAreArialTenPoint)
+{
+    SetCurve(40, [](int) { return 3e-6f; });
+    e_.m_fShownFitLow = 0.25f;
+    e_.m_dFitErr = 0.5;
+    e_.DrawFitRangeLabels(dc_, 200001);
+    const int dpi = dc_.GetDeviceCaps(platform::LOGPIXELSY);
+    const int pixels = (10 * dpi + 36) / 72;
+    for (const std::string& text : {std::string("FitError="), std::string("0.25V")}) {
+        const GfxRecord* r = nullptr;
+        for (const GfxRecord& k : backend_.Records())
+            if (k.kind == GfxRecord::Kind::Text && k.text.text.rfind(text, 0) == 0) r = &k;
+        ASSERT_NE(r, nullptr) << text;
+        EXPECT_EQ(r->text.font.desc.faceName, "Arial") << text;
+        EXPECT_EQ(std::abs(r->text.font.height), pixels) << text;
+    }
+}
+
 TEST_F(CvFitDraw, StrideDrawsEveryStrideThPointAndTheElapsedTime)
 {
     platform::FakeClock clock;

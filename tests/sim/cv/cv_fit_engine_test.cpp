@@ -260,7 +260,6 @@ TEST(CvFitEngine, StridedFits)
     }
 }
 
-
 // The fit mode is the simulator's own model: at stride 1 over the waveform of a simulation
 // it gives that simulation's current (diffusive: the dimensionless sum; surface: amperes of
 // 1 cm2 without charging current).
@@ -609,8 +608,8 @@ TEST(CvFitEngine, MechanismThatAlreadyFitsKeepsItsOwnValues)
 {
     bool offered = false;
     Loaded l([&](CvFitParameterValues& p) {
-        offered = p.rate[1] == Truth().ks && p.fitLow == Scan().lowE && p.fitHigh == Scan().highE &&
-                  p.fix[1][0] == 0 && p.skipIndex == 0;
+        offered = p.rate[1] == Truth().ks && p.fitLow == Scan().lowE && p.fitHigh == Scan().highE && p.fix[1][0] == 0 &&
+                  p.skipIndex == 0;
         p.rate[1] = 99.0f; // the entries are not used
         p.fitLow = 0.1f;
         return 1;
@@ -740,11 +739,11 @@ TEST(CvFitEngine, RestartStepsPastTheTable)
     ASSERT_EQ(n, 4);
     struct Row {
         int restart;    // r after the increment
-        double dk, dE0; // steps of reaction 1: k (3q-2)^2 T[r/2] or 90 q^2 T[r%6], E0 (3q-1)^2 T[r/3]
+        double dk, dE0; // steps of reaction 1: k in decades (1 on even r, 0.5 on odd), E0 (3q-1)^2 T[r/3]
     };
     const double T[] = {0.003082, 0.000618, 0.03082, 0.0000618, 0.3082, 0.5};
-    const Row rows[] = {{1, T[0], 4 * T[0]}, {10, 90 * T[4], 4 * T[3]}, {12, T[5], 4 * T[4]}, {18, T[5], 4 * T[5]},
-                        {35, T[5], 4 * T[5]}};
+    const Row rows[] = {
+        {1, 0.5, 4 * T[0]}, {10, 1.0, 4 * T[3]}, {12, 1.0, 4 * T[4]}, {18, 1.0, 4 * T[5]}, {35, 0.5, 4 * T[5]}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.restart);
         e.m_nRestarts = row.restart - 1;
@@ -756,18 +755,20 @@ TEST(CvFitEngine, RestartStepsPastTheTable)
         EXPECT_NEAR(e.m_dVertex[2][1] - e.m_dVertex[0][1], row.dk * q, 1e-12);
         EXPECT_NEAR(e.m_dVertex[2][2] - e.m_dVertex[0][2], row.dE0 * p, 1e-12);
     }
-    // Start vertex by the restart count: k x 10 on multiples of 3, alpha 0 on multiples of 4
-    // (not of 3), Cdl 0 on multiples of 5 (not of 3).
+    // Start vertex by the restart count, the rate constant and Cdl as decimal logarithms:
+    // k x 10 on multiples of 3, alpha 0 on multiples of 4 (not of 3), Cdl 1e-6 uF (the
+    // lowest the model takes) on multiples of 5 (not of 3), else 1 uF.
     e.m_nRestarts = 2;
     e.InitSimplex(2);
-    EXPECT_DOUBLE_EQ(e.m_dVertex[0][1], 10.0 * e.m_fGuessRateConst[1]);
+    EXPECT_NEAR(e.m_dVertex[0][1], std::log10(10.0 * e.m_fGuessRateConst[1]), 1e-12);
     e.m_nRestarts = 3;
     e.InitSimplex(2);
     EXPECT_EQ(e.m_dVertex[0][3], 0.0);
+    EXPECT_EQ(e.m_dVertex[0][4], 0.0); // log10 of 1 uF
     e.m_nRestarts = 4;
     e.InitSimplex(2);
-    EXPECT_EQ(e.m_dVertex[0][4], 0.0);
-    EXPECT_EQ(e.m_dBestX[4], double(1e-6f)); // evaluated with the clamp
+    EXPECT_NEAR(e.m_dVertex[0][4], -6.0, 1e-12);
+    EXPECT_NEAR(e.m_dBestX[4], 1e-6, 1e-18);
 }
 
 TEST(CvFitEngine, RankingPutsEqualErrorsInVertexOrder)

@@ -17,6 +17,7 @@
 #include "document/lb_doc.h"
 #include "document/program_version.h"
 #include "document/ui_mode_flags.h"
+#include "link/protocol_constants.h"
 #include "platform/clock/clock.h"
 #include "platform/clock/fake_clock.h"
 #include "platform/clock/local_time.h"
@@ -180,7 +181,7 @@ TEST_F(CvSimCommands, OneSimulationPerRequestAndARepaintRedrawsOnceAfterItsStep)
 TEST_F(CvSimCommands, StopAfter100StepsStoresThosePointsAsSimUnsavedWithEveryField)
 {
     platform::ScopedLocalTime at({2026, 3, 4, 5, 6, 7});
-    doc_.m_nModel = 12;
+    doc_.m_nModel = kModelNumberDt00;
     g_nInstrumentModelExt = 5;
     g_nInstrumentProgramVersion = 321;
     doc_.m_nPlotMode = 2;
@@ -209,7 +210,7 @@ TEST_F(CvSimCommands, StopAfter100StepsStoresThosePointsAsSimUnsavedWithEveryFie
         {"hour", double(p.m_nRunHour), 5},
         {"minute", double(p.m_nRunMinute), 6},
         {"second", double(p.m_nRunSecond), 7},
-        {"model", double(p.m_nDataModel), 12},
+        {"model", double(p.m_nDataModel), double(kModelNumberDt00)},
         {"model suffix", double(p.m_nModelSuffix), 5},
         {"firmware", double(p.m_nRomVersion), 321},
         {"program version", double(p.m_nProgramVersion), double(g_nProgramVersion)},
@@ -491,12 +492,12 @@ TEST_F(CvSimCommands, MechanismEditStoresBackAndCompilesOnlyAValidMechanism)
     EditCvMechanism(doc_, dc);
     EXPECT_EQ(shown, 0);
 
-    // Without the dialog the user is told so and nothing changes.
+    // Without a dialog nothing changes.
     doc_.m_presentParams.m_nTechnique = 0;
     SetCvMechanismDialogFactory({});
     host_.ClearRecords();
     EditCvMechanism(doc_, dc);
-    EXPECT_EQ(host_.LastMessageText(), kMechanismDialogMissing);
+    EXPECT_TRUE(host_.MessageBoxes().empty());
     EXPECT_EQ(doc_.m_strMechanism, "A+e=");
 }
 

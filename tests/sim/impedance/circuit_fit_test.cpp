@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
 #include "circuit_builder.h"
+#include "circuit_fit_cases.h"
 #include "document/ui_mode_flags.h"
 #include "sim/impedance/circuit_fit.h"
 #include "sim/impedance/imp_sim.h"
@@ -310,6 +313,42 @@ TEST_F(CircuitFitTest, FittedCurveIsFlatOutsideTheRange)
     for (int i = first; i < end; ++i) {
         const Cx z = Randles(2 * kPi * m.f[i + 1], 10, 100, 1e-6);
         EXPECT_NEAR(m.re[kImpFittedOffset + 1 + i], z.real(), 0.02 * std::abs(z)) << i;
+    }
+}
+
+// Noisy spectra never reach the threshold: the fit ends after two coordinate-search rounds in
+// a row that lower the lowest round error by no more than 1e-9 of it, and what it keeps is as
+// good as what all 40 rounds find.
+TEST(CircuitFitStop, EndsWhenARoundMakesNoProgressWithTheFortyRoundResult)
+{
+    for (const imp_test::CircuitFitCase& c : imp_test::CircuitFitCases()) {
+        SCOPED_TRACE(c.name);
+        float sums[2] = {};
+        int rounds[2] = {};
+        for (int done = 0; done < 2; ++done) {
+            auto sim = std::make_unique<CImpSim>();
+            ASSERT_TRUE(imp_test::LoadCircuitFitCase(*sim, c, QRX_TEST_FIT_DATA));
+            ASSERT_EQ(LoadMeasuredData(*sim), 1);
+            sim->m_fit.stopWhenDone = done == 1;
+            g_bImpFitStopRequest = 0;
+            Fit(*sim);
+            sums[done] = ErrorSum(*sim);
+            rounds[done] = sim->m_fit.rounds;
+            EXPECT_EQ(sim->m_fit.endedDone, done == 1);
+            EXPECT_EQ(g_bImpFitRunning, 0);
+            if (done == 1) {
+                // The last round gained nothing over the lowest before it.
+                const auto& e = sim->m_fit.roundError;
+                const float before = *std::min_element(e.begin(), e.begin() + rounds[1]);
+                EXPECT_LE(before - e[rounds[1]], 1e-9f * before);
+            }
+        }
+        EXPECT_EQ(rounds[0], kImpFitRounds);
+        EXPECT_LT(rounds[1], kImpFitRounds);
+        EXPECT_GT(sums[0], 1e-6f); // noisy data: the threshold is far out of reach
+        EXPECT_LE(sums[1], 1.0001f * sums[0]) << sums[1] / sums[0];
+        std::printf("%-12s %2d rounds: %.7g  (40 rounds: %.7g, ratio %.6f)\n", c.name, rounds[1], double(sums[1]),
+                    double(sums[0]), double(sums[1] / sums[0]));
     }
 }
 

@@ -365,6 +365,36 @@ TEST_F(ImpEditorTest, EditingAnElementStoresItsDialogsValues)
     EXPECT_FLOAT_EQ(sim->m_elements[4].m_fValue[0], 3e-5f);
 }
 
+// The view repaints while the element's dialog is open: the dialog opens once, and its OK
+// is what stays.
+TEST_F(ImpEditorTest, APaintWhileTheDialogIsOpenDoesNotOpenItAgain)
+{
+    PlaceAt(9, 3000, 5000); // Warburg
+    Up(3200, 5100);
+    const ImpElementDialogRow* w = FindElementDialog(IMP_W);
+    const size_t before = host.Dialogs().size();
+    host.QueueDialog(DialogScript(w->dialogId).Do([this](platform::Dialog&) { Pass(); }).SetText(350, "2e-4").Ok());
+    sim->RequestDoubleClick(Dev(3200, 5000));
+    Pass();
+    EXPECT_EQ(host.Dialogs().size(), before + 1);
+    EXPECT_FLOAT_EQ(sim->m_elements[3].m_fValue[0], 2e-4f);
+}
+
+// A press and release that both come before the next pass still place the element.
+TEST_F(ImpEditorTest, AQuickClickPlacesTheElement)
+{
+    Command(6);
+    Move(3200, 5100);
+    sim->RequestButtonDown(Dev(3200, 5100));
+    sim->RequestButtonUp(Dev(3200, 5100));
+    Pass();
+    ASSERT_EQ(sim->m_nElements, 3);
+    EXPECT_EQ(sim->m_elements[3].m_nX, 3000);
+    EXPECT_EQ(sim->m_elements[3].m_nY, 5000);
+    EXPECT_EQ(sim->m_editor.dragging, 0) << "dropped where it was placed";
+    EXPECT_EQ(sim->m_nPendingCommand, 0);
+}
+
 TEST_F(ImpEditorTest, ASegmentDragKeepsTheStubsAndDropsStraightBends)
 {
     PlaceAt(6, 3000, 5000);

@@ -1,0 +1,96 @@
+// The model numbers are made-up stand-ins with one home: the model table takes 101, 102, ... in
+// table order and the galvanostatic-impedance list 201 to 237. These tests hold both ranges and
+// check that no other source writes a model number into a model member as a literal.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "link/protocol_constants.h"
+
+namespace qrx {
+namespace {
+
+TEST(ModelTable, NumbersAreMadeUpAndUnique)
+{
+    std::set<int> numbers;
+    std::set<std::string_view> names;
+    std::set<uint8_t> idents;
+    int expected = 101;
+    for (const InstrumentModel& m : kInstrumentModels) {
+        EXPECT_EQ(m.number, expected) << m.name;
+        ++expected;
+        EXPECT_TRUE(numbers.insert(m.number).second) << m.name;
+        EXPECT_TRUE(names.insert(m.name).second) << m.name;
+        EXPECT_TRUE(idents.insert(m.identByte).second) << m.name;
+        // Every entry is found again by number and by name, whatever the letter case.
+        EXPECT_EQ(FindModelByNumber(m.number), &m);
+        std::string lower(m.name);
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(FindModelByName(lower), &m);
+    }
+    EXPECT_EQ(expected, 113);
+
+    std::set<int> galvanostatic;
+    for (int n : kGalvanostaticImpedanceModels) {
+        EXPECT_GE(n, 201);
+        EXPECT_LE(n, 237);
+        EXPECT_TRUE(galvanostatic.insert(n).second) << n;
+    }
+    EXPECT_EQ(galvanostatic.size(), 37u);
+    // A number outside the table is unknown and gets the default identification byte.
+    EXPECT_EQ(FindModelByNumber(201), nullptr);
+    EXPECT_EQ(FindModelByName("Xx99"), nullptr);
+    EXPECT_EQ(IdentByteForModel(0), kDefaultIdentByte);
+}
+
+// Names of the members and fields that hold a model number.
+const std::regex& ModelLiteral()
+{
+    static const std::regex re(R"(\b(m_nModel|m_nDataModel|m_iModel)\s*(=|==|!=)\s*-?[0-9]+\b)");
+    return re;
+}
+
+TEST(ModelTable, NoModelNumberLiteralOutsideTheTable)
+{
+    const char* root = std::getenv("QRX_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    const std::filesystem::path base(root);
+    std::vector<std::string> hits;
+    for (const char* dir : {"src", "emulator", "tests", "fuzz", "bench"}) {
+        if (!std::filesystem::exists(base / dir)) continue;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(base / dir)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string ext = entry.path().extension().string();
+            if (ext != ".cpp" && ext != ".h" && ext != ".inc") continue;
+            if (entry.path().filename() == "protocol_constants.h") continue;
+            std::ifstream in(entry.path());
+            std::string line;
+            int number = 0;
+            while (std::getline(in, line)) {
+                ++number;
+                if (line.find("Model") == std::string::npos) continue;
+                std::smatch m;
+                if (!std::regex_search(line, m, ModelLiteral())) continue;
+                // 0 means "no model" and is not a model number.
+                const std::string literal = m.str(0);
+                const size_t digits = literal.find_first_of("-0123456789", literal.find_first_of("=!") + 1);
+                if (std::atoi(literal.c_str() + digits) == 0) continue;
+                hits.push_back(std::filesystem::relative(entry.path(), base).string() + ":" + std::to_string(number) +
+                               ": " + line);
+            }
+        }
+    }
+    std::ostringstream all;
+    for (const std::string& h : hits) all << h << '\n';
+    EXPECT_TRUE(hits.empty()) << "model numbers written as literals:\n" << all.str();
+}
+
+} // namespace
+} // namespace qrx

@@ -103,8 +103,11 @@ void StoreFactoryCalibration(Instrument& ins)
         const double fullScale = tenVolts ? 10.0 : 2.5;
         return std::clamp(32768.0 + (volts * st.adcGain[k] + st.adcOffsetVolts[k]) / fullScale * 32768.0, 0.0, 65535.0);
     };
+    // The sums of 0 V do not land exactly on mid-scale: the converter's noise leaves them a
+    // count above, so the block reads as a calibration loaded (an offset of exactly 0 V would
+    // be taken for none, and every run would read the block again).
     for (int k = 0; k < 4; ++k) {
-        put(k, kSums * code(k / 2, k % 2 == 0, 0.0));
+        put(k, kSums * code(k / 2, k % 2 == 0, 0.0) + 1.0);
         put(k + 4, kSums * code(k / 2, k % 2 == 0, kScaleVolts[k]));
     }
     // The integrator swings 2.5 V each way (one conversion each, two zero bytes).

@@ -79,8 +79,8 @@ bool Emulator::Start()
         error_ = "Unknown instrument model \"" + options_.model + "\".";
         return false;
     }
-    // --cal-factory: the instrument holds its factory calibration (an image replaces it).
-    if (options_.calImagePath.empty() && options_.calFactory) StoreFactoryCalibration(*instrument_);
+    // A new instrument holds its factory calibration; an image or --cal-erased replaces it.
+    if (options_.calImagePath.empty() && !options_.calErased) StoreFactoryCalibration(*instrument_);
     if (!options_.calImagePath.empty()) {
         std::FILE* image = std::fopen(options_.calImagePath.c_str(), "rb");
         if (!image) {

@@ -49,7 +49,7 @@ struct EmulatorOptions {
     double irOnsetCap = 1e9;
     // Calibration memory and converters
     std::string calImagePath;    // calibration memory image (bytes from address 0)
-    bool calFactory = false;     // start with the factory ADC calibration instead of an erased memory
+    bool calErased = false;      // start with the memory erased instead of the factory calibration
     int calWriteFault = 0;       // break step 1..6 of every calibration write
     double adcOffsetVolts = 0.0; // zero offset of every ADC range
     double adcGain = 1.0;        // gain of every ADC range

@@ -92,7 +92,10 @@ struct InstrumentState {
     uint16_t e1Code = 32768, e2Code = 32768, e2Mode = 0, eBiasCode = 32768, iBiasCode = 32768;
     uint16_t sensitivity = 0, sensitivity2 = 0;
     std::array<uint16_t, 3> filters{}, gainStages{}, gainStages2{}, eGainStages{};
-    std::array<uint16_t, 2> filters2{}, adcRanges{};
+    std::array<uint16_t, 2> filters2{};
+    // Both converters start on the 10 V range, where every run leaves them: the open-circuit
+    // reading converts its sum with that full scale without setting the ranges.
+    std::array<uint16_t, 2> adcRanges{1, 1};
     uint16_t adcChannel = 0, eRange = 0, irComp = 0, rde = 0, cellConfig = 0;
     uint16_t potentialFilter = 0, rcFilter = 0, signalFilter = 0;
     std::array<uint16_t, 5> switches{};

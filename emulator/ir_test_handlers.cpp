@@ -100,6 +100,9 @@ void StepCapture(Instrument& ins, const ReceivedFrame& f)
     cell.Apply(s.lowVolts, st.cellOn);
     cell.Advance(1000.0 * cell.Params().c * std::max(cell.Params().ru, 1e-3) + 1.0);
     const double dt = s.readingUs * 1e-6;
+    // Each reading is the current at the end of its interval (the converter's sample), not
+    // the interval's mean.
+    cell.SetReadingWindow(dt * 1e-6);
     const double most = std::ldexp(1.0, 24) - 1.0;
     std::vector<std::vector<uint8_t>> readings;
     readings.reserve(s.before + s.after);

@@ -74,8 +74,8 @@ std::string EmulatorHelpText()
            "Calibration memory and converters:\n"
            "  --cal-image FILE     load the calibration memory from FILE (bytes from address 0;\n"
            "                       what the file does not cover stays erased, 255)\n"
-           "  --cal-factory        start with the factory ADC calibration in the memory (without\n"
-           "                       it or --cal-image the memory is erased)\n"
+           "  --cal-erased         start with the calibration memory erased (without either,\n"
+           "                       the memory holds the factory ADC calibration)\n"
            "  --cal-write-fault N  break every calibration write at step N: 1..4 a wrong echo\n"
            "                       of handshake byte N, 5 no ready byte, 6 no completion byte\n"
            "  --adc-offset V       zero offset of every ADC range in volts (default 0)\n"
@@ -113,8 +113,8 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
             help = true;
             continue;
         }
-        if (a == "--cal-factory") {
-            o.calFactory = true;
+        if (a == "--cal-erased") {
+            o.calErased = true;
             continue;
         }
         if (a == "--no-reference") {

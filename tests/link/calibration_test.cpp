@@ -57,7 +57,10 @@ protected:
         EmulatorPortsTest::SetUp();
         platform::SetMessageBoxHost(&host_);
         ResetCalibrationValues();
-        StartEmulatorOn(1);
+        // An erased memory: each test stores what it reads.
+        emulator::EmulatorOptions o;
+        o.calErased = true;
+        StartEmulatorOn(1, o);
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
     }
     void TearDown() override
@@ -162,6 +165,37 @@ TEST_F(Calibration, AnErasedFirstEntryAsksTheQuestionEvenWithLaterEntriesWritten
     EXPECT_EQ(host_.boxes[0].buttons, platform::MbButtons::OkCancel);
     EXPECT_EQ(g_fAdcOffset[0], 0.0f); // Cancel: nothing loaded, the next run asks again
     EXPECT_EQ(State([](emulator::InstrumentState& s) { return s.calWrites; }), 0);
+}
+
+TEST_F(Calibration, ANewInstrumentHoldsTheCalibrationItsConverterCheckMeasures)
+{
+    StartEmulatorOn(1); // as it leaves the factory
+    ASSERT_EQ(CSerialLink().OpenPort(), 1);
+    CTestSmD t;
+    Prepare(t);
+    t.ReadAdcCalibration();
+    EXPECT_TRUE(host_.boxes.empty());
+    EXPECT_NE(g_fAdcOffset[0], 0.0f); // loaded: a run does not read the block again
+    float offset[4], scale[4], fine[4];
+    for (int k = 0; k < 4; ++k) {
+        offset[k] = g_fAdcOffset[k];
+        scale[k] = g_fAdcScale[k];
+        fine[k] = g_fERangeDacScale[k];
+        EXPECT_NEAR(offset[k], 0.0, 1e-6) << k;
+        EXPECT_NEAR(scale[k], 1.0, 1e-6) << k;
+        EXPECT_NEAR(fine[k], 1.0, 1e-6) << k;
+    }
+    EXPECT_NEAR(g_fCcCapFactor, 1.0, 1e-4);
+    // The converter check on the same instrument finds the same values: the scales within
+    // the bias DAC's step at 2.4 V, the fine ranges within the rounding of their nominal spans.
+    t.CalibrateAdc();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"ADC offset check and save successful"}));
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(g_fAdcOffset[k], offset[k], 1e-5) << k;
+        EXPECT_NEAR(g_fAdcScale[k], scale[k], 1e-4) << k;
+        EXPECT_NEAR(g_fERangeDacScale[k], fine[k], 5e-4) << k;
+    }
+    EXPECT_NEAR(g_fCcCapFactor, 1.0, 1e-3);
 }
 
 TEST_F(Calibration, ABlockWithOnlyEntryZeroKeepsThatOffsetAndNeutralValuesElsewhere)

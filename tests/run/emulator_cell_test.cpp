@@ -1,6 +1,7 @@
 // The emulated instrument's cell measured through the run engine: a reversible couple's
 // voltammogram against the closed forms of diffusion (peak separation, Randles-Sevcik), with
-// no step transients and the same at every time scale.
+// no step transients and the same at every time scale; a chronoamperogram against Cottrell's
+// equation and a chronopotentiogram's transition time against Sand's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,14 @@ constexpr double kF = 96485.33212, kR = 8.314462618, kT = 298.15;
 constexpr double kArea = 0.01, kConc = 1e-6 /* mol/cm3 */, kD = 1e-5;
 
 double RandlesSevcik(double rate) { return 0.4463 * kF * kArea * kConc * std::sqrt(kF * rate * kD / (kR * kT)); }
+// Cottrell: i sqrt(t) = n F A C sqrt(D / pi).
+const double kCottrell = kF * kArea * kConc * std::sqrt(kD / M_PI);
+// Sand: i sqrt(tau) = n F A C sqrt(pi D) / 2.
+double SandTime(double amps)
+{
+    const double root = kF * kArea * kConc * std::sqrt(M_PI * kD) / (2.0 * amps);
+    return root * root;
+}
 
 // The vertex of the parabola through the three points around index k: (x, y).
 std::pair<double, double> Vertex(const float* x, const float* y, int k)
@@ -47,6 +56,8 @@ protected:
         savedOffset_ = g_fAdcOffset[0];
         g_fAdcOffset[0] = 1e-7f; // a calibration is loaded
         RegisterRunLoop(RunLoop::Cv, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCv(dc); });
+        RegisterRunLoop(RunLoop::Ca, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCa(dc); });
+        RegisterRunLoop(RunLoop::Cp, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunCp(dc); });
     }
     void TearDown() override
     {
@@ -85,6 +96,47 @@ protected:
         e->m_fSampleInterval = e->m_fSampleIntervalParam = 0.001f;
         e->m_nSensIndex = 5; // 1e-6 A/V
         e->m_fSens = 1e-6f;
+        e->m_fQuietTime = 0.0f;
+        e->m_nDropCount = 0;
+        e->m_bCathodicPositive = 1;
+        return e;
+    }
+
+    // One step from +0.3 V (where nothing reacts) to -0.3 V (where A is reduced as fast as it
+    // arrives) for 1 s, 2 ms a sample, 1e-5 A/V.
+    std::unique_ptr<CRunEngine> Ca()
+    {
+        auto e = std::make_unique<CRunEngine>();
+        e->m_nModel = kModelNumberSm00;
+        e->m_nTechnique = TECH_CA;
+        e->m_fInitE = 0.3f;
+        e->m_fHighE = 0.3f;
+        e->m_fLowE = -0.3f;
+        e->m_fInitPN = 0.0f; // the first step goes to Low E
+        e->m_fSegments = e->m_fSegmentsParam = 1.0f;
+        e->m_fPulseWidth = 1.0f;
+        e->m_fSampleInterval = e->m_fSampleIntervalParam = 0.002f;
+        e->m_nSensIndex = 4; // 1e-5 A/V
+        e->m_fSens = 1e-5f;
+        e->m_fQuietTime = 0.0f;
+        e->m_nDropCount = 0;
+        e->m_bCathodicPositive = 1;
+        return e;
+    }
+    // A reducing current until the potential reaches Low E, 2 ms a sample.
+    std::unique_ptr<CRunEngine> Cp(double amps, float lowE)
+    {
+        auto e = std::make_unique<CRunEngine>();
+        e->m_nModel = kModelNumberSm00;
+        e->m_nTechnique = TECH_CP;
+        e->m_fCurrent1 = e->m_fCurrent2 = static_cast<float>(amps);
+        e->m_fHighE = 0.5f;
+        e->m_fLowE = lowE;
+        e->m_fInitPN = 0.0f; // cathodic first
+        e->m_fSegments = e->m_fSegmentsParam = 1.0f;
+        e->m_fSampleInterval = e->m_fSampleIntervalParam = 0.002f;
+        e->m_block.F(12) = e->m_block.F(13) = 10.0f;
+        e->m_nCpMode = 0;
         e->m_fQuietTime = 0.0f;
         e->m_nDropCount = 0;
         e->m_bCathodicPositive = 1;
@@ -140,6 +192,44 @@ TEST_F(EmulatorCellTest, TheVoltammogramIsTheSameAtTimeScales1And20)
     // The first points still carry what the time at Init E before the sweep left (the hold
     // before the start command lasts as long as the wire takes, which the time scale shortens).
     for (size_t k = 5; k < curves[0].size(); ++k) ASSERT_NEAR(curves[0][k], curves[1][k], 0.01 * ip) << "point " << k;
+}
+
+TEST_F(EmulatorCellTest, AChronoamperogramFollowsCottrell)
+{
+    Begin(100.0);
+    auto e = Ca();
+    ASSERT_EQ(e->Run(nullptr), 1);
+    ASSERT_EQ(e->m_nPointCount, 500);
+    const float* x = e->XBuffer();
+    const float* y = e->YBuffer();
+    int compared = 0;
+    for (int k = 0; k < e->m_nPointCount; ++k) {
+        if (x[k] < 0.1f - 1e-4f) continue;
+        // The cathodic current is positive.
+        EXPECT_NEAR(y[k] * std::sqrt(x[k]), kCottrell, 0.02 * kCottrell) << "t = " << x[k];
+        ++compared;
+    }
+    EXPECT_GE(compared, 450);
+}
+
+TEST_F(EmulatorCellTest, AChronopotentiogramEndsAtSandsTransitionTime)
+{
+    // About 1 s at 2.7 uA; Low E 0.25 V below E0, which the potential passes within 1e-4 of
+    // the transition time (E = E0 + RT/F ln((sqrt(tau) - sqrt(t)) / sqrt(t))).
+    const double amps = 2.7e-6;
+    const double tau = SandTime(amps);
+    Begin(100.0);
+    auto e = Cp(amps, -0.25f);
+    ASSERT_EQ(e->Run(nullptr), 1);
+    ASSERT_GT(e->m_nPointCount, 10);
+    const float* t = e->XBuffer();
+    const float* p = e->YBuffer();
+    const int last = e->m_nPointCount - 1;
+    EXPECT_NEAR(t[last], tau, 0.05 * tau);
+    // On the way the potential follows the wave: E0 (0 V) at a quarter of tau.
+    const int quarter = static_cast<int>(std::lround(tau / 4.0 / 0.002)) - 1;
+    ASSERT_LT(quarter, last);
+    EXPECT_NEAR(p[quarter], 0.0, 0.005) << "at " << t[quarter];
 }
 
 } // namespace

@@ -29,7 +29,12 @@ protected:
     {
         EmulatorPortsTest::SetUp();
         ClearRunControlFlags();
-        StartEmulatorOn(1);
+        // A plain 100 kohm resistor: a stage current is settled whenever it is read, however
+        // much real time the emulator saw pass since the potential was set.
+        emulator::EmulatorOptions o;
+        o.cell.resistorOnly = true;
+        o.cell.ru = 1e5;
+        StartEmulatorOn(1, o);
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
         engine_.m_link.m_nModel = kModelNumberSm00;
         savedTiming_ = g_appSettings.g_nTriggerTiming;

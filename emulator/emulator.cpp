@@ -38,8 +38,8 @@ speed_t SpeedConstant(int baud)
 Emulator::Emulator(EmulatorOptions options) : options_(std::move(options))
 {
     const InstrumentModel* model = ResolveModel(options_.model);
-    // An unknown model is refused by Start(); until then the instrument stands as a Wk60.
-    instrument_ = std::make_unique<Instrument>(model ? *model : *FindModelByNumber(kModelNumberWk60));
+    // An unknown model is refused by Start(); until then the instrument stands as the default.
+    instrument_ = std::make_unique<Instrument>(model ? *model : *FindModelByNumber(kModelNumberSm00));
     instrument_->Cell().SetParams(options_.cell);
     instrument_->SetGarbageBeforeAnswers(options_.garbage);
     instrument_->RefuseLinkChecks(options_.refuseChecks);

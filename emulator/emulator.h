@@ -21,11 +21,13 @@
 namespace qrx::emulator {
 
 struct EmulatorOptions {
-    std::string linkPath;       // a symbolic link to the slave, when not empty
-    int baud = 115200;          // 19200 or 115200
-    std::string model = "Wk60"; // model name (or number) whose link check it answers
-    double timeScale = 1.0;     // emulated ms per real ms
-    std::string logPath;        // wire log, when not empty
+    std::string linkPath; // a symbolic link to the slave, when not empty
+    int baud = 115200;    // 19200 or 115200
+    // Model name (or number) whose link check it answers: by default the model a new document
+    // talks to, so that the program and the emulator link as they start.
+    std::string model = "Sm00";
+    double timeScale = 1.0; // emulated ms per real ms
+    std::string logPath;    // wire log, when not empty
     CellParams cell;
     // Faults
     long silentAfter = -1;    // serve this many received bytes, then ignore everything

@@ -41,7 +41,8 @@ std::string EmulatorHelpText()
            "  --link PATH          also make a symbolic link PATH to the pseudo-terminal\n"
            "  --baud N             line speed of the instrument: 19200 or 115200 (default 115200);\n"
            "                       bytes sent at another speed are dropped as noise\n"
-           "  --model NAME         the model whose link check it answers (default Wk60); one of\n"
+           "  --model NAME         the model whose link check it answers (default Sm00, the model\n"
+           "                       a new document talks to); one of\n"
            "                       " +
            models +
            "\n"

@@ -32,6 +32,7 @@ public:
     explicit StageClient(std::vector<std::string> stageSettings, double timeScale = 1.0)
     {
         EmulatorOptions o;
+        o.model = "Wk60"; // the model the client's link checks announce
         // A profile line attaches the stage; with none the defaults are attached.
         if (stageSettings.empty()) stageSettings.push_back("homed = 1");
         o.stageSettings = std::move(stageSettings);
@@ -601,6 +602,7 @@ TEST(ProbeSubstrate, TwoChannelsAndThePotentialField)
 TEST(ProbeSubstrate, WithoutAProfileNoStageAnswersAndCodeSevenReadsTheCell)
 {
     EmulatorOptions o;
+    o.model = "Wk60";
     Emulator emu(o);
     ASSERT_TRUE(emu.Start());
     auto port = platform::CreateSerialDevice();
@@ -700,6 +702,7 @@ TEST(ProbeStageProgram, TheLogDecodesFramesAndTheTrajectory)
     const auto log = std::filesystem::temp_directory_path() / ("stage-log-" + std::to_string(::getpid()) + ".txt");
     {
         EmulatorOptions o;
+        o.model = "Wk60";
         o.logPath = log.string();
         o.stageSettings = {"surface = 100 conductor"};
         Emulator emu(o);

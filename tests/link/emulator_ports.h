@@ -155,7 +155,6 @@ protected:
     }
     emulator::Emulator& StartEmulatorOn(int port, emulator::EmulatorOptions options = {})
     {
-        if (options.model == "Wk60") options.model = "Sm00";
         auto emu = std::make_unique<emulator::Emulator>(options);
         EXPECT_TRUE(emu->Start()) << emu->LastError();
         device_->Forget(emu->DevicePath());

@@ -385,7 +385,7 @@ TEST_F(CommandObjectTest, HardwareOptionAnswers)
 TEST_F(CommandObjectTest, FailedLinkSendsNoFrameAndQueriesGiveZero)
 {
     emulator::EmulatorOptions o;
-    o.model = "Wk60"; // Sm00 is what the fixture turns the default into
+    o.model = "Wk60";
     Start(o);
     OnInstrument(1, [](emulator::Instrument& i) {
         i.SetModel(*FindModelByNumber(kModelNumberWk60));

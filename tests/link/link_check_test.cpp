@@ -24,7 +24,6 @@ class LinkAgainstEmulator : public test::LinkStateTest {
 protected:
     void StartEmulator(emulator::EmulatorOptions options = {})
     {
-        if (options.model == "Wk60") options.model = "Sm00";
         emu_ = std::make_unique<emulator::Emulator>(options);
         ASSERT_TRUE(emu_->Start()) << emu_->LastError();
         MapCom1(emu_->DevicePath());

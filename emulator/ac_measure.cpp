@@ -374,7 +374,9 @@ AcMeasurement GroupMeasurement(Instrument& ins, const ReceivedFrame& f)
         const uint32_t stride = std::max<uint16_t>(W(f, kGroupAcqTableStep), 1);
         const uint32_t perQuarter = W(f, kGroupAcqSampleStep);
         if (perQuarter == 0 || 4ull * perQuarter * stride > period) return Refuse("quarters do not fit the period");
-        const PeriodResponse r = PlayTable(ins, wp, address, period, step, -0.5);
+        // A sample of several entries converts in the middle of its entries, so that the
+        // quarter's samples stay centred on the quarter of the sine whatever the stride.
+        const PeriodResponse r = PlayTable(ins, wp, address, period, step, -0.5 + (stride - 1.0) / 2.0);
         const Quarters q = SumQuarters(ins, fe, r, perQuarter, stride);
         const double multiplier = static_cast<double>(perQuarter) * periods;
         for (double v : q.ch1) Put(m.bytes, v * multiplier, 5);

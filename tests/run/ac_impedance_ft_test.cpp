@@ -469,6 +469,24 @@ TEST_F(FtTest, PeriodsOfTheQuarterSums)
     EXPECT_EQ(sums[1].words.at(28), 23232); // the single sine
 }
 
+// 10-100 Hz reads every tenth entry of the single sine: the Randles cell's small imaginary
+// part there (-0.6 to -6 ohm) comes out as the model gives it, not shifted by the samples'
+// place within their entries (a lag of 4.5 entries in 5120 would be 0.3 degrees, 0.6 ohm).
+TEST_F(FtTest, TheTenToOneHundredHertzDecadeGivesTheRandlesCellsImaginaryPart)
+{
+    Start("randles:10,100,1e-6");
+    Ft(99.0f, 10.0f);
+    const auto points = Points();
+    ASSERT_EQ(points.size(), 12u); // the decade below is not entered (10 is not below 9.99)
+    for (const Stored& p : points) {
+        // Z = Ru + Rct / (1 + j w Rct C), written out again here.
+        const double w = 2.0 * M_PI * p.hz, x = w * 100.0 * 1e-6;
+        const double re = 10.0 + 100.0 / (1.0 + x * x), im = -100.0 * x / (1.0 + x * x);
+        EXPECT_NEAR(p.re, re, 0.05) << p.hz << " Hz";
+        EXPECT_NEAR(p.im, im, 0.05) << p.hz << " Hz";
+    }
+}
+
 // An average below one period leaves nothing to sum: those steps store nothing, the others
 // are right, and the first step below Low still ends the run.
 TEST_F(FtTest, AverageBelowOnePeriodStoresNoNonFinitePoint)

@@ -1,11 +1,13 @@
 // The emulated instrument's cell measured through the run engine: a reversible couple's
 // voltammogram against the closed forms of diffusion (peak separation, Randles-Sevcik), with
 // no step transients and the same at every time scale; a chronoamperogram against Cottrell's
-// equation and a chronopotentiogram's transition time against Sand's.
+// equation and a chronopotentiogram's transition time against Sand's; CV Fitting of a measured
+// quasi-reversible voltammogram against the cell's own constants.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -13,10 +15,13 @@
 #include "document/lb_doc.h"
 #include "link/calibration_values.h"
 #include "link/emulator_ports.h"
+#include "platform/gfx/device_context.h"
+#include "platform/gfx/recording_backend.h"
 #include "platform/ui/message_box.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
+#include "sim/cv/cv_fit_engine.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -230,6 +235,73 @@ TEST_F(EmulatorCellTest, AChronopotentiogramEndsAtSandsTransitionTime)
     const int quarter = static_cast<int>(std::lround(tau / 4.0 / 0.002)) - 1;
     ASSERT_LT(quarter, last);
     EXPECT_NEAR(p[quarter], 0.0, 0.005) << "at " << t[quarter];
+}
+
+TEST_F(EmulatorCellTest, CvFittingOfAMeasuredQuasiReversibleCvReturnsTheCellsConstants)
+{
+    // k0 0.01 cm/s at 0.1 V/s (Lambda about 0.25: the peaks some 90 mV apart), E0 0.1 V, a
+    // double layer of 10 uF/cm2; 2 mV a point from 0.45 V down to -0.25 V and back.
+    constexpr double kE0 = 0.1, kK0 = 0.01;
+    emulator::EmulatorOptions o;
+    o.timeScale = 100.0;
+    o.cell.chemistry = emulator::NernstCouple(kE0);
+    o.cell.chemistry.reactions[0].rate = kK0;
+    o.cell.r = 1e12;
+    o.cell.c = 1e-7;
+    StartEmulatorOn(1, o);
+    ASSERT_EQ(CSerialLink().OpenPort(), 1);
+    auto e = Cv();
+    e->m_fInitE = e->m_fHighE = e->m_fFinalE = 0.45f;
+    e->m_fLowE = -0.25f;
+    e->m_fSampleInterval = e->m_fSampleIntervalParam = 0.002f;
+    ASSERT_EQ(e->Run(nullptr), 1);
+    const int n = e->m_nPointCount;
+    ASSERT_EQ(n, 700);
+    const float* x = e->XBuffer();
+    const float* y = e->YBuffer();
+
+    // The engine loaded as Sim > CV Fitting loads it: the curve and its scan, A + e = B with
+    // A at 1 mM and both D 1e-5 cm2/s, 25 C, the start values its own guesses.
+    CCvFitEngine::ForgetDialogValues();
+    CCvFitEngine fit;
+    fit.LoadMeasured(y, n);
+    const int hi = static_cast<int>(std::max_element(y, y + n) - y);
+    const int lo = static_cast<int>(std::min_element(y, y + n) - y);
+    fit.m_nMaxIndex = hi;
+    fit.m_nMinIndex = lo;
+    fit.m_bInvert = x[lo] < x[hi] ? 1 : 0;
+    fit.m_fInitE = e->m_fInitE;
+    fit.m_fHighE = fit.m_fFitHigh = e->m_fHighE;
+    fit.m_fLowE = fit.m_fFitLow = e->m_fLowE;
+    fit.m_fInitPolarity = 0.0f;
+    fit.m_fSegments = 2.0f;
+    fit.m_fScanRate = 0.1f;
+    fit.m_fSampleInterval = 0.002f;
+    fit.m_bSurface = 0;
+    fit.m_bDimensionless = 0;
+    fit.m_nReactions = 1;
+    std::memcpy(fit.m_szReactions[0], "A+e=B", 6);
+    fit.m_nSpecies = 2;
+    fit.m_szSpecies[1] = 'A';
+    fit.m_szSpecies[2] = 'B';
+    fit.m_dDiff[1] = fit.m_dDiff[2] = kD;
+    fit.m_dTempC = 25.0;
+    fit.m_dTempK = 298.15;
+    fit.m_fInitConc[1] = 1e-3f;
+    fit.m_fStartAlpha[1] = fit.m_fMechAlpha[1] = 0.5f;
+    fit.m_askParameters = [](CvFitParameterValues& p) {
+        p.fitLow = -0.24f;
+        p.fitHigh = 0.44f;
+        p.tolerance = 1e-4f;
+        return 1;
+    };
+    fit.m_pumpEvents = [] {};
+    fit.m_bStop = 0;
+    platform::RecordingBackend backend;
+    platform::DeviceContext dc(backend);
+    ASSERT_EQ(fit.RunFit(dc), 1);
+    EXPECT_NEAR(fit.m_dE0OrKb[1], kE0, 0.002);
+    EXPECT_NEAR(fit.m_dRateConst[1], kK0, 0.2 * kK0);
 }
 
 } // namespace

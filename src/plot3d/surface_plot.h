@@ -113,6 +113,22 @@ public:
     // selected (a value of 0 never is).
     bool SelectPointAt(int x, int y);
 
+    // --- Drawing ---------------------------------------------------------------------------
+    // Paints the whole plot: the box always; axes, surface and selection with data and a
+    // valid zoom window. Every step puts back the objects it selected.
+    void Draw(platform::DeviceContext& dc);
+    void DrawBox(platform::DeviceContext& dc);
+    void DrawFaceGrid(platform::DeviceContext& dc, platform::Point p0, platform::Point p1, float d, platform::Point p2,
+                      platform::Point p3, float h);
+    void DrawAxes(platform::DeviceContext& dc);
+    // Selects a title font of escapement `escapement` (tenths of a degree) and returns the
+    // font it replaced.
+    platform::Font SelectTitleFont(platform::DeviceContext& dc, int escapement);
+    void DrawSurface(platform::DeviceContext& dc);
+    void DrawColorBar(platform::DeviceContext& dc);
+    void DrawSelection(platform::DeviceContext& dc);
+    void DrawMarker(platform::DeviceContext& dc, int x, int y);
+
     // True when data axis k (0 X, 1 Y, 2 value) runs the other way: exactly one of the scan
     // reversal and the user's inversion is set.
     bool AxisReversed(int k) const { return (m_bReverse[k] != 0) != (m_bInvert[k] != 0); }

@@ -2,6 +2,7 @@
 
 #include "commands/command_ids.h"
 #include "document/command_states.h"
+#include "plot3d/surface_plot.h"
 #include "run/run_executor.h"
 #include "sim/impedance/circuit_view_entry.h"
 #include "sim/impedance/imp_sim.h"
@@ -76,6 +77,24 @@ void InstallCircuitEditorView(CLbView& view, CLbDoc& doc)
         }
         return false;
     };
+}
+
+void InstallSurfacePlotView(CLbView& view)
+{
+    CSurfacePlot* plot = &g_surfacePlot;
+    CLbView* v = &view;
+    view.m_surfacePlot.load = [plot](const SurfacePlotInput& in) { plot->Load(in); };
+    view.m_surfacePlot.draw = [plot](platform::DeviceContext& dc) { plot->Draw(dc); };
+    view.m_mouseHooks.surfacePress = [plot](platform::Point device) { plot->m_ptLastMouse = device; };
+    view.m_mouseHooks.surfaceMove = [plot, v](platform::Point device, bool leftHeld) {
+        // The turning cursor shows while the pointer is over the plot area.
+        const platform::Point lp = plot->DeviceToLogical(device.x, device.y);
+        v->m_bCustomCursor = plot->m_nPlotLeft <= lp.x && lp.x <= plot->m_nPlotRight && plot->m_nPlotBottom <= lp.y &&
+                             lp.y <= plot->m_nPlotTop;
+        return leftHeld && plot->RotateByMouse(device.x, device.y);
+    };
+    view.m_mouseHooks.surfaceSelect = [plot](platform::Point device) { plot->SelectPointAt(device.x, device.y); };
+    view.m_mouseHooks.surfaceWheel = [plot](int delta) { return plot->ZoomByWheel(delta); };
 }
 
 } // namespace qrx

@@ -35,4 +35,8 @@ std::unique_ptr<platform::CommandTarget> MakeDocumentCommandTarget(CLbDoc& doc, 
 // mouse events (through the entries of sim/impedance/circuit_view_entry.h).
 void InstallCircuitEditorView(CLbView& view, CLbDoc& doc);
 
+// Connects the plot view to the program's one surface plot of a probe image: its loading and
+// drawing, and the view's press, drag, double click and wheel while the plot takes input.
+void InstallSurfacePlotView(CLbView& view);
+
 } // namespace qrx

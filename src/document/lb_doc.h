@@ -939,6 +939,8 @@ public:
     int32_t m_bVtkProjectionsOnly = 0; // the 3-D impedance plot shows its projections only
     int32_t m_b3dColor = 1;            // 3-D colour switch (seeds the probe dialog's "Color")
     int32_t m_nProbeGridDensity = 2;   // probe-image grid lines: 0 none .. 3 dense
+    int32_t m_nSecm3DOrientation = 0;  // probe-image surface plot: nonzero swaps Y and the value axis
+    int32_t m_bSecm3DWireFrame = 0;    // probe-image surface plot: grid lines instead of filled cells
     // The three-dimensional impedance plot's data source. The 3-D plots install these; until
     // then building and deleting only set m_bVtkZplotBuilt, and the type the plot last built
     // is m_iVtkZplotType.

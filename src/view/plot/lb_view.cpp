@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "document/lb_doc.h"
+#include "document/secm_image.h"
 #include "document/ui_mode_flags.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "platform/text/number_trim.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
+#include "plot3d/surface_plot_input.h"
 #include "techniques/technique_id.h"
 #include "view/plot/view_cursors.h"
 #include "view/renderer/graph_renderer.h"
@@ -989,6 +991,60 @@ bool CLbView::LoadPlot3DData()
     return plot.m_nDataKind > 0;
 }
 
+bool CLbView::ShowsSurfacePlot() const
+{
+    return doc_.m_presentParams.m_nTechnique == TECH_SECM && doc_.m_nPlotKind == 8;
+}
+
+namespace {
+
+// The surface plot's display options and where the document keeps them, one row each.
+struct SurfaceOptionRow {
+    int& (*field)(SurfacePlotInput&);
+    int (*home)(const CLbDoc&);
+};
+const SurfaceOptionRow kSurfaceOptionRows[] = {
+    // The image kind chooses the value title; the probe data selection its sub-kind.
+    {[](SurfacePlotInput& in) -> int& { return in.dataKind; },
+     [](const CLbDoc& d) { return int(d.m_displayedParams.m_nSecmMode); }},
+    {[](SurfacePlotInput& in) -> int& { return in.currentKind; },
+     [](const CLbDoc& d) { return int(d.m_displayedParams.m_nReservedD[0]); }},
+    {[](SurfacePlotInput& in) -> int& { return in.impQuantity; },
+     [](const CLbDoc& d) { return int(d.m_displayedParams.m_nReservedD[0]); }},
+    {[](SurfacePlotInput& in) -> int& { return in.invert[0]; }, [](const CLbDoc& d) { return int(d.m_bInvertX); }},
+    {[](SurfacePlotInput& in) -> int& { return in.invert[1]; }, [](const CLbDoc& d) { return int(d.m_bInvertY); }},
+    {[](SurfacePlotInput& in) -> int& { return in.invert[2]; }, [](const CLbDoc& d) { return int(d.m_bInvert3); }},
+    {[](SurfacePlotInput& in) -> int& { return in.color; }, [](const CLbDoc& d) { return int(d.m_b3dColor); }},
+    // The six "Color Bar" entries are the six palettes.
+    {[](SurfacePlotInput& in) -> int& { return in.palette; }, [](const CLbDoc& d) { return int(d.m_nSecmColorBar); }},
+    {[](SurfacePlotInput& in) -> int& { return in.gridDivisions; },
+     [](const CLbDoc& d) { return int(d.m_nProbeGridDensity); }},
+    {[](SurfacePlotInput& in) -> int& { return in.orientation; },
+     [](const CLbDoc& d) { return int(d.m_nSecm3DOrientation); }},
+    {[](SurfacePlotInput& in) -> int& { return in.wireFrame; },
+     [](const CLbDoc& d) { return int(d.m_bSecm3DWireFrame); }},
+};
+
+} // namespace
+
+void CLbView::SetPlot3DAxisTitles()
+{
+    if (!m_surfacePlot.load) return;
+    const CLbDoc& doc = doc_;
+    const ParamSet& d = doc.m_displayedParams;
+    SurfacePlotInput in;
+    in.printing = m_bPrinting != 0;
+    in.window = {0, 0, m_nClientWidth, m_nClientHeight};
+    for (const SurfaceOptionRow& row : kSurfaceOptionRows) row.field(in) = row.home(doc);
+    in.step = d.m_fIncrDist;
+    in.xExtent = d.m_fXDistance;
+    in.yExtent = d.m_fYDistance;
+    std::vector<float> image1, image2;
+    SecmImageGrids(d, doc.m_pYRaw, d.m_nPointCount, image1, image2);
+    in.image = image1;
+    m_surfacePlot.load(in);
+}
+
 void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
 {
     CLbDoc& doc = doc_;
@@ -998,6 +1054,17 @@ void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
     const bool headerShown = m_bShowHeader && !header.empty();
 
     SetSinglePlotViewport(dc, r, headerShown);
+
+    // The surface plot of a probe image takes the place of the image, on screen and on paper.
+    if (ShowsSurfacePlot() && m_surfacePlot.draw) {
+        SetPlot3DAxisTitles();
+        const int saved = dc.SaveDC();
+        m_surfacePlot.draw(dc);
+        dc.RestoreDC(saved);
+        m_lastPaint.drewPlot = true;
+        DrawSinglePlotTexts(dc, r, headerShown);
+        return;
+    }
 
     // The drawn three-dimensional impedance plot takes the place of the curves.
     if (p.m_nTechnique == TECH_IMP && d.m_nDisplayMode == 14 && !g_bSimToolbarShown) {

@@ -29,6 +29,7 @@ class CLbDoc;
 class CGraphRenderer;
 class CProcEngine;
 struct ParamSet;
+struct SurfacePlotInput;
 
 // Annotations are drawn (View > Text toggles it).
 extern int32_t g_bInsertTextShown;
@@ -400,6 +401,19 @@ public:
     Plot3DData m_plot3D;
     // Fills m_plot3D from the displayed impedance data; true when there is something to draw.
     bool LoadPlot3DData();
+
+    // The drawn surface plot of a probe image, owned by its own subsystem, which installs
+    // these: `load` takes the input the view gathers from the document, `draw` paints it.
+    struct SurfacePlotHooks {
+        std::function<void(const SurfacePlotInput&)> load;
+        std::function<void(platform::DeviceContext&)> draw;
+    } m_surfacePlot;
+    // Loads the surface plot from the document: the printing state and window of the view,
+    // the image's display options, the displayed set's step and extents and its image.
+    void SetPlot3DAxisTitles();
+    // The surface plot is what the single plot shows: present technique SECM and plot kind 8.
+    // It takes mouse input only while the view is not printing.
+    bool ShowsSurfacePlot() const;
 
     // Requests the paints have started (runs and simulations), for the window's status and
     // for tests.

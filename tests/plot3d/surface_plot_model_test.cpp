@@ -298,6 +298,25 @@ TEST(SurfacePlotProjection, TwoByTwoGridOnTheTestArea)
     EXPECT_EQ(plot->m_ptCell[1][1][2], plot->m_ptNode[1][1]);
 }
 
+TEST(SurfacePlotProjection, OrientationOneRunsYUpwardsAndTheValueInDepth)
+{
+    auto plot = NewPlot();
+    MapOntoTestArea(*plot);
+    LoadTwoByTwo(*plot);
+    plot->m_nOrientation = 1;
+    plot->ComputeWindowRanges();
+    plot->Project();
+    // Face A becomes XMin0, XMin3, XMin2, XMin1: node (0, 1) of value 1 lies on the 3-2 edge
+    // at Y 1 (XMin3 = (2500, 6832)), a third of the way towards XMin2 = (4204, 9500).
+    EXPECT_EQ(plot->m_ptNode[0][0], (Point{2819, 1500}));
+    EXPECT_EQ(plot->m_ptNode[0][1], (Point{2500 + 1704 / 3, 6832 + 2668 / 3}));
+    // Orientation 1 at azimuth 0 sweeps X and Y upwards.
+    EXPECT_EQ(plot->m_nDrawOrder, 0);
+    plot->Recompute();
+    EXPECT_EQ(plot->m_nAxisOf[1], 2);
+    EXPECT_EQ(plot->m_nAxisOf[2], 1);
+}
+
 TEST(SurfacePlotProjection, FlatWindowPutsEveryNodeOnTheFloorAtTheAxisStart)
 {
     auto plot = NewPlot();

@@ -28,11 +28,12 @@ constexpr int kPaletteKeys[CSurfacePlot::kPaletteCount][5][3] = {
     {{255, 255, 255}, {127, 127, 255}, {0, 0, 255}, {0, 0, 207}, {0, 0, 160}},             // blues
 };
 
-// The number of grid points along one scan extent: |extent / step|, truncated and held to
-// the grid; 0 when the quotient is not a finite number.
+// The number of grid points along one scan extent: |extent / step| counted as the image in
+// the document counts its cells (a step that divides the extent up to rounding, 0.7 / 0.1,
+// keeps its last column), held to the grid; 0 when the quotient is not a finite number.
 int PointsAlong(float extent, float step)
 {
-    const float q = std::fabs(extent / step);
+    const float q = std::fabs(extent / step) + 0.001f;
     if (!std::isfinite(q)) return 0;
     if (q >= static_cast<float>(CSurfacePlot::kMaxPoints)) return CSurfacePlot::kMaxPoints;
     return static_cast<int>(q);

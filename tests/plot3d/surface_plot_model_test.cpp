@@ -671,6 +671,24 @@ TEST(SurfacePlotLoad, DataSetReadThroughTheImageGrids)
     EXPECT_EQ(plot->m_szBarLabels[5], "2.400e-8");
 }
 
+TEST(SurfacePlotLoad, StepThatDividesTheExtentUpToRoundingKeepsItsLastColumn)
+{
+    // 0.9 / 0.3 is 2.9999998 in single precision: the imaging run scans 3 cells and the
+    // document's image layout counts 3, so the plot shows 3 columns, not 2.
+    ParamSet set;
+    set.m_fXDistance = 0.9f;
+    set.m_fYDistance = 0.6f;
+    set.m_fIncrDist = 0.3f;
+    const SecmImageLayout layout = SecmImageLayoutOf(set);
+    ASSERT_EQ(layout.nx, 3);
+    ASSERT_EQ(layout.ny, 2);
+    auto plot = NewPlot();
+    plot->Load(InputFor(Image(3, 2, [](int c, int r) { return float(1 + c + r); }), 0.3f, 0.9f, 0.6f));
+    EXPECT_EQ(plot->m_nSize[0], 3);
+    EXPECT_EQ(plot->m_nSize[1], 2);
+    EXPECT_EQ(plot->m_fGrid[2][1], 4.0f);
+}
+
 TEST(SurfacePlotLoad, ShortImageReadsAsZeros)
 {
     auto plot = NewPlot();

@@ -35,4 +35,8 @@ std::unique_ptr<platform::CommandTarget> MakeDocumentCommandTarget(CLbDoc& doc, 
 // mouse events (through the entries of sim/impedance/circuit_view_entry.h).
 void InstallCircuitEditorView(CLbView& view, CLbDoc& doc);
 
+// Gives the plot view its drawn 3-D impedance plot: the plot object, its draw, and its press,
+// move (turn and cursor), double click (picking) and wheel.
+void InstallPlot3DView(CLbView& view);
+
 } // namespace qrx

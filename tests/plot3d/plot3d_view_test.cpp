@@ -3,6 +3,12 @@
 // only, and paints it; two windows keep their own circuit-editor state.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "app/doc_window.h"
@@ -25,7 +31,8 @@ using platform::Point;
 // One document window: the document, a view of 10000 x 10000 pixels (one logical unit per
 // pixel, so that drags are counted in units) and its installed 3-D plot.
 struct Window {
-    explicit Window(int points = 20, size_t arrayLength = 4096)
+    explicit Window(int points = 20, size_t arrayLength = 4096, platform::Size client = {10000, 10000})
+        : surface(client)
     {
         EXPECT_TRUE(doc.AllocateDataArrays(arrayLength));
         view.Attach(&surface);
@@ -77,7 +84,7 @@ struct Window {
     }
 
     CLbDoc doc;
-    platform::RecordingViewSurface surface{{10000, 10000}};
+    platform::RecordingViewSurface surface;
     CLbView view{doc};
     int draws = 0, updates = 0, editorPaints = 0;
 };
@@ -263,6 +270,73 @@ TEST_F(Plot3DView, OnlyTheEditorsWindowShowsTheEditorAndTheStateFollowsTheGlobal
     g_bCircuitEditorMode = 0;
     plot.Paint();
     EXPECT_GT(plot.draws, 0);
+}
+
+// Stroke widths (device units) by colour, and the height of a text, in one drawing.
+struct Look {
+    std::map<platform::COLORREF, int> thinnest, thickest;
+    int titleHeight = 0;
+};
+Look LookOf(const platform::RecordingBackend& records)
+{
+    Look look;
+    for (const GfxRecord& r : records.Records()) {
+        if (r.kind == GfxRecord::Kind::Text && r.text.text == "Freq(Hz)")
+            look.titleHeight = std::abs(r.text.font.height);
+        if (r.kind != GfxRecord::Kind::Polyline) continue;
+        const int w = r.state.pen.width;
+        auto [thin, newThin] = look.thinnest.emplace(r.state.pen.color, w);
+        if (!newThin) thin->second = std::min(thin->second, w);
+        auto [thick, newThick] = look.thickest.emplace(r.state.pen.color, w);
+        if (!newThick) thick->second = std::max(thick->second, w);
+    }
+    return look;
+}
+
+TEST_F(Plot3DView, APrintedPageIsDrawnAtThePrintersScale)
+{
+    Window w(20, 4096, {640, 480});
+    w.Paint();
+    ASSERT_EQ(w.draws, 1);
+    const Look screen = LookOf(w.surface.Recorder());
+
+    // A landscape letter page at 1200 dpi.
+    const platform::DeviceCaps page{13200, 10200, 1200, 1200, true, 1200.0 / 96.0};
+    host_.SetPrintPage(page);
+    w.view.OnFilePrint(false);
+    ASSERT_EQ(host_.PrintJobs().size(), 1u);
+    ASSERT_EQ(w.draws, 2);
+    // The page rectangle: its width in dots, its height as the page's millimetres give it
+    // (279 x 216 mm): 13200 x 216 / 279.
+    const CPlot3D& plot = w.Plot();
+    EXPECT_EQ(plot.m_rcWindow.right, 13200);
+    EXPECT_NEAR(plot.m_rcWindow.bottom, 13200.0 * 216.0 / 279.0, 1.0);
+    const Look printed = LookOf(*host_.PrintJobs()[0]);
+    for (const auto& [colour, width] : screen.thickest) {
+        if (!printed.thinnest.count(colour)) continue;
+        EXPECT_GE(printed.thinnest.at(colour), 1200.0 / 96.0 * width) << std::hex << colour;
+    }
+    EXPECT_TRUE(printed.thinnest.count(platform::RGB(255, 0, 0))) << "the curve is printed";
+    ASSERT_GT(screen.titleHeight, 0);
+    EXPECT_GE(printed.titleHeight, 1200.0 / 96.0 * screen.titleHeight) << "the fonts scale with the page";
+
+    // A job with an output file becomes a one-page PDF with the plot's titles.
+    const char* base = std::getenv("QRX_TEST_TMP");
+    const std::filesystem::path dir = base != nullptr ? base : std::filesystem::temp_directory_path();
+    const std::string path = (dir / "plot3d_print.pdf").string();
+    std::filesystem::remove(path);
+    platform::PrintSettings toFile;
+    toFile.outputFile = path;
+    host_.AnswerPrintDialog(true, toFile);
+    w.view.OnFilePrint(true);
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string pdf = text.str();
+    EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+    EXPECT_NE(pdf.find("/Count 1"), std::string::npos);
+    EXPECT_NE(pdf.find("(Freq\\(Hz\\)) Tj"), std::string::npos);
 }
 
 } // namespace

@@ -130,6 +130,10 @@ TEST_F(PlotViewKeys, ModeCursorsAreTheViewsOwnPictures)
     EXPECT_EQ(platform::CurrentCursor(), platform::CursorShape::None);
     EXPECT_EQ(host.CursorPictures(), (std::vector<int>{kCursorCircuitPlace, kCursorCircuitFit, kCursorRotate}));
 
+    // The 3-D plots pick 16 pixels right of and below the hot spot: the middle of the ring.
+    EXPECT_EQ(ViewCursorImage(kCursorRotate).hotX + 16, 16);
+    EXPECT_EQ(ViewCursorImage(kCursorRotate).hotY + 16, 16);
+
     // Each picture is 32 x 32 with ink at its hot spot's row and transparent corners.
     for (int id : {kCursorCircuitPlace, kCursorCircuitFit, kCursorRotate}) {
         const platform::CursorImage& c = ViewCursorImage(id);

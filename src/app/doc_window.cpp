@@ -88,7 +88,11 @@ void InstallPlot3DView(CLbView& view)
     CPlot3D* p = plot.get();
     CLbView* v = &view;
     view.m_plot3D.draw = [p](platform::DeviceContext& dc) { return p->Draw(dc); };
-    view.m_mouseHooks.plot3DPress = [p](platform::Point) { p->m_bRotating = 1; };
+    // A press starts a drag there, so that a turn counts from where the button went down.
+    view.m_mouseHooks.plot3DPress = [p](platform::Point device) {
+        p->m_bRotating = 1;
+        p->m_ptLastDrag = p->DeviceToLogical(device.x, device.y);
+    };
     view.m_mouseHooks.plot3DMove = [p, v](platform::Point device, bool leftHeld) {
         p->m_bRotating = 0;
         p->m_bAngleChanged = 0;

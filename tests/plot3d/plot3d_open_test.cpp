@@ -31,6 +31,8 @@ void WriteImpedance(const std::string& path, int n)
     ASSERT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
     ParamSet& p = doc.m_presentParams;
     p.m_nTechnique = TECH_IMP;
+    p.m_strTechAbbrev = "IMP";
+    p.m_strTechName = "A.C. Impedance";
     p.m_nDisplayMode = 14;
     p.m_nPointCount = n;
     p.m_nFirstIndex = 0;

@@ -120,7 +120,7 @@ TEST_F(Plot3DView, ADragTurnsThePlotOnlyInTheThreeDimensionalState)
     // (3000, 10000 - 5016).
     w.surface.Inject(MouseMessage::LButtonDown, {2984, 5000}, platform::MK_LBUTTON);
     EXPECT_EQ(plot.m_bRotating, 1);
-    plot.m_ptLastDrag = {3000, 4984};
+    EXPECT_EQ(plot.m_ptLastDrag, (Point{3000, 4984})) << "the drag starts at the press";
     struct Step {
         int x;         // device x of a move with the left button held
         int angle;     // the frame after it

@@ -173,7 +173,7 @@ void CLbView::OnLButtonDown(unsigned, Point client)
         return;
     }
     if (InPlot3DState()) {
-        if (m_mouseHooks.plot3DPress) m_mouseHooks.plot3DPress(client);
+        if (m_mouseHooks.plot3DPress) m_mouseHooks.plot3DPress({client.x + 16, client.y + 16});
         return;
     }
     if (PlotScreenedOut()) return;

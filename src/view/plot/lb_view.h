@@ -302,8 +302,8 @@ public:
         std::function<void(platform::Point device)> surfaceSelect;
         std::function<bool(platform::Point device, bool leftHeld)> surfaceMove;
         std::function<bool(int delta)> surfaceWheel;
-        // The drawn impedance 3-D plot: press (device point), move and double click (the
-        // device point moved by (16, 16); a move answers true when it turned the plot), wheel.
+        // The drawn impedance 3-D plot: press, move and double click (the device point moved
+        // by (16, 16); a move answers true when it turned the plot), wheel.
         std::function<void(platform::Point device)> plot3DPress;
         std::function<bool(platform::Point device, bool leftHeld)> plot3DMove;
         std::function<void(platform::Point device)> plot3DDblClk;

@@ -161,7 +161,8 @@ void CPlot3D::FormatTickLabels()
             factor = 1000;
             m_unitPrefix[q] = "K";
         }
-        if (m_range[q] / factor > 1) m_range[q] = float(Trunc(double(m_range[q] / factor + 0.9f))) * factor;
+        // Truncated as a float: a wide range must not be cut to what an int holds.
+        if (m_range[q] / factor > 1) m_range[q] = std::trunc(m_range[q] / factor + 0.9f) * factor;
         const float step = m_range[q] / divs;
         for (int r = 0; r < count; ++r) {
             const float v = (float(r) * step + m_min[q]) / factor;

@@ -109,6 +109,7 @@ TEST_F(Plot3DDraw, TickLabels)
     const RangeCase ranges[] = {
         {1000.0f, 1000.0f, ""}, {1000.5f, 1000.0f, "K"},                   // trunc(1.0005 + 0.9) = 1 kilo-unit
         {5.05f, 5.0f, ""},      {5.15f, 6.0f, ""},       {0.5f, 0.5f, ""}, // at most one unit stays
+        {3e12f, 3e12f, "K"},                                               // more kilo-units than an int holds
     };
     for (const RangeCase& c : ranges) {
         p.m_range[1] = c.range;
@@ -280,6 +281,25 @@ TEST_F(Plot3DDraw, CurvesShadowsAndTheMarker)
     EXPECT_EQ(Count(GfxRecord::Kind::Ellipse), 0);
     EXPECT_GT(Count(GfxRecord::Kind::Polyline, kBox), 50);
     EXPECT_GT(Count(GfxRecord::Kind::Polyline, kGrid), 40);
+}
+
+// Values far beyond any impedance, but finite, still draw inside the box.
+TEST_F(Plot3DDraw, HugeValuesStayInTheBox)
+{
+    Spectrum(20, 1e27f);
+    Draw();
+    int red = 0;
+    for (const Segment& s : Segments()) {
+        if (s.colour != kRed && s.colour != kRedShadow) continue;
+        ++red;
+        for (Point q : {s.from, s.to}) {
+            EXPECT_GE(q.x, 2000);
+            EXPECT_LE(q.x, 7000);
+            EXPECT_GE(q.y, 1200);
+            EXPECT_LE(q.y, 10500);
+        }
+    }
+    EXPECT_EQ(red, 60);
 }
 
 TEST_F(Plot3DDraw, KiloOhmTitles)

@@ -1,8 +1,11 @@
 #include "app/doc_window.h"
 
+#include <algorithm>
+
 #include "commands/command_ids.h"
 #include "document/command_states.h"
 #include "plot3d/surface_plot.h"
+#include "plot3d/plot3d.h"
 #include "run/run_executor.h"
 #include "sim/impedance/circuit_view_entry.h"
 #include "sim/impedance/imp_sim.h"
@@ -95,6 +98,45 @@ void InstallSurfacePlotView(CLbView& view)
     };
     view.m_mouseHooks.surfaceSelect = [plot](platform::Point device) { plot->SelectPointAt(device.x, device.y); };
     view.m_mouseHooks.surfaceWheel = [plot](int delta) { return plot->ZoomByWheel(delta); };
+}
+
+void InstallPlot3DView(CLbView& view)
+{
+    auto plot = std::make_shared<CPlot3D>();
+    view.m_plot3D.plot = plot;
+    CPlot3D* p = plot.get();
+    CLbView* v = &view;
+    view.m_plot3D.draw = [p](platform::DeviceContext& dc) { return p->Draw(dc); };
+    // A press starts a drag there, so that a turn counts from where the button went down.
+    view.m_mouseHooks.plot3DPress = [p](platform::Point device) {
+        p->m_bRotating = 1;
+        p->m_ptLastDrag = p->DeviceToLogical(device.x, device.y);
+    };
+    view.m_mouseHooks.plot3DMove = [p, v](platform::Point device, bool leftHeld) {
+        p->m_bRotating = 0;
+        p->m_bAngleChanged = 0;
+        p->m_bPermuteRequest = 0;
+        const platform::Point lp = p->DeviceToLogical(device.x, device.y);
+        // The turning cursor shows over the box, widened by 16 pixels to the sides and top.
+        const float f = p->m_fScaleX, g = p->m_fScaleY;
+        v->m_bCustomCursor = float(CPlot3D::kBoxLeft) - 16 * f <= float(lp.x) &&
+                             float(lp.x) <= float(CPlot3D::kBoxRight) + 16 * f && lp.y > CPlot3D::kBoxBottom - 1 &&
+                             float(lp.y) <= float(CPlot3D::kBoxTop) + 16 * g;
+        if (!leftHeld) return false;
+        p->m_ptMouse = lp;
+        if (!p->RotateByMouse()) return false;
+        p->m_bRotating = 1;
+        p->m_bAngleChanged = 1;
+        return true;
+    };
+    view.m_mouseHooks.plot3DDblClk = [p](platform::Point device) {
+        const platform::Point lp = p->DeviceToLogical(device.x, device.y);
+        p->m_nSelected = p->HitTestPoint(lp.x, lp.y);
+    };
+    view.m_mouseHooks.plot3DWheel = [p](int delta) {
+        p->m_bZoomRequest = 1;
+        p->m_nZoomDelta = int16_t(std::clamp(delta, -32768, 32767));
+    };
 }
 
 } // namespace qrx

@@ -39,4 +39,8 @@ void InstallCircuitEditorView(CLbView& view, CLbDoc& doc);
 // drawing, and the view's press, drag, double click and wheel while the plot takes input.
 void InstallSurfacePlotView(CLbView& view);
 
+// Gives the plot view its drawn 3-D impedance plot: the plot object, its draw, and its press,
+// move (turn and cursor), double click (picking) and wheel.
+void InstallPlot3DView(CLbView& view);
+
 } // namespace qrx

@@ -498,6 +498,7 @@ DocWindow* CLbApp::AttachWindow(DocWindow* w, const std::string& title)
     w->doc->m_sendToMainFrame = w->view->m_sendToMainFrame;
     InstallCircuitEditorView(*w->view, *w->doc);
     InstallSurfacePlotView(*w->view);
+    InstallPlot3DView(*w->view);
     w->frame = std::make_unique<CChildFrame>(frame);
 
     platform::ChildFrame& child = frame.CreateChild(title);

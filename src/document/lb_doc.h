@@ -218,6 +218,9 @@ public:
 
     // CV simulation settings (the rest live in DocConfigValues)
     int32_t m_bShowErrors = 1; // 0: ShowError is silent
+    // This document asked for the impedance circuit editor (Sim > Mechanism with technique
+    // IMP). Read per window: whether its paint shows the editor, and the Reverse Scan rule that
+    // re-enters it. The program-wide g_bCircuitEditorMode covers the rest.
     int32_t m_bCircuitEditorOn = 0;
     std::string m_strOld = "old";
     int32_t m_nPlotOption[3] = {};

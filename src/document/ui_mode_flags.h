@@ -12,7 +12,10 @@ namespace qrx {
 extern int32_t g_bRunning;            // an experiment or simulation executes
 extern int32_t g_nCurrentTechnique;   // technique of the active document (0 CV, 1 LSV, 14 IMP)
 extern int32_t g_bSimToolbarShown;    // the simulation toolbar replaces the main toolbar
-extern int32_t g_bCircuitEditorMode;  // the impedance circuit editor is active
+// The impedance circuit editor is active somewhere in the program: the commands that it
+// locks out and the drawn 3-D impedance plot's state test read it. What a window paints follows
+// its own document's CLbDoc::m_bCircuitEditorOn.
+extern int32_t g_bCircuitEditorMode;
 extern int32_t g_bCvMechanismRequest; // the plot view opens the CV mechanism at its next paint
 extern int32_t g_bReapplyToolbars;    // print preview ended: the next paint re-applies the bars
 extern int32_t g_bReplotRequest;      // the idle updater redraws and replots once

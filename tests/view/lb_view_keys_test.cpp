@@ -7,6 +7,7 @@
 #include "document/ui_mode_flags.h"
 #include "platform/gfx/recording_view_surface.h"
 #include "platform/scripted/scripted_host.h"
+#include "plot3d/plot3d.h"
 #include "view/plot/lb_view.h"
 #include "view/plot/view_cursors.h"
 
@@ -23,6 +24,7 @@ protected:
         g_bImpFitRunning = 0;
         doc_.m_hooks.updateAllViews = [this] { ++updates_; };
         view_.m_circuit.storeKey = [this](int scan) { lastKey_ = scan; };
+        view_.m_plot3D.plot = std::make_shared<CPlot3D>();
     }
     void TearDown() override
     {
@@ -71,12 +73,12 @@ TEST_F(PlotViewKeys, CircuitEditorAndDrawnPlotKeysAskForARedraw)
         g_bImpFitRunning = c.fit;
         doc_.m_presentParams.m_nTechnique = c.tech;
         doc_.m_displayedParams.m_nDisplayMode = c.kind;
-        view_.m_plot3D.m_nKey = 99;
+        view_.m_plot3D.plot->m_bPermuteRequest = 99;
         updates_ = 0;
         Key(c.scan);
         EXPECT_EQ(updates_, c.updates) << "scan " << c.scan << " sim " << c.sim << " fit " << c.fit;
         if (c.tech == 14 && c.kind == 14 && !c.sim) {
-            EXPECT_EQ(view_.m_plot3D.m_nKey, c.plotKey);
+            EXPECT_EQ(view_.m_plot3D.plot->m_bPermuteRequest, c.plotKey != 0 ? 1 : 0);
         }
     }
 }
@@ -119,13 +121,18 @@ TEST_F(PlotViewKeys, ModeCursorsAreTheViewsOwnPictures)
     g_bSimToolbarShown = 0;
     EXPECT_EQ(view_.OnSetCursor(), 0) << "no mode cursor: the default one";
     view_.m_bCustomCursor = true;
+    // The drawn 3-D plot's turning cursor follows the displayed plot kind.
     doc_.m_presentParams.m_nTechnique = 14;
-    doc_.m_nPlotKind = 14;
+    doc_.m_displayedParams.m_nDisplayMode = 14;
     EXPECT_EQ(view_.OnSetCursor(), 1);
-    doc_.m_nPlotKind = 0;
+    doc_.m_displayedParams.m_nDisplayMode = 0;
     view_.OnSetCursor();
     EXPECT_EQ(platform::CurrentCursor(), platform::CursorShape::None);
     EXPECT_EQ(host.CursorPictures(), (std::vector<int>{kCursorCircuitPlace, kCursorCircuitFit, kCursorRotate}));
+
+    // The 3-D plots pick 16 pixels right of and below the hot spot: the middle of the ring.
+    EXPECT_EQ(ViewCursorImage(kCursorRotate).hotX + 16, 16);
+    EXPECT_EQ(ViewCursorImage(kCursorRotate).hotY + 16, 16);
 
     // Each picture is 32 x 32 with ink at its hot spot's row and transparent corners.
     for (int id : {kCursorCircuitPlace, kCursorCircuitFit, kCursorRotate}) {

@@ -15,6 +15,7 @@
 #include "document/ui_mode_flags.h"
 #include "platform/gfx/recording_view_surface.h"
 #include "platform/text/number_trim.h"
+#include "plot3d/plot3d.h"
 #include "view/plot/lb_view.h"
 #include "view/renderer/graph_renderer.h"
 
@@ -287,6 +288,7 @@ TEST_F(SinglePlot, ImpedancePlotTakesAtMostItsCapacityAndTheTextsFollow)
     for (int i = 0; i < 4 * c; ++i) doc_.m_pYRaw[size_t(i)] = 1.0f + float(i % c);
     for (int i = 0; i < c; ++i) doc_.m_pXRaw[size_t(i)] = 1e5f / float(i + 1);
     int draws = 0;
+    view_.m_plot3D.plot = std::make_shared<CPlot3D>();
     view_.m_plot3D.draw = [&](platform::DeviceContext&) {
         ++draws;
         return true;
@@ -295,11 +297,12 @@ TEST_F(SinglePlot, ImpedancePlotTakesAtMostItsCapacityAndTheTextsFollow)
     g_appSettings.g_bShowHeader = 1;
     Paint();
     EXPECT_EQ(draws, 1);
-    EXPECT_EQ(view_.m_plot3D.m_nPointCount, 2600);
-    EXPECT_EQ(view_.m_plot3D.m_bPointsCut, 1);
-    EXPECT_EQ(view_.m_plot3D.m_nDataKind, 2);
-    EXPECT_FLOAT_EQ(view_.m_plot3D.m_fData[1][0][2599], 1e5f / 2600.0f);
-    EXPECT_FLOAT_EQ(view_.m_plot3D.m_fData[1][2][2599], 2600.0f); // Y[3c + 2599]
+    const CPlot3D& plot = *view_.m_plot3D.plot;
+    EXPECT_EQ(plot.m_nPoints, 2600);
+    EXPECT_EQ(plot.m_nLast, 2600);
+    EXPECT_EQ(plot.m_nCurves, 2);
+    EXPECT_FLOAT_EQ(plot.m_data[1][0][2599], 1e5f / 2600.0f);
+    EXPECT_FLOAT_EQ(plot.m_data[1][2][2599], 2600.0f); // Y[3c + 2599]
     EXPECT_TRUE(HasText("EIS"));
 
     // Without distinct frequencies there is nothing to draw, and a failed draw ends the paint.

@@ -172,8 +172,8 @@ void CLbView::OnLButtonDown(unsigned, Point client)
         doc.UpdateAllViews();
         return;
     }
-    if (tech == TECH_IMP && doc.m_displayedParams.m_nDisplayMode == 14) {
-        if (m_mouseHooks.plot3DPress) m_mouseHooks.plot3DPress(client);
+    if (InPlot3DState()) {
+        if (m_mouseHooks.plot3DPress) m_mouseHooks.plot3DPress({client.x + 16, client.y + 16});
         return;
     }
     if (PlotScreenedOut()) return;
@@ -261,7 +261,7 @@ void CLbView::OnLButtonDblClk(unsigned, Point client)
         doc.UpdateAllViews();
         return;
     }
-    if (tech == TECH_IMP && doc.m_displayedParams.m_nDisplayMode == 14) {
+    if (InPlot3DState()) {
         if (m_mouseHooks.plot3DDblClk) m_mouseHooks.plot3DDblClk({client.x + 16, client.y + 16});
         doc.UpdateAllViews();
         return;
@@ -305,7 +305,7 @@ int CLbView::OnMouseWheel(unsigned, int delta, Point)
     const int tech = doc.m_presentParams.m_nTechnique;
     if (tech == TECH_SECM && doc.m_nPlotKind == 8 && !m_bPrinting) {
         if (m_mouseHooks.surfaceWheel && m_mouseHooks.surfaceWheel(delta)) doc.UpdateAllViews();
-    } else if (tech == TECH_IMP && doc.m_displayedParams.m_nDisplayMode == 14 && !doc.m_bCircuitEditorOn) {
+    } else if (InPlot3DState()) {
         if (m_mouseHooks.plot3DWheel) m_mouseHooks.plot3DWheel(delta);
         doc.UpdateAllViews();
     }
@@ -333,8 +333,10 @@ void CLbView::OnMouseMove(unsigned keys, Point client)
         if (m_mouseHooks.circuitNotice && m_mouseHooks.circuitNotice(2, client)) doc.UpdateAllViews();
         return;
     }
-    if (tech == TECH_IMP && doc.m_displayedParams.m_nDisplayMode == 14) {
-        if (m_mouseHooks.plot3DMove && m_mouseHooks.plot3DMove(client, leftOnly)) doc.UpdateAllViews();
+    if (InPlot3DState()) {
+        // The plot works with the pointer moved by (16, 16), as for its double click.
+        if (m_mouseHooks.plot3DMove && m_mouseHooks.plot3DMove({client.x + 16, client.y + 16}, leftOnly))
+            doc.UpdateAllViews();
         return;
     }
     if (doc.m_bRunning || !doc.m_bPlotReady) {

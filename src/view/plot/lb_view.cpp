@@ -13,6 +13,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "plot3d/surface_plot_input.h"
+#include "plot3d/plot3d.h"
 #include "techniques/technique_id.h"
 #include "view/plot/view_cursors.h"
 #include "view/renderer/graph_renderer.h"
@@ -286,13 +287,11 @@ void CLbView::OnKeyDown(const platform::KeyEvent& key)
             doc.UpdateAllViews();
         }
     }
-    if (doc.m_presentParams.m_nTechnique == TECH_IMP && doc.m_displayedParams.m_nDisplayMode == 14 &&
-        !g_bSimToolbarShown) {
-        m_plot3D.m_bKeyFlag = 0;
-        m_plot3D.m_nKey = 0;
+    // Up and Down step the drawn 3-D plot's axis assignment at its next draw.
+    if (InPlot3DState() && m_plot3D.plot) {
+        m_plot3D.plot->m_bPermuteRequest = 0;
         if (scan == platform::kScanUp || scan == platform::kScanDown) {
-            m_plot3D.m_bKeyFlag = 1;
-            m_plot3D.m_nKey = scan;
+            m_plot3D.plot->m_bPermuteRequest = 1;
             doc.UpdateAllViews();
         }
     }
@@ -310,8 +309,7 @@ int CLbView::OnSetCursor()
     if (!m_bCustomCursor) return 0;
     const int tech = doc_.m_presentParams.m_nTechnique;
     const int mode = doc_.m_nPlotKind;
-    if ((tech == TECH_SECM && mode == 8) || (tech == TECH_IMP && mode == 14))
-        platform::SetCursorImage(ViewCursorImage(kCursorRotate));
+    if ((tech == TECH_SECM && mode == 8) || InPlot3DState()) platform::SetCursorImage(ViewCursorImage(kCursorRotate));
     else platform::SetCursor(platform::CursorShape::None);
     return 1;
 }
@@ -946,49 +944,58 @@ void CLbView::DrawCurve(DeviceContext& dc, CGraphRenderer& r, int first, int las
     r.EndPolyline(&dc);
 }
 
+bool CLbView::InPlot3DState() const
+{
+    return doc_.m_presentParams.m_nTechnique == TECH_IMP && doc_.m_displayedParams.m_nDisplayMode == 14 &&
+           !g_bCircuitEditorMode;
+}
+
 bool CLbView::LoadPlot3DData()
 {
+    CPlot3D* plot = m_plot3D.plot.get();
+    if (!plot) return false;
     const CLbDoc& doc = doc_;
-    Plot3DData& plot = m_plot3D;
     const long long c = doc.m_displayedParams.m_nPointCount;
-    const size_t size = std::min(doc.m_pXRaw.size(), doc.m_pYRaw.size());
-    if (c <= 0 || size == 0 || size_t(c / 4) >= size) return false;
+    const long long xSize = (long long)doc.m_pXRaw.size(), ySize = (long long)doc.m_pYRaw.size();
+    if (c <= 0 || c / 4 >= xSize) return false;
     const float* X = doc.m_pXRaw.data();
     const float* Y = doc.m_pYRaw.data();
     if (X[0] == X[c / 4]) return false;
-    // A set holds at most kMaxPoints points; longer data are cut there (and noted), and rows
-    // beyond the arrays are not read.
-    long long n = std::min<long long>(c, Plot3DData::kMaxPoints);
-    plot.m_bPointsCut = c > n ? 1 : 0;
-    const auto rowFits = [&](int row) { return (long long)row * c + n <= (long long)size; };
-    if (!rowFits(1)) return false;
-    int axis[3];
-    for (int a = 0; a < 3; ++a) axis[a] = plot.m_nAxis[a] >= 0 && plot.m_nAxis[a] < 3 ? plot.m_nAxis[a] : a;
-    plot.m_nDataKind = 0;
-    for (long long i = 0; i < n; ++i) {
-        const float zr = Y[i], zi = Y[c + i];
-        plot.m_fData[0][axis[0]][i] = X[i];
-        plot.m_fData[0][axis[1]][i] = zr;
-        plot.m_fData[0][axis[2]][i] = zi;
-        if (zr != 0 && zi != 0) plot.m_nDataKind = 1;
+    // A curve holds at most kMaxPoints points: longer spectra are cut there. Row r of the
+    // impedance data starts at r x c; a row that does not lie inside the array is not read.
+    const long long n = std::min<long long>({c, CPlot3D::kMaxPoints, xSize});
+    const auto rowFits = [&](int row) { return (long long)row * c + n <= ySize; };
+    plot->m_nCurves = 0;
+    if (rowFits(1)) {
+        for (long long i = 0; i < n; ++i) {
+            const float zr = Y[i], zi = Y[c + i];
+            plot->m_data[0][0][i] = X[i];
+            plot->m_data[0][1][i] = zr;
+            plot->m_data[0][2][i] = zi;
+            if (zr != 0 && zi != 0) plot->m_nCurves = 1;
+        }
     }
-    if (plot.m_nDataKind == 1 && rowFits(3)) {
+    if (plot->m_nCurves == 1 && rowFits(3)) {
         bool second = false;
         for (long long i = 0; i < n; ++i) {
             const float zr = Y[2 * c + i], zi = Y[3 * c + i];
-            plot.m_fData[1][axis[0]][i] = X[i];
-            plot.m_fData[1][axis[1]][i] = zr;
-            plot.m_fData[1][axis[2]][i] = zi;
+            plot->m_data[1][0][i] = X[i];
+            plot->m_data[1][1][i] = zr;
+            plot->m_data[1][2][i] = zi;
             if (zr != 0 && zi != 0) second = true;
         }
-        if (second) plot.m_nDataKind = 2;
+        if (second) plot->m_nCurves = 2;
     }
-    if (plot.m_strFileName != doc.m_strDataFileName) {
-        plot.m_strFileName = doc.m_strDataFileName;
-        plot.m_nSelectedPoint = -1;
+    // Another file shows all its points. So does a spectrum of another length under the same
+    // name (a new run in an unsaved document), whose old range would show stale points.
+    if (plot->m_strFileName != doc.m_strDataFileName || plot->m_nPoints != int(n)) {
+        plot->m_strFileName = doc.m_strDataFileName;
+        plot->m_nPoints = int(n);
+        plot->m_nFirst = 0;
+        plot->m_nLast = int(n);
     }
-    plot.m_nPointCount = int(n);
-    return plot.m_nDataKind > 0;
+    plot->m_bHasData = plot->m_nCurves > 0 ? 1 : 0;
+    return plot->m_nCurves > 0;
 }
 
 bool CLbView::ShowsSurfacePlot() const
@@ -1067,10 +1074,10 @@ void CLbView::DrawSinglePlot(DeviceContext& dc, CGraphRenderer& r, int step)
     }
 
     // The drawn three-dimensional impedance plot takes the place of the curves.
-    if (p.m_nTechnique == TECH_IMP && d.m_nDisplayMode == 14 && !g_bSimToolbarShown) {
+    if (InPlot3DState()) {
         if (!LoadPlot3DData() || !m_plot3D.draw) return;
-        m_plot3D.m_rcWindow = {0, 0, m_nClientWidth, m_nClientHeight};
-        m_plot3D.m_bPrinting = m_bPrinting;
+        m_plot3D.plot->m_rcWindow = {0, 0, m_nClientWidth, m_nClientHeight};
+        m_plot3D.plot->m_bPrinting = m_bPrinting;
         if (!m_plot3D.draw(dc)) return;
         m_lastPaint.drewPlot = true;
         DrawSinglePlotTexts(dc, r, headerShown);

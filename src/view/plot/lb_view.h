@@ -27,6 +27,7 @@ namespace qrx {
 
 class CLbDoc;
 class CGraphRenderer;
+class CPlot3D;
 class CProcEngine;
 struct ParamSet;
 struct SurfacePlotInput;
@@ -302,7 +303,8 @@ public:
         std::function<void(platform::Point device)> surfaceSelect;
         std::function<bool(platform::Point device, bool leftHeld)> surfaceMove;
         std::function<bool(int delta)> surfaceWheel;
-        // The drawn impedance 3-D plot: press, move (true: turned), double click, wheel.
+        // The drawn impedance 3-D plot: press, move and double click (the device point moved
+        // by (16, 16); a move answers true when it turned the plot), wheel.
         std::function<void(platform::Point device)> plot3DPress;
         std::function<bool(platform::Point device, bool leftHeld)> plot3DMove;
         std::function<void(platform::Point device)> plot3DDblClk;
@@ -381,26 +383,22 @@ public:
         std::function<void(platform::DeviceContext&)> printInto;
     } m_vtkZplot;
 
-    // The drawn three-dimensional impedance plot: the fields the view fills from the
-    // document; the plot's own subsystem installs `draw` (true when it drew).
-    struct Plot3DData {
-        static constexpr int kMaxPoints = 2600; // points per axis of a data set
-        int m_bPrinting = 0;
-        platform::Rect m_rcWindow{};
-        int m_nAxis[3] = {0, 1, 2}; // rows of frequency, Z' and Z''
-        float m_fData[2][3][kMaxPoints] = {};
-        int m_nDataKind = 0; // 0 none, 1 one set, 2 two sets
-        int m_nPointCount = 0;
-        int m_bPointsCut = 0; // the data had more points than a set holds
-        int m_nSelectedPoint = -1;
-        std::string m_strFileName;
-        int m_bKeyFlag = 0;
-        int m_nKey = 0;
+    // The drawn three-dimensional impedance plot. The application installs one plot per view
+    // with its draw hook (true when it drew); without one no 3-D plot is drawn. The view fills
+    // the plot's input from the document before each draw and sets its request flags from the
+    // keys; the mouse reaches it through m_mouseHooks.
+    struct Plot3DHolder {
+        std::shared_ptr<CPlot3D> plot;
         std::function<bool(platform::DeviceContext&)> draw;
-    };
-    Plot3DData m_plot3D;
-    // Fills m_plot3D from the displayed impedance data; true when there is something to draw.
+    } m_plot3D;
+    // Fills the plot's input from the displayed impedance data: curve 0 from the first
+    // spectrum, curve 1 from the second when there is one (at most 2600 points each; rows
+    // beyond the arrays are not read), and a fresh point range for another data file or
+    // another point count. False when there is no plot, no data or no frequency sweep.
     bool LoadPlot3DData();
+    // The drawn 3-D impedance plot is the view's display: present technique A.C. Impedance,
+    // displayed plot kind 14 and the circuit editor off everywhere (g_bCircuitEditorMode).
+    bool InPlot3DState() const;
 
     // The drawn surface plot of a probe image, owned by its own subsystem, which installs
     // these: `load` takes the input the view gathers from the document, `draw` paints it.

@@ -22,6 +22,11 @@ public:
         image_.hotX = image_.hotY = kSize / 2;
         image_.argb.assign(size_t(kSize * kSize), 0u);
     }
+    void HotSpot(int x, int y)
+    {
+        image_.hotX = x;
+        image_.hotY = y;
+    }
     void Ink(int x, int y)
     {
         if (x >= 0 && y >= 0 && x < kSize && y < kSize) image_.argb[size_t(y * kSize + x)] = kInk;
@@ -84,10 +89,13 @@ platform::CursorImage MakeFitCursor()
     return p.Finish();
 }
 
-// A ring with an arrow head: turn the plot.
+// A ring with an arrow head: turn the plot. The three-dimensional plots pick the point 16
+// pixels right of and below the pointer, so the hot spot is the top-left corner and the
+// pick lands in the middle of the ring.
 platform::CursorImage MakeRotateCursor()
 {
     Picture p(kCursorRotate);
+    p.HotSpot(0, 0);
     for (int a = 30; a <= 330; a += 2) {
         const double r = a * 3.14159265358979 / 180.0;
         p.Ink(16 + int(std::lround(10 * std::cos(r))), 16 - int(std::lround(10 * std::sin(r))));

@@ -1,6 +1,8 @@
 // The plot view's own cursor pictures: placing or moving a circuit element, a circuit fit
 // at work, and turning a three-dimensional plot. Each is a 32 x 32 picture with its hot
-// spot in the middle, drawn here so that no image file is needed.
+// spot in the middle (the turning cursor's at its top-left corner: the plots pick 16 pixels
+// right of and below it, in the middle of the picture), drawn here so that no image file is
+// needed.
 #pragma once
 
 #include "platform/ui/ui_host.h"

@@ -11,7 +11,7 @@
 #include "link/instr_command_code.h"
 #include "link/protocol_constants.h"
 #include "platform/ui/message_box.h"
-#include "run/ac_run_common.h"
+#include "run/ac/ac_run_common.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
 #include "run/secm/secm_conditioning.h"

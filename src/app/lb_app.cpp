@@ -28,6 +28,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "processing/analysis/report_dialogs.h"
+#include "run/secm/dialogs/pac_fit_dialog.h"
 #include "run/secm/dialogs/positioner_dialogs.h"
 #include "sim/cv/cv_sim_commands.h"
 #include "sim/cv/dialogs/sim_dlg.h"
@@ -456,6 +457,7 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     RegisterDocumentCellCommands(*w->docTarget, *w->doc);
     RegisterDocumentSeriesCommands(*w->docTarget, *w->doc);
     RegisterDocumentProbeCommands(*w->docTarget, *w->doc);
+    InstallPacFitDialog(*w->doc);
     RegisterDocumentCvSimCommands(*w->docTarget, *w->doc);
     w->doc->m_onDataFileSaved = [this](const std::string& path) { m_recentFiles.Add(path); };
     auto link = std::make_shared<MainFrameDocLink>(frame);

@@ -65,7 +65,7 @@
 #include "platform/gfx/recording_backend.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
-#include "run/ac_voltammetry.h"
+#include "run/ac/ac_voltammetry.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
 #include "run/secm/secm_positioners.h"

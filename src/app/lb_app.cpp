@@ -9,6 +9,7 @@
 #include "app/doc_window.h"
 #include "app/main_frame.h"
 #include "app/windows_dialog.h"
+#include "cell/repetitive/repetitive_commands.h"
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
 #include "document/command_states.h"
@@ -27,8 +28,8 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "processing/analysis/report_dialogs.h"
+#include "run/secm/dialogs/pac_fit_dialog.h"
 #include "run/secm/dialogs/positioner_dialogs.h"
-#include "series/series_commands.h"
 #include "sim/cv/cv_sim_commands.h"
 #include "sim/cv/dialogs/sim_dlg.h"
 #include "techniques/param_edit_driver.h"
@@ -456,6 +457,7 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     RegisterDocumentCellCommands(*w->docTarget, *w->doc);
     RegisterDocumentSeriesCommands(*w->docTarget, *w->doc);
     RegisterDocumentProbeCommands(*w->docTarget, *w->doc);
+    InstallPacFitDialog(*w->doc);
     RegisterDocumentCvSimCommands(*w->docTarget, *w->doc);
     w->doc->m_onDataFileSaved = [this](const std::string& path) { m_recentFiles.Add(path); };
     auto link = std::make_shared<MainFrameDocLink>(frame);

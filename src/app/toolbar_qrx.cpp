@@ -1,6 +1,7 @@
 #include "app/toolbar_qrx.h"
 
 #include <cstdio>
+#include <type_traits>
 
 #include "commands/command_ids.h"
 #include "commands/menus.h"
@@ -236,20 +237,50 @@ int CMFCToolBarQRX::SaveState(Profile& profile, const std::string& profileName, 
     return 1;
 }
 
+namespace {
+
+// The pane keys of a bar's section in the order they are stored (the visibility is kept
+// apart); `visit(key, member)` for each, so saving and loading name them once.
+template <class Pane, class Visit>
+void VisitPaneKeys(Pane& pane, Visit visit)
+{
+    visit("ID", pane.id);
+    visit("RectRecentFloat", pane.recentFloat);
+    visit("RectRecentDocked", pane.recentDocked);
+    visit("RecentFrameAlignment", pane.recentFrameAlignment);
+    visit("RecentRowIndex", pane.recentRowIndex);
+    visit("IsFloating", pane.isFloating);
+    visit("MRUWidth", pane.mruWidth);
+    visit("PinState", pane.pinState);
+}
+
+void WritePaneKeys(CSettingsStore_QRX& store, const PaneState& pane)
+{
+    VisitPaneKeys(pane, [&](const char* key, const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, platform::WindowRect>) store.WriteRect(key, value);
+        else if constexpr (std::is_same_v<T, uint32_t>) store.WriteDword(key, value);
+        else store.WriteInt(key, value);
+    });
+}
+
+void ReadPaneKeys(CSettingsStore_QRX& store, PaneState& pane)
+{
+    VisitPaneKeys(pane, [&](const char* key, auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, platform::WindowRect>) store.ReadRect(key, value);
+        else if constexpr (std::is_same_v<T, uint32_t>) store.ReadDword(key, value);
+        else store.ReadInt(key, value);
+    });
+}
+
+} // namespace
+
 int CMFCToolBarQRX::SavePaneState(Profile& profile, const std::string& section)
 {
     m_pane.recentFrameAlignment = platform::DockSideAlignment(frame_.ToolbarDock(id_));
     CSettingsStore_QRX store(profile);
-    if (store.CreateKey(section)) {
-        store.WriteInt("ID", m_pane.id);
-        store.WriteRect("RectRecentFloat", m_pane.recentFloat);
-        store.WriteRect("RectRecentDocked", m_pane.recentDocked);
-        store.WriteDword("RecentFrameAlignment", m_pane.recentFrameAlignment);
-        store.WriteInt("RecentRowIndex", m_pane.recentRowIndex);
-        store.WriteInt("IsFloating", m_pane.isFloating);
-        store.WriteInt("MRUWidth", m_pane.mruWidth);
-        store.WriteInt("PinState", m_pane.pinState);
-    }
+    if (store.CreateKey(section)) WritePaneKeys(store, m_pane);
     CSettingsStore_QRX visibility(profile);
     if (visibility.CreateKey(section)) visibility.WriteInt("IsVisible", m_pane.isVisible);
     return 1;
@@ -291,14 +322,7 @@ int CMFCToolBarQRX::LoadPaneState(Profile& profile, const std::string& section)
 {
     CSettingsStore_QRX store(profile);
     store.Open(section);
-    store.ReadInt("ID", m_pane.id);
-    store.ReadRect("RectRecentFloat", m_pane.recentFloat);
-    store.ReadRect("RectRecentDocked", m_pane.recentDocked);
-    store.ReadDword("RecentFrameAlignment", m_pane.recentFrameAlignment);
-    store.ReadInt("RecentRowIndex", m_pane.recentRowIndex);
-    store.ReadInt("IsFloating", m_pane.isFloating);
-    store.ReadInt("MRUWidth", m_pane.mruWidth);
-    store.ReadInt("PinState", m_pane.pinState);
+    ReadPaneKeys(store, m_pane);
     frame_.SetToolbarDock(id_, platform::DockSideFromAlignment(m_pane.recentFrameAlignment));
     CSettingsStore_QRX visibility(profile);
     visibility.Open(section);
@@ -349,14 +373,9 @@ int CMFCMenuBarQRX::SaveMenuState(Profile& profile, const std::string& section, 
     }
     CSettingsStore_QRX pane(profile);
     if (pane.CreateKey(section)) {
-        pane.WriteInt("ID", kMenuBarId);
-        pane.WriteRect("RectRecentFloat", m_pane.recentFloat);
-        pane.WriteRect("RectRecentDocked", m_pane.recentDocked);
-        pane.WriteDword("RecentFrameAlignment", m_pane.recentFrameAlignment);
-        pane.WriteInt("RecentRowIndex", m_pane.recentRowIndex);
-        pane.WriteInt("IsFloating", m_pane.isFloating);
-        pane.WriteInt("MRUWidth", m_pane.mruWidth);
-        pane.WriteInt("PinState", m_pane.pinState);
+        PaneState state = m_pane;
+        state.id = kMenuBarId;
+        WritePaneKeys(pane, state);
         pane.WriteInt("IsVisible", 1);
     }
     return 1;

@@ -438,6 +438,9 @@ public:
         std::function<void()> cvMechanism;     // Sim > Mechanism outside the impedance technique
         std::function<void()> presentDataPlot; // Graphics > Present Data Plot
         std::function<void()> closeDocument;   // the framework's close of the document
+        // The "Probe Approach Curve Simulation and Fitting" dialog on the document's tip and
+        // substrate settings; its modal result (none installed: the command does nothing).
+        std::function<int()> probeApproachSettings;
     };
     StateHooks m_stateHooks;
     DocFrameLink* m_pFrameLink = nullptr;       // the frame's status pane and titles
@@ -449,6 +452,24 @@ public:
     // The circuit the data file carries: the one that made the last simulated or fitted
     // result, or the one read with the file. Editing the circuit afterwards leaves it alone.
     std::shared_ptr<const ImpCircuit> m_circuitBlock;
+    // The simulation blocks of a data file. The data-file code saves and opens them through
+    // these hooks, which the simulation libraries install with their commands
+    // (InstallMechanismFileBlock, InstallCircuitFileBlock). Without them an opened file keeps
+    // its stored species and reaction tables and brings no circuit, and a save writes the
+    // record's default circuit block.
+    struct SimFileBlocks {
+        // Compiles a mechanism text into the whole species and reaction tables; false, with
+        // the tables untouched, when the text does not parse (no message is shown).
+        std::function<bool(const std::string& text, uint16_t* species, size_t speciesCount, uint16_t* reactions,
+                           size_t reactionCount)>
+            compileMechanism;
+        // The document's circuit block into a record's element and wire records (none: the
+        // record is left as it is).
+        std::function<void(CDataFileRec& rec)> fillCircuit;
+        // A record's circuit as the document's circuit; false when its counts do not fit.
+        std::function<bool(const CDataFileRec& rec)> takeCircuit;
+    };
+    SimFileBlocks m_simFileBlocks;
     int32_t m_bToolbarShown = 1;
     int32_t m_bStatusBarShown = 1;
     int32_t m_bProbeStatusShown = 0;
@@ -1091,7 +1112,7 @@ public:
     StepFunctionValues m_stepFunctions;
     int32_t m_bStepGalvanostatic = 0;
 
-    // ===== Control > Repetitive Runs (series/lb_doc_repetitive.cpp) =====
+    // ===== Control > Repetitive Runs (cell/repetitive/lb_doc_repetitive.cpp) =====
 public:
     // The settings dialog; "Repetitive Run" then runs the present experiment m_nRepRuns
     // times, saving run n as base + n + ".bin", with the chosen wait before each run, the

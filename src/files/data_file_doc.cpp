@@ -7,9 +7,6 @@
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
-#include "sim/cv/mechanism_editor.h"
-#include "sim/impedance/circuit_record_conversion.h"
-#include "sim/impedance/imp_sim.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -361,7 +358,7 @@ void FillRecordFromDocument(CDataFileRec& rec, const CLbDoc& doc, const std::str
     rec.m_extraW = doc.m_extraApart.w;
 
     FillRecordMechanism(rec, doc);
-    FillRecordCircuit(rec, doc);
+    if (doc.m_simFileBlocks.fillCircuit) doc.m_simFileBlocks.fillCircuit(rec);
 }
 
 ListDataSource RecordListingSource(const CLbDoc& doc, const CDataFileRec& rec, const ParamSet& set,
@@ -427,7 +424,8 @@ void CopyRecordToDocument(const CDataFileRec& rec, CLbDoc& doc)
     const int technique = rec.m_hdr[0];
     if ((technique == TECH_CV || technique == TECH_LSV) && (rec.m_opt[4] != 0 || rec.m_opt[5] != 0))
         TakeRecordMechanism(rec, doc);
-    if (technique == TECH_IMP && (rec.m_opt[4] != 0 || rec.m_opt[5] != 0)) TakeRecordCircuit(rec, doc);
+    if (technique == TECH_IMP && (rec.m_opt[4] != 0 || rec.m_opt[5] != 0) && doc.m_simFileBlocks.takeCircuit)
+        doc.m_simFileBlocks.takeCircuit(rec);
 }
 
 namespace {
@@ -494,48 +492,15 @@ void TakeRecordMechanism(const CDataFileRec& rec, CLbDoc& doc)
     std::fill(std::begin(doc.m_simReactionTable), std::end(doc.m_simReactionTable), uint16_t(0));
     // A text that does not parse is kept as it is and shows no message: the file is being
     // opened, not the mechanism edited.
-    CSimMechanismEditor parser;
-    parser.m_bQuiet = true;
-    parser.m_mech.m_strText = rec.m_strMechanism;
-    if (!rec.m_strMechanism.empty() && parser.ParseMechanism()) {
-        static_assert(sizeof(CSimMechanism::m_szSpecies) >= sizeof(DocConfigValues::m_simSpeciesTable) / 2);
-        static_assert(sizeof(CSimMechanism::m_szReactions) == sizeof(DocConfigValues::m_simReactionTable) / 2);
-        for (size_t k = 0; k < std::size(doc.m_simSpeciesTable); ++k)
-            doc.m_simSpeciesTable[k] = uint8_t(parser.m_mech.m_szSpecies[k]);
-        for (size_t k = 0; k < std::size(doc.m_simReactionTable); ++k)
-            doc.m_simReactionTable[k] = uint8_t(parser.m_mech.m_szReactions[k]);
+    const auto& compile = doc.m_simFileBlocks.compileMechanism;
+    if (!rec.m_strMechanism.empty() && compile &&
+        compile(rec.m_strMechanism, doc.m_simSpeciesTable, std::size(doc.m_simSpeciesTable), doc.m_simReactionTable,
+                std::size(doc.m_simReactionTable)))
         return;
-    }
     for (size_t k = 0; k < rec.m_mechSpecies.size() / 2; ++k)
         doc.m_simSpeciesTable[k] = uint16_t(rec.m_mechSpecies[2 * k] | rec.m_mechSpecies[2 * k + 1] << 8);
     for (size_t k = 0; k < rec.m_mechReactions.size() / 2; ++k)
         doc.m_simReactionTable[k] = uint16_t(rec.m_mechReactions[2 * k] | rec.m_mechReactions[2 * k + 1] << 8);
-}
-
-void FillRecordCircuit(CDataFileRec& rec, const CLbDoc& doc)
-{
-    const ImpCircuit* circuit = doc.m_circuitBlock.get();
-    if (!circuit) return;
-    rec.m_nElementWord = circuit->m_nElements;
-    rec.m_nWires = circuit->m_nWires;
-    for (size_t k = 0; k < rec.m_elements.size(); ++k) rec.m_elements[k] = ToDataFileRecord(circuit->m_elements[k]);
-    for (size_t k = 0; k < rec.m_wires.size(); ++k) rec.m_wires[k] = ToDataFileRecord(circuit->m_wires[k]);
-}
-
-bool TakeRecordCircuit(const CDataFileRec& rec, CLbDoc& doc)
-{
-    ImpCircuit circuit;
-    circuit.m_nElements = rec.m_nElementWord;
-    circuit.m_nWires = rec.m_nWires;
-    for (size_t k = 0; k < rec.m_elements.size(); ++k) circuit.m_elements[k] = FromDataFileRecord(rec.m_elements[k]);
-    for (size_t k = 0; k < rec.m_wires.size(); ++k) circuit.m_wires[k] = FromDataFileRecord(rec.m_wires[k]);
-    doc.m_circuitBlock = std::make_shared<const ImpCircuit>(circuit);
-    std::shared_ptr<CImpSim> sim = doc.m_impSim ? doc.m_impSim : std::make_shared<CImpSim>();
-    if (!sim->TakeDataFileCircuit(circuit)) return false;
-    // The block saved with the data is the circuit as the editor repaired it on taking it.
-    doc.m_circuitBlock = std::make_shared<const ImpCircuit>(static_cast<const ImpCircuit&>(*sim));
-    doc.m_impSim = std::move(sim);
-    return true;
 }
 
 void FixImpedanceFrequencyRange(CDataFileRec& rec)

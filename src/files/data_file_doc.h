@@ -47,15 +47,13 @@ void FillRecordFromDocument(CDataFileRec& rec, const CLbDoc& doc, const std::str
 void CopyRecordToDocument(const CDataFileRec& rec, CLbDoc& doc);
 
 // The mechanism block both ways. Loading rebuilds the species and reaction tables from the
-// mechanism text (the file keeps only their first 5 and 56 entries); a text that does not
-// parse keeps the stored entries and zeroes the rest.
+// mechanism text through the document's mechanism hook (the file keeps only their first 5 and
+// 56 entries); a text that does not parse, or a document without the hook, keeps the stored
+// entries and zeroes the rest.
 void FillRecordMechanism(CDataFileRec& rec, const CLbDoc& doc);
 void TakeRecordMechanism(const CDataFileRec& rec, CLbDoc& doc);
-// The circuit block both ways: the whole element and wire records of the document's
-// circuit (none: the record's defaults). Loading makes the circuit when the document has
-// none; false when the record's counts do not fit (the circuit is then unchanged).
-void FillRecordCircuit(CDataFileRec& rec, const CLbDoc& doc);
-bool TakeRecordCircuit(const CDataFileRec& rec, CLbDoc& doc);
+// The circuit block goes both ways through the document's simulation hooks
+// (CLbDoc::m_simFileBlocks).
 
 // What a listing of the data set in `rec` is filled from (File > Convert to Text, Save As
 // ".txt" or ".csv", List Data File): `set` holds the record's parameters

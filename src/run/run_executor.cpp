@@ -19,7 +19,7 @@
 #include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
-#include "run/ac_impedance_sweep.h"
+#include "run/ac/ac_impedance_sweep.h"
 #include "run/open_circuit_dialog.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"

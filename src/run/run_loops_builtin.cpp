@@ -2,8 +2,8 @@
 // added here when it is written: RegisterRunLoop(RunLoop::Cv, [](CRunEngine& e,
 // platform::DeviceContext* dc) { e.RunCv(dc); }); a technique whose loop is missing is
 // refused plainly by the run entry.
-#include "run/ac_impedance_galvanostatic.h"
-#include "run/ac_voltammetry.h"
+#include "run/ac/ac_impedance_galvanostatic.h"
+#include "run/ac/ac_voltammetry.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 

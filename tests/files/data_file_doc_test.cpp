@@ -12,6 +12,8 @@
 #include "files/data_file_doc.h"
 #include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
+#include "sim/cv/sim_file.h"
+#include "sim/impedance/circuit_record_conversion.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -94,6 +96,8 @@ protected:
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         ASSERT_TRUE(doc_.AllocateDataArrays(size_t(g_nDataLength)));
+        InstallMechanismFileBlock(doc_);
+        InstallCircuitFileBlock(doc_);
     }
     platform::ScriptedHost host_;
     std::filesystem::path dir_;

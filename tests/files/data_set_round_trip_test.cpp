@@ -17,6 +17,8 @@
 #include "files/text/list_data.h"
 #include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
+#include "sim/cv/sim_file.h"
+#include "sim/impedance/circuit_record_conversion.h"
 #include "sim/impedance/imp_sim.h"
 
 namespace qrx {
@@ -90,6 +92,8 @@ protected:
     std::unique_ptr<CLbDoc> NewDoc()
     {
         auto doc = std::make_unique<CLbDoc>();
+        InstallMechanismFileBlock(*doc);
+        InstallCircuitFileBlock(*doc);
         EXPECT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
         doc->m_nModel = qrx::kModelNumberWk60;
         return doc;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -363,6 +364,28 @@ TEST_F(EditDriver, SamplingSchemeSensitivityFollowsItsOwnList)
         EXPECT_EQ(r.m_nSensIndex, position);
         EXPECT_FLOAT_EQ(r.m_fSensitivity, amps) << position;
     }
+}
+
+// The four gain lists of the sampling scheme open on the record's gains and write them back
+// by position (controls 1378, 1524, 1525, 1526 are gains 0..3).
+TEST_F(EditDriver, SamplingSchemeGainsGoBothWays)
+{
+    CParamSmD r;
+    r.m_nTechnique = TECH_SMPL;
+    r.m_nSmplGain = {1, 0, 1, 0};
+    host_.QueueDialog(DialogScript(728)
+                          .Do([](Dialog& d) {
+                              EXPECT_EQ(d.Item(1378).GetCurSel(), 1);
+                              EXPECT_EQ(d.Item(1524).GetCurSel(), 0);
+                              EXPECT_EQ(d.Item(1525).GetCurSel(), 1);
+                              EXPECT_EQ(d.Item(1526).GetCurSel(), 0);
+                          })
+                          .Do(TypeMinimums)
+                          .Select(1378, 0)
+                          .Select(1526, 1)
+                          .Ok());
+    EXPECT_EQ(r.EditParameters(), 1);
+    EXPECT_EQ(r.m_nSmplGain, (std::array<int, 4>{0, 0, 1, 1}));
 }
 
 } // namespace

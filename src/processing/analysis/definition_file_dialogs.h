@@ -24,6 +24,24 @@ std::optional<std::string> ReadDefinitionFile(const DefinitionFileDialog& d);
 // a beep before the replace question.
 std::string ChooseDefinitionSavePath(const DefinitionFileDialog& d, bool overwritePrompt, bool beep);
 
+// The fields that the report and time-dependence dialogs share with their files (the report
+// keeps four of each calibration value, the time dependence one): `copy(dialog member, file
+// field)` for each, so that Read and Save walk one list.
+template <class Dialog, class Content, class Copy>
+void ForEachSharedDefinitionField(Dialog& d, Content& c, Copy copy)
+{
+    copy(d.m_nVersion, c.version);
+    copy(d.m_nPeakShape, c.peakShape);
+    copy(d.m_nDataType, c.dataType);
+    copy(d.m_nReportDataType, c.reportDataType);
+    copy(d.m_nReserved, c.reservedInt);
+    copy(d.m_fReserved, c.reservedFloat);
+    copy(d.m_fCalSlope, c.slope);
+    copy(d.m_fCalIntercept, c.intercept);
+    copy(d.m_fEpFrom, c.epFrom);
+    copy(d.m_fEpTo, c.epTo);
+}
+
 // Writes `bytes` whole beside `path` and renames them over it, so a failed save leaves the old
 // file; "Can not open file for write." on failure.
 void SaveDefinitionFile(const std::string& path, const std::string& bytes);

@@ -203,17 +203,8 @@ void CReport::OnRead()
         ShowError(7);
         return;
     }
-    m_nVersion = c.version;
+    ForEachSharedDefinitionField(*this, c, [](auto& member, const auto& field) { member = field; });
     m_nSpecies = c.species;
-    m_nPeakShape = c.peakShape;
-    m_nDataType = c.dataType;
-    m_nReportDataType = c.reportDataType;
-    m_nReserved = c.reservedInt;
-    m_fReserved = c.reservedFloat;
-    m_fCalSlope = c.slope;
-    m_fCalIntercept = c.intercept;
-    m_fEpFrom = c.epFrom;
-    m_fEpTo = c.epTo;
     for (size_t k = 0; k < 4; ++k) m_strSpecies[k] = c.texts[k];
     m_strReportName = c.texts[kRepReportName];
     m_strConcUnit = c.texts[kRepConcUnit];
@@ -229,17 +220,8 @@ void CReport::OnSave()
         ChooseDefinitionSavePath({"rep", m_strDataFolder, [this](int e) { ShowError(e); }}, true, true);
     if (path.empty()) return;
     ReportFileContent c;
-    c.version = m_nVersion;
+    ForEachSharedDefinitionField(*this, c, [](const auto& member, auto& field) { field = member; });
     c.species = m_nSpecies;
-    c.peakShape = m_nPeakShape;
-    c.dataType = m_nDataType;
-    c.reportDataType = m_nReportDataType;
-    c.reservedInt = m_nReserved;
-    c.reservedFloat = m_fReserved;
-    c.slope = m_fCalSlope;
-    c.intercept = m_fCalIntercept;
-    c.epFrom = m_fEpFrom;
-    c.epTo = m_fEpTo;
     for (size_t k = 0; k < 4; ++k) c.texts[k] = m_strSpecies[k];
     c.texts[kRepReportName] = m_strReportName;
     c.texts[kRepConcUnit] = m_strConcUnit;

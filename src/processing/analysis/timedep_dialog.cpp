@@ -193,16 +193,7 @@ void CTimeDep::OnRead()
         ShowError(7);
         return;
     }
-    m_nVersion = c.version;
-    m_nPeakShape = c.peakShape;
-    m_nDataType = c.dataType;
-    m_nReportDataType = c.reportDataType;
-    m_nReserved = c.reservedInt;
-    m_fReserved = c.reservedFloat;
-    m_fCalSlope = c.slope;
-    m_fCalIntercept = c.intercept;
-    m_fEpFrom = c.epFrom;
-    m_fEpTo = c.epTo;
+    ForEachSharedDefinitionField(*this, c, [](auto& member, const auto& field) { member = field; });
     m_strReportName = c.texts[kTdReportName];
     m_strYTitle = c.texts[kTdYTitle];
     m_strYUnit = c.texts[kTdYUnit];
@@ -218,16 +209,7 @@ void CTimeDep::OnSave()
         ChooseDefinitionSavePath({"td", m_strDataFolder, [this](int e) { ShowError(e); }}, false, true);
     if (path.empty()) return;
     TimeDepFileContent c;
-    c.version = m_nVersion;
-    c.peakShape = m_nPeakShape;
-    c.dataType = m_nDataType;
-    c.reportDataType = m_nReportDataType;
-    c.reservedInt = m_nReserved;
-    c.reservedFloat = m_fReserved;
-    c.slope = m_fCalSlope;
-    c.intercept = m_fCalIntercept;
-    c.epFrom = m_fEpFrom;
-    c.epTo = m_fEpTo;
+    ForEachSharedDefinitionField(*this, c, [](const auto& member, auto& field) { field = member; });
     c.texts = {m_strReportName, m_strYTitle, m_strYUnit, m_strHeader, m_strNote};
     SaveDefinitionFile(path, BuildTimeDepFile(c));
 }

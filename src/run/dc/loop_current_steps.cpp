@@ -23,22 +23,9 @@ namespace qrx {
 
 namespace {
 
-constexpr int kSteps = 12;
-constexpr int kTextX = 100;
-constexpr float kShortestStep = 0.0009999f;
-constexpr double kMostSamples = 65535.0;
-constexpr float kAxisSamples = 500.0f;
-constexpr float kShortestInterval = 0.0001f;
 constexpr int32_t kFewestRampSamples = 10;
 constexpr float kDirectLimit = 0.0012499f;
-constexpr int kRunErrorAllStepsEmpty = 17;
 constexpr const char* kLimitText = "Potential exceeds limit! Experiment Stopped.";
-
-int32_t CyclesOf(float segments)
-{
-    if (!(segments >= 1.0f)) return 0;
-    return static_cast<int32_t>(std::min(segments, 1.0e6f));
-}
 
 // Mercury drops and, when it is on with a time, the preconditioning with the cell on just for
 // it; true when the run was stopped there.
@@ -88,27 +75,27 @@ void CRunEngine::RunIstep(platform::DeviceContext* dc)
     const int64_t room = static_cast<int64_t>(std::min(BufferSize(kBufX), BufferSize(kBufY)));
 
     float T = 0.0f;
-    for (int i = 0; i < kSteps; ++i) T += b.F(12 + i);
+    for (int i = 0; i < steptable::kSteps; ++i) T += b.F(12 + i);
     const int32_t budget = m_fSampleIntervalParam < b.F(468) ? m_nPointLimit : m_nMaxPoints;
-    float iv = std::max(m_fSampleIntervalParam, kShortestInterval);
-    iv = steptable::DoubledUntil(T * static_cast<float>(CyclesOf(m_fSegments)), iv, budget);
-    for (int i = 0; i < kSteps; ++i) iv = steptable::DoubledUntil(b.F(12 + i), iv, kMostSamples);
+    float iv = std::max(m_fSampleIntervalParam, steptable::kShortestInterval);
+    iv = steptable::DoubledUntil(T * static_cast<float>(steptable::CyclesOf(m_fSegments)), iv, budget);
+    for (int i = 0; i < steptable::kSteps; ++i) iv = steptable::DoubledUntil(b.F(12 + i), iv, steptable::kMostSamples);
     m_fSampleInterval = iv;
     bool any = false;
-    for (int i = 0; i < kSteps; ++i) {
-        const bool sampled = !(b.F(12 + i) < iv || b.F(12 + i) < kShortestStep);
+    for (int i = 0; i < steptable::kSteps; ++i) {
+        const bool sampled = !(b.F(12 + i) < iv || b.F(12 + i) < steptable::kShortestStep);
         if (!sampled) b.F(12 + i) = 0.0f;
         b.I(440 + i) = sampled ? 1 : 0;
         any = any || sampled;
     }
     // One sensitivity for all steps: that of the largest current (the first such).
     float imax = b.F(0);
-    for (int i = 1; i < kSteps; ++i)
+    for (int i = 1; i < steptable::kSteps; ++i)
         if (std::fabs(b.F(i)) > std::fabs(imax)) imax = b.F(i);
     float scaled = CurrentToSensitivity(std::fabs(imax));
     if (imax < 0.0f) scaled = -scaled;
     if (!m_bCathodicPositive) scaled = -scaled;
-    for (int i = 0; i < kSteps; ++i) {
+    for (int i = 0; i < steptable::kSteps; ++i) {
         if (!b.I(440 + i)) continue;
         // Every step current 0: every set-point is 0 A.
         const float ratio = imax != 0.0f ? b.F(i) / imax : 0.0f;
@@ -116,15 +103,15 @@ void CRunEngine::RunIstep(platform::DeviceContext* dc)
         b.I(392 + i) = b.I(209);
     }
     if (!any) {
-        ShowRunError(kRunErrorAllStepsEmpty);
+        ShowRunError(steptable::kRunErrorAllStepsEmpty);
         return;
     }
     int64_t perCycle = 0;
-    for (int i = 0; i < kSteps; ++i) {
+    for (int i = 0; i < steptable::kSteps; ++i) {
         b.I(416 + i) = b.I(440 + i) ? steptable::SamplesOf(b.F(12 + i), iv) : 0;
         perCycle += b.I(416 + i);
     }
-    const int64_t total = perCycle * CyclesOf(m_fSegments);
+    const int64_t total = perCycle * steptable::CyclesOf(m_fSegments);
     if (total > room) {
         ShowRunError(kRunErrorNoMemory);
         return;
@@ -138,7 +125,7 @@ void CRunEngine::RunIstep(platform::DeviceContext* dc)
 
     const float whole = T * m_fSegments;
     m_plot.m_fXMin = 0.0f;
-    m_plot.m_fXMax = whole / iv < kAxisSamples ? whole : kAxisSamples * iv;
+    m_plot.m_fXMax = whole / iv < steptable::kAxisSamples ? whole : steptable::kAxisSamples * iv;
     m_plot.m_bXReversed = m_bInvertX != 0;
     m_plot.m_fYMin = m_fLowE;
     m_plot.m_fYMax = m_fHighE;
@@ -180,9 +167,9 @@ void CRunEngine::RunIstep(platform::DeviceContext* dc)
                 LogValue(&Y[k]);
                 m_szStatus =
                     platform::Format("t = %+.2fs  E = %+.4f ", static_cast<double>(X[k]), static_cast<double>(E));
-                QueueRunText(dc, kTextX, b.I(180), m_szStatus);
+                QueueRunText(dc, steptable::kTextX, b.I(180), m_szStatus);
                 if (mode != 1 && (E > m_fHighE || E < m_fLowE)) {
-                    DrawRunText(dc, kTextX, b.I(181), kLimitText);
+                    DrawRunText(dc, steptable::kTextX, b.I(181), kLimitText);
                     m_szStatus = kLimitText;
                     SendStopSequence();
                     break;
@@ -235,13 +222,13 @@ void CRunEngine::RunCpcr(platform::DeviceContext* dc)
     }
     const int32_t sensitivity = b.I(209);
     const float T = m_fScanRate != 0.0f ? std::fabs((i1 - i2) / m_fScanRate) : 0.0f;
-    float iv = std::max(m_fSampleIntervalParam, kShortestInterval);
+    float iv = std::max(m_fSampleIntervalParam, steptable::kShortestInterval);
     b.I(292) = steptable::SamplesOf(T, iv);
-    while (b.I(292) < kFewestRampSamples && iv > kShortestInterval) {
+    while (b.I(292) < kFewestRampSamples && iv > steptable::kShortestInterval) {
         iv /= 2.0f;
         b.I(292) = steptable::SamplesOf(T, iv);
     }
-    for (int k = 0; k < 64 && b.I(292) > kMostSamples; ++k) {
+    for (int k = 0; k < 64 && b.I(292) > steptable::kMostSamples; ++k) {
         iv *= 2.0f;
         b.I(292) = steptable::SamplesOf(T, iv);
     }
@@ -322,7 +309,7 @@ void CRunEngine::RunCpcr(platform::DeviceContext* dc)
                     break;
                 }
                 m_szStatus = platform::Format("t = %+.2fs  E = %+.4f ", static_cast<double>(t), static_cast<double>(E));
-                QueueRunText(dc, kTextX, b.I(180), m_szStatus);
+                QueueRunText(dc, steptable::kTextX, b.I(180), m_szStatus);
                 GrowTimeAxis(*this, dc, t);
                 if (dc) {
                     PlotWrapped(dc, t, E);

@@ -23,20 +23,7 @@ namespace qrx {
 
 namespace {
 
-constexpr int kSteps = 12;
-constexpr int kTextX = 100;
-constexpr float kShortestStep = 0.0009999f;
-constexpr double kMostSamples = 65535.0;
-constexpr float kAxisSamples = 500.0f;
-constexpr float kShortestInterval = 0.0001f;
 constexpr float kBudgetMargin = 1e-5f;
-constexpr int kRunErrorAllStepsEmpty = 17;
-
-int32_t CyclesOf(float segments)
-{
-    if (!(segments >= 1.0f)) return 0;
-    return static_cast<int32_t>(std::min(segments, 1.0e6f));
-}
 
 } // namespace
 
@@ -52,52 +39,52 @@ void CRunEngine::RunStep(platform::DeviceContext* dc)
 
     // Prologue: budget, interval, empty steps.
     float T = 0.0f;
-    for (int i = 0; i < kSteps; ++i) T += b.F(12 + i);
+    for (int i = 0; i < steptable::kSteps; ++i) T += b.F(12 + i);
     const int32_t budget = m_fSampleIntervalParam < b.F(468) - kBudgetMargin ? m_nPointLimit : m_nMaxPoints;
-    float iv = std::max(m_fSampleIntervalParam, kShortestInterval);
-    const float cycles = static_cast<float>(CyclesOf(m_fSegments));
+    float iv = std::max(m_fSampleIntervalParam, steptable::kShortestInterval);
+    const float cycles = static_cast<float>(steptable::CyclesOf(m_fSegments));
     if (!onePerStep) iv = steptable::DoubledUntil(T * cycles, iv, budget);
-    for (int i = 0; i < kSteps; ++i) iv = steptable::DoubledUntil(b.F(12 + i), iv, kMostSamples);
+    for (int i = 0; i < steptable::kSteps; ++i) iv = steptable::DoubledUntil(b.F(12 + i), iv, steptable::kMostSamples);
     m_fSampleInterval = iv;
     bool any = false;
-    for (int i = 0; i < kSteps; ++i) {
-        const bool sampled = !(b.F(12 + i) < iv || b.F(12 + i) < kShortestStep);
+    for (int i = 0; i < steptable::kSteps; ++i) {
+        const bool sampled = !(b.F(12 + i) < iv || b.F(12 + i) < steptable::kShortestStep);
         if (!sampled) b.F(12 + i) = 0.0f;
         b.I(440 + i) = sampled ? 1 : 0;
         any = any || sampled;
     }
     if (!any) {
-        ShowRunError(kRunErrorAllStepsEmpty);
+        ShowRunError(steptable::kRunErrorAllStepsEmpty);
         return;
     }
     float hi = std::max(-10.0f, m_fInitE), lo = std::min(10.0f, m_fInitE);
-    for (int i = 0; i < kSteps; ++i) {
+    for (int i = 0; i < steptable::kSteps; ++i) {
         hi = std::max(hi, b.F(i));
         lo = std::min(lo, b.F(i));
     }
-    int32_t c[kSteps] = {};
-    for (int i = 0; i < kSteps; ++i) c[i] = steptable::SamplesOf(b.F(12 + i), iv);
+    int32_t c[steptable::kSteps] = {};
+    for (int i = 0; i < steptable::kSteps; ++i) c[i] = steptable::SamplesOf(b.F(12 + i), iv);
     float shift = 0.0f;
     if (!steptable::PlacePotentials(*this, lo, hi, m_fInitE, shift)) return;
     int64_t perCycle = 0;
-    for (int i = 0; i < kSteps; ++i) {
+    for (int i = 0; i < steptable::kSteps; ++i) {
         b.I(416 + i) = c[i];
         perCycle += c[i];
         b.I(428 + i) = PotentialToCode(b.F(i) - shift);
     }
-    const int64_t total = perCycle * CyclesOf(m_fSegments);
+    const int64_t total = perCycle * steptable::CyclesOf(m_fSegments);
     int64_t storedTotal = total;
     if (onePerStep) {
         int64_t steps = 0;
-        for (int i = 0; i < kSteps; ++i) steps += c[i] > 0;
-        storedTotal = steps * CyclesOf(m_fSegments);
+        for (int i = 0; i < steptable::kSteps; ++i) steps += c[i] > 0;
+        storedTotal = steps * steptable::CyclesOf(m_fSegments);
     }
     if (total > 2000000000 || storedTotal > room) {
         ShowRunError(kRunErrorNoMemory);
         return;
     }
     b.I(292) = static_cast<int32_t>(total);
-    b.I(317) = CyclesOf(m_fSegments);
+    b.I(317) = steptable::CyclesOf(m_fSegments);
     m_fRunTime = static_cast<float>(total) * iv;
     m_fRunTimeParam = iv;
     SelectStepSampling();
@@ -105,7 +92,7 @@ void CRunEngine::RunStep(platform::DeviceContext* dc)
     // The live plot.
     const float whole = T * cycles;
     m_plot.m_fXMin = 0.0f;
-    m_plot.m_fXMax = whole / iv < kAxisSamples ? whole : kAxisSamples * iv;
+    m_plot.m_fXMax = whole / iv < steptable::kAxisSamples ? whole : steptable::kAxisSamples * iv;
     m_plot.m_bXReversed = m_bInvertX != 0;
     m_plot.m_fYMin = -m_fSens;
     m_plot.m_fYMax = m_fSens;
@@ -128,8 +115,8 @@ void CRunEngine::RunStep(platform::DeviceContext* dc)
     b.F(71) = 0.0f;
     int step = -1, countdown = 0;
     auto nextStep = [&] {
-        for (int q = 1; q <= kSteps; ++q) {
-            const int at = (step + q) % kSteps;
+        for (int q = 1; q <= steptable::kSteps; ++q) {
+            const int at = (step + q) % steptable::kSteps;
             if (c[at] > 0) {
                 step = at;
                 countdown = c[at];
@@ -160,7 +147,7 @@ void CRunEngine::RunStep(platform::DeviceContext* dc)
         const std::string text = platform::Format("t = %+.3fs  i = %+.3eA  Q = %.4eC    ", static_cast<double>(t),
                                                   static_cast<double>(i), static_cast<double>(b.F(71)));
         m_szStatus = text;
-        QueueRunText(dc, kTextX, b.I(180), text);
+        QueueRunText(dc, steptable::kTextX, b.I(180), text);
         if (onePerStep) {
             if (--countdown > 0) continue;
             X[k] = t;

@@ -17,6 +17,12 @@ constexpr uint32_t kDropSettleMs = 600;
 constexpr uint32_t kLastDropSettleMs = 100;
 } // namespace
 
+int32_t CyclesOf(float segments)
+{
+    if (!(segments >= 1.0f)) return 0;
+    return static_cast<int32_t>(std::min(segments, 1.0e6f));
+}
+
 int32_t SamplesOf(float span, float interval)
 {
     const double n = static_cast<double>(span) / static_cast<double>(interval) + 0.001;

@@ -11,6 +11,19 @@ class CRunEngine;
 
 namespace steptable {
 
+// The multi-potential and multi-current step loops' common figures.
+inline constexpr int kSteps = 12;                   // steps of a sequence
+inline constexpr int kTextX = 100;                  // the run texts' column
+inline constexpr float kShortestStep = 0.0009999f;  // a shorter step is not sampled (s)
+inline constexpr double kMostSamples = 65535.0;     // samples of one step at the most
+inline constexpr float kAxisSamples = 500.0f;       // the first time axis spans this many samples
+inline constexpr float kShortestInterval = 0.0001f; // the shortest sample interval (s)
+inline constexpr int kRunErrorAllStepsEmpty = 17;   // no step long enough to be sampled
+
+// The cycles of a sequence from the segments setting: its whole part, 0 below 1, at most a
+// million.
+int32_t CyclesOf(float segments);
+
 // Samples of `span` at `interval`: trunc(span / interval + 0.001), 0 for anything that is not
 // a positive finite count, at most 2e9.
 int32_t SamplesOf(float span, float interval);

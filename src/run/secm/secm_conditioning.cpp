@@ -69,6 +69,36 @@ void CRunEngine::MakePiezoRoom(float xDist, float yDist, float sizeX, float size
     recentre(1, yDist, sizeY, rangeY);
 }
 
+bool CRunEngine::RasterFitsStage(float xDist, float yDist)
+{
+    const double limit = m_block.I(85);
+    const double endX = xDist + g_dStepperPositionX, endY = yDist + g_dStepperPositionY;
+    if (endX > limit || endX < 0 || endY > limit || endY < 0) {
+        ShowRunError(34);
+        return false;
+    }
+    return true;
+}
+
+bool CRunEngine::PrepareRasterStart(bool byStepper, float xDist, float yDist, float sizeX, float sizeY, float rangeX,
+                                    float rangeY)
+{
+    if (byStepper) return RasterFitsStage(xDist, yDist);
+    MakePiezoRoom(xDist, yDist, sizeX, sizeY, rangeX, rangeY);
+    return !m_bPositionerFailed;
+}
+
+void CRunEngine::SetRasterFrame(float xDist, float yDist, float incr)
+{
+    m_plot.m_fScanX = xDist;
+    m_plot.m_fScanY = yDist;
+    m_plot.m_fScanStep = incr;
+    m_plot.m_fXMin = std::min(0.0f, xDist);
+    m_plot.m_fXMax = std::max(0.0f, xDist);
+    m_plot.m_fYMin = std::min(0.0f, yDist);
+    m_plot.m_fYMax = std::max(0.0f, yDist);
+}
+
 void CRunEngine::ReturnLineAndAdvance(const RasterLineReturn& r, bool advance)
 {
     const int shortAxis = 1 - r.longAxis;
@@ -141,17 +171,7 @@ void CRunEngine::RunSurfacePatternedConditioning(platform::DeviceContext* dc)
     }
     PreparePositioners();
     if (!PositionersReady()) return;
-    if (!usePiezo) {
-        const double limit = b.I(85);
-        const double endX = xDist + g_dStepperPositionX, endY = yDist + g_dStepperPositionY;
-        if (endX > limit || endX < 0 || endY > limit || endY < 0) {
-            ShowRunError(34);
-            return;
-        }
-    } else {
-        MakePiezoRoom(xDist, yDist, ax, ay, rangeX, rangeY);
-        if (m_bPositionerFailed) return;
-    }
+    if (!PrepareRasterStart(!usePiezo, xDist, yDist, ax, ay, rangeX, rangeY)) return;
 
     // ---- set-up ----
     SetSensitivityIndex(b.I(209));
@@ -166,13 +186,7 @@ void CRunEngine::RunSurfacePatternedConditioning(platform::DeviceContext* dc)
     if (dc) m_plot.FillBackground(dc);
     g_bStopRequest = 0;
     m_nProbeScanKind = 0;
-    m_plot.m_fScanX = xDist;
-    m_plot.m_fScanY = yDist;
-    m_plot.m_fScanStep = incr;
-    m_plot.m_fXMin = std::min(0.0f, xDist);
-    m_plot.m_fXMax = std::max(0.0f, xDist);
-    m_plot.m_fYMin = std::min(0.0f, yDist);
-    m_plot.m_fYMax = std::max(0.0f, yDist);
+    SetRasterFrame(xDist, yDist, incr);
     m_plot.m_nImageKind = 0;
     m_fStepValue1 = m_fStepValue2 = 0.0f;
     b.F(98) = m_plot.m_fValueMin = 0.0f;

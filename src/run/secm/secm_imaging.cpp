@@ -120,17 +120,7 @@ void CRunEngine::RunSecmImaging(platform::DeviceContext* dc)
         }
         if (!m_bPiezoCalibrated[0] || !m_bPiezoCalibrated[1] || !m_bPiezoCalibrated[2]) return;
     }
-    if (positioner != kPositionerPiezo) {
-        const double limit = b.I(85);
-        const double endX = xDist + g_dStepperPositionX, endY = yDist + g_dStepperPositionY;
-        if (endX > limit || endX < 0 || endY > limit || endY < 0) {
-            ShowRunError(34);
-            return;
-        }
-    } else {
-        MakePiezoRoom(xDist, yDist, sx, sy, rangeX, rangeY);
-        if (m_bPositionerFailed) return;
-    }
+    if (!PrepareRasterStart(positioner != kPositionerPiezo, xDist, yDist, sx, sy, rangeX, rangeY)) return;
     MovePiezoXyz();
 
     // ---- set-up ----
@@ -162,13 +152,7 @@ void CRunEngine::RunSecmImaging(platform::DeviceContext* dc)
     g_bStopRequest = 0;
     b.I(302) = nx;
     b.I(303) = ny;
-    m_plot.m_fScanX = xDist;
-    m_plot.m_fScanY = yDist;
-    m_plot.m_fScanStep = incr;
-    m_plot.m_fXMin = std::min(0.0f, xDist);
-    m_plot.m_fXMax = std::max(0.0f, xDist);
-    m_plot.m_fYMin = std::min(0.0f, yDist);
-    m_plot.m_fYMax = std::max(0.0f, yDist);
+    SetRasterFrame(xDist, yDist, incr);
     m_plot.m_nImageKind = mode;
     auto openPotential = [&]() {
         SendCommand(kCmdOpenPotential);

@@ -61,17 +61,7 @@ void CRunEngine::RunSecmImagingConstantCurrent(platform::DeviceContext* dc)
         if (m_nMotorSelection == kMotorPiezo)
             WarningBox("Imaging size exceeds piezo range.\nStepper motor will be used for imaging.");
     }
-    if (byStepper) {
-        const double limit = b.I(85);
-        const double endX = xDist + g_dStepperPositionX, endY = yDist + g_dStepperPositionY;
-        if (endX > limit || endX < 0 || endY > limit || endY < 0) {
-            ShowRunError(34);
-            return;
-        }
-    } else {
-        MakePiezoRoom(xDist, yDist, sx, sy, rangeX, rangeY);
-        if (m_bPositionerFailed) return;
-    }
+    if (!PrepareRasterStart(byStepper, xDist, yDist, sx, sy, rangeX, rangeY)) return;
     const double startStepperX = g_dStepperPositionX, startStepperY = g_dStepperPositionY;
     const float startPiezoX = g_fPiezoPositionX, startPiezoY = g_fPiezoPositionY;
 
@@ -85,13 +75,7 @@ void CRunEngine::RunSecmImagingConstantCurrent(platform::DeviceContext* dc)
         for (int r = 0; r < std::min(ny, kImageSide); ++r) std::fill_n(image + r * kImageSide, kImageSide, 0.0f);
     SelectWholeArea(dc);
     if (dc) m_plot.FillBackground(dc);
-    m_plot.m_fScanX = xDist;
-    m_plot.m_fScanY = yDist;
-    m_plot.m_fScanStep = incr;
-    m_plot.m_fXMin = std::min(0.0f, xDist);
-    m_plot.m_fXMax = std::max(0.0f, xDist);
-    m_plot.m_fYMin = std::min(0.0f, yDist);
-    m_plot.m_fYMax = std::max(0.0f, yDist);
+    SetRasterFrame(xDist, yDist, incr);
     m_plot.m_nImageKind = kCcSecmMode;
     b.F(98) = m_plot.m_fValueMin = -m_fTipRadius;
     b.F(99) = m_plot.m_fValueMax = m_fTipRadius;

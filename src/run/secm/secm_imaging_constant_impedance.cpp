@@ -68,14 +68,7 @@ void CRunEngine::RunSecmImagingConstantImpedance(platform::DeviceContext* dc)
     m_bStepperInUse = 1;
     PreparePositioners();
     if (!PositionersReady()) return;
-    if (!usePiezo) {
-        const double limit = b.I(85);
-        const double endX = xDist + g_dStepperPositionX, endY = yDist + g_dStepperPositionY;
-        if (endX > limit || endX < 0 || endY > limit || endY < 0) {
-            ShowRunError(34);
-            return;
-        }
-    }
+    if (!usePiezo && !RasterFitsStage(xDist, yDist)) return;
     m_fFrequency = hz;
 
     // ---- start: first preconditioning, potentials, the image frame ----
@@ -92,13 +85,7 @@ void CRunEngine::RunSecmImagingConstantImpedance(platform::DeviceContext* dc)
     b.I(303) = ny;
     b.I(300) = usePiezo;
     b.I(301) = longDir;
-    m_plot.m_fScanX = xDist;
-    m_plot.m_fScanY = yDist;
-    m_plot.m_fScanStep = incr;
-    m_plot.m_fXMin = std::min(0.0f, xDist);
-    m_plot.m_fXMax = std::max(0.0f, xDist);
-    m_plot.m_fYMin = std::min(0.0f, yDist);
-    m_plot.m_fYMax = std::max(0.0f, yDist);
+    SetRasterFrame(xDist, yDist, incr);
     m_plot.m_nImageKind = kConstantImpedanceKind;
     // Height image 0 .. 0, current image -1 .. 1, each with its colour scale; both panes show
     // the raster's X and Y ranges.

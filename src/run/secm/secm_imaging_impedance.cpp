@@ -11,7 +11,7 @@
 #include "link/instr_command_code.h"
 #include "link/protocol_constants.h"
 #include "platform/ui/message_box.h"
-#include "run/ac_run_common.h"
+#include "run/ac/ac_run_common.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
 #include "run/secm/secm_conditioning.h"
@@ -97,17 +97,7 @@ void CRunEngine::RunSecmImagingImpedance(platform::DeviceContext* dc)
         }
         if (!m_bPiezoCalibrated[0] || !m_bPiezoCalibrated[1] || !m_bPiezoCalibrated[2]) return;
     }
-    if (!usePiezo) {
-        const double limit = b.I(85);
-        const double endX = xDist + g_dStepperPositionX, endY = yDist + g_dStepperPositionY;
-        if (endX > limit || endX < 0 || endY > limit || endY < 0) {
-            ShowRunError(34);
-            return;
-        }
-    } else {
-        MakePiezoRoom(xDist, yDist, ax, ay, rangeX, rangeY);
-        if (m_bPositionerFailed) return;
-    }
+    if (!PrepareRasterStart(!usePiezo, xDist, yDist, ax, ay, rangeX, rangeY)) return;
     MovePiezoXyz();
 
     // ---- start ----
@@ -121,13 +111,7 @@ void CRunEngine::RunSecmImagingImpedance(platform::DeviceContext* dc)
         SelectWholeArea(dc);
         if (dc) m_plot.FillBackground(dc);
         g_bStopRequest = 0;
-        m_plot.m_fScanX = xDist;
-        m_plot.m_fScanY = yDist;
-        m_plot.m_fScanStep = incr;
-        m_plot.m_fXMin = std::min(0.0f, xDist);
-        m_plot.m_fXMax = std::max(0.0f, xDist);
-        m_plot.m_fYMin = std::min(0.0f, yDist);
-        m_plot.m_fYMax = std::max(0.0f, yDist);
+        SetRasterFrame(xDist, yDist, incr);
         m_plot.m_nImageKind = kImpedanceImageKind;
         m_plot.m_nImageImpedanceKind = kMagnitudeLabels;
         m_fStepValue1 = z0;

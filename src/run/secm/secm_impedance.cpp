@@ -10,7 +10,7 @@
 
 #include "link/instr_command_code.h"
 #include "platform/ui/message_box.h"
-#include "run/ac_measure_point.h"
+#include "run/ac/ac_measure_point.h"
 #include "run/run_engine.h"
 
 namespace qrx {

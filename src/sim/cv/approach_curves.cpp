@@ -10,7 +10,6 @@
 #include "document/ui_mode_flags.h"
 #include "platform/clock/local_time.h"
 #include "platform/ui/message_box.h"
-#include "run/secm/dialogs/pac_fit_dialog.h"
 #include "sim/cv/approach_fit.h"
 #include "sim/cv/approach_theory.h"
 #include "techniques/technique_id.h"
@@ -79,11 +78,18 @@ void StoreApproachData(CLbDoc& doc, int simulated, int fitted)
     doc.UpdateAllViews();
 }
 
+// The tip and substrate settings dialog; false when it was cancelled or is not there.
+bool ConfirmProbeSettings(CLbDoc& doc)
+{
+    const auto& dialog = doc.m_stateHooks.probeApproachSettings;
+    return dialog && dialog() != platform::IDCANCEL;
+}
+
 } // namespace
 
 bool SimulateApproachCurve(CLbDoc& doc)
 {
-    if (RunPacFit(doc) == platform::IDCANCEL) return false;
+    if (!ConfirmProbeSettings(doc)) return false;
     constexpr int n = kApproachCurvePoints;
     if (doc.m_pXRaw.size() < size_t(n) || doc.m_pYRaw.size() < size_t(n)) return false;
 
@@ -134,7 +140,7 @@ void FitApproachCurveData(CLbDoc& doc)
         doc.ShowError(39);
         return;
     }
-    if (RunPacFit(doc) == platform::IDCANCEL) return;
+    if (!ConfirmProbeSettings(doc)) return;
 
     // The theory goes behind the data, so the arrays must hold twice the points.
     const size_t room = std::min(doc.m_pXRaw.size(), doc.m_pYRaw.size());

@@ -15,6 +15,7 @@
 #include "sim/cv/cv_fit_commands.h"
 #include "sim/cv/cv_sim_live_display.h"
 #include "sim/cv/dialogs/cv_sim_dialogs.h"
+#include "sim/cv/sim_file.h"
 #include "techniques/technique_id.h"
 #include "view/renderer/settings_font.h"
 
@@ -452,6 +453,7 @@ void InstallCvSimulation(CLbDoc& doc)
     doc.m_paintOps.editCvMechanism = [d](platform::DeviceContext& dc) { EditCvMechanism(*d, dc); };
     doc.m_stateHooks.cvMechanism = [d] { OnCvMechanism(*d); };
     InstallCvFitting(doc);
+    InstallMechanismFileBlock(doc);
     // The configuration file keeps only the head of the compiled tables: the whole of them
     // comes from the stored text.
     CompileStoredMechanism(doc);

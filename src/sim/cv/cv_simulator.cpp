@@ -677,6 +677,32 @@ void CCvSimulator::AddChemicalTerms(Mat10& m, Vec10& rhs, const Vec10& cstar, do
     }
 }
 
+template <class AddCouple>
+void CCvSimulator::ListElectronTransfers(double rateScale, AddCouple addCouple)
+{
+    const double f = kF / (kR * m_dTempK);
+    for (int i = 1; i <= m_nSpecies; ++i)
+        for (int j = 1; j <= m_nReactions; ++j) {
+            const int* row = m_reactionTable[j];
+            if (row[1] != i || (row[2] != kElectronTaken && row[2] != kElectronGiven)) continue;
+            const int r = row[3];
+            if (r == 0 || m_nEtCount >= kMaxReactions) continue;
+            const int e = ++m_nEtCount;
+            const double eta = m_dE - m_dE0OrKb[j];
+            double kf = m_dRateConst[j] * rateScale * std::exp(-m_dAlpha[j] * f * eta);
+            double kb = m_dRateConst[j] * rateScale * std::exp((1.0 - m_dAlpha[j]) * f * eta);
+            m_bOxidationForm[e] = row[2] == kElectronGiven ? 1 : 0;
+            if (m_bOxidationForm[e]) std::swap(kf, kb);
+            m_dKf[e] = kf;
+            m_dKb[e] = kb;
+            m_nEtLeft[e] = i;
+            m_nEtRight[e] = r;
+            m_dSurfKf = kf;
+            m_dSurfKb = kb;
+            addCouple(i, r, kf, kb);
+        }
+}
+
 void CCvSimulator::BuildBlockMatrices()
 {
     BlockTridiagonalSystem& sys = *m_sys;
@@ -704,30 +730,12 @@ void CCvSimulator::BuildBlockMatrices()
     // Electron transfers: the electrode condition S c(box 0) = c(box 1), in the order of the
     // left species.
     const double x1 = m_dFirstBox * m_dExpHalfBeta1 / m_dExpBeta1;
-    const double f = kF / (kR * m_dTempK);
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= m_nReactions; ++j) {
-            const int* row = m_reactionTable[j];
-            if (row[1] != i || (row[2] != kElectronTaken && row[2] != kElectronGiven)) continue;
-            const int r = row[3];
-            if (r == 0 || m_nEtCount >= kMaxReactions) continue;
-            const int e = ++m_nEtCount;
-            const double eta = m_dE - m_dE0OrKb[j];
-            double kf = m_dRateConst[j] * std::exp(-m_dAlpha[j] * f * eta);
-            double kb = m_dRateConst[j] * std::exp((1.0 - m_dAlpha[j]) * f * eta);
-            m_bOxidationForm[e] = row[2] == kElectronGiven ? 1 : 0;
-            if (m_bOxidationForm[e]) std::swap(kf, kb);
-            m_dKf[e] = kf;
-            m_dKb[e] = kb;
-            m_nEtLeft[e] = i;
-            m_nEtRight[e] = r;
-            m_dSurfKf = kf;
-            m_dSurfKb = kb;
-            sys.boundary[i][i] += kf * x1 / m_dDiff[i];
-            sys.boundary[i][r] -= kb * x1 / m_dDiff[i];
-            sys.boundary[r][i] -= kf * x1 / m_dDiff[r];
-            sys.boundary[r][r] += kb * x1 / m_dDiff[r];
-        }
+    ListElectronTransfers(1.0, [&](int i, int r, double kf, double kb) {
+        sys.boundary[i][i] += kf * x1 / m_dDiff[i];
+        sys.boundary[i][r] -= kb * x1 / m_dDiff[i];
+        sys.boundary[r][i] -= kf * x1 / m_dDiff[r];
+        sys.boundary[r][r] += kb * x1 / m_dDiff[r];
+    });
 
     // Homogeneous chemistry in every solution box.
     if (!keepBlocks)
@@ -789,30 +797,12 @@ void CCvSimulator::BuildSurfaceMatrix()
     }
     m_nEtCount = 0;
     m_bNonlinear = 0;
-    const double f = kF / (kR * m_dTempK);
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= m_nReactions; ++j) {
-            const int* row = m_reactionTable[j];
-            if (row[1] != i || (row[2] != kElectronTaken && row[2] != kElectronGiven)) continue;
-            const int r = row[3];
-            if (r == 0 || m_nEtCount >= kMaxReactions) continue;
-            const int e = ++m_nEtCount;
-            const double eta = m_dE - m_dE0OrKb[j];
-            double kf = m_dRateConst[j] * m_dTimeConst * std::exp(-m_dAlpha[j] * f * eta);
-            double kb = m_dRateConst[j] * m_dTimeConst * std::exp((1.0 - m_dAlpha[j]) * f * eta);
-            m_bOxidationForm[e] = row[2] == kElectronGiven ? 1 : 0;
-            if (m_bOxidationForm[e]) std::swap(kf, kb);
-            m_dKf[e] = kf;
-            m_dKb[e] = kb;
-            m_nEtLeft[e] = i;
-            m_nEtRight[e] = r;
-            m_dSurfKf = kf;
-            m_dSurfKb = kb;
-            m_dSurfMatrix[i][i] += kf / m_dStepRatio;
-            m_dSurfMatrix[i][r] -= kb / m_dStepRatio;
-            m_dSurfMatrix[r][i] -= kf / m_dStepRatio;
-            m_dSurfMatrix[r][r] += kb / m_dStepRatio;
-        }
+    ListElectronTransfers(m_dTimeConst, [&](int i, int r, double kf, double kb) {
+        m_dSurfMatrix[i][i] += kf / m_dStepRatio;
+        m_dSurfMatrix[i][r] -= kb / m_dStepRatio;
+        m_dSurfMatrix[r][i] -= kf / m_dStepRatio;
+        m_dSurfMatrix[r][r] += kb / m_dStepRatio;
+    });
     AddChemicalTerms(m_dSurfMatrix, rhs, cstar, m_dDt);
     for (int s = 1; s <= n; ++s) m_dSurfRhs[s] = rhs[s];
 }

@@ -266,6 +266,11 @@ private:
     void SurfaceStep();
     double StepCurrent(double chargingCurrent);
     void AddChemicalTerms(Mat10& m, Vec10& rhs, const Vec10& cstar, double dt);
+    // Lists the electron transfers at m_dE in the order of their left species (m_nEtCount,
+    // m_dKf, m_dKb, m_nEtLeft, m_nEtRight, m_bOxidationForm) with the rate constants times
+    // `rateScale`, and hands each couple's species and rates to `addCouple(i, r, kf, kb)`.
+    template <class AddCouple>
+    void ListElectronTransfers(double rateScale, AddCouple addCouple);
     // The couplings of the step-by-step grid for steps of `seconds`.
     void SetCellStepLength(double seconds);
 

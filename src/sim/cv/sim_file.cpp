@@ -1,10 +1,12 @@
 #include "sim/cv/sim_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 
 #include "document/file_io.h"
+#include "document/lb_doc.h"
 #include "platform/text/codec.h"
 #include "sim/cv/mechanism_editor.h"
 
@@ -205,6 +207,24 @@ SimFileStatus ReadSimFile(const std::string& path, SimDlgValues& values, CSimMec
 SimFileStatus WriteSimFile(const std::string& path, const SimDlgValues& values, const CSimMechanism& mech)
 {
     return WriteFileAtomically(path, EncodeSimFile(values, mech)) ? SimFileStatus::Ok : SimFileStatus::CannotWrite;
+}
+
+void InstallMechanismFileBlock(CLbDoc& doc)
+{
+    static_assert(sizeof(CSimMechanism::m_szSpecies) >= sizeof(DocConfigValues::m_simSpeciesTable) / 2);
+    static_assert(sizeof(CSimMechanism::m_szReactions) == sizeof(DocConfigValues::m_simReactionTable) / 2);
+    doc.m_simFileBlocks.compileMechanism = [](const std::string& text, uint16_t* species, size_t speciesCount,
+                                              uint16_t* reactions, size_t reactionCount) {
+        CSimMechanismEditor parser;
+        parser.m_bQuiet = true;
+        parser.m_mech.m_strText = text;
+        if (!parser.ParseMechanism()) return false;
+        const size_t nSpecies = std::min(speciesCount, sizeof(parser.m_mech.m_szSpecies));
+        const size_t nReactions = std::min(reactionCount, sizeof(parser.m_mech.m_szReactions));
+        for (size_t k = 0; k < nSpecies; ++k) species[k] = uint8_t(parser.m_mech.m_szSpecies[k]);
+        for (size_t k = 0; k < nReactions; ++k) reactions[k] = uint8_t(parser.m_mech.m_szReactions[k]);
+        return true;
+    };
 }
 
 } // namespace qrx

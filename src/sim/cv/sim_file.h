@@ -28,6 +28,8 @@
 
 namespace qrx {
 
+class CLbDoc;
+
 inline constexpr size_t kSimFileFixedSize = 438;
 // The longest mechanism text a file may hold, in bytes.
 inline constexpr int kSimFileMaxText = 211;
@@ -62,5 +64,10 @@ enum class SimFileStatus { Ok, CannotOpen, NotSimFile, CannotWrite };
 SimFileStatus ReadSimFile(const std::string& path, SimDlgValues& values, CSimMechanism& mech);
 // Writes a temporary file and renames it over `path`.
 SimFileStatus WriteSimFile(const std::string& path, const SimDlgValues& values, const CSimMechanism& mech);
+
+// The mechanism block of a ".bin" data file keeps only the head of the species and reaction
+// tables: this installs the document's hook (CLbDoc::m_simFileBlocks.compileMechanism) that
+// compiles the stored text quietly into whole tables when a data set is opened.
+void InstallMechanismFileBlock(CLbDoc& doc);
 
 } // namespace qrx

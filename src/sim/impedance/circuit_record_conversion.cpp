@@ -1,6 +1,11 @@
 #include "sim/impedance/circuit_record_conversion.h"
 
 #include <cstring>
+#include <memory>
+
+#include "document/lb_doc.h"
+#include "files/data_file_rec.h"
+#include "sim/impedance/imp_sim.h"
 
 namespace qrx {
 
@@ -85,6 +90,39 @@ CImpWire FromDataFileRecord(const ImpWireRecord& r)
         w.m_nPy[k] = r.points[2 * k + 1];
     }
     return w;
+}
+
+void FillRecordCircuit(CDataFileRec& rec, const CLbDoc& doc)
+{
+    const ImpCircuit* circuit = doc.m_circuitBlock.get();
+    if (!circuit) return;
+    rec.m_nElementWord = circuit->m_nElements;
+    rec.m_nWires = circuit->m_nWires;
+    for (size_t k = 0; k < rec.m_elements.size(); ++k) rec.m_elements[k] = ToDataFileRecord(circuit->m_elements[k]);
+    for (size_t k = 0; k < rec.m_wires.size(); ++k) rec.m_wires[k] = ToDataFileRecord(circuit->m_wires[k]);
+}
+
+bool TakeRecordCircuit(const CDataFileRec& rec, CLbDoc& doc)
+{
+    ImpCircuit circuit;
+    circuit.m_nElements = rec.m_nElementWord;
+    circuit.m_nWires = rec.m_nWires;
+    for (size_t k = 0; k < rec.m_elements.size(); ++k) circuit.m_elements[k] = FromDataFileRecord(rec.m_elements[k]);
+    for (size_t k = 0; k < rec.m_wires.size(); ++k) circuit.m_wires[k] = FromDataFileRecord(rec.m_wires[k]);
+    doc.m_circuitBlock = std::make_shared<const ImpCircuit>(circuit);
+    std::shared_ptr<CImpSim> sim = doc.m_impSim ? doc.m_impSim : std::make_shared<CImpSim>();
+    if (!sim->TakeDataFileCircuit(circuit)) return false;
+    // The block saved with the data is the circuit as the editor repaired it on taking it.
+    doc.m_circuitBlock = std::make_shared<const ImpCircuit>(static_cast<const ImpCircuit&>(*sim));
+    doc.m_impSim = std::move(sim);
+    return true;
+}
+
+void InstallCircuitFileBlock(CLbDoc& doc)
+{
+    CLbDoc* d = &doc;
+    doc.m_simFileBlocks.fillCircuit = [d](CDataFileRec& rec) { FillRecordCircuit(rec, *d); };
+    doc.m_simFileBlocks.takeCircuit = [d](const CDataFileRec& rec) { return TakeRecordCircuit(rec, *d); };
 }
 
 } // namespace qrx

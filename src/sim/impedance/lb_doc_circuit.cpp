@@ -12,6 +12,7 @@
 #include "document/ui_mode_flags.h"
 #include "platform/clock/local_time.h"
 #include "platform/ui/message_box.h"
+#include "sim/impedance/circuit_record_conversion.h"
 #include "sim/impedance/circuit_view_entry.h"
 #include "sim/impedance/element_dialogs.h"
 #include "sim/impedance/imp_sim.h"
@@ -276,6 +277,7 @@ void CLbDoc::TransferImpedanceResults()
 
 void RegisterDocumentCircuitCommands(platform::CommandTarget& target, CLbDoc& doc)
 {
+    InstallCircuitFileBlock(doc);
     CLbDoc* d = &doc;
     // Enabled in the circuit editor while no fit is armed, and when `more` holds.
     auto rule = [d](int id, std::function<bool(const CImpSim&)> more) {

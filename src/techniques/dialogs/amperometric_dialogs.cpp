@@ -9,6 +9,7 @@ namespace {
 constexpr int kIdScales = 377; // scales during the run
 
 using F = AmperometricFields;
+using P = CParamSmD;
 using R = Rows<AmperometricFields>;
 using Row = FieldRow<AmperometricFields>;
 
@@ -28,12 +29,13 @@ const std::vector<std::string> kScaleItems = {"1", "2", "3"};
 std::vector<Row> ItRows()
 {
     return {
-        R::Real(kIdInitE, "&Init E (V) .........................", -10, 10, 1, &F::m_fInitE),
-        R::Real(138, "S&ample Interval (sec) .....", 1e-6, 50, 4, &F::m_fSampleInterval),
-        R::Real(158, "Run &Time (sec) ..............", 0.001, 10000000, 3, &F::m_fRunTime),
-        R::Real(kIdQuietTime, "&Quiet Time (sec) .............", 0, 100000, 2, &F::m_fQuietTime),
+        R::Real(kIdInitE, "&Init E (V) .........................", -10, 10, 1, &F::m_fInitE).Record(&P::m_fInitE),
+        R::Real(138, "S&ample Interval (sec) .....", 1e-6, 50, 4, &F::m_fSampleInterval).Record(&P::m_fSampleInterval),
+        R::Real(158, "Run &Time (sec) ..............", 0.001, 10000000, 3, &F::m_fRunTime).Record(&P::m_fRunTime),
+        R::Real(kIdQuietTime, "&Quiet Time (sec) .............", 0, 100000, 2, &F::m_fQuietTime)
+            .Record(&P::m_fQuietTime),
         R::List(kIdScales, kScales, 7, &F::m_nScales),
-        R::List(kIdSens, "&Sensitivity (A/V) .............", 6, &F::m_nSens),
+        R::List(kIdSens, "&Sensitivity (A/V) .............", 6, &F::m_nSens).Record(&P::m_nSensIndex),
     };
 }
 
@@ -42,18 +44,20 @@ std::vector<Row> ItRows()
 std::vector<Row> DpaRows(int scalesOrder)
 {
     return {
-        R::Real(kIdInitE, "Initial E (V) ......................", -10, 10, 6, &F::m_fInitE),
-        R::Real(531, "&Cleaning E (V) ................", -10, 10, 3, {&F::m_fStepE, 0}),
-        R::Real(524, "Cleaning &Time (sec) ........", 0, 32, 8, {&F::m_fStepTime, 0}),
-        R::Real(522, "Pulse E&1 (V) ...................", -10, 10, 4, {&F::m_fStepE, 1}),
-        R::Real(525, "&Pulse T1 (sec) ................", 0.01, 32, 9, {&F::m_fStepTime, 1}),
-        R::Real(535, "P&ulse E&2 (V) ...................", -10, 10, 5, {&F::m_fStepE, 2}),
-        R::Real(526, "Pulse T2 (sec) ................", 0.01, 32, 10, {&F::m_fStepTime, 2}),
-        R::Whole(128, "Number of Cycles ...........", 10, 100000, 2, &F::m_nCycles),
-        R::Real(kIdQuietTime, kQuiet, 0, 100000, 7, &F::m_fQuietTime),
+        R::Real(kIdInitE, "Initial E (V) ......................", -10, 10, 6, &F::m_fInitE).Record(&P::m_fInitE),
+        R::Real(531, "&Cleaning E (V) ................", -10, 10, 3, {&F::m_fStepE, 0}).Record({&P::m_fStepE, 0}),
+        R::Real(524, "Cleaning &Time (sec) ........", 0, 32, 8, {&F::m_fStepTime, 0}).Record({&P::m_fStepTime, 0}),
+        R::Real(522, "Pulse E&1 (V) ...................", -10, 10, 4, {&F::m_fStepE, 1}).Record({&P::m_fStepE, 1}),
+        R::Real(525, "&Pulse T1 (sec) ................", 0.01, 32, 9, {&F::m_fStepTime, 1})
+            .Record({&P::m_fStepTime, 1}),
+        R::Real(535, "P&ulse E&2 (V) ...................", -10, 10, 5, {&F::m_fStepE, 2}).Record({&P::m_fStepE, 2}),
+        R::Real(526, "Pulse T2 (sec) ................", 0.01, 32, 10, {&F::m_fStepTime, 2})
+            .Record({&P::m_fStepTime, 2}),
+        R::Whole(128, "Number of Cycles ...........", 10, 100000, 2, &F::m_nCycles).Record(&P::m_fSegments),
+        R::Real(kIdQuietTime, kQuiet, 0, 100000, 7, &F::m_fQuietTime).Record(&P::m_fQuietTime),
         R::List(kIdScales, kScales, scalesOrder, &F::m_nScales),
-        R::List(kIdSens, "&Sensitivity (A/V) ..............", 11, &F::m_nSens),
-        R::Check(450, "Open Circuit during Cleaning", 1, &F::m_bOpenCircuit),
+        R::List(kIdSens, "&Sensitivity (A/V) ..............", 11, &F::m_nSens).Record(&P::m_nSensIndex),
+        R::Check(450, "Open Circuit during Cleaning", 1, &F::m_bOpenCircuit).Record(&P::m_bOpenCircuit),
     };
 }
 
@@ -64,30 +68,34 @@ std::vector<Row> TpaRows(bool trigger)
     std::vector<Row> rows = {
         R::Columns(2),
         R::Group("Potential 1"),
-        R::Real(531, "E (V) ..................", -10, 10, 3, {&F::m_fStepE, 0}),
-        R::Real(524, "Duration (s) .......", 0, 32, 10, {&F::m_fStepTime, 0}),
-        R::Check(450, "Open Circuit", 1, &F::m_bOpenCircuit),
+        R::Real(531, "E (V) ..................", -10, 10, 3, {&F::m_fStepE, 0}).Record({&P::m_fStepE, 0}),
+        R::Real(524, "Duration (s) .......", 0, 32, 10, {&F::m_fStepTime, 0}).Record({&P::m_fStepTime, 0}),
+        R::Check(450, "Open Circuit", 1, &F::m_bOpenCircuit).Record(&P::m_bOpenCircuit),
         R::Group("Potential 2"),
-        R::Real(522, "E (V) ..................", -10, 10, 4, {&F::m_fStepE, 1}),
-        R::Real(525, "Duration (s) .......", 0, 32, 11, {&F::m_fStepTime, 1}),
+        R::Real(522, "E (V) ..................", -10, 10, 4, {&F::m_fStepE, 1}).Record({&P::m_fStepE, 1}),
+        R::Real(525, "Duration (s) .......", 0, 32, 11, {&F::m_fStepTime, 1}).Record({&P::m_fStepTime, 1}),
         R::EndGroup(),
-        R::Whole(128, "Number of Cycles ...............", 10, 100000, 2, &F::m_nCycles),
-        R::Real(kIdQuietTime, "&Quiet Time (sec) .................", 0, 100000, 9, &F::m_fQuietTime),
+        R::Whole(128, "Number of Cycles ...............", 10, 100000, 2, &F::m_nCycles).Record(&P::m_fSegments),
+        R::Real(kIdQuietTime, "&Quiet Time (sec) .................", 0, 100000, 9, &F::m_fQuietTime)
+            .Record(&P::m_fQuietTime),
         R::NextColumn(),
         R::Group("Potential 3"),
-        R::Real(535, "E (V) ..................", -10, 10, 5, {&F::m_fStepE, 2}),
-        R::Real(526, "Duration (s) .......", 0.01, 32, 12, {&F::m_fStepTime, 2}),
+        R::Real(535, "E (V) ..................", -10, 10, 5, {&F::m_fStepE, 2}).Record({&P::m_fStepE, 2}),
+        R::Real(526, "Duration (s) .......", 0.01, 32, 12, {&F::m_fStepTime, 2}).Record({&P::m_fStepTime, 2}),
         R::EndGroup(),
-        R::Real(kIdIncrE, "Incr E (V) ...........", 0, 0.02, 8, &F::m_fIncrE),
+        R::Real(kIdIncrE, "Incr E (V) ...........", 0, 0.02, 8, &F::m_fIncrE).Record(&P::m_fIncrE),
     };
     if (trigger) rows.push_back(R::Check(451, "&External Trigger Start", 15, &F::m_bExtTrigger));
-    return Concat(rows, {
-                            R::Real(kIdInitE, "&Init E (V) .............................", -10, 10, 7, &F::m_fInitE),
-                            R::Real(kIdFinalE, "Final E (V) ..........................", -10, 10, 6, &F::m_fFinalE),
-                            R::List(kIdScales, "Scales &during Run ..............", 14, &F::m_nScales),
-                            R::List(kIdSens, "&Sensitivity (A/V) ..................", 13, &F::m_nSens),
-                            R::EndColumns(),
-                        });
+    return Concat(
+        rows, {
+                  R::Real(kIdInitE, "&Init E (V) .............................", -10, 10, 7, &F::m_fInitE)
+                      .Record(&P::m_fInitE),
+                  R::Real(kIdFinalE, "Final E (V) ..........................", -10, 10, 6, &F::m_fFinalE)
+                      .Record(&P::m_fFinalE),
+                  R::List(kIdScales, "Scales &during Run ..............", 14, &F::m_nScales),
+                  R::List(kIdSens, "&Sensitivity (A/V) ..................", 13, &F::m_nSens).Record(&P::m_nSensIndex),
+                  R::EndColumns(),
+              });
 }
 
 // One pulsed-detection step in its group box: potential element and time element `n`.
@@ -95,8 +103,9 @@ std::vector<Row> IpadStep(int n, const char* caption, const char* eLabel, const 
 {
     static constexpr int kE[6] = {1076, 1077, 1080, 1084, 1088, 1092};
     static constexpr int kT[6] = {1072, 1075, 1081, 1085, 1089, 1093};
-    return {R::Group(caption), R::Real(kE[n], eLabel, -3.276, 3.276, 2 + n, {&F::m_fStepE, n}),
-            R::Real(kT[n], tLabel, tMin, 1, 8 + n, {&F::m_fStepTime, n}), R::EndGroup()};
+    return {R::Group(caption),
+            R::Real(kE[n], eLabel, -3.276, 3.276, 2 + n, {&F::m_fStepE, n}).Record({&P::m_fStepE, n}),
+            R::Real(kT[n], tLabel, tMin, 1, 8 + n, {&F::m_fStepTime, n}).Record({&P::m_fStepTime, n}), R::EndGroup()};
 }
 
 } // namespace
@@ -113,7 +122,8 @@ const DialogTable<AmperometricFields>& ItWkCTable()
 {
     static const DialogTable<AmperometricFields> t{
         644, "Amperometric i-t Curve Parameters", 216, 118,
-        Concat(ItRows(), {R::Check(1062, kAuxRecording, 5, &F::m_bAuxRecording), R::Buttons(platform::IDOK)})};
+        Concat(ItRows(), {R::Check(1062, kAuxRecording, 5, &F::m_bAuxRecording).Record(&P::m_bAuxRecording),
+                          R::Buttons(platform::IDOK)})};
     return t;
 }
 
@@ -121,16 +131,18 @@ const DialogTable<AmperometricFields>& ItBpCTable()
 {
     static const DialogTable<AmperometricFields> t{
         645, "Amperometric i-t Curve Parameters", 228, 165,
-        Concat(ItRows(), {
-                             R::Group("Electrode 2"),
-                             R::Real(522, "&Potential (V) .............", -10, 10, 11, {&F::m_fStepE, 1}),
-                             R::List(kIdSens2, "Se&nsitivity (A/V) .......", 10, &F::m_nSens2),
-                             R::Check(521, "E2 On", 8, &F::m_bE2On),
-                             R::Check(523, "i2 On", 9, &F::m_bI2On),
-                             R::EndGroup(),
-                             R::Check(1062, kAuxRecordingBp, 5, &F::m_bAuxRecording),
-                             R::Buttons(platform::IDOK),
-                         })};
+        Concat(
+            ItRows(),
+            {
+                R::Group("Electrode 2"),
+                R::Real(522, "&Potential (V) .............", -10, 10, 11, {&F::m_fStepE, 1}).Record({&P::m_fStepE, 1}),
+                R::List(kIdSens2, "Se&nsitivity (A/V) .......", 10, &F::m_nSens2).Record(&P::m_nSensIndex2),
+                R::Check(521, "E2 On", 8, &F::m_bE2On).Record(&P::m_bE2On),
+                R::Check(523, "i2 On", 9, &F::m_bI2On).Record(&P::m_bI2On),
+                R::EndGroup(),
+                R::Check(1062, kAuxRecordingBp, 5, &F::m_bAuxRecording).Record(&P::m_bAuxRecording),
+                R::Buttons(platform::IDOK),
+            })};
     return t;
 }
 
@@ -145,15 +157,17 @@ const DialogTable<AmperometricFields>& DpaSmCTable()
 {
     static const DialogTable<AmperometricFields> t{
         762, "Differential Pulse Amperometry Parameters", 226, 233,
-        Concat(DpaRows(13), {
-                                R::Group("Electrode 2"),
-                                R::Real(1416, "&Potential (V) .............", -10, 10, 16, &F::m_fSubstrateE2),
-                                R::List(kIdSens2, "Se&nsitivity (A/V) .......", 12, &F::m_nSens2),
-                                R::Check(521, "On", 14, &F::m_bE2On),
-                                R::Check(538, "Pulse", 15, &F::m_bE2Pulse),
-                                R::EndGroup(),
-                                R::Buttons(platform::IDOK),
-                            })};
+        Concat(DpaRows(13),
+               {
+                   R::Group("Electrode 2"),
+                   R::Real(1416, "&Potential (V) .............", -10, 10, 16, &F::m_fSubstrateE2)
+                       .Record(&P::m_fSubstrateE2),
+                   R::List(kIdSens2, "Se&nsitivity (A/V) .......", 12, &F::m_nSens2).Record(&P::m_nSensIndex2),
+                   R::Check(521, "On", 14, &F::m_bE2On).Record(&P::m_bE2On),
+                   R::Check(538, "Pulse", 15, &F::m_bE2Pulse).Record(&P::m_bE2Scan),
+                   R::EndGroup(),
+                   R::Buttons(platform::IDOK),
+               })};
     return t;
 }
 
@@ -167,30 +181,35 @@ const DialogTable<AmperometricFields>& DdpaWkCTable()
         {
             R::Columns(2),
             R::Group("First DPA"),
-            R::Real(531, "&Cleaning E1 (V) ..............", -10, 10, 4, {&F::m_fStepE, 0}),
-            R::Real(524, "Cleaning &Time (sec) ........", 0, 32, 12, {&F::m_fStepTime, 0}),
-            R::Real(522, "Pulse E&1 (V) ...................", -10, 10, 5, {&F::m_fStepE, 1}),
-            R::Real(525, "&Pulse T1 (sec) ...............", 0.01, 32, 13, {&F::m_fStepTime, 1}),
-            R::Real(535, "Pulse E&2 (V) ...................", -10, 10, 6, {&F::m_fStepE, 2}),
-            R::Real(526, "P&ulse T2 (sec) ...............", 0.01, 32, 14, {&F::m_fStepTime, 2}),
-            R::Check(450, "Open Circuit during Cleaning", 1, &F::m_bOpenCircuit),
+            R::Real(531, "&Cleaning E1 (V) ..............", -10, 10, 4, {&F::m_fStepE, 0}).Record({&P::m_fStepE, 0}),
+            R::Real(524, "Cleaning &Time (sec) ........", 0, 32, 12, {&F::m_fStepTime, 0}).Record({&P::m_fStepTime, 0}),
+            R::Real(522, "Pulse E&1 (V) ...................", -10, 10, 5, {&F::m_fStepE, 1}).Record({&P::m_fStepE, 1}),
+            R::Real(525, "&Pulse T1 (sec) ...............", 0.01, 32, 13, {&F::m_fStepTime, 1})
+                .Record({&P::m_fStepTime, 1}),
+            R::Real(535, "Pulse E&2 (V) ...................", -10, 10, 6, {&F::m_fStepE, 2}).Record({&P::m_fStepE, 2}),
+            R::Real(526, "P&ulse T2 (sec) ...............", 0.01, 32, 14, {&F::m_fStepTime, 2})
+                .Record({&P::m_fStepTime, 2}),
+            R::Check(450, "Open Circuit during Cleaning", 1, &F::m_bOpenCircuit).Record(&P::m_bOpenCircuit),
             R::NextColumn(),
             R::Group("Second DPA"),
-            R::Real(532, "Cleanin&g E2 (V) ..............", -10, 10, 7, {&F::m_fStepE, 3}),
-            R::Real(527, "Clea&ning Time (sec) ........", 0, 32, 15, {&F::m_fStepTime, 3}),
-            R::Real(523, "Pulse E&3 (V) ...................", -10, 10, 8, {&F::m_fStepE, 4}),
-            R::Real(528, "Pu&lse T3 (sec) ................", 0.01, 32, 16, {&F::m_fStepTime, 4}),
-            R::Real(536, "Pulse E&4 (V) ...................", -10, 10, 9, {&F::m_fStepE, 5}),
-            R::Real(529, "Puls&e T4 (sec) ................", 0.01, 32, 17, {&F::m_fStepTime, 5}),
-            R::Check(452, "Open Circuit during Cleaning", 2, &F::m_bOpenCircuit2),
+            R::Real(532, "Cleanin&g E2 (V) ..............", -10, 10, 7, {&F::m_fStepE, 3}).Record({&P::m_fStepE, 3}),
+            R::Real(527, "Clea&ning Time (sec) ........", 0, 32, 15, {&F::m_fStepTime, 3}).Record({&P::m_fStepTime, 3}),
+            R::Real(523, "Pulse E&3 (V) ...................", -10, 10, 8, {&F::m_fStepE, 4}).Record({&P::m_fStepE, 4}),
+            R::Real(528, "Pu&lse T3 (sec) ................", 0.01, 32, 16, {&F::m_fStepTime, 4})
+                .Record({&P::m_fStepTime, 4}),
+            R::Real(536, "Pulse E&4 (V) ...................", -10, 10, 9, {&F::m_fStepE, 5}).Record({&P::m_fStepE, 5}),
+            R::Real(529, "Puls&e T4 (sec) ................", 0.01, 32, 17, {&F::m_fStepTime, 5})
+                .Record({&P::m_fStepTime, 5}),
+            R::Check(452, "Open Circuit during Cleaning", 2, &F::m_bOpenCircuit2).Record(&P::m_bOpenCircuit2),
             R::EndColumns(),
             R::Columns(2),
-            R::Real(kIdInitE, "&Init E (V) .........................", -10, 10, 10, &F::m_fInitE),
-            R::Whole(128, "Number of Cycles ...........", 10, 100000, 3, &F::m_nCycles),
-            R::Real(kIdQuietTime, "&Quiet Time (sec) .............", 0, 100000, 11, &F::m_fQuietTime),
+            R::Real(kIdInitE, "&Init E (V) .........................", -10, 10, 10, &F::m_fInitE).Record(&P::m_fInitE),
+            R::Whole(128, "Number of Cycles ...........", 10, 100000, 3, &F::m_nCycles).Record(&P::m_fSegments),
+            R::Real(kIdQuietTime, "&Quiet Time (sec) .............", 0, 100000, 11, &F::m_fQuietTime)
+                .Record(&P::m_fQuietTime),
             R::NextColumn(),
             R::List(kIdScales, kScales, 19, &F::m_nScales),
-            R::List(kIdSens, "&Sensitivity (A/V) .............", 18, &F::m_nSens),
+            R::List(kIdSens, "&Sensitivity (A/V) .............", 18, &F::m_nSens).Record(&P::m_nSensIndex),
             R::EndColumns(),
             R::Buttons(platform::IDOK),
         }};
@@ -208,15 +227,17 @@ const DialogTable<AmperometricFields>& TpaSm02BTable()
 {
     static const DialogTable<AmperometricFields> t{
         673, "Triple Pulse Amperometry Parameters", 308, 253,
-        Concat(TpaRows(true), {
-                                  R::Group("Electrode 2"),
-                                  R::Real(1416, "Potential (V) ...........", -10, 10, 18, &F::m_fSubstrateE2),
-                                  R::Check(521, "On", 16, &F::m_bE2On),
-                                  R::List(kIdSens2, "Sensitivity (A/V) ......", 19, &F::m_nSens2),
-                                  R::Check(538, "Pulse", 17, &F::m_bE2Pulse),
-                                  R::EndGroup(),
-                                  R::Buttons(platform::IDOK),
-                              })};
+        Concat(
+            TpaRows(true),
+            {
+                R::Group("Electrode 2"),
+                R::Real(1416, "Potential (V) ...........", -10, 10, 18, &F::m_fSubstrateE2).Record(&P::m_fSubstrateE2),
+                R::Check(521, "On", 16, &F::m_bE2On).Record(&P::m_bE2On),
+                R::List(kIdSens2, "Sensitivity (A/V) ......", 19, &F::m_nSens2).Record(&P::m_nSensIndex2),
+                R::Check(538, "Pulse", 17, &F::m_bE2Pulse).Record(&P::m_bE2Scan),
+                R::EndGroup(),
+                R::Buttons(platform::IDOK),
+            })};
     return t;
 }
 
@@ -237,18 +258,20 @@ const DialogTable<AmperometricFields>& IpadWkCTable()
                       IpadStep(2, "Step 3: Reverse Scan", "Return E (V) ...........", "Scan Time (s) ........", 0.15));
         rows =
             Concat(rows, IpadStep(5, "Step 6: Reduction", "Red E (V) ...............", "Red Time (s) ........", 0.05));
-        rows = Concat(rows, {
-                                R::EndColumns(),
-                                R::Columns(3),
-                                R::Whole(128, "No. of Cycles ..........", 5, 65535, 1, &F::m_nCycles),
-                                R::Real(kIdQuietTime, "&Quiet Time (sec) ......", 0, 100000, 15, &F::m_fQuietTime),
-                                R::NextColumn(),
-                                R::List(kIdScales, "Scales &during Run ...", 16, &F::m_nScales, {}),
-                                R::NextColumn(),
-                                R::List(kIdSens, "Sensitivity (A/V) ......", 14, &F::m_nSens),
-                                R::EndColumns(),
-                                R::Buttons(platform::IDOK),
-                            });
+        rows = Concat(rows,
+                      {
+                          R::EndColumns(),
+                          R::Columns(3),
+                          R::Whole(128, "No. of Cycles ..........", 5, 65535, 1, &F::m_nCycles).Record(&P::m_fCycles),
+                          R::Real(kIdQuietTime, "&Quiet Time (sec) ......", 0, 100000, 15, &F::m_fQuietTime)
+                              .Record(&P::m_fQuietTime),
+                          R::NextColumn(),
+                          R::List(kIdScales, "Scales &during Run ...", 16, &F::m_nScales, {}),
+                          R::NextColumn(),
+                          R::List(kIdSens, "Sensitivity (A/V) ......", 14, &F::m_nSens).Record(&P::m_nSensIndex),
+                          R::EndColumns(),
+                          R::Buttons(platform::IDOK),
+                      });
         return DialogTable<AmperometricFields>{656, "Integrated Pulsed Amperometric Detection Parameters", 409, 154,
                                                rows};
     }();
@@ -263,17 +286,19 @@ const DialogTable<AmperometricFields>& EcnWkCTable()
         216,
         149,
         {
-            R::Real(138, "S&ample Interval (sec) .....", 0.01, 10, 2, &F::m_fSampleInterval),
-            R::Real(158, "Run &Time (sec) ..............", 10, 100000, 3, &F::m_fRunTime),
-            R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, 5, &F::m_fQuietTime),
-            R::List(kIdSens, "&Sensitivity (A/V) .............", 4, &F::m_nSens),
+            R::Real(138, "S&ample Interval (sec) .....", 0.01, 10, 2, &F::m_fSampleInterval)
+                .Record(&P::m_fSampleInterval),
+            R::Real(158, "Run &Time (sec) ..............", 10, 100000, 3, &F::m_fRunTime).Record(&P::m_fRunTime),
+            R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, 5, &F::m_fQuietTime)
+                .Record(&P::m_fQuietTime),
+            R::List(kIdSens, "&Sensitivity (A/V) .............", 4, &F::m_nSens).Record(&P::m_nSensIndex),
             R::Group("Potential Gain"),
-            R::Radio(204, "1", 6, &F::m_nGain),
+            R::Radio(204, "1", 6, &F::m_nGain).Record(&P::m_nSensIndex2),
             R::RadioNext(205, "10"),
             R::RadioNext(206, "100"),
             R::RadioNext(207, "1000"),
             R::Group("Measurement Mode"),
-            R::Radio(201, "Current", 1, &F::m_nNoiseMode),
+            R::Radio(201, "Current", 1, &F::m_nNoiseMode).Record(&P::m_nNoiseMode),
             R::RadioNext(202, "Potential"),
             R::RadioNext(203, "Both"),
             R::EndGroup(),

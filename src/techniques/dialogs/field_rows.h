@@ -84,22 +84,46 @@ struct RecordField {
     float CParamSmD::*real = nullptr;
     int CParamSmD::*whole = nullptr;
     std::array<float, 6> CParamSmD::*real6 = nullptr;
+    std::array<float, 11> CParamSmD::*real11 = nullptr;
+    std::array<int, 4> CParamSmD::*int4 = nullptr;
+    std::array<int, 11> CParamSmD::*int11 = nullptr;
     int index = 0;
 
     RecordField() = default;
     RecordField(float CParamSmD::*m) : real(m) {}
     RecordField(int CParamSmD::*m) : whole(m) {}
     RecordField(std::array<float, 6> CParamSmD::*m, int i) : real6(m), index(i) {}
+    RecordField(std::array<float, 11> CParamSmD::*m, int i) : real11(m), index(i) {}
+    RecordField(std::array<int, 4> CParamSmD::*m, int i) : int4(m), index(i) {}
+    RecordField(std::array<int, 11> CParamSmD::*m, int i) : int11(m), index(i) {}
 
-    bool Named() const { return real || whole || real6; }
+    bool Named() const { return real || whole || real6 || real11 || int4 || int11; }
     float* Real(CParamSmD& r) const
     {
         if (real) return &(r.*real);
         if (real6) return &(r.*real6)[size_t(index)];
+        if (real11) return &(r.*real11)[size_t(index)];
         return nullptr;
     }
-    int* Int(CParamSmD& r) const { return whole ? &(r.*whole) : nullptr; }
+    int* Int(CParamSmD& r) const
+    {
+        if (whole) return &(r.*whole);
+        if (int4) return &(r.*int4)[size_t(index)];
+        if (int11) return &(r.*int11)[size_t(index)];
+        return nullptr;
+    }
 };
+
+// Step n (0..11) of a twelve-step dialog: steps 1..6 are kept in the record's first level and
+// time arrays, steps 7..12 in the second.
+inline RecordField TwelveStepLevel(int n)
+{
+    return n < 6 ? RecordField(&CParamSmD::m_fStepE, n) : RecordField(&CParamSmD::m_fStepE2, n - 6);
+}
+inline RecordField TwelveStepTime(int n)
+{
+    return n < 6 ? RecordField(&CParamSmD::m_fStepTime, n) : RecordField(&CParamSmD::m_fStepTime2, n - 6);
+}
 
 template <class F>
 struct FieldRow {

@@ -10,6 +10,7 @@ namespace qrx {
 namespace {
 
 using F = ImpedanceFields;
+using P = CParamSmD;
 using R = Rows<ImpedanceFields>;
 using Row = FieldRow<ImpedanceFields>;
 using SR = Rows<BandSensFields>;
@@ -58,6 +59,10 @@ constexpr int kIdManual = 507;
 constexpr int kIdAutomaticBox = 508;
 constexpr int kIdAutomaticButton = 519;
 
+// The record keeps points per decade with bands 6..10 first and then bands 5 down to 0: the
+// record element of band `b`.
+int PointsElementOfBand(int b) { return b >= 6 ? b - 6 : 10 - b; }
+
 std::vector<Row> BandGrid()
 {
     std::vector<Row> rows{R::Group("Measuring Time or Cycles and Points"),
@@ -65,11 +70,13 @@ std::vector<Row> BandGrid()
     for (int b = 0; b < kImpedanceBands; ++b) {
         const BandRow& k = kBands[b];
         if (b < 6)
-            rows.push_back(R::Real(k.cyclesId, k.label, k.cyclesMin, k.cyclesMax, k.cyclesOrder, {&F::m_fBandAvrg, b}));
+            rows.push_back(R::Real(k.cyclesId, k.label, k.cyclesMin, k.cyclesMax, k.cyclesOrder, {&F::m_fBandAvrg, b})
+                               .Record({&P::m_fAvrgCycles, b}));
         else
             rows.push_back(
                 R::Whole(k.cyclesId, k.label, k.cyclesMin, k.cyclesMax, k.cyclesOrder, {&F::m_nBandCycles, b - 6}));
-        rows.push_back(R::Beside(R::Whole(k.pointsId, "", 0, k.pointsMax, k.pointsOrder, {&F::m_nPointsPerDecade, b})));
+        rows.push_back(R::Beside(R::Whole(k.pointsId, "", 0, k.pointsMax, k.pointsOrder, {&F::m_nPointsPerDecade, b})
+                                     .Record({&P::m_nPointsPerDecade, PointsElementOfBand(b)})));
     }
     rows.push_back(R::EndGroup());
     return rows;
@@ -136,19 +143,24 @@ const DialogTable<ImpedanceFields>& ImpSmDTable()
         826, "A.C. Impedance Parameters", 250, 378,
         Concat(
             {
-                R::Real(kIdInitE, "&Init E (V) ............................", -10, 10, 2, &F::m_fInitE),
-                R::Real(159, "&High Frequency (Hz) .........", 0.0001, 1000000, 3, &F::m_fHighFreq),
-                R::Real(469, "&Low Frequency (Hz) ..........", 1e-5, 100000, 4, &F::m_fLowFreq),
-                R::Real(154, "&Amplitude (V) .....................", 1e-5, 0.7, 1, &F::m_fAmplitude),
-                R::Real(kIdQuietTime, "&Quiet Time (sec) ...............", 0, 100000, 5, &F::m_fQuietTime),
+                R::Real(kIdInitE, "&Init E (V) ............................", -10, 10, 2, &F::m_fInitE)
+                    .Record(&P::m_fInitE),
+                R::Real(159, "&High Frequency (Hz) .........", 0.0001, 1000000, 3, &F::m_fHighFreq)
+                    .Record(&P::m_fHighFreq),
+                R::Real(469, "&Low Frequency (Hz) ..........", 1e-5, 100000, 4, &F::m_fLowFreq).Record(&P::m_fLowFreq),
+                R::Real(154, "&Amplitude (V) .....................", 1e-5, 0.7, 1, &F::m_fAmplitude)
+                    .Record(&P::m_fAmplitude),
+                R::Real(kIdQuietTime, "&Quiet Time (sec) ...............", 0, 100000, 5, &F::m_fQuietTime)
+                    .Record(&P::m_fQuietTime),
                 R::Group("Sensitivity Scale Setting"),
                 R::Check(kIdAutomaticBox, "Automatic", 0, {}), // shows m_bAutoSensScale, not exchanged
                 R::Button(kIdManual, "Manual"),
             },
             Concat(BandGrid(), {
-                                   R::List(kIdBiasCurrent, "Bias DC Current During Run :", 11, &F::m_nBias),
+                                   R::List(kIdBiasCurrent, "Bias DC Current During Run :", 11, &F::m_nBias)
+                                       .Record(&P::m_nBiasDcCurrent),
                                    R::Group("Measurement Mode above 100 Hz"),
-                                   R::Radio(201, "FT", 29, &F::m_nImpMode),
+                                   R::Radio(201, "FT", 29, &F::m_nImpMode).Record(&P::m_nImpMode),
                                    R::RadioNext(202, "Single Freq."),
                                    R::RadioNext(203, "Galvanostatic"),
                                    R::EndGroup(),
@@ -165,15 +177,16 @@ const DialogTable<ImpedanceFields>& ImpeWkCTable()
         216,
         142,
         {
-            R::Real(kIdInitE, "&Init E (V) ........................", -10, 10, 3, &F::m_fInitE),
-            R::Real(kIdFinalE, "&Final E (V) .....................", -10, 10, 2, &F::m_fFinalE),
-            R::Real(kIdIncrE, "Incr &E (V) .......................", 0.001, 0.25, 5, &F::m_fIncrE),
-            R::Real(154, "&Amplitude (V) .................", 0.001, 1.5, 1, &F::m_fAmplitude),
-            R::Real(157, "&Frequency (Hz) .............", 0.0001, 100000, 4, &F::m_fFrequency),
-            R::Whole(465, "&Cycles (below 10 Hz) ....", 1, 100, 8, &F::m_nCycles),
-            R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, 6, &F::m_fQuietTime),
-            R::List(kIdBiasCurrent, "Bias DC Current ..........", 9, &F::m_nBias),
-            R::List(kIdSens, "&Sensitivity (A/V) ............", 7, &F::m_nSens),
+            R::Real(kIdInitE, "&Init E (V) ........................", -10, 10, 3, &F::m_fInitE).Record(&P::m_fInitE),
+            R::Real(kIdFinalE, "&Final E (V) .....................", -10, 10, 2, &F::m_fFinalE).Record(&P::m_fFinalE),
+            R::Real(kIdIncrE, "Incr &E (V) .......................", 0.001, 0.25, 5, &F::m_fIncrE).Record(&P::m_fIncrE),
+            R::Real(154, "&Amplitude (V) .................", 0.001, 1.5, 1, &F::m_fAmplitude).Record(&P::m_fAmplitude),
+            R::Real(157, "&Frequency (Hz) .............", 0.0001, 100000, 4, &F::m_fFrequency).Record(&P::m_fFrequency),
+            R::Whole(465, "&Cycles (below 10 Hz) ....", 1, 100, 8, &F::m_nCycles).Record({&P::m_fAvrgCycles, 5}),
+            R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, 6, &F::m_fQuietTime)
+                .Record(&P::m_fQuietTime),
+            R::List(kIdBiasCurrent, "Bias DC Current ..........", 9, &F::m_nBias).Record(&P::m_nBiasDcCurrent),
+            R::List(kIdSens, "&Sensitivity (A/V) ............", 7, &F::m_nSens).Record({&P::m_nImpSens, 1}),
             R::Buttons(platform::IDOK),
         }};
     return t;
@@ -187,15 +200,20 @@ const DialogTable<ImpedanceFields>& ImptWkCTable()
         232,
         141,
         {
-            R::Real(kIdInitE, "&Init E (V) .............................", -10, 10, 3, &F::m_fInitE),
-            R::Real(154, "&Amplitude (V) ......................", 0.0001, 1.5, 1, &F::m_fAmplitude),
-            R::Real(157, "&Frequency (Hz) ..................", 0.0001, 1000000, 4, &F::m_fFrequency),
-            R::Real(156, "&Sample Interval (sec) .........", 1, 20000, 5, &F::m_fSampleInterval),
-            R::Real(158, "&Run Time (sec) ..................", 1, 500000, 7, &F::m_fRunTime),
-            R::Whole(465, "&Cycles (below 10 Hz) .........", 1, 100, 2, &F::m_nCycles),
-            R::Real(kIdQuietTime, "&Quiet Time (sec) .................", 0, 100000, 6, &F::m_fQuietTime),
-            R::List(kIdBiasCurrent, "Bias DC Current ...............", 9, &F::m_nBias),
-            R::List(kIdSens, "&Sensitivity (A/V) .................", 8, &F::m_nSens),
+            R::Real(kIdInitE, "&Init E (V) .............................", -10, 10, 3, &F::m_fInitE)
+                .Record(&P::m_fInitE),
+            R::Real(154, "&Amplitude (V) ......................", 0.0001, 1.5, 1, &F::m_fAmplitude)
+                .Record(&P::m_fAmplitude),
+            R::Real(157, "&Frequency (Hz) ..................", 0.0001, 1000000, 4, &F::m_fFrequency)
+                .Record(&P::m_fFrequency),
+            R::Real(156, "&Sample Interval (sec) .........", 1, 20000, 5, &F::m_fSampleInterval)
+                .Record(&P::m_fSampleInterval),
+            R::Real(158, "&Run Time (sec) ..................", 1, 500000, 7, &F::m_fRunTime).Record(&P::m_fRunTime),
+            R::Whole(465, "&Cycles (below 10 Hz) .........", 1, 100, 2, &F::m_nCycles).Record({&P::m_fAvrgCycles, 5}),
+            R::Real(kIdQuietTime, "&Quiet Time (sec) .................", 0, 100000, 6, &F::m_fQuietTime)
+                .Record(&P::m_fQuietTime),
+            R::List(kIdBiasCurrent, "Bias DC Current ...............", 9, &F::m_nBias).Record(&P::m_nBiasDcCurrent),
+            R::List(kIdSens, "&Sensitivity (A/V) .................", 8, &F::m_nSens).Record({&P::m_nImpSens, 1}),
             R::Buttons(platform::IDOK),
         }};
     return t;

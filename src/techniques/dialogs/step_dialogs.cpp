@@ -43,8 +43,10 @@ std::vector<Row> StepGroup(int n)
 {
     // Only the first step's time has a minimum above 0.
     return {R::Group("Step " + std::to_string(n + 1)),
-            R::Real(kStepLevelIds[n], "Step E (V) .............", -10, 10, 3 + n, {&F::m_fStepE, n}),
-            R::Real(kStepTimeIds[n], "Step Time (s) ........", n == 0 ? 0.001 : 0, 10000, 16 + n, {&F::m_fStepTime, n}),
+            R::Real(kStepLevelIds[n], "Step E (V) .............", -10, 10, 3 + n, {&F::m_fStepE, n})
+                .Record(TwelveStepLevel(n)),
+            R::Real(kStepTimeIds[n], "Step Time (s) ........", n == 0 ? 0.001 : 0, 10000, 16 + n, {&F::m_fStepTime, n})
+                .Record(TwelveStepTime(n)),
             R::EndGroup()};
 }
 
@@ -59,12 +61,19 @@ std::vector<Row> SequenceGroup(int n)
     static constexpr int kFinalIds[6] = {1071, 1074, 1079, 1083, 1087, 1091};
     if (n % 2 == 0)
         return {R::Group(caption),
-                R::Real(kInitIds[k], "Init E (V) ................", -10, 10, 7 + k, {&F::m_fSweepInitE, k}),
-                R::Real(kFinalIds[k], "Final E (V) .............", -10, 10, 1 + k, {&F::m_fSweepFinalE, k}),
-                R::Real(351 + k, "Scan Rate (V/s) ...", 0.0001, 50, 25 + k, {&F::m_fSweepRate, k}), R::EndGroup()};
+                R::Real(kInitIds[k], "Init E (V) ................", -10, 10, 7 + k, {&F::m_fSweepInitE, k})
+                    .Record({&P::m_fStepE2, k}),
+                R::Real(kFinalIds[k], "Final E (V) .............", -10, 10, 1 + k, {&F::m_fSweepFinalE, k})
+                    .Record({&P::m_fStepTime2, k}),
+                R::Real(351 + k, "Scan Rate (V/s) ...", 0.0001, 50, 25 + k, {&F::m_fSweepRate, k})
+                    .Record({&P::m_fSweepRate, k}),
+                R::EndGroup()};
     return {R::Group(caption),
-            R::Real(kStepLevelIds[k], "Step E (V) .............", -10, 10, 13 + k, {&F::m_fStepE, k}),
-            R::Real(kStepTimeIds[k], "Step Time (s) ........", 0, 10000, 19 + k, {&F::m_fStepTime, k}), R::EndGroup()};
+            R::Real(kStepLevelIds[k], "Step E (V) .............", -10, 10, 13 + k, {&F::m_fStepE, k})
+                .Record({&P::m_fStepE, k}),
+            R::Real(kStepTimeIds[k], "Step Time (s) ........", 0, 10000, 19 + k, {&F::m_fStepTime, k})
+                .Record({&P::m_fStepTime, k}),
+            R::EndGroup()};
 }
 
 // Twelve groups in four columns of three.
@@ -167,13 +176,15 @@ const DialogTable<StepFields>& StepWkCTable()
         Concat(TwelveGroups(StepGroup),
                {
                    R::Columns(3),
-                   R::Real(kIdInitE, "Init E (V) ...............", -10, 10, 2, &F::m_fInitE),
-                   R::Whole(128, "No. of Cycles .......", 1, 10000, 1, &F::m_nCycles),
+                   R::Real(kIdInitE, "Init E (V) ...............", -10, 10, 2, &F::m_fInitE).Record(&P::m_fInitE),
+                   R::Whole(128, "No. of Cycles .......", 1, 10000, 1, &F::m_nCycles).Record(&P::m_fCycles),
                    R::NextColumn(),
-                   R::Real(1095, "Smpl Intv (s) .........", 0.0001, 1, 28, &F::m_fSampleInterval),
-                   R::Real(kIdQuietTime, "Quiet Time (s) ......", 0, 100000, 15, &F::m_fQuietTime),
+                   R::Real(1095, "Smpl Intv (s) .........", 0.0001, 1, 28, &F::m_fSampleInterval)
+                       .Record(&P::m_fSampleInterval),
+                   R::Real(kIdQuietTime, "Quiet Time (s) ......", 0, 100000, 15, &F::m_fQuietTime)
+                       .Record(&P::m_fQuietTime),
                    R::NextColumn(),
-                   R::List(kIdSens, "Sensitivity (A/V) ...", 29, &F::m_nSens),
+                   R::List(kIdSens, "Sensitivity (A/V) ...", 29, &F::m_nSens).Record(&P::m_nSensIndex),
                    R::EndColumns(),
                    R::Buttons(platform::IDOK),
                })};
@@ -187,14 +198,18 @@ const DialogTable<StepFields>& SsfTable()
         Concat(TwelveGroups(SequenceGroup),
                {
                    R::Columns(3),
-                   R::Real(kIdInitE, "Init E (V) ...............", -10, 10, 31, &F::m_fInitE),
-                   R::Real(1094, "Sweep S.I. (V) .....", 0.001, 0.05, 34, &F::m_fSampleInterval),
+                   R::Real(kIdInitE, "Init E (V) ...............", -10, 10, 31, &F::m_fInitE).Record(&P::m_fInitE),
+                   R::Real(1094, "Sweep S.I. (V) .....", 0.001, 0.05, 34, &F::m_fSampleInterval)
+                       .Record(&P::m_fSampleInterval),
                    R::NextColumn(),
-                   R::Real(1095, "Step S.I. (s) ..........", 0.0001, 1, 33, &F::m_fStepSampleInterval),
-                   R::Real(kIdQuietTime, "Quiet Time (S) ......", 0, 100000, 32, &F::m_fQuietTime),
+                   R::Real(1095, "Step S.I. (s) ..........", 0.0001, 1, 33, &F::m_fStepSampleInterval)
+                       .Record(&P::m_fRunTime),
+                   R::Real(kIdQuietTime, "Quiet Time (S) ......", 0, 100000, 32, &F::m_fQuietTime)
+                       .Record(&P::m_fQuietTime),
                    R::NextColumn(),
-                   R::List(kIdSens, "Sensitivity (A/V) ...", 35, &F::m_nSens),
-                   R::Check(1062, "Aux Rec On if v<=0.2 and Step SI>=0.005", 36, &F::m_bAuxRecording),
+                   R::List(kIdSens, "Sensitivity (A/V) ...", 35, &F::m_nSens).Record(&P::m_nSensIndex),
+                   R::Check(1062, "Aux Rec On if v<=0.2 and Step SI>=0.005", 36, &F::m_bAuxRecording)
+                       .Record(&P::m_bAuxRecording),
                    R::EndColumns(),
                    R::Buttons(platform::IDOK),
                })};

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "link/instr_command_code.h"
-#include "run/ac_measure_point.h"
+#include "run/ac/ac_measure_point.h"
 #include "run/secm/secm_impedance.h"
 #include "techniques/technique_id.h"
 

@@ -27,6 +27,7 @@ protected:
     void SetUp() override
     {
         host_.Install();
+        InstallPacFitDialog(doc_);
         ASSERT_TRUE(doc_.AllocateDataArrays(4096));
         doc_.m_presentParams.m_nTechnique = TECH_PAC;
         doc_.m_presentParams.m_fTipRadius = 5.0f;
@@ -141,6 +142,22 @@ TEST_F(ApproachCurvesTest, CancelLeavesTheDocumentAlone)
     EXPECT_TRUE(doc_.m_presentParams == before);
     EXPECT_EQ(doc_.m_pXRaw, x);
     EXPECT_FLOAT_EQ(doc_.m_fPacRg, 5.0f);
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+}
+
+// A document without the settings dialog (one that no window has set up) computes and fits
+// nothing and shows nothing.
+TEST_F(ApproachCurvesTest, WithoutTheSettingsDialogNothingHappens)
+{
+    PutRecordedCurve(50);
+    doc_.m_stateHooks.probeApproachSettings = nullptr;
+    const ParamSet before = doc_.m_presentParams;
+    const std::vector<float> x = doc_.m_pXRaw;
+    EXPECT_FALSE(SimulateApproachCurve(doc_));
+    EXPECT_TRUE(Fit());
+    EXPECT_TRUE(doc_.m_presentParams == before);
+    EXPECT_EQ(doc_.m_pXRaw, x);
+    EXPECT_TRUE(host_.Dialogs().empty());
     EXPECT_TRUE(host_.MessageBoxes().empty());
 }
 

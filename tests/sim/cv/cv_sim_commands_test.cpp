@@ -25,6 +25,7 @@
 #include "platform/gfx/recording_view_surface.h"
 #include "platform/paths/paths.h"
 #include "platform/scripted/scripted_host.h"
+#include "run/secm/dialogs/pac_fit_dialog.h"
 #include "sim/cv/cv_sim_commands.h"
 #include "techniques/technique_id.h"
 #include "view/plot/lb_view.h"
@@ -393,6 +394,7 @@ TEST_F(CvSimCommands, ApproachTechniquesGoToTheApproachCurve)
 {
     // The approach curve asks for its settings first (cancelled here): no simulation is
     // requested and the data stay.
+    InstallPacFitDialog(doc_); // as the document window does
     doc_.m_presentParams.m_nTechnique = 24;
     doc_.m_pXRaw[0] = 3.0f;
     OnCvSimulate(doc_);

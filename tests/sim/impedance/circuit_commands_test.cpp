@@ -20,6 +20,7 @@
 #include "platform/gfx/recording_backend.h"
 #include "platform/scripted/scripted_host.h"
 #include "platform/ui/command.h"
+#include "sim/impedance/circuit_record_conversion.h"
 #include "sim/impedance/circuit_view_entry.h"
 #include "sim/impedance/imp_sim.h"
 #include "techniques/technique_id.h"
@@ -424,6 +425,7 @@ TEST_F(CircuitResultsTest, DataFilesSavedAfterAFitOrASimulationReopenWithTheirCi
         if (doc.m_bCircuitEditorOn) Run(ID_CIRCUIT_EXIT);
         g_bCircuitEditorMode = 0;
         auto back = std::make_unique<CLbDoc>();
+        InstallCircuitFileBlock(*back); // as every document window's circuit commands do
         EXPECT_TRUE(back->AllocateDataArrays(20000));
         back->m_nModel = doc.m_nModel;
         EXPECT_TRUE(back->OnOpenDocument(path)) << name << ": " << host.LastMessageText();

@@ -4,7 +4,8 @@
 // the standard message).
 //
 // The callers (Sim > CV Simulate and CV Fitting for the approach and scan curves) keep the
-// five values in the document; RunPacFit copies them in, runs the dialog and copies them back
+// five values in the document and reach the dialog through the document's hook that
+// InstallPacFitDialog fills; RunPacFit copies them in, runs the dialog and copies them back
 // on any result but Cancel.
 #pragma once
 
@@ -56,6 +57,15 @@ int RunPacFit(Doc& doc)
     doc.m_fPacIo = dialog.m_fCurrentAtInfinity;
     doc.m_bSimDimensionless = dialog.m_bDimensionlessCurrent;
     return result;
+}
+
+// Makes the dialog the one that the document's approach-curve simulation and fit show
+// (CLbDoc::m_stateHooks.probeApproachSettings).
+template <class Doc>
+void InstallPacFitDialog(Doc& doc)
+{
+    Doc* d = &doc;
+    doc.m_stateHooks.probeApproachSettings = [d] { return RunPacFit(*d); };
 }
 
 } // namespace qrx

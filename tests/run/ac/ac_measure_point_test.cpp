@@ -14,7 +14,7 @@
 #include "platform/clock/clock.h"
 #include "platform/gfx/recording_backend.h"
 #include "platform/ui/message_box.h"
-#include "run/ac_measure_point.h"
+#include "run/ac/ac_measure_point.h"
 #include "run/run_engine.h"
 #include "techniques/technique_id.h"
 

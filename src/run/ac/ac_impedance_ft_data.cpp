@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "platform/text/format.h"
-#include "run/ac_impedance_ft.h"
-#include "run/ac_measure_point.h"
+#include "run/ac/ac_impedance_ft.h"
+#include "run/ac/ac_measure_point.h"
 
 namespace qrx {
 

@@ -1,6 +1,6 @@
 // The AC voltammetry loops: the set-up arithmetic, the table check and upload, the per-point
 // negotiation of DC tracking and automatic sensitivity, and FT AC voltammetry's raw stream.
-#include "run/ac_voltammetry.h"
+#include "run/ac/ac_voltammetry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "platform/clock/clock.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
-#include "run/ac_measure_point.h"
+#include "run/ac/ac_measure_point.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
 #include "techniques/technique_id.h"

@@ -6,7 +6,7 @@
 // reading the DC potential and offsetting it out. Whatever ends the run - Low passed, Stop, an
 // abort level, a full buffer, a silent instrument, a reference without magnitude - the points
 // so far are kept, Z'' is moved behind Z', the galvanostat and the cell are switched off.
-#include "run/ac_impedance_galvanostatic.h"
+#include "run/ac/ac_impedance_galvanostatic.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +16,8 @@
 #include "platform/clock/clock.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
-#include "run/ac_measure_point.h"
-#include "run/ac_run_common.h"
+#include "run/ac/ac_measure_point.h"
+#include "run/ac/ac_run_common.h"
 #include "run/run_engine.h"
 
 namespace qrx {

@@ -4,7 +4,7 @@
 // which are transformed and read at the excitation's bin (commands 99 and 100). Both ways
 // range the current converter by quick checks for the run's first point and predict the
 // sensitivity of every later point from the last |Z|.
-#include "run/ac_measure_point.h"
+#include "run/ac/ac_measure_point.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "run/ac_run_common.h"
+#include "run/ac/ac_run_common.h"
 
 #include <cmath>
 #include <cstdint>

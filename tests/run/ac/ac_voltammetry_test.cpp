@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "document_run_fixture.h"
 #include "link/instr_command_code.h"
-#include "run/ac_measure_point.h"
-#include "run/ac_voltammetry.h"
+#include "run/ac/ac_measure_point.h"
+#include "run/ac/ac_voltammetry.h"
+#include "run/document_run_fixture.h"
 #include "run/run_messages.h"
 #include "techniques/technique_id.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "run/ac_measure_point.h"
+#include "run/ac/ac_measure_point.h"
 #include "run/run_engine.h"
 
 namespace qrx {

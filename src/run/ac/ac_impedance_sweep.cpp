@@ -4,7 +4,7 @@
 // smoothed, logged, shown and plotted. Whatever ends a sweep - its last point, Low passed, Stop,
 // an abort level, an instrument that falls silent - the points so far are kept, Z'' is moved
 // behind Z' and the cell is switched off.
-#include "run/ac_impedance_sweep.h"
+#include "run/ac/ac_impedance_sweep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,8 @@
 #include "link/serial_link.h"
 #include "platform/clock/clock.h"
 #include "platform/text/format.h"
-#include "run/ac_measure_point.h"
-#include "run/ac_run_common.h"
+#include "run/ac/ac_measure_point.h"
+#include "run/ac/ac_run_common.h"
 #include "run/run_engine.h"
 
 namespace qrx {

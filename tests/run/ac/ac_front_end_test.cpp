@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "link/calibration_values.h"
-#include "run/ac_front_end.h"
+#include "run/ac/ac_front_end.h"
 #include "run/run_engine.h"
 
 namespace qrx {

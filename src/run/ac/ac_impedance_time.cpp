@@ -8,7 +8,7 @@
 // -phase against time or potential. Whatever ends the run - its time, the staircase's end, a
 // full buffer, Stop, an abort level, a silent instrument - the points so far are kept, Z'' is
 // moved behind Z' and the cell is switched off.
-#include "run/ac_impedance_time.h"
+#include "run/ac/ac_impedance_time.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +17,8 @@
 #include "document/lb_doc.h"
 #include "platform/clock/clock.h"
 #include "platform/text/format.h"
-#include "run/ac_measure_point.h"
-#include "run/ac_run_common.h"
+#include "run/ac/ac_measure_point.h"
+#include "run/ac/ac_run_common.h"
 #include "run/run_engine.h"
 #include "techniques/technique_id.h"
 

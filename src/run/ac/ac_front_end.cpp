@@ -1,7 +1,7 @@
 // The AC front end: potential range and gain, sensitivity split into resistor code and gain
 // stages by frequency, the RC filter with its settling wait. The tables are data; the engine's
 // operations look them up, store the words in the parameter block and send them.
-#include "run/ac_front_end.h"
+#include "run/ac/ac_front_end.h"
 
 #include <algorithm>
 #include <cmath>

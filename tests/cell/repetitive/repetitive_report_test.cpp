@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "cell/repetitive/repetitive_report.h"
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
 #include "platform/scripted/scripted_host.h"
 #include "processing/proc_engine.h"
-#include "series/repetitive_report.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {

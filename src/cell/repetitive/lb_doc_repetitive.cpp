@@ -8,6 +8,8 @@
 #include <new>
 #include <vector>
 
+#include "cell/repetitive/repetitive_commands.h"
+#include "cell/repetitive/repetitive_report.h"
 #include "cell/repetitive_dialogs.h"
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
@@ -18,8 +20,6 @@
 #include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
 #include "run/run_executor.h"
-#include "series/repetitive_report.h"
-#include "series/series_commands.h"
 
 namespace qrx {
 

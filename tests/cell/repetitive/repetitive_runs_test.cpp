@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cell/repetitive/repetitive_commands.h"
 #include "cell/repetitive_dialogs.h"
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
@@ -32,7 +33,6 @@
 #include "run/run_engine.h"
 #include "run/run_entry.h"
 #include "run/run_executor.h"
-#include "series/series_commands.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {

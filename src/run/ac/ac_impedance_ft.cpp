@@ -15,9 +15,9 @@
 #include "document/lb_doc.h"
 #include "link/serial_link.h"
 #include "platform/clock/clock.h"
-#include "run/ac_impedance_ft.h"
-#include "run/ac_measure_point.h"
-#include "run/ac_run_common.h"
+#include "run/ac/ac_impedance_ft.h"
+#include "run/ac/ac_measure_point.h"
+#include "run/ac/ac_run_common.h"
 #include "run/run_engine.h"
 
 namespace qrx {

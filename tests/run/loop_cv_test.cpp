@@ -257,7 +257,7 @@ TEST_F(LoopCvTest, ReverseInRealTimeTurnsTheSweepWithOneBeep)
         }
     });
     ASSERT_EQ(e->Run(nullptr), 1);
-    EXPECT_TRUE(boxes_.boxes.empty());
+    EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().text);
     EXPECT_EQ(State().reverses, 1);
     EXPECT_EQ(boxes_.beeps, 1);
     EXPECT_EQ(e->m_bScanReversed, 1);

@@ -86,8 +86,12 @@ protected:
             if (inspect_) inspect_(e);
             DataModeLayout layout;
             ASSERT_TRUE(DataModeLayoutOf(DataLoop::CvLsv, 3, &layout));
-            if (hangAfterBytes_ >= 0)
+            if (hangAfterBytes_ >= 0) {
+                // Counted from the data stream's start: the set-up's answers must all be out
+                // first, however late a loaded machine lets the emulator send them.
+                EXPECT_TRUE(Eventually([&] { return test::EmulatorSettled(Emu(1), *device_); }));
                 Emu(1).SetStreamHangupAfter(static_cast<long>(Emu(1).Counts().sent) + hangAfterBytes_);
+            }
             if (silenceMs_ > 0) e.m_nDataSilenceMs = silenceMs_;
             OnInstrument(1, [&](emulator::Instrument& i) {
                 i.StartActivity(std::make_unique<emulator::DataStreamActivity>(

@@ -106,7 +106,7 @@ public:
     void StoreRunMacroPath(const CCommandLineInfoQRX& info);
     void StartUpAction();
 
-    // Services of later subsystems (stand-ins until they are built).
+    // The technique chooser and the macro settings in use; a null pointer keeps the present one.
     void SetTechniqueChooser(std::unique_ptr<TechniqueChooserService> chooser);
     void SetMacroService(std::unique_ptr<MacroService> macro);
 

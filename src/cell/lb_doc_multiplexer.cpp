@@ -63,7 +63,7 @@ bool RunOneExperiment(CLbDoc& doc)
     return true;
 }
 
-// The stand-ins for the repetitive-run prompts until their owner installs them.
+// The plain run prompts the channel sequence shows when the cell control's are not installed.
 int AskReady(const std::string& base, int next, int total)
 {
     const std::string text =

@@ -27,7 +27,8 @@ platform::ControlTemplate Control(int id, platform::ControlKind kind, const char
     return c;
 }
 
-// The stand-in: the values, the remaining seconds and the three buttons.
+// The plain prompt shown when none is installed: the values, the remaining seconds and the
+// three buttons.
 class PromptStandIn : public platform::Dialog {
 public:
     explicit PromptStandIn(const RepetitivePromptValues& v) : platform::Dialog(Template()), values_(v)

@@ -1,7 +1,7 @@
 // The prompt between two runs of a repetition: it counts the remaining time down and goes on
 // by itself at 0; "&Next Run" goes on at once, "&End Run" ends the repetition. The cell
-// control's own prompt installs itself here; until then a plain stand-in with the same
-// buttons and count is shown.
+// control's own prompt installs itself here at start-up; without it (a program or test that
+// leaves the cell library out) a plain prompt with the same buttons and count is shown.
 #pragma once
 
 #include <functional>

@@ -264,6 +264,18 @@ bool SignWindow(const float* D, int i, int half, bool maxima)
     return sloped && slopedBefore;
 }
 
+// Whether the derivative is positive on the flank that leaves i by `step` (-1 left, +1
+// right), judged by its first nonzero value in [lo, hi). A candidate centred on a sample
+// point has a derivative of exactly 0 there, so the point next to it says nothing about the
+// flank beyond; taking that 0 for a falling flank stops the boundary scan at once and
+// measures the peak against a baseline drawn up its own side.
+bool FlankRises(const float* d1, int i, int step, int lo, int hi)
+{
+    for (int k = i + step; k >= lo && k < hi; k += step)
+        if (d1[k] != 0) return d1[k] > 0;
+    return false;
+}
+
 } // namespace
 
 CProcEngine::PeakSpans CProcEngine::PeakSearchSpans(float interval, float range)
@@ -333,8 +345,8 @@ void CProcEngine::PeakSearch(int start, int end)
             continue;
         }
         const int lo = std::max(i - b, start), hi = std::min(i + b, end);
-        const int left = FindLeftBound(std::max(i - b / 4 - 1, start), lo, d1[i - 1] > 0);
-        const int right = FindRightBound(std::min(i + b / 4 + 1, end - 1), hi, d1[i + 1] > 0);
+        const int left = FindLeftBound(std::max(i - b / 4 - 1, start), lo, FlankRises(d1, i, -1, lo, hi));
+        const int right = FindRightBound(std::min(i + b / 4 + 1, end - 1), hi, FlankRises(d1, i, 1, lo, hi));
         m_iBaseLeft = left;
         m_iBaseRight = right;
         // The slope of a tangent in y per x, by the direction of the data.
@@ -416,7 +428,7 @@ void CProcEngine::PeakSearchTimeBased(int start, int end)
         const int f = std::max(int(std::max<int64_t>(int64_t(i) - wmax, INT32_MIN)), start);
         const int g = int(std::min<int64_t>(int64_t(i) + wmax, end));
         // The steepest point of each flank.
-        const bool rl = d1[i - 1] > 0;
+        const bool rl = FlankRises(d1, i, -1, f, g);
         int o = 2;
         float v = d1[i - 1];
         for (int k = 2; k < i - f; ++k) {
@@ -424,7 +436,7 @@ void CProcEngine::PeakSearchTimeBased(int start, int end)
             o = k;
             v = d1[i - k];
         }
-        const bool rr = d1[i + 1] > 0;
+        const bool rr = FlankRises(d1, i, 1, f, g);
         int r = 2;
         v = d1[i + 1];
         for (int l = 2; l < g - i; ++l) {

@@ -19,8 +19,6 @@
 // kShowIntervalMs while points arrive. The client area is cut into panes (halves, stacked
 // rows in one or two columns); the redraw and rescale operations below paint them again from
 // the run buffers.
-//
-// Members that belong to later parts of the run join this class with those parts.
 #pragma once
 
 #include <array>
@@ -30,10 +28,10 @@
 #include <memory>
 #include <string>
 
+#include "cell/filter_calc.h"
 #include "link/serial_link.h"
 #include "platform/gfx/device_context.h"
 #include "platform/ui/ui_host.h"
-#include "cell/filter_calc.h"
 #include "run/param_block.h"
 #include "run/retrieve_file.h"
 #include "run/secm/secm_constant_current.h"

@@ -528,7 +528,7 @@ TEST(ProbeSubstrate, ApproachOverAConductorFollowsTheAnalyticCurve)
     SetUpConverters(c);
     struct Case {
         int64_t moveNm;
-        double it; // the values the issue quotes for L = 2, 1, 0.5
+        double it; // the normalised currents for L = 2, 1, 0.5
     } cases[] = {{0, 1.266}, {10000, 1.578}, {5000, 2.287}};
     for (const Case& k : cases) {
         if (k.moveNm) {

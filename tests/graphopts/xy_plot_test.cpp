@@ -159,11 +159,35 @@ TEST_F(XyPlot, FileLayoutMatchesTheFormatTable)
     big[0] = std::string(4096, '1');
     EXPECT_EQ(ParseXyFile(HandMadeXy(100, {{1, 2}}, big, 0), r), XyReadStatus::Damaged);
     EXPECT_EQ(ParseXyFile(hand.substr(0, 20), r), XyReadStatus::Damaged);
-    // And never written: a text over 4095 bytes.
-    c.texts[0] = std::string(4096, '1');
-    std::string untouched = "x";
-    EXPECT_FALSE(BuildXyFile(c, untouched));
-    EXPECT_EQ(untouched, "x");
+    // And never written: a text over 4095 bytes, more than 1024 pairs, or x and y of
+    // different lengths; exactly 1024 pairs and a 4095-byte text are written whole.
+    struct Case {
+        const char* what;
+        size_t xs, ys, textBytes;
+        bool written;
+    };
+    const Case cases[] = {
+        {"a text of 4096 bytes", 2, 2, 4096, false},     {"1025 pairs", 1025, 1025, 3, false},
+        {"1024 x against 1023 y", 1024, 1023, 3, false}, {"1024 pairs", 1024, 1024, 3, true},
+        {"a text of 4095 bytes", 2, 2, 4095, true},
+    };
+    for (const Case& k : cases) {
+        XyFileContent w;
+        w.x.assign(k.xs, 0.5f);
+        w.y.assign(k.ys, -0.5f);
+        w.texts[0] = std::string(k.textBytes, '1');
+        std::string out = "x";
+        EXPECT_EQ(BuildXyFile(w, out), k.written) << k.what;
+        if (!k.written) {
+            EXPECT_EQ(out, "x") << k.what;
+            continue;
+        }
+        // Header 8 bytes, 8 per pair, seven lengths, the texts, flag and reserved 2 + 10 + 40 + 40.
+        EXPECT_EQ(out.size(), 8 + 8 * k.xs + 7 * 4 + k.textBytes + 2 + 10 + 40 + 40) << k.what;
+        XyFileContent back;
+        ASSERT_EQ(ParseXyFile(out, back), XyReadStatus::Ok) << k.what;
+        EXPECT_EQ(back.x.size(), k.xs) << k.what;
+    }
 }
 
 TEST_F(XyPlot, SaveAndReadThroughTheDialog)

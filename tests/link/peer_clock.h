@@ -5,7 +5,9 @@
 // that nothing more is coming (it has read every byte the program wrote, has written every
 // answer it owes and the program has taken them), and only then lets the fake time of the
 // wait pass. A loaded machine may therefore schedule the peer as late as it likes without
-// turning an answer into a time-out, and a silent peer still costs no real time. A safety
+// turning an answer into a time-out, and a silent peer still costs no real time. A wait for
+// room on a full line does the same, so a long upload never meets its write deadline while
+// the peer is still reading. A safety
 // bound ends a wait on a peer that never settles, so a broken test fails instead of hanging.
 #pragma once
 
@@ -28,14 +30,29 @@ public:
 
     uint32_t TickCount() override { return fake_.TickCount(); }
     void Sleep(uint32_t ms) override { fake_.Sleep(ms); }
-    bool WaitReadable(int fd, uint32_t ms) override
+    bool WaitReadable(int fd, uint32_t ms) override { return Wait(fd, POLLIN, ms); }
+    // Output room, the same way: a full line is drained by the peer in its own time, so the
+    // wait watches the descriptor until there is room again or the peer has settled (it has
+    // read every byte written, so no room will come of waiting), and only then lets the
+    // fake time of the wait pass. A long upload on a loaded machine therefore never runs
+    // into the write deadline while the peer is still reading.
+    bool WaitWritable(int fd, uint32_t ms) override { return Wait(fd, POLLOUT, ms); }
+
+    uint32_t Now() const { return fake_.Now(); }
+    void Advance(uint32_t ms) { fake_.Advance(ms); }
+    uint64_t WaitedMs() const { return fake_.WaitedMs(); }
+    // True when the peer has nothing more to send without new input.
+    void SetSettled(std::function<bool()> settled) { settled_ = std::move(settled); }
+
+private:
+    bool Wait(int fd, short events, uint32_t ms)
     {
         const auto giveUp = std::chrono::steady_clock::now() + kSafetyBound;
         for (;;) {
-            // The settled test comes first: an answer written just before it is then seen by
-            // the poll that follows.
+            // The settled test comes first: an answer written (or a byte read) just before it
+            // is then seen by the poll that follows.
             const bool settled = !settled_ || settled_();
-            pollfd pfd{fd, POLLIN, 0};
+            pollfd pfd{fd, events, 0};
             int rc;
             do {
                 rc = ::poll(&pfd, 1, settled ? 0 : 1);
@@ -46,16 +63,7 @@ public:
         fake_.Sleep(ms);
         return false;
     }
-    // Output room: the peer drains the line on its own, so the fake clock's short look will do.
-    bool WaitWritable(int fd, uint32_t ms) override { return fake_.WaitWritable(fd, ms); }
 
-    uint32_t Now() const { return fake_.Now(); }
-    void Advance(uint32_t ms) { fake_.Advance(ms); }
-    uint64_t WaitedMs() const { return fake_.WaitedMs(); }
-    // True when the peer has nothing more to send without new input.
-    void SetSettled(std::function<bool()> settled) { settled_ = std::move(settled); }
-
-private:
     platform::FakeClock fake_;
     std::function<bool()> settled_;
 };

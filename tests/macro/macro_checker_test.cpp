@@ -21,7 +21,7 @@ protected:
     std::string Check(const std::string& text)
     {
         const int ok = checker_.CheckMacro(text);
-        const std::string message = TakeMessage();
+        const std::string message = host_.MessageBoxes().empty() ? TakeMessage() : TakeMacroError();
         EXPECT_EQ(ok != 0, message.empty()) << text;
         return message;
     }
@@ -119,11 +119,11 @@ TEST_F(MacroChecker, PairsAndNestsLoops)
         {"for:3\nbeep\nnext", ""},
         {"for:2\nfora:2\nnexta\nnext", ""},
         {"for:2\nfor:2\nnext\nnext", ""}, // the interpreter refuses this, the pass does not
-        {"fora:2\nforb:2\nnexta\nnextb", kLoopsNotPairedProperly},
-        {"for:2", kLoopsNotPaired},
-        {"next\nfor:2", kLoopsNotPairedProperly},
-        {"fora:2\nnextb", kLoopsNotPairedProperly},
-        {"for:2\nnext\nnext\nfor:2", kLoopsNotPairedProperly},
+        {"fora:2\nforb:2\nnexta\nnextb", "For...Next loop are not paired properly."},
+        {"for:2", "For...Next loop are not paired."},
+        {"next\nfor:2", "For...Next loop are not paired properly."},
+        {"fora:2\nnextb", "For...Next loop are not paired properly."},
+        {"for:2\nnext\nnext\nfor:2", "For...Next loop are not paired properly."},
         {"FORJ:2\nNextJ", ""},
     };
     for (const LineCase& c : cases) {
@@ -136,13 +136,13 @@ TEST_F(MacroChecker, PairsSubroutinesAndFindsCalledNames)
 {
     const LineCase cases[] = {
         {"call:a\nend\nsub:a\nbeep\nret", ""},
-        {"sub:a\nret\nsub:a\nret", kSubNameTwice},
-        {"call:A\nsub:a\nret", kCallMissingSub},
-        {"sub:\nret", kSubWithoutName},
-        {"sub:a\nsub:b\nret\nret", kSubRetNotPaired},
-        {"ret", kSubRetNotPaired},
-        {"sub:a", kSubRetNotPaired},
-        {"call:\nsub:a\nret", kCallWithoutName},
+        {"sub:a\nret\nsub:a\nret", "Different subroutine can not have same name."},
+        {"call:A\nsub:a\nret", "Called subroutine does not exist."},
+        {"sub:\nret", "Subroutine without a name."},
+        {"sub:a\nsub:b\nret\nret", "sub and ret are not paired."},
+        {"ret", "sub and ret are not paired."},
+        {"sub:a", "sub and ret are not paired."},
+        {"call:\nsub:a\nret", "Call without a subroutine name."},
         {"sub:My Sub\nret\ncall: My Sub ", ""},
     };
     for (const LineCase& c : cases) {
@@ -159,7 +159,7 @@ TEST_F(MacroChecker, ManyLoopsAndSubroutinesFit)
     text += "end\n";
     for (int i = 0; i < 1500; ++i) text += "sub:s" + std::to_string(i) + "\nret\n";
     EXPECT_EQ(Check(text), "");
-    EXPECT_EQ(Check(text + "for:1\n"), kLoopsNotPaired);
+    EXPECT_EQ(Check(text + "for:1\n"), "For...Next loop are not paired.");
 }
 
 TEST_F(MacroChecker, FoldersMustBeWritable)

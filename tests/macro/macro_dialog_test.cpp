@@ -131,7 +131,8 @@ TEST_F(MacroDialog, TextLongerThanAFileHoldsIsRefusedWhole)
     CMacro dlg;
     Run(dlg, "", DialogScript(IDD_MACRO).SetText(kIdMacroEdit, lines).Click(kIdMacroSave).Cancel());
     EXPECT_TRUE(host_.FileDialogs().empty()) << "refused before a name is asked for";
-    EXPECT_EQ(TakeMessage(), kMacroTooLongToSave);
+    EXPECT_EQ(TakeMessage(), "The macro is too long to be saved: a macro file holds at most 262,143 bytes of text, "
+                             "each line end taking two.");
 
     // Without line ends the editor's last character is the one that does not fit.
     Save(std::string(262144, 'a'), dir_ / "one.mcr");
@@ -394,7 +395,7 @@ TEST_F(MacroCommand, AMacroFileNamedAtStartUpIsReadCheckedAndRun)
     EXPECT_EQ(g_appSettings.g_strMacroText, "beep\nbeep\n\n");
     WriteAll(dir_ / "calls.txt", "call: s1\r\nbeep\r\n");
     EXPECT_EQ(doc_.RunMacroFile((dir_ / "calls.txt").string()), 0);
-    EXPECT_EQ(TakeMessage(), kCallMissingSub);
+    EXPECT_EQ(TakeMacroError(), "Called subroutine does not exist.");
 
     // A file that cannot be read runs nothing and keeps the last text.
     EXPECT_EQ(doc_.RunMacroFile((dir_ / "missing.mcr").string()), 0);

@@ -161,7 +161,7 @@ TEST_F(MacroRun, CallRunsTheSubroutineOnceAndTheMainTextSkipsIt)
     // message instead of searching on.
     marks_.clear();
     EXPECT_EQ(Run("call: S1\nzzmark: after\nsub: s1\nret"), 0);
-    EXPECT_EQ(TakeMessage(), kCallMissingSub);
+    EXPECT_EQ(TakeMacroError(), "Called subroutine does not exist.");
     EXPECT_TRUE(marks_.empty());
 }
 
@@ -179,14 +179,14 @@ TEST_F(MacroRun, BrokenSubroutinesStopWithAMessageInsteadOfRunningOn)
 {
     // A subroutine that runs to the end of the text without "ret".
     EXPECT_EQ(Run("call: s\nzzmark: never\nsub: s\nzzmark: body"), 0);
-    EXPECT_EQ(TakeMessage(), kSubRetNotPaired);
+    EXPECT_EQ(TakeMacroError(), "sub and ret are not paired.");
     // One that runs into the next "sub".
     EXPECT_EQ(Run("call: s\nsub: s\nzzmark: body\nsub: t\nret"), 0);
-    EXPECT_EQ(TakeMessage(), kSubRetNotPaired);
+    EXPECT_EQ(TakeMacroError(), "sub and ret are not paired.");
     // Eleven levels: a subroutine that calls itself.
     marks_.clear();
     EXPECT_EQ(Run("call: r\nend\nsub: r\nzzmark: level\ncall: r\nret"), 0);
-    EXPECT_EQ(TakeMessage(), kMacroCallsTooDeep);
+    EXPECT_EQ(TakeMacroError(), "Subroutine calls are nested more than 10 levels deep.");
     EXPECT_EQ(marks_.size(), 10u);
     // "ret" at the main level does nothing.
     EXPECT_EQ(Run("ret\nbeep"), 1);
@@ -443,9 +443,10 @@ TEST_F(MacroRun, ARunThatNoPaintStartsFailsWithinItsDeadline)
     paints_ = false;
     EXPECT_EQ(Run("run\nzzmark: after\nrun"), 0);
     ASSERT_EQ(host_.MessageBoxes().size(), 2u);
-    EXPECT_EQ(host_.MessageBoxes()[0].request.text, kMacroRunNotStarted);
+    EXPECT_EQ(host_.MessageBoxes()[0].request.text, "The experiment could not be started.");
     EXPECT_EQ(host_.MessageBoxes()[1].request.text,
               "The experiment of line 1 (\"run\") failed.\nMacro command is terminated.");
+    for (const auto& box : host_.MessageBoxes()) EXPECT_EQ(box.request.caption, "Macro Error");
     EXPECT_TRUE(marks_.empty()); // a run without data stops the macro before its next line
     EXPECT_EQ(doc_.m_bRunning, 0);
 }

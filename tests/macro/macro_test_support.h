@@ -49,6 +49,18 @@ protected:
         return text;
     }
 
+    // The text of the one "Macro Error" box (warning icon) shown since the last call; a
+    // failure when none, more, or another caption was shown.
+    std::string TakeMacroError()
+    {
+        const auto& boxes = host_.MessageBoxes();
+        EXPECT_EQ(boxes.size(), 1u);
+        if (boxes.empty()) return std::string();
+        EXPECT_EQ(boxes.back().request.caption, "Macro Error");
+        EXPECT_EQ(boxes.back().request.icon, platform::MbIcon::Warning);
+        return TakeMessage();
+    }
+
     platform::ScriptedHost host_;
 };
 

@@ -210,8 +210,6 @@ TEST(PeakSearch, GaussianOnASlopingLine)
 
     // The same peak on a negative-going scan with anodic currents shown positive, drawn
     // downwards, is a minimum of the same size.
-    // (Centred between two points: where the smoothed derivative is exactly 0 at a point,
-    // the flank beyond it is taken as the wrong way round.)
     Fixture g(700);
     g.Fill(0.0, dx, [&](double x) { return -2e-6 - h * Gauss(x, x0 + 0.0004, s); });
     g.e.m_fScanDirection = 0;
@@ -220,6 +218,57 @@ TEST(PeakSearch, GaussianOnASlopingLine)
     ASSERT_EQ(g.e.m_nPeakCount, 1);
     EXPECT_NEAR(g.e.m_peakTable[1][0] / -h, 1.0, 0.005);
     EXPECT_LT(g.e.m_peakTable[4][0], 0.0f);
+}
+
+TEST(PeakSearch, PeakCentredOnASamplePoint)
+{
+    // A Gaussian whose top is a sample point: the data are mirror images about it, so the
+    // smoothed derivative is exactly 0 there, and the baseline must still reach from flank
+    // foot to flank foot on both sides. h = 10 uA, s = 20 mV on 2 uA at point 300 of 700,
+    // 1 mV per point; the time-based search sees the same table as 2 uA, s = 0.1 s at 1 ms.
+    struct Case {
+        const char* what;
+        bool timeBased;
+        bool minimum;
+        double h, s;
+    };
+    const Case cases[] = {
+        {"maximum", false, false, 10e-6, 0.020},
+        {"minimum", false, true, 10e-6, 0.020},
+        {"time-based maximum", true, false, 2e-6, 0.1},
+        {"time-based minimum", true, true, 2e-6, 0.1},
+    };
+    for (const Case& c : cases) {
+        const int n = c.timeBased ? 3000 : 700, top = c.timeBased ? 1500 : 300;
+        const double step = 0.001, sign = c.minimum ? -1 : 1;
+        Fixture f(n);
+        for (int k = 0; k < n; ++k) {
+            f.e.m_pX[k] = float(k * step);
+            f.e.m_pY[k] = float(sign * (2e-6 + c.h * Gauss((k - top) * step, 0, c.s)));
+        }
+        f.e.m_fInterval = float(step);
+        if (c.timeBased) {
+            f.e.m_fMinPeakWidth = 0.05f;
+            f.e.m_fMaxPeakWidth = 1.0f;
+            f.e.m_fMinPeakHeight = 1e-7f;
+            f.e.m_nPeakPolarity = 0;
+            f.e.m_nPolarity = c.minimum ? 0 : 1;
+            f.e.PeakSearchTimeBased(0, n);
+        } else {
+            f.e.m_fScanDirection = 0; // negative-going: the polarity picks the sense
+            f.e.m_nPolarity = c.minimum ? 0 : 1;
+            f.e.PeakSearch(0, n);
+        }
+        ASSERT_EQ(f.e.m_nPeakCount, 1) << c.what;
+        const auto col = [&](int k) { return double(f.e.m_peakTable[k][0]); };
+        EXPECT_NEAR(col(0), top * step, step / 2) << c.what;
+        EXPECT_NEAR(col(1) / (sign * c.h), 1.0, 0.001) << c.what;
+        EXPECT_NEAR(col(3), kFwhmPerSigma * c.s, 2 * step) << c.what;
+        // The baseline's feet lie beyond three widths on either side, equally far out.
+        EXPECT_LT(col(5), top * step - 3 * c.s) << c.what;
+        EXPECT_GT(col(7), top * step + 3 * c.s) << c.what;
+        EXPECT_NEAR(col(7) - top * step, top * step - col(5), 2 * step) << c.what;
+    }
 }
 
 TEST(PeakSearch, SigmoidalWave)

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -582,12 +581,9 @@ TEST_F(LoopCpTest, StrippingEdgeCases)
 }
 
 // A silent instrument (its stream stops), one that hangs up and one that babbles: each loop
-// ends within its data deadline with the points so far. The deadline runs on the real clock
-// here, so that no wait depends on the emulator settling.
+// ends within its data deadline with the points so far.
 TEST_F(LoopCpTest, SilenceHangUpAndGarbageEndBothLoopsWithTheirPoints)
 {
-    platform::SystemClock realClock;
-    platform::ScopedClock useRealClock(realClock);
     const char* kFaults[] = {"silent", "hang-up", "garbage"};
     for (int fault = 0; fault < 3; ++fault) {
         for (int psa = 0; psa < 2; ++psa) {
@@ -615,11 +611,11 @@ TEST_F(LoopCpTest, SilenceHangUpAndGarbageEndBothLoopsWithTheirPoints)
                 Emu(1).SetStreamGarbageAfter(-1);
                 Emu(1).SetStreamSilentAfter(-1);
             });
-            const auto t0 = std::chrono::steady_clock::now();
+            const uint32_t t0 = clock_.Now();
             ASSERT_EQ(e->Run(nullptr), 1);
             platform::SetEventPump({});
             EXPECT_TRUE(*armed);
-            EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(60));
+            EXPECT_LT(clock_.Now() - t0, 60000u); // on the program's clock
             EXPECT_GE(e->m_nPointCount, 12);
             for (int k = 0; k < e->m_nPointCount; ++k) ASSERT_TRUE(std::isfinite(e->YBuffer()[k]));
             if (fault < 2) {

@@ -25,7 +25,6 @@
 #include "run/run_engine.h"
 #include "run/run_entry.h"
 #include "run/run_executor.h"
-#include "run/run_messages.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -243,7 +242,10 @@ TEST_F(LoopCvTest, StopAfterTwoOfFiveSegmentsWritesBackThree)
 
 TEST_F(LoopCvTest, ReverseInRealTimeTurnsTheSweepWithOneBeep)
 {
-    // In real time, so that the program keeps up with the values as a user's run does.
+    // In real time, so that the program keeps up with the values as a user's run does. Where
+    // the sweep turns is where the instrument stands when the reverse byte reaches it, which
+    // depends on how quickly both sides are scheduled: the data are checked for one turn after
+    // the request, whatever its point.
     Begin(1.0);
     auto e = Engine();
     CRunEngine* engine = e.get();
@@ -255,17 +257,20 @@ TEST_F(LoopCvTest, ReverseInRealTimeTurnsTheSweepWithOneBeep)
         }
     });
     ASSERT_EQ(e->Run(nullptr), 1);
-    EXPECT_TRUE(boxes_.boxes.empty());
+    EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().text);
     EXPECT_EQ(State().reverses, 1);
     EXPECT_EQ(boxes_.beeps, 1);
     EXPECT_EQ(e->m_bScanReversed, 1);
-    // The sweep went up from -0.5 V, turned near -0.47 V and ran down to the low limit, where
-    // the second segment ended the run.
+    // The sweep went up from -0.5 V a millivolt a point, turned after the request, well
+    // before the high limit of 0.5 V, and ran down to the low limit, where the second
+    // segment ended the run.
     const float* x = e->XBuffer();
     const int n = e->m_nPointCount;
     const int top = static_cast<int>(std::max_element(x, x + n) - x);
     EXPECT_GE(top, 30);
-    EXPECT_LE(top, 34);
+    EXPECT_LT(x[top], 0.4f);
+    for (int k = 1; k <= top; ++k) ASSERT_NEAR(x[k] - x[k - 1], 0.001, 0.0002) << k;
+    for (int k = top + 2; k < n; ++k) ASSERT_NEAR(x[k] - x[k - 1], -0.001, 0.0002) << k;
     EXPECT_NEAR(n, 2 * top, 2);
     EXPECT_NEAR(x[n - 1], -0.5, 0.0015);
     ExpectResistor(*e, kStep);
@@ -675,17 +680,17 @@ TEST_F(CvPlanTest, LsvRunsOneSegmentOfFiveHundredPoints)
 struct FaultCase {
     const char* name;
     float rate;
-    int fault; // 0 silent, 1 hang-up, 2 garbage
-    int message;
+    int fault;           // 0 silent, 1 hang-up, 2 garbage
+    const char* message; // the run message shown, none for garbage
 };
 
 TEST_F(LoopCvTest, AFailingInstrumentEndsTheRunWithItsPointsAndTheNextRunWorks)
 {
     const FaultCase cases[] = {
-        {"silent in real time", 0.1f, 0, kRunErrorNoData},
-        {"silent during the transfer", 10.0f, 0, kRunErrorNoData},
-        {"hang-up", 0.1f, 1, kRunErrorLinkFailed},
-        {"garbage", 0.1f, 2, 0},
+        {"silent in real time", 0.1f, 0, "The instrument stopped sending data."},
+        {"silent during the transfer", 10.0f, 0, "The instrument stopped sending data."},
+        {"hang-up", 0.1f, 1, "Link failed."},
+        {"garbage", 0.1f, 2, nullptr},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -715,7 +720,7 @@ TEST_F(LoopCvTest, AFailingInstrumentEndsTheRunWithItsPointsAndTheNextRunWorks)
         platform::SetEventPump({});
         if (c.message) {
             ASSERT_EQ(boxes_.boxes.size(), 1u);
-            EXPECT_EQ(boxes_.boxes[0].text.rfind(RunErrorText(c.message), 0), 0u) << boxes_.boxes[0].text;
+            EXPECT_EQ(boxes_.boxes[0].text.rfind(c.message, 0), 0u) << boxes_.boxes[0].text;
             // About 500 points: the count of bytes sent runs a little behind what the
             // instrument has queued when the fault is set during the transfer.
             EXPECT_GE(e->m_nPointCount, postRun ? 450 : 500);

@@ -25,7 +25,6 @@
 #include "run/dc/hmv_table.h"
 #include "run/document_run_fixture.h"
 #include "run/run_engine.h"
-#include "run/run_messages.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -677,7 +676,7 @@ TEST_F(QuietCellTest, ModulationBeyondTheBuffersIsRefusedBeforeAnythingIsSent)
     const int framesBefore = OnInstrument(1, [](emulator::Instrument& i) { return int(i.Frames().size()); });
     e.RunHmv(nullptr);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
-    EXPECT_EQ(LastBox(), RunErrorText(kRunErrorNoMemory));
+    EXPECT_EQ(LastBox(), "Not enough memory for data.");
     EXPECT_EQ(e.m_nPointCount, 0);
     EXPECT_EQ(OnInstrument(1, [](emulator::Instrument& i) { return int(i.Frames().size()); }), framesBefore);
 }

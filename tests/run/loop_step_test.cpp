@@ -490,7 +490,7 @@ TEST_F(LoopStepTest, CountsTheBuffersCannotHoldAreRefusedWithNothingSent)
         e->m_fScanRate = 0.5f;
         e->Run(nullptr);
         ASSERT_EQ(boxes_.boxes.size(), 1u);
-        EXPECT_EQ(boxes_.boxes[0].text, RunErrorText(kRunErrorNoMemory));
+        EXPECT_EQ(boxes_.boxes[0].text, "Not enough memory for data.");
         EXPECT_EQ(e->m_nPointCount, 0);
         EXPECT_TRUE(FramesOf(c.code).empty());
     }
@@ -552,7 +552,7 @@ TEST_F(LoopStepTest, SilenceHangUpAndGarbageEndEachFamilyWithItsPoints)
             for (int k = 0; k < e->m_nPointCount; ++k) ASSERT_TRUE(std::isfinite(e->YBuffer()[k]));
             if (fault < 2) {
                 EXPECT_EQ(e->m_bLinkLost, 1);
-                EXPECT_EQ(e->m_szStatus, RunErrorText(fault == 0 ? kRunErrorNoData : kRunErrorLinkFailed));
+                EXPECT_EQ(e->m_szStatus, fault == 0 ? "The instrument stopped sending data." : "Link failed.");
             }
         }
     }

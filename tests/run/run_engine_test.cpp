@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "document/lb_doc.h"
@@ -200,35 +201,77 @@ TEST(RunMessages, ReportersShowTheTextsInTheirBoxes)
 
 TEST(RunMessages, TextTable)
 {
+    // Every run message by code, written out from the message table; 26 to 32 have no text,
+    // 51 and 52 are the program's own (a silent instrument, an A.C. voltammetry frequency
+    // beyond what the instrument paces), and nothing beyond.
     struct Case {
         int code;
         const char* text;
     } cases[] = {
         {1, "Link failed."},
+        {2, "High E and Low E should be at least 0.010V apart."},
+        {3, "High E - Low E should be less than 13.1 V."},
+        {4, "Final E - Init E should be less than 13.1 V."},
         {5, "Not enough memory for data."},
+        {6, "Init E and Final E should be at least 0.010V apart."},
+        {7, "Not enough client size, please resize the window."},
+        {8, "Rotation rate exceeds maximum.\nPlease check rotation rate and modulation amplitude."},
+        {9, "High E Limit and Low E Limit should be at least 0.02V apart."},
+        {10, "Deposition E and Final E should be at least 0.010V apart."},
+        {11, "Init Current and Final Current should be at least 1e-9A apart."},
+        {12, "Less than 10 points will be sampled. Reduce the current scan rate."},
+        {13, "The difference between all potentials should be less than 13.1 V."},
+        {14, "E3 and Final E should be at least 0.010V apart when potential increment is non-zero."},
+        {15, "Output overflowed. Check the bias circuitry for IMP."},
+        {16, "High E Limit and Low E Limit should be at least 0.001V apart."},
         {17,
          "All steps are empty (contain no sampling points). Please reduce the sampling interval or number of cycles."},
+        {18, "The difference between all potentials (Init E, Final E, and Step E) should be less than 13.1 V."},
+        {19, "All steps are zero time."},
+        {20, "All sample width are zero."},
+        {21, "Final E - Init E should be less than 13.1 V."},
+        {22, "Sample width should be at least 0.001 sec for dual channel measurements."},
+        {23, "Step period should be at least 0.005 sec for dual channel measurements."},
+        {24, "Step period - sample width should be at least 0.001 sec for dual channel measurements."},
         {25, "Frequency should be lower than 60 Hz for dual channel measurements."},
-        {26, ""},
-        {32, ""},
         {33, "Piezo stage would exceed its position limit."},
+        {34, "Stepper motor would exceed its position limit."},
+        {35, "Improper communication with the motor controller, please check if the motor controller is on."},
+        {36, "Minimum 2 points needed for X direction.\nPlease readjust distance or increment."},
+        {37, "Minimum 2 points needed for Y direction.\nPlease readjust distance or increment."},
+        {38, "Piezo hit its limit of +/-40 um.\nConstant current mode SECM ends."},
+        {39, "Closed loop controller does not exist."},
+        {40, "X piezo is not calibrated, please calibrate."},
+        {41, "Y piezo is not calibrated, please calibrate."},
+        {42, "Z piezo is not calibrated, please calibrate."},
+        {43, "Piezo can not be controlled Properly. Please check if high power supply is turned on and the sensor plug "
+             "is connected."},
         {44, "No time for data transfer. Please select fast Com Port speed."},
+        {45, "Insulator is assumed but conductor is observed.\nPlease check the constant current setting."},
+        {46, "Conductor is assumed but insulator is observed.\nPlease check the constant current setting."},
+        {47, "No constant current probe scan mode for Z axis."},
+        {48, "No constant impedance probe scan mode for Z axis."},
         {49, "High E and Low E should be at least 0.001V apart."},
         {50, "Close loop controller does not exist. Experiment terminates."},
-        {0, ""},
+        {26, ""},
+        {27, ""},
+        {28, ""},
+        {29, ""},
+        {30, ""},
+        {31, ""},
+        {32, ""},
         {51, "The instrument stopped sending data."},
         {52, "Frequency should be above 0 and at most 10000 Hz for A.C. voltammetry."},
+        {0, ""},
         {53, ""},
         {-3, ""},
     };
-    for (const Case& c : cases) EXPECT_STREQ(RunErrorText(c.code), c.text) << c.code;
-    // Every code from 1 to 50 outside 26..32 has a text ending in a full stop.
-    for (int code = 1; code <= 50; ++code) {
-        const std::string t = RunErrorText(code);
-        if (code >= 26 && code <= 32) continue;
-        ASSERT_FALSE(t.empty()) << code;
-        EXPECT_EQ(t.back(), '.') << code;
+    std::set<int> seen;
+    for (const Case& c : cases) {
+        EXPECT_STREQ(RunErrorText(c.code), c.text) << c.code;
+        seen.insert(c.code);
     }
+    for (int code = kRunErrorFirst; code <= kRunErrorLast; ++code) EXPECT_EQ(seen.count(code), 1u) << code;
     EXPECT_STREQ(LimitMessageText(1), "Forward limit hit.");
     EXPECT_STREQ(LimitMessageText(3), "Zero position reached.");
     EXPECT_STREQ(LimitMessageText(0), "");

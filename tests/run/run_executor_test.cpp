@@ -86,8 +86,6 @@ protected:
             if (inspect_) inspect_(e);
             DataModeLayout layout;
             ASSERT_TRUE(DataModeLayoutOf(DataLoop::CvLsv, 3, &layout));
-            if (hangAfterBytes_ >= 0)
-                Emu(1).SetStreamHangupAfter(static_cast<long>(Emu(1).Counts().sent) + hangAfterBytes_);
             if (silenceMs_ > 0) e.m_nDataSilenceMs = silenceMs_;
             OnInstrument(1, [&](emulator::Instrument& i) {
                 i.StartActivity(std::make_unique<emulator::DataStreamActivity>(
@@ -100,6 +98,12 @@ protected:
                 e.XBuffer()[k] = static_cast<float>(k);
                 e.YBuffer()[k] = v;
                 e.m_nPointCount = k + 1;
+                if (k + 1 == hangAtPoint_) {
+                    // The instrument hangs up at once, sending nothing more, and the loop
+                    // reads on only once it has: the points read so far are kept.
+                    Emu(1).SetStreamHangupAfter(static_cast<long>(Emu(1).Counts().sent));
+                    EXPECT_TRUE(Eventually([&] { return Emu(1).HungUp(); }));
+                }
             }
             if (finish_) finish_(e);
         });
@@ -138,9 +142,9 @@ protected:
     float savedOffset_ = 0.0f;
     int points_ = 40;
     int loops_ = 0;
-    long hangAfterBytes_ = -1; // the instrument hangs up this many bytes into the stream
-    int streamed_ = -1;        // the instrument sends only this many points (-1: all)
-    uint32_t silenceMs_ = 0;   // the silence the loop allows (0: the engine's own)
+    int hangAtPoint_ = -1;   // the instrument hangs up once the loop has read this many points
+    int streamed_ = -1;      // the instrument sends only this many points (-1: all)
+    uint32_t silenceMs_ = 0; // the silence the loop allows (0: the engine's own)
     std::vector<float> seenInitE_;
     std::function<void(CRunEngine&)> inspect_; // looks at (and may change) the engine in the loop
     std::function<void(CRunEngine&)> finish_;  // the same at the loop's end
@@ -275,13 +279,14 @@ TEST_F(RunExecutorTest, OpenCircuitPotentialIsRoundedToTheMillivoltBelow)
 TEST_F(RunExecutorTest, AHangUpMidRunKeepsThePointsSoFarAndMarksTheRunFailed)
 {
     Begin();
-    hangAfterBytes_ = 20; // ten values
+    hangAtPoint_ = 10;
     points_ = 40;
+    streamed_ = 20; // at most 20 points can come, whatever the line holds at the hang-up
     const int result = RunOnce();
     EXPECT_EQ(result, 1);
     EXPECT_EQ(doc_->m_bRunFailed, 1);
-    EXPECT_GT(doc_->m_presentParams.m_nPointCount, 0);
-    EXPECT_LT(doc_->m_presentParams.m_nPointCount, points_);
+    EXPECT_GE(doc_->m_presentParams.m_nPointCount, 10);
+    EXPECT_LE(doc_->m_presentParams.m_nPointCount, 20);
     EXPECT_TRUE(AllRunWordsClear());
 }
 

@@ -458,14 +458,29 @@ TEST_F(TimeLoopsTest, ZeroCurrentLowersTheBiasAndZeroesTheInstrumentsCurrent)
     EXPECT_TRUE(Eventually([&] {
         return OnInstrument(1, [](emulator::Instrument& i) { return int(i.State().iBiasCode); }) == e_.m_block.I(189);
     }));
+    // The samples that came while the instrument answered are dropped; how many depends on
+    // how quickly both sides are scheduled (the instrument's time runs on its own), so the
+    // count is not pinned: the points before the request and some after it are kept.
     const int n = e_.m_nPointCount;
-    ASSERT_GE(n, 90);
+    ASSERT_GT(n, 41);
     const float before = e_.YBuffer()[10];
     const float after = e_.YBuffer()[n - 1];
     EXPECT_NEAR(before, -5e-5f, 1e-6f);
     EXPECT_LT(std::fabs(after), 0.02f * std::fabs(before));
-    // The time ran on, the samples dropped while the answer came included: the run ends at
-    // its run time.
+    // The time ran on, the samples dropped while the answer came included: every point
+    // stands on the 0.1 s grid, the dropped ones leave one gap after the request, and the
+    // run ends at its run time.
+    int gaps = 0;
+    for (int k = 1; k < n; ++k) {
+        const float steps = (e_.XBuffer()[k] - e_.XBuffer()[k - 1]) / 0.1f;
+        ASSERT_NEAR(steps, std::round(steps), 1e-2f) << k;
+        ASSERT_GE(std::round(steps), 1.0f) << k;
+        if (std::round(steps) > 1.0f) {
+            ++gaps;
+            EXPECT_GE(k, 40) << "a gap before the request";
+        }
+    }
+    EXPECT_LE(gaps, 1);
     EXPECT_GE(e_.XBuffer()[n - 1], 0.1f * static_cast<float>(n) - 1e-3f);
     EXPECT_NEAR(e_.XBuffer()[n - 1], 10.0f, 0.051f);
 }

@@ -1,7 +1,6 @@
-// What the application shell calls in subsystems that are built separately: the technique
-// chooser's options and dialog, and the macro dialog's option. Until such a subsystem is part
-// of the build its stand-in here keeps the options at their defaults and does nothing, and
-// the shell leaves the commands that need it greyed.
+// What the application shell calls in the technique chooser (its options and dialog) and in
+// the macro dialog (its start-up option), through interfaces: the shell holds them without
+// including their libraries, and a test can put its own in their place.
 #pragma once
 
 #include <memory>

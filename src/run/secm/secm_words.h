@@ -1,5 +1,5 @@
 // The word arithmetic the probe runs share: a 32-bit count as the instrument's two 16-bit words,
-// a 16.16 step per point with its sign, a pulse timer group kept for later, and the warning box
+// a 16.16 step per point with its sign, the stored words of a pulse timer group, and the warning box
 // of the positioner checks.
 #pragma once
 

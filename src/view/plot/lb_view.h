@@ -325,7 +325,7 @@ public:
     int m_nMenuHelpId = 0;
     platform::Point m_ptInsertText{};
 
-    // --- members shared by the paint and the later mouse and text parts -----------------
+    // --- members shared by the paint and the mouse and text parts -----------------------
     int m_bPrinting = 0;
     int m_bLandscape = 1;
     int m_bShowBaseline = 0, m_bShowHeader = 0, m_bShowAxis = 1, m_bShowParams = 0, m_bShowResults = 0;

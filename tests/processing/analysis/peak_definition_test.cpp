@@ -23,7 +23,7 @@ using platform::ControlKind;
 using platform::DialogScript;
 using platform::ScriptedHost;
 
-// The threshold list as the text describes it: 1, 5, 2 steps of each decade from 1e-3 A
+// The threshold list: 1, 5, 2 steps of each decade from 1e-3 A
 // down to 1e-12 A, written "m.e-0dd".
 std::vector<std::string> ThresholdTexts()
 {

@@ -15,7 +15,6 @@
 #include "run/ac/ac_measure_point.h"
 #include "run/ac/ac_voltammetry.h"
 #include "run/document_run_fixture.h"
-#include "run/run_messages.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -458,13 +457,12 @@ TEST_F(AcvRunTest, RefusalsBeforeAnythingIsSent)
     Start("r:1000");
     auto e = Engine(TECH_ACV, 10001.0f, 0.01f, 0.0f, 0.02f, 0.01f, 0.5f);
     e->Run(nullptr);
-    EXPECT_EQ(LastBox(), RunErrorText(kRunErrorAcvFrequency));
-    EXPECT_NE(std::string(RunErrorText(kRunErrorAcvFrequency)), "");
+    EXPECT_EQ(LastBox(), "Frequency should be above 0 and at most 10000 Hz for A.C. voltammetry.");
 
     e = Engine(TECH_ACV, 10.0f, 0.01f, 0.0f, 0.2f, 0.01f, 0.5f);
     e->m_nMaxPoints = 59; // 19 points fit, 20 are asked for
     e->Run(nullptr);
-    EXPECT_EQ(LastBox(), RunErrorText(kRunErrorNoMemory));
+    EXPECT_EQ(LastBox(), "Not enough memory for data.");
 
     e = Engine(TECH_FTACV, 10.0f, 0.01f, 0.0f, 0.2f, 0.01f, 0.5f);
     e->m_fRunTimeParam = 128.0f;
@@ -472,7 +470,7 @@ TEST_F(AcvRunTest, RefusalsBeforeAnythingIsSent)
     e->m_fSegments = 1.0f;
     e->m_nMaxPoints = 1024;
     e->Run(nullptr);
-    EXPECT_EQ(LastBox(), RunErrorText(kRunErrorNoMemory));
+    EXPECT_EQ(LastBox(), "Not enough memory for data.");
     EXPECT_EQ(boxes_.boxes.size(), 3u);
     EXPECT_TRUE(FramesOf(67).empty());
     EXPECT_TRUE(FramesOf(CMD_LOAD_SINE_TABLE).empty());

@@ -16,7 +16,6 @@
 #include "link/instr_command_code.h"
 #include "run/run_entry.h"
 #include "run/run_executor.h"
-#include "run/run_messages.h"
 #include "techniques/technique_catalogue.h"
 #include "techniques/technique_id.h"
 
@@ -44,12 +43,12 @@ struct Surface {
     }
     std::vector<std::string> Lines() const
     {
-        std::vector<std::string> l = {"stepper = 0 0 " + std::to_string(stepperZ), "impedance = 10000 0", "probe = 5 10",
-                                      "surface = " + std::to_string(z0) + " insulator",
+        std::vector<std::string> l = {"stepper = 0 0 " + std::to_string(stepperZ), "impedance = 10000 0",
+                                      "probe = 5 10", "surface = " + std::to_string(z0) + " insulator",
                                       "tilt = " + std::to_string(tx) + " " + std::to_string(ty)};
         for (const Band& b : bands)
-            l.push_back("band = x " + std::to_string(b.from) + " " + std::to_string(b.to) + " " +
-                        std::to_string(b.h) + " insulator");
+            l.push_back("band = x " + std::to_string(b.from) + " " + std::to_string(b.to) + " " + std::to_string(b.h) +
+                        " insulator");
         return l;
     }
 };
@@ -398,7 +397,7 @@ TEST_F(ConstantImpedanceRunTest, RefusalsComeBeforeAnyFrame)
         std::string text;
     };
     const Case cases[] = {
-        {false, 2, 20000, 40, RunErrorText(48)},
+        {false, 2, 20000, 40, "No constant impedance probe scan mode for Z axis."},
         {false, 0, 900, 40, "The impedance of the probe is measured above 900 Hz only.\nChoose a higher frequency."},
         {false, 0, 20000, 5, "The travel distance is shorter than one increment: there is no point to measure."},
         {true, 0, 900, 40, "The impedance of the probe is measured above 900 Hz only.\nChoose a higher frequency."},
@@ -457,7 +456,7 @@ TEST_F(ConstantImpedanceRunTest, AnApproachThatRunsAwayEndsAtTheStepperTravel)
     e->m_fImpedanceSetOhm = 5000.0f;
     e->RunProbeScanCurveConstantImpedance(nullptr);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
-    EXPECT_EQ(boxes_.boxes[0].text, RunErrorText(34));
+    EXPECT_EQ(boxes_.boxes[0].text, "Stepper motor would exceed its position limit.");
     EXPECT_EQ(e->m_nPointCount, 0);
     EXPECT_GE(g_dStepperPositionZ, 0.0);
     const auto rest = Frames(CMD_SET_SINE_WAVE);
@@ -482,7 +481,7 @@ TEST_F(ConstantImpedanceRunTest, AZStepBeyondThePiezoRangeEndsTheRegulation)
     const size_t before = Log().size();
     EXPECT_EQ(e->CiRegulate(nullptr, false, false), CRunEngine::CiEnd::Stopped);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
-    EXPECT_EQ(boxes_.boxes[0].text, RunErrorText(33));
+    EXPECT_EQ(boxes_.boxes[0].text, "Piezo stage would exceed its position limit.");
     EXPECT_FLOAT_EQ(g_fPiezoPositionZ, 99.5f);
     EXPECT_EQ(Log().size(), before + 1);
     EXPECT_FLOAT_EQ(e->m_fCiTotal, 0.0f);
@@ -539,8 +538,8 @@ TEST_F(ConstantImpedanceRunTest, StopAndSilenceEndEachRunThroughItsTeardown)
                 if (!silent) {
                     const auto log = Log();
                     ASSERT_FALSE(log.empty());
-                    const bool firstCell = std::any_of(log.begin(), log.end(),
-                                                       [](const auto& q) { return std::lround(q.xUm) == 40; });
+                    const bool firstCell =
+                        std::any_of(log.begin(), log.end(), [](const auto& q) { return std::lround(q.xUm) == 40; });
                     EXPECT_TRUE(firstCell);
                     for (const auto& q : log) EXPECT_LE(q.xUm, 50.01);
                 }

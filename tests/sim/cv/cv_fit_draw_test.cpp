@@ -23,7 +23,7 @@ constexpr platform::COLORREF kRed = platform::RGB(255, 0, 0);
 constexpr platform::COLORREF kWindow = platform::RGB(127, 127, 255);
 constexpr platform::COLORREF kWhite = platform::RGB(255, 255, 255);
 
-// y of a current with the test's mapping, i * 1e9 + 2000, truncated as the text says.
+// y of a current with the test's mapping, i * 1e9 + 2000, truncated toward zero.
 int SimY(float i) { return int(double(i) * double(1e9f)) + 2000; }
 
 class CvFitDraw : public ::testing::Test {

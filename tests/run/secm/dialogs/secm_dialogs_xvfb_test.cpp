@@ -1,80 +1,70 @@
-// Pictures of the three positioner service dialogs on a real X server, each opened by its
-// button's handler in the Hardware Test dialog, and of the approach curve simulation settings,
-// for looking at their layout.
+// The three positioner service dialogs on a real X server, each opened by its button's
+// handler in the Hardware Test dialog, and the approach curve simulation settings: each is
+// pictured into $QRX_TEST_TMP/secm_dialogs_xvfb and checked in layout and pixels.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QImage>
-#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
+#include <string>
 
 #include "link/test_sm_d.h"
 #include "platform/qt/qt_ui_host.h"
 #include "platform/qt/qt_ui_test_support.h"
+#include "run/secm/dialogs/closed_loop_dialog.h"
 #include "run/secm/dialogs/pac_fit_dialog.h"
 #include "run/secm/dialogs/positioner_dialogs.h"
+#include "run/secm/dialogs/stepper_dialog.h"
+#include "support/dialog_picture_checks.h"
 
 namespace qrx {
 namespace {
 
-std::string ShotPath(const char* name)
+// Runs `open` (which shows a modal dialog) and returns the caption of the modal window it
+// showed, closing it once it is up.
+std::string OpenedCaption(const std::function<void()>& open)
 {
-    const char* base = std::getenv("QRX_TEST_TMP");
-    std::filesystem::path p = std::filesystem::path(base ? base : "/tmp") / "secm_dialogs_xvfb";
-    std::filesystem::create_directories(p);
-    return (p / name).string();
-}
-
-// Runs `open` (which shows a modal dialog) and, once the dialog is up, grabs it into `name`
-// and closes it.
-void ShootModal(const std::function<void()>& open, const char* caption, const char* name)
-{
-    bool shot = false;
-    std::function<void()> grab;
-    grab = [&] {
+    std::string caption;
+    std::function<void()> close;
+    close = [&] {
         QWidget* window = QApplication::activeModalWidget();
-        if (!window || window->windowTitle() != QString::fromUtf8(caption)) {
-            QTimer::singleShot(50, grab);
+        if (!window) {
+            QTimer::singleShot(20, close);
             return;
         }
-        const QPixmap pixmap = window->grab();
-        const std::string path = ShotPath(name);
-        shot = !pixmap.isNull() && pixmap.save(QString::fromStdString(path), "PNG");
-        const QImage img(QString::fromStdString(path));
-        EXPECT_GT(img.width(), 200) << name;
-        EXPECT_GT(img.height(), 150) << name;
+        caption = window->windowTitle().toStdString();
         window->close();
     };
-    QTimer::singleShot(200, grab);
+    QTimer::singleShot(0, close);
     open();
-    EXPECT_TRUE(shot) << name;
+    return caption;
 }
 
-TEST(SecmDialogScreenshots, OpenedFromTheHardwareTest)
+TEST(SecmDialogScreenshots, TheHardwareTestButtonsOpenThePositionerDialogs)
 {
     platform::testing::EnsureQtApp();
     platform::QtUiHost host;
     host.Install();
     InstallPositionerDialogs();
     CTestSmD test;
-    ShootModal([&] { test.OnMotor85(); }, "8.5V Stepper Motor Control", "stepper_85.png");
-    ShootModal([&] { test.OnMotor56(); }, "5.6V Stepper Motor Control", "stepper_56.png");
-    ShootModal([&] { test.OnClosedLoop(); }, "Closed Loop Controller", "closed_loop.png");
+    EXPECT_EQ(OpenedCaption([&] { test.OnMotor85(); }), "8.5V Stepper Motor Control");
+    EXPECT_EQ(OpenedCaption([&] { test.OnMotor56(); }), "5.6V Stepper Motor Control");
+    EXPECT_EQ(OpenedCaption([&] { test.OnClosedLoop(); }), "Closed Loop Controller");
     SetPositionerDialogs(nullptr);
 }
 
-TEST(SecmDialogScreenshots, ApproachCurveSimulationSettings)
+TEST(SecmDialogScreenshots, PositionerDialogsAndApproachCurveSettingsShowClean)
 {
-    platform::testing::EnsureQtApp();
-    platform::QtUiHost host;
-    host.Install();
-    CPacFit dialog;
-    ShootModal([&] { dialog.DoModal(); }, "Probe Approach Curve Simulation and Fitting", "pac_fit.png");
+    CStepper stepper85;
+    test::CheckDialogPicture(stepper85, "secm_dialogs_xvfb", "stepper_85");
+    CStepper2 stepper56;
+    test::CheckDialogPicture(stepper56, "secm_dialogs_xvfb", "stepper_56");
+    CCloseLp closedLoop;
+    test::CheckDialogPicture(closedLoop, "secm_dialogs_xvfb", "closed_loop");
+    CPacFit pacFit;
+    test::CheckDialogPicture(pacFit, "secm_dialogs_xvfb", "pac_fit");
 }
 
 } // namespace

@@ -247,10 +247,12 @@ TEST_F(LoopCvTest, ReverseInRealTimeTurnsTheSweepWithOneBeep)
     Begin(1.0);
     auto e = Engine();
     CRunEngine* engine = e.get();
-    bool asked = false;
+    // The press reaches the program with the first pump after point 30 (the run pumps about
+    // every 10 ms while the values stream in); the loop turns at the point it is served.
+    int askedAt = -1;
     platform::SetEventPump([&] {
-        if (!asked && engine->m_nPointCount >= 30) {
-            asked = true;
+        if (askedAt < 0 && engine->m_nPointCount >= 30) {
+            askedAt = engine->m_nPointCount;
             g_bReverseRequest = 1;
         }
     });
@@ -259,13 +261,14 @@ TEST_F(LoopCvTest, ReverseInRealTimeTurnsTheSweepWithOneBeep)
     EXPECT_EQ(State().reverses, 1);
     EXPECT_EQ(boxes_.beeps, 1);
     EXPECT_EQ(e->m_bScanReversed, 1);
-    // The sweep went up from -0.5 V, turned near -0.47 V and ran down to the low limit, where
-    // the second segment ended the run.
+    // The sweep went up from -0.5 V, turned where the press was served and ran down to the
+    // low limit, where the second segment ended the run.
+    ASSERT_GE(askedAt, 30);
     const float* x = e->XBuffer();
     const int n = e->m_nPointCount;
     const int top = static_cast<int>(std::max_element(x, x + n) - x);
-    EXPECT_GE(top, 30);
-    EXPECT_LE(top, 34);
+    EXPECT_GE(top, askedAt);
+    EXPECT_LE(top, askedAt + 4);
     EXPECT_NEAR(n, 2 * top, 2);
     EXPECT_NEAR(x[n - 1], -0.5, 0.0015);
     ExpectResistor(*e, kStep);

@@ -2,7 +2,8 @@
 // read from the port byte by byte through the engine's readers (a 2-byte conversion, or a
 // 5-byte sum), converted, tested for overflow, stored, logged to the retrieve file, tested
 // for a rescale, written on the status line and plotted wrapped into a 1280 x 800 image
-// through the Qt painter, then the stop, pause, redraw and abort polls. At 115200 baud a
+// through the Qt painter, then the stop, pause, redraw and abort polls, with the program's
+// event pump (Qt's processEvents on the offscreen platform) behind the waits and polls. At 115200 baud a
 // byte takes 86.8 us, so the host must keep up with 173.6 us per 2-byte point and 434 us per
 // 5-byte point; the `wire_ratio` counter is host time over wire time (the goal: at most 0.02
 // for 2-byte values; the library prints it with an SI prefix, "3.9m" being 0.0039). The
@@ -12,6 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QImage>
 
 #include <cmath>
@@ -26,6 +29,7 @@
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "link/serial_link.h"
+#include "platform/clock/clock.h"
 #include "platform/qt/qt_gfx_surface.h"
 #include "platform/text/format.h"
 #include "run/run_engine.h"
@@ -84,6 +88,8 @@ void EnsureApp()
     static char* argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+    // The program's pump: the run's waits and polls dispatch the pending events through it.
+    platform::SetEventPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
 }
 
 // The retrieve file goes to a scratch program base.

@@ -361,20 +361,27 @@ void CDataFileRec::ReservedBlock()
 
 void CDataFileRec::ReadTextLine()
 {
-    m_strLine.clear();
-    std::string raw;
-    int32_t taken = 0;
-    for (;;) {
-        if (m_file.pos >= m_file.bytes.size() || taken >= kMaxTextLineBytes) {
-            m_opt[87] = 1;
-            break;
-        }
-        const char b = m_file.bytes[m_file.pos++];
-        ++taken;
-        if (b == '\n') break;
-        raw += b;
+    // One line: the bytes up to the next line feed (which is taken but not kept), at most
+    // kMaxTextLineBytes of them; running out of bytes or of the limit ends the file.
+    const std::string& bytes = m_file.bytes;
+    const size_t pos = std::min(m_file.pos, bytes.size());
+    const size_t avail = std::min(bytes.size() - pos, static_cast<size_t>(kMaxTextLineBytes));
+    const char* from = bytes.data() + pos;
+    const void* feed = avail ? std::memchr(from, '\n', avail) : nullptr;
+    size_t length = avail;
+    if (feed) {
+        length = static_cast<size_t>(static_cast<const char*>(feed) - from);
+        m_file.pos = pos + length + 1;
+    } else {
+        m_file.pos = pos + avail;
+        m_opt[87] = 1;
     }
-    m_strLine = platform::Cp1252ToUtf8(raw);
+    // A line of plain ASCII (every data row) is the same in UTF-8: it goes into the line's
+    // buffer as it is, without a new string per line.
+    const std::string_view raw(from, length);
+    const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) m_strLine.assign(raw);
+    else m_strLine = platform::Cp1252ToUtf8(raw);
 }
 
 void CDataFileRec::ShowFileError(int code)

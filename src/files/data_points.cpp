@@ -392,12 +392,28 @@ inline void StoreFloat(uint8_t* p, float v)
 
 // The points are stored value by value, point after point; in memory each value has its own
 // array. The common widths have their own loops, which the compiler unrolls.
+// The destination arrays never overlap each other or the file's bytes: said so, the
+// compiler moves whole vectors of points at a time.
 template <int W>
-const uint8_t* DeinterleaveFixed(const uint8_t* p, int64_t n, float* const* dst)
+const uint8_t* DeinterleaveFixed(const uint8_t* __restrict p, int64_t n, float* const* dst)
 {
-    for (int64_t i = 0; i < n; ++i, p += 4 * W)
-        for (int k = 0; k < W; ++k) dst[k][i] = LoadFloat(p + 4 * k);
-    return p;
+    if constexpr (W == 1 && std::endian::native == std::endian::little) {
+        if (n > 0) std::memcpy(dst[0], p, size_t(n) * 4);
+        return p + 4 * n;
+    } else {
+        float* __restrict d0 = dst[0];
+        float* __restrict d1 = W > 1 ? dst[1] : nullptr;
+        float* __restrict d2 = W > 2 ? dst[2] : nullptr;
+        float* __restrict d3 = W > 3 ? dst[3] : nullptr;
+        for (int64_t i = 0; i < n; ++i) {
+            const uint8_t* q = p + 4 * W * i;
+            d0[i] = LoadFloat(q);
+            if constexpr (W > 1) d1[i] = LoadFloat(q + 4);
+            if constexpr (W > 2) d2[i] = LoadFloat(q + 8);
+            if constexpr (W > 3) d3[i] = LoadFloat(q + 12);
+        }
+        return p + 4 * W * n;
+    }
 }
 
 const uint8_t* DeinterleavePoints(const uint8_t* p, int width, int64_t n, float* const* dst)

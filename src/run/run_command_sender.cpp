@@ -26,6 +26,7 @@ void CRunEngine::SendWord(int32_t value)
 {
     // Bits above 16 are dropped; the instrument takes the low byte first.
     const uint32_t v = static_cast<uint32_t>(value);
+    m_nEagerBytes = kEagerBytes;
     m_link.WriteByte(static_cast<uint8_t>(v % 256));
     m_link.WriteByte(static_cast<uint8_t>((v >> 8) % 256));
 }

@@ -30,6 +30,7 @@
 
 #include "cell/filter_calc.h"
 #include "link/serial_link.h"
+#include "platform/clock/clock.h"
 #include "platform/gfx/device_context.h"
 #include "platform/ui/ui_host.h"
 #include "run/param_block.h"
@@ -287,6 +288,21 @@ public:
     //
     // Dispatches every pending event of the user-interface thread.
     void PumpMessages();
+    // The pump of the data waits and the per-point polls. While bytes stream in, the display
+    // and the events are served at most every 10 ms (a burst of points would otherwise spend
+    // its time in the pump); a byte that is not there within a 1 ms look is waited for with
+    // both served at every look. Stop, Pause and Reverse are therefore heard within 10 ms, on
+    // the clock or in the transfer time of the bytes taken.
+    platform::PacedPump m_pointPump;
+    // Bytes still to be awaited with the events served before each: after the program writes
+    // to the instrument (a command, a control byte) the first value of the answer (up to 6
+    // bytes) is, so a Stop given just after a start command is heard before the first point,
+    // as the stream is not under way yet. The per-point polls pump while it is nonzero.
+    int m_nEagerBytes = 0;
+    static constexpr int kEagerBytes = 6;
+    // The transfer time of one byte on the link in microseconds (block word 466), which the
+    // point pump counts for every byte taken.
+    uint32_t ByteTransferUs() const;
     // Sleeps the integer part of `ms` without pumping.
     void SleepMs(float ms);
     // One refresh of the live display from inside a wait: the remaining-time text (at most once
@@ -294,7 +310,9 @@ public:
     // requests (served once the live plot exists).
     void UpdateRunDisplay(platform::DeviceContext* dc);
     // The next byte 0..255, or -1 when the run was stopped or the link was lost meanwhile (block
-    // word 172 is then 1). Waits in 1 ms slices, refreshing the display and pumping before each.
+    // word 172 is then 1). A byte that is there is taken with the display and the events served
+    // when m_pointPump is due; a late byte is waited for in 1 ms slices, refreshing the display
+    // and pumping before each.
     int AwaitByte(platform::DeviceContext* dc);
     // The next byte; 0 when the run was stopped while waiting.
     int ReadByte(platform::DeviceContext* dc = nullptr);
@@ -307,7 +325,7 @@ public:
     float ReadUInt40(platform::DeviceContext* dc = nullptr);
     float ReadUInt48(platform::DeviceContext* dc = nullptr);
     // The poll of every loop after each point: 1 when the run was stopped, else 0; serves a
-    // pause through PauseLoop.
+    // pause through PauseLoop. Events are pumped when m_pointPump is due.
     int CheckStopPause(platform::DeviceContext* dc = nullptr);
     // Holds the run paused (DC3 on entry): DC1 and the paused time added to m_dwStartTick on
     // resume; a Reverse Scan in CV leaves without DC1; Stop sends one ESC. 1 when stopped.

@@ -44,6 +44,8 @@ bool ShowsNoRemainingTime(int technique)
 constexpr int kRemainingTextX = 7500;
 constexpr int kStatusBlankX = 8000;
 constexpr uint32_t kControlSettleMs = 100;
+// The link's byte time when block word 466 holds none (the slow port's 0.6 ms).
+constexpr uint32_t kDefaultByteUs = 600;
 
 } // namespace
 
@@ -94,7 +96,18 @@ void CRunEngine::UpdateRunDisplay(platform::DeviceContext* dc)
     ShowLivePlot();
 }
 
-void CRunEngine::SendControl(uint8_t byte) { m_link.WriteByte(byte); }
+uint32_t CRunEngine::ByteTransferUs() const
+{
+    const float seconds = m_block.F(466);
+    if (!(seconds > 0.0f && seconds < 1.0f)) return kDefaultByteUs;
+    return static_cast<uint32_t>(seconds * 1.0e6f);
+}
+
+void CRunEngine::SendControl(uint8_t byte)
+{
+    m_nEagerBytes = kEagerBytes;
+    m_link.WriteByte(byte);
+}
 
 void CRunEngine::SendStopSequence()
 {
@@ -123,9 +136,14 @@ int CRunEngine::AwaitByte(platform::DeviceContext* dc)
 {
     if (m_bLinkLost) return -1;
     const uint32_t start = platform::GetClock().TickCount();
+    bool late = false;
     for (;;) {
-        UpdateRunDisplay(dc);
-        PumpMessages();
+        // While bytes stream in, the display and the events are served once per pump interval;
+        // once the line is empty the wait serves them at every look, as it has time to spare.
+        if (late || m_nEagerBytes > 0 || m_pointPump.Due()) {
+            UpdateRunDisplay(dc);
+            m_pointPump.PumpNow();
+        }
         if (g_bStopRequest) {
             SendStopSequence();
             PutOutRunOutput(dc, true);
@@ -133,7 +151,12 @@ int CRunEngine::AwaitByte(platform::DeviceContext* dc)
         }
         // A 1 ms look at the line: it returns as soon as a byte is there.
         const int b = m_link.ReadByteTimed(1);
-        if (b != kTimedReadFailed) return b;
+        if (b != kTimedReadFailed) {
+            m_pointPump.Count(ByteTransferUs());
+            if (m_nEagerBytes > 0) --m_nEagerBytes;
+            return b;
+        }
+        late = true;
         const bool gone =
             m_link.m_lastRead == platform::ReadResult::HungUp || m_link.m_lastRead == platform::ReadResult::Error;
         const bool silent = m_nDataSilenceMs != 0 && platform::TicksSince(start) >= m_nDataSilenceMs;
@@ -212,7 +235,9 @@ float CRunEngine::ReadUInt48(platform::DeviceContext* dc) { return ReadSingleSum
 
 int CRunEngine::CheckStopPause(platform::DeviceContext* dc)
 {
-    PumpMessages();
+    // Paced like the data waits: a point every 200 us must not pump every time.
+    if (m_nEagerBytes > 0) m_pointPump.PumpNow();
+    else m_pointPump.Poll();
     if (g_bStopRequest) {
         SendStopSequence();
         return 1;

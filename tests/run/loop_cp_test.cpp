@@ -5,6 +5,8 @@
 // ends by a silent, hung-up or babbling instrument.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -251,16 +253,27 @@ TEST_F(LoopCpTest, TimeSwitchingGivesSegmentsOfTheirIntervalsAndTheSegmentOnTheS
     e->m_nCpMode = 1;
     e->m_block.F(12) = 0.2f; // cathodic: 20 records
     e->m_block.F(13) = 0.3f; // anodic: 30 records, first
+    // The status line as a pump finds it inside the first segment, from the fifth point on:
+    // the segment and the time of the points stored so far, 10 ms each.
     std::string firstSegment;
+    int seenAt = 0;
     CRunEngine* engine = e.get();
-    platform::SetEventPump([engine, &firstSegment] {
-        if (firstSegment.empty() && engine->m_nPointCount == 5) firstSegment = engine->m_szStatus;
+    platform::SetEventPump([engine, &firstSegment, &seenAt] {
+        const int n = engine->m_nPointCount;
+        if (firstSegment.empty() && n >= 5 && n < 30) {
+            seenAt = n;
+            firstSegment = engine->m_szStatus;
+        }
     });
     platform::RecordingBackend rec;
     platform::DeviceContext dc(rec);
     ASSERT_EQ(e->Run(&dc), 1);
+    platform::SetEventPump({});
     EXPECT_EQ(e->m_nPointCount, 50);
-    EXPECT_EQ(firstSegment.rfind("Seg = 1  t = +0.05s", 0), 0u) << firstSegment;
+    ASSERT_GE(seenAt, 5);
+    char expected[40];
+    std::snprintf(expected, sizeof expected, "Seg = 1  t = +%.2fs", 0.01 * seenAt);
+    EXPECT_EQ(firstSegment.rfind(expected, 0), 0u) << firstSegment;
     EXPECT_EQ(e->m_szStatus.rfind("Seg = 2  t = +0.50s", 0), 0u) << e->m_szStatus;
     // 0.3 s up, then 0.2 s down at 1 V/s.
     EXPECT_NEAR(e->YBuffer()[29], 0.3, 0.012);

@@ -249,10 +249,12 @@ TEST_F(LoopCvTest, ReverseInRealTimeTurnsTheSweepWithOneBeep)
     Begin(1.0);
     auto e = Engine();
     CRunEngine* engine = e.get();
-    bool asked = false;
+    // The press reaches the program with the first pump after point 30 (the run pumps about
+    // every 10 ms while the values stream in); the loop turns at the point it is served.
+    int askedAt = -1;
     platform::SetEventPump([&] {
-        if (!asked && engine->m_nPointCount >= 30) {
-            asked = true;
+        if (askedAt < 0 && engine->m_nPointCount >= 30) {
+            askedAt = engine->m_nPointCount;
             g_bReverseRequest = 1;
         }
     });
@@ -261,13 +263,14 @@ TEST_F(LoopCvTest, ReverseInRealTimeTurnsTheSweepWithOneBeep)
     EXPECT_EQ(State().reverses, 1);
     EXPECT_EQ(boxes_.beeps, 1);
     EXPECT_EQ(e->m_bScanReversed, 1);
-    // The sweep went up from -0.5 V a millivolt a point, turned after the request, well
-    // before the high limit of 0.5 V, and ran down to the low limit, where the second
+    // The sweep went up from -0.5 V a millivolt a point, turned after the press was served,
+    // well before the high limit of 0.5 V, and ran down to the low limit, where the second
     // segment ended the run.
+    ASSERT_GE(askedAt, 30);
     const float* x = e->XBuffer();
     const int n = e->m_nPointCount;
     const int top = static_cast<int>(std::max_element(x, x + n) - x);
-    EXPECT_GE(top, 30);
+    EXPECT_GE(top, askedAt);
     EXPECT_LT(x[top], 0.4f);
     for (int k = 1; k <= top; ++k) ASSERT_NEAR(x[k] - x[k - 1], 0.001, 0.0002) << k;
     for (int k = top + 2; k < n; ++k) ASSERT_NEAR(x[k] - x[k - 1], -0.001, 0.0002) << k;

@@ -254,15 +254,27 @@ TEST_F(UnlistedRunsTest, SurfaceInterrogationStepIntervalsRoundToTheirBand)
 
 TEST_F(UnlistedRunsTest, SurfaceInterrogationStopsKeepWhatWasMeasured)
 {
-    // In the first of three probe segments: one segment recorded.
+    // In the first of three probe segments: one segment recorded. The probe's values come in
+    // a burst of short segments, which the run serves about every 10 ms of transfer time; the
+    // press is given at the pump that sees the probe's first point, as the first value after
+    // the start command is awaited with a pump before every byte.
     {
         CRunEngine e;
         FillSisecmEngine(e);
-        RaiseWhen([&e] { return e.m_nSegmentCount > 0 && e.m_nPointCount >= 5; }, &g_bStopRequest);
+        int pressedAt = 0; // probe points stored when the press was given
+        platform::SetEventPump([&e, &pressedAt] {
+            if (pressedAt == 0 && e.m_nSegmentCount > 0 && e.m_nPointCount >= 1) {
+                pressedAt = e.m_nPointCount;
+                g_bStopRequest = 1;
+            }
+        });
         ASSERT_EQ(e.Run(nullptr), 1) << LastBox();
+        platform::SetEventPump({});
         EXPECT_FLOAT_EQ(e.m_fSegmentsParam, 1.0f);
         EXPECT_EQ(e.m_nPointCount, 50);
-        EXPECT_GE(e.m_nSegmentCount, 5);
+        ASSERT_GE(pressedAt, 1);
+        EXPECT_GE(e.m_nSegmentCount, pressedAt);
+        EXPECT_LE(e.m_nSegmentCount, pressedAt + 1);
         EXPECT_NEAR(e.XBuffer()[50], 0.1f, 1e-5f);
         ClearRunControlFlags();
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -461,6 +462,175 @@ TEST(RunReadsFuzz, RandomStreamsEndWithinTheDeadlineAndReportOnce)
     }
     g_hComPort.reset();
     platform::SetMessageBoxHost(nullptr);
+}
+
+// ---- pacing: Stop and Pause while a stream of points flows -----------------------------------
+
+// An instrument that always has its next byte ready, as a full line does. The fake clock moves
+// on by 1 ms after every `bytesPerMs` bytes (0: it stands still while bytes flow), optionally
+// with a silence before byte `gapAtByte`. Notes every byte the host writes with the fake time
+// and the number of bytes sent before it.
+class StreamingPort final : public platform::SerialDevice {
+public:
+    struct Heard {
+        uint8_t byte;
+        uint32_t at;  // fake time
+        uint64_t pos; // bytes the instrument had sent
+    };
+    StreamingPort(platform::FakeClock& clock, uint32_t bytesPerMs) : clock_(clock), bytesPerMs_(bytesPerMs) {}
+    std::vector<Heard> heard;
+    uint64_t gapAtByte = 0;
+    uint32_t gapMs = 0;
+    uint64_t Sent() const { return sent_; }
+
+    bool Open(const std::string&) override { return true; }
+    bool Configure(int) override { return true; }
+    bool SetBaud(int) override { return true; }
+    bool Purge() override { return true; }
+    int BytesQueued() override { return 1; }
+    platform::ReadResult ReadByte(uint8_t& byte, uint32_t timeout_ms) override
+    {
+        if (gapMs > 0 && sent_ == gapAtByte) {
+            const uint32_t step = std::min(gapMs, std::max<uint32_t>(timeout_ms, 1));
+            clock_.Advance(step);
+            gapMs -= step;
+            return platform::ReadResult::TimedOut;
+        }
+        byte = static_cast<uint8_t>(0x40 + (sent_ & 0x0f));
+        ++sent_;
+        if (bytesPerMs_ != 0 && sent_ % bytesPerMs_ == 0) clock_.Advance(1);
+        return platform::ReadResult::Ok;
+    }
+    platform::ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, uint32_t timeout_ms) override
+    {
+        count = 0;
+        if (capacity == 0) return platform::ReadResult::Ok;
+        const platform::ReadResult r = ReadByte(buffer[0], timeout_ms);
+        if (r == platform::ReadResult::Ok) count = 1;
+        return r;
+    }
+    bool Write(const uint8_t* data, size_t size, uint32_t, size_t* written) override
+    {
+        for (size_t k = 0; k < size; ++k) heard.push_back({data[k], clock_.Now(), sent_});
+        if (written) *written = size;
+        return true;
+    }
+    void Close() override {}
+    bool IsOpen() const override { return true; }
+    int Baud() const override { return 115200; }
+    const std::string& LastError() const override { return error_; }
+
+private:
+    platform::FakeClock& clock_;
+    uint32_t bytesPerMs_;
+    uint64_t sent_ = 0;
+    std::string error_;
+};
+
+// 2-byte points read as a loop reads them (the value, then the per-point poll). The user
+// presses Stop or Pause at a moment on the clock, or, with the clock standing still while
+// bytes flow, after a number of bytes on the wire; the press reaches the program with the
+// next pump. The instrument hears ESC or DC3 within the pump interval of 10 ms - on the clock,
+// or in the bytes' transfer time (0.1 ms a byte on the fast port) - and one point, while the
+// pump runs about once per interval, not once per byte.
+TEST(RunReadsPacing, StopAndPauseAreHeardWithinTenMillisecondsOfAStream)
+{
+    struct Case {
+        const char* what;
+        uint32_t bytesPerMs; // 0: the clock stands still while bytes flow
+        int32_t* flag;
+        uint8_t heard;
+    };
+    const Case cases[] = {
+        {"stop, clock moving", 10, &g_bStopRequest, CTL_ABORT},
+        {"pause, clock moving", 10, &g_bPaused, CTL_PAUSE},
+        {"stop, clock still", 0, &g_bStopRequest, CTL_ABORT},
+        {"pause, clock still", 0, &g_bPaused, CTL_PAUSE},
+    };
+    constexpr uint32_t kPressMs = 37;        // on the clock
+    constexpr uint64_t kPressByte = 370;     // on the wire: 37 ms at 0.1 ms a byte
+    constexpr uint64_t kIntervalBytes = 100; // 10 ms of transfer time
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::FakeClock clock(1000);
+        platform::ScopedClock use(clock);
+        ClearRunControlFlags();
+        auto owned = std::make_unique<StreamingPort>(clock, c.bytesPerMs);
+        StreamingPort& port = *owned;
+        g_hComPort = std::move(owned);
+        int pumps = 0, pumpsBeforePress = -1;
+        uint32_t deliveredAt = 0;
+        uint64_t deliveredByte = 0;
+        platform::SetEventPump([&] {
+            ++pumps;
+            const bool due = c.bytesPerMs ? clock.Now() - 1000 >= kPressMs : port.Sent() >= kPressByte;
+            if (pumpsBeforePress < 0 && due) {
+                pumpsBeforePress = pumps - 1;
+                deliveredAt = clock.Now() - 1000;
+                deliveredByte = port.Sent();
+                *c.flag = 1;
+            }
+            // A paused run is ended after a while, so that the loop below ends.
+            if (g_bPaused && clock.Now() - 1000 >= kPressMs + 500) g_bStopRequest = 1;
+        });
+        CRunEngine e;
+        e.m_nTechnique = 11;
+        e.m_block.F(466) = 0.0001f;
+        e.ExpectDataEvery(0.1f);
+        int points = 0;
+        for (; points < 100000; ++points) {
+            e.ReadUInt16();
+            if (e.m_block.I(172) || e.CheckStopPause()) break;
+        }
+        ASSERT_LT(points, 100000);
+        ASSERT_GE(pumpsBeforePress, 0);
+        ASSERT_FALSE(port.heard.empty());
+        const StreamingPort::Heard first = port.heard.front();
+        EXPECT_EQ(first.byte, c.heard);
+        if (c.bytesPerMs) {
+            EXPECT_GE(deliveredAt, kPressMs);
+            EXPECT_LE(deliveredAt, kPressMs + platform::PacedPump::kDefaultIntervalMs);
+            EXPECT_LE(first.at - 1000, kPressMs + platform::PacedPump::kDefaultIntervalMs + 1);
+            // About one pump per 10 ms before the press: the stream had 5 points a millisecond.
+            EXPECT_LE(pumpsBeforePress, int(kPressMs / 10) + 2);
+            EXPECT_GE(points, int(kPressMs) * 5 - 10);
+        } else {
+            EXPECT_EQ(first.at, 1000u); // no time passed on the clock
+            EXPECT_GE(deliveredByte, kPressByte);
+            EXPECT_LE(deliveredByte, kPressByte + kIntervalBytes);
+            EXPECT_LE(first.pos, kPressByte + kIntervalBytes + 2);
+            EXPECT_LE(pumpsBeforePress, int(kPressByte / kIntervalBytes) + 2);
+        }
+        g_hComPort.reset();
+        platform::SetEventPump({});
+        ClearRunControlFlags();
+    }
+}
+
+// A silence of 20 ms inside the stream: while the byte is late the wait pumps at every 1 ms
+// look, and the stream around it is paced.
+TEST(RunReadsPacing, ALateBytePumpsAtEveryLook)
+{
+    platform::FakeClock clock(1000);
+    platform::ScopedClock use(clock);
+    ClearRunControlFlags();
+    auto owned = std::make_unique<StreamingPort>(clock, 10);
+    owned->gapAtByte = 400; // 40 ms into the stream
+    owned->gapMs = 20;
+    g_hComPort = std::move(owned);
+    std::vector<uint32_t> pumpTimes;
+    platform::SetEventPump([&] { pumpTimes.push_back(clock.Now() - 1000); });
+    CRunEngine e;
+    e.m_block.F(466) = 0.0001f;
+    e.ExpectDataEvery(0.1f);
+    for (int k = 0; k < 400; ++k) e.ReadUInt16(); // 80 ms of bytes and the gap
+    EXPECT_EQ(e.m_block.I(172), 0);
+    const auto inGap = std::count_if(pumpTimes.begin(), pumpTimes.end(), [](uint32_t t) { return t >= 40 && t < 60; });
+    EXPECT_GE(inGap, 19);
+    const auto outside = static_cast<long>(pumpTimes.size()) - inGap;
+    EXPECT_LE(outside, 80 / 10 + 3);
+    g_hComPort.reset();
+    platform::SetEventPump({});
 }
 
 } // namespace

@@ -93,11 +93,25 @@ void SetEventPump(std::function<void()> pump) { g_pump = std::move(pump); }
 bool PacedPump::Poll()
 {
     const uint32_t now = GetClock().TickCount();
-    if (started_ && now - last_ < interval_) return false;
+    if (started_ && now - last_ < interval_ && counted_ < uint64_t(interval_) * 1000) return false;
     started_ = true;
     last_ = now;
+    counted_ = 0;
     PumpEvents();
     return true;
+}
+
+bool PacedPump::Due() const
+{
+    return !started_ || counted_ >= uint64_t(interval_) * 1000 || GetClock().TickCount() - last_ >= interval_;
+}
+
+void PacedPump::PumpNow()
+{
+    started_ = true;
+    last_ = GetClock().TickCount();
+    counted_ = 0;
+    PumpEvents();
 }
 
 void SleepPumping(uint32_t ms)

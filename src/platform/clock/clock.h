@@ -71,10 +71,22 @@ public:
     explicit PacedPump(uint32_t intervalMs = kDefaultIntervalMs) : interval_(intervalMs) {}
     // True when it pumped.
     bool Poll();
+    // True when a pump is due now: the first call, `intervalMs` on the clock since the last
+    // pump, or as much outside time counted by Count().
+    bool Due() const;
+    // Pumps at once and starts a new interval: a loop that is about to wait anyway (a byte
+    // that is late) serves the events without looking at the interval.
+    void PumpNow();
+    // Counts `us` microseconds of work whose time passed outside the host (a byte on the
+    // serial line takes its transfer time): once they add up to the interval a pump is due,
+    // whatever the clock says. On the real line clock and count move together; on a clock
+    // that stands still while bytes flow the count keeps the pump going.
+    void Count(uint32_t us) { counted_ += us; }
 
 private:
     uint32_t interval_;
     uint32_t last_ = 0;
+    uint64_t counted_ = 0;
     bool started_ = false;
 };
 

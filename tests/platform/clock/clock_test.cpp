@@ -161,6 +161,38 @@ TEST(PacedPump, PumpsAtTheFirstStepThenEveryTenMs)
     SetEventPump(nullptr);
 }
 
+// Time counted outside the clock (bytes on a line) ends an interval as the clock does;
+// a pump, however it came, starts a new interval for both.
+TEST(PacedPump, CountedTimeEndsTheIntervalWhileTheClockStandsStill)
+{
+    FakeClock clock(100);
+    ScopedClock guard(clock);
+    int pumps = 0;
+    SetEventPump([&] { ++pumps; });
+    PacedPump pump;
+    EXPECT_TRUE(pump.Due());
+    EXPECT_TRUE(pump.Poll()); // the first step
+    // 600 us a step: the 17th step brings the count to 10.2 ms.
+    int steps = 0;
+    while (!pump.Due() && steps < 100) {
+        pump.Count(600);
+        ++steps;
+    }
+    EXPECT_EQ(steps, 17);
+    EXPECT_TRUE(pump.Poll());
+    EXPECT_EQ(pumps, 2);
+    EXPECT_FALSE(pump.Due());
+    // PumpNow pumps whatever is due and clears the count; the clock's 10 ms still count.
+    pump.Count(9999);
+    pump.PumpNow();
+    EXPECT_EQ(pumps, 3);
+    pump.Count(9999);
+    EXPECT_FALSE(pump.Due());
+    clock.Advance(10);
+    EXPECT_TRUE(pump.Due());
+    SetEventPump(nullptr);
+}
+
 TEST(PumpEvents, HandlerMayReplaceThePumpWhileItRuns)
 {
     const std::string tag(100, 'x'); // large enough to live outside the function object

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "document/app_settings.h"
 #include "link/instr_command_code.h"
@@ -239,13 +240,20 @@ TEST_F(ScanCurveImpedanceTest, StopDuringARecordEndsWithinOneSampleThroughTheTea
 {
     BeginProbeCell({"stepper = 1000 1000 0", "surface = 2000 insulator"});
     auto e = Scan(50.0f, 10.0f, 0);
+    // Stop is pressed while the second point's record comes in: once the instrument has sent
+    // 2,000 bytes after the first point was stored (a point's record is several thousand).
     CRunEngine* engine = e.get();
-    int pumps = 0;
-    platform::SetEventPump([engine, &pumps] {
-        if (engine->m_nPointCount >= 1 && ++pumps == 3000) g_bStopRequest = 1;
+    std::optional<uint64_t> firstAt;
+    bool pressed = false;
+    platform::SetEventPump([this, engine, &firstAt, &pressed] {
+        if (engine->m_nPointCount < 1 || pressed) return;
+        const uint64_t sent = Emu(1).Counts().sent;
+        if (!firstAt) firstAt = sent;
+        if (sent - *firstAt >= 2000) pressed = g_bStopRequest = 1;
     });
     e->RunProbeScanCurveImpedance(nullptr);
     platform::SetEventPump({});
+    EXPECT_TRUE(pressed);
     EXPECT_EQ(e->m_nPointCount, 1);
     EXPECT_EQ(g_bStopRequest, 0);
     EXPECT_EQ(e->m_block.I(172), 0);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/device_context.h"
@@ -58,6 +59,7 @@ struct Fitted {
     double ks = 0, e0 = 0, alpha = 0, cdl = 0, err = 0;
     int evaluations = 0;
     std::vector<float> simulated;
+    std::string errorLine; // the last "FitError=" text drawn
 };
 
 Fitted Fit(const std::vector<float>& current, const Scan& sc = Scan(), Answer a = Answer(), int surface = 0)
@@ -77,6 +79,8 @@ Fitted Fit(const std::vector<float>& current, const Scan& sc = Scan(), Answer a 
     f.err = e.m_dFitErr;
     f.evaluations = e.m_nEvaluations;
     f.simulated = e.m_pSimulated;
+    for (const std::string& text : backend.Texts())
+        if (text.rfind("FitError=", 0) == 0) f.errorLine = text;
     return f;
 }
 
@@ -257,7 +261,22 @@ TEST(CvFitEngine, StridedFits)
         const float peak = *std::max_element(y.begin(), y.end());
         for (size_t i = 0; i < y.size(); ++i) worst = std::max(worst, std::fabs(double(f.simulated[i]) - y[i]) / peak);
         EXPECT_LT(worst, 0.05);
+        // The coarser model cannot reach 1e-5 on this curve: the closing error line says that
+        // the fit ended above the tolerance, and at which stride.
+        EXPECT_GT(f.err, 1e-5);
+        const std::string note = " above the tolerance at stride " + std::to_string(row.stride) + "   ";
+        EXPECT_GE(f.errorLine.size(), note.size());
+        EXPECT_EQ(f.errorLine.substr(f.errorLine.size() - std::min(note.size(), f.errorLine.size())), note)
+            << f.errorLine;
     }
+    // A strided fit that reaches its tolerance, and a fit at every point that does not, say
+    // nothing of it.
+    const Fitted reached = Fit(y, Scan(), Answer{1, 1e-2f});
+    EXPECT_LE(reached.err, 1e-2);
+    EXPECT_EQ(reached.errorLine.find("above"), std::string::npos) << reached.errorLine;
+    const Fitted full = Fit(y, Scan(), Answer{0, 1e-12f});
+    EXPECT_GT(full.err, 1e-12);
+    EXPECT_EQ(full.errorLine.find("above"), std::string::npos) << full.errorLine;
 }
 
 // The fit mode is the simulator's own model: at stride 1 over the waveform of a simulation

@@ -162,7 +162,7 @@ void CLbView::OnLButtonDown(unsigned, Point client)
     CLbDoc& doc = doc_;
     const int tech = doc.m_presentParams.m_nTechnique;
     if (doc.m_bCvFitRunning) return;
-    if (tech == TECH_SECM && doc.m_nSpecialPlotMode == 8 && !m_bPrinting) {
+    if (tech == TECH_SECM && doc.m_nPlotKind == 8 && !m_bPrinting) {
         if (m_mouseHooks.surfacePress) m_mouseHooks.surfacePress(client);
         return;
     }
@@ -266,7 +266,7 @@ void CLbView::OnLButtonDblClk(unsigned, Point client)
         doc.UpdateAllViews();
         return;
     }
-    if (tech == TECH_SECM && doc.m_nSpecialPlotMode == 8 && !m_bPrinting) {
+    if (tech == TECH_SECM && doc.m_nPlotKind == 8 && !m_bPrinting) {
         if (m_mouseHooks.surfacePress) m_mouseHooks.surfacePress(client);
         if (m_mouseHooks.surfaceSelect) m_mouseHooks.surfaceSelect({client.x + 16, client.y + 16});
         doc.UpdateAllViews();
@@ -303,7 +303,7 @@ int CLbView::OnMouseWheel(unsigned, int delta, Point)
 {
     CLbDoc& doc = doc_;
     const int tech = doc.m_presentParams.m_nTechnique;
-    if (tech == TECH_SECM && doc.m_nSpecialPlotMode == 8 && !m_bPrinting) {
+    if (tech == TECH_SECM && doc.m_nPlotKind == 8 && !m_bPrinting) {
         if (m_mouseHooks.surfaceWheel && m_mouseHooks.surfaceWheel(delta)) doc.UpdateAllViews();
     } else if (tech == TECH_IMP && doc.m_displayedParams.m_nDisplayMode == 14 && !doc.m_bCircuitEditorOn) {
         if (m_mouseHooks.plot3DWheel) m_mouseHooks.plot3DWheel(delta);
@@ -324,7 +324,7 @@ void CLbView::OnMouseMove(unsigned keys, Point client)
         return;
     }
     const bool leftOnly = keys == platform::MK_LBUTTON;
-    if (tech == TECH_SECM && doc.m_nSpecialPlotMode == 8 && !m_bPrinting) {
+    if (tech == TECH_SECM && doc.m_nPlotKind == 8 && !m_bPrinting) {
         if (m_mouseHooks.surfaceMove && m_mouseHooks.surfaceMove(client, leftOnly)) doc.UpdateAllViews();
         return;
     }
@@ -386,7 +386,7 @@ void CLbView::UpdateCursorReadout(DeviceContext& dc, Point lp)
     m_bCursorInFrame = IsInFrame(lp) ? 1 : 0;
     if (m_bCursorInFrame) {
         const bool ownInput = doc.m_displayedParams.m_nTechnique == TECH_SECM ||
-                              (p.m_nTechnique == TECH_SPC && doc.m_nSpecialPlotMode >= 1);
+                              (p.m_nTechnique == TECH_SPC && doc.m_nPlotKind >= 1);
         if (!ownInput) {
             // Taken again when a menu or a dialog ended it meanwhile.
             if (!m_bMouseCaptured || !surface_->HasCapture()) {

@@ -87,6 +87,8 @@ public:
     vtkSetClampMacro(Inertia, int, 1, VTK_INT_MAX);
     vtkGetMacro(Inertia, int);
 
+    // Above 0, every axis is drawn in from both corners by this share of its direction's
+    // extent (at most 0.5), its ticks and labels with it.
     vtkSetMacro(CornerOffset, double);
     vtkGetMacro(CornerOffset, double);
 

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QOpenGLWidget>
+#include <QWidget>
 
 #include <cstdlib>
 #include <string>
@@ -190,6 +191,23 @@ TEST_F(VtkQtHost, ADragTurnsTheScene)
     const RgbImage turned = Picture();
     EXPECT_LT(RedCount(turned), RedCount(before) * 9 / 10); // seen at an angle: narrower
     EXPECT_GT(RedCount(turned), 0);
+}
+
+// Moving the view into another window gives the child a new OpenGL context: VTK lets go of
+// the old one's resources and draws again in the new one.
+TEST_F(VtkQtHost, TheSceneSurvivesAMoveToAnotherWindow)
+{
+    ASSERT_TRUE(IsRed(At(Picture(), kWidth / 2, kHeight / 2)));
+    QWidget other;
+    other.resize(kWidth, kHeight);
+    other.show();
+    host_->setParent(&other);
+    host_->show();
+    Pump();
+    const RgbImage moved = Picture();
+    EXPECT_TRUE(IsRed(At(moved, kWidth / 2, kHeight / 2)));
+    EXPECT_TRUE(IsWhite(At(moved, 5, 5)));
+    host_->setParent(nullptr);
 }
 
 TEST_F(VtkQtHost, TheChildFollowsTheViewAndGoesAway)

@@ -7,6 +7,7 @@
 #include <vtkInteractorStyleTrackballCamera.h>
 #include <vtkOpenGLState.h>
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -79,6 +80,7 @@ QtVtkRenderWidget::QtVtkRenderWidget(QWidget* parent) : QOpenGLWidget(parent)
 
 QtVtkRenderWidget::~QtVtkRenderWidget()
 {
+    QObject::disconnect(contextGone_);
     Finalize();
     if (interactor_) {
         interactor_->RemoveAllObservers();
@@ -157,6 +159,8 @@ void QtVtkRenderWidget::initializeGL()
     if (!window_) return;
     // A new context (the first, or after the widget moved to another window).
     window_->SetReadyForRendering(false);
+    QObject::disconnect(contextGone_);
+    contextGone_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { Finalize(); });
     window_->OpenGLInitContext();
     // Qt has set up its own state in the context; VTK's cache must not believe its own.
     window_->GetState()->Reset();

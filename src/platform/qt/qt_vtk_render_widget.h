@@ -60,6 +60,8 @@ private:
     bool contextReady_ = false;
     bool finalized_ = false;
     bool inPaint_ = false;
+    // The context going away (the widget moved to another window) takes VTK's resources.
+    QMetaObject::Connection contextGone_;
 };
 
 } // namespace qrx::platform

@@ -218,13 +218,13 @@ TEST_F(PlotMouseTest, ViewsWithTheirOwnMouseTakeTheMessagesInOrder)
 
     // The probe surface (SECM with its surface plot).
     SetTechnique(TECH_SECM, 0);
-    doc_.m_nSpecialPlotMode = 8;
+    doc_.m_nPlotKind = 8;
     surface_.Inject(MouseMessage::LButtonDown, client(100));
     surface_.Inject(MouseMessage::MouseMove, client(110), platform::MK_LBUTTON);
     surface_.Inject(MouseMessage::MouseMove, client(110), platform::MK_LBUTTON | platform::MK_SHIFT);
     surface_.Inject(MouseMessage::LButtonDblClk, client(120));
     surface_.Inject(MouseMessage::MouseWheel, client(0), 0, -120);
-    doc_.m_nSpecialPlotMode = 0;
+    doc_.m_nPlotKind = 0;
     // The drawn impedance plot.
     SetTechnique(TECH_IMP, 14);
     surface_.Inject(MouseMessage::LButtonDown, client(100));

@@ -447,6 +447,7 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     RegisterDocumentMacroCommands(*w->docTarget, *w->doc);
     RegisterDocumentPlotCommands(*w->docTarget, *w->doc);
     RegisterDocumentHardwareTestCommands(*w->docTarget, *w->doc);
+    RegisterDocumentVtkZplotCommands(*w->docTarget, *w->doc);
     RegisterDocumentGraphOptionsCommands(*w->docTarget, *w->doc);
     RegisterDocumentCircuitCommands(*w->docTarget, *w->doc);
     RegisterDocumentCvFitCommands(*w->docTarget, *w->doc);

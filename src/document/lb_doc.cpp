@@ -305,6 +305,7 @@ CLbDoc::~CLbDoc()
 {
     // The data blocks go first, then the settings are written back.
     ReleaseDataArrays();
+    vtk_deleteSource_Zplot();
     // The settings go back into the file in use; a document without a configuration path
     // (tests, tools) writes nothing.
     if (!m_strCfgPath.empty() || !m_cfgStatus.m_szFullName.empty()) SaveConfiguration(0);
@@ -365,7 +366,6 @@ void CLbDoc::ResetData()
     m_fPacIo = 1e-9f;
     m_nPlotKind = 0;
     m_nPlotKind2 = 0;
-    m_nSpecialPlotMode = 0;
     m_nPeakDisplayOption = 0;
     m_nViewOption = 0;
     for (int i = 1; i <= 9; ++i) m_nImpBandSens[i] = 0;

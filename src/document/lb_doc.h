@@ -19,6 +19,12 @@
 #include "link/serial_link.h"
 #include "platform/ui/command.h"
 
+// The VTK objects of the interactive impedance plot's source: only plot3d/ sees their classes.
+class vtkCubeSource;
+class vtkGlyph3D;
+class vtkPoints;
+class vtkPolyData;
+
 namespace qrx {
 
 namespace platform {
@@ -304,12 +310,6 @@ public:
     int32_t m_nCurveInterval[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     int32_t m_nPlotKind = 0;
     int32_t m_nPlotKind2 = 0;
-    // The special display mode chosen in the graph options (4: the interactive 3-D impedance
-    // plot); a reset sets it to 0.
-    int32_t m_nSpecialPlotMode = 0;
-    // The interactive 3-D impedance plot is wanted (impedance technique with that mode); the
-    // plot view reads it.
-    int32_t m_bVtkZplotActive = 0;
     int32_t m_nPeakDisplayOption = 0;
     int32_t m_nViewOption = 0;
     int32_t m_nModifyOption = 0;
@@ -668,9 +668,6 @@ public:
     int32_t m_bSweepTechnique = 1;        // the displayed technique is a sweep (0..3)
     int32_t m_bCurrentControlledData = 0; // loaded data of a current-controlled technique
     int32_t m_bImpRunCarryOver = 0;       // an impedance run's tables are still uploaded
-    // The three-dimensional impedance plot's data source is built (m_bVtkZplotActive: it is
-    // wanted). Only the flags exist until the three-dimensional plot does.
-    int32_t m_bVtkZplotBuilt = 0;
     // Set by a text import: the next idle pass puts m_strDataFileName into the window title.
     int32_t m_bTitleRefresh = 0;
     // The overlay and parallel plot file lists (they back m_stateHooks.plotFileList).
@@ -959,30 +956,55 @@ public:
     int32_t m_nFoundTechnique = 0;
 
     float m_fOverlayDelay = 0.0f;      // ms between the files of a probe-image overlay
-    int32_t m_iVtkZplotType = 0;       // interactive 3-D impedance plot: 0 Nyquist, 1 Bode
-    int32_t m_bVtkProjectionsOnly = 0; // the 3-D impedance plot shows its projections only
     int32_t m_b3dColor = 1;            // 3-D colour switch (seeds the probe dialog's "Color")
     int32_t m_nProbeGridDensity = 2;   // probe-image grid lines: 0 none .. 3 dense
     int32_t m_nSecm3DOrientation = 0;  // probe-image surface plot: nonzero swaps Y and the value axis
     int32_t m_bSecm3DWireFrame = 0;    // probe-image surface plot: grid lines instead of filled cells
-    // The three-dimensional impedance plot's data source. The 3-D plots install these; until
-    // then building and deleting only set m_bVtkZplotBuilt, and the type the plot last built
-    // is m_iVtkZplotType.
-    struct ZplotHooks {
-        std::function<void()> makeSource;
-        std::function<void()> deleteSource;
-        std::function<int()> builtType;
-    };
-    ZplotHooks m_zplotHooks;
-    void vtk_makeSource_Zplot()
-    {
-        if (m_zplotHooks.makeSource) m_zplotHooks.makeSource();
-    }
-    void vtk_deleteSource_Zplot()
-    {
-        if (m_zplotHooks.deleteSource) m_zplotHooks.deleteSource();
-    }
-    int VtkZplotBuiltType() const { return m_zplotHooks.builtType ? m_zplotHooks.builtType() : m_iVtkZplotType; }
+
+    // ===== the interactive 3-D impedance plot's VTK source (plot3d/vtk_zplot_source.cpp,
+    //       document/lb_doc_vtk_zplot.cpp) =====
+public:
+    // The interactive plot is wanted: technique 14 with plot kind 4. The plot view builds or
+    // tears down its VTK window by this flag.
+    int32_t m_bVtkZplotActive = 0;
+    int32_t m_bVtkSourceBuilt = 0;    // the objects below exist
+    int32_t m_bVtkHideCurve = 0;      // hide the 3-D curve and its drop lines
+    int32_t m_iVtkZplotType = 0;      // wanted Z-plot type: 0 Z'/log f/-Z'', 1 log f/phase/log |Z|
+    int32_t m_iVtkZplotTypeBuilt = 0; // the type the plot window last built
+    // The curve, its shadows on the floor (z = zmin), the back wall (y = ymax) and the side
+    // wall (x = xmin), and the drop lines to the floor; the glyph filters over the curve and
+    // the three shadows; the box of the data; the point sets of the five poly data; the
+    // glyph shape. Null while the source is not built.
+    vtkPolyData* m_vtkSource_testing = nullptr;
+    vtkPolyData* m_vtkFloorShadow = nullptr;
+    vtkPolyData* m_vtkBackShadow = nullptr;
+    vtkPolyData* m_vtkSideShadow = nullptr;
+    vtkPolyData* m_vtkDropLines = nullptr;
+    vtkGlyph3D* m_vtkGlyphs[4] = {};
+    vtkCubeSource* m_vtkBoundsCube = nullptr;
+    vtkPoints* m_vtkPoints[5] = {};
+    vtkCubeSource* m_vtkGlyphCube = nullptr;
+    // Counts the builds of the source: a plot window that shows the objects of an older
+    // generation takes the new ones (a file loaded while the plot is shown).
+    uint32_t m_nVtkSourceGeneration = 0;
+
+    // Builds the source from the present impedance data in the type m_iVtkZplotType. Points
+    // whose coordinates are not finite (a zero frequency, a zero magnitude) are left out.
+    // Returns false, with a message box and nothing built, when the source exists already,
+    // the type is not 0 or 1, or no point is left; on success it counts a generation.
+    // m_bVtkSourceBuilt is the caller's.
+    bool vtk_makeSource_Zplot();
+    // Releases every object that exists and clears its pointer; harmless when nothing exists.
+    void vtk_deleteSource_Zplot();
+    // The steps after a load, after Graph Options and after Setup > Technique: the plot is
+    // wanted when the present technique is 14 and `plotKind` is 4; a wanted plot gets its
+    // source (made again when `newData` and built already), an unwanted one loses it; then
+    // all views are updated. The source is made only when there are points.
+    void ApplyVtkZplotWish(int32_t plotKind, bool newData);
+    // Command 32997, on no menu: both handlers only say that they were reached.
+    void OnGraphicsTestvtk();
+    void OnUpdateGraphicsTestvtk(platform::CmdUI& cmdUi);
+
     // ===== impedance circuit editor: the simulation toolbar's commands
     //       (sim/impedance/lb_doc_circuit.cpp) =====
 public:
@@ -1149,6 +1171,8 @@ inline constexpr const char* kRunNowPrompt =
 void RegisterDocumentTechniqueCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the document's Graphics command that works on the plot view (Zoom In).
 void RegisterDocumentPlotCommands(platform::CommandTarget& target, CLbDoc& doc);
+// Registers the guard handlers of command 32997 (on no menu).
+void RegisterDocumentVtkZplotCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handler of Setup > System.
 void RegisterDocumentSystemCommands(platform::CommandTarget& target, CLbDoc& doc);
 // Registers the handlers of File > Save, File > Save As and (with a text reader) File >

@@ -140,7 +140,6 @@ void CopyArray(A& to, const B& from, size_t count, size_t toOffset = 0, size_t f
 // document position b.
 size_t PointsPerDecadeElement(size_t b) { return b <= 5 ? 10 - b : b - 6; }
 
-constexpr int32_t kSpecialPlotImpedance3d = 4;
 constexpr float kBoosterlessLimit = 0.25f;
 constexpr double kBoosterlessTest = 0.2501;
 
@@ -246,7 +245,8 @@ void CLbDoc::OnTechnique()
         if (m_pFrameLink) m_pFrameLink->SetDocumentTitle(m_strTitleText);
         m_bTitlePending = 0;
     }
-    m_bVtkZplotActive = (chosen == TECH_IMP && m_nSpecialPlotMode == kSpecialPlotImpedance3d) ? 1 : 0;
+    // A new technique emptied the data: a source built from them goes.
+    ApplyVtkZplotWish(m_nPlotKind, changed);
     OnParameters();
 }
 

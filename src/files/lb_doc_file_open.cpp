@@ -143,11 +143,9 @@ bool CLbDoc::LoadDataFile()
     }
     m_bDataSaved = 1;
     m_bImpRunCarryOver = 0;
-    // Only the flags of the three-dimensional impedance plot exist so far: its source is
-    // "built" and "removed" with them.
-    m_bVtkZplotActive = m_presentParams.m_nTechnique == TECH_IMP && m_nDisplayMode == 4 ? 1 : 0;
-    m_bVtkZplotBuilt = m_bVtkZplotActive;
-    UpdateAllViews();
+    // The file's display word decides whether the interactive 3-D impedance plot is shown;
+    // a source built for the data before is made anew from these.
+    ApplyVtkZplotWish(m_nDisplayMode, true);
     return true;
 }
 

@@ -160,8 +160,8 @@ std::vector<Row> MakeHomes()
         NotKeptInt(57, "3-D axes", &D::m_n3dAxes),
         // Filled from the type the 3-D impedance plot last built, written to the wanted type.
         IntRow(58, "Z-plot type", H::Document, &D::m_nZplotType, [](CLbDoc& d) { return &d.m_iVtkZplotType; }),
-        IntRow(59, "projections only", H::Document, &D::m_bProjectionsOnly,
-               [](CLbDoc& d) { return &d.m_bVtkProjectionsOnly; }),
+        IntRow(59, "hide curve", H::Document, &D::m_bProjectionsOnly,
+               [](CLbDoc& d) { return &d.m_bVtkHideCurve; }),
     };
     // clang-format on
 }
@@ -183,7 +183,7 @@ void FillGraphOptions(CGraphOptionsData& data, const CLbDoc& constDoc)
         if (r.recFloat && r.homeFloat) data.*r.recFloat = *r.homeFloat(doc);
         if (r.recText && r.homeText) data.*r.recText = *r.homeText(doc);
     }
-    data.m_nZplotType = doc.VtkZplotBuiltType();
+    data.m_nZplotType = doc.m_iVtkZplotTypeBuilt;
 
     // The interactive 3-D options start cleared; a probe image on display whose display code
     // is 8 seeds the colour and the grid lines from the document.

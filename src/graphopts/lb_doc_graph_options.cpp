@@ -8,12 +8,6 @@
 
 namespace qrx {
 
-namespace {
-
-// The impedance technique's Data entry of the interactive 3-D plot.
-constexpr int kInteractive3dSelection = 4;
-
-} // namespace
 
 void CLbDoc::OnGraphOptions()
 {
@@ -75,16 +69,7 @@ void CLbDoc::OnGraphOptions()
     m_bPointModifyMode = 0;
     m_bPresentDataPlot = 1;
 
-    const bool wanted = p.m_nTechnique == TECH_IMP && m_nPlotKind == kInteractive3dSelection;
-    m_bVtkZplotActive = wanted ? 1 : 0;
-    if (wanted && !m_bVtkZplotBuilt) {
-        vtk_makeSource_Zplot();
-        m_bVtkZplotBuilt = 1;
-    } else if (!wanted && m_bVtkZplotBuilt) {
-        vtk_deleteSource_Zplot();
-        m_bVtkZplotBuilt = 0;
-    }
-    UpdateAllViews();
+    ApplyVtkZplotWish(m_nPlotKind, false);
 }
 
 void RegisterDocumentGraphOptionsCommands(platform::CommandTarget& target, CLbDoc& doc)

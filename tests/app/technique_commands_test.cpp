@@ -403,8 +403,8 @@ TEST_F(TechniqueCommands, ParametersOfTechniquesWithoutADialog)
     EXPECT_EQ(runs, 1);
 }
 
-// The 3-D impedance plot is wanted only for the impedance technique with that display mode;
-// a new technique resets the mode, so only a confirmed impedance choice keeps it.
+// The 3-D impedance plot is wanted only for the impedance technique with plot kind 4;
+// a new technique resets the plot kind, so only a confirmed impedance choice keeps it.
 TEST_F(TechniqueCommands, TheImpedancePlotIsWantedOnlyForImpedanceInItsMode)
 {
     Start();
@@ -413,23 +413,23 @@ TEST_F(TechniqueCommands, TheImpedancePlotIsWantedOnlyForImpedanceInItsMode)
     CLbDoc& doc = Doc();
     ParamSet& p = doc.m_presentParams;
     p.m_nTechnique = TECH_IMP;
-    doc.m_nSpecialPlotMode = 4;
+    doc.m_nPlotKind = 4;
     host_.QueueDialog(DialogScript(kChooserDialog).Ok());
     Frame().ExecuteCommand(ID_TECHNIQUE);
     EXPECT_EQ(doc.m_bVtkZplotActive, 1);
 
-    doc.m_nSpecialPlotMode = 3;
+    doc.m_nPlotKind = 3;
     host_.QueueDialog(DialogScript(kChooserDialog).Ok());
     Frame().ExecuteCommand(ID_TECHNIQUE);
     EXPECT_EQ(doc.m_bVtkZplotActive, 0);
 
-    // Switching to impedance from another technique resets the display mode.
+    // Switching to impedance from another technique resets the plot kind.
     p.m_nTechnique = TECH_CV;
-    doc.m_nSpecialPlotMode = 4;
+    doc.m_nPlotKind = 4;
     host_.QueueDialog(DialogScript(kChooserDialog).Select(kIdChooserList, kImpRow).Ok());
     Frame().ExecuteCommand(ID_TECHNIQUE);
     EXPECT_EQ(p.m_nTechnique, TECH_IMP);
-    EXPECT_EQ(doc.m_nSpecialPlotMode, 0);
+    EXPECT_EQ(doc.m_nPlotKind, 0);
     EXPECT_EQ(doc.m_bVtkZplotActive, 0);
 }
 

@@ -31,8 +31,6 @@ protected:
         ASSERT_TRUE(doc_.AllocateDataArrays(64));
         doc_.m_hooks.updateAllViews = [this] { ++redraws_; };
         doc_.m_hooks.prepareDisplayData = [this] { ++prepares_; };
-        doc_.m_zplotHooks.makeSource = [this] { ++built_; };
-        doc_.m_zplotHooks.deleteSource = [this] { ++deleted_; };
     }
     void TearDown() override
     {
@@ -65,7 +63,7 @@ protected:
     CLbDoc doc_;
     std::filesystem::path dir_;
     std::string cfg_;
-    int redraws_ = 0, prepares_ = 0, built_ = 0, deleted_ = 0;
+    int redraws_ = 0, prepares_ = 0;
 };
 
 TEST_F(GraphOptionsCommand, CancelKeepsTheFileAndOkRewritesIt)
@@ -179,15 +177,19 @@ TEST_F(GraphOptionsCommand, TheInteractiveImpedancePlotSourceIsBuiltOnceAndDelet
     Data(14, 40);
     host_.QueueDialog(DialogScript(175).Select(266, 4).Ok());
     doc_.OnGraphOptions();
-    EXPECT_EQ(built_, 1);
-    EXPECT_EQ(doc_.m_bVtkZplotBuilt, 1);
+    EXPECT_EQ(doc_.m_bVtkZplotActive, 1);
+    EXPECT_EQ(doc_.m_bVtkSourceBuilt, 1);
+    ASSERT_NE(doc_.m_vtkSource_testing, nullptr);
+    const uint32_t generation = doc_.m_nVtkSourceGeneration;
     host_.QueueDialog(DialogScript(175).Ok());
     doc_.OnGraphOptions();
-    EXPECT_EQ(built_, 1);
+    EXPECT_EQ(doc_.m_nVtkSourceGeneration, generation); // built once
     host_.QueueDialog(DialogScript(175).Select(266, 0).Ok());
     doc_.OnGraphOptions();
-    EXPECT_EQ(deleted_, 1);
-    EXPECT_EQ(doc_.m_bVtkZplotBuilt, 0);
+    EXPECT_EQ(doc_.m_bVtkZplotActive, 0);
+    EXPECT_EQ(doc_.m_bVtkSourceBuilt, 0);
+    EXPECT_EQ(doc_.m_vtkSource_testing, nullptr);
+    EXPECT_TRUE(host_.MessageBoxes().empty());
 }
 
 TEST_F(GraphOptionsCommand, AnEmptyDataTwoListStoresMinusOneAndTheDisplayReadsItAsTheFirst)

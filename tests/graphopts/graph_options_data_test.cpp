@@ -110,7 +110,9 @@ TEST_F(GraphOptionsRecord, FillReadsEveryHomeAndWriteBackSkipsTheFactsOfTheData)
     p.m_strTitleX = "E";
     doc_.m_nPlotKind = 4;
     doc_.m_bInvertY = 1;
-    doc_.m_iVtkZplotType = 1;
+    // The dialog starts from the type the plot last built, not from the wanted one.
+    doc_.m_iVtkZplotType = 0;
+    doc_.m_iVtkZplotTypeBuilt = 1;
 
     CGraphOptionsData d;
     FillGraphOptions(d, doc_);
@@ -154,6 +156,7 @@ TEST_F(GraphOptionsRecord, FillReadsEveryHomeAndWriteBackSkipsTheFactsOfTheData)
     EXPECT_EQ(doc_.m_displayedParams.m_strRefElectrode, "SCE");
     EXPECT_EQ(g_appSettings.g_bApplyToOverlay, 1);
     EXPECT_EQ(doc_.m_iVtkZplotType, 0);
+    EXPECT_EQ(doc_.m_iVtkZplotTypeBuilt, 1); // only the plot writes what it built
     EXPECT_EQ(doc_.m_b3dColor, 1); // the document's switch is the seed, not the field's home
 }
 

@@ -57,6 +57,37 @@ public:
     const std::vector<Point>& ContextMenus() const { return contextMenus_; }
     int Captures() const { return captures_; }
 
+    // The render child is only recorded: no window is made, so its window and interactor
+    // stay null and CreateRenderChild answers false.
+    struct RenderChildLog {
+        int creates = 0, resizes = 0, repaints = 0, pictures = 0, destroys = 0;
+        bool requested = false; // created and not destroyed since
+        Size lastSize;
+    };
+    bool CreateRenderChild() override
+    {
+        ++renderChild_.creates;
+        renderChild_.requested = true;
+        return false;
+    }
+    void ResizeRenderChild(Size size) override
+    {
+        ++renderChild_.resizes;
+        renderChild_.lastSize = size;
+    }
+    void RepaintRenderChild() override { ++renderChild_.repaints; }
+    bool RenderChildPicture(RgbImage&) override
+    {
+        ++renderChild_.pictures;
+        return false;
+    }
+    void DestroyRenderChild() override
+    {
+        ++renderChild_.destroys;
+        renderChild_.requested = false;
+    }
+    const RenderChildLog& RenderChild() const { return renderChild_; }
+
     // A new client size; a zero width or height (a minimised window) keeps the last one.
     void Resize(Size client);
     // One paint: the erase (recorded as a fill) and the handler.
@@ -86,6 +117,7 @@ private:
     int captures_ = 0;
     Point screenOrigin_;
     std::vector<Point> contextMenus_;
+    RenderChildLog renderChild_;
 };
 
 } // namespace qrx::platform

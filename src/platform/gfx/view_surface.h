@@ -10,13 +10,26 @@
 // what it drew on screen. Paints that arrive meanwhile call the handler again as usual.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/gdi_types.h"
 
+// The render child's VTK objects; only plot3d/ and the toolkit host see their classes.
+class vtkRenderWindow;
+class vtkRenderWindowInteractor;
+
 namespace qrx::platform {
+
+// A picture as 8-bit RGB triples, rows from the top.
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb; // width * height * 3 bytes
+};
 
 // Mouse messages of a view window, in client pixels (y down).
 enum class MouseMessage {
@@ -100,6 +113,26 @@ public:
     // The client point in screen pixels, and back.
     virtual Point ClientToScreen(Point client) const = 0;
     virtual Point ScreenToClient(Point screen) const = 0;
+
+    // --- render child --------------------------------------------------------------------
+    // A child window over the whole client area in which VTK renders (the interactive 3-D
+    // plot). It has its own render window and interactor, which take the mouse while the
+    // child exists; the view's paint handler is not called for what the child covers.
+    // CreateRenderChild returns false when the surface cannot host one (no OpenGL, a host
+    // without a display); it is harmless when the child exists already.
+    virtual bool CreateRenderChild() { return false; }
+    virtual bool HasRenderChild() const { return false; }
+    // The child's render window and interactor; null without a child.
+    virtual vtkRenderWindow* RenderChildWindow() const { return nullptr; }
+    virtual vtkRenderWindowInteractor* RenderChildInteractor() const { return nullptr; }
+    // The child follows a new client size (pixels).
+    virtual void ResizeRenderChild(Size) {}
+    // Renders the child's scene again and shows it.
+    virtual void RepaintRenderChild() {}
+    // What the child shows now, for a printed page; false without a child.
+    virtual bool RenderChildPicture(RgbImage&) { return false; }
+    // Finalizes the render window and removes the child; harmless without one.
+    virtual void DestroyRenderChild() {}
 };
 
 // A device context on a printer page: `nativePrinter` is what the print target hands out

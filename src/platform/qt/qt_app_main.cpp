@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/qt/qt_ui_host.h"
+#include "platform/qt/qt_vtk_render_widget.h"
 #include "platform/ui/termination.h"
 
 namespace qrx::platform {
@@ -95,6 +96,8 @@ QTabBar* MdiTabBar()
 
 int RunQtApplication(int argc, char** argv, const std::function<int()>& program)
 {
+    // OpenGL widgets (the VTK render child) need their format before the application exists.
+    SetVtkDefaultSurfaceFormat();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QRX"));
     // The event loop ends once the main window has closed (its close rule let it); the

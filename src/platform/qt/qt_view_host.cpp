@@ -1,6 +1,10 @@
 #include "platform/qt/qt_view_host.h"
 
+#include <vtkGenericOpenGLRenderWindow.h>
+#include <vtkGenericRenderWindowInteractor.h>
+
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -13,6 +17,7 @@
 
 #include "platform/qt/qt_gfx_painter_backend.h"
 #include "platform/qt/qt_gfx_surface.h"
+#include "platform/qt/qt_vtk_render_widget.h"
 #include "platform/ui/ui_host.h"
 
 namespace qrx::platform {
@@ -84,7 +89,7 @@ QtViewHost::QtViewHost(QWidget* parent) : QWidget(parent)
     if (!size().isEmpty()) lastSize_ = {width(), height()};
 }
 
-QtViewHost::~QtViewHost() = default;
+QtViewHost::~QtViewHost() { DestroyRenderChild(); }
 
 void QtViewHost::SetPaintHandler(PaintHandler handler)
 {
@@ -124,6 +129,7 @@ void QtViewHost::resizeEvent(QResizeEvent* event)
     // that code sizing drawings from the client area never divides by zero.
     if (s.width() <= 0 || s.height() <= 0) return;
     lastSize_ = {s.width(), s.height()};
+    if (renderChild_) renderChild_->setGeometry(rect());
     resizePending_ = true;
     invalidated_ = true;
     ApplyPendingResize();
@@ -347,6 +353,63 @@ void QtViewHost::contextMenuEvent(QContextMenuEvent* event)
     // (and the keyboard shortcut) raise one here, at (-1, -1) as that key does.
     if (event->reason() == QContextMenuEvent::Keyboard) Deliver(MouseMessage::ContextMenu, QPoint(-1, -1), 0);
     event->accept();
+}
+
+bool QtViewHost::CreateRenderChild()
+{
+    if (renderChild_) return true;
+    // Without a display there is no OpenGL, and the offscreen platform fails as soon as an
+    // OpenGL widget exists.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
+    renderChild_ = new QtVtkRenderWidget(this);
+    renderChild_->setGeometry(rect());
+    renderChild_->show();
+    return true;
+}
+
+vtkRenderWindow* QtViewHost::RenderChildWindow() const { return renderChild_ ? renderChild_->RenderWindow() : nullptr; }
+
+vtkRenderWindowInteractor* QtViewHost::RenderChildInteractor() const
+{
+    return renderChild_ ? renderChild_->Interactor() : nullptr;
+}
+
+QWidget* QtViewHost::RenderChildWidget() const { return renderChild_; }
+
+void QtViewHost::ResizeRenderChild(Size size)
+{
+    if (!renderChild_) return;
+    if (size.cx > 0 && size.cy > 0) renderChild_->setGeometry(0, 0, size.cx, size.cy);
+}
+
+void QtViewHost::RepaintRenderChild()
+{
+    if (renderChild_) renderChild_->update();
+}
+
+bool QtViewHost::RenderChildPicture(RgbImage& picture)
+{
+    if (!renderChild_) return false;
+    const QImage image = renderChild_->grabFramebuffer().convertToFormat(QImage::Format_RGB888);
+    if (image.isNull()) return false;
+    picture.width = image.width();
+    picture.height = image.height();
+    picture.rgb.resize(size_t(picture.width) * size_t(picture.height) * 3);
+    const size_t row = size_t(picture.width) * 3;
+    for (int y = 0; y < picture.height; ++y)
+        std::copy_n(image.constScanLine(y), row, picture.rgb.data() + size_t(y) * row);
+    return true;
+}
+
+void QtViewHost::DestroyRenderChild()
+{
+    if (!renderChild_) return;
+    QtVtkRenderWidget* child = renderChild_;
+    renderChild_ = nullptr;
+    // VTK lets go of its OpenGL resources while the context still exists.
+    child->Finalize();
+    delete child;
 }
 
 } // namespace qrx::platform

@@ -16,6 +16,7 @@
 namespace qrx::platform {
 
 class QtViewCanvas;
+class QtVtkRenderWidget;
 
 class QtViewHost : public QWidget, public ViewSurface {
     Q_OBJECT
@@ -39,6 +40,19 @@ public:
     bool HasCapture() const override;
     Point ClientToScreen(Point client) const override;
     Point ScreenToClient(Point screen) const override;
+
+    // The render child: an OpenGL widget over the client area. None is made on a platform
+    // without a display (offscreen), where OpenGL widgets cannot exist.
+    bool CreateRenderChild() override;
+    bool HasRenderChild() const override { return renderChild_ != nullptr; }
+    vtkRenderWindow* RenderChildWindow() const override;
+    vtkRenderWindowInteractor* RenderChildInteractor() const override;
+    void ResizeRenderChild(Size size) override;
+    void RepaintRenderChild() override;
+    bool RenderChildPicture(RgbImage& picture) override;
+    void DestroyRenderChild() override;
+    // The child widget itself (tests send it input); null without one.
+    QWidget* RenderChildWidget() const;
 
     // The backing image (what the window shows and the clipboard gets).
     const QImage& BackingImage() const;
@@ -80,6 +94,7 @@ private:
     std::deque<std::function<void()>> deferred_;
     MouseHandler mouse_;
     bool captured_ = false;
+    QtVtkRenderWidget* renderChild_ = nullptr;
 };
 
 } // namespace qrx::platform

@@ -89,6 +89,12 @@ void CLbDoc::OnCircuitMechanism()
     ImpSim();
     m_bCircuitEditorOn = 1;
     g_bCircuitEditorMode = 1;
+    // The editor takes the view: the interactive 3-D plot goes with its source.
+    m_bVtkZplotActive = 0;
+    if (m_bVtkSourceBuilt) {
+        vtk_deleteSource_Zplot();
+        m_bVtkSourceBuilt = 0;
+    }
     if (m_sendToMainFrame) m_sendToMainFrame(ID_ENTER_SIMULATION_MODE);
     else g_bSimToolbarShown = 1;
     UpdateAllViews();

@@ -387,8 +387,8 @@ void CLbView::UpdateCursorReadout(DeviceContext& dc, Point lp)
     TrackAxisBands(lp);
     m_bCursorInFrame = IsInFrame(lp) ? 1 : 0;
     if (m_bCursorInFrame) {
-        const bool ownInput =
-            doc.m_displayedParams.m_nTechnique == TECH_SECM || (p.m_nTechnique == TECH_SPC && doc.m_nPlotKind >= 1);
+        const bool ownInput = doc.m_displayedParams.m_nTechnique == TECH_SECM ||
+                              (p.m_nTechnique == TECH_SPC && doc.m_nPlotKind >= 1);
         if (!ownInput) {
             // Taken again when a menu or a dialog ended it meanwhile.
             if (!m_bMouseCaptured || !surface_->HasCapture()) {

@@ -18,6 +18,9 @@ function(qrx_test name)
   cmake_parse_arguments(ARG "XVFB" "" "SOURCES;DEPENDS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock)
+  # A file whose file-local names clash with another's in the same program sets
+  # SKIP_UNITY_BUILD_INCLUSION.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${QRX_UNITY_TESTS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}
                              ${PROJECT_SOURCE_DIR}/tests)
   # tests/test_main.cpp sets the test environment itself (offscreen Qt, scratch folders,

@@ -1,21 +1,34 @@
 # make test : install what is missing, configure, build, run every test (debug + sanitizers)
+# make start-test : ten starts and closes of the program of the same build under an X server
 # make run  : install what is missing, build, start the emulator and the program against it
 PRESET ?= debug
 JOBS   ?= $(shell nproc)
 
-.PHONY: setup configure build test run release bench bench-compare clean
+# CI (CI=true) builds a fresh tree once: line tables only, which keeps the objects and the
+# links small; sanitizer reports still name file and line.
+ifeq ($(CI),true)
+CONFIGURE_FLAGS ?= -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+endif
+
+.PHONY: setup configure build test start-test run release bench bench-compare clean
 
 setup:
 	@if [ "$$(id -u)" = 0 ]; then bash scripts/setup; else sudo bash scripts/setup; fi
 
 configure:
-	cmake --preset $(PRESET)
+	cmake --preset $(PRESET) $(CONFIGURE_FLAGS)
 
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
 test: setup build
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# Ten starts of the program (the preset's build: `make start-test PRESET=release` for the
+# optimised one), each with the profile the one before saved; any crash or unclean exit fails.
+start-test: setup configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target qrx
+	bash scripts/release-start-test build/$(PRESET)/src/app/qrx 10
 
 # Only the program and the emulator: tests, fuzzers and benchmarks are not needed to run.
 run: setup

@@ -10,14 +10,20 @@ function(qrx_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPENDS} PRIVATE ${ARG_DEPENDS})
 endfunction()
 
-# qrx_test(<name> SOURCES ... [DEPENDS ...] [ENV ...] [XVFB])
+# qrx_test(<name> SOURCES ... [DEPENDS ...] [ENV ...] [XVFB] [SHARDS n])
 # One GoogleTest executable; every test runs with QRX_HOME pointing at a fresh folder
 # and with Qt's offscreen platform. XVFB runs the whole executable under xvfb-run.
+# SHARDS n registers the program n times, as <name>_shard1..n, each running every n-th case
+# (GoogleTest's sharding), so that a long program's cases run side by side; every case
+# still runs exactly once.
 option(QRX_TEST_PER_CASE "Register every GoogleTest case as its own ctest" OFF)
 function(qrx_test name)
-  cmake_parse_arguments(ARG "XVFB" "" "SOURCES;DEPENDS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB" "SHARDS" "SOURCES;DEPENDS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock)
+  # A file whose file-local names clash with another's in the same program sets
+  # SKIP_UNITY_BUILD_INCLUSION.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${QRX_UNITY_TESTS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}
                              ${PROJECT_SOURCE_DIR}/tests)
   # tests/test_main.cpp sets the test environment itself (offscreen Qt, scratch folders,
@@ -29,21 +35,41 @@ function(qrx_test name)
   if(ARG_XVFB)
     target_compile_definitions(${name} PRIVATE QRX_TEST_UNDER_XVFB=1)
     find_program(XVFB_RUN xvfb-run REQUIRED)
-    add_test(NAME ${name}
-             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;${ARG_ENV}" TIMEOUT 600)
-  elseif(QRX_TEST_PER_CASE)
+  endif()
+  if(NOT ARG_XVFB AND QRX_TEST_PER_CASE)
     # One process per test case: slower (every case pays the sanitizer and Qt start-up),
     # but `ctest -R` can pick single cases.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TIMEOUT 300
                          PROPERTIES TIMEOUT 300)
-  else()
-    # One process runs all cases of the program; its output names every case with its result
-    # (`ctest --output-on-failure`, or Testing/Temporary/LastTest.log). A single case runs
-    # with `<program> --gtest_filter=Suite.Case`.
-    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+    return()
   endif()
+  # One process runs all cases of the program (or of its shard); its output names every case
+  # with its result (`ctest --output-on-failure`, or Testing/Temporary/LastTest.log). A single
+  # case runs with `<program> --gtest_filter=Suite.Case`.
+  if(ARG_XVFB)
+    set(command ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+    set(env QT_QPA_PLATFORM=xcb ${ARG_ENV})
+    set(timeout 600)
+  else()
+    set(command ${name} --gtest_color=no)
+    set(env "")
+    set(timeout 900)
+  endif()
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${command})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+    if(env)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+    endif()
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(k RANGE ${last})
+    math(EXPR n "${k} + 1")
+    set(shard_env GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${k} ${env})
+    add_test(NAME ${name}_shard${n} COMMAND ${command})
+    set_tests_properties(${name}_shard${n} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${shard_env}")
+  endforeach()
 endfunction()
 
 # qrx_fuzz(<name> SOURCES ... DEPENDS ... CORPUS <dir>)

@@ -229,6 +229,9 @@ protected:
         emulator::EmulatorOptions o;
         o.hasRestPotential = true;
         o.restPotential = 0.0;
+        // The program waits on a fake clock; the instrument's measuring time need not pass in
+        // real time either.
+        o.timeScale = 1e6;
         o.ac.cell.spec = cell;
         StartEmulatorOn(1, o);
         ASSERT_EQ(CSerialLink().OpenPort(), 1);

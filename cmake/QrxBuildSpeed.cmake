@@ -1,0 +1,78 @@
+# Build speed: precompiled headers, unity builds of the test programs and a faster linker.
+# Most of a translation unit's compile time is spent parsing the standard library and
+# GoogleTest; these are parsed once per build instead of once per file.
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT QRX_FUZZ)
+  set(qrx_speed_default ON)
+else()
+  set(qrx_speed_default OFF)
+endif()
+option(QRX_PCH "Precompile the standard library and GoogleTest headers (GCC)" ${qrx_speed_default})
+# Off by default: a test program's files share many file-local names (fixtures, helpers),
+# which clash when they are compiled as one unit.
+option(QRX_UNITY_TESTS "Compile the test programs as unity builds" OFF)
+option(QRX_MOLD "Link with mold when it is installed" ON)
+
+if(QRX_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_program(QRX_MOLD_PROGRAM mold)
+  if(QRX_MOLD_PROGRAM)
+    add_link_options(-fuse-ld=mold)
+  endif()
+endif()
+
+# The headers most files include. Kept to the standard library and the test framework: the
+# program's own headers change too often to be worth a rebuild of everything.
+set(QRX_PCH_STD_HEADERS
+  <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
+  <fstream> <functional> <iterator> <limits> <map> <memory> <optional> <set> <sstream>
+  <string> <string_view> <utility> <vector>)
+
+# Two precompiled headers, one for the program's libraries and executables, one for the test
+# programs; every target reuses one of them. A precompiled header is only used with the flags
+# it was made with, so both are made position independent (the Qt code needs -fPIC anyway)
+# and every target that reuses them gets -fPIC as well.
+if(QRX_PCH)
+  set(qrx_pch_anchor ${CMAKE_BINARY_DIR}/pch/anchor.cpp)
+  if(NOT EXISTS ${qrx_pch_anchor})
+    file(WRITE ${qrx_pch_anchor} "// Compiled only to make the precompiled headers.\n")
+  endif()
+  add_library(qrx_pch_code OBJECT ${qrx_pch_anchor})
+  target_compile_options(qrx_pch_code PRIVATE -fPIC)
+  target_precompile_headers(qrx_pch_code PRIVATE ${QRX_PCH_STD_HEADERS})
+  add_library(qrx_pch_tests OBJECT ${qrx_pch_anchor})
+  target_compile_options(qrx_pch_tests PRIVATE -fPIC)
+  target_link_libraries(qrx_pch_tests PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(qrx_pch_tests PRIVATE ${QRX_PCH_STD_HEADERS} <gtest/gtest.h>
+                            <gmock/gmock.h>)
+endif()
+
+# Gives every C++ target below <dir> one of the precompiled headers. A target compiled with
+# its own optimisation level keeps parsing its headers (a precompiled header made at -O0
+# does not fit it).
+function(qrx_apply_pch dir)
+  if(NOT QRX_PCH)
+    return()
+  endif()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$" OR t MATCHES "^qrx_pch_")
+      continue()
+    endif()
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    if(options MATCHES "-O[0-9s]")
+      continue()
+    endif()
+    get_target_property(libs ${t} LINK_LIBRARIES)
+    target_compile_options(${t} PRIVATE -fPIC)
+    if(libs MATCHES "GTest::")
+      target_precompile_headers(${t} REUSE_FROM qrx_pch_tests)
+    else()
+      target_precompile_headers(${t} REUSE_FROM qrx_pch_code)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    qrx_apply_pch(${sub})
+  endforeach()
+endfunction()

@@ -22,12 +22,6 @@ namespace {
 
 // One binding of a record field to a dialog member: `in` copies the field into the member
 // (before the dialog runs), otherwise the member goes back into the field (after OK).
-void Sync(float& field, float& member, bool in)
-{
-    if (in) member = field;
-    else field = member;
-}
-
 void Sync(int& field, int& member, bool in)
 {
     if (in) member = field;

@@ -782,7 +782,7 @@ void CCvFitEngine::InitSimplex(int mode)
     // entry is used.
     static constexpr double kSteps[6] = {0.003082, 0.000618, 0.03082, 0.0000618, 0.3082, 0.5};
     auto step = [](int i) { return kSteps[i < 5 ? i : 5]; };
-    const double a = step(r % 6), b = step(r / 3), c = step(r / 2);
+    const double a = step(r % 6), b = step(r / 3);
 
     double d[kCvFitVectorSize] = {};
     for (int j = 1; j <= n; ++j) {

@@ -154,23 +154,23 @@ struct Rows {
     using M = FieldMember<F>;
     static Row Real(int id, std::string label, double lo, double hi, int order, M m)
     {
-        return {RowKind::Real, id, std::move(label), lo, hi, order, m, {}};
+        return {RowKind::Real, id, std::move(label), lo, hi, order, m, {}, false, {}};
     }
     static Row Whole(int id, std::string label, double lo, double hi, int order, M m)
     {
-        return {RowKind::Whole, id, std::move(label), lo, hi, order, m, {}};
+        return {RowKind::Whole, id, std::move(label), lo, hi, order, m, {}, false, {}};
     }
     static Row List(int id, std::string label, int order, M m, std::vector<std::string> items = {})
     {
-        return {RowKind::List, id, std::move(label), 0, 0, order, m, std::move(items)};
+        return {RowKind::List, id, std::move(label), 0, 0, order, m, std::move(items), false, {}};
     }
     static Row Check(int id, std::string caption, int order, M m)
     {
-        return {RowKind::Check, id, std::move(caption), 0, 0, order, m, {}};
+        return {RowKind::Check, id, std::move(caption), 0, 0, order, m, {}, false, {}};
     }
     static Row Radio(int id, std::string caption, int order, M m)
     {
-        return {RowKind::Radio, id, std::move(caption), 0, 0, order, m, {}};
+        return {RowKind::Radio, id, std::move(caption), 0, 0, order, m, {}, false, {}};
     }
     static Row RadioNext(int id, std::string caption) { return Layout(RowKind::RadioNext, id, std::move(caption)); }
     static Row Group(std::string caption) { return Layout(RowKind::Group, -1, std::move(caption)); }

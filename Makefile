@@ -21,8 +21,10 @@ configure:
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
+# Every test: the suite, then the program's ten starts on the program the suite was built with.
 test: setup build
 	ctest --preset $(PRESET) -j $(JOBS)
+	bash scripts/release-start-test build/$(PRESET)/src/app/qrx 10
 
 # Ten starts of the program (the preset's build: `make start-test PRESET=release` for the
 # optimised one), each with the profile the one before saved; any crash or unclean exit fails.

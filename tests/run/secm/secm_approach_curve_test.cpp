@@ -183,7 +183,7 @@ TEST_F(ApproachCurveTest, PiezoWithdrawBeyondItsPositionSplitsWithTheStepper)
     e->RunProbeApproachCurve(nullptr);
     // The piezo went back its 4 um, the stepper the other 6 um.
     EXPECT_NEAR(Stage().StepperUm(2), 94.0, 2e-3);
-    EXPECT_TRUE(boxes_.Shown(RunErrorText(33)));
+    EXPECT_TRUE(boxes_.Shown("Piezo stage would exceed its position limit."));
     EXPECT_LE(g_fPiezoPositionZ, 100.0f);
     EXPECT_GT(g_fPiezoPositionZ, 99.0f);
     const auto log = Log();
@@ -219,7 +219,7 @@ TEST_F(ApproachCurveTest, SilentControllerEndsWithLinkFailed)
     ASSERT_EQ(CSerialLink().OpenPort(), 1);
     auto e = Approach(50);
     e->RunProbeApproachCurve(nullptr);
-    EXPECT_EQ(boxes_.Count(RunErrorText(1)), 1);
+    EXPECT_EQ(boxes_.Count("Link failed."), 1);
     EXPECT_TRUE(Frames(kProbeApproach).empty());
 }
 
@@ -237,7 +237,7 @@ TEST_F(ApproachCurveTest, InstrumentFallingSilentInTheApproachEndsTheRun)
         }
     });
     e->RunProbeApproachCurve(nullptr);
-    EXPECT_EQ(boxes_.Count(RunErrorText(kRunErrorNoData)), 1);
+    EXPECT_EQ(boxes_.Count("The instrument stopped sending data."), 1);
     EXPECT_GE(e->m_nPointCount, 3);
     EXPECT_EQ(e->m_bLinkLost, 1);
 }

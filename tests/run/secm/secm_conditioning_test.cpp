@@ -245,7 +245,7 @@ TEST_F(ConditioningTest, StopAndSilenceEndTheRunThroughItsTeardown)
                 if (silent) {
                     ASSERT_EQ(boxes_.boxes.size(), 1u);
                     EXPECT_TRUE(boxes_.boxes[0].text == "The instrument stopped sending data." ||
-                                boxes_.boxes[0].text.rfind(RunErrorText(kRunErrorLinkFailed), 0) == 0)
+                                boxes_.boxes[0].text.rfind("Link failed.", 0) == 0)
                         << boxes_.boxes[0].text;
                 } else {
                     EXPECT_TRUE(boxes_.boxes.empty());

@@ -292,10 +292,15 @@ TEST_F(ConstantCurrentTest, WrongSubstrateGivesTheSafetyErrorAndTheEndSteps)
         const char* surface;
         float setOverBulk;
         int error;
+        const char* text;
     };
     // A conductor with Iset below the bulk current is taken for an insulator (45); an
     // insulator with Iset above it for a conductor (46).
-    const Case cases[] = {{"surface = 470 conductor", 0.8f, 45}, {"surface = 470 insulator", 1.2f, 46}};
+    const Case cases[] = {
+        {"surface = 470 conductor", 0.8f, 45,
+         "Insulator is assumed but conductor is observed.\nPlease check the constant current setting."},
+        {"surface = 470 insulator", 1.2f, 46,
+         "Conductor is assumed but insulator is observed.\nPlease check the constant current setting."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         boxes_.boxes.clear();
@@ -306,7 +311,7 @@ TEST_F(ConstantCurrentTest, WrongSubstrateGivesTheSafetyErrorAndTheEndSteps)
         auto e = ScanCurve(c.setOverBulk * 1e-9f, 1, 30, 10); // i_inf 1 nA
         e->RunProbeScanCurveConstantCurrent(nullptr);
         ASSERT_EQ(boxes_.boxes.size(), 1u);
-        EXPECT_EQ(boxes_.boxes[0].text, RunErrorText(c.error));
+        EXPECT_EQ(boxes_.boxes[0].text, c.text);
         EXPECT_EQ(e->m_nCcError, c.error);
         EXPECT_EQ(e->m_nPointCount, 0);
         EXPECT_FALSE(State().cellOn);
@@ -327,7 +332,7 @@ TEST_F(ConstantCurrentTest, AStepBelowTheZPiezoRangeEndsBeforeItIsSent)
     e->m_nCcOutOfBand = 0;
     EXPECT_EQ(e->RegulateConstantCurrent(nullptr, law, s, 1.0f, 11, false, {}, {}), CRunEngine::CcEnd::Failed);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
-    EXPECT_EQ(boxes_.boxes[0].text, RunErrorText(38));
+    EXPECT_EQ(boxes_.boxes[0].text, std::string("Piezo hit its limit of +/-40 um.\nConstant current mode SECM ends."));
     EXPECT_EQ(g_fPiezoPositionZ, 0.1f);
     EXPECT_TRUE(Log().empty());
     EXPECT_EQ(State().aborts, 1);
@@ -351,7 +356,7 @@ TEST_F(ConstantCurrentTest, ZeroSetCurrentIsRefusedBeforeAnythingMoves)
     boxes_.boxes.clear();
     zAxis->RunProbeScanCurveConstantCurrent(nullptr);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
-    EXPECT_EQ(boxes_.boxes[0].text, RunErrorText(47));
+    EXPECT_EQ(boxes_.boxes[0].text, std::string("No constant current probe scan mode for Z axis."));
     EXPECT_EQ(Frames().size(), before);
 }
 
@@ -481,7 +486,7 @@ TEST_F(ConstantCurrentTest, StopAndASilentInstrumentEndEveryRunThroughItsEndStep
                 EXPECT_TRUE(done);
                 EXPECT_EQ(g_bStopRequest, 0);
                 if (silent) {
-                    EXPECT_EQ(boxes_.Count(RunErrorText(kRunErrorLinkFailed)), 1);
+                    EXPECT_EQ(boxes_.Count("Link failed."), 1);
                 } else {
                     EXPECT_TRUE(boxes_.boxes.empty());
                     EXPECT_FALSE(State().cellOn);

@@ -123,7 +123,7 @@ TEST_F(SecmImagingTest, IncrementTimeTooShortForTheTransfer)
         e->m_fIncrTime = 0.002f;
         e->m_block.F(466) = 0.0006f;
         e->RunSecmImaging(nullptr);
-        EXPECT_TRUE(boxes_.Shown(RunErrorText(44)));
+        EXPECT_TRUE(boxes_.Shown("No time for data transfer. Please select fast Com Port speed."));
         EXPECT_TRUE(Frames(kProbeScan).empty());
     }
     // The fast port: two channels need 8 x 0.0001 s, and 0.002 s leaves room.
@@ -285,7 +285,7 @@ TEST_F(SecmImagingTest, SilentInstrumentEndsTheRunWithLinkFailed)
     ASSERT_EQ(CSerialLink().OpenPort(), 1);
     auto e = Imaging();
     e->RunSecmImaging(nullptr);
-    EXPECT_EQ(boxes_.Count(RunErrorText(1)), 1);
+    EXPECT_EQ(boxes_.Count("Link failed."), 1);
     EXPECT_TRUE(Frames(kProbeScan).empty());
 }
 

@@ -135,7 +135,9 @@ TEST_F(SecmPositionersTest, SensorsThatDoNotFollowFailThePreparation)
     {
         auto e = Engine();
         e->PreparePositioners();
-        EXPECT_EQ(boxes_.Count(RunErrorText(43)), 1);
+        EXPECT_EQ(boxes_.Count("Piezo can not be controlled Properly. Please check if high power supply is "
+                               "turned on and the sensor plug is connected."),
+                  1);
         EXPECT_FALSE(e->PositionersReady());
     }
 }
@@ -168,7 +170,7 @@ TEST_F(SecmPositionersTest, CalibrationWithoutSpanLeavesTheAxisUncalibrated)
     EXPECT_EQ(e->m_bPiezoCalibrated[0], 0);
     EXPECT_TRUE(boxes_.Shown("No X piezo calibration data is stored. \nPlease calibrate."));
     e->MovePiezoX(1.0f);
-    EXPECT_TRUE(boxes_.Shown(RunErrorText(40)));
+    EXPECT_TRUE(boxes_.Shown("X piezo is not calibrated, please calibrate."));
     EXPECT_EQ(g_fPiezoPositionX, 0.0f);
     EXPECT_EQ(e->PiezoPositionOfCount(0, 5000000.0), 0.0f); // no division by a zero span
 }
@@ -191,8 +193,8 @@ TEST_F(SecmPositionersTest, SilentControllerEndsTheWaitWithLinkFailed)
     Begin({"stepper_controller = silent"});
     auto e = Engine();
     e->PreparePositioners();
-    EXPECT_TRUE(boxes_.Shown(RunErrorText(1)));
-    EXPECT_EQ(boxes_.Count(RunErrorText(1)), 1);
+    EXPECT_TRUE(boxes_.Shown("Link failed."));
+    EXPECT_EQ(boxes_.Count("Link failed."), 1);
     EXPECT_FALSE(e->PositionersReady());
     EXPECT_EQ(e->m_block.I(172), 1);
 }

@@ -272,8 +272,8 @@ TEST_F(ScanCurveImpedanceTest, SilentInstrumentEndsTheRunWithOneMessage)
 {
     const struct {
         long silentAfter;
-        int error;
-    } cases[] = {{0, kRunErrorLinkFailed}, {400, kRunErrorNoData}};
+        const char* text;
+    } cases[] = {{0, "Link failed."}, {400, "The instrument stopped sending data."}};
     for (const auto& c : cases) {
         BeginProbeCell({"stepper = 1000 1000 0", "surface = 2000 insulator"}, "Sm20", c.silentAfter);
         boxes_.boxes.clear();
@@ -284,7 +284,7 @@ TEST_F(ScanCurveImpedanceTest, SilentInstrumentEndsTheRunWithOneMessage)
         EXPECT_LT(e->m_nPointCount, 5);
         EXPECT_EQ(e->m_bLinkLost, 1);
         ASSERT_EQ(boxes_.boxes.size(), 1u);
-        EXPECT_EQ(boxes_.boxes[0].text.rfind(RunErrorText(c.error), 0), 0u) << boxes_.boxes[0].text;
+        EXPECT_EQ(boxes_.boxes[0].text.rfind(c.text, 0), 0u) << boxes_.boxes[0].text;
         Emu(1).Stop();
     }
 }

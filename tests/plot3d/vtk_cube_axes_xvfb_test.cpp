@@ -22,21 +22,14 @@
 #include "cube_axes_probe.h"
 #include "platform/qt/qt_view_host.h"
 #include "platform/qt/qt_vtk_render_widget.h"
+#include "vtk_xvfb_app.h"
 
 namespace qrx {
 namespace {
 
 using test::CubeAxesProbe;
 
-void EnsureApp()
-{
-    if (QApplication::instance()) return;
-    platform::SetVtkDefaultSurfaceFormat();
-    static int argc = 1;
-    static char name[] = "plot3d_vtk_xvfb_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
+void EnsureApp() { test::EnsureVtkApp(); }
 
 void OnError(vtkObject*, unsigned long, void* clientData, void* callData)
 {

@@ -21,21 +21,14 @@
 #include "platform/qt/qt_view_host.h"
 #include "platform/qt/qt_vtk_render_widget.h"
 #include "plot3d/vtk_capture.h"
+#include "vtk_xvfb_app.h"
 
 namespace qrx {
 namespace {
 
 using platform::RgbImage;
 
-void EnsureApp()
-{
-    if (QApplication::instance()) return;
-    platform::SetVtkDefaultSurfaceFormat();
-    static int argc = 1;
-    static char name[] = "plot3d_vtk_xvfb_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
+void EnsureApp() { test::EnsureVtkApp(); }
 
 void Pump()
 {

@@ -6,21 +6,17 @@
 #include <cmath>
 
 #include "link/instr_command_code.h"
+#include "run/ac/ac_block_words.h"
 #include "run/run_engine.h"
 
 namespace qrx {
 
 namespace {
 
+using namespace ac_words;
+
 constexpr int kSamplePeriod = 73;
-constexpr int kAdcOffset1 = 74;
-constexpr int kAdcGain1 = 76;
-constexpr int kAdcFullScale1 = 106;
-constexpr int kSensCode1 = 209;
 constexpr int kGainStage1 = 213;
-constexpr int kAdcSumCount = 290;
-constexpr int kAdcSumChannel = 291;
-constexpr int kRunStopped = 172;
 
 constexpr double kDeadBandVolts = 0.5;
 constexpr double kOverflowVolts = 9.9;

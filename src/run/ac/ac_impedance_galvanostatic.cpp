@@ -7,6 +7,7 @@
 // abort level, a full buffer, a silent instrument, a reference without magnitude - the points
 // so far are kept, Z'' is moved behind Z', the galvanostat and the cell are switched off.
 #include "run/ac/ac_impedance_galvanostatic.h"
+#include "run/ac/ac_block_words.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,27 +25,17 @@ namespace qrx {
 
 namespace {
 
+using namespace ac_words;
+
 // Block words.
-constexpr int kAdcOffset1 = 74, kAdcGain1 = 76;
 constexpr int kEDacStep = 102;
-constexpr int kAdcFullScale1 = 106;
-constexpr int kLinkOk = 171, kRunStopped = 172;
-constexpr int kStatusRowY = 180;
-constexpr int kSensCode1 = 209;
 constexpr int kAmplitudeCode = 236;
-constexpr int kTimerReload = 258, kTickReload = 259, kTimerPrescale = 263;
-constexpr int kSumMode = 286;
-constexpr int kConvCount = 288, kConvCountHigh = 289;
-constexpr int kAdcSumCount = 290, kAdcSumChannel = 291;
-constexpr int kSampleCount = 292, kTableCount = 293, kTableAddress = 294;
-constexpr int kCycleCount = 297;
-constexpr int kPlayAddress = 324;
-constexpr int kSensAmpsPerVolt = 473;
+constexpr int kTimerReload = 258, kTimerPrescale = 263;
+constexpr int kTableAddress = 294;
 
 constexpr uint16_t kCmdSetSensitivity = 0;
 constexpr uint16_t kCmdReadAdcSum = 7;
 constexpr uint16_t kCmdLoadTable = 23;
-constexpr uint16_t kCmdStabilizingCap = 38;
 constexpr uint16_t kCmdGalvanostatOn = 40;
 constexpr uint16_t kCmdGalvanostatOff = 41;
 constexpr uint16_t kCmdEndRun = 47;
@@ -53,7 +44,6 @@ constexpr uint16_t kCmdQuarterSums = 58;
 constexpr uint16_t kCmdResponseSums = 59;
 constexpr uint16_t kCmdTableCode = 67;
 
-constexpr int kStatusX = 100;
 constexpr int kStatusDy = 100;
 constexpr int kPaintPumps = 600;
 constexpr int kStatusBlanks = 56;

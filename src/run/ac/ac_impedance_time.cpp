@@ -9,6 +9,7 @@
 // full buffer, Stop, an abort level, a silent instrument - the points so far are kept, Z'' is
 // moved behind Z' and the cell is switched off.
 #include "run/ac/ac_impedance_time.h"
+#include "run/ac/ac_block_words.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,31 +27,15 @@ namespace qrx {
 
 namespace {
 
-// Block words.
-constexpr int kAdcOffset1 = 74, kAdcOffset2 = 75, kAdcGain1 = 76, kAdcGain2 = 77;
-constexpr int kClockDivider = 83;
-constexpr int kPane1Range = 86, kPane2Range = 90;
-constexpr int kAdcFullScale1 = 106, kAdcFullScale2 = 107;
-constexpr int kLinkOk = 171, kRunStopped = 172;
-constexpr int kStatusRowY = 180;
-constexpr int kSensCode1 = 209;
-constexpr int kRecordMode = 248;
-constexpr int kTickReload = 259;
-constexpr int kRunSetupWord = 271;
-constexpr int kConvCount = 288, kConvCountHigh = 289;
-constexpr int kSampleCount = 292, kTableCount = 293;
-constexpr int kDataMode = 295, kCycleCount = 297;
-constexpr int kClockDividerWord = 318;
-constexpr int kPlayAddress = 324;
-constexpr int kSensAmpsPerVolt = 473;
+using namespace ac_words;
 
-constexpr uint16_t kCmdStabilizingCap = 38;
-constexpr uint16_t kCmdRunSetup = 43;
+// Block words.
+constexpr int kPane1Range = 86, kPane2Range = 90;
+
 constexpr uint16_t kCmdQuadratureSums = 53;
 constexpr uint16_t kCmdRecord = 99;
 constexpr uint16_t kCmdRecordBand4 = 100;
 
-constexpr int kStatusX = 100;
 constexpr int kKindLogZ = 0, kKindPhase = 1;
 constexpr float kPi = 3.1415927f;
 constexpr double kClockHz = 50000000.0;

@@ -5,6 +5,7 @@
 // range the current converter by quick checks for the run's first point and predict the
 // sensitivity of every later point from the last |Z|.
 #include "run/ac/ac_measure_point.h"
+#include "run/ac/ac_block_words.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,20 +17,9 @@ namespace qrx {
 
 namespace {
 
+using namespace ac_words;
+
 // Block words.
-constexpr int kAdcOffset1 = 74, kAdcOffset2 = 75, kAdcGain1 = 76, kAdcGain2 = 77;
-constexpr int kClockDivider = 83;
-constexpr int kAdcFullScale1 = 106, kAdcFullScale2 = 107;
-constexpr int kLinkOk = 171, kRunStopped = 172;
-constexpr int kGenZero = 246, kGenOne = 247, kRecordMode = 248;
-constexpr int kTickReload = 259;
-constexpr int kSumMode = 286;
-constexpr int kConvCount = 288, kConvCountHigh = 289;
-constexpr int kSampleCount = 292, kTableCount = 293;
-constexpr int kDataMode = 295, kCycleCount = 297;
-constexpr int kClockDividerWord = 318;
-constexpr int kPlayAddress = 324;
-constexpr int kSensAmpsPerVolt = 473;
 
 constexpr float kPi = 3.1415927f;
 constexpr double kClockHz = 50000000.0;

@@ -4,6 +4,7 @@
 // range checks of the generator's response), and the record of both channels, transformed and
 // read at the excitation's bin.
 #include "run/secm/secm_impedance.h"
+#include "run/ac/ac_block_words.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,21 +18,14 @@ namespace qrx {
 
 namespace {
 
-// Block words.
-constexpr int kAdcOffset1 = 74, kAdcGain1 = 76;
-constexpr int kClockDivider = 83;
-constexpr int kAdcFullScale1 = 106;
-constexpr int kLinkOk = 171, kRunStopped = 172;
-constexpr int kSensCode1 = 209;
-constexpr int kGenZero = 246, kGenOne = 247, kGenTwo = 248;
-constexpr int kBandWord = 259;
-constexpr int kRunSetupWord = 271;
-constexpr int kSampleCount = 292;
-constexpr int kDataMode = 295, kConversions = 297;
-constexpr int kClockWord = 318;
-constexpr int kSensAmpsPerVolt = 473;
+using namespace ac_words;
 
-constexpr uint16_t kCmdRunSetup = 43;
+// Block words.
+constexpr int kGenTwo = 248;
+constexpr int kBandWord = 259;
+constexpr int kConversions = 297;
+constexpr int kClockWord = 318;
+
 constexpr uint16_t kCmdSineSampling = 99;
 constexpr int kDataModeRange = 0, kDataModeRecord = 1;
 constexpr int kRangeConversions = 2, kRecordConversions = 63;

@@ -12,7 +12,8 @@ endfunction()
 
 # qrx_test(<name> SOURCES ... [DEPENDS ...] [ENV ...] [XVFB] [SHARDS n])
 # One GoogleTest executable; every test runs with QRX_HOME pointing at a fresh folder
-# and with Qt's offscreen platform. XVFB runs the whole executable under xvfb-run.
+# and with Qt's offscreen platform. XVFB runs the whole executable against an X server of its own
+# (scripts/with-xvfb).
 # SHARDS n registers the program n times, as <name>_shard1..n, each running every n-th case
 # (GoogleTest's sharding), so that a long program's cases run side by side; every case
 # still runs exactly once.
@@ -34,7 +35,7 @@ function(qrx_test name)
     QRX_BINARY_DIR_DEFAULT="${CMAKE_BINARY_DIR}")
   if(ARG_XVFB)
     target_compile_definitions(${name} PRIVATE QRX_TEST_UNDER_XVFB=1)
-    find_program(XVFB_RUN xvfb-run REQUIRED)
+    find_program(XVFB_SERVER Xvfb REQUIRED)
   endif()
   if(NOT ARG_XVFB AND QRX_TEST_PER_CASE)
     # One process per test case: slower (every case pays the sanitizer and Qt start-up),
@@ -47,7 +48,7 @@ function(qrx_test name)
   # with its result (`ctest --output-on-failure`, or Testing/Temporary/LastTest.log). A single
   # case runs with `<program> --gtest_filter=Suite.Case`.
   if(ARG_XVFB)
-    set(command ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+    set(command bash ${PROJECT_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:${name}>)
     set(env QT_QPA_PLATFORM=xcb ${ARG_ENV})
     set(timeout 600)
   else()

@@ -1,6 +1,8 @@
 #include "platform/serial/serial_device.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -145,6 +147,7 @@ bool TermiosSerialDevice::Purge()
 {
     lastError_.clear();
     if (!CheckOpen()) return false;
+    keptBegin_ = keptEnd_ = 0;
     if (::tcflush(fd_, TCIFLUSH) != 0) {
         Fail("Cannot purge " + path_ + ": " + ErrnoText(errno) + ".");
         return false;
@@ -157,7 +160,7 @@ int TermiosSerialDevice::BytesQueued()
     if (fd_ < 0) return -1;
     int queued = 0;
     if (::ioctl(fd_, FIONREAD, &queued) != 0 || queued < 0) return -1;
-    return queued;
+    return queued + static_cast<int>(keptEnd_ - keptBegin_);
 }
 
 TermiosSerialDevice::Wait TermiosSerialDevice::WaitForInput(uint32_t start, uint32_t timeout_ms)
@@ -184,10 +187,27 @@ TermiosSerialDevice::Wait TermiosSerialDevice::WaitForInput(uint32_t start, uint
     return Wait::Ready;
 }
 
+size_t TermiosSerialDevice::TakeKept(uint8_t* buffer, size_t capacity)
+{
+    const size_t n = std::min(capacity, keptEnd_ - keptBegin_);
+    std::memcpy(buffer, kept_ + keptBegin_, n);
+    keptBegin_ += n;
+    if (keptBegin_ == keptEnd_) keptBegin_ = keptEnd_ = 0;
+    return n;
+}
+
 ReadResult TermiosSerialDevice::ReadByte(uint8_t& byte, uint32_t timeout_ms)
 {
+    lastError_.clear();
+    if (!CheckOpen()) return ReadResult::Error;
+    if (TakeKept(&byte, 1) == 1) return ReadResult::Ok;
     size_t count = 0;
-    return Read(&byte, 1, count, timeout_ms);
+    const ReadResult result = ReadFromPort(kept_, sizeof kept_, count, timeout_ms);
+    if (result != ReadResult::Ok) return result;
+    keptBegin_ = 0;
+    keptEnd_ = count;
+    TakeKept(&byte, 1);
+    return ReadResult::Ok;
 }
 
 ReadResult TermiosSerialDevice::Read(uint8_t* buffer, size_t capacity, size_t& count, uint32_t timeout_ms)
@@ -200,6 +220,13 @@ ReadResult TermiosSerialDevice::Read(uint8_t* buffer, size_t capacity, size_t& c
         Fail("No buffer to read into.");
         return ReadResult::Error;
     }
+    count = TakeKept(buffer, capacity);
+    if (count == capacity) return ReadResult::Ok;
+    return ReadFromPort(buffer, capacity, count, timeout_ms);
+}
+
+ReadResult TermiosSerialDevice::ReadFromPort(uint8_t* buffer, size_t capacity, size_t& count, uint32_t timeout_ms)
+{
     const uint32_t start = GetClock().TickCount();
     bool peerGone = false;
     for (;;) {
@@ -284,6 +311,7 @@ void TermiosSerialDevice::Close()
     ::close(fd_);
     fd_ = -1;
     baud_ = 0;
+    keptBegin_ = keptEnd_ = 0;
 }
 
 } // namespace qrx::platform

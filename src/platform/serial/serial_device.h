@@ -1,6 +1,10 @@
 // The serial byte layer: one open port, raw 8N1, no flow control, timed reads that end at
 // once when the far side hangs up, writes with a deadline that report failure.
 //
+// Reads take what the port has queued in one system call and keep it; single-byte reads are
+// then served from memory, so a run reading a long record byte by byte does not pay a call a
+// byte. BytesQueued counts those kept bytes too, and Purge and Close drop them.
+//
 // Every wait goes through GetClock().WaitReadable / WaitWritable, so a test's FakeClock
 // runs the deadlines without real waiting. Nothing here pumps events or shows messages:
 // failures come back as results, with a readable text in LastError().
@@ -96,8 +100,16 @@ private:
     bool CheckOpen();
     bool ApplySpeed(int baud, bool raw);
     void Fail(std::string text);
+    // The system read loop: waits at most `timeout_ms` while count is 0, then takes what is
+    // queued up to `capacity`, adding to `count`.
+    ReadResult ReadFromPort(uint8_t* buffer, size_t capacity, size_t& count, uint32_t timeout_ms);
+    size_t TakeKept(uint8_t* buffer, size_t capacity);
 
     int fd_ = -1;
+    // Bytes read ahead and not yet taken: kept_[keptBegin_, keptEnd_).
+    uint8_t kept_[4096];
+    size_t keptBegin_ = 0;
+    size_t keptEnd_ = 0;
     int baud_ = 0;
     std::string path_;
     std::string lastError_;

@@ -229,6 +229,7 @@ int StepperControl::WaitResult(double expectedSeconds, uint32_t deadlineMs, bool
 
 void StepperControl::MoveStepper(int axis, double d)
 {
+    m_bMoveRefused = m_bMoveSent = 0;
     if (m_bStopRequested || std::fabs(d) < 9.999e-10) return;
     m_nAxisWord = axis;
     float v = m_fSpeed;
@@ -246,6 +247,7 @@ void StepperControl::MoveStepper(int axis, double d)
     const StepperSpeedWords w = ComputeStepperSpeedWords(d, v, g_nStepperMotorType, 0.001f);
     if (!w.fits || target < kLowestTargetUm || target > kHighestTargetUm) {
         ShowMotorError(w.fits ? kStepperErrorLimit : kStepperErrorLimitEnter);
+        m_bMoveRefused = 1;
         return;
     }
     if (!w.turns) return;
@@ -256,6 +258,7 @@ void StepperControl::MoveStepper(int axis, double d)
                     ComposeControlWord()};
     const double seconds = static_cast<float>(w.distanceCount) / static_cast<float>(w.speedCount);
     m_bStopRequested = 0;
+    m_bMoveSent = 1;
     if (!SendCommand(kMove,
                      {axis, m_nMoveWords[0], m_nMoveWords[1], m_nMoveWords[2], m_nMoveWords[3], m_nMoveWords[4]})) {
         ShowMotorError(kStepperErrorLink);

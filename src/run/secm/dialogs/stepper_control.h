@@ -104,6 +104,10 @@ public:
 
     void ShowMotorError(int index) const;
     void ShowLimitMessage(int kind) const;
+    // The last MoveStepper was refused, or went out and lost the link or the position; a move
+    // too short to turn the motor sends nothing and is no failure.
+    bool MoveFailed() const { return m_bMoveRefused || (m_bMoveSent && (!m_bLinkOk || !m_bPositionValid)); }
+    int m_bMoveRefused = 0, m_bMoveSent = 0;
 
 private:
     int SendCommand(uint16_t code, std::initializer_list<int64_t> words = {});

@@ -489,7 +489,7 @@ TEST(ProbeGenerationB, SensorFaultsOfTheCalibrations)
         const double p1 = read(0.5, e1), p2 = read(9.5, e2);
         EXPECT_NEAR(p1, e1, 1.0) << k.fault;
         EXPECT_NEAR(p2, e2, 1.0) << k.fault;
-        if (k.drift > 0) EXPECT_GT(std::abs(p1 - (k.low + k.span * (e1 - k.low - k.drift) / k.span)) / k.span, 0.05);
+        if (k.drift > 0) EXPECT_GT(std::abs(p1 - (e1 - k.drift)) / k.span, 0.05); // beyond the opening check's 5 %
         else EXPECT_LT(std::abs(p2 - p1), 10000.0);
     }
 }

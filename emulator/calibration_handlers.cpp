@@ -3,7 +3,9 @@
 // DAC adjustments.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "emulator/instrument.h"
 #include "link/instr_command_code.h"
@@ -15,34 +17,15 @@ namespace {
 
 uint16_t W(const ReceivedFrame& f, size_t i) { return i < f.words.size() ? f.words[i] : 0; }
 
-// Echo the four handshake bytes, send the ready byte, take `length` data bytes into memory
-// from `address`, then send the completion byte; the state's fault switches break one step.
+// The data bytes go into the calibration memory from `address`; a memory that loses bytes
+// (calWriteKeepBytes) keeps only the first ones and still reports completion.
 void ProgramMemory(Instrument& ins, uint16_t address, uint16_t length)
 {
-    ++ins.State().calWrites;
-    auto step = std::make_shared<int>(0);
-    auto received = std::make_shared<uint32_t>(0);
-    ins.SetRawConsumer([&ins, step, received, address, length](uint8_t b) {
+    ProgramMemoryWith(ins, length, [&ins, address](uint32_t k, uint8_t b) {
         auto& st = ins.State();
-        if (*step < 4) {
-            if (b != kMemoryHandshakeBytes[*step]) return true; // wrong handshake: give up silently
-            if (st.calWriteFaultStep == *step + 1) {
-                ins.Send(static_cast<uint8_t>(b ^ 0x01));
-                return true;
-            }
-            ins.Send(b);
-            if (++*step < 4) return false;
-            if (st.calWriteFaultStep == 5) return true; // never ready
-            ins.Send(kMemoryReadyByte);
-            if (length > 0) return false;
-        } else {
-            const size_t at = static_cast<size_t>(address) + *received;
-            const bool keep = st.calWriteKeepBytes < 0 || *received < static_cast<uint32_t>(st.calWriteKeepBytes);
-            if (keep && at < st.calibration.size()) st.calibration[at] = b;
-            if (++*received < length) return false;
-        }
-        if (st.calWriteFaultStep != 6) ins.Send(kMemoryDoneByte);
-        return true;
+        const size_t at = static_cast<size_t>(address) + k;
+        const bool keep = st.calWriteKeepBytes < 0 || k < static_cast<uint32_t>(st.calWriteKeepBytes);
+        if (keep && at < st.calibration.size()) st.calibration[at] = b;
     });
 }
 
@@ -71,6 +54,37 @@ void CcTest(Instrument& ins, const ReceivedFrame& f)
 }
 
 } // namespace
+
+void ProgramMemoryWith(Instrument& ins, uint16_t length, std::function<void(uint32_t, uint8_t)> store)
+{
+    ++ins.State().calWrites;
+    auto step = std::make_shared<int>(0);
+    auto received = std::make_shared<uint32_t>(0);
+    ins.SetRawConsumer([&ins, step, received, length, store = std::move(store)](uint8_t b) {
+        auto& st = ins.State();
+        if (*step < 4) {
+            if (b != kMemoryHandshakeBytes[*step]) return true; // wrong handshake: give up silently
+            if (st.calWriteFaultStep == *step + 1) {
+                ins.Send(static_cast<uint8_t>(b ^ 0x01));
+                ins.Note("memory programming: fault, wrong echo of handshake byte " + std::to_string(*step + 1));
+                return true;
+            }
+            ins.Send(b);
+            if (++*step < 4) return false;
+            if (st.calWriteFaultStep == 5) { // never ready
+                ins.Note("memory programming: fault, no ready byte");
+                return true;
+            }
+            ins.Send(kMemoryReadyByte);
+            if (length > 0) return false;
+        } else {
+            store(*received, b);
+            if (++*received < length) return false;
+        }
+        if (st.calWriteFaultStep != 6) ins.Send(kMemoryDoneByte);
+        return true;
+    });
+}
 
 void RegisterCalibrationHandlers(CommandRegistry& r)
 {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "emulator/instrument.h"
+#include "emulator/probe_stage.h"
 #include "link/instr_command_code.h"
 #include "link/protocol_constants.h"
 
@@ -144,6 +145,7 @@ CommandRegistry CoreRegistry()
     RegisterQuietCellHandlers(r);
     RegisterProbeStageHandlers(r);
     RegisterUnlistedRunHandlers(r);
+    RegisterProbeGenerationHandlers(r);
     return r;
 }
 

@@ -93,8 +93,11 @@ bool Emulator::Start()
         (void)n;
         std::fclose(image);
     }
-    if (!options_.stagePath.empty() || !options_.stageSettings.empty()) {
+    if (!options_.stagePath.empty() || !options_.stageSettings.empty() || options_.probeGeneration) {
         ProbeProfile profile;
+        const int model = instrument_->Model().number;
+        ApplyProbeGeneration(profile, options_.probeGeneration, options_.stepperType, options_.stageLengthMm,
+                             model == kModelNumberSm10 || model == kModelNumberSm20);
         if (!options_.stagePath.empty() && !LoadProbeProfile(options_.stagePath, profile, error_)) return false;
         for (const auto& line : options_.stageSettings)
             if (!ApplyProbeProfileLine(profile, line, error_)) return false;

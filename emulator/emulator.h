@@ -59,6 +59,11 @@ struct EmulatorOptions {
     // with either, code 7 reads the probe over the profile's substrate.
     std::string stagePath;
     std::vector<std::string> stageSettings;
+    // The probe-control generation ('B', 'C'; 0: none), the stepper drive type and the length
+    // of generation B's chained stages; a generation attaches the stage by itself.
+    char probeGeneration = 0;
+    int stepperType = 0;
+    int stageLengthMm = 25;
     // The AC cell, the table memory and the AC faults.
     AcOptions ac;
 };

@@ -187,11 +187,18 @@ void Instrument::OnFrame(const ReceivedFrame& frame)
     } else {
         note += " (bare)";
     }
+    if (registry_.FrameName())
+        if (const std::string name = registry_.FrameName()(*this, frame); !name.empty()) note += " [" + name + "]";
     if (frame.hasCount) state_.lastWords[frame.code] = frame.words;
     const CommandHandler* h = registry_.Find(frame.code);
     if (!h) note += " [no handler]";
     notes_.push_back(std::move(note));
     if (h) (*h)(*this, frame);
+}
+
+void Instrument::AddCounts(uint16_t code, std::vector<uint16_t>& counts)
+{
+    if (registry_.ExtraCounts()) registry_.ExtraCounts()(*this, code, counts);
 }
 
 void Instrument::OnControl(uint8_t byte)

@@ -206,6 +206,12 @@ void FollowPauseResume(const Instrument& instrument, uint8_t byte, double& start
 
 using CommandHandler = std::function<void(Instrument&, const ReceivedFrame&)>;
 
+// Counts the parser reads after a code beyond those of the senders' tables (so that a frame
+// with a wrong count is read whole and refused by its handler), and a name for a frame's
+// line in the log; both asked of the instrument as it stands.
+using ExtraCountsHook = std::function<void(const Instrument&, uint16_t code, std::vector<uint16_t>& counts)>;
+using FrameNameHook = std::function<std::string(const Instrument&, const ReceivedFrame&)>;
+
 class CommandRegistry {
 public:
     void Register(uint16_t code, CommandHandler handler) { handlers_[code] = std::move(handler); }
@@ -214,9 +220,15 @@ public:
         const auto it = handlers_.find(code);
         return it == handlers_.end() ? nullptr : &it->second;
     }
+    void SetExtraCounts(ExtraCountsHook hook) { extraCounts_ = std::move(hook); }
+    void SetFrameName(FrameNameHook hook) { frameName_ = std::move(hook); }
+    const ExtraCountsHook& ExtraCounts() const { return extraCounts_; }
+    const FrameNameHook& FrameName() const { return frameName_; }
 
 private:
     std::map<uint16_t, CommandHandler> handlers_;
+    ExtraCountsHook extraCounts_;
+    FrameNameHook frameName_;
 };
 
 // The handlers of the settings and queries that every run and maintenance dialogue uses.
@@ -227,6 +239,10 @@ void RegisterCellControlHandlers(CommandRegistry& registry);
 void RegisterProgramUploadHandlers(CommandRegistry& registry);
 // The calibration memory's write, the CC test and the DAC adjustments of the hardware test.
 void RegisterCalibrationHandlers(CommandRegistry& registry);
+// The memory-programming exchange after a write command: echo the four handshake bytes, send
+// the ready byte, hand `length` data bytes to `store` (offset, byte), send the completion
+// byte; the state's write faults break it at their step.
+void ProgramMemoryWith(Instrument& instrument, uint16_t length, std::function<void(uint32_t, uint8_t)> store);
 // The calibration a new instrument leaves the factory with: the ADC block at address 0 as the
 // converters' own offsets and gains measure it (18 entries of four bytes: the sums of 50000
 // conversions of 0 V and of the scale voltages of each range, the integrator's two extremes,
@@ -374,6 +390,7 @@ public:
     void OnControl(uint8_t byte) override;
     void OnStray(uint8_t byte) override;
     void OnDropped(const char* why) override;
+    void AddCounts(uint16_t code, std::vector<uint16_t>& counts) override;
 
 private:
     void SendGarbage();

@@ -92,7 +92,19 @@ std::string EmulatorHelpText()
            "                       sensor_x|y|z, calibration, surface, tilt, disk, band, probe,\n"
            "                       i_inf, potential, noise, fault_answer33,\n"
            "                       fault_transient_position, fault_guard_echo, fault_no_ready,\n"
-           "                       fault_no_completion (the README describes them)\n" +
+           "                       fault_no_completion, fault_flat_sensor, fault_sensor_drift,\n"
+           "                       fault_stage_silent, fault_stage_cut, generation, stepper_type,\n"
+           "                       stage_length, contact (the README describes them)\n"
+           "  --probe-gen B|C      the probe-control generation it serves (attaches the stage):\n"
+           "                       C the stepper controller with the move to the boundary (79); B the\n"
+           "                       chain of motorized stages behind code 73 and its repetition (79);\n"
+           "                       the piezo range becomes 86 um, and model Sm00 has no closed-loop\n"
+           "                       controller\n"
+           "  --stepper-type N     stepper drive type 0, 1 or 2: the period of the position answer\n"
+           "                       before a waveform table is loaded, 16000 nm (0) or 10000 nm (1, 2);\n"
+           "                       type 2's words come doubled (default 0)\n"
+           "  --stage-length MM    generation B's stages: 25 (travel 28000 um, default) or 50\n"
+           "                       (55000 um)\n" +
            CellHelpText() + AcHelpText() + "  --help               show this text\n";
 }
 
@@ -110,6 +122,38 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        // The probe-control options take their value after '=' or as the next argument.
+        if (a.rfind("--probe-gen", 0) == 0 || a.rfind("--stepper-type", 0) == 0 || a.rfind("--stage-length", 0) == 0) {
+            const size_t eq = a.find('=');
+            const std::string name = a.substr(0, eq);
+            if (name != "--probe-gen" && name != "--stepper-type" && name != "--stage-length") {
+                error = "Unknown option \"" + a + "\".";
+                return false;
+            }
+            std::string v;
+            if (eq != std::string::npos) v = a.substr(eq + 1);
+            else if (i + 1 < args.size()) v = args[++i];
+            if (name == "--probe-gen") {
+                if (v != "B" && v != "C") {
+                    error = "--probe-gen takes B or C.";
+                    return false;
+                }
+                o.probeGeneration = v[0];
+            } else if (name == "--stepper-type") {
+                if (v != "0" && v != "1" && v != "2") {
+                    error = "--stepper-type takes 0, 1 or 2.";
+                    return false;
+                }
+                o.stepperType = v[0] - '0';
+            } else {
+                if (v != "25" && v != "50") {
+                    error = "--stage-length takes 25 or 50.";
+                    return false;
+                }
+                o.stageLengthMm = std::atoi(v.c_str());
+            }
+            continue;
+        }
         if (a == "--help" || a == "-h") {
             help = true;
             continue;

@@ -202,6 +202,26 @@ bool ApplyProbeProfileLine(ProbeProfile& p, const std::string& rawLine, std::str
     } else if (key == "fault_no_ready" || key == "fault_no_completion") {
         if (!needNumbers(1)) return bad("0 or 1 expected");
         (key == "fault_no_ready" ? p.guardNoReady : p.guardNoCompletion) = n[0] != 0;
+    } else if (key == "fault_flat_sensor" || key == "fault_stage_silent" || key == "fault_stage_cut") {
+        if (!needNumbers(1)) return bad("0 or 1 expected");
+        (key == "fault_flat_sensor"    ? p.flatSensor
+         : key == "fault_stage_silent" ? p.stageSilent
+                                       : p.stageReplyCut) = n[0] != 0;
+    } else if (key == "fault_sensor_drift") {
+        if (!needNumbers(1) || n[0] < 0 || n[0] > 100) return bad("a drift in % of the sensor span expected");
+        p.sensorDriftPercent = n[0];
+    } else if (key == "generation") {
+        if (value != "B" && value != "C") return bad("B or C expected");
+        p.generation = value[0];
+    } else if (key == "stepper_type") {
+        if (!needNumbers(1) || (n[0] != 0 && n[0] != 1 && n[0] != 2)) return bad("0, 1 or 2 expected");
+        p.stepperType = static_cast<int>(n[0]);
+    } else if (key == "stage_length") {
+        if (!needNumbers(1) || (n[0] != 25 && n[0] != 50)) return bad("25 or 50 (mm) expected");
+        p.stageLengthMm = static_cast<int>(n[0]);
+    } else if (key == "contact") {
+        if (!needNumbers(2)) return bad("the X and Y of the contact blocks in um expected");
+        p.contactUm = {n[0], n[1]};
     } else {
         error = "Unknown key \"" + key + "\".";
         return false;
@@ -318,8 +338,10 @@ int64_t ProbeStage::SensorCount(int axis) const
     // An unplugged sensor reads 0 whatever the piezo does.
     if (profile.sensorUnplugged) return 0;
     const auto a = static_cast<size_t>(axis);
-    const double lo = profile.sensorLow[a], hi = profile.sensorHigh[a];
-    const double c = lo + (hi - lo) * piezoUm[a] / profile.rangeUm[a];
+    // A flat sensor spans only 5000 counts over the whole range; a drifting one reads a share
+    // of its span too high.
+    const double lo = profile.sensorLow[a], hi = profile.flatSensor ? lo + 5000.0 : profile.sensorHigh[a];
+    const double c = lo + (hi - lo) * piezoUm[a] / profile.rangeUm[a] + (hi - lo) * profile.sensorDriftPercent / 100.0;
     return static_cast<int64_t>(std::clamp(std::round(c), 0.0, 16777215.0));
 }
 
@@ -336,6 +358,19 @@ void ProbeStage::PositionWords(int axis, uint16_t& address, uint16_t& periods) c
     periods = static_cast<uint16_t>(static_cast<uint64_t>(n) & 0xFFFF);
 }
 
+void ProbeStage::SyncChainToStepper(int axis)
+{
+    const auto a = static_cast<size_t>(axis);
+    const double nm = ChainUm(axis) * unitsPerUm;
+    stepperNm[a] = static_cast<int64_t>(std::llround(axis == 2 ? -nm : nm));
+}
+
+double ProbeStage::ContactGapUm(int axis) const
+{
+    if (axis == 2) return DistanceUm();
+    return profile.contactUm[static_cast<size_t>(axis)] - ProbeUm(axis);
+}
+
 void ProbeStage::Record(double ms, int axis)
 {
     constexpr size_t kMaxTrajectory = 200000;
@@ -350,7 +385,22 @@ void Install(ProbeStage& s, const ProbeProfile& profile)
 {
     s.profile = profile;
     s.homed = profile.homed;
-    for (size_t a = 0; a < 3; ++a) s.stepperNm[a] = static_cast<int64_t>(std::llround(profile.stepperUm[a] * 1000.0));
+    // The controller counts the program's words: type 2 doubles them, and the period of its
+    // position answer before a waveform table comes is 16000 nm for type 0, 10000 otherwise.
+    s.unitsPerUm = profile.stepperType == 2 ? 2000 : 1000;
+    s.periodNm = profile.stepperType == 0 ? 16000 : 10000;
+    for (size_t a = 0; a < 3; ++a)
+        s.stepperNm[a] = static_cast<int64_t>(std::llround(profile.stepperUm[a] * s.unitsPerUm));
+    if (profile.generation == 'B') {
+        // The chained stages stand where the profile puts the stepper; they give the probe its
+        // position.
+        for (size_t a = 0; a < 3; ++a) {
+            const double top = std::floor(s.ChainTravelUm() / kChainMicrostepUm);
+            s.chain[a].microsteps =
+                static_cast<int32_t>(std::clamp(std::trunc(profile.stepperUm[a] / kChainMicrostepUm), 0.0, top));
+            s.SyncChainToStepper(static_cast<int>(a));
+        }
+    }
     s.noise.seed(profile.noiseSeed);
 }
 
@@ -385,10 +435,28 @@ void AttachProbeStage(Instrument& instrument, const ProbeProfile& profile)
     if (!slot) slot = std::make_shared<ProbeStage>();
     Install(*slot, profile);
     slot->attached = true;
+    slot->images.clear();
     // The closed-loop controller keeps the sensors' end counts in the calibration memory.
     if (profile.controller == ProbeProfile::Controller::Absent) return;
     auto& mem = instrument.State().calibration;
     for (size_t a = 0; a < 3; ++a) {
+        // Generation B keeps one image per address (244, 246, 248) beside the memory.
+        if (profile.generation == 'B') {
+            uint32_t lo = static_cast<uint32_t>(profile.sensorLow[a]),
+                     hi = static_cast<uint32_t>(profile.sensorHigh[a]);
+            if (profile.calMemory == ProbeProfile::CalMemory::Inverted) std::swap(lo, hi);
+            std::array<uint8_t, 8> img{};
+            const auto range = static_cast<uint32_t>(std::llround(profile.rangeUm[a] * 100.0));
+            for (size_t k = 0; k < 3; ++k) {
+                img[k] = static_cast<uint8_t>((lo >> (8 * k)) & 0xFF);
+                img[3 + k] = static_cast<uint8_t>((hi >> (8 * k)) & 0xFF);
+            }
+            img[6] = static_cast<uint8_t>(range & 0xFF);
+            img[7] = static_cast<uint8_t>((range >> 8) & 0xFF);
+            if (profile.calMemory == ProbeProfile::CalMemory::Erased) img.fill(0xFF);
+            slot->images[static_cast<uint16_t>(244 + 2 * a)] = img;
+            continue;
+        }
         const size_t at = kPiezoCalAddress[a];
         if (at + 8 > mem.size()) continue;
         uint32_t lo = static_cast<uint32_t>(profile.sensorLow[a]), hi = static_cast<uint32_t>(profile.sensorHigh[a]);

@@ -28,6 +28,7 @@
 #include <array>
 #include <complex>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -82,13 +83,41 @@ struct ProbeProfile {
     // above 0 the AC measurements see R_INF / I_T(d / a) in series with CDL at the probe.
     double rInfOhm = 0;
     double cdlFarad = 0;
+    // The probe-control generation the instrument serves (probe_generation_handlers.cpp):
+    // 0 none, 'B' the stage chain behind code 73, 'C' the stepper controller with the move to
+    // the boundary (79). The stepper drive type 0, 1, 2 (2: the program doubles its words) and
+    // the length of the chained stages (25 or 50 mm).
+    char generation = 0;
+    int stepperType = 0;
+    int stageLengthMm = 25;
+    // Where the lateral touch calibrations meet their contact blocks: the probe's X and Y (um)
+    // at which a move to the boundary along X or Y touches. Along Z the substrate's surface.
+    std::array<double, 2> contactUm{30000, 30000};
     // Faults. The counts are used up as they strike; the transfer faults break every transfer.
     int answer33 = 0;               // the next n moves answer 33
     int transientPosition = 0;      // the next n position answers are 65534
     int guardWrongEchoAt = 0;       // 1..4: a wrong echo of that guard byte
     bool guardNoReady = false;      // no ready byte after the guard bytes
     bool guardNoCompletion = false; // the block is not stored: no completion byte
+    bool flatSensor = false;        // the position sensors span 5000 counts over the whole range
+    double sensorDriftPercent = 0;  // every sensor reading lies this % of the span too high
+    bool stageSilent = false;       // the chained stages never answer
+    bool stageReplyCut = false;     // a stage reply stops after its first byte
 };
+
+// One motorized stage of generation B's chain (device 1 X, 2 Y, 3 Z): its position in
+// microsteps and the settings the instruction set keeps.
+struct ChainStage {
+    int32_t microsteps = 0;
+    int32_t mode = 0;
+    int32_t maxStepTime = 0, minStepTime = 0, acceleration = 0, alias = 0;
+    int replies = 0;
+};
+
+// One microstep of the chained stages (um) and their travel time (um/s, a plain choice that
+// finishes a full 50 mm stroke inside the program's reply wait).
+inline constexpr double kChainMicrostepUm = 0.09921875;
+inline constexpr double kChainSpeedUmPerS = 4000.0;
 
 // Applies one profile line ("key = value" or "key value"); false with `error` set.
 bool ApplyProbeProfileLine(ProbeProfile& profile, const std::string& line, std::string& error);
@@ -164,10 +193,31 @@ struct ProbeStage {
     std::vector<ConditioningLogPoint> conditioningLog;       // the points of patterned conditioning
     std::vector<ImpedanceLogPoint> impedanceLog;             // the records of the probe's impedance
     double clockMs = 0; // the emulated time of the latest reading (the surface's drift)
+    // Controller units (nm as the controller counts them) per um of the stage: 2000 for the
+    // stepper type 2, whose words the program doubles.
+    int unitsPerUm = 1000;
+    // Generation B: the chain of stages, the piezo calibration images the instrument keeps one
+    // per address (244, 246, 248), the instructions served and the last answers.
+    std::array<ChainStage, 3> chain{};
+    std::map<uint16_t, std::array<uint8_t, 8>> images;
+    int stageInstructions = 0, boundaryMoves = 0;
+    uint8_t lastBoundaryAnswer = 0xFF;
 
     // Where the probe is (um) on axis 0..2: stepper + piezo.
     double ProbeUm(int axis) const;
-    double StepperUm(int axis) const { return static_cast<double>(stepperNm[static_cast<size_t>(axis)]) / 1000.0; }
+    double StepperUm(int axis) const
+    {
+        return static_cast<double>(stepperNm[static_cast<size_t>(axis)]) / static_cast<double>(unitsPerUm);
+    }
+    // Generation B: a chained stage's position (um) and the stepper position it gives the probe
+    // (the Z stage counts away from the substrate, so the probe's Z is its negative).
+    double ChainUm(int axis) const { return chain[static_cast<size_t>(axis)].microsteps * kChainMicrostepUm; }
+    void SyncChainToStepper(int axis);
+    // The chained stages' travel (um) by the stage length.
+    double ChainTravelUm() const { return profile.stageLengthMm == 50 ? 55000.0 : 28000.0; }
+    // How far (um) the probe may still go along +axis before it touches: X and Y to their
+    // contact blocks, Z to the substrate under it. At or below 0 it touches.
+    double ContactGapUm(int axis) const;
     // The substrate: surface height at (x, y), the feature under it (nullptr: the plane),
     // distance from the probe, the probe current, the substrate's current, the potential.
     double SurfaceZ(double x, double y) const;
@@ -224,5 +274,19 @@ void RegisterProbeConstantCurrentHandler(CommandRegistry& registry);
 void RegisterProbeImpedanceHandlers(CommandRegistry& registry);
 // Code 80: one line of patterned conditioning (probe_conditioning_handler.cpp).
 void RegisterProbeConditioningHandler(CommandRegistry& registry);
+// The probe-control generations (probe_generation_handlers.cpp): generation C's move to the
+// boundary (79) and 137, generation B's stage chain behind 73, its move to the boundary (79),
+// the controller's presence answer of model Sm10 and the piezo calibration images at 244, 246
+// and 248; each generation's frames checked against its own payload table. Registered last:
+// it wraps 73, 79, 90, 111 and 112 and passes on what is not the generation's.
+void RegisterProbeGenerationHandlers(CommandRegistry& registry);
+// Sets a profile up for a generation ('B' or 'C') before its file and lines: the generation,
+// the stepper type (0..2), the stage length (25 or 50), the piezo range of 86 um and, for
+// model Sm00 (no closed-loop controller), the controller absent.
+void ApplyProbeGeneration(ProbeProfile& profile, char generation, int stepperType, int stageLengthMm,
+                          bool closedLoopModel);
+// The one-line names of the codes a generation's dialogs send (for the decoded log); empty
+// for a code outside its table.
+std::string ProbeGenerationCodeName(char generation, uint16_t code);
 
 } // namespace qrx::emulator

@@ -113,8 +113,8 @@ public:
 
 private:
     size_t Axis() const { return static_cast<size_t>(plan_.axis); }
-    int64_t Low() const { return std::llround(stage_.profile.limitLowUm[Axis()] * 1000.0); }
-    int64_t High() const { return std::llround(stage_.profile.limitHighUm[Axis()] * 1000.0); }
+    int64_t Low() const { return std::llround(stage_.profile.limitLowUm[Axis()] * stage_.unitsPerUm); }
+    int64_t High() const { return std::llround(stage_.profile.limitHighUm[Axis()] * stage_.unitsPerUm); }
 
     void PlanBySpeed()
     {
@@ -184,7 +184,8 @@ private:
                                                         : "reverse limit";
         char buf[200];
         std::snprintf(buf, sizeof buf, "stepper %s: %.3f -> %.3f um in %.3f ms, answer %u (%s)", kAxisNames[plan_.axis],
-                      static_cast<double>(start_) / 1000.0, static_cast<double>(nm) / 1000.0, t - t0_, answer, why);
+                      static_cast<double>(start_) / stage_.unitsPerUm, static_cast<double>(nm) / stage_.unitsPerUm,
+                      t - t0_, answer, why);
         ins.Note(buf);
         ins.Send(answer);
         if (plan_.report) SendPosition(ins, stage_, plan_.axis);

@@ -108,6 +108,7 @@ void WireParser::Parse(uint8_t byte, uint64_t now_ms)
         frame_ = {};
         frame_.code = static_cast<uint16_t>(codeLow_ | (byte << 8));
         counts_ = PayloadCountsOfAnySender(frame_.code);
+        events_.AddCounts(frame_.code, counts_);
         // The piezo DAC words: 63, 64 and 65 followed by one word.
         if (frame_.code >= CMD_QUERY_HARDWARE_OPTION && frame_.code <= CMD_OPTION_MODULE_OFF &&
             std::find(counts_.begin(), counts_.end(), 1) == counts_.end())

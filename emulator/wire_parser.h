@@ -34,6 +34,8 @@ public:
     virtual void OnStray(uint8_t byte) = 0;
     // A partial frame was given up (the sender fell silent in the middle of it).
     virtual void OnDropped(const char* why) = 0;
+    // Further counts to read after `code` beyond every sender's table (none by default).
+    virtual void AddCounts(uint16_t, std::vector<uint16_t>&) {}
 };
 
 class WireParser {

@@ -49,10 +49,26 @@ constexpr PayloadEntry kCellDialogTable[] = {{0, 1},  {1, 0},  {3, 1},  {4, 1}, 
 constexpr PayloadEntry kIrDialogTable[] = {{0, 1},  {1, 0},  {2, 0},  {3, 1},  {4, 1},  {6, 3},  {8, 3}, {35, 0},
                                            {38, 0}, {39, 0}, {44, 7}, {45, 7}, {46, 1}, {57, 1}, {62, 0}};
 
+// The probe controls of the scanning-probe generations. Generation C with the piezo stage:
+// settings, the move to the boundary (six stepper words), the piezo controller, the
+// calibration memory, the stepper and the word after a stage reset; codes above 137 go alone.
+constexpr PayloadEntry kProbeControlTable[] = {{0, 1},   {1, 0},   {2, 0},   {4, 1},   {79, 6},  {90, 5},
+                                               {111, 2}, {112, 2}, {131, 6}, {133, 6}, {134, 1}, {137, 0}};
+// Generation C without the piezo stage: the stepper's three payload codes only.
+constexpr PayloadEntry kProbeControlSm00Table[] = {{131, 6}, {133, 6}, {134, 1}};
+// Generation B: the stage instruction (73) and its repetition to the boundary (79, the repeat
+// count first), the open-loop piezo words, the converter codes and the piezo controller.
+constexpr PayloadEntry kProbeControlBTable[] = {{0, 1},  {1, 0},  {2, 0},   {3, 1},  {7, 2},  {42, 2},
+                                                {43, 0}, {63, 1}, {64, 1},  {65, 1}, {67, 1}, {73, 3},
+                                                {79, 4}, {90, 5}, {111, 2}, {112, 2}};
+constexpr PayloadEntry kMotorTestTable[] = {{63, 1}, {64, 1}, {65, 1}, {67, 1}, {73, 3}, {90, 5}};
+
 constexpr CommandSender kAllSenders[] = {
-    CommandSender::CommandObject, CommandSender::RunEngine, CommandSender::HardwareTest, CommandSender::Document,
-    CommandSender::Download,      CommandSender::Stepper,   CommandSender::Stage,        CommandSender::DacMultiChannel,
-    CommandSender::CellDialog,    CommandSender::IrDialog,
+    CommandSender::CommandObject, CommandSender::RunEngine,       CommandSender::HardwareTest,
+    CommandSender::Document,      CommandSender::Download,        CommandSender::Stepper,
+    CommandSender::Stage,         CommandSender::DacMultiChannel, CommandSender::CellDialog,
+    CommandSender::IrDialog,      CommandSender::ProbeControl,    CommandSender::ProbeControlSm00,
+    CommandSender::ProbeControlB, CommandSender::MotorTest,
 };
 
 } // namespace
@@ -70,6 +86,10 @@ std::span<const PayloadEntry> PayloadTable(CommandSender sender)
     case CommandSender::DacMultiChannel: return kDacMultiChannelTable;
     case CommandSender::CellDialog: return kCellDialogTable;
     case CommandSender::IrDialog: return kIrDialogTable;
+    case CommandSender::ProbeControl: return kProbeControlTable;
+    case CommandSender::ProbeControlSm00: return kProbeControlSm00Table;
+    case CommandSender::ProbeControlB: return kProbeControlBTable;
+    case CommandSender::MotorTest: return kMotorTestTable;
     }
     return {};
 }

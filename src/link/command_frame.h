@@ -20,16 +20,20 @@ namespace qrx {
 
 // The components that send command frames, each with its own payload table.
 enum class CommandSender {
-    CommandObject,   // CInstrCommand::SendCommand
-    RunEngine,       // CRunEngine::SendCommand
-    HardwareTest,    // CTestSmD::SendCommand
-    Document,        // CLbDoc::SendInstrumentCommand
-    Download,        // CDownld::SendCommand
-    Stepper,         // CStepper::SendCommand and CStepper2's twin
-    Stage,           // CZaber::SendInstruction
-    DacMultiChannel, // CDacMuB::SendCommand
-    CellDialog,      // the own sender of the cell dialogs that drive the switches themselves
-    IrDialog,        // CIrComp::SendCommand, the iR compensation test
+    CommandObject,    // CInstrCommand::SendCommand
+    RunEngine,        // CRunEngine::SendCommand
+    HardwareTest,     // CTestSmD::SendCommand
+    Document,         // CLbDoc::SendInstrumentCommand
+    Download,         // CDownld::SendCommand
+    Stepper,          // CStepper::SendCommand and CStepper2's twin
+    Stage,            // CZaber::SendInstruction
+    DacMultiChannel,  // CDacMuB::SendCommand
+    CellDialog,       // the own sender of the cell dialogs that drive the switches themselves
+    IrDialog,         // CIrComp::SendCommand, the iR compensation test
+    ProbeControl,     // CProbeSm2C::SendCommand, the generation-C probe control with the piezo stage
+    ProbeControlSm00, // CProbeSmC::SendCommand, the generation-C stepper-only probe control
+    ProbeControlB,    // CProbeSmB::SendCommand, the generation-B probe control (stage chain behind 73)
+    MotorTest,        // CMptestSmB::SendCommand, the generation-B motor and piezo test
 };
 
 struct PayloadEntry {

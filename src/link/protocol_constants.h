@@ -38,6 +38,11 @@ inline constexpr uint8_t kStepperMoveEndByte = 0x45;                       // st
 
 // Answers the emulated instrument gives where the program only needs "some" value.
 inline constexpr uint8_t kNoHardwareOptionByte = 255; // stand-in value: no option module fitted
+// What the motorized stages behind code 73 answer to Return Device ID (50), Return Firmware
+// Version (51) and Return Power Sup Volt (52, tenths of a volt): the program only shows them.
+inline constexpr int32_t kStageDeviceId = 101;        // stand-in value
+inline constexpr int32_t kStageFirmwareVersion = 102; // stand-in value
+inline constexpr int32_t kStageSupplyDecivolts = 120; // stand-in value
 // The byte the instrument answers when it has set up a fast sweep (code 14).
 inline constexpr uint8_t kFastSweepReadyByte = 0x0D; // stand-in value
 

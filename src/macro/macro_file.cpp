@@ -69,7 +69,7 @@ std::string PathExtension(std::string_view path)
     return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot + 1));
 }
 
-MacroFileStatus DecodeMacroFile(std::string_view bytes, bool mcr, std::string& text)
+MacroFileStatus DecodeMacroFile(std::string_view bytes, bool mcr, std::string& text, size_t limit)
 {
     MacroByteTransfer file;
     file.m_bLoading = 1;
@@ -81,12 +81,12 @@ MacroFileStatus DecodeMacroFile(std::string_view bytes, bool mcr, std::string& t
         const uint32_t n =
             uint32_t(count[0]) | uint32_t(count[1]) << 8 | uint32_t(count[2]) << 16 | uint32_t(count[3]) << 24;
         // Checked against the limit and against what the file holds before anything is read.
-        if (n > kMacroFileTextLimit || n > bytes.size() - 4) return MacroFileStatus::NotMacroFile;
+        if (n > limit || n > bytes.size() - 4) return MacroFileStatus::NotMacroFile;
         ansi.resize(n);
         file.TransferBytes(ansi.data(), n);
     } else {
         if (bytes.empty()) return MacroFileStatus::NotMacroFile;
-        ansi.resize(std::min(bytes.size(), kMacroFileTextLimit));
+        ansi.resize(std::min(bytes.size(), limit));
         file.TransferBytes(ansi.data(), ansi.size());
     }
     if (ansi.find('\0') != std::string::npos) return MacroFileStatus::NotMacroFile;

@@ -44,7 +44,10 @@ std::string PathExtension(std::string_view path);
 // text: UTF-8 with LF line ends. An empty file, an ".mcr" whose count is above the limit or
 // beyond the file, and a text that holds a zero byte are NotMacroFile; `text` is then left
 // as it was.
-MacroFileStatus DecodeMacroFile(std::string_view bytes, bool mcr, std::string& text);
+// `limit` is the reader's text buffer in bytes (the Macro Command dialog's 262143, the motor
+// macros' 4095): a count above it is refused, a text file is cut there.
+MacroFileStatus DecodeMacroFile(std::string_view bytes, bool mcr, std::string& text,
+                                size_t limit = kMacroFileTextLimit);
 
 // The editor's text (UTF-8, LF lines; a CR of its own stays one) as the stored text:
 // every LF becomes CR LF, and the text Windows-1252. A character without a Windows-1252

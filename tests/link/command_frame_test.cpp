@@ -12,9 +12,11 @@ using Bytes = std::vector<uint8_t>;
 
 TEST(PayloadTables, AreStrictlyAscendingSoLookupsFindEveryEntry)
 {
-    for (CommandSender s : {CommandSender::CommandObject, CommandSender::RunEngine, CommandSender::HardwareTest,
-                            CommandSender::Document, CommandSender::Download, CommandSender::Stepper,
-                            CommandSender::Stage, CommandSender::DacMultiChannel, CommandSender::CellDialog}) {
+    for (CommandSender s :
+         {CommandSender::CommandObject, CommandSender::RunEngine, CommandSender::HardwareTest, CommandSender::Document,
+          CommandSender::Download, CommandSender::Stepper, CommandSender::Stage, CommandSender::DacMultiChannel,
+          CommandSender::CellDialog, CommandSender::IrDialog, CommandSender::ProbeControl,
+          CommandSender::ProbeControlSm00, CommandSender::ProbeControlB, CommandSender::MotorTest}) {
         const auto t = PayloadTable(s);
         for (size_t i = 1; i < t.size(); ++i) EXPECT_LT(t[i - 1].code, t[i].code) << "sender " << int(s);
         for (const auto& e : t) EXPECT_EQ(PayloadCount(s, e.code), e.count);
@@ -30,16 +32,37 @@ struct CountCase {
 TEST(PayloadTables, CountsPerSenderDiffer)
 {
     const CountCase cases[] = {
-        {CommandSender::CommandObject, 10, 12},    {CommandSender::RunEngine, 10, 1},
-        {CommandSender::HardwareTest, 10, 1},      {CommandSender::RunEngine, 66, kBareCode},
-        {CommandSender::CommandObject, 66, 20},    {CommandSender::CommandObject, 59, 0},
-        {CommandSender::RunEngine, 59, 12},        {CommandSender::HardwareTest, 59, kBareCode},
-        {CommandSender::CommandObject, 84, 1},     {CommandSender::CommandObject, 85, kBareCode},
-        {CommandSender::HardwareTest, 126, 2},     {CommandSender::HardwareTest, 127, kBareCode},
-        {CommandSender::RunEngine, 145, 1},        {CommandSender::RunEngine, 146, kBareCode},
-        {CommandSender::RunEngine, 36, kBareCode}, {CommandSender::RunEngine, 82, 152},
-        {CommandSender::Document, 114, 2},         {CommandSender::Download, 110, 0},
+        {CommandSender::CommandObject, 10, 12},
+        {CommandSender::RunEngine, 10, 1},
+        {CommandSender::HardwareTest, 10, 1},
+        {CommandSender::RunEngine, 66, kBareCode},
+        {CommandSender::CommandObject, 66, 20},
+        {CommandSender::CommandObject, 59, 0},
+        {CommandSender::RunEngine, 59, 12},
+        {CommandSender::HardwareTest, 59, kBareCode},
+        {CommandSender::CommandObject, 84, 1},
+        {CommandSender::CommandObject, 85, kBareCode},
+        {CommandSender::HardwareTest, 126, 2},
+        {CommandSender::HardwareTest, 127, kBareCode},
+        {CommandSender::RunEngine, 145, 1},
+        {CommandSender::RunEngine, 146, kBareCode},
+        {CommandSender::RunEngine, 36, kBareCode},
+        {CommandSender::RunEngine, 82, 152},
+        {CommandSender::Document, 114, 2},
+        {CommandSender::Download, 110, 0},
         {CommandSender::Document, 0, kBareCode},
+        // The probe controls: 79 carries six stepper words in generation C, a repeat count and
+        // an instruction in generation B; the stepper-only dialog sends only the stepper's.
+        {CommandSender::ProbeControl, 79, 6},
+        {CommandSender::ProbeControlB, 79, 4},
+        {CommandSender::ProbeControl, 137, 0},
+        {CommandSender::ProbeControl, 138, kBareCode},
+        {CommandSender::ProbeControlSm00, 4, kBareCode},
+        {CommandSender::ProbeControlSm00, 133, 6},
+        {CommandSender::ProbeControlB, 73, 3},
+        {CommandSender::ProbeControlB, 43, 0},
+        {CommandSender::MotorTest, 90, 5},
+        {CommandSender::MotorTest, 0, kBareCode},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PayloadCount(c.sender, c.code), c.count) << "sender " << int(c.sender) << " code " << c.code;

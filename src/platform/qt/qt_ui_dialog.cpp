@@ -17,9 +17,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace qrx::platform {
@@ -233,6 +235,40 @@ void QtUiDialog::Build()
             auto* p = new QProgressBar(this);
             p->setTextVisible(false);
             w = p;
+            break;
+        }
+        case ControlKind::HScrollBar: {
+            // The dialog moves the bar itself: every action goes to its handler as a code,
+            // followed by EndScroll, and the bar shows what the dialog then sets.
+            auto* sb = new QScrollBar(Qt::Horizontal, this);
+            connect(sb, &QAbstractSlider::actionTriggered, this, [this, id, sb](int action) {
+                ScrollCode code = ScrollCode::EndScroll;
+                switch (action) {
+                case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::LineLeft; break;
+                case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::LineRight; break;
+                case QAbstractSlider::SliderPageStepSub: code = ScrollCode::PageLeft; break;
+                case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::PageRight; break;
+                case QAbstractSlider::SliderToMinimum: code = ScrollCode::Left; break;
+                case QAbstractSlider::SliderToMaximum: code = ScrollCode::Right; break;
+                case QAbstractSlider::SliderMove: code = ScrollCode::ThumbTrack; break;
+                default: return;
+                }
+                const int pos = sb->sliderPosition();
+                QTimer::singleShot(0, this, [this, id, code, pos] {
+                    dialog_.UserScroll(id, code, pos);
+                    if (code != ScrollCode::ThumbTrack) dialog_.UserScroll(id, ScrollCode::EndScroll, pos);
+                    ControlChanged(id, ControlChange::Progress);
+                });
+            });
+            connect(sb, &QAbstractSlider::sliderReleased, this, [this, id, sb] {
+                const int pos = sb->sliderPosition();
+                QTimer::singleShot(0, this, [this, id, pos] {
+                    dialog_.UserScroll(id, ScrollCode::ThumbPosition, pos);
+                    dialog_.UserScroll(id, ScrollCode::EndScroll, pos);
+                    ControlChanged(id, ControlChange::Progress);
+                });
+            });
+            w = sb;
             break;
         }
         }
@@ -472,6 +508,12 @@ void QtUiDialog::ControlChanged(int controlId, ControlChange what)
         if (auto* p = qobject_cast<QProgressBar*>(w)) {
             p->setRange(std::min(s->rangeLow, s->rangeHigh), std::max(s->rangeLow, s->rangeHigh));
             p->setValue(s->pos);
+        } else if (auto* sb = qobject_cast<QScrollBar*>(w)) {
+            const QSignalBlocker quiet(sb);
+            sb->setRange(std::min(s->rangeLow, s->rangeHigh), std::max(s->rangeLow, s->rangeHigh));
+            sb->setSingleStep(std::max(1, std::abs(s->rangeHigh - s->rangeLow) / 100));
+            sb->setPageStep(std::max(1, std::abs(s->rangeHigh - s->rangeLow) / 10));
+            sb->setValue(s->pos);
         }
         break;
     case ControlChange::Enabled: w->setEnabled(s->enabled); break;

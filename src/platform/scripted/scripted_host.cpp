@@ -104,6 +104,12 @@ DialogScript& DialogScript::Timer(int timerId)
     return *this;
 }
 
+DialogScript& DialogScript::Scroll(int id, ScrollCode code, int pos)
+{
+    steps_.push_back({Action::Scroll, id, pos, {}, {}, {static_cast<int>(code)}});
+    return *this;
+}
+
 DialogScript& DialogScript::Do(std::function<void(Dialog&)> fn)
 {
     steps_.push_back({Action::Do, 0, 0, {}, std::move(fn), {}});
@@ -321,10 +327,14 @@ bool ScriptedHost::RunStep(Dialog& dialog, const DialogScript::Step& step, Dialo
     case A::Do:
         if (step.fn) step.fn(dialog);
         break;
+    case A::Scroll:
+        ok = dialog.UserScroll(step.id, static_cast<ScrollCode>(step.positions.at(0)), step.value) &&
+             dialog.UserScroll(step.id, ScrollCode::EndScroll, step.value);
+        break;
     }
     if (!ok) {
-        static const char* const kNames[] = {"set text", "select", "select text", "check",       "click",
-                                             "close",    "timer",  "do",          "select items"};
+        static const char* const kNames[] = {"set text", "select", "select text", "check",        "click",
+                                             "close",    "timer",  "do",          "select items", "scroll"};
         record.failedSteps.push_back(std::string(kNames[int(step.action)]) + " " + std::to_string(step.id));
     }
     return ok;

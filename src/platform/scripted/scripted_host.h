@@ -22,7 +22,7 @@ namespace qrx::platform {
 // What to do with one dialog, step by step, as the user would.
 class DialogScript {
 public:
-    enum class Action { SetText, Select, SelectText, Check, Click, Close, Timer, Do, SelectItems };
+    enum class Action { SetText, Select, SelectText, Check, Click, Close, Timer, Do, SelectItems, Scroll };
     struct Step {
         Action action = Action::Click;
         int id = 0;
@@ -48,6 +48,9 @@ public:
     DialogScript& Close();            // the close box
     DialogScript& Timer(int timerId); // the timer fires once
     DialogScript& Do(std::function<void(Dialog&)> fn);
+    // An action on a horizontal scroll bar, followed by its EndScroll as a host sends it;
+    // `pos` is the thumb position of the thumb codes.
+    DialogScript& Scroll(int id, ScrollCode code, int pos = 0);
 
     int DialogId() const { return dialogId_; }
     const std::vector<Step>& Steps() const { return steps_; }

@@ -424,10 +424,14 @@ int Control::GetSelectedTreeItem() const
     return (s->selection > 0 && s->selection <= int(s->tree.size())) ? s->selection : 0;
 }
 
+namespace {
+bool HasRange(ControlKind k) { return k == ControlKind::Progress || k == ControlKind::HScrollBar; }
+} // namespace
+
 void Control::SetRange(int low, int high)
 {
     ControlState* s = State();
-    if (!s || s->Kind() != ControlKind::Progress) return;
+    if (!s || !HasRange(s->Kind())) return;
     s->rangeLow = low;
     s->rangeHigh = high;
     s->pos = std::clamp(s->pos, std::min(low, high), std::max(low, high));
@@ -437,19 +441,19 @@ void Control::SetRange(int low, int high)
 int Control::GetRangeLow() const
 {
     ControlState* s = State();
-    return s && s->Kind() == ControlKind::Progress ? s->rangeLow : 0;
+    return s && HasRange(s->Kind()) ? s->rangeLow : 0;
 }
 
 int Control::GetRangeHigh() const
 {
     ControlState* s = State();
-    return s && s->Kind() == ControlKind::Progress ? s->rangeHigh : 0;
+    return s && HasRange(s->Kind()) ? s->rangeHigh : 0;
 }
 
 void Control::SetPos(int pos)
 {
     ControlState* s = State();
-    if (!s || s->Kind() != ControlKind::Progress) return;
+    if (!s || !HasRange(s->Kind())) return;
     s->pos = std::clamp(pos, std::min(s->rangeLow, s->rangeHigh), std::max(s->rangeLow, s->rangeHigh));
     dialog_->Notify(id_, ControlChange::Progress);
 }
@@ -457,7 +461,7 @@ void Control::SetPos(int pos)
 int Control::GetPos() const
 {
     ControlState* s = State();
-    return s && s->Kind() == ControlKind::Progress ? s->pos : 0;
+    return s && HasRange(s->Kind()) ? s->pos : 0;
 }
 
 void Control::SetFocus()
@@ -927,6 +931,18 @@ bool Dialog::UserDoubleClick(int id)
     if (it != doubleClickHandlers_.end() && it->second) {
         auto h = it->second;
         h();
+    }
+    return true;
+}
+
+bool Dialog::UserScroll(int id, ScrollCode code, int pos)
+{
+    if (!open_) return false;
+    ControlState* s = FindState(id);
+    if (!s || s->Kind() != ControlKind::HScrollBar || !s->enabled || !s->visible) return false;
+    if (hScrollHandler_) {
+        auto h = hScrollHandler_;
+        h(id, code, pos);
     }
     return true;
 }

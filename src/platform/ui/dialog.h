@@ -74,6 +74,10 @@ struct ControlState {
 
 enum class ControlChange { Text, Check, Items, Selection, Enabled, Visible, TextSelection, Progress };
 
+// What the user did to a horizontal scroll bar (WM_HSCROLL's codes). After every action the
+// host sends EndScroll, the notification at which a dialog usually carries the move out.
+enum class ScrollCode { LineLeft, LineRight, PageLeft, PageRight, ThumbPosition, ThumbTrack, Left, Right, EndScroll };
+
 // The host side of an open dialog: told about every change of the state so it can mirror
 // it in its widgets. The scripted host needs none.
 class DialogSurface {
@@ -151,7 +155,7 @@ public:
     void SelectTreeItem(int handle);
     int GetSelectedTreeItem() const;
 
-    // Progress bars: the position is kept inside the range.
+    // Progress bars and scroll bars: the position is kept inside the range.
     void SetRange(int low, int high);
     int GetRangeLow() const;
     int GetRangeHigh() const;
@@ -220,6 +224,12 @@ public:
     void OnChange(int id, std::function<void()> handler);
     void OnDoubleClick(int id, std::function<void()> handler);
     void OnTimerId(int timerId, std::function<void()> handler);
+    // Horizontal scroll bars, all of them (OnHScroll): the bar's id, the code and, for the
+    // thumb codes, the position the user dragged to. The bar does not move by itself.
+    void OnHScroll(std::function<void(int id, ScrollCode code, int pos)> handler)
+    {
+        hScrollHandler_ = std::move(handler);
+    }
 
     // Data exchange: the table, and one run of it (true: controls -> members).
     Bindings& Bind() { return bindings_; }
@@ -298,6 +308,8 @@ public:
     bool TimerFired(int timerId);
     // A double click on a list, list view or tree item (after its selection).
     bool UserDoubleClick(int id);
+    // An action on a horizontal scroll bar (the hosts send EndScroll after each).
+    bool UserScroll(int id, ScrollCode code, int pos = 0);
     // The host moved the focus (the user tabbed or clicked): no notice goes back.
     void HostFocus(int id) { focusId_ = FindState(id) ? id : 0; }
     // The host's dialog unit base (average character width and height in pixels of the
@@ -330,6 +342,7 @@ private:
     std::vector<std::tuple<int, int, std::function<void(int)>>> rangeHandlers_;
     std::map<int, std::function<void()>> changeHandlers_;
     std::map<int, std::function<void()>> doubleClickHandlers_;
+    std::function<void(int, ScrollCode, int)> hScrollHandler_;
     std::map<int, std::function<void()>> timerHandlers_;
     std::map<int, unsigned> timers_;
     std::set<int> changeRunning_;

@@ -20,7 +20,8 @@ enum class ControlKind {
     ListView, // report-style list with columns and full-row selection
     Tree,
     GroupBox,
-    Progress, // progress bar: a range and a position
+    Progress,   // progress bar: a range and a position
+    HScrollBar, // horizontal scroll bar: a range and a thumb position; the dialog moves it
 };
 
 // Control styles (bit flags).

@@ -26,7 +26,6 @@ namespace qrx {
 using namespace probe;
 
 float g_fPiezoPositionX = 0.0f, g_fPiezoPositionY = 0.0f, g_fPiezoPositionZ = 0.0f;
-double g_dStepperPositionX = 0.0, g_dStepperPositionY = 0.0, g_dStepperPositionZ = 0.0;
 int32_t g_bStepperReady = 0;
 
 float& PiezoPositionOf(int axis)
@@ -34,10 +33,8 @@ float& PiezoPositionOf(int axis)
     return axis == 0 ? g_fPiezoPositionX : axis == 1 ? g_fPiezoPositionY : g_fPiezoPositionZ;
 }
 
-double& StepperPositionOf(int axisWord)
-{
-    return axisWord == 1 ? g_dStepperPositionX : axisWord == 2 ? g_dStepperPositionY : g_dStepperPositionZ;
-}
+// The stepper positions live with the stepper controller's commands (stepper_commands.cpp),
+// where the probe controls below the runs keep them too.
 
 namespace {
 

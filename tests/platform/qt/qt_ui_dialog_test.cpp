@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTreeView>
 
 #include <filesystem>
@@ -364,6 +365,49 @@ TEST_F(QtDialogTest, ModelessWindowShowsAtOnceAndRepaintsAtEveryPump)
     EXPECT_TRUE(d.IsModeless());
     EXPECT_TRUE(d.DestroyWindow());
     EXPECT_EQ(host.ModelessWindow(d), nullptr);
+    PumpEvents();
+}
+
+// A horizontal scroll bar: the dialog sets its range and position; a line step of the user
+// reaches the dialog's handler as LineRight and then EndScroll, and the bar shows what the
+// handler set.
+TEST_F(QtDialogTest, ScrollBarActionsReachTheHandlerFollowedByEndScroll)
+{
+    DialogTemplate t;
+    t.id = 902;
+    t.caption = "Scroll";
+    t.width = 120;
+    t.height = 40;
+    ControlTemplate bar;
+    bar.id = 31;
+    bar.kind = ControlKind::HScrollBar;
+    bar.rect = {5, 5, 100, 10};
+    t.controls = {bar};
+    Dialog d(t);
+    std::vector<std::pair<ScrollCode, int>> seen;
+    d.OnHScroll([&](int id, ScrollCode code, int pos) {
+        EXPECT_EQ(id, 31);
+        seen.emplace_back(code, pos);
+        if (code == ScrollCode::LineRight) d.Item(31).SetPos(d.Item(31).GetPos() + 250);
+    });
+    ASSERT_TRUE(d.Create());
+    QtUiDialog* w = host.ModelessWindow(d);
+    ASSERT_NE(w, nullptr);
+    d.Item(31).SetRange(0, 25000);
+    d.Item(31).SetPos(1000);
+    PumpEvents();
+    auto* sb = Find<QScrollBar>(w, 31);
+    ASSERT_NE(sb, nullptr);
+    EXPECT_EQ(sb->maximum(), 25000);
+    EXPECT_EQ(sb->value(), 1000);
+    sb->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    PumpEvents();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, ScrollCode::LineRight);
+    EXPECT_EQ(seen[1].first, ScrollCode::EndScroll);
+    EXPECT_EQ(d.Item(31).GetPos(), 1250);
+    EXPECT_EQ(sb->value(), 1250);
+    EXPECT_TRUE(d.DestroyWindow());
     PumpEvents();
 }
 

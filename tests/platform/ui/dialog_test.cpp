@@ -390,3 +390,42 @@ TEST(DialogRadioGroups, EditFieldsInsideAGroupAreNoPositions)
 }
 
 } // namespace
+
+namespace qrx::platform {
+namespace {
+
+// A horizontal scroll bar keeps its position inside its range; the user's actions go to the
+// dialog's handler (the bar does not move itself), not while the bar is disabled; a script
+// sends EndScroll after each action.
+TEST(DialogScrollBar, RangePositionAndActions)
+{
+    DialogTemplate t;
+    t.id = 903;
+    t.controls = {MakeControl(40, ControlKind::HScrollBar, "", {5, 5, 100, 10})};
+    Dialog d(t);
+    std::vector<ScrollCode> codes;
+    d.OnHScroll([&](int, ScrollCode code, int pos) {
+        codes.push_back(code);
+        if (code == ScrollCode::ThumbPosition) d.Item(40).SetPos(pos);
+    });
+    ScriptedHost host;
+    host.Install();
+    host.QueueDialog(DialogScript(903)
+                         .Do([](Dialog& dlg) {
+                             dlg.Item(40).SetRange(0, 100);
+                             dlg.Item(40).SetPos(150);
+                             EXPECT_EQ(dlg.Item(40).GetPos(), 100);
+                         })
+                         .Scroll(40, ScrollCode::ThumbPosition, 30)
+                         .Do([](Dialog& dlg) {
+                             EXPECT_EQ(dlg.Item(40).GetPos(), 30);
+                             dlg.Item(40).Enable(false);
+                             EXPECT_FALSE(dlg.UserScroll(40, ScrollCode::LineLeft));
+                         })
+                         .Cancel());
+    d.DoModal();
+    EXPECT_EQ(codes, (std::vector<ScrollCode>{ScrollCode::ThumbPosition, ScrollCode::EndScroll}));
+}
+
+} // namespace
+} // namespace qrx::platform

@@ -6,11 +6,19 @@
 #include "link/command_frame.h"
 #include "link/protocol_constants.h"
 #include "platform/clock/clock.h"
+#include "run/secm/secm_positioners.h"
 
 namespace qrx {
 
 int g_nStepperMotorType = 0;
 double g_dStepperPeriodNm = 16000.0;
+// The probe's stepper positions (secm_positioners.h): the runs and the probe controls share them.
+double g_dStepperPositionX = 0.0, g_dStepperPositionY = 0.0, g_dStepperPositionZ = 0.0;
+
+double& StepperPositionOf(int axisWord)
+{
+    return axisWord == 1 ? g_dStepperPositionX : axisWord == 2 ? g_dStepperPositionY : g_dStepperPositionZ;
+}
 
 double StepperPeriodNmForType(int type) { return type == 0 ? 16000.0 : 10000.0; }
 

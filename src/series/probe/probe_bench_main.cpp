@@ -1,0 +1,33 @@
+// qrx-probe-bench: opens one probe-control dialog of the earlier scanning-probe generations
+// against the instrument on COM1 (the emulator: QRX_COM1=<its pseudo-terminal>), so a
+// developer can try it without a configuration that offers it.
+//   qrx-probe-bench CProbeSmC    the probe control of model Sm00
+//   qrx-probe-bench CMotmacro    the motor macros
+#include <cstdio>
+#include <string>
+
+#include "link/serial_link.h"
+#include "platform/qt/qt_app_main.h"
+#include "series/probe/motor_macro_dialog.h"
+#include "series/probe/probe_control_dialog.h"
+
+int main(int argc, char** argv)
+{
+    const std::string which = argc > 1 ? argv[1] : "";
+    if (which != "CProbeSmC" && which != "CMotmacro") {
+        std::fprintf(stderr, "Usage: qrx-probe-bench CProbeSmC|CMotmacro\n"
+                             "Opens the dialog against COM1; set QRX_COM1 to the emulator's pseudo-terminal.\n");
+        return 2;
+    }
+    return qrx::platform::RunQtApplication(argc, argv, [&which] {
+        qrx::CSerialLink().OpenPort();
+        if (which == "CProbeSmC") {
+            qrx::CProbeSmC d;
+            d.DoModal();
+        } else {
+            qrx::CMotmacro d;
+            d.DoModal();
+        }
+        return 0;
+    });
+}

@@ -19,9 +19,14 @@ struct ParamCheckEnvironment {
     int dataPointInterval = 1;        // text format "Data Point Interval" (g_nDataPointInterval)
 };
 
-// What CParamSmD::CheckParameters() uses; the application updates it whenever one of the
-// three settings changes. Defaults until then.
+// What every record's CheckParameters() uses. The settings' owner installs a source that
+// reads the settings as they stand, so every check sees the latest change; until then (and in
+// tests and tools that fix the values) it is the environment last set.
 const ParamCheckEnvironment& CurrentParamCheckEnvironment();
+// Fixes the environment to `environment`; a source installed before is removed.
 void SetParamCheckEnvironment(const ParamCheckEnvironment& environment);
+// Installs the settings' live view: `read` writes the settings it owns into the environment
+// before each check (nullptr removes it and keeps the last values read).
+void SetParamCheckEnvironmentSource(void (*read)(ParamCheckEnvironment&));
 
 } // namespace qrx

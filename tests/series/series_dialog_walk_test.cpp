@@ -56,8 +56,8 @@ TEST(SeriesDialogWalk, TemplatesKeepControlsApartAndCaptionsFit)
             for (size_t j = i + 1; j < t.controls.size(); ++j) {
                 const auto& b = t.controls[j];
                 if (a.kind == platform::ControlKind::GroupBox || b.kind == platform::ControlKind::GroupBox) continue;
-                EXPECT_FALSE(Overlap(a.rect, b.rect)) << e.className << " " << a.id << " '" << a.caption << "' and "
-                                                      << b.id << " '" << b.caption << "'";
+                EXPECT_FALSE(Overlap(a.rect, b.rect))
+                    << e.className << " " << a.id << " '" << a.caption << "' and " << b.id << " '" << b.caption << "'";
             }
         }
         for (const platform::CaptionFit& f : platform::MeasureDialogCaptions(*d))

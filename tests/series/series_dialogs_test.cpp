@@ -355,12 +355,9 @@ MemberBag FullBag(std::string_view className)
         for (const platform::Binding& x : d->GetBindings().List())
             if (x.controlId == f.id) b = &x;
         double v = k % 2;
-        if (b && b->HasRange() && b->kind == platform::BindKind::Int)
-            v = *b->min + k % int(*b->max - *b->min + 1);
-        else if (b && b->HasRange())
-            v = Round4(*b->min + (*b->max - *b->min) * (0.25 + 0.05 * (k % 5)));
-        else if (b && b->kind == platform::BindKind::Float)
-            v = 0.001 * (k % 7 + 2);
+        if (b && b->HasRange() && b->kind == platform::BindKind::Int) v = *b->min + k % int(*b->max - *b->min + 1);
+        else if (b && b->HasRange()) v = Round4(*b->min + (*b->max - *b->min) * (0.25 + 0.05 * (k % 5)));
+        else if (b && b->kind == platform::BindKind::Float) v = 0.001 * (k % 7 + 2);
         bag[name].at(index) = v;
         ++k;
     }
@@ -450,8 +447,8 @@ TEST(SeriesDialogRunner, MemberCatalogueComesFromTheRowsNames)
     std::vector<std::string> names;
     for (const MemberInfo& m : tafel) names.push_back(m.name + (m.real ? ":f" : ":i") + std::to_string(m.length));
     EXPECT_EQ(names, (std::vector<std::string>{"m_fInitE:f1", "m_fFinalE:f1", "m_nSegments:i1", "m_fHoldTime:f1",
-                                               "m_fScanRate:f1", "m_fQuietTime:f1", "m_nSensIndex:i1",
-                                               "m_bAutoSens:i1", "m_bAltSensLadder:i1"}));
+                                               "m_fScanRate:f1", "m_fQuietTime:f1", "m_nSensIndex:i1", "m_bAutoSens:i1",
+                                               "m_bAltSensLadder:i1"}));
     const std::vector<MemberInfo> manual = SeriesDialogMembers("CImpSnsLxA");
     ASSERT_EQ(manual.size(), 2u);
     EXPECT_EQ(manual[0].name, "m_nBandSens");

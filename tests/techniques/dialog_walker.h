@@ -82,7 +82,8 @@ inline void WalkOutOfRangeMembers(const std::vector<TechniqueDialogEntry>& catal
             host.QueueDialog(std::move(script));
             ASSERT_EQ(d->DoModal(), platform::IDOK) << e.className << ": " << host.LastMessageText();
             for (const platform::Binding& b : table) {
-                if (b.kind == platform::BindKind::ComboIndex) EXPECT_EQ(b.getInt(), -1) << e.className << " " << b.controlId;
+                if (b.kind == platform::BindKind::ComboIndex)
+                    EXPECT_EQ(b.getInt(), -1) << e.className << " " << b.controlId;
                 if (b.kind == platform::BindKind::Check)
                     EXPECT_EQ(b.getInt(), expectedCheck(b.controlId)) << e.className << " " << b.controlId;
             }

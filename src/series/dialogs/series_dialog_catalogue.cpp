@@ -92,8 +92,8 @@ int RunSeriesDialog(std::string_view className, MemberBag& bag, std::vector<std:
             Log(log, "The parameter dialog " + std::string(className) + " has no member " + name + ".");
             bad = true;
         } else if (int(values.size()) != m->length) {
-            Log(log, where + " takes " + std::to_string(m->length) + " values, not " + std::to_string(values.size()) +
-                         ".");
+            Log(log,
+                where + " takes " + std::to_string(m->length) + " values, not " + std::to_string(values.size()) + ".");
             bad = true;
         } else if (!m->real) {
             for (double v : values)

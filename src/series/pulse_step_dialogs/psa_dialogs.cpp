@@ -35,9 +35,10 @@ DialogTable<PsaFields> PsaTable(const PsaClass& c)
 {
     DialogTable<PsaFields> t{c.templateId, c.caption, 216, 120, {}};
     auto& rows = t.rows;
-    rows.push_back(R::Real(kIdDepositionE, "Deposition &E (V) .............", -c.e, c.e, c.depositionE, M(m_fDepositionE)));
-    rows.push_back(R::Real(kIdDepositionTime, "Deposition &Time (sec) .....", 0, 100000, c.depositionTime,
-                           M(m_fDepositionTime)));
+    rows.push_back(
+        R::Real(kIdDepositionE, "Deposition &E (V) .............", -c.e, c.e, c.depositionE, M(m_fDepositionE)));
+    rows.push_back(
+        R::Real(kIdDepositionTime, "Deposition &Time (sec) .....", 0, 100000, c.depositionTime, M(m_fDepositionTime)));
     rows.push_back(R::Real(kIdFinalE, "&Final E (V) ......................", -c.e, c.e, c.finalE, M(m_fFinalE)));
     if (c.current_)
         rows.push_back(R::Real(kIdStripCurrent, c.currentLabel, 0, c.current, c.current_, M(m_fStripCurrent)));
@@ -50,8 +51,8 @@ DialogTable<PsaFields> PsaTable(const PsaClass& c)
         return t;
     }
     if (c.sampleInterval)
-        rows.push_back(R::Real(kIdSampleInterval, "Sample Interval (S) ..........", c.siLow, c.siHigh,
-                               c.sampleInterval, M(m_fSampleInterval)));
+        rows.push_back(R::Real(kIdSampleInterval, "Sample Interval (S) ..........", c.siLow, c.siHigh, c.sampleInterval,
+                               M(m_fSampleInterval)));
     rows.push_back(quiet);
     rows.push_back(R::Buttons(platform::IDOK));
     return t;
@@ -87,8 +88,8 @@ const DialogTable<PsaFields>& PsaSmTable()
 }
 const DialogTable<PsaFields>& PsaSmATable()
 {
-    static const auto t = PsaTable({419, "Potentiometric Stripping Analysis", 3.275f, 0.003f, 0.002f, 0.1f, 6, 1, 2,
-                                    3, 4, 5, "Stripping Current (A) ..........", false});
+    static const auto t = PsaTable({419, "Potentiometric Stripping Analysis", 3.275f, 0.003f, 0.002f, 0.1f, 6, 1, 2, 3,
+                                    4, 5, "Stripping Current (A) ..........", false});
     return t;
 }
 const DialogTable<PsaFields>& PsaSmBTable()

@@ -47,7 +47,6 @@ enum class RowKind {
 // handler sets; the click only tells it).
 enum class CheckStyle { TwoState, ThreeState, ProgramSet };
 
-
 // The member a row exchanges: a plain member of the fields struct F or one element of an
 // array member of any length, with the name the dialog's callers know it by (the member
 // catalogue of a dialog is made from these names; "" for a member no caller names).
@@ -64,16 +63,14 @@ struct FieldMember {
     FieldMember(int F::*m, std::string n = {}) : whole([m](F& f) { return &(f.*m); }), name(std::move(n)) {}
     template <size_t N>
     FieldMember(std::array<float, N> F::*m, int i, std::string n = {})
-        : real([m, i](F& f) { return size_t(i) < N ? &(f.*m)[size_t(i)] : nullptr; }), name(std::move(n)),
-          index(i), length(int(N))
-    {
-    }
+        : real([m, i](F& f) { return size_t(i) < N ? &(f.*m)[size_t(i)] : nullptr; }), name(std::move(n)), index(i),
+          length(int(N))
+    {}
     template <size_t N>
     FieldMember(std::array<int, N> F::*m, int i, std::string n = {})
-        : whole([m, i](F& f) { return size_t(i) < N ? &(f.*m)[size_t(i)] : nullptr; }), name(std::move(n)),
-          index(i), length(int(N))
-    {
-    }
+        : whole([m, i](F& f) { return size_t(i) < N ? &(f.*m)[size_t(i)] : nullptr; }), name(std::move(n)), index(i),
+          length(int(N))
+    {}
 
     bool Exists() const { return real || whole; }
     float* Real(F& f) const { return real ? real(f) : nullptr; }
@@ -177,8 +174,8 @@ struct FieldRow {
     bool hidden = false;            // the control is created hidden
     bool disabled = false;          // the control is disabled at open
     CheckStyle checkStyle = CheckStyle::TwoState;
-    bool sorted = false;   // a list whose items are kept sorted
-    ListSource<F> list;    // what a list loads at open (empty: its `items` or its class's own code)
+    bool sorted = false; // a list whose items are kept sorted
+    ListSource<F> list;  // what a list loads at open (empty: its `items` or its class's own code)
 
     bool Ranged() const { return min < max; }
     // This row copying record field `field`.
@@ -476,7 +473,9 @@ public:
             if (r.kind == RowKind::List && !r.list.Empty()) f.list = r.list.Describe();
             f.hidden = r.hidden;
             f.disabled = r.disabled;
-            f.checkStyle = r.checkStyle == CheckStyle::TwoState ? '2' : r.checkStyle == CheckStyle::ThreeState ? '3' : 'p';
+            f.checkStyle = r.checkStyle == CheckStyle::TwoState     ? '2'
+                           : r.checkStyle == CheckStyle::ThreeState ? '3'
+                                                                    : 'p';
             out.push_back(std::move(f));
         }
         return out;

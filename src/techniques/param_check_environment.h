@@ -3,6 +3,8 @@
 // the document) hand them over here; the checks never reach into those subsystems.
 #pragma once
 
+#include <array>
+
 namespace qrx {
 
 // Data array length at data-length setting 0 (256 K points).
@@ -17,6 +19,9 @@ struct ParamCheckEnvironment {
     int dataLength = kBaseDataLength; // points per data array (g_nDataLength)
     int fastComPort = 0;              // the fast serial speed is selected (g_bFastComPort)
     int dataPointInterval = 1;        // text format "Data Point Interval" (g_nDataPointInterval)
+    // The battery tester's eight channels, entry k for channel k + 1: nonzero = busy, so that
+    // its dialogs cannot choose the channel (g_bChannelBusy). All free until a record says so.
+    std::array<int, 8> channelBusy{};
 };
 
 // What every record's CheckParameters() uses. The settings' owner installs a source that

@@ -1,7 +1,8 @@
-// The default dialog runner of the series records: it opens a class of the technique dialog
-// catalogue by name and exchanges the members by the names the dialogs' parts give them. The
-// landed technique dialogs name some members their own way (`m_nSens` for `m_iSensIndex`);
-// the name table of each fields struct maps the parts' names onto them.
+// The default dialog runner of the series records: a class whose rows name its members runs
+// through RunSeriesDialog; the technique dialogs whose rows do not name them yet run here,
+// with the members exchanged by the names the dialogs' parts give them. Those dialogs name
+// some members their own way (`m_nSens` for `m_iSensIndex`); the name table of each fields
+// struct maps the parts' names onto them.
 #include <array>
 #include <string>
 #include <vector>
@@ -121,35 +122,48 @@ const MemberName<F>* FindName(const std::vector<MemberName<F>>& names, const std
     return nullptr;
 }
 
+// The name of value `k` of bag entry `name` with `count` values: the plain name for a single
+// value, "name[k]" for an element.
+std::string ElementName(const std::string& name, std::size_t k, std::size_t count)
+{
+    return count == 1 ? name : name + "[" + std::to_string(k) + "]";
+}
+
 // Copies the bag into the members, runs the dialog and, after OK only, reads the members back
-// into the bag, each in the kind the member has.
+// into the bag. A member the dialog does not have is noted and the dialog not shown.
 template <class F>
 int RunNamed(CTechniqueDialog& dialog, F& fields, const std::vector<MemberName<F>>& names, const std::string& className,
              MemberBag& bag, std::vector<std::string>& notes)
 {
-    for (const auto& [name, value] : bag) {
-        const MemberName<F>* n = FindName(names, name);
-        if (!n) {
-            notes.push_back("unknown member " + name + " of " + className);
-            continue;
+    bool bad = false;
+    for (const auto& [name, values] : bag)
+        for (std::size_t k = 0; k < values.size(); ++k)
+            if (!FindName(names, ElementName(name, k, values.size()))) {
+                notes.push_back("The parameter dialog " + className + " has no member " +
+                                ElementName(name, k, values.size()) + ".");
+                bad = true;
+            }
+    if (bad) return platform::IDCANCEL;
+    for (const auto& [name, values] : bag)
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            const MemberName<F>* n = FindName(names, ElementName(name, k, values.size()));
+            if (float* r = n->Real(fields)) *r = static_cast<float>(values[k]);
+            else if (int* w = n->Whole(fields)) *w = TruncToInt(values[k]);
         }
-        const double v = value.whole ? static_cast<double>(value.integer) : static_cast<double>(value.real);
-        if (float* r = n->Real(fields)) *r = value.whole ? static_cast<float>(value.integer) : value.real;
-        else if (int* w = n->Whole(fields)) *w = value.whole ? value.integer : TruncToInt(v);
-    }
     const int result = dialog.DoModal();
     if (result != platform::IDOK) return result;
-    for (auto& [name, value] : bag) {
-        const MemberName<F>* n = FindName(names, name);
-        if (!n) continue;
-        if (float* r = n->Real(fields)) value = MemberValue::Real(*r);
-        else if (int* w = n->Whole(fields)) value = MemberValue::Whole(*w);
-    }
+    for (auto& [name, values] : bag)
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            const MemberName<F>* n = FindName(names, ElementName(name, k, values.size()));
+            if (float* r = n->Real(fields)) values[k] = *r;
+            else if (int* w = n->Whole(fields)) values[k] = *w;
+        }
     return result;
 }
 
 int RunCatalogueDialog(const std::string& className, MemberBag& bag, std::vector<std::string>& notes)
 {
+    if (!SeriesDialogMembers(className).empty()) return RunSeriesDialog(className, bag, &notes);
     for (const TechniqueDialogEntry& e : TechniqueDialogCatalogue()) {
         if (className != e.className) continue;
         std::unique_ptr<CTechniqueDialog> dialog = e.make();
@@ -157,10 +171,10 @@ int RunCatalogueDialog(const std::string& className, MemberBag& bag, std::vector
             return RunNamed(*dialog, *f, SweepNames(), className, bag, notes);
         if (auto* f = dynamic_cast<AmperometricFields*>(dialog.get()))
             return RunNamed(*dialog, *f, AmperometricNames(), className, bag, notes);
-        notes.push_back("no member names for dialog class " + className);
+        notes.push_back("The parameter dialog " + className + " names none of its members.");
         return platform::IDCANCEL;
     }
-    notes.push_back("unknown dialog class " + className);
+    notes.push_back("No parameter dialog class " + className + ".");
     return platform::IDCANCEL;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/ui/command.h"
 #include "techniques/param_rules.h"
@@ -38,6 +39,33 @@ bool RuleHolds(const FieldRule& rule, const FieldList& fields)
 
 bool InPhase(RulePhase rule, RulePhase phase) { return rule == RulePhase::Both || rule == phase; }
 
+// "name[i]" -> name and i; a plain name -> itself and 0.
+std::pair<std::string, std::size_t> MemberElement(const std::string& member)
+{
+    const std::size_t open = member.find('[');
+    if (open == std::string::npos || member.back() != ']') return {member, 0};
+    std::size_t i = 0;
+    for (std::size_t k = open + 1; k + 1 < member.size(); ++k) i = i * 10 + std::size_t(member[k] - '0');
+    return {member.substr(0, open), i};
+}
+
+void Put(MemberBag& bag, const std::string& member, double value)
+{
+    const auto [name, i] = MemberElement(member);
+    std::vector<double>& values = bag[name];
+    if (values.size() <= i) values.resize(i + 1, 0.0);
+    values[i] = value;
+}
+
+bool Take(const MemberBag& bag, const std::string& member, double& value)
+{
+    const auto [name, i] = MemberElement(member);
+    const auto it = bag.find(name);
+    if (it == bag.end() || it->second.size() <= i) return false;
+    value = it->second[i];
+    return true;
+}
+
 } // namespace
 
 void ApplyFieldRules(const std::vector<FieldRule>& rules, RulePhase phase, const FieldList& fields)
@@ -54,30 +82,21 @@ MemberBag MembersIn(const TechniqueCase& c, const FieldList& fields)
     MemberBag bag;
     for (const MemberBinding& b : c.bindings) {
         const FieldSlot* f = fields.Find(b.field);
+        if (!f && b.kind != BindKind::ConstantIn) continue;
         switch (b.kind) {
-        case BindKind::Same:
-            if (!f) break;
-            bag[b.member] = f->real ? MemberValue::Real(*f->real) : MemberValue::Whole(*f->whole);
-            break;
-        case BindKind::Whole:
-            if (f) bag[b.member] = MemberValue::Whole(TruncToInt(fields.Get(b.field)));
-            break;
-        case BindKind::MinusOne:
-            if (f) bag[b.member] = MemberValue::Whole(TruncToInt(fields.Get(b.field) - 1.0));
-            break;
+        case BindKind::Same: Put(bag, b.member, fields.Get(b.field)); break;
+        case BindKind::Whole: Put(bag, b.member, TruncToInt(fields.Get(b.field))); break;
+        case BindKind::MinusOne: Put(bag, b.member, TruncToInt(fields.Get(b.field) - 1.0)); break;
         case BindKind::ValueList: {
-            if (!f) break;
             int position = -1;
             const double v = fields.Get(b.field);
             for (std::size_t k = 0; k < b.values.size(); ++k)
                 if (v == static_cast<double>(b.values[k])) position = int(k);
-            bag[b.member] = MemberValue::Whole(position);
+            Put(bag, b.member, position);
             break;
         }
-        case BindKind::TenthUp:
-            if (f) bag[b.member] = MemberValue::Whole(TruncToInt(fields.Get(b.field) + 0.1));
-            break;
-        case BindKind::ConstantIn: bag[b.member] = MemberValue::Whole(TruncToInt(b.constant)); break;
+        case BindKind::TenthUp: Put(bag, b.member, TruncToInt(fields.Get(b.field) + 0.1)); break;
+        case BindKind::ConstantIn: Put(bag, b.member, TruncToInt(b.constant)); break;
         case BindKind::BackOnly: break;
         }
     }
@@ -88,15 +107,13 @@ void MembersBack(const TechniqueCase& c, const MemberBag& bag, const FieldList& 
 {
     for (const MemberBinding& b : c.bindings) {
         if (b.kind == BindKind::ConstantIn) continue;
-        const auto it = bag.find(b.member);
-        if (it == bag.end() || !fields.Find(b.field)) continue;
-        const MemberValue& m = it->second;
-        const double v = m.whole ? static_cast<double>(m.integer) : static_cast<double>(m.real);
+        double v = 0.0;
+        if (!fields.Find(b.field) || !Take(bag, b.member, v)) continue;
         switch (b.kind) {
         case BindKind::MinusOne: fields.Set(b.field, v + 1.0); break;
         case BindKind::ValueList:
-            if (m.whole && m.integer >= 0 && std::size_t(m.integer) < b.values.size())
-                fields.Set(b.field, b.values[std::size_t(m.integer)]);
+            if (v >= 0.0 && v < static_cast<double>(b.values.size()))
+                fields.Set(b.field, b.values[static_cast<std::size_t>(v)]);
             break;
         default: fields.Set(b.field, v); break;
         }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "series/params/member_bag.h"
+#include "series/dialogs/series_dialog_catalogue.h"
 #include "series/params/record_fields.h"
 #include "techniques/param_edit_protocol.h"
 
@@ -81,8 +81,9 @@ struct TechniqueTable {
     const TechniqueCase* Find(int id) const;
 };
 
-// Opens the dialog class `className` with the members of `bag`; after OK the bag holds the
-// members as the dialog left them. Returns the dialog's result (platform::IDOK after OK); an
+// Opens the dialog class `className` with the members of `bag` (an element of an array member
+// that a binding names as `name[i]` is value i of the member's list); after OK the bag holds
+// the members as the dialog left them. Returns the dialog's result (platform::IDOK after OK); an
 // unknown class or member is noted in `notes`, and an unknown class returns IDCANCEL.
 using RecordDialogRunner = int (*)(const std::string& className, MemberBag& bag, std::vector<std::string>& notes);
 

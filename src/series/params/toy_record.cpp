@@ -100,6 +100,16 @@ TechniqueTable MakeTable()
     lsv.rules = {lsvAuto};
     t.cases.push_back(lsv);
 
+    // A dialog of the other series, found in their catalogue by its member names.
+    TechniqueCase tafel;
+    tafel.id = TECH_TAFEL;
+    tafel.className = "CTafelWk";
+    tafel.bindings = {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"),
+                      Bind("m_nSegments", "m_fSegments", BindKind::Whole), Same("m_fScanRate", "m_fScanRate"),
+                      Same("m_fQuietTime", "m_fQuietTime")};
+    tafel.derived = {{"m_fCycles", "m_fSegments"}};
+    t.cases.push_back(tafel);
+
     TechniqueCase it;
     it.id = TECH_IT;
     it.className = "CItWkC";

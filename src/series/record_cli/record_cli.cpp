@@ -57,9 +57,11 @@ const std::map<std::string, std::function<std::unique_ptr<CliRecord>()>>& Record
 
 std::string Number(double v) { return platform::Format("%.9g", v); }
 
-std::string ValueText(const MemberValue& v)
+std::string ValueText(const std::vector<double>& values)
 {
-    return v.whole ? std::to_string(v.integer) : Number(static_cast<double>(v.real));
+    std::string s;
+    for (double v : values) s += (s.empty() ? "" : " ") + Number(v);
+    return s;
 }
 
 // The state of one run: where to print, and how the stand-in dialog ends.
@@ -89,11 +91,7 @@ int PrintingRunner(const std::string& className, MemberBag& bag, std::vector<std
             });
         result = g_run.realRunner(className, bag, notes);
     } else if (result == platform::IDOK) {
-        for (const auto& [name, value] : g_run.dialogMembers) {
-            const auto it = bag.find(name);
-            const bool whole = it != bag.end() ? it->second.whole : false;
-            bag[name] = whole ? MemberValue::Whole(TruncToInt(value)) : MemberValue::Real(static_cast<float>(value));
-        }
+        for (const auto& [name, value] : g_run.dialogMembers) bag[name] = {value};
     }
     for (const std::string& n : notes) out << "note " << n << "\n";
     notes.clear();

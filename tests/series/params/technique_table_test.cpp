@@ -146,17 +146,15 @@ TEST(ToyTable, EveryBindingCarriesItsValueBothWays)
                 continue;
             }
             ASSERT_EQ(StandIn::given.count(b.member), 1u);
-            const MemberValue m = StandIn::given.at(b.member);
+            ASSERT_EQ(StandIn::given.at(b.member).size(), 1u);
+            const double m = StandIn::given.at(b.member)[0];
             switch (b.kind) {
-            case BindKind::Same:
-                if (fields.Find(b.field)->real) EXPECT_EQ(m, MemberValue::Real(float(f)));
-                else EXPECT_EQ(m, MemberValue::Whole(int(f)));
-                break;
-            case BindKind::Whole: EXPECT_EQ(m, MemberValue::Whole(int(std::trunc(f)))); break;
-            case BindKind::MinusOne: EXPECT_EQ(m, MemberValue::Whole(int(f) - 1)); break;
-            case BindKind::TenthUp: EXPECT_EQ(m, MemberValue::Whole(int(std::trunc(f + 0.1)))); break;
-            case BindKind::ValueList: EXPECT_EQ(m, MemberValue::Whole(1)); break;
-            case BindKind::ConstantIn: EXPECT_EQ(m, MemberValue::Whole(int(b.constant))); break;
+            case BindKind::Same: EXPECT_EQ(m, f); break;
+            case BindKind::Whole: EXPECT_EQ(m, std::trunc(f)); break;
+            case BindKind::MinusOne: EXPECT_EQ(m, f - 1); break;
+            case BindKind::TenthUp: EXPECT_EQ(m, std::trunc(f + 0.1)); break;
+            case BindKind::ValueList: EXPECT_EQ(m, 1); break;
+            case BindKind::ConstantIn: EXPECT_EQ(m, b.constant); break;
             case BindKind::BackOnly: break;
             }
         }
@@ -169,7 +167,7 @@ TEST(ToyTable, EveryBindingCarriesItsValueBothWays)
         for (const MemberBinding& b : c.bindings) {
             ++k;
             const bool whole = b.kind != BindKind::Same || !fields.Find(b.field) || !fields.Find(b.field)->real;
-            StandIn::answer[b.member] = whole ? MemberValue::Whole(k % 3) : MemberValue::Real(7.5f + float(k));
+            StandIn::answer[b.member] = {whole ? double(k % 3) : 7.5 + k};
         }
         StandIn::result = platform::IDOK;
         EXPECT_EQ(RunTechniqueTable(CParamToy::Table(), c.id, fields, StandIn::Run, notes), EditOutcome::Edited);
@@ -177,14 +175,13 @@ TEST(ToyTable, EveryBindingCarriesItsValueBothWays)
         for (const MemberBinding& b : c.bindings) {
             ++k;
             SCOPED_TRACE(b.member);
-            const MemberValue& a = StandIn::answer.at(b.member);
-            const double sent = a.whole ? a.integer : a.real;
+            const double sent = StandIn::answer.at(b.member)[0];
             switch (b.kind) {
             case BindKind::ConstantIn: break;
             case BindKind::MinusOne: EXPECT_EQ(fields.Get(b.field), sent + 1); break;
             case BindKind::ValueList: {
                 const double listed[] = {10, 100, 1000};
-                EXPECT_EQ(fields.Get(b.field), listed[a.integer]);
+                EXPECT_EQ(fields.Get(b.field), listed[int(sent)]);
                 break;
             }
             default: EXPECT_EQ(fields.Get(b.field), sent); break;
@@ -202,7 +199,7 @@ TEST(ToyTable, OnlyOkCopiesBack)
         r.m_iTechnique = 0;
         r.m_fInitE = 0.25f;
         const auto before = test::Snapshot(r);
-        StandIn::answer = {{"m_fInitE", MemberValue::Real(0.75f)}};
+        StandIn::answer = {{"m_fInitE", {0.75}}};
         StandIn::result = result;
         SetRecordDialogRunner(StandIn::Run);
         EXPECT_EQ(r.EditParameters(), 0);

@@ -189,6 +189,46 @@ TEST_F(ToyRecord, StepPointsBoundedByTheDataLengthWithoutABeep)
     }
 }
 
+// A member the class does not have: the runner names it and opens nothing.
+TEST_F(ToyRecord, UnknownMemberOpensNothing)
+{
+    TechniqueTable table;
+    TechniqueCase c;
+    c.id = TECH_TAFEL;
+    c.className = "CTafelWk";
+    c.bindings = {{"m_bNoSuchMember", "m_bAutoSens", BindKind::Same, 0, {}}};
+    table.cases.push_back(c);
+    CParamToy r;
+    std::vector<std::string> notes;
+    EXPECT_EQ(RunTechniqueTable(table, TECH_TAFEL, r.Fields(), CurrentRecordDialogRunner(), notes),
+              EditOutcome::Cancelled);
+    EXPECT_TRUE(host_.Dialogs().empty());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("m_bNoSuchMember"), std::string::npos);
+    c.className = "CNoSuchDialog";
+    table.cases = {c};
+    notes.clear();
+    EXPECT_EQ(RunTechniqueTable(table, TECH_TAFEL, r.Fields(), CurrentRecordDialogRunner(), notes),
+              EditOutcome::Cancelled);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("CNoSuchDialog"), std::string::npos);
+}
+
+TEST_F(ToyRecord, SeriesDialogOpensByItsCatalogue)
+{
+    CParamToy r;
+    r.m_iTechnique = TECH_TAFEL;
+    r.m_fScanRate = 0.001f;
+    r.m_fSegments = 1.0f;
+    r.m_fInitE = -0.2f;
+    host_.QueueDialog(DialogScript(252).Ok());
+    EXPECT_EQ(r.EditParameters(), 1);
+    ASSERT_EQ(host_.Dialogs().size(), 1u);
+    EXPECT_EQ(r.m_fInitE, -0.2f);
+    EXPECT_EQ(r.m_fSegments, 1.0f);
+    EXPECT_EQ(r.m_fCycles, 1.0f);
+}
+
 TEST_F(ToyRecord, AmperometricScalesShownOneDown)
 {
     CParamToy r;

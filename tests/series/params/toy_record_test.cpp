@@ -6,6 +6,7 @@
 #include "platform/ui/dialog.h"
 #include "series/params/toy_record.h"
 #include "support/recording_message_box_host.h"
+#include "techniques/dialogs/dialog_catalogue.h"
 #include "techniques/technique_id.h"
 #include "toy_snapshot.h"
 
@@ -227,6 +228,31 @@ TEST_F(ToyRecord, SeriesDialogOpensByItsCatalogue)
     EXPECT_EQ(r.m_fInitE, -0.2f);
     EXPECT_EQ(r.m_fSegments, 1.0f);
     EXPECT_EQ(r.m_fCycles, 1.0f);
+}
+
+// Every technique dialog but the probe's opens by name; its members reach it by the names of
+// its fields struct's table.
+TEST_F(ToyRecord, EveryTechniqueDialogOpensByName)
+{
+    for (const TechniqueDialogEntry& e : TechniqueDialogCatalogue()) {
+        const std::string name = e.className;
+        if (name.find("Secm") != std::string::npos || name.find("Pac") != std::string::npos ||
+            name.find("Pxc") != std::string::npos || name.find("Spc") != std::string::npos ||
+            name.find("Sisecm") != std::string::npos || name.find("Zccc") != std::string::npos || name == "CImpSnsLxA")
+            continue;
+        SCOPED_TRACE(name);
+        host_.QueueDialog(DialogScript(e.templateId).Cancel());
+        MemberBag bag{{"m_fQuietTime", {2.0}}};
+        if (name == "CSmpl" || name == "CLvdt" || name == "CCpcsSmC" || name == "CCpcrSmC" || name == "CDdpaWkC" ||
+            name == "CDpaWkC" || name == "CDpaSmC" || name == "CIpadWkC" || name == "COcptWkD" || name == "CTpaWkC" ||
+            name == "CTpaSm02B" || name == "CActb")
+            bag.clear(); // no quiet time in these
+        std::vector<std::string> notes;
+        EXPECT_EQ(CurrentRecordDialogRunner()(name, bag, notes), platform::IDCANCEL);
+        EXPECT_TRUE(notes.empty()) << notes.front();
+        ASSERT_FALSE(host_.Dialogs().empty());
+        EXPECT_EQ(host_.Dialogs().back().templateId, e.templateId);
+    }
 }
 
 TEST_F(ToyRecord, AmperometricScalesShownOneDown)

@@ -8,6 +8,7 @@
 #include "document/doc_messages.h"
 #include "document/file_io.h"
 #include "platform/ui/message_box.h"
+#include "techniques/param_check_environment.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -18,6 +19,17 @@ int32_t g_nCurrentChannel = 1;
 int32_t g_bAllChannels = 0;
 
 namespace {
+
+// The parameter checks read the data length, the serial speed and the text format's point
+// interval as they stand at the moment of the check, whoever changed them last.
+void ReadParamCheckSettings(ParamCheckEnvironment& env)
+{
+    env.dataLength = g_nDataLength;
+    env.fastComPort = g_bFastComPort ? 1 : 0;
+    env.dataPointInterval = g_appSettings.g_nTextPointInterval;
+}
+
+[[maybe_unused]] const bool g_liveEnvironmentInstalled = (SetParamCheckEnvironmentSource(ReadParamCheckSettings), true);
 
 // Copies up to the shorter of the two arrays.
 template <class T>

@@ -7,9 +7,7 @@
 namespace qrx {
 
 namespace {
-// Index 0 is unused: the warnings are numbered from 1.
-constexpr std::array<const char*, kAdjustMessageCount + 1> kAdjustMessages{{
-    "",
+constexpr std::array<const char*, kAdjustMessageCount> kAdjustMessages{{
     "Maximum 100 V/s for two channel measurements. Automatically changed to 100 V/s.",
     "Minimum 2 points needed for X direction.\nPlease readjust distance or increment.",
     "Minimum 2 points needed for Y direction.\nPlease readjust distance or increment.",
@@ -43,16 +41,32 @@ constexpr std::array<const char*, kAdjustMessageCount + 1> kAdjustMessages{{
 }};
 } // namespace
 
-const char* AdjustMessageText(int index)
+const char* AdjustMessageTable::Text(int index) const
 {
-    if (index < 1 || index > kAdjustMessageCount) return "";
-    return kAdjustMessages[static_cast<std::size_t>(index)];
+    if (index < first || static_cast<std::size_t>(index - first) >= texts.size()) return "";
+    const char* text = texts[static_cast<std::size_t>(index - first)];
+    return text ? text : "";
 }
 
-void ShowAdjustWarning(int index)
+const AdjustMessageTable& ParamSmDAdjustMessages()
 {
-    platform::Beep();
-    platform::MessageBox(AdjustMessageText(index), "Warning", platform::MbButtons::Ok, platform::MbIcon::Warning);
+    static const AdjustMessageTable table{1, kAdjustMessages};
+    return table;
+}
+
+const char* AdjustMessageText(int index) { return ParamSmDAdjustMessages().Text(index); }
+
+void ShowAdjustWarning(const AdjustMessageTable& table, int index, WarningBeep beep)
+{
+    if (beep == WarningBeep::Yes) platform::Beep();
+    platform::MessageBox(table.Text(index), "Warning", platform::MbButtons::Ok, platform::MbIcon::Warning);
+}
+
+void ShowAdjustWarning(int index) { ShowAdjustWarning(ParamSmDAdjustMessages(), index); }
+
+void ShowWarningWithoutBeep(const std::string& text)
+{
+    platform::MessageBox(text, "Warning", platform::MbButtons::Ok, platform::MbIcon::Warning);
 }
 
 void ShowInformBox(const std::string& text)

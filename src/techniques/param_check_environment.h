@@ -3,6 +3,8 @@
 // the document) hand them over here; the checks never reach into those subsystems.
 #pragma once
 
+#include <array>
+
 namespace qrx {
 
 // Data array length at data-length setting 0 (256 K points).
@@ -17,11 +19,19 @@ struct ParamCheckEnvironment {
     int dataLength = kBaseDataLength; // points per data array (g_nDataLength)
     int fastComPort = 0;              // the fast serial speed is selected (g_bFastComPort)
     int dataPointInterval = 1;        // text format "Data Point Interval" (g_nDataPointInterval)
+    // The battery tester's eight channels, entry k for channel k + 1: nonzero = busy, so that
+    // its dialogs cannot choose the channel (g_bChannelBusy). All free until a record says so.
+    std::array<int, 8> channelBusy{};
 };
 
-// What CParamSmD::CheckParameters() uses; the application updates it whenever one of the
-// three settings changes. Defaults until then.
+// What every record's CheckParameters() uses. The settings' owner installs a source that
+// reads the settings as they stand, so every check sees the latest change; until then (and in
+// tests and tools that fix the values) it is the environment last set.
 const ParamCheckEnvironment& CurrentParamCheckEnvironment();
+// Fixes the environment to `environment`; a source installed before is removed.
 void SetParamCheckEnvironment(const ParamCheckEnvironment& environment);
+// Installs the settings' live view: `read` writes the settings it owns into the environment
+// before each check (nullptr removes it and keeps the last values read).
+void SetParamCheckEnvironmentSource(void (*read)(ParamCheckEnvironment&));
 
 } // namespace qrx

@@ -13,6 +13,7 @@
 #include "techniques/dialogs/pulse_dialogs.h"
 #include "techniques/dialogs/step_dialogs.h"
 #include "techniques/dialogs/sweep_dialogs.h"
+#include "techniques/param_edit_protocol.h"
 #include "techniques/param_sm_d.h"
 #include "techniques/technique_catalogue.h"
 
@@ -200,28 +201,22 @@ void ScanCurveFrequencyFloor(CParamSmD& r)
 }
 
 // Runs one dialog: `before` adjusts the record, `sync` binds both ways, `after` derives
-// fields after OK. Returns 0 after Cancel, 1 after OK.
+// fields after OK. Returns 0 unless the dialog ended with OK, 1 after OK.
 template <class D, class Sync_, class Before, class After>
 int RunDialog(CParamSmD& r, Sync_ sync, Before before, After after)
 {
-    before(r);
-    D dialog;
-    sync(r, dialog, true);
-    if (dialog.DoModal() == platform::IDCANCEL) return 0;
-    sync(r, dialog, false);
-    after(r);
-    return 1;
+    return RunProtocolDialog<D>(r, sync, before, after) == EditOutcome::Edited ? 1 : 0;
 }
 
 void Nothing(CParamSmD&) {}
 void SegmentsToCycles(CParamSmD& r) { r.m_fCycles = r.m_fSegments; }
 
-enum class Outcome { Cancelled, Edited, NoDialog, Invalid, NotBuilt };
-
-Outcome RunTechniqueDialog(CParamSmD& r)
+// The technique's case. A technique whose dialog this build lacks is left alone: the user is
+// told so and the edit ends without changing anything.
+EditOutcome RunTechniqueDialog(CParamSmD& r)
 {
     const bool two = r.m_bTwoChannel != 0;
-    auto result = [](int ok) { return ok ? Outcome::Edited : Outcome::Cancelled; };
+    auto result = [](int ok) { return ok ? EditOutcome::Edited : EditOutcome::Cancelled; };
     auto cvRule = [](CParamSmD& p) { ApplyAutoSensRule(p, 10.001); };
     switch (r.m_nTechnique) {
     case TECH_CV:
@@ -297,7 +292,7 @@ Outcome RunTechniqueDialog(CParamSmD& r)
     case TECH_PSC: {
         // The probe's own model picks the form; other models have none of these dialogs.
         if (r.m_nModel != kModelNumberSm00 && r.m_nModel != kModelNumberSm10 && r.m_nModel != kModelNumberSm20)
-            return Outcome::NoDialog;
+            return EditOutcome::NoDialog;
         const bool first = r.m_nModel == kModelNumberSm00;
         if (r.m_nTechnique == TECH_SECM)
             return result(first ? RunDialog<CSecmSmC>(r, SyncSecm, Nothing, Nothing)
@@ -317,10 +312,12 @@ Outcome RunTechniqueDialog(CParamSmD& r)
     case TECH_SSTEP:
     case TECH_SWG:
     case TECH_SONIC:
-    case TECH_ICHRG: return Outcome::Invalid;
+    case TECH_ICHRG: return EditOutcome::NoCase;
     default:
-        if (r.m_nTechnique < TECH_FIRST || r.m_nTechnique > TECH_LAST) return Outcome::Invalid;
-        return Outcome::NotBuilt;
+        if (r.m_nTechnique < TECH_FIRST || r.m_nTechnique > TECH_LAST) return EditOutcome::NoCase;
+        platform::MessageBox(ParamDialogNotBuiltMessage(r.m_nTechnique), "Parameters", platform::MbButtons::Ok,
+                             platform::MbIcon::Information);
+        return EditOutcome::Refused;
     }
 }
 
@@ -360,21 +357,9 @@ std::string ParamDialogNotBuiltMessage(int id)
 
 int CTechniqueParamEditor::EditParameters(CParamSmD& record)
 {
-    switch (RunTechniqueDialog(record)) {
-    case Outcome::Cancelled: return 0;
-    case Outcome::NotBuilt: // a technique whose dialog this build lacks is left alone
-        platform::MessageBox(ParamDialogNotBuiltMessage(record.m_nTechnique), "Parameters", platform::MbButtons::Ok,
-                             platform::MbIcon::Information);
-        return 0;
-    case Outcome::Invalid:
-        platform::MessageBox(InvalidTechniqueMessage(record.m_nTechnique), "", platform::MbButtons::Ok);
-        break;
-    case Outcome::Edited:
-    case Outcome::NoDialog: break;
-    }
-    record.ApplySensitivityIndexes();
-    record.CheckParameters();
-    return 1;
+    return RunEditProtocol(
+        record, record.m_nTechnique, NoCaseNotice::InvalidTechnique, RunTechniqueDialog,
+        [](CParamSmD& r) { r.ApplySensitivityIndexes(); }, [](CParamSmD& r) { r.CheckParameters(); });
 }
 
 void InstallTechniqueParamEditor() { SetParamEditor(&g_editor); }

@@ -1,24 +1,45 @@
 #include "techniques/param_rules.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 
 namespace qrx {
 
 namespace {
-float Snap(float x, float q, double offset)
+
+// Beyond 2^52 steps a double has no fraction left to cut: the value is already on the grid as
+// far as it can be, and multiplying back would only add rounding noise.
+constexpr double kWholeSteps = 4503599627370496.0;
+
+float Snap(float x, double step, double bias)
 {
-    if (!std::isfinite(x) || !(q > 0.0f)) return x;
-    const float ratio = x / q;           // single precision, as the record's fields are
-    if (!std::isfinite(ratio)) return x; // too large to have a finer step than q
-    const double n = std::trunc(static_cast<double>(ratio) + offset);
-    return static_cast<float>(n * static_cast<double>(q));
+    if (!std::isfinite(x) || !std::isfinite(step) || !(step > 0.0)) return x;
+    const double ratio = static_cast<double>(x) / step;
+    if (!(std::fabs(ratio) < kWholeSteps)) return x;
+    const double n = std::trunc(ratio + bias);
+    return static_cast<float>(n * step);
 }
+
 } // namespace
 
-float RoundNearest(float x, float q) { return Snap(x, q, x >= 0.0f ? 0.5 : -0.5); }
-float RoundDownTolerant(float x, float q) { return Snap(x, q, 0.1); }
-float RoundNearestMinus(float x, float q) { return Snap(x, q, 0.49); }
+float RoundToStep(float x, double step) { return Snap(x, step, x >= 0.0f ? 0.5 : -0.5); }
+float SnapToStep(float x, double step, double bias) { return Snap(x, step, bias); }
+
+double DecimalStep(float q)
+{
+    if (!std::isfinite(q)) return static_cast<double>(q);
+    char text[64];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text - 1, q);
+    if (r.ec != std::errc()) return static_cast<double>(q);
+    double step = static_cast<double>(q);
+    std::from_chars(text, r.ptr, step); // independent of the locale
+    return step;
+}
+
+float RoundNearest(float x, float q) { return RoundToStep(x, DecimalStep(q)); }
+float RoundDownTolerant(float x, float q) { return SnapToStep(x, DecimalStep(q), 0.1); }
+float RoundNearestMinus(float x, float q) { return SnapToStep(x, DecimalStep(q), 0.49); }
 
 int TruncToInt(double x)
 {

@@ -16,19 +16,29 @@ ParamCheckEnvironment& CheckEnvironmentStore()
     return environment;
 }
 
+void (*g_checkEnvironmentSource)(ParamCheckEnvironment&) = nullptr;
+
+// Chronocoulometry keeps an index among its charge ranges; any other value goes up the ladder.
 void SensitivityIndexFromValue(int technique, int& index, float& value)
 {
-    if (technique == TECH_CC && index >= kFirstChargeSensIndex && index <= kLastChargeSensIndex) {
-        value = ChargeSensIndexToCoulombsPerVolt(index);
-        return;
-    }
-    AmpsPerVoltToSensIndex(value, index, value);
+    DecadeSensitivityScale().SetIndexFromValue(technique, index, value);
 }
 
 } // namespace
 
-const ParamCheckEnvironment& CurrentParamCheckEnvironment() { return CheckEnvironmentStore(); }
-void SetParamCheckEnvironment(const ParamCheckEnvironment& environment) { CheckEnvironmentStore() = environment; }
+const ParamCheckEnvironment& CurrentParamCheckEnvironment()
+{
+    if (g_checkEnvironmentSource) g_checkEnvironmentSource(CheckEnvironmentStore());
+    return CheckEnvironmentStore();
+}
+
+void SetParamCheckEnvironment(const ParamCheckEnvironment& environment)
+{
+    g_checkEnvironmentSource = nullptr;
+    CheckEnvironmentStore() = environment;
+}
+
+void SetParamCheckEnvironmentSource(void (*read)(ParamCheckEnvironment&)) { g_checkEnvironmentSource = read; }
 
 void SetParamEditor(ParamEditor* editor) { g_paramEditor = editor; }
 ParamEditor* GetParamEditor() { return g_paramEditor; }

@@ -63,6 +63,34 @@ inline void TypeMinimums(platform::Dialog& d)
         if (b.HasRange()) d.SetItemText(b.controlId, MinText(b));
 }
 
+// The widened transcription: the exchange table as above, then the rows' members in row
+// order, "; "-separated: "id=name" ("-=name" for a member no control exchanges, "name[i]"
+// for an array element), "<list>" for the list a combo loads (its catalogue name, or
+// "selector v:list, ..., else:list"), and " hidden", " disabled", " 3state" (a three-state
+// box that toggles itself) or " program" (a three-state box set by the program).
+struct WideTranscript {
+    const char* className;
+    int templateId;
+    const char* caption;
+    const char* exchange;
+    const char* fields;
+};
+
+inline std::string DescribeFields(const CTechniqueDialog& d)
+{
+    std::string s;
+    for (const FieldFacts& f : d.Fields()) {
+        if (!s.empty()) s += "; ";
+        s += (f.id < 0 ? std::string("-") : std::to_string(f.id)) + "=" + f.name;
+        if (!f.list.empty()) s += "<" + f.list + ">";
+        if (f.hidden) s += " hidden";
+        if (f.disabled) s += " disabled";
+        if (f.checkStyle == '3') s += " 3state";
+        if (f.checkStyle == 'p') s += " program";
+    }
+    return s;
+}
+
 inline const TechniqueDialogEntry* Entry(const std::string& className)
 {
     for (const TechniqueDialogEntry& e : TechniqueDialogCatalogue())

@@ -90,6 +90,22 @@ TEST_F(EditDriver, CancelReturnsZeroAndKeepsOnlyThePreDialogAdjustment)
     EXPECT_EQ(slow.m_bAutoSens, 1);
 }
 
+// Only OK takes the dialog's values: a dialog that ends any other way (one that could not be
+// made ends with -1) leaves the record as the rules before it left it.
+TEST_F(EditDriver, OnlyOkCopiesBack)
+{
+    for (int result : {-1, 0, 3}) {
+        SCOPED_TRACE(result);
+        CParamSmD r = CvRecord(0);
+        r.m_nSensIndex = 2;
+        r.m_fSensitivity = 5e-7f;
+        host_.QueueDialog(DialogScript(820).SetText(149, "0.9").Do([result](Dialog& d) { d.EndDialog(result); }));
+        EXPECT_EQ(r.EditParameters(), 0);
+        EXPECT_FLOAT_EQ(r.m_fHighE, 0.5f);
+        EXPECT_EQ(r.m_fSensitivity, 5e-7f); // no index -> value, no check
+    }
+}
+
 TEST_F(EditDriver, TwoChannelDialogsCarryElectrodeTwoAndTheSwapRule)
 {
     CParamSmD r = CvRecord(1);

@@ -11,6 +11,7 @@
 #include "platform/scripted/exchange_probe.h"
 #include "platform/scripted/scripted_host.h"
 #include "techniques/dialog_transcript.h"
+#include "techniques/dialog_walker.h"
 #include "techniques/dialogs/dialog_catalogue.h"
 #include "techniques/dialogs/galvanostatic_dialogs.h"
 #include "techniques/dialogs/pulse_dialogs.h"
@@ -121,58 +122,24 @@ TEST(TechniqueDialogs, CatalogueListsEveryClassOnceInTemplateOrderWithItsControl
         d->ResetControls();
         EXPECT_TRUE(platform::UnboundControlIds(*d, d->GetBindings()).empty()) << all[i].className;
         for (int id : {1, 2, platform::ID_HELP}) EXPECT_TRUE(d->HasControl(id)) << all[i].className << " " << id;
-        // Constructor defaults: numbers 0, check boxes clear, lists and radio groups without a choice.
-        // The A.C. impedance dialog's band grid and bias list start elsewhere (tested with it).
-        if (std::string(all[i].className) == "CImpSmD") continue;
-        for (const platform::Binding& b : d->GetBindings().List()) {
-            const bool none = b.kind == BindKind::ComboIndex || b.kind == BindKind::Radio;
-            if (b.getNumber) EXPECT_EQ(b.getNumber(), 0.0) << all[i].className << " " << b.controlId;
-            if (b.getInt) EXPECT_EQ(b.getInt(), none ? -1 : 0) << all[i].className << " " << b.controlId;
-        }
     }
+    // Constructor defaults: numbers 0, check boxes clear, lists and radio groups without a choice.
+    // The A.C. impedance dialog's band grid and bias list start elsewhere (tested with it).
+    test::WalkDefaults(all, {"CImpSmD"});
 }
 
-TEST(TechniqueDialogs, EveryExchangeTablePassesTheProbe)
-{
-    ScriptedHost host;
-    host.Install();
-    for (const TechniqueDialogEntry& e : TechniqueDialogCatalogue()) {
-        auto make = [&e] { return std::unique_ptr<Dialog>(e.make()); };
-        for (const auto& m : platform::ProbeExchangeTable(make, host))
-            ADD_FAILURE() << e.className << " control " << m.controlId << " typed '" << m.typed << "': expected "
-                          << m.expected << ", got " << m.got;
-    }
-}
+TEST(TechniqueDialogs, EveryExchangeTablePassesTheProbe) { test::WalkProbe(TechniqueDialogCatalogue()); }
 
 // Every list member beyond its list shows nothing and comes back -1; every check member of 5
-// shows clear and comes back 0.
+// shows clear and comes back 0, of 2 shows checked and comes back 1 (two-state boxes).
 TEST(TechniqueDialogs, OutOfRangeListAndCheckMembersComeBackCleared)
 {
-    ScriptedHost host;
-    host.Install();
-    for (const TechniqueDialogEntry& e : TechniqueDialogCatalogue()) {
-        auto d = e.make();
-        const auto& table = d->GetBindings().List();
-        for (const platform::Binding& b : table) {
-            if (b.kind == BindKind::ComboIndex) b.setInt(99);
-            if (b.kind == BindKind::Check) b.setInt(5);
-        }
-        DialogScript script(e.templateId);
-        script.Do([&table](Dialog& dd) {
-            for (const platform::Binding& b : table) {
-                if (b.kind == BindKind::ComboIndex) EXPECT_EQ(dd.Item(b.controlId).GetCurSel(), -1) << b.controlId;
-                if (b.kind == BindKind::Check) EXPECT_EQ(dd.Item(b.controlId).GetCheck(), 0) << b.controlId;
-                if (b.HasRange()) dd.SetItemText(b.controlId, MinText(b));
-            }
-        });
-        script.Ok();
-        host.QueueDialog(std::move(script));
-        ASSERT_EQ(d->DoModal(), platform::IDOK) << e.className << ": " << host.LastMessageText();
-        for (const platform::Binding& b : table) {
-            if (b.kind == BindKind::ComboIndex) EXPECT_EQ(b.getInt(), -1) << e.className << " " << b.controlId;
-            if (b.kind == BindKind::Check) EXPECT_EQ(b.getInt(), 0) << e.className << " " << b.controlId;
-        }
-    }
+    test::WalkOutOfRangeMembers(TechniqueDialogCatalogue());
+}
+
+TEST(TechniqueDialogs, CancelAndTheCloseBoxValidateNothing)
+{
+    test::WalkCancelValidatesNothing(TechniqueDialogCatalogue());
 }
 
 // Typed values against each dialog's own ranges.

@@ -79,6 +79,9 @@ void Load(Dialog& dialog, const Binding& b)
             v = 0;
             if (b.setInt) b.setInt(0);
         }
+        // A two-state box has no indeterminate state: 2 shows checked (and reads back as 1).
+        const ControlState* s = dialog.FindState(b.controlId);
+        if (v == 2 && s && s->Kind() == ControlKind::CheckBox && !(s->tmpl.style & kStyleTriState)) v = 1;
         c.SetCheck(v);
         break;
     }

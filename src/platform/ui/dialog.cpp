@@ -849,7 +849,11 @@ bool Dialog::UserClick(int id)
         return true;
     }
     if (!s->enabled || !s->visible) return false;
-    if (s->Kind() == ControlKind::CheckBox) {
+    if (s->Kind() == ControlKind::CheckBox && (s->tmpl.style & kStyleProgramCheck)) {
+        // The handler sets the state; the host is told the state stands, in case its own
+        // widget toggled itself.
+        Notify(id, ControlChange::Check);
+    } else if (s->Kind() == ControlKind::CheckBox) {
         int next = s->check == 0 ? 1 : (s->check == 1 && (s->tmpl.style & kStyleTriState) ? 2 : 0);
         Item(id).SetCheck(next);
     } else if (s->Kind() == ControlKind::RadioButton) {

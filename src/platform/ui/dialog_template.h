@@ -40,10 +40,11 @@ enum ControlStyle : unsigned {
     kStyleRight = 1u << 10,   // right-aligned text
     kStyleCenter = 1u << 11,  // centred text
     kStyleVScroll = 1u << 12,
-    kStyleExtendedSel = 1u << 13, // list box: several items can be selected
-    kStyleHScroll = 1u << 14,     // multi-line edit: long lines scroll sideways, never wrap
-    kStyleNoHeader = 1u << 15,    // list view: no column header above the rows
-    kStyleFixedFont = 1u << 16,   // multi-line edit: a fixed-pitch font, so columns of text line up
+    kStyleExtendedSel = 1u << 13,  // list box: several items can be selected
+    kStyleHScroll = 1u << 14,      // multi-line edit: long lines scroll sideways, never wrap
+    kStyleNoHeader = 1u << 15,     // list view: no column header above the rows
+    kStyleFixedFont = 1u << 16,    // multi-line edit: a fixed-pitch font, so columns of text line up
+    kStyleProgramCheck = 1u << 17, // check box whose state only the program sets: a click just notifies
 };
 
 struct DluRect {

@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "techniques/dialogs/list_catalogue.h"
 #include "techniques/dialogs/technique_dialog.h"
 #include "techniques/param_edit_driver.h"
 #include "techniques/param_sm_d.h"
@@ -36,46 +39,48 @@ enum class RowKind {
     Button,  // a push button of the dialog's own (a handler acts on it)
     Text,    // a line of static text: a column head
     Heads,   // column heads over a label and its fields: `label`, then `items`
+    Member,  // a member no control exchanges (a list selector, the current channel, a mode flag)
 };
+
+// How a check box row changes on a click: by itself between clear and checked, by itself
+// through the indeterminate state too, or not at all (three states that the dialog's own
+// handler sets; the click only tells it).
+enum class CheckStyle { TwoState, ThreeState, ProgramSet };
 
 // The member a row exchanges: a plain member of the fields struct F or one element of an
-// array member.
+// array member of any length, with the name the dialog's callers know it by (the member
+// catalogue of a dialog is made from these names; "" for a member no caller names).
 template <class F>
 struct FieldMember {
-    float F::*real = nullptr;
-    int F::*whole = nullptr;
-    std::array<float, 12> F::*real12 = nullptr;
-    std::array<float, 6> F::*real6 = nullptr;
-    std::array<int, 4> F::*int4 = nullptr;
-    std::array<int, 5> F::*int5 = nullptr;
-    std::array<int, 11> F::*int11 = nullptr;
-    int index = 0;
+    std::function<float*(F&)> real;
+    std::function<int*(F&)> whole;
+    std::string name;
+    int index = -1; // element of an array member; -1 a plain member
+    int length = 1; // elements of the member
 
     FieldMember() = default;
-    FieldMember(float F::*m) : real(m) {}
-    FieldMember(int F::*m) : whole(m) {}
-    FieldMember(std::array<float, 12> F::*m, int i) : real12(m), index(i) {}
-    FieldMember(std::array<float, 6> F::*m, int i) : real6(m), index(i) {}
-    FieldMember(std::array<int, 4> F::*m, int i) : int4(m), index(i) {}
-    FieldMember(std::array<int, 5> F::*m, int i) : int5(m), index(i) {}
-    FieldMember(std::array<int, 11> F::*m, int i) : int11(m), index(i) {}
+    FieldMember(float F::*m, std::string n = {}) : real([m](F& f) { return &(f.*m); }), name(std::move(n)) {}
+    FieldMember(int F::*m, std::string n = {}) : whole([m](F& f) { return &(f.*m); }), name(std::move(n)) {}
+    template <size_t N>
+    FieldMember(std::array<float, N> F::*m, int i, std::string n = {})
+        : real([m, i](F& f) { return size_t(i) < N ? &(f.*m)[size_t(i)] : nullptr; }), name(std::move(n)), index(i),
+          length(int(N))
+    {}
+    template <size_t N>
+    FieldMember(std::array<int, N> F::*m, int i, std::string n = {})
+        : whole([m, i](F& f) { return size_t(i) < N ? &(f.*m)[size_t(i)] : nullptr; }), name(std::move(n)), index(i),
+          length(int(N))
+    {}
 
-    float* Real(F& f) const
-    {
-        if (real) return &(f.*real);
-        if (real12) return &(f.*real12)[size_t(index)];
-        if (real6) return &(f.*real6)[size_t(index)];
-        return nullptr;
-    }
-    int* Int(F& f) const
-    {
-        if (whole) return &(f.*whole);
-        if (int4) return &(f.*int4)[size_t(index)];
-        if (int5) return &(f.*int5)[size_t(index)];
-        if (int11) return &(f.*int11)[size_t(index)];
-        return nullptr;
-    }
+    bool Exists() const { return real || whole; }
+    float* Real(F& f) const { return real ? real(f) : nullptr; }
+    int* Int(F& f) const { return whole ? whole(f) : nullptr; }
 };
+
+// FieldMember<F>(&F::m_fInitE, "m_fInitE") without writing the name twice; QRX_ELEMENT names
+// element i of an array member.
+#define QRX_MEMBER(F, m) ::qrx::FieldMember<F>(&F::m, #m)
+#define QRX_ELEMENT(F, m, i) ::qrx::FieldMember<F>(&F::m, i, #m)
 
 // The parameter record field a row copies: before the dialog runs the field goes into the
 // row's member, after OK the member goes back. A count the record holds in a float and the
@@ -125,6 +130,36 @@ inline RecordField TwelveStepTime(int n)
     return n < 6 ? RecordField(&CParamSmD::m_fStepTime, n) : RecordField(&CParamSmD::m_fStepTime2, n - 6);
 }
 
+// The list a combo row loads at open, after the first exchange: a list of the list catalogue
+// by name, or one chosen by the value of a selector member (value -> list; any other value ->
+// `otherwise`, "" loading nothing).
+template <class F>
+struct ListSource {
+    std::string name;
+    FieldMember<F> selector;
+    std::vector<std::pair<int, std::string>> cases;
+    std::string otherwise;
+
+    bool Empty() const { return name.empty() && !selector.Exists(); }
+    // "name", or "selector v:name, ..., else:name", with the lists' catalogue names.
+    std::string Describe() const
+    {
+        if (!selector.Exists()) return CanonicalListName(name);
+        std::string s = selector.name + " ";
+        for (const auto& [value, list] : cases) s += std::to_string(value) + ":" + CanonicalListName(list) + ", ";
+        return s + "else:" + CanonicalListName(otherwise);
+    }
+    // The name of the list to load for the members' present values.
+    std::string For(F& fields) const
+    {
+        if (!selector.Exists()) return name;
+        const int* v = selector.Int(fields);
+        for (const auto& [value, list] : cases)
+            if (v && *v == value) return list;
+        return otherwise;
+    }
+};
+
 template <class F>
 struct FieldRow {
     RowKind kind = RowKind::Real;
@@ -136,6 +171,11 @@ struct FieldRow {
     std::vector<std::string> items; // dialog-init items of a list
     bool beside = false;            // an edit field on the row above, right of its field
     RecordField record;             // the record field the edit driver copies (none: not copied)
+    bool hidden = false;            // the control is created hidden
+    bool disabled = false;          // the control is disabled at open
+    CheckStyle checkStyle = CheckStyle::TwoState;
+    bool sorted = false; // a list whose items are kept sorted
+    ListSource<F> list;  // what a list loads at open (empty: its `items` or its class's own code)
 
     bool Ranged() const { return min < max; }
     // This row copying record field `field`.
@@ -143,6 +183,47 @@ struct FieldRow {
     {
         FieldRow r = *this;
         r.record = field;
+        return r;
+    }
+    FieldRow Hidden() const
+    {
+        FieldRow r = *this;
+        r.hidden = true;
+        return r;
+    }
+    FieldRow Disabled() const
+    {
+        FieldRow r = *this;
+        r.disabled = true;
+        return r;
+    }
+    FieldRow Style(CheckStyle style) const
+    {
+        FieldRow r = *this;
+        r.checkStyle = style;
+        return r;
+    }
+    FieldRow Sorted() const
+    {
+        FieldRow r = *this;
+        r.sorted = true;
+        return r;
+    }
+    // A list row loading list `name` of the list catalogue at open.
+    FieldRow Loads(std::string name) const
+    {
+        FieldRow r = *this;
+        r.list.name = std::move(name);
+        return r;
+    }
+    // A list row loading the list that `selector`'s value chooses.
+    FieldRow LoadsBy(FieldMember<F> selector, std::vector<std::pair<int, std::string>> cases,
+                     std::string otherwise) const
+    {
+        FieldRow r = *this;
+        r.list.selector = std::move(selector);
+        r.list.cases = std::move(cases);
+        r.list.otherwise = std::move(otherwise);
         return r;
     }
 };
@@ -154,23 +235,32 @@ struct Rows {
     using M = FieldMember<F>;
     static Row Real(int id, std::string label, double lo, double hi, int order, M m)
     {
-        return {RowKind::Real, id, std::move(label), lo, hi, order, m, {}, false, {}};
+        return Field(RowKind::Real, id, std::move(label), lo, hi, order, std::move(m));
     }
     static Row Whole(int id, std::string label, double lo, double hi, int order, M m)
     {
-        return {RowKind::Whole, id, std::move(label), lo, hi, order, m, {}, false, {}};
+        return Field(RowKind::Whole, id, std::move(label), lo, hi, order, std::move(m));
     }
     static Row List(int id, std::string label, int order, M m, std::vector<std::string> items = {})
     {
-        return {RowKind::List, id, std::move(label), 0, 0, order, m, std::move(items), false, {}};
+        Row r = Field(RowKind::List, id, std::move(label), 0, 0, order, std::move(m));
+        r.items = std::move(items);
+        return r;
     }
     static Row Check(int id, std::string caption, int order, M m)
     {
-        return {RowKind::Check, id, std::move(caption), 0, 0, order, m, {}, false, {}};
+        return Field(RowKind::Check, id, std::move(caption), 0, 0, order, std::move(m));
     }
     static Row Radio(int id, std::string caption, int order, M m)
     {
-        return {RowKind::Radio, id, std::move(caption), 0, 0, order, m, {}, false, {}};
+        return Field(RowKind::Radio, id, std::move(caption), 0, 0, order, std::move(m));
+    }
+    // A member that no control exchanges; the callers still read and write it.
+    static Row Member(M m)
+    {
+        Row r = Layout(RowKind::Member);
+        r.member = std::move(m);
+        return r;
     }
     static Row RadioNext(int id, std::string caption) { return Layout(RowKind::RadioNext, id, std::move(caption)); }
     static Row Group(std::string caption) { return Layout(RowKind::Group, -1, std::move(caption)); }
@@ -197,6 +287,18 @@ struct Rows {
     }
 
 private:
+    static Row Field(RowKind kind, int id, std::string label, double lo, double hi, int order, M m)
+    {
+        Row r;
+        r.kind = kind;
+        r.id = id;
+        r.label = std::move(label);
+        r.min = lo;
+        r.max = hi;
+        r.order = order;
+        r.member = std::move(m);
+        return r;
+    }
     static Row Layout(RowKind kind, int id = -1, std::string label = {})
     {
         Row r;
@@ -239,9 +341,24 @@ platform::DialogTemplate BuildTemplate(const DialogTable<F>& t)
         case RowKind::Button: b.Button(r.id, r.label); break;
         case RowKind::Text: b.Text(r.label); break;
         case RowKind::Heads: b.Heads(r.label, r.items); break;
+        case RowKind::Member: break;
         }
     }
-    return b.Build();
+    platform::DialogTemplate tmpl = b.Build();
+    // The rows' styles on their controls.
+    for (const FieldRow<F>& r : t.rows) {
+        if (r.id < 0) continue;
+        for (platform::ControlTemplate& c : tmpl.controls) {
+            if (c.id != r.id) continue;
+            if (r.hidden) c.style |= platform::kStyleHidden;
+            if (r.disabled) c.enabled = false;
+            if (r.sorted) c.style |= platform::kStyleSort;
+            if (r.kind == RowKind::Check && r.checkStyle != CheckStyle::TwoState) c.style |= platform::kStyleTriState;
+            if (r.kind == RowKind::Check && r.checkStyle == CheckStyle::ProgramSet)
+                c.style |= platform::kStyleProgramCheck;
+        }
+    }
+    return tmpl;
 }
 
 // Adds the rows' bindings to `bindings` in exchange order.
@@ -301,10 +418,85 @@ public:
     explicit CTableDialog(const DialogTable<F>& table) : CTableDialog(table, BuildTemplate(table)) {}
 
     // The table's bindings on a template made from the table and then rearranged.
-    CTableDialog(const DialogTable<F>& table, platform::DialogTemplate tmpl) : CTechniqueDialog(std::move(tmpl))
+    CTableDialog(const DialogTable<F>& table, platform::DialogTemplate tmpl)
+        : CTechniqueDialog(std::move(tmpl)), table_(table)
     {
-        BindRows(Bind(), static_cast<F&>(*this), table);
+        BindRows(Bind(), static_cast<F&>(*this), table_);
     }
+
+    const DialogTable<F>& Table() const { return table_; }
+
+    // The first exchange, then every list with a list source loaded and its member selected.
+    bool OnInitDialog() override
+    {
+        CTechniqueDialog::OnInitDialog();
+        LoadLists();
+        return true;
+    }
+
+    // The named members, in the order their rows first name them.
+    std::vector<DialogMember> Members() override
+    {
+        std::vector<DialogMember> out;
+        F& fields = *this;
+        for (const FieldRow<F>& r : table_.rows) {
+            const FieldMember<F>& m = r.member;
+            if (m.name.empty() || !m.Exists()) continue;
+            auto it = std::find_if(out.begin(), out.end(), [&m](const DialogMember& d) { return d.name == m.name; });
+            if (it == out.end()) {
+                DialogMember d;
+                d.name = m.name;
+                d.real = m.real != nullptr;
+                d.length = m.length;
+                d.reals.assign(size_t(m.length), nullptr);
+                d.ints.assign(size_t(m.length), nullptr);
+                out.push_back(std::move(d));
+                it = out.end() - 1;
+            }
+            const size_t k = m.index < 0 ? 0 : size_t(m.index);
+            if (k >= it->reals.size()) continue;
+            if (it->real) it->reals[k] = m.Real(fields);
+            else it->ints[k] = m.Int(fields);
+        }
+        return out;
+    }
+
+    std::vector<FieldFacts> Fields() const override
+    {
+        std::vector<FieldFacts> out;
+        for (const FieldRow<F>& r : table_.rows) {
+            if (r.order <= 0 && r.kind != RowKind::Member) continue;
+            FieldFacts f;
+            f.id = r.kind == RowKind::Member ? -1 : r.id;
+            f.name = r.member.name;
+            if (!f.name.empty() && r.member.index >= 0) f.name += "[" + std::to_string(r.member.index) + "]";
+            if (r.kind == RowKind::List && !r.list.Empty()) f.list = r.list.Describe();
+            f.hidden = r.hidden;
+            f.disabled = r.disabled;
+            f.checkStyle = r.checkStyle == CheckStyle::TwoState     ? '2'
+                           : r.checkStyle == CheckStyle::ThreeState ? '3'
+                                                                    : 'p';
+            out.push_back(std::move(f));
+        }
+        return out;
+    }
+
+protected:
+    // Loads every list row that names its list and selects the row's member in it.
+    void LoadLists()
+    {
+        F& fields = *this;
+        for (const FieldRow<F>& r : table_.rows) {
+            if (r.kind != RowKind::List || r.list.Empty()) continue;
+            platform::Control c = Item(r.id);
+            c.SetItems(ListItems(r.list.For(fields)));
+            const int* m = r.member.Int(fields);
+            c.SetCurSel(m ? *m : -1);
+        }
+    }
+
+private:
+    DialogTable<F> table_;
 };
 
 } // namespace qrx

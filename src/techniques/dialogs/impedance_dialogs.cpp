@@ -129,8 +129,11 @@ const DialogTable<BandSensFields>& ImpSnsLxATable()
     static const DialogTable<BandSensFields> t = [] {
         std::vector<FieldRow<BandSensFields>> rows{SR::Heads("Frequency Range", {"Sensitivity (A/V)"})};
         for (int b = 0; b < kImpedanceBands; ++b)
-            rows.push_back(SR::List(kBandLists[b].id, kBandLists[b].label, b + 1, {&BandSensFields::m_nBandSens, b}));
+            rows.push_back(SR::List(kBandLists[b].id, kBandLists[b].label, b + 1,
+                                    {&BandSensFields::m_nBandSens, b, "m_nBandSens"}));
         rows.push_back(SR::Button(kIdAutomaticButton, "&Automatic"));
+        // The callers' flag that every band is automatic, carried through unshown.
+        rows.push_back(SR::Member({&BandSensFields::m_bAutoSensScale, "m_bAutoSens"}));
         rows.push_back(SR::Buttons(platform::IDOK));
         return DialogTable<BandSensFields>{674, "Manual Sensitivity Setting", 231, 187, rows};
     }();

@@ -78,11 +78,38 @@ private:
 // a little wider than the fonts the hosts use, so that a rectangle of this width holds it.
 int CaptionWidthDlu(const std::string& caption);
 
+// One member of a dialog as its callers name it: a real or whole number, or an array of
+// `length` of them; the pointers point into the dialog (null for an element no row names).
+struct DialogMember {
+    std::string name;
+    bool real = false;
+    int length = 1;
+    std::vector<float*> reals;
+    std::vector<int*> ints;
+};
+
+// What a dialog's table says of one row, for checks that hold a dialog against a second
+// transcription: the control (-1 for a member no control exchanges), the member's name
+// ("name[i]" for an array element), the list it loads, and its states at open.
+struct FieldFacts {
+    int id = -1;
+    std::string name;
+    std::string list; // "" none; a list name; or "selector v:list, ..., else:list"
+    bool hidden = false;
+    bool disabled = false;
+    char checkStyle = '2'; // check boxes: '2' two-state, '3' three-state, 'p' set by the program
+};
+
 // Base of the technique dialogs: a modal dialog whose members the caller sets before
 // DoModal and reads after OK.
 class CTechniqueDialog : public platform::Dialog {
 public:
     using platform::Dialog::Dialog;
+
+    // The members the dialog's rows name (none for a dialog without names).
+    virtual std::vector<DialogMember> Members() { return {}; }
+    // The facts of the dialog's rows in row order (none for a dialog without a table).
+    virtual std::vector<FieldFacts> Fields() const { return {}; }
 
 protected:
     // Fills the combo box `id` with sensitivity list `which` and selects `position`.

@@ -1,0 +1,248 @@
+// The technique table of the toy record against its second transcription (toy_table.csv),
+// and every binding carried both ways with sentinels through a stand-in dialog.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ui/command.h"
+#include "series/params/toy_record.h"
+#include "toy_snapshot.h"
+
+namespace qrx {
+namespace {
+
+struct CsvRow {
+    int id = 0;
+    std::string cls, second, selector, member, field, kind, extra;
+};
+
+std::vector<std::string> Split(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::string cell;
+    std::istringstream in(line);
+    while (std::getline(in, cell, ',')) out.push_back(cell);
+    if (!line.empty() && line.back() == ',') out.push_back("");
+    return out;
+}
+
+std::vector<CsvRow> ReadCsv()
+{
+    std::ifstream in(QRX_TOY_TABLE_CSV);
+    std::vector<CsvRow> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::vector<std::string> c = Split(line);
+        if (c.size() != 8) {
+            ADD_FAILURE() << "bad line " << line;
+            continue;
+        }
+        rows.push_back({std::stoi(c[0]), c[1], c[2], c[3], c[4], c[5], c[6], c[7]});
+    }
+    return rows;
+}
+
+const char* KindName(BindKind k)
+{
+    switch (k) {
+    case BindKind::Same: return "same";
+    case BindKind::Whole: return "whole";
+    case BindKind::MinusOne: return "minus one";
+    case BindKind::ValueList: return "value list";
+    case BindKind::TenthUp: return "tenth up";
+    case BindKind::ConstantIn: return "constant";
+    case BindKind::BackOnly: return "back only";
+    }
+    return "?";
+}
+
+std::string Extra(const MemberBinding& b)
+{
+    if (b.kind == BindKind::ConstantIn) return std::to_string(int(b.constant));
+    std::string s;
+    for (float v : b.values) s += (s.empty() ? "" : " ") + std::to_string(int(v));
+    return s;
+}
+
+TEST(ToyTable, MatchesItsSecondTranscription)
+{
+    const std::vector<CsvRow> csv = ReadCsv();
+    std::vector<CsvRow> table;
+    for (const TechniqueCase& c : CParamToy::Table().cases)
+        for (const MemberBinding& b : c.bindings)
+            table.push_back(
+                {c.id, c.className, c.secondClassName, c.selector, b.member, b.field, KindName(b.kind), Extra(b)});
+    ASSERT_EQ(table.size(), csv.size());
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        SCOPED_TRACE(csv[i].member);
+        EXPECT_EQ(table[i].id, csv[i].id);
+        EXPECT_EQ(table[i].cls, csv[i].cls);
+        EXPECT_EQ(table[i].second, csv[i].second);
+        EXPECT_EQ(table[i].selector, csv[i].selector);
+        EXPECT_EQ(table[i].member, csv[i].member);
+        EXPECT_EQ(table[i].field, csv[i].field);
+        EXPECT_EQ(table[i].kind, csv[i].kind);
+        EXPECT_EQ(table[i].extra, csv[i].extra);
+    }
+}
+
+// A stand-in for the dialogs: keeps what it was given, answers with `result` and, after
+// OK, leaves each member at the sentinel set for it.
+struct StandIn {
+    static inline MemberBag given;
+    static inline MemberBag answer;
+    static inline std::string cls;
+    static inline int result = platform::IDOK;
+    static int Run(const std::string& className, MemberBag& bag, std::vector<std::string>&)
+    {
+        cls = className;
+        given = bag;
+        for (const auto& [name, value] : answer) bag[name] = value;
+        return result;
+    }
+};
+
+// Sentinel values: each field a distinct number, far from every rule's threshold.
+void FillSentinels(CParamToy& r)
+{
+    int k = 0;
+    const FieldList fields = r.Fields();
+    for (const FieldSlot& s : fields.Slots()) {
+        ++k;
+        if (s.name == "m_iTechnique" || s.name == "m_bTwoChannel" || s.name == "m_bAutoSens" ||
+            s.name == "m_bAuxRecording")
+            continue;
+        if (s.real) *s.real = 3.25f + float(k);
+        else *s.whole = 40 + k;
+    }
+}
+
+TEST(ToyTable, EveryBindingCarriesItsValueBothWays)
+{
+    for (const TechniqueCase& c : CParamToy::Table().cases) {
+        SCOPED_TRACE(c.className);
+        CParamToy r;
+        FillSentinels(r);
+        r.m_fFrequency = 100.0f; // on the value list
+        r.m_iTechnique = c.id;
+        const FieldList fields = r.Fields();
+        const auto before = test::Snapshot(r);
+        // In: every member as its kind says, computed here from the field.
+        StandIn::answer.clear();
+        StandIn::result = platform::IDCANCEL;
+        std::vector<std::string> notes;
+        EXPECT_EQ(RunTechniqueTable(CParamToy::Table(), c.id, fields, StandIn::Run, notes), EditOutcome::Cancelled);
+        for (const MemberBinding& b : c.bindings) {
+            SCOPED_TRACE(b.member);
+            const double f = b.field.empty() ? 0 : fields.Get(b.field);
+            if (b.kind == BindKind::BackOnly) {
+                EXPECT_EQ(StandIn::given.count(b.member), 0u);
+                continue;
+            }
+            ASSERT_EQ(StandIn::given.count(b.member), 1u);
+            ASSERT_EQ(StandIn::given.at(b.member).size(), 1u);
+            const double m = StandIn::given.at(b.member)[0];
+            switch (b.kind) {
+            case BindKind::Same: EXPECT_EQ(m, f); break;
+            case BindKind::Whole: EXPECT_EQ(m, std::trunc(f)); break;
+            case BindKind::MinusOne: EXPECT_EQ(m, f - 1); break;
+            case BindKind::TenthUp: EXPECT_EQ(m, std::trunc(f + 0.1)); break;
+            case BindKind::ValueList: EXPECT_EQ(m, 1); break;
+            case BindKind::ConstantIn: EXPECT_EQ(m, b.constant); break;
+            case BindKind::BackOnly: break;
+            }
+        }
+        // Cancel changed nothing (no rule of these cases holds for the sentinels).
+        EXPECT_EQ(test::Snapshot(r), before);
+
+        // Back: new sentinels after OK.
+        StandIn::answer.clear();
+        int k = 0;
+        for (const MemberBinding& b : c.bindings) {
+            ++k;
+            const bool whole = b.kind != BindKind::Same || !fields.Find(b.field) || !fields.Find(b.field)->real;
+            StandIn::answer[b.member] = {whole ? double(k % 3) : 7.5 + k};
+        }
+        StandIn::result = platform::IDOK;
+        EXPECT_EQ(RunTechniqueTable(CParamToy::Table(), c.id, fields, StandIn::Run, notes), EditOutcome::Edited);
+        k = 0;
+        for (const MemberBinding& b : c.bindings) {
+            ++k;
+            SCOPED_TRACE(b.member);
+            const double sent = StandIn::answer.at(b.member)[0];
+            switch (b.kind) {
+            case BindKind::ConstantIn: break;
+            case BindKind::MinusOne: EXPECT_EQ(fields.Get(b.field), sent + 1); break;
+            case BindKind::ValueList: {
+                const double listed[] = {10, 100, 1000};
+                EXPECT_EQ(fields.Get(b.field), listed[int(sent)]);
+                break;
+            }
+            default: EXPECT_EQ(fields.Get(b.field), sent); break;
+            }
+        }
+        EXPECT_TRUE(notes.empty());
+    }
+}
+
+TEST(ToyTable, OnlyOkCopiesBack)
+{
+    for (int result : {platform::IDCANCEL, -1, 0, 3, 7}) {
+        SCOPED_TRACE(result);
+        CParamToy r;
+        r.m_iTechnique = 0;
+        r.m_fInitE = 0.25f;
+        const auto before = test::Snapshot(r);
+        StandIn::answer = {{"m_fInitE", {0.75}}};
+        StandIn::result = result;
+        SetRecordDialogRunner(StandIn::Run);
+        EXPECT_EQ(r.EditParameters(), 0);
+        SetRecordDialogRunner(nullptr);
+        EXPECT_EQ(test::Snapshot(r), before);
+    }
+}
+
+TEST(ToyTable, PairChosenByItsFlag)
+{
+    CParamToy r;
+    const TechniqueCase& cv = *CParamToy::Table().Find(0);
+    EXPECT_EQ(cv.ClassFor(r.Fields()), "CCvSm00d");
+    r.m_bTwoChannel = 1;
+    EXPECT_EQ(cv.ClassFor(r.Fields()), "CCvSm02D");
+    TechniqueCase byModel = cv;
+    byModel.selector = "m_iModel";
+    byModel.selectorValues = {102, 103};
+    r.m_iModel = 103;
+    EXPECT_EQ(byModel.ClassFor(r.Fields()), "CCvSm02D");
+    r.m_iModel = 101;
+    EXPECT_EQ(byModel.ClassFor(r.Fields()), "CCvSm00d");
+}
+
+TEST(ToyTable, RulesSeeEachOthersValues)
+{
+    // The worked case: 0.1 V/s over 0.001 V clears automatic sensitivity; 0.1 V/s keeps
+    // auxiliary recording, which then holds the interval at 0.001 V or more.
+    CParamToy r;
+    r.m_bAutoSens = 1;
+    r.m_bAuxRecording = 1;
+    r.m_fSampleInterval = 0.0005f;
+    r.m_fScanRate = 0.001f;
+    const TechniqueCase& cv = *CParamToy::Table().Find(0);
+    ApplyFieldRules(cv.rules, RulePhase::Before, r.Fields());
+    EXPECT_EQ(r.m_bAutoSens, 1); // 2 points per second
+    EXPECT_EQ(r.m_bAuxRecording, 1);
+    EXPECT_FLOAT_EQ(r.m_fSampleInterval, 0.001f);
+    r.m_fScanRate = 0.6f;
+    ApplyFieldRules(cv.rules, RulePhase::Before, r.Fields());
+    EXPECT_EQ(r.m_bAutoSens, 0);
+    EXPECT_EQ(r.m_bAuxRecording, 0);
+}
+
+} // namespace
+} // namespace qrx

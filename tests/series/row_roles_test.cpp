@@ -5,6 +5,8 @@
 
 #include "platform/scripted/scripted_host.h"
 #include "techniques/dialogs/field_rows.h"
+#include "techniques/dialogs/impedance_dialogs.h"
+#include "techniques/dialogs/manual_sensitivity.h"
 
 namespace qrx {
 namespace {
@@ -462,6 +464,99 @@ TEST(RowRoles, ChannelOutsideZeroToSevenPinsNoneAndBusyStaysIndeterminate)
     ASSERT_EQ(d.DoModal(), platform::IDOK);
     EXPECT_EQ(d.m_bApplyCh[4], 2);
     EXPECT_EQ(d.m_bApplyAll, 1);
+}
+
+// ---------------------------------------------------------------- manual sensitivity
+
+// A manual sensitivity dialog of N bands (lists 509..), its "&Automatic" button 519.
+template <size_t N>
+struct BandFields {
+    std::array<int, N> m_nBandSens{};
+    int m_bAutoSens = 0;
+};
+
+template <size_t N>
+class CBands : public CTableDialog<BandFields<N>> {
+public:
+    CBands() : CTableDialog<BandFields<N>>(Table()) {}
+    static const DialogTable<BandFields<N>>& Table()
+    {
+        using F = BandFields<N>;
+        using R = Rows<F>;
+        static const DialogTable<F> t = [] {
+            DialogTable<F> d{int(995 + N), "Bands", 220, 200, {}};
+            for (int b = 0; b < int(N); ++b)
+                d.rows.push_back(R::List(509 + b, "Band " + std::to_string(b) + " ....", b + 1,
+                                         FieldMember<F>(&F::m_nBandSens, b, "m_nBandSens"))
+                                     .Loads("band sensitivity"));
+            d.rows.push_back(R::ZeroAll(519, "&Automatic", "m_nBandSens"));
+            d.rows.push_back(R::Member(FieldMember<F>(&F::m_bAutoSens, "m_bAutoSens")));
+            d.rows.push_back(R::Buttons(platform::IDOK));
+            return d;
+        }();
+        return t;
+    }
+};
+
+template <size_t N>
+void ExpectManualSensitivity()
+{
+    SCOPED_TRACE(N);
+    ScriptedHost host;
+    host.Install();
+    const int id = int(995 + N);
+    struct Case {
+        const char* what;
+        std::vector<int> bands; // before
+        int flag;
+        std::function<void(DialogScript&)> act;
+        int result;
+        std::vector<int> after;
+        int flagAfter;
+    };
+    const std::vector<int> manual(N, 3);
+    std::vector<int> allAuto(N, 0);
+    std::vector<int> oneChosen = allAuto;
+    oneChosen[N - 1] = 4;
+    std::vector<int> oneNone = allAuto;
+    oneNone[0] = -1;
+    const Case cases[] = {
+        {"Cancel", manual, 0, [](DialogScript& s) { s.Click(519).Cancel(); }, platform::IDCANCEL, manual, 0},
+        {"Automatic", manual, 0, [](DialogScript& s) { s.Click(519).Ok(); }, platform::IDOK, allAuto, 1},
+        {"one band", allAuto, 1, [](DialogScript& s) { s.Select(int(509 + N - 1), 4).Ok(); }, platform::IDOK, oneChosen,
+         0},
+        {"no choice", oneNone, 1, [](DialogScript& s) { s.Ok(); }, platform::IDOK, oneNone, 0},
+    };
+    for (const Case& c : cases) {
+        CBands<N> sub;
+        std::array<int, N> bands{};
+        std::copy(c.bands.begin(), c.bands.end(), bands.begin());
+        int flag = c.flag;
+        DialogScript script(id);
+        c.act(script);
+        host.QueueDialog(std::move(script));
+        EXPECT_EQ(EditBandSensitivities(sub, bands, flag), c.result) << c.what;
+        EXPECT_EQ(std::vector<int>(bands.begin(), bands.end()), c.after) << c.what;
+        EXPECT_EQ(flag, c.flagAfter) << c.what;
+    }
+}
+
+TEST(RowRoles, ManualSensitivityOfNineTenAndElevenBands)
+{
+    ExpectManualSensitivity<9>();
+    ExpectManualSensitivity<10>();
+    ExpectManualSensitivity<11>();
+    // The technique dialogs' own sub-dialog serves the same way.
+    ScriptedHost host;
+    host.Install();
+    CImpSnsLxA sub;
+    std::array<int, 11> bands;
+    bands.fill(2);
+    int flag = 0;
+    host.QueueDialog(DialogScript(674).Click(519).Ok());
+    EXPECT_EQ(EditBandSensitivities(sub, bands, flag), platform::IDOK);
+    EXPECT_EQ(bands, (std::array<int, 11>{}));
+    EXPECT_EQ(flag, 1);
 }
 
 } // namespace

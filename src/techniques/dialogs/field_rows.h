@@ -158,6 +158,8 @@ enum class RowRole {
     CopyToAll,
     // Button: sets the flag member to 1, then acts as OK.
     OkWithFlag,
+    // Button: every element of array member `target` set to 0 (automatic) and shown.
+    ZeroAll,
     // The channel group "Also apply to": one check per channel (member element k for
     // channel k + 1), the All check, and the member holding the current channel.
     ChannelCheck,
@@ -319,6 +321,12 @@ struct Rows {
         Row r = Button(id, std::move(caption)).As(RowRole::OkWithFlag);
         r.member = std::move(flag);
         return r;
+    }
+    // A push button that sets every element of `arrayMember` to 0 ("&Automatic" of the
+    // manual sensitivity dialogs); the dialog stays open.
+    static Row ZeroAll(int id, std::string caption, std::string arrayMember)
+    {
+        return Button(id, std::move(caption)).As(RowRole::ZeroAll, 0, 0, std::move(arrayMember));
     }
     // A member that no control exchanges; the callers still read and write it.
     static Row Member(M m)
@@ -688,6 +696,14 @@ private:
                 else OnCommand(r->id, [this, r] { SetAll(*r); });
                 break;
             case RowRole::CopyToAll: OnCommand(r->id, [this, r] { CopyToAll(*r); }); break;
+            case RowRole::ZeroAll:
+                OnCommand(r->id, [this, r] {
+                    for (const FieldRow<F>* e : Elements(r->target)) {
+                        if (int* v = e->member.Int(*this)) *v = 0;
+                        ShowMember(e->id);
+                    }
+                });
+                break;
             case RowRole::OkWithFlag:
                 OnCommand(r->id, [this, r] {
                     if (int* m = r->member.Int(*this)) *m = 1;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/scripted/scripted_host.h"
+#include "platform/ui/ui_host.h"
+#include "techniques/dialogs/control_ids.h"
 #include "techniques/dialogs/field_rows.h"
 #include "techniques/dialogs/impedance_dialogs.h"
 #include "techniques/dialogs/manual_sensitivity.h"
@@ -557,6 +559,98 @@ TEST(RowRoles, ManualSensitivityOfNineTenAndElevenBands)
     EXPECT_EQ(EditBandSensitivities(sub, bands, flag), platform::IDOK);
     EXPECT_EQ(bands, (std::array<int, 11>{}));
     EXPECT_EQ(flag, 1);
+}
+
+// ---------------------------------------------------------------- second electrode modes
+
+struct E2Fields : Electrode2Radio {
+    float m_fE2 = 0, m_fDiffE = 0;
+};
+
+const DialogTable<E2Fields>& E2Table()
+{
+    using F = E2Fields;
+    using R = Rows<F>;
+    static const DialogTable<F> t{990 + 9,
+                                  "Electrode 2",
+                                  220,
+                                  100,
+                                  {
+                                      R::Real(kIdE2Potential, "Potential (V) ....", -10, 10, 1, QRX_MEMBER(F, m_fE2)),
+                                      R::Real(kIdE2DiffE, "Differential E (V) ....", -5, 5, 2, QRX_MEMBER(F, m_fDiffE)),
+                                      R::Radio(kIdE2Off, "Off", 3, QRX_MEMBER(F, m_nE2Mode)),
+                                      R::RadioNext(kIdE2Constant, "Constant E"),
+                                      R::RadioNext(kIdE2Scan, "Scan"),
+                                      R::RadioNext(kIdE2DiffScan, "Diff Scan"),
+                                      R::Buttons(platform::IDOK),
+                                  }};
+    return t;
+}
+
+class CE2 : public CTableDialog<E2Fields> {
+public:
+    CE2() : CTableDialog<E2Fields>(E2Table()) { Connect(*this); }
+    bool OnInitDialog() override
+    {
+        CTableDialog<E2Fields>::OnInitDialog();
+        DeriveMode();
+        Show(*this);
+        return true;
+    }
+};
+
+TEST(RowRoles, SecondElectrodeModesFromTheFlagsAndTheFourClicks)
+{
+    ScriptedHost host;
+    host.Install();
+    CE2 open;
+    open.m_bE2On = 1;
+    open.m_bE2DiffScan = 1; // the last set flag wins
+    host.QueueDialog(DialogScript(999)
+                         .Do([](Dialog& dd) {
+                             EXPECT_EQ(dd.GetRadioIndex(kIdE2Off), 3);
+                             EXPECT_FALSE(dd.Item(kIdE2Potential).IsEnabled());
+                             EXPECT_TRUE(dd.Item(kIdE2DiffE).IsEnabled());
+                         })
+                         .Cancel());
+    open.DoModal();
+    // (click, On, Scan, Diff Scan, potential enabled, differential enabled)
+    const int cases[][6] = {
+        {kIdE2Off, 0, 0, 0, 0, 0},
+        {kIdE2Constant, 1, 0, 0, 1, 0},
+        {kIdE2Scan, 0, 1, 0, 0, 0},
+        {kIdE2DiffScan, 0, 0, 1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        CE2 d;
+        d.m_bE2Scan = 1;
+        host.QueueDialog(DialogScript(999)
+                             .Click(c[0])
+                             .Do([&c](Dialog& dd) {
+                                 EXPECT_EQ(dd.Item(kIdE2Potential).IsEnabled(), c[4] == 1) << c[0];
+                                 EXPECT_EQ(dd.Item(kIdE2DiffE).IsEnabled(), c[5] == 1) << c[0];
+                             })
+                             .Ok());
+        ASSERT_EQ(d.DoModal(), platform::IDOK) << host.LastMessageText();
+        EXPECT_EQ(d.m_nE2Mode, c[0] - kIdE2Off);
+        EXPECT_EQ(d.m_bE2On, c[1]) << c[0];
+        EXPECT_EQ(d.m_bE2Scan, c[2]) << c[0];
+        EXPECT_EQ(d.m_bE2DiffScan, c[3]) << c[0];
+    }
+}
+
+// Help asks for the dialog's topic, as in the technique dialogs.
+TEST(RowRoles, HelpAsksForTheDialogsTopic)
+{
+    ScriptedHost host;
+    host.Install();
+    std::vector<uint32_t> asked;
+    platform::SetHelpRequestHandler([&asked](uint32_t id) { asked.push_back(id); });
+    CSmall d;
+    host.QueueDialog(DialogScript(993).Click(platform::ID_HELP).Cancel());
+    d.DoModal();
+    platform::SetHelpRequestHandler(nullptr);
+    EXPECT_EQ(asked, (std::vector<uint32_t>{0x20000u + 993u}));
 }
 
 } // namespace

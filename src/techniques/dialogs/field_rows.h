@@ -3,9 +3,12 @@
 // columns, the button row). The template and the exchange table are both made from it, so a
 // field's id, label, range and member are written once.
 //
-// Recipe for a new technique dialog: put its members in the family's fields struct, write its
-// rows in template (tab) order with their exchange positions, derive the class from
-// CTableDialog<Fields>, and give it an OnInitDialog only when it fills lists or derives state.
+// Recipe for a new dialog (a technique dialog or one of the other series'): put its members in
+// the family's fields struct, write its rows in template (tab) order with their exchange
+// positions and their members' names (QRX_MEMBER), name the list each combo loads (Loads,
+// LoadsBy), give a row its role where it has a shared behaviour (Toggles, SetsAll, As), and
+// derive the class from CTableDialog<Fields>. An OnInitDialog of its own is for what no row
+// says; the table's own loads the lists and sets the roles' states at open.
 #pragma once
 
 #include <algorithm>

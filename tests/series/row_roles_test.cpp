@@ -653,5 +653,40 @@ TEST(RowRoles, HelpAsksForTheDialogsTopic)
     EXPECT_EQ(asked, (std::vector<uint32_t>{0x20000u + 993u}));
 }
 
+// Sorted lists keep their rows in alphabetical order, template items and loaded lists alike.
+struct SortedFields {
+    int m_nPolarity = -1;
+    int m_nCurrent = -1;
+};
+
+TEST(RowRoles, SortedListsShowTheirRowsInOrder)
+{
+    using F = SortedFields;
+    using R = Rows<F>;
+    const DialogTable<F> table{
+        998,
+        "Sorted",
+        200,
+        80,
+        {
+            R::List(436, "Polarity ....", 1, QRX_MEMBER(F, m_nPolarity), {"Positive", "Negative"}).Sorted(),
+            R::List(377, "Current ....", 2, QRX_MEMBER(F, m_nCurrent)).Loads("current polarity").Sorted(),
+            R::Buttons(platform::IDOK),
+        }};
+    ScriptedHost host;
+    host.Install();
+    CTableDialog<F> d(table);
+    d.m_nCurrent = 0;
+    host.QueueDialog(DialogScript(998)
+                         .Do([](Dialog& dd) {
+                             EXPECT_EQ(dd.Item(436).GetItemText(0), "Negative");
+                             EXPECT_EQ(dd.Item(436).GetItemText(1), "Positive");
+                             EXPECT_EQ(dd.Item(377).GetItemText(0), "Anodic");
+                             EXPECT_EQ(dd.Item(377).GetItemText(1), "Cathodic");
+                         })
+                         .Cancel());
+    d.DoModal();
+}
+
 } // namespace
 } // namespace qrx

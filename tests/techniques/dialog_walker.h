@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,6 +25,8 @@
 #include "techniques/dialogs/list_catalogue.h"
 
 namespace qrx::test {
+
+using uchar = unsigned char;
 
 inline void WalkDefaults(const std::vector<TechniqueDialogEntry>& catalogue, const std::set<std::string>& skip = {})
 {
@@ -182,7 +186,15 @@ inline void WalkListsAgainstCatalogue(const std::vector<TechniqueDialogEntry>& c
                 if (!choice.selector.empty())
                     for (const DialogMember& m : d->Members())
                         if (m.name == choice.selector && !m.real && m.ints[0]) *m.ints[0] = choice.value;
-                const std::vector<std::string> expected = ListItems(choice.list);
+                std::vector<std::string> expected = ListItems(choice.list);
+                // A sorted combo shows its list in alphabetical order.
+                const platform::ControlTemplate* c = d->Template().Find(f.id);
+                if (c && (c->style & platform::kStyleSort))
+                    std::stable_sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+                        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+                            return std::tolower(uchar(x)) < std::tolower(uchar(y));
+                        });
+                    });
                 EXPECT_FALSE(expected.empty()) << e.className << " " << f.id << " names no list: " << choice.list;
                 host.QueueDialog(platform::DialogScript(e.templateId)
                                      .Do([&](platform::Dialog& dd) {

@@ -57,7 +57,7 @@ std::vector<Row> DpaRows(int scalesOrder)
         R::Real(kIdQuietTime, kQuiet, 0, 100000, 7, &F::m_fQuietTime).Record(&P::m_fQuietTime),
         R::List(kIdScales, kScales, scalesOrder, &F::m_nScales),
         R::List(kIdSens, "&Sensitivity (A/V) ..............", 11, &F::m_nSens).Record(&P::m_nSensIndex),
-        R::Check(450, "Open Circuit during Cleaning", 1, &F::m_bOpenCircuit).Record(&P::m_bOpenCircuit),
+        R::Check(450, "Open Circuit during Cleaning", 1, &F::m_bOpenCircuit).Record(&P::m_bOpenCircuit).Toggles(531),
     };
 }
 
@@ -70,7 +70,7 @@ std::vector<Row> TpaRows(bool trigger)
         R::Group("Potential 1"),
         R::Real(531, "E (V) ..................", -10, 10, 3, {&F::m_fStepE, 0}).Record({&P::m_fStepE, 0}),
         R::Real(524, "Duration (s) .......", 0, 32, 10, {&F::m_fStepTime, 0}).Record({&P::m_fStepTime, 0}),
-        R::Check(450, "Open Circuit", 1, &F::m_bOpenCircuit).Record(&P::m_bOpenCircuit),
+        R::Check(450, "Open Circuit", 1, &F::m_bOpenCircuit).Record(&P::m_bOpenCircuit).Toggles(531),
         R::Group("Potential 2"),
         R::Real(522, "E (V) ..................", -10, 10, 4, {&F::m_fStepE, 1}).Record({&P::m_fStepE, 1}),
         R::Real(525, "Duration (s) .......", 0, 32, 11, {&F::m_fStepTime, 1}).Record({&P::m_fStepTime, 1}),
@@ -164,7 +164,7 @@ const DialogTable<AmperometricFields>& DpaSmCTable()
                        .Record(&P::m_fSubstrateE2),
                    R::List(kIdSens2, "Se&nsitivity (A/V) .......", 12, &F::m_nSens2).Record(&P::m_nSensIndex2),
                    R::Check(521, "On", 14, &F::m_bE2On).Record(&P::m_bE2On),
-                   R::Check(538, "Pulse", 15, &F::m_bE2Pulse).Record(&P::m_bE2Scan),
+                   R::Check(538, "Pulse", 15, &F::m_bE2Pulse).Record(&P::m_bE2Scan).Toggles(1416),
                    R::EndGroup(),
                    R::Buttons(platform::IDOK),
                })};
@@ -189,7 +189,9 @@ const DialogTable<AmperometricFields>& DdpaWkCTable()
             R::Real(535, "Pulse E&2 (V) ...................", -10, 10, 6, {&F::m_fStepE, 2}).Record({&P::m_fStepE, 2}),
             R::Real(526, "P&ulse T2 (sec) ...............", 0.01, 32, 14, {&F::m_fStepTime, 2})
                 .Record({&P::m_fStepTime, 2}),
-            R::Check(450, "Open Circuit during Cleaning", 1, &F::m_bOpenCircuit).Record(&P::m_bOpenCircuit),
+            R::Check(450, "Open Circuit during Cleaning", 1, &F::m_bOpenCircuit)
+                .Record(&P::m_bOpenCircuit)
+                .Toggles(531),
             R::NextColumn(),
             R::Group("Second DPA"),
             R::Real(532, "Cleanin&g E2 (V) ..............", -10, 10, 7, {&F::m_fStepE, 3}).Record({&P::m_fStepE, 3}),
@@ -200,7 +202,9 @@ const DialogTable<AmperometricFields>& DdpaWkCTable()
             R::Real(536, "Pulse E&4 (V) ...................", -10, 10, 9, {&F::m_fStepE, 5}).Record({&P::m_fStepE, 5}),
             R::Real(529, "Puls&e T4 (sec) ................", 0.01, 32, 17, {&F::m_fStepTime, 5})
                 .Record({&P::m_fStepTime, 5}),
-            R::Check(452, "Open Circuit during Cleaning", 2, &F::m_bOpenCircuit2).Record(&P::m_bOpenCircuit2),
+            R::Check(452, "Open Circuit during Cleaning", 2, &F::m_bOpenCircuit2)
+                .Record(&P::m_bOpenCircuit2)
+                .Toggles(532),
             R::EndColumns(),
             R::Columns(2),
             R::Real(kIdInitE, "&Init E (V) .........................", -10, 10, 10, &F::m_fInitE).Record(&P::m_fInitE),
@@ -234,7 +238,7 @@ const DialogTable<AmperometricFields>& TpaSm02BTable()
                 R::Real(1416, "Potential (V) ...........", -10, 10, 18, &F::m_fSubstrateE2).Record(&P::m_fSubstrateE2),
                 R::Check(521, "On", 16, &F::m_bE2On).Record(&P::m_bE2On),
                 R::List(kIdSens2, "Sensitivity (A/V) ......", 19, &F::m_nSens2).Record(&P::m_nSensIndex2),
-                R::Check(538, "Pulse", 17, &F::m_bE2Pulse).Record(&P::m_bE2Scan),
+                R::Check(538, "Pulse", 17, &F::m_bE2Pulse).Record(&P::m_bE2Scan).Toggles(1416),
                 R::EndGroup(),
                 R::Buttons(platform::IDOK),
             })};
@@ -313,15 +317,6 @@ CAmperometricDialog::CAmperometricDialog(const DialogTable<AmperometricFields>& 
     : CTableDialog<AmperometricFields>(table), electrode2_(electrode2)
 {}
 
-void CAmperometricDialog::EnableWhileClear(int box, int field, int AmperometricFields::*member)
-{
-    followers_.push_back({box, field, member});
-    OnCommand(box, [this, field, member] {
-        this->*member = this->*member ? 0 : 1;
-        EnableItem(field, this->*member == 0);
-    });
-}
-
 bool CAmperometricDialog::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
@@ -330,7 +325,7 @@ bool CAmperometricDialog::OnInitDialog()
     scales.SetCurSel(m_nScales);
     FillSensitivityList(kIdSens, m_nSensList, m_nSens);
     if (electrode2_) FillSensitivityList(kIdSens2, m_nSensList, m_nSens2);
-    for (const Follower& f : followers_) EnableItem(f.field, this->*f.member == 0);
+    ApplyRolesAtOpen();
     return true;
 }
 
@@ -352,30 +347,18 @@ bool CItBpC::OnInitDialog()
     return true;
 }
 
-CDpaWkC::CDpaWkC() : CAmperometricDialog(DpaWkCTable(), false) { EnableWhileClear(450, 531, &F::m_bOpenCircuit); }
+CDpaWkC::CDpaWkC() : CAmperometricDialog(DpaWkCTable(), false) {}
 
 // The two-channel dialog follows its one-channel twin, and its "Pulse" box acts on the
 // electrode-2 potential as the triple pulse dialog's does.
-CDpaSmC::CDpaSmC() : CAmperometricDialog(DpaSmCTable(), true)
-{
-    EnableWhileClear(450, 531, &F::m_bOpenCircuit);
-    EnableWhileClear(538, 1416, &F::m_bE2Pulse);
-}
+CDpaSmC::CDpaSmC() : CAmperometricDialog(DpaSmCTable(), true) {}
 
-CDdpaWkC::CDdpaWkC() : CAmperometricDialog(DdpaWkCTable(), false)
-{
-    EnableWhileClear(450, 531, &F::m_bOpenCircuit);
-    EnableWhileClear(452, 532, &F::m_bOpenCircuit2);
-}
+CDdpaWkC::CDdpaWkC() : CAmperometricDialog(DdpaWkCTable(), false) {}
 
-CTpaWkC::CTpaWkC() : CAmperometricDialog(TpaWkCTable(), false) { EnableWhileClear(450, 531, &F::m_bOpenCircuit); }
+CTpaWkC::CTpaWkC() : CAmperometricDialog(TpaWkCTable(), false) {}
 
 // As CDpaSmC: the "Open Circuit" box acts as in the one-channel dialog.
-CTpaSm02B::CTpaSm02B() : CAmperometricDialog(TpaSm02BTable(), true)
-{
-    EnableWhileClear(450, 531, &F::m_bOpenCircuit);
-    EnableWhileClear(538, 1416, &F::m_bE2Pulse);
-}
+CTpaSm02B::CTpaSm02B() : CAmperometricDialog(TpaSm02BTable(), true) {}
 
 CIpadWkC::CIpadWkC() : CAmperometricDialog(IpadWkCTable(), false) {}
 

@@ -42,18 +42,12 @@ public:
     bool OnInitDialog() override;
 
 protected:
+    // The open circuit and "Pulse" boxes are toggle rows of the tables: each enables its
+    // potential exactly while its member is 0.
     CAmperometricDialog(const DialogTable<AmperometricFields>& table, bool electrode2);
-    // Box `box` enables field `field` exactly while its member is 0; a click inverts the
-    // member (the box toggles itself) and enables the field again by the new value.
-    void EnableWhileClear(int box, int field, int AmperometricFields::*member);
 
 private:
-    struct Follower {
-        int box, field;
-        int AmperometricFields::*member;
-    };
     bool electrode2_;
-    std::vector<Follower> followers_;
 };
 
 class CItWkC : public CAmperometricDialog { // template 644

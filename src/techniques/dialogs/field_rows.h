@@ -3,9 +3,12 @@
 // columns, the button row). The template and the exchange table are both made from it, so a
 // field's id, label, range and member are written once.
 //
-// Recipe for a new technique dialog: put its members in the family's fields struct, write its
-// rows in template (tab) order with their exchange positions, derive the class from
-// CTableDialog<Fields>, and give it an OnInitDialog only when it fills lists or derives state.
+// Recipe for a new dialog (a technique dialog or one of the other series'): put its members in
+// the family's fields struct, write its rows in template (tab) order with their exchange
+// positions and their members' names (QRX_MEMBER), name the list each combo loads (Loads,
+// LoadsBy), give a row its role where it has a shared behaviour (Toggles, SetsAll, As), and
+// derive the class from CTableDialog<Fields>. An OnInitDialog of its own is for what no row
+// says; the table's own loads the lists and sets the roles' states at open.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 
 #include "techniques/dialogs/list_catalogue.h"
 #include "techniques/dialogs/technique_dialog.h"
+#include "techniques/param_check_environment.h"
 #include "techniques/param_edit_driver.h"
 #include "techniques/param_sm_d.h"
 
@@ -130,6 +134,42 @@ inline RecordField TwelveStepTime(int n)
     return n < 6 ? RecordField(&CParamSmD::m_fStepTime, n) : RecordField(&CParamSmD::m_fStepTime2, n - 6);
 }
 
+// What a row does besides its exchange, shared by every dialog family that has it:
+enum class RowRole {
+    None,
+    // Check: a click inverts the member without reading the box and enables control
+    // `targetId` while the member equals `enableWhile`.
+    Toggle,
+    // Check: checked, it clears control `targetId` and its member; while it is checked a
+    // click on `targetId` leaves that box clear.
+    Excludes,
+    // Radio: a click sets the member to the button's position at once; at open the button at
+    // the member's position is checked.
+    FollowRadio,
+    // Radio pair bound to a flag: the first button checked means 1, the second 0.
+    FlagRadio,
+    // List: a selection writes the member at once; at open the member is selected.
+    SelectMember,
+    // List: a selection stores the position in the member and enables `targetId` exactly
+    // while the position is above `enableWhile`; nothing else is read.
+    EnableAbove,
+    // Check or list of an "All" row: sets every element of array member `target` to the
+    // row's member and shows only those controls (their typed neighbours stay as typed).
+    SetAll,
+    // Button: the "All" potential edit `targetId` is checked alone; on success every element
+    // of array member `target` takes it.
+    CopyToAll,
+    // Button: sets the flag member to 1, then acts as OK.
+    OkWithFlag,
+    // Button: every element of array member `target` set to 0 (automatic) and shown.
+    ZeroAll,
+    // The channel group "Also apply to": one check per channel (member element k for
+    // channel k + 1), the All check, and the member holding the current channel.
+    ChannelCheck,
+    ChannelAll,
+    CurrentChannel,
+};
+
 // The list a combo row loads at open, after the first exchange: a list of the list catalogue
 // by name, or one chosen by the value of a selector member (value -> list; any other value ->
 // `otherwise`, "" loading nothing).
@@ -176,6 +216,10 @@ struct FieldRow {
     CheckStyle checkStyle = CheckStyle::TwoState;
     bool sorted = false; // a list whose items are kept sorted
     ListSource<F> list;  // what a list loads at open (empty: its `items` or its class's own code)
+    RowRole role = RowRole::None;
+    int targetId = 0;    // the control a role acts on
+    int enableWhile = 0; // Toggle: the member value that enables the target; EnableAbove: the bound
+    std::string target;  // SetAll, CopyToAll: the array member the row sets
 
     bool Ranged() const { return min < max; }
     // This row copying record field `field`.
@@ -216,6 +260,19 @@ struct FieldRow {
         r.list.name = std::move(name);
         return r;
     }
+    FieldRow As(RowRole role, int targetId = 0, int enableWhile = 0, std::string target = {}) const
+    {
+        FieldRow r = *this;
+        r.role = role;
+        r.targetId = targetId;
+        r.enableWhile = enableWhile;
+        r.target = std::move(target);
+        return r;
+    }
+    // A check box that inverts its member and enables `targetId` while the member is `whileValue`.
+    FieldRow Toggles(int targetId, int whileValue = 0) const { return As(RowRole::Toggle, targetId, whileValue); }
+    // An "All" row control setting every element of `arrayMember`.
+    FieldRow SetsAll(std::string arrayMember) const { return As(RowRole::SetAll, 0, 0, std::move(arrayMember)); }
     // A list row loading the list that `selector`'s value chooses.
     FieldRow LoadsBy(FieldMember<F> selector, std::vector<std::pair<int, std::string>> cases,
                      std::string otherwise) const
@@ -254,6 +311,25 @@ struct Rows {
     static Row Radio(int id, std::string caption, int order, M m)
     {
         return Field(RowKind::Radio, id, std::move(caption), 0, 0, order, std::move(m));
+    }
+    // A push button that copies the "All" potential edit `allId` into every element of
+    // `arrayMember` after checking that edit alone.
+    static Row CopyToAll(int id, std::string caption, int allId, std::string arrayMember)
+    {
+        return Button(id, std::move(caption)).As(RowRole::CopyToAll, allId, 0, std::move(arrayMember));
+    }
+    // A push button that sets `flag` to 1 and then acts as OK.
+    static Row OkWithFlag(int id, std::string caption, M flag)
+    {
+        Row r = Button(id, std::move(caption)).As(RowRole::OkWithFlag);
+        r.member = std::move(flag);
+        return r;
+    }
+    // A push button that sets every element of `arrayMember` to 0 ("&Automatic" of the
+    // manual sensitivity dialogs); the dialog stays open.
+    static Row ZeroAll(int id, std::string caption, std::string arrayMember)
+    {
+        return Button(id, std::move(caption)).As(RowRole::ZeroAll, 0, 0, std::move(arrayMember));
     }
     // A member that no control exchanges; the callers still read and write it.
     static Row Member(M m)
@@ -422,6 +498,7 @@ public:
         : CTechniqueDialog(std::move(tmpl)), table_(table)
     {
         BindRows(Bind(), static_cast<F&>(*this), table_);
+        ConnectRoles();
     }
 
     const DialogTable<F>& Table() const { return table_; }
@@ -431,6 +508,7 @@ public:
     {
         CTechniqueDialog::OnInitDialog();
         LoadLists();
+        ApplyRolesAtOpen();
         return true;
     }
 
@@ -495,7 +573,263 @@ protected:
         }
     }
 
+    // The states the rows' roles give at open: toggled and cut-off controls enabled or not,
+    // followed radios and member-bound lists showing their member, the "All" boxes set when
+    // every element is, the channel group with the current channel pinned.
+    void ApplyRolesAtOpen()
+    {
+        F& fields = *this;
+        for (const FieldRow<F>& r : table_.rows) {
+            int* m = r.member.Int(fields);
+            switch (r.role) {
+            case RowRole::Toggle:
+                if (m) EnableItem(r.targetId, *m == r.enableWhile);
+                break;
+            case RowRole::Excludes:
+                if (m && *m == 1) ClearExcluded(r);
+                break;
+            case RowRole::FollowRadio:
+                if (m) SetRadioIndex(r.id, *m);
+                break;
+            case RowRole::FlagRadio:
+                if (m) SetRadioIndex(r.id, *m ? 0 : 1);
+                break;
+            case RowRole::SelectMember:
+                if (m) Item(r.id).SetCurSel(*m);
+                break;
+            case RowRole::EnableAbove:
+                if (m) EnableItem(r.targetId, *m > r.enableWhile);
+                break;
+            case RowRole::SetAll:
+                if (m && r.kind == RowKind::Check) {
+                    bool all = true;
+                    for (const FieldRow<F>* e : Elements(r.target))
+                        if (int* v = e->member.Int(fields); v && *v != 1) all = false;
+                    *m = all ? 1 : 0;
+                    Item(r.id).SetCheck(*m);
+                }
+                break;
+            default: break;
+            }
+        }
+        if (HasChannelGroup()) {
+            if (int* cur = CurrentChannelMember(); cur && *cur >= 0 && *cur < 8 && !ChannelBusy(*cur))
+                if (int* c = ChannelMember(*cur)) *c = 1;
+            RefreshChannels();
+        }
+    }
+
 private:
+    // The rows whose member is an element of array member `name`, in row order.
+    std::vector<const FieldRow<F>*> Elements(const std::string& name) const
+    {
+        std::vector<const FieldRow<F>*> out;
+        for (const FieldRow<F>& r : table_.rows)
+            if (r.member.name == name && r.member.index >= 0 && r.role != RowRole::SetAll) out.push_back(&r);
+        return out;
+    }
+
+    // Writes control `id` from its binding alone (the exchange's format).
+    void ShowMember(int id)
+    {
+        platform::Bindings one;
+        for (const platform::Binding& b : GetBindings().List())
+            if (b.controlId == id) one.Add(b);
+        platform::RunExchange(*this, one, false);
+    }
+
+    void ClearExcluded(const FieldRow<F>& r)
+    {
+        for (const FieldRow<F>& other : table_.rows)
+            if (other.id == r.targetId)
+                if (int* m = other.member.Int(*this)) *m = 0;
+        Item(r.targetId).SetCheck(0);
+    }
+
+    void ConnectRoles()
+    {
+        for (size_t i = 0; i < table_.rows.size(); ++i) {
+            const FieldRow<F>* r = &table_.rows[i];
+            switch (r->role) {
+            case RowRole::Toggle:
+                OnCommand(r->id, [this, r] {
+                    int* m = r->member.Int(*this);
+                    if (!m) return;
+                    *m = *m ? 0 : 1;
+                    Item(r->id).SetCheck(*m);
+                    EnableItem(r->targetId, *m == r->enableWhile);
+                });
+                break;
+            case RowRole::Excludes:
+                OnCommand(r->id, [this, r] {
+                    int* m = r->member.Int(*this);
+                    if (m) *m = Item(r->id).GetCheck();
+                    if (Item(r->id).GetCheck() == 1) ClearExcluded(*r);
+                });
+                OnCommand(r->targetId, [this, r] {
+                    if (Item(r->id).GetCheck() == 1) ClearExcluded(*r);
+                });
+                break;
+            case RowRole::FollowRadio:
+            case RowRole::FlagRadio: {
+                std::vector<int> buttons{r->id};
+                for (size_t j = i + 1; j < table_.rows.size() && table_.rows[j].kind == RowKind::RadioNext; ++j)
+                    buttons.push_back(table_.rows[j].id);
+                for (size_t k = 0; k < buttons.size(); ++k)
+                    OnCommand(buttons[k], [this, r, k] {
+                        if (int* m = r->member.Int(*this))
+                            *m = r->role == RowRole::FlagRadio ? (k == 0 ? 1 : 0) : int(k);
+                    });
+                break;
+            }
+            case RowRole::SelectMember:
+                OnChange(r->id, [this, r] {
+                    if (int* m = r->member.Int(*this)) *m = Item(r->id).GetCurSel();
+                });
+                break;
+            case RowRole::EnableAbove:
+                OnChange(r->id, [this, r] {
+                    const int position = Item(r->id).GetCurSel();
+                    if (int* m = r->member.Int(*this)) *m = position;
+                    EnableItem(r->targetId, position > r->enableWhile);
+                });
+                break;
+            case RowRole::SetAll:
+                if (r->kind == RowKind::List) OnChange(r->id, [this, r] { SetAll(*r); });
+                else OnCommand(r->id, [this, r] { SetAll(*r); });
+                break;
+            case RowRole::CopyToAll: OnCommand(r->id, [this, r] { CopyToAll(*r); }); break;
+            case RowRole::ZeroAll:
+                OnCommand(r->id, [this, r] {
+                    for (const FieldRow<F>* e : Elements(r->target)) {
+                        if (int* v = e->member.Int(*this)) *v = 0;
+                        ShowMember(e->id);
+                    }
+                });
+                break;
+            case RowRole::OkWithFlag:
+                OnCommand(r->id, [this, r] {
+                    if (int* m = r->member.Int(*this)) *m = 1;
+                    OnOK();
+                });
+                break;
+            case RowRole::ChannelCheck: OnCommand(r->id, [this, r] { ChannelClicked(r->member.index); }); break;
+            case RowRole::ChannelAll: OnCommand(r->id, [this] { AllChannelsClicked(); }); break;
+            default: break;
+            }
+        }
+    }
+
+    // An "All" control: its member inverted (a check) or taken from the selection (a list),
+    // every element set to it and shown; a step or scan element's potential follows the
+    // toggle rule. Nothing else is read or written.
+    void SetAll(const FieldRow<F>& r)
+    {
+        int* all = r.member.Int(*this);
+        if (!all) return;
+        if (r.kind == RowKind::List) *all = Item(r.id).GetCurSel();
+        else {
+            *all = *all ? 0 : 1;
+            Item(r.id).SetCheck(*all);
+        }
+        for (const FieldRow<F>* e : Elements(r.target)) {
+            if (int* v = e->member.Int(*this)) *v = *all;
+            ShowMember(e->id);
+            if (e->role == RowRole::Toggle) EnableItem(e->targetId, *all == e->enableWhile);
+        }
+    }
+
+    // "^": the All potential edit alone is read and checked; a failure shows its message with
+    // the focus there and copies nothing.
+    void CopyToAll(const FieldRow<F>& r)
+    {
+        platform::Bindings one;
+        for (const platform::Binding& b : GetBindings().List())
+            if (b.controlId == r.targetId) one.Add(b);
+        if (!platform::RunExchange(*this, one, true)) return;
+        const FieldRow<F>* source = nullptr;
+        for (const FieldRow<F>& row : table_.rows)
+            if (row.id == r.targetId && row.order > 0) source = &row;
+        const float* value = source ? source->member.Real(*this) : nullptr;
+        if (!value) return;
+        for (const FieldRow<F>* e : Elements(r.target)) {
+            if (float* v = e->member.Real(*this)) *v = *value;
+            ShowMember(e->id);
+        }
+    }
+
+    // ---- the channel group
+    bool HasChannelGroup() const
+    {
+        for (const FieldRow<F>& r : table_.rows)
+            if (r.role == RowRole::ChannelCheck) return true;
+        return false;
+    }
+    int* RoleMember(RowRole role, int index = -1)
+    {
+        for (const FieldRow<F>& r : table_.rows)
+            if (r.role == role && (index < 0 || r.member.index == index)) return r.member.Int(*this);
+        return nullptr;
+    }
+    int* ChannelMember(int k) { return RoleMember(RowRole::ChannelCheck, k); }
+    int* CurrentChannelMember() { return RoleMember(RowRole::CurrentChannel); }
+    static bool ChannelBusy(int k)
+    {
+        return k >= 0 && k < 8 && CurrentParamCheckEnvironment().channelBusy[size_t(k)] != 0;
+    }
+    int ChannelCheckId(int k) const
+    {
+        for (const FieldRow<F>& r : table_.rows)
+            if (r.role == RowRole::ChannelCheck && r.member.index == k) return r.id;
+        return 0;
+    }
+    // Only a channel 0..7 that is not busy is pinned.
+    int PinnedChannel()
+    {
+        int* cur = CurrentChannelMember();
+        return cur && *cur >= 0 && *cur < 8 && !ChannelBusy(*cur) ? *cur : -1;
+    }
+    // Busy channels indeterminate, the others from their members, the All box from its member.
+    void RefreshChannels()
+    {
+        for (int k = 0; k < 8; ++k) {
+            int* m = ChannelMember(k);
+            Item(ChannelCheckId(k)).SetCheck(ChannelBusy(k) ? 2 : (m && *m == 1 ? 1 : 0));
+        }
+        for (const FieldRow<F>& r : table_.rows)
+            if (r.role == RowRole::ChannelAll)
+                if (int* all = r.member.Int(*this)) Item(r.id).SetCheck(*all ? 1 : 0);
+    }
+    void ChannelClicked(int k)
+    {
+        int* m = ChannelMember(k);
+        if (!m) return;
+        if (ChannelBusy(k)) {
+            *m = 0;
+            Item(ChannelCheckId(k)).SetCheck(2);
+            return;
+        }
+        *m = *m == 1 ? 0 : 1;
+        if (k == PinnedChannel()) *m = 1;
+        bool every = true;
+        for (int c = 0; c < 8; ++c)
+            if (int* v = ChannelMember(c); !ChannelBusy(c) && !(v && *v == 1)) every = false;
+        if (int* all = RoleMember(RowRole::ChannelAll)) *all = every ? 1 : 0;
+        RefreshChannels();
+    }
+    void AllChannelsClicked()
+    {
+        int* all = RoleMember(RowRole::ChannelAll);
+        if (!all) return;
+        const bool wasSet = *all != 0;
+        *all = wasSet ? 0 : 1;
+        for (int c = 0; c < 8; ++c)
+            if (int* v = ChannelMember(c); v && !ChannelBusy(c)) *v = wasSet ? 0 : 1;
+        if (int pinned = PinnedChannel(); wasSet && pinned >= 0)
+            if (int* v = ChannelMember(pinned)) *v = 1;
+        RefreshChannels();
+    }
+
     DialogTable<F> table_;
 };
 

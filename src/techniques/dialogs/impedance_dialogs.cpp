@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "techniques/dialogs/control_ids.h"
+#include "techniques/dialogs/manual_sensitivity.h"
 
 namespace qrx {
 
@@ -131,7 +132,7 @@ const DialogTable<BandSensFields>& ImpSnsLxATable()
         for (int b = 0; b < kImpedanceBands; ++b)
             rows.push_back(SR::List(kBandLists[b].id, kBandLists[b].label, b + 1,
                                     {&BandSensFields::m_nBandSens, b, "m_nBandSens"}));
-        rows.push_back(SR::Button(kIdAutomaticButton, "&Automatic"));
+        rows.push_back(SR::ZeroAll(kIdAutomaticButton, "&Automatic", "m_nBandSens"));
         // The callers' flag that every band is automatic, carried through unshown.
         rows.push_back(SR::Member({&BandSensFields::m_bAutoSensScale, "m_bAutoSens"}));
         rows.push_back(SR::Buttons(platform::IDOK));
@@ -224,13 +225,7 @@ const DialogTable<ImpedanceFields>& ImptWkCTable()
 
 // ---------------------------------------------------------------- classes
 
-CImpSnsLxA::CImpSnsLxA() : CTableDialog<BandSensFields>(ImpSnsLxATable(), ImpSnsLxATemplate())
-{
-    OnCommand(kIdAutomaticButton, [this] {
-        m_nBandSens.fill(0);
-        for (const BandList& l : kBandLists) Item(l.id).SetCurSel(0);
-    });
-}
+CImpSnsLxA::CImpSnsLxA() : CTableDialog<BandSensFields>(ImpSnsLxATable(), ImpSnsLxATemplate()) {}
 
 bool CImpSnsLxA::OnInitDialog()
 {
@@ -251,10 +246,7 @@ CImpSmD::CImpSmD() : CTableDialog<ImpedanceFields>(ImpSmDTable())
     OnCommand(kIdAutomaticBox, [this] { OnAutomatic(); });
 }
 
-void CImpSmD::DeriveAutoSensScale()
-{
-    m_bAutoSensScale = std::all_of(m_nBandSens.begin(), m_nBandSens.end(), [](int s) { return s == 0; }) ? 1 : 0;
-}
+void CImpSmD::DeriveAutoSensScale() { m_bAutoSensScale = AutoSensFlag(m_nBandSens); }
 
 bool CImpSmD::OnInitDialog()
 {
@@ -270,14 +262,9 @@ bool CImpSmD::OnInitDialog()
 
 void CImpSmD::OnManual()
 {
+    // Whatever the sub-dialog carries back, the box says whether every band is automatic.
     CImpSnsLxA manual;
-    manual.m_bAutoSensScale = m_bAutoSensScale;
-    manual.m_nBandSens = m_nBandSens;
-    if (manual.DoModal() != platform::IDOK) return;
-    m_bAutoSensScale = manual.m_bAutoSensScale;
-    m_nBandSens = manual.m_nBandSens;
-    // Whatever the sub-dialog carried back, the box says whether every band is automatic.
-    DeriveAutoSensScale();
+    if (EditBandSensitivities(manual, m_nBandSens, m_bAutoSensScale) != platform::IDOK) return;
     CheckItem(kIdAutomaticBox, m_bAutoSensScale);
 }
 

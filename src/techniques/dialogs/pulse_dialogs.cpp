@@ -19,7 +19,7 @@ std::vector<Row> Electrode2Rows(int potential, int sens, int on, int scan)
         R::Real(kIdE2Potential, "Potential (V) ...........", -10, 10, potential, &F::m_fE2).Record({&P::m_fStepE, 1}),
         R::List(kIdSens2, "Sensitivity (A/V) ......", sens, &F::m_nSens2).Record(&P::m_nSensIndex2),
         R::Check(kIdE2On, "On", on, &F::m_bE2On).Record(&P::m_bE2On),
-        R::Check(kIdE2ScanBox, "Scan", scan, &F::m_bE2Scan).Record(&P::m_bE2Scan),
+        R::Check(kIdE2ScanBox, "Scan", scan, &F::m_bE2Scan).Record(&P::m_bE2Scan).Toggles(kIdE2Potential),
         R::EndGroup()};
 }
 
@@ -152,21 +152,14 @@ bool CPulseWkDialog::OnInitDialog()
     return true;
 }
 
-CPulseBpDialog::CPulseBpDialog(const DialogTable<PulseFields>& table) : CTableDialog<PulseFields>(table)
-{
-    // The box toggles itself; the member follows it at once, not only at the exchange.
-    OnCommand(kIdE2ScanBox, [this] {
-        m_bE2Scan = m_bE2Scan ? 0 : 1;
-        ShowElectrode2Scan(*this, m_bE2Scan);
-    });
-}
+CPulseBpDialog::CPulseBpDialog(const DialogTable<PulseFields>& table) : CTableDialog<PulseFields>(table) {}
 
 bool CPulseBpDialog::OnInitDialog()
 {
     CTechniqueDialog::OnInitDialog();
     FillSensitivityList(kIdSens, m_nSensList, m_nSens);
     FillSensitivityList(kIdSens2, m_nSensList, m_nSens2);
-    ShowElectrode2Scan(*this, m_bE2Scan);
+    ApplyRolesAtOpen(); // the "Scan" / "Step" box enables the potential while clear
     return true;
 }
 

@@ -117,8 +117,8 @@ const DialogTable<StepFields>& CaBpCTable()
                 R::Real(kIdE2Potential, "Potential (V) ...........", -10, 10, 13, &F::m_fE2).Record({&P::m_fStepE, 1}),
                 R::List(kIdSens2, "Sensitivity (A/V) ......", 12, &F::m_nSens2).Record(&P::m_nSensIndex2),
                 R::Check(kIdE2On, "On", 11, &F::m_bE2On).Record(&P::m_bE2On),
-                R::Check(kIdE2ScanBox, "Step", 14, &F::m_bE2Scan).Record(&P::m_bE2Scan), R::EndGroup(), kCaAux,
-                R::Buttons(platform::IDOK)})};
+                R::Check(kIdE2ScanBox, "Step", 14, &F::m_bE2Scan).Record(&P::m_bE2Scan).Toggles(kIdE2Potential),
+                R::EndGroup(), kCaAux, R::Buttons(platform::IDOK)})};
     return t;
 }
 
@@ -230,20 +230,13 @@ bool CCaWkC::OnInitDialog()
     return true;
 }
 
-CCaBpC::CCaBpC() : CCaWkC(CaBpCTable())
-{
-    // The "Step" box toggles itself; the member follows it at once, not only at the exchange.
-    OnCommand(kIdE2ScanBox, [this] {
-        m_bE2Scan = m_bE2Scan ? 0 : 1;
-        ShowElectrode2Scan(*this, m_bE2Scan);
-    });
-}
+CCaBpC::CCaBpC() : CCaWkC(CaBpCTable()) {}
 
 bool CCaBpC::OnInitDialog()
 {
     CCaWkC::OnInitDialog();
     FillSensitivityList(kIdSens2, m_nSensList, m_nSens2);
-    ShowElectrode2Scan(*this, m_bE2Scan);
+    ApplyRolesAtOpen(); // the "Scan" / "Step" box enables the potential while clear
     return true;
 }
 

@@ -239,14 +239,15 @@ const DialogTable<SweepFields>& ScvBpCTable()
 {
     static const DialogTable<SweepFields> t{
         658, "Staircase Voltammetry Parameters", 216, 180,
-        Concat(ScvRows(), {
-                              R::Group("Electrode 2"),
-                              R::Real(kIdE2Potential, kE2Potential, -10, 10, 11, &F::m_fE2).Record({&P::m_fStepE, 1}),
-                              R::List(kIdSens2, "Sensitivity (A/V) ......", 12, &F::m_nSens2).Record(&P::m_nSensIndex2),
-                              R::Check(kIdE2On, "On", 9, &F::m_bE2On).Record(&P::m_bE2On),
-                              R::Check(kIdE2ScanBox, "Scan", 10, &F::m_bE2Scan).Record(&P::m_bE2Scan),
-                              R::Buttons(platform::IDOK),
-                          })};
+        Concat(ScvRows(),
+               {
+                   R::Group("Electrode 2"),
+                   R::Real(kIdE2Potential, kE2Potential, -10, 10, 11, &F::m_fE2).Record({&P::m_fStepE, 1}),
+                   R::List(kIdSens2, "Sensitivity (A/V) ......", 12, &F::m_nSens2).Record(&P::m_nSensIndex2),
+                   R::Check(kIdE2On, "On", 9, &F::m_bE2On).Record(&P::m_bE2On),
+                   R::Check(kIdE2ScanBox, "Scan", 10, &F::m_bE2Scan).Record(&P::m_bE2Scan).Toggles(kIdE2Potential),
+                   R::Buttons(platform::IDOK),
+               })};
     return t;
 }
 
@@ -261,20 +262,13 @@ bool CScvWkC::OnInitDialog()
     return true;
 }
 
-CScvBpC::CScvBpC() : CScvWkC(ScvBpCTable())
-{
-    // The box toggles itself; the member follows it at once, not only at the exchange.
-    OnCommand(kIdE2ScanBox, [this] {
-        m_bE2Scan = m_bE2Scan ? 0 : 1;
-        ShowElectrode2Scan(*this, m_bE2Scan);
-    });
-}
+CScvBpC::CScvBpC() : CScvWkC(ScvBpCTable()) {}
 
 bool CScvBpC::OnInitDialog()
 {
     CScvWkC::OnInitDialog();
     FillSensitivityList(kIdSens2, m_nSensList, m_nSens2);
-    ShowElectrode2Scan(*this, m_bE2Scan);
+    ApplyRolesAtOpen(); // the "Scan" / "Step" box enables the potential while clear
     return true;
 }
 

@@ -348,6 +348,4 @@ void Electrode2Radio::Connect(platform::Dialog& dialog)
     });
 }
 
-void ShowElectrode2Scan(platform::Dialog& dialog, int scan) { dialog.EnableItem(kIdE2Potential, scan == 0); }
-
 } // namespace qrx

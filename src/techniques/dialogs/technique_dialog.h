@@ -135,8 +135,4 @@ struct Electrode2Radio {
     void Connect(platform::Dialog& dialog);
 };
 
-// The "Electrode 2" check boxes of the bipotentiostat-series dialogs: the potential field 522
-// is enabled exactly while box 538 ("Scan" / "Step") is clear.
-void ShowElectrode2Scan(platform::Dialog& dialog, int scan);
-
 } // namespace qrx

@@ -36,6 +36,7 @@ public:
     void SetPixel(const Point& p, COLORREF color, const DrawState& st) override;
     void FillRect(const Rect& box, COLORREF color, const DrawState& st) override;
     void Text(const DeviceText& text, const DrawState& st) override;
+    void Image(const Rect& box, const RgbImage& image, const DrawState& st) override;
 
     // The QPen the last line or shape was drawn with (for tests of printer scaling).
     const QPen& LastPen() const { return lastPen_; }

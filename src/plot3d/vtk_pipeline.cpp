@@ -13,9 +13,9 @@
 #include <algorithm>
 
 #include "platform/gfx/device_context.h"
+#include "platform/gfx/image_drawing.h"
 #include "platform/gfx/view_surface.h"
 #include "platform/ui/message_box.h"
-#include "plot3d/vtk_capture.h"
 #include "plot3d/vtk_font_files.h"
 
 namespace qrx {
@@ -172,8 +172,10 @@ void CVTKpipelineBase::SampleChange()
 void CVTKpipelineBase::OnDraw(platform::DeviceContext& dc)
 {
     if (!m_pDoc || !m_bBuilt || !m_win || !dc.IsPrinting()) return;
+    // What the window shows, rendered again at its size (the child makes its context ready
+    // first if it has not been drawn yet).
     platform::RgbImage picture;
-    if (!CaptureRenderWindow(m_win, picture) || !picture.IsValid()) return;
+    if (!m_pView || !m_pView->RenderChildPicture(picture) || !platform::IsValidImage(picture)) return;
     // The page in device units, whatever mapping the caller left.
     const int saved = dc.SaveDC();
     dc.SetMapMode(platform::MM_TEXT);
@@ -185,7 +187,7 @@ void CVTKpipelineBase::OnDraw(platform::DeviceContext& dc)
     const double k = std::min(double(pageW) / picture.width, double(pageH) / picture.height);
     const int w = int(picture.width * k), h = int(picture.height * k);
     const int left = (pageW - w) / 2, top = (pageH - h) / 2;
-    dc.StretchImage(platform::Rect{left, top, left + w, top + h}, picture);
+    platform::StretchImage(dc, platform::Rect{left, top, left + w, top + h}, picture);
     dc.RestoreDC(saved);
 }
 

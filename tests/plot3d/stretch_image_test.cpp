@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/gfx/device_context.h"
+#include "platform/gfx/image_drawing.h"
 #include "platform/gfx/pdf_page_writer.h"
 #include "platform/gfx/recording_backend.h"
 #include "platform/qt/qt_gfx_surface.h"
@@ -36,7 +37,7 @@ TEST(StretchImage, TheBoxFollowsTheMappingAndABadPictureDrawsNothing)
     dc.SetViewportOrg(0, 480);
     dc.SetViewportExt(640, -480);
     // Logical y grows upwards: the corners come out on the device top-down.
-    EXPECT_TRUE(dc.StretchImage(platform::Rect{0, 10000, 5000, 5000}, Quarters()));
+    EXPECT_TRUE(platform::StretchImage(dc, platform::Rect{0, 10000, 5000, 5000}, Quarters()));
     ASSERT_EQ(page.Records().size(), 1u);
     const GfxRecord& r = page.Records()[0];
     EXPECT_EQ(r.kind, GfxRecord::Kind::Image);
@@ -46,9 +47,9 @@ TEST(StretchImage, TheBoxFollowsTheMappingAndABadPictureDrawsNothing)
 
     RgbImage torn = Quarters();
     torn.rgb.pop_back();
-    EXPECT_FALSE(dc.StretchImage(platform::Rect{0, 0, 100, 100}, torn));
-    EXPECT_FALSE(dc.StretchImage(platform::Rect{0, 0, 0, 100}, Quarters()));
-    EXPECT_FALSE(dc.StretchImage(platform::Rect{0, 0, 100, 100}, RgbImage{}));
+    EXPECT_FALSE(platform::StretchImage(dc, platform::Rect{0, 0, 100, 100}, torn));
+    EXPECT_FALSE(platform::StretchImage(dc, platform::Rect{0, 0, 0, 100}, Quarters()));
+    EXPECT_FALSE(platform::StretchImage(dc, platform::Rect{0, 0, 100, 100}, RgbImage{}));
     EXPECT_EQ(page.Records().size(), 1u);
 }
 
@@ -61,7 +62,7 @@ TEST(StretchImage, ThePdfPageEmbedsThePicture)
     caps.printer = true;
     platform::RecordingBackend page(caps);
     platform::DeviceContext dc(page);
-    dc.StretchImage(platform::Rect{100, 50, 600, 300}, Quarters());
+    platform::StretchImage(dc, platform::Rect{100, 50, 600, 300}, Quarters());
     const std::string pdf = platform::PdfPageText(page);
     // 100 dpi: 0.72 points a dot. The box is 360 x 180 points, its lower left corner at
     // (72, 612 - 216).
@@ -84,7 +85,7 @@ TEST(StretchImage, TheQtPainterScalesThePicture)
     {
         platform::QtPaintDeviceContext dc(&target, false);
         ASSERT_TRUE(dc.IsActive());
-        EXPECT_TRUE(dc.StretchImage(platform::Rect{100, 0, 200, 100}, Quarters()));
+        EXPECT_TRUE(platform::StretchImage(dc, platform::Rect{100, 0, 200, 100}, Quarters()));
     }
     EXPECT_EQ(target.pixel(10, 50), qRgb(0, 0, 0)) << "left of the box untouched";
     EXPECT_EQ(target.pixel(110, 10), qRgb(255, 0, 0));

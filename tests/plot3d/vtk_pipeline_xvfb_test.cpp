@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <vtkActor.h>
+#include <vtkActor2D.h>
 #include <vtkActorCollection.h>
 #include <vtkCamera.h>
 #include <vtkCubeSource.h>
 #include <vtkOutputWindow.h>
 #include <vtkPropCollection.h>
 #include <vtkRenderer.h>
+#include <vtkTextMapper.h>
+#include <vtkTextProperty.h>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -167,6 +170,38 @@ TEST_F(ZplotPipeline, BothTypesDrawTheCurveTheAxesTheTitleAndThePanel)
         EXPECT_EQ(Count(picture, 0.79, 0.0, 1.0, 1.0, IsRed), 0);
     }
     EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ZplotPipeline, TheTitleIsTheWholeHeaderInTheSerifFaceAndThePanelInTheSansFace)
+{
+    // A long header in UTF-8 reaches the title unchanged.
+    std::string header = "Cell \xce\xa9 ";
+    while (header.size() < 1000) header += "0123456789";
+    doc_->m_presentParams.m_strHeader = header;
+    Sync();
+    EXPECT_EQ(std::string(pipeline_->m_pTitleMapper->GetInput()), header);
+    EXPECT_EQ(std::string(pipeline_->m_pInfoMapper->GetInput()).rfind("Jan. 5, 2024   09:07:03\nTech: IMP\n", 0), 0u);
+
+    vtkTextProperty* title = pipeline_->m_pTitleMapper->GetTextProperty();
+    EXPECT_EQ(title->GetFontFamily(), VTK_FONT_FILE);
+    EXPECT_EQ(std::filesystem::path(title->GetFontFile()).filename(), "LiberationSerif-Regular.ttf");
+    EXPECT_EQ(title->GetFontSize(), 24);
+    EXPECT_EQ(title->GetJustification(), VTK_TEXT_CENTERED);
+    vtkTextProperty* info = pipeline_->m_pInfoMapper->GetTextProperty();
+    EXPECT_EQ(info->GetFontFamily(), VTK_FONT_FILE);
+    EXPECT_EQ(std::filesystem::path(info->GetFontFile()).filename(), "LiberationSans-Regular.ttf");
+    EXPECT_EQ(info->GetJustification(), VTK_TEXT_LEFT);
+    double* at = pipeline_->m_pInfoActor->GetPosition();
+    EXPECT_DOUBLE_EQ(at[0], 0.8);
+    EXPECT_DOUBLE_EQ(at[1], 0.9);
+    double viewport[4];
+    pipeline_->m_pRenderer->GetViewport(viewport);
+    EXPECT_DOUBLE_EQ(viewport[2], 0.79);
+    EXPECT_DOUBLE_EQ(viewport[3], 0.9);
+    EXPECT_TRUE(pipeline_->m_pRenderer->GetInteractive());
+    EXPECT_FALSE(pipeline_->m_pTitleRenderer->GetInteractive());
+    EXPECT_FALSE(pipeline_->m_pInfoRenderer->GetInteractive());
+    EXPECT_FALSE(pipeline_->m_pBackRenderer->GetInteractive());
 }
 
 TEST_F(ZplotPipeline, ATypeChangeRebuildsOnceWithTheNewAxisTitles)

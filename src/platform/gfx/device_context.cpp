@@ -452,17 +452,6 @@ void DeviceContext::FillSolidRect(const Rect& rc, COLORREF color)
     FillSolidRect(rc.left, rc.top, rc.Width(), rc.Height(), color);
 }
 
-bool DeviceContext::StretchImage(const Rect& rc, const RgbImage& image)
-{
-    if (!image.IsValid()) return false;
-    const Rect box = BoxToDevice(rc.left, rc.top, rc.right, rc.bottom);
-    if (box.IsEmpty()) return false;
-    const Point logical[2] = {{rc.left, rc.top}, {rc.right, rc.bottom}};
-    backend_->LogicalPoints(logical, 2);
-    backend_->Image(box, image, CurrentDrawState());
-    return true;
-}
-
 // --- Text ---------------------------------------------------------------------------------
 
 bool DeviceContext::TextOut(int x, int y, const std::string& text)

@@ -100,9 +100,6 @@ public:
     COLORREF SetPixel(int x, int y, COLORREF color);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
     void FillSolidRect(const Rect& rc, COLORREF color);
-    // Draws the picture scaled into the logical rectangle (either corner order), as a
-    // stretched bitmap. False, drawing nothing, for an invalid picture or an empty rectangle.
-    bool StretchImage(const Rect& rc, const RgbImage& image);
 
     // --- Text ------------------------------------------------------------------------------
     bool TextOut(int x, int y, const std::string& text);

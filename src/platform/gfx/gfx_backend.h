@@ -5,9 +5,7 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/gfx/gdi_types.h"
 #include "platform/text/codec.h" // Utf8Length
@@ -36,15 +34,6 @@ struct DeviceFont {
     int width = 0;           // device units, 0 = natural
     double angleDegrees = 0; // escapement, counterclockwise as seen on the device
     friend bool operator==(const DeviceFont&, const DeviceFont&) = default;
-};
-
-// A picture as 8-bit RGB triples, rows from the top.
-struct RgbImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb; // width * height * 3 bytes
-    // True when the size is positive and the bytes are all there.
-    bool IsValid() const { return width > 0 && height > 0 && rgb.size() == size_t(width) * size_t(height) * 3; }
 };
 
 // Drawing state that accompanies every primitive.
@@ -134,9 +123,6 @@ public:
     // Solid fill that ignores pen, brush and raster operation (clip applies).
     virtual void FillRect(const Rect& box, COLORREF color, const DrawState& st) = 0;
     virtual void Text(const DeviceText& text, const DrawState& st) = 0;
-    // A picture scaled to fill `box` (right/bottom exclusive), smoothly; the clip applies,
-    // pen, brush and raster operation do not. The picture is valid and the box not empty.
-    virtual void Image(const Rect& box, const RgbImage& image, const DrawState& st) = 0;
 };
 
 } // namespace qrx::platform

@@ -126,7 +126,7 @@ std::string PdfPageText(const RecordingBackend& page)
             break;
         }
         case GfxRecord::Kind::Image: {
-            if (!r.image.IsValid() || r.box.IsEmpty()) break;
+            if (!IsValidImage(r.image) || r.box.IsEmpty()) break;
             images.push_back(&r.image);
             // The image space's unit square is mapped onto the box.
             s += "q\n" + Num((r.box.right - r.box.left) * k) + " 0 0 " + Num((r.box.bottom - r.box.top) * ky) + " " +

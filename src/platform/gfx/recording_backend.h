@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gfx/gfx_backend.h"
+#include "platform/gfx/image_drawing.h"
 
 namespace qrx::platform {
 
@@ -25,7 +26,7 @@ struct GfxRecord {
     DrawState state;
 };
 
-class RecordingBackend : public GfxBackend {
+class RecordingBackend : public GfxBackend, public ImageBackend {
 public:
     explicit RecordingBackend(DeviceCaps caps = DeviceCaps{});
 

@@ -24,6 +24,13 @@ class vtkRenderWindowInteractor;
 
 namespace qrx::platform {
 
+// A picture as 8-bit RGB triples, rows from the top.
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb; // width * height * 3 bytes
+};
+
 // Mouse messages of a view window, in client pixels (y down).
 enum class MouseMessage {
     LButtonDown,

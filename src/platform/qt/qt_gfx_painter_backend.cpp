@@ -193,7 +193,7 @@ void QtPainterBackend::FillRect(const Rect& box, COLORREF color, const DrawState
 
 void QtPainterBackend::Image(const Rect& box, const RgbImage& image, const DrawState& st)
 {
-    if (box.IsEmpty() || !image.IsValid()) return;
+    if (box.IsEmpty() || !IsValidImage(image)) return;
     ApplyClip(st);
     painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
     const QImage picture(image.rgb.data(), image.width, image.height, image.width * 3, QImage::Format_RGB888);

@@ -72,7 +72,8 @@ TEST(StretchImage, ThePdfPageEmbedsThePicture)
                               "/BitsPerComponent 8 /Interpolate true /Length 12 >>\nstream\n";
     const size_t at = pdf.find(image);
     ASSERT_NE(at, std::string::npos) << pdf;
-    const std::string bytes(Quarters().rgb.begin(), Quarters().rgb.end());
+    const RgbImage quarters = Quarters();
+    const std::string bytes(quarters.rgb.begin(), quarters.rgb.end());
     EXPECT_EQ(pdf.substr(at + image.size(), 12), bytes);
     // The cross-reference table points at every object, the image's included.
     EXPECT_NE(pdf.find("trailer\n<< /Size 7 "), std::string::npos);

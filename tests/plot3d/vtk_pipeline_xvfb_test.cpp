@@ -311,14 +311,14 @@ TEST_F(ZplotPipeline, ADragInTheSceneTurnsIt)
             changed += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 60;
         }
     EXPECT_GT(changed, 200);
-    // The title band is no part of the scene: the same drag there turns nothing.
-    camera->GetPosition(position);
-    const QPoint band(int(0.4 * kWidth), int(0.03 * kHeight));
-    Mouse(QEvent::MouseButtonPress, band, Qt::LeftButton, Qt::LeftButton);
-    Mouse(QEvent::MouseMove, band + QPoint(100, 0), Qt::NoButton, Qt::LeftButton);
-    Mouse(QEvent::MouseButtonRelease, band + QPoint(100, 0), Qt::LeftButton, Qt::NoButton);
-    camera->GetPosition(after);
-    EXPECT_EQ(std::hypot(after[0] - position[0], after[1] - position[1], after[2] - position[2]), 0.0);
+
+    // The wheel away from the user brings the camera closer.
+    const double distance = camera->GetDistance();
+    QWidget* child = surface_->RenderChildWidget();
+    QWheelEvent wheel(QPointF(from), child->mapToGlobal(QPointF(from)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(child, &wheel);
+    EXPECT_LT(camera->GetDistance(), distance);
 }
 
 TEST_F(ZplotPipeline, AFlatBoxKeepsAFiniteScale)

@@ -4,8 +4,9 @@
 
 #include "commands/command_ids.h"
 #include "document/command_states.h"
-#include "plot3d/surface_plot.h"
 #include "plot3d/plot3d.h"
+#include "plot3d/surface_plot.h"
+#include "plot3d/vtk_pipeline_zplot.h"
 #include "run/run_executor.h"
 #include "sim/impedance/circuit_view_entry.h"
 #include "sim/impedance/imp_sim.h"
@@ -80,6 +81,26 @@ void InstallCircuitEditorView(CLbView& view, CLbDoc& doc)
         }
         return false;
     };
+}
+
+void InstallVtkZplotView(CLbView& view, CLbDoc& doc)
+{
+    // The hooks share the pipeline; it goes with the view's hooks, after the drawn plot.
+    auto pipeline = std::make_shared<CVTKpipelineZplot>();
+    CVTKpipelineZplot* p = pipeline.get();
+    CLbView* v = &view;
+    CLbDoc* d = &doc;
+    view.m_vtkZplot.isBuilt = [pipeline] { return pipeline->m_bBuilt != 0; };
+    view.m_vtkZplot.setActive = [p, v, d](bool active) {
+        p->SetViewAndDoc(v->Surface(), d);
+        p->SetActive(active);
+    };
+    view.m_vtkZplot.resize = [p](int cx, int cy) { p->OnSize(0, cx, cy); };
+    view.m_vtkZplot.synchronise = [p, v, d] {
+        p->SetViewAndDoc(v->Surface(), d);
+        p->SyncWithDoc();
+    };
+    view.m_vtkZplot.printInto = [p](platform::DeviceContext& dc) { p->OnDraw(dc); };
 }
 
 void InstallSurfacePlotView(CLbView& view)

@@ -35,6 +35,11 @@ std::unique_ptr<platform::CommandTarget> MakeDocumentCommandTarget(CLbDoc& doc, 
 // mouse events (through the entries of sim/impedance/circuit_view_entry.h).
 void InstallCircuitEditorView(CLbView& view, CLbDoc& doc);
 
+// Gives the plot view its interactive 3-D impedance plot: one pipeline per view, built and torn
+// down by the view's update, sized with the view and drawn into printed pages. Installed
+// before the drawn plot, so that it goes after it.
+void InstallVtkZplotView(CLbView& view, CLbDoc& doc);
+
 // Connects the plot view to the program's one surface plot of a probe image: its loading and
 // drawing, and the view's press, drag, double click and wheel while the plot takes input.
 void InstallSurfacePlotView(CLbView& view);

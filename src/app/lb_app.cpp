@@ -501,6 +501,7 @@ DocWindow* CLbApp::AttachWindow(DocWindow* w, const std::string& title)
     w->doc->m_sendToMainFrame = w->view->m_sendToMainFrame;
     InstallCircuitEditorView(*w->view, *w->doc);
     InstallSurfacePlotView(*w->view);
+    InstallVtkZplotView(*w->view, *w->doc);
     InstallPlot3DView(*w->view);
     w->frame = std::make_unique<CChildFrame>(frame);
 

@@ -48,6 +48,15 @@ std::string PdfString(const std::string& text)
     return out + ")";
 }
 
+// The page's image resources: /Im1 is object 6, /Im2 object 7, ...
+std::string XObjects(size_t count)
+{
+    if (count == 0) return "";
+    std::string out = " /XObject <<";
+    for (size_t i = 1; i <= count; ++i) out += " /Im" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R";
+    return out + " >>";
+}
+
 } // namespace
 
 std::string PdfPageText(const RecordingBackend& page)
@@ -60,6 +69,8 @@ std::string PdfPageText(const RecordingBackend& page)
     const auto Y = [&](double y) { return Num(pageH - y * ky); };
 
     std::string s;
+    // Pictures become image objects after the font (objects 6, 7, ...), drawn by name.
+    std::vector<const RgbImage*> images;
     for (const GfxRecord& r : page.Records()) {
         switch (r.kind) {
         case GfxRecord::Kind::Polyline:
@@ -114,6 +125,14 @@ std::string PdfPageText(const RecordingBackend& page)
                  X(t.originX) + " " + Y(t.originY) + " Tm\n" + PdfString(t.text) + " Tj\nET\n";
             break;
         }
+        case GfxRecord::Kind::Image: {
+            if (!IsValidImage(r.image) || r.box.IsEmpty()) break;
+            images.push_back(&r.image);
+            // The image space's unit square is mapped onto the box.
+            s += "q\n" + Num((r.box.right - r.box.left) * k) + " 0 0 " + Num((r.box.bottom - r.box.top) * ky) + " " +
+                 X(r.box.left) + " " + Y(r.box.bottom) + " cm\n/Im" + std::to_string(images.size()) + " Do\nQ\n";
+            break;
+        }
         }
     }
 
@@ -126,9 +145,16 @@ std::string PdfPageText(const RecordingBackend& page)
     object("<< /Type /Catalog /Pages 2 0 R >>");
     object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Num(pageW) + " " + Num(pageH) +
-           "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>");
+           "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >>" + XObjects(images.size()) + " >> >>");
     object("<< /Length " + std::to_string(s.size()) + " >>\nstream\n" + s + "endstream");
     object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (const RgbImage* image : images) {
+        const std::string bytes(image->rgb.begin(), image->rgb.end());
+        object("<< /Type /XObject /Subtype /Image /Width " + std::to_string(image->width) + " /Height " +
+               std::to_string(image->height) +
+               " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true /Length " + std::to_string(bytes.size()) +
+               " >>\nstream\n" + bytes + "\nendstream");
+    }
     const size_t xref = pdf.size();
     pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (size_t off : offsets) {

@@ -1,6 +1,6 @@
 // Writes what a recording backend recorded as a one-page PDF file: the page is the
 // backend's device size at its resolution, lines keep their colours and widths, fills and
-// texts (in a standard sans-serif face) keep their colours. Used by the test host, whose
+// texts (in a standard sans-serif face) keep their colours, pictures are embedded as RGB images. Used by the test host, whose
 // printer has no device behind it, for a print job that asks for an output file.
 #pragma once
 

@@ -152,6 +152,14 @@ const char* VertName(unsigned align)
 
 } // namespace
 
+void RecordingBackend::Image(const Rect& box, const RgbImage& image, const DrawState& st)
+{
+    GfxRecord& r = Add(GfxRecord::Kind::Image, st);
+    r.box = box;
+    r.device = {{box.left, box.top}, {box.right, box.bottom}};
+    r.image = image;
+}
+
 std::string RecordingBackend::DumpRecord(const GfxRecord& r)
 {
     std::string out;
@@ -219,6 +227,13 @@ std::string RecordingBackend::DumpRecord(const GfxRecord& r)
             out += " bk=";
             AppendColor(out, r.text.bkColor);
         }
+        break;
+    case GfxRecord::Kind::Image:
+        out = "image";
+        AppendPoints(out, 'd', r.device);
+        AppendPoints(out, 'l', r.logical);
+        Append(out, " %ldx", r.image.width);
+        Append(out, "%ld", r.image.height);
         break;
     }
     if (r.state.clipped) {

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "platform/gfx/gfx_backend.h"
+#include "platform/gfx/image_drawing.h"
 
 namespace qrx::platform {
 
 struct GfxRecord {
-    enum class Kind { Polyline, Polygon, Rectangle, Ellipse, Arc, Pixel, FillRect, Text };
+    enum class Kind { Polyline, Polygon, Rectangle, Ellipse, Arc, Pixel, FillRect, Text, Image };
     Kind kind = Kind::Polyline;
     std::vector<Point> device;  // points (lines, polygons), or the box corners
     std::vector<Point> logical; // what the caller gave (box corners, arc rays, text ref)
@@ -21,10 +22,11 @@ struct GfxRecord {
     double sweepDegrees = 0;
     COLORREF color = 0; // pixel and fill colour
     DeviceText text;    // texts
+    RgbImage image;     // pictures: a copy of what was drawn into `box`
     DrawState state;
 };
 
-class RecordingBackend : public GfxBackend {
+class RecordingBackend : public GfxBackend, public ImageBackend {
 public:
     explicit RecordingBackend(DeviceCaps caps = DeviceCaps{});
 
@@ -43,6 +45,7 @@ public:
     void SetPixel(const Point& p, COLORREF color, const DrawState& st) override;
     void FillRect(const Rect& box, COLORREF color, const DrawState& st) override;
     void Text(const DeviceText& text, const DrawState& st) override;
+    void Image(const Rect& box, const RgbImage& image, const DrawState& st) override;
 
     const std::vector<GfxRecord>& Records() const { return records_; }
     void Clear() { records_.clear(); }
@@ -52,6 +55,7 @@ public:
     // One line per record, for example
     //   line d(0,480 640,0) l(0,0 10000,10000) pen=0/1/0000ff rop=13
     //   text "1.0" d(100,200) at=right|bottom o(76,196) h=-20 a=0 c=000000
+    //   image d(0,0 640,480) l(0,0 640,480) 320x240
     // Colours are 0xBBGGRR in hex; pen is style/width/colour in device units.
     std::string Dump() const;
     static std::string DumpRecord(const GfxRecord& r);

@@ -1,6 +1,8 @@
 #include "platform/qt/qt_gfx_painter_backend.h"
 
+#include <QImage>
 #include <QPaintDevice>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
 #include <QVector>
@@ -187,6 +189,18 @@ void QtPainterBackend::FillRect(const Rect& box, COLORREF color, const DrawState
     ApplyClip(st);
     painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_->fillRect(QRect(box.left, box.top, box.Width(), box.Height()), ToQColor(color));
+}
+
+void QtPainterBackend::Image(const Rect& box, const RgbImage& image, const DrawState& st)
+{
+    if (box.IsEmpty() || !IsValidImage(image)) return;
+    ApplyClip(st);
+    painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QImage picture(image.rgb.data(), image.width, image.height, image.width * 3, QImage::Format_RGB888);
+    painter_->save();
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter_->drawImage(QRect(box.left, box.top, box.Width(), box.Height()), picture);
+    painter_->restore();
 }
 
 void QtPainterBackend::Text(const DeviceText& text, const DrawState& st)

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "platform/gfx/gfx_backend.h"
+#include "platform/gfx/image_drawing.h"
 #include "platform/qt/qt_gfx_font.h"
 
 class QPaintDevice;
@@ -17,7 +18,7 @@ namespace qrx::platform {
 // printer (or PDF writer) one screen pixel is dpi / 96 device units.
 DeviceCaps CapsOfPaintDevice(const QPaintDevice& device, bool printer);
 
-class QtPainterBackend : public GfxBackend {
+class QtPainterBackend : public GfxBackend, public ImageBackend {
 public:
     // The painter is not owned and must be active while primitives arrive. `rasterOps`:
     // the device supports raster operations (images do; printers and PDF do not, and
@@ -36,6 +37,7 @@ public:
     void SetPixel(const Point& p, COLORREF color, const DrawState& st) override;
     void FillRect(const Rect& box, COLORREF color, const DrawState& st) override;
     void Text(const DeviceText& text, const DrawState& st) override;
+    void Image(const Rect& box, const RgbImage& image, const DrawState& st) override;
 
     // The QPen the last line or shape was drawn with (for tests of printer scaling).
     const QPen& LastPen() const { return lastPen_; }

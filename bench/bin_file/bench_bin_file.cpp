@@ -132,7 +132,8 @@ void BM_RawRead(benchmark::State& state)
 }
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
 
-// Opening: a new record of the data length, the file read and decoded. Fresh memory costs a
+// Opening, as the document opens a data file: a new record of the data length made for
+// reading, the file read and decoded. Fresh memory costs a
 // page fault per 4 KB page on first touch (about 60 us each on the shared virtual machine
 // this was measured on, some 1,000 per open); the raw read reuses its buffer. Arg 1 keeps
 // the C library from handing freed memory back to the system, so an open reuses the pages
@@ -147,7 +148,7 @@ void BM_OpenBin(benchmark::State& state)
     std::vector<double> ms;
     for (auto _ : state) {
         ms.push_back(TimeMs([&] {
-            qrx::CDataFileRec rec(kLength);
+            qrx::CDataFileRec rec(kLength, qrx::CDataFileRec::ForReading{});
             rec.m_bLoading = 1;
             rec.m_hdr[4] = qrx::DATA_FILE_ID;
             rec.m_strPath = file.path;

@@ -100,8 +100,8 @@ BENCHMARK(BM_TenElementLadderSpectrum);
 BENCHMARK(BM_TenElementLadderSpectrumFullReduction);
 
 // The fits of the spectra kept beside this file (data/, made by its scripts), from the start
-// values of the fit tests' cases; arg 1 ends the fit when it makes no progress, arg 0 runs all
-// 40 rounds. The counter objective is the error sum that the fit keeps; `make bench-compare`
+// values of the fit tests' cases, every round polished; arg 1 ends the fit when a round makes
+// no progress, arg 0 runs all 40 rounds. The counter objective is the error sum that the fit keeps; `make bench-compare`
 // sets the time beside SciPy's least_squares on the same model, data and start
 // (bench/peers/circuit.py fit).
 void FitCase(benchmark::State& state, int index)

@@ -10,25 +10,27 @@
 
 namespace qrx {
 
-std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxBytes)
+bool ReadFileBytesInto(const std::string& path, size_t maxBytes, std::string& bytes)
 {
-    if (path.empty()) return std::nullopt;
+    if (path.empty()) return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return std::nullopt;
+        return false;
     }
     // The file's size gives the buffer at once; a file that grows while it is read still
     // reads on to its end (or the limit), a file that shrinks gives what it still has.
     const size_t expected = st.st_size > 0 ? std::min(static_cast<size_t>(st.st_size), maxBytes) : 0;
-    std::string bytes;
     try {
-        bytes.resize(expected < maxBytes ? expected + 1 : expected);
+        // Grown only where it is shorter than the file (grown characters are zeroed).
+        const size_t want = expected < maxBytes ? expected + 1 : expected;
+        if (bytes.size() < want) bytes.resize(want);
+        if (bytes.size() > maxBytes) bytes.resize(maxBytes);
     } catch (const std::bad_alloc&) {
         ::close(fd);
-        return std::nullopt;
+        return false;
     }
     size_t done = 0;
     for (;;) {
@@ -38,20 +40,27 @@ std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxByte
                 bytes.resize(std::min(maxBytes, std::max<size_t>(2 * done, 65536)));
             } catch (const std::bad_alloc&) {
                 ::close(fd);
-                return std::nullopt;
+                return false;
             }
         }
         const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (got < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
-            return std::nullopt;
+            return false;
         }
         if (got == 0) break;
         done += static_cast<size_t>(got);
     }
     ::close(fd);
     bytes.resize(done);
+    return true;
+}
+
+std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxBytes)
+{
+    std::string bytes;
+    if (!ReadFileBytesInto(path, maxBytes, bytes)) return std::nullopt;
     return bytes;
 }
 

@@ -8,6 +8,10 @@ namespace qrx {
 
 // The first `maxBytes` bytes of a file; none when the file cannot be opened or read.
 std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxBytes);
+// The same into `bytes`, whose characters are read over where they exist already: a buffer
+// kept from an earlier read is not zeroed again. False (and `bytes` unspecified) when the
+// file cannot be opened or read.
+bool ReadFileBytesInto(const std::string& path, size_t maxBytes, std::string& bytes);
 
 // Writes `bytes` to a temporary file beside `path` and renames it over `path`, so a reader
 // never sees a half-written file and a failed write leaves the old file as it was.

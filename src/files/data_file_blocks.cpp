@@ -119,6 +119,7 @@ void CDataFileRec::CheckTechnique()
 
 int CDataFileRec::TransferXYFile()
 {
+    DefineArrays();
     if (!m_bLoading || !m_bArraysOk) return 0;
     m_bReadFailed = false;
     XyFileContent xy;

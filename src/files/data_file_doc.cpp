@@ -539,7 +539,7 @@ void FixImpedanceFrequencyRange(CDataFileRec& rec)
 
 int ReadDataFileIntoDocument(CLbDoc& doc, const std::string& path, int32_t model)
 {
-    auto rec = std::make_unique<CDataFileRec>();
+    auto rec = std::make_unique<CDataFileRec>(CDataFileRec::ForReading{});
     rec->m_bLoading = 1;
     rec->m_hdr[1] = model;
     rec->m_hdr[4] = DATA_FILE_ID;

@@ -78,22 +78,26 @@ CDataFileRec::CDataFileRec() { Init(g_nDataLength); }
 
 CDataFileRec::CDataFileRec(int32_t dataLength) { Init(dataLength); }
 
-void CDataFileRec::Init(int32_t dataLength)
+CDataFileRec::CDataFileRec(ForReading) { Init(g_nDataLength, false); }
+
+CDataFileRec::CDataFileRec(int32_t dataLength, ForReading) { Init(dataLength, false); }
+
+void CDataFileRec::Init(int32_t dataLength, bool zeroArrays)
 {
     m_nDataLength = std::max<int32_t>(dataLength, 0);
+    ZeroedFloatArray* arrays[] = {&m_pDataX, &m_pDataY, &m_pDataZ, &m_pDataW};
     try {
-        m_pDataX.resize(static_cast<size_t>(m_nDataLength));
-        m_pDataY.resize(static_cast<size_t>(m_nDataLength));
-        m_pDataZ.resize(static_cast<size_t>(m_nDataLength));
-        m_pDataW.resize(static_cast<size_t>(m_nDataLength));
+        for (ZeroedFloatArray* a : arrays) {
+            if (!zeroArrays) *a = ZeroedFloatArray(ZeroedAllocator<float>(false));
+            a->resize(static_cast<size_t>(m_nDataLength));
+        }
         m_bArraysOk = true;
+        m_bArraysUndefined = !zeroArrays && m_nDataLength > 0;
     } catch (const std::bad_alloc&) {
-        m_pDataX.clear();
-        m_pDataY.clear();
-        m_pDataZ.clear();
-        m_pDataW.clear();
+        for (ZeroedFloatArray* a : arrays) a->clear();
         m_nDataLength = 0;
         m_bArraysOk = false;
+        m_bArraysUndefined = false;
     }
 
     m_opt[37] = 1;
@@ -151,6 +155,13 @@ void CDataFileRec::Init(int32_t dataLength)
     m_mechD.fill(1e-5f);
     m_elements[1] = MakeTerminalElement(true);
     m_elements[2] = MakeTerminalElement(false);
+}
+
+void CDataFileRec::DefineArrays()
+{
+    if (!m_bArraysUndefined) return;
+    for (ZeroedFloatArray* a : {&m_pDataX, &m_pDataY, &m_pDataZ, &m_pDataW}) std::fill(a->begin(), a->end(), 0.0f);
+    m_bArraysUndefined = false;
 }
 
 void CDataFileRec::SetWidthsFromVersion()
@@ -394,11 +405,32 @@ void CDataFileRec::ShowFileError(int code)
 // ---------------------------------------------------------------------------------------
 // File access
 
+namespace {
+
+// The file buffer of the last record destroyed on this thread, kept for the next file read:
+// a data file of the full length is megabytes, and reading it into memory that exists
+// already spares zeroing it first (and fresh pages), as reading into the same buffer again
+// does. Only buffers from 1 MB to 64 MB are kept.
+constexpr size_t kKeptBufferBytes = size_t(1) << 20;
+constexpr size_t kMaxKeptBufferBytes = size_t(64) << 20;
+thread_local std::string t_keptBuffer;
+
+} // namespace
+
+CDataFileRec::~CDataFileRec()
+{
+    const size_t capacity = m_file.bytes.capacity();
+    if (capacity >= kKeptBufferBytes && capacity <= kMaxKeptBufferBytes && capacity > t_keptBuffer.capacity())
+        t_keptBuffer = std::move(m_file.bytes);
+}
+
 bool CDataFileRec::OpenForRead(const std::string& path)
 {
-    auto bytes = ReadFileBytes(path, kMaxFileBytes);
-    if (!bytes) return false;
-    m_file.bytes = std::move(*bytes);
+    std::string bytes = std::move(t_keptBuffer);
+    t_keptBuffer = std::string();
+    // The kept buffer's old bytes are read over; the size then says how many are the file's.
+    if (!ReadFileBytesInto(path, kMaxFileBytes, bytes)) return false;
+    m_file.bytes = std::move(bytes);
     m_file.pos = 0;
     m_file.open = true;
     return true;
@@ -414,6 +446,7 @@ int CDataFileRec::OpenByName()
 {
     SetFolderFromPath();
     if (!OpenForRead(m_strPath)) {
+        DefineArrays();
         platform::MessageBox("Can not open file for read.", "Error");
         return 0;
     }
@@ -464,6 +497,15 @@ bool CDataFileRec::TextsFitTheFormat() const
 // The ".bin" layout
 
 int CDataFileRec::TransferFile()
+{
+    // Writing reads the arrays; a read that fails before the points leaves them unread.
+    if (!m_bLoading) DefineArrays();
+    const int result = TransferWholeFile();
+    DefineArrays();
+    return result;
+}
+
+int CDataFileRec::TransferWholeFile()
 {
     m_bReadFailed = false;
     if (!m_bArraysOk) {

@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -57,18 +58,25 @@ struct DataFileBuffer {
 
 // An allocator whose blocks come from calloc: zeroed memory the system hands out without
 // touching it, so value-initialised elements need no writing. Elements constructed with a
-// value are written as usual.
+// value are written as usual. One made with `zeroed` false takes its blocks from malloc
+// and leaves value-initialised elements as the memory was: for arrays that are written
+// whole before anything reads them (CDataFileRec::ForReading). A container moved into
+// takes the allocator along.
 template <class T>
 struct ZeroedAllocator {
     using value_type = T;
+    using propagate_on_container_move_assignment = std::true_type;
+    bool zeroed = true;
     ZeroedAllocator() = default;
+    explicit ZeroedAllocator(bool zeroedBlocks) noexcept : zeroed(zeroedBlocks) {}
     template <class U>
-    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept
+    ZeroedAllocator(const ZeroedAllocator<U>& other) noexcept : zeroed(other.zeroed)
     {}
     T* allocate(size_t n)
     {
         if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-        void* p = std::calloc(n > 0 ? n : 1, sizeof(T));
+        const size_t count = n > 0 ? n : 1;
+        void* p = zeroed ? std::calloc(count, sizeof(T)) : std::malloc(count * sizeof(T));
         if (!p) throw std::bad_alloc();
         return static_cast<T*>(p);
     }
@@ -81,6 +89,7 @@ struct ZeroedAllocator {
     {
         ::new (static_cast<void*>(p)) U(std::forward<A>(a), std::forward<Rest>(rest)...);
     }
+    // Blocks of either kind are freed alike.
     template <class U>
     bool operator==(const ZeroedAllocator<U>&) const noexcept
     {
@@ -95,7 +104,14 @@ public:
     CDataFileRec();
     // Arrays of `dataLength` points (tests and tools that need another length).
     explicit CDataFileRec(int32_t dataLength);
-    ~CDataFileRec() = default;
+    // A record to read a file into. Its data arrays are not zeroed when made: reading a
+    // ".bin" file (TransferFile) writes the points the file stores and zeroes the rest, so
+    // an open writes each value once. Every other use of the record (a failed or other
+    // read, writing) zeroes them first, so it never sees values that were not put there.
+    struct ForReading {};
+    explicit CDataFileRec(ForReading);
+    CDataFileRec(int32_t dataLength, ForReading);
+    ~CDataFileRec();
     CDataFileRec(const CDataFileRec&) = delete;
     CDataFileRec& operator=(const CDataFileRec&) = delete;
 
@@ -139,7 +155,8 @@ public:
 
     // ---- data arrays, DataLength() points each ----
     // Zero until written; their memory comes zeroed from the system, so a new record does not
-    // write the whole data length before a file fills the part it uses.
+    // write the whole data length before a file fills the part it uses. A record made
+    // ForReading leaves them undefined until its read (ArraysDefined).
     ZeroedFloatArray m_pDataX, m_pDataY, m_pDataZ, m_pDataW;
 
     // ---- extra points kept apart ----
@@ -181,6 +198,9 @@ public:
     int32_t DataLength() const { return m_nDataLength; }
     // False when the data arrays could not be allocated; every transfer then fails.
     bool HasArrays() const { return m_bArraysOk; }
+    // Zeroes the data arrays of a record made ForReading that no read has defined yet;
+    // nothing otherwise. The readers call it before they use the arrays.
+    void DefineArrays();
 
     // Reads or writes the whole ".bin" file through m_file. 1 on success (also after file
     // error 5), 0 after file errors 2 and 6 or when a record to be written is inconsistent.
@@ -261,7 +281,8 @@ public:
     bool ReadFailed() const { return m_bReadFailed; }
 
 private:
-    void Init(int32_t dataLength);
+    void Init(int32_t dataLength, bool zeroArrays = true);
+    int TransferWholeFile();
     void SetWidthsFromVersion();
 
     // Field transfers; on reading they do nothing once a read has failed.
@@ -294,6 +315,7 @@ private:
 
     int32_t m_nDataLength = 0;
     bool m_bArraysOk = false;
+    bool m_bArraysUndefined = false; // made ForReading, not yet read
     bool m_bReadFailed = false;
 };
 

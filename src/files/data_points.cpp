@@ -538,6 +538,26 @@ bool CDataFileRec::TransferPoints()
     }
     m_hdr[38] = static_cast<int32_t>(n);
     if (perExtra > 0) m_hdr[39] = static_cast<int32_t>(e);
+    const bool apart = e > 0 && ExtraPointsApart(*this);
+    if (m_bArraysUndefined) {
+        // A record made for reading: the values below fill their spans of the arrays, and
+        // only the rest is zeroed, so that every value is written once.
+        std::vector<std::pair<int64_t, int64_t>> spans[4];
+        for (const DataPointSlot& slot : slots) spans[slot.array].push_back({slot.curve * n, slot.curve * n + n});
+        if (e > 0 && !apart)
+            for (uint8_t a : extra) spans[a].push_back({n, n + e});
+        for (int a = 0; a < 4; ++a) {
+            std::sort(spans[a].begin(), spans[a].end());
+            int64_t at = 0;
+            for (const auto& [from, to] : spans[a]) {
+                const int64_t begin = std::clamp<int64_t>(from, 0, g), end = std::clamp<int64_t>(to, 0, g);
+                if (begin > at) std::fill(arrays[a] + at, arrays[a] + begin, 0.0f);
+                at = std::max(at, end);
+            }
+            if (at < g) std::fill(arrays[a] + at, arrays[a] + g, 0.0f);
+        }
+        m_bArraysUndefined = false;
+    }
 
     const uint8_t* p = reinterpret_cast<const uint8_t*>(m_file.bytes.data()) + m_file.pos;
     std::vector<float*> dst(std::max(slots.size(), extra.size()));
@@ -554,7 +574,7 @@ bool CDataFileRec::TransferPoints()
         }
     }
     p += skipValues * 4;
-    if (e > 0 && ExtraPointsApart(*this)) {
+    if (apart) {
         for (auto* v : {&m_extraX, &m_extraY, &m_extraW}) v->assign(static_cast<size_t>(e), 0.0f);
         float* apart[4] = {m_extraX.data(), m_extraY.data(), nullptr, m_extraW.data()};
         for (size_t k = 0; k < extra.size(); ++k) dst[k] = apart[extra[k]];

@@ -95,7 +95,7 @@ bool CLbDoc::LoadDataFile()
             return false;
     }
 
-    auto rec = std::make_unique<CDataFileRec>();
+    auto rec = std::make_unique<CDataFileRec>(CDataFileRec::ForReading{});
     rec->m_bLoading = 1;
     rec->m_hdr[1] = m_nModel;
     rec->m_hdr[4] = DATA_FILE_ID;
@@ -204,7 +204,7 @@ void CLbDoc::OnImportTextFile()
                 platform::MbButtons::OkCancel, platform::MbIcon::Warning) == platform::MbResult::Cancel)
             return;
     }
-    auto rec = std::make_unique<CDataFileRec>();
+    auto rec = std::make_unique<CDataFileRec>(CDataFileRec::ForReading{});
     rec->m_bLoading = 1;
     rec->m_hdr[1] = m_nModel;
     rec->m_hdr[4] = DATA_FILE_ID;

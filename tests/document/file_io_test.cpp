@@ -1,4 +1,5 @@
-// Whole-file reads: the size the file has, a limit below it, an empty file, a folder.
+// Whole-file reads: the size the file has, a limit below it, a buffer kept from before, an
+// empty file, a folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,6 +36,13 @@ TEST(ReadFileBytes, ReadsTheWholeFileOrUpToTheLimit)
         ASSERT_TRUE(got.has_value());
         ASSERT_EQ(got->size(), c.expected);
         EXPECT_EQ(*got, bytes.substr(0, c.expected));
+        // Into a buffer kept from before, longer or shorter than the file: its old bytes
+        // are read over and none of them stays behind the file's.
+        for (size_t kept : {size_t(300000), size_t(1000), size_t(0)}) {
+            std::string buffer(kept, 'x');
+            ASSERT_TRUE(ReadFileBytesInto(path, c.limit, buffer)) << kept;
+            EXPECT_EQ(buffer, bytes.substr(0, c.expected)) << kept;
+        }
     }
 
     Write(path, "");

@@ -691,6 +691,72 @@ TEST_F(DataFileTest, ExtraPointsFollowTheFirstCurve)
     EXPECT_EQ(r.m_file.Remaining(), 0u);
 }
 
+// A record made for reading does not zero its arrays first: whatever a file fills or leaves,
+// every value of all four arrays ends as a zeroed record reads it, also when the file is
+// refused or cannot be opened. The memory it gets is made dirty first, so that a value the
+// read forgot would show.
+TEST_F(DataFileTest, RecordsMadeForReadingEndAsZeroedRecordsRead)
+{
+    constexpr int32_t kLength = 1024;
+    OldVersionBin extra; // technique 43: a curve and extra points behind it in X, Y and W
+    extra.hdr[0] = 43;
+    extra.hdr[38] = 2;
+    extra.hdr[39] = 2;
+    extra.par[12] = 1;
+    extra.par[13] = 0.5f;
+    extra.points = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    CDataFileRec cv(kLength); // two curves with stored X values
+    cv.m_hdr[38] = 300;
+    cv.m_opt[36] = 1;
+    cv.m_opt[61] = 1;
+    for (int32_t i = 0; i < 600; ++i) {
+        cv.m_pDataX[size_t(i)] = 0.5f + float(i);
+        cv.m_pDataY[size_t(i)] = -1.0f - float(i);
+    }
+    const std::string cvBytes = Write(cv);
+    const struct {
+        const char* name;
+        std::string bytes;
+        int ok;
+    } cases[] = {
+        {"extra points", extra.Build(), 1},
+        {"two curves", cvBytes, 1},
+        {"cut in the points", cvBytes.substr(0, cvBytes.size() - 100), 0},
+        {"no data file", std::string("not a data file"), 0},
+    };
+    auto dirty = [] {
+        std::vector<std::unique_ptr<float[]>> blocks;
+        for (int k = 0; k < 8; ++k) {
+            blocks.emplace_back(new float[kLength]);
+            std::fill(blocks.back().get(), blocks.back().get() + kLength, 12345.0f);
+        }
+    };
+    auto same = [](const CDataFileRec& a, const CDataFileRec& b) {
+        for (const auto member :
+             {&CDataFileRec::m_pDataX, &CDataFileRec::m_pDataY, &CDataFileRec::m_pDataZ, &CDataFileRec::m_pDataW})
+            for (int32_t i = 0; i < kLength; ++i)
+                if ((a.*member)[size_t(i)] != (b.*member)[size_t(i)]) return false;
+        return true;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDataFileRec zeroed(kLength);
+        EXPECT_EQ(Read(zeroed, c.bytes), c.ok);
+        dirty();
+        CDataFileRec reading(kLength, CDataFileRec::ForReading{});
+        EXPECT_EQ(Read(reading, c.bytes), c.ok);
+        EXPECT_TRUE(same(reading, zeroed));
+    }
+    // A file that does not open: the arrays are zero.
+    dirty();
+    CDataFileRec missing(kLength, CDataFileRec::ForReading{});
+    missing.m_bLoading = 1;
+    missing.m_hdr[4] = DATA_FILE_ID;
+    missing.m_strPath = (FreshTempDir() / "missing.bin").string();
+    EXPECT_EQ(missing.OpenByName(), 0);
+    EXPECT_TRUE(same(missing, CDataFileRec(kLength)));
+}
+
 // ------------------------------------------------------------------------------------
 // The cut to the data length
 

@@ -62,6 +62,7 @@ int CDataFileRec::ImportTextFileDialog()
 int CDataFileRec::ImportTextFile(const std::string& path)
 {
     m_bTextParsed = 0;
+    DefineArrays();
     if (s_importTextFile) return s_importTextFile(*this, path);
 
     m_strPath = path;

@@ -15,6 +15,8 @@ namespace {
 constexpr float kTwoPi = 6.283185f;
 constexpr platform::COLORREF kBlue = 0xFF0000;
 constexpr platform::COLORREF kRed = 0x0000FF;
+// Polished rounds without progress that end a fit.
+constexpr int kPolishedIdleRounds = 1;
 
 int ElementCount(const CImpSim& s) { return std::clamp(int(s.m_nElements), 0, kImpMaxElementCount); }
 
@@ -263,7 +265,10 @@ double CircleRadius(double x1, double y1, double x2, double y2, double x3, doubl
     const double g = x2 * x2 - x1 * x1 + y2 * y2 - y1 * y1;
     const double t = x3 * x3 - x1 * x1 + y3 * y3 - y1 * y1;
     const double xc = (B * g - D * t) / det, yc = (A * t - C * g) / det;
-    return std::hypot(x1 - xc, y1 - yc);
+    // The square root of the sum of squares is several times quicker than hypot, which
+    // is needed only where the squares overflow.
+    const double dx = x1 - xc, dy = y1 - yc, d2 = dx * dx + dy * dy;
+    return std::isfinite(d2) ? std::sqrt(d2) : std::hypot(dx, dy);
 }
 
 bool FindParallelPair(const CImpSim& s, const std::array<bool, kImpElementSlots>& est, int& resistor, int& reactive)
@@ -314,7 +319,11 @@ void EstimateInitialValues(CImpSim& s)
         const int t = s.m_elements[k].m_nType;
         if (!s.m_nShortMark[k] && t >= 1 && t <= 10) ++count[t];
     }
-    std::vector<double> zr(n), zi(n), w(n);
+    // The searches estimate at every trial: the copies reuse their storage.
+    static thread_local std::vector<double> zr, zi, w;
+    zr.resize(size_t(n));
+    zi.resize(size_t(n));
+    w.resize(size_t(n));
     for (int i = 0; i < n; ++i) {
         zr[i] = F.zRe[i + 1];
         zi[i] = F.zIm[i + 1];
@@ -418,7 +427,8 @@ void EstimateInitialValues(CImpSim& s)
             }
         } else if (count[IMP_R] > 0 && !bothReactive) {
             // Semicircles: three successive circles of nearly the same radius.
-            std::vector<bool> used(n, false);
+            static thread_local std::vector<char> used;
+            used.assign(size_t(n), 0);
             int matches = 0;
             double previous = -1;
             for (int i = 1; i <= n - 4; ++i) {
@@ -757,10 +767,19 @@ void FitAlternate(CImpSim& s, int a)
         }
     };
 
+    std::vector<Point> evaluated(n + 1);
+    std::vector<char> known(n + 1, 0);
     for (int it = 0; it < 20 * n; ++it) {
         ShowTime(s);
         if (StopRequested()) break;
-        for (int m = 0; m <= n; ++m) err[m] = evaluate(v[m]);
+        // A vertex that has not moved since its evaluation keeps its error: evaluating it
+        // again would give the same estimates, the same point and the same error.
+        for (int m = 0; m <= n; ++m) {
+            if (known[m] && v[m] == evaluated[m]) continue;
+            err[m] = evaluate(v[m]);
+            evaluated[m] = v[m];
+            known[m] = true;
+        }
         for (int m = 0; m <= n; ++m) order[m] = m;
         std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return err[x] > err[y]; });
         const int b = order[n];
@@ -845,6 +864,15 @@ void Fit(CImpSim& s)
             }
             if (simplex) FitAlternate(s, r);
             else FitCoordinateSearch(s, r);
+            if (F.polish && !StopRequested() && FitPolish(s)) {
+                const float polished = ErrorSum(s);
+                if (polished < F.bestError) {
+                    F.bestError = polished;
+                    ShowError(s, F.bestError, kBlue, "     ");
+                    Redraw(s);
+                }
+                ShowTime(s);
+            }
             last = r;
             F.rounds = r;
             if (F.bestError <= F.threshold && F.bestError >= 0) {
@@ -865,11 +893,14 @@ void Fit(CImpSim& s)
             // row have not lowered the lowest round error by more than a tiny fraction of it,
             // the search has settled and further rounds would only repeat it. The simplex
             // rounds restart from the estimates and often end above the best round, so only
-            // their progress counts.
+            // their progress counts. Polished, every round ends at the bottom of the basin
+            // it found, so the first round that finds no lower one ends the fit, whichever
+            // search it ran.
             if (F.stopWhenDone) {
                 const float before = *std::min_element(F.roundError.begin(), F.roundError.begin() + r);
-                if (before - F.roundError[r] > kImpFitProgress * before) idleRounds = 0;
-                else if (!simplex && ++idleRounds >= 2) {
+                const float progress = F.polish ? kImpFitPolishProgress : kImpFitProgress;
+                if (before - F.roundError[r] > progress * before) idleRounds = 0;
+                else if (F.polish ? ++idleRounds >= kPolishedIdleRounds : !simplex && ++idleRounds >= 2) {
                     F.endedDone = true;
                     break;
                 }

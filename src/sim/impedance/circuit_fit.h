@@ -1,6 +1,7 @@
 // Fitting the circuit's parameters to measured impedance data: the measured block, the fit
 // range, the error measure, the initial estimates read off the Nyquist curve, the two
-// searches (bounded coordinate search and simplex) and the rounds that alternate them.
+// searches (bounded coordinate search and simplex), the polish that finishes each round
+// (circuit_fit_polish.cpp) and the rounds that alternate the searches.
 #pragma once
 
 #include <array>
@@ -25,6 +26,11 @@ inline constexpr int kImpMaxSimplexCoords = 100;
 // no progress; the fit ends after two coordinate-search rounds in a row without progress
 // (ImpFitState::stopWhenDone).
 inline constexpr float kImpFitProgress = 1e-9f;
+// With the polish (ImpFitState::polish) every round ends at the bottom of its basin, whose
+// error sum single precision knows to some 1e-7 of it: a round that lowers the lowest round
+// error by no more than this fraction has found the same optimum again, and the fit ends
+// after the first such round.
+inline constexpr float kImpFitPolishProgress = 1e-6f;
 
 // Measured points (entries 1..count) and, after a fit, the fitted curve (2601..2600+count).
 struct ImpMeasuredBlock {
@@ -66,6 +72,9 @@ struct ImpFitState {
     // 40 rounds on data that no circuit reproduces to the threshold; off, only the threshold,
     // round 40 and Stop end it.
     bool stopWhenDone = true;
+    // Every round ends with FitPolish from the round's result; off, the rounds are the two
+    // searches alone.
+    bool polish = true;
     bool endedDone = false; // the last fit ended on a round without progress
     long simulations = 0;   // simulations run by the last fit
     ImpFitProgress progress;
@@ -89,8 +98,15 @@ bool FindParallelPair(const CImpSim& sim, const std::array<bool, kImpElementSlot
                       int& reactive);
 void FitCoordinateSearch(CImpSim& sim, int round);
 void FitAlternate(CImpSim& sim, int round);
-// The whole fit: rounds until the threshold, until no progress (when stopWhenDone),
-// round 40 or a stop request.
+// The finishing polish of a round: Levenberg-Marquardt steps on the relative deviation of
+// the simulated from the measured Z' and Z'' over the free parameters (by logarithm, each
+// within its element type's bounds, the searches' narrow estimate bounds aside), from the
+// current values. Pumps a message before every simulation and ends early on a stop request.
+// True when it kept values with a lower error sum; else the values are as before. Either
+// way the simulation of the kept values is current.
+bool FitPolish(CImpSim& sim);
+// The whole fit: rounds (each polished when `polish`) until the threshold, until no
+// progress (when stopWhenDone), round 40 or a stop request.
 void Fit(CImpSim& sim);
 // Kind 1: the simulation into entries 1..n; kind 2: the fitted curve into 2601..2600+n,
 // flat outside the fit range. The kind becomes the circuit's result mode.

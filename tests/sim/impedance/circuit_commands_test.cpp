@@ -539,7 +539,7 @@ TEST_F(CircuitResultsTest, AFitShowsItsProgressAndEndsOnStop)
     int pumps = 0;
     int roundAtStop = -1;
     platform::SetEventPump([&] {
-        if (++pumps == 30 && Enabled(ID_CIRCUIT_FITTING_STOP)) {
+        if (++pumps == 10 && Enabled(ID_CIRCUIT_FITTING_STOP)) {
             roundAtStop = doc.ImpSim().m_fit.rounds + 1;
             Run(ID_CIRCUIT_FITTING_STOP);
         }
@@ -548,7 +548,7 @@ TEST_F(CircuitResultsTest, AFitShowsItsProgressAndEndsOnStop)
     Run(ID_CIRCUIT_FITTING);
     Pass();
     Pass();
-    EXPECT_GE(pumps, 30);
+    EXPECT_GE(pumps, 10);
     EXPECT_GT(shown, 0); // the progress came on screen during the pass
     EXPECT_EQ(g_bImpFitRunning, 0);
     const CImpSim& s = doc.ImpSim();
@@ -567,7 +567,7 @@ TEST_F(CircuitResultsTest, AFitShowsItsProgressAndEndsOnStop)
     pumps = 0;
     roundAtStop = -1;
     platform::SetEventPump([&] {
-        if (++pumps == 30 && g_bImpFitRunning) {
+        if (++pumps == 10 && g_bImpFitRunning) {
             roundAtStop = doc.ImpSim().m_fit.rounds + 1;
             CircuitKey(doc, 1);
         }

@@ -18,7 +18,8 @@ const std::vector<CircuitFitCase>& CircuitFitCases()
                  {{IMP_R, 10, 0.5f, 0.5f, 0, 2},
                   {IMP_Q, 1e-5f, 0.8f, 0.5f, 2, 1},
                   {IMP_R, 100, 0.5f, 0.5f, 2, 3},
-                  {IMP_W, 1e-2f, 0.5f, 0.5f, 3, 1}}}},
+                  {IMP_W, 1e-2f, 0.5f, 0.5f, 3, 1}}},
+         true},
         {"2-RC", "rc2_fit.csv",
          Netlist{4,
                  {{IMP_R, 5, 0.5f, 0.5f, 0, 2},
@@ -42,6 +43,13 @@ const std::vector<CircuitFitCase>& CircuitFitCases()
 bool LoadCircuitFitCase(CImpSim& sim, const CircuitFitCase& c, const std::string& dataFolder)
 {
     BuildCircuit(sim, c.start);
+    if (c.freeExponent)
+        for (int k = 3; k <= sim.m_nElements; ++k) {
+            CImpElement& e = sim.m_elements[k];
+            if (e.m_nType != IMP_Q || !e.m_bFixed[1]) continue;
+            e.m_bFixed[1] = 0;
+            ++e.m_nFree;
+        }
     for (int k = 0; k < kImpElementSlots; ++k) sim.m_fSavedValue[k] = sim.m_elements[k].m_fValue;
     sim.m_fBestError = 1e20f;
     std::ifstream in(dataFolder + "/" + c.file);

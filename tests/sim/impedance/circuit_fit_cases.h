@@ -13,6 +13,9 @@ struct CircuitFitCase {
     const char* name;
     const char* file; // in the data folder: "f,Zre,Zim" and one point per line
     Netlist start;    // the circuit with the values the fit starts from
+    // The constant-phase element's exponent is fitted too (the user frees it in the
+    // element's dialog), as the peer's fit of the same model frees it.
+    bool freeExponent = false;
 };
 
 // Randles, a constant-phase element with a Warburg tail, two and three RC pairs.

@@ -316,12 +316,17 @@ TEST_F(CircuitFitTest, FittedCurveIsFlatOutsideTheRange)
     }
 }
 
-// Noisy spectra never reach the threshold: the fit ends after two coordinate-search rounds in
-// a row that lower the lowest round error by no more than 1e-9 of it, and what it keeps is as
-// good as what all 40 rounds find.
+// Noisy spectra never reach the threshold. Every round ends polished at the bottom of its
+// basin, and the fit ends at the first round that lowers the lowest round error by no more
+// than 1e-6 of it; what it keeps is as good as what all 40 rounds find, and as good as
+// SciPy's least_squares on the same model, data and start (bench/peers/circuit.py; its
+// error sums, an outside reference, are typed in here).
 TEST(CircuitFitStop, EndsWhenARoundMakesNoProgressWithTheFortyRoundResult)
 {
-    for (const imp_test::CircuitFitCase& c : imp_test::CircuitFitCases()) {
+    const float leastSquares[] = {0.01458643f, 0.01563494f, 0.0117896f, 0.01169969f};
+    ASSERT_EQ(imp_test::CircuitFitCases().size(), std::size(leastSquares));
+    for (size_t ci = 0; ci < std::size(leastSquares); ++ci) {
+        const imp_test::CircuitFitCase& c = imp_test::CircuitFitCases()[ci];
         SCOPED_TRACE(c.name);
         float sums[2] = {};
         int rounds[2] = {};
@@ -340,16 +345,75 @@ TEST(CircuitFitStop, EndsWhenARoundMakesNoProgressWithTheFortyRoundResult)
                 // The last round gained nothing over the lowest before it.
                 const auto& e = sim->m_fit.roundError;
                 const float before = *std::min_element(e.begin(), e.begin() + rounds[1]);
-                EXPECT_LE(before - e[rounds[1]], 1e-9f * before);
+                EXPECT_LE(before - e[rounds[1]], 1e-6f * before);
             }
         }
         EXPECT_EQ(rounds[0], kImpFitRounds);
         EXPECT_LT(rounds[1], kImpFitRounds);
         EXPECT_GT(sums[0], 1e-6f); // noisy data: the threshold is far out of reach
         EXPECT_LE(sums[1], 1.0001f * sums[0]) << sums[1] / sums[0];
-        std::printf("%-12s %2d rounds: %.7g  (40 rounds: %.7g, ratio %.6f)\n", c.name, rounds[1], double(sums[1]),
-                    double(sums[0]), double(sums[1] / sums[0]));
+        EXPECT_LE(sums[1], 1.0001f * leastSquares[ci]) << sums[1] / leastSquares[ci];
+        std::printf("%-12s %2d rounds: %.7g  (40 rounds: %.7g, least_squares %.7g)\n", c.name, rounds[1],
+                    double(sums[1]), double(sums[0]), double(leastSquares[ci]));
     }
+}
+
+// The polish alone, on data simulated from a Randles circuit: from a start off in every
+// parameter it reaches the circuit's values; a value the data want below its type's bound
+// stays at the bound; a fixed value stays; at the optimum it keeps nothing and changes
+// nothing; a stop request ends it at once.
+TEST_F(CircuitFitTest, PolishReachesTheOptimumWithinTheBounds)
+{
+    struct Case {
+        const char* name;
+        float truth[3]; // Rs, Rct, Cdl of the data
+        float start[3];
+        bool fixRs;
+        float want[3];
+    };
+    const Case cases[] = {
+        {"off in all three", {10, 100, 1e-6f}, {14, 60, 3e-6f}, false, {10, 100, 1e-6f}},
+        {"Rs fixed", {10, 100, 1e-6f}, {10, 60, 3e-6f}, true, {10, 100, 1e-6f}},
+        // No series resistance: a resistor ends at its lower bound, 1 mOhm.
+        {"Rs at its bound", {0, 100, 1e-6f}, {5, 60, 3e-6f}, false, {0.001f, 100, 1e-6f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim = std::make_unique<CImpSim>();
+        Build(RandlesNet(c.start[0], c.start[1], c.start[2]));
+        if (c.fixRs) sim->m_elements[3].m_bFixed[0] = 1;
+        Measure(0.01, 1e5, 10, [&](double w) { return Randles(w, c.truth[0], c.truth[1], c.truth[2]); });
+        ASSERT_EQ(LoadMeasuredData(*sim), 1);
+        sim->m_nFirst = sim->m_fit.first;
+        sim->m_nEnd = sim->m_fit.end;
+        sim->Simulate();
+        const float before = ErrorSum(*sim);
+        EXPECT_TRUE(FitPolish(*sim));
+        EXPECT_LT(ErrorSum(*sim), before);
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(P(3 + j) / c.want[j], 1.0, 1e-3) << "element " << 3 + j;
+        EXPECT_GE(P(3), 0.001f);
+        if (c.fixRs) EXPECT_EQ(P(3), c.start[0]);
+        // Polished again, nothing is better: the values stay exactly.
+        const ImpCircuit polished = *sim;
+        EXPECT_FALSE(FitPolish(*sim));
+        for (int k = 3; k <= 5; ++k) EXPECT_EQ(P(k), polished.m_elements[k].m_fValue[0]);
+    }
+
+    // A stop request at the first message ends the polish after its first simulation.
+    sim = std::make_unique<CImpSim>();
+    Build(RandlesNet(14, 60, 3e-6f));
+    Measure(0.01, 1e5, 10, [](double w) { return Randles(w, 10, 100, 1e-6); });
+    ASSERT_EQ(LoadMeasuredData(*sim), 1);
+    sim->m_nFirst = sim->m_fit.first;
+    sim->m_nEnd = sim->m_fit.end;
+    sim->Simulate();
+    const float before = ErrorSum(*sim);
+    sim->m_fit.progress.pump = [] { g_bImpFitStopRequest = 1; };
+    g_bImpFitStopRequest = 0;
+    sim->m_fit.simulations = 0;
+    FitPolish(*sim);
+    EXPECT_LE(sim->m_fit.simulations, 3);
+    EXPECT_LE(ErrorSum(*sim), before);
 }
 
 } // namespace

@@ -175,13 +175,7 @@ protected:
     // Its bytes move only while the program waits or sleeps on the clock (or Settle runs it).
     emulator::Emulator& StartSteppedEmulatorOn(int port, emulator::EmulatorOptions options = {})
     {
-        emulator::Emulator& emu = StartOn(port, std::move(options), true);
-        clock_.SetPeerStep([this](uint32_t now) {
-            for (auto& [p, e] : emus_)
-                if (stepped_.count(e.get())) e->StepTo(now);
-        });
-        SettleSteppedPeers() = [this] { Settle(); };
-        return emu;
+        return StartOn(port, std::move(options), true);
     }
     // Lets the stepped emulators catch up to the present fake time.
     void Settle()
@@ -198,6 +192,20 @@ protected:
         device_->Forget(emu->DevicePath());
         emulator::Emulator& ref = *emu;
         emus_[port] = std::move(emu);
+        // The clock steps the instruments while any runs in step; threaded ones alone are
+        // waited for until they settle.
+        bool anyStepped = false;
+        for (auto& [p, e] : emus_) anyStepped = anyStepped || stepped_.count(e.get()) > 0;
+        if (anyStepped) {
+            clock_.SetPeerStep([this](uint32_t now) {
+                for (auto& [p, e] : emus_)
+                    if (stepped_.count(e.get())) e->StepTo(now);
+            });
+            SettleSteppedPeers() = [this] { Settle(); };
+        } else {
+            clock_.SetPeerStep(nullptr);
+            SettleSteppedPeers() = nullptr;
+        }
         MapPorts();
         return ref;
     }

@@ -63,7 +63,24 @@ Emulator::Emulator(EmulatorOptions options) : options_(std::move(options))
 
 Emulator::~Emulator() { Stop(); }
 
-uint64_t Emulator::RealMs() const { return (MonotonicNs() - startNs_) / 1000000u; }
+uint64_t Emulator::RealMs() const { return stepped_ ? steppedMs_ : (MonotonicNs() - startNs_) / 1000000u; }
+
+bool Emulator::StartStepped()
+{
+    stepped_ = true;
+    steppedMs_ = 0;
+    return Start();
+}
+
+void Emulator::StepTo(uint64_t ms)
+{
+    if (!stepped_ || stop_) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        steppedMs_ = std::max(steppedMs_, ms);
+    }
+    Step(0);
+}
 
 bool Emulator::Start()
 {
@@ -121,7 +138,7 @@ bool Emulator::Start()
         pty_.CloseMaster();
         hungUp_ = true;
     }
-    thread_ = std::thread([this] { Loop(); });
+    if (!stepped_) thread_ = std::thread([this] { Loop(); });
     return true;
 }
 

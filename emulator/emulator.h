@@ -87,6 +87,14 @@ public:
 
     // Opens the pseudo-terminal and starts the loop thread; false with LastError() on failure.
     bool Start();
+    // Opens the pseudo-terminal without a thread: the instrument's time stands still until
+    // StepTo moves it, so a test can run the instrument in step with its own fake clock and
+    // both sides see the same time however the machine schedules them.
+    bool StartStepped();
+    // Stepped only: sets the instrument's clock to `ms` (milliseconds from the start, on the
+    // same scale as the loop thread's real time) and runs one pass: reads what has arrived,
+    // lets the due events happen and writes what is due. Earlier times are ignored.
+    void StepTo(uint64_t ms);
     // Stops the thread and closes the pair (the program's side then sees a hang-up).
     void Stop();
     // Asks the loop to end (safe from a signal handler); Stop() then joins it.
@@ -174,6 +182,8 @@ private:
     std::FILE* log_ = nullptr;
     std::string error_;
     uint64_t startNs_ = 0;
+    bool stepped_ = false;
+    uint64_t steppedMs_ = 0;
 };
 
 } // namespace qrx::emulator

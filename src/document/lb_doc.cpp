@@ -304,6 +304,19 @@ int32_t DataLengthForIndex(int32_t index, int32_t current)
     return 262144 << index;
 }
 
+void CopyChannelFields(const ChannelSlot& from, ParamSet& to)
+{
+    const auto copy = [](const auto& field, auto& into) {
+        if constexpr (std::is_array_v<std::remove_reference_t<decltype(field)>>)
+            std::copy(std::begin(field), std::end(field), std::begin(into));
+        else into = field;
+    };
+#define QRX_CHANNEL_COPY(name) copy(from.name, to.name);
+    QRX_CHANNEL_PRESENT_FIELDS(QRX_CHANNEL_COPY)
+#undef QRX_CHANNEL_COPY
+    copy(from.m_fStepE, to.m_fStepE); // the first six
+}
+
 float ChannelSensIndexToAmpsPerVolt(int32_t index)
 {
     static constexpr float table[11] = {5.0f, 1.0f, 0.1f, 0.01f, 0.001f, 1e-4f, 1e-5f, 1e-6f, 1e-7f, 1e-8f, 1e-9f};
@@ -772,48 +785,8 @@ void CLbDoc::SelectChannelData(int k)
     if (k < 0 || k >= kChannelCount) return;
     const ChannelSlot& s = m_channels[k];
     ParamSet& p = m_presentParams;
-    p.m_nTechnique = s.m_nTechnique;
-    p.m_bAutoSensitivity = s.m_bAutoSensitivity;
-    p.m_fInitE = s.m_fInitE;
-    p.m_fFinalE = s.m_fFinalE;
-    std::copy(std::begin(s.m_fStepE), std::end(s.m_fStepE), p.m_fStepE);
-    CopyFixed(s.m_fSegInitE, p.m_fSegInitE);
-    p.m_fSampleInterval = s.m_fSampleInterval;
-    p.m_fRunTime = s.m_fRunTime;
-    p.m_fCurrent = s.m_fCurrent;
-    p.m_fCurrent2 = s.m_fCurrent2;
-    p.m_fHighE = s.m_fHighE;
-    p.m_fLowE = s.m_fLowE;
-    p.m_fScanRate = s.m_fScanRate;
-    p.m_fHighEHoldTime = s.m_fHighEHoldTime;
-    p.m_fLowEHoldTime = s.m_fLowEHoldTime;
-    CopyFixed(s.m_fStepT, p.m_fStepT);
-    CopyFixed(s.m_fSegFinalE, p.m_fSegFinalE);
-    p.m_fInitPN = s.m_fInitPN;
-    p.m_fSegments = s.m_fSegments;
-    p.m_nPointCount = s.m_nPointCount;
-    p.m_nExtraPoints = s.m_nExtraPoints;
-    p.m_nSensIndex = s.m_nSensIndex;
-    p.m_nSwitchBy = s.m_nSwitchBy;
-    p.m_nRunYear = s.m_nRunYear;
-    p.m_nRunMonth = s.m_nRunMonth;
-    p.m_nRunDay = s.m_nRunDay;
-    p.m_nRunHour = s.m_nRunHour;
-    p.m_nRunMinute = s.m_nRunMinute;
-    p.m_nRunSecond = s.m_nRunSecond;
-    p.m_bFreezeX = s.m_bFreezeX;
-    p.m_bFreezeY = s.m_bFreezeY;
-    p.m_bFreeze3 = s.m_bFreeze3;
-    p.m_bUserTitleX = s.m_bUserTitleX;
-    p.m_bUserTitleY = s.m_bUserTitleY;
-    p.m_bCurrentDensity = s.m_bCurrentDensity;
-    CopyFixed(s.m_fFreezeX, p.m_fFreezeX);
-    CopyFixed(s.m_fFreezeY, p.m_fFreezeY);
-    p.m_fElectrodeArea = s.m_fElectrodeArea;
-    p.m_nFirstSegment = s.m_nFirstSegment;
-    p.m_nLastSegment = s.m_nLastSegment;
+    CopyChannelFields(s, p);
     p.m_bProcessed[15] = s.m_bFourierSpectrum;
-    CopyFixed(s.m_nSpectrumOpt, p.m_nSpectrumOpt);
     m_nPlotKind = s.m_nPlotKind;
     m_nPlotKind2 = s.m_nPlotKind2;
     m_bInvertX = s.m_bInvertX;
@@ -821,15 +794,7 @@ void CLbDoc::SelectChannelData(int k)
     m_strTitleText = s.m_strTitleText;
     m_strTechAbbrev = s.m_strTechAbbrev;
     m_strTechName = s.m_strTechName;
-    p.m_strTechAbbrev = s.m_strTechAbbrev;
-    p.m_strTechName = s.m_strTechName;
-    p.m_strHeader = s.m_strHeader;
-    p.m_strNote = s.m_strNote;
-    p.m_strTitleX = s.m_strTitleX;
-    p.m_strTitleY = s.m_strTitleY;
     g_appSettings.g_strRefElectrode = s.m_strRefElectrode;
-    p.m_strUnitX = s.m_strUnitX;
-    p.m_strUnitY = s.m_strUnitY;
 
     p.m_nDisplayMode = m_nPlotKind;
     m_bZoomMode = 0;

@@ -140,5 +140,135 @@ TEST_F(Channels, SlotDataIsCopiedWithinEveryArraysBounds)
     EXPECT_EQ(doc_.m_pXRaw[0], 9.0f);
 }
 
+// Every value a channel keeps comes back into the present set (or the document) when the
+// channel is selected; the values leave no other field of the present set changed.
+TEST_F(Channels, EverySlotValueComesBackUnderItsOwnName)
+{
+    ChannelSlot& s = doc_.m_channels[3];
+    s.m_nTechnique = 7;
+    s.m_bAutoSensitivity = 1;
+    s.m_fInitE = 0.11f;
+    s.m_fFinalE = 0.12f;
+    s.m_fSampleInterval = 0.13f;
+    s.m_fRunTime = 0.14f;
+    s.m_fCurrent = 0.15f;
+    s.m_fCurrent2 = 0.16f;
+    s.m_fHighE = 0.17f;
+    s.m_fLowE = 0.18f;
+    s.m_fScanRate = 0.19f;
+    s.m_fHighEHoldTime = 0.21f;
+    s.m_fLowEHoldTime = 0.22f;
+    s.m_fInitPN = 1.0f;
+    s.m_fSegments = 3.0f;
+    s.m_nPointCount = 40;
+    s.m_nExtraPoints = 2;
+    s.m_nSensIndex = 4;
+    s.m_nSwitchBy = 1;
+    s.m_nRunYear = 2024;
+    s.m_nRunMonth = 5;
+    s.m_nRunDay = 6;
+    s.m_nRunHour = 7;
+    s.m_nRunMinute = 8;
+    s.m_nRunSecond = 9;
+    s.m_bFreezeX = s.m_bFreezeY = s.m_bFreeze3 = 1;
+    s.m_bUserTitleX = s.m_bUserTitleY = s.m_bCurrentDensity = 1;
+    s.m_fElectrodeArea = 0.0314f;
+    s.m_nFirstSegment = 1;
+    s.m_nLastSegment = 2;
+    s.m_bFourierSpectrum = 1;
+    for (int k = 0; k < 6; ++k) {
+        s.m_fStepE[k] = 1.0f + float(k);
+        s.m_fSegInitE[k] = 2.0f + float(k);
+        s.m_fStepT[k] = 3.0f + float(k);
+        s.m_fSegFinalE[k] = 4.0f + float(k);
+    }
+    s.m_fFreezeX[0] = -1.0f;
+    s.m_fFreezeX[1] = 1.0f;
+    s.m_fFreezeY[0] = -2.0f;
+    s.m_fFreezeY[1] = 2.0f;
+    s.m_nSpectrumOpt[0] = 1;
+    s.m_nSpectrumOpt[2] = 3;
+    s.m_nPlotKind = 2;
+    s.m_nPlotKind2 = 3;
+    s.m_bInvertX = s.m_bInvertY = 1;
+    s.m_strTitleText = "title";
+    s.m_strTechAbbrev = "CA";
+    s.m_strTechName = "Chronoamperometry";
+    s.m_strHeader = "header";
+    s.m_strNote = "note";
+    s.m_strTitleX = "x";
+    s.m_strTitleY = "y";
+    s.m_strUnitX = "V";
+    s.m_strUnitY = "A";
+    s.m_strRefElectrode = "Ag/AgCl";
+    s.m_fFurtherParams[0] = 55.0f; // kept with the channel only
+
+    ParamSet expected = doc_.m_presentParams;
+    expected.m_nTechnique = 7;
+    expected.m_bAutoSensitivity = 1;
+    expected.m_fInitE = 0.11f;
+    expected.m_fFinalE = 0.12f;
+    expected.m_fSampleInterval = 0.13f;
+    expected.m_fRunTime = 0.14f;
+    expected.m_fCurrent = 0.15f;
+    expected.m_fCurrent2 = 0.16f;
+    expected.m_fHighE = 0.17f;
+    expected.m_fLowE = 0.18f;
+    expected.m_fScanRate = 0.19f;
+    expected.m_fHighEHoldTime = 0.21f;
+    expected.m_fLowEHoldTime = 0.22f;
+    expected.m_fInitPN = 1.0f;
+    expected.m_fSegments = 3.0f;
+    expected.m_nPointCount = 40;
+    expected.m_nExtraPoints = 2;
+    expected.m_nSensIndex = 4;
+    expected.m_nSwitchBy = 1;
+    expected.m_nRunYear = 2024;
+    expected.m_nRunMonth = 5;
+    expected.m_nRunDay = 6;
+    expected.m_nRunHour = 7;
+    expected.m_nRunMinute = 8;
+    expected.m_nRunSecond = 9;
+    expected.m_bFreezeX = expected.m_bFreezeY = expected.m_bFreeze3 = 1;
+    expected.m_bUserTitleX = expected.m_bUserTitleY = expected.m_bCurrentDensity = 1;
+    expected.m_fElectrodeArea = 0.0314f;
+    expected.m_nFirstSegment = 1;
+    expected.m_nLastSegment = 2;
+    expected.m_bProcessed[15] = 1;
+    for (int k = 0; k < 6; ++k) {
+        expected.m_fStepE[k] = 1.0f + float(k);
+        expected.m_fSegInitE[k] = 2.0f + float(k);
+        expected.m_fStepT[k] = 3.0f + float(k);
+        expected.m_fSegFinalE[k] = 4.0f + float(k);
+    }
+    expected.m_fFreezeX[0] = -1.0f;
+    expected.m_fFreezeX[1] = 1.0f;
+    expected.m_fFreezeY[0] = -2.0f;
+    expected.m_fFreezeY[1] = 2.0f;
+    expected.m_nSpectrumOpt[0] = 1;
+    expected.m_nSpectrumOpt[2] = 3;
+    expected.m_nDisplayMode = 2; // the plot kind
+    expected.m_fSensitivity = 0.001f;
+    expected.m_strTechAbbrev = "CA";
+    expected.m_strTechName = "Chronoamperometry";
+    expected.m_strHeader = "header";
+    expected.m_strNote = "note";
+    expected.m_strTitleX = "x";
+    expected.m_strTitleY = "y";
+    expected.m_strUnitX = "V";
+    expected.m_strUnitY = "A";
+    doc_.SelectChannelData(3);
+    EXPECT_TRUE(doc_.m_presentParams == expected);
+    EXPECT_EQ(doc_.m_nPlotKind, 2);
+    EXPECT_EQ(doc_.m_nPlotKind2, 3);
+    EXPECT_EQ(doc_.m_bInvertX, 1);
+    EXPECT_EQ(doc_.m_bInvertY, 1);
+    EXPECT_EQ(doc_.m_strTitleText, "title");
+    EXPECT_EQ(doc_.m_strTechAbbrev, "CA");
+    EXPECT_EQ(doc_.m_strTechName, "Chronoamperometry");
+    EXPECT_EQ(g_appSettings.g_strRefElectrode, "Ag/AgCl");
+    EXPECT_EQ(doc_.m_displayedParams.m_fSensitivity, 0.001f);
+}
+
 } // namespace
 } // namespace qrx

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,15 +22,26 @@
 
 namespace qrx::test {
 
-// Waits for the emulator thread to have done something; a bounded hand-over between threads,
-// not a timed wait of the behaviour under test.
+// What lets the stepped emulators catch up to the present fake time (set by the fixture
+// while it has any): a hand-over that does not wait for a thread.
+inline std::function<void()>& SettleSteppedPeers()
+{
+    static std::function<void()> settle;
+    return settle;
+}
+
+// Waits for the emulator to have done something: a stepped one is run up to the present
+// fake time, a threaded one gets a bounded hand-over between threads (the bound only ends a
+// broken test; it is no timed wait of the behaviour under test).
 inline bool Eventually(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 400; ++i) {
+    const auto giveUp = std::chrono::steady_clock::now() + PeerClock::kSafetyBound;
+    for (;;) {
+        if (SettleSteppedPeers()) SettleSteppedPeers()();
         if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (std::chrono::steady_clock::now() >= giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return done();
 }
 
 // A port device that passes everything on and records the speed changes, the path opened and,
@@ -150,16 +162,50 @@ protected:
     }
     void TearDown() override
     {
+        SettleSteppedPeers() = nullptr;
         for (auto& [port, emu] : emus_) emu->Stop();
         LinkStateTest::TearDown();
     }
     emulator::Emulator& StartEmulatorOn(int port, emulator::EmulatorOptions options = {})
     {
+        return StartOn(port, std::move(options), false);
+    }
+    // An emulator without its own thread, run in step with the fake clock: its time is the
+    // program's, so a stream of values and the program's waits keep one pace on any machine.
+    // Its bytes move only while the program waits or sleeps on the clock (or Settle runs it).
+    emulator::Emulator& StartSteppedEmulatorOn(int port, emulator::EmulatorOptions options = {})
+    {
+        return StartOn(port, std::move(options), true);
+    }
+    // Lets the stepped emulators catch up to the present fake time.
+    void Settle()
+    {
+        for (auto& [p, e] : emus_)
+            if (stepped_.count(e.get())) e->StepTo(clock_.Now());
+    }
+    emulator::Emulator& StartOn(int port, emulator::EmulatorOptions options, bool stepped)
+    {
         auto emu = std::make_unique<emulator::Emulator>(options);
-        EXPECT_TRUE(emu->Start()) << emu->LastError();
+        EXPECT_TRUE(stepped ? emu->StartStepped() : emu->Start()) << emu->LastError();
+        if (stepped) stepped_.insert(emu.get());
+        else stepped_.erase(emu.get());
         device_->Forget(emu->DevicePath());
         emulator::Emulator& ref = *emu;
         emus_[port] = std::move(emu);
+        // The clock steps the instruments while any runs in step; threaded ones alone are
+        // waited for until they settle.
+        bool anyStepped = false;
+        for (auto& [p, e] : emus_) anyStepped = anyStepped || stepped_.count(e.get()) > 0;
+        if (anyStepped) {
+            clock_.SetPeerStep([this](uint32_t now) {
+                for (auto& [p, e] : emus_)
+                    if (stepped_.count(e.get())) e->StepTo(now);
+            });
+            SettleSteppedPeers() = [this] { Settle(); };
+        } else {
+            clock_.SetPeerStep(nullptr);
+            SettleSteppedPeers() = nullptr;
+        }
         MapPorts();
         return ref;
     }
@@ -173,6 +219,12 @@ protected:
         });
     }
     std::string PathOf(int port) const { return emus_.at(port)->DevicePath(); }
+    // Waits until the emulator on `port` has read and handled every byte the program wrote
+    // to it.
+    bool CaughtUp(int port)
+    {
+        return Eventually([&] { return Emu(port).Counts().received >= device_->WrittenTo(PathOf(port)); });
+    }
     emulator::Emulator& Emu(int port) { return *emus_.at(port); }
     std::vector<uint8_t> Received(int port, size_t n)
     {
@@ -193,6 +245,7 @@ protected:
     platform::ScopedClock useClock_{clock_};
     RecordingDevice* device_ = nullptr;
     std::map<int, std::unique_ptr<emulator::Emulator>> emus_;
+    std::set<const emulator::Emulator*> stepped_;
 };
 
 } // namespace qrx::test

@@ -22,10 +22,12 @@ using test::Eventually;
 
 class LinkAgainstEmulator : public test::LinkStateTest {
 protected:
-    void StartEmulator(emulator::EmulatorOptions options = {})
+    // `stepped`: the instrument without a thread of its own, in step with the fake clock.
+    void StartEmulator(emulator::EmulatorOptions options = {}, bool stepped = false)
     {
         emu_ = std::make_unique<emulator::Emulator>(options);
-        ASSERT_TRUE(emu_->Start()) << emu_->LastError();
+        ASSERT_TRUE(stepped ? emu_->StartStepped() : emu_->Start()) << emu_->LastError();
+        if (stepped) clock_.SetPeerStep([this](uint32_t now) { emu_->StepTo(now); });
         MapCom1(emu_->DevicePath());
         auto device = std::make_unique<test::RecordingDevice>(platform::CreateSerialDevice());
         device_ = device.get();
@@ -184,6 +186,19 @@ TEST_F(LinkAgainstEmulator, AnswerLaterThanTheCheckWaitsFailsIt)
     EXPECT_EQ(link_.Link(), 0);
     EXPECT_EQ(g_bLinkOk, 0);
     EXPECT_EQ(Received(1), Bytes{kLinkSyncByte});
+}
+
+// An instrument that takes its time but answers within the check's waits: in step with the
+// program's clock, each answer arrives exactly its delay after the byte it answers.
+TEST_F(LinkAgainstEmulator, SlowAnswersWithinTheWaitsPassTheCheckAtTheirOwnTime)
+{
+    emulator::EmulatorOptions o;
+    o.answerDelayMs = 100; // below the 110 ms the check waits for each answer
+    StartEmulator(o, true);
+    const uint32_t t0 = clock_.Now();
+    EXPECT_EQ(link_.Link(), 1);
+    EXPECT_EQ(g_bLinkOk, 1);
+    EXPECT_EQ(clock_.Now() - t0, 200u); // the echo, then the acknowledge
 }
 
 TEST_F(LinkAgainstEmulator, HangUpDuringTheCheckFailsItAtOnce)

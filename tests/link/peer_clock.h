@@ -9,6 +9,11 @@
 // room on a full line does the same, so a long upload never meets its write deadline while
 // the peer is still reading. A safety
 // bound ends a wait on a peer that never settles, so a broken test fails instead of hanging.
+//
+// A peer that keeps time itself (a stream of values at the instrument's own pace) is run in
+// step instead: with SetPeerStep, every wait and every sleep moves the fake time one
+// millisecond at a time and lets the peer catch up to each millisecond before the program
+// looks at the line, so both sides see one time and a loaded machine changes nothing.
 #pragma once
 
 #include <poll.h>
@@ -29,7 +34,15 @@ public:
     static constexpr std::chrono::milliseconds kSafetyBound{10000};
 
     uint32_t TickCount() override { return fake_.TickCount(); }
-    void Sleep(uint32_t ms) override { fake_.Sleep(ms); }
+    void Sleep(uint32_t ms) override
+    {
+        if (!step_) return fake_.Sleep(ms);
+        for (uint32_t k = 0; k < ms; ++k) {
+            step_(fake_.Now());
+            fake_.Sleep(1);
+        }
+        step_(fake_.Now());
+    }
     bool WaitReadable(int fd, uint32_t ms) override { return Wait(fd, POLLIN, ms); }
     // Output room, the same way: a full line is drained by the peer in its own time, so the
     // wait watches the descriptor until there is room again or the peer has settled (it has
@@ -43,10 +56,14 @@ public:
     uint64_t WaitedMs() const { return fake_.WaitedMs(); }
     // True when the peer has nothing more to send without new input.
     void SetSettled(std::function<bool()> settled) { settled_ = std::move(settled); }
+    // A peer run in step: `step(now)` lets it do everything due up to the fake time `now`
+    // (read, answer, send what falls due). Waits then ignore the settled test.
+    void SetPeerStep(std::function<void(uint32_t)> step) { step_ = std::move(step); }
 
 private:
     bool Wait(int fd, short events, uint32_t ms)
     {
+        if (step_) return SteppedWait(fd, events, ms);
         const auto giveUp = std::chrono::steady_clock::now() + kSafetyBound;
         for (;;) {
             // The settled test comes first: an answer written (or a byte read) just before it
@@ -64,8 +81,25 @@ private:
         return false;
     }
 
+    // The peer catches up to each millisecond of the wait before the line is looked at.
+    bool SteppedWait(int fd, short events, uint32_t ms)
+    {
+        for (uint32_t waited = 0;; ++waited) {
+            step_(fake_.Now());
+            pollfd pfd{fd, events, 0};
+            int rc;
+            do {
+                rc = ::poll(&pfd, 1, 0);
+            } while (rc < 0 && errno == EINTR);
+            if (rc > 0 && pfd.revents != 0) return true;
+            if (waited >= ms) return false;
+            fake_.Sleep(1);
+        }
+    }
+
     platform::FakeClock fake_;
     std::function<bool()> settled_;
+    std::function<void(uint32_t)> step_;
 };
 
 } // namespace qrx::test

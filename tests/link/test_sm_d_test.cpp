@@ -125,8 +125,7 @@ TEST_F(TestObjectWire, SettersSendTheirWords)
     t.SetAdcRanges(0, 1);
     t.SetGainStages(0, 1, 1);
     t.SetSwitch3(1);
-    ASSERT_TRUE(
-        Eventually([&] { return OnInstrument(1, [](emulator::Instrument& i) { return i.Frames().size(); }) >= 8; }));
+    ASSERT_TRUE(CaughtUp(1));
     const emulator::InstrumentState st = State();
     EXPECT_EQ(st.eRange, 1);
     EXPECT_EQ(st.e1Code, 42768); // 1 V in steps of 0.1 mV

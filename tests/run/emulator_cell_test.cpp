@@ -81,7 +81,8 @@ protected:
         o.cell.chemistry.reactions[0].rate = k0;
         o.cell.r = 1e12;
         o.cell.c = 1e-9;
-        StartEmulatorOn(port, o);
+        // In step with the program's clock: the cell's time is the program's at any load.
+        StartSteppedEmulatorOn(port, o);
         g_nComPort = port;
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
     }

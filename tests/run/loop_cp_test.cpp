@@ -73,8 +73,9 @@ protected:
         EmulatorPortsTest::TearDown();
     }
     // The emulator with the RC cell (R so large that the potential ramps), `scale` times faster
-    // than real time.
-    void Begin(double scale = 100.0)
+    // than real time; `stepped`: in step with the program's fake clock, `scale` emulated
+    // milliseconds to each of its milliseconds.
+    void Begin(double scale = 100.0, bool stepped = false)
     {
         ClearRunControlFlags();
         emulator::EmulatorOptions o;
@@ -83,7 +84,8 @@ protected:
         o.cell.r = 1e12;
         o.cell.c = kFarads;
         if (const char* log = std::getenv("QRX_DEBUG_LOG")) o.logPath = log;
-        StartEmulatorOn(1, o);
+        if (stepped) StartSteppedEmulatorOn(1, o);
+        else StartEmulatorOn(1, o);
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
     }
     // The next case of a table on the same instrument (a new one on the same path would keep
@@ -594,7 +596,8 @@ TEST_F(LoopCpTest, StrippingEdgeCases)
 }
 
 // A silent instrument (its stream stops), one that hangs up and one that babbles: each loop
-// ends within its data deadline with the points so far.
+// ends within its data deadline with the points so far. The instrument keeps the program's
+// time, so the fault lands inside the stream however the machine is loaded.
 TEST_F(LoopCpTest, SilenceHangUpAndGarbageEndBothLoopsWithTheirPoints)
 {
     const char* kFaults[] = {"silent", "hang-up", "garbage"};
@@ -604,7 +607,7 @@ TEST_F(LoopCpTest, SilenceHangUpAndGarbageEndBothLoopsWithTheirPoints)
             for (auto& [port, emu] : emus_) emu->Stop();
             emus_.clear();
             if (g_hComPort) g_hComPort->Close();
-            Begin(20.0);
+            Begin(20.0, true);
             auto e = psa ? Psa(5.0f) : Cp(3);
             if (psa) e->m_fFinalE = 0.9f;
             CRunEngine* engine = e.get();

@@ -80,15 +80,23 @@ protected:
         SwitchOn(scale);
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
     }
+    // The same instrument run in step with the program's fake clock, at the pace of a
+    // user's run: its values fall due on the program's time, however the machine is loaded.
+    void BeginInStep()
+    {
+        SwitchOn(1.0, true);
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+    }
     // The instrument switched on (again) on COM1, without the program touching its port.
-    void SwitchOn(double scale)
+    void SwitchOn(double scale, bool stepped = false)
     {
         emulator::EmulatorOptions o;
         o.timeScale = scale;
         o.cell.resistorOnly = true;
         o.cell.ru = kOhm;
         if (const char* log = std::getenv("QRX_DEBUG_LOG")) o.logPath = log;
-        StartEmulatorOn(1, o);
+        if (stepped) StartSteppedEmulatorOn(1, o);
+        else StartEmulatorOn(1, o);
     }
     // A CV from -0.5 V up to 0.5 V and back at 0.1 V/s, 1 mV a point, 1e-4 A/V.
     std::unique_ptr<CRunEngine> Engine(int technique = TECH_CV)
@@ -242,15 +250,15 @@ TEST_F(LoopCvTest, StopAfterTwoOfFiveSegmentsWritesBackThree)
 
 TEST_F(LoopCvTest, ReverseInRealTimeTurnsTheSweepWithOneBeep)
 {
-    // In real time, so that the program keeps up with the values as a user's run does. Where
-    // the sweep turns is where the instrument stands when the reverse byte reaches it, which
-    // depends on how quickly both sides are scheduled: the data are checked for one turn after
-    // the request, whatever its point.
-    Begin(1.0);
+    // At a user's pace, the instrument in step with the program's clock: the sweep turns
+    // where the instrument stands when the reverse byte reaches it, and the program, which
+    // sees no further value within its 2 ms, turns its potentials at the same point.
+    BeginInStep();
     auto e = Engine();
     CRunEngine* engine = e.get();
-    // The press reaches the program with the first pump after point 30 (the run pumps about
-    // every 10 ms while the values stream in); the loop turns at the point it is served.
+    // The press reaches the program with the first pump after point 30 (the run pumps while it
+    // waits for the next value); the loop serves it once that value is in, and the value under
+    // way when the byte reaches the instrument is the sweep's highest.
     int askedAt = -1;
     platform::SetEventPump([&] {
         if (askedAt < 0 && engine->m_nPointCount >= 30) {
@@ -270,10 +278,10 @@ TEST_F(LoopCvTest, ReverseInRealTimeTurnsTheSweepWithOneBeep)
     const float* x = e->XBuffer();
     const int n = e->m_nPointCount;
     const int top = static_cast<int>(std::max_element(x, x + n) - x);
-    EXPECT_GE(top, askedAt);
+    EXPECT_EQ(top, askedAt + 1);
     EXPECT_LT(x[top], 0.4f);
     for (int k = 1; k <= top; ++k) ASSERT_NEAR(x[k] - x[k - 1], 0.001, 0.0002) << k;
-    for (int k = top + 2; k < n; ++k) ASSERT_NEAR(x[k] - x[k - 1], -0.001, 0.0002) << k;
+    for (int k = top + 1; k < n; ++k) ASSERT_NEAR(x[k] - x[k - 1], -0.001, 0.0002) << k;
     EXPECT_NEAR(n, 2 * top, 2);
     EXPECT_NEAR(x[n - 1], -0.5, 0.0015);
     ExpectResistor(*e, kStep);
@@ -450,7 +458,7 @@ std::unique_ptr<CLbDoc> CvDocument(float highE, float lowE, float segments)
 // after the turn), so that every current is still -E/R of its potential, and the segments run.
 TEST_F(LoopCvTest, AReversedScanKeepsItsPotentialsThroughSaveAndOpen)
 {
-    Begin(1.0); // in real time, as a user's run: the turn lands where the program expects it
+    BeginInStep(); // at a user's pace: the turn lands where the program expects it
     const CAppSettings saved = g_appSettings;
     g_appSettings.g_bAutoSaveAfterRun = 0;
     auto doc = CvDocument(0.5f, -0.5f, 2.0f);

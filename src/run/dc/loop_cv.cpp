@@ -8,7 +8,6 @@
 // (4, 5 and 6) at the slowest rates. The set-up (PlanCvSweep) is pure arithmetic on the
 // engine's members and block words, so that its rules can be checked without an instrument.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -34,6 +33,7 @@ constexpr float kAveragingRateLimit = 0.2001f;
 constexpr float kLargestInterval = 0.02f;
 constexpr float kSumCap = 16711425.0f;
 constexpr int kReverseChecks = 10;
+constexpr uint32_t kReverseArrivalMs = 2;
 
 int32_t Trunc(double v) { return static_cast<int32_t>(v); }
 
@@ -357,8 +357,7 @@ int CRunEngine::ServeCvReverse(CvPassState& s, float step)
         ++s.reverseChecks;
         // What the instrument measured before it turned is still on its way: about 2 ms for
         // it to arrive, then the queue tells whether the sweep has turned.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
-        while (std::chrono::steady_clock::now() < until) {}
+        platform::GetClock().Sleep(kReverseArrivalMs);
         if (g_hComPort && g_hComPort->BytesQueued() > 0) return 0;
     }
     // The instrument turned at the last point read: the next point lies one step back from

@@ -569,7 +569,13 @@ TEST_F(LoopCvTest, AfterTheInstrumentIsSwitchedOffAndOnTheNextRunFindsIt)
     auto stillOff = Lsv(0.1f);
     EXPECT_EQ(stillOff->Run(nullptr), 0);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
-    EXPECT_NE(boxes_.boxes[0].text.find("could not be opened"), std::string::npos) << boxes_.boxes[0].text;
+    // The system may hand the freed terminal number to another program's new terminal in the
+    // meantime (tests run side by side): then the device opens and stays silent.
+    const std::string& again = boxes_.boxes[0].text;
+    EXPECT_EQ(again.rfind("Link failed.", 0), 0u) << again;
+    EXPECT_TRUE(again.find("could not be opened") != std::string::npos ||
+                again.find("did not answer on COM1 (" + device + ")") != std::string::npos)
+        << again;
 
     SwitchOn(20.0);
     boxes_.boxes.clear();

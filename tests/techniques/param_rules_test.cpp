@@ -42,7 +42,7 @@ TEST(Rounding, ThreeKinds)
     EXPECT_EQ(RoundDownTolerant(3e38f, 0.001f), 3e38f); // no integer overflow
 }
 
-// The Parts' two terms with the step as the decimal it is written as.
+// Round to step and snap to step, with the step as the decimal it is written as.
 TEST(Rounding, DecimalSteps)
 {
     struct Case {

@@ -217,10 +217,12 @@ TEST(ToyTable, PairChosenByItsFlag)
     EXPECT_EQ(cv.ClassFor(r.Fields()), "CCvSm02D");
     TechniqueCase byModel = cv;
     byModel.selector = "m_iModel";
-    byModel.selectorValues = {102, 103};
-    r.m_iModel = 103;
+    // Any numbers serve as the selector's values here; they name no instrument.
+    constexpr int listed = 103, unlisted = 101;
+    byModel.selectorValues = {102, listed};
+    r.m_iModel = listed;
     EXPECT_EQ(byModel.ClassFor(r.Fields()), "CCvSm02D");
-    r.m_iModel = 101;
+    r.m_iModel = unlisted;
     EXPECT_EQ(byModel.ClassFor(r.Fields()), "CCvSm00d");
 }
 

@@ -15,47 +15,19 @@
 #include "platform/scripted/scripted_host.h"
 #include "run/secm/dialogs/stepper_commands.h"
 #include "run/secm/dialogs/stepper_control.h"
+#include "run/secm/dialogs/stepper_stage_fixture.h"
 #include "run/secm/secm_positioners.h"
 #include "series/probe/motor_macro.h"
 
 namespace qrx {
 namespace {
 
-class MotorMacroTest : public test::EmulatorPortsTest {
+class MotorMacroTest : public test::StepperStageTest {
 protected:
     void Start(std::vector<std::string> stage, double timeScale = 50.0)
     {
-        emulator::EmulatorOptions o;
-        o.model = "Sm00";
-        o.probeGeneration = 'C';
-        o.stageSettings = std::move(stage);
-        o.timeScale = timeScale;
-        StartEmulatorOn(1, o);
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
-        SetStepperMotorType(0);
-        g_dStepperPositionX = g_dStepperPositionY = g_dStepperPositionZ = 0;
-        g_bStageReset = 0;
-        host_.Install();
+        StepperStageTest::Start(std::move(stage), 0, timeScale);
     }
-    std::vector<emulator::ReceivedFrame> FramesOf(uint16_t code)
-    {
-        test::Eventually([&] { return test::EmulatorSettled(Emu(1), *device_); });
-        std::vector<emulator::ReceivedFrame> out;
-        for (const auto& f : OnInstrument(1, [](emulator::Instrument& i) { return i.Frames(); }))
-            if (f.code == code) out.push_back(f);
-        return out;
-    }
-    std::vector<std::string> Texts()
-    {
-        std::vector<std::string> t;
-        for (const auto& b : host_.MessageBoxes()) t.push_back(b.request.text);
-        return t;
-    }
-    static uint32_t W32(const emulator::ReceivedFrame& f, size_t i)
-    {
-        return f.words[i] + (uint32_t{f.words[i + 1]} << 16);
-    }
-    platform::ScriptedHost host_;
 };
 
 TEST(MotorMacroCheck, RefusesTheFirstFaultyLine)

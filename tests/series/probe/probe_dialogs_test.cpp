@@ -10,6 +10,7 @@
 #include "link/emulator_ports.h"
 #include "platform/scripted/scripted_host.h"
 #include "run/secm/dialogs/stepper_commands.h"
+#include "run/secm/dialogs/stepper_stage_fixture.h"
 #include "run/secm/secm_positioners.h"
 #include "series/probe/motor_macro_dialog.h"
 #include "series/probe/probe_control_dialog.h"
@@ -20,37 +21,9 @@ namespace {
 using platform::DialogScript;
 using platform::ScrollCode;
 
-class ProbeDialogsTest : public test::EmulatorPortsTest {
+class ProbeDialogsTest : public test::StepperStageTest {
 protected:
-    void Start(std::vector<std::string> stage)
-    {
-        emulator::EmulatorOptions o;
-        o.model = "Sm00";
-        o.probeGeneration = 'C';
-        o.stageSettings = std::move(stage);
-        o.timeScale = 50.0;
-        StartEmulatorOn(1, o);
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
-        SetStepperMotorType(0);
-        g_dStepperPositionX = g_dStepperPositionY = g_dStepperPositionZ = 0;
-        g_bStageReset = 0;
-        host_.Install();
-    }
-    std::vector<emulator::ReceivedFrame> FramesOf(uint16_t code)
-    {
-        test::Eventually([&] { return test::EmulatorSettled(Emu(1), *device_); });
-        std::vector<emulator::ReceivedFrame> out;
-        for (const auto& f : OnInstrument(1, [](emulator::Instrument& i) { return i.Frames(); }))
-            if (f.code == code) out.push_back(f);
-        return out;
-    }
-    std::vector<std::string> Texts()
-    {
-        std::vector<std::string> t;
-        for (const auto& b : host_.MessageBoxes()) t.push_back(b.request.text);
-        return t;
-    }
-    platform::ScriptedHost host_;
+    void Start(std::vector<std::string> stage) { StepperStageTest::Start(std::move(stage), 0, 50.0); }
 };
 
 TEST_F(ProbeDialogsTest, ProbeControlShowsThePositionsAndScrollsAtTheEndOfScroll)

@@ -14,57 +14,18 @@
 #include "platform/scripted/scripted_host.h"
 #include "run/secm/dialogs/stepper_commands.h"
 #include "run/secm/dialogs/stepper_control.h"
+#include "run/secm/dialogs/stepper_stage_fixture.h"
 #include "run/secm/secm_positioners.h"
 
 namespace qrx {
 namespace {
 
-class StepperControlTest : public test::EmulatorPortsTest {
+class StepperControlTest : public test::StepperStageTest {
 protected:
-    void Start(std::vector<std::string> stage, int type = 0, double timeScale = 1.0)
-    {
-        emulator::EmulatorOptions o;
-        o.model = "Sm00";
-        o.probeGeneration = 'C';
-        o.stepperType = type;
-        o.stageSettings = std::move(stage);
-        o.timeScale = timeScale;
-        StartEmulatorOn(1, o);
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
-        SetStepperMotorType(type);
-        g_dStepperPositionX = g_dStepperPositionY = g_dStepperPositionZ = 0;
-        g_dProbeZero[0] = g_dProbeZero[1] = g_dProbeZero[2] = 0;
-        g_bStageReset = 0;
-        host_.Install();
-    }
-    void TearDown() override
-    {
-        SetStepperMotorType(0);
-        EmulatorPortsTest::TearDown();
-    }
-    std::vector<emulator::ReceivedFrame> FramesOf(uint16_t code)
-    {
-        test::Eventually([&] { return test::EmulatorSettled(Emu(1), *device_); });
-        std::vector<emulator::ReceivedFrame> out;
-        for (const auto& f : OnInstrument(1, [](emulator::Instrument& i) { return i.Frames(); }))
-            if (f.code == code) out.push_back(f);
-        return out;
-    }
-    std::vector<std::string> Texts()
-    {
-        std::vector<std::string> t;
-        for (const auto& b : host_.MessageBoxes()) t.push_back(b.request.text);
-        return t;
-    }
-    static uint32_t W32(const emulator::ReceivedFrame& f, size_t i)
-    {
-        return f.words[i] + (uint32_t{f.words[i + 1]} << 16);
-    }
     double StageUm(int axis)
     {
         return OnInstrument(1, [axis](emulator::Instrument& i) { return emulator::ProbeStageOf(i).StepperUm(axis); });
     }
-    platform::ScriptedHost host_;
 };
 
 TEST(StepperControlWords, SpeedAndDistanceCountsByCaller)

@@ -7,11 +7,30 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 
+#include "emulator/loop_passes.h"
 #include "emulator/probe_stage.h"
 
 namespace qrx::emulator {
+
+namespace {
+
+struct LoopPasses {
+    std::mutex mutex;
+    std::condition_variable passed;
+    uint64_t count = 0;
+    int running = 0;
+};
+
+LoopPasses& Passes()
+{
+    static LoopPasses passes;
+    return passes;
+}
+
+} // namespace
 
 namespace {
 
@@ -138,7 +157,14 @@ bool Emulator::Start()
         pty_.CloseMaster();
         hungUp_ = true;
     }
-    if (!stepped_) thread_ = std::thread([this] { Loop(); });
+    if (!stepped_) {
+        // Counted as running from here: a wait begun before the thread's first pass waits.
+        {
+            std::lock_guard<std::mutex> lock(Passes().mutex);
+            ++Passes().running;
+        }
+        thread_ = std::thread([this] { Loop(); });
+    }
     return true;
 }
 
@@ -178,9 +204,38 @@ std::vector<uint8_t> Emulator::ReceivedBytes() const
     return receivedBytes_;
 }
 
+uint64_t LoopPassCount()
+{
+    std::lock_guard<std::mutex> lock(Passes().mutex);
+    return Passes().count;
+}
+
+bool WaitForLoopPass(uint64_t& seen)
+{
+    LoopPasses& p = Passes();
+    std::unique_lock<std::mutex> lock(p.mutex);
+    p.passed.wait(lock, [&] { return p.count != seen || p.running == 0; });
+    if (p.count == seen) return false;
+    seen = p.count;
+    return true;
+}
+
 void Emulator::Loop()
 {
-    while (!stop_) Step(2);
+    LoopPasses& p = Passes();
+    while (!stop_) {
+        Step(2);
+        {
+            std::lock_guard<std::mutex> lock(p.mutex);
+            ++p.count;
+        }
+        p.passed.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        --p.running;
+    }
+    p.passed.notify_all();
 }
 
 void Emulator::Log(char dir, const std::vector<uint8_t>& bytes, uint64_t real_ms)

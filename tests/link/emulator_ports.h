@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "emulator/emulator.h"
+#include "emulator/loop_passes.h"
 #include "link/link_fixture.h"
 #include "link/peer_clock.h"
 #include "link/protocol_constants.h"
@@ -31,17 +32,21 @@ inline std::function<void()>& SettleSteppedPeers()
 }
 
 // Waits for the emulator to have done something: a stepped one is run up to the present
-// fake time, a threaded one gets a bounded hand-over between threads (the bound only ends a
-// broken test; it is no timed wait of the behaviour under test).
+// fake time; a threaded one is followed pass by pass of its loop (each pass reads, answers and
+// sends what is due), so the wait keeps the emulator's pace, not a duration. A condition that
+// has not come after kEventuallyPasses passes of a running emulator ends a broken test; with no
+// loop thread running nothing more can happen, and the condition is taken as it stands.
+inline constexpr uint64_t kEventuallyPasses = 5000;
 inline bool Eventually(const std::function<bool()>& done)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + PeerClock::kSafetyBound;
-    for (;;) {
+    uint64_t seen = emulator::LoopPassCount();
+    for (uint64_t pass = 0; pass < kEventuallyPasses; ++pass) {
         if (SettleSteppedPeers()) SettleSteppedPeers()();
         if (done()) return true;
-        if (std::chrono::steady_clock::now() >= giveUp) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!emulator::WaitForLoopPass(seen)) break;
     }
+    if (SettleSteppedPeers()) SettleSteppedPeers()();
+    return done();
 }
 
 // A port device that passes everything on and records the speed changes, the path opened and,

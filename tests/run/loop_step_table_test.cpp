@@ -150,7 +150,9 @@ protected:
         ClearRunControlFlags();
         EmulatorPortsTest::TearDown();
     }
-    void Begin(double scale = 2000.0)
+    // `stepped`: the instrument keeps the program's fake time, for a run that is stopped as
+    // soon as it starts and must not race a stream of values on a slow machine.
+    void Begin(double scale = 2000.0, bool stepped = false)
     {
         for (auto& [port, emu] : emus_) emu->Stop();
         emus_.clear();
@@ -162,7 +164,8 @@ protected:
         o.timeScale = scale;
         o.cell.resistorOnly = true;
         o.cell.ru = kOhm;
-        StartEmulatorOn(1, o);
+        if (stepped) StartSteppedEmulatorOn(1, o);
+        else StartEmulatorOn(1, o);
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
         CRunEngine& e = *eng_;
         e.m_link.m_nModel = kModelNumberSm00;
@@ -240,7 +243,7 @@ TEST_F(StepTableTest, SsfEmptySequencesAndThePotentialShiftInTheTable)
     for (int s = 0; s < 4; ++s) {
         EXPECT_EQ(w[BlockAt(440 + s)], flags[s]) << s;
         EXPECT_EQ(w[BlockAt(416 + s)], samples[s]) << s;
-        if (!flags[s]) EXPECT_EQ(w[BlockAt(392 + s)], 0) << s;
+        if (!flags[s]) { EXPECT_EQ(w[BlockAt(392 + s)], 0) << s; }
     }
     EXPECT_NEAR(w[BlockAt(430)], Code(0.0 - shift), 1);
     EXPECT_NEAR(w[BlockAt(431)], Code(5.0 - shift), 1);
@@ -441,7 +444,7 @@ TEST_F(StepTableTest, StepIntervalsGrowToTheBudgetAndShortStepsAreEmpty)
         EXPECT_NEAR(E.m_fSampleInterval, c.wantInterval, 1e-7);
         EXPECT_EQ(E.m_block.I(440), 0);
         EXPECT_EQ(E.m_block.I(441), 1);
-        if (c.shortFirst) EXPECT_EQ(E.m_block.F(12), 0.0f);
+        if (c.shortFirst) { EXPECT_EQ(E.m_block.F(12), 0.0f); }
     }
 }
 
@@ -514,7 +517,7 @@ TEST_F(StepTableTest, IstepIntervalsForTwelveLongStepsAndAHundredCycles)
     };
     const Case cases[] = {{0.01f, 0.08f}, {0.001f, 0.064f}};
     for (const Case& c : cases) {
-        Begin(2000.0);
+        Begin(1.0, true);
         CRunEngine& E = e();
         E.m_nMaxPoints = 262144;
         E.m_fSampleIntervalParam = c.interval;
@@ -662,9 +665,9 @@ TEST_F(StepTableTest, FaultsEndEveryLoopInTimeWithThePointsKept)
             EXPECT_LT(clock_.Now() - t0, 200000u);
             // A hang-up right behind the transfer's bytes takes with it what was not read yet.
             EXPECT_GE(E.m_nPointCount, transfer ? (fault == 1 ? 0 : 40) : armAt);
-            if (fault < 2) EXPECT_LT(E.m_nPointCount, 400);
+            if (fault < 2) { EXPECT_LT(E.m_nPointCount, 400); }
             for (int k = 0; k < E.m_nPointCount; ++k) ASSERT_TRUE(std::isfinite(E.YBuffer()[k])) << k;
-            if (fault < 2) EXPECT_EQ(E.m_bLinkLost, 1);
+            if (fault < 2) { EXPECT_EQ(E.m_bLinkLost, 1); }
         }
     }
 }

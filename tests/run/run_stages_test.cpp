@@ -31,13 +31,25 @@ protected:
         ClearRunControlFlags();
         // A plain 100 kohm resistor: a stage current is settled whenever it is read, however
         // much real time the emulator saw pass since the potential was set.
-        emulator::EmulatorOptions o;
-        o.cell.resistorOnly = true;
-        o.cell.ru = 1e5;
-        StartEmulatorOn(1, o);
+        StartEmulatorOn(1, Cell());
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
         engine_.m_link.m_nModel = kModelNumberSm00;
         savedTiming_ = g_appSettings.g_nTriggerTiming;
+    }
+    static emulator::EmulatorOptions Cell()
+    {
+        emulator::EmulatorOptions o;
+        o.cell.resistorOnly = true;
+        o.cell.ru = 1e5;
+        return o;
+    }
+    // The same instrument run in step with the fake clock, for a case that must act at a
+    // known point of the dialogue rather than wherever the emulator's thread happens to be.
+    void RunInStep()
+    {
+        if (g_hComPort) g_hComPort->Close();
+        StartSteppedEmulatorOn(1, Cell());
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
     }
     void TearDown() override
     {
@@ -190,7 +202,7 @@ TEST_F(RunStagesTest, DepositionCurrentAndChargeFollowTheCell)
         std::smatch m;
         if (!std::regex_match(t, m, readout)) continue;
         ++shown;
-        if (std::stod(m[1].str()) >= 0.5) EXPECT_NEAR(std::stod(m[2].str()), model, 0.01 * model) << t;
+        if (std::stod(m[1].str()) >= 0.5) { EXPECT_NEAR(std::stod(m[2].str()), model, 0.01 * model) << t; }
     }
     EXPECT_GT(shown, 10);
     const float q = engine_.m_block.F(71);
@@ -486,19 +498,27 @@ TEST_F(RunStagesTest, CurrentBiasAfterTheQuietTimeCancelsTheConverterOutput)
     EXPECT_LT(std::fabs(after), 0.05f * std::fabs(before));
 }
 
-TEST_F(RunStagesTest, ASilentInstrumentEndsTheDepositionWithItsMessage)
+TEST_F(RunStagesTest, AnInstrumentFallenSilentEndsTheDepositionWithTheLinkMessage)
 {
     engine_.m_nTechnique = TECH_LSV;
     engine_.m_bStripping = 1;
     engine_.m_fDepositionTime = 60.0f;
-    // The instrument falls silent in the middle of the stage.
-    AtTime(500, [this] { Emu(1).SetSilentAfter(static_cast<long>(Emu(1).BytesReceived())); });
+    RunInStep();
+    // The instrument falls silent in the middle of the stage, once it has taken in every
+    // byte sent so far: the next reading's link check goes unanswered.
+    AtTime(500, [this] {
+        // A write reaches the other end of a terminal pair a moment later: step the
+        // instrument until it has every byte.
+        for (int look = 0; look < 1000000 && Emu(1).Counts().received < device_->WrittenTo(PathOf(1)); ++look)
+            Settle();
+        Emu(1).SetSilentAfter(static_cast<long>(Emu(1).BytesReceived()));
+    });
     const uint32_t t0 = clock_.Now();
     EXPECT_EQ(engine_.Deposition(nullptr), 1);
     EXPECT_LT(clock_.Now() - t0, 20000u);
     EXPECT_EQ(engine_.m_block.I(172), 1);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
-    EXPECT_EQ(boxes_.boxes[0].text, "The instrument stopped sending data.");
+    EXPECT_EQ(boxes_.boxes[0].text.rfind("Link failed.", 0), 0u) << boxes_.boxes[0].text;
 }
 
 TEST_F(RunStagesTest, EachAbortLevelHasItsText)

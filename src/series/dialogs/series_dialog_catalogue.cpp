@@ -6,8 +6,10 @@
 #include <limits>
 
 #include "series/dialogs/qcm_swg_dialogs.h"
+#include "series/dialogs/series_dialog_families.h"
 #include "series/dialogs/tafel_dialogs.h"
 #include "series/pulse_step_dialogs/psa_dialogs.h"
+#include "series/pulse_step_dialogs/pulse_step_families.h"
 
 namespace qrx {
 
@@ -46,6 +48,9 @@ const std::vector<TechniqueDialogEntry>& SeriesDialogCatalogue()
             {419, "CPsaSmA", Make<CPsaSmA>},
             {559, "CPsaSmB", Make<CPsaSmB>},
         };
+        for (auto add : {AddCvFamily, AddLsvFamily, AddAcImpedanceFamily, AddChronoFamily, AddItOcptFamily,
+                         AddPulseVoltammetryFamily, AddCpSwvFamily})
+            add(e);
         std::stable_sort(e.begin(), e.end(), [](const TechniqueDialogEntry& a, const TechniqueDialogEntry& b) {
             return a.templateId < b.templateId;
         });

@@ -32,9 +32,20 @@ TEST(SeriesDialogWalk, CatalogueNamesEveryClassOnceWithItsTemplateAndButtons)
     EXPECT_EQ(FindSeriesDialog("CNoSuchDialog"), nullptr);
 }
 
-TEST(SeriesDialogWalk, Defaults) { test::WalkDefaults(SeriesDialogCatalogue()); }
+// The "All" sensitivity list of the electrodes 2 to 8 opens on its fourth row.
+const std::set<std::string> kOtherDefaults = {"CLsvMu:517", "CLsvMuA:517"};
+
+// Controls whose state the dialog sets at open from other members: the channel boxes of the
+// "Also apply to" group (the current channel pinned, the others chosen or not), the "All"
+// boxes of the electrodes 2 to 8 (set when every electrode's box is).
+const std::set<std::string> kSetAtOpen = {
+    "CLsvBt:1744", "CLsvBt:1745", "CLsvBt:1746", "CLsvBt:1747", "CLsvBt:1748", "CLsvBt:1749",
+    "CLsvBt:1750", "CLsvBt:1751", "CLsvMu:531",  "CLsvMu:1206", "CLsvMuA:531", "CLsvMuA:1206",
+};
+
+TEST(SeriesDialogWalk, Defaults) { test::WalkDefaults(SeriesDialogCatalogue(), kOtherDefaults); }
 TEST(SeriesDialogWalk, Probe) { test::WalkProbe(SeriesDialogCatalogue()); }
-TEST(SeriesDialogWalk, OutOfRangeMembers) { test::WalkOutOfRangeMembers(SeriesDialogCatalogue()); }
+TEST(SeriesDialogWalk, OutOfRangeMembers) { test::WalkOutOfRangeMembers(SeriesDialogCatalogue(), kSetAtOpen); }
 TEST(SeriesDialogWalk, CancelAndCloseBoxValidateNothing) { test::WalkCancelValidatesNothing(SeriesDialogCatalogue()); }
 TEST(SeriesDialogWalk, StatesAtOpen) { test::WalkStatesAtOpen(SeriesDialogCatalogue()); }
 TEST(SeriesDialogWalk, ListsAgainstTheListCatalogue) { test::WalkListsAgainstCatalogue(SeriesDialogCatalogue()); }

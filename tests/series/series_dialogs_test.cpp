@@ -10,8 +10,10 @@
 #include "platform/scripted/scripted_host.h"
 #include "series/dialogs/qcm_swg_dialogs.h"
 #include "series/dialogs/series_dialog_catalogue.h"
+#include "series/dialogs/series_dialog_families.h"
 #include "series/dialogs/tafel_dialogs.h"
 #include "series/pulse_step_dialogs/psa_dialogs.h"
+#include "series/pulse_step_dialogs/pulse_step_families.h"
 #include "techniques/dialog_transcript.h"
 
 namespace qrx {
@@ -74,7 +76,12 @@ const std::vector<WideTranscript>& Transcripts()
 
 TEST(SeriesDialogs, EveryClassMatchesTheSecondTranscription)
 {
-    EXPECT_EQ(Transcripts().size(), SeriesDialogCatalogue().size());
+    // The families' classes are transcribed in their own tests (tests/series/families).
+    std::vector<TechniqueDialogEntry> families;
+    for (auto add : {AddCvFamily, AddLsvFamily, AddAcImpedanceFamily, AddChronoFamily, AddItOcptFamily,
+                     AddPulseVoltammetryFamily, AddCpSwvFamily})
+        add(families);
+    EXPECT_EQ(Transcripts().size() + families.size(), SeriesDialogCatalogue().size());
     for (const WideTranscript& t : Transcripts()) {
         const TechniqueDialogEntry* e = FindSeriesDialog(t.className);
         ASSERT_NE(e, nullptr) << t.className;
@@ -360,6 +367,15 @@ MemberBag FullBag(std::string_view className)
         else if (b && b->kind == platform::BindKind::Float) v = 0.001 * (k % 7 + 2);
         bag[name].at(index) = v;
         ++k;
+    }
+    // A dialog whose Electrode 2 mode buttons stand for three flags sets the mode from the
+    // flags when it opens: the last set flag wins.
+    if (bag.count("m_nE2Mode") && bag.count("m_bE2DiffScan")) {
+        double mode = 0;
+        if (bag["m_bE2On"][0]) mode = 1;
+        if (bag["m_bE2Scan"][0]) mode = 2;
+        if (bag["m_bE2DiffScan"][0]) mode = 3;
+        bag["m_nE2Mode"][0] = mode;
     }
     return bag;
 }

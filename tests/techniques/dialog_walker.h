@@ -28,12 +28,20 @@ namespace qrx::test {
 
 using uchar = unsigned char;
 
+// `skip` names a class ("CName") or one control of a class ("CName:517") whose state the
+// check leaves alone.
+inline bool Skipped(const std::set<std::string>& skip, const std::string& className, int controlId)
+{
+    return skip.count(className + ":" + std::to_string(controlId)) > 0;
+}
+
 inline void WalkDefaults(const std::vector<TechniqueDialogEntry>& catalogue, const std::set<std::string>& skip = {})
 {
     for (const TechniqueDialogEntry& e : catalogue) {
         if (skip.count(e.className)) continue;
         auto d = e.make();
         for (const platform::Binding& b : d->GetBindings().List()) {
+            if (Skipped(skip, e.className, b.controlId)) continue;
             const bool none = b.kind == platform::BindKind::ComboIndex || b.kind == platform::BindKind::Radio;
             if (b.getNumber) EXPECT_EQ(b.getNumber(), 0.0) << e.className << " " << b.controlId;
             if (b.getInt) EXPECT_EQ(b.getInt(), none ? -1 : 0) << e.className << " " << b.controlId;
@@ -54,8 +62,11 @@ inline void WalkProbe(const std::vector<TechniqueDialogEntry>& catalogue)
 }
 
 // Lists beyond their end show nothing and come back -1; checks of 5 show clear and come back
-// 0; a two-state check of 2 shows checked and comes back 1 (a three-state one keeps 2).
-inline void WalkOutOfRangeMembers(const std::vector<TechniqueDialogEntry>& catalogue)
+// 0; a two-state check of 2 shows checked and comes back 1 (a three-state one keeps 2). The
+// controls in `skip` ("CName:id"), whose state a dialog sets at open from other members, are
+// given the values but not held to them.
+inline void WalkOutOfRangeMembers(const std::vector<TechniqueDialogEntry>& catalogue,
+                                  const std::set<std::string>& skip = {})
 {
     platform::ScriptedHost host;
     host.Install();
@@ -74,6 +85,10 @@ inline void WalkOutOfRangeMembers(const std::vector<TechniqueDialogEntry>& catal
             platform::DialogScript script(e.templateId);
             script.Do([&](platform::Dialog& dd) {
                 for (const platform::Binding& b : table) {
+                    if (Skipped(skip, e.className, b.controlId)) {
+                        if (b.HasRange()) dd.SetItemText(b.controlId, MinText(b));
+                        continue;
+                    }
                     if (b.kind == platform::BindKind::ComboIndex)
                         EXPECT_EQ(dd.Item(b.controlId).GetCurSel(), -1) << e.className << " " << b.controlId;
                     if (b.kind == platform::BindKind::Check)
@@ -86,6 +101,7 @@ inline void WalkOutOfRangeMembers(const std::vector<TechniqueDialogEntry>& catal
             host.QueueDialog(std::move(script));
             ASSERT_EQ(d->DoModal(), platform::IDOK) << e.className << ": " << host.LastMessageText();
             for (const platform::Binding& b : table) {
+                if (Skipped(skip, e.className, b.controlId)) continue;
                 if (b.kind == platform::BindKind::ComboIndex)
                     EXPECT_EQ(b.getInt(), -1) << e.className << " " << b.controlId;
                 if (b.kind == platform::BindKind::Check)

@@ -188,7 +188,7 @@ platform::DialogTemplate BtTemplate()
             c.rect = {x + 146, y + 20, 26, 10};
         }
     }
-    const int buttonsY = std::max(134 - 20, y + 44 + 6);
+    const int buttonsY = std::max(BtTable().height - 20, y + 44 + 6);
     for (platform::ControlTemplate& c : t.controls)
         if (c.id == platform::IDOK || c.id == platform::IDCANCEL || c.id == platform::ID_HELP) c.rect.y = buttonsY;
     t.height = buttonsY + 20;
@@ -354,7 +354,7 @@ const LsvTable& FyTable()
     return t;
 }
 
-// The exchange orders the Part writes for the mode dialogs.
+// CLsvDt02C's exchange order, which CLsvDt02D ends with the swap box.
 const std::vector<int> kDt02CExchange{kIdE2Potential, kIdInitE,       kIdQuietTime, kIdSampleInterval, kIdScanRate,
                                       kIdSens,        kIdSens2,       kIdE2DiffE,   kIdE2Off,          kIdAuxRecording,
                                       kIdFinalE,      kIdOcpAsCenter, kIdAutoSens};

@@ -37,7 +37,7 @@ struct LsvClass {
     const char* tab;
 };
 
-// The Part's list names in the list catalogue's notation.
+// The sensitivity lists by their names in the list catalogue's notation.
 constexpr const char* k125 = "1-5-2 ladder 1.e-001 to 1.e-012";
 constexpr const char* k02 = "PwA list";
 constexpr const char* kDecade = "decades 1.e-001 to 1.e-012";
@@ -53,7 +53,7 @@ constexpr const char* kE2Ladder = "1-5-2 ladder 1.e-001 to 1.e-010";
 const std::vector<LsvClass>& Classes()
 {
     static const std::vector<LsvClass> c = {
-        // Part 18.103's member table.
+        // One working electrode.
         {"CLsvPw", 461, 0, "523 135 134 139 138 137 321 1114", 10, 0, 1e-06, 500, 0.001, 0.064, kPw, "",
          "134 135 137 138 139 321 1114 523"},
         {"CLsvPwA", 597, 0, "523 1062 135 134 139 138 137 321 1114", 10, 0, 1e-06, 2000, 1e-06, 0.064, k02, "",
@@ -86,7 +86,7 @@ const std::vector<LsvClass>& Classes()
          "134 135 137 138 139 321 523 1062"},
         {"CLsvBt", 858, 0, "135 134 138 137 321 1744 1745 1746 1747 1748 1749 1750 1751 1752", 5, 0, 1e-06, 0.005,
          0.0002, 0.064, kBt, "", "134 135 137 138 321 1744 1745 1746 1747 1748 1749 1750 1751 1752 -m_nCurChannel"},
-        // Part 18.104's member table.
+        // A second electrode, or electrodes 2 to 8.
         {"CLsvHh02", 483, 1, "521 538 522 135 134 139 138 137 321 510", 2, 2, 1e-06, 10, 0.001, 0.064, kSeven, kSeven,
          "134 135 137 138 139 321 522 510 521 538"},
         {"CLsvHh02A", 609, 1, "521 538 522 135 134 139 138 137 321 510", 2.4, 2.4, 1e-06, 10, 0.001, 0.064, kHh, kHh,
@@ -230,7 +230,7 @@ TEST(LsvFamily, EveryClassMatchesTheSecondTranscription)
     }
 }
 
-// The lists as the Part writes them out: count, first and last row, and a row between.
+// The lists as their descriptions write them out: count, first and last row, rows between.
 TEST(LsvFamily, ListsHoldTheRowsTheyAreNamedFor)
 {
     struct Case {
@@ -604,15 +604,15 @@ TEST(LsvFamily, AllRowKeepsATypedInitialPotential)
     for (const char* name : {"CLsvMu", "CLsvMuA"}) {
         const TechniqueDialogEntry* e = FindSeriesDialog(name);
         ASSERT_NE(e, nullptr);
-        for (int click : {531, 1206}) {
+        for (int click : {531, 1206, 517}) {
             auto d = e->make();
+            DialogScript script(e->templateId);
+            script.Do([](Dialog& dd) { test::TypeMinimums(dd); }).SetText(134, "0.7");
+            if (click == 517) script.Select(517, 5);
+            else script.Click(click);
+            script.Do([&](Dialog& dd) { EXPECT_EQ(dd.GetItemText(134), "0.7") << name << " " << click; }).Cancel();
             host.ClearRecords();
-            host.QueueDialog(DialogScript(e->templateId)
-                                 .Do([](Dialog& dd) { test::TypeMinimums(dd); })
-                                 .SetText(134, "0.7")
-                                 .Click(click)
-                                 .Do([&](Dialog& dd) { EXPECT_EQ(dd.GetItemText(134), "0.7") << name << " " << click; })
-                                 .Cancel());
+            host.QueueDialog(std::move(script));
             d->DoModal();
             EXPECT_TRUE(host.MessageBoxes().empty()) << name << ": " << host.LastMessageText();
         }

@@ -257,6 +257,51 @@ TEST(LsvFamily, ListsHoldTheRowsTheyAreNamedFor)
     }
 }
 
+// The option boxes' captions: "id" or "id:threshold", the threshold being the scan rate the
+// caption names.
+TEST(LsvFamily, OptionBoxesCarryTheirCaptionsAndThresholds)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"CLsvPw", "1114 523:0.01"},
+        {"CLsvPwA", "1114 523:0.01 1062:0.25"},
+        {"CLsvQz", "523:0.01 1113:1"},
+        {"CLsvQzA", "523:0.01 1062:0.25 1111:0.5 1113:0.25"},
+        {"CLsvQzB", "1114 523:0.01 1062:0.25 1113:0.25"},
+        {"CLsvWk", "523:0.01"},
+        {"CLsvWkA", "1114 523:0.01 1062:0.5 1111:0.2"},
+        {"CLsvWkB", "1114 523:0.01 1062:0.5 1111:0.5"},
+        {"CLsvDt00C", "523:0.01 1062:0.1 1114"},
+        {"CLsvSm00B", "1062:0.1 1111:0.5"},
+        {"CLsvSm00C", "523:0.01 1062:0.1"},
+        {"CLsvBpA", "523:0.01 1062:0.5 1111:0.2"},
+        {"CLsvBpB", "1114 523:0.005 1062:0.5 1111:0.5"},
+        {"CLsvBpC", "1114 523:0.005 1062:0.25"},
+        {"CLsvDt02C", "1114 523:0.005 1062:0.1"},
+        {"CLsvDt02D", "1063:25 1114 523:0.005 1062:0.1"},
+        {"CLsvSm02B", "1062:0.1 1063 1111:0.5"},
+    };
+    for (const auto& [name, boxes] : cases) {
+        auto d = FindSeriesDialog(name)->make();
+        std::istringstream in(boxes);
+        for (std::string word; in >> word;) {
+            const size_t colon = word.find(':');
+            const int id = std::stoi(word.substr(0, colon));
+            const std::string t = colon == std::string::npos ? "" : word.substr(colon + 1);
+            std::string caption;
+            if (id == 523) caption = "&Auto Sens if Scan Rate <= " + t + " V/s";
+            if (id == 1062) caption = "Auxiliary Signal Recording if Scan Rate <= " + t + " V/s";
+            if (id == 1111) caption = "High Resolution ADC if Scan Rate <= " + t + " V/s";
+            if (id == 1113) caption = t == "1" ? "QCM on if Scan Rate <= 1V/s" : "QCM on if Scan Rate <= " + t + " V/s";
+            if (id == 1114) caption = "&Open Circuit Potential as the Center Potential";
+            if (id == 1063)
+                caption = t.empty() ? "Swap Electrode 1 and 2" : "Swap Electrode 1 and 2 if Scan Rate is <= 25 V/s  ";
+            const platform::ControlTemplate* c = d->Template().Find(id);
+            ASSERT_NE(c, nullptr) << name << " " << id;
+            EXPECT_EQ(c->caption, caption) << name << " " << id;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- ranges and exchange order
 
 struct Typed {

@@ -51,6 +51,8 @@ std::vector<std::string> PwList()
     for (std::string& s : DecadeList(2, 10)) items.push_back(std::move(s));
     return items;
 }
+// Cyclic voltammetry dialogs of the other series.
+std::vector<std::string> Decades1To7() { return DecadeList(1, 7); }
 std::vector<std::string> PwAList()
 {
     std::vector<std::string> items{"2.e-001", "1.e-001", "4.e-002"};
@@ -78,6 +80,8 @@ const std::vector<ListEntry>& ListCatalogue()
         {"band sensitivity", BandSensitivityItems},
         {"impedance sensitivity", ImpedanceSensitivityItems},
         {"bias current", ImpedanceBiasItems},
+        // Cyclic voltammetry dialogs of the other series.
+        {"decades 1.e-001 to 1.e-007", Decades1To7},
     };
     return lists;
 }

@@ -10,8 +10,10 @@
 #include "platform/scripted/scripted_host.h"
 #include "series/dialogs/qcm_swg_dialogs.h"
 #include "series/dialogs/series_dialog_catalogue.h"
+#include "series/dialogs/series_dialog_families.h"
 #include "series/dialogs/tafel_dialogs.h"
 #include "series/pulse_step_dialogs/psa_dialogs.h"
+#include "series/pulse_step_dialogs/pulse_step_families.h"
 #include "techniques/dialog_transcript.h"
 
 namespace qrx {
@@ -74,7 +76,12 @@ const std::vector<WideTranscript>& Transcripts()
 
 TEST(SeriesDialogs, EveryClassMatchesTheSecondTranscription)
 {
-    EXPECT_EQ(Transcripts().size(), SeriesDialogCatalogue().size());
+    // The families' classes are held by their own test programs.
+    std::vector<TechniqueDialogEntry> families;
+    for (auto add : {AddCvFamily, AddLsvFamily, AddAcImpedanceFamily, AddChronoFamily, AddItOcptFamily,
+                     AddPulseVoltammetryFamily, AddCpSwvFamily})
+        add(families);
+    EXPECT_EQ(Transcripts().size() + families.size(), SeriesDialogCatalogue().size());
     for (const WideTranscript& t : Transcripts()) {
         const TechniqueDialogEntry* e = FindSeriesDialog(t.className);
         ASSERT_NE(e, nullptr) << t.className;
@@ -360,6 +367,16 @@ MemberBag FullBag(std::string_view className)
         else if (b && b->kind == platform::BindKind::Float) v = 0.001 * (k % 7 + 2);
         bag[name].at(index) = v;
         ++k;
+    }
+    // Values a record holds together: Auto Sens clear while QCM is on, and the second
+    // electrode's radio at the mode its three flags give.
+    if (bag.count("m_bQcmOn") && bag.count("m_bAutoSens") && bag["m_bQcmOn"][0] == 1) bag["m_bAutoSens"][0] = 0;
+    if (bag.count("m_nE2Mode") && bag.count("m_bE2On") && bag.count("m_bE2Scan") && bag.count("m_bE2DiffScan")) {
+        // The last set flag wins.
+        bag["m_nE2Mode"][0] = bag["m_bE2DiffScan"][0] == 1 ? 3
+                              : bag["m_bE2Scan"][0] == 1   ? 2
+                              : bag["m_bE2On"][0] == 1     ? 1
+                                                           : 0;
     }
     return bag;
 }

@@ -676,6 +676,44 @@ TEST(CvFamily, BtChannelGroupPinsTheChannelBeingEdited)
     EXPECT_EQ(d.m_nSensIndex, 4);
 }
 
+// What the walker leaves to the family: the constructor values of the multi-electrode classes
+// (the All sensitivity starts on its fourth row) and the channel group given values out of range.
+TEST(CvFamily, ConstructorValuesOfTheAllRowAndChannelsOutOfRange)
+{
+    for (const char* name : {"CCvMu", "CCvMuA"}) {
+        auto d = FindSeriesDialog(name)->make();
+        for (const platform::Binding& b : d->GetBindings().List()) {
+            const bool none = b.kind == platform::BindKind::ComboIndex || b.kind == platform::BindKind::Radio;
+            if (b.getNumber) EXPECT_EQ(b.getNumber(), 0.0) << name << " " << b.controlId;
+            if (b.getInt) EXPECT_EQ(b.getInt(), b.controlId == 517 ? 3 : none ? -1 : 0) << name << " " << b.controlId;
+        }
+    }
+    ScriptedHost host;
+    host.Install();
+    // (given, shown and returned for the pinned CH1, for the others)
+    const int cases[][3] = {{5, 1, 0}, {2, 1, 0}, {1, 1, 1}};
+    for (const auto& c : cases) {
+        CCvBt d;
+        d.m_bApplyCh.fill(c[0]);
+        d.m_nSensIndex = 99;
+        host.QueueDialog(DialogScript(857)
+                             .Do([&c](Dialog& dd) {
+                                 std::vector<int> shown(8, c[2]);
+                                 shown[0] = c[1];
+                                 EXPECT_EQ(Channels(dd), shown) << c[0];
+                                 EXPECT_EQ(dd.Item(321).GetCurSel(), -1);
+                                 test::TypeMinimums(dd);
+                             })
+                             .Ok());
+        ASSERT_EQ(d.DoModal(), platform::IDOK) << host.LastMessageText();
+        std::array<int, 8> back;
+        back.fill(c[2]);
+        back[0] = c[1];
+        EXPECT_EQ(d.m_bApplyCh, back) << c[0];
+        EXPECT_EQ(d.m_nSensIndex, -1);
+    }
+}
+
 // The records read the eight channels back and set only the channel being edited.
 TEST(CvFamily, BtCallerReadsTheChannelsThroughTheRunner)
 {

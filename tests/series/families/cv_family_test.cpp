@@ -684,8 +684,12 @@ TEST(CvFamily, ConstructorValuesOfTheAllRowAndChannelsOutOfRange)
         auto d = FindSeriesDialog(name)->make();
         for (const platform::Binding& b : d->GetBindings().List()) {
             const bool none = b.kind == platform::BindKind::ComboIndex || b.kind == platform::BindKind::Radio;
-            if (b.getNumber) EXPECT_EQ(b.getNumber(), 0.0) << name << " " << b.controlId;
-            if (b.getInt) EXPECT_EQ(b.getInt(), b.controlId == 517 ? 3 : none ? -1 : 0) << name << " " << b.controlId;
+            if (b.getNumber) {
+                EXPECT_EQ(b.getNumber(), 0.0) << name << " " << b.controlId;
+            }
+            if (b.getInt) {
+                EXPECT_EQ(b.getInt(), b.controlId == 517 ? 3 : none ? -1 : 0) << name << " " << b.controlId;
+            }
         }
     }
     ScriptedHost host;
@@ -834,6 +838,36 @@ TEST(CvFamily, SwapLabelsOfTheSecondElectrodeClasses)
     EXPECT_EQ(bp->Template().Find(523)->caption, "&Auto Sens if Scan Rate <= 0.005 V/s");
     auto qz = FindSeriesDialog("CCvQz")->make();
     EXPECT_EQ(qz->Template().Find(1113)->caption, "QCM On if Scan Rate <= 1V/s");
+}
+
+// The scan-rate thresholds of the auxiliary recording (1062) and high resolution (1111) boxes
+// ("" the class has no such box).
+TEST(CvFamily, ThresholdsInTheCheckBoxLabels)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"CCvWk", "", ""},          {"CCvWkA", "0.5", "0.2"},  {"CCvWkB", "0.5", "0.5"}, {"CCvWkC", "0.25", ""},
+        {"CCvPwA", "0.25", ""},     {"CCvQzA", "0.25", "0.5"}, {"CCvQzB", "0.25", ""},   {"CCvDt00C", "0.1", ""},
+        {"CCvSm00B", "0.1", "0.5"}, {"CCvSm00C", "0.25", ""},  {"CCvBpA", "0.5", "0.2"}, {"CCvBpB", "0.5", "0.5"},
+        {"CCvBpC", "0.25", ""},     {"CCvDt02C", "0.1", ""},   {"CCvDt02D", "0.1", ""},  {"CCvSm02B", "0.1", "0.5"},
+        {"CCvSm02C", "0.25", ""},
+    };
+    for (const auto& [name, aux, hiRes] : cases) {
+        auto d = FindSeriesDialog(name)->make();
+        const platform::ControlTemplate* a = d->Template().Find(1062);
+        const platform::ControlTemplate* h = d->Template().Find(1111);
+        if (*aux) {
+            ASSERT_NE(a, nullptr) << name;
+            EXPECT_EQ(a->caption, std::string("Auxiliary Signal Recording if Scan Rate <= ") + aux + " V/s") << name;
+        } else {
+            EXPECT_EQ(a, nullptr) << name;
+        }
+        if (*hiRes) {
+            ASSERT_NE(h, nullptr) << name;
+            EXPECT_EQ(h->caption, std::string("High Resolution ADC if Scan Rate <= ") + hiRes + " V/s") << name;
+        } else {
+            EXPECT_EQ(h, nullptr) << name;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- electrodes 2 to 8

@@ -32,15 +32,18 @@ TEST(SeriesDialogWalk, CatalogueNamesEveryClassOnceWithItsTemplateAndButtons)
     EXPECT_EQ(FindSeriesDialog("CNoSuchDialog"), nullptr);
 }
 
-// The "All" sensitivity list of the electrodes 2 to 8 opens on its fourth row.
-const std::set<std::string> kOtherDefaults = {"CLsvMu:517", "CLsvMuA:517"};
+// Lists that open on another row than the first: the "All" sensitivity of the electrodes 2 to
+// 8 opens on its fourth row (the cyclic voltammetry classes are held whole by their family's
+// test).
+const std::set<std::string> kOtherDefaults = {"CLsvMu:517", "CLsvMuA:517", "CCvMu", "CCvMuA"};
 
 // Controls whose state the dialog sets at open from other members: the channel boxes of the
 // "Also apply to" group (the current channel pinned, the others chosen or not), the "All"
-// boxes of the electrodes 2 to 8 (set when every electrode's box is).
+// boxes of the electrodes 2 to 8 (set when every electrode's box is). CCvBt is held whole by
+// its family's test.
 const std::set<std::string> kSetAtOpen = {
     "CLsvBt:1744", "CLsvBt:1745", "CLsvBt:1746", "CLsvBt:1747", "CLsvBt:1748", "CLsvBt:1749",
-    "CLsvBt:1750", "CLsvBt:1751", "CLsvMu:531",  "CLsvMu:1206", "CLsvMuA:531", "CLsvMuA:1206",
+    "CLsvBt:1750", "CLsvBt:1751", "CLsvMu:531",  "CLsvMu:1206", "CLsvMuA:531", "CLsvMuA:1206", "CCvBt",
 };
 
 TEST(SeriesDialogWalk, Defaults) { test::WalkDefaults(SeriesDialogCatalogue(), kOtherDefaults); }

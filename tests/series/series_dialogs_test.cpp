@@ -368,14 +368,15 @@ MemberBag FullBag(std::string_view className)
         bag[name].at(index) = v;
         ++k;
     }
-    // A dialog whose Electrode 2 mode buttons stand for three flags sets the mode from the
-    // flags when it opens: the last set flag wins.
-    if (bag.count("m_nE2Mode") && bag.count("m_bE2DiffScan")) {
-        double mode = 0;
-        if (bag["m_bE2On"][0]) mode = 1;
-        if (bag["m_bE2Scan"][0]) mode = 2;
-        if (bag["m_bE2DiffScan"][0]) mode = 3;
-        bag["m_nE2Mode"][0] = mode;
+    // Values a record holds together: Auto Sens clear while QCM is on, and the second
+    // electrode's radio at the mode its three flags give.
+    if (bag.count("m_bQcmOn") && bag.count("m_bAutoSens") && bag["m_bQcmOn"][0] == 1) bag["m_bAutoSens"][0] = 0;
+    if (bag.count("m_nE2Mode") && bag.count("m_bE2On") && bag.count("m_bE2Scan") && bag.count("m_bE2DiffScan")) {
+        // The last set flag wins.
+        bag["m_nE2Mode"][0] = bag["m_bE2DiffScan"][0] == 1 ? 3
+                              : bag["m_bE2Scan"][0] == 1   ? 2
+                              : bag["m_bE2On"][0] == 1     ? 1
+                                                           : 0;
     }
     return bag;
 }

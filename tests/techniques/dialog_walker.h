@@ -62,9 +62,10 @@ inline void WalkProbe(const std::vector<TechniqueDialogEntry>& catalogue)
 }
 
 // Lists beyond their end show nothing and come back -1; checks of 5 show clear and come back
-// 0; a two-state check of 2 shows checked and comes back 1 (a three-state one keeps 2). The
-// controls in `skip` ("CName:id"), whose state a dialog sets at open from other members, are
-// given the values but not held to them.
+// 0; a two-state check of 2 shows checked and comes back 1 (a three-state one keeps 2). A
+// class in `skip` ("CName") is held by its family's own test; the controls in `skip`
+// ("CName:id"), whose state a dialog sets at open from other members, are given the values
+// but not held to them.
 inline void WalkOutOfRangeMembers(const std::vector<TechniqueDialogEntry>& catalogue,
                                   const std::set<std::string>& skip = {})
 {
@@ -72,6 +73,7 @@ inline void WalkOutOfRangeMembers(const std::vector<TechniqueDialogEntry>& catal
     host.Install();
     for (int checkValue : {5, 2}) {
         for (const TechniqueDialogEntry& e : catalogue) {
+            if (skip.count(e.className)) continue;
             auto d = e.make();
             const auto& table = d->GetBindings().List();
             std::set<int> triState;
@@ -211,7 +213,9 @@ inline void WalkListsAgainstCatalogue(const std::vector<TechniqueDialogEntry>& c
                             return std::tolower(uchar(x)) < std::tolower(uchar(y));
                         });
                     });
-                EXPECT_FALSE(expected.empty()) << e.className << " " << f.id << " names no list: " << choice.list;
+                // A selector value that no case takes may load nothing ("").
+                if (!choice.list.empty())
+                    EXPECT_FALSE(expected.empty()) << e.className << " " << f.id << " names no list: " << choice.list;
                 host.QueueDialog(platform::DialogScript(e.templateId)
                                      .Do([&](platform::Dialog& dd) {
                                          platform::Control c = dd.Item(f.id);

@@ -51,19 +51,20 @@ constexpr const char* kLowDecades = "decades 1.e-003 to 1.e-012";
 constexpr const char* kLadder = "1-5-2 ladder 1.e-001 to 1.e-012";
 constexpr const char* kDtLadder = "1-5-2 ladder 1.e-003 to 5.e-011";
 
-// The square-wave block in template order; `base` is the exchange position before the
-// amplitude, `sens` that of the sensitivity combo.
+// The square-wave block in template order, with the exchange positions of the amplitude, of
+// the sensitivity combo, and `rest`, the one before the final E, the initial E, the frequency,
+// the increment and the quiet time, which follow one another.
 template <class F>
-std::vector<FieldRow<F>> SquareWaveRows(const SwvClass& c, int base, int sens)
+std::vector<FieldRow<F>> SquareWaveRows(const SwvClass& c, int amplitude, int rest, int sens)
 {
     using R = Rows<F>;
     return {
-        R::Real(kIdInitE, "&Init E (V) ........................", -c.e, c.e, base + 3, QRX_MEMBER(F, m_fInitE)),
-        R::Real(kIdFinalE, "&Final E (V) .....................", -c.e, c.e, base + 2, QRX_MEMBER(F, m_fFinalE)),
-        R::Real(kIdIncrE, "Incr &E (V) ......................", 0.001, c.incr, base + 5, QRX_MEMBER(F, m_fIncrE)),
-        R::Real(kIdAmplitude, "&Amplitude (V) .................", 0.001, 0.5, base + 1, QRX_MEMBER(F, m_fAmplitude)),
-        R::Real(kIdFrequency, "&Frequency (Hz) .............", c.fLow, c.fHigh, base + 4, QRX_MEMBER(F, m_fFrequency)),
-        R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, base + 6, QRX_MEMBER(F, m_fQuietTime)),
+        R::Real(kIdInitE, "&Init E (V) ........................", -c.e, c.e, rest + 2, QRX_MEMBER(F, m_fInitE)),
+        R::Real(kIdFinalE, "&Final E (V) .....................", -c.e, c.e, rest + 1, QRX_MEMBER(F, m_fFinalE)),
+        R::Real(kIdIncrE, "Incr &E (V) ......................", 0.001, c.incr, rest + 4, QRX_MEMBER(F, m_fIncrE)),
+        R::Real(kIdAmplitude, "&Amplitude (V) .................", 0.001, 0.5, amplitude, QRX_MEMBER(F, m_fAmplitude)),
+        R::Real(kIdFrequency, "&Frequency (Hz) .............", c.fLow, c.fHigh, rest + 3, QRX_MEMBER(F, m_fFrequency)),
+        R::Real(kIdQuietTime, "&Quiet Time (sec) ............", 0, 100000, rest + 5, QRX_MEMBER(F, m_fQuietTime)),
         R::List(kIdSens, "&Sensitivity (A/V) ............", sens, QRX_MEMBER(F, m_nSensitivity)).Loads(c.list),
     };
 }
@@ -84,7 +85,9 @@ DialogTable<SwvFields> SwvTable(const SwvClass& c)
 {
     DialogTable<SwvFields> t{c.templateId, c.caption, 216, 120, {}};
     const bool e2First = c.layout == Layout::E2First;
-    Append(t.rows, SquareWaveRows<SwvFields>(c, e2First ? 2 : 0, e2First ? 10 : 7));
+    // With the second electrode first, its potential comes between the amplitude and the final E.
+    if (e2First) Append(t.rows, SquareWaveRows<SwvFields>(c, 3, 4, 10));
+    else Append(t.rows, SquareWaveRows<SwvFields>(c, 1, 1, 7));
     if (c.layout != Layout::Single) {
         const int on = e2First ? 1 : 8, scan = e2First ? 2 : 9, potential = e2First ? 4 : 10, sens = 11;
         Append(t.rows, {
@@ -107,7 +110,7 @@ DialogTable<SwvFields> SwvMultiTable(const SwvClass& c)
     const bool cell = c.layout == Layout::MultiCell;
     DialogTable<SwvFields> t{c.templateId, c.caption, 640, 220, {R::Columns(4)}};
     auto& rows = t.rows;
-    Append(rows, SquareWaveRows<SwvFields>(c, 29, 15));
+    Append(rows, SquareWaveRows<SwvFields>(c, 30, 30, 15));
     rows.push_back(R::Check(kIdE1On, "E1 On", 36, M(m_bE1On)));
     if (cell) rows.push_back(R::Check(kIdIndependentCell, "Independent Cell", 38, M(m_bIndependentCell)));
     rows.push_back(R::Group("Scan Mode"));
@@ -249,7 +252,7 @@ const DialogTable<SwvFyFields>& SwvFyTable()
         const SwvClass c{852, kCaption, Layout::Single, 10, 0.05, 1, 100000, 10, kSevenDecades};
         DialogTable<F> d{c.templateId, c.caption, 500, 220, {RF::Columns(3)}};
         auto& rows = d.rows;
-        Append(rows, SquareWaveRows<F>(c, 13, 7));
+        Append(rows, SquareWaveRows<F>(c, 14, 14, 7));
         rows.push_back(RF::Check(kIdE1On, "E1 On", 20, QRX_MEMBER(F, m_bE1On)));
         rows.push_back(RF::NextColumn());
         for (int k = 0; k < 3; ++k) {

@@ -108,7 +108,7 @@ DialogTable<SwvFields> SwvTable(const SwvClass& c)
 DialogTable<SwvFields> SwvMultiTable(const SwvClass& c)
 {
     const bool cell = c.layout == Layout::MultiCell;
-    DialogTable<SwvFields> t{c.templateId, c.caption, 640, 220, {R::Columns(4)}};
+    DialogTable<SwvFields> t{c.templateId, c.caption, 680, 220, {R::Columns(4)}};
     auto& rows = t.rows;
     Append(rows, SquareWaveRows<SwvFields>(c, 30, 30, 15));
     rows.push_back(R::Check(kIdE1On, "E1 On", 36, M(m_bE1On)));

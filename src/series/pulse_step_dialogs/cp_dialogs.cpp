@@ -110,6 +110,16 @@ DialogTable<F> CpTable(const CpClass& c)
 const std::vector<int> kNineAndRadio = Join(kNine, {kIdPotentialFirst});
 const std::vector<int> kAuxFirst = Join({kIdAuxRecording}, kNineAndRadio);
 
+// The template of a class whose priority radios only the clicks set: "&Potential" does not
+// start a group there, the two buttons form one by their run.
+platform::DialogTemplate UngroupedPriorityTemplate(const DialogTable<F>& t)
+{
+    platform::DialogTemplate tmpl = BuildTemplate(t);
+    for (platform::ControlTemplate& c : tmpl.controls)
+        if (c.id == kIdPotentialFirst) c.style &= ~platform::kStyleGroup;
+    return tmpl;
+}
+
 } // namespace
 
 const DialogTable<CpFields>& CpPwTable()
@@ -237,10 +247,10 @@ const DialogTable<CpFields>& CpBtTable()
 
 CCpPw::CCpPw() : CTableDialog<CpFields>(CpPwTable()) {}
 CCpPwA::CCpPwA() : CTableDialog<CpFields>(CpPwATable()) {}
-CCpQz::CCpQz() : CTableDialog<CpFields>(CpQzTable()) { m_nSwitchPriority = 0; }
+CCpQz::CCpQz() : CTableDialog<CpFields>(CpQzTable(), UngroupedPriorityTemplate(CpQzTable())) { m_nSwitchPriority = 0; }
 CCpQzA::CCpQzA() : CTableDialog<CpFields>(CpQzATable()) {}
 CCpQzB::CCpQzB() : CTableDialog<CpFields>(CpQzBTable()) {}
-CCpWk::CCpWk() : CTableDialog<CpFields>(CpWkTable()) { m_nSwitchPriority = 0; }
+CCpWk::CCpWk() : CTableDialog<CpFields>(CpWkTable(), UngroupedPriorityTemplate(CpWkTable())) { m_nSwitchPriority = 0; }
 CCpWka::CCpWka() : CTableDialog<CpFields>(CpWkaTable()) {}
 CCpWkB::CCpWkB() : CTableDialog<CpFields>(CpWkBTable()) {}
 CCpWkC::CCpWkC() : CTableDialog<CpFields>(CpWkCTable()) {}

@@ -446,7 +446,11 @@ TEST(CpSwvFamily, SwitchingPriorityRadios)
             if (m.name == "m_nSwitchPriority") EXPECT_EQ(*m.ints[0], -1) << c;
     }
     // Set by the clicks alone: "&Potential" at the default 0, 1 after "Tim&e"; the caller's
-    // value comes back when nothing is clicked.
+    // value comes back when nothing is clicked. There "&Potential" does not start a group,
+    // yet the two buttons still exclude each other.
+    EXPECT_FALSE(CCpQz().Template().Find(201)->style & platform::kStyleGroup);
+    EXPECT_FALSE(CCpWk().Template().Find(201)->style & platform::kStyleGroup);
+    EXPECT_TRUE(CCpWkB().Template().Find(201)->style & platform::kStyleGroup);
     for (int click : {0, 202, 201}) {
         CCpQz qz;
         CCpWk wk;
@@ -460,7 +464,11 @@ TEST(CpSwvFamily, SwitchingPriorityRadios)
                 EXPECT_EQ(dd.Item(201).GetCheck(), click == 201 ? 0 : 1);
                 test::TypeMinimums(dd);
             });
-            if (click) script.Click(click);
+            if (click)
+                script.Click(click).Do([click](Dialog& dd) {
+                    EXPECT_EQ(dd.Item(201).GetCheck(), click == 201 ? 1 : 0);
+                    EXPECT_EQ(dd.Item(202).GetCheck(), click == 202 ? 1 : 0);
+                });
             host.QueueDialog(std::move(script.Ok()));
             ASSERT_EQ(d->DoModal(), platform::IDOK) << host.LastMessageText();
             EXPECT_EQ(d->m_nSwitchPriority, click == 202 ? 1 : 0) << d->TemplateId() << " " << click;

@@ -21,7 +21,10 @@ TEST(SeriesDialogWalk, CatalogueNamesEveryClassOnceWithItsTemplateAndButtons)
         EXPECT_EQ(d->TemplateId(), all[i].templateId) << all[i].className;
         d->ResetControls();
         EXPECT_TRUE(platform::UnboundControlIds(*d, d->GetBindings()).empty()) << all[i].className;
-        for (int id : {1, 2, platform::ID_HELP}) EXPECT_TRUE(d->HasControl(id)) << all[i].className << " " << id;
+        // The sonication dialog of the analyzer series has OK and Cancel only.
+        const bool help = std::string(all[i].className) != "CSonicWkB";
+        for (int id : {1, 2}) EXPECT_TRUE(d->HasControl(id)) << all[i].className << " " << id;
+        EXPECT_EQ(d->HasControl(platform::ID_HELP), help) << all[i].className;
         // Every exchanged field is named for the records.
         for (const FieldFacts& f : d->Fields()) EXPECT_FALSE(f.name.empty()) << all[i].className << " " << f.id;
     }
@@ -35,7 +38,8 @@ TEST(SeriesDialogWalk, CatalogueNamesEveryClassOnceWithItsTemplateAndButtons)
 // Lists that open on another row than the first: the "All" sensitivity of the electrodes 2 to
 // 8 opens on its fourth row (the cyclic voltammetry classes are held whole by their family's
 // test).
-const std::set<std::string> kOtherDefaults = {"CLsvMu:517", "CLsvMuA:517", "CCvMu", "CCvMuA"};
+const std::set<std::string> kOtherDefaults = {"CLsvMu:517", "CLsvMuA:517", "CSwvMu:517", "CSwvMuA:517",
+                                              "CCvMu",      "CCvMuA"};
 
 // Controls whose state the dialog sets at open from other members: the channel boxes of the
 // "Also apply to" group (the current channel pinned, the others chosen or not), the "All"
@@ -48,7 +52,19 @@ const std::set<std::string> kSetAtOpen = {
 
 TEST(SeriesDialogWalk, Defaults) { test::WalkDefaults(SeriesDialogCatalogue(), kOtherDefaults); }
 TEST(SeriesDialogWalk, Probe) { test::WalkProbe(SeriesDialogCatalogue()); }
-TEST(SeriesDialogWalk, OutOfRangeMembers) { test::WalkOutOfRangeMembers(SeriesDialogCatalogue(), kSetAtOpen); }
+// The same in the chronopotentiometry, multi-current steps and square wave dialogs.
+const std::set<std::string> kSetAtOpenCpSwv = {
+    "CCpBt:1744",   "CCpBt:1745",   "CCpBt:1746",   "CCpBt:1747",   "CCpBt:1748",   "CCpBt:1749",   "CCpBt:1750",
+    "CCpBt:1751",   "CCpcsBt:1744", "CCpcsBt:1745", "CCpcsBt:1746", "CCpcsBt:1747", "CCpcsBt:1748", "CCpcsBt:1749",
+    "CCpcsBt:1750", "CCpcsBt:1751", "CSwvMu:531",   "CSwvMu:1206",  "CSwvMuA:531",  "CSwvMuA:1206",
+};
+
+TEST(SeriesDialogWalk, OutOfRangeMembers)
+{
+    std::set<std::string> skip = kSetAtOpen;
+    skip.insert(kSetAtOpenCpSwv.begin(), kSetAtOpenCpSwv.end());
+    test::WalkOutOfRangeMembers(SeriesDialogCatalogue(), skip);
+}
 TEST(SeriesDialogWalk, CancelAndCloseBoxValidateNothing) { test::WalkCancelValidatesNothing(SeriesDialogCatalogue()); }
 TEST(SeriesDialogWalk, StatesAtOpen) { test::WalkStatesAtOpen(SeriesDialogCatalogue()); }
 TEST(SeriesDialogWalk, ListsAgainstTheListCatalogue) { test::WalkListsAgainstCatalogue(SeriesDialogCatalogue()); }

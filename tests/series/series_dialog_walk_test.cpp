@@ -32,7 +32,12 @@ TEST(SeriesDialogWalk, CatalogueNamesEveryClassOnceWithItsTemplateAndButtons)
     EXPECT_EQ(FindSeriesDialog("CNoSuchDialog"), nullptr);
 }
 
-TEST(SeriesDialogWalk, Defaults) { test::WalkDefaults(SeriesDialogCatalogue()); }
+// The multi-channel chronoamperometry and chronocoulometry dialogs start their All sensitivity
+// at "1.e-006"; their family test checks their other defaults.
+TEST(SeriesDialogWalk, Defaults)
+{
+    test::WalkDefaults(SeriesDialogCatalogue(), {"CCaMu", "CCaMuA", "CCcMu", "CCcMuA"});
+}
 TEST(SeriesDialogWalk, Probe) { test::WalkProbe(SeriesDialogCatalogue()); }
 TEST(SeriesDialogWalk, OutOfRangeMembers) { test::WalkOutOfRangeMembers(SeriesDialogCatalogue()); }
 TEST(SeriesDialogWalk, CancelAndCloseBoxValidateNothing) { test::WalkCancelValidatesNothing(SeriesDialogCatalogue()); }

@@ -74,7 +74,12 @@ const std::vector<WideTranscript>& Transcripts()
 
 TEST(SeriesDialogs, EveryClassMatchesTheSecondTranscription)
 {
-    EXPECT_EQ(Transcripts().size(), SeriesDialogCatalogue().size());
+    // The families with a test program of their own are transcribed there.
+    size_t here = 0;
+    for (const TechniqueDialogEntry& e : SeriesDialogCatalogue())
+        for (const char* stem : {"CTafel", "CQcm", "CSwg", "CPsa"})
+            if (std::string_view(e.className).starts_with(stem)) ++here;
+    EXPECT_EQ(Transcripts().size(), here);
     for (const WideTranscript& t : Transcripts()) {
         const TechniqueDialogEntry* e = FindSeriesDialog(t.className);
         ASSERT_NE(e, nullptr) << t.className;

@@ -121,7 +121,7 @@ template <class F>
 DialogTable<F> MuTable(const CaClass& c, bool independentCell)
 {
     using RF = Rows<F>;
-    DialogTable<F> t{c.templateId, c.caption, 560, 200, {RF::Columns(4)}};
+    DialogTable<F> t{c.templateId, c.caption, 680, 200, {RF::Columns(4)}};
     Append(t.rows, BaseRows<F>(c));
     t.rows.push_back(RF::Check(kIdE1On, "E1 On", 0, QRX_MEMBER(F, m_bE1On)));
     if (independentCell)
@@ -174,7 +174,7 @@ const DialogTable<CaFyFields>& CCaFyTable()
                                                                                          201,  1012, 1449, 1701, 1697,
                                                                                          1702, 1698, 1703, 1699, 1704,
                                                                                          1700}};
-        DialogTable<F> d{c.templateId, c.caption, 560, 200, {RF::Columns(4)}};
+        DialogTable<F> d{c.templateId, c.caption, 680, 200, {RF::Columns(4)}};
         Append(d.rows, BaseRows<F>(c));
         d.rows.push_back(RF::Check(kIdE1On, "E1 On", 0, QRX_MEMBER(F, m_bE1On)));
         d.rows.push_back(RF::NextColumn());

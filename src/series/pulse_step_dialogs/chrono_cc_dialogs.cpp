@@ -71,7 +71,7 @@ template <class F>
 DialogTable<F> MuTable(const CcClass& c, double e2, bool independentCell)
 {
     using R = Rows<F>;
-    DialogTable<F> t{c.templateId, c.caption, 560, 200, {R::Columns(4)}};
+    DialogTable<F> t{c.templateId, c.caption, 680, 200, {R::Columns(4)}};
     Append(t.rows, SingleRows<F>(c));
     t.rows.push_back(R::Check(kIdE1On, "E1 On", 0, QRX_MEMBER(F, m_bE1On)));
     if (independentCell)
@@ -118,7 +118,7 @@ const DialogTable<CcFyFields>& CCcFyTable()
     using R = Rows<F>;
     static const auto t = [] {
         const CcClass c{842, kCaption, 320, 10, 0.0001, 1e-6, 50, kSevenDecades, kQuiet, kSensLabel, {}};
-        DialogTable<F> d{c.templateId, c.caption, 560, 200, {R::Columns(4)}};
+        DialogTable<F> d{c.templateId, c.caption, 680, 200, {R::Columns(4)}};
         Append(d.rows, SingleRows<F>(c));
         d.rows.push_back(R::Check(kIdE1On, "E1 On", 0, QRX_MEMBER(F, m_bE1On)));
         d.rows.push_back(R::NextColumn());

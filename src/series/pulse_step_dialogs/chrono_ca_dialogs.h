@@ -26,8 +26,14 @@ struct CaFields {
     int m_nSensList = 0;
 };
 
+// The electrode whose sensitivity slot k of `m_nElecSens` is in the multi-channel
+// chronoamperometry and chronocoulometry dialogs: slot 4 is electrode 7 (combo 515), slot 5
+// electrode 6 (combo 514). The parameter records bind the slots by these numbers.
+inline constexpr int kElecSensSlotElectrode[7] = {2, 3, 4, 5, 7, 6, 8};
+
 // Electrodes 2..8 of the multi-channel series, index 0 electrode 2. The sensitivity slots hold
-// electrodes 2, 3, 4, 5, 7, 6, 8 in this order, and the callers fill them so.
+// electrodes 2, 3, 4, 5, 7, 6, 8 in this order (kElecSensSlotElectrode), and the callers fill
+// them so.
 struct CaMuFields {
     float m_fInitE = 0, m_fHighE = 0, m_fLowE = 0;
     int m_nInitPolarity = -1;

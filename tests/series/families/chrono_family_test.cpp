@@ -837,5 +837,45 @@ TEST(ChronoFamily, BulkElectrolysisSensitivity)
     }
 }
 
+// ---------------------------------------------------------------- captions of the options
+
+// The option boxes' texts per class, as the templates word them (misspellings of what users
+// see corrected: "Inteval" in CCaPwA).
+TEST(ChronoFamily, OptionTexts)
+{
+    const char* aux005 = "Auxiliary Signal Recording When Sample Interval >= 0.005 s";
+    const char* qcm005 = "QCM On When Sample Interval >= 0.005 s";
+    const std::tuple<const char*, int, const char*> cases[] = {
+        {"CCaPwA", 1062, aux005},
+        {"CCaQz", 1113, "QCM On When Sample Interval >= 0.001 s"},
+        {"CCaQzA", 1062, aux005},
+        {"CCaQzA", 1113, qcm005},
+        {"CCaQzB", 1113, qcm005},
+        {"CCaWkA", 1062, "Auxiliary Signal Recording When Sample Interval >= 0.01 s"},
+        {"CCaWkB", 1062, aux005},
+        {"CCaSm00B", 1062, aux005},
+        {"CCaBpA", 1062, "Auxiliary Signal Recording if Sample Interval >= 0.01 s"},
+        {"CCaBpB", 1062, aux005},
+        {"CCaSm02B", 1062, aux005},
+        {"CCaBpE", 1063, "Swap electrodes when one step and one hold, and SI >=0.001s"},
+        {"CCaBpE", 1062, aux005},
+        {"CCaHh02", 1233, "Step"},
+        {"CCaSm02", 538, "Step"},
+        {"CCaMuA", 1449, "Independent Cell"},
+        {"CCaFy", 1701, "AC Coupling"},
+        {"CCaFy", 1700, "Gain 10"},
+        {"CBePwA", 523, "&Auto Sens"},
+    };
+    for (const auto& [name, id, text] : cases) {
+        auto d = FindSeriesDialog(name)->make();
+        const platform::ControlTemplate* c = d->Template().Find(id);
+        ASSERT_NE(c, nullptr) << name << " " << id;
+        EXPECT_EQ(c->caption, text) << name << " " << id;
+    }
+    // The multi-channel sensitivity slots: slot 4 is electrode 7's combo, slot 5 electrode 6's.
+    EXPECT_EQ((std::vector<int>(std::begin(kElecSensSlotElectrode), std::end(kElecSensSlotElectrode))),
+              (std::vector<int>{2, 3, 4, 5, 7, 6, 8}));
+}
+
 } // namespace
 } // namespace qrx

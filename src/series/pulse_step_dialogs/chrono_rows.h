@@ -12,13 +12,11 @@
 
 namespace qrx::chrono {
 
-// Controls of electrodes 2..8, index 0 electrode 2. The sensitivity combos are listed in the
-// order of the members' slots: slot 4 is electrode 7's combo 515, slot 5 electrode 6's 514.
+// Controls of electrodes 2..8, index 0 electrode 2.
 inline constexpr int kElecOnIds[7] = {521, 524, 525, 526, 527, 528, 530};
 inline constexpr int kElecStepIds[7] = {1199, 1200, 1201, 1202, 1203, 1204, 1205};
 inline constexpr int kElecEIds[7] = {522, 535, 532, 523, 536, 533, 529};
-inline constexpr int kElecSensSlotIds[7] = {510, 511, 512, 513, 515, 514, 516};
-// The sensitivity combo of electrode 2 + k.
+// The sensitivity combo of electrode 2 + k; the members' slots 4 and 5 hold electrodes 7 and 6.
 inline constexpr int kElecSensIds[7] = {510, 511, 512, 513, 514, 515, 516};
 // AC Coupling and Gain 10 of electrodes 5..8.
 inline constexpr int kAcCouplingIds[4] = {1701, 1702, 1703, 1704};
@@ -54,7 +52,7 @@ void ExchangeOrder(std::vector<FieldRow<F>>& rows, const std::vector<int>& ids)
             }
         }
         if (!found) {
-            std::fprintf(stderr, "chronoamperometry table: no field %d to exchange\n", id);
+            std::fprintf(stderr, "chronoamperometry or chronocoulometry table: no field %d to exchange\n", id);
             std::abort();
         }
     }

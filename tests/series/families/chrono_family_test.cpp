@@ -320,8 +320,9 @@ TEST(ChronoFamily, EveryClassMatchesTheSecondTranscription)
     for (const Transcript& t : all) transcribed.insert(t.className);
     for (const TechniqueDialogEntry& e : SeriesDialogCatalogue()) {
         const std::string name = e.className;
-        if (name.rfind("CCa", 0) == 0 || name.rfind("CCc", 0) == 0 || name.rfind("CBe", 0) == 0)
+        if (name.rfind("CCa", 0) == 0 || name.rfind("CCc", 0) == 0 || name.rfind("CBe", 0) == 0) {
             EXPECT_TRUE(transcribed.count(name)) << name;
+        }
     }
     for (const Transcript& t : all) {
         const TechniqueDialogEntry* e = FindSeriesDialog(t.className);
@@ -360,8 +361,12 @@ TEST(ChronoFamily, ConstructorExceptions)
         for (const platform::Binding& b : d->GetBindings().List()) {
             if (b.controlId == 517) continue;
             const bool none = b.kind == platform::BindKind::ComboIndex || b.kind == platform::BindKind::Radio;
-            if (b.getNumber) EXPECT_EQ(b.getNumber(), 0.0) << b.controlId;
-            if (b.getInt) EXPECT_EQ(b.getInt(), none ? -1 : 0) << b.controlId;
+            if (b.getNumber) {
+                EXPECT_EQ(b.getNumber(), 0.0) << b.controlId;
+            }
+            if (b.getInt) {
+                EXPECT_EQ(b.getInt(), none ? -1 : 0) << b.controlId;
+            }
         }
 }
 

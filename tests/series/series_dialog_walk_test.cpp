@@ -36,10 +36,11 @@ TEST(SeriesDialogWalk, CatalogueNamesEveryClassOnceWithItsTemplateAndButtons)
 }
 
 // Lists that open on another row than the first: the "All" sensitivity of the electrodes 2 to
-// 8 opens on its fourth row (the cyclic voltammetry classes are held whole by their family's
-// test).
+// 8 opens on its fourth row (the cyclic voltammetry, chronoamperometry and chronocoulometry
+// classes are held whole by their family's test).
 const std::set<std::string> kOtherDefaults = {"CLsvMu:517", "CLsvMuA:517", "CSwvMu:517", "CSwvMuA:517",
-                                              "CCvMu",      "CCvMuA"};
+                                              "CCvMu",      "CCvMuA",      "CCaMu",      "CCaMuA",
+                                              "CCcMu",      "CCcMuA"};
 
 // Controls whose state the dialog sets at open from other members: the channel boxes of the
 // "Also apply to" group (the current channel pinned, the others chosen or not), the "All"

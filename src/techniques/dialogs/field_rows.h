@@ -602,9 +602,11 @@ protected:
                 break;
             case RowRole::SetAll:
                 if (m && r.kind == RowKind::Check) {
+                    // An element counts as set when its box shows checked (a two-state box
+                    // shows a 2 checked too).
                     bool all = true;
                     for (const FieldRow<F>* e : Elements(r.target))
-                        if (int* v = e->member.Int(fields); v && *v != 1) all = false;
+                        if (int* v = e->member.Int(fields); v && *v == 0) all = false;
                     *m = all ? 1 : 0;
                     Item(r.id).SetCheck(*m);
                 }

@@ -61,6 +61,25 @@ std::vector<std::string> PwAList()
     return items;
 }
 
+// Chronoamperometry and chronocoulometry of the other series.
+// Sensitivities in A/V, then in C/V, each with its unit: "1.e-1 A/V" .. "1.e-12 A/V" then
+// "1.e-6 C/V" .. "1.e-9 C/V", three rows a decade in the ladder, one in the decades.
+std::vector<std::string> UnitItems(std::initializer_list<int> mantissas, int firstAv, int lastAv, int firstCv,
+                                   int lastCv)
+{
+    std::vector<std::string> items;
+    auto decade = [&](int k, const char* unit) {
+        for (int m : mantissas) items.push_back(std::to_string(m) + ".e-" + std::to_string(k) + " " + unit);
+    };
+    items.push_back("1.e-" + std::to_string(firstAv) + " A/V");
+    for (int k = firstAv + 1; k <= lastAv; ++k) decade(k, "A/V");
+    items.push_back("1.e-" + std::to_string(firstCv) + " C/V");
+    for (int k = firstCv + 1; k <= lastCv; ++k) decade(k, "C/V");
+    return items;
+}
+std::vector<std::string> ChargeOrCurrentLadder() { return UnitItems({5, 2, 1}, 1, 12, 6, 9); }
+std::vector<std::string> ChargeOrCurrentDecades() { return UnitItems({1}, 3, 12, 6, 9); }
+
 } // namespace
 
 const std::vector<ListEntry>& ListCatalogue()
@@ -83,6 +102,9 @@ const std::vector<ListEntry>& ListCatalogue()
         {"bias current", ImpedanceBiasItems},
         // Sweep voltammetry dialogs of the other series (cyclic and linear).
         {"decades 1.e-001 to 1.e-007", Decades1To7},
+        // Chronoamperometry and chronocoulometry of the other series.
+        {"C or A/V ladder", ChargeOrCurrentLadder},
+        {"C or A/V decades", ChargeOrCurrentDecades},
     };
     return lists;
 }

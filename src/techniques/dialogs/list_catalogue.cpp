@@ -61,6 +61,11 @@ std::vector<std::string> PwAList()
     return items;
 }
 
+// Amperometric i-t and open circuit potential - time dialogs of the other series.
+std::vector<std::string> Decades2To10() { return DecadeList(2, 10); }
+std::vector<std::string> ScalesDuringRun() { return {"1", "2", "3"}; }
+std::vector<std::string> FilterTypes() { return {"None", "Moving Avg", "Blackman", "Hamming"}; }
+
 } // namespace
 
 const std::vector<ListEntry>& ListCatalogue()
@@ -83,6 +88,10 @@ const std::vector<ListEntry>& ListCatalogue()
         {"bias current", ImpedanceBiasItems},
         // Linear sweep voltammetry dialogs of the other series.
         {"decades 1.e-001 to 1.e-007", Decades1To7},
+        // Amperometric i-t and open circuit potential - time dialogs of the other series.
+        {"decades 1.e-002 to 1.e-010", Decades2To10},
+        {"scales during run", ScalesDuringRun},
+        {"filter type", FilterTypes},
     };
     return lists;
 }
@@ -98,6 +107,8 @@ const std::vector<ListAlias>& ListAliases()
         {"seven decades", "decades 1.e-003 to 1.e-009"},
         {"low decades", "decades 1.e-003 to 1.e-012"},
         {"Dt ladder", "1-5-2 ladder 1.e-003 to 5.e-011"},
+        // Amperometric i-t and open circuit potential - time dialogs of the other series.
+        {"Dt-C wide list", "2.e-001 and decades 1.e-002 to 1.e-012"},
     };
     return aliases;
 }

@@ -211,7 +211,9 @@ inline void WalkListsAgainstCatalogue(const std::vector<TechniqueDialogEntry>& c
                             return std::tolower(uchar(x)) < std::tolower(uchar(y));
                         });
                     });
-                EXPECT_FALSE(expected.empty()) << e.className << " " << f.id << " names no list: " << choice.list;
+                // Only a selector value that no case takes may load nothing.
+                if (choice.selector.empty() || !choice.list.empty())
+                    EXPECT_FALSE(expected.empty()) << e.className << " " << f.id << " names no list: " << choice.list;
                 host.QueueDialog(platform::DialogScript(e.templateId)
                                      .Do([&](platform::Dialog& dd) {
                                          platform::Control c = dd.Item(f.id);

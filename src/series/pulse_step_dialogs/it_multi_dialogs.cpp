@@ -94,10 +94,10 @@ DialogTable<ItMuFields> MuTable(const MuRanges& c)
                                 R::Group("Channel 2-8 All "),
                                 R::Real(kIdAllE, "E2-8 (V):", -c.elecE, c.elecE, all + 2, QRX_MEMBER(F, m_fAllE)),
                                 R::CopyToAll(kIdCopyToAll, "^", kIdAllE, "m_fElecE"),
+                                R::Check(kIdAllOn, "On", all, QRX_MEMBER(F, m_bAllOn)).SetsAll("m_bElecOn"),
                                 R::List(kIdAllSens, "Sensitivity (A/V):", all + 1, QRX_MEMBER(F, m_nAllSens))
                                     .Loads(kSevenDecades)
                                     .SetsAll("m_nElecSens"),
-                                R::Check(kIdAllOn, "On", all, QRX_MEMBER(F, m_bAllOn)).SetsAll("m_bElecOn"),
                                 R::EndColumns(),
                                 R::Buttons(platform::IDOK),
                                 ScalesRow<F>(8),

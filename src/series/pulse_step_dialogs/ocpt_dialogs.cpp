@@ -48,9 +48,9 @@ DialogTable<F> OcptTable(const OcptClass& c)
     case Extra::Fy:
         // Per electrode AC coupling, gain and On (5..16), then E1 On (17).
         rows.push_back(R::Check(kIdE1On, "E1 On", 17, QRX_MEMBER(F, m_bE1On)));
-        rows.push_back(R::Columns(4));
         for (int k = 0; k < 4; ++k) {
-            if (k > 0) rows.push_back(R::NextColumn());
+            if (k % 2 == 0) rows.insert(rows.end(), {R::EndColumns(), R::Columns(2)});
+            else rows.push_back(R::NextColumn());
             rows.insert(rows.end(), {
                                         R::Group("Electrode " + std::to_string(k + 5)),
                                         R::Check(1701 + k, "AC Coupling", 5 + 3 * k, QRX_ELEMENT(F, m_bAcCoupling, k)),

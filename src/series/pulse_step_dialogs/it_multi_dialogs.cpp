@@ -75,7 +75,7 @@ DialogTable<ItMuFields> MuTable(const MuRanges& c)
     // potentials (17..23), Init E, quiet time, sample interval, run time, E1 On, then the
     // mode and Independent Cell of generation A, then the All row.
     const int all = c.generationA ? 31 : 29;
-    DialogTable<F> t{c.templateId, kCaption, 560, 200, TopRows<F>(24, c.initE, c.siLow, c.runLow, 9)};
+    DialogTable<F> t{c.templateId, kCaption, 520, 200, TopRows<F>(24, c.initE, c.siLow, c.runLow, 9)};
     auto& rows = t.rows;
     if (c.generationA) {
         rows.push_back(R::Check(kIdIndependentCell, "Independent Cell", 30, QRX_MEMBER(F, m_bIndependentCell)));
@@ -85,7 +85,7 @@ DialogTable<ItMuFields> MuTable(const MuRanges& c)
         rows.push_back(R::EndGroup());
     }
     for (int k = 0; k < 7; ++k) {
-        if (k % 4 == 0) rows.insert(rows.end(), {R::EndColumns(), R::Columns(4)});
+        if (k % 3 == 0) rows.insert(rows.end(), {R::EndColumns(), R::Columns(3)});
         else rows.push_back(R::NextColumn());
         for (const auto& r : ElectrodeGroup<F>(k, c.elecE, 1 + k, 10 + k, 17 + k)) rows.push_back(r);
     }
@@ -127,15 +127,15 @@ const DialogTable<ItFyFields>& CItFyTable()
         // Exchange: the seven On (1..7), scales, sensitivity, three lists (10..12), three
         // potentials (13..15), Init E .. run time (16..19), E1 On, mode, Independent Cell,
         // then AC coupling and gain of electrodes 5..8 pair by pair (23..30).
-        DialogTable<F> d{839, kCaption, 560, 200, TopRows<F>(16, 10, 0.000001, 0.002, 9)};
+        DialogTable<F> d{839, kCaption, 520, 200, TopRows<F>(16, 10, 0.000001, 0.002, 9)};
         auto& rows = d.rows;
-        rows.insert(rows.end(), {R::EndColumns(), R::Columns(4)});
+        rows.insert(rows.end(), {R::EndColumns(), R::Columns(3)});
         for (int k = 0; k < 3; ++k) {
             if (k > 0) rows.push_back(R::NextColumn());
             for (const auto& r : ElectrodeGroup<F>(k, 10, 1 + k, 10 + k, 13 + k)) rows.push_back(r);
         }
         for (int k = 0; k < 4; ++k) {
-            if (k == 1) rows.insert(rows.end(), {R::EndColumns(), R::Columns(4)});
+            if (k == 0 || k == 3) rows.insert(rows.end(), {R::EndColumns(), R::Columns(3)});
             else rows.push_back(R::NextColumn());
             rows.insert(rows.end(), {
                                         R::Group("Electrode " + std::to_string(k + 5)),

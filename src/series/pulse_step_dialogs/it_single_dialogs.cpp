@@ -19,6 +19,10 @@ constexpr int kIdFilter1Type = 1637, kIdFilter2Type = 1638;
 constexpr int kIdFilter1Points = 1639, kIdFilter2Points = 1640;
 constexpr int kIdFilter1Cutoff = 1641, kIdFilter2Cutoff = 1642;
 
+// The generation A bipotentiostat's template orders its "Electrode 2" group potential,
+// E2 On, list, i2 On.
+constexpr int kTemplateItBpA = 350;
+
 constexpr const char* kCaption = "Amperometric i-t Curve Parameters";
 constexpr const char* kRunTime = "Run &Time (sec) ..............";
 constexpr const char* kRunTimeBp = "Run &Time (sec) ...............";
@@ -99,8 +103,7 @@ DialogTable<F> ItTable(const ItClass& c)
         const Row on = R::Check(kIdE2On, "E2 On", at(kIdE2On), QRX_MEMBER(F, m_bE2On));
         const Row i2 = R::Check(kIdI2On, "i2 On", at(kIdI2On), QRX_MEMBER(F, m_bI2On));
         rows.push_back(R::Group("Electrode 2"));
-        // The generation A bipotentiostat orders its group potential, E2 On, list, i2 On.
-        if (c.templateId == 350) rows.insert(rows.end(), {e2, on, sens2, i2});
+        if (c.templateId == kTemplateItBpA) rows.insert(rows.end(), {e2, on, sens2, i2});
         else rows.insert(rows.end(), {e2, sens2, on, i2});
         rows.push_back(R::EndGroup());
     }

@@ -40,15 +40,18 @@ TEST(SeriesDialogWalk, CatalogueNamesEveryClassOnceWithItsTemplateAndButtons)
 // classes are held whole by their family's test).
 const std::set<std::string> kOtherDefaults = {"CLsvMu:517", "CLsvMuA:517", "CSwvMu:517", "CSwvMuA:517",
                                               "CCvMu",      "CCvMuA",      "CCaMu",      "CCaMuA",
-                                              "CCcMu",      "CCcMuA"};
+                                              "CCcMu",      "CCcMuA",      "CItMu:517",  "CItMuA:517"};
 
 // Controls whose state the dialog sets at open from other members: the channel boxes of the
 // "Also apply to" group (the current channel pinned, the others chosen or not), the "All"
 // boxes of the electrodes 2 to 8 (set when every electrode's box is). CCvBt is held whole by
 // its family's test.
 const std::set<std::string> kSetAtOpen = {
-    "CLsvBt:1744", "CLsvBt:1745", "CLsvBt:1746", "CLsvBt:1747", "CLsvBt:1748", "CLsvBt:1749",
-    "CLsvBt:1750", "CLsvBt:1751", "CLsvMu:531",  "CLsvMu:1206", "CLsvMuA:531", "CLsvMuA:1206", "CCvBt",
+    "CLsvBt:1744",  "CLsvBt:1745",  "CLsvBt:1746",  "CLsvBt:1747",  "CLsvBt:1748",  "CLsvBt:1749",  "CLsvBt:1750",
+    "CLsvBt:1751",  "CLsvMu:531",   "CLsvMu:1206",  "CLsvMuA:531",  "CLsvMuA:1206", "CItBt:1744",   "CItBt:1745",
+    "CItBt:1746",   "CItBt:1747",   "CItBt:1748",   "CItBt:1749",   "CItBt:1750",   "CItBt:1751",   "COcptBt:1744",
+    "COcptBt:1745", "COcptBt:1746", "COcptBt:1747", "COcptBt:1748", "COcptBt:1749", "COcptBt:1750", "COcptBt:1751",
+    "CItMu:531",    "CItMuA:531",   "CCvBt",
 };
 
 TEST(SeriesDialogWalk, Defaults) { test::WalkDefaults(SeriesDialogCatalogue(), kOtherDefaults); }

@@ -213,8 +213,8 @@ inline void WalkListsAgainstCatalogue(const std::vector<TechniqueDialogEntry>& c
                             return std::tolower(uchar(x)) < std::tolower(uchar(y));
                         });
                     });
-                // A selector value that no case takes may load nothing ("").
-                if (!choice.list.empty())
+                // Only a selector value that no case takes may load nothing.
+                if (choice.selector.empty() || !choice.list.empty())
                     EXPECT_FALSE(expected.empty()) << e.className << " " << f.id << " names no list: " << choice.list;
                 host.QueueDialog(platform::DialogScript(e.templateId)
                                      .Do([&](platform::Dialog& dd) {

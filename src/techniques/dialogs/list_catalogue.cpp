@@ -79,6 +79,10 @@ std::vector<std::string> UnitItems(std::initializer_list<int> mantissas, int fir
 }
 std::vector<std::string> ChargeOrCurrentLadder() { return UnitItems({5, 2, 1}, 1, 12, 6, 9); }
 std::vector<std::string> ChargeOrCurrentDecades() { return UnitItems({1}, 3, 12, 6, 9); }
+// Amperometric i-t and open circuit potential - time dialogs of the other series.
+std::vector<std::string> Decades2To10() { return DecadeList(2, 10); }
+std::vector<std::string> ScalesDuringRun() { return {"1", "2", "3"}; }
+std::vector<std::string> FilterTypes() { return {"None", "Moving Avg", "Blackman", "Hamming"}; }
 
 } // namespace
 
@@ -105,6 +109,10 @@ const std::vector<ListEntry>& ListCatalogue()
         // Chronoamperometry and chronocoulometry of the other series.
         {"C or A/V ladder", ChargeOrCurrentLadder},
         {"C or A/V decades", ChargeOrCurrentDecades},
+        // Amperometric i-t and open circuit potential - time dialogs of the other series.
+        {"decades 1.e-002 to 1.e-010", Decades2To10},
+        {"scales during run", ScalesDuringRun},
+        {"filter type", FilterTypes},
     };
     return lists;
 }
@@ -120,6 +128,8 @@ const std::vector<ListAlias>& ListAliases()
         {"seven decades", "decades 1.e-003 to 1.e-009"},
         {"low decades", "decades 1.e-003 to 1.e-012"},
         {"Dt ladder", "1-5-2 ladder 1.e-003 to 5.e-011"},
+        // Amperometric i-t and open circuit potential - time dialogs of the other series.
+        {"Dt-C wide list", "2.e-001 and decades 1.e-002 to 1.e-012"},
     };
     return aliases;
 }

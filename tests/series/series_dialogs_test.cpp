@@ -79,7 +79,7 @@ TEST(SeriesDialogs, EveryClassMatchesTheSecondTranscription)
     // The families' classes are transcribed in their own tests (tests/series/families).
     std::vector<TechniqueDialogEntry> families;
     for (auto add : {AddCvFamily, AddLsvFamily, AddAcImpedanceFamily, AddChronoFamily, AddItOcptFamily,
-                     AddPulseVoltammetryFamily, AddCpSwvFamily})
+                     AddPulseVoltammetryFamily, AddCpSwvFamily, AddHmvScvProbeFamily, AddPulseAmperometryFamily})
         add(families);
     EXPECT_EQ(Transcripts().size() + families.size(), SeriesDialogCatalogue().size());
     for (const WideTranscript& t : Transcripts()) {

@@ -49,7 +49,7 @@ const std::vector<TechniqueDialogEntry>& SeriesDialogCatalogue()
             {559, "CPsaSmB", Make<CPsaSmB>},
         };
         for (auto add : {AddCvFamily, AddLsvFamily, AddAcImpedanceFamily, AddChronoFamily, AddItOcptFamily,
-                         AddPulseVoltammetryFamily, AddCpSwvFamily})
+                         AddPulseVoltammetryFamily, AddCpSwvFamily, AddHmvScvProbeFamily, AddPulseAmperometryFamily})
             add(e);
         std::stable_sort(e.begin(), e.end(), [](const TechniqueDialogEntry& a, const TechniqueDialogEntry& b) {
             return a.templateId < b.templateId;

@@ -14,5 +14,8 @@ void AddCvFamily(std::vector<TechniqueDialogEntry>& entries);
 void AddLsvFamily(std::vector<TechniqueDialogEntry>& entries);
 // A.C. voltammetry, manual sensitivity and impedance dialogs of the other series. Adds their catalogue entries to `entries`.
 void AddAcImpedanceFamily(std::vector<TechniqueDialogEntry>& entries);
+// Hydrodynamic modulation, staircase, sweep-step and scanning-probe dialogs of the other series.
+// Adds their catalogue entries to `entries`.
+void AddHmvScvProbeFamily(std::vector<TechniqueDialogEntry>& entries);
 
 } // namespace qrx

@@ -16,5 +16,8 @@ void AddItOcptFamily(std::vector<TechniqueDialogEntry>& entries);
 void AddPulseVoltammetryFamily(std::vector<TechniqueDialogEntry>& entries);
 // Chronopotentiometry, square wave voltammetry, current ramp, current steps and sonication dialogs of the other series. Adds their catalogue entries to `entries`.
 void AddCpSwvFamily(std::vector<TechniqueDialogEntry>& entries);
+// Pulse amperometry, integrated pulse, special step and multi-potential step dialogs of the
+// other series. Adds their catalogue entries to `entries`.
+void AddPulseAmperometryFamily(std::vector<TechniqueDialogEntry>& entries);
 
 } // namespace qrx

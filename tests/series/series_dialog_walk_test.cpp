@@ -32,7 +32,12 @@ TEST(SeriesDialogWalk, CatalogueNamesEveryClassOnceWithItsTemplateAndButtons)
     EXPECT_EQ(FindSeriesDialog("CNoSuchDialog"), nullptr);
 }
 
-TEST(SeriesDialogWalk, Defaults) { test::WalkDefaults(SeriesDialogCatalogue()); }
+// Classes whose constructors give fields other defaults than none (their own tests hold them):
+// the All sensitivity on "1.e-006", the impedance band tables' counts, points and bias.
+TEST(SeriesDialogWalk, Defaults)
+{
+    test::WalkDefaults(SeriesDialogCatalogue(), {"CAcvMuA", "CFtacvMuB", "CImpLxA", "CImpWkC"});
+}
 TEST(SeriesDialogWalk, Probe) { test::WalkProbe(SeriesDialogCatalogue()); }
 TEST(SeriesDialogWalk, OutOfRangeMembers) { test::WalkOutOfRangeMembers(SeriesDialogCatalogue()); }
 TEST(SeriesDialogWalk, CancelAndCloseBoxValidateNothing) { test::WalkCancelValidatesNothing(SeriesDialogCatalogue()); }

@@ -13,6 +13,7 @@
 #include "series/dialogs/tafel_dialogs.h"
 #include "series/pulse_step_dialogs/psa_dialogs.h"
 #include "techniques/dialog_transcript.h"
+#include "techniques/dialog_walker.h"
 
 namespace qrx {
 namespace {
@@ -74,7 +75,8 @@ const std::vector<WideTranscript>& Transcripts()
 
 TEST(SeriesDialogs, EveryClassMatchesTheSecondTranscription)
 {
-    EXPECT_EQ(Transcripts().size(), SeriesDialogCatalogue().size());
+    // The families' classes are transcribed in their own test programs (tests/series/families).
+    EXPECT_LE(Transcripts().size(), SeriesDialogCatalogue().size());
     for (const WideTranscript& t : Transcripts()) {
         const TechniqueDialogEntry* e = FindSeriesDialog(t.className);
         ASSERT_NE(e, nullptr) << t.className;
@@ -361,6 +363,14 @@ MemberBag FullBag(std::string_view className)
         bag[name].at(index) = v;
         ++k;
     }
+    // A list chosen by a selector member gets a selector value that loads a list, so that its
+    // position has a row to select.
+    for (const FieldFacts& f : d->Fields())
+        for (const test::ListChoice& choice : test::ParseListFacts(f.list))
+            if (!choice.selector.empty() && !choice.list.empty() && bag.count(choice.selector)) {
+                bag[choice.selector].assign(1, choice.value);
+                break;
+            }
     return bag;
 }
 

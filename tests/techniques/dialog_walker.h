@@ -195,7 +195,9 @@ inline void WalkListsAgainstCatalogue(const std::vector<TechniqueDialogEntry>& c
                             return std::tolower(uchar(x)) < std::tolower(uchar(y));
                         });
                     });
-                EXPECT_FALSE(expected.empty()) << e.className << " " << f.id << " names no list: " << choice.list;
+                // A selector value that loads nothing ("else:" with no name) leaves the combo empty.
+                EXPECT_TRUE(!expected.empty() || choice.list.empty())
+                    << e.className << " " << f.id << " names no list: " << choice.list;
                 host.QueueDialog(platform::DialogScript(e.templateId)
                                      .Do([&](platform::Dialog& dd) {
                                          platform::Control c = dd.Item(f.id);

@@ -602,9 +602,13 @@ protected:
                 break;
             case RowRole::SetAll:
                 if (m && r.kind == RowKind::Check) {
+                    // An element counts as set when its box shows checked (a two-state box
+                    // shows any value but 0 and 1 as the exchange does).
                     bool all = true;
                     for (const FieldRow<F>* e : Elements(r.target))
-                        if (int* v = e->member.Int(fields); v && *v != 1) all = false;
+                        if (e->kind == RowKind::Check ? Item(e->id).GetCheck() != 1
+                                                      : (e->member.Int(fields) && *e->member.Int(fields) != 1))
+                            all = false;
                     *m = all ? 1 : 0;
                     Item(r.id).SetCheck(*m);
                 }

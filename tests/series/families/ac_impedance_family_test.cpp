@@ -888,6 +888,27 @@ TEST(AcImpedanceFamily, MeasurementModesAndPointsBindAsDescribed)
               (std::vector<int>{0, 1, 5, 3, 4, 5, 6, -1, -1, -1}));
 }
 
+TEST(AcImpedanceFamily, MemberCatalogueGivesEachClassItsOwnBandsAndElectrodes)
+{
+    // name -> length, "" when the class has no such member for its callers.
+    const std::tuple<const char*, const char*, int> cases[] = {
+        {"CImpLxA", "m_nBandSens", 11},      {"CImpWk", "m_nBandSens", 9},      {"CImpWkA", "m_nBandSens", 9},
+        {"CImpWkB", "m_nBandSens", 10},      {"CImpWkC", "m_nBandSens", 10},    {"CImpWk", "m_nCycles", 4},
+        {"CImpWkA", "m_nPointsIndex", 4},    {"CImpWkB", "m_nPointsIndex", 5},  {"CImpWkC", "m_nPointsIndex", 10},
+        {"CImpWkC", "m_nTimeCycles", 5},     {"CImpLxA", "m_nPoints", 11},      {"CImpLxA", "m_fAvrgCycles", 6},
+        {"CAcvFy", "m_bElectrodeOn", 7},     {"CAcvFy", "m_bElectrodeScan", 3}, {"CFtacvFy", "m_bGain10", 4},
+        {"CAcvMuA", "m_fElectrodeE", 7},     {"CImpsnsWk", "m_nBandSens", 10},  {"CImpWk", "m_bAutoSens", 0},
+        {"CImpWkC", "m_bAutoSens", 0},       {"CAcvMuA", "m_bAcCoupling", 0},   {"CFtacvMuB", "m_bShacvCaption", 0},
+        {"CFtacvMuB", "m_fSamplePeriod", 0}, {"CImpsnsWk", "m_bAutoSens", 1},
+    };
+    for (const auto& [className, name, length] : cases) {
+        int found = 0;
+        for (const MemberInfo& m : SeriesDialogMembers(className))
+            if (m.name == name) found = m.length;
+        EXPECT_EQ(found, length) << className << "::" << name;
+    }
+}
+
 TEST(AcImpedanceFamily, ConstructorDefaultsOtherThanNone)
 {
     CImpLxA lxa;

@@ -22,7 +22,6 @@ namespace {
 using platform::Dialog;
 using platform::DialogScript;
 using platform::ScriptedHost;
-using test::WideTranscript;
 
 // ---------------------------------------------------------------- second transcription
 

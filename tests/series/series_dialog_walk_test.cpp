@@ -36,11 +36,12 @@ TEST(SeriesDialogWalk, CatalogueNamesEveryClassOnceWithItsTemplateAndButtons)
 }
 
 // Lists that open on another row than the first: the "All" sensitivity of the electrodes 2 to
-// 8 opens on its fourth row (the cyclic voltammetry, chronoamperometry and chronocoulometry
-// classes are held whole by their family's test).
-const std::set<std::string> kOtherDefaults = {"CLsvMu:517", "CLsvMuA:517", "CSwvMu:517", "CSwvMuA:517",
-                                              "CCvMu",      "CCvMuA",      "CCaMu",      "CCaMuA",
-                                              "CCcMu",      "CCcMuA",      "CItMu:517",  "CItMuA:517"};
+// 8 opens on its fourth row, the impedance band tables start with their counts, points and
+// bias (the cyclic voltammetry, chronoamperometry, chronocoulometry and
+// impedance classes named whole are held by their family's test).
+const std::set<std::string> kOtherDefaults = {
+    "CLsvMu:517", "CLsvMuA:517", "CSwvMu:517", "CSwvMuA:517", "CCvMu",   "CCvMuA",    "CCaMu",   "CCaMuA",
+    "CCcMu",      "CCcMuA",      "CItMu:517",  "CItMuA:517",  "CAcvMuA", "CFtacvMuB", "CImpLxA", "CImpWkC"};
 
 // Controls whose state the dialog sets at open from other members: the channel boxes of the
 // "Also apply to" group (the current channel pinned, the others chosen or not), the "All"

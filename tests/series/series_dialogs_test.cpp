@@ -15,6 +15,7 @@
 #include "series/pulse_step_dialogs/psa_dialogs.h"
 #include "series/pulse_step_dialogs/pulse_step_families.h"
 #include "techniques/dialog_transcript.h"
+#include "techniques/dialog_walker.h"
 
 namespace qrx {
 namespace {
@@ -378,6 +379,14 @@ MemberBag FullBag(std::string_view className)
                               : bag["m_bE2On"][0] == 1     ? 1
                                                            : 0;
     }
+    // A list chosen by a selector member gets a selector value that loads a list, so that its
+    // position has a row to select.
+    for (const FieldFacts& f : d->Fields())
+        for (const test::ListChoice& choice : test::ParseListFacts(f.list))
+            if (!choice.selector.empty() && !choice.list.empty() && bag.count(choice.selector)) {
+                bag[choice.selector].assign(1, choice.value);
+                break;
+            }
     return bag;
 }
 

@@ -603,10 +603,13 @@ protected:
             case RowRole::SetAll:
                 if (m && r.kind == RowKind::Check) {
                     // An element counts as set when its box shows checked (a two-state box
-                    // shows a 2 checked too).
+                    // shows any value but 0 checked, as the exchange does; a three-state box
+                    // counts only when it shows checked).
                     bool all = true;
-                    for (const FieldRow<F>* e : Elements(r.target))
-                        if (int* v = e->member.Int(fields); v && *v == 0) all = false;
+                    for (const FieldRow<F>* e : Elements(r.target)) {
+                        const int* v = e->member.Int(fields);
+                        if (e->kind == RowKind::Check ? Item(e->id).GetCheck() != 1 : (v && *v == 0)) all = false;
+                    }
                     *m = all ? 1 : 0;
                     Item(r.id).SetCheck(*m);
                 }

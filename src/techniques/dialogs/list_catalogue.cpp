@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "techniques/dialogs/ac_dialogs.h"
 #include "techniques/dialogs/impedance_dialogs.h"
 #include "techniques/dialogs/technique_dialog.h"
 
@@ -83,6 +84,30 @@ std::vector<std::string> ChargeOrCurrentDecades() { return UnitItems({1}, 3, 12,
 std::vector<std::string> Decades2To10() { return DecadeList(2, 10); }
 std::vector<std::string> ScalesDuringRun() { return {"1", "2", "3"}; }
 std::vector<std::string> FilterTypes() { return {"None", "Moving Avg", "Blackman", "Hamming"}; }
+// A.C. voltammetry and impedance dialogs of the other series.
+std::vector<std::string> Numbers(const std::vector<int>& values)
+{
+    std::vector<std::string> out;
+    for (int v : values) out.push_back(std::to_string(v));
+    return out;
+}
+std::vector<std::string> FtTotalPoints() { return Numbers(FtTotalPointsValues()); }
+std::vector<std::string> FtPointsPerSine() { return Numbers(FtPointsPerSineValues()); }
+std::vector<std::string> PointsPerDecade() { return {"12", "6", "4", "3", "2", "1"}; }
+std::vector<std::string> PointsPerDecadeAndZero()
+{
+    std::vector<std::string> items = PointsPerDecade();
+    items.push_back("0");
+    return items;
+}
+std::vector<std::string> WithAutomatic(std::vector<std::string> items)
+{
+    items.insert(items.begin(), "Automatic");
+    return items;
+}
+std::vector<std::string> AutomaticLadder1To5e10() { return WithAutomatic(Ladder152(1, "5.e-010")); }
+std::vector<std::string> AutomaticLadder1To12() { return WithAutomatic(Ladder152(1, "1.e-012")); }
+std::vector<std::string> AutomaticDecades1To7() { return WithAutomatic(DecadeList(1, 7)); }
 
 } // namespace
 
@@ -113,6 +138,15 @@ const std::vector<ListEntry>& ListCatalogue()
         {"decades 1.e-002 to 1.e-010", Decades2To10},
         {"scales during run", ScalesDuringRun},
         {"filter type", FilterTypes},
+        // A.C. voltammetry and impedance dialogs of the other series.
+        {"A.C. bias current", AcBiasItems},
+        {"total data points", FtTotalPoints},
+        {"data points per sine", FtPointsPerSine},
+        {"points per decade", PointsPerDecade},
+        {"points per decade and 0", PointsPerDecadeAndZero},
+        {"Automatic and 1-5-2 ladder 1.e-001 to 5.e-010", AutomaticLadder1To5e10},
+        {"Automatic and 1-5-2 ladder 1.e-001 to 1.e-012", AutomaticLadder1To12},
+        {"Automatic and decades 1.e-001 to 1.e-007", AutomaticDecades1To7},
     };
     return lists;
 }
@@ -130,6 +164,14 @@ const std::vector<ListAlias>& ListAliases()
         {"Dt ladder", "1-5-2 ladder 1.e-003 to 5.e-011"},
         // Amperometric i-t and open circuit potential - time dialogs of the other series.
         {"Dt-C wide list", "2.e-001 and decades 1.e-002 to 1.e-012"},
+        // A.C. voltammetry and impedance dialogs of the other series.
+        {"Hh decades to 1e-10", "decades 1.e-002 to 1.e-010"},
+        {"0.2 decades", "2.e-001 and decades 1.e-002 to 1.e-012"},
+        {"1e-3 decades", "decades 1.e-003 to 1.e-012"},
+        {"multi-electrode decades", "decades 1.e-003 to 1.e-009"},
+        {"automatic 1-2-5 list", "Automatic and 1-5-2 ladder 1.e-001 to 5.e-010"},
+        {"automatic full 1-2-5 list", "Automatic and 1-5-2 ladder 1.e-001 to 1.e-012"},
+        {"automatic short decades", "Automatic and decades 1.e-001 to 1.e-007"},
     };
     return aliases;
 }

@@ -10,8 +10,10 @@
 #include "platform/scripted/scripted_host.h"
 #include "series/dialogs/qcm_swg_dialogs.h"
 #include "series/dialogs/series_dialog_catalogue.h"
+#include "series/dialogs/series_dialog_families.h"
 #include "series/dialogs/tafel_dialogs.h"
 #include "series/pulse_step_dialogs/psa_dialogs.h"
+#include "series/pulse_step_dialogs/pulse_step_families.h"
 #include "techniques/dialog_transcript.h"
 
 namespace qrx {
@@ -74,7 +76,12 @@ const std::vector<WideTranscript>& Transcripts()
 
 TEST(SeriesDialogs, EveryClassMatchesTheSecondTranscription)
 {
-    EXPECT_EQ(Transcripts().size(), SeriesDialogCatalogue().size());
+    // The families' classes are transcribed in their own test programs.
+    std::vector<TechniqueDialogEntry> families;
+    for (auto add : {AddCvFamily, AddLsvFamily, AddAcImpedanceFamily, AddChronoFamily, AddItOcptFamily,
+                     AddPulseVoltammetryFamily, AddCpSwvFamily})
+        add(families);
+    EXPECT_EQ(Transcripts().size() + families.size(), SeriesDialogCatalogue().size());
     for (const WideTranscript& t : Transcripts()) {
         const TechniqueDialogEntry* e = FindSeriesDialog(t.className);
         ASSERT_NE(e, nullptr) << t.className;
@@ -360,6 +367,15 @@ MemberBag FullBag(std::string_view className)
         else if (b && b->kind == platform::BindKind::Float) v = 0.001 * (k % 7 + 2);
         bag[name].at(index) = v;
         ++k;
+    }
+    // A list chosen by a selector member: the selector takes the first value that names a
+    // list, so that the list has rows to choose from.
+    for (const FieldFacts& f : d->Fields()) {
+        const size_t space = f.list.find(' '), colon = f.list.find(':');
+        if (space == std::string::npos || colon == std::string::npos || colon < space) continue;
+        const std::string selector = f.list.substr(0, space);
+        if (bag.count(selector) && f.list.substr(space + 1, 4) != "else")
+            bag[selector].at(0) = std::stoi(f.list.substr(space + 1, colon - space - 1));
     }
     return bag;
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -28,15 +29,21 @@ namespace qrx::test {
 
 using uchar = unsigned char;
 
-inline void WalkDefaults(const std::vector<TechniqueDialogEntry>& catalogue, const std::set<std::string>& skip = {})
+// `listStarts`: lists that start at a row of their own wherever they are (control id -> row).
+inline void WalkDefaults(const std::vector<TechniqueDialogEntry>& catalogue, const std::set<std::string>& skip = {},
+                         const std::map<int, int>& listStarts = {})
 {
     for (const TechniqueDialogEntry& e : catalogue) {
         if (skip.count(e.className)) continue;
         auto d = e.make();
         for (const platform::Binding& b : d->GetBindings().List()) {
             const bool none = b.kind == platform::BindKind::ComboIndex || b.kind == platform::BindKind::Radio;
+            int start = none ? -1 : 0;
+            if (auto it = listStarts.find(b.controlId);
+                it != listStarts.end() && b.kind == platform::BindKind::ComboIndex)
+                start = it->second;
             if (b.getNumber) EXPECT_EQ(b.getNumber(), 0.0) << e.className << " " << b.controlId;
-            if (b.getInt) EXPECT_EQ(b.getInt(), none ? -1 : 0) << e.className << " " << b.controlId;
+            if (b.getInt) EXPECT_EQ(b.getInt(), start) << e.className << " " << b.controlId;
         }
     }
 }
@@ -195,7 +202,9 @@ inline void WalkListsAgainstCatalogue(const std::vector<TechniqueDialogEntry>& c
                             return std::tolower(uchar(x)) < std::tolower(uchar(y));
                         });
                     });
-                EXPECT_FALSE(expected.empty()) << e.className << " " << f.id << " names no list: " << choice.list;
+                // A selector value may load nothing ("else:"); a plain list always names one.
+                if (choice.selector.empty() || !choice.list.empty())
+                    EXPECT_FALSE(expected.empty()) << e.className << " " << f.id << " names no list: " << choice.list;
                 host.QueueDialog(platform::DialogScript(e.templateId)
                                      .Do([&](platform::Dialog& dd) {
                                          platform::Control c = dd.Item(f.id);

@@ -9,6 +9,11 @@ namespace {
 using namespace pulse_ids;
 
 constexpr const char* kCaption = "Differential Pulse Voltammetry Parameters";
+constexpr const char* kDecades3To9 = "decades 1.e-003 to 1.e-009";
+constexpr const char* kDecades2To9 = "decades 1.e-002 to 1.e-009";
+constexpr const char* kDecades3To12 = "decades 1.e-003 to 1.e-012";
+constexpr const char* kLadder = "1-5-2 ladder 1.e-001 to 1.e-012";
+constexpr const char* kDtLadder = "1-5-2 ladder 1.e-003 to 5.e-011";
 
 // Amplitude, Final E, Init E, Incr E, Pulse Period, Pulse Width, Quiet Time: the order every
 // layout starts its pulse fields with.
@@ -39,8 +44,8 @@ std::vector<int> MultiChannel(bool scanMode)
     return Join(order, {kAllOn, kAllScan, kAllSens, kAllE});
 }
 
-// The ranges of the four generations of series: the ±10 V series, the hand-held series, the
-// detector and first microscope series.
+// The ranges of the ±10 V series (Wide), the hand-held series (HandHeld) and the detector and
+// first microscope series (Narrow).
 PulseClassSpec Wide(int id, std::vector<int> order, std::string list)
 {
     PulseClassSpec s;
@@ -79,7 +84,7 @@ PulseClassSpec Narrow(int id, std::vector<int> order, double e, std::string list
 
 PulseClassSpec Multi(int id, bool generationA)
 {
-    PulseClassSpec s = Wide(id, MultiChannel(generationA), "decades 1.e-003 to 1.e-009");
+    PulseClassSpec s = Wide(id, MultiChannel(generationA), kDecades3To9);
     s.width = generationA ? PulseRange{0.001, 10} : PulseRange{0.005, 10};
     s.period = generationA ? PulseRange{0.005, 50} : PulseRange{0.01, 50};
     s.sample = generationA ? PulseRange{0.0001, 10} : PulseRange{0.002, 10};
@@ -91,12 +96,6 @@ PulseClassSpec Multi(int id, bool generationA)
     s.dialogHeight = 260;
     return s;
 }
-
-const char* kDecades3To9 = "decades 1.e-003 to 1.e-009";
-const char* kDecades2To9 = "decades 1.e-002 to 1.e-009";
-const char* kDecades3To12 = "decades 1.e-003 to 1.e-012";
-const char* kLadder = "1-5-2 ladder 1.e-001 to 1.e-012";
-const char* kDtLadder = "1-5-2 ladder 1.e-003 to 5.e-011";
 
 } // namespace
 

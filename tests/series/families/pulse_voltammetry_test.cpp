@@ -592,27 +592,44 @@ TEST(PulseVoltammetryDialogs, SensitivityListsFollowTheCallersSelector)
 
 // ---------------------------------------------------------------- electrodes 2 to 8
 
+// The members of a dialog by name.
+std::map<std::string, DialogMember> MembersOf(CTechniqueDialog& d)
+{
+    std::map<std::string, DialogMember> m;
+    for (DialogMember& x : d.Members()) m[x.name] = x;
+    return m;
+}
+
 TEST(PulseVoltammetryDialogs, AllRowAtOpenFollowsTheElectrodes)
 {
     ScriptedHost host;
     host.Install();
-    for (int on : {7, 6}) {
-        CDpvMu d;
-        for (int k = 0; k < on; ++k) d.m_bElecOn[size_t(k)] = 1;
-        d.m_nElecSens.fill(5);
-        host.QueueDialog(DialogScript(437)
-                             .Do([on](Dialog& dd) {
-                                 EXPECT_EQ(dd.Item(531).GetCheck(), on == 7 ? 1 : 0) << on;
-                                 EXPECT_EQ(dd.Item(1206).GetCheck(), 0);
-                                 // All sensitivity at "1.e-006" whatever the electrodes hold.
-                                 EXPECT_EQ(dd.Item(517).GetCurSel(), 3);
-                                 EXPECT_EQ(dd.Item(517).GetItemText(3), "1.e-006");
-                                 EXPECT_EQ(dd.GetItemText(541), "0");
-                             })
-                             .Cancel());
-        d.DoModal();
+    for (const char* name : {"CDpvMu", "CDpvMuA", "CNpvMu", "CNpvMuA"}) {
+        const TechniqueDialogEntry* e = FindSeriesDialog(name);
+        for (int on : {7, 6}) {
+            auto d = e->make();
+            auto m = MembersOf(*d);
+            for (size_t k = 0; k < 7; ++k) {
+                *m["m_bElecOn"].ints[k] = k < size_t(on) ? 1 : 0;
+                *m["m_nElecSens"].ints[k] = 5;
+                *m["m_fElecE"].reals[k] = 0.5f;
+            }
+            host.QueueDialog(DialogScript(e->templateId)
+                                 .Do([on, name](Dialog& dd) {
+                                     EXPECT_EQ(dd.Item(531).GetCheck(), on == 7 ? 1 : 0) << name << " " << on;
+                                     EXPECT_EQ(dd.Item(1206).GetCheck(), 0) << name;
+                                     // All sensitivity at "1.e-006" and E2-8 at 0 whatever the
+                                     // electrodes hold.
+                                     EXPECT_EQ(dd.Item(517).GetCurSel(), 3) << name;
+                                     EXPECT_EQ(dd.Item(517).GetItemText(3), "1.e-006") << name;
+                                     EXPECT_EQ(dd.GetItemText(541), "0") << name;
+                                 })
+                                 .Cancel());
+            d->DoModal();
+        }
     }
-    // The caller's All sensitivity is shown.
+    // The caller's All sensitivity is shown; every electrode scanning opens All Scan ticked
+    // and the potentials disabled; clearing All Scan enables them again.
     CNpvMuA d;
     d.m_nAllSens = 1;
     d.m_bElecScan.fill(1);
@@ -622,8 +639,14 @@ TEST(PulseVoltammetryDialogs, AllRowAtOpenFollowsTheElectrodes)
                              EXPECT_EQ(dd.Item(1206).GetCheck(), 1);
                              for (int id : kEIds) EXPECT_FALSE(dd.Item(id).IsEnabled()) << id;
                          })
+                         .Click(1206)
+                         .Do([](Dialog& dd) {
+                             for (int id : kEIds) EXPECT_TRUE(dd.Item(id).IsEnabled()) << id;
+                             for (int id : kScanIds) EXPECT_EQ(dd.Item(id).GetCheck(), 0) << id;
+                         })
                          .Cancel());
     d.DoModal();
+    for (int v : d.m_bElecScan) EXPECT_EQ(v, 0);
 }
 
 // Both generations keep what the user typed: an All click sets its seven elements and shows
@@ -666,8 +689,7 @@ TEST(PulseVoltammetryDialogs, AllRowKeepsTypedFieldsInBothGenerations)
             host.ClearRecords();
             host.QueueDialog(std::move(script));
             ASSERT_EQ(d->DoModal(), platform::IDOK) << host.LastMessageText();
-            std::map<std::string, DialogMember> m;
-            for (DialogMember& x : d->Members()) m[x.name] = x;
+            auto m = MembersOf(*d);
             EXPECT_EQ(*m["m_fInitE"].reals[0], 0.7f);
             const std::string what = a.what;
             for (size_t k = 0; k < 7; ++k) {
@@ -769,17 +791,33 @@ TEST(PulseVoltammetryDialogs, SecondElectrodeOpensBareAndScanDisablesItsPotentia
                              .Do([name](Dialog& dd) { EXPECT_FALSE(dd.Item(522).IsEnabled()) << name; })
                              .Ok());
         ASSERT_EQ(d->DoModal(), platform::IDOK) << name << ": " << host.LastMessageText();
-        std::map<std::string, DialogMember> m;
-        for (DialogMember& x : d->Members()) m[x.name] = x;
+        auto m = MembersOf(*d);
         EXPECT_EQ(*m["m_bE2Scan"].ints[0], 1) << name;
         // The disabled potential is still exchanged.
         EXPECT_EQ(*m["m_fE2"].reals[0], 0.25f) << name;
+    }
+    // "Open Circuit at Initial E" is stored through the exchange alone.
+    for (const char* name : {"CDnpvPw", "CDnpvWk", "CDnpvBpB", "CDnpvBpC"}) {
+        const TechniqueDialogEntry* e = FindSeriesDialog(name);
+        auto d = e->make();
+        host.QueueDialog(DialogScript(e->templateId).Do([](Dialog& dd) { test::TypeMinimums(dd); }).Click(450).Ok());
+        ASSERT_EQ(d->DoModal(), platform::IDOK) << name << ": " << host.LastMessageText();
+        EXPECT_EQ(*MembersOf(*d)["m_bOpenCircuitInitE"].ints[0], 1) << name;
     }
     // Opened with Scan set, the potential starts disabled.
     CNpvDt02 d;
     d.m_bE2Scan = 1;
     host.QueueDialog(DialogScript(209).Do([](Dialog& dd) { EXPECT_FALSE(dd.Item(522).IsEnabled()); }).Cancel());
     d.DoModal();
+    CDpvHh02A hh;
+    hh.m_bE2Scan = 1;
+    host.QueueDialog(DialogScript(613)
+                         .Do([](Dialog& dd) { EXPECT_FALSE(dd.Item(522).IsEnabled()); })
+                         .Click(538)
+                         .Do([](Dialog& dd) { EXPECT_TRUE(dd.Item(522).IsEnabled()); })
+                         .Cancel());
+    hh.DoModal();
+    EXPECT_EQ(hh.m_bE2Scan, 0);
 }
 
 } // namespace

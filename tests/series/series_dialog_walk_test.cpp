@@ -21,7 +21,10 @@ TEST(SeriesDialogWalk, CatalogueNamesEveryClassOnceWithItsTemplateAndButtons)
         EXPECT_EQ(d->TemplateId(), all[i].templateId) << all[i].className;
         d->ResetControls();
         EXPECT_TRUE(platform::UnboundControlIds(*d, d->GetBindings()).empty()) << all[i].className;
-        for (int id : {1, 2, platform::ID_HELP}) EXPECT_TRUE(d->HasControl(id)) << all[i].className << " " << id;
+        // The sonication dialog of the analyzer series has OK and Cancel only.
+        const bool help = std::string(all[i].className) != "CSonicWkB";
+        for (int id : {1, 2}) EXPECT_TRUE(d->HasControl(id)) << all[i].className << " " << id;
+        EXPECT_EQ(d->HasControl(platform::ID_HELP), help) << all[i].className;
         // Every exchanged field is named for the records.
         for (const FieldFacts& f : d->Fields()) EXPECT_FALSE(f.name.empty()) << all[i].className << " " << f.id;
     }
@@ -32,10 +35,49 @@ TEST(SeriesDialogWalk, CatalogueNamesEveryClassOnceWithItsTemplateAndButtons)
     EXPECT_EQ(FindSeriesDialog("CNoSuchDialog"), nullptr);
 }
 
-// The multi-channel dialogs start their All sensitivity 517 at its fourth row, "1.e-006".
-TEST(SeriesDialogWalk, Defaults) { test::WalkDefaults(SeriesDialogCatalogue(), {}, {{517, 3}}); }
+// Lists that open on another row than the first: the "All" sensitivity of the electrodes 2 to
+// 8 opens on its fourth row (the cyclic voltammetry classes are held whole by their family's
+// test).
+const std::set<std::string> kOtherDefaults = {"CLsvMu:517", "CLsvMuA:517", "CSwvMu:517", "CSwvMuA:517",
+                                              "CCvMu",      "CCvMuA"};
+
+// Controls whose state the dialog sets at open from other members: the channel boxes of the
+// "Also apply to" group (the current channel pinned, the others chosen or not), the "All"
+// boxes of the electrodes 2 to 8 (set when every electrode's box is). CCvBt is held whole by
+// its family's test.
+const std::set<std::string> kSetAtOpen = {
+    "CLsvBt:1744", "CLsvBt:1745", "CLsvBt:1746", "CLsvBt:1747", "CLsvBt:1748", "CLsvBt:1749",
+    "CLsvBt:1750", "CLsvBt:1751", "CLsvMu:531",  "CLsvMu:1206", "CLsvMuA:531", "CLsvMuA:1206", "CCvBt",
+};
+
+// The same in the differential pulse and normal pulse dialogs.
+const std::set<std::string> kOtherDefaultsPulse = {"CDpvMu:517", "CDpvMuA:517", "CNpvMu:517", "CNpvMuA:517"};
+
+TEST(SeriesDialogWalk, Defaults)
+{
+    std::set<std::string> skip = kOtherDefaults;
+    skip.insert(kOtherDefaultsPulse.begin(), kOtherDefaultsPulse.end());
+    test::WalkDefaults(SeriesDialogCatalogue(), skip);
+}
 TEST(SeriesDialogWalk, Probe) { test::WalkProbe(SeriesDialogCatalogue()); }
-TEST(SeriesDialogWalk, OutOfRangeMembers) { test::WalkOutOfRangeMembers(SeriesDialogCatalogue()); }
+// The same in the chronopotentiometry, multi-current steps and square wave dialogs.
+const std::set<std::string> kSetAtOpenCpSwv = {
+    "CCpBt:1744",   "CCpBt:1745",   "CCpBt:1746",   "CCpBt:1747",   "CCpBt:1748",   "CCpBt:1749",   "CCpBt:1750",
+    "CCpBt:1751",   "CCpcsBt:1744", "CCpcsBt:1745", "CCpcsBt:1746", "CCpcsBt:1747", "CCpcsBt:1748", "CCpcsBt:1749",
+    "CCpcsBt:1750", "CCpcsBt:1751", "CSwvMu:531",   "CSwvMu:1206",  "CSwvMuA:531",  "CSwvMuA:1206",
+};
+
+// The same in the differential pulse and normal pulse dialogs.
+const std::set<std::string> kSetAtOpenPulse = {"CDpvMu:531", "CDpvMu:1206", "CDpvMuA:531", "CDpvMuA:1206",
+                                               "CNpvMu:531", "CNpvMu:1206", "CNpvMuA:531", "CNpvMuA:1206"};
+
+TEST(SeriesDialogWalk, OutOfRangeMembers)
+{
+    std::set<std::string> skip = kSetAtOpen;
+    skip.insert(kSetAtOpenCpSwv.begin(), kSetAtOpenCpSwv.end());
+    skip.insert(kSetAtOpenPulse.begin(), kSetAtOpenPulse.end());
+    test::WalkOutOfRangeMembers(SeriesDialogCatalogue(), skip);
+}
 TEST(SeriesDialogWalk, CancelAndCloseBoxValidateNothing) { test::WalkCancelValidatesNothing(SeriesDialogCatalogue()); }
 TEST(SeriesDialogWalk, StatesAtOpen) { test::WalkStatesAtOpen(SeriesDialogCatalogue()); }
 TEST(SeriesDialogWalk, ListsAgainstTheListCatalogue) { test::WalkListsAgainstCatalogue(SeriesDialogCatalogue()); }

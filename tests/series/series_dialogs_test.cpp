@@ -76,7 +76,7 @@ const std::vector<WideTranscript>& Transcripts()
 
 TEST(SeriesDialogs, EveryClassMatchesTheSecondTranscription)
 {
-    // The families' classes are transcribed in their own test programs.
+    // The families' classes are transcribed in their own tests (tests/series/families).
     std::vector<TechniqueDialogEntry> families;
     for (auto add : {AddCvFamily, AddLsvFamily, AddAcImpedanceFamily, AddChronoFamily, AddItOcptFamily,
                      AddPulseVoltammetryFamily, AddCpSwvFamily})
@@ -376,6 +376,16 @@ MemberBag FullBag(std::string_view className)
         const std::string selector = f.list.substr(0, space);
         if (bag.count(selector) && f.list.substr(space + 1, 4) != "else")
             bag[selector].at(0) = std::stoi(f.list.substr(space + 1, colon - space - 1));
+    }
+    // Values a record holds together: Auto Sens clear while QCM is on, and the second
+    // electrode's radio at the mode its three flags give.
+    if (bag.count("m_bQcmOn") && bag.count("m_bAutoSens") && bag["m_bQcmOn"][0] == 1) bag["m_bAutoSens"][0] = 0;
+    if (bag.count("m_nE2Mode") && bag.count("m_bE2On") && bag.count("m_bE2Scan") && bag.count("m_bE2DiffScan")) {
+        // The last set flag wins.
+        bag["m_nE2Mode"][0] = bag["m_bE2DiffScan"][0] == 1 ? 3
+                              : bag["m_bE2Scan"][0] == 1   ? 2
+                              : bag["m_bE2On"][0] == 1     ? 1
+                                                           : 0;
     }
     return bag;
 }

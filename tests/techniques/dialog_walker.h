@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,21 +28,23 @@ namespace qrx::test {
 
 using uchar = unsigned char;
 
-// `listStarts`: lists that start at a row of their own wherever they are (control id -> row).
-inline void WalkDefaults(const std::vector<TechniqueDialogEntry>& catalogue, const std::set<std::string>& skip = {},
-                         const std::map<int, int>& listStarts = {})
+// `skip` names a class ("CName") or one control of a class ("CName:517") whose state the
+// check leaves alone.
+inline bool Skipped(const std::set<std::string>& skip, const std::string& className, int controlId)
+{
+    return skip.count(className + ":" + std::to_string(controlId)) > 0;
+}
+
+inline void WalkDefaults(const std::vector<TechniqueDialogEntry>& catalogue, const std::set<std::string>& skip = {})
 {
     for (const TechniqueDialogEntry& e : catalogue) {
         if (skip.count(e.className)) continue;
         auto d = e.make();
         for (const platform::Binding& b : d->GetBindings().List()) {
+            if (Skipped(skip, e.className, b.controlId)) continue;
             const bool none = b.kind == platform::BindKind::ComboIndex || b.kind == platform::BindKind::Radio;
-            int start = none ? -1 : 0;
-            if (auto it = listStarts.find(b.controlId);
-                it != listStarts.end() && b.kind == platform::BindKind::ComboIndex)
-                start = it->second;
             if (b.getNumber) EXPECT_EQ(b.getNumber(), 0.0) << e.className << " " << b.controlId;
-            if (b.getInt) EXPECT_EQ(b.getInt(), start) << e.className << " " << b.controlId;
+            if (b.getInt) EXPECT_EQ(b.getInt(), none ? -1 : 0) << e.className << " " << b.controlId;
         }
     }
 }
@@ -61,13 +62,18 @@ inline void WalkProbe(const std::vector<TechniqueDialogEntry>& catalogue)
 }
 
 // Lists beyond their end show nothing and come back -1; checks of 5 show clear and come back
-// 0; a two-state check of 2 shows checked and comes back 1 (a three-state one keeps 2).
-inline void WalkOutOfRangeMembers(const std::vector<TechniqueDialogEntry>& catalogue)
+// 0; a two-state check of 2 shows checked and comes back 1 (a three-state one keeps 2). A
+// class in `skip` ("CName") is held by its family's own test; the controls in `skip`
+// ("CName:id"), whose state a dialog sets at open from other members, are given the values
+// but not held to them.
+inline void WalkOutOfRangeMembers(const std::vector<TechniqueDialogEntry>& catalogue,
+                                  const std::set<std::string>& skip = {})
 {
     platform::ScriptedHost host;
     host.Install();
     for (int checkValue : {5, 2}) {
         for (const TechniqueDialogEntry& e : catalogue) {
+            if (skip.count(e.className)) continue;
             auto d = e.make();
             const auto& table = d->GetBindings().List();
             std::set<int> triState;
@@ -81,6 +87,10 @@ inline void WalkOutOfRangeMembers(const std::vector<TechniqueDialogEntry>& catal
             platform::DialogScript script(e.templateId);
             script.Do([&](platform::Dialog& dd) {
                 for (const platform::Binding& b : table) {
+                    if (Skipped(skip, e.className, b.controlId)) {
+                        if (b.HasRange()) dd.SetItemText(b.controlId, MinText(b));
+                        continue;
+                    }
                     if (b.kind == platform::BindKind::ComboIndex)
                         EXPECT_EQ(dd.Item(b.controlId).GetCurSel(), -1) << e.className << " " << b.controlId;
                     if (b.kind == platform::BindKind::Check)
@@ -93,6 +103,7 @@ inline void WalkOutOfRangeMembers(const std::vector<TechniqueDialogEntry>& catal
             host.QueueDialog(std::move(script));
             ASSERT_EQ(d->DoModal(), platform::IDOK) << e.className << ": " << host.LastMessageText();
             for (const platform::Binding& b : table) {
+                if (Skipped(skip, e.className, b.controlId)) continue;
                 if (b.kind == platform::BindKind::ComboIndex)
                     EXPECT_EQ(b.getInt(), -1) << e.className << " " << b.controlId;
                 if (b.kind == platform::BindKind::Check)
@@ -202,8 +213,8 @@ inline void WalkListsAgainstCatalogue(const std::vector<TechniqueDialogEntry>& c
                             return std::tolower(uchar(x)) < std::tolower(uchar(y));
                         });
                     });
-                // A selector value may load nothing ("else:"); a plain list always names one.
-                if (choice.selector.empty() || !choice.list.empty())
+                // A selector value that no case takes may load nothing ("").
+                if (!choice.list.empty())
                     EXPECT_FALSE(expected.empty()) << e.className << " " << f.id << " names no list: " << choice.list;
                 host.QueueDialog(platform::DialogScript(e.templateId)
                                      .Do([&](platform::Dialog& dd) {

@@ -3,19 +3,23 @@
 // developer can try it without a configuration that offers it.
 //   qrx-probe-bench CProbeSmC    the probe control of model Sm00
 //   qrx-probe-bench CMotmacro    the motor macros
+//   qrx-probe-bench CZaber       the motorized stage panel
+//   qrx-probe-bench CMptestSmB   the motor and piezo test of generation B
 #include <cstdio>
 #include <string>
 
 #include "link/serial_link.h"
 #include "platform/qt/qt_app_main.h"
 #include "series/probe/motor_macro_dialog.h"
+#include "series/probe/motor_piezo_test_dialog.h"
 #include "series/probe/probe_control_dialog.h"
+#include "series/probe/stage_panel_dialog.h"
 
 int main(int argc, char** argv)
 {
     const std::string which = argc > 1 ? argv[1] : "";
-    if (which != "CProbeSmC" && which != "CMotmacro") {
-        std::fprintf(stderr, "Usage: qrx-probe-bench CProbeSmC|CMotmacro\n"
+    if (which != "CProbeSmC" && which != "CMotmacro" && which != "CZaber" && which != "CMptestSmB") {
+        std::fprintf(stderr, "Usage: qrx-probe-bench CProbeSmC|CMotmacro|CZaber|CMptestSmB\n"
                              "Opens the dialog against COM1; set QRX_COM1 to the emulator's pseudo-terminal.\n");
         return 2;
     }
@@ -24,8 +28,14 @@ int main(int argc, char** argv)
         if (which == "CProbeSmC") {
             qrx::CProbeSmC d;
             d.DoModal();
-        } else {
+        } else if (which == "CMotmacro") {
             qrx::CMotmacro d;
+            d.DoModal();
+        } else if (which == "CZaber") {
+            qrx::CZaber d;
+            d.DoModal();
+        } else {
+            qrx::CMptestSmB d;
             d.DoModal();
         }
         return 0;

@@ -602,11 +602,9 @@ protected:
                 break;
             case RowRole::SetAll:
                 if (m && r.kind == RowKind::Check) {
-                    // Set when every element's box shows checked (a two-state box given any
-                    // set value shows so; an out-of-range value has been cleared).
                     bool all = true;
                     for (const FieldRow<F>* e : Elements(r.target))
-                        if (Item(e->id).GetCheck() != 1) all = false;
+                        if (int* v = e->member.Int(fields); v && *v != 1) all = false;
                     *m = all ? 1 : 0;
                     Item(r.id).SetCheck(*m);
                 }

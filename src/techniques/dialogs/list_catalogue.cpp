@@ -45,6 +45,9 @@ std::vector<std::string> TwoTenthsAndDecades() { return SensitivityListItems(2);
 std::vector<std::string> Ladder3To5e11() { return Ladder152(3, "5.e-011"); }
 std::vector<std::string> Ladder1To12() { return Ladder152(1, "1.e-012"); }
 std::vector<std::string> Ladder1To10() { return Ladder152(1, "1.e-010"); }
+// Sweep voltammetry dialogs of the other series (cyclic and linear).
+std::vector<std::string> Decades1To7() { return DecadeList(1, 7); }
+
 std::vector<std::string> PwList()
 {
     std::vector<std::string> items{"2.e-001"};
@@ -78,6 +81,8 @@ const std::vector<ListEntry>& ListCatalogue()
         {"band sensitivity", BandSensitivityItems},
         {"impedance sensitivity", ImpedanceSensitivityItems},
         {"bias current", ImpedanceBiasItems},
+        // Sweep voltammetry dialogs of the other series (cyclic and linear).
+        {"decades 1.e-001 to 1.e-007", Decades1To7},
     };
     return lists;
 }

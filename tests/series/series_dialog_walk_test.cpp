@@ -55,7 +55,15 @@ const std::set<std::string> kSetAtOpen = {
     "CItMu:531",    "CItMuA:531",   "CCvBt",
 };
 
-TEST(SeriesDialogWalk, Defaults) { test::WalkDefaults(SeriesDialogCatalogue(), kOtherDefaults); }
+// The same in the differential pulse and normal pulse dialogs.
+const std::set<std::string> kOtherDefaultsPulse = {"CDpvMu:517", "CDpvMuA:517", "CNpvMu:517", "CNpvMuA:517"};
+
+TEST(SeriesDialogWalk, Defaults)
+{
+    std::set<std::string> skip = kOtherDefaults;
+    skip.insert(kOtherDefaultsPulse.begin(), kOtherDefaultsPulse.end());
+    test::WalkDefaults(SeriesDialogCatalogue(), skip);
+}
 TEST(SeriesDialogWalk, Probe) { test::WalkProbe(SeriesDialogCatalogue()); }
 // The same in the chronopotentiometry, multi-current steps and square wave dialogs.
 const std::set<std::string> kSetAtOpenCpSwv = {
@@ -64,10 +72,15 @@ const std::set<std::string> kSetAtOpenCpSwv = {
     "CCpcsBt:1750", "CCpcsBt:1751", "CSwvMu:531",   "CSwvMu:1206",  "CSwvMuA:531",  "CSwvMuA:1206",
 };
 
+// The same in the differential pulse and normal pulse dialogs.
+const std::set<std::string> kSetAtOpenPulse = {"CDpvMu:531", "CDpvMu:1206", "CDpvMuA:531", "CDpvMuA:1206",
+                                               "CNpvMu:531", "CNpvMu:1206", "CNpvMuA:531", "CNpvMuA:1206"};
+
 TEST(SeriesDialogWalk, OutOfRangeMembers)
 {
     std::set<std::string> skip = kSetAtOpen;
     skip.insert(kSetAtOpenCpSwv.begin(), kSetAtOpenCpSwv.end());
+    skip.insert(kSetAtOpenPulse.begin(), kSetAtOpenPulse.end());
     test::WalkOutOfRangeMembers(SeriesDialogCatalogue(), skip);
 }
 TEST(SeriesDialogWalk, CancelAndCloseBoxValidateNothing) { test::WalkCancelValidatesNothing(SeriesDialogCatalogue()); }

@@ -369,6 +369,15 @@ MemberBag FullBag(std::string_view className)
         bag[name].at(index) = v;
         ++k;
     }
+    // A list chosen by a selector member: the selector takes the first value that names a
+    // list, so that the list has rows to choose from.
+    for (const FieldFacts& f : d->Fields()) {
+        const size_t space = f.list.find(' '), colon = f.list.find(':');
+        if (space == std::string::npos || colon == std::string::npos || colon < space) continue;
+        const std::string selector = f.list.substr(0, space);
+        if (bag.count(selector) && f.list.substr(space + 1, 4) != "else")
+            bag[selector].at(0) = std::stoi(f.list.substr(space + 1, colon - space - 1));
+    }
     // Values a record holds together: Auto Sens clear while QCM is on, and the second
     // electrode's radio at the mode its three flags give.
     if (bag.count("m_bQcmOn") && bag.count("m_bAutoSens") && bag["m_bQcmOn"][0] == 1) bag["m_bAutoSens"][0] = 0;

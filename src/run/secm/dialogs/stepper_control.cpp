@@ -183,8 +183,11 @@ void StepperControl::ReadStepperPosition(int axis)
 
 int StepperControl::WaitResult(double expectedSeconds, uint32_t deadlineMs, bool countdown)
 {
+    // The countdown shows, every 100 ms, the time left as it stood when those 100 ms began;
+    // the result byte is polled every millisecond meanwhile.
     const uint32_t t0 = platform::GetClock().TickCount();
-    uint32_t lastShown = t0;
+    uint32_t intervalStart = t0;
+    double left = expectedSeconds;
     for (;;) {
         const int b = link_.ReadByteNoWait();
         if (b >= 0) return b;
@@ -195,10 +198,10 @@ int StepperControl::WaitResult(double expectedSeconds, uint32_t deadlineMs, bool
             link_.WriteByte(kStepperEsc);
             return -1;
         }
-        if (countdown && platform::TicksSince(lastShown) >= 100) {
-            lastShown = platform::GetClock().TickCount();
-            const double left = expectedSeconds - platform::TicksSince(t0) / 1000.0;
+        if (countdown && platform::TicksSince(intervalStart) >= 100) {
             SetTimeLeft(Format("%.1f", left < 0 ? 0.0 : left));
+            intervalStart = platform::GetClock().TickCount();
+            left = expectedSeconds - platform::TicksSince(t0) / 1000.0;
         }
         const int c = link_.ReadByteTimed(1);
         if (c != kTimedReadFailed) return c;

@@ -166,6 +166,39 @@ TEST_F(StepperControlTest, StopSendsEscShowsZeroAndReadsThePositionAfter100Ms)
     EXPECT_DOUBLE_EQ(g_dStepperPositionX, StageUm(0));
 }
 
+TEST_F(StepperControlTest, TheCountdownShowsTheTimeLeftEveryTenthOfASecond)
+{
+    // 100 um at 100 um/s: t = 100000 / 100000 = 1 s. Every 100 ms the box shows the time left
+    // as it stood when those 100 ms began: 1.0 at 100 ms, 0.9 at 200 ms, ... and "0" once the
+    // stage has answered at 1 s. The stage keeps the program's time.
+    Start({}, 0, 1.0, true);
+    StepperControl c;
+    c.m_bMaxSpeed = 0;
+    c.m_fSpeed = 100;
+    const uint32_t t0 = clock_.Now();
+    std::vector<std::string> shown;
+    std::vector<uint32_t> at;
+    c.onTimeLeft = [&](const std::string& t) {
+        shown.push_back(t);
+        at.push_back(clock_.Now() - t0);
+    };
+    c.MoveStepper(1, 100);
+    EXPECT_DOUBLE_EQ(g_dStepperPositionX, 100.0);
+    const std::vector<std::string> countdown = {"1.0", "0.9", "0.8", "0.7", "0.6", "0.5",
+                                                "0.4", "0.3", "0.2", "0.1", "0.0"};
+    // The last tenth may or may not be shown before the answer, depending on which comes
+    // first within the same millisecond.
+    ASSERT_GE(shown.size(), 10u);
+    ASSERT_LE(shown.size(), 12u);
+    EXPECT_EQ(shown.back(), "0");
+    for (size_t k = 0; k + 1 < shown.size(); ++k) {
+        EXPECT_EQ(shown[k], countdown[k]) << k;
+        EXPECT_EQ(at[k], 100 * (k + 1)) << k;
+    }
+    EXPECT_GE(at.back(), 1000u);
+    EXPECT_LT(at.back(), 1100u);
+}
+
 TEST_F(StepperControlTest, SilentControllerMidMoveEndsAtItsDeadlineWithErrorFourteen)
 {
     Start({"stepper_controller = silent"});

@@ -13,95 +13,36 @@
 #include <unistd.h>
 #include <vector>
 
-#include "emulator/emulator.h"
-#include "emulator/probe_stage.h"
-#include "platform/serial/serial_device.h"
+#include "emulator/probe_client.h"
 
 namespace qrx::emulator {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
 // Emulated ms per real ms: a 50 s approach takes 50 ms of the test's time.
 constexpr double kFast = 1000.0;
 
-class GenClient {
+EmulatorOptions GenerationOptions(const std::string& model, char generation, std::vector<std::string> settings,
+                                  int stepperType, int stageLength, std::string logPath)
+{
+    EmulatorOptions o;
+    o.model = model;
+    o.probeGeneration = generation;
+    o.stepperType = stepperType;
+    o.stageLengthMm = stageLength;
+    o.stageSettings = std::move(settings);
+    o.timeScale = kFast;
+    o.logPath = std::move(logPath);
+    return o;
+}
+
+class GenClient : public ProbeClient {
 public:
     GenClient(const std::string& model, char generation, std::vector<std::string> settings, int stepperType = 0,
               int stageLength = 25, std::string logPath = {})
-    {
-        EmulatorOptions o;
-        o.model = model;
-        o.probeGeneration = generation;
-        o.stepperType = stepperType;
-        o.stageLengthMm = stageLength;
-        o.stageSettings = std::move(settings);
-        o.timeScale = kFast;
-        o.logPath = std::move(logPath);
-        ident_ = IdentByteForModel(FindModelByName(model)->number);
-        emu_ = std::make_unique<Emulator>(o);
-        started_ = emu_->Start();
-        port_ = platform::CreateSerialDevice();
-        opened_ = started_ && port_->Open(emu_->DevicePath()) && port_->Configure(115200);
-    }
-    bool Ready() const { return opened_; }
-    Emulator& Emu() { return *emu_; }
-    template <typename F>
-    auto Stage(F&& f)
-    {
-        return emu_->WithInstrument([&](Instrument& i) { return f(ProbeStageOf(i)); });
-    }
-    double NowMs()
-    {
-        return emu_->WithInstrument([](Instrument& i) { return i.NowMs(); });
-    }
-
-    void Write(const Bytes& b) { ASSERT_TRUE(port_->Write(b.data(), b.size(), 5000)); }
-    // Link check, then the code, the count and the words, low bytes first (count < 0: bare).
-    void Frame(uint16_t code, const std::vector<uint16_t>& words, int count = -2)
-    {
-        Write({kLinkSyncByte});
-        EXPECT_EQ(Read(1), Bytes{kLinkSyncByte});
-        Write({ident_});
-        EXPECT_EQ(Read(1), Bytes{kLinkAckByte});
-        if (count == -2) count = static_cast<int>(words.size());
-        Bytes b{static_cast<uint8_t>(code & 0xFF), static_cast<uint8_t>(code >> 8)};
-        if (count >= 0) {
-            b.push_back(static_cast<uint8_t>(count & 0xFF));
-            b.push_back(static_cast<uint8_t>(count >> 8));
-        }
-        for (uint16_t w : words) {
-            b.push_back(static_cast<uint8_t>(w & 0xFF));
-            b.push_back(static_cast<uint8_t>(w >> 8));
-        }
-        Write(b);
-    }
-    Bytes Read(size_t n, uint32_t timeoutMs = 3000)
-    {
-        Bytes out;
-        while (out.size() < n) {
-            uint8_t b = 0;
-            if (port_->ReadByte(b, timeoutMs) != platform::ReadResult::Ok) break;
-            out.push_back(b);
-        }
-        return out;
-    }
-    bool Quiet(uint32_t ms = 100)
-    {
-        uint8_t b = 0;
-        return port_->ReadByte(b, ms) == platform::ReadResult::TimedOut;
-    }
-    uint32_t Word()
-    {
-        const Bytes b = Read(2);
-        return b.size() == 2 ? static_cast<uint32_t>(b[0] | (b[1] << 8)) : 0xFFFFFFFFu;
-    }
-    std::pair<uint32_t, uint32_t> Position(uint16_t axis)
-    {
-        Frame(134, {axis});
-        const uint32_t a = Word();
-        return {a, Word()};
-    }
+        : ProbeClient(
+              GenerationOptions(model, generation, std::move(settings), stepperType, stageLength, std::move(logPath)),
+              100)
+    {}
     // Generation B: a stage instruction behind 73 (device, command, 32-bit data).
     void Instruction(uint8_t device, uint8_t command, int32_t data)
     {
@@ -109,21 +50,7 @@ public:
         Frame(73, {static_cast<uint16_t>(device + 256 * command), static_cast<uint16_t>(u & 0xFFFF),
                    static_cast<uint16_t>(u >> 16)});
     }
-
-private:
-    std::unique_ptr<Emulator> emu_;
-    std::unique_ptr<platform::SerialDevice> port_;
-    uint8_t ident_ = 0;
-    bool started_ = false, opened_ = false;
 };
-
-// Position in um of the 134 words: ((A - 32768) / 2 + N' P) / 1000, halved for type 2.
-double PositionUm(std::pair<uint32_t, uint32_t> w, double period, int type)
-{
-    const double n = w.second > 32767 ? static_cast<double>(w.second) - 65536.0 : static_cast<double>(w.second);
-    const double um = ((static_cast<double>(w.first) - 32768.0) / 2.0 + n * period) / 1000.0;
-    return type == 2 ? um / 2.0 : um;
-}
 
 // The six stepper words of a move (79 or 133): axis, distance and speed in the program's units
 // (1 nm, doubled for type 2), control word.

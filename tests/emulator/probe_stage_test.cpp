@@ -13,87 +13,32 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "emulator/emulator.h"
-#include "emulator/probe_stage.h"
+#include "emulator/probe_client.h"
 #include "link/instr_command_code.h"
-#include "platform/serial/serial_device.h"
 
 namespace qrx::emulator {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 // The stand-in bytes the client shares with the instrument.
 constexpr uint8_t kGuard[4] = {kStepperGuardBytes[0], kStepperGuardBytes[1], kStepperGuardBytes[2],
                                kStepperGuardBytes[3]};
 
-class StageClient {
+EmulatorOptions StageOptions(std::vector<std::string> stageSettings, double timeScale)
+{
+    EmulatorOptions o;
+    o.model = "Wk60"; // the model the client's link checks announce
+    // A profile line attaches the stage; with none the defaults are attached.
+    if (stageSettings.empty()) stageSettings.push_back("homed = 1");
+    o.stageSettings = std::move(stageSettings);
+    o.timeScale = timeScale;
+    return o;
+}
+
+class StageClient : public ProbeClient {
 public:
     explicit StageClient(std::vector<std::string> stageSettings, double timeScale = 1.0)
-    {
-        EmulatorOptions o;
-        o.model = "Wk60"; // the model the client's link checks announce
-        // A profile line attaches the stage; with none the defaults are attached.
-        if (stageSettings.empty()) stageSettings.push_back("homed = 1");
-        o.stageSettings = std::move(stageSettings);
-        o.timeScale = timeScale;
-        emu_ = std::make_unique<Emulator>(o);
-        started_ = emu_->Start();
-        port_ = platform::CreateSerialDevice();
-        opened_ = started_ && port_->Open(emu_->DevicePath()) && port_->Configure(115200);
-    }
-    bool Ready() const { return opened_; }
-    Emulator& Emu() { return *emu_; }
-    template <typename F>
-    auto Stage(F&& f)
-    {
-        return emu_->WithInstrument([&](Instrument& i) { return f(ProbeStageOf(i)); });
-    }
-
-    void Write(const Bytes& b) { ASSERT_TRUE(port_->Write(b.data(), b.size(), 5000)); }
-    // Link check, then the code, the count and the words, low bytes first.
-    void Frame(uint16_t code, const std::vector<uint16_t>& words)
-    {
-        Write({kLinkSyncByte});
-        EXPECT_EQ(Read(1), Bytes{kLinkSyncByte});
-        Write({IdentByteForModel(kModelNumberWk60)});
-        EXPECT_EQ(Read(1), Bytes{kLinkAckByte});
-        Bytes b{static_cast<uint8_t>(code & 0xFF), static_cast<uint8_t>(code >> 8),
-                static_cast<uint8_t>(words.size() & 0xFF), static_cast<uint8_t>(words.size() >> 8)};
-        for (uint16_t w : words) {
-            b.push_back(static_cast<uint8_t>(w & 0xFF));
-            b.push_back(static_cast<uint8_t>(w >> 8));
-        }
-        Write(b);
-    }
-    Bytes Read(size_t n, uint32_t timeoutMs = 3000)
-    {
-        Bytes out;
-        while (out.size() < n) {
-            uint8_t b = 0;
-            if (port_->ReadByte(b, timeoutMs) != platform::ReadResult::Ok) break;
-            out.push_back(b);
-        }
-        return out;
-    }
-    // Nothing arrives within `ms`.
-    bool Quiet(uint32_t ms = 150)
-    {
-        uint8_t b = 0;
-        return port_->ReadByte(b, ms) == platform::ReadResult::TimedOut;
-    }
-    uint32_t Word()
-    {
-        const Bytes b = Read(2);
-        return b.size() == 2 ? static_cast<uint32_t>(b[0] | (b[1] << 8)) : 0xFFFFFFFFu;
-    }
-    uint64_t UInt(int bytes)
-    {
-        const Bytes b = Read(static_cast<size_t>(bytes));
-        uint64_t v = 0;
-        for (size_t k = b.size(); k-- > 0;) v = v * 256 + b[k];
-        return v;
-    }
+        : ProbeClient(StageOptions(std::move(stageSettings), timeScale), 150)
+    {}
     // 133 on `axis` (1..3) by a signed distance in nm at `speed` nm/s, flags 2 + 8, report 4.
     void Move(uint16_t axis, int64_t nm, uint32_t speed, bool report = true)
     {
@@ -102,25 +47,7 @@ public:
                     static_cast<uint16_t>(speed & 0xFFFF), static_cast<uint16_t>(speed >> 16),
                     static_cast<uint16_t>((nm > 0 ? 1 : 0) + 2 + (report ? 4 : 0) + 8)});
     }
-    std::pair<uint32_t, uint32_t> Position(uint16_t axis)
-    {
-        Frame(134, {axis});
-        const uint32_t a = Word();
-        return {a, Word()};
-    }
-
-private:
-    std::unique_ptr<Emulator> emu_;
-    std::unique_ptr<platform::SerialDevice> port_;
-    bool started_ = false, opened_ = false;
 };
-
-// Position in um of the 134 words with the period P (nm): ((A - 32768) / 2 + N' P) / 1000.
-double PositionUm(uint32_t a, uint32_t n, double period = 16000)
-{
-    const double periods = n > 32767 ? static_cast<double>(n) - 65536.0 : static_cast<double>(n);
-    return ((static_cast<double>(a) - 32768.0) / 2.0 + periods * period) / 1000.0;
-}
 
 TEST(ProbeStepper, MoveBySpeedAnswersAtItsEndWithThePosition)
 {

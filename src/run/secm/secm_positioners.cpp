@@ -391,20 +391,15 @@ void CRunEngine::MoveStepper(int axis, double d)
     if (std::fabs(d) < 9.999e-10) return;
     m_nSiBetweenRuns = axis;
     const bool halfStep = g_nStepperMotorType == 2;
-    float s = std::fabs(m_fStepperSpeed) / 0.001f + 0.1f;
-    if (halfStep) s *= 2.0f;
-    const auto speedCount = static_cast<int64_t>(s);
+    const StepperSpeedWords w = ComputeStepperSpeedWords(d, m_fStepperSpeed, g_nStepperMotorType, kRunStepperWords);
+    const int64_t speedCount = w.speedCount, distanceCount = w.distanceCount;
     m_block.I(329) = Low16(speedCount);
     m_block.I(330) = High16(speedCount);
-    double c = std::fabs(d) / 0.001 + 0.1;
-    if (halfStep) c *= 2.0;
-    const auto distanceCount = static_cast<int64_t>(c);
     m_block.I(327) = Low16(distanceCount);
     m_block.I(328) = High16(distanceCount);
-    // The controller's prescale: a move shorter than one prescaled step does not turn.
-    double e = 1.0;
-    for (float prescaled = s; prescaled > 32767.0f; prescaled /= 2.0f) e *= 2.0;
-    if (e + 0.001 > c) return;
+    // A move shorter than one prescaled step does not turn; one whose counts overflow their
+    // words is not sent either.
+    if (!w.fits || !w.turns) return;
     m_nStepperDirection = d > 0 ? 1 : 0;
     BuildStepperFlags();
     if (m_bStepperPrepareOnly) return;

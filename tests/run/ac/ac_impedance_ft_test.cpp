@@ -24,6 +24,7 @@
 #include "run/ac/ac_impedance_ft.h"
 #include "run/ac/ac_impedance_sweep.h"
 #include "run/ac/ac_measure_point.h"
+#include "run/ac/ac_run_fixture.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
@@ -214,119 +215,52 @@ TEST(FtData, DispatchedForModeZero)
 
 // ---- against the emulator ------------------------------------------------------------------------
 
-class FtTest : public test::EmulatorPortsTest {
+class FtTest : public test::AcRunTest {
 protected:
     void Start(const std::string& cell)
     {
-        ResetCalibrationValues();
-        ForgetSineTableSet();
-        ClearRunControlFlags();
-        platform::SetMessageBoxHost(&boxes_);
-        emulator::EmulatorOptions o;
-        o.hasRestPotential = true;
-        o.restPotential = 0.0;
-        o.timeScale = 1e6;
-        o.ac.cell.spec = cell;
-        StartEmulatorOn(1, o);
-        OnInstrument(1, [](emulator::Instrument& i) {
-            i.State().ac.uploadGapMs = 1e15; // a busy machine must not cut an upload
-            return 0;
-        });
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
-        NewEngine();
+        StartRun(CellOptions(cell));
+        SetUpEngine();
     }
+    // A new engine for the next run, the instrument as it was.
     void NewEngine()
     {
-        e_ = std::make_unique<CRunEngine>();
-        E().m_nModel = kModelNumberSm00;
-        E().m_link.m_nModel = kModelNumberSm00;
+        AcRunTest::NewEngine();
+        SetUpEngine();
+    }
+    void SetUpEngine()
+    {
+        QuickStart();
         E().m_nTechnique = TECH_IMP;
         E().m_nImpMode = 0;
         E().m_fAmplitude = 0.005f;
-        E().m_fQuietTime = 0.0f;
-        E().m_block.F(73) = 2e-6f;
-        E().m_nLineFrequency = 50;
-        E().m_nDropCount = 0;
         for (int b = 0; b < kSweepBands; ++b) E().m_nImpPointsPerDecade[b] = 12;
-        E().SetRanges(1, 1);
-        E().SetERange(1);
     }
-    void TearDown() override
-    {
-        platform::SetEventPump({});
-        e_.reset();
-        platform::SetMessageBoxHost(nullptr);
-        ResetCalibrationValues();
-        ForgetSineTableSet();
-        ClearRunControlFlags();
-        EmulatorPortsTest::TearDown();
-    }
-    CRunEngine& E() { return *e_; }
     void Ft(float high, float low)
     {
         E().m_fImpFrequency[0] = low;
         E().m_fImpFrequency[1] = high;
         E().RunImpedanceFt(nullptr);
     }
-    void Settle()
-    {
-        EXPECT_TRUE(Eventually([&] { return test::EmulatorSettled(Emu(1), *device_); }));
-    }
-    std::vector<emulator::ReceivedFrame> Frames()
-    {
-        Settle();
-        return OnInstrument(1, [](emulator::Instrument& i) { return i.Frames(); });
-    }
-    std::vector<emulator::ReceivedFrame> FramesOf(uint16_t code, size_t from = 0)
-    {
-        std::vector<emulator::ReceivedFrame> out;
-        const auto all = Frames();
-        for (size_t k = from; k < all.size(); ++k)
-            if (all[k].code == code) out.push_back(all[k]);
-        return out;
-    }
     std::vector<emulator::TableUpload> Uploads()
     {
-        Settle();
+        AwaitInstrument();
         return OnInstrument(1, [](emulator::Instrument& i) { return i.State().ac.uploads; });
-    }
-    emulator::InstrumentState State()
-    {
-        Settle();
-        return OnInstrument(1, [](emulator::Instrument& i) { return i.State(); });
     }
     std::complex<double> Model(double hz)
     {
         return OnInstrument(1, [hz](emulator::Instrument& i) { return i.State().ac.cell.Impedance(hz); });
     }
-    struct Stored {
-        float hz, re, im;
-    };
-    std::vector<Stored> Points()
-    {
-        const int n = E().m_nPointCount;
-        std::vector<Stored> out;
-        for (int i = 0; i < n; ++i) out.push_back({E().XBuffer()[i], E().YBuffer()[i], E().YBuffer()[n + i]});
-        return out;
-    }
     std::vector<float> Hz()
     {
         std::vector<float> f;
-        for (const Stored& p : Points()) f.push_back(p.hz);
+        for (const Stored& p : Points()) f.push_back(p.x);
         return f;
     }
     void ExpectModel(const std::vector<Stored>& points, double magTol, double phaseTolDeg)
     {
-        for (const Stored& p : points) {
-            ASSERT_TRUE(std::isfinite(p.re) && std::isfinite(p.im)) << p.hz << " Hz";
-            const std::complex<double> z = Model(p.hz);
-            EXPECT_NEAR(std::hypot(p.re, p.im) / std::abs(z), 1.0, magTol) << p.hz << " Hz";
-            EXPECT_NEAR(std::atan2(p.im, p.re) * 180 / M_PI, std::arg(z) * 180 / M_PI, phaseTolDeg) << p.hz << " Hz";
-        }
+        for (const Stored& p : points) ExpectImpedance(p, Model(p.x), magTol, phaseTolDeg);
     }
-
-    std::unique_ptr<CRunEngine> e_;
-    test::RecordingBoxes boxes_;
 };
 
 // RC, Randles and 1 kOhm from 100 kHz to 0.1 Hz: 36 FT points, 36 below 100 Hz.
@@ -349,7 +283,7 @@ TEST_P(FtCellTest, EveryPointWithinTheModelAndTheCellOffAfterwards)
                {96679.68, 81054.69, 66406.25, 54687.50, 45898.43, 37109.38, 31250.00, 25390.62, 21484.37, 17578.12,
                 14648.44, 11718.75},
                0.01);
-    EXPECT_NEAR(points.back().hz, 0.1184, 1e-4);
+    EXPECT_NEAR(points.back().x, 0.1184, 1e-4);
     const auto st = State();
     EXPECT_FALSE(st.cellOn);
     EXPECT_TRUE(boxes_.boxes.empty());
@@ -480,10 +414,10 @@ TEST_F(FtTest, TheTenToOneHundredHertzDecadeGivesTheRandlesCellsImaginaryPart)
     ASSERT_EQ(points.size(), 12u); // the decade below is not entered (10 is not below 9.99)
     for (const Stored& p : points) {
         // Z = Ru + Rct / (1 + j w Rct C), written out again here.
-        const double w = 2.0 * M_PI * p.hz, x = w * 100.0 * 1e-6;
+        const double w = 2.0 * M_PI * p.x, x = w * 100.0 * 1e-6;
         const double re = 10.0 + 100.0 / (1.0 + x * x), im = -100.0 * x / (1.0 + x * x);
-        EXPECT_NEAR(p.re, re, 0.05) << p.hz << " Hz";
-        EXPECT_NEAR(p.im, im, 0.05) << p.hz << " Hz";
+        EXPECT_NEAR(p.re, re, 0.05) << p.x << " Hz";
+        EXPECT_NEAR(p.im, im, 0.05) << p.x << " Hz";
     }
 }
 
@@ -497,7 +431,7 @@ TEST_F(FtTest, AverageBelowOnePeriodStoresNoNonFinitePoint)
     const auto points = Points();
     ASSERT_EQ(points.size(), 9u); // 17.44, 14.36 and 11.91 Hz have no whole period
     ExpectModel(points, 0.01, 1.0);
-    EXPECT_NEAR(points.back().hz, 21.05f, 0.01f);
+    EXPECT_NEAR(points.back().x, 21.05f, 0.01f);
 }
 
 // DC bias "below 0.01 Hz": the offset is compensated in the three lowest decades only, and
@@ -648,29 +582,11 @@ TEST_F(FtTest, TablesOfAnotherKindAreNeverReused)
 // upload), dropped at another one.
 TEST_F(FtTest, ThroughTheDocumentTheCarryOverFollowsTheAmplitude)
 {
-    emulator::EmulatorOptions o;
-    o.hasRestPotential = true;
-    o.timeScale = 1e6;
-    o.ac.cell.spec = "r:1000";
-    StartEmulatorOn(1, o);
-    OnInstrument(1, [](emulator::Instrument& i) {
-        i.State().ac.uploadGapMs = 1e15;
-        return 0;
-    });
-    ASSERT_EQ(CSerialLink().OpenPort(), 1);
-    platform::SetMessageBoxHost(&boxes_);
-    ClearRunControlFlags();
+    StartDocumentRun("r:1000");
     ForgetSineTableSet();
-    const CAppSettings saved = g_appSettings;
-    const float savedOffset = g_fAdcOffset[0];
-    g_fAdcOffset[0] = 1e-7f;
-    g_bInstrumentInfoRead = 0;
-    g_strInstrumentInfo.clear();
-    g_appSettings.g_bCheckConnection = 0;
     {
         CLbDoc doc;
-        ASSERT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
-        doc.m_nModel = kModelNumberSm00;
+        ASSERT_TRUE(PrepareDocument(doc));
         ParamSet& p = doc.m_presentParams;
         p.m_nTechnique = TECH_IMP;
         p.m_nImpedanceMode = 0;
@@ -688,18 +604,13 @@ TEST_F(FtTest, ThroughTheDocumentTheCarryOverFollowsTheAmplitude)
         };
         for (const Step& s : {Step{0.005f, 4}, Step{0.005f, 4}, Step{0.01f, 8}}) {
             doc.m_presentParams.m_fAmplitude = s.amplitude;
-            OnRunExperiment(doc);
-            doc.m_bRunStarted = 1;
-            EXPECT_EQ(ExecuteRun(doc, nullptr), 1);
+            EXPECT_EQ(RunExperiment(doc), 1);
             EXPECT_EQ(doc.m_presentParams.m_nPointCount, 12);
             EXPECT_EQ(doc.m_bImpRunCarryOver, 1);
             EXPECT_EQ(Uploads().size(), s.uploads) << s.amplitude;
         }
         EXPECT_TRUE(boxes_.boxes.empty());
     }
-    g_appSettings = saved;
-    g_fAdcOffset[0] = savedOffset;
-    g_bRunning = 0;
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "platform/ui/message_box.h"
 #include "run/ac/ac_impedance_galvanostatic.h"
 #include "run/ac/ac_measure_point.h"
+#include "run/ac/ac_run_fixture.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "techniques/technique_id.h"
@@ -197,75 +198,22 @@ TEST(GalvanostaticData, DispatchedForImpedanceModeTwo)
 
 // ---- against the emulator ------------------------------------------------------------------------
 
-class GalvanostaticTest : public test::EmulatorPortsTest {
+class GalvanostaticTest : public test::AcRunTest {
 protected:
     void Start(const std::string& cell, double rest = 0.0)
     {
-        ResetCalibrationValues();
-        ForgetSineTableSet();
-        ClearRunControlFlags();
-        platform::SetMessageBoxHost(&boxes_);
-        emulator::EmulatorOptions o;
-        o.hasRestPotential = true;
-        o.restPotential = rest;
-        o.timeScale = 1e6;
-        o.ac.cell.spec = cell;
-        StartEmulatorOn(1, o);
-        OnInstrument(1, [](emulator::Instrument& i) {
-            i.State().ac.uploadGapMs = 1e15; // a busy machine must not cut an upload
-            return 0;
-        });
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+        StartRun(CellOptions(cell, rest));
         device_->onWrite = [this] { clock_.Advance(5); };
-        e_ = std::make_unique<CRunEngine>();
-        E().m_nModel = kModelNumberSm00;
-        E().m_link.m_nModel = kModelNumberSm00;
         E().m_nImpMode = 2;
         E().m_fAmplitude = 0.01f;
-        E().m_block.F(73) = 2e-6f;
-        E().SetRanges(1, 1);
-        E().SetERange(1);
         for (int& p : E().m_nImpPointsPerDecade) p = 0;
         for (float& t : E().m_fBandAverage) t = 1.0f;
     }
-    void TearDown() override
-    {
-        device_->onWrite = {};
-        platform::SetEventPump({});
-        e_.reset();
-        platform::SetMessageBoxHost(nullptr);
-        ResetCalibrationValues();
-        ForgetSineTableSet();
-        ClearRunControlFlags();
-        EmulatorPortsTest::TearDown();
-    }
-    CRunEngine& E() { return *e_; }
     void Run(float high, float low)
     {
         E().m_fImpFrequency[0] = low;
         E().m_fImpFrequency[1] = high;
         RunImpedanceGalvanostatic(E(), nullptr);
-    }
-    struct Stored {
-        float x, re, im;
-    };
-    std::vector<Stored> Points()
-    {
-        const int n = E().m_nPointCount;
-        std::vector<Stored> out;
-        for (int i = 0; i < n; ++i) out.push_back({E().XBuffer()[i], E().YBuffer()[i], E().YBuffer()[n + i]});
-        return out;
-    }
-    std::vector<emulator::ReceivedFrame> Frames()
-    {
-        EXPECT_TRUE(Eventually([&] { return test::EmulatorSettled(Emu(1), *device_); }));
-        return OnInstrument(1, [](emulator::Instrument& i) { return i.Frames(); });
-    }
-    size_t Count(uint16_t code)
-    {
-        size_t n = 0;
-        for (const auto& f : Frames()) n += f.code == code ? 1 : 0;
-        return n;
     }
     std::complex<double> Model(double hz)
     {
@@ -296,16 +244,10 @@ protected:
         Run(10000.0f, 0.1f);
         const auto points = Points();
         ASSERT_EQ(points.size(), 50u) << cell;
-        for (const Stored& p : points) {
-            const std::complex<double> z = Model(p.x);
-            EXPECT_NEAR(std::hypot(p.re, p.im) / std::abs(z), 1.0, magTol) << cell << " " << p.x;
-            EXPECT_NEAR(Deg(std::atan2(p.im, p.re)), Deg(std::arg(z)), phaseTol) << cell << " " << p.x;
-        }
+        SCOPED_TRACE(cell);
+        for (const Stored& p : points) ExpectImpedance(p, Model(p.x), magTol, phaseTol);
         EXPECT_TRUE(boxes_.boxes.empty());
     }
-
-    std::unique_ptr<CRunEngine> e_;
-    test::RecordingBoxes boxes_;
 };
 
 // From 10 kHz to 0.1 Hz every stored point reads the cell: the corrections of bands 3 and 4

@@ -25,6 +25,7 @@
 #include "run/ac/ac_front_end.h"
 #include "run/ac/ac_impedance_sweep.h"
 #include "run/ac/ac_measure_point.h"
+#include "run/ac/ac_run_fixture.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
@@ -266,54 +267,15 @@ TEST(SweepData, StatusLines)
 
 // ---- against the emulator ------------------------------------------------------------------------
 
-class SweepTest : public test::EmulatorPortsTest {
+class SweepTest : public test::AcRunTest {
 protected:
     void Start(const std::string& cell)
     {
-        ResetCalibrationValues();
-        ForgetSineTableSet();
-        ClearRunControlFlags();
-        platform::SetMessageBoxHost(&boxes_);
-        emulator::EmulatorOptions o;
-        o.hasRestPotential = true;
-        o.restPotential = 0.0;
-        o.timeScale = 1e6;
-        o.ac.cell.spec = cell;
-        StartEmulatorOn(1, o);
-        PatientUploads();
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
-        e_ = std::make_unique<CRunEngine>();
-        E().m_nModel = kModelNumberSm00;
-        E().m_link.m_nModel = kModelNumberSm00;
+        StartRun(CellOptions(cell));
+        QuickStart();
         E().m_nTechnique = TECH_IMP;
         E().m_nImpMode = 1;
         E().m_fAmplitude = 0.005f;
-        E().m_fQuietTime = 0.0f;
-        E().m_block.F(73) = 2e-6f;
-        E().m_nLineFrequency = 50;
-        E().m_nDropCount = 0;
-        E().SetRanges(1, 1);
-        E().SetERange(1);
-    }
-    void TearDown() override
-    {
-        platform::SetEventPump({});
-        e_.reset();
-        platform::SetMessageBoxHost(nullptr);
-        ResetCalibrationValues();
-        ForgetSineTableSet();
-        ClearRunControlFlags();
-        EmulatorPortsTest::TearDown();
-    }
-    CRunEngine& E() { return *e_; }
-    // At this time scale the instrument would give up an upload after 2 s of real time
-    // without a word: a busy test machine must not cut it.
-    void PatientUploads()
-    {
-        OnInstrument(1, [](emulator::Instrument& i) {
-            i.State().ac.uploadGapMs = 1e15;
-            return 0;
-        });
     }
     void Sweep(float high, float low, std::vector<int> ppd, bool ascending)
     {
@@ -323,43 +285,14 @@ protected:
         if (ascending) E().RunImpedanceAscending(nullptr);
         else E().RunImpedance(nullptr);
     }
-    std::vector<emulator::ReceivedFrame> Frames()
-    {
-        EXPECT_TRUE(Eventually([&] { return test::EmulatorSettled(Emu(1), *device_); }));
-        return OnInstrument(1, [](emulator::Instrument& i) { return i.Frames(); });
-    }
-    emulator::InstrumentState State()
-    {
-        EXPECT_TRUE(Eventually([&] { return test::EmulatorSettled(Emu(1), *device_); }));
-        return OnInstrument(1, [](emulator::Instrument& i) { return i.State(); });
-    }
     std::complex<double> Model(double hz)
     {
         return OnInstrument(1, [hz](emulator::Instrument& i) { return i.State().ac.cell.Impedance(hz); });
     }
-    // The stored points after the end-of-run rearrangement: X[i], Z' at Y[i], Z'' at Y[n + i].
-    struct Stored {
-        float hz, re, im;
-    };
-    std::vector<Stored> Points()
-    {
-        const int n = E().m_nPointCount;
-        std::vector<Stored> out;
-        for (int i = 0; i < n; ++i) out.push_back({E().XBuffer()[i], E().YBuffer()[i], E().YBuffer()[n + i]});
-        return out;
-    }
     void ExpectModel(const std::vector<Stored>& points, double magTol, double phaseTolDeg)
     {
-        for (const Stored& p : points) {
-            const std::complex<double> z = Model(p.hz);
-            const double mag = std::hypot(p.re, p.im);
-            EXPECT_NEAR(mag / std::abs(z), 1.0, magTol) << p.hz << " Hz";
-            EXPECT_NEAR(std::atan2(p.im, p.re) * 180 / M_PI, std::arg(z) * 180 / M_PI, phaseTolDeg) << p.hz << " Hz";
-        }
+        for (const Stored& p : points) ExpectImpedance(p, Model(p.x), magTol, phaseTolDeg);
     }
-
-    std::unique_ptr<CRunEngine> e_;
-    test::RecordingBoxes boxes_;
 };
 
 const std::vector<int> kTen(kSweepBands, 10);
@@ -378,10 +311,10 @@ TEST_P(SweepCellTest, RandlesWithinTheModelAndCellOffAfterwards)
     ASSERT_EQ(points.size(), 61u);
     ExpectModel(points, 0.02, 2.0);
     for (size_t k = 1; k < points.size(); ++k) {
-        if (up) EXPECT_GE(points[k].hz, points[k - 1].hz * 0.99f) << k;
-        else EXPECT_LE(points[k].hz, points[k - 1].hz * 1.01f) << k;
+        if (up) EXPECT_GE(points[k].x, points[k - 1].x * 0.99f) << k;
+        else EXPECT_LE(points[k].x, points[k - 1].x * 1.01f) << k;
     }
-    EXPECT_NEAR(points.front().hz, up ? 0.1f : 100000.0f, up ? 0.002f : 100.0f);
+    EXPECT_NEAR(points.front().x, up ? 0.1f : 100000.0f, up ? 0.002f : 100.0f);
     const auto st = State();
     EXPECT_FALSE(st.cellOn);
     EXPECT_EQ(st.adcRanges[0], 1);
@@ -407,15 +340,15 @@ TEST_F(SweepTest, DescendingEndsAtTheFirstPointBelowLow)
     Sweep(100.0f, 20.0f, kTen, false);
     const auto points = Points();
     ASSERT_EQ(points.size(), 8u);
-    EXPECT_NEAR(points.back().hz, 19.95f, 0.1f);
-    EXPECT_LT(points.back().hz, 20.0f);
-    EXPECT_GE(points[points.size() - 2].hz, 20.0f);
+    EXPECT_NEAR(points.back().x, 19.95f, 0.1f);
+    EXPECT_LT(points.back().x, 20.0f);
+    EXPECT_GE(points[points.size() - 2].x, 20.0f);
     // Band 4 has no test against Low: down to 100 Hz, and band 5 is not entered.
     const size_t before = Frames().size();
     Sweep(1000.0f, 200.0f, kTen, false);
     const auto band4 = Points();
     ASSERT_EQ(band4.size(), 11u);
-    EXPECT_NEAR(band4.back().hz, 100.0f, 5.0f);
+    EXPECT_NEAR(band4.back().x, 100.0f, 5.0f);
     const auto frames = Frames();
     EXPECT_TRUE(std::none_of(frames.begin() + static_cast<std::ptrdiff_t>(before), frames.end(),
                              [](const auto& f) { return f.code == 53 || f.code == 54; }));
@@ -469,7 +402,7 @@ TEST_F(SweepTest, SkippedBandsSendNothingAndNoUploadAboveOneHundredHertz)
     Sweep(100000.0f, 150.0f, ppd, false);
     const auto points = Points();
     ASSERT_EQ(points.size(), 5u);
-    EXPECT_NEAR(points.front().hz, 6309.6f, 10.0f);
+    EXPECT_NEAR(points.front().x, 6309.6f, 10.0f);
     for (const auto& f : Frames()) {
         EXPECT_NE(f.code, 67);
         EXPECT_NE(f.code, 23);
@@ -556,8 +489,8 @@ TEST_F(SweepTest, StopInBandSixKeepsThePointsLowestFirst)
     const auto points = Points();
     ASSERT_GE(points.size(), 3u);
     EXPECT_LT(points.size(), 10u);
-    for (size_t k = 1; k < points.size(); ++k) EXPECT_GT(points[k].hz, points[k - 1].hz);
-    EXPECT_LT(points.back().hz, 10.0f);
+    for (size_t k = 1; k < points.size(); ++k) EXPECT_GT(points[k].x, points[k - 1].x);
+    EXPECT_LT(points.back().x, 10.0f);
     EXPECT_EQ(E().m_block.I(172), 1);
     EXPECT_FALSE(State().cellOn);
 }
@@ -589,26 +522,11 @@ TEST_F(SweepTest, SilentInstrumentMidBandEndsAtTheDeadlineWithTheCellOff)
 // A run through the document: Run Experiment, the executor, the run entry, the sweep.
 TEST_F(SweepTest, ThroughTheDocumentWithTheRetrieveFile)
 {
-    emulator::EmulatorOptions o;
-    o.hasRestPotential = true;
-    o.timeScale = 1e6;
-    o.ac.cell.spec = "randles:100,1000,1e-6";
-    StartEmulatorOn(1, o);
-    PatientUploads();
-    ASSERT_EQ(CSerialLink().OpenPort(), 1);
-    platform::SetMessageBoxHost(&boxes_);
-    ClearRunControlFlags();
-    const CAppSettings saved = g_appSettings;
-    const float savedOffset = g_fAdcOffset[0];
-    g_fAdcOffset[0] = 1e-7f;
-    g_bInstrumentInfoRead = 0;
-    g_strInstrumentInfo.clear();
+    StartDocumentRun("randles:100,1000,1e-6");
     g_appSettings.g_bSaveRetrieveData = 1;
-    g_appSettings.g_bCheckConnection = 0;
     {
         CLbDoc doc;
-        ASSERT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
-        doc.m_nModel = kModelNumberSm00;
+        ASSERT_TRUE(PrepareDocument(doc));
         ParamSet& p = doc.m_presentParams;
         p.m_nTechnique = TECH_IMP;
         p.m_nImpedanceMode = 1;
@@ -621,16 +539,14 @@ TEST_F(SweepTest, ThroughTheDocumentWithTheRetrieveFile)
             p.m_fCycles[b] = 1.0f;
         }
         InstallRunExecutor(doc);
-        OnRunExperiment(doc);
-        doc.m_bRunStarted = 1;
-        EXPECT_EQ(ExecuteRun(doc, nullptr), 1);
+        EXPECT_EQ(RunExperiment(doc), 1);
         const int n = doc.m_presentParams.m_nPointCount;
         EXPECT_EQ(n, 41);
         std::vector<Stored> points;
         for (int i = 0; i < n; ++i) points.push_back({doc.m_pXRaw[i], doc.m_pYRaw[i], doc.m_pYRaw[n + i]});
         ASSERT_FALSE(points.empty());
-        EXPECT_NEAR(points.front().hz, 10000.0f, 20.0f);
-        EXPECT_NEAR(points.back().hz, 1.0f, 0.05f);
+        EXPECT_NEAR(points.front().x, 10000.0f, 20.0f);
+        EXPECT_NEAR(points.back().x, 1.0f, 0.05f);
         for (int i = 0; i < n; ++i) EXPECT_EQ(doc.m_pXRaw[n + i], doc.m_pXRaw[i]);
         ExpectModel(points, 0.02, 2.0);
         EXPECT_EQ(std::filesystem::file_size(platform::RetrievePath()), 676u + 12u * static_cast<unsigned>(n));
@@ -638,9 +554,6 @@ TEST_F(SweepTest, ThroughTheDocumentWithTheRetrieveFile)
         // The emulator's identity text becomes the data's serial number.
         EXPECT_EQ(doc.m_presentParams.m_strSerialNumber.rfind("EMU", 0), 0u) << doc.m_presentParams.m_strSerialNumber;
     }
-    g_appSettings = saved;
-    g_fAdcOffset[0] = savedOffset;
-    g_bRunning = 0;
 }
 
 } // namespace

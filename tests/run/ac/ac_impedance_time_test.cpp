@@ -21,6 +21,7 @@
 #include "run/ac/ac_impedance_sweep.h"
 #include "run/ac/ac_impedance_time.h"
 #include "run/ac/ac_measure_point.h"
+#include "run/ac/ac_run_fixture.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
@@ -151,53 +152,23 @@ TEST(ImpedanceTimeData, StatusLines)
 
 // ---- against the emulator ------------------------------------------------------------------------
 
-class ImpTimeTest : public test::EmulatorPortsTest {
+class ImpTimeTest : public test::AcRunTest {
 protected:
     void Start(const std::string& cell, double rctPerVolt = 0.0, int answerLimit = -1)
     {
-        ResetCalibrationValues();
-        ForgetSineTableSet();
-        ClearRunControlFlags();
-        platform::SetMessageBoxHost(&boxes_);
-        emulator::EmulatorOptions o;
-        o.hasRestPotential = true;
-        o.restPotential = 0.0;
-        o.timeScale = 1e6;
-        o.ac.cell.spec = cell;
+        emulator::EmulatorOptions o = CellOptions(cell);
         o.ac.cell.rctDecadesPerVolt = rctPerVolt;
-        StartEmulatorOn(1, o);
+        StartRun(o);
         OnInstrument(1, [answerLimit](emulator::Instrument& i) {
-            i.State().ac.uploadGapMs = 1e15; // a busy machine must not cut an upload
             i.State().ac.answerLimit = answerLimit;
             return 0;
         });
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
         // Every write to the instrument lets 5 ms of the run's time pass.
         device_->onWrite = [this] { clock_.Advance(5); };
-        e_ = std::make_unique<CRunEngine>();
-        E().m_nModel = kModelNumberSm00;
-        E().m_link.m_nModel = kModelNumberSm00;
+        QuickStart();
         E().m_nImpMode = 0;
         E().m_fAmplitude = 0.01f;
-        E().m_fQuietTime = 0.0f;
-        E().m_block.F(73) = 2e-6f;
-        E().m_nLineFrequency = 50;
-        E().m_nDropCount = 0;
-        E().SetRanges(1, 1);
-        E().SetERange(1);
     }
-    void TearDown() override
-    {
-        device_->onWrite = {};
-        platform::SetEventPump({});
-        e_.reset();
-        platform::SetMessageBoxHost(nullptr);
-        ResetCalibrationValues();
-        ForgetSineTableSet();
-        ClearRunControlFlags();
-        EmulatorPortsTest::TearDown();
-    }
-    CRunEngine& E() { return *e_; }
 
     void RunTime(float hz, float interval, float runTime, int manual = 0)
     {
@@ -221,46 +192,12 @@ protected:
         E().m_nBandSens[1] = manual;
         E().RunImpedanceTimeOrPotential(nullptr);
     }
-    struct Stored {
-        float x, re, im;
-    };
-    std::vector<Stored> Points()
-    {
-        const int n = E().m_nPointCount;
-        std::vector<Stored> out;
-        for (int i = 0; i < n; ++i) out.push_back({E().XBuffer()[i], E().YBuffer()[i], E().YBuffer()[n + i]});
-        return out;
-    }
-    emulator::InstrumentState State()
-    {
-        EXPECT_TRUE(Eventually([&] { return test::EmulatorSettled(Emu(1), *device_); }));
-        return OnInstrument(1, [](emulator::Instrument& i) { return i.State(); });
-    }
-    std::vector<emulator::ReceivedFrame> Frames()
-    {
-        EXPECT_TRUE(Eventually([&] { return test::EmulatorSettled(Emu(1), *device_); }));
-        return OnInstrument(1, [](emulator::Instrument& i) { return i.Frames(); });
-    }
-    size_t Count(uint16_t code)
-    {
-        size_t n = 0;
-        for (const auto& f : Frames()) n += f.code == code ? 1 : 0;
-        return n;
-    }
     // The cell's closed form at `hz` held at `volts` (no drift in time).
     std::complex<double> Model(double hz, double volts = 0.0)
     {
         return OnInstrument(
             1, [hz, volts](emulator::Instrument& i) { return i.State().ac.cell.ImpedanceAt(hz, volts, 0.0); });
     }
-    void ExpectModel(const Stored& p, std::complex<double> z, double magTol, double phaseTolDeg)
-    {
-        EXPECT_NEAR(std::hypot(p.re, p.im) / std::abs(z), 1.0, magTol) << p.x;
-        EXPECT_NEAR(std::atan2(p.im, p.re) * 180 / M_PI, std::arg(z) * 180 / M_PI, phaseTolDeg) << p.x;
-    }
-
-    std::unique_ptr<CRunEngine> e_;
-    test::RecordingBoxes boxes_;
 };
 
 TEST_F(ImpTimeTest, TenSecondsOverOneHundredStoresTenPointsOnTheirWholeSeconds)
@@ -271,7 +208,7 @@ TEST_F(ImpTimeTest, TenSecondsOverOneHundredStoresTenPointsOnTheirWholeSeconds)
     ASSERT_EQ(points.size(), 10u);
     for (size_t k = 0; k < points.size(); ++k) {
         EXPECT_EQ(points[k].x, 10.0f * static_cast<float>(k + 1)) << k;
-        ExpectModel(points[k], {1000.0, 0.0}, 0.02, 2.0);
+        ExpectImpedance(points[k], {1000.0, 0.0}, 0.02, 2.0);
     }
     // The time axis 0 .. 100 (block words 86, 87) and the duration the remaining time counts.
     EXPECT_EQ(E().m_block.F(86), 0.0f);
@@ -290,7 +227,7 @@ TEST_F(ImpTimeTest, RandlesPointsWithinTheModelInEveryBand)
         RunTime(hz, 1.0f, 3.0f);
         const auto points = Points();
         ASSERT_EQ(points.size(), 3u) << hz;
-        for (const Stored& p : points) ExpectModel(p, Model(E().m_fFrequency), 0.02, 2.0);
+        for (const Stored& p : points) ExpectImpedance(p, Model(E().m_fFrequency), 0.02, 2.0);
     }
 }
 
@@ -306,7 +243,7 @@ TEST_F(ImpTimeTest, MirroredBandTwoFrequencyKeepsTheSignOfZImaginary)
     EXPECT_GE(E().m_fFrequency, r / 2.0f); // the case this test is about
     for (const Stored& p : points) {
         EXPECT_LT(p.im, 0.0f);
-        ExpectModel(p, Model(E().m_fFrequency), 0.03, 3.0);
+        ExpectImpedance(p, Model(E().m_fFrequency), 0.03, 3.0);
     }
 }
 
@@ -319,7 +256,7 @@ TEST_F(ImpTimeTest, StaircaseFromHalfAVoltDownFollowsTheDriftingRct)
     ASSERT_EQ(points.size(), 11u);
     for (size_t k = 0; k < points.size(); ++k) {
         EXPECT_NEAR(points[k].x, 0.5f - 0.1f * static_cast<float>(k), 1e-5f) << k;
-        ExpectModel(points[k], Model(E().m_fFrequency, points[k].x), 0.02, 2.0);
+        ExpectImpedance(points[k], Model(E().m_fFrequency, points[k].x), 0.02, 2.0);
     }
     EXPECT_GT(std::hypot(points.front().re, points.front().im), 2.0f * std::hypot(points.back().re, points.back().im));
     // One upload of the one table, remembered as this run's kind.
@@ -343,7 +280,7 @@ TEST_F(ImpTimeTest, FullBufferEndsTheStaircaseNormally)
     RunPotential(1000.0f, 0.5f, -0.5f, 0.01f);
     EXPECT_EQ(E().m_nPointCount, 10);
     const auto points = Points();
-    for (const Stored& p : points) ExpectModel(p, {1000.0, 0.0}, 0.02, 2.0);
+    for (const Stored& p : points) ExpectImpedance(p, {1000.0, 0.0}, 0.02, 2.0);
     EXPECT_FALSE(State().cellOn);
 }
 
@@ -395,7 +332,7 @@ TEST_F(ImpTimeTest, SensitivityIndexByBandAutomaticAndManual)
         RunTime(c.hz, 1.0f, 2.0f, 6);
         EXPECT_EQ(E().m_nPointCount, 2) << c.hz;
         EXPECT_EQ(E().m_iSensIndex, 5) << c.hz;
-        for (const Stored& p : Points()) ExpectModel(p, {1000.0, 0.0}, 0.03, 2.0);
+        for (const Stored& p : Points()) ExpectImpedance(p, {1000.0, 0.0}, 0.03, 2.0);
     }
 }
 
@@ -428,30 +365,12 @@ TEST_F(ImpTimeTest, SilentInstrumentEndsTheRunWithThePointsSoFar)
 // Run Experiment through the document: the executor, the run entry and the run.
 TEST_F(ImpTimeTest, StaircaseThroughTheDocument)
 {
-    emulator::EmulatorOptions o;
-    o.hasRestPotential = true;
-    o.timeScale = 1e6;
-    o.ac.cell.spec = "r:1000";
-    StartEmulatorOn(1, o);
-    OnInstrument(1, [](emulator::Instrument& i) {
-        i.State().ac.uploadGapMs = 1e15;
-        return 0;
-    });
-    ASSERT_EQ(CSerialLink().OpenPort(), 1);
-    platform::SetMessageBoxHost(&boxes_);
-    ClearRunControlFlags();
+    StartDocumentRun("r:1000");
     device_->onWrite = [this] { clock_.Advance(50); };
-    const CAppSettings saved = g_appSettings;
-    const float savedOffset = g_fAdcOffset[0];
-    g_fAdcOffset[0] = 1e-7f; // calibration stored: no prompt
-    g_bInstrumentInfoRead = 0;
-    g_strInstrumentInfo.clear();
     g_appSettings.g_bSaveRetrieveData = 0;
-    g_appSettings.g_bCheckConnection = 0;
     {
         CLbDoc doc;
-        ASSERT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
-        doc.m_nModel = kModelNumberSm00;
+        ASSERT_TRUE(PrepareDocument(doc));
         ParamSet& p = doc.m_presentParams;
         p.m_nTechnique = TECH_IMPE;
         p.m_fAmplitude = 0.01f;
@@ -461,9 +380,7 @@ TEST_F(ImpTimeTest, StaircaseThroughTheDocument)
         p.m_fIncrE = 0.1f;
         p.m_fQuietTime = 0.0f;
         InstallRunExecutor(doc);
-        OnRunExperiment(doc);
-        doc.m_bRunStarted = 1;
-        EXPECT_EQ(ExecuteRun(doc, nullptr), 1);
+        EXPECT_EQ(RunExperiment(doc), 1);
         const int n = doc.m_presentParams.m_nPointCount;
         ASSERT_EQ(n, 5);
         for (int i = 0; i < n; ++i) {
@@ -472,9 +389,6 @@ TEST_F(ImpTimeTest, StaircaseThroughTheDocument)
         }
         for (const auto& b : boxes_.boxes) ADD_FAILURE() << b.text;
     }
-    g_appSettings = saved;
-    g_fAdcOffset[0] = savedOffset;
-    g_bRunning = 0;
 }
 
 } // namespace

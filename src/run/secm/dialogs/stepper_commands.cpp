@@ -111,14 +111,6 @@ StepperDacCalibration StepperDacCalibration::FromWords(const std::array<uint16_t
 
 namespace {
 
-// um to nm in single precision (the divisor itself single precision), doubled for type 2.
-int64_t NmWord(float um, int motorType)
-{
-    float q = std::fabs(um) / 0.001f;
-    if (motorType == 2) q = q * 2.0f;
-    return static_cast<int64_t>(q);
-}
-
 std::vector<int64_t> SpeedFrame(int axis, int64_t distance, int64_t speed, uint16_t flags)
 {
     return {axis, distance & 0xFFFF, (distance >> 16) & 0xFFFF, speed & 0xFFFF, (speed >> 16) & 0xFFFF, flags};
@@ -126,16 +118,49 @@ std::vector<int64_t> SpeedFrame(int axis, int64_t distance, int64_t speed, uint1
 
 } // namespace
 
+StepperSpeedWords ComputeStepperSpeedWords(double distanceUm, float speedUmS, int motorType,
+                                           const StepperWordForm& form)
+{
+    // Type 2 doubles both quotients before they are cut to whole counts; doubling is exact in
+    // either precision.
+    StepperSpeedWords w;
+    const auto singleBias = static_cast<float>(form.bias);
+    float s = 0;
+    double c = 0;
+    if (form.singleArithmetic) {
+        s = std::fabs(speedUmS) / 0.001f + singleBias;
+        c = form.singleDistance ? static_cast<double>(std::fabs(static_cast<float>(distanceUm)) / 0.001f + singleBias)
+                                : std::fabs(distanceUm) / 0.001 + form.bias;
+    } else {
+        s = static_cast<float>(std::fabs(static_cast<double>(speedUmS)) / 0.001 + form.bias);
+        c = std::fabs(distanceUm) / 0.001 + form.bias;
+        if (form.singleDistance) c = static_cast<float>(c);
+    }
+    if (motorType == 2) {
+        s *= 2.0f;
+        c *= 2.0;
+    }
+    constexpr double kWordMax = 4294967295.0;
+    w.fits = static_cast<double>(s) <= kWordMax && c <= kWordMax;
+    w.speedCount = w.fits ? static_cast<int64_t>(s) : 0;
+    w.distanceCount = w.fits ? static_cast<int64_t>(c) : 0;
+    for (float prescaled = s; prescaled > 32767.0f; prescaled /= 2.0f) w.prescale *= 2.0;
+    w.turns = !(w.prescale + 0.001 > c);
+    return w;
+}
+
 std::vector<int64_t> StepperHomeWords(int axis, float maxSpeedUmS, int motorType)
 {
-    return SpeedFrame(axis, NmWord(29000.0f, motorType), NmWord(maxSpeedUmS, motorType),
-                      ComputeMoveFlags(false, true, false, true));
+    const StepperSpeedWords w = ComputeStepperSpeedWords(29000.0, maxSpeedUmS, motorType, kServiceStepperWords);
+    return SpeedFrame(axis, w.distanceCount, w.speedCount, ComputeMoveFlags(false, true, false, true));
 }
 
 std::vector<int64_t> StepperMoveBySpeedWords(int axis, float travelUm, float speedUmS, int motorType)
 {
-    return SpeedFrame(axis, NmWord(travelUm, motorType), NmWord(speedUmS, motorType),
-                      ComputeMoveFlags(travelUm >= 0, true, false, true));
+    // The service dialog sends the move whatever its prescale; the dialog's ranges keep both
+    // counts inside their words.
+    const StepperSpeedWords w = ComputeStepperSpeedWords(travelUm, speedUmS, motorType, kServiceStepperWords);
+    return SpeedFrame(axis, w.distanceCount, w.speedCount, ComputeMoveFlags(travelUm >= 0, true, false, true));
 }
 
 std::vector<int64_t> StepperMoveByIncrementWords(int axis, float travelUm, float incrementUm, float frequencyHz,

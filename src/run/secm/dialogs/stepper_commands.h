@@ -105,9 +105,43 @@ struct StepperDacCalibration {
     static StepperDacCalibration FromWords(const std::array<uint16_t, 24>& words);
 };
 
+// How a caller turns a distance and a speed in um into the nm counts of a move: the bias added
+// before the counts are truncated and the precision of each quotient. The speed quotient is
+// always kept in single precision.
+struct StepperWordForm {
+    double bias = 0.0; // taken in single precision where the arithmetic is
+    // The quotients are taken in single-precision arithmetic (0.001 itself single); otherwise in
+    // double precision, the speed's then kept in single precision.
+    bool singleArithmetic = false;
+    // The distance is kept in single precision like the speed; otherwise in double precision.
+    bool singleDistance = false;
+};
+// The probe controls: + 0.001, the distance in double precision.
+inline constexpr StepperWordForm kProbeControlStepperWords{0.001, false, false};
+// The runs' positioner: + 0.1 to the speed in single-precision arithmetic, the distance in double.
+inline constexpr StepperWordForm kRunStepperWords{0.1, true, false};
+// The service dialog's move by speed and every home: plain single-precision quotients.
+inline constexpr StepperWordForm kServiceStepperWords{0.0, true, true};
+// The service dialog's cycle test: + 0.001 to the speed in single-precision arithmetic, the
+// distance in double.
+inline constexpr StepperWordForm kCycleStepperWords{0.001, true, false};
+
+// The counts of a move by speed and whether the controller turns at all.
+struct StepperSpeedWords {
+    int64_t speedCount = 0;    // nm/s as the controller counts (doubled for motor type 2)
+    int64_t distanceCount = 0; // nm likewise
+    double prescale = 1;       // the controller halves the speed count to 15 bits, doubling this
+    bool turns = false;        // false: shorter than one prescaled step, the move is not sent
+    bool fits = true;          // both counts fit the 32-bit words (both are 0 when they do not)
+};
+// Speed and distance counts of a move of `distanceUm` (either sign) at `speedUmS`: |value| /
+// 0.001 + bias in the caller's form, doubled for motor type 2, truncated; then the prescale.
+StepperSpeedWords ComputeStepperSpeedWords(double distanceUm, float speedUmS, int motorType,
+                                           const StepperWordForm& form);
+
 // Payload words of the move frames. Distances and speeds are converted from um in single
-// precision, doubled for motor type 2 before they are truncated; the flags follow the rules
-// of the service dialogs (bits 1 and 3 set, bit 2 clear).
+// precision (kServiceStepperWords), doubled for motor type 2 before they are truncated; the
+// flags follow the rules of the service dialogs (bits 1 and 3 set, bit 2 clear).
 std::vector<int64_t> StepperHomeWords(int axis, float maxSpeedUmS, int motorType);
 std::vector<int64_t> StepperMoveBySpeedWords(int axis, float travelUm, float speedUmS, int motorType);
 // `timer` keeps its divider from earlier moves in modes 0 and 1.

@@ -44,28 +44,6 @@ bool Confirm(const char* text)
 
 } // namespace
 
-StepperSpeedWords ComputeStepperSpeedWords(double distanceUm, float speedUmS, int motorType, float bias,
-                                           bool singleDistance)
-{
-    // The speed is kept in single precision, the distance in double (or single) precision;
-    // type 2 doubles both before they are cut to whole counts.
-    StepperSpeedWords w;
-    float s = static_cast<float>(std::fabs(static_cast<double>(speedUmS)) / 0.001 + static_cast<double>(bias));
-    double c = std::fabs(distanceUm) / 0.001 + static_cast<double>(bias);
-    if (singleDistance) c = static_cast<float>(c);
-    if (motorType == 2) {
-        s *= 2.0f;
-        c *= 2.0;
-    }
-    constexpr double kWordMax = 4294967295.0;
-    w.fits = static_cast<double>(s) <= kWordMax && c <= kWordMax;
-    w.speedCount = w.fits ? static_cast<int64_t>(s) : 0;
-    w.distanceCount = w.fits ? static_cast<int64_t>(c) : 0;
-    for (float prescaled = s; prescaled > 32767.0f; prescaled /= 2.0f) w.prescale *= 2.0;
-    w.turns = !(w.prescale + 0.001 > c);
-    return w;
-}
-
 std::string StepperControlErrorText(int index)
 {
     switch (index) {
@@ -205,8 +183,11 @@ void StepperControl::ReadStepperPosition(int axis)
 
 int StepperControl::WaitResult(double expectedSeconds, uint32_t deadlineMs, bool countdown)
 {
+    // The countdown shows, every 100 ms, the time left as it stood when those 100 ms began;
+    // the result byte is polled every millisecond meanwhile.
     const uint32_t t0 = platform::GetClock().TickCount();
-    uint32_t lastShown = t0;
+    uint32_t intervalStart = t0;
+    double left = expectedSeconds;
     for (;;) {
         const int b = link_.ReadByteNoWait();
         if (b >= 0) return b;
@@ -217,10 +198,10 @@ int StepperControl::WaitResult(double expectedSeconds, uint32_t deadlineMs, bool
             link_.WriteByte(kStepperEsc);
             return -1;
         }
-        if (countdown && platform::TicksSince(lastShown) >= 100) {
-            lastShown = platform::GetClock().TickCount();
-            const double left = expectedSeconds - platform::TicksSince(t0) / 1000.0;
+        if (countdown && platform::TicksSince(intervalStart) >= 100) {
             SetTimeLeft(Format("%.1f", left < 0 ? 0.0 : left));
+            intervalStart = platform::GetClock().TickCount();
+            left = expectedSeconds - platform::TicksSince(t0) / 1000.0;
         }
         const int c = link_.ReadByteTimed(1);
         if (c != kTimedReadFailed) return c;
@@ -244,7 +225,7 @@ void StepperControl::MoveStepper(int axis, double d)
     v = std::min(v, m_fMaxSpeed);
     // A target outside the travel, or words that do not fit, are refused before anything moves.
     const double target = StepperPositionOf(axis) + d;
-    const StepperSpeedWords w = ComputeStepperSpeedWords(d, v, g_nStepperMotorType, 0.001f);
+    const StepperSpeedWords w = ComputeStepperSpeedWords(d, v, g_nStepperMotorType, kProbeControlStepperWords);
     if (!w.fits || target < kLowestTargetUm || target > kHighestTargetUm) {
         ShowMotorError(w.fits ? kStepperErrorLimit : kStepperErrorLimitEnter);
         m_bMoveRefused = 1;
@@ -315,21 +296,17 @@ void StepperControl::HomeStepper(int axis, int notify)
     m_nAxisWord = axis;
     float speed = m_fMaxSpeed;
     if (axis == 3) speed *= 0.9f;
-    float s = speed / 0.001f;
-    float dist = static_cast<float>(kHomeDistanceUm) / 0.001f;
-    if (g_nStepperMotorType == 2) {
-        s *= 2.0f;
-        dist *= 2.0f;
-    }
-    const auto speedCount = static_cast<int64_t>(s), distanceCount = static_cast<int64_t>(dist);
+    const StepperSpeedWords w =
+        ComputeStepperSpeedWords(kHomeDistanceUm, speed, g_nStepperMotorType, kServiceStepperWords);
     m_nControlBits = {0, 1, 1, 1};
     m_bStopRequested = 0;
-    if (!SendCommand(kHome, {axis, Low16(distanceCount), High16(distanceCount), Low16(speedCount), High16(speedCount),
-                             ComposeControlWord()})) {
+    if (!SendCommand(kHome, {axis, Low16(w.distanceCount), High16(w.distanceCount), Low16(w.speedCount),
+                             High16(w.speedCount), ComposeControlWord()})) {
         ShowMotorError(kStepperErrorLink);
         return;
     }
-    const int result = WaitResult(0, StepperMoveDeadlineMs(static_cast<double>(distanceCount), s), false);
+    const int result = WaitResult(
+        0, StepperMoveDeadlineMs(static_cast<double>(w.distanceCount), static_cast<double>(w.speedCount)), false);
     if (result == -2) {
         link_.WriteByte(kStepperEsc);
         return;

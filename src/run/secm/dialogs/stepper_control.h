@@ -18,6 +18,7 @@
 #include <string>
 
 #include "link/serial_link.h"
+#include "run/secm/dialogs/stepper_commands.h"
 
 namespace qrx {
 
@@ -25,21 +26,6 @@ namespace qrx {
 // stage reset (recomputed when a probe control opens).
 extern double g_dProbeZero[3];
 extern int g_bStageReset;
-
-// The words of a move by speed and whether the controller turns at all.
-struct StepperSpeedWords {
-    int64_t speedCount = 0;    // nm/s as the controller counts (doubled for motor type 2)
-    int64_t distanceCount = 0; // nm likewise
-    double prescale = 1;       // the controller halves the speed count to 15 bits, doubling this
-    bool turns = false;        // false: shorter than one prescaled step, nothing is sent
-    bool fits = true;          // both counts fit the 32-bit words
-};
-// Speed and distance counts of a move: |speed| / 0.001 + bias in single precision, |distance|
-// / 0.001 + bias in double precision (single when `singleDistance`), doubled for motor type 2,
-// truncated; then the prescale. Each caller passes its own bias: the probe controls 0.001, the
-// runs' positioner 0.1, the service dialogs 0.
-StepperSpeedWords ComputeStepperSpeedWords(double distanceUm, float speedUmS, int motorType, float bias,
-                                           bool singleDistance = false);
 
 // Motor errors of the stepper-only probe control (22 entries; the others have no text).
 std::string StepperControlErrorText(int index);

@@ -591,17 +591,9 @@ void CStepper::OnReadPosition()
 bool CStepper::CycleMove(int axis, double um)
 {
     if (std::fabs(um) < 9.999e-10) return true;
-    float s = std::fabs(m_fCycleSpeed) / 0.001f + 0.001f;
-    double d = std::fabs(um) / 0.001 + 0.001;
-    if (m_nMotorType == 2) {
-        s *= 2.0f;
-        d *= 2.0;
-    }
-    double f = 1;
-    while (static_cast<double>(s) / f > 32767.0) f *= 2;
-    if (f + 0.001 > d) return true; // shorter than the speed's scale: skipped
-    const auto dist = static_cast<int64_t>(d);
-    const auto speed = static_cast<int64_t>(s);
+    const StepperSpeedWords c = ComputeStepperSpeedWords(um, m_fCycleSpeed, m_nMotorType, kCycleStepperWords);
+    if (!c.turns) return true; // shorter than the speed's scale: skipped
+    const int64_t dist = c.distanceCount, speed = c.speedCount;
     const std::vector<int64_t> w = {
         axis,           dist & 0xFFFF,          (dist >> 16) & 0xFFFF,
         speed & 0xFFFF, (speed >> 16) & 0xFFFF, ComputeMoveFlags(um >= 0, true, false, true)};
@@ -611,7 +603,8 @@ bool CStepper::CycleMove(int axis, double um)
         ShowError(1);
         return false;
     }
-    const MoveWaitResult r = m_link.WaitMoveEnd(StepperMoveDeadlineMs(d, s), m_bStopRequest);
+    const MoveWaitResult r = m_link.WaitMoveEnd(
+        StepperMoveDeadlineMs(static_cast<double>(dist), static_cast<double>(speed)), m_bStopRequest);
     if (r.end == MoveWaitEnd::TimedOut) {
         ShowError(1);
         return false;

@@ -30,36 +30,45 @@ protected:
 
 TEST(StepperControlWords, SpeedAndDistanceCountsByCaller)
 {
-    // 30 um at 60 um/s: 60 / 0.001 + 0.001 in single precision is 60000; 30 / 0.001 + 0.001 is
-    // 30000.001 (30000); the runs' bias 0.1 gives the same counts; type 2 doubles both.
+    // 30 um at 60 um/s: 60 / 0.001 + 0.001 kept in single precision is 60000; 30 / 0.001 + 0.001
+    // is 30000.001 (30000); type 2 doubles both. 3000 um/s: 3000 / 0.001 + 0.001 in double
+    // precision rounds to 3000000 in single; taken in single-precision arithmetic, 3000 / 0.001f
+    // is 2999999.857, held as 2999999.75 (single steps of 0.25 there), and neither + 0.1 nor
+    // + 0.001 lifts it: 2999999. The service form has no bias and single quotients: 55000 um is
+    // 54999996 nm (twice that for type 2), and 650 / 0.001f is exactly 650000.
     struct Case {
         double d;
         float v;
         int type;
-        float bias;
+        StepperWordForm form;
         int64_t speed, distance;
         bool turns;
     };
     const Case cases[] = {
-        {30, 60, 0, 0.001f, 60000, 30000, true},
-        {30, 60, 2, 0.001f, 120000, 60000, true},
-        {-1000, 3000, 0, 0.1f, 3000000, 1000000, true},
-        {0.05, 3000, 0, 0.001f, 3000000, 50, false},
-        {5e7, 200, 0, 0.001f, 0, 0, true},
+        {30, 60, 0, kProbeControlStepperWords, 60000, 30000, true},
+        {30, 60, 2, kProbeControlStepperWords, 120000, 60000, true},
+        {-1000, 3000, 0, kProbeControlStepperWords, 3000000, 1000000, true},
+        {-1000, 3000, 0, kRunStepperWords, 2999999, 1000000, true},
+        {-1000, 3000, 0, kCycleStepperWords, 2999999, 1000000, true},
+        {0.05, 3000, 0, kProbeControlStepperWords, 3000000, 50, false},
+        {55000, 3000, 0, kServiceStepperWords, 2999999, 54999996, true},
+        {55000, 650, 2, kServiceStepperWords, 1300000, 109999992, true},
+        {5e7, 200, 0, kProbeControlStepperWords, 0, 0, true},
     };
     for (const Case& k : cases) {
-        const StepperSpeedWords w = ComputeStepperSpeedWords(k.d, k.v, k.type, k.bias);
+        SCOPED_TRACE(testing::Message() << k.d << " um at " << k.v << " um/s, bias " << k.form.bias);
+        const StepperSpeedWords w = ComputeStepperSpeedWords(k.d, k.v, k.type, k.form);
         if (k.speed == 0) {
-            EXPECT_FALSE(w.fits) << k.d;
+            EXPECT_FALSE(w.fits);
             continue;
         }
         EXPECT_TRUE(w.fits);
-        EXPECT_EQ(w.speedCount, k.speed) << k.d;
-        EXPECT_EQ(w.distanceCount, k.distance) << k.d;
-        EXPECT_EQ(w.turns, k.turns) << k.d;
+        EXPECT_EQ(w.speedCount, k.speed);
+        EXPECT_EQ(w.distanceCount, k.distance);
+        EXPECT_EQ(w.turns, k.turns);
     }
     // 3,000,000 nm/s halves to 15 bits after 7 halvings: a prescale of 128 steps.
-    EXPECT_EQ(ComputeStepperSpeedWords(1000, 3000, 0, 0.001f).prescale, 128.0);
+    EXPECT_EQ(ComputeStepperSpeedWords(1000, 3000, 0, kProbeControlStepperWords).prescale, 128.0);
     EXPECT_EQ(StepperControlMaxSpeed(5), 3200.0f);
 }
 
@@ -115,12 +124,14 @@ TEST_F(StepperControlTest, TypeTwoDoublesTheWordsAndHalvesTheReadBack)
 TEST_F(StepperControlTest, ANegativeMoveAnsweredOneShowsTheForwardLimitAndReadsThePosition)
 {
     // The stage stands beyond its forward limit: a short move back still ends there, answer 1.
+    // The program's own idea of the position is stale: the words after the answer put it right.
     Start({"limits = -1000 20000", "stepper = 0 0 20100"});
     StepperControl c;
-    g_dStepperPositionZ = 20100;
+    g_dStepperPositionZ = 20000;
     c.MoveStepper(3, -50);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Forward limit hit."}));
     EXPECT_DOUBLE_EQ(g_dStepperPositionZ, 20100.0);
+    EXPECT_DOUBLE_EQ(c.m_dLastPosition, 20100.0);
     EXPECT_EQ(c.m_bPositionValid, 1);
 }
 
@@ -153,6 +164,39 @@ TEST_F(StepperControlTest, StopSendsEscShowsZeroAndReadsThePositionAfter100Ms)
     EXPECT_EQ(escapes, 1);
     EXPECT_LT(g_dStepperPositionX, 1000.0);
     EXPECT_DOUBLE_EQ(g_dStepperPositionX, StageUm(0));
+}
+
+TEST_F(StepperControlTest, TheCountdownShowsTheTimeLeftEveryTenthOfASecond)
+{
+    // 100 um at 100 um/s: t = 100000 / 100000 = 1 s. Every 100 ms the box shows the time left
+    // as it stood when those 100 ms began: 1.0 at 100 ms, 0.9 at 200 ms, ... and "0" once the
+    // stage has answered at 1 s. The stage keeps the program's time.
+    Start({}, 0, 1.0, true);
+    StepperControl c;
+    c.m_bMaxSpeed = 0;
+    c.m_fSpeed = 100;
+    const uint32_t t0 = clock_.Now();
+    std::vector<std::string> shown;
+    std::vector<uint32_t> at;
+    c.onTimeLeft = [&](const std::string& t) {
+        shown.push_back(t);
+        at.push_back(clock_.Now() - t0);
+    };
+    c.MoveStepper(1, 100);
+    EXPECT_DOUBLE_EQ(g_dStepperPositionX, 100.0);
+    const std::vector<std::string> countdown = {"1.0", "0.9", "0.8", "0.7", "0.6", "0.5",
+                                                "0.4", "0.3", "0.2", "0.1", "0.0"};
+    // The last tenth may or may not be shown before the answer, depending on which comes
+    // first within the same millisecond.
+    ASSERT_GE(shown.size(), 10u);
+    ASSERT_LE(shown.size(), 12u);
+    EXPECT_EQ(shown.back(), "0");
+    for (size_t k = 0; k + 1 < shown.size(); ++k) {
+        EXPECT_EQ(shown[k], countdown[k]) << k;
+        EXPECT_EQ(at[k], 100 * (k + 1)) << k;
+    }
+    EXPECT_GE(at.back(), 1000u);
+    EXPECT_LT(at.back(), 1100u);
 }
 
 TEST_F(StepperControlTest, SilentControllerMidMoveEndsAtItsDeadlineWithErrorFourteen)

@@ -20,8 +20,9 @@ namespace qrx::test {
 
 class StepperStageTest : public EmulatorPortsTest {
 protected:
-    // `stage`: the emulator's stage settings; `type`: the stepper motor type of both sides.
-    void Start(std::vector<std::string> stage, int type = 0, double timeScale = 1.0)
+    // `stage`: the emulator's stage settings; `type`: the stepper motor type of both sides;
+    // `stepped`: the instrument runs in step with the fake clock, millisecond by millisecond.
+    void Start(std::vector<std::string> stage, int type = 0, double timeScale = 1.0, bool stepped = false)
     {
         emulator::EmulatorOptions o;
         o.model = "Sm00";
@@ -29,7 +30,8 @@ protected:
         o.stepperType = type;
         o.stageSettings = std::move(stage);
         o.timeScale = timeScale;
-        StartEmulatorOn(1, o);
+        if (stepped) StartSteppedEmulatorOn(1, o);
+        else StartEmulatorOn(1, o);
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
         SetStepperMotorType(type);
         g_dStepperPositionX = g_dStepperPositionY = g_dStepperPositionZ = 0;

@@ -91,7 +91,7 @@ protected:
         o.cell.ru = couple ? 1e7 : kOhm;
         if (couple) o.cell.chemistry = emulator::NernstCouple(kE0); // A + e = B, A at 1 mM
         if (const char* log = std::getenv("QRX_DEBUG_LOG")) o.logPath = log;
-        StartEmulatorOn(1, o);
+        StartSteppedEmulatorOn(1, o);
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
     }
     std::unique_ptr<CRunEngine> Engine(int technique)

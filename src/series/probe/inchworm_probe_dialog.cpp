@@ -66,15 +66,15 @@ platform::DialogTemplate InchwormProbeTemplate()
     const unsigned ro = platform::kStyleReadOnly | platform::kStyleTabStop;
     // Left column: calibration, the two electrodes, radius and ratios.
     add(-1, ControlKind::GroupBox, "Inchworm Motor Calibration", {7, 7, 220, 80});
-    add(-1, ControlKind::Static, "Number of Clicks", {26, 18, 54, 8});
-    add(-1, ControlKind::Static, "Distance (um)", {80, 18, 54, 8});
+    add(-1, ControlKind::Static, "Number of Clicks", {24, 18, 58, 8});
+    add(-1, ControlKind::Static, "Distance (um)", {86, 18, 50, 8});
     for (int a = 0; a < 3; ++a) {
         const int y = 29 + 18 * a;
         add(-1, ControlKind::Static, std::string(kAxisNames[a]) + ":", {12, y + 2, 12, 8});
         add(kIdInchwormClicks[a], ControlKind::Edit, "", {26, y, 50, 12}, tab);
-        add(kIdInchwormDistance[a], ControlKind::Edit, "", {80, y, 50, 12}, tab);
+        add(kIdInchwormDistance[a], ControlKind::Edit, "", {86, y, 50, 12}, tab);
         add(kIdInchwormCalib[a], ControlKind::PushButton, std::string("&Calib ") + kAxisNames[a] + " Motor",
-            {138, y, 62, 13}, tab);
+            {142, y, 62, 13}, tab);
     }
     add(-1, ControlKind::GroupBox, "Probe Electrode", {7, 92, 220, 46});
     add(-1, ControlKind::Static, "Probe &E (V) .........", {12, 104, 70, 8});

@@ -429,6 +429,7 @@ void CProbe::RunMove(float rate, float travel, int axis)
                       m_nStrokeEnd}))
         return end(true);
     InchwormWave w{g_nInchwormDacPos[axis], g_nInchwormPhase[axis], g_nInchwormClickCount[axis], m_nRising};
+    platform::PacedPump pump;
     for (;;) {
         const int b = ReadAnswer(deadline, true);
         if (b == -2) break;
@@ -459,8 +460,9 @@ void CProbe::RunMove(float rate, float travel, int axis)
             break;
         }
         if (m_nAnswersLeft <= 0) break;
-        platform::PumpEvents();
-        platform::PumpEvents();
+        // Answers come every millisecond or so: the events are served at the pump's pace, so
+        // that the read-out and Stop keep working without the pump slowing the stream down.
+        pump.Poll();
         if (m_bStopRequested) break;
     }
     end(false);

@@ -301,10 +301,9 @@ TEST_F(InchwormProbeTest, ProbePotentialAndOffsetTest)
         const size_t boxes = Texts().size(), statusBefore = FramesOf(49).size(), potentialsBefore = FramesOf(3).size();
         std::string probeCurrentDuring;
         CProbe d;
-        // The read-out during the move, taken on a pump between answers.
-        int pumps = 0;
+        // The read-out during the move, taken on the first pump after a current reading came.
         platform::SetEventPump([&] {
-            if (++pumps == 400) {
+            if (d.m_bBusy && g_fProbeCurrent != 0.0f && probeCurrentDuring.empty()) {
                 d.UpdateReadout();
                 probeCurrentDuring = d.GetItemText(kIdInchwormProbeCurrent);
             }
@@ -384,7 +383,7 @@ TEST_F(InchwormProbeTest, StopSendsEscapeAndEndsTheMove)
     CProbe d;
     int pumps = 0;
     platform::SetEventPump([&] {
-        if (++pumps == 50) d.UserClick(kIdInchwormStop[1]);
+        if (++pumps == 20) d.UserClick(kIdInchwormStop[1]);
     });
     host_.QueueDialog(DialogScript(302).Click(kIdInchwormMove[0]).Cancel());
     d.DoModal();

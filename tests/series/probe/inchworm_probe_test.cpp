@@ -377,7 +377,7 @@ TEST_F(InchwormProbeTest, AStreamCutMidMoveEndsWithLinkFailedAndBusyClear)
     EXPECT_EQ(g_nInchwormClickCount[0], 1);
 }
 
-TEST_F(InchwormProbeTest, StopSendsEscapeAndEndsTheMove)
+TEST_F(InchwormProbeTest, AFreshDialogMovesWithoutTypingAndStopSendsEscape)
 {
     Start();
     CProbe d;
@@ -385,14 +385,25 @@ TEST_F(InchwormProbeTest, StopSendsEscapeAndEndsTheMove)
     platform::SetEventPump([&] {
         if (++pumps == 20) d.UserClick(kIdInchwormStop[1]);
     });
-    host_.QueueDialog(DialogScript(302).Click(kIdInchwormMove[0]).Cancel());
+    int abortsAfterMove = -1, busyAfterMove = -1;
+    host_.QueueDialog(DialogScript(302)
+                          .Click(kIdInchwormMove[0])
+                          .Do([&](platform::Dialog&) {
+                              Settle();
+                              abortsAfterMove =
+                                  OnInstrument(1, [](emulator::Instrument& i) { return i.State().aborts; });
+                              busyAfterMove = d.m_bBusy;
+                          })
+                          .Cancel());
     d.DoModal();
     platform::SetEventPump(nullptr);
     EXPECT_TRUE(Texts().empty());
-    EXPECT_EQ(d.m_bBusy, 0);
-    const int aborts = OnInstrument(1, [](emulator::Instrument& i) { return i.State().aborts; });
-    EXPECT_GE(aborts, 1);
-    // Stopped long before the 10000 answers of 10 um at 1 um/s.
+    // The calibration fields start valid: the move went out as typed nothing.
+    ASSERT_EQ(FramesOf(70).size(), 1u);
+    EXPECT_EQ(FramesOf(70)[0].words[9], 10000); // 10 um at 1 um/s: 47000 x 10 / 47
+    EXPECT_EQ(abortsAfterMove, 1);
+    EXPECT_EQ(busyAfterMove, 0);
+    // Stopped long before the 10 clicks of the move.
     EXPECT_LT(g_nInchwormClickCount[0], 2);
 }
 
@@ -450,6 +461,12 @@ TEST_F(InchwormProbeTest, StatusWindowReadsTheSharedStateAndZeroes)
     EXPECT_EQ(seen, (std::vector<std::string>{"1.0000", std::string(6, ' '), "4.0000", "0.0000", "-2.500e-009"}));
     EXPECT_DOUBLE_EQ(g_dProbeZero[2], 4.0);
     EXPECT_TRUE(timer);
+    // Modeless as well, with the same read-out at once.
+    CXyz modeless;
+    ASSERT_TRUE(modeless.CreateModeless());
+    EXPECT_EQ(modeless.GetItemText(kIdXyzRelative[2]), "0.0000");
+    EXPECT_EQ(modeless.GetItemText(kIdXyzAbsolute[1]), "1.0000");
+    modeless.DestroyWindow();
     EXPECT_TRUE(Codes().empty());
 }
 

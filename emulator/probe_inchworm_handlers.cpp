@@ -23,7 +23,8 @@
 // - ESC ends a move or a run: nothing more of it is sent.
 // - Everything else the probe control sends is taken silently (its words kept).
 // Faults: `inchwormSilent` answers nothing; `inchwormCutAfter` n stops a move's stream after n
-// answers, as a cable pulled in the middle of it.
+// answers, as a cable pulled in the middle of it; `inchwormCalibrationOverrun` n lets a
+// calibration run go on n clicks beyond its count.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -187,7 +188,7 @@ public:
     {
         ProbeStage& s = ProbeStageOf(ins);
         while (now >= next_) {
-            if (done_ >= clicks_) return Finish(ins, kEnd);
+            if (done_ >= clicks_ + s.profile.inchwormCalibrationOverrun) return Finish(ins, kEnd);
             InchwormInstrument::Axis& a = s.inchworm.axes[axis_];
             const uint8_t limit = Click(s, axis_, direction_);
             if (limit) return Finish(ins, limit);

@@ -106,13 +106,15 @@ struct ProbeProfile {
     // Generation A, the inchworm motors (probe_inchworm_handlers.cpp): where each axis starts
     // (clicks above its reverse limit) and its travel in clicks; the converters' offsets (V)
     // of channel 1, channel 2 and channel 1 with the second input, and the gains of channel 1
-    // with either input. Faults: nothing is answered; a move's stream stops after n answers.
+    // with either input. Faults: nothing is answered; a move's stream stops after n answers; a
+    // calibration run overruns its count.
     std::array<int64_t, 3> inchwormStartClicks{1000, 1000, 1000};
     int64_t inchwormTravelClicks = 40000;
     std::array<double, 3> inchwormAdcOffset{0.01, -0.02, 0.015};
     std::array<double, 2> inchwormAdcGain{1.0, 1.0};
     bool inchwormSilent = false;
     int64_t inchwormCutAfter = 0;
+    int64_t inchwormCalibrationOverrun = 0; // a calibration run answers n clicks beyond its count
 };
 
 // Generation A's instrument side: each inchworm axis's waveform and position in clicks, and

@@ -434,6 +434,31 @@ TEST_F(InchwormProbeTest, CalibrationRunsBackToTheLimitThenForwardByTheClicks)
     EXPECT_EQ(FramesOf(50).front().words[0], 6553);
 }
 
+TEST_F(InchwormProbeTest, ACalibrationRunBeyondItsClicksIsStopped)
+{
+    Start([](emulator::ProbeProfile& p) {
+        p.inchwormStartClicks = {5, 1000, 1000};
+        p.inchwormCalibrationOverrun = 1000;
+    });
+    g_fInchwormClicks[0] = 20.0f;
+    CProbe d;
+    int aborts = -1, busy = -1;
+    host_.QueueDialog(DialogScript(302)
+                          .Click(kIdInchwormCalib[0])
+                          .Do([&](platform::Dialog&) {
+                              Settle();
+                              aborts = OnInstrument(1, [](emulator::Instrument& i) { return i.State().aborts; });
+                              busy = d.m_bBusy;
+                          })
+                          .Cancel());
+    d.DoModal();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Please measure the X motor position 1.", "Link failed."}));
+    // 20 clicks asked for and 16 more taken, each counted; then ESC.
+    EXPECT_EQ(g_nInchwormClickCount[0], 20 + kInchwormExtraAnswers);
+    EXPECT_EQ(aborts, 1);
+    EXPECT_EQ(busy, 0);
+}
+
 TEST_F(InchwormProbeTest, StatusWindowReadsTheSharedStateAndZeroes)
 {
     Start();

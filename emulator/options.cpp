@@ -95,11 +95,11 @@ std::string EmulatorHelpText()
            "                       fault_no_completion, fault_flat_sensor, fault_sensor_drift,\n"
            "                       fault_stage_silent, fault_stage_cut, generation, stepper_type,\n"
            "                       stage_length, contact (the README describes them)\n"
-           "  --probe-gen B|C      the probe-control generation it serves (attaches the stage):\n"
-           "                       C the stepper controller with the move to the boundary (79); B the\n"
-           "                       chain of motorized stages behind code 73 and its repetition (79);\n"
-           "                       the piezo range becomes 86 um, and model Sm00 has no closed-loop\n"
-           "                       controller\n"
+           "  --probe-gen A|B|C    the probe-control generation it serves (attaches the stage):\n"
+           "                       A the three inchworm motors; C the stepper controller with the\n"
+           "                       move to the boundary (79); B the chain of motorized stages behind\n"
+           "                       code 73 and its repetition (79); for B and C the piezo range\n"
+           "                       becomes 86 um, and model Sm00 has no closed-loop controller\n"
            "  --stepper-type N     stepper drive type 0, 1 or 2: the period of the position answer\n"
            "                       before a waveform table is loaded, 16000 nm (0) or 10000 nm (1, 2);\n"
            "                       type 2's words come doubled (default 0)\n"
@@ -134,8 +134,8 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
             if (eq != std::string::npos) v = a.substr(eq + 1);
             else if (i + 1 < args.size()) v = args[++i];
             if (name == "--probe-gen") {
-                if (v != "B" && v != "C") {
-                    error = "--probe-gen takes B or C.";
+                if (v != "A" && v != "B" && v != "C") {
+                    error = "--probe-gen takes A, B or C.";
                     return false;
                 }
                 o.probeGeneration = v[0];

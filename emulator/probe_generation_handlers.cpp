@@ -664,6 +664,7 @@ void RegisterProbeGenerationHandlers(CommandRegistry& r)
         std::sort(counts.begin(), counts.end());
     });
     r.SetFrameName([](const Instrument& i, const ReceivedFrame& f) { return NameOfCode(GenerationOf(i), f.code); });
+    RegisterProbeInchwormHandlers(r);
 }
 
 } // namespace qrx::emulator

@@ -103,6 +103,35 @@ struct ProbeProfile {
     double sensorDriftPercent = 0;  // every sensor reading lies this % of the span too high
     bool stageSilent = false;       // the chained stages never answer
     bool stageReplyCut = false;     // a stage reply stops after its first byte
+    // Generation A, the inchworm motors (probe_inchworm_handlers.cpp): where each axis starts
+    // (clicks above its reverse limit) and its travel in clicks; the converters' offsets (V)
+    // of channel 1, channel 2 and channel 1 with the second input, and the gains of channel 1
+    // with either input. Faults: nothing is answered; a move's stream stops after n answers; a
+    // calibration run overruns its count.
+    std::array<int64_t, 3> inchwormStartClicks{1000, 1000, 1000};
+    int64_t inchwormTravelClicks = 40000;
+    std::array<double, 3> inchwormAdcOffset{0.01, -0.02, 0.015};
+    std::array<double, 2> inchwormAdcGain{1.0, 1.0};
+    bool inchwormSilent = false;
+    int64_t inchwormCutAfter = 0;
+    int64_t inchwormCalibrationOverrun = 0; // a calibration run answers n clicks beyond its count
+};
+
+// Generation A's instrument side: each inchworm axis's waveform and position in clicks, and
+// the settings its probe control sent.
+struct InchwormInstrument {
+    struct Axis {
+        int pos = 3000, phase = 0, rising = 0;
+        int64_t clicks = 0; // above the reverse limit
+        uint16_t motorWord = 0;
+    };
+    std::array<Axis, 3> axes{};
+    bool started = false; // the axes were placed at the profile's start
+    std::array<uint16_t, 2> adcSelect{0, 0};
+    uint16_t probeWord = 32768, substrateWord = 32768;
+    std::array<int, 2> sensCode{0, 0}, extraGain{0, 0};
+    bool probeCellOn = false, substrateCellOn = false;
+    int moves = 0, calibrations = 0, statusWord = -1;
 };
 
 // One motorized stage of generation B's chain (device 1 X, 2 Y, 3 Z): its position in
@@ -202,6 +231,8 @@ struct ProbeStage {
     std::map<uint16_t, std::array<uint8_t, 8>> images;
     int stageInstructions = 0, boundaryMoves = 0;
     uint8_t lastBoundaryAnswer = 0xFF;
+    // Generation A: the inchworm motors.
+    InchwormInstrument inchworm;
 
     // Where the probe is (um) on axis 0..2: stepper + piezo.
     double ProbeUm(int axis) const;
@@ -280,7 +311,10 @@ void RegisterProbeConditioningHandler(CommandRegistry& registry);
 // and 248; each generation's frames checked against its own payload table. Registered last:
 // it wraps 73, 79, 90, 111 and 112 and passes on what is not the generation's.
 void RegisterProbeGenerationHandlers(CommandRegistry& registry);
-// Sets a profile up for a generation ('B' or 'C') before its file and lines: the generation,
+// Generation A, the inchworm motors (probe_inchworm_handlers.cpp): its poll, converters, phase
+// queries, moves and calibration runs; registered by RegisterProbeGenerationHandlers.
+void RegisterProbeInchwormHandlers(CommandRegistry& registry);
+// Sets a profile up for a generation ('A', 'B' or 'C') before its file and lines: the generation,
 // the stepper type (0..2), the stage length (25 or 50), the piezo range of 86 um and, for
 // model Sm00 (no closed-loop controller), the controller absent.
 void ApplyProbeGeneration(ProbeProfile& profile, char generation, int stepperType, int stageLengthMm,

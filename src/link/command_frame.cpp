@@ -62,6 +62,14 @@ constexpr PayloadEntry kProbeControlBTable[] = {{0, 1},  {1, 0},  {2, 0},   {3, 
                                                 {43, 0}, {63, 1}, {64, 1},  {65, 1}, {67, 1}, {73, 3},
                                                 {79, 4}, {90, 5}, {111, 2}, {112, 2}};
 constexpr PayloadEntry kMotorTestTable[] = {{63, 1}, {64, 1}, {65, 1}, {67, 1}, {73, 3}, {90, 5}};
+// The first generation with the inchworm motors: its codes mean other things than the later
+// ones (70..72 move a motor, 73..75 tell its phase, 76..78 run a calibration). A code of this
+// table goes out with its count even when that is 0; any other code alone. Its counts are not
+// among the union below: the emulator reads them only while it serves this generation.
+constexpr PayloadEntry kProbeControlATable[] = {
+    {0, 1},  {1, 0},  {2, 0},  {3, 1},  {4, 1},  {6, 2},  {7, 2},   {8, 1},   {14, 0},  {15, 0}, {38, 0}, {39, 0},
+    {49, 1}, {50, 1}, {51, 1}, {52, 1}, {55, 1}, {63, 2}, {70, 12}, {71, 12}, {72, 12}, {73, 1}, {74, 1}, {75, 1},
+    {76, 5}, {77, 5}, {78, 5}, {84, 0}, {91, 1}, {92, 1}, {93, 1},  {94, 1},  {99, 0},  {102, 1}};
 
 constexpr CommandSender kAllSenders[] = {
     CommandSender::CommandObject, CommandSender::RunEngine,       CommandSender::HardwareTest,
@@ -90,6 +98,7 @@ std::span<const PayloadEntry> PayloadTable(CommandSender sender)
     case CommandSender::ProbeControlSm00: return kProbeControlSm00Table;
     case CommandSender::ProbeControlB: return kProbeControlBTable;
     case CommandSender::MotorTest: return kMotorTestTable;
+    case CommandSender::ProbeControlA: return kProbeControlATable;
     }
     return {};
 }

@@ -34,6 +34,7 @@ enum class CommandSender {
     ProbeControlSm00, // CProbeSmC::SendCommand, the generation-C stepper-only probe control
     ProbeControlB,    // CProbeSmB::SendCommand, the generation-B probe control (stage chain behind 73)
     MotorTest,        // CMptestSmB::SendCommand, the generation-B motor and piezo test
+    ProbeControlA,    // CProbe::SendCommand, the first-generation probe control (inchworm motors)
 };
 
 struct PayloadEntry {

@@ -432,9 +432,9 @@ TEST(ProbeGenerationProgram, HelpListsTheOptionsAndBadValuesAreRefused)
         bool ok;
     };
     const Case cases[] = {
-        {{"--probe-gen=B"}, true},      {{"--probe-gen", "C"}, true},     {{"--probe-gen=A"}, false},
+        {{"--probe-gen=B"}, true},      {{"--probe-gen", "C"}, true},     {{"--probe-gen=D"}, false},
         {{"--stepper-type=2"}, true},   {{"--stepper-type", "3"}, false}, {{"--stage-length=50"}, true},
-        {{"--stage-length=40"}, false}, {{"--probe-gen-x=B"}, false},
+        {{"--stage-length=40"}, false}, {{"--probe-gen-x=B"}, false},     {{"--probe-gen=A"}, true},
     };
     for (const Case& k : cases) {
         EmulatorOptions o;

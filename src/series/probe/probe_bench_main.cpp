@@ -5,11 +5,15 @@
 //   qrx-probe-bench CMotmacro    the motor macros
 //   qrx-probe-bench CZaber       the motorized stage panel
 //   qrx-probe-bench CMptestSmB   the motor and piezo test of generation B
+//   qrx-probe-bench CProbe       the first generation's probe control, its status window beside
+//   qrx-probe-bench CXyz         the first generation's status window alone
 #include <cstdio>
 #include <string>
 
 #include "link/serial_link.h"
 #include "platform/qt/qt_app_main.h"
+#include "series/probe/inchworm_probe_dialog.h"
+#include "series/probe/inchworm_status_dialog.h"
 #include "series/probe/motor_macro_dialog.h"
 #include "series/probe/motor_piezo_test_dialog.h"
 #include "series/probe/probe_control_dialog.h"
@@ -18,8 +22,9 @@
 int main(int argc, char** argv)
 {
     const std::string which = argc > 1 ? argv[1] : "";
-    if (which != "CProbeSmC" && which != "CMotmacro" && which != "CZaber" && which != "CMptestSmB") {
-        std::fprintf(stderr, "Usage: qrx-probe-bench CProbeSmC|CMotmacro|CZaber|CMptestSmB\n"
+    if (which != "CProbeSmC" && which != "CMotmacro" && which != "CZaber" && which != "CMptestSmB" &&
+        which != "CProbe" && which != "CXyz") {
+        std::fprintf(stderr, "Usage: qrx-probe-bench CProbeSmC|CMotmacro|CZaber|CMptestSmB|CProbe|CXyz\n"
                              "Opens the dialog against COM1; set QRX_COM1 to the emulator's pseudo-terminal.\n");
         return 2;
     }
@@ -27,6 +32,15 @@ int main(int argc, char** argv)
         qrx::CSerialLink().OpenPort();
         if (which == "CProbeSmC") {
             qrx::CProbeSmC d;
+            d.DoModal();
+        } else if (which == "CProbe") {
+            qrx::CXyz status;
+            status.CreateModeless();
+            qrx::CProbe d;
+            d.DoModal();
+            status.DestroyWindow();
+        } else if (which == "CXyz") {
+            qrx::CXyz d;
             d.DoModal();
         } else if (which == "CMotmacro") {
             qrx::CMotmacro d;

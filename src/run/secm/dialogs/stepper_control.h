@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "link/command_frame.h"
 #include "link/serial_link.h"
 
 namespace qrx {
@@ -64,6 +65,11 @@ public:
     std::array<int, 3> m_nLastScrollDirection{0, 0, 0};
     int m_bRefreshSuppressed = 0;
     int m_nModel = kModelNumberSm00;
+    // The probe control of the piezo stage sends its frames by its own payload table, refuses
+    // with its own busy index and has its own texts.
+    CommandSender m_sender = CommandSender::ProbeControlSm00;
+    int m_nBusyError = kStepperErrorBusy;
+    std::string (*m_errorText)(int) = &StepperControlErrorText;
     int m_nAxisWord = 0;
     float m_fTravelRange = 50000.0f;
     float m_fMaxSpeed = 3000.0f;
@@ -109,9 +115,13 @@ public:
     bool MoveFailed() const { return m_bMoveRefused || (m_bMoveSent && (!m_bLinkOk || !m_bPositionValid)); }
     int m_bMoveRefused = 0, m_bMoveSent = 0;
 
-private:
+    // One frame (after purging what the controller still sent); 1 when sent, also in m_bLinkOk.
     int SendCommand(uint16_t code, std::initializer_list<int64_t> words = {});
+    // Busy: the busy box and true.
     bool Refuse();
+    CSerialLink& Link() { return link_; }
+
+private:
     // The move's result byte (or -1), ESC and error 14 after the deadline; the countdown.
     int WaitResult(double expectedSeconds, uint32_t deadlineMs, bool countdown);
     bool ReadPositionWords(double& um, bool& noPosition);

@@ -14,7 +14,8 @@ namespace {
 
 int32_t Int32At(std::span<const uint8_t> b, size_t at)
 {
-    return static_cast<int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24));
+    return static_cast<int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+                                (static_cast<uint32_t>(b[at + 3]) << 24));
 }
 
 void PutInt32(std::vector<uint8_t>& out, int32_t v)

@@ -31,10 +31,7 @@ void Info(const std::string& text, const char* caption)
 int Low16(int64_t v) { return static_cast<int>(static_cast<uint64_t>(v) & 0xFFFF); }
 int High16(int64_t v) { return static_cast<int>((static_cast<uint64_t>(v) >> 16) & 0xFFFF); }
 
-std::string Extension(const std::string& path)
-{
-    return std::filesystem::path(path).extension().string();
-}
+std::string Extension(const std::string& path) { return std::filesystem::path(path).extension().string(); }
 
 bool IsPz(const std::string& ext)
 {
@@ -211,7 +208,8 @@ bool PiezoStageControl::ReadPiezoCalibration(int axis)
 {
     const auto a = static_cast<size_t>(axis);
     const uint16_t address = m_addresses.at[a];
-    const std::string none = std::string("No ") + kAxisLetter[a] + " piezo calibration data is stored. \nPlease calibrate.";
+    const std::string none =
+        std::string("No ") + kAxisLetter[a] + " piezo calibration data is stored. \nPlease calibrate.";
     if (!st.SendCommand(kReadCalibrationCode, {address, 3})) {
         Err(kStepperErrorLink);
         return false;
@@ -631,8 +629,7 @@ void PiezoStageControl::OnLoadFromDisk()
         if (unreadable)
             platform::MessageBox("Can not open file for read.", "Error", platform::MbButtons::Ok,
                                  platform::MbIcon::None);
-        else
-            Err(kPiezoErrorNotPiezoFile);
+        else Err(kPiezoErrorNotPiezoFile);
         return;
     }
     m_image = file.images;

@@ -28,8 +28,8 @@ namespace qrx {
 std::string ProbeSm2CErrorText(int index);
 inline constexpr int kPiezoErrorLimit = 3, kPiezoErrorNoController = 9, kPiezoErrorNotCalibratedX = 10,
                      kPiezoErrorUncontrolled = 13, kPiezoErrorNoResponse = 15, kPiezoErrorFileExists = 18,
-                     kPiezoErrorExtension = 19, kPiezoErrorNotPiezoFile = 20, kPiezoErrorAdc = 21,
-                     kPiezoErrorAdcX = 22, kPiezoErrorBusy = 25;
+                     kPiezoErrorExtension = 19, kPiezoErrorNotPiezoFile = 20, kPiezoErrorAdc = 21, kPiezoErrorAdcX = 22,
+                     kPiezoErrorBusy = 25;
 // The stepper stage's maximum speed (um/s) of this model by stepper type.
 float ProbeSm2CMaxSpeed(int stepperType);
 // The drive word of a piezo voltage: V x 65535 / 10 truncated.

@@ -23,6 +23,7 @@
 #include "run/secm/secm_positioners.h"
 #include "series/probe/piezo_calibration_file.h"
 #include "series/probe/piezo_stage_control.h"
+#include "series/probe/probe_control_sm2c_dialog.h"
 
 namespace qrx {
 namespace {
@@ -494,6 +495,39 @@ TEST_F(PiezoFileDialogTest, RefusedFilesProgramNothing)
     }
     EXPECT_TRUE(FramesOf(111).empty());
     EXPECT_EQ(Memory(80, 24), before);
+}
+
+TEST_F(PiezoStageTest, DialogOpensWithRangesAndHiddenFixedCalibration)
+{
+    Start(kSensors);
+    CProbeSm2C d;
+    std::string range, absolute;
+    bool dummyShown = true, calibShown = false;
+    host_.QueueDialog(platform::DialogScript(kProbeSm2CTemplateId)
+                          .Do([&](platform::Dialog& dlg) {
+                              range = dlg.GetItemText(kIdSm2CRange[1]);
+                              absolute = dlg.GetItemText(kIdSm2CStepperAbsolute[2]);
+                              dummyShown = dlg.Item(kIdSm2CFixedCalibrateAll).IsVisible();
+                              calibShown = dlg.Item(kIdSm2CCalibrate[0]).IsVisible();
+                          })
+                          .Cancel());
+    d.DoModal();
+    EXPECT_EQ(range, "85.0");
+    EXPECT_EQ(absolute, "3000.000");
+    EXPECT_FALSE(dummyShown);
+    EXPECT_TRUE(calibShown);
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(PiezoStageTest, DialogAsksForTheResetWhenAStepperLiesBeyondTheTravel)
+{
+    Start({"stepper = 50100 0 0", "limits = -1000 60000"});
+    CProbeSm2C d;
+    host_.AnswerMessageBox(platform::MbResult::Cancel);
+    host_.QueueDialog(platform::DialogScript(kProbeSm2CTemplateId).Cancel());
+    d.DoModal();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Stage needs reset. Do you want to proceed?"}));
+    EXPECT_TRUE(FramesOf(STEPPER_HOME).empty());
 }
 
 } // namespace

@@ -86,13 +86,13 @@ void PiezoStageControl::Refresh() { st.UpdatePositionDisplay(); }
 
 int PiezoStageControl::Send90(int subCode, int second, std::initializer_list<int64_t> values)
 {
-    m_nWords90[0] = subCode;
-    m_nWords90[1] = second;
-    size_t k = 2;
+    m_frame.subCode = subCode;
+    m_frame.flag = second;
+    size_t k = 0;
     for (int64_t v : values)
-        if (k < 5) m_nWords90[k++] = v;
-    return st.SendCommand(kPiezoControlCode,
-                          {m_nWords90[0], m_nWords90[1], m_nWords90[2], m_nWords90[3], m_nWords90[4]});
+        if (k < 3) m_frame.values[k++] = static_cast<int>(v);
+    const std::array<int64_t, 5> w = m_frame.Words();
+    return st.SendCommand(kCmdPiezoControl, {w[0], w[1], w[2], w[3], w[4]});
 }
 
 bool PiezoStageControl::ReadAnswer(int n, uint32_t& value)

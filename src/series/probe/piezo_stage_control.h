@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "run/secm/dialogs/piezo_control_frame.h"
 #include "run/secm/dialogs/stepper_control.h"
 #include "series/probe/piezo_calibration_file.h"
 
@@ -35,7 +36,7 @@ float ProbeSm2CMaxSpeed(int stepperType);
 // The drive word of a piezo voltage: V x 65535 / 10 truncated.
 int PiezoDriveWord(double volts);
 
-inline constexpr uint16_t kPiezoControlCode = 90, kWriteCalibrationCode = 111, kReadCalibrationCode = 112;
+inline constexpr uint16_t kWriteCalibrationCode = 111, kReadCalibrationCode = 112;
 inline constexpr uint16_t kMoveToBoundaryCode = 79;
 inline constexpr uint32_t kControllerAnswerMs = 1000;
 // How long an approach may take before it counts as unanswered.
@@ -59,7 +60,7 @@ public:
     std::array<PiezoCalibrationImage, 3> m_image;
     std::array<int64_t, 3> m_nGain{0, 0, 0};
     std::array<float, 3> m_fP1{0, 0, 0}, m_fP2{0, 0, 0};
-    std::array<int64_t, 5> m_nWords90{0, 0, 0, 0, 0};
+    PiezoControlFrame m_frame; // the command-90 set
     PiezoCalibrationAddresses m_addresses = kPiezoAddressesGenerationC;
     std::string m_folder; // initial folder of the save dialog
     // The dialog shows the full ranges after a load.

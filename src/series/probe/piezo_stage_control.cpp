@@ -582,6 +582,14 @@ void PiezoStageControl::OnSaveToDisk()
         if (!ReadPiezoCalibration(axis) || !st.m_bLinkOk) return;
     }
     if (!AllCalibrated()) return;
+    // An axis counted as calibrated without a usable image (as after opening with the closed
+    // loop off) would give a file that no load takes: nothing is written.
+    for (size_t a = 0; a < 3; ++a)
+        if (!m_image[a].Usable()) {
+            Info(std::string("No ") + kAxisLetter[a] + " piezo calibration data is stored. \nPlease calibrate.",
+                 "Information");
+            return;
+        }
     platform::FileDialogRequest req;
     req.save = true;
     req.filters = platform::ParseFilterString("Piezo Files (*.pz) |*.pz||");

@@ -530,5 +530,20 @@ TEST_F(PiezoStageTest, DialogAsksForTheResetWhenAStepperLiesBeyondTheTravel)
     EXPECT_TRUE(FramesOf(STEPPER_HOME).empty());
 }
 
+TEST_F(PiezoFileDialogTest, AnAxisWithoutDataIsNeverSaved)
+{
+    Start(kSensors);
+    SetMemory(88, std::vector<uint8_t>(8, 0xFF));
+    StepperControl stepper;
+    PiezoStageControl c(stepper);
+    c.Open(); // the flag clear: Y counts as calibrated all the same
+    ASSERT_EQ(c.m_bCalibrated, (std::array<int, 3>{1, 1, 1}));
+    ClearTexts();
+    c.OnSaveToDisk();
+    const std::string noY = "No Y piezo calibration data is stored. \nPlease calibrate.";
+    EXPECT_EQ(Texts(), (std::vector<std::string>{noY, noY}));
+    EXPECT_TRUE(host_.FileDialogs().empty());
+}
+
 } // namespace
 } // namespace qrx

@@ -267,9 +267,11 @@ bool PiezoStageControl::ReadPiezoCalibration(int axis)
 int PiezoStageControl::WritePiezoCalibration(int axis, const PiezoCalibrationImage& image)
 {
     const auto a = static_cast<size_t>(axis);
-    int step = 0;
-    if (!st.SendCommand(kWriteCalibrationCode, {m_addresses.at[a], 8})) step = 1;
-    if (!step) step = RunMemoryHandshake(st.Link());
+    if (!st.SendCommand(kWriteCalibrationCode, {m_addresses.at[a], 8})) {
+        Err(kStepperErrorLink);
+        return 1;
+    }
+    int step = RunMemoryHandshake(st.Link());
     // The completion byte is taken here, so it never stands before the next frame's answer.
     if (!step) step = SendMemoryData(st.Link(), image.bytes);
     if (step) {
@@ -408,7 +410,7 @@ int PiezoStageControl::Approach(int axis, float speed, float distance)
     }
     const auto sc = static_cast<int64_t>(s), dc = static_cast<int64_t>(d);
     platform::SleepPumping(25);
-    if (!st.SendCommand(kMoveToBoundaryCode, {axis + 1, Low16(dc), High16(dc), Low16(sc), High16(sc), 15})) return 2;
+    if (!st.SendCommand(kMoveToBoundaryCode, {axis + 1, Low16(dc), High16(dc), Low16(sc), High16(sc), 15})) return -2;
     const int b = st.Link().ReadByteTimed(kApproachWaitMs);
     if (b == kTimedReadFailed) {
         // An approach left running is stopped before anything else goes out.
@@ -443,7 +445,7 @@ void PiezoStageControl::OnCalibrate(int axis)
         platform::SleepPumping(100);
         auto failed = [this](int result, int noBoundary) {
             if (result == 0) return false;
-            Err(result == 1 ? noBoundary : result == -1 ? kPiezoErrorNoResponse : 4);
+            Err(result == 1 ? noBoundary : result == -1 ? kPiezoErrorNoResponse : result == -2 ? kStepperErrorLink : 4);
             return true;
         };
         uint32_t p1 = 0, p2 = 0;

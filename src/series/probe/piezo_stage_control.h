@@ -76,7 +76,8 @@ public:
     void CheckClosedLoopController();
     // Reads an axis's image; false when the link failed (m_bLinkOk clear).
     bool ReadPiezoCalibration(int axis);
-    // Programs `image` at the axis's address: 0, or the failing step 1..6 (its box shown).
+    // Programs `image` at the axis's address: 0, or the failing step 1..6 with its box shown
+    // ("Link failed." when the frame could not go out, else "Error n.").
     int WritePiezoCalibration(int axis, const PiezoCalibrationImage& image);
     // The opening sequence: stage positions, controller, calibrations, gains, verification.
     void Open();
@@ -101,7 +102,8 @@ private:
     void TakeCalibration(int axis, const PiezoCalibrationImage& image);
     // Reads `n` answer bytes little-endian; false on a time-out.
     bool ReadAnswer(int n, uint32_t& value);
-    // One move to the boundary: 0 contact, 1, 2 as answered, -1 unanswered within the wait.
+    // One move to the boundary: 0 contact, 1, 2 as answered, -1 unanswered within the wait,
+    // -2 not sent (the link failed).
     int Approach(int axis, float speed, float distance);
     void RampPiezo(int axis, double from, double to, int steps);
     void SetBias(double volts);

@@ -128,9 +128,10 @@ TEST(PiezoWords, DriveWordsAndErrorTexts)
 
 class PiezoStageTest : public test::EmulatorPortsTest {
 protected:
-    void Start(std::vector<std::string> stage)
+    void Start(std::vector<std::string> stage, int calWriteFault = 0)
     {
         emulator::EmulatorOptions o;
+        o.calWriteFault = calWriteFault;
         o.model = "Sm20";
         o.probeGeneration = 'C';
         o.stageSettings = std::move(stage);
@@ -543,6 +544,23 @@ TEST_F(PiezoFileDialogTest, AnAxisWithoutDataIsNeverSaved)
     const std::string noY = "No Y piezo calibration data is stored. \nPlease calibrate.";
     EXPECT_EQ(Texts(), (std::vector<std::string>{noY, noY}));
     EXPECT_TRUE(host_.FileDialogs().empty());
+}
+
+TEST_F(PiezoFileDialogTest, AFailedProgrammingStepEndsTheChain)
+{
+    Start(kSensors, 2); // a wrong echo of the second handshake byte
+    StepperControl stepper;
+    PiezoStageControl c(stepper);
+    c.Open();
+    ClearTexts();
+    WriteAll(dir_ / "golden.pz", kGolden);
+    host_.AnswerOpenFile({(dir_ / "golden.pz").string()});
+    c.OnLoadFromDisk();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Error 2."}));
+    // X only: the chain stops at its first failure; the piezos still go to 0.5 V.
+    EXPECT_EQ(FramesOf(111).size(), 1u);
+    EXPECT_EQ(FramesOf(90, 4).back().words[2], 3276);
+    EXPECT_EQ(FramesOf(90, 6).back().words[2], 3276);
 }
 
 } // namespace

@@ -20,7 +20,6 @@ namespace {
 constexpr const char* kAxisLetter[3] = {"X", "Y", "Z"};
 constexpr int kSubTarget = 1, kSubDrive = 4, kSubSensor3 = 7, kSubFinish = 10, kSubGains = 11, kSubSensor4 = 15;
 constexpr uint16_t kCmdSensitivity = 0, kCmdCellOff = 1, kCmdCellOn = 2, kCmdBias = 4;
-constexpr int kControllerPresent = 2;
 constexpr double kLowVolts = 0.5, kHighVolts = 9.5;
 
 void Info(const std::string& text, const char* caption)
@@ -189,8 +188,8 @@ void PiezoStageControl::CheckClosedLoopController()
         Err(kStepperErrorLink);
         return;
     }
-    const int b = st.Link().ReadByteTimed(kControllerAnswerMs);
-    m_bControllerPresent = b == kControllerPresent ? 1 : 0;
+    const int b = st.Link().ReadByteTimed(kPiezoPresenceAnswerMs);
+    m_bControllerPresent = b == kPiezoControllerPresent ? 1 : 0;
     if (!m_bControllerPresent) Err(kPiezoErrorNoController);
     platform::SleepPumping(5);
 }

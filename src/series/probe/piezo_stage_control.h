@@ -38,7 +38,6 @@ int PiezoDriveWord(double volts);
 
 inline constexpr uint16_t kWriteCalibrationCode = 111, kReadCalibrationCode = 112;
 inline constexpr uint16_t kMoveToBoundaryCode = 79;
-inline constexpr uint32_t kControllerAnswerMs = 1000;
 // How long an approach may take before it counts as unanswered.
 inline constexpr uint32_t kApproachWaitMs = 60000;
 inline constexpr float kFixedCalibrationRangeUm = 86.0f;

@@ -10,6 +10,9 @@
 namespace qrx {
 
 inline constexpr uint16_t kCmdPiezoControl = 90;
+// The presence query (sub-code 0): a controller answers 2 within this time.
+inline constexpr uint32_t kPiezoPresenceAnswerMs = 1000;
+inline constexpr int kPiezoControllerPresent = 2;
 
 struct PiezoControlFrame {
     int subCode = 0;

@@ -2,8 +2,9 @@
 // answers, moves by speed with the countdown, home, the stage reset, stored positions and the
 // scroll rules, on the program's one positioner state (secm_positioners.h).
 //
-// The probe control dialog of model Sm00 (CProbeSmC) runs on it, and so does the motor macro
-// runner with a window-less control (no refresh, no g_bStageReset). Frames go out by the
+// The probe control dialog of model Sm00 (CProbeSmC) runs on it, so does that of model Sm20
+// (CProbeSm2C, with its own payload table, motor error texts and busy index), and so does the
+// motor macro runner with a window-less control (no refresh, no g_bStageReset). Frames go out by the
 // payload table of CommandSender::ProbeControlSm00; every wait on the controller has a
 // deadline: a move or home that is not answered in time is stopped by ESC and ends with motor
 // error 14, and what the controller still sends is purged before the next frame.

@@ -6,8 +6,9 @@
 // (CProbeSm2C, with its own payload table, motor error texts and busy index), and so does the
 // motor macro runner with a window-less control (no refresh, no g_bStageReset). Frames go out
 // by the payload table of m_sender (CommandSender::ProbeControlSm00 unless set); every wait on
-// the controller has a deadline: a move or home that is not answered in time is stopped by ESC and ends with motor
-// error 14, and what the controller still sends is purged before the next frame.
+// the controller has a deadline: a move or home that is not answered in time is stopped by ESC
+// and ends with motor error 14, and what the controller still sends is purged before the next
+// frame.
 //
 // Boxes (motor errors, limit messages, questions) go through platform::MessageBox; the
 // read-outs and the "Time Left (sec):" text through the hooks the dialog sets.

@@ -432,6 +432,10 @@ void MoveToBoundaryC(Instrument& ins, const ReceivedFrame& f)
         ins.Send(kNotResponding);
         return;
     }
+    if (s.profile.silentBoundaryAt > 0 && --s.profile.silentBoundaryAt == 0) {
+        ins.Note("move to boundary: the stepper controller stays silent");
+        return;
+    }
     ++s.moves;
     ins.StartActivity(std::make_unique<BoundaryMove>(ins, s, axisWord - 1, (control & 1) ? 1 : -1, W32(f, 1),
                                                      static_cast<double>(W32(f, 3))));

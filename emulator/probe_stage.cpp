@@ -196,6 +196,9 @@ bool ApplyProbeProfileLine(ProbeProfile& p, const std::string& rawLine, std::str
     } else if (key == "fault_answer33" || key == "fault_transient_position") {
         if (!needNumbers(1) || n[0] < 0) return bad("a count expected");
         (key == "fault_answer33" ? p.answer33 : p.transientPosition) = static_cast<int>(n[0]);
+    } else if (key == "fault_silent_boundary") {
+        if (!needNumbers(1) || n[0] < 0) return bad("a count of moves expected");
+        p.silentBoundaryAt = static_cast<int>(n[0]);
     } else if (key == "fault_guard_echo") {
         if (!needNumbers(1) || n[0] < 0 || n[0] > 4) return bad("a guard byte 1..4 (0: none) expected");
         p.guardWrongEchoAt = static_cast<int>(n[0]);

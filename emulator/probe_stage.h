@@ -96,6 +96,7 @@ struct ProbeProfile {
     // Faults. The counts are used up as they strike; the transfer faults break every transfer.
     int answer33 = 0;               // the next n moves answer 33
     int transientPosition = 0;      // the next n position answers are 65534
+    int silentBoundaryAt = 0;       // the n-th move to the boundary from now is never answered
     int guardWrongEchoAt = 0;       // 1..4: a wrong echo of that guard byte
     bool guardNoReady = false;      // no ready byte after the guard bytes
     bool guardNoCompletion = false; // the block is not stored: no completion byte

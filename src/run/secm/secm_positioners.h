@@ -10,6 +10,8 @@ namespace qrx {
 
 // Piezo position per axis, 0 .. the range (um). The ranges are g_fPiezoRange (run_engine.h).
 extern float g_fPiezoPositionX, g_fPiezoPositionY, g_fPiezoPositionZ;
+// Zero references of the relative piezo read-outs X, Y, Z (um).
+extern float g_fPiezoZero[3];
 // Last stepper position read or reported per axis (um).
 extern double g_dStepperPositionX, g_dStepperPositionY, g_dStepperPositionZ;
 // The three stepper positions were last found within -1000 .. 50000 um; no probe run starts

@@ -2,6 +2,7 @@
 // against the instrument on COM1 (the emulator: QRX_COM1=<its pseudo-terminal>), so a
 // developer can try it without a configuration that offers it.
 //   qrx-probe-bench CProbeSmC    the probe control of model Sm00
+//   qrx-probe-bench CProbeSm2C   the probe control of model Sm20 (piezo stage)
 //   qrx-probe-bench CMotmacro    the motor macros
 //   qrx-probe-bench CZaber       the motorized stage panel
 //   qrx-probe-bench CMptestSmB   the motor and piezo test of generation B
@@ -17,14 +18,15 @@
 #include "series/probe/motor_macro_dialog.h"
 #include "series/probe/motor_piezo_test_dialog.h"
 #include "series/probe/probe_control_dialog.h"
+#include "series/probe/probe_control_sm2c_dialog.h"
 #include "series/probe/stage_panel_dialog.h"
 
 int main(int argc, char** argv)
 {
     const std::string which = argc > 1 ? argv[1] : "";
-    if (which != "CProbeSmC" && which != "CMotmacro" && which != "CZaber" && which != "CMptestSmB" &&
-        which != "CProbe" && which != "CXyz") {
-        std::fprintf(stderr, "Usage: qrx-probe-bench CProbeSmC|CMotmacro|CZaber|CMptestSmB|CProbe|CXyz\n"
+    if (which != "CProbeSmC" && which != "CProbeSm2C" && which != "CMotmacro" && which != "CZaber" &&
+        which != "CMptestSmB" && which != "CProbe" && which != "CXyz") {
+        std::fprintf(stderr, "Usage: qrx-probe-bench CProbeSmC|CProbeSm2C|CMotmacro|CZaber|CMptestSmB|CProbe|CXyz\n"
                              "Opens the dialog against COM1; set QRX_COM1 to the emulator's pseudo-terminal.\n");
         return 2;
     }
@@ -41,6 +43,9 @@ int main(int argc, char** argv)
             status.DestroyWindow();
         } else if (which == "CXyz") {
             qrx::CXyz d;
+            d.DoModal();
+        } else if (which == "CProbeSm2C") {
+            qrx::CProbeSm2C d;
             d.DoModal();
         } else if (which == "CMotmacro") {
             qrx::CMotmacro d;

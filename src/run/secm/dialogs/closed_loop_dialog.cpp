@@ -14,9 +14,9 @@ using platform::MakeControl;
 namespace {
 
 constexpr int kRateCodes[16] = {240, 224, 208, 192, 176, 161, 146, 130, 114, 99, 83, 67, 51, 35, 19, 3};
-constexpr uint32_t kPresenceAnswerMs = 1000;
 constexpr uint32_t kSensorByteDeadlineMs = 1000;
-constexpr uint8_t kPresentAnswers[2] = {2, 90};
+// Model Sm10's controller answers the query with the code itself.
+constexpr int kPresentAnswers[2] = {kPiezoControllerPresent, 90};
 
 } // namespace
 
@@ -157,7 +157,7 @@ bool CCloseLp::CheckController()
         return m_bLinkOk != 0;
     }
     if (!Send(kPiezoQueryController)) return false;
-    const int answer = m_link.ReadByteTimed(kPresenceAnswerMs);
+    const int answer = m_link.ReadByteTimed(kPiezoPresenceAnswerMs);
     m_bControllerPresent = (answer == kPresentAnswers[0] || answer == kPresentAnswers[1]) ? 1 : 0;
     if (!m_bControllerPresent) ShowError(2);
     platform::GetClock().Sleep(100);

@@ -9,11 +9,11 @@
 
 #include "link/serial_link.h"
 #include "platform/ui/dialog.h"
+#include "run/secm/dialogs/piezo_control_frame.h"
 
 namespace qrx {
 
 inline constexpr int kClosedLoopDialogId = 588;
-inline constexpr uint16_t kCmdPiezoControl = 90;
 
 // Sub-codes of the piezo control frame sent by the dialog.
 enum PiezoControlSubCode : int {
@@ -26,13 +26,6 @@ enum PiezoControlSubCode : int {
     kPiezoDataRate = 12,
     kPiezoGain = 13,
     kPiezoHvFilter = 14,
-};
-
-// The five payload words of the frame: sub-code, flag, three value words.
-struct PiezoControlFrame {
-    int subCode = 0;
-    int flag = 0;
-    std::array<int, 3> values{};
 };
 
 // Converter data-rate register code of the "Data Rate (Hz):" index 0..15.

@@ -14,6 +14,7 @@ int g_nStepperMotorType = 0;
 double g_dStepperPeriodNm = 16000.0;
 // The probe's stepper positions (secm_positioners.h): the runs and the probe controls share them.
 double g_dStepperPositionX = 0.0, g_dStepperPositionY = 0.0, g_dStepperPositionZ = 0.0;
+float g_fPiezoZero[3] = {0.0f, 0.0f, 0.0f};
 
 double& StepperPositionOf(int axisWord)
 {

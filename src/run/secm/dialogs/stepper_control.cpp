@@ -89,7 +89,7 @@ StepperControl::StepperControl()
 void StepperControl::ShowMotorError(int index) const
 {
     platform::Beep();
-    platform::MessageBox(StepperControlErrorText(index), "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
+    platform::MessageBox(m_errorText(index), "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
 }
 
 void StepperControl::ShowLimitMessage(int kind) const
@@ -116,14 +116,14 @@ int StepperControl::SendCommand(uint16_t code, std::initializer_list<int64_t> wo
     // before the next frame, so no answer is taken for another's.
     ComPortDevice().Purge();
     link_.m_nModel = m_nModel;
-    m_bLinkOk = qrx::SendCommand(link_, CommandSender::ProbeControlSm00, code, words);
+    m_bLinkOk = qrx::SendCommand(link_, m_sender, code, words);
     return m_bLinkOk;
 }
 
 bool StepperControl::Refuse()
 {
     if (!m_bBusy) return false;
-    ShowMotorError(kStepperErrorBusy);
+    ShowMotorError(m_nBusyError);
     return true;
 }
 

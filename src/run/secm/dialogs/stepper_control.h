@@ -2,11 +2,13 @@
 // answers, moves by speed with the countdown, home, the stage reset, stored positions and the
 // scroll rules, on the program's one positioner state (secm_positioners.h).
 //
-// The probe control dialog of model Sm00 (CProbeSmC) runs on it, and so does the motor macro
-// runner with a window-less control (no refresh, no g_bStageReset). Frames go out by the
-// payload table of CommandSender::ProbeControlSm00; every wait on the controller has a
-// deadline: a move or home that is not answered in time is stopped by ESC and ends with motor
-// error 14, and what the controller still sends is purged before the next frame.
+// The probe control dialog of model Sm00 (CProbeSmC) runs on it, so does that of model Sm20
+// (CProbeSm2C, with its own payload table, motor error texts and busy index), and so does the
+// motor macro runner with a window-less control (no refresh, no g_bStageReset). Frames go out
+// by the payload table of m_sender (CommandSender::ProbeControlSm00 unless set); every wait on
+// the controller has a deadline: a move or home that is not answered in time is stopped by ESC
+// and ends with motor error 14, and what the controller still sends is purged before the next
+// frame.
 //
 // Boxes (motor errors, limit messages, questions) go through platform::MessageBox; the
 // read-outs and the "Time Left (sec):" text through the hooks the dialog sets.
@@ -17,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "link/command_frame.h"
 #include "link/serial_link.h"
 #include "run/secm/dialogs/stepper_commands.h"
 
@@ -50,6 +53,11 @@ public:
     std::array<int, 3> m_nLastScrollDirection{0, 0, 0};
     int m_bRefreshSuppressed = 0;
     int m_nModel = kModelNumberSm00;
+    // The probe control of the piezo stage sends its frames by its own payload table, refuses
+    // with its own busy index and has its own texts.
+    CommandSender m_sender = CommandSender::ProbeControlSm00;
+    int m_nBusyError = kStepperErrorBusy;
+    std::string (*m_errorText)(int) = &StepperControlErrorText;
     int m_nAxisWord = 0;
     float m_fTravelRange = 50000.0f;
     float m_fMaxSpeed = 3000.0f;
@@ -95,9 +103,13 @@ public:
     bool MoveFailed() const { return m_bMoveRefused || (m_bMoveSent && (!m_bLinkOk || !m_bPositionValid)); }
     int m_bMoveRefused = 0, m_bMoveSent = 0;
 
-private:
+    // One frame (after purging what the controller still sent); 1 when sent, also in m_bLinkOk.
     int SendCommand(uint16_t code, std::initializer_list<int64_t> words = {});
+    // Busy: the busy box and true.
     bool Refuse();
+    CSerialLink& Link() { return link_; }
+
+private:
     // The move's result byte (or -1), ESC and error 14 after the deadline; the countdown.
     int WaitResult(double expectedSeconds, uint32_t deadlineMs, bool countdown);
     bool ReadPositionWords(double& um, bool& noPosition);

@@ -109,7 +109,7 @@ DialogTable<F> SingleTable(const SingleClass& c)
     order.insert(order.end(), {1095, 321});
     if (c.electrode2) order.insert(order.end(), {521, 522, 510});
     ExchangeOrder(rows, order);
-    return {c.templateId, c.caption, c.grid == Grid::Six ? 300 : 400, 160, rows};
+    return {c.templateId, c.caption, c.grid == Grid::Six ? 390 : 500, 160, rows};
 }
 
 // What sets one multi-electrode dialog apart.

@@ -425,5 +425,445 @@ TEST(PulseAmperometryDialogs, EveryClassMatchesTheSecondTranscription)
     EXPECT_EQ(added.size(), 39u);
 }
 
+// ---------------------------------------------------------------- ranges
+
+struct Typed {
+    const char* className;
+    std::vector<std::pair<int, std::string>> typed;
+    std::string expected; // "" accepted
+};
+
+void ExpectTyped(const std::vector<Typed>& cases)
+{
+    ScriptedHost host;
+    host.Install();
+    for (const Typed& c : cases) {
+        const TechniqueDialogEntry* e = FindSeriesDialog(c.className);
+        ASSERT_NE(e, nullptr) << c.className;
+        auto d = e->make();
+        DialogScript script(e->templateId);
+        script.Do([](Dialog& dd) { test::TypeMinimums(dd); });
+        std::string what = c.className;
+        for (const auto& [id, text] : c.typed) {
+            script.SetText(id, text);
+            what += " " + std::to_string(id) + "=" + text;
+        }
+        script.Ok().Cancel();
+        host.ClearRecords();
+        host.QueueDialog(std::move(script));
+        const int result = d->DoModal();
+        if (c.expected.empty()) {
+            EXPECT_EQ(result, platform::IDOK) << what << ": " << host.LastMessageText();
+        } else {
+            EXPECT_EQ(result, platform::IDCANCEL) << what;
+            EXPECT_EQ(host.LastMessageText(), c.expected) << what;
+        }
+    }
+}
+
+TEST(PulseAmperometryDialogs, RangesSetTheClassesApart)
+{
+    ExpectTyped({
+        // Pulse times: the first multi-channel generation from 0.03 s, the others from 0.01 s.
+        {"CDpaMu", {{538, "0.02"}}, "Enter a number between 0.03 and 32."},
+        {"CDpaMu", {{540, "0.02"}}, "Enter a number between 0.03 and 32."},
+        {"CDpaMuA", {{538, "0.01"}, {540, "0.01"}}, ""},
+        {"CDpaFy", {{538, "0.01"}}, ""},
+        {"CDpaPw", {{525, "0.01"}, {526, "0.01"}}, ""},
+        {"CDpaSm", {{525, "0.009"}}, "Enter a number between 0.01 and 32."},
+        // The hand-held series stop at 20 s, the others at 32 s.
+        {"CDpaHh", {{524, "20.1"}}, "Enter a number between 0 and 20."},
+        {"CDpaHhA", {{526, "20.5"}}, "Enter a number between 0.01 and 20."},
+        {"CDpaDt", {{524, "32"}, {525, "32"}}, ""},
+        {"CDdpaHh", {{529, "21"}}, "Enter a number between 0.01 and 20."},
+        {"CDdpaHhA", {{527, "20.1"}}, "Enter a number between 0 and 20."},
+        {"CDdpaSm", {{527, "32"}, {529, "32"}}, ""},
+        {"CTpaHh", {{524, "20.1"}}, "Enter a number between 0 and 20."},
+        {"CTpaHhA", {{526, "21"}}, "Enter a number between 0.01 and 20."},
+        {"CTpaDt", {{526, "32"}}, ""},
+        // Running time: from 10 s in the single and triple pulse dialogs, from 1 s in the
+        // double ones.
+        {"CDdpaHh", {{158, "1"}}, ""},
+        {"CDdpaDt", {{158, "0.5"}}, "Enter a number between 1 and 100000."},
+        {"CDdpaSm", {{158, "0.5"}}, "Enter a number between 1 and 100000."},
+        // Cycles: 1 in the power series' single pulse dialog, 10 elsewhere.
+        {"CDpaPw", {{128, "5"}}, ""},
+        // Potentials.
+        {"CDpaMu", {{134, "3.2"}}, ""},
+        {"CDpaMu", {{535, "2.1"}}, "Enter a number between -2 and 2."},
+        {"CDpaMu", {{541, "-2.1"}}, "Enter a number between -2 and 2."},
+        {"CDpaMuA", {{535, "10"}, {541, "-10"}, {134, "10"}}, ""},
+        {"CDdpaSm", {{536, "3.28"}}, "Enter a number between -3.275 and 3.275."},
+        {"CDdpaHhA", {{532, "2.5"}}, "Enter a number between -2.4 and 2.4."},
+        {"CTpaMuA", {{537, "3.3"}}, "Enter a number between -3.276 and 3.276."},
+        {"CTpaMuA", {{522, "10"}, {534, "10"}}, ""},
+        {"CTpaMu", {{134, "3.2"}}, ""},
+        {"CTpaMu", {{522, "3.2"}}, "Enter a number between -2 and 2."},
+        {"CTpaSm", {{531, "3.276"}}, "Enter a number between -3.275 and 3.275."},
+        {"CTpaFy", {{531, "3.276"}}, ""},
+        // Integrated pulsed detection and special steps.
+        {"CIpad", {{128, "4"}}, "Enter an integer between 5 and 65535."},
+        {"CIpad", {{128, "65536"}}, "Enter an integer between 5 and 65535."},
+        {"CIpad", {{128, "65535"}}, ""},
+        {"CIpad", {{1075, "0.1"}}, "Enter a number between 0.15 and 1."},
+        {"CIpad", {{1081, "0.1"}}, "Enter a number between 0.15 and 1."},
+        {"CIpad", {{1072, "0.1"}, {1085, "0.1"}, {1089, "0.1"}, {1093, "0.1"}}, ""},
+        {"CIpad", {{1093, "1.1"}}, "Enter a number between 0.05 and 1."},
+        {"CIpad", {{1092, "3.3"}}, "Enter a number between -3.276 and 3.276."},
+        {"CSstep", {{1072, "850"}, {1093, "850"}, {1211, "849.99"}, {1213, "0"}, {1076, "10"}}, ""},
+        {"CSstep", {{1212, "850"}}, "Enter a number between 0 and 849.99."},
+        {"CSstep", {{128, "9"}}, "Enter an integer between 10 and 128000."},
+        {"CSstep", {{128, "128000"}}, ""},
+        // Multi-potential steps.
+        {"CStepBt", {{1076, "5.1"}}, "Enter a number between -5 and 5."},
+        {"CStepBt", {{1075, "0.5"}}, "Enter a number between 1 and 10000."},
+        {"CStepHhA", {{1075, "0"}}, ""},
+        {"CStepHhA", {{1072, "0"}}, "Enter a number between 0.001 and 10000."},
+        {"CStepMu", {{1072, "0"}, {1076, "3.2"}}, ""},
+        {"CStepMu", {{1095, "0.001"}}, "Enter a number between 0.002 and 1."},
+        {"CStepMu", {{541, "3.2"}}, "Enter a number between -2 and 2."},
+        {"CStepMuA", {{1095, "0.001"}, {1072, "0"}}, ""},
+        {"CStepHhA", {{1076, "2.5"}}, "Enter a number between -2.4 and 2.4."},
+        {"CStepBpA", {{522, "10"}}, ""},
+        {"CMps", {{128, "10001"}}, "Enter an integer between 1 and 10000."},
+        {"CStepFy", {{128, "0"}}, "Enter an integer between 1 and 10000."},
+    });
+    // Every class with a running time refuses 9.9 s where its minimum is 10 s; every class
+    // with a minimum of 10 cycles refuses 9; every triple pulse class refuses a third
+    // duration of 0 and an increment of 0.021 V.
+    std::vector<Typed> every;
+    for (const char* name : {"CDpaMu", "CDpaMuA", "CDpaFy", "CDpaHh", "CDpaHhA", "CDpaDt", "CDpaSm", "CTpaHh",
+                             "CTpaHhA", "CTpaDt", "CTpaSm"})
+        every.push_back({name, {{158, "9.9"}}, "Enter a number between 10 and 100000."});
+    for (const char* name : {"CDpaWk", "CDpaSmB", "CDdpaPw", "CDdpaWk", "CDdpaSmB", "CTpaPw", "CTpaWk", "CTpaSmB",
+                             "CTpaMu", "CTpaMuA", "CTpaFy"})
+        every.push_back({name, {{128, "9"}}, "Enter an integer between 10 and 100000."});
+    for (const char* name :
+         {"CTpaMu", "CTpaMuA", "CTpaFy", "CTpaPw", "CTpaHh", "CTpaHhA", "CTpaWk", "CTpaDt", "CTpaSm", "CTpaSmB"}) {
+        const bool handHeld = std::string(name).find("Hh") != std::string::npos;
+        every.push_back({name,
+                         {{526, "0"}},
+                         handHeld ? "Enter a number between 0.01 and 20." : "Enter a number between 0.01 and 32."});
+        every.push_back({name, {{524, "0"}, {525, "0"}}, ""});
+        every.push_back({name, {{153, "0.021"}}, "Enter a number between 0 and 0.02."});
+    }
+    ExpectTyped(every);
+}
+
+// ---------------------------------------------------------------- Open Circuit during cleaning
+
+// The members of a dialog by name.
+std::map<std::string, DialogMember> MembersOf(CTechniqueDialog& d)
+{
+    std::map<std::string, DialogMember> m;
+    for (DialogMember& x : d.Members()) m[x.name] = x;
+    return m;
+}
+
+TEST(PulseAmperometryDialogs, OpenCircuitDisablesThePotentialOnlyWhereItShould)
+{
+    ScriptedHost host;
+    host.Install();
+    struct Case {
+        const char* className;
+        int box;
+        const char* member;
+        int edit;  // the potential the box disables
+        int other; // the other block's potential (0 none)
+        bool disables;
+    };
+    const Case cases[] = {
+        {"CDpaPw", 450, "m_bOpenCircuitClean", 531, 0, true},
+        {"CDpaWk", 450, "m_bOpenCircuitClean", 531, 0, true},
+        {"CDpaSmB", 450, "m_bOpenCircuitClean", 531, 0, false},
+        {"CDdpaPw", 450, "m_bOpenCircuitClean", 531, 532, true},
+        {"CDdpaPw", 452, "m_bOpenCircuitClean2", 532, 531, true},
+        {"CDdpaWk", 452, "m_bOpenCircuitClean2", 532, 531, true},
+        {"CDdpaWk", 450, "m_bOpenCircuitClean", 531, 532, true},
+        {"CDdpaSmB", 450, "m_bOpenCircuitClean", 531, 532, false},
+        {"CDdpaSmB", 452, "m_bOpenCircuitClean2", 532, 531, false},
+        {"CTpaPw", 450, "m_bOpenCircuit", 531, 0, true},
+        {"CTpaWk", 450, "m_bOpenCircuit", 531, 0, true},
+        {"CTpaSmB", 450, "m_bOpenCircuit", 531, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.className) + " " + std::to_string(c.box));
+        const TechniqueDialogEntry* e = FindSeriesDialog(c.className);
+        ASSERT_NE(e, nullptr);
+        // At once: a click disables (or not) this block's potential and leaves the other's.
+        auto d = e->make();
+        host.QueueDialog(DialogScript(e->templateId)
+                             .Do([&c](Dialog& dd) {
+                                 EXPECT_TRUE(dd.Item(c.edit).IsEnabled());
+                                 test::TypeMinimums(dd);
+                             })
+                             .Click(c.box)
+                             .Do([&c](Dialog& dd) {
+                                 EXPECT_EQ(dd.Item(c.box).GetCheck(), 1);
+                                 EXPECT_EQ(dd.Item(c.edit).IsEnabled(), !c.disables);
+                                 if (c.other) EXPECT_TRUE(dd.Item(c.other).IsEnabled());
+                             })
+                             .Ok());
+        ASSERT_EQ(d->DoModal(), platform::IDOK) << host.LastMessageText();
+        EXPECT_EQ(*MembersOf(*d)[c.member].ints[0], 1);
+        // At the next opening, from the member; a second click enables it again.
+        host.QueueDialog(DialogScript(e->templateId)
+                             .Do([&c](Dialog& dd) {
+                                 EXPECT_EQ(dd.Item(c.edit).IsEnabled(), !c.disables);
+                                 if (c.other) EXPECT_TRUE(dd.Item(c.other).IsEnabled());
+                             })
+                             .Click(c.box)
+                             .Do([&c](Dialog& dd) { EXPECT_TRUE(dd.Item(c.edit).IsEnabled()); })
+                             .Cancel());
+        d->DoModal();
+    }
+}
+
+// ---------------------------------------------------------------- lists
+
+TEST(PulseAmperometryDialogs, SensitivityListsFollowTheCallersSelector)
+{
+    ScriptedHost host;
+    host.Install();
+    struct Case {
+        const char* className;
+        int selector;
+        int count;
+        std::vector<std::pair<int, const char*>> rows; // (index, text)
+    };
+    const Case cases[] = {
+        {"CDpaWk", 0, 34, {{0, "1.e-001"}, {2, "2.e-002"}}},
+        {"CDpaWk", 1, 34, {{0, "2.e-001"}, {2, "4.e-002"}}},
+        {"CDdpaWk", 1, 34, {{0, "2.e-001"}}},
+        {"CDdpaWk", 0, 34, {{0, "1.e-001"}}},
+        {"CTpaWk", 0, 34, {{0, "1.e-001"}, {2, "2.e-002"}}},
+        {"CTpaWk", 1, 34, {{0, "2.e-001"}, {2, "4.e-002"}}},
+        {"CStepWkB", 1, 34, {{0, "2.e-001"}, {2, "4.e-002"}}},
+        {"CStepWkB", 0, 34, {{0, "1.e-001"}, {2, "2.e-002"}}},
+        {"CMps", 0, 34, {{0, "1.e-001"}, {1, "5.e-002"}}},
+        {"CMps", 1, 12, {{0, "1.e-001"}, {11, "1.e-012"}}},
+        {"CMps", 2, 0, {}},
+        {"CMps", -5, 0, {}},
+    };
+    for (const Case& c : cases) {
+        const TechniqueDialogEntry* e = FindSeriesDialog(c.className);
+        ASSERT_NE(e, nullptr);
+        auto d = e->make();
+        auto m = MembersOf(*d);
+        *m["m_nSensList"].ints[0] = c.selector;
+        *m["m_nSensitivity"].ints[0] = 0;
+        host.QueueDialog(DialogScript(e->templateId)
+                             .Do([&c](Dialog& dd) {
+                                 EXPECT_EQ(dd.Item(321).GetCount(), c.count) << c.className << " " << c.selector;
+                                 for (const auto& [index, text] : c.rows)
+                                     EXPECT_EQ(dd.Item(321).GetItemText(index), text) << c.className;
+                                 EXPECT_EQ(dd.Item(321).GetCurSel(), c.count ? 0 : -1) << c.className;
+                                 test::TypeMinimums(dd);
+                             })
+                             .Ok());
+        ASSERT_EQ(d->DoModal(), platform::IDOK) << c.className;
+        EXPECT_EQ(*m["m_nSensitivity"].ints[0], c.count ? 0 : -1) << c.className;
+        EXPECT_EQ(*m["m_nSensList"].ints[0], c.selector) << c.className;
+    }
+    // The battery tester's list comes with its template: ten rows from "1.0e+1" to "1.0e-8".
+    CStepBt bt;
+    bt.m_nSensitivity = 9;
+    host.QueueDialog(DialogScript(889)
+                         .Do([](Dialog& dd) {
+                             EXPECT_EQ(dd.Item(321).GetCount(), 10);
+                             EXPECT_EQ(dd.Item(321).GetItemText(0), "1.0e+1");
+                             EXPECT_EQ(dd.Item(321).GetItemText(9), "1.0e-8");
+                             EXPECT_EQ(dd.Item(321).GetCurSel(), 9);
+                         })
+                         .Cancel());
+    bt.DoModal();
+    // Scales during Run keeps "1", "2", "3" and Incr E shows the hand-held list's first row.
+    for (const char* name : {"CIpad", "CDpaHh", "CTpaSmB", "CDdpaDt"}) {
+        const TechniqueDialogEntry* e = FindSeriesDialog(name);
+        auto d = e->make();
+        host.QueueDialog(DialogScript(e->templateId)
+                             .Do([name](Dialog& dd) {
+                                 ASSERT_EQ(dd.Item(377).GetCount(), 3) << name;
+                                 for (int k = 0; k < 3; ++k)
+                                     EXPECT_EQ(dd.Item(377).GetItemText(k), std::to_string(k + 1)) << name;
+                             })
+                             .Cancel());
+        d->DoModal();
+    }
+}
+
+// ---------------------------------------------------------------- steps
+
+TEST(PulseAmperometryDialogs, StepGridsPlaceStepsSevenToTwelve)
+{
+    ScriptedHost host;
+    host.Install();
+    // Edit 1094 is step 11's time in grid A and step 7's potential in grid B; 1096 the other
+    // way round.
+    struct Case {
+        const char* className;
+        int id;
+        const char* member;
+        int index;
+    };
+    const Case cases[] = {
+        {"CStepMuA", 1094, "m_fStepTime", 10}, {"CStepFy", 1094, "m_fStepTime", 10},
+        {"CStepMuA", 1096, "m_fStepE", 11},    {"CStepHhA", 1094, "m_fStepE", 6},
+        {"CStepWkB", 1094, "m_fStepE", 6},     {"CStepSmB", 1096, "m_fStepTime", 6},
+        {"CStepBt", 1094, "m_fStepE", 6},      {"CStepBt", 1106, "m_fStepTime", 11},
+    };
+    for (const Case& c : cases) {
+        const TechniqueDialogEntry* e = FindSeriesDialog(c.className);
+        auto d = e->make();
+        host.QueueDialog(
+            DialogScript(e->templateId).Do([](Dialog& dd) { test::TypeMinimums(dd); }).SetText(c.id, "1.25").Ok());
+        ASSERT_EQ(d->DoModal(), platform::IDOK) << c.className << ": " << host.LastMessageText();
+        auto m = MembersOf(*d);
+        ASSERT_EQ(m[c.member].length, 12) << c.className;
+        for (int k = 0; k < 12; ++k)
+            EXPECT_EQ(*m[c.member].reals[size_t(k)] == 1.25f, k == c.index) << c.className << " " << k;
+    }
+}
+
+TEST(PulseAmperometryDialogs, FreshMultiChannelDialogsOpenBare)
+{
+    ScriptedHost host;
+    host.Install();
+    for (const char* name : {"CStepMu", "CStepMuA", "CDpaMu", "CTpaMu"}) {
+        const TechniqueDialogEntry* e = FindSeriesDialog(name);
+        auto d = e->make();
+        const bool tpa = std::string(name) == "CTpaMu";
+        host.QueueDialog(DialogScript(e->templateId)
+                             .Do([name, tpa](Dialog& dd) {
+                                 EXPECT_EQ(dd.Item(321).GetCurSel(), -1) << name;
+                                 for (int id : kSensBySlot) EXPECT_EQ(dd.Item(id).GetCurSel(), -1) << name << id;
+                                 EXPECT_EQ(dd.Item(517).GetCurSel(), 3) << name;
+                                 EXPECT_EQ(dd.Item(517).GetItemText(3), "1.e-006") << name;
+                                 for (int id : kE) EXPECT_TRUE(dd.Item(id).IsEnabled()) << name << id;
+                                 for (int id : kStep) EXPECT_EQ(dd.Item(id).GetCheck(), 0) << name << id;
+                                 for (int id : tpa ? kTpaOn : kOn) EXPECT_EQ(dd.Item(id).GetCheck(), 0) << name << id;
+                                 EXPECT_EQ(dd.Item(1206).GetCheck(), 0) << name;
+                             })
+                             .Cancel());
+        d->DoModal();
+    }
+    // Generation A and Fy open with neither mode button set.
+    for (const char* name : {"CStepFy", "CTpaFy", "CDpaMuA", "CDpaFy", "CStepMuA", "CTpaMuA"}) {
+        const TechniqueDialogEntry* e = FindSeriesDialog(name);
+        auto d = e->make();
+        host.QueueDialog(DialogScript(e->templateId)
+                             .Do([name](Dialog& dd) {
+                                 EXPECT_EQ(dd.Item(201).GetCheck(), 0) << name;
+                                 EXPECT_EQ(dd.Item(202).GetCheck(), 0) << name;
+                             })
+                             .Cancel());
+        d->DoModal();
+    }
+}
+
+// Both generations keep what the user typed: an All click sets its seven elements and shows
+// only them; All sensitivity reaches the slots of electrodes 6 and 7 too.
+TEST(PulseAmperometryDialogs, AllRowSetsItsSevenAndKeepsTypedFields)
+{
+    ScriptedHost host;
+    host.Install();
+    struct Row {
+        const char* className;
+        int allOn, allE;
+    };
+    for (const Row& r : {Row{"CDpaMu", 542, 541}, Row{"CDpaMuA", 542, 541}, Row{"CTpaMu", 538, 534},
+                         Row{"CTpaMuA", 538, 534}, Row{"CStepMu", 531, 541}, Row{"CStepMuA", 531, 541}}) {
+        SCOPED_TRACE(r.className);
+        const TechniqueDialogEntry* e = FindSeriesDialog(r.className);
+        auto d = e->make();
+        host.ClearRecords();
+        host.QueueDialog(DialogScript(e->templateId)
+                             .Do([](Dialog& dd) { test::TypeMinimums(dd); })
+                             .SetText(134, "0.7")
+                             .Click(r.allOn)
+                             .Click(1206)
+                             .Select(517, 4)
+                             .SetText(r.allE, "0.5")
+                             .Click(1760)
+                             .Do([](Dialog& dd) {
+                                 EXPECT_EQ(dd.GetItemText(134), "0.7");
+                                 for (int id : kE) {
+                                     EXPECT_FALSE(dd.Item(id).IsEnabled()) << id;
+                                     EXPECT_EQ(dd.GetItemText(id), "0.5") << id;
+                                 }
+                             })
+                             .Ok());
+        ASSERT_EQ(d->DoModal(), platform::IDOK) << host.LastMessageText();
+        auto m = MembersOf(*d);
+        EXPECT_EQ(*m["m_fInitE"].reals[0], 0.7f);
+        for (size_t k = 0; k < 7; ++k) {
+            EXPECT_EQ(*m["m_bElecOn"].ints[k], 1) << k;
+            EXPECT_EQ(*m["m_bElecStep"].ints[k], 1) << k;
+            EXPECT_EQ(*m["m_nElecSens"].ints[k], 4) << k;
+            EXPECT_EQ(*m["m_fElecE"].reals[k], 0.5f) << k;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the channel group
+
+TEST(PulseAmperometryDialogs, BatteryTesterKeepsItsChannelChosen)
+{
+    ScriptedHost host;
+    host.Install();
+    CStepBt d;
+    d.m_nCurrentChannel = 3;
+    d.m_bApplyCh[3] = 0;
+    host.QueueDialog(DialogScript(889)
+                         .Do([](Dialog& dd) { EXPECT_EQ(dd.Item(1747).GetCheck(), 1); })
+                         .Click(1747)
+                         .Do([](Dialog& dd) { EXPECT_EQ(dd.Item(1747).GetCheck(), 1); })
+                         .Click(1752)
+                         .Click(1752)
+                         .Do([](Dialog& dd) {
+                             for (int k = 0; k < 8; ++k) EXPECT_EQ(dd.Item(1744 + k).GetCheck(), k == 3 ? 1 : 0) << k;
+                         })
+                         .Do([](Dialog& dd) { test::TypeMinimums(dd); })
+                         .Ok());
+    ASSERT_EQ(d.DoModal(), platform::IDOK) << host.LastMessageText();
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(d.m_bApplyCh[size_t(k)], k == 3 ? 1 : 0) << k;
+}
+
+// ---------------------------------------------------------------- the catalogue
+
+TEST(PulseAmperometryDialogs, CatalogueHoldsEveryPulseAndStepDialogOnce)
+{
+    // The pulse and step dialogs: the seven potentiometric stripping dialogs and the five
+    // families.
+    std::vector<TechniqueDialogEntry> pulseStep;
+    for (auto add :
+         {AddChronoFamily, AddItOcptFamily, AddPulseVoltammetryFamily, AddCpSwvFamily, AddPulseAmperometryFamily})
+        add(pulseStep);
+    std::set<std::string> names;
+    for (const TechniqueDialogEntry& e : pulseStep) names.insert(e.className);
+    for (const char* psa : {"CPsaPw", "CPsaWk", "CPsaBp", "CPsaDt", "CPsaSm", "CPsaSmA", "CPsaSmB"}) names.insert(psa);
+    EXPECT_EQ(names.size(), 204u);
+    // Among them the five that no record builds.
+    for (const char* unbuilt : {"CCaBpE", "CCpPwA", "CDnpvBpB", "CDnpvBpC", "CPsaSmA"})
+        EXPECT_EQ(names.count(unbuilt), 1u) << unbuilt;
+    const auto& series = SeriesDialogCatalogue();
+    for (const std::string& n : names) {
+        const TechniqueDialogEntry* e = FindSeriesDialog(n);
+        ASSERT_NE(e, nullptr) << n;
+        EXPECT_TRUE(std::any_of(series.begin(), series.end(), [&n](const auto& s) { return n == s.className; })) << n;
+    }
+    // No template id stands for two classes across the series and technique catalogues, and
+    // the manual sensitivity dialog the two share is found by name.
+    std::map<int, std::string> byId;
+    for (const auto* catalogue : {&series, &TechniqueDialogCatalogue()})
+        for (const TechniqueDialogEntry& e : *catalogue) {
+            auto [it, fresh] = byId.emplace(e.templateId, e.className);
+            if (!fresh) EXPECT_EQ(it->second, e.className) << e.templateId;
+        }
+    const TechniqueDialogEntry* manual = FindSeriesDialog("CImpSnsLxA");
+    ASSERT_NE(manual, nullptr);
+    EXPECT_EQ(manual->templateId, 674);
+}
+
 } // namespace
 } // namespace qrx

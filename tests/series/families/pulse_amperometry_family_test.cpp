@@ -677,7 +677,7 @@ TEST(PulseAmperometryDialogs, SensitivityListsFollowTheCallersSelector)
                          })
                          .Cancel());
     bt.DoModal();
-    // Scales during Run keeps "1", "2", "3" and Incr E shows the hand-held list's first row.
+    // Scales during Run keeps "1", "2", "3".
     for (const char* name : {"CIpad", "CDpaHh", "CTpaSmB", "CDdpaDt"}) {
         const TechniqueDialogEntry* e = FindSeriesDialog(name);
         auto d = e->make();
@@ -831,6 +831,10 @@ TEST(PulseAmperometryDialogs, BatteryTesterKeepsItsChannelChosen)
 
 // ---------------------------------------------------------------- the catalogue
 
+// The sweep, A.C. and other techniques' dialogs the series catalogue holds so far: 117 once
+// the 22 hydrodynamic modulation, staircase, sweep-step and scanning-probe dialogs are in.
+constexpr size_t kSweepAndOtherDialogs = 95;
+
 TEST(PulseAmperometryDialogs, CatalogueHoldsEveryPulseAndStepDialogOnce)
 {
     // The pulse and step dialogs: the seven potentiometric stripping dialogs and the five
@@ -852,6 +856,11 @@ TEST(PulseAmperometryDialogs, CatalogueHoldsEveryPulseAndStepDialogOnce)
         ASSERT_NE(e, nullptr) << n;
         EXPECT_TRUE(std::any_of(series.begin(), series.end(), [&n](const auto& s) { return n == s.className; })) << n;
     }
+    // The rest of the series catalogue is the sweep, A.C. and other techniques' dialogs.
+    const size_t others = size_t(
+        std::count_if(series.begin(), series.end(), [&names](const auto& s) { return names.count(s.className) == 0; }));
+    EXPECT_EQ(series.size(), names.size() + others);
+    EXPECT_EQ(others, kSweepAndOtherDialogs);
     // No template id stands for two classes across the series and technique catalogues, and
     // the manual sensitivity dialog the two share is found by name.
     std::map<int, std::string> byId;

@@ -132,7 +132,7 @@ DialogTable<F> MultiTable(const MultiClass& c, int n)
     if (n == 3)
         for (int k = 0; k < 4; ++k) order.insert(order.end(), {kAcCouplingIds[k], kGain10Ids[k]});
     ExchangeOrder(rows, order);
-    return {c.templateId, c.caption, 420, 200, rows};
+    return {c.templateId, c.caption, 440, 200, rows};
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "series/pulse_step_dialogs/ddpa_dialogs.h"
 #include "series/pulse_step_dialogs/dpa_dialogs.h"
 #include "series/pulse_step_dialogs/ipad_sstep_dialogs.h"
+#include "series/pulse_step_dialogs/mps_dialogs.h"
 #include "series/pulse_step_dialogs/pulse_step_families.h"
-#include "series/pulse_step_dialogs/step_dialogs.h"
 #include "series/pulse_step_dialogs/tpa_dialogs.h"
 
 namespace qrx {

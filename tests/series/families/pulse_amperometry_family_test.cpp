@@ -13,8 +13,8 @@
 
 #include "platform/scripted/scripted_host.h"
 #include "series/dialogs/series_dialog_catalogue.h"
+#include "series/pulse_step_dialogs/mps_dialogs.h"
 #include "series/pulse_step_dialogs/pulse_step_families.h"
-#include "series/pulse_step_dialogs/step_dialogs.h"
 #include "techniques/dialog_transcript.h"
 #include "techniques/dialogs/dialog_catalogue.h"
 

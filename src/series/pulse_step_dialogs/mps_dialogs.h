@@ -18,7 +18,7 @@ namespace qrx {
 
 // Element k of the step arrays belongs to step k + 1.
 template <size_t S>
-struct StepFields {
+struct MpsStepFields {
     int m_nCycles = 0;
     float m_fInitE = 0;
     std::array<float, S> m_fStepE{};
@@ -34,14 +34,14 @@ struct StepFields {
     int m_bApplyAll = 0;
     int m_nCurrentChannel = 0; // CStepBt: the channel (0..7) being edited; not exchanged
 };
-using MpsFields = StepFields<6>;
-using Step12Fields = StepFields<12>;
+using MpsFields = MpsStepFields<6>;
+using Step12Fields = MpsStepFields<12>;
 
 // Index 0 of every electrode array is electrode 2 (CStepFy exchanges the Step, sensitivity and
 // potential of electrodes 2 to 4 only); its electrodes 5 to 8 have AC coupling and gain
 // switches, index 0 electrode 5.
 template <size_t S>
-struct StepMultiFields {
+struct MpsMultiFields {
     std::array<int, 7> m_bElecOn{};
     std::array<int, 7> m_bElecStep{};
     int m_nSensitivity = -1;
@@ -63,8 +63,8 @@ struct StepMultiFields {
     std::array<int, 4> m_bAcCoupling{};
     std::array<int, 4> m_bGain10{};
 };
-using StepMuFields = StepMultiFields<6>;
-using StepMuAFields = StepMultiFields<12>;
+using StepMuFields = MpsMultiFields<6>;
+using StepMuAFields = MpsMultiFields<12>;
 
 #define QRX_STEP_CLASS(Name, Fields)                                                                                   \
     class Name : public CTableDialog<Fields> {                                                                         \

@@ -1,4 +1,4 @@
-#include "series/pulse_step_dialogs/step_dialogs.h"
+#include "series/pulse_step_dialogs/mps_dialogs.h"
 
 #include "series/pulse_step_dialogs/pulse_amperometry_rows.h"
 

@@ -58,10 +58,15 @@ const std::set<std::string> kSetAtOpen = {
 // The same in the differential pulse and normal pulse dialogs.
 const std::set<std::string> kOtherDefaultsPulse = {"CDpvMu:517", "CDpvMuA:517", "CNpvMu:517", "CNpvMuA:517"};
 
+// The same in the pulse amperometry and multi-potential step dialogs.
+const std::set<std::string> kOtherDefaultsPulseAmp = {"CDpaMu:517",  "CDpaMuA:517", "CTpaMu:517",
+                                                      "CTpaMuA:517", "CStepMu:517", "CStepMuA:517"};
+
 TEST(SeriesDialogWalk, Defaults)
 {
     std::set<std::string> skip = kOtherDefaults;
     skip.insert(kOtherDefaultsPulse.begin(), kOtherDefaultsPulse.end());
+    skip.insert(kOtherDefaultsPulseAmp.begin(), kOtherDefaultsPulseAmp.end());
     test::WalkDefaults(SeriesDialogCatalogue(), skip);
 }
 TEST(SeriesDialogWalk, Probe) { test::WalkProbe(SeriesDialogCatalogue()); }
@@ -76,9 +81,14 @@ const std::set<std::string> kSetAtOpenCpSwv = {
 const std::set<std::string> kSetAtOpenPulse = {"CDpvMu:531", "CDpvMu:1206", "CDpvMuA:531", "CDpvMuA:1206",
                                                "CNpvMu:531", "CNpvMu:1206", "CNpvMuA:531", "CNpvMuA:1206"};
 
+// The same in the multi-potential step dialog of the battery tester.
+const std::set<std::string> kSetAtOpenPulseAmp = {"CStepBt:1744", "CStepBt:1745", "CStepBt:1746", "CStepBt:1747",
+                                                  "CStepBt:1748", "CStepBt:1749", "CStepBt:1750", "CStepBt:1751"};
+
 TEST(SeriesDialogWalk, OutOfRangeMembers)
 {
     std::set<std::string> skip = kSetAtOpen;
+    skip.insert(kSetAtOpenPulseAmp.begin(), kSetAtOpenPulseAmp.end());
     skip.insert(kSetAtOpenCpSwv.begin(), kSetAtOpenCpSwv.end());
     skip.insert(kSetAtOpenPulse.begin(), kSetAtOpenPulse.end());
     test::WalkOutOfRangeMembers(SeriesDialogCatalogue(), skip);

@@ -58,10 +58,14 @@ const std::set<std::string> kSetAtOpen = {
 // The same in the differential pulse and normal pulse dialogs.
 const std::set<std::string> kOtherDefaultsPulse = {"CDpvMu:517", "CDpvMuA:517", "CNpvMu:517", "CNpvMuA:517"};
 
+// The same in the sweep-step functions dialogs.
+const std::set<std::string> kOtherDefaultsSsf = {"CSsfMu:517", "CSsfMuA:517"};
+
 TEST(SeriesDialogWalk, Defaults)
 {
     std::set<std::string> skip = kOtherDefaults;
     skip.insert(kOtherDefaultsPulse.begin(), kOtherDefaultsPulse.end());
+    skip.insert(kOtherDefaultsSsf.begin(), kOtherDefaultsSsf.end());
     test::WalkDefaults(SeriesDialogCatalogue(), skip);
 }
 TEST(SeriesDialogWalk, Probe) { test::WalkProbe(SeriesDialogCatalogue()); }

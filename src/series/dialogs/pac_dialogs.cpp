@@ -91,6 +91,8 @@ CPacSm::CPacSm()
       }())
 {
     m_nStopMode = 0;
+    // The ratio's edit stands between the two buttons, so the second one is connected here.
+    OnCommand(kIdRatio + 1, [this] { m_nStopMode = 1; });
 }
 
 CPacSmB::CPacSmB()

@@ -123,6 +123,8 @@ CSecmSm::CSecmSm() : CSecmDialog(SmTable(), SmTemplate())
     m_nLongAxis = 0;
     m_nMode = 0;
     m_nSamplingScheme = 0;
+    // The ratio's edit stands between the two end buttons, so the second one is connected here.
+    OnCommand(kIdEndRatio + 1, [this] { m_nEndMode = 1; });
 }
 
 CSecmSmB::CSecmSmB()

@@ -1,0 +1,862 @@
+// The hydrodynamic modulation, staircase, sweep-step and scanning-probe dialogs of the other
+// series against a second transcription typed from their descriptions, and the family's own
+// behaviours: ranges and exchange order, the list selectors, the Electrode 2 Scan box, the
+// electrodes 2 to 8 with their All row, the radio groups, the hidden controls and Create New
+// Pattern.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "platform/scripted/scripted_host.h"
+#include "series/dialogs/hmv_dialogs.h"
+#include "series/dialogs/pac_dialogs.h"
+#include "series/dialogs/pxc_dialogs.h"
+#include "series/dialogs/scv_dialogs.h"
+#include "series/dialogs/secm_dialogs.h"
+#include "series/dialogs/series_dialog_catalogue.h"
+#include "series/dialogs/spc_dialogs.h"
+#include "series/dialogs/ssf_dialogs.h"
+#include "techniques/dialog_transcript.h"
+#include "techniques/dialogs/list_catalogue.h"
+
+namespace qrx {
+namespace {
+
+using platform::Dialog;
+using platform::DialogScript;
+using platform::ScriptedHost;
+
+// ---------------------------------------------------------------- the second transcription
+
+// One exchanged field: control id, kind (f real, i whole, l list, c check, r radio group), its
+// range where it has one, and the member it exchanges.
+struct Field {
+    int id;
+    char kind;
+    double lo, hi;
+    std::string member;
+};
+Field Fr(int id, double lo, double hi, std::string m) { return {id, 'f', lo, hi, std::move(m)}; }
+Field Fi(int id, double lo, double hi, std::string m) { return {id, 'i', lo, hi, std::move(m)}; }
+Field Fl(int id, std::string m) { return {id, 'l', 0, 0, std::move(m)}; }
+Field Fc(int id, std::string m) { return {id, 'c', 0, 0, std::move(m)}; }
+Field Fo(int id, std::string m) { return {id, 'r', 0, 0, std::move(m)}; }
+
+struct Klass {
+    const char* name;
+    int templateId;
+    const char* caption;
+    std::vector<Field> exchange;      // in exchange order
+    std::map<int, std::string> lists; // combo id -> the list it loads (catalogue notation)
+    std::vector<std::string> unshown; // members no control exchanges
+};
+
+// The exchange table in the notation of test::Describe.
+std::string Expected(const std::vector<Field>& fields)
+{
+    std::ostringstream s;
+    for (size_t k = 0; k < fields.size(); ++k) {
+        const Field& f = fields[k];
+        if (k) s << ' ';
+        s << f.id << ':' << f.kind;
+        if (f.kind == 'i') s << '[' << (long long)f.lo << ',' << (long long)f.hi << ']';
+        if (f.kind == 'f') s << '[' << double(float(f.lo)) << ',' << double(float(f.hi)) << ']';
+    }
+    return s.str();
+}
+
+// The sensitivity lists by their names in the list catalogue's notation.
+constexpr const char* k125 = "1-5-2 ladder 1.e-001 to 1.e-012";
+constexpr const char* k125To10 = "1-5-2 ladder 1.e-001 to 1.e-010";
+constexpr const char* k02 = "PwA list";
+constexpr const char* kDecade = "decades 1.e-001 to 1.e-012";
+constexpr const char* kLow = "decades 1.e-003 to 1.e-012";
+constexpr const char* kPw = "Pw list";
+constexpr const char* kHh = "decades 1.e-002 to 1.e-009";
+constexpr const char* kSeven = "decades 1.e-003 to 1.e-009";
+const std::string kAltSelector = std::string("m_bAltSensLadder 0:") + k125 + ", else:" + k02;
+const std::string kLadderSelector = std::string("m_nSensLadder 1:") + kDecade + ", 2:" + k125 + ", else:";
+
+std::vector<Field> Hmv(bool bp)
+{
+    std::vector<Field> f{Fr(154, 0, 3600, "m_fModAmplitude"), Fi(465, 1, 10, "m_nCycles"),
+                         Fr(135, -10, 10, "m_fFinalE"), Fr(134, -10, 10, "m_fInitE")};
+    if (bp) f.push_back(Fi(157, 1, 5, "m_nModFrequency"));
+    f.push_back(Fr(153, 0.001, 0.02, "m_fIncrE"));
+    f.push_back(Fr(139, 0, 100000, "m_fQuietTime"));
+    f.push_back(Fr(155, 0, 10000, "m_fRotationRate"));
+    if (!bp) f.push_back(Fi(157, 1, 5, "m_nModFrequency"));
+    f.push_back(Fl(321, "m_nSensIndex"));
+    return f;
+}
+
+// Staircase: Init and Final E -e..e, the step period up to `period`, Electrode 2 -e2..e2 (0 none).
+std::vector<Field> Scv(double e, bool segments, double period, double e2)
+{
+    std::vector<Field> f;
+    if (segments) f.push_back(Fi(128, 1, 1000, "m_nSegments"));
+    for (const Field& x : {Fr(135, -e, e, "m_fFinalE"), Fr(134, -e, e, "m_fInitE"), Fr(153, 0.001, 0.05, "m_fIncrE"),
+                           Fr(156, 0.001, period, "m_fStepPeriod"), Fr(139, 0, 100000, "m_fQuietTime"),
+                           Fr(155, 0.0001, 50, "m_fSamplingWidth"), Fl(321, "m_nSensIndex")})
+        f.push_back(x);
+    if (e2 > 0)
+        for (const Field& x :
+             {Fc(521, "m_bE2On"), Fc(538, "m_bE2Scan"), Fr(522, -e2, e2, "m_fE2"), Fl(510, "m_nSensIndex2")})
+            f.push_back(x);
+    return f;
+}
+
+// Sweep-step functions, as the member and common-field tables give them.
+constexpr int kOn[7] = {521, 524, 525, 526, 527, 528, 530};
+constexpr int kSsf[7] = {1199, 1200, 1201, 1202, 1203, 1204, 1205};
+constexpr int kElSens[7] = {510, 511, 512, 513, 514, 515, 516};
+constexpr int kElE[7] = {522, 535, 532, 523, 536, 533, 529};
+
+std::string El(const char* name, int k) { return std::string(name) + "[" + std::to_string(k) + "]"; }
+
+struct SsfRanges {
+    double seqE, initE, rate, stepSi;
+};
+
+std::vector<Field> SsfCommon(const SsfRanges& g)
+{
+    const int finalE[6] = {1071, 1074, 1079, 1083, 1087, 1091};
+    const int initE[6] = {1070, 1073, 1078, 1082, 1086, 1090};
+    const int stepE[6] = {1076, 1077, 1080, 1084, 1088, 1092};
+    const int stepTime[6] = {1072, 1075, 1081, 1085, 1089, 1093};
+    const int rate[6] = {351, 352, 353, 354, 355, 356};
+    std::vector<Field> f;
+    for (int k = 0; k < 6; ++k) f.push_back(Fr(finalE[k], -g.seqE, g.seqE, El("m_fSweepFinalE", k)));
+    for (int k = 0; k < 6; ++k) f.push_back(Fr(initE[k], -g.seqE, g.seqE, El("m_fSweepInitE", k)));
+    for (int k = 0; k < 6; ++k) f.push_back(Fr(stepE[k], -g.seqE, g.seqE, El("m_fStepE", k)));
+    for (int k = 0; k < 6; ++k) f.push_back(Fr(stepTime[k], 0, 10000, El("m_fStepTime", k)));
+    for (int k = 0; k < 6; ++k) f.push_back(Fr(rate[k], 0.0001, g.rate, El("m_fScanRate", k)));
+    f.push_back(Fr(134, -g.initE, g.initE, "m_fInitE"));
+    f.push_back(Fr(139, 0, 100000, "m_fQuietTime"));
+    f.push_back(Fr(1095, g.stepSi, 1, "m_fStepSampleInterval"));
+    f.push_back(Fr(1094, 0.001, 0.05, "m_fSweepSampleInterval"));
+    return f;
+}
+
+// Electrodes 2 to 8: the On flags, the first `full` electrodes' SSF flags, 321 and their
+// sensitivities, their potentials -e..e; then the common fields and E1 On.
+std::vector<Field> SsfElectrodes(int full, double e, const SsfRanges& g)
+{
+    std::vector<Field> f;
+    for (int k = 0; k < 7; ++k) f.push_back(Fc(kOn[k], El("m_bElectrodeOn", k)));
+    for (int k = 0; k < full; ++k) f.push_back(Fc(kSsf[k], El("m_bElectrodeScan", k)));
+    f.push_back(Fl(321, "m_nSensIndex"));
+    for (int k = 0; k < full; ++k) f.push_back(Fl(kElSens[k], El("m_nElectrodeSensIndex", k)));
+    for (int k = 0; k < full; ++k) f.push_back(Fr(kElE[k], -e, e, El("m_fElectrodeE", k)));
+    for (const Field& x : SsfCommon(g)) f.push_back(x);
+    f.push_back(Fc(1012, "m_bE1On"));
+    return f;
+}
+
+std::vector<Field> SsfMu(bool a)
+{
+    const double e = a ? 10 : 2;
+    std::vector<Field> f =
+        SsfElectrodes(7, e, a ? SsfRanges{10, 3.276, 10, 0.0001} : SsfRanges{3.276, 3.276, 0.5, 0.002});
+    if (a) {
+        f.push_back(Fo(201, "m_nScanMode"));
+        f.push_back(Fc(1449, "m_bIndependentCell"));
+    }
+    for (const Field& x :
+         {Fc(531, "m_bAllOn"), Fc(1206, "m_bAllScan"), Fl(517, "m_nAllSensIndex"), Fr(a ? 534 : 541, -e, e, "m_fAllE")})
+        f.push_back(x);
+    return f;
+}
+
+std::vector<Field> SsfFy()
+{
+    std::vector<Field> f = SsfElectrodes(3, 10, {10, 3.276, 10, 0.0001});
+    f.push_back(Fo(201, "m_nScanMode"));
+    f.push_back(Fc(1449, "m_bIndependentCell"));
+    for (int j = 0; j < 4; ++j) {
+        f.push_back(Fc(1701 + j, El("m_bAcCoupling", j)));
+        f.push_back(Fc(1697 + j, El("m_bGain10", j)));
+    }
+    return f;
+}
+
+std::vector<Field> SsfBpA()
+{
+    std::vector<Field> f = SsfCommon({10, 10, 10, 0.0001});
+    for (const Field& x :
+         {Fl(321, "m_nSensIndex"), Fc(521, "m_bE2On"), Fr(522, -10, 10, "m_fE2"), Fl(510, "m_nSensIndex2")})
+        f.push_back(x);
+    return f;
+}
+
+std::map<int, std::string> SsfLists(int full, bool all)
+{
+    std::map<int, std::string> m{{321, kSeven}};
+    for (int k = 0; k < full; ++k) m[kElSens[k]] = kSeven;
+    if (all) m[517] = kSeven;
+    return m;
+}
+
+// The probe and substrate electrodes and the pulse of the curve dialogs, in their classes' order.
+std::vector<Field> Pac(bool b)
+{
+    const double e = b ? 10 : 3.276;
+    std::vector<Field> f{Fc(521, "m_bE2On"),
+                         Fr(477, 1, 1000, "m_fStopRatio"),
+                         Fr(1043, 0.0001, b ? 10 : 1, "m_fMaxIncr"),
+                         Fr(1006, -e, e, "m_fProbeE"),
+                         Fr(1007, -e, e, "m_fSubstrateE"),
+                         Fc(1259, "m_bPulseOn"),
+                         Fr(1008, -e, e, "m_fPulseE"),
+                         Fr(1260, 0, 10, "m_fPulseDuration"),
+                         Fr(1261, 0.1, 50, "m_fPulseDelay"),
+                         Fr(139, 1, 100000, "m_fQuietTime"),
+                         Fr(1056, 0, 10000, "m_fWithdrawDist"),
+                         Fc(523, "m_bI2On"),
+                         Fr(1061, 0, 0.01, "m_fStopCurrent"),
+                         Fl(321, "m_nSensIndex"),
+                         Fl(510, "m_nSensIndex2")};
+    if (b)
+        for (const Field& x : {Fo(201, "m_nStopMode"), Fo(203, "m_nMotor"), Fr(1014, 0.001, 0.2, "m_fIncrTime"),
+                               Fo(206, "m_nApproachSpeed"), Fc(1111, "m_bHighResAdc")})
+            f.push_back(x);
+    return f;
+}
+
+std::vector<Field> Pxc(bool b)
+{
+    const double e = b ? 10 : 3.276;
+    std::vector<Field> f{Fr(1006, -e, e, "m_fProbeE"),
+                         Fr(139, 0, 100000, "m_fQuietTime"),
+                         Fr(1007, -e, e, "m_fSubstrateE"),
+                         Fc(521, "m_bE2On"),
+                         Fc(1259, "m_bPulseOn"),
+                         Fr(1008, -e, e, "m_fPulseE"),
+                         Fr(1260, 0, 10, "m_fPulseDuration"),
+                         Fr(1261, 0.1, 50, "m_fPulseDelay"),
+                         Fr(1033, -50000, 50000, "m_fTravelDist"),
+                         Fr(1014, 0.002, b ? 60 : 0.8, "m_fIncrTime"),
+                         Fr(1013, b ? 0.001 : 0.0001, 100, "m_fIncrDist"),
+                         Fc(523, "m_bI2On"),
+                         Fr(1061, 0, 0.01, "m_fStopCurrent"),
+                         Fr(1062, 0, 0.01, "m_fStopCurrentHigh"),
+                         Fl(321, "m_nSensIndex"),
+                         Fl(510, "m_nSensIndex2"),
+                         Fo(1106, "m_nMode")};
+    if (b)
+        for (const Field& x : {Fo(206, "m_nMotor"), Fo(204, "m_nStopMode"), Fo(201, "m_nScanAxis"),
+                               Fr(1109, 0.01, 5, "m_fCurrentTolerance"), Fr(1043, 0.0001, 10, "m_fMaxIncr"),
+                               Fr(1110, 5e-12, 1e-6, "m_fConstantCurrent"), Fc(1111, "m_bHighResAdc")})
+            f.push_back(x);
+    return f;
+}
+
+std::vector<Field> SecmSm()
+{
+    // The current tolerance (1109) is hidden and not exchanged.
+    return {Fr(1013, 0.0001, 100, "m_fIncrDist"),
+            Fr(1014, 0.002, 0.8, "m_fIncrTime"),
+            Fr(1006, -3.276, 3.276, "m_fProbeE"),
+            Fr(1007, -3.276, 3.276, "m_fSubstrateE"),
+            Fr(1010, -50000, 2550000, "m_fXDist"),
+            Fr(1011, -50000, 50000, "m_fYDist"),
+            Fc(521, "m_bE2On"),
+            Fr(477, 1, 1000, "m_fStopRatio"),
+            Fr(1043, 0, 1, "m_fMaxIncr"),
+            Fr(139, 1, 100000, "m_fQuietTime"),
+            Fr(1056, 0, 10000, "m_fWithdrawDist"),
+            Fc(1059, "m_bReturnToOrigin"),
+            Fr(1061, 0, 0.01, "m_fStopCurrent"),
+            Fl(321, "m_nSensIndex"),
+            Fl(510, "m_nSensIndex2"),
+            Fc(1192, "m_bApproachFirst"),
+            Fc(523, "m_bI2On")};
+}
+
+std::vector<Field> SecmSmB()
+{
+    return {Fr(1013, 0.0001, 100, "m_fIncrDist"),
+            Fr(1014, 0.002, 60, "m_fIncrTime"),
+            Fr(1006, -10, 10, "m_fProbeE"),
+            Fr(1007, -10, 10, "m_fSubstrateE"),
+            Fr(1010, -50000, 2550000, "m_fXDist"),
+            Fr(1011, -50000, 50000, "m_fYDist"),
+            Fc(521, "m_bE2On"),
+            Fr(139, 1, 100000, "m_fQuietTime"),
+            Fc(1059, "m_bReturnToOrigin"),
+            Fl(321, "m_nSensIndex"),
+            Fl(510, "m_nSensIndex2"),
+            Fr(1109, 0.01, 5, "m_fCurrentTolerance"),
+            Fc(523, "m_bI2On"),
+            Fo(201, "m_nLongAxis"),
+            Fo(1106, "m_nMode"),
+            Fo(203, "m_nMotor"),
+            Fr(1043, 0.0001, 10, "m_fMaxIncr"),
+            Fr(1110, 5e-12, 1e-6, "m_fConstantCurrent"),
+            Fc(1111, "m_bHighResAdc")};
+}
+
+std::vector<Field> Spc(bool b)
+{
+    const double e = b ? 10 : 3.276;
+    std::vector<Field> f{Fc(521, "m_bE2On"),
+                         Fc(1059, "m_bReturnToOrigin"),
+                         Fl(321, "m_nSensIndex"),
+                         Fl(510, "m_nSensIndex2"),
+                         Fr(1013, 0.0001, 100, "m_fIncrDist"),
+                         Fr(1007, -e, e, "m_fSubstrateE"),
+                         Fr(1009, -e, e, "m_fSubstrateE2"),
+                         Fr(1010, -50000, 50000, "m_fXDist"),
+                         Fr(1011, -50000, 50000, "m_fYDist"),
+                         Fr(1006, -e, e, "m_fProbeE"),
+                         Fr(539, -e, e, "m_fProbeE2"),
+                         Fr(524, 0, 4000, "m_fHoldTime1"),
+                         Fr(525, 0, 4000, "m_fHoldTime2"),
+                         Fo(201, "m_nLongAxis")};
+    if (b) f.push_back(Fo(203, "m_nMotor"));
+    return f;
+}
+
+const std::map<int, std::string> kProbeLists{{321, kLow}, {510, kLow}};
+
+const std::vector<Klass>& Classes()
+{
+    static const char* hmv = "Hydrodynamic Modulation Voltammetry Parameters";
+    static const char* scv = "Staircase Voltammetry Parameters";
+    static const char* pac = "Probe Approach Curve Parameters";
+    static const char* pxc = "Probe Scan Curve Parameters";
+    static const char* secm = "Scanning Electrochemical Microscope Parameters";
+    static const char* spc = "Surface Patterned Conditioning Parameters";
+    static const std::vector<Klass> c = {
+        {"CHmvWk", 155, hmv, Hmv(false), {{321, kAltSelector}}, {"m_bAltSensLadder"}},
+        {"CHmvBp", 199, hmv, Hmv(true), {{321, kLadderSelector}}, {"m_nSensLadder"}},
+        {"CHmvSmB", 700, hmv, Hmv(false), {{321, kLow}}, {}},
+        {"CScvPw", 464, scv, Scv(10, true, 2500, 0), {{321, kPw}}, {}},
+        {"CScvHhA", 610, scv, Scv(2.4, true, 2500, 0), {{321, kHh}}, {}},
+        {"CScvHh02A", 611, scv, Scv(2.4, true, 2500, 2.4), {{321, kHh}, {510, kHh}}, {}},
+        {"CScvWk", 234, scv, Scv(10, false, 50, 0), {{321, k125}}, {}},
+        {"CScvWkA", 342, scv, Scv(10, true, 2500, 0), {{321, kAltSelector}}, {"m_bAltSensLadder"}},
+        {"CScvBp", 212, scv, Scv(10, false, 50, 0), {{321, kLadderSelector}}, {"m_nSensLadder"}},
+        {"CScvBpB", 532, scv, Scv(10, true, 2500, 10), {{321, k125}, {510, k125}}, {}},
+        {"CSsfMu", 444, "Parameters for Sweep-Step Functions", SsfMu(false), SsfLists(7, true), {}},
+        {"CSsfMuA", 691, "Sweep-Step Functions Parameters", SsfMu(true), SsfLists(7, true), {}},
+        {"CSsfFy", 850, "Sweep-Step Functions Parameters", SsfFy(), SsfLists(3, false), {}},
+        {"CSsfBpA", 508, "Sweep-Step Function Parameters", SsfBpA(), {{321, k125}, {510, k125To10}}, {}},
+        {"CPacSm", 303, pac, Pac(false), kProbeLists, {"m_nStopMode"}},
+        {"CPacSmB", 550, pac, Pac(true), kProbeLists, {}},
+        {"CPxcSm", 327, pxc, Pxc(false), kProbeLists, {"m_nStopMode", "m_nScanAxis"}},
+        {"CPxcSmB", 551, pxc, Pxc(true), kProbeLists, {}},
+        {"CSecmSm",
+         298,
+         secm,
+         SecmSm(),
+         kProbeLists,
+         {"m_nEndMode", "m_nLongAxis", "m_nMode", "m_nSamplingScheme", "m_fCurrentTolerance"}},
+        {"CSecmSmB", 552, secm, SecmSmB(), kProbeLists, {}},
+        {"CScSm", 542, spc, Spc(false), kProbeLists, {"m_bNewPattern"}},
+        {"CSpcSmB", 553, spc, Spc(true), kProbeLists, {"m_bNewPattern"}},
+    };
+    return c;
+}
+
+TEST(HmvScvProbeFamily, EveryClassMatchesTheSecondTranscription)
+{
+    EXPECT_EQ(Classes().size(), 22u);
+    for (const Klass& c : Classes()) {
+        SCOPED_TRACE(c.name);
+        const TechniqueDialogEntry* e = FindSeriesDialog(c.name);
+        ASSERT_NE(e, nullptr);
+        auto d = e->make();
+        EXPECT_EQ(e->templateId, c.templateId);
+        EXPECT_EQ(d->TemplateId(), c.templateId);
+        EXPECT_EQ(d->Template().caption, c.caption);
+        EXPECT_EQ(test::Describe(*d), Expected(c.exchange));
+        // Each exchanged control binds the member the description names, and each list loads
+        // its list.
+        std::map<int, std::string> members, lists;
+        for (const FieldFacts& f : d->Fields()) {
+            if (f.id < 0) continue;
+            members[f.id] = f.name;
+            if (!f.list.empty()) lists[f.id] = f.list;
+        }
+        std::map<int, std::string> expected;
+        for (const Field& f : c.exchange) expected[f.id] = f.member;
+        EXPECT_EQ(members, expected);
+        EXPECT_EQ(lists, c.lists);
+        // The members no control exchanges are still the callers'.
+        std::set<std::string> names;
+        for (const DialogMember& m : d->Members()) names.insert(m.name);
+        for (const std::string& m : c.unshown) EXPECT_TRUE(names.count(m)) << m;
+    }
+}
+
+// The lists as their descriptions write them out: count, first and last rows.
+TEST(HmvScvProbeFamily, ListsHoldTheRowsTheyAreNamedFor)
+{
+    struct Case {
+        const char* list;
+        size_t count;
+        std::vector<std::pair<size_t, const char*>> rows;
+    };
+    const Case cases[] = {
+        {k125, 34, {{0, "1.e-001"}, {1, "5.e-002"}, {6, "1.e-003"}, {33, "1.e-012"}}},
+        {k125To10, 28, {{0, "1.e-001"}, {27, "1.e-010"}}},
+        {k02, 34, {{0, "2.e-001"}, {2, "4.e-002"}, {7, "5.e-004"}, {33, "1.e-012"}}},
+        {kDecade, 12, {{0, "1.e-001"}, {11, "1.e-012"}}},
+        {kLow, 10, {{0, "1.e-003"}, {9, "1.e-012"}}},
+        {kPw, 10, {{0, "2.e-001"}, {1, "1.e-002"}, {9, "1.e-010"}}},
+        {kHh, 8, {{0, "1.e-002"}, {7, "1.e-009"}}},
+        {kSeven, 7, {{0, "1.e-003"}, {6, "1.e-009"}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> items = ListItems(c.list);
+        ASSERT_EQ(items.size(), c.count) << c.list;
+        for (const auto& [k, text] : c.rows) EXPECT_EQ(items[k], text) << c.list << " row " << k;
+    }
+}
+
+// ---------------------------------------------------------------- ranges and exchange order
+
+struct Typed {
+    const char* className;
+    std::vector<std::pair<int, std::string>> typed;
+    const char* expected; // "" accepted
+    int click = 0;        // a button clicked before typing (0 none)
+};
+
+void ExpectTyped(const std::vector<Typed>& cases)
+{
+    ScriptedHost host;
+    host.Install();
+    for (const Typed& c : cases) {
+        const TechniqueDialogEntry* e = FindSeriesDialog(c.className);
+        ASSERT_NE(e, nullptr) << c.className;
+        auto d = e->make();
+        DialogScript script(e->templateId);
+        script.Do([](Dialog& dd) { test::TypeMinimums(dd); });
+        std::string what = c.className;
+        if (c.click) script.Click(c.click);
+        for (const auto& [id, text] : c.typed) {
+            script.SetText(id, text);
+            what += " " + std::to_string(id) + "=" + text;
+        }
+        script.Ok().Cancel();
+        host.ClearRecords();
+        host.QueueDialog(std::move(script));
+        const int result = d->DoModal();
+        if (*c.expected == 0) {
+            EXPECT_EQ(result, platform::IDOK) << what << ": " << host.LastMessageText();
+        } else {
+            EXPECT_EQ(result, platform::IDCANCEL) << what;
+            EXPECT_EQ(host.LastMessageText(), c.expected) << what;
+        }
+    }
+}
+
+TEST(HmvScvProbeFamily, FieldsAcceptAndRefuseAsTheirRangesSay)
+{
+    const char* scvIncr = "Enter a number between 0.001 and 0.05.";
+    const char* quiet1 = "Enter a number between 1 and 100000.";
+    const char* sm = "Enter a number between -3.276 and 3.276.";
+    ExpectTyped({
+        // Hydrodynamic modulation.
+        {"CHmvWk", {{153, "0.02"}}, ""},
+        {"CHmvWk", {{153, "0.021"}}, "Enter a number between 0.001 and 0.02."},
+        {"CHmvBp", {{157, "5"}}, ""},
+        {"CHmvBp", {{157, "6"}}, "Enter an integer between 1 and 5."},
+        {"CHmvSmB", {{154, "0"}, {155, "0"}}, ""},
+        {"CHmvWk", {{465, "11"}}, "Enter an integer between 1 and 10."},
+        // CHmvBp checks the frequency before Incr E, CHmvWk after it.
+        {"CHmvBp", {{153, "0.5"}, {157, "6"}}, "Enter an integer between 1 and 5."},
+        {"CHmvWk", {{153, "0.5"}, {157, "6"}}, "Enter a number between 0.001 and 0.02."},
+        // Staircase.
+        {"CScvWkA", {{153, "0.001"}}, ""},
+        {"CScvWkA", {{153, "0.05"}}, ""},
+        {"CScvWkA", {{153, "0.0009"}}, scvIncr},
+        {"CScvBp", {{153, "0.0009"}}, scvIncr},
+        {"CScvPw", {{128, "0"}}, "Enter an integer between 1 and 1000."},
+        {"CScvPw", {{128, "1000"}}, ""},
+        {"CScvWk", {{156, "50"}}, ""},
+        {"CScvWk", {{156, "50.1"}}, "Enter a number between 0.001 and 50."},
+        {"CScvBp", {{156, "50.1"}}, "Enter a number between 0.001 and 50."},
+        {"CScvWkA", {{156, "2500"}}, ""},
+        {"CScvHh02A", {{156, "2500.1"}}, "Enter a number between 0.001 and 2500."},
+        {"CScvHhA", {{134, "2.5"}}, "Enter a number between -2.4 and 2.4."},
+        {"CScvBpB", {{522, "10"}}, ""},
+        {"CScvHh02A", {{522, "2.5"}}, "Enter a number between -2.4 and 2.4."},
+        // Sweep-step functions: CSsfMu alone has the narrow scan rate and sequence potentials.
+        {"CSsfMu", {{351, "1"}}, "Enter a number between 0.0001 and 0.5."},
+        {"CSsfMuA", {{351, "1"}}, ""},
+        {"CSsfFy", {{351, "1"}}, ""},
+        {"CSsfBpA", {{351, "1"}}, ""},
+        {"CSsfMu", {{1092, "5"}}, sm},
+        {"CSsfMuA", {{1092, "5"}}, ""},
+        {"CSsfFy", {{1070, "5"}}, ""},
+        {"CSsfBpA", {{1091, "5"}}, ""},
+        {"CSsfMu", {{1095, "0.001"}}, "Enter a number between 0.002 and 1."},
+        {"CSsfMuA", {{1095, "0.001"}}, ""},
+        {"CSsfMu", {{536, "2.1"}}, "Enter a number between -2 and 2."},
+        {"CSsfMuA", {{536, "2.1"}}, ""},
+        {"CSsfMuA", {{134, "3.3"}}, sm},
+        {"CSsfBpA", {{134, "3.3"}}, ""},
+        {"CSsfFy", {{1093, "10000.5"}}, "Enter a number between 0 and 10000."},
+        {"CSsfBpA", {{1094, "0.051"}}, "Enter a number between 0.001 and 0.05."},
+        // The first sequence field that fails is the first in exchange order: Final E before Init E.
+        {"CSsfBpA", {{1070, "11"}, {1091, "11"}}, "Enter a number between -10 and 10."},
+        // Approach curve.
+        {"CPacSm", {{139, "0"}}, quiet1},
+        {"CPacSmB", {{139, "0"}}, quiet1},
+        {"CPacSmB", {{139, "1"}}, ""},
+        {"CPacSm", {{1006, "3.3"}}, sm},
+        {"CPacSmB", {{1006, "3.3"}}, ""},
+        {"CPacSm", {{1043, "5"}}, "Enter a number between 0.0001 and 1."},
+        {"CPacSmB", {{1043, "5"}}, ""},
+        {"CPacSm", {{477, "0"}}, "Enter a number between 1 and 1000.", 202},
+        {"CPacSmB", {{477, "0"}}, "Enter a number between 1 and 1000.", 202},
+        {"CPacSmB", {{1014, "0.21"}}, "Enter a number between 0.001 and 0.2."},
+        // Scan curve.
+        {"CPxcSm", {{1033, "-50000"}}, ""},
+        {"CPxcSmB", {{1033, "-50000"}}, ""},
+        {"CPxcSm", {{1033, "-50001"}}, "Enter a number between -50000 and 50000."},
+        {"CPxcSm", {{1014, "1"}}, "Enter a number between 0.002 and 0.8."},
+        {"CPxcSmB", {{1014, "1"}}, ""},
+        {"CPxcSm", {{1013, "0.0005"}}, ""},
+        {"CPxcSmB", {{1013, "0.0005"}}, "Enter a number between 0.001 and 100."},
+        {"CPxcSmB", {{1110, "0"}}, "Enter a number between 5e-012 and 1e-006.", 1106},
+        {"CPxcSm", {{139, "0"}}, ""},
+        // Imaging.
+        {"CSecmSm", {{139, "0"}}, quiet1},
+        {"CSecmSmB", {{139, "0"}}, quiet1},
+        {"CSecmSm", {{1010, "100000"}}, ""},
+        {"CSecmSmB", {{1010, "100000"}}, ""},
+        {"CSecmSm", {{1011, "100000"}}, "Enter a number between -50000 and 50000."},
+        {"CSecmSmB", {{1011, "100000"}}, "Enter a number between -50000 and 50000."},
+        {"CSecmSm", {{1043, "0"}}, ""},
+        {"CSecmSmB", {{1043, "0"}}, "Enter a number between 0.0001 and 10."},
+        {"CSecmSmB", {{1109, "5.1"}}, "Enter a number between 0.01 and 5."},
+        // Patterned conditioning.
+        {"CScSm", {{524, "4000"}}, ""},
+        {"CScSm", {{524, "4000.5"}}, "Enter a number between 0 and 4000."},
+        {"CSpcSmB", {{1010, "-50000"}}, ""},
+        {"CSpcSmB", {{1010, "-50001"}}, "Enter a number between -50000 and 50000."},
+        {"CScSm", {{539, "5"}}, sm},
+        {"CSpcSmB", {{539, "5"}}, ""},
+    });
+}
+
+// A dialog whose caller set nothing fails on the first field its defaults leave out of range,
+// with the focus there.
+TEST(HmvScvProbeFamily, UntouchedDefaultsFailOnTheirFirstField)
+{
+    ScriptedHost host;
+    host.Install();
+    const std::tuple<const char*, int, const char*> cases[] = {
+        // The amplitude's 0 is accepted; the cycles' 0 is not.
+        {"CHmvWk", 465, "Enter an integer between 1 and 10."},
+        {"CHmvBp", 465, "Enter an integer between 1 and 10."},
+        {"CHmvSmB", 465, "Enter an integer between 1 and 10."},
+        {"CScvWk", 153, "Enter a number between 0.001 and 0.05."},
+        {"CScvWkA", 128, "Enter an integer between 1 and 1000."},
+        {"CPacSm", 477, "Enter a number between 1 and 1000."},
+    };
+    for (const auto& [name, focus, message] : cases) {
+        const TechniqueDialogEntry* e = FindSeriesDialog(name);
+        auto d = e->make();
+        int focused = 0;
+        host.ClearRecords();
+        host.QueueDialog(
+            DialogScript(e->templateId).Ok().Do([&focused](Dialog& dd) { focused = dd.FocusedId(); }).Cancel());
+        EXPECT_EQ(d->DoModal(), platform::IDCANCEL) << name;
+        EXPECT_EQ(host.LastMessageText(), message) << name;
+        EXPECT_EQ(focused, focus) << name;
+    }
+}
+
+// ---------------------------------------------------------------- lists chosen by the caller
+
+TEST(HmvScvProbeFamily, SensitivityListsFollowTheCallersSelectors)
+{
+    ScriptedHost host;
+    host.Install();
+    struct Case {
+        const char* name;
+        const char* selector;
+        int value;
+        int count;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"CHmvWk", "m_bAltSensLadder", 0, 34, "1.e-001"},
+        {"CHmvWk", "m_bAltSensLadder", 1, 34, "2.e-001"},
+        {"CHmvBp", "m_nSensLadder", 1, 12, "1.e-001"},
+        {"CHmvBp", "m_nSensLadder", 2, 34, "1.e-001"},
+        {"CHmvBp", "m_nSensLadder", 3, 0, ""},
+        {"CHmvSmB", "", 0, 10, "1.e-003"},
+        {"CScvWkA", "m_bAltSensLadder", 1, 34, "2.e-001"},
+        {"CScvBp", "m_nSensLadder", 3, 0, ""},
+        {"CScvPw", "", 0, 10, "2.e-001"},
+    };
+    for (const Case& c : cases) {
+        const TechniqueDialogEntry* e = FindSeriesDialog(c.name);
+        auto d = e->make();
+        for (const DialogMember& m : d->Members()) {
+            if (m.name == c.selector) *m.ints[0] = c.value;
+            if (m.name == "m_nSensIndex") *m.ints[0] = 2;
+        }
+        host.QueueDialog(DialogScript(e->templateId)
+                             .Do([&](Dialog& dd) {
+                                 test::TypeMinimums(dd);
+                                 EXPECT_EQ(dd.Item(321).GetCount(), c.count) << c.name << " " << c.value;
+                                 if (c.count) EXPECT_EQ(dd.Item(321).GetItemText(0), c.first) << c.name;
+                             })
+                             .Ok());
+        ASSERT_EQ(d->DoModal(), platform::IDOK) << c.name << ": " << host.LastMessageText();
+        // An empty list returns no selection.
+        for (const DialogMember& m : d->Members())
+            if (m.name == "m_nSensIndex") EXPECT_EQ(*m.ints[0], c.count ? 2 : -1) << c.name << " " << c.value;
+    }
+}
+
+// ---------------------------------------------------------------- Electrode 2 of the staircase
+
+TEST(HmvScvProbeFamily, StaircaseScanBoxDisablesThePotentialWhichStaysChecked)
+{
+    ScriptedHost host;
+    host.Install();
+    CScvHh02A d;
+    d.m_bE2Scan = 1;
+    d.m_fE2 = 3; // out of range: still checked though disabled
+    host.QueueDialog(DialogScript(611)
+                         .Do([](Dialog& dd) {
+                             test::TypeMinimums(dd);
+                             dd.SetItemText(522, "3");
+                             EXPECT_FALSE(dd.Item(522).IsEnabled());
+                         })
+                         .Ok()
+                         .Click(538)
+                         .Do([](Dialog& dd) { EXPECT_TRUE(dd.Item(522).IsEnabled()); })
+                         .Cancel());
+    EXPECT_EQ(d.DoModal(), platform::IDCANCEL);
+    EXPECT_EQ(host.LastMessageText(), "Enter a number between -2.4 and 2.4.");
+
+    CScvBpB b;
+    b.m_bE2Scan = 1;
+    host.QueueDialog(DialogScript(532)
+                         .Do([](Dialog& dd) { test::TypeMinimums(dd); })
+                         .Click(538)
+                         .Do([](Dialog& dd) { EXPECT_TRUE(dd.Item(522).IsEnabled()); })
+                         .Ok());
+    ASSERT_EQ(b.DoModal(), platform::IDOK) << host.LastMessageText();
+    EXPECT_EQ(b.m_bE2Scan, 0);
+}
+
+// ---------------------------------------------------------------- sweep-step electrodes
+
+TEST(HmvScvProbeFamily, SweepStepAllRowFollowsAndSetsTheElectrodes)
+{
+    ScriptedHost host;
+    host.Install();
+    // All seven On at open check the All box; six of seven leave it clear.
+    for (int on : {7, 6}) {
+        for (const char* name : {"CSsfMu", "CSsfMuA"}) {
+            const TechniqueDialogEntry* e = FindSeriesDialog(name);
+            auto d = e->make();
+            auto& f = dynamic_cast<SsfFields&>(*d);
+            for (int k = 0; k < on; ++k) f.m_bElectrodeOn[size_t(k)] = 1;
+            host.QueueDialog(DialogScript(e->templateId)
+                                 .Do([&](Dialog& dd) { EXPECT_EQ(dd.Item(531).GetCheck(), on == 7 ? 1 : 0) << name; })
+                                 .Cancel());
+            d->DoModal();
+        }
+    }
+    // "^" copies E2-8 into the seven potentials; the All list sets the seven lists; SSF of one
+    // electrode disables its potential, the All SSF every potential.
+    CSsfMu d;
+    host.QueueDialog(DialogScript(444)
+                         .Do([](Dialog& dd) { test::TypeMinimums(dd); })
+                         .SetText(541, "0.5")
+                         .Click(1760)
+                         .Do([](Dialog& dd) {
+                             for (int id : kElE) EXPECT_EQ(dd.Item(id).GetText(), "0.5") << id;
+                         })
+                         .Select(517, 4)
+                         .Do([](Dialog& dd) {
+                             for (int id : kElSens) EXPECT_EQ(dd.Item(id).GetCurSel(), 4) << id;
+                             EXPECT_TRUE(dd.Item(522).IsEnabled());
+                         })
+                         .Click(1199)
+                         .Do([](Dialog& dd) {
+                             EXPECT_FALSE(dd.Item(522).IsEnabled());
+                             EXPECT_TRUE(dd.Item(535).IsEnabled());
+                         })
+                         .Click(1206)
+                         .Do([](Dialog& dd) {
+                             for (int id : kElE) EXPECT_FALSE(dd.Item(id).IsEnabled()) << id;
+                         })
+                         .Ok());
+    ASSERT_EQ(d.DoModal(), platform::IDOK) << host.LastMessageText();
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_FLOAT_EQ(d.m_fElectrodeE[size_t(k)], 0.5f) << k;
+        EXPECT_EQ(d.m_nElectrodeSensIndex[size_t(k)], 4) << k;
+        EXPECT_EQ(d.m_bElectrodeScan[size_t(k)], 1) << k;
+    }
+}
+
+TEST(HmvScvProbeFamily, SweepStepSequencesAreCaptionedAlike)
+{
+    CSsfFy d;
+    std::vector<std::string> groups;
+    for (const platform::ControlTemplate& c : d.Template().controls)
+        if (c.kind == platform::ControlKind::GroupBox && c.caption.rfind("Sequence", 0) == 0)
+            groups.push_back(c.caption);
+    ASSERT_EQ(groups.size(), 12u);
+    for (int n = 1; n <= 12; ++n)
+        EXPECT_EQ(groups[size_t(n - 1)], "Sequence " + std::to_string(n) + (n % 2 ? ": Sweep" : ": Step"));
+}
+
+TEST(HmvScvProbeFamily, SweepStepBpAOffersItsTwoLadders)
+{
+    ScriptedHost host;
+    host.Install();
+    CSsfBpA d;
+    host.QueueDialog(DialogScript(508)
+                         .Do([](Dialog& dd) {
+                             EXPECT_EQ(dd.Item(321).GetCount(), 34);
+                             EXPECT_EQ(dd.Item(510).GetCount(), 28);
+                         })
+                         .Cancel());
+    d.DoModal();
+}
+
+// ---------------------------------------------------------------- probe radio groups
+
+TEST(HmvScvProbeFamily, FirstGenerationRadioGroupsAreKeptByTheirClicks)
+{
+    ScriptedHost host;
+    host.Install();
+    CPacSm pac;
+    EXPECT_EQ(pac.m_nStopMode, 0);
+    host.QueueDialog(DialogScript(303)
+                         .Do([](Dialog& dd) {
+                             test::TypeMinimums(dd);
+                             EXPECT_EQ(dd.Item(201).GetCheck(), 1);
+                         })
+                         .Click(202)
+                         .Ok());
+    ASSERT_EQ(pac.DoModal(), platform::IDOK) << host.LastMessageText();
+    EXPECT_EQ(pac.m_nStopMode, 1);
+
+    CSecmSm secm;
+    host.QueueDialog(
+        DialogScript(298).Do([](Dialog& dd) { test::TypeMinimums(dd); }).Click(208).Click(202).Click(1107).Ok());
+    ASSERT_EQ(secm.DoModal(), platform::IDOK) << host.LastMessageText();
+    EXPECT_EQ(secm.m_nEndMode, 1);
+    EXPECT_EQ(secm.m_nLongAxis, 1);
+    EXPECT_EQ(secm.m_nMode, 1);
+
+    CPxcSm pxc;
+    EXPECT_EQ(pxc.m_nScanAxis, 0);
+    EXPECT_EQ(pxc.m_nStopMode, 0);
+    EXPECT_EQ(pxc.m_nMode, -1);
+    host.QueueDialog(
+        DialogScript(327).Do([](Dialog& dd) { test::TypeMinimums(dd); }).Click(203).Click(205).Click(1107).Ok());
+    ASSERT_EQ(pxc.DoModal(), platform::IDOK) << host.LastMessageText();
+    EXPECT_EQ(pxc.m_nScanAxis, 2);
+    EXPECT_EQ(pxc.m_nStopMode, 1);
+    EXPECT_EQ(pxc.m_nMode, 1);
+
+    CPacSmB b; // -1: no motor button, and none comes back
+    host.QueueDialog(DialogScript(550)
+                         .Do([](Dialog& dd) {
+                             test::TypeMinimums(dd);
+                             for (int id : {203, 204, 205}) EXPECT_EQ(dd.Item(id).GetCheck(), 0) << id;
+                         })
+                         .Ok());
+    ASSERT_EQ(b.DoModal(), platform::IDOK) << host.LastMessageText();
+    EXPECT_EQ(b.m_nMotor, -1);
+}
+
+// The hidden controls of CSecmSm are not exchanged: what the caller gave comes back.
+TEST(HmvScvProbeFamily, SecmHiddenControlsKeepTheCallersValues)
+{
+    ScriptedHost host;
+    host.Install();
+    CSecmSm d;
+    d.m_fCurrentTolerance = 50;
+    d.m_nMode = 2;
+    d.m_nSamplingScheme = 1;
+    host.QueueDialog(DialogScript(298)
+                         .Do([](Dialog& dd) {
+                             test::TypeMinimums(dd);
+                             EXPECT_EQ(dd.Item(1106).GetCheck(), 0);
+                             EXPECT_EQ(dd.Item(1107).GetCheck(), 0);
+                             for (int id : {1108, 1109, 205, 206}) {
+                                 EXPECT_FALSE(dd.Item(id).IsVisible()) << id;
+                                 EXPECT_FALSE(dd.Item(id).IsEnabled()) << id;
+                             }
+                         })
+                         .Ok());
+    ASSERT_EQ(d.DoModal(), platform::IDOK) << host.LastMessageText();
+    EXPECT_FLOAT_EQ(d.m_fCurrentTolerance, 50.0f);
+    EXPECT_EQ(d.m_nMode, 2);
+    EXPECT_EQ(d.m_nSamplingScheme, 1);
+    // No label or box of them shows.
+    for (const platform::ControlTemplate& c : d.Template().controls)
+        if (c.caption == "Current Tolerance (%) ..." || c.caption == "Data Sampling Scheme")
+            EXPECT_NE(c.style & platform::kStyleHidden, 0u) << c.caption;
+
+    // Generation B shows Constant Current selected.
+    CSecmSmB b;
+    b.m_nMode = 2;
+    host.QueueDialog(DialogScript(552).Do([](Dialog& dd) { EXPECT_EQ(dd.Item(1108).GetCheck(), 1); }).Cancel());
+    b.DoModal();
+}
+
+TEST(HmvScvProbeFamily, CreateNewPatternSetsItsFlagBeforeTheChecks)
+{
+    ScriptedHost host;
+    host.Install();
+    for (const char* name : {"CScSm", "CSpcSmB"}) {
+        const TechniqueDialogEntry* e = FindSeriesDialog(name);
+        // Every field valid: the dialog ends as OK with the flag.
+        {
+            auto d = e->make();
+            host.QueueDialog(DialogScript(e->templateId).Do([](Dialog& dd) { test::TypeMinimums(dd); }).Click(1335));
+            ASSERT_EQ(d->DoModal(), platform::IDOK) << name << ": " << host.LastMessageText();
+            EXPECT_EQ(dynamic_cast<SpcFields&>(*d).m_bNewPattern, 1) << name;
+        }
+        // A bad field: the dialog stays open with the flag set, and a later OK reports it.
+        {
+            auto d = e->make();
+            int flagWhileOpen = -1;
+            auto& f = dynamic_cast<SpcFields&>(*d);
+            host.ClearRecords();
+            host.QueueDialog(DialogScript(e->templateId)
+                                 .Do([](Dialog& dd) {
+                                     test::TypeMinimums(dd);
+                                     dd.SetItemText(524, "4000.5");
+                                 })
+                                 .Click(1335)
+                                 .Do([&](Dialog& dd) {
+                                     flagWhileOpen = f.m_bNewPattern;
+                                     dd.SetItemText(524, "4000");
+                                 })
+                                 .Ok());
+            ASSERT_EQ(d->DoModal(), platform::IDOK) << name << ": " << host.LastMessageText();
+            EXPECT_EQ(host.MessageBoxes().size(), 1u) << name;
+            EXPECT_EQ(flagWhileOpen, 1) << name;
+            EXPECT_EQ(f.m_bNewPattern, 1) << name;
+        }
+        // Cancel reports no pattern.
+        {
+            auto d = e->make();
+            host.QueueDialog(DialogScript(e->templateId).Cancel());
+            EXPECT_EQ(d->DoModal(), platform::IDCANCEL);
+            EXPECT_EQ(dynamic_cast<SpcFields&>(*d).m_bNewPattern, 0) << name;
+        }
+    }
+}
+
+} // namespace
+} // namespace qrx

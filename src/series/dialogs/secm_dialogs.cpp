@@ -102,16 +102,15 @@ const SecmTable& SmTable()
     return table;
 }
 
-// The hidden controls' label and box are hidden with them.
+// The hidden controls' label and box would only show an empty caption where nothing can be
+// reached: the template leaves them out.
 platform::DialogTemplate SmTemplate()
 {
     platform::DialogTemplate t = BuildTemplate(SmTable());
-    for (platform::ControlTemplate& c : t.controls)
-        if ((c.kind == platform::ControlKind::Static && c.caption == kToleranceLabel) ||
-            (c.kind == platform::ControlKind::GroupBox && c.caption == kSamplingScheme)) {
-            c.style |= platform::kStyleHidden;
-            c.enabled = false;
-        }
+    std::erase_if(t.controls, [](const platform::ControlTemplate& c) {
+        return (c.kind == platform::ControlKind::Static && c.caption == kToleranceLabel) ||
+               (c.kind == platform::ControlKind::GroupBox && c.caption == kSamplingScheme);
+    });
     return t;
 }
 

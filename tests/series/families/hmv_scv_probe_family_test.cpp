@@ -803,8 +803,7 @@ TEST(HmvScvProbeFamily, SecmHiddenControlsKeepTheCallersValues)
     EXPECT_EQ(d.m_nSamplingScheme, 1);
     // No label or box of them shows.
     for (const platform::ControlTemplate& c : d.Template().controls)
-        if (c.caption == "Current Tolerance (%) ..." || c.caption == "Data Sampling Scheme")
-            EXPECT_NE(c.style & platform::kStyleHidden, 0u) << c.caption;
+        EXPECT_TRUE(c.caption != "Current Tolerance (%) ..." && c.caption != "Data Sampling Scheme") << c.caption;
 
     // Generation B shows Constant Current selected.
     CSecmSmB b;

@@ -857,5 +857,46 @@ TEST(HmvScvProbeFamily, CreateNewPatternSetsItsFlagBeforeTheChecks)
     }
 }
 
+// ---------------------------------------------------------------- the whole subsystem
+
+// The classes of the sweep, A.C., impedance, hydrodynamic, staircase, Tafel, sweep-step, probe,
+// microbalance and square wave dialogs of the other series, as their descriptions name them.
+const std::vector<std::string> kSweepAcAndProbeClasses = {
+    "CAcvBp",    "CAcvDt2d",  "CAcvFy",    "CAcvHhA",  "CAcvMuA",    "CAcvQzB",   "CAcvQza",   "CAcvWk",    "CAcvWkB",
+    "CCvBp",     "CCvBpA",    "CCvBpB",    "CCvBpC",   "CCvBt",      "CCvDt00",   "CCvDt00C",  "CCvDt02",   "CCvDt02C",
+    "CCvDt02D",  "CCvFy",     "CCvHh",     "CCvHh02",  "CCvHh02A",   "CCvHhA",    "CCvMu",     "CCvMuA",    "CCvPw",
+    "CCvPwA",    "CCvQz",     "CCvQzA",    "CCvQzB",   "CCvSm00",    "CCvSm00B",  "CCvSm00C",  "CCvSm02",   "CCvSm02A",
+    "CCvSm02B",  "CCvSm02C",  "CCvWk",     "CCvWkA",   "CCvWkB",     "CCvWkC",    "CFtacvFy",  "CFtacvMuB", "CHmvBp",
+    "CHmvSmB",   "CHmvWk",    "CImpEWk",   "CImpLxA",  "CImpSnsWkC", "CImpWk",    "CImpWkA",   "CImpWkB",   "CImpWkC",
+    "CImpeWkB",  "CImpsnsWk", "CImptBp",   "CImptWk",  "CImptWkb",   "CLsvBp",    "CLsvBpA",   "CLsvBpB",   "CLsvBpC",
+    "CLsvBt",    "CLsvDt00",  "CLsvDt00C", "CLsvDt02", "CLsvDt02C",  "CLsvDt02D", "CLsvFy",    "CLsvHh",    "CLsvHh02",
+    "CLsvHh02A", "CLsvHhA",   "CLsvMu",    "CLsvMuA",  "CLsvPw",     "CLsvPwA",   "CLsvQz",    "CLsvQzA",   "CLsvQzB",
+    "CLsvSm00",  "CLsvSm00B", "CLsvSm00C", "CLsvSm02", "CLsvSm02B",  "CLsvWk",    "CLsvWkA",   "CLsvWkB",   "CPacSm",
+    "CPacSmB",   "CPxcSm",    "CPxcSmB",   "CQcm",     "CScSm",      "CScvBp",    "CScvBpB",   "CScvHh02A", "CScvHhA",
+    "CScvPw",    "CScvWk",    "CScvWkA",   "CSecmSm",  "CSecmSmB",   "CShacvBp",  "CShacvHhA", "CShacvWk",  "CShacvWkB",
+    "CSpcSmB",   "CSsfBpA",   "CSsfFy",    "CSsfMu",   "CSsfMuA",    "CSwg",      "CTafelPw",  "CTafelWk",  "CTafelWkA",
+};
+
+TEST(HmvScvProbeFamily, TheSweepAcAndProbeDialogsAreAllThereOnceWithTheirOwnTemplates)
+{
+    EXPECT_EQ(kSweepAcAndProbeClasses.size(), 117u);
+    std::set<std::string> listed(kSweepAcAndProbeClasses.begin(), kSweepAcAndProbeClasses.end());
+    EXPECT_EQ(listed.size(), 117u);
+    std::set<std::string> found;
+    for (const TechniqueDialogEntry& e : SeriesDialogCatalogue())
+        if (listed.count(e.className)) found.insert(e.className);
+    for (const std::string& name : kSweepAcAndProbeClasses) EXPECT_TRUE(found.count(name)) << name;
+    // The manual sensitivity dialog the impedance records share with the technique dialogs.
+    EXPECT_NE(test::Entry("CImpSnsLxA"), nullptr);
+    // No template serves two classes, in either catalogue or across them.
+    std::map<int, std::string> byTemplate;
+    for (const auto* catalogue : {&SeriesDialogCatalogue(), &TechniqueDialogCatalogue()})
+        for (const TechniqueDialogEntry& e : *catalogue) {
+            const auto [it, fresh] = byTemplate.emplace(e.templateId, e.className);
+            EXPECT_TRUE(fresh || it->second == e.className)
+                << e.templateId << ": " << it->second << " and " << e.className;
+        }
+}
+
 } // namespace
 } // namespace qrx

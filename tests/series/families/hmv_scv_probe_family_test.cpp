@@ -5,7 +5,9 @@
 // Pattern.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/scripted/scripted_host.h"
@@ -896,6 +898,274 @@ TEST(HmvScvProbeFamily, TheSweepAcAndProbeDialogsAreAllThereOnceWithTheirOwnTemp
             EXPECT_TRUE(fresh || it->second == e.className)
                 << e.templateId << ": " << it->second << " and " << e.className;
         }
+}
+
+// The members the records of the other series name for each dialog, in the records' own
+// notation (m_f a float, m_i a whole number, list or radio position, m_b a flag; a digit at the
+// end the electrode), with the names the dialogs give them. Each resolves through the alias
+// table to a member of the dialog's catalogue of the right kind: a float or not, one value or
+// an array.
+const std::vector<std::pair<const char*, const char*>>& RecordMembers()
+{
+    static const std::vector<std::pair<const char*, const char*>> m = {
+        {"CAcvFy",
+         "m_fInitE m_fFinalE m_fIncrE m_fAmplitude m_fFrequency m_fPulsePeriod m_fQuietTime m_bSecondHarmonic "
+         "m_bElectrodeOn m_bElectrodeOn2 m_bElectrodeOn3 m_bElectrodeOn4 m_bElectrodeOn5 m_bElectrodeOn6 "
+         "m_bElectrodeOn7 m_bElectrodeOn8 m_bScan2 m_bScan3 m_bScan4 m_bAcCoupling5 m_bAcCoupling6 m_bAcCoupling7 "
+         "m_bAcCoupling8 m_bGainTen5 m_bGainTen6 m_bGainTen7 m_bGainTen8 m_bIndependentCell m_iScanMode m_fPotential2 "
+         "m_fPotential3 m_fPotential4 m_iSensIndex m_iSensIndex2 m_iSensIndex3 m_iSensIndex4"},
+        {"CAcvHhA",
+         "m_fInitE m_fFinalE m_fIncrE m_fAmplitude m_fFrequency m_fPulsePeriod m_fQuietTime m_bAutoSens m_iSensIndex"},
+        {"CAcvMuA", "m_fInitE m_fFinalE m_fIncrE m_fAmplitude m_fFrequency m_fPulsePeriod m_fQuietTime "
+                    "m_bIndependentCell m_iScanMode m_bSecondHarmonic m_bElectrodeOn m_iSensIndex m_iSensIndex2 "
+                    "m_iSensIndex3 m_iSensIndex4 m_iSensIndex5 m_iSensIndex6 m_iSensIndex7 m_iSensIndex8 m_fPotential2 "
+                    "m_fPotential3 m_fPotential4 m_fPotential5 m_fPotential6 m_fPotential7 m_fPotential8 "
+                    "m_bElectrodeOn2 m_bElectrodeOn3 m_bElectrodeOn4 m_bElectrodeOn5 m_bElectrodeOn6 m_bElectrodeOn7 "
+                    "m_bElectrodeOn8 m_bScan2 m_bScan3 m_bScan4 m_bScan5 m_bScan6 m_bScan7 m_bScan8"},
+        {"CAcvQzB", "m_fInitE m_fFinalE m_fIncrE m_fAmplitude m_fFrequency m_fPulsePeriod m_fQuietTime m_bAutoSens "
+                    "m_bQcmOn m_iSensIndex m_iBiasCurrent"},
+        {"CAcvQza", "m_iBiasCurrent m_bQcmOn m_bAutoSens m_fAmplitude m_fFinalE m_fInitE m_fFrequency m_fIncrE "
+                    "m_fQuietTime m_fPulsePeriod m_iSensIndex"},
+        {"CAcvWk",
+         "m_bAutoSens m_fAmplitude m_fFinalE m_fInitE m_fFrequency m_fIncrE m_fQuietTime m_fPulsePeriod m_iSensIndex"},
+        {"CAcvWkB", "m_iBiasCurrent m_bAutoSens m_fAmplitude m_fFinalE m_fInitE m_fFrequency m_fIncrE m_fQuietTime "
+                    "m_fPulsePeriod m_iSensIndex"},
+        {"CCvFy",
+         "m_iSegments m_fInitE m_fFinalE m_fHighE m_fLowE m_fScanRate m_fSampleInterval m_fQuietTime m_bEnableFinalE "
+         "m_iInitPolarity m_bElectrodeOn m_bElectrodeOn2 m_bElectrodeOn3 m_bElectrodeOn4 m_bElectrodeOn5 "
+         "m_bElectrodeOn6 m_bElectrodeOn7 m_bElectrodeOn8 m_bScan2 m_bScan3 m_bScan4 m_bAcCoupling5 m_bAcCoupling6 "
+         "m_bAcCoupling7 m_bAcCoupling8 m_bGainTen5 m_bGainTen6 m_bGainTen7 m_bGainTen8 m_bIndependentCell m_iScanMode "
+         "m_fPotential2 m_fPotential3 m_fPotential4 m_iSensIndex m_iSensIndex2 m_iSensIndex3 m_iSensIndex4"},
+        {"CCvHh", "m_fInitE m_fHighE m_fLowE m_fScanRate m_fSampleInterval m_fQuietTime m_iSegments m_bCompleteCycles "
+                  "m_iSensIndex m_iInitPolarity"},
+        {"CCvHh02", "m_fPotential2 m_bElectrodeOn2 m_bScan2 m_iSensIndex2 m_fInitE m_fHighE m_fLowE m_fScanRate "
+                    "m_fSampleInterval m_fQuietTime m_iSegments m_bCompleteCycles m_iSensIndex m_iInitPolarity"},
+        {"CCvHh02A",
+         "m_fPotential2 m_fDifferentialE m_iSensIndex2 m_bElectrodeOn2 m_bScan2 m_bDiffScan2 m_fInitE m_fHighE m_fLowE "
+         "m_fScanRate m_fSampleInterval m_fQuietTime m_iSegments m_bCompleteCycles m_iSensIndex m_iInitPolarity"},
+        {"CCvHhA", "m_fInitE m_fHighE m_fLowE m_fScanRate m_fSampleInterval m_fQuietTime m_iSegments m_bCompleteCycles "
+                   "m_iSensIndex m_iInitPolarity"},
+        {"CCvMu", "m_fInitE m_fHighE m_fLowE m_fScanRate m_fSampleInterval m_fQuietTime m_iSegments m_iInitPolarity "
+                  "m_bCompleteCycles m_iScanMode m_bElectrodeOn m_iSensIndex m_iSensIndex2 m_iSensIndex3 m_iSensIndex4 "
+                  "m_iSensIndex5 m_iSensIndex6 m_iSensIndex7 m_iSensIndex8 m_fPotential2 m_fPotential3 m_fPotential4 "
+                  "m_fPotential5 m_fPotential6 m_fPotential7 m_fPotential8 m_bElectrodeOn2 m_bElectrodeOn3 "
+                  "m_bElectrodeOn4 m_bElectrodeOn5 m_bElectrodeOn6 m_bElectrodeOn7 m_bElectrodeOn8 m_bScan2 m_bScan3 "
+                  "m_bScan4 m_bScan5 m_bScan6 m_bScan7 m_bScan8"},
+        {"CCvMuA", "m_fInitE m_fFinalE m_fHighE m_fLowE m_fScanRate m_fSampleInterval m_fQuietTime m_iSegments "
+                   "m_iInitPolarity m_bEnableFinalE m_bIndependentCell m_iScanMode m_bElectrodeOn m_iSensIndex "
+                   "m_iSensIndex2 m_iSensIndex3 m_iSensIndex4 m_iSensIndex5 m_iSensIndex6 m_iSensIndex7 m_iSensIndex8 "
+                   "m_fPotential2 m_fPotential3 m_fPotential4 m_fPotential5 m_fPotential6 m_fPotential7 m_fPotential8 "
+                   "m_bElectrodeOn2 m_bElectrodeOn3 m_bElectrodeOn4 m_bElectrodeOn5 m_bElectrodeOn6 m_bElectrodeOn7 "
+                   "m_bElectrodeOn8 m_bScan2 m_bScan3 m_bScan4 m_bScan5 m_bScan6 m_bScan7 m_bScan8"},
+        {"CCvPw", "m_fInitE m_fHighE m_fLowE m_fScanRate m_fSampleInterval m_fQuietTime m_iSegments m_iSensIndex "
+                  "m_iInitPolarity m_bAutoSens m_bCompleteCycles"},
+        {"CCvPwA", "m_bAuxRecording m_fInitE m_fHighE m_fLowE m_fScanRate m_fSampleInterval m_fQuietTime m_iSegments "
+                   "m_iSensIndex m_iInitPolarity m_bAutoSens m_bCompleteCycles"},
+        {"CCvQz", "m_fInitE m_fHighE m_fLowE m_fScanRate m_fSampleInterval m_fQuietTime m_iSegments m_iSensIndex "
+                  "m_iInitPolarity m_bAutoSens m_bQcmOn m_bCompleteCycles"},
+        {"CCvQzA", "m_bAuxRecording m_bHighResolutionAdc m_fInitE m_fHighE m_fLowE m_fScanRate m_fSampleInterval "
+                   "m_fQuietTime m_iSegments m_iSensIndex m_iInitPolarity m_bAutoSens m_bQcmOn m_bCompleteCycles"},
+        {"CCvQzB", "m_fInitE m_fHighE m_fLowE m_fFinalE m_fScanRate m_fSampleInterval m_fQuietTime m_iSegments "
+                   "m_bAutoSens m_bEnableFinalE m_bAuxRecording m_bQcmOn m_iInitPolarity m_iSensIndex"},
+        {"CCvSm00C", "m_fInitE m_fHighE m_fLowE m_fFinalE m_fScanRate m_fSampleInterval m_fQuietTime m_iSegments "
+                     "m_bAutoSens m_bEnableFinalE m_bAuxRecording m_iInitPolarity m_iSensIndex"},
+        {"CCvWk", "m_iSegments m_fHighE m_fInitE m_fLowE m_fQuietTime m_fSampleInterval m_fScanRate m_bAutoSens "
+                  "m_bCompleteCycles m_iInitPolarity m_iSensIndex"},
+        {"CCvWkA", "m_bAutoSens m_bAuxRecording m_bCompleteCycles m_bHighResolutionAdc m_iSegments m_fHighE m_fInitE "
+                   "m_fLowE m_fQuietTime m_fSampleInterval m_fScanRate m_iInitPolarity m_iSensIndex"},
+        {"CCvWkC", "m_fInitE m_fHighE m_fLowE m_fFinalE m_fScanRate m_fSampleInterval m_fQuietTime m_iSegments "
+                   "m_bAutoSens m_bAuxRecording m_bEnableFinalE m_iInitPolarity m_iSensIndex"},
+        {"CFtacvFy",
+         "m_iCycles m_fInitE m_fFinalE m_fFrequency m_fAmplitude m_fQuietTime m_iTotalDataPoints m_iPointsPerSine "
+         "m_bElectrodeOn m_bElectrodeOn2 m_bElectrodeOn3 m_bElectrodeOn4 m_bElectrodeOn5 m_bElectrodeOn6 "
+         "m_bElectrodeOn7 m_bElectrodeOn8 m_bScan2 m_bScan3 m_bScan4 m_bAcCoupling5 m_bAcCoupling6 m_bAcCoupling7 "
+         "m_bAcCoupling8 m_bGainTen5 m_bGainTen6 m_bGainTen7 m_bGainTen8 m_bIndependentCell m_iScanMode m_fPotential2 "
+         "m_fPotential3 m_fPotential4 m_iSensIndex m_iSensIndex2 m_iSensIndex3 m_iSensIndex4"},
+        {"CFtacvMuB", "m_fInitE m_fFinalE m_fFrequency m_fAmplitude m_fQuietTime m_iCycles m_iTotalDataPoints "
+                      "m_iPointsPerSine m_bIndependentCell m_iScanMode m_bElectrodeOn m_iSensIndex m_iSensIndex2 "
+                      "m_iSensIndex3 m_iSensIndex4 m_iSensIndex5 m_iSensIndex6 m_iSensIndex7 m_iSensIndex8 "
+                      "m_fPotential2 m_fPotential3 m_fPotential4 m_fPotential5 m_fPotential6 m_fPotential7 "
+                      "m_fPotential8 m_bElectrodeOn2 m_bElectrodeOn3 m_bElectrodeOn4 m_bElectrodeOn5 m_bElectrodeOn6 "
+                      "m_bElectrodeOn7 m_bElectrodeOn8 m_bScan2 m_bScan3 m_bScan4 m_bScan5 m_bScan6 m_bScan7 m_bScan8"},
+        {"CHmvWk",
+         "m_fAmplitude m_fFinalE m_fInitE m_fIncrE m_fQuietTime m_fRotationRate m_iCycles m_iFrequency m_iSensIndex"},
+        {"CImpEWk", "m_fAmplitude m_fFinalE m_fFrequency m_fIncrE m_fInitE m_fQuietTime m_iBandCycles m_iImpSensIndex"},
+        {"CImpLxA",
+         "m_fInitE m_fHighFreq m_fLowFreq m_fAmplitude m_fQuietTime m_iBandPoints m_iImpSensIndex m_iBiasCurrent"},
+        {"CImpWk",
+         "m_fAmplitude m_fInitE m_fLowFreq m_fHighFreq m_fQuietTime m_iBandCycles m_bZeroCorrection m_iImpSensIndex"},
+        {"CImpWkA", "m_fAmplitude m_fInitE m_fHighFreq m_fLowFreq m_fQuietTime m_iBandCycles m_iBandPoints m_bFtMode "
+                    "m_iImpSensIndex"},
+        {"CImpWkC", "m_fInitE m_fHighFreq m_fLowFreq m_fAmplitude m_fQuietTime m_iBandCycles m_iBandPoints "
+                    "m_iBiasCurrent m_iImpSensIndex m_bFtMode"},
+        {"CImptWk",
+         "m_fAmplitude m_fFrequency m_fInitE m_fQuietTime m_fRunTime m_fSampleInterval m_iBandCycles m_iImpSensIndex"},
+        {"CLsvFy", "m_fInitE m_fFinalE m_fScanRate m_fSampleInterval m_fQuietTime m_bElectrodeOn m_bElectrodeOn2 "
+                   "m_bElectrodeOn3 m_bElectrodeOn4 m_bElectrodeOn5 m_bElectrodeOn6 m_bElectrodeOn7 m_bElectrodeOn8 "
+                   "m_bScan2 m_bScan3 m_bScan4 m_bAcCoupling5 m_bAcCoupling6 m_bAcCoupling7 m_bAcCoupling8 m_bGainTen5 "
+                   "m_bGainTen6 m_bGainTen7 m_bGainTen8 m_bIndependentCell m_iScanMode m_fPotential2 m_fPotential3 "
+                   "m_fPotential4 m_iSensIndex m_iSensIndex2 m_iSensIndex3 m_iSensIndex4"},
+        {"CLsvHh", "m_fInitE m_fFinalE m_fScanRate m_fSampleInterval m_fQuietTime m_iSensIndex"},
+        {"CLsvHh02", "m_fPotential2 m_bElectrodeOn2 m_bScan2 m_iSensIndex2 m_fInitE m_fFinalE m_fScanRate "
+                     "m_fSampleInterval m_fQuietTime m_iSensIndex"},
+        {"CLsvHh02A", "m_fPotential2 m_bElectrodeOn2 m_bScan2 m_iSensIndex2 m_fInitE m_fFinalE m_fScanRate "
+                      "m_fSampleInterval m_fQuietTime m_iSensIndex"},
+        {"CLsvHhA", "m_fInitE m_fFinalE m_fScanRate m_fSampleInterval m_fQuietTime m_iSensIndex"},
+        {"CLsvMu", "m_fInitE m_fFinalE m_fScanRate m_fSampleInterval m_fQuietTime m_iScanMode m_bElectrodeOn "
+                   "m_iSensIndex m_iSensIndex2 m_iSensIndex3 m_iSensIndex4 m_iSensIndex5 m_iSensIndex6 m_iSensIndex7 "
+                   "m_iSensIndex8 m_fPotential2 m_fPotential3 m_fPotential4 m_fPotential5 m_fPotential6 m_fPotential7 "
+                   "m_fPotential8 m_bElectrodeOn2 m_bElectrodeOn3 m_bElectrodeOn4 m_bElectrodeOn5 m_bElectrodeOn6 "
+                   "m_bElectrodeOn7 m_bElectrodeOn8 m_bScan2 m_bScan3 m_bScan4 m_bScan5 m_bScan6 m_bScan7 m_bScan8"},
+        {"CLsvMuA",
+         "m_fInitE m_fFinalE m_fScanRate m_fSampleInterval m_fQuietTime m_bIndependentCell m_iScanMode m_bElectrodeOn "
+         "m_iSensIndex m_iSensIndex2 m_iSensIndex3 m_iSensIndex4 m_iSensIndex5 m_iSensIndex6 m_iSensIndex7 "
+         "m_iSensIndex8 m_fPotential2 m_fPotential3 m_fPotential4 m_fPotential5 m_fPotential6 m_fPotential7 "
+         "m_fPotential8 m_bElectrodeOn2 m_bElectrodeOn3 m_bElectrodeOn4 m_bElectrodeOn5 m_bElectrodeOn6 "
+         "m_bElectrodeOn7 m_bElectrodeOn8 m_bScan2 m_bScan3 m_bScan4 m_bScan5 m_bScan6 m_bScan7 m_bScan8"},
+        {"CLsvPw",
+         "m_fInitE m_fFinalE m_fScanRate m_fSampleInterval m_fQuietTime m_iSensIndex m_bAutoSens m_bOcpCenter"},
+        {"CLsvPwA", "m_bAuxRecording m_fInitE m_fFinalE m_fScanRate m_fSampleInterval m_fQuietTime m_iSensIndex "
+                    "m_bAutoSens m_bOcpCenter"},
+        {"CLsvQz", "m_fInitE m_fFinalE m_fScanRate m_fSampleInterval m_fQuietTime m_iSensIndex m_bAutoSens m_bQcmOn"},
+        {"CLsvQzA", "m_bAuxRecording m_bHighResolutionAdc m_fInitE m_fFinalE m_fScanRate m_fSampleInterval "
+                    "m_fQuietTime m_iSensIndex m_bAutoSens m_bQcmOn"},
+        {"CLsvQzB", "m_fInitE m_fFinalE m_fScanRate m_fSampleInterval m_fQuietTime m_bAutoSens m_bAuxRecording "
+                    "m_bQcmOn m_bOcpCenter m_iSensIndex"},
+        {"CLsvWk", "m_fFinalE m_fInitE m_fQuietTime m_fSampleInterval m_fScanRate m_bAutoSens m_iSensIndex"},
+        {"CLsvWkA", "m_bAutoSens m_bAuxRecording m_bHighResolutionAdc m_bOcpCenter m_fFinalE m_fInitE m_fQuietTime "
+                    "m_fSampleInterval m_fScanRate m_iSensIndex"},
+        {"CQcm", "m_fSampleInterval m_fRunTime"},
+        {"CScvHh02A", "m_fPotential2 m_bElectrodeOn2 m_bScan2 m_iSensIndex2 m_fInitE m_fFinalE m_fIncrE m_fSampleWidth "
+                      "m_fPulsePeriod m_fQuietTime m_iSegments m_iSensIndex"},
+        {"CScvHhA", "m_fInitE m_fFinalE m_fIncrE m_fSampleWidth m_fPulsePeriod m_fQuietTime m_iSegments m_iSensIndex"},
+        {"CScvPw", "m_fInitE m_fFinalE m_fIncrE m_fSampleWidth m_fPulsePeriod m_fQuietTime m_iSegments m_iSensIndex"},
+        {"CScvWk", "m_fFinalE m_fInitE m_fIncrE m_fPulsePeriod m_fQuietTime m_fSampleWidth m_iSensIndex"},
+        {"CScvWkA", "m_iSegments m_fFinalE m_fInitE m_fIncrE m_fPulsePeriod m_fQuietTime m_fSampleWidth m_iSensIndex"},
+        {"CShacvHhA",
+         "m_fInitE m_fFinalE m_fIncrE m_fAmplitude m_fFrequency m_fPulsePeriod m_fQuietTime m_bAutoSens m_iSensIndex"},
+        {"CShacvWk", "m_fAmplitude m_fFinalE m_fInitE m_fFrequency m_fIncrE m_fQuietTime m_fPulsePeriod m_iSensIndex"},
+        {"CShacvWkB", "m_bAutoSens m_iBiasCurrent m_fAmplitude m_fFinalE m_fInitE m_fFrequency m_fIncrE m_fQuietTime "
+                      "m_fPulsePeriod m_iSensIndex"},
+        {"CSsfFy", "m_fSweepInitE m_fSweepFinalE m_fSweepScanRate m_fStepE m_fStepTime m_fInitE m_fSampleInterval "
+                   "m_fStepSampleInterval m_fQuietTime m_bElectrodeOn m_bElectrodeOn2 m_bElectrodeOn3 m_bElectrodeOn4 "
+                   "m_bElectrodeOn5 m_bElectrodeOn6 m_bElectrodeOn7 m_bElectrodeOn8 m_bScan2 m_bScan3 m_bScan4 "
+                   "m_bAcCoupling5 m_bAcCoupling6 m_bAcCoupling7 m_bAcCoupling8 m_bGainTen5 m_bGainTen6 m_bGainTen7 "
+                   "m_bGainTen8 m_bIndependentCell m_iScanMode m_fPotential2 m_fPotential3 m_fPotential4 m_iSensIndex "
+                   "m_iSensIndex2 m_iSensIndex3 m_iSensIndex4"},
+        {"CSsfMu", "m_fSweepInitE m_fSweepFinalE m_fSweepScanRate m_fStepE m_fStepTime m_fInitE m_fSampleInterval "
+                   "m_fStepSampleInterval m_fQuietTime m_bElectrodeOn m_iSensIndex m_iSensIndex2 m_iSensIndex3 "
+                   "m_iSensIndex4 m_iSensIndex5 m_iSensIndex6 m_iSensIndex7 m_iSensIndex8 m_fPotential2 m_fPotential3 "
+                   "m_fPotential4 m_fPotential5 m_fPotential6 m_fPotential7 m_fPotential8 m_bElectrodeOn2 "
+                   "m_bElectrodeOn3 m_bElectrodeOn4 m_bElectrodeOn5 m_bElectrodeOn6 m_bElectrodeOn7 m_bElectrodeOn8 "
+                   "m_bScan2 m_bScan3 m_bScan4 m_bScan5 m_bScan6 m_bScan7 m_bScan8"},
+        {"CSsfMuA", "m_fSweepInitE m_fSweepFinalE m_fSweepScanRate m_fStepE m_fStepTime m_fInitE m_fSampleInterval "
+                    "m_fStepSampleInterval m_fQuietTime m_bIndependentCell m_iScanMode m_bElectrodeOn m_iSensIndex "
+                    "m_iSensIndex2 m_iSensIndex3 m_iSensIndex4 m_iSensIndex5 m_iSensIndex6 m_iSensIndex7 m_iSensIndex8 "
+                    "m_fPotential2 m_fPotential3 m_fPotential4 m_fPotential5 m_fPotential6 m_fPotential7 m_fPotential8 "
+                    "m_bElectrodeOn2 m_bElectrodeOn3 m_bElectrodeOn4 m_bElectrodeOn5 m_bElectrodeOn6 m_bElectrodeOn7 "
+                    "m_bElectrodeOn8 m_bScan2 m_bScan3 m_bScan4 m_bScan5 m_bScan6 m_bScan7 m_bScan8"},
+        {"CSwg", "m_fInitE m_fFinalE m_fFrequency m_fCycles"},
+        {"CTafelPw", "m_fInitE m_fFinalE m_fPreelecTime m_fScanRate m_fQuietTime m_iSegments m_iSensIndex m_bAutoSens"},
+        {"CTafelWk", "m_iSegments m_fFinalE m_fInitE m_fQuietTime m_fPreelecTime m_fScanRate"},
+        {"CTafelWkA",
+         "m_bAutoSens m_iSegments m_fFinalE m_fInitE m_fQuietTime m_fPreelecTime m_fScanRate m_iSensIndex"},
+    };
+    return m;
+}
+
+// Record name -> the dialog member names it may stand for, tried in order; "name[k]" is element
+// k of an array member.
+std::vector<std::string> Aliases(const std::string& r)
+{
+    static const std::map<std::string, std::vector<std::string>> fixed = {
+        {"m_bElectrodeOn", {"m_bE1On"}},
+        {"m_iInitPolarity", {"m_nPolarity"}},
+        {"m_fPulsePeriod", {"m_fStepPeriod", "m_fSamplePeriod", "m_fPulsePeriod"}},
+        {"m_fSampleWidth", {"m_fSamplingWidth", "m_fSampleWidth"}},
+        {"m_fAmplitude", {"m_fAmplitude", "m_fModAmplitude"}},
+        {"m_iFrequency", {"m_nModFrequency"}},
+        {"m_fSweepScanRate", {"m_fScanRate"}},
+        {"m_fSampleInterval", {"m_fSampleInterval", "m_fSweepSampleInterval"}},
+        {"m_bHighResolutionAdc", {"m_bHighResAdc"}},
+        {"m_bAuxRecording", {"m_bAuxRecord"}},
+        {"m_bSecondHarmonic", {"m_bShacvCaption"}},
+        {"m_fDifferentialE", {"m_fDiffE"}},
+        {"m_fInitE", {"m_fInitE", "m_fStepEi"}},
+        {"m_fFinalE", {"m_fFinalE", "m_fStepEf"}},
+        {"m_fPreelecTime", {"m_fHoldTime"}},
+        {"m_iBandCycles", {"m_nTimeCycles", "m_nCycles"}},
+        {"m_iBandPoints", {"m_nPointsIndex", "m_nPoints"}},
+        {"m_iImpSensIndex", {"m_nBandSens", "m_nSensIndex"}},
+        {"m_iBiasCurrent", {"m_nBiasIndex"}},
+        {"m_iCycles", {"m_nCycles", "m_nSegments"}},
+        {"m_iPointsPerSine", {"m_nPointsPerSineIndex"}},
+        {"m_iTotalDataPoints", {"m_nTotalPointsIndex"}},
+    };
+    std::vector<std::string> out;
+    if (auto it = fixed.find(r); it != fixed.end()) out = it->second;
+    // An electrode's member: the Electrode 2 group's own, or element k - 2 of the electrodes'.
+    size_t digits = r.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(r[digits - 1]))) --digits;
+    if (digits < r.size()) {
+        const std::string stem = r.substr(0, digits);
+        const int k = std::stoi(r.substr(digits));
+        static const std::map<std::string, std::pair<std::string, std::string>> electrode = {
+            {"m_fPotential", {"m_fE2", "m_fElectrodeE"}},
+            {"m_bElectrodeOn", {"m_bE2On", "m_bElectrodeOn"}},
+            {"m_bScan", {"m_bE2Scan", "m_bElectrodeScan"}},
+            {"m_iSensIndex", {"m_nSensIndex2", "m_nElectrodeSensIndex"}},
+            {"m_bDiffScan", {"m_bE2DiffScan", ""}},
+        };
+        if (auto it = electrode.find(stem); it != electrode.end()) {
+            if (k == 2) out.push_back(it->second.first);
+            out.push_back(it->second.second + "[" + std::to_string(k - 2) + "]");
+        }
+        if (stem == "m_bAcCoupling" || stem == "m_bGainTen")
+            out.push_back((stem == "m_bGainTen" ? std::string("m_bGain10") : stem) + "[" + std::to_string(k - 5) + "]");
+    }
+    out.push_back(r);
+    if (r.rfind("m_i", 0) == 0) out.push_back("m_n" + r.substr(3));
+    return out;
+}
+
+// The records' arrays: the sweep-step sequences (six each) and the impedance bands.
+size_t RecordLength(const std::string& r)
+{
+    static const std::set<std::string> six = {"m_fSweepInitE", "m_fSweepFinalE", "m_fSweepScanRate", "m_fStepE",
+                                              "m_fStepTime"};
+    static const std::set<std::string> bands = {"m_iImpSensIndex", "m_iBandPoints", "m_iBandCycles"};
+    return six.count(r) ? 6 : bands.count(r) ? 0 : 1; // 0: one value or an array of any length
+}
+
+TEST(HmvScvProbeFamily, EveryMemberTheRecordsNameResolvesToAMemberOfItsKind)
+{
+    for (const auto& [className, names] : RecordMembers()) {
+        SCOPED_TRACE(className);
+        const TechniqueDialogEntry* e = FindSeriesDialog(className);
+        ASSERT_NE(e, nullptr);
+        std::map<std::string, DialogMember> members;
+        for (DialogMember& m : e->make()->Members()) members[m.name] = m;
+        std::istringstream in(names);
+        for (std::string r; in >> r;) {
+            const bool real = r.rfind("m_f", 0) == 0;
+            const size_t length = RecordLength(r);
+            std::string resolved;
+            for (const std::string& alias : Aliases(r)) {
+                const size_t bracket = alias.find('[');
+                const std::string name = alias.substr(0, bracket);
+                auto it = members.find(name);
+                if (name.empty() || it == members.end() || it->second.real != real) continue;
+                if (bracket != std::string::npos) {
+                    if (std::stoi(alias.substr(bracket + 1)) >= it->second.length) continue;
+                } else if (length != 0 && size_t(it->second.length) != length) {
+                    continue;
+                }
+                resolved = alias;
+                break;
+            }
+            EXPECT_FALSE(resolved.empty()) << r;
+        }
+    }
 }
 
 } // namespace

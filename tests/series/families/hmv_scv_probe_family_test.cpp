@@ -1168,5 +1168,72 @@ TEST(HmvScvProbeFamily, EveryMemberTheRecordsNameResolvesToAMemberOfItsKind)
     }
 }
 
+// The controls the records of the later generations name with their ids: "f134" a number
+// edit of a float, "i128" of a whole number, "l321" a list, "c523" a check box.
+const std::vector<std::pair<const char*, const char*>>& RecordControls()
+{
+    static const std::vector<std::pair<const char*, const char*>> m = {
+        {"CScvWkA", "f134 f135 f153 i128 f155 f156 f139 l321"},
+        {"CTafelWkA", "f134 f135 f278 f137 f139 i128 l321 c523"},
+        {"CAcvWkB", "f134 f135 f153 f154 f157 f156 f139 l321 l1338 c523"},
+        {"CShacvWkB", "f134 f135 f153 f154 f157 f156 f139 l321 l1338 c523"},
+        {"CHmvWk", "f134 f135 f153 f155 f154 f139 i157 i465 l321"},
+        {"CImpWkB", "f134 f159 f469 f154 f139 f278 i466 i467 i468 i470 i471 l1068 l1071 l1072 l1073 l1074 l1338"},
+        {"CImptWkb", "f134 f154 f157 f156 f158 f139 i465 l321 l1338"},
+        {"CImpeWkB", "f134 f135 f153 f154 f157 f139 i465 l321 l1338"},
+        {"CSwg", "f531 f522 f157 f465"},
+        {"CImpWkC", "f134 f159 f469 f154 f139 i466 i467 i468 i470 i471 i1409 i279 i280 i281 i282 l1068 l1071 l1072 "
+                    "l1073 l1074 l1079 l1078 l1077 l1076 l1075 l1338"},
+        {"CCvBp", "f134 f149 f150 f137 i128 f138 f139 l321 l510 l436 c521 f522 c523 c1069"},
+        {"CLsvBp", "f134 f135 f137 f138 f139 l321 l510 c521 f522"},
+        {"CScvBp", "f134 f135 f153 f155 f156 f139 l321"},
+        {"CTafelWk", "f134 f135 i128 f278 f137 f139"},
+        {"CAcvBp", "f134 f135 f153 f154 f157 f156 f139 l321 c523"},
+        {"CShacvBp", "f134 f135 f153 f154 f157 f156 f139 l321"},
+        {"CHmvBp", "f134 f135 f153 f155 i157 f154 i465 f139 l321"},
+        {"CImpWk", "f134 f159 f469 f154 f139 i466 i467 i468 i470 c450"},
+        {"CImptBp", "f134 f154 f157 i465 f156 f158 f139 l321"},
+        {"CImpEWk", "f134 f135 f153 f154 f157 i465 f139 l321"},
+        {"CCvBpA", "f134 f149 f150 f137 i128 f138 f139 l321 l510 l436 c521 f522 c523 c1062 c1069 c1111"},
+        {"CLsvBpA", "f134 f135 f137 f138 f139 l321 l510 c521 f522 c523 c1062 c1111"},
+        {"CSsfBpA", "f1070 f1073 f1078 f1082 f1086 f1090 f134 f1071 f1074 f1079 f1083 f1087 f1091 f351 f352 f353 f354 "
+                    "f355 f356 f1076 f1077 f1080 f1084 f1088 f1092 f1072 f1075 f1081 f1085 f1089 f1093 f1094 f1095 "
+                    "f139 l321 l510 c521 f522"},
+        {"CImpWkA", "f134 f159 f469 f154 f139 i466 i467 i468 i470 l1068 l1071 l1072 l1073"},
+        {"CCvDt00", "f134 f149 f150 f137 i128 f138 f139 l321 l436 c1069"},
+        {"CCvDt02", "f134 f149 f150 f137 i128 f138 f139 l321 l510 l436 c521 c538 f522 c1069"},
+        {"CLsvDt00", "f134 f135 f137 f138 f139 l321"},
+        {"CLsvDt02", "f134 f135 f137 f138 f139 l321 l510 c521 c538 f522"},
+        {"CCvBpB", "f134 f149 f150 f137 f138 f139 f522 f1257 i128 l321 l436 l510 c523 c1062 c1069 c1111"},
+        {"CLsvBpB", "f134 f135 f137 f138 f139 f522 f1257 l321 l510 c523 c1062 c1111 c1114"},
+        {"CScvBpB", "f134 f135 f153 f155 f156 f139 f522 i128 l321 l510 c521 c538"},
+        {"CCvBpC", "f134 f149 f150 f135 f137 f138 f139 f522 f1257 i128 l321 l436 l510 c523 c1062 c1461"},
+        {"CLsvBpC", "f134 f135 f137 f138 f139 f522 f1257 l321 l510 c523 c1062 c1114"},
+    };
+    return m;
+}
+
+TEST(HmvScvProbeFamily, EveryControlTheRecordsNameIsExchangedAsItsKind)
+{
+    for (const auto& [className, controls] : RecordControls()) {
+        SCOPED_TRACE(className);
+        const TechniqueDialogEntry* e = FindSeriesDialog(className);
+        ASSERT_NE(e, nullptr);
+        auto d = e->make();
+        std::map<int, platform::BindKind> bound;
+        for (const platform::Binding& b : d->GetBindings().List()) bound[b.controlId] = b.kind;
+        std::istringstream in(controls);
+        for (std::string c; in >> c;) {
+            const int id = std::stoi(c.substr(1));
+            const platform::BindKind kind = c[0] == 'f'   ? platform::BindKind::Float
+                                            : c[0] == 'i' ? platform::BindKind::Int
+                                            : c[0] == 'l' ? platform::BindKind::ComboIndex
+                                                          : platform::BindKind::Check;
+            auto it = bound.find(id);
+            EXPECT_TRUE(it != bound.end() && it->second == kind) << c;
+        }
+    }
+}
+
 } // namespace
 } // namespace qrx

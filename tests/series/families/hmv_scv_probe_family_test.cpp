@@ -1235,5 +1235,129 @@ TEST(HmvScvProbeFamily, EveryControlTheRecordsNameIsExchangedAsItsKind)
     }
 }
 
+// The members the scanning-probe and hydrodynamic records name in words, per dialog, and the
+// one table that turns those words into the dialogs' member names (m_f a float, m_n or m_b a
+// whole number).
+const std::map<std::string, std::vector<std::string>>& WordAliases()
+{
+    static const std::map<std::string, std::vector<std::string>> m = {
+        {"Probe E", {"m_fProbeE"}},
+        {"Probe E1", {"m_fProbeE"}},
+        {"Probe E2", {"m_fProbeE2"}},
+        {"Substrate E", {"m_fSubstrateE"}},
+        {"Substrate E1", {"m_fSubstrateE"}},
+        {"Substrate E2", {"m_fSubstrateE2"}},
+        {"E1 Pulse On flag", {"m_bPulseOn"}},
+        {"pulse E", {"m_fPulseE"}},
+        {"pulse duration", {"m_fPulseDuration"}},
+        {"delay time", {"m_fPulseDelay"}},
+        {"E2 On flag", {"m_bE2On"}},
+        {"E On flag", {"m_bE2On"}},
+        {"substrate E On flag", {"m_bE2On"}},
+        {"i2 On flag", {"m_bI2On"}},
+        {"sensitivity indices of both channels", {"m_nSensIndex", "m_nSensIndex2"}},
+        {"sensitivity index", {"m_nSensIndex"}},
+        {"stop criterion", {"m_nStopMode"}},
+        {"stop ratio (%)", {"m_fStopRatio"}},
+        {"stop level (A)", {"m_fStopCurrent"}},
+        {"Max Incr", {"m_fMaxIncr"}},
+        {"Max Z Incr", {"m_fMaxIncr"}},
+        {"Withdraw Distance", {"m_fWithdrawDist"}},
+        {"Withdraw Dist", {"m_fWithdrawDist"}},
+        {"Incr Time", {"m_fIncrTime"}},
+        {"Incr Dist", {"m_fIncrDist"}},
+        {"Quiet Time", {"m_fQuietTime"}},
+        {"motor selection", {"m_nMotor"}},
+        {"approach speed", {"m_nApproachSpeed"}},
+        {"High Resolution ADC flag", {"m_bHighResAdc"}},
+        {"travel distance", {"m_fTravelDist"}},
+        {"lower and upper current limits (A)", {"m_fStopCurrent", "m_fStopCurrentHigh"}},
+        {"scan direction", {"m_nScanAxis"}},
+        {"mode", {"m_nMode"}},
+        {"SECM mode", {"m_nMode"}},
+        {"constant current (A)", {"m_fConstantCurrent"}},
+        {"Current Tolerance (%)", {"m_fCurrentTolerance"}},
+        {"X Distance", {"m_fXDist"}},
+        {"Y Distance", {"m_fYDist"}},
+        {"long travel direction", {"m_nLongAxis"}},
+        {"data sampling scheme", {"m_nSamplingScheme"}},
+        {"reposition criterion", {"m_nEndMode"}},
+        {"end current ratio (%)", {"m_fStopRatio"}},
+        {"end current level (A)", {"m_fStopCurrent"}},
+        {"Return to Origin after Run flag", {"m_bReturnToOrigin"}},
+        {"Approach Surface before Imaging flag", {"m_bApproachFirst"}},
+        {"Hold Time 1", {"m_fHoldTime1"}},
+        {"Hold Time 2", {"m_fHoldTime2"}},
+        {"new-pattern member", {"m_bNewPattern"}},
+        {"Init E", {"m_fInitE"}},
+        {"Final E", {"m_fFinalE"}},
+        {"Incr E", {"m_fIncrE"}},
+        {"rotation rate", {"m_fRotationRate"}},
+        {"modulation frequency", {"m_nModFrequency"}},
+        {"modulation amplitude", {"m_fModAmplitude"}},
+        {"number of cycles", {"m_nCycles"}},
+    };
+    return m;
+}
+
+TEST(HmvScvProbeFamily, EveryMemberTheProbeRecordsNameInWordsResolves)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"CSecmSm", "Probe E; Substrate E; substrate E On flag; i2 On flag; sensitivity indices of both channels; "
+                    "X Distance; Y Distance; Incr Dist; Incr Time; long travel direction; SECM mode; data sampling "
+                    "scheme; reposition criterion; end current ratio (%); end current level (A); Max Incr; Withdraw "
+                    "Dist; Quiet Time; Current Tolerance (%); Return to Origin after Run flag; Approach Surface before "
+                    "Imaging flag"},
+        {"CPacSm", "Probe E; Substrate E; E1 Pulse On flag; pulse E; pulse duration; delay time; E2 On flag; i2 On "
+                   "flag; sensitivity indices of both channels; stop criterion; stop ratio (%); stop level (A); Max "
+                   "Incr; Withdraw Distance; Quiet Time"},
+        {"CPxcSm", "Probe E; Substrate E; E1 Pulse On flag; pulse E; pulse duration; delay time; E2 On flag; i2 On "
+                   "flag; sensitivity indices of both channels; travel distance; Incr Dist; Incr Time; Quiet Time; "
+                   "lower and upper current limits (A); scan direction; stop criterion; mode"},
+        {"CScSm", "Probe E1; Probe E2; Substrate E1; Substrate E2; E On flag; sensitivity indices of both channels; X "
+                  "Distance; Y Distance; Incr Dist; Hold Time 1; Hold Time 2; long travel direction; Return to Origin "
+                  "after Run flag; new-pattern member"},
+        {"CHmvSmB", "Init E; Final E; Incr E; rotation rate; modulation frequency; modulation amplitude; number of "
+                    "cycles; Quiet Time; sensitivity index"},
+        {"CSecmSmB", "Probe E; Substrate E; E On flag; i2 On flag; sensitivity indices of both channels; X Distance; Y "
+                     "Distance; Incr Dist; Incr Time; long travel direction; SECM mode; motor selection; Quiet Time; "
+                     "constant current (A); Current Tolerance (%); Max Z Incr; Return to Origin after Run flag; High "
+                     "Resolution ADC flag"},
+        {"CPacSmB", "Probe E; Substrate E; E1 Pulse On flag; pulse E; pulse duration; delay time; E2 On flag; i2 On "
+                    "flag; sensitivity indices of both channels; stop criterion; stop ratio (%); stop level (A); Max "
+                    "Incr; Withdraw Distance; Incr Time; Quiet Time; motor selection; approach speed; High Resolution "
+                    "ADC flag"},
+        {"CPxcSmB", "Probe E; Substrate E; E1 Pulse On flag; pulse E; pulse duration; delay time; E2 On flag; i2 On "
+                    "flag; sensitivity indices of both channels; travel distance; Incr Dist; Incr Time; Quiet Time; "
+                    "lower and upper current limits (A); scan direction; stop criterion; mode; motor selection; "
+                    "constant current (A); Current Tolerance (%); Max Z Incr; High Resolution ADC flag"},
+        {"CSpcSmB",
+         "Probe E1; Probe E2; Substrate E1; Substrate E2; E On flag; sensitivity indices of both channels; X "
+         "Distance; Y Distance; Incr Dist; Hold Time 1; Hold Time 2; long travel direction; Return to "
+         "Origin after Run flag; motor selection; new-pattern member"},
+    };
+    for (const auto& [className, words] : cases) {
+        SCOPED_TRACE(className);
+        const TechniqueDialogEntry* e = FindSeriesDialog(className);
+        ASSERT_NE(e, nullptr);
+        std::map<std::string, DialogMember> members;
+        for (DialogMember& m : e->make()->Members()) members[m.name] = m;
+        std::string rest = words;
+        while (!rest.empty()) {
+            const size_t semi = rest.find("; ");
+            const std::string word = rest.substr(0, semi);
+            rest = semi == std::string::npos ? "" : rest.substr(semi + 2);
+            auto alias = WordAliases().find(word);
+            ASSERT_NE(alias, WordAliases().end()) << word;
+            for (const std::string& name : alias->second) {
+                auto it = members.find(name);
+                ASSERT_NE(it, members.end()) << word << " -> " << name;
+                EXPECT_EQ(it->second.real, name.rfind("m_f", 0) == 0) << name;
+                EXPECT_EQ(it->second.length, 1) << name;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace qrx

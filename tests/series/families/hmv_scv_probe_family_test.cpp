@@ -672,6 +672,18 @@ TEST(HmvScvProbeFamily, SweepStepAllRowFollowsAndSetsTheElectrodes)
             d->DoModal();
         }
     }
+    // The All list opens on its own member, whatever electrode 2 shows.
+    {
+        CSsfMuA d;
+        d.m_nElectrodeSensIndex[0] = 5;
+        host.QueueDialog(DialogScript(691)
+                             .Do([](Dialog& dd) {
+                                 EXPECT_EQ(dd.Item(517).GetCurSel(), 3);
+                                 EXPECT_EQ(dd.Item(510).GetCurSel(), 5);
+                             })
+                             .Cancel());
+        d.DoModal();
+    }
     // "^" copies E2-8 into the seven potentials; the All list sets the seven lists; SSF of one
     // electrode disables its potential, the All SSF every potential.
     CSsfMu d;

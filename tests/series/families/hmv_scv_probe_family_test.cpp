@@ -1308,13 +1308,82 @@ const std::map<std::string, std::vector<std::string>>& WordAliases()
         {"modulation frequency", {"m_nModFrequency"}},
         {"modulation amplitude", {"m_fModAmplitude"}},
         {"number of cycles", {"m_nCycles"}},
+        // The sweep dialogs' words.
+        {"High E", {"m_fHighE"}},
+        {"Low E", {"m_fLowE"}},
+        {"Scan Rate", {"m_fScanRate"}},
+        {"Segments", {"m_nSegments"}},
+        {"sweep segments", {"m_nSegments"}},
+        {"Sample Interval", {"m_fSampleInterval"}},
+        {"Sensitivity Index", {"m_nSensIndex"}},
+        {"Init P/N", {"m_nPolarity"}},
+        {"initial scan polarity", {"m_nPolarity"}},
+        {"Auto Sens flag", {"m_bAutoSens"}},
+        {"Aux Recording flag", {"m_bAuxRecord"}},
+        {"Auxiliary Signal Recording flag", {"m_bAuxRecord"}},
+        {"Complete Cycles flag", {"m_bCompleteCycles"}},
+        {"Scan Complete Cycles flag", {"m_bCompleteCycles"}},
+        {"Enable Final E flag", {"m_bEnableFinalE"}},
+        {"OCP Center flag", {"m_bOcpCenter"}},
+        {"E2 Scan flag", {"m_bE2Scan"}},
+        {"Diff Scan flag", {"m_bE2DiffScan"}},
+        {"electrode 2 On flag", {"m_bE2On"}},
+        {"electrode 2 Scan flag", {"m_bE2Scan"}},
+        {"electrode 2 potential", {"m_fE2"}},
+        {"Step E[1]", {"m_fE2"}},
+        {"Differential E", {"m_fDiffE"}},
+        {"Sensitivity Index 2", {"m_nSensIndex2"}},
+        {"channel-2 sensitivity index", {"m_nSensIndex2"}},
+        {"Swap Electrodes flag", {"m_bSwapElectrodes"}},
+        {"Swap Electrode 1 and 2 flag", {"m_bSwapElectrodes"}},
     };
     return m;
 }
 
-TEST(HmvScvProbeFamily, EveryMemberTheProbeRecordsNameInWordsResolves)
+TEST(HmvScvProbeFamily, EveryMemberTheRecordsNameInWordsResolves)
 {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::string cvSm00 = "Init E; High E; Low E; Scan Rate; sweep segments; Sample Interval; Quiet Time; "
+                               "sensitivity index; initial scan polarity; Scan Complete Cycles flag";
+    const std::string cvDt00C =
+        "Init E; High E; Low E; Final E; Init P/N; Scan Rate; Segments; Sample Interval; "
+        "Quiet Time; Sensitivity Index; Auto Sens flag; Enable Final E flag; Aux Recording flag";
+    const std::string lsvDt00C = "Init E; Final E; Scan Rate; Sample Interval; Quiet Time; Sensitivity Index; Auto "
+                                 "Sens flag; Aux Recording flag; OCP Center flag";
+    const std::string lsvSm00 = "Init E; Final E; Scan Rate; Sample Interval; Quiet Time; sensitivity index";
+    const std::string modes = "; E2 On flag; E2 Scan flag; Diff Scan flag";
+    const std::string e2Modes = modes + "; Step E[1]; Differential E; Sensitivity Index 2";
+    const std::string smE2 = "; electrode 2 potential; channel-2 sensitivity index";
+    const std::string smB = "; High Resolution ADC flag; Auxiliary Signal Recording flag";
+    const std::string cvSm00C = "Init E; High E; Low E; Final E; initial scan polarity; Scan Rate; sweep segments; "
+                                "Sample Interval; Quiet Time; sensitivity index; Auto Sens flag; Enable Final E flag; "
+                                "Aux Recording flag";
+    const std::vector<std::pair<std::string, std::string>> sweeps = {
+        {"CCvWkB", "Init E; High E; Low E; Scan Rate; Segments; Sample Interval; Quiet Time; Sensitivity Index; Init "
+                   "P/N; Auto Sens flag; Aux Recording flag; Complete Cycles flag; High Resolution ADC flag"},
+        {"CLsvWkB", "Init E; Final E; Scan Rate; Sample Interval; Quiet Time; Sensitivity Index; Auto Sens flag; Aux "
+                    "Recording flag; High Resolution ADC flag; OCP Center flag"},
+        {"CCvWkC", "Init E; High E; Low E; Final E; Scan Rate; Segments; Sample Interval; Quiet Time; Sensitivity "
+                   "Index; Init P/N; Auto Sens flag; Aux Recording flag; Enable Final E flag"},
+        {"CCvDt00C", cvDt00C},
+        {"CCvDt02C", cvDt00C + e2Modes},
+        {"CCvDt02D", cvDt00C + e2Modes + "; Swap Electrodes flag"},
+        {"CLsvDt00C", lsvDt00C},
+        {"CLsvDt02C", lsvDt00C + e2Modes},
+        {"CLsvDt02D", lsvDt00C + e2Modes + "; Swap Electrodes flag"},
+        {"CAcvDt2d", "E2 On flag; E2 Scan flag; Step E[1]; Sensitivity Index 2"},
+        {"CCvSm00", cvSm00},
+        {"CCvSm02", cvSm00 + "; electrode 2 On flag; electrode 2 Scan flag" + smE2 + "; Swap Electrode 1 and 2 flag"},
+        {"CLsvSm00", lsvSm00},
+        {"CLsvSm02", lsvSm00 + "; electrode 2 On flag; electrode 2 Scan flag" + smE2},
+        {"CCvSm00B", cvSm00 + smB},
+        {"CCvSm02B", cvSm00 + smB + modes + smE2 + "; Differential E; Swap Electrode 1 and 2 flag"},
+        {"CLsvSm00B", lsvSm00 + smB},
+        {"CLsvSm02B", lsvSm00 + smB + modes + smE2 + "; Differential E; Swap Electrode 1 and 2 flag"},
+        {"CCvSm00C", cvSm00C},
+        {"CCvSm02C", cvSm00C + modes + smE2 + "; Differential E; Swap Electrodes flag"},
+    };
+    std::vector<std::pair<std::string, std::string>> cases = sweeps;
+    const std::pair<const char*, const char*> probes[] = {
         {"CSecmSm", "Probe E; Substrate E; substrate E On flag; i2 On flag; sensitivity indices of both channels; "
                     "X Distance; Y Distance; Incr Dist; Incr Time; long travel direction; SECM mode; data sampling "
                     "scheme; reposition criterion; end current ratio (%); end current level (A); Max Incr; Withdraw "
@@ -1348,6 +1417,7 @@ TEST(HmvScvProbeFamily, EveryMemberTheProbeRecordsNameInWordsResolves)
          "Distance; Y Distance; Incr Dist; Hold Time 1; Hold Time 2; long travel direction; Return to "
          "Origin after Run flag; motor selection; new-pattern member"},
     };
+    cases.insert(cases.end(), std::begin(probes), std::end(probes));
     for (const auto& [className, words] : cases) {
         SCOPED_TRACE(className);
         const TechniqueDialogEntry* e = FindSeriesDialog(className);

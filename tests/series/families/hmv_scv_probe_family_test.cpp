@@ -1336,6 +1336,16 @@ const std::map<std::string, std::vector<std::string>>& WordAliases()
         {"channel-2 sensitivity index", {"m_nSensIndex2"}},
         {"Swap Electrodes flag", {"m_bSwapElectrodes"}},
         {"Swap Electrode 1 and 2 flag", {"m_bSwapElectrodes"}},
+        // The impedance dialog's words; ":n" an array of n.
+        {"High Frequency", {"m_fHighFreq"}},
+        {"Low Frequency", {"m_fLowFreq"}},
+        {"Amplitude", {"m_fAmplitude"}},
+        {"measurement mode above 100 Hz", {"m_nMeasureMode"}},
+        {"Bias DC Current During Run", {"m_nBiasIndex"}},
+        {"the eleven manual sensitivity indices", {"m_nBandSens:11"}},
+        {"eleven points-per-decade values", {"m_nPoints:11"}},
+        {"averages of the five ranges from 100K-1M Hz down to 10-100 Hz and of the 1-10 Hz range", {"m_fAvrgCycles:6"}},
+        {"cycles of the five ranges below 1 Hz", {"m_nCycles:5"}},
     };
     return m;
 }
@@ -1381,6 +1391,10 @@ TEST(HmvScvProbeFamily, EveryMemberTheRecordsNameInWordsResolves)
         {"CLsvSm02B", lsvSm00 + smB + modes + smE2 + "; Differential E; Swap Electrode 1 and 2 flag"},
         {"CCvSm00C", cvSm00C},
         {"CCvSm02C", cvSm00C + modes + smE2 + "; Differential E; Swap Electrodes flag"},
+        {"CImpLxA", "Init E; High Frequency; Low Frequency; Amplitude; Quiet Time; measurement mode above 100 Hz; Bias "
+                    "DC Current During Run; the eleven manual sensitivity indices; eleven points-per-decade values; "
+                    "averages of the five ranges from 100K-1M Hz down to 10-100 Hz and of the 1-10 Hz range; cycles of "
+                    "the five ranges below 1 Hz"},
     };
     std::vector<std::pair<std::string, std::string>> cases = sweeps;
     const std::pair<const char*, const char*> probes[] = {
@@ -1431,11 +1445,14 @@ TEST(HmvScvProbeFamily, EveryMemberTheRecordsNameInWordsResolves)
             rest = semi == std::string::npos ? "" : rest.substr(semi + 2);
             auto alias = WordAliases().find(word);
             ASSERT_NE(alias, WordAliases().end()) << word;
-            for (const std::string& name : alias->second) {
+            for (const std::string& entry : alias->second) {
+                const size_t colon = entry.find(':');
+                const std::string name = entry.substr(0, colon);
+                const int length = colon == std::string::npos ? 1 : std::stoi(entry.substr(colon + 1));
                 auto it = members.find(name);
                 ASSERT_NE(it, members.end()) << word << " -> " << name;
                 EXPECT_EQ(it->second.real, name.rfind("m_f", 0) == 0) << name;
-                EXPECT_EQ(it->second.length, 1) << name;
+                EXPECT_EQ(it->second.length, length) << name;
             }
         }
     }

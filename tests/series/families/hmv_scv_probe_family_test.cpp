@@ -1346,6 +1346,8 @@ const std::map<std::string, std::vector<std::string>>& WordAliases()
         {"eleven points-per-decade values", {"m_nPoints:11"}},
         {"averages of the five ranges from 100K-1M Hz down to 10-100 Hz and of the 1-10 Hz range", {"m_fAvrgCycles:6"}},
         {"cycles of the five ranges below 1 Hz", {"m_nCycles:5"}},
+        {"FT Mode flag", {"m_bFtMode"}},
+        {"Impedance Sensitivity[0..9]", {"m_nBandSens:10"}},
     };
     return m;
 }
@@ -1391,6 +1393,8 @@ TEST(HmvScvProbeFamily, EveryMemberTheRecordsNameInWordsResolves)
         {"CLsvSm02B", lsvSm00 + smB + modes + smE2 + "; Differential E; Swap Electrode 1 and 2 flag"},
         {"CCvSm00C", cvSm00C},
         {"CCvSm02C", cvSm00C + modes + smE2 + "; Differential E; Swap Electrodes flag"},
+        {"CImpWkB", "FT Mode flag; Impedance Sensitivity[0..9]"},
+        {"CImpWkC", "FT Mode flag; Impedance Sensitivity[0..9]"},
         {"CImpLxA", "Init E; High Frequency; Low Frequency; Amplitude; Quiet Time; measurement mode above 100 Hz; Bias "
                     "DC Current During Run; the eleven manual sensitivity indices; eleven points-per-decade values; "
                     "averages of the five ranges from 100K-1M Hz down to 10-100 Hz and of the 1-10 Hz range; cycles of "

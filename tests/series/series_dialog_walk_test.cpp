@@ -62,11 +62,15 @@ const std::set<std::string> kOtherDefaultsPulse = {"CDpvMu:517", "CDpvMuA:517", 
 const std::set<std::string> kOtherDefaultsPulseAmp = {"CDpaMu:517",  "CDpaMuA:517", "CTpaMu:517",
                                                       "CTpaMuA:517", "CStepMu:517", "CStepMuA:517"};
 
+// The same in the sweep-step functions dialogs.
+const std::set<std::string> kOtherDefaultsSsf = {"CSsfMu:517", "CSsfMuA:517"};
+
 TEST(SeriesDialogWalk, Defaults)
 {
     std::set<std::string> skip = kOtherDefaults;
     skip.insert(kOtherDefaultsPulse.begin(), kOtherDefaultsPulse.end());
     skip.insert(kOtherDefaultsPulseAmp.begin(), kOtherDefaultsPulseAmp.end());
+    skip.insert(kOtherDefaultsSsf.begin(), kOtherDefaultsSsf.end());
     test::WalkDefaults(SeriesDialogCatalogue(), skip);
 }
 TEST(SeriesDialogWalk, Probe) { test::WalkProbe(SeriesDialogCatalogue()); }

@@ -831,9 +831,8 @@ TEST(PulseAmperometryDialogs, BatteryTesterKeepsItsChannelChosen)
 
 // ---------------------------------------------------------------- the catalogue
 
-// The sweep, A.C. and other techniques' dialogs the series catalogue holds so far: 117 once
-// the 22 hydrodynamic modulation, staircase, sweep-step and scanning-probe dialogs are in.
-constexpr size_t kSweepAndOtherDialogs = 95;
+// The sweep, A.C. and other techniques' dialogs of the series catalogue.
+constexpr size_t kSweepAndOtherDialogs = 117;
 
 TEST(PulseAmperometryDialogs, CatalogueHoldsEveryPulseAndStepDialogOnce)
 {

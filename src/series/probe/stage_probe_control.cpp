@@ -23,6 +23,7 @@ constexpr int kSubTarget = 1, kSubDrive = 4, kSubSensor = 7, kSubFinish = 10, kS
 constexpr double kLowVolts = 0.5, kHighVolts = 9.5;
 constexpr int kTouchMode = 768;
 constexpr uint32_t kVerifyWaitMs = 132;
+constexpr int kControllerAnswer = 90;
 
 int Low16(int64_t v) { return static_cast<int>(static_cast<uint64_t>(v) & 0xFFFF); }
 int High16(int64_t v) { return static_cast<int>((static_cast<uint64_t>(v) >> 16) & 0xFFFF); }
@@ -144,6 +145,7 @@ bool StageProbeControl::ReadStagePosition(int axis)
 
 int StageProbeControl::Approach(int device, float stepUm, int repeat)
 {
+    st.m_nModel = m_nModel;
     StageInstruction in;
     in.device = static_cast<uint8_t>(device);
     in.command = STAGE_MOVE_RELATIVE;
@@ -208,7 +210,14 @@ void StageProbeControl::Open()
             pz.m_bCalibrated = {1, 1, 1};
             for (int a = 0; a < 3; ++a) StepPiezo(a, 0.0f);
         } else if (m_nModel == kModelNumberSm10) {
-            pz.CheckClosedLoopController();
+            // Model Sm10's controller answers its presence query with 90.
+            if (pz.Send90(0, 0)) {
+                pz.m_bControllerPresent = st.Link().ReadByteTimed(1000) == kControllerAnswer ? 1 : 0;
+                if (!pz.m_bControllerPresent) ShowMotorError(kSmBErrorNoController);
+                platform::SleepPumping(5);
+            } else {
+                ShowMotorError(kSmBErrorLink);
+            }
             if (LinkOk() && pz.m_bControllerPresent) {
                 bool read = true;
                 for (int a = 0; a < 3 && read; ++a) read = pz.ReadPiezoCalibration(a);
@@ -395,6 +404,7 @@ void StageProbeControl::OnPiezoScroll(int axis, int pos)
 
 void StageProbeControl::SetPiezoVoltage(int axis, double volts)
 {
+    st.m_nModel = m_nModel;
     const int word = PiezoDriveWord(volts);
     if (m_nModel == kModelNumberSm00) {
         SendCommand(kOpenLoopCode[axis], {word});
@@ -407,6 +417,7 @@ void StageProbeControl::SetPiezoVoltage(int axis, double volts)
 
 bool StageProbeControl::StepPiezo(int axis, float d)
 {
+    st.m_nModel = m_nModel;
     const auto a = static_cast<size_t>(axis);
     float& pos = PiezoPositionOf(axis);
     const float p = pos + d, range = pz.m_fRange[a];
@@ -500,6 +511,7 @@ void StageProbeControl::OnScanPiezo()
 
 bool StageProbeControl::ReadSensor(int axis, float& counts)
 {
+    st.m_nModel = m_nModel;
     counts = 0;
     if (!pz.Send90(kSubSensor + axis, 0)) {
         ShowMotorError(kSmBErrorLink);
@@ -520,6 +532,7 @@ bool StageProbeControl::ReadSensor(int axis, float& counts)
 
 void StageProbeControl::Ramp(int axis, bool up, bool byController)
 {
+    st.m_nModel = m_nModel;
     for (int i = 0; i < 500; ++i) {
         const double v = up ? 9.0 / 500.0 * i + kLowVolts : kHighVolts - 9.0 / 500.0 * i;
         const int word = PiezoDriveWord(v);
@@ -604,6 +617,7 @@ void StageProbeControl::OnCalibrate(int axis)
 
 void StageProbeControl::OnFixedCalibrate()
 {
+    st.m_nModel = m_nModel;
     // Model Sm00 has no controller: nothing would answer the sensor reads.
     if (m_nModel != kModelNumberSm10) {
         ShowMotorError(kSmBErrorNoController);
@@ -632,8 +646,8 @@ void StageProbeControl::OnFixedCalibrate()
             ShowMotorError(kSmBErrorAdcX + axis);
             return;
         }
-        const auto image = PiezoCalibrationImage::Make(static_cast<uint32_t>(p1), static_cast<uint32_t>(p2),
-                                                       kFixedCalibrationRangeUm);
+        const auto image =
+            PiezoCalibrationImage::Make(static_cast<uint32_t>(p1), static_cast<uint32_t>(p2), kFixedCalibrationRangeUm);
         if (pz.WritePiezoCalibration(axis, image) != 0) break;
     }
     for (int axis = 0; axis < 3; ++axis) SetPiezoVoltage(axis, kLowVolts);

@@ -45,8 +45,8 @@ class StageProbeControl {
 public:
     StageProbeControl();
 
-    StepperControl st;     // the link, the sender and the error box
-    PiezoStageControl pz;  // calibrations, command 90, full ranges, piezo travels, closed-loop flag
+    StepperControl st;    // the link, the sender and the error box
+    PiezoStageControl pz; // calibrations, command 90, full ranges, piezo travels, closed-loop flag
     int m_nModel = kModelNumberSm00;
     int m_nLength = 0; // 0: 25 mm stages, 1: 50 mm
     float m_fTravelRange = 28000.0f;
@@ -54,7 +54,7 @@ public:
     std::array<float, 3> m_fStepperTravel{0, 0, 0};
     int m_nAxisChoice = 3; // 0 X, 1 Y, 2 Z, 3 All
     int m_bReplyReceived = 1;
-    float m_fStagePosition = 0; // um, of the last position reply
+    float m_fStagePosition = 0;         // um, of the last position reply
     std::array<int, 6> m_nLastScroll{}; // stepper X, Y, Z, piezo X, Y, Z
     // The dialog's read-outs, and its length radios (0 or 1 checked).
     std::function<void()> onRefresh;

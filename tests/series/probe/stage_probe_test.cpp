@@ -18,11 +18,17 @@
 #include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
 #include "run/secm/secm_positioners.h"
+#include "series/probe/inchworm_motor.h"
+#include "series/probe/inchworm_probe_dialog.h"
+#include "series/probe/probe_control_sm2c_dialog.h"
+#include "series/probe/probe_control_smb_dialog.h"
 #include "series/probe/stage_probe_control.h"
+#include "series/probe/xyz_smb_dialog.h"
 
 namespace qrx {
 namespace {
 
+using platform::DialogScript;
 using platform::MbResult;
 
 class StageProbeTest : public test::EmulatorPortsTest {
@@ -330,6 +336,81 @@ TEST_F(StageProbeTest, SilentStageIsErrorFour)
     EXPECT_EQ(Texts(), std::vector<std::string>{ProbeSmBErrorText(4)});
     EXPECT_EQ(c_.m_bReplyReceived, 0);
     EXPECT_TRUE(AbsoluteTargets(1).empty());
+}
+
+// ---- the windows ---------------------------------------------------------------------------
+
+TEST_F(StageProbeTest, StatusWindowReadOutsAndSharedZero)
+{
+    Start("Sm00");
+    StepperPositionOf(1) = 100;
+    StepperPositionOf(3) = 100;
+    g_dProbeZero[0] = g_dProbeZero[2] = 40;
+    PiezoPositionOf(1) = 12.5f;
+    g_bProbeCellOn = g_bSubstrateCellOn = 0;
+    CXyzSmB x;
+    std::vector<std::string> seen;
+    bool timer = false;
+    host_.QueueDialog(DialogScript(kXyzSmBTemplateId)
+                          .Do([&](platform::Dialog& d) {
+                              timer = d.HasTimer(kInchwormTimer);
+                              for (int id :
+                                   {kIdSm2CStepperRelative[0], kIdSm2CStepperRelative[2], kIdSm2CStepperAbsolute[2],
+                                    kIdSm2CPiezoAbsolute[1], kIdXyzSmBProbeCurrent, kIdXyzSmBSubstrateCurrent})
+                                  seen.push_back(d.GetItemText(id));
+                              g_bProbeCellOn = 1;
+                              g_fProbeCurrent = 1.5e-9f;
+                              StepperPositionOf(3) = 70;
+                          })
+                          .Timer(kInchwormTimer)
+                          .Click(kIdSm2CStepperZero[2])
+                          .Do([&](platform::Dialog& d) {
+                              seen.push_back(d.GetItemText(kIdXyzSmBProbeCurrent));
+                              seen.push_back(d.GetItemText(kIdSm2CStepperRelative[2]));
+                          })
+                          .Cancel());
+    x.DoModal();
+    EXPECT_TRUE(timer);
+    EXPECT_EQ(seen, (std::vector<std::string>{"60.0", "-60.0", "100.0", "12.500", std::string(6, ' '),
+                                              std::string(6, ' '), "1.500e-009", "0.0"}));
+    // The status window's Zero is the probe control's zero.
+    EXPECT_DOUBLE_EQ(g_dProbeZero[2], 70.0);
+    c_.SetLength(0);
+    EXPECT_DOUBLE_EQ(c_.StepperRelative(2), 0.0);
+    g_bProbeCellOn = 0;
+    // Modeless, refreshed at once.
+    CXyzSmB modeless;
+    ASSERT_TRUE(modeless.CreateModeless());
+    EXPECT_EQ(modeless.GetItemText(kIdSm2CStepperAbsolute[0]), "100.0");
+    modeless.DestroyWindow();
+    EXPECT_TRUE(Frames().empty());
+}
+
+TEST_F(StageProbeTest, DialogSm00HidesClosedLoopAndKeepsTwentyFive)
+{
+    Start("Sm00", 25, {"stepper = 17000 17000 17000"});
+    CProbeSmB d(kModelNumberSm00);
+    bool closedLoopShown = true, dummyShown = true;
+    std::vector<std::string> seen;
+    host_.AnswerMessageBox(MbResult::Cancel); // the 50 mm question
+    host_.QueueDialog(DialogScript(kProbeSmBTemplateId)
+                          .Do([&](platform::Dialog& dlg) {
+                              closedLoopShown = dlg.Item(kIdSm2CClosedLoop).IsVisible();
+                              dummyShown = dlg.Item(kIdSmBDummyCalib).IsVisible();
+                              seen.push_back(dlg.GetItemText(kIdSm2CStepperAbsolute[0]));
+                          })
+                          .Click(kIdSmBLength50)
+                          .Do([&](platform::Dialog& dlg) {
+                              seen.push_back(std::to_string(dlg.Item(kIdSmBLength25).GetCheck()));
+                              seen.push_back(std::to_string(dlg.Item(kIdSmBLength50).GetCheck()));
+                          })
+                          .Ok());
+    d.DoModal();
+    EXPECT_FALSE(closedLoopShown);
+    EXPECT_FALSE(dummyShown);
+    // 17000 um stands at 171338 microsteps = 16999.93 um: -0.1 against the 17000 reference.
+    EXPECT_EQ(seen, (std::vector<std::string>{"-0.1", "1", "0"}));
+    EXPECT_EQ(d.m_ctl.m_nLength, 0);
 }
 
 } // namespace

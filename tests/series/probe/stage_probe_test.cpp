@@ -200,7 +200,9 @@ TEST_F(StageProbeTest, OpeningSm00DrivesOpenLoop)
     EXPECT_EQ(g_bStageReset, 1);
     // X at half its range went out as the word of 5.0 V.
     for (const auto& f : Frames())
-        if (f.code == 63) EXPECT_EQ(f.words, std::vector<uint16_t>{32767});
+        if (f.code == 63) {
+            EXPECT_EQ(f.words, std::vector<uint16_t>{32767});
+        }
     // Piezo moves drive 63..65 only.
     ClearFrames();
     c_.pz.m_fTravel = {1.0f, 1.0f, 1.0f};
@@ -299,7 +301,9 @@ TEST_F(StageProbeTest, FixedRangeStopsAtFlatY)
     x.bytes = s.images.at(244);
     EXPECT_DOUBLE_EQ(x.RangeUm(), 86.0);
     EXPECT_EQ(s.images.count(246), before.count(246));
-    if (before.count(246)) EXPECT_EQ(s.images.at(246), before.at(246));
+    if (before.count(246)) {
+        EXPECT_EQ(s.images.at(246), before.at(246));
+    }
     EXPECT_EQ(s.images.count(248), before.count(248));
     // No Z ramp was run.
     for (const auto& e : Log()) EXPECT_NE(e, "90/6");

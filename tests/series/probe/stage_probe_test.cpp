@@ -287,6 +287,33 @@ TEST_F(StageProbeTest, TouchCalibrationsSm10WriteAllThreeImages)
     }
 }
 
+TEST_F(StageProbeTest, TouchCalibrationTestedBeforeWriting)
+{
+    // A flat X sensor (readings 1392 counts apart), and a piezo of 200 um (beyond 150 um).
+    for (const char* fault : {"sensor_x = 4388608 4390000", "range_x = 200"}) {
+        SCOPED_TRACE(fault);
+        Start("Sm10", 25, {"stepper = 9500 5000 20000", "contact = 10000 10000", fault});
+        const auto before = Stage().images;
+        c_.pz.m_bClosedLoop = 1;
+        c_.pz.m_fRange = {86.0f, 86.0f, 86.0f};
+        c_.pz.m_bCalibrated = {0, 0, 0};
+        c_.OnCalibrate(0);
+        EXPECT_EQ(Texts(), std::vector<std::string>{"ADC does not work properly."});
+        EXPECT_EQ(Stage().images, before);
+        EXPECT_EQ(c_.pz.m_bCalibrated[0], 0);
+        EXPECT_FLOAT_EQ(c_.pz.m_fRange[0], 86.0f);
+        // The end step ran: cell off, then -200 um.
+        const auto log = Log();
+        ASSERT_GE(log.size(), 6u);
+        EXPECT_EQ(log[log.size() - 4], "1");
+        EXPECT_EQ(log[log.size() - 3], "73/21");
+        host_.ClearRecords();
+        TearDown();
+        SetUp();
+        seen_ = 0;
+    }
+}
+
 TEST_F(StageProbeTest, FixedRangeStopsAtFlatY)
 {
     Start("Sm10", 25, {"sensor_y = 4388608 4390000"});

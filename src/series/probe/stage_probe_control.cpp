@@ -74,6 +74,7 @@ std::string ProbeSmBErrorText(int index)
     case 13:
         return "Piezo can not be controlled Properly. Please check if high power supply is turned on and the sensor "
                "plug is connected.";
+    case 18: return "File exists, please select from list directory.";
     case 19: return "File must have a .pz extension.";
     case 20: return "Not a piezo file.";
     case 21: return "ADC does not work properly.";

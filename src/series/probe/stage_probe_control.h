@@ -26,7 +26,8 @@
 
 namespace qrx {
 
-// The motor errors of the generation-B probe control (1..24; "" for any other index).
+// The motor errors of the generation-B probe control (1..24; "" for any other index and for
+// 6 and 14..17).
 std::string ProbeSmBErrorText(int index);
 inline constexpr int kSmBErrorLink = 1, kSmBErrorPiezoLimit = 3, kSmBErrorNoResponse = 4, kSmBErrorLimitEnter = 5,
                      kSmBErrorNoBoundary = 8, kSmBErrorNoController = 9, kSmBErrorNotCalibratedX = 10,

@@ -285,6 +285,13 @@ TEST_F(StageProbeTest, TouchCalibrationsSm10WriteAllThreeImages)
         EXPECT_NEAR(back.RangeUm(), 86.0, 0.1);
         EXPECT_EQ(c_.pz.m_bCalibrated[static_cast<size_t>(a)], 1);
     }
+    // Read back through the instrument, each image as written.
+    const auto written = c_.pz.m_image;
+    c_.pz.m_image = {};
+    for (int a = 0; a < 3; ++a) {
+        ASSERT_TRUE(c_.pz.ReadPiezoCalibration(a));
+        EXPECT_EQ(c_.pz.m_image[static_cast<size_t>(a)].bytes, written[static_cast<size_t>(a)].bytes);
+    }
 }
 
 TEST_F(StageProbeTest, TouchCalibrationTestedBeforeWriting)
@@ -442,6 +449,33 @@ TEST_F(StageProbeTest, DialogSm00HidesClosedLoopAndKeepsTwentyFive)
     // 17000 um stands at 171338 microsteps = 16999.93 um: -0.1 against the 17000 reference.
     EXPECT_EQ(seen, (std::vector<std::string>{"-0.1", "1", "0"}));
     EXPECT_EQ(d.m_ctl.m_nLength, 0);
+}
+
+TEST_F(StageProbeTest, DialogScrollAndMotorTest)
+{
+    Start("Sm00", 25, {"stepper = 17000 17000 17000"});
+    CProbeSmB d(kModelNumberSm00);
+    host_.QueueDialog(DialogScript(kProbeSmBTemplateId)
+                          // Z bar to its middle: Z stage to 28000 - 12500 / 25000 x 28000 = 14000 um.
+                          .Scroll(kIdSm2CStepperScroll[2], platform::ScrollCode::ThumbPosition, 12500)
+                          .Do([&](platform::Dialog&) { ClearFrames(); })
+                          .Click(kIdSmBMotorTest)
+                          .Ok());
+    host_.QueueDialog(DialogScript(699).Cancel());
+    d.DoModal();
+    EXPECT_NEAR(StepperPositionOf(3), 14000.0, 0.1);
+    // After the test: the piezos to 0 V (word 0), then the three positions read again.
+    std::vector<std::string> tail;
+    for (const auto& f : Frames()) {
+        if (f.code >= 63 && f.code <= 65) {
+            EXPECT_EQ(f.words, std::vector<uint16_t>{0});
+        }
+        if (f.code != 73 || (f.words[0] >> 8) == 60) tail.push_back(std::to_string(f.code));
+    }
+    ASSERT_GE(tail.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(tail.end() - 6, tail.end()),
+              (std::vector<std::string>{"63", "64", "65", "73", "73", "73"}));
+    EXPECT_FLOAT_EQ(PiezoPositionOf(0), 0.0f);
 }
 
 } // namespace

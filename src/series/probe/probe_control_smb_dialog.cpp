@@ -106,6 +106,7 @@ platform::DialogTemplate ProbeControlSmBTemplate()
 CProbeSmB::CProbeSmB(int model) : platform::Dialog(ProbeControlSmBTemplate())
 {
     m_ctl.m_nModel = model;
+    m_ctl.st.m_nModel = model;
     m_ctl.onRefresh = [this] { Refresh(); };
     m_ctl.onLengthChecked = [this](int k) { CheckRadioButton(kIdSmBLength25, kIdSmBLength50, kIdSmBLength25 + k); };
     for (size_t a = 0; a < 3; ++a) {

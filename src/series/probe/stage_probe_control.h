@@ -65,7 +65,11 @@ public:
     uint32_t ReplyWaitMs() const { return m_nLength == 1 ? kLongStageReplyWaitMs : kStageReplyWaitMs; }
     void SetLength(int option);
 
-    int SendCommand(uint16_t code, std::initializer_list<int64_t> words = {}) { return st.SendCommand(code, words); }
+    int SendCommand(uint16_t code, std::initializer_list<int64_t> words = {})
+    {
+        st.m_nModel = m_nModel;
+        return st.SendCommand(code, words);
+    }
     // One stage instruction (device 0..3) and its reply; false when the link failed (error 1)
     // or no whole reply came within the reply wait (error 4, reply received cleared).
     bool StageCommand(int device, uint8_t command, float data);

@@ -212,6 +212,18 @@ TEST_F(StageProbeTest, OpeningSm00DrivesOpenLoop)
     EXPECT_TRUE(Texts().empty());
 }
 
+TEST_F(StageProbeTest, OpeningAsksForResetBeyondTheTravel)
+{
+    // 50 mm stages under the 25 mm option: X at 40000 um lies beyond 28000.
+    Start("Sm00", 50, {"stepper = 40000 1000 1000"});
+    c_.SetLength(0);
+    host_.AnswerMessageBox(MbResult::Cancel);
+    c_.Open();
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Stepper motor needs reset. Do you want to proceed?"});
+    EXPECT_EQ(g_bStageReset, 0);
+    EXPECT_EQ(Log().back(), "73/40"); // nothing moved after the question
+}
+
 TEST_F(StageProbeTest, OpeningSm10ClosedLoop)
 {
     Start("Sm10", 25, {"stepper = 1000 2000 3000"});

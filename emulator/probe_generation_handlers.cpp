@@ -529,6 +529,10 @@ void MoveToBoundaryB(Instrument& ins, const ReceivedFrame& f)
         ins.StartActivity(std::make_unique<StageNotResponding>(ins.NowMs() + kStageDeadMs));
         return;
     }
+    if (s.profile.silentBoundaryAt > 0 && --s.profile.silentBoundaryAt == 0) {
+        ins.Note("repeated stage instruction: the instrument stays silent");
+        return;
+    }
     ins.StartActivity(std::make_unique<RepeatedInstruction>(ins, count, in));
 }
 

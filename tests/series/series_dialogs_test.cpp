@@ -14,11 +14,15 @@
 #include "series/dialogs/tafel_dialogs.h"
 #include "series/pulse_step_dialogs/psa_dialogs.h"
 #include "series/pulse_step_dialogs/pulse_step_families.h"
+#include "series/typed_cases.h"
 #include "techniques/dialog_transcript.h"
 #include "techniques/dialog_walker.h"
 
 namespace qrx {
 namespace {
+
+using test::ExpectTyped;
+using test::Typed;
 
 using platform::Dialog;
 using platform::DialogScript;
@@ -92,41 +96,6 @@ TEST(SeriesDialogs, EveryClassMatchesTheSecondTranscription)
         EXPECT_EQ(d->Template().caption, t.caption) << t.className;
         EXPECT_EQ(test::Describe(*d), t.exchange) << t.className;
         EXPECT_EQ(test::DescribeFields(*d), t.fields) << t.className;
-    }
-}
-
-// One field typed against the other fields' valid values; "" expected: accepted.
-struct Typed {
-    const char* className;
-    std::vector<std::pair<int, std::string>> typed;
-    const char* expected;
-};
-
-void ExpectTyped(const std::vector<Typed>& cases)
-{
-    ScriptedHost host;
-    host.Install();
-    for (const Typed& c : cases) {
-        const TechniqueDialogEntry* e = FindSeriesDialog(c.className);
-        ASSERT_NE(e, nullptr) << c.className;
-        auto d = e->make();
-        DialogScript script(e->templateId);
-        script.Do([](Dialog& dd) { test::TypeMinimums(dd); });
-        std::string what = c.className;
-        for (const auto& [id, text] : c.typed) {
-            script.SetText(id, text);
-            what += " " + std::to_string(id) + "=" + text;
-        }
-        script.Ok().Cancel();
-        host.ClearRecords();
-        host.QueueDialog(std::move(script));
-        const int result = d->DoModal();
-        if (*c.expected == 0) {
-            EXPECT_EQ(result, platform::IDOK) << what << ": " << host.LastMessageText();
-        } else {
-            EXPECT_EQ(result, platform::IDCANCEL) << what;
-            EXPECT_EQ(host.LastMessageText(), c.expected) << what;
-        }
     }
 }
 

@@ -12,10 +12,14 @@
 #include "series/pulse_step_dialogs/chrono_be_dialogs.h"
 #include "series/pulse_step_dialogs/chrono_ca_dialogs.h"
 #include "series/pulse_step_dialogs/chrono_cc_dialogs.h"
+#include "series/typed_cases.h"
 #include "techniques/dialog_transcript.h"
 
 namespace qrx {
 namespace {
+
+using test::ExpectTyped;
+using test::Typed;
 
 using platform::Dialog;
 using platform::DialogScript;
@@ -371,40 +375,6 @@ TEST(ChronoFamily, ConstructorExceptions)
 }
 
 // ---------------------------------------------------------------- typed limits
-
-struct Typed {
-    const char* className;
-    std::vector<std::pair<int, std::string>> typed;
-    const char* expected; // "" accepted
-};
-
-void ExpectTyped(const std::vector<Typed>& cases)
-{
-    ScriptedHost host;
-    host.Install();
-    for (const Typed& c : cases) {
-        const TechniqueDialogEntry* e = FindSeriesDialog(c.className);
-        ASSERT_NE(e, nullptr) << c.className;
-        auto d = e->make();
-        DialogScript script(e->templateId);
-        script.Do([](Dialog& dd) { test::TypeMinimums(dd); });
-        std::string what = c.className;
-        for (const auto& [id, text] : c.typed) {
-            script.SetText(id, text);
-            what += " " + std::to_string(id) + "=" + text;
-        }
-        script.Ok().Cancel();
-        host.ClearRecords();
-        host.QueueDialog(std::move(script));
-        const int result = d->DoModal();
-        if (*c.expected == 0) {
-            EXPECT_EQ(result, platform::IDOK) << what << ": " << host.LastMessageText();
-        } else {
-            EXPECT_EQ(result, platform::IDCANCEL) << what;
-            EXPECT_EQ(host.LastMessageText(), c.expected) << what;
-        }
-    }
-}
 
 TEST(ChronoFamily, NumberOfSteps)
 {

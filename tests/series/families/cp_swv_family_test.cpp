@@ -11,11 +11,15 @@
 #include "series/pulse_step_dialogs/cp_dialogs.h"
 #include "series/pulse_step_dialogs/current_step_dialogs.h"
 #include "series/pulse_step_dialogs/swv_dialogs.h"
+#include "series/typed_cases.h"
 #include "techniques/dialog_transcript.h"
 #include "techniques/param_check_environment.h"
 
 namespace qrx {
 namespace {
+
+using test::ExpectTyped;
+using test::Typed;
 
 using platform::Dialog;
 using platform::DialogScript;
@@ -324,43 +328,11 @@ namespace {
 
 // ---------------------------------------------------------------- typed values
 
-// One field typed against the other fields' valid values; "" expected: accepted.
-struct Typed {
-    const char* className;
-    std::vector<std::pair<int, std::string>> typed;
-    const char* expected;
-};
-
-void ExpectTyped(const std::vector<Typed>& cases)
-{
-    ScriptedHost host;
-    host.Install();
-    for (const Typed& c : cases) {
-        const TechniqueDialogEntry* e = FindSeriesDialog(c.className);
-        ASSERT_NE(e, nullptr) << c.className;
-        auto d = e->make();
-        DialogScript script(e->templateId);
-        script.Do([](Dialog& dd) { test::TypeMinimums(dd); });
-        std::string what = c.className;
-        for (const auto& [id, text] : c.typed) {
-            script.SetText(id, text);
-            what += " " + std::to_string(id) + "=" + text;
-        }
-        script.Ok().Cancel();
-        host.ClearRecords();
-        host.QueueDialog(std::move(script));
-        const int result = d->DoModal();
-        if (*c.expected == 0) {
-            EXPECT_EQ(result, platform::IDOK) << what << ": " << host.LastMessageText();
-        } else {
-            EXPECT_EQ(result, platform::IDCANCEL) << what;
-            EXPECT_EQ(host.LastMessageText(), c.expected) << what;
-        }
-    }
-}
-
 const char* const kCpClasses[] = {"CCpPw",  "CCpPwA", "CCpQz",  "CCpQzA", "CCpQzB", "CCpWk",
                                   "CCpWka", "CCpWkB", "CCpWkC", "CCpSmB", "CCpBt"};
+
+// Stands for the refusal that names each class's own upper frequency limit.
+constexpr const char* kBelowLimit = "(below the class's limit)";
 
 TEST(CpSwvFamily, ChronopotentiometryRangesAndFirstFailure)
 {
@@ -552,7 +524,7 @@ TEST(CpSwvFamily, SquareWaveFrequencyIncrementAndPotentialLimits)
     // refuses 0.51.
     for (const char* c : kSwvClasses) {
         const bool pw = std::string(c) == "CSwvPw";
-        cases.push_back({c, {{157, "0.1"}}, pw ? "" : nullptr});
+        cases.push_back({c, {{157, "0.1"}}, pw ? "" : kBelowLimit});
         cases.push_back({c, {{154, "0.5"}}, ""});
         cases.push_back({c, {{154, "0.51"}}, "Enter a number between 0.001 and 0.5."});
     }
@@ -568,7 +540,7 @@ TEST(CpSwvFamily, SquareWaveFrequencyIncrementAndPotentialLimits)
         {"CSwvSm02", "Enter a number between 1 and 40."},    {"CSwvSm02B", "Enter a number between 1 and 10000."},
     };
     for (Typed& t : cases)
-        if (!t.expected) t.expected = below.at(t.className);
+        if (t.expected == kBelowLimit) t.expected = below.at(t.className);
     ExpectTyped(cases);
 }
 

@@ -19,11 +19,15 @@
 #include "series/dialogs/series_dialog_catalogue.h"
 #include "series/dialogs/spc_dialogs.h"
 #include "series/dialogs/ssf_dialogs.h"
+#include "series/typed_cases.h"
 #include "techniques/dialog_transcript.h"
 #include "techniques/dialogs/list_catalogue.h"
 
 namespace qrx {
 namespace {
+
+using test::ExpectTyped;
+using test::Typed;
 
 using platform::Dialog;
 using platform::DialogScript;
@@ -419,42 +423,6 @@ TEST(HmvScvProbeFamily, ListsHoldTheRowsTheyAreNamedFor)
 }
 
 // ---------------------------------------------------------------- ranges and exchange order
-
-struct Typed {
-    const char* className;
-    std::vector<std::pair<int, std::string>> typed;
-    const char* expected; // "" accepted
-    int click = 0;        // a button clicked before typing (0 none)
-};
-
-void ExpectTyped(const std::vector<Typed>& cases)
-{
-    ScriptedHost host;
-    host.Install();
-    for (const Typed& c : cases) {
-        const TechniqueDialogEntry* e = FindSeriesDialog(c.className);
-        ASSERT_NE(e, nullptr) << c.className;
-        auto d = e->make();
-        DialogScript script(e->templateId);
-        script.Do([](Dialog& dd) { test::TypeMinimums(dd); });
-        std::string what = c.className;
-        if (c.click) script.Click(c.click);
-        for (const auto& [id, text] : c.typed) {
-            script.SetText(id, text);
-            what += " " + std::to_string(id) + "=" + text;
-        }
-        script.Ok().Cancel();
-        host.ClearRecords();
-        host.QueueDialog(std::move(script));
-        const int result = d->DoModal();
-        if (*c.expected == 0) {
-            EXPECT_EQ(result, platform::IDOK) << what << ": " << host.LastMessageText();
-        } else {
-            EXPECT_EQ(result, platform::IDCANCEL) << what;
-            EXPECT_EQ(host.LastMessageText(), c.expected) << what;
-        }
-    }
-}
 
 TEST(HmvScvProbeFamily, FieldsAcceptAndRefuseAsTheirRangesSay)
 {

@@ -14,10 +14,14 @@
 #include "series/pulse_step_dialogs/dnpv_dialogs.h"
 #include "series/pulse_step_dialogs/dpv_dialogs.h"
 #include "series/pulse_step_dialogs/npv_dialogs.h"
+#include "series/typed_cases.h"
 #include "techniques/dialog_transcript.h"
 
 namespace qrx {
 namespace {
+
+using test::ExpectTyped;
+using test::Typed;
 
 using platform::Dialog;
 using platform::DialogScript;
@@ -446,40 +450,6 @@ TEST(PulseVoltammetryDialogs, ElectrodeArraysHaveTheirLengths)
 }
 
 // ---------------------------------------------------------------- ranges
-
-struct Typed {
-    const char* className;
-    std::vector<std::pair<int, std::string>> typed;
-    const char* expected; // "" accepted
-};
-
-void ExpectTyped(const std::vector<Typed>& cases)
-{
-    ScriptedHost host;
-    host.Install();
-    for (const Typed& c : cases) {
-        const TechniqueDialogEntry* e = FindSeriesDialog(c.className);
-        ASSERT_NE(e, nullptr) << c.className;
-        auto d = e->make();
-        DialogScript script(e->templateId);
-        script.Do([](Dialog& dd) { test::TypeMinimums(dd); });
-        std::string what = c.className;
-        for (const auto& [id, text] : c.typed) {
-            script.SetText(id, text);
-            what += " " + std::to_string(id) + "=" + text;
-        }
-        script.Ok().Cancel();
-        host.ClearRecords();
-        host.QueueDialog(std::move(script));
-        const int result = d->DoModal();
-        if (*c.expected == 0) {
-            EXPECT_EQ(result, platform::IDOK) << what << ": " << host.LastMessageText();
-        } else {
-            EXPECT_EQ(result, platform::IDCANCEL) << what;
-            EXPECT_EQ(host.LastMessageText(), c.expected) << what;
-        }
-    }
-}
 
 TEST(PulseVoltammetryDialogs, RangesSetTheClassesApart)
 {

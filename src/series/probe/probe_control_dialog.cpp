@@ -29,13 +29,8 @@ std::string F3(double v)
 
 } // namespace
 
-platform::DialogTemplate ProbeControlSmCTemplate()
+void AddStepperStageColumn(platform::DialogTemplate& t, const char* speedCaption, const char* positionsCaption)
 {
-    platform::DialogTemplate t;
-    t.id = 703;
-    t.caption = "SECM Probe Control";
-    t.width = 392;
-    t.height = 262;
     auto add = [&t](int id, ControlKind kind, const std::string& caption, platform::DluRect r,
                     unsigned style = platform::kStyleNone) {
         t.controls.push_back(MakeControl(id, kind, caption, r, style));
@@ -49,10 +44,10 @@ platform::DialogTemplate ProbeControlSmCTemplate()
         add(kIdProbeAxisX + k, ControlKind::RadioButton, kAxes[k], {14 + 26 * k, 19, 24, 10},
             k == 0 ? (platform::kStyleGroup | tab) : platform::kStyleNone);
     add(kIdProbeReset, ControlKind::PushButton, "&Reset", {14, 31, 50, 13}, tab);
-    add(-1, ControlKind::GroupBox, "Moving Speed (um/sec)", {7, 51, 150, 30});
+    add(-1, ControlKind::GroupBox, speedCaption, {7, 51, 150, 30});
     add(kIdProbeSpeed, ControlKind::Edit, "", {14, 63, 60, 12}, tab);
     add(kIdProbeMaxSpeed, ControlKind::CheckBox, "Max Speed", {84, 64, 60, 10}, tab);
-    add(-1, ControlKind::GroupBox, "Position Set and Relocate", {7, 85, 150, 120});
+    add(-1, ControlKind::GroupBox, positionsCaption, {7, 85, 150, 120});
     add(-1, ControlKind::Static, "X", {56, 95, 26, 8});
     add(-1, ControlKind::Static, "Y", {84, 95, 26, 8});
     add(-1, ControlKind::Static, "Z", {112, 95, 26, 8});
@@ -64,6 +59,22 @@ platform::DialogTemplate ProbeControlSmCTemplate()
         add(kIdProbeSet[p], ControlKind::PushButton, "Set", {54, y + 12, 40, 10}, tab);
         add(kIdProbeGoto[p], ControlKind::PushButton, "Goto", {98, y + 12, 40, 10}, tab);
     }
+}
+
+platform::DialogTemplate ProbeControlSmCTemplate()
+{
+    platform::DialogTemplate t;
+    t.id = 703;
+    t.caption = "SECM Probe Control";
+    t.width = 392;
+    t.height = 262;
+    auto add = [&t](int id, ControlKind kind, const std::string& caption, platform::DluRect r,
+                    unsigned style = platform::kStyleNone) {
+        t.controls.push_back(MakeControl(id, kind, caption, r, style));
+    };
+    const unsigned tab = platform::kStyleTabStop;
+    const unsigned ro = platform::kStyleReadOnly | platform::kStyleTabStop;
+    AddStepperStageColumn(t, "Moving Speed (um/sec)", "Position Set and Relocate");
     // Right column: the stage position per axis.
     add(-1, ControlKind::GroupBox, "Stage Position", {163, 7, 222, 198});
     static const char* const kAxisNames[3] = {"X", "Y", "Z"};

@@ -21,6 +21,9 @@ inline constexpr int kIdProbeSet[4] = {1483, 1485, 1486, 1487}, kIdProbeGoto[4] 
 inline constexpr int kIdProbeStoredFirst = 1471; // X, Y, Z of position 1, then of 2, ...
 
 platform::DialogTemplate ProbeControlSmCTemplate();
+// The stepper stage's left column of the probe controls of generation C: home and reset, the
+// moving speed and the four stored positions, under the two group captions given.
+void AddStepperStageColumn(platform::DialogTemplate& t, const char* speedCaption, const char* positionsCaption);
 
 class CProbeSmC : public platform::Dialog {
 public:

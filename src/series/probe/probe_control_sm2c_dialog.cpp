@@ -30,41 +30,14 @@ std::string Fmt(const char* f, double v)
 
 } // namespace
 
-platform::DialogTemplate ProbeControlSm2CTemplate()
+void AddStagePositionColumns(platform::DialogTemplate& t, const char* stepperTitle)
 {
-    platform::DialogTemplate t;
-    t.id = kProbeSm2CTemplateId;
-    t.caption = "SECM Probe Control";
-    t.width = 620;
-    t.height = 270;
     auto add = [&t](int id, ControlKind kind, const std::string& caption, platform::DluRect r,
                     unsigned style = platform::kStyleNone) {
         t.controls.push_back(MakeControl(id, kind, caption, r, style));
     };
     const unsigned tab = platform::kStyleTabStop;
     const unsigned ro = platform::kStyleReadOnly | platform::kStyleTabStop;
-    // Left column: home and reset, speed, stored positions.
-    add(-1, ControlKind::GroupBox, "Stage Home and Reset", {7, 7, 150, 40});
-    static const char* const kAxes[4] = {"X", "Y", "Z", "All"};
-    for (int k = 0; k < 4; ++k)
-        add(kIdProbeAxisX + k, ControlKind::RadioButton, kAxes[k], {14 + 26 * k, 19, 24, 10},
-            k == 0 ? (platform::kStyleGroup | tab) : platform::kStyleNone);
-    add(kIdProbeReset, ControlKind::PushButton, "&Reset", {14, 31, 50, 13}, tab);
-    add(-1, ControlKind::GroupBox, "Stepper Stage Moving Speed (um/sec)", {7, 51, 150, 30});
-    add(kIdProbeSpeed, ControlKind::Edit, "", {14, 63, 60, 12}, tab);
-    add(kIdProbeMaxSpeed, ControlKind::CheckBox, "Max Speed", {84, 64, 60, 10}, tab);
-    add(-1, ControlKind::GroupBox, "Stepper Stage Position Set and Relocate", {7, 85, 150, 120});
-    add(-1, ControlKind::Static, "X", {56, 95, 26, 8});
-    add(-1, ControlKind::Static, "Y", {84, 95, 26, 8});
-    add(-1, ControlKind::Static, "Z", {112, 95, 26, 8});
-    for (int p = 0; p < 4; ++p) {
-        const int y = 105 + 24 * p;
-        add(-1, ControlKind::Static, "Position " + std::to_string(p + 1), {12, y + 2, 40, 8});
-        for (int a = 0; a < 3; ++a)
-            add(kIdProbeStoredFirst + 3 * p + a, ControlKind::Edit, "", {54 + 28 * a, y, 27, 12}, ro);
-        add(kIdProbeSet[p], ControlKind::PushButton, "Set", {54, y + 12, 40, 10}, tab);
-        add(kIdProbeGoto[p], ControlKind::PushButton, "Goto", {98, y + 12, 40, 10}, tab);
-    }
     // The two stages side by side, one row of controls per axis.
     static const char* const kAxisNames[3] = {"X", "Y", "Z"};
     static const char* const kEnds[3][2] = {{"Left", "Right"}, {"Rear", "Front"}, {"Up", "Down"}};
@@ -74,8 +47,8 @@ platform::DialogTemplate ProbeControlSm2CTemplate()
         const int *absolute, *relative, *travel, *move, *zero, *scroll;
     };
     const StageColumn columns[2] = {
-        {"Stepper Stage Position", 163, kIdSm2CStepperAbsolute, kIdSm2CStepperRelative, kIdSm2CStepperTravel,
-         kIdSm2CStepperMove, kIdSm2CStepperZero, kIdSm2CStepperScroll},
+        {stepperTitle, 163, kIdSm2CStepperAbsolute, kIdSm2CStepperRelative, kIdSm2CStepperTravel, kIdSm2CStepperMove,
+         kIdSm2CStepperZero, kIdSm2CStepperScroll},
         {"Piezo Stage Position", 391, kIdSm2CPiezoAbsolute, kIdSm2CPiezoRelative, kIdSm2CPiezoTravel, kIdSm2CPiezoMove,
          kIdSm2CPiezoZero, kIdSm2CPiezoScroll},
     };
@@ -98,6 +71,24 @@ platform::DialogTemplate ProbeControlSm2CTemplate()
             add(-1, ControlKind::Static, kEnds[a][1], {x + 195, y + 36, 24, 8});
         }
     }
+}
+
+platform::DialogTemplate ProbeControlSm2CTemplate()
+{
+    platform::DialogTemplate t;
+    t.id = kProbeSm2CTemplateId;
+    t.caption = "SECM Probe Control";
+    t.width = 620;
+    t.height = 270;
+    auto add = [&t](int id, ControlKind kind, const std::string& caption, platform::DluRect r,
+                    unsigned style = platform::kStyleNone) {
+        t.controls.push_back(MakeControl(id, kind, caption, r, style));
+    };
+    const unsigned tab = platform::kStyleTabStop;
+    const unsigned ro = platform::kStyleReadOnly | platform::kStyleTabStop;
+    AddStepperStageColumn(t, "Stepper Stage Moving Speed (um/sec)", "Stepper Stage Position Set and Relocate");
+    AddStagePositionColumns(t, "Stepper Stage Position");
+    static const char* const kAxisNames[3] = {"X", "Y", "Z"};
     // Piezo calibration.
     add(-1, ControlKind::GroupBox, "Piezo Stage Calibration", {163, 209, 222, 54});
     add(-1, ControlKind::Static, "Full Range (um)", {170, 222, 56, 8});

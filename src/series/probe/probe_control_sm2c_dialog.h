@@ -30,6 +30,9 @@ inline constexpr int kIdSm2CSaveToDisk = 381, kIdSm2CLoadFromDisk = 1546, kIdSm2
                      kIdSm2CScanPiezo = 1458, kIdSm2CClosedLoop = 450;
 
 platform::DialogTemplate ProbeControlSm2CTemplate();
+// The stepper and piezo position columns of the piezo-stage probe controls (generations B and
+// C), the stepper column under `stepperTitle`.
+void AddStagePositionColumns(platform::DialogTemplate& t, const char* stepperTitle);
 
 class CProbeSm2C : public platform::Dialog {
 public:

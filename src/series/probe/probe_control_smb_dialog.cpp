@@ -37,7 +37,6 @@ platform::DialogTemplate ProbeControlSmBTemplate()
         t.controls.push_back(MakeControl(id, kind, caption, r, style));
     };
     const unsigned tab = platform::kStyleTabStop;
-    const unsigned ro = platform::kStyleReadOnly | platform::kStyleTabStop;
     // Left column: calibration, home and reset, motor length.
     add(-1, ControlKind::GroupBox, "Piezo Stage Calibration", {7, 7, 150, 96});
     add(-1, ControlKind::Static, "Full Range (um)", {14, 19, 60, 8});
@@ -61,38 +60,7 @@ platform::DialogTemplate ProbeControlSmBTemplate()
     add(-1, ControlKind::GroupBox, "Stepper Motor Length", {7, 155, 150, 28});
     add(kIdSmBLength25, ControlKind::RadioButton, "&25 mm", {14, 167, 50, 10}, platform::kStyleGroup | tab);
     add(kIdSmBLength50, ControlKind::RadioButton, "&50 mm", {70, 167, 50, 10});
-    // The two stages side by side, one row of controls per axis.
-    static const char* const kEnds[3][2] = {{"Left", "Right"}, {"Rear", "Front"}, {"Up", "Down"}};
-    struct StageColumn {
-        const char* title;
-        int x;
-        const int *absolute, *relative, *travel, *move, *zero, *scroll;
-    };
-    const StageColumn columns[2] = {
-        {"Stepper Motor Position", 163, kIdSm2CStepperAbsolute, kIdSm2CStepperRelative, kIdSm2CStepperTravel,
-         kIdSm2CStepperMove, kIdSm2CStepperZero, kIdSm2CStepperScroll},
-        {"Piezo Stage Position", 391, kIdSm2CPiezoAbsolute, kIdSm2CPiezoRelative, kIdSm2CPiezoTravel, kIdSm2CPiezoMove,
-         kIdSm2CPiezoZero, kIdSm2CPiezoScroll},
-    };
-    for (const StageColumn& c : columns) {
-        const int x = c.x;
-        add(-1, ControlKind::GroupBox, c.title, {x, 7, 222, 198});
-        for (int a = 0; a < 3; ++a) {
-            const int y = 19 + 62 * a;
-            add(-1, ControlKind::Static, std::string(kAxes[a]) + ":", {x + 7, y + 2, 10, 8});
-            add(-1, ControlKind::Static, "Absolute (um)", {x + 19, y + 2, 46, 8});
-            add(c.absolute[a], ControlKind::Edit, "", {x + 67, y, 50, 12}, ro);
-            add(-1, ControlKind::Static, "Relative (um)", {x + 121, y + 2, 46, 8});
-            add(c.relative[a], ControlKind::Edit, "", {x + 167, y, 50, 12}, ro);
-            add(-1, ControlKind::Static, "Travel (um)", {x + 19, y + 18, 64, 8});
-            add(c.travel[a], ControlKind::Edit, "", {x + 85, y + 16, 50, 12}, tab);
-            add(c.move[a], ControlKind::PushButton, "&Move", {x + 139, y + 16, 36, 13}, tab);
-            add(c.zero[a], ControlKind::PushButton, "&Zero", {x + 179, y + 16, 36, 13}, tab);
-            add(-1, ControlKind::Static, kEnds[a][0], {x + 7, y + 36, 22, 8});
-            add(c.scroll[a], ControlKind::HScrollBar, "", {x + 31, y + 34, 160, 11}, tab);
-            add(-1, ControlKind::Static, kEnds[a][1], {x + 195, y + 36, 24, 8});
-        }
-    }
+    AddStagePositionColumns(t, "Stepper Motor Position");
     // Bottom row.
     add(kIdSm2CClosedLoop, ControlKind::CheckBox, "Closed-loop Piezo", {14, 190, 80, 10}, tab);
     add(kIdSm2CScanPiezo, ControlKind::PushButton, "Scan Piezo", {163, 214, 56, 14}, tab);

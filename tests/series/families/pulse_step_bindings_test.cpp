@@ -576,5 +576,245 @@ TEST(PulseStepBindings, EveryControlTheRecordsNameIsExchangedAsItsKind)
     }
 }
 
+// The members the records name in words, per dialog, and the one table that turns those words
+// into the dialogs' member names (m_f a float, m_n or m_b a whole number; ":n" an array of n;
+// "a|b" the first of the two the dialog has: the sonication dialog's amplitude is its intensity).
+const std::map<std::string, std::vector<std::string>>& WordAliases()
+{
+    static const std::map<std::string, std::vector<std::string>> m = {
+        {"Init E", {"m_fInitE"}},
+        {"High E", {"m_fHighE"}},
+        {"Low E", {"m_fLowE"}},
+        {"Final E", {"m_fFinalE"}},
+        {"Incr E", {"m_fIncrE"}},
+        {"Amplitude", {"m_fAmplitude|m_fSonicIntensity"}},
+        {"Frequency", {"m_fFrequency"}},
+        {"Segments", {"m_nSteps"}},
+        {"number of steps (as an integer)", {"m_nSteps"}},
+        {"Sample Interval", {"m_fSampleInterval"}},
+        {"sample interval", {"m_fSampleInterval"}},
+        // The i-t records take the one sample interval into both of their fields.
+        {"Sample Interval 2", {"m_fSampleInterval"}},
+        {"Pulse Width", {"m_fPulseWidth"}},
+        {"Sample Width", {"m_fSampleWidth"}},
+        {"Sampling Width", {"m_fSampleWidth"}},
+        {"Pulse Period", {"m_fPulsePeriod"}},
+        {"Quiet Time", {"m_fQuietTime"}},
+        {"Run Time", {"m_fRunTime"}},
+        {"run time", {"m_fRunTime"}},
+        {"running time", {"m_fRunTime"}},
+        {"Scales during Run", {"m_nScales"}},
+        {"scales during run (list index)", {"m_nScales"}},
+        {"scales during run (list index, the record's value minus 1)", {"m_nScales"}},
+        {"Sensitivity Index", {"m_nSensitivity"}},
+        {"sensitivity index", {"m_nSensitivity"}},
+        {"sensitivity index (a 14-entry list: ten A/V scales, then four C/V scales)", {"m_nSensitivity"}},
+        {"sensitivity index (the dialog's own list-selection handler keeps it, not data exchange)", {"m_nSensitivity"}},
+        {"Init P/N", {"m_nInitPolarity"}},
+        {"initial step polarity (as an integer list index)", {"m_nInitPolarity"}},
+        {"Aux Recording", {"m_bAuxSignal"}},
+        {"Aux Recording flag", {"m_bAuxSignal"}},
+        {"Auxiliary Signal Recording flag", {"m_bAuxSignal"}},
+        {"High Resolution ADC flag", {"m_bHighResAdc"}},
+        {"External Trigger Start flag", {"m_bExtTrigger"}},
+        {"E2 On", {"m_bE2On"}},
+        {"E2 On flag", {"m_bE2On"}},
+        {"i2 On", {"m_bI2On"}},
+        {"i2 On flag", {"m_bI2On"}},
+        {"Step E[1]", {"m_fE2"}},
+        {"Sensitivity Index 2", {"m_nE2Sens"}},
+        {"electrode 2 On flag", {"m_bE2On"}},
+        {"electrode 2 Step flag", {"m_bE2Step"}},
+        {"electrode 2 Scan flag", {"m_bE2Scan"}},
+        {"electrode 2 potential", {"m_fE2"}},
+        {"channel-2 sensitivity index", {"m_nE2Sens"}},
+        {"Filter 1 Type", {"m_nFilter1Type"}},
+        {"Filter 2 Type", {"m_nFilter2Type"}},
+        {"Filter 1 Points", {"m_nFilter1Points"}},
+        {"Filter 2 Points", {"m_nFilter2Points"}},
+        {"Filter 1 Cutoff", {"m_fFilter1Cutoff"}},
+        {"Filter 2 Cutoff", {"m_fFilter2Cutoff"}},
+        // Sonication: the on, off and sonication timers, the current, the cycles and the
+        // "Sonication On When" choice the record keeps in its bias field.
+        {"Step Time", {"m_fOnTime", "m_fOffTime", "m_fSonicTime"}},
+        {"Current 1", {"m_fCurrent"}},
+        {"Cycles", {"m_nCycles"}},
+        {"Bias DC Current", {"m_nSonicOnWhen"}},
+        // Bulk electrolysis and stripping.
+        {"electrolysis E", {"m_fElectrolysisE"}},
+        {"data storage interval", {"m_fSampleInterval"}},
+        {"end current ratio (%)", {"m_fEndCurrentRatio"}},
+        {"preelectrolysis E", {"m_fPreelecE"}},
+        {"preelectrolysis time", {"m_fPreelecTime"}},
+        {"deposition E", {"m_fDepositionE"}},
+        {"deposition time", {"m_fDepositionTime"}},
+        {"stripping current", {"m_fStripCurrent"}},
+        // Pulse amperometry.
+        {"cleaning E", {"m_fCleaningE"}},
+        {"pulse E1", {"m_fPulseE1"}},
+        {"pulse E2", {"m_fPulseE2"}},
+        {"cleaning time", {"m_fCleaningTime"}},
+        {"pulse T1", {"m_fPulseT1"}},
+        {"pulse T2", {"m_fPulseT2"}},
+        {"cleaning E1", {"m_fCleaningE"}},
+        {"cleaning E2", {"m_fCleaningE2"}},
+        {"pulse E3", {"m_fPulseE3"}},
+        {"pulse E4", {"m_fPulseE4"}},
+        {"the six matching times",
+         {"m_fCleaningTime", "m_fPulseT1", "m_fPulseT2", "m_fCleaningTime2", "m_fPulseT3", "m_fPulseT4"}},
+        {"the six potentials and six times of the two DPA sequences",
+         {"m_fCleaningE", "m_fPulseE1", "m_fPulseE2", "m_fCleaningE2", "m_fPulseE3", "m_fPulseE4", "m_fCleaningTime",
+          "m_fPulseT1", "m_fPulseT2", "m_fCleaningTime2", "m_fPulseT3", "m_fPulseT4"}},
+        {"E1", {"m_fPotE1"}},
+        {"E2", {"m_fPotE2"}},
+        {"E3", {"m_fPotE3"}},
+        {"durations 1 to 3", {"m_fPotT1", "m_fPotT2", "m_fPotT3"}},
+        {"number of cycles (as an integer)", {"m_nCycles"}},
+        {"Open Circuit during Cleaning flag", {"m_bOpenCircuitClean"}},
+        {"the two Open Circuit during Cleaning flags", {"m_bOpenCircuitClean", "m_bOpenCircuitClean2"}},
+        {"Open Circuit flag", {"m_bOpenCircuit"}},
+        // Chronopotentiometry and steps.
+        {"cathodic current", {"m_fCathodicCurrent"}},
+        {"anodic current", {"m_fAnodicCurrent"}},
+        {"High E limit", {"m_fHighE"}},
+        {"Low E limit", {"m_fLowE"}},
+        {"cathodic time", {"m_fCathodicTime"}},
+        {"anodic time", {"m_fAnodicTime"}},
+        {"initial polarity (as an integer list index)", {"m_nInitPolarity"}},
+        {"number of segments (as an integer)", {"m_nSegments"}},
+        {"current switching priority (radio: 0 potential, 1 time)", {"m_nSwitchPriority"}},
+        {"initial current", {"m_fInitCurrent"}},
+        {"final current", {"m_fFinalCurrent"}},
+        {"current scan rate (A/s)", {"m_fCurrentScanRate"}},
+        {"twelve step currents", {"m_fStepCurrent:12"}},
+        {"twelve step times", {"m_fStepTime:12"}},
+        {"twelve step potentials", {"m_fStepE:12"}},
+    };
+    return m;
+}
+
+TEST(PulseStepBindings, EveryMemberTheRecordsNameInWordsResolves)
+{
+    const std::string itDtC = "Init E; Run Time; Sample Interval; Quiet Time; Scales during Run; Sensitivity Index; "
+                              "Aux Recording; Filter 1 Type; Filter 2 Type; Filter 1 Points; Filter 2 Points; "
+                              "Filter 1 Cutoff; Filter 2 Cutoff";
+    const std::string caSm = "Init E; High E; Low E; number of steps (as an integer); Sample Interval; Pulse Width; "
+                             "Quiet Time; sensitivity index; initial step polarity (as an integer list index)";
+    const std::string ccSm = "Init E; Final E; number of steps (as an integer); Sample Interval; Pulse Width; Quiet "
+                             "Time; sensitivity index";
+    const std::string dpvSm00 =
+        "Init E; Final E; Incr E; Amplitude; Pulse Width; Pulse Period; Quiet Time; sensitivity index";
+    const std::string npvSm00 = "Init E; Final E; Incr E; Pulse Width; Pulse Period; Quiet Time; sensitivity index";
+    const std::string swvSm00 = "Init E; Final E; Incr E; Amplitude; Frequency; Quiet Time; sensitivity index";
+    const std::string itSm00 = "Init E; Sample Interval; running time; Quiet Time; sensitivity index; scales during "
+                               "run (list index, the record's value minus 1); External Trigger Start flag";
+    const std::string dpvSm00B = "Init E; Final E; Incr E; Amplitude; Pulse Width; Sampling Width; Pulse Period; "
+                                 "Quiet Time; sensitivity index";
+    const std::string npvSm00B =
+        "Init E; Final E; Incr E; Pulse Width; Sampling Width; Pulse Period; Quiet Time; sensitivity index";
+    const std::string itSm00B = "Init E; run time; Sample Interval; Quiet Time; scales during run (list index); "
+                                "sensitivity index; Auxiliary Signal Recording flag; External Trigger Start flag";
+    const std::string step = "; electrode 2 On flag; electrode 2 Step flag; electrode 2 potential; channel-2 "
+                             "sensitivity index";
+    const std::string scan = "; electrode 2 On flag; electrode 2 Scan flag; electrode 2 potential; channel-2 "
+                             "sensitivity index";
+    const std::string itTwo = "; E2 On flag; i2 On flag; electrode 2 potential; channel-2 sensitivity index";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"CCaWkB", "Init E; High E; Low E; Segments; Sample Interval; Pulse Width; Quiet Time; Sensitivity Index; "
+                   "Init P/N; Aux Recording flag"},
+        {"CDpvWk", "Init E; Final E; Incr E; Amplitude; Pulse Width; Sample Width; Pulse Period; Quiet Time; "
+                   "Sensitivity Index"},
+        {"CNpvWk", "Init E; Final E; Incr E; Pulse Width; Sample Width; Pulse Period; Quiet Time; Sensitivity Index"},
+        {"CSwvWk", "Init E; Final E; Incr E; Amplitude; Frequency; Quiet Time; Sensitivity Index"},
+        {"CItWkB", "Init E; Run Time; Sample Interval; Quiet Time; Scales during Run; Sensitivity Index; Aux "
+                   "Recording flag; High Resolution ADC flag; Sample Interval 2"},
+        {"CSonicWkB", "Step Time; Current 1; Sample Interval; Amplitude; Cycles; Bias DC Current"},
+        {"CITDtC", itDtC},
+        {"CITDt2C", itDtC + "; E2 On; i2 On; Step E[1]; Sensitivity Index 2"},
+        {"CCaSm", caSm},
+        {"CCaSm02", caSm + step},
+        {"CCcSm", ccSm},
+        {"CDpvSm00", dpvSm00},
+        {"CDpvSm02", dpvSm00 + scan},
+        {"CNpvSm00", npvSm00},
+        {"CNpvSm02", npvSm00 + scan},
+        {"CSwvSm00", swvSm00},
+        {"CSwvSm02", swvSm00 + scan},
+        {"CItSm00", itSm00},
+        {"CItSm02", itSm00 + itTwo},
+        {"CBeSm", "electrolysis E; data storage interval; end current ratio (%); preelectrolysis E; preelectrolysis "
+                  "time; sensitivity index (the dialog's own list-selection handler keeps it, not data exchange)"},
+        {"CPsaSm", "deposition E; Final E; deposition time; Sample Interval; Quiet Time"},
+        {"CDpaSm", "Init E; cleaning E; pulse E1; pulse E2; cleaning time; pulse T1; pulse T2; running time; Quiet "
+                   "Time; sensitivity index; scales during run (list index); External Trigger Start flag"},
+        {"CTpaSm", "E1; E2; E3; durations 1 to 3; Incr E; Init E; Final E; running time; Quiet Time; sensitivity "
+                   "index; scales during run (list index); External Trigger Start flag"},
+        {"CDdpaSm", "cleaning E1; pulse E1; pulse E2; cleaning E2; pulse E3; pulse E4; the six matching times; Init "
+                    "E; running time; Quiet Time; sensitivity index; scales during run (list index); External "
+                    "Trigger Start flag"},
+        {"CCaSm00B", caSm + "; Auxiliary Signal Recording flag"},
+        {"CCaSm02B", caSm + "; Auxiliary Signal Recording flag" + step},
+        {"CCcSmB", "Init E; Final E; number of steps (as an integer); Sample Interval; Pulse Width; Quiet Time; "
+                   "sensitivity index (a 14-entry list: ten A/V scales, then four C/V scales)"},
+        {"CDpvSm00B", dpvSm00B},
+        {"CDpvSm02B", dpvSm00B + scan},
+        {"CNpvSm00B", npvSm00B},
+        {"CNpvSm02B", npvSm00B + scan},
+        {"CSwvSm00B", swvSm00},
+        {"CSwvSm02B", swvSm00 + scan},
+        {"CItSm00B", itSm00B},
+        {"CItSm02B", itSm00B + itTwo},
+        {"CBeSmB", "electrolysis E; data storage interval; end current ratio (%); preelectrolysis E; preelectrolysis "
+                   "time; sensitivity index"},
+        {"CCpSmB", "cathodic current; anodic current; High E limit; Low E limit; cathodic time; anodic time; initial "
+                   "polarity (as an integer list index); number of segments (as an integer); data storage "
+                   "interval; current switching priority (radio: 0 potential, 1 time); Auxiliary Signal Recording "
+                   "flag"},
+        {"CCpcrSmB", "initial current; final current; High E limit; Low E limit; current scan rate (A/s); data "
+                     "storage interval"},
+        {"CCpcsSmB", "twelve step currents; twelve step times; number of cycles (as an integer); sample interval; "
+                     "High E limit; Low E limit"},
+        {"CStepSmB", "twelve step potentials; twelve step times; Init E; number of cycles (as an integer); sample "
+                     "interval; Quiet Time; sensitivity index"},
+        {"CPsaSmB", "deposition E; Final E; deposition time; stripping current; Quiet Time; Sample Interval"},
+        {"CDpaSmB", "Init E; cleaning E; pulse E1; pulse E2; cleaning time; pulse T1; pulse T2; number of cycles (as "
+                    "an integer); Quiet Time; scales during run (list index); sensitivity index; Open Circuit during "
+                    "Cleaning flag; External Trigger Start flag"},
+        {"CTpaSmB", "E1; E2; E3; durations 1 to 3; Incr E; Init E; Final E; number of cycles (as an integer); Quiet "
+                    "Time; scales during run (list index); sensitivity index; Open Circuit flag; External Trigger "
+                    "Start flag"},
+        {"CDdpaSmB", "the six potentials and six times of the two DPA sequences; Init E; number of cycles (as an "
+                     "integer); Quiet Time; scales during run (list index); sensitivity index; the two Open Circuit "
+                     "during Cleaning flags; External Trigger Start flag"},
+    };
+    for (const auto& [className, words] : cases) {
+        SCOPED_TRACE(className);
+        const std::map<std::string, MemberInfo> members = MembersOf(className.c_str());
+        ASSERT_FALSE(members.empty());
+        std::string rest = words;
+        while (!rest.empty()) {
+            const size_t semi = rest.find("; ");
+            const std::string word = rest.substr(0, semi);
+            rest = semi == std::string::npos ? "" : rest.substr(semi + 2);
+            auto alias = WordAliases().find(word);
+            ASSERT_NE(alias, WordAliases().end()) << word;
+            for (const std::string& entry : alias->second) {
+                std::string choice = entry;
+                for (size_t bar; (bar = choice.find('|')) != std::string::npos;) {
+                    if (members.count(choice.substr(0, bar))) choice = choice.substr(0, bar);
+                    else choice = choice.substr(bar + 1);
+                }
+                const size_t colon = choice.find(':');
+                const std::string name = choice.substr(0, colon);
+                const int length = colon == std::string::npos ? 1 : std::stoi(choice.substr(colon + 1));
+                auto it = members.find(name);
+                ASSERT_NE(it, members.end()) << word << " -> " << name;
+                EXPECT_EQ(it->second.real, name.rfind("m_f", 0) == 0) << name;
+                EXPECT_EQ(it->second.length, length) << name;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace qrx

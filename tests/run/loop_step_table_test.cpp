@@ -293,7 +293,7 @@ TEST_F(StepTableTest, StopsBeforeTheFirstValueLeaveNoPhantomPoint)
     const uint16_t codes[3] = {CMD_RUN_SSF, CMD_RUN_STEP, CMD_RUN_ISTEP};
     for (uint16_t code : codes) {
         SCOPED_TRACE(code);
-        Begin(5.0);
+        Begin(5.0, true);
         CRunEngine& E = e();
         E.m_fSampleIntervalParam = 0.01f;
         E.m_fRunTimeParam = 0.01f;
@@ -432,7 +432,7 @@ TEST_F(StepTableTest, StepIntervalsGrowToTheBudgetAndShortStepsAreEmpty)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.interval);
-        Begin(2000.0);
+        Begin(1.0, true);
         CRunEngine& E = e();
         E.m_nMaxPoints = c.maxPoints;
         E.m_fSampleIntervalParam = c.interval;

@@ -19,6 +19,7 @@
 #include "series/dialogs/series_dialog_catalogue.h"
 #include "series/dialogs/spc_dialogs.h"
 #include "series/dialogs/ssf_dialogs.h"
+#include "series/record_bindings.h"
 #include "series/typed_cases.h"
 #include "techniques/dialog_transcript.h"
 #include "techniques/dialogs/list_catalogue.h"
@@ -578,13 +579,17 @@ TEST(HmvScvProbeFamily, SensitivityListsFollowTheCallersSelectors)
                              .Do([&](Dialog& dd) {
                                  test::TypeMinimums(dd);
                                  EXPECT_EQ(dd.Item(321).GetCount(), c.count) << c.name << " " << c.value;
-                                 if (c.count) EXPECT_EQ(dd.Item(321).GetItemText(0), c.first) << c.name;
+                                 if (c.count) {
+                                     EXPECT_EQ(dd.Item(321).GetItemText(0), c.first) << c.name;
+                                 }
                              })
                              .Ok());
         ASSERT_EQ(d->DoModal(), platform::IDOK) << c.name << ": " << host.LastMessageText();
         // An empty list returns no selection.
         for (const DialogMember& m : d->Members())
-            if (m.name == "m_nSensIndex") EXPECT_EQ(*m.ints[0], c.count ? 2 : -1) << c.name << " " << c.value;
+            if (m.name == "m_nSensIndex") {
+                EXPECT_EQ(*m.ints[0], c.count ? 2 : -1) << c.name << " " << c.value;
+            }
     }
 }
 
@@ -1195,24 +1200,7 @@ const std::vector<std::pair<const char*, const char*>>& RecordControls()
 
 TEST(HmvScvProbeFamily, EveryControlTheRecordsNameIsExchangedAsItsKind)
 {
-    for (const auto& [className, controls] : RecordControls()) {
-        SCOPED_TRACE(className);
-        const TechniqueDialogEntry* e = FindSeriesDialog(className);
-        ASSERT_NE(e, nullptr);
-        auto d = e->make();
-        std::map<int, platform::BindKind> bound;
-        for (const platform::Binding& b : d->GetBindings().List()) bound[b.controlId] = b.kind;
-        std::istringstream in(controls);
-        for (std::string c; in >> c;) {
-            const int id = std::stoi(c.substr(1));
-            const platform::BindKind kind = c[0] == 'f'   ? platform::BindKind::Float
-                                            : c[0] == 'i' ? platform::BindKind::Int
-                                            : c[0] == 'l' ? platform::BindKind::ComboIndex
-                                                          : platform::BindKind::Check;
-            auto it = bound.find(id);
-            EXPECT_TRUE(it != bound.end() && it->second == kind) << c;
-        }
-    }
+    test::ExpectControlsExchangedAsTheirKinds(RecordControls());
 }
 
 // The members the scanning-probe and hydrodynamic records name in words, per dialog, and the
@@ -1404,30 +1392,7 @@ TEST(HmvScvProbeFamily, EveryMemberTheRecordsNameInWordsResolves)
          "Origin after Run flag; motor selection; new-pattern member"},
     };
     cases.insert(cases.end(), std::begin(probes), std::end(probes));
-    for (const auto& [className, words] : cases) {
-        SCOPED_TRACE(className);
-        const TechniqueDialogEntry* e = FindSeriesDialog(className);
-        ASSERT_NE(e, nullptr);
-        std::map<std::string, DialogMember> members;
-        for (DialogMember& m : e->make()->Members()) members[m.name] = m;
-        std::string rest = words;
-        while (!rest.empty()) {
-            const size_t semi = rest.find("; ");
-            const std::string word = rest.substr(0, semi);
-            rest = semi == std::string::npos ? "" : rest.substr(semi + 2);
-            auto alias = WordAliases().find(word);
-            ASSERT_NE(alias, WordAliases().end()) << word;
-            for (const std::string& entry : alias->second) {
-                const size_t colon = entry.find(':');
-                const std::string name = entry.substr(0, colon);
-                const int length = colon == std::string::npos ? 1 : std::stoi(entry.substr(colon + 1));
-                auto it = members.find(name);
-                ASSERT_NE(it, members.end()) << word << " -> " << name;
-                EXPECT_EQ(it->second.real, name.rfind("m_f", 0) == 0) << name;
-                EXPECT_EQ(it->second.length, length) << name;
-            }
-        }
-    }
+    test::ExpectWordsResolve(cases, WordAliases());
 }
 
 } // namespace

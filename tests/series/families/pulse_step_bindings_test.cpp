@@ -11,6 +11,7 @@
 
 #include "platform/ui/data_exchange.h"
 #include "series/dialogs/series_dialog_catalogue.h"
+#include "series/record_bindings.h"
 #include "techniques/dialogs/technique_dialog.h"
 
 namespace qrx {
@@ -555,25 +556,7 @@ const std::vector<std::pair<const char*, const char*>>& RecordControls()
 
 TEST(PulseStepBindings, EveryControlTheRecordsNameIsExchangedAsItsKind)
 {
-    for (const auto& [className, controls] : RecordControls()) {
-        SCOPED_TRACE(className);
-        const TechniqueDialogEntry* e = FindSeriesDialog(className);
-        ASSERT_NE(e, nullptr);
-        auto d = e->make();
-        std::map<int, platform::BindKind> bound;
-        for (const platform::Binding& b : d->GetBindings().List()) bound[b.controlId] = b.kind;
-        std::istringstream in(controls);
-        for (std::string c; in >> c;) {
-            const int id = std::stoi(c.substr(1));
-            const platform::BindKind kind = c[0] == 'f'   ? platform::BindKind::Float
-                                            : c[0] == 'i' ? platform::BindKind::Int
-                                            : c[0] == 'l' ? platform::BindKind::ComboIndex
-                                            : c[0] == 'r' ? platform::BindKind::Radio
-                                                          : platform::BindKind::Check;
-            auto it = bound.find(id);
-            EXPECT_TRUE(it != bound.end() && it->second == kind) << c;
-        }
-    }
+    test::ExpectControlsExchangedAsTheirKinds(RecordControls());
 }
 
 // The members the records name in words, per dialog, and the one table that turns those words
@@ -787,33 +770,7 @@ TEST(PulseStepBindings, EveryMemberTheRecordsNameInWordsResolves)
                      "integer); Quiet Time; scales during run (list index); sensitivity index; the two Open Circuit "
                      "during Cleaning flags; External Trigger Start flag"},
     };
-    for (const auto& [className, words] : cases) {
-        SCOPED_TRACE(className);
-        const std::map<std::string, MemberInfo> members = MembersOf(className.c_str());
-        ASSERT_FALSE(members.empty());
-        std::string rest = words;
-        while (!rest.empty()) {
-            const size_t semi = rest.find("; ");
-            const std::string word = rest.substr(0, semi);
-            rest = semi == std::string::npos ? "" : rest.substr(semi + 2);
-            auto alias = WordAliases().find(word);
-            ASSERT_NE(alias, WordAliases().end()) << word;
-            for (const std::string& entry : alias->second) {
-                std::string choice = entry;
-                for (size_t bar; (bar = choice.find('|')) != std::string::npos;) {
-                    if (members.count(choice.substr(0, bar))) choice = choice.substr(0, bar);
-                    else choice = choice.substr(bar + 1);
-                }
-                const size_t colon = choice.find(':');
-                const std::string name = choice.substr(0, colon);
-                const int length = colon == std::string::npos ? 1 : std::stoi(choice.substr(colon + 1));
-                auto it = members.find(name);
-                ASSERT_NE(it, members.end()) << word << " -> " << name;
-                EXPECT_EQ(it->second.real, name.rfind("m_f", 0) == 0) << name;
-                EXPECT_EQ(it->second.length, length) << name;
-            }
-        }
-    }
+    test::ExpectWordsResolve(cases, WordAliases());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "series/pulse_step_dialogs/exchange_order.h"
 #include "techniques/dialogs/field_rows.h"
 
 namespace qrx::chrono {
@@ -33,30 +34,6 @@ inline constexpr int kIdAllE = 534;
 inline constexpr int kIdCopyToAll = 1760;
 
 inline constexpr const char* kSevenDecades = "decades 1.e-003 to 1.e-009";
-
-// Numbers the exchanged rows in the order of `ids`: the row of the k-th id is bound k-th.
-// Every id must name an exchanged row of `rows` that is not yet numbered.
-template <class F>
-void ExchangeOrder(std::vector<FieldRow<F>>& rows, const std::vector<int>& ids)
-{
-    int order = 1;
-    for (int id : ids) {
-        bool found = false;
-        for (FieldRow<F>& r : rows) {
-            const bool exchanged = r.kind == RowKind::Real || r.kind == RowKind::Whole || r.kind == RowKind::List ||
-                                   r.kind == RowKind::Check || r.kind == RowKind::Radio;
-            if (r.id == id && exchanged && r.order == 0) {
-                r.order = order++;
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
-            std::fprintf(stderr, "chronoamperometry or chronocoulometry table: no field %d to exchange\n", id);
-            std::abort();
-        }
-    }
-}
 
 // Electrode 2 + k's group of a multi-channel or Fy dialog (k 0..2 in Fy): potential,
 // sensitivity, On and Step; Step disables the potential while set. `e` bounds the potential.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "series/pulse_step_dialogs/exchange_order.h"
 #include "techniques/dialogs/field_rows.h"
 
 namespace qrx::pulse_amp {
@@ -34,30 +35,6 @@ inline constexpr int kIdCopyToAll = 1760;
 
 inline constexpr const char* kSevenDecades = "decades 1.e-003 to 1.e-009";
 inline constexpr const char* kLadder = "1-5-2 ladder 1.e-001 to 1.e-012";
-
-// Numbers the exchanged rows in the order of `ids`: the row of the k-th id is bound k-th.
-// Every id must name an exchanged row of `rows` that is not yet numbered.
-template <class F>
-void ExchangeOrder(std::vector<FieldRow<F>>& rows, const std::vector<int>& ids)
-{
-    int order = 1;
-    for (int id : ids) {
-        bool found = false;
-        for (FieldRow<F>& r : rows) {
-            const bool exchanged = r.kind == RowKind::Real || r.kind == RowKind::Whole || r.kind == RowKind::List ||
-                                   r.kind == RowKind::Check || r.kind == RowKind::Radio;
-            if (r.id == id && exchanged && r.order == 0) {
-                r.order = order++;
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
-            std::fprintf(stderr, "pulse amperometry or step table: no field %d to exchange\n", id);
-            std::abort();
-        }
-    }
-}
 
 template <class F>
 void Append(std::vector<FieldRow<F>>& rows, const std::vector<FieldRow<F>>& more)

@@ -160,17 +160,7 @@ bool CProbeSmC::OnInitDialog()
     platform::SleepPumping(10);
     for (int a = 0; a < 3; ++a) SetItemText(kIdProbeTravel[a], F3(m_ctl.m_dTravel[static_cast<size_t>(a)]));
     SetItemText(kIdProbeTimeLeft, "0");
-    m_ctl.UpdatePositionDisplay();
-    g_bStageReset = 1;
-    for (int axis = 1; axis <= 3; ++axis)
-        if (StepperPositionOf(axis) > m_ctl.m_fTravelRange) g_bStageReset = 0;
-    if (!g_bStageReset) {
-        if (platform::MessageBox("Stage needs reset. Do you want to proceed?", "Warning", platform::MbButtons::OkCancel,
-                                 platform::MbIcon::Question) != platform::MbResult::Ok)
-            return true;
-        m_ctl.OnReset();
-    }
-    m_ctl.UpdatePositionDisplay();
+    m_ctl.CheckStageAtOpen();
     return true;
 }
 

@@ -490,6 +490,21 @@ void StepperControl::OnScrollEnd()
 
 double StepperControl::Relative(int axis) const { return StepperPositionOf(axis) - g_dProbeZero[axis - 1]; }
 
+void StepperControl::CheckStageAtOpen()
+{
+    UpdatePositionDisplay();
+    g_bStageReset = 1;
+    for (int axis = 1; axis <= 3; ++axis)
+        if (StepperPositionOf(axis) > m_fTravelRange) g_bStageReset = 0;
+    if (!g_bStageReset) {
+        if (platform::MessageBox("Stage needs reset. Do you want to proceed?", "Warning", platform::MbButtons::OkCancel,
+                                 platform::MbIcon::Question) != platform::MbResult::Ok)
+            return;
+        OnReset();
+    }
+    UpdatePositionDisplay();
+}
+
 void StepperControl::UpdatePositionDisplay()
 {
     for (int axis = 1; axis <= 3; ++axis) {

@@ -94,6 +94,10 @@ public:
     bool CheckStageBeforeGoto();
     // Read-outs: the absolute and relative positions of each axis, and the bar positions.
     void UpdatePositionDisplay();
+    // At a probe control's opening, with the positions read: the stage counts as reset unless
+    // an axis lies beyond the travel; then the user is asked to reset it (Cancel leaves it).
+    // Ends with the read-outs refreshed.
+    void CheckStageAtOpen();
     double Relative(int axis) const;
 
     void ShowMotorError(int index) const;

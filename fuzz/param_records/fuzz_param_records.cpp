@@ -1,13 +1,15 @@
 // Parameter records filled from raw bytes (any field may be NaN, infinite, huge or negative,
 // the settings may be nonsense): the checks and the sensitivity conversions of the record in
-// use and of the series frame's toy record, for every technique id 0..44 and an unknown one,
+// use and of every series record, for every technique id 0..44 and an unknown one,
 // must end without a crash or a hang, whatever they show.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/ui/message_box.h"
-#include "series/params/toy_record.h"
+#include "series/params/series_records.h"
 #include "techniques/param_sm_d.h"
 
 namespace {
@@ -54,18 +56,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     env.fastComPort = in.Take<int32_t>();
     env.dataPointInterval = in.Take<int32_t>();
 
-    if (which & 1) {
-        qrx::CParamToy r;
-        const qrx::FieldList fields = r.Fields();
+    const std::vector<qrx::SeriesRecordKind>& records = qrx::SeriesRecords();
+    if (which % (records.size() + 1) < records.size()) {
+        std::unique_ptr<qrx::SeriesRecordHandle> r = records[which % (records.size() + 1)].make();
+        const qrx::FieldList fields = r->Fields();
         for (const qrx::FieldSlot& s : fields.Slots()) {
             if (s.real) *s.real = in.Take<float>();
             else *s.whole = in.Take<int32_t>();
         }
-        r.m_iTechnique = id;
-        r.CheckParameters(env);
-        r.SetSensitivityIndex();
-        r.SetSensitivityIndex2();
-        r.ApplySensitivityIndexes();
+        r->SetTechnique(id);
+        qrx::SetParamCheckEnvironment(env);
+        r->Check();
+        for (int channel = 1; channel <= 8; ++channel) r->SetSensitivityIndex(channel);
+        r->ApplySensitivityIndexes();
     } else {
         qrx::ParamSmFields f;
         const size_t n = size - in.at < sizeof f ? size - in.at : sizeof f;

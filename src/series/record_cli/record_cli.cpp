@@ -1,8 +1,7 @@
 #include "series/record_cli/record_cli.h"
 
-#include <functional>
-#include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "platform/qt/qt_app_main.h"
@@ -10,50 +9,14 @@
 #include "platform/text/parse.h"
 #include "platform/ui/command.h"
 #include "platform/ui/message_box.h"
-#include "series/params/toy_record.h"
+#include "series/params/series_records.h"
+#include "series/params/technique_table.h"
+#include "techniques/param_check_environment.h"
 #include "techniques/param_rules.h"
 
 namespace qrx {
 
 namespace {
-
-// One record behind the program: its fields and its operations.
-class CliRecord {
-public:
-    virtual ~CliRecord() = default;
-    virtual FieldList Fields() = 0;
-    virtual int Edit() = 0;
-    virtual void Check() = 0;
-    // Channel `n` (1..8); false when the record has no such channel.
-    virtual bool SetSensitivityIndex(int n) = 0;
-    // Stores into the channel slots; false when the record has none.
-    virtual bool Store() { return false; }
-};
-
-class ToyCli : public CliRecord {
-public:
-    FieldList Fields() override { return r_.Fields(); }
-    int Edit() override { return r_.EditParameters(); }
-    void Check() override { r_.CheckParameters(); }
-    bool SetSensitivityIndex(int n) override
-    {
-        if (n == 1) r_.SetSensitivityIndex();
-        else if (n == 2) r_.SetSensitivityIndex2();
-        else return false;
-        return true;
-    }
-
-private:
-    CParamToy r_;
-};
-
-const std::map<std::string, std::function<std::unique_ptr<CliRecord>()>>& Records()
-{
-    static const std::map<std::string, std::function<std::unique_ptr<CliRecord>()>> records{
-        {"Toy", [] { return std::make_unique<ToyCli>(); }},
-    };
-    return records;
-}
 
 std::string Number(double v) { return platform::Format("%.9g", v); }
 
@@ -137,7 +100,7 @@ int Usage(std::ostream& err, const std::string& why)
         << "       [--env dataLength=N fastComPort=0|1 dataPointInterval=N]\n"
         << "       [--dialog ok|cancel|<result> [member=value ...]] [--show [--grab file.png]]\n"
         << "records:";
-    for (const auto& [name, make] : Records()) err << " " << name;
+    for (const SeriesRecordKind& k : SeriesRecords()) err << " " << k.name;
     err << "\n";
     return 2;
 }
@@ -145,9 +108,9 @@ int Usage(std::ostream& err, const std::string& why)
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     if (args.size() < 2) return Usage(err, "a record and an operation are needed");
-    const auto made = Records().find(args[0]);
-    if (made == Records().end()) return Usage(err, "no record named " + args[0]);
-    std::unique_ptr<CliRecord> record = made->second();
+    const SeriesRecordKind* kind = FindSeriesRecord(args[0]);
+    if (!kind) return Usage(err, "no record named " + args[0]);
+    std::unique_ptr<SeriesRecordHandle> record = kind->make();
     const std::string op = args[1];
 
     g_run = CliRun{};

@@ -10,87 +10,16 @@
 #include <vector>
 
 #include "platform/ui/command.h"
+#include "record_table_checks.h"
 #include "series/params/toy_record.h"
 #include "toy_snapshot.h"
 
 namespace qrx {
 namespace {
 
-struct CsvRow {
-    int id = 0;
-    std::string cls, second, selector, member, field, kind, extra;
-};
+TEST(ToyTable, MatchesItsSecondTranscription) { test::ExpectTableMatchesCsv(CParamToy::Table(), QRX_TOY_TABLE_CSV); }
 
-std::vector<std::string> Split(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::string cell;
-    std::istringstream in(line);
-    while (std::getline(in, cell, ',')) out.push_back(cell);
-    if (!line.empty() && line.back() == ',') out.push_back("");
-    return out;
-}
-
-std::vector<CsvRow> ReadCsv()
-{
-    std::ifstream in(QRX_TOY_TABLE_CSV);
-    std::vector<CsvRow> rows;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        const std::vector<std::string> c = Split(line);
-        if (c.size() != 8) {
-            ADD_FAILURE() << "bad line " << line;
-            continue;
-        }
-        rows.push_back({std::stoi(c[0]), c[1], c[2], c[3], c[4], c[5], c[6], c[7]});
-    }
-    return rows;
-}
-
-const char* KindName(BindKind k)
-{
-    switch (k) {
-    case BindKind::Same: return "same";
-    case BindKind::Whole: return "whole";
-    case BindKind::MinusOne: return "minus one";
-    case BindKind::ValueList: return "value list";
-    case BindKind::TenthUp: return "tenth up";
-    case BindKind::ConstantIn: return "constant";
-    case BindKind::BackOnly: return "back only";
-    }
-    return "?";
-}
-
-std::string Extra(const MemberBinding& b)
-{
-    if (b.kind == BindKind::ConstantIn) return std::to_string(int(b.constant));
-    std::string s;
-    for (float v : b.values) s += (s.empty() ? "" : " ") + std::to_string(int(v));
-    return s;
-}
-
-TEST(ToyTable, MatchesItsSecondTranscription)
-{
-    const std::vector<CsvRow> csv = ReadCsv();
-    std::vector<CsvRow> table;
-    for (const TechniqueCase& c : CParamToy::Table().cases)
-        for (const MemberBinding& b : c.bindings)
-            table.push_back(
-                {c.id, c.className, c.secondClassName, c.selector, b.member, b.field, KindName(b.kind), Extra(b)});
-    ASSERT_EQ(table.size(), csv.size());
-    for (std::size_t i = 0; i < csv.size(); ++i) {
-        SCOPED_TRACE(csv[i].member);
-        EXPECT_EQ(table[i].id, csv[i].id);
-        EXPECT_EQ(table[i].cls, csv[i].cls);
-        EXPECT_EQ(table[i].second, csv[i].second);
-        EXPECT_EQ(table[i].selector, csv[i].selector);
-        EXPECT_EQ(table[i].member, csv[i].member);
-        EXPECT_EQ(table[i].field, csv[i].field);
-        EXPECT_EQ(table[i].kind, csv[i].kind);
-        EXPECT_EQ(table[i].extra, csv[i].extra);
-    }
-}
+TEST(ToyTable, SharedExchangeCheckCarriesEveryBinding) { test::ExpectEveryBindingCarriesBothWays<CParamToy>(); }
 
 // A stand-in for the dialogs: keeps what it was given, answers with `result` and, after
 // OK, leaves each member at the sentinel set for it.

@@ -1,0 +1,32 @@
+#include "series/params/series_records.h"
+
+#include "series/params/toy_record.h"
+
+namespace qrx {
+
+namespace {
+
+template <class R>
+SeriesRecordKind Kind(const char* name)
+{
+    return {name, [] { return std::make_unique<RecordHandle<R>>(); }};
+}
+
+} // namespace
+
+const std::vector<SeriesRecordKind>& SeriesRecords()
+{
+    static const std::vector<SeriesRecordKind> records{
+        Kind<CParamToy>("Toy"),
+    };
+    return records;
+}
+
+const SeriesRecordKind* FindSeriesRecord(const std::string& name)
+{
+    for (const SeriesRecordKind& k : SeriesRecords())
+        if (k.name == name) return &k;
+    return nullptr;
+}
+
+} // namespace qrx

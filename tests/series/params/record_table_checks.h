@@ -1,0 +1,217 @@
+// Checks every series record's technique table shares: the table against its second
+// transcription, a CSV typed from the record's description (one line per binding:
+// id,class,second class,selector,member,field,kind,constant or values), and every binding
+// carried both ways through a stand-in dialog.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ui/command.h"
+#include "series/params/technique_table.h"
+
+namespace qrx::test {
+
+struct TableCsvRow {
+    int id = 0;
+    std::string cls, second, selector, member, field, kind, extra;
+    bool operator==(const TableCsvRow&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const TableCsvRow& r)
+{
+    return os << r.id << "," << r.cls << "," << r.second << "," << r.selector << "," << r.member << "," << r.field
+              << "," << r.kind << "," << r.extra;
+}
+
+inline std::vector<std::string> SplitCsvLine(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::string cell;
+    std::istringstream in(line);
+    while (std::getline(in, cell, ',')) out.push_back(cell);
+    if (!line.empty() && line.back() == ',') out.push_back("");
+    return out;
+}
+
+inline std::vector<TableCsvRow> ReadTableCsv(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in) ADD_FAILURE() << "cannot read " << path;
+    std::vector<TableCsvRow> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::vector<std::string> c = SplitCsvLine(line);
+        if (c.size() != 8) {
+            ADD_FAILURE() << "bad line " << line;
+            continue;
+        }
+        rows.push_back({std::stoi(c[0]), c[1], c[2], c[3], c[4], c[5], c[6], c[7]});
+    }
+    return rows;
+}
+
+inline const char* BindKindName(BindKind k)
+{
+    switch (k) {
+    case BindKind::Same: return "same";
+    case BindKind::Whole: return "whole";
+    case BindKind::MinusOne: return "minus one";
+    case BindKind::ValueList: return "value list";
+    case BindKind::TenthUp: return "tenth up";
+    case BindKind::ConstantIn: return "constant";
+    case BindKind::BackOnly: return "back only";
+    }
+    return "?";
+}
+
+// A constant as an integer when it is one, else as %g; a value list as its values with %g,
+// separated by spaces.
+inline std::string BindingExtra(const MemberBinding& b)
+{
+    auto number = [](double v) {
+        std::ostringstream s;
+        s << v;
+        return s.str();
+    };
+    if (b.kind == BindKind::ConstantIn) return number(b.constant);
+    std::string s;
+    for (float v : b.values) s += (s.empty() ? "" : " ") + number(v);
+    return s;
+}
+
+inline std::vector<TableCsvRow> FlattenTable(const TechniqueTable& table)
+{
+    std::vector<TableCsvRow> rows;
+    for (const TechniqueCase& c : table.cases)
+        for (const MemberBinding& b : c.bindings)
+            rows.push_back({c.id, c.className, c.secondClassName, c.selector, b.member, b.field, BindKindName(b.kind),
+                            BindingExtra(b)});
+    return rows;
+}
+
+inline void ExpectTableMatchesCsv(const TechniqueTable& table, const std::string& csvPath)
+{
+    const std::vector<TableCsvRow> csv = ReadTableCsv(csvPath);
+    const std::vector<TableCsvRow> rows = FlattenTable(table);
+    EXPECT_EQ(rows.size(), csv.size());
+    for (std::size_t i = 0; i < std::min(rows.size(), csv.size()); ++i) EXPECT_EQ(rows[i], csv[i]) << "line " << i;
+}
+
+// Every field as bits, to compare two states of a record.
+template <class R>
+std::vector<uint32_t> FieldBits(R& r)
+{
+    std::vector<uint32_t> out;
+    const FieldList fields = r.Fields();
+    for (const FieldSlot& s : fields.Slots()) {
+        uint32_t bits = 0;
+        if (s.real) std::memcpy(&bits, s.real, sizeof bits);
+        else std::memcpy(&bits, s.whole, sizeof bits);
+        out.push_back(bits);
+    }
+    return out;
+}
+
+struct BindingStandIn {
+    static inline MemberBag given;
+    static inline MemberBag answer;
+    static inline int result = platform::IDOK;
+    static int Run(const std::string&, MemberBag& bag, std::vector<std::string>&)
+    {
+        given = bag;
+        for (const auto& [name, value] : answer) bag[name] = value;
+        return result;
+    }
+};
+
+// Every binding of every case of R's table, both ways: each field gets a distinct sentinel
+// (fields a rule or the class choice of the case reads or writes keep the record's defaults),
+// the member must arrive as its kind says; then new sentinels after OK must come back into the
+// fields (those a rule after the dialog or a derived field sets are not compared).
+template <class R>
+void ExpectEveryBindingCarriesBothWays()
+{
+    for (const TechniqueCase& c : R::Table().cases) {
+        SCOPED_TRACE(c.className + " (id " + std::to_string(c.id) + ")");
+        R r;
+        const FieldList fields = r.Fields();
+        std::set<std::string> ruled{"m_iTechnique", c.selector};
+        for (const FieldRule& rule : c.rules) ruled.insert({rule.flag, rule.field, rule.divisor, rule.target});
+        for (const DerivedField& d : c.derived) ruled.insert({d.target, d.source});
+        int k = 0;
+        for (const FieldSlot& s : fields.Slots()) {
+            ++k;
+            if (ruled.count(s.name)) continue;
+            if (s.real) *s.real = 3.25f + float(k);
+            else *s.whole = 40 + k;
+        }
+        for (const MemberBinding& b : c.bindings)
+            if (b.kind == BindKind::ValueList && !b.values.empty() && !ruled.count(b.field))
+                fields.Set(b.field, b.values[b.values.size() > 1 ? 1 : 0]);
+        r.m_iTechnique = c.id;
+
+        BindingStandIn::answer.clear();
+        BindingStandIn::result = platform::IDCANCEL;
+        std::vector<std::string> notes;
+        EXPECT_EQ(RunTechniqueTable(R::Table(), c.id, fields, BindingStandIn::Run, notes), EditOutcome::Cancelled);
+        for (const MemberBinding& b : c.bindings) {
+            SCOPED_TRACE(b.member);
+            if (b.kind == BindKind::BackOnly) {
+                EXPECT_EQ(BindingStandIn::given.count(b.member), 0u);
+                continue;
+            }
+            if (b.field.empty() ? false : ruled.count(b.field)) continue;
+            ASSERT_EQ(BindingStandIn::given.count(b.member), 1u);
+            ASSERT_EQ(BindingStandIn::given.at(b.member).size(), 1u);
+            const double m = BindingStandIn::given.at(b.member)[0];
+            const double f = b.field.empty() ? 0 : fields.Get(b.field);
+            switch (b.kind) {
+            case BindKind::Same: EXPECT_EQ(m, f); break;
+            case BindKind::Whole: EXPECT_EQ(m, std::trunc(f)); break;
+            case BindKind::MinusOne: EXPECT_EQ(m, f - 1); break;
+            case BindKind::TenthUp: EXPECT_EQ(m, std::trunc(f + 0.1)); break;
+            case BindKind::ValueList: EXPECT_EQ(m, b.values.size() > 1 ? 1 : 0); break;
+            case BindKind::ConstantIn: EXPECT_EQ(m, b.constant); break;
+            case BindKind::BackOnly: break;
+            }
+        }
+
+        BindingStandIn::answer.clear();
+        k = 0;
+        for (const MemberBinding& b : c.bindings) {
+            ++k;
+            const bool whole = b.kind != BindKind::Same || !fields.Find(b.field) || !fields.Find(b.field)->real;
+            const double listed = b.values.empty() ? 0 : double(k % b.values.size());
+            BindingStandIn::answer[b.member] = {b.kind == BindKind::ValueList ? listed
+                                                : whole                       ? double(k % 3)
+                                                                              : 7.5 + k};
+        }
+        BindingStandIn::result = platform::IDOK;
+        EXPECT_EQ(RunTechniqueTable(R::Table(), c.id, fields, BindingStandIn::Run, notes), EditOutcome::Edited);
+        k = 0;
+        for (const MemberBinding& b : c.bindings) {
+            ++k;
+            SCOPED_TRACE(b.member);
+            if (b.kind == BindKind::ConstantIn || b.field.empty() || ruled.count(b.field)) continue;
+            const double sent = BindingStandIn::answer.at(b.member)[0];
+            switch (b.kind) {
+            case BindKind::MinusOne: EXPECT_EQ(fields.Get(b.field), sent + 1); break;
+            case BindKind::ValueList: EXPECT_EQ(fields.Get(b.field), double(b.values[int(sent)])); break;
+            default: EXPECT_EQ(fields.Get(b.field), sent); break;
+            }
+        }
+        EXPECT_TRUE(notes.empty());
+    }
+}
+
+} // namespace qrx::test

@@ -251,10 +251,15 @@ void CheckTimeBaseRunTime(float& runTime, float& sampleInterval, ZeroValuePolicy
     if (sampleInterval > runTime / 10.0f) sampleInterval = runTime / 10.0f;
 }
 
-void CheckTriplePulsePolarity(float& incrE, float finalE, float thirdPulseE, float& initPolarity, IncrementSign sign)
+void SnapIncrement(float& incrE, IncrementSign sign)
 {
     if (sign == IncrementSign::MagnitudeSignKept && incrE < 0.0f) incrE = -RoundDownTolerant(-incrE, 0.001f);
     else SnapIncrement(incrE);
+}
+
+void CheckTriplePulsePolarity(float& incrE, float finalE, float thirdPulseE, float& initPolarity, IncrementSign sign)
+{
+    SnapIncrement(incrE, sign);
     if (incrE != 0.0f) initPolarity = finalE >= thirdPulseE ? 1.0f : 0.0f;
 }
 
@@ -358,6 +363,13 @@ void CheckImpedanceTimeInterval(float& frequency, float& sampleInterval, float& 
     if (!(sampleInterval >= 1.0f)) sampleInterval = 1.0f;
 }
 
+void CheckImpedanceTimeInterval(float& frequency, float& sampleInterval, float& cycles, float floorAbove10Hz,
+                                ZeroValuePolicy policy)
+{
+    if (policy == ZeroValuePolicy::SkipRule && !(std::isfinite(frequency) && frequency > 0.0f)) return;
+    CheckImpedanceTimeInterval(frequency, sampleInterval, cycles, floorAbove10Hz);
+}
+
 void CheckImpedanceTimeRunTime(float sampleInterval, float& runTime)
 {
     if (static_cast<double>(runTime) / static_cast<double>(sampleInterval) < 10.0) runTime = 10.0f * sampleInterval;
@@ -393,6 +405,15 @@ bool CheckStepPointBudget(float& sampleInterval, float& cycles, std::span<float>
                           std::span<float> moreDurations, const ParamCheckEnvironment& env, const PlainNotifier& notify,
                           StepSumPrecision sum)
 {
+    return CheckStepPointBudget(sampleInterval, cycles, durations, moreDurations, env, notify, sum,
+                                ZeroValuePolicy::RaiseToDialogMinimum);
+}
+
+bool CheckStepPointBudget(float& sampleInterval, float& cycles, std::span<float> durations,
+                          std::span<float> moreDurations, const ParamCheckEnvironment& env, const PlainNotifier& notify,
+                          StepSumPrecision sum, ZeroValuePolicy policy)
+{
+    if (policy == ZeroValuePolicy::SkipRule && !(std::isfinite(sampleInterval) && sampleInterval > 0.0f)) return false;
     sampleInterval = PositiveOrMinimum(sampleInterval, kStepSampleIntervalMin);
     cycles = FiniteOr(cycles, kStepCyclesMin);
     for (float& t : durations) t = FiniteOr(t, 0.0f);
@@ -474,10 +495,12 @@ bool CheckProbeChannels(int secmMode, int& i2On, int& e2On, const ProbeChannelRu
         cleared = true;
     }
     for (const ProbeModeRule& rule : rules.noSecondCurrent) {
-        if (secmMode == rule.mode && i2On) {
-            Warn(warn, rule.warning);
-            i2On = 0;
-        }
+        if (secmMode != rule.mode) continue;
+        const bool both = rule.refuses == ProbeSecondChannel::CurrentOrE2;
+        if (!(i2On || (both && e2On))) continue;
+        Warn(warn, rule.warning);
+        i2On = 0;
+        if (both) e2On = 0;
     }
     return cleared;
 }

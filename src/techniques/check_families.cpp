@@ -79,6 +79,12 @@ void LimitsToInit(float initE, float& highE, float& lowE, float& initPolarity)
 void CheckCyclicLimits(float initE, float& highE, float& lowE, float& finalE, float& initPolarity, float& cycles,
                        float& segments, int& enableFinalE)
 {
+    CheckCyclicLimits(initE, highE, lowE, finalE, initPolarity, cycles, segments, enableFinalE, CyclicLimitOptions{});
+}
+
+void CheckCyclicLimits(float initE, float& highE, float& lowE, float& finalE, float& initPolarity, float& cycles,
+                       float& segments, int& enableFinalE, const CyclicLimitOptions& options)
+{
     if (segments == 1.0f) enableFinalE = 0;
 
     // A collapsed window is opened towards the initial potential.
@@ -92,7 +98,12 @@ void CheckCyclicLimits(float initE, float& highE, float& lowE, float& finalE, fl
             initPolarity = 1.0f;
         }
     }
-    SwapLimitsIfReversed(lowE, highE);
+    if (options.polarity == CyclicPolarity::FromWindowOrder) {
+        if (lowE < highE) initPolarity = 1.0f;
+        if (SwapLimitsIfReversed(lowE, highE)) initPolarity = 0.0f;
+    } else {
+        SwapLimitsIfReversed(lowE, highE);
+    }
     DeriveInitialDirection(highE, lowE, initE, initPolarity);
 
     if (!enableFinalE) return;
@@ -101,10 +112,13 @@ void CheckCyclicLimits(float initE, float& highE, float& lowE, float& finalE, fl
 
     // A final potential within 10 mV of the vertex where the scan ends anyway replaces the
     // extra final segment by dropping one segment.
-    const int n = TruncToInt(static_cast<double>(cycles) + 0.001);
+    const bool single = options.margins == MarginPrecision::Single;
+    const double addend = single ? static_cast<double>(0.001f) : 0.001;
+    const double margin = single ? static_cast<double>(0.01f) : 0.01;
+    const int n = TruncToInt(static_cast<double>(cycles) + addend);
     const bool even = n % 2 == 0;
-    const bool nearLow = static_cast<double>(finalE) < static_cast<double>(lowE) + 0.01;
-    const bool nearHigh = static_cast<double>(finalE) > static_cast<double>(highE) - 0.01;
+    const bool nearLow = static_cast<double>(finalE) < static_cast<double>(lowE) + margin;
+    const bool nearHigh = static_cast<double>(finalE) > static_cast<double>(highE) - margin;
     auto dropSegment = [&] {
         cycles -= 1.0f;
         segments -= 1.0f;

@@ -103,6 +103,24 @@ void LimitsToInit(float initE, float& highE, float& lowE, float& initPolarity);
 void CheckCyclicLimits(float initE, float& highE, float& lowE, float& finalE, float& initPolarity, float& cycles,
                        float& segments, int& enableFinalE);
 
+// Where the cyclic polarity comes from before the four tests of DeriveInitialDirection.
+enum class CyclicPolarity {
+    FromStart,       // the window order leaves it; a start inside the window keeps the user's choice
+    FromWindowOrder, // low below high sets 1, reversed limits (swapped) set 0: the user's choice
+                     // survives only when Init E, High E and Low E are all equal
+};
+// Whether the segment drop's margins (the 0.001 added to the cycle count, the 10 mV to the
+// vertices) are double-precision or single-precision values. With single-precision margins a
+// Final E exactly 10 mV inside the vertex (0.01 above a Low E of 0) is not "near" it.
+enum class MarginPrecision { Double, Single };
+struct CyclicLimitOptions {
+    CyclicPolarity polarity = CyclicPolarity::FromStart;
+    MarginPrecision margins = MarginPrecision::Double;
+};
+// CheckCyclicLimits with the variants of a record; the form above is the default options.
+void CheckCyclicLimits(float initE, float& highE, float& lowE, float& finalE, float& initPolarity, float& cycles,
+                       float& segments, int& enableFinalE, const CyclicLimitOptions& options);
+
 // Chronoamperometry of the record in use and its relatives: reversed limits swapped,
 // DeriveInitialDirection, then a collapsed window away from Init E widened to take it in.
 void CheckChronoamperometryLimits(float initE, float& highE, float& lowE, float& initPolarity);

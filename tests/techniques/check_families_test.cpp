@@ -141,6 +141,36 @@ TEST(CheckFamilies, CyclicFinalPotentialDropsOneSegment)
     EXPECT_EQ(polarity, 0.0f);
 }
 
+TEST(CheckFamilies, CyclicVariants)
+{
+    struct Row {
+        const char* name;
+        CyclicLimitOptions options;
+        float init, high, low, final, polarity;
+        float wantPolarity, wantSegments;
+    };
+    const CyclicLimitOptions fromStart{};
+    const CyclicLimitOptions fromOrder{CyclicPolarity::FromWindowOrder, MarginPrecision::Double};
+    const CyclicLimitOptions singleMargins{CyclicPolarity::FromStart, MarginPrecision::Single};
+    const Row rows[] = {
+        {"inside keeps the choice", fromStart, 0.0f, 0.5f, -0.5f, 0.2f, 0.0f, 0.0f, 2.0f},
+        {"inside: window order sets 1", fromOrder, 0.0f, 0.5f, -0.5f, 0.2f, 0.0f, 1.0f, 2.0f},
+        {"reversed: window order sets 0", fromOrder, 0.0f, -0.5f, 0.5f, 0.2f, 1.0f, 0.0f, 2.0f},
+        {"all equal: the choice survives", fromOrder, 0.3f, 0.3f, 0.3f, 0.3f, 1.0f, 1.0f, 1.0f},
+        // Final E 10 mV above Low E 0: near with a double margin, not with the single one.
+        {"10 mV, double margin", fromStart, 0.3f, 0.5f, 0.0f, 0.01f, 0.0f, 0.0f, 1.0f},
+        {"10 mV, single margin", singleMargins, 0.3f, 0.5f, 0.0f, 0.01f, 0.0f, 0.0f, 2.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        float high = r.high, low = r.low, final = r.final, polarity = r.polarity, cycles = 2, segments = 2;
+        int enable = 1;
+        CheckCyclicLimits(r.init, high, low, final, polarity, cycles, segments, enable, r.options);
+        EXPECT_EQ(polarity, r.wantPolarity);
+        EXPECT_EQ(segments, r.wantSegments);
+    }
+}
+
 TEST(CheckFamilies, CurrentTimesHalveTheInterval)
 {
     float s = 0.1f;

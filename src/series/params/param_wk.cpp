@@ -13,6 +13,8 @@ namespace qrx {
 
 namespace {
 
+using namespace analyzer_table;
+
 // 1, 0.5, 0.2 times the decades from 0.1 A/V down to 1e-12 A/V.
 constexpr std::array<float, 34> kScale125{0.1f,   0.05f,  0.02f,  0.01f,  5e-3f,  2e-3f,  1e-3f, 5e-4f,  2e-4f,
                                           1e-4f,  5e-5f,  2e-5f,  1e-5f,  5e-6f,  2e-6f,  1e-6f, 5e-7f,  2e-7f,
@@ -31,16 +33,6 @@ constexpr std::array<SensLadderRow, 34> kLadder125{{
     {1.001e-12, 32, 2e-12f}, {5.001e-13, 33, 1e-12f},
 }};
 
-MemberBinding Same(const char* member, const std::string& field) { return {member, field, BindKind::Same, 0, {}}; }
-MemberBinding Same(const char* both) { return Same(both, both); }
-MemberBinding Whole(const char* member, const std::string& field) { return {member, field, BindKind::Whole, 0, {}}; }
-MemberBinding MinusOne(const char* member, const char* field) { return {member, field, BindKind::MinusOne, 0, {}}; }
-MemberBinding Constant(const std::string& member, double value)
-{
-    return {member, "", BindKind::ConstantIn, value, {}};
-}
-std::string At(const char* name, int i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
-
 // Automatic sensitivity only at slow scans: cleared above 0.010001 V/s, before the dialog opens
 // and again on the values taken back.
 FieldRule SlowScanAutoSens()
@@ -53,16 +45,6 @@ FieldRule SlowScanAutoSens()
     r.target = "m_bAutoSens";
     r.value = 0;
     return r;
-}
-
-TechniqueCase Case(int id, const char* className, std::vector<MemberBinding> bindings, bool cyclesFromSegments = false)
-{
-    TechniqueCase c;
-    c.id = id;
-    c.className = className;
-    c.bindings = std::move(bindings);
-    if (cyclesFromSegments) c.derived = {{"m_fCycles", "m_fSegments"}};
-    return c;
 }
 
 TechniqueTable MakeTable()

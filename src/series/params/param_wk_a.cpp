@@ -9,11 +9,7 @@ namespace qrx {
 
 namespace {
 
-MemberBinding Same(const char* member, const std::string& field) { return {member, field, BindKind::Same, 0, {}}; }
-MemberBinding Same(const char* both) { return Same(both, both); }
-MemberBinding Whole(const char* member, const std::string& field) { return {member, field, BindKind::Whole, 0, {}}; }
-MemberBinding MinusOne(const char* member, const char* field) { return {member, field, BindKind::MinusOne, 0, {}}; }
-std::string At(const char* name, int i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
+using namespace analyzer_table;
 
 FieldRule Clear(const char* flag, const char* field, FieldRule::Op op, double threshold, RulePhase phase)
 {
@@ -50,16 +46,6 @@ std::vector<FieldRule> SweepRules()
 FieldRule AuxIntervalRule(double limit)
 {
     return Clear("m_bAuxRecording", "m_fSampleInterval", FieldRule::Op::Below, limit, RulePhase::Both);
-}
-
-TechniqueCase Case(int id, const char* className, std::vector<MemberBinding> bindings, bool cyclesFromSegments = false)
-{
-    TechniqueCase c;
-    c.id = id;
-    c.className = className;
-    c.bindings = std::move(bindings);
-    if (cyclesFromSegments) c.derived = {{"m_fCycles", "m_fSegments"}};
-    return c;
 }
 
 TechniqueTable MakeTable()

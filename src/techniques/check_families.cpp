@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "techniques/adjust_messages.h"
 #include "techniques/param_rules.h"
 
 namespace qrx {
@@ -414,6 +415,11 @@ bool CheckAcSamplePeriod(float frequency, float& pulsePeriod)
 
 // ---------------------------------------------------------------------------------------------
 // Multi-potential steps: the data-point budget
+
+PlainNotifier PlainWarningBox(const char* text)
+{
+    return [text] { ShowWarningWithoutBeep(text); };
+}
 
 bool CheckStepPointBudget(float& sampleInterval, float& cycles, std::span<float> durations,
                           std::span<float> moreDurations, const ParamCheckEnvironment& env, const PlainNotifier& notify,

@@ -331,6 +331,12 @@ bool CheckAcSamplePeriod(float frequency, float& pulsePeriod);
 // ---------------------------------------------------------------------------------------------
 // Multi-potential steps: the data-point budget
 
+// The records' box of the STEP budget ("Warning" caption, warning icon, no beep).
+inline constexpr const char* kTooManyDataPointsText =
+    "Too many data points. Automatically increase the sample interval.";
+// A notifier that shows `text` in the plain "Warning" box without beep (ShowWarningWithoutBeep).
+PlainNotifier PlainWarningBox(const char* text);
+
 // How the step durations are summed.
 enum class StepSumPrecision { Double, Single };
 

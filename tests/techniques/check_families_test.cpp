@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "support/recording_message_box_host.h"
 #include "techniques/check_families.h"
 
 namespace qrx {
@@ -541,6 +542,20 @@ TEST(CheckFamilies, StepPointBudget)
     EXPECT_EQ(a[0], 0.0f);
     EXPECT_EQ(a[1], 0.0f);
     EXPECT_EQ(cycles, kStepCyclesMin);
+}
+
+// The records' notifier: the plain "Warning" box, warning icon, no beep.
+TEST(CheckFamilies, StepBudgetPlainBox)
+{
+    testing_support::RecordingHost host;
+    std::array<float, 6> a{100, 100, 100, 100, 100, 100}, b{};
+    float s = 0.001f, cycles = 1;
+    CheckStepPointBudget(s, cycles, a, b, ParamCheckEnvironment{}, PlainWarningBox(kTooManyDataPointsText));
+    EXPECT_FLOAT_EQ(s, 0.004f);
+    const std::vector<testing_support::ShownBox> want{
+        {false, "Warning", "Too many data points. Automatically increase the sample interval.",
+         platform::MbIcon::Warning}};
+    EXPECT_EQ(host.Boxes(), want);
 }
 
 TEST(CheckFamilies, ProbeGridAndTravel)

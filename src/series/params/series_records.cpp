@@ -1,5 +1,7 @@
 #include "series/params/series_records.h"
 
+#include "series/params/param_sm.h"
+#include "series/params/param_sm_b.h"
 #include "series/params/param_wk.h"
 #include "series/params/param_wk_a.h"
 #include "series/params/toy_record.h"
@@ -19,9 +21,8 @@ SeriesRecordKind Kind(const char* name)
 const std::vector<SeriesRecordKind>& SeriesRecords()
 {
     static const std::vector<SeriesRecordKind> records{
-        Kind<CParamToy>("Toy"),
-        Kind<CParamWk>("Wk"),
-        Kind<CParamWkA>("WkA"),
+        Kind<CParamToy>("Toy"), Kind<CParamWk>("Wk"),   Kind<CParamWkA>("WkA"),
+        Kind<CParamSm>("Sm"),   Kind<CParamSmB>("SmB"),
     };
     return records;
 }

@@ -1,5 +1,8 @@
 #include "series/params/series_records.h"
 
+#include "series/params/param_lx_a.h"
+#include "series/params/param_pw_b.h"
+#include "series/params/param_qz_b.h"
 #include "series/params/toy_record.h"
 
 namespace qrx {
@@ -18,6 +21,9 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
 {
     static const std::vector<SeriesRecordKind> records{
         Kind<CParamToy>("Toy"),
+        Kind<CParamQzB>("QzB"),
+        Kind<CParamPwB>("PwB"),
+        Kind<CParamLxA>("LxA"),
     };
     return records;
 }

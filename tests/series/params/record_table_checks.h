@@ -126,10 +126,23 @@ struct BindingStandIn {
     static inline MemberBag given;
     static inline MemberBag answer;
     static inline int result = platform::IDOK;
+    // An element of an array member is named "name[i]", in `given` and in `answer` alike.
     static int Run(const std::string&, MemberBag& bag, std::vector<std::string>&)
     {
         given = bag;
-        for (const auto& [name, value] : answer) bag[name] = value;
+        for (const auto& [name, values] : bag)
+            for (std::size_t i = 0; i < values.size(); ++i) given[name + "[" + std::to_string(i) + "]"] = {values[i]};
+        for (const auto& [name, value] : answer) {
+            const std::size_t open = name.find('[');
+            if (open == std::string::npos) {
+                bag[name] = value;
+                continue;
+            }
+            const std::size_t i = std::stoul(name.substr(open + 1));
+            std::vector<double>& element = bag[name.substr(0, open)];
+            if (element.size() <= i) element.resize(i + 1, 0.0);
+            element[i] = value.at(0);
+        }
         return result;
     }
 };

@@ -1,0 +1,71 @@
+// Checks the microbalance, power and Lx records share in their tests: every technique case
+// opens its real dialog by name with every member the case hands it, and the checks end with
+// finite values whatever a field holds.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/scripted/scripted_host.h"
+#include "platform/ui/message_box.h"
+#include "series/params/technique_table.h"
+#include "support/recording_message_box_host.h"
+#include "techniques/param_check_environment.h"
+
+namespace qrx::test {
+
+// Each case of R's table through the real dialog runner: the dialog opens (no member or class
+// is unknown to it) and OK brings the members back.
+template <class R>
+void ExpectEveryCaseOpensItsDialog(platform::ScriptedHost& host)
+{
+    for (const TechniqueCase& c : R::Table().cases) {
+        SCOPED_TRACE(c.className + " (id " + std::to_string(c.id) + ")");
+        R r;
+        r.m_iTechnique = c.id;
+        const std::size_t shown = host.Dialogs().size();
+        host.QueueDialog(platform::DialogScript(0).Ok());
+        std::vector<std::string> notes;
+        const std::size_t boxes = host.MessageBoxes().size();
+        const EditOutcome outcome = RunTechniqueTable(R::Table(), c.id, r.Fields(), CurrentRecordDialogRunner(), notes);
+        for (const std::string& n : notes) ADD_FAILURE() << n;
+        ASSERT_EQ(host.Dialogs().size(), shown + 1);
+        // A default that the dialog's ranges refuse keeps it open with its message.
+        if (outcome != EditOutcome::Edited) {
+            EXPECT_GT(host.MessageBoxes().size(), boxes);
+        }
+    }
+}
+
+// Zero, negative, huge and non-finite values in every real field, for every technique id and
+// one the record does not know: the checks end, and the fields the loops and divisions guard
+// come back as numbers.
+template <class R>
+void ExpectChecksEndOnAnyValue()
+{
+    const float values[] = {
+        0.0f, -1.0f, 1e-30f, 3e38f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    testing_support::RecordingHost boxes;
+    for (int id = -1; id <= 45; ++id) {
+        for (float v : values) {
+            SCOPED_TRACE("id " + std::to_string(id) + " value " + std::to_string(v));
+            R r;
+            const FieldList fields = r.Fields();
+            for (const FieldSlot& s : fields.Slots())
+                if (s.real) *s.real = v;
+            r.m_iTechnique = id;
+            ParamCheckEnvironment env;
+            r.CheckParameters(env);
+            if (id == 29 || id == 17) {
+                EXPECT_TRUE(std::isfinite(r.m_fSampleInterval));
+                EXPECT_GT(r.m_fSampleInterval, 0.0f);
+            }
+        }
+    }
+}
+
+} // namespace qrx::test

@@ -322,11 +322,6 @@ TechniqueTable MakeTable()
                           MinusOne("m_iScalesDuringRun", "m_iScalesDuringRun"), Same("m_iSensIndex", "m_iSensIndex")});
     add(ipad);
 
-    add(Case(TECH_ECN, "CEcnWkC",
-             {Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fRunTime", "m_fRunTime"),
-              Same("m_fQuietTime", "m_fQuietTime"), Same("m_iSensIndex", "m_iSensIndex"),
-              Same("m_iPotentialGain", "m_iPotentialGain"), Same("m_iMeasurementMode", "m_iMeasurementMode")}));
-
     // The square wave generator keeps its cycle count as a real.
     add(Case(TECH_SWG, "CSwg",
              {Same("m_fStepEi", "m_fInitE"), Same("m_fStepEf", "m_fFinalE"), Same("m_fFrequency", "m_fFrequency"),

@@ -222,7 +222,7 @@ TEST(QzB, StepPointBudget)
     }
 }
 
-TEST(QzB, ChecksEndOnAnyValue) { test::ExpectChecksEndOnAnyValue<CParamQzB>(); }
+TEST(QzB, ChecksEndOnAnyValue) { test::ExpectChecksEndOnAnyValue<CParamQzB>({TECH_STEP, TECH_IMPT}); }
 
 } // namespace
 } // namespace qrx

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -42,10 +44,10 @@ void ExpectEveryCaseOpensItsDialog(platform::ScriptedHost& host)
 }
 
 // Zero, negative, huge and non-finite values in every real field, for every technique id and
-// one the record does not know: the checks end, and the fields the loops and divisions guard
-// come back as numbers.
+// one the record does not know: the checks end, and for the ids in `guarded` (whose loops or
+// divisions depend on it) the sample interval comes back as a positive number.
 template <class R>
-void ExpectChecksEndOnAnyValue()
+void ExpectChecksEndOnAnyValue(std::initializer_list<int> guarded)
 {
     const float values[] = {
         0.0f, -1.0f, 1e-30f, 3e38f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
@@ -60,7 +62,7 @@ void ExpectChecksEndOnAnyValue()
             r.m_iTechnique = id;
             ParamCheckEnvironment env;
             r.CheckParameters(env);
-            if (id == 29 || id == 17) {
+            if (std::find(guarded.begin(), guarded.end(), id) != guarded.end()) {
                 EXPECT_TRUE(std::isfinite(r.m_fSampleInterval));
                 EXPECT_GT(r.m_fSampleInterval, 0.0f);
             }

@@ -3,6 +3,8 @@
 #include "series/params/param_lx_a.h"
 #include "series/params/param_pw_b.h"
 #include "series/params/param_qz_b.h"
+#include "series/params/param_wk.h"
+#include "series/params/param_wk_a.h"
 #include "series/params/toy_record.h"
 
 namespace qrx {
@@ -21,6 +23,8 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
 {
     static const std::vector<SeriesRecordKind> records{
         Kind<CParamToy>("Toy"),
+        Kind<CParamWk>("Wk"),
+        Kind<CParamWkA>("WkA"),
         Kind<CParamQzB>("QzB"),
         Kind<CParamPwB>("PwB"),
         Kind<CParamLxA>("LxA"),

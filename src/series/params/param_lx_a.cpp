@@ -357,42 +357,6 @@ EditOutcome RunCase(CParamLxA& r)
     return EditOutcome::Edited;
 }
 
-// Cyclic voltammetry: a collapsed window opens towards Init E; then an ordered window starts
-// positive and a reversed one is swapped and starts negative, so that the direction the user
-// chose survives only when Init E and both limits are equal; then the four tests of the start
-// against the window. With Final E on, Final E is clamped into the window and a final potential
-// within 10 mV of the vertex where the scan ends anyway drops the last segment.
-void CheckCyclicLimitsLx(float initE, float& highE, float& lowE, float& finalE, float& polarity, float& cycles,
-                         float& segments, int& enableFinalE)
-{
-    if (segments == 1.0f) enableFinalE = 0;
-    if (lowE == highE) {
-        if (highE < initE) {
-            highE = initE;
-            polarity = 0.0f;
-        }
-        if (highE > initE) {
-            lowE = initE;
-            polarity = 1.0f;
-        }
-    }
-    if (lowE < highE) polarity = 1.0f;
-    if (SwapLimitsIfReversed(lowE, highE)) polarity = 0.0f;
-    DeriveInitialDirection(highE, lowE, initE, polarity);
-    if (!enableFinalE) return;
-    if (finalE > highE) finalE = highE;
-    if (finalE < lowE) finalE = lowE;
-    const int n = TruncToInt(static_cast<double>(cycles) + static_cast<double>(0.001f));
-    const bool nearLow = static_cast<double>(finalE) < static_cast<double>(lowE) + static_cast<double>(0.01f);
-    const bool nearHigh = static_cast<double>(finalE) > static_cast<double>(highE) - static_cast<double>(0.01f);
-    const bool even = n % 2 == 0;
-    if ((polarity == 0.0f && (even ? nearLow : nearHigh)) || (polarity == 1.0f && (even ? nearHigh : nearLow))) {
-        cycles -= 1.0f;
-        segments -= 1.0f;
-        enableFinalE = 0;
-    }
-}
-
 } // namespace
 
 FieldList CParamLxA::Fields()
@@ -483,8 +447,9 @@ void CParamLxA::CheckParameters(const ParamCheckEnvironment& env)
     // Limits and the initial direction.
     switch (m_iTechnique) {
     case TECH_CV:
-        CheckCyclicLimitsLx(m_fInitE, m_fHighE, m_fLowE, m_fFinalE, m_fInitPolarity, m_fCycles, m_fSegments,
-                            m_bEnableFinalE);
+        // The window's order sets the direction; the drop's margins are single-precision.
+        CheckCyclicLimits(m_fInitE, m_fHighE, m_fLowE, m_fFinalE, m_fInitPolarity, m_fCycles, m_fSegments,
+                          m_bEnableFinalE, {CyclicPolarity::FromWindowOrder, MarginPrecision::Single});
         break;
     case TECH_CA: CheckChronoamperometryLimits(m_fInitE, m_fHighE, m_fLowE, m_fInitPolarity); break;
     case TECH_CP:

@@ -496,8 +496,9 @@ void CheckGenerationBParameters(R& r, const ParamCheckEnvironment& env)
     // Limits and the initial direction.
     switch (r.m_iTechnique) {
     case TECH_CV:
+        // The drop's margins are single-precision.
         CheckCyclicLimits(r.m_fInitE, r.m_fHighE, r.m_fLowE, r.m_fFinalE, r.m_fInitPolarity, r.m_fCycles, r.m_fSegments,
-                          r.m_bEnableFinalE);
+                          r.m_bEnableFinalE, {CyclicPolarity::FromStart, MarginPrecision::Single});
         break;
     case TECH_CA: CheckChronoamperometryLimits(r.m_fInitE, r.m_fHighE, r.m_fLowE, r.m_fInitPolarity); break;
     case TECH_CP:
@@ -556,9 +557,8 @@ void CheckGenerationBParameters(R& r, const ParamCheckEnvironment& env)
 
     // Multi-potential steps: durations 1 to 6, then 7 to 12 in the sweep final potentials.
     if (r.m_iTechnique == TECH_STEP)
-        CheckStepPointBudget(
-            r.m_fSampleInterval, r.m_fCycles, r.m_fStepTime, r.m_fSweepFinalE, env,
-            [] { ShowWarningWithoutBeep(kTooManyPointsText); }, StepSumPrecision::Single);
+        CheckStepPointBudget(r.m_fSampleInterval, r.m_fCycles, r.m_fStepTime, r.m_fSweepFinalE, env,
+                             PlainWarningBox(kTooManyDataPointsText), StepSumPrecision::Single);
 }
 
 template void CheckGenerationBParameters<CParamQzB>(CParamQzB&, const ParamCheckEnvironment&);

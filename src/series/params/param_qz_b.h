@@ -112,7 +112,4 @@ public:
 template <class R>
 void CheckGenerationBParameters(R& record, const ParamCheckEnvironment& environment);
 
-// The text of the point budget's plain "Warning" box.
-inline constexpr const char* kTooManyPointsText = "Too many data points. Automatically increase the sample interval.";
-
 } // namespace qrx

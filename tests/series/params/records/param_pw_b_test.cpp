@@ -35,6 +35,26 @@ TEST(PwB, TableMatchesItsTranscription)
     test::ExpectTableMatchesCsv(CParamPwB::Table(), std::string(QRX_RECORD_TABLES_DIR) + "/param_pw_b_table.csv");
 }
 
+// Fields in the order of the description, with its defaults; the fields it leaves unset
+// start at 0.
+TEST(PwB, FieldsAndDefaults)
+{
+    test::ExpectFieldsAndDefaults<CParamPwB>(
+        "m_bAutoSens=0 m_bOcpCenter=0 m_bEnableFinalE=0 m_bAuxRecording=0 m_bFtMode=0 m_bDummyCell=0 "
+        "m_bSimulation=1 m_iImpSensIndex=0,0,0,0,0,0,0,0,0,0 m_iBandPoints=1,1,1,1,1,1,1,1,1,1 m_iScalesDuringRun=3 "
+        "m_iMeasurementMode=0 m_iBiasCurrent=0 m_iNumberOfPoints=4096 m_iGain=0,0,0,0 m_iChannel=0 m_iTechnique=0 "
+        "m_iSensIndex=4 m_iPotentialGain=4 m_fInitE=0 m_fFinalE=0 m_fHighE=0 m_fLowE=0 m_fScanRate=0.1 m_fIncrE=0.004 "
+        "m_fInitPolarity=0 m_fCycles=2 m_fSegments=2 m_fItSampleInterval=0.001 m_fSampleInterval=0.001 "
+        "m_fSensitivity=1e-6 "
+        "m_fQuietTime=2 m_fPulseWidth=0.25 m_fPulseWidth2=0.25 m_fSampleWidth=0.0167 m_fRunTime=400 m_fPulsePeriod=0.2 "
+        "m_fAmplitude=0.025 m_fFrequency=100 m_fPhase=0 m_fEndCurrentRatio=0 m_fPreelecE=0 m_fPreelecTime=0 "
+        "m_fLowFreq=1 "
+        "m_fHighFreq=10000 m_fBandCycles=1,1,1,1,10,5,2,1,1,1 m_fDepositE=0 m_fDepositTime=0 m_fCathodicCurrent=0 "
+        "m_fAnodicCurrent=0 m_fRotationRate=0 m_fStepE=0,0,0,0,0,0 m_fStepTime=100,100,100,100,100,100 "
+        "m_fSweepInitE=0,0,0,0,0,0 m_fSweepFinalE=0,0,0,0,0,0 m_fSweepScanRate=0,0,0,0,0,0 m_bOpenCircuitCleaning=0 "
+        "m_bOpenCircuitCleaning2=0 m_iCurrentSwitchingPriority=0 ");
+}
+
 TEST(PwB, EveryBindingCarriesBothWays) { test::ExpectEveryBindingCarriesBothWays<CParamPwB>(); }
 
 TEST_F(PwBRecord, EveryCaseOpensItsDialog) { test::ExpectEveryCaseOpensItsDialog<CParamPwB>(host_); }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,39 @@ void ExpectChecksEndOnAnyValue(std::initializer_list<int> guarded)
                 EXPECT_GT(r.m_fSampleInterval, 0.0f);
             }
         }
+    }
+}
+
+// The record's fields in the order and with the defaults of its description, typed as
+// "name=value" words ("name=a,b,c" for an array, element by element): a default record must
+// list exactly these.
+template <class R>
+void ExpectFieldsAndDefaults(const std::string& transcription)
+{
+    std::vector<std::pair<std::string, double>> expected;
+    std::istringstream words(transcription);
+    std::string word;
+    while (words >> word) {
+        const std::size_t eq = word.find('=');
+        ASSERT_NE(eq, std::string::npos) << word;
+        const std::string name = word.substr(0, eq);
+        std::vector<double> values;
+        std::istringstream list(word.substr(eq + 1));
+        std::string v;
+        while (std::getline(list, v, ',')) values.push_back(std::stod(v));
+        if (values.size() == 1) expected.emplace_back(name, values[0]);
+        else
+            for (std::size_t i = 0; i < values.size(); ++i)
+                expected.emplace_back(name + "[" + std::to_string(i) + "]", values[i]);
+    }
+    R r;
+    const FieldList fields = r.Fields();
+    ASSERT_EQ(fields.Slots().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const FieldSlot& s = fields.Slots()[i];
+        EXPECT_EQ(s.name, expected[i].first);
+        if (s.real) EXPECT_EQ(*s.real, static_cast<float>(expected[i].second)) << s.name;
+        else EXPECT_EQ(*s.whole, static_cast<int>(expected[i].second)) << s.name;
     }
 }
 

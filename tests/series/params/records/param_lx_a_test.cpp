@@ -176,12 +176,7 @@ TEST(LxA, SensitivityTableAndLadder)
 }
 
 // The record warns about nothing: no check shows a box, whatever the values.
-TEST(LxA, ChecksAreSilent)
-{
-    RecordingHost boxes;
-    test::ExpectChecksEndOnAnyValue<CParamLxA>({TECH_IMPT});
-    EXPECT_TRUE(boxes.Boxes().empty());
-}
+TEST(LxA, ChecksAreSilent) { EXPECT_EQ(test::ExpectChecksEndOnAnyValue<CParamLxA>({TECH_IMPT}), 0u); }
 
 } // namespace
 } // namespace qrx

@@ -100,8 +100,7 @@ TEST_F(QzBRecord, StrippingCurrentIsAMagnitudeEvenAfterCancel)
     CParamQzB r;
     r.m_iTechnique = TECH_PSA;
     r.m_fCathodicCurrent = -0.001f;
-    host_.QueueDialog(DialogScript(0).Do([](Dialog&) {}).Cancel());
-    std::vector<std::string> notes;
+    host_.QueueDialog(DialogScript(0).Cancel());
     EXPECT_EQ(r.EditParameters(), 0);
     EXPECT_EQ(r.m_fCathodicCurrent, 0.001f);
 }

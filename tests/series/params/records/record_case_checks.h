@@ -46,9 +46,10 @@ void ExpectEveryCaseOpensItsDialog(platform::ScriptedHost& host)
 
 // Zero, negative, huge and non-finite values in every real field, for every technique id and
 // one the record does not know: the checks end, and for the ids in `guarded` (whose loops or
-// divisions depend on it) the sample interval comes back as a positive number.
+// divisions depend on it) the sample interval comes back as a positive number. Returns the
+// number of boxes the checks showed.
 template <class R>
-void ExpectChecksEndOnAnyValue(std::initializer_list<int> guarded)
+std::size_t ExpectChecksEndOnAnyValue(std::initializer_list<int> guarded)
 {
     const float values[] = {
         0.0f, -1.0f, 1e-30f, 3e38f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
@@ -69,6 +70,7 @@ void ExpectChecksEndOnAnyValue(std::initializer_list<int> guarded)
             }
         }
     }
+    return boxes.Boxes().size();
 }
 
 // The record's fields in the order and with the defaults of its description, typed as

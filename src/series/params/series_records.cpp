@@ -1,5 +1,7 @@
 #include "series/params/series_records.h"
 
+#include "series/params/param_wk_b.h"
+#include "series/params/param_wk_c.h"
 #include "series/params/toy_record.h"
 
 namespace qrx {
@@ -18,6 +20,8 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
 {
     static const std::vector<SeriesRecordKind> records{
         Kind<CParamToy>("Toy"),
+        Kind<CParamWkB>("WkB"),
+        Kind<CParamWkC>("WkC"),
     };
     return records;
 }

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/command.h"
@@ -122,6 +123,26 @@ std::vector<uint32_t> FieldBits(R& r)
     return out;
 }
 
+// "name[i]" -> name and i; a plain name -> itself and -1.
+inline std::pair<std::string, int> SplitMemberElement(const std::string& member)
+{
+    const std::size_t open = member.find('[');
+    if (open == std::string::npos || member.back() != ']') return {member, -1};
+    return {member.substr(0, open), std::stoi(member.substr(open + 1, member.size() - open - 2))};
+}
+
+// The values a bag holds for a binding's member: the whole entry for a plain name, the one
+// element for "name[i]" (empty when the bag has no such element).
+inline std::vector<double> BagValues(const MemberBag& bag, const std::string& member)
+{
+    const auto [name, i] = SplitMemberElement(member);
+    const auto it = bag.find(name);
+    if (it == bag.end()) return {};
+    if (i < 0) return it->second;
+    if (std::size_t(i) >= it->second.size()) return {};
+    return {it->second[std::size_t(i)]};
+}
+
 struct BindingStandIn {
     static inline MemberBag given;
     static inline MemberBag answer;
@@ -129,7 +150,16 @@ struct BindingStandIn {
     static int Run(const std::string&, MemberBag& bag, std::vector<std::string>&)
     {
         given = bag;
-        for (const auto& [name, value] : answer) bag[name] = value;
+        for (const auto& [member, value] : answer) {
+            const auto [name, i] = SplitMemberElement(member);
+            if (i < 0) {
+                bag[name] = value;
+                continue;
+            }
+            std::vector<double>& values = bag[name];
+            if (values.size() <= std::size_t(i)) values.resize(std::size_t(i) + 1, 0.0);
+            values[std::size_t(i)] = value.at(0);
+        }
         return result;
     }
 };
@@ -167,13 +197,13 @@ void ExpectEveryBindingCarriesBothWays()
         for (const MemberBinding& b : c.bindings) {
             SCOPED_TRACE(b.member);
             if (b.kind == BindKind::BackOnly) {
-                EXPECT_EQ(BindingStandIn::given.count(b.member), 0u);
+                EXPECT_TRUE(BagValues(BindingStandIn::given, b.member).empty());
                 continue;
             }
             if (b.field.empty() ? false : ruled.count(b.field)) continue;
-            ASSERT_EQ(BindingStandIn::given.count(b.member), 1u);
-            ASSERT_EQ(BindingStandIn::given.at(b.member).size(), 1u);
-            const double m = BindingStandIn::given.at(b.member)[0];
+            const std::vector<double> given = BagValues(BindingStandIn::given, b.member);
+            ASSERT_EQ(given.size(), 1u);
+            const double m = given[0];
             const double f = b.field.empty() ? 0 : fields.Get(b.field);
             switch (b.kind) {
             case BindKind::Same: EXPECT_EQ(m, f); break;

@@ -23,8 +23,8 @@ qrx_record_cli_case(wkb_imp_equal "m_fLowFreq = 10\nm_fHighFreq = 1000\n" WkB ch
 qrx_record_cli_case(wkb_impt_100hz "m_fSampleInterval = 5\n" WkB check m_iTechnique=17 m_fFrequency=100 m_fSampleInterval=2)
 qrx_record_cli_case(wkb_impt_1hz "m_fSampleInterval = 10\n"
                     WkB check m_iTechnique=17 m_fFrequency=1 m_fBandCycles[0]=10 m_fSampleInterval=3)
-# A frequency of 0 divides nothing: the dialog's lowest frequency stands in.
-qrx_record_cli_case(wkb_impt_no_frequency "m_fSampleInterval = 100000\n"
+# A frequency of 0 divides nothing: the rule leaves the fields as they are.
+qrx_record_cli_case(wkb_impt_no_frequency "m_fSampleInterval = 3\n.*m_fFrequency = 0\n"
                     WkB check m_iTechnique=17 m_fFrequency=0 m_fBandCycles[0]=10 m_fSampleInterval=3)
 # Special steps with every sampling width 0: the cycles are not limited.
 qrx_record_cli_case(wkb_sstep_unlimited "m_fCycles = 1e\\+009\n" WkB check m_iTechnique=31 m_fCycles=1e9)

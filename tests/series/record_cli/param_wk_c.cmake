@@ -14,8 +14,8 @@ qrx_record_cli_case(wkc_step_budget "^box Warning: Too many data points. Automat
                     WkC check m_iTechnique=29 m_fCycles=1 m_fSampleInterval=0.0001
                     m_fStepTime[0]=10 m_fStepTime[1]=10 m_fStepTime[2]=10 m_fStepTime[3]=10 m_fStepTime[4]=10 m_fStepTime[5]=10
                     --env dataLength=262144)
-# No sample interval: the dialog's shortest stands in before the doubling.
-qrx_record_cli_case(wkc_step_no_interval "^box Warning: Too many data points.*m_fSampleInterval = 0.000399999"
+# No sample interval: no doubling, no warning, nothing changed.
+qrx_record_cli_case(wkc_step_no_interval "^m_bOpenCircuitCleaning = 0\n.*m_fSampleInterval = 0\n"
                     WkC check m_iTechnique=29 m_fCycles=1 m_fSampleInterval=0
                     m_fStepTime[0]=10 m_fStepTime[1]=10 m_fStepTime[2]=10 m_fStepTime[3]=10 m_fStepTime[4]=10 m_fStepTime[5]=10
                     --env dataLength=262144)

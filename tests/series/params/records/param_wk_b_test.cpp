@@ -423,7 +423,9 @@ TEST(ParamWkB, ChecksEndOnValuesNoDialogGives)
             for (const FieldSlot& s : fields.Slots())
                 if (s.real) *s.real = v;
             r.CheckParameters(ParamCheckEnvironment{});
-            if (id == TECH_IMPT) EXPECT_GE(r.m_fSampleInterval, 1.0f);
+            // A frequency that divides nothing leaves the impedance - time interval alone.
+            if (id == TECH_IMPT)
+                EXPECT_TRUE(std::isnan(v) ? std::isnan(r.m_fSampleInterval) : r.m_fSampleInterval == v);
         }
 }
 

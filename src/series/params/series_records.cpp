@@ -1,5 +1,7 @@
 #include "series/params/series_records.h"
 
+#include "series/params/param_wk.h"
+#include "series/params/param_wk_a.h"
 #include "series/params/param_wk_b.h"
 #include "series/params/param_wk_c.h"
 #include "series/params/toy_record.h"
@@ -20,6 +22,8 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
 {
     static const std::vector<SeriesRecordKind> records{
         Kind<CParamToy>("Toy"),
+        Kind<CParamWk>("Wk"),
+        Kind<CParamWkA>("WkA"),
         Kind<CParamWkB>("WkB"),
         Kind<CParamWkC>("WkC"),
     };

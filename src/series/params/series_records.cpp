@@ -1,9 +1,14 @@
 #include "series/params/series_records.h"
 
+#include "series/params/param_lx_a.h"
+#include "series/params/param_pw_b.h"
+#include "series/params/param_qz_b.h"
 #include "series/params/param_sm.h"
 #include "series/params/param_sm_b.h"
 #include "series/params/param_wk.h"
 #include "series/params/param_wk_a.h"
+#include "series/params/param_wk_b.h"
+#include "series/params/param_wk_c.h"
 #include "series/params/toy_record.h"
 
 namespace qrx {
@@ -21,8 +26,16 @@ SeriesRecordKind Kind(const char* name)
 const std::vector<SeriesRecordKind>& SeriesRecords()
 {
     static const std::vector<SeriesRecordKind> records{
-        Kind<CParamToy>("Toy"), Kind<CParamWk>("Wk"),   Kind<CParamWkA>("WkA"),
-        Kind<CParamSm>("Sm"),   Kind<CParamSmB>("SmB"),
+        Kind<CParamToy>("Toy"),
+        Kind<CParamWk>("Wk"),
+        Kind<CParamWkA>("WkA"),
+        Kind<CParamWkB>("WkB"),
+        Kind<CParamWkC>("WkC"),
+        Kind<CParamQzB>("QzB"),
+        Kind<CParamPwB>("PwB"),
+        Kind<CParamLxA>("LxA"),
+        Kind<CParamSm>("Sm"),
+        Kind<CParamSmB>("SmB"),
     };
     return records;
 }

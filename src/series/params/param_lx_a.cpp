@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "series/params/table_makers.h"
 #include "techniques/check_families.h"
 #include "techniques/param_rules.h"
 #include "techniques/technique_id.h"
@@ -12,73 +13,18 @@ namespace qrx {
 
 namespace {
 
-MemberBinding Same(const char* member, const char* field) { return {member, field, BindKind::Same, 0, {}}; }
-MemberBinding Whole(const char* member, const char* field) { return {member, field, BindKind::Whole, 0, {}}; }
-MemberBinding MinusOne(const char* member, const char* field) { return {member, field, BindKind::MinusOne, 0, {}}; }
+using namespace table_makers;
 
-// Elements `from`.. of the array field `field`, `count` of them, into the dialog's array member
-// `member` from its element `at`.
-void Elements(std::vector<MemberBinding>& out, const std::string& member, int at, const std::string& field, int from,
-              int count, BindKind kind = BindKind::Same)
-{
-    for (int k = 0; k < count; ++k)
-        out.push_back(
-            {member + "[" + std::to_string(at + k) + "]", field + "[" + std::to_string(from + k) + "]", kind, 0, {}});
-}
-
-// `target` becomes 0 when `field` compares with `threshold` as `op` says.
-FieldRule Clear(RulePhase phase, const char* field, FieldRule::Op op, double threshold, const char* target)
-{
-    FieldRule r;
-    r.phase = phase;
-    r.field = field;
-    r.op = op;
-    r.threshold = threshold;
-    r.target = target;
-    r.value = 0;
-    return r;
-}
-FieldRule ClearAbove(RulePhase phase, const char* field, double threshold, const char* target)
-{
-    return Clear(phase, field, FieldRule::Op::Above, threshold, target);
-}
-FieldRule ClearBelow(RulePhase phase, const char* field, double threshold, const char* target)
-{
-    return Clear(phase, field, FieldRule::Op::Below, threshold, target);
-}
-// Automatic sensitivity only up to about ten points per second.
-FieldRule RatioRule(RulePhase phase)
-{
-    FieldRule r = ClearAbove(phase, "m_fScanRate", 10.001, "m_bAutoSens");
-    r.divisor = "m_fSampleInterval";
-    return r;
-}
 // The sweeps: automatic sensitivity only up to about ten points per second, auxiliary
 // recording only up to `auxRate` V/s and then with at least 1 mV between samples.
 std::vector<FieldRule> SweepRules(double auxRate)
 {
-    FieldRule interval;
-    interval.flag = "m_bAuxRecording";
-    interval.target = "m_fSampleInterval";
-    interval.action = FieldRule::Action::AtLeast;
-    interval.value = 0.001;
     return {RatioRule(RulePhase::Both), ClearAbove(RulePhase::Both, "m_fScanRate", auxRate, "m_bAuxRecording"),
-            interval};
+            AuxMillivoltInterval()};
 }
 
 constexpr RulePhase kBefore = RulePhase::Before;
 constexpr RulePhase kBoth = RulePhase::Both;
-
-TechniqueCase Case(int id, const char* className, std::vector<MemberBinding> bindings)
-{
-    TechniqueCase c;
-    c.id = id;
-    c.className = className;
-    c.bindings = std::move(bindings);
-    return c;
-}
-
-void CyclesFromSegments(TechniqueCase& c) { c.derived.push_back({"m_fCycles", "m_fSegments"}); }
 
 TechniqueTable MakeTable()
 {
@@ -265,17 +211,7 @@ TechniqueTable MakeTable()
              {Same("m_fRunTime", "m_fRunTime"), Same("m_fSampleInterval", "m_fSampleInterval"),
               Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE")}));
 
-    TechniqueCase ssf = Case(TECH_SSF, "CSsf", {});
-    Elements(ssf.bindings, "m_fSweepInitE", 0, "m_fSweepInitE", 0, 6);
-    Elements(ssf.bindings, "m_fSweepFinalE", 0, "m_fSweepFinalE", 0, 6);
-    Elements(ssf.bindings, "m_fSweepScanRate", 0, "m_fSweepScanRate", 0, 6);
-    Elements(ssf.bindings, "m_fStepE", 0, "m_fStepE", 0, 6);
-    Elements(ssf.bindings, "m_fStepTime", 0, "m_fStepTime", 0, 6);
-    ssf.bindings.insert(ssf.bindings.end(),
-                        {Same("m_fInitE", "m_fInitE"), Same("m_fSampleInterval", "m_fSampleInterval"),
-                         Same("m_fStepSampleInterval", "m_fRunTime"), Same("m_fQuietTime", "m_fQuietTime"),
-                         Same("m_iSensIndex", "m_iSensIndex")});
-    add(ssf);
+    add(SweepStepCase());
 
     add(Case(TECH_IMPE, "CImpeWkC",
              {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fIncrE", "m_fIncrE"),

@@ -6,11 +6,14 @@
 #include <string>
 
 #include "series/params/param_qz_b.h"
+#include "series/params/table_makers.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
 
 namespace {
+
+using namespace table_makers;
 
 // Index 0 is 0.2 A/V; the rest are the decades 0.01 .. 1e-12 A/V.
 constexpr std::array<float, 12> kPowerScale{0.2f,  0.01f, 1e-3f, 1e-4f,  1e-5f,  1e-6f,
@@ -75,9 +78,8 @@ TechniqueTable MakeTable()
         // Chronocoulometry lists the power series' scale instead of its list without charges.
         std::erase_if(c.bindings, [](const MemberBinding& b) { return b.member == "m_iSensScaleSet"; });
         if (std::find(kPowerListIds.begin(), kPowerListIds.end(), c.id) != kPowerListIds.end())
-            c.bindings.push_back(
-                {c.id == TECH_CV ? "m_nSensLadder" : "m_iSensScaleSet", "", BindKind::ConstantIn, 2, {}});
-        if (c.id == TECH_SSF) c.bindings.push_back({"m_bPowerSensScale", "", BindKind::ConstantIn, 1, {}});
+            c.bindings.push_back(Constant(c.id == TECH_CV ? "m_nSensLadder" : "m_iSensScaleSet", 2));
+        if (c.id == TECH_SSF) c.bindings.push_back(Constant("m_bPowerSensScale", 1));
     }
     return t;
 }

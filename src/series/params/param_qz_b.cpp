@@ -6,6 +6,7 @@
 #include <string>
 
 #include "series/params/param_pw_b.h"
+#include "series/params/table_makers.h"
 #include "techniques/check_families.h"
 #include "techniques/param_rules.h"
 #include "techniques/technique_id.h"
@@ -14,6 +15,8 @@ namespace qrx {
 
 namespace {
 
+using namespace table_makers;
+
 constexpr std::array<const char*, 4> kMessages{
     "Minimum sample interval 0.001V when scan rate is greater than 0.001V/s.",
     "When scan potential range exceeds 6.5535V, sample interval 0.0005V is not valid. It is adjusted to 0.001V",
@@ -21,73 +24,9 @@ constexpr std::array<const char*, 4> kMessages{
     "Minimum sample interval 0.001V, if EQCM or Auxiliary channel enabled or Auto sensitivity.",
 };
 
-MemberBinding Same(const char* member, const char* field) { return {member, field, BindKind::Same, 0, {}}; }
-MemberBinding Whole(const char* member, const char* field) { return {member, field, BindKind::Whole, 0, {}}; }
-MemberBinding MinusOne(const char* member, const char* field) { return {member, field, BindKind::MinusOne, 0, {}}; }
-MemberBinding Constant(const char* member, double value) { return {member, "", BindKind::ConstantIn, value, {}}; }
-
-// Elements `from`.. of the array field `field`, `count` of them, into the dialog's array member
-// `member` from its element `at`.
-void Elements(std::vector<MemberBinding>& out, const std::string& member, int at, const std::string& field, int from,
-              int count, BindKind kind = BindKind::Same)
-{
-    for (int k = 0; k < count; ++k)
-        out.push_back(
-            {member + "[" + std::to_string(at + k) + "]", field + "[" + std::to_string(from + k) + "]", kind, 0, {}});
-}
-
-// `target` becomes 0 when `field` compares with `threshold` as `op` says.
-FieldRule Clear(RulePhase phase, const char* field, FieldRule::Op op, double threshold, const char* target)
-{
-    FieldRule r;
-    r.phase = phase;
-    r.field = field;
-    r.op = op;
-    r.threshold = threshold;
-    r.target = target;
-    r.value = 0;
-    return r;
-}
-FieldRule ClearAbove(RulePhase phase, const char* field, double threshold, const char* target)
-{
-    return Clear(phase, field, FieldRule::Op::Above, threshold, target);
-}
-FieldRule ClearBelow(RulePhase phase, const char* field, double threshold, const char* target)
-{
-    return Clear(phase, field, FieldRule::Op::Below, threshold, target);
-}
-// Automatic sensitivity only up to about ten points per second.
-FieldRule RatioRule(RulePhase phase)
-{
-    FieldRule r = ClearAbove(phase, "m_fScanRate", 10.001, "m_bAutoSens");
-    r.divisor = "m_fSampleInterval";
-    return r;
-}
-// After OK: with `flag` set, `target` is cleared (the two recordings exclude each other).
-FieldRule Precedence(const char* flag, const char* target)
-{
-    FieldRule r;
-    r.phase = RulePhase::After;
-    r.flag = flag;
-    r.target = target;
-    r.value = 0;
-    return r;
-}
-
 constexpr RulePhase kBefore = RulePhase::Before;
 constexpr RulePhase kAfter = RulePhase::After;
 constexpr RulePhase kBoth = RulePhase::Both;
-
-TechniqueCase Case(int id, const char* className, std::vector<MemberBinding> bindings)
-{
-    TechniqueCase c;
-    c.id = id;
-    c.className = className;
-    c.bindings = std::move(bindings);
-    return c;
-}
-
-void CyclesFromSegments(TechniqueCase& c) { c.derived.push_back({"m_fCycles", "m_fSegments"}); }
 
 TechniqueTable MakeTable()
 {
@@ -296,16 +235,8 @@ TechniqueTable MakeTable()
     ocpt.rules = {ClearBelow(kBoth, "m_fSampleInterval", 0.004999, "m_bQcmOn")};
     add(ocpt);
 
-    TechniqueCase ssf = Case(TECH_SSF, "CSsf", {});
-    Elements(ssf.bindings, "m_fSweepInitE", 0, "m_fSweepInitE", 0, 6);
-    Elements(ssf.bindings, "m_fSweepFinalE", 0, "m_fSweepFinalE", 0, 6);
-    Elements(ssf.bindings, "m_fSweepScanRate", 0, "m_fSweepScanRate", 0, 6);
-    Elements(ssf.bindings, "m_fStepE", 0, "m_fStepE", 0, 6);
-    Elements(ssf.bindings, "m_fStepTime", 0, "m_fStepTime", 0, 6);
-    ssf.bindings.insert(ssf.bindings.end(),
-                        {Same("m_fInitE", "m_fInitE"), Same("m_fSampleInterval", "m_fSampleInterval"),
-                         Same("m_fStepSampleInterval", "m_fRunTime"), Same("m_fQuietTime", "m_fQuietTime"),
-                         Same("m_iSensIndex", "m_iSensIndex"), Same("m_bAuxRecording", "m_bAuxRecording")});
+    TechniqueCase ssf = SweepStepCase();
+    ssf.bindings.push_back(Same("m_bAuxRecording"));
     // Auxiliary recording only with sweeps up to 0.2 V/s and steps sampled at 5 ms or slower.
     static const char* const kRates[6] = {"m_fSweepScanRate[0]", "m_fSweepScanRate[1]", "m_fSweepScanRate[2]",
                                           "m_fSweepScanRate[3]", "m_fSweepScanRate[4]", "m_fSweepScanRate[5]"};

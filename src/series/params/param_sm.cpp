@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "series/params/table_makers.h"
 #include "techniques/param_rules.h"
 #include "techniques/technique_id.h"
 
@@ -23,34 +24,11 @@ const std::array<SensLadderRow, 10> kHalfwayLadder{{
     {5.001e-13, 9, 1e-12f},
 }};
 
-TechniqueCase Case(int id, const char* className, std::vector<MemberBinding> bindings,
-                   std::vector<DerivedField> derived)
-{
-    TechniqueCase c;
-    c.id = id;
-    c.className = className;
-    c.bindings = std::move(bindings);
-    c.derived = std::move(derived);
-    return c;
-}
-
 TechniqueCase TwoChannel(TechniqueCase c, const char* className, const std::vector<MemberBinding>& electrode2)
 {
     c.className = className;
     for (const MemberBinding& b : electrode2) c.bindings.push_back(b);
     return c;
-}
-
-TechniqueCase SweepStepCase()
-{
-    std::vector<MemberBinding> b;
-    for (const char* array : {"m_fSweepInitE", "m_fSweepFinalE", "m_fSweepScanRate", "m_fStepE", "m_fStepTime"})
-        for (int i = 0; i < 6; ++i) b.push_back(Same(At(array, i), At(array, i)));
-    for (MemberBinding m : {Same("m_fInitE", "m_fInitE"), Same("m_fSampleInterval", "m_fSampleInterval"),
-                            Same("m_fStepSampleInterval", "m_fRunTime"), Same("m_fQuietTime", "m_fQuietTime"),
-                            Same("m_iSensIndex", "m_iSensIndex")})
-        b.push_back(m);
-    return Case(TECH_SSF, "CSsf", b);
 }
 
 const TechniqueTable& TableForChannels(const TechniqueTable& oneChannel, const TechniqueTable& twoChannel,
@@ -99,6 +77,7 @@ void CheckPulseTimingThirds(float& pulseWidth, float& sampleWidth, float& pulseP
 namespace {
 
 using namespace sm_record;
+using namespace table_makers;
 
 constexpr std::array<const char*, 6> kMessages{
     "Minimum 0.1 sec pulse width for two channel measurement.",
@@ -109,8 +88,6 @@ constexpr std::array<const char*, 6> kMessages{
     "Maximum 0.25V/s scan rate for differential CV scan.",
 };
 
-const std::vector<DerivedField> kCyclesFromSegments{{"m_fCycles", "m_fSegments"}};
-
 TechniqueCase Cv()
 {
     return Case(TECH_CV, "CCvSm00",
@@ -119,7 +96,7 @@ TechniqueCase Cv()
                  Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fQuietTime", "m_fQuietTime"),
                  Same("m_nSensIndex", "m_iSensIndex"), Whole("m_nPolarity", "m_fInitPolarity"),
                  Same("m_bCompleteCycles", "m_bCompleteCycles")},
-                kCyclesFromSegments);
+                CyclesFromSegments());
 }
 
 TechniqueCase Lsv()
@@ -137,7 +114,7 @@ TechniqueCase Ca()
                  Whole("m_nSteps", "m_fSegments"), Same("m_fSampleInterval", "m_fSampleInterval"),
                  Same("m_fPulseWidth", "m_fPulseWidth"), Same("m_fQuietTime", "m_fQuietTime"),
                  Same("m_nSensitivity", "m_iSensIndex"), Whole("m_nInitPolarity", "m_fInitPolarity")},
-                kCyclesFromSegments);
+                CyclesFromSegments());
 }
 
 TechniqueCase Dpv()
@@ -188,7 +165,7 @@ TechniqueTable MakeTable()
              {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Whole("m_nSteps", "m_fSegments"),
               Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fPulseWidth", "m_fPulseWidth"),
               Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex")},
-             kCyclesFromSegments));
+             CyclesFromSegments()));
     cases.push_back(Dpv());
     cases.push_back(Npv());
     cases.push_back(Swv());

@@ -124,36 +124,8 @@ public:
 // The pieces both generations of the series share.
 namespace sm_record {
 
-inline MemberBinding Same(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::Same, 0, {}};
-}
-inline MemberBinding Whole(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::Whole, 0, {}};
-}
-inline MemberBinding MinusOne(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::MinusOne, 0, {}};
-}
-inline MemberBinding Constant(const std::string& member, double value)
-{
-    return {member, "", BindKind::ConstantIn, value, {}};
-}
-inline MemberBinding BackOnly(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::BackOnly, 0, {}};
-}
-// "name[i]"
-inline std::string At(const std::string& name, int i) { return name + "[" + std::to_string(i) + "]"; }
-
-TechniqueCase Case(int id, const char* className, std::vector<MemberBinding> bindings,
-                   std::vector<DerivedField> derived = {});
 // A one-channel case with the second electrode's members added: the two-channel class.
 TechniqueCase TwoChannel(TechniqueCase c, const char* className, const std::vector<MemberBinding>& electrode2);
-// The six sweeps and six steps of the sweep-step functions, shared by every series.
-TechniqueCase SweepStepCase();
-
 // The table that edits technique `id`: the two-channel one when the flag is set and it has
 // the case, else the one-channel table.
 const TechniqueTable& TableForChannels(const TechniqueTable& oneChannel, const TechniqueTable& twoChannel,

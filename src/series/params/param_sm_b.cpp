@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "series/params/param_sm.h"
+#include "series/params/table_makers.h"
 #include "techniques/check_families.h"
 #include "techniques/param_rules.h"
 #include "techniques/technique_id.h"
@@ -12,6 +13,7 @@ namespace qrx {
 namespace {
 
 using namespace sm_record;
+using namespace table_makers;
 
 // Chronocoulometry's charge ranges after the decades: indexes 10 to 13.
 constexpr std::array<float, 4> kChargeRanges{1e-6f, 1e-7f, 1e-8f, 1e-9f};
@@ -37,23 +39,6 @@ constexpr int kScanAxisZ = 2;
 constexpr std::array<int, 1> kZScanRefusedModes{kProbeConstantCurrent};
 constexpr std::array<ProbeModeRule, 1> kNoSecondChannel{{{kProbeConstantCurrent, 11, ProbeSecondChannel::CurrentOrE2}}};
 
-const std::vector<DerivedField> kCyclesFromSegments{{"m_fCycles", "m_fSegments"}};
-
-// Auxiliary recording needs a sample interval of at least `limit`: the flag is cleared below it
-// in the phase given.
-FieldRule AuxNeedsInterval(RulePhase phase, double limit)
-{
-    FieldRule r;
-    r.phase = phase;
-    r.flag = "m_bAuxRecording";
-    r.field = "m_fSampleInterval";
-    r.op = FieldRule::Op::Below;
-    r.threshold = limit;
-    r.target = "m_bAuxRecording";
-    r.value = 0;
-    return r;
-}
-
 TechniqueCase WithRules(TechniqueCase c, std::vector<FieldRule> rules)
 {
     c.rules = std::move(rules);
@@ -69,7 +54,7 @@ TechniqueCase Cv()
                  Same("m_nSensIndex", "m_iSensIndex"), Whole("m_nPolarity", "m_fInitPolarity"),
                  Same("m_bCompleteCycles", "m_bCompleteCycles"), Same("m_bHighResAdc", "m_bHighResolutionAdc"),
                  Same("m_bAuxRecord", "m_bAuxRecording")},
-                kCyclesFromSegments);
+                CyclesFromSegments());
 }
 
 TechniqueCase Lsv()
@@ -89,7 +74,7 @@ TechniqueCase Ca()
                            Same("m_fPulseWidth", "m_fPulseWidth"), Same("m_fQuietTime", "m_fQuietTime"),
                            Same("m_nSensitivity", "m_iSensIndex"), Whole("m_nInitPolarity", "m_fInitPolarity"),
                            Same("m_bAuxSignal", "m_bAuxRecording")},
-                          kCyclesFromSegments),
+                          CyclesFromSegments()),
                      {AuxNeedsInterval(RulePhase::Both, 0.004999)});
 }
 
@@ -140,7 +125,7 @@ TechniqueCase Tpa()
                  Same("m_fQuietTime", "m_fQuietTime"), MinusOne("m_nScales", "m_iScalesDuringRun"),
                  Same("m_nSensitivity", "m_iSensIndex"), Same("m_bOpenCircuit", "m_bOpenCircuitCleaning"),
                  Same("m_bExtTrigger", "m_bExtTrigger")},
-                kCyclesFromSegments);
+                CyclesFromSegments());
 }
 
 TechniqueTable MakeTable()
@@ -156,7 +141,7 @@ TechniqueTable MakeTable()
              {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Whole("m_nSteps", "m_fSegments"),
               Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fPulseWidth", "m_fPulseWidth"),
               Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex")},
-             kCyclesFromSegments));
+             CyclesFromSegments()));
     cases.push_back(Dpv());
     cases.push_back(Npv());
     cases.push_back(Swv());
@@ -177,7 +162,7 @@ TechniqueTable MakeTable()
               Same("m_fAnodicTime", "m_fStepTime[1]"), Whole("m_nInitPolarity", "m_fInitPolarity"),
               Whole("m_nSegments", "m_fSegments"), Same("m_fSampleInterval", "m_fSampleInterval"),
               Same("m_nSwitchPriority", "m_iCurrentSwitchingPriority"), Same("m_bAuxSignal", "m_bAuxRecording")},
-             kCyclesFromSegments),
+             CyclesFromSegments()),
         {AuxNeedsInterval(RulePhase::Before, 0.00049999), AuxNeedsInterval(RulePhase::After, 0.0004999)}));
     cases.push_back(Case(TECH_PSA, "CPsaSmB",
                          {Same("m_fDepositionE", "m_fDepositE"), Same("m_fFinalE", "m_fFinalE"),
@@ -191,7 +176,7 @@ TechniqueTable MakeTable()
               Whole("m_nCycles", "m_fSegments"), Same("m_fQuietTime", "m_fQuietTime"),
               MinusOne("m_nScales", "m_iScalesDuringRun"), Same("m_nSensitivity", "m_iSensIndex"),
               Same("m_bOpenCircuitClean", "m_bOpenCircuitCleaning"), Same("m_bExtTrigger", "m_bExtTrigger")},
-             kCyclesFromSegments));
+             CyclesFromSegments()));
     cases.push_back(Tpa());
     cases.push_back(Case(TECH_DDPA, "CDdpaSmB",
                          {Same("m_fCleaningE", "m_fStepE[0]"),
@@ -214,7 +199,7 @@ TechniqueTable MakeTable()
                           Same("m_bOpenCircuitClean", "m_bOpenCircuitCleaning"),
                           Same("m_bOpenCircuitClean2", "m_bOpenCircuitCleaning2"),
                           Same("m_bExtTrigger", "m_bExtTrigger")},
-                         kCyclesFromSegments));
+                         CyclesFromSegments()));
     cases.push_back(Case(TECH_CPCR, "CCpcrSmB",
                          {Same("m_fInitCurrent", "m_fCathodicCurrent"), Same("m_fFinalCurrent", "m_fAnodicCurrent"),
                           Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE"),
@@ -361,7 +346,7 @@ TechniqueTable MakeTwoChannelTable()
                             Same("m_fSubstrateE2", "m_fSubstrateE2"),
                             Same("m_iSensIndex2", "m_iSensIndex2"),
                             Constant("m_iSensScaleSet", 0)},
-                           kCyclesFromSegments));
+                           CyclesFromSegments()));
     return t;
 }
 

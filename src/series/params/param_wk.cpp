@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "series/params/param_wk_a.h"
+#include "series/params/table_makers.h"
 #include "techniques/check_families.h"
 #include "techniques/param_rules.h"
 #include "techniques/technique_id.h"
@@ -13,7 +14,7 @@ namespace qrx {
 
 namespace {
 
-using namespace analyzer_table;
+using namespace table_makers;
 
 // 1, 0.5, 0.2 times the decades from 0.1 A/V down to 1e-12 A/V.
 constexpr std::array<float, 34> kScale125{0.1f,   0.05f,  0.02f,  0.01f,  5e-3f,  2e-3f,  1e-3f, 5e-4f,  2e-4f,
@@ -37,14 +38,7 @@ constexpr std::array<SensLadderRow, 34> kLadder125{{
 // and again on the values taken back.
 FieldRule SlowScanAutoSens()
 {
-    FieldRule r;
-    r.flag = "m_bAutoSens";
-    r.field = "m_fScanRate";
-    r.op = FieldRule::Op::Above;
-    r.threshold = 0.010001;
-    r.target = "m_bAutoSens";
-    r.value = 0;
-    return r;
+    return Clear(RulePhase::Both, "m_bAutoSens", "m_fScanRate", FieldRule::Op::Above, 0.010001, "m_bAutoSens");
 }
 
 TechniqueTable MakeTable()
@@ -57,7 +51,7 @@ TechniqueTable MakeTable()
                              Whole("m_nSegments", "m_fSegments"), Same("m_fSampleInterval"), Same("m_fQuietTime"),
                              Same("m_nSensIndex", "m_iSensIndex"), Whole("m_nPolarity", "m_fInitPolarity"),
                              Same("m_bAutoSens"), Same("m_bCompleteCycles")},
-                            true);
+                            CyclesFromSegments());
     cv.rules = {SlowScanAutoSens()};
     cases.push_back(cv);
 
@@ -74,17 +68,17 @@ TechniqueTable MakeTable()
     cases.push_back(Case(TECH_TAFEL, "CTafelWk",
                          {Same("m_fInitE"), Same("m_fFinalE"), Whole("m_nSegments", "m_fSegments"),
                           Same("m_fHoldTime", "m_fPreelecTime"), Same("m_fScanRate"), Same("m_fQuietTime")},
-                         true));
+                         CyclesFromSegments()));
     cases.push_back(Case(TECH_CA, "CCaWk",
                          {Same("m_fInitE"), Same("m_fHighE"), Same("m_fLowE"), Whole("m_nSteps", "m_fSegments"),
                           Same("m_fSampleInterval"), Same("m_fPulseWidth"), Same("m_fQuietTime"),
                           Same("m_nSensitivity", "m_iSensIndex"), Whole("m_nInitPolarity", "m_fInitPolarity")},
-                         true));
+                         CyclesFromSegments()));
     cases.push_back(
         Case(TECH_CC, "CCcWk",
              {Same("m_fInitE"), Same("m_fFinalE"), Whole("m_nSteps", "m_fSegments"), Same("m_fSampleInterval"),
               Same("m_fPulseWidth"), Same("m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex")},
-             true));
+             CyclesFromSegments()));
     cases.push_back(Case(TECH_DPV, "CDpvWk",
                          {Same("m_fInitE"), Same("m_fFinalE"), Same("m_fIncrE"), Same("m_fAmplitude"),
                           Same("m_fPulseWidth"), Same("m_fSampleWidth"), Same("m_fPulsePeriod"), Same("m_fQuietTime"),
@@ -120,8 +114,8 @@ TechniqueTable MakeTable()
 
     std::vector<MemberBinding> imp{Same("m_fInitE"), Same("m_fHighFreq"), Same("m_fLowFreq"), Same("m_fAmplitude"),
                                    Same("m_fQuietTime")};
-    for (int i = 0; i < 4; ++i) imp.push_back(Whole(At("m_nCycles", i).c_str(), At("m_fBandCycles", i + 1)));
-    for (int i = 0; i < 9; ++i) imp.push_back(Same(At("m_nBandSens", i).c_str(), At("m_iImpSensIndex", i)));
+    for (int i = 0; i < 4; ++i) imp.push_back(Whole(At("m_nCycles", i), At("m_fBandCycles", i + 1)));
+    for (int i = 0; i < 9; ++i) imp.push_back(Same(At("m_nBandSens", i), At("m_iImpSensIndex", i)));
     imp.push_back(Same("m_bZeroCorrection"));
     cases.push_back(Case(TECH_IMP, "CImpWk", imp));
 
@@ -130,7 +124,7 @@ TechniqueTable MakeTable()
                           Same("m_fCathodicTime", "m_fStepTime[0]"), Same("m_fAnodicTime", "m_fStepTime[1]"),
                           Whole("m_nInitPolarity", "m_fInitPolarity"), Whole("m_nSegments", "m_fSegments"),
                           Same("m_fSampleInterval"), Same("m_nSwitchPriority", "m_iCurrentSwitchingPriority")},
-                         true));
+                         CyclesFromSegments()));
     cases.push_back(
         Case(TECH_PSA, "CPsaWk",
              {Same("m_fDepositionE", "m_fDepositE"), Same("m_fFinalE"), Same("m_fDepositionTime", "m_fDepositTime"),
@@ -146,7 +140,7 @@ TechniqueTable MakeTable()
               Same("m_fPulseT1", "m_fStepTime[1]"), Same("m_fPulseT2", "m_fStepTime[2]"),
               Whole("m_nCycles", "m_fSegments"), Same("m_fQuietTime"), MinusOne("m_nScales", "m_iScalesDuringRun"),
               Same("m_nSensitivity", "m_iSensIndex"), Same("m_bOpenCircuitClean", "m_bOpenCircuitCleaning")},
-             true));
+             CyclesFromSegments()));
     cases.push_back(
         Case(TECH_TPA, "CTpaWk",
              {Same("m_fPotE1", "m_fStepE[0]"), Same("m_fPotE2", "m_fStepE[1]"), Same("m_fPotE3", "m_fStepE[2]"),
@@ -154,7 +148,7 @@ TechniqueTable MakeTable()
               Same("m_fPotT3", "m_fStepTime[2]"), Same("m_fIncrE"), Same("m_fInitE"), Same("m_fFinalE"),
               Whole("m_nCycles", "m_fSegments"), Same("m_fQuietTime"), MinusOne("m_nScales", "m_iScalesDuringRun"),
               Same("m_nSensitivity", "m_iSensIndex"), Same("m_bOpenCircuit", "m_bOpenCircuitCleaning")},
-             true));
+             CyclesFromSegments()));
     cases.push_back(Case(
         TECH_DDPA, "CDdpaWk",
         {Same("m_fCleaningE", "m_fStepE[0]"), Same("m_fPulseE1", "m_fStepE[1]"), Same("m_fPulseE2", "m_fStepE[2]"),
@@ -165,7 +159,7 @@ TechniqueTable MakeTable()
          Whole("m_nCycles", "m_fSegments"), Same("m_fQuietTime"), MinusOne("m_nScales", "m_iScalesDuringRun"),
          Same("m_nSensitivity", "m_iSensIndex"), Same("m_bOpenCircuitClean", "m_bOpenCircuitCleaning"),
          Same("m_bOpenCircuitClean2", "m_bOpenCircuitCleaning2")},
-        true));
+        CyclesFromSegments()));
     cases.push_back(Case(TECH_CPCR, "CCpcrWk",
                          {Same("m_fInitCurrent", "m_fCathodicCurrent"), Same("m_fFinalCurrent", "m_fAnodicCurrent"),
                           Same("m_fHighE"), Same("m_fLowE"), Same("m_fCurrentScanRate", "m_fScanRate"),
@@ -177,13 +171,7 @@ TechniqueTable MakeTable()
                           Same("m_bOpenCircuitInitE", "m_bOpenCircuitCleaning")}));
     cases.push_back(Case(TECH_OCPT, "COcptWk", {Same("m_fRunTime"), Same("m_fHighE"), Same("m_fLowE")}));
 
-    std::vector<MemberBinding> ssf;
-    for (const char* array : {"m_fSweepInitE", "m_fSweepFinalE", "m_fSweepScanRate", "m_fStepE", "m_fStepTime"})
-        for (int i = 0; i < 6; ++i) ssf.push_back(Same(At(array, i).c_str(), At(array, i)));
-    for (MemberBinding b : {Same("m_fInitE"), Same("m_fSampleInterval"), Same("m_fStepSampleInterval", "m_fRunTime"),
-                            Same("m_fQuietTime"), Same("m_iSensIndex")})
-        ssf.push_back(b);
-    cases.push_back(Case(TECH_SSF, "CSsf", ssf));
+    cases.push_back(SweepStepCase());
 
     cases.push_back(Case(TECH_IMPE, "CImpEWk",
                          {Same("m_fInitE"), Same("m_fFinalE"), Same("m_fIncrE"), Same("m_fAmplitude"),
@@ -192,7 +180,7 @@ TechniqueTable MakeTable()
 
     std::vector<MemberBinding> mps;
     for (const char* array : {"m_fStepE", "m_fStepTime"})
-        for (int i = 0; i < 6; ++i) mps.push_back(Same(At(array, i).c_str(), At(array, i)));
+        for (int i = 0; i < 6; ++i) mps.push_back(Same(At(array, i), At(array, i)));
     for (MemberBinding b : {Same("m_fInitE"), Whole("m_nCycles", "m_fCycles"), Same("m_fSampleInterval"),
                             Same("m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex")})
         mps.push_back(b);
@@ -201,8 +189,8 @@ TechniqueTable MakeTable()
     // The dialog holds twelve steps; the record has six, and steps 7 to 12 open as the dialog's
     // own empty steps.
     std::vector<MemberBinding> cpcs;
-    for (int i = 0; i < 6; ++i) cpcs.push_back(Same(At("m_fStepCurrent", i).c_str(), At("m_fStepE", i)));
-    for (int i = 0; i < 6; ++i) cpcs.push_back(Same(At("m_fStepTime", i).c_str(), At("m_fStepTime", i)));
+    for (int i = 0; i < 6; ++i) cpcs.push_back(Same(At("m_fStepCurrent", i), At("m_fStepE", i)));
+    for (int i = 0; i < 6; ++i) cpcs.push_back(Same(At("m_fStepTime", i), At("m_fStepTime", i)));
     for (MemberBinding b :
          {Whole("m_nCycles", "m_fCycles"), Same("m_fSampleInterval"), Same("m_fHighE"), Same("m_fLowE")})
         cpcs.push_back(b);

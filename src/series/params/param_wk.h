@@ -6,7 +6,6 @@
 
 #include <array>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "series/params/record_fields.h"
@@ -87,42 +86,5 @@ public:
 // Defined for CParamWk and CParamWkA.
 template <class R>
 void CheckAnalyzerParameters(R& record, const ParamCheckEnvironment& environment);
-
-// The makers the two analyzer tables are written with.
-namespace analyzer_table {
-
-inline MemberBinding Same(const char* member, const std::string& field)
-{
-    return {member, field, BindKind::Same, 0, {}};
-}
-inline MemberBinding Same(const char* both) { return Same(both, both); }
-inline MemberBinding Whole(const char* member, const std::string& field)
-{
-    return {member, field, BindKind::Whole, 0, {}};
-}
-inline MemberBinding MinusOne(const char* member, const char* field)
-{
-    return {member, field, BindKind::MinusOne, 0, {}};
-}
-inline MemberBinding Constant(const std::string& member, double value)
-{
-    return {member, "", BindKind::ConstantIn, value, {}};
-}
-// "name[i]"
-inline std::string At(const char* name, int i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
-
-// A case; `cyclesFromSegments` derives m_fCycles from m_fSegments after OK.
-inline TechniqueCase Case(int id, const char* className, std::vector<MemberBinding> bindings,
-                          bool cyclesFromSegments = false)
-{
-    TechniqueCase c;
-    c.id = id;
-    c.className = className;
-    c.bindings = std::move(bindings);
-    if (cyclesFromSegments) c.derived = {{"m_fCycles", "m_fSegments"}};
-    return c;
-}
-
-} // namespace analyzer_table
 
 } // namespace qrx

@@ -3,26 +3,14 @@
 #include <cmath>
 #include <string>
 
+#include "series/params/table_makers.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
 
 namespace {
 
-using namespace analyzer_table;
-
-FieldRule Clear(const char* flag, const char* field, FieldRule::Op op, double threshold, RulePhase phase)
-{
-    FieldRule r;
-    r.phase = phase;
-    r.flag = flag;
-    r.field = field;
-    r.op = op;
-    r.threshold = threshold;
-    r.target = flag;
-    r.value = 0;
-    return r;
-}
+using namespace table_makers;
 
 // The sweeps' option rules, each run before the dialog opens and again on the values taken
 // back: automatic sensitivity up to about ten points per second; auxiliary recording up to
@@ -30,22 +18,13 @@ FieldRule Clear(const char* flag, const char* field, FieldRule::Op op, double th
 // interval of at least 1 mV; after OK, the high resolution ADC up to 0.2 V/s.
 std::vector<FieldRule> SweepRules()
 {
-    FieldRule rate = Clear("m_bAutoSens", "m_fScanRate", FieldRule::Op::Above, 10.001, RulePhase::Both);
-    rate.divisor = "m_fSampleInterval";
-    FieldRule auxInterval;
-    auxInterval.flag = "m_bAuxRecording";
-    auxInterval.target = "m_fSampleInterval";
-    auxInterval.action = FieldRule::Action::AtLeast;
-    auxInterval.value = 0.001;
-    return {rate, Clear("m_bAuxRecording", "m_fScanRate", FieldRule::Op::Above, 0.5000001, RulePhase::Before),
-            Clear("m_bAuxRecording", "m_fScanRate", FieldRule::Op::Above, 0.500001, RulePhase::After), auxInterval,
-            Clear("m_bHighResolutionAdc", "m_fScanRate", FieldRule::Op::Above, 0.200001, RulePhase::After)};
-}
-
-// Auxiliary recording only from the row's shortest sample interval on.
-FieldRule AuxIntervalRule(double limit)
-{
-    return Clear("m_bAuxRecording", "m_fSampleInterval", FieldRule::Op::Below, limit, RulePhase::Both);
+    using Op = FieldRule::Op;
+    return {
+        RatioRule(RulePhase::Both, 10.001, "m_bAutoSens"),
+        Clear(RulePhase::Before, "m_bAuxRecording", "m_fScanRate", Op::Above, 0.5000001, "m_bAuxRecording"),
+        Clear(RulePhase::After, "m_bAuxRecording", "m_fScanRate", Op::Above, 0.500001, "m_bAuxRecording"),
+        AuxMillivoltInterval(),
+        Clear(RulePhase::After, "m_bHighResolutionAdc", "m_fScanRate", Op::Above, 0.200001, "m_bHighResolutionAdc")};
 }
 
 TechniqueTable MakeTable()
@@ -61,7 +40,7 @@ TechniqueTable MakeTable()
                              Same("m_nSensIndex", "m_iSensIndex"), Whole("m_nPolarity", "m_fInitPolarity"),
                              Same("m_bAutoSens"), Same("m_bAuxRecord", "m_bAuxRecording"), Same("m_bCompleteCycles"),
                              Same("m_bHighResAdc", "m_bHighResolutionAdc")},
-                            true);
+                            CyclesFromSegments());
     cv.rules = SweepRules();
     cases.push_back(cv);
 
@@ -77,41 +56,41 @@ TechniqueTable MakeTable()
                          {Same("m_fInitE"), Same("m_fFinalE"), Same("m_fIncrE"), Whole("m_nSegments", "m_fSegments"),
                           Same("m_fSamplingWidth", "m_fSampleWidth"), Same("m_fStepPeriod", "m_fPulsePeriod"),
                           Same("m_fQuietTime"), Same("m_nSensIndex", "m_iSensIndex")},
-                         true));
+                         CyclesFromSegments()));
     cases.push_back(Case(TECH_TAFEL, "CTafelWkA",
                          {Same("m_fInitE"), Same("m_fFinalE"), Whole("m_nSegments", "m_fSegments"),
                           Same("m_fHoldTime", "m_fPreelecTime"), Same("m_fScanRate"), Same("m_fQuietTime"),
                           Same("m_bAutoSens"), Same("m_nSensIndex", "m_iSensIndex")},
-                         true));
+                         CyclesFromSegments()));
     TechniqueCase ca = Case(TECH_CA, "CCaWkA",
                             {Same("m_fInitE"), Same("m_fHighE"), Same("m_fLowE"), Whole("m_nSteps", "m_fSegments"),
                              Same("m_fSampleInterval"), Same("m_fPulseWidth"), Same("m_fQuietTime"),
                              Same("m_nSensitivity", "m_iSensIndex"), Whole("m_nInitPolarity", "m_fInitPolarity"),
                              Same("m_bAuxSignal", "m_bAuxRecording")},
-                            true);
-    ca.rules = {AuxIntervalRule(0.009999)};
+                            CyclesFromSegments());
+    ca.rules = {AuxNeedsInterval(RulePhase::Both, 0.009999)};
     cases.push_back(ca);
     cases.push_back(
         Case(TECH_CC, "CCcWkA",
              {Same("m_fInitE"), Same("m_fFinalE"), Whole("m_nSteps", "m_fSegments"), Same("m_fSampleInterval"),
               Same("m_fPulseWidth"), Same("m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex")},
-             true));
+             CyclesFromSegments()));
     for (int id : {TECH_DPV, TECH_NPV, TECH_SWV, TECH_ACV, TECH_SHACV}) firstGeneration(id);
 
     TechniqueCase it = Case(TECH_IT, "CItWkA",
                             {Same("m_fInitE"), Same("m_fRunTime"), Same("m_fSampleInterval"), Same("m_fQuietTime"),
                              MinusOne("m_nScales", "m_iScalesDuringRun"), Same("m_nSensitivity", "m_iSensIndex"),
                              Same("m_bAuxSignal", "m_bAuxRecording")});
-    it.rules = {AuxIntervalRule(0.009999)};
+    it.rules = {AuxNeedsInterval(RulePhase::Both, 0.009999)};
     it.derived = {{"m_fItSampleInterval", "m_fSampleInterval"}};
     cases.push_back(it);
     for (int id : {TECH_BE, TECH_HMV}) firstGeneration(id);
 
     std::vector<MemberBinding> imp{Same("m_fInitE"), Same("m_fHighFreq"), Same("m_fLowFreq"), Same("m_fAmplitude"),
                                    Same("m_fQuietTime")};
-    for (int i = 0; i < 4; ++i) imp.push_back(Whole(At("m_nCycles", i).c_str(), At("m_fBandCycles", i + 1)));
-    for (int i = 0; i < 4; ++i) imp.push_back(Same(At("m_nPointsIndex", i).c_str(), At("m_iBandPoints", i)));
-    for (int i = 0; i < 9; ++i) imp.push_back(Same(At("m_nBandSens", i).c_str(), At("m_iImpSensIndex", i)));
+    for (int i = 0; i < 4; ++i) imp.push_back(Whole(At("m_nCycles", i), At("m_fBandCycles", i + 1)));
+    for (int i = 0; i < 4; ++i) imp.push_back(Same(At("m_nPointsIndex", i), At("m_iBandPoints", i)));
+    for (int i = 0; i < 9; ++i) imp.push_back(Same(At("m_nBandSens", i), At("m_iImpSensIndex", i)));
     imp.push_back(Same("m_bFtMode"));
     cases.push_back(Case(TECH_IMP, "CImpWkA", imp));
 
@@ -121,8 +100,8 @@ TechniqueTable MakeTable()
                              Whole("m_nInitPolarity", "m_fInitPolarity"), Whole("m_nSegments", "m_fSegments"),
                              Same("m_fSampleInterval"), Same("m_nSwitchPriority", "m_iCurrentSwitchingPriority"),
                              Same("m_bAuxSignal", "m_bAuxRecording")},
-                            true);
-    cp.rules = {AuxIntervalRule(0.004999)};
+                            CyclesFromSegments());
+    cp.rules = {AuxNeedsInterval(RulePhase::Both, 0.004999)};
     cases.push_back(cp);
     for (int id : {TECH_PSA, TECH_IMPT, TECH_DPA, TECH_TPA, TECH_DDPA, TECH_CPCR, TECH_DNPV}) firstGeneration(id);
 
@@ -132,9 +111,8 @@ TechniqueTable MakeTable()
 
     std::vector<MemberBinding> sstep;
     for (const char* array : {"m_fStepE", "m_fStepTime"})
-        for (int i = 0; i < 6; ++i) sstep.push_back(Same(At(array, i).c_str(), At(array, i)));
-    for (int i = 0; i < 3; ++i)
-        sstep.push_back(Same(At("m_fStepSampleWidth", i).c_str(), At("m_fSweepScanRate", 2 * i + 1)));
+        for (int i = 0; i < 6; ++i) sstep.push_back(Same(At(array, i), At(array, i)));
+    for (int i = 0; i < 3; ++i) sstep.push_back(Same(At("m_fStepSampleWidth", i), At("m_fSweepScanRate", 2 * i + 1)));
     for (MemberBinding b : {Same("m_fInitE"), Whole("m_nCycles", "m_fCycles"), Same("m_fQuietTime"),
                             Same("m_nSensitivity", "m_iSensIndex")})
         sstep.push_back(b);
@@ -144,7 +122,7 @@ TechniqueTable MakeTable()
     // The dialog's scales during the run keep its own choice.
     std::vector<MemberBinding> ipad;
     for (const char* array : {"m_fStepE", "m_fStepTime"})
-        for (int i = 0; i < 6; ++i) ipad.push_back(Same(At(array, i).c_str(), At(array, i)));
+        for (int i = 0; i < 6; ++i) ipad.push_back(Same(At(array, i), At(array, i)));
     for (MemberBinding b :
          {Whole("m_nCycles", "m_fCycles"), Same("m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex")})
         ipad.push_back(b);

@@ -3,12 +3,15 @@
 #include <cmath>
 #include <string>
 
+#include "series/params/table_makers.h"
 #include "techniques/check_families.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
 
 namespace {
+
+using namespace table_makers;
 
 // The 1-2-5 scale from 0.1 A/V to 1e-12 A/V (positions 0..33), then the charge ranges the
 // chronocoulometry dialog adds at the end of its list (34..43).
@@ -30,72 +33,11 @@ constexpr std::array<SensLadderRow, 34> kLadder{{
     {1.001e-12, 32, 2e-12f}, {5.001e-13, 33, 1e-12f},
 }};
 
-MemberBinding Same(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::Same, 0, {}};
-}
-MemberBinding Whole(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::Whole, 0, {}};
-}
-MemberBinding MinusOne(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::MinusOne, 0, {}};
-}
-std::string At(const char* name, int i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
-
-// `target` becomes 0 when `field` (divided by `divisor`) compares with `threshold` as `op`
-// says and `flag` is set.
-FieldRule Clear(RulePhase phase, const char* flag, const std::string& field, FieldRule::Op op, double threshold,
-                const char* target, const char* divisor = "")
-{
-    FieldRule r;
-    r.phase = phase;
-    r.flag = flag;
-    r.field = field;
-    r.divisor = divisor;
-    r.op = op;
-    r.threshold = threshold;
-    r.target = target;
-    r.value = 0;
-    return r;
-}
-
-// The fast-sweep rules: automatic sensitivity only up to about ten points per second,
-// auxiliary recording only up to `auxScanRate`, and with it at least 1 mV per point.
-std::vector<FieldRule> SweepRules(double auxScanRate)
-{
-    FieldRule interval;
-    interval.flag = "m_bAuxRecording";
-    interval.target = "m_fSampleInterval";
-    interval.action = FieldRule::Action::AtLeast;
-    interval.value = 0.001;
-    return {
-        Clear(RulePhase::Both, "m_bAutoSens", "m_fScanRate", FieldRule::Op::Above, 10.001, "m_bAutoSens",
-              "m_fSampleInterval"),
-        Clear(RulePhase::Both, "m_bAuxRecording", "m_fScanRate", FieldRule::Op::Above, auxScanRate, "m_bAuxRecording"),
-        interval};
-}
-
-const std::vector<DerivedField> kCyclesFromSegments{{"m_fCycles", "m_fSegments"}};
-
-TechniqueCase Case(int id, const char* className, std::vector<MemberBinding> bindings,
-                   std::vector<FieldRule> rules = {}, std::vector<DerivedField> derived = {})
-{
-    TechniqueCase c;
-    c.id = id;
-    c.className = className;
-    c.bindings = std::move(bindings);
-    c.rules = std::move(rules);
-    c.derived = std::move(derived);
-    return c;
-}
-
 TechniqueTable MakeTable()
 {
     using Op = FieldRule::Op;
     TechniqueTable t;
-    auto cv = SweepRules(0.500001);
+    auto cv = FastSweepRules(0.500001);
     cv.push_back(Clear(RulePhase::After, "", "m_fScanRate", Op::Above, 0.500001, "m_bHighResolutionAdc"));
     t.cases.push_back(Case(TECH_CV, "CCvWkB",
                            {Same("m_fInitE", "m_fInitE"), Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE"),
@@ -104,8 +46,8 @@ TechniqueTable MakeTable()
                             Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensIndex", "m_iSensIndex"),
                             Same("m_bAutoSens", "m_bAutoSens"), Same("m_bCompleteCycles", "m_bCompleteCycles"),
                             Same("m_bAuxRecord", "m_bAuxRecording"), Same("m_bHighResAdc", "m_bHighResolutionAdc")},
-                           cv, kCyclesFromSegments));
-    auto lsv = SweepRules(0.025001);
+                           cv, CyclesFromSegments()));
+    auto lsv = FastSweepRules(0.025001);
     lsv.push_back(Clear(RulePhase::After, "", "m_fScanRate", Op::Above, 0.200001, "m_bHighResolutionAdc"));
     t.cases.push_back(Case(TECH_LSV, "CLsvWkB",
                            {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"),
@@ -119,13 +61,13 @@ TechniqueTable MakeTable()
                             Whole("m_nSegments", "m_fSegments"), Same("m_fSamplingWidth", "m_fSampleWidth"),
                             Same("m_fStepPeriod", "m_fPulsePeriod"), Same("m_fQuietTime", "m_fQuietTime"),
                             Same("m_nSensIndex", "m_iSensIndex")},
-                           {}, kCyclesFromSegments));
+                           {}, CyclesFromSegments()));
     t.cases.push_back(Case(TECH_TAFEL, "CTafelWkA",
                            {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"),
                             Whole("m_nSegments", "m_fSegments"), Same("m_fHoldTime", "m_fPreelecTime"),
                             Same("m_fScanRate", "m_fScanRate"), Same("m_fQuietTime", "m_fQuietTime"),
                             Same("m_nSensIndex", "m_iSensIndex"), Same("m_bAutoSens", "m_bAutoSens")},
-                           {}, kCyclesFromSegments));
+                           {}, CyclesFromSegments()));
     const FieldRule auxInterval =
         Clear(RulePhase::Both, "", "m_fSampleInterval", Op::Below, 0.004999, "m_bAuxRecording");
     t.cases.push_back(Case(TECH_CA, "CCaWkB",
@@ -134,13 +76,13 @@ TechniqueTable MakeTable()
                             Same("m_fPulseWidth", "m_fPulseWidth"), Same("m_fSampleInterval", "m_fSampleInterval"),
                             Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex"),
                             Same("m_bAuxSignal", "m_bAuxRecording")},
-                           {auxInterval}, kCyclesFromSegments));
+                           {auxInterval}, CyclesFromSegments()));
     t.cases.push_back(
         Case(TECH_CC, "CCcWkB",
              {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Whole("m_nSteps", "m_fSegments"),
               Same("m_fPulseWidth", "m_fPulseWidth"), Same("m_fSampleInterval", "m_fSampleInterval"),
               Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex")},
-             {}, kCyclesFromSegments));
+             {}, CyclesFromSegments()));
     t.cases.push_back(Case(TECH_DPV, "CDpvWk",
                            {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fIncrE", "m_fIncrE"),
                             Same("m_fAmplitude", "m_fAmplitude"), Same("m_fPulseWidth", "m_fPulseWidth"),
@@ -200,7 +142,7 @@ TechniqueTable MakeTable()
               Same("m_nSwitchPriority", "m_iCurrentSwitchingPriority"), Same("m_bAuxSignal", "m_bAuxRecording")},
              {Clear(RulePhase::Before, "", "m_fSampleInterval", Op::Below, 0.00049999, "m_bAuxRecording"),
               Clear(RulePhase::After, "", "m_fSampleInterval", Op::Below, 0.0004999, "m_bAuxRecording")},
-             kCyclesFromSegments));
+             CyclesFromSegments()));
     // The stripping current is shown as a magnitude; EditParameters makes it one first.
     t.cases.push_back(Case(TECH_PSA, "CPsaWkB",
                            {Same("m_fDepositE", "m_fDepositE"), Same("m_fFinalE", "m_fFinalE"),
@@ -219,7 +161,7 @@ TechniqueTable MakeTable()
          Same("m_fPulseT2", "m_fStepTime[2]"), Whole("m_nCycles", "m_fSegments"), Same("m_fQuietTime", "m_fQuietTime"),
          MinusOne("m_nScales", "m_iScalesDuringRun"), Same("m_nSensitivity", "m_iSensIndex"),
          Same("m_bOpenCircuitClean", "m_bOpenCircuitCleaning")},
-        {}, kCyclesFromSegments));
+        {}, CyclesFromSegments()));
     t.cases.push_back(
         Case(TECH_TPA, "CTpaWk",
              {Same("m_fPotE1", "m_fStepE[0]"), Same("m_fPotT1", "m_fStepTime[0]"), Same("m_fPotE2", "m_fStepE[1]"),
@@ -228,7 +170,7 @@ TechniqueTable MakeTable()
               Whole("m_nCycles", "m_fSegments"), Same("m_fQuietTime", "m_fQuietTime"),
               MinusOne("m_nScales", "m_iScalesDuringRun"), Same("m_nSensitivity", "m_iSensIndex"),
               Same("m_bOpenCircuit", "m_bOpenCircuitCleaning")},
-             {}, kCyclesFromSegments));
+             {}, CyclesFromSegments()));
     t.cases.push_back(Case(
         TECH_DDPA, "CDdpaWk",
         {Same("m_fCleaningE", "m_fStepE[0]"), Same("m_fCleaningTime", "m_fStepTime[0]"),
@@ -240,7 +182,7 @@ TechniqueTable MakeTable()
          MinusOne("m_nScales", "m_iScalesDuringRun"), Same("m_nSensitivity", "m_iSensIndex"),
          Same("m_bOpenCircuitClean", "m_bOpenCircuitCleaning"),
          Same("m_bOpenCircuitClean2", "m_bOpenCircuitCleaning2")},
-        {}, kCyclesFromSegments));
+        {}, CyclesFromSegments()));
     t.cases.push_back(Case(TECH_CPCR, "CCpcrWk",
                            {Same("m_fInitCurrent", "m_fCathodicCurrent"), Same("m_fFinalCurrent", "m_fAnodicCurrent"),
                             Same("m_fCurrentScanRate", "m_fScanRate"), Same("m_fHighE", "m_fHighE"),

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "series/params/param_wk_b.h"
+#include "series/params/table_makers.h"
 #include "techniques/check_families.h"
 #include "techniques/technique_id.h"
 
@@ -11,66 +12,7 @@ namespace qrx {
 
 namespace {
 
-MemberBinding Same(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::Same, 0, {}};
-}
-MemberBinding Whole(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::Whole, 0, {}};
-}
-MemberBinding MinusOne(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::MinusOne, 0, {}};
-}
-std::string At(const char* name, int i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
-
-// `target` becomes 0 when `field` (divided by `divisor`) compares with `threshold` as `op`
-// says and `flag` is set.
-FieldRule Clear(RulePhase phase, const char* flag, const std::string& field, FieldRule::Op op, double threshold,
-                const char* target, const char* divisor = "")
-{
-    FieldRule r;
-    r.phase = phase;
-    r.flag = flag;
-    r.field = field;
-    r.divisor = divisor;
-    r.op = op;
-    r.threshold = threshold;
-    r.target = target;
-    r.value = 0;
-    return r;
-}
-
-// The fast-sweep rules: automatic sensitivity only up to about ten points per second,
-// auxiliary recording only up to `auxScanRate`, and with it at least 1 mV per point.
-std::vector<FieldRule> SweepRules(double auxScanRate)
-{
-    FieldRule interval;
-    interval.flag = "m_bAuxRecording";
-    interval.target = "m_fSampleInterval";
-    interval.action = FieldRule::Action::AtLeast;
-    interval.value = 0.001;
-    return {
-        Clear(RulePhase::Both, "m_bAutoSens", "m_fScanRate", FieldRule::Op::Above, 10.001, "m_bAutoSens",
-              "m_fSampleInterval"),
-        Clear(RulePhase::Both, "m_bAuxRecording", "m_fScanRate", FieldRule::Op::Above, auxScanRate, "m_bAuxRecording"),
-        interval};
-}
-
-const std::vector<DerivedField> kCyclesFromSegments{{"m_fCycles", "m_fSegments"}};
-
-TechniqueCase Case(int id, const char* className, std::vector<MemberBinding> bindings,
-                   std::vector<FieldRule> rules = {}, std::vector<DerivedField> derived = {})
-{
-    TechniqueCase c;
-    c.id = id;
-    c.className = className;
-    c.bindings = std::move(bindings);
-    c.rules = std::move(rules);
-    c.derived = std::move(derived);
-    return c;
-}
+using namespace table_makers;
 
 // The cases whose dialogs generation C shares with generation B.
 TechniqueCase SharedCase(int id)
@@ -90,26 +32,26 @@ TechniqueTable MakeTable()
                             Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fQuietTime", "m_fQuietTime"),
                             Same("m_nSensIndex", "m_iSensIndex"), Same("m_bAutoSens", "m_bAutoSens"),
                             Same("m_bEnableFinalE", "m_bEnableFinalE"), Same("m_bAuxRecord", "m_bAuxRecording")},
-                           SweepRules(0.2500001), kCyclesFromSegments));
+                           FastSweepRules(0.2500001), CyclesFromSegments()));
     t.cases.push_back(
         Case(TECH_LSV, "CLsvWkC",
              {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fScanRate", "m_fScanRate"),
               Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fQuietTime", "m_fQuietTime"),
               Same("m_iSensIndex", "m_iSensIndex"), Same("m_bAutoSens", "m_bAutoSens"),
               Same("m_bAuxRecording", "m_bAuxRecording"), Same("m_bOcpCenter", "m_bOcpCenter")},
-             SweepRules(0.25001)));
+             FastSweepRules(0.25001)));
     t.cases.push_back(Case(TECH_SCV, "CScvWkC",
                            {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fIncrE", "m_fIncrE"),
                             Whole("m_iSegments", "m_fSegments"), Same("m_fSampleWidth", "m_fSampleWidth"),
                             Same("m_fStepPeriod", "m_fPulsePeriod"), Same("m_fQuietTime", "m_fQuietTime"),
                             Same("m_iSensIndex", "m_iSensIndex")},
-                           {}, kCyclesFromSegments));
+                           {}, CyclesFromSegments()));
     t.cases.push_back(Case(TECH_TAFEL, "CTafelWkC",
                            {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"),
                             Whole("m_iSegments", "m_fSegments"), Same("m_fHoldTime", "m_fPreelecTime"),
                             Same("m_fScanRate", "m_fScanRate"), Same("m_fQuietTime", "m_fQuietTime"),
                             Same("m_iSensIndex", "m_iSensIndex"), Same("m_bAutoSens", "m_bAutoSens")},
-                           {}, kCyclesFromSegments));
+                           {}, CyclesFromSegments()));
     const FieldRule auxInterval =
         Clear(RulePhase::Both, "", "m_fSampleInterval", Op::Below, 0.004999, "m_bAuxRecording");
     t.cases.push_back(Case(TECH_CA, "CCaWkC",
@@ -118,13 +60,13 @@ TechniqueTable MakeTable()
                             Same("m_fPulseWidth", "m_fPulseWidth"), Same("m_fSampleInterval", "m_fSampleInterval"),
                             Same("m_fQuietTime", "m_fQuietTime"), Same("m_iSensIndex", "m_iSensIndex"),
                             Same("m_bAuxRecording", "m_bAuxRecording")},
-                           {auxInterval}, kCyclesFromSegments));
+                           {auxInterval}, CyclesFromSegments()));
     t.cases.push_back(
         Case(TECH_CC, "CCcWkC",
              {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Whole("m_iSegments", "m_fSegments"),
               Same("m_fPulseWidth", "m_fPulseWidth"), Same("m_fSampleInterval", "m_fSampleInterval"),
               Same("m_fQuietTime", "m_fQuietTime"), Same("m_iSensIndex", "m_iSensIndex")},
-             {}, kCyclesFromSegments));
+             {}, CyclesFromSegments()));
     t.cases.push_back(Case(TECH_DPV, "CDpvWkC",
                            {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fIncrE", "m_fIncrE"),
                             Same("m_fAmplitude", "m_fAmplitude"), Same("m_fPulseWidth", "m_fPulseWidth"),
@@ -189,7 +131,7 @@ TechniqueTable MakeTable()
               Same("m_nSwitchPriority", "m_iCurrentSwitchingPriority"), Same("m_bAuxSignal", "m_bAuxRecording")},
              {Clear(RulePhase::Before, "", "m_fSampleInterval", Op::Below, 0.00049999, "m_bAuxRecording"),
               Clear(RulePhase::After, "", "m_fSampleInterval", Op::Below, 0.0004999, "m_bAuxRecording")},
-             kCyclesFromSegments));
+             CyclesFromSegments()));
     t.cases.push_back(SharedCase(TECH_PSA));
     t.cases.push_back(
         Case(TECH_IMPT, "CImptWkC",
@@ -210,7 +152,7 @@ TechniqueTable MakeTable()
               MinusOne("m_iScalesDuringRun", "m_iScalesDuringRun"), Same("m_iSensIndex", "m_iSensIndex"),
               Same("m_bOpenCircuitCleaning", "m_bOpenCircuitCleaning")})
             dpa.push_back(m);
-        t.cases.push_back(Case(TECH_DPA, "CDpaWkC", dpa, {}, kCyclesFromSegments));
+        t.cases.push_back(Case(TECH_DPA, "CDpaWkC", dpa, {}, CyclesFromSegments()));
         auto tpa = pulses(3);
         for (MemberBinding m :
              {Same("m_fIncrE", "m_fIncrE"), Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"),
@@ -218,7 +160,7 @@ TechniqueTable MakeTable()
               MinusOne("m_iScalesDuringRun", "m_iScalesDuringRun"), Same("m_iSensIndex", "m_iSensIndex"),
               Same("m_bOpenCircuitCleaning", "m_bOpenCircuitCleaning")})
             tpa.push_back(m);
-        t.cases.push_back(Case(TECH_TPA, "CTpaWkC", tpa, {}, kCyclesFromSegments));
+        t.cases.push_back(Case(TECH_TPA, "CTpaWkC", tpa, {}, CyclesFromSegments()));
         auto ddpa = pulses(6);
         for (MemberBinding m :
              {Same("m_fInitE", "m_fInitE"), Whole("m_iSegments", "m_fSegments"), Same("m_fQuietTime", "m_fQuietTime"),
@@ -226,7 +168,7 @@ TechniqueTable MakeTable()
               Same("m_bOpenCircuitCleaning", "m_bOpenCircuitCleaning"),
               Same("m_bOpenCircuitCleaning2", "m_bOpenCircuitCleaning2")})
             ddpa.push_back(m);
-        t.cases.push_back(Case(TECH_DDPA, "CDdpaWkC", ddpa, {}, kCyclesFromSegments));
+        t.cases.push_back(Case(TECH_DDPA, "CDdpaWkC", ddpa, {}, CyclesFromSegments()));
         t.cases.push_back(SharedCase(TECH_CPCR));
         t.cases.push_back(
             Case(TECH_DNPV, "CDnpvWkC",

@@ -4,12 +4,15 @@
 #include <cmath>
 #include <utility>
 
+#include "series/params/table_makers.h"
 #include "techniques/param_rules.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
 
 namespace {
+
+using namespace table_makers;
 
 // Channel 2: 1, 0.5, 0.2 times the decades from 0.1 A/V down to 1e-9 A/V.
 constexpr std::array<float, 25> kScale125{0.1f,  0.05f, 0.02f, 0.01f, 5e-3f, 2e-3f, 1e-3f, 5e-4f, 2e-4f,
@@ -27,24 +30,6 @@ constexpr std::array<const char*, 2> kMessages{
     "Minimum sample interval 0.001 V with automatic sensitivity. Automatically changed to 0.001 V.",
     "Too many data points. Automatically increase the sample interval.",
 };
-
-MemberBinding Same(const char* member, const char* field) { return {member, field, BindKind::Same, 0, {}}; }
-MemberBinding Bind(const char* member, const char* field, BindKind kind) { return {member, field, kind, 0, {}}; }
-MemberBinding Constant(const char* member, double value) { return {member, "", BindKind::ConstantIn, value, {}}; }
-
-// The fast-sweep rule: automatic sensitivity only up to about ten points per second.
-FieldRule AutoSensRule(double limit)
-{
-    FieldRule r;
-    r.flag = "m_bAutoSens";
-    r.field = "m_fScanRate";
-    r.divisor = "m_fSampleInterval";
-    r.op = FieldRule::Op::Above;
-    r.threshold = limit;
-    r.target = "m_bAutoSens";
-    r.value = 0;
-    return r;
-}
 
 TechniqueTable MakeTable()
 {
@@ -67,19 +52,8 @@ TechniqueTable MakeTable()
                    Same("m_bAutoSens", "m_bAutoSens"),
                    Same("m_bAuxRecording", "m_bAuxRecording"),
                    Constant("m_iSensScaleSet", 1)};
-    FieldRule aux;
-    aux.flag = "m_bAuxRecording";
-    aux.field = "m_fScanRate";
-    aux.op = FieldRule::Op::Above;
-    aux.threshold = 0.500001;
-    aux.target = "m_bAuxRecording";
-    aux.value = 0;
-    FieldRule auxInterval;
-    auxInterval.flag = "m_bAuxRecording";
-    auxInterval.target = "m_fSampleInterval";
-    auxInterval.action = FieldRule::Action::AtLeast;
-    auxInterval.value = 0.001;
-    cv.rules = {AutoSensRule(10.001), aux, auxInterval};
+    // Automatic sensitivity and auxiliary recording on fast sweeps, before and after the dialog.
+    cv.rules = FastSweepRules(0.500001);
     cv.derived = {{"m_fCycles", "m_fSegments"}};
     t.cases.push_back(cv);
 
@@ -95,9 +69,7 @@ TechniqueTable MakeTable()
                     Same("m_bAuxRecording", "m_bAuxRecording"),
                     Same("m_iSensIndex", "m_iSensIndex"),
                     Constant("m_iSensScaleSet", 1)};
-    FieldRule lsvAuto = AutoSensRule(10.001);
-    lsvAuto.phase = RulePhase::After;
-    lsv.rules = {lsvAuto};
+    lsv.rules = {RatioRule(RulePhase::After, 10.001, "m_bAutoSens")};
     t.cases.push_back(lsv);
 
     // A dialog of the other series, found in their catalogue by its member names.

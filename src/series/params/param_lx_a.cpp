@@ -156,7 +156,8 @@ TechniqueTable MakeTable()
     add(Case(TECH_PSA, "CPsaWkB",
              {Same("m_fDepositE", "m_fDepositE"), Same("m_fFinalE", "m_fFinalE"),
               Same("m_fDepositTime", "m_fDepositTime"), Same("m_fCathodicCurrent", "m_fCathodicCurrent"),
-              Same("m_fQuietTime", "m_fQuietTime"), Same("m_fSampleInterval", "m_fSampleInterval")}));
+              Same("m_fQuietTime", "m_fQuietTime"), Same("m_fSampleInterval", "m_fSampleInterval")},
+             {StrippingCurrentMagnitude()}));
     add(Case(TECH_IMPT, "CImptWkC",
              {Same("m_fInitE", "m_fInitE"), Same("m_fAmplitude", "m_fAmplitude"), Same("m_fFrequency", "m_fFrequency"),
               Whole("m_iBandCycles", "m_fBandCycles[0]"), Same("m_fSampleInterval", "m_fSampleInterval"),
@@ -274,11 +275,15 @@ TechniqueTable MakeTable()
 // rules left them; after OK they act again on what came back.
 EditOutcome RunCase(CParamLxA& r)
 {
-    // The stripping current is a magnitude; the dialog shows it so, even after Cancel.
-    if (r.m_iTechnique == TECH_PSA && r.m_fCathodicCurrent < 0.0f) r.m_fCathodicCurrent = -r.m_fCathodicCurrent;
     const TechniqueCase* c = CParamLxA::Table().Find(r.m_iTechnique);
     if (!c) return EditOutcome::NoCase;
     const FieldList fields = r.Fields();
+    // Magnitudes (the stripping current) come before the copy in: the dialog shows them so,
+    // even after Cancel. Applying them again with the other rules changes nothing.
+    std::vector<FieldRule> magnitudes;
+    for (const FieldRule& rule : c->rules)
+        if (rule.action == FieldRule::Action::Magnitude) magnitudes.push_back(rule);
+    ApplyFieldRules(magnitudes, RulePhase::Before, fields);
     MemberBag bag = MembersIn(*c, fields);
     ApplyFieldRules(c->rules, RulePhase::Before, fields);
     const MemberBag adjusted = MembersIn(*c, fields);

@@ -164,18 +164,7 @@ const SensitivityScale& CParamPwB::Scale()
 
 const AdjustMessageTable& CParamPwB::Messages() { return CParamQzB::Messages(); }
 
-int CParamPwB::EditParameters()
-{
-    return RunEditProtocol(
-        *this, m_iTechnique, Table().noCase,
-        [](CParamPwB& r) {
-            // The stripping current is a magnitude; the dialog shows it so, even after Cancel.
-            if (r.m_iTechnique == TECH_PSA && r.m_fCathodicCurrent < 0.0f) r.m_fCathodicCurrent = -r.m_fCathodicCurrent;
-            std::vector<std::string> notes;
-            return RunTechniqueTable(Table(), r.m_iTechnique, r.Fields(), CurrentRecordDialogRunner(), notes);
-        },
-        [](CParamPwB& r) { r.ApplySensitivityIndexes(); }, [](CParamPwB& r) { r.CheckParameters(); });
-}
+int CParamPwB::EditParameters() { return EditSeriesRecord(*this); }
 
 void CParamPwB::ApplySensitivityIndexes() { Scale().ApplyIndex(m_iSensIndex, m_fSensitivity); }
 

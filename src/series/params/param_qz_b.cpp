@@ -178,7 +178,8 @@ TechniqueTable MakeTable()
     add(Case(TECH_PSA, "CPsaWkB",
              {Same("m_fDepositE", "m_fDepositE"), Same("m_fFinalE", "m_fFinalE"),
               Same("m_fDepositTime", "m_fDepositTime"), Same("m_fCathodicCurrent", "m_fCathodicCurrent"),
-              Same("m_fQuietTime", "m_fQuietTime"), Same("m_fSampleInterval", "m_fSampleInterval")}));
+              Same("m_fQuietTime", "m_fQuietTime"), Same("m_fSampleInterval", "m_fSampleInterval")},
+             {StrippingCurrentMagnitude()}));
     add(Case(TECH_IMPT, "CImptWkC",
              {Same("m_fInitE", "m_fInitE"), Same("m_fAmplitude", "m_fAmplitude"), Same("m_fFrequency", "m_fFrequency"),
               Whole("m_iBandCycles", "m_fBandCycles[4]"), Same("m_fSampleInterval", "m_fSampleInterval"),
@@ -392,18 +393,7 @@ const AdjustMessageTable& CParamQzB::Messages()
     return table;
 }
 
-int CParamQzB::EditParameters()
-{
-    return RunEditProtocol(
-        *this, m_iTechnique, Table().noCase,
-        [](CParamQzB& r) {
-            // The stripping current is a magnitude; the dialog shows it so, even after Cancel.
-            if (r.m_iTechnique == TECH_PSA && r.m_fCathodicCurrent < 0.0f) r.m_fCathodicCurrent = -r.m_fCathodicCurrent;
-            std::vector<std::string> notes;
-            return RunTechniqueTable(Table(), r.m_iTechnique, r.Fields(), CurrentRecordDialogRunner(), notes);
-        },
-        [](CParamQzB& r) { r.ApplySensitivityIndexes(); }, [](CParamQzB& r) { r.CheckParameters(); });
-}
+int CParamQzB::EditParameters() { return EditSeriesRecord(*this); }
 
 void CParamQzB::ApplySensitivityIndexes() { Scale().ApplyIndex(m_iSensIndex, m_fSensitivity); }
 

@@ -167,7 +167,8 @@ TechniqueTable MakeTable()
     cases.push_back(Case(TECH_PSA, "CPsaSmB",
                          {Same("m_fDepositionE", "m_fDepositE"), Same("m_fFinalE", "m_fFinalE"),
                           Same("m_fDepositionTime", "m_fDepositTime"), Same("m_fStripCurrent", "m_fCathodicCurrent"),
-                          Same("m_fQuietTime", "m_fQuietTime"), Same("m_fSampleInterval", "m_fSampleInterval")}));
+                          Same("m_fQuietTime", "m_fQuietTime"), Same("m_fSampleInterval", "m_fSampleInterval")},
+                         {StrippingCurrentMagnitude()}));
     cases.push_back(
         Case(TECH_DPA, "CDpaSmB",
              {Same("m_fInitE", "m_fInitE"), Same("m_fCleaningE", "m_fStepE[0]"), Same("m_fPulseE1", "m_fStepE[1]"),
@@ -473,10 +474,8 @@ const AdjustMessageTable& CParamSmB::Messages()
 
 int CParamSmB::EditParameters()
 {
-    return EditTwoChannelRecord(*this, [](CParamSmB& r) {
-        // Stripping runs on the magnitude of its current; the sign is the dialog's direction.
-        if (r.m_iTechnique == TECH_PSA && r.m_fCathodicCurrent < 0.0f) r.m_fCathodicCurrent = -r.m_fCathodicCurrent;
-    });
+    // Nothing is adjusted before the dialog but what the table's rules say.
+    return EditTwoChannelRecord(*this, [](CParamSmB&) {});
 }
 
 void CParamSmB::ApplySensitivityIndexes()

@@ -143,11 +143,12 @@ TechniqueTable MakeTable()
              {Clear(RulePhase::Before, "", "m_fSampleInterval", Op::Below, 0.00049999, "m_bAuxRecording"),
               Clear(RulePhase::After, "", "m_fSampleInterval", Op::Below, 0.0004999, "m_bAuxRecording")},
              CyclesFromSegments()));
-    // The stripping current is shown as a magnitude; EditParameters makes it one first.
+    // The stripping current is shown as a magnitude.
     t.cases.push_back(Case(TECH_PSA, "CPsaWkB",
                            {Same("m_fDepositE", "m_fDepositE"), Same("m_fFinalE", "m_fFinalE"),
                             Same("m_fDepositTime", "m_fDepositTime"), Same("m_fCathodicCurrent", "m_fCathodicCurrent"),
-                            Same("m_fQuietTime", "m_fQuietTime"), Same("m_fSampleInterval", "m_fSampleInterval")}));
+                            Same("m_fQuietTime", "m_fQuietTime"), Same("m_fSampleInterval", "m_fSampleInterval")},
+                           {StrippingCurrentMagnitude()}));
     t.cases.push_back(
         Case(TECH_IMPT, "CImptWkb",
              {Same("m_fInitE", "m_fInitE"), Same("m_fAmplitude", "m_fAmplitude"), Same("m_fFrequency", "m_fFrequency"),
@@ -360,11 +361,7 @@ const SensitivityScale& CParamWkB::Scale()
     return scale;
 }
 
-int CParamWkB::EditParameters()
-{
-    if (m_iTechnique == TECH_PSA && m_fCathodicCurrent < 0.0f) m_fCathodicCurrent = -m_fCathodicCurrent;
-    return EditSeriesRecord(*this);
-}
+int CParamWkB::EditParameters() { return EditSeriesRecord(*this); }
 
 void CParamWkB::ApplySensitivityIndexes() { Scale().ApplyIndex(m_iSensIndex, m_fSensitivity); }
 

@@ -303,11 +303,7 @@ const TechniqueTable& CParamWkC::Table()
 // The decades with chronocoulometry's charge ranges 12 to 15.
 const SensitivityScale& CParamWkC::Scale() { return DecadeSensitivityScale(); }
 
-int CParamWkC::EditParameters()
-{
-    if (m_iTechnique == TECH_PSA && m_fCathodicCurrent < 0.0f) m_fCathodicCurrent = -m_fCathodicCurrent;
-    return EditSeriesRecord(*this);
-}
+int CParamWkC::EditParameters() { return EditSeriesRecord(*this); }
 
 void CParamWkC::ApplySensitivityIndexes() { Scale().ApplyIndex(m_iSensIndex, m_fSensitivity); }
 

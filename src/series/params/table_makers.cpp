@@ -111,4 +111,15 @@ std::vector<FieldRule> FastSweepRules(double auxScanRate)
         AuxMillivoltInterval()};
 }
 
+FieldRule Magnitude(RulePhase phase, const std::string& target)
+{
+    FieldRule r;
+    r.phase = phase;
+    r.target = target;
+    r.action = FieldRule::Action::Magnitude;
+    return r;
+}
+
+FieldRule StrippingCurrentMagnitude() { return Magnitude(RulePhase::Before, "m_fCathodicCurrent"); }
+
 } // namespace qrx::table_makers

@@ -86,4 +86,10 @@ FieldRule AuxMillivoltInterval();
 // `auxScanRate`, and with it at least 1 mV per point.
 std::vector<FieldRule> FastSweepRules(double auxScanRate);
 
+// `target` becomes its magnitude (a negative value changes sign). Before the dialog it stays
+// after Cancel, as every rule before the dialog does.
+FieldRule Magnitude(RulePhase phase, const std::string& target);
+// Stripping runs on the magnitude of its current: before the dialog, so the dialog shows it.
+FieldRule StrippingCurrentMagnitude();
+
 } // namespace qrx::table_makers

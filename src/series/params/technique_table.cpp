@@ -72,6 +72,11 @@ void ApplyFieldRules(const std::vector<FieldRule>& rules, RulePhase phase, const
 {
     for (const FieldRule& rule : rules) {
         if (!InPhase(rule.phase, phase) || !RuleHolds(rule, fields)) continue;
+        if (rule.action == FieldRule::Action::Magnitude) {
+            const double v = fields.Get(rule.target);
+            if (v < 0.0) fields.Set(rule.target, -v);
+            continue;
+        }
         if (rule.action == FieldRule::Action::AtLeast && !(fields.Get(rule.target) < rule.value)) continue;
         fields.Set(rule.target, rule.value);
     }

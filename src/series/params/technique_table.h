@@ -46,10 +46,11 @@ enum class RulePhase { Before, After, Both };
 
 // A rule on the record's fields: when `field` (divided by `divisor` when one is named)
 // compares with `threshold` as `op` says, and `flag` (when named) is set, `target` becomes
-// `value` (Set) or at least `value` (AtLeast).
+// `value` (Set), at least `value` (AtLeast) or its own magnitude (Magnitude: a negative
+// value changes sign; `value` is not read).
 struct FieldRule {
     enum class Op { Above, Below, Always };
-    enum class Action { Set, AtLeast };
+    enum class Action { Set, AtLeast, Magnitude };
     RulePhase phase = RulePhase::Both;
     std::string flag;
     std::string field;

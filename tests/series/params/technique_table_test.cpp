@@ -11,7 +11,9 @@
 
 #include "platform/ui/command.h"
 #include "record_table_checks.h"
+#include "series/params/table_makers.h"
 #include "series/params/toy_record.h"
+#include "techniques/technique_id.h"
 #include "toy_snapshot.h"
 
 namespace qrx {
@@ -173,6 +175,45 @@ TEST(ToyTable, RulesSeeEachOthersValues)
     ApplyFieldRules(cv.rules, RulePhase::Before, r.Fields());
     EXPECT_EQ(r.m_bAutoSens, 0);
     EXPECT_EQ(r.m_bAuxRecording, 0);
+}
+
+TEST(ToyTable, MagnitudeRuleBeforeTheDialogStaysAfterCancel)
+{
+    // A case of its own on the toy's fields: the dialog is handed the magnitude, and a Cancel
+    // keeps it; a rule of the other phase leaves the field alone.
+    TechniqueTable table;
+    table.cases.push_back(table_makers::Case(TECH_PSA, "CStandIn", {table_makers::Same("m_fMember", "m_fInitE")},
+                                             {table_makers::Magnitude(RulePhase::Before, "m_fInitE"),
+                                              table_makers::Magnitude(RulePhase::After, "m_fFinalE")}));
+    const struct {
+        float initE, finalE;
+        int result;
+        float initAfter, finalAfter, handed;
+    } cases[] = {
+        {-0.25f, -0.5f, platform::IDCANCEL, 0.25f, -0.5f, 0.25f}, // made positive, kept on Cancel
+        {0.75f, -0.5f, platform::IDCANCEL, 0.75f, -0.5f, 0.75f},  // positive stays
+        {0.0f, -0.5f, platform::IDCANCEL, 0.0f, -0.5f, 0.0f},
+        {-1.5f, -0.5f, platform::IDOK, 1.5f, 0.5f, 1.5f}, // after OK the After rule acts too
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.initE);
+        CParamToy r;
+        r.m_fInitE = c.initE;
+        r.m_fFinalE = c.finalE;
+        StandIn::answer = {};
+        StandIn::result = c.result;
+        std::vector<std::string> notes;
+        RunTechniqueTable(table, TECH_PSA, r.Fields(), StandIn::Run, notes);
+        EXPECT_FLOAT_EQ(r.m_fInitE, c.initAfter);
+        EXPECT_FLOAT_EQ(r.m_fFinalE, c.finalAfter);
+        ASSERT_EQ(StandIn::given.count("m_fMember"), 1u);
+        EXPECT_FLOAT_EQ(static_cast<float>(StandIn::given["m_fMember"][0]), c.handed);
+    }
+    // A value that is no number stays as it is.
+    CParamToy r;
+    r.m_fInitE = std::nanf("");
+    ApplyFieldRules(table.cases[0].rules, RulePhase::Before, r.Fields());
+    EXPECT_TRUE(std::isnan(r.m_fInitE));
 }
 
 } // namespace

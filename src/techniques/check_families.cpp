@@ -6,6 +6,7 @@
 
 #include "techniques/adjust_messages.h"
 #include "techniques/param_rules.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -251,7 +252,12 @@ void CheckHydrodynamicModulation(float& incrE, float rotationRate, float& amplit
 
 void CheckBulkElectrolysis(float& sampleInterval, float& holdTime)
 {
-    sampleInterval = RoundNearestMinus(sampleInterval, 0.01f);
+    CheckBulkElectrolysis(sampleInterval, holdTime, 0.01f);
+}
+
+void CheckBulkElectrolysis(float& sampleInterval, float& holdTime, float intervalStep)
+{
+    sampleInterval = RoundNearestMinus(sampleInterval, intervalStep);
     holdTime = RoundNearestMinus(holdTime, 1.0f);
 }
 
@@ -540,6 +546,46 @@ bool CheckProbeMotorSpeed(float& incrDist, float& incrTime, ZeroValuePolicy poli
     incrTime *= 2.0f;
     Warn(warn, warning);
     incrTime = DoubleWhile(incrTime, tooFast);
+    return true;
+}
+
+void CheckPulseTimingThirds(float& pulseWidth, float& sampleWidth, float& pulsePeriod)
+{
+    double width = pulseWidth;
+    if (static_cast<double>(pulsePeriod) < 2.0 * width) {
+        pulseWidth = static_cast<float>(static_cast<double>(pulsePeriod) / 2.0);
+        width = pulseWidth;
+    }
+    sampleWidth = static_cast<float>(width / 3.0);
+    if (width - 0.0005 < static_cast<double>(sampleWidth)) sampleWidth = static_cast<float>(width - 0.0005);
+    const double needed = width + static_cast<double>(sampleWidth) + 0.0025;
+    if (static_cast<double>(pulsePeriod) < needed) pulsePeriod = static_cast<float>(needed);
+}
+
+bool LimitTwoChannelPulses(int technique, float& pulseWidth, float& pulsePeriod, float& frequency, int pulseWarning,
+                           int frequencyWarning, const WarningNotifier& warn)
+{
+    switch (technique) {
+    case TECH_DPV:
+    case TECH_NPV:
+        if (!(static_cast<double>(pulseWidth) < 0.09999)) return false;
+        if (warn) warn(pulseWarning);
+        pulseWidth = 0.1f;
+        if (static_cast<double>(pulsePeriod) < 0.2) pulsePeriod = 0.2f;
+        return true;
+    case TECH_SWV:
+        if (!(static_cast<double>(frequency) > 20.0)) return false;
+        if (warn) warn(frequencyWarning);
+        frequency = 20.0f;
+        return true;
+    default: return false;
+    }
+}
+
+bool LimitFtAmplitude(int ftMode, float& amplitude)
+{
+    if (!ftMode || !(static_cast<double>(amplitude) > 2.25)) return false;
+    amplitude = 2.25f;
     return true;
 }
 

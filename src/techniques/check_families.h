@@ -233,6 +233,9 @@ void CheckHydrodynamicModulation(float& incrE, float rotationRate, float& amplit
 // Bulk electrolysis: the data storage interval to 0.01 s and the hold time to whole seconds,
 // both RoundNearestMinus (bias 0.49).
 void CheckBulkElectrolysis(float& sampleInterval, float& holdTime);
+// The same with the data storage interval on a grid of `intervalStep` seconds (0.1 s in the
+// probe series).
+void CheckBulkElectrolysis(float& sampleInterval, float& holdTime, float intervalStep);
 
 // i-t and OCPT: a run time up to 1e6 s down to 1 ms; then a sample interval above a tenth of
 // the run time becomes that tenth. With RaiseToDialogMinimum a run time or interval that is
@@ -270,6 +273,18 @@ enum class PulseConflict {
 void CheckPulseTiming(float& pulseWidth, float& sampleWidth, float& pulsePeriod,
                       PulseConflict conflict = PulseConflict::WidthGivesWay);
 
+// DPV / NPV timing on thirds: a period shorter than two widths halves the width; the sampling
+// width becomes a third of the width, or the width less 0.5 ms when that is shorter; a period
+// shorter than width + sampling width + 2.5 ms becomes that sum.
+void CheckPulseTimingThirds(float& pulseWidth, float& sampleWidth, float& pulsePeriod);
+
+// Two working electrodes at once (the caller decides when the second one is on): DPV and NPV
+// widths of at least 0.1 s (a width below 0.09999 becomes 0.1 and then a period below 0.2
+// becomes 0.2) with warning `pulseWarning`; SWV at most 20 Hz with warning `frequencyWarning`.
+// The warning comes before the value changes; other techniques are left alone.
+bool LimitTwoChannelPulses(int technique, float& pulseWidth, float& pulsePeriod, float& frequency, int pulseWarning,
+                           int frequencyWarning, const WarningNotifier& warn);
+
 // DNPV: two widths plus 10 ms above the period make both widths a third of the period; a
 // sampling width not below the first width becomes half of it, then not below the second half
 // of that.
@@ -277,6 +292,9 @@ void CheckDoublePulseThirds(float& pulseWidth, float& pulseWidth2, float& sample
 
 // ---------------------------------------------------------------------------------------------
 // A.C. and impedance
+
+// Impedance measured by FT (`ftMode` set): the summed sine amplitude stays within 2.25 V.
+bool LimitFtAmplitude(int ftMode, float& amplitude);
 
 // The impedance frequency pair of the analyzer-type records: reversed frequencies exchanged;
 // equal ones make the high frequency ten times the low one.

@@ -10,6 +10,7 @@
 
 #include "support/recording_message_box_host.h"
 #include "techniques/check_families.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 namespace {
@@ -294,6 +295,108 @@ TEST(CheckFamilies, StepAndPulseGrids)
         CheckTriplePulsePolarity(i, t.final, t.third, p);
         EXPECT_EQ(p, t.wantPolarity) << t.incr << " " << t.final;
     }
+}
+
+TEST(CheckFamilies, BulkElectrolysisOnAGridOfTenths)
+{
+    // trunc(x / step + 0.49) steps: an exact half goes down.
+    struct Row {
+        float interval, hold, wantInterval, wantHold;
+    };
+    const Row rows[] = {
+        {0.25f, 2.5f, 0.2f, 2.0f},  // 2.5 + 0.49 = 2.99 -> 2 tenths; 2.99 -> 2 s
+        {0.26f, 2.52f, 0.3f, 3.0f}, // 3.09 -> 3 tenths; 3.01 -> 3 s
+        {0.123f, 0.4f, 0.1f, 0.0f}, // 1.72 -> 1 tenth; 0.89 -> 0 s
+        {1.0f, 60.0f, 1.0f, 60.0f},
+    };
+    for (const Row& r : rows) {
+        float interval = r.interval, hold = r.hold;
+        CheckBulkElectrolysis(interval, hold, 0.1f);
+        EXPECT_FLOAT_EQ(interval, r.wantInterval) << r.interval;
+        EXPECT_FLOAT_EQ(hold, r.wantHold) << r.hold;
+    }
+}
+
+TEST(CheckFamilies, PulseTimingThirds)
+{
+    struct Row {
+        const char* name;
+        float width, period;
+        float wantWidth, wantSample, wantPeriod;
+    };
+    const Row rows[] = {
+        // 0.05 / 3 = 0.016667 < 0.0495; 0.05 + 0.016667 + 0.0025 = 0.069167 <= 0.2.
+        {"a third of the width", 0.05f, 0.2f, 0.05f, 0.05f / 3, 0.2f},
+        // 0.2 < 2 x 0.15: the width becomes 0.1, the sample 0.1 / 3.
+        {"width halves the period", 0.15f, 0.2f, 0.1f, 0.1f / 3, 0.2f},
+        // 0.0006 / 3 = 0.0002 > 0.0006 - 0.0005 = 0.0001.
+        {"width less half a millisecond", 0.0006f, 1.0f, 0.0006f, 0.0001f, 1.0f},
+        // 0.001 + 0.001 / 3 + 0.0025 = 0.0038333 > 0.003.
+        {"period grows to the sum", 0.001f, 0.003f, 0.001f, 0.001f / 3, 0.0038333333f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        float w = r.width, s = 0.5f, p = r.period;
+        CheckPulseTimingThirds(w, s, p);
+        EXPECT_FLOAT_EQ(w, r.wantWidth);
+        EXPECT_NEAR(s, r.wantSample, 1e-7);
+        EXPECT_FLOAT_EQ(p, r.wantPeriod);
+    }
+    float w = kNan, s = 0.01f, p = 0.2f;
+    CheckPulseTimingThirds(w, s, p); // ends; no number comes out of no number
+    EXPECT_TRUE(std::isnan(s));
+}
+
+TEST(CheckFamilies, TwoChannelPulses)
+{
+    struct Row {
+        const char* name;
+        int technique;
+        float width, period, frequency;
+        float wantWidth, wantPeriod, wantFrequency;
+        std::vector<int> warnings;
+    };
+    const Row rows[] = {
+        {"DPV narrow, short period", TECH_DPV, 0.05f, 0.1f, 100, 0.1f, 0.2f, 100, {7}},
+        {"NPV narrow, long period", TECH_NPV, 0.05f, 0.5f, 100, 0.1f, 0.5f, 100, {7}},
+        {"DPV at 0.1 s", TECH_DPV, 0.1f, 0.1f, 100, 0.1f, 0.1f, 100, {}},
+        {"SWV fast", TECH_SWV, 0.05f, 0.1f, 25, 0.05f, 0.1f, 20, {9}},
+        {"SWV at 20 Hz", TECH_SWV, 0.05f, 0.1f, 20, 0.05f, 0.1f, 20, {}},
+        {"CV untouched", TECH_CV, 0.01f, 0.01f, 100, 0.01f, 0.01f, 100, {}},
+        {"no number", TECH_DPV, kNan, 0.1f, kNan, kNan, 0.1f, kNan, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Shown shown;
+        float w = r.width, p = r.period, f = r.frequency;
+        EXPECT_EQ(LimitTwoChannelPulses(r.technique, w, p, f, 7, 9, shown.Notifier()), !r.warnings.empty());
+        if (std::isnan(r.wantWidth)) EXPECT_TRUE(std::isnan(w));
+        else EXPECT_FLOAT_EQ(w, r.wantWidth);
+        EXPECT_FLOAT_EQ(p, r.wantPeriod);
+        if (std::isnan(r.wantFrequency)) EXPECT_TRUE(std::isnan(f));
+        else EXPECT_FLOAT_EQ(f, r.wantFrequency);
+        EXPECT_EQ(shown.numbers, r.warnings);
+    }
+    float w = 0.05f, p = 0.1f, f = 25;
+    EXPECT_TRUE(LimitTwoChannelPulses(TECH_DPV, w, p, f, 7, 9, {})); // silent without a notifier
+    EXPECT_FLOAT_EQ(w, 0.1f);
+}
+
+TEST(CheckFamilies, FtAmplitude)
+{
+    struct Row {
+        int ft;
+        float amplitude, want;
+    };
+    for (const Row& r : {Row{0, 3.0f, 3.0f}, Row{1, 3.0f, 2.25f}, Row{1, 2.25f, 2.25f}, Row{1, 0.01f, 0.01f},
+                         Row{1, kInf, 2.25f}, Row{2, 5.0f, 2.25f}}) {
+        float a = r.amplitude;
+        EXPECT_EQ(LimitFtAmplitude(r.ft, a), r.want != r.amplitude);
+        EXPECT_FLOAT_EQ(a, r.want) << r.ft << " " << r.amplitude;
+    }
+    float a = kNan;
+    EXPECT_FALSE(LimitFtAmplitude(1, a));
+    EXPECT_TRUE(std::isnan(a));
 }
 
 TEST(CheckFamilies, TimeBaseRunTime)

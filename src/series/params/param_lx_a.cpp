@@ -435,10 +435,7 @@ void CParamLxA::CheckParameters(const ParamCheckEnvironment& env)
     case TECH_DPV:
     case TECH_NPV: CheckPulseTiming(m_fPulseWidth, m_fSampleWidth, m_fPulsePeriod); break;
     case TECH_DNPV: CheckDoublePulseThirds(m_fPulseWidth, m_fPulseWidth2, m_fSampleWidth, m_fPulsePeriod); break;
-    case TECH_IMP:
-        // The FT measurement drives at most 2.25 V.
-        if (m_bFtMode && static_cast<double>(m_fAmplitude) > 2.25) m_fAmplitude = 2.25f;
-        break;
+    case TECH_IMP: LimitFtAmplitude(m_bFtMode, m_fAmplitude); break;
     default: break;
     }
 }

@@ -37,41 +37,6 @@ const TechniqueTable& TableForChannels(const TechniqueTable& oneChannel, const T
     return twoChannelFlag != 0 && twoChannel.Find(id) ? twoChannel : oneChannel;
 }
 
-void LimitTwoChannelPulses(int technique, float& pulseWidth, float& pulsePeriod, float& frequency, int pulseWarning,
-                           int frequencyWarning, const WarningNotifier& warn)
-{
-    switch (technique) {
-    case TECH_DPV:
-    case TECH_NPV:
-        if (static_cast<double>(pulseWidth) < 0.09999) {
-            if (warn) warn(pulseWarning);
-            pulseWidth = 0.1f;
-            if (static_cast<double>(pulsePeriod) < 0.2) pulsePeriod = 0.2f;
-        }
-        return;
-    case TECH_SWV:
-        if (static_cast<double>(frequency) > 20.0) {
-            if (warn) warn(frequencyWarning);
-            frequency = 20.0f;
-        }
-        return;
-    default: return;
-    }
-}
-
-void CheckPulseTimingThirds(float& pulseWidth, float& sampleWidth, float& pulsePeriod)
-{
-    double width = pulseWidth;
-    if (static_cast<double>(pulsePeriod) < 2.0 * width) {
-        pulseWidth = static_cast<float>(static_cast<double>(pulsePeriod) / 2.0);
-        width = pulseWidth;
-    }
-    sampleWidth = static_cast<float>(width / 3.0);
-    if (width - 0.0005 < static_cast<double>(sampleWidth)) sampleWidth = static_cast<float>(width - 0.0005);
-    const double needed = width + static_cast<double>(sampleWidth) + 0.0025;
-    if (static_cast<double>(pulsePeriod) < needed) pulsePeriod = static_cast<float>(needed);
-}
-
 } // namespace sm_record
 
 namespace {
@@ -279,14 +244,6 @@ TechniqueTable MakeTwoChannelTable()
     return t;
 }
 
-// Bulk electrolysis of this series: the data storage interval to tenths of a second and the
-// preelectrolysis time to whole seconds, each to the nearest step with an exact half down.
-void CheckBulkElectrolysisTenths(float& sampleInterval, float& preelecTime)
-{
-    sampleInterval = RoundNearestMinus(sampleInterval, 0.1f);
-    preelecTime = RoundNearestMinus(preelecTime, 1.0f);
-}
-
 } // namespace
 
 FieldList CParamSm::Fields()
@@ -452,7 +409,7 @@ void CParamSm::CheckParameters()
         SnapPulseGrid(m_fIncrE, m_fPulseWidth, unusedWidth, m_fPulsePeriod);
         break;
     }
-    case TECH_BE: CheckBulkElectrolysisTenths(m_fSampleInterval, m_fPreelecTime); break;
+    case TECH_BE: CheckBulkElectrolysis(m_fSampleInterval, m_fPreelecTime, 0.1f); break;
     case TECH_TPA:
         SnapIncrement(m_fIncrE, IncrementSign::MagnitudeSignKept);
         for (float& r : m_fReserved)

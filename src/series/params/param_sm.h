@@ -153,17 +153,6 @@ int EditTwoChannelRecord(R& record, Before before)
 extern const std::array<float, 10> kDecades;
 extern const std::array<SensLadderRow, 10> kHalfwayLadder;
 
-// Two electrodes at work: differential and normal pulses of at least 0.1 s (then a period of at
-// least 0.2 s) with warning `pulseWarning`; square waves of at most 20 Hz with warning
-// `frequencyWarning`. The warning comes before the value changes.
-void LimitTwoChannelPulses(int technique, float& pulseWidth, float& pulsePeriod, float& frequency, int pulseWarning,
-                           int frequencyWarning, const WarningNotifier& warn);
-
-// Differential and normal pulse timing of the series: a period shorter than two widths halves
-// the width; the sampling width becomes a third of the width, or the width less 0.5 ms when
-// that is shorter; a period shorter than width + sampling width + 2.5 ms becomes that sum.
-void CheckPulseTimingThirds(float& pulseWidth, float& sampleWidth, float& pulsePeriod);
-
 } // namespace sm_record
 
 } // namespace qrx

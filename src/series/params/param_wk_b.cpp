@@ -282,12 +282,6 @@ void LimitSonicationTimer(int currentOn, float onTimer, float offTimer, float& s
     if (currentOn == 1 && sonicationTimer > onTimer) sonicationTimer = onTimer;
 }
 
-// Impedance by FT: the summed sine amplitude stays within 2.25 V.
-void LimitFtAmplitude(int ftMode, float& amplitude)
-{
-    if (ftMode && static_cast<double>(amplitude) > 2.25) amplitude = 2.25f;
-}
-
 } // namespace
 
 FieldList CParamWkB::Fields()

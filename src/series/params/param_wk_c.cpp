@@ -223,12 +223,6 @@ TechniqueTable MakeTable()
     return t;
 }
 
-// Impedance by FT: the summed sine amplitude stays within 2.25 V.
-void LimitFtAmplitude(int ftMode, float& amplitude)
-{
-    if (ftMode && static_cast<double>(amplitude) > 2.25) amplitude = 2.25f;
-}
-
 } // namespace
 
 FieldList CParamWkC::Fields()

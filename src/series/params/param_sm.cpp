@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "series/params/series_scales.h"
 #include "series/params/table_makers.h"
 #include "techniques/param_rules.h"
 #include "techniques/technique_id.h"
@@ -9,20 +10,6 @@
 namespace qrx {
 
 namespace sm_record {
-
-const std::array<float, 10> kDecades{1e-3f, 1e-4f, 1e-5f, 1e-6f, 1e-7f, 1e-8f, 1e-9f, 1e-10f, 1e-11f, 1e-12f};
-const std::array<SensLadderRow, 10> kHalfwayLadder{{
-    {0.0005001, 0, 1e-3f},
-    {5.001e-5, 1, 1e-4f},
-    {5.001e-6, 2, 1e-5f},
-    {5.001e-7, 3, 1e-6f},
-    {5.001e-8, 4, 1e-7f},
-    {5.001e-9, 5, 1e-8f},
-    {5.001e-10, 6, 1e-9f},
-    {5.001e-11, 7, 1e-10f},
-    {5.001e-12, 8, 1e-11f},
-    {5.001e-13, 9, 1e-12f},
-}};
 
 TechniqueCase TwoChannel(TechniqueCase c, const char* className, const std::vector<MemberBinding>& electrode2)
 {
@@ -341,11 +328,7 @@ const TechniqueTable& CParamSm::TwoChannelTable()
     return table;
 }
 
-const SensitivityScale& CParamSm::Scale()
-{
-    static const SensitivityScale scale{kDecades, kHalfwayLadder, SensitivityScale::BelowLast::Keep, 0, {}, -1};
-    return scale;
-}
+const SensitivityScale& CParamSm::Scale() { return HalfwayDecadeScale(); }
 
 const AdjustMessageTable& CParamSm::Messages()
 {

@@ -148,11 +148,6 @@ int EditTwoChannelRecord(R& record, Before before)
         [](R& r) { r.ApplySensitivityIndexes(); }, [](R& r) { r.CheckParameters(); });
 }
 
-// The decades from 1e-3 A/V down to 1e-12 A/V, each taken by any value above half of the next
-// lower one (5.001e-4 .. 5.001e-13); a value at or below the last threshold changes nothing.
-extern const std::array<float, 10> kDecades;
-extern const std::array<SensLadderRow, 10> kHalfwayLadder;
-
 } // namespace sm_record
 
 } // namespace qrx

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "series/params/param_sm.h"
+#include "series/params/series_scales.h"
 #include "series/params/table_makers.h"
 #include "techniques/check_families.h"
 #include "techniques/param_rules.h"
@@ -455,16 +456,17 @@ const TechniqueTable& CParamSmB::TwoChannelTable()
 
 const SensitivityScale& CParamSmB::Scale()
 {
-    static const SensitivityScale scale{kDecades,          kHalfwayLadder, SensitivityScale::BelowLast::Keep,
-                                        kFirstChargeRange, kChargeRanges,  TECH_CC};
+    static const SensitivityScale scale{HalfwayDecadeScale().values,
+                                        HalfwayDecadeScale().ladder,
+                                        SensitivityScale::BelowLast::Keep,
+                                        kFirstChargeRange,
+                                        kChargeRanges,
+                                        TECH_CC};
     return scale;
 }
 
-const SensitivityScale& CParamSmB::Scale2()
-{
-    static const SensitivityScale scale{kDecades, kHalfwayLadder, SensitivityScale::BelowLast::Keep, 0, {}, -1};
-    return scale;
-}
+// The decades without charge ranges.
+const SensitivityScale& CParamSmB::Scale2() { return HalfwayDecadeScale(); }
 
 const AdjustMessageTable& CParamSmB::Messages()
 {

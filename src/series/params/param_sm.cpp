@@ -336,11 +336,7 @@ const AdjustMessageTable& CParamSm::Messages()
     return table;
 }
 
-int CParamSm::EditParameters()
-{
-    // Nothing is adjusted before the dialog.
-    return EditTwoChannelRecord(*this, [](CParamSm&) {});
-}
+int CParamSm::EditParameters() { return EditTwoChannelRecord(*this); }
 
 void CParamSm::ApplySensitivityIndexes()
 {

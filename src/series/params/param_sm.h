@@ -147,6 +147,12 @@ int EditTwoChannelRecord(R& record, Before before)
         },
         [](R& r) { r.ApplySensitivityIndexes(); }, [](R& r) { r.CheckParameters(); });
 }
+// The same with nothing adjusted before the case but what the table's rules say.
+template <class R>
+int EditTwoChannelRecord(R& record)
+{
+    return EditTwoChannelRecord(record, [](R&) {});
+}
 
 } // namespace sm_record
 

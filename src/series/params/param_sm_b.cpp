@@ -474,11 +474,7 @@ const AdjustMessageTable& CParamSmB::Messages()
     return table;
 }
 
-int CParamSmB::EditParameters()
-{
-    // Nothing is adjusted before the dialog but what the table's rules say.
-    return EditTwoChannelRecord(*this, [](CParamSmB&) {});
-}
+int CParamSmB::EditParameters() { return EditTwoChannelRecord(*this); }
 
 void CParamSmB::ApplySensitivityIndexes()
 {

@@ -11,7 +11,9 @@
 // EditParameters() is EditSeriesRecord(*this), ApplySensitivityIndexes() is each channel's
 // ApplyIndex and CheckParameters() its own checks with CurrentParamCheckEnvironment(). Type
 // the table a second time as a CSV from the description for the double-entry test, and add
-// the record to qrx-record-cli and to the param_records fuzz target.
+// the record to qrx-record-cli and to the param_records fuzz target. The table is written with
+// the makers of table_makers.h, a scale two records share comes from series_scales.h, and the
+// checks call the families of techniques/check_families.h.
 #pragma once
 
 #include <string>

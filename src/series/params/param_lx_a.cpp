@@ -23,9 +23,6 @@ std::vector<FieldRule> SweepRules(double auxRate)
             AuxMillivoltInterval()};
 }
 
-constexpr RulePhase kBefore = RulePhase::Before;
-constexpr RulePhase kBoth = RulePhase::Both;
-
 TechniqueTable MakeTable()
 {
     TechniqueTable t;

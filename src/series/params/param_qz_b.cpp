@@ -24,10 +24,6 @@ constexpr std::array<const char*, 4> kMessages{
     "Minimum sample interval 0.001V, if EQCM or Auxiliary channel enabled or Auto sensitivity.",
 };
 
-constexpr RulePhase kBefore = RulePhase::Before;
-constexpr RulePhase kAfter = RulePhase::After;
-constexpr RulePhase kBoth = RulePhase::Both;
-
 TechniqueTable MakeTable()
 {
     TechniqueTable t;

@@ -63,6 +63,10 @@ TechniqueCase SweepStepCase();
 
 // ---- Rules ----
 
+inline constexpr RulePhase kBefore = RulePhase::Before;
+inline constexpr RulePhase kAfter = RulePhase::After;
+inline constexpr RulePhase kBoth = RulePhase::Both;
+
 // `target` becomes 0 when `field` (divided by `divisor` when one is named) compares with
 // `threshold` as `op` says and `flag` (when named) is set.
 FieldRule Clear(RulePhase phase, const std::string& flag, const std::string& field, FieldRule::Op op, double threshold,

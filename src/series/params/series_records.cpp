@@ -1,15 +1,19 @@
 #include "series/params/series_records.h"
 
+#include "series/params/electrode_block.h"
+#include "series/params/param_fy.h"
+#include "series/params/param_mu.h"
+#include "series/params/param_mu_a.h"
 #include "series/params/toy_record.h"
 
 namespace qrx {
 
 namespace {
 
-template <class R>
+template <class R, class Handle = RecordHandle<R>>
 SeriesRecordKind Kind(const char* name)
 {
-    return {name, [] { return std::make_unique<RecordHandle<R>>(); }};
+    return {name, [] { return std::make_unique<Handle>(); }};
 }
 
 } // namespace
@@ -18,6 +22,9 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
 {
     static const std::vector<SeriesRecordKind> records{
         Kind<CParamToy>("Toy"),
+        Kind<CParamMu, ChannelRecordHandle<CParamMu>>("Mu"),
+        Kind<CParamMuA, ChannelRecordHandle<CParamMuA>>("MuA"),
+        Kind<CParamFy, ChannelRecordHandle<CParamFy>>("Fy"),
     };
     return records;
 }

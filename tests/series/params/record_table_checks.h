@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/command.h"
@@ -122,6 +123,39 @@ std::vector<uint32_t> FieldBits(R& r)
     return out;
 }
 
+// A binding's member in a bag: a plain name is a one-value member; "name[i]" is value i of the
+// array member `name`.
+inline std::pair<std::string, std::size_t> MemberSlot(const std::string& member)
+{
+    const std::size_t open = member.find('[');
+    if (open == std::string::npos || member.back() != ']') return {member, std::string::npos};
+    return {member.substr(0, open), std::stoul(member.substr(open + 1, member.size() - open - 2))};
+}
+
+inline bool BagValue(const MemberBag& bag, const std::string& member, double& value)
+{
+    const auto [name, i] = MemberSlot(member);
+    const auto it = bag.find(name);
+    if (it == bag.end()) return false;
+    if (i == std::string::npos) {
+        if (it->second.size() != 1) return false;
+        value = it->second[0];
+        return true;
+    }
+    if (it->second.size() <= i) return false;
+    value = it->second[i];
+    return true;
+}
+
+inline void PutBagValue(MemberBag& bag, const std::string& member, double value)
+{
+    const auto [name, i] = MemberSlot(member);
+    std::vector<double>& values = bag[name];
+    const std::size_t k = i == std::string::npos ? 0 : i;
+    if (values.size() <= k) values.resize(k + 1, 0.0);
+    values[k] = value;
+}
+
 struct BindingStandIn {
     static inline MemberBag given;
     static inline MemberBag answer;
@@ -166,14 +200,13 @@ void ExpectEveryBindingCarriesBothWays()
         EXPECT_EQ(RunTechniqueTable(R::Table(), c.id, fields, BindingStandIn::Run, notes), EditOutcome::Cancelled);
         for (const MemberBinding& b : c.bindings) {
             SCOPED_TRACE(b.member);
+            double m = 0;
             if (b.kind == BindKind::BackOnly) {
-                EXPECT_EQ(BindingStandIn::given.count(b.member), 0u);
+                EXPECT_FALSE(BagValue(BindingStandIn::given, b.member, m));
                 continue;
             }
             if (b.field.empty() ? false : ruled.count(b.field)) continue;
-            ASSERT_EQ(BindingStandIn::given.count(b.member), 1u);
-            ASSERT_EQ(BindingStandIn::given.at(b.member).size(), 1u);
-            const double m = BindingStandIn::given.at(b.member)[0];
+            ASSERT_TRUE(BagValue(BindingStandIn::given, b.member, m));
             const double f = b.field.empty() ? 0 : fields.Get(b.field);
             switch (b.kind) {
             case BindKind::Same: EXPECT_EQ(m, f); break;
@@ -192,9 +225,10 @@ void ExpectEveryBindingCarriesBothWays()
             ++k;
             const bool whole = b.kind != BindKind::Same || !fields.Find(b.field) || !fields.Find(b.field)->real;
             const double listed = b.values.empty() ? 0 : double(k % b.values.size());
-            BindingStandIn::answer[b.member] = {b.kind == BindKind::ValueList ? listed
-                                                : whole                       ? double(k % 3)
-                                                                              : 7.5 + k};
+            PutBagValue(BindingStandIn::answer, b.member,
+                        b.kind == BindKind::ValueList ? listed
+                        : whole                       ? double(k % 3)
+                                                      : 7.5 + k);
         }
         BindingStandIn::result = platform::IDOK;
         EXPECT_EQ(RunTechniqueTable(R::Table(), c.id, fields, BindingStandIn::Run, notes), EditOutcome::Edited);
@@ -203,7 +237,8 @@ void ExpectEveryBindingCarriesBothWays()
             ++k;
             SCOPED_TRACE(b.member);
             if (b.kind == BindKind::ConstantIn || b.field.empty() || ruled.count(b.field)) continue;
-            const double sent = BindingStandIn::answer.at(b.member)[0];
+            double sent = 0;
+            ASSERT_TRUE(BagValue(BindingStandIn::answer, b.member, sent));
             switch (b.kind) {
             case BindKind::MinusOne: EXPECT_EQ(fields.Get(b.field), sent + 1); break;
             case BindKind::ValueList: EXPECT_EQ(fields.Get(b.field), double(b.values[int(sent)])); break;

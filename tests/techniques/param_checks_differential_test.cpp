@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "param_checks_frozen.h"
 #include "support/recording_message_box_host.h"
 #include "techniques/param_sm_d.h"
+#include "warning_texts.h"
 
 namespace qrx {
 namespace {
@@ -84,7 +86,12 @@ int ParamSmFields::*const kFlags[] = {
 CParamSmD RandomRecord(Rng& rng)
 {
     CParamSmD p;
-    p.m_nTechnique = static_cast<TechniqueId>(static_cast<int>(rng.Below(48)) - 2);
+    // Any id, valid or not, and more often the ids with the most rules and warnings.
+    static constexpr std::array<TechniqueId, 12> kRuleRich{TECH_CV,    TECH_LSV, TECH_CA,   TECH_STEP,
+                                                           TECH_SECM,  TECH_PSC, TECH_IMPT, TECH_ACTB,
+                                                           TECH_SSTEP, TECH_DPV, TECH_DNPV, TECH_IMP};
+    p.m_nTechnique = rng.Chance(60) ? static_cast<TechniqueId>(static_cast<int>(rng.Below(48)) - 2)
+                                    : kRuleRich[rng.Below(kRuleRich.size())];
     // Some fields keep their defaults, so that typical records come up as well as garbage.
     for (auto field : kScalars)
         if (rng.Chance(70)) p.*field = rng.Value();
@@ -141,6 +148,7 @@ TEST(CheckParametersDifferential, FamiliesMatchTheFrozenPasses)
 {
     Rng rng{std::mt19937_64(0x119'2026'1215ULL)};
     int mismatches = 0;
+    std::set<int> warningsSeen;
     for (int i = 0; i < 100000 && mismatches < 5; ++i) {
         const CParamSmD input = RandomRecord(rng);
         const ParamCheckEnvironment env = RandomEnvironment(rng);
@@ -159,6 +167,9 @@ TEST(CheckParametersDifferential, FamiliesMatchTheFrozenPasses)
             lifted.CheckParameters(env);
             liftedBoxes = host.Boxes();
         }
+        for (const ShownBox& b : frozenBoxes)
+            for (std::size_t n = 1; n < test::kExpectedWarnings.size(); ++n)
+                if (b.caption == "Warning" && b.text == test::kExpectedWarnings[n]) warningsSeen.insert(int(n));
         const bool same = SameFields(frozen, lifted) && frozenBoxes == liftedBoxes;
         if (!same) {
             ++mismatches;
@@ -167,6 +178,10 @@ TEST(CheckParametersDifferential, FamiliesMatchTheFrozenPasses)
                           << liftedBoxes.size();
         }
     }
+    // The random records reach every warning the checks can show, so every rule with a warning
+    // was compared on records that trigger it.
+    for (int n : {2, 3, 4, 8, 10, 11, 14, 15, 17, 18, 19, 20, 21, 22, 23, 24})
+        EXPECT_TRUE(warningsSeen.count(n)) << "warning " << n << " never shown";
 }
 
 } // namespace

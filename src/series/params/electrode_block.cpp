@@ -1,14 +1,13 @@
 #include "series/params/electrode_block.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
-
-#include "techniques/param_rules.h"
 
 namespace qrx {
 
 namespace {
+
+using namespace electrode_table;
 
 // The two ways the dialogs name the block: the sweep, A.C. and sweep-step dialogs spell
 // "Electrode" out, the chrono, pulse, amperometric and step dialogs shorten it to "Elec".
@@ -128,15 +127,10 @@ std::vector<ElectrodeDialogBlock> MakeBlocks()
     return b;
 }
 
-std::string Element(const char* member, int i) { return std::string(member) + "[" + std::to_string(i) + "]"; }
 std::string Numbered(const char* field, int n) { return std::string(field) + std::to_string(n); }
 
-MemberBinding Same(std::string member, std::string field)
-{
-    return {std::move(member), std::move(field), BindKind::Same, 0, {}};
-}
 // A slot no control shows: the array goes over whole, this element as 0 and back to nothing.
-MemberBinding Unshown(const char* member, int i) { return {Element(member, i), "", BindKind::ConstantIn, 0, {}}; }
+MemberBinding Unshown(const char* member, int i) { return Constant(At(member, i), 0); }
 
 constexpr std::array<float, 7> kSevenDecades{1e-3f, 1e-4f, 1e-5f, 1e-6f, 1e-7f, 1e-8f, 1e-9f};
 // Each threshold lies 0.02 % above half its own row's value.
@@ -175,28 +169,27 @@ void AppendElectrodeBlock(TechniqueCase& c, const ElectrodeRecordLayout& layout)
         for (int slot = 0; slot < d->arrayLength; ++slot) {
             int k = slot;
             if (d->swapSens67 && (slot == 4 || slot == 5)) k = 9 - slot;
-            if (k < channels) out.push_back(Same(Element(d->sensitivity, slot), Numbered("m_iSensIndex", k + 2)));
+            if (k < channels) out.push_back(Same(At(d->sensitivity, slot), Numbered("m_iSensIndex", k + 2)));
             else out.push_back(Unshown(d->sensitivity, slot));
         }
     }
     if (d->potential)
         for (int k = 0; k < d->arrayLength; ++k) {
-            if (k < followers)
-                out.push_back(Same(Element(d->potential, k), Element("m_fStepE", layout.potentialElement[k])));
+            if (k < followers) out.push_back(Same(At(d->potential, k), At("m_fStepE", layout.potentialElement[k])));
             else out.push_back(Unshown(d->potential, k));
         }
     if (d->on)
-        for (int k = 0; k < d->onLength; ++k) out.push_back(Same(Element(d->on, k), Numbered("m_bElectrodeOn", k + 2)));
+        for (int k = 0; k < d->onLength; ++k) out.push_back(Same(At(d->on, k), Numbered("m_bElectrodeOn", k + 2)));
     if (d->follow)
         for (int k = 0; k < d->arrayLength; ++k) {
-            if (k < followers) out.push_back(Same(Element(d->follow, k), Numbered("m_bScan", k + 2)));
+            if (k < followers) out.push_back(Same(At(d->follow, k), Numbered("m_bScan", k + 2)));
             else out.push_back(Unshown(d->follow, k));
         }
     if (d->outerOn)
-        for (int k = 0; k < 4; ++k) out.push_back(Same(Element(d->outerOn, k), Numbered("m_bElectrodeOn", k + 5)));
+        for (int k = 0; k < 4; ++k) out.push_back(Same(At(d->outerOn, k), Numbered("m_bElectrodeOn", k + 5)));
     if (d->couplingGain) {
-        for (int k = 0; k < 4; ++k) out.push_back(Same(Element("m_bAcCoupling", k), Numbered("m_bAcCoupling", k + 5)));
-        for (int k = 0; k < 4; ++k) out.push_back(Same(Element("m_bGain10", k), Numbered("m_bGainTen", k + 5)));
+        for (int k = 0; k < 4; ++k) out.push_back(Same(At("m_bAcCoupling", k), Numbered("m_bAcCoupling", k + 5)));
+        for (int k = 0; k < 4; ++k) out.push_back(Same(At("m_bGain10", k), Numbered("m_bGainTen", k + 5)));
     }
     if (d->independentCell) out.push_back(Same(d->independentCell, "m_bIndependentCell"));
     if (d->scanMode) out.push_back(Same(d->scanMode, "m_iScanMode"));
@@ -212,12 +205,6 @@ const SensitivityScale& ElectrodeSensitivityScale()
 } // namespace qrx
 
 namespace qrx {
-
-void SnapIncrementMagnitude(float& incrE)
-{
-    const float magnitude = SnapToStep(std::fabs(incrE), 0.001, 0.1);
-    incrE = incrE > 0.0f ? magnitude : -magnitude;
-}
 
 int SwitchOnElectrodeOneIfNone(int active, int& electrodeOn, const std::function<void()>& warn)
 {

@@ -15,7 +15,9 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "series/params/series_records.h"
@@ -61,6 +63,32 @@ struct ElectrodeRecordLayout {
 // mode, as far as both the dialog and the record have them. A class without a block gets none.
 void AppendElectrodeBlock(TechniqueCase& c, const ElectrodeRecordLayout& layout);
 
+// The binding makers of the three records' technique tables.
+namespace electrode_table {
+
+inline MemberBinding Same(const std::string& member, const std::string& field)
+{
+    return {member, field, BindKind::Same, 0, {}};
+}
+inline MemberBinding Same(const char* both) { return Same(both, both); }
+inline MemberBinding Whole(const char* member, const char* field) { return {member, field, BindKind::Whole, 0, {}}; }
+inline MemberBinding MinusOne(const char* member, const char* field)
+{
+    return {member, field, BindKind::MinusOne, 0, {}};
+}
+inline MemberBinding Constant(const std::string& member, double value)
+{
+    return {member, "", BindKind::ConstantIn, value, {}};
+}
+inline MemberBinding Listed(const char* member, const char* field, std::vector<float> values)
+{
+    return {member, field, BindKind::ValueList, 0, std::move(values)};
+}
+// "name[i]"
+inline std::string At(const char* name, int i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
+
+} // namespace electrode_table
+
 // The sensitivity list of the multi-electrode dialogs, "1.e-003" .. "1.e-009" (index k is
 // 10^-(k+3) A/V), and its ladder: a value above 0.0005001 A/V takes index 0, above 0.00005001
 // index 1, and so on down to 5.001e-10 for index 6; a value at or below that keeps index and
@@ -75,15 +103,7 @@ public:
     bool SetSensitivityIndex(int n) override { return this->r_.SetChannelSensitivityIndex(n); }
 };
 
-} // namespace qrx
-
-namespace qrx {
-
 // The checks the multi-electrode records share.
-
-// Triple pulse amperometry: the magnitude of the potential increment down to 1 mV (bias 0.1);
-// a positive increment stays positive, any other takes the negative of the snapped magnitude.
-void SnapIncrementMagnitude(float& incrE);
 
 // No electrode in use: electrode 1 is switched on and `warn` says so. Returns the count to go
 // on with (`active`, or 1 after the switch).

@@ -13,6 +13,8 @@ namespace qrx {
 
 namespace {
 
+using namespace electrode_table;
+
 constexpr std::array<const char*, 14> kMessages{
     "Scan rate readjusted for multichannel measurements.",
     "Sampling interval readjusted for multichannel measurements.",
@@ -37,20 +39,6 @@ enum Warning {
     kFrequencyLimit = 11,
     kFtFrequencyLimit = 13,
 };
-
-MemberBinding Same(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::Same, 0, {}};
-}
-MemberBinding Same(const char* both) { return Same(both, both); }
-MemberBinding Whole(const char* member, const char* field) { return {member, field, BindKind::Whole, 0, {}}; }
-MemberBinding MinusOne(const char* member, const char* field) { return {member, field, BindKind::MinusOne, 0, {}}; }
-MemberBinding Constant(const char* member, double value) { return {member, "", BindKind::ConstantIn, value, {}}; }
-MemberBinding Listed(const char* member, const char* field, std::vector<float> values)
-{
-    return {member, field, BindKind::ValueList, 0, std::move(values)};
-}
-std::string At(const char* name, int i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
 
 // Four current channels; electrodes 2..4 at elements 1..3.
 const ElectrodeRecordLayout kLayout{4, 3, {1, 2, 3, 4, 5, 6, 7}};
@@ -363,7 +351,7 @@ void CParamFy::CheckParameters()
         SnapPulseGrid(m_fIncrE, m_fPulseWidth, noSecondWidth, m_fPulsePeriod);
         break;
     }
-    case TECH_TPA: SnapIncrementMagnitude(m_fIncrE); break;
+    case TECH_TPA: SnapIncrement(m_fIncrE, IncrementSign::MagnitudeSignKept); break;
     default: break;
     }
 

@@ -13,21 +13,14 @@ namespace qrx {
 
 namespace {
 
+using namespace electrode_table;
+
 constexpr std::array<const char*, 3> kMessages{
     "Scan rate readjusted for multichannel measurements.",
     "Sampling interval readjusted for multichannel measurements.",
     "At least one channel needs to be selected.",
 };
 enum Warning { kScanRateReadjusted = 0, kIntervalReadjusted = 1, kNoChannel = 2 };
-
-MemberBinding Same(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::Same, 0, {}};
-}
-MemberBinding Same(const char* both) { return Same(both, both); }
-MemberBinding Whole(const char* member, const char* field) { return {member, field, BindKind::Whole, 0, {}}; }
-MemberBinding MinusOne(const char* member, const char* field) { return {member, field, BindKind::MinusOne, 0, {}}; }
-std::string At(const char* name, int i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
 
 // After OK: a value strictly below (or above) `threshold` becomes the threshold itself.
 FieldRule Clamp(const char* field, FieldRule::Op op, double threshold)
@@ -364,7 +357,7 @@ void CParamMu::CheckParameters()
         SnapPulseGrid(m_fIncrE, m_fPulseWidth, noSecondWidth, m_fPulsePeriod);
         break;
     }
-    case TECH_TPA: SnapIncrementMagnitude(m_fIncrE); break;
+    case TECH_TPA: SnapIncrement(m_fIncrE, IncrementSign::MagnitudeSignKept); break;
     default: break;
     }
 

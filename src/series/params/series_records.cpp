@@ -4,6 +4,8 @@
 #include "series/params/param_fy.h"
 #include "series/params/param_mu.h"
 #include "series/params/param_mu_a.h"
+#include "series/params/param_wk.h"
+#include "series/params/param_wk_a.h"
 #include "series/params/toy_record.h"
 
 namespace qrx {
@@ -22,6 +24,8 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
 {
     static const std::vector<SeriesRecordKind> records{
         Kind<CParamToy>("Toy"),
+        Kind<CParamWk>("Wk"),
+        Kind<CParamWkA>("WkA"),
         Kind<CParamMu, ChannelRecordHandle<CParamMu>>("Mu"),
         Kind<CParamMuA, ChannelRecordHandle<CParamMuA>>("MuA"),
         Kind<CParamFy, ChannelRecordHandle<CParamFy>>("Fy"),

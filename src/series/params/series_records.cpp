@@ -6,6 +6,8 @@
 #include "series/params/param_mu_a.h"
 #include "series/params/param_wk.h"
 #include "series/params/param_wk_a.h"
+#include "series/params/param_wk_b.h"
+#include "series/params/param_wk_c.h"
 #include "series/params/toy_record.h"
 
 namespace qrx {
@@ -26,6 +28,8 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
         Kind<CParamToy>("Toy"),
         Kind<CParamWk>("Wk"),
         Kind<CParamWkA>("WkA"),
+        Kind<CParamWkB>("WkB"),
+        Kind<CParamWkC>("WkC"),
         Kind<CParamMu, ChannelRecordHandle<CParamMu>>("Mu"),
         Kind<CParamMuA, ChannelRecordHandle<CParamMuA>>("MuA"),
         Kind<CParamFy, ChannelRecordHandle<CParamFy>>("Fy"),

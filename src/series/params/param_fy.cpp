@@ -287,7 +287,7 @@ void CParamFy::CheckParameters()
         SwitchOnElectrodeOneIfNone(ActiveElectrodes(), m_bElectrodeOn, [this] { ShowAdjustMessage(kNoChannel); });
     const float channels = static_cast<float>(n);
 
-    // Simultaneous electrodes share the converter. The products and quotients are
+    // Simultaneous electrodes slow the run. The products and quotients are
     // single-precision values, the thresholds decimal ones.
     if (n > 1 && m_iScanMode == 0) {
         // A.C. voltammetry: a tenth of the period per channel must leave `periods` microseconds

@@ -304,9 +304,9 @@ void CParamMu::CheckParameters()
     const int n =
         SwitchOnElectrodeOneIfNone(ActiveElectrodes(), m_bElectrodeOn, [this] { ShowAdjustMessage(kNoChannel); });
 
-    // Simultaneous channels share the converter: the scan slows and the interval widens with
-    // their number. The products and quotients are single-precision values, as the instrument's
-    // timing tables were computed.
+    // Simultaneous channels: the scan slows and the interval widens with
+    // their number. The products and quotients are single-precision values, the thresholds
+    // decimal ones (5 / 2 in steps of 0.1 gives 2.4 V/s, not 2.5).
     if (n > 1 && m_iScanMode == 0) {
         switch (m_iTechnique) {
         case TECH_CV:

@@ -318,7 +318,7 @@ void CParamMuA::CheckParameters()
         SwitchOnElectrodeOneIfNone(ActiveElectrodes(), m_bElectrodeOn, [this] { ShowAdjustMessage(kNoChannel); });
     const float channels = static_cast<float>(n);
 
-    // Simultaneous electrodes share the converter. The products and quotients are
+    // Simultaneous electrodes slow the run. The products and quotients are
     // single-precision values, the thresholds decimal ones.
     if (n > 1 && m_iScanMode == 0) {
         // CA and CC: the interval widens with the channels (to 0.1 ms for seven or eight),

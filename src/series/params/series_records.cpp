@@ -1,5 +1,9 @@
 #include "series/params/series_records.h"
 
+#include "series/params/param_pw.h"
+#include "series/params/param_pw_a.h"
+#include "series/params/param_qz.h"
+#include "series/params/param_qz_a.h"
 #include "series/params/toy_record.h"
 
 namespace qrx {
@@ -17,7 +21,8 @@ SeriesRecordKind Kind(const char* name)
 const std::vector<SeriesRecordKind>& SeriesRecords()
 {
     static const std::vector<SeriesRecordKind> records{
-        Kind<CParamToy>("Toy"),
+        Kind<CParamToy>("Toy"), Kind<CParamQz>("Qz"),   Kind<CParamQzA>("QzA"),
+        Kind<CParamPw>("Pw"),   Kind<CParamPwA>("PwA"),
     };
     return records;
 }

@@ -122,6 +122,37 @@ std::vector<uint32_t> FieldBits(R& r)
     return out;
 }
 
+// The value of a binding's member in a bag: a plain member is its single value, an element
+// `name[i]` value i of the array member `name`.
+inline bool BagValue(const MemberBag& bag, const std::string& member, double& value)
+{
+    std::string name = member;
+    std::size_t i = 0;
+    const std::size_t open = member.find('[');
+    const bool element = open != std::string::npos && member.back() == ']';
+    if (element) {
+        name = member.substr(0, open);
+        i = std::stoul(member.substr(open + 1));
+    }
+    const auto it = bag.find(name);
+    if (it == bag.end() || it->second.size() <= i || (!element && it->second.size() != 1)) return false;
+    value = it->second[i];
+    return true;
+}
+
+inline void PutBagValue(MemberBag& bag, const std::string& member, double value)
+{
+    const std::size_t open = member.find('[');
+    if (open == std::string::npos || member.back() != ']') {
+        bag[member] = {value};
+        return;
+    }
+    const std::size_t i = std::stoul(member.substr(open + 1));
+    std::vector<double>& values = bag[member.substr(0, open)];
+    if (values.size() <= i) values.resize(i + 1, 0.0);
+    values[i] = value;
+}
+
 struct BindingStandIn {
     static inline MemberBag given;
     static inline MemberBag answer;
@@ -171,9 +202,8 @@ void ExpectEveryBindingCarriesBothWays()
                 continue;
             }
             if (b.field.empty() ? false : ruled.count(b.field)) continue;
-            ASSERT_EQ(BindingStandIn::given.count(b.member), 1u);
-            ASSERT_EQ(BindingStandIn::given.at(b.member).size(), 1u);
-            const double m = BindingStandIn::given.at(b.member)[0];
+            double m = 0;
+            ASSERT_TRUE(BagValue(BindingStandIn::given, b.member, m));
             const double f = b.field.empty() ? 0 : fields.Get(b.field);
             switch (b.kind) {
             case BindKind::Same: EXPECT_EQ(m, f); break;
@@ -192,9 +222,10 @@ void ExpectEveryBindingCarriesBothWays()
             ++k;
             const bool whole = b.kind != BindKind::Same || !fields.Find(b.field) || !fields.Find(b.field)->real;
             const double listed = b.values.empty() ? 0 : double(k % b.values.size());
-            BindingStandIn::answer[b.member] = {b.kind == BindKind::ValueList ? listed
-                                                : whole                       ? double(k % 3)
-                                                                              : 7.5 + k};
+            PutBagValue(BindingStandIn::answer, b.member,
+                        b.kind == BindKind::ValueList ? listed
+                        : whole                       ? double(k % 3)
+                                                      : 7.5 + k);
         }
         BindingStandIn::result = platform::IDOK;
         EXPECT_EQ(RunTechniqueTable(R::Table(), c.id, fields, BindingStandIn::Run, notes), EditOutcome::Edited);
@@ -203,7 +234,8 @@ void ExpectEveryBindingCarriesBothWays()
             ++k;
             SCOPED_TRACE(b.member);
             if (b.kind == BindKind::ConstantIn || b.field.empty() || ruled.count(b.field)) continue;
-            const double sent = BindingStandIn::answer.at(b.member)[0];
+            double sent = 0;
+            ASSERT_TRUE(BagValue(BindingStandIn::answer, b.member, sent));
             switch (b.kind) {
             case BindKind::MinusOne: EXPECT_EQ(fields.Get(b.field), sent + 1); break;
             case BindKind::ValueList: EXPECT_EQ(fields.Get(b.field), double(b.values[int(sent)])); break;

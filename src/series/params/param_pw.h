@@ -135,8 +135,9 @@ int CParamPw::EditWithLists(R& r, std::span<const ForeignList> lists, bool psaMa
                                          notes);
             // The dialog sees a list position in place of the record's index.
             int position = PositionForIndex(R::Scale(), list->values, rec.m_iSensIndex);
+            const FieldList all = rec.Fields();
             FieldList fields;
-            for (const FieldSlot& s : rec.Fields().Slots()) {
+            for (const FieldSlot& s : all.Slots()) {
                 if (s.name == "m_iSensIndex") fields.Add(s.name, position);
                 else if (s.real) fields.Add(s.name, *s.real);
                 else fields.Add(s.name, *s.whole);

@@ -85,10 +85,10 @@ TechniqueTable MakeTable()
     t.cases.push_back(
         Case(TECH_CV, "CCvQz",
              {S("m_fInitE", "m_fInitE"), S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE"),
-              W("m_nPolarity", "m_fInitPolarity"), S("m_fScanRate", "m_fScanRate"), W("m_nSegments", "m_fSegments"),
-              S("m_fSampleInterval", "m_fSampleInterval"), S("m_fQuietTime", "m_fQuietTime"),
-              S("m_nSensIndex", "m_iSensIndex"), S("m_bAutoSens", "m_bAutoSens"),
-              S("m_bCompleteCycles", "m_bCompleteCycles"), S("m_bQcmOn", "m_bQcmOn")},
+              S("m_fScanRate", "m_fScanRate"), S("m_fSampleInterval", "m_fSampleInterval"),
+              S("m_fQuietTime", "m_fQuietTime"), S("m_nSensIndex", "m_iSensIndex"), S("m_bAutoSens", "m_bAutoSens"),
+              S("m_bQcmOn", "m_bQcmOn"), S("m_bCompleteCycles", "m_bCompleteCycles"), W("m_nSegments", "m_fSegments"),
+              W("m_nPolarity", "m_fInitPolarity")},
              {fastScanNoAutoSens, fastScanNoQcm}, kCyclesFollow));
     t.cases.push_back(
         Case(TECH_LSV, "CLsvQz",
@@ -96,38 +96,34 @@ TechniqueTable MakeTable()
               S("m_fSampleInterval", "m_fSampleInterval"), S("m_fQuietTime", "m_fQuietTime"),
               S("m_nSensIndex", "m_iSensIndex"), S("m_bAutoSens", "m_bAutoSens"), S("m_bQcmOn", "m_bQcmOn")},
              {fastScanNoAutoSens, fastScanNoQcm}));
-    t.cases.push_back(Case(TECH_SCV, "CScvWkA",
-                           {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fIncrE", "m_fIncrE"),
-                            W("m_nSegments", "m_fSegments"), S("m_fSamplingWidth", "m_fSampleWidth"),
-                            S("m_fStepPeriod", "m_fPulsePeriod"), S("m_fQuietTime", "m_fQuietTime"),
-                            S("m_nSensIndex", "m_iSensIndex")},
-                           {}, kCyclesFollow));
+    t.cases.push_back(
+        Case(TECH_SCV, "CScvWkA",
+             {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fIncrE", "m_fIncrE"),
+              S("m_fQuietTime", "m_fQuietTime"), S("m_nSensIndex", "m_iSensIndex"), W("m_nSegments", "m_fSegments"),
+              S("m_fSamplingWidth", "m_fSampleWidth"), S("m_fStepPeriod", "m_fPulsePeriod")},
+             {}, kCyclesFollow));
     t.cases.push_back(
         Case(TECH_TAFEL, "CTafelWk",
-             {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), W("m_nSegments", "m_fSegments"),
-              S("m_fHoldTime", "m_fPreelecTime"), S("m_fScanRate", "m_fScanRate"), S("m_fQuietTime", "m_fQuietTime")},
+             {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fScanRate", "m_fScanRate"),
+              S("m_fQuietTime", "m_fQuietTime"), W("m_nSegments", "m_fSegments"), S("m_fHoldTime", "m_fPreelecTime")},
              {}, kCyclesFollow));
     t.cases.push_back(
         Case(TECH_CA, "CCaQz",
              {S("m_fInitE", "m_fInitE"), S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE"),
-              W("m_nInitPolarity", "m_fInitPolarity"), W("m_nSteps", "m_fSegments"),
-              S("m_fPulseWidth", "m_fPulseWidth"), S("m_fSampleInterval", "m_fSampleInterval"),
-              S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex"), S("m_bQcmOn", "m_bQcmOn")},
+              S("m_fSampleInterval", "m_fSampleInterval"), S("m_fPulseWidth", "m_fPulseWidth"),
+              S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex"), S("m_bQcmOn", "m_bQcmOn"),
+              W("m_nSteps", "m_fSegments"), W("m_nInitPolarity", "m_fInitPolarity")},
              {shortIntervalNoQcm}, kCyclesFollow));
-    t.cases.push_back(Case(TECH_CC, "CCcWkA",
-                           {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), W("m_nSteps", "m_fSegments"),
-                            S("m_fPulseWidth", "m_fPulseWidth"), S("m_fSampleInterval", "m_fSampleInterval"),
-                            S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex")},
-                           {}, kCyclesFollow));
-    const std::vector<MemberBinding> dpv{S("m_fInitE", "m_fInitE"),
-                                         S("m_fFinalE", "m_fFinalE"),
-                                         S("m_fIncrE", "m_fIncrE"),
-                                         S("m_fAmplitude", "m_fAmplitude"),
-                                         S("m_fPulseWidth", "m_fPulseWidth"),
-                                         S("m_fSampleWidth", "m_fSampleWidth"),
-                                         S("m_fPulsePeriod", "m_fPulsePeriod"),
-                                         S("m_fQuietTime", "m_fQuietTime"),
-                                         S("m_nSensitivity", "m_iSensIndex")};
+    t.cases.push_back(
+        Case(TECH_CC, "CCcWkA",
+             {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fSampleInterval", "m_fSampleInterval"),
+              S("m_fPulseWidth", "m_fPulseWidth"), S("m_fQuietTime", "m_fQuietTime"),
+              S("m_nSensitivity", "m_iSensIndex"), W("m_nSteps", "m_fSegments")},
+             {}, kCyclesFollow));
+    const std::vector<MemberBinding> dpv{
+        S("m_fInitE", "m_fInitE"),         S("m_fFinalE", "m_fFinalE"),         S("m_fIncrE", "m_fIncrE"),
+        S("m_fAmplitude", "m_fAmplitude"), S("m_fPulseWidth", "m_fPulseWidth"), S("m_fPulsePeriod", "m_fPulsePeriod"),
+        S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex"), S("m_fSampleWidth", "m_fSampleWidth")};
     t.cases.push_back(Case(TECH_DPV, "CDpvWk", dpv));
     std::vector<MemberBinding> npv = dpv;
     npv.erase(npv.begin() + 3); // no amplitude
@@ -136,27 +132,28 @@ TechniqueTable MakeTable()
                            {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fIncrE", "m_fIncrE"),
                             S("m_fAmplitude", "m_fAmplitude"), S("m_fFrequency", "m_fFrequency"),
                             S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex")}));
-    const std::vector<MemberBinding> acv{
-        S("m_fInitE", "m_fInitE"),         S("m_fFinalE", "m_fFinalE"),       S("m_fIncrE", "m_fIncrE"),
-        S("m_fAmplitude", "m_fAmplitude"), S("m_fFrequency", "m_fFrequency"), S("m_fSamplePeriod", "m_fPulsePeriod"),
-        S("m_fQuietTime", "m_fQuietTime"), S("m_nSensIndex", "m_iSensIndex"), S("m_bAutoSens", "m_bAutoSens")};
+    const std::vector<MemberBinding> acv{S("m_fInitE", "m_fInitE"),         S("m_fFinalE", "m_fFinalE"),
+                                         S("m_fIncrE", "m_fIncrE"),         S("m_fAmplitude", "m_fAmplitude"),
+                                         S("m_fFrequency", "m_fFrequency"), S("m_fQuietTime", "m_fQuietTime"),
+                                         S("m_nSensIndex", "m_iSensIndex"), S("m_fSamplePeriod", "m_fPulsePeriod"),
+                                         S("m_bAutoSens", "m_bAutoSens")};
     t.cases.push_back(Case(TECH_ACV, "CAcvWk", acv));
     t.cases.push_back(Case(TECH_SHACV, "CShacvWk", {acv.begin(), acv.end() - 1}));
     t.cases.push_back(
         Case(TECH_IT, "CItQz",
-             {S("m_fInitE", "m_fInitE"), S("m_fSampleInterval", "m_fSampleInterval"), S("m_fRunTime", "m_fRunTime"),
-              S("m_fQuietTime", "m_fQuietTime"), ScalesMinusOne("m_nScales"), S("m_nSensitivity", "m_iSensIndex"),
-              S("m_bQcmOn", "m_bQcmOn")},
+             {S("m_fInitE", "m_fInitE"), S("m_fRunTime", "m_fRunTime"), S("m_fSampleInterval", "m_fSampleInterval"),
+              S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex"), S("m_bQcmOn", "m_bQcmOn"),
+              ScalesMinusOne("m_nScales")},
              {shortIntervalNoQcm}, {{"m_fItSampleInterval", "m_fSampleInterval"}}));
     t.cases.push_back(Case(TECH_BE, "CBeWk",
-                           {S("m_fElectrolysisE", "m_fInitE"), S("m_fEndCurrentRatio", "m_fEndCurrentRatio"),
-                            S("m_fSampleInterval", "m_fSampleInterval"), S("m_fPreelecE", "m_fPreelecE"),
+                           {S("m_fElectrolysisE", "m_fInitE"), S("m_fSampleInterval", "m_fSampleInterval"),
+                            S("m_fEndCurrentRatio", "m_fEndCurrentRatio"), S("m_fPreelecE", "m_fPreelecE"),
                             S("m_fPreelecTime", "m_fPreelecTime")}));
     t.cases.push_back(Case(TECH_HMV, "CHmvWk",
                            {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fIncrE", "m_fIncrE"),
-                            S("m_fRotationRate", "m_fRotationRate"), W("m_nModFrequency", "m_fFrequency"),
-                            S("m_fModAmplitude", "m_fAmplitude"), W("m_nCycles", "m_fCycles"),
-                            S("m_fQuietTime", "m_fQuietTime"), S("m_nSensIndex", "m_iSensIndex")}));
+                            S("m_fRotationRate", "m_fRotationRate"), S("m_fQuietTime", "m_fQuietTime"),
+                            S("m_nSensIndex", "m_iSensIndex"), W("m_nModFrequency", "m_fFrequency"),
+                            S("m_fModAmplitude", "m_fAmplitude"), W("m_nCycles", "m_fCycles")}));
     std::vector<MemberBinding> imp{S("m_fInitE", "m_fInitE"), S("m_fHighFreq", "m_fHighFreq"),
                                    S("m_fLowFreq", "m_fLowFreq"), S("m_fAmplitude", "m_fAmplitude"),
                                    S("m_fQuietTime", "m_fQuietTime")};
@@ -165,59 +162,62 @@ TechniqueTable MakeTable()
     for (int i = 0; i < 9; ++i) imp.push_back(S(At("m_nBandSens", i), At("m_iImpSensIndex", i)));
     imp.push_back(S("m_bFtMode", "m_bFtMode"));
     t.cases.push_back(Case(TECH_IMP, "CImpWkA", imp));
-    t.cases.push_back(Case(TECH_CP, "CCpQz",
-                           {S("m_fCathodicCurrent", "m_fCathodicCurrent"), S("m_fAnodicCurrent", "m_fAnodicCurrent"),
-                            S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE"), S("m_fCathodicTime", "m_fStepTime[0]"),
-                            S("m_fAnodicTime", "m_fStepTime[1]"), W("m_nInitPolarity", "m_fInitPolarity"),
-                            S("m_fSampleInterval", "m_fSampleInterval"), W("m_nSegments", "m_fSegments"),
-                            S("m_nSwitchPriority", "m_iCurrentSwitchingPriority"), S("m_bQcmOn", "m_bQcmOn")},
-                           {Clears("m_bQcmOn", "m_fSampleInterval", Op::Below, 0.00499999, RulePhase::Both)},
-                           kCyclesFollow));
     t.cases.push_back(
-        Case(TECH_PSA, "CPsaWk",
-             {S("m_fDepositionE", "m_fDepositE"), S("m_fDepositionTime", "m_fDepositTime"), S("m_fFinalE", "m_fFinalE"),
-              S("m_fStripCurrent", "m_fCathodicCurrent"), S("m_fQuietTime", "m_fQuietTime")}));
+        Case(TECH_CP, "CCpQz",
+             {S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE"), S("m_fCathodicCurrent", "m_fCathodicCurrent"),
+              S("m_fAnodicCurrent", "m_fAnodicCurrent"), S("m_fCathodicTime", "m_fStepTime[0]"),
+              S("m_fAnodicTime", "m_fStepTime[1]"), S("m_fSampleInterval", "m_fSampleInterval"),
+              W("m_nSegments", "m_fSegments"), W("m_nInitPolarity", "m_fInitPolarity"),
+              S("m_nSwitchPriority", "m_iCurrentSwitchingPriority"), S("m_bQcmOn", "m_bQcmOn")},
+             {Clears("m_bQcmOn", "m_fSampleInterval", Op::Below, 0.00499999, RulePhase::Both)}, kCyclesFollow));
+    t.cases.push_back(Case(TECH_PSA, "CPsaWk",
+                           {S("m_fDepositionE", "m_fDepositE"), S("m_fDepositionTime", "m_fDepositTime"),
+                            S("m_fStripCurrent", "m_fCathodicCurrent"), S("m_fFinalE", "m_fFinalE"),
+                            S("m_fQuietTime", "m_fQuietTime")}));
     t.cases.push_back(Case(TECH_IMPT, "CImptWk",
                            {S("m_fInitE", "m_fInitE"), S("m_fAmplitude", "m_fAmplitude"),
                             S("m_fFrequency", "m_fFrequency"), S("m_fSampleInterval", "m_fSampleInterval"),
-                            S("m_fRunTime", "m_fRunTime"), W("m_nCycles", "m_fBandCycles[0]"),
-                            S("m_fQuietTime", "m_fQuietTime"), S("m_nSensIndex", "m_iImpSensIndex[0]")}));
+                            S("m_fRunTime", "m_fRunTime"), S("m_fQuietTime", "m_fQuietTime"),
+                            W("m_nCycles", "m_fBandCycles[0]"), S("m_nSensIndex", "m_iImpSensIndex[0]")}));
     t.cases.push_back(
         Case(TECH_DPA, "CDpaWk",
-             {S("m_fInitE", "m_fInitE"), S("m_fCleaningE", "m_fStepE[0]"), S("m_fCleaningTime", "m_fStepTime[0]"),
-              S("m_fPulseE1", "m_fStepE[1]"), S("m_fPulseT1", "m_fStepTime[1]"), S("m_fPulseE2", "m_fStepE[2]"),
+             {S("m_fInitE", "m_fInitE"), S("m_fCleaningE", "m_fStepE[0]"), S("m_fPulseE1", "m_fStepE[1]"),
+              S("m_fPulseE2", "m_fStepE[2]"), S("m_fCleaningTime", "m_fStepTime[0]"), S("m_fPulseT1", "m_fStepTime[1]"),
               S("m_fPulseT2", "m_fStepTime[2]"), W("m_nCycles", "m_fSegments"), S("m_fQuietTime", "m_fQuietTime"),
-              ScalesMinusOne("m_nScales"), S("m_nSensitivity", "m_iSensIndex"),
-              S("m_bOpenCircuitClean", "m_bOpenCircuitCleaning")},
+              S("m_nSensitivity", "m_iSensIndex"), S("m_bOpenCircuitClean", "m_bOpenCircuitCleaning"),
+              ScalesMinusOne("m_nScales")},
              {}, kCyclesFollow));
-    t.cases.push_back(Case(
-        TECH_TPA, "CTpaWk",
-        {S("m_fPotE1", "m_fStepE[0]"), S("m_fPotT1", "m_fStepTime[0]"), S("m_bOpenCircuit", "m_bOpenCircuitCleaning"),
-         S("m_fPotE2", "m_fStepE[1]"), S("m_fPotT2", "m_fStepTime[1]"), S("m_fPotE3", "m_fStepE[2]"),
-         S("m_fPotT3", "m_fStepTime[2]"), S("m_fIncrE", "m_fIncrE"), S("m_fInitE", "m_fInitE"),
-         S("m_fFinalE", "m_fFinalE"), W("m_nCycles", "m_fSegments"), S("m_fQuietTime", "m_fQuietTime"),
-         ScalesMinusOne("m_nScales"), S("m_nSensitivity", "m_iSensIndex")},
-        {}, kCyclesFollow));
-    t.cases.push_back(Case(
-        TECH_DDPA, "CDdpaWk",
-        {S("m_fCleaningE", "m_fStepE[0]"), S("m_fCleaningTime", "m_fStepTime[0]"), S("m_fPulseE1", "m_fStepE[1]"),
-         S("m_fPulseT1", "m_fStepTime[1]"), S("m_fPulseE2", "m_fStepE[2]"), S("m_fPulseT2", "m_fStepTime[2]"),
-         S("m_bOpenCircuitClean", "m_bOpenCircuitCleaning"), S("m_fCleaningE2", "m_fStepE[3]"),
-         S("m_fCleaningTime2", "m_fStepTime[3]"), S("m_fPulseE3", "m_fStepE[4]"), S("m_fPulseT3", "m_fStepTime[4]"),
-         S("m_fPulseE4", "m_fStepE[5]"), S("m_fPulseT4", "m_fStepTime[5]"),
-         S("m_bOpenCircuitClean2", "m_bOpenCircuitCleaning2"), S("m_fInitE", "m_fInitE"), W("m_nCycles", "m_fSegments"),
-         S("m_fQuietTime", "m_fQuietTime"), ScalesMinusOne("m_nScales"), S("m_nSensitivity", "m_iSensIndex")},
-        {}, kCyclesFollow));
+    t.cases.push_back(Case(TECH_TPA, "CTpaWk",
+                           {S("m_fPotE1", "m_fStepE[0]"), S("m_fPotE2", "m_fStepE[1]"), S("m_fPotE3", "m_fStepE[2]"),
+                            S("m_fPotT1", "m_fStepTime[0]"), S("m_fPotT2", "m_fStepTime[1]"),
+                            S("m_fPotT3", "m_fStepTime[2]"), S("m_fIncrE", "m_fIncrE"), S("m_fInitE", "m_fInitE"),
+                            S("m_fFinalE", "m_fFinalE"), S("m_fQuietTime", "m_fQuietTime"),
+                            S("m_nSensitivity", "m_iSensIndex"), S("m_bOpenCircuit", "m_bOpenCircuitCleaning"),
+                            W("m_nCycles", "m_fSegments"), ScalesMinusOne("m_nScales")},
+                           {}, kCyclesFollow));
+    std::vector<MemberBinding> ddpa;
+    const char* ddpaE[] = {"m_fCleaningE", "m_fPulseE1", "m_fPulseE2", "m_fCleaningE2", "m_fPulseE3", "m_fPulseE4"};
+    const char* ddpaT[] = {"m_fCleaningTime",  "m_fPulseT1", "m_fPulseT2",
+                           "m_fCleaningTime2", "m_fPulseT3", "m_fPulseT4"};
+    for (int i = 0; i < 6; ++i) ddpa.push_back(S(ddpaE[i], At("m_fStepE", i)));
+    for (int i = 0; i < 6; ++i) ddpa.push_back(S(ddpaT[i], At("m_fStepTime", i)));
+    for (MemberBinding b :
+         {S("m_fInitE", "m_fInitE"), S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex"),
+          S("m_bOpenCircuitClean", "m_bOpenCircuitCleaning"), S("m_bOpenCircuitClean2", "m_bOpenCircuitCleaning2"),
+          W("m_nCycles", "m_fSegments"), ScalesMinusOne("m_nScales")})
+        ddpa.push_back(b);
+    t.cases.push_back(Case(TECH_DDPA, "CDdpaWk", ddpa, {}, kCyclesFollow));
     t.cases.push_back(Case(TECH_CPCR, "CCpcrWk",
                            {S("m_fInitCurrent", "m_fCathodicCurrent"), S("m_fFinalCurrent", "m_fAnodicCurrent"),
-                            S("m_fCurrentScanRate", "m_fScanRate"), S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE"),
+                            S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE"), S("m_fCurrentScanRate", "m_fScanRate"),
                             S("m_fSampleInterval", "m_fSampleInterval")}));
-    t.cases.push_back(Case(TECH_DNPV, "CDnpvWk",
-                           {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fIncrE", "m_fIncrE"),
-                            S("m_fAmplitude", "m_fAmplitude"), S("m_fPulseWidth1", "m_fPulseWidth"),
-                            S("m_fPulseWidth2", "m_fPulseWidth2"), S("m_fSampleWidth", "m_fSampleWidth"),
-                            S("m_fPulsePeriod", "m_fPulsePeriod"), S("m_fQuietTime", "m_fQuietTime"),
-                            S("m_nSensitivity", "m_iSensIndex"), S("m_bOpenCircuitInitE", "m_bOpenCircuitCleaning")}));
+    t.cases.push_back(
+        Case(TECH_DNPV, "CDnpvWk",
+             {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fIncrE", "m_fIncrE"),
+              S("m_fAmplitude", "m_fAmplitude"), S("m_fPulsePeriod", "m_fPulsePeriod"),
+              S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex"),
+              S("m_fPulseWidth1", "m_fPulseWidth"), S("m_fPulseWidth2", "m_fPulseWidth2"),
+              S("m_fSampleWidth", "m_fSampleWidth"), S("m_bOpenCircuitInitE", "m_bOpenCircuitCleaning")}));
     t.cases.push_back(Case(TECH_OCPT, "COcptWk",
                            {S("m_fRunTime", "m_fRunTime"), S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE")}));
     std::vector<MemberBinding> ssf;
@@ -231,8 +231,8 @@ TechniqueTable MakeTable()
     t.cases.push_back(
         Case(TECH_IMPE, "CImpEWk",
              {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fIncrE", "m_fIncrE"),
-              S("m_fAmplitude", "m_fAmplitude"), S("m_fFrequency", "m_fFrequency"), W("m_nCycles", "m_fBandCycles[0]"),
-              S("m_fQuietTime", "m_fQuietTime"), S("m_nSensIndex", "m_iImpSensIndex[0]")}));
+              S("m_fAmplitude", "m_fAmplitude"), S("m_fFrequency", "m_fFrequency"), S("m_fQuietTime", "m_fQuietTime"),
+              W("m_nCycles", "m_fBandCycles[0]"), S("m_nSensIndex", "m_iImpSensIndex[0]")}));
     std::vector<MemberBinding> mps;
     for (int i = 0; i < 6; ++i) mps.push_back(S(At("m_fStepE", i), At("m_fStepE", i)));
     for (int i = 0; i < 6; ++i) mps.push_back(S(At("m_fStepTime", i), At("m_fStepTime", i)));

@@ -129,8 +129,8 @@ TechniqueTable MakeTable()
     step.className = "CStepWkB";
     step.bindings.clear();
     for (int i = 0; i < 6; ++i) step.bindings.push_back(S(At("m_fStepE", i), At("m_fStepE", i)));
-    for (int i = 0; i < 6; ++i) step.bindings.push_back(S(At("m_fStepE", i + 6), At("m_fSweepInitE", i)));
     for (int i = 0; i < 6; ++i) step.bindings.push_back(S(At("m_fStepTime", i), At("m_fStepTime", i)));
+    for (int i = 0; i < 6; ++i) step.bindings.push_back(S(At("m_fStepE", i + 6), At("m_fSweepInitE", i)));
     for (int i = 0; i < 6; ++i) step.bindings.push_back(S(At("m_fStepTime", i + 6), At("m_fSweepFinalE", i)));
     Append(step, {S("m_fInitE", "m_fInitE"), W("m_nCycles", "m_fCycles"), S("m_fSampleInterval", "m_fSampleInterval"),
                   S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex")});
@@ -138,8 +138,8 @@ TechniqueTable MakeTable()
     TechniqueCase& istep = CaseOf(t, TECH_ISTEP);
     istep.bindings.clear();
     for (int i = 0; i < 6; ++i) istep.bindings.push_back(S(At("m_fStepCurrent", i), At("m_fStepE", i)));
-    for (int i = 0; i < 6; ++i) istep.bindings.push_back(S(At("m_fStepCurrent", i + 6), At("m_fSweepInitE", i)));
     for (int i = 0; i < 6; ++i) istep.bindings.push_back(S(At("m_fStepTime", i), At("m_fStepTime", i)));
+    for (int i = 0; i < 6; ++i) istep.bindings.push_back(S(At("m_fStepCurrent", i + 6), At("m_fSweepInitE", i)));
     for (int i = 0; i < 6; ++i) istep.bindings.push_back(S(At("m_fStepTime", i + 6), At("m_fSweepFinalE", i)));
     Append(istep, {W("m_nCycles", "m_fCycles"), S("m_fSampleInterval", "m_fSampleInterval"), S("m_fHighE", "m_fHighE"),
                    S("m_fLowE", "m_fLowE")});

@@ -165,32 +165,37 @@ TechniqueTable MakeTable()
                            {S("m_fDepositionE", "m_fDepositE"), S("m_fFinalE", "m_fFinalE"),
                             S("m_fDepositionTime", "m_fDepositTime"), S("m_fStripCurrent", "m_fCathodicCurrent"),
                             S("m_fSampleInterval", "m_fSampleInterval"), S("m_fQuietTime", "m_fQuietTime")}));
-    t.cases.push_back(
-        Case(TECH_DPA, "CDpaPw",
-             {S("m_fInitE", "m_fInitE"), S("m_fCleaningE", "m_fStepE[0]"), S("m_fCleaningTime", "m_fStepTime[0]"),
-              S("m_fPulseE1", "m_fStepE[1]"), S("m_fPulseT1", "m_fStepTime[1]"), S("m_fPulseE2", "m_fStepE[2]"),
-              S("m_fPulseT2", "m_fStepTime[2]"), W("m_nCycles", "m_fSegments"), S("m_fQuietTime", "m_fQuietTime"),
-              ScalesMinusOne("m_nScales"), S("m_nSensitivity", "m_iSensIndex"),
-              S("m_bOpenCircuitClean", "m_bOpenCircuitCleaning")},
-             {}, kCyclesFollow));
-    t.cases.push_back(Case(
-        TECH_TPA, "CTpaPw",
-        {S("m_fPotE1", "m_fStepE[0]"), S("m_fPotT1", "m_fStepTime[0]"), S("m_bOpenCircuit", "m_bOpenCircuitCleaning"),
-         S("m_fPotE2", "m_fStepE[1]"), S("m_fPotT2", "m_fStepTime[1]"), S("m_fPotE3", "m_fStepE[2]"),
-         S("m_fPotT3", "m_fStepTime[2]"), S("m_fIncrE", "m_fIncrE"), S("m_fInitE", "m_fInitE"),
-         S("m_fFinalE", "m_fFinalE"), W("m_nCycles", "m_fSegments"), S("m_fQuietTime", "m_fQuietTime"),
-         ScalesMinusOne("m_nScales"), S("m_nSensitivity", "m_iSensIndex")},
-        {}, kCyclesFollow));
-    t.cases.push_back(Case(
-        TECH_DDPA, "CDdpaPw",
-        {S("m_fCleaningE", "m_fStepE[0]"), S("m_fCleaningTime", "m_fStepTime[0]"), S("m_fPulseE1", "m_fStepE[1]"),
-         S("m_fPulseT1", "m_fStepTime[1]"), S("m_fPulseE2", "m_fStepE[2]"), S("m_fPulseT2", "m_fStepTime[2]"),
-         S("m_bOpenCircuitClean", "m_bOpenCircuitCleaning"), S("m_fCleaningE2", "m_fStepE[3]"),
-         S("m_fCleaningTime2", "m_fStepTime[3]"), S("m_fPulseE3", "m_fStepE[4]"), S("m_fPulseT3", "m_fStepTime[4]"),
-         S("m_fPulseE4", "m_fStepE[5]"), S("m_fPulseT4", "m_fStepTime[5]"),
-         S("m_bOpenCircuitClean2", "m_bOpenCircuitCleaning2"), S("m_fInitE", "m_fInitE"), W("m_nCycles", "m_fSegments"),
-         S("m_fQuietTime", "m_fQuietTime"), ScalesMinusOne("m_nScales"), S("m_nSensitivity", "m_iSensIndex")},
-        {}, kCyclesFollow));
+    std::vector<MemberBinding> dpa{S("m_fInitE", "m_fInitE")};
+    const char* pulseE[] = {"m_fCleaningE", "m_fPulseE1", "m_fPulseE2", "m_fCleaningE2", "m_fPulseE3", "m_fPulseE4"};
+    const char* pulseT[] = {"m_fCleaningTime",  "m_fPulseT1", "m_fPulseT2",
+                            "m_fCleaningTime2", "m_fPulseT3", "m_fPulseT4"};
+    for (int i = 0; i < 3; ++i) dpa.push_back(S(pulseE[i], At("m_fStepE", i)));
+    for (int i = 0; i < 3; ++i) dpa.push_back(S(pulseT[i], At("m_fStepTime", i)));
+    for (MemberBinding b :
+         {W("m_nCycles", "m_fSegments"), S("m_fQuietTime", "m_fQuietTime"), ScalesMinusOne("m_nScales"),
+          S("m_nSensitivity", "m_iSensIndex"), S("m_bOpenCircuitClean", "m_bOpenCircuitCleaning")})
+        dpa.push_back(b);
+    t.cases.push_back(Case(TECH_DPA, "CDpaPw", dpa, {}, kCyclesFollow));
+    std::vector<MemberBinding> tpa;
+    const char* potE[] = {"m_fPotE1", "m_fPotE2", "m_fPotE3"};
+    const char* potT[] = {"m_fPotT1", "m_fPotT2", "m_fPotT3"};
+    for (int i = 0; i < 3; ++i) tpa.push_back(S(potE[i], At("m_fStepE", i)));
+    for (int i = 0; i < 3; ++i) tpa.push_back(S(potT[i], At("m_fStepTime", i)));
+    for (MemberBinding b :
+         {S("m_fIncrE", "m_fIncrE"), S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"),
+          W("m_nCycles", "m_fSegments"), S("m_fQuietTime", "m_fQuietTime"), ScalesMinusOne("m_nScales"),
+          S("m_nSensitivity", "m_iSensIndex"), S("m_bOpenCircuit", "m_bOpenCircuitCleaning")})
+        tpa.push_back(b);
+    t.cases.push_back(Case(TECH_TPA, "CTpaPw", tpa, {}, kCyclesFollow));
+    std::vector<MemberBinding> ddpa;
+    for (int i = 0; i < 6; ++i) ddpa.push_back(S(pulseE[i], At("m_fStepE", i)));
+    for (int i = 0; i < 6; ++i) ddpa.push_back(S(pulseT[i], At("m_fStepTime", i)));
+    for (MemberBinding b :
+         {S("m_fInitE", "m_fInitE"), W("m_nCycles", "m_fSegments"), S("m_fQuietTime", "m_fQuietTime"),
+          ScalesMinusOne("m_nScales"), S("m_nSensitivity", "m_iSensIndex"),
+          S("m_bOpenCircuitClean", "m_bOpenCircuitCleaning"), S("m_bOpenCircuitClean2", "m_bOpenCircuitCleaning2")})
+        ddpa.push_back(b);
+    t.cases.push_back(Case(TECH_DDPA, "CDdpaPw", ddpa, {}, kCyclesFollow));
     t.cases.push_back(Case(TECH_CPCR, "CCpcrPw",
                            {S("m_fInitCurrent", "m_fCathodicCurrent"), S("m_fFinalCurrent", "m_fAnodicCurrent"),
                             S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE"), S("m_fCurrentScanRate", "m_fScanRate"),

@@ -4,6 +4,8 @@
 #include "series/params/param_pw_a.h"
 #include "series/params/param_qz.h"
 #include "series/params/param_qz_a.h"
+#include "series/params/param_wk.h"
+#include "series/params/param_wk_a.h"
 #include "series/params/toy_record.h"
 
 namespace qrx {
@@ -21,8 +23,13 @@ SeriesRecordKind Kind(const char* name)
 const std::vector<SeriesRecordKind>& SeriesRecords()
 {
     static const std::vector<SeriesRecordKind> records{
-        Kind<CParamToy>("Toy"), Kind<CParamQz>("Qz"),   Kind<CParamQzA>("QzA"),
-        Kind<CParamPw>("Pw"),   Kind<CParamPwA>("PwA"),
+        Kind<CParamToy>("Toy"),
+        Kind<CParamWk>("Wk"),
+        Kind<CParamWkA>("WkA"),
+        Kind<CParamQz>("Qz"),
+        Kind<CParamQzA>("QzA"),
+        Kind<CParamPw>("Pw"),
+        Kind<CParamPwA>("PwA"),
     };
     return records;
 }

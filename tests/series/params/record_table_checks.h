@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/command.h"
@@ -122,35 +124,13 @@ std::vector<uint32_t> FieldBits(R& r)
     return out;
 }
 
-// The value of a binding's member in a bag: a plain member is its single value, an element
-// `name[i]` value i of the array member `name`.
-inline bool BagValue(const MemberBag& bag, const std::string& member, double& value)
-{
-    std::string name = member;
-    std::size_t i = 0;
-    const std::size_t open = member.find('[');
-    const bool element = open != std::string::npos && member.back() == ']';
-    if (element) {
-        name = member.substr(0, open);
-        i = std::stoul(member.substr(open + 1));
-    }
-    const auto it = bag.find(name);
-    if (it == bag.end() || it->second.size() <= i || (!element && it->second.size() != 1)) return false;
-    value = it->second[i];
-    return true;
-}
-
-inline void PutBagValue(MemberBag& bag, const std::string& member, double value)
+// A member a binding names: "name[i]" is element i of the bag's entry `name`; a plain name
+// is its entry's single value (element -1).
+inline std::pair<std::string, int> BagElement(const std::string& member)
 {
     const std::size_t open = member.find('[');
-    if (open == std::string::npos || member.back() != ']') {
-        bag[member] = {value};
-        return;
-    }
-    const std::size_t i = std::stoul(member.substr(open + 1));
-    std::vector<double>& values = bag[member.substr(0, open)];
-    if (values.size() <= i) values.resize(i + 1, 0.0);
-    values[i] = value;
+    if (open == std::string::npos || member.back() != ']') return {member, -1};
+    return {member.substr(0, open), std::stoi(member.substr(open + 1, member.size() - open - 2))};
 }
 
 struct BindingStandIn {
@@ -197,13 +177,17 @@ void ExpectEveryBindingCarriesBothWays()
         EXPECT_EQ(RunTechniqueTable(R::Table(), c.id, fields, BindingStandIn::Run, notes), EditOutcome::Cancelled);
         for (const MemberBinding& b : c.bindings) {
             SCOPED_TRACE(b.member);
+            const auto [name, element] = BagElement(b.member);
             if (b.kind == BindKind::BackOnly) {
-                EXPECT_EQ(BindingStandIn::given.count(b.member), 0u);
+                EXPECT_EQ(BindingStandIn::given.count(name), 0u);
                 continue;
             }
             if (b.field.empty() ? false : ruled.count(b.field)) continue;
-            double m = 0;
-            ASSERT_TRUE(BagValue(BindingStandIn::given, b.member, m));
+            ASSERT_EQ(BindingStandIn::given.count(name), 1u);
+            const std::vector<double>& values = BindingStandIn::given.at(name);
+            if (element < 0) ASSERT_EQ(values.size(), 1u);
+            else ASSERT_GT(values.size(), std::size_t(element));
+            const double m = values[std::size_t(std::max(element, 0))];
             const double f = b.field.empty() ? 0 : fields.Get(b.field);
             switch (b.kind) {
             case BindKind::Same: EXPECT_EQ(m, f); break;
@@ -222,10 +206,13 @@ void ExpectEveryBindingCarriesBothWays()
             ++k;
             const bool whole = b.kind != BindKind::Same || !fields.Find(b.field) || !fields.Find(b.field)->real;
             const double listed = b.values.empty() ? 0 : double(k % b.values.size());
-            PutBagValue(BindingStandIn::answer, b.member,
-                        b.kind == BindKind::ValueList ? listed
-                        : whole                       ? double(k % 3)
-                                                      : 7.5 + k);
+            const auto [name, element] = BagElement(b.member);
+            std::vector<double>& values = BindingStandIn::answer[name];
+            if (values.size() <= std::size_t(std::max(element, 0)))
+                values.resize(std::size_t(std::max(element, 0)) + 1);
+            values[std::size_t(std::max(element, 0))] = b.kind == BindKind::ValueList ? listed
+                                                        : whole                       ? double(k % 3)
+                                                                                      : 7.5 + k;
         }
         BindingStandIn::result = platform::IDOK;
         EXPECT_EQ(RunTechniqueTable(R::Table(), c.id, fields, BindingStandIn::Run, notes), EditOutcome::Edited);
@@ -234,8 +221,8 @@ void ExpectEveryBindingCarriesBothWays()
             ++k;
             SCOPED_TRACE(b.member);
             if (b.kind == BindKind::ConstantIn || b.field.empty() || ruled.count(b.field)) continue;
-            double sent = 0;
-            ASSERT_TRUE(BagValue(BindingStandIn::answer, b.member, sent));
+            const auto [name, element] = BagElement(b.member);
+            const double sent = BindingStandIn::answer.at(name)[std::size_t(std::max(element, 0))];
             switch (b.kind) {
             case BindKind::MinusOne: EXPECT_EQ(fields.Get(b.field), sent + 1); break;
             case BindKind::ValueList: EXPECT_EQ(fields.Get(b.field), double(b.values[int(sent)])); break;

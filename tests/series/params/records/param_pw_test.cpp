@@ -3,6 +3,7 @@
 // other scales, the checks and the data-point budget of generation A.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -28,6 +29,17 @@ using testing_support::RecordingHost;
 
 const std::string kTables = QRX_RECORD_TABLES_DIR;
 constexpr int kSensList = 321;
+
+// The value of member `member` ("name" or "name[i]") in a bag.
+bool MemberValue(const MemberBag& bag, const std::string& member, double& value)
+{
+    const auto [name, element] = test::BagElement(member);
+    const auto it = bag.find(name);
+    const std::size_t i = std::size_t(std::max(element, 0));
+    if (it == bag.end() || it->second.size() <= i) return false;
+    value = it->second[i];
+    return true;
+}
 
 int TemplateOf(const std::string& className)
 {
@@ -71,7 +83,7 @@ int EditWithStandIn(R& r, MemberBag answer, int result = platform::IDOK)
 double Given(const char* member)
 {
     double v = -1;
-    EXPECT_TRUE(test::BagValue(test::BindingStandIn::given, member, v)) << member;
+    EXPECT_TRUE(MemberValue(test::BindingStandIn::given, member, v)) << member;
     return v;
 }
 

@@ -2,6 +2,7 @@
 // this file, every binding both ways, every case on its real dialog, the scale and the checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -23,6 +24,17 @@ using platform::DialogScript;
 using platform::ScriptedHost;
 
 const std::string kTables = QRX_RECORD_TABLES_DIR;
+
+// The value of member `member` ("name" or "name[i]") in a bag.
+bool MemberValue(const MemberBag& bag, const std::string& member, double& value)
+{
+    const auto [name, element] = test::BagElement(member);
+    const auto it = bag.find(name);
+    const std::size_t i = std::size_t(std::max(element, 0));
+    if (it == bag.end() || it->second.size() <= i) return false;
+    value = it->second[i];
+    return true;
+}
 
 int TemplateOf(const std::string& className)
 {
@@ -347,7 +359,7 @@ TEST_F(QzRecord, RecordingOptionsAndTheirPrecedence)
         EXPECT_EQ(r.EditParameters(), c.dialogResult == platform::IDOK ? 1 : 0);
         SetRecordDialogRunner(nullptr);
         double shown = -1;
-        EXPECT_TRUE(test::BagValue(test::BindingStandIn::given, "m_bQcmOn", shown));
+        EXPECT_TRUE(MemberValue(test::BindingStandIn::given, "m_bQcmOn", shown));
         EXPECT_EQ(shown, c.qcmShown);
         EXPECT_EQ(r.m_bQcmOn, c.qcmAfter);
         EXPECT_EQ(r.m_bAuxRecording, c.auxAfter);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "techniques/adjust_messages.h"
 #include "techniques/check_families.h"
 
 namespace qrx {
@@ -411,11 +410,10 @@ void CParamPw::RunChecks(const ParamCheckEnvironment& env, const CheckVariant& v
     default: break;
     }
 
+    // The budget's own guards end the doubling for an interval of 0 or less (no dialog gives one).
     if (variant.stepPointBudget && m_iTechnique == TECH_STEP)
-        CheckStepPointBudget(
-            m_fSampleInterval, m_fCycles, m_fStepTime, m_fSweepFinalE, env,
-            [] { ShowWarningWithoutBeep("Too many data points. Automatically increase the sample interval."); },
-            StepSumPrecision::Single);
+        CheckStepPointBudget(m_fSampleInterval, m_fCycles, m_fStepTime, m_fSweepFinalE, env,
+                             PlainWarningBox(kTooManyDataPointsText), StepSumPrecision::Single);
 }
 
 } // namespace qrx

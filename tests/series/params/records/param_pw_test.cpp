@@ -117,7 +117,7 @@ TEST_F(PwRecord, EveryCaseOpensItsDialog)
     ExpectEveryCaseOpensItsDialog<CParamPwA>(host_);
 }
 
-// The two scales as their description lists them, index to value and back on the ladder.
+// The two scales entry by entry, index to value and back on the ladder.
 TEST_F(PwRecord, Scales)
 {
     const float pw[] = {0.2f, 0.01f, 1e-3f, 1e-4f, 1e-5f, 1e-6f, 1e-7f, 1e-8f, 1e-9f, 1e-10f, 1e-11f};
@@ -511,8 +511,8 @@ TEST_F(PwRecord, StepDataPointBudget)
     }
 }
 
-// Generation A's steps 1 to 5 are the first generation's outside the differences its
-// description lists: A.C. voltammetry's frequency, special step functions and the steps'
+// Generation A checks as the first generation except where the two differ:
+// A.C. voltammetry's frequency, special step functions and the steps'
 // data-point budget.
 TEST_F(PwRecord, GenerationAChecksAsTheFirstOutsideItsDifferences)
 {

@@ -6,6 +6,8 @@
 #include "series/params/param_qz_a.h"
 #include "series/params/param_wk.h"
 #include "series/params/param_wk_a.h"
+#include "series/params/param_wk_b.h"
+#include "series/params/param_wk_c.h"
 #include "series/params/toy_record.h"
 
 namespace qrx {
@@ -26,6 +28,8 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
         Kind<CParamToy>("Toy"),
         Kind<CParamWk>("Wk"),
         Kind<CParamWkA>("WkA"),
+        Kind<CParamWkB>("WkB"),
+        Kind<CParamWkC>("WkC"),
         Kind<CParamQz>("Qz"),
         Kind<CParamQzA>("QzA"),
         Kind<CParamPw>("Pw"),

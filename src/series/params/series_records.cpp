@@ -1,9 +1,14 @@
 #include "series/params/series_records.h"
 
+#include "series/params/param_lx_a.h"
 #include "series/params/param_pw.h"
 #include "series/params/param_pw_a.h"
+#include "series/params/param_pw_b.h"
 #include "series/params/param_qz.h"
 #include "series/params/param_qz_a.h"
+#include "series/params/param_qz_b.h"
+#include "series/params/param_sm.h"
+#include "series/params/param_sm_b.h"
 #include "series/params/param_wk.h"
 #include "series/params/param_wk_a.h"
 #include "series/params/param_wk_b.h"
@@ -30,6 +35,11 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
         Kind<CParamWkA>("WkA"),
         Kind<CParamWkB>("WkB"),
         Kind<CParamWkC>("WkC"),
+        Kind<CParamQzB>("QzB"),
+        Kind<CParamPwB>("PwB"),
+        Kind<CParamLxA>("LxA"),
+        Kind<CParamSm>("Sm"),
+        Kind<CParamSmB>("SmB"),
         Kind<CParamQz>("Qz"),
         Kind<CParamQzA>("QzA"),
         Kind<CParamPw>("Pw"),

@@ -1,5 +1,6 @@
 #include "series/params/series_records.h"
 
+#include "series/params/param_dt.h"
 #include "series/params/param_wk_b.h"
 #include "series/params/param_wk_c.h"
 #include "series/params/toy_record.h"
@@ -22,6 +23,7 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
         Kind<CParamToy>("Toy"),
         Kind<CParamWkB>("WkB"),
         Kind<CParamWkC>("WkC"),
+        Kind<CParamDt>("Dt"),
     };
     return records;
 }

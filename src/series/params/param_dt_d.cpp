@@ -83,7 +83,9 @@ void Replace(TechniqueTable& t, TechniqueCase c)
             old = std::move(c);
             return;
         }
-    t.cases.push_back(std::move(c));
+    auto later = t.cases.begin();
+    while (later != t.cases.end() && later->id < c.id) ++later;
+    t.cases.insert(later, std::move(c));
 }
 
 // The sweep dialogs keep any sample interval they accept; the checks decide about it.

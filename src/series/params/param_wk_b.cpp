@@ -461,7 +461,9 @@ void CParamWkB::CheckParameters(const ParamCheckEnvironment& env)
     case TECH_BE: CheckBulkElectrolysis(m_fSampleInterval, m_fPreelecTime); break;
     case TECH_HMV: CheckHydrodynamicModulation(m_fIncrE, m_fRotationRate, m_fAmplitude); break;
     case TECH_IMP: CheckImpedanceDecades(m_fHighFreq, m_fLowFreq, ImpedanceDecades::UpTo100kHz); break;
-    case TECH_IMPT: CheckImpedanceTimeInterval(m_fFrequency, m_fSampleInterval, m_fBandCycles[0], 5.0f); break;
+    case TECH_IMPT:
+        CheckImpedanceTimeInterval(m_fFrequency, m_fSampleInterval, m_fBandCycles[0], 5.0f, ZeroValuePolicy::SkipRule);
+        break;
     case TECH_TPA: CheckTriplePulsePolarity(m_fIncrE, m_fFinalE, m_fStepE[2], m_fInitPolarity); break;
     case TECH_SSTEP: CheckSpecialSteps(m_fStepTime, m_fSweepScanRate, m_fCycles, env.dataLength); break;
     case TECH_SONIC: LimitSonicationTimer(m_iBiasCurrent, m_fStepTime[0], m_fStepTime[1], m_fStepTime[2]); break;

@@ -3,9 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/ui/message_box.h"
 #include "series/params/param_wk_b.h"
-#include "techniques/adjust_messages.h"
 #include "techniques/check_families.h"
 #include "techniques/technique_id.h"
 
@@ -413,7 +411,9 @@ void CParamWkC::CheckParameters(const ParamCheckEnvironment& env)
     case TECH_BE: CheckBulkElectrolysis(m_fSampleInterval, m_fPreelecTime); break;
     case TECH_HMV: CheckHydrodynamicModulation(m_fIncrE, m_fRotationRate, m_fAmplitude); break;
     case TECH_IMP: CheckImpedanceDecades(m_fHighFreq, m_fLowFreq, ImpedanceDecades::UpTo100kHz); break;
-    case TECH_IMPT: CheckImpedanceTimeInterval(m_fFrequency, m_fSampleInterval, m_fBandCycles[0], 0.0f); break;
+    case TECH_IMPT:
+        CheckImpedanceTimeInterval(m_fFrequency, m_fSampleInterval, m_fBandCycles[0], 0.0f, ZeroValuePolicy::SkipRule);
+        break;
     case TECH_TPA: CheckTriplePulsePolarity(m_fIncrE, m_fFinalE, m_fStepE[2], m_fInitPolarity); break;
     case TECH_SSTEP: CheckSpecialSteps(m_fStepTime, m_fSweepScanRate, m_fCycles, env.dataLength); break;
     default: break;
@@ -429,9 +429,9 @@ void CParamWkC::CheckParameters(const ParamCheckEnvironment& env)
     }
 
     if (m_iTechnique == TECH_STEP)
-        CheckStepPointBudget(m_fSampleInterval, m_fCycles, m_fStepTime, m_fSweepFinalE, env, [] {
-            ShowWarningWithoutBeep("Too many data points. Automatically increase the sample interval.");
-        });
+        CheckStepPointBudget(m_fSampleInterval, m_fCycles, m_fStepTime, m_fSweepFinalE, env,
+                             PlainWarningBox(kTooManyDataPointsText), StepSumPrecision::Double,
+                             ZeroValuePolicy::SkipRule);
 }
 
 } // namespace qrx

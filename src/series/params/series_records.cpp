@@ -3,6 +3,8 @@
 #include "series/params/param_dt.h"
 #include "series/params/param_dt_c.h"
 #include "series/params/param_dt_d.h"
+#include "series/params/param_wk.h"
+#include "series/params/param_wk_a.h"
 #include "series/params/param_wk_b.h"
 #include "series/params/param_wk_c.h"
 #include "series/params/toy_record.h"
@@ -22,8 +24,14 @@ SeriesRecordKind Kind(const char* name)
 const std::vector<SeriesRecordKind>& SeriesRecords()
 {
     static const std::vector<SeriesRecordKind> records{
-        Kind<CParamToy>("Toy"), Kind<CParamWkB>("WkB"), Kind<CParamWkC>("WkC"),
-        Kind<CParamDt>("Dt"),   Kind<CParamDtC>("DtC"), Kind<CParamDtD>("DtD"),
+        Kind<CParamToy>("Toy"),
+        Kind<CParamWk>("Wk"),
+        Kind<CParamWkA>("WkA"),
+        Kind<CParamWkB>("WkB"),
+        Kind<CParamWkC>("WkC"),
+        Kind<CParamDt>("Dt"),
+        Kind<CParamDtC>("DtC"),
+        Kind<CParamDtD>("DtD"),
     };
     return records;
 }

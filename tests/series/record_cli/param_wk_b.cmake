@@ -1,5 +1,5 @@
-# Series Wk generation B: the cases of its description, one per line, each expected value
-# from the text.
+# Series Wk generation B: the worked cases of its description, one per line, each expected
+# value the decimal the description names.
 # Cyclic voltammetry at 0.1 V/s and 1 mV: automatic sensitivity opens cleared and stays so
 # on Cancel; auxiliary recording stays. At 0.01 V/s the flag chosen in the dialog is kept.
 qrx_record_cli_case(wkb_autosens_cancel "given m_bAutoSens = 0\n.*result 0\n.*m_bAutoSens = 0\nm_bFtMode = 0\nm_bAuxRecording = 1\n"
@@ -23,8 +23,8 @@ qrx_record_cli_case(wkb_imp_equal "m_fLowFreq = 10\nm_fHighFreq = 1000\n" WkB ch
 qrx_record_cli_case(wkb_impt_100hz "m_fSampleInterval = 5\n" WkB check m_iTechnique=17 m_fFrequency=100 m_fSampleInterval=2)
 qrx_record_cli_case(wkb_impt_1hz "m_fSampleInterval = 10\n"
                     WkB check m_iTechnique=17 m_fFrequency=1 m_fBandCycles[0]=10 m_fSampleInterval=3)
-# A frequency of 0 divides nothing: the dialog's lowest frequency stands in.
-qrx_record_cli_case(wkb_impt_no_frequency "m_fSampleInterval = 100000\n"
+# A frequency of 0 divides nothing: the rule leaves the fields as they are.
+qrx_record_cli_case(wkb_impt_no_frequency "m_fSampleInterval = 3\n.*m_fFrequency = 0\n"
                     WkB check m_iTechnique=17 m_fFrequency=0 m_fBandCycles[0]=10 m_fSampleInterval=3)
 # Special steps with every sampling width 0: the cycles are not limited.
 qrx_record_cli_case(wkb_sstep_unlimited "m_fCycles = 1e\\+009\n" WkB check m_iTechnique=31 m_fCycles=1e9)

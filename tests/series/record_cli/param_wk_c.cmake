@@ -1,5 +1,5 @@
-# Series Wk generation C: the cases of its description, one per line, each expected value
-# from the text.
+# Series Wk generation C: the worked cases of its description, one per line, each expected
+# value the decimal the description names.
 qrx_record_cli_case(wkc_cv_one_segment "m_bEnableFinalE = 0\n.*m_fFinalE = 0.300000012\n"
                     WkC check m_fSegments=1 m_fCycles=1 m_bEnableFinalE=1 m_fHighE=0.5 m_fLowE=-0.5 m_fFinalE=0.3)
 qrx_record_cli_case(wkc_cv_high_stays "m_fHighE = 0.300000012\nm_fLowE = -0.200000003\n.*m_fInitPolarity = 0\n"
@@ -14,8 +14,8 @@ qrx_record_cli_case(wkc_step_budget "^box Warning: Too many data points. Automat
                     WkC check m_iTechnique=29 m_fCycles=1 m_fSampleInterval=0.0001
                     m_fStepTime[0]=10 m_fStepTime[1]=10 m_fStepTime[2]=10 m_fStepTime[3]=10 m_fStepTime[4]=10 m_fStepTime[5]=10
                     --env dataLength=262144)
-# No sample interval: the dialog's shortest stands in before the doubling.
-qrx_record_cli_case(wkc_step_no_interval "^box Warning: Too many data points.*m_fSampleInterval = 0.000399999"
+# No sample interval: no doubling, no warning, nothing changed.
+qrx_record_cli_case(wkc_step_no_interval "^m_bOpenCircuitCleaning = 0\n.*m_fSampleInterval = 0\n"
                     WkC check m_iTechnique=29 m_fCycles=1 m_fSampleInterval=0
                     m_fStepTime[0]=10 m_fStepTime[1]=10 m_fStepTime[2]=10 m_fStepTime[3]=10 m_fStepTime[4]=10 m_fStepTime[5]=10
                     --env dataLength=262144)

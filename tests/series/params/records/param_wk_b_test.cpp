@@ -310,8 +310,8 @@ TEST(ParamWkB, SensitivityLadder)
     EXPECT_EQ(nan.m_iSensIndex, 15);
 }
 
-// The checks of the description's worked cases; each expected value is the decimal the text
-// names, as a float.
+// The checks of the record's worked cases; each expected value is the decimal the record's
+// description names, as a float.
 TEST(ParamWkB, ChecksRoundAndOrder)
 {
     struct Case {
@@ -423,7 +423,9 @@ TEST(ParamWkB, ChecksEndOnValuesNoDialogGives)
             for (const FieldSlot& s : fields.Slots())
                 if (s.real) *s.real = v;
             r.CheckParameters(ParamCheckEnvironment{});
-            if (id == TECH_IMPT) EXPECT_GE(r.m_fSampleInterval, 1.0f);
+            // A frequency that divides nothing leaves the impedance - time interval alone.
+            if (id == TECH_IMPT)
+                EXPECT_TRUE(std::isnan(v) ? std::isnan(r.m_fSampleInterval) : r.m_fSampleInterval == v);
         }
 }
 

@@ -351,8 +351,8 @@ TEST(ParamWkC, StepPointBudget)
         {"fast port: 0.0003 s gives 200000 points, within 262120", 262144, 1, 0.0003f, 0.0003f, false},
         {"a longer data length does not lift 262120 below the link interval", 1048576, 0, 0.0001f, 0.0004f, true},
         {"at the link interval the data length counts", 1048576, 0, 0.002f, 0.002f, false},
-        {"no interval: the dialog's shortest, then doubled", 262144, 0, 0.0f, 0.0004f, true},
-        {"a negative interval too", 262144, 0, -1.0f, 0.0004f, true},
+        {"no interval: the rule does not run", 262144, 0, 0.0f, 0.0f, false},
+        {"a negative interval neither", 262144, 0, -1.0f, -1.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -399,8 +399,9 @@ TEST(ParamWkC, ChecksEndOnValuesNoDialogGives)
             for (const FieldSlot& s : fields.Slots())
                 if (s.real) *s.real = v;
             r.CheckParameters(ParamCheckEnvironment{});
-            if (id == TECH_STEP) EXPECT_TRUE(std::isfinite(r.m_fSampleInterval) && r.m_fSampleInterval > 0.0f);
         }
+    // Every step duration is the bad value too: a budget that does not fit would have warned.
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 } // namespace

@@ -445,45 +445,57 @@ TechniqueTable MakeTwoChannelTable()
     return t;
 }
 
-// Two working electrodes: what the instrument's second channel can do. Auxiliary recording
-// switches the second electrode off for sweeps, steps and the i-t curve; a second electrode
-// in use limits sweeps to 100 V/s (warning 1), sampling to 20 us (warning 12), square waves
-// to 25 kHz (warning 13), sweep-step functions to 5 V/s and 0.2 ms step sampling, and
-// multi-potential steps to 0.2 ms sampling.
-void LimitTwoChannels(CParamDtC& r, const WarningNotifier& warn)
+// Two working electrodes: auxiliary recording switches the second electrode off (every flag
+// named becomes 0).
+void ClearSecondElectrodeForAux(int auxRecording, std::initializer_list<int*> flags)
 {
-    const auto clearIfAux = [&r](std::initializer_list<int*> flags) {
-        if (r.m_bAuxRecording)
-            for (int* f : flags) *f = 0;
-    };
-    const auto minimumInterval = [&r, &warn] {
-        if (static_cast<double>(r.m_fSampleInterval) < 0.000019999) {
-            r.m_fSampleInterval = 0.00002f;
-            warn(12);
-        }
-    };
+    if (auxRecording)
+        for (int* f : flags) *f = 0;
+}
+
+// Two working electrodes in use: a value above `maximum` becomes `maximum` with warning
+// `warning` (scan rate, frequency).
+void CapForTwoChannels(bool secondElectrode, float& value, float maximum, int warning, const WarningNotifier& warn)
+{
+    if (!secondElectrode || !(static_cast<double>(value) > static_cast<double>(maximum))) return;
+    value = maximum;
+    if (warn) warn(warning);
+}
+
+// Two working electrodes in use: a sample interval below 20 us becomes 20 us with warning
+// `warning`.
+void SampleIntervalForTwoChannels(bool secondElectrode, float& sampleInterval, int warning, const WarningNotifier& warn)
+{
+    if (!secondElectrode || !(static_cast<double>(sampleInterval) < 0.000019999)) return;
+    sampleInterval = 0.00002f;
+    if (warn) warn(warning);
+}
+
+// What the instrument's second channel can do: sweeps up to 100 V/s (warning 1), sampling
+// down to 20 us (warning 12), square waves up to 25 kHz (warning 13), sweep-step functions
+// with E2 On up to 5 V/s with steps sampled at 0.2 ms or slower, multi-potential steps sampled
+// at 0.2 ms or slower; generation D adds A.C. voltammetry up to 1000 Hz (warning 14).
+void LimitTwoChannels(CParamDtC& r, bool generationD, const WarningNotifier& warn)
+{
     switch (r.m_iTechnique) {
     case TECH_CV:
     case TECH_LSV:
-        clearIfAux({&r.m_bElectrodeOn2, &r.m_bScan2, &r.m_bDiffScan2});
-        if ((r.m_bElectrodeOn2 || r.m_bScan2 || r.m_bDiffScan2) && static_cast<double>(r.m_fScanRate) > 100.0) {
-            r.m_fScanRate = 100.0f;
-            warn(1);
-        }
+        ClearSecondElectrodeForAux(r.m_bAuxRecording, {&r.m_bElectrodeOn2, &r.m_bScan2, &r.m_bDiffScan2});
+        CapForTwoChannels(r.m_bElectrodeOn2 || r.m_bScan2 || r.m_bDiffScan2, r.m_fScanRate, 100.0f, 1, warn);
         return;
     case TECH_CA:
-        clearIfAux({&r.m_bElectrodeOn2, &r.m_bScan2});
-        if (r.m_bElectrodeOn2 || r.m_bScan2) minimumInterval();
+        ClearSecondElectrodeForAux(r.m_bAuxRecording, {&r.m_bElectrodeOn2, &r.m_bScan2});
+        SampleIntervalForTwoChannels(r.m_bElectrodeOn2 || r.m_bScan2, r.m_fSampleInterval, 12, warn);
         return;
     case TECH_SWV:
-        if ((r.m_bElectrodeOn2 || r.m_bScan2 || r.m_bDiffScan2) && static_cast<double>(r.m_fFrequency) > 25000.0) {
-            r.m_fFrequency = 25000.0f;
-            warn(13);
-        }
+        CapForTwoChannels(r.m_bElectrodeOn2 || r.m_bScan2 || r.m_bDiffScan2, r.m_fFrequency, 25000.0f, 13, warn);
+        return;
+    case TECH_ACV:
+        if (generationD) CapForTwoChannels(r.m_bElectrodeOn2 || r.m_bScan2, r.m_fFrequency, 1000.0f, 14, warn);
         return;
     case TECH_IT:
-        clearIfAux({&r.m_bElectrodeOn2, &r.m_bI2On});
-        if (r.m_bElectrodeOn2 || r.m_bI2On) minimumInterval();
+        ClearSecondElectrodeForAux(r.m_bAuxRecording, {&r.m_bElectrodeOn2, &r.m_bI2On});
+        SampleIntervalForTwoChannels(r.m_bElectrodeOn2 || r.m_bI2On, r.m_fSampleInterval, 12, warn);
         return;
     case TECH_SSF:
         if (!r.m_bElectrodeOn2) return;
@@ -495,15 +507,6 @@ void LimitTwoChannels(CParamDtC& r, const WarningNotifier& warn)
         if (static_cast<double>(r.m_fSampleInterval) < 0.0002) r.m_fSampleInterval = 0.0002f;
         return;
     default: return;
-    }
-}
-
-// Generation D: A.C. voltammetry with a second electrode up to 1000 Hz (warning 14).
-void LimitTwoChannelAc(CParamDtC& r, const WarningNotifier& warn)
-{
-    if ((r.m_bElectrodeOn2 || r.m_bScan2) && static_cast<double>(r.m_fFrequency) > 1000.0) {
-        r.m_fFrequency = 1000.0f;
-        warn(14);
     }
 }
 
@@ -666,8 +669,7 @@ void CParamDtC::Check(const ParamCheckEnvironment& env, Generation g, const Adju
     default: WindowFromInitAndFinal(m_fInitE, m_fFinalE, m_fHighE, m_fLowE, m_fInitPolarity); break;
     }
 
-    LimitTwoChannels(*this, warn);
-    if (g == Generation::D && m_iTechnique == TECH_ACV) LimitTwoChannelAc(*this, warn);
+    LimitTwoChannels(*this, g == Generation::D, warn);
 
     switch (m_iTechnique) {
     case TECH_CV:

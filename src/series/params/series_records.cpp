@@ -3,6 +3,11 @@
 #include "series/params/param_dt.h"
 #include "series/params/param_dt_c.h"
 #include "series/params/param_dt_d.h"
+#include "series/params/param_lx_a.h"
+#include "series/params/param_pw_b.h"
+#include "series/params/param_qz_b.h"
+#include "series/params/param_sm.h"
+#include "series/params/param_sm_b.h"
 #include "series/params/param_wk.h"
 #include "series/params/param_wk_a.h"
 #include "series/params/param_wk_b.h"
@@ -29,6 +34,11 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
         Kind<CParamWkA>("WkA"),
         Kind<CParamWkB>("WkB"),
         Kind<CParamWkC>("WkC"),
+        Kind<CParamQzB>("QzB"),
+        Kind<CParamPwB>("PwB"),
+        Kind<CParamLxA>("LxA"),
+        Kind<CParamSm>("Sm"),
+        Kind<CParamSmB>("SmB"),
         Kind<CParamDt>("Dt"),
         Kind<CParamDtC>("DtC"),
         Kind<CParamDtD>("DtD"),

@@ -1,5 +1,8 @@
 #include "series/params/series_records.h"
 
+#include "series/params/param_dt.h"
+#include "series/params/param_dt_c.h"
+#include "series/params/param_dt_d.h"
 #include "series/params/param_lx_a.h"
 #include "series/params/param_pw.h"
 #include "series/params/param_pw_a.h"
@@ -51,6 +54,9 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
         Kind<CParamQzA>("QzA"),
         Kind<CParamPw>("Pw"),
         Kind<CParamPwA>("PwA"),
+        Kind<CParamDt>("Dt"),
+        Kind<CParamDtC>("DtC"),
+        Kind<CParamDtD>("DtD"),
     };
     return records;
 }

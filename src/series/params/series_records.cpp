@@ -1,5 +1,8 @@
 #include "series/params/series_records.h"
 
+#include "series/params/param_bt.h"
+#include "series/params/param_hh.h"
+#include "series/params/param_hh_a.h"
 #include "series/params/toy_record.h"
 
 namespace qrx {
@@ -18,6 +21,9 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
 {
     static const std::vector<SeriesRecordKind> records{
         Kind<CParamToy>("Toy"),
+        Kind<CParamHh>("Hh"),
+        Kind<CParamHhA>("HhA"),
+        {"Bt", [] { return std::make_unique<BtRecordHandle>(); }},
     };
     return records;
 }

@@ -35,26 +35,17 @@ MemberBinding MinusOne(const char* member, const char* field) { return {member, 
 
 // The "Electrode 2" group as each dialog family names it: the sweeps (cyclic and linear),
 // chronoamperometry (its scan flag is the "Step" box), the pulse voltammetries and i-t.
-std::vector<MemberBinding> SweepElectrode2()
+std::vector<MemberBinding> Electrode2(const char* onMember, const char* followMember, const char* followField,
+                                      const char* sensMember)
 {
-    return {Same("m_fE2", "m_fStepE[1]"), Same("m_bE2On", "m_bElectrodeOn2"), Same("m_bE2Scan", "m_bScan2"),
-            Same("m_nSensIndex2", "m_iSensIndex2")};
+    return {Same(onMember, "m_bElectrodeOn2"), Same(followMember, followField), Same("m_fE2", "m_fStepE[1]"),
+            Same(sensMember, "m_iSensIndex2")};
 }
-std::vector<MemberBinding> StepElectrode2()
-{
-    return {Same("m_fE2", "m_fStepE[1]"), Same("m_bE2On", "m_bElectrodeOn2"), Same("m_bE2Step", "m_bScan2"),
-            Same("m_nE2Sens", "m_iSensIndex2")};
-}
-std::vector<MemberBinding> PulseElectrode2()
-{
-    return {Same("m_fE2", "m_fStepE[1]"), Same("m_bE2On", "m_bElectrodeOn2"), Same("m_bE2Scan", "m_bScan2"),
-            Same("m_nE2Sens", "m_iSensIndex2")};
-}
-std::vector<MemberBinding> CurrentElectrode2()
-{
-    return {Same("m_fE2", "m_fStepE[1]"), Same("m_bE2On", "m_bElectrodeOn2"), Same("m_bI2On", "m_bI2On"),
-            Same("m_nE2Sens", "m_iSensIndex2")};
-}
+std::vector<MemberBinding> SweepElectrode2() { return Electrode2("m_bE2On", "m_bE2Scan", "m_bScan2", "m_nSensIndex2"); }
+std::vector<MemberBinding> StepElectrode2() { return Electrode2("m_bE2On", "m_bE2Step", "m_bScan2", "m_nE2Sens"); }
+std::vector<MemberBinding> PulseElectrode2() { return Electrode2("m_bE2On", "m_bE2Scan", "m_bScan2", "m_nE2Sens"); }
+// i-t: "E2 On" and "i2 On", no scan.
+std::vector<MemberBinding> CurrentElectrode2() { return Electrode2("m_bE2On", "m_bI2On", "m_bI2On", "m_nE2Sens"); }
 
 void Append(std::vector<MemberBinding>& to, const std::vector<MemberBinding>& more)
 {

@@ -73,9 +73,10 @@ TechniqueTable MakeTable()
     // Electrode 2 of cyclic voltammetry: its Off / Constant E / Scan / Diff Scan choice is
     // three flags, with the constant potential and the differential potential.
     TechniqueCase cv = HandHeldCase(TECH_CV, "CCvHhA", "CCvHh02A");
-    cv.bindings.insert(cv.bindings.end(), {Same("m_fE2", "m_fStepE[1]"), Same("m_fDiffE", "m_fDifferentialE"),
-                                           Same("m_nSensIndex2", "m_iSensIndex2"), Same("m_bE2On", "m_bElectrodeOn2"),
-                                           Same("m_bE2Scan", "m_bScan2"), Same("m_bE2DiffScan", "m_bDiffScan2")});
+    cv.bindings.insert(cv.bindings.end(),
+                       {Same("m_bE2On", "m_bElectrodeOn2"), Same("m_bE2Scan", "m_bScan2"),
+                        Same("m_bE2DiffScan", "m_bDiffScan2"), Same("m_fE2", "m_fStepE[1]"),
+                        Same("m_fDiffE", "m_fDifferentialE"), Same("m_nSensIndex2", "m_iSensIndex2")});
     t.cases.push_back(cv);
     t.cases.push_back(HandHeldCase(TECH_LSV, "CLsvHhA", "CLsvHh02A"));
 
@@ -92,9 +93,9 @@ TechniqueTable MakeTable()
                     Same("m_fQuietTime", "m_fQuietTime"),
                     Same("m_nSensIndex", "m_iSensIndex"),
                     Whole("m_nSegments", "m_fSegments"),
-                    Same("m_fE2", "m_fStepE[1]"),
                     Same("m_bE2On", "m_bElectrodeOn2"),
                     Same("m_bE2Scan", "m_bScan2"),
+                    Same("m_fE2", "m_fStepE[1]"),
                     Same("m_nSensIndex2", "m_iSensIndex2")};
     scv.derived = {{"m_fCycles", "m_fSegments"}};
     t.cases.push_back(scv);

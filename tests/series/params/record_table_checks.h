@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/command.h"
@@ -122,6 +123,24 @@ std::vector<uint32_t> FieldBits(R& r)
     return out;
 }
 
+// A member name "name[i]" -> the bag entry and the element; a plain name -> itself and 0.
+inline std::pair<std::string, std::size_t> BagElement(const std::string& member)
+{
+    const std::size_t open = member.find('[');
+    if (open == std::string::npos || member.back() != ']') return {member, 0};
+    return {member.substr(0, open), std::stoul(member.substr(open + 1, member.size() - open - 2))};
+}
+
+// The values a bag holds for `member` (one value; the element of an array member).
+inline std::vector<double> BagValue(const MemberBag& bag, const std::string& member)
+{
+    const auto [name, i] = BagElement(member);
+    const auto it = bag.find(name);
+    if (it == bag.end() || it->second.size() <= i) return {};
+    if (name == member) return it->second;
+    return {it->second[i]};
+}
+
 struct BindingStandIn {
     static inline MemberBag given;
     static inline MemberBag answer;
@@ -129,7 +148,16 @@ struct BindingStandIn {
     static int Run(const std::string&, MemberBag& bag, std::vector<std::string>&)
     {
         given = bag;
-        for (const auto& [name, value] : answer) bag[name] = value;
+        for (const auto& [member, value] : answer) {
+            const auto [name, i] = BagElement(member);
+            if (name == member) {
+                bag[name] = value;
+                continue;
+            }
+            std::vector<double>& values = bag[name];
+            if (values.size() <= i) values.resize(i + 1, 0.0);
+            values[i] = value.empty() ? 0.0 : value[0];
+        }
         return result;
     }
 };
@@ -167,13 +195,13 @@ void ExpectEveryBindingCarriesBothWays()
         for (const MemberBinding& b : c.bindings) {
             SCOPED_TRACE(b.member);
             if (b.kind == BindKind::BackOnly) {
-                EXPECT_EQ(BindingStandIn::given.count(b.member), 0u);
+                EXPECT_TRUE(BagValue(BindingStandIn::given, b.member).empty());
                 continue;
             }
             if (b.field.empty() ? false : ruled.count(b.field)) continue;
-            ASSERT_EQ(BindingStandIn::given.count(b.member), 1u);
-            ASSERT_EQ(BindingStandIn::given.at(b.member).size(), 1u);
-            const double m = BindingStandIn::given.at(b.member)[0];
+            const std::vector<double> given = BagValue(BindingStandIn::given, b.member);
+            ASSERT_EQ(given.size(), 1u);
+            const double m = given[0];
             const double f = b.field.empty() ? 0 : fields.Get(b.field);
             switch (b.kind) {
             case BindKind::Same: EXPECT_EQ(m, f); break;

@@ -38,7 +38,7 @@ constexpr std::array<const char*, 3> kMessages{
     "At least 5 points are needed for a step. Step widths are automatically adjusted.",
 };
 
-// The grid of the time-based sample intervals, and the smallest interval of those dialogs.
+// The grid of the time-based sample intervals, s.
 constexpr float kTimeGrid = 0.2f;
 
 MemberBinding Same(const std::string& member, const std::string& field)

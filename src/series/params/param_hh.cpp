@@ -1,7 +1,6 @@
 #include "series/params/param_hh.h"
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 
 #include "techniques/check_families.h"
@@ -58,14 +57,6 @@ void SnapPulseTimesToTenthMillisecond(float& incrE, float& pulseWidth, float& pu
     SnapIncrement(incrE);
     pulseWidth = RoundDownTolerant(pulseWidth, 0.0001f);
     pulsePeriod = RoundDownTolerant(pulsePeriod, 0.0001f);
-}
-
-// Triple pulse amperometry: the increment's magnitude down to 1 mV; a positive increment
-// stays positive, any other becomes the negated magnitude.
-void SnapSignedIncrement(float& incrE)
-{
-    const float magnitude = RoundDownTolerant(std::fabs(incrE), 0.001f);
-    incrE = incrE > 0.0f ? magnitude : -magnitude;
 }
 
 // DPV and NPV: a period too short for two widths grows to them; the sampling width stays
@@ -345,7 +336,7 @@ void CParamHh::CheckParameters()
     case TECH_DPV:
     case TECH_NPV:
     case TECH_SWV: SnapPulseTimesToTenthMillisecond(m_fIncrE, m_fPulseWidth, m_fPulsePeriod); break;
-    case TECH_TPA: SnapSignedIncrement(m_fIncrE); break;
+    case TECH_TPA: SnapIncrement(m_fIncrE, IncrementSign::MagnitudeSignKept); break;
     default: break;
     }
 

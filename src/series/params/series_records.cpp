@@ -3,6 +3,8 @@
 #include "series/params/param_bt.h"
 #include "series/params/param_hh.h"
 #include "series/params/param_hh_a.h"
+#include "series/params/param_wk.h"
+#include "series/params/param_wk_a.h"
 #include "series/params/toy_record.h"
 
 namespace qrx {
@@ -21,6 +23,8 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
 {
     static const std::vector<SeriesRecordKind> records{
         Kind<CParamToy>("Toy"),
+        Kind<CParamWk>("Wk"),
+        Kind<CParamWkA>("WkA"),
         Kind<CParamHh>("Hh"),
         Kind<CParamHhA>("HhA"),
         {"Bt", [] { return std::make_unique<BtRecordHandle>(); }},

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -123,22 +124,13 @@ std::vector<uint32_t> FieldBits(R& r)
     return out;
 }
 
-// A member name "name[i]" -> the bag entry and the element; a plain name -> itself and 0.
-inline std::pair<std::string, std::size_t> BagElement(const std::string& member)
+// A member a binding names: "name[i]" is element i of the bag's entry `name`; a plain name
+// is its entry's single value (element -1).
+inline std::pair<std::string, int> BagElement(const std::string& member)
 {
     const std::size_t open = member.find('[');
-    if (open == std::string::npos || member.back() != ']') return {member, 0};
-    return {member.substr(0, open), std::stoul(member.substr(open + 1, member.size() - open - 2))};
-}
-
-// The values a bag holds for `member` (one value; the element of an array member).
-inline std::vector<double> BagValue(const MemberBag& bag, const std::string& member)
-{
-    const auto [name, i] = BagElement(member);
-    const auto it = bag.find(name);
-    if (it == bag.end() || it->second.size() <= i) return {};
-    if (name == member) return it->second;
-    return {it->second[i]};
+    if (open == std::string::npos || member.back() != ']') return {member, -1};
+    return {member.substr(0, open), std::stoi(member.substr(open + 1, member.size() - open - 2))};
 }
 
 struct BindingStandIn {
@@ -148,16 +140,7 @@ struct BindingStandIn {
     static int Run(const std::string&, MemberBag& bag, std::vector<std::string>&)
     {
         given = bag;
-        for (const auto& [member, value] : answer) {
-            const auto [name, i] = BagElement(member);
-            if (name == member) {
-                bag[name] = value;
-                continue;
-            }
-            std::vector<double>& values = bag[name];
-            if (values.size() <= i) values.resize(i + 1, 0.0);
-            values[i] = value.empty() ? 0.0 : value[0];
-        }
+        for (const auto& [name, value] : answer) bag[name] = value;
         return result;
     }
 };
@@ -194,14 +177,17 @@ void ExpectEveryBindingCarriesBothWays()
         EXPECT_EQ(RunTechniqueTable(R::Table(), c.id, fields, BindingStandIn::Run, notes), EditOutcome::Cancelled);
         for (const MemberBinding& b : c.bindings) {
             SCOPED_TRACE(b.member);
+            const auto [name, element] = BagElement(b.member);
             if (b.kind == BindKind::BackOnly) {
-                EXPECT_TRUE(BagValue(BindingStandIn::given, b.member).empty());
+                EXPECT_EQ(BindingStandIn::given.count(name), 0u);
                 continue;
             }
             if (b.field.empty() ? false : ruled.count(b.field)) continue;
-            const std::vector<double> given = BagValue(BindingStandIn::given, b.member);
-            ASSERT_EQ(given.size(), 1u);
-            const double m = given[0];
+            ASSERT_EQ(BindingStandIn::given.count(name), 1u);
+            const std::vector<double>& values = BindingStandIn::given.at(name);
+            if (element < 0) ASSERT_EQ(values.size(), 1u);
+            else ASSERT_GT(values.size(), std::size_t(element));
+            const double m = values[std::size_t(std::max(element, 0))];
             const double f = b.field.empty() ? 0 : fields.Get(b.field);
             switch (b.kind) {
             case BindKind::Same: EXPECT_EQ(m, f); break;
@@ -220,9 +206,13 @@ void ExpectEveryBindingCarriesBothWays()
             ++k;
             const bool whole = b.kind != BindKind::Same || !fields.Find(b.field) || !fields.Find(b.field)->real;
             const double listed = b.values.empty() ? 0 : double(k % b.values.size());
-            BindingStandIn::answer[b.member] = {b.kind == BindKind::ValueList ? listed
-                                                : whole                       ? double(k % 3)
-                                                                              : 7.5 + k};
+            const auto [name, element] = BagElement(b.member);
+            std::vector<double>& values = BindingStandIn::answer[name];
+            if (values.size() <= std::size_t(std::max(element, 0)))
+                values.resize(std::size_t(std::max(element, 0)) + 1);
+            values[std::size_t(std::max(element, 0))] = b.kind == BindKind::ValueList ? listed
+                                                        : whole                       ? double(k % 3)
+                                                                                      : 7.5 + k;
         }
         BindingStandIn::result = platform::IDOK;
         EXPECT_EQ(RunTechniqueTable(R::Table(), c.id, fields, BindingStandIn::Run, notes), EditOutcome::Edited);
@@ -231,7 +221,8 @@ void ExpectEveryBindingCarriesBothWays()
             ++k;
             SCOPED_TRACE(b.member);
             if (b.kind == BindKind::ConstantIn || b.field.empty() || ruled.count(b.field)) continue;
-            const double sent = BindingStandIn::answer.at(b.member)[0];
+            const auto [name, element] = BagElement(b.member);
+            const double sent = BindingStandIn::answer.at(name)[std::size_t(std::max(element, 0))];
             switch (b.kind) {
             case BindKind::MinusOne: EXPECT_EQ(fields.Get(b.field), sent + 1); break;
             case BindKind::ValueList: EXPECT_EQ(fields.Get(b.field), double(b.values[int(sent)])); break;

@@ -28,9 +28,9 @@ constexpr std::array<SensLadderRow, 10> kLadder{{
     {5.001e-13, 9, 1e-12f},
 }};
 
-MemberBinding Same(const char* member, const char* field) { return {member, field, BindKind::Same, 0, {}}; }
-MemberBinding Whole(const char* member, const char* field) { return {member, field, BindKind::Whole, 0, {}}; }
-MemberBinding MinusOne(const char* member, const char* field) { return {member, field, BindKind::MinusOne, 0, {}}; }
+using hand_held_table::MinusOne;
+using hand_held_table::Same;
+using hand_held_table::Whole;
 
 // The "Electrode 2" group as each dialog family names it: the sweeps (cyclic and linear),
 // chronoamperometry (its scan flag is the "Step" box), the pulse voltammetries and i-t.

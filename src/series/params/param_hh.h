@@ -68,6 +68,22 @@ public:
     void ApplySensitivityIndexes();
 };
 
+// The binding makers of the hand-held tables.
+namespace hand_held_table {
+inline MemberBinding Same(const std::string& member, const std::string& field)
+{
+    return {member, field, BindKind::Same, 0, {}};
+}
+inline MemberBinding Whole(const std::string& member, const std::string& field)
+{
+    return {member, field, BindKind::Whole, 0, {}};
+}
+inline MemberBinding MinusOne(const std::string& member, const std::string& field)
+{
+    return {member, field, BindKind::MinusOne, 0, {}};
+}
+} // namespace hand_held_table
+
 // The hand-held case of technique `id` (one of the thirteen above but cyclic voltammetry's
 // electrode 2 group, which each generation gives its own) on the class `single` and, when
 // `pair` is not empty, the two-channel class `pair` chosen by m_bTwoChannel.

@@ -53,11 +53,8 @@ constexpr std::array<const char*, 20> kMessages{
 // The smallest sampling width the pulse dialogs accept.
 constexpr float kSampleWidthMin = 0.0001f;
 
-MemberBinding Same(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::Same, 0, {}};
-}
-MemberBinding Whole(const char* member, const char* field) { return {member, field, BindKind::Whole, 0, {}}; }
+using hand_held_table::Same;
+using hand_held_table::Whole;
 
 // An array of six fields, element by element, onto the member elements from `first` on.
 void AddSix(TechniqueCase& c, const std::string& member, int first, const std::string& field)

@@ -5,6 +5,8 @@
 #include "series/params/param_hh_a.h"
 #include "series/params/param_wk.h"
 #include "series/params/param_wk_a.h"
+#include "series/params/param_wk_b.h"
+#include "series/params/param_wk_c.h"
 #include "series/params/toy_record.h"
 
 namespace qrx {
@@ -25,6 +27,8 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
         Kind<CParamToy>("Toy"),
         Kind<CParamWk>("Wk"),
         Kind<CParamWkA>("WkA"),
+        Kind<CParamWkB>("WkB"),
+        Kind<CParamWkC>("WkC"),
         Kind<CParamHh>("Hh"),
         Kind<CParamHhA>("HhA"),
         {"Bt", [] { return std::make_unique<BtRecordHandle>(); }},

@@ -3,6 +3,9 @@
 #include "series/params/param_bt.h"
 #include "series/params/param_hh.h"
 #include "series/params/param_hh_a.h"
+#include "series/params/param_lx_a.h"
+#include "series/params/param_pw_b.h"
+#include "series/params/param_qz_b.h"
 #include "series/params/param_wk.h"
 #include "series/params/param_wk_a.h"
 #include "series/params/param_wk_b.h"
@@ -29,6 +32,9 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
         Kind<CParamWkA>("WkA"),
         Kind<CParamWkB>("WkB"),
         Kind<CParamWkC>("WkC"),
+        Kind<CParamQzB>("QzB"),
+        Kind<CParamPwB>("PwB"),
+        Kind<CParamLxA>("LxA"),
         Kind<CParamHh>("Hh"),
         Kind<CParamHhA>("HhA"),
         {"Bt", [] { return std::make_unique<BtRecordHandle>(); }},

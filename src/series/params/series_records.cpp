@@ -6,6 +6,8 @@
 #include "series/params/param_lx_a.h"
 #include "series/params/param_pw_b.h"
 #include "series/params/param_qz_b.h"
+#include "series/params/param_sm.h"
+#include "series/params/param_sm_b.h"
 #include "series/params/param_wk.h"
 #include "series/params/param_wk_a.h"
 #include "series/params/param_wk_b.h"
@@ -35,6 +37,8 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
         Kind<CParamQzB>("QzB"),
         Kind<CParamPwB>("PwB"),
         Kind<CParamLxA>("LxA"),
+        Kind<CParamSm>("Sm"),
+        Kind<CParamSmB>("SmB"),
         Kind<CParamHh>("Hh"),
         Kind<CParamHhA>("HhA"),
         {"Bt", [] { return std::make_unique<BtRecordHandle>(); }},

@@ -8,6 +8,10 @@
 #include "series/params/param_qz_b.h"
 #include "series/params/param_sm.h"
 #include "series/params/param_sm_b.h"
+#include "series/params/electrode_block.h"
+#include "series/params/param_fy.h"
+#include "series/params/param_mu.h"
+#include "series/params/param_mu_a.h"
 #include "series/params/param_wk.h"
 #include "series/params/param_wk_a.h"
 #include "series/params/param_wk_b.h"
@@ -18,10 +22,10 @@ namespace qrx {
 
 namespace {
 
-template <class R>
+template <class R, class Handle = RecordHandle<R>>
 SeriesRecordKind Kind(const char* name)
 {
-    return {name, [] { return std::make_unique<RecordHandle<R>>(); }};
+    return {name, [] { return std::make_unique<Handle>(); }};
 }
 
 } // namespace
@@ -39,9 +43,12 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
         Kind<CParamLxA>("LxA"),
         Kind<CParamSm>("Sm"),
         Kind<CParamSmB>("SmB"),
+        Kind<CParamMu, ChannelRecordHandle<CParamMu>>("Mu"),
+        Kind<CParamMuA, ChannelRecordHandle<CParamMuA>>("MuA"),
+        Kind<CParamFy, ChannelRecordHandle<CParamFy>>("Fy"),
         Kind<CParamHh>("Hh"),
         Kind<CParamHhA>("HhA"),
-        {"Bt", [] { return std::make_unique<BtRecordHandle>(); }},
+        Kind<CParamBt, BtRecordHandle>("Bt"),
     };
     return records;
 }

@@ -4,7 +4,11 @@
 #include "series/params/param_hh.h"
 #include "series/params/param_hh_a.h"
 #include "series/params/param_lx_a.h"
+#include "series/params/param_pw.h"
+#include "series/params/param_pw_a.h"
 #include "series/params/param_pw_b.h"
+#include "series/params/param_qz.h"
+#include "series/params/param_qz_a.h"
 #include "series/params/param_qz_b.h"
 #include "series/params/param_sm.h"
 #include "series/params/param_sm_b.h"
@@ -46,6 +50,10 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
         Kind<CParamMu, ChannelRecordHandle<CParamMu>>("Mu"),
         Kind<CParamMuA, ChannelRecordHandle<CParamMuA>>("MuA"),
         Kind<CParamFy, ChannelRecordHandle<CParamFy>>("Fy"),
+        Kind<CParamQz>("Qz"),
+        Kind<CParamQzA>("QzA"),
+        Kind<CParamPw>("Pw"),
+        Kind<CParamPwA>("PwA"),
         Kind<CParamHh>("Hh"),
         Kind<CParamHhA>("HhA"),
         Kind<CParamBt, BtRecordHandle>("Bt"),

@@ -3,6 +3,9 @@
 #include "series/params/param_dt.h"
 #include "series/params/param_dt_c.h"
 #include "series/params/param_dt_d.h"
+#include "series/params/param_bt.h"
+#include "series/params/param_hh.h"
+#include "series/params/param_hh_a.h"
 #include "series/params/param_lx_a.h"
 #include "series/params/param_pw.h"
 #include "series/params/param_pw_a.h"
@@ -57,6 +60,9 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
         Kind<CParamDt>("Dt"),
         Kind<CParamDtC>("DtC"),
         Kind<CParamDtD>("DtD"),
+        Kind<CParamHh>("Hh"),
+        Kind<CParamHhA>("HhA"),
+        Kind<CParamBt, BtRecordHandle>("Bt"),
     };
     return records;
 }

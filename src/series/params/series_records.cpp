@@ -1,5 +1,9 @@
 #include "series/params/series_records.h"
 
+#include "series/params/param_bp.h"
+#include "series/params/param_bp_a.h"
+#include "series/params/param_bp_b.h"
+#include "series/params/param_bp_c.h"
 #include "series/params/toy_record.h"
 
 namespace qrx {
@@ -17,7 +21,8 @@ SeriesRecordKind Kind(const char* name)
 const std::vector<SeriesRecordKind>& SeriesRecords()
 {
     static const std::vector<SeriesRecordKind> records{
-        Kind<CParamToy>("Toy"),
+        Kind<CParamToy>("Toy"), Kind<CParamBp>("Bp"),   Kind<CParamBpA>("BpA"),
+        Kind<CParamBpB>("BpB"), Kind<CParamBpC>("BpC"),
     };
     return records;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "techniques/adjust_messages.h"
 #include "techniques/param_rules.h"
 
 namespace qrx {
@@ -79,6 +80,12 @@ void LimitsToInit(float initE, float& highE, float& lowE, float& initPolarity)
 void CheckCyclicLimits(float initE, float& highE, float& lowE, float& finalE, float& initPolarity, float& cycles,
                        float& segments, int& enableFinalE)
 {
+    CheckCyclicLimits(initE, highE, lowE, finalE, initPolarity, cycles, segments, enableFinalE, CyclicLimitOptions{});
+}
+
+void CheckCyclicLimits(float initE, float& highE, float& lowE, float& finalE, float& initPolarity, float& cycles,
+                       float& segments, int& enableFinalE, const CyclicLimitOptions& options)
+{
     if (segments == 1.0f) enableFinalE = 0;
 
     // A collapsed window is opened towards the initial potential.
@@ -92,7 +99,12 @@ void CheckCyclicLimits(float initE, float& highE, float& lowE, float& finalE, fl
             initPolarity = 1.0f;
         }
     }
-    SwapLimitsIfReversed(lowE, highE);
+    if (options.polarity == CyclicPolarity::FromWindowOrder) {
+        if (lowE < highE) initPolarity = 1.0f;
+        if (SwapLimitsIfReversed(lowE, highE)) initPolarity = 0.0f;
+    } else {
+        SwapLimitsIfReversed(lowE, highE);
+    }
     DeriveInitialDirection(highE, lowE, initE, initPolarity);
 
     if (!enableFinalE) return;
@@ -101,10 +113,13 @@ void CheckCyclicLimits(float initE, float& highE, float& lowE, float& finalE, fl
 
     // A final potential within 10 mV of the vertex where the scan ends anyway replaces the
     // extra final segment by dropping one segment.
-    const int n = TruncToInt(static_cast<double>(cycles) + 0.001);
+    const bool single = options.margins == MarginPrecision::Single;
+    const double addend = single ? static_cast<double>(0.001f) : 0.001;
+    const double margin = single ? static_cast<double>(0.01f) : 0.01;
+    const int n = TruncToInt(static_cast<double>(cycles) + addend);
     const bool even = n % 2 == 0;
-    const bool nearLow = static_cast<double>(finalE) < static_cast<double>(lowE) + 0.01;
-    const bool nearHigh = static_cast<double>(finalE) > static_cast<double>(highE) - 0.01;
+    const bool nearLow = static_cast<double>(finalE) < static_cast<double>(lowE) + margin;
+    const bool nearHigh = static_cast<double>(finalE) > static_cast<double>(highE) - margin;
     auto dropSegment = [&] {
         cycles -= 1.0f;
         segments -= 1.0f;
@@ -251,10 +266,15 @@ void CheckTimeBaseRunTime(float& runTime, float& sampleInterval, ZeroValuePolicy
     if (sampleInterval > runTime / 10.0f) sampleInterval = runTime / 10.0f;
 }
 
-void CheckTriplePulsePolarity(float& incrE, float finalE, float thirdPulseE, float& initPolarity, IncrementSign sign)
+void SnapIncrement(float& incrE, IncrementSign sign)
 {
     if (sign == IncrementSign::MagnitudeSignKept && incrE < 0.0f) incrE = -RoundDownTolerant(-incrE, 0.001f);
     else SnapIncrement(incrE);
+}
+
+void CheckTriplePulsePolarity(float& incrE, float finalE, float thirdPulseE, float& initPolarity, IncrementSign sign)
+{
+    SnapIncrement(incrE, sign);
     if (incrE != 0.0f) initPolarity = finalE >= thirdPulseE ? 1.0f : 0.0f;
 }
 
@@ -358,6 +378,13 @@ void CheckImpedanceTimeInterval(float& frequency, float& sampleInterval, float& 
     if (!(sampleInterval >= 1.0f)) sampleInterval = 1.0f;
 }
 
+void CheckImpedanceTimeInterval(float& frequency, float& sampleInterval, float& cycles, float floorAbove10Hz,
+                                ZeroValuePolicy policy)
+{
+    if (policy == ZeroValuePolicy::SkipRule && !(std::isfinite(frequency) && frequency > 0.0f)) return;
+    CheckImpedanceTimeInterval(frequency, sampleInterval, cycles, floorAbove10Hz);
+}
+
 void CheckImpedanceTimeRunTime(float sampleInterval, float& runTime)
 {
     if (static_cast<double>(runTime) / static_cast<double>(sampleInterval) < 10.0) runTime = 10.0f * sampleInterval;
@@ -389,10 +416,24 @@ bool CheckAcSamplePeriod(float frequency, float& pulsePeriod)
 // ---------------------------------------------------------------------------------------------
 // Multi-potential steps: the data-point budget
 
+PlainNotifier PlainWarningBox(const char* text)
+{
+    return [text] { ShowWarningWithoutBeep(text); };
+}
+
 bool CheckStepPointBudget(float& sampleInterval, float& cycles, std::span<float> durations,
                           std::span<float> moreDurations, const ParamCheckEnvironment& env, const PlainNotifier& notify,
                           StepSumPrecision sum)
 {
+    return CheckStepPointBudget(sampleInterval, cycles, durations, moreDurations, env, notify, sum,
+                                ZeroValuePolicy::RaiseToDialogMinimum);
+}
+
+bool CheckStepPointBudget(float& sampleInterval, float& cycles, std::span<float> durations,
+                          std::span<float> moreDurations, const ParamCheckEnvironment& env, const PlainNotifier& notify,
+                          StepSumPrecision sum, ZeroValuePolicy policy)
+{
+    if (policy == ZeroValuePolicy::SkipRule && !(std::isfinite(sampleInterval) && sampleInterval > 0.0f)) return false;
     sampleInterval = PositiveOrMinimum(sampleInterval, kStepSampleIntervalMin);
     cycles = FiniteOr(cycles, kStepCyclesMin);
     for (float& t : durations) t = FiniteOr(t, 0.0f);
@@ -474,10 +515,12 @@ bool CheckProbeChannels(int secmMode, int& i2On, int& e2On, const ProbeChannelRu
         cleared = true;
     }
     for (const ProbeModeRule& rule : rules.noSecondCurrent) {
-        if (secmMode == rule.mode && i2On) {
-            Warn(warn, rule.warning);
-            i2On = 0;
-        }
+        if (secmMode != rule.mode) continue;
+        const bool both = rule.refuses == ProbeSecondChannel::CurrentOrE2;
+        if (!(i2On || (both && e2On))) continue;
+        Warn(warn, rule.warning);
+        i2On = 0;
+        if (both) e2On = 0;
     }
     return cleared;
 }

@@ -103,6 +103,24 @@ void LimitsToInit(float initE, float& highE, float& lowE, float& initPolarity);
 void CheckCyclicLimits(float initE, float& highE, float& lowE, float& finalE, float& initPolarity, float& cycles,
                        float& segments, int& enableFinalE);
 
+// Where the cyclic polarity comes from before the four tests of DeriveInitialDirection.
+enum class CyclicPolarity {
+    FromStart,       // the window order leaves it; a start inside the window keeps the user's choice
+    FromWindowOrder, // low below high sets 1, reversed limits (swapped) set 0: the user's choice
+                     // survives only when Init E, High E and Low E are all equal
+};
+// Whether the segment drop's margins (the 0.001 added to the cycle count, the 10 mV to the
+// vertices) are double-precision or single-precision values. With single-precision margins a
+// Final E exactly 10 mV inside the vertex (0.01 above a Low E of 0) is not "near" it.
+enum class MarginPrecision { Double, Single };
+struct CyclicLimitOptions {
+    CyclicPolarity polarity = CyclicPolarity::FromStart;
+    MarginPrecision margins = MarginPrecision::Double;
+};
+// CheckCyclicLimits with the variants of a record; the form above is the default options.
+void CheckCyclicLimits(float initE, float& highE, float& lowE, float& finalE, float& initPolarity, float& cycles,
+                       float& segments, int& enableFinalE, const CyclicLimitOptions& options);
+
 // Chronoamperometry of the record in use and its relatives: reversed limits swapped,
 // DeriveInitialDirection, then a collapsed window away from Init E widened to take it in.
 void CheckChronoamperometryLimits(float initE, float& highE, float& lowE, float& initPolarity);
@@ -203,6 +221,11 @@ void SnapIncrement(float& incrE);
 // How an increment is snapped: as it is, or its magnitude with the sign kept.
 enum class IncrementSign { AsIs, MagnitudeSignKept };
 
+// The increment down to 1 mV as `sign` says: AsIs is SnapIncrement; MagnitudeSignKept snaps
+// |incrE| and gives the result the sign the value had (-0.00295 becomes -0.003, where AsIs
+// gives -0.002).
+void SnapIncrement(float& incrE, IncrementSign sign);
+
 // Hydrodynamic modulation: the increment down to 1 mV; a modulation amplitude above the
 // rotation rate becomes the rotation rate.
 void CheckHydrodynamicModulation(float& incrE, float rotationRate, float& amplitude);
@@ -279,6 +302,11 @@ void CheckImpedanceDecades(float& highFreq, float& lowFreq, ImpedanceDecades dec
 // when below. Then the interval is snapped to whole seconds with bias 0.4; a result of 0 (or
 // below) becomes 1 s.
 void CheckImpedanceTimeInterval(float& frequency, float& sampleInterval, float& cycles, float floorAbove10Hz);
+// The same with the zero-value policy a parameter: RaiseToDialogMinimum is the form above;
+// SkipRule leaves all three fields as they are when the frequency is zero, negative or not
+// finite, and otherwise guards cycles and interval as above.
+void CheckImpedanceTimeInterval(float& frequency, float& sampleInterval, float& cycles, float floorAbove10Hz,
+                                ZeroValuePolicy policy);
 
 // Impedance - time run time: a run time shorter than ten sample intervals becomes ten; then
 // snapped to whole seconds with bias 0.4. Needs the positive interval of
@@ -303,6 +331,12 @@ bool CheckAcSamplePeriod(float frequency, float& pulsePeriod);
 // ---------------------------------------------------------------------------------------------
 // Multi-potential steps: the data-point budget
 
+// The records' box of the STEP budget ("Warning" caption, warning icon, no beep).
+inline constexpr const char* kTooManyDataPointsText =
+    "Too many data points. Automatically increase the sample interval.";
+// A notifier that shows `text` in the plain "Warning" box without beep (ShowWarningWithoutBeep).
+PlainNotifier PlainWarningBox(const char* text);
+
 // How the step durations are summed.
 enum class StepSumPrecision { Double, Single };
 
@@ -319,6 +353,13 @@ enum class StepSumPrecision { Double, Single };
 bool CheckStepPointBudget(float& sampleInterval, float& cycles, std::span<float> durations,
                           std::span<float> moreDurations, const ParamCheckEnvironment& env, const PlainNotifier& notify,
                           StepSumPrecision sum = StepSumPrecision::Double);
+// The same with the zero-value policy a parameter: RaiseToDialogMinimum is the form above;
+// SkipRule leaves every field as it is when the sample interval is zero, negative or not
+// finite (and still counts non-finite durations as 0 and non-finite cycles as
+// kStepCyclesMin otherwise).
+bool CheckStepPointBudget(float& sampleInterval, float& cycles, std::span<float> durations,
+                          std::span<float> moreDurations, const ParamCheckEnvironment& env, const PlainNotifier& notify,
+                          StepSumPrecision sum, ZeroValuePolicy policy);
 
 // ---------------------------------------------------------------------------------------------
 // Scanning probe
@@ -344,10 +385,17 @@ bool CheckProbeZeroTravel(float& xDistance, int warning, const WarningNotifier& 
 // warning `warning`. The caller decides whether the scan is along Z (and for which model).
 bool CheckProbeZScanMode(int& secmMode, std::span<const int> refusedModes, int warning, const WarningNotifier& warn);
 
+// Which second channel a probe mode refuses.
+enum class ProbeSecondChannel {
+    Current,     // i2 on: warning, i2 cleared
+    CurrentOrE2, // i2 or E2 on: warning, both cleared
+};
+
 // A probe mode that refuses the second current channel, and the warning it shows.
 struct ProbeModeRule {
     int mode;
     int warning;
+    ProbeSecondChannel refuses = ProbeSecondChannel::Current;
 };
 
 // The second-channel rules of a record.
@@ -358,7 +406,8 @@ struct ProbeChannelRules {
 };
 
 // Probe second channels: in potentiometry with i2 or E2 on, the warning and both cleared; then
-// for each rule of `noSecondCurrent` matching the mode with i2 on, its warning and i2 cleared.
+// for each rule of `noSecondCurrent` matching the mode with i2 on (or, for CurrentOrE2, i2 or
+// E2 on), its warning and i2 (or both) cleared.
 // Returns true when the potentiometry rule cleared the channels (a record that then sets its
 // high-resolution ADC does so on it).
 bool CheckProbeChannels(int secmMode, int& i2On, int& e2On, const ProbeChannelRules& rules,

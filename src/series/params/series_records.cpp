@@ -4,6 +4,10 @@
 #include "series/params/param_bp_a.h"
 #include "series/params/param_bp_b.h"
 #include "series/params/param_bp_c.h"
+#include "series/params/param_wk.h"
+#include "series/params/param_wk_a.h"
+#include "series/params/param_wk_b.h"
+#include "series/params/param_wk_c.h"
 #include "series/params/toy_record.h"
 
 namespace qrx {
@@ -21,8 +25,15 @@ SeriesRecordKind Kind(const char* name)
 const std::vector<SeriesRecordKind>& SeriesRecords()
 {
     static const std::vector<SeriesRecordKind> records{
-        Kind<CParamToy>("Toy"), Kind<CParamBp>("Bp"),   Kind<CParamBpA>("BpA"),
-        Kind<CParamBpB>("BpB"), Kind<CParamBpC>("BpC"),
+        Kind<CParamToy>("Toy"),
+        Kind<CParamWk>("Wk"),
+        Kind<CParamWkA>("WkA"),
+        Kind<CParamWkB>("WkB"),
+        Kind<CParamWkC>("WkC"),
+        Kind<CParamBp>("Bp"),
+        Kind<CParamBpA>("BpA"),
+        Kind<CParamBpB>("BpB"),
+        Kind<CParamBpC>("BpC"),
     };
     return records;
 }

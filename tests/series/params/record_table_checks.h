@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/command.h"
@@ -122,6 +124,15 @@ std::vector<uint32_t> FieldBits(R& r)
     return out;
 }
 
+// A member a binding names: "name[i]" is element i of the bag's entry `name`; a plain name
+// is its entry's single value (element -1).
+inline std::pair<std::string, int> BagElement(const std::string& member)
+{
+    const std::size_t open = member.find('[');
+    if (open == std::string::npos || member.back() != ']') return {member, -1};
+    return {member.substr(0, open), std::stoi(member.substr(open + 1, member.size() - open - 2))};
+}
+
 struct BindingStandIn {
     static inline MemberBag given;
     static inline MemberBag answer;
@@ -166,14 +177,17 @@ void ExpectEveryBindingCarriesBothWays()
         EXPECT_EQ(RunTechniqueTable(R::Table(), c.id, fields, BindingStandIn::Run, notes), EditOutcome::Cancelled);
         for (const MemberBinding& b : c.bindings) {
             SCOPED_TRACE(b.member);
+            const auto [name, element] = BagElement(b.member);
             if (b.kind == BindKind::BackOnly) {
-                EXPECT_EQ(BindingStandIn::given.count(b.member), 0u);
+                EXPECT_EQ(BindingStandIn::given.count(name), 0u);
                 continue;
             }
             if (b.field.empty() ? false : ruled.count(b.field)) continue;
-            ASSERT_EQ(BindingStandIn::given.count(b.member), 1u);
-            ASSERT_EQ(BindingStandIn::given.at(b.member).size(), 1u);
-            const double m = BindingStandIn::given.at(b.member)[0];
+            ASSERT_EQ(BindingStandIn::given.count(name), 1u);
+            const std::vector<double>& values = BindingStandIn::given.at(name);
+            if (element < 0) ASSERT_EQ(values.size(), 1u);
+            else ASSERT_GT(values.size(), std::size_t(element));
+            const double m = values[std::size_t(std::max(element, 0))];
             const double f = b.field.empty() ? 0 : fields.Get(b.field);
             switch (b.kind) {
             case BindKind::Same: EXPECT_EQ(m, f); break;
@@ -192,9 +206,13 @@ void ExpectEveryBindingCarriesBothWays()
             ++k;
             const bool whole = b.kind != BindKind::Same || !fields.Find(b.field) || !fields.Find(b.field)->real;
             const double listed = b.values.empty() ? 0 : double(k % b.values.size());
-            BindingStandIn::answer[b.member] = {b.kind == BindKind::ValueList ? listed
-                                                : whole                       ? double(k % 3)
-                                                                              : 7.5 + k};
+            const auto [name, element] = BagElement(b.member);
+            std::vector<double>& values = BindingStandIn::answer[name];
+            if (values.size() <= std::size_t(std::max(element, 0)))
+                values.resize(std::size_t(std::max(element, 0)) + 1);
+            values[std::size_t(std::max(element, 0))] = b.kind == BindKind::ValueList ? listed
+                                                        : whole                       ? double(k % 3)
+                                                                                      : 7.5 + k;
         }
         BindingStandIn::result = platform::IDOK;
         EXPECT_EQ(RunTechniqueTable(R::Table(), c.id, fields, BindingStandIn::Run, notes), EditOutcome::Edited);
@@ -203,7 +221,8 @@ void ExpectEveryBindingCarriesBothWays()
             ++k;
             SCOPED_TRACE(b.member);
             if (b.kind == BindKind::ConstantIn || b.field.empty() || ruled.count(b.field)) continue;
-            const double sent = BindingStandIn::answer.at(b.member)[0];
+            const auto [name, element] = BagElement(b.member);
+            const double sent = BindingStandIn::answer.at(name)[std::size_t(std::max(element, 0))];
             switch (b.kind) {
             case BindKind::MinusOne: EXPECT_EQ(fields.Get(b.field), sent + 1); break;
             case BindKind::ValueList: EXPECT_EQ(fields.Get(b.field), double(b.values[int(sent)])); break;

@@ -131,7 +131,11 @@ void CheckOptionsGridsAndTiming(R& r, const ParamCheckEnvironment& env)
     case TECH_BE: CheckBulkElectrolysis(r.m_fSampleInterval, r.m_fPreelecTime); break;
     case TECH_HMV: CheckHydrodynamicModulation(r.m_fIncrE, r.m_fRotationRate, r.m_fAmplitude); break;
     case TECH_IMP: CheckImpedanceDecades(r.m_fHighFreq, r.m_fLowFreq, ImpedanceDecades::UpTo100kHz); break;
-    case TECH_IMPT: CheckImpedanceTimeInterval(r.m_fFrequency, r.m_fSampleInterval, r.m_fBandCycles[0], 5.0f); break;
+    case TECH_IMPT:
+        // A frequency no dialog allows divides nothing: the rule is skipped.
+        CheckImpedanceTimeInterval(r.m_fFrequency, r.m_fSampleInterval, r.m_fBandCycles[0], 5.0f,
+                                   ZeroValuePolicy::SkipRule);
+        break;
     case TECH_TPA: CheckTriplePulsePolarity(r.m_fIncrE, r.m_fFinalE, r.m_fStepE[2], r.m_fInitPolarity); break;
     case TECH_SSTEP:
         CheckSpecialSteps(std::span<float, 6>(r.m_fStepTime), std::span<float, 6>(r.m_fSweepScanRate), r.m_fCycles,

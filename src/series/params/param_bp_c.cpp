@@ -6,7 +6,6 @@
 #include "series/params/param_bp.h"
 #include "series/params/param_bp_a.h"
 #include "series/params/param_bp_b.h"
-#include "techniques/adjust_messages.h"
 #include "techniques/check_families.h"
 #include "techniques/technique_id.h"
 
@@ -15,8 +14,6 @@ namespace qrx {
 namespace {
 
 using namespace bp;
-
-constexpr const char* kTooManyPoints = "Too many data points. Automatically increase the sample interval.";
 
 // `auxBefore`: the scan rate above which auxiliary recording is cleared before the dialog;
 // after OK the cyclic sweep's limit applies to both sweeps.
@@ -243,7 +240,7 @@ TechniqueTable MakeTable()
         Case(TECH_IPAD, "CIpadWkC",
              Join({Elements("m_fStepE", "m_fStepE", 6),
                    Elements("m_fStepTime", "m_fStepTime", 6),
-                   {Same("m_fQuietTime", "m_fQuietTime"), Whole("m_iCycles", "m_fCycles"),
+                   {Whole("m_iCycles", "m_fCycles"), Same("m_fQuietTime", "m_fQuietTime"),
                     Same("m_iSensIndex", "m_iSensIndex")}})),
         SecondGeneration(TECH_SWG),
         Case(TECH_ECN, "CEcnWkC",
@@ -383,7 +380,8 @@ void CParamBpC::CheckParameters(const ParamCheckEnvironment& env)
 
     if (m_iTechnique == TECH_STEP)
         CheckStepPointBudget(m_fSampleInterval, m_fCycles, m_fStepTime, m_fSweepFinalE, env,
-                             [] { ShowWarningWithoutBeep(kTooManyPoints); });
+                             PlainWarningBox(kTooManyDataPointsText), StepSumPrecision::Double,
+                             ZeroValuePolicy::SkipRule);
 }
 
 } // namespace qrx

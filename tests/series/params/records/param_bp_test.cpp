@@ -116,8 +116,8 @@ TEST(BpRecords, EveryDialogClassOpensByName)
 
 struct LadderCase {
     int technique;
-    int index;    // before
-    float value;  // before
+    int index;   // before
+    float value; // before
     int expectedIndex;
     float expectedValue;
 };
@@ -177,8 +177,8 @@ TEST(BpRecords, LaterLaddersKeepValuesBelowTheLastThreshold)
                              {TECH_CC, 33, 1.5e-6f, 14, 2e-6f}},
                             1);
     ExpectLadder<CParamBpB>({{TECH_CC, 40, 1e-8f, 21, 1e-8f}, {0, 0, 5e-13f, 0, 5e-13f}}, 2);
-    ExpectLadder<CParamBpC>({{TECH_CA, 13, 1e-7f, 6, 1e-7f}, {TECH_CC, 13, 1e-7f, 13, 1e-7f}, {0, 5, 1e-13f, 5, 1e-13f}},
-                            1);
+    ExpectLadder<CParamBpC>(
+        {{TECH_CA, 13, 1e-7f, 6, 1e-7f}, {TECH_CC, 13, 1e-7f, 13, 1e-7f}, {0, 5, 1e-13f, 5, 1e-13f}}, 1);
     ExpectLadder<CParamBpC>({{TECH_CC, 13, 1e-7f, 6, 1e-7f}}, 2);
 }
 
@@ -320,8 +320,9 @@ TEST(BpRecords, FirstGenerationChecks)
         float frequency, expected;
         float period, expectedPeriod;
     };
-    for (const Ac& c : {Ac{TECH_ACV, 300, 200, 0.2f, 0.2f}, Ac{TECH_SHACV, 75, 50, 0.2f, 0.2f},
-                        Ac{TECH_ACV, 2.05f, 2, 0.2f, 2}, Ac{TECH_ACV, 0.5f, 0.5f, 3, 3}, Ac{TECH_ACV, 1000, 1000, 1, 1}}) {
+    for (const Ac& c :
+         {Ac{TECH_ACV, 300, 200, 0.2f, 0.2f}, Ac{TECH_SHACV, 75, 50, 0.2f, 0.2f}, Ac{TECH_ACV, 2.05f, 2, 0.2f, 2},
+          Ac{TECH_ACV, 0.5f, 0.5f, 3, 3}, Ac{TECH_ACV, 1000, 1000, 1, 1}}) {
         CParamBp r;
         r.m_iTechnique = c.technique;
         r.m_fFrequency = c.frequency;
@@ -420,22 +421,23 @@ TEST(BpRecords, GenerationBChecks)
     EXPECT_EQ(hmv.m_fAmplitude, 100.0f);
 }
 
-// A frequency no dialog let through: the impedance - time interval still ends in whole seconds.
-TEST(BpRecords, ImpedanceTimeWithoutAFrequencyEndsInWholeSeconds)
+// A frequency no dialog let through divides nothing: the impedance - time rule leaves the
+// fields as they are.
+TEST(BpRecords, ImpedanceTimeWithoutAFrequencyLeavesTheInterval)
 {
     for (float f : {0.0f, -5.0f, kNaN, std::numeric_limits<float>::infinity()}) {
         CParamBpB b;
         b.m_iTechnique = TECH_IMPT;
         b.m_fFrequency = f;
-        b.m_fSampleInterval = 0.0f;
+        b.m_fSampleInterval = 0.5f;
         b.CheckParameters();
-        EXPECT_GE(b.m_fSampleInterval, 1.0f) << f;
-        EXPECT_EQ(b.m_fSampleInterval, std::trunc(b.m_fSampleInterval)) << f;
+        EXPECT_EQ(b.m_fSampleInterval, 0.5f) << f;
         CParamBpC c;
         c.m_iTechnique = TECH_IMPT;
         c.m_fFrequency = f;
+        c.m_fSampleInterval = 0.5f;
         c.CheckParameters();
-        EXPECT_GE(c.m_fSampleInterval, 1.0f) << f;
+        EXPECT_EQ(c.m_fSampleInterval, 0.5f) << f;
     }
     CParamBpB slow; // 10 cycles at 0.5 Hz: 20 s
     slow.m_iTechnique = TECH_IMPT;
@@ -534,8 +536,8 @@ TEST(BpRecords, AuxiliaryRecordingNeverStaysWithTheSecondElectrode)
 template <class R>
 void ExpectChecksEndOnHostileValues()
 {
-    const float hostile[] = {0.0f, -1.0f, kNaN, std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity(), 3e38f};
+    const float hostile[] = {
+        0.0f, -1.0f, kNaN, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 3e38f};
     for (float v : hostile)
         for (int id = -1; id <= 40; ++id) {
             RecordingHost boxes;

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/ui/command.h"
-
 #include "techniques/check_families.h"
 #include "techniques/param_rules.h"
 #include "techniques/technique_id.h"

@@ -4,6 +4,11 @@
 #include "series/params/param_bp_a.h"
 #include "series/params/param_bp_b.h"
 #include "series/params/param_bp_c.h"
+#include "series/params/param_lx_a.h"
+#include "series/params/param_pw_b.h"
+#include "series/params/param_qz_b.h"
+#include "series/params/param_sm.h"
+#include "series/params/param_sm_b.h"
 #include "series/params/param_wk.h"
 #include "series/params/param_wk_a.h"
 #include "series/params/param_wk_b.h"
@@ -30,6 +35,11 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
         Kind<CParamWkA>("WkA"),
         Kind<CParamWkB>("WkB"),
         Kind<CParamWkC>("WkC"),
+        Kind<CParamQzB>("QzB"),
+        Kind<CParamPwB>("PwB"),
+        Kind<CParamLxA>("LxA"),
+        Kind<CParamSm>("Sm"),
+        Kind<CParamSmB>("SmB"),
         Kind<CParamBp>("Bp"),
         Kind<CParamBpA>("BpA"),
         Kind<CParamBpB>("BpB"),

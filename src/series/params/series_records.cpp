@@ -6,6 +6,10 @@
 #include "series/params/param_bt.h"
 #include "series/params/param_hh.h"
 #include "series/params/param_hh_a.h"
+#include "series/params/param_bp.h"
+#include "series/params/param_bp_a.h"
+#include "series/params/param_bp_b.h"
+#include "series/params/param_bp_c.h"
 #include "series/params/param_lx_a.h"
 #include "series/params/param_pw.h"
 #include "series/params/param_pw_a.h"
@@ -63,6 +67,10 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
         Kind<CParamHh>("Hh"),
         Kind<CParamHhA>("HhA"),
         Kind<CParamBt, BtRecordHandle>("Bt"),
+        Kind<CParamBp>("Bp"),
+        Kind<CParamBpA>("BpA"),
+        Kind<CParamBpB>("BpB"),
+        Kind<CParamBpC>("BpC"),
     };
     return records;
 }

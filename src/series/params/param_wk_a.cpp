@@ -1,6 +1,5 @@
 #include "series/params/param_wk_a.h"
 
-#include <cmath>
 #include <string>
 
 #include "series/params/table_makers.h"
@@ -103,7 +102,10 @@ TechniqueTable MakeTable()
                             CyclesFromSegments());
     cp.rules = {AuxNeedsInterval(RulePhase::Both, 0.004999)};
     cases.push_back(cp);
-    for (int id : {TECH_PSA, TECH_IMPT, TECH_DPA, TECH_TPA, TECH_DDPA, TECH_CPCR, TECH_DNPV}) firstGeneration(id);
+    // Stripping in the first generation's dialog, on the magnitude of its current.
+    firstGeneration(TECH_PSA);
+    cases.back().rules.insert(cases.back().rules.begin(), StrippingCurrentMagnitude());
+    for (int id : {TECH_IMPT, TECH_DPA, TECH_TPA, TECH_DDPA, TECH_CPCR, TECH_DNPV}) firstGeneration(id);
 
     cases.push_back(Case(TECH_OCPT, "COcptWka",
                          {Same("m_fRunTime"), Same("m_fSampleInterval"), Same("m_fHighE"), Same("m_fLowE")}));
@@ -196,13 +198,7 @@ const TechniqueTable& CParamWkA::Table()
 
 const SensitivityScale& CParamWkA::Scale() { return CParamWk::Scale(); }
 
-int CParamWkA::EditParameters()
-{
-    // The stripping current is a magnitude: the dialog opens with it, and it stays so even
-    // after Cancel.
-    if (m_iTechnique == TECH_PSA && m_fCathodicCurrent < 0.0f) m_fCathodicCurrent = std::fabs(m_fCathodicCurrent);
-    return EditSeriesRecord(*this);
-}
+int CParamWkA::EditParameters() { return EditSeriesRecord(*this); }
 
 void CParamWkA::ApplySensitivityIndexes() { Scale().ApplyIndex(m_iSensIndex, m_fSensitivity); }
 

@@ -114,6 +114,8 @@ TEST(EmulatorProgram, ModelIsChosenByNameOrTableNumber)
     EXPECT_NE(WEXITSTATUS(status), 0);
     for (const InstrumentModel& m : kInstrumentModels) EXPECT_NE(out.find(m.name), std::string::npos) << out;
 
+    int lastNumber = 0;
+    for (const InstrumentModel& m : kInstrumentModels) lastNumber = std::max(lastNumber, m.number);
     struct Case {
         std::string text;
         const InstrumentModel* model;
@@ -121,7 +123,7 @@ TEST(EmulatorProgram, ModelIsChosenByNameOrTableNumber)
         {"Sm00", FindModelByName("Sm00")},
         {"sm20", FindModelByName("Sm20")},
         {std::to_string(kModelNumberWk60), FindModelByName("Wk60")},
-        {std::to_string(kModelNumberHh32 + 1), nullptr}, // a number outside the table
+        {std::to_string(lastNumber + 1), nullptr}, // a number outside the table
         {"", nullptr},
         {"Wk60x", nullptr},
     };

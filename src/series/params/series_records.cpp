@@ -1,5 +1,6 @@
 #include "series/params/series_records.h"
 
+#include "series/params/param_sm_c_cases.h"
 #include "series/params/param_wk.h"
 #include "series/params/param_wk_a.h"
 #include "series/params/param_wk_b.h"
@@ -21,11 +22,8 @@ SeriesRecordKind Kind(const char* name)
 const std::vector<SeriesRecordKind>& SeriesRecords()
 {
     static const std::vector<SeriesRecordKind> records{
-        Kind<CParamToy>("Toy"),
-        Kind<CParamWk>("Wk"),
-        Kind<CParamWkA>("WkA"),
-        Kind<CParamWkB>("WkB"),
-        Kind<CParamWkC>("WkC"),
+        Kind<CParamToy>("Toy"), Kind<CParamWk>("Wk"),   Kind<CParamWkA>("WkA"),
+        Kind<CParamWkB>("WkB"), Kind<CParamWkC>("WkC"), {"SmC", MakeParamSmCHandle},
     };
     return records;
 }

@@ -148,21 +148,29 @@ std::string ClassOf(const platform::Dialog& dialog)
     return "template " + std::to_string(dialog.TemplateId());
 }
 
-// Without a windowing host, each dialog goes to the record dialog runner as its class and
-// members, and comes back with the members the runner left; message boxes go on to the host
-// that was there before.
+// Each dialog of an edit goes to the record dialog runner as its class and members, and comes
+// back with the members the runner left; a dialog the runner opens itself goes to the host
+// that was there before (none: it ends as Cancel), and so do message boxes.
 class RunnerHost final : public platform::UiHost {
 public:
-    RunnerHost() : previousBoxes_(platform::GetMessageBoxHost()) { platform::SetUiHost(this); }
+    RunnerHost() : previous_(platform::GetUiHost()), previousBoxes_(platform::GetMessageBoxHost())
+    {
+        platform::SetUiHost(this);
+    }
     ~RunnerHost() override
     {
-        platform::SetUiHost(nullptr);
+        platform::SetUiHost(previous_);
         platform::SetMessageBoxHost(previousBoxes_);
     }
     int RunModalDialog(platform::Dialog& dialog) override
     {
         auto* technique = dynamic_cast<CTechniqueDialog*>(&dialog);
-        if (!technique) return platform::IDCANCEL;
+        if (!technique || running_) return previous_ ? previous_->RunModalDialog(dialog) : platform::IDCANCEL;
+        running_ = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{running_};
         std::vector<DialogMember> members = technique->Members();
         MemberBag bag;
         for (const DialogMember& m : members) {
@@ -208,7 +216,9 @@ public:
     void Quit(int) override {}
 
 private:
+    platform::UiHost* previous_;
     platform::MessageBoxHost* previousBoxes_;
+    bool running_ = false;
 };
 
 class ParamSmCHandle final : public SeriesRecordHandle {
@@ -218,7 +228,6 @@ public:
     int Edit() override
     {
         InstallParamSmCDialogCases();
-        if (platform::GetUiHost()) return r_.EditParameters();
         RunnerHost host;
         return r_.EditParameters();
     }

@@ -85,3 +85,16 @@ qrx_record_cli_case(smc_secm_grid "^m_bTwoChannel = 0\n.*m_fIncrDist = 4\n"
                     SmC check m_nTechnique=23 m_fXDistance=1500 m_fYDistance=100 m_fIncrDist=1 m_fIncrTime=1)
 qrx_record_cli_case(smc_secm_grid_x "^beep\nbox Warning: Minimum 2 points needed for X direction.\nPlease readjust distance or increment.\nm_bTwoChannel"
                     SmC check m_nTechnique=23 m_fXDistance=1 m_fYDistance=100 m_fIncrDist=1 m_fIncrTime=1)
+
+# The real cyclic voltammetry dialog under an X server, with the record's values; it closes as
+# Cancel once its picture is saved.
+find_program(XVFB_SERVER Xvfb)
+if(XVFB_SERVER)
+  add_test(NAME record_cli_smc_show_dialog
+           COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:qrx-record-cli> SmC edit m_fHighE=0.5 --show
+                   --grab ${CMAKE_BINARY_DIR}/test.tmp/record_cli_smc_show_dialog.png)
+  set_tests_properties(record_cli_smc_show_dialog PROPERTIES
+    PASS_REGULAR_EXPRESSION "class CCvSm00C\n.*given m_fHighE = 0.5\n.*grabbed the dialog\ndialog 2\nresult 0"
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;QRX_HOME=${CMAKE_BINARY_DIR}/test.tmp/record_cli;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
+    TIMEOUT 300)
+endif()

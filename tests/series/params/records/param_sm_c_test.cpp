@@ -113,6 +113,17 @@ TEST_F(ParamSmCSwitch, IdsWithoutACaseAndOtherProbeModelsOpenNothingAndGiveOne)
     }
 }
 
+TEST(ParamSmCHandle, EditWithoutAWindowEndsAsCancel)
+{
+    // The default runner opens the class itself; with no window to show it in, it is cancelled.
+    SetRecordDialogRunner(nullptr);
+    for (int technique : {TECH_CV, TECH_PSA}) {
+        std::unique_ptr<SeriesRecordHandle> h = FindSeriesRecord("SmC")->make();
+        h->SetTechnique(technique);
+        EXPECT_EQ(h->Edit(), 0) << technique;
+    }
+}
+
 // ---- edits in the real dialogs
 
 // Every ranged edit typed at its minimum, so that OK passes whatever the record held.

@@ -41,6 +41,14 @@ qrx_record_cli_case(smc_cp_short_interval "result 1\n.*m_bAuxCurrentControl = 0\
                     SmC edit m_nTechnique=15 m_fSampleInterval=0.0004 m_bAuxCurrentControl=1 --dialog ok)
 # IMP: 4.95 cycles go in as 5.
 qrx_record_cli_case(smc_imp_cycles "given m_nCycles = 5 2 1 1 1\n" SmC edit m_nTechnique=14 m_fAvrgCycles[6]=4.95 --dialog cancel)
+# IMP: the dialog's bands run from 100K - 1M Hz down, the record's points per decade from
+# 0.1 - 1 Hz down and then from 1 - 10 Hz up.
+qrx_record_cli_case(smc_imp_points "given m_nPoints = 9 1 1 1 1 1 7 1 1 1 1\n"
+                    SmC edit m_nTechnique=14 m_nPointsPerDecade[0]=7 m_nPointsPerDecade[10]=9 --dialog cancel)
+# A galvanostatic record shows neither FT nor single frequency and keeps its mode unless one is picked.
+qrx_record_cli_case(smc_imp_galvanostatic_kept "result 1\n.*m_nImpMode = 2\n" SmC edit m_nTechnique=14 m_nImpMode=2 --dialog ok)
+qrx_record_cli_case(smc_imp_mode_picked "result 1\n.*m_nImpMode = 1\n"
+                    SmC edit m_nTechnique=14 m_nImpMode=2 --dialog ok m_nMeasureMode=1)
 # Technique 31: the invalid-id box, then the index conversion and the checks; result 1.
 qrx_record_cli_case(smc_invalid_31 "^box [^:]*: Invalid technique ID = 31.\n\nPlease report.*\nresult 1\n"
                     SmC edit m_nTechnique=31)

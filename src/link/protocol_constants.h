@@ -88,6 +88,11 @@ inline constexpr int kModelNumberLx00 = 110;
 // The series whose cell dialogs drive the cell switches themselves, and the hand-held series.
 inline constexpr int kModelNumberDt00 = 111;
 inline constexpr int kModelNumberHh32 = 112;
+// The bipotentiostat series: its first model, and the two whose stripping analysis takes a
+// stripping current.
+inline constexpr int kModelNumberBp00 = 113;
+inline constexpr int kModelNumberBp33 = 114;
+inline constexpr int kModelNumberBp60 = 115;
 
 // The model table (stand-in values). Identification bytes avoid the sync and acknowledge
 // bytes and the run-control bytes, so no handshake byte can be mistaken for another.
@@ -96,6 +101,7 @@ inline constexpr InstrumentModel kInstrumentModels[] = {
     {kModelNumberSm00, "Sm00", 0x70}, {kModelNumberSm10, "Sm10", 0x71}, {kModelNumberSm20, "Sm20", 0x72},
     {kModelNumberBp10, "Bp10", 0x50}, {kModelNumberBp20, "Bp20", 0x51}, {kModelNumberMu40, "Mu40", 0x54},
     {kModelNumberLx00, "Lx00", 0x74}, {kModelNumberDt00, "Dt00", 0x30}, {kModelNumberHh32, "Hh32", 0x62},
+    {kModelNumberBp00, "Bp00", 0x56}, {kModelNumberBp33, "Bp33", 0x57}, {kModelNumberBp60, "Bp60", 0x58},
 };
 
 // The model numbers whose data files may carry the galvanostatic impedance mode (made-up

@@ -35,7 +35,7 @@ TEST(ModelTable, NumbersAreMadeUpAndUnique)
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         EXPECT_EQ(FindModelByName(lower), &m);
     }
-    EXPECT_EQ(expected, 113);
+    EXPECT_EQ(expected, 116);
 
     std::set<int> galvanostatic;
     for (int n : kGalvanostaticImpedanceModels) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "series/params/record_fields.h"
@@ -25,6 +26,8 @@ public:
     virtual void ApplySensitivityIndexes() = 0;
     // Stores into the channel slots; false when the record has none.
     virtual bool Store() { return false; }
+    // The record's text fields by name (the channel slots' technique names); most have none.
+    virtual std::vector<std::pair<std::string, std::string>> Texts() { return {}; }
 };
 
 // The handle of a record R with `m_iTechnique`, Fields(), EditParameters(), CheckParameters(),

@@ -54,7 +54,20 @@ int PrintingRunner(const std::string& className, MemberBag& bag, std::vector<std
             });
         result = g_run.realRunner(className, bag, notes);
     } else if (result == platform::IDOK) {
-        for (const auto& [name, value] : g_run.dialogMembers) bag[name] = {value};
+        for (const auto& [name, value] : g_run.dialogMembers) {
+            // "name[i]" answers element i of an array member.
+            const std::size_t open = name.find('[');
+            if (open == std::string::npos || name.back() != ']') {
+                bag[name] = {value};
+                continue;
+            }
+            const std::optional<int> i = platform::ParseInt(name.substr(open + 1, name.size() - open - 2));
+            std::vector<double>& values = bag[name.substr(0, open)];
+            if (i && *i >= 0 && *i < 1024) {
+                if (values.size() <= std::size_t(*i)) values.resize(std::size_t(*i) + 1, 0.0);
+                values[std::size_t(*i)] = value;
+            }
+        }
     }
     for (const std::string& n : notes) out << "note " << n << "\n";
     notes.clear();
@@ -97,7 +110,7 @@ int Usage(std::ostream& err, const std::string& why)
 {
     err << "qrx-record-cli: " << why << "\n"
         << "usage: qrx-record-cli <Record> check|edit|sens|sens2..sens8|store [field=value ...]\n"
-        << "       [--env dataLength=N fastComPort=0|1 dataPointInterval=N]\n"
+        << "       [--env dataLength=N fastComPort=0|1 dataPointInterval=N busy=1..8]\n"
         << "       [--dialog ok|cancel|<result> [member=value ...]] [--show [--grab file.png]]\n"
         << "records:";
     for (const SeriesRecordKind& k : SeriesRecords()) err << " " << k.name;
@@ -144,6 +157,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                 if (name == "dataLength") env.dataLength = v;
                 else if (name == "fastComPort") env.fastComPort = v;
                 else if (name == "dataPointInterval") env.dataPointInterval = v;
+                else if (name == "busy" && v >= 1 && v <= 8) env.channelBusy[std::size_t(v - 1)] = 1;
                 else return Usage(err, "no setting " + name);
             } else {
                 g_run.dialogMembers.emplace_back(name, value);
@@ -182,6 +196,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
     for (const FieldSlot& s : fields.Slots())
         out << s.name << " = " << (s.real ? Number(static_cast<double>(*s.real)) : std::to_string(*s.whole)) << "\n";
+    for (const auto& [name, text] : record->Texts()) out << name << " = \"" << text << "\"\n";
     return 0;
 }
 

@@ -6,15 +6,17 @@
 //
 // ops: check (CheckParameters), edit (EditParameters), sens, sens2 .. sens8 (the channel's
 // SetSensitivityIndex), store (records that store into channel slots). --env sets the
-// settings the checks read: dataLength, fastComPort, dataPointInterval. Without --show the
-// dialog of an edit is a stand-in that ends as --dialog says (OK by default) with the members
-// given; --show runs the real dialog (and --grab saves its picture and closes it as Cancel).
+// settings the checks read: dataLength, fastComPort, dataPointInterval, and busy=n marks
+// channel n (1..8) of a multi-channel instrument busy. Without --show the dialog of an edit
+// is a stand-in that ends as --dialog says (OK by default) with the members given
+// ("name[i]" for element i of an array member); --show runs the real dialog (and --grab
+// saves its picture and closes it as Cancel).
 //
 // Output, one item a line: "class <name>" and "given <member> = <value>" for the dialog an
 // edit opens, "note <text>" for what the dialog runner noted, "box <caption>: <text>" (with
 // "beep" before a box that beeped) for every message, "result <n>" for an edit, then
-// "<field> = <value>" for every field of the record afterwards. Errors in the command line go
-// to `err` with exit code 2.
+// "<field> = <value>" for every field of the record afterwards and "<name> = "<text>"" for
+// its text fields. Errors in the command line go to `err` with exit code 2.
 #pragma once
 
 #include <iosfwd>

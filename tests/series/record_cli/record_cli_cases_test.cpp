@@ -1,0 +1,114 @@
+// Every case of the record program's catalogue (the qrx_record_cli_case lines of this folder),
+// run through the program's entry point in this one process: each case's output must match
+// its regular expression as ctest would match it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "series/record_cli/record_cli.h"
+#include "techniques/param_check_environment.h"
+
+namespace qrx {
+namespace {
+
+struct CliCase {
+    std::string name;
+    std::string expected;
+    std::vector<std::string> args;
+};
+
+std::string Unescape(const std::string& s)
+{
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        const char c = s[++i];
+        out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+    }
+    return out;
+}
+
+std::vector<CliCase> ReadCases()
+{
+    std::ifstream in(QRX_RECORD_CLI_CASES);
+    std::vector<CliCase> cases;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::string field;
+        std::istringstream cells(line);
+        while (std::getline(cells, field, '\t')) fields.push_back(Unescape(field));
+        if (fields.size() < 2) {
+            ADD_FAILURE() << "bad case line: " << line;
+            continue;
+        }
+        cases.push_back({fields[0], fields[1], {fields.begin() + 2, fields.end()}});
+    }
+    return cases;
+}
+
+// CMake's regular expressions as ECMAScript: a "." outside brackets matches any character,
+// newlines included; "^" and "$" anchor at the ends of the whole output, as there.
+std::regex FromCMakeRegex(const std::string& cmake)
+{
+    std::string out;
+    bool inBracket = false;
+    for (std::size_t i = 0; i < cmake.size(); ++i) {
+        const char c = cmake[i];
+        if (c == '\\' && i + 1 < cmake.size()) {
+            out += c;
+            out += cmake[++i];
+        } else if (inBracket) {
+            out += c;
+            if (c == ']') inBracket = false;
+        } else if (c == '[') {
+            out += c;
+            inBracket = true;
+            if (i + 1 < cmake.size() && cmake[i + 1] == '^') out += cmake[++i];
+            if (i + 1 < cmake.size() && cmake[i + 1] == ']') out += "\\]", ++i;
+        } else if (c == '.') {
+            out += "[\\s\\S]";
+        } else {
+            out += c;
+        }
+    }
+    return std::regex(out, std::regex::ECMAScript);
+}
+
+TEST(RecordCliCases, EveryCaseMatchesItsExpectedOutput)
+{
+    const std::vector<CliCase> cases = ReadCases();
+    ASSERT_FALSE(cases.empty());
+    for (const CliCase& c : cases) {
+        SCOPED_TRACE("record_cli_" + c.name);
+        ASSERT_FALSE(RecordCliWantsShow(c.args)) << "a case with a real dialog runs as its own process";
+        // Each case starts from the settings a fresh program has.
+        SetParamCheckEnvironment(ParamCheckEnvironment{});
+        std::ostringstream out, err;
+        RunRecordCli(c.args, out, err);
+        const std::string output = out.str() + err.str();
+        EXPECT_TRUE(std::regex_search(output, FromCMakeRegex(c.expected)))
+            << "expected: " << c.expected << "\noutput:\n"
+            << output;
+    }
+}
+
+TEST(RecordCliCases, CMakeRegexDotsCrossLines)
+{
+    EXPECT_TRUE(std::regex_search("a\nb", FromCMakeRegex("a.b")));
+    EXPECT_FALSE(std::regex_search("a.b", FromCMakeRegex("^b")));
+    EXPECT_TRUE(std::regex_search("x = 1.5\n", FromCMakeRegex("x = 1\\.5\n")));
+    EXPECT_FALSE(std::regex_search("x = 105\n", FromCMakeRegex("x = 1\\.5")));
+    EXPECT_TRUE(std::regex_search("a.c", FromCMakeRegex("a[.]c")));
+    EXPECT_FALSE(std::regex_search("abc", FromCMakeRegex("a[.]c")));
+}
+
+} // namespace
+} // namespace qrx

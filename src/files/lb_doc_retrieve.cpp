@@ -29,7 +29,7 @@
 #include "platform/text/codec.h"
 #include "platform/ui/command.h"
 #include "platform/ui/message_box.h"
-#include "techniques/param_sm_d.h"
+#include "techniques/param_sm_c.h"
 #include "techniques/technique_catalogue.h"
 
 namespace qrx {

@@ -39,6 +39,32 @@ constexpr std::array<const char*, kAdjustMessageCount> kAdjustMessages{{
     "Minimum sample interval 0.001V, if automatic sensitivity or two electrodes swapped.",
     "Swap two electrodes is not allowed for the given parameters.",
 }};
+
+constexpr std::array<const char*, 20> kParamSmCMessages{{
+    "Maximum 100 V/s for two channel measurements. Automatically changed to 100 V/s.",
+    "Minimum 2 points needed for X direction.\nPlease readjust distance or increment.",
+    "Minimum 2 points needed for Y direction.\nPlease readjust distance or increment.",
+    "Distance can not be zero.\nPlease readjust distance.",
+    "",
+    "No electrodes swap if both electrode potentials scan.",
+    "No electrodes swap if auxiliary channel is turned on.",
+    "No constant current mode for Z scan. Automatically change to Amperometric mode.",
+    "No auxiliary channel when two current channels are turned on.",
+    "No 2nd channel available for potentiometric mode.",
+    "No 2nd channel available for constant current mode.",
+    "Minimum 2e-5 sec sample interval for two channel measurements. Automatically changed to "
+    "2e-5 sec.",
+    "Maximum 25K Hz for two channel measurements. Automatically changed to 25K Hz.",
+    "No 2nd channel available for impedance mode.",
+    "The max freq for galvanostatic impedance is 1000 Hz. Automatically changed to 1000 Hz.",
+    "No galvanostatic impedance mode is available. \nAutomatically changed to single frequency "
+    "potentiostat mode.",
+    "(Increment distance / increment time) should not exceed maximum motor moving speed "
+    "(3000um/s). Automatically increase the increment time.",
+    "",
+    "",
+    "Too many data points. Automatically increase the sample interval.",
+}};
 } // namespace
 
 const char* AdjustMessageTable::Text(int index) const
@@ -51,6 +77,12 @@ const char* AdjustMessageTable::Text(int index) const
 const AdjustMessageTable& ParamSmDAdjustMessages()
 {
     static const AdjustMessageTable table{1, kAdjustMessages};
+    return table;
+}
+
+const AdjustMessageTable& ParamSmCAdjustMessages()
+{
+    static const AdjustMessageTable table{1, kParamSmCMessages};
     return table;
 }
 

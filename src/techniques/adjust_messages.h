@@ -21,6 +21,10 @@ inline constexpr int kAdjustMessageCount = 25;
 // The 25 warnings of the record in use (1..25).
 const AdjustMessageTable& ParamSmDAdjustMessages();
 
+// The 20 warnings of the record in use's predecessor (CParamSmC), 1..20; 5, 18 and 19 are
+// empty.
+const AdjustMessageTable& ParamSmCAdjustMessages();
+
 // The text of warning `index` of the record in use (1..25); an empty text for any other index.
 const char* AdjustMessageText(int index);
 

@@ -6,16 +6,32 @@
 
 #include <string>
 
+#include "techniques/param_edit_protocol.h"
 #include "techniques/param_editor.h"
 
 namespace qrx {
 
+class CParamSmC;
 class CParamSmD;
+struct ParamSmFields;
 
+// The record in use and its predecessor share one technique switch: the same dialogs, with
+// the predecessor's own rules around some of them (param_edit_driver.cpp).
 class CTechniqueParamEditor final : public ParamEditor {
 public:
     int EditParameters(CParamSmD& record) override;
+    int EditParameters(CParamSmC& record) override;
 };
+
+// The predecessor's cases whose dialogs belong to the other series' dialog library (its cyclic
+// voltammetry pair and its A.C. impedance dialog); that library installs them. Each runs the
+// whole case (rules, dialog, copy back) and says what it did; a case not installed tells the
+// user that its dialog is not part of the build.
+struct ParamSmCDialogCases {
+    EditOutcome (*cyclicVoltammetry)(CParamSmC& record) = nullptr;
+    EditOutcome (*impedance)(CParamSmC& record) = nullptr;
+};
+void SetParamSmCDialogCases(const ParamSmCDialogCases& cases);
 
 // Installs the driver as the record's editor (SetParamEditor); idempotent.
 void InstallTechniqueParamEditor();
@@ -31,6 +47,10 @@ int WholeNumber(float value);
 
 // The auto-sensitivity rule of the fast sweeps: m_bAutoSens is cleared when the scan rate
 // over the sample interval exceeds `limit` points per second.
-void ApplyAutoSensRule(CParamSmD& record, double limit);
+void ApplyAutoSensRule(ParamSmFields& record, double limit);
+
+// The predecessor's auxiliary-recording rules of the sweeps: cleared above 0.25 V/s; while
+// set, a sample interval below 1 mV becomes 1 mV.
+void ApplySweepAuxRules(ParamSmFields& record);
 
 } // namespace qrx

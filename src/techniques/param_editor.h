@@ -5,6 +5,7 @@
 
 namespace qrx {
 
+class CParamSmC;
 class CParamSmD;
 
 class ParamEditor {
@@ -13,6 +14,12 @@ public:
     // Runs the technique's dialog on `record`; returns 1 after OK, 0 after Cancel or when no
     // dialog serves the technique.
     virtual int EditParameters(CParamSmD& record) = 0;
+    // The same for the predecessor's record; an editor without its dialogs shows none (1).
+    virtual int EditParameters(CParamSmC& record)
+    {
+        (void)record;
+        return 1;
+    }
 };
 
 void SetParamEditor(ParamEditor* editor); // not owned; nullptr removes it

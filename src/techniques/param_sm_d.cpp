@@ -43,22 +43,23 @@ void SetParamCheckEnvironmentSource(void (*read)(ParamCheckEnvironment&)) { g_ch
 void SetParamEditor(ParamEditor* editor) { g_paramEditor = editor; }
 ParamEditor* GetParamEditor() { return g_paramEditor; }
 
-void CParamSmC::SetSensitivityIndex() { SensitivityIndexFromValue(m_nTechnique, m_nSensIndex, m_fSensitivity); }
-
 void CParamSmD::SetSensitivityIndex() { SensitivityIndexFromValue(m_nTechnique, m_nSensIndex, m_fSensitivity); }
 
 void CParamSmD::SetSensitivityIndex2() { AmpsPerVoltToSensIndex(m_fSensitivity2, m_nSensIndex2, m_fSensitivity2); }
 
-void CParamSmD::ApplySensitivityIndexes()
+void ApplySmSensitivityIndexes(ParamSmFields& r)
 {
-    if (m_nTechnique == TECH_SMPL) {
+    if (r.m_nTechnique == TECH_SMPL) {
         // The sampling scheme's list counts from 1 A/V; its position goes to the run as it is.
-        if (m_nSensIndex >= 0 && m_nSensIndex <= 12) m_fSensitivity = SamplingSensPosToAmpsPerVolt(m_nSensIndex);
-    } else if (m_nSensIndex >= 0 && m_nSensIndex <= 11) m_fSensitivity = SensIndexToAmpsPerVolt(m_nSensIndex);
-    else if (m_nSensIndex >= kFirstChargeSensIndex && m_nSensIndex <= kLastChargeSensIndex)
-        m_fSensitivity = ChargeSensIndexToCoulombsPerVolt(m_nSensIndex);
-    if (m_nSensIndex2 >= 0 && m_nSensIndex2 <= 11) m_fSensitivity2 = SensIndexToAmpsPerVolt(m_nSensIndex2);
+        if (r.m_nSensIndex >= 0 && r.m_nSensIndex <= 12)
+            r.m_fSensitivity = SamplingSensPosToAmpsPerVolt(r.m_nSensIndex);
+    } else if (r.m_nSensIndex >= 0 && r.m_nSensIndex <= 11) r.m_fSensitivity = SensIndexToAmpsPerVolt(r.m_nSensIndex);
+    else if (r.m_nSensIndex >= kFirstChargeSensIndex && r.m_nSensIndex <= kLastChargeSensIndex)
+        r.m_fSensitivity = ChargeSensIndexToCoulombsPerVolt(r.m_nSensIndex);
+    if (r.m_nSensIndex2 >= 0 && r.m_nSensIndex2 <= 11) r.m_fSensitivity2 = SensIndexToAmpsPerVolt(r.m_nSensIndex2);
 }
+
+void CParamSmD::ApplySensitivityIndexes() { ApplySmSensitivityIndexes(*this); }
 
 int CParamSmD::EditParameters() { return g_paramEditor ? g_paramEditor->EditParameters(*this) : 1; }
 

@@ -1,8 +1,8 @@
-// The parameter record of the instrument generation in use (CParamSmD) and its predecessor
-// (CParamSmC): every parameter of one experiment setup, for all techniques at once, in one flat
-// record. A command builds one on the stack, fills it from the document's present parameter
-// set, runs one operation (edit, check and adjust, sensitivity value to index) and copies it
-// back.
+// The parameter record of the instrument generation in use (CParamSmD): every parameter of one
+// experiment setup, for all techniques at once, in one flat record. A command builds one on the
+// stack, fills it from the document's present parameter set, runs one operation (edit, check
+// and adjust, sensitivity value to index) and copies it back. The fields it shares with its
+// predecessor (CParamSmC, param_sm_c.h) are ParamSmFields.
 #pragma once
 
 #include <array>
@@ -14,6 +14,8 @@
 namespace qrx {
 
 // The fields the two generations share, in declaration order, with the constructor defaults.
+// The predecessor adds the patterned conditioning's New Pattern flag; the record in use adds
+// the probe's tilt ratios.
 // Whole counts are held in floats (m_fCycles, m_fSegments, m_fInitPolarity and the cycle
 // counts of m_fAvrgCycles).
 struct ParamSmFields {
@@ -118,26 +120,22 @@ struct ParamSmFields {
     float m_fStopCurrent2 = 0.0f;   // A
     float m_fTolerance = 5.0f;      // % (other uses by technique)
     float m_fImpedance = 100000.0f; // ohm
-    float m_fXTilt = 0.0f;
-    float m_fYTilt = 0.0f;
     int m_bOpenCircuit = 0;
     int m_bOpenCircuit2 = 0;
+    int m_nSwitchPriority = 0; // chronopotentiometry current switching: 0 potential, 1 time
 };
 
-// The previous generation's record; only File > Retrieve uses it, for its sensitivity
-// conversion.
-class CParamSmC : public ParamSmFields {
-public:
-    CParamSmC() = default;
-    virtual ~CParamSmC() = default;
-
-    // As CParamSmD::SetSensitivityIndex.
-    void SetSensitivityIndex();
-};
+// After a dialog's OK: m_fSensitivity from m_nSensIndex (record indexes 0..11, and the charge
+// indexes 12..15 whatever the technique) and m_fSensitivity2 from m_nSensIndex2 (0..11). The
+// sampling scheme (TECH_SMPL) keeps its own list's position instead, k for 10^-k A/V (0..12).
+// An index outside those leaves its value as it was. Both generations do it alike.
+void ApplySmSensitivityIndexes(ParamSmFields& record);
 
 class CParamSmD : public ParamSmFields {
 public:
-    int m_nSwitchPriority = 0; // chronopotentiometry current switching: 0 potential, 1 time
+    // The probe's tilt ratios (Z per X and per Y travel) that imaging and scan curves correct by.
+    float m_fXTilt = 0.0f;
+    float m_fYTilt = 0.0f;
 
     CParamSmD() = default;
     virtual ~CParamSmD() = default;

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "techniques/param_editor.h"
-#include "techniques/param_sm_d.h"
+#include "techniques/param_sm_c.h"
 #include "techniques/sensitivity.h"
 
 namespace qrx {

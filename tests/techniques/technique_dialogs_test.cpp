@@ -254,7 +254,7 @@ TEST(TechniqueDialogs, ListsHoldTheirItems)
                              EXPECT_EQ(d.Item(321).GetItemText(d.Item(321).GetCurSel()), "1.e-000");
                              EXPECT_EQ(d.Item(321).GetItemText(12), "1.e-012");
                              EXPECT_EQ(d.Item(1527).GetCount(), 10);
-                             EXPECT_EQ(d.Item(1527).GetItemText(d.Item(1527).GetCurSel()), "Potentiai");
+                             EXPECT_EQ(d.Item(1527).GetItemText(d.Item(1527).GetCurSel()), "Potential");
                              EXPECT_EQ(d.Item(1527).GetItemText(9), "8");
                              EXPECT_EQ(d.Item(1378).GetItemText(d.Item(1378).GetCurSel()), "10");
                              EXPECT_EQ(d.Item(1524).GetItemText(d.Item(1524).GetCurSel()), "1");

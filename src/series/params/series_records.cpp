@@ -23,6 +23,7 @@
 #include "series/params/param_fy.h"
 #include "series/params/param_mu.h"
 #include "series/params/param_mu_a.h"
+#include "series/params/param_sm_c_cases.h"
 #include "series/params/param_wk.h"
 #include "series/params/param_wk_a.h"
 #include "series/params/param_wk_b.h"
@@ -71,6 +72,7 @@ const std::vector<SeriesRecordKind>& SeriesRecords()
         Kind<CParamBpA>("BpA"),
         Kind<CParamBpB>("BpB"),
         Kind<CParamBpC>("BpC"),
+        {"SmC", MakeParamSmCHandle},
     };
     return records;
 }

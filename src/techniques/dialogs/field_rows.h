@@ -88,33 +88,42 @@ struct FieldMember {
 
 // The parameter record field a row copies: before the dialog runs the field goes into the
 // row's member, after OK the member goes back. A count the record holds in a float and the
-// dialog edits as a whole number is converted both ways (WholeNumber in, float out).
+// dialog edits as a whole number is converted both ways (WholeNumber in, float out). The
+// fields are those both record generations share (ParamSmFields); a field only the record in
+// use has (`inUse`) is copied for a CParamSmD and left out for its predecessor.
 struct RecordField {
-    float CParamSmD::*real = nullptr;
-    int CParamSmD::*whole = nullptr;
-    std::array<float, 6> CParamSmD::*real6 = nullptr;
-    std::array<float, 11> CParamSmD::*real11 = nullptr;
-    std::array<int, 4> CParamSmD::*int4 = nullptr;
-    std::array<int, 11> CParamSmD::*int11 = nullptr;
+    float ParamSmFields::*real = nullptr;
+    int ParamSmFields::*whole = nullptr;
+    std::array<float, 6> ParamSmFields::*real6 = nullptr;
+    std::array<float, 11> ParamSmFields::*real11 = nullptr;
+    std::array<int, 4> ParamSmFields::*int4 = nullptr;
+    std::array<int, 11> ParamSmFields::*int11 = nullptr;
+    float CParamSmD::*inUse = nullptr;
     int index = 0;
 
     RecordField() = default;
-    RecordField(float CParamSmD::*m) : real(m) {}
-    RecordField(int CParamSmD::*m) : whole(m) {}
-    RecordField(std::array<float, 6> CParamSmD::*m, int i) : real6(m), index(i) {}
-    RecordField(std::array<float, 11> CParamSmD::*m, int i) : real11(m), index(i) {}
-    RecordField(std::array<int, 4> CParamSmD::*m, int i) : int4(m), index(i) {}
-    RecordField(std::array<int, 11> CParamSmD::*m, int i) : int11(m), index(i) {}
+    RecordField(float ParamSmFields::*m) : real(m) {}
+    RecordField(int ParamSmFields::*m) : whole(m) {}
+    RecordField(float CParamSmD::*m) : inUse(m) {}
+    RecordField(std::array<float, 6> ParamSmFields::*m, int i) : real6(m), index(i) {}
+    RecordField(std::array<float, 11> ParamSmFields::*m, int i) : real11(m), index(i) {}
+    RecordField(std::array<int, 4> ParamSmFields::*m, int i) : int4(m), index(i) {}
+    RecordField(std::array<int, 11> ParamSmFields::*m, int i) : int11(m), index(i) {}
 
-    bool Named() const { return real || whole || real6 || real11 || int4 || int11; }
-    float* Real(CParamSmD& r) const
+    bool Named() const { return real || whole || real6 || real11 || int4 || int11 || inUse; }
+    template <class R>
+    float* Real(R& r) const
     {
         if (real) return &(r.*real);
         if (real6) return &(r.*real6)[size_t(index)];
         if (real11) return &(r.*real11)[size_t(index)];
+        if constexpr (std::is_base_of_v<CParamSmD, R>) {
+            if (inUse) return &(r.*inUse);
+        }
         return nullptr;
     }
-    int* Int(CParamSmD& r) const
+    template <class R>
+    int* Int(R& r) const
     {
         if (whole) return &(r.*whole);
         if (int4) return &(r.*int4)[size_t(index)];
@@ -465,8 +474,8 @@ void BindRows(platform::Bindings& bindings, F& fields, const DialogTable<F>& t)
 }
 
 // Copies the record fields the rows name into the members (`in`) or back (after OK).
-template <class F>
-void SyncRows(CParamSmD& record, std::type_identity_t<F>& fields, const DialogTable<F>& t, bool in)
+template <class F, class R>
+void SyncRows(R& record, std::type_identity_t<F>& fields, const DialogTable<F>& t, bool in)
 {
     for (const FieldRow<F>& row : t.rows) {
         if (!row.record.Named()) continue;

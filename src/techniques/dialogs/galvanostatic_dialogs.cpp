@@ -38,7 +38,7 @@ std::vector<Row> CurrentStepGroup(int n)
 
 const std::vector<std::string> kGainItems = {"1", "10"};
 // The channel list as the template holds it; the second item's spelling is the template's.
-const std::vector<std::string> kChannelItems = {"Current", "Potentiai", "i1", "i2", "Eref", "Vext", "5", "6", "7", "8"};
+const std::vector<std::string> kChannelItems = {"Current", "Potential", "i1", "i2", "Eref", "Vext", "5", "6", "7", "8"};
 
 } // namespace
 

@@ -503,7 +503,12 @@ CZcccSmC::CZcccSmC() : CProbeDialog(ZcccSmCTable()) {}
 CSpcSmC::CSpcSmC() : CProbeDialog(SpcSmCTable())
 {
     // A new pattern is made from the fields as they stand: the button is OK under another name.
-    OnCommand(kIdCreatePattern, [this] { OnOK(); });
+    OnCommand(kIdCreatePattern, [this] {
+        m_bCreateNewPattern = 1;
+        OnOK();
+        // A failed exchange keeps the dialog open: the next close may be a plain OK.
+        if (IsOpen()) m_bCreateNewPattern = 0;
+    });
 }
 
 } // namespace qrx

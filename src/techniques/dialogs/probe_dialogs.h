@@ -99,6 +99,7 @@ public:
 class CSpcSmC : public CProbeDialog {
 public:
     CSpcSmC();
+    int m_bCreateNewPattern = 0; // 1 when "Create New Pattern" closed the dialog
 };
 
 const DialogTable<ProbeFields>& SecmSmCTable();

@@ -206,38 +206,7 @@ TechniqueTable MakeTwoChannelTable()
     return t;
 }
 
-// Two working electrodes (the second held or scanned): differential and normal pulses of at
-// least 0.1 s, then a period of at least 0.2 s; square waves of at most 20 Hz. The warning
-// comes before the value changes.
-void LimitTwoChannelPulses(int technique, float& pulseWidth, float& pulsePeriod, float& frequency,
-                           const WarningNotifier& warn)
-{
-    switch (technique) {
-    case TECH_DPV:
-    case TECH_NPV:
-        if (static_cast<double>(pulseWidth) < 0.09999) {
-            warn(0);
-            pulseWidth = 0.1f;
-            if (static_cast<double>(pulsePeriod) < 0.2) pulsePeriod = 0.2f;
-        }
-        return;
-    case TECH_SWV:
-        if (static_cast<double>(frequency) > 20.0) {
-            warn(1);
-            frequency = 20.0f;
-        }
-        return;
-    default: return;
-    }
-}
-
 } // namespace
-
-const TechniqueTable& TableForChannels(const TechniqueTable& oneChannel, const TechniqueTable& twoChannel,
-                                       int twoChannelFlag, int id)
-{
-    return twoChannelFlag != 0 && twoChannel.Find(id) ? twoChannel : oneChannel;
-}
 
 FieldList CParamDt::Fields()
 {
@@ -349,7 +318,7 @@ void CParamDt::CheckParameters()
     SnapQuietTime(m_fQuietTime);
 
     if (m_bElectrodeOn2 || m_bScan2)
-        LimitTwoChannelPulses(m_iTechnique, m_fPulseWidth, m_fPulsePeriod, m_fFrequency,
+        LimitTwoChannelPulses(m_iTechnique, m_fPulseWidth, m_fPulsePeriod, m_fFrequency, 0, 1,
                               [this](int index) { ShowAdjustMessage(index); });
 
     switch (m_iTechnique) {
@@ -375,8 +344,7 @@ void CParamDt::CheckParameters()
     }
     case TECH_BE:
         // Tenths of a second for the data storage interval, whole seconds of preelectrolysis.
-        m_fSampleInterval = RoundNearestMinus(m_fSampleInterval, 0.1f);
-        m_fPreelecTime = RoundNearestMinus(m_fPreelecTime, 1.0f);
+        CheckBulkElectrolysis(m_fSampleInterval, m_fPreelecTime, 0.1f);
         break;
     case TECH_TPA:
         SnapIncrement(m_fIncrE, IncrementSign::MagnitudeSignKept);

@@ -17,11 +17,6 @@
 
 namespace qrx {
 
-// The case a two-channel record edits technique `id` with: the case of `twoChannel` when the
-// record's two-channel flag is set and that table has one, else the case of `oneChannel`.
-const TechniqueTable& TableForChannels(const TechniqueTable& oneChannel, const TechniqueTable& twoChannel,
-                                       int twoChannelFlag, int id);
-
 class CParamDt {
 public:
     int m_bTwoChannel = 0;

@@ -18,12 +18,6 @@ TechniqueCase TwoChannel(TechniqueCase c, const char* className, const std::vect
     return c;
 }
 
-const TechniqueTable& TableForChannels(const TechniqueTable& oneChannel, const TechniqueTable& twoChannel,
-                                       int twoChannelFlag, int id)
-{
-    return twoChannelFlag != 0 && twoChannel.Find(id) ? twoChannel : oneChannel;
-}
-
 } // namespace sm_record
 
 namespace {

@@ -126,10 +126,6 @@ namespace sm_record {
 
 // A one-channel case with the second electrode's members added: the two-channel class.
 TechniqueCase TwoChannel(TechniqueCase c, const char* className, const std::vector<MemberBinding>& electrode2);
-// The table that edits technique `id`: the two-channel one when the flag is set and it has
-// the case, else the one-channel table.
-const TechniqueTable& TableForChannels(const TechniqueTable& oneChannel, const TechniqueTable& twoChannel,
-                                       int twoChannelFlag, int id);
 
 // The edit of a two-channel record: `before` adjusts the record before the case runs (it stays
 // after Cancel); ids without a case show the invalid-technique box.

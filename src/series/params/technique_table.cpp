@@ -26,6 +26,12 @@ const TechniqueCase* TechniqueTable::Find(int id) const
     return nullptr;
 }
 
+const TechniqueTable& TableForChannels(const TechniqueTable& oneChannel, const TechniqueTable& twoChannel,
+                                       int twoChannelFlag, int id)
+{
+    return twoChannelFlag != 0 && twoChannel.Find(id) ? twoChannel : oneChannel;
+}
+
 namespace {
 
 bool RuleHolds(const FieldRule& rule, const FieldList& fields)

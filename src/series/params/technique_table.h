@@ -93,6 +93,11 @@ struct TechniqueTable {
     const TechniqueCase* Find(int id) const;
 };
 
+// The table a two-channel record edits technique `id` with: `twoChannel` when the record's
+// two-channel flag is set and that table has a case for `id`, else `oneChannel`.
+const TechniqueTable& TableForChannels(const TechniqueTable& oneChannel, const TechniqueTable& twoChannel,
+                                       int twoChannelFlag, int id);
+
 // Opens the dialog class `className` with the members of `bag` (an element of an array member
 // that a binding names as `name[i]` is value i of the member's list); after OK the bag holds
 // the members as the dialog left them. Returns the dialog's result (platform::IDOK after OK); an

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "series/params/param_dt.h"
+#include "series/params/table_makers.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -336,10 +337,12 @@ TechniqueTable MakeTable()
              {Clear(RulePhase::Before, "", "m_fSampleInterval", Op::Below, 0.00049999, "m_bAuxRecording"),
               Clear(RulePhase::After, "", "m_fSampleInterval", Op::Below, 0.0004999, "m_bAuxRecording")},
              kCyclesFromSegments));
+    // The stripping current is entered as a magnitude.
     t.cases.push_back(Case(TECH_PSA, "CPsaWkB",
                            {Same("m_fDepositE", "m_fDepositE"), Same("m_fFinalE", "m_fFinalE"),
                             Same("m_fDepositTime", "m_fDepositTime"), Same("m_fCathodicCurrent", "m_fCathodicCurrent"),
-                            Same("m_fQuietTime", "m_fQuietTime"), Same("m_fSampleInterval", "m_fSampleInterval")}));
+                            Same("m_fQuietTime", "m_fQuietTime"), Same("m_fSampleInterval", "m_fSampleInterval")},
+                           {table_makers::StrippingCurrentMagnitude()}));
     t.cases.push_back(Dpa());
     t.cases.push_back(Tpa());
     t.cases.push_back(Case(TECH_DDPA, "CDdpaWkC",
@@ -619,8 +622,6 @@ const AdjustMessageTable& CParamDtC::Messages()
 int CParamDtC::Edit(const TechniqueTable& oneChannel, const TechniqueTable& twoChannel, Generation g,
                     const AdjustMessageTable& messages)
 {
-    // The stripping current is entered as a magnitude.
-    if (m_iTechnique == TECH_PSA && m_fCathodicCurrent < 0.0f) m_fCathodicCurrent = -m_fCathodicCurrent;
     std::vector<std::string> notes;
     return RunEditProtocol(
         *this, m_iTechnique, NoCaseNotice::Silent,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "series/params/series_scales.h"
 #include "techniques/check_families.h"
 #include "techniques/param_rules.h"
 #include "techniques/technique_id.h"
@@ -10,23 +11,6 @@
 namespace qrx {
 
 namespace {
-
-// The list of both channels: 1e-3 A/V down to 1e-12 A/V.
-constexpr std::array<float, 10> kDecades{1e-3f, 1e-4f, 1e-5f, 1e-6f, 1e-7f, 1e-8f, 1e-9f, 1e-10f, 1e-11f, 1e-12f};
-// A value above 5.001 times a list value goes up to the list value above it; anything else
-// down to the list value it exceeds.
-constexpr std::array<SensLadderRow, 10> kLadder{{
-    {0.0005001, 0, 1e-3f},
-    {5.001e-5, 1, 1e-4f},
-    {5.001e-6, 2, 1e-5f},
-    {5.001e-7, 3, 1e-6f},
-    {5.001e-8, 4, 1e-7f},
-    {5.001e-9, 5, 1e-8f},
-    {5.001e-10, 6, 1e-9f},
-    {5.001e-11, 7, 1e-10f},
-    {5.001e-12, 8, 1e-11f},
-    {5.001e-13, 9, 1e-12f},
-}};
 
 using hand_held_table::MinusOne;
 using hand_held_table::Same;
@@ -299,8 +283,8 @@ const TechniqueTable& CParamHh::Table()
 
 const SensitivityScale& CParamHh::Scale()
 {
-    static const SensitivityScale scale{kDecades, kLadder, SensitivityScale::BelowLast::Keep, 0, {}, -1};
-    return scale;
+    // Both channels list the decades from 1e-3 A/V down to 1e-12 A/V.
+    return HalfwayDecadeScale();
 }
 
 int CParamHh::EditParameters() { return EditHandHeldRecord(*this); }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "series/params/table_makers.h"
 #include "techniques/check_families.h"
 #include "techniques/param_rules.h"
 #include "techniques/technique_id.h"
@@ -11,6 +12,8 @@
 namespace qrx {
 
 namespace {
+
+using namespace table_makers;
 
 // 1, 0.5 and 0.2 times the decades from 0.001 A/V down to 5e-11 A/V.
 constexpr std::array<float, 23> kScale125{1e-3f, 5e-4f, 2e-4f, 1e-4f,  5e-5f,  2e-5f,  1e-5f, 5e-6f,
@@ -31,32 +34,6 @@ constexpr std::array<const char*, 2> kMessages{
     "Maximum 20 Hz for two channel measurement.",
 };
 
-MemberBinding Same(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::Same, 0, {}};
-}
-MemberBinding Whole(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::Whole, 0, {}};
-}
-MemberBinding MinusOne(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::MinusOne, 0, {}};
-}
-
-const std::vector<DerivedField> kCyclesFromSegments{{"m_fCycles", "m_fSegments"}};
-
-TechniqueCase Case(int id, const char* className, std::vector<MemberBinding> bindings,
-                   std::vector<DerivedField> derived = {})
-{
-    TechniqueCase c;
-    c.id = id;
-    c.className = className;
-    c.bindings = std::move(bindings);
-    c.derived = std::move(derived);
-    return c;
-}
-
 // A one-channel case with the second electrode's members added: the two-channel class.
 TechniqueCase TwoChannel(TechniqueCase c, const char* className, std::vector<MemberBinding> electrode2)
 {
@@ -73,7 +50,7 @@ TechniqueCase Cv()
                  Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fQuietTime", "m_fQuietTime"),
                  Same("m_nSensIndex", "m_iSensIndex"), Whole("m_nPolarity", "m_fInitPolarity"),
                  Same("m_bCompleteCycles", "m_bCompleteCycles")},
-                kCyclesFromSegments);
+                CyclesFromSegments());
 }
 
 TechniqueCase Lsv()
@@ -91,7 +68,7 @@ TechniqueCase Ca()
                  Whole("m_nSteps", "m_fSegments"), Same("m_fSampleInterval", "m_fSampleInterval"),
                  Same("m_fPulseWidth", "m_fPulseWidth"), Same("m_fQuietTime", "m_fQuietTime"),
                  Same("m_nSensitivity", "m_iSensIndex"), Whole("m_nInitPolarity", "m_fInitPolarity")},
-                kCyclesFromSegments);
+                CyclesFromSegments());
 }
 
 TechniqueCase Dpv()
@@ -140,7 +117,7 @@ TechniqueTable MakeTable()
              {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Whole("m_nSteps", "m_fSegments"),
               Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fPulseWidth", "m_fPulseWidth"),
               Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex")},
-             kCyclesFromSegments));
+             CyclesFromSegments()));
     t.cases.push_back(Dpv());
     t.cases.push_back(Npv());
     t.cases.push_back(Swv());

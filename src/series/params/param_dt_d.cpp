@@ -5,11 +5,14 @@
 #include <utility>
 #include <vector>
 
+#include "series/params/table_makers.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
 
 namespace {
+
+using namespace table_makers;
 
 // Warnings 1 to 24; 5 and 15 to 19 have no text.
 constexpr std::array<const char*, 24> kMessages{
@@ -39,33 +42,15 @@ constexpr std::array<const char*, 24> kMessages{
     "Minimum sample interval 0.001V, if automatic sensitivity or with auxiliary signal recording.",
 };
 
-MemberBinding Same(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::Same, 0, {}};
-}
-
-FieldRule Clear(RulePhase phase, const char* flag, const char* field, double threshold, const char* divisor = "")
-{
-    FieldRule r;
-    r.phase = phase;
-    r.flag = flag;
-    r.field = field;
-    r.divisor = divisor;
-    r.op = FieldRule::Op::Above;
-    r.threshold = threshold;
-    r.target = flag;
-    r.value = 0;
-    return r;
-}
 // Automatic sensitivity only up to about `ratio` points per second.
 FieldRule AutoSensRatio(RulePhase phase, double ratio)
 {
-    return Clear(phase, "m_bAutoSens", "m_fScanRate", ratio, "m_fSampleInterval");
+    return Clear(phase, "m_bAutoSens", "m_fScanRate", FieldRule::Op::Above, ratio, "m_bAutoSens", "m_fSampleInterval");
 }
 // Auxiliary recording only up to `scanRate`.
 FieldRule AuxScanRate(RulePhase phase, double scanRate)
 {
-    return Clear(phase, "m_bAuxRecording", "m_fScanRate", scanRate);
+    return Clear(phase, "m_bAuxRecording", "m_fScanRate", FieldRule::Op::Above, scanRate, "m_bAuxRecording");
 }
 
 // The case of generation C for `id` in `table`, with the class `className`.

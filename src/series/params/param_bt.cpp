@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "series/params/table_makers.h"
 #include "techniques/check_families.h"
 #include "techniques/param_rules.h"
 #include "techniques/technique_catalogue.h"
@@ -10,6 +11,8 @@
 namespace qrx {
 
 namespace {
+
+using namespace table_makers;
 
 constexpr std::array<float, 12> kDecades{0.1f,  0.01f, 1e-3f, 1e-4f,  1e-5f,  1e-6f,
                                          1e-7f, 1e-8f, 1e-9f, 1e-10f, 1e-11f, 1e-12f};
@@ -41,35 +44,19 @@ constexpr std::array<const char*, 3> kMessages{
 // The grid of the time-based sample intervals, s.
 constexpr float kTimeGrid = 0.2f;
 
-MemberBinding Same(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::Same, 0, {}};
-}
-MemberBinding Whole(const char* member, const char* field) { return {member, field, BindKind::Whole, 0, {}}; }
-
-std::string Element(const std::string& name, int i) { return name + "[" + std::to_string(i) + "]"; }
-
 // The "Also apply to" group: the dialog gets the active channel (and ticks its box itself);
 // the eight boxes come back, the "All" box does not.
 void AddChannelGroup(TechniqueCase& c, const char* currentChannelMember)
 {
     c.bindings.push_back(Same(currentChannelMember, "m_iActiveChannel"));
     for (int k = 0; k < CParamBt::kChannels; ++k)
-        c.bindings.push_back({Element("m_bApplyCh", k), Element("m_bApplyToChannel", k), BindKind::BackOnly, 0, {}});
-}
-
-TechniqueCase Case(int id, const char* cls)
-{
-    TechniqueCase c;
-    c.id = id;
-    c.className = cls;
-    return c;
+        c.bindings.push_back({At("m_bApplyCh", k), At("m_bApplyToChannel", k), BindKind::BackOnly, 0, {}});
 }
 
 TechniqueTable MakeTable()
 {
     TechniqueTable t;
-    TechniqueCase cv = Case(TECH_CV, "CCvBt");
+    TechniqueCase cv = Case(TECH_CV, "CCvBt", {});
     cv.bindings = {Same("m_fInitE", "m_fInitE"),
                    Same("m_fHighE", "m_fHighE"),
                    Same("m_fLowE", "m_fLowE"),
@@ -81,13 +68,13 @@ TechniqueTable MakeTable()
     AddChannelGroup(cv, "m_nCurChannel");
     t.cases.push_back(cv);
 
-    TechniqueCase lsv = Case(TECH_LSV, "CLsvBt");
+    TechniqueCase lsv = Case(TECH_LSV, "CLsvBt", {});
     lsv.bindings = {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fScanRate", "m_fScanRate"),
                     Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_nSensIndex", "m_iSensIndex")};
     AddChannelGroup(lsv, "m_nCurChannel");
     t.cases.push_back(lsv);
 
-    TechniqueCase it = Case(TECH_IT, "CItBt");
+    TechniqueCase it = Case(TECH_IT, "CItBt", {});
     it.bindings = {Same("m_fInitE", "m_fInitE"), Same("m_fRunTime", "m_fRunTime"),
                    Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_nSensitivity", "m_iSensIndex")};
     AddChannelGroup(it, "m_nCurrentChannel");
@@ -95,7 +82,7 @@ TechniqueTable MakeTable()
 
     // Chronopotentiometry under both its ids.
     for (int id : {TECH_CP, TECH_ICHRG}) {
-        TechniqueCase cp = Case(id, "CCpBt");
+        TechniqueCase cp = Case(id, "CCpBt", {});
         cp.bindings = {Same("m_fChargingCurrent", "m_fChargingCurrent"),
                        Same("m_fDischargingCurrent", "m_fDischargingCurrent"),
                        Same("m_fHighE", "m_fHighE"),
@@ -112,28 +99,27 @@ TechniqueTable MakeTable()
         t.cases.push_back(cp);
     }
 
-    TechniqueCase ocpt = Case(TECH_OCPT, "COcptBt");
+    TechniqueCase ocpt = Case(TECH_OCPT, "COcptBt", {});
     ocpt.bindings = {Same("m_fRunTime", "m_fRunTime"), Same("m_fSampleInterval", "m_fSampleInterval"),
                      Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE")};
     AddChannelGroup(ocpt, "m_nCurrentChannel");
     t.cases.push_back(ocpt);
 
-    TechniqueCase step = Case(TECH_STEP, "CStepBt");
+    TechniqueCase step = Case(TECH_STEP, "CStepBt", {});
+    for (int i = 0; i < CParamBt::kSteps; ++i) step.bindings.push_back(Same(At("m_fStepE", i), At("m_fStepE", i)));
     for (int i = 0; i < CParamBt::kSteps; ++i)
-        step.bindings.push_back(Same(Element("m_fStepE", i), Element("m_fStepE", i)));
-    for (int i = 0; i < CParamBt::kSteps; ++i)
-        step.bindings.push_back(Same(Element("m_fStepTime", i), Element("m_fStepTime", i)));
+        step.bindings.push_back(Same(At("m_fStepTime", i), At("m_fStepTime", i)));
     step.bindings.insert(step.bindings.end(),
                          {Whole("m_nCycles", "m_fSegments"), Same("m_fSampleInterval", "m_fSampleInterval"),
                           Same("m_nSensitivity", "m_iSensIndex")});
     AddChannelGroup(step, "m_nCurrentChannel");
     t.cases.push_back(step);
 
-    TechniqueCase istep = Case(TECH_ISTEP, "CCpcsBt");
+    TechniqueCase istep = Case(TECH_ISTEP, "CCpcsBt", {});
     for (int i = 0; i < CParamBt::kSteps; ++i)
-        istep.bindings.push_back(Same(Element("m_fStepCurrent", i), Element("m_fStepE", i)));
+        istep.bindings.push_back(Same(At("m_fStepCurrent", i), At("m_fStepE", i)));
     for (int i = 0; i < CParamBt::kSteps; ++i)
-        istep.bindings.push_back(Same(Element("m_fStepTime", i), Element("m_fStepTime", i)));
+        istep.bindings.push_back(Same(At("m_fStepTime", i), At("m_fStepTime", i)));
     istep.bindings.insert(istep.bindings.end(),
                           {Whole("m_nCycles", "m_fSegments"), Same("m_fSampleInterval", "m_fSampleInterval"),
                            Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE")});
@@ -208,9 +194,9 @@ std::vector<std::pair<std::string, std::string>> CParamBt::Texts() const
     std::vector<std::pair<std::string, std::string>> out;
     for (int c = 0; c < kChannels; ++c) {
         const auto k = static_cast<std::size_t>(c);
-        out.emplace_back(Element("m_sChText", c), m_sChText[k]);
-        out.emplace_back(Element("m_sChTechnique", c), m_sChTechnique[k]);
-        out.emplace_back(Element("m_sChTechniqueName", c), m_sChTechniqueName[k]);
+        out.emplace_back(At("m_sChText", c), m_sChText[k]);
+        out.emplace_back(At("m_sChTechnique", c), m_sChTechnique[k]);
+        out.emplace_back(At("m_sChTechniqueName", c), m_sChTechniqueName[k]);
     }
     return out;
 }

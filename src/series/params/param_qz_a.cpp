@@ -2,15 +2,14 @@
 
 #include <string>
 
+#include "series/params/table_makers.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
 
 namespace {
 
-MemberBinding S(const std::string& member, const std::string& field) { return {member, field, BindKind::Same, 0, {}}; }
-MemberBinding W(const std::string& member, const std::string& field) { return {member, field, BindKind::Whole, 0, {}}; }
-std::string At(const char* name, int i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
+using namespace table_makers;
 
 // `target` is cleared when `field` lies beyond `threshold` (strictly), or, without a field,
 // whenever `flag` is set.
@@ -72,32 +71,32 @@ TechniqueTable MakeTable()
     for (int id : {TECH_CV, TECH_LSV}) {
         TechniqueCase& c = CaseOf(t, id);
         c.className = id == TECH_CV ? "CCvQzA" : "CLsvQzA";
-        Append(c, {S("m_bAuxRecord", "m_bAuxRecording"), S("m_bHighResAdc", "m_bHighResolutionAdc")});
+        Append(c, {Same("m_bAuxRecord", "m_bAuxRecording"), Same("m_bHighResAdc", "m_bHighResolutionAdc")});
         c.rules = sweepRules;
     }
 
     TechniqueCase& tafel = CaseOf(t, TECH_TAFEL);
     tafel.className = "CTafelWkA";
-    Append(tafel, {S("m_nSensIndex", "m_iSensIndex"), S("m_bAutoSens", "m_bAutoSens")});
+    Append(tafel, {Same("m_nSensIndex", "m_iSensIndex"), Same("m_bAutoSens", "m_bAutoSens")});
 
     TechniqueCase& ca = CaseOf(t, TECH_CA);
     ca.className = "CCaQzA";
-    Append(ca, {S("m_bAuxSignal", "m_bAuxRecording")});
+    Append(ca, {Same("m_bAuxSignal", "m_bAuxRecording")});
     ca.rules = {Clears(kBoth, "m_bQcmOn", "m_fSampleInterval", Op::Below, 0.004999),
                 Clears(kBoth, "m_bAuxRecording", "m_fSampleInterval", Op::Below, 0.004999),
                 Excludes("m_bQcmOn", "m_bAuxRecording"), Excludes("m_bQcmOn", "m_bHighResolutionAdc")};
 
     TechniqueCase& acv = CaseOf(t, TECH_ACV);
     acv.className = "CAcvQza";
-    Append(acv, {S("m_nBiasIndex", "m_iBiasCurrent"), S("m_bQcmOn", "m_bQcmOn")});
+    Append(acv, {Same("m_nBiasIndex", "m_iBiasCurrent"), Same("m_bQcmOn", "m_bQcmOn")});
 
     TechniqueCase& shacv = CaseOf(t, TECH_SHACV);
     shacv.className = "CShacvWkB";
-    Append(shacv, {S("m_bAutoSens", "m_bAutoSens"), S("m_nBiasIndex", "m_iBiasCurrent")});
+    Append(shacv, {Same("m_bAutoSens", "m_bAutoSens"), Same("m_nBiasIndex", "m_iBiasCurrent")});
 
     TechniqueCase& it = CaseOf(t, TECH_IT);
     it.className = "CItQzA";
-    Append(it, {S("m_bAuxSignal", "m_bAuxRecording"), S("m_bHighResAdc", "m_bHighResolutionAdc")});
+    Append(it, {Same("m_bAuxSignal", "m_bAuxRecording"), Same("m_bHighResAdc", "m_bHighResolutionAdc")});
     it.rules = {Clears(kBefore, "m_bQcmOn", "m_fSampleInterval", Op::Below, 0.004999),
                 Clears(kAfter, "m_bQcmOn", "m_fSampleInterval", Op::Below, 0.004999),
                 Clears(kAfter, "m_bAuxRecording", "m_fSampleInterval", Op::Below, 0.004999),
@@ -108,19 +107,19 @@ TechniqueTable MakeTable()
 
     TechniqueCase& be = CaseOf(t, TECH_BE);
     be.className = "CBeQzA";
-    Append(be, {S("m_nSensitivity", "m_iSensIndex"), S("m_bAutoSens", "m_bAutoSens")});
+    Append(be, {Same("m_nSensitivity", "m_iSensIndex"), Same("m_bAutoSens", "m_bAutoSens")});
 
     TechniqueCase& cp = CaseOf(t, TECH_CP);
     cp.className = "CCpQzA";
-    Append(cp, {S("m_bAuxSignal", "m_bAuxRecording")});
+    Append(cp, {Same("m_bAuxSignal", "m_bAuxRecording")});
     cp.rules = {Clears(kBoth, "m_bQcmOn", "m_fSampleInterval", Op::Below, 0.004999),
                 Clears(kBoth, "m_bAuxRecording", "m_fSampleInterval", Op::Below, 0.004999),
                 Excludes("m_bQcmOn", "m_bAuxRecording")};
 
     TechniqueCase& ocpt = CaseOf(t, TECH_OCPT);
     ocpt.className = "COcptQzA";
-    ocpt.bindings = {S("m_fRunTime", "m_fRunTime"), S("m_fSampleInterval", "m_fSampleInterval"),
-                     S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE"), S("m_bQcmOn", "m_bQcmOn")};
+    ocpt.bindings = {Same("m_fRunTime", "m_fRunTime"), Same("m_fSampleInterval", "m_fSampleInterval"),
+                     Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE"), Same("m_bQcmOn", "m_bQcmOn")};
     ocpt.rules = {Clears(kBoth, "m_bQcmOn", "m_fSampleInterval", Op::Below, 0.004999)};
 
     // Twelve steps: steps 7 to 12 keep their potentials (currents) in the sweeps' initial
@@ -128,21 +127,22 @@ TechniqueTable MakeTable()
     TechniqueCase& step = CaseOf(t, TECH_STEP);
     step.className = "CStepWkB";
     step.bindings.clear();
-    for (int i = 0; i < 6; ++i) step.bindings.push_back(S(At("m_fStepE", i), At("m_fStepE", i)));
-    for (int i = 0; i < 6; ++i) step.bindings.push_back(S(At("m_fStepTime", i), At("m_fStepTime", i)));
-    for (int i = 0; i < 6; ++i) step.bindings.push_back(S(At("m_fStepE", i + 6), At("m_fSweepInitE", i)));
-    for (int i = 0; i < 6; ++i) step.bindings.push_back(S(At("m_fStepTime", i + 6), At("m_fSweepFinalE", i)));
-    Append(step, {S("m_fInitE", "m_fInitE"), W("m_nCycles", "m_fCycles"), S("m_fSampleInterval", "m_fSampleInterval"),
-                  S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex")});
+    for (int i = 0; i < 6; ++i) step.bindings.push_back(Same(At("m_fStepE", i), At("m_fStepE", i)));
+    for (int i = 0; i < 6; ++i) step.bindings.push_back(Same(At("m_fStepTime", i), At("m_fStepTime", i)));
+    for (int i = 0; i < 6; ++i) step.bindings.push_back(Same(At("m_fStepE", i + 6), At("m_fSweepInitE", i)));
+    for (int i = 0; i < 6; ++i) step.bindings.push_back(Same(At("m_fStepTime", i + 6), At("m_fSweepFinalE", i)));
+    Append(step, {Same("m_fInitE", "m_fInitE"), Whole("m_nCycles", "m_fCycles"),
+                  Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fQuietTime", "m_fQuietTime"),
+                  Same("m_nSensitivity", "m_iSensIndex")});
 
     TechniqueCase& istep = CaseOf(t, TECH_ISTEP);
     istep.bindings.clear();
-    for (int i = 0; i < 6; ++i) istep.bindings.push_back(S(At("m_fStepCurrent", i), At("m_fStepE", i)));
-    for (int i = 0; i < 6; ++i) istep.bindings.push_back(S(At("m_fStepTime", i), At("m_fStepTime", i)));
-    for (int i = 0; i < 6; ++i) istep.bindings.push_back(S(At("m_fStepCurrent", i + 6), At("m_fSweepInitE", i)));
-    for (int i = 0; i < 6; ++i) istep.bindings.push_back(S(At("m_fStepTime", i + 6), At("m_fSweepFinalE", i)));
-    Append(istep, {W("m_nCycles", "m_fCycles"), S("m_fSampleInterval", "m_fSampleInterval"), S("m_fHighE", "m_fHighE"),
-                   S("m_fLowE", "m_fLowE")});
+    for (int i = 0; i < 6; ++i) istep.bindings.push_back(Same(At("m_fStepCurrent", i), At("m_fStepE", i)));
+    for (int i = 0; i < 6; ++i) istep.bindings.push_back(Same(At("m_fStepTime", i), At("m_fStepTime", i)));
+    for (int i = 0; i < 6; ++i) istep.bindings.push_back(Same(At("m_fStepCurrent", i + 6), At("m_fSweepInitE", i)));
+    for (int i = 0; i < 6; ++i) istep.bindings.push_back(Same(At("m_fStepTime", i + 6), At("m_fSweepFinalE", i)));
+    Append(istep, {Whole("m_nCycles", "m_fCycles"), Same("m_fSampleInterval", "m_fSampleInterval"),
+                   Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE")});
     return t;
 }
 

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "series/params/table_makers.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
 
 namespace {
+
+using namespace table_makers;
 
 constexpr std::array<float, 34> kScaleValues{2e-1f,  1e-1f,  4e-2f,  1e-2f,  5e-3f,  2e-3f,  1e-3f, 5e-4f,  2e-4f,
                                              1e-4f,  5e-5f,  2e-5f,  1e-5f,  5e-6f,  2e-6f,  1e-6f, 5e-7f,  2e-7f,
@@ -24,11 +27,6 @@ constexpr std::array<SensLadderRow, 34> kScaleLadder{{
     {2.001e-11, 28, 5e-11f}, {1.001e-11, 29, 2e-11f}, {5.001e-12, 30, 1e-11f}, {2.001e-12, 31, 5e-12f},
     {1.001e-12, 32, 2e-12f}, {5.001e-13, 33, 1e-12f},
 }};
-
-MemberBinding S(const std::string& member, const std::string& field) { return {member, field, BindKind::Same, 0, {}}; }
-MemberBinding W(const std::string& member, const std::string& field) { return {member, field, BindKind::Whole, 0, {}}; }
-MemberBinding Fixed(const std::string& member, double value) { return {member, "", BindKind::ConstantIn, value, {}}; }
-std::string At(const char* name, int i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
 
 FieldRule Clears(RulePhase phase, const char* flag, const char* field, FieldRule::Op op, double threshold)
 {
@@ -62,18 +60,18 @@ TechniqueTable MakeTable()
     using Op = FieldRule::Op;
     TechniqueTable t = CParamPw::Table();
     // The analyzer dialogs list this record's scale when asked to.
-    const MemberBinding altLadder = Fixed("m_bAltSensLadder", 1);
-    const MemberBinding powerList = Fixed("m_nSensList", 1);
+    const MemberBinding altLadder = Constant("m_bAltSensLadder", 1);
+    const MemberBinding powerList = Constant("m_nSensList", 1);
     const FieldRule autoSensSlowScan = Clears(RulePhase::Both, "m_bAutoSens", "m_fScanRate", Op::Above, 0.010001);
     const FieldRule auxSlowScan = Clears(RulePhase::After, "m_bAuxRecording", "m_fScanRate", Op::Above, 0.25001);
 
     TechniqueCase& cv = CaseOf(t, TECH_CV);
     cv.className = "CCvPwA";
-    Append(cv, {S("m_bAuxRecord", "m_bAuxRecording")});
+    Append(cv, {Same("m_bAuxRecord", "m_bAuxRecording")});
     cv.rules = {autoSensSlowScan, auxSlowScan};
     TechniqueCase& lsv = CaseOf(t, TECH_LSV);
     lsv.className = "CLsvPwA";
-    Append(lsv, {S("m_bAuxRecord", "m_bAuxRecording")});
+    Append(lsv, {Same("m_bAuxRecord", "m_bAuxRecording")});
     lsv.rules = {autoSensSlowScan, auxSlowScan};
 
     TechniqueCase& scv = CaseOf(t, TECH_SCV);
@@ -85,7 +83,7 @@ TechniqueTable MakeTable()
 
     TechniqueCase& ca = CaseOf(t, TECH_CA);
     ca.className = "CCaPwA";
-    Append(ca, {S("m_bAuxSignal", "m_bAuxRecording")});
+    Append(ca, {Same("m_bAuxSignal", "m_bAuxRecording")});
     ca.rules = {Clears(RulePhase::Both, "m_bAuxRecording", "m_fSampleInterval", Op::Below, 0.004999)};
 
     const std::pair<int, const char*> listed[] = {{TECH_CC, "CCcWkA"},    {TECH_DPV, "CDpvWk"},  {TECH_NPV, "CNpvWk"},
@@ -99,74 +97,74 @@ TechniqueTable MakeTable()
 
     TechniqueCase& acv = CaseOf(t, TECH_ACV);
     acv.className = "CAcvWkB";
-    Append(acv, {S("m_nBiasIndex", "m_iBiasCurrent"), altLadder});
+    Append(acv, {Same("m_nBiasIndex", "m_iBiasCurrent"), altLadder});
     TechniqueCase& shacv = CaseOf(t, TECH_SHACV);
     shacv.className = "CShacvWkB";
     shacv.bindings = acv.bindings;
 
     TechniqueCase& it = CaseOf(t, TECH_IT);
     it.className = "CItPwA";
-    Append(it, {S("m_bAuxSignal", "m_bAuxRecording")});
+    Append(it, {Same("m_bAuxSignal", "m_bAuxRecording")});
     it.rules = {Clears(RulePhase::After, "m_bAuxRecording", "m_fSampleInterval", Op::Below, 0.004999)};
 
     TechniqueCase& be = CaseOf(t, TECH_BE);
     be.className = "CBePwA";
-    Append(be, {S("m_nSensitivity", "m_iSensIndex"), S("m_bAutoSens", "m_bAutoSens")});
+    Append(be, {Same("m_nSensitivity", "m_iSensIndex"), Same("m_bAutoSens", "m_bAutoSens")});
 
     TechniqueCase& hmv = CaseOf(t, TECH_HMV);
     hmv.className = "CHmvWk";
-    hmv.bindings = {S("m_fInitE", "m_fInitE"),
-                    S("m_fFinalE", "m_fFinalE"),
-                    S("m_fIncrE", "m_fIncrE"),
-                    S("m_fRotationRate", "m_fRotationRate"),
-                    W("m_nModFrequency", "m_fFrequency"),
-                    S("m_fModAmplitude", "m_fAmplitude"),
-                    W("m_nCycles", "m_fCycles"),
-                    S("m_fQuietTime", "m_fQuietTime"),
-                    S("m_nSensIndex", "m_iSensIndex"),
+    hmv.bindings = {Same("m_fInitE", "m_fInitE"),
+                    Same("m_fFinalE", "m_fFinalE"),
+                    Same("m_fIncrE", "m_fIncrE"),
+                    Same("m_fRotationRate", "m_fRotationRate"),
+                    Whole("m_nModFrequency", "m_fFrequency"),
+                    Same("m_fModAmplitude", "m_fAmplitude"),
+                    Whole("m_nCycles", "m_fCycles"),
+                    Same("m_fQuietTime", "m_fQuietTime"),
+                    Same("m_nSensIndex", "m_iSensIndex"),
                     altLadder};
 
     TechniqueCase& imp = CaseOf(t, TECH_IMP);
     imp.className = "CImpWkA";
-    imp.bindings = {S("m_fInitE", "m_fInitE"), S("m_fHighFreq", "m_fHighFreq"), S("m_fLowFreq", "m_fLowFreq"),
-                    S("m_fAmplitude", "m_fAmplitude"), S("m_fQuietTime", "m_fQuietTime")};
-    for (int i = 0; i < 4; ++i) imp.bindings.push_back(W(At("m_nCycles", i), At("m_fBandCycles", i + 1)));
-    for (int i = 0; i < 9; ++i) imp.bindings.push_back(S(At("m_nBandSens", i), At("m_iImpSensIndex", i)));
-    imp.bindings.push_back(S("m_bFtMode", "m_bFtMode"));
-    for (int i = 0; i < 4; ++i) imp.bindings.push_back(S(At("m_nPointsIndex", i), At("m_iBandPoints", i)));
+    imp.bindings = {Same("m_fInitE", "m_fInitE"), Same("m_fHighFreq", "m_fHighFreq"), Same("m_fLowFreq", "m_fLowFreq"),
+                    Same("m_fAmplitude", "m_fAmplitude"), Same("m_fQuietTime", "m_fQuietTime")};
+    for (int i = 0; i < 4; ++i) imp.bindings.push_back(Whole(At("m_nCycles", i), At("m_fBandCycles", i + 1)));
+    for (int i = 0; i < 9; ++i) imp.bindings.push_back(Same(At("m_nBandSens", i), At("m_iImpSensIndex", i)));
+    imp.bindings.push_back(Same("m_bFtMode", "m_bFtMode"));
+    for (int i = 0; i < 4; ++i) imp.bindings.push_back(Same(At("m_nPointsIndex", i), At("m_iBandPoints", i)));
 
     TechniqueCase& cp = CaseOf(t, TECH_CP);
     cp.className = "CCpWkC";
-    Append(cp, {S("m_fHighEHoldTime", "m_fStepTime[2]"), S("m_fLowEHoldTime", "m_fStepTime[3]"),
-                S("m_bAuxSignal", "m_bAuxRecording")});
+    Append(cp, {Same("m_fHighEHoldTime", "m_fStepTime[2]"), Same("m_fLowEHoldTime", "m_fStepTime[3]"),
+                Same("m_bAuxSignal", "m_bAuxRecording")});
     cp.rules = {Clears(RulePhase::Both, "m_bAuxRecording", "m_fSampleInterval", Op::Below, 0.0004999)};
 
     TechniqueCase& psa = CaseOf(t, TECH_PSA);
     psa.className = "CPsaWk";
-    psa.bindings = {S("m_fDepositionE", "m_fDepositE"), S("m_fFinalE", "m_fFinalE"),
-                    S("m_fDepositionTime", "m_fDepositTime"), S("m_fStripCurrent", "m_fCathodicCurrent"),
-                    S("m_fQuietTime", "m_fQuietTime")};
+    psa.bindings = {Same("m_fDepositionE", "m_fDepositE"), Same("m_fFinalE", "m_fFinalE"),
+                    Same("m_fDepositionTime", "m_fDepositTime"), Same("m_fStripCurrent", "m_fCathodicCurrent"),
+                    Same("m_fQuietTime", "m_fQuietTime")};
 
     TechniqueCase& impt = CaseOf(t, TECH_IMPT);
     impt.className = "CImptWk";
-    impt.bindings = {S("m_fInitE", "m_fInitE"),
-                     S("m_fAmplitude", "m_fAmplitude"),
-                     S("m_fFrequency", "m_fFrequency"),
-                     W("m_nCycles", "m_fBandCycles[0]"),
-                     S("m_fSampleInterval", "m_fSampleInterval"),
-                     S("m_fRunTime", "m_fRunTime"),
-                     S("m_fQuietTime", "m_fQuietTime"),
-                     S("m_nSensIndex", "m_iImpSensIndex[0]")};
+    impt.bindings = {Same("m_fInitE", "m_fInitE"),
+                     Same("m_fAmplitude", "m_fAmplitude"),
+                     Same("m_fFrequency", "m_fFrequency"),
+                     Whole("m_nCycles", "m_fBandCycles[0]"),
+                     Same("m_fSampleInterval", "m_fSampleInterval"),
+                     Same("m_fRunTime", "m_fRunTime"),
+                     Same("m_fQuietTime", "m_fQuietTime"),
+                     Same("m_nSensIndex", "m_iImpSensIndex[0]")};
 
     CaseOf(t, TECH_CPCR).className = "CCpcrWk";
     CaseOf(t, TECH_OCPT).className = "COcptWka";
 
     TechniqueCase& impe = CaseOf(t, TECH_IMPE);
     impe.className = "CImpEWk";
-    impe.bindings = {S("m_fInitE", "m_fInitE"),         S("m_fFinalE", "m_fFinalE"),
-                     S("m_fIncrE", "m_fIncrE"),         S("m_fAmplitude", "m_fAmplitude"),
-                     S("m_fFrequency", "m_fFrequency"), W("m_nCycles", "m_fBandCycles[0]"),
-                     S("m_fQuietTime", "m_fQuietTime"), S("m_nSensIndex", "m_iImpSensIndex[0]")};
+    impe.bindings = {Same("m_fInitE", "m_fInitE"),         Same("m_fFinalE", "m_fFinalE"),
+                     Same("m_fIncrE", "m_fIncrE"),         Same("m_fAmplitude", "m_fAmplitude"),
+                     Same("m_fFrequency", "m_fFrequency"), Whole("m_nCycles", "m_fBandCycles[0]"),
+                     Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensIndex", "m_iImpSensIndex[0]")};
 
     // Twelve steps: steps 7 to 12 keep their potentials (currents) in the sweeps' initial
     // potentials and their times in the sweeps' final potentials.
@@ -176,17 +174,17 @@ TechniqueTable MakeTable()
         const char* level = step ? "m_fStepE" : "m_fStepCurrent";
         c.className = step ? "CStepWkB" : "CCpcs";
         c.bindings.clear();
-        for (int i = 0; i < 6; ++i) c.bindings.push_back(S(At(level, i), At("m_fStepE", i)));
-        for (int i = 0; i < 6; ++i) c.bindings.push_back(S(At(level, i + 6), At("m_fSweepInitE", i)));
-        for (int i = 0; i < 6; ++i) c.bindings.push_back(S(At("m_fStepTime", i), At("m_fStepTime", i)));
-        for (int i = 0; i < 6; ++i) c.bindings.push_back(S(At("m_fStepTime", i + 6), At("m_fSweepFinalE", i)));
+        for (int i = 0; i < 6; ++i) c.bindings.push_back(Same(At(level, i), At("m_fStepE", i)));
+        for (int i = 0; i < 6; ++i) c.bindings.push_back(Same(At(level, i + 6), At("m_fSweepInitE", i)));
+        for (int i = 0; i < 6; ++i) c.bindings.push_back(Same(At("m_fStepTime", i), At("m_fStepTime", i)));
+        for (int i = 0; i < 6; ++i) c.bindings.push_back(Same(At("m_fStepTime", i + 6), At("m_fSweepFinalE", i)));
         if (step)
-            Append(c,
-                   {S("m_fInitE", "m_fInitE"), W("m_nCycles", "m_fCycles"), S("m_fSampleInterval", "m_fSampleInterval"),
-                    S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex"), powerList});
+            Append(c, {Same("m_fInitE", "m_fInitE"), Whole("m_nCycles", "m_fCycles"),
+                       Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fQuietTime", "m_fQuietTime"),
+                       Same("m_nSensitivity", "m_iSensIndex"), powerList});
         else
-            Append(c, {W("m_nCycles", "m_fCycles"), S("m_fSampleInterval", "m_fSampleInterval"),
-                       S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE")});
+            Append(c, {Whole("m_nCycles", "m_fCycles"), Same("m_fSampleInterval", "m_fSampleInterval"),
+                       Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE")});
     }
 
     std::stable_sort(t.cases.begin(), t.cases.end(),

@@ -3,12 +3,15 @@
 #include <span>
 #include <string>
 
+#include "series/params/table_makers.h"
 #include "techniques/check_families.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
 
 namespace {
+
+using namespace table_makers;
 
 constexpr std::array<float, 34> kScaleValues{1e-1f,  5e-2f,  2e-2f,  1e-2f,  5e-3f,  2e-3f,  1e-3f, 5e-4f,  2e-4f,
                                              1e-4f,  5e-5f,  2e-5f,  1e-5f,  5e-6f,  2e-6f,  1e-6f, 5e-7f,  2e-7f,
@@ -27,14 +30,10 @@ constexpr std::array<SensLadderRow, 34> kScaleLadder{{
     {1.001e-12, 32, 2e-12f}, {5.001e-13, 33, 1e-12f},
 }};
 
-MemberBinding S(const std::string& member, const std::string& field) { return {member, field, BindKind::Same, 0, {}}; }
-MemberBinding W(const std::string& member, const std::string& field) { return {member, field, BindKind::Whole, 0, {}}; }
 MemberBinding ScalesMinusOne(const std::string& member)
 {
     return {member, "m_iScalesDuringRun", BindKind::MinusOne, 0, {}};
 }
-MemberBinding Fixed(const std::string& member, double value) { return {member, "", BindKind::ConstantIn, value, {}}; }
-std::string At(const char* name, int i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
 
 // `flag` is cleared when `field` lies beyond `threshold` (strictly).
 FieldRule Clears(const char* flag, const char* field, FieldRule::Op op, double threshold, RulePhase phase)
@@ -82,175 +81,186 @@ TechniqueTable MakeTable()
     const FieldRule shortIntervalNoQcm = Clears("m_bQcmOn", "m_fSampleInterval", Op::Below, 0.001001, RulePhase::Both);
 
     TechniqueTable t;
-    t.cases.push_back(
-        Case(TECH_CV, "CCvQz",
-             {S("m_fInitE", "m_fInitE"), S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE"),
-              S("m_fScanRate", "m_fScanRate"), S("m_fSampleInterval", "m_fSampleInterval"),
-              S("m_fQuietTime", "m_fQuietTime"), S("m_nSensIndex", "m_iSensIndex"), S("m_bAutoSens", "m_bAutoSens"),
-              S("m_bQcmOn", "m_bQcmOn"), S("m_bCompleteCycles", "m_bCompleteCycles"), W("m_nSegments", "m_fSegments"),
-              W("m_nPolarity", "m_fInitPolarity")},
-             {fastScanNoAutoSens, fastScanNoQcm}, kCyclesFollow));
+    t.cases.push_back(Case(TECH_CV, "CCvQz",
+                           {Same("m_fInitE", "m_fInitE"), Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE"),
+                            Same("m_fScanRate", "m_fScanRate"), Same("m_fSampleInterval", "m_fSampleInterval"),
+                            Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensIndex", "m_iSensIndex"),
+                            Same("m_bAutoSens", "m_bAutoSens"), Same("m_bQcmOn", "m_bQcmOn"),
+                            Same("m_bCompleteCycles", "m_bCompleteCycles"), Whole("m_nSegments", "m_fSegments"),
+                            Whole("m_nPolarity", "m_fInitPolarity")},
+                           {fastScanNoAutoSens, fastScanNoQcm}, kCyclesFollow));
     t.cases.push_back(
         Case(TECH_LSV, "CLsvQz",
-             {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fScanRate", "m_fScanRate"),
-              S("m_fSampleInterval", "m_fSampleInterval"), S("m_fQuietTime", "m_fQuietTime"),
-              S("m_nSensIndex", "m_iSensIndex"), S("m_bAutoSens", "m_bAutoSens"), S("m_bQcmOn", "m_bQcmOn")},
+             {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fScanRate", "m_fScanRate"),
+              Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fQuietTime", "m_fQuietTime"),
+              Same("m_nSensIndex", "m_iSensIndex"), Same("m_bAutoSens", "m_bAutoSens"), Same("m_bQcmOn", "m_bQcmOn")},
              {fastScanNoAutoSens, fastScanNoQcm}));
-    t.cases.push_back(
-        Case(TECH_SCV, "CScvWkA",
-             {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fIncrE", "m_fIncrE"),
-              S("m_fQuietTime", "m_fQuietTime"), S("m_nSensIndex", "m_iSensIndex"), W("m_nSegments", "m_fSegments"),
-              S("m_fSamplingWidth", "m_fSampleWidth"), S("m_fStepPeriod", "m_fPulsePeriod")},
-             {}, kCyclesFollow));
-    t.cases.push_back(
-        Case(TECH_TAFEL, "CTafelWk",
-             {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fScanRate", "m_fScanRate"),
-              S("m_fQuietTime", "m_fQuietTime"), W("m_nSegments", "m_fSegments"), S("m_fHoldTime", "m_fPreelecTime")},
-             {}, kCyclesFollow));
-    t.cases.push_back(
-        Case(TECH_CA, "CCaQz",
-             {S("m_fInitE", "m_fInitE"), S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE"),
-              S("m_fSampleInterval", "m_fSampleInterval"), S("m_fPulseWidth", "m_fPulseWidth"),
-              S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex"), S("m_bQcmOn", "m_bQcmOn"),
-              W("m_nSteps", "m_fSegments"), W("m_nInitPolarity", "m_fInitPolarity")},
-             {shortIntervalNoQcm}, kCyclesFollow));
-    t.cases.push_back(
-        Case(TECH_CC, "CCcWkA",
-             {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fSampleInterval", "m_fSampleInterval"),
-              S("m_fPulseWidth", "m_fPulseWidth"), S("m_fQuietTime", "m_fQuietTime"),
-              S("m_nSensitivity", "m_iSensIndex"), W("m_nSteps", "m_fSegments")},
-             {}, kCyclesFollow));
-    const std::vector<MemberBinding> dpv{
-        S("m_fInitE", "m_fInitE"),         S("m_fFinalE", "m_fFinalE"),         S("m_fIncrE", "m_fIncrE"),
-        S("m_fAmplitude", "m_fAmplitude"), S("m_fPulseWidth", "m_fPulseWidth"), S("m_fPulsePeriod", "m_fPulsePeriod"),
-        S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex"), S("m_fSampleWidth", "m_fSampleWidth")};
+    t.cases.push_back(Case(TECH_SCV, "CScvWkA",
+                           {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fIncrE", "m_fIncrE"),
+                            Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensIndex", "m_iSensIndex"),
+                            Whole("m_nSegments", "m_fSegments"), Same("m_fSamplingWidth", "m_fSampleWidth"),
+                            Same("m_fStepPeriod", "m_fPulsePeriod")},
+                           {}, kCyclesFollow));
+    t.cases.push_back(Case(TECH_TAFEL, "CTafelWk",
+                           {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"),
+                            Same("m_fScanRate", "m_fScanRate"), Same("m_fQuietTime", "m_fQuietTime"),
+                            Whole("m_nSegments", "m_fSegments"), Same("m_fHoldTime", "m_fPreelecTime")},
+                           {}, kCyclesFollow));
+    t.cases.push_back(Case(TECH_CA, "CCaQz",
+                           {Same("m_fInitE", "m_fInitE"), Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE"),
+                            Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fPulseWidth", "m_fPulseWidth"),
+                            Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex"),
+                            Same("m_bQcmOn", "m_bQcmOn"), Whole("m_nSteps", "m_fSegments"),
+                            Whole("m_nInitPolarity", "m_fInitPolarity")},
+                           {shortIntervalNoQcm}, kCyclesFollow));
+    t.cases.push_back(Case(TECH_CC, "CCcWkA",
+                           {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"),
+                            Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fPulseWidth", "m_fPulseWidth"),
+                            Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex"),
+                            Whole("m_nSteps", "m_fSegments")},
+                           {}, kCyclesFollow));
+    const std::vector<MemberBinding> dpv{Same("m_fInitE", "m_fInitE"),
+                                         Same("m_fFinalE", "m_fFinalE"),
+                                         Same("m_fIncrE", "m_fIncrE"),
+                                         Same("m_fAmplitude", "m_fAmplitude"),
+                                         Same("m_fPulseWidth", "m_fPulseWidth"),
+                                         Same("m_fPulsePeriod", "m_fPulsePeriod"),
+                                         Same("m_fQuietTime", "m_fQuietTime"),
+                                         Same("m_nSensitivity", "m_iSensIndex"),
+                                         Same("m_fSampleWidth", "m_fSampleWidth")};
     t.cases.push_back(Case(TECH_DPV, "CDpvWk", dpv));
     std::vector<MemberBinding> npv = dpv;
     npv.erase(npv.begin() + 3); // no amplitude
     t.cases.push_back(Case(TECH_NPV, "CNpvWk", npv));
     t.cases.push_back(Case(TECH_SWV, "CSwvWk",
-                           {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fIncrE", "m_fIncrE"),
-                            S("m_fAmplitude", "m_fAmplitude"), S("m_fFrequency", "m_fFrequency"),
-                            S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex")}));
-    const std::vector<MemberBinding> acv{S("m_fInitE", "m_fInitE"),         S("m_fFinalE", "m_fFinalE"),
-                                         S("m_fIncrE", "m_fIncrE"),         S("m_fAmplitude", "m_fAmplitude"),
-                                         S("m_fFrequency", "m_fFrequency"), S("m_fQuietTime", "m_fQuietTime"),
-                                         S("m_nSensIndex", "m_iSensIndex"), S("m_fSamplePeriod", "m_fPulsePeriod"),
-                                         S("m_bAutoSens", "m_bAutoSens")};
+                           {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fIncrE", "m_fIncrE"),
+                            Same("m_fAmplitude", "m_fAmplitude"), Same("m_fFrequency", "m_fFrequency"),
+                            Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex")}));
+    const std::vector<MemberBinding> acv{
+        Same("m_fInitE", "m_fInitE"),         Same("m_fFinalE", "m_fFinalE"),
+        Same("m_fIncrE", "m_fIncrE"),         Same("m_fAmplitude", "m_fAmplitude"),
+        Same("m_fFrequency", "m_fFrequency"), Same("m_fQuietTime", "m_fQuietTime"),
+        Same("m_nSensIndex", "m_iSensIndex"), Same("m_fSamplePeriod", "m_fPulsePeriod"),
+        Same("m_bAutoSens", "m_bAutoSens")};
     t.cases.push_back(Case(TECH_ACV, "CAcvWk", acv));
     t.cases.push_back(Case(TECH_SHACV, "CShacvWk", {acv.begin(), acv.end() - 1}));
     t.cases.push_back(
         Case(TECH_IT, "CItQz",
-             {S("m_fInitE", "m_fInitE"), S("m_fRunTime", "m_fRunTime"), S("m_fSampleInterval", "m_fSampleInterval"),
-              S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex"), S("m_bQcmOn", "m_bQcmOn"),
-              ScalesMinusOne("m_nScales")},
+             {Same("m_fInitE", "m_fInitE"), Same("m_fRunTime", "m_fRunTime"),
+              Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fQuietTime", "m_fQuietTime"),
+              Same("m_nSensitivity", "m_iSensIndex"), Same("m_bQcmOn", "m_bQcmOn"), ScalesMinusOne("m_nScales")},
              {shortIntervalNoQcm}, {{"m_fItSampleInterval", "m_fSampleInterval"}}));
     t.cases.push_back(Case(TECH_BE, "CBeWk",
-                           {S("m_fElectrolysisE", "m_fInitE"), S("m_fSampleInterval", "m_fSampleInterval"),
-                            S("m_fEndCurrentRatio", "m_fEndCurrentRatio"), S("m_fPreelecE", "m_fPreelecE"),
-                            S("m_fPreelecTime", "m_fPreelecTime")}));
+                           {Same("m_fElectrolysisE", "m_fInitE"), Same("m_fSampleInterval", "m_fSampleInterval"),
+                            Same("m_fEndCurrentRatio", "m_fEndCurrentRatio"), Same("m_fPreelecE", "m_fPreelecE"),
+                            Same("m_fPreelecTime", "m_fPreelecTime")}));
     t.cases.push_back(Case(TECH_HMV, "CHmvWk",
-                           {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fIncrE", "m_fIncrE"),
-                            S("m_fRotationRate", "m_fRotationRate"), S("m_fQuietTime", "m_fQuietTime"),
-                            S("m_nSensIndex", "m_iSensIndex"), W("m_nModFrequency", "m_fFrequency"),
-                            S("m_fModAmplitude", "m_fAmplitude"), W("m_nCycles", "m_fCycles")}));
-    std::vector<MemberBinding> imp{S("m_fInitE", "m_fInitE"), S("m_fHighFreq", "m_fHighFreq"),
-                                   S("m_fLowFreq", "m_fLowFreq"), S("m_fAmplitude", "m_fAmplitude"),
-                                   S("m_fQuietTime", "m_fQuietTime")};
-    for (int i = 0; i < 4; ++i) imp.push_back(W(At("m_nCycles", i), At("m_fBandCycles", i + 1)));
-    for (int i = 0; i < 4; ++i) imp.push_back(S(At("m_nPointsIndex", i), At("m_iBandPoints", i)));
-    for (int i = 0; i < 9; ++i) imp.push_back(S(At("m_nBandSens", i), At("m_iImpSensIndex", i)));
-    imp.push_back(S("m_bFtMode", "m_bFtMode"));
+                           {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fIncrE", "m_fIncrE"),
+                            Same("m_fRotationRate", "m_fRotationRate"), Same("m_fQuietTime", "m_fQuietTime"),
+                            Same("m_nSensIndex", "m_iSensIndex"), Whole("m_nModFrequency", "m_fFrequency"),
+                            Same("m_fModAmplitude", "m_fAmplitude"), Whole("m_nCycles", "m_fCycles")}));
+    std::vector<MemberBinding> imp{Same("m_fInitE", "m_fInitE"), Same("m_fHighFreq", "m_fHighFreq"),
+                                   Same("m_fLowFreq", "m_fLowFreq"), Same("m_fAmplitude", "m_fAmplitude"),
+                                   Same("m_fQuietTime", "m_fQuietTime")};
+    for (int i = 0; i < 4; ++i) imp.push_back(Whole(At("m_nCycles", i), At("m_fBandCycles", i + 1)));
+    for (int i = 0; i < 4; ++i) imp.push_back(Same(At("m_nPointsIndex", i), At("m_iBandPoints", i)));
+    for (int i = 0; i < 9; ++i) imp.push_back(Same(At("m_nBandSens", i), At("m_iImpSensIndex", i)));
+    imp.push_back(Same("m_bFtMode", "m_bFtMode"));
     t.cases.push_back(Case(TECH_IMP, "CImpWkA", imp));
-    t.cases.push_back(
-        Case(TECH_CP, "CCpQz",
-             {S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE"), S("m_fCathodicCurrent", "m_fCathodicCurrent"),
-              S("m_fAnodicCurrent", "m_fAnodicCurrent"), S("m_fCathodicTime", "m_fStepTime[0]"),
-              S("m_fAnodicTime", "m_fStepTime[1]"), S("m_fSampleInterval", "m_fSampleInterval"),
-              W("m_nSegments", "m_fSegments"), W("m_nInitPolarity", "m_fInitPolarity"),
-              S("m_nSwitchPriority", "m_iCurrentSwitchingPriority"), S("m_bQcmOn", "m_bQcmOn")},
-             {Clears("m_bQcmOn", "m_fSampleInterval", Op::Below, 0.00499999, RulePhase::Both)}, kCyclesFollow));
+    t.cases.push_back(Case(
+        TECH_CP, "CCpQz",
+        {Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE"), Same("m_fCathodicCurrent", "m_fCathodicCurrent"),
+         Same("m_fAnodicCurrent", "m_fAnodicCurrent"), Same("m_fCathodicTime", "m_fStepTime[0]"),
+         Same("m_fAnodicTime", "m_fStepTime[1]"), Same("m_fSampleInterval", "m_fSampleInterval"),
+         Whole("m_nSegments", "m_fSegments"), Whole("m_nInitPolarity", "m_fInitPolarity"),
+         Same("m_nSwitchPriority", "m_iCurrentSwitchingPriority"), Same("m_bQcmOn", "m_bQcmOn")},
+        {Clears("m_bQcmOn", "m_fSampleInterval", Op::Below, 0.00499999, RulePhase::Both)}, kCyclesFollow));
     t.cases.push_back(Case(TECH_PSA, "CPsaWk",
-                           {S("m_fDepositionE", "m_fDepositE"), S("m_fDepositionTime", "m_fDepositTime"),
-                            S("m_fStripCurrent", "m_fCathodicCurrent"), S("m_fFinalE", "m_fFinalE"),
-                            S("m_fQuietTime", "m_fQuietTime")}));
+                           {Same("m_fDepositionE", "m_fDepositE"), Same("m_fDepositionTime", "m_fDepositTime"),
+                            Same("m_fStripCurrent", "m_fCathodicCurrent"), Same("m_fFinalE", "m_fFinalE"),
+                            Same("m_fQuietTime", "m_fQuietTime")}));
     t.cases.push_back(Case(TECH_IMPT, "CImptWk",
-                           {S("m_fInitE", "m_fInitE"), S("m_fAmplitude", "m_fAmplitude"),
-                            S("m_fFrequency", "m_fFrequency"), S("m_fSampleInterval", "m_fSampleInterval"),
-                            S("m_fRunTime", "m_fRunTime"), S("m_fQuietTime", "m_fQuietTime"),
-                            W("m_nCycles", "m_fBandCycles[0]"), S("m_nSensIndex", "m_iImpSensIndex[0]")}));
-    t.cases.push_back(
-        Case(TECH_DPA, "CDpaWk",
-             {S("m_fInitE", "m_fInitE"), S("m_fCleaningE", "m_fStepE[0]"), S("m_fPulseE1", "m_fStepE[1]"),
-              S("m_fPulseE2", "m_fStepE[2]"), S("m_fCleaningTime", "m_fStepTime[0]"), S("m_fPulseT1", "m_fStepTime[1]"),
-              S("m_fPulseT2", "m_fStepTime[2]"), W("m_nCycles", "m_fSegments"), S("m_fQuietTime", "m_fQuietTime"),
-              S("m_nSensitivity", "m_iSensIndex"), S("m_bOpenCircuitClean", "m_bOpenCircuitCleaning"),
-              ScalesMinusOne("m_nScales")},
-             {}, kCyclesFollow));
-    t.cases.push_back(Case(TECH_TPA, "CTpaWk",
-                           {S("m_fPotE1", "m_fStepE[0]"), S("m_fPotE2", "m_fStepE[1]"), S("m_fPotE3", "m_fStepE[2]"),
-                            S("m_fPotT1", "m_fStepTime[0]"), S("m_fPotT2", "m_fStepTime[1]"),
-                            S("m_fPotT3", "m_fStepTime[2]"), S("m_fIncrE", "m_fIncrE"), S("m_fInitE", "m_fInitE"),
-                            S("m_fFinalE", "m_fFinalE"), S("m_fQuietTime", "m_fQuietTime"),
-                            S("m_nSensitivity", "m_iSensIndex"), S("m_bOpenCircuit", "m_bOpenCircuitCleaning"),
-                            W("m_nCycles", "m_fSegments"), ScalesMinusOne("m_nScales")},
+                           {Same("m_fInitE", "m_fInitE"), Same("m_fAmplitude", "m_fAmplitude"),
+                            Same("m_fFrequency", "m_fFrequency"), Same("m_fSampleInterval", "m_fSampleInterval"),
+                            Same("m_fRunTime", "m_fRunTime"), Same("m_fQuietTime", "m_fQuietTime"),
+                            Whole("m_nCycles", "m_fBandCycles[0]"), Same("m_nSensIndex", "m_iImpSensIndex[0]")}));
+    t.cases.push_back(Case(TECH_DPA, "CDpaWk",
+                           {Same("m_fInitE", "m_fInitE"), Same("m_fCleaningE", "m_fStepE[0]"),
+                            Same("m_fPulseE1", "m_fStepE[1]"), Same("m_fPulseE2", "m_fStepE[2]"),
+                            Same("m_fCleaningTime", "m_fStepTime[0]"), Same("m_fPulseT1", "m_fStepTime[1]"),
+                            Same("m_fPulseT2", "m_fStepTime[2]"), Whole("m_nCycles", "m_fSegments"),
+                            Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex"),
+                            Same("m_bOpenCircuitClean", "m_bOpenCircuitCleaning"), ScalesMinusOne("m_nScales")},
                            {}, kCyclesFollow));
+    t.cases.push_back(
+        Case(TECH_TPA, "CTpaWk",
+             {Same("m_fPotE1", "m_fStepE[0]"), Same("m_fPotE2", "m_fStepE[1]"), Same("m_fPotE3", "m_fStepE[2]"),
+              Same("m_fPotT1", "m_fStepTime[0]"), Same("m_fPotT2", "m_fStepTime[1]"),
+              Same("m_fPotT3", "m_fStepTime[2]"), Same("m_fIncrE", "m_fIncrE"), Same("m_fInitE", "m_fInitE"),
+              Same("m_fFinalE", "m_fFinalE"), Same("m_fQuietTime", "m_fQuietTime"),
+              Same("m_nSensitivity", "m_iSensIndex"), Same("m_bOpenCircuit", "m_bOpenCircuitCleaning"),
+              Whole("m_nCycles", "m_fSegments"), ScalesMinusOne("m_nScales")},
+             {}, kCyclesFollow));
     std::vector<MemberBinding> ddpa;
     const char* ddpaE[] = {"m_fCleaningE", "m_fPulseE1", "m_fPulseE2", "m_fCleaningE2", "m_fPulseE3", "m_fPulseE4"};
     const char* ddpaT[] = {"m_fCleaningTime",  "m_fPulseT1", "m_fPulseT2",
                            "m_fCleaningTime2", "m_fPulseT3", "m_fPulseT4"};
-    for (int i = 0; i < 6; ++i) ddpa.push_back(S(ddpaE[i], At("m_fStepE", i)));
-    for (int i = 0; i < 6; ++i) ddpa.push_back(S(ddpaT[i], At("m_fStepTime", i)));
+    for (int i = 0; i < 6; ++i) ddpa.push_back(Same(ddpaE[i], At("m_fStepE", i)));
+    for (int i = 0; i < 6; ++i) ddpa.push_back(Same(ddpaT[i], At("m_fStepTime", i)));
     for (MemberBinding b :
-         {S("m_fInitE", "m_fInitE"), S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex"),
-          S("m_bOpenCircuitClean", "m_bOpenCircuitCleaning"), S("m_bOpenCircuitClean2", "m_bOpenCircuitCleaning2"),
-          W("m_nCycles", "m_fSegments"), ScalesMinusOne("m_nScales")})
+         {Same("m_fInitE", "m_fInitE"), Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex"),
+          Same("m_bOpenCircuitClean", "m_bOpenCircuitCleaning"),
+          Same("m_bOpenCircuitClean2", "m_bOpenCircuitCleaning2"), Whole("m_nCycles", "m_fSegments"),
+          ScalesMinusOne("m_nScales")})
         ddpa.push_back(b);
     t.cases.push_back(Case(TECH_DDPA, "CDdpaWk", ddpa, {}, kCyclesFollow));
-    t.cases.push_back(Case(TECH_CPCR, "CCpcrWk",
-                           {S("m_fInitCurrent", "m_fCathodicCurrent"), S("m_fFinalCurrent", "m_fAnodicCurrent"),
-                            S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE"), S("m_fCurrentScanRate", "m_fScanRate"),
-                            S("m_fSampleInterval", "m_fSampleInterval")}));
+    t.cases.push_back(
+        Case(TECH_CPCR, "CCpcrWk",
+             {Same("m_fInitCurrent", "m_fCathodicCurrent"), Same("m_fFinalCurrent", "m_fAnodicCurrent"),
+              Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE"), Same("m_fCurrentScanRate", "m_fScanRate"),
+              Same("m_fSampleInterval", "m_fSampleInterval")}));
     t.cases.push_back(
         Case(TECH_DNPV, "CDnpvWk",
-             {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fIncrE", "m_fIncrE"),
-              S("m_fAmplitude", "m_fAmplitude"), S("m_fPulsePeriod", "m_fPulsePeriod"),
-              S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex"),
-              S("m_fPulseWidth1", "m_fPulseWidth"), S("m_fPulseWidth2", "m_fPulseWidth2"),
-              S("m_fSampleWidth", "m_fSampleWidth"), S("m_bOpenCircuitInitE", "m_bOpenCircuitCleaning")}));
-    t.cases.push_back(Case(TECH_OCPT, "COcptWk",
-                           {S("m_fRunTime", "m_fRunTime"), S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE")}));
+             {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fIncrE", "m_fIncrE"),
+              Same("m_fAmplitude", "m_fAmplitude"), Same("m_fPulsePeriod", "m_fPulsePeriod"),
+              Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex"),
+              Same("m_fPulseWidth1", "m_fPulseWidth"), Same("m_fPulseWidth2", "m_fPulseWidth2"),
+              Same("m_fSampleWidth", "m_fSampleWidth"), Same("m_bOpenCircuitInitE", "m_bOpenCircuitCleaning")}));
+    t.cases.push_back(
+        Case(TECH_OCPT, "COcptWk",
+             {Same("m_fRunTime", "m_fRunTime"), Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE")}));
     std::vector<MemberBinding> ssf;
     for (const char* a : {"m_fSweepInitE", "m_fSweepFinalE", "m_fSweepScanRate", "m_fStepE", "m_fStepTime"})
-        for (int i = 0; i < 6; ++i) ssf.push_back(S(At(a, i), At(a, i)));
-    for (MemberBinding b : {S("m_fInitE", "m_fInitE"), S("m_fSampleInterval", "m_fSampleInterval"),
-                            S("m_fStepSampleInterval", "m_fRunTime"), S("m_fQuietTime", "m_fQuietTime"),
-                            S("m_iSensIndex", "m_iSensIndex")})
+        for (int i = 0; i < 6; ++i) ssf.push_back(Same(At(a, i), At(a, i)));
+    for (MemberBinding b : {Same("m_fInitE", "m_fInitE"), Same("m_fSampleInterval", "m_fSampleInterval"),
+                            Same("m_fStepSampleInterval", "m_fRunTime"), Same("m_fQuietTime", "m_fQuietTime"),
+                            Same("m_iSensIndex", "m_iSensIndex")})
         ssf.push_back(b);
     t.cases.push_back(Case(TECH_SSF, "CSsf", ssf));
-    t.cases.push_back(
-        Case(TECH_IMPE, "CImpEWk",
-             {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fIncrE", "m_fIncrE"),
-              S("m_fAmplitude", "m_fAmplitude"), S("m_fFrequency", "m_fFrequency"), S("m_fQuietTime", "m_fQuietTime"),
-              W("m_nCycles", "m_fBandCycles[0]"), S("m_nSensIndex", "m_iImpSensIndex[0]")}));
+    t.cases.push_back(Case(TECH_IMPE, "CImpEWk",
+                           {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fIncrE", "m_fIncrE"),
+                            Same("m_fAmplitude", "m_fAmplitude"), Same("m_fFrequency", "m_fFrequency"),
+                            Same("m_fQuietTime", "m_fQuietTime"), Whole("m_nCycles", "m_fBandCycles[0]"),
+                            Same("m_nSensIndex", "m_iImpSensIndex[0]")}));
     std::vector<MemberBinding> mps;
-    for (int i = 0; i < 6; ++i) mps.push_back(S(At("m_fStepE", i), At("m_fStepE", i)));
-    for (int i = 0; i < 6; ++i) mps.push_back(S(At("m_fStepTime", i), At("m_fStepTime", i)));
+    for (int i = 0; i < 6; ++i) mps.push_back(Same(At("m_fStepE", i), At("m_fStepE", i)));
+    for (int i = 0; i < 6; ++i) mps.push_back(Same(At("m_fStepTime", i), At("m_fStepTime", i)));
     for (MemberBinding b :
-         {S("m_fInitE", "m_fInitE"), W("m_nCycles", "m_fCycles"), S("m_fSampleInterval", "m_fSampleInterval"),
-          S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex")})
+         {Same("m_fInitE", "m_fInitE"), Whole("m_nCycles", "m_fCycles"), Same("m_fSampleInterval", "m_fSampleInterval"),
+          Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex")})
         mps.push_back(b);
     t.cases.push_back(Case(TECH_STEP, "CMps", mps));
     t.cases.push_back(Case(TECH_QCM, "CQcm",
-                           {S("m_fSampleInterval", "m_fSampleInterval"), S("m_fRunTime", "m_fRunTime")}, {SetsQcm()}));
+                           {Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fRunTime", "m_fRunTime")},
+                           {SetsQcm()}));
     // The dialog's steps 7 to 12 are not the record's: they open empty.
     std::vector<MemberBinding> cpcs;
-    for (int i = 0; i < 6; ++i) cpcs.push_back(S(At("m_fStepCurrent", i), At("m_fStepE", i)));
-    for (int i = 6; i < 12; ++i) cpcs.push_back(Fixed(At("m_fStepCurrent", i), 0));
-    for (int i = 0; i < 6; ++i) cpcs.push_back(S(At("m_fStepTime", i), At("m_fStepTime", i)));
-    for (int i = 6; i < 12; ++i) cpcs.push_back(Fixed(At("m_fStepTime", i), 0));
-    for (MemberBinding b : {W("m_nCycles", "m_fCycles"), S("m_fSampleInterval", "m_fSampleInterval"),
-                            S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE")})
+    for (int i = 0; i < 6; ++i) cpcs.push_back(Same(At("m_fStepCurrent", i), At("m_fStepE", i)));
+    for (int i = 6; i < 12; ++i) cpcs.push_back(Constant(At("m_fStepCurrent", i), 0));
+    for (int i = 0; i < 6; ++i) cpcs.push_back(Same(At("m_fStepTime", i), At("m_fStepTime", i)));
+    for (int i = 6; i < 12; ++i) cpcs.push_back(Constant(At("m_fStepTime", i), 0));
+    for (MemberBinding b : {Whole("m_nCycles", "m_fCycles"), Same("m_fSampleInterval", "m_fSampleInterval"),
+                            Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE")})
         cpcs.push_back(b);
     t.cases.push_back(Case(TECH_ISTEP, "CCpcs", cpcs));
     return t;

@@ -3,11 +3,14 @@
 #include <cmath>
 #include <string>
 
+#include "series/params/table_makers.h"
 #include "techniques/check_families.h"
 
 namespace qrx {
 
 namespace {
+
+using namespace table_makers;
 
 constexpr std::array<float, 11> kScaleValues{0.2f,  0.01f, 1e-3f, 1e-4f,  1e-5f, 1e-6f,
                                              1e-7f, 1e-8f, 1e-9f, 1e-10f, 1e-11f};
@@ -32,14 +35,10 @@ constexpr std::array<float, 34> kAnalyzerList{1e-1f,  5e-2f,  2e-2f,  1e-2f,  5e
 constexpr std::array<float, 12> kPowerStepList{0.2f,  0.01f, 1e-3f, 1e-4f,  1e-5f,  1e-6f,
                                                1e-7f, 1e-8f, 1e-9f, 1e-10f, 1e-11f, 1e-12f};
 
-MemberBinding S(const std::string& member, const std::string& field) { return {member, field, BindKind::Same, 0, {}}; }
-MemberBinding W(const std::string& member, const std::string& field) { return {member, field, BindKind::Whole, 0, {}}; }
 MemberBinding ScalesMinusOne(const std::string& member)
 {
     return {member, "m_iScalesDuringRun", BindKind::MinusOne, 0, {}};
 }
-MemberBinding Fixed(const std::string& member, double value) { return {member, "", BindKind::ConstantIn, value, {}}; }
-std::string At(const char* name, int i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
 
 const std::vector<DerivedField> kCyclesFollow{{"m_fCycles", "m_fSegments"}};
 
@@ -86,153 +85,160 @@ TechniqueTable MakeTable()
 
     TechniqueTable t;
     t.cases.push_back(Case(TECH_CV, "CCvPw",
-                           {S("m_fInitE", "m_fInitE"), S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE"),
-                            S("m_fScanRate", "m_fScanRate"), W("m_nSegments", "m_fSegments"),
-                            S("m_fSampleInterval", "m_fSampleInterval"), S("m_fQuietTime", "m_fQuietTime"),
-                            S("m_nSensIndex", "m_iSensIndex"), W("m_nPolarity", "m_fInitPolarity"),
-                            S("m_bAutoSens", "m_bAutoSens"), S("m_bCompleteCycles", "m_bCompleteCycles")},
+                           {Same("m_fInitE", "m_fInitE"), Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE"),
+                            Same("m_fScanRate", "m_fScanRate"), Whole("m_nSegments", "m_fSegments"),
+                            Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fQuietTime", "m_fQuietTime"),
+                            Same("m_nSensIndex", "m_iSensIndex"), Whole("m_nPolarity", "m_fInitPolarity"),
+                            Same("m_bAutoSens", "m_bAutoSens"), Same("m_bCompleteCycles", "m_bCompleteCycles")},
                            {AutoSensPointRate(), auxSlowScan, auxMillivolt}, kCyclesFollow));
-    t.cases.push_back(
-        Case(TECH_LSV, "CLsvPw",
-             {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fScanRate", "m_fScanRate"),
-              S("m_fSampleInterval", "m_fSampleInterval"), S("m_fQuietTime", "m_fQuietTime"),
-              S("m_nSensIndex", "m_iSensIndex"), S("m_bAutoSens", "m_bAutoSens"), S("m_bOcpCenter", "m_bOcpCenter")},
-             {AutoSensPointRate()}));
+    t.cases.push_back(Case(TECH_LSV, "CLsvPw",
+                           {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"),
+                            Same("m_fScanRate", "m_fScanRate"), Same("m_fSampleInterval", "m_fSampleInterval"),
+                            Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensIndex", "m_iSensIndex"),
+                            Same("m_bAutoSens", "m_bAutoSens"), Same("m_bOcpCenter", "m_bOcpCenter")},
+                           {AutoSensPointRate()}));
     t.cases.push_back(Case(TECH_SCV, "CScvPw",
-                           {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fIncrE", "m_fIncrE"),
-                            W("m_nSegments", "m_fSegments"), S("m_fSamplingWidth", "m_fSampleWidth"),
-                            S("m_fStepPeriod", "m_fPulsePeriod"), S("m_fQuietTime", "m_fQuietTime"),
-                            S("m_nSensIndex", "m_iSensIndex")},
+                           {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fIncrE", "m_fIncrE"),
+                            Whole("m_nSegments", "m_fSegments"), Same("m_fSamplingWidth", "m_fSampleWidth"),
+                            Same("m_fStepPeriod", "m_fPulsePeriod"), Same("m_fQuietTime", "m_fQuietTime"),
+                            Same("m_nSensIndex", "m_iSensIndex")},
+                           {}, kCyclesFollow));
+    t.cases.push_back(Case(TECH_TAFEL, "CTafelPw",
+                           {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"),
+                            Whole("m_nSegments", "m_fSegments"), Same("m_fHoldTime", "m_fPreelecTime"),
+                            Same("m_fScanRate", "m_fScanRate"), Same("m_fQuietTime", "m_fQuietTime"),
+                            Same("m_bAutoSens", "m_bAutoSens"), Same("m_nSensIndex", "m_iSensIndex")},
+                           {}, kCyclesFollow));
+    t.cases.push_back(Case(TECH_CA, "CCaPw",
+                           {Same("m_fInitE", "m_fInitE"), Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE"),
+                            Whole("m_nSteps", "m_fSegments"), Same("m_fSampleInterval", "m_fSampleInterval"),
+                            Same("m_fPulseWidth", "m_fPulseWidth"), Same("m_fQuietTime", "m_fQuietTime"),
+                            Same("m_nSensitivity", "m_iSensIndex"), Whole("m_nInitPolarity", "m_fInitPolarity")},
                            {}, kCyclesFollow));
     t.cases.push_back(
-        Case(TECH_TAFEL, "CTafelPw",
-             {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), W("m_nSegments", "m_fSegments"),
-              S("m_fHoldTime", "m_fPreelecTime"), S("m_fScanRate", "m_fScanRate"), S("m_fQuietTime", "m_fQuietTime"),
-              S("m_bAutoSens", "m_bAutoSens"), S("m_nSensIndex", "m_iSensIndex")},
+        Case(TECH_CC, "CCcPw",
+             {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Whole("m_nSteps", "m_fSegments"),
+              Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fPulseWidth", "m_fPulseWidth"),
+              Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex")},
              {}, kCyclesFollow));
-    t.cases.push_back(Case(TECH_CA, "CCaPw",
-                           {S("m_fInitE", "m_fInitE"), S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE"),
-                            W("m_nSteps", "m_fSegments"), S("m_fSampleInterval", "m_fSampleInterval"),
-                            S("m_fPulseWidth", "m_fPulseWidth"), S("m_fQuietTime", "m_fQuietTime"),
-                            S("m_nSensitivity", "m_iSensIndex"), W("m_nInitPolarity", "m_fInitPolarity")},
-                           {}, kCyclesFollow));
-    t.cases.push_back(Case(TECH_CC, "CCcPw",
-                           {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), W("m_nSteps", "m_fSegments"),
-                            S("m_fSampleInterval", "m_fSampleInterval"), S("m_fPulseWidth", "m_fPulseWidth"),
-                            S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex")},
-                           {}, kCyclesFollow));
-    const std::vector<MemberBinding> dpv{S("m_fInitE", "m_fInitE"),
-                                         S("m_fFinalE", "m_fFinalE"),
-                                         S("m_fIncrE", "m_fIncrE"),
-                                         S("m_fAmplitude", "m_fAmplitude"),
-                                         S("m_fPulseWidth", "m_fPulseWidth"),
-                                         S("m_fSampleWidth", "m_fSampleWidth"),
-                                         S("m_fPulsePeriod", "m_fPulsePeriod"),
-                                         S("m_fQuietTime", "m_fQuietTime"),
-                                         S("m_nSensitivity", "m_iSensIndex")};
+    const std::vector<MemberBinding> dpv{Same("m_fInitE", "m_fInitE"),
+                                         Same("m_fFinalE", "m_fFinalE"),
+                                         Same("m_fIncrE", "m_fIncrE"),
+                                         Same("m_fAmplitude", "m_fAmplitude"),
+                                         Same("m_fPulseWidth", "m_fPulseWidth"),
+                                         Same("m_fSampleWidth", "m_fSampleWidth"),
+                                         Same("m_fPulsePeriod", "m_fPulsePeriod"),
+                                         Same("m_fQuietTime", "m_fQuietTime"),
+                                         Same("m_nSensitivity", "m_iSensIndex")};
     t.cases.push_back(Case(TECH_DPV, "CDpvPw", dpv));
     std::vector<MemberBinding> npv = dpv;
     npv.erase(npv.begin() + 3); // no amplitude
     t.cases.push_back(Case(TECH_NPV, "CNpvPw", npv));
     t.cases.push_back(Case(TECH_SWV, "CSwvPw",
-                           {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fIncrE", "m_fIncrE"),
-                            S("m_fAmplitude", "m_fAmplitude"), S("m_fFrequency", "m_fFrequency"),
-                            S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex")}));
+                           {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fIncrE", "m_fIncrE"),
+                            Same("m_fAmplitude", "m_fAmplitude"), Same("m_fFrequency", "m_fFrequency"),
+                            Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex")}));
     const std::vector<MemberBinding> acv{
-        S("m_fInitE", "m_fInitE"),         S("m_fFinalE", "m_fFinalE"),       S("m_fIncrE", "m_fIncrE"),
-        S("m_fAmplitude", "m_fAmplitude"), S("m_fFrequency", "m_fFrequency"), S("m_fSamplePeriod", "m_fPulsePeriod"),
-        S("m_fQuietTime", "m_fQuietTime"), S("m_nSensIndex", "m_iSensIndex"), S("m_bAutoSens", "m_bAutoSens")};
+        Same("m_fInitE", "m_fInitE"),         Same("m_fFinalE", "m_fFinalE"),
+        Same("m_fIncrE", "m_fIncrE"),         Same("m_fAmplitude", "m_fAmplitude"),
+        Same("m_fFrequency", "m_fFrequency"), Same("m_fSamplePeriod", "m_fPulsePeriod"),
+        Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensIndex", "m_iSensIndex"),
+        Same("m_bAutoSens", "m_bAutoSens")};
     t.cases.push_back(Case(TECH_ACV, "CAcvWk", acv));
     t.cases.push_back(Case(TECH_SHACV, "CShacvWk", {acv.begin(), acv.end() - 1}));
-    t.cases.push_back(
-        Case(TECH_IT, "CItPw",
-             {S("m_fInitE", "m_fInitE"), S("m_fRunTime", "m_fRunTime"), S("m_fSampleInterval", "m_fSampleInterval"),
-              S("m_fQuietTime", "m_fQuietTime"), ScalesMinusOne("m_nScales"), S("m_nSensitivity", "m_iSensIndex")},
-             {}, {{"m_fItSampleInterval", "m_fSampleInterval"}}));
+    t.cases.push_back(Case(TECH_IT, "CItPw",
+                           {Same("m_fInitE", "m_fInitE"), Same("m_fRunTime", "m_fRunTime"),
+                            Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fQuietTime", "m_fQuietTime"),
+                            ScalesMinusOne("m_nScales"), Same("m_nSensitivity", "m_iSensIndex")},
+                           {}, {{"m_fItSampleInterval", "m_fSampleInterval"}}));
     t.cases.push_back(Case(TECH_BE, "CBePw",
-                           {S("m_fElectrolysisE", "m_fInitE"), S("m_fSampleInterval", "m_fSampleInterval"),
-                            S("m_fEndCurrentRatio", "m_fEndCurrentRatio"), S("m_fPreelecE", "m_fPreelecE"),
-                            S("m_fPreelecTime", "m_fPreelecTime")}));
-    t.cases.push_back(Case(TECH_CP, "CCpPw",
-                           {S("m_fCathodicCurrent", "m_fCathodicCurrent"), S("m_fAnodicCurrent", "m_fAnodicCurrent"),
-                            S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE"), S("m_fCathodicTime", "m_fStepTime[0]"),
-                            S("m_fAnodicTime", "m_fStepTime[1]"), W("m_nInitPolarity", "m_fInitPolarity"),
-                            W("m_nSegments", "m_fSegments"), S("m_fSampleInterval", "m_fSampleInterval"),
-                            S("m_nSwitchPriority", "m_iCurrentSwitchingPriority")},
-                           {}, kCyclesFollow));
+                           {Same("m_fElectrolysisE", "m_fInitE"), Same("m_fSampleInterval", "m_fSampleInterval"),
+                            Same("m_fEndCurrentRatio", "m_fEndCurrentRatio"), Same("m_fPreelecE", "m_fPreelecE"),
+                            Same("m_fPreelecTime", "m_fPreelecTime")}));
+    t.cases.push_back(
+        Case(TECH_CP, "CCpPw",
+             {Same("m_fCathodicCurrent", "m_fCathodicCurrent"), Same("m_fAnodicCurrent", "m_fAnodicCurrent"),
+              Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE"), Same("m_fCathodicTime", "m_fStepTime[0]"),
+              Same("m_fAnodicTime", "m_fStepTime[1]"), Whole("m_nInitPolarity", "m_fInitPolarity"),
+              Whole("m_nSegments", "m_fSegments"), Same("m_fSampleInterval", "m_fSampleInterval"),
+              Same("m_nSwitchPriority", "m_iCurrentSwitchingPriority")},
+             {}, kCyclesFollow));
     t.cases.push_back(Case(TECH_PSA, "CPsaPw",
-                           {S("m_fDepositionE", "m_fDepositE"), S("m_fFinalE", "m_fFinalE"),
-                            S("m_fDepositionTime", "m_fDepositTime"), S("m_fStripCurrent", "m_fCathodicCurrent"),
-                            S("m_fSampleInterval", "m_fSampleInterval"), S("m_fQuietTime", "m_fQuietTime")}));
-    std::vector<MemberBinding> dpa{S("m_fInitE", "m_fInitE")};
+                           {Same("m_fDepositionE", "m_fDepositE"), Same("m_fFinalE", "m_fFinalE"),
+                            Same("m_fDepositionTime", "m_fDepositTime"), Same("m_fStripCurrent", "m_fCathodicCurrent"),
+                            Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fQuietTime", "m_fQuietTime")}));
+    std::vector<MemberBinding> dpa{Same("m_fInitE", "m_fInitE")};
     const char* pulseE[] = {"m_fCleaningE", "m_fPulseE1", "m_fPulseE2", "m_fCleaningE2", "m_fPulseE3", "m_fPulseE4"};
     const char* pulseT[] = {"m_fCleaningTime",  "m_fPulseT1", "m_fPulseT2",
                             "m_fCleaningTime2", "m_fPulseT3", "m_fPulseT4"};
-    for (int i = 0; i < 3; ++i) dpa.push_back(S(pulseE[i], At("m_fStepE", i)));
-    for (int i = 0; i < 3; ++i) dpa.push_back(S(pulseT[i], At("m_fStepTime", i)));
+    for (int i = 0; i < 3; ++i) dpa.push_back(Same(pulseE[i], At("m_fStepE", i)));
+    for (int i = 0; i < 3; ++i) dpa.push_back(Same(pulseT[i], At("m_fStepTime", i)));
     for (MemberBinding b :
-         {W("m_nCycles", "m_fSegments"), S("m_fQuietTime", "m_fQuietTime"), ScalesMinusOne("m_nScales"),
-          S("m_nSensitivity", "m_iSensIndex"), S("m_bOpenCircuitClean", "m_bOpenCircuitCleaning")})
+         {Whole("m_nCycles", "m_fSegments"), Same("m_fQuietTime", "m_fQuietTime"), ScalesMinusOne("m_nScales"),
+          Same("m_nSensitivity", "m_iSensIndex"), Same("m_bOpenCircuitClean", "m_bOpenCircuitCleaning")})
         dpa.push_back(b);
     t.cases.push_back(Case(TECH_DPA, "CDpaPw", dpa, {}, kCyclesFollow));
     std::vector<MemberBinding> tpa;
     const char* potE[] = {"m_fPotE1", "m_fPotE2", "m_fPotE3"};
     const char* potT[] = {"m_fPotT1", "m_fPotT2", "m_fPotT3"};
-    for (int i = 0; i < 3; ++i) tpa.push_back(S(potE[i], At("m_fStepE", i)));
-    for (int i = 0; i < 3; ++i) tpa.push_back(S(potT[i], At("m_fStepTime", i)));
+    for (int i = 0; i < 3; ++i) tpa.push_back(Same(potE[i], At("m_fStepE", i)));
+    for (int i = 0; i < 3; ++i) tpa.push_back(Same(potT[i], At("m_fStepTime", i)));
     for (MemberBinding b :
-         {S("m_fIncrE", "m_fIncrE"), S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"),
-          W("m_nCycles", "m_fSegments"), S("m_fQuietTime", "m_fQuietTime"), ScalesMinusOne("m_nScales"),
-          S("m_nSensitivity", "m_iSensIndex"), S("m_bOpenCircuit", "m_bOpenCircuitCleaning")})
+         {Same("m_fIncrE", "m_fIncrE"), Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"),
+          Whole("m_nCycles", "m_fSegments"), Same("m_fQuietTime", "m_fQuietTime"), ScalesMinusOne("m_nScales"),
+          Same("m_nSensitivity", "m_iSensIndex"), Same("m_bOpenCircuit", "m_bOpenCircuitCleaning")})
         tpa.push_back(b);
     t.cases.push_back(Case(TECH_TPA, "CTpaPw", tpa, {}, kCyclesFollow));
     std::vector<MemberBinding> ddpa;
-    for (int i = 0; i < 6; ++i) ddpa.push_back(S(pulseE[i], At("m_fStepE", i)));
-    for (int i = 0; i < 6; ++i) ddpa.push_back(S(pulseT[i], At("m_fStepTime", i)));
+    for (int i = 0; i < 6; ++i) ddpa.push_back(Same(pulseE[i], At("m_fStepE", i)));
+    for (int i = 0; i < 6; ++i) ddpa.push_back(Same(pulseT[i], At("m_fStepTime", i)));
     for (MemberBinding b :
-         {S("m_fInitE", "m_fInitE"), W("m_nCycles", "m_fSegments"), S("m_fQuietTime", "m_fQuietTime"),
-          ScalesMinusOne("m_nScales"), S("m_nSensitivity", "m_iSensIndex"),
-          S("m_bOpenCircuitClean", "m_bOpenCircuitCleaning"), S("m_bOpenCircuitClean2", "m_bOpenCircuitCleaning2")})
+         {Same("m_fInitE", "m_fInitE"), Whole("m_nCycles", "m_fSegments"), Same("m_fQuietTime", "m_fQuietTime"),
+          ScalesMinusOne("m_nScales"), Same("m_nSensitivity", "m_iSensIndex"),
+          Same("m_bOpenCircuitClean", "m_bOpenCircuitCleaning"),
+          Same("m_bOpenCircuitClean2", "m_bOpenCircuitCleaning2")})
         ddpa.push_back(b);
     t.cases.push_back(Case(TECH_DDPA, "CDdpaPw", ddpa, {}, kCyclesFollow));
-    t.cases.push_back(Case(TECH_CPCR, "CCpcrPw",
-                           {S("m_fInitCurrent", "m_fCathodicCurrent"), S("m_fFinalCurrent", "m_fAnodicCurrent"),
-                            S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE"), S("m_fCurrentScanRate", "m_fScanRate"),
-                            S("m_fSampleInterval", "m_fSampleInterval")}));
-    t.cases.push_back(Case(TECH_DNPV, "CDnpvPw",
-                           {S("m_fInitE", "m_fInitE"), S("m_fFinalE", "m_fFinalE"), S("m_fIncrE", "m_fIncrE"),
-                            S("m_fAmplitude", "m_fAmplitude"), S("m_fPulseWidth1", "m_fPulseWidth"),
-                            S("m_fPulseWidth2", "m_fPulseWidth2"), S("m_fSampleWidth", "m_fSampleWidth"),
-                            S("m_fPulsePeriod", "m_fPulsePeriod"), S("m_fQuietTime", "m_fQuietTime"),
-                            S("m_nSensitivity", "m_iSensIndex"), S("m_bOpenCircuitInitE", "m_bOpenCircuitCleaning")}));
+    t.cases.push_back(
+        Case(TECH_CPCR, "CCpcrPw",
+             {Same("m_fInitCurrent", "m_fCathodicCurrent"), Same("m_fFinalCurrent", "m_fAnodicCurrent"),
+              Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE"), Same("m_fCurrentScanRate", "m_fScanRate"),
+              Same("m_fSampleInterval", "m_fSampleInterval")}));
+    t.cases.push_back(
+        Case(TECH_DNPV, "CDnpvPw",
+             {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fIncrE", "m_fIncrE"),
+              Same("m_fAmplitude", "m_fAmplitude"), Same("m_fPulseWidth1", "m_fPulseWidth"),
+              Same("m_fPulseWidth2", "m_fPulseWidth2"), Same("m_fSampleWidth", "m_fSampleWidth"),
+              Same("m_fPulsePeriod", "m_fPulsePeriod"), Same("m_fQuietTime", "m_fQuietTime"),
+              Same("m_nSensitivity", "m_iSensIndex"), Same("m_bOpenCircuitInitE", "m_bOpenCircuitCleaning")}));
     t.cases.push_back(Case(TECH_OCPT, "COcptPw",
-                           {S("m_fRunTime", "m_fRunTime"), S("m_fSampleInterval", "m_fSampleInterval"),
-                            S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE")}));
+                           {Same("m_fRunTime", "m_fRunTime"), Same("m_fSampleInterval", "m_fSampleInterval"),
+                            Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE")}));
     // The sweep-step dialog lists the power scale, so its first entry is 0.2 A/V as here.
     std::vector<MemberBinding> ssf;
     for (const char* a : {"m_fSweepInitE", "m_fSweepFinalE", "m_fSweepScanRate", "m_fStepE", "m_fStepTime"})
-        for (int i = 0; i < 6; ++i) ssf.push_back(S(At(a, i), At(a, i)));
-    for (MemberBinding b :
-         {S("m_fInitE", "m_fInitE"), S("m_fSampleInterval", "m_fSampleInterval"), S("m_fQuietTime", "m_fQuietTime"),
-          S("m_iSensIndex", "m_iSensIndex"), S("m_fStepSampleInterval", "m_fRunTime"), Fixed("m_bPowerSensScale", 1)})
+        for (int i = 0; i < 6; ++i) ssf.push_back(Same(At(a, i), At(a, i)));
+    for (MemberBinding b : {Same("m_fInitE", "m_fInitE"), Same("m_fSampleInterval", "m_fSampleInterval"),
+                            Same("m_fQuietTime", "m_fQuietTime"), Same("m_iSensIndex", "m_iSensIndex"),
+                            Same("m_fStepSampleInterval", "m_fRunTime"), Constant("m_bPowerSensScale", 1)})
         ssf.push_back(b);
     t.cases.push_back(Case(TECH_SSF, "CSsf", ssf));
     std::vector<MemberBinding> mps;
-    for (int i = 0; i < 6; ++i) mps.push_back(S(At("m_fStepE", i), At("m_fStepE", i)));
-    for (int i = 0; i < 6; ++i) mps.push_back(S(At("m_fStepTime", i), At("m_fStepTime", i)));
+    for (int i = 0; i < 6; ++i) mps.push_back(Same(At("m_fStepE", i), At("m_fStepE", i)));
+    for (int i = 0; i < 6; ++i) mps.push_back(Same(At("m_fStepTime", i), At("m_fStepTime", i)));
     for (MemberBinding b :
-         {S("m_fInitE", "m_fInitE"), W("m_nCycles", "m_fCycles"), S("m_fSampleInterval", "m_fSampleInterval"),
-          S("m_fQuietTime", "m_fQuietTime"), S("m_nSensitivity", "m_iSensIndex")})
+         {Same("m_fInitE", "m_fInitE"), Whole("m_nCycles", "m_fCycles"), Same("m_fSampleInterval", "m_fSampleInterval"),
+          Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex")})
         mps.push_back(b);
     t.cases.push_back(Case(TECH_STEP, "CMpsPw", mps));
     // The dialog's steps 7 to 12 are not the record's: they open empty.
     std::vector<MemberBinding> cpcs;
-    for (int i = 0; i < 6; ++i) cpcs.push_back(S(At("m_fStepCurrent", i), At("m_fStepE", i)));
-    for (int i = 6; i < 12; ++i) cpcs.push_back(Fixed(At("m_fStepCurrent", i), 0));
-    for (int i = 0; i < 6; ++i) cpcs.push_back(S(At("m_fStepTime", i), At("m_fStepTime", i)));
-    for (int i = 6; i < 12; ++i) cpcs.push_back(Fixed(At("m_fStepTime", i), 0));
-    for (MemberBinding b : {W("m_nCycles", "m_fCycles"), S("m_fSampleInterval", "m_fSampleInterval"),
-                            S("m_fHighE", "m_fHighE"), S("m_fLowE", "m_fLowE")})
+    for (int i = 0; i < 6; ++i) cpcs.push_back(Same(At("m_fStepCurrent", i), At("m_fStepE", i)));
+    for (int i = 6; i < 12; ++i) cpcs.push_back(Constant(At("m_fStepCurrent", i), 0));
+    for (int i = 0; i < 6; ++i) cpcs.push_back(Same(At("m_fStepTime", i), At("m_fStepTime", i)));
+    for (int i = 6; i < 12; ++i) cpcs.push_back(Constant(At("m_fStepTime", i), 0));
+    for (MemberBinding b : {Whole("m_nCycles", "m_fCycles"), Same("m_fSampleInterval", "m_fSampleInterval"),
+                            Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE")})
         cpcs.push_back(b);
     t.cases.push_back(Case(TECH_ISTEP, "CCpcs", cpcs));
     return t;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 
+#include "link/protocol_constants.h"
 #include "platform/qt/qt_app_main.h"
 #include "platform/text/format.h"
 #include "platform/text/parse.h"
@@ -95,15 +96,22 @@ private:
     platform::MessageBoxHost* previous_;
 };
 
+// "name=number", or "name=<model name>" for the model's table number (m_iModel=Sm20).
 bool SplitAssignment(const std::string& arg, std::string& name, double& value)
 {
     const std::size_t eq = arg.find('=');
     if (eq == std::string::npos || eq == 0) return false;
     name = arg.substr(0, eq);
-    const std::optional<double> v = platform::ParseDouble(arg.substr(eq + 1));
-    if (!v) return false;
-    value = *v;
-    return true;
+    const std::string text = arg.substr(eq + 1);
+    if (const std::optional<double> v = platform::ParseDouble(text)) {
+        value = *v;
+        return true;
+    }
+    if (const InstrumentModel* model = FindModelByName(text)) {
+        value = model->number;
+        return true;
+    }
+    return false;
 }
 
 int Usage(std::ostream& err, const std::string& why)

@@ -1,7 +1,7 @@
 // qrx-record-cli: runs one operation of a series parameter record from the command line and
 // prints what happened, for tests and for looking at a record without the program around it.
 //
-//   qrx-record-cli <Record> <op> [field=value ...] [--env key=value ...]
+//   qrx-record-cli <Record> <op> [field=value ...]   (a value may be a model name: m_iModel=Sm20) [--env key=value ...]
 //                  [--dialog ok|cancel|<result> [member=value ...]] [--show [--grab file.png]]
 //
 // ops: check (CheckParameters), edit (EditParameters), sens, sens2 .. sens8 (the channel's

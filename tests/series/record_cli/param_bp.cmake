@@ -37,7 +37,7 @@ qrx_record_cli_case(bpa_it_scales "given m_nScales = 2\n.*m_iScalesDuringRun = 1
                     BpA edit m_iTechnique=11 m_fSampleInterval=0.1 --dialog ok m_nScales=0)
 qrx_record_cli_case(bpa_psa_plain "class CPsaBp\n" BpA edit m_iTechnique=16 m_fCathodicCurrent=-0.001 --dialog cancel)
 qrx_record_cli_case(bpa_psa_magnitude "class CPsaWk\n.*given m_fStripCurrent = 0.00100000005\n.*result 0\n.*m_fCathodicCurrent = 0.00100000005\n"
-                    BpA edit m_iTechnique=16 m_iModel=115 m_fCathodicCurrent=-0.001 --dialog cancel)
+                    BpA edit m_iTechnique=16 m_iModel=Bp60 m_fCathodicCurrent=-0.001 --dialog cancel)
 qrx_record_cli_case(bpa_cp_interval_halves "m_fSampleInterval = 0.00249999994\n"
                     BpA check m_iTechnique=15 m_fStepTime[0]=0.01 m_fStepTime[1]=0.005 m_fSampleInterval=0.01)
 qrx_record_cli_case(bpa_ssf_rate_with_e2 "m_fSweepScanRate.0. = 5\n"

@@ -1,9 +1,8 @@
 # Series Sm generation C (the scanning-probe record's previous generation): the worked cases of
-# its description, one per line, each expected value the decimal the description names (model
-# Sm00 is the stand-in model number 104, Sm10 105, Sm20 106).
+# the record, one per line, each expected value the decimal its rules give; models by name.
 
-# A fresh record: model Sm00, both indexes 4, both values 1e-6, step times 100 s, simulation on.
-qrx_record_cli_case(smc_fresh "m_bSimulation = 1\n.*m_nModel = 104\n.*m_nSensIndex = 4\nm_nSensIndex2 = 4\n.*m_fSensitivity = 9.99999997e-007\nm_fSensitivity2 = 9.99999997e-007\n.*m_fStepTime\\[0\\] = 100\n.*m_fStepTime\\[5\\] = 100\n"
+# A fresh record (its model: param_sm_c_test.cpp): both indexes 4, both values 1e-6, step times 100 s, simulation on.
+qrx_record_cli_case(smc_fresh "m_bSimulation = 1\n.*m_nSensIndex = 4\nm_nSensIndex2 = 4\n.*m_fSensitivity = 9.99999997e-007\nm_fSensitivity2 = 9.99999997e-007\n.*m_fStepTime\\[0\\] = 100\n.*m_fStepTime\\[5\\] = 100\n"
                     SmC check m_nTechnique=30)
 # Channel 2 rounds up to its decade; at or below 1.001e-13 nothing changes.
 qrx_record_cli_case(smc_sens2_002 "m_nSensIndex2 = 0\n.*m_fSensitivity2 = 0.100000001\n" SmC sens2 m_fSensitivity2=0.02)
@@ -23,9 +22,9 @@ qrx_record_cli_case(smc_cc_two "^class CCcWkC\n" SmC edit m_nTechnique=5 m_bTwoC
 qrx_record_cli_case(smc_acv_two "^class CAcvWkC\n" SmC edit m_nTechnique=9 m_bTwoChannel=1 --dialog cancel)
 qrx_record_cli_case(smc_imp_one "^class CImpLxA\n" SmC edit m_nTechnique=14 --dialog cancel)
 qrx_record_cli_case(smc_imp_two "^class CImpLxA\n" SmC edit m_nTechnique=14 m_bTwoChannel=1 --dialog cancel)
-qrx_record_cli_case(smc_secm_sm00 "^class CSecmSmC\n" SmC edit m_nTechnique=23 m_nModel=104 --dialog cancel)
-qrx_record_cli_case(smc_secm_sm10 "^class CSecmSm2C\n" SmC edit m_nTechnique=23 m_nModel=105 --dialog cancel)
-qrx_record_cli_case(smc_secm_sm20 "^class CSecmSm2C\n" SmC edit m_nTechnique=23 m_nModel=106 --dialog cancel)
+qrx_record_cli_case(smc_secm_sm00 "^class CSecmSmC\n" SmC edit m_nTechnique=23 m_nModel=Sm00 --dialog cancel)
+qrx_record_cli_case(smc_secm_sm10 "^class CSecmSm2C\n" SmC edit m_nTechnique=23 m_nModel=Sm10 --dialog cancel)
+qrx_record_cli_case(smc_secm_sm20 "^class CSecmSm2C\n" SmC edit m_nTechnique=23 m_nModel=Sm20 --dialog cancel)
 qrx_record_cli_case(smc_secm_other "^result 1\n" SmC edit m_nTechnique=23 m_nModel=1 --dialog cancel)
 # Automatic sensitivity at 100 points per second is cleared before the dialog, even on Cancel.
 qrx_record_cli_case(smc_cv_autosens_cancel "given m_bAutoSens = 0\n.*result 0\n.*m_bAutoSens = 0\n"
@@ -84,9 +83,9 @@ qrx_record_cli_case(smc_ca_two_interval "^beep\nbox Warning: Minimum 2e-5 sec sa
 qrx_record_cli_case(smc_swv_two_frequency "^beep\nbox Warning: Maximum 25K Hz for two channel measurements. Automatically changed to 25K Hz.\nm_bTwoChannel = 0\n.*m_fFrequency = 25000\n"
                     SmC check m_nTechnique=8 m_bE2DiffScan=1 m_fFrequency=30000)
 qrx_record_cli_case(smc_psc_sm20_z "^beep\nbox Warning: No constant current mode for Z scan. Automatically change to Amperometric mode.\nm_bTwoChannel = 0\n.*m_nSecmMode = 0\n"
-                    SmC check m_nTechnique=25 m_nModel=106 m_nScanDirection=2 m_nSecmMode=2 m_fXDistance=10 m_fIncrDist=1 m_fIncrTime=1)
+                    SmC check m_nTechnique=25 m_nModel=Sm20 m_nScanDirection=2 m_nSecmMode=2 m_fXDistance=10 m_fIncrDist=1 m_fIncrTime=1)
 qrx_record_cli_case(smc_psc_sm10_z "^m_bTwoChannel = 0\n.*m_nSecmMode = 2\n"
-                    SmC check m_nTechnique=25 m_nModel=105 m_nScanDirection=2 m_nSecmMode=2 m_fXDistance=10 m_fIncrDist=1 m_fIncrTime=1)
+                    SmC check m_nTechnique=25 m_nModel=Sm10 m_nScanDirection=2 m_nSecmMode=2 m_fXDistance=10 m_fIncrDist=1 m_fIncrTime=1)
 qrx_record_cli_case(smc_impt_1hz "m_fSampleInterval = 10\n" SmC check m_nTechnique=17 m_fFrequency=1 m_fAvrgCycles[5]=10 m_fSampleInterval=3)
 qrx_record_cli_case(smc_impt_100hz "m_fSampleInterval = 2\n" SmC check m_nTechnique=17 m_fFrequency=100 m_fSampleInterval=0.5)
 qrx_record_cli_case(smc_secm_grid "^m_bTwoChannel = 0\n.*m_fIncrDist = 4\n"

@@ -113,6 +113,9 @@ TEST_F(ParamSmCSwitch, IdsWithoutACaseAndOtherProbeModelsOpenNothingAndGiveOne)
     }
 }
 
+// A fresh record is set up for the first probe model (the command-line case pins the rest).
+TEST(ParamSmCFresh, ModelIsTheFirstProbeModel) { EXPECT_EQ(CParamSmC{}.m_nModel, kModelNumberSm00); }
+
 TEST(ParamSmCHandle, EditWithoutAWindowEndsAsCancel)
 {
     // The default runner opens the class itself; with no window to show it in, it is cancelled.

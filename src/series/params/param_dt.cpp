@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "series/params/one_channel_cases.h"
 #include "series/params/table_makers.h"
 #include "techniques/check_families.h"
 #include "techniques/param_rules.h"
@@ -34,94 +35,22 @@ constexpr std::array<const char*, 2> kMessages{
     "Maximum 20 Hz for two channel measurement.",
 };
 
-// A one-channel case with the second electrode's members added: the two-channel class.
-TechniqueCase TwoChannel(TechniqueCase c, const char* className, std::vector<MemberBinding> electrode2)
-{
-    c.className = className;
-    for (MemberBinding& b : electrode2) c.bindings.push_back(std::move(b));
-    return c;
-}
-
-TechniqueCase Cv()
-{
-    return Case(TECH_CV, "CCvDt00",
-                {Same("m_fInitE", "m_fInitE"), Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE"),
-                 Same("m_fScanRate", "m_fScanRate"), Whole("m_nSegments", "m_fSegments"),
-                 Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fQuietTime", "m_fQuietTime"),
-                 Same("m_nSensIndex", "m_iSensIndex"), Whole("m_nPolarity", "m_fInitPolarity"),
-                 Same("m_bCompleteCycles", "m_bCompleteCycles")},
-                CyclesFromSegments());
-}
-
-TechniqueCase Lsv()
-{
-    return Case(TECH_LSV, "CLsvDt00",
-                {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fScanRate", "m_fScanRate"),
-                 Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fQuietTime", "m_fQuietTime"),
-                 Same("m_nSensIndex", "m_iSensIndex")});
-}
-
-TechniqueCase Ca()
-{
-    return Case(TECH_CA, "CCaDt",
-                {Same("m_fInitE", "m_fInitE"), Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE"),
-                 Whole("m_nSteps", "m_fSegments"), Same("m_fSampleInterval", "m_fSampleInterval"),
-                 Same("m_fPulseWidth", "m_fPulseWidth"), Same("m_fQuietTime", "m_fQuietTime"),
-                 Same("m_nSensitivity", "m_iSensIndex"), Whole("m_nInitPolarity", "m_fInitPolarity")},
-                CyclesFromSegments());
-}
-
-TechniqueCase Dpv()
-{
-    return Case(TECH_DPV, "CDpvDt00",
-                {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fIncrE", "m_fIncrE"),
-                 Same("m_fAmplitude", "m_fAmplitude"), Same("m_fPulseWidth", "m_fPulseWidth"),
-                 Same("m_fPulsePeriod", "m_fPulsePeriod"), Same("m_fQuietTime", "m_fQuietTime"),
-                 Same("m_nSensitivity", "m_iSensIndex")});
-}
-
-TechniqueCase Npv()
-{
-    return Case(TECH_NPV, "CNpvDt00",
-                {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fIncrE", "m_fIncrE"),
-                 Same("m_fPulseWidth", "m_fPulseWidth"), Same("m_fPulsePeriod", "m_fPulsePeriod"),
-                 Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex")});
-}
-
-TechniqueCase Swv()
-{
-    return Case(TECH_SWV, "CSwvDt00",
-                {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fIncrE", "m_fIncrE"),
-                 Same("m_fAmplitude", "m_fAmplitude"), Same("m_fFrequency", "m_fFrequency"),
-                 Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex")});
-}
-
-TechniqueCase It()
-{
-    return Case(TECH_IT, "CItDt00",
-                {Same("m_fInitE", "m_fInitE"), Same("m_fSampleInterval", "m_fSampleInterval"),
-                 Same("m_fRunTime", "m_fRunTime"), Same("m_fQuietTime", "m_fQuietTime"),
-                 Same("m_nSensitivity", "m_iSensIndex"), MinusOne("m_nScales", "m_iScalesDuringRun"),
-                 Same("m_bExtTrigger", "m_bExtTrigger")},
-                {{"m_fItSampleInterval", "m_fSampleInterval"}});
-}
-
 TechniqueTable MakeTable()
 {
     TechniqueTable t;
-    t.cases.push_back(Cv());
-    t.cases.push_back(Lsv());
-    t.cases.push_back(Ca());
+    t.cases.push_back(one_channel_cases::Cv("CCvDt00"));
+    t.cases.push_back(one_channel_cases::Lsv("CLsvDt00"));
+    t.cases.push_back(one_channel_cases::Ca("CCaDt"));
     t.cases.push_back(
         Case(TECH_CC, "CCcDt",
              {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Whole("m_nSteps", "m_fSegments"),
               Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fPulseWidth", "m_fPulseWidth"),
               Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex")},
              CyclesFromSegments()));
-    t.cases.push_back(Dpv());
-    t.cases.push_back(Npv());
-    t.cases.push_back(Swv());
-    t.cases.push_back(It());
+    t.cases.push_back(one_channel_cases::Dpv("CDpvDt00"));
+    t.cases.push_back(one_channel_cases::Npv("CNpvDt00"));
+    t.cases.push_back(one_channel_cases::Swv("CSwvDt00"));
+    t.cases.push_back(one_channel_cases::It("CItDt00"));
     t.cases.push_back(Case(TECH_BE, "CBeDt",
                            {Same("m_fElectrolysisE", "m_fInitE"), Same("m_fSampleInterval", "m_fSampleInterval"),
                             Same("m_fEndCurrentRatio", "m_fEndCurrentRatio"), Same("m_fPreelecE", "m_fPreelecE"),
@@ -163,21 +92,23 @@ TechniqueTable MakeTwoChannelTable()
 {
     const auto sens2 = [](const char* member) { return Same(member, "m_iSensIndex2"); };
     TechniqueTable t;
-    t.cases.push_back(TwoChannel(Cv(), "CCvDt02",
+    t.cases.push_back(TwoChannel(one_channel_cases::Cv("CCvDt00"), "CCvDt02",
                                  {Same("m_bE2On", "m_bElectrodeOn2"), Same("m_bE2Scan", "m_bScan2"),
                                   Same("m_fE2", "m_fStepE[1]"), sens2("m_nSensIndex2")}));
-    t.cases.push_back(TwoChannel(Lsv(), "CLsvDt02",
+    t.cases.push_back(TwoChannel(one_channel_cases::Lsv("CLsvDt00"), "CLsvDt02",
                                  {Same("m_bE2On", "m_bElectrodeOn2"), Same("m_bE2Scan", "m_bScan2"),
                                   Same("m_fE2", "m_fStepE[1]"), sens2("m_nSensIndex2")}));
-    t.cases.push_back(TwoChannel(
-        Ca(), "CCaDt02", {Same("m_bE2On", "m_bElectrodeOn2"), Same("m_fE2", "m_fStepE[1]"), sens2("m_nE2Sens")}));
-    for (TechniqueCase c : {Dpv(), Npv(), Swv()}) {
+    t.cases.push_back(
+        TwoChannel(one_channel_cases::Ca("CCaDt"), "CCaDt02",
+                   {Same("m_bE2On", "m_bElectrodeOn2"), Same("m_fE2", "m_fStepE[1]"), sens2("m_nE2Sens")}));
+    for (TechniqueCase c :
+         {one_channel_cases::Dpv("CDpvDt00"), one_channel_cases::Npv("CNpvDt00"), one_channel_cases::Swv("CSwvDt00")}) {
         const std::string cls = c.className.substr(0, c.className.size() - 2) + "02";
         t.cases.push_back(TwoChannel(c, cls.c_str(),
                                      {Same("m_bE2On", "m_bElectrodeOn2"), Same("m_bE2Scan", "m_bScan2"),
                                       Same("m_fE2", "m_fStepE[1]"), sens2("m_nE2Sens")}));
     }
-    t.cases.push_back(TwoChannel(It(), "CItDt02",
+    t.cases.push_back(TwoChannel(one_channel_cases::It("CItDt00"), "CItDt02",
                                  {Same("m_bE2On", "m_bElectrodeOn2"), Same("m_bI2On", "m_bI2On"),
                                   Same("m_fE2", "m_fStepE[1]"), sens2("m_nE2Sens")}));
     return t;

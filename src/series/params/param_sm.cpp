@@ -2,23 +2,13 @@
 
 #include <cmath>
 
+#include "series/params/one_channel_cases.h"
 #include "series/params/series_scales.h"
 #include "series/params/table_makers.h"
 #include "techniques/param_rules.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
-
-namespace sm_record {
-
-TechniqueCase TwoChannel(TechniqueCase c, const char* className, const std::vector<MemberBinding>& electrode2)
-{
-    c.className = className;
-    for (const MemberBinding& b : electrode2) c.bindings.push_back(b);
-    return c;
-}
-
-} // namespace sm_record
 
 namespace {
 
@@ -34,88 +24,24 @@ constexpr std::array<const char*, 6> kMessages{
     "Maximum 0.25V/s scan rate for differential CV scan.",
 };
 
-TechniqueCase Cv()
-{
-    return Case(TECH_CV, "CCvSm00",
-                {Same("m_fInitE", "m_fInitE"), Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE"),
-                 Same("m_fScanRate", "m_fScanRate"), Whole("m_nSegments", "m_fSegments"),
-                 Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fQuietTime", "m_fQuietTime"),
-                 Same("m_nSensIndex", "m_iSensIndex"), Whole("m_nPolarity", "m_fInitPolarity"),
-                 Same("m_bCompleteCycles", "m_bCompleteCycles")},
-                CyclesFromSegments());
-}
-
-TechniqueCase Lsv()
-{
-    return Case(TECH_LSV, "CLsvSm00",
-                {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fScanRate", "m_fScanRate"),
-                 Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fQuietTime", "m_fQuietTime"),
-                 Same("m_nSensIndex", "m_iSensIndex")});
-}
-
-TechniqueCase Ca()
-{
-    return Case(TECH_CA, "CCaSm",
-                {Same("m_fInitE", "m_fInitE"), Same("m_fHighE", "m_fHighE"), Same("m_fLowE", "m_fLowE"),
-                 Whole("m_nSteps", "m_fSegments"), Same("m_fSampleInterval", "m_fSampleInterval"),
-                 Same("m_fPulseWidth", "m_fPulseWidth"), Same("m_fQuietTime", "m_fQuietTime"),
-                 Same("m_nSensitivity", "m_iSensIndex"), Whole("m_nInitPolarity", "m_fInitPolarity")},
-                CyclesFromSegments());
-}
-
-TechniqueCase Dpv()
-{
-    return Case(TECH_DPV, "CDpvSm00",
-                {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fIncrE", "m_fIncrE"),
-                 Same("m_fAmplitude", "m_fAmplitude"), Same("m_fPulseWidth", "m_fPulseWidth"),
-                 Same("m_fPulsePeriod", "m_fPulsePeriod"), Same("m_fQuietTime", "m_fQuietTime"),
-                 Same("m_nSensitivity", "m_iSensIndex")});
-}
-
-TechniqueCase Npv()
-{
-    return Case(TECH_NPV, "CNpvSm00",
-                {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fIncrE", "m_fIncrE"),
-                 Same("m_fPulseWidth", "m_fPulseWidth"), Same("m_fPulsePeriod", "m_fPulsePeriod"),
-                 Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex")});
-}
-
-TechniqueCase Swv()
-{
-    return Case(TECH_SWV, "CSwvSm00",
-                {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Same("m_fIncrE", "m_fIncrE"),
-                 Same("m_fAmplitude", "m_fAmplitude"), Same("m_fFrequency", "m_fFrequency"),
-                 Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex")});
-}
-
-TechniqueCase It()
-{
-    return Case(TECH_IT, "CItSm00",
-                {Same("m_fInitE", "m_fInitE"), Same("m_fSampleInterval", "m_fSampleInterval"),
-                 Same("m_fRunTime", "m_fRunTime"), Same("m_fQuietTime", "m_fQuietTime"),
-                 Same("m_nSensitivity", "m_iSensIndex"), MinusOne("m_nScales", "m_iScalesDuringRun"),
-                 Same("m_bExtTrigger", "m_bExtTrigger")},
-                {{"m_fItSampleInterval", "m_fSampleInterval"}});
-}
-
 TechniqueTable MakeTable()
 {
     TechniqueTable t;
     t.noCase = NoCaseNotice::InvalidTechnique;
     auto& cases = t.cases;
-    cases.push_back(Cv());
-    cases.push_back(Lsv());
-    cases.push_back(Ca());
+    cases.push_back(one_channel_cases::Cv("CCvSm00"));
+    cases.push_back(one_channel_cases::Lsv("CLsvSm00"));
+    cases.push_back(one_channel_cases::Ca("CCaSm"));
     cases.push_back(
         Case(TECH_CC, "CCcSm",
              {Same("m_fInitE", "m_fInitE"), Same("m_fFinalE", "m_fFinalE"), Whole("m_nSteps", "m_fSegments"),
               Same("m_fSampleInterval", "m_fSampleInterval"), Same("m_fPulseWidth", "m_fPulseWidth"),
               Same("m_fQuietTime", "m_fQuietTime"), Same("m_nSensitivity", "m_iSensIndex")},
              CyclesFromSegments()));
-    cases.push_back(Dpv());
-    cases.push_back(Npv());
-    cases.push_back(Swv());
-    cases.push_back(It());
+    cases.push_back(one_channel_cases::Dpv("CDpvSm00"));
+    cases.push_back(one_channel_cases::Npv("CNpvSm00"));
+    cases.push_back(one_channel_cases::Swv("CSwvSm00"));
+    cases.push_back(one_channel_cases::It("CItSm00"));
     cases.push_back(Case(TECH_BE, "CBeSm",
                          {Same("m_fElectrolysisE", "m_fInitE"), Same("m_fSampleInterval", "m_fSampleInterval"),
                           Same("m_fEndCurrentRatio", "m_fEndCurrentRatio"), Same("m_fPreelecE", "m_fPreelecE"),
@@ -213,13 +139,14 @@ TechniqueTable MakeTwoChannelTable()
     };
     std::vector<MemberBinding> cv = electrode2("m_bE2Scan", "m_nSensIndex2");
     cv.push_back(Same("m_bSwapElectrodes", "m_bSwapElectrodes"));
-    t.cases.push_back(TwoChannel(Cv(), "CCvSm02", cv));
-    t.cases.push_back(TwoChannel(Lsv(), "CLsvSm02", electrode2("m_bE2Scan", "m_nSensIndex2")));
-    t.cases.push_back(TwoChannel(Ca(), "CCaSm02", electrode2("m_bE2Step", "m_nE2Sens")));
-    t.cases.push_back(TwoChannel(Dpv(), "CDpvSm02", electrode2("m_bE2Scan", "m_nE2Sens")));
-    t.cases.push_back(TwoChannel(Npv(), "CNpvSm02", electrode2("m_bE2Scan", "m_nE2Sens")));
-    t.cases.push_back(TwoChannel(Swv(), "CSwvSm02", electrode2("m_bE2Scan", "m_nE2Sens")));
-    t.cases.push_back(TwoChannel(It(), "CItSm02",
+    t.cases.push_back(TwoChannel(one_channel_cases::Cv("CCvSm00"), "CCvSm02", cv));
+    t.cases.push_back(
+        TwoChannel(one_channel_cases::Lsv("CLsvSm00"), "CLsvSm02", electrode2("m_bE2Scan", "m_nSensIndex2")));
+    t.cases.push_back(TwoChannel(one_channel_cases::Ca("CCaSm"), "CCaSm02", electrode2("m_bE2Step", "m_nE2Sens")));
+    t.cases.push_back(TwoChannel(one_channel_cases::Dpv("CDpvSm00"), "CDpvSm02", electrode2("m_bE2Scan", "m_nE2Sens")));
+    t.cases.push_back(TwoChannel(one_channel_cases::Npv("CNpvSm00"), "CNpvSm02", electrode2("m_bE2Scan", "m_nE2Sens")));
+    t.cases.push_back(TwoChannel(one_channel_cases::Swv("CSwvSm00"), "CSwvSm02", electrode2("m_bE2Scan", "m_nE2Sens")));
+    t.cases.push_back(TwoChannel(one_channel_cases::It("CItSm00"), "CItSm02",
                                  {Same("m_bE2On", "m_bElectrodeOn2"), Same("m_bI2On", "m_bI2On"),
                                   Same("m_fE2", "m_fStepE[1]"), Same("m_nE2Sens", "m_iSensIndex2")}));
     return t;

@@ -124,9 +124,6 @@ public:
 // The pieces both generations of the series share.
 namespace sm_record {
 
-// A one-channel case with the second electrode's members added: the two-channel class.
-TechniqueCase TwoChannel(TechniqueCase c, const char* className, const std::vector<MemberBinding>& electrode2);
-
 // The edit of a two-channel record: `before` adjusts the record before the case runs (it stays
 // after Cancel); ids without a case show the invalid-technique box.
 template <class R, class Before>

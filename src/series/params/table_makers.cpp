@@ -122,4 +122,11 @@ FieldRule Magnitude(RulePhase phase, const std::string& target)
 
 FieldRule StrippingCurrentMagnitude() { return Magnitude(RulePhase::Before, "m_fCathodicCurrent"); }
 
+TechniqueCase TwoChannel(TechniqueCase c, const char* className, const std::vector<MemberBinding>& electrode2)
+{
+    c.className = className;
+    for (const MemberBinding& b : electrode2) c.bindings.push_back(b);
+    return c;
+}
+
 } // namespace qrx::table_makers

@@ -96,4 +96,7 @@ FieldRule Magnitude(RulePhase phase, const std::string& target);
 // Stripping runs on the magnitude of its current: before the dialog, so the dialog shows it.
 FieldRule StrippingCurrentMagnitude();
 
+// A one-channel case with the second electrode's members added: the two-channel class.
+TechniqueCase TwoChannel(TechniqueCase c, const char* className, const std::vector<MemberBinding>& electrode2);
+
 } // namespace qrx::table_makers

@@ -1,5 +1,5 @@
-# Series Wk generation B: the worked cases of its description, one per line, each expected
-# value the decimal the description names.
+# Series Wk generation B: worked cases, one per line, each expected
+# value the decimal worked out by hand.
 # Cyclic voltammetry at 0.1 V/s and 1 mV: automatic sensitivity opens cleared and stays so
 # on Cancel; auxiliary recording stays. At 0.01 V/s the flag chosen in the dialog is kept.
 qrx_record_cli_case(wkb_autosens_cancel "given m_bAutoSens = 0\n.*result 0\n.*m_bAutoSens = 0\nm_bFtMode = 0\nm_bAuxRecording = 1\n"

@@ -1,5 +1,5 @@
-# Series Wk generation C: the worked cases of its description, one per line, each expected
-# value the decimal the description names.
+# Series Wk generation C: worked cases, one per line, each expected
+# value the decimal worked out by hand.
 qrx_record_cli_case(wkc_cv_one_segment "m_bEnableFinalE = 0\n.*m_fFinalE = 0.300000012\n"
                     WkC check m_fSegments=1 m_fCycles=1 m_bEnableFinalE=1 m_fHighE=0.5 m_fLowE=-0.5 m_fFinalE=0.3)
 qrx_record_cli_case(wkc_cv_high_stays "m_fHighE = 0.300000012\nm_fLowE = -0.200000003\n.*m_fInitPolarity = 0\n"

@@ -1,6 +1,6 @@
 // The series Dt record: its one- and two-channel technique tables against the transcription
 // beside it, every case through its real dialog, the class the Two-Channel flag picks, the
-// 1-2-5 scale from 0.001 A/V, the checks of its description and the two-channel warnings with
+// 1-2-5 scale from 0.001 A/V, its checks and the two-channel warnings with
 // their beeps.
 #include <gtest/gtest.h>
 

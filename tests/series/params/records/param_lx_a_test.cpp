@@ -32,7 +32,7 @@ TEST(LxA, TableMatchesItsTranscription)
     test::ExpectTableMatchesCsv(CParamLxA::Table(), std::string(QRX_RECORD_TABLES_DIR) + "/param_lx_a_table.csv");
 }
 
-// Fields in the order of the description, with its defaults; the fields it leaves unset
+// Fields in their stored order, with their defaults; the fields it leaves unset
 // start at 0.
 TEST(LxA, FieldsAndDefaults)
 {

@@ -1,6 +1,6 @@
 // The power series record of generation B: its technique table against the transcription
 // beside this file, its dialogs and sensitivity scale, and its checks against those of the
-// microbalance record of generation B, which it follows except where its description says.
+// microbalance record of generation B, which it follows except where noted.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -35,7 +35,7 @@ TEST(PwB, TableMatchesItsTranscription)
     test::ExpectTableMatchesCsv(CParamPwB::Table(), std::string(QRX_RECORD_TABLES_DIR) + "/param_pw_b_table.csv");
 }
 
-// Fields in the order of the description, with its defaults; the fields it leaves unset
+// Fields in their stored order, with their defaults; the fields it leaves unset
 // start at 0.
 TEST(PwB, FieldsAndDefaults)
 {

@@ -33,7 +33,7 @@ TEST(QzB, TableMatchesItsTranscription)
     test::ExpectTableMatchesCsv(CParamQzB::Table(), std::string(QRX_RECORD_TABLES_DIR) + "/param_qz_b_table.csv");
 }
 
-// Fields in the order of the description, with its defaults; the fields it leaves unset
+// Fields in their stored order, with their defaults; the fields it leaves unset
 // start at 0.
 TEST(QzB, FieldsAndDefaults)
 {

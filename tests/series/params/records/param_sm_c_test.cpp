@@ -1,5 +1,5 @@
 // The series Sm generation C record (the scanning-probe record's previous generation): its
-// technique switch against the class table typed from its description, its edits in the real
+// technique switch against the class table typed a second time by hand, its edits in the real
 // dialogs, its warnings, its checks' worked cases, and a differential run against the record
 // in use where the two generations' checks agree.
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The series Wk generation B record: its technique table against the transcription beside it,
 // every case through its real dialog, the adjustments around the dialog, the 1-2-5 scale with
-// chronocoulometry's charge ranges and the checks of its description.
+// chronocoulometry's charge ranges and its checks.
 #include <gtest/gtest.h>
 
 #include <cmath>

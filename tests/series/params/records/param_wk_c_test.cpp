@@ -1,6 +1,6 @@
 // The series Wk generation C record: its technique table against the transcription beside it,
 // every case through its real dialog, the adjustments around the dialog, the decade scale with
-// chronocoulometry's charge ranges, the checks of its description and the data-point warning
+// chronocoulometry's charge ranges, its checks and the data-point warning
 // of multi-potential steps.
 #include <gtest/gtest.h>
 

@@ -354,7 +354,7 @@ TEST_F(StepTableTest, SsfStoppedInSequenceThreeStillTransfersTheRecordedFirst)
 
 TEST_F(StepTableTest, SsfAbortLevelEndsTheWholeRunAndStillTransfers)
 {
-    Begin(100.0);
+    Begin(1.0, true);
     CRunEngine& E = e();
     E.m_nAbortMode = 2; // a current of 1e-5 A or more aborts
     E.m_block.F(62) = 1e-5f;

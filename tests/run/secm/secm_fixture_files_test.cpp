@@ -47,7 +47,7 @@ protected:
     static std::string Dir()
     {
         if (const char* d = std::getenv("QRX_SECM_FIXTURE_DIR")) return d;
-        return (std::filesystem::temp_directory_path() / "qrx-secm-fixtures").string();
+        return (std::filesystem::path(std::getenv("QRX_TEST_TMP")) / "secm-fixtures").string();
     }
     // Written unattended to `name` in Dir(), then opened into a new document.
     std::unique_ptr<CLbDoc> SaveAndOpen(CLbDoc& doc, const std::string& name)

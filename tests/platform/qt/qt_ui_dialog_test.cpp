@@ -462,8 +462,8 @@ TEST_F(QtDialogTest, PrintPreviewOpensLargeEnoughToShowThePage)
 }
 
 // Qt's own file dialog lists the files in detail with every column whole: once the folder
-// is read, each column is as wide as its label and its entries, and the columns fit the
-// list without scrolling sideways.
+// is read and its entries described, each column is as wide as its label and its entries, and
+// the columns fit the list without scrolling sideways.
 TEST_F(QtDialogTest, FileDialogShowsItsColumnsWhole)
 {
     const char* base = std::getenv("QRX_TEST_TMP");
@@ -472,44 +472,60 @@ TEST_F(QtDialogTest, FileDialogShowsItsColumnsWhole)
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "a_rather_long_data_file_name_of_a_cv_run.bin") << "x";
     std::ofstream(dir / "cv2.bin") << "y";
-    bool checked = false;
-    const auto check = [&](QFileDialog* dialog) {
-        if (checked) return;
+    // With `report`, every shortfall is a failure; without, the answer is only whether the
+    // list is whole yet.
+    const auto whole = [&](QFileDialog* dialog, bool report) {
         QTreeView* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-        ASSERT_NE(tree, nullptr);
-        EXPECT_TRUE(tree->isVisible());
+        if (report) EXPECT_NE(tree, nullptr);
+        if (tree == nullptr) return false;
+        if (report) EXPECT_TRUE(tree->isVisible());
+        bool ok = tree->isVisible();
         const QHeaderView* header = tree->header();
+        const QAbstractItemModel* m = tree->model();
         int shown = 0;
         for (int c = 0; c < header->count(); ++c) {
             if (header->isSectionHidden(c)) continue;
             ++shown;
-            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
+            if (report) EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
+            ok = ok && header->sectionSize(c) >= header->sectionSizeHint(c);
             // Every entry's text fits (the name beside its icon).
-            const QAbstractItemModel* m = tree->model();
             for (int r = 0; r < m->rowCount(tree->rootIndex()); ++r) {
                 const QString text = m->index(r, c, tree->rootIndex()).data().toString();
                 const int need = tree->fontMetrics().horizontalAdvance(text) + (c == 0 ? tree->iconSize().width() : 0);
-                EXPECT_GE(header->sectionSize(c), need) << c << " " << text.toStdString();
+                if (report) EXPECT_GE(header->sectionSize(c), need) << c << " " << text.toStdString();
+                // The entry is judged once it is described (size, type and date come later).
+                ok = ok && !text.isEmpty() && header->sectionSize(c) >= need;
             }
         }
-        EXPECT_GE(shown, 4); // name, size, type, date
-        EXPECT_LE(header->length(), tree->viewport()->width());
-        if (const char* shot = std::getenv("QRX_SHOT")) dialog->grab().save(QString::fromUtf8(shot));
+        if (report) {
+            EXPECT_GE(shown, 4); // name, size, type, date
+            EXPECT_LE(header->length(), tree->viewport()->width());
+        }
+        return ok && shown >= 4 && header->length() <= tree->viewport()->width() &&
+               m->rowCount(tree->rootIndex()) >= 2;
+    };
+    bool checked = false;
+    const auto check = [&](QFileDialog* dialog) {
+        if (checked) return;
         checked = true;
+        whole(dialog, true);
+        if (const char* shot = std::getenv("QRX_SHOT")) dialog->grab().save(QString::fromUtf8(shot));
         dialog->reject();
     };
     WhenModal([&](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(dialog, nullptr);
-        auto* model = dialog->findChild<QFileSystemModel*>();
-        ASSERT_NE(model, nullptr);
-        // The folder is read in the background: the columns are checked once its files are
-        // listed and laid out.
-        QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog,
-                         [&, dialog] { QTimer::singleShot(0, dialog, [&, dialog] { check(dialog); }); });
-        if (model->rowCount(model->index(QString::fromStdString(dir.string()))) >= 2) check(dialog);
-        // A folder that is never reported read fails the test rather than hanging it.
-        QTimer::singleShot(20000, dialog, [dialog] { dialog->reject(); });
+        // The folder is read and its entries described in the background, and the columns
+        // follow in later layout passes: the list is looked at after every pass of the event
+        // loop until it is whole. A list that never becomes whole is checked (and fails) when
+        // the guard below ends the dialog, rather than hanging the test.
+        auto* watch = new QTimer(dialog);
+        watch->setInterval(5);
+        QObject::connect(watch, &QTimer::timeout, dialog, [&, dialog] {
+            if (whole(dialog, false)) check(dialog);
+        });
+        watch->start();
+        QTimer::singleShot(20000, dialog, [&, dialog] { check(dialog); });
     });
     FileDialogRequest request;
     request.title = "Open";

@@ -521,7 +521,7 @@ TEST_F(LoopCvTest, AReversedScanKeepsItsPotentialsThroughSaveAndOpen)
 // written back is three, the segments that hold points, not the five planned.
 TEST_F(LoopCvTest, ALinkLostInTheThirdOfFiveSegmentsWritesBackThree)
 {
-    Begin(20.0);
+    BeginInStep(); // the line drops where the program has counted, not where a busy machine let it read
     auto e = Engine();
     e->m_fInitE = e->m_fLowE = -0.1f;
     e->m_fHighE = 0.1f;

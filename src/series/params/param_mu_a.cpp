@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "series/params/electrode_block.h"
+#include "series/params/multichannel_passes.h"
 #include "techniques/check_families.h"
 #include "techniques/param_rules.h"
 #include "techniques/technique_id.h"
@@ -373,53 +374,7 @@ void CParamMuA::CheckParameters()
         }
     }
 
-    switch (m_iTechnique) {
-    case TECH_CV:
-        CheckCyclicLimits(m_fInitE, m_fHighE, m_fLowE, m_fFinalE, m_fInitPolarity, m_fCycles, m_fSegments,
-                          m_bEnableFinalE);
-        break;
-    case TECH_CA: CheckChronoamperometryLimits(m_fInitE, m_fHighE, m_fLowE, m_fInitPolarity); break;
-    case TECH_DPA:
-    case TECH_TPA: break;
-    case TECH_OCPT: SwapLimitsIfReversed(m_fLowE, m_fHighE); break;
-    default: WindowFromInitAndFinal(m_fInitE, m_fFinalE, m_fHighE, m_fLowE, m_fInitPolarity); break;
-    }
-
-    switch (m_iTechnique) {
-    case TECH_CV:
-    case TECH_LSV: SnapSweepInterval(m_fSampleInterval); break;
-    case TECH_CA:
-    case TECH_CC: CheckPulseWidthLadder(m_fPulseWidth); break;
-    case TECH_DPV:
-    case TECH_NPV:
-    case TECH_SWV: {
-        float noSecondWidth = 0.0f;
-        SnapPulseGrid(m_fIncrE, m_fPulseWidth, noSecondWidth, m_fPulsePeriod);
-        break;
-    }
-    case TECH_TPA: SnapIncrement(m_fIncrE, IncrementSign::MagnitudeSignKept); break;
-    default: break;
-    }
-
-    switch (m_iTechnique) {
-    case TECH_SCV: CheckStaircaseSampleWidth(m_fSampleWidth, m_fPulsePeriod); break;
-    case TECH_DPV:
-    case TECH_NPV: CheckPulseTiming(m_fPulseWidth, m_fSampleWidth, m_fPulsePeriod, PulseConflict::PeriodGrows); break;
-    case TECH_SHACV:
-        if (static_cast<double>(m_fFrequency) > 5000.001) {
-            m_fFrequency = 5000.0f;
-            ShowAdjustMessage(kFrequencyLimit);
-        }
-        break;
-    case TECH_FTACV:
-        // Whatever the scan mode, and for one electrode too.
-        if (static_cast<double>(channels * m_fFrequency) > 276.0) {
-            m_fFrequency = std::trunc(276.0f / channels);
-            ShowAdjustMessage(kFtFrequencyLimit);
-        }
-        break;
-    default: break;
-    }
+    multichannel::WindowGridAndFrequencyPasses(*this, channels, kFrequencyLimit, kFtFrequencyLimit);
 
     if (m_iLimitMode >= 2) return;
     switch (m_iTechnique) {

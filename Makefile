@@ -43,7 +43,9 @@ bench: setup
 	@for b in build/release/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 # The release benchmarks beside their peers (bench/peers/, Debian's python3-scipy), alternately
-# on one pinned core; prints the median of the per-pair ratios and the load. Not part of CI.
+# on one pinned core: each pairing times the same work on both sides, warm on both, and prints
+# both sides' time and accuracy beside the median of the per-pair ratios and the load. Not
+# part of CI.
 BENCH_PAIRS ?= 5
 bench-compare: setup
 	@dpkg -s python3-scipy >/dev/null 2>&1 || apt-get install -y python3-scipy python3-numpy || sudo apt-get install -y python3-scipy python3-numpy

@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """`make bench-compare`: the program's release benchmarks beside their peers (bench/peers/,
-SciPy and NumPy from Debian's python3-scipy), run alternately on one pinned core. Every pair
-gives a ratio peer time / program time (above 1: the program is faster); the median of the
-per-pair ratios is printed with the load average of the machine. No figure is typed in: each
-ratio comes from the two runs of the pair.
+SciPy and NumPy from Debian's python3-scipy), run alternately on one pinned core. Each pairing
+times the same work on both sides, warm on both (each side repeats its work in one process and
+gives the median of the repetitions after the first; the peers run with glibc's heap keeping
+what they free, so a repeated call reuses its pages as the program's benchmarks reuse their
+buffers), and prints both sides' time and accuracy beside the ratio peer time / program time
+(above 1: the program is faster; the median of the per-pair ratios). The fits are timed to the
+same residual on both sides: the larger of the two final ones, which both reach. No figure is
+typed in: each comes from the runs of the pairing.
 
 Usage: compare.py BUILD_DIR [PAIRS]"""
 import json
@@ -13,11 +17,22 @@ import subprocess
 import sys
 import tempfile
 
+import numpy
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 PEERS = os.path.join(HERE, "peers")
+sys.path.insert(0, PEERS)
+import processing  # noqa: E402  (the peers' points, for the references)
+
 PYTHON = "/usr/bin/python3"  # Debian's, with python3-scipy
 CORE = str(os.environ.get("QRX_BENCH_CORE", (os.cpu_count() or 1) - 1))
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+# Freed blocks stay in the heap (up to 32 MiB a block, the most glibc allows) and the heap is
+# not trimmed, so the peers' repeated calls reuse warm pages.
+PEER_ENV = {"MALLOC_MMAP_THRESHOLD_": str(32 << 20), "MALLOC_TRIM_THRESHOLD_": str(1 << 40)}
+# Accuracy that the CV simulation must reach on both sides: the cathodic peak current within
+# 0.1 % of Randles-Sevcik and the peak separation within 0.5 mV of 57 mV.
+CV_IP_PCT, CV_DEP_MV, CV_DEP_TOL_MV = 0.1, 57.0, 0.5
 
 
 def pinned(cmd, env=None):
@@ -28,9 +43,8 @@ def pinned(cmd, env=None):
     return out.stdout
 
 
-def program(build, binary, name, metric="time", env=None, extra=()):
-    """Seconds of the benchmark `name` (the median of its repetitions when it has them), or a
-    counter of it."""
+def program(build, binary, name, env=None, extra=()):
+    """The run of the benchmark `name` (its median when it has repetitions)."""
     path = os.path.join(build, "bench", binary)
     text = pinned([path, "--benchmark_filter=^%s(/|$)" % name, "--benchmark_format=json"] + list(extra), env)
     runs = json.loads(text)["benchmarks"]
@@ -38,112 +52,200 @@ def program(build, binary, name, metric="time", env=None, extra=()):
             (r["run_name"] == name or r["run_name"].startswith(name + "/"))]
     if not runs:
         raise RuntimeError("no result for " + name)
-    r = runs[0]
-    if metric == "time":
-        return r["real_time"] * UNIT[r["time_unit"]], r
-    return float(r[metric]), r
+    return runs[0]
+
+
+def seconds(run):
+    return run["real_time"] * UNIT[run["time_unit"]]
 
 
 def peer(script, *args):
-    return json.loads(pinned([PYTHON, os.path.join(PEERS, script)] + list(args)).strip().splitlines()[-1])
+    out = pinned([PYTHON, os.path.join(PEERS, script)] + [str(a) for a in args], PEER_ENV)
+    return json.loads(out.strip().splitlines()[-1])
 
 
-def pairs(label, count, run_program, run_peer, note="", peer_first=False):
-    ratios = []
+def show_time(s):
+    if s is None:
+        return "never"
+    for unit, scale in (("s", 1.0), ("ms", 1e-3), ("us", 1e-6)):
+        if s >= scale:
+            return "%.3g %s" % (s / scale, unit)
+    return "%.3g ns" % (s / 1e-9)
+
+
+def pairs(label, count, run_program, run_peer, peer_first=False):
+    """Runs the two sides alternately `count` times; each run gives (seconds, accuracy text).
+    Prints the median ratio with both sides' median time and last accuracy."""
+    ratios, ours, theirs = [], [], []
     for _ in range(count):
         if peer_first:
-            theirs = run_peer()
-            ours = run_program()
+            p = run_peer()
+            o = run_program()
         else:
-            ours = run_program()
-            theirs = run_peer()
-        ratios.append(theirs / ours)
+            o = run_program()
+            p = run_peer()
+        ours.append(o)
+        theirs.append(p)
+        if o[0] and p[0]:
+            ratios.append(p[0] / o[0])
     load = os.getloadavg()[0]
-    print("%-46s %8.2fx  (pairs %d, min %.2f, max %.2f, load %.1f)%s" %
-          (label, statistics.median(ratios), count, min(ratios), max(ratios), load, note), flush=True)
+    if ratios:
+        print("%-48s %8.2fx  (pairs %d, min %.2f, max %.2f, load %.1f)" %
+              (label, statistics.median(ratios), len(ratios), min(ratios), max(ratios), load), flush=True)
+    else:
+        print("%-48s      n/a  (a side never did the work; load %.1f)" % (label, load), flush=True)
+    for side, runs in (("program", ours), ("peer", theirs)):
+        times = [r[0] for r in runs if r[0]]
+        print("    %-8s %10s   %s" % (side, show_time(statistics.median(times)) if times else "never", runs[-1][1]),
+              flush=True)
     return ratios
+
+
+def savgol_reference(y, window=25, order=2):
+    """Least-squares polynomial smoothing in double: the centre of every full window, the first
+    and last half-window on the polynomial of the first and last full window."""
+    m = window // 2
+    v = numpy.vander(numpy.arange(-m, m + 1, dtype=float), order + 1, increasing=True)
+    hat = v @ numpy.linalg.pinv(v)  # row t: the fitted value at t of the window's points
+    out = numpy.empty(len(y))
+    out[m:len(y) - m] = numpy.convolve(y, hat[m][::-1], mode="valid")
+    out[:m] = hat[:m] @ y[:window]
+    out[len(y) - m:] = hat[m + 1:] @ y[len(y) - window:]
+    return out
+
+
+def relative_error(values, reference):
+    values = numpy.asarray(values, dtype=float)
+    return float(numpy.max(numpy.abs(values - reference)) / numpy.max(numpy.abs(reference)))
 
 
 def main():
     build = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    print("peer time / program time, median of %d alternating pairs on core %s (above 1: the program is faster)"
+    print("peer time / program time, median of %d alternating pairs on core %s (above 1: the program is faster);"
           % (count, CORE))
+    print("each side: median time of its warm repetitions, then its accuracy")
 
-    # Circuit impedance, one evaluation of the 60-point Randles spectrum.
-    pairs("circuit impedance, Randles, per evaluation", count,
-          lambda: program(build, "sim_impedance/bench_sim_impedance", "BM_RandlesSpectrum")[0],
-          lambda: peer("circuit.py", "eval")["seconds"])
+    # Circuit impedance, one evaluation of the 60-point Randles spectrum in single precision.
+    def circuit_ours():
+        r = program(build, "sim_impedance/bench_sim_impedance", "BM_RandlesSpectrum")
+        return seconds(r), "largest deviation from the closed form %.2g of |Z|" % r["max_rel_error"]
 
-    # Circuit fits against least_squares on the same model, data and start.
+    def circuit_theirs():
+        r = peer("circuit.py", "eval")
+        return r["seconds"], "largest deviation from the closed form %.2g of |Z| (%s)" % (r["max_rel_error"], r["dtype"])
+
+    pairs("circuit impedance, Randles, per evaluation", count, circuit_ours, circuit_theirs)
+
+    # Circuit fits against least_squares on the same model, data and start, each timed to the
+    # larger of the two final error sums.
     for case, bench in (("randles", "BM_RandlesFit/1"), ("cpe_warburg", "BM_CpeWarburgFit/1"),
                         ("rc2", "BM_TwoRcFit/1"), ("rc3", "BM_ThreeRcFit/1")):
-        objectives = {}
+        ours_final = program(build, "sim_impedance/bench_sim_impedance", bench)["best_error"]
+        theirs_final = peer("circuit.py", "fit", case)["objective"]
+        target = max(ours_final, theirs_final) * (1 + 1e-6)
 
-        def ours(bench=bench):
-            seconds, r = program(build, "sim_impedance/bench_sim_impedance", bench)
-            objectives["program"] = r["objective"]
-            return seconds
+        def ours(bench=bench, target=target, final=ours_final):
+            r = program(build, "sim_impedance/bench_sim_impedance", bench, env={"QRX_IMP_FIT_TARGET": repr(target)})
+            return r["seconds_to_target"] or None, "error sum at its end %.7g" % final
 
-        def theirs(case=case):
-            result = peer("circuit.py", "fit", case)
-            objectives["peer"] = result["objective"]
-            return result["seconds"]
+        def theirs(case=case, target=target, final=theirs_final):
+            r = peer("circuit.py", "fit", case, repr(target))
+            return r["seconds_to_target"], "error sum at its end %.7g" % final
 
-        ratios = pairs("circuit fit %s vs least_squares" % case, count, ours, theirs)
-        print("    objective: program %.7g, least_squares %.7g" % (objectives["program"], objectives["peer"]))
+        pairs("circuit fit %s to error sum %.6g vs least_squares" % (case, target), count, ours, theirs)
 
-    # CV simulation: the reversible voltammogram.
-    pairs("CV simulation, reversible, 2000 points vs NumPy FD", count,
-          lambda: program(build, "sim_cv/bench_sim_cv", "BM_ReversibleCv")[1]["median_ms"] * 1e-3,
-          lambda: peer("cv.py", "sim")["seconds"])
+    # CV simulation: the reversible voltammogram, both sides within the same accuracy targets.
+    def within(ip, dep):
+        ok = abs(ip) <= CV_IP_PCT and abs(dep - CV_DEP_MV) <= CV_DEP_TOL_MV
+        return "ip %+.3f %% of Randles-Sevcik, dEp %.2f mV (%s)" % (ip, dep, "within targets" if ok else "MISSES targets")
 
-    # CV fit: the program's time to the residual that SciPy + NumPy end at, on the same curve.
+    def cv_ours():
+        r = program(build, "sim_cv/bench_sim_cv", "BM_ReversibleCv")
+        return r["median_ms"] * 1e-3, within(r["ip_vs_RS_%"], r["dEp_mV"])
+
+    def cv_theirs():
+        r = peer("cv.py", "sim")
+        return r["seconds"], within(r["ip_vs_RS_pct"], r["dEp_mV"]) + ", %d nodes" % r["nodes"]
+
+    print("CV targets: ip within %.1f %% of Randles-Sevcik, dEp within %.1f mV of %.0f mV" %
+          (CV_IP_PCT, CV_DEP_TOL_MV, CV_DEP_MV))
+    pairs("CV simulation, reversible, 2000 points vs NumPy FD", count, cv_ours, cv_theirs)
+    # The program steps by 1 mV at the least, one backward-Euler step a point, as the peer
+    # above does; the peer's BDF2 shows what the separation target costs it at the same points.
+    r = peer("cv.py", "sim", "bdf2")
+    print("    %-8s %10s   %s" % ("peer BDF2", show_time(r["seconds"]), within(r["ip_vs_RS_pct"], r["dEp_mV"])), flush=True)
+
+    # CV fit on the same curve, each side timed to the larger of the two final RMS errors.
     with tempfile.TemporaryDirectory() as scratch:
         curve = os.path.join(scratch, "cv_fit_curve.csv")
-        program(build, "sim_cv/bench_cv_fit", "BM_CvFit/1", env={"QRX_CV_FIT_EXPORT": curve})
-        found = {}
-
-        def theirs():
-            result = peer("cv.py", "fit", curve)
-            found.update(result)
-            return result["seconds"]
+        first = program(build, "sim_cv/bench_cv_fit", "BM_CvFit/1", env={"QRX_CV_FIT_EXPORT": curve})
+        theirs_first = peer("cv.py", "fit", curve)
+        target = max(first["rms"], theirs_first["rms"]) * (1 + 1e-6)
 
         def ours():
-            seconds, r = program(build, "sim_cv/bench_cv_fit", "BM_CvFit/1",
-                                 env={"QRX_CV_FIT_TARGET": repr(found["rms"])})
-            found["program_rms"] = r["rms"]
-            found["program_seconds"] = seconds
-            return r["seconds_to_target"]
+            r = program(build, "sim_cv/bench_cv_fit", "BM_CvFit/1", env={"QRX_CV_FIT_TARGET": repr(target)},
+                        extra=["--benchmark_repetitions=3"])
+            return r["seconds_to_target"], "RMS %.4g at its end (%.3g s, %d evaluations)" % (
+                r["rms"], r["seconds"], r["evaluations"])
 
-        pairs("CV fit to SciPy+NumPy's residual", max(1, count // 2), ours, theirs, peer_first=True)
-        print("    least_squares: RMS %.4g in %.2f s, %d evaluations; program: RMS %.4g at its end (%.2f s)" %
-              (found["rms"], found["seconds"], found["evaluations"], found["program_rms"], found["program_seconds"]))
+        def theirs():
+            r = peer("cv.py", "fit", curve, repr(target))
+            return r["seconds_to_target"], "RMS %.4g at its end (%.3g s, %d evaluations)" % (
+                r["rms"], r["seconds"], r["evaluations"])
 
-    # Processing at 1 Mi points.
-    pairs("Savitzky-Golay 25 points, 1 Mi points", count,
-          lambda: program(build, "processing/bench_processing", "BM_Smooth/25")[1]["median_ms"] * 1e-3,
-          lambda: peer("processing.py", "savgol")["seconds"])
-    pairs("FFT spectrum, 1 Mi points", count,
-          lambda: program(build, "processing/bench_processing", "BM_FourierSpectrum")[1]["median_ms"] * 1e-3,
-          lambda: peer("processing.py", "fft")["seconds"])
+        pairs("CV fit to RMS %.4g vs least_squares + NumPy FD" % target, max(1, count // 2), ours, theirs,
+              peer_first=True)
 
-    # Text import against numpy.loadtxt on the same 1 Mi-row listing.
-    listing = os.path.join(tempfile.gettempdir(), "qrx_bench_text_import.txt")
-    pairs("text import, 1 Mi rows vs numpy.loadtxt", max(1, count // 2),
-          lambda: program(build, "files/bench_files_text_import", "BM_ImportMillionPointListing",
-                          env={"QRX_BENCH_KEEP_LISTING": "1"})[0],
-          lambda: peer("loadtxt.py", listing)["seconds"] if os.path.exists(listing) else float("nan"))
+    # Processing at 1 Mi single-precision points, each result held against a reference in double.
+    y = processing.points().astype(float)
+    references = {"savgol": savgol_reference(y),
+                  "fft": numpy.abs(numpy.fft.rfft(y)) / len(y)}
+    with tempfile.TemporaryDirectory() as scratch:
+        for label, bench, exported, mode in (
+                ("Savitzky-Golay 25 points, 1 Mi points", "BM_Smooth/25", "smooth25.f32", "savgol"),
+                ("FFT spectrum, 1 Mi points", "BM_FourierSpectrum", "spectrum.f32", "fft")):
+            ref = references[mode]
+            measure = "largest deviation from double precision %.2g of the largest value"
+
+            def ours(bench=bench, exported=exported, ref=ref):
+                r = program(build, "processing/bench_processing", bench, env={"QRX_BENCH_EXPORT_DIR": scratch})
+                values = numpy.fromfile(os.path.join(scratch, exported), dtype=numpy.float32)[:len(ref)]
+                return r["median_ms"] * 1e-3, measure % relative_error(values, ref)
+
+            def theirs(mode=mode, ref=ref):
+                out = os.path.join(scratch, mode + ".npy")
+                r = peer("processing.py", mode, out)
+                return r["seconds"], measure % relative_error(numpy.load(out), ref) + " (%s)" % r["dtype"]
+
+            pairs(label, count, ours, theirs)
+
+    # Text import against numpy.loadtxt on the same 1 Mi-row listing, both into single precision.
+    listing = os.path.join(os.environ.get("TMPDIR") or "/tmp", "qrx_bench_text_import.txt")
+    measure = "largest deviation from the listed decimals %.2g of the column's largest value"
+
+    def import_ours():
+        r = program(build, "files/bench_files_text_import", "BM_ImportMillionPointListing",
+                    env={"QRX_BENCH_KEEP_LISTING": "1"})
+        return seconds(r), measure % r["max_rel_error"]
+
+    def import_theirs():
+        if not os.path.exists(listing):
+            return None, "no listing"
+        r = peer("loadtxt.py", listing)
+        return r["seconds"], measure % r["max_rel_error"]
+
+    pairs("text import, 1 Mi rows vs numpy.loadtxt", max(1, count // 2), import_ours, import_theirs)
     if os.path.exists(listing):
         os.remove(listing)
 
     # Within the program: .bin open against a raw read of the same file, and the run loop's
     # host time per point against its wire time.
-    _, r = program(build, "bin_file/bench_bin_file", "BM_OpenBin/1", extra=["--benchmark_filter=BM_RawRead|BM_OpenBin/1$"])
-    print("%-46s %8.2fx  raw read (goal: at most 3)" % (".bin open, warm", r.get("x_raw_read", float("nan"))))
+    r = program(build, "bin_file/bench_bin_file", "BM_OpenBin/1", extra=["--benchmark_filter=BM_RawRead|BM_OpenBin/1$"])
+    print("%-48s %8.2fx  raw read (goal: at most 3)" % (".bin open, warm", r.get("x_raw_read", float("nan"))))
     for name in ("BM_PointPath2ByteValue", "BM_PointPath5ByteSum"):
-        _, r = program(build, "run_loop/bench_run_point", name)
-        print("%-46s %8.4f of wire time (goal for 2 bytes: 0.02)" % ("run loop " + name[12:], r["wire_ratio"]))
+        r = program(build, "run_loop/bench_run_point", name)
+        print("%-48s %8.4f of wire time (goal for 2 bytes: 0.02)" % ("run loop " + name[12:], r["wire_ratio"]))
 
 
 if __name__ == "__main__":

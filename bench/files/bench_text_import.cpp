@@ -3,6 +3,8 @@
 // them. Goal: under 3 s in release.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -41,17 +43,35 @@ void WriteListing(const std::string& path)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// The values a row of the listing holds, as decimals read into double.
+double ListedX(int32_t i) { return std::strtod(qrx::platform::Format("%.3f", -0.2 + 0.8 * double(i) / double(kPoints)).c_str(), nullptr); }
+double ListedY(int32_t i) { return std::strtod(qrx::platform::Format("%.3e", 1e-6 * double(i % 777) - 3e-4).c_str(), nullptr); }
+
 void BM_ImportMillionPointListing(benchmark::State& state)
 {
     const std::string path = ListingPath();
     WriteListing(path);
+    std::unique_ptr<qrx::CDataFileRec> rec;
     for (auto _ : state) {
         state.PauseTiming();
-        auto rec = std::make_unique<qrx::CDataFileRec>(kPoints);
+        rec = std::make_unique<qrx::CDataFileRec>(kPoints);
         rec->m_bLoading = 1;
         state.ResumeTiming();
         if (rec->ImportTextFile(path) != 1 || rec->m_hdr[38] != kPoints) state.SkipWithError("listing not read");
     }
+    // The largest deviation of a value read from the decimal in the listing, relative to the
+    // largest magnitude of its column.
+    double dx = 0.0, dy = 0.0, mx = 0.0, my = 0.0;
+    if (rec && rec->m_hdr[38] == kPoints) {
+        for (int32_t i = 0; i < kPoints; ++i) {
+            const double x = ListedX(i), y = ListedY(i);
+            dx = std::max(dx, std::fabs(double(rec->m_pDataX[i]) - x));
+            dy = std::max(dy, std::fabs(double(rec->m_pDataY[i]) - y));
+            mx = std::max(mx, std::fabs(x));
+            my = std::max(my, std::fabs(y));
+        }
+    }
+    state.counters["max_rel_error"] = mx > 0.0 && my > 0.0 ? std::max(dx / mx, dy / my) : 1.0;
     // `make bench-compare` reads the same listing with numpy.loadtxt (bench/peers/loadtxt.py).
     if (!std::getenv("QRX_BENCH_KEEP_LISTING")) std::remove(path.c_str());
 }

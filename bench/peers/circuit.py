@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
 """Peers of the circuit benchmarks (bench_sim_impedance), on the spectra kept in
 bench/sim_impedance/data:
-  circuit.py eval        one evaluation of the Randles circuit over the 60-point spectrum
-  circuit.py fit CASE    scipy.optimize.least_squares of the case's circuit to its spectrum
+  circuit.py eval        one evaluation of the Randles circuit over the 60-point spectrum in
+                         single precision, as the program computes it, with its largest
+                         deviation from the same formula in double (relative to |Z|)
+  circuit.py fit CASE [TARGET]
+                         scipy.optimize.least_squares of the case's circuit to its spectrum
                          from the start values the program's fit starts from, minimising the
                          same sum of |Z - Zm|^2 / |Zm|^2 (CASE: randles, cpe_warburg, rc2, rc3)
-The fit reports its seconds, its objective and its evaluations."""
+The fit reports the median seconds of warm fits, its objective and its evaluations; with
+TARGET, also the median seconds until an evaluation first had an objective at or below it."""
 import os
 import sys
 
 import numpy
 from scipy.optimize import least_squares
 
-from peer_common import median_seconds, report
+from peer_common import FirstReach, median_seconds, report
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sim_impedance", "data")
 
@@ -48,7 +52,7 @@ def load(name):
     return 2 * numpy.pi * f, re + 1j * im
 
 
-def fit(case):
+def fit(case, target=None):
     model, name, start = CASES[case]
     w, z = load(name)
     start = numpy.array(start, dtype=float)
@@ -58,34 +62,47 @@ def fit(case):
     if model is cpe_warburg:
         upper[2] = 1 / start[2]
 
+    reach = FirstReach(target)
+
     def residuals(x):
         d = (model(w, *(x * start)) - z) / scale
-        return numpy.concatenate([d.real, d.imag])
+        d = numpy.concatenate([d.real, d.imag])
+        reach.see(numpy.dot(d, d))
+        return d
 
     result = {}
 
     def run():
-        r = least_squares(residuals, numpy.ones(len(start)), bounds=(0, upper))
-        result["r"] = r
+        reach.start()
+        result["r"] = least_squares(residuals, numpy.ones(len(start)), bounds=(0, upper))
+        reach.end()
 
     seconds = median_seconds(run, repeats=7)
     r = result["r"]
-    report(seconds=seconds, objective=float(numpy.sum(r.fun ** 2)), evaluations=int(r.nfev + r.njev * len(start)),
-           params=[float(v) for v in r.x * start])
+    values = dict(seconds=seconds, objective=float(numpy.sum(r.fun ** 2)), evaluations=int(r.nfev + r.njev * len(start)),
+                  params=[float(v) for v in r.x * start])
+    if target is not None:
+        values["seconds_to_target"] = reach.median()
+    report(**values)
 
 
 def evaluate():
     w, _ = load("randles_fit.csv")
+    w32 = w.astype(numpy.float32)
+    rs, rct, c = numpy.float32(10.0), numpy.float32(100.0), numpy.float32(1e-6)
+    z = randles(w32, rs, rct, c)
+    exact = randles(w, 10.0, 100.0, float(c))
+    error = float(numpy.max(numpy.abs(z.astype(numpy.complex128) - exact) / numpy.abs(exact)))
 
     def many():
         for _ in range(1000):
-            randles(w, 10.0, 100.0, 1e-6)
+            randles(w32, rs, rct, c)
 
-    report(seconds=median_seconds(many) / 1000)
+    report(seconds=median_seconds(many) / 1000, max_rel_error=error, dtype=str(z.dtype))
 
 
 if __name__ == "__main__":
     if sys.argv[1] == "eval":
         evaluate()
     else:
-        fit(sys.argv[2])
+        fit(sys.argv[2], float(sys.argv[3]) if len(sys.argv) > 3 else None)

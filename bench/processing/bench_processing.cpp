@@ -1,12 +1,18 @@
 // Processing engine at 1 Mi points: least-squares smoothing, derivative, Fourier spectrum;
 // the peak search at 256 Ki points. The ratios against the peers (SciPy's savgol_filter and
-// rfft on the same points) come from `make bench-compare` (bench/peers/processing.py).
+// rfft on the same points) come from `make bench-compare` (bench/peers/processing.py): with
+// QRX_BENCH_EXPORT_DIR set, the smoothing and the spectrum write their last result there
+// (smooth<points>.f32, spectrum.f32: raw single-precision values) for it to hold against a
+// double-precision reference.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "processing/proc_engine.h"
@@ -31,6 +37,17 @@ double TimeMs(F&& f)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The first `count` values of m_pY to QRX_BENCH_EXPORT_DIR/name, when it is set.
+void Export(const qrx::CProcEngine& e, int count, const std::string& name)
+{
+    const char* dir = std::getenv("QRX_BENCH_EXPORT_DIR");
+    if (!dir || !*dir) return;
+    if (std::FILE* f = std::fopen((std::string(dir) + "/" + name).c_str(), "wb")) {
+        std::fwrite(e.m_pY, sizeof(float), size_t(count), f);
+        std::fclose(f);
+    }
+}
+
 void Fill(qrx::CProcEngine& e)
 {
     for (int j = 0; j < kPoints; ++j) {
@@ -52,6 +69,7 @@ void BM_Smooth(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
     state.counters["median_ms"] = MedianMs(ms);
+    Export(e, kPoints, "smooth" + std::to_string(state.range(0)) + ".f32");
 }
 BENCHMARK(BM_Smooth)->Arg(7)->Arg(25)->Arg(49)->Unit(benchmark::kMillisecond);
 
@@ -85,6 +103,7 @@ void BM_FourierSpectrum(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
     state.counters["median_ms"] = MedianMs(ms);
+    Export(e, kPoints, "spectrum.f32");
 }
 BENCHMARK(BM_FourierSpectrum)->Unit(benchmark::kMillisecond);
 

@@ -7,7 +7,8 @@
 // load). Goals (release build): under 60 s to the tolerance at stride 1, at most 50 ms
 // between two polls.
 // `make bench-compare` sets the stride-1 fit beside SciPy's least_squares over a NumPy
-// finite-difference code on the same curve (bench/peers/cv.py fit), at the peer's residual.
+// finite-difference code on the same curve (bench/peers/cv.py fit), each timed to the same RMS
+// error (QRX_CV_FIT_TARGET), and repeats it (--benchmark_repetitions) for a warm median.
 // BM_CvFitAt2mV fits the engine tests' curve (0.35 to -0.15 V and back at 2 mV, 500 points)
 // at strides 1 to 4. Both report the fitted values and their deviations from the true ones:
 // a stride simulates with the coarser step s x dE, whose discretisation the fit absorbs.
@@ -55,8 +56,8 @@ void FitAndReport(benchmark::State& state, const qrx::test::Scan& sc)
     const std::vector<float> measured = qrx::test::Measured(truth, sc);
     int evaluations = 0, mostBetweenPolls = 0;
     double seconds = 0.0, longestGapMs = 0.0, err = 0.0, ks = 0.0, e0 = 0.0, alpha = 0.0, cdl = 0.0;
-    // The error to reach (QRX_CV_FIT_TARGET, the peer's final RMS): the seconds until the fit's
-    // best error first is at or below it.
+    // The error to reach (QRX_CV_FIT_TARGET): the seconds until the fit's error or best error,
+    // as its message pump sees them, first is at or below it.
     const char* targetText = std::getenv("QRX_CV_FIT_TARGET");
     const double target = targetText ? std::atof(targetText) : 0.0;
     double reachedAt = -1.0;
@@ -107,7 +108,9 @@ void FitAndReport(benchmark::State& state, const qrx::test::Scan& sc)
         alpha = e.m_dAlpha[1];
         cdl = e.m_dCdl;
     }
-    if (targetText) state.counters["seconds_to_target"] = reachedAt >= 0.0 ? reachedAt : seconds;
+    // The whole fit when only its end reaches the target; 0 when it never does.
+    if (targetText)
+        state.counters["seconds_to_target"] = reachedAt >= 0.0 ? reachedAt : err <= target ? seconds : 0.0;
     state.counters["points"] = static_cast<double>(measured.size());
     state.counters["evaluations"] = evaluations;
     state.counters["ms_per_eval"] = evaluations > 0 ? 1000.0 * seconds / evaluations : 0.0;

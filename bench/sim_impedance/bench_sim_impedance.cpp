@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/ui_mode_flags.h"
 #include "sim/impedance/circuit_fit.h"
@@ -86,9 +88,20 @@ void Spectrum(benchmark::State& state, void (*build)(CImpSim&), bool replay = tr
         benchmark::DoNotOptimize(sim->m_fSimRe[1]);
     }
     state.SetItemsProcessed(state.iterations() * 60);
+    if (build == Randles) {
+        // The largest deviation from Rs + 1 / (1 / Rct + j w Cdl) in double, relative to |Z|.
+        double worst = 0.0;
+        for (int k = 1; k <= 60; ++k) {
+            const std::complex<double> z =
+                10.0 + 1.0 / (1.0 / 100.0 + std::complex<double>(0.0, double(sim->m_fW[k]) * double(1e-6f)));
+            worst = std::max(worst, std::abs(std::complex<double>(sim->m_fSimRe[k], sim->m_fSimIm[k]) - z) / std::abs(z));
+        }
+        state.counters["max_rel_error"] = worst;
+    }
 }
 
-// `make bench-compare` sets one evaluation beside NumPy's (bench/peers/circuit.py eval).
+// `make bench-compare` sets one evaluation beside NumPy's in single precision
+// (bench/peers/circuit.py eval), each with its largest deviation from the closed form.
 void BM_RandlesSpectrum(benchmark::State& state) { Spectrum(state, Randles); }
 void BM_RandlesSpectrumFullReduction(benchmark::State& state) { Spectrum(state, Randles, false); }
 void BM_TenElementLadderSpectrum(benchmark::State& state) { Spectrum(state, Ladder); }
@@ -101,13 +114,20 @@ BENCHMARK(BM_TenElementLadderSpectrumFullReduction);
 
 // The fits of the spectra kept beside this file (data/, made by its scripts), from the start
 // values of the fit tests' cases, every round polished; arg 1 ends the fit when a round makes
-// no progress, arg 0 runs all 40 rounds. The counter objective is the error sum that the fit keeps; `make bench-compare`
-// sets the time beside SciPy's least_squares on the same model, data and start
+// no progress, arg 0 runs all 40 rounds. The counter objective is the error sum that the fit
+// keeps. With QRX_IMP_FIT_TARGET set, seconds_to_target is the time until the fit's lowest
+// error sum is first at or below it, as the fit's message pump sees it (the whole fit when only
+// its end reaches it; 0 when it never does): `make bench-compare` sets that beside the time
+// SciPy's least_squares takes to the same error sum on the same model, data and start
 // (bench/peers/circuit.py fit).
 void FitCase(benchmark::State& state, int index)
 {
+    using Clock = std::chrono::steady_clock;
     const qrx::imp_test::CircuitFitCase& c = qrx::imp_test::CircuitFitCases()[size_t(index)];
+    const char* targetText = std::getenv("QRX_IMP_FIT_TARGET");
+    const double target = targetText ? std::atof(targetText) : -1.0;
     std::unique_ptr<CImpSim> sim;
+    std::vector<double> toTarget;
     for (auto _ : state) {
         state.PauseTiming();
         sim = std::make_unique<CImpSim>();
@@ -117,12 +137,29 @@ void FitCase(benchmark::State& state, int index)
         }
         sim->m_fit.stopWhenDone = state.range(0) != 0;
         qrx::g_bImpFitStopRequest = 0;
+        double reached = -1.0;
+        Clock::time_point t0{};
+        if (targetText) {
+            CImpSim* fit = sim.get();
+            sim->m_fit.progress.pump = [&reached, &t0, fit, target] {
+                if (reached < 0.0 && fit->m_fit.bestError <= target)
+                    reached = std::chrono::duration<double>(Clock::now() - t0).count();
+            };
+        }
         state.ResumeTiming();
+        t0 = Clock::now();
         qrx::Fit(*sim);
+        if (targetText) {
+            const double whole = std::chrono::duration<double>(Clock::now() - t0).count();
+            if (reached < 0.0 && sim->m_fit.bestError <= target) reached = whole;
+            toTarget.push_back(reached < 0.0 ? 0.0 : reached);
+        }
     }
     state.counters["simulations"] = double(sim->m_fit.simulations);
     state.counters["rounds"] = double(sim->m_fit.rounds);
     state.counters["objective"] = qrx::ErrorSum(*sim);
+    state.counters["best_error"] = sim->m_fit.bestError;
+    if (!toTarget.empty()) state.counters["seconds_to_target"] = toTarget.back();
 }
 
 void BM_RandlesFit(benchmark::State& state) { FitCase(state, 0); }
@@ -170,31 +207,42 @@ std::unique_ptr<CImpSim> RandlesFrom(float rs, float rct, float cdl)
     return sim;
 }
 
-// Stop during a fit of 2599 points: the request arrives at a set time after the start and
-// is seen at the fit's next message pump (paced to 10 ms, as in the editor); the time from
-// the request to the end of the fit is the latency.
+// The fit of 2599 points that Stop ends: 0.01 Hz .. 100 kHz, the Randles spectrum with a small
+// ripple, from start values away from it. The ripple keeps it above the threshold and it runs
+// all 40 rounds, as a fit of data that no circuit reproduces does; ended at its first round
+// without progress it would be over within a few pumps.
+std::unique_ptr<CImpSim> StopLatencyFit()
+{
+    auto sim = RandlesFrom(5, 50, 5e-6f);
+    sim->m_fit.stopWhenDone = false;
+    qrx::ImpMeasuredBlock& m = sim->m_fit.measured;
+    m.count = qrx::kImpMaxFitPoints;
+    for (int k = 1; k <= m.count; ++k) {
+        const double f = 0.01 * std::pow(10.0, 7.0 * (k - 1) / (m.count - 1));
+        const double w = 2 * 3.14159265358979 * f;
+        const double d = 1 + (w * 1e-4) * (w * 1e-4);
+        const double ripple = 1 + 0.01 * std::sin(0.7 * k);
+        m.f[k] = float(f);
+        m.re[k] = float((10 + 100 / d) * ripple);
+        m.im[k] = float(-100 * (w * 1e-4) / d * ripple);
+    }
+    qrx::LoadMeasuredData(*sim);
+    return sim;
+}
+
+// Stop during a fit of 2599 points: the request arrives at a set time after the start (the
+// fit takes seconds) and is seen at the fit's next message pump (paced to 10 ms, as in the
+// editor); the time from the request to the end of the fit is the latency. A run whose fit
+// ends before its request counts in `ended_before_stop`, not in the latencies.
 void BM_StopLatency2599Points(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     const double delayMs = double(state.range(0));
     double worstMs = 0, sumMs = 0;
-    long runs = 0;
+    long runs = 0, endedFirst = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto sim = RandlesFrom(5, 50, 5e-6f);
-        qrx::ImpMeasuredBlock& m = sim->m_fit.measured;
-        m.count = qrx::kImpMaxFitPoints;
-        for (int k = 1; k <= m.count; ++k) {
-            // 0.01 Hz .. 100 kHz, the Randles spectrum with a small ripple.
-            const double f = 0.01 * std::pow(10.0, 7.0 * (k - 1) / (m.count - 1));
-            const double w = 2 * 3.14159265358979 * f;
-            const double d = 1 + (w * 1e-4) * (w * 1e-4);
-            const double ripple = 1 + 0.01 * std::sin(0.7 * k);
-            m.f[k] = float(f);
-            m.re[k] = float((10 + 100 / d) * ripple);
-            m.im[k] = float(-100 * (w * 1e-4) / d * ripple);
-        }
-        qrx::LoadMeasuredData(*sim);
+        auto sim = StopLatencyFit();
         qrx::g_bImpFitStopRequest = 0;
         const Clock::time_point start = Clock::now();
         const Clock::time_point request = start + std::chrono::microseconds(long(delayMs * 1000));
@@ -213,17 +261,20 @@ void BM_StopLatency2599Points(benchmark::State& state)
         qrx::Fit(*sim);
         state.PauseTiming();
         const Clock::time_point done = Clock::now();
-        if (done > request) {
+        if (stopped) {
             const double ms = std::chrono::duration<double, std::milli>(done - request).count();
             worstMs = std::max(worstMs, ms);
             sumMs += ms;
             ++runs;
+        } else {
+            ++endedFirst;
         }
         qrx::g_bImpFitStopRequest = 0;
         state.ResumeTiming();
     }
     state.counters["stop_latency_mean_ms"] = runs ? sumMs / double(runs) : 0;
     state.counters["stop_latency_worst_ms"] = worstMs;
+    state.counters["ended_before_stop"] = double(endedFirst);
 }
 
 BENCHMARK(BM_StopLatency2599Points)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(50)->Arg(400)->Arg(1500);

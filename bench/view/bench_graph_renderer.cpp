@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QImage>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -58,20 +60,31 @@ void DrawPass(platform::DeviceContext& dc, const Curve& c, int w, int h)
     r.DeletePens(&dc);
 }
 
-// The renderer and the DC alone (the backend only records).
+// The renderer and the DC alone (the backend only records): one untimed pass first, so the
+// timed ones reuse the record list's storage as a repainted view does; median_ms is the
+// median of the timed passes.
 void BM_CvPassRecording(benchmark::State& state)
 {
     const Curve curve;
     platform::RecordingBackend backend;
+    {
+        platform::DeviceContext dc(backend);
+        DrawPass(dc, curve, 640, 480);
+    }
+    std::vector<double> ms;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         backend.Clear();
         platform::DeviceContext dc(backend);
         DrawPass(dc, curve, 640, 480);
         benchmark::DoNotOptimize(backend.Records().size());
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
+    std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_CvPassRecording)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CvPassRecording)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 // The whole pass onto a 1280 x 960 backing image.
 void BM_CvPassImage(benchmark::State& state)

@@ -90,13 +90,13 @@ def pairs(label, count, run_program, run_peer, peer_first=False):
             ratios.append(p[0] / o[0])
     load = os.getloadavg()[0]
     if ratios:
-        print("%-48s %8.2fx  (pairs %d, min %.2f, max %.2f, load %.1f)" %
+        print("%-52s %8.2fx  (pairs %d, min %.2f, max %.2f, load %.1f)" %
               (label, statistics.median(ratios), len(ratios), min(ratios), max(ratios), load), flush=True)
     else:
-        print("%-48s      n/a  (a side never did the work; load %.1f)" % (label, load), flush=True)
+        print("%-52s      n/a  (a side never did the work; load %.1f)" % (label, load), flush=True)
     for side, runs in (("program", ours), ("peer", theirs)):
         times = [r[0] for r in runs if r[0]]
-        print("    %-8s %10s   %s" % (side, show_time(statistics.median(times)) if times else "never", runs[-1][1]),
+        print("    %-9s %10s   %s" % (side, show_time(statistics.median(times)) if times else "never", runs[-1][1]),
               flush=True)
     return ratios
 
@@ -153,7 +153,7 @@ def main():
             r = peer("circuit.py", "fit", case, repr(target))
             return r["seconds_to_target"], "error sum at its end %.7g" % final
 
-        pairs("circuit fit %s to error sum %.6g vs least_squares" % (case, target), count, ours, theirs)
+        pairs("fit %s vs least_squares, to error sum %.6g" % (case, target), count, ours, theirs)
 
     # CV simulation: the reversible voltammogram, both sides within the same accuracy targets.
     def within(ip, dep):
@@ -174,7 +174,7 @@ def main():
     # The program steps by 1 mV at the least, one backward-Euler step a point, as the peer
     # above does; the peer's BDF2 shows what the separation target costs it at the same points.
     r = peer("cv.py", "sim", "bdf2")
-    print("    %-8s %10s   %s" % ("peer BDF2", show_time(r["seconds"]), within(r["ip_vs_RS_pct"], r["dEp_mV"])), flush=True)
+    print("    %-9s %10s   %s" % ("peer BDF2", show_time(r["seconds"]), within(r["ip_vs_RS_pct"], r["dEp_mV"])), flush=True)
 
     # CV fit on the same curve, each side timed to the larger of the two final RMS errors.
     with tempfile.TemporaryDirectory() as scratch:
@@ -194,7 +194,7 @@ def main():
             return r["seconds_to_target"], "RMS %.4g at its end (%.3g s, %d evaluations)" % (
                 r["rms"], r["seconds"], r["evaluations"])
 
-        pairs("CV fit to RMS %.4g vs least_squares + NumPy FD" % target, max(1, count // 2), ours, theirs,
+        pairs("CV fit vs least_squares + NumPy FD, to RMS %.4g" % target, max(1, count // 2), ours, theirs,
               peer_first=True)
 
     # Processing at 1 Mi single-precision points, each result held against a reference in double.
@@ -242,10 +242,10 @@ def main():
     # Within the program: .bin open against a raw read of the same file, and the run loop's
     # host time per point against its wire time.
     r = program(build, "bin_file/bench_bin_file", "BM_OpenBin/1", extra=["--benchmark_filter=BM_RawRead|BM_OpenBin/1$"])
-    print("%-48s %8.2fx  raw read (goal: at most 3)" % (".bin open, warm", r.get("x_raw_read", float("nan"))))
+    print("%-52s %8.2fx  raw read (goal: at most 3)" % (".bin open, warm", r.get("x_raw_read", float("nan"))))
     for name in ("BM_PointPath2ByteValue", "BM_PointPath5ByteSum"):
         r = program(build, "run_loop/bench_run_point", name)
-        print("%-48s %8.4f of wire time (goal for 2 bytes: 0.02)" % ("run loop " + name[12:], r["wire_ratio"]))
+        print("%-52s %8.4f of wire time (goal for 2 bytes: 0.02)" % ("run loop " + name[12:], r["wire_ratio"]))
 
 
 if __name__ == "__main__":

@@ -25,6 +25,10 @@ std::string ListingPath()
     return std::string(root && *root ? root : "/tmp") + "/qrx_bench_text_import.txt";
 }
 
+// The potential and current of row i, before they are written with three decimals.
+double RowX(int32_t i) { return -0.2 + 0.8 * double(i) / double(kPoints); }
+double RowY(int32_t i) { return 1e-6 * double(i % 777) - 3e-4; }
+
 void WriteListing(const std::string& path)
 {
     std::string text = "Mar. 7, 2026   09:05:02\r\nCyclic Voltammetry\r\nFile: C:\\DATA\\RUN.BIN\r\n"
@@ -36,16 +40,14 @@ void WriteListing(const std::string& path)
                        "Quiet Time (sec) = 2\r\nSensitivity (A/V) = 1e-5\r\n\r\nPotential/V, Current/A\r\n\r\n";
     text.reserve(size_t(kPoints) * 22);
     for (int32_t i = 0; i < kPoints; ++i) {
-        const double x = -0.2 + 0.8 * double(i) / double(kPoints);
-        const double y = 1e-6 * double(i % 777) - 3e-4;
-        text += qrx::platform::Format("%.3f, %.3e\r\n", x, y);
+        text += qrx::platform::Format("%.3f, %.3e\r\n", RowX(i), RowY(i));
     }
     std::ofstream(path, std::ios::binary) << text;
 }
 
 // The values a row of the listing holds, as decimals read into double.
-double ListedX(int32_t i) { return std::strtod(qrx::platform::Format("%.3f", -0.2 + 0.8 * double(i) / double(kPoints)).c_str(), nullptr); }
-double ListedY(int32_t i) { return std::strtod(qrx::platform::Format("%.3e", 1e-6 * double(i % 777) - 3e-4).c_str(), nullptr); }
+double ListedX(int32_t i) { return std::strtod(qrx::platform::Format("%.3f", RowX(i)).c_str(), nullptr); }
+double ListedY(int32_t i) { return std::strtod(qrx::platform::Format("%.3e", RowY(i)).c_str(), nullptr); }
 
 void BM_ImportMillionPointListing(benchmark::State& state)
 {

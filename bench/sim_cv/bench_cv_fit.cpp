@@ -109,8 +109,7 @@ void FitAndReport(benchmark::State& state, const qrx::test::Scan& sc)
         cdl = e.m_dCdl;
     }
     // The whole fit when only its end reaches the target; 0 when it never does.
-    if (targetText)
-        state.counters["seconds_to_target"] = reachedAt >= 0.0 ? reachedAt : err <= target ? seconds : 0.0;
+    if (targetText) state.counters["seconds_to_target"] = reachedAt >= 0.0 ? reachedAt : err <= target ? seconds : 0.0;
     state.counters["points"] = static_cast<double>(measured.size());
     state.counters["evaluations"] = evaluations;
     state.counters["ms_per_eval"] = evaluations > 0 ? 1000.0 * seconds / evaluations : 0.0;

@@ -79,7 +79,7 @@ void BM_ReversibleCv(benchmark::State& state)
         return y1 - 0.25 * (y0 - y2) * d;
     };
     double epc = 0.0, epa = 0.0;
-    const int half = sim.m_nPoints / 2; // points per segment
+    const int half = sim.m_nPoints / 2;            // points per segment
     const double ip = peak(1, half - 1, 1.0, epc); // the negative-going segment, reduction positive
     peak(half, 2 * half - 2, -1.0, epa);
     constexpr double F = 96485.3, R = 8.31451, T = 298.15;

@@ -94,7 +94,8 @@ void Spectrum(benchmark::State& state, void (*build)(CImpSim&), bool replay = tr
         for (int k = 1; k <= 60; ++k) {
             const std::complex<double> z =
                 10.0 + 1.0 / (1.0 / 100.0 + std::complex<double>(0.0, double(sim->m_fW[k]) * double(1e-6f)));
-            worst = std::max(worst, std::abs(std::complex<double>(sim->m_fSimRe[k], sim->m_fSimIm[k]) - z) / std::abs(z));
+            worst =
+                std::max(worst, std::abs(std::complex<double>(sim->m_fSimRe[k], sim->m_fSimIm[k]) - z) / std::abs(z));
         }
         state.counters["max_rel_error"] = worst;
     }

@@ -472,28 +472,8 @@ void StageProbeControl::OnMovePiezo(int axis)
 
 void StageProbeControl::OnScanPiezo()
 {
-    st.Link().m_nModel = m_nModel;
-    if (!st.Link().Link()) {
-        ShowMotorError(kSmBErrorLink);
-        return;
-    }
-    if (platform::MessageBox("The voltage scan for piezo devices will take 100 seconds, Please wait.", "Inform",
-                             platform::MbButtons::OkCancel, platform::MbIcon::Question) != platform::MbResult::Ok)
-        return;
-    {
-        platform::WaitCursor busy;
-        for (int half = 0; half < 2; ++half)
-            for (int i = 0; i < 500; ++i) {
-                const double v = (half == 0 ? i : 500 - i) * 9.5 / 500.0;
-                for (int axis = 0; axis < 3; ++axis) {
-                    SetPiezoVoltage(axis, v);
-                    platform::SleepPumping(20);
-                }
-            }
-    }
-    Refresh();
-    platform::Beep();
-    platform::MessageBox("Scan Done.", "Inform", platform::MbButtons::Ok, platform::MbIcon::None);
+    ScanPiezoVoltages(
+        st, m_nModel, [this](int axis, double volts) { SetPiezoVoltage(axis, volts); }, [this] { Refresh(); });
 }
 
 bool StageProbeControl::ReadSensor(int axis, float& counts)

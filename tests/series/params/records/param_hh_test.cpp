@@ -22,21 +22,10 @@ namespace {
 using platform::DialogScript;
 using platform::ScriptedHost;
 using testing_support::RecordingHost;
+using test::TemplateOf;
 
 // A dialog that notes what it was given and answers with the members set before.
-struct StandIn {
-    static inline std::vector<std::string> classes;
-    static inline MemberBag given;
-    static inline MemberBag answer;
-    static inline int result = platform::IDOK;
-    static int Run(const std::string& className, MemberBag& bag, std::vector<std::string>&)
-    {
-        classes.push_back(className);
-        given = bag;
-        for (const auto& [name, value] : answer) bag[name] = value;
-        return result;
-    }
-};
+using StandIn = test::RecordingStandIn;
 
 class HandHeld : public ::testing::Test {
 protected:
@@ -50,14 +39,6 @@ protected:
     }
     void TearDown() override { SetRecordDialogRunner(nullptr); }
 };
-
-int TemplateOf(const std::string& className)
-{
-    if (const TechniqueDialogEntry* e = FindSeriesDialog(className)) return e->templateId;
-    for (const TechniqueDialogEntry& e : TechniqueDialogCatalogue())
-        if (className == e.className) return e.templateId;
-    return -1;
-}
 
 std::string Csv(const char* name) { return std::string(QRX_RECORD_TABLES_DIR) + "/" + name; }
 

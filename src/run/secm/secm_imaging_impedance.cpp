@@ -161,16 +161,10 @@ void CRunEngine::RunSecmImagingImpedance(platform::DeviceContext* dc)
     }
 
     // ---- raster ----
-    RasterLineReturn ret;
-    ret.longAxis = longDir;
-    ret.piezo = usePiezo != 0;
-    ret.longDist = longDir == 0 ? xDist : yDist;
-    ret.dShort = longDir == 0 ? dy : dx;
-    ret.stepperStart = longDir == 0 ? startStepperX : startStepperY;
-    ret.piezoStart = longDir == 0 ? startPiezoX : startPiezoY;
-    ret.returnSpeed = incrTime > 0 ? std::min(3.0f * incr / incrTime, maxSpeed) : maxSpeed;
-    ret.advanceSpeed = ret.returnSpeed;
-    ret.stepperBit1 = false;
+    const float returnSpeed = incrTime > 0 ? std::min(3.0f * incr / incrTime, maxSpeed) : maxSpeed;
+    const RasterLineReturn ret =
+        RasterReturnFrom(longDir, usePiezo != 0, xDist, yDist, dx, dy, {startStepperX, startStepperY},
+                         {startPiezoX, startPiezoY}, returnSpeed);
     const float stepSpeed = std::min(50.0f * incr, maxSpeed);
     for (int line = 0; go && line < lines; ++line) {
         int& along = longDir == 0 ? m_nImageX : m_nImageY;

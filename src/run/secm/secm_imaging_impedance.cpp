@@ -17,6 +17,7 @@
 #include "run/secm/secm_conditioning.h"
 #include "run/secm/secm_impedance.h"
 #include "run/secm/secm_positioners.h"
+#include "run/secm/secm_probe_start.h"
 #include "run/secm/secm_words.h"
 
 namespace qrx {
@@ -26,7 +27,7 @@ using namespace probe;
 namespace {
 
 constexpr int kMotorAuto = 0, kMotorStepper = 1, kMotorPiezo = 2;
-constexpr int kLinkOk = 171, kRunStopped = 172;
+constexpr int kRunStopped = 172;
 constexpr int kImpedanceImageKind = 3;
 constexpr int kMagnitudeLabels = 2; // the colour bar's labels: |Z| in ohm
 constexpr uint16_t kCmdStabilizingCap = 38;
@@ -132,21 +133,7 @@ void CRunEngine::RunSecmImagingImpedance(platform::DeviceContext* dc)
     float startPiezoX = g_fPiezoPositionX, startPiezoY = g_fPiezoPositionY;
     float* image1 = ImageBuffer(1);
     float* image2 = ImageBuffer(2);
-    bool go = DropsAndPreconditioning(*this, dc);
-    if (go) {
-        SetSensitivityForFrequency(4, m_fFrequency);
-        CellOn();
-        if (QuietTime(dc) || !b.I(kLinkOk) || m_bLinkLost) go = false;
-    }
-    if (go) {
-        SetSensitivityForFrequency(m_bAutoSens ? 4 : m_nSensIndex + 1, m_fFrequency);
-        SetIBias(0.0f);
-        go = SetUpImpedanceBand(dc, ImpedanceRun::Imaging);
-    }
-    if (go) {
-        ChooseImpedanceSensitivity(ImpedanceRun::Imaging, true);
-        go = AcquireImpedancePoint(dc);
-    }
+    bool go = StartImpedanceProbeRun(*this, dc, true);
     if (go) {
         imageFrame(m_impReading.zmag);
         ReadStepperPosition(1);

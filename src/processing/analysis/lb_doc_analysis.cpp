@@ -82,9 +82,10 @@ int SameStandardsError(const CCalibDialogBase& dlg)
 
 } // namespace
 
-// The points and texts of a calibration or standard-addition plot into the displayed set, and
-// the plot modes set to an X-Y calibration plot.
-static void ShowCalibPlot(CLbDoc& doc, const CCalibDialogBase& dlg)
+// The points and texts of a calibration or standard-addition plot into the displayed set, the
+// plot modes set to an X-Y calibration plot with `kind` (the origin included, or the standard
+// addition) set too, and the views redrawn.
+static void ShowCalibPlot(CLbDoc& doc, const CCalibDialogBase& dlg, int32_t CLbDoc::*kind)
 {
     ParamSet& d = doc.m_displayedParams;
     const int n = int(std::min<size_t>(
@@ -102,6 +103,8 @@ static void ShowCalibPlot(CLbDoc& doc, const CCalibDialogBase& dlg)
     doc.ResetPlotModes();
     doc.m_bXyPlot = 1;
     doc.m_bCalibrationPlot = 1;
+    doc.*kind = 1;
+    doc.UpdateAllViews();
 }
 
 void CLbDoc::OnCalibrationCurve()
@@ -129,9 +132,7 @@ void CLbDoc::OnCalibrationCurve()
     dlg.FitLine();
     keep();
     g_calibration = {dlg.m_fSlope, dlg.m_fIntercept, dlg.m_fCorrelation, dlg.m_fUnknownConc};
-    ShowCalibPlot(*this, dlg);
-    m_bCalibOrigin = 1;
-    UpdateAllViews();
+    ShowCalibPlot(*this, dlg, &CLbDoc::m_bCalibOrigin);
 }
 
 void CLbDoc::OnStandardAddition()
@@ -157,9 +158,7 @@ void CLbDoc::OnStandardAddition()
     m.intercept = dlg.m_fUnknownHeight;
     g_calibration = {m.slope, m.intercept, m.correlation, dlg.m_fUnknownConc};
     g_fAnalysisResult = dlg.m_fUnknownConc;
-    ShowCalibPlot(*this, dlg);
-    m_bStdAdditionPlot = 1;
-    UpdateAllViews();
+    ShowCalibPlot(*this, dlg, &CLbDoc::m_bStdAdditionPlot);
 }
 
 void CLbDoc::OnSpecialAnalysis()

@@ -243,22 +243,8 @@ void CDataFileRec::ParseLegacyTextFormat()
     m_strHeader = CharsFrom(WithoutCr(m_strLine), 7, 200);
 
     // Line 4: the technique title.
-    ReadTextLine();
-    const std::string title(WithoutCr(m_strLine));
-    m_strTechName = title;
-    const TitleRow* match = nullptr;
-    for (const TitleRow& row : kTitles)
-        if (title == row.title) {
-            match = &row;
-            break;
-        }
-    if (!match) {
-        ShowFileError(9);
-        return;
-    }
-    m_hdr[kHdrTechnique] = match->id;
-    if (match->polarographic) m_opt[kOptPolarographic] = 1;
-    if (match->stripping) m_opt[kOptStripping] = 1;
+    const TitleRow* match = ReadTechniqueTitle(*this, kTitles);
+    if (!match) return;
     st.oSquareWave = match->oSquareWave;
     if (!AcceptTechnique(*this)) return;
     const int32_t t = m_hdr[kHdrTechnique];

@@ -487,22 +487,7 @@ void CDataFileRec::ParseOwnTextFormat()
     m_hdr[kHdrYear + 5] = WindowInt(date, p + 16, 2);
 
     // The technique title.
-    ReadTextLine();
-    const std::string title(WithoutCr(m_strLine));
-    m_strTechName = title;
-    const TitleRow* match = nullptr;
-    for (const TitleRow& row : kTitles)
-        if (title == row.title) {
-            match = &row;
-            break;
-        }
-    if (!match) {
-        ShowFileError(9);
-        return;
-    }
-    m_hdr[kHdrTechnique] = match->id;
-    if (match->polarographic) m_opt[kOptPolarographic] = 1;
-    if (match->stripping) m_opt[kOptStripping] = 1;
+    if (!ReadTechniqueTitle(*this, kTitles)) return;
     if (!AcceptTechnique(*this)) return;
 
     // Header section, to the first blank line.

@@ -104,6 +104,30 @@ bool IsOneOf(int32_t value, std::initializer_list<int32_t> set);
 // count and technique 0 (false); otherwise the record's abbreviation and name come from the
 // technique descriptor.
 bool AcceptTechnique(CDataFileRec& rec);
+// The technique line of a listing: the next line names the record's technique and is looked up
+// in `titles` (rows of title, id, polarographic and stripping flags), whose row gives the
+// technique id and sets the variant flags. Null, with file error 9, when no row has the title.
+template <class Rec, class Row, size_t N>
+const Row* ReadTechniqueTitle(Rec& rec, const Row (&titles)[N])
+{
+    rec.ReadTextLine();
+    const std::string title(WithoutCr(rec.m_strLine));
+    rec.m_strTechName = title;
+    const Row* match = nullptr;
+    for (const Row& row : titles)
+        if (title == row.title) {
+            match = &row;
+            break;
+        }
+    if (!match) {
+        Rec::ShowFileError(9);
+        return nullptr;
+    }
+    rec.m_hdr[kHdrTechnique] = match->id;
+    if (match->polarographic) rec.m_opt[kOptPolarographic] = 1;
+    if (match->stripping) rec.m_opt[kOptStripping] = 1;
+    return match;
+}
 // Segment count copy, sample interval copy and the shown segment range.
 void CopySegmentsAndInterval(CDataFileRec& rec);
 // High and low potential and initial polarity from the initial and final potential.

@@ -27,10 +27,65 @@ bool AllEqual(const std::array<float, kCalibSlots>& v, int n)
     return true;
 }
 
+// A memory (CalibrationMemory, StdAdditionMemory) into its dialog: the standards, the unknown,
+// the line's slope and correlation and the texts; the file dialogs open in the data folder.
+template <class Memory, class Dialog>
+void MemoryToDialog(const Memory& m, Dialog& dlg)
+{
+    dlg.m_fConc = m.conc;
+    dlg.m_fHeight = m.height;
+    dlg.m_fUnknownConc = m.unknownConc;
+    dlg.m_fUnknownHeight = m.unknownHeight;
+    dlg.m_fSlope = m.slope;
+    dlg.m_fCorrelation = m.correlation;
+    dlg.m_strNote = m.note;
+    dlg.m_strXTitle = m.xTitle;
+    dlg.m_strXUnit = m.xUnit;
+    dlg.m_strYTitle = m.yTitle;
+    dlg.m_strYUnit = m.yUnit;
+    dlg.m_strHeader = m.header;
+    dlg.m_strInitialFolder = g_appSettings.g_strDataFolder;
+}
+
+// After OK, the dialog's standards, unknown, slope and correlation back into the memory.
+template <class Memory, class Dialog>
+void KeepValues(Memory& m, const Dialog& dlg)
+{
+    m.conc = dlg.m_fConc;
+    m.height = dlg.m_fHeight;
+    m.unknownConc = dlg.m_fUnknownConc;
+    m.unknownHeight = dlg.m_fUnknownHeight;
+    m.slope = dlg.m_fSlope;
+    m.correlation = dlg.m_fCorrelation;
+}
+
+// After OK, the dialog's texts back into the memory.
+template <class Memory>
+void KeepTexts(Memory& m, const CCalibDialogBase& dlg)
+{
+    m.note = dlg.m_strNote;
+    m.xTitle = dlg.m_strXTitle;
+    m.xUnit = dlg.m_strXUnit;
+    m.yTitle = dlg.m_strYTitle;
+    m.yUnit = dlg.m_strYUnit;
+    m.header = dlg.m_strHeader;
+}
+
+// Standards that share one concentration (error 14) or one peak height (error 15) give no line
+// to draw; 0 when they spread.
+int SameStandardsError(const CCalibDialogBase& dlg)
+{
+    if (AllEqual(dlg.m_fX, dlg.m_nPoints)) return 14;
+    if (AllEqual(dlg.m_fY, dlg.m_nPoints)) return 15;
+    return 0;
+}
+
 } // namespace
 
-// The points and texts of a calibration or standard-addition plot into the displayed set.
-static void ShowCalibPoints(CLbDoc& doc, const CCalibDialogBase& dlg)
+// The points and texts of a calibration or standard-addition plot into the displayed set, the
+// plot modes set to an X-Y calibration plot with `kind` (the origin included, or the standard
+// addition) set too, and the views redrawn.
+static void ShowCalibPlot(CLbDoc& doc, const CCalibDialogBase& dlg, int32_t CLbDoc::*kind)
 {
     ParamSet& d = doc.m_displayedParams;
     const int n = int(std::min<size_t>(
@@ -45,6 +100,11 @@ static void ShowCalibPoints(CLbDoc& doc, const CCalibDialogBase& dlg)
     d.m_nPointCount = n;
     d.m_nFirstIndex = 0;
     d.m_nLastIndex = n;
+    doc.ResetPlotModes();
+    doc.m_bXyPlot = 1;
+    doc.m_bCalibrationPlot = 1;
+    doc.*kind = 1;
+    doc.UpdateAllViews();
 }
 
 void CLbDoc::OnCalibrationCurve()
@@ -52,59 +112,27 @@ void CLbDoc::OnCalibrationCurve()
     if (m_bRunning || g_bCircuitEditorMode) return;
     CalibrationMemory& m = g_calibrationMemory;
     CCalib dlg;
-    dlg.m_fConc = m.conc;
-    dlg.m_fHeight = m.height;
-    dlg.m_fUnknownConc = m.unknownConc;
-    dlg.m_fUnknownHeight = m.unknownHeight;
-    dlg.m_fSlope = m.slope;
+    MemoryToDialog(m, dlg);
     dlg.m_fIntercept = m.intercept;
-    dlg.m_fCorrelation = m.correlation;
-    dlg.m_strNote = m.note;
-    dlg.m_strXTitle = m.xTitle;
-    dlg.m_strXUnit = m.xUnit;
-    dlg.m_strYTitle = m.yTitle;
-    dlg.m_strYUnit = m.yUnit;
-    dlg.m_strHeader = m.header;
-    dlg.m_strInitialFolder = g_appSettings.g_strDataFolder;
     if (dlg.DoModal() != platform::IDOK) return;
     const auto keep = [&m, &dlg] {
-        m.conc = dlg.m_fConc;
-        m.height = dlg.m_fHeight;
-        m.unknownConc = dlg.m_fUnknownConc;
-        m.unknownHeight = dlg.m_fUnknownHeight;
-        m.slope = dlg.m_fSlope;
+        KeepValues(m, dlg);
         m.intercept = dlg.m_fIntercept;
-        m.correlation = dlg.m_fCorrelation;
     };
     keep();
-    m.note = dlg.m_strNote;
-    m.xTitle = dlg.m_strXTitle;
-    m.xUnit = dlg.m_strXUnit;
-    m.yTitle = dlg.m_strYTitle;
-    m.yUnit = dlg.m_strYUnit;
-    m.header = dlg.m_strHeader;
+    KeepTexts(m, dlg);
     if (!dlg.m_bPlot) return;
 
     m_bShowCalibResults = 1;
-    // Standards that share one concentration (or one peak height) give no line to draw:
-    // checked before any fit.
-    if (AllEqual(dlg.m_fX, dlg.m_nPoints)) {
-        ShowError(14);
-        return;
-    }
-    if (AllEqual(dlg.m_fY, dlg.m_nPoints)) {
-        ShowError(15);
+    // Checked before any fit.
+    if (const int error = SameStandardsError(dlg)) {
+        ShowError(error);
         return;
     }
     dlg.FitLine();
     keep();
     g_calibration = {dlg.m_fSlope, dlg.m_fIntercept, dlg.m_fCorrelation, dlg.m_fUnknownConc};
-    ShowCalibPoints(*this, dlg);
-    ResetPlotModes();
-    m_bXyPlot = 1;
-    m_bCalibrationPlot = 1;
-    m_bCalibOrigin = 1;
-    UpdateAllViews();
+    ShowCalibPlot(*this, dlg, &CLbDoc::m_bCalibOrigin);
 }
 
 void CLbDoc::OnStandardAddition()
@@ -112,41 +140,15 @@ void CLbDoc::OnStandardAddition()
     if (m_bRunning || g_bCircuitEditorMode) return;
     StdAdditionMemory& m = g_stdAdditionMemory;
     CStdadd dlg;
-    dlg.m_fConc = m.conc;
-    dlg.m_fHeight = m.height;
-    dlg.m_fUnknownConc = m.unknownConc;
-    dlg.m_fUnknownHeight = m.unknownHeight;
-    dlg.m_fSlope = m.slope;
-    dlg.m_fCorrelation = m.correlation;
-    dlg.m_strNote = m.note;
-    dlg.m_strXTitle = m.xTitle;
-    dlg.m_strXUnit = m.xUnit;
-    dlg.m_strYTitle = m.yTitle;
-    dlg.m_strYUnit = m.yUnit;
-    dlg.m_strHeader = m.header;
-    dlg.m_strInitialFolder = g_appSettings.g_strDataFolder;
+    MemoryToDialog(m, dlg);
     if (dlg.DoModal() != platform::IDOK) return;
-    m.conc = dlg.m_fConc;
-    m.height = dlg.m_fHeight;
-    m.unknownConc = dlg.m_fUnknownConc;
-    m.unknownHeight = dlg.m_fUnknownHeight;
-    m.slope = dlg.m_fSlope;
-    m.correlation = dlg.m_fCorrelation;
-    m.note = dlg.m_strNote;
-    m.xTitle = dlg.m_strXTitle;
-    m.xUnit = dlg.m_strXUnit;
-    m.yTitle = dlg.m_strYTitle;
-    m.yUnit = dlg.m_strYUnit;
-    m.header = dlg.m_strHeader;
+    KeepValues(m, dlg);
+    KeepTexts(m, dlg);
     if (!dlg.m_bPlot) return;
 
     m_bShowCalibResults = 1;
-    if (AllEqual(dlg.m_fX, dlg.m_nPoints)) {
-        ShowError(14);
-        return;
-    }
-    if (AllEqual(dlg.m_fY, dlg.m_nPoints)) {
-        ShowError(15);
+    if (const int error = SameStandardsError(dlg)) {
+        ShowError(error);
         return;
     }
     if (!dlg.FitLine()) return; // Plot closed the dialog only after the same fit succeeded
@@ -156,12 +158,7 @@ void CLbDoc::OnStandardAddition()
     m.intercept = dlg.m_fUnknownHeight;
     g_calibration = {m.slope, m.intercept, m.correlation, dlg.m_fUnknownConc};
     g_fAnalysisResult = dlg.m_fUnknownConc;
-    ShowCalibPoints(*this, dlg);
-    ResetPlotModes();
-    m_bXyPlot = 1;
-    m_bCalibrationPlot = 1;
-    m_bStdAdditionPlot = 1;
-    UpdateAllViews();
+    ShowCalibPlot(*this, dlg, &CLbDoc::m_bStdAdditionPlot);
 }
 
 void CLbDoc::OnSpecialAnalysis()

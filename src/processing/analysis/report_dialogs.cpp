@@ -15,6 +15,7 @@
 #include "platform/ui/ui_host.h"
 #include "processing/analysis/data_report.h"
 #include "processing/analysis/definition_file_dialogs.h"
+#include "processing/analysis/report_dialog_parts.h"
 #include "processing/analysis/report_files.h"
 #include "processing/analysis/report_run.h"
 #include "processing/analysis/timedep_dialog.h"
@@ -27,57 +28,20 @@ namespace {
 
 using platform::ControlKind;
 using platform::DialogTemplate;
-using platform::MakeControl;
-
-constexpr unsigned kTab = platform::kStyleTabStop;
-constexpr unsigned kGroup = platform::kStyleGroup;
-
-struct Builder {
-    DialogTemplate t;
-    void Add(int id, ControlKind kind, std::string caption, platform::DluRect r, unsigned style = 0,
-             std::vector<std::string> items = {})
-    {
-        platform::ControlTemplate c = MakeControl(id, kind, std::move(caption), r, style);
-        c.items = std::move(items);
-        t.controls.push_back(std::move(c));
-    }
-    void Label(const char* caption, int x, int y, int w) { Add(-1, ControlKind::Static, caption, {x, y + 2, w, 9}); }
-    void Edit(int id, int x, int y, int w) { Add(id, ControlKind::Edit, "", {x, y, w, 12}, kTab | kGroup); }
-    void Button(int id, const char* caption, int x, int y, unsigned style = 0)
-    {
-        Add(id, ControlKind::PushButton, caption, {x, y, 56, 14}, kTab | style);
-    }
-};
+using report_dialog::kGroup;
+using report_dialog::kTab;
+using report_dialog::WithCrLf;
 
 // The lists users read; the stored indexes stay 0 Gaussian, 1 Diffusive, 2 Sigmoidal and
 // 0 Original, 1 Semi-derivative, 2 Derivative.
 const std::vector<std::string> kPeakShapes = {"Gaussian", "Diffusive", "Sigmoidal"};
 const std::vector<std::string> kDataTypes = {"Original", "Semi-derivative", "Derivative"};
 
-// Report texts as written on disk: CR LF line ends.
-std::string WithCrLf(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-bool AskYesNo(const char* text)
-{
-    platform::Beep();
-    return platform::MessageBox(text, "Warning", platform::MbButtons::YesNo, platform::MbIcon::Warning) ==
-           platform::MbResult::Yes;
-}
-
 } // namespace
 
 DialogTemplate DataFileReportDialogTemplate()
 {
-    Builder b;
+    report_dialog::TemplateBuilder b;
     b.t.id = IDD_DATA_FILE_REPORT;
     b.t.caption = "Data File Report";
     b.t.width = 400;
@@ -124,7 +88,7 @@ DialogTemplate DataFileReportDialogTemplate()
 
 DialogTemplate AnalyticalReportDialogTemplate()
 {
-    Builder b;
+    report_dialog::TemplateBuilder b;
     b.t.id = IDD_ANALYTICAL_REPORT;
     b.t.caption = "Analytical Report";
     b.t.width = 400;
@@ -289,12 +253,7 @@ void CReport::OnReport()
             }
         }
     }
-    if (m_strReportName.empty() &&
-        !AskYesNo("Report name is not given, Report will not be saved.\nDo you still want to continue?"))
-        return;
-    if (!m_strReportName.empty() && FileExists(m_strReportName + ".txt") &&
-        !AskYesNo("Report name exists, Do you want to override?"))
-        return;
+    if (!report_dialog::ConfirmReportName(m_strReportName)) return;
 
     platform::FileDialogRequest request;
     request.title = "Data File Report";

@@ -15,6 +15,7 @@
 #include "platform/ui/ui_host.h"
 #include "processing/analysis/combine_files.h"
 #include "processing/analysis/definition_file_dialogs.h"
+#include "processing/analysis/report_dialog_parts.h"
 #include "processing/analysis/report_dialogs.h"
 #include "processing/analysis/report_files.h"
 #include "processing/analysis/report_run.h"
@@ -27,49 +28,15 @@ namespace {
 
 using platform::ControlKind;
 using platform::DialogTemplate;
-
-constexpr unsigned kTab = platform::kStyleTabStop;
-constexpr unsigned kGroup = platform::kStyleGroup;
-
-struct Builder {
-    DialogTemplate t;
-    void Add(int id, ControlKind kind, std::string caption, platform::DluRect r, unsigned style = 0,
-             std::vector<std::string> items = {})
-    {
-        platform::ControlTemplate c = platform::MakeControl(id, kind, std::move(caption), r, style);
-        c.items = std::move(items);
-        t.controls.push_back(std::move(c));
-    }
-    void Label(const char* caption, int x, int y, int w) { Add(-1, ControlKind::Static, caption, {x, y + 2, w, 9}); }
-    void Edit(int id, int x, int y, int w) { Add(id, ControlKind::Edit, "", {x, y, w, 12}, kTab | kGroup); }
-    void Button(int id, const char* caption, int x, int y, unsigned style = 0)
-    {
-        Add(id, ControlKind::PushButton, caption, {x, y, 56, 14}, kTab | style);
-    }
-};
-
-std::string WithCrLf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-bool AskYesNo(const char* text)
-{
-    platform::Beep();
-    return platform::MessageBox(text, "Warning", platform::MbButtons::YesNo, platform::MbIcon::Warning) ==
-           platform::MbResult::Yes;
-}
+using report_dialog::kGroup;
+using report_dialog::kTab;
+using report_dialog::WithCrLf;
 
 } // namespace
 
 DialogTemplate TimeDependenceDialogTemplate()
 {
-    Builder b;
+    report_dialog::TemplateBuilder b;
     b.t.id = IDD_TIME_DEPENDENCE;
     b.t.caption = "Time Dependence";
     b.t.width = 400;
@@ -284,12 +251,7 @@ bool CTimeDep::CollectSeries()
 void CTimeDep::OnReport()
 {
     if (!UpdateData(true) || !CheckLine()) return;
-    if (m_strReportName.empty() &&
-        !AskYesNo("Report name is not given, Report will not be saved.\nDo you still want to continue?"))
-        return;
-    if (!m_strReportName.empty() && FileExists(m_strReportName + ".txt") &&
-        !AskYesNo("Report name exists, Do you want to override?"))
-        return;
+    if (!report_dialog::ConfirmReportName(m_strReportName)) return;
     if (!ChooseFiles()) return;
     CollectSeries();
     m_strReportText = TimeDepReport(Settings(), m_fTime, m_fHeight);

@@ -29,9 +29,6 @@ namespace {
 
 using namespace ac_words;
 
-// Block words.
-constexpr int kPane1Range = 86, kPane2Range = 90;
-
 constexpr uint16_t kCmdQuadratureSums = 53;
 constexpr uint16_t kCmdRecord = 99;
 constexpr uint16_t kCmdRecordBand4 = 100;
@@ -230,24 +227,7 @@ void ImpedanceTimeRun::Run()
 
 void ImpedanceTimeRun::DrawPane(bool right, float xmin, float xmax)
 {
-    const int first = right ? kPane2Range : kPane1Range;
-    b_.F(first) = xmin;
-    b_.F(first + 1) = xmax;
-    b_.F(first + 2) = right ? -5.0f : 0.0f;
-    b_.F(first + 3) = right ? 45.0f : 2.0f;
-    if (right) e_.SelectRightPane(dc_);
-    else e_.SelectLeftPane(dc_);
-    if (!dc_) return;
-    CGraphRenderer& r = e_.m_plot;
-    r.m_nPlotKind = right ? kKindPhase : kKindLogZ;
-    r.SetAxisTitles();
-    r.DrawXAxis(dc_);
-    r.DrawYAxis(dc_);
-    r.m_bPenUp = true;
-    b_.F(first) = r.m_fXMin;
-    b_.F(first + 1) = r.m_fXMax;
-    b_.F(first + 2) = r.m_fYMin;
-    b_.F(first + 3) = r.m_fYMax;
+    DrawImpedancePane(e_, dc_, right, xmin, xmax, kKindLogZ, kKindPhase);
 }
 
 bool ImpedanceTimeRun::SetUp()

@@ -15,19 +15,20 @@ constexpr uint32_t kDropSettleMs = 600, kLastDropSettleMs = 100;
 
 } // namespace
 
-void DrawBodePane(CRunEngine& e, platform::DeviceContext* dc, bool right, float low, float high)
+void DrawImpedancePane(CRunEngine& e, platform::DeviceContext* dc, bool right, float xmin, float xmax, int leftKind,
+                       int rightKind)
 {
     ParamBlock& b = e.m_block;
     const int first = right ? kPane2Range : kPane1Range;
-    b.F(first) = low > 0.0f ? std::log10(low) : 0.0f;
-    b.F(first + 1) = high > 0.0f ? std::log10(high) : 1.0f;
+    b.F(first) = xmin;
+    b.F(first + 1) = xmax;
     b.F(first + 2) = right ? -5.0f : 0.0f;
     b.F(first + 3) = right ? 45.0f : 2.0f;
     if (right) e.SelectRightPane(dc);
     else e.SelectLeftPane(dc);
     if (!dc) return;
     CGraphRenderer& r = e.m_plot;
-    r.m_nPlotKind = right ? kKindBodePhase : kKindBodeLog;
+    r.m_nPlotKind = right ? rightKind : leftKind;
     r.SetAxisTitles();
     r.DrawXAxis(dc);
     r.DrawYAxis(dc);
@@ -36,6 +37,12 @@ void DrawBodePane(CRunEngine& e, platform::DeviceContext* dc, bool right, float 
     b.F(first + 1) = r.m_fXMax;
     b.F(first + 2) = r.m_fYMin;
     b.F(first + 3) = r.m_fYMax;
+}
+
+void DrawBodePane(CRunEngine& e, platform::DeviceContext* dc, bool right, float low, float high)
+{
+    DrawImpedancePane(e, dc, right, low > 0.0f ? std::log10(low) : 0.0f, high > 0.0f ? std::log10(high) : 1.0f,
+                      kKindBodeLog, kKindBodePhase);
 }
 
 bool DropsAndPreconditioning(CRunEngine& e, platform::DeviceContext* dc)

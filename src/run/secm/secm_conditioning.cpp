@@ -99,6 +99,23 @@ void CRunEngine::SetRasterFrame(float xDist, float yDist, float incr)
     m_plot.m_fYMax = std::max(0.0f, yDist);
 }
 
+CRunEngine::RasterLineReturn CRunEngine::RasterReturnFrom(int longDir, bool piezo, float xDist, float yDist, float dx,
+                                                          float dy, std::array<double, 2> stepperStart,
+                                                          std::array<float, 2> piezoStart, float speed)
+{
+    RasterLineReturn ret;
+    ret.longAxis = longDir;
+    ret.piezo = piezo;
+    ret.longDist = longDir == 0 ? xDist : yDist;
+    ret.dShort = longDir == 0 ? dy : dx;
+    ret.stepperStart = longDir == 0 ? stepperStart[0] : stepperStart[1];
+    ret.piezoStart = longDir == 0 ? piezoStart[0] : piezoStart[1];
+    ret.returnSpeed = speed;
+    ret.advanceSpeed = speed;
+    ret.stepperBit1 = false;
+    return ret;
+}
+
 void CRunEngine::ReturnLineAndAdvance(const RasterLineReturn& r, bool advance)
 {
     const int shortAxis = 1 - r.longAxis;

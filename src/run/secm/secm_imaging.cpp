@@ -56,6 +56,51 @@ void CRunEngine::StoreImageAsData(int nx, int ny, bool two)
     m_nPointCount = cells;
 }
 
+void CRunEngine::SetProbeScanChannels(int mode, bool keepSecondGains)
+{
+    ParamBlock& b = m_block;
+    if (mode == 0) {
+        SetSensitivityIndex(b.I(209));
+        SetGainStages(b.I(213), b.I(214), b.I(215));
+        SetSensitivityIndex2(b.I(210));
+        SetGainStages2(b.I(225), b.I(226), b.I(227));
+        SetPotentials(0.0f, m_fProbeE);
+        SetE2(m_fSubstrateE);
+    } else {
+        SetSensitivityIndex(0);
+        SetGainStages(0, 0, 0);
+        SetSensitivityIndex2(0);
+        if (keepSecondGains) SetGainStages2(b.I(225), b.I(226), b.I(227));
+        else SetGainStages2(0, 0, 0);
+        SetPotentials(0.0f, 0.0f);
+        SetE2(0.0f);
+    }
+}
+
+void CRunEngine::SetProbePulseWords()
+{
+    ParamBlock& b = m_block;
+    SetTimerWords(m_fPulseDuration);
+    KeepTimerGroup(b, 0);
+    SetTimerWords(m_fPulse2Duration);
+    KeepTimerGroup(b, 1);
+    SetTimerWords(m_fDelayTime);
+    KeepTimerGroup(b, 2);
+    b.I(197) = PotentialToCode(m_fPulseE - m_fProbeE);
+    b.I(198) = PotentialToCode(m_fPulse2E - m_fProbeE);
+}
+
+CRunEngine::QuietPoll CRunEngine::PollQuietTime()
+{
+    PumpMessages();
+    if (g_bStopRequest) return QuietPoll::Stop;
+    if (g_bSkipRequest) {
+        g_bSkipRequest = 0;
+        return QuietPoll::Skip;
+    }
+    return QuietPoll::Go;
+}
+
 void CRunEngine::RunSecmImaging(platform::DeviceContext* dc)
 {
     ParamBlock& b = m_block;
@@ -124,21 +169,7 @@ void CRunEngine::RunSecmImaging(platform::DeviceContext* dc)
     MovePiezoXyz();
 
     // ---- set-up ----
-    if (mode == 0) {
-        SetSensitivityIndex(b.I(209));
-        SetGainStages(b.I(213), b.I(214), b.I(215));
-        SetSensitivityIndex2(b.I(210));
-        SetGainStages2(b.I(225), b.I(226), b.I(227));
-        SetPotentials(0.0f, m_fProbeE);
-        SetE2(m_fSubstrateE);
-    } else {
-        SetSensitivityIndex(0);
-        SetGainStages(0, 0, 0);
-        SetSensitivityIndex2(0);
-        SetGainStages2(b.I(225), b.I(226), b.I(227));
-        SetPotentials(0.0f, 0.0f);
-        SetE2(0.0f);
-    }
+    SetProbeScanChannels(mode, true);
     b.I(172) = 0;
     if (Precondition(dc)) return;
     SetPotentials(0.0f, m_fProbeE);
@@ -220,13 +251,8 @@ void CRunEngine::RunSecmImaging(platform::DeviceContext* dc)
             const float v = ValueToVolts(sum, 1, static_cast<float>(n));
             const float elapsed = static_cast<float>(platform::TicksSince(quietStart)) / 1000.0f;
             StatusText(dc, platform::Format("Quiet Time =%.1f  E=%.3eV  ", elapsed, v));
-            PumpMessages();
-            if (g_bStopRequest) {
-                stopped = true;
-                break;
-            }
-            if (g_bSkipRequest) {
-                g_bSkipRequest = 0;
+            if (const QuietPoll poll = PollQuietTime(); poll != QuietPoll::Go) {
+                if (poll == QuietPoll::Stop) stopped = true;
                 break;
             }
         }
@@ -261,13 +287,8 @@ void CRunEngine::RunSecmImaging(platform::DeviceContext* dc)
             } else {
                 StatusText(dc, platform::Format("Quiet Time =%.1f  i=%.3eA         ", elapsed, i1));
             }
-            PumpMessages();
-            if (g_bStopRequest) {
-                stopped = true;
-                break;
-            }
-            if (g_bSkipRequest) {
-                g_bSkipRequest = 0;
+            if (const QuietPoll poll = PollQuietTime(); poll != QuietPoll::Go) {
+                if (poll == QuietPoll::Stop) stopped = true;
                 break;
             }
         } while (platform::TicksSince(quietStart) < quietMs);
@@ -378,14 +399,7 @@ void CRunEngine::RunSecmImaging(platform::DeviceContext* dc)
                 m_fStepperSpeed = std::min(incr / 0.05f, static_cast<float>(b.I(84)));
                 MoveStepper(longAxis + 1, std::copysign(static_cast<double>(incr), longDist));
             }
-            SetTimerWords(m_fPulseDuration);
-            KeepTimerGroup(b, 0);
-            SetTimerWords(m_fPulse2Duration);
-            KeepTimerGroup(b, 1);
-            SetTimerWords(m_fDelayTime);
-            KeepTimerGroup(b, 2);
-            b.I(197) = PotentialToCode(m_fPulseE - m_fProbeE);
-            b.I(198) = PotentialToCode(m_fPulse2E - m_fProbeE);
+            SetProbePulseWords();
         } else if (tilt && lineMode == kPositionerStepper) {
             prepareStepperWords();
             m_fStepperSpeed = std::min(incr / 0.05f, static_cast<float>(b.I(84)));

@@ -131,16 +131,10 @@ void CRunEngine::RunSecmImagingConstantImpedance(platform::DeviceContext* dc)
     if (go) go = CiApproach(dc) == CiEnd::Done;
 
     // ---- the raster ----
-    RasterLineReturn ret;
-    ret.longAxis = longDir;
-    ret.piezo = usePiezo != 0;
-    ret.longDist = longDir == 0 ? xDist : yDist;
-    ret.dShort = longDir == 0 ? dy : dx;
-    ret.stepperStart = longDir == 0 ? startStepperX : startStepperY;
-    ret.piezoStart = longDir == 0 ? startPiezoX : startPiezoY;
-    ret.returnSpeed = incrTime > 0 ? std::min(3.0f * incr / incrTime, maxSpeed) : maxSpeed;
-    ret.advanceSpeed = ret.returnSpeed;
-    ret.stepperBit1 = false;
+    const float returnSpeed = incrTime > 0 ? std::min(3.0f * incr / incrTime, maxSpeed) : maxSpeed;
+    const RasterLineReturn ret =
+        RasterReturnFrom(longDir, usePiezo != 0, xDist, yDist, dx, dy, {startStepperX, startStepperY},
+                         {startPiezoX, startPiezoY}, returnSpeed);
     const float stepSpeed = std::min(50.0f * incr, maxSpeed);
     m_nImageX = m_nImageY = m_nCompleteLines = 0;
     bool measured = false;

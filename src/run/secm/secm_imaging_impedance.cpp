@@ -17,6 +17,7 @@
 #include "run/secm/secm_conditioning.h"
 #include "run/secm/secm_impedance.h"
 #include "run/secm/secm_positioners.h"
+#include "run/secm/secm_probe_start.h"
 #include "run/secm/secm_words.h"
 
 namespace qrx {
@@ -26,7 +27,7 @@ using namespace probe;
 namespace {
 
 constexpr int kMotorAuto = 0, kMotorStepper = 1, kMotorPiezo = 2;
-constexpr int kLinkOk = 171, kRunStopped = 172;
+constexpr int kRunStopped = 172;
 constexpr int kImpedanceImageKind = 3;
 constexpr int kMagnitudeLabels = 2; // the colour bar's labels: |Z| in ohm
 constexpr uint16_t kCmdStabilizingCap = 38;
@@ -132,21 +133,7 @@ void CRunEngine::RunSecmImagingImpedance(platform::DeviceContext* dc)
     float startPiezoX = g_fPiezoPositionX, startPiezoY = g_fPiezoPositionY;
     float* image1 = ImageBuffer(1);
     float* image2 = ImageBuffer(2);
-    bool go = DropsAndPreconditioning(*this, dc);
-    if (go) {
-        SetSensitivityForFrequency(4, m_fFrequency);
-        CellOn();
-        if (QuietTime(dc) || !b.I(kLinkOk) || m_bLinkLost) go = false;
-    }
-    if (go) {
-        SetSensitivityForFrequency(m_bAutoSens ? 4 : m_nSensIndex + 1, m_fFrequency);
-        SetIBias(0.0f);
-        go = SetUpImpedanceBand(dc, ImpedanceRun::Imaging);
-    }
-    if (go) {
-        ChooseImpedanceSensitivity(ImpedanceRun::Imaging, true);
-        go = AcquireImpedancePoint(dc);
-    }
+    bool go = StartImpedanceProbeRun(*this, dc, true);
     if (go) {
         imageFrame(m_impReading.zmag);
         ReadStepperPosition(1);
@@ -161,16 +148,10 @@ void CRunEngine::RunSecmImagingImpedance(platform::DeviceContext* dc)
     }
 
     // ---- raster ----
-    RasterLineReturn ret;
-    ret.longAxis = longDir;
-    ret.piezo = usePiezo != 0;
-    ret.longDist = longDir == 0 ? xDist : yDist;
-    ret.dShort = longDir == 0 ? dy : dx;
-    ret.stepperStart = longDir == 0 ? startStepperX : startStepperY;
-    ret.piezoStart = longDir == 0 ? startPiezoX : startPiezoY;
-    ret.returnSpeed = incrTime > 0 ? std::min(3.0f * incr / incrTime, maxSpeed) : maxSpeed;
-    ret.advanceSpeed = ret.returnSpeed;
-    ret.stepperBit1 = false;
+    const float returnSpeed = incrTime > 0 ? std::min(3.0f * incr / incrTime, maxSpeed) : maxSpeed;
+    const RasterLineReturn ret =
+        RasterReturnFrom(longDir, usePiezo != 0, xDist, yDist, dx, dy, {startStepperX, startStepperY},
+                         {startPiezoX, startPiezoY}, returnSpeed);
     const float stepSpeed = std::min(50.0f * incr, maxSpeed);
     for (int line = 0; go && line < lines; ++line) {
         int& along = longDir == 0 ? m_nImageX : m_nImageY;

@@ -12,7 +12,9 @@
 #include "link/instr_command_code.h"
 #include "platform/ui/message_box.h"
 #include "run/ac/ac_measure_point.h"
+#include "run/ac/ac_run_common.h"
 #include "run/run_engine.h"
+#include "run/secm/secm_probe_start.h"
 
 namespace qrx {
 
@@ -348,6 +350,29 @@ bool CRunEngine::AcquireImpedancePoint(platform::DeviceContext* dc)
     m_impReading.overload = z.overload;
     m_impReading.seed = std::hypot(z.zre, z.zim);
     return true;
+}
+
+bool StartImpedanceProbeRun(CRunEngine& e, platform::DeviceContext* dc, bool imaging)
+{
+    constexpr int kLinkOk = 171;
+    const CRunEngine::ImpedanceRun run =
+        imaging ? CRunEngine::ImpedanceRun::Imaging : CRunEngine::ImpedanceRun::ScanCurve;
+    bool go = DropsAndPreconditioning(e, dc);
+    if (go) {
+        if (imaging) e.SetSensitivityForFrequency(4, e.m_fFrequency);
+        e.CellOn();
+        if (e.QuietTime(dc) || !e.m_block.I(kLinkOk) || e.m_bLinkLost) go = false;
+    }
+    if (go) {
+        e.SetSensitivityForFrequency(e.m_bAutoSens ? 4 : e.m_nSensIndex + 1, e.m_fFrequency);
+        e.SetIBias(0.0f);
+        go = e.SetUpImpedanceBand(dc, run);
+    }
+    if (go) {
+        e.ChooseImpedanceSensitivity(run, true);
+        go = e.AcquireImpedancePoint(dc);
+    }
+    return go;
 }
 
 } // namespace qrx

@@ -233,21 +233,7 @@ void CRunEngine::RunProbeScanCurve(platform::DeviceContext* dc)
         const bool piezoWords = axis == kAxisZ ? closedLoopModel : m_nModel == kModelNumberSm20;
         if (piezoWords) SetPiezoLineWords(axis, range, incr, travel < 0);
     }
-    if (mode == 0) {
-        SetSensitivityIndex(b.I(209));
-        SetGainStages(b.I(213), b.I(214), b.I(215));
-        SetSensitivityIndex2(b.I(210));
-        SetGainStages2(b.I(225), b.I(226), b.I(227));
-        SetPotentials(0.0f, m_fProbeE);
-        SetE2(m_fSubstrateE);
-    } else {
-        SetSensitivityIndex(0);
-        SetGainStages(0, 0, 0);
-        SetSensitivityIndex2(0);
-        SetGainStages2(0, 0, 0);
-        SetPotentials(0.0f, 0.0f);
-        SetE2(0.0f);
-    }
+    SetProbeScanChannels(mode, false);
 
     // ---- quiet time ----
     const float period = std::max(b.F(73), 1e-9f);
@@ -290,13 +276,8 @@ void CRunEngine::RunProbeScanCurve(platform::DeviceContext* dc)
             }
             if (platform::TicksSince(quietStart) >= quietMs) break;
             SleepMs(1.0f);
-            PumpMessages();
-            if (g_bStopRequest) {
-                stopped = true;
-                break;
-            }
-            if (g_bSkipRequest) {
-                g_bSkipRequest = 0;
+            if (const QuietPoll poll = PollQuietTime(); poll != QuietPoll::Go) {
+                if (poll == QuietPoll::Stop) stopped = true;
                 break;
             }
         } while (true);
@@ -320,13 +301,8 @@ void CRunEngine::RunProbeScanCurve(platform::DeviceContext* dc)
             if (platform::TicksSince(quietStart) >= quietMs) break;
             SleepMs(1.0f);
             StatusText(dc, platform::Format("Quiet Time =%.1f  E=%.4fV             ", elapsed(), v));
-            PumpMessages();
-            if (g_bStopRequest) {
-                stopped = true;
-                break;
-            }
-            if (g_bSkipRequest) {
-                g_bSkipRequest = 0;
+            if (const QuietPoll poll = PollQuietTime(); poll != QuietPoll::Go) {
+                if (poll == QuietPoll::Stop) stopped = true;
                 break;
             }
         }
@@ -350,14 +326,7 @@ void CRunEngine::RunProbeScanCurve(platform::DeviceContext* dc)
                 m_fStepperSpeed = std::min(incr / 0.05f, static_cast<float>(b.I(84)));
                 MoveStepper(axis + 1, d);
             }
-            SetTimerWords(m_fPulseDuration);
-            KeepTimerGroup(b, 0);
-            SetTimerWords(m_fPulse2Duration);
-            KeepTimerGroup(b, 1);
-            SetTimerWords(m_fDelayTime);
-            KeepTimerGroup(b, 2);
-            b.I(197) = PotentialToCode(m_fPulseE - m_fProbeE);
-            b.I(198) = PotentialToCode(m_fPulse2E - m_fProbeE);
+            SetProbePulseWords();
         }
         if (tilt) {
             SetClosedLoopStepRate(incrTime);

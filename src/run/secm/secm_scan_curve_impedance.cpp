@@ -16,6 +16,7 @@
 #include "run/run_messages.h"
 #include "run/secm/secm_impedance.h"
 #include "run/secm/secm_positioners.h"
+#include "run/secm/secm_probe_start.h"
 
 namespace qrx {
 
@@ -23,7 +24,7 @@ namespace {
 
 constexpr int kMotorStepper = 1, kMotorPiezo = 2;
 constexpr int kPane1Range = 86, kPane2Range = 90;
-constexpr int kLinkOk = 171, kRunStopped = 172;
+constexpr int kRunStopped = 172;
 constexpr int kUsePiezoWord = 300;
 constexpr int kSensAmpsPerVolt = 473;
 constexpr int kPlotKindLog = 0, kPlotKindPhase = 1;
@@ -152,24 +153,10 @@ void CRunEngine::RunProbeScanCurveImpedance(platform::DeviceContext* dc)
     m_nImpedancePlotPoints = 0;
 
     // ---- excitation and the first, unstored measurement ----
-    bool go = true;
     if (m_bStabilizingCap) SendCommand(kCmdStabilizingCap);
     m_nPointCount = 0;
     SetPotentials(0.0f, m_fProbeE);
-    if (!DropsAndPreconditioning(*this, dc)) go = false;
-    if (go) {
-        CellOn();
-        if (QuietTime(dc) || !b.I(kLinkOk) || m_bLinkLost) go = false;
-    }
-    if (go) {
-        SetSensitivityForFrequency(m_bAutoSens ? 4 : m_nSensIndex + 1, m_fFrequency);
-        SetIBias(0.0f);
-        go = SetUpImpedanceBand(dc, ImpedanceRun::ScanCurve);
-    }
-    if (go) {
-        ChooseImpedanceSensitivity(ImpedanceRun::ScanCurve, true);
-        go = AcquireImpedancePoint(dc);
-    }
+    bool go = StartImpedanceProbeRun(*this, dc, false);
 
     // ---- points ----
     if (go) {

@@ -1,15 +1,32 @@
-// The passes after the channel readjustments that the multichannel records CParamMuA and
-// CParamFy share: the potential window of the technique, the interval, pulse and increment
+// The passes that the multichannel records share: the opening pass of CParamMu, CParamMuA and
+// CParamFy (rounding, quiet time, the electrode count); and, after the channel readjustments,
+// those of CParamMuA and CParamFy: the potential window of the technique, the interval, pulse and increment
 // grids, and the staircase, pulse-timing and A.C. frequency limits. The products with the
 // channel count are single-precision values, the thresholds decimal ones.
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
+#include "series/params/electrode_block.h"
 #include "techniques/check_families.h"
+#include "techniques/param_rules.h"
 #include "techniques/technique_id.h"
 
 namespace qrx::multichannel {
+
+// The potentials and m_fStepE elements 0..5 rounded to the millivolt, the quiet time snapped,
+// and, when no electrode is in use, electrode 1 switched on with warning `noChannel`. Returns
+// the electrodes in use (at least 1).
+template <class R>
+int OpeningPass(R& r, int noChannel)
+{
+    RoundPotentialsToMillivolt(r.m_fInitE, r.m_fHighE, r.m_fLowE, r.m_fFinalE);
+    for (int i = 0; i < 6; ++i) r.m_fStepE[std::size_t(i)] = RoundToStep(r.m_fStepE[std::size_t(i)], 0.001);
+    SnapQuietTime(r.m_fQuietTime);
+    return SwitchOnElectrodeOneIfNone(r.ActiveElectrodes(), r.m_bElectrodeOn,
+                                      [&r, noChannel] { r.ShowAdjustMessage(noChannel); });
+}
 
 // `channels`: the electrodes switched on (at least 1). `frequencyLimit` and `ftFrequencyLimit`
 // are the record's warning numbers for the second harmonic's 5000 Hz and Fourier transform

@@ -35,11 +35,6 @@ constexpr std::array<SensLadderRow, 34> kLadder125{{
 std::span<const float> Values125() { return kValues125; }
 std::span<const SensLadderRow> Ladder125() { return kLadder125; }
 
-MemberBinding Same(const char* member, const char* field) { return {member, field, BindKind::Same, 0, {}}; }
-MemberBinding Whole(const char* member, const char* field) { return {member, field, BindKind::Whole, 0, {}}; }
-MemberBinding MinusOne(const char* member, const char* field) { return {member, field, BindKind::MinusOne, 0, {}}; }
-MemberBinding Constant(const char* member, double value) { return {member, "", BindKind::ConstantIn, value, {}}; }
-
 namespace {
 
 FieldRule Rule(RulePhase phase, const char* flag, const char* field, FieldRule::Op op, double threshold,
@@ -102,18 +97,6 @@ Bindings Join(std::initializer_list<Bindings> parts)
     Bindings out;
     for (const Bindings& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
-}
-
-TechniqueCase Case(int id, const char* className, Bindings bindings, std::vector<FieldRule> rules,
-                   std::vector<DerivedField> derived)
-{
-    TechniqueCase c;
-    c.id = id;
-    c.className = className;
-    c.bindings = std::move(bindings);
-    c.rules = std::move(rules);
-    c.derived = std::move(derived);
-    return c;
 }
 
 EditOutcome RunCaseWithValuesBeforeRules(const TechniqueCase& c, const FieldList& fields, RecordDialogRunner runner,

@@ -12,6 +12,7 @@
 
 #include "link/protocol_constants.h"
 #include "series/params/record_fields.h"
+#include "series/params/table_makers.h"
 #include "series/params/technique_table.h"
 #include "techniques/sensitivity.h"
 
@@ -87,10 +88,10 @@ public:
 // The building blocks of the bipotentiostat records' technique tables.
 namespace bp {
 
-MemberBinding Same(const char* member, const char* field);
-MemberBinding Whole(const char* member, const char* field);
-MemberBinding MinusOne(const char* member, const char* field);
-MemberBinding Constant(const char* member, double value);
+using table_makers::Constant;
+using table_makers::MinusOne;
+using table_makers::Same;
+using table_makers::Whole;
 
 // `target` becomes 0 when `flag` is set and `field` (over `divisor` when named) is above /
 // below `threshold`; a flag that clears itself names itself as `flag` and `target`.
@@ -115,8 +116,7 @@ Bindings Elements(const char* member, const char* field, int count, BindKind kin
 Bindings Join(std::initializer_list<Bindings> parts);
 
 // One technique case.
-TechniqueCase Case(int id, const char* className, Bindings bindings, std::vector<FieldRule> rules = {},
-                   std::vector<DerivedField> derived = {});
+using table_makers::Case;
 
 // The cyclic and linear sweeps of generations B and C show the record's values as they were
 // and only the option flags as the rules before the dialog left them: a value those rules

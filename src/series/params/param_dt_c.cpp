@@ -14,6 +14,13 @@ namespace qrx {
 
 namespace {
 
+using table_makers::At;
+using table_makers::Case;
+using table_makers::Clear;
+using table_makers::MinusOne;
+using table_makers::Same;
+using table_makers::Whole;
+
 // The decades from 0.001 A/V to 1e-12 A/V; a value just above the next lower decade takes it.
 constexpr std::array<float, 10> kDecades{1e-3f, 1e-4f, 1e-5f, 1e-6f, 1e-7f, 1e-8f, 1e-9f, 1e-10f, 1e-11f, 1e-12f};
 constexpr std::array<SensLadderRow, 10> kDecadeLadder{{
@@ -55,38 +62,8 @@ constexpr std::array<const char*, 20> kMessages{
     "Too many data points. Automatically increase the sample interval.",
 };
 
-MemberBinding Same(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::Same, 0, {}};
-}
-MemberBinding Whole(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::Whole, 0, {}};
-}
-MemberBinding MinusOne(const std::string& member, const std::string& field)
-{
-    return {member, field, BindKind::MinusOne, 0, {}};
-}
 // "list 0": the dialog offers the decade list from 0.001 A/V, whose positions are the indexes.
 MemberBinding ListZero(const char* member = "m_iSensScaleSet") { return {member, "", BindKind::ConstantIn, 0, {}}; }
-std::string At(const char* name, int i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
-
-// `target` becomes 0 when `field` (divided by `divisor`) compares with `threshold` as `op`
-// says and `flag` is set.
-FieldRule Clear(RulePhase phase, const char* flag, const std::string& field, FieldRule::Op op, double threshold,
-                const char* target, const char* divisor = "")
-{
-    FieldRule r;
-    r.phase = phase;
-    r.flag = flag;
-    r.field = field;
-    r.divisor = divisor;
-    r.op = op;
-    r.threshold = threshold;
-    r.target = target;
-    r.value = 0;
-    return r;
-}
 
 // Sample Interval at least 1 mV; with `flag` named only while that flag is set.
 FieldRule MillivoltInterval(const char* flag)
@@ -111,18 +88,6 @@ FieldRule AuxScanRate(RulePhase phase, double scanRate)
 }
 
 const std::vector<DerivedField> kCyclesFromSegments{{"m_fCycles", "m_fSegments"}};
-
-TechniqueCase Case(int id, const char* className, std::vector<MemberBinding> bindings,
-                   std::vector<FieldRule> rules = {}, std::vector<DerivedField> derived = {})
-{
-    TechniqueCase c;
-    c.id = id;
-    c.className = className;
-    c.bindings = std::move(bindings);
-    c.rules = std::move(rules);
-    c.derived = std::move(derived);
-    return c;
-}
 
 // A one-channel case as its two-channel class: the second electrode's members added, and
 // `rules` in place of the case's rules when given.

@@ -280,12 +280,7 @@ int CParamFy::ActiveElectrodes() const
 
 void CParamFy::CheckParameters()
 {
-    RoundPotentialsToMillivolt(m_fInitE, m_fHighE, m_fLowE, m_fFinalE);
-    for (int i = 0; i < 6; ++i) m_fStepE[std::size_t(i)] = RoundToStep(m_fStepE[std::size_t(i)], 0.001);
-    SnapQuietTime(m_fQuietTime);
-
-    const int n =
-        SwitchOnElectrodeOneIfNone(ActiveElectrodes(), m_bElectrodeOn, [this] { ShowAdjustMessage(kNoChannel); });
+    const int n = multichannel::OpeningPass(*this, kNoChannel);
     const float channels = static_cast<float>(n);
 
     // Simultaneous electrodes slow the run. The products and quotients are

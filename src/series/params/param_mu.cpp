@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "series/params/electrode_block.h"
+#include "series/params/multichannel_passes.h"
 #include "techniques/check_families.h"
 #include "techniques/param_rules.h"
 #include "techniques/technique_id.h"
@@ -218,91 +219,13 @@ const AdjustMessageTable& CParamMu::Messages()
 
 int CParamMu::EditParameters() { return EditSeriesRecord(*this); }
 
-void CParamMu::ApplySensitivityIndexes()
-{
-    const SensitivityScale& s = ElectrodeSensitivityScale();
-    s.ApplyIndex(m_iSensIndex, m_fSensitivity);
-    s.ApplyIndex(m_iSensIndex2, m_fSensitivity2);
-    s.ApplyIndex(m_iSensIndex3, m_fSensitivity3);
-    s.ApplyIndex(m_iSensIndex4, m_fSensitivity4);
-    s.ApplyIndex(m_iSensIndex5, m_fSensitivity5);
-    s.ApplyIndex(m_iSensIndex6, m_fSensitivity6);
-    s.ApplyIndex(m_iSensIndex7, m_fSensitivity7);
-    s.ApplyIndex(m_iSensIndex8, m_fSensitivity8);
-}
-
-void CParamMu::SetSensitivityIndex()
-{
-    ElectrodeSensitivityScale().SetIndexFromValue(m_iTechnique, m_iSensIndex, m_fSensitivity);
-}
-void CParamMu::SetSensitivityIndex2()
-{
-    ElectrodeSensitivityScale().SetIndexFromValue(m_iTechnique, m_iSensIndex2, m_fSensitivity2);
-}
-void CParamMu::SetSensitivityIndex3()
-{
-    ElectrodeSensitivityScale().SetIndexFromValue(m_iTechnique, m_iSensIndex3, m_fSensitivity3);
-}
-void CParamMu::SetSensitivityIndex4()
-{
-    ElectrodeSensitivityScale().SetIndexFromValue(m_iTechnique, m_iSensIndex4, m_fSensitivity4);
-}
-void CParamMu::SetSensitivityIndex5()
-{
-    ElectrodeSensitivityScale().SetIndexFromValue(m_iTechnique, m_iSensIndex5, m_fSensitivity5);
-}
-void CParamMu::SetSensitivityIndex6()
-{
-    ElectrodeSensitivityScale().SetIndexFromValue(m_iTechnique, m_iSensIndex6, m_fSensitivity6);
-}
-void CParamMu::SetSensitivityIndex7()
-{
-    ElectrodeSensitivityScale().SetIndexFromValue(m_iTechnique, m_iSensIndex7, m_fSensitivity7);
-}
-void CParamMu::SetSensitivityIndex8()
-{
-    ElectrodeSensitivityScale().SetIndexFromValue(m_iTechnique, m_iSensIndex8, m_fSensitivity8);
-}
-
-bool CParamMu::SetChannelSensitivityIndex(int n)
-{
-    using Op = void (CParamMu::*)();
-    static constexpr std::array<Op, 8> kChannels{&CParamMu::SetSensitivityIndex,  &CParamMu::SetSensitivityIndex2,
-                                                 &CParamMu::SetSensitivityIndex3, &CParamMu::SetSensitivityIndex4,
-                                                 &CParamMu::SetSensitivityIndex5, &CParamMu::SetSensitivityIndex6,
-                                                 &CParamMu::SetSensitivityIndex7, &CParamMu::SetSensitivityIndex8};
-    if (n < 1 || n > 8) return false;
-    (this->*kChannels[std::size_t(n - 1)])();
-    return true;
-}
-
 void CParamMu::ShowAdjustMessage(int index) { ShowAdjustWarning(Messages(), index); }
-
-int CParamMu::ActiveElectrodes() const
-{
-    const std::array<std::pair<int, int>, 7> followers{{{m_bElectrodeOn2, m_bScan2},
-                                                        {m_bElectrodeOn3, m_bScan3},
-                                                        {m_bElectrodeOn4, m_bScan4},
-                                                        {m_bElectrodeOn5, m_bScan5},
-                                                        {m_bElectrodeOn6, m_bScan6},
-                                                        {m_bElectrodeOn7, m_bScan7},
-                                                        {m_bElectrodeOn8, m_bScan8}}};
-    int n = m_bElectrodeOn ? 1 : 0;
-    for (const auto& [on, scan] : followers)
-        if (on || scan) ++n;
-    return n;
-}
 
 void CParamMu::CheckParameters()
 {
-    RoundPotentialsToMillivolt(m_fInitE, m_fHighE, m_fLowE, m_fFinalE);
-    // Elements 0..5 whatever the technique: outside the step techniques that is element 0 and
-    // the potentials of electrodes 2..6.
-    for (int i = 0; i < 6; ++i) m_fStepE[std::size_t(i)] = RoundToStep(m_fStepE[std::size_t(i)], 0.001);
-    SnapQuietTime(m_fQuietTime);
-
-    const int n =
-        SwitchOnElectrodeOneIfNone(ActiveElectrodes(), m_bElectrodeOn, [this] { ShowAdjustMessage(kNoChannel); });
+    // Step elements 0..5 whatever the technique: outside the step techniques that is element 0
+    // and the potentials of electrodes 2..6.
+    const int n = multichannel::OpeningPass(*this, kNoChannel);
 
     // Simultaneous channels: the scan slows and the interval widens with
     // their number. The products and quotients are single-precision values, the thresholds

@@ -8,6 +8,7 @@
 
 #include <array>
 
+#include "series/params/eight_electrode_channels.h"
 #include "series/params/record_fields.h"
 #include "series/params/technique_table.h"
 #include "techniques/adjust_messages.h"
@@ -15,7 +16,7 @@
 
 namespace qrx {
 
-class CParamMu {
+class CParamMu : public EightElectrodeChannels<CParamMu> {
 public:
     int m_bElectrodeOn = 1;
     int m_bElectrodeOn2 = 0;
@@ -86,23 +87,7 @@ public:
     // 1 after OK (or for an id without a dialog), 0 after Cancel.
     int EditParameters();
     void CheckParameters();
-    void ApplySensitivityIndexes();
-    // The ladder on channel 1 .. 8 (electrode n's value and index).
-    void SetSensitivityIndex();
-    void SetSensitivityIndex2();
-    void SetSensitivityIndex3();
-    void SetSensitivityIndex4();
-    void SetSensitivityIndex5();
-    void SetSensitivityIndex6();
-    void SetSensitivityIndex7();
-    void SetSensitivityIndex8();
-    // SetSensitivityIndex of channel n (1..8); false for any other n.
-    bool SetChannelSensitivityIndex(int n);
     void ShowAdjustMessage(int index);
-
-    // The electrodes in use: electrode 1 when on, and each electrode 2..8 that is on or
-    // follows electrode 1.
-    int ActiveElectrodes() const;
 };
 
 } // namespace qrx

@@ -233,90 +233,13 @@ const AdjustMessageTable& CParamMuA::Messages()
 
 int CParamMuA::EditParameters() { return EditSeriesRecord(*this); }
 
-void CParamMuA::ApplySensitivityIndexes()
-{
-    const SensitivityScale& s = ElectrodeSensitivityScale();
-    s.ApplyIndex(m_iSensIndex, m_fSensitivity);
-    s.ApplyIndex(m_iSensIndex2, m_fSensitivity2);
-    s.ApplyIndex(m_iSensIndex3, m_fSensitivity3);
-    s.ApplyIndex(m_iSensIndex4, m_fSensitivity4);
-    s.ApplyIndex(m_iSensIndex5, m_fSensitivity5);
-    s.ApplyIndex(m_iSensIndex6, m_fSensitivity6);
-    s.ApplyIndex(m_iSensIndex7, m_fSensitivity7);
-    s.ApplyIndex(m_iSensIndex8, m_fSensitivity8);
-}
-
-void CParamMuA::SetSensitivityIndex()
-{
-    ElectrodeSensitivityScale().SetIndexFromValue(m_iTechnique, m_iSensIndex, m_fSensitivity);
-}
-void CParamMuA::SetSensitivityIndex2()
-{
-    ElectrodeSensitivityScale().SetIndexFromValue(m_iTechnique, m_iSensIndex2, m_fSensitivity2);
-}
-void CParamMuA::SetSensitivityIndex3()
-{
-    ElectrodeSensitivityScale().SetIndexFromValue(m_iTechnique, m_iSensIndex3, m_fSensitivity3);
-}
-void CParamMuA::SetSensitivityIndex4()
-{
-    ElectrodeSensitivityScale().SetIndexFromValue(m_iTechnique, m_iSensIndex4, m_fSensitivity4);
-}
-void CParamMuA::SetSensitivityIndex5()
-{
-    ElectrodeSensitivityScale().SetIndexFromValue(m_iTechnique, m_iSensIndex5, m_fSensitivity5);
-}
-void CParamMuA::SetSensitivityIndex6()
-{
-    ElectrodeSensitivityScale().SetIndexFromValue(m_iTechnique, m_iSensIndex6, m_fSensitivity6);
-}
-void CParamMuA::SetSensitivityIndex7()
-{
-    ElectrodeSensitivityScale().SetIndexFromValue(m_iTechnique, m_iSensIndex7, m_fSensitivity7);
-}
-void CParamMuA::SetSensitivityIndex8()
-{
-    ElectrodeSensitivityScale().SetIndexFromValue(m_iTechnique, m_iSensIndex8, m_fSensitivity8);
-}
-
-bool CParamMuA::SetChannelSensitivityIndex(int n)
-{
-    using Op = void (CParamMuA::*)();
-    static constexpr std::array<Op, 8> kChannels{&CParamMuA::SetSensitivityIndex,  &CParamMuA::SetSensitivityIndex2,
-                                                 &CParamMuA::SetSensitivityIndex3, &CParamMuA::SetSensitivityIndex4,
-                                                 &CParamMuA::SetSensitivityIndex5, &CParamMuA::SetSensitivityIndex6,
-                                                 &CParamMuA::SetSensitivityIndex7, &CParamMuA::SetSensitivityIndex8};
-    if (n < 1 || n > 8) return false;
-    (this->*kChannels[std::size_t(n - 1)])();
-    return true;
-}
-
 void CParamMuA::ShowAdjustMessage(int index) { ShowAdjustWarning(Messages(), index); }
-
-int CParamMuA::ActiveElectrodes() const
-{
-    const std::array<std::pair<int, int>, 7> followers{{{m_bElectrodeOn2, m_bScan2},
-                                                        {m_bElectrodeOn3, m_bScan3},
-                                                        {m_bElectrodeOn4, m_bScan4},
-                                                        {m_bElectrodeOn5, m_bScan5},
-                                                        {m_bElectrodeOn6, m_bScan6},
-                                                        {m_bElectrodeOn7, m_bScan7},
-                                                        {m_bElectrodeOn8, m_bScan8}}};
-    int n = m_bElectrodeOn ? 1 : 0;
-    for (const auto& [on, scan] : followers)
-        if (on || scan) ++n;
-    return n;
-}
 
 void CParamMuA::CheckParameters()
 {
-    RoundPotentialsToMillivolt(m_fInitE, m_fHighE, m_fLowE, m_fFinalE);
-    // Element 0 and the potentials of electrodes 2..6; the step potentials stay as typed.
-    for (int i = 0; i < 6; ++i) m_fStepE[std::size_t(i)] = RoundToStep(m_fStepE[std::size_t(i)], 0.001);
-    SnapQuietTime(m_fQuietTime);
-
-    const int n =
-        SwitchOnElectrodeOneIfNone(ActiveElectrodes(), m_bElectrodeOn, [this] { ShowAdjustMessage(kNoChannel); });
+    // Step elements 0..5 are element 0 and the potentials of electrodes 2..6; the step
+    // potentials stay as typed.
+    const int n = multichannel::OpeningPass(*this, kNoChannel);
     const float channels = static_cast<float>(n);
 
     // Simultaneous electrodes slow the run. The products and quotients are

@@ -9,6 +9,7 @@
 #include "platform/clock/clock.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
+#include "run/secm/dialogs/stepper_control.h"
 
 namespace qrx {
 
@@ -62,21 +63,7 @@ std::string MotorTestErrorText(int index)
     switch (index) {
     case 1: return "Link failed.";
     case 2: return "Not a valid Command.";
-    case 3: return "Piezo stage reaches its position limit.";
-    case 4:
-        return "Stepper motor does not respond.\nPlease check if the stepper motor is powered and connected "
-               "properly.\nIf so, you may need to reset the motor. ";
-    case 5: return "Stepper motor would exceed its position limit.\nPlease enter a new value.";
-    case 7: return "Stepper motor would exceed its position limit.";
-    case 8: return "Travel exceeds 5 mm but not hit the boundary.";
-    case 9: return "Closed loop controller does not exist.";
-    case 10: return "X piezo is not calibrated, please calibrate.";
-    case 11: return "Y piezo is not calibrated, please calibrate.";
-    case 12: return "Z piezo is not calibrated, please calibrate.";
-    case 13:
-        return "Piezo can not be controlled Properly. Please check if high power supply is turned on and the sensor "
-               "plug is connected.";
-    default: return {};
+    default: return StageMotorErrorText(index);
     }
 }
 

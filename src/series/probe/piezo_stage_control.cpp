@@ -548,12 +548,12 @@ void PiezoStageControl::OnFixedCalibrateAll()
     OnFixedCalibrate(2);
 }
 
-void PiezoStageControl::OnScanPiezo()
+void ScanPiezoVoltages(StepperControl& st, int model, const std::function<void(int, double)>& setVoltage,
+                       const std::function<void()>& refresh)
 {
-    if (st.Refuse()) return;
-    st.Link().m_nModel = st.m_nModel;
+    st.Link().m_nModel = model;
     if (!st.Link().Link()) {
-        Err(kStepperErrorLink);
+        st.ShowMotorError(kStepperErrorLink);
         return;
     }
     if (platform::MessageBox("The voltage scan for piezo devices will take 100 seconds, Please wait.", "Inform",
@@ -565,14 +565,21 @@ void PiezoStageControl::OnScanPiezo()
             for (int i = 0; i < 500; ++i) {
                 const double v = (half == 0 ? i : 500 - i) * 9.5 / 500.0;
                 for (int axis = 0; axis < 3; ++axis) {
-                    SetPiezoVoltage(axis, v);
+                    setVoltage(axis, v);
                     platform::SleepPumping(20);
                 }
             }
     }
-    Refresh();
+    refresh();
     platform::Beep();
     Info("Scan Done.", "Inform");
+}
+
+void PiezoStageControl::OnScanPiezo()
+{
+    if (st.Refuse()) return;
+    ScanPiezoVoltages(
+        st, st.m_nModel, [this](int axis, double volts) { SetPiezoVoltage(axis, volts); }, [this] { Refresh(); });
 }
 
 void PiezoStageControl::OnSaveToDisk()

@@ -45,6 +45,12 @@ inline constexpr float kFixedCalibrationRangeUm = 86.0f;
 inline constexpr double kPiezoRangeLowUm = 50.0, kPiezoRangeHighUm = 200.0;
 inline constexpr float kPiezoDefaultRangeUm = 85.0f;
 
+// Scan Piezo of a stage control: with the link to `model` up and the box answered OK, every axis
+// ramps 0 -> 9.5 -> 0 V in 1000 steps of 20 ms through `setVoltage` (axis 0..2, volts) under the
+// wait cursor, then `refresh`, a beep and "Scan Done.". A failed link shows motor error 1.
+void ScanPiezoVoltages(StepperControl& st, int model, const std::function<void(int, double)>& setVoltage,
+                       const std::function<void()>& refresh);
+
 class PiezoStageControl {
 public:
     explicit PiezoStageControl(StepperControl& stepper);

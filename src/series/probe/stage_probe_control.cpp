@@ -60,20 +60,6 @@ std::string ProbeSmBErrorText(int index)
     switch (index) {
     case 1: return "Link failed.";
     case 2: return "Not a valid Command.";
-    case 3: return "Piezo stage reaches its position limit.";
-    case 4:
-        return "Stepper motor does not respond.\nPlease check if the stepper motor is powered and connected "
-               "properly.\nIf so, you may need to reset the motor. ";
-    case 5: return "Stepper motor would exceed its position limit.\nPlease enter a new value.";
-    case 7: return "Stepper motor would exceed its position limit.";
-    case 8: return "Travel exceeds 5 mm but not hit the boundary.";
-    case 9: return "Closed loop controller does not exist.";
-    case 10: return "X piezo is not calibrated, please calibrate.";
-    case 11: return "Y piezo is not calibrated, please calibrate.";
-    case 12: return "Z piezo is not calibrated, please calibrate.";
-    case 13:
-        return "Piezo can not be controlled Properly. Please check if high power supply is turned on and the sensor "
-               "plug is connected.";
     case 18: return "File exists, please select from list directory.";
     case 19: return "File must have a .pz extension.";
     case 20: return "Not a piezo file.";
@@ -81,7 +67,7 @@ std::string ProbeSmBErrorText(int index)
     case 22: return "X ADC does not work properly.";
     case 23: return "Y ADC does not work properly.";
     case 24: return "Z ADC does not work properly.";
-    default: return {};
+    default: return StageMotorErrorText(index);
     }
 }
 
@@ -486,28 +472,8 @@ void StageProbeControl::OnMovePiezo(int axis)
 
 void StageProbeControl::OnScanPiezo()
 {
-    st.Link().m_nModel = m_nModel;
-    if (!st.Link().Link()) {
-        ShowMotorError(kSmBErrorLink);
-        return;
-    }
-    if (platform::MessageBox("The voltage scan for piezo devices will take 100 seconds, Please wait.", "Inform",
-                             platform::MbButtons::OkCancel, platform::MbIcon::Question) != platform::MbResult::Ok)
-        return;
-    {
-        platform::WaitCursor busy;
-        for (int half = 0; half < 2; ++half)
-            for (int i = 0; i < 500; ++i) {
-                const double v = (half == 0 ? i : 500 - i) * 9.5 / 500.0;
-                for (int axis = 0; axis < 3; ++axis) {
-                    SetPiezoVoltage(axis, v);
-                    platform::SleepPumping(20);
-                }
-            }
-    }
-    Refresh();
-    platform::Beep();
-    platform::MessageBox("Scan Done.", "Inform", platform::MbButtons::Ok, platform::MbIcon::None);
+    ScanPiezoVoltages(
+        st, m_nModel, [this](int axis, double volts) { SetPiezoVoltage(axis, volts); }, [this] { Refresh(); });
 }
 
 bool StageProbeControl::ReadSensor(int axis, float& counts)

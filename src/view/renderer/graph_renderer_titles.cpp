@@ -150,6 +150,34 @@ void CGraphRenderer::TitlesTableB(int tech)
     auto potentialXRef = [&] { X("Potential", "V" + vsRef); };
     auto acCurrent = [&] { CD ? Y("AC Current Density", "(A/cm^2)") : Y("AC Current", "A"); };
     // Impedance-against-time kinds 0 to 16, shared with impedance against potential.
+    // The plot kinds the potential-time techniques share: 0 to 2 the potential and its
+    // derivatives, `first` the frequency (or current), first + 1 and first + 3 the mass, first + 4
+    // and 21 the voltage (or potential) with the current, 20 the frequency (or potential) over
+    // time, 22 the current and 23 the voltage.
+    auto potentialTimeKinds = [&](int first) {
+        if (k == 0) {
+            Y("Potential", "V" + vsRef);
+        } else if (k == 1) {
+            Y("dE/dt (V/s)", "");
+        } else if (k == 2) {
+            Y("dt/dE (s/V)", "");
+            potentialXRef();
+        } else if (k == first) {
+            Q ? Y("Delta Freq", "Hz") : Y("Current", "A");
+        } else if (k == first + 1 || k == first + 3) {
+            if (Q) Y("Delta Mass", "g");
+        } else if (k == first + 4 || k == 21) {
+            SV ? Y("Voltage", "V") : Y("Potential", "V");
+            if (m_bShowCurrent) Y("Current", "A");
+        } else if (k == 20) {
+            timeX();
+            Q ? Y("Delta Freq", "Hz") : Y("Potential", "V");
+        } else if (k == 22) {
+            Y("Current", "A");
+        } else if (k == 23) {
+            Y("Voltage", "V");
+        }
+    };
     auto impedanceKinds = [&]() -> bool {
         static const char* const kTitles[17][2] = {{"log (Z/ohm)", ""},    {"-Phase", "deg"},   {"Z", "ohm"},
                                                    {"Z'", "ohm"},          {"Z\"", "ohm"},      {"Z\" & Z'", "ohm"},
@@ -284,40 +312,14 @@ void CGraphRenderer::TitlesTableB(int tech)
     case 43:
         timeX();
         Y("Potential", "V");
-        switch (k) {
-        case 0:
-        case 5: Y("Potential", "V" + vsRef); break;
-        case 1: Y("dE/dt (V/s)", ""); break;
-        case 2:
-            Y("dt/dE (s/V)", "");
-            potentialXRef();
-            break;
-        case 3:
-        case 4:
+        if (k == 5) {
+            Y("Potential", "V" + vsRef);
+        } else if (k == 3 || k == 4) {
             CD ? X("Charge Density", "(Q/cm^2)") : X("Capacity", "mAh");
             Y("Potential", "V");
-            break;
-        case 6: Q ? Y("Delta Freq", "Hz") : Y("Current", "A"); break;
-        case 7:
-        case 9:
-            if (Q) Y("Delta Mass", "g");
-            break;
-        case 10:
-            SV ? Y("Voltage", "V") : Y("Potential", "V");
-            if (m_bShowCurrent) Y("Current", "A");
-            if (Q) Y("Resistance", "ohm");
-            break;
-        case 20:
-            timeX();
-            Q ? Y("Delta Freq", "Hz") : Y("Potential", "V");
-            break;
-        case 21:
-            SV ? Y("Voltage", "V") : Y("Potential", "V");
-            if (m_bShowCurrent) Y("Current", "A");
-            break;
-        case 22: Y("Current", "A"); break;
-        case 23: Y("Voltage", "V"); break;
-        default: break;
+        } else {
+            potentialTimeKinds(6);
+            if (k == 10 && Q) Y("Resistance", "ohm");
         }
         break;
     case 16:
@@ -326,46 +328,15 @@ void CGraphRenderer::TitlesTableB(int tech)
     case 36:
         timeX();
         Y("Potential", "V");
-        switch (k) {
-        case 0: Y("Potential", "V" + vsRef); break;
-        case 1: Y("dE/dt (V/s)", ""); break;
-        case 2:
-            Y("dt/dE (s/V)", "");
-            potentialXRef();
-            break;
-        case 3:
-            if (tech == 21) {
-                X("Current", "A");
-                Y("Potential", "V" + vsRef);
-                if (CD) X("Current Density", "(A/cm^2)");
-            }
-            break;
-        case 4:
-            if (tech == 21) {
-                X("Current", "A");
-                Y("Power", "Watt");
-            }
-            break;
-        case 5: Q ? Y("Delta Freq", "Hz") : Y("Current", "A"); break;
-        case 6:
-        case 8:
-            if (Q) Y("Delta Mass", "g");
-            break;
-        case 9:
-            SV ? Y("Voltage", "V") : Y("Potential", "V");
-            if (m_bShowCurrent) Y("Current", "A");
-            break;
-        case 20:
-            timeX();
-            Q ? Y("Delta Freq", "Hz") : Y("Potential", "V");
-            break;
-        case 21:
-            SV ? Y("Voltage", "V") : Y("Potential", "V");
-            if (m_bShowCurrent) Y("Current", "A");
-            break;
-        case 22: Y("Current", "A"); break;
-        case 23: Y("Voltage", "V"); break;
-        default: break;
+        if (k == 3 && tech == 21) {
+            X("Current", "A");
+            Y("Potential", "V" + vsRef);
+            if (CD) X("Current Density", "(A/cm^2)");
+        } else if (k == 4 && tech == 21) {
+            X("Current", "A");
+            Y("Power", "Watt");
+        } else {
+            potentialTimeKinds(5);
         }
         break;
     case 17:

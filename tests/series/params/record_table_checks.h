@@ -17,8 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/scripted/scripted_host.h"
 #include "platform/ui/command.h"
+#include "series/dialogs/series_dialog_catalogue.h"
 #include "series/params/technique_table.h"
+#include "techniques/dialogs/dialog_catalogue.h"
 
 namespace qrx::test {
 
@@ -230,6 +233,71 @@ void ExpectEveryBindingCarriesBothWays()
             }
         }
         EXPECT_TRUE(notes.empty());
+    }
+}
+
+// ---- Helpers of the record tests ----
+
+// A dialog runner that records what each opening hands over and answers from a script: the
+// class it was asked for (the last in `cls`, all in `classes`), the members given, how many
+// times it ran; it writes `answer` into the bag and returns `result`.
+struct RecordingStandIn {
+    static inline std::string cls;
+    static inline std::vector<std::string> classes;
+    static inline MemberBag given;
+    static inline MemberBag answer;
+    static inline int result = platform::IDOK;
+    static inline int runs = 0;
+    static int Run(const std::string& className, MemberBag& bag, std::vector<std::string>&)
+    {
+        ++runs;
+        cls = className;
+        classes.push_back(className);
+        given = bag;
+        for (const auto& [name, value] : answer) bag[name] = value;
+        return result;
+    }
+};
+
+// The value of member `member` ("name" or "name[i]") in a bag; false when the bag lacks it.
+inline bool MemberValue(const MemberBag& bag, const std::string& member, double& value)
+{
+    const auto [name, element] = BagElement(member);
+    const auto it = bag.find(name);
+    const std::size_t i = std::size_t(std::max(element, 0));
+    if (it == bag.end() || it->second.size() <= i) return false;
+    value = it->second[i];
+    return true;
+}
+
+// The dialog template of a class: the other series' dialogs first, then the program's own
+// technique dialogs; -1 for a class neither knows.
+inline int TemplateOf(const std::string& className)
+{
+    if (const TechniqueDialogEntry* e = FindSeriesDialog(className)) return e->templateId;
+    for (const TechniqueDialogEntry& e : TechniqueDialogCatalogue())
+        if (className == e.className) return e.templateId;
+    return -1;
+}
+
+// Every case of R's table opens its class's template through the current runner with every
+// member it hands over (the dialog is cancelled).
+template <class R>
+void ExpectEveryCaseOpensItsTemplate(platform::ScriptedHost& host)
+{
+    for (const TechniqueCase& c : R::Table().cases) {
+        SCOPED_TRACE(c.className);
+        const int templateId = TemplateOf(c.className);
+        ASSERT_GE(templateId, 0);
+        host.QueueDialog(platform::DialogScript(templateId).Cancel());
+        R r;
+        r.m_iTechnique = c.id;
+        std::vector<std::string> notes;
+        EXPECT_EQ(RunTechniqueTable(R::Table(), c.id, r.Fields(), CurrentRecordDialogRunner(), notes),
+                  EditOutcome::Cancelled);
+        EXPECT_TRUE(notes.empty()) << notes.front();
+        ASSERT_FALSE(host.Dialogs().empty());
+        EXPECT_EQ(host.Dialogs().back().templateId, templateId);
     }
 }
 

@@ -44,11 +44,9 @@ bool Confirm(const char* text)
 
 } // namespace
 
-std::string StepperControlErrorText(int index)
+std::string StageMotorErrorText(int index)
 {
     switch (index) {
-    case 1: return "Link failed.";
-    case 2: return "No position data is available. Please reset the motor.";
     case 3: return "Piezo stage reaches its position limit.";
     case 4:
         return "Stepper motor does not respond.\nPlease check if the stepper motor is powered and connected "
@@ -63,9 +61,18 @@ std::string StepperControlErrorText(int index)
     case 13:
         return "Piezo can not be controlled Properly. Please check if high power supply is turned on and the sensor "
                "plug is connected.";
+    default: return {};
+    }
+}
+
+std::string StepperControlErrorText(int index)
+{
+    switch (index) {
+    case 1: return "Link failed.";
+    case 2: return "No position data is available. Please reset the motor.";
     case 14: return "Improper communication with the motor controller, please check if the motor controller is on.";
     case 22: return "Motor is moving. Please stop the motor before execute new action.";
-    default: return {};
+    default: return StageMotorErrorText(index);
     }
 }
 

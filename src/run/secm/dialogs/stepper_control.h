@@ -30,6 +30,9 @@ namespace qrx {
 extern double g_dProbeZero[3];
 extern int g_bStageReset;
 
+// The stage and piezo errors 3..13 that the stepper and stage controls share ("" for 6 and for
+// any index outside 3..13).
+std::string StageMotorErrorText(int index);
 // Motor errors of the stepper-only probe control (22 entries; the others have no text).
 std::string StepperControlErrorText(int index);
 inline constexpr int kStepperErrorLink = 1, kStepperErrorNoPosition = 2, kStepperErrorLimitEnter = 5,

@@ -21,25 +21,13 @@ using testing_support::RecordingHost;
 
 constexpr int kFirstChannelCheck = 1744; // "CH1"; "CH8" is 1751
 
-struct StandIn {
-    static inline int opened = 0;
-    static inline MemberBag given;
-    static inline MemberBag answer;
-    static inline int result = platform::IDOK;
-    static int Run(const std::string&, MemberBag& bag, std::vector<std::string>&)
-    {
-        ++opened;
-        given = bag;
-        for (const auto& [name, value] : answer) bag[name] = value;
-        return result;
-    }
-};
+using StandIn = test::RecordingStandIn;
 
 class Battery : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        StandIn::opened = 0;
+        StandIn::runs = 0;
         StandIn::given.clear();
         StandIn::answer.clear();
         StandIn::result = platform::IDOK;
@@ -162,7 +150,7 @@ TEST_F(Battery, IdWithoutDialogStoresTheChannelsStillChosen)
     r.m_fInitE = 0.3f;
     r.m_fFinalE = -0.2f;
     EXPECT_EQ(r.EditParameters(), 1);
-    EXPECT_EQ(StandIn::opened, 0);
+    EXPECT_EQ(StandIn::runs, 0);
     EXPECT_EQ(StoredChannels(r), (std::vector<int>{7}));
     EXPECT_EQ(r.m_sChTechniqueName[7], "Square Wave Voltammetry");
     EXPECT_EQ(r.m_fChHighE[7], 0.3f);

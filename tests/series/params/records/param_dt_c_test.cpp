@@ -107,21 +107,7 @@ TEST(ParamDtC, FreshRecord)
     }
 }
 
-struct StandIn {
-    static inline std::string cls;
-    static inline MemberBag given;
-    static inline MemberBag answer;
-    static inline int result = platform::IDOK;
-    static inline int runs = 0;
-    static int Run(const std::string& className, MemberBag& bag, std::vector<std::string>&)
-    {
-        ++runs;
-        cls = className;
-        given = bag;
-        for (const auto& [name, value] : answer) bag[name] = value;
-        return result;
-    }
-};
+using StandIn = test::RecordingStandIn;
 
 class ParamDtCEdit : public ::testing::Test {
 protected:

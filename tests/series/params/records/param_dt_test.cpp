@@ -67,19 +67,7 @@ TEST(ParamDt, EveryCaseOpensItsDialogWithKnownMembers)
         }
 }
 
-struct StandIn {
-    static inline std::string cls;
-    static inline MemberBag given;
-    static inline MemberBag answer;
-    static inline int result = platform::IDOK;
-    static int Run(const std::string& className, MemberBag& bag, std::vector<std::string>&)
-    {
-        cls = className;
-        given = bag;
-        for (const auto& [name, value] : answer) bag[name] = value;
-        return result;
-    }
-};
+using StandIn = test::RecordingStandIn;
 
 class ParamDtEdit : public ::testing::Test {
 protected:

@@ -2,7 +2,9 @@
 // transcription, the pairs of one- and two-channel dialogs, the closing steps and the checks.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/scripted/scripted_host.h"
@@ -21,22 +23,11 @@ namespace {
 
 using platform::DialogScript;
 using platform::ScriptedHost;
+using test::TemplateOf;
 using testing_support::RecordingHost;
 
 // A dialog that notes what it was given and answers with the members set before.
-struct StandIn {
-    static inline std::vector<std::string> classes;
-    static inline MemberBag given;
-    static inline MemberBag answer;
-    static inline int result = platform::IDOK;
-    static int Run(const std::string& className, MemberBag& bag, std::vector<std::string>&)
-    {
-        classes.push_back(className);
-        given = bag;
-        for (const auto& [name, value] : answer) bag[name] = value;
-        return result;
-    }
-};
+using StandIn = test::RecordingStandIn;
 
 class HandHeld : public ::testing::Test {
 protected:
@@ -50,14 +41,6 @@ protected:
     }
     void TearDown() override { SetRecordDialogRunner(nullptr); }
 };
-
-int TemplateOf(const std::string& className)
-{
-    if (const TechniqueDialogEntry* e = FindSeriesDialog(className)) return e->templateId;
-    for (const TechniqueDialogEntry& e : TechniqueDialogCatalogue())
-        if (className == e.className) return e.templateId;
-    return -1;
-}
 
 std::string Csv(const char* name) { return std::string(QRX_RECORD_TABLES_DIR) + "/" + name; }
 
@@ -275,38 +258,46 @@ TEST(HandHeldChecks, FirstGenerationPulseWidthLadder)
 
 TEST(HandHeldChecks, FirstGenerationPulseTiming)
 {
-    CParamHh r;
-    r.m_iTechnique = TECH_DPV;
-    r.m_fPulseWidth = 0.05f;
-    r.m_fPulsePeriod = 0.06f;
-    r.m_fSampleWidth = 0.05f;
-    r.CheckParameters();
-    EXPECT_FLOAT_EQ(r.m_fPulsePeriod, 0.1f);
-    EXPECT_FLOAT_EQ(r.m_fSampleWidth, 0.025f);
-
-    // Widths and periods keep their tenth of a millisecond; the sampling width ends 0.1 ms
-    // before the pulse.
-    CParamHh n;
-    n.m_iTechnique = TECH_NPV;
-    n.m_fPulseWidth = 0.01234f;
-    n.m_fPulsePeriod = 0.5f;
-    n.m_fSampleWidth = 0.01225f;
-    n.m_fIncrE = 0.00499f;
-    n.CheckParameters();
-    EXPECT_FLOAT_EQ(n.m_fPulseWidth, 0.0123f);
-    EXPECT_FLOAT_EQ(n.m_fSampleWidth, 0.0122f);
-    EXPECT_FLOAT_EQ(n.m_fIncrE, 0.005f);
-
-    // Double normal pulse keeps its timing as given.
-    CParamHh d;
-    d.m_iTechnique = TECH_DNPV;
-    d.m_fPulseWidth = 0.3f;
-    d.m_fPulsePeriod = 0.2f;
-    d.m_fSampleWidth = 0.4f;
-    d.CheckParameters();
-    EXPECT_EQ(d.m_fPulseWidth, 0.3f);
-    EXPECT_EQ(d.m_fPulsePeriod, 0.2f);
-    EXPECT_EQ(d.m_fSampleWidth, 0.4f);
+    // Given pulse width, period and sampling width (and increment when set); the values
+    // expected after the checks, where a case looks at them. Exact cases compare bit for bit.
+    struct TimingCase {
+        const char* what;
+        int id;
+        float width, period, sample;
+        std::optional<float> incr;
+        std::optional<float> wantWidth, wantPeriod, wantSample, wantIncr;
+        bool exact;
+    };
+    const TimingCase cases[] = {
+        {"differential pulse: the period grows, the sampling width halves", TECH_DPV, 0.05f, 0.06f, 0.05f, std::nullopt,
+         std::nullopt, 0.1f, 0.025f, std::nullopt, false},
+        // Widths and periods keep their tenth of a millisecond; the sampling width ends 0.1 ms
+        // before the pulse.
+        {"normal pulse: tenths of a millisecond", TECH_NPV, 0.01234f, 0.5f, 0.01225f, 0.00499f, 0.0123f, std::nullopt,
+         0.0122f, 0.005f, false},
+        // Double normal pulse keeps its timing as given.
+        {"double normal pulse: as given", TECH_DNPV, 0.3f, 0.2f, 0.4f, std::nullopt, 0.3f, 0.2f, 0.4f, std::nullopt,
+         true},
+    };
+    for (const TimingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CParamHh r;
+        r.m_iTechnique = c.id;
+        r.m_fPulseWidth = c.width;
+        r.m_fPulsePeriod = c.period;
+        r.m_fSampleWidth = c.sample;
+        if (c.incr) r.m_fIncrE = *c.incr;
+        r.CheckParameters();
+        const std::pair<std::optional<float>, float> checks[] = {{c.wantWidth, r.m_fPulseWidth},
+                                                                 {c.wantPeriod, r.m_fPulsePeriod},
+                                                                 {c.wantSample, r.m_fSampleWidth},
+                                                                 {c.wantIncr, r.m_fIncrE}};
+        for (const auto& [want, got] : checks) {
+            if (!want) continue;
+            if (c.exact) EXPECT_EQ(got, *want);
+            else EXPECT_FLOAT_EQ(got, *want);
+        }
+    }
 }
 
 // The increment of triple pulse amperometry keeps its sign; short pulse durations are left

@@ -25,48 +25,12 @@ namespace {
 using platform::Dialog;
 using platform::DialogScript;
 using platform::ScriptedHost;
+using test::MemberValue;
+using test::TemplateOf;
 using testing_support::RecordingHost;
 
 const std::string kTables = QRX_RECORD_TABLES_DIR;
 constexpr int kSensList = 321;
-
-// The value of member `member` ("name" or "name[i]") in a bag.
-bool MemberValue(const MemberBag& bag, const std::string& member, double& value)
-{
-    const auto [name, element] = test::BagElement(member);
-    const auto it = bag.find(name);
-    const std::size_t i = std::size_t(std::max(element, 0));
-    if (it == bag.end() || it->second.size() <= i) return false;
-    value = it->second[i];
-    return true;
-}
-
-int TemplateOf(const std::string& className)
-{
-    if (const TechniqueDialogEntry* e = FindSeriesDialog(className)) return e->templateId;
-    for (const TechniqueDialogEntry& e : TechniqueDialogCatalogue())
-        if (className == e.className) return e.templateId;
-    return -1;
-}
-
-template <class R>
-void ExpectEveryCaseOpensItsDialog(ScriptedHost& host)
-{
-    for (const TechniqueCase& c : R::Table().cases) {
-        SCOPED_TRACE(c.className);
-        const int templateId = TemplateOf(c.className);
-        ASSERT_GE(templateId, 0);
-        host.QueueDialog(DialogScript(templateId).Cancel());
-        R r;
-        r.m_iTechnique = c.id;
-        std::vector<std::string> notes;
-        EXPECT_EQ(RunTechniqueTable(R::Table(), c.id, r.Fields(), CurrentRecordDialogRunner(), notes),
-                  EditOutcome::Cancelled);
-        EXPECT_TRUE(notes.empty()) << notes.front();
-        ASSERT_FALSE(host.Dialogs().empty());
-        EXPECT_EQ(host.Dialogs().back().templateId, templateId);
-    }
-}
 
 // Runs an edit on the stand-in dialog: `answer` members come back after OK.
 template <class R>
@@ -113,8 +77,8 @@ TEST_F(PwRecord, EveryBindingCarriesBothWays)
 
 TEST_F(PwRecord, EveryCaseOpensItsDialog)
 {
-    ExpectEveryCaseOpensItsDialog<CParamPw>(host_);
-    ExpectEveryCaseOpensItsDialog<CParamPwA>(host_);
+    test::ExpectEveryCaseOpensItsTemplate<CParamPw>(host_);
+    test::ExpectEveryCaseOpensItsTemplate<CParamPwA>(host_);
 }
 
 // The two scales entry by entry, index to value and back on the ladder.

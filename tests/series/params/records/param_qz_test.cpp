@@ -22,47 +22,9 @@ namespace {
 
 using platform::DialogScript;
 using platform::ScriptedHost;
+using test::MemberValue;
 
 const std::string kTables = QRX_RECORD_TABLES_DIR;
-
-// The value of member `member` ("name" or "name[i]") in a bag.
-bool MemberValue(const MemberBag& bag, const std::string& member, double& value)
-{
-    const auto [name, element] = test::BagElement(member);
-    const auto it = bag.find(name);
-    const std::size_t i = std::size_t(std::max(element, 0));
-    if (it == bag.end() || it->second.size() <= i) return false;
-    value = it->second[i];
-    return true;
-}
-
-int TemplateOf(const std::string& className)
-{
-    if (const TechniqueDialogEntry* e = FindSeriesDialog(className)) return e->templateId;
-    for (const TechniqueDialogEntry& e : TechniqueDialogCatalogue())
-        if (className == e.className) return e.templateId;
-    return -1;
-}
-
-// Every case opens its class with every member it hands over (the dialog is cancelled).
-template <class R>
-void ExpectEveryCaseOpensItsDialog(ScriptedHost& host)
-{
-    for (const TechniqueCase& c : R::Table().cases) {
-        SCOPED_TRACE(c.className);
-        const int templateId = TemplateOf(c.className);
-        ASSERT_GE(templateId, 0);
-        host.QueueDialog(DialogScript(templateId).Cancel());
-        R r;
-        r.m_iTechnique = c.id;
-        std::vector<std::string> notes;
-        EXPECT_EQ(RunTechniqueTable(R::Table(), c.id, r.Fields(), CurrentRecordDialogRunner(), notes),
-                  EditOutcome::Cancelled);
-        EXPECT_TRUE(notes.empty()) << notes.front();
-        ASSERT_FALSE(host.Dialogs().empty());
-        EXPECT_EQ(host.Dialogs().back().templateId, templateId);
-    }
-}
 
 class QzRecord : public ::testing::Test {
 protected:
@@ -86,8 +48,8 @@ TEST_F(QzRecord, EveryBindingCarriesBothWays)
 
 TEST_F(QzRecord, EveryCaseOpensItsDialog)
 {
-    ExpectEveryCaseOpensItsDialog<CParamQz>(host_);
-    ExpectEveryCaseOpensItsDialog<CParamQzA>(host_);
+    test::ExpectEveryCaseOpensItsTemplate<CParamQz>(host_);
+    test::ExpectEveryCaseOpensItsTemplate<CParamQzA>(host_);
 }
 
 // Index k is m x 10^-(floor(k/3) + 1) with m = 1, 0.5, 0.2, and the ladder takes each list value

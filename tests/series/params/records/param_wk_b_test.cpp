@@ -65,19 +65,7 @@ TEST(ParamWkB, FreshRecordHoldsTheDefaultIndexValue)
 }
 
 // A stand-in dialog: records what it was given, answers with `answer`, ends with `result`.
-struct StandIn {
-    static inline MemberBag given;
-    static inline MemberBag answer;
-    static inline int result = platform::IDOK;
-    static inline int runs = 0;
-    static int Run(const std::string&, MemberBag& bag, std::vector<std::string>&)
-    {
-        ++runs;
-        given = bag;
-        for (const auto& [name, value] : answer) bag[name] = value;
-        return result;
-    }
-};
+using StandIn = test::RecordingStandIn;
 
 class ParamWkBEdit : public ::testing::Test {
 protected:

@@ -63,17 +63,7 @@ TEST(ParamWkC, FreshRecord)
     EXPECT_EQ(r.m_fSensitivity, 1e-6f);
 }
 
-struct StandIn {
-    static inline MemberBag given;
-    static inline MemberBag answer;
-    static inline int result = platform::IDOK;
-    static int Run(const std::string&, MemberBag& bag, std::vector<std::string>&)
-    {
-        given = bag;
-        for (const auto& [name, value] : answer) bag[name] = value;
-        return result;
-    }
-};
+using StandIn = test::RecordingStandIn;
 
 class ParamWkCEdit : public ::testing::Test {
 protected:

@@ -264,7 +264,7 @@ TEST_F(ParamSmCEdit, RecordInUseKeepsItsTiltRatiosThroughTheSecondImagingForm)
 
 TEST(ParamSmCWarnings, EachNumberBeepsAndShowsItsText)
 {
-    // Typed from the description; 17 corrected to "Increment".
+    // Typed a second time; 17 spelt "Increment".
     const std::vector<std::pair<int, std::string>> cases{
         {1, "Maximum 100 V/s for two channel measurements. Automatically changed to 100 V/s."},
         {4, "Distance can not be zero.\nPlease readjust distance."},

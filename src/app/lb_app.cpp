@@ -9,7 +9,7 @@
 #include "app/doc_window.h"
 #include "app/main_frame.h"
 #include "app/windows_dialog.h"
-#include "cell/repetitive/repetitive_commands.h"
+#include "repetitive/repetitive_commands.h"
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
 #include "document/command_states.h"

@@ -1134,7 +1134,7 @@ public:
     StepFunctionValues m_stepFunctions;
     int32_t m_bStepGalvanostatic = 0;
 
-    // ===== Control > Repetitive Runs (cell/repetitive/lb_doc_repetitive.cpp) =====
+    // ===== Control > Repetitive Runs (repetitive/lb_doc_repetitive.cpp) =====
 public:
     // The settings dialog; "Repetitive Run" then runs the present experiment m_nRepRuns
     // times, saving run n as base + n + ".bin", with the chosen wait before each run, the

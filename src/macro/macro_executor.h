@@ -15,9 +15,10 @@
 // and runs the lines after it up to "ret", at most kMacroMaxCallDepth levels deep; a missing
 // sub, a sub without ret and an eleventh level stop the run with a "Macro Error" box.
 //
-// Handlers: every keyword of the command table (macro_commands.h) that acts has a handler
-// here; a table keyword without one stops the run with a message naming it, a command that
-// is no keyword is ignored. Later subsystems add theirs with RegisterMacroCommand.
+// Handlers: every keyword of the command table (macro_commands.h) that acts has a handler,
+// registered with RegisterMacroCommand by this file and by the flow, parameter and cell
+// command files beside it; a table keyword without one stops the run with a message naming
+// it, a command that is no keyword is ignored.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,8 @@
 // work arrays, sets the options it relies on, calls one or more operations and reads the
 // results back out of the arrays or members. The member names, defaults and array roles are
 // shared by every caller (processing and analysis commands, the document's display
-// preparation, the plot view, the text listing, the repetitive and impedance runs).
+// preparation and its results engine for the text listing, the plot view, the repetitive and
+// impedance runs).
 //
 // Ranges are half-open index ranges [start, end) into m_pY. Operations report nothing: a
 // range that is too short, lies outside the arrays or does not fit the transform leaves the

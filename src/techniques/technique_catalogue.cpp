@@ -180,4 +180,10 @@ int IsSelectableTechnique(TechniqueId id)
     }
 }
 
+bool PeakDefinitionTimeBased(int technique, float incrE)
+{
+    return technique == TECH_IT || technique == TECH_DPA || technique == TECH_DDPA || technique == TECH_IPAD ||
+           (technique == TECH_TPA && incrE == 0.0f);
+}
+
 } // namespace qrx

@@ -67,4 +67,9 @@ public:
 // configuration offers (0-22, 26-29, 31-33, 35, 37, 38, 40, 41, 44), else 0.
 int IsSelectableTechnique(TechniqueId id);
 
+// Whether the data of a technique are searched for peaks against time (the peak definition and
+// the listed results follow it): amperometric i-t (11), the pulsed detections (18, 20, 33) and
+// the triple pulse (19) without a potential increment.
+bool PeakDefinitionTimeBased(int technique, float incrE);
+
 } // namespace qrx

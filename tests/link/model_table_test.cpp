@@ -1,6 +1,7 @@
 // The model numbers are made-up stand-ins with one home: the model table takes 101, 102, ... in
 // table order and the galvanostatic-impedance list 201 to 237. These tests hold both ranges and
-// check that no other source writes a model number into a model member as a literal.
+// check that no other source or test table writes a model number into a model member as a
+// literal.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -50,11 +51,14 @@ TEST(ModelTable, NumbersAreMadeUpAndUnique)
     EXPECT_EQ(IdentByteForModel(0), kDefaultIdentByte);
 }
 
-// Names of the members and fields that hold a model number.
-const std::regex& ModelLiteral()
+// The members and fields that hold a model number, with a number set or compared in code
+// ("m_nModel = n") or given as a value in a test table ("m_nModel,n"); the last group is
+// the number.
+const std::regex& ModelLiteral(bool table)
 {
-    static const std::regex re(R"(\b(m_nModel|m_nDataModel|m_iModel)\s*(=|==|!=)\s*-?[0-9]+\b)");
-    return re;
+    static const std::regex code(R"(\b(m_nModel|m_nDataModel|m_iModel)\s*(=|==|!=)\s*(-?[0-9]+)\b)");
+    static const std::regex csv(R"(\b(m_nModel|m_nDataModel|m_iModel)\s*,\s*(-?[0-9]+)\b)");
+    return table ? csv : code;
 }
 
 TEST(ModelTable, NoModelNumberLiteralOutsideTheTable)
@@ -68,7 +72,8 @@ TEST(ModelTable, NoModelNumberLiteralOutsideTheTable)
         for (const auto& entry : std::filesystem::recursive_directory_iterator(base / dir)) {
             if (!entry.is_regular_file()) continue;
             const std::string ext = entry.path().extension().string();
-            if (ext != ".cpp" && ext != ".h" && ext != ".inc") continue;
+            const bool table = ext == ".csv";
+            if (ext != ".cpp" && ext != ".h" && ext != ".inc" && !table) continue;
             if (entry.path().filename() == "protocol_constants.h") continue;
             std::ifstream in(entry.path());
             std::string line;
@@ -77,11 +82,9 @@ TEST(ModelTable, NoModelNumberLiteralOutsideTheTable)
                 ++number;
                 if (line.find("Model") == std::string::npos) continue;
                 std::smatch m;
-                if (!std::regex_search(line, m, ModelLiteral())) continue;
+                if (!std::regex_search(line, m, ModelLiteral(table))) continue;
                 // 0 means "no model" and is not a model number.
-                const std::string literal = m.str(0);
-                const size_t digits = literal.find_first_of("-0123456789", literal.find_first_of("=!") + 1);
-                if (std::atoi(literal.c_str() + digits) == 0) continue;
+                if (std::atoi(m.str(m.size() - 1).c_str()) == 0) continue;
                 hits.push_back(std::filesystem::relative(entry.path(), base).string() + ":" + std::to_string(number) +
                                ": " + line);
             }

@@ -528,7 +528,7 @@ TEST(ProcEngineMath, OperationsAndTheirLimits)
         {5, 0.0f, 0.0f, -20.0},
         {6, 0.0f, -3.0f, 9.0},
         {6, 0.0f, 2e10f, 1e20},
-        {6, 0.0f, -1e30f, 1e20}, // a large negative value no longer overflows
+        {6, 0.0f, -1e30f, 1e20}, // a large negative value is held at the limit, not overflowed
         {7, 0.0f, -16.0f, 4.0},
         {8, 0.0f, 4.0f, 0.25},
         {8, 0.0f, 0.0f, 1e20},

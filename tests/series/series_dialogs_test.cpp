@@ -1,4 +1,4 @@
-// The other series' dialogs against a second transcription typed from their descriptions, the
+// The other series' dialogs against a second transcription (their tables typed a second time), the
 // pins of each family, the frame's exchange edges on a small table of its own, and the runner
 // the parameter records open the dialogs by.
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ using platform::DialogScript;
 using platform::ScriptedHost;
 using test::WideTranscript;
 
-// Typed from the dialogs' descriptions: exchange order with ranges, then the members in
+// Typed a second time: each dialog's exchange order with ranges, then the members in
 // template order. Corrections of what users see: "Sqaure" in CSwg's caption.
 const std::vector<WideTranscript>& Transcripts()
 {
@@ -156,7 +156,7 @@ TEST(SeriesDialogs, TafelSensitivityLadderFollowsTheCallersFlag)
 {
     ScriptedHost host;
     host.Install();
-    // (flag, first row, rows) typed from the ladders' descriptions.
+    // (flag, first row, rows) of the documented ladders, typed a second time.
     const std::tuple<int, const char*, int> cases[] = {{0, "1.e-001", 34}, {1, "2.e-001", 34}, {5, "2.e-001", 34}};
     for (const auto& [flag, first, count] : cases) {
         CTafelWkA d;

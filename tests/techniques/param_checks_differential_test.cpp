@@ -1,5 +1,5 @@
-// The record in use's checks, now made of the shared check families, against the frozen copy of
-// its passes from before: 100000 random records (seeded, so a failure repeats) must leave
+// The record in use's checks, made of the shared check families, against the reference that
+// writes its passes out one by one (param_checks_frozen.h): 100000 random records (seeded, so a failure repeats) must leave
 // bit-identical fields and the same message boxes in the same order.
 #include <gtest/gtest.h>
 

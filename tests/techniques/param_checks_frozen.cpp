@@ -1,6 +1,6 @@
-// The record in use's parameter checks as they stood before its passes became calls of the
-// shared check families, kept unchanged as free functions over the record so that the
-// differential test can run old and new side by side on the same random records.
+// The record in use's parameter checks written out pass by pass as free functions over the
+// record, without the shared check families, so that the differential test can run this
+// reference and the record's own checks side by side on the same random records.
 
 #include <algorithm>
 #include <array>

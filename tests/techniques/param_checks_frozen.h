@@ -1,5 +1,5 @@
-// The record in use's parameter checks as they stood before the shared check families: the
-// reference of the differential test.
+// The record in use's parameter checks written out pass by pass, without the shared check
+// families: the reference of the differential test.
 #pragma once
 
 #include "techniques/param_check_environment.h"
@@ -7,7 +7,7 @@
 
 namespace qrx::test::frozen {
 
-// CParamSmD::CheckParameters(env) as it was, with the same warnings (through
+// CParamSmD::CheckParameters(env) written out pass by pass, with the same warnings (through
 // record.ShowAdjustMessage and the information boxes).
 void CheckParameters(CParamSmD& record, const ParamCheckEnvironment& env);
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "document/result_engine.h"
 #include "files/text/list_data.h"
-#include "processing/proc_engine.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kPi = 3.1415927;
 // A spectrum longer than this keeps no real and imaginary parts.
-constexpr int kLongSpectrumLimit = CProcEngine::kSpectrumPartsLimit;
+constexpr int kLongSpectrumLimit = CResultEngine::kSpectrumPartsLimit;
 
 int TruncInt(double v)
 {
@@ -207,7 +207,7 @@ void CListData::WriteFtAcvBlocks()
     if (n > blocks || r < 6 || r > n || !IsPowerOfTwo(total) || total < r || total > std::min<int64_t>(n, blocks))
         return;
     const int N = int(total);
-    CProcEngine engine(n);
+    CResultEngine engine(n);
     if (!engine.IsReady()) return;
     const bool twoSegments = d.m_fSegments == 2.0f;
 
@@ -267,10 +267,10 @@ void CListData::WriteFtAcvBlocks()
         "Fourth harmonic ACV data: E/V, i/A", "Fifth harmonic ACV data: E/V, i/A",  "Sixth harmonic ACV data: E/V, i/A",
     };
     for (int h = 1; h <= 6; ++h) {
-        std::copy(m_pY.begin(), m_pY.begin() + N, engine.m_pY);
-        std::fill(engine.m_pY + N, engine.m_pY + engine.DataLength(), 0.0f);
-        engine.FftBandFilter(N, (N / r) * h);
-        block(kHeadings[h - 1], periods(engine.m_pY, r / h, r / h));
+        std::copy(m_pY.begin(), m_pY.begin() + N, engine.Y());
+        std::fill(engine.Y() + N, engine.Y() + engine.DataLength(), 0.0f);
+        engine.BandFilter(N, (N / r) * h);
+        block(kHeadings[h - 1], periods(engine.Y(), r / h, r / h));
     }
 }
 

@@ -3,25 +3,22 @@
 // Anson lines of chronoamperometry and chronocoulometry; the charge and end current of bulk
 // electrolysis; and the same for a second current channel under "Current 2:".
 //
-// Each evaluation copies the values into a processing engine, as the text column beside the
-// plot does, and writes the engine's peak table or regression as short labelled lines.
+// Each evaluation copies the values into the document's results engine, as the text column
+// beside the plot does, and writes its peak table or regression as short labelled lines.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
 
+#include "document/result_engine.h"
 #include "files/text/list_data.h"
 #include "platform/text/format.h"
-#include "processing/analysis/peak_definition.h"
-#include "processing/proc_engine.h"
+#include "techniques/technique_catalogue.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
 
 namespace {
-
-// Columns of the engine's peak table that the lines read.
-enum PeakColumn { kPeakX = 0, kPeakHeight = 1, kPeakHalfX = 2, kPeakWidth = 3, kPeakArea = 4 };
 
 bool IsAnyOf(int32_t t, std::initializer_list<int32_t> ids)
 {
@@ -78,20 +75,22 @@ class ResultWriter {
 public:
     ResultWriter(CListData& l, int length) : l_(l), e_(std::max(length, 1)) {}
     bool Ready() const { return e_.IsReady(); }
-    CProcEngine& Engine() { return e_; }
+    CResultEngine& Engine() { return e_; }
 
     void Settings()
     {
         const ParamSet& d = l_.m_set;
-        e_.m_nTechnique = l_.m_iTechnique;
-        e_.m_nPolarity = l_.m_bCathodicPositive;
-        e_.m_nPeakMethod = l_.m_iPeakShape;
-        e_.m_nPeakPolarity = l_.m_iPeakPolarity;
-        e_.m_fMinPeakWidth = l_.m_fMinHalfWidth;
-        e_.m_fMaxPeakWidth = l_.m_fMaxHalfWidth;
-        e_.m_fMinPeakHeight = l_.m_fPeakThreshold;
-        e_.m_fScanDirection = d.m_fInitPN;
-        e_.m_fInterval = d.m_fSampleInterval;
+        CResultEngine::PeakOptions o;
+        o.technique = l_.m_iTechnique;
+        o.polarity = l_.m_bCathodicPositive;
+        o.method = l_.m_iPeakShape;
+        o.peakPolarity = l_.m_iPeakPolarity;
+        o.minWidth = l_.m_fMinHalfWidth;
+        o.maxWidth = l_.m_fMaxHalfWidth;
+        o.minHeight = l_.m_fPeakThreshold;
+        o.scanDirection = d.m_fInitPN;
+        o.interval = d.m_fSampleInterval;
+        e_.SetPeakOptions(o);
     }
 
     void Line(const std::string& text)
@@ -104,8 +103,8 @@ public:
     void Put(int k, float x, float y)
     {
         if (k < 0 || k >= e_.DataLength()) return;
-        e_.m_pX[k] = x;
-        e_.m_pY[k] = y;
+        e_.X()[k] = x;
+        e_.Y()[k] = y;
     }
 
     // Cottrell (chronoamperometry) or Anson (chronocoulometry) form of the two steps, the
@@ -140,12 +139,12 @@ public:
             if (j == 1 && d.m_fSegments < 1.1f) break;
             const int end = int(std::min<int64_t>(int64_t(sp) * (j + 1), n));
             const int first = int(std::min<int64_t>(int64_t(sp) * 2 / 10 + int64_t(j) * sp, end));
-            e_.LinearRegression(first, end);
+            const CResultEngine::Line fit = e_.LinearRegression(first, end);
             if (!print || (j == 1 && d.m_fSegments < 1.999f)) continue;
             Line(j == 0 ? "Forward:" : "Reverse:");
-            Line("Slp = " + l_.FormatExpDigits(e_.m_fSlope, 3));
-            Line("Int = " + l_.FormatExpDigits(e_.m_fIntercept, 3));
-            Line(platform::Format("Cor = %.5f", double(e_.m_fCorrelation)));
+            Line("Slp = " + l_.FormatExpDigits(fit.slope, 3));
+            Line("Int = " + l_.FormatExpDigits(fit.intercept, 3));
+            Line(platform::Format("Cor = %.5f", double(fit.correlation)));
             Line("");
         }
     }
@@ -154,8 +153,7 @@ public:
     void Search(int first, int end)
     {
         const ParamSet& d = l_.m_set;
-        if (PeakDefinitionTimeBased(l_.m_iTechnique, d.m_fIncrE)) e_.PeakSearchTimeBased(first, end);
-        else e_.PeakSearch(first, end);
+        e_.PeakSearch(first, end, PeakDefinitionTimeBased(l_.m_iTechnique, d.m_fIncrE));
     }
 
     // The peak list. `cvChannel2`: positions always "Ep", areas always charges.
@@ -164,24 +162,25 @@ public:
         const ParamSet& d = l_.m_set;
         const int t = l_.m_iTechnique;
         const bool timeBased = !cvChannel2 && PeakDefinitionTimeBased(t, d.m_fIncrE);
-        const int count = std::clamp(e_.m_nPeakCount, 0, CProcEngine::kMaxPeaks);
+        const int count = e_.PeakCount();
         if (count == 0) {
             Line("");
             return;
         }
         const int shape = l_.m_iPeakShape;
         for (int k = 0; k < count; ++k) {
-            const float x = e_.m_peakTable[kPeakX][k], height = e_.m_peakTable[kPeakHeight][k];
+            const CResultEngine::Peak peak = e_.PeakAt(k);
+            const float x = peak.x, height = peak.height;
             if (height == 0.0f) continue;
             if (shape == 0 || shape == 1) {
                 if (l_.m_bReportPeakPotential)
                     Line(platform::Format(timeBased ? "tp = %.2fs" : "Ep = %.3fV", double(x)));
-                if (l_.m_bReportHalfPeak) Line(platform::Format("Eh = %.3fV", double(e_.m_peakTable[kPeakHalfX][k])));
+                if (l_.m_bReportHalfPeak) Line(platform::Format("Eh = %.3fV", double(peak.halfX)));
                 if (l_.m_bReportHalfPeak && shape == 0)
-                    Line(platform::Format("Ehw = %.3fV", double(e_.m_peakTable[kPeakWidth][k])));
+                    Line(platform::Format("Ehw = %.3fV", double(peak.width)));
                 if (l_.m_bReportPeakCurrent) Line("ip = " + l_.FormatExpDigits(height, 3) + "A");
                 if (l_.m_bReportPeakArea) {
-                    const float area = e_.m_peakTable[kPeakArea][k];
+                    const float area = peak.area;
                     // Data against time integrate to a charge; sweeps divide by the scan rate.
                     const bool perScanRate =
                         cvChannel2 || t == TECH_CV || t == TECH_LSV || (t == TECH_TPA && d.m_fIncrE == 0.0f);
@@ -201,7 +200,7 @@ public:
 
 private:
     CListData& l_;
-    CProcEngine e_;
+    CResultEngine e_;
 };
 
 // Whether the section (or one channel) writes nothing for this data set.
@@ -228,7 +227,7 @@ void CListData::WriteResults()
         const int n = m_iPointCount;
         ResultWriter w(*this, n);
         if (w.Ready()) {
-            CProcEngine& e = w.Engine();
+            CResultEngine& e = w.Engine();
             w.Line("Current 2:");
             w.Line("");
             w.Settings();
@@ -236,14 +235,14 @@ void CListData::WriteResults()
                 const int passes = TruncInt(d.m_fSegments);
                 Range previous;
                 for (int p = 1; p <= passes; ++p) {
-                    e.m_fScanDirection = (p & 1) ? d.m_fInitPN : 1.0f - d.m_fInitPN;
+                    e.SetScanDirection((p & 1) ? d.m_fInitPN : 1.0f - d.m_fInitPN);
                     const Range r = CvSegmentRange(d, p, n, false);
                     // Past the data every further segment is empty.
                     if (p > 1 && (r.first >= n || (r.first == previous.first && r.end == previous.end))) break;
                     previous = r;
                     if (p < m_iSegmentFrom || p > m_iSegmentTo) continue;
                     for (int k = r.first; k < r.end; ++k) w.Put(k, XAt(int64_t(n) + k), YAt(int64_t(n) + k));
-                    e.PeakSearch(r.first, r.end);
+                    e.PeakSearch(r.first, r.end, false);
                     w.Line(platform::Format("Segment %d:", p));
                     w.PeakList(true);
                 }
@@ -251,7 +250,7 @@ void CListData::WriteResults()
                 Range r{std::clamp(d.m_nFirstIndex, 0, n), 0};
                 r.end = std::clamp(d.m_nLastIndex, r.first, n);
                 if (t == TECH_SWV) r = {0, n};
-                if ((t == TECH_ACV || t == TECH_SHACV) && m_iPlotKind == 0) e.m_fScanDirection = 0.0f;
+                if ((t == TECH_ACV || t == TECH_SHACV) && m_iPlotKind == 0) e.SetScanDirection(0.0f);
                 const int64_t n64 = n;
                 if (t == TECH_CA) {
                     w.StepForms(false, 1, 1);
@@ -282,7 +281,7 @@ void CListData::WriteChannelResults(int channel)
     const int n = m_iPointCount;
     ResultWriter w(*this, n);
     if (!w.Ready()) return;
-    CProcEngine& e = w.Engine();
+    CResultEngine& e = w.Engine();
     if (channel > 1) {
         w.Line(platform::Format("Channel %d:", channel));
         w.Line("");
@@ -305,14 +304,17 @@ void CListData::WriteChannelResults(int channel)
             previous = r;
             m_set.m_nFirstIndex = r.first;
             m_set.m_nLastIndex = r.end;
-            e.m_fScanDirection = (p & 1) ? d.m_fInitPN : 1.0f - d.m_fInitPN;
+            e.SetScanDirection((p & 1) ? d.m_fInitPN : 1.0f - d.m_fInitPN);
         } else if (t == TECH_SWV) {
             m_set.m_nFirstIndex = 0;
             m_set.m_nLastIndex = n;
-            if (p >= 1) e.m_nPeakMethod = m_iPeakShape = 1;
-            if (p == 2) e.m_fScanDirection = 1.0f - d.m_fInitPN;
+            if (p >= 1) {
+                m_iPeakShape = 1;
+                e.SetPeakMethod(1);
+            }
+            if (p == 2) e.SetScanDirection(1.0f - d.m_fInitPN);
         } else if ((t == TECH_ACV || t == TECH_SHACV) && m_iPlotKind == 0) {
-            e.m_fScanDirection = 0.0f;
+            e.SetScanDirection(0.0f);
         }
         const int first = std::clamp(d.m_nFirstIndex, 0, n);
         const int end = std::clamp(d.m_nLastIndex, first, n);

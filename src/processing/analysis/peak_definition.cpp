@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/ui/dialog_template.h"
-#include "techniques/technique_id.h"
+#include "techniques/technique_catalogue.h"
 
 namespace qrx {
 
@@ -28,12 +28,6 @@ float PeakThresholdValue(int index)
     if (index < 0 || index >= kPeakThresholdCount) return 0.0f;
     // The text names the current; strtod reads it exactly and the cast rounds to nearest.
     return float(std::strtod(PeakThresholdTexts()[size_t(index)], nullptr));
-}
-
-bool PeakDefinitionTimeBased(int technique, float incrE)
-{
-    return technique == TECH_IT || technique == TECH_DPA || technique == TECH_DDPA || technique == TECH_IPAD ||
-           (technique == TECH_TPA && incrE == 0.0f);
 }
 
 platform::DialogTemplate PeakScanDialogTemplate()

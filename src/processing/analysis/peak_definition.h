@@ -49,10 +49,6 @@ const std::array<const char*, kPeakThresholdCount>& PeakThresholdTexts();
 // Entry k as a current in A (the nearest single-precision value to its text).
 float PeakThresholdValue(int index);
 
-// Whether the data of a technique are searched against time: amperometric i-t (11), the
-// pulsed detections (18, 20, 33) and the triple pulse (19) without a potential increment.
-bool PeakDefinitionTimeBased(int technique, float incrE);
-
 platform::DialogTemplate PeakScanDialogTemplate();
 platform::DialogTemplate PeakTimeDialogTemplate();
 

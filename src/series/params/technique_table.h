@@ -5,12 +5,12 @@
 // EditSeriesRecord wraps it in the edit protocol every record shares.
 //
 // Recipe for a series record (toy_record.* shows one): its fields as public members with the
-// defaults of its description; Fields() listing every one by name; its technique table, one
+// record's documented defaults; Fields() listing every one by name; its technique table, one
 // case per id with the class (or pair), the bindings, the rules before and after the dialog
 // and the derived fields; its SensitivityScale per channel and its AdjustMessageTable; then
 // EditParameters() is EditSeriesRecord(*this), ApplySensitivityIndexes() is each channel's
 // ApplyIndex and CheckParameters() its own checks with CurrentParamCheckEnvironment(). Type
-// the table a second time as a CSV from the description for the double-entry test, and add
+// the table a second time, as a CSV, for the double-entry test, and add
 // the record to qrx-record-cli and to the param_records fuzz target. The table is written with
 // the makers of table_makers.h, a scale two records share comes from series_scales.h, and the
 // checks call the families of techniques/check_families.h.

@@ -181,7 +181,7 @@ TEST_F(Corrosion, OneLineAndTheErrors)
                         "[Error] Only 1 segment data is available.\n");
 }
 
-TEST_F(Corrosion, FieldRangesMatchTheDialogDescription)
+TEST_F(Corrosion, FieldRangesMatchTheDocumentedDialog)
 {
     // Transcribed from the field list: id, low, high.
     const struct {

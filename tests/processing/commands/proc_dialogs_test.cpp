@@ -1,5 +1,5 @@
-// The Data Proc dialogs' ranges and lists against a table written from the command
-// descriptions, and the handlers that keep fields consistent.
+// The Data Proc dialogs' ranges and lists against a table of the documented commands, typed a
+// second time, and the handlers that keep fields consistent.
 #include <gtest/gtest.h>
 
 #include <cmath>

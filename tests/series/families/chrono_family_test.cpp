@@ -1,5 +1,5 @@
 // The chronoamperometry, chronocoulometry and bulk electrolysis dialogs of the other series
-// against a second transcription typed from their descriptions, and the family's pins: step,
+// against a second transcription (their tables typed a second time), and the family's pins: step,
 // potential and interval limits, the "All" row of the multi-channel dialogs, the second
 // electrode's Step box, the list selectors and the sensitivity kept by selection.
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ std::string Num(double v)
 }
 std::string Range(double lo, double hi) { return "[" + Num(lo) + "," + Num(hi) + "]"; }
 
-// The ranges of one class, as its description's class table gives them.
+// The ranges of one class, as its documented class table gives them.
 struct Limits {
     double e = 0;  // High, Init, Low (or Final) E
     double e2 = 0; // electrode potentials and E2-8
@@ -748,7 +748,7 @@ TEST(ChronoFamily, ListSelectorsAndLengths)
     EXPECT_TRUE(std::equal(lists[0].begin() + 3, lists[0].end(), lists[1].begin() + 3));
 }
 
-// The family's own lists, typed in full from their description.
+// The family's own lists, typed a second time in full.
 TEST(ChronoFamily, ChargeOrCurrentLists)
 {
     const std::vector<std::string> ladder = {

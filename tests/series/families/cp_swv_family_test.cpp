@@ -1,6 +1,6 @@
 // Chronopotentiometry, square wave voltammetry, current ramp, multi-current steps and
-// sonication dialogs of the other series: every class against a second transcription typed
-// from their descriptions, and the pins of each family.
+// sonication dialogs of the other series: every class against a second transcription (its
+// table typed a second time), and the pins of each family.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -548,7 +548,7 @@ TEST(CpSwvFamily, SquareWaveSensitivityListsFollowTheSelector)
 {
     ScriptedHost host;
     host.Install();
-    // (class, selector, rows, first row) typed from the lists' descriptions.
+    // (class, selector, rows, first row) of the documented lists, typed a second time.
     struct Case {
         const char* className;
         int selector;

@@ -69,7 +69,7 @@ constexpr const char* kFor = "Parameters for Cyclic Voltammetry";
 const std::vector<CvTranscript>& Transcripts()
 {
     static const std::vector<CvTranscript> t = {
-        // Part one: one electrode.
+        // Single-electrode classes.
         {"CCvWk", 144, kCv, "128 149 134 150 139 138 137 523 1069 436 321", {}, "1-2-5", ""},
         {"CCvWkA", 345, kCv, "523 1062 1069 128 149 134 150 139 138 137 436 321 1111", {.siLo = 1e-6}, "1-2-5", ""},
         {"CCvWkB", 522, kCv, "523 1062 1069 128 149 134 150 139 138 137 436 321 1111", {.siLo = 1e-6}, "1-2-5", ""},
@@ -135,7 +135,7 @@ const std::vector<CvTranscript>& Transcripts()
          {.rateHi = 10000, .siLo = 0.0001},
          "decade",
          ""}, // m_nSensLadder 1 at construction
-        // Part two: the first form of the second electrode.
+        // Classes with a second electrode, in its first form.
         {"CCvHh02",
          480,
          kCv,

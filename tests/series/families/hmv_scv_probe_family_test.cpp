@@ -1,5 +1,5 @@
 // The hydrodynamic modulation, staircase, sweep-step and scanning-probe dialogs of the other
-// series against a second transcription typed from their descriptions, and the family's own
+// series against a second transcription (their tables typed a second time), and the family's own
 // behaviours: ranges and exchange order, the list selectors, the Electrode 2 Scan box, the
 // electrodes 2 to 8 with their All row, the radio groups, the hidden controls and Create New
 // Pattern.
@@ -379,7 +379,7 @@ TEST(HmvScvProbeFamily, EveryClassMatchesTheSecondTranscription)
         EXPECT_EQ(d->TemplateId(), c.templateId);
         EXPECT_EQ(d->Template().caption, c.caption);
         EXPECT_EQ(test::Describe(*d), Expected(c.exchange));
-        // Each exchanged control binds the member the description names, and each list loads
+        // Each exchanged control binds the member the typed table names, and each list loads
         // its list.
         std::map<int, std::string> members, lists;
         for (const FieldFacts& f : d->Fields()) {
@@ -398,7 +398,7 @@ TEST(HmvScvProbeFamily, EveryClassMatchesTheSecondTranscription)
     }
 }
 
-// The lists as their descriptions write them out: count, first and last rows.
+// The lists as documented: count, first and last rows.
 TEST(HmvScvProbeFamily, ListsHoldTheRowsTheyAreNamedFor)
 {
     struct Case {
@@ -847,7 +847,7 @@ TEST(HmvScvProbeFamily, CreateNewPatternSetsItsFlagBeforeTheChecks)
 // ---------------------------------------------------------------- the whole subsystem
 
 // The classes of the sweep, A.C., impedance, hydrodynamic, staircase, Tafel, sweep-step, probe,
-// microbalance and square wave dialogs of the other series, as their descriptions name them.
+// microbalance and square wave dialogs of the other series, by their documented class names.
 const std::vector<std::string> kSweepAcAndProbeClasses = {
     "CAcvBp",    "CAcvDt2d",  "CAcvFy",    "CAcvHhA",  "CAcvMuA",    "CAcvQzB",   "CAcvQza",   "CAcvWk",    "CAcvWkB",
     "CCvBp",     "CCvBpA",    "CCvBpB",    "CCvBpC",   "CCvBt",      "CCvDt00",   "CCvDt00C",  "CCvDt02",   "CCvDt02C",

@@ -1,5 +1,5 @@
 // The amperometric i-t and open circuit potential - time dialogs of the other series against a
-// second transcription typed from their descriptions, and the family's own pins: ranges, the
+// second transcription (their tables typed a second time), and the family's own pins: ranges, the
 // filter rows and their sensitivity lists, the All row, and the "Also apply to" channels.
 #include <gtest/gtest.h>
 
@@ -256,7 +256,7 @@ TEST(ItOcptFamily, EveryClassMatchesTheSecondTranscription)
     EXPECT_EQ(family, Transcripts().size());
 }
 
-// Labels, option texts and group captions that users see, typed from the descriptions.
+// Labels, option texts and group captions that users see, typed a second time.
 TEST(ItOcptFamily, TemplatesCarryTheirLabelsAndOptionTexts)
 {
     struct Case {

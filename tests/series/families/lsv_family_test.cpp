@@ -1,5 +1,5 @@
 // The linear sweep voltammetry dialogs of the other series against a second transcription
-// typed from their descriptions, and the family's own behaviours: ranges and exchange order,
+// (their tables typed a second time), and the family's own behaviours: ranges and exchange order,
 // the channel group, the Electrode 2 toggle and modes, the electrodes 2 to 8 and their All row.
 #include <gtest/gtest.h>
 
@@ -234,7 +234,7 @@ TEST(LsvFamily, EveryClassMatchesTheSecondTranscription)
     }
 }
 
-// The lists as their descriptions write them out: count, first and last row, rows between.
+// The lists as documented: count, first and last row, rows between.
 TEST(LsvFamily, ListsHoldTheRowsTheyAreNamedFor)
 {
     struct Case {

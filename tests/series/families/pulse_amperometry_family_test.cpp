@@ -1,6 +1,6 @@
 // The differential, double differential and triple pulse amperometry, integrated pulsed
 // amperometric detection, special step and multi-potential step dialogs of the other series
-// against a second transcription typed from their descriptions (exchange order, ranges,
+// against a second transcription, typed a second time (exchange order, ranges,
 // members, lists), the family's pins (ranges that set classes apart, the Open Circuit boxes,
 // the step grids, the lists chosen by the caller, the fresh multi-channel dialog), and the
 // count of the pulse and step dialogs in the series catalogue.

@@ -1,5 +1,5 @@
 // The differential pulse, differential normal pulse and normal pulse voltammetry dialogs of the
-// other series against a second transcription typed from their descriptions (exchange order,
+// other series against a second transcription, typed a second time (exchange order,
 // ranges, members, lists), and the family's own pins: the All row of the multi-channel
 // classes, the sensitivity slots of electrodes 6 and 7, the lists chosen by the caller, the
 // ranges that set classes apart and the "Electrode 2" group.
@@ -33,7 +33,7 @@ struct Range {
     double lo = 0, hi = 0;
 };
 
-// One class as its description gives it: the exchange order by control id, the ranges of its
+// One class as typed a second time: the exchange order by control id, the ranges of its
 // fields and the list of its sensitivity combos.
 struct Expected {
     const char* className;

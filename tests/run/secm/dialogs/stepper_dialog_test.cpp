@@ -19,7 +19,7 @@ namespace {
 
 using platform::DialogScript;
 
-// Fields, defaults and ranges, transcribed from the dialogs' description (type 0).
+// Fields, defaults and ranges of the documented dialogs (type 0), typed a second time.
 struct FieldRow {
     int id;
     const char* def85;

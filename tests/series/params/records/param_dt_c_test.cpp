@@ -1,7 +1,7 @@
 // The series Dt generation C and D records: their one- and two-channel technique tables
 // against the transcriptions beside them, every case through its real dialog, the rules
-// around the dialogs, the decade scales with chronocoulometry's charge ranges, the checks of
-// their descriptions, and each warning with its beep, in order.
+// around the dialogs, the decade scales with chronocoulometry's charge ranges, their documented
+// checks, and each warning with its beep, in order.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -479,7 +479,7 @@ std::vector<CheckCase> SharedChecks()
     };
 }
 
-TEST(ParamDtC, ChecksOfTheDescription)
+TEST(ParamDtC, DocumentedChecks)
 {
     RunChecks<CParamDtC>(SharedChecks());
     RunChecks<CParamDtD>(SharedChecks());

@@ -50,7 +50,19 @@ std::vector<ClassRow> ReadClassCsv()
             ADD_FAILURE() << "bad line " << line;
             continue;
         }
-        rows.push_back({std::stoi(c[0]), c[1], std::stoi(c[2]), c[3]});
+        // The model is named, as everywhere outside the model table; other selectors are flags.
+        int value = 0;
+        if (c[1] == "m_nModel") {
+            const InstrumentModel* model = FindModelByName(c[2]);
+            if (model == nullptr) {
+                ADD_FAILURE() << "unknown model in " << line;
+                continue;
+            }
+            value = model->number;
+        } else {
+            value = std::stoi(c[2]);
+        }
+        rows.push_back({std::stoi(c[0]), c[1], value, c[3]});
     }
     return rows;
 }
@@ -264,7 +276,7 @@ TEST_F(ParamSmCEdit, RecordInUseKeepsItsTiltRatiosThroughTheSecondImagingForm)
 
 TEST(ParamSmCWarnings, EachNumberBeepsAndShowsItsText)
 {
-    // Typed from the description; 17 corrected to "Increment".
+    // Typed a second time; 17 spelt "Increment".
     const std::vector<std::pair<int, std::string>> cases{
         {1, "Maximum 100 V/s for two channel measurements. Automatically changed to 100 V/s."},
         {4, "Distance can not be zero.\nPlease readjust distance."},

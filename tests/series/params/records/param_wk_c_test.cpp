@@ -223,7 +223,7 @@ TEST(ParamWkC, SensitivityLadder)
     }
 }
 
-TEST(ParamWkC, ChecksOfTheDescription)
+TEST(ParamWkC, DocumentedChecks)
 {
     struct Case {
         const char* what;

@@ -1,6 +1,6 @@
 // The Repetitive Runs dialog and its hand-held twin as templates and exchanges, Browse with
 // its base name and folder, and the count-down that other repeats (the hardware self test)
-// now show.
+// show as well.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "cell/repetitive/repetitive_commands.h"
+#include "repetitive/repetitive_commands.h"
 #include "cell/repetitive_dialogs.h"
 #include "commands/command_ids.h"
 #include "document/app_settings.h"

@@ -8,8 +8,8 @@
 #include <new>
 #include <vector>
 
-#include "cell/repetitive/repetitive_commands.h"
-#include "cell/repetitive/repetitive_report.h"
+#include "repetitive/repetitive_commands.h"
+#include "repetitive/repetitive_report.h"
 #include "cell/repetitive_dialogs.h"
 #include "commands/command_ids.h"
 #include "document/app_settings.h"

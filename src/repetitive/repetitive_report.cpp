@@ -1,5 +1,5 @@
 // The result report of a repetitive series (see repetitive_report.h).
-#include "cell/repetitive/repetitive_report.h"
+#include "repetitive/repetitive_report.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cell/repetitive/repetitive_report.h"
+#include "repetitive/repetitive_report.h"
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "files/data_file_doc.h"

@@ -1,16 +1,20 @@
 // Reading and writing a full-length ".bin" data set: a cyclic voltammogram of 256 K points
-// with a second curve and stored X values, the largest common case at the default length.
+// with a second curve and stored X values, the largest common case at the default length;
+// and the peak memory and time of opening a file of the longest data length, 16 Mi points.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,14 +25,14 @@ namespace {
 
 constexpr int32_t kLength = 262144;
 
-std::string MakeFile()
+std::string MakeFile(int32_t length = kLength)
 {
-    qrx::CDataFileRec rec(kLength);
+    qrx::CDataFileRec rec(length);
     rec.m_hdr[4] = qrx::DATA_FILE_ID;
-    rec.m_hdr[38] = kLength / 2;
+    rec.m_hdr[38] = length / 2;
     rec.m_opt[36] = 1;
     rec.m_opt[61] = 1;
-    for (int32_t i = 0; i < kLength; ++i) {
+    for (int32_t i = 0; i < length; ++i) {
         rec.m_pDataX[i] = 0.001f * float(i % 1000);
         rec.m_pDataY[i] = 1e-6f * float(i % 777);
     }
@@ -203,5 +207,118 @@ void BM_SaveBin(benchmark::State& state)
     if (!g_rawWriteMs.empty()) state.counters["x_raw_write"] = Median(ms) / Median(g_rawWriteMs);
 }
 BENCHMARK(BM_SaveBin)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------
+// Memory: opening a file of the longest data length, 16 Mi points (X and Y of two curves,
+// 128 MB of values), in a fresh process each time, so that nothing the benchmark made before
+// is counted. The child reports the peak of its resident memory above what it held before
+// the open (Linux's VmHWM after resetting it, less VmRSS) and the open's time; beside it a
+// fresh process reads the same bytes with plain system calls into a buffer of the file's
+// size. Counters: file_MB, peak_MB, peak_per_file (the goal is at most 1.5), and
+// x_raw_read, the open's time over the raw read's (medians).
+
+constexpr int32_t kLongestLength = 16 * 1024 * 1024;
+
+// A value of /proc/self/status in kB ("VmHWM:", "VmRSS:"); -1 when missing.
+long StatusKb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(key);
+    while (std::getline(in, line))
+        if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n);
+    return -1;
+}
+
+struct ChildFigures {
+    double ms = 0;
+    double peakMb = 0;
+};
+
+// Runs `work` in a fresh child process: its time and the peak of its resident memory above
+// what it held when it began. False when the child could not run or failed.
+template <typename F>
+bool InChild(F&& work, ChildFigures& out)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        ::close(fds[0]);
+        // Resets VmHWM to the present resident size.
+        if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
+        const long before = StatusKb("VmRSS:");
+        ChildFigures figures;
+        bool ok = false;
+        figures.ms = TimeMs([&] { ok = work(); });
+        figures.peakMb = double(StatusKb("VmHWM:") - before) / 1024.0;
+        if (ok && ::write(fds[1], &figures, sizeof figures) != sizeof figures) ok = false;
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(fds[1]);
+    const bool got = ::read(fds[0], &out, sizeof out) == sizeof out;
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_OpenLongestBinMemory(benchmark::State& state)
+{
+    const std::string path = BenchPath("qrx_bench_longest.bin");
+    size_t size = 0;
+    {
+        const std::string bytes = MakeFile(kLongestLength);
+        size = bytes.size();
+        qrx::WriteFileAtomically(path, bytes);
+    }
+    std::vector<double> openMs, rawMs, peakMb;
+    for (auto _ : state) {
+        ChildFigures open, raw;
+        const bool opened = InChild(
+            [&] {
+                qrx::CDataFileRec rec(kLongestLength, qrx::CDataFileRec::ForReading{});
+                rec.m_bLoading = 1;
+                rec.m_hdr[4] = qrx::DATA_FILE_ID;
+                rec.m_strPath = path;
+                return rec.OpenByName() == 1 && rec.m_hdr[38] == kLongestLength / 2;
+            },
+            open);
+        const bool read = InChild(
+            [&] {
+                std::string buffer(size, '\0');
+                const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                size_t done = 0;
+                while (fd >= 0 && done < size) {
+                    const ssize_t got = ::read(fd, buffer.data() + done, size - done);
+                    if (got <= 0) break;
+                    done += static_cast<size_t>(got);
+                }
+                if (fd >= 0) ::close(fd);
+                benchmark::DoNotOptimize(buffer.data());
+                return done == size;
+            },
+            raw);
+        if (!opened || !read) {
+            state.SkipWithError("the child process failed");
+            break;
+        }
+        openMs.push_back(open.ms);
+        rawMs.push_back(raw.ms);
+        peakMb.push_back(open.peakMb);
+        state.SetIterationTime(open.ms / 1000.0);
+    }
+    ::unlink(path.c_str());
+    const double fileMb = double(size) / (1024.0 * 1024.0);
+    state.counters["file_MB"] = fileMb;
+    state.counters["peak_MB"] = Median(peakMb);
+    state.counters["peak_per_file"] = Median(peakMb) / fileMb;
+    if (Median(rawMs) > 0) state.counters["x_raw_read"] = Median(openMs) / Median(rawMs);
+}
+BENCHMARK(BM_OpenLongestBinMemory)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -87,6 +87,55 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes)
     return ok;
 }
 
+FileChunkReader::~FileChunkReader() { Close(); }
+
+bool FileChunkReader::Open(const std::string& path)
+{
+    Close();
+    if (path.empty()) return false;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        Close();
+        return false;
+    }
+    size_ = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    return true;
+}
+
+size_t FileChunkReader::AppendTo(std::string& out, size_t n)
+{
+    if (fd_ < 0 || n == 0) return 0;
+    const size_t at = out.size();
+    try {
+        out.resize(at + n);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::read(fd_, out.data() + at + done, n - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    out.resize(at + done);
+    return done;
+}
+
+bool FileChunkReader::Skip(size_t n)
+{
+    return fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(n), SEEK_CUR) >= 0;
+}
+
+void FileChunkReader::Close()
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    size_ = 0;
+}
+
 bool FileExists(const std::string& path)
 {
     struct stat st {};

@@ -1,6 +1,7 @@
 // Whole-file reads and crash-safe writes for the program's own files.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -19,5 +20,30 @@ bool ReadFileBytesInto(const std::string& path, size_t maxBytes, std::string& by
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 
 bool FileExists(const std::string& path);
+
+// A regular file read from its start towards its end in pieces, so that a large file never
+// has to be in memory whole.
+class FileChunkReader {
+public:
+    FileChunkReader() = default;
+    ~FileChunkReader();
+    FileChunkReader(const FileChunkReader&) = delete;
+    FileChunkReader& operator=(const FileChunkReader&) = delete;
+
+    // Opens a regular file; false when it cannot be opened (or is not a regular file).
+    bool Open(const std::string& path);
+    // The file's size when it was opened.
+    size_t Size() const { return size_; }
+    // Appends up to `n` bytes from the present position to `out`, which grows by the number
+    // appended: fewer only at the end of the file or on a read error.
+    size_t AppendTo(std::string& out, size_t n);
+    // Moves the position `n` bytes on without reading them; false when the file cannot seek.
+    bool Skip(size_t n);
+    void Close();
+
+private:
+    int fd_ = -1;
+    size_t size_ = 0;
+};
 
 } // namespace qrx

@@ -123,6 +123,7 @@ int CDataFileRec::TransferXYFile()
     if (!m_bLoading || !m_bArraysOk) return 0;
     m_bReadFailed = false;
     XyFileContent xy;
+    m_file.LoadRest();
     const std::string_view rest = std::string_view(m_file.bytes).substr(std::min(m_file.pos, m_file.bytes.size()));
     // The first word is read and not compared: the overlay takes any ".xy" file whose layout
     // reads.

@@ -6,6 +6,9 @@
 #include <limits>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "document/byte_io.h"
 #include "document/file_io.h"
 #include "document/lb_doc.h"
@@ -157,10 +160,32 @@ void CDataFileRec::Init(int32_t dataLength, bool zeroArrays)
     m_elements[2] = MakeTerminalElement(false);
 }
 
+void ZeroFloats(float* v, size_t n)
+{
+    // Below 64 KB writing is as cheap as asking the system.
+    constexpr size_t kHandBackBytes = size_t(64) << 10;
+    const size_t bytes = n * sizeof(float);
+    if (bytes < kHandBackBytes) {
+        std::fill(v, v + n, 0.0f);
+        return;
+    }
+    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(v), end = begin + bytes;
+    const uintptr_t from = (begin + page - 1) / page * page, to = end / page * page;
+    // The pages are private anonymous memory of this array alone: handed back, they read as
+    // zeros. Where the system refuses, the range is written instead.
+    if (to <= from || ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) != 0) {
+        std::fill(v, v + n, 0.0f);
+        return;
+    }
+    std::fill(v, reinterpret_cast<float*>(from), 0.0f);
+    std::fill(reinterpret_cast<float*>(to), v + n, 0.0f);
+}
+
 void CDataFileRec::DefineArrays()
 {
     if (!m_bArraysUndefined) return;
-    for (ZeroedFloatArray* a : {&m_pDataX, &m_pDataY, &m_pDataZ, &m_pDataW}) std::fill(a->begin(), a->end(), 0.0f);
+    for (ZeroedFloatArray* a : {&m_pDataX, &m_pDataY, &m_pDataZ, &m_pDataW}) ZeroFloats(a->data(), a->size());
     m_bArraysUndefined = false;
 }
 
@@ -171,13 +196,55 @@ void CDataFileRec::SetWidthsFromVersion()
 }
 
 // ---------------------------------------------------------------------------------------
+// The file window
+
+bool DataFileBuffer::Have(size_t n)
+{
+    const size_t held = pos < bytes.size() ? bytes.size() - pos : 0;
+    if (held >= n) return true;
+    if (n - held > unread || !source) return false;
+    // What lies before the position is read: the window starts at the position again.
+    bytes.erase(0, std::min(pos, bytes.size()));
+    pos = 0;
+    const size_t want = std::min(unread, std::max(n - held, chunk));
+    const size_t got = source->AppendTo(bytes, want);
+    unread -= got;
+    // A file that ends early (or cannot be read on) has nothing more to give.
+    if (got < want) unread = 0;
+    if (unread == 0) source.reset();
+    return bytes.size() >= n;
+}
+
+bool DataFileBuffer::Skip(size_t n)
+{
+    const size_t held = pos < bytes.size() ? bytes.size() - pos : 0;
+    if (n <= held) {
+        pos += n;
+        return true;
+    }
+    if (n - held > unread || !source) return false;
+    bytes.clear();
+    pos = 0;
+    if (!source->Skip(n - held)) {
+        unread = 0;
+        source.reset();
+        return false;
+    }
+    unread -= n - held;
+    if (unread == 0) source.reset();
+    return true;
+}
+
+bool DataFileBuffer::LoadRest() { return Have(Remaining()); }
+
+// ---------------------------------------------------------------------------------------
 // Primitives
 
 void CDataFileRec::TransferBytes(void* buffer, size_t n)
 {
     if (m_bLoading) {
         if (m_bReadFailed) return;
-        if (m_file.Remaining() < n) {
+        if (!m_file.Have(n)) {
             Fail();
             return;
         }
@@ -364,7 +431,7 @@ void CDataFileRec::ReservedBlock()
             Fail();
             return;
         }
-        m_file.pos += static_cast<size_t>(count);
+        if (!m_file.Skip(static_cast<size_t>(count))) Fail();
     } else {
         ScratchInt(m_nWidth1);
     }
@@ -374,6 +441,7 @@ void CDataFileRec::ReadTextLine()
 {
     // One line: the bytes up to the next line feed (which is taken but not kept), at most
     // kMaxTextLineBytes of them; running out of bytes or of the limit ends the file.
+    m_file.Have(std::min(m_file.Remaining(), static_cast<size_t>(kMaxTextLineBytes)));
     const std::string& bytes = m_file.bytes;
     const size_t pos = std::min(m_file.pos, bytes.size());
     const size_t avail = std::min(bytes.size() - pos, static_cast<size_t>(kMaxTextLineBytes));
@@ -424,14 +492,18 @@ CDataFileRec::~CDataFileRec()
         t_keptBuffer = std::move(m_file.bytes);
 }
 
-bool CDataFileRec::OpenForRead(const std::string& path)
+bool CDataFileRec::OpenForRead(const std::string& path, size_t chunkBytes)
 {
-    std::string bytes = std::move(t_keptBuffer);
+    auto source = std::make_unique<FileChunkReader>();
+    if (!source->Open(path)) return false;
+    m_file = DataFileBuffer{};
+    // The window reads into the kept buffer's memory.
+    m_file.bytes = std::move(t_keptBuffer);
     t_keptBuffer = std::string();
-    // The kept buffer's old bytes are read over; the size then says how many are the file's.
-    if (!ReadFileBytesInto(path, kMaxFileBytes, bytes)) return false;
-    m_file.bytes = std::move(bytes);
-    m_file.pos = 0;
+    m_file.bytes.clear();
+    m_file.unread = std::min(source->Size(), kMaxFileBytes);
+    m_file.source = std::move(source);
+    m_file.chunk = std::max<size_t>(chunkBytes, 1);
     m_file.open = true;
     return true;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/file_io.h"
 #include "files/circuit_records.h"
 
 namespace qrx {
@@ -47,13 +49,27 @@ inline constexpr int32_t kMaxReservedBlockBytes = 4096;
 // written before keep the same replacement).
 std::string ToAnsiLossy(std::string_view utf8);
 
-// The file being read or written: its whole content and a read position.
+// The file being read or written and a read position. A record being written builds the
+// whole file in `bytes`. A file being read comes in pieces: `bytes` holds a window of it,
+// whose bytes from `pos` on are the next bytes of the file, and `unread` bytes follow that
+// are still in the file; the bytes before `pos` are read and may be dropped. A reader that
+// looks at the bytes directly first makes them available with Have or LoadRest.
 struct DataFileBuffer {
     std::string bytes;
     size_t pos = 0;
     bool open = false;
+    size_t unread = 0;                       // bytes of the file not yet in `bytes`
+    std::unique_ptr<FileChunkReader> source; // where they come from; none when all are in
+    size_t chunk = size_t(1) << 20;          // bytes read at a time
 
-    size_t Remaining() const { return pos < bytes.size() ? bytes.size() - pos : 0; }
+    size_t Remaining() const { return (pos < bytes.size() ? bytes.size() - pos : 0) + unread; }
+    // Makes `n` bytes available from bytes[pos] on, reading a chunk or more when the window
+    // holds fewer; false when fewer than `n` remain or the file cannot be read.
+    bool Have(size_t n);
+    // Moves the position `n` bytes on; false when fewer remain or the file cannot be read.
+    bool Skip(size_t n);
+    // Brings every remaining byte into the window; false when the file cannot be read.
+    bool LoadRest();
 };
 
 // An allocator whose blocks come from calloc: zeroed memory the system hands out without
@@ -97,6 +113,11 @@ struct ZeroedAllocator {
     }
 };
 using ZeroedFloatArray = std::vector<float, ZeroedAllocator<float>>;
+
+// Sets v[0..n) to 0. The whole memory pages inside a large range are handed back to the
+// system rather than written: they read as zeros and take memory again only when written,
+// so zeroing the unused part of a data array costs neither time nor memory.
+void ZeroFloats(float* v, size_t n);
 
 class CDataFileRec {
 public:
@@ -254,8 +275,11 @@ public:
     // Beeps and shows file error 0..9 with the caption "Error".
     static void ShowFileError(int code);
 
-    // File access. OpenForRead loads the file into m_file; false when it cannot be read.
-    bool OpenForRead(const std::string& path);
+    // File access. OpenForRead opens the file for reading through m_file, which reads it in
+    // pieces of `chunkBytes` as the transfers ask for them, so that a large file is never in
+    // memory whole beside the data it holds; false when it cannot be opened.
+    static constexpr size_t kReadChunkBytes = size_t(1) << 20;
+    bool OpenForRead(const std::string& path, size_t chunkBytes = kReadChunkBytes);
     // Opens m_strPath and reads it: 1 when it opened and TransferFile succeeded, else 0
     // ("Can not open file for read." when it does not open).
     int OpenByName();

@@ -431,6 +431,25 @@ const uint8_t* DeinterleavePoints(const uint8_t* p, int width, int64_t n, float*
     }
 }
 
+// `n` points of `width` values each from the file into dst[0..width-1][0..n-1], a window
+// of the file at a time. False when the file holds fewer.
+bool ReadPointValues(DataFileBuffer& file, int width, int64_t n, float* const* dst)
+{
+    if (width <= 0 || n <= 0) return true;
+    const size_t pointBytes = 4 * static_cast<size_t>(width);
+    std::vector<float*> at(dst, dst + width);
+    for (int64_t done = 0; done < n;) {
+        if (!file.Have(pointBytes)) return false;
+        const int64_t whole = static_cast<int64_t>((file.bytes.size() - file.pos) / pointBytes);
+        const int64_t count = std::min(whole, n - done);
+        DeinterleavePoints(reinterpret_cast<const uint8_t*>(file.bytes.data()) + file.pos, width, count, at.data());
+        for (float*& d : at) d += count;
+        file.pos += static_cast<size_t>(count) * pointBytes;
+        done += count;
+    }
+    return true;
+}
+
 template <int W>
 uint8_t* InterleaveFixed(const float* const* src, int64_t n, uint8_t* p)
 {
@@ -551,18 +570,20 @@ bool CDataFileRec::TransferPoints()
             int64_t at = 0;
             for (const auto& [from, to] : spans[a]) {
                 const int64_t begin = std::clamp<int64_t>(from, 0, g), end = std::clamp<int64_t>(to, 0, g);
-                if (begin > at) std::fill(arrays[a] + at, arrays[a] + begin, 0.0f);
+                if (begin > at) ZeroFloats(arrays[a] + at, static_cast<size_t>(begin - at));
                 at = std::max(at, end);
             }
-            if (at < g) std::fill(arrays[a] + at, arrays[a] + g, 0.0f);
+            if (at < g) ZeroFloats(arrays[a] + at, static_cast<size_t>(g - at));
         }
         m_bArraysUndefined = false;
     }
 
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(m_file.bytes.data()) + m_file.pos;
     std::vector<float*> dst(std::max(slots.size(), extra.size()));
     for (size_t k = 0; k < slots.size(); ++k) dst[k] = arrays[slots[k].array] + slots[k].curve * n;
-    p = DeinterleavePoints(p, static_cast<int>(perPoint), n, dst.data());
+    if (!ReadPointValues(m_file, static_cast<int>(perPoint), n, dst.data())) {
+        Fail();
+        return false;
+    }
     // Old charge files of technique 12 stored the current; the charge is summed here, in
     // point order, after all values of the point are in place.
     // A Fourier spectrum (opt 23) is not a current: it is left as stored.
@@ -573,7 +594,10 @@ bool CDataFileRec::TransferPoints()
             m_pDataY[i] = sum;
         }
     }
-    p += skipValues * 4;
+    if (!m_file.Skip(static_cast<size_t>(skipValues) * 4)) {
+        Fail();
+        return false;
+    }
     if (apart) {
         for (auto* v : {&m_extraX, &m_extraY, &m_extraW}) v->assign(static_cast<size_t>(e), 0.0f);
         float* apart[4] = {m_extraX.data(), m_extraY.data(), nullptr, m_extraW.data()};
@@ -581,9 +605,12 @@ bool CDataFileRec::TransferPoints()
     } else {
         for (size_t k = 0; k < extra.size(); ++k) dst[k] = arrays[extra[k]] + n;
     }
-    p = DeinterleavePoints(p, static_cast<int>(perExtra), e, dst.data());
-    p += skipExtra * 4;
-    m_file.pos = static_cast<size_t>(p - reinterpret_cast<const uint8_t*>(m_file.bytes.data()));
+    // What follows the points is read from the window as a whole.
+    if (!ReadPointValues(m_file, static_cast<int>(perExtra), e, dst.data()) ||
+        !m_file.Skip(static_cast<size_t>(skipExtra) * 4) || !m_file.LoadRest()) {
+        Fail();
+        return false;
+    }
     return true;
 }
 

@@ -757,6 +757,136 @@ TEST_F(DataFileTest, RecordsMadeForReadingEndAsZeroedRecordsRead)
     EXPECT_TRUE(same(missing, CDataFileRec(kLength)));
 }
 
+// A file read from disk a few bytes at a time, so that the window runs dry inside texts,
+// counts, points and the sections after them, reads as the same bytes read whole: every
+// field, the four arrays, the extra points, the cut and what follows it, the circuit, and
+// the refusal of a file cut short.
+TEST_F(DataFileTest, FilesReadInPiecesReadAsTheSameBytesReadWhole)
+{
+    constexpr int32_t kLength = 2048;
+    CDataFileRec cv(kLength); // two curves with stored X, labels, lists and the mechanism
+    cv.m_hdr[38] = 700;
+    cv.m_opt[36] = cv.m_opt[61] = cv.m_opt[4] = 1;
+    cv.m_strHeader = "Ω·cm run";
+    cv.m_strNote = "note";
+    cv.m_strListA = {"a.bin", "b.bin"};
+    cv.m_nRows = 2;
+    cv.m_rowText[0] = "peak";
+    cv.m_strMechanism = "A + e = B";
+    cv.m_mechTemp = 30;
+    for (int32_t i = 0; i < 1400; ++i) {
+        cv.m_pDataX[size_t(i)] = 0.5f + float(i);
+        cv.m_pDataY[size_t(i)] = -1.0f - float(i);
+    }
+    const std::string cvBytes = Write(cv);
+
+    OldVersionBin extra; // technique 43: a curve and extra points behind it in X, Y and W
+    extra.hdr[0] = 43;
+    extra.hdr[38] = 2;
+    extra.hdr[39] = 2;
+    extra.par[12] = 1;
+    extra.par[13] = 0.5f;
+    extra.points = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+    OldVersionBin cut; // more points than the length holds, the mechanism after them
+    cut.opt[4] = 1;
+    cut.hdr[38] = 3000;
+    for (int i = 0; i < 3000; ++i) cut.points.push_back(float(i));
+    ByteSink m;
+    for (int k = 0; k < 14; ++k) m.I(k, 4);
+    for (int k = 0; k < 4 + 14 * 3 + 10 * 2 + 20; ++k) m.F(0.25f * float(k));
+    m.Raw(std::string(122, 'z'));
+    m.Text("A + e = B", 4);
+    cut.tail = m.bytes;
+
+    CDataFileRec imp(kLength); // an impedance fit with its circuit
+    imp.m_hdr[0] = 14;
+    imp.m_opt[5] = 1;
+    imp.m_hdr[38] = 3;
+    imp.m_nWires = 2;
+    imp.m_wires[2].pointCount = 3;
+    imp.m_wires[2].points[5] = 77;
+    imp.m_nElementWord = 4;
+    imp.m_elements[3].type = 4;
+    imp.m_elements[3].param[4] = 0.9f;
+    for (int i = 0; i < 12; ++i) imp.m_pDataY[size_t(i)] = float(i);
+    const std::string impBytes = Write(imp);
+
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"two curves and the mechanism", cvBytes},
+        {"extra points", extra.Build()},
+        {"cut, mechanism after the cut", cut.Build()},
+        {"circuit", impBytes},
+        {"cut short in the points", cvBytes.substr(0, cvBytes.size() / 2)},
+    };
+    const std::filesystem::path path = FreshTempDir() / "pieces.bin";
+    for (const auto& f : files) {
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << f.bytes;
+        }
+        host_.ClearRecords();
+        CDataFileRec whole(kLength);
+        const int wholeResult = Read(whole, f.bytes);
+        const std::vector<std::string> wholeMessages = Messages();
+        for (const size_t chunk : {size_t(1), size_t(5), size_t(4096), CDataFileRec::kReadChunkBytes}) {
+            SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(chunk) + " bytes at a time");
+            host_.ClearRecords();
+            CDataFileRec pieces(kLength, CDataFileRec::ForReading{});
+            pieces.m_bLoading = 1;
+            pieces.m_hdr[4] = DATA_FILE_ID;
+            ASSERT_TRUE(pieces.OpenForRead(path.string(), chunk));
+            EXPECT_EQ(pieces.TransferFile(), wholeResult);
+            EXPECT_EQ(Messages(), wholeMessages);
+            ExpectSameStoredFields(whole, pieces);
+            EXPECT_TRUE(whole.m_pDataX == pieces.m_pDataX);
+            EXPECT_TRUE(whole.m_pDataY == pieces.m_pDataY);
+            EXPECT_TRUE(whole.m_pDataZ == pieces.m_pDataZ);
+            EXPECT_TRUE(whole.m_pDataW == pieces.m_pDataW);
+            EXPECT_EQ(whole.m_extraX, pieces.m_extraX);
+            EXPECT_EQ(whole.m_extraW, pieces.m_extraW);
+            EXPECT_EQ(whole.m_mechWord, pieces.m_mechWord);
+            EXPECT_EQ(whole.m_mechTemp, pieces.m_mechTemp);
+            EXPECT_EQ(whole.m_mechE0, pieces.m_mechE0);
+            EXPECT_EQ(whole.m_strMechanism, pieces.m_strMechanism);
+            EXPECT_EQ(whole.m_nWires, pieces.m_nWires);
+            EXPECT_EQ(whole.m_wires[2], pieces.m_wires[2]);
+            EXPECT_EQ(whole.m_elements[3], pieces.m_elements[3]);
+        }
+    }
+    // The cases show what they claim.
+    CDataFileRec check(kLength);
+    ASSERT_EQ(Read(check, cut.Build()), 1);
+    EXPECT_EQ(check.m_hdr[38], kLength - 1);
+    EXPECT_EQ(check.m_strMechanism, "A + e = B");
+    ASSERT_EQ(Read(check, cvBytes.substr(0, cvBytes.size() / 2)), 0);
+}
+
+// Zeroing a range of a data array: exactly that range, however it lies on the memory pages,
+// and the values around it stay.
+TEST_F(DataFileTest, ZeroFloatsZeroesExactlyItsRange)
+{
+    constexpr size_t kSize = size_t(1) << 20; // 4 MB: whole pages inside the larger ranges
+    const struct {
+        size_t from, count;
+    } ranges[] = {{0, 0}, {3, 1}, {1, 100}, {0, kSize}, {7, 40000}, {1021, 300001}, {kSize - 65537, 65537}};
+    ZeroedFloatArray v(kSize);
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(std::to_string(r.from) + " + " + std::to_string(r.count));
+        for (size_t i = 0; i < kSize; ++i) v[i] = float(i % 1000) + 1.0f;
+        ZeroFloats(v.data() + r.from, r.count);
+        size_t wrong = 0;
+        for (size_t i = 0; i < kSize; ++i) {
+            const bool inside = i >= r.from && i < r.from + r.count;
+            if (v[i] != (inside ? 0.0f : float(i % 1000) + 1.0f)) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
 // ------------------------------------------------------------------------------------
 // The cut to the data length
 

@@ -2,13 +2,16 @@
 // voltammogram against the closed forms of diffusion (peak separation, Randles-Sevcik), with
 // no step transients and the same at every time scale; a chronoamperogram against Cottrell's
 // equation and a chronopotentiogram's transition time against Sand's; CV Fitting of a measured
-// quasi-reversible voltammogram against the cell's own constants.
+// quasi-reversible voltammogram against the cell's own constants; the results of a CV the
+// user reversed mid-sweep, segment by segment as the sweep really ran.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "document/app_settings.h"
@@ -17,12 +20,15 @@
 #include "link/emulator_ports.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/recording_backend.h"
+#include "platform/gfx/recording_view_surface.h"
 #include "platform/ui/message_box.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
+#include "run/run_executor.h"
 #include "sim/cv/cv_fit_engine.h"
 #include "techniques/technique_id.h"
+#include "view/plot/lb_view.h"
 
 namespace qrx {
 namespace {
@@ -303,6 +309,103 @@ TEST_F(EmulatorCellTest, CvFittingOfAMeasuredQuasiReversibleCvReturnsTheCellsCon
     ASSERT_EQ(fit.RunFit(dc), 1);
     EXPECT_NEAR(fit.m_dE0OrKb[1], kE0, 0.002);
     EXPECT_NEAR(fit.m_dRateConst[1], kK0, 0.2 * kK0);
+}
+
+// Run Experiment of a CV from +0.3 V down, Control > Reverse Scan pressed some 150 mV past E0
+// (0 V), back up to High E: the result block lists the two segments the sweep really ran,
+// the reduction peak in the first and the oxidation peak in the second, each at E0 -/+
+// 1.109 RT/F (28.5 mV) of a reversible couple, and nothing at the turning point.
+TEST_F(EmulatorCellTest, TheResultsOfAReversedCvFollowTheSegmentsItSwept)
+{
+    Begin(1.0); // at a user's pace: the turn lands where the program expects it
+    const CAppSettings saved = g_appSettings;
+    g_appSettings.g_bAutoSaveAfterRun = 0;
+    g_appSettings.g_bCathodicPositive = 1;
+    auto doc = std::make_unique<CLbDoc>();
+    ASSERT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
+    doc->m_nModel = kModelNumberSm00;
+    ParamSet& p = doc->m_presentParams;
+    p.m_nTechnique = TECH_CV;
+    p.m_fInitE = p.m_fHighE = p.m_fFinalE = 0.3f;
+    p.m_fLowE = -0.3f;
+    p.m_fInitPN = 0.0f;
+    p.m_fScanRate = 0.1f;
+    p.m_fSegments = 2.0f;
+    p.m_fSampleInterval = 0.001f;
+    p.m_nSensIndex = 5; // 1e-6 A/V
+    p.m_fSensitivity = 1e-6f;
+    p.m_fQuietTime = 0.0f;
+    p.m_bElectrodeOn[0] = 1;
+    InstallRunExecutor(*doc);
+    // The press once some 450 points of 4 bytes (a sum a point) have come: near -0.15 V.
+    emulator::Emulator* emu = &Emu(1);
+    long start = -1;
+    platform::SetEventPump([&] {
+        if (!g_bScanStarted || g_bReverseRequest || doc->m_bScanReversed) return;
+        const long sent = static_cast<long>(emu->Counts().sent);
+        if (start < 0) start = sent;
+        else if (sent - start >= 1800) {
+            g_bReverseRequest = 1;
+            start = 1L << 40; // once
+        }
+    });
+    OnRunExperiment(*doc);
+    doc->m_bRunStarted = 1;
+    ASSERT_EQ(ExecuteRun(*doc, nullptr), 1);
+    platform::SetEventPump({});
+    g_appSettings.g_bAutoSaveAfterRun = saved.g_bAutoSaveAfterRun;
+    ASSERT_EQ(doc->m_bScanReversed, 1);
+    const ParamSet& d = doc->m_displayedParams;
+    const int n = d.m_nPointCount;
+    ASSERT_EQ(d.m_bUnsegmented, 1);
+    // Turned between -0.1 and -0.2 V, then up again to near the high limit.
+    const float* x = doc->m_pXDisp.data();
+    const float turn = *std::min_element(x, x + n);
+    ASSERT_LT(turn, -0.1f);
+    ASSERT_GT(turn, -0.2f);
+    ASSERT_GT(x[n - 1], 0.25f);
+
+    platform::RecordingViewSurface surface({800, 600});
+    CLbView view(*doc);
+    view.Attach(&surface);
+    view.m_bShowResults = 1;
+    view.m_nClientWidth = 800, view.m_nClientHeight = 600;
+    view.m_ptPlotOrg = view.m_ptTextOrg = {0, 600};
+    view.m_szPlotExt = view.m_szTextExt = {800, 600};
+    view.m_fTextLine = 0;
+    {
+        auto dc = surface.GetDC();
+        view.DrawResultText(*dc);
+    }
+    g_appSettings = saved;
+    std::vector<std::string> texts;
+    for (const platform::GfxRecord& r : surface.Recorder().Records())
+        if (r.kind == platform::GfxRecord::Kind::Text) texts.push_back(r.text.text);
+
+    // Per segment header, the peak potentials and currents listed under it.
+    struct Listed {
+        std::vector<double> ep, ip;
+    };
+    std::vector<Listed> segments;
+    for (const std::string& t : texts) {
+        if (t == "Segment " + std::to_string(segments.size() + 1) + ":") segments.emplace_back();
+        else if (!segments.empty() && t.rfind("Ep = ", 0) == 0) segments.back().ep.push_back(std::atof(t.c_str() + 5));
+        else if (!segments.empty() && t.rfind("ip = ", 0) == 0) segments.back().ip.push_back(std::atof(t.c_str() + 5));
+    }
+    std::string all;
+    for (const std::string& t : texts) all += t + " | ";
+    ASSERT_EQ(segments.size(), 2u) << all;
+    const double e = 1.109 * kR * kT / kF; // 28.5 mV
+    ASSERT_EQ(segments[0].ep.size(), 1u) << all;
+    ASSERT_EQ(segments[1].ep.size(), 1u) << all;
+    EXPECT_NEAR(segments[0].ep[0], -e, 0.005) << all;
+    EXPECT_NEAR(segments[1].ep[0], e, 0.005) << all;
+    // Reduction currents are positive here, oxidation currents negative.
+    ASSERT_EQ(segments[0].ip.size(), 1u) << all;
+    ASSERT_EQ(segments[1].ip.size(), 1u) << all;
+    EXPECT_GT(segments[0].ip[0], 0.0) << all;
+    EXPECT_LT(segments[1].ip[0], 0.0) << all;
+    EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().text) << " | " << all;
 }
 
 } // namespace

@@ -54,6 +54,26 @@ IndexRange SegmentIndexRange(const ParamSet& set, int firstSegment, int lastSegm
     return r;
 }
 
+std::vector<SweptSegment> SweptSegments(const float* x, int32_t first, int32_t last)
+{
+    std::vector<SweptSegment> out;
+    if (!x || last <= first) return out;
+    int32_t start = first;
+    int direction = 0; // of the segment under way: +1 rising, -1 falling, 0 not yet known
+    for (int32_t i = first + 1; i < last; ++i) {
+        const int step = x[i] > x[i - 1] ? 1 : (x[i] < x[i - 1] ? -1 : 0);
+        if (step == 0) continue;
+        if (direction != 0 && step != direction) {
+            // x[i - 1] is the vertex: it begins the segment that runs back.
+            out.push_back({{start, i - 1}, direction > 0});
+            start = i - 1;
+        }
+        direction = step;
+    }
+    out.push_back({{start, last}, direction > 0});
+    return out;
+}
+
 void WidenFlatRange(float& lo, float& hi, float zeroGap)
 {
     const float c = (std::fabs(lo) + std::fabs(hi)) / 2.0f;

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
+#include "document/display/display_range.h"
 #include "document/result_engine.h"
 #include "files/text/list_data.h"
 #include "platform/text/format.h"
@@ -288,15 +290,20 @@ void CListData::WriteChannelResults(int channel)
     }
     w.Settings();
 
+    // A sweep the user reversed: its segments are those its stored potentials ran.
+    std::vector<SweptSegment> swept;
+    if (t == TECH_CV && d.m_bUnsegmented)
+        swept = SweptSegments(m_pX.data(), 0, int(std::min<size_t>(size_t(std::max(n, 0)), m_pX.size())));
     int firstPass = 0, lastPass = 0;
-    if (t == TECH_CV) firstPass = 1, lastPass = std::max(1, TruncInt(d.m_fSegments));
+    if (t == TECH_CV) firstPass = 1, lastPass = swept.empty() ? std::max(1, TruncInt(d.m_fSegments)) : int(swept.size());
     if (t == TECH_SWV) lastPass = 2;
     const int64_t n64 = n;
     Range previous;
     for (int p = firstPass; p <= lastPass; ++p) {
         // 1. The range and the settings of the pass.
         if (t == TECH_CV) {
-            const Range r = CvSegmentRange(d, p, n, true);
+            const Range r = swept.empty() ? CvSegmentRange(d, p, n, true)
+                                          : Range{swept[size_t(p - 1)].range.first, swept[size_t(p - 1)].range.last};
             // Past the data every further segment is empty, and without a segment structure
             // every segment has the same range: a segment count far beyond the data (a
             // damaged file) adds nothing.
@@ -304,7 +311,8 @@ void CListData::WriteChannelResults(int channel)
             previous = r;
             m_set.m_nFirstIndex = r.first;
             m_set.m_nLastIndex = r.end;
-            e.SetScanDirection((p & 1) ? d.m_fInitPN : 1.0f - d.m_fInitPN);
+            if (swept.empty()) e.SetScanDirection((p & 1) ? d.m_fInitPN : 1.0f - d.m_fInitPN);
+            else e.SetScanDirection(swept[size_t(p - 1)].rising ? 1.0f : 0.0f);
         } else if (t == TECH_SWV) {
             m_set.m_nFirstIndex = 0;
             m_set.m_nLastIndex = n;

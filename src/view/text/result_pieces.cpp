@@ -11,6 +11,7 @@
 #include <string>
 
 #include "document/app_settings.h"
+#include "document/display/display_range.h"
 #include "document/lb_doc.h"
 #include "platform/text/format.h"
 #include "platform/text/number_trim.h"
@@ -396,12 +397,29 @@ void CLbView::DrawResultPieces(DeviceContext& dc)
     const int count = DisplayedPointCount();
     const bool printingMultiple = doc.m_bPrintingFiles != 0;
     bool restoreDisplay = false;
-    int I = segmented ? firstSegment : 0;
+    // A sweep the user reversed turned where the user asked, not where the plan says: its
+    // pieces are the segments its stored potentials ran over the displayed range, all of
+    // them, as the plot shows them. Under the time display the displayed X are times; the
+    // potentials are then the raw ones.
+    std::vector<SweptSegment> swept;
+    if (segmented && d.m_bUnsegmented) {
+        const bool times = g_bCvTimeDisplay != 0;
+        const int available = times ? int(std::min<size_t>(doc.m_pXRaw.size(), size_t(length))) : length;
+        const int from = std::clamp(d.m_nFirstIndex, 0, available);
+        swept = SweptSegments(times ? doc.m_pXRaw.data() : doc.m_pXDisp.data(), from,
+                              std::clamp(d.m_nLastIndex, from, available));
+    }
+    const int lastPiece = swept.empty() ? lastSegment : int(swept.size());
+    int I = segmented ? (swept.empty() ? firstSegment : 1) : 0;
     int previousFirst = -1, previousLast = -1;
 
     for (;;) {
         // 1. The piece and the engine's settings for it.
-        if (segmented) {
+        if (!swept.empty()) {
+            const SweptSegment& segment = swept[size_t(I - 1)];
+            d.m_nFirstIndex = segment.range.first, d.m_nLastIndex = segment.range.last;
+            e.m_fScanDirection = segment.rising ? 1.0f : 0.0f;
+        } else if (segmented) {
             if (d.m_nDisplayMode > 1) d.m_nDisplayMode = 0;
             doc.ComputeOverlayDisplayRange(I, I);
             d.m_nDisplayMode = kind;
@@ -574,7 +592,7 @@ void CLbView::DrawResultPieces(DeviceContext& dc)
 
         // 7. The next piece.
         if (segmented) {
-            if (I >= lastSegment) break;
+            if (I >= lastPiece) break;
             ++I;
         } else if (tech == TECH_SWV && ((kind == 4 && I < 1) || ((kind == 5 || kind == 6) && I < 2))) {
             ++I;

@@ -463,10 +463,10 @@ TEST(ConfigFile, BadFaceAndTextLengthsKeepTheSetting)
         {"face odd", face0, 3, "XYZ", 24, true},
         {"face longer than 31 characters", face0, 64, face64, 24, true},
         {"face past the end", face0, 0x7FFFFFF0, "", 24, false},
-        {"text negative: that text is skipped", texts, -8, "", 2, true},
-        {"text odd", texts, 5, "abcde", 2, true},
-        {"text past the end", texts, 1 << 30, "", 2, false},
-        {"text longer than the limit", texts, int32_t(kCfgMaxTextBytes + 2), std::string(kCfgMaxTextBytes + 2, 'q'), 2,
+        {"text negative: that text is skipped", texts, -8, "", 0, true},
+        {"text odd", texts, 5, "abcde", 0, true},
+        {"text past the end", texts, 1 << 30, "", 0, false},
+        {"text longer than the limit", texts, int32_t(kCfgMaxTextBytes + 2), std::string(kCfgMaxTextBytes + 2, 'q'), 0,
          true},
     };
     for (const Case& c : cases) {

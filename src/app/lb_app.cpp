@@ -32,6 +32,8 @@
 #include "run/secm/dialogs/positioner_dialogs.h"
 #include "sim/cv/cv_sim_commands.h"
 #include "sim/cv/dialogs/sim_dlg.h"
+#include "sim/cv/sim_file.h"
+#include "sim/impedance/circuit_record_conversion.h"
 #include "techniques/param_edit_driver.h"
 #include "techniques/technique_chooser.h"
 
@@ -51,6 +53,18 @@ std::string FileNameOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A constructed document that carries the simulation blocks of data files (the mechanism of
+// simulated CV data, the circuit of simulated or fitted impedance data) from the start: a
+// file read before the document has a window keeps them through a later save.
+std::unique_ptr<CLbDoc> MakeDocument()
+{
+    auto doc = std::make_unique<CLbDoc>();
+    doc->Construct();
+    InstallMechanismFileBlock(*doc);
+    InstallCircuitFileBlock(*doc);
+    return doc;
 }
 
 // The technique chooser's options (profile section "CMWk60") and Setup > Technique on a
@@ -574,8 +588,7 @@ CLbDoc* CLbApp::NewDocument()
 {
     // The circuit editor refuses new documents; the document is made and destroyed again,
     // which writes the configuration, as the framework does.
-    auto doc = std::make_unique<CLbDoc>();
-    doc->Construct();
+    auto doc = MakeDocument();
     if (g_bCircuitEditorMode) return nullptr;
     return CreateDocumentWindow(std::move(doc), NextUntitledName())->doc.get();
 }
@@ -605,8 +618,7 @@ CLbDoc* CLbApp::OpenDocumentFile(const std::string& path)
         RefreshRecentFileMenu();
         return w->doc.get();
     }
-    auto doc = std::make_unique<CLbDoc>();
-    doc->Construct();
+    auto doc = MakeDocument();
     // The document reads the file itself; it is kept only when data were taken in (a file
     // that could not be read has had its message and makes no window).
     if (!doc->OnOpenDocument(path)) return nullptr;

@@ -229,15 +229,17 @@ void WriteFontRecord(ByteWriter& out, const LogFontRecord& font)
     for (size_t i = 0; i < n; ++i) out.WriteUInt16(font.lfFaceName[i]);
 }
 
-// One counted text. An empty stored text keeps the setting's value; a text that starts with
-// a zero character is an empty text; a negative length skips this one text and the next is
-// read.
+// One counted text. An empty stored text keeps the setting's value, and so does a text that
+// ends at its first character (a zero character): both are the empty text, which the writer
+// stores with no characters, so that what was read writes back and reads again the same.
+// A negative length skips this one text and the next is read.
 bool ReadText(ByteReader& in, std::string& setting)
 {
     std::string text;
     switch (in.ReadCountedUtf16(text, kCfgMaxTextBytes)) {
     case ByteReader::TextResult::Ok:
-        if (!text.empty()) setting = CutAtNul(std::move(text));
+        text = CutAtNul(std::move(text));
+        if (!text.empty()) setting = std::move(text);
         return true;
     case ByteReader::TextResult::Refused: return true;
     case ByteReader::TextResult::Broken: {
@@ -249,13 +251,8 @@ bool ReadText(ByteReader& in, std::string& setting)
     return false;
 }
 
-// One counted text that reads back as it is: an empty text is written as one zero character,
-// since a stored text of no characters leaves the reader's setting as it was.
-void WriteText(ByteWriter& out, const std::string& text)
-{
-    if (text.empty()) out.WriteCountedUtf16(std::string_view("\0", 1), kCfgMaxTextBytes);
-    else out.WriteCountedUtf16(text, kCfgMaxTextBytes);
-}
+// One counted text; an empty text is the length 0 and no characters.
+void WriteText(ByteWriter& out, const std::string& text) { out.WriteCountedUtf16(text, kCfgMaxTextBytes); }
 
 void ApplyPostReadFixes(CAppSettings& app)
 {

@@ -356,6 +356,13 @@ void FillRecordFromDocument(CDataFileRec& rec, const CLbDoc& doc, const std::str
     rec.m_extraX = doc.m_extraApart.x;
     rec.m_extraY = doc.m_extraApart.y;
     rec.m_extraW = doc.m_extraApart.w;
+    // A data set without a primary signal (opened from a file that stores none) keeps option
+    // word 37 clear, so that the file stores what it stored before and the extra points keep
+    // their place; data with any value where the word would store one keep it set.
+    if (doc.m_presentParams.m_bElectrodeOn[0] == 0 && rec.m_opt[kOptPrimaryStored] != 0) {
+        rec.m_opt[kOptPrimaryStored] = 0;
+        if (PrimarySignalHoldsValues(rec)) rec.m_opt[kOptPrimaryStored] = 1;
+    }
 
     FillRecordMechanism(rec, doc);
     if (doc.m_simFileBlocks.fillCircuit) doc.m_simFileBlocks.fillCircuit(rec);

@@ -352,9 +352,15 @@ struct DataPointSlot {
 // array. Clears opt 36 for the fitted data of techniques 24 and 25, as the layout requires.
 std::vector<DataPointSlot> DataPointLayout(CDataFileRec& rec, int32_t& curvesPerArray);
 
-// Whether the extra points of `rec` are kept apart from the data arrays (a stored second
-// curve occupies their indexes).
+// Whether the extra points of `rec` are kept apart from the data arrays: a stored second
+// curve, or a second X curve that the reader computes, occupies their indexes.
 bool ExtraPointsApart(CDataFileRec& rec);
+
+// Whether `rec` holds a value that its file would store only with option word 37 (the
+// primary signal stored) set: a value other than zero in the primary signal or in a curve
+// stored with it, the extra points that lie behind the first curve left out. Option word 37
+// is as it was afterwards.
+bool PrimarySignalHoldsValues(CDataFileRec& rec);
 
 // Whether `model` supports the galvanostatic impedance mode.
 bool ModelSupportsGalvanostaticImpedance(int32_t model);

@@ -359,13 +359,73 @@ bool CDataFileRec::CheckWritable()
     return true;
 }
 
+namespace {
+
+// Whether the reader computes the X values of the extra points (ComputeXValues): techniques
+// 15 and 43, and technique 39 in either of its two modes, when the X values are not stored.
+bool ExtraXComputed(const CDataFileRec& r)
+{
+    const int t = r.m_hdr[0];
+    if (r.m_hdr[5] < 25 || r.m_opt[23] || r.m_hdr[39] <= 0) return false;
+    if (r.m_opt[24] || r.m_opt[19]) return false;
+    return t == 15 || t == 43 || (t == 39 && (r.m_hdr[13] == 0 || r.m_hdr[13] == 1));
+}
+
+// Whether the X values that the reader computes for techniques 15, 39 and 43 fill a second
+// X curve (indexes N..2N-1), as ComputeXValues does for them.
+bool ComputedSecondXCurve(const CDataFileRec& r)
+{
+    const bool s2 = r.m_opt[36] || r.m_opt[54] || r.m_opt[57];
+    switch (r.m_hdr[0]) {
+    case 15: return s2;
+    case 39: return s2 && r.m_hdr[14] != 0 && r.m_hdr[14] != 1;
+    default: return false;
+    }
+}
+
+} // namespace
+
 bool ExtraPointsApart(CDataFileRec& r)
 {
-    const std::vector<uint8_t> extra = ExtraPointArrays(r);
-    if (extra.empty() || r.m_hdr[38] <= 0) return false;
+    if (r.m_hdr[38] <= 0) return false;
+    std::vector<uint8_t> extra = ExtraPointArrays(r);
+    const bool computedX = ExtraXComputed(r);
+    if (computedX && std::find(extra.begin(), extra.end(), kX) == extra.end()) extra.push_back(kX);
+    if (extra.empty()) return false;
     int32_t m;
     for (const DataPointSlot& slot : DataPointLayout(r, m))
         if (slot.curve >= 1 && std::find(extra.begin(), extra.end(), slot.array) != extra.end()) return true;
+    // A second X curve that the reader computes lies where the extra X values would.
+    return computedX && ComputedSecondXCurve(r);
+}
+
+bool PrimarySignalHoldsValues(CDataFileRec& r)
+{
+    const int32_t read = r.m_opt[37];
+    int32_t m;
+    r.m_opt[37] = 0;
+    const std::vector<DataPointSlot> without = DataPointLayout(r, m);
+    const bool apart = ExtraPointsApart(r);
+    r.m_opt[37] = 1;
+    const std::vector<DataPointSlot> with = DataPointLayout(r, m);
+    r.m_opt[37] = read;
+    const std::vector<uint8_t> extra = ExtraPointArrays(r);
+    const int64_t n = std::max(r.m_hdr[38], 0);
+    const int64_t e = std::max(r.m_hdr[39], 0);
+    const ZeroedFloatArray* arrays[4] = {&r.m_pDataX, &r.m_pDataY, &r.m_pDataZ, &r.m_pDataW};
+    for (const DataPointSlot& slot : with) {
+        if (std::find_if(without.begin(), without.end(), [&](const DataPointSlot& o) {
+                return o.array == slot.array && o.curve == slot.curve;
+            }) != without.end())
+            continue;
+        const ZeroedFloatArray& a = *arrays[slot.array];
+        // Extra points behind the first curve are theirs, not this curve's.
+        const bool extraHere = !apart && std::find(extra.begin(), extra.end(), slot.array) != extra.end();
+        for (int64_t i = slot.curve * n; i < slot.curve * n + n && i < int64_t(a.size()); ++i) {
+            if (extraHere && i >= n && i < n + e) continue;
+            if (a[size_t(i)] != 0.0f) return true;
+        }
+    }
     return false;
 }
 

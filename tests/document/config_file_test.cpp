@@ -119,17 +119,16 @@ TEST(ConfigFile, FreshFontRecordsTablesAndTexts)
     EXPECT_EQ(b.substr(off, 122), std::string(122, '\0'));
     off += 122;
     ASSERT_EQ(off, DefaultTextsOffset());
-    // An empty text is one zero character (a text of no characters would leave the reader's
-    // setting as it was).
+    // An empty text is its length 0 and no characters; only the macro text has any.
     const std::string macro = Utf16(DefaultMacroText());
-    const std::string empty("\x02\0\0\0\0\0", 6);
-    EXPECT_EQ(b.substr(off, 6), empty);
-    off += 6;
+    const std::string empty(4, '\0');
+    EXPECT_EQ(b.substr(off, 4), empty);
+    off += 4;
     EXPECT_EQ(IntAt(b, off), int32_t(macro.size()));
     EXPECT_EQ(b.substr(off + 4, macro.size()), macro);
     off += 4 + macro.size();
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(b.substr(off + 6 * size_t(i), 6), empty) << i;
-    off += 18;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(b.substr(off + 4 * size_t(i), 4), empty) << i;
+    off += 12;
     // The font styles the records leave out: italic .. pitch-and-family of each record.
     EXPECT_EQ(b.substr(off, 4), "FNTS");
     const uint8_t pitch[8] = {0x22, 0x12, 0x22, 0x22, 0x22, 0x32, 0x32, 0x32};
@@ -304,12 +303,12 @@ TEST(ConfigFile, PostReadFixes)
 
 TEST(ConfigFile, EmptyStoredTextKeepsTheSetting)
 {
-    // A file whose macro text is stored with no characters (the data folder before it is
-    // one zero character, 6 bytes).
+    // A file whose macro text is stored with no characters (the empty data folder before it
+    // is its length alone, 4 bytes).
     CAppSettings stored;
     stored.g_strMacroText = "x";
     std::string b = WriteConfigBytes(stored, DocConfigValues());
-    const size_t macro = DefaultTextsOffset() + 6;
+    const size_t macro = DefaultTextsOffset() + 4;
     ASSERT_EQ(IntAt(b, macro), 2);
     b.replace(macro, 6, std::string(4, '\0'));
     CAppSettings a;
@@ -318,9 +317,10 @@ TEST(ConfigFile, EmptyStoredTextKeepsTheSetting)
     EXPECT_EQ(a.g_strMacroText, DefaultMacroText());
 }
 
-// What is written reads back the same, the cleared texts included: a setting emptied by the
-// user stays empty at the next start, whatever its default.
-TEST(ConfigFile, EmptiedTextsReadBackEmpty)
+// Emptied texts are stored with no characters, which a reader takes as "keep the setting":
+// the macro text comes back as the welcome text, the others as the reader holds them; what
+// was read then writes back and reads again the same.
+TEST(ConfigFile, EmptiedTextsAreStoredWithNoCharacters)
 {
     CAppSettings stored;
     stored.g_strMacroText.clear();
@@ -328,15 +328,26 @@ TEST(ConfigFile, EmptiedTextsReadBackEmpty)
     DocConfigValues storedDoc;
     storedDoc.m_strMechanism.clear();
     const std::string b = WriteConfigBytes(stored, storedDoc);
+    // The five texts are the last part before the font styles: five lengths of 0.
+    ASSERT_GE(b.size(), kCfgFontStyleBytes + 20);
+    EXPECT_EQ(b.substr(b.size() - kCfgFontStyleBytes - 20, 20), std::string(20, '\0'));
     CAppSettings a;
     a.g_strRefElectrode = "Ag/AgCl";
     DocConfigValues d;
     d.m_strMechanism = "A+e=B";
     ASSERT_EQ(ReadConfigBytes(b, a, d), CfgReadResult::Read);
-    EXPECT_EQ(a.g_strMacroText, "");
-    EXPECT_EQ(a.g_strRefElectrode, "");
-    EXPECT_EQ(d.m_strMechanism, "");
-    EXPECT_EQ(WriteConfigBytes(a, d), b);
+    EXPECT_EQ(a.g_strMacroText, DefaultMacroText());
+    EXPECT_EQ(a.g_strRefElectrode, "Ag/AgCl");
+    EXPECT_EQ(d.m_strMechanism, "A+e=B");
+
+    CAppSettings fresh;
+    DocConfigValues freshDoc;
+    ASSERT_EQ(ReadConfigBytes(b, fresh, freshDoc), CfgReadResult::Read);
+    const std::string again = WriteConfigBytes(fresh, freshDoc);
+    CAppSettings third;
+    DocConfigValues thirdDoc;
+    ASSERT_EQ(ReadConfigBytes(again, third, thirdDoc), CfgReadResult::Read);
+    EXPECT_EQ(WriteConfigBytes(third, thirdDoc), again);
 }
 
 // A file found by the config_file fuzz target: read, written, read and written again, the
@@ -364,16 +375,21 @@ TEST(ConfigFile, AFileReadAndWrittenTwiceWritesTheSameBytes)
     EXPECT_GE(files, 10);
 }
 
-TEST(ConfigFile, StoredTextStartingWithAZeroCharacterIsEmpty)
+// A stored text that ends at its first character is the empty text: like one of no
+// characters, it keeps the setting.
+TEST(ConfigFile, StoredTextStartingWithAZeroCharacterKeepsTheSetting)
 {
     CAppSettings stored;
     stored.g_strMacroText = std::string("\0rest", 5);
+    stored.g_strRefElectrode = std::string("\0", 1);
     stored.g_strUploadFilePath = "after";
     const std::string b = WriteConfigBytes(stored, DocConfigValues());
     CAppSettings a;
+    a.g_strRefElectrode = "SCE";
     DocConfigValues d;
     ASSERT_EQ(ReadConfigBytes(b, a, d), CfgReadResult::Read);
-    EXPECT_EQ(a.g_strMacroText, "");
+    EXPECT_EQ(a.g_strMacroText, DefaultMacroText());
+    EXPECT_EQ(a.g_strRefElectrode, "SCE");
     EXPECT_EQ(a.g_strUploadFilePath, "after");
 }
 
@@ -447,10 +463,10 @@ TEST(ConfigFile, BadFaceAndTextLengthsKeepTheSetting)
         {"face odd", face0, 3, "XYZ", 24, true},
         {"face longer than 31 characters", face0, 64, face64, 24, true},
         {"face past the end", face0, 0x7FFFFFF0, "", 24, false},
-        {"text negative: that text is skipped", texts, -8, "", 2, true},
-        {"text odd", texts, 5, "abcde", 2, true},
-        {"text past the end", texts, 1 << 30, "", 2, false},
-        {"text longer than the limit", texts, int32_t(kCfgMaxTextBytes + 2), std::string(kCfgMaxTextBytes + 2, 'q'), 2,
+        {"text negative: that text is skipped", texts, -8, "", 0, true},
+        {"text odd", texts, 5, "abcde", 0, true},
+        {"text past the end", texts, 1 << 30, "", 0, false},
+        {"text longer than the limit", texts, int32_t(kCfgMaxTextBytes + 2), std::string(kCfgMaxTextBytes + 2, 'q'), 0,
          true},
     };
     for (const Case& c : cases) {

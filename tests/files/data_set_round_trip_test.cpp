@@ -13,6 +13,7 @@
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
+#include "files/bin_fixture.h"
 #include "files/data_file_doc.h"
 #include "files/text/list_data.h"
 #include "link/protocol_constants.h"
@@ -387,6 +388,54 @@ TEST_F(DataSetRoundTrip, EverythingTheRecordCarriesComesBackAndSavesToTheSameByt
         ASSERT_TRUE(SaveAs(*second, again));
         EXPECT_EQ(FirstDifference(Contents(dir_ / again), Contents(dir_ / name)), "")
             << HeaderDifferences((dir_ / again).string(), (dir_ / name).string());
+    }
+}
+
+// Files that store no primary signal (option 37 clear) but a second signal selected and two
+// extra points behind the N points: opened and saved again, the file is the same, its extra
+// points where they were and no curve of zeros added. Techniques 15 and 39 (the probe
+// technique, which the configured instrument's chooser refuses, so no technique check here).
+TEST_F(DataSetRoundTrip, DataWithoutThePrimarySignalSaveAsTheyWereRead)
+{
+    for (int technique : {15, 39}) {
+        SCOPED_TRACE(technique);
+        test::OldVersionBin f;
+        f.texts = {"T", "Extra points"};
+        f.hdr[0] = technique;
+        f.hdr[38] = 4;
+        f.hdr[39] = 2;
+        f.opt[2] = 1;
+        f.opt[37] = 0;
+        f.opt[55] = 1;
+        f.opt[36] = 1;
+        f.par[12] = 0.1f;
+        f.par[13] = 0.5f;
+        f.par[14] = 0.01f;
+        f.par[15] = 1e-6f;
+        f.par[16] = 1e-6f;
+        f.points = {1000.0f, 1001.0f};
+        const fs::path path = dir_ / ("no-primary-" + std::to_string(technique) + ".bin");
+        std::ofstream(path, std::ios::binary) << f.Build();
+        {
+            // As a save writes it: the reader's defaults in the fields the fixture leaves 0.
+            CDataFileRec rec;
+            rec.m_bLoading = 1;
+            rec.m_hdr[4] = DATA_FILE_ID;
+            rec.m_strPath = path.string();
+            ASSERT_EQ(rec.OpenByName(), 1);
+            rec.m_bLoading = 0;
+            ASSERT_EQ(rec.SaveByName(path.string()), 1);
+        }
+        const std::string original = Contents(path);
+        ASSERT_EQ(original.substr(original.size() - 8), f.Build().substr(f.Build().size() - 8));
+
+        auto doc = NewDoc();
+        doc->m_nModel = 0;
+        ASSERT_TRUE(doc->OnOpenDocument(path.string())) << host_.LastMessageText();
+        const std::string again = "no-primary-again-" + std::to_string(technique) + ".bin";
+        ASSERT_TRUE(SaveAs(*doc, again));
+        EXPECT_EQ(FirstDifference(Contents(dir_ / again), original), "")
+            << HeaderDifferences((dir_ / again).string(), path.string());
     }
 }
 

@@ -239,15 +239,17 @@ void CompleteOldElement(CImpElement& e)
 void RepairDataFileElement(CImpElement& e)
 {
     if (e.m_nParams < 1) {
-        const int count = (e.m_nType >= 1 && e.m_nType <= 4) ? 1 : e.m_nType == 5 ? 2 : 3;
+        // The terminals (type 0) count as elements of one parameter.
+        const int count = e.m_nType < 5 ? 1 : e.m_nType == 5 ? 2 : 3;
         e.m_nParams = count;
         e.m_nFree = count;
     }
     if (e.m_szName[10] == 'T') {
-        e.m_szName[10] = 0;
         e.m_bFixed[0] = 1;
         e.m_nFree -= 1;
     }
+    // The eleventh name byte is only ever the fixed mark: the name itself has ten characters.
+    e.m_szName[10] = 0;
 }
 
 void StoreWireRecord(const CImpWire& w, uint8_t* out)

@@ -125,8 +125,9 @@ void LoadWireRecord(const uint8_t* in, CImpWire& wire);
 void CompleteOldElement(CImpElement& element);
 
 // Repair of element records read from a data file's circuit block: a parameter count below 1
-// (and the free count with it) becomes 1 for types 1..4, 2 for type 5 and 3 otherwise; a name
-// byte 10 of 'T' is cleared, fixes the first parameter and lowers the free count by one.
+// (and the free count with it) becomes 1 for the types below 5 (the terminals included), 2 for
+// type 5 and 3 above; a name byte 10 of 'T' fixes the first parameter and lowers the free
+// count by one; name byte 10 is cleared whatever it holds.
 void RepairDataFileElement(CImpElement& element);
 
 // The circuit proper: element and wire tables with their counts.

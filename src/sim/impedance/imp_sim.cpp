@@ -223,9 +223,10 @@ int CImpSim::TakeDataFileCircuit(const ImpCircuit& circuit)
         circuit.m_nWires > kImpMaxWireCount)
         return 0;
     static_cast<ImpCircuit&>(*this) = circuit;
-    for (int k = 1; k <= kImpMaxElementCount; ++k) {
+    for (int k = 0; k <= kImpMaxElementCount; ++k) {
         CImpElement& e = m_elements[k];
-        RepairDataFileElement(e);
+        // The elements in use, the terminals included; the empty slots stay as stored.
+        if (k <= m_nElements) RepairDataFileElement(e);
         e.m_nLeftCount = std::clamp(static_cast<int>(e.m_nLeftCount), 0, kImpMaxLinks);
         e.m_nRightCount = std::clamp(static_cast<int>(e.m_nRightCount), 0, kImpMaxLinks);
     }

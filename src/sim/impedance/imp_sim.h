@@ -119,8 +119,8 @@ public:
     int SaveImpFile();
     int ReadImpFile();
 
-    // Takes the circuit of a loaded data file: counts and every slot, with old records
-    // repaired; the undo ring restarts from it, the saved values take the parameter values,
+    // Takes the circuit of a loaded data file: counts and every slot, with the records of
+    // elements 0 .. count repaired (RepairDataFileElement); the undo ring restarts from it, the saved values take the parameter values,
     // the pending command, the editor selection and the own-settings flag are cleared.
     // 0 (nothing changed) when the counts do not fit the tables.
     int TakeDataFileCircuit(const ImpCircuit& circuit);

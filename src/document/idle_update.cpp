@@ -70,6 +70,8 @@ std::string ApplyModelLetter(std::string title, int32_t modelExt)
     return title;
 }
 
+std::string MainTitleText(int32_t model) { return ApplyModelLetter(ModelTitleText(model), g_nInstrumentModelExt); }
+
 void CLbDoc::PumpMessages() { platform::PumpEvents(); }
 
 void CLbDoc::IdleUpdate(platform::CmdUI& ui)
@@ -125,8 +127,7 @@ void CLbDoc::IdleUpdate(platform::CmdUI& ui)
     // 8. The main window's title, once until something clears the flag.
     if (m_bMainTitleSet != 1) {
         m_bMainTitleSet = 1;
-        const std::string title = ApplyModelLetter(ModelTitleText(m_nModel), g_nInstrumentModelExt);
-        if (m_pFrameLink) m_pFrameLink->SetMainTitle(title);
+        if (m_pFrameLink) m_pFrameLink->SetMainTitle(MainTitleText(m_nModel));
     }
 
     // 9. Present Data Plot's own rule.

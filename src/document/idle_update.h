@@ -58,5 +58,8 @@ std::string ModelTitleText(int32_t model);
 // it, 1..7 make it "A".."G", any other value leaves it. A text without a blank after its
 // first character is returned as it is.
 std::string ApplyModelLetter(std::string title, int32_t modelExt);
+// The main window's title of a model as the idle pass sets it: ModelTitleText with the
+// generation letter of g_nInstrumentModelExt.
+std::string MainTitleText(int32_t model);
 
 } // namespace qrx

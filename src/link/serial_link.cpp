@@ -227,6 +227,7 @@ namespace {
 // Why the last link check failed, for the "Link failed." message.
 struct LinkFailure {
     bool portNotOpened = false;
+    bool identRefused = false; // the sync came back, the identification was not acknowledged
     std::string device;
     std::string reason;
 };
@@ -278,17 +279,28 @@ int CSerialLink::Link()
         return LinkCheckFailed();
     if (!WriteByte(IdentByteForModel(m_nModel))) return LinkCheckFailed();
     g_bLinkOk = 1;
-    if (!AwaitByte(kLinkAckByte, platform::GetClock().TickCount(), kLinkAnswerWaitMs)) return LinkCheckFailed();
+    if (!AwaitByte(kLinkAckByte, platform::GetClock().TickCount(), kLinkAnswerWaitMs)) {
+        // Something on the port echoes the check: an instrument, but not one of this model.
+        LastLinkFailure().identRefused = true;
+        return LinkCheckFailed();
+    }
     return 1;
 }
 
-std::string LinkFailedText()
+std::string LinkFailedText(const std::string& modelTitle)
 {
     const LinkFailure& f = LastLinkFailure();
     const std::string port = "COM" + std::to_string(g_nComPort);
     const std::string path = f.device.empty() ? ComPortPath(g_nComPort) : f.device;
     const std::string device = path.empty() ? std::string("no device") : path;
     std::string text = "Link failed.\n\n";
+    if (f.identRefused) {
+        const std::string model = modelTitle.empty() ? std::string("model") : modelTitle;
+        text += "An instrument answered on " + port + " (" + device + "), but not as the " + model +
+                " that this program drives: it refused that model's identification.\nConnect the " + model +
+                " to this port, or name the port it is on in Setup > System. The next run tries the port again.";
+        return text;
+    }
     if (f.portNotOpened)
         text += port + " (" + device + ") could not be opened" + (f.reason.empty() ? "" : ": " + f.reason) + ".";
     else text += "The instrument did not answer on " + port + " (" + device + ").";

@@ -108,7 +108,10 @@ private:
 };
 
 // "Link failed." with the port and device of the last failed link check and what to check.
-std::string LinkFailedText();
+// When an instrument echoed the check but refused the identification, the text says that an
+// instrument of another model answered and names the expected model as `modelTitle` (the
+// main window's title text of it; empty: "model").
+std::string LinkFailedText(const std::string& modelTitle = {});
 
 // What the document's opener needs of the document: its error reporter (codes 1, 2, 3, 21,
 // 22; the reporter applies the document's silence rules) and the start-up search option.

@@ -108,6 +108,7 @@ bool AfterPendingRun(CLbDoc& doc, CMacroRunState& s)
     s.m_bRunPending = 0;
     if (!doc.m_bRunFailed || doc.m_bStopRequested) return true;
     s.m_bRunFailed = 1;
+    s.m_strRunFailure = g_strRunFailure;
     return doc.m_bRunDataKept != 0;
 }
 
@@ -287,14 +288,20 @@ std::string CMacroRunState::LoopSuffix() const
     return out;
 }
 
+std::string MacroRunFailedText(int lineNumber, const std::string& lineText, const std::string& reason)
+{
+    std::string text = "The experiment of line " + std::to_string(lineNumber) + " (\"" + lineText.substr(0, 200) +
+                       "\") failed.\n";
+    if (!reason.empty()) text += reason + "\n";
+    return text + "Macro command is terminated.";
+}
+
 bool CMacroRunState::StopForFailedRun()
 {
     if (!m_bRunFailed) return false;
     if (!m_bRunFailureShown) {
         m_bRunFailureShown = 1;
-        char text[512];
-        std::snprintf(text, sizeof text, kMacroRunFailed, m_nRunLineNumber, m_strRunLine.substr(0, 200).c_str());
-        MacroErrorBox(text);
+        MacroErrorBox(MacroRunFailedText(m_nRunLineNumber, m_strRunLine, m_strRunFailure));
     }
     return true;
 }
@@ -398,6 +405,7 @@ int RunMacro(CLbDoc& doc)
     s.m_bRunPending = 0;
     s.m_bRunFailed = 0;
     s.m_bRunFailureShown = 0;
+    s.m_strRunFailure.clear();
     for (std::string& level : s.m_strProgram) level.clear();
     s.m_strProgram[0] = g_appSettings.g_strMacroText;
     const std::string& text = s.m_strProgram[0];

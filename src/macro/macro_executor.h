@@ -41,8 +41,9 @@ inline constexpr uint32_t kMacroRunStartDeadlineMs = 20000;
 // Messages of the executor's own stops (caption "Macro Error").
 inline constexpr const char* kMacroCallsTooDeep = "Subroutine calls are nested more than 10 levels deep.";
 inline constexpr const char* kMacroRunNotStarted = "The experiment could not be started.";
-inline constexpr const char* kMacroRunFailed =
-    "The experiment of line %d (\"%s\") failed.\nMacro command is terminated.";
+// "The experiment of line N ("text") failed.", then the run's `reason` in a line of its own
+// when it has one, then "Macro command is terminated."; `lineText` is cut to 200 bytes.
+std::string MacroRunFailedText(int lineNumber, const std::string& lineText, const std::string& reason);
 
 class CMacroRunState {
 public:
@@ -79,6 +80,9 @@ public:
     // between may save what was measured; it then counts as stopped, not ended.
     int32_t m_bRunFailed = 0;
     int32_t m_bRunFailureShown = 0;
+    // Why that experiment broke off, when no box of the run said it (g_strRunFailure); the
+    // macro's own message names it.
+    std::string m_strRunFailure;
     // The size of the started text and where each of its lines ends (its line feed).
     size_t m_nTextSize = 0;
     std::vector<size_t> m_lineEnds;
@@ -89,8 +93,8 @@ public:
     // label 0; "" when none is open.
     std::string LoopSuffix() const;
     bool AnyLoopOpen() const;
-    // After a failed experiment: shows once which "run" line failed ("Macro Error") and
-    // returns true; false while no experiment of this macro failed.
+    // After a failed experiment: shows once which "run" line failed and why ("Macro Error")
+    // and returns true; false while no experiment of this macro failed.
     bool StopForFailedRun();
 };
 

@@ -581,6 +581,7 @@ int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc)
     ClearRunControlFlags();
     doc.m_bScanReversed = 0;
     doc.m_bRunDataKept = 0;
+    g_strRunFailure.clear();
     doc.m_bRunning = 1;
     g_bRunning = 1;
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "document/idle_update.h"
 #include "link/serial_link.h"
 #include "platform/ui/message_box.h"
 #include "run/run_engine.h"
@@ -9,6 +10,7 @@
 namespace qrx {
 
 int32_t g_bMacroRunning = 0;
+std::string g_strRunFailure;
 
 namespace {
 
@@ -89,12 +91,16 @@ void CRunEngine::NoteLostLinkOnce()
     ShowRunError(kRunErrorLinkFailed);
 }
 
+std::string RunErrorMessage(int code, int32_t model)
+{
+    // A lost link names the port, its device and what to look at.
+    return code == kRunErrorLinkFailed ? LinkFailedText(MainTitleText(model)) : std::string(RunErrorText(code));
+}
+
 void CRunEngine::ShowRunError(int code)
 {
     platform::Beep();
-    // A lost link names the port, its device and what to look at.
-    const std::string text = code == kRunErrorLinkFailed ? LinkFailedText() : std::string(RunErrorText(code));
-    platform::MessageBox(text, "Error", platform::MbButtons::Ok, platform::MbIcon::Error);
+    platform::MessageBox(RunErrorMessage(code, m_nModel), "Error", platform::MbButtons::Ok, platform::MbIcon::Error);
 }
 
 void CRunEngine::ShowLimitMessage(int code)

@@ -3,12 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace qrx {
 
 // Set by the macro runner while a macro file executes: run messages then go to the live
 // plot's message line instead of a box, so the macro goes on.
 extern int32_t g_bMacroRunning;
+// Why the last run broke off when no box said it (during a macro the reason goes to the live
+// plot's message line only); the run executor clears it when a run starts, and a macro that
+// stops for the failed run names it.
+extern std::string g_strRunFailure;
 
 // Run messages: the run entry raises most of them while it checks the parameters, some loops
 // and the probe runs the others. Codes 26..32 have no text.
@@ -23,6 +28,9 @@ enum RunErrorCode : int {
 
 // The text of run message `code`; "" for a code without one (26..32, or outside 1..50).
 const char* RunErrorText(int code);
+// The text of run message `code` as a box shows it: "Link failed." with the port, its device
+// and what to check, naming `model` as the main window's title does; RunErrorText otherwise.
+std::string RunErrorMessage(int code, int32_t model);
 // The text of limit message `code` (1 forward, 2 reverse, 3 zero position); "" otherwise.
 const char* LimitMessageText(int code);
 

@@ -177,6 +177,7 @@ int CRunEngine::AwaitByte(platform::DeviceContext* dc)
                 DrawRunText(dc, 100, m_block.I(181), text);
             }
             m_szStatus = RunErrorText(code);
+            g_strRunFailure = RunErrorMessage(code, m_nModel);
         } else {
             ShowRunError(code);
         }

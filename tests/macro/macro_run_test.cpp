@@ -71,6 +71,7 @@ protected:
         const float e0 = doc_.m_presentParams.m_fInitE;
         test::FillSmallCv(doc_, runPoints_, e0, e0 + 0.5f, [](float, float e) { return -e / 10000.0f; });
         doc_.m_bRunDataKept = 1; // as the executor marks points that reached the document
+        g_strRunFailure.clear(); // as the executor starts a run
         if (duringRun_) duringRun_();
         doc_.m_bRunning = 0;
         g_bRunning = 0;
@@ -378,6 +379,19 @@ TEST_F(MacroRun, AFailedRunStopsTheMacroAtTheNextRun)
     EXPECT_EQ(doc_.m_bRunFailed, 0);
     // The loop body keeps the numbers of its lines.
     EXPECT_EQ(TakeMessage(), "The experiment of line 3 (\"run\") failed.\nMacro command is terminated.");
+}
+
+// A run that broke off without a box of its own (a macro's run puts its reason on the live
+// plot only) gives its reason to the macro's message, which an unattended series writes out.
+TEST_F(MacroRun, TheMessageOfAFailedRunNamesTheRunsReason)
+{
+    duringRun_ = [this] {
+        doc_.m_bRunFailed = 1;
+        g_strRunFailure = "The instrument stopped sending data.";
+    };
+    EXPECT_EQ(Run("beep\nrun\nbeep"), 0);
+    EXPECT_EQ(TakeMessage(), "The experiment of line 2 (\"run\") failed.\nThe instrument stopped sending data.\n"
+                             "Macro command is terminated.");
 }
 
 // A failed run is never a success: without data the macro stops before the next line (no save

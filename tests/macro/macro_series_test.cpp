@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -104,7 +106,21 @@ protected:
         std::string program = QRX_PROGRAM;
         std::string arg = "-runmacro:" + macroPath;
         char* argv[] = {program.data(), arg.data(), nullptr};
-        ASSERT_EQ(::posix_spawn(&child_.pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        // What nobody at the screen would have seen goes to a file.
+        posix_spawn_file_actions_t files;
+        ASSERT_EQ(::posix_spawn_file_actions_init(&files), 0);
+        const std::string errors = StderrPath();
+        ASSERT_EQ(::posix_spawn_file_actions_addopen(&files, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 0);
+        const int spawned = ::posix_spawn(&child_.pid, program.c_str(), &files, nullptr, argv, envp.data());
+        ::posix_spawn_file_actions_destroy(&files);
+        ASSERT_EQ(spawned, 0);
+    }
+    std::string StderrPath() const { return (dir_ / "stderr.txt").string(); }
+    // What the program wrote to its standard error stream.
+    std::string Stderr() const
+    {
+        std::ifstream in(StderrPath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     // Waits for the program to end; false (and the program killed) after `seconds`.
@@ -219,6 +235,12 @@ TEST_F(MacroSeries, AnInstrumentFallingSilentKeepsItsPointsAndStopsTheSeries)
     EXPECT_GT(two.e.size(), 0u);
     EXPECT_LT(two.e.size(), one.e.size());
     EXPECT_FALSE(fs::exists(dir_ / "data" / "cv_3.bin"));
+    // Nobody saw the live plot: the reason stands on the standard error stream with the line.
+    const std::string errors = Stderr();
+    EXPECT_NE(errors.find("Macro Error: The experiment of line 9 (\"run\") failed.\nThe instrument stopped sending "
+                          "data.\nMacro command is terminated."),
+              std::string::npos)
+        << errors;
 }
 
 TEST_F(MacroSeries, TerminationMidSeriesStopsTheRunAndClosesInOrder)

@@ -94,6 +94,7 @@ protected:
         o.timeScale = scale;
         o.cell.resistorOnly = true;
         o.cell.ru = kOhm;
+        if (!model_.empty()) o.model = model_;
         if (const char* log = std::getenv("QRX_DEBUG_LOG")) o.logPath = log;
         if (stepped) StartSteppedEmulatorOn(1, o);
         else StartEmulatorOn(1, o);
@@ -156,6 +157,7 @@ protected:
 
     Boxes boxes_;
     float savedOffset_ = 0.0f;
+    std::string model_; // the model the instrument answers as (empty: the emulator's default)
 };
 
 TEST_F(LoopCvTest, CvOnAResistorGives2000PointsOfMinusEOverR)
@@ -585,6 +587,46 @@ TEST_F(LoopCvTest, AfterTheInstrumentIsSwitchedOffAndOnTheNextRunFindsIt)
     EXPECT_TRUE(boxes_.boxes.empty());
     EXPECT_EQ(after->m_nPointCount, 500);
     ExpectResistor(*after, kStep);
+}
+
+// An instrument of another model on the port echoes the link check's sync byte and refuses the
+// identification: the box says that an instrument answered, but not as the model the program
+// drives (named as the main window's title names it), rather than sending the user to the
+// power switch and the cable.
+TEST_F(LoopCvTest, AnInstrumentOfAnotherModelIsNamedAsSuch)
+{
+    const int32_t savedExt = g_nInstrumentModelExt;
+    g_nInstrumentModelExt = 5; // generation letter "E"
+    const std::string title = "QRX" + std::to_string(kModelNumberSm00) + "E Scanning Electrochemical Microscope";
+    for (const char* other : {"Wk60", "Bp10", "Hh90"}) {
+        emus_.clear();
+        model_ = other;
+        Begin(20.0);
+        const std::string device = PathOf(1);
+        boxes_.boxes.clear();
+        ClearRunControlFlags();
+        auto e = Lsv(0.1f); // the program drives model Sm00
+        EXPECT_EQ(e->Run(nullptr), 0) << other;
+        ASSERT_EQ(boxes_.boxes.size(), 1u) << other;
+        const std::string& text = boxes_.boxes[0].text;
+        EXPECT_EQ(text.rfind("Link failed.\n", 0), 0u) << text;
+        EXPECT_NE(text.find("An instrument answered on COM1 (" + device + "), but not as the " + title + " "),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("did not answer"), std::string::npos) << text;
+        EXPECT_EQ(text.find("switched on"), std::string::npos) << text;
+    }
+    g_nInstrumentModelExt = savedExt;
+
+    // The instrument of the right model on the same port: the next run goes through.
+    emus_.clear();
+    model_.clear();
+    Begin(20.0);
+    boxes_.boxes.clear();
+    ClearRunControlFlags();
+    auto after = Lsv(0.1f);
+    ASSERT_EQ(after->Run(nullptr), 1);
+    EXPECT_TRUE(boxes_.boxes.empty());
 }
 
 // The set-up's rules without an instrument.

@@ -11,7 +11,9 @@
 #include <QFontInfo>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QFontMetrics>
 #include <QIcon>
+#include <QLabel>
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
@@ -33,6 +35,7 @@
 #include "platform/qt/qt_gfx_surface.h"
 #include "platform/qt/qt_ui_dialog.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/message_box_layout.h"
 
 namespace qrx::platform {
 
@@ -59,6 +62,33 @@ std::vector<ButtonDef> ButtonsOf(MbButtons b)
         return {{SB::Abort, MbResult::Abort}, {SB::Retry, MbResult::Retry}, {SB::Ignore, MbResult::Ignore}};
     }
     return {{SB::Ok, MbResult::Ok}};
+}
+
+// Lines of a box's text are at most about this many average characters wide.
+constexpr int kBoxLineChars = 60;
+// Room the window's title bar takes beside the title (its buttons and window icon), in lines
+// of the box's font; the icon column and margins of the box add to it.
+constexpr int kTitleBarReserveLines = 5;
+
+// Puts the text into the box broken only at blanks and path separators, and makes its text
+// column wide enough for every line (so the label never breaks one again) and for the title.
+void SetBoxText(QMessageBox& box, const std::string& text)
+{
+    box.setTextFormat(Qt::PlainText);
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QFont font = label ? label->font() : box.font();
+    const QFontMetrics fm(font);
+    QFont titleFont = font;
+    titleFont.setBold(true);
+    const int titleNeed =
+        QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarReserveLines * fm.height();
+    const MessageBoxLayout layout =
+        LayOutMessageBox(text, kBoxLineChars * fm.averageCharWidth(), titleNeed,
+                         [&fm](std::string_view piece) {
+                             return fm.horizontalAdvance(QString::fromUtf8(piece.data(), qsizetype(piece.size())));
+                         });
+    box.setText(Q(layout.text));
+    if (label) label->setMinimumWidth(layout.textWidth);
 }
 
 QMessageBox::Icon IconOf(MbIcon icon)
@@ -220,8 +250,8 @@ MbResult QtUiHost::Show(const MessageBoxRequest& request)
 {
     QMessageBox box(DialogParent());
     box.setWindowTitle(Q(request.caption.empty() ? ApplicationTitle() : request.caption));
-    box.setText(Q(request.text));
     box.setIcon(IconOf(request.icon));
+    SetBoxText(box, request.text);
     auto defs = ButtonsOf(request.buttons);
     std::vector<QPushButton*> buttons;
     for (const auto& d : defs) buttons.push_back(box.addButton(d.qt));

@@ -191,12 +191,7 @@ void CRunEngine::RunSurfacePatternedConditioning(platform::DeviceContext* dc)
     if (!PrepareRasterStart(!usePiezo, xDist, yDist, ax, ay, rangeX, rangeY)) return;
 
     // ---- set-up ----
-    SetSensitivityIndex(b.I(209));
-    SetGainStages(b.I(213), b.I(214), b.I(215));
-    SetSensitivityIndex2(b.I(210));
-    SetGainStages2(b.I(225), b.I(226), b.I(227));
-    SetPotentials(0.0f, m_fProbeE);
-    SetE2(m_fSubstrateE);
+    SetProbeScanChannels(0, true);
     SetFilters(m_nPotentialFilter, m_nIeFilterStage, m_nSignalFilter);
     b.I(295) = two ? 1 : 0;
     SelectWholeArea(dc);

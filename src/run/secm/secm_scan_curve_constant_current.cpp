@@ -82,12 +82,7 @@ void CRunEngine::RunProbeScanCurveConstantCurrent(platform::DeviceContext* dc)
     }
 
     // ---- set-up ----
-    SetSensitivityIndex(b.I(209));
-    SetGainStages(b.I(213), b.I(214), b.I(215));
-    SetSensitivityIndex2(b.I(210));
-    SetGainStages2(b.I(225), b.I(226), b.I(227));
-    SetPotentials(0.0f, m_fProbeE);
-    SetE2(m_fSubstrateE);
+    SetProbeScanChannels(0, true);
     b.I(172) = 0;
     if (Precondition(dc)) return;
     SetPotentials(0.0f, m_fProbeE);

@@ -255,7 +255,9 @@ TEST_F(QtDialogTest, TheTemplatesFontIsUsedAndReadOnlyFieldsTakeNoTabFocus)
             const QFontInfo info(w->font());
             EXPECT_TRUE(installed.contains(info.family())) << info.family().toStdString();
             // An installed face is used as named; another becomes an installed one.
-            if (installed.contains(QString::fromUtf8(c.face))) EXPECT_EQ(info.family(), QString::fromUtf8(c.face));
+            if (installed.contains(QString::fromUtf8(c.face))) {
+                EXPECT_EQ(info.family(), QString::fromUtf8(c.face));
+            }
             auto* plain = Find<QLineEdit>(w, 20);
             ASSERT_NE(plain, nullptr);
             EXPECT_EQ(plain->font().pointSize(), c.points);

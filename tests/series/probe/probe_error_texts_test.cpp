@@ -72,51 +72,39 @@ TEST(ProbeErrorTexts, StepperOnlyControlSharesTheFirstFourteenAndHasItsOwnBusyIn
     ExpectTexts(&StepperControlErrorText, 25, stepperOnly);
 }
 
-TEST(ProbeErrorTexts, ProbeControlOfGenerationB)
-{
-    // 18 is raised when a calibration is saved under a name that exists: it says so rather
-    // than showing an empty box.
-    ExpectTexts(&ProbeSmBErrorText, 24,
-                {
-                    {1, "Link failed."},
-                    {2, "Not a valid Command."},
-                    {3, "Piezo stage reaches its position limit."},
-                    {4, kNoResponse},
-                    {5, "Stepper motor would exceed its position limit.\nPlease enter a new value."},
-                    {7, "Stepper motor would exceed its position limit."},
-                    {8, "Travel exceeds 5 mm but not hit the boundary."},
-                    {9, "Closed loop controller does not exist."},
-                    {10, "X piezo is not calibrated, please calibrate."},
-                    {11, "Y piezo is not calibrated, please calibrate."},
-                    {12, "Z piezo is not calibrated, please calibrate."},
-                    {13, kUncontrolled},
-                    {18, "File exists, please select from list directory."},
-                    {19, "File must have a .pz extension."},
-                    {20, "Not a piezo file."},
-                    {21, "ADC does not work properly."},
-                    {22, "X ADC does not work properly."},
-                    {23, "Y ADC does not work properly."},
-                    {24, "Z ADC does not work properly."},
-                });
-}
+// The motor and piezo test of generation B: 13 texts, 6 empty.
+const Table kMotorTestB = {
+    {1, "Link failed."},
+    {2, "Not a valid Command."},
+    {3, "Piezo stage reaches its position limit."},
+    {4, kNoResponse},
+    {5, "Stepper motor would exceed its position limit.\nPlease enter a new value."},
+    {7, "Stepper motor would exceed its position limit."},
+    {8, "Travel exceeds 5 mm but not hit the boundary."},
+    {9, "Closed loop controller does not exist."},
+    {10, "X piezo is not calibrated, please calibrate."},
+    {11, "Y piezo is not calibrated, please calibrate."},
+    {12, "Z piezo is not calibrated, please calibrate."},
+    {13, kUncontrolled},
+};
 
-TEST(ProbeErrorTexts, MotorAndPiezoTest)
+TEST(ProbeErrorTexts, MotorAndPiezoTest) { ExpectTexts(&MotorTestErrorText, 13, kMotorTestB); }
+
+TEST(ProbeErrorTexts, ProbeControlOfGenerationBAddsTheFileAndConverterTexts)
 {
-    ExpectTexts(&MotorTestErrorText, 13,
-                {
-                    {1, "Link failed."},
-                    {2, "Not a valid Command."},
-                    {3, "Piezo stage reaches its position limit."},
-                    {4, kNoResponse},
-                    {5, "Stepper motor would exceed its position limit.\nPlease enter a new value."},
-                    {7, "Stepper motor would exceed its position limit."},
-                    {8, "Travel exceeds 5 mm but not hit the boundary."},
-                    {9, "Closed loop controller does not exist."},
-                    {10, "X piezo is not calibrated, please calibrate."},
-                    {11, "Y piezo is not calibrated, please calibrate."},
-                    {12, "Z piezo is not calibrated, please calibrate."},
-                    {13, kUncontrolled},
-                });
+    // The motor test's thirteen, then 18 to 24. 18 is raised when a calibration is saved under
+    // a name that exists: it says so rather than showing an empty box.
+    Table probeB = kMotorTestB;
+    probeB.insert({
+        {18, "File exists, please select from list directory."},
+        {19, "File must have a .pz extension."},
+        {20, "Not a piezo file."},
+        {21, "ADC does not work properly."},
+        {22, "X ADC does not work properly."},
+        {23, "Y ADC does not work properly."},
+        {24, "Z ADC does not work properly."},
+    });
+    ExpectTexts(&ProbeSmBErrorText, 24, probeB);
 }
 
 TEST(ProbeErrorTexts, InchwormProbeAndStagePanel)

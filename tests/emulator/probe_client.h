@@ -1,18 +1,29 @@
 // A scripted client of the emulator's probe stage over the pseudo-terminal: it starts the
 // emulator with the given options, opens its terminal and builds every byte of the link check
 // and the frames by hand (nothing of the program), reads the answers and looks into the stage.
+//
+// The emulator runs in step with the client's fake clock: one fake millisecond is `timeScale`
+// milliseconds of the instrument's time, and time moves only while the client waits on the
+// line. Every wait, a time-out and a stretch of silence included, is fake time, so a loaded
+// machine changes nothing.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "emulator/emulator.h"
 #include "emulator/probe_stage.h"
+#include "link/emulator_ports.h"
+#include "link/peer_clock.h"
 #include "link/protocol_constants.h"
+#include "platform/clock/clock.h"
 #include "platform/serial/serial_device.h"
 
 namespace qrx::emulator {
@@ -21,24 +32,31 @@ using Bytes = std::vector<uint8_t>;
 
 class ProbeClient {
 public:
-    // The link checks announce the model of `o`; Quiet() waits `quietMs` for silence.
+    // The link checks announce the model of `o`; Quiet() waits `quietMs` of fake time for
+    // silence.
     ProbeClient(EmulatorOptions o, uint32_t quietMs) : quietMs_(quietMs)
     {
         ident_ = IdentByteForModel(FindModelByName(o.model)->number);
         emu_ = std::make_unique<Emulator>(std::move(o));
-        started_ = emu_->Start();
-        port_ = platform::CreateSerialDevice();
+        started_ = emu_->StartStepped();
+        auto device = std::make_unique<test::RecordingDevice>(platform::CreateSerialDevice());
+        device_ = device.get();
+        port_ = std::move(device);
+        clock_.SetPeerStep([this](uint32_t now) { StepTo(now); });
         opened_ = started_ && port_->Open(emu_->DevicePath()) && port_->Configure(115200);
     }
     bool Ready() const { return opened_; }
     Emulator& Emu() { return *emu_; }
+    // The stage and the instrument's time, once it has caught up with what the client wrote.
     template <typename F>
     auto Stage(F&& f)
     {
+        StepTo(clock_.Now());
         return emu_->WithInstrument([&](Instrument& i) { return f(ProbeStageOf(i)); });
     }
     double NowMs()
     {
+        StepTo(clock_.Now());
         return emu_->WithInstrument([](Instrument& i) { return i.NowMs(); });
     }
 
@@ -102,8 +120,33 @@ public:
     }
 
 private:
+    // The instrument does what is due at fake time `now`. The pseudo-terminal hands bytes over
+    // on the kernel's time, so before the client looks at the line the instrument has read
+    // every byte the client wrote and the client's end holds every byte the instrument sent.
+    void StepTo(uint32_t now)
+    {
+        emu_->StepTo(now);
+        const auto giveUp = std::chrono::steady_clock::now() + test::PeerClock::kSafetyBound;
+        while (!LineCaughtUp() && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+            emu_->StepTo(now);
+        }
+    }
+    bool LineCaughtUp()
+    {
+        if (emu_->HungUp() || !port_->IsOpen()) return true;
+        const Emulator::WireCounts c = emu_->Counts();
+        const std::string& path = emu_->DevicePath();
+        const int queued = port_->BytesQueued();
+        return c.received >= device_->WrittenTo(path) &&
+               c.sent <= device_->TakenFrom(path) + static_cast<uint64_t>(queued > 0 ? queued : 0);
+    }
+
+    test::PeerClock clock_;
+    platform::ScopedClock useClock_{clock_};
     std::unique_ptr<Emulator> emu_;
     std::unique_ptr<platform::SerialDevice> port_;
+    test::RecordingDevice* device_ = nullptr;
     uint8_t ident_ = 0;
     uint32_t quietMs_;
     bool started_ = false, opened_ = false;

@@ -18,7 +18,7 @@
 namespace qrx::emulator {
 namespace {
 
-// Emulated ms per real ms: a 50 s approach takes 50 ms of the test's time.
+// Emulated ms per fake ms of the client: a 50 s approach is 50 steps of the clock.
 constexpr double kFast = 1000.0;
 
 EmulatorOptions GenerationOptions(const std::string& model, char generation, std::vector<std::string> settings,

@@ -668,9 +668,8 @@ TEST_F(DataSetRoundTrip, TextsLongerThanTheFormatRefuseTheSave)
 
 // Texts at the format's limits: a 4,095-byte ANSI text, and wide texts of CJK ideographs and
 // symbols (some outside the basic plane, two UTF-16 units each) up to 4,094 units. File > Open
-// either opens the file with every text whole or says why it cannot; it never opens nothing
-// without a word.
-TEST_F(DataSetRoundTrip, LongWideTextsOpenWholeOrSayWhy)
+// opens the file without a word, with every text whole.
+TEST_F(DataSetRoundTrip, LongWideTextsOpenWhole)
 {
     auto doc = NewDoc();
     MakeSimulatedCv(*doc);
@@ -696,12 +695,7 @@ TEST_F(DataSetRoundTrip, LongWideTextsOpenWholeOrSayWhy)
     host_.ClearRecords();
 
     auto back = NewDoc();
-    const bool opened = back->OnOpenDocument(path.string());
-    if (!opened) {
-        // A refusal says why.
-        ASSERT_FALSE(host_.MessageBoxes().empty());
-        return;
-    }
+    ASSERT_TRUE(back->OnOpenDocument(path.string()));
     EXPECT_TRUE(host_.MessageBoxes().empty());
     const ParamSet& q = back->m_presentParams;
     // Compared whole, reported by size: the texts are long.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/link_fixture.h"
+#include "link/protocol_constants.h"
 #include "link/serial_link.h"
 #include "platform/clock/fake_clock.h"
 #include "platform/serial/pty.h"
@@ -124,6 +125,24 @@ TEST_F(SerialLinkPtyTest, ReadAvailableNeverWritesPastCapacity)
     EXPECT_LE(count, 100u);
     for (size_t i = 100; i < buf.size(); ++i) EXPECT_EQ(buf[i], 0xEE);
     EXPECT_EQ(buf[0], 0);
+}
+
+TEST_F(SerialLinkPtyTest, BytesReadAheadAreWaitingUntilAStopPurgesThemBeforeTheLinkCheck)
+{
+    // A run takes one byte of a burst; the port keeps the rest, which happen to be the
+    // answers of a link check. They are there for the next read without any wait...
+    CSerialLink link;
+    MasterWrite(pty_.MasterFd(), {0x10, kLinkSyncByte, kLinkAckByte, 0x11});
+    EXPECT_EQ(link.ReadByte(), 0x10);
+    const uint32_t t0 = clock_.Now();
+    EXPECT_EQ(link.WaitForByte(300), 3);
+    EXPECT_EQ(clock_.Now(), t0);
+    // ...until Stop purges the port: then nothing of them reaches the reader, and a link check
+    // with a silent instrument fails instead of taking the stale bytes for its answers.
+    ComPortDevice().Purge();
+    EXPECT_EQ(link.WaitForByte(300), 0);
+    EXPECT_EQ(link.Link(), 0);
+    EXPECT_EQ(g_bLinkOk, 0);
 }
 
 TEST_F(SerialLinkPtyTest, HangUpEndsReadsAtOnceAndFailsWrites)

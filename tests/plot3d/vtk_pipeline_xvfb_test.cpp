@@ -21,6 +21,8 @@
 #include <QOpenGLWidget>
 #include <QWheelEvent>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +44,41 @@ namespace qrx {
 namespace {
 
 using platform::RgbImage;
+
+// `file` holds the face that fontconfig itself picks on this machine for `family` asked by
+// name in regular weight, upright (whichever installed font it substitutes), and that face is
+// regular and upright.
+void ExpectRegularFaceOfFamily(const char* file, const std::string& family)
+{
+    SCOPED_TRACE(family);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(FcInit());
+    const std::string name = family + ":weight=regular:slant=roman";
+    FcPattern* asked = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
+    ASSERT_NE(asked, nullptr);
+    FcConfigSubstitute(nullptr, asked, FcMatchPattern);
+    FcDefaultSubstitute(asked);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, asked, &result);
+    FcPatternDestroy(asked);
+    ASSERT_NE(match, nullptr);
+    FcChar8* expected = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &expected) == FcResultMatch)
+        EXPECT_EQ(std::string(file), reinterpret_cast<const char*>(expected));
+    else ADD_FAILURE() << "fontconfig names no file";
+    FcPatternDestroy(match);
+
+    int faces = 0;
+    FcPattern* face = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file), 0, nullptr, &faces);
+    ASSERT_NE(face, nullptr) << file;
+    int weight = -1, slant = -1;
+    EXPECT_EQ(FcPatternGetInteger(face, FC_WEIGHT, 0, &weight), FcResultMatch);
+    EXPECT_EQ(FcPatternGetInteger(face, FC_SLANT, 0, &slant), FcResultMatch);
+    FcPatternDestroy(face);
+    EXPECT_GE(weight, FC_WEIGHT_BOOK) << file;
+    EXPECT_LE(weight, FC_WEIGHT_MEDIUM) << file;
+    EXPECT_EQ(slant, FC_SLANT_ROMAN) << file;
+}
 
 void Pump()
 {
@@ -184,13 +221,15 @@ TEST_F(ZplotPipeline, TheTitleIsTheWholeHeaderInTheSerifFaceAndThePanelInTheSans
 
     vtkTextProperty* title = pipeline_->m_pTitleMapper->GetTextProperty();
     EXPECT_EQ(title->GetFontFamily(), VTK_FONT_FILE);
-    EXPECT_EQ(std::filesystem::path(title->GetFontFile()).filename(), "LiberationSerif-Regular.ttf");
+    ExpectRegularFaceOfFamily(title->GetFontFile(), "Times");
     EXPECT_EQ(title->GetFontSize(), 24);
     EXPECT_EQ(title->GetJustification(), VTK_TEXT_CENTERED);
     vtkTextProperty* info = pipeline_->m_pInfoMapper->GetTextProperty();
     EXPECT_EQ(info->GetFontFamily(), VTK_FONT_FILE);
-    EXPECT_EQ(std::filesystem::path(info->GetFontFile()).filename(), "LiberationSans-Regular.ttf");
+    ExpectRegularFaceOfFamily(info->GetFontFile(), "Arial");
     EXPECT_EQ(info->GetJustification(), VTK_TEXT_LEFT);
+    // A serif title over a sans-serif panel: two faces.
+    if (title->GetFontFile() && info->GetFontFile()) EXPECT_STRNE(title->GetFontFile(), info->GetFontFile());
     double* at = pipeline_->m_pInfoActor->GetPosition();
     EXPECT_DOUBLE_EQ(at[0], 0.8);
     EXPECT_DOUBLE_EQ(at[1], 0.9);

@@ -254,7 +254,10 @@ TEST_F(QtDialogTest, TheTemplatesFontIsUsedAndReadOnlyFieldsTakeNoTabFocus)
             EXPECT_EQ(w->font().pointSize(), c.points);
             const QFontInfo info(w->font());
             EXPECT_TRUE(installed.contains(info.family())) << info.family().toStdString();
-            if (std::string(c.face) == "DejaVu Sans") EXPECT_EQ(info.family(), "DejaVu Sans");
+            // An installed face is used as named; another becomes an installed one.
+            if (installed.contains(QString::fromUtf8(c.face))) {
+                EXPECT_EQ(info.family(), QString::fromUtf8(c.face));
+            }
             auto* plain = Find<QLineEdit>(w, 20);
             ASSERT_NE(plain, nullptr);
             EXPECT_EQ(plain->font().pointSize(), c.points);

@@ -188,6 +188,30 @@ TEST_F(SerialOverPty, PurgeDropsQueuedInput)
     EXPECT_EQ(device.ReadNoWait(byte), ReadResult::TimedOut);
 }
 
+TEST_F(SerialOverPty, BytesReadAheadCountAsQueuedAndAPurgeDropsThem)
+{
+    // A single-byte read takes the whole burst off the line and keeps the rest in memory:
+    // those bytes are still waiting for the reader, and a purge drops them with the line's.
+    MasterWrite(pty.MasterFd(), {1, 2, 3, 4, 5, 6});
+    AwaitQueued(6);
+    uint8_t byte = 0;
+    ASSERT_EQ(device.ReadByte(byte, 100), ReadResult::Ok);
+    EXPECT_EQ(byte, 1);
+    EXPECT_EQ(device.BytesQueued(), 5);
+    ASSERT_EQ(device.ReadByte(byte, 100), ReadResult::Ok);
+    EXPECT_EQ(byte, 2);
+    EXPECT_EQ(device.BytesQueued(), 4);
+
+    EXPECT_TRUE(device.Purge());
+    EXPECT_EQ(device.BytesQueued(), 0);
+    EXPECT_EQ(device.ReadNoWait(byte), ReadResult::TimedOut);
+    MasterWrite(pty.MasterFd(), {9});
+    AwaitQueued(1);
+    EXPECT_EQ(device.BytesQueued(), 1);
+    ASSERT_EQ(device.ReadByte(byte, 100), ReadResult::Ok);
+    EXPECT_EQ(byte, 9);
+}
+
 TEST_F(SerialOverPty, PurgeKeepsBytesWrittenForTheFarSide)
 {
     // A stop byte written just before the purge still reaches the instrument.

@@ -132,9 +132,12 @@ TEST_F(MotorMacroTest, FailuresStopTheMacro)
          true,
          "Stepper motor will reset. Please make sure there are no electrodes and tip on the cell/sample holder."},
         // A silent controller mid-move: the deadline, ESC, error 14.
-        {{"stepper_controller = silent"}, "x: 100\nx: 100", false, StepperControlErrorText(14)},
+        {{"stepper_controller = silent"},
+         "x: 100\nx: 100",
+         false,
+         "Improper communication with the motor controller, please check if the motor controller is on."},
         // A target beyond the travel is refused (error 7) and stops it.
-        {{"stepper = 49990 0 0"}, "x: 100\ny: 100", false, StepperControlErrorText(7)},
+        {{"stepper = 49990 0 0"}, "x: 100\ny: 100", false, "Stepper motor would exceed its position limit."},
     };
     for (const Case& k : cases) {
         Start(k.stage);

@@ -112,15 +112,12 @@ TEST(PiezoFile, SavingOverALongerFileLeavesThirtyTwoBytes)
     EXPECT_TRUE(unreadable);
 }
 
-TEST(PiezoWords, DriveWordsAndErrorTexts)
+// The error texts are typed out index by index in probe_error_texts_test.cpp.
+TEST(PiezoWords, DriveWordsAndTheSpeedLimit)
 {
     EXPECT_EQ(PiezoDriveWord(0.5), 3276);  // 3276.75
     EXPECT_EQ(PiezoDriveWord(9.5), 62258); // 62258.25
     EXPECT_EQ(PiezoDriveWord(10.0), 65535);
-    EXPECT_EQ(ProbeSm2CErrorText(25), "Motor is moving. Please stop the motor before execute new action.");
-    EXPECT_EQ(ProbeSm2CErrorText(22), "X ADS1256 does not work properly.");
-    EXPECT_EQ(ProbeSm2CErrorText(6), "");
-    EXPECT_EQ(ProbeSm2CErrorText(26), "");
     EXPECT_FLOAT_EQ(ProbeSm2CMaxSpeed(7), 1500.0f);
 }
 
@@ -271,7 +268,8 @@ TEST_F(PiezoStageTest, AnUncontrolledPiezoFailsItsFiveRounds)
     c.Open();
     EXPECT_EQ(FramesOf(90, 7).size(), 5u);
     EXPECT_TRUE(FramesOf(90, 10).empty());
-    EXPECT_EQ(Texts(), (std::vector<std::string>{ProbeSm2CErrorText(kPiezoErrorUncontrolled)}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Piezo can not be controlled Properly. Please check if high power "
+                                                 "supply is turned on and the sensor plug is connected."}));
 }
 
 TEST_F(PiezoStageTest, TargetsLimitsMoveButtonAndDriveWords)
@@ -291,7 +289,7 @@ TEST_F(PiezoStageTest, TargetsLimitsMoveButtonAndDriveWords)
     EXPECT_FLOAT_EQ(g_fPiezoPositionX, 10.0f);
     EXPECT_TRUE(c.SetPiezo(0, 85.0005f)); // within 0.001 um
     EXPECT_EQ(FramesOf(90, 1).size(), 1u);
-    EXPECT_EQ(Texts(), (std::vector<std::string>(2, ProbeSm2CErrorText(kPiezoErrorLimit))));
+    EXPECT_EQ(Texts(), (std::vector<std::string>(2, "Piezo stage reaches its position limit.")));
     // The Move button: 80 um from 20 clips to 65, then 20 steps and the finish.
     ClearFrames();
     g_fPiezoPositionX = 20.0f;
@@ -353,7 +351,7 @@ TEST_F(PiezoStageTest, ABadStoredImageIsNoCalibrationAndNoTargetIsSent)
     EXPECT_TRUE(FramesOf(90, 2).empty());
     EXPECT_EQ(Texts(), (std::vector<std::string>{"No Y piezo calibration data is stored. \nPlease calibrate."}));
     EXPECT_FALSE(c.StepPiezo(1, 1.0f));
-    EXPECT_EQ(Texts().back(), ProbeSm2CErrorText(11));
+    EXPECT_EQ(Texts().back(), "Y piezo is not calibrated, please calibrate.");
 }
 
 class TouchCalibrationTest : public PiezoStageTest {
@@ -403,7 +401,7 @@ TEST_F(TouchCalibrationTest, AFlatSensorWritesNothing)
     ClearTexts();
     const std::vector<uint8_t> before = Memory(80, 8);
     c.OnCalibrate(0);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{ProbeSm2CErrorText(kPiezoErrorAdc)}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Closed Loop Controller ADC does not work properly."}));
     EXPECT_TRUE(FramesOf(111).empty());
     EXPECT_EQ(Memory(80, 8), before);
 }
@@ -419,7 +417,7 @@ TEST_F(TouchCalibrationTest, ASilentSecondApproachEndsAfterSixtySeconds)
     const uint32_t t0 = clock_.Now();
     c.OnCalibrate(0);
     EXPECT_GE(clock_.Now() - t0, 60000u);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{ProbeSm2CErrorText(kPiezoErrorNoResponse)}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"No response for 60 seconds."}));
     EXPECT_EQ(FramesOf(79).size(), 2u);
     EXPECT_TRUE(FramesOf(111).empty());
     // The end step: bias 0, the cell off, the stepper back.
@@ -457,10 +455,10 @@ TEST_F(PiezoFileDialogTest, SaveThenLoadGivesTheInstrumentTheSameMemory)
     // The same name again: the file exists.
     host_.AnswerSaveFile((dir_ / "stage").string());
     c.OnSaveToDisk();
-    EXPECT_EQ(Texts().back(), ProbeSm2CErrorText(kPiezoErrorFileExists));
+    EXPECT_EQ(Texts().back(), "File exists, please select from list directory.");
     host_.AnswerSaveFile((dir_ / "stage.txt").string());
     c.OnSaveToDisk();
-    EXPECT_EQ(Texts().back(), ProbeSm2CErrorText(kPiezoErrorExtension));
+    EXPECT_EQ(Texts().back(), "File must have a .pz extension.");
     ClearTexts();
 
     SetMemory(80, std::vector<uint8_t>(24, 0xFF));
@@ -492,7 +490,7 @@ TEST_F(PiezoFileDialogTest, RefusedFilesProgramNothing)
         WriteAll(dir_ / name, bytes);
         host_.AnswerOpenFile({(dir_ / name).string()});
         c.OnLoadFromDisk();
-        EXPECT_EQ(Texts(), (std::vector<std::string>{ProbeSm2CErrorText(kPiezoErrorNotPiezoFile)})) << name;
+        EXPECT_EQ(Texts(), (std::vector<std::string>{"Not a piezo file."})) << name;
     }
     EXPECT_TRUE(FramesOf(111).empty());
     EXPECT_EQ(Memory(80, 24), before);

@@ -342,7 +342,8 @@ TEST_F(MotorTestTest, CancelledResetAndUnansweredRenumberStopShort)
     EXPECT_EQ(commands, (std::vector<int>{60, 60, 0, 2}));
     const auto texts = Texts();
     ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts[2], MotorTestErrorText(4));
+    EXPECT_EQ(texts[2], "Stepper motor does not respond.\nPlease check if the stepper motor is powered and connected "
+                        "properly.\nIf so, you may need to reset the motor. ");
 }
 
 } // namespace

@@ -31,6 +31,10 @@ namespace {
 using platform::DialogScript;
 using platform::MbResult;
 
+// The box of a stage that does not answer.
+constexpr const char* kNoResponse = "Stepper motor does not respond.\nPlease check if the stepper motor is powered and "
+                                    "connected properly.\nIf so, you may need to reset the motor. ";
+
 class StageProbeTest : public test::EmulatorPortsTest {
 protected:
     void SetUp() override
@@ -151,7 +155,7 @@ TEST_F(StageProbeTest, StepperMoveLimitsByLength)
         if (mm == 25) {
             EXPECT_TRUE(targets.empty());
             ASSERT_EQ(Texts().size(), 1u);
-            EXPECT_EQ(Texts()[0], ProbeSmBErrorText(5));
+            EXPECT_EQ(Texts()[0], "Stepper motor would exceed its position limit.\nPlease enter a new value.");
         } else {
             // The stage stood at trunc(17000 / 0.09921875) = 171338 microsteps = 16999.9316 um;
             // + 12000 um is 28999.9316 um = 292282.7 microsteps.
@@ -359,7 +363,7 @@ TEST_F(StageProbeTest, FixedRangeOnSm00SendsNoSensorRead)
 {
     Start("Sm00");
     c_.OnFixedCalibrate();
-    EXPECT_EQ(Texts(), std::vector<std::string>{ProbeSmBErrorText(9)});
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Closed loop controller does not exist."});
     EXPECT_TRUE(Log().empty());
 }
 
@@ -370,7 +374,7 @@ TEST_F(StageProbeTest, SilentApproachEndsWithErrorFourAfterItsDeadline)
     const auto t0 = clock_.Now();
     c_.OnCalibrate(0);
     ASSERT_FALSE(Texts().empty());
-    EXPECT_EQ(Texts()[0], ProbeSmBErrorText(4));
+    EXPECT_EQ(Texts()[0], kNoResponse);
     // 5000 x 20 ms + 10 s.
     EXPECT_GE(clock_.Now() - t0, 110000u);
     const auto log = Log();
@@ -383,7 +387,7 @@ TEST_F(StageProbeTest, SilentStageIsErrorFour)
     Start("Sm00", 25, {"fault_stage_silent = 1"});
     c_.m_fStepperTravel = {10.0f, 0, 0};
     c_.OnMoveStepper(0);
-    EXPECT_EQ(Texts(), std::vector<std::string>{ProbeSmBErrorText(4)});
+    EXPECT_EQ(Texts(), std::vector<std::string>{kNoResponse});
     EXPECT_EQ(c_.m_bReplyReceived, 0);
     EXPECT_TRUE(AbsoluteTargets(1).empty());
 }

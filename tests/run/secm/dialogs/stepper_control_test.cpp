@@ -208,7 +208,9 @@ TEST_F(StepperControlTest, SilentControllerMidMoveEndsAtItsDeadlineWithErrorFour
     const uint32_t t0 = clock_.Now();
     c.MoveStepper(1, 100);
     EXPECT_GE(clock_.Now() - t0, 1000u + kStepperMoveMarginMs);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{StepperControlErrorText(14)}));
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{
+                  "Improper communication with the motor controller, please check if the motor controller is on."}));
     EXPECT_EQ(c.m_bPositionValid, 0);
 }
 
@@ -219,7 +221,9 @@ TEST_F(StepperControlTest, TargetsOutsideTheTravelAreRefused)
     c.MoveStepper(1, 5e7);
     c.MoveStepper(1, -2000);
     EXPECT_TRUE(FramesOf(STEPPER_MOVE_BY_SPEED).empty());
-    EXPECT_EQ(Texts(), (std::vector<std::string>{StepperControlErrorText(5), StepperControlErrorText(7)}));
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{"Stepper motor would exceed its position limit.\nPlease enter a new value.",
+                                        "Stepper motor would exceed its position limit."}));
 }
 
 TEST_F(StepperControlTest, GotoMovesZFirstOnlyWhenTheStoredZIsLower)

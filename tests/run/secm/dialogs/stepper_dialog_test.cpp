@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "emulator/instrument.h"
 #include "emulator/probe_stage.h"
@@ -106,6 +107,28 @@ TEST(StepperDialogTemplate, ControlsStayApartInsideTheDialog)
 {
     test::ExpectControlsApartInside(StepperDialogTemplate(Stepper85Variant()));
     test::ExpectControlsApartInside(StepperDialogTemplate(Stepper56Variant()));
+}
+
+TEST(StepperDialogErrors, EveryIndexHasItsTextAndTheOthersNone)
+{
+    // Typed out a second time; 10 to 13 and everything beyond 15 give an empty box.
+    const std::map<int, std::string> texts = {
+        {1, "Link failed."},
+        {2, "No position data is available. Please reset the motor."},
+        {3, "Gain should not be greater than 1.1 or smaller than 0.9."},
+        {4, "Offset should not be greater than 0.1V."},
+        {5, "No DAC calibration data is stored."},
+        {6, "Can not change baud rate to 115200."},
+        {7, "Can not change baud rate to 19200."},
+        {8, "Can not open the specified com port. It may be in use."},
+        {9, "Motor is moving, execution of command is prohibited."},
+        {14, "Improper communication with the motor controller, please check if the motor controller is on."},
+        {15, "Improper adjusting factor."},
+    };
+    for (int code = -1; code <= 17; ++code) {
+        const auto it = texts.find(code);
+        EXPECT_EQ(CStepper::ErrorText(code), it == texts.end() ? std::string() : it->second) << "code " << code;
+    }
 }
 
 TEST_F(StepperDialogTest, SilentControllerMidMoveEndsAtItsDeadline)

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -70,6 +71,20 @@ std::vector<CaptionFit> MeasureDialogCaptions(Dialog& dialog)
     return out;
 }
 
+CaptionFit MeasureEditText(Dialog& dialog, int id, const std::string& text)
+{
+    EnsureApplication();
+    dialog.ResetControls();
+    QtUiDialog window(dialog);
+    CaptionFit fit{id, text, 0, 0};
+    auto* edit = qobject_cast<QLineEdit*>(window.ControlWidget(id));
+    if (!edit) return fit;
+    edit->setText(QString::fromStdString(text));
+    fit.needed = ContentWidthNeeded(edit);
+    fit.given = edit->width();
+    return fit;
+}
+
 DialogPicture RenderDialog(Dialog& dialog, const std::string& pngPath)
 {
     EnsureApplication();
@@ -93,7 +108,7 @@ DialogPicture RenderDialog(Dialog& dialog, const std::string& pngPath)
             if (!w) continue;
             const QRect r = w->geometry();
             out.controls.push_back({c.id, c.kind, s.text, r.x(), r.y(), r.width(), r.height(), w->isVisibleTo(window),
-                                    CaptionWidthNeeded(w, s.text)});
+                                    CaptionWidthNeeded(w, s.text), ContentWidthNeeded(w)});
         }
         if (!pngPath.empty()) out.saved = window->grab().save(QString::fromStdString(pngPath), "PNG");
         if (auto* d = qobject_cast<QDialog*>(window)) d->reject();

@@ -21,6 +21,11 @@ struct CaptionFit {
 // One entry per control with a caption, in template order. The dialog is built, not shown.
 std::vector<CaptionFit> MeasureDialogCaptions(Dialog& dialog);
 
+// The width the one-line edit `id` needs to show `text` whole (its frame and margins
+// included) against the width it is given, as the dialog is built (not shown, nor
+// initialised); needed is 0 for a control that is no one-line edit.
+CaptionFit MeasureEditText(Dialog& dialog, int id, const std::string& text);
+
 // Where a control of a shown dialog landed, in pixels of the dialog's client area.
 struct ShownControl {
     int controlId = 0;
@@ -29,6 +34,9 @@ struct ShownControl {
     int x = 0, y = 0, width = 0, height = 0;
     bool visible = true;
     int captionNeeded = 0; // pixels its caption needs (0: a control without one)
+    // Pixels a drop-down list or list box needs for its widest entry, or an edit for its text,
+    // as shown (0: an empty one, or another kind of control).
+    int contentNeeded = 0;
 };
 struct DialogPicture {
     int width = 0, height = 0;

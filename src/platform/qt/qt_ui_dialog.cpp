@@ -21,6 +21,8 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -294,6 +296,8 @@ void QtUiDialog::Build()
         PlaceControls();
         FitCaptions();
     }
+    built_ = true;
+    for (const auto& [id, w] : widgets_) FitList(id);
 }
 
 void QtUiDialog::PlaceControls()
@@ -353,20 +357,78 @@ int CaptionWidthNeeded(QWidget* w, const std::string& caption)
     return 0;
 }
 
+int ContentWidthNeeded(QWidget* w)
+{
+    if (!w) return 0;
+    const QFontMetrics fm(w->font());
+    if (auto* cb = qobject_cast<QComboBox*>(w)) {
+        // The widest entry (or the edited text) in the box's field, with the frame and arrow
+        // the style draws around it.
+        int widest = cb->isEditable() ? fm.horizontalAdvance(cb->currentText()) : 0;
+        for (int i = 0; i < cb->count(); ++i) widest = std::max(widest, fm.horizontalAdvance(cb->itemText(i)));
+        if (widest == 0) return 0;
+        QStyleOptionComboBox option;
+        option.initFrom(cb);
+        option.editable = cb->isEditable();
+        option.frame = cb->hasFrame();
+        return cb->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, fm.height()), cb).width();
+    }
+    if (auto* lw = qobject_cast<QListWidget*>(w)) {
+        // The widest entry beside the list's frame and its vertical scroll bar, when it has one.
+        int widest = 0;
+        for (int i = 0; i < lw->count(); ++i)
+            widest = std::max(widest, fm.horizontalAdvance(lw->item(i)->text()));
+        if (widest == 0) return 0;
+        const int frame = 2 * lw->frameWidth();
+        const int bar = lw->verticalScrollBar()->isVisibleTo(lw) ? lw->verticalScrollBar()->sizeHint().width() : 0;
+        // The item's own margins on either side of its text.
+        const int margins = 2 * (lw->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lw) + 1);
+        return widest + frame + bar + margins;
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        if (e->text().isEmpty()) return 0;
+        // QLineEdit keeps 2 pixels of margin on either side of its text, inside its frame.
+        const QMargins margins = e->textMargins();
+        const int text = fm.horizontalAdvance(e->displayText()) + 2 * 2 + margins.left() + margins.right();
+        QStyleOptionFrame option;
+        option.initFrom(e);
+        option.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e) : 0;
+        option.midLineWidth = 0;
+        option.state |= QStyle::State_Sunken;
+        if (e->isReadOnly()) option.state |= QStyle::State_ReadOnly;
+        option.features = QStyleOptionFrame::None;
+        return e->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, fm.height()), e).width();
+    }
+    return 0;
+}
+
+int QtUiDialog::RightLimit(QWidget* w) const
+{
+    const QRect r = w->geometry();
+    const int margin = DluX(4);
+    int limit = width() - margin;
+    size_t index = 0;
+    for (const ControlState& s : dialog_.Controls()) {
+        QWidget* other = index < ordered_.size() ? ordered_[index] : nullptr;
+        ++index;
+        if (!other || other == w) continue;
+        const QRect o = other->geometry();
+        if (s.tmpl.kind == ControlKind::GroupBox && o.contains(r)) {
+            limit = std::min(limit, o.right() - margin / 2);
+            continue;
+        }
+        const bool sameLine = o.top() < r.bottom() && r.top() < o.bottom();
+        if (sameLine && o.left() >= r.right()) limit = std::min(limit, o.left() - 2);
+    }
+    return limit;
+}
+
 void QtUiDialog::FitCaptions()
 {
     // Template widths are measured for the font the layouts were made with; this font and
     // style may need more. A caption that does not fit takes room to its right up to the
     // next control on its line, the group box around it or the dialog's edge.
-    std::vector<std::pair<QWidget*, ControlKind>> all;
     size_t index = 0;
-    for (const ControlState& s : dialog_.Controls()) {
-        QWidget* w = index < ordered_.size() ? ordered_[index] : nullptr;
-        ++index;
-        if (w) all.push_back({w, s.tmpl.kind});
-    }
-    const int margin = DluX(4);
-    index = 0;
     for (const ControlState& s : dialog_.Controls()) {
         const ControlKind kind = s.tmpl.kind;
         QWidget* w = index < ordered_.size() ? ordered_[index] : nullptr;
@@ -376,20 +438,25 @@ void QtUiDialog::FitCaptions()
         const QRect r = w->geometry();
         const int needed = CaptionWidthNeeded(w, s.text);
         if (needed <= r.width()) continue;
-        int limit = width() - margin;
-        for (const auto& [other, otherKind] : all) {
-            if (other == w) continue;
-            const QRect o = other->geometry();
-            if (otherKind == ControlKind::GroupBox && o.contains(r)) {
-                limit = std::min(limit, o.right() - margin / 2);
-                continue;
-            }
-            const bool sameLine = o.top() < r.bottom() && r.top() < o.bottom();
-            if (sameLine && o.left() >= r.right()) limit = std::min(limit, o.left() - 2);
-        }
-        const int widened = std::min(needed, limit - r.left());
+        const int widened = std::min(needed, RightLimit(w) - r.left());
         if (widened > r.width()) w->resize(widened, r.height());
     }
+}
+
+void QtUiDialog::FitList(int controlId)
+{
+    // A drop-down list or list box whose widest entry is cut (the style's frame and arrow
+    // take more room than the template's font and style did) takes room to its right as a
+    // caption does.
+    QWidget* w = ControlWidget(controlId);
+    if (!w || (!qobject_cast<QComboBox*>(w) && !qobject_cast<QListWidget*>(w))) return;
+    const QRect r = w->geometry();
+    const int needed = ContentWidthNeeded(w);
+    if (needed <= r.width()) return;
+    const int widened = std::min(needed, RightLimit(w) - r.left());
+    if (widened <= r.width()) return;
+    w->resize(widened, r.height());
+    dialog_.HostControlRect(controlId, {w->x(), w->y(), w->width(), w->height()});
 }
 
 void QtUiDialog::SyncAll()
@@ -502,6 +569,7 @@ void QtUiDialog::ControlChanged(int controlId, ControlChange what)
     case ControlChange::Items:
         SyncItems(*s, w);
         SyncSelection(*s, w);
+        if (built_) FitList(controlId);
         break;
     case ControlChange::Selection: SyncSelection(*s, w); break;
     case ControlChange::Progress:

@@ -17,6 +17,10 @@ namespace qrx::platform {
 // The width in pixels a label, check box, radio button, group box title or push button needs
 // for its whole caption in its own font and style; 0 for other widgets.
 int CaptionWidthNeeded(QWidget* w, const std::string& caption);
+// The width in pixels a control needs to show what it holds whole, in its own font and
+// style: a drop-down list or list box its widest entry, a one-line edit its text (each with
+// its frame, margins and, for a drop-down list, its arrow); 0 for other widgets.
+int ContentWidthNeeded(QWidget* w);
 
 class QtUiDialog : public QDialog, public DialogSurface {
     Q_OBJECT
@@ -51,6 +55,11 @@ public slots:
 private:
     // Widens captioned controls whose text does not fit, into the free room to their right.
     void FitCaptions();
+    // Widens a list whose widest entry does not fit, into the free room to its right.
+    void FitList(int controlId);
+    // The right edge (pixels) a control may grow to: the next control on its line, the group
+    // box around it or the dialog's edge, less a margin.
+    int RightLimit(QWidget* w) const;
     // Sets every control's geometry from its template at the present scale.
     void PlaceControls();
     // The largest caption width needed over the width given (1 when every caption fits).
@@ -72,6 +81,8 @@ private:
     // Every control's widget in template order (nullptr where none was made).
     std::vector<QWidget*> ordered_;
     bool pushing_ = false;
+    // Every control is placed: a list that gets new entries is fitted to them.
+    bool built_ = false;
 };
 
 } // namespace qrx::platform

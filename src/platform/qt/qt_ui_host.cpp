@@ -268,9 +268,41 @@ MbResult QtUiHost::Show(const MessageBoxRequest& request)
 
 void QtUiHost::Beep() { QApplication::beep(); }
 
+void QtUiHost::PlaceBesideModeless(QWidget& dialog) const
+{
+    std::vector<QWidget*> row;
+    for (const auto& [d, w] : modeless_)
+        if (w->isVisible()) row.push_back(w.get());
+    if (row.empty()) return;
+    std::sort(row.begin(), row.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    row.insert(row.begin(), &dialog);
+    // The window frame of a shown window stands for the dialog's, which has none yet.
+    const QSize frame = row[1]->frameGeometry().size() - row[1]->size();
+    QScreen* screen = row[1]->screen() ? row[1]->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    constexpr int kGap = 8;
+    int total = -kGap;
+    for (QWidget* w : row) total += w->width() + frame.width() + kGap;
+    int x = area.x() + std::max(0, (area.width() - total) / 2);
+    const int y = area.y() + std::max(0, (area.height() - dialog.height() - frame.height()) / 2);
+    for (QWidget* w : row) {
+        // move() places the frame; a window that does not fit any more keeps inside the screen.
+        w->move(std::max(area.x(), std::min(x, area.right() + 1 - w->width() - frame.width())), y);
+        x += w->width() + frame.width() + kGap;
+    }
+}
+
 int QtUiHost::RunModalDialog(Dialog& dialog)
 {
-    QtUiDialog w(dialog, DialogParent());
+    QWidget* parent = DialogParent();
+    QtUiDialog w(dialog, parent);
+    if (!parent) {
+        // No window owns this dialog, so it blocks none: a status window shown beside it
+        // (modeless, without a parent either) keeps taking clicks.
+        w.setWindowModality(Qt::WindowModal);
+        PlaceBesideModeless(w);
+    }
     dialog.AttachSurface(&w);
     dialog.Initialize();
     int r = dialog.Result();

@@ -33,6 +33,9 @@ public:
 
     MbResult Show(const MessageBoxRequest& request) override;
     void Beep() override;
+    // A dialog without a parent (no main window, no modal dialog open) blocks no other window,
+    // so the modeless windows beside it stay usable; it opens beside the modeless windows
+    // shown, not over them.
     int RunModalDialog(Dialog& dialog) override;
     bool CreateModelessDialog(Dialog& dialog) override;
     void DestroyModelessDialog(Dialog& dialog) override;
@@ -57,6 +60,10 @@ public:
     void Quit(int exitCode) override;
 
 private:
+    // Lays `dialog` (not shown yet) and the modeless windows shown side by side, left to
+    // right, the row centred on the screen (from its left edge when it is wider).
+    void PlaceBesideModeless(QWidget& dialog) const;
+
     std::unique_ptr<QtUiMainWindow> window_;
     std::map<Dialog*, std::unique_ptr<QtUiDialog>> modeless_;
     QtUiMainWindow::ChildWidgetFactory factory_;

@@ -47,17 +47,19 @@ void AddStepperStageColumn(platform::DialogTemplate& t, const char* speedCaption
     add(-1, ControlKind::GroupBox, speedCaption, {7, 51, 150, 30});
     add(kIdProbeSpeed, ControlKind::Edit, "", {14, 63, 60, 12}, tab);
     add(kIdProbeMaxSpeed, ControlKind::CheckBox, "Max Speed", {84, 64, 60, 10}, tab);
+    // Each stored position: its X, Y and Z across the group, wide enough for any position of
+    // the travel ("-1000.000" to "50000.000"), and under them its name, Set and Goto.
     add(-1, ControlKind::GroupBox, positionsCaption, {7, 85, 150, 120});
-    add(-1, ControlKind::Static, "X", {56, 95, 26, 8});
-    add(-1, ControlKind::Static, "Y", {84, 95, 26, 8});
-    add(-1, ControlKind::Static, "Z", {112, 95, 26, 8});
+    static const char* const kColumns[3] = {"X", "Y", "Z"};
+    for (int a = 0; a < 3; ++a)
+        add(-1, ControlKind::Static, kColumns[a], {12 + 46 * a, 95, 44, 8});
     for (int p = 0; p < 4; ++p) {
         const int y = 105 + 24 * p;
-        add(-1, ControlKind::Static, "Position " + std::to_string(p + 1), {12, y + 2, 40, 8});
         for (int a = 0; a < 3; ++a)
-            add(kIdProbeStoredFirst + 3 * p + a, ControlKind::Edit, "", {54 + 28 * a, y, 27, 12}, ro);
-        add(kIdProbeSet[p], ControlKind::PushButton, "Set", {54, y + 12, 40, 10}, tab);
-        add(kIdProbeGoto[p], ControlKind::PushButton, "Goto", {98, y + 12, 40, 10}, tab);
+            add(kIdProbeStoredFirst + 3 * p + a, ControlKind::Edit, "", {12 + 46 * a, y, 44, 12}, ro);
+        add(-1, ControlKind::Static, "Position " + std::to_string(p + 1), {12, y + 14, 40, 8});
+        add(kIdProbeSet[p], ControlKind::PushButton, "Set", {58, y + 13, 40, 10}, tab);
+        add(kIdProbeGoto[p], ControlKind::PushButton, "Goto", {104, y + 13, 44, 10}, tab);
     }
 }
 

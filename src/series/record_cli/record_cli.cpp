@@ -174,8 +174,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     SetParamCheckEnvironment(env);
 
-    std::unique_ptr<PrintingBoxes> boxes;
-    if (!g_run.show) boxes = std::make_unique<PrintingBoxes>(out);
+    // A command-line run never waits on a box, also with the real dialog shown: every box is
+    // printed and answered OK.
+    PrintingBoxes boxes(out);
     g_run.realRunner = CurrentRecordDialogRunner();
     SetRecordDialogRunner(PrintingRunner);
     struct Restore {

@@ -10,7 +10,8 @@
 // channel n (1..8) of a multi-channel instrument busy. Without --show the dialog of an edit
 // is a stand-in that ends as --dialog says (OK by default) with the members given
 // ("name[i]" for element i of an array member); --show runs the real dialog (and --grab
-// saves its picture and closes it as Cancel).
+// saves its picture and closes it as Cancel). Message boxes are printed, never shown, so a
+// run never waits on one, with or without --show.
 //
 // Output, one item a line: "class <name>" and "given <member> = <value>" for the dialog an
 // edit opens, "note <text>" for what the dialog runner noted, "box <caption>: <text>" (with

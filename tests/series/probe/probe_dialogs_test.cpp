@@ -30,8 +30,8 @@ TEST_F(ProbeDialogsTest, ProbeControlShowsThePositionsAndScrollsAtTheEndOfScroll
 {
     Start({"stepper = 1000 2000 3000"});
     CProbeSmC d;
-    std::string absX, absZ;
-    int barX = -1;
+    std::string absX, absZ, absXAfter, relXAfter;
+    int barX = -1, barXAfter = -1;
     DialogScript s(703);
     s.Do([&](platform::Dialog& dlg) {
          absX = dlg.GetItemText(kIdProbeAbsolute[0]);
@@ -39,6 +39,11 @@ TEST_F(ProbeDialogsTest, ProbeControlShowsThePositionsAndScrollsAtTheEndOfScroll
          barX = dlg.Item(kIdProbeScroll[0]).GetPos();
      })
         .Scroll(kIdProbeScroll[0], ScrollCode::LineRight)
+        .Do([&](platform::Dialog& dlg) {
+            absXAfter = dlg.GetItemText(kIdProbeAbsolute[0]);
+            relXAfter = dlg.GetItemText(kIdProbeRelative[0]);
+            barXAfter = dlg.Item(kIdProbeScroll[0]).GetPos();
+        })
         .Cancel();
     host_.QueueDialog(std::move(s));
     d.DoModal();
@@ -50,6 +55,10 @@ TEST_F(ProbeDialogsTest, ProbeControlShowsThePositionsAndScrollsAtTheEndOfScroll
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_EQ(moves[0].words[0], 1);
     EXPECT_DOUBLE_EQ(g_dStepperPositionX, 1500.0);
+    // The read-outs follow the move at once: absolute and relative (zero still 0) and the bar.
+    EXPECT_EQ(absXAfter, "1500.000");
+    EXPECT_EQ(relXAfter, "1500.000");
+    EXPECT_EQ(barXAfter, 750);
     EXPECT_EQ(g_bStageReset, 1);
     EXPECT_TRUE(Texts().empty());
 }

@@ -479,19 +479,26 @@ void StepperControl::OnScrollEnd()
     m_bMaxSpeed = 1;
     m_bBusy = 1;
     const uint32_t now = platform::GetClock().TickCount();
+    // The bars as the event left them: the read-out refresh after one axis's move sets the
+    // bars from the positions, and must not take back another axis's pending move.
+    const std::array<int, 3> target = m_nScrollPos, last = m_nLastScrollPos;
+    bool moved = false;
     for (int axis = 1; axis <= 3; ++axis) {
         const auto a = static_cast<size_t>(axis - 1);
-        if (m_nScrollPos[a] == m_nLastScrollPos[a]) continue;
-        const int direction = m_nScrollPos[a] > m_nLastScrollPos[a] ? 1 : 0;
+        if (target[a] == last[a]) continue;
+        const int direction = target[a] > last[a] ? 1 : 0;
         if (now - m_nLastScrollTick[a] < kScrollContinuationMs && direction == m_nLastScrollDirection[a])
             m_bScrollContinuation = 1;
-        MoveStepper(axis, m_nScrollPos[a] / 25000.0 * m_fTravelRange - StepperPositionOf(axis));
+        MoveStepper(axis, target[a] / 25000.0 * m_fTravelRange - StepperPositionOf(axis));
         m_nLastScrollDirection[a] = direction;
         m_nLastScrollTick[a] = platform::GetClock().TickCount();
+        moved = true;
     }
     m_bScrollContinuation = 0;
     m_bMaxSpeed = keepMaxSpeed;
-    m_nLastScrollPos = m_nScrollPos;
+    m_nLastScrollPos = target;
+    // The read-outs show where the moves took the stage (the bars follow the positions).
+    if (moved && !Suppressed()) UpdatePositionDisplay();
     m_bBusy = m_bStopRequested = 0;
 }
 

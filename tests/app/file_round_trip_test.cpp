@@ -564,6 +564,10 @@ TEST_F(FileRoundTripApp, FilesTheProgramWritesComeBackUnchanged)
         cases.push_back({TECH_CV, &kVariants[3]});  // third signal
         cases.push_back({TECH_CV, &kVariants[5]});  // X values stored
         cases.push_back({TECH_IT, &kVariants[6]});  // Fourier spectrum
+        cases.push_back({TECH_CP, &kVariants[9]});  // extra points behind the first curve
+        cases.push_back({TECH_CP, &kVariants[10]}); // extra points apart from the second curve
+        cases.push_back({TECH_CA, &kVariants[4]});  // X values stored
+        cases.push_back({TECH_ACV, &kVariants[1]}); // second signal
     }
 
     Start();

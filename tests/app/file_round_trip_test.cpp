@@ -494,6 +494,8 @@ const Variant kVariants[] = {
 void MakeDataSet(CLbDoc& doc, int t, const Variant& v, int n)
 {
     ParamSet& p = doc.m_presentParams;
+    // A fresh set: no flag of the case before (a source, a signal) carries over.
+    p = ParamSet();
     p.m_nTechnique = t;
     doc.ResetData();
     CTechName name;
@@ -595,10 +597,13 @@ TEST_F(FileRoundTripApp, FilesTheProgramWritesComeBackUnchanged)
         ASSERT_TRUE(SaveActiveAs(again)) << host_.LastMessageText();
         // What the reader recomputes on opening: the X values of techniques 40 and 41, which
         // their layouts store and the reader computes anew from the parameters, and the
-        // element records of a circuit, which are made whole (the default records of data
-        // without a circuit of their own included).
+        // element records of the circuit that a simulated or fitted impedance file stores,
+        // which are made whole (the default records of data without a circuit of their own
+        // included), and the X values of a data set that stores them on request (option word
+        // 61) of a technique other than CV and SCV: the reader clears the word and computes them.
         const bool recomputed = (c.variant == &kPlain && (c.technique == TECH_LVDT || c.technique == TECH_FTACV)) ||
-                                (c.technique == TECH_IMP && c.variant == &kVariants[8]);
+                                (c.technique == TECH_IMP && (c.variant == &kVariants[7] || c.variant == &kVariants[8])) ||
+                                (c.variant == &kVariants[5] && c.technique != TECH_CV && c.technique != TECH_SCV);
         if (!recomputed) EXPECT_EQ(FieldDifferences(written, again), "");
         ASSERT_TRUE(app_->CloseDocumentWindow(opened));
         ASSERT_EQ(app_->GetActiveLbDoc(), base);

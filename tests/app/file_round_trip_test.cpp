@@ -604,7 +604,9 @@ TEST_F(FileRoundTripApp, FilesTheProgramWritesComeBackUnchanged)
         const bool recomputed = (c.variant == &kPlain && (c.technique == TECH_LVDT || c.technique == TECH_FTACV)) ||
                                 (c.technique == TECH_IMP && (c.variant == &kVariants[7] || c.variant == &kVariants[8])) ||
                                 (c.variant == &kVariants[5] && c.technique != TECH_CV && c.technique != TECH_SCV);
-        if (!recomputed) EXPECT_EQ(FieldDifferences(written, again), "");
+        if (!recomputed) {
+            EXPECT_EQ(FieldDifferences(written, again), "");
+        }
         ASSERT_TRUE(app_->CloseDocumentWindow(opened));
         ASSERT_EQ(app_->GetActiveLbDoc(), base);
     }

@@ -601,7 +601,10 @@ TEST_F(FileRoundTripApp, FilesTheProgramWritesComeBackUnchanged)
         // which are made whole (the default records of data without a circuit of their own
         // included), and the X values of a data set that stores them on request (option word
         // 61) of a technique other than CV and SCV: the reader clears the word and computes them.
-        const bool recomputed = (c.variant == &kPlain && (c.technique == TECH_LVDT || c.technique == TECH_FTACV)) ||
+        // Those of techniques 40 and 41 stand only in a file with X values changed by X math or
+        // with a Fourier spectrum.
+        const bool recomputed = ((c.technique == TECH_LVDT || c.technique == TECH_FTACV) && c.variant != &kVariants[4] &&
+                                 c.variant != &kVariants[6]) ||
                                 (c.technique == TECH_IMP && (c.variant == &kVariants[7] || c.variant == &kVariants[8])) ||
                                 (c.variant == &kVariants[5] && c.technique != TECH_CV && c.technique != TECH_SCV);
         if (!recomputed) {

@@ -494,6 +494,8 @@ const Variant kVariants[] = {
 void MakeDataSet(CLbDoc& doc, int t, const Variant& v, int n)
 {
     ParamSet& p = doc.m_presentParams;
+    // A fresh set: no flag of the case before (a source, a signal) carries over.
+    p = ParamSet();
     p.m_nTechnique = t;
     doc.ResetData();
     CTechName name;
@@ -564,6 +566,10 @@ TEST_F(FileRoundTripApp, FilesTheProgramWritesComeBackUnchanged)
         cases.push_back({TECH_CV, &kVariants[3]});  // third signal
         cases.push_back({TECH_CV, &kVariants[5]});  // X values stored
         cases.push_back({TECH_IT, &kVariants[6]});  // Fourier spectrum
+        cases.push_back({TECH_CP, &kVariants[9]});  // extra points behind the first curve
+        cases.push_back({TECH_CP, &kVariants[10]}); // extra points apart from the second curve
+        cases.push_back({TECH_CA, &kVariants[4]});  // X values stored
+        cases.push_back({TECH_ACV, &kVariants[1]}); // second signal
     }
 
     Start();
@@ -591,11 +597,19 @@ TEST_F(FileRoundTripApp, FilesTheProgramWritesComeBackUnchanged)
         ASSERT_TRUE(SaveActiveAs(again)) << host_.LastMessageText();
         // What the reader recomputes on opening: the X values of techniques 40 and 41, which
         // their layouts store and the reader computes anew from the parameters, and the
-        // element records of a circuit, which are made whole (the default records of data
-        // without a circuit of their own included).
-        const bool recomputed = (c.variant == &kPlain && (c.technique == TECH_LVDT || c.technique == TECH_FTACV)) ||
-                                (c.technique == TECH_IMP && c.variant == &kVariants[8]);
-        if (!recomputed) EXPECT_EQ(FieldDifferences(written, again), "");
+        // element records of the circuit that a simulated or fitted impedance file stores,
+        // which are made whole (the default records of data without a circuit of their own
+        // included), and the X values of a data set that stores them on request (option word
+        // 61) of a technique other than CV and SCV: the reader clears the word and computes them.
+        // Those of techniques 40 and 41 stand only in a file with X values changed by X math or
+        // with a Fourier spectrum.
+        const bool recomputed = ((c.technique == TECH_LVDT || c.technique == TECH_FTACV) && c.variant != &kVariants[4] &&
+                                 c.variant != &kVariants[6]) ||
+                                (c.technique == TECH_IMP && (c.variant == &kVariants[7] || c.variant == &kVariants[8])) ||
+                                (c.variant == &kVariants[5] && c.technique != TECH_CV && c.technique != TECH_SCV);
+        if (!recomputed) {
+            EXPECT_EQ(FieldDifferences(written, again), "");
+        }
         ASSERT_TRUE(app_->CloseDocumentWindow(opened));
         ASSERT_EQ(app_->GetActiveLbDoc(), base);
     }

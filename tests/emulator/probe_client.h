@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -126,11 +125,10 @@ private:
     void StepTo(uint32_t now)
     {
         emu_->StepTo(now);
-        const auto giveUp = std::chrono::steady_clock::now() + test::PeerClock::kSafetyBound;
-        while (!LineCaughtUp() && std::chrono::steady_clock::now() < giveUp) {
+        test::PeerClock::Until([this] { return LineCaughtUp(); }, [this, now] {
             std::this_thread::yield();
             emu_->StepTo(now);
-        }
+        });
     }
     bool LineCaughtUp()
     {

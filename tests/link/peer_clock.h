@@ -51,6 +51,19 @@ public:
     // into the write deadline while the peer is still reading.
     bool WaitWritable(int fd, uint32_t ms) override { return Wait(fd, POLLOUT, ms); }
 
+    // Waits for an event the test cannot be told of (bytes crossing the pseudo-terminal on the
+    // kernel's time): calls `poke` until `done` holds. The safety bound only ends a wait that
+    // would otherwise hang a broken test; no pass or fail depends on it.
+    static bool Until(const std::function<bool()>& done, const std::function<void()>& poke)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + kSafetyBound;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= giveUp) return false;
+            poke();
+        }
+        return true;
+    }
+
     uint32_t Now() const { return fake_.Now(); }
     void Advance(uint32_t ms) { fake_.Advance(ms); }
     uint64_t WaitedMs() const { return fake_.WaitedMs(); }

@@ -81,4 +81,26 @@ protected:
     int32_t savedFast_ = 1;
 };
 
+// Run Experiment on `doc` with Control > Reverse Scan pressed once, after the instrument has
+// sent `bytes` bytes of the scan (counted from the first event pump of the scan); returns what
+// ExecuteRun returns.
+inline int RunReversingAfter(CLbDoc& doc, emulator::Emulator& emu, long bytes)
+{
+    long start = -1;
+    platform::SetEventPump([&] {
+        if (!g_bScanStarted || g_bReverseRequest || doc.m_bScanReversed) return;
+        const long sent = static_cast<long>(emu.Counts().sent);
+        if (start < 0) start = sent;
+        else if (sent - start >= bytes) {
+            g_bReverseRequest = 1;
+            start = 1L << 40; // once
+        }
+    });
+    OnRunExperiment(doc);
+    doc.m_bRunStarted = 1;
+    const int result = ExecuteRun(doc, nullptr);
+    platform::SetEventPump({});
+    return result;
+}
+
 } // namespace qrx::test

@@ -22,6 +22,7 @@
 #include "platform/gfx/recording_backend.h"
 #include "platform/gfx/recording_view_surface.h"
 #include "platform/ui/message_box.h"
+#include "run/document_run_fixture.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
@@ -340,21 +341,7 @@ TEST_F(EmulatorCellTest, TheResultsOfAReversedCvFollowTheSegmentsItSwept)
     p.m_bElectrodeOn[0] = 1;
     InstallRunExecutor(*doc);
     // The press once some 450 points of 4 bytes (a sum a point) have come: near -0.15 V.
-    emulator::Emulator* emu = &Emu(1);
-    long start = -1;
-    platform::SetEventPump([&] {
-        if (!g_bScanStarted || g_bReverseRequest || doc->m_bScanReversed) return;
-        const long sent = static_cast<long>(emu->Counts().sent);
-        if (start < 0) start = sent;
-        else if (sent - start >= 1800) {
-            g_bReverseRequest = 1;
-            start = 1L << 40; // once
-        }
-    });
-    OnRunExperiment(*doc);
-    doc->m_bRunStarted = 1;
-    ASSERT_EQ(ExecuteRun(*doc, nullptr), 1);
-    platform::SetEventPump({});
+    ASSERT_EQ(test::RunReversingAfter(*doc, Emu(1), 1800), 1);
     g_appSettings.g_bAutoSaveAfterRun = saved.g_bAutoSaveAfterRun;
     ASSERT_EQ(doc->m_bScanReversed, 1);
     const ParamSet& d = doc->m_displayedParams;

@@ -21,6 +21,7 @@
 #include "link/instr_command_code.h"
 #include "platform/gfx/recording_backend.h"
 #include "platform/ui/message_box.h"
+#include "run/document_run_fixture.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
@@ -467,21 +468,7 @@ TEST_F(LoopCvTest, AReversedScanKeepsItsPotentialsThroughSaveAndOpen)
     ASSERT_TRUE(doc);
     doc->m_presentParams.m_bElectrodeOn[0] = 1; // the current is stored, as the set-up's default
     // The request goes in once some 30 points of 4 bytes have come (a sum a point).
-    emulator::Emulator* emu = &Emu(1);
-    long start = -1;
-    platform::SetEventPump([&] {
-        if (!g_bScanStarted || g_bReverseRequest || doc->m_bScanReversed) return;
-        const long sent = static_cast<long>(emu->Counts().sent);
-        if (start < 0) start = sent;
-        else if (sent - start >= 120) {
-            g_bReverseRequest = 1;
-            start = 1L << 40; // once
-        }
-    });
-    OnRunExperiment(*doc);
-    doc->m_bRunStarted = 1;
-    ASSERT_EQ(ExecuteRun(*doc, nullptr), 1);
-    platform::SetEventPump({});
+    ASSERT_EQ(test::RunReversingAfter(*doc, Emu(1), 120), 1);
     EXPECT_EQ(State().reverses, 1);
     EXPECT_EQ(doc->m_bScanReversed, 1);
     const ParamSet& run = doc->m_presentParams;

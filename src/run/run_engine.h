@@ -865,8 +865,9 @@ public:
     // Beeps, then shows the run message `code` (1..50) in an "Error" box with an error icon; a
     // code without a text shows an empty box. Changes no state.
     void ShowRunError(int code);
-    // At a teardown: when the link check of the last command failed, the link counts as lost
-    // for the rest of the run and "Link failed." is shown, once per run.
+    // When the link check of the last command failed (a positioner's command, or the last one
+    // before a teardown), the link counts as lost for the rest of the run and "Link failed."
+    // is shown, once per run.
     void NoteLostLinkOnce();
     // Beeps, then shows the positioner limit message `code` (1..3) in an "Info" box with a
     // warning icon; other codes show an empty box.

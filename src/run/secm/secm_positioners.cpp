@@ -213,7 +213,7 @@ void CRunEngine::RampPiezo(int axis, int n, float d)
     m_block.I(316) = 1 * 256 + 2;
     SendCommand(kCmdPiezoRamp);
     if (!m_block.I(171)) {
-        ShowRunError(kRunErrorLinkFailed);
+        NoteLostLinkOnce();
         return;
     }
     uint32_t endByte = 0;
@@ -237,7 +237,7 @@ void CRunEngine::CheckClosedLoopController()
     m_nPiezoSubCode2 = 0;
     SendCommand(CMD_PIEZO_CONTROL);
     if (!m_block.I(171)) {
-        ShowRunError(kRunErrorLinkFailed);
+        NoteLostLinkOnce();
         return;
     }
     const int b = m_link.ReadByteTimed(kPositionerAnswerMs);
@@ -255,7 +255,7 @@ void CRunEngine::ReadPiezoCalibration(int axis)
     m_nCalibrationReadLength = 3;
     SendCommand(kCmdReadCalibration);
     if (!m_block.I(171)) {
-        ShowRunError(kRunErrorLinkFailed);
+        NoteLostLinkOnce();
         return;
     }
     uint32_t mark = 0;
@@ -270,7 +270,7 @@ void CRunEngine::ReadPiezoCalibration(int axis)
     m_nCalibrationReadLength = 8;
     SendCommand(kCmdReadCalibration);
     if (!m_block.I(171)) {
-        ShowRunError(kRunErrorLinkFailed);
+        NoteLostLinkOnce();
         return;
     }
     uint32_t lo = 0, hi = 0, rest = 0;
@@ -291,7 +291,7 @@ void CRunEngine::ReadPiezoCalibration(int axis)
     m_nPiezoSubCode2 = 0;
     SendCommand(CMD_PIEZO_CONTROL);
     if (!m_block.I(171)) {
-        ShowRunError(kRunErrorLinkFailed);
+        NoteLostLinkOnce();
         return;
     }
     uint32_t c = 0;
@@ -306,7 +306,7 @@ void CRunEngine::ReadPiezoPosition(int axis)
     m_nPiezoSubCode2 = 0;
     SendCommand(CMD_PIEZO_CONTROL);
     if (!m_block.I(171)) {
-        ShowRunError(kRunErrorLinkFailed);
+        NoteLostLinkOnce();
         return;
     }
     uint32_t c = 0;
@@ -347,7 +347,7 @@ void CRunEngine::ReadStepperPosition(int axis)
     m_nSiBetweenRuns = axis;
     SendCommand(STEPPER_READ_POSITION);
     if (!m_block.I(171)) {
-        ShowRunError(kRunErrorLinkFailed);
+        NoteLostLinkOnce();
         return;
     }
     SleepMs(20.0f);
@@ -358,7 +358,7 @@ void CRunEngine::ReadStepperPosition(int axis)
         // A transient answer: once more.
         SendCommand(STEPPER_READ_POSITION);
         if (!m_block.I(171)) {
-            ShowRunError(kRunErrorLinkFailed);
+            NoteLostLinkOnce();
             return;
         }
         if (!ReadRawBytes(4, kStepperWordDeadlineMs * 2, &words)) return;
@@ -407,7 +407,7 @@ void CRunEngine::MoveStepper(int axis, double d)
     m_block.I(172) = 0;
     SendCommand(STEPPER_MOVE_BY_SPEED);
     if (!m_block.I(171)) {
-        ShowRunError(kRunErrorLinkFailed);
+        NoteLostLinkOnce();
         return;
     }
     uint32_t answer = 0;
@@ -501,7 +501,7 @@ void CRunEngine::PreparePositioners()
             SendCommand(CMD_PIEZO_CONTROL);
             uint32_t c = 0;
             if (!m_block.I(171) || !ReadRawBytes(3, kPositionerAnswerMs, &c)) {
-                if (!m_block.I(171)) ShowRunError(kRunErrorLinkFailed);
+                if (!m_block.I(171)) NoteLostLinkOnce();
                 m_bPositionerFailed = 1;
                 return;
             }
@@ -530,7 +530,7 @@ float CRunEngine::ReadProbeCurrent(float t)
     m_block.I(291) = 0;
     SendCommand(CMD_READ_ADC_SUM);
     if (!m_block.I(171)) {
-        ShowRunError(kRunErrorLinkFailed);
+        NoteLostLinkOnce();
         return 0.0f;
     }
     uint32_t sum = 0;

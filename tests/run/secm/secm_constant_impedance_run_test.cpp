@@ -490,7 +490,9 @@ TEST_F(ConstantImpedanceRunTest, AZStepBeyondThePiezoRangeEndsTheRegulation)
 TEST_F(ConstantImpedanceRunTest, StopAndSilenceEndEachRunThroughItsTeardown)
 {
     // Stop once the first point is stored, in the middle of the next point's regulation; the
-    // instrument falling silent in the middle of the approach's third record.
+    // instrument falling silent once the approach has taken its second reading (its third
+    // record, or the one after it, never arrives). Both are told by the run's own state, so
+    // neither depends on how many event pumps a machine gets through.
     for (int imaging : {0, 1})
         for (int silent : {0, 1}) {
             SCOPED_TRACE(std::string(imaging ? "imaging" : "scan curve") + (silent ? " silent" : " stop"));
@@ -506,10 +508,10 @@ TEST_F(ConstantImpedanceRunTest, StopAndSilenceEndEachRunThroughItsTeardown)
             }
             CRunEngine* engine = e.get();
             bool done = false;
-            long pumps = 0;
             platform::SetEventPump([&, engine] {
                 if (done) return;
-                if (silent ? ++pumps < 3 * 12288 : (imaging ? engine->m_nImageX : engine->m_nPointCount) < 1) return;
+                const bool secondApproachReading = engine->m_fCiTotal != 0.0f && engine->m_fCiR2 != 1.0f;
+                if (silent ? !secondApproachReading : (imaging ? engine->m_nImageX : engine->m_nPointCount) < 1) return;
                 done = true;
                 if (silent) Emu(1).SetStreamSilentAfter(long(Emu(1).Counts().sent));
                 else g_bStopRequest = 1;

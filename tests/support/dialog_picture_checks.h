@@ -1,9 +1,10 @@
 // The checks of a dialog pictured as the user sees it (platform::RenderDialog under an X
 // server), for tests that keep its picture: in layout, no control leaves the dialog or
-// overlaps another (a group box may hold whole controls), one-line captions are not cut and
-// a closed drop-down list is one line high; in pixels, the saved picture is the dialog's
-// size and every visible control with a caption has something drawn in its rectangle (two
-// or more colours), so a blank or unpainted window fails.
+// overlaps another (a group box may hold whole controls), one-line captions are not cut, a
+// closed drop-down list is one line high and every list shows its widest entry whole; in
+// pixels, the saved picture is the dialog's size and every visible control with a caption
+// has something drawn in its rectangle (two or more colours), so a blank or unpainted window
+// fails.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -73,6 +74,10 @@ inline void CheckDialogPicture(platform::Dialog& dialog, const std::string& fold
         EXPECT_TRUE(Inside(a, whole)) << ControlName(a);
         if (a.kind == ControlKind::DropList || a.kind == ControlKind::Combo) {
             EXPECT_LE(a.height, 40) << ControlName(a);
+        }
+        // A list shows its widest entry whole (a drop-down list with its arrow beside it).
+        if (a.kind == ControlKind::DropList || a.kind == ControlKind::Combo || a.kind == ControlKind::ListBox) {
+            EXPECT_LE(a.contentNeeded, a.width) << ControlName(a) << " cuts its widest entry";
         }
         const bool oneLine = a.caption.find('\n') == std::string::npos;
         if (oneLine &&

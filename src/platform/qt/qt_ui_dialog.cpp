@@ -423,6 +423,34 @@ int QtUiDialog::RightLimit(QWidget* w) const
     return limit;
 }
 
+int QtUiDialog::LeftLimit(QWidget* w) const
+{
+    const QRect r = w->geometry();
+    const int margin = DluX(4);
+    int limit = margin;
+    size_t index = 0;
+    for (const ControlState& s : dialog_.Controls()) {
+        QWidget* other = index < ordered_.size() ? ordered_[index] : nullptr;
+        ++index;
+        if (!other || other == w) continue;
+        const QRect o = other->geometry();
+        if (s.tmpl.kind == ControlKind::GroupBox && o.contains(r)) {
+            limit = std::max(limit, o.left() + margin / 2);
+            continue;
+        }
+        const bool sameLine = o.top() < r.bottom() && r.top() < o.bottom();
+        if (!sameLine || o.right() >= r.left()) continue;
+        int end = o.right() + 2;
+        // A left-aligned label's rectangle often runs on past its text, up to the control.
+        if (s.tmpl.kind == ControlKind::Static && !(s.tmpl.style & (kStyleRight | kStyleCenter))) {
+            const int text = CaptionWidthNeeded(other, s.text);
+            if (text > 0) end = std::min(end, o.left() + text + margin / 2);
+        }
+        limit = std::max(limit, end);
+    }
+    return limit;
+}
+
 void QtUiDialog::FitCaptions()
 {
     // Template widths are measured for the font the layouts were made with; this font and
@@ -447,15 +475,17 @@ void QtUiDialog::FitList(int controlId)
 {
     // A drop-down list or list box whose widest entry is cut (the style's frame and arrow
     // take more room than the template's font and style did) takes room to its right as a
-    // caption does.
+    // caption does, and what it still lacks from the free room to its left.
     QWidget* w = ControlWidget(controlId);
     if (!w || (!qobject_cast<QComboBox*>(w) && !qobject_cast<QListWidget*>(w))) return;
     const QRect r = w->geometry();
     const int needed = ContentWidthNeeded(w);
     if (needed <= r.width()) return;
-    const int widened = std::min(needed, RightLimit(w) - r.left());
-    if (widened <= r.width()) return;
-    w->resize(widened, r.height());
+    const int left = r.x(), right = r.x() + r.width();
+    const int newRight = std::max(right, std::min(RightLimit(w), left + needed));
+    const int newLeft = std::min(left, std::max(LeftLimit(w), newRight - needed));
+    if (newRight - newLeft <= r.width()) return;
+    w->setGeometry(newLeft, r.y(), newRight - newLeft, r.height());
     dialog_.HostControlRect(controlId, {w->x(), w->y(), w->width(), w->height()});
 }
 

@@ -55,11 +55,16 @@ public slots:
 private:
     // Widens captioned controls whose text does not fit, into the free room to their right.
     void FitCaptions();
-    // Widens a list whose widest entry does not fit, into the free room to its right.
+    // Widens a list whose widest entry does not fit, into the free room to its right and,
+    // when that is not enough, to its left.
     void FitList(int controlId);
     // The right edge (pixels) a control may grow to: the next control on its line, the group
     // box around it or the dialog's edge, less a margin.
     int RightLimit(QWidget* w) const;
+    // The left edge (pixels) a control may grow to: the end of the text of a left-aligned label
+    // before it on its line (the end of any other control), the group box around it or the
+    // dialog's edge, with a margin.
+    int LeftLimit(QWidget* w) const;
     // Sets every control's geometry from its template at the present scale.
     void PlaceControls();
     // The largest caption width needed over the width given (1 when every caption fits).

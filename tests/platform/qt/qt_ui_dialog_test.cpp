@@ -25,6 +25,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/gfx/view_surface.h"
+#include "platform/qt/qt_dialog_measure.h"
 #include "platform/qt/qt_ui_dialog.h"
 #include "platform/qt/qt_ui_host.h"
 #include "platform/qt/qt_ui_keys.h"
@@ -116,6 +117,35 @@ TEST_F(QtDialogTest, MultiLineEditsWrapUnlessTheyScrollSideways)
     });
     d.DoModal();
     EXPECT_TRUE(ran);
+}
+
+TEST_F(QtDialogTest, ACutListTakesFreeRoomOnEitherSideButNeverALabelsText)
+{
+    // Lists too narrow for their widest entry: one boxed in by an edit to its right (it grows to
+    // the left, up to the end of its label's text, though the label's rectangle runs on up to
+    // the list), one beside a right-aligned label that fills the room up to it (it cannot grow).
+    DialogTemplate t;
+    t.id = 901;
+    t.width = 200;
+    t.height = 60;
+    const std::vector<std::string> items = {"1.e-009 A/V", "wide entry 1.e-010"};
+    t.controls.push_back({-1, ControlKind::Static, "Sens", {5, 10, 110, 10}});
+    t.controls.push_back({20, ControlKind::DropList, "", {118, 8, 40, 60}, kStyleNone, items});
+    t.controls.push_back({21, ControlKind::Edit, "", {160, 8, 35, 12}});
+    t.controls.push_back({-1, ControlKind::Static, "Sensitivity", {5, 30, 110, 10}, kStyleRight});
+    t.controls.push_back({22, ControlKind::DropList, "", {118, 28, 40, 60}, kStyleNone, items});
+    Dialog d(t);
+    const DialogPicture shown = RenderDialog(d, "");
+    ASSERT_EQ(shown.controls.size(), 5u);
+    const ShownControl &label = shown.controls[0], &boxedIn = shown.controls[1], &edit = shown.controls[2];
+    const ShownControl &rightLabel = shown.controls[3], &blocked = shown.controls[4];
+    ASSERT_GT(boxedIn.contentNeeded, 0);
+    EXPECT_LE(boxedIn.contentNeeded, boxedIn.width);
+    EXPECT_LT(boxedIn.x + boxedIn.width, edit.x) << "the list keeps clear of the edit to its right";
+    EXPECT_LT(boxedIn.x, blocked.x) << "the boxed-in list grew to its left";
+    EXPECT_GT(boxedIn.x, label.x + label.captionNeeded) << "the label's text stays whole";
+    // The right-aligned label's text ends at its rectangle's right edge: no room on that side.
+    EXPECT_GE(blocked.x, rightLabel.x + rightLabel.width);
 }
 
 TEST_F(QtDialogTest, RefusedValueWarnsOnceAndSelectsTheField)

@@ -703,11 +703,13 @@ public:
         int32_t segment = 0;       // segments turned so far
         int32_t pointSegment = -1; // segment of the last point stored (-1: none yet)
         bool reversePending = false;
-        int reverseChecks = 0;
+        int bytesPerPoint = 2;   // bytes of one point on the line
+        int pointsBeforeTurn = 0; // points still to read in the old direction once DC2 is sent
     };
-    // The user's reverse: DC2 at once, then the turn once the instrument's queue is empty
-    // (at most 10 looks of about 2 ms, on the steady clock), with one beep; the next point
-    // then lies one `step` back from the last one read.
+    // The user's reverse: DC2 at once; the instrument turns when DC2 reaches it, so the points
+    // waiting in the input queue and the one under way then were measured before the turn.
+    // Once those are read the sweep has turned, with one beep: the next point lies one `step`
+    // back from the last one read.
     int ServeCvReverse(CvPassState& s, float step);
     // After the sweep: the segments written back are those the stored points reach, so a run
     // that a stop, a lost link, the abort level or a full buffer ended early counts only

@@ -506,6 +506,34 @@ TEST_F(LoopCvTest, AReversedScanKeepsItsPotentialsThroughSaveAndOpen)
     EXPECT_TRUE(boxes_.boxes.empty());
 }
 
+// Reverse Scan while the points come faster than the loop looks at the line (the instrument a
+// hundred times faster than real time, its queue never empty): the loop turns where the
+// instrument turned, after the points that were on their way, so every current is still -E/R
+// of its potential and the run ends as planned, with no box.
+TEST_F(LoopCvTest, AReversedScanAtSpeedTurnsWhereTheInstrumentTurned)
+{
+    Begin(100.0);
+    const CAppSettings saved = g_appSettings;
+    g_appSettings.g_bAutoSaveAfterRun = 0;
+    auto doc = CvDocument(0.5f, -0.5f, 2.0f);
+    ASSERT_TRUE(doc);
+    doc->m_presentParams.m_bElectrodeOn[0] = 1;
+    // The request goes in once some 300 points of 4 bytes have come.
+    ASSERT_EQ(test::RunReversingAfter(*doc, Emu(1), 1200), 1);
+    g_appSettings = saved;
+    EXPECT_TRUE(boxes_.boxes.empty()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.front().text);
+    EXPECT_EQ(State().reverses, 1);
+    const ParamSet& run = doc->m_presentParams;
+    const int n = run.m_nPointCount;
+    const float* x = doc->m_pXRaw.data();
+    const float* y = doc->m_pYRaw.data();
+    const int top = static_cast<int>(std::max_element(x, x + n) - x);
+    EXPECT_LT(x[top], 0.4f);
+    // Down again to Low E: the second segment is run whole.
+    EXPECT_NEAR(x[n - 1], -0.5, 0.0015);
+    for (int k = 0; k < n; ++k) ASSERT_NEAR(y[k], -x[k] / kOhm, kStep) << "point " << k << " at " << x[k];
+}
+
 // A link lost in the third of five segments: the run keeps its points, and the segment count
 // written back is three, the segments that hold points, not the five planned.
 TEST_F(LoopCvTest, ALinkLostInTheThirdOfFiveSegmentsWritesBackThree)

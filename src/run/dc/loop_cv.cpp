@@ -32,8 +32,6 @@ constexpr float kRealTimeRateLimit = 25.0f;
 constexpr float kAveragingRateLimit = 0.2001f;
 constexpr float kLargestInterval = 0.02f;
 constexpr float kSumCap = 16711425.0f;
-constexpr int kReverseChecks = 10;
-constexpr uint32_t kReverseArrivalMs = 2;
 
 int32_t Trunc(double v) { return static_cast<int32_t>(v); }
 
@@ -345,20 +343,22 @@ bool CRunEngine::CvSweepEnds(platform::DeviceContext* dc, CvPassState& s, bool p
 int CRunEngine::ServeCvReverse(CvPassState& s, float step)
 {
     if (g_bReverseRequest) {
+        // Counted before DC2 leaves: a point sent while it is on its way is read after the
+        // turn (one point early rather than a point the instrument never sends).
+        const size_t queued = g_hComPort ? g_hComPort->BytesQueued() : 0;
         SendControl(CTL_REVERSE);
         g_bReverseRequest = 0;
         m_bScanReversed = 1;
         s.reversePending = true;
-        s.reverseChecks = 0;
+        const size_t perPoint = static_cast<size_t>(std::max(s.bytesPerPoint, 1));
+        // This pass reads the first of them; the point under way comes after the queue.
+        s.pointsBeforeTurn = static_cast<int>((queued + perPoint - 1) / perPoint);
         return 0;
     }
     if (!s.reversePending) return 0;
-    if (s.reverseChecks < kReverseChecks) {
-        ++s.reverseChecks;
-        // What the instrument measured before it turned is still on its way: about 2 ms for
-        // it to arrive, then the queue tells whether the sweep has turned.
-        platform::GetClock().Sleep(kReverseArrivalMs);
-        if (g_hComPort && g_hComPort->BytesQueued() > 0) return 0;
+    if (s.pointsBeforeTurn > 0) {
+        --s.pointsBeforeTurn;
+        return 0;
     }
     // The instrument turned at the last point read: the next point lies one step back from
     // it, as at the window's limits (X has already moved one step on).
@@ -420,6 +420,7 @@ void CRunEngine::RunCv(platform::DeviceContext* dc)
     float* ys = YBuffer();
     CvPassState s;
     s.x = CvStartPotential(plan);
+    s.bytesPerPoint = plan.values * (plan.mode == 14 ? 1 + 2 : plan.width);
     m_bScanReversed = 0;
     m_nPointCount = 0;
     b.F(71) = 0.0f;

@@ -276,6 +276,8 @@ void CRunEngine::RunCvDualPass(platform::DeviceContext* dc, const CvSweepPlan& p
     const int32_t points = mode == 40 ? b.I(292) / 2 : b.I(292);
     const int32_t planned = static_cast<int32_t>(m_fSegments);
     const int32_t half = m_nMaxPoints / 2;
+    // A point is a pair of values (each led by its sensitivity byte with automatic sensitivity).
+    s.bytesPerPoint = plan.values * (autoSens ? 2 * (1 + 4) : 2 * plan.width);
     float* xs = XBuffer();
     float* ys = YBuffer();
     m_bScanReversed = 0;

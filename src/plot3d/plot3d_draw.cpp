@@ -296,7 +296,8 @@ void CPlot3D::DrawBoxAndAxes(DeviceContext& dc, int f)
             const int y = bottom.y + Trunc(double(float(j) * step2));
             dc.MoveTo(bottom.x, y);
             dc.LineTo(bottom.x - 160, y);
-            if (j < kMaxLabels && !m_tickLabel[q2][j].empty()) texts.Label({bottom.x - 200, y + 200}, m_tickLabel[q2][j], {-1, 0});
+            if (j < kMaxLabels && !m_tickLabel[q2][j].empty())
+                texts.Label({bottom.x - 200, y + 200}, m_tickLabel[q2][j], {-1, 0});
         }
     }
 

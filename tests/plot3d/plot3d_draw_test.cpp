@@ -348,8 +348,8 @@ TEST_F(Plot3DDraw, TitlesAndCornerLabelsClearTheTickLabels)
     };
     const platform::DeviceCaps screen{900, 650, 96, 96, false, 1.0};
     const platform::DeviceCaps page{7016, 4961, 600, 600, true, 6.25}; // A4 across at 600 dpi
-    const Case cases[] = {{0, screen, false}, {16, screen, false}, {40, screen, false}, {64, screen, false},
-                          {0, page, true}};
+    const Case cases[] = {
+        {0, screen, false}, {16, screen, false}, {40, screen, false}, {64, screen, false}, {0, page, true}};
     for (const Case& c : cases) {
         platform::RecordingBackend rec(c.caps);
         platform::DeviceContext dc(rec);
@@ -381,22 +381,22 @@ TEST_F(Plot3DDraw, TitlesAndCornerLabelsClearTheTickLabels)
                 for (const GfxRecord* la : axisLabels[a])
                     for (const GfxRecord* lb : axisLabels[b])
                         EXPECT_FALSE(testing::Overlap(testing::BoxOf(*la), testing::BoxOf(*lb)))
-                            << "frame " << c.frame << (c.printing ? " printed" : "") << ": " << la->text.text
-                            << " on " << lb->text.text;
+                            << "frame " << c.frame << (c.printing ? " printed" : "") << ": " << la->text.text << " on "
+                            << lb->text.text;
 
         if (c.frame != 0) continue;
         // Frame 0: the Z' title has room at its own place, (A0.x + trunc(5 x 3967 / 10) - 300,
         // 1200 - 200 - 400), and stays there.
-        const auto zre = std::find_if(titles.begin(), titles.end(),
-                                      [](const GfxRecord* r) { return r->text.text == "Z'(Ohm)"; });
+        const auto zre =
+            std::find_if(titles.begin(), titles.end(), [](const GfxRecord* r) { return r->text.text == "Z'(Ohm)"; });
         ASSERT_NE(zre, titles.end());
         EXPECT_EQ((*zre)->logical.at(0), (Point{2000 + 1983 - 300, 600}));
         // The frequency title belongs at (B0.x + trunc(3 x 1031 / 6) + 160 + 300,
         // B0.y + trunc(3 x 3735 / 6) - 400) = (6942, 2667), on the "3.2e3" label; it moves
         // out along the ticks (right), and only just past the labels: half its height back it
         // would cover one again.
-        const auto freq = std::find_if(titles.begin(), titles.end(),
-                                       [](const GfxRecord* r) { return r->text.text == "Freq(Hz)"; });
+        const auto freq =
+            std::find_if(titles.begin(), titles.end(), [](const GfxRecord* r) { return r->text.text == "Freq(Hz)"; });
         ASSERT_NE(freq, titles.end());
         EXPECT_GT((*freq)->logical.at(0).x, 6942);
         EXPECT_EQ((*freq)->logical.at(0).y, 2667);

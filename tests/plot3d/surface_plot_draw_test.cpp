@@ -326,7 +326,8 @@ TEST(SurfacePlotDraw, TextsOfOneAxisCoverNoneOfAnother)
     for (int r = 0; r < 20; ++r)
         for (int c = 0; c < 20; ++c) {
             const double x = 5.0 * c - 50, y = 5.0 * r - 40;
-            image[static_cast<size_t>(r) * kSurfaceImageRow + c] = float(1e-10 + 8e-10 * std::exp(-(x * x + y * y) / 800));
+            image[static_cast<size_t>(r) * kSurfaceImageRow + c] =
+                float(1e-10 + 8e-10 * std::exp(-(x * x + y * y) / 800));
         }
     for (int orientation : {0, 1})
         for (int azimuth = 0; azimuth < CSurfacePlot::kAzimuthSteps; ++azimuth) {
@@ -352,8 +353,8 @@ TEST(SurfacePlotDraw, TextsOfOneAxisCoverNoneOfAnother)
                 while (axis < 2 && labels[axis].size() == size_t(plot->m_fTicks[axis]) + 1) ++axis;
                 labels[axis].push_back(r);
             }
-            const std::string where = "orientation " + std::to_string(orientation) + ", azimuth " +
-                                      std::to_string(azimuth);
+            const std::string where =
+                "orientation " + std::to_string(orientation) + ", azimuth " + std::to_string(azimuth);
             ASSERT_EQ(titles.size(), 3u) << where;
             ASSERT_EQ(labels[2].size(), size_t(plot->m_fTicks[2]) + 1) << where;
             EXPECT_EQ(labels[orientation == 1 ? 1 : 2].front()->text.text, "1.01e-10") << where; // the value axis

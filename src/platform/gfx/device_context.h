@@ -115,10 +115,10 @@ public:
     // --- Text ------------------------------------------------------------------------------
     bool TextOut(int x, int y, const std::string& text);
     Size GetTextExtent(const std::string& text); // logical units
+    bool GetTextMetrics(TextMetrics* tm);        // logical units
     // The cell that TextOut (x, y, text) would fill with the selected font and alignment
     // (from the current position under TA_UPDATECP), measured by the backend that draws.
     TextCell GetTextCell(int x, int y, const std::string& text);
-    bool GetTextMetrics(TextMetrics* tm);        // logical units
 
     // The selected font in device units (what the backend receives).
     DeviceFont CurrentDeviceFont() const;

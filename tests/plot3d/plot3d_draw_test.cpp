@@ -357,7 +357,7 @@ TEST_F(Plot3DDraw, TitlesAndCornerLabelsClearTheTickLabels)
         p.m_bPrinting = c.printing ? 1 : 0;
         p.m_nAngle = c.frame;
         p.Draw(dc);
-        const auto texts = testing::TextRecords(rec.Records());
+        const auto texts = text_boxes::TextRecords(rec.Records());
         std::vector<std::vector<const GfxRecord*>> axisLabels(3);
         std::vector<const GfxRecord*> titles;
         for (const GfxRecord* r : texts) {
@@ -373,14 +373,14 @@ TEST_F(Plot3DDraw, TitlesAndCornerLabelsClearTheTickLabels)
         for (const GfxRecord* t : titles)
             for (const auto& labels : axisLabels)
                 for (const GfxRecord* l : labels)
-                    EXPECT_FALSE(testing::Overlap(testing::BoxOf(*t), testing::BoxOf(*l)))
+                    EXPECT_FALSE(text_boxes::Overlap(text_boxes::BoxOf(*t), text_boxes::BoxOf(*l)))
                         << "frame " << c.frame << (c.printing ? " printed" : "") << ": " << t->text.text << " on "
                         << l->text.text;
         for (size_t a = 0; a < 3; ++a)
             for (size_t b = a + 1; b < 3; ++b)
                 for (const GfxRecord* la : axisLabels[a])
                     for (const GfxRecord* lb : axisLabels[b])
-                        EXPECT_FALSE(testing::Overlap(testing::BoxOf(*la), testing::BoxOf(*lb)))
+                        EXPECT_FALSE(text_boxes::Overlap(text_boxes::BoxOf(*la), text_boxes::BoxOf(*lb)))
                             << "frame " << c.frame << (c.printing ? " printed" : "") << ": " << la->text.text << " on "
                             << lb->text.text;
 
@@ -400,10 +400,10 @@ TEST_F(Plot3DDraw, TitlesAndCornerLabelsClearTheTickLabels)
         ASSERT_NE(freq, titles.end());
         EXPECT_GT((*freq)->logical.at(0).x, 6942);
         EXPECT_EQ((*freq)->logical.at(0).y, 2667);
-        testing::TextBox back = testing::BoxOf(**freq);
-        for (testing::Corner& q : back) q.x -= ((*freq)->text.ascent + (*freq)->text.descent) / 2.0;
+        text_boxes::TextBox back = text_boxes::BoxOf(**freq);
+        for (text_boxes::Corner& q : back) q.x -= ((*freq)->text.ascent + (*freq)->text.descent) / 2.0;
         EXPECT_TRUE(std::any_of(axisLabels[1].begin(), axisLabels[1].end(), [&](const GfxRecord* l) {
-            return testing::Overlap(back, testing::BoxOf(*l));
+            return text_boxes::Overlap(back, text_boxes::BoxOf(*l));
         })) << (c.printing ? "printed" : "screen");
     }
 }

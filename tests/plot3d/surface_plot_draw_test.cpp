@@ -342,7 +342,7 @@ TEST(SurfacePlotDraw, TextsOfOneAxisCoverNoneOfAnother)
             plot->Load(in);
             plot->m_nAzimuth = azimuth;
             auto p = Paint(*plot);
-            const auto texts = testing::TextRecords(p->records);
+            const auto texts = text_boxes::TextRecords(p->records);
             // The tick labels of the three drawn axes in turn, then the three titles.
             std::vector<std::vector<const GfxRecord*>> labels(3);
             std::vector<const GfxRecord*> titles;
@@ -361,13 +361,13 @@ TEST(SurfacePlotDraw, TextsOfOneAxisCoverNoneOfAnother)
             for (const GfxRecord* t : titles)
                 for (const auto& axis : labels)
                     for (const GfxRecord* l : axis)
-                        EXPECT_FALSE(testing::Overlap(testing::BoxOf(*t), testing::BoxOf(*l)))
+                        EXPECT_FALSE(text_boxes::Overlap(text_boxes::BoxOf(*t), text_boxes::BoxOf(*l)))
                             << where << ": " << t->text.text << " on " << l->text.text;
             for (size_t a = 0; a < 3; ++a)
                 for (size_t b = a + 1; b < 3; ++b)
                     for (const GfxRecord* la : labels[a])
                         for (const GfxRecord* lb : labels[b])
-                            EXPECT_FALSE(testing::Overlap(testing::BoxOf(*la), testing::BoxOf(*lb)))
+                            EXPECT_FALSE(text_boxes::Overlap(text_boxes::BoxOf(*la), text_boxes::BoxOf(*lb)))
                                 << where << ": " << la->text.text << " on " << lb->text.text;
         }
 }

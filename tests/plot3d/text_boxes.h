@@ -12,7 +12,7 @@
 
 #include "platform/gfx/recording_backend.h"
 
-namespace qrx::testing {
+namespace qrx::text_boxes {
 
 struct Corner {
     double x, y;
@@ -94,4 +94,4 @@ inline std::vector<const platform::GfxRecord*> TextRecords(const std::vector<pla
     return out;
 }
 
-} // namespace qrx::testing
+} // namespace qrx::text_boxes

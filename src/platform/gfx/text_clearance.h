@@ -40,8 +40,6 @@ public:
     void NextAxis() { axisStart_ = cells_.size(); }
     void Label(Point at, const std::string& text, Point outward);
     void Title(Point at, const std::string& text, Point outward);
-    // The cells of the labels drawn so far.
-    std::span<const TextCell> LabelCells() const { return cells_; }
 
 private:
     DeviceContext& dc_;

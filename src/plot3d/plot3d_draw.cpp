@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gfx/text_clearance.h"
 #include "platform/text/format.h"
 #include "platform/text/number_trim.h"
 #include "platform/ui/message_box.h"
@@ -267,14 +268,17 @@ void CPlot3D::DrawBoxAndAxes(DeviceContext& dc, int f)
     axes[1] = b1.x >= b0.x ? makeAxis(b0, b1, divs[1]) : makeAxis(a0, a1, divs[1]);
     const float step2 = float(top.y - bottom.y) / divs[2];
 
-    // 4. Major ticks and their labels.
+    // 4. Major ticks and their labels. A label that would cover a label of an earlier axis
+    // (at a corner two axes share) moves outward, the way its ticks point.
     dc.SetTextColor(kLabelColour);
     dc.SelectObject(m_fontHorz);
+    platform::AxisTexts texts(dc);
     {
         const PenStep pen(dc, 16, m_crBox);
         for (int k = 0; k < 2; ++k) {
             const Axis& a = axes[k];
             const int q = std::clamp(m_axisData[k], 0, 2);
+            texts.NextAxis();
             dc.SetTextAlign(a.tx < 0 ? platform::TA_RIGHT : a.tx > 0 ? platform::TA_LEFT : platform::TA_CENTER);
             for (int j = 0; j <= int(divs[k]); ++j) {
                 const Point t{a.start.x + Trunc(double(float(j) * a.sx)), a.start.y + Trunc(double(float(j) * a.sy))};
@@ -282,20 +286,24 @@ void CPlot3D::DrawBoxAndAxes(DeviceContext& dc, int f)
                 dc.MoveTo(t);
                 dc.LineTo(end);
                 if (j < kMaxLabels && !m_tickLabel[q][j].empty())
-                    dc.TextOut(end.x, end.y + (a.sx == 0 ? 200 : 0), m_tickLabel[q][j]);
+                    texts.Label({end.x, end.y + (a.sx == 0 ? 200 : 0)}, m_tickLabel[q][j], {a.tx, a.ty});
             }
         }
         const int q2 = std::clamp(m_axisData[2], 0, 2);
+        texts.NextAxis();
         dc.SetTextAlign(platform::TA_RIGHT);
         for (int j = 0; j <= int(divs[2]); ++j) {
             const int y = bottom.y + Trunc(double(float(j) * step2));
             dc.MoveTo(bottom.x, y);
             dc.LineTo(bottom.x - 160, y);
-            if (j < kMaxLabels && !m_tickLabel[q2][j].empty()) dc.TextOut(bottom.x - 200, y + 200, m_tickLabel[q2][j]);
+            if (j < kMaxLabels && !m_tickLabel[q2][j].empty())
+                texts.Label({bottom.x - 200, y + 200}, m_tickLabel[q2][j], {-1, 0});
         }
     }
 
     // 5. Titles: name, kilo prefix and unit, centred; slanted axes get a font at their angle.
+    // A title that would cover a tick label moves outward, the way the ticks point, until
+    // it clears the labels.
     dc.SetTextColor(kTitleColour);
     dc.SetTextAlign(platform::TA_CENTER);
     const auto title = [&](int axis) {
@@ -320,10 +328,10 @@ void CPlot3D::DrawBoxAndAxes(DeviceContext& dc, int f)
         const int y = a.start.y + Trunc(double(float(h) * a.sy)) + 2 * a.ty - 400;
         x += a.tx > 0 || SameSign(a.sx, a.sy) ? 300 : -300;
         if (a.sx == 0 && x < 3000) x -= 200;
-        dc.TextOut(x, y, title(k));
+        texts.Title({x, y}, title(k), {a.tx, a.ty});
     }
     dc.SelectObject(m_fontVert);
-    dc.TextOut(bottom.x - 750, bottom.y + Trunc(double(float(int(divs[2] / 2)) * step2)), title(2));
+    texts.Title({bottom.x - 750, bottom.y + Trunc(double(float(int(divs[2] / 2)) * step2))}, title(2), {-1, 0});
 
     // 6. Minor ticks, four between the major ones.
     dc.SetTextColor(kLabelColour);

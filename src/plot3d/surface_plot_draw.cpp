@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "platform/gfx/text_clearance.h"
 #include "plot3d/surface_plot.h"
 
 namespace qrx {
@@ -139,11 +140,15 @@ void CSurfacePlot::DrawAxes(DeviceContext& dc)
     const unsigned oldAlign = dc.GetTextAlign();
     dc.SetTextColor(kTextColour);
 
-    // Major ticks with their labels; a reversed axis reads its labels from the far end.
+    // Major ticks with their labels; a reversed axis reads its labels from the far end. A
+    // label that would cover a label of an earlier axis (at a corner two axes share) moves
+    // outward, the way its ticks point.
+    platform::AxisTexts texts(dc);
     for (int r = 0; r < 3; ++r) {
         const int a = m_nAxisOf[r];
         const int ticks = static_cast<int>(m_fTicks[r]);
         const int dx = m_nTickDX[r], dy = m_nTickDY[r];
+        texts.NextAxis();
         for (int s = 0; s <= ticks && s <= 10; ++s) {
             const Point p{m_nTickX0[r] + static_cast<int>(s * m_fTickStepX[r]),
                           m_nTickY0[r] + static_cast<int>(s * m_fTickStepY[r])};
@@ -153,7 +158,7 @@ void CSurfacePlot::DrawAxes(DeviceContext& dc)
             dc.SetTextAlign(horizontal | platform::TA_TOP);
             const int label = AxisReversed(a) ? ticks - s : s;
             if (label < 0 || label > 10) continue;
-            dc.TextOut(end.x, end.y + (dx != 0 ? m_nHalfTextHeight : 0), m_szTickText[a][label]);
+            texts.Label({end.x, end.y + (dx != 0 ? m_nHalfTextHeight : 0)}, m_szTickText[a][label], {dx, dy});
         }
     }
 
@@ -169,7 +174,9 @@ void CSurfacePlot::DrawAxes(DeviceContext& dc)
             }
     }
 
-    // Titles, centred beside the middle of each axis; a slanted axis slants its title.
+    // Titles, centred beside the middle of each axis; a slanted axis slants its title. A
+    // title that would cover a tick label moves outward, the way the ticks point, until it
+    // clears the labels.
     dc.SetTextAlign(platform::TA_CENTER | platform::TA_TOP);
     for (int r = 0; r < 3; ++r) {
         const int a = m_nAxisOf[r];
@@ -192,7 +199,7 @@ void CSurfacePlot::DrawAxes(DeviceContext& dc)
         }
         if (nearLeft) x -= 200;
         dc.SetTextColor(kTextColour);
-        dc.TextOut(x, y, m_strTitle[a]);
+        texts.Title({x, y}, m_strTitle[a], {dx, dy});
     }
 
     dc.SetTextAlign(oldAlign);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "platform/gfx/recording_backend.h"
 #include "platform/text/number_trim.h"
 #include "plot3d/plot3d.h"
+#include "plot3d/text_boxes.h"
 
 namespace qrx {
 namespace {
@@ -317,6 +320,92 @@ TEST_F(Plot3DDraw, KiloOhmTitles)
     EXPECT_EQ(Text("-Z\"(KOhm)")->text.font.desc.escapement, 2700);
     EXPECT_EQ(freq->text.font.desc.faceName, "Arial Narrow");
     EXPECT_EQ(freq->text.font.desc.weight, 800);
+}
+
+// A spectrum of 100 ohm in series with 1000 ohm parallel to 10 uF, ten points a decade from
+// 1e5 Hz down to 1e2 Hz: the frequency labels step half a decade (1e5, 3.2e4, ..., 3.2e2, 1e2).
+TEST_F(Plot3DDraw, TitlesAndCornerLabelsClearTheTickLabels)
+{
+    const int n = 31;
+    for (int i = 0; i < n; ++i) {
+        const double f = 1e5 * std::pow(10.0, -0.1 * i);
+        const std::complex<double> z = 100.0 + 1000.0 / (1.0 + std::complex<double>(0, 2 * M_PI * f * 1e-2));
+        p.m_data[0][0][i] = float(f);
+        p.m_data[0][1][i] = float(z.real());
+        p.m_data[0][2][i] = float(z.imag());
+    }
+    p.m_nPoints = n;
+    p.m_nFirst = 0;
+    p.m_nLast = n;
+    p.m_bHasData = 1;
+    p.m_nCurves = 1;
+
+    const platform::COLORREF kLabel = platform::RGB(63, 63, 63), kTitle = platform::RGB(0, 127, 127);
+    struct Case {
+        int frame;
+        platform::DeviceCaps caps;
+        bool printing;
+    };
+    const platform::DeviceCaps screen{900, 650, 96, 96, false, 1.0};
+    const platform::DeviceCaps page{7016, 4961, 600, 600, true, 6.25}; // A4 across at 600 dpi
+    const Case cases[] = {
+        {0, screen, false}, {16, screen, false}, {40, screen, false}, {64, screen, false}, {0, page, true}};
+    for (const Case& c : cases) {
+        platform::RecordingBackend rec(c.caps);
+        platform::DeviceContext dc(rec);
+        p.m_rcWindow = {0, 0, 900, 650};
+        p.m_bPrinting = c.printing ? 1 : 0;
+        p.m_nAngle = c.frame;
+        p.Draw(dc);
+        const auto texts = text_boxes::TextRecords(rec.Records());
+        std::vector<std::vector<const GfxRecord*>> axisLabels(3);
+        std::vector<const GfxRecord*> titles;
+        for (const GfxRecord* r : texts) {
+            if (r->text.color == kTitle) titles.push_back(r);
+            if (r->text.color != kLabel) continue;
+            // Axes 0, 1 and 2 label their divisions + 1 ticks in turn.
+            size_t axis = 0;
+            while (axis < 2 && axisLabels[axis].size() == size_t(p.m_axisDivisions[axis]) + 1) ++axis;
+            axisLabels[axis].push_back(r);
+        }
+        ASSERT_EQ(titles.size(), 3u) << c.frame;
+        for (size_t k = 0; k < 3; ++k) ASSERT_EQ(axisLabels[k].size(), size_t(p.m_axisDivisions[k]) + 1) << c.frame;
+        for (const GfxRecord* t : titles)
+            for (const auto& labels : axisLabels)
+                for (const GfxRecord* l : labels)
+                    EXPECT_FALSE(text_boxes::Overlap(text_boxes::BoxOf(*t), text_boxes::BoxOf(*l)))
+                        << "frame " << c.frame << (c.printing ? " printed" : "") << ": " << t->text.text << " on "
+                        << l->text.text;
+        for (size_t a = 0; a < 3; ++a)
+            for (size_t b = a + 1; b < 3; ++b)
+                for (const GfxRecord* la : axisLabels[a])
+                    for (const GfxRecord* lb : axisLabels[b])
+                        EXPECT_FALSE(text_boxes::Overlap(text_boxes::BoxOf(*la), text_boxes::BoxOf(*lb)))
+                            << "frame " << c.frame << (c.printing ? " printed" : "") << ": " << la->text.text << " on "
+                            << lb->text.text;
+
+        if (c.frame != 0) continue;
+        // Frame 0: the Z' title has room at its own place, (A0.x + trunc(5 x 3967 / 10) - 300,
+        // 1200 - 200 - 400), and stays there.
+        const auto zre =
+            std::find_if(titles.begin(), titles.end(), [](const GfxRecord* r) { return r->text.text == "Z'(Ohm)"; });
+        ASSERT_NE(zre, titles.end());
+        EXPECT_EQ((*zre)->logical.at(0), (Point{2000 + 1983 - 300, 600}));
+        // The frequency title belongs at (B0.x + trunc(3 x 1031 / 6) + 160 + 300,
+        // B0.y + trunc(3 x 3735 / 6) - 400) = (6942, 2667), on the "3.2e3" label; it moves
+        // out along the ticks (right), and only just past the labels: half its height back it
+        // would cover one again.
+        const auto freq =
+            std::find_if(titles.begin(), titles.end(), [](const GfxRecord* r) { return r->text.text == "Freq(Hz)"; });
+        ASSERT_NE(freq, titles.end());
+        EXPECT_GT((*freq)->logical.at(0).x, 6942);
+        EXPECT_EQ((*freq)->logical.at(0).y, 2667);
+        text_boxes::TextBox back = text_boxes::BoxOf(**freq);
+        for (text_boxes::Corner& q : back) q.x -= ((*freq)->text.ascent + (*freq)->text.descent) / 2.0;
+        EXPECT_TRUE(std::any_of(axisLabels[1].begin(), axisLabels[1].end(), [&](const GfxRecord* l) {
+            return text_boxes::Overlap(back, text_boxes::BoxOf(*l));
+        })) << (c.printing ? "printed" : "screen");
+    }
 }
 
 } // namespace

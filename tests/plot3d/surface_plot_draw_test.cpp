@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/recording_backend.h"
 #include "plot3d/surface_plot.h"
+#include "plot3d/text_boxes.h"
 
 namespace qrx {
 namespace {
@@ -312,6 +314,62 @@ TEST(SurfacePlotDraw, PaintPutsBackTheObjectsItSelected)
     EXPECT_EQ(dc.GetCurrentPen(), pen);
     EXPECT_EQ(dc.GetCurrentBrush(), brush);
     EXPECT_EQ(dc.GetCurrentFont(), font);
+}
+
+// A probe image of 20 x 20 points 5 um apart (X and Y 0..95 um), a current peak of 9e-10 A on
+// a 1e-10 A floor: the value labels read 1.01e-10 .. 9e-10. At several azimuths two axes start
+// at one corner with their labels on the same side, and titles sit on long value labels. No
+// title covers a tick label and no label covers one of another axis, in either orientation.
+TEST(SurfacePlotDraw, TextsOfOneAxisCoverNoneOfAnother)
+{
+    static std::vector<float> image(static_cast<size_t>(kSurfaceImageRow) * kSurfaceImageRow, 0.0f);
+    for (int r = 0; r < 20; ++r)
+        for (int c = 0; c < 20; ++c) {
+            const double x = 5.0 * c - 50, y = 5.0 * r - 40;
+            image[static_cast<size_t>(r) * kSurfaceImageRow + c] =
+                float(1e-10 + 8e-10 * std::exp(-(x * x + y * y) / 800));
+        }
+    for (int orientation : {0, 1})
+        for (int azimuth = 0; azimuth < CSurfacePlot::kAzimuthSteps; ++azimuth) {
+            auto plot = std::make_unique<CSurfacePlot>();
+            SurfacePlotInput in;
+            in.window = {0, 0, 1000, 800};
+            in.step = 5.0f;
+            in.xExtent = 100.0f;
+            in.yExtent = 100.0f;
+            in.orientation = orientation;
+            in.image = image;
+            plot->Load(in);
+            plot->m_nAzimuth = azimuth;
+            auto p = Paint(*plot);
+            const auto texts = text_boxes::TextRecords(p->records);
+            // The tick labels of the three drawn axes in turn, then the three titles.
+            std::vector<std::vector<const GfxRecord*>> labels(3);
+            std::vector<const GfxRecord*> titles;
+            for (const GfxRecord* r : texts) {
+                if (r->text.font.desc.faceName == "Times New Roman") titles.push_back(r);
+                if (!titles.empty()) continue;
+                size_t axis = 0;
+                while (axis < 2 && labels[axis].size() == size_t(plot->m_fTicks[axis]) + 1) ++axis;
+                labels[axis].push_back(r);
+            }
+            const std::string where =
+                "orientation " + std::to_string(orientation) + ", azimuth " + std::to_string(azimuth);
+            ASSERT_EQ(titles.size(), 3u) << where;
+            ASSERT_EQ(labels[2].size(), size_t(plot->m_fTicks[2]) + 1) << where;
+            EXPECT_EQ(labels[orientation == 1 ? 1 : 2].front()->text.text, "1.01e-10") << where; // the value axis
+            for (const GfxRecord* t : titles)
+                for (const auto& axis : labels)
+                    for (const GfxRecord* l : axis)
+                        EXPECT_FALSE(text_boxes::Overlap(text_boxes::BoxOf(*t), text_boxes::BoxOf(*l)))
+                            << where << ": " << t->text.text << " on " << l->text.text;
+            for (size_t a = 0; a < 3; ++a)
+                for (size_t b = a + 1; b < 3; ++b)
+                    for (const GfxRecord* la : labels[a])
+                        for (const GfxRecord* lb : labels[b])
+                            EXPECT_FALSE(text_boxes::Overlap(text_boxes::BoxOf(*la), text_boxes::BoxOf(*lb)))
+                                << where << ": " << la->text.text << " on " << lb->text.text;
+        }
 }
 
 } // namespace

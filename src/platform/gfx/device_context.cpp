@@ -454,12 +454,9 @@ void DeviceContext::FillSolidRect(const Rect& rc, COLORREF color)
 
 // --- Text ---------------------------------------------------------------------------------
 
-bool DeviceContext::TextOut(int x, int y, const std::string& text)
+DeviceText DeviceContext::PlaceText(Point logicalRef, const std::string& text)
 {
-    const bool updateCp = (st_.textAlign & TA_UPDATECP) != 0;
-    const Point logicalRef = updateCp ? st_.cp : Point{x, y};
     const Point ref = LPtoDP(logicalRef);
-
     DeviceText dt;
     dt.font = CurrentDeviceFont();
     FontMetricsProvider& fm = backend_->FontMetrics();
@@ -468,9 +465,6 @@ bool DeviceContext::TextOut(int x, int y, const std::string& text)
     dt.width = text.empty() ? 0 : fm.TextWidth(dt.font, text);
     dt.ascent = tm.tmAscent;
     dt.descent = tm.tmDescent;
-    dt.color = st_.textColor;
-    dt.opaque = st_.bkMode == OPAQUE;
-    dt.bkColor = st_.bkColor;
     dt.reference = ref;
     dt.align = st_.textAlign;
 
@@ -489,10 +483,40 @@ bool DeviceContext::TextOut(int x, int y, const std::string& text)
     default: by = dt.ascent; break;
     }
     const double a = dt.font.angleDegrees * kPi / 180.0;
+    dt.originX = ref.x + bx * std::cos(a) + by * std::sin(a);
+    dt.originY = ref.y - bx * std::sin(a) + by * std::cos(a);
+    return dt;
+}
+
+TextCell DeviceContext::GetTextCell(int x, int y, const std::string& text)
+{
+    const bool updateCp = (st_.textAlign & TA_UPDATECP) != 0;
+    const DeviceText dt = PlaceText(updateCp ? st_.cp : Point{x, y}, text);
+    const double a = dt.font.angleDegrees * kPi / 180.0;
+    const double c = std::cos(a), s = std::sin(a);
+    // Corners at u along the baseline and v below it, in the text's own frame.
+    const double u[4] = {0, double(dt.width), double(dt.width), 0};
+    const double v[4] = {-double(dt.ascent), -double(dt.ascent), double(dt.descent), double(dt.descent)};
+    TextCell cell;
+    for (int k = 0; k < 4; ++k) {
+        cell.x[k] = dt.originX + u[k] * c + v[k] * s;
+        cell.y[k] = dt.originY - u[k] * s + v[k] * c;
+    }
+    return cell;
+}
+
+bool DeviceContext::TextOut(int x, int y, const std::string& text)
+{
+    const bool updateCp = (st_.textAlign & TA_UPDATECP) != 0;
+    const Point logicalRef = updateCp ? st_.cp : Point{x, y};
+    DeviceText dt = PlaceText(logicalRef, text);
+    dt.color = st_.textColor;
+    dt.opaque = st_.bkMode == OPAQUE;
+    dt.bkColor = st_.bkColor;
+    const Point ref = dt.reference;
+    const double a = dt.font.angleDegrees * kPi / 180.0;
     const double c = std::cos(a);
     const double s = std::sin(a);
-    dt.originX = ref.x + bx * c + by * s;
-    dt.originY = ref.y - bx * s + by * c;
 
     if (!text.empty()) {
         backend_->LogicalPoints(&logicalRef, 1);

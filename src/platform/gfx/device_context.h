@@ -13,6 +13,14 @@
 
 namespace qrx::platform {
 
+// The cell a line of text fills on the device: a rectangle turned by the font's escapement,
+// its corners in device units in the order start of the baseline's top edge, end of the top
+// edge, end of the bottom edge, start of the bottom edge.
+struct TextCell {
+    double x[4] = {0, 0, 0, 0};
+    double y[4] = {0, 0, 0, 0};
+};
+
 class DeviceContext {
 public:
     // The backend is not owned and must outlive the DC.
@@ -44,6 +52,9 @@ public:
     void DPtoLP(Rect* rc) const;
     Point LPtoDP(Point p) const;
     Point DPtoLP(Point p) const;
+    // Device units per logical unit along x and y (signed: negative where the axes turn).
+    double ScaleX() const;
+    double ScaleY() const;
 
     // --- Objects ---------------------------------------------------------------------------
     // Each returns the object selected before; an invalid object is not selected and an
@@ -105,6 +116,9 @@ public:
     bool TextOut(int x, int y, const std::string& text);
     Size GetTextExtent(const std::string& text); // logical units
     bool GetTextMetrics(TextMetrics* tm);        // logical units
+    // The cell that TextOut (x, y, text) would fill with the selected font and alignment
+    // (from the current position under TA_UPDATECP), measured by the backend that draws.
+    TextCell GetTextCell(int x, int y, const std::string& text);
 
     // The selected font in device units (what the backend receives).
     DeviceFont CurrentDeviceFont() const;
@@ -133,8 +147,8 @@ private:
     };
 
     void FixIsotropic();
-    double ScaleX() const; // device units per logical unit (signed)
-    double ScaleY() const;
+    // The text placed as TextOut places it at the logical reference point, without colours.
+    DeviceText PlaceText(Point logicalRef, const std::string& text);
     DrawState CurrentDrawState() const;
     Rect BoxToDevice(int left, int top, int right, int bottom) const;
     bool PenDraws() const { return st_.pen.Desc().style != PS_NULL; }

@@ -248,7 +248,12 @@ TEST_F(MacroSeries, TerminationMidSeriesStopsTheRunAndClosesInOrder)
     StartEmulator(5.0);
     Launch(WriteMacro(SeriesLines(5)));
     ASSERT_TRUE(WaitForFile(dir_ / "data" / "cv_1.bin", 120));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // into the second run
+    // Into the second run: its points are on the line.
+    const auto saved = emu_->Counts().sent;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (emu_->Counts().sent < saved + 400 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(emu_->Counts().sent, saved + 400) << "the second run sent no points";
     ASSERT_EQ(::kill(child_.pid, SIGTERM), 0);
     ASSERT_TRUE(WaitForExit(60)) << "the program did not close after SIGTERM";
     ASSERT_TRUE(WIFEXITED(child_.status)) << "ended by a signal, not in order";

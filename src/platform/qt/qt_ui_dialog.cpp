@@ -402,24 +402,31 @@ int ContentWidthNeeded(QWidget* w)
     return 0;
 }
 
-int QtUiDialog::RightLimit(QWidget* w) const
+void QtUiDialog::ForEachNeighbour(QWidget* w,
+                                  const std::function<void(const ControlState&, QWidget*, bool)>& visit) const
 {
     const QRect r = w->geometry();
-    const int margin = DluX(4);
-    int limit = width() - margin;
     size_t index = 0;
     for (const ControlState& s : dialog_.Controls()) {
         QWidget* other = index < ordered_.size() ? ordered_[index] : nullptr;
         ++index;
         if (!other || other == w) continue;
         const QRect o = other->geometry();
-        if (s.tmpl.kind == ControlKind::GroupBox && o.contains(r)) {
-            limit = std::min(limit, o.right() - margin / 2);
-            continue;
-        }
-        const bool sameLine = o.top() < r.bottom() && r.top() < o.bottom();
-        if (sameLine && o.left() >= r.right()) limit = std::min(limit, o.left() - 2);
+        if (s.tmpl.kind == ControlKind::GroupBox && o.contains(r)) visit(s, other, true);
+        else if (o.top() < r.bottom() && r.top() < o.bottom()) visit(s, other, false);
     }
+}
+
+int QtUiDialog::RightLimit(QWidget* w) const
+{
+    const QRect r = w->geometry();
+    const int margin = DluX(4);
+    int limit = width() - margin;
+    ForEachNeighbour(w, [&](const ControlState&, QWidget* other, bool around) {
+        const QRect o = other->geometry();
+        if (around) limit = std::min(limit, o.right() - margin / 2);
+        else if (o.left() >= r.right()) limit = std::min(limit, o.left() - 2);
+    });
     return limit;
 }
 
@@ -428,18 +435,13 @@ int QtUiDialog::LeftLimit(QWidget* w) const
     const QRect r = w->geometry();
     const int margin = DluX(4);
     int limit = margin;
-    size_t index = 0;
-    for (const ControlState& s : dialog_.Controls()) {
-        QWidget* other = index < ordered_.size() ? ordered_[index] : nullptr;
-        ++index;
-        if (!other || other == w) continue;
+    ForEachNeighbour(w, [&](const ControlState& s, QWidget* other, bool around) {
         const QRect o = other->geometry();
-        if (s.tmpl.kind == ControlKind::GroupBox && o.contains(r)) {
+        if (around) {
             limit = std::max(limit, o.left() + margin / 2);
-            continue;
+            return;
         }
-        const bool sameLine = o.top() < r.bottom() && r.top() < o.bottom();
-        if (!sameLine || o.right() >= r.left()) continue;
+        if (o.right() >= r.left()) return;
         int end = o.right() + 2;
         // A left-aligned label's rectangle often runs on past its text, up to the control.
         if (s.tmpl.kind == ControlKind::Static && !(s.tmpl.style & (kStyleRight | kStyleCenter))) {
@@ -447,7 +449,7 @@ int QtUiDialog::LeftLimit(QWidget* w) const
             if (text > 0) end = std::min(end, o.left() + text + margin / 2);
         }
         limit = std::max(limit, end);
-    }
+    });
     return limit;
 }
 

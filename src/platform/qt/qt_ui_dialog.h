@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -65,6 +66,9 @@ private:
     // before it on its line (the end of any other control), the group box around it or the
     // dialog's edge, with a margin.
     int LeftLimit(QWidget* w) const;
+    // Calls `visit` for every other control on the line of `w` (around = false) and for the
+    // group boxes around it (around = true).
+    void ForEachNeighbour(QWidget* w, const std::function<void(const ControlState&, QWidget*, bool around)>& visit) const;
     // Sets every control's geometry from its template at the present scale.
     void PlaceControls();
     // The largest caption width needed over the width given (1 when every caption fits).

@@ -12,8 +12,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QOpenGLWidget>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
 #include <string>
@@ -110,7 +110,7 @@ protected:
         ASSERT_NE(host_->RenderChildWindow(), nullptr);
         ASSERT_NE(host_->RenderChildInteractor(), nullptr);
         renderer_ = AddPlaneScene(host_->RenderChildWindow());
-        Pump();
+        ASSERT_TRUE(test::WaitForFirstFrame(*host_));
     }
     void TearDown() override
     {
@@ -126,7 +126,7 @@ protected:
     }
     void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
     {
-        QWidget* child = host_->RenderChildWidget();
+        QWindow* child = host_->RenderChildWidget()->InputWindow();
         QMouseEvent event(type, QPointF(at), child->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
         QApplication::sendEvent(child, &event);
     }
@@ -214,7 +214,7 @@ TEST_F(VtkQtHost, TheChildFollowsTheViewAndGoesAway)
     EXPECT_EQ(host_->RenderChildWidget(), nullptr);
     EXPECT_EQ(host_->RenderChildWindow(), nullptr);
     host_->DestroyRenderChild();
-    EXPECT_TRUE(host_->findChildren<QOpenGLWidget*>().isEmpty());
+    EXPECT_TRUE(host_->findChildren<platform::QtVtkRenderWidget*>().isEmpty());
 }
 
 } // namespace

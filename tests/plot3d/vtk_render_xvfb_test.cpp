@@ -11,6 +11,7 @@
 #include <vtkRenderer.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
@@ -184,6 +185,10 @@ TEST_F(VtkQtHost, ADragTurnsTheScene)
     const RgbImage turned = Picture();
     EXPECT_LT(RedCount(turned), RedCount(before) * 9 / 10); // seen at an angle: narrower
     EXPECT_GT(RedCount(turned), 0);
+    // The click gave the scene the keyboard.
+    QWindow* scene = host_->RenderChildWidget()->InputWindow();
+    EXPECT_TRUE(test::PeerClock::Until([scene] { return QGuiApplication::focusWindow() == scene; },
+                                       [] { QApplication::processEvents(); }));
 }
 
 // Moving the view into another window gives the child a new OpenGL context: VTK lets go of

@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QEnterEvent>
 #include <QExposeEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -332,6 +333,8 @@ void QtVtkRenderSurface::SetEventPosition(const QPointF& point, Qt::KeyboardModi
 
 void QtVtkRenderSurface::mousePressEvent(QMouseEvent* event)
 {
+    // A click gives the scene the keyboard, as it does to a widget that takes focus.
+    if (QGuiApplication::focusWindow() != this) requestActivate();
     if (!interactor_) return;
     SetEventPosition(event->position(), event->modifiers());
     switch (event->button()) {

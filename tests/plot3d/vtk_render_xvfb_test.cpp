@@ -191,8 +191,8 @@ TEST_F(VtkQtHost, ADragTurnsTheScene)
                                        [] { QApplication::processEvents(); }));
 }
 
-// Moving the view into another window gives the child a new OpenGL context: VTK lets go of
-// the old one's resources and draws again in the new one.
+// Moving the view into another window takes the child's native OpenGL window along: the
+// scene still draws there.
 TEST_F(VtkQtHost, TheSceneSurvivesAMoveToAnotherWindow)
 {
     ASSERT_TRUE(IsRed(At(Picture(), kWidth / 2, kHeight / 2)));

@@ -417,7 +417,9 @@ QtVtkRenderWidget::QtVtkRenderWidget(QWidget* parent) : QWidget(parent)
     // Hidden until its first frame is ready (ShowWhenRendered).
     hide();
     surface_ = new QtVtkRenderSurface;
-    surface_->onSwapped = [this] { OnFrameSwapped(); };
+    surface_->onSwapped = [this] {
+        if (isVisible()) frameShown_ = true;
+    };
     container_ = QWidget::createWindowContainer(surface_, this);
     container_->setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(container_);
@@ -462,12 +464,6 @@ void QtVtkRenderWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     container_->setGeometry(rect());
-}
-
-void QtVtkRenderWidget::OnFrameSwapped()
-{
-    if (isVisible()) frameShown_ = true;
-    emit FrameSwapped();
 }
 
 } // namespace qrx::platform

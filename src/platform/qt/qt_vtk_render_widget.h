@@ -65,16 +65,10 @@ public:
     // well; calling it twice is harmless.
     void Finalize();
 
-signals:
-    // A frame went to the screen.
-    void FrameSwapped();
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void OnFrameSwapped();
-
     QtVtkRenderSurface* surface_ = nullptr; // owned by the container
     QWidget* container_ = nullptr;
     bool frameShown_ = false;

@@ -15,11 +15,15 @@
 #include <vtkTextProperty.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QOpenGLWidget>
+#include <QPalette>
+#include <QScreen>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <fontconfig/fontconfig.h>
 
@@ -155,6 +159,9 @@ protected:
         pipeline_->SetViewAndDoc(surface_.get(), doc_.get());
         pipeline_->SetActive(true);
         if (pipeline_->m_bBuilt) pipeline_->SyncWithDoc();
+        if (surface_->RenderChildWidget()) {
+            ASSERT_TRUE(test::WaitForFirstFrame(*surface_));
+        }
         Pump();
     }
     RgbImage Picture()
@@ -165,7 +172,7 @@ protected:
     }
     void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
     {
-        QWidget* child = surface_->RenderChildWidget();
+        QWindow* child = surface_->RenderChildWidget()->InputWindow();
         QMouseEvent event(type, QPointF(at), child->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
         QApplication::sendEvent(child, &event);
     }
@@ -353,7 +360,7 @@ TEST_F(ZplotPipeline, ADragInTheSceneTurnsIt)
 
     // The wheel away from the user brings the camera closer.
     const double distance = camera->GetDistance();
-    QWidget* child = surface_->RenderChildWidget();
+    QWindow* child = surface_->RenderChildWidget()->InputWindow();
     QWheelEvent wheel(QPointF(from), child->mapToGlobal(QPointF(from)), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(child, &wheel);
@@ -422,6 +429,93 @@ TEST_F(ZplotPipeline, APrintedPageGetsTheSceneScaledToFitIt)
     EXPECT_TRUE(screen.Records().empty());
 }
 
+// The plot in a window beside a painted panel, as the main window holds a view among its other
+// parts. The first OpenGL surface that a window gets must leave the rest of the window on
+// screen: the panel keeps its pixels from the moment the plot is chosen until the scene's first
+// frame is shown, and the render child is shown only with that frame.
+class ZplotInAWindow : public ZplotPipeline {
+protected:
+    void SetUp() override
+    {
+        ZplotPipeline::SetUp();
+        surface_.reset();
+        window_ = std::make_unique<QWidget>();
+        auto* layout = new QHBoxLayout(window_.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        panel_ = new QWidget;
+        panel_->setFixedWidth(kPanelWidth);
+        QPalette palette = panel_->palette();
+        palette.setColor(QPalette::Window, kPanelColour);
+        panel_->setPalette(palette);
+        panel_->setAutoFillBackground(true);
+        layout->addWidget(panel_);
+        surface_ = std::make_unique<platform::QtViewHost>();
+        layout->addWidget(surface_.get());
+        window_->resize(kPanelWidth + kWidth, kHeight);
+        window_->show();
+        ASSERT_TRUE(test::PeerClock::Until([this] { return PanelOnScreen(); }, [] { QApplication::processEvents(); }));
+    }
+    void TearDown() override
+    {
+        ZplotPipeline::TearDown();
+        window_.reset();
+    }
+    // What the X server shows in the widget's area (not what the widget believes it drew).
+    static QImage OnScreen(QWidget* widget)
+    {
+        const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+        return widget->screen()->grabWindow(0, at.x(), at.y(), widget->width(), widget->height()).toImage();
+    }
+    // The panel's colour fills its area on screen.
+    bool PanelOnScreen() const
+    {
+        const QImage shown = OnScreen(panel_);
+        if (shown.width() != kPanelWidth || shown.height() != kHeight) return false;
+        for (int y = 0; y < shown.height(); y += 4)
+            for (int x = 0; x < shown.width(); x += 4)
+                if (shown.pixelColor(x, y).rgb() != kPanelColour.rgb()) return false;
+        return true;
+    }
+
+    static constexpr int kPanelWidth = 120;
+    inline static const QColor kPanelColour{40, 160, 90};
+    std::unique_ptr<QWidget> window_;
+    QWidget* panel_ = nullptr;
+};
+
+TEST_F(ZplotInAWindow, TheRestOfTheWindowStaysOnScreenWhileTheFirstPlotComesUp)
+{
+    // What the view's update does when the plot is chosen: the child is made, the scene built.
+    pipeline_->SetViewAndDoc(surface_.get(), doc_.get());
+    pipeline_->SetActive(true);
+    ASSERT_TRUE(pipeline_->m_bBuilt);
+    pipeline_->SyncWithDoc();
+    EXPECT_TRUE(PanelOnScreen()) << "the window was blacked out as the render child was made";
+    platform::QtVtkRenderWidget* child = surface_->RenderChildWidget();
+    ASSERT_NE(child, nullptr);
+    EXPECT_FALSE(child->isVisible()) << "shown only with its first frame";
+    EXPECT_FALSE(child->FrameShown());
+
+    int rounds = 0, blackedOut = 0;
+    ASSERT_TRUE(test::WaitForFirstFrame(*surface_, [&] {
+        ++rounds;
+        blackedOut += !PanelOnScreen();
+    }));
+    EXPECT_EQ(blackedOut, 0) << "rounds of events with the panel not on screen, of " << rounds;
+    EXPECT_TRUE(child->isVisible());
+    EXPECT_TRUE(PanelOnScreen());
+    // The scene's frame is on screen in the view: the curve's red in the scene, the title band white.
+    const QImage shown = OnScreen(surface_.get()).convertToFormat(QImage::Format_RGB888);
+    RgbImage picture;
+    picture.width = shown.width();
+    picture.height = shown.height();
+    for (int y = 0; y < shown.height(); ++y)
+        picture.rgb.insert(picture.rgb.end(), shown.constScanLine(y), shown.constScanLine(y) + 3 * shown.width());
+    EXPECT_GT(Count(picture, 0.0, 0.1, 0.79, 1.0, IsRed), 200);
+    EXPECT_GT(Count(picture, 0.0, 0.0, 0.2, 0.1, IsWhite), 0.8 * 0.2 * 0.1 * kWidth * kHeight);
+}
+
 // The plot view with its hooks installed as the program does, printing to a PDF file and
 // switching the plot on and off.
 class ZplotView : public ZplotPipeline {
@@ -444,11 +538,11 @@ protected:
     // No OpenGL error is pending in the render child's context.
     void ExpectNoGlError()
     {
-        auto* child = static_cast<QOpenGLWidget*>(surface_->RenderChildWidget());
-        if (!child || !child->context()) return;
-        child->makeCurrent();
-        EXPECT_EQ(child->context()->functions()->glGetError(), GLenum(GL_NO_ERROR));
-        child->doneCurrent();
+        platform::QtVtkRenderWidget* child = surface_->RenderChildWidget();
+        QOpenGLContext* context = child ? child->MakeCurrent() : nullptr;
+        if (!context) return;
+        EXPECT_EQ(context->functions()->glGetError(), GLenum(GL_NO_ERROR));
+        child->DoneCurrent();
     }
     std::unique_ptr<CLbView> view_;
 };
@@ -456,8 +550,8 @@ protected:
 TEST_F(ZplotView, PrintingToAPdfFilePutsTheSceneOnThePage)
 {
     doc_->ApplyVtkZplotWish(4, false);
-    Pump();
     ASSERT_TRUE(view_->m_vtkZplot.isBuilt());
+    ASSERT_TRUE(test::WaitForFirstFrame(*surface_));
     ASSERT_TRUE(surface_->RenderChildWidget());
     const char* tmp = std::getenv("QRX_TEST_TMP");
     const std::filesystem::path pdf = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "zplot-print.pdf";
@@ -483,8 +577,8 @@ TEST_F(ZplotView, SwitchingThePlotOffAndOnTwentyTimesLeavesNothingBehind)
         SCOPED_TRACE(round);
         doc_->m_nPlotKind = 4;
         doc_->ApplyVtkZplotWish(4, false);
-        Pump();
         ASSERT_TRUE(view_->m_vtkZplot.isBuilt());
+        ASSERT_TRUE(test::WaitForFirstFrame(*surface_));
         RgbImage picture;
         ASSERT_TRUE(surface_->RenderChildPicture(picture));
         EXPECT_GT(Count(picture, 0.0, 0.1, 0.79, 1.0, IsRed), 200);
@@ -496,7 +590,7 @@ TEST_F(ZplotView, SwitchingThePlotOffAndOnTwentyTimesLeavesNothingBehind)
         EXPECT_EQ(surface_->RenderChildWidget(), nullptr);
         EXPECT_EQ(doc_->m_vtkSource_testing, nullptr);
     }
-    EXPECT_TRUE(surface_->findChildren<QOpenGLWidget*>().isEmpty());
+    EXPECT_TRUE(surface_->findChildren<platform::QtVtkRenderWidget*>().isEmpty());
     EXPECT_TRUE(Messages().empty());
 }
 

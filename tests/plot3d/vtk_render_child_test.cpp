@@ -1,11 +1,11 @@
 // Offscreen, the Qt host makes no render child: Qt's offscreen platform cannot hold an
-// OpenGL widget, so the view keeps drawing itself.
+// OpenGL surface, so the view keeps drawing itself.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QOpenGLWidget>
 
 #include "platform/qt/qt_view_host.h"
+#include "platform/qt/qt_vtk_render_widget.h"
 
 namespace qrx {
 namespace {
@@ -28,7 +28,7 @@ TEST(VtkRenderChild, TheOffscreenHostMakesNoWidget)
     platform::RgbImage picture;
     EXPECT_FALSE(host.RenderChildPicture(picture));
     host.DestroyRenderChild();
-    EXPECT_TRUE(host.findChildren<QOpenGLWidget*>().isEmpty());
+    EXPECT_TRUE(host.findChildren<platform::QtVtkRenderWidget*>().isEmpty());
 }
 
 } // namespace

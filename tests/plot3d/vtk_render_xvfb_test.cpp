@@ -11,9 +11,10 @@
 #include <vtkRenderer.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
-#include <QOpenGLWidget>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
 #include <string>
@@ -110,7 +111,7 @@ protected:
         ASSERT_NE(host_->RenderChildWindow(), nullptr);
         ASSERT_NE(host_->RenderChildInteractor(), nullptr);
         renderer_ = AddPlaneScene(host_->RenderChildWindow());
-        Pump();
+        ASSERT_TRUE(test::WaitForFirstFrame(*host_));
     }
     void TearDown() override
     {
@@ -126,7 +127,7 @@ protected:
     }
     void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
     {
-        QWidget* child = host_->RenderChildWidget();
+        QWindow* child = host_->RenderChildWidget()->InputWindow();
         QMouseEvent event(type, QPointF(at), child->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
         QApplication::sendEvent(child, &event);
     }
@@ -184,10 +185,14 @@ TEST_F(VtkQtHost, ADragTurnsTheScene)
     const RgbImage turned = Picture();
     EXPECT_LT(RedCount(turned), RedCount(before) * 9 / 10); // seen at an angle: narrower
     EXPECT_GT(RedCount(turned), 0);
+    // The click gave the scene the keyboard.
+    QWindow* scene = host_->RenderChildWidget()->InputWindow();
+    EXPECT_TRUE(test::PeerClock::Until([scene] { return QGuiApplication::focusWindow() == scene; },
+                                       [] { QApplication::processEvents(); }));
 }
 
-// Moving the view into another window gives the child a new OpenGL context: VTK lets go of
-// the old one's resources and draws again in the new one.
+// Moving the view into another window takes the child's native OpenGL window along: the
+// scene still draws there.
 TEST_F(VtkQtHost, TheSceneSurvivesAMoveToAnotherWindow)
 {
     ASSERT_TRUE(IsRed(At(Picture(), kWidth / 2, kHeight / 2)));
@@ -214,7 +219,7 @@ TEST_F(VtkQtHost, TheChildFollowsTheViewAndGoesAway)
     EXPECT_EQ(host_->RenderChildWidget(), nullptr);
     EXPECT_EQ(host_->RenderChildWindow(), nullptr);
     host_->DestroyRenderChild();
-    EXPECT_TRUE(host_->findChildren<QOpenGLWidget*>().isEmpty());
+    EXPECT_TRUE(host_->findChildren<platform::QtVtkRenderWidget*>().isEmpty());
 }
 
 } // namespace

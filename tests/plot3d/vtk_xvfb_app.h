@@ -2,6 +2,10 @@
 
 #include <QApplication>
 
+#include <thread>
+
+#include "link/peer_clock.h"
+#include "platform/qt/qt_view_host.h"
 #include "platform/qt/qt_vtk_render_widget.h"
 
 namespace qrx::test {
@@ -15,6 +19,28 @@ inline void EnsureVtkApp()
     static char name[] = "plot3d_vtk_xvfb_tests";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+}
+
+// Handles events until the host's render child, which shows itself once its first frame is
+// ready, has put a frame on screen; `each` runs after every round of events. False when it
+// never does (the suite's safety bound only ends a wait that would hang a broken test).
+template <class Each>
+bool WaitForFirstFrame(platform::QtViewHost& host, Each each)
+{
+    return PeerClock::Until(
+        [&host] {
+            const platform::QtVtkRenderWidget* child = host.RenderChildWidget();
+            return child && child->FrameShown();
+        },
+        [&each] {
+            QApplication::processEvents();
+            each();
+            std::this_thread::yield();
+        });
+}
+inline bool WaitForFirstFrame(platform::QtViewHost& host)
+{
+    return WaitForFirstFrame(host, [] {});
 }
 
 } // namespace qrx::test

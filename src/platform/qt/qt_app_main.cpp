@@ -96,7 +96,7 @@ QTabBar* MdiTabBar()
 
 int RunQtApplication(int argc, char** argv, const std::function<int()>& program)
 {
-    // OpenGL widgets (the VTK render child) need their format before the application exists.
+    // OpenGL surfaces (the VTK render child) need their format before the application exists.
     SetVtkDefaultSurfaceFormat();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QRX"));

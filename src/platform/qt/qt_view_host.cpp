@@ -359,12 +359,20 @@ bool QtViewHost::CreateRenderChild()
 {
     if (renderChild_) return true;
     // Without a display there is no OpenGL, and the offscreen platform fails as soon as an
-    // OpenGL widget exists.
+    // OpenGL surface exists.
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
+    // The child stays hidden while the caller builds its scene; a queued call renders the first
+    // frame where it is not seen and only then shows it, so the view keeps its picture meanwhile.
     renderChild_ = new QtVtkRenderWidget(this);
     renderChild_->setGeometry(rect());
-    renderChild_->show();
+    QPointer<QtVtkRenderWidget> child(renderChild_);
+    QMetaObject::invokeMethod(
+        this,
+        [child] {
+            if (child) child->ShowWhenRendered();
+        },
+        Qt::QueuedConnection);
     return true;
 }
 
@@ -375,7 +383,7 @@ vtkRenderWindowInteractor* QtViewHost::RenderChildInteractor() const
     return renderChild_ ? renderChild_->Interactor() : nullptr;
 }
 
-QWidget* QtViewHost::RenderChildWidget() const { return renderChild_; }
+QtVtkRenderWidget* QtViewHost::RenderChildWidget() const { return renderChild_; }
 
 void QtViewHost::ResizeRenderChild(Size size)
 {
@@ -385,13 +393,13 @@ void QtViewHost::ResizeRenderChild(Size size)
 
 void QtViewHost::RepaintRenderChild()
 {
-    if (renderChild_) renderChild_->update();
+    if (renderChild_) renderChild_->RequestFrame();
 }
 
 bool QtViewHost::RenderChildPicture(RgbImage& picture)
 {
     if (!renderChild_) return false;
-    const QImage image = renderChild_->grabFramebuffer().convertToFormat(QImage::Format_RGB888);
+    const QImage image = renderChild_->Picture().convertToFormat(QImage::Format_RGB888);
     if (image.isNull()) return false;
     picture.width = image.width();
     picture.height = image.height();

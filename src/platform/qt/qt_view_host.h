@@ -41,8 +41,9 @@ public:
     Point ClientToScreen(Point client) const override;
     Point ScreenToClient(Point screen) const override;
 
-    // The render child: an OpenGL widget over the client area. None is made on a platform
-    // without a display (offscreen), where OpenGL widgets cannot exist.
+    // The render child: a native OpenGL window over the client area, shown once its first
+    // frame is ready. None is made on a platform without a display (offscreen), where OpenGL
+    // surfaces cannot exist.
     bool CreateRenderChild() override;
     bool HasRenderChild() const override { return renderChild_ != nullptr; }
     vtkRenderWindow* RenderChildWindow() const override;
@@ -51,8 +52,8 @@ public:
     void RepaintRenderChild() override;
     bool RenderChildPicture(RgbImage& picture) override;
     void DestroyRenderChild() override;
-    // The child widget itself (tests send it input); null without one.
-    QWidget* RenderChildWidget() const;
+    // The child widget itself (tests send its window input); null without one.
+    QtVtkRenderWidget* RenderChildWidget() const;
 
     // The backing image (what the window shows and the clipboard gets).
     const QImage& BackingImage() const;

@@ -19,6 +19,7 @@
 
 #include "document/lb_doc.h"
 #include "emulator/emulator.h"
+#include "link/peer_clock.h"
 #include "platform/profile/profile.h"
 #include "techniques/technique_id.h"
 
@@ -250,10 +251,9 @@ TEST_F(MacroSeries, TerminationMidSeriesStopsTheRunAndClosesInOrder)
     ASSERT_TRUE(WaitForFile(dir_ / "data" / "cv_1.bin", 120));
     // Into the second run: its points are on the line.
     const auto saved = emu_->Counts().sent;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (emu_->Counts().sent < saved + 400 && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_GE(emu_->Counts().sent, saved + 400) << "the second run sent no points";
+    ASSERT_TRUE(test::PeerClock::Until([&] { return emu_->Counts().sent >= saved + 400; },
+                                       [] { std::this_thread::yield(); }))
+        << "the second run sent no points";
     ASSERT_EQ(::kill(child_.pid, SIGTERM), 0);
     ASSERT_TRUE(WaitForExit(60)) << "the program did not close after SIGTERM";
     ASSERT_TRUE(WIFEXITED(child_.status)) << "ended by a signal, not in order";

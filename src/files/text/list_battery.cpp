@@ -117,7 +117,7 @@ void CBatteryListing::HoldRows(int count, bool high)
     const int64_t base = l_.m_iPointCount;
     // The hold currents stand behind the n points in the order they were recorded; the
     // rows stop where the data end.
-    for (int k = 0; k < count && uint64_t(base + hold_) < l_.m_pY.size(); ++k) {
+    for (int k = 0; k < count && uint64_t(base + hold_) < l_.DataLength(); ++k) {
         const double current = std::fabs(double(l_.YAt(base + hold_)));
         time_ += si;
         u_ = high ? current : -current;

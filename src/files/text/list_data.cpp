@@ -2,6 +2,7 @@
 // number formatters and the technique titles.
 #include "files/text/list_data.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "platform/text/format.h"
 #include "platform/ui/command.h"
 #include "platform/ui/message_box.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -148,9 +150,14 @@ platform::DialogTemplate DataListDialogTemplate()
     return t;
 }
 
-CListData::CListData() : CListData(size_t(g_nDataLength > 0 ? g_nDataLength : 0)) {}
+CListData::CListData() : CListData(size_t(g_nDataLength > 0 ? g_nDataLength : 0), Blocks::DataSet) {}
 
-CListData::CListData(size_t dataLength) : platform::Dialog(DataListDialogTemplate()) { AllocateBlocks(dataLength); }
+CListData::CListData(size_t dataLength, Blocks blocks)
+    : platform::Dialog(DataListDialogTemplate()), m_nDataLength(dataLength), m_blocks(blocks)
+{
+    if (blocks == Blocks::Full) AllocateBlocks(dataLength, dataLength, dataLength);
+    else m_bBlocksOk = true; // nothing asked for yet
+}
 
 CListData::~CListData()
 {
@@ -160,14 +167,29 @@ CListData::~CListData()
     }
 }
 
-void CListData::AllocateBlocks(size_t n)
+size_t CListData::ListedCells(const ParamSet& data)
+{
+    const uint64_t n = uint64_t(std::max(data.m_nPointCount, 0));
+    const uint64_t extra = uint64_t(std::max(data.m_nExtraPoints, 0));
+    return size_t(std::max(4 * n, n + extra));
+}
+
+void CListData::SizeBlocksToData()
+{
+    if (m_blocks != Blocks::DataSet || !m_bBlocksOk) return;
+    const size_t n = std::min(size_t(std::max(m_set.m_nPointCount, 0)), m_nDataLength);
+    const size_t cells = std::min(ListedCells(m_set), m_nDataLength);
+    AllocateBlocks(cells, m_set.m_bQcmResistance ? n : 0, m_set.m_nTechnique == TECH_FTACV ? n : 0);
+}
+
+void CListData::AllocateBlocks(size_t xy, size_t qcm, size_t periods)
 {
     try {
-        m_pX.assign(n, 0.0f);
-        m_pY.assign(n, 0.0f);
-        m_pQcmResistance.assign(n, 0.0f);
-        m_pPeriodX.assign(n, 0.0f);
-        m_pPeriodY.assign(n, 0.0f);
+        m_pX.assign(xy, 0.0f);
+        m_pY.assign(xy, 0.0f);
+        m_pQcmResistance.assign(qcm, 0.0f);
+        m_pPeriodX.assign(periods, 0.0f);
+        m_pPeriodY.assign(periods, 0.0f);
         m_bBlocksOk = true;
     } catch (const std::bad_alloc&) {
         FreeDataBlocks(true);
@@ -180,8 +202,6 @@ void CListData::FreeDataBlocks(bool periodsToo)
 {
     std::vector<float>().swap(m_pX);
     std::vector<float>().swap(m_pY);
-    std::vector<float>().swap(m_pZ);
-    std::vector<float>().swap(m_pW);
     if (periodsToo) {
         std::vector<float>().swap(m_pPeriodX);
         std::vector<float>().swap(m_pPeriodY);

@@ -42,10 +42,13 @@ inline constexpr const char* kListMemoryError = "Not enough memory to list the d
 
 class CListData : public platform::Dialog {
 public:
-    // Blocks of `dataLength` cells each (g_nDataLength by default), zeroed. When memory is
-    // short the object holds no blocks (HasBlocks false) and lists nothing.
+    // How the data blocks are had: `Full`, `dataLength` cells each at construction, for a
+    // caller that fills the blocks itself; `DataSet`, none until FillListData sizes them to
+    // the cells the listing reads of its data set (`ListedCells`), at most `dataLength`.
+    enum class Blocks { Full, DataSet };
+    // Blocks sized to the data set, within g_nDataLength.
     CListData();
-    explicit CListData(size_t dataLength);
+    explicit CListData(size_t dataLength, Blocks blocks = Blocks::Full);
     ~CListData() override;
 
     bool HasBlocks() const { return m_bBlocksOk; }
@@ -57,6 +60,17 @@ public:
         std::vector<float>().swap(m_pQcmResistance);
         m_bBlocksOk = false;
     }
+    // The data length the listing stands for: cells past the blocks up to it read as 0.
+    size_t DataLength() const { return m_nDataLength; }
+    // The cells of the x and y blocks that the section writers read for a data set: its
+    // four series of n points (the second channel, the fitted impedance, the results) or its
+    // n points and the extra points behind them, whichever reach further.
+    static size_t ListedCells(const ParamSet& data);
+    // `DataSet` blocks: zeroed blocks for the data set in m_set, within the data length (the
+    // x and y blocks of `ListedCells`, the QCM resistance block of its n points when it has
+    // them, the period blocks of n for FT A.C. voltammetry); `Full` blocks stay as they are.
+    // When memory is short the object holds no blocks afterwards.
+    void SizeBlocksToData();
 
     // ---- the two targets ----
     // Screen: runs the "Data List" dialog modally (m_bToScreen becomes 1). 1 when shown; 0
@@ -210,11 +224,10 @@ public:
     std::string m_szLine;
     std::string m_szValue;
 
-    // Data blocks of the data length: x and y (series k of point i at k * n + i), and three
-    // work blocks of the data section. m_pZ and m_pW carry the data set's second and fourth
-    // signal arrays as far as it has them (empty otherwise).
+    // Data blocks: x and y (series k of point i at k * n + i), and three work blocks of the
+    // data section (QCM resistance, FT A.C. voltammetry periods), each empty when the data
+    // set has no use for it.
     std::vector<float> m_pX, m_pY, m_pQcmResistance, m_pPeriodX, m_pPeriodY;
-    std::vector<float> m_pZ, m_pW;
     // Probe image of channel 1 and 2 (impedance image: real and imaginary part): point i
     // along X of line j at j * kImageLine + i. Empty: the image list writes positions only.
     static constexpr int kImageLine = 512;
@@ -226,13 +239,15 @@ public:
     float YAt(int64_t k) const { return k >= 0 && uint64_t(k) < m_pY.size() ? m_pY[size_t(k)] : 0.0f; }
 
 private:
-    void AllocateBlocks(size_t dataLength);
+    void AllocateBlocks(size_t xy, size_t qcm, size_t periods);
     // Runs the switched-on sections; false when memory ran out on the way.
     bool WriteSections();
     void FreeDataBlocks(bool periodsToo);
     void FlushFile();
 
     bool m_bBlocksOk = false;
+    size_t m_nDataLength = 0;
+    Blocks m_blocks = Blocks::Full;
     // File target: the open temporary file, its path, the bytes not yet written, and
     // whether a write failed.
     int m_fd = -1;

@@ -102,7 +102,9 @@ void ImageFromData(CListData& l, const ParamSet& d, const ListDataSource& src)
 {
     const size_t side = CListData::kImageLine;
     if (d.m_nTechnique == TECH_SECM) {
-        const std::vector<float> y(src.y.begin(), src.y.end());
+        // The image reads no further than its two channels of the largest image.
+        const size_t most = 2 * size_t(kSecmImageSide) * size_t(kSecmImageSide);
+        const std::vector<float> y(src.y.begin(), src.y.begin() + std::ptrdiff_t(std::min(src.y.size(), most)));
         SecmImageGrids(d, y, d.m_nPointCount, l.m_pImage1, l.m_pImage2);
     } else if (d.m_nTechnique == TECH_SPC && !src.z.empty()) {
         l.m_pImage1.assign(src.z.begin(), src.z.begin() + std::ptrdiff_t(std::min(src.z.size(), side * side)));
@@ -163,14 +165,14 @@ void FillListData(CListData& l, CAppSettings& s, const ListDataSource& src)
     l.m_strDataFile = src.dataFile;
     l.m_strOutFile = src.outFile;
 
+    // The blocks hold what the listing reads of this data set, not the whole data length.
+    l.SizeBlocksToData();
     if (!l.HasBlocks()) return;
     CopyPrefix(src.x, l.m_pX);
     CopyPrefix(src.y, l.m_pY);
     // QCM resistance values travel in the data set's second signal array.
     if (d.m_bQcmResistance) CopyPrefix(src.z, l.m_pQcmResistance);
     try {
-        l.m_pZ.assign(src.z.begin(), src.z.end());
-        l.m_pW.assign(src.w.begin(), src.w.end());
         l.m_pImage1.assign(src.image1.begin(), src.image1.end());
         l.m_pImage2.assign(src.image2.begin(), src.image2.end());
         if (src.image1.empty()) ImageFromData(l, d, src);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -19,12 +20,19 @@
 #include "platform/scripted/scripted_host.h"
 #include "platform/ui/command.h"
 #include "support/small_cv.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 namespace {
 
 namespace fs = std::filesystem;
 using platform::DialogScript;
+
+std::string Bytes(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class ListingCommands : public ::testing::Test {
 protected:
@@ -203,8 +211,94 @@ TEST_F(ListingCommands, FillerCopiesOptionsTextsAndArrays)
     EXPECT_EQ(l.m_strOutFile, "/out.txt");
     EXPECT_EQ(l.m_pX, (std::vector<float>{1, 2, 3, 0, 0, 0, 0, 0}));
     EXPECT_EQ(l.m_pY, (std::vector<float>{4, 5, 6, 7, 0, 0, 0, 0}));
-    EXPECT_EQ(l.m_pZ, z);
-    EXPECT_TRUE(l.m_pW.empty());
+}
+
+// At the largest data length a listing holds the cells its data set lists, not the data
+// length: four series of n points, or the n points and the extra points behind them. Its text
+// is that of a listing with blocks of a whole (small) data length, although the source holds
+// values in every cell: a writer that read past the sized blocks would show one of them.
+TEST_F(ListingCommands, BlocksHoldTheDataSetNotTheDataLength)
+{
+    struct Case {
+        const char* name;
+        int32_t technique, n, extra;
+        void (*more)(ParamSet&);
+        size_t cells, qcm, periods; // block sizes expected
+    };
+    const Case cases[] = {
+        {"one CV point", TECH_CV, 1, 0, [](ParamSet&) {}, 4, 0, 0},
+        {"CV with QCM resistance", TECH_CV, 3, 0,
+         [](ParamSet& p) {
+             p.m_bQcm = 1;
+             p.m_bQcmResistance = 1;
+         },
+         12, 3, 0},
+        {"impedance with its fit", TECH_IMP, 5, 0, [](ParamSet& p) { p.m_bSourceFit = 1; }, 20, 0, 0},
+        {"CA with a second channel", TECH_CA, 4, 0,
+         [](ParamSet& p) {
+             p.m_bSecondChannel = 1;
+             p.m_nPointsPerSegment = 2;
+             p.m_fSegments = 2;
+         },
+         16, 0, 0},
+        {"CP with its hold currents", TECH_CP, 3, 20,
+         [](ParamSet& p) {
+             p.m_bExtraData = 1;
+             p.m_fStepT[2] = 0.5f;
+             p.m_fStepT[3] = 1.5f;
+         },
+         23, 0, 0},
+        {"probe points behind the substrate scan", TECH_SISECM, 2, 9, [](ParamSet&) {}, 11, 0, 0},
+        {"FT A.C. voltammetry", TECH_FTACV, 32, 0,
+         [](ParamSet& p) {
+             p.m_fRunTime = 8;    // points per period
+             p.m_fTolerance = 32; // transform length
+         },
+         128, 0, 32},
+    };
+    constexpr size_t kSmall = 512;
+    std::vector<float> x(kSmall), y(kSmall), z(kSmall);
+    for (size_t i = 0; i < kSmall; ++i) {
+        x[i] = 0.01f * float(i + 1);
+        y[i] = 1e-6f * float(i % 7 + 1);
+        z[i] = 200.0f + float(i);
+    }
+    const int32_t savedLength = g_nDataLength;
+    for (const Case& c : cases) {
+        ParamSet data;
+        data.m_nTechnique = c.technique;
+        data.m_nPointCount = c.n;
+        data.m_nExtraPoints = c.extra;
+        data.m_fSampleInterval = 0.1f;
+        data.m_fScanRate = 0.1f;
+        c.more(data);
+        const auto listing = [&](CListData& l, const char* file) {
+            ListDataSource src;
+            src.data = &data;
+            src.outFile = (dir_ / file).string();
+            src.x = x;
+            src.y = y;
+            src.z = z;
+            FillListData(l, g_appSettings, src);
+        };
+        g_nDataLength = 1 << 24; // 16384K
+        auto sized = std::make_unique<CListData>();
+        listing(*sized, "sized.txt");
+        g_nDataLength = savedLength;
+        EXPECT_EQ(sized->m_pX.size(), c.cells) << c.name;
+        EXPECT_EQ(sized->m_pY.size(), c.cells) << c.name;
+        EXPECT_EQ(sized->m_pQcmResistance.size(), c.qcm) << c.name;
+        EXPECT_EQ(sized->m_pPeriodX.size(), c.periods) << c.name;
+        EXPECT_EQ(sized->m_pPeriodY.size(), c.periods) << c.name;
+        ASSERT_EQ(sized->WriteToFile(), 1) << c.name;
+
+        auto whole = std::make_unique<CListData>(kSmall);
+        listing(*whole, "whole.txt");
+        ASSERT_EQ(whole->WriteToFile(), 1) << c.name;
+        const std::string text = Bytes(dir_ / "whole.txt");
+        EXPECT_EQ(Bytes(dir_ / "sized.txt"), text) << c.name;
+    }
+    EXPECT_TRUE(host_.MessageBoxes().empty());
 }
 
 TEST_F(ListingCommands, DataFileSidePrintsThePresentModelAndWritesTheFile)

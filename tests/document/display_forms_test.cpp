@@ -106,6 +106,26 @@ TEST_F(ChronopotentiometryForms, DerivativeNeedsMoreThanSixPoints)
     EXPECT_NEAR(Y()[20], 0.2f, 1e-4f); // 0.02 V per 0.1 s
 }
 
+// The derivative engine holds the n points alone: what the arrays hold behind them (another
+// curve, an older data set) changes nothing, and both forms give the ramp's slope.
+TEST_F(ChronopotentiometryForms, DerivativeReadsOnlyTheDataSet)
+{
+    const int n = 20;
+    for (const int mode : {1, 2}) {
+        std::vector<float> shown[2];
+        for (const float behind : {0.0f, 7.5f}) {
+            Data(15, n, mode);
+            P().m_fSampleInterval = 0.1f;
+            for (int i = 0; i < n; ++i) YR()[size_t(i)] = 0.5f + 0.02f * float(i);
+            for (size_t i = n; i < kLength; ++i) YR()[i] = behind + float(i);
+            Prepare();
+            shown[behind != 0.0f].assign(Y().begin(), Y().begin() + n);
+        }
+        EXPECT_EQ(shown[0], shown[1]) << mode;
+        EXPECT_NEAR(shown[1][10], mode == 1 ? 0.2f : 5.0f, 1e-3f) << mode; // 0.02 V per 0.1 s
+    }
+}
+
 TEST_F(ChronopotentiometryForms, CapacityFollowsTheMeasuredCurrent)
 {
     const int n = 12;

@@ -189,20 +189,18 @@ void ImpedanceTimeForms(FormContext& c, bool potential, bool probeCurve)
 namespace {
 
 // dE/dt into Y over [0, n), or with `inverse` dt/dE (positive, 1e12 where dE/dt is 0) with
-// the potential as X.
-void DerivativeForm(FormContext& c, int dataLength, bool inverse)
+// the potential as X. The derivative reads and writes the n points alone: the engine holds
+// those, whatever the data length.
+void DerivativeForm(FormContext& c, bool inverse)
 {
-    const int64_t n = std::min<int64_t>(c.n, c.cap);
-    const bool second43 = c.p->m_nTechnique == TECH_ICHRG;
-    const int length = int(std::min<int64_t>(dataLength, c.cap));
-    auto engine = MakeEngine(length);
+    const int64_t n = std::max<int64_t>(std::min<int64_t>(c.n, c.cap), 0);
+    auto engine = MakeEngine(int(n));
     if (!engine) return;
     engine->m_nTechnique = c.p->m_nTechnique;
     engine->m_nDerivPoints = 27;
     engine->m_nDerivOrder = 1;
     engine->m_fInterval = c.dt;
-    const int64_t fill = second43 ? n : length;
-    std::copy(c.yr, c.yr + fill, engine->m_pY);
+    std::copy(c.yr, c.yr + n, engine->m_pY);
     engine->Derivative(0, int(n));
     for (int64_t i = 0; i < n; ++i) {
         const float d = engine->m_pY[i];
@@ -416,11 +414,11 @@ void StateCapacityForms(FormContext& c)
 
 } // namespace
 
-void DerivativeAndBatteryForms(FormContext& c, int dataLength)
+void DerivativeAndBatteryForms(FormContext& c, int /*dataLength*/)
 {
     const int32_t tech = c.p->m_nTechnique;
     if (c.mode == 1 || c.mode == 2) {
-        DerivativeForm(c, dataLength, c.mode == 2);
+        DerivativeForm(c, c.mode == 2);
         return;
     }
     switch (tech) {

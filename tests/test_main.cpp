@@ -4,6 +4,8 @@
 //   QRX_TEST_TMP     a scratch folder below the build tree
 //   QRX_HOME         a fresh program base per test program run (never the user's own)
 //   QRX_SOURCE_DIR, QRX_BINARY_DIR
+//   QRX_COM1..QRX_COM12 removed: a port mapping of the shell would win over the ports the
+//                    tests map to their emulators
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,6 +38,7 @@ int main(int argc, char** argv)
     std::filesystem::remove_all(home, ec);
     std::filesystem::create_directories(home, ec);
     SetDefault("QRX_HOME", home);
+    for (int port = 1; port <= 12; ++port) unsetenv(("QRX_COM" + std::to_string(port)).c_str());
 
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -185,6 +185,7 @@ public:
     // N..N+E-1) unless a stored second curve occupies those indexes (ExtraPointsApart): they
     // are then read into and written from these, E values each, so that neither the curve
     // nor the extra points overwrite the other. The file layout is the same either way.
+    // The read decides once; empty means behind the first curve (ExtraPointsHeldApart).
     std::vector<float> m_extraX, m_extraY, m_extraW;
 
     // ---- row table (text labels on the plot) ----
@@ -244,7 +245,8 @@ public:
     // failures. ImportTextFile returns the success flag m_bTextParsed (1 after a complete
     // import, else 0); ImportTextFileDialog asks for a ".txt" file first (0 when cancelled,
     // refused or not imported). On 0 the caller discards the record.
-    int ImportTextFile(const std::string& path);
+    // `chunkBytes` is the window of OpenForRead.
+    int ImportTextFile(const std::string& path, size_t chunkBytes = kReadChunkBytes);
     int ImportTextFileDialog();
     // The readers behind ImportTextFile, working on the bytes in m_file. ParseTextFile reads
     // the first line and hands over to the layout it names; the others read one part each.
@@ -353,8 +355,13 @@ struct DataPointSlot {
 std::vector<DataPointSlot> DataPointLayout(CDataFileRec& rec, int32_t& curvesPerArray);
 
 // Whether the extra points of `rec` are kept apart from the data arrays: a stored second
-// curve, or a second X curve that the reader computes, occupies their indexes.
+// curve, or a second X curve that the reader computes, occupies their indexes. A read takes
+// this once, with the options as the file stores them.
 bool ExtraPointsApart(CDataFileRec& rec);
+
+// Whether `rec` holds its extra points apart (m_extraX, m_extraY, m_extraW), as the read
+// chose; computing their X values and writing follow this, not the options of the moment.
+bool ExtraPointsHeldApart(const CDataFileRec& rec);
 
 // Whether `rec` holds a value that its file would store only with option word 37 (the
 // primary signal stored) set: a value other than zero in the primary signal or in a curve

@@ -399,13 +399,18 @@ bool ExtraPointsApart(CDataFileRec& r)
     return computedX && ComputedSecondXCurve(r);
 }
 
+bool ExtraPointsHeldApart(const CDataFileRec& r)
+{
+    return !r.m_extraX.empty() || !r.m_extraY.empty() || !r.m_extraW.empty();
+}
+
 bool PrimarySignalHoldsValues(CDataFileRec& r)
 {
     const int32_t read = r.m_opt[37];
     int32_t m;
     r.m_opt[37] = 0;
     const std::vector<DataPointSlot> without = DataPointLayout(r, m);
-    const bool apart = ExtraPointsApart(r);
+    const bool apart = ExtraPointsHeldApart(r);
     r.m_opt[37] = 1;
     const std::vector<DataPointSlot> with = DataPointLayout(r, m);
     r.m_opt[37] = read;
@@ -492,9 +497,11 @@ const uint8_t* DeinterleavePoints(const uint8_t* p, int width, int64_t n, float*
 }
 
 // `n` points of `width` values each from the file into dst[0..width-1][0..n-1], a window
-// of the file at a time. False when the file holds fewer.
-bool ReadPointValues(DataFileBuffer& file, int width, int64_t n, float* const* dst)
+// of the file at a time. False when the file holds fewer; `read` counts the points that
+// came in.
+bool ReadPointValues(DataFileBuffer& file, int width, int64_t n, float* const* dst, int64_t& read)
 {
+    read = 0;
     if (width <= 0 || n <= 0) return true;
     const size_t pointBytes = 4 * static_cast<size_t>(width);
     std::vector<float*> at(dst, dst + width);
@@ -506,6 +513,7 @@ bool ReadPointValues(DataFileBuffer& file, int width, int64_t n, float* const* d
         for (float*& d : at) d += count;
         file.pos += static_cast<size_t>(count) * pointBytes;
         done += count;
+        read = done;
     }
     return true;
 }
@@ -556,7 +564,8 @@ bool CDataFileRec::TransferPoints()
         for (size_t k = 0; k < slots.size(); ++k) src[k] = arrays[slots[k].array] + slots[k].curve * n;
         p = InterleavePoints(src.data(), static_cast<int>(perPoint), n, p);
         if (e > 0) {
-            if (ExtraPointsApart(*this)) {
+            // Where the read put them, whatever the options say now.
+            if (ExtraPointsHeldApart(*this)) {
                 // Kept apart: missing values are written as 0.
                 for (auto* v : {&m_extraX, &m_extraY, &m_extraW})
                     if (v->size() < static_cast<size_t>(e)) v->resize(static_cast<size_t>(e), 0.0f);
@@ -618,6 +627,15 @@ bool CDataFileRec::TransferPoints()
     m_hdr[38] = static_cast<int32_t>(n);
     if (perExtra > 0) m_hdr[39] = static_cast<int32_t>(e);
     const bool apart = e > 0 && ExtraPointsApart(*this);
+    // A record made for reading whose read stops inside the points (a file that got shorter
+    // since it was opened) zeroes the values it did not read.
+    const bool undefined = m_bArraysUndefined;
+    auto failAndZero = [&](float* const* d, size_t width, int64_t from, int64_t count) {
+        if (undefined && from < count)
+            for (size_t k = 0; k < width; ++k) ZeroFloats(d[k] + from, static_cast<size_t>(count - from));
+        Fail();
+        return false;
+    };
     if (m_bArraysUndefined) {
         // A record made for reading: the values below fill their spans of the arrays, and
         // only the rest is zeroed, so that every value is written once.
@@ -639,10 +657,20 @@ bool CDataFileRec::TransferPoints()
     }
 
     std::vector<float*> dst(std::max(slots.size(), extra.size()));
+    std::vector<float*> extraDst(extra.size());
+    float* held[4] = {nullptr, nullptr, nullptr, nullptr};
+    if (apart) {
+        for (auto* v : {&m_extraX, &m_extraY, &m_extraW}) v->assign(static_cast<size_t>(e), 0.0f);
+        held[kX] = m_extraX.data();
+        held[kY] = m_extraY.data();
+        held[kW] = m_extraW.data();
+    }
+    for (size_t k = 0; k < extra.size(); ++k) extraDst[k] = apart ? held[extra[k]] : arrays[extra[k]] + n;
     for (size_t k = 0; k < slots.size(); ++k) dst[k] = arrays[slots[k].array] + slots[k].curve * n;
-    if (!ReadPointValues(m_file, static_cast<int>(perPoint), n, dst.data())) {
-        Fail();
-        return false;
+    int64_t read = 0;
+    if (!ReadPointValues(m_file, static_cast<int>(perPoint), n, dst.data(), read)) {
+        failAndZero(dst.data(), slots.size(), read, n);
+        return failAndZero(extraDst.data(), extra.size(), 0, e);
     }
     // Old charge files of technique 12 stored the current; the charge is summed here, in
     // point order, after all values of the point are in place.
@@ -654,20 +682,11 @@ bool CDataFileRec::TransferPoints()
             m_pDataY[i] = sum;
         }
     }
-    if (!m_file.Skip(static_cast<size_t>(skipValues) * 4)) {
-        Fail();
-        return false;
-    }
-    if (apart) {
-        for (auto* v : {&m_extraX, &m_extraY, &m_extraW}) v->assign(static_cast<size_t>(e), 0.0f);
-        float* apart[4] = {m_extraX.data(), m_extraY.data(), nullptr, m_extraW.data()};
-        for (size_t k = 0; k < extra.size(); ++k) dst[k] = apart[extra[k]];
-    } else {
-        for (size_t k = 0; k < extra.size(); ++k) dst[k] = arrays[extra[k]] + n;
-    }
+    if (!m_file.Skip(static_cast<size_t>(skipValues) * 4)) return failAndZero(extraDst.data(), extra.size(), 0, e);
     // What follows the points is read from the window as a whole.
-    if (!ReadPointValues(m_file, static_cast<int>(perExtra), e, dst.data()) ||
-        !m_file.Skip(static_cast<size_t>(skipExtra) * 4) || !m_file.LoadRest()) {
+    if (!ReadPointValues(m_file, static_cast<int>(perExtra), e, extraDst.data(), read))
+        return failAndZero(extraDst.data(), extra.size(), read, e);
+    if (!m_file.Skip(static_cast<size_t>(skipExtra) * 4) || !m_file.LoadRest()) {
         Fail();
         return false;
     }
@@ -932,8 +951,9 @@ void CDataFileRec::ComputeXValues()
     if (m_hdr[5] < 25) return;
     const int64_t e = m_hdr[39];
     if (e <= 0 || n + e > g) return;
-    // Extra points kept apart take their X there, else behind the first curve.
-    const bool apart = ExtraPointsApart(*this);
+    // Extra points kept apart take their X there, else behind the first curve: where the
+    // read put them, as the options cleared above may no longer tell.
+    const bool apart = ExtraPointsHeldApart(*this);
     if (apart) m_extraX.resize(static_cast<size_t>(e), 0.0f);
     auto extraX = [&](int64_t j) -> float& {
         return apart ? m_extraX[static_cast<size_t>(j - n)] : m_pDataX[static_cast<size_t>(j)];

@@ -7,6 +7,7 @@
 #include "link/calibration_values.h"
 #include "link/command_frame.h"
 #include "link/instr_command_code.h"
+#include "link/timer_words.h"
 #include "platform/clock/clock.h"
 #include "platform/ui/message_box.h"
 
@@ -72,30 +73,10 @@ void CInstrCommand::PotentialToCode(float volts)
 
 void CInstrCommand::SetTimerWords(float seconds)
 {
-    float a = seconds * 100000000.0f;
-    if (!std::isfinite(a) || a < 0.0f) a = 0.0f; // a duration is never negative
-    if (a < 65536.0f) {
-        m_nTimer[0] = 0;
-        m_nTimer[2] = 65536 - static_cast<int64_t>(a);
-        return;
-    }
-    if (a < 786432.0f) {
-        m_nTimer[0] = 1;
-        m_nTimer[2] = 65536 - static_cast<int64_t>(a / 12.0f);
-        return;
-    }
-    int64_t d = static_cast<int64_t>(a / 65536.0f) + 1;
-    if (d < 65536) {
-        m_nTimer[0] = 2;
-        m_nTimer[1] = d;
-        m_nTimer[2] = 65536 - static_cast<int64_t>(a) / d;
-        return;
-    }
-    a = a / 12.0f;
-    d = static_cast<int64_t>(a / 65536.0f) + 1;
-    m_nTimer[0] = 3;
-    m_nTimer[1] = d;
-    m_nTimer[2] = 65536 - static_cast<int64_t>(a) / d;
+    const TimerWords w = TimerWordsForTicks(seconds * 100000000.0f);
+    m_nTimer[0] = w.prescale;
+    if (w.dividerSet) m_nTimer[1] = w.divider;
+    m_nTimer[2] = w.reload;
 }
 
 float CInstrCommand::CurrentToSensitivityCode(float amps)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "link/timer_words.h"
 #include "run/run_engine.h"
 
 namespace qrx {
@@ -10,29 +11,10 @@ namespace qrx {
 void CRunEngine::SetTimerWords(float t)
 {
     // The interval timer counts 100 MHz ticks from its reload word up to 65536.
-    float n = t * 1e8f + 0.001f;
-    if (n < 65536.0f) {
-        m_block.I(258) = 65536 - static_cast<int32_t>(n);
-        m_block.I(263) = 0;
-        return;
-    }
-    if (n < 786432.0f) {
-        m_block.I(258) = 65536 - static_cast<int32_t>(n / 12.0f);
-        m_block.I(263) = 1;
-        return;
-    }
-    auto repeat = [&](int code) {
-        m_block.I(263) = code;
-        const uint32_t ticks = static_cast<uint32_t>(n);
-        const uint32_t divider = static_cast<uint32_t>(n / 65536.0f) + 1;
-        m_block.I(264) = static_cast<int32_t>(divider);
-        m_block.I(258) = static_cast<int32_t>(65536u - ticks / divider);
-    };
-    repeat(2);
-    if (m_block.I(264) >= 65536) {
-        n = n / 12.0f;
-        repeat(3);
-    }
+    const TimerWords w = TimerWordsForTicks(t * 1e8f + 0.001f);
+    m_block.I(258) = static_cast<int32_t>(w.reload);
+    m_block.I(263) = w.prescale;
+    if (w.dividerSet) m_block.I(264) = static_cast<int32_t>(w.divider);
 }
 
 void CRunEngine::ChooseSampleCount(float t)

@@ -20,6 +20,7 @@
 #include "emulator/emulator.h"
 #include "files/data_file_doc.h"
 #include "link/protocol_constants.h"
+#include "link/serial_link.h"
 #include "platform/clock/clock.h"
 #include "platform/scripted/scripted_host.h"
 
@@ -570,6 +571,25 @@ TEST_F(DocLifecycle, AnExplicitPortRequestOpensRightAfterANewWindow)
     app.OnFileNew();
     EXPECT_EQ(g_bSkipNextPortOpen, 1);
     EXPECT_EQ(app.ReopenComPort(), 1);
+    EXPECT_EQ(g_bLinkOk, 1);
+    app.CloseAllDocuments();
+    emu.Stop();
+}
+
+TEST_F(DocLifecycle, APortSetInTheEnvironmentWinsOverTheProfileEntry)
+{
+    // The profile names a device that is not there; QRX_COM1, set for this start, names the
+    // instrument.
+    emulator::Emulator emu;
+    ASSERT_TRUE(emu.Start()) << emu.LastError();
+    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
+    platform::Profile profile(Path("qrx.ini"));
+    profile.WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
+    profile.WriteProfileString("ComPorts", "COM1", "/nonexistent/qrx-profile-port");
+    platform::Profile::ClearCache();
+    CLbApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_EQ(ComPortPath(1), emu.DevicePath());
     EXPECT_EQ(g_bLinkOk, 1);
     app.CloseAllDocuments();
     emu.Stop();

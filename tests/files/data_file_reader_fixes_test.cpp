@@ -4,6 +4,10 @@
 // counts, and the warning for cut extra points.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "files/bin_fixture.h"
 #include "files/circuit_records.h"
 #include "files/data_file_rec.h"
@@ -159,6 +163,78 @@ TEST_F(ReaderFixes, ExtraPointsBesideASecondCurveKeepBothAndWriteTheSameFile)
     EXPECT_TRUE(plain.m_extraY.empty());
     EXPECT_EQ(plain.m_pDataY[3], 21);
     EXPECT_EQ(plain.m_pDataY[4], 22);
+}
+
+TEST_F(ReaderFixes, AnEditOfTheOptionsBetweenReadAndWriteLeavesTheExtraPointsWhereTheReadPutThem)
+{
+    // Technique 39 with a second curve (opt 36), no stored values per point, extra Y 400 and
+    // 401. Scan direction 2 computes a second X curve: the extra points are kept apart;
+    // direction 0 computes one X curve: they lie behind the first curve. Storing X (opt 24)
+    // or the primary signal (opt 37) afterwards would choose the other place.
+    const struct {
+        int direction;
+        int edited;
+        bool apart;
+    } cases[] = {{2, 24, true}, {0, 37, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edited);
+        OldVersionBin f;
+        f.hdr[0] = 39;
+        f.hdr[14] = c.direction;
+        f.hdr[38] = 2;
+        f.hdr[39] = 2;
+        f.opt[36] = 1;
+        f.opt[37] = 0;
+        f.points = {400, 401};
+        CDataFileRec r(64);
+        ASSERT_EQ(Read(r, f.Build()), 1);
+        ASSERT_EQ(ExtraPointsHeldApart(r), c.apart);
+        r.m_opt[c.edited] = 1;
+        const std::string written = Write(r);
+        CDataFileRec back(64);
+        ASSERT_EQ(Read(back, written), 1);
+        ASSERT_EQ(back.m_hdr[39], 2);
+        for (int j = 0; j < 2; ++j) {
+            const float y = ExtraPointsHeldApart(back) ? back.m_extraY[size_t(j)] : back.m_pDataY[size_t(2 + j)];
+            EXPECT_EQ(y, 400.0f + float(j)) << j;
+        }
+    }
+}
+
+TEST_F(ReaderFixes, AFileThatGotShorterSinceItOpenedLeavesNoUnwrittenValues)
+{
+    // A record made for reading, its arrays holding what the memory held before (7 here);
+    // the file loses its last points between the opening and the read of the points.
+    OldVersionBin f;
+    f.hdr[0] = 15;
+    f.opt[36] = 1;
+    f.opt[55] = 1;
+    f.hdr[38] = 6;
+    f.hdr[39] = 2;
+    for (int i = 0; i < 6; ++i) {
+        f.points.push_back(10.0f + float(i));
+        f.points.push_back(20.0f + float(i));
+    }
+    f.points.push_back(30.0f);
+    f.points.push_back(31.0f);
+    const std::string bytes = f.Build();
+    const char* tmp = std::getenv("QRX_TEST_TMP");
+    const std::filesystem::path path = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "shrinking.bin";
+    const size_t pointsAt = bytes.size() - 14 * 4;
+    for (const size_t cut : {pointsAt + 3 * 8 + 4, pointsAt + 12 * 4 + 4, pointsAt}) {
+        SCOPED_TRACE(cut);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        CDataFileRec r(64, CDataFileRec::ForReading{});
+        for (auto* a : {&r.m_pDataX, &r.m_pDataY, &r.m_pDataZ, &r.m_pDataW}) std::fill(a->begin(), a->end(), 7.0f);
+        r.m_bLoading = 1;
+        r.m_hdr[4] = DATA_FILE_ID;
+        ASSERT_TRUE(r.OpenForRead(path.string(), 16));
+        std::filesystem::resize_file(path, cut);
+        EXPECT_EQ(r.TransferFile(), 0);
+        for (auto* a : {&r.m_pDataX, &r.m_pDataY, &r.m_pDataZ, &r.m_pDataW})
+            for (size_t i = 0; i < a->size(); ++i) EXPECT_NE((*a)[i], 7.0f) << i;
+    }
+    std::filesystem::remove(path);
 }
 
 TEST_F(ReaderFixes, OldVersionsHaveNoExtraPointsWhateverTheyAnnounce)

@@ -439,6 +439,99 @@ TEST_F(DataSetRoundTrip, DataWithoutThePrimarySignalSaveAsTheyWereRead)
     }
 }
 
+// The extra points of techniques 15, 39 and 43 beside every second curve, with the X values
+// stored (option 61) or computed and the primary signal stored (option 37) or not: File >
+// Open and File > Save keep the extra points and the curves, wherever the read put them.
+TEST_F(DataSetRoundTrip, ExtraPointsAndCurvesSurviveOpenAndSave)
+{
+    constexpr int n = 3, e = 2;
+    for (int technique : {15, 39, 43})
+        for (int second : {0, 36, 54, 57})
+            for (int stored61 : {0, 1})
+                for (int stored37 : {0, 1})
+                    for (int direction : {0, 1, 2}) {
+                        if (technique != 39 && direction != 0) continue;
+                        const std::string name = "extra-" + std::to_string(technique) + "-" + std::to_string(second) +
+                                                 "-" + std::to_string(stored61) + std::to_string(stored37) +
+                                                 std::to_string(direction);
+                        SCOPED_TRACE(name);
+                        test::OldVersionBin f;
+                        f.texts = {"T", "Extra points"};
+                        f.hdr[0] = technique;
+                        f.hdr[13] = direction == 2 ? 0 : direction;
+                        f.hdr[14] = direction;
+                        f.hdr[38] = n;
+                        f.hdr[39] = e;
+                        f.opt[55] = 1;
+                        if (second) f.opt[second] = 1;
+                        f.opt[61] = stored61;
+                        f.opt[37] = stored37;
+                        f.par[12] = 0.1f;
+                        f.par[13] = 0.5f;
+                        f.par[14] = 0.01f;
+                        f.par[26] = 0.0167f;
+                        f.stepT[0] = f.stepT[1] = 0.25f;
+                        f.sweepFrom[1] = 0.5f;
+                        f.sweepTo[1] = 0.1f;
+                        // The stored values of each point, in the format's order, then those of the
+                        // extra points: X0 10+i, X1 20+i, Y0 100+i, Y1 200+i (technique 43: X0,
+                        // Y0 and W0 300+i); extra X 500+j, Y 400+j, W 600+j.
+                        const bool twoCurves = second != 0;
+                        const bool xStored = stored61 != 0;
+                        for (int i = 0; i < n; ++i) {
+                            if (technique == 43) {
+                                for (float v : {10.0f, 100.0f, 300.0f}) f.points.push_back(v + float(i));
+                                continue;
+                            }
+                            if (xStored) f.points.push_back(10.0f + float(i));
+                            if (xStored && twoCurves) f.points.push_back(20.0f + float(i));
+                            if (stored37) f.points.push_back(100.0f + float(i));
+                            if (stored37 && twoCurves) f.points.push_back(200.0f + float(i));
+                        }
+                        for (int j = 0; j < e; ++j) {
+                            if (technique == 43) f.points.push_back(500.0f + float(j));
+                            f.points.push_back(400.0f + float(j));
+                            if (technique == 43) f.points.push_back(600.0f + float(j));
+                        }
+                        const fs::path path = dir_ / (name + ".bin");
+                        std::ofstream(path, std::ios::binary) << f.Build();
+
+                        auto doc = NewDoc();
+                        doc->m_nModel = 0;
+                        ASSERT_TRUE(doc->OnOpenDocument(path.string())) << host_.LastMessageText();
+                        // A stored second X curve that the read does not compute keeps its values.
+                        if (technique == 39 && xStored && twoCurves && direction != 2)
+                            for (int i = 0; i < n; ++i) EXPECT_EQ(doc->m_pXDisp[size_t(n + i)], 20.0f + float(i)) << i;
+                        ASSERT_TRUE(SaveAs(*doc, name + "-saved.bin"));
+
+                        CDataFileRec back(4096);
+                        back.m_bLoading = 1;
+                        back.m_hdr[4] = DATA_FILE_ID;
+                        back.m_strPath = (dir_ / (name + "-saved.bin")).string();
+                        ASSERT_EQ(back.OpenByName(), 1);
+                        ASSERT_EQ(back.m_hdr[38], n);
+                        ASSERT_EQ(back.m_hdr[39], e);
+                        const bool apart = !back.m_extraY.empty();
+                        for (int j = 0; j < e; ++j) {
+                            const float y = apart ? back.m_extraY[size_t(j)] : back.m_pDataY[size_t(n + j)];
+                            EXPECT_EQ(y, 400.0f + float(j)) << "extra point " << j;
+                            if (technique == 43) {
+                                const float w = apart ? back.m_extraW[size_t(j)] : back.m_pDataW[size_t(n + j)];
+                                EXPECT_EQ(w, 600.0f + float(j)) << "extra point " << j;
+                            }
+                        }
+                        for (int i = 0; i < n; ++i) {
+                            if (technique == 43) {
+                                EXPECT_EQ(back.m_pDataY[size_t(i)], 100.0f + float(i));
+                                EXPECT_EQ(back.m_pDataW[size_t(i)], 300.0f + float(i));
+                            } else if (stored37) {
+                                EXPECT_EQ(back.m_pDataY[size_t(i)], 100.0f + float(i));
+                                if (twoCurves) EXPECT_EQ(back.m_pDataY[size_t(n + i)], 200.0f + float(i));
+                            }
+                        }
+                    }
+}
+
 TEST_F(DataSetRoundTrip, OnlySimulatedDataBringTheirMechanismOrCircuit)
 {
     auto source = NewDoc();

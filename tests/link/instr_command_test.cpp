@@ -10,6 +10,7 @@
 #include "link/emulator_ports.h"
 #include "link/instr_command.h"
 #include "link/instr_command_code.h"
+#include "link/timer_formula.h"
 
 namespace qrx {
 namespace {
@@ -171,6 +172,38 @@ TEST_F(CommandObjectTest, StepBlockOfTheThreePotentialPairs)
             EXPECT_EQ(b[11 + 4 * s], t.m_nTimer[1] >> 16) << s;
         }
         EXPECT_EQ(st.stepStarts, static_cast<int>(frames / 4));
+    }
+}
+
+TEST_F(CommandObjectTest, StageTimersOfLongStagesFollowTheFormula)
+{
+    // Stages of 43 s (the tick count past 32 bits), 500 s, 600 s (a twelfth of it past 32
+    // bits) and 3600 s, as the instrument receives them in the step block.
+    Start();
+    const float stages[][3] = {{43.0f, 500.0f, 3600.0f}, {600.0f, 43.0f, 500.0f}};
+    size_t frames = 0;
+    for (const auto& times : stages) {
+        CInstrCommand cmd;
+        Prepare(cmd);
+        cmd.m_fStartDuration = times[0];
+        cmd.m_fStep1 = 0.1f;
+        cmd.m_fStep2 = 0.2f;
+        cmd.m_fStepTime1 = times[1];
+        cmd.m_fStepTime2 = times[2];
+        cmd.m_nSegments = 1;
+        ASSERT_EQ(cmd.PrepareStepBlock(), 1);
+        frames += 4;
+        ASSERT_TRUE(AwaitFrames(frames));
+        const auto b = State().stepBlock;
+        for (int s = 0; s < 3; ++s) {
+            SCOPED_TRACE(times[s]);
+            const test::TimerFormula want = test::TimerFormulaOf(times[s] - 0.0000035f, 0.0f);
+            EXPECT_EQ(b[8 + 4 * s], uint16_t(want.reload));
+            EXPECT_EQ(b[9 + 4 * s], want.prescale);
+            EXPECT_EQ(b[10 + 4 * s], want.divider & 0xFFFF);
+            EXPECT_EQ(b[11 + 4 * s], want.divider >> 16);
+            EXPECT_NEAR(want.Seconds(), double(times[s]), double(times[s]) * 2e-5);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "document/lb_doc.h"
@@ -10,6 +11,8 @@
 #include "link/emulator_ports.h"
 #include "link/instr_command.h"
 #include "link/instr_command_code.h"
+#include "link/timer_formula.h"
+#include "link/timer_words.h"
 #include "run/run_engine.h"
 
 namespace qrx {
@@ -91,6 +94,38 @@ TEST(RunTiming, TimerWords)
     EXPECT_EQ(e.m_block.I(263), 3);
     EXPECT_EQ(e.m_block.I(264), 12716); // 8.33e8 / 65536 = 12715.6
     EXPECT_NEAR(e.m_block.I(258), 2, 1);
+}
+
+TEST(RunTiming, TimerWordsOfLongIntervals)
+{
+    // Past 42.9 s the tick count no longer fits 32 bits, past 515 s not even a twelfth of it:
+    // the words still follow the formula and count the interval asked for.
+    for (float t : {43.0f, 500.0f, 600.0f, 3600.0f, 100000.0f, 1e7f}) {
+        SCOPED_TRACE(t);
+        const test::TimerFormula want = test::TimerFormulaOf(t, 0.001f);
+        CRunEngine e;
+        e.SetTimerWords(t);
+        EXPECT_EQ(e.m_block.I(263), want.prescale);
+        EXPECT_EQ(e.m_block.I(264), want.divider);
+        EXPECT_EQ(e.m_block.I(258), want.reload);
+        EXPECT_NEAR(want.Seconds(), double(t), double(t) * 2e-5);
+    }
+    // Nothing, a negative or a missing time is no time; beyond the timer's reach the words
+    // of the longest interval it holds.
+    for (float t : {-5.0f, std::nanf("")}) {
+        CRunEngine e;
+        e.SetTimerWords(t);
+        EXPECT_EQ(e.m_block.I(263), 0) << t;
+        EXPECT_EQ(e.m_block.I(258), 65536) << t;
+    }
+    for (float t : {1e8f, 1e30f, std::numeric_limits<float>::infinity()}) {
+        CRunEngine e;
+        e.SetTimerWords(t);
+        EXPECT_EQ(e.m_block.I(263), 3) << t;
+        EXPECT_EQ(e.m_block.I(264), 0x7FFFFFFF) << t;
+        EXPECT_EQ(e.m_block.I(258), 0) << t; // the whole 65536 counts
+    }
+    EXPECT_NEAR(LongestTimerInterval(), 12.0 * 65536.0 * 2147483647.0 * 1e-8, 1.0);
 }
 
 TEST(RunTiming, SampleCounts)

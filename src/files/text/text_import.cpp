@@ -59,7 +59,7 @@ int CDataFileRec::ImportTextFileDialog()
     return ImportTextFile(m_strPath);
 }
 
-int CDataFileRec::ImportTextFile(const std::string& path)
+int CDataFileRec::ImportTextFile(const std::string& path, size_t chunkBytes)
 {
     m_bTextParsed = 0;
     DefineArrays();
@@ -70,7 +70,7 @@ int CDataFileRec::ImportTextFile(const std::string& path)
         ShowFileError(8);
         return 0;
     }
-    if (!m_bArraysOk || !OpenForRead(path)) {
+    if (!m_bArraysOk || !OpenForRead(path, chunkBytes)) {
         platform::MessageBox("Can not open file for read.", "Error");
         return 0;
     }

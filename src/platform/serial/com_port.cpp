@@ -56,12 +56,13 @@ std::vector<std::string> SerialDeviceCandidates(const std::string& dev_dir)
 std::string ComPortDevicePath(int port, const ComPortLookup& lookup, const std::string& dev_dir)
 {
     if (port < kFirstComPort || port > kLastComPort) return {};
+    // The environment, set for one start, wins over the profile's lasting entry.
+    const std::string variable = "QRX_COM" + std::to_string(port);
+    if (const char* value = std::getenv(variable.c_str()); value && *value) return value;
     if (lookup) {
         std::string path = lookup(port);
         if (!path.empty()) return path;
     }
-    const std::string variable = "QRX_COM" + std::to_string(port);
-    if (const char* value = std::getenv(variable.c_str()); value && *value) return value;
     const std::vector<std::string> candidates = SerialDeviceCandidates(dev_dir);
     if (static_cast<size_t>(port) <= candidates.size()) return candidates[port - 1];
     return {};

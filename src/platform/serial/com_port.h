@@ -1,8 +1,9 @@
 // COM port numbers (1..12) to device paths.
 //
 // ComPortDevicePath(n) looks in this order and takes the first non-empty answer:
-//   1. `lookup(n)`, when given (the application wires it to the per-port profile entry);
-//   2. the environment variable QRX_COMn (QRX_COM1 .. QRX_COM12);
+//   1. the environment variable QRX_COMn (QRX_COM1 .. QRX_COM12), so that a mapping set
+//      for one start wins over the lasting one;
+//   2. `lookup(n)`, when given (the application wires it to the per-port profile entry);
 //   3. the n-th entry of SerialDeviceCandidates(): the serial devices that exist, USB
 //      adapters first (/dev/ttyUSB0, /dev/ttyUSB1, ...), then USB modem-class devices
 //      (/dev/ttyACM0, ...), then the built-in ports (/dev/ttyS0, ...), each family in

@@ -75,7 +75,7 @@ TEST(ComPort, CandidatesAreUsbThenAcmThenBuiltInInNumericOrder)
     EXPECT_TRUE(SerialDeviceCandidates(dev.Path() + "/missing").empty());
 }
 
-TEST(ComPort, ProfileThenEnvironmentThenDevices)
+TEST(ComPort, EnvironmentThenProfileThenDevices)
 {
     FakeDevDir dev;
     dev.Add("ttyS0");
@@ -91,7 +91,8 @@ TEST(ComPort, ProfileThenEnvironmentThenDevices)
 
     EXPECT_EQ(ComPortDevicePath(3, {}, dev.Path()), "/tmp/emulator-pty");
     EXPECT_EQ(ComPortDevicePath(3, profile, dev.Path()), "/tmp/emulator-pty");
-    EXPECT_EQ(ComPortDevicePath(3, profile3, dev.Path()), "/dev/profile3");
+    // The variable, set for one start, wins over the profile's entry.
+    EXPECT_EQ(ComPortDevicePath(3, profile3, dev.Path()), "/tmp/emulator-pty");
     EXPECT_EQ(ComPortDevicePath(1, profile, dev.Path()), "/dev/from-profile");
     EXPECT_EQ(ComPortDevicePath(1, {}, dev.Path()), dev.Path() + "/ttyUSB0");
     EXPECT_EQ(ComPortDevicePath(2, profile3, dev.Path()), dev.Path() + "/ttyS0");

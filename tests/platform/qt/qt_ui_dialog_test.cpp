@@ -572,7 +572,8 @@ TEST_F(QtDialogTest, FileDialogShowsItsColumnsWhole)
             EXPECT_GE(shown, 4); // name, size, type, date
             EXPECT_LE(header->length(), tree->viewport()->width());
         }
-        return ok && shown >= 4 && header->length() <= tree->viewport()->width() && m->rowCount(tree->rootIndex()) >= 2;
+        return ok && shown >= 4 && header->length() <= tree->viewport()->width() &&
+               m->rowCount(tree->rootIndex()) >= 2;
     };
     bool checked = false;
     const auto check = [&](QFileDialog* dialog) {

@@ -1,6 +1,8 @@
 # make test : install what is missing, configure, build, run every test (debug + sanitizers)
 # make start-test : ten starts and closes of the program of the same build under an X server
 # make run  : install what is missing, build, start the emulator and the program against it
+# make bench : the release benchmarks; make bench-compare : beside their SciPy and NumPy peers
+# make clean : remove every build tree (build/)
 PRESET ?= debug
 JOBS   ?= $(shell nproc)
 
@@ -12,8 +14,9 @@ endif
 
 .PHONY: setup configure build test start-test run release bench bench-compare clean
 
+# SETUP_PARTS: what scripts/setup installs beyond the build, test and run needs (fuzz, bench).
 setup:
-	@if [ "$$(id -u)" = 0 ]; then bash scripts/setup; else sudo bash scripts/setup; fi
+	@if [ "$$(id -u)" = 0 ]; then bash scripts/setup $(SETUP_PARTS); else sudo bash scripts/setup $(SETUP_PARTS); fi
 
 configure:
 	cmake --preset $(PRESET) $(CONFIGURE_FLAGS)
@@ -47,8 +50,8 @@ bench: setup
 # both sides' time and accuracy beside the median of the per-pair ratios and the load. Not
 # part of CI.
 BENCH_PAIRS ?= 5
-bench-compare: setup
-	@dpkg -s python3-scipy >/dev/null 2>&1 || apt-get install -y python3-scipy python3-numpy || sudo apt-get install -y python3-scipy python3-numpy
+bench-compare:
+	$(MAKE) setup SETUP_PARTS=bench
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target bench_sim_impedance bench_sim_cv bench_cv_fit bench_processing bench_files_text_import bench_bin_file bench_run_point
 	/usr/bin/python3 bench/compare.py build/release $(BENCH_PAIRS)

@@ -671,7 +671,9 @@ void RegisterProbeGenerationHandlers(CommandRegistry& r)
             if (std::find(counts.begin(), counts.end(), n) == counts.end()) counts.push_back(n);
         std::sort(counts.begin(), counts.end());
     });
-    r.SetFrameName([](const Instrument& i, const ReceivedFrame& f) { return NameOfCode(GenerationOf(i), f.code); });
+    // Named for generations B and C only: without one the frame line stays as it is.
+    r.SetFrameName(
+        [](const Instrument& i, const ReceivedFrame& f) { return ProbeGenerationCodeName(GenerationOf(i), f.code); });
     RegisterProbeInchwormHandlers(r);
 }
 

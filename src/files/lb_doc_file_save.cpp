@@ -216,10 +216,12 @@ void CLbDoc::OnSave()
     if (m_bRunning || g_bCircuitEditorMode) return;
     m_nSaveMode = 0;
     const bool saved = SaveDataFile();
-    // A document that was never named keeps the framework's title.
+    // A document that was never named keeps the framework's title. The views name the file
+    // too (the plot's "File: " line, the interactive 3-D plot's panel): they take the new name.
     if (!m_strDataFileName.empty()) {
         SetTitle(m_strDataFileName);
         if (m_pFrameLink) m_pFrameLink->SetDocumentTitle(m_strDataFileName);
+        if (saved) UpdateAllViews();
     }
     m_bIdlePassDone = 0;
     // "Save Text File As Well": a listing beside the file just written, never beside an

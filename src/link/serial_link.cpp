@@ -238,6 +238,19 @@ LinkFailure& LastLinkFailure()
     return failure;
 }
 
+// The system's reason for a device that did not open, said of "it": the message names the
+// device already ("Cannot open /dev/ttyUSB0: No such file or directory." gives "No such file
+// or directory.", "/dev/ttyUSB0 is in use by another program." gives "it is in use by another
+// program.").
+std::string ReasonAboutIt(std::string reason, const std::string& device)
+{
+    for (size_t at = reason.find(device); !device.empty() && at != std::string::npos; at = reason.find(device, at + 2))
+        reason.replace(at, device.size(), "it");
+    const std::string opening = "Cannot open it: ";
+    if (reason.rfind(opening, 0) == 0) reason.erase(0, opening.size());
+    return reason;
+}
+
 // Opens port g_nComPort again without a message: the instrument may have come back since the
 // last failed check closed it. False (reason kept) when the device cannot be opened.
 bool ReopenPort()
@@ -247,7 +260,8 @@ bool ReopenPort()
     f.device = ComPortPath(g_nComPort);
     if (f.device.empty() || !port.Open(f.device) || !port.Configure(ComPortBaud())) {
         f.portNotOpened = true;
-        f.reason = f.device.empty() ? std::string("no device is known for it") : port.LastError();
+        f.reason =
+            f.device.empty() ? std::string("no device is known for it") : ReasonAboutIt(port.LastError(), f.device);
         while (!f.reason.empty() && (f.reason.back() == '.' || f.reason.back() == ' ')) f.reason.pop_back();
         port.Close();
         return false;

@@ -363,6 +363,30 @@ TEST(ProbeGenerationB, RepeatedInstructionToTheBoundary)
     EXPECT_NE(text.find("Return Position"), std::string::npos);
 }
 
+// A frame line of the log names the frame from its generation's table only while the
+// emulator serves generation B or C; with a stage of no generation it ends with the frame.
+TEST(ProbeGenerationProgram, TheLogNamesFramesOnlyForAGeneration)
+{
+    for (const char generation : {'\0', 'C'}) {
+        const std::string log = (std::filesystem::path(std::getenv("QRX_TEST_TMP")) /
+                                 ("gen-names-" + std::to_string(::getpid()) + (generation ? "-C" : "-none") + ".log"))
+                                    .string();
+        GenClient c("Sm00", generation, {"surface = 1000 insulator"}, 0, 25, log);
+        ASSERT_TRUE(c.Ready());
+        c.Frame(2, {});
+        EXPECT_TRUE(c.Quiet());
+        c.Emu().Stop();
+        const std::string text = ReadFile(log);
+        EXPECT_EQ(text.find('\0'), std::string::npos);
+        if (generation) {
+            EXPECT_NE(text.find("# frame code 2 count 0 [generation C: CMD_CELL_ON]\n"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find("# frame code 2 count 0\n"), std::string::npos) << text;
+            EXPECT_EQ(text.find("[generation"), std::string::npos) << text;
+        }
+    }
+}
+
 TEST(ProbeGenerationB, ImagesAreKeptOnePerAddress)
 {
     GenClient c("Sm10", 'B', {});

@@ -570,6 +570,7 @@ TEST_F(TextImport, TheDocumentKeepsItsDataWhenATextFileIsRefused)
     WriteAll(dir_ / "big.txt", Own("Square Wave Voltammetry", "", "", rows));
     host_.ClearRecords();
     EXPECT_FALSE(doc->OnOpenDocument((dir_ / "big.txt").string()));
+    ASSERT_FALSE(host_.MessageBoxes().empty());
     EXPECT_EQ(host_.MessageBoxes()[0].request.text, "Not a proper text file.");
     EXPECT_EQ(doc->m_presentParams.m_nPointCount, 3);
     EXPECT_EQ(doc->m_pYRaw[1], 42.0f);

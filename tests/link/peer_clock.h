@@ -18,10 +18,12 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include "platform/clock/clock.h"
@@ -62,6 +64,21 @@ public:
             poke();
         }
         return true;
+    }
+
+    // Runs `call` on a thread of its own and waits, as Until does, for it to return: false when
+    // it is still running after the safety bound, which is what a call does that waits out in
+    // real time a deadline far longer than the bound. The thread is joined either way.
+    static bool Returns(const std::function<void()>& call)
+    {
+        std::atomic<bool> returned{false};
+        std::thread worker([&] {
+            call();
+            returned = true;
+        });
+        const bool inTime = Until([&] { return returned.load(); }, [] { std::this_thread::yield(); });
+        worker.join();
+        return inTime;
     }
 
     uint32_t Now() const { return fake_.Now(); }

@@ -190,11 +190,11 @@ public:
     void Close() override { open_ = false; }
     bool IsOpen() const override { return open_; }
     int Baud() const override { return configuredBaud; }
-    const std::string& LastError() const override { return error_; }
+    const std::string& LastError() const override { return error; }
+    std::string error; // what the system said of the failed step
 
 private:
     bool open_ = false;
-    std::string error_;
 };
 
 class Reporter : public PortOpenReporter {
@@ -294,6 +294,34 @@ TEST_F(PortOpenTest, LinkOpenFailureShowsPortErrorFiveUnlessSilenced)
     link.m_bShowErrors = 0;
     EXPECT_EQ(link.OpenPort(), 0);
     EXPECT_EQ(boxes_.boxes.size(), 1u);
+}
+
+// "Link failed." names the port and its device once: the system's reason, which names the
+// device itself, says "it".
+TEST_F(PortOpenTest, LinkFailedNamesTheDeviceOnce)
+{
+    struct Case {
+        bool opens;
+        std::string error, says;
+    };
+    const Case cases[] = {
+        {false, "Cannot open /dev/fake-com1: No such file or directory.",
+         "COM1 (/dev/fake-com1) could not be opened: No such file or directory."},
+        {false, "/dev/fake-com1 is in use by another program.",
+         "COM1 (/dev/fake-com1) could not be opened: it is in use by another program."},
+        {true, "Cannot set /dev/fake-com1 to 115200 baud: Invalid argument.",
+         "COM1 (/dev/fake-com1) could not be opened: Cannot set it to 115200 baud: Invalid argument."},
+    };
+    for (const Case& c : cases) {
+        port_->openOk = c.opens;
+        port_->configureOk = !c.opens;
+        port_->error = c.error;
+        CSerialLink link;
+        EXPECT_EQ(link.Link(), 0);
+        const std::string text = LinkFailedText();
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_EQ(text.find("/dev/fake-com1"), text.rfind("/dev/fake-com1")) << text;
+    }
 }
 
 } // namespace

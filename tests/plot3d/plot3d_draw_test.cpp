@@ -322,6 +322,20 @@ TEST_F(Plot3DDraw, KiloOhmTitles)
     EXPECT_EQ(freq->text.font.desc.weight, 800);
 }
 
+// The box grown by `by` device units on every side, along its own sides.
+text_boxes::TextBox Grown(const text_boxes::TextBox& b, double by)
+{
+    const auto unit = [](text_boxes::Corner from, text_boxes::Corner to) {
+        const double len = std::hypot(to.x - from.x, to.y - from.y);
+        return len > 0 ? text_boxes::Corner{(to.x - from.x) / len, (to.y - from.y) / len} : text_boxes::Corner{0, 0};
+    };
+    const text_boxes::Corner u = unit(b[0], b[1]), v = unit(b[0], b[3]);
+    const auto moved = [&](text_boxes::Corner c, double su, double sv) {
+        return text_boxes::Corner{c.x + by * (su * u.x + sv * v.x), c.y + by * (su * u.y + sv * v.y)};
+    };
+    return {moved(b[0], -1, -1), moved(b[1], 1, -1), moved(b[2], 1, 1), moved(b[3], -1, 1)};
+}
+
 // A spectrum of 100 ohm in series with 1000 ohm parallel to 10 uF, ten points a decade from
 // 1e5 Hz down to 1e2 Hz: the frequency labels step half a decade (1e5, 3.2e4, ..., 3.2e2, 1e2).
 TEST_F(Plot3DDraw, TitlesAndCornerLabelsClearTheTickLabels)
@@ -376,11 +390,16 @@ TEST_F(Plot3DDraw, TitlesAndCornerLabelsClearTheTickLabels)
                     EXPECT_FALSE(text_boxes::Overlap(text_boxes::BoxOf(*t), text_boxes::BoxOf(*l)))
                         << "frame " << c.frame << (c.printing ? " printed" : "") << ": " << t->text.text << " on "
                         << l->text.text;
+        // Labels of two axes keep apart, also at the corner the axes share: neither covers nor
+        // touches the other (each box grown by a sixteenth of its height still clears the other).
+        const auto apart = [](const GfxRecord& r) {
+            return Grown(text_boxes::BoxOf(r), (r.text.ascent + r.text.descent) / 16.0);
+        };
         for (size_t a = 0; a < 3; ++a)
             for (size_t b = a + 1; b < 3; ++b)
                 for (const GfxRecord* la : axisLabels[a])
                     for (const GfxRecord* lb : axisLabels[b])
-                        EXPECT_FALSE(text_boxes::Overlap(text_boxes::BoxOf(*la), text_boxes::BoxOf(*lb)))
+                        EXPECT_FALSE(text_boxes::Overlap(apart(*la), apart(*lb)))
                             << "frame " << c.frame << (c.printing ? " printed" : "") << ": " << la->text.text << " on "
                             << lb->text.text;
 

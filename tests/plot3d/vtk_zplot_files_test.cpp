@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
+#include "plot3d/vtk_zplot_annotation.h"
 
 namespace qrx {
 namespace {
@@ -124,6 +127,24 @@ TEST_F(VtkZplotFiles, AFileShownInTheInteractivePlotOpensWithItsSourceAndTheNext
     EXPECT_EQ(doc->m_bVtkSourceBuilt, 0);
     EXPECT_EQ(doc->m_vtkSource_testing, nullptr);
     EXPECT_EQ(doc->m_vtkBoundsCube, nullptr);
+}
+
+// Save As renames the present data: the interactive plot's panel, rebuilt from the document
+// when the views are updated, names the file saved, not "Run Unsaved".
+TEST_F(VtkZplotFiles, SaveAsGivesThePanelTheNewFileName)
+{
+    SaveSpectrum("a.bin", 100.0f, 4);
+    auto doc = NewDoc();
+    ASSERT_TRUE(Open(*doc, "a.bin"));
+    ASSERT_EQ(doc->m_bVtkZplotActive, 1);
+    doc->SetTitle("Run Unsaved");
+    std::vector<std::string> panels;
+    doc->m_hooks.updateAllViews = [&] { panels.push_back(ZplotAnnotationText(ZplotAnnotationOf(*doc))); };
+    host_.AnswerSaveFile((dir_ / "renamed.bin").string(), 0);
+    doc->OnSave();
+    ASSERT_EQ(doc->m_bDataSaved, 1) << host_.LastMessageText();
+    ASSERT_FALSE(panels.empty());
+    EXPECT_NE(panels.back().find("\nFile: RENAMED\n"), std::string::npos) << panels.back();
 }
 
 } // namespace

@@ -68,6 +68,31 @@ Range CvSegmentRange(const ParamSet& d, int p, int n, bool firstChannel)
     return r;
 }
 
+// A sweep the user reversed turned where the user asked, not where the plan says: the segments
+// the potentials of channel `channel` (0: the first, 1: the second current's) ran, one per turn
+// of X. None for data that keep their planned segments.
+std::vector<SweptSegment> ReversedSweepSegments(const CListData& l, int channel)
+{
+    if (l.m_iTechnique != TECH_CV || !l.m_set.m_bUnsegmented || l.m_iPointCount <= 0) return {};
+    const size_t from = size_t(channel) * size_t(l.m_iPointCount);
+    if (from >= l.m_pX.size()) return {};
+    const size_t available = std::min(size_t(l.m_iPointCount), l.m_pX.size() - from);
+    return SweptSegments(l.m_pX.data() + from, 0, int(available));
+}
+
+// Pass p's range and scan direction: the planned segment p of the data set, or the swept one.
+Range CvPassRange(const ParamSet& d, const std::vector<SweptSegment>& swept, int p, int n, bool firstChannel)
+{
+    if (swept.empty()) return CvSegmentRange(d, p, n, firstChannel);
+    const SweptSegment& s = swept[size_t(p - 1)];
+    return {s.range.first, s.range.last};
+}
+float CvPassDirection(const ParamSet& d, const std::vector<SweptSegment>& swept, int p)
+{
+    if (swept.empty()) return (p & 1) ? d.m_fInitPN : 1.0f - d.m_fInitPN;
+    return swept[size_t(p - 1)].rising ? 1.0f : 0.0f;
+}
+
 } // namespace
 
 namespace {
@@ -234,11 +259,12 @@ void CListData::WriteResults()
             w.Line("");
             w.Settings();
             if (t == TECH_CV) {
-                const int passes = TruncInt(d.m_fSegments);
+                const std::vector<SweptSegment> swept = ReversedSweepSegments(*this, 1);
+                const int passes = swept.empty() ? TruncInt(d.m_fSegments) : int(swept.size());
                 Range previous;
                 for (int p = 1; p <= passes; ++p) {
-                    e.SetScanDirection((p & 1) ? d.m_fInitPN : 1.0f - d.m_fInitPN);
-                    const Range r = CvSegmentRange(d, p, n, false);
+                    e.SetScanDirection(CvPassDirection(d, swept, p));
+                    const Range r = CvPassRange(d, swept, p, n, false);
                     // Past the data every further segment is empty.
                     if (p > 1 && (r.first >= n || (r.first == previous.first && r.end == previous.end))) break;
                     previous = r;
@@ -290,10 +316,7 @@ void CListData::WriteChannelResults(int channel)
     }
     w.Settings();
 
-    // A sweep the user reversed: its segments are those its stored potentials ran.
-    std::vector<SweptSegment> swept;
-    if (t == TECH_CV && d.m_bUnsegmented)
-        swept = SweptSegments(m_pX.data(), 0, int(std::min<size_t>(size_t(std::max(n, 0)), m_pX.size())));
+    const std::vector<SweptSegment> swept = ReversedSweepSegments(*this, 0);
     int firstPass = 0, lastPass = 0;
     if (t == TECH_CV) firstPass = 1, lastPass = swept.empty() ? std::max(1, TruncInt(d.m_fSegments)) : int(swept.size());
     if (t == TECH_SWV) lastPass = 2;
@@ -302,8 +325,7 @@ void CListData::WriteChannelResults(int channel)
     for (int p = firstPass; p <= lastPass; ++p) {
         // 1. The range and the settings of the pass.
         if (t == TECH_CV) {
-            const Range r = swept.empty() ? CvSegmentRange(d, p, n, true)
-                                          : Range{swept[size_t(p - 1)].range.first, swept[size_t(p - 1)].range.last};
+            const Range r = CvPassRange(d, swept, p, n, true);
             // Past the data every further segment is empty, and without a segment structure
             // every segment has the same range: a segment count far beyond the data (a
             // damaged file) adds nothing.
@@ -311,8 +333,7 @@ void CListData::WriteChannelResults(int channel)
             previous = r;
             m_set.m_nFirstIndex = r.first;
             m_set.m_nLastIndex = r.end;
-            if (swept.empty()) e.SetScanDirection((p & 1) ? d.m_fInitPN : 1.0f - d.m_fInitPN);
-            else e.SetScanDirection(swept[size_t(p - 1)].rising ? 1.0f : 0.0f);
+            e.SetScanDirection(CvPassDirection(d, swept, p));
         } else if (t == TECH_SWV) {
             m_set.m_nFirstIndex = 0;
             m_set.m_nLastIndex = n;

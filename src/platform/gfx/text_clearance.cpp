@@ -78,10 +78,12 @@ bool CellsOverlap(const TextCell& a, const TextCell& b, double gap)
     return CollisionInterval(a, 1, 0, b, gap, lo, hi) && lo < 0 && 0 < hi;
 }
 
-double ClearingDistance(const TextCell& cell, double ux, double uy, std::span<const TextCell> others, double gap)
+double ClearingDistance(const TextCell& cell, double ux, double uy, std::span<const TextCell> others, double gap,
+                        bool keepGap)
 {
+    const double within = keepGap ? gap : 0;
     const bool overlaps =
-        std::any_of(others.begin(), others.end(), [&](const TextCell& o) { return CellsOverlap(cell, o); });
+        std::any_of(others.begin(), others.end(), [&](const TextCell& o) { return CellsOverlap(cell, o, within); });
     if (!overlaps) return 0;
     // Each cell in the way pushes the text past its far end; t only grows, so every cell
     // pushes at most once.
@@ -100,7 +102,7 @@ double ClearingDistance(const TextCell& cell, double ux, double uy, std::span<co
 }
 
 Point PlaceClearOf(DeviceContext& dc, Point at, const std::string& text, Point outward,
-                   std::span<const TextCell> others)
+                   std::span<const TextCell> others, bool keepGap)
 {
     // One step of `outward` on the device.
     const double wx = outward.x * dc.ScaleX(), wy = outward.y * dc.ScaleY();
@@ -108,7 +110,7 @@ Point PlaceClearOf(DeviceContext& dc, Point at, const std::string& text, Point o
     if (!(step > 0) || text.empty()) return at;
     const TextCell cell = dc.GetTextCell(at.x, at.y, text);
     const double gap = std::hypot(cell.x[3] - cell.x[0], cell.y[3] - cell.y[0]) / 4;
-    const double steps = ClearingDistance(cell, wx / step, wy / step, others, gap) / step;
+    const double steps = ClearingDistance(cell, wx / step, wy / step, others, gap, keepGap) / step;
     if (steps == 0) return at;
     // Rounded away from `at`, so that the text lands at least as far out as measured.
     const auto move = [steps](int from, int d) {
@@ -120,7 +122,7 @@ Point PlaceClearOf(DeviceContext& dc, Point at, const std::string& text, Point o
 
 void AxisTexts::Label(Point at, const std::string& text, Point outward)
 {
-    const Point to = PlaceClearOf(dc_, at, text, outward, std::span(cells_).first(axisStart_));
+    const Point to = PlaceClearOf(dc_, at, text, outward, std::span(cells_).first(axisStart_), true);
     cells_.push_back(dc_.GetTextCell(to.x, to.y, text));
     dc_.TextOut(to.x, to.y, text);
 }

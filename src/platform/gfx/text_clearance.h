@@ -17,20 +17,24 @@ namespace qrx::platform {
 bool CellsOverlap(const TextCell& a, const TextCell& b, double gap = 0);
 
 // The least distance t >= 0 (device units) such that the cell moved by t along the unit
-// vector (ux, uy) overlaps none of `others`: 0 when it overlaps none where it is; otherwise
-// the first place beyond which it keeps at least `gap` from each of them.
-double ClearingDistance(const TextCell& cell, double ux, double uy, std::span<const TextCell> others, double gap);
+// vector (ux, uy) overlaps none of `others`: 0 when it overlaps none where it is (with
+// `keepGap`, when it keeps `gap` from each where it is: a cell that only touches one moves
+// too); otherwise the first place beyond which it keeps at least `gap` from each of them.
+double ClearingDistance(const TextCell& cell, double ux, double uy, std::span<const TextCell> others, double gap,
+                        bool keepGap = false);
 
 // Where a TextOut of `text`, meant for the logical point `at` with the DC's selected font and
 // alignment, goes so that it overlaps none of `others`: `at` itself when it overlaps none
 // there, else `at` moved along the logical direction `outward` (not zero) just far enough to
-// keep a quarter of the font's cell height from each of them.
+// keep a quarter of the font's cell height from each of them. With `keepGap`, a text that
+// comes closer than that to one of them where it is moves as well.
 Point PlaceClearOf(DeviceContext& dc, Point at, const std::string& text, Point outward,
-                   std::span<const TextCell> others);
+                   std::span<const TextCell> others, bool keepGap = false);
 
 // The tick labels and titles of a plot's axes, drawn so that none covers another axis's
-// label: a label that would cover a label of an earlier axis, and a title that would cover
-// any label, moves outward as PlaceClearOf says. Texts that cover nothing stay where asked.
+// label: a label that would cover or touch a label of an earlier axis (at a corner two axes
+// share), keeping less than the gap from it, and a title that would cover any label, move
+// outward as PlaceClearOf says. Texts that cover nothing stay where asked.
 // Labels of one axis are not moved apart from each other. Each text is drawn with the DC's
 // font, alignment and colour at the time of the call.
 class AxisTexts {

@@ -1,8 +1,11 @@
 #include "series/record_cli/record_cli.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "link/protocol_constants.h"
 #include "platform/qt/qt_app_main.h"
@@ -13,6 +16,7 @@
 #include "series/params/series_records.h"
 #include "series/params/technique_table.h"
 #include "techniques/param_check_environment.h"
+#include "techniques/param_edit_protocol.h"
 #include "techniques/param_rules.h"
 
 namespace qrx {
@@ -87,8 +91,10 @@ public:
     platform::MbResult Show(const platform::MessageBoxRequest& r) override
     {
         out_ << "box " << r.caption << ": " << r.text << "\n";
+        shown.push_back(r.text);
         return platform::MbResult::Ok;
     }
+    std::vector<std::string> shown;
     void Beep() override { out_ << "beep\n"; }
 
 private:
@@ -112,6 +118,14 @@ bool SplitAssignment(const std::string& arg, std::string& name, double& value)
         return true;
     }
     return false;
+}
+
+// The record's technique id (its field m_iTechnique); -1 for a record without one.
+int TechniqueOf(const FieldList& fields)
+{
+    for (const FieldSlot& s : fields.Slots())
+        if (s.name == "m_iTechnique") return s.whole ? *s.whole : TruncToInt(double(*s.real));
+    return -1;
 }
 
 int Usage(std::ostream& err, const std::string& why)
@@ -206,7 +220,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     for (const FieldSlot& s : fields.Slots())
         out << s.name << " = " << (s.real ? Number(static_cast<double>(*s.real)) : std::to_string(*s.whole)) << "\n";
     for (const auto& [name, text] : record->Texts()) out << name << " = \"" << text << "\"\n";
-    return 0;
+    // The record said that it has no case for its technique: the operation failed.
+    const std::string invalid = InvalidTechniqueMessage(TechniqueOf(fields));
+    return std::find(boxes.shown.begin(), boxes.shown.end(), invalid) != boxes.shown.end() ? 1 : 0;
 }
 
 } // namespace

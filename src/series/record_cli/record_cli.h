@@ -17,7 +17,9 @@
 // edit opens, "note <text>" for what the dialog runner noted, "box <caption>: <text>" (with
 // "beep" before a box that beeped) for every message, "result <n>" for an edit, then
 // "<field> = <value>" for every field of the record afterwards and "<name> = "<text>"" for
-// its text fields. Errors in the command line go to `err` with exit code 2.
+// its text fields. Exit code 0 after an operation that ran, 1 when the record reported a
+// failure (the box of a technique id it has no case for); errors in the command line go to
+// `err` with exit code 2.
 #pragma once
 
 #include <iosfwd>

@@ -119,6 +119,47 @@ TEST(ListResults, CyclicVoltammogramListsTheChosenSegmentsOnly)
     EXPECT_EQ(l.m_set.m_nLastIndex, l.m_iPointCount);
 }
 
+// The first peak potential listed under each "Segment" heading from `from` on, up to the
+// next "Current 2:" block; NaN for a segment that lists none.
+std::vector<double> SegmentPeakPotentials(const std::vector<std::string>& lines, size_t from = 0)
+{
+    std::vector<double> out;
+    for (size_t k = from; k < lines.size() && (k == from || lines[k] != "Current 2:"); ++k) {
+        if (lines[k].rfind("Segment ", 0) == 0) out.push_back(std::nan(""));
+        else if (!out.empty() && std::isnan(out.back()) && lines[k].rfind("Ep = ", 0) == 0)
+            out.back() = std::strtod(lines[k].c_str() + 5, nullptr);
+    }
+    return out;
+}
+
+// A CV planned as 0 -> 0.5 -> 0 V whose scan the user reversed at 0.35 V: its potentials
+// run up 350 mV and back, the same Gaussian peak at 0.25 V on either way. The planned second
+// segment would begin at 0.5 V's place (index 500, 0.2 V on the way back) and miss the
+// reverse peak; the listing takes the segments the potentials ran, on both channels.
+TEST(ListResults, AReversedCyclicVoltammogramListsTheSegmentsItsPotentialsRan)
+{
+    const int turn = 350, n = 2 * turn + 1;
+    ResultListing l(0, n);
+    l.m_set.m_fInitE = 0, l.m_set.m_fHighE = 0.5f, l.m_set.m_fLowE = 0, l.m_set.m_fInitPN = 1;
+    l.m_set.m_fSampleInterval = 0.001f, l.m_set.m_fScanRate = 0.1f, l.m_set.m_fSegments = 2;
+    l.m_set.m_bUnsegmented = 1;
+    l.m_set.m_bSecondChannel = 1;
+    for (int i = 0; i < n; ++i) {
+        const double e = (i <= turn ? i : 2 * turn - i) * 0.001;
+        const float y = float((i <= turn ? -1e-6 : 1e-6) * Gauss(e, 0.25, 0.02));
+        l.m_pX[size_t(i)] = l.m_pX[size_t(n + i)] = float(e);
+        l.m_pY[size_t(i)] = l.m_pY[size_t(n + i)] = y;
+    }
+    const std::vector<std::string> lines = l.Results();
+    const auto second = std::find(lines.begin(), lines.end(), "Current 2:");
+    ASSERT_NE(second, lines.end());
+    for (const size_t from : {size_t(0), size_t(second - lines.begin())}) {
+        const std::vector<double> peaks = SegmentPeakPotentials(lines, from);
+        ASSERT_EQ(peaks.size(), 2u) << (from == 0 ? "first channel" : "second channel");
+        for (const double ep : peaks) EXPECT_NEAR(ep, 0.25, 0.003) << (from == 0 ? "first channel" : "second channel");
+    }
+}
+
 // A square-wave voltammogram: difference, forward and reverse currents one behind the other,
 // the reverse scan stored backwards. With the Gaussian setting the difference peak gives
 // "Ap", the forward and reverse peaks (searched as diffusive peaks) give "Ah"; both in VA.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "link/peer_clock.h"
 #include "platform/clock/clock.h"
 #include "platform/clock/fake_clock.h"
 #include "platform/clock/local_time.h"
@@ -13,12 +14,9 @@
 namespace qrx::platform {
 namespace {
 
-using Steady = std::chrono::steady_clock;
-
-long long RealMsSince(Steady::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - start).count();
-}
+// A fake wait far longer than the event wait's safety bound (test::PeerClock::kSafetyBound).
+constexpr uint32_t kMinuteMs = 60000;
+static_assert(std::chrono::milliseconds(kMinuteMs) > 2 * test::PeerClock::kSafetyBound);
 
 struct Pipe {
     int fds[2] = {-1, -1};
@@ -78,10 +76,12 @@ TEST(FakeClock, LongWaitOnSilentDescriptorTakesNoRealTime)
 {
     FakeClock clock;
     Pipe pipe;
-    const auto start = Steady::now();
-    EXPECT_FALSE(clock.WaitReadable(pipe.ReadEnd(), 2200));
-    EXPECT_LT(RealMsSince(start), 500); // a few ms of real polling, not 2.2 s
-    EXPECT_EQ(clock.Now(), 2200u);
+    bool ready = true;
+    // A few ms of real polling, not the minute: waited out in real time, it would outlast
+    // the event wait's bound.
+    EXPECT_TRUE(test::PeerClock::Returns([&] { ready = clock.WaitReadable(pipe.ReadEnd(), kMinuteMs); }));
+    EXPECT_FALSE(ready);
+    EXPECT_EQ(clock.Now(), kMinuteMs);
 }
 
 TEST(FakeClock, WaitReturnsAtOnceWhenInputIsThereAndKeepsFakeTime)
@@ -212,12 +212,10 @@ TEST(SleepPumping, LongWaitOnFakeClockTakesNoRealTime)
     ScopedClock guard(clock);
     int pumps = 0;
     SetEventPump([&] { ++pumps; });
-    const auto start = Steady::now();
-    SleepPumping(2200);
+    EXPECT_TRUE(test::PeerClock::Returns([] { SleepPumping(kMinuteMs); }));
     SetEventPump(nullptr);
-    EXPECT_LT(RealMsSince(start), 500);
-    EXPECT_EQ(clock.Now(), 2200u);
-    EXPECT_EQ(pumps, 221);
+    EXPECT_EQ(clock.Now(), kMinuteMs);
+    EXPECT_EQ(pumps, 6001); // one at the start and one after every 10 ms
 }
 
 TEST(LocalTime, FixedSourceHoldsAndTheMachineClockComesBack)

@@ -105,6 +105,11 @@ TEST(TextClearance, ClearingDistance)
     };
     for (const Case& c : cases)
         EXPECT_NEAR(ClearingDistance(c.moving, c.ux, c.uy, c.others, c.gap), c.expected, 1e-9) << c.name;
+    // Keeping the gap where it is: a cell that touches another, or comes within the gap of
+    // it, moves past it and the gap as well (its left side from 0 to 20 + 2).
+    EXPECT_NEAR(ClearingDistance(cell, 1, 0, std::vector{Box(10, 0, 20, 10)}, 2, true), 22, 1e-9) << "touching";
+    EXPECT_NEAR(ClearingDistance(cell, 1, 0, std::vector{Box(11, 0, 20, 10)}, 2, true), 22, 1e-9) << "within the gap";
+    EXPECT_NEAR(ClearingDistance(cell, 1, 0, std::vector{Box(13, 0, 20, 10)}, 2, true), 0, 1e-9) << "beyond the gap";
     EXPECT_FALSE(CellsOverlap(cell, Box(10, 0, 20, 10)));
     EXPECT_TRUE(CellsOverlap(cell, Box(11, 0, 20, 10), 2));
     EXPECT_FALSE(CellsOverlap(cell, Box(5, 5, 5, 5))) << "a cell without area";

@@ -148,6 +148,44 @@ TEST_F(QtDialogTest, ACutListTakesFreeRoomOnEitherSideButNeverALabelsText)
     EXPECT_GE(blocked.x, rightLabel.x + rightLabel.width);
 }
 
+TEST_F(QtDialogTest, ACutListTakesTheRoomToItsRightFirstAndTheRestToItsLeft)
+{
+    // Three lists of one place and size: one with room to its right up to a far edit (it keeps
+    // its left edge and grows right), one with a little room before a near edit (it takes
+    // that room and the rest from its left, short of its label's text), and one whose entries
+    // fit, which shows where all three were placed.
+    DialogTemplate t;
+    t.id = 902;
+    t.width = 200;
+    t.height = 220;
+    // A drop-down list's rectangle includes its open list: the rows lie below each other's.
+    const std::vector<std::string> wide = {"1.e-009 A/V", "wide entry 1.e-010"};
+    t.controls.push_back({-1, ControlKind::Static, "Sens", {5, 10, 30, 10}});
+    t.controls.push_back({20, ControlKind::DropList, "", {40, 8, 40, 60}, kStyleNone, wide});
+    t.controls.push_back({21, ControlKind::Edit, "", {160, 8, 35, 12}});
+    t.controls.push_back({-1, ControlKind::Static, "Range", {5, 80, 30, 10}});
+    t.controls.push_back({22, ControlKind::DropList, "", {40, 78, 40, 60}, kStyleNone, wide});
+    t.controls.push_back({23, ControlKind::Edit, "", {84, 78, 35, 12}});
+    t.controls.push_back({24, ControlKind::DropList, "", {40, 148, 40, 60}, kStyleNone, {"1", "2"}});
+    Dialog d(t);
+    const DialogPicture shown = RenderDialog(d, "");
+    ASSERT_EQ(shown.controls.size(), 7u);
+    const ShownControl &free = shown.controls[1], &farEdit = shown.controls[2];
+    const ShownControl &label = shown.controls[3], &squeezed = shown.controls[4], &nearEdit = shown.controls[5];
+    const ShownControl& placed = shown.controls[6];
+    const int placedRight = placed.x + placed.width;
+    ASSERT_GT(free.contentNeeded, placed.width) << "the wide entry is cut at the list's own width";
+
+    EXPECT_EQ(free.x, placed.x) << "room to the right: the left edge stays";
+    EXPECT_GE(free.width, free.contentNeeded);
+    EXPECT_LT(free.x + free.width, farEdit.x);
+
+    EXPECT_GT(squeezed.x + squeezed.width, placedRight) << "the room before the edit is taken";
+    EXPECT_LT(squeezed.x + squeezed.width, nearEdit.x);
+    EXPECT_LT(squeezed.x, placed.x) << "the rest comes from the left";
+    EXPECT_GT(squeezed.x, label.x + label.captionNeeded) << "the label's text stays whole";
+}
+
 TEST_F(QtDialogTest, RefusedValueWarnsOnceAndSelectsTheField)
 {
     RecordingBoxes boxes;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "link/peer_clock.h"
 #include "platform/clock/clock.h"
 #include "platform/clock/fake_clock.h"
 #include "platform/serial/pty.h"
@@ -21,12 +22,10 @@
 namespace qrx::platform {
 namespace {
 
-using Steady = std::chrono::steady_clock;
-
-long long RealMsSince(Steady::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - start).count();
-}
+// A deadline far longer than the event wait's safety bound (test::PeerClock::kSafetyBound): a
+// call that waited it out in real time would not return within the bound.
+constexpr uint32_t kLongDeadlineMs = 30000;
+static_assert(std::chrono::milliseconds(kLongDeadlineMs) > 2 * test::PeerClock::kSafetyBound);
 
 // Writes everything to the (non-blocking) master end.
 void MasterWrite(int fd, const std::vector<uint8_t>& bytes)
@@ -55,12 +54,11 @@ protected:
         ASSERT_TRUE(device.Configure(115200)) << device.LastError();
     }
 
-    // Waits (bounded) until the device holds `n` queued bytes: pty data lands asynchronously.
+    // Waits until the device holds `n` queued bytes: pty data lands asynchronously.
     void AwaitQueued(int n)
     {
-        const auto start = Steady::now();
-        while (device.BytesQueued() < n && RealMsSince(start) < 2000) std::this_thread::yield();
-        ASSERT_GE(device.BytesQueued(), n);
+        ASSERT_TRUE(
+            test::PeerClock::Until([&] { return device.BytesQueued() >= n; }, [] { std::this_thread::yield(); }));
     }
 
     PtyPair pty;
@@ -117,13 +115,13 @@ TEST_F(SerialOverPty, TimedReadRunsOutOnFakeTimeWithoutRealWait)
     uint8_t byte = 0;
     uint8_t buf[8];
     size_t count = 99;
-    const auto start = Steady::now();
-    EXPECT_EQ(device.ReadByte(byte, 2200), ReadResult::TimedOut);
-    EXPECT_EQ(device.Read(buf, sizeof buf, count, 2200), ReadResult::TimedOut);
-    EXPECT_EQ(count, 0u);
-    EXPECT_EQ(device.ReadNoWait(byte), ReadResult::TimedOut);
-    EXPECT_LT(RealMsSince(start), 1000);
-    EXPECT_GE(clock.Now(), 500u + 4400u);
+    EXPECT_TRUE(test::PeerClock::Returns([&] {
+        EXPECT_EQ(device.ReadByte(byte, kLongDeadlineMs), ReadResult::TimedOut);
+        EXPECT_EQ(device.Read(buf, sizeof buf, count, kLongDeadlineMs), ReadResult::TimedOut);
+        EXPECT_EQ(count, 0u);
+        EXPECT_EQ(device.ReadNoWait(byte), ReadResult::TimedOut);
+    }));
+    EXPECT_GE(clock.Now(), 500u + 2 * kLongDeadlineMs);
 
     // A byte that is there comes back at once, without moving fake time.
     MasterWrite(pty.MasterFd(), {0xA5});
@@ -139,24 +137,24 @@ TEST_F(SerialOverPty, HangUpEndsReadsAtOnce)
     uint8_t byte = 0;
     uint8_t buf[16];
     size_t count = 0;
-    const auto start = Steady::now();
-    EXPECT_EQ(device.ReadByte(byte, 5000), ReadResult::HungUp);
-    EXPECT_EQ(device.Read(buf, sizeof buf, count, 5000), ReadResult::HungUp);
-    EXPECT_EQ(device.ReadNoWait(byte), ReadResult::HungUp);
-    EXPECT_FALSE(device.WriteByte(0x55, 5000));
-    EXPECT_LT(RealMsSince(start), 2000); // not the 5 s deadlines
+    // Not the deadlines: each call returns at the hang-up.
+    EXPECT_TRUE(test::PeerClock::Returns([&] {
+        EXPECT_EQ(device.ReadByte(byte, kLongDeadlineMs), ReadResult::HungUp);
+        EXPECT_EQ(device.Read(buf, sizeof buf, count, kLongDeadlineMs), ReadResult::HungUp);
+        EXPECT_EQ(device.ReadNoWait(byte), ReadResult::HungUp);
+        EXPECT_FALSE(device.WriteByte(0x55, kLongDeadlineMs));
+    }));
     EXPECT_FALSE(device.LastError().empty());
 }
 
 TEST_F(SerialOverPty, HangUpDuringAWaitEndsIt)
 {
     uint8_t byte = 0;
-    const auto start = Steady::now();
+    ReadResult r = ReadResult::Ok;
     std::thread closer([&] { pty.CloseMaster(); });
-    const ReadResult r = device.ReadByte(byte, 5000);
+    EXPECT_TRUE(test::PeerClock::Returns([&] { r = device.ReadByte(byte, kLongDeadlineMs); }));
     closer.join();
     EXPECT_EQ(r, ReadResult::HungUp);
-    EXPECT_LT(RealMsSince(start), 2000);
 }
 
 TEST_F(SerialOverPty, ReadStopsAtCapacityAndKeepsTheRestQueued)
@@ -231,11 +229,13 @@ TEST_F(SerialOverPty, WriteThatCannotFinishInTimeReportsFailure)
     // Nobody reads the master: the pty fills up and the rest cannot go out.
     std::vector<uint8_t> big(1 << 20, 0x42);
     size_t written = 0;
-    const auto start = Steady::now();
-    EXPECT_FALSE(device.Write(big.data(), big.size(), 110, &written));
+    bool done = true;
+    EXPECT_TRUE(
+        test::PeerClock::Returns([&] { done = device.Write(big.data(), big.size(), kLongDeadlineMs, &written); }));
+    EXPECT_FALSE(done);
     EXPECT_LT(written, big.size());
     EXPECT_NE(device.LastError().find("Timed out"), std::string::npos) << device.LastError();
-    EXPECT_LT(RealMsSince(start), 1000);
+    EXPECT_GE(clock.Now(), kLongDeadlineMs);
 }
 
 TEST_F(SerialOverPty, LineIsRaw8N1WithoutFlowControl)

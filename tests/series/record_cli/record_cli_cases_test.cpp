@@ -100,6 +100,29 @@ TEST(RecordCliCases, EveryCaseMatchesItsExpectedOutput)
     }
 }
 
+// The exit code: 0 after an operation that ran (Cancel included), 1 when the record reported
+// a failure, 2 for a mistake in the command line.
+TEST(RecordCliCases, ExitCodeSaysWhetherTheOperationFailed)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    };
+    const Case cases[] = {
+        {{"Toy", "check", "m_fInitE=0.5"}, 0},      {{"Toy", "edit", "--dialog", "ok", "m_fInitE=0.2"}, 0},
+        {{"Toy", "edit", "--dialog", "cancel"}, 0}, {{"Sm", "edit", "m_iTechnique=31"}, 1},
+        {{"SmB", "edit", "m_iTechnique=14"}, 1},    {{"Nope", "check"}, 2},
+        {{"Toy", "edit", "m_fNoSuchField=1"}, 2},
+    };
+    for (const Case& c : cases) {
+        SetParamCheckEnvironment(ParamCheckEnvironment{});
+        std::ostringstream out, err;
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        EXPECT_EQ(RunRecordCli(c.args, out, err), c.code) << line << "\n" << out.str() << err.str();
+    }
+}
+
 TEST(RecordCliCases, CMakeRegexDotsCrossLines)
 {
     EXPECT_TRUE(std::regex_search("a\nb", FromCMakeRegex("a.b")));

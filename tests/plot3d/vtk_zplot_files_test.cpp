@@ -15,6 +15,7 @@
 #include "document/ui_mode_flags.h"
 #include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
+#include "plot3d/vtk_zplot_source.h"
 
 namespace qrx {
 namespace {
@@ -26,6 +27,7 @@ protected:
     void SetUp() override
     {
         host_.Install();
+        InstallVtkZplotSource();
         const char* root = std::getenv("QRX_TEST_TMP");
         dir_ = fs::path(root && *root ? root : "/tmp") / "plot3d" / "zplot_files";
         fs::remove_all(dir_);

@@ -78,15 +78,16 @@ struct WideTranscript {
     const char* fields;
 };
 
-// One row of the widened transcription's members: "id=name<list>" and its marks.
-inline std::string DescribeField(const FieldFacts& f)
+// One row of the widened transcription's members: "id=name<list>" and its marks (the
+// three-state ones only with `checkStyles`).
+inline std::string DescribeField(const FieldFacts& f, bool checkStyles = true)
 {
     std::string s = (f.id < 0 ? std::string("-") : std::to_string(f.id)) + "=" + f.name;
     if (!f.list.empty()) s += "<" + f.list + ">";
     if (f.hidden) s += " hidden";
     if (f.disabled) s += " disabled";
-    if (f.checkStyle == '3') s += " 3state";
-    if (f.checkStyle == 'p') s += " program";
+    if (checkStyles && f.checkStyle == '3') s += " 3state";
+    if (checkStyles && f.checkStyle == 'p') s += " program";
     return s;
 }
 
@@ -100,11 +101,12 @@ inline std::string DescribeFields(const CTechniqueDialog& d)
     return s;
 }
 
-// The rows of DescribeFields sorted, for a transcription that lists the members by id.
+// The rows of DescribeFields without the three-state marks, sorted, for a transcription that
+// lists the members by id.
 inline std::vector<std::string> SortedFields(const CTechniqueDialog& d)
 {
     std::vector<std::string> out;
-    for (const FieldFacts& f : d.Fields()) out.push_back(DescribeField(f));
+    for (const FieldFacts& f : d.Fields()) out.push_back(DescribeField(f, false));
     std::sort(out.begin(), out.end());
     return out;
 }

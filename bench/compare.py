@@ -9,7 +9,9 @@ buffers), and prints both sides' time and accuracy beside the ratio peer time / 
 same residual on both sides: the larger of the two final ones, which both reach. No figure is
 typed in: each comes from the runs of the pairing.
 
-Usage: compare.py BUILD_DIR [PAIRS]"""
+Usage: compare.py BUILD_DIR [PAIRS]
+QRX_BENCH_ONLY names the parts to run, comma-separated (circuit, fits, cv, cvfit, processing,
+import, bin, runloop); unset, all run."""
 import json
 import os
 import statistics
@@ -119,6 +121,11 @@ def relative_error(values, reference):
     return float(numpy.max(numpy.abs(values - reference)) / numpy.max(numpy.abs(reference)))
 
 
+def wanted(part):
+    only = os.environ.get("QRX_BENCH_ONLY", "")
+    return not only or part in only.split(",")
+
+
 def main():
     build = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 5
@@ -135,12 +142,14 @@ def main():
         r = peer("circuit.py", "eval")
         return r["seconds"], "largest deviation from the closed form %.2g of |Z| (%s)" % (r["max_rel_error"], r["dtype"])
 
-    pairs("circuit impedance, Randles, per evaluation", count, circuit_ours, circuit_theirs)
+    if wanted("circuit"):
+        pairs("circuit impedance, Randles, per evaluation", count, circuit_ours, circuit_theirs)
 
     # Circuit fits against least_squares on the same model, data and start, each timed to the
     # larger of the two final error sums.
-    for case, bench in (("randles", "BM_RandlesFit/1"), ("cpe_warburg", "BM_CpeWarburgFit/1"),
-                        ("rc2", "BM_TwoRcFit/1"), ("rc3", "BM_ThreeRcFit/1")):
+    fits = (("randles", "BM_RandlesFit/1"), ("cpe_warburg", "BM_CpeWarburgFit/1"), ("rc2", "BM_TwoRcFit/1"),
+            ("rc3", "BM_ThreeRcFit/1"))
+    for case, bench in fits if wanted("fits") else ():
         ours_final = program(build, "sim_impedance/bench_sim_impedance", bench)["best_error"]
         theirs_final = peer("circuit.py", "fit", case)["objective"]
         target = max(ours_final, theirs_final) * (1 + 1e-6)
@@ -153,7 +162,7 @@ def main():
             r = peer("circuit.py", "fit", case, repr(target))
             return r["seconds_to_target"], "error sum at its end %.7g" % final
 
-        pairs("fit %s vs least_squares, to error sum %.6g" % (case, target), count, ours, theirs)
+        pairs("fit %s vs least_squares (exact Jacobian), to error sum %.6g" % (case, target), count, ours, theirs)
 
     # CV simulation: the reversible voltammogram, both sides within the same accuracy targets.
     def within(ip, dep):
@@ -168,15 +177,30 @@ def main():
         r = peer("cv.py", "sim")
         return r["seconds"], within(r["ip_vs_RS_pct"], r["dEp_mV"]) + ", %d nodes" % r["nodes"]
 
-    print("CV targets: ip within %.1f %% of Randles-Sevcik, dEp within %.1f mV of %.0f mV" %
-          (CV_IP_PCT, CV_DEP_TOL_MV, CV_DEP_MV))
-    pairs("CV simulation, reversible, 2000 points vs NumPy FD", count, cv_ours, cv_theirs)
-    # The program steps by 1 mV at the least, one backward-Euler step a point, as the peer
-    # above does; the peer's BDF2 shows what the separation target costs it at the same points.
-    r = peer("cv.py", "sim", "bdf2")
-    print("    %-9s %10s   %s" % ("peer BDF2", show_time(r["seconds"]), within(r["ip_vs_RS_pct"], r["dEp_mV"])), flush=True)
+    if wanted("cv"):
+        print("CV targets: ip within %.1f %% of Randles-Sevcik, dEp within %.1f mV of %.0f mV" %
+              (CV_IP_PCT, CV_DEP_TOL_MV, CV_DEP_MV))
+        pairs("CV simulation, reversible, 2000 points vs NumPy FD", count, cv_ours, cv_theirs)
+        # The program steps by 1 mV at the least, one backward-Euler step a point, as the peer
+        # above does; the peer's BDF2 shows what the separation target costs it at the same points.
+        r = peer("cv.py", "sim", "bdf2")
+        print("    %-9s %10s   %s" % ("peer BDF2", show_time(r["seconds"]), within(r["ip_vs_RS_pct"], r["dEp_mV"])),
+              flush=True)
 
-    # CV fit on the same curve, each side timed to the larger of the two final RMS errors.
+    if wanted("cvfit"):
+        cv_fit(build, count)
+    if wanted("processing"):
+        processing_pairs(build, count)
+    if wanted("import"):
+        text_import(build, count)
+    if wanted("bin"):
+        bin_open(build, count)
+    if wanted("runloop"):
+        run_loop(build)
+
+
+def cv_fit(build, count):
+    """CV fit on the same curve, each side timed to the larger of the two final RMS errors."""
     with tempfile.TemporaryDirectory() as scratch:
         curve = os.path.join(scratch, "cv_fit_curve.csv")
         first = program(build, "sim_cv/bench_cv_fit", "BM_CvFit/1", env={"QRX_CV_FIT_EXPORT": curve})
@@ -197,7 +221,10 @@ def main():
         pairs("CV fit vs least_squares + NumPy FD, to RMS %.4g" % target, max(1, count // 2), ours, theirs,
               peer_first=True)
 
-    # Processing at 1 Mi single-precision points, each result held against a reference in double.
+
+def processing_pairs(build, count):
+    """Processing at 1 Mi single-precision points, each result held against a reference in
+    double."""
     y = processing.points().astype(float)
     references = {"savgol": savgol_reference(y),
                   "fft": numpy.abs(numpy.fft.rfft(y)) / len(y)}
@@ -220,7 +247,10 @@ def main():
 
             pairs(label, count, ours, theirs)
 
-    # Text import against numpy.loadtxt on the same 1 Mi-row listing, both into single precision.
+
+def text_import(build, count):
+    """Text import against numpy.loadtxt on the same 1 Mi-row listing, both into single
+    precision."""
     listing = os.path.join(os.environ.get("TMPDIR") or "/tmp", "qrx_bench_text_import.txt")
     measure = "largest deviation from the listed decimals %.2g of the column's largest value"
 
@@ -239,14 +269,36 @@ def main():
     if os.path.exists(listing):
         os.remove(listing)
 
-    # Within the program: .bin open against a raw read of the same file, and the run loop's
-    # host time per point against its wire time.
+
+def bin_open(build, count):
+    """A full-length .bin open against a raw read of the same file within the program; the
+    longest .bin (16 Mi points) opened in a fresh process against numpy.fromfile of the same
+    file's bytes, both into fresh memory."""
     r = program(build, "bin_file/bench_bin_file", "BM_OpenBin/1", extra=["--benchmark_filter=BM_RawRead|BM_OpenBin/1$"])
     print("%-52s %8.2fx  raw read (goal: at most 3)" % (".bin open, warm", r.get("x_raw_read", float("nan"))))
+    with tempfile.TemporaryDirectory() as scratch:
+        longest = os.path.join(scratch, "longest.bin")
+
+        def ours():
+            r = program(build, "bin_file/bench_bin_file", "BM_OpenLongestBinMemory",
+                        env={"QRX_BENCH_LONGEST_PATH": longest})
+            return seconds(r), "peak %.0f MB for %.0f MB; %.2fx a raw read into unfilled memory (%s)" % (
+                r["peak_MB"], r["file_MB"], r["x_raw_read"], show_time(r["raw_read_ms"] * 1e-3))
+
+        def theirs():
+            if not os.path.exists(longest):
+                return None, "no file"
+            r = peer("fromfile.py", longest)
+            return r["seconds"], "%d bytes" % r["bytes"]
+
+        pairs(".bin open, longest, fresh memory vs numpy.fromfile", count, ours, theirs)
+
+
+def run_loop(build):
+    """The run loop's host time per point against its wire time."""
     for name in ("BM_PointPath2ByteValue", "BM_PointPath5ByteSum"):
         r = program(build, "run_loop/bench_run_point", name)
         print("%-52s %8.4f of wire time (goal for 2 bytes: 0.02)" % ("run loop " + name[12:], r["wire_ratio"]))
-
 
 if __name__ == "__main__":
     main()

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -213,9 +214,10 @@ BENCHMARK(BM_SaveBin)->Unit(benchmark::kMillisecond);
 // 128 MB of values), in a fresh process each time, so that nothing the benchmark made before
 // is counted. The child reports the peak of its resident memory above what it held before
 // the open (Linux's VmHWM after resetting it, less VmRSS) and the open's time; beside it a
-// fresh process reads the same bytes with plain system calls into a buffer of the file's
-// size. Counters: file_MB, peak_MB, peak_per_file (the goal is at most 1.5), and
-// x_raw_read, the open's time over the raw read's (medians).
+// fresh process reads the same bytes with plain system calls into a new buffer of the file's
+// size, left unfilled as the open's arrays are (nothing zeroed before the read). Counters:
+// file_MB, peak_MB, peak_per_file (the goal is at most 1.5), x_raw_read, the open's time over
+// the raw read's (medians), and raw_read_ms.
 
 constexpr int32_t kLongestLength = 16 * 1024 * 1024;
 
@@ -269,7 +271,10 @@ bool InChild(F&& work, ChildFigures& out)
 
 void BM_OpenLongestBinMemory(benchmark::State& state)
 {
-    const std::string path = BenchPath("qrx_bench_longest.bin");
+    // `make bench-compare` names where the file goes and keeps it, to read the same file with
+    // numpy.fromfile (bench/peers/fromfile.py).
+    const char* keep = std::getenv("QRX_BENCH_LONGEST_PATH");
+    const std::string path = keep && *keep ? std::string(keep) : BenchPath("qrx_bench_longest.bin");
     size_t size = 0;
     {
         const std::string bytes = MakeFile(kLongestLength);
@@ -290,16 +295,16 @@ void BM_OpenLongestBinMemory(benchmark::State& state)
             open);
         const bool read = InChild(
             [&] {
-                std::string buffer(size, '\0');
+                const std::unique_ptr<char[]> buffer(new char[size]); // not value-initialised
                 const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
                 size_t done = 0;
                 while (fd >= 0 && done < size) {
-                    const ssize_t got = ::read(fd, buffer.data() + done, size - done);
+                    const ssize_t got = ::read(fd, buffer.get() + done, size - done);
                     if (got <= 0) break;
                     done += static_cast<size_t>(got);
                 }
                 if (fd >= 0) ::close(fd);
-                benchmark::DoNotOptimize(buffer.data());
+                benchmark::DoNotOptimize(buffer.get());
                 return done == size;
             },
             raw);
@@ -312,12 +317,13 @@ void BM_OpenLongestBinMemory(benchmark::State& state)
         peakMb.push_back(open.peakMb);
         state.SetIterationTime(open.ms / 1000.0);
     }
-    ::unlink(path.c_str());
+    if (!keep || !*keep) ::unlink(path.c_str());
     const double fileMb = double(size) / (1024.0 * 1024.0);
     state.counters["file_MB"] = fileMb;
     state.counters["peak_MB"] = Median(peakMb);
     state.counters["peak_per_file"] = Median(peakMb) / fileMb;
     if (Median(rawMs) > 0) state.counters["x_raw_read"] = Median(openMs) / Median(rawMs);
+    state.counters["raw_read_ms"] = Median(rawMs);
 }
 BENCHMARK(BM_OpenLongestBinMemory)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -27,6 +27,7 @@
 #include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
+#include "plot3d/vtk_zplot_source.h"
 #include "processing/analysis/report_dialogs.h"
 #include "run/secm/dialogs/pac_fit_dialog.h"
 #include "run/secm/dialogs/positioner_dialogs.h"
@@ -138,6 +139,7 @@ CLbApp::CLbApp()
     InstallPositionerDialogs();
     InstallAxisOptionsDialog();
     InstallSimDlg(); // the mechanism edit's Digital Simulation dialog
+    InstallVtkZplotSource();
     CMWk60::s_isHelpUnavailable = [this] { return m_bUseOldHelp != 0 || !FileExists(m_strHelpFilePath); };
     m_pMacro = MakeMacroSettingsService();
     SetAutoScanOption(this);
@@ -586,8 +588,8 @@ DocWindow* CLbApp::OnWindowNew()
 
 CLbDoc* CLbApp::NewDocument()
 {
-    // The circuit editor refuses new documents; the document is made and destroyed again,
-    // which writes the configuration, as the framework does.
+    // The circuit editor refuses new documents; the document is still made and destroyed
+    // again, which writes the configuration back.
     auto doc = MakeDocument();
     if (g_bCircuitEditorMode) return nullptr;
     return CreateDocumentWindow(std::move(doc), NextUntitledName())->doc.get();

@@ -110,7 +110,7 @@ public:
     void SetTechniqueChooser(std::unique_ptr<TechniqueChooserService> chooser);
     void SetMacroService(std::unique_ptr<MacroService> macro);
 
-    // Flags (public as the framework's members are).
+    // Flags, public: the commands and dialogs read and set them directly.
     int m_bUseOldHelp = 0;
     int m_bVersionChanged = 1;
     int m_bModelChanged = 1;

@@ -8,6 +8,7 @@
 #include "cell/multiplexer.h"
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
+#include "document/doc_messages.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "link/instr_command_code.h"
@@ -26,13 +27,6 @@ constexpr const char* kOverrideQuestion = " files will be overridden. Do you sti
 constexpr uint32_t kRunStartDeadlineMs = 20000;
 constexpr uint8_t kEscape = 27;
 constexpr int kSettleMs = 500; // before each channel is selected
-
-bool Ask(const std::string& text)
-{
-    platform::Beep();
-    return platform::MessageBox(text, "Warning", platform::MbButtons::YesNo, platform::MbIcon::Warning) ==
-           platform::MbResult::Yes;
-}
 
 bool CanOpenForReading(const std::string& path)
 {
@@ -130,13 +124,13 @@ void RunChannelSequence(CLbDoc& doc)
     const int32_t* selected = g_appSettings.g_bMuxChannelSelected;
     bool saving = true;
     if (base.empty()) {
-        if (!Ask(kNoBaseNameQuestion)) return;
+        if (!AskWarningYesNo(kNoBaseNameQuestion)) return;
         saving = false;
     } else {
         int existing = 0;
         for (int n = 1; n <= kMuxChannels; ++n)
             if (selected[n - 1] && CanOpenForReading(base + std::to_string(n) + ".bin")) ++existing;
-        if (existing > 0 && !Ask(std::to_string(existing) + kOverrideQuestion)) return;
+        if (existing > 0 && !AskWarningYesNo(std::to_string(existing) + kOverrideQuestion)) return;
     }
 
     SeriesScope series(doc);

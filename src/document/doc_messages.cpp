@@ -1,5 +1,7 @@
 #include "document/doc_messages.h"
 
+#include "platform/ui/message_box.h"
+
 namespace qrx {
 
 namespace {
@@ -83,6 +85,13 @@ std::string DocWarningText(int32_t code)
 {
     if (code < 0 || code >= int32_t(sizeof kWarningTexts / sizeof kWarningTexts[0])) return {};
     return kWarningTexts[code];
+}
+
+bool AskWarningYesNo(const std::string& text)
+{
+    platform::Beep();
+    return platform::MessageBox(text, "Warning", platform::MbButtons::YesNo, platform::MbIcon::Warning) ==
+           platform::MbResult::Yes;
 }
 
 bool IsAppInitialized() { return g_bAppInitialized; }

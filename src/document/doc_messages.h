@@ -12,6 +12,9 @@ std::string DocErrorText(uint32_t code, const std::string& filePath);
 // Warning text of `code` (1..10); other codes give an empty string.
 std::string DocWarningText(int32_t code);
 
+// Beeps and asks `text` in a "Warning" box with Yes and No; true when the answer is Yes.
+bool AskWarningYesNo(const std::string& text);
+
 // The application's initialised flag: 0 during the whole start-up, 1 from its last step on.
 // The COM-port errors stay silent while it is 0.
 bool IsAppInitialized();

@@ -1,8 +1,10 @@
 // The document's side of the interactive 3-D impedance plot: when its VTK source is made or
 // deleted (after a load, after Graph Options, after Setup > Technique) and the guard command
-// 32997. The source itself is built in plot3d/vtk_zplot_source.cpp.
+// 32997. The source itself is built by the installed builder (plot3d/vtk_zplot_source.cpp),
+// so that the document links no VTK.
 #include "commands/command_ids.h"
 #include "document/lb_doc.h"
+#include "document/zplot_source_builder.h"
 #include "platform/ui/message_box.h"
 #include "techniques/technique_id.h"
 
@@ -11,7 +13,19 @@ namespace qrx {
 namespace {
 // The present plot kind that asks for the interactive plot in the impedance technique.
 constexpr int32_t kPlotKindInteractive3d = 4;
+
+ZplotSourceBuilder* g_zplotSourceBuilder = nullptr;
 } // namespace
+
+void SetZplotSourceBuilder(ZplotSourceBuilder* builder) { g_zplotSourceBuilder = builder; }
+ZplotSourceBuilder* GetZplotSourceBuilder() { return g_zplotSourceBuilder; }
+
+bool CLbDoc::vtk_makeSource_Zplot() { return g_zplotSourceBuilder && g_zplotSourceBuilder->Make(*this); }
+
+void CLbDoc::vtk_deleteSource_Zplot()
+{
+    if (g_zplotSourceBuilder) g_zplotSourceBuilder->Release(*this);
+}
 
 void CLbDoc::ApplyVtkZplotWish(int32_t plotKind, bool newData)
 {

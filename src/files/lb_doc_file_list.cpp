@@ -14,6 +14,7 @@
 
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
+#include "document/doc_messages.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
@@ -150,10 +151,7 @@ void CLbDoc::OnDelete()
     else
         question =
             std::to_string(m_nSelFileCount) + " files: \n" + m_strSelFilesChosen + "\nwill be deleted. Are you sure?";
-    platform::Beep();
-    if (platform::MessageBox(question, "Warning", platform::MbButtons::YesNo, platform::MbIcon::Warning) !=
-        platform::MbResult::Yes)
-        return;
+    if (!AskWarningYesNo(question)) return;
     for (int32_t i = 0; i < m_nSelFileCount; ++i) {
         PopNextSelectedFile();
         if (std::remove(m_strSelFile.c_str()) != 0) {

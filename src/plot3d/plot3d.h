@@ -98,7 +98,7 @@ public:
     platform::Point A(int f, int k) const { return m_leftFace[f * 5 + k]; }
     platform::Point B(int f, int k) const { return m_rightFace[f * 5 + k]; }
 
-    // --- state, in its documented order ---------------------------------------------------
+    // --- state ---------------------------------------------------------------------------
     int m_bPrinting = 0;
     // Set together by the view after a drag changed the frame; the next draw erases first.
     int m_bRotating = 0, m_bAngleChanged = 0;

@@ -1,6 +1,8 @@
 // The VTK data of the interactive 3-D impedance plot, owned by the document: the spectrum as
 // a polyline, its shadows on three walls of its box, drop lines to the floor, glyph filters
 // over the curve and the shadows, the box itself and the glyph shape.
+#include "plot3d/vtk_zplot_source.h"
+
 #include <vtkCellType.h>
 #include <vtkCubeSource.h>
 #include <vtkGlyph3D.h>
@@ -11,6 +13,7 @@
 #include <cmath>
 
 #include "document/lb_doc.h"
+#include "document/zplot_source_builder.h"
 #include "platform/ui/message_box.h"
 
 namespace qrx {
@@ -37,15 +40,14 @@ void Widen(double& lo, double& hi)
     hi += m;
 }
 
-} // namespace
-
-bool CLbDoc::vtk_makeSource_Zplot()
+// What CLbDoc::vtk_makeSource_Zplot and CLbDoc::vtk_deleteSource_Zplot do (document/lb_doc.h).
+bool MakeSource(CLbDoc& doc)
 {
-    if (m_vtkSource_testing) {
+    if (doc.m_vtkSource_testing) {
         Report("aborting: CLbDoc::vtk_makeSource_Zplot called with non-trivial m_vtkSource_testing");
         return false;
     }
-    const int type = m_iVtkZplotType;
+    const int type = doc.m_iVtkZplotType;
     if (type != 0 && type != 1) {
         // Nothing is made for a type that has no coordinates, so nothing half-built stays.
         Report("vtk_makeSource_Zplot unknown m_iVtkZplotType");
@@ -54,13 +56,13 @@ bool CLbDoc::vtk_makeSource_Zplot()
 
     // The spectrum: frequencies, then Z' and Z'' one after the other; a count beyond what
     // the arrays hold is cut to them.
-    size_t n = size_t(std::max(m_presentParams.m_nPointCount, 0));
-    n = std::min({n, m_pXRaw.size(), m_pYRaw.size() / 2});
+    size_t n = size_t(std::max(doc.m_presentParams.m_nPointCount, 0));
+    n = std::min({n, doc.m_pXRaw.size(), doc.m_pYRaw.size() / 2});
     vtkPoints* curve = vtkPoints::New();
     for (size_t q = 0; q < n; ++q) {
-        const float f = m_pXRaw[q];
-        const float re = m_pYRaw[q];
-        const float im = m_pYRaw[n + q];
+        const float f = doc.m_pXRaw[q];
+        const float re = doc.m_pYRaw[q];
+        const float im = doc.m_pYRaw[n + q];
         float x, y, z;
         if (type == 0) {
             x = re;
@@ -82,16 +84,16 @@ bool CLbDoc::vtk_makeSource_Zplot()
         return false;
     }
 
-    m_vtkPoints[0] = curve;
-    for (int k = 1; k < 5; ++k) m_vtkPoints[k] = vtkPoints::New();
-    m_vtkSource_testing = vtkPolyData::New();
-    m_vtkFloorShadow = vtkPolyData::New();
-    m_vtkBackShadow = vtkPolyData::New();
-    m_vtkSideShadow = vtkPolyData::New();
-    m_vtkDropLines = vtkPolyData::New();
-    for (vtkGlyph3D*& g : m_vtkGlyphs) g = vtkGlyph3D::New();
-    m_vtkGlyphCube = vtkCubeSource::New();
-    m_vtkBoundsCube = vtkCubeSource::New();
+    doc.m_vtkPoints[0] = curve;
+    for (int k = 1; k < 5; ++k) doc.m_vtkPoints[k] = vtkPoints::New();
+    doc.m_vtkSource_testing = vtkPolyData::New();
+    doc.m_vtkFloorShadow = vtkPolyData::New();
+    doc.m_vtkBackShadow = vtkPolyData::New();
+    doc.m_vtkSideShadow = vtkPolyData::New();
+    doc.m_vtkDropLines = vtkPolyData::New();
+    for (vtkGlyph3D*& g : doc.m_vtkGlyphs) g = vtkGlyph3D::New();
+    doc.m_vtkGlyphCube = vtkCubeSource::New();
+    doc.m_vtkBoundsCube = vtkCubeSource::New();
 
     double b[6];
     curve->GetBounds(b);
@@ -108,49 +110,64 @@ bool CLbDoc::vtk_makeSource_Zplot()
     for (vtkIdType q = 0; q < count; ++q) {
         double p[3];
         curve->GetPoint(q, p);
-        m_vtkPoints[1]->InsertNextPoint(p[0], p[1], b[4]);
-        m_vtkPoints[2]->InsertNextPoint(p[0], b[3], p[2]);
-        m_vtkPoints[3]->InsertNextPoint(b[0], p[1], p[2]);
-        m_vtkPoints[4]->InsertNextPoint(p[0], p[1], p[2]);
-        m_vtkPoints[4]->InsertNextPoint(p[0], p[1], b[4]);
+        doc.m_vtkPoints[1]->InsertNextPoint(p[0], p[1], b[4]);
+        doc.m_vtkPoints[2]->InsertNextPoint(p[0], b[3], p[2]);
+        doc.m_vtkPoints[3]->InsertNextPoint(b[0], p[1], p[2]);
+        doc.m_vtkPoints[4]->InsertNextPoint(p[0], p[1], p[2]);
+        doc.m_vtkPoints[4]->InsertNextPoint(p[0], p[1], b[4]);
     }
 
-    vtkPolyData* data[5] = {m_vtkSource_testing, m_vtkFloorShadow, m_vtkBackShadow, m_vtkSideShadow, m_vtkDropLines};
+    vtkPolyData* data[5] = {doc.m_vtkSource_testing, doc.m_vtkFloorShadow, doc.m_vtkBackShadow, doc.m_vtkSideShadow,
+                            doc.m_vtkDropLines};
     for (int k = 0; k < 5; ++k) {
-        data[k]->SetPoints(m_vtkPoints[k]);
+        data[k]->SetPoints(doc.m_vtkPoints[k]);
         data[k]->AllocateEstimate(1000, 2);
     }
-    m_vtkBoundsCube->SetBounds(b);
+    doc.m_vtkBoundsCube->SetBounds(b);
     for (vtkIdType q = 0; q + 1 < count; ++q) {
         const vtkIdType ids[2] = {q, q + 1};
         for (int k = 0; k < 4; ++k) data[k]->InsertNextCell(VTK_LINE, 2, ids);
     }
     for (vtkIdType q = 0; q < count; ++q) {
         const vtkIdType ids[2] = {2 * q, 2 * q + 1};
-        m_vtkDropLines->InsertNextCell(VTK_LINE, 2, ids);
+        doc.m_vtkDropLines->InsertNextCell(VTK_LINE, 2, ids);
     }
 
     const double scale = 0.1 * std::min({b[3] - b[2], b[5] - b[4], b[1] - b[0]});
     for (int k = 0; k < 4; ++k) {
-        m_vtkGlyphs[k]->SetInputData(data[k]);
-        m_vtkGlyphs[k]->SetSourceConnection(m_vtkGlyphCube->GetOutputPort());
-        m_vtkGlyphs[k]->SetScaleFactor(scale);
+        doc.m_vtkGlyphs[k]->SetInputData(data[k]);
+        doc.m_vtkGlyphs[k]->SetSourceConnection(doc.m_vtkGlyphCube->GetOutputPort());
+        doc.m_vtkGlyphs[k]->SetScaleFactor(scale);
     }
-    ++m_nVtkSourceGeneration;
+    ++doc.m_nVtkSourceGeneration;
     return true;
 }
 
-void CLbDoc::vtk_deleteSource_Zplot()
+void ReleaseSource(CLbDoc& doc)
 {
-    Release(m_vtkSource_testing);
-    Release(m_vtkFloorShadow);
-    Release(m_vtkBackShadow);
-    Release(m_vtkSideShadow);
-    Release(m_vtkDropLines);
-    for (vtkPoints*& p : m_vtkPoints) Release(p);
-    for (vtkGlyph3D*& g : m_vtkGlyphs) Release(g);
-    Release(m_vtkGlyphCube);
-    Release(m_vtkBoundsCube);
+    Release(doc.m_vtkSource_testing);
+    Release(doc.m_vtkFloorShadow);
+    Release(doc.m_vtkBackShadow);
+    Release(doc.m_vtkSideShadow);
+    Release(doc.m_vtkDropLines);
+    for (vtkPoints*& p : doc.m_vtkPoints) Release(p);
+    for (vtkGlyph3D*& g : doc.m_vtkGlyphs) Release(g);
+    Release(doc.m_vtkGlyphCube);
+    Release(doc.m_vtkBoundsCube);
+}
+
+class VtkZplotSourceBuilder : public ZplotSourceBuilder {
+public:
+    bool Make(CLbDoc& doc) override { return MakeSource(doc); }
+    void Release(CLbDoc& doc) override { ReleaseSource(doc); }
+};
+
+} // namespace
+
+void InstallVtkZplotSource()
+{
+    static VtkZplotSourceBuilder builder;
+    SetZplotSourceBuilder(&builder);
 }
 
 } // namespace qrx

@@ -13,6 +13,7 @@
 #include "cell/repetitive_dialogs.h"
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
+#include "document/doc_messages.h"
 #include "document/lb_doc.h"
 #include "document/ui_mode_flags.h"
 #include "link/instr_command_code.h"
@@ -31,13 +32,6 @@ constexpr const char* kOverridden = " files will be overridden. Do you still wan
 constexpr const char* kRunUnsaved = "Run Unsaved";
 
 bool Readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
-
-bool AskYesNo(const std::string& text)
-{
-    platform::Beep();
-    return platform::MessageBox(text, "Warning", platform::MbButtons::YesNo, platform::MbIcon::Warning) ==
-           platform::MbResult::Yes;
-}
 
 // How one run of the series went.
 enum class RunOutcome { Done, NotStarted, FailedOrStopped };
@@ -157,13 +151,13 @@ void Series::Run()
     base_ = d.m_strRepBaseName;
     runs_ = std::clamp(d.m_nRepRuns, 1, mrun_ids::kMaxRuns);
     if (base_.empty()) {
-        if (!AskYesNo(kNoBaseName)) return;
+        if (!AskWarningYesNo(kNoBaseName)) return;
         saving_ = false;
     } else {
         int existing = 0;
         for (int n = 0; n <= runs_; ++n)
             if (Readable(base_ + std::to_string(n) + ".bin")) ++existing;
-        if (existing > 0 && !AskYesNo(std::to_string(existing) + kOverridden)) return;
+        if (existing > 0 && !AskWarningYesNo(std::to_string(existing) + kOverridden)) return;
     }
 
     d.m_bInSeries = true;

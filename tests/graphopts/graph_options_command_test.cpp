@@ -9,6 +9,7 @@
 #include "document/ui_mode_flags.h"
 #include "graphopts/graph_options_data.h"
 #include "platform/scripted/scripted_host.h"
+#include "plot3d/vtk_zplot_source.h"
 
 namespace qrx {
 namespace {
@@ -24,6 +25,7 @@ protected:
         g_bCvTimeDisplay = 0;
         g_bCircuitEditorMode = 0;
         host_.Install();
+        InstallVtkZplotSource(); // as the program does at start-up
         dir_ = test::FreshTempDir();
         cfg_ = (dir_ / "qrx.cfg").string();
         doc_.SetConfigPaths(cfg_, "");

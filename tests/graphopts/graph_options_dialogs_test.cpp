@@ -50,8 +50,8 @@ const std::vector<DialogCase>& Cases()
     return cases;
 }
 
-// The tests' own transcription of every dialog's exchange, typed a second time from the
-// documented dialogs: first the check boxes (any order among them), then the other fields in
+// The tests' own transcription of every dialog's exchange, typed a second time, apart from
+// the dialog tables: first the check boxes (any order among them), then the other fields in
 // exchange order as "id:kind[min,max]" (f number, i integer, t text with its most characters,
 // l list, r radio group).
 const std::set<int> kSharedChecks = {242, 241, 267, 243, 244, 247, 246, 268, 248, 249,

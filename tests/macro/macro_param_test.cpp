@@ -1,4 +1,4 @@
-// The parameter lines of a macro against a table of the documented commands, typed a second time:
+// The parameter lines of a macro against a table of the macro commands, typed a second time:
 // which field each keyword sets, which channel copy it fills, which options it clears, and
 // the keywords with a rule of their own.
 #include <gtest/gtest.h>

@@ -40,6 +40,7 @@
 #include "platform/scripted/scripted_host.h"
 #include "plot3d/vtk_cube_axes_actor_qrx.h"
 #include "plot3d/vtk_pipeline_zplot.h"
+#include "plot3d/vtk_zplot_source.h"
 #include "view/plot/lb_view.h"
 #include "vtk_xvfb_app.h"
 #include "zplot_fixture.h"
@@ -131,6 +132,7 @@ protected:
     {
         test::EnsureVtkApp();
         host_.Install();
+        InstallVtkZplotSource();
         output_ = KeptOutput::New();
         vtkOutputWindow::SetInstance(output_);
         surface_ = std::make_unique<platform::QtViewHost>();

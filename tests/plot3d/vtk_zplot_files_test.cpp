@@ -18,6 +18,7 @@
 #include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
 #include "plot3d/vtk_zplot_annotation.h"
+#include "plot3d/vtk_zplot_source.h"
 
 namespace qrx {
 namespace {
@@ -29,6 +30,7 @@ protected:
     void SetUp() override
     {
         host_.Install();
+        InstallVtkZplotSource();
         const char* root = std::getenv("QRX_TEST_TMP");
         dir_ = fs::path(root && *root ? root : "/tmp") / "plot3d" / "zplot_files";
         fs::remove_all(dir_);

@@ -21,6 +21,7 @@
 #include "link/protocol_constants.h"
 #include "platform/gfx/recording_view_surface.h"
 #include "platform/scripted/scripted_host.h"
+#include "plot3d/vtk_zplot_source.h"
 
 namespace qrx {
 namespace {
@@ -35,6 +36,7 @@ protected:
     {
         DocumentTest::SetUp();
         host_.Install();
+        InstallVtkZplotSource();
         g_bCircuitEditorMode = 0;
         ASSERT_TRUE(doc_.AllocateDataArrays(256));
         doc_.m_hooks.updateAllViews = [this] { ++redraws_; };

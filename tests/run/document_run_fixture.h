@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
@@ -17,6 +21,7 @@
 #include "link/link_fixture.h"
 #include "link/serial_link.h"
 #include "platform/clock/clock.h"
+#include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
@@ -66,6 +71,28 @@ protected:
         StartEmulatorOn(1, options);
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
     }
+    // The emulator on COM1 at 2000 times its speed with a resistor of `ohms` as its cell, and
+    // the retrieve file written during runs.
+    void StartOnResistor(double ohms)
+    {
+        g_appSettings.g_bSaveRetrieveData = 1;
+        emulator::EmulatorOptions o;
+        o.timeScale = 2000.0;
+        o.cell.resistorOnly = true;
+        o.cell.ru = ohms;
+        StartInstrument(o);
+    }
+    // The present parameters with `technique`, from 0 V without quiet time, at 1e-4 A/V.
+    ParamSet& Params(int technique)
+    {
+        ParamSet& p = doc_->m_presentParams;
+        p.m_nTechnique = technique;
+        p.m_fInitE = 0.0f;
+        p.m_fQuietTime = 0.0f;
+        p.m_nSensIndex = 3; // 1e-4 A/V
+        p.m_fSensitivity = 1e-4f;
+        return p;
+    }
     // Run Experiment, then the paint that starts the run; the executor's result.
     int RunOnce()
     {
@@ -80,6 +107,20 @@ protected:
     float savedOffset_ = 0.0f;
     int32_t savedFast_ = 1;
 };
+
+// The retrieve file's values after its header, as floats.
+inline std::vector<float> RetrievedValues()
+{
+    std::ifstream in(platform::RetrievePath(), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> values;
+    for (size_t at = 169 * 4; at + 4 <= bytes.size(); at += 4) {
+        float v = 0.0f;
+        std::memcpy(&v, &bytes[at], 4);
+        values.push_back(v);
+    }
+    return values;
+}
 
 // Run Experiment on `doc` with Control > Reverse Scan pressed once, after the instrument has
 // sent `bytes` bytes of the scan (counted from the first event pump of the scan); returns what

@@ -25,6 +25,7 @@
 #include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
 #include "run/document_run_fixture.h"
+#include "run/engine_run_fixture.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
@@ -55,47 +56,11 @@ public:
 // The E1 code of a potential on the 0.1 mV step, written out from the DAC's rule.
 int32_t Code(double e) { return static_cast<int32_t>(e / 0.0001 + 32768.0 + 0.1); }
 
-class PulseAmpLoopTest : public test::EmulatorPortsTest {
+class PulseAmpLoopTest : public test::EngineOnResistorTest<Boxes> {
 protected:
-    void SetUp() override
-    {
-        EmulatorPortsTest::SetUp();
-        ClearRunControlFlags();
-        platform::SetMessageBoxHost(&boxes_);
-    }
-    void TearDown() override
-    {
-        platform::SetEventPump({});
-        platform::SetMessageBoxHost(nullptr);
-        ClearRunControlFlags();
-        EmulatorPortsTest::TearDown();
-    }
     // A fresh engine and a fresh emulator with the resistor, `scale` times faster than real
     // time.
-    void Begin(double scale = 2000.0)
-    {
-        for (auto& [port, emu] : emus_) emu->Stop();
-        emus_.clear();
-        if (g_hComPort) g_hComPort->Close();
-        ClearRunControlFlags();
-        boxes_ = Boxes();
-        eng_ = std::make_unique<CRunEngine>();
-        emulator::EmulatorOptions o;
-        o.timeScale = scale;
-        o.cell.resistorOnly = true;
-        o.cell.ru = kOhm;
-        StartEmulatorOn(1, o);
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
-        e().m_link.m_nModel = kModelNumberSm00;
-        e().m_nDropCount = 0;
-        e().m_fQuietTime = 0.0f;
-        e().m_bCathodicPositive = 1;
-        e().m_fSens = 1e-4f;
-        e().m_block.F(473) = 1e-4f;
-        e().SetSensitivityIndex(4); // 1e-4 A/V on the instrument
-        e().SetRanges(1, 1);
-        e().SetERange(1);
-    }
+    void Begin(double scale = 2000.0) { BeginOnResistor(kOhm, scale); }
     // The step potentials and times (block words 0.. and 12..) and the number of cycles.
     void Steps(std::vector<float> potentials, std::vector<float> times, float cycles)
     {
@@ -114,14 +79,6 @@ protected:
     std::vector<uint16_t> Words(uint16_t code)
     {
         return OnInstrument(1, [code](emulator::Instrument& i) { return i.State().lastWords[code]; });
-    }
-    int Count(uint16_t code)
-    {
-        return OnInstrument(1, [code](emulator::Instrument& i) {
-            int n = 0;
-            for (const auto& f : i.Frames()) n += f.code == code;
-            return n;
-        });
     }
     // The E1 word last set before the start command `code`.
     int LastE1Before(uint16_t code)
@@ -158,11 +115,6 @@ protected:
     {
         return {w.at(9 + 4 * k), w.at(10 + 4 * k)};
     }
-
-    CRunEngine& e() { return *eng_; }
-
-    Boxes boxes_;
-    std::unique_ptr<CRunEngine> eng_;
 };
 
 // ---- differential and double differential pulse amperometry ------------------------------------
@@ -709,36 +661,7 @@ protected:
     void SetUp() override
     {
         DocumentRunTest::SetUp();
-        if (HasFatalFailure()) return;
-        g_appSettings.g_bSaveRetrieveData = 1;
-        emulator::EmulatorOptions o;
-        o.timeScale = 2000.0;
-        o.cell.resistorOnly = true;
-        o.cell.ru = kOhm;
-        StartInstrument(o);
-    }
-    ParamSet& Params(int technique)
-    {
-        ParamSet& p = doc_->m_presentParams;
-        p.m_nTechnique = technique;
-        p.m_fInitE = 0.0f;
-        p.m_fQuietTime = 0.0f;
-        p.m_nSensIndex = 3; // 1e-4 A/V
-        p.m_fSensitivity = 1e-4f;
-        return p;
-    }
-    // The retrieve file's words after its header.
-    static std::vector<float> RetrievedValues()
-    {
-        std::ifstream in(platform::RetrievePath(), std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<float> values;
-        for (size_t at = 169 * 4; at + 4 <= bytes.size(); at += 4) {
-            float v = 0;
-            std::memcpy(&v, &bytes[at], 4);
-            values.push_back(v);
-        }
-        return values;
+        if (!HasFatalFailure()) StartOnResistor(kOhm);
     }
 };
 
@@ -761,7 +684,7 @@ TEST_F(PulseAmpRunsTest, DpaRunsIntoTheDocumentAndLogsEveryCycle)
     // The two curves: the pulse currents; their difference is the signal shown.
     EXPECT_NEAR(std::fabs(doc_->m_pYRaw[10]), 0.2 / kOhm, 2 * kStep);
     EXPECT_NEAR(std::fabs(doc_->m_pYRaw[35]), 0.4 / kOhm, 2 * kStep);
-    const std::vector<float> logged = RetrievedValues();
+    const std::vector<float> logged = test::RetrievedValues();
     ASSERT_EQ(logged.size(), 75u);
     EXPECT_NEAR(logged[72], 2.5f, 1e-5);
     EXPECT_FLOAT_EQ(logged[73], doc_->m_pYRaw[24]);
@@ -787,7 +710,7 @@ TEST_F(PulseAmpRunsTest, ScanningTpaAndIpadRunIntoTheDocument)
         EXPECT_NEAR(d.m_fSampleInterval, 0.01f, 1e-7);
         EXPECT_FLOAT_EQ(d.m_fInitPN, 1.0f);
         // The retrieve file keeps the time before each current, not the potential.
-        const std::vector<float> logged = RetrievedValues();
+        const std::vector<float> logged = test::RetrievedValues();
         ASSERT_EQ(logged.size(), 60u);
         EXPECT_NEAR(logged[0], 1.0f, 1e-5);
         EXPECT_NEAR(logged[58], 30.0f, 1e-3);

@@ -34,20 +34,6 @@ using test::Eventually;
 
 constexpr float kConversion = 2e-6f; // s per conversion of the run's converter
 
-// The values of the retrieve file after its header, as floats.
-std::vector<float> RetrieveValues()
-{
-    std::ifstream in(platform::RetrievePath(), std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<float> values;
-    for (size_t at = 169 * 4; at + 4 <= bytes.size(); at += 4) {
-        float v = 0.0f;
-        std::memcpy(&v, &bytes[at], 4);
-        values.push_back(v);
-    }
-    return values;
-}
-
 class QuietCellTest : public test::DocumentRunTest<> {
 protected:
     void SetUp() override
@@ -174,7 +160,7 @@ TEST_F(QuietCellTest, NoiseStoresACellCurrentWithOneSignInCurrentAndBothMode)
             EXPECT_NEAR(Y()[k], 2e-7f, 2e-9f) << k;
         }
         // The retrieve file keeps the current before the convention: -0.2 uA.
-        const std::vector<float> log = RetrieveValues();
+        const std::vector<float> log = test::RetrievedValues();
         ASSERT_GE(log.size(), 3u);
         EXPECT_NEAR(log[1], -Y()[0], 1e-12f);
         if (mode == 2) {
@@ -348,7 +334,7 @@ TEST_F(QuietCellTest, NoisePotentialIsTheMeanOfItsSamplesAloneAndTheLatestBeside
         e.CloseRetrieveFile();
         // 12 samples: 8 points, averaged to 4 in pairs, then one point per two samples.
         ASSERT_EQ(e.m_nPointCount, 6);
-        const std::vector<float> log = RetrieveValues();
+        const std::vector<float> log = test::RetrievedValues();
         const size_t per = mode == 1 ? 2 : 3; // time, value (and potential)
         ASSERT_EQ(log.size(), 12 * per);
         auto potential = [&](int sample) { return log[static_cast<size_t>(sample - 1) * per + per - 1]; };

@@ -26,6 +26,7 @@
 #include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
 #include "run/document_run_fixture.h"
+#include "run/engine_run_fixture.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_entry.h"
@@ -133,53 +134,17 @@ TEST(IstepRule, TheAuxiliarySignalIsClearedForMultiCurrentSteps)
 
 // ---- the loops on the engine ----------------------------------------------------------------------
 
-class StepTableTest : public test::EmulatorPortsTest {
+class StepTableTest : public test::EngineOnResistorTest<Boxes> {
 protected:
-    void SetUp() override
-    {
-        EmulatorPortsTest::SetUp();
-        ClearRunControlFlags();
-        platform::SetMessageBoxHost(&boxes_);
-        saved_ = g_appSettings;
-    }
-    void TearDown() override
-    {
-        platform::SetEventPump({});
-        platform::SetMessageBoxHost(nullptr);
-        g_appSettings = saved_;
-        ClearRunControlFlags();
-        EmulatorPortsTest::TearDown();
-    }
     // `stepped`: the instrument keeps the program's fake time, for a run that is stopped as
     // soon as it starts and must not race a stream of values on a slow machine.
     void Begin(double scale = 2000.0, bool stepped = false)
     {
-        for (auto& [port, emu] : emus_) emu->Stop();
-        emus_.clear();
-        if (g_hComPort) g_hComPort->Close();
-        ClearRunControlFlags();
-        boxes_ = Boxes();
-        eng_ = std::make_unique<CRunEngine>();
-        emulator::EmulatorOptions o;
-        o.timeScale = scale;
-        o.cell.resistorOnly = true;
-        o.cell.ru = kOhm;
-        if (stepped) StartSteppedEmulatorOn(1, o);
-        else StartEmulatorOn(1, o);
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+        BeginOnResistor(kOhm, scale, stepped);
         CRunEngine& e = *eng_;
-        e.m_link.m_nModel = kModelNumberSm00;
-        e.m_nDropCount = 0;
-        e.m_fQuietTime = 0.0f;
-        e.m_bCathodicPositive = 1;
-        e.m_fSens = 1e-4f;
-        e.m_block.F(473) = 1e-4f;
         e.m_block.F(466) = 0.0006f;
         e.m_block.F(467) = 0.5001f;
         e.m_block.F(468) = 0.0019999f;
-        e.SetSensitivityIndex(4);
-        e.SetRanges(1, 1);
-        e.SetERange(1);
         e.m_nMaxPoints = 131072;
         e.m_fSegments = 1;
         // Every sweep empty and every step empty unless a case fills it.
@@ -189,14 +154,6 @@ protected:
     {
         Eventually([&] { return test::EmulatorSettled(Emu(1), *device_); });
         return OnInstrument(1, [code](emulator::Instrument& i) { return i.State().lastWords[code]; });
-    }
-    int Count(uint16_t code)
-    {
-        return OnInstrument(1, [code](emulator::Instrument& i) {
-            int n = 0;
-            for (const auto& f : i.Frames()) n += f.code == code;
-            return n;
-        });
     }
     int Aborts()
     {
@@ -209,11 +166,6 @@ protected:
             if (Count(code) > 0) g_bStopRequest = 1;
         });
     }
-    CRunEngine& e() { return *eng_; }
-
-    Boxes boxes_;
-    std::unique_ptr<CRunEngine> eng_;
-    CAppSettings saved_;
 };
 
 TEST_F(StepTableTest, SsfEmptySequencesAndThePotentialShiftInTheTable)
@@ -243,7 +195,9 @@ TEST_F(StepTableTest, SsfEmptySequencesAndThePotentialShiftInTheTable)
     for (int s = 0; s < 4; ++s) {
         EXPECT_EQ(w[BlockAt(440 + s)], flags[s]) << s;
         EXPECT_EQ(w[BlockAt(416 + s)], samples[s]) << s;
-        if (!flags[s]) { EXPECT_EQ(w[BlockAt(392 + s)], 0) << s; }
+        if (!flags[s]) {
+            EXPECT_EQ(w[BlockAt(392 + s)], 0) << s;
+        }
     }
     EXPECT_NEAR(w[BlockAt(430)], Code(0.0 - shift), 1);
     EXPECT_NEAR(w[BlockAt(431)], Code(5.0 - shift), 1);
@@ -444,7 +398,9 @@ TEST_F(StepTableTest, StepIntervalsGrowToTheBudgetAndShortStepsAreEmpty)
         EXPECT_NEAR(E.m_fSampleInterval, c.wantInterval, 1e-7);
         EXPECT_EQ(E.m_block.I(440), 0);
         EXPECT_EQ(E.m_block.I(441), 1);
-        if (c.shortFirst) { EXPECT_EQ(E.m_block.F(12), 0.0f); }
+        if (c.shortFirst) {
+            EXPECT_EQ(E.m_block.F(12), 0.0f);
+        }
     }
 }
 
@@ -665,9 +621,13 @@ TEST_F(StepTableTest, FaultsEndEveryLoopInTimeWithThePointsKept)
             EXPECT_LT(clock_.Now() - t0, 200000u);
             // A hang-up right behind the transfer's bytes takes with it what was not read yet.
             EXPECT_GE(E.m_nPointCount, transfer ? (fault == 1 ? 0 : 40) : armAt);
-            if (fault < 2) { EXPECT_LT(E.m_nPointCount, 400); }
+            if (fault < 2) {
+                EXPECT_LT(E.m_nPointCount, 400);
+            }
             for (int k = 0; k < E.m_nPointCount; ++k) ASSERT_TRUE(std::isfinite(E.YBuffer()[k])) << k;
-            if (fault < 2) { EXPECT_EQ(E.m_bLinkLost, 1); }
+            if (fault < 2) {
+                EXPECT_EQ(E.m_bLinkLost, 1);
+            }
         }
     }
 }
@@ -679,37 +639,15 @@ protected:
     void SetUp() override
     {
         DocumentRunTest::SetUp();
-        if (HasFatalFailure()) return;
-        g_appSettings.g_bSaveRetrieveData = 1;
-        emulator::EmulatorOptions o;
-        o.timeScale = 2000.0;
-        o.cell.resistorOnly = true;
-        o.cell.ru = kOhm;
-        StartInstrument(o);
+        if (!HasFatalFailure()) StartOnResistor(kOhm);
     }
+    // One segment at 0.1 V/s in every sweep.
     ParamSet& Params(int technique)
     {
-        ParamSet& p = doc_->m_presentParams;
-        p.m_nTechnique = technique;
-        p.m_fInitE = 0.0f;
-        p.m_fQuietTime = 0.0f;
-        p.m_nSensIndex = 3; // 1e-4 A/V
-        p.m_fSensitivity = 1e-4f;
+        ParamSet& p = DocumentRunTest::Params(technique);
         p.m_fSegments = 1;
         for (int j = 0; j < 6; ++j) p.m_fSegScanRate[j] = 0.1f;
         return p;
-    }
-    static std::vector<float> RetrievedValues()
-    {
-        std::ifstream in(platform::RetrievePath(), std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<float> values;
-        for (size_t at = 169 * 4; at + 4 <= bytes.size(); at += 4) {
-            float v = 0;
-            std::memcpy(&v, &bytes[at], 4);
-            values.push_back(v);
-        }
-        return values;
     }
 };
 
@@ -747,7 +685,7 @@ TEST_F(StepTableRunsTest, SsfDeliversALiveSweepALiveStepAndARecordedSweepInOrder
     }
     // The retrieve file: the twelve sample counts (0 for the recorded sequence), then the live
     // points only.
-    const std::vector<float> logged = RetrievedValues();
+    const std::vector<float> logged = test::RetrievedValues();
     ASSERT_EQ(logged.size(), 12u + 2u * 70u);
     int32_t first = 0, third = -1;
     std::memcpy(&first, &logged[0], 4);
@@ -827,7 +765,7 @@ TEST_F(StepTableRunsTest, StepIstepAndCpcrRunIntoTheDocument)
         ASSERT_EQ(d.m_nPointCount, 89);
         EXPECT_NEAR(std::fabs(doc_->m_pYRaw[88]), (1e-6 + 9e-6 * 8.9 / 9.0) * kOhm, 0.002);
         // The last sample is in the retrieve file but not in the data.
-        const std::vector<float> logged = RetrievedValues();
+        const std::vector<float> logged = test::RetrievedValues();
         ASSERT_EQ(logged.size(), 180u);
         EXPECT_NEAR(logged[178], 9.0f, 1e-4);
     }

@@ -156,7 +156,7 @@ TEST(SeriesDialogs, TafelSensitivityLadderFollowsTheCallersFlag)
 {
     ScriptedHost host;
     host.Install();
-    // (flag, first row, rows) of the documented ladders, typed a second time.
+    // (flag, first row, rows) of the ladders, typed a second time.
     const std::tuple<int, const char*, int> cases[] = {{0, "1.e-001", 34}, {1, "2.e-001", 34}, {5, "2.e-001", 34}};
     for (const auto& [flag, first, count] : cases) {
         CTafelWkA d;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,19 +78,37 @@ struct WideTranscript {
     const char* fields;
 };
 
+// One row of the widened transcription's members: "id=name<list>" and its marks (the
+// three-state ones only with `checkStyles`).
+inline std::string DescribeField(const FieldFacts& f, bool checkStyles = true)
+{
+    std::string s = (f.id < 0 ? std::string("-") : std::to_string(f.id)) + "=" + f.name;
+    if (!f.list.empty()) s += "<" + f.list + ">";
+    if (f.hidden) s += " hidden";
+    if (f.disabled) s += " disabled";
+    if (checkStyles && f.checkStyle == '3') s += " 3state";
+    if (checkStyles && f.checkStyle == 'p') s += " program";
+    return s;
+}
+
 inline std::string DescribeFields(const CTechniqueDialog& d)
 {
     std::string s;
     for (const FieldFacts& f : d.Fields()) {
         if (!s.empty()) s += "; ";
-        s += (f.id < 0 ? std::string("-") : std::to_string(f.id)) + "=" + f.name;
-        if (!f.list.empty()) s += "<" + f.list + ">";
-        if (f.hidden) s += " hidden";
-        if (f.disabled) s += " disabled";
-        if (f.checkStyle == '3') s += " 3state";
-        if (f.checkStyle == 'p') s += " program";
+        s += DescribeField(f);
     }
     return s;
+}
+
+// The rows of DescribeFields without the three-state marks, sorted, for a transcription that
+// lists the members by id.
+inline std::vector<std::string> SortedFields(const CTechniqueDialog& d)
+{
+    std::vector<std::string> out;
+    for (const FieldFacts& f : d.Fields()) out.push_back(DescribeField(f, false));
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 inline const TechniqueDialogEntry* Entry(const std::string& className)
@@ -98,17 +118,42 @@ inline const TechniqueDialogEntry* Entry(const std::string& className)
     return nullptr;
 }
 
+// The dialog of catalogue entry `e` has the template, caption and exchange table given and,
+// when `fields` is given, the sorted rows of SortedFields.
+inline void ExpectDialogMatches(const TechniqueDialogEntry* e, int templateId, const std::string& caption,
+                                const std::string& exchange, const std::vector<std::string>* fields = nullptr)
+{
+    ASSERT_NE(e, nullptr);
+    auto d = e->make();
+    EXPECT_EQ(e->templateId, templateId);
+    EXPECT_EQ(d->TemplateId(), templateId);
+    EXPECT_EQ(d->Template().caption, caption);
+    EXPECT_EQ(Describe(*d), exchange);
+    if (fields) EXPECT_EQ(SortedFields(*d), *fields);
+}
+
+// Every class of a family's second transcription (className, templateId, caption) against
+// the catalogue entry that `find` gives for its name, with the exchange table and the sorted
+// fields that `exchange` and `fields` write for it; no class twice. Returns the class names.
+template <class Class, class Find, class Exchange, class Fields>
+std::set<std::string> ExpectClassesMatch(const std::vector<Class>& classes, Find find, Exchange exchange, Fields fields)
+{
+    std::set<std::string> names;
+    for (const Class& x : classes) {
+        SCOPED_TRACE(x.className);
+        EXPECT_TRUE(names.insert(x.className).second);
+        const std::vector<std::string> rows = fields(x);
+        ExpectDialogMatches(find(x.className), x.templateId, x.caption, exchange(x), &rows);
+    }
+    return names;
+}
+
 // Every transcribed dialog is in the catalogue with its template, caption and exchange table.
 inline void ExpectTranscriptsMatch(const std::vector<Transcript>& transcripts)
 {
     for (const Transcript& t : transcripts) {
-        const TechniqueDialogEntry* e = Entry(t.className);
-        ASSERT_NE(e, nullptr) << t.className;
-        auto d = e->make();
-        EXPECT_EQ(e->templateId, t.templateId) << t.className;
-        EXPECT_EQ(d->TemplateId(), t.templateId) << t.className;
-        EXPECT_EQ(d->Template().caption, t.caption) << t.className;
-        EXPECT_EQ(Describe(*d), t.exchange) << t.className;
+        SCOPED_TRACE(t.className);
+        ExpectDialogMatches(Entry(t.className), t.templateId, t.caption, t.exchange);
     }
 }
 

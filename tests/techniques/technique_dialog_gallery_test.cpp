@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "platform/qt/qt_dialog_measure.h"
+#include "support/dialog_picture_checks.h"
 #include "techniques/dialogs/dialog_catalogue.h"
 #include "techniques/technique_chooser.h"
 
@@ -20,17 +18,6 @@ namespace {
 using platform::ControlKind;
 using platform::ShownControl;
 
-bool Overlap(const ShownControl& a, const ShownControl& b)
-{
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
-bool Inside(const ShownControl& inner, const ShownControl& outer)
-{
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
-           inner.y + inner.height <= outer.y + outer.height;
-}
-
 // The OK / Cancel / Help row; a dialog's own push buttons stand among its fields.
 bool IsButtonRow(const ShownControl& c)
 {
@@ -38,38 +25,20 @@ bool IsButtonRow(const ShownControl& c)
            (c.controlId == 1 || c.controlId == 2 || c.controlId == platform::ID_HELP);
 }
 
-std::string Name(const ShownControl& c) { return std::to_string(c.controlId) + " '" + c.caption + "'"; }
-
-// The checks of one shown dialog; `name` names it in failures and in the PNG file.
+// The checks of one shown dialog; `name` names it in failures and in the PNG file. Besides
+// the common layout, no field sits below the button row.
 void CheckPicture(platform::Dialog& dialog, const std::string& name)
 {
-    const std::string folder = std::string(std::getenv("QRX_TEST_TMP")) + "/dialog-gallery";
-    std::filesystem::create_directories(folder);
-    const platform::DialogPicture pic = platform::RenderDialog(dialog, folder + "/" + name + ".png");
+    const platform::DialogPicture pic =
+        test::CheckDialogLayout(dialog, "dialog-gallery", name, {.multiLineCaptions = true, .listEntries = false});
     SCOPED_TRACE(name);
-    EXPECT_TRUE(pic.saved);
-    const ShownControl whole{0, ControlKind::Static, "", 0, 0, pic.width, pic.height, true};
     int buttonTop = pic.height;
     for (const ShownControl& c : pic.controls)
         if (IsButtonRow(c) && c.visible) buttonTop = std::min(buttonTop, c.y);
-    for (size_t i = 0; i < pic.controls.size(); ++i) {
-        const ShownControl& a = pic.controls[i];
-        if (!a.visible) continue;
-        EXPECT_TRUE(Inside(a, whole)) << Name(a);
+    for (const ShownControl& a : pic.controls) {
         // Push buttons on the OK row (the chooser's "Tech Help") belong to it.
-        if (!IsButtonRow(a) && !(a.kind == ControlKind::PushButton && a.y >= buttonTop))
-            EXPECT_LE(a.y + a.height, buttonTop) << Name(a);
-        if (a.kind == ControlKind::DropList || a.kind == ControlKind::Combo) EXPECT_LE(a.height, 40) << Name(a);
-        // Labels, check boxes and radio buttons show their whole caption.
-        if (a.kind == ControlKind::Static || a.kind == ControlKind::CheckBox || a.kind == ControlKind::RadioButton)
-            EXPECT_LE(a.captionNeeded, a.width) << Name(a);
-        for (size_t j = i + 1; j < pic.controls.size(); ++j) {
-            const ShownControl& b = pic.controls[j];
-            if (!b.visible || !Overlap(a, b)) continue;
-            if (a.kind == ControlKind::GroupBox && b.kind != ControlKind::GroupBox && Inside(b, a)) continue;
-            if (b.kind == ControlKind::GroupBox && a.kind != ControlKind::GroupBox && Inside(a, b)) continue;
-            ADD_FAILURE() << Name(a) << " overlaps " << Name(b);
-        }
+        if (a.visible && !IsButtonRow(a) && !(a.kind == ControlKind::PushButton && a.y >= buttonTop))
+            EXPECT_LE(a.y + a.height, buttonTop) << test::ControlName(a);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "processing/analysis/report_dialog_parts.h"
 
+#include "document/doc_messages.h"
 #include "document/file_io.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
@@ -17,20 +18,30 @@ std::string WithCrLf(const std::string& text)
     return out;
 }
 
-bool AskYesNo(const char* text)
+void ShowDefinitionDialogError(int code, const DefinitionFileKind& kind)
 {
+    std::string text;
+    switch (code) {
+    case 1: text = "Slope can not be zero or negative."; break;
+    case 2: text = "Ep From and Ep To can not be the same."; break;
+    case 3: text = "No data file selected."; break;
+    case 4: text = "Exceeds the maximum allowed points."; break;
+    case 5: text = "No proper data files are found."; break;
+    case 7: text = std::string("Not a ") + kind.name + " file."; break;
+    case 8: text = std::string("File must have a .") + kind.extension + " extension."; break;
+    default: break;
+    }
     platform::Beep();
-    return platform::MessageBox(text, "Warning", platform::MbButtons::YesNo, platform::MbIcon::Warning) ==
-           platform::MbResult::Yes;
+    platform::MessageBox(text, kind.caption, platform::MbButtons::Ok, platform::MbIcon::Warning);
 }
 
 bool ConfirmReportName(const std::string& reportName)
 {
     if (reportName.empty() &&
-        !AskYesNo("Report name is not given, Report will not be saved.\nDo you still want to continue?"))
+        !AskWarningYesNo("Report name is not given, Report will not be saved.\nDo you still want to continue?"))
         return false;
     if (!reportName.empty() && FileExists(reportName + ".txt") &&
-        !AskYesNo("Report name exists, Do you want to override?"))
+        !AskWarningYesNo("Report name exists, Do you want to override?"))
         return false;
     return true;
 }

@@ -1,6 +1,6 @@
 // The pieces that the Data File Report and Time Dependence dialogs share: the builder their
 // templates are written with, report texts with CR LF line ends as they go to disk and to the
-// report window, the Yes/No warning, and the confirmation of the report name.
+// report window, their error box, and the confirmation of the report name.
 #pragma once
 
 #include <string>
@@ -39,8 +39,17 @@ struct TemplateBuilder {
 // `text` with a CR before every LF.
 std::string WithCrLf(const std::string& text);
 
-// A beep and a Yes/No "Warning" box; true for Yes.
-bool AskYesNo(const char* text);
+// The definition file a dialog reads and saves: what its "Not a ... file." calls it, its
+// extension, and the caption of the dialog's error box.
+struct DefinitionFileKind {
+    const char* name;      // "report", "time dependence"
+    const char* extension; // "rep", "td"
+    const char* caption;   // "Data File Report Error", "Time Dependence Error"
+};
+// Beeps and shows the dialog's error `code` in a box: 1 a slope not above zero, 2 equal peak
+// potentials, 3 no data file chosen, 4 too many points, 5 no usable data file, 7 not a file
+// of the kind, 8 a wrong extension; other codes show an empty box.
+void ShowDefinitionDialogError(int code, const DefinitionFileKind& kind);
 
 // Before a report is written: with no name, whether to go on without saving; with a name whose
 // ".txt" exists, whether to override it. True to go on.

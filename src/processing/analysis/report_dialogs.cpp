@@ -141,17 +141,7 @@ CReport::CReport() : platform::Dialog(DataFileReportDialogTemplate())
 
 void CReport::ShowError(int code)
 {
-    const char* text = "";
-    switch (code) {
-    case 1: text = "Slope can not be zero or negative."; break;
-    case 2: text = "Ep From and Ep To can not be the same."; break;
-    case 3: text = "No data file selected."; break;
-    case 7: text = "Not a report file."; break;
-    case 8: text = "File must have a .rep extension."; break;
-    default: break;
-    }
-    platform::Beep();
-    platform::MessageBox(text, "Data File Report Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
+    report_dialog::ShowDefinitionDialogError(code, {"report", "rep", "Data File Report Error"});
 }
 
 void CReport::OnRead()

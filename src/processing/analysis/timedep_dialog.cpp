@@ -123,19 +123,7 @@ CTimeDep::CTimeDep() : platform::Dialog(TimeDependenceDialogTemplate())
 
 void CTimeDep::ShowError(int code)
 {
-    const char* text = "";
-    switch (code) {
-    case 1: text = "Slope can not be zero or negative."; break;
-    case 2: text = "Ep From and Ep To can not be the same."; break;
-    case 3: text = "No data file selected."; break;
-    case 4: text = "Exceeds the maximum allowed points."; break;
-    case 5: text = "No proper data files are found."; break;
-    case 7: text = "Not a time dependence file."; break;
-    case 8: text = "File must have a .td extension."; break;
-    default: break;
-    }
-    platform::Beep();
-    platform::MessageBox(text, "Time Dependence Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
+    report_dialog::ShowDefinitionDialogError(code, {"time dependence", "td", "Time Dependence Error"});
 }
 
 TimeDepSettings CTimeDep::Settings() const

@@ -1,5 +1,5 @@
 // The field names of the series parameter records. The later records (series Wk generations
-// B and C, Bp, Dt, Sm) are documented with their fields in words ("Step E 2",
+// B and C, Bp, Dt, Sm) name their fields in words ("Step E 2",
 // "Sample Interval 2", "Current 1"); every record names them as below, so that the check
 // families, the technique tables, the CSV transcriptions and the command-line cases read
 // alike across all records. Arrays keep one name and are indexed; a per-channel copy takes the
@@ -16,7 +16,7 @@
 namespace qrx {
 
 struct FieldWords {
-    std::string_view words; // the field in words, as documented for the record
+    std::string_view words; // the field in words, as the record names it
     std::string_view field; // the record's member
 };
 

@@ -1,8 +1,8 @@
 // The default dialog runner of the series records: a class whose rows name its members runs
 // through RunSeriesDialog; the technique dialogs whose rows do not name them yet run here,
-// with the members exchanged by their documented dialog names. Those dialogs name some
+// with the members exchanged by the names their dialogs give them. Those dialogs name some
 // members their own way (`m_nSens` for `m_iSensIndex`); the name table of each fields
-// struct maps the documented names onto them.
+// struct maps the dialogs' names onto them.
 #include <array>
 #include <functional>
 #include <string>

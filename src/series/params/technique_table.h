@@ -5,7 +5,7 @@
 // EditSeriesRecord wraps it in the edit protocol every record shares.
 //
 // Recipe for a series record (toy_record.* shows one): its fields as public members with the
-// record's documented defaults; Fields() listing every one by name; its technique table, one
+// record's defaults; Fields() listing every one by name; its technique table, one
 // case per id with the class (or pair), the bindings, the rules before and after the dialog
 // and the derived fields; its SensitivityScale per channel and its AdjustMessageTable; then
 // EditParameters() is EditSeriesRecord(*this), ApplySensitivityIndexes() is each channel's

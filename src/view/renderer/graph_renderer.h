@@ -86,7 +86,7 @@ public:
     // a circle in the curve pen marks that position instead.
     void EndPolyline(DeviceContext* dc);
     void DeletePens(DeviceContext* dc);
-    // Makes `font` from the description with height and width times m_nFontScale.
+    // Makes `font` from `lf` with its height and width times m_nFontScale.
     void CreateScaledFont(platform::Font& font, const platform::LogFont& lf);
 
     // --- Scan images -----------------------------------------------------------------------

@@ -332,7 +332,7 @@ TEST_F(CalibDialogs, PlotShowsThePointsAsAnXyPlot)
 
 TEST_F(CalibDialogs, FieldsAndLimitsMatchTheLayout)
 {
-    // The documented dialogs, typed a second time: editable numbers without range, six texts of
+    // The dialogs' fields, typed a second time: editable numbers without range, six texts of
     // at most 255 characters.
     struct Expect {
         int id;

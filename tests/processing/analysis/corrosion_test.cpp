@@ -181,7 +181,7 @@ TEST_F(Corrosion, OneLineAndTheErrors)
                         "[Error] Only 1 segment data is available.\n");
 }
 
-TEST_F(Corrosion, FieldRangesMatchTheDocumentedDialog)
+TEST_F(Corrosion, FieldRangesMatchTheFieldList)
 {
     // Transcribed from the field list: id, low, high.
     const struct {

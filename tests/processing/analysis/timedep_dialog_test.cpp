@@ -174,7 +174,7 @@ TEST_F(TimeDepDialog, CombineAsksBeforeReplacingAndTellsWhatItWrote)
 namespace qrx {
 namespace {
 
-// The number fields' documented limits, typed a second time: each row is a
+// The number fields' limits, typed a second time: each row is a
 // control, a value just inside and one just outside (the text fields' edits take no more
 // than their limits). Save validates first, so a value outside shows
 // the validation message and opens no file dialog.

@@ -1,4 +1,4 @@
-// The Data Proc dialogs' ranges and lists against a table of the documented commands, typed a
+// The Data Proc dialogs' ranges and lists against a table of the commands' fields, typed a
 // second time, and the handlers that keep fields consistent.
 #include <gtest/gtest.h>
 

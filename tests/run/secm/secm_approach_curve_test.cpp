@@ -286,10 +286,7 @@ TEST_F(ApproachCurveTest, TheDocumentRunsTheApproachFromItsParametersAndKeepsThe
     p.m_nSensIndex = 7;  // 1e-8 A/V
     p.m_fSensitivity = 1e-8f;
     doc->m_nStopMode = 0;
-    InstallRunExecutor(*doc);
-    OnRunExperiment(*doc);
-    doc->m_bRunStarted = 1;
-    ASSERT_EQ(ExecuteRun(*doc, nullptr), 1);
+    ASSERT_EQ(RunFromDocument(*doc), 1);
     g_appSettings = saved;
     const auto log = Log();
     ASSERT_GT(log.size(), 10u);

@@ -276,10 +276,7 @@ TEST_F(ConditioningTest, TheDocumentHandsItsPatternToTheRun)
     p.m_fStepT[0] = 0.001f;
     p.m_fStepT[1] = 0.002f;
     p.m_nPositioner = 0;
-    InstallRunExecutor(*doc);
-    OnRunExperiment(*doc);
-    doc->m_bRunStarted = 1;
-    ExecuteRun(*doc, nullptr);
+    RunFromDocument(*doc);
     g_appSettings = saved;
     ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
     const auto log = Stage().conditioningLog;

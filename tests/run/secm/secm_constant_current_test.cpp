@@ -505,9 +505,8 @@ TEST_F(ConstantCurrentTest, TheDocumentRunsTheZControlFromItsParametersAndKeepsT
     g_fPiezoPositionZ = 0.0f; // below 20 um: re-centred to 40 um, the stepper 10 M further back
     const CAppSettings saved = g_appSettings;
     g_appSettings.g_bAutoSaveAfterRun = 1;
-    auto doc = std::make_unique<CLbDoc>();
-    ASSERT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
-    doc->m_nModel = kModelNumberSm20;
+    auto doc = WorkstationDocument();
+    ASSERT_TRUE(doc);
     ParamSet& p = doc->m_presentParams;
     p.m_nTechnique = TECH_ZCCC;
     CTechName name;
@@ -523,10 +522,7 @@ TEST_F(ConstantCurrentTest, TheDocumentRunsTheZControlFromItsParametersAndKeepsT
     p.m_nScanDirection = 1; // conductor
     p.m_nSensIndex = 7;     // 1e-8 A/V
     p.m_fSensitivity = 1e-8f;
-    InstallRunExecutor(*doc);
-    OnRunExperiment(*doc);
-    doc->m_bRunStarted = 1;
-    ASSERT_EQ(ExecuteRun(*doc, nullptr), 1);
+    ASSERT_EQ(RunFromDocument(*doc), 1);
     g_appSettings = saved;
     ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
     const int n = doc->m_presentParams.m_nPointCount;

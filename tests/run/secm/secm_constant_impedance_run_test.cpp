@@ -22,7 +22,7 @@
 namespace qrx {
 namespace {
 
-constexpr double kRInf = 10000.0, kZset = 20000.0, kIInf = 1e-9;
+constexpr double kRInf = test::kProbeRInf, kZset = 20000.0, kIInf = 1e-9;
 constexpr float kMaxIncr = 1.0f;
 
 // The surface of "surface = Z0 insulator", "tilt = TX TY" and bands "band = x FROM TO H
@@ -53,29 +53,14 @@ struct Surface {
     }
 };
 
-// The insulator's normalised current (RG 10), transcribed from the model's formula.
-double InsulatorIt(double L)
-{
-    const double pi = 3.14159265358979323846, rg = 10.0;
-    const double k = 2.08 / std::pow(rg, 0.358);
-    return (k * (L - 0.145 / rg) + 1.585) /
-           (k * (L + 0.0023 * rg) + 1.57 + std::log(rg) / L + 2.0 / (pi * rg) * std::log(1.0 + pi * rg / (2.0 * L)));
-}
-
 class ConstantImpedanceRunTest : public test::SecmTest {
 protected:
     // The stage with the probe at stepper 500 um and Z piezo `piezoZ` (40 um: no re-centring,
     // the approach starts 5.5 um from the default surface, near the set distance).
     void BeginStage(const Surface& s, float piezoZ = 40.0f)
     {
-        emulator::EmulatorOptions o;
-        o.model = "Sm20";
-        o.timeScale = 1e6;
-        o.stageSettings = {"range = 100"};
-        for (const auto& l : s.Lines()) o.stageSettings.push_back(l);
-        if (const char* log = std::getenv("QRX_DEBUG_LOG")) o.logPath = log;
-        StartEmulatorOn(1, o);
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+        Begin(s.Lines(), 1e6);
+        if (HasFatalFailure()) return;
         g_bStepperReady = 1;
         g_dStepperPositionZ = s.stepperZ;
         g_fPiezoPositionZ = piezoZ;
@@ -86,17 +71,9 @@ protected:
         e.m_fImpedanceSetOhm = float(kZset);
         e.m_fTolerance = 0.5f;
         e.m_fMaxIncr = kMaxIncr;
-        e.m_fFrequency = 20000.0f;
-        e.m_fAmplitude = 0.01f;
-        e.m_fIncrTime = 0.1f;
-        e.m_fQuietTime = 0.0f;
-        e.m_nDropCount = 0;
-        e.m_block.F(73) = 2e-6f;
-        e.m_nLineFrequency = 50;
         e.m_block.I(209) = 8;
         e.m_block.F(473) = 1e-8f;
-        e.SetRanges(1, 1);
-        e.SetERange(1);
+        MeasureImpedance(e);
     }
     std::unique_ptr<CRunEngine> Imaging(float xDist, float yDist, int longDir, int motor)
     {
@@ -565,9 +542,8 @@ TEST_F(ConstantImpedanceRunTest, TheDocumentRunsTheImagingFromItsParameters)
     const CAppSettings saved = g_appSettings;
     g_appSettings.g_bAutoSaveAfterRun = 0;
     g_appSettings.g_bReturnToOrigin = 0;
-    auto doc = std::make_unique<CLbDoc>();
-    ASSERT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
-    doc->m_nModel = kModelNumberSm20;
+    auto doc = WorkstationDocument();
+    ASSERT_TRUE(doc);
     ParamSet& p = doc->m_presentParams;
     p.m_nTechnique = TECH_SECM;
     CTechName name;
@@ -589,10 +565,7 @@ TEST_F(ConstantImpedanceRunTest, TheDocumentRunsTheImagingFromItsParameters)
     p.m_nPositioner = 0;
     p.m_nSensIndex = 7; // 1e-8 A/V
     p.m_fSensitivity = 1e-8f;
-    InstallRunExecutor(*doc);
-    OnRunExperiment(*doc);
-    doc->m_bRunStarted = 1;
-    const int ran = ExecuteRun(*doc, nullptr);
+    const int ran = RunFromDocument(*doc);
     g_appSettings = saved;
     ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
     ASSERT_EQ(ran, 1);
@@ -644,9 +617,8 @@ TEST_F(ConstantImpedanceRunTest, AScanCurveReopensWithItsDistancesAndHeights)
         const CAppSettings saved = g_appSettings;
         g_appSettings.g_bAutoSaveAfterRun = 1;
         g_appSettings.g_bCheckConnection = 0;
-        auto doc = std::make_unique<CLbDoc>();
-        ASSERT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
-        doc->m_nModel = kModelNumberSm20;
+        auto doc = WorkstationDocument();
+        ASSERT_TRUE(doc);
         ParamSet& p = doc->m_presentParams;
         p.m_nTechnique = TECH_PSC;
         CTechName name;
@@ -669,10 +641,7 @@ TEST_F(ConstantImpedanceRunTest, AScanCurveReopensWithItsDistancesAndHeights)
         p.m_nSensIndex = 7; // 1e-8 A/V
         p.m_fSensitivity = 1e-8f;
         p.m_fSampleInterval = 0.001f; // what a new document starts with
-        InstallRunExecutor(*doc);
-        OnRunExperiment(*doc);
-        doc->m_bRunStarted = 1;
-        const int ran = ExecuteRun(*doc, nullptr);
+        const int ran = RunFromDocument(*doc);
         g_appSettings = saved;
         ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
         ASSERT_EQ(ran, 1);

@@ -17,17 +17,8 @@
 namespace qrx {
 namespace {
 
-constexpr double kRInf = 10000.0;
-
-// The normalised approach current over an insulator, transcribed from the model's formula (RG
-// of the profile), independent of the emulator's code.
-double InsulatorIt(double L, double rg)
-{
-    const double pi = 3.14159265358979323846;
-    const double k = 2.08 / std::pow(rg, 0.358);
-    return (k * (L - 0.145 / rg) + 1.585) /
-           (k * (L + 0.0023 * rg) + 1.57 + std::log(rg) / L + 2.0 / (pi * rg) * std::log(1.0 + pi * rg / (2.0 * L)));
-}
+using test::InsulatorIt;
+constexpr double kRInf = test::kProbeRInf;
 
 // The surface of "surface = -785 insulator" and "tilt = 0.5 0.3" under a probe at z = 0.
 double DistanceAt(double x, double y) { return -785.0 + 0.5 * x + 0.3 * y; }
@@ -36,14 +27,7 @@ class ImagingImpedanceTest : public test::SecmTest {
 protected:
     void BeginProbeCell()
     {
-        emulator::EmulatorOptions o;
-        o.model = "Sm20";
-        o.timeScale = 1e6;
-        o.stageSettings = {"range = 100",           "impedance = 10000 0",      "probe = 5 10",
-                           "stepper = 1000 1000 0", "surface = -785 insulator", "tilt = 0.5 0.3"};
-        StartEmulatorOn(1, o);
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
-        g_bStepperReady = 1;
+        SecmTest::BeginProbeCell({"stepper = 1000 1000 0", "surface = -785 insulator", "tilt = 0.5 0.3"});
     }
     std::unique_ptr<CRunEngine> Imaging(float xDist, float yDist, int longDir, int motor)
     {
@@ -54,18 +38,10 @@ protected:
         e->m_fXDistance = xDist;
         e->m_fYDistance = yDist;
         e->m_fIncrDistance = 10.0f;
-        e->m_fIncrTime = 0.1f;
         e->m_nLongMoveAxis = longDir;
         e->m_nMotorSelection = motor;
-        e->m_fFrequency = 20000.0f;
-        e->m_fAmplitude = 0.01f;
         e->m_bAutoSens = 1;
-        e->m_fQuietTime = 0.0f;
-        e->m_nDropCount = 0;
-        e->m_block.F(73) = 2e-6f;
-        e->m_nLineFrequency = 50;
-        e->SetRanges(1, 1);
-        e->SetERange(1);
+        MeasureImpedance(*e);
         return e;
     }
 };
@@ -177,9 +153,8 @@ TEST_F(ImagingImpedanceTest, RunFromTheDocumentHandsTheImageOver)
     const CAppSettings saved = g_appSettings;
     g_appSettings.g_bCheckConnection = 0;
     g_appSettings.g_bReturnToOrigin = 0;
-    auto doc = std::make_unique<CLbDoc>();
-    ASSERT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
-    doc->m_nModel = kModelNumberSm20;
+    auto doc = WorkstationDocument();
+    ASSERT_TRUE(doc);
     ParamSet& p = doc->m_presentParams;
     p.m_nTechnique = TECH_SECM;
     p.m_nSecmMode = 3;
@@ -192,10 +167,7 @@ TEST_F(ImagingImpedanceTest, RunFromTheDocumentHandsTheImageOver)
     p.m_fAmplitude = 0.01f;
     p.m_bAutoSensitivity = 1;
     p.m_nPositioner = 0;
-    InstallRunExecutor(*doc);
-    OnRunExperiment(*doc);
-    doc->m_bRunStarted = 1;
-    ExecuteRun(*doc, nullptr);
+    RunFromDocument(*doc);
     g_appSettings = saved;
     ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
     ASSERT_EQ(doc->m_presentParams.m_nPointCount, 6);

@@ -295,9 +295,8 @@ TEST_F(SecmImagingTest, TheDocumentKeepsTheImageThroughSaveAndOpen)
     const CAppSettings saved = g_appSettings;
     g_appSettings.g_bAutoSaveAfterRun = 1;
     g_appSettings.g_bReturnToOrigin = 0;
-    auto doc = std::make_unique<CLbDoc>();
-    ASSERT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
-    doc->m_nModel = kModelNumberSm20;
+    auto doc = WorkstationDocument();
+    ASSERT_TRUE(doc);
     ParamSet& p = doc->m_presentParams;
     p.m_nTechnique = TECH_SECM;
     p.m_bElectrodeOn[0] = 1; // the probe's channel is stored with the data
@@ -310,10 +309,7 @@ TEST_F(SecmImagingTest, TheDocumentKeepsTheImageThroughSaveAndOpen)
     p.m_nPositioner = 1;
     p.m_nSensIndex = 7; // 1e-8 A/V
     p.m_fSensitivity = 1e-8f;
-    InstallRunExecutor(*doc);
-    OnRunExperiment(*doc);
-    doc->m_bRunStarted = 1;
-    ASSERT_EQ(ExecuteRun(*doc, nullptr), 1);
+    ASSERT_EQ(RunFromDocument(*doc), 1);
     g_appSettings = saved;
     EXPECT_EQ(doc->m_presentParams.m_nPointCount, 6);
     std::vector<float> image1, image2;

@@ -19,35 +19,11 @@
 namespace qrx {
 namespace {
 
-constexpr double kRInf = 10000.0;
-
-// The normalised approach current over an insulator, transcribed again from the model's
-// formula (RG of the profile), independent of the emulator's code.
-double InsulatorIt(double L, double rg)
-{
-    const double pi = 3.14159265358979323846;
-    const double k = 2.08 / std::pow(rg, 0.358);
-    return (k * (L - 0.145 / rg) + 1.585) /
-           (k * (L + 0.0023 * rg) + 1.57 + std::log(rg) / L + 2.0 / (pi * rg) * std::log(1.0 + pi * rg / (2.0 * L)));
-}
+using test::InsulatorIt;
+constexpr double kRInf = test::kProbeRInf;
 
 class ScanCurveImpedanceTest : public test::SecmTest {
 protected:
-    // A stage whose probe cell is R_inf / I_T(d / a) (no capacitance unless given), probe
-    // radius 5 um, RG 10.
-    void BeginProbeCell(std::vector<std::string> more = {}, const char* model = "Sm20", long silentAfter = -1)
-    {
-        emulator::EmulatorOptions o;
-        o.model = model;
-        o.timeScale = 1e6;
-        o.silentAfter = silentAfter;
-        o.stageSettings = {"range = 100", "impedance = 10000 0", "probe = 5 10"};
-        for (auto& s : more) o.stageSettings.push_back(s);
-        StartEmulatorOn(1, o);
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
-        // An earlier run found the steppers within their travel (a piezo scan reads them not).
-        g_bStepperReady = 1;
-    }
     std::unique_ptr<CRunEngine> Scan(float travel, float incr, int axis)
     {
         auto e = Engine();
@@ -57,18 +33,10 @@ protected:
         e->m_nScanDirection = axis;
         e->m_fXDistance = travel;
         e->m_fIncrDistance = incr;
-        e->m_fIncrTime = 0.1f;
-        e->m_fFrequency = 20000.0f;
-        e->m_fAmplitude = 0.01f;
         e->m_fProbeE = 0.0f;
         e->m_bAutoSens = 1;
-        e->m_fQuietTime = 0.0f;
-        e->m_nDropCount = 0;
         e->m_nMotorSelection = 0;
-        e->m_block.F(73) = 2e-6f;
-        e->m_nLineFrequency = 50;
-        e->SetRanges(1, 1);
-        e->SetERange(1);
+        MeasureImpedance(*e);
         return e;
     }
     std::vector<float> Xs(const CRunEngine& e) const
@@ -328,9 +296,8 @@ TEST_F(ScanCurveImpedanceTest, ThroughTheDocument)
     const CAppSettings saved = g_appSettings;
     g_appSettings.g_bAutoSaveAfterRun = 1;
     g_appSettings.g_bCheckConnection = 0;
-    auto doc = std::make_unique<CLbDoc>();
-    ASSERT_TRUE(doc->AllocateDataArrays(size_t(g_nDataLength)));
-    doc->m_nModel = kModelNumberSm20;
+    auto doc = WorkstationDocument();
+    ASSERT_TRUE(doc);
     ParamSet& p = doc->m_presentParams;
     p.m_nTechnique = TECH_PSC;
     p.m_nSecmMode = 3;
@@ -344,10 +311,7 @@ TEST_F(ScanCurveImpedanceTest, ThroughTheDocument)
     p.m_fAmplitude = 0.01f;
     p.m_bAutoSensitivity = 1;
     p.m_nPositioner = 0;
-    InstallRunExecutor(*doc);
-    OnRunExperiment(*doc);
-    doc->m_bRunStarted = 1;
-    ASSERT_EQ(ExecuteRun(*doc, nullptr), 1);
+    ASSERT_EQ(RunFromDocument(*doc), 1);
     g_appSettings = saved;
     ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
     ASSERT_EQ(doc->m_presentParams.m_nPointCount, 8);

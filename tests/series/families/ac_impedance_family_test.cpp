@@ -1,6 +1,6 @@
 // The A.C. voltammetry, manual sensitivity and impedance dialogs of the other series against a
 // second transcription, their tables typed a second time; their lists against lists built here
-// from the lists' documented rules, and the family's own behaviours: ranges by class, list
+// from the lists' own rules, and the family's own behaviours: ranges by class, list
 // selectors, the second-harmonic caption, the Scan toggles, the Automatic box and "Manual".
 #include <gtest/gtest.h>
 
@@ -300,7 +300,7 @@ TEST(AcImpedanceFamily, EveryClassMatchesTheSecondTranscription)
 
 // ---------------------------------------------------------------- lists
 
-// Lists built from their documented rules: "<m>.e-<three-digit exponent>".
+// Lists built from their rules: "<m>.e-<three-digit exponent>".
 std::string Sens(int mantissa, int exponent)
 {
     char text[16];
@@ -396,7 +396,7 @@ TEST(AcImpedanceFamily, ListsHoldTheirDescribedEntriesForEverySelectorValue)
         {"CImptBp", "m_nSensLadder", 0, 321, {}},
         {"CImptBp", "m_nSensLadder", 3, 321, {}},
     };
-    // The lists' documented ends and lengths.
+    // The lists' ends and lengths, written out.
     EXPECT_EQ(ladder.size(), 34u);
     EXPECT_EQ(ladder.back(), "1.e-012");
     EXPECT_EQ(ladder[ladder.size() - 3], "5.e-012");

@@ -35,7 +35,7 @@ std::string Num(double v)
 }
 std::string Range(double lo, double hi) { return "[" + Num(lo) + "," + Num(hi) + "]"; }
 
-// The ranges of one class, as its documented class table gives them.
+// The ranges of one class, as its class table gives them, typed a second time.
 struct Limits {
     double e = 0;  // High, Init, Low (or Final) E
     double e2 = 0; // electrode potentials and E2-8

@@ -548,7 +548,7 @@ TEST(CpSwvFamily, SquareWaveSensitivityListsFollowTheSelector)
 {
     ScriptedHost host;
     host.Install();
-    // (class, selector, rows, first row) of the documented lists, typed a second time.
+    // (class, selector, rows, first row) of the lists, typed a second time.
     struct Case {
         const char* className;
         int selector;

@@ -398,7 +398,7 @@ TEST(HmvScvProbeFamily, EveryClassMatchesTheSecondTranscription)
     }
 }
 
-// The lists as documented: count, first and last rows.
+// The lists, written out: count, first and last rows.
 TEST(HmvScvProbeFamily, ListsHoldTheRowsTheyAreNamedFor)
 {
     struct Case {
@@ -847,7 +847,7 @@ TEST(HmvScvProbeFamily, CreateNewPatternSetsItsFlagBeforeTheChecks)
 // ---------------------------------------------------------------- the whole subsystem
 
 // The classes of the sweep, A.C., impedance, hydrodynamic, staircase, Tafel, sweep-step, probe,
-// microbalance and square wave dialogs of the other series, by their documented class names.
+// microbalance and square wave dialogs of the other series, by their class names.
 const std::vector<std::string> kSweepAcAndProbeClasses = {
     "CAcvBp",    "CAcvDt2d",  "CAcvFy",    "CAcvHhA",  "CAcvMuA",    "CAcvQzB",   "CAcvQza",   "CAcvWk",    "CAcvWkB",
     "CCvBp",     "CCvBpA",    "CCvBpB",    "CCvBpC",   "CCvBt",      "CCvDt00",   "CCvDt00C",  "CCvDt02",   "CCvDt02C",

@@ -234,7 +234,7 @@ TEST(LsvFamily, EveryClassMatchesTheSecondTranscription)
     }
 }
 
-// The lists as documented: count, first and last row, rows between.
+// The lists, written out: count, first and last row, rows between.
 TEST(LsvFamily, ListsHoldTheRowsTheyAreNamedFor)
 {
     struct Case {

@@ -390,35 +390,10 @@ std::vector<std::string> ExpectedFields(const Expected& x)
     return out;
 }
 
-std::vector<std::string> ActualFields(const CTechniqueDialog& d)
-{
-    std::vector<std::string> out;
-    for (const FieldFacts& f : d.Fields()) {
-        std::string s = (f.id < 0 ? std::string("-") : std::to_string(f.id)) + "=" + f.name;
-        if (!f.list.empty()) s += "<" + f.list + ">";
-        if (f.hidden) s += " hidden";
-        if (f.disabled) s += " disabled";
-        out.push_back(s);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 TEST(PulseAmperometryDialogs, EveryClassMatchesTheSecondTranscription)
 {
-    std::set<std::string> names;
-    for (const Expected& x : Classes()) {
-        SCOPED_TRACE(x.className);
-        EXPECT_TRUE(names.insert(x.className).second);
-        const TechniqueDialogEntry* e = FindSeriesDialog(x.className);
-        ASSERT_NE(e, nullptr);
-        auto d = e->make();
-        EXPECT_EQ(e->templateId, x.templateId);
-        EXPECT_EQ(d->TemplateId(), x.templateId);
-        EXPECT_EQ(d->Template().caption, x.caption);
-        EXPECT_EQ(test::Describe(*d), ExpectedExchange(x));
-        EXPECT_EQ(ActualFields(*d), ExpectedFields(x));
-    }
+    const std::set<std::string> names =
+        test::ExpectClassesMatch(Classes(), FindSeriesDialog, ExpectedExchange, ExpectedFields);
     EXPECT_EQ(names.size(), 39u);
     // The family adds exactly these classes to the catalogue.
     std::vector<TechniqueDialogEntry> added;

@@ -1,5 +1,5 @@
 // Checks every series record's technique table shares: the table against its second
-// transcription, the record's documented table typed a second time as a CSV (one line per
+// transcription, the record's table typed a second time as a CSV (one line per
 // binding: id,class,second class,selector,member,field,kind,constant or values), and every
 // binding carried both ways through a stand-in dialog.
 #pragma once

@@ -1,5 +1,5 @@
-# The bipotentiostat records, one case per line; every expected value is the one documented for
-# them.
+# The bipotentiostat records, one case per line; every expected value is the worked case's,
+# typed a second time.
 
 # First generation.
 qrx_record_cli_case(bp_no_case_window "^result 1\n.*m_fHighE = 0.200000003\nm_fLowE = -0.300000012\n.*m_fInitPolarity = 0\n"

@@ -1,5 +1,5 @@
-# The battery-tester record (Bt): one case a line, each expected value the record's documented
-# one. The stand-in dialog answers with the boxes it is given; --env busy=n marks CHn busy.
+# The battery-tester record (Bt): one case a line, each expected value the worked case's own,
+# typed a second time. The stand-in dialog answers with the boxes it is given; --env busy=n marks CHn busy.
 
 # CV for CH3 with CH6 ticked: slots 2 and 5; a busy CH6 only slot 2; Cancel stores nothing.
 qrx_record_cli_case(bt_cv_two_channels "given m_nCurChannel = 2\n.*result 1\n.*m_fChScanRate\\[2\\] = 0.100000001\n.*m_fChScanRate\\[5\\] = 0.100000001\n.*m_sChTechnique\\[2\\] = \"CV\"\nm_sChTechniqueName\\[2\\] = \"Cyclic Voltammetry\"\n.*m_sChTechnique\\[5\\] = \"CV\"\nm_sChTechniqueName\\[5\\] = \"Cyclic Voltammetry\"\n"

@@ -1,5 +1,5 @@
-# Series Dt, first generation and generations C and D: their documented cases, one per
-# line, each expected value the documented one. A check's output starts with its boxes (each after
+# Series Dt, first generation and generations C and D: their worked cases, one per
+# line, each expected value the case's own. A check's output starts with its boxes (each after
 # its beep), then the fields: "^m_bTwoChannel" asserts that no box came, "^beep\nbox ...\n
 # m_bTwoChannel" exactly one. An edit without a dialog starts with its result.
 

@@ -1,5 +1,5 @@
 # qrx-record-cli cases of the series Fy record: one case per line, each expected value the
-# record's documented one.
+# worked case's own.
 
 # No electrode on: electrode 1 is switched on, one warning.
 qrx_record_cli_case(fy_no_channel "^beep\nbox Warning: At least one channel needs to be selected.\nm_bElectrodeOn = 1\n"

@@ -1,5 +1,5 @@
 # The hand-held records of both generations (Hh, HhA): one case a line, each expected value
-# the records' documented one.
+# worked case's own.
 
 # Two-channel flag: these techniques have one class only.
 qrx_record_cli_case(hh_two_channel_cc "class CCcHh\n" Hh edit m_bTwoChannel=1 m_iTechnique=5)

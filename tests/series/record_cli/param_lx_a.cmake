@@ -1,5 +1,5 @@
-# The record of series Lx, generation A, one case a line; expected values as documented for
-# it. It shows no box: every case that expects one field first starts at "^m_b".
+# The record of series Lx, generation A, one case a line; expected values the worked cases'
+# own. It shows no box: every case that expects one field first starts at "^m_b".
 # Sweeps: 0.2500005 V/s is too fast for auxiliary recording in CV, not in LSV.
 qrx_record_cli_case(lxa_cv_aux_cleared "given m_bAuxRecord = 0\n.*result 0\n.*m_bAuxRecording = 0\n" LxA edit m_fScanRate=0.2500005 m_bAuxRecording=1 --dialog cancel)
 qrx_record_cli_case(lxa_lsv_aux_kept "given m_bAuxRecording = 1\n.*result 0\n.*m_bAuxRecording = 1\n" LxA edit m_iTechnique=1 m_fScanRate=0.2500005 m_bAuxRecording=1 --dialog cancel)

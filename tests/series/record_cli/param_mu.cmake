@@ -1,5 +1,5 @@
 # qrx-record-cli cases of the multi-channel records of series Mu (first generation and
-# generation A): one case per line, each expected value the record's documented one.
+# generation A): one case per line, each expected value the worked case's own.
 
 # ---- First generation: the electrodes in use and the simultaneous readjustment.
 # No electrode on: electrode 1 is switched on, one warning, nothing readjusted.

@@ -1,5 +1,5 @@
-# The power series record of generation B, one case a line; expected values as documented
-# for it.
+# The power series record of generation B, one case a line; expected values the worked
+# cases' own.
 qrx_record_cli_case(pwb_index_0 "^result 1\n.*m_fSensitivity = 0.200000003\n" PwB edit m_iTechnique=23 m_iSensIndex=0)
 qrx_record_cli_case(pwb_sens_0_1 "m_iSensIndex = 0\n.*m_fSensitivity = 0.200000003\n" PwB sens m_fSensitivity=0.1)
 qrx_record_cli_case(pwb_sens_0_01 "m_iSensIndex = 1\n.*m_fSensitivity = 0.00999999978\n" PwB sens m_fSensitivity=0.01)

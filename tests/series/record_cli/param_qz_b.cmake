@@ -1,5 +1,5 @@
-# The microbalance record of generation B, one case a line; expected values as documented
-# for it.
+# The microbalance record of generation B, one case a line; expected values the worked
+# cases' own.
 # The rules before the dialog: at 1 V/s neither recording, and Cancel keeps them cleared.
 qrx_record_cli_case(qzb_cv_cancel_fast "given m_bAuxRecord = 0\n.*given m_bQcmOn = 0\n.*result 0\nm_bAutoSens = 0\n.*m_bAuxRecording = 0\nm_bQcmOn = 0\n" QzB edit m_fScanRate=1 m_bQcmOn=1 m_bAuxRecording=1 m_bAutoSens=1 --dialog cancel)
 # Both recordings asked for: the microbalance wins in CV, the auxiliary signal in CP.

@@ -1,5 +1,5 @@
 # The scanning-probe series records (Sm, SmB) through qrx-record-cli: one case a line, each
-# expected value worked out from the record's documented rules (single-precision values printed
+# expected value worked out by hand from the record's rules (single-precision values printed
 # with %.9g). A check whose output starts with a field shows no box; a warning's box comes
 # right before the fields when it is the only one.
 

@@ -1,5 +1,5 @@
 # The analyzer series records (Wk, WkA) through qrx-record-cli: one case a line, each expected
-# value worked out from the record's documented rules (single-precision values printed with %.9g).
+# value worked out by hand from the record's rules (single-precision values printed with %.9g).
 
 # --- Wk: automatic sensitivity only up to 0.01 V/s, cleared before the dialog (kept on Cancel)
 # and again on the values taken back.

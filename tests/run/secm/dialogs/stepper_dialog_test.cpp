@@ -20,7 +20,7 @@ namespace {
 
 using platform::DialogScript;
 
-// Fields, defaults and ranges of the documented dialogs (type 0), typed a second time.
+// Fields, defaults and ranges of the dialogs (type 0), typed a second time.
 struct FieldRow {
     int id;
     const char* def85;

@@ -1,6 +1,6 @@
 // The bipotentiostat records: their technique tables against the transcriptions beside this
 // file, every binding both ways, every dialog class opening by its name, the sensitivity
-// scales, and the documented checks and edits worked through.
+// scales, and the record's checks and edits worked through.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -204,7 +204,7 @@ void ExpectIndexTable(int last1, float lastValue1, int last2, float lastValue2)
     EXPECT_EQ(beyond.m_fSensitivity2, 7e-3f);
 }
 
-TEST(BpRecords, IndexTablesEndWhereDocumented)
+TEST(BpRecords, IndexTablesHaveTheirLengthsAndLastRows)
 {
     ExpectIndexTable<CParamBp>(11, 1e-12f, 6, 1e-7f);
     ExpectIndexTable<CParamBpA>(33, 1e-12f, 27, 1e-10f);

@@ -1,6 +1,6 @@
 // The series Dt generation C and D records: their one- and two-channel technique tables
 // against the transcriptions beside them, every case through its real dialog, the rules
-// around the dialogs, the decade scales with chronocoulometry's charge ranges, their documented
+// around the dialogs, the decade scales with chronocoulometry's charge ranges, their worked
 // checks, and each warning with its beep, in order.
 #include <gtest/gtest.h>
 
@@ -479,7 +479,7 @@ std::vector<CheckCase> SharedChecks()
     };
 }
 
-TEST(ParamDtC, DocumentedChecks)
+TEST(ParamDtC, WorkedChecks)
 {
     RunChecks<CParamDtC>(SharedChecks());
     RunChecks<CParamDtD>(SharedChecks());

@@ -283,7 +283,7 @@ TEST(ParamDt, TwoChannelWarnings)
     });
 }
 
-TEST(ParamDt, DocumentedChecks)
+TEST(ParamDt, WorkedChecks)
 {
     RunChecks({
         {"BE 0.25 s becomes 0.2 s", TECH_BE, {{"m_fSampleInterval", 0.25}}, {{"m_fSampleInterval", 0.2}}, {}},

@@ -298,8 +298,8 @@ TEST(ParamWkB, SensitivityLadder)
     EXPECT_EQ(nan.m_iSensIndex, 15);
 }
 
-// The checks of the record's worked cases; each expected value is the record's documented
-// decimal, as a float.
+// The checks of the record's worked cases; each expected value is the case's decimal, as a
+// float.
 TEST(ParamWkB, ChecksRoundAndOrder)
 {
     struct Case {

@@ -223,7 +223,7 @@ TEST(ParamWkC, SensitivityLadder)
     }
 }
 
-TEST(ParamWkC, DocumentedChecks)
+TEST(ParamWkC, WorkedChecks)
 {
     struct Case {
         const char* what;

@@ -73,7 +73,7 @@ std::size_t ExpectChecksEndOnAnyValue(std::initializer_list<int> guarded)
     return boxes.Boxes().size();
 }
 
-// The record's fields in their documented order with the record's documented defaults, typed as
+// The record's fields in their order with the record's defaults, typed a second time as
 // "name=value" words ("name=a,b,c" for an array, element by element): a default record must
 // list exactly these.
 template <class R>

@@ -423,8 +423,10 @@ TEST_F(DataSetRoundTrip, ASmallerDataSetOpenedOverALargerOneLeavesNothingOfIt)
     const int longPoints = std::min(100000, g_nDataLength / 2);
     {
         auto source = NewDoc();
+        FillTexts(*source);
         MakeLongCv(*source, longPoints);
         source->CommitSetupToData();
+        source->PrepareDisplayData();
         source->m_bDataSaved = 0;
         ASSERT_TRUE(SaveAs(*source, "long.bin")) << host_.LastMessageText();
     }
@@ -438,17 +440,21 @@ TEST_F(DataSetRoundTrip, ASmallerDataSetOpenedOverALargerOneLeavesNothingOfIt)
         const std::string name = std::string(c.name) + ".bin";
         {
             auto small = NewDoc();
+            FillTexts(*small);
             c.make(*small);
+            // As after a run: the present data are shown before they are saved.
             small->CommitSetupToData();
+            small->PrepareDisplayData();
             small->m_bDataSaved = 0;
             ASSERT_TRUE(SaveAs(*small, name)) << host_.LastMessageText();
         }
-        auto over = NewDoc();
+        auto fresh = NewDoc(), over = NewDoc();
+        // Technique 43 belongs to other instruments: no technique check for it here.
+        if (c.make == MakeFourSignals) fresh->m_nModel = over->m_nModel = 0;
+        ASSERT_TRUE(fresh->OnOpenDocument((dir_ / name).string())) << host_.LastMessageText();
         const auto places = ArrayPlaces(*over);
         ASSERT_TRUE(over->OnOpenDocument((dir_ / "long.bin").string())) << host_.LastMessageText();
         ASSERT_TRUE(over->OnOpenDocument((dir_ / name).string())) << host_.LastMessageText();
-        auto fresh = NewDoc();
-        ASSERT_TRUE(fresh->OnOpenDocument((dir_ / name).string())) << host_.LastMessageText();
         const char* arrays[] = {"X", "Y", "Y2", "X shown", "Y shown", "Y2 shown"};
         const auto got = ArrayPlaces(*over), want = ArrayPlaces(*fresh);
         for (size_t a = 0; a < got.size(); ++a) {

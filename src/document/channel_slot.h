@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/param_set.h"
+#include "platform/memory/zeroed_array.h"
 
 namespace qrx {
 
@@ -49,11 +50,11 @@ struct ChannelSlot {
     std::string m_strTitleText;
     std::string m_strRefElectrode;
     // The channel's data. Channel 1 keeps its Y data in the document's second-curve raw
-    // array, so its own m_pY stays empty. Nothing allocates these until a multi-channel
-    // acquisition or file fills the store.
-    std::vector<float> m_pX;
-    std::vector<float> m_pY;
-    std::vector<int32_t> m_pPointState;
+    // array, so its own m_pY stays empty. The document makes them with its data arrays, as
+    // zero pages that take memory only where a multi-channel acquisition or file writes.
+    ZeroedFloatArray m_pX;
+    ZeroedFloatArray m_pY;
+    ZeroedIntArray m_pPointState;
 };
 
 constexpr int kChannelCount = 8;

@@ -31,12 +31,6 @@ void ReadParamCheckSettings(ParamCheckEnvironment& env)
 
 [[maybe_unused]] const bool g_liveEnvironmentInstalled = (SetParamCheckEnvironmentSource(ReadParamCheckSettings), true);
 
-// Copies up to the shorter of the two arrays.
-template <class T>
-void CopyArray(const std::vector<T>& from, std::vector<T>& to)
-{
-    std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
-}
 
 template <class T, size_t N>
 void CopyFixed(const T (&from)[N], T (&to)[N])
@@ -338,31 +332,22 @@ CLbDoc::~CLbDoc()
 
 bool CLbDoc::AllocateDataArrays(size_t length)
 {
-    std::vector<float>* arrays[6] = {&m_pXRaw, &m_pYRaw, &m_pY2Raw, &m_pXDisp, &m_pYDisp, &m_pY2Disp};
-    std::vector<int32_t>* states[2] = {&m_pPointStateRaw, &m_pPointStateDisp};
-    auto release = [&] {
-        for (std::vector<float>* a : arrays) std::vector<float>().swap(*a);
-        for (std::vector<int32_t>* a : states) std::vector<int32_t>().swap(*a);
-        for (ChannelSlot& slot : m_channels) {
-            std::vector<float>().swap(slot.m_pX);
-            std::vector<float>().swap(slot.m_pY);
-            std::vector<int32_t>().swap(slot.m_pPointState);
-        }
-    };
+    // Made at their length, the arrays are zero pages: nothing is written, and a page takes
+    // memory only when a value on it is.
     try {
-        for (std::vector<float>* a : arrays) a->assign(length, 0.0f);
-        for (std::vector<int32_t>* a : states) a->assign(length, 0);
+        for (ZeroedFloatArray* a : {&m_pXRaw, &m_pYRaw, &m_pY2Raw, &m_pXDisp, &m_pYDisp, &m_pY2Disp})
+            *a = ZeroedFloatArray(length);
+        for (ZeroedIntArray* a : {&m_pPointStateRaw, &m_pPointStateDisp}) *a = ZeroedIntArray(length);
         // The channel store: every channel has X and point-state arrays; channel 1 keeps
         // its Y data in the second-curve raw array.
         for (int k = 0; k < kChannelCount; ++k) {
             ChannelSlot& slot = m_channels[k];
-            slot.m_pX.assign(length, 0.0f);
-            if (k > 0) slot.m_pY.assign(length, 0.0f);
-            else std::vector<float>().swap(slot.m_pY);
-            slot.m_pPointState.assign(length, 0);
+            slot.m_pX = ZeroedFloatArray(length);
+            slot.m_pY = k > 0 ? ZeroedFloatArray(length) : ZeroedFloatArray();
+            slot.m_pPointState = ZeroedIntArray(length);
         }
     } catch (const std::bad_alloc&) {
-        release();
+        ReleaseDataArrays();
         return false;
     }
     return true;
@@ -681,8 +666,8 @@ void CLbDoc::CommitSetupToData()
     keep.PutBack(m_displayedParams, false);
     m_displayedParams.m_bRotateDuringRun = g_appSettings.g_bRotateDuringRun;
     m_displayedParams.m_strRefElectrode = g_appSettings.g_strRefElectrode;
-    CopyArray(m_pXRaw, m_pXDisp);
-    CopyArray(m_pYRaw, m_pYDisp);
+    CopyHeldValues(m_pXRaw, m_pXDisp);
+    CopyHeldValues(m_pYRaw, m_pYDisp);
 }
 
 void CLbDoc::RestoreSetupFromData()
@@ -692,8 +677,8 @@ void CLbDoc::RestoreSetupFromData()
     keep.PutBack(m_presentParams, true);
     g_appSettings.g_bRotateDuringRun = m_displayedParams.m_bRotateDuringRun;
     g_appSettings.g_strRefElectrode = m_displayedParams.m_strRefElectrode;
-    CopyArray(m_pXDisp, m_pXRaw);
-    CopyArray(m_pYDisp, m_pYRaw);
+    CopyHeldValues(m_pXDisp, m_pXRaw);
+    CopyHeldValues(m_pYDisp, m_pYRaw);
 }
 
 void CLbDoc::ClampScanRate()
@@ -747,7 +732,7 @@ void CLbDoc::OnChannel(int channel)
 
     // The slot's points (main and extra part) into the present data. Channel 1 keeps its
     // Y data in the second-curve raw array. Counts are bounded by every array involved.
-    const std::vector<float>& slotY = channel == 1 ? m_pY2Raw : slot.m_pY;
+    const ZeroedFloatArray& slotY = channel == 1 ? m_pY2Raw : slot.m_pY;
     const int64_t wanted = int64_t(std::max(slot.m_nPointCount, 0)) + std::max(slot.m_nExtraPoints, 0);
     const size_t count = static_cast<size_t>(wanted);
     const size_t nx = std::min({count, slot.m_pX.size(), m_pXRaw.size()});
@@ -770,7 +755,7 @@ void CLbDoc::OnChannelAll()
     m_nChannelPlotCount = 0;
     for (int n = 1; n <= kChannelCount; ++n) {
         const ChannelSlot& s = m_channels[n - 1];
-        const std::vector<float>& y = n == 1 ? m_pY2Raw : s.m_pY;
+        const ZeroedFloatArray& y = n == 1 ? m_pY2Raw : s.m_pY;
         const bool holds = s.m_nPointCount > 0 && !y.empty();
         m_bChannelShown[n - 1] = holds ? 1 : 0;
         if (holds) ++m_nChannelPlotCount;

@@ -17,6 +17,7 @@
 #include "document/corrosion_values.h"
 #include "document/param_set.h"
 #include "link/serial_link.h"
+#include "platform/memory/zeroed_array.h"
 #include "platform/ui/command.h"
 
 // The VTK objects of the interactive impedance plot's source: only plot3d/ sees their classes.
@@ -105,7 +106,8 @@ public:
 
     // --- data arrays: six arrays of `length` points, all 0, with the two per-point state
     // arrays and the channel store's arrays beside them; false when memory is short (the
-    // document then holds no arrays and every copy skips them) ---
+    // document then holds no arrays and every copy skips them). They are made once, as zero
+    // pages that take memory only where values are written, and never reallocated ---
     bool AllocateDataArrays(size_t length);
     // Frees every array that AllocateDataArrays made.
     void ReleaseDataArrays();
@@ -376,11 +378,12 @@ public:
     float m_fSimDistRange = 1.0f;
     float m_fSimTimeDelay = 0.0f;
 
-    // data arrays (g_nDataLength points each once allocated)
-    std::vector<float> m_pXRaw, m_pYRaw, m_pY2Raw;
-    std::vector<float> m_pXDisp, m_pYDisp, m_pY2Disp;
+    // data arrays (g_nDataLength points each once allocated, as zero pages: a page takes
+    // memory once a value on it is written)
+    ZeroedFloatArray m_pXRaw, m_pYRaw, m_pY2Raw;
+    ZeroedFloatArray m_pXDisp, m_pYDisp, m_pY2Disp;
     // per-point state arrays, allocated with the data arrays
-    std::vector<int32_t> m_pPointStateRaw, m_pPointStateDisp;
+    ZeroedIntArray m_pPointStateRaw, m_pPointStateDisp;
 
     // more texts
     std::string m_strTitleText;

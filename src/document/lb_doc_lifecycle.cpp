@@ -95,14 +95,14 @@ int32_t CalibrateLoopsPerMs()
 
 void CLbDoc::ReleaseDataArrays()
 {
-    for (std::vector<float>* a : {&m_pXRaw, &m_pYRaw, &m_pY2Raw, &m_pXDisp, &m_pYDisp, &m_pY2Disp})
-        std::vector<float>().swap(*a);
-    std::vector<int32_t>().swap(m_pPointStateRaw);
-    std::vector<int32_t>().swap(m_pPointStateDisp);
+    for (ZeroedFloatArray* a : {&m_pXRaw, &m_pYRaw, &m_pY2Raw, &m_pXDisp, &m_pYDisp, &m_pY2Disp})
+        *a = ZeroedFloatArray();
+    m_pPointStateRaw = ZeroedIntArray();
+    m_pPointStateDisp = ZeroedIntArray();
     for (ChannelSlot& slot : m_channels) {
-        std::vector<float>().swap(slot.m_pX);
-        std::vector<float>().swap(slot.m_pY);
-        std::vector<int32_t>().swap(slot.m_pPointState);
+        slot.m_pX = ZeroedFloatArray();
+        slot.m_pY = ZeroedFloatArray();
+        slot.m_pPointState = ZeroedIntArray();
     }
 }
 

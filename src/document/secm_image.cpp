@@ -27,7 +27,7 @@ SecmImageLayout SecmImageLayoutOf(const ParamSet& set)
     return l;
 }
 
-void SecmImageGrids(const ParamSet& set, const std::vector<float>& y, int n, std::vector<float>& image1,
+void SecmImageGrids(const ParamSet& set, std::span<const float> y, int n, std::vector<float>& image1,
                     std::vector<float>& image2)
 {
     const SecmImageLayout l = SecmImageLayoutOf(set);
@@ -44,7 +44,7 @@ void SecmImageGrids(const ParamSet& set, const std::vector<float>& y, int n, std
     }
 }
 
-void SecmImageDistances(const ParamSet& set, std::vector<float>& x, int n)
+void SecmImageDistances(const ParamSet& set, std::span<float> x, int n)
 {
     const SecmImageLayout l = SecmImageLayoutOf(set);
     const int cells = l.Cells();

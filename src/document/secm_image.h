@@ -11,6 +11,7 @@
 // direction (m_nLongMove) travel with the parameter set.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "document/param_set.h"
@@ -31,13 +32,13 @@ SecmImageLayout SecmImageLayoutOf(const ParamSet& set);
 
 // The two 512 x 512 grids (cell r x 512 + c) of the image held in `y` (n points); missing
 // points read as 0.
-void SecmImageGrids(const ParamSet& set, const std::vector<float>& y, int n, std::vector<float>& image1,
+void SecmImageGrids(const ParamSet& set, std::span<const float> y, int n, std::vector<float>& image1,
                     std::vector<float>& image2);
 
 // The distances of the image's `n` data points as the layout above has them (X of cell k: its
 // distance along the long direction; a second channel's points behind repeat them). A data file
 // keeps the values only, so an opened image takes its distances from here. Nothing is written
 // unless `n` is the layout's cell count.
-void SecmImageDistances(const ParamSet& set, std::vector<float>& x, int n);
+void SecmImageDistances(const ParamSet& set, std::span<float> x, int n);
 
 } // namespace qrx

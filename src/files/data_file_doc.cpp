@@ -237,13 +237,6 @@ void CopyInto(const T (&from)[M], std::array<T, N>& to)
     std::copy(from, from + M, to.begin());
 }
 
-template <class From, class To>
-void CopyArrayPrefix(const From& from, To& to)
-{
-    const size_t n = std::min(from.size(), to.size());
-    std::copy(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n), to.begin());
-}
-
 } // namespace
 
 bool OptHasTwin(int index)
@@ -335,9 +328,9 @@ void FillRecordFromDocument(CDataFileRec& rec, const CLbDoc& doc, const std::str
     rec.m_hdr[75] = doc.m_presentParams.m_nRomVersion;
     rec.m_hdr[76] = doc.m_presentParams.m_nProgramVersion;
     rec.m_strRefElectrode = refElectrode;
-    CopyArrayPrefix(doc.m_pXRaw, rec.m_pDataX);
-    CopyArrayPrefix(doc.m_pYRaw, rec.m_pDataY);
-    CopyArrayPrefix(doc.m_pY2Raw, rec.m_pDataZ);
+    CopyHeldValues(doc.m_pXRaw, rec.m_pDataX);
+    CopyHeldValues(doc.m_pYRaw, rec.m_pDataY);
+    CopyHeldValues(doc.m_pY2Raw, rec.m_pDataZ);
 
     const CLbDoc::TextLabels& labels = doc.m_textLabels;
     rec.m_nRows = std::clamp(labels.count, 0, kDataMaxRows);
@@ -352,7 +345,7 @@ void FillRecordFromDocument(CDataFileRec& rec, const CLbDoc& doc, const std::str
     rec.m_strListB = doc.m_parallelFiles;
 
     // The fourth signal (technique 43) and the extra points kept apart from the arrays.
-    if (rec.m_hdr[0] == 43) CopyArrayPrefix(doc.m_pWRaw, rec.m_pDataW);
+    if (rec.m_hdr[0] == 43) CopyHeldValues(doc.m_pWRaw, rec.m_pDataW);
     rec.m_extraX = doc.m_extraApart.x;
     rec.m_extraY = doc.m_extraApart.y;
     rec.m_extraW = doc.m_extraApart.w;
@@ -397,9 +390,9 @@ void CopyRecordToDocument(const CDataFileRec& rec, CLbDoc& doc)
     doc.m_presentParams.m_bSequential = rec.m_hdr[74];
     doc.m_presentParams.m_nRomVersion = rec.m_hdr[75];
     doc.m_presentParams.m_nProgramVersion = rec.m_hdr[76];
-    CopyArrayPrefix(rec.m_pDataX, doc.m_pXDisp);
-    CopyArrayPrefix(rec.m_pDataY, doc.m_pYDisp);
-    CopyArrayPrefix(rec.m_pDataZ, doc.m_pY2Disp);
+    CopyHeldValues(rec.m_pDataX, doc.m_pXDisp);
+    CopyHeldValues(rec.m_pDataY, doc.m_pYDisp);
+    CopyHeldValues(rec.m_pDataZ, doc.m_pY2Disp);
 
     CLbDoc::TextLabels& labels = doc.m_textLabels;
     labels = CLbDoc::TextLabels{};

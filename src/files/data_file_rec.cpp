@@ -6,9 +6,6 @@
 #include <limits>
 #include <new>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "document/byte_io.h"
 #include "document/file_io.h"
 #include "document/lb_doc.h"
@@ -158,28 +155,6 @@ void CDataFileRec::Init(int32_t dataLength, bool zeroArrays)
     m_mechD.fill(1e-5f);
     m_elements[1] = MakeTerminalElement(true);
     m_elements[2] = MakeTerminalElement(false);
-}
-
-void ZeroFloats(float* v, size_t n)
-{
-    // Below 64 KB writing is as cheap as asking the system.
-    constexpr size_t kHandBackBytes = size_t(64) << 10;
-    const size_t bytes = n * sizeof(float);
-    if (bytes < kHandBackBytes) {
-        std::fill(v, v + n, 0.0f);
-        return;
-    }
-    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(v), end = begin + bytes;
-    const uintptr_t from = (begin + page - 1) / page * page, to = end / page * page;
-    // The pages are private anonymous memory of this array alone: handed back, they read as
-    // zeros. Where the system refuses, the range is written instead.
-    if (to <= from || ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) != 0) {
-        std::fill(v, v + n, 0.0f);
-        return;
-    }
-    std::fill(v, reinterpret_cast<float*>(from), 0.0f);
-    std::fill(reinterpret_cast<float*>(to), v + n, 0.0f);
 }
 
 void CDataFileRec::DefineArrays()

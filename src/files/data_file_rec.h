@@ -23,6 +23,7 @@
 
 #include "document/file_io.h"
 #include "files/circuit_records.h"
+#include "platform/memory/zeroed_array.h"
 
 namespace qrx {
 
@@ -71,53 +72,6 @@ struct DataFileBuffer {
     // Brings every remaining byte into the window; false when the file cannot be read.
     bool LoadRest();
 };
-
-// An allocator whose blocks come from calloc: zeroed memory the system hands out without
-// touching it, so value-initialised elements need no writing. Elements constructed with a
-// value are written as usual. One made with `zeroed` false takes its blocks from malloc
-// and leaves value-initialised elements as the memory was: for arrays that are written
-// whole before anything reads them (CDataFileRec::ForReading). A container moved into
-// takes the allocator along.
-template <class T>
-struct ZeroedAllocator {
-    using value_type = T;
-    using propagate_on_container_move_assignment = std::true_type;
-    bool zeroed = true;
-    ZeroedAllocator() = default;
-    explicit ZeroedAllocator(bool zeroedBlocks) noexcept : zeroed(zeroedBlocks) {}
-    template <class U>
-    ZeroedAllocator(const ZeroedAllocator<U>& other) noexcept : zeroed(other.zeroed)
-    {}
-    T* allocate(size_t n)
-    {
-        if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-        const size_t count = n > 0 ? n : 1;
-        void* p = zeroed ? std::calloc(count, sizeof(T)) : std::malloc(count * sizeof(T));
-        if (!p) throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, size_t) noexcept { std::free(p); }
-    template <class U>
-    void construct(U*) noexcept
-    {} // already zero
-    template <class U, class A, class... Rest>
-    void construct(U* p, A&& a, Rest&&... rest)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<A>(a), std::forward<Rest>(rest)...);
-    }
-    // Blocks of either kind are freed alike.
-    template <class U>
-    bool operator==(const ZeroedAllocator<U>&) const noexcept
-    {
-        return true;
-    }
-};
-using ZeroedFloatArray = std::vector<float, ZeroedAllocator<float>>;
-
-// Sets v[0..n) to 0. The whole memory pages inside a large range are handed back to the
-// system rather than written: they read as zeros and take memory again only when written,
-// so zeroing the unused part of a data array costs neither time nor memory.
-void ZeroFloats(float* v, size_t n);
 
 class CDataFileRec {
 public:

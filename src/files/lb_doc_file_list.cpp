@@ -55,8 +55,8 @@ constexpr int kOverlayHdrs[] = {0, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 1
 constexpr int kOverlayPars[] = {0, 1, 2, 4, 5, 6, 9, 12, 13, 29, 30, 31, 90, 91, 92, 93, 94, 95, 96, 97, 99, 100, 101};
 
 // Copies the first `count` values (at most what both hold) of `from` into `to`.
-template <class From>
-void CopyValues(const From& from, std::vector<float>& to, int64_t count)
+template <class From, class To>
+void CopyValues(const From& from, To& to, int64_t count)
 {
     const int64_t n = std::clamp<int64_t>(count, 0, int64_t(std::min(from.size(), to.size())));
     std::copy_n(from.begin(), n, to.begin());
@@ -198,8 +198,8 @@ int CLbDoc::LoadOverlayFile()
     }
     TakeOverlayFields(*rec, d);
     if (int32_t* v = HdrTwin(m_presentParams, 53)) *v = rec->m_hdr[53];
-    CopyValues(rec->m_pDataX, m_pXDisp, rec->DataLength());
-    CopyValues(rec->m_pDataY, m_pYDisp, rec->DataLength());
+    CopyHeldValues(rec->m_pDataX, m_pXDisp);
+    CopyHeldValues(rec->m_pDataY, m_pYDisp);
     d.m_nFirstIndex = 0;
     d.m_nLastIndex = d.m_nPointCount;
 

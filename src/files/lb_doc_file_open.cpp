@@ -115,6 +115,8 @@ bool CLbDoc::LoadDataFile()
 
     if (rec->m_hdr[0] == 14) FixImpedanceFrequencyRange(*rec);
     CopyRecordToDocument(*rec, *this);
+    // The record is done with: its memory goes before the present arrays take the points.
+    rec.reset();
     if (m_displayedParams.m_nTechnique == TECH_SECM)
         SecmImageDistances(m_displayedParams, m_pXDisp, m_displayedParams.m_nPointCount);
 
@@ -132,8 +134,7 @@ bool CLbDoc::LoadDataFile()
     m_strTechAbbrev = m_presentParams.m_strTechAbbrev;
     m_strTechName = m_presentParams.m_strTechName;
     // The second curve of the file is present data as well.
-    std::copy(m_pY2Disp.begin(), m_pY2Disp.begin() + std::ptrdiff_t(std::min(m_pY2Disp.size(), m_pY2Raw.size())),
-              m_pY2Raw.begin());
+    CopyHeldValues(m_pY2Disp, m_pY2Raw);
     PrepareDisplayData();
 
     if (m_displayedParams.m_nLastIndex - 1 - m_displayedParams.m_nFirstIndex < 1) {
@@ -169,10 +170,8 @@ void CLbDoc::ApplyImportedData(CDataFileRec& rec)
     m_displayedParams.m_nDataVersion = version;
     for (int k = 7; k <= 10; ++k)
         if (int32_t* v = HdrTwin(m_displayedParams, k)) *v = 0;
-    const size_t nx = std::min(rec.m_pDataX.size(), m_pXDisp.size());
-    std::copy(rec.m_pDataX.begin(), rec.m_pDataX.begin() + std::ptrdiff_t(nx), m_pXDisp.begin());
-    const size_t ny = std::min(rec.m_pDataY.size(), m_pYDisp.size());
-    std::copy(rec.m_pDataY.begin(), rec.m_pDataY.begin() + std::ptrdiff_t(ny), m_pYDisp.begin());
+    CopyHeldValues(rec.m_pDataX, m_pXDisp);
+    CopyHeldValues(rec.m_pDataY, m_pYDisp);
     m_nDisplayMode = m_nDisplayModeAlt = m_displayedParams.m_nDisplayMode;
     // A text carries no extra points kept apart and no fourth signal.
     m_extraApart = ExtraPoints{};

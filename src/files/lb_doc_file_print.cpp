@@ -48,13 +48,6 @@ void TakePrintedFileFields(const CDataFileRec& rec, ParamSet& d)
     d = read;
 }
 
-// Copies as many values as both arrays hold.
-template <class From>
-void CopyAll(const From& from, std::vector<float>& to)
-{
-    std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
-}
-
 // The name a printed file is headed with: the part of the path after its last separator
 // (when that is not the first character), then up to its first '.' (when that is not the
 // first character): "/data/a.b.bin" is "a".
@@ -81,8 +74,8 @@ int CLbDoc::LoadPrintFile()
         if (!rec->TransferFile()) return 0;
     }
     TakePrintedFileFields(*rec, m_displayedParams);
-    CopyAll(rec->m_pDataX, m_pXDisp);
-    CopyAll(rec->m_pDataY, m_pYDisp);
+    CopyHeldValues(rec->m_pDataX, m_pXDisp);
+    CopyHeldValues(rec->m_pDataY, m_pYDisp);
     PrepareOverlayDisplayData();
     return 1;
 }

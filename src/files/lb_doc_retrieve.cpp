@@ -97,7 +97,7 @@ size_t DataLength(const CLbDoc& doc)
 }
 
 // A channel array of at least `n` points; false when memory is short.
-bool EnsureLength(std::vector<float>& a, size_t n)
+bool EnsureLength(ZeroedFloatArray& a, size_t n)
 {
     if (a.size() >= n) return true;
     try {
@@ -350,7 +350,7 @@ void CLbDoc::RetrieveMultiElectrode()
         if (e == 1) {
             arrays.push_back(m_pYRaw.data());
         } else {
-            std::vector<float>& y = m_channels[e - 1].m_pY;
+            ZeroedFloatArray& y = m_channels[e - 1].m_pY;
             arraysHeld = arraysHeld && EnsureLength(y, n);
             arrays.push_back(y.data());
         }
@@ -479,7 +479,7 @@ void CLbDoc::RetrieveChannelFile(int channel)
 
     // Channel 1 keeps its Y data in the second-curve raw array.
     const size_t n = DataLength(*this);
-    std::vector<float>& y = channel == 0 ? m_pY2Raw : s.m_pY;
+    ZeroedFloatArray& y = channel == 0 ? m_pY2Raw : s.m_pY;
     if (EnsureLength(s.m_pX, n) && EnsureLength(y, n)) {
         const RetrieveCurve curve{y.data(), 0};
         RetrieveReadPlan plan;

@@ -173,7 +173,7 @@ TEST_F(WindowCommands, AllChannelsShowsTheChannelsThatHoldData)
         s.m_nTechnique = 0;
         s.m_nPointCount = 50;
         s.m_pX.assign(n, 0.0f);
-        std::vector<float>& y = ch == 1 ? doc->m_pY2Raw : s.m_pY;
+        ZeroedFloatArray& y = ch == 1 ? doc->m_pY2Raw : s.m_pY;
         y.assign(n, 0.0f);
         for (int i = 0; i < 50; ++i) {
             s.m_pX[size_t(i)] = 0.01f * float(i);

@@ -9,7 +9,7 @@ namespace qrx {
 namespace {
 
 // Equal bit for bit (a NaN equals itself).
-bool Same(const std::vector<float>& a, const std::vector<float>& b)
+bool Same(const ZeroedFloatArray& a, const ZeroedFloatArray& b)
 {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
@@ -53,7 +53,7 @@ TEST_F(DisplayData, NoPointsOnlyCopiesTheHeader)
 TEST_F(DisplayData, EveryFormIsRepeatableBoundedAndLeavesTheRawData)
 {
     FillRaw();
-    const std::vector<float> xr = XR(), yr = YR(), y2r = doc_.m_pY2Raw;
+    const ZeroedFloatArray xr = XR(), yr = YR(), y2r = doc_.m_pY2Raw;
     struct Flags {
         int second, aux, qcm, sel, cd, extra;
     } flagSets[] = {
@@ -97,7 +97,7 @@ TEST_F(DisplayData, EveryFormIsRepeatableBoundedAndLeavesTheRawData)
                     doc_.m_nPlotKind2 = mode % 3;
                     doc_.m_nPlotMode = 0;
                     Prepare();
-                    const std::vector<float> x1 = X(), y1 = Y();
+                    const ZeroedFloatArray x1 = X(), y1 = Y();
                     const ParamSet d1 = D();
                     const int plot1 = doc_.m_nPlotMode;
                     doc_.PrepareDisplayData();
@@ -302,10 +302,10 @@ TEST_F(DisplayData, OverlayAppliesTheFormsInPlaceOnTheFilesData)
     D().m_nTechnique = 14;
     D().m_bProcessed[15] = 1;
     D().m_nDisplayMode = 0;
-    const std::vector<float> before = Y();
+    const ZeroedFloatArray before = Y();
     doc_.PrepareOverlayDisplayData();
     EXPECT_EQ(Y(), before);
-    EXPECT_EQ(YR(), std::vector<float>(kLength, 0.0f));
+    EXPECT_EQ(YR(), ZeroedFloatArray(kLength));
 }
 
 TEST_F(DisplayData, OverlayCurrentDensityDividesOnce)

@@ -68,7 +68,7 @@ TEST(SegmentIndexRange, ExactSegmentEndsAreNotTruncatedBelow)
 
 class Ranges : public test::DisplayTest {
 protected:
-    void Fill(std::vector<float>& v, std::initializer_list<float> values)
+    void Fill(ZeroedFloatArray& v, std::initializer_list<float> values)
     {
         size_t i = 0;
         for (float f : values) v[i++] = f;

@@ -64,11 +64,11 @@ protected:
     }
     int First() { return D().m_nFirstIndex; }
     int Last() { return D().m_nLastIndex; }
-    std::vector<float>& X() { return doc_.m_pXDisp; }
-    std::vector<float>& Y() { return doc_.m_pYDisp; }
-    std::vector<float>& XR() { return doc_.m_pXRaw; }
-    std::vector<float>& YR() { return doc_.m_pYRaw; }
-    std::vector<float>& Y2R() { return doc_.m_pY2Raw; }
+    ZeroedFloatArray& X() { return doc_.m_pXDisp; }
+    ZeroedFloatArray& Y() { return doc_.m_pYDisp; }
+    ZeroedFloatArray& XR() { return doc_.m_pXRaw; }
+    ZeroedFloatArray& YR() { return doc_.m_pYRaw; }
+    ZeroedFloatArray& Y2R() { return doc_.m_pY2Raw; }
 
     CLbDoc doc_;
     RecordingBoxes boxes_;

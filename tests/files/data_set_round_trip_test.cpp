@@ -395,6 +395,78 @@ TEST_F(DataSetRoundTrip, EverythingTheRecordCarriesComesBackAndSavesToTheSameByt
 // extra points behind the N points: opened and saved again, the file is the same, its extra
 // points where they were and no curve of zeros added. Techniques 15 and 39 (the probe
 // technique, which the configured instrument's chooser refuses, so no technique check here).
+// A simulated CV as above with `points` points a curve.
+void MakeLongCv(CLbDoc& doc, int points)
+{
+    MakeSimulatedCv(doc);
+    doc.m_presentParams.m_nPointCount = points;
+    for (int i = 0; i < points; ++i) {
+        doc.m_pXRaw[size_t(i)] = doc.m_pXRaw[size_t(points + i)] = 1e-5f * float(i + 1);
+        doc.m_pYRaw[size_t(i)] = 1e-6f * float(i % 7 + 1);
+        doc.m_pYRaw[size_t(points + i)] = -2e-6f * float(i % 5 + 1);
+        doc.m_pY2Raw[size_t(i)] = 3.0f + float(i);
+    }
+}
+
+// Where the document's data arrays lie.
+std::vector<const float*> ArrayPlaces(const CLbDoc& doc)
+{
+    return {doc.m_pXRaw.data(), doc.m_pYRaw.data(), doc.m_pY2Raw.data(),
+            doc.m_pXDisp.data(), doc.m_pYDisp.data(), doc.m_pY2Disp.data()};
+}
+
+// Opened over a data set of many more points, a file leaves the document's arrays as a
+// fresh document has them after opening it alone: nothing of the longer data stays, and
+// the arrays are the ones the document made.
+TEST_F(DataSetRoundTrip, ASmallerDataSetOpenedOverALargerOneLeavesNothingOfIt)
+{
+    const int longPoints = std::min(100000, g_nDataLength / 2);
+    {
+        auto source = NewDoc();
+        FillTexts(*source);
+        MakeLongCv(*source, longPoints);
+        source->CommitSetupToData();
+        source->PrepareDisplayData();
+        source->m_bDataSaved = 0;
+        ASSERT_TRUE(SaveAs(*source, "long.bin")) << host_.LastMessageText();
+    }
+    struct Case {
+        const char* name;
+        void (*make)(CLbDoc&);
+    };
+    for (const Case& c : {Case{"cv-sim", MakeSimulatedCv}, Case{"imp-fit", MakeFittedImpedance},
+                          Case{"cp-extra", MakePotentiogramWithExtraPoints}, Case{"four", MakeFourSignals}}) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".bin";
+        {
+            auto small = NewDoc();
+            FillTexts(*small);
+            c.make(*small);
+            // As after a run: the present data are shown before they are saved.
+            small->CommitSetupToData();
+            small->PrepareDisplayData();
+            small->m_bDataSaved = 0;
+            ASSERT_TRUE(SaveAs(*small, name)) << host_.LastMessageText();
+        }
+        auto fresh = NewDoc(), over = NewDoc();
+        // Technique 43 belongs to other instruments: no technique check for it here.
+        if (c.make == MakeFourSignals) fresh->m_nModel = over->m_nModel = 0;
+        ASSERT_TRUE(fresh->OnOpenDocument((dir_ / name).string())) << host_.LastMessageText();
+        const auto places = ArrayPlaces(*over);
+        ASSERT_TRUE(over->OnOpenDocument((dir_ / "long.bin").string())) << host_.LastMessageText();
+        ASSERT_TRUE(over->OnOpenDocument((dir_ / name).string())) << host_.LastMessageText();
+        const char* arrays[] = {"X", "Y", "Y2", "X shown", "Y shown", "Y2 shown"};
+        const auto got = ArrayPlaces(*over), want = ArrayPlaces(*fresh);
+        for (size_t a = 0; a < got.size(); ++a) {
+            size_t wrong = 0, first = 0;
+            for (size_t i = 0; i < size_t(g_nDataLength); ++i)
+                if (got[a][i] != want[a][i] && wrong++ == 0) first = i;
+            EXPECT_EQ(wrong, 0u) << arrays[a] << " from index " << first;
+        }
+        EXPECT_EQ(got, places);
+    }
+}
+
 TEST_F(DataSetRoundTrip, DataWithoutThePrimarySignalSaveAsTheyWereRead)
 {
     for (int technique : {15, 39}) {

@@ -57,7 +57,7 @@ TEST_F(MultiRetrieve, InterleavedElectrodesOneAndThreeAverageIntoTheirArrays)
     f.WriteTo(platform::RetrievePath());
     doc_.RetrieveMultiElectrode();
     ASSERT_EQ(doc_.m_presentParams.m_nPointCount, N / 2 + 1);
-    const std::vector<float>& e3 = doc_.m_channels[2].m_pY;
+    const ZeroedFloatArray& e3 = doc_.m_channels[2].m_pY;
     for (int32_t j : {0, 9, N / 2 - 1}) {
         EXPECT_EQ(doc_.m_pXRaw[size_t(j)], float(2 * j + 2));
         EXPECT_EQ(doc_.m_pYRaw[size_t(j)], float(4 * j + 3)); // mean of 2(2j+1), 2(2j+2)
@@ -123,7 +123,7 @@ TEST_F(MultiRetrieve, AFullFixedBlockIsPassedOverToItsZeroRecord)
     f.WriteTo(platform::RetrievePath());
     doc_.RetrieveMultiElectrode();
     EXPECT_EQ(doc_.m_presentParams.m_nPointCount, capacity);
-    const std::vector<float>& e2 = doc_.m_channels[1].m_pY;
+    const ZeroedFloatArray& e2 = doc_.m_channels[1].m_pY;
     for (int v = 0; v < 3; ++v)
         for (int i = 0; i < 3; ++i) EXPECT_EQ(e2[size_t(3 * v + i)], float(10 * (v + 1) + i + 1));
     EXPECT_EQ(doc_.m_pYRaw[size_t(2 * capacity + capacity - 1)], 3.0f);

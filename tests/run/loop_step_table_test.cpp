@@ -669,8 +669,8 @@ TEST_F(StepTableRunsTest, SsfDeliversALiveSweepALiveStepAndARecordedSweepInOrder
     ASSERT_EQ(d.m_nPointCount, 170);
     const int ends[12] = {50, 70, 170, 170, 170, 170, 170, 170, 170, 170, 170, 170};
     for (int s = 0; s < 12; ++s) EXPECT_EQ(d.m_nPartEnd[s], ends[s]) << s;
-    const std::vector<float>& X = doc_->m_pXRaw;
-    const std::vector<float>& Y = doc_->m_pYRaw;
+    const ZeroedFloatArray& X = doc_->m_pXRaw;
+    const ZeroedFloatArray& Y = doc_->m_pYRaw;
     for (int g = 0; g < 50; g += 7) {
         EXPECT_NEAR(X[g], 0.002 * (g + 1), 1e-5) << g;
         EXPECT_NEAR(Y[g], -X[g] / kOhm, 0.0006 / kOhm + 2 * kStep) << g;

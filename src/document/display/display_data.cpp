@@ -629,10 +629,10 @@ void ApplyForms(CLbDoc& doc, FormContext& c, int dataLength)
     }
 }
 
-int64_t ArrayCap(std::initializer_list<const std::vector<float>*> arrays)
+int64_t ArrayCap(std::initializer_list<const ZeroedFloatArray*> arrays)
 {
     size_t cap = std::numeric_limits<size_t>::max();
-    for (const std::vector<float>* a : arrays) cap = std::min(cap, a->size());
+    for (const ZeroedFloatArray* a : arrays) cap = std::min(cap, a->size());
     return int64_t(std::min<size_t>(cap, size_t(std::numeric_limits<int32_t>::max())));
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/param_set.h"
+#include "platform/memory/zeroed_array.h"
 #include "techniques/technique_id.h"
 
 namespace qrx::display {
@@ -46,7 +47,7 @@ struct FormContext {
     int64_t last = 0;
     int32_t* plotMode = nullptr;
     int32_t plotKind2 = 0;
-    const std::vector<int32_t>* state = nullptr; // per-point states (technique 43)
+    const ZeroedIntArray* state = nullptr; // per-point states (technique 43)
     int32_t cathodicPositive = 1;
 
     // How many of `count` elements starting at `base` lie within the arrays.

@@ -99,10 +99,10 @@ struct RangeArrays {
     int64_t cap;
 };
 
-int64_t Cap(std::initializer_list<const std::vector<float>*> arrays)
+int64_t Cap(std::initializer_list<const ZeroedFloatArray*> arrays)
 {
     size_t cap = std::numeric_limits<size_t>::max();
-    for (const std::vector<float>* a : arrays) cap = std::min(cap, a->size());
+    for (const ZeroedFloatArray* a : arrays) cap = std::min(cap, a->size());
     return int64_t(cap);
 }
 
@@ -282,7 +282,7 @@ void ApplyDisplayRange(CLbDoc& doc, ParamSet& set, const RangeArrays& a, int fir
 }
 
 // Least and greatest finite value of v[begin..end); v[begin] (or 0) for an empty range.
-void MinMax(const std::vector<float>& v, int begin, int end, float& lo, float& hi)
+void MinMax(const ZeroedFloatArray& v, int begin, int end, float& lo, float& hi)
 {
     const int64_t size = int64_t(v.size());
     const int64_t b = std::clamp<int64_t>(begin, 0, size);

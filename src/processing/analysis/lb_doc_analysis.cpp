@@ -176,8 +176,8 @@ void CLbDoc::OnSpecialAnalysis()
     // form, with the axes swapped), so their potentials and currents come from the present
     // arrays at the same indexes; other data as displayed.
     const bool tafel = d.m_nTechnique == TECH_TAFEL;
-    const std::vector<float>& E = tafel ? m_pXRaw : m_pXDisp;
-    const std::vector<float>& I = tafel ? m_pYRaw : m_pYDisp;
+    const ZeroedFloatArray& E = tafel ? m_pXRaw : m_pXDisp;
+    const ZeroedFloatArray& I = tafel ? m_pYRaw : m_pYDisp;
     const int n = int(std::clamp<long long>(d.m_nPointCount, 0, (long long)std::min(E.size(), I.size())));
     dlg.m_nPoints = n;
     dlg.m_nSegments = int(p.m_fSegments);

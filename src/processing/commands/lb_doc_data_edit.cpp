@@ -131,8 +131,8 @@ void CLbDoc::OnDataPointRemoving()
         return;
     }
     const bool override = m_bRemoveOverride != 0;
-    std::vector<float>& xs = override ? m_pXRaw : m_pXDisp;
-    std::vector<float>& ys = override ? m_pYRaw : m_pYDisp;
+    ZeroedFloatArray& xs = override ? m_pXRaw : m_pXDisp;
+    ZeroedFloatArray& ys = override ? m_pYRaw : m_pYDisp;
     const int64_t k = CurveCount(p.m_nTechnique);
     const int64_t length = ArrayLength(*this);
     int64_t n = N;

@@ -390,8 +390,8 @@ void CLbDoc::OnMathOperation()
     if (from + count > length) count = std::max<int64_t>(0, length - from);
     auto e = MakeEngine(length);
     if (!e) return;
-    std::vector<float>& rawSrc = array == 0 ? m_pXRaw : m_pYRaw;
-    std::vector<float>& disp = array == 0 ? m_pXDisp : m_pYDisp;
+    ZeroedFloatArray& rawSrc = array == 0 ? m_pXRaw : m_pYRaw;
+    ZeroedFloatArray& disp = array == 0 ? m_pXDisp : m_pYDisp;
     {
         platform::WaitCursor wait;
         std::copy_n(rawSrc.begin() + from, count, e->m_pY);

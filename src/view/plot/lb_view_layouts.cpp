@@ -186,8 +186,8 @@ bool CLbView::LegendBoxEntry(DeviceContext& dc, CGraphRenderer& r, int slot, con
 void CLbView::CopyChannelToDisplay(int channel, int first, int last)
 {
     if (channel < 2 || channel > kChannelCount) return; // channel 1 is the array as prepared
-    const std::vector<float>& values = doc_.m_channels[channel - 1].m_pY;
-    std::vector<float>& y = doc_.m_pYDisp;
+    const ZeroedFloatArray& values = doc_.m_channels[channel - 1].m_pY;
+    ZeroedFloatArray& y = doc_.m_pYDisp;
     const int end = int(std::min<size_t>({size_t(std::max(last, 0)), values.size(), y.size()}));
     for (int i = std::max(first, 0); i < end; ++i) y[size_t(i)] = values[size_t(i)];
 }

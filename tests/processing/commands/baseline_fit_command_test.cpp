@@ -76,7 +76,7 @@ TEST_F(BaselineFitCommand, ViewBaselineShowsItBesideTheCurveAndViewDifferenceSub
 {
     // x = -10..10; a peak of 5 at x = 0 on the line 12 + x.
     Fill(TECH_IT, 21, 1, -10.0f, 1.0f, [](int, int i) { return 2.0f + float(i) + (i == 10 ? 5.0f : 0.0f); });
-    const std::vector<float> raw = doc_->m_pYRaw;
+    const ZeroedFloatArray raw = doc_->m_pYRaw;
     host_.QueueDialog(Script("-2", "2", "1", 0, 0).Click(kIdBaseViewBaseline));
     doc_->OnBaselineFitting();
     EXPECT_EQ(doc_->m_displayedParams.m_nLastIndex, 42);
@@ -96,7 +96,7 @@ TEST_F(BaselineFitCommand, ViewBaselineWithoutRoomIsRefused)
 {
     MakeDoc(64);
     Fill(TECH_IT, 40, 1, 0.0f, 1.0f, [](int, int i) { return float(i); });
-    const std::vector<float> disp = doc_->m_pYDisp;
+    const ZeroedFloatArray disp = doc_->m_pYDisp;
     host_.QueueDialog(Script("0", "0", "1", 0, 0).Click(kIdBaseViewBaseline));
     doc_->OnBaselineFitting();
     EXPECT_EQ(LastMessage(), "The data arrays have no room to show the baseline beside the data.");

@@ -189,7 +189,7 @@ TEST_F(DataEdit, BadBackgroundFilesChangeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         Fill(TECH_IT, 50, 1, 0.0f, 0.01f, [](int, int i) { return float(i); });
-        const std::vector<float> raw = doc_->m_pYRaw, disp = doc_->m_pYDisp;
+        const ZeroedFloatArray raw = doc_->m_pYRaw, disp = doc_->m_pYDisp;
         host_.ClearRecords();
         host_.AnswerOpenFileWithCheck({c.path}, 1);
         doc_->OnBackgroundSubtraction();

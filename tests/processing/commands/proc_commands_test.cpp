@@ -56,7 +56,7 @@ TEST_F(ProcCommands, CancelKeepsEveryOptionAndTheData)
         SCOPED_TRACE(c.name);
         Fill(TECH_IT, 64, 1, 0.0f, 0.01f, [](int, int i) { return float(i * i); });
         const auto before = Options(*doc_);
-        const std::vector<float> raw = doc_->m_pYRaw, disp = doc_->m_pYDisp;
+        const ZeroedFloatArray raw = doc_->m_pYRaw, disp = doc_->m_pYDisp;
         DialogScript s(c.dialogId);
         if (c.control == kIdProcOverride) s.Check(kIdProcOverride, 0);
         else s.SetText(c.control, "3");
@@ -73,7 +73,7 @@ TEST_F(ProcCommands, DerivativeWithoutOverrideChangesOnlyTheDisplayAndSavesTheSa
 {
     Fill(TECH_IT, 100, 1, 0.0f, 0.01f, [](int, int i) { return 3.0f * float(i) * 0.01f; });
     const std::string before = SavedBytes(*doc_, (dir_ / "before.bin").string());
-    const std::vector<float> raw = doc_->m_pYRaw;
+    const ZeroedFloatArray raw = doc_->m_pYRaw;
     host_.QueueDialog(DialogScript(kDerivDialogId).Check(kIdProcOverride, 0).Ok());
     doc_->OnDerivatives();
     EXPECT_EQ(doc_->m_pYRaw, raw);
@@ -134,7 +134,7 @@ TEST_F(ProcCommands, InterpolationBeyondTheDataLengthIsRefusedBeforeAnythingChan
 {
     MakeDoc(524288);
     Fill(TECH_SWV, 100000, 3, 0.0f, 1e-5f, [](int c, int i) { return float(c + i % 7); });
-    const std::vector<float> disp = doc_->m_pYDisp;
+    const ZeroedFloatArray disp = doc_->m_pYDisp;
     host_.QueueDialog(DialogScript(kInsertDialogId).Select(kIdInsertDensity, 0).Ok());
     doc_->OnInterpolation();
     EXPECT_EQ(LastMessage(), "Too many data points for interpolation.");

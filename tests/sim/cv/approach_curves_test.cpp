@@ -134,7 +134,7 @@ TEST_F(ApproachCurvesTest, CancelLeavesTheDocumentAlone)
 {
     PutRecordedCurve(50);
     const ParamSet before = doc_.m_presentParams;
-    const std::vector<float> x = doc_.m_pXRaw;
+    const ZeroedFloatArray x = doc_.m_pXRaw;
     host_.QueueDialog(DialogScript(kPacFitDialogId).SetText(kIdPacRgRatio, "2").Cancel());
     EXPECT_FALSE(SimulateApproachCurve(doc_));
     host_.QueueDialog(DialogScript(kPacFitDialogId).SetText(kIdPacRgRatio, "2").Cancel());
@@ -152,7 +152,7 @@ TEST_F(ApproachCurvesTest, WithoutTheSettingsDialogNothingHappens)
     PutRecordedCurve(50);
     doc_.m_stateHooks.probeApproachSettings = nullptr;
     const ParamSet before = doc_.m_presentParams;
-    const std::vector<float> x = doc_.m_pXRaw;
+    const ZeroedFloatArray x = doc_.m_pXRaw;
     EXPECT_FALSE(SimulateApproachCurve(doc_));
     EXPECT_TRUE(Fit());
     EXPECT_TRUE(doc_.m_presentParams == before);
@@ -250,7 +250,7 @@ TEST_F(ApproachCurvesTest, ZeroReferenceCurrentIsRefusedAndTheDataStay)
     PutRecordedCurve(n);
     for (int i = 0; i < n - 200; ++i) doc_.m_pYRaw[i] = 0.0f; // nothing measured far away
     const ParamSet before = doc_.m_presentParams;
-    const std::vector<float> x = doc_.m_pXRaw, y = doc_.m_pYRaw;
+    const ZeroedFloatArray x = doc_.m_pXRaw, y = doc_.m_pYRaw;
     Answer(5.0f, 0, 1);
     ASSERT_TRUE(Fit());
     ASSERT_EQ(host_.MessageBoxes().size(), 1u);
@@ -264,7 +264,7 @@ TEST_F(ApproachCurvesTest, TooLongDataAreRefusedAndTheDataStay)
 {
     // 3000 points leave no room for the theory in arrays of 4096.
     PutRecordedCurve(3000);
-    const std::vector<float> x = doc_.m_pXRaw, y = doc_.m_pYRaw;
+    const ZeroedFloatArray x = doc_.m_pXRaw, y = doc_.m_pYRaw;
     Answer(5.0f, 0, 1);
     ASSERT_TRUE(Fit());
     ASSERT_EQ(host_.MessageBoxes().size(), 1u);

@@ -1,0 +1,219 @@
+// What the data length costs. A document made at 16384K (16 Mi points an array) against one
+// made at 256K: resident memory of the process and time to make it, as ratios (goal: at
+// most 1.5 each). Then a 134 MB data file of 16 Mi points (two curves of 8 Mi points, X and
+// Y stored) opened into the 16384K document (LoadDataFile), drawn by the plot view and
+// listed as text: for each step the peak resident memory above the document before the
+// open, as a multiple of the file's size.
+//
+// "Making a document" is the data part of the document's construction: the arrays at the
+// data length, a new experiment's values, the commit to the displayed set and the display.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "document/app_settings.h"
+#include "document/lb_doc.h"
+#include "document/ui_mode_flags.h"
+#include "files/data_file_doc.h"
+#include "files/data_file_rec.h"
+#include "platform/qt/qt_gfx_surface.h"
+#include "view/plot/lb_view.h"
+
+namespace qrx {
+namespace {
+
+constexpr size_t kSmall = size_t(256) << 10;  // 256K
+constexpr size_t kLarge = size_t(16) << 20;   // 16384K
+constexpr int kCurvePoints = int(kLarge / 2); // two curves fill the arrays
+
+// One value of /proc/self/status in bytes ("VmRSS", "VmHWM").
+size_t StatusBytes(const char* key)
+{
+    size_t kb = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const size_t n = std::strlen(key);
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, key, n) == 0 && line[n] == ':') kb = std::strtoull(line + n + 1, nullptr, 10);
+        std::fclose(f);
+    }
+    return kb << 10;
+}
+size_t Resident() { return StatusBytes("VmRSS"); }
+size_t Peak() { return StatusBytes("VmHWM"); }
+// Starts a new peak at the present resident memory.
+void ResetPeak()
+{
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+double MsSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Makes a document at `length` points; the time it took in ms.
+double MakeDocument(CLbDoc& doc, size_t length)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    doc.AllocateDataArraysWithFallback(length);
+    doc.ResetData();
+    doc.CommitSetupToData();
+    doc.PrepareDisplayData();
+    benchmark::DoNotOptimize(doc.m_pXDisp.data());
+    return MsSince(t0);
+}
+
+struct Made {
+    double ms = 1e300;
+    size_t resident = 0;
+};
+
+// The fastest of a few makings, with the process's resident memory holding the document.
+Made MakeAt(size_t length)
+{
+    Made best;
+    for (int k = 0; k < 7; ++k) {
+        auto doc = std::make_unique<CLbDoc>();
+        best.ms = std::min(best.ms, MakeDocument(*doc, length));
+        best.resident = std::max(best.resident, Resident());
+    }
+    return best;
+}
+
+void BM_DocumentAtDataLength(benchmark::State& state)
+{
+    Made small, large;
+    for (auto _ : state) {
+        small = MakeAt(kSmall);
+        large = MakeAt(kLarge);
+    }
+    state.counters["ms_256K"] = small.ms;
+    state.counters["ms_16384K"] = large.ms;
+    state.counters["MB_256K"] = double(small.resident) / 1e6;
+    state.counters["MB_16384K"] = double(large.resident) / 1e6;
+    state.counters["time_ratio"] = large.ms / small.ms;
+    state.counters["memory_ratio"] = double(large.resident) / double(small.resident);
+}
+BENCHMARK(BM_DocumentAtDataLength)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+std::string TempPath(const char* name)
+{
+    const char* root = std::getenv("TMPDIR");
+    return std::string(root && *root ? root : "/tmp") + "/" + name;
+}
+
+// A simulated CV of two curves of 8 Mi points each, X and Y stored: 128 MiB of values.
+bool WriteLargeFile(const std::string& path)
+{
+    auto doc = std::make_unique<CLbDoc>();
+    if (!doc->AllocateDataArrays(kLarge)) return false;
+    ParamSet& p = doc->m_presentParams;
+    p.m_nTechnique = 0;
+    p.m_strTechAbbrev = "CV";
+    p.m_strTechName = "Cyclic Voltammetry";
+    p.m_bSourceSimulation = 1;
+    p.m_bElectrodeOn[0] = 1;
+    p.m_bSecondChannel = 1; // a second current: X1 and Y1
+    p.m_bUnsegmented = 1;   // X values stored
+    p.m_nPointCount = kCurvePoints;
+    p.m_fInitE = -0.2f;
+    p.m_fHighE = 0.8f;
+    p.m_fLowE = -0.2f;
+    p.m_fInitPN = 1;
+    p.m_fScanRate = 0.1f;
+    p.m_fSampleInterval = 2.0f / float(kCurvePoints);
+    p.m_fSegments = 2;
+    p.m_nFirstSegment = 1;
+    p.m_nLastSegment = 2;
+    for (int i = 0; i < kCurvePoints; ++i) {
+        const float phase = 2.0f * float(i) / float(kCurvePoints);
+        const float e = phase < 1 ? -0.2f + phase : 1.8f - phase;
+        doc->m_pXRaw[size_t(i)] = doc->m_pXRaw[size_t(kCurvePoints + i)] = e;
+        doc->m_pYRaw[size_t(i)] = 1e-6f * (e - 0.3f) * (phase < 1 ? 1.0f : -1.0f);
+        doc->m_pYRaw[size_t(kCurvePoints + i)] = 0.5e-6f * (e - 0.2f);
+    }
+    auto rec = std::make_unique<CDataFileRec>(int32_t(kLarge));
+    FillRecordFromDocument(*rec, *doc, "", 0);
+    doc.reset();
+    return rec->SaveByName(path) == 1;
+}
+
+void BM_OpenDrawListLargeFile(benchmark::State& state)
+{
+    static int argc = 1;
+    static char name[] = "bench_document";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+    g_appSettings = CAppSettings();
+    g_appSettings.g_bOverrideWarning = 0;
+    g_nDataLength = int32_t(kLarge);
+    g_nPlotWidth = 1280;
+    g_nPlotHeight = 960;
+    const std::string path = TempPath("qrx_bench_data_length.bin");
+    const std::string listing = TempPath("qrx_bench_data_length.txt");
+    if (!WriteLargeFile(path)) {
+        state.SkipWithError("the data file could not be written");
+        return;
+    }
+    const double file = double(std::filesystem::file_size(path));
+    for (auto _ : state) {
+        CLbDoc doc;
+        MakeDocument(doc, kLarge);
+        CLbView view(doc);
+        QImage image(1280, 960, QImage::Format_RGB32);
+        const double base = double(Resident());
+
+        ResetPeak();
+        auto t0 = std::chrono::steady_clock::now();
+        g_strCurrentDataFile = path;
+        if (!doc.LoadDataFile()) {
+            state.SkipWithError("the data file did not open");
+            break;
+        }
+        state.counters["open_ms"] = MsSince(t0);
+        state.counters["open_peak_x_file"] = (double(Peak()) - base) / file;
+
+        ResetPeak();
+        t0 = std::chrono::steady_clock::now();
+        for (int paint = 0; paint < 2; ++paint) { // the first paint takes over the technique
+            platform::QtPaintDeviceContext dc(&image, false);
+            view.OnDraw(dc);
+            dc.End();
+        }
+        state.counters["draw_ms"] = MsSince(t0);
+        state.counters["drawn_points"] = view.m_lastPaint.curvePoints;
+        state.counters["draw_peak_x_file"] = (double(Peak()) - base) / file;
+
+        ResetPeak();
+        t0 = std::chrono::steady_clock::now();
+        doc.m_strListingPath = listing;
+        if (doc.WriteDataListing(1) != 1) state.SkipWithError("the listing was not written");
+        state.counters["list_ms"] = MsSince(t0);
+        state.counters["list_peak_x_file"] = (double(Peak()) - base) / file;
+        state.counters["held_x_file"] = (double(Resident()) - base) / file;
+    }
+    state.counters["file_MB"] = file / 1e6;
+    std::remove(path.c_str());
+    std::remove(listing.c_str());
+}
+BENCHMARK(BM_OpenDrawListLargeFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+} // namespace qrx

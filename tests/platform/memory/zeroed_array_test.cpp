@@ -1,0 +1,114 @@
+// Arrays of zero pages: made at their length they read as zeros and take no memory; the held
+// length finds the last value wherever it lies; a copy of what an array holds leaves the
+// target equal to the source over the whole range, whatever the target held before.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "platform/memory/zeroed_array.h"
+
+namespace qrx {
+namespace {
+
+// The process's resident memory in bytes, as the system counts it now.
+size_t ResidentBytes()
+{
+    size_t pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%zu %zu", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * size_t(::sysconf(_SC_PAGESIZE));
+}
+
+constexpr size_t kLong = size_t(4) << 20; // 16 MB of floats
+
+TEST(ZeroedArray, MadeAtItsLengthItReadsZerosAndTakesNoMemory)
+{
+    const size_t before = ResidentBytes();
+    ZeroedFloatArray a(kLong);
+    ZeroedIntArray b(kLong);
+    const size_t made = ResidentBytes();
+    // 32 MB of arrays; a few pages of bookkeeping at most.
+    EXPECT_LT(made - std::min(made, before), kLong * sizeof(float) / 16);
+    size_t nonzero = 0;
+    for (size_t i = 0; i < kLong; ++i) nonzero += (a[i] != 0.0f) + (b[i] != 0);
+    EXPECT_EQ(nonzero, 0u);
+    // A value written takes its page, and only then.
+    a[kLong / 2] = 1.0f;
+    EXPECT_EQ(a[kLong / 2 - 1], 0.0f);
+    EXPECT_EQ(a[kLong / 2 + 1], 0.0f);
+}
+
+TEST(ZeroedArray, TheHeldLengthEndsAtTheLastValueWhereverItLies)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct Case {
+        size_t length;
+        size_t at;   // where the value goes (length: none)
+        float value; // written there
+        size_t want;
+    } cases[] = {
+        {0, 0, 0.0f, 0},
+        {10, 10, 0.0f, 0},
+        {10, 0, 2.5f, 1},
+        {10, 9, -1.0f, 10},
+        {10, 4, -0.0f, 5}, // a negative zero is a value a copy keeps
+        {10, 3, nan, 4},
+        {4097, 4096, 1e-30f, 4097},
+        {kLong, 0, 1.0f, 1},
+        {kLong, 1023, 1.0f, 1024},
+        {kLong, 1024, 1.0f, 1025},
+        {kLong, kLong / 3, 7.0f, kLong / 3 + 1},
+        {kLong, kLong - 1, 7.0f, kLong},
+        {kLong, kLong, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " / " + std::to_string(c.at));
+        ZeroedFloatArray a(c.length);
+        if (c.at < c.length) a[c.at] = c.value;
+        EXPECT_EQ(HeldLength(a.data(), a.size()), c.want);
+    }
+    // Values on pages that were handed back and written again are found as well.
+    ZeroedFloatArray a(kLong);
+    for (size_t i = 0; i < kLong; i += 1000) a[i] = 1.0f;
+    ZeroFloats(a.data() + 5000, kLong - 5000);
+    EXPECT_EQ(HeldLength(a.data(), a.size()), 4001u);
+    a[kLong - 2] = 3.0f;
+    EXPECT_EQ(HeldLength(a.data(), a.size()), kLong - 1);
+}
+
+TEST(ZeroedArray, ACopyOfWhatTheSourceHoldsLeavesNothingOfTheTarget)
+{
+    const struct Case {
+        size_t length, sourceHeld, targetHeld;
+    } cases[] = {
+        {100, 10, 90}, {100, 90, 10}, {100, 0, 100}, {kLong, 1000, kLong}, {kLong, kLong / 2 + 3, kLong / 2 + 70000},
+        {kLong, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + ": " + std::to_string(c.sourceHeld) + " over " +
+                     std::to_string(c.targetHeld));
+        ZeroedFloatArray from(c.length), to(c.length);
+        for (size_t i = 0; i < c.sourceHeld; ++i) from[i] = float(i % 97) + 0.5f;
+        for (size_t i = 0; i < c.targetHeld; ++i) to[i] = -1.0f;
+        CopyHeldValues(from, to);
+        size_t wrong = 0;
+        for (size_t i = 0; i < c.length; ++i) wrong += to[i] != (i < c.sourceHeld ? float(i % 97) + 0.5f : 0.0f);
+        EXPECT_EQ(wrong, 0u);
+    }
+    // Arrays of different lengths: the shorter one's length is copied, the rest stays.
+    ZeroedFloatArray shortOne(10), longOne(20);
+    for (size_t i = 0; i < 20; ++i) longOne[i] = 2.0f;
+    shortOne[3] = 1.0f;
+    CopyHeldValues(shortOne, longOne);
+    for (size_t i = 0; i < 20; ++i) EXPECT_EQ(longOne[i], i == 3 ? 1.0f : i < 10 ? 0.0f : 2.0f) << i;
+}
+
+} // namespace
+} // namespace qrx

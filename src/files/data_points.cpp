@@ -626,7 +626,10 @@ bool CDataFileRec::TransferPoints()
     }
     m_hdr[38] = static_cast<int32_t>(n);
     if (perExtra > 0) m_hdr[39] = static_cast<int32_t>(e);
-    const bool apart = e > 0 && ExtraPointsApart(*this);
+    // Extra points with no stored values still take computed X values: where they go is
+    // decided here too, once per read.
+    const int64_t computedOnly = perExtra > 0 ? 0 : std::clamp<int64_t>(m_hdr[39], 0, g);
+    const bool apart = (e > 0 || computedOnly > 0) && ExtraPointsApart(*this);
     // A record made for reading whose read stops inside the points (a file that got shorter
     // since it was opened) zeroes the values it did not read.
     const bool undefined = m_bArraysUndefined;
@@ -661,6 +664,7 @@ bool CDataFileRec::TransferPoints()
     float* held[4] = {nullptr, nullptr, nullptr, nullptr};
     if (apart) {
         for (auto* v : {&m_extraX, &m_extraY, &m_extraW}) v->assign(static_cast<size_t>(e), 0.0f);
+        if (computedOnly > 0) m_extraX.assign(static_cast<size_t>(computedOnly), 0.0f);
         held[kX] = m_extraX.data();
         held[kY] = m_extraY.data();
         held[kW] = m_extraW.data();

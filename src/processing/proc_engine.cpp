@@ -42,11 +42,11 @@ CProcEngine::CProcEngine(int dataLength)
     const int transformLength = PaddedLength(dataLength);
     if (transformLength == 0) return;
     try {
-        m_hX.assign(dataLength, 0.0f);
-        m_hY.assign(dataLength, 0.0f);
-        m_hRe.assign(transformLength, 0.0f);
-        m_hIm.assign(transformLength, 0.0f);
-        m_hAux.assign(transformLength, 0.0f);
+        m_hX = ZeroedFloatArray(static_cast<size_t>(dataLength));
+        m_hY = ZeroedFloatArray(static_cast<size_t>(dataLength));
+        m_hRe = ZeroedFloatArray(static_cast<size_t>(transformLength));
+        m_hIm = ZeroedFloatArray(static_cast<size_t>(transformLength));
+        m_hAux = ZeroedFloatArray(static_cast<size_t>(transformLength));
         m_hWeights.assign(kWeightSide * kWeightSide, 1.0f);
     } catch (const std::bad_alloc&) {
         FreeArrays();
@@ -67,9 +67,8 @@ CProcEngine::~CProcEngine() { FreeArrays(); }
 void CProcEngine::FreeArrays()
 {
     m_pX = m_pY = m_pRe = m_pIm = m_pAux = m_pWeights = nullptr;
-    for (auto* v : {&m_hX, &m_hY, &m_hRe, &m_hIm, &m_hAux, &m_hWeights, &m_hFftScratch}) {
-        std::vector<float>().swap(*v);
-    }
+    for (auto* v : {&m_hX, &m_hY, &m_hRe, &m_hIm, &m_hAux}) ZeroedFloatArray().swap(*v);
+    for (auto* v : {&m_hWeights, &m_hFftScratch}) std::vector<float>().swap(*v);
     m_nDataLength = 0;
     m_nTransformLength = 0;
 }

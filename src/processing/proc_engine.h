@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/memory/zeroed_array.h"
+
 namespace qrx {
 
 class CProcEngine {
@@ -236,7 +238,9 @@ public:
     double m_dCoef[kMaxCoef] = {};
 
     // Work arrays: storage and the pointers every caller indexes.
-    std::vector<float> m_hX, m_hY, m_hRe, m_hIm, m_hAux, m_hWeights;
+    // Zero pages: an engine made for the data length costs what a command writes into it.
+    ZeroedFloatArray m_hX, m_hY, m_hRe, m_hIm, m_hAux;
+    std::vector<float> m_hWeights;
     float* m_pX = nullptr;       // x values; the spectrum's frequency axis
     float* m_pY = nullptr;       // the data being processed, input and result
     float* m_pRe = nullptr;      // transform real part; convolution output; weights

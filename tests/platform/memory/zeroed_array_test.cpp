@@ -11,20 +11,12 @@
 #include <string>
 
 #include "platform/memory/zeroed_array.h"
+#include "support/resident_memory.h"
 
 namespace qrx {
 namespace {
 
-// The process's resident memory in bytes, as the system counts it now.
-size_t ResidentBytes()
-{
-    size_t pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%zu %zu", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * size_t(::sysconf(_SC_PAGESIZE));
-}
+using test::ResidentBytes;
 
 constexpr size_t kLong = size_t(4) << 20; // 16 MB of floats
 

@@ -301,14 +301,19 @@ void MakeFourSignals(CLbDoc& doc)
     }
 }
 
+// The data sets the tests below fill a document with, by name.
+struct FilledSet {
+    const char* name;
+    void (*make)(CLbDoc&);
+};
+const FilledSet kFilledSets[] = {{"cv-sim", MakeSimulatedCv},
+                                 {"imp-fit", MakeFittedImpedance},
+                                 {"cp-extra", MakePotentiogramWithExtraPoints},
+                                 {"four", MakeFourSignals}};
+
 TEST_F(DataSetRoundTrip, EverythingTheRecordCarriesComesBackAndSavesToTheSameBytes)
 {
-    struct Case {
-        const char* name;
-        void (*make)(CLbDoc&);
-    };
-    for (const Case& c : {Case{"cv-sim", MakeSimulatedCv}, Case{"imp-fit", MakeFittedImpedance},
-                          Case{"cp-extra", MakePotentiogramWithExtraPoints}, Case{"four", MakeFourSignals}}) {
+    for (const FilledSet& c : kFilledSets) {
         SCOPED_TRACE(c.name);
         auto first = NewDoc();
         FillTexts(*first);
@@ -430,12 +435,7 @@ TEST_F(DataSetRoundTrip, ASmallerDataSetOpenedOverALargerOneLeavesNothingOfIt)
         source->m_bDataSaved = 0;
         ASSERT_TRUE(SaveAs(*source, "long.bin")) << host_.LastMessageText();
     }
-    struct Case {
-        const char* name;
-        void (*make)(CLbDoc&);
-    };
-    for (const Case& c : {Case{"cv-sim", MakeSimulatedCv}, Case{"imp-fit", MakeFittedImpedance},
-                          Case{"cp-extra", MakePotentiogramWithExtraPoints}, Case{"four", MakeFourSignals}}) {
+    for (const FilledSet& c : kFilledSets) {
         SCOPED_TRACE(c.name);
         const std::string name = std::string(c.name) + ".bin";
         {

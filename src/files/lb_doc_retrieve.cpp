@@ -101,7 +101,7 @@ bool EnsureLength(ZeroedFloatArray& a, size_t n)
 {
     if (a.size() >= n) return true;
     try {
-        a.assign(n, 0.0f);
+        a = ZeroedFloatArray(n); // zeros without writing a page
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -17,7 +17,6 @@ size_t g_runBufferLimitBytes = 0;
 
 constexpr size_t kImageFloats = 512 * 512;
 constexpr size_t kWorkFloats = 65536;
-constexpr size_t kWorkClearedFloats = 16384;
 constexpr size_t kFtTableFloats = 108;
 
 } // namespace
@@ -37,7 +36,7 @@ CRunEngine::~CRunEngine()
     // The buffers go first, in handle order; the embedded objects follow in reverse order of
     // construction (the retrieve file closes itself if the run left it open, then the link).
     for (int k = 0; k < kRunBufferCount; ++k) {
-        m_buffers[k].reset();
+        ZeroedFloatArray().swap(m_buffers[k]);
         m_bufferSizes[k] = 0;
     }
 }
@@ -96,20 +95,14 @@ void CRunEngine::AllocateBuffers()
     struct Plan {
         int buffer;
         size_t floats;
-        size_t cleared;
     };
-    // The two small FT tables first, then X, Y, the images and the work arrays.
+    // The two small FT tables first, then X, Y, the images and the work arrays; every buffer
+    // reads zeros until the run writes it.
     const Plan plans[] = {
-        {kBufFtTable1, kFtTableFloats, kFtTableFloats},
-        {kBufFtTable2, kFtTableFloats, kFtTableFloats},
-        {kBufX, dataFloats, dataFloats},
-        {kBufY, dataFloats, dataFloats},
-        {kBufImage1, kImageFloats, kImageFloats},
-        {kBufImage2, kImageFloats, kImageFloats},
-        {kBufWork1, kWorkFloats, kWorkClearedFloats},
-        {kBufWork2, kWorkFloats, kWorkClearedFloats},
-        {kBufWork3, kWorkFloats, kWorkClearedFloats},
-        {kBufSpare, kWorkFloats, kWorkClearedFloats},
+        {kBufFtTable1, kFtTableFloats}, {kBufFtTable2, kFtTableFloats}, {kBufX, dataFloats},
+        {kBufY, dataFloats},            {kBufImage1, kImageFloats},     {kBufImage2, kImageFloats},
+        {kBufWork1, kWorkFloats},       {kBufWork2, kWorkFloats},       {kBufWork3, kWorkFloats},
+        {kBufSpare, kWorkFloats},
     };
     size_t usedBytes = 0;
     for (const Plan& p : plans) {
@@ -118,10 +111,11 @@ void CRunEngine::AllocateBuffers()
         const size_t bytes = p.floats * sizeof(float);
         if (g_runBufferLimitBytes != 0 && bytes > g_runBufferLimitBytes - std::min(usedBytes, g_runBufferLimitBytes))
             continue;
-        float* memory = new (std::nothrow) float[p.floats];
-        if (!memory) continue;
-        std::fill_n(memory, p.cleared, 0.0f);
-        m_buffers[p.buffer].reset(memory);
+        try {
+            m_buffers[p.buffer] = ZeroedFloatArray(p.floats); // zeros without writing a page
+        } catch (const std::bad_alloc&) {
+            continue;
+        }
         m_bufferSizes[p.buffer] = p.floats;
         m_block.I(151 + p.buffer) = p.buffer + 1; // a nonzero handle
         usedBytes += bytes;

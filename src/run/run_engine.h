@@ -32,6 +32,7 @@
 #include "link/serial_link.h"
 #include "platform/clock/clock.h"
 #include "platform/gfx/device_context.h"
+#include "platform/memory/zeroed_array.h"
 #include "platform/ui/ui_host.h"
 #include "run/param_block.h"
 #include "run/retrieve_file.h"
@@ -247,7 +248,11 @@ public:
 
     // ---- run buffers ------------------------------------------------------------------------
     // The buffer's memory, or nullptr when it could not be allocated (handle 0).
-    float* Buffer(int k) const { return (k >= 0 && k < kRunBufferCount) ? m_buffers[k].get() : nullptr; }
+    float* Buffer(int k) const
+    {
+        return (k >= 0 && k < kRunBufferCount && !m_buffers[k].empty()) ? const_cast<float*>(m_buffers[k].data())
+                                                                          : nullptr;
+    }
     // Floats the buffer holds (0 when it is missing).
     size_t BufferSize(int k) const { return Buffer(k) ? m_bufferSizes[k] : 0; }
     float* XBuffer() const { return Buffer(kBufX); }
@@ -1021,7 +1026,8 @@ private:
     void SetBlockDefaults();
     void AllocateBuffers();
 
-    std::unique_ptr<float[]> m_buffers[kRunBufferCount];
+    // Zero pages: a buffer of the data length costs what the run writes into it.
+    ZeroedFloatArray m_buffers[kRunBufferCount];
     size_t m_bufferSizes[kRunBufferCount] = {};
 };
 

@@ -526,9 +526,10 @@ void CopyBack(CLbDoc& doc, const CRunEngine& e)
     CopyRunIntoPresentSet(doc, e, now);
 
     const size_t n = std::min({doc.m_pXRaw.size(), doc.m_pYRaw.size(), e.BufferSize(kBufX), e.BufferSize(kBufY)});
+    // What the run wrote: the buffers' pages the run never reached are not read.
     if (e.XBuffer() && e.YBuffer()) {
-        std::copy_n(e.XBuffer(), n, doc.m_pXRaw.begin());
-        std::copy_n(e.YBuffer(), n, doc.m_pYRaw.begin());
+        CopyHeldValues(e.XBuffer(), doc.m_pXRaw.data(), n);
+        CopyHeldValues(e.YBuffer(), doc.m_pYRaw.data(), n);
     }
 
     if (g_appSettings.g_bSmoothAfterRun && !OneOf(p.m_nTechnique, {TECH_IMP, 12, 23, 34})) {

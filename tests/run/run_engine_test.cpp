@@ -12,6 +12,7 @@
 #include "platform/scripted/scripted_host.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
+#include "support/resident_memory.h"
 
 namespace qrx {
 namespace {
@@ -129,6 +130,22 @@ TEST_F(RunEngineObject, BuffersAtTheSmallestDataLength)
     for (int k : {kBufX, kBufY})
         for (size_t i = 0; i < 262144; ++i) ASSERT_EQ(e.Buffer(k)[i], 0.0f) << k << " at " << i;
     for (size_t i = 0; i < 16384; ++i) ASSERT_EQ(e.Buffer(kBufWork1)[i], 0.0f);
+}
+
+// At the longest data length the X and Y buffers are 64 MB each: made, they read as zeros and
+// cost nothing until the run writes them.
+TEST_F(RunEngineObject, BuffersAtTheLongestDataLengthCostWhatTheRunWrites)
+{
+    g_nDataLength = DataLengthForIndex(6, 0);
+    ASSERT_EQ(g_nDataLength, 16 << 20);
+    const size_t before = test::ResidentBytes();
+    CRunEngine e;
+    const size_t made = test::ResidentBytes();
+    EXPECT_LT(made - std::min(made, before), size_t(8) << 20);
+    ASSERT_EQ(e.BufferSize(kBufY), size_t(16) << 20);
+    EXPECT_EQ(HeldLength(e.YBuffer(), e.BufferSize(kBufY)), 0u);
+    e.YBuffer()[1000] = 1.0f;
+    EXPECT_EQ(HeldLength(e.YBuffer(), e.BufferSize(kBufY)), 1001u);
 }
 
 TEST_F(RunEngineObject, AllocationFailureLeavesZeroHandles)

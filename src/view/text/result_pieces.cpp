@@ -463,15 +463,23 @@ void CLbView::DrawResultPieces(DeviceContext& dc)
         if (risingDirection && last - first >= 1)
             e.m_fScanDirection = doc.m_pXDisp[size_t(first)] < doc.m_pXDisp[size_t(last - 1)] ? 1.0f : 0.0f;
 
-        // 2. The piece into the engine; the fits of the whole record take it all.
+        // 2. The piece for the engine; the fits of the whole record take it all. The searches
+        // and fits only read it, so the engine reads the displayed arrays where they lie; only
+        // the Cottrell (Anson) form of a step plot is made in the engine's own copy.
         int copyFrom = first, copyTo = last;
         if (steps || tech == TECH_IMPE || tech == TECH_LSV)
             copyFrom = 0, copyTo = std::max(last, std::min(count, length));
-        std::copy(doc.m_pXDisp.begin() + copyFrom, doc.m_pXDisp.begin() + copyTo, e.m_pX + copyFrom);
-        std::copy(doc.m_pYDisp.begin() + copyFrom, doc.m_pYDisp.begin() + copyTo, e.m_pY + copyFrom);
+        const bool ownCopy = steps && kind == 0;
+        if (ownCopy) {
+            e.m_pX = e.m_hX.data(), e.m_pY = e.m_hY.data();
+            std::copy(doc.m_pXDisp.begin() + copyFrom, doc.m_pXDisp.begin() + copyTo, e.m_pX + copyFrom);
+            std::copy(doc.m_pYDisp.begin() + copyFrom, doc.m_pYDisp.begin() + copyTo, e.m_pY + copyFrom);
+        } else {
+            e.m_pX = doc.m_pXDisp.data(), e.m_pY = doc.m_pYDisp.data();
+        }
         const int n1 = std::max(d.m_nPointsPerSegment, 0);
         const int nSteps = steps ? (d.m_fSegments < 1.1f ? 1 : 2) : 0;
-        if (steps && kind == 0) {
+        if (ownCopy) {
             // The Cottrell (Anson) form in the engine's copy: a repaint (or the next page of
             // Print Multiple Files) finds the displayed data as they were.
             float* X = e.m_pX;

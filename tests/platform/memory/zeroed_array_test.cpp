@@ -102,5 +102,24 @@ TEST(ZeroedArray, ACopyOfWhatTheSourceHoldsLeavesNothingOfTheTarget)
     for (size_t i = 0; i < 20; ++i) EXPECT_EQ(longOne[i], i == 3 ? 1.0f : i < 10 ? 0.0f : 2.0f) << i;
 }
 
+// A page never written costs memory once read on systems that hand out a fresh page for a read;
+// the held length and the copy look only at the pages that were written, however far apart.
+TEST(ZeroedArray, PagesNeverWrittenAreNeitherSearchedNorCopied)
+{
+    ZeroedFloatArray from(kLong), to(kLong);
+    from[10] = 1.0f;
+    from[kLong - 1] = 0.0f; // the last page written with a zero, as a zeroing by hand leaves it
+    const size_t before = ResidentBytes();
+    EXPECT_EQ(HeldLength(from.data(), from.size()), 11u);
+    from[kLong - 1] = 2.0f;
+    CopyHeldValues(from, to);
+    const size_t after = ResidentBytes();
+    // Two pages of each array at most; the 16 MB between were not touched.
+    EXPECT_LT(after - std::min(after, before), kLong * sizeof(float) / 16);
+    size_t wrong = 0;
+    for (size_t i = 0; i < kLong; ++i) wrong += to[i] != (i == 10 ? 1.0f : i == kLong - 1 ? 2.0f : 0.0f);
+    EXPECT_EQ(wrong, 0u);
+}
+
 } // namespace
 } // namespace qrx

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/lb_doc.h"
+#include "techniques/technique_id.h"
 #include "test_support.h"
 #include "support/resident_memory.h"
 
@@ -131,6 +132,36 @@ TEST_F(DataArrays, ASmallerDataSetCommittedOverALargerOneLeavesNothingOfIt)
                      doc.m_pYRaw[i] != (i < c.after ? -3.0f * float(i % 13 + 1) : 0.0f);
         EXPECT_EQ(wrong, 0u);
     }
+}
+
+// Smoothing a short data set over a long data length costs what it holds, and the display it
+// makes holds nothing of a longer data set shown before.
+TEST_F(DataArrays, SmoothingAShortDataSetCostsItsPointsAndLeavesNothingOfALongerOne)
+{
+    constexpr size_t kLength = size_t(4) << 20; // 16 MB an array
+    constexpr int kPoints = 1000;
+    CLbDoc doc;
+    ASSERT_TRUE(doc.AllocateDataArrays(kLength));
+    for (size_t i = 0; i < 300000; ++i) doc.m_pYDisp[i] = 7.0f; // the longer set shown before
+    ParamSet& p = doc.m_presentParams;
+    p.m_nTechnique = TECH_IT;
+    p.m_nPointCount = kPoints;
+    p.m_fSampleInterval = 0.01f;
+    for (int i = 0; i < kPoints; ++i) doc.m_pYRaw[size_t(i)] = 1e-6f * float(1 + i % 3);
+    doc.m_nSmoothMethod = 0;
+    doc.m_nSmoothPoints = 5;
+    doc.m_bSmoothOverride = 1;
+    const size_t before = ResidentBytes();
+    doc.SmoothSegments();
+    const size_t after = ResidentBytes();
+    EXPECT_LT(after - std::min(after, before), kLength * sizeof(float) / 8);
+    // A five-point smoothing of the repeating 1, 2, 3 lies between them; nothing past the points.
+    size_t wrong = 0;
+    for (size_t i = 0; i < kLength; ++i) {
+        const float y = doc.m_pYDisp[i];
+        wrong += i < size_t(kPoints) ? !(y > 0.9e-6f && y < 3.1e-6f) || doc.m_pYRaw[i] != y : y != 0.0f;
+    }
+    EXPECT_EQ(wrong, 0u);
 }
 
 } // namespace

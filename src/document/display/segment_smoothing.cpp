@@ -43,7 +43,7 @@ void CLbDoc::SmoothSegments()
     e.m_fInterval = p.m_fSampleInterval;
     e.m_fCutoffFreq = m_fSmoothCutoff;
     e.m_fScanRate = p.m_fScanRate;
-    std::copy_n(m_pYRaw.begin(), length, e.m_pY);
+    CopyHeldValues(m_pYRaw.data(), e.m_pY, size_t(length));
 
     const int64_t n = std::clamp<int64_t>(p.m_nPointCount, 0, length);
     // One smoothing pass over [a, b), held within the arrays.
@@ -119,9 +119,10 @@ void CLbDoc::SmoothSegments()
     default: smooth(0, n); break;
     }
 
-    std::copy_n(e.m_pY, length, m_pYDisp.begin());
+    // What the engine's y holds, so that smoothing n points costs n whatever the data length.
+    CopyHeldValues(e.m_pY, m_pYDisp.data(), size_t(length));
     if (m_bSmoothOverride) {
-        std::copy_n(e.m_pY, length, m_pYRaw.begin());
+        CopyHeldValues(e.m_pY, m_pYRaw.data(), size_t(length));
         p.m_bProcessed[0] = 1;
     }
 }

@@ -152,16 +152,16 @@ std::unique_ptr<CProcEngine> EngineWithRawY(CLbDoc& doc, int length)
 {
     auto e = MakeEngine(length);
     if (!e) return nullptr;
-    std::copy_n(doc.m_pYRaw.begin(), length, e->m_pY);
+    CopyHeldValues(doc.m_pYRaw.data(), e->m_pY, size_t(length));
     return e;
 }
 
 // Step 5 of every engine command: the engine's y into the display, and into the raw data
-// with override.
+// with override. Both copies take what the engine's y holds, so a command on n points costs n.
 void TakeEngineY(CLbDoc& doc, const CProcEngine& e, int length, bool override)
 {
-    std::copy_n(e.m_pY, length, doc.m_pYDisp.begin());
-    if (override) std::copy_n(e.m_pY, length, doc.m_pYRaw.begin());
+    CopyHeldValues(e.m_pY, doc.m_pYDisp.data(), size_t(length));
+    if (override) CopyHeldValues(e.m_pY, doc.m_pYRaw.data(), size_t(length));
 }
 
 // The commands that work part by part: the engine on the raw y, `apply` on every part of the

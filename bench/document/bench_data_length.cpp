@@ -3,7 +3,10 @@
 // most 1.5 each). Then a 134 MB data file of 16 Mi points (two curves of 8 Mi points, X and
 // Y stored) opened into the 16384K document (LoadDataFile), drawn by the plot view and
 // listed as text: for each step the peak resident memory above the document before the
-// open, as a multiple of the file's size.
+// open, as a multiple of the file's size (`*_peak_x_file`). The document holds an opened
+// file's points twice, in the present and in the displayed arrays, so 2.0 is the least the
+// open can reach; each step's own cost, its peak above what was resident before it, is
+// reported beside (`*_step_x_file`).
 //
 // "Making a document" is the data part of the document's construction: the arrays at the
 // data length, a new experiment's values, the commit to the displayed set and the display.
@@ -180,6 +183,9 @@ void BM_OpenDrawListLargeFile(benchmark::State& state)
         QImage image(1280, 960, QImage::Format_RGB32);
         const double base = double(Resident());
 
+        double before = base;
+        const auto stepCost = [&] { return (double(Peak()) - before) / file; };
+
         ResetPeak();
         auto t0 = std::chrono::steady_clock::now();
         g_strCurrentDataFile = path;
@@ -189,7 +195,10 @@ void BM_OpenDrawListLargeFile(benchmark::State& state)
         }
         state.counters["open_ms"] = MsSince(t0);
         state.counters["open_peak_x_file"] = (double(Peak()) - base) / file;
+        state.counters["open_step_x_file"] = stepCost();
+        state.counters["held_after_open_x_file"] = (double(Resident()) - base) / file;
 
+        before = double(Resident());
         ResetPeak();
         t0 = std::chrono::steady_clock::now();
         for (int paint = 0; paint < 2; ++paint) { // the first paint takes over the technique
@@ -200,13 +209,16 @@ void BM_OpenDrawListLargeFile(benchmark::State& state)
         state.counters["draw_ms"] = MsSince(t0);
         state.counters["drawn_points"] = view.m_lastPaint.curvePoints;
         state.counters["draw_peak_x_file"] = (double(Peak()) - base) / file;
+        state.counters["draw_step_x_file"] = stepCost();
 
+        before = double(Resident());
         ResetPeak();
         t0 = std::chrono::steady_clock::now();
         doc.m_strListingPath = listing;
         if (doc.WriteDataListing(1) != 1) state.SkipWithError("the listing was not written");
         state.counters["list_ms"] = MsSince(t0);
         state.counters["list_peak_x_file"] = (double(Peak()) - base) / file;
+        state.counters["list_step_x_file"] = stepCost();
         state.counters["held_x_file"] = (double(Resident()) - base) / file;
     }
     state.counters["file_MB"] = file / 1e6;

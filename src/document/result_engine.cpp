@@ -81,6 +81,15 @@ CResultEngine::Line CResultEngine::LinearRegression(int start, int end)
     return {m_engine->m_fSlope, m_engine->m_fIntercept, m_engine->m_fCorrelation};
 }
 
+void CResultEngine::Release(int start, int end)
+{
+    if (!m_engine) return;
+    CProcEngine& e = *m_engine;
+    const int from = std::clamp(start, 0, e.DataLength()), to = std::clamp(end, from, e.DataLength());
+    // The transform arrays are at least as long as the data arrays.
+    for (float* a : {e.m_pX, e.m_pY, e.m_pRe, e.m_pIm}) ZeroFloats(a + from, size_t(to - from));
+}
+
 void CResultEngine::BandFilter(int count, int bin)
 {
     if (m_engine) m_engine->FftBandFilter(count, bin);

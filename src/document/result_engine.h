@@ -71,6 +71,11 @@ public:
     };
     Line LinearRegression(int start, int end);
 
+    // Hands back the pages of the work arrays over [start, end) (clipped to the arrays): they
+    // read as zeros again and take no memory, so that the passes of a long listing take the
+    // memory of one.
+    void Release(int start, int end);
+
     // Keeps the transform bins bin-20 .. bin+19 and their mirror in Y()[0..count); count must
     // be a power of two of at least 2 within the arrays, else Y() is unchanged.
     void BandFilter(int count, int bin);

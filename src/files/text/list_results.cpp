@@ -176,6 +176,9 @@ public:
         }
     }
 
+    // The pass over [first, end) is listed: the engine's pages of it go back.
+    void Done(int first, int end) { e_.Release(first, end); }
+
     // The search of the technique over [first, end).
     void Search(int first, int end)
     {
@@ -273,6 +276,7 @@ void CListData::WriteResults()
                     e.PeakSearch(r.first, r.end, false);
                     w.Line(platform::Format("Segment %d:", p));
                     w.PeakList(true);
+                    w.Done(r.first, r.end);
                 }
             } else {
                 Range r{std::clamp(d.m_nFirstIndex, 0, n), 0};
@@ -381,6 +385,7 @@ void CListData::WriteChannelResults(int channel)
         } else {
             w.PeakList(false);
         }
+        w.Done(first, end);
     }
 }
 

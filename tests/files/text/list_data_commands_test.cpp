@@ -2,6 +2,7 @@
 // on display, the data-file side's text files, and the From/To rule of "CV Selected Segments".
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
 #include "platform/ui/command.h"
+#include "support/resident_memory.h"
 #include "support/small_cv.h"
 #include "techniques/technique_id.h"
 
@@ -299,6 +301,45 @@ TEST_F(ListingCommands, BlocksHoldTheDataSetNotTheDataLength)
         EXPECT_EQ(Bytes(dir_ / "sized.txt"), text) << c.name;
     }
     EXPECT_TRUE(host_.MessageBoxes().empty());
+}
+
+// The results of a long CV of four segments: the passes take the search's memory one after
+// the other, not all four at once.
+TEST_F(ListingCommands, TheResultsOfALongCvTakeTheMemoryOfOnePass)
+{
+    const int n = 4 << 20; // 32 MB of X and Y
+    ASSERT_TRUE(doc_->AllocateDataArrays(size_t(n)));
+    ParamSet& p = doc_->m_presentParams;
+    p.m_nTechnique = TECH_CV;
+    p.m_nPointCount = n;
+    p.m_fInitE = p.m_fLowE = -0.5f, p.m_fHighE = 0.5f;
+    p.m_fInitPN = 1.0f;
+    p.m_fSampleInterval = 4.0f / float(n);
+    p.m_fScanRate = 0.1f;
+    p.m_fSegments = 4;
+    p.m_nFirstSegment = 1, p.m_nLastSegment = 4;
+    for (int i = 0; i < n; ++i) {
+        const float t = float(i) / float(n / 4);
+        const int segment = int(t);
+        const float e = segment % 2 == 0 ? -0.5f + (t - float(segment)) : 0.5f - (t - float(segment));
+        doc_->m_pXRaw[size_t(i)] = e;
+        doc_->m_pYRaw[size_t(i)] = 1e-6f * std::exp(-(e * e) / 0.005f) * (segment % 2 == 0 ? 1.0f : -1.0f);
+    }
+    doc_->CommitSetupToData();
+    doc_->PrepareDisplayData();
+    g_appSettings.g_bTextResults = 1;
+    g_appSettings.g_bTextNumericData = 0;
+    doc_->m_strListingPath = (dir_ / "long.txt").string();
+    if (!test::StartPeakResident()) GTEST_SKIP() << "the system keeps no peak of resident memory";
+    const size_t before = test::ResidentBytes();
+    ASSERT_EQ(doc_->WriteDataListing(1), 1);
+    const size_t peak = test::PeakResidentBytes();
+    EXPECT_NE(Bytes(dir_ / "long.txt").find("Segment 4:"), std::string::npos);
+    // The listing's copy of the data and one pass of a quarter of the points (x, y and the
+    // derivative: 12 MB) stay well below one and a half times the data, a sanitizer's shadow
+    // included; the four passes held at once go over it.
+    const size_t data = size_t(n) * 2 * sizeof(float);
+    EXPECT_LT(peak - std::min(peak, before), data + data / 2);
 }
 
 TEST_F(ListingCommands, DataFileSidePrintsThePresentModelAndWritesTheFile)

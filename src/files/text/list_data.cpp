@@ -185,26 +185,27 @@ void CListData::SizeBlocksToData()
 void CListData::AllocateBlocks(size_t xy, size_t qcm, size_t periods)
 {
     try {
-        m_pX.assign(xy, 0.0f);
-        m_pY.assign(xy, 0.0f);
-        m_pQcmResistance.assign(qcm, 0.0f);
-        m_pPeriodX.assign(periods, 0.0f);
-        m_pPeriodY.assign(periods, 0.0f);
+        // Made at their length the blocks read as zeros without a page being written.
+        m_pX = ZeroedFloatArray(xy);
+        m_pY = ZeroedFloatArray(xy);
+        m_pQcmResistance = ZeroedFloatArray(qcm);
+        m_pPeriodX = ZeroedFloatArray(periods);
+        m_pPeriodY = ZeroedFloatArray(periods);
         m_bBlocksOk = true;
     } catch (const std::bad_alloc&) {
         FreeDataBlocks(true);
-        std::vector<float>().swap(m_pQcmResistance);
+        ZeroedFloatArray().swap(m_pQcmResistance);
         m_bBlocksOk = false;
     }
 }
 
 void CListData::FreeDataBlocks(bool periodsToo)
 {
-    std::vector<float>().swap(m_pX);
-    std::vector<float>().swap(m_pY);
+    ZeroedFloatArray().swap(m_pX);
+    ZeroedFloatArray().swap(m_pY);
     if (periodsToo) {
-        std::vector<float>().swap(m_pPeriodX);
-        std::vector<float>().swap(m_pPeriodY);
+        ZeroedFloatArray().swap(m_pPeriodX);
+        ZeroedFloatArray().swap(m_pPeriodY);
     }
 }
 

@@ -26,6 +26,7 @@
 
 #include "document/app_settings.h"
 #include "document/param_set.h"
+#include "platform/memory/zeroed_array.h"
 #include "platform/ui/dialog.h"
 
 namespace qrx {
@@ -57,7 +58,7 @@ public:
     void DropBlocks()
     {
         FreeDataBlocks(true);
-        std::vector<float>().swap(m_pQcmResistance);
+        ZeroedFloatArray().swap(m_pQcmResistance);
         m_bBlocksOk = false;
     }
     // The data length the listing stands for: cells past the blocks up to it read as 0.
@@ -226,8 +227,9 @@ public:
 
     // Data blocks: x and y (series k of point i at k * n + i), and three work blocks of the
     // data section (QCM resistance, FT A.C. voltammetry periods), each empty when the data
-    // set has no use for it.
-    std::vector<float> m_pX, m_pY, m_pQcmResistance, m_pPeriodX, m_pPeriodY;
+    // set has no use for it. They are zero pages: a cell takes memory only once a value is
+    // written to it, so cells that the data set does not fill cost nothing.
+    ZeroedFloatArray m_pX, m_pY, m_pQcmResistance, m_pPeriodX, m_pPeriodY;
     // Probe image of channel 1 and 2 (impedance image: real and imaginary part): point i
     // along X of line j at j * kImageLine + i. Empty: the image list writes positions only.
     static constexpr int kImageLine = 512;

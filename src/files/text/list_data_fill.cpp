@@ -89,10 +89,12 @@ int32_t WholeSegments(float segments)
     return int32_t(segments);
 }
 
-// Copies as much of `from` as fits into the block `to`.
-void CopyPrefix(std::span<const float> from, std::vector<float>& to)
+// Copies as much of `from` as fits into the block `to`, at the cost of the values `from`
+// holds: the block's cells past them stay zero pages, and the never-written pages of `from`
+// are not read.
+void CopyPrefix(std::span<const float> from, ZeroedFloatArray& to)
 {
-    std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
+    CopyHeldValues(from.data(), to.data(), std::min(from.size(), to.size()));
 }
 
 // A probe image kept as data (an imaging run's cells, or the conditioning pattern of the third

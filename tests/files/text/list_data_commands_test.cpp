@@ -46,6 +46,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         saved_ = g_appSettings;
+        savedLength_ = g_nDataLength;
         g_appSettings = CAppSettings();
         doc_ = std::make_unique<CLbDoc>();
         ASSERT_TRUE(doc_->AllocateDataArrays(size_t(g_nDataLength)));
@@ -57,6 +58,7 @@ protected:
     {
         doc_.reset();
         g_appSettings = saved_;
+        g_nDataLength = savedLength_;
         g_bCircuitEditorMode = 0;
     }
 
@@ -87,9 +89,17 @@ protected:
                               .Ok());
     }
 
+    // The program's data length for this test, and the document's arrays made at it.
+    void SetDataLength(int32_t length)
+    {
+        g_nDataLength = length;
+        ASSERT_TRUE(doc_->AllocateDataArrays(size_t(length)));
+    }
+
     platform::ScriptedHost host_;
     fs::path dir_;
     CAppSettings saved_;
+    int32_t savedLength_ = 0;
     std::unique_ptr<CLbDoc> doc_;
 };
 
@@ -211,8 +221,8 @@ TEST_F(ListingCommands, FillerCopiesOptionsTextsAndArrays)
     EXPECT_EQ(l.m_iModel, kModelNumberSm10);
     EXPECT_EQ(l.m_iModelSuffix, 3);
     EXPECT_EQ(l.m_strOutFile, "/out.txt");
-    EXPECT_EQ(l.m_pX, (std::vector<float>{1, 2, 3, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(l.m_pY, (std::vector<float>{4, 5, 6, 7, 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<float>(l.m_pX.begin(), l.m_pX.end()), (std::vector<float>{1, 2, 3, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<float>(l.m_pY.begin(), l.m_pY.end()), (std::vector<float>{4, 5, 6, 7, 0, 0, 0, 0}));
 }
 
 // At the largest data length a listing holds the cells its data set lists, not the data
@@ -303,23 +313,62 @@ TEST_F(ListingCommands, BlocksHoldTheDataSetNotTheDataLength)
     EXPECT_TRUE(host_.MessageBoxes().empty());
 }
 
-// The results of a long CV of four segments: the passes take the search's memory one after
-// the other, not all four at once.
+// A data set far shorter than its blocks (a CV of n points lists four series of n cells, and
+// the data length is larger still) costs the memory of its values: the cells past them are
+// neither written nor read from the document's never-written pages.
+TEST_F(ListingCommands, TheBlocksOfAShortDataSetTakeTheMemoryOfItsValues)
+{
+    const int n = 512 << 10;
+    SetDataLength(8 << 20);
+    ParamSet& p = doc_->m_presentParams;
+    p.m_nTechnique = TECH_CV;
+    p.m_nPointCount = n;
+    p.m_fInitE = p.m_fLowE = 0.0f, p.m_fHighE = 1.0f;
+    p.m_fInitPN = 1.0f;
+    p.m_fSampleInterval = 1.0f / float(n);
+    p.m_fSegments = 1;
+    p.m_nFirstSegment = p.m_nLastSegment = 1;
+    for (int i = 0; i < n; ++i) {
+        doc_->m_pXRaw[size_t(i)] = float(i) / float(n);
+        doc_->m_pYRaw[size_t(i)] = 1e-6f * float(i % 100);
+    }
+    doc_->CommitSetupToData();
+    doc_->PrepareDisplayData();
+    g_appSettings.g_bTextResults = 0;
+    g_appSettings.g_bTextNumericData = 1;
+    doc_->m_strListingPath = (dir_ / "short.txt").string();
+    if (!test::StartPeakResident()) GTEST_SKIP() << "the system keeps no peak of resident memory";
+    const size_t before = test::ResidentBytes();
+    ASSERT_EQ(doc_->WriteDataListing(1), 1);
+    const size_t peak = test::PeakResidentBytes();
+    const std::string text = Bytes(dir_ / "short.txt");
+    // The last point: x rounds to 1 V, y is 87 uA.
+    const std::string last = "1.0000, 8.700e-5\r\n";
+    ASSERT_GE(text.size(), last.size());
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
+    // The x and y blocks of 4 n cells are 16 MB, the values in them 4 MB; the text is made
+    // whole before it is written.
+    const size_t values = size_t(n) * 2 * sizeof(float);
+    EXPECT_LT(peak - std::min(peak, before), 2 * values + text.size());
+}
+
+// The results of a long CV of eight segments: the passes take the search's memory one after
+// the other, not all at once.
 TEST_F(ListingCommands, TheResultsOfALongCvTakeTheMemoryOfOnePass)
 {
     const int n = 4 << 20; // 32 MB of X and Y
-    ASSERT_TRUE(doc_->AllocateDataArrays(size_t(n)));
+    SetDataLength(n);
     ParamSet& p = doc_->m_presentParams;
     p.m_nTechnique = TECH_CV;
     p.m_nPointCount = n;
     p.m_fInitE = p.m_fLowE = -0.5f, p.m_fHighE = 0.5f;
     p.m_fInitPN = 1.0f;
-    p.m_fSampleInterval = 4.0f / float(n);
+    p.m_fSampleInterval = 8.0f / float(n);
     p.m_fScanRate = 0.1f;
-    p.m_fSegments = 4;
-    p.m_nFirstSegment = 1, p.m_nLastSegment = 4;
+    p.m_fSegments = 8;
+    p.m_nFirstSegment = 1, p.m_nLastSegment = 8;
     for (int i = 0; i < n; ++i) {
-        const float t = float(i) / float(n / 4);
+        const float t = float(i) / float(n / 8);
         const int segment = int(t);
         const float e = segment % 2 == 0 ? -0.5f + (t - float(segment)) : 0.5f - (t - float(segment));
         doc_->m_pXRaw[size_t(i)] = e;
@@ -334,12 +383,12 @@ TEST_F(ListingCommands, TheResultsOfALongCvTakeTheMemoryOfOnePass)
     const size_t before = test::ResidentBytes();
     ASSERT_EQ(doc_->WriteDataListing(1), 1);
     const size_t peak = test::PeakResidentBytes();
-    EXPECT_NE(Bytes(dir_ / "long.txt").find("Segment 4:"), std::string::npos);
-    // The listing's copy of the data and one pass of a quarter of the points (x, y and the
-    // derivative: 12 MB) stay well below one and a half times the data, a sanitizer's shadow
-    // included; the four passes held at once go over it.
+    EXPECT_NE(Bytes(dir_ / "long.txt").find("Segment 8:"), std::string::npos);
+    // The listing's copy of the data and one pass of an eighth of the points (x, y and the
+    // derivative: 6 MB) stay well below twice the data, a sanitizer's shadow included; the
+    // eight passes held at once (48 MB) go over it.
     const size_t data = size_t(n) * 2 * sizeof(float);
-    EXPECT_LT(peak - std::min(peak, before), data + data / 2);
+    EXPECT_LT(peak - std::min(peak, before), 2 * data);
 }
 
 TEST_F(ListingCommands, DataFileSidePrintsThePresentModelAndWritesTheFile)

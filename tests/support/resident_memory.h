@@ -1,5 +1,5 @@
-// The process's resident memory, for tests that show an array takes memory only where it holds
-// values.
+// The process's resident memory and its peak, for tests that show an array takes memory only
+// where it holds values, and that an operation holds no second copy of a large data set.
 #pragma once
 
 #include <unistd.h>
@@ -18,6 +18,30 @@ inline size_t ResidentBytes()
         std::fclose(f);
     }
     return resident * size_t(::sysconf(_SC_PAGESIZE));
+}
+
+// The most resident memory the process has held since the last StartPeakResident(), in bytes;
+// 0 when the system does not say.
+inline size_t PeakResidentBytes()
+{
+    size_t kb = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %zu", &kb) == 1) break;
+        std::fclose(f);
+    }
+    return kb << 10;
+}
+
+// Starts a new peak at the present resident memory. False when the system does not allow it
+// (a test then has no peak to look at).
+inline bool StartPeakResident()
+{
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
 }
 
 } // namespace qrx::test

@@ -15,6 +15,7 @@
 #include "platform/scripted/scripted_host.h"
 #include "platform/text/format.h"
 #include "processing/proc_engine.h"
+#include "support/resident_memory.h"
 #include "techniques/technique_id.h"
 #include "view/plot/lb_view.h"
 
@@ -605,6 +606,40 @@ TEST_F(ResultPieces, TheEnginesSearchListsTheDisplayedPeaks)
         EXPECT_NEAR(std::stod(ap.substr(5)) / areas[k], 1.0, 0.01) << ap;
         EXPECT_EQ(ap.substr(ap.size() - 2), "VA");
     }
+}
+
+// The results of a long CV take the memory of one piece's derivative, not a second copy of the
+// data: the search reads the displayed arrays where they are.
+TEST_F(ResultPieces, TheSearchOfALongCvHoldsNoCopyOfTheData)
+{
+    view_.m_peakSearch.scan = nullptr;
+    view_.m_peakSearch.timeBased = nullptr;
+    const int n = 4 << 20; // two segments of 2 Mi points: 32 MB of X and Y
+    ASSERT_TRUE(doc_.AllocateDataArrays(size_t(n)));
+    p_.m_fInitE = p_.m_fLowE = -0.5f, p_.m_fHighE = 0.5f;
+    p_.m_fInitPN = 1.0f;
+    p_.m_fSampleInterval = 1.0f / float(n / 2);
+    p_.m_fScanRate = 0.1f;
+    p_.m_fSegments = 2;
+    p_.m_nFirstSegment = 1, p_.m_nLastSegment = 2;
+    for (int i = 0; i < n; ++i) {
+        const float t = float(i) / float(n / 2);
+        const float e = t < 1 ? -0.5f + t : 1.5f - t;
+        doc_.m_pXRaw[size_t(i)] = e;
+        doc_.m_pYRaw[size_t(i)] = 1e-6f * std::exp(-(e * e) / 0.005f) * (t < 1 ? 1.0f : -1.0f) + 1e-7f * e;
+    }
+    Present(TECH_CV, n);
+    d_.m_nFirstSegment = 1, d_.m_nLastSegment = 2;
+    if (!test::StartPeakResident()) GTEST_SKIP() << "the system keeps no peak of resident memory";
+    const size_t before = test::ResidentBytes();
+    const Lines texts = Texts();
+    const size_t peak = test::PeakResidentBytes();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "Segment 1:");
+    // One segment's derivative is 8 MB; a sanitizer's shadow of what the search reads adds an
+    // eighth of the data.
+    const size_t data = size_t(n) * 2 * sizeof(float);
+    EXPECT_LT(peak - std::min(peak, before), data / 2);
 }
 
 // A CV whose segments are not a whole number of points long (499.95 here): the plot's results

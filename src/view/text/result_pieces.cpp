@@ -598,6 +598,11 @@ void CLbView::DrawResultPieces(DeviceContext& dc)
             }
         }
 
+        // The derivatives the search left are done with: their pages go back before the next
+        // piece, so that the pieces of a long record take the memory of one.
+        ZeroFloats(e.m_pRe + first, size_t(last - first));
+        ZeroFloats(e.m_pIm + first, size_t(last - first));
+
         // 7. The next piece.
         if (segmented) {
             if (I >= lastPiece) break;

@@ -179,7 +179,18 @@ void CListData::SizeBlocksToData()
     if (m_blocks != Blocks::DataSet || !m_bBlocksOk) return;
     const size_t n = std::min(size_t(std::max(m_set.m_nPointCount, 0)), m_nDataLength);
     const size_t cells = std::min(ListedCells(m_set), m_nDataLength);
-    AllocateBlocks(cells, m_set.m_bQcmResistance ? n : 0, m_set.m_nTechnique == TECH_FTACV ? n : 0);
+    const bool ftacv = m_set.m_nTechnique == TECH_FTACV;
+    AllocateBlocks(ftacv ? cells : 0, m_set.m_bQcmResistance ? n : 0, ftacv ? n : 0);
+}
+
+bool CListData::ReadDataSetAt(std::span<const float> x, std::span<const float> y)
+{
+    if (m_blocks != Blocks::DataSet || !m_bBlocksOk || !m_pX.empty() || !m_pY.empty()) return false;
+    const size_t cells = std::min(ListedCells(m_set), m_nDataLength);
+    m_xDataSet = x.first(std::min(x.size(), cells));
+    m_yDataSet = y.first(std::min(y.size(), cells));
+    m_bReadsDataSet = true;
+    return true;
 }
 
 void CListData::AllocateBlocks(size_t xy, size_t qcm, size_t periods)

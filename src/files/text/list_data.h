@@ -68,10 +68,16 @@ public:
     // n points and the extra points behind them, whichever reach further.
     static size_t ListedCells(const ParamSet& data);
     // `DataSet` blocks: zeroed blocks for the data set in m_set, within the data length (the
-    // x and y blocks of `ListedCells`, the QCM resistance block of its n points when it has
-    // them, the period blocks of n for FT A.C. voltammetry); `Full` blocks stay as they are.
-    // When memory is short the object holds no blocks afterwards.
+    // QCM resistance block of its n points when it has them, the period blocks of n for FT
+    // A.C. voltammetry, and x and y blocks of `ListedCells` only for a data set whose listing
+    // changes them, FT A.C. voltammetry: any other is read where it lies, `ReadDataSetAt`);
+    // `Full` blocks stay as they are. When memory is short the object holds no blocks
+    // afterwards.
     void SizeBlocksToData();
+    // A `DataSet` listing without x and y blocks reads the data set's x and y where they lie,
+    // up to `ListedCells` within the data length; the arrays must outlive the listing. False
+    // (nothing changed) for a listing that holds blocks to fill instead.
+    bool ReadDataSetAt(std::span<const float> x, std::span<const float> y);
 
     // ---- the two targets ----
     // Screen: runs the "Data List" dialog modally (m_bToScreen becomes 1). 1 when shown; 0
@@ -235,10 +241,21 @@ public:
     static constexpr int kImageLine = 512;
     std::vector<float> m_pImage1, m_pImage2;
 
-    // Cell k of the x block and of the y block, 0 past the block: the layouts read behind
-    // the n points by counts the data set carries.
-    float XAt(int64_t k) const { return k >= 0 && uint64_t(k) < m_pX.size() ? m_pX[size_t(k)] : 0.0f; }
-    float YAt(int64_t k) const { return k >= 0 && uint64_t(k) < m_pY.size() ? m_pY[size_t(k)] : 0.0f; }
+    // The x and y values the section writers read: the data set where it lies, or the blocks.
+    std::span<const float> XData() const { return m_bReadsDataSet ? m_xDataSet : std::span<const float>(m_pX); }
+    std::span<const float> YData() const { return m_bReadsDataSet ? m_yDataSet : std::span<const float>(m_pY); }
+    // Cell k of the x values and of the y values, 0 past them: the layouts read behind the n
+    // points by counts the data set carries.
+    float XAt(int64_t k) const
+    {
+        const std::span<const float> x = XData();
+        return k >= 0 && uint64_t(k) < x.size() ? x[size_t(k)] : 0.0f;
+    }
+    float YAt(int64_t k) const
+    {
+        const std::span<const float> y = YData();
+        return k >= 0 && uint64_t(k) < y.size() ? y[size_t(k)] : 0.0f;
+    }
 
 private:
     void AllocateBlocks(size_t xy, size_t qcm, size_t periods);
@@ -248,6 +265,9 @@ private:
     void FlushFile();
 
     bool m_bBlocksOk = false;
+    // Set by ReadDataSetAt: XData and YData are the data set's own arrays.
+    bool m_bReadsDataSet = false;
+    std::span<const float> m_xDataSet, m_yDataSet;
     size_t m_nDataLength = 0;
     Blocks m_blocks = Blocks::Full;
     // File target: the open temporary file, its path, the bytes not yet written, and

@@ -129,7 +129,7 @@ void CListData::WriteCpHoldList()
     double t = 0;
     // The count comes from the data set: the rows stop where the data end.
     const int64_t n = m_iPointCount;
-    const int64_t end = std::min<int64_t>(n + std::max(d.m_nExtraPoints, 0), int64_t(m_pY.size()));
+    const int64_t end = std::min<int64_t>(n + std::max(d.m_nExtraPoints, 0), int64_t(YData().size()));
     for (int64_t i = n; i < end; ++i) {
         t += si;
         m_szLine = FormatFixedDigits(float(t), 3);
@@ -157,7 +157,7 @@ void CListData::WriteProbeRows()
     }
     const int64_t n = m_iPointCount;
     const int64_t end =
-        std::min<int64_t>({n + std::max(d.m_nExtraPoints, 0), int64_t(m_pX.size()), int64_t(m_pY.size())});
+        std::min<int64_t>({n + std::max(d.m_nExtraPoints, 0), int64_t(XData().size()), int64_t(YData().size())});
     for (int64_t i = n + interval - 1; i < end; i += interval) {
         m_szLine = FormatFixedDigits(XAt(i), 3);
         AppendSeparator();

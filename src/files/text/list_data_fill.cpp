@@ -170,8 +170,11 @@ void FillListData(CListData& l, CAppSettings& s, const ListDataSource& src)
     // The blocks hold what the listing reads of this data set, not the whole data length.
     l.SizeBlocksToData();
     if (!l.HasBlocks()) return;
-    CopyPrefix(src.x, l.m_pX);
-    CopyPrefix(src.y, l.m_pY);
+    // The data set is read where it lies, or copied into the blocks of a listing that has them.
+    if (!l.ReadDataSetAt(src.x, src.y)) {
+        CopyPrefix(src.x, l.m_pX);
+        CopyPrefix(src.y, l.m_pY);
+    }
     // QCM resistance values travel in the data set's second signal array.
     if (d.m_bQcmResistance) CopyPrefix(src.z, l.m_pQcmResistance);
     try {

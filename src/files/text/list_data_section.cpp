@@ -292,11 +292,8 @@ bool CListData::FormatDataRow(int i)
     const bool second = p.m_bSecondChannel != 0, aux = p.m_bAuxSignal != 0;
     const bool qcm = p.m_bQcm != 0, qcmRes = p.m_bQcmResistance != 0;
 
-    auto X = [&](int k) { return size_t(k) < m_pX.size() ? m_pX[size_t(k)] : 0.0f; };
-    auto Y = [&](int series, int k) {
-        const size_t at = size_t(series) * size_t(n) + size_t(k);
-        return at < m_pY.size() ? m_pY[at] : 0.0f;
-    };
+    auto X = [&](int k) { return XAt(k); };
+    auto Y = [&](int series, int k) { return YAt(int64_t(series) * n + k); };
     auto R = [&](int k) { return size_t(k) < m_pQcmResistance.size() ? m_pQcmResistance[size_t(k)] : 0.0f; };
     // The points since the previous listed one.
     const int from = std::max(0, i - interval + 1);

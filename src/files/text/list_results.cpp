@@ -75,9 +75,10 @@ std::vector<SweptSegment> ReversedSweepSegments(const CListData& l, int channel)
 {
     if (l.m_iTechnique != TECH_CV || !l.m_set.m_bUnsegmented || l.m_iPointCount <= 0) return {};
     const size_t from = size_t(channel) * size_t(l.m_iPointCount);
-    if (from >= l.m_pX.size()) return {};
-    const size_t available = std::min(size_t(l.m_iPointCount), l.m_pX.size() - from);
-    return SweptSegments(l.m_pX.data() + from, 0, int(available));
+    const std::span<const float> x = l.XData();
+    if (from >= x.size()) return {};
+    const size_t available = std::min(size_t(l.m_iPointCount), x.size() - from);
+    return SweptSegments(x.data() + from, 0, int(available));
 }
 
 // Pass p's range and scan direction: the planned segment p of the data set, or the swept one.

@@ -297,8 +297,14 @@ TEST_F(ListingCommands, BlocksHoldTheDataSetNotTheDataLength)
         auto sized = std::make_unique<CListData>();
         listing(*sized, "sized.txt");
         g_nDataLength = savedLength;
-        EXPECT_EQ(sized->m_pX.size(), c.cells) << c.name;
-        EXPECT_EQ(sized->m_pY.size(), c.cells) << c.name;
+        EXPECT_EQ(sized->XData().size(), c.cells) << c.name;
+        EXPECT_EQ(sized->YData().size(), c.cells) << c.name;
+        // The data set is read where it lies; only a listing that changes its values holds
+        // them in blocks of its own.
+        const bool copied = c.technique == TECH_FTACV;
+        EXPECT_EQ(sized->XData().data() == x.data(), !copied) << c.name;
+        EXPECT_EQ(sized->m_pX.size(), copied ? c.cells : 0u) << c.name;
+        EXPECT_EQ(sized->m_pY.size(), copied ? c.cells : 0u) << c.name;
         EXPECT_EQ(sized->m_pQcmResistance.size(), c.qcm) << c.name;
         EXPECT_EQ(sized->m_pPeriodX.size(), c.periods) << c.name;
         EXPECT_EQ(sized->m_pPeriodY.size(), c.periods) << c.name;
@@ -346,8 +352,8 @@ TEST_F(ListingCommands, TheBlocksOfAShortDataSetTakeTheMemoryOfItsValues)
     const std::string last = "1.0000, 8.700e-5\r\n";
     ASSERT_GE(text.size(), last.size());
     EXPECT_EQ(text.substr(text.size() - last.size()), last);
-    // The x and y blocks of 4 n cells are 16 MB, the values in them 4 MB; the text is made
-    // whole before it is written.
+    // Blocks of 4 n cells for x and y would be 16 MB, the values in them 4 MB; the listing
+    // reads them where they lie, and its text goes to the file a chunk at a time.
     const size_t values = size_t(n) * 2 * sizeof(float);
     EXPECT_LT(peak - std::min(peak, before), 2 * values + text.size());
 }
@@ -384,9 +390,9 @@ TEST_F(ListingCommands, TheResultsOfALongCvTakeTheMemoryOfOnePass)
     ASSERT_EQ(doc_->WriteDataListing(1), 1);
     const size_t peak = test::PeakResidentBytes();
     EXPECT_NE(Bytes(dir_ / "long.txt").find("Segment 8:"), std::string::npos);
-    // The listing's copy of the data and one pass of an eighth of the points (x, y and the
-    // derivative: 6 MB) stay well below twice the data, a sanitizer's shadow included; the
-    // eight passes held at once (48 MB) go over it.
+    // One pass of an eighth of the points (x, y and the derivative: 6 MB) stays well below
+    // twice the data, a sanitizer's shadow included; the eight passes held at once (48 MB) go
+    // over it.
     const size_t data = size_t(n) * 2 * sizeof(float);
     EXPECT_LT(peak - std::min(peak, before), 2 * data);
 }

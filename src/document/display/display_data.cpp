@@ -746,11 +746,15 @@ void CLbDoc::PrepareOverlayDisplayData()
     int64_t extent = std::max({6 * c.n, c.n + c.ne});
     if (d.m_nTechnique == TECH_FTACV) extent = std::max<int64_t>(extent, int64_t(std::max(d.m_fTolerance, 0.0f)));
     extent = std::min(extent, c.cap);
-    std::vector<float> xs, ys, y2s;
+    // Zero pages with what the arrays hold copied in: the snapshot costs the file's values.
+    ZeroedFloatArray xs, ys, y2s;
     try {
-        xs.assign(m_pXDisp.begin(), m_pXDisp.begin() + extent);
-        ys.assign(m_pYDisp.begin(), m_pYDisp.begin() + extent);
-        y2s.assign(m_pY2Disp.begin(), m_pY2Disp.begin() + extent);
+        xs = ZeroedFloatArray(size_t(extent));
+        ys = ZeroedFloatArray(size_t(extent));
+        y2s = ZeroedFloatArray(size_t(extent));
+        CopyHeldValues(m_pXDisp.data(), xs.data(), size_t(extent));
+        CopyHeldValues(m_pYDisp.data(), ys.data(), size_t(extent));
+        CopyHeldValues(m_pY2Disp.data(), y2s.data(), size_t(extent));
     } catch (const std::bad_alloc&) {
         StoreRange(d, c);
         return;

@@ -2,16 +2,21 @@
 
 #include <algorithm>
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -26,6 +31,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <string_view>
+
 namespace qrx::platform {
 
 namespace {
@@ -37,6 +44,114 @@ std::string S(const QString& s) { return s.toStdString(); }
 QString Caption(const std::string& s) { return Q(s); }
 
 constexpr int kTreeHandleRole = Qt::UserRole + 1;
+
+// A read-only text of this many bytes or more (a data listing of tens of thousands of lines)
+// is shown a line at a time by a list view over its lines: a text document of millions of
+// lines takes minutes and gigabytes to lay out.
+constexpr size_t kLongTextBytes = size_t(1) << 20;
+
+// The lines of a long read-only text (line ends LF or CR LF), handed to a view a screenful at
+// a time.
+class TextLinesModel : public QAbstractListModel {
+public:
+    void SetText(const std::string& text)
+    {
+        beginResetModel();
+        text_ = text;
+        starts_.clear();
+        for (size_t at = 0; at < text_.size();) {
+            starts_.push_back(at);
+            const size_t end = text_.find('\n', at);
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : int(std::min<size_t>(starts_.size(), size_t(INT32_MAX)));
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        const std::string_view line = Line(index.row());
+        return QString::fromUtf8(line.data(), qsizetype(line.size()));
+    }
+    // Line `row` without its line end.
+    std::string_view Line(int row) const
+    {
+        const size_t begin = starts_[size_t(row)];
+        size_t end = size_t(row) + 1 < starts_.size() ? starts_[size_t(row) + 1] : text_.size();
+        while (end > begin && (text_[end - 1] == '\n' || text_[end - 1] == '\r')) --end;
+        return std::string_view(text_).substr(begin, end - begin);
+    }
+
+private:
+    std::string text_;
+    std::vector<size_t> starts_;
+};
+
+// Shows a long text over the read-only edit that holds it, filling the edit. Rows are
+// selected as lines; Copy puts the selected lines on the clipboard.
+class TextLinesView : public QListView {
+public:
+    static constexpr const char* kName = "text-lines";
+    explicit TextLinesView(QPlainTextEdit* edit) : QListView(edit)
+    {
+        setObjectName(kName);
+        setModel(&model_);
+        setUniformItemSizes(true);
+        setSelectionMode(QAbstractItemView::ExtendedSelection);
+        setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setFont(edit->font());
+        setGeometry(edit->rect());
+        edit->installEventFilter(this);
+    }
+    void SetText(const std::string& text) { model_.SetText(text); }
+    const TextLinesModel& Lines() const { return model_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+        return QListView::eventFilter(watched, event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!event->matches(QKeySequence::Copy)) {
+            QListView::keyPressEvent(event);
+            return;
+        }
+        QModelIndexList rows = selectionModel()->selectedRows();
+        std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+        QString text;
+        for (const QModelIndex& row : rows) text += model_.data(row, Qt::DisplayRole).toString() + '\n';
+        QGuiApplication::clipboard()->setText(text);
+    }
+
+private:
+    TextLinesModel model_;
+};
+
+// Puts `text` into a multi-line edit; a long one into a read-only edit goes to the line view
+// over it.
+void SetMultilineText(QPlainTextEdit* edit, const std::string& text)
+{
+    auto* lines = static_cast<TextLinesView*>(
+        edit->findChild<QListView*>(TextLinesView::kName, Qt::FindDirectChildrenOnly));
+    if (edit->isReadOnly() && text.size() >= kLongTextBytes) {
+        if (!lines) lines = new TextLinesView(edit);
+        if (!edit->document()->isEmpty()) edit->clear();
+        lines->SetText(text);
+        lines->show();
+        return;
+    }
+    if (lines) {
+        lines->hide();
+        lines->SetText({});
+    }
+    if (edit->toPlainText() != Q(text)) edit->setPlainText(Q(text));
+}
 
 // The template's font: its face as the font configuration matches it to an installed family
 // (a face made for another system becomes the nearest sans-serif one), at its point size.
@@ -575,7 +690,7 @@ void QtUiDialog::ControlChanged(int controlId, ControlChange what)
             if (e->maxLength() != limit) e->setMaxLength(limit);
             if (e->text() != Q(s->text)) e->setText(Q(s->text));
         } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
-            if (p->toPlainText() != Q(s->text)) p->setPlainText(Q(s->text));
+            SetMultilineText(p, s->text);
         } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
             if (cb->isEditable() && cb->currentText() != Q(s->text)) cb->setEditText(Q(s->text));
         } else if (auto* l = qobject_cast<QLabel*>(w)) {
@@ -624,7 +739,11 @@ void QtUiDialog::ControlChanged(int controlId, ControlChange what)
         } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
             if (s->textSelected && cb->lineEdit()) cb->lineEdit()->selectAll();
         } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
-            if (s->textSelected) p->selectAll();
+            auto* lines = p->findChild<QListView*>(TextLinesView::kName, Qt::FindDirectChildrenOnly);
+            if (s->textSelected) {
+                if (lines && lines->isVisible()) lines->selectAll();
+                else p->selectAll();
+            }
         }
         break;
     }

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -113,6 +114,48 @@ TEST_F(QtDialogTest, MultiLineEditsWrapUnlessTheyScrollSideways)
         ASSERT_NE(Find<QPlainTextEdit>(w, 11), nullptr);
         EXPECT_EQ(Find<QPlainTextEdit>(w, 10)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         EXPECT_EQ(Find<QPlainTextEdit>(w, 11)->lineWrapMode(), QPlainTextEdit::NoWrap);
+        d.EndDialog(IDCANCEL);
+    });
+    d.DoModal();
+    EXPECT_TRUE(ran);
+}
+
+// A read-only text of many lines (a data listing) is shown a line at a time by a list view over
+// the edit; a short one, or an edit the user types in, holds its text itself.
+TEST_F(QtDialogTest, ALongReadOnlyTextIsShownALineAtATime)
+{
+    DialogTemplate t;
+    t.id = 901;
+    t.width = 200;
+    t.height = 120;
+    t.controls.push_back({10, ControlKind::Edit, "", {5, 5, 90, 100}, kStyleMultiline | kStyleReadOnly});
+    t.controls.push_back({11, ControlKind::Edit, "", {100, 5, 90, 100}, kStyleMultiline});
+    Dialog d(t);
+    constexpr int kLines = 100000; // 2.3 MB
+    std::string longText;
+    for (int i = 0; i < kLines; ++i) longText += "line " + std::to_string(i) + ", 1.000e-6\r\n";
+    bool ran = false;
+    WhenModal([&](QWidget* w) {
+        ran = true;
+        auto* edit = Find<QPlainTextEdit>(w, 10);
+        ASSERT_NE(edit, nullptr);
+        d.SetItemText(10, longText);
+        d.SetItemText(11, longText);
+        auto* lines = edit->findChild<QListView*>("text-lines");
+        ASSERT_NE(lines, nullptr);
+        EXPECT_TRUE(lines->isVisible());
+        EXPECT_TRUE(edit->toPlainText().isEmpty());
+        EXPECT_EQ(lines->geometry(), edit->rect());
+        ASSERT_EQ(lines->model()->rowCount(), kLines);
+        EXPECT_EQ(lines->model()->index(0, 0).data().toString(), "line 0, 1.000e-6");
+        EXPECT_EQ(lines->model()->index(kLines - 1, 0).data().toString(), "line 99999, 1.000e-6");
+        // The edit the user types in keeps the whole text.
+        EXPECT_EQ(Find<QPlainTextEdit>(w, 11)->document()->blockCount(), kLines + 1);
+        // A short text goes back into the edit.
+        d.SetItemText(10, "one\r\ntwo");
+        EXPECT_FALSE(lines->isVisible());
+        EXPECT_EQ(lines->model()->rowCount(), 0);
+        EXPECT_EQ(edit->toPlainText(), "one\ntwo");
         d.EndDialog(IDCANCEL);
     });
     d.DoModal();

@@ -259,7 +259,9 @@ bool CListData::OnInitDialog()
         std::string().swap(m_szLine);
         platform::MessageBox(kListMemoryError, "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
     }
-    SetItemText(kIdDataListText, m_strScreen);
+    // The edit takes the listing over: a long one is not held twice.
+    SetItemText(kIdDataListText, std::move(m_strScreen));
+    m_strScreen.clear();
     return true;
 }
 

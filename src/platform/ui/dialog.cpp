@@ -72,11 +72,11 @@ ControlKind Control::Kind() const
     return s ? s->Kind() : ControlKind::Static;
 }
 
-void Control::SetText(const std::string& text)
+void Control::SetText(std::string text)
 {
     ControlState* s = State();
     if (!s) return;
-    s->text = text;
+    s->text = std::move(text);
     s->textSelected = false;
     dialog_->Notify(id_, ControlChange::Text);
     // Setting an edit field's text notifies its change handler, as typing does.

@@ -105,7 +105,8 @@ public:
     int Id() const { return id_; }
     ControlKind Kind() const;
 
-    void SetText(const std::string& text);
+    // Takes the text over: a long one handed in as a temporary is not copied.
+    void SetText(std::string text);
     std::string GetText() const;
     // Edits: the most characters (UTF-8 code points) the user can type; 0 for no limit. The
     // program's own SetText is not cut.
@@ -240,7 +241,7 @@ public:
     // Control access.
     Control Item(int id) { return Control(this, id); }
     bool HasControl(int id) const { return FindState(id) != nullptr; }
-    void SetItemText(int id, const std::string& text) { Item(id).SetText(text); }
+    void SetItemText(int id, std::string text) { Item(id).SetText(std::move(text)); }
     std::string GetItemText(int id) { return Item(id).GetText(); }
     void EnableItem(int id, bool on = true) { Item(id).Enable(on); }
     void CheckItem(int id, int state) { Item(id).SetCheck(state); }

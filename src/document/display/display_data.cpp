@@ -606,7 +606,7 @@ void ApplyForms(CLbDoc& doc, FormContext& c, int dataLength)
     case TECH_CPCR:
     case TECH_ISTEP:
     case TECH_OCPT:
-    case TECH_ICHRG: DerivativeAndBatteryForms(c, dataLength); break;
+    case TECH_ICHRG: DerivativeAndBatteryForms(c); break;
     case TECH_DPA: DoublePulseForms(c); break;
     case TECH_TPA: TriplePulseForms(c); break;
     case TECH_DDPA: DifferentialDoublePulseForms(c); break;

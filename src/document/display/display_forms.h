@@ -85,7 +85,7 @@ float QcmMassFactor(float f0);
 // The forms of the impedance, chronopotentiometric and transform techniques.
 void ImpedanceForms(FormContext& c);                                      // IMP (14)
 void ImpedanceTimeForms(FormContext& c, bool potential, bool probeCurve); // IMPT, IMPE, PSC
-void DerivativeAndBatteryForms(FormContext& c, int dataLength);           // CP, PSA, CPCR, ISTEP, OCPT, 43
+void DerivativeAndBatteryForms(FormContext& c);                           // CP, PSA, CPCR, ISTEP, OCPT, 43
 void NoiseForms(FormContext& c, int dataLength);                          // ECN (37)
 void FtacvForms(FormContext& c, int dataLength);                          // FTACV (41)
 

@@ -414,7 +414,7 @@ void StateCapacityForms(FormContext& c)
 
 } // namespace
 
-void DerivativeAndBatteryForms(FormContext& c, int /*dataLength*/)
+void DerivativeAndBatteryForms(FormContext& c)
 {
     const int32_t tech = c.p->m_nTechnique;
     if (c.mode == 1 || c.mode == 2) {

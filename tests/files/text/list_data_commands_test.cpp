@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "commands/command_ids.h"
@@ -94,6 +95,23 @@ protected:
     {
         g_nDataLength = length;
         ASSERT_TRUE(doc_->AllocateDataArrays(size_t(length)));
+    }
+
+    // The present data become the displayed data and are listed to `name` with the results
+    // or the numeric data on: the peak of resident memory the listing adds, in bytes; none
+    // when the system keeps no peak.
+    std::optional<size_t> ListingPeak(const char* name, bool results)
+    {
+        doc_->CommitSetupToData();
+        doc_->PrepareDisplayData();
+        g_appSettings.g_bTextResults = results ? 1 : 0;
+        g_appSettings.g_bTextNumericData = results ? 0 : 1;
+        doc_->m_strListingPath = (dir_ / name).string();
+        if (!test::StartPeakResident()) return std::nullopt;
+        const size_t before = test::ResidentBytes();
+        EXPECT_EQ(doc_->WriteDataListing(1), 1);
+        const size_t peak = test::PeakResidentBytes();
+        return peak - std::min(peak, before);
     }
 
     platform::ScriptedHost host_;
@@ -338,15 +356,8 @@ TEST_F(ListingCommands, TheBlocksOfAShortDataSetTakeTheMemoryOfItsValues)
         doc_->m_pXRaw[size_t(i)] = float(i) / float(n);
         doc_->m_pYRaw[size_t(i)] = 1e-6f * float(i % 100);
     }
-    doc_->CommitSetupToData();
-    doc_->PrepareDisplayData();
-    g_appSettings.g_bTextResults = 0;
-    g_appSettings.g_bTextNumericData = 1;
-    doc_->m_strListingPath = (dir_ / "short.txt").string();
-    if (!test::StartPeakResident()) GTEST_SKIP() << "the system keeps no peak of resident memory";
-    const size_t before = test::ResidentBytes();
-    ASSERT_EQ(doc_->WriteDataListing(1), 1);
-    const size_t peak = test::PeakResidentBytes();
+    const std::optional<size_t> added = ListingPeak("short.txt", false);
+    if (!added) GTEST_SKIP() << "the system keeps no peak of resident memory";
     const std::string text = Bytes(dir_ / "short.txt");
     // The last point: x rounds to 1 V, y is 87 uA.
     const std::string last = "1.0000, 8.700e-5\r\n";
@@ -355,7 +366,7 @@ TEST_F(ListingCommands, TheBlocksOfAShortDataSetTakeTheMemoryOfItsValues)
     // Blocks of 4 n cells for x and y would be 16 MB, the values in them 4 MB; the listing
     // reads them where they lie, and its text goes to the file a chunk at a time.
     const size_t values = size_t(n) * 2 * sizeof(float);
-    EXPECT_LT(peak - std::min(peak, before), 2 * values + text.size());
+    EXPECT_LT(*added, 2 * values + text.size());
 }
 
 // The results of a long CV of eight segments: the passes take the search's memory one after
@@ -380,21 +391,14 @@ TEST_F(ListingCommands, TheResultsOfALongCvTakeTheMemoryOfOnePass)
         doc_->m_pXRaw[size_t(i)] = e;
         doc_->m_pYRaw[size_t(i)] = 1e-6f * std::exp(-(e * e) / 0.005f) * (segment % 2 == 0 ? 1.0f : -1.0f);
     }
-    doc_->CommitSetupToData();
-    doc_->PrepareDisplayData();
-    g_appSettings.g_bTextResults = 1;
-    g_appSettings.g_bTextNumericData = 0;
-    doc_->m_strListingPath = (dir_ / "long.txt").string();
-    if (!test::StartPeakResident()) GTEST_SKIP() << "the system keeps no peak of resident memory";
-    const size_t before = test::ResidentBytes();
-    ASSERT_EQ(doc_->WriteDataListing(1), 1);
-    const size_t peak = test::PeakResidentBytes();
+    const std::optional<size_t> added = ListingPeak("long.txt", true);
+    if (!added) GTEST_SKIP() << "the system keeps no peak of resident memory";
     EXPECT_NE(Bytes(dir_ / "long.txt").find("Segment 8:"), std::string::npos);
     // One pass of an eighth of the points (x, y and the derivative: 6 MB) stays well below
     // twice the data, a sanitizer's shadow included; the eight passes held at once (48 MB) go
     // over it.
     const size_t data = size_t(n) * 2 * sizeof(float);
-    EXPECT_LT(peak - std::min(peak, before), 2 * data);
+    EXPECT_LT(*added, 2 * data);
 }
 
 TEST_F(ListingCommands, DataFileSidePrintsThePresentModelAndWritesTheFile)

@@ -7,6 +7,7 @@
 
 #include "document/doc_messages.h"
 #include "document/file_io.h"
+#include "document/new_data_set.h"
 #include "platform/ui/message_box.h"
 #include "techniques/param_check_environment.h"
 #include "techniques/technique_id.h"
@@ -687,6 +688,12 @@ void CLbDoc::ClampScanRate()
     if (p.m_nTechnique != TECH_CV && p.m_nTechnique != TECH_LSV) return;
     if (p.m_fScanRate < 1e-6f) p.m_fScanRate = 1e-6f;
     else if (p.m_fScanRate > 1e4f) p.m_fScanRate = 1e4f;
+}
+
+void BeginNewDataSet(CLbDoc& doc)
+{
+    doc.m_extraApart = CLbDoc::ExtraPoints{};
+    doc.m_pWRaw.clear();
 }
 
 void CLbDoc::ResetPlotModes()

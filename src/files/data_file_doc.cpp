@@ -7,6 +7,7 @@
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "document/new_data_set.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -407,10 +408,10 @@ void CopyRecordToDocument(const CDataFileRec& rec, CLbDoc& doc)
     doc.m_overlayFiles = rec.m_strListA;
     doc.m_parallelFiles = rec.m_strListB;
 
+    BeginNewDataSet(doc);
     doc.m_extraApart.x = rec.m_extraX;
     doc.m_extraApart.y = rec.m_extraY;
     doc.m_extraApart.w = rec.m_extraW;
-    doc.m_pWRaw.clear();
     if (rec.m_hdr[0] == 43) {
         const int64_t used = int64_t(std::max(rec.m_hdr[38], 0)) + std::max(rec.m_hdr[39], 0);
         const size_t n = size_t(std::min<int64_t>(used, int64_t(rec.m_pDataW.size())));

@@ -11,6 +11,7 @@
 #include "document/file_io.h"
 #include "document/idle_update.h"
 #include "document/lb_doc.h"
+#include "document/new_data_set.h"
 #include "document/secm_image.h"
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
@@ -174,8 +175,7 @@ void CLbDoc::ApplyImportedData(CDataFileRec& rec)
     CopyHeldValues(rec.m_pDataY, m_pYDisp);
     m_nDisplayMode = m_nDisplayModeAlt = m_displayedParams.m_nDisplayMode;
     // A text carries no extra points kept apart and no fourth signal.
-    m_extraApart = ExtraPoints{};
-    m_pWRaw.clear();
+    BeginNewDataSet(*this);
 
     const int technique = m_displayedParams.m_nTechnique;
     m_bSweepTechnique = technique >= 0 && technique <= 3 ? 1 : 0;

@@ -22,6 +22,7 @@
 #include "commands/command_ids.h"
 #include "document/file_io.h"
 #include "document/lb_doc.h"
+#include "document/new_data_set.h"
 #include "document/ui_mode_flags.h"
 #include "files/retrieve_layout.h"
 #include "files/retrieve_reader.h"
@@ -166,6 +167,7 @@ void AcceptTechnique(CLbDoc& doc, const RetrieveStart& start)
     doc.m_strTechAbbrev = p.m_strTechAbbrev = name.m_strAbbrev;
     doc.m_strTechName = p.m_strTechName = name.m_strName;
     doc.ResetData();
+    BeginNewDataSet(doc);
     doc.m_strTitleText = kReadingTitle;
     int32_t* date[6] = {&p.m_nRunYear, &p.m_nRunMonth, &p.m_nRunDay, &p.m_nRunHour, &p.m_nRunMinute, &p.m_nRunSecond};
     for (int k = 0; k < 6; ++k) *date[k] = start.date[k];

@@ -11,6 +11,7 @@
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
 #include "document/idle_update.h"
+#include "document/new_data_set.h"
 #include "document/program_version.h"
 #include "document/ui_mode_flags.h"
 #include "link/instr_command.h"
@@ -523,6 +524,8 @@ void CopyBack(CLbDoc& doc, const CRunEngine& e)
 {
     ParamSet& p = doc.m_presentParams;
     const platform::LocalDateTime now = platform::LocalNow();
+    // The run's extra points (the hold currents) lie behind its first curve in the arrays.
+    BeginNewDataSet(doc);
     CopyRunIntoPresentSet(doc, e, now);
 
     const size_t n = std::min({doc.m_pXRaw.size(), doc.m_pYRaw.size(), e.BufferSize(kBufX), e.BufferSize(kBufY)});

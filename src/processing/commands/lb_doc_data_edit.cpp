@@ -141,6 +141,10 @@ void CLbDoc::OnDataPointRemoving()
         std::copy(xs.begin() + from, xs.begin() + from + count, xs.begin() + to);
         std::copy(ys.begin() + from, ys.begin() + from + count, ys.begin() + to);
     };
+    // The extra points behind the first curve follow its new end, and the fourth signal of
+    // technique 43 loses the same points as the curve.
+    const int64_t extra = override ? ExtraPointsBehindCurve(*this, k, length) : 0;
+    const int64_t first = n;
     int64_t M = n;
     if (b > 0) {
         M = n - b;
@@ -151,6 +155,14 @@ void CLbDoc::OnDataPointRemoving()
         M = n - e;
         for (int64_t c = 0; c < k; ++c) move(c * n, c * M, M);
         n = M;
+    }
+    if (extra > 0) {
+        move(first, M, extra);
+        if (m_pWRaw.size() >= size_t(first + extra)) {
+            std::copy(m_pWRaw.begin() + b, m_pWRaw.begin() + b + M, m_pWRaw.begin());
+            std::copy(m_pWRaw.begin() + first, m_pWRaw.begin() + first + extra, m_pWRaw.begin() + M);
+            m_pWRaw.resize(size_t(M + extra));
+        }
     }
     if (override) {
         p.m_nPointCount = int32_t(M);

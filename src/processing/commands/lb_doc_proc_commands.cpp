@@ -52,6 +52,16 @@ int CurveCount(int technique)
     }
 }
 
+int64_t ExtraPointsBehindCurve(const CLbDoc& doc, int64_t curves, int64_t length)
+{
+    const ParamSet& p = doc.m_presentParams;
+    const int64_t extra = std::max(p.m_nExtraPoints, 0);
+    const int64_t n = std::max(p.m_nPointCount, 0);
+    const bool owner = p.m_nTechnique == TECH_CP || p.m_nTechnique == TECH_SISECM || p.m_nTechnique == TECH_ICHRG;
+    if (!owner || extra == 0 || curves != 1 || !doc.m_extraApart.y.empty() || !doc.m_extraApart.x.empty()) return 0;
+    return n + extra <= length ? extra : 0;
+}
+
 float EngineInterval(const ParamSet& p)
 {
     if ((p.m_nTechnique == TECH_CV || p.m_nTechnique == TECH_LSV) && p.m_fScanRate != 0.0f)
@@ -339,6 +349,11 @@ void CLbDoc::OnInterpolation()
         }
         d.m_nFirstIndex = 0;
         d.m_nLastIndex = int32_t(tech == TECH_SWV ? 3 * M : M);
+        // The extra points behind the curve stay as they were, behind its new end.
+        if (const int64_t extra = ExtraPointsBehindCurve(*this, k, length); extra > 0 && M + extra <= length) {
+            std::copy_n(m_pXRaw.begin() + N, extra, m_pXDisp.begin() + M);
+            std::copy_n(m_pYRaw.begin() + N, extra, m_pYDisp.begin() + M);
+        }
     }
     ResetPlotModes();
     if (m_bInterpOverride) {

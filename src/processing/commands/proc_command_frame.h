@@ -40,6 +40,11 @@ std::unique_ptr<CProcEngine> MakeEngine(int length);
 // Curves of N points the technique's data hold: 3 for square-wave and AC voltammetry, 2 for
 // bulk electrolysis and the impedance families, else 1.
 int CurveCount(int technique);
+// The extra points of the present data (techniques 15, 39 and 43) when they lie in the arrays
+// behind the first of `curves` curves of N points, none kept apart and all inside `length`:
+// their count, else 0. A command that changes N moves them behind the new first curve, so that
+// a save stores them and not the curve's old tail.
+int64_t ExtraPointsBehindCurve(const CLbDoc& doc, int64_t curves, int64_t length);
 // The engine interval of the present data: the sample interval, per second of scan for
 // cyclic and linear sweeps.
 float EngineInterval(const ParamSet& p);

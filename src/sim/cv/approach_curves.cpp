@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/lb_doc.h"
+#include "document/new_data_set.h"
 #include "document/program_version.h"
 #include "document/ui_mode_flags.h"
 #include "platform/clock/local_time.h"
@@ -118,6 +119,7 @@ bool SimulateApproachCurve(CLbDoc& doc)
         doc.m_pXRaw[q] = x;
         doc.m_pYRaw[q] = y;
     }
+    BeginNewDataSet(doc);
     doc.m_presentParams.m_nPointCount = n;
     doc.m_presentParams.m_nScanDirection = kScanDirectionZ;
     StoreApproachData(doc, 1, 0);

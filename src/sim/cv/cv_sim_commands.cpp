@@ -6,6 +6,7 @@
 
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
+#include "document/new_data_set.h"
 #include "document/program_version.h"
 #include "document/ui_mode_flags.h"
 #include "platform/clock/local_time.h"
@@ -392,6 +393,7 @@ int RunCvSimulation(CLbDoc& doc, platform::DeviceContext& dc)
         return 0;
     }
 
+    BeginNewDataSet(doc);
     ParamSet& p = doc.m_presentParams;
     const platform::LocalDateTime now = platform::LocalNow();
     p.SetRunDate(now);

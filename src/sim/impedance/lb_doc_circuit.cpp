@@ -8,6 +8,7 @@
 #include "commands/command_ids.h"
 #include "document/idle_update.h"
 #include "document/lb_doc.h"
+#include "document/new_data_set.h"
 #include "document/program_version.h"
 #include "document/ui_mode_flags.h"
 #include "platform/clock/local_time.h"
@@ -253,6 +254,7 @@ void CLbDoc::TransferImpedanceResults()
     m_circuitBlock = std::make_shared<const ImpCircuit>(static_cast<const ImpCircuit&>(sim));
     m_presentParams.m_nPointCount = n;
     if (mode == 1) {
+        BeginNewDataSet(*this);
         m_presentParams.m_bSourceSimulation = 1;
         m_presentParams.m_bSourceFit = 0;
         for (int i = 0; i < n; ++i) {

@@ -1,5 +1,6 @@
 // Data point removing and modifying, background subtraction and signal averaging on a
 // document, with ".bin" files written as a save writes them.
+#include <cmath>
 #include <fstream>
 
 #include "processing/commands/proc_fixture.h"
@@ -50,6 +51,87 @@ TEST_F(DataEdit, RemovingHalfThePointsIsRefusedAndOneLessIsDone)
             EXPECT_EQ(doc_->m_presentParams.m_nPointCount, 100 - std::stoi(c.begin) - std::stoi(c.end));
             EXPECT_EQ(doc_->m_pYRaw[0], float(std::stoi(c.begin)));
         }
+    }
+}
+
+// The extra points behind the first curve (hold currents of chronopotentiometry, and the
+// fourth signal of technique 43) stay the data's own when a command changes the point count:
+// they follow the curve's new end, and a save stores them, not the curve's old tail.
+TEST_F(DataEdit, CommandsThatChangeThePointCountKeepTheExtraPointsBehindTheCurve)
+{
+    struct Case {
+        const char* name;
+        int technique;
+        DialogScript script;
+        void (CLbDoc::*command)();
+        int points;      // N afterwards
+        float lastCurve; // Y of the last point of the curve afterwards
+    };
+    const Case cases[] = {
+        {"removing", TECH_CP,
+         DialogScript(kRemoveDialogId)
+             .SetText(kIdRemoveBegin, "10")
+             .SetText(kIdRemoveEnd, "5")
+             .Check(kIdProcOverride, 1)
+             .Ok(),
+         &CLbDoc::OnDataPointRemoving, 85, 94.0f},
+        {"removing, technique 43", TECH_ICHRG,
+         DialogScript(kRemoveDialogId)
+             .SetText(kIdRemoveBegin, "10")
+             .SetText(kIdRemoveEnd, "5")
+             .Check(kIdProcOverride, 1)
+             .Ok(),
+         &CLbDoc::OnDataPointRemoving, 85, 94.0f},
+        {"interpolation", TECH_CP,
+         DialogScript(kInsertDialogId).Select(kIdInsertDensity, 0).Check(kIdProcOverride, 1).Ok(),
+         &CLbDoc::OnInterpolation, 200, std::nanf("")},
+    };
+    const int n = 100, extra = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(c.technique, n, 1, 0.01f, 0.01f, [](int, int i) { return float(i); });
+        ParamSet& p = doc_->m_presentParams;
+        p.m_bExtraData = 1;
+        p.m_nExtraPoints = extra;
+        for (int j = 0; j < extra; ++j) {
+            doc_->m_pXRaw[size_t(n + j)] = 0.5f * float(j + 1);
+            doc_->m_pYRaw[size_t(n + j)] = 400.5f + float(j);
+        }
+        doc_->m_pWRaw.clear();
+        if (c.technique == TECH_ICHRG)
+            for (int i = 0; i < n + extra; ++i)
+                doc_->m_pWRaw.push_back(i < n ? 1000.0f + float(i) : 2000.0f + float(i - n));
+        doc_->m_displayedParams = p;
+        std::copy(doc_->m_pXRaw.begin(), doc_->m_pXRaw.end(), doc_->m_pXDisp.begin());
+        std::copy(doc_->m_pYRaw.begin(), doc_->m_pYRaw.end(), doc_->m_pYDisp.begin());
+        host_.QueueDialog(c.script);
+        (doc_.get()->*c.command)();
+        const int m = c.points;
+        ASSERT_EQ(p.m_nPointCount, m);
+        if (!std::isnan(c.lastCurve)) EXPECT_EQ(doc_->m_pYRaw[size_t(m - 1)], c.lastCurve);
+        for (int j = 0; j < extra; ++j) {
+            EXPECT_EQ(doc_->m_pXRaw[size_t(m + j)], 0.5f * float(j + 1)) << j;
+            EXPECT_EQ(doc_->m_pYRaw[size_t(m + j)], 400.5f + float(j)) << j;
+        }
+        if (c.technique == TECH_ICHRG) {
+            ASSERT_EQ(doc_->m_pWRaw.size(), size_t(m + extra));
+            EXPECT_EQ(doc_->m_pWRaw[0], 1010.0f);
+            EXPECT_EQ(doc_->m_pWRaw[size_t(m - 1)], 1094.0f);
+            EXPECT_EQ(doc_->m_pWRaw[size_t(m)], 2000.0f);
+        }
+
+        // Saved and read back: the extra points behind the new curve.
+        const std::string path = (dir_ / "changed.bin").string();
+        SavedBytes(*doc_, path);
+        CDataFileRec back;
+        back.m_bLoading = 1;
+        back.m_hdr[4] = DATA_FILE_ID;
+        back.m_strPath = path;
+        ASSERT_EQ(back.OpenByName(), 1);
+        ASSERT_EQ(back.m_hdr[38], m);
+        ASSERT_EQ(back.m_hdr[39], extra);
+        for (int j = 0; j < extra; ++j) EXPECT_EQ(back.m_pDataY[size_t(m + j)], 400.5f + float(j)) << j;
+        if (c.technique == TECH_ICHRG) EXPECT_EQ(back.m_pDataW[size_t(m + 1)], 2001.0f);
     }
 }
 

@@ -229,18 +229,13 @@ void RegisterProbePiezoHandlers(CommandRegistry& r)
     r.Register(kPiezoRamp, StartRamp);
     // Code 7 reads the probe once a stage profile is attached: channel 0 the probe current,
     // 11 the probe and the substrate currents, 9 and 3 the open-circuit potential at the probe
-    // (on ADC 1 and ADC 2), each through the converters as the setters left them. With the
-    // cell off and no run going, the current converter of channel 0 sees the self-test
-    // circuit, not the probe, so the hardware test reads what it reads without a stage.
+    // (on ADC 1 and ADC 2), each through the converters as the setters left them.
     const CommandHandler* found = r.Find(CMD_READ_ADC_SUM);
     CommandHandler cell = found ? *found : CommandHandler();
     r.Register(CMD_READ_ADC_SUM, [cell](Instrument& i, F f) {
         const auto& slot = i.State().probeStage;
         const uint16_t channel = W(f, 0), n = W(f, 1);
-        double selfTest = 0.0;
-        const bool selfTestCircuit = channel == 0 && i.SelfTestReading(channel, selfTest);
-        if (!slot || !slot->attached || selfTestCircuit ||
-            (channel != 0 && channel != 11 && channel != 9 && channel != 3)) {
+        if (!slot || !slot->attached || (channel != 0 && channel != 11 && channel != 9 && channel != 3)) {
             if (cell) cell(i, f);
             return;
         }

@@ -5,7 +5,6 @@
 
 #include <functional>
 
-#include "emulator/probe_stage.h"
 #include "link/calibration_values.h"
 #include "link/emulator_ports.h"
 #include "link/instr_command_code.h"
@@ -143,25 +142,6 @@ TEST_F(SelfTest, AHealthyInstrumentPassesAndIsLeftAtRest)
     EXPECT_EQ(s.gainStages, (std::array<uint16_t, 3>{0, 0, 0}));
     EXPECT_EQ(s.adcChannel, 0);
     EXPECT_EQ(s.e1Code, 32768);
-}
-
-TEST_F(SelfTest, AnAttachedProbeStageLeavesTheTestCircuitToTheTest)
-{
-    // The scanning-probe workstation of the earlier probe generation: the stage is attached,
-    // but with the cell off the current converter reads the test circuit.
-    emulator::EmulatorOptions options;
-    options.probeGeneration = 'C';
-    StartEmulatorOn(1, options);
-    ASSERT_EQ(CSerialLink().OpenPort(), 1);
-    boxes_.boxes.clear();
-    CTestSmD t;
-    Prepare(t);
-    const std::string text = Run(t);
-    EXPECT_NE(text.find("Sensitivity test OK."), std::string::npos) << text;
-    EXPECT_NE(text.find("Analog circuitry test OK."), std::string::npos) << text;
-    for (float r : t.m_selfTest.fSensRatio) EXPECT_NEAR(r, 1.0f, 0.002f);
-    EXPECT_TRUE(OnInstrument(
-        1, [](emulator::Instrument& i) { return i.State().probeStage && i.State().probeStage->attached; }));
 }
 
 TEST_F(SelfTest, InjectedErrorsFailExactlyTheirLines)

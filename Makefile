@@ -14,7 +14,7 @@ endif
 
 .PHONY: setup configure build test start-test run release bench bench-compare clean
 
-# SETUP_PARTS: what scripts/setup installs beyond the build, test and run needs (fuzz, bench).
+# SETUP_PARTS: what scripts/setup installs beyond the build, test and run needs (fuzz, bench, dev).
 setup:
 	@if [ "$$(id -u)" = 0 ]; then bash scripts/setup $(SETUP_PARTS); else sudo bash scripts/setup $(SETUP_PARTS); fi
 

@@ -75,10 +75,12 @@ def show_time(s):
     return "%.3g ns" % (s / 1e-9)
 
 
-def pairs(label, count, run_program, run_peer, peer_first=False):
+def pairs(label, count, run_program, run_peer, peer_first=False, accurate=None):
     """Runs the two sides alternately `count` times; each run gives (seconds, accuracy text).
-    Prints the median ratio with both sides' median time and last accuracy."""
+    Prints the median ratio with both sides' median time and last accuracy. With `accurate`
+    (a run -> bool), a pair gives a ratio only when both of its runs meet the accuracy."""
     ratios, ours, theirs = [], [], []
+    missed = False
     for _ in range(count):
         if peer_first:
             p = run_peer()
@@ -88,12 +90,16 @@ def pairs(label, count, run_program, run_peer, peer_first=False):
             p = run_peer()
         ours.append(o)
         theirs.append(p)
-        if o[0] and p[0]:
+        if accurate and not (accurate(o) and accurate(p)):
+            missed = True
+        elif o[0] and p[0]:
             ratios.append(p[0] / o[0])
     load = os.getloadavg()[0]
     if ratios:
         print("%-52s %8.2fx  (pairs %d, min %.2f, max %.2f, load %.1f)" %
               (label, statistics.median(ratios), len(ratios), min(ratios), max(ratios), load), flush=True)
+    elif missed:
+        print("%-52s no ratio (a side misses the accuracy target; load %.1f)" % (label, load), flush=True)
     else:
         print("%-52s      n/a  (a side never did the work; load %.1f)" % (label, load), flush=True)
     for side, runs in (("program", ours), ("peer", theirs)):
@@ -169,6 +175,9 @@ def main():
         ok = abs(ip) <= CV_IP_PCT and abs(dep - CV_DEP_MV) <= CV_DEP_TOL_MV
         return "ip %+.3f %% of Randles-Sevcik, dEp %.2f mV (%s)" % (ip, dep, "within targets" if ok else "MISSES targets")
 
+    def cv_met(run):
+        return "(within targets)" in run[1]
+
     def cv_ours():
         r = program(build, "sim_cv/bench_sim_cv", "BM_ReversibleCv")
         return r["median_ms"] * 1e-3, within(r["ip_vs_RS_%"], r["dEp_mV"])
@@ -177,14 +186,19 @@ def main():
         r = peer("cv.py", "sim")
         return r["seconds"], within(r["ip_vs_RS_pct"], r["dEp_mV"]) + ", %d nodes" % r["nodes"]
 
+    def cv_bdf2():
+        r = peer("cv.py", "sim", "bdf2")
+        return r["seconds"], within(r["ip_vs_RS_pct"], r["dEp_mV"]) + ", %d nodes" % r["nodes"]
+
     if wanted("cv"):
         print("CV targets: ip within %.1f %% of Randles-Sevcik, dEp within %.1f mV of %.0f mV" %
               (CV_IP_PCT, CV_DEP_TOL_MV, CV_DEP_MV))
-        pairs("CV simulation, reversible, 2000 points vs NumPy FD", count, cv_ours, cv_theirs)
-        # The program steps by 1 mV at the least, one backward-Euler step a point, as the peer
-        # above does; the peer's BDF2 shows what the separation target costs it at the same points.
-        r = peer("cv.py", "sim", "bdf2")
-        print("    %-9s %10s   %s" % ("peer BDF2", show_time(r["seconds"]), within(r["ip_vs_RS_pct"], r["dEp_mV"])),
+        # A time ratio is only printed where both sides meet the targets. The program steps by
+        # 1 mV at the least, one backward-Euler step a point, which puts dEp at about 57.8 mV;
+        # the peer's BDF2 meets the targets at the same points, its backward Euler does not.
+        pairs("CV simulation, reversible, 2000 points vs NumPy FD BDF2", count, cv_ours, cv_bdf2, accurate=cv_met)
+        r = peer("cv.py", "sim")
+        print("    %-9s %10s   %s" % ("peer BE", show_time(r["seconds"]), within(r["ip_vs_RS_pct"], r["dEp_mV"])),
               flush=True)
 
     if wanted("cvfit"):
@@ -199,16 +213,23 @@ def main():
         run_loop(build)
 
 
+# The CV fit's curve carries Gaussian noise of this standard deviation (relative to its largest
+# current, from a fixed seed), so that neither side's simulator made the curve it fits.
+CV_FIT_NOISE = "0.01"
+
+
 def cv_fit(build, count):
-    """CV fit on the same curve, each side timed to the larger of the two final RMS errors."""
+    """CV fit on the same noisy curve, each side timed to the larger of the two final RMS errors."""
     with tempfile.TemporaryDirectory() as scratch:
         curve = os.path.join(scratch, "cv_fit_curve.csv")
-        first = program(build, "sim_cv/bench_cv_fit", "BM_CvFit/1", env={"QRX_CV_FIT_EXPORT": curve})
+        first = program(build, "sim_cv/bench_cv_fit", "BM_CvFit/1",
+                        env={"QRX_CV_FIT_EXPORT": curve, "QRX_CV_FIT_NOISE": CV_FIT_NOISE})
         theirs_first = peer("cv.py", "fit", curve)
         target = max(first["rms"], theirs_first["rms"]) * (1 + 1e-6)
 
         def ours():
-            r = program(build, "sim_cv/bench_cv_fit", "BM_CvFit/1", env={"QRX_CV_FIT_TARGET": repr(target)},
+            r = program(build, "sim_cv/bench_cv_fit", "BM_CvFit/1",
+                        env={"QRX_CV_FIT_TARGET": repr(target), "QRX_CV_FIT_NOISE": CV_FIT_NOISE},
                         extra=["--benchmark_repetitions=3"])
             return r["seconds_to_target"], "RMS %.4g at its end (%.3g s, %d evaluations)" % (
                 r["rms"], r["seconds"], r["evaluations"])
@@ -218,8 +239,8 @@ def cv_fit(build, count):
             return r["seconds_to_target"], "RMS %.4g at its end (%.3g s, %d evaluations)" % (
                 r["rms"], r["seconds"], r["evaluations"])
 
-        pairs("CV fit vs least_squares + NumPy FD, to RMS %.4g" % target, max(1, count // 2), ours, theirs,
-              peer_first=True)
+        pairs("CV fit of a noisy curve vs least_squares + NumPy FD, to RMS %.4g" % target, max(1, count // 2), ours,
+              theirs, peer_first=True)
 
 
 def processing_pairs(build, count):
@@ -282,8 +303,11 @@ def bin_open(build, count):
         def ours():
             r = program(build, "bin_file/bench_bin_file", "BM_OpenLongestBinMemory",
                         env={"QRX_BENCH_LONGEST_PATH": longest})
-            return seconds(r), "peak %.0f MB for %.0f MB; %.2fx a raw read into unfilled memory (%s)" % (
-                r["peak_MB"], r["file_MB"], r["x_raw_read"], show_time(r["raw_read_ms"] * 1e-3))
+            return seconds(r), ("peak %.0f MB for %.0f MB, %.2fx the file (goal 1.5, the bare record; into a "
+                                "document %.2fx the file, its present and displayed arrays both made); "
+                                "%.2fx a raw read into unfilled memory (%s)") % (
+                r["peak_MB"], r["file_MB"], r["peak_per_file"], r["document_peak_per_file"], r["x_raw_read"],
+                show_time(r["raw_read_ms"] * 1e-3))
 
         def theirs():
             if not os.path.exists(longest):

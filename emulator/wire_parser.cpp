@@ -53,8 +53,11 @@ void WireParser::Tick(uint64_t now_ms)
         return;
     }
     if ((state_ == State::Code || state_ == State::Words) && now_ms - lastByteMs_ >= kFrameGapMs) {
+        // A link check that no frame followed (the program only asked whether the instrument
+        // is there) was whole: nothing of a frame has come, so nothing is dropped.
+        const bool frameBegun = state_ == State::Words || codeBytes_ > 0;
         Reset();
-        events_.OnDropped("the sender fell silent inside a frame");
+        if (frameBegun) events_.OnDropped("the sender fell silent inside a frame");
     }
 }
 

@@ -32,7 +32,8 @@ public:
     virtual void OnFrame(const ReceivedFrame& frame) = 0;
     virtual void OnControl(uint8_t byte) = 0;
     virtual void OnStray(uint8_t byte) = 0;
-    // A partial frame was given up (the sender fell silent in the middle of it).
+    // A partial frame was given up (the sender fell silent in the middle of it). A link check
+    // that no code byte followed is no partial frame: the parser goes back to idle silently.
     virtual void OnDropped(const char* why) = 0;
     // Further counts to read after `code` beyond every sender's table (none by default).
     virtual void AddCounts(uint16_t, std::vector<uint16_t>&) {}

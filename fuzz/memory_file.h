@@ -1,7 +1,9 @@
 // A file in memory that the readers open by path, as they open files on disk: the fuzz
-// targets read their input through the file window without touching the disk.
+// targets read their input through the file window without touching the disk. With it, the
+// window and the data length an input picks.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -34,9 +36,19 @@ private:
 
 // The reading window for an input: its first byte picks 1 to 256 bytes, or a power of two
 // up to 64 KB, so that values, texts and lines straddle window ends.
-inline size_t WindowBytes(unsigned char b)
+inline size_t WindowBytes(unsigned char b) { return b < 128 ? size_t(b) * 2 + 1 : size_t(1) << (b % 17); }
+
+// The data length of the records an input reads into. Most inputs get short records, so that
+// making, comparing and freeing them (work over every point of the data length) stays small
+// beside the reading; one input in 32 gets records long enough for the unused parts of their
+// arrays to be handed back to the system rather than written. A hash of the whole input
+// chooses, so that no byte value common in inputs makes the long records common too.
+inline constexpr int32_t kShortDataLength = 1024;
+inline int32_t DataLength(const uint8_t* data, size_t size)
 {
-    return b < 128 ? size_t(b) * 2 + 1 : size_t(1) << (b % 17);
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+    return hash % 32 == 31 ? 65536 : kShortDataLength;
 }
 
 } // namespace qrx::fuzz

@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "document/app_settings.h"
 #include "document/file_io.h"
+#include "document/lb_doc.h"
 #include "files/data_file_rec.h"
 
 namespace {
@@ -218,6 +220,11 @@ BENCHMARK(BM_SaveBin)->Unit(benchmark::kMillisecond);
 // size, left unfilled as the open's arrays are (nothing zeroed before the read). Counters:
 // file_MB, peak_MB, peak_per_file (the goal is at most 1.5), x_raw_read, the open's time over
 // the raw read's (medians), and raw_read_ms.
+// The goal of 1.5 holds for the bare record that the open reads the file into. Opening the
+// file into a document (File > Open) makes both of the document's arrays of its points, the
+// present and the displayed ones, so it costs about twice the file: a third fresh process
+// opens it so, into a document made at that data length beforehand, and reports the peak
+// above the document (document_peak_per_file).
 
 constexpr int32_t kLongestLength = 16 * 1024 * 1024;
 
@@ -239,8 +246,9 @@ struct ChildFigures {
 
 // Runs `work` in a fresh child process: its time and the peak of its resident memory above
 // what it held when it began. False when the child could not run or failed.
-template <typename F>
-bool InChild(F&& work, ChildFigures& out)
+template <typename F, typename P = void (*)()>
+bool InChild(
+    F&& work, ChildFigures& out, P&& prepare = [] {})
 {
     int fds[2];
     if (::pipe(fds) != 0) return false;
@@ -248,6 +256,7 @@ bool InChild(F&& work, ChildFigures& out)
     if (pid < 0) return false;
     if (pid == 0) {
         ::close(fds[0]);
+        prepare(); // what the work needs, outside its figures
         // Resets VmHWM to the present resident size.
         if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
             std::fputs("5", f);
@@ -281,9 +290,24 @@ void BM_OpenLongestBinMemory(benchmark::State& state)
         size = bytes.size();
         qrx::WriteFileAtomically(path, bytes);
     }
-    std::vector<double> openMs, rawMs, peakMb;
+    std::vector<double> openMs, rawMs, peakMb, documentPeakMb;
     for (auto _ : state) {
-        ChildFigures open, raw;
+        ChildFigures open, raw, document;
+        std::unique_ptr<qrx::CLbDoc> doc;
+        const bool intoDocument = InChild(
+            [&] {
+                qrx::g_strCurrentDataFile = path;
+                return doc->LoadDataFile() && doc->m_presentParams.m_nPointCount == kLongestLength / 2;
+            },
+            document,
+            [&] {
+                qrx::g_nDataLength = kLongestLength;
+                qrx::g_appSettings.g_bOverrideWarning = 0;
+                doc = std::make_unique<qrx::CLbDoc>();
+                doc->AllocateDataArraysWithFallback(size_t(kLongestLength));
+                doc->ResetData();
+                doc->CommitSetupToData();
+            });
         const bool opened = InChild(
             [&] {
                 qrx::CDataFileRec rec(kLongestLength, qrx::CDataFileRec::ForReading{});
@@ -308,10 +332,11 @@ void BM_OpenLongestBinMemory(benchmark::State& state)
                 return done == size;
             },
             raw);
-        if (!opened || !read) {
+        if (!opened || !read || !intoDocument) {
             state.SkipWithError("the child process failed");
             break;
         }
+        documentPeakMb.push_back(document.peakMb);
         openMs.push_back(open.ms);
         rawMs.push_back(raw.ms);
         peakMb.push_back(open.peakMb);
@@ -322,6 +347,7 @@ void BM_OpenLongestBinMemory(benchmark::State& state)
     state.counters["file_MB"] = fileMb;
     state.counters["peak_MB"] = Median(peakMb);
     state.counters["peak_per_file"] = Median(peakMb) / fileMb;
+    state.counters["document_peak_per_file"] = Median(documentPeakMb) / fileMb;
     if (Median(rawMs) > 0) state.counters["x_raw_read"] = Median(openMs) / Median(rawMs);
     state.counters["raw_read_ms"] = Median(rawMs);
 }

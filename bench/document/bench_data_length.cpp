@@ -1,12 +1,19 @@
 // What the data length costs. A document made at 16384K (16 Mi points an array) against one
-// made at 256K: resident memory of the process and time to make it, as ratios (goal: at
-// most 1.5 each). Then a 134 MB data file of 16 Mi points (two curves of 8 Mi points, X and
-// Y stored) opened into the 16384K document (LoadDataFile), drawn by the plot view and
-// listed as text: for each step the peak resident memory above the document before the
-// open, as a multiple of the file's size (`*_peak_x_file`). The document holds an opened
-// file's points twice, in the present and in the displayed arrays, so 2.0 is the least the
-// open can reach; each step's own cost, its peak above what was resident before it, is
-// reported beside (`*_step_x_file`).
+// made at 256K: the document's own resident memory (what the process holds with the document
+// made, less what it held before), as a ratio (goal: at most 1.5). The times of the makings
+// are given with their spread (the fastest, the median and the slowest of seven in one
+// process), but no time ratio: making a document is a step of a few milliseconds whose time
+// in one process moves with what ran before it, so a ratio of two such times says nothing
+// about the data length.
+//
+// Then a 134 MB data file of 16 Mi points (two curves of 8 Mi points, X and Y stored) opened
+// into the 16384K document (LoadDataFile), drawn by the plot view and listed as text: for each
+// step the peak resident memory above the document before the open, as a multiple of the
+// file's size (`*_peak_x_file`). The open makes both of the document's arrays of the file's
+// points, the present ones and the displayed ones, so it costs about 2.0 times the file: that
+// is the price of holding the data twice, not a limit of the reading (the bare record, read
+// alone, stays within 1.5 times the file: bench/bin_file). Each step's own cost, its peak
+// above what was resident before it, is reported beside (`*_step_x_file`).
 //
 // "Making a document" is the data part of the document's construction: the arrays at the
 // data length, a new experiment's values, the commit to the displayed set and the display.
@@ -25,6 +32,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
@@ -83,20 +92,33 @@ double MakeDocument(CLbDoc& doc, size_t length)
 }
 
 struct Made {
-    double ms = 1e300;
-    size_t resident = 0;
+    double fastestMs = 0, medianMs = 0, slowestMs = 0;
+    double ownBytes = 0; // the median of the document's own resident memory
 };
 
-// The fastest of a few makings, with the process's resident memory holding the document.
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Seven makings at `length`: their times, and the resident memory each document added to the
+// process (measured with the document made, against the process before it was constructed).
 Made MakeAt(size_t length)
 {
-    Made best;
+    std::vector<double> ms, own;
     for (int k = 0; k < 7; ++k) {
+        const double before = double(Resident());
         auto doc = std::make_unique<CLbDoc>();
-        best.ms = std::min(best.ms, MakeDocument(*doc, length));
-        best.resident = std::max(best.resident, Resident());
+        ms.push_back(MakeDocument(*doc, length));
+        own.push_back(double(Resident()) - before);
     }
-    return best;
+    Made made;
+    made.fastestMs = *std::min_element(ms.begin(), ms.end());
+    made.slowestMs = *std::max_element(ms.begin(), ms.end());
+    made.medianMs = Median(ms);
+    made.ownBytes = Median(own);
+    return made;
 }
 
 void BM_DocumentAtDataLength(benchmark::State& state)
@@ -106,12 +128,14 @@ void BM_DocumentAtDataLength(benchmark::State& state)
         small = MakeAt(kSmall);
         large = MakeAt(kLarge);
     }
-    state.counters["ms_256K"] = small.ms;
-    state.counters["ms_16384K"] = large.ms;
-    state.counters["MB_256K"] = double(small.resident) / 1e6;
-    state.counters["MB_16384K"] = double(large.resident) / 1e6;
-    state.counters["time_ratio"] = large.ms / small.ms;
-    state.counters["memory_ratio"] = double(large.resident) / double(small.resident);
+    for (const auto& [name, m] : {std::pair{"256K", small}, std::pair{"16384K", large}}) {
+        const std::string n = name;
+        state.counters["ms_fastest_" + n] = m.fastestMs;
+        state.counters["ms_median_" + n] = m.medianMs;
+        state.counters["ms_slowest_" + n] = m.slowestMs;
+        state.counters["own_MB_" + n] = m.ownBytes / 1e6;
+    }
+    state.counters["own_memory_ratio"] = small.ownBytes > 0 ? large.ownBytes / small.ownBytes : 0.0;
 }
 BENCHMARK(BM_DocumentAtDataLength)->Unit(benchmark::kMillisecond)->Iterations(1);
 

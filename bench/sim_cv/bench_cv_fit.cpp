@@ -8,7 +8,10 @@
 // between two polls.
 // `make bench-compare` sets the stride-1 fit beside SciPy's least_squares over a NumPy
 // finite-difference code on the same curve (bench/peers/cv.py fit), each timed to the same RMS
-// error (QRX_CV_FIT_TARGET), and repeats it (--benchmark_repetitions) for a warm median.
+// error (QRX_CV_FIT_TARGET), and repeats it (--benchmark_repetitions) for a warm median. There
+// the curve carries Gaussian noise (QRX_CV_FIT_NOISE: its standard deviation relative to the
+// largest current, from a fixed seed), so that the fitted curve is not one that the program's
+// own simulator made and neither side's model fits it exactly.
 // BM_CvFitAt2mV fits the engine tests' curve (0.35 to -0.15 V and back at 2 mV, 500 points)
 // at strides 1 to 4. Both report the fitted values and their deviations from the true ones:
 // a stride simulates with the coarser step s x dE, whose discretisation the fit absorbs.
@@ -19,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "platform/gfx/device_context.h"
@@ -49,11 +53,25 @@ void Export(const qrx::CCvFitEngine& e, const qrx::CvFitParameterValues& p, cons
     std::fclose(f);
 }
 
+// The curve with the noise QRX_CV_FIT_NOISE asks for (none when it is unset or not above 0).
+std::vector<float> WithNoise(std::vector<float> current)
+{
+    const char* text = std::getenv("QRX_CV_FIT_NOISE");
+    const double relative = text ? std::atof(text) : 0.0;
+    if (!(relative > 0.0) || current.empty()) return current;
+    float largest = 0.0f;
+    for (float i : current) largest = std::max(largest, std::fabs(i));
+    std::mt19937 random(20240611);
+    std::normal_distribution<double> noise(0.0, relative * double(largest));
+    for (float& i : current) i = static_cast<float>(double(i) + noise(random));
+    return current;
+}
+
 void FitAndReport(benchmark::State& state, const qrx::test::Scan& sc)
 {
     const int stride = static_cast<int>(state.range(0));
     const qrx::test::Truth truth;
-    const std::vector<float> measured = qrx::test::Measured(truth, sc);
+    const std::vector<float> measured = WithNoise(qrx::test::Measured(truth, sc));
     int evaluations = 0, mostBetweenPolls = 0;
     double seconds = 0.0, longestGapMs = 0.0, err = 0.0, ks = 0.0, e0 = 0.0, alpha = 0.0, cdl = 0.0;
     // The error to reach (QRX_CV_FIT_TARGET): the seconds until the fit's error or best error,

@@ -53,8 +53,10 @@ void RunOnce(benchmark::State& state, const CvSimInput& in)
 // 0.1 V/s, 298.15 K). Reports the cathodic peak current against Randles-Sevcik (percent), the
 // peak separation (mV: 57.3 for the linear sweep; one backward-Euler step per 1 mV point lags
 // each peak by about a quarter of a step, which gives 57.8) and the median time of the
-// repeated runs; `make bench-compare` sets it beside a NumPy finite-difference code
-// that reaches the same accuracy (bench/peers/cv.py sim).
+// repeated runs. `make bench-compare` shows it beside a NumPy finite-difference code that
+// steps the same way (bench/peers/cv.py sim) and beside that code's BDF2 variant, which meets
+// the separation target of 57 +- 0.5 mV; since the simulator's step is at least 1 mV, the
+// program misses that target, so no time ratio is printed for this pairing.
 void BM_ReversibleCv(benchmark::State& state)
 {
     const CvSimInput in = Input("A+e=B", 1e4f);

@@ -60,11 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
     // Odd sizes read with a configured model, so the technique check runs too. The last byte
-    // picks the window of the file read, and with it a data length long enough for the
-    // unused parts of its arrays to be handed back to the system rather than written.
+    // picks the window of the file read.
     const int32_t model = size % 2 ? qrx::kModelNumberWk60 : 0;
     const unsigned char pick = size > 0 ? data[size - 1] : 0;
-    const int32_t dataLength = pick % 4 == 3 ? 65536 : 4096;
+    const int32_t dataLength = qrx::fuzz::DataLength(data, size);
     qrx::CDataFileRec rec(dataLength);
     const int result = ReadBin(rec, bytes, model);
     CompareWithFileRead(rec, result, bytes, qrx::fuzz::WindowBytes(pick), dataLength, model);
@@ -76,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (ReadBin(again, rec.m_file.bytes, 0) != 1) std::abort();
     }
 
-    qrx::CDataFileRec xy(4096);
+    qrx::CDataFileRec xy(qrx::fuzz::kShortDataLength);
     xy.m_bLoading = 1;
     xy.m_file.bytes = bytes;
     xy.TransferXYFile();
 
-    qrx::CDataFileRec text(4096);
+    qrx::CDataFileRec text(qrx::fuzz::kShortDataLength);
     text.m_file.bytes = bytes;
     for (int k = 0; k < 4 && !text.m_opt[87]; ++k) text.ReadTextLine();
     return 0;

@@ -547,7 +547,8 @@ void RunQuietCellLoop(CRunEngine& e, platform::DeviceContext* dc, const LoopInpu
     e.m_block.F(106) = 10.0f;
     e.m_nMaxPoints = 64;
     e.m_fSampleIntervalParam = (in.pick & 4) ? 0.05f : 0.1f;
-    e.m_fRunTimeParam = e.m_fSampleIntervalParam * static_cast<float>(in.points);
+    // At least one storage interval: the dialogs allow no shorter run.
+    e.m_fRunTimeParam = e.m_fSampleIntervalParam * static_cast<float>(std::max(in.points, 1));
     switch (in.pick % 4) {
     case 0:
     case 1:
@@ -924,7 +925,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                          : scanCurve   ? 4
                          : imaging     ? 16
                          : planned     ? std::max(e.m_nMaxPoints, 0)
-                                       : in.points;
+                         // The quiet-cell loops run at least one storage interval.
+                         : loop.run == RunQuietCellLoop ? std::max(in.points, 1)
+                                                        : in.points;
         if (e.m_nPointCount < 0 || e.m_nPointCount > most) std::abort();
         // The hold currents of chronopotentiometry follow its potentials within the buffers.
         const bool segmentsFollow = loop.technique == TECH_CP || loop.technique == TECH_SISECM;

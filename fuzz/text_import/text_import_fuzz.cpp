@@ -40,10 +40,9 @@ void CompareWithFileImport(const qrx::CDataFileRec& inMemory, const uint8_t* dat
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!data) size = 0;
-    // The last byte picks the window of the file import and the data length: long enough,
-    // sometimes, for the unused parts of the arrays to be handed back to the system.
+    // The last byte picks the window of the file import.
     const unsigned char pick = size > 0 ? data[size - 1] : 0;
-    const int32_t dataLength = pick % 4 == 3 ? 65536 : 4096;
+    const int32_t dataLength = qrx::fuzz::DataLength(data, size);
     qrx::CDataFileRec rec(dataLength);
     rec.m_bLoading = 1;
     rec.m_file.bytes.assign(reinterpret_cast<const char*>(data), size);

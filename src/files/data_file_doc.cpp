@@ -369,8 +369,9 @@ ListDataSource RecordListingSource(const CLbDoc& doc, const CDataFileRec& rec, c
     src.data = &set;
     src.peaks = &doc.m_presentParams;
     src.setupModel = doc.m_nModel;
-    src.model = doc.m_presentParams.m_nDataModel;
-    src.modelSuffix = doc.m_presentParams.m_nModelSuffix;
+    // The header names the present instrument model and its letter, not the record's.
+    src.model = doc.m_nModel;
+    src.modelSuffix = g_nInstrumentModelExt;
     src.e2Mode = doc.m_presentParams.m_bE2DiffScan;
     src.endCurrentMode = doc.m_nStopMode;
     src.probeMode = doc.m_nSmplChannel;

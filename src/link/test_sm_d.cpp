@@ -6,6 +6,7 @@
 #include "link/calibration_values.h"
 #include "link/command_frame.h"
 #include "link/instr_command_code.h"
+#include "link/timer_words.h"
 #include "platform/clock/clock.h"
 #include "platform/ui/message_box.h"
 
@@ -335,28 +336,11 @@ void CTestSmD::SetCcTimerWords(float seconds)
     // (in double precision it falls a hair short and the reload word would be one off).
     float n = seconds * 1e8f;
     if (!std::isfinite(n) || n < 0.0f) n = 0.0f;
-    n = std::min(n, 1e15f); // far beyond any test time; keeps the counts inside 64 bits
-    if (n < 65536.0f) {
-        m_nCcReload = 65536 - static_cast<int>(n);
-        m_nCcPrescale = 0;
-        return;
-    }
-    if (n < 786432.0f) {
-        m_nCcReload = 65536 - static_cast<int>(n / 12.0f);
-        m_nCcPrescale = 1;
-        return;
-    }
-    m_nCcPrescale = 2;
-    int64_t count = static_cast<int64_t>(n / 65536.0f) + 1;
-    int64_t ticks = static_cast<int64_t>(n);
-    if (count >= 65536) {
-        m_nCcPrescale = 3;
-        const float n12 = n / 12.0f;
-        count = static_cast<int64_t>(n12 / 65536.0f) + 1;
-        ticks = static_cast<int64_t>(n12);
-    }
-    m_nCcCount = count;
-    m_nCcReload = static_cast<int>(65536 - ticks / count);
+    n = std::min(n, 1e15f); // far beyond any test time
+    const TimerWords w = TimerWordsForTicks(n);
+    m_nCcPrescale = w.prescale;
+    if (w.dividerSet) m_nCcCount = w.divider;
+    m_nCcReload = static_cast<int>(w.reload);
 }
 
 void CTestSmD::SetSineWaveWords(float amplitude, float hertz)

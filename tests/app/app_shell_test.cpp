@@ -17,12 +17,14 @@
 #include "commands/command_ids.h"
 #include "commands/menus.h"
 #include "commands/toolbars.h"
+#include "document/zplot_source_builder.h"
 #include "emulator/emulator.h"
 #include "files/data_file_doc.h"
 #include "link/protocol_constants.h"
 #include "link/serial_link.h"
 #include "platform/clock/clock.h"
 #include "platform/scripted/scripted_host.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 namespace {
@@ -97,6 +99,30 @@ TEST_F(AppShell, FirstStartCreatesTheUnicodeProfileAndExitWritesTheKeys)
     EXPECT_TRUE(ini.GetProfileBinary("MFCToolBar_MFCToolBarParameters", "CommandsUsage").has_value());
     EXPECT_TRUE(ini.GetProfileBinary("MFCToolBar_MFCToolBar-593980", "Buttons").has_value());
     EXPECT_TRUE(ini.GetProfileBinary("MFCToolBar_MFCToolBar-593982e2", "Buttons").has_value());
+}
+
+TEST_F(AppShell, StartUpInstallsTheImpedancePlotSource)
+{
+    // Nothing installed beforehand: the program's own start-up must do it.
+    SetZplotSourceBuilder(nullptr);
+    CLbApp& app = Start();
+    ASSERT_NE(GetZplotSourceBuilder(), nullptr);
+    // A spectrum of three points under the interactive plot kind gets its VTK source.
+    CLbDoc& doc = *app.Documents().front();
+    doc.m_presentParams.m_nTechnique = TECH_IMP;
+    doc.m_presentParams.m_nPointCount = 3;
+    const float f[] = {1000, 100, 10}, re[] = {110, 150, 190}, im[] = {-30, -60, -20};
+    for (int q = 0; q < 3; ++q) {
+        doc.m_pXRaw[q] = f[q];
+        doc.m_pYRaw[q] = re[q];
+        doc.m_pYRaw[3 + q] = im[q];
+    }
+    doc.ApplyVtkZplotWish(4, true);
+    EXPECT_EQ(doc.m_bVtkSourceBuilt, 1);
+    EXPECT_NE(doc.m_vtkSource_testing, nullptr);
+    doc.ApplyVtkZplotWish(0, false);
+    EXPECT_EQ(doc.m_vtkSource_testing, nullptr);
+    Quit();
 }
 
 TEST_F(AppShell, SecondStartKeepsTheToolbarLayoutAnotherVersionDoesNot)

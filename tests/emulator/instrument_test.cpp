@@ -3,6 +3,8 @@
 // outside a frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "emulator/instrument.h"
@@ -126,13 +128,41 @@ TEST_F(InstrumentTest, SyncInsteadOfACodeRestartsTheCheck)
     EXPECT_TRUE(ins_.State().cellOn);
 }
 
-TEST_F(InstrumentTest, SenderFallingSilentInsideAFrameIsDropped)
+// The notes that say a partial frame was dropped.
+int DroppedNotes(const std::vector<std::string>& notes)
 {
-    Feed(Handshake());
-    Feed({CMD_SET_GAIN_STAGES, 0, 3, 0, 7});
+    return static_cast<int>(std::count_if(
+        notes.begin(), notes.end(), [](const std::string& n) { return n.rfind("partial frame dropped", 0) == 0; }));
+}
+
+TEST_F(InstrumentTest, SenderFallingSilentInsideAFrameIsDroppedAndLogged)
+{
+    // Silence after the code's low byte, and in the middle of the words.
+    const Bytes cuts[] = {{CMD_SET_GAIN_STAGES}, {CMD_SET_GAIN_STAGES, 0, 3, 0, 7}};
+    for (const Bytes& cut : cuts) {
+        Feed(Handshake());
+        Feed(cut);
+        Advance(WireParser::kFrameGapMs);
+        EXPECT_TRUE(ins_.Frames().empty());
+        EXPECT_EQ(DroppedNotes(ins_.TakeNotes()), 1) << cut.size();
+        EXPECT_EQ(Feed({kLinkSyncByte}), Bytes{kLinkSyncByte});
+        Feed({IdentByteForModel(kModelNumberSm10)});
+        Advance(WireParser::kFrameGapMs);
+        ins_.TakeNotes();
+    }
+}
+
+TEST_F(InstrumentTest, ALinkCheckThatNoFrameFollowsDropsNothing)
+{
+    // The program's check whether the instrument is there: sync, identification, acknowledge.
+    EXPECT_EQ(Feed(Handshake()), (Bytes{kLinkSyncByte, kLinkAckByte}));
     Advance(WireParser::kFrameGapMs);
-    EXPECT_TRUE(ins_.Frames().empty());
-    EXPECT_EQ(Feed({kLinkSyncByte}), Bytes{kLinkSyncByte});
+    Advance(10 * WireParser::kFrameGapMs);
+    EXPECT_EQ(DroppedNotes(ins_.TakeNotes()), 0);
+    // The next command is read whole.
+    Feed(Frame(CommandSender::RunEngine, CMD_CELL_ON, {}));
+    EXPECT_TRUE(ins_.State().cellOn);
+    EXPECT_EQ(DroppedNotes(ins_.TakeNotes()), 0);
 }
 
 TEST_F(InstrumentTest, ControlBytesAndTheZeroCurrentWord)

@@ -192,8 +192,10 @@ TEST_F(TextImport, EveryImportableTechniqueReadsBackWhatItsListingSays)
 {
     const Format formats[] = {{0, 4}, {1, 3}, {2, 10}, {0, 10}, {1, 3}};
     auto doc = std::make_unique<CLbDoc>();
-    doc->m_presentParams.m_nDataModel = kModelNumberWk60;
-    doc->m_presentParams.m_nModelSuffix = 5;
+    // The listings name the instrument model the program drives and its letter.
+    doc->m_nModel = kModelNumberWk60;
+    const int32_t savedLetter = g_nInstrumentModelExt;
+    g_nInstrumentModelExt = 5;
     const fs::path path = dir_ / "listing.txt";
     size_t k = 0;
     for (const int32_t t : kImportable) {
@@ -250,6 +252,7 @@ TEST_F(TextImport, EveryImportableTechniqueReadsBackWhatItsListingSays)
         }
         ++k;
     }
+    g_nInstrumentModelExt = savedLetter;
 }
 
 TEST_F(TextImport, PointsComeBackWithinTheirPrintedDigits)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "link/calibration_values.h"
 #include "link/emulator_ports.h"
@@ -243,6 +244,24 @@ TEST(TestObjectConversion, CcTimerWordsOfTheThreeBands)
         EXPECT_EQ(t.m_nCcPrescale, c.prescale) << c.seconds;
         EXPECT_EQ(t.m_nCcReload, c.reload) << c.seconds;
         EXPECT_EQ(t.m_nCcCount, c.count < 0 ? 7 : c.count) << c.seconds;
+    }
+    // No time, a time below zero or no finite number: no ticks, the whole reload.
+    for (float seconds :
+         {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        CTestSmD t;
+        t.SetCcTimerWords(seconds);
+        EXPECT_EQ(t.m_nCcPrescale, 0) << seconds;
+        EXPECT_EQ(t.m_nCcReload, 65536) << seconds;
+    }
+    // A time far beyond any test is held at 1e15 ticks: ticks / 12 in about 1.27e9 runs of at
+    // most 65536 (counted in single precision), and the words give that interval back.
+    for (float seconds : {1e9f, 1e20f}) {
+        CTestSmD t;
+        t.SetCcTimerWords(seconds);
+        EXPECT_EQ(t.m_nCcPrescale, 3) << seconds;
+        EXPECT_NEAR(double(t.m_nCcCount) / (1e15 / 12 / 65536), 1.0, 1e-6) << seconds;
+        const double ticks = 12.0 * double(65536 - t.m_nCcReload) * double(t.m_nCcCount);
+        EXPECT_NEAR(ticks / 1e15, 1.0, 1e-4) << seconds;
     }
 }
 

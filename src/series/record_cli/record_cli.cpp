@@ -120,12 +120,45 @@ bool SplitAssignment(const std::string& arg, std::string& name, double& value)
     return false;
 }
 
-// The record's technique id (its field m_iTechnique); -1 for a record without one.
-int TechniqueOf(const FieldList& fields)
+// The record's technique id (its field m_iTechnique); none for a record without one.
+std::optional<int> TechniqueOf(const FieldList& fields)
 {
     for (const FieldSlot& s : fields.Slots())
         if (s.name == "m_iTechnique") return s.whole ? *s.whole : TruncToInt(double(*s.real));
-    return -1;
+    return std::nullopt;
+}
+
+// Keeps every box and beep of a trial edit to itself.
+class QuietBoxes : public platform::MessageBoxHost {
+public:
+    QuietBoxes() : previous_(platform::GetMessageBoxHost()) { platform::SetMessageBoxHost(this); }
+    ~QuietBoxes() override { platform::SetMessageBoxHost(previous_); }
+    platform::MbResult Show(const platform::MessageBoxRequest& r) override
+    {
+        shown.push_back(r.text);
+        return platform::MbResult::Ok;
+    }
+    void Beep() override {}
+    std::vector<std::string> shown;
+
+private:
+    platform::MessageBoxHost* previous_;
+};
+
+// Whether the record's edit refuses `technique` as an invalid technique id: a fresh record of
+// the kind, set to that technique, is edited with every dialog cancelled and every box kept
+// quiet, and says so or not. The check then refuses the same ids as the edit.
+bool EditRefusesTechnique(const SeriesRecordKind& kind, int technique)
+{
+    std::unique_ptr<SeriesRecordHandle> trial = kind.make();
+    trial->SetTechnique(technique);
+    QuietBoxes boxes;
+    const RecordDialogRunner runner = CurrentRecordDialogRunner();
+    SetRecordDialogRunner([](const std::string&, MemberBag&, std::vector<std::string>&) { return platform::IDCANCEL; });
+    trial->Edit();
+    SetRecordDialogRunner(runner);
+    const std::string invalid = InvalidTechniqueMessage(technique);
+    return std::find(boxes.shown.begin(), boxes.shown.end(), invalid) != boxes.shown.end();
 }
 
 int Usage(std::ostream& err, const std::string& why)
@@ -198,8 +231,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         ~Restore() { SetRecordDialogRunner(runner == PrintingRunner ? nullptr : runner); }
     } restore{g_run.realRunner};
 
-    if (op == "check") record->Check();
-    else if (op == "edit") {
+    if (op == "check") {
+        // The record's check itself has no word for a technique it has no case for; the
+        // edit's refusal is shown first, as the edit shows it.
+        const std::optional<int> technique = TechniqueOf(fields);
+        if (technique && EditRefusesTechnique(*kind, *technique))
+            platform::MessageBox(InvalidTechniqueMessage(*technique), "", platform::MbButtons::Ok);
+        record->Check();
+    } else if (op == "edit") {
         const int result = record->Edit();
         out << "result " << result << "\n";
     } else if (op.rfind("sens", 0) == 0) {
@@ -221,7 +260,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << s.name << " = " << (s.real ? Number(static_cast<double>(*s.real)) : std::to_string(*s.whole)) << "\n";
     for (const auto& [name, text] : record->Texts()) out << name << " = \"" << text << "\"\n";
     // The record said that it has no case for its technique: the operation failed.
-    const std::string invalid = InvalidTechniqueMessage(TechniqueOf(fields));
+    const std::optional<int> technique = TechniqueOf(fields);
+    if (!technique) return 0;
+    const std::string invalid = InvalidTechniqueMessage(*technique);
     return std::find(boxes.shown.begin(), boxes.shown.end(), invalid) != boxes.shown.end() ? 1 : 0;
 }
 

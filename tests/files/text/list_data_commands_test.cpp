@@ -406,11 +406,20 @@ TEST_F(ListingCommands, DataFileSidePrintsThePresentModelAndWritesTheFile)
     auto rec = std::make_unique<CDataFileRec>();
     FillRecordFromDocument(*rec, *doc_, "Ag/AgCl", kModelNumberWk00);
     rec->m_hdr[2] = kModelNumberBp10; // the record's own model: not printed
-    doc_->m_presentParams.m_nDataModel = kModelNumberHh90;
-    doc_->m_presentParams.m_nModelSuffix = 2;
+    // Nor the model of the present data: the instrument model the program drives, with its
+    // letter.
+    doc_->m_presentParams.m_nDataModel = kModelNumberBp20;
+    doc_->m_presentParams.m_nModelSuffix = 3;
+    doc_->m_nModel = kModelNumberHh90;
+    const int32_t savedLetter = g_nInstrumentModelExt;
+    g_nInstrumentModelExt = 2;
     const std::string path = (dir_ / "conv.txt").string();
     EXPECT_EQ(doc_->WriteTextFile(*rec, path), 1);
     EXPECT_TRUE(fs::exists(path));
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("\r\nInstrument Model:  QRX" + std::to_string(kModelNumberHh90) + "B\r\n"), std::string::npos)
+        << text.substr(0, 200);
 
     // On the screen (List Data File) the same filling, watched.
     Seen seen;
@@ -419,6 +428,7 @@ TEST_F(ListingCommands, DataFileSidePrintsThePresentModelAndWritesTheFile)
     EXPECT_EQ(seen.model, kModelNumberHh90);
     EXPECT_EQ(seen.dataFile, path);
     EXPECT_EQ(seen.to, 6);
+    g_nInstrumentModelExt = savedLetter;
 
     // A folder that does not exist.
     EXPECT_EQ(doc_->WriteTextFile(*rec, (dir_ / "nowhere" / "x.txt").string()), 0);

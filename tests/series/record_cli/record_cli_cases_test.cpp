@@ -109,9 +109,16 @@ TEST(RecordCliCases, ExitCodeSaysWhetherTheOperationFailed)
         int code;
     };
     const Case cases[] = {
-        {{"Toy", "check", "m_fInitE=0.5"}, 0},      {{"Toy", "edit", "--dialog", "ok", "m_fInitE=0.2"}, 0},
-        {{"Toy", "edit", "--dialog", "cancel"}, 0}, {{"Sm", "edit", "m_iTechnique=31"}, 1},
-        {{"SmB", "edit", "m_iTechnique=14"}, 1},    {{"Nope", "check"}, 2},
+        {{"Toy", "check", "m_fInitE=0.5"}, 0},
+        {{"Toy", "edit", "--dialog", "ok", "m_fInitE=0.2"}, 0},
+        {{"Toy", "edit", "--dialog", "cancel"}, 0},
+        {{"Sm", "edit", "m_iTechnique=31"}, 1},
+        {{"SmB", "edit", "m_iTechnique=14"}, 1},
+        {{"Nope", "check"}, 2},
+        // The check refuses what the edit refuses, and only that.
+        {{"Sm", "check", "m_iTechnique=31"}, 1},
+        {{"SmB", "check", "m_iTechnique=14"}, 1},
+        {{"Sm", "check", "m_iTechnique=0"}, 0},
         {{"Toy", "edit", "m_fNoSuchField=1"}, 2},
     };
     for (const Case& c : cases) {
@@ -120,6 +127,8 @@ TEST(RecordCliCases, ExitCodeSaysWhetherTheOperationFailed)
         std::string line;
         for (const std::string& a : c.args) line += a + " ";
         EXPECT_EQ(RunRecordCli(c.args, out, err), c.code) << line << "\n" << out.str() << err.str();
+        // A refusal says why, the same way for both operations.
+        if (c.code == 1) EXPECT_NE(out.str().find("Invalid technique ID = "), std::string::npos) << line;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "link/command_frame.h"
 #include "link/protocol_constants.h"
+#include "link/timer_words.h"
 #include "platform/clock/clock.h"
 #include "run/secm/secm_positioners.h"
 
@@ -33,24 +34,12 @@ void SetStepperMotorType(int type)
 
 void SpeedToTimerWords(double periodS, StepperTimerWords& w)
 {
-    float t = static_cast<float>(periodS * 100000000.0);
-    if (t < 65536.0f) {
-        w.mode = 0;
-        w.reload = static_cast<uint32_t>(65536 - static_cast<int64_t>(t));
-    } else if (t < 786432.0f) {
-        w.mode = 1;
-        w.reload = static_cast<uint32_t>(65536 - static_cast<int64_t>(t / 12.0f));
-    } else {
-        w.mode = 2;
-        auto n = static_cast<uint64_t>(t / 65536.0f) + 1;
-        if (n >= 65536) {
-            w.mode = 3;
-            t = t / 12.0f;
-            n = static_cast<uint64_t>(t / 65536.0f) + 1;
-        }
-        w.divider = static_cast<uint32_t>(n);
-        w.reload = static_cast<uint32_t>(65536 - static_cast<int64_t>(static_cast<uint64_t>(t) / n));
-    }
+    // A period that is no number, or none at all (a zero frequency), gives the shortest words;
+    // one beyond the timer's reach the longest.
+    const TimerWords t = TimerWordsForTicks(static_cast<float>(periodS * 100000000.0));
+    w.mode = static_cast<uint32_t>(t.prescale);
+    if (t.dividerSet) w.divider = static_cast<uint32_t>(t.divider);
+    w.reload = static_cast<uint32_t>(t.reload);
 }
 
 double StepperPosition::Um(double periodNm, int motorType) const

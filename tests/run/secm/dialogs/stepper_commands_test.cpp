@@ -36,6 +36,30 @@ TEST(StepperWords, TimerWordsOfTheStepPeriod)
     EXPECT_EQ(w.divider, 16u);
 }
 
+TEST(StepperWords, TimerWordsOfPeriodsBeyondTheTimer)
+{
+    // 0.01 Hz: 1e10 ticks, past 65535 runs of 65536, so the ticks are divided by 12 first:
+    // 833333333 over 12716 runs (833333333 / 65536 = 12715.5).
+    StepperTimerWords w;
+    SpeedToTimerWords(100.0, w);
+    EXPECT_EQ(w.mode, 3u);
+    EXPECT_EQ(w.divider, 12716u);
+    EXPECT_EQ(w.reload, 65536u - 833333333u / 12716u);
+    // No frequency at all, or one so low that the divider would pass its 31 bits: the
+    // longest interval the timer holds (the whole 65536 counts, 2^31 - 1 runs, ticks / 12).
+    for (double hz : {0.0, 1e-9}) {
+        StepperTimerWords longest;
+        SpeedToTimerWords(1.0 / hz, longest);
+        EXPECT_EQ(longest.mode, 3u) << hz;
+        EXPECT_EQ(longest.divider, 0x7FFFFFFFu) << hz;
+        EXPECT_EQ(longest.reload & 0xFFFF, 0u) << hz;
+    }
+    // A period below zero counts no ticks.
+    SpeedToTimerWords(-1.0, w);
+    EXPECT_EQ(w.mode, 0u);
+    EXPECT_EQ(w.reload, 65536u);
+}
+
 TEST(StepperWords, PositionsAndEncodings)
 {
     // One period backwards from the table start: -16 um with the 16000 nm period.

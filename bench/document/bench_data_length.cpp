@@ -15,13 +15,25 @@
 // alone, stays within 1.5 times the file: bench/bin_file). Each step's own cost, its peak
 // above what was resident before it, is reported beside (`*_step_x_file`).
 //
+// The same file's "Data List" (BM_DataListOfLargeFile) against writing its listing to a file:
+// goals, filling the dialog within 2x the file write's time and 1.5x the text in memory above
+// the listing itself; a whole copy, or its refusal, within 2x the text and a few seconds of
+// CPU; clipboard requests that grow nothing.
+//
 // "Making a document" is the data part of the document's construction: the arrays at the
 // data length, a new experiment's values, the commit to the displayed set and the display.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMimeData>
+#include <QTimer>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,7 +52,11 @@
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
+#include "files/text/list_data.h"
 #include "platform/qt/qt_gfx_surface.h"
+#include "platform/qt/qt_ui_dialog.h"
+#include "platform/qt/qt_ui_host.h"
+#include "platform/ui/message_box.h"
 #include "view/plot/lb_view.h"
 
 namespace qrx {
@@ -72,6 +88,14 @@ void ResetPeak()
         std::fputs("5", f);
         std::fclose(f);
     }
+}
+
+// The process's CPU time in ms.
+double CpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double MsSince(std::chrono::steady_clock::time_point t0)
@@ -181,7 +205,8 @@ bool WriteLargeFile(const std::string& path)
     return rec->SaveByName(path) == 1;
 }
 
-void BM_OpenDrawListLargeFile(benchmark::State& state)
+// Offscreen Qt and the settings of a document at 16384K.
+void SetUpLargeRun()
 {
     static int argc = 1;
     static char name[] = "bench_document";
@@ -193,6 +218,11 @@ void BM_OpenDrawListLargeFile(benchmark::State& state)
     g_nDataLength = int32_t(kLarge);
     g_nPlotWidth = 1280;
     g_nPlotHeight = 960;
+}
+
+void BM_OpenDrawListLargeFile(benchmark::State& state)
+{
+    SetUpLargeRun();
     const std::string path = TempPath("qrx_bench_data_length.bin");
     const std::string listing = TempPath("qrx_bench_data_length.txt");
     if (!WriteLargeFile(path)) {
@@ -250,6 +280,142 @@ void BM_OpenDrawListLargeFile(benchmark::State& state)
     std::remove(listing.c_str());
 }
 BENCHMARK(BM_OpenDrawListLargeFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+double CpuMsSince(double cpu0) { return CpuMs() - cpu0; }
+
+// Counts the boxes shown instead of showing them.
+class CountedBoxes : public platform::MessageBoxHost {
+public:
+    platform::MbResult Show(const platform::MessageBoxRequest& request) override
+    {
+        ++shown;
+        return platform::DefaultMessageBoxAnswer(request);
+    }
+    void Beep() override {}
+    int shown = 0;
+};
+
+void CopyKey(QWidget* w)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+// The Data List of the same file, against writing that listing to a file. Each step's time
+// (`*_ms`, and the process's CPU time `*_cpu_ms`) and its peak resident memory above what was
+// resident before it (`*_peak_x_text`), as ratios to the file write and to the size of the
+// listing's text:
+// - `file`: the listing written to a text file;
+// - `fill`: the "Data List" dialog made, filled and painted once (offscreen); its memory is
+//   counted above the listing itself (`fill_above_text_x_text`), which the dialog keeps;
+// - `copy_all`: Select All and Copy (the whole listing: beyond what the clipboard takes, so
+//   the copy is refused with a box, `copy_all_refused`);
+// - `copy_100k`: Copy of a selection of 100,000 lines;
+// - `requests`: the copied text asked of the clipboard 20 times, as a pasting program asks
+//   (`requests_peak_x_copy`: the growth, as a multiple of the copied text).
+void BM_DataListOfLargeFile(benchmark::State& state)
+{
+    SetUpLargeRun();
+    const std::string path = TempPath("qrx_bench_data_list.bin");
+    const std::string listing = TempPath("qrx_bench_data_list.txt");
+    if (!WriteLargeFile(path)) {
+        state.SkipWithError("the data file could not be written");
+        return;
+    }
+    platform::QtUiHost host;
+    host.Install();
+    CountedBoxes boxes;
+    platform::SetMessageBoxHost(&boxes);
+    for (auto _ : state) {
+        CLbDoc doc;
+        MakeDocument(doc, kLarge);
+        g_strCurrentDataFile = path;
+        if (!doc.LoadDataFile()) {
+            state.SkipWithError("the data file did not open");
+            break;
+        }
+
+        double before = double(Resident());
+        ResetPeak();
+        auto t0 = std::chrono::steady_clock::now();
+        double cpu0 = CpuMs();
+        doc.m_strListingPath = listing;
+        if (doc.WriteDataListing(1) != 1) state.SkipWithError("the listing was not written");
+        const double fileMs = MsSince(t0), fileCpuMs = CpuMsSince(cpu0);
+        const double filePeak = double(Peak()) - before;
+        std::remove(listing.c_str());
+
+        bool shown = false;
+        double text = 0, fillMs = 0, fillCpuMs = 0, fillPeak = 0;
+        before = double(Resident());
+        ResetPeak();
+        t0 = std::chrono::steady_clock::now();
+        cpu0 = CpuMs();
+        QTimer::singleShot(0, [&] {
+            auto* w = qobject_cast<platform::QtUiDialog*>(QApplication::activeModalWidget());
+            if (!w) return;
+            w->grab(); // the first paint, with the layout of the lines
+            fillMs = MsSince(t0);
+            fillCpuMs = CpuMsSince(cpu0);
+            fillPeak = double(Peak()) - before;
+            const platform::ControlState* list = w->ShownDialog().FindState(kIdDataListText);
+            text = list ? double(list->text.size()) : 0.0;
+            auto* view = w->ControlWidget(kIdDataListText)->findChild<QListView*>("text-lines");
+            if (view) {
+                shown = true;
+                const int boxesBefore = boxes.shown;
+                double stepBefore = double(Resident());
+                ResetPeak();
+                auto s0 = std::chrono::steady_clock::now();
+                double c0 = CpuMs();
+                view->selectAll();
+                CopyKey(view);
+                state.counters["copy_all_ms"] = MsSince(s0);
+                state.counters["copy_all_cpu_ms"] = CpuMsSince(c0);
+                state.counters["copy_all_peak_x_text"] = (double(Peak()) - stepBefore) / text;
+                state.counters["copy_all_refused"] = boxes.shown - boxesBefore;
+
+                view->clearSelection();
+                QAbstractItemModel* m = view->model();
+                const int first = m->rowCount() / 2;
+                stepBefore = double(Resident());
+                ResetPeak();
+                s0 = std::chrono::steady_clock::now();
+                c0 = CpuMs();
+                view->selectionModel()->select(QItemSelection(m->index(first, 0), m->index(first + 99999, 0)),
+                                               QItemSelectionModel::Select);
+                CopyKey(view);
+                state.counters["copy_100k_ms"] = MsSince(s0);
+                state.counters["copy_100k_cpu_ms"] = CpuMsSince(c0);
+                state.counters["copy_100k_peak_x_text"] = (double(Peak()) - stepBefore) / text;
+                const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+                const double copy = copied ? double(copied->data("text/plain").size()) : 0.0;
+                state.counters["copy_100k_MB"] = copy / 1e6;
+
+                stepBefore = double(Resident());
+                ResetPeak();
+                for (int ask = 0; ask < 20 && copied; ++ask)
+                    benchmark::DoNotOptimize(copied->data("text/plain").constData());
+                state.counters["requests_peak_x_copy"] = copy > 0 ? (double(Peak()) - stepBefore) / copy : 0.0;
+            }
+            w->ShownDialog().EndDialog(platform::IDOK);
+        });
+        doc.WriteDataListing(0);
+        if (!shown) state.SkipWithError("the Data List was not shown a line at a time");
+        state.counters["file_ms"] = fileMs;
+        state.counters["file_cpu_ms"] = fileCpuMs;
+        state.counters["file_peak_x_text"] = filePeak / text;
+        state.counters["fill_ms"] = fillMs;
+        state.counters["fill_cpu_ms"] = fillCpuMs;
+        state.counters["fill_x_file_time"] = fillMs / fileMs;
+        state.counters["fill_peak_x_text"] = fillPeak / text;
+        state.counters["fill_above_text_x_text"] = (fillPeak - text) / text;
+        state.counters["text_MB"] = text / 1e6;
+    }
+    platform::SetMessageBoxHost(nullptr);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_DataListOfLargeFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace qrx

@@ -25,6 +25,7 @@
 #include "macro/macro_unattended.h"
 #include "platform/clock/clock.h"
 #include "platform/paths/paths.h"
+#include "platform/ui/long_text_copy.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "plot3d/vtk_zplot_source.h"
@@ -262,6 +263,9 @@ bool CLbApp::InitInstance(const std::vector<std::string>& args)
     SetAppInitialized(false);
     m_bInitialized = 0;
     platform::SetApplicationTitle("QRX");
+    // A Data List too long for the clipboard is written whole to a text file instead.
+    platform::SetLongCopyAdvice("To have the whole listing as a text file, use File > Convert to Text, or check "
+                                "\"Save Text File As Well\" in Setup > System and save the data.");
 
     SetupProfile();
     m_bAutoScanDisabled = m_pSection->GetInt("AutoscanDisabledOnStartup", 0) ? 1 : 0;

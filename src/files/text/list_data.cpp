@@ -252,8 +252,18 @@ bool CListData::OnInitDialog()
     platform::Dialog::OnInitDialog();
     m_bToScreen = 1;
     m_strScreen.clear();
-    const bool written = WriteSections();
+    // The listing is gathered in chunks and joined once at its size: a text that grew by
+    // doubling would be held twice while it moves, at every step.
+    m_bScreenChunks = true;
+    bool written = WriteSections();
     FreeDataBlocks(true);
+    try {
+        JoinScreenChunks();
+    } catch (const std::bad_alloc&) {
+        written = false;
+    }
+    m_bScreenChunks = false;
+    std::vector<std::string>().swap(m_screenChunks);
     if (!written) {
         // What fitted stays on the screen; the user is told the rest is missing.
         std::string().swap(m_szLine);
@@ -263,6 +273,23 @@ bool CListData::OnInitDialog()
     SetItemText(kIdDataListText, std::move(m_strScreen));
     m_strScreen.clear();
     return true;
+}
+
+void CListData::JoinScreenChunks()
+{
+    if (m_screenChunks.empty()) return;
+    size_t size = m_strScreen.size();
+    for (const std::string& chunk : m_screenChunks) size += chunk.size();
+    std::string whole;
+    whole.reserve(size);
+    // Each chunk goes as soon as it is copied: the listing is held about once throughout.
+    for (std::string& chunk : m_screenChunks) {
+        whole += chunk;
+        std::string().swap(chunk);
+    }
+    whole += m_strScreen;
+    m_strScreen = std::move(whole);
+    m_screenChunks.clear();
 }
 
 int CListData::WriteToFile()
@@ -335,6 +362,11 @@ int CListData::EmitLine()
     if (m_bToScreen) {
         m_strScreen += m_szLine;
         m_strScreen += "\r\n";
+        if (m_bScreenChunks && m_strScreen.size() >= kFileChunk) {
+            m_screenChunks.push_back(std::move(m_strScreen));
+            m_strScreen = std::string();
+            m_strScreen.reserve(kFileChunk + kFileChunk / 8);
+        }
         return 1;
     }
     AppendAnsi(m_fileBuffer, m_szLine);

@@ -264,7 +264,13 @@ private:
     void FreeDataBlocks(bool periodsToo);
     void FlushFile();
 
+    // The screen listing gathered in chunks (OnInitDialog) and joined into m_strScreen.
+    void JoinScreenChunks();
+
     bool m_bBlocksOk = false;
+    // OnInitDialog: EmitLine moves every full chunk of m_strScreen to m_screenChunks.
+    bool m_bScreenChunks = false;
+    std::vector<std::string> m_screenChunks;
     // Set by ReadDataSetAt: XData and YData are the data set's own arrays.
     bool m_bReadsDataSet = false;
     std::span<const float> m_xDataSet, m_yDataSet;

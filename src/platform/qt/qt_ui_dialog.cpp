@@ -13,11 +13,13 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -31,7 +33,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstring>
 #include <string_view>
+#include <vector>
+
+#include "platform/ui/long_text_copy.h"
+#include "platform/ui/message_box.h"
 
 namespace qrx::platform {
 
@@ -51,19 +58,27 @@ constexpr int kTreeHandleRole = Qt::UserRole + 1;
 constexpr size_t kLongTextBytes = size_t(1) << 20;
 
 // The lines of a long read-only text (line ends LF or CR LF), handed to a view a screenful at
-// a time.
+// a time. The text stays where its owner keeps it (the dialog's control state): the model
+// holds only where each line starts, and is given the text again after every change.
 class TextLinesModel : public QAbstractListModel {
 public:
-    void SetText(const std::string& text)
+    // Shows `text` (nullptr: nothing); it must stay unchanged until the next SetText.
+    void SetText(const std::string* text)
     {
         beginResetModel();
-        text_ = text;
-        starts_.clear();
-        for (size_t at = 0; at < text_.size();) {
-            starts_.push_back(at);
-            const size_t end = text_.find('\n', at);
-            if (end == std::string::npos) break;
-            at = end + 1;
+        text_ = text && !text->empty() ? text : nullptr;
+        std::vector<size_t>().swap(starts_);
+        if (text_) {
+            // Counted first, so the index is made once at its size.
+            const char* const begin = text_->data();
+            const char* const end = begin + text_->size();
+            starts_.reserve(size_t(std::count(begin, end, '\n')) + 1);
+            for (const char* at = begin; at < end;) {
+                starts_.push_back(size_t(at - begin));
+                const void* lf = std::memchr(at, '\n', size_t(end - at));
+                if (!lf) break;
+                at = static_cast<const char*>(lf) + 1;
+            }
         }
         endResetModel();
     }
@@ -74,22 +89,43 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role != Qt::DisplayRole || !index.isValid()) return {};
-        const std::string_view line = Line(index.row());
+        const std::string_view line = Line(size_t(index.row()));
         return QString::fromUtf8(line.data(), qsizetype(line.size()));
     }
+    size_t LineCount() const { return starts_.size(); }
     // Line `row` without its line end.
-    std::string_view Line(int row) const
+    std::string_view Line(size_t row) const
     {
-        const size_t begin = starts_[size_t(row)];
-        size_t end = size_t(row) + 1 < starts_.size() ? starts_[size_t(row) + 1] : text_.size();
-        while (end > begin && (text_[end - 1] == '\n' || text_[end - 1] == '\r')) --end;
-        return std::string_view(text_).substr(begin, end - begin);
+        const std::string_view lines = Lines(row, row);
+        size_t n = lines.size();
+        while (n > 0 && (lines[n - 1] == '\n' || lines[n - 1] == '\r')) --n;
+        return lines.substr(0, n);
+    }
+    // Lines `first` to `last` as the text holds them, with the line end of the last one
+    // when it has one.
+    std::string_view Lines(size_t first, size_t last) const
+    {
+        const size_t begin = starts_[first];
+        const size_t end = last + 1 < starts_.size() ? starts_[last + 1] : text_->size();
+        return std::string_view(*text_).substr(begin, end - begin);
     }
 
 private:
-    std::string text_;
+    const std::string* text_ = nullptr;
     std::vector<size_t> starts_;
 };
+
+// Appends `lines` to `out` with LF line ends (a CR LF becomes LF), ending in one.
+void AppendWithLineFeeds(QByteArray& out, std::string_view lines)
+{
+    while (!lines.empty()) {
+        const size_t cr = lines.find("\r\n");
+        const size_t take = cr == std::string_view::npos ? lines.size() : cr;
+        out.append(lines.data(), qsizetype(take));
+        lines.remove_prefix(take == lines.size() ? take : take + 1);
+    }
+    if (out.isEmpty() || out.back() != '\n') out.append('\n');
+}
 
 // Shows a long text over the read-only edit that holds it, filling the edit. Rows are
 // selected as lines; Copy puts the selected lines on the clipboard.
@@ -107,8 +143,7 @@ public:
         setGeometry(edit->rect());
         edit->installEventFilter(this);
     }
-    void SetText(const std::string& text) { model_.SetText(text); }
-    const TextLinesModel& Lines() const { return model_; }
+    void SetText(const std::string* text) { model_.SetText(text); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -118,23 +153,53 @@ protected:
     }
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (!event->matches(QKeySequence::Copy)) {
-            QListView::keyPressEvent(event);
-            return;
-        }
-        QModelIndexList rows = selectionModel()->selectedRows();
-        std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-        QString text;
-        for (const QModelIndex& row : rows) text += model_.data(row, Qt::DisplayRole).toString() + '\n';
-        QGuiApplication::clipboard()->setText(text);
+        if (event->matches(QKeySequence::Copy)) CopySelection();
+        else QListView::keyPressEvent(event);
     }
 
 private:
+    // The selected lines, read as ranges of the text (Select All is one range), go to the
+    // clipboard once converted, as UTF-8 bytes that it hands to every program that asks; a
+    // selection beyond what the clipboard takes is refused with a box.
+    void CopySelection()
+    {
+        std::vector<std::pair<size_t, size_t>> ranges;
+        for (const QItemSelectionRange& r : selectionModel()->selection())
+            if (r.isValid() && r.top() >= 0 && size_t(r.bottom()) < model_.LineCount())
+                ranges.emplace_back(size_t(r.top()), size_t(r.bottom()));
+        std::sort(ranges.begin(), ranges.end());
+        size_t lines = 0, bytes = 0, merged = 0;
+        for (const auto& [first, last] : ranges) {
+            if (merged > 0 && first <= ranges[merged - 1].second + 1) {
+                ranges[merged - 1].second = std::max(ranges[merged - 1].second, last);
+                continue;
+            }
+            ranges[merged++] = {first, last};
+        }
+        ranges.resize(merged);
+        for (const auto& [first, last] : ranges) {
+            lines += last - first + 1;
+            bytes += model_.Lines(first, last).size();
+        }
+        if (lines == 0) return;
+        if (!CopyFitsClipboard(lines, bytes)) {
+            MessageBox(LongCopyRefusal(lines, bytes), "", MbButtons::Ok, MbIcon::Warning);
+            return;
+        }
+        QByteArray text;
+        text.reserve(qsizetype(bytes + 1));
+        for (const auto& [first, last] : ranges) AppendWithLineFeeds(text, model_.Lines(first, last));
+        auto* mime = new QMimeData;
+        mime->setData(QStringLiteral("text/plain"), text);
+        mime->setData(QStringLiteral("text/plain;charset=utf-8"), text);
+        QGuiApplication::clipboard()->setMimeData(mime);
+    }
+
     TextLinesModel model_;
 };
 
 // Puts `text` into a multi-line edit; a long one into a read-only edit goes to the line view
-// over it.
+// over it, which reads it where it lies.
 void SetMultilineText(QPlainTextEdit* edit, const std::string& text)
 {
     auto* lines = static_cast<TextLinesView*>(
@@ -142,13 +207,13 @@ void SetMultilineText(QPlainTextEdit* edit, const std::string& text)
     if (edit->isReadOnly() && text.size() >= kLongTextBytes) {
         if (!lines) lines = new TextLinesView(edit);
         if (!edit->document()->isEmpty()) edit->clear();
-        lines->SetText(text);
+        lines->SetText(&text);
         lines->show();
         return;
     }
     if (lines) {
         lines->hide();
-        lines->SetText({});
+        lines->SetText(nullptr);
     }
     if (edit->toPlainText() != Q(text)) edit->setPlainText(Q(text));
 }

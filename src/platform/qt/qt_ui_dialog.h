@@ -29,6 +29,8 @@ public:
     QtUiDialog(Dialog& dialog, QWidget* parent = nullptr, bool modal = true);
     ~QtUiDialog() override;
 
+    // The dialog object this window shows.
+    Dialog& ShownDialog() const { return dialog_; }
     // The widget of a control id (nullptr when none).
     QWidget* ControlWidget(int id) const;
 

@@ -345,6 +345,32 @@ TEST_F(ListDataTargets, LinesAndTextsOfAnyLengthStayWhole)
     EXPECT_EQ(Bytes(dir_ / "long.txt"), "Header: " + std::string(5000, 'h') + "?\r\n" + row + "\r\n");
 }
 
+// A screen listing of many megabytes reaches the dialog whole, in order; when memory runs out
+// at its end, what was listed stays on the screen and the user is told.
+TEST_F(ListDataTargets, AScreenListingOfManyMegabytesIsWhole)
+{
+    constexpr int kRows = 300000; // about 8 MB
+    for (const bool runOutOfMemory : {false, true}) {
+        SCOPED_TRACE(runOutOfMemory ? "memory runs out" : "all listed");
+        host_.ClearRecords();
+        RowLister l;
+        Fill(l, 1);
+        l.header = "long";
+        l.rows.clear();
+        std::string expected = "Header: long\r\n";
+        for (int i = 0; i < kRows; ++i) {
+            const std::string x = std::to_string(i) + ".000", y = std::to_string(i % 97) + ".5e-6";
+            l.rows.push_back({x, y});
+            expected += x + ",   " + y + "\r\n";
+        }
+        l.runOutOfMemory = runOutOfMemory;
+        const std::string shown = Screen(l);
+        EXPECT_EQ(shown.size(), expected.size());
+        EXPECT_TRUE(shown == expected);
+        EXPECT_EQ(host_.MessageBoxes().size(), runOutOfMemory ? 1u : 0u);
+    }
+}
+
 TEST_F(ListDataTargets, AFailedListingSaysSoAndLeavesTheOldFile)
 {
     const fs::path path = dir_ / "keep.txt";

@@ -1,12 +1,14 @@
 // The Qt host shows dialogs built from templates; the engine's exchange runs on its widgets.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,6 +24,7 @@
 #include <QScrollBar>
 #include <QTreeView>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -31,6 +35,7 @@
 #include "platform/qt/qt_ui_host.h"
 #include "platform/qt/qt_ui_keys.h"
 #include "platform/qt/qt_ui_test_support.h"
+#include "platform/ui/long_text_copy.h"
 #include "platform/ui/sample_dialog.h"
 
 using namespace qrx::platform;
@@ -66,6 +71,7 @@ TEST_F(QtDialogTest, WidgetsMirrorTheDialogAndOkRunsTheExchange)
 {
     bool ran = false;
     WhenModal([&](QWidget* w) {
+        const CloseOnFatalFailure guard(w);
         auto* ui = qobject_cast<QtUiDialog*>(w);
         ASSERT_NE(ui, nullptr);
         ran = true;
@@ -109,6 +115,7 @@ TEST_F(QtDialogTest, MultiLineEditsWrapUnlessTheyScrollSideways)
     Dialog d(t);
     bool ran = false;
     WhenModal([&](QWidget* w) {
+        const CloseOnFatalFailure guard(w);
         ran = true;
         ASSERT_NE(Find<QPlainTextEdit>(w, 10), nullptr);
         ASSERT_NE(Find<QPlainTextEdit>(w, 11), nullptr);
@@ -121,7 +128,8 @@ TEST_F(QtDialogTest, MultiLineEditsWrapUnlessTheyScrollSideways)
 }
 
 // A read-only text of many lines (a data listing) is shown a line at a time by a list view over
-// the edit; a short one, or an edit the user types in, holds its text itself.
+// the edit, which reads the text the dialog keeps; a short one, or an edit the user types in,
+// holds its text itself. The last line counts whether or not it ends in a line end.
 TEST_F(QtDialogTest, ALongReadOnlyTextIsShownALineAtATime)
 {
     DialogTemplate t;
@@ -130,36 +138,147 @@ TEST_F(QtDialogTest, ALongReadOnlyTextIsShownALineAtATime)
     t.height = 120;
     t.controls.push_back({10, ControlKind::Edit, "", {5, 5, 90, 100}, kStyleMultiline | kStyleReadOnly});
     t.controls.push_back({11, ControlKind::Edit, "", {100, 5, 90, 100}, kStyleMultiline});
-    Dialog d(t);
     constexpr int kLines = 100000; // 2.3 MB
-    std::string longText;
-    for (int i = 0; i < kLines; ++i) longText += "line " + std::to_string(i) + ", 1.000e-6\r\n";
-    bool ran = false;
+    std::string lines;
+    for (int i = 0; i < kLines; ++i) lines += "line " + std::to_string(i) + ", 1.000e-6\r\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int rows;
+        const char* lastRow;
+    };
+    const Case cases[] = {{"every line ends in CR LF", lines, kLines, "line 99999, 1.000e-6"},
+                          {"the last line has no line end", lines + "last, 2.5e-3", kLines + 1, "last, 2.5e-3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialog d(t);
+        bool ran = false;
+        WhenModal([&](QWidget* w) {
+            const CloseOnFatalFailure guard(w);
+            ran = true;
+            auto* edit = Find<QPlainTextEdit>(w, 10);
+            ASSERT_NE(edit, nullptr);
+            d.SetItemText(10, c.text);
+            d.SetItemText(11, c.text);
+            auto* view = edit->findChild<QListView*>("text-lines");
+            ASSERT_NE(view, nullptr);
+            EXPECT_TRUE(view->isVisible());
+            EXPECT_TRUE(edit->toPlainText().isEmpty());
+            EXPECT_EQ(view->geometry(), edit->rect());
+            EXPECT_EQ(view->model()->rowCount(), c.rows);
+            EXPECT_EQ(view->model()->index(0, 0).data().toString(), "line 0, 1.000e-6");
+            EXPECT_EQ(view->model()->index(c.rows - 1, 0).data().toString(), c.lastRow);
+            // The dialog's own text is the listing, whole.
+            EXPECT_TRUE(d.GetItemText(10) == c.text);
+            // The edit the user types in keeps the whole text.
+            EXPECT_EQ(Find<QPlainTextEdit>(w, 11)->document()->blockCount(), kLines + 1);
+            // A short text goes back into the edit.
+            d.SetItemText(10, "one\r\ntwo");
+            EXPECT_FALSE(view->isVisible());
+            EXPECT_EQ(view->model()->rowCount(), 0);
+            EXPECT_EQ(edit->toPlainText(), "one\ntwo");
+            d.EndDialog(IDCANCEL);
+        });
+        d.DoModal();
+        EXPECT_TRUE(ran);
+    }
+}
+
+void SendKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(w, &press);
+}
+
+// Copy from the line view of a long text takes the selected lines as the text holds them,
+// with LF line ends, and gives the clipboard one converted text that it serves every request
+// from. A selection of more lines than the clipboard takes is refused with a box that names
+// the way out, and the clipboard keeps what it had.
+TEST_F(QtDialogTest, CopyFromALongTextTakesItsSelectedLinesOrSaysItIsTooLarge)
+{
+    RecordingBoxes boxes;
+    SetMessageBoxHost(&boxes);
+    SetLongCopyAdvice("Use File > Convert to Text.");
+    DialogTemplate t;
+    t.id = 903;
+    t.width = 200;
+    t.height = 120;
+    t.controls.push_back({10, ControlKind::Edit, "", {5, 5, 190, 100}, kStyleMultiline | kStyleReadOnly});
+    Dialog d(t);
+    // Rows "r<i>" in CR LF lines, the last one without a line end: 2,500,001 lines, 23 MB.
+    constexpr size_t kRows = 2500000;
+    std::string text;
+    text.reserve(kRows * 11 + 8);
+    for (size_t i = 0; i < kRows; ++i) text.append("r").append(std::to_string(i)).append("\r\n");
+    text += "the end";
+    const auto rows = [](size_t first, size_t last) {
+        std::string out;
+        for (size_t i = first; i <= last; ++i) out.append("r").append(std::to_string(i)).append("\n");
+        return out;
+    };
+    QGuiApplication::clipboard()->setText("before");
     WhenModal([&](QWidget* w) {
-        ran = true;
-        auto* edit = Find<QPlainTextEdit>(w, 10);
-        ASSERT_NE(edit, nullptr);
-        d.SetItemText(10, longText);
-        d.SetItemText(11, longText);
-        auto* lines = edit->findChild<QListView*>("text-lines");
-        ASSERT_NE(lines, nullptr);
-        EXPECT_TRUE(lines->isVisible());
-        EXPECT_TRUE(edit->toPlainText().isEmpty());
-        EXPECT_EQ(lines->geometry(), edit->rect());
-        ASSERT_EQ(lines->model()->rowCount(), kLines);
-        EXPECT_EQ(lines->model()->index(0, 0).data().toString(), "line 0, 1.000e-6");
-        EXPECT_EQ(lines->model()->index(kLines - 1, 0).data().toString(), "line 99999, 1.000e-6");
-        // The edit the user types in keeps the whole text.
-        EXPECT_EQ(Find<QPlainTextEdit>(w, 11)->document()->blockCount(), kLines + 1);
-        // A short text goes back into the edit.
-        d.SetItemText(10, "one\r\ntwo");
-        EXPECT_FALSE(lines->isVisible());
-        EXPECT_EQ(lines->model()->rowCount(), 0);
-        EXPECT_EQ(edit->toPlainText(), "one\ntwo");
+        const CloseOnFatalFailure guard(w);
+        d.SetItemText(10, std::move(text));
+        auto* view = Find<QPlainTextEdit>(w, 10)->findChild<QListView*>("text-lines");
+        ASSERT_NE(view, nullptr);
+        QAbstractItemModel* m = view->model();
+        ASSERT_EQ(m->rowCount(), int(kRows + 1));
+        QItemSelectionModel* selection = view->selectionModel();
+        // What Copy leaves on the clipboard; a text of more than a few lines is shown by its
+        // size and ends when a check fails.
+        const auto copy = [&] {
+            SendKey(view, Qt::Key_C, Qt::ControlModifier);
+            return QGuiApplication::clipboard()->text().toStdString();
+        };
+        const auto shown = [](const std::string& s) {
+            return s.size() <= 200 ? s : std::to_string(s.size()) + " bytes: " + s.substr(0, 40) + " ... " +
+                                             s.substr(s.size() - 40);
+        };
+        const auto select = [&](size_t first, size_t last) {
+            selection->select(QItemSelection(m->index(int(first), 0), m->index(int(last), 0)),
+                              QItemSelectionModel::Select);
+        };
+
+        // Select All and Copy: refused, once, with the size, the limit and the advice.
+        SendKey(view, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(shown(copy()), "before");
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        const std::string& said = boxes.shown[0].text;
+        EXPECT_NE(said.find("2500001 lines"), std::string::npos) << said;
+        EXPECT_NE(said.find("1048576 lines"), std::string::npos) << said;
+        EXPECT_NE(said.find("Use File > Convert to Text."), std::string::npos) << said;
+
+        // Ranges picked out of order and overlapping, and the last line without its line end.
+        selection->clearSelection();
+        select(2000000, 2000001);
+        select(kRows, kRows);
+        select(10, 12);
+        select(11, 13);
+        EXPECT_EQ(shown(copy()), rows(10, 13) + rows(2000000, 2000001) + "the end\n");
+
+        // The clipboard hands out the one converted text: no conversion per request.
+        const QMimeData* held = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(held, nullptr);
+        const QByteArray first = held->data("text/plain");
+        const QByteArray second = held->data("text/plain");
+        EXPECT_EQ(first.constData(), second.constData());
+
+        // As many lines as the clipboard takes are copied; one more is refused.
+        selection->clearSelection();
+        select(0, kMaxCopyLines - 1);
+        const std::string most = copy();
+        EXPECT_EQ(std::count(most.begin(), most.end(), '\n'), std::ptrdiff_t(kMaxCopyLines));
+        EXPECT_EQ(most.substr(0, 6), "r0\nr1\n");
+        EXPECT_EQ(most.substr(most.size() - 9), "r1048575\n");
+        EXPECT_EQ(boxes.shown.size(), 1u);
+        select(kMaxCopyLines, kMaxCopyLines);
+        EXPECT_TRUE(copy() == most) << "the clipboard keeps the copy before";
+        EXPECT_EQ(boxes.shown.size(), 2u);
         d.EndDialog(IDCANCEL);
     });
     d.DoModal();
-    EXPECT_TRUE(ran);
+    SetLongCopyAdvice("");
 }
 
 TEST_F(QtDialogTest, ACutListTakesFreeRoomOnEitherSideButNeverALabelsText)
@@ -234,6 +353,7 @@ TEST_F(QtDialogTest, RefusedValueWarnsOnceAndSelectsTheField)
     RecordingBoxes boxes;
     SetMessageBoxHost(&boxes);
     WhenModal([&](QWidget* w) {
+        const CloseOnFatalFailure guard(w);
         auto* edit = Find<QLineEdit>(w, kIdInitE);
         ASSERT_NE(edit, nullptr);
         edit->setText("10.5");
@@ -258,6 +378,7 @@ TEST_F(QtDialogTest, RealWarningBoxIsShownAndClosed)
         Find<QLineEdit>(w, kIdQuiet)->setText("nan");
         // The warning box runs its own loop: close it as soon as it shows.
         QTimer::singleShot(0, [&] {
+            const CloseOnFatalFailure guard;
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             ++boxesSeen;
@@ -277,6 +398,7 @@ TEST_F(QtDialogTest, RealWarningBoxIsShownAndClosed)
 TEST_F(QtDialogTest, MessageBoxAnswersByButtonAndDefault)
 {
     WhenModal([](QWidget* w) {
+        const CloseOnFatalFailure guard(w);
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->windowTitle(), "Warning");
@@ -296,6 +418,7 @@ TEST_F(QtDialogTest, EmptyTemplatesUnknownIdsAndTimersAreHarmless)
         if (++ticks == 2) empty.EndDialog(IDOK);
     });
     WhenModal([&](QWidget* w) {
+        const CloseOnFatalFailure guard(w);
         ASSERT_NE(w, nullptr);
         empty.Item(5).SetText("x");
         empty.Item(5).SetCurSel(2);
@@ -318,6 +441,7 @@ TEST_F(QtDialogTest, EmptyTemplatesUnknownIdsAndTimersAreHarmless)
                   {12, ControlKind::ListView, "", {0, 0, 40, 40}, 0, {"A", "B"}, true}};
     Dialog lists(t);
     WhenModal([&](QWidget* w) {
+        const CloseOnFatalFailure guard(w);
         auto* lb = Find<QListWidget>(w, 10);
         ASSERT_NE(lb, nullptr);
         lists.Item(10).SetCurSel(4);
@@ -361,6 +485,7 @@ TEST_F(QtDialogTest, TheTemplatesFontIsUsedAndReadOnlyFieldsTakeNoTabFocus)
                       MakeControl(23, ControlKind::Edit, "", {60, 5, 50, 12})};
         Dialog d(t);
         WhenModal([&](QWidget* w) {
+            const CloseOnFatalFailure guard(w);
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(w->font().pointSize(), c.points);
             const QFontInfo info(w->font());
@@ -391,6 +516,7 @@ TEST_F(QtDialogTest, PopupMenuReturnsTheChosenCommandWithStates)
     Menu menu = {MenuItem::Command(33120, "Zoom &In"), MenuItem::Command(33122, "&Nothing")};
     bool seen = false;
     QTimer::singleShot(0, [&] {
+        const CloseOnFatalFailure guard(QApplication::activePopupWidget());
         auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(popup, nullptr);
         seen = true;
@@ -627,6 +753,7 @@ TEST_F(QtDialogTest, FileDialogShowsItsColumnsWhole)
         dialog->reject();
     };
     WhenModal([&](QWidget* w) {
+        const CloseOnFatalFailure guard(w);
         auto* dialog = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         // The folder is read and its entries described in the background, and the columns

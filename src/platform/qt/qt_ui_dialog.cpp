@@ -105,8 +105,11 @@ public:
     // when it has one.
     std::string_view Lines(size_t first, size_t last) const
     {
-        const size_t begin = starts_[first];
-        const size_t end = last + 1 < starts_.size() ? starts_[last + 1] : text_->size();
+        // A text changed behind the index (its owner announces every change, so only until
+        // then) reads as what it still holds, never past its end.
+        const size_t size = text_->size();
+        const size_t begin = std::min(starts_[first], size);
+        const size_t end = std::clamp(last + 1 < starts_.size() ? starts_[last + 1] : size, begin, size);
         return std::string_view(*text_).substr(begin, end - begin);
     }
 

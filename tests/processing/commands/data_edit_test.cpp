@@ -67,21 +67,15 @@ TEST_F(DataEdit, CommandsThatChangeThePointCountKeepTheExtraPointsBehindTheCurve
         int points;      // N afterwards
         float lastCurve; // Y of the last point of the curve afterwards
     };
+    // Ten points off the beginning and five off the end of the present data.
+    const DialogScript removeTenAndFive = DialogScript(kRemoveDialogId)
+                                              .SetText(kIdRemoveBegin, "10")
+                                              .SetText(kIdRemoveEnd, "5")
+                                              .Check(kIdProcOverride, 1)
+                                              .Ok();
     const Case cases[] = {
-        {"removing", TECH_CP,
-         DialogScript(kRemoveDialogId)
-             .SetText(kIdRemoveBegin, "10")
-             .SetText(kIdRemoveEnd, "5")
-             .Check(kIdProcOverride, 1)
-             .Ok(),
-         &CLbDoc::OnDataPointRemoving, 85, 94.0f},
-        {"removing, technique 43", TECH_ICHRG,
-         DialogScript(kRemoveDialogId)
-             .SetText(kIdRemoveBegin, "10")
-             .SetText(kIdRemoveEnd, "5")
-             .Check(kIdProcOverride, 1)
-             .Ok(),
-         &CLbDoc::OnDataPointRemoving, 85, 94.0f},
+        {"removing", TECH_CP, removeTenAndFive, &CLbDoc::OnDataPointRemoving, 85, 94.0f},
+        {"removing, technique 43", TECH_ICHRG, removeTenAndFive, &CLbDoc::OnDataPointRemoving, 85, 94.0f},
         {"interpolation", TECH_CP,
          DialogScript(kInsertDialogId).Select(kIdInsertDensity, 0).Check(kIdProcOverride, 1).Ok(),
          &CLbDoc::OnInterpolation, 200, std::nanf("")},

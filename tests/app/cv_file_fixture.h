@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "document/lb_doc.h"
@@ -49,6 +50,18 @@ inline void WriteCurrentCv(const std::string& path, int n, int model)
     CDataFileRec rec;
     FillRecordFromDocument(rec, doc, "Ag/AgCl", model);
     ASSERT_EQ(rec.SaveByName(path), 1);
+}
+
+// A data file read by a record, with no document in between (model 0: any technique, no
+// technique check); nullptr when it does not read.
+inline std::unique_ptr<CDataFileRec> ReadDataFile(const std::string& path)
+{
+    auto rec = std::make_unique<CDataFileRec>();
+    rec->m_bLoading = 1;
+    rec->m_hdr[4] = DATA_FILE_ID;
+    rec->m_strPath = path;
+    if (!rec->OpenByName()) return nullptr;
+    return rec;
 }
 
 // Reads `path` and writes the record back: the reader puts its defaults into fields stored

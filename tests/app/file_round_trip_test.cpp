@@ -38,18 +38,6 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
-// A data file read by a record (the file's own fields, no document in between); model 0
-// skips the technique check.
-std::unique_ptr<CDataFileRec> ReadRecord(const std::string& path)
-{
-    auto rec = std::make_unique<CDataFileRec>();
-    rec->m_bLoading = 1;
-    rec->m_hdr[4] = DATA_FILE_ID;
-    rec->m_strPath = path;
-    if (!rec->OpenByName()) return nullptr;
-    return rec;
-}
-
 // The fields in which two data files differ, by name ("" when the files are equal byte for
 // byte): what a failure reports, and what the round trips compare with the fields they
 // name.
@@ -59,8 +47,8 @@ std::string FieldDifferences(const std::string& pathA, const std::string& pathB)
     const std::string bytesA{std::istreambuf_iterator<char>(ia), {}};
     const std::string bytesB{std::istreambuf_iterator<char>(ib), {}};
     if (bytesA == bytesB) return "";
-    const auto a = ReadRecord(pathA);
-    const auto b = ReadRecord(pathB);
+    const auto a = test::ReadDataFile(pathA);
+    const auto b = test::ReadDataFile(pathB);
     if (!a || !b) return "unreadable";
     std::string out;
     for (size_t k = 0; k < a->m_opt.size(); ++k)
@@ -247,7 +235,7 @@ TEST_F(FileRoundTripApp, AnOpenedImpedanceFileKeepsItsCircuit)
             ASSERT_TRUE(SaveActiveAs(saved)) << host_.LastMessageText();
             EXPECT_TRUE(host_.MessageBoxes().empty()) << host_.LastMessageText();
 
-            const auto back = ReadRecord(saved);
+            const auto back = test::ReadDataFile(saved);
             ASSERT_TRUE(back);
             EXPECT_EQ(back->m_nElementWord, 3);
             EXPECT_EQ(back->m_nWires, 2);
@@ -298,7 +286,7 @@ TEST_F(FileRoundTripApp, OpenedCircuitElementsAreMadeWhole)
 
     ASSERT_NE(OpenThe(Way::Menu, path), nullptr);
     ASSERT_TRUE(SaveActiveAs(Path("saved.bin"))) << host_.LastMessageText();
-    const auto back = ReadRecord(Path("saved.bin"));
+    const auto back = test::ReadDataFile(Path("saved.bin"));
     ASSERT_TRUE(back);
     ASSERT_EQ(back->m_nElementWord, k - 1);
     for (int t = 1; t <= 2; ++t) {
@@ -364,7 +352,7 @@ TEST_F(FileRoundTripApp, AFileWithoutThePrimarySignalKeepsItAndItsExtraPoints)
         ASSERT_EQ(written.size(), bytes.size()) << FieldDifferences(path, saved);
         EXPECT_EQ(written.substr(written.size() - 8), bytes.substr(bytes.size() - 8));
         EXPECT_EQ(FieldDifferences(path, saved), "");
-        const auto back = ReadRecord(saved);
+        const auto back = test::ReadDataFile(saved);
         ASSERT_TRUE(back);
         EXPECT_EQ(back->m_opt[37], 0);
         EXPECT_EQ(back->m_hdr[39], 2);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cv_file_fixture.h"
 #include "files/bin_fixture.h"
 #include "files/data_file_rec.h"
 #include "platform/paths/paths.h"
@@ -92,17 +93,6 @@ std::string FileOf(int technique)
         }
     }
     return f.Build();
-}
-
-// A data file read back by a record, with no document in between (model 0: any technique).
-std::unique_ptr<CDataFileRec> ReadBack(const std::string& path)
-{
-    auto rec = std::make_unique<CDataFileRec>();
-    rec->m_bLoading = 1;
-    rec->m_hdr[4] = DATA_FILE_ID;
-    rec->m_strPath = path;
-    if (!rec->OpenByName()) return nullptr;
-    return rec;
 }
 
 class NewDataSetTest : public test::DocumentRunTest<> {
@@ -197,7 +187,7 @@ TEST_F(NewDataSetTest, ARunAfterAnOpenedFileSavesTheRunsOwnValues)
 
         const std::string saved = Save("run-after-" + std::to_string(technique) + ".bin");
         EXPECT_EQ(FileValuesIn(saved), "");
-        const auto rec = ReadBack(saved);
+        const auto rec = test::ReadDataFile(saved);
         ASSERT_NE(rec, nullptr);
         EXPECT_EQ(rec->m_hdr[0], TECH_CP);
         ASSERT_EQ(rec->m_hdr[38], n);
@@ -226,7 +216,7 @@ TEST_F(NewDataSetTest, RetrieveAndTextImportLeaveNothingOfTheOpenedFile)
     // The run's text listing, which File > Open reads back as a text import.
     const std::string listing = Save("listed.bin");
     const std::string text = Path("imported.txt");
-    const auto listed = ReadBack(listing);
+    const auto listed = test::ReadDataFile(listing);
     ASSERT_NE(listed, nullptr);
     ASSERT_EQ(doc_->WriteTextFile(*listed, text), 1);
 

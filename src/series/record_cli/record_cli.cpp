@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,23 +129,6 @@ std::optional<int> TechniqueOf(const FieldList& fields)
     return std::nullopt;
 }
 
-// Keeps every box and beep of a trial edit to itself.
-class QuietBoxes : public platform::MessageBoxHost {
-public:
-    QuietBoxes() : previous_(platform::GetMessageBoxHost()) { platform::SetMessageBoxHost(this); }
-    ~QuietBoxes() override { platform::SetMessageBoxHost(previous_); }
-    platform::MbResult Show(const platform::MessageBoxRequest& r) override
-    {
-        shown.push_back(r.text);
-        return platform::MbResult::Ok;
-    }
-    void Beep() override {}
-    std::vector<std::string> shown;
-
-private:
-    platform::MessageBoxHost* previous_;
-};
-
 // Whether the record's edit refuses `technique` as an invalid technique id: a fresh record of
 // the kind, set to that technique, is edited with every dialog cancelled and every box kept
 // quiet, and says so or not. The check then refuses the same ids as the edit.
@@ -152,7 +136,8 @@ bool EditRefusesTechnique(const SeriesRecordKind& kind, int technique)
 {
     std::unique_ptr<SeriesRecordHandle> trial = kind.make();
     trial->SetTechnique(technique);
-    QuietBoxes boxes;
+    std::ostringstream unseen; // the trial's boxes and beeps are kept to itself
+    PrintingBoxes boxes(unseen);
     const RecordDialogRunner runner = CurrentRecordDialogRunner();
     SetRecordDialogRunner([](const std::string&, MemberBag&, std::vector<std::string>&) { return platform::IDCANCEL; });
     trial->Edit();

@@ -34,8 +34,8 @@ void SetStepperMotorType(int type)
 
 void SpeedToTimerWords(double periodS, StepperTimerWords& w)
 {
-    // A period that is no number, or none at all (a zero frequency), gives the shortest words;
-    // one beyond the timer's reach the longest.
+    // A period that is no number or below zero gives the shortest words; one beyond the
+    // timer's reach (the endless period of a zero frequency too) the longest.
     const TimerWords t = TimerWordsForTicks(static_cast<float>(periodS * 100000000.0));
     w.mode = static_cast<uint32_t>(t.prescale);
     if (t.dividerSet) w.divider = static_cast<uint32_t>(t.divider);

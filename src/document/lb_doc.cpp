@@ -690,10 +690,29 @@ void CLbDoc::ClampScanRate()
     else if (p.m_fScanRate > 1e4f) p.m_fScanRate = 1e4f;
 }
 
-void BeginNewDataSet(CLbDoc& doc)
+void BeginNewDataSet(CLbDoc& doc, size_t written)
 {
     doc.m_extraApart = CLbDoc::ExtraPoints{};
     doc.m_pWRaw.clear();
+
+    // The arrays: what lies past the values a path already wrote is zero again (pages handed
+    // back, so a long array costs nothing here).
+    for (ZeroedFloatArray* a : {&doc.m_pXRaw, &doc.m_pYRaw})
+        if (a->size() > written) ZeroFloats(a->data() + written, a->size() - written);
+    if (doc.m_channels[0].m_nPointCount <= 0) ZeroFloats(doc.m_pY2Raw.data(), doc.m_pY2Raw.size());
+    ZeroInts(doc.m_pPointStateRaw.data(), doc.m_pPointStateRaw.size());
+
+    // The layout words: none of the data before describes the new data.
+    ParamSet& p = doc.m_presentParams;
+    p.m_bSecondChannel = 0;
+    p.m_bAuxSignal = 0;
+    p.m_bExtraData = 0;
+    p.m_bQcm = 0;
+    p.m_bQcmResistance = 0;
+    p.m_bUnsegmented = 0;
+    p.m_bSourceFit = 0;
+    std::fill(std::begin(p.m_bProcessed), std::end(p.m_bProcessed), 0);
+    p.m_nExtraPoints = 0;
 }
 
 void CLbDoc::ResetPlotModes()
@@ -737,8 +756,10 @@ void CLbDoc::OnChannel(int channel)
     RunIdlePass();
     m_bRunning = 0;
 
-    // The slot's points (main and extra part) into the present data. Channel 1 keeps its
-    // Y data in the second-curve raw array. Counts are bounded by every array involved.
+    // The slot's points (main and extra part) become the present data, and nothing of the
+    // data before stays behind them. Channel 1 keeps its Y data in the second-curve raw
+    // array, which the step leaves to the store. Counts are bounded by every array involved.
+    BeginNewDataSet(*this);
     const ZeroedFloatArray& slotY = channel == 1 ? m_pY2Raw : slot.m_pY;
     const int64_t wanted = int64_t(std::max(slot.m_nPointCount, 0)) + std::max(slot.m_nExtraPoints, 0);
     const size_t count = static_cast<size_t>(wanted);
@@ -750,6 +771,8 @@ void CLbDoc::OnChannel(int channel)
     std::copy_n(slot.m_pPointState.begin(), ns, m_pPointStateRaw.begin());
 
     SelectChannelData(channel - 1);
+    // The channel's extra points lie behind its curve, where the layout word places them.
+    m_presentParams.m_bExtraData = m_presentParams.m_nExtraPoints > 0 ? 1 : 0;
     CommitSetupToData();
     PrepareDisplayData();
     UpdateAllViews();

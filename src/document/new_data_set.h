@@ -1,17 +1,55 @@
 // The step every path goes through that puts a new data set in the present arrays' place: a
-// run, a retrieve, a CV or impedance simulation, an approach curve, a text import, an opened
-// file.
+// run (also of a series, the multiplexer, a macro, each followed by auto-save when it is on),
+// a retrieve and the multi-electrode retrieve, channel selection, a CV simulation, an approach
+// curve, the impedance simulation result, a text import, an opened file.
+//
+// What the present data hold, and what each path does with it ("step": this step clears it;
+// "own": the path writes its own; "kept": the user's setting, which stays):
+//
+//   held for the data                   run  retrieve channel CV sim approach imp sim import open
+//   X, Y [0, n): first curve            own  own      own     own    own      own     own    own
+//   X, Y [n, 2n) ...: further curves    own  own      step    step   step     own(1)  own    own
+//   X, Y past the new extent            step step     step    step   step     step    step   step
+//   Y2: QCM resistance (third signal)   step step     kept(2) step   step     step    step   own
+//   point state (technique 43)          step step     own     step   step     step    step   own
+//   fourth signal, extra points apart   step step     step    step   step     step    step   own
+//   layout words (below)                own  own      step(3) step   step     step    own    own
+//   point and extra counts              own  own      own     own    own      own     own    own
+//   labels, file lists, mechanism,      kept kept     kept    kept   kept     kept    kept   own(4)
+//   circuit, header and note texts,
+//   peak options
+//
+// (1) Z' then Z'', with the frequencies again behind the first part, as a measured spectrum.
+// (2) Channel 1's Y values live in the second-curve array: while the channel store holds
+//     points for channel 1 the array is the store's, and the cleared layout word 58 keeps it
+//     out of the data set.
+// (3) The channel's own extra points set option 55 again; the channel store holds nothing of
+//     the other layout words.
+// (4) Simulated or fitted CV data bring their mechanism, simulated or fitted impedance data
+//     their circuit, and a file its labels and file lists (the run command clears the file
+//     lists itself).
+//
+// The layout words of the present set that this step clears, each describing a part of the
+// arrays, are: second channel (36), auxiliary signal (54), extra data (55), QCM frequency
+// (57), QCM resistance (58), unsegmented (61), fitted curve (5), the processing history
+// (8..25; 23 a Fourier spectrum, 19 and 24 stored X values) and the extra point count. A
+// path then sets those its data carry: the run from its engine, a file or text from what it
+// stores. The words of one technique's own layout (DPA dual, full DDPA, the noise mode, the
+// step ends) are that technique's dialog choices, which its run follows and its files store.
+//
+// What a run does follows its own set-up, never a layout word: chronopotentiometry records
+// its second signal for the dialog's "Ext Voltage" or "Current Control" only.
 #pragma once
+
+#include <cstddef>
 
 namespace qrx {
 
 class CLbDoc;
 
-// What the data set before kept beside the arrays goes with it, so that a save never writes
-// an earlier data set's values as the new one's: the extra points kept apart and the fourth
-// signal. The inserted text labels, the overlay and parallel file lists, the mechanism and the
-// circuit are the user's settings and stay (the run command clears the file lists itself); the
-// option words that decide a file's layout live in the parameter set, which each path sets.
-void BeginNewDataSet(CLbDoc& doc);
+// Clears what the table above marks "step". `written` values at the front of the raw X and Y
+// arrays stay: a retrieve reads its curves there before it knows the file held a run; every
+// other path passes 0 and writes its data after this step.
+void BeginNewDataSet(CLbDoc& doc, size_t written = 0);
 
 } // namespace qrx

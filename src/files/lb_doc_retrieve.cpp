@@ -153,8 +153,9 @@ bool BeginRetrieve(CLbDoc& doc, RetrieveFileScope& file, RetrieveStart& start)
 }
 
 // The run becomes the present technique: names, the defaults of a new experiment of it, the
-// title while reading, and the run's date and time.
-void AcceptTechnique(CLbDoc& doc, const RetrieveStart& start)
+// title while reading, and the run's date and time. The retrieve read its `curves` curves of
+// `points` points into the front of the raw arrays already; the rest of the data before goes.
+void AcceptTechnique(CLbDoc& doc, const RetrieveStart& start, int curves, size_t points)
 {
     ParamSet& p = doc.m_presentParams;
     CTechName name;
@@ -167,7 +168,7 @@ void AcceptTechnique(CLbDoc& doc, const RetrieveStart& start)
     doc.m_strTechAbbrev = p.m_strTechAbbrev = name.m_strAbbrev;
     doc.m_strTechName = p.m_strTechName = name.m_strName;
     doc.ResetData();
-    BeginNewDataSet(doc);
+    BeginNewDataSet(doc, size_t(std::max(curves, 1)) * points);
     doc.m_strTitleText = kReadingTitle;
     int32_t* date[6] = {&p.m_nRunYear, &p.m_nRunMonth, &p.m_nRunDay, &p.m_nRunHour, &p.m_nRunMinute, &p.m_nRunSecond};
     for (int k = 0; k < 6; ++k) *date[k] = start.date[k];
@@ -308,7 +309,7 @@ void CLbDoc::OnRetrieve()
         return;
     }
 
-    AcceptTechnique(*this, start);
+    AcceptTechnique(*this, start, form.values - 1, points);
     ParamSet& p = m_presentParams;
     const auto& slots = RetrieveHeaderSlots();
     for (size_t k = 8; k < slots.size(); ++k) StoreRetrieveSlot(p, slots[k], header[k]);
@@ -400,7 +401,7 @@ void CLbDoc::RetrieveMultiElectrode()
         return;
     }
 
-    AcceptTechnique(*this, start);
+    AcceptTechnique(*this, start, values, points);
     ParamSet& p = m_presentParams;
     const auto& slots = MultiElectrodeHeaderSlots();
     for (size_t k = 8; k < slots.size(); ++k) StoreRetrieveSlot(p, slots[k], header[k]);

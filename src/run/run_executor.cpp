@@ -203,12 +203,15 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
     e.m_nIeFilter2 = p.m_nFilter[3];
     e.m_nSignalFilter2 = p.m_nFilter[4];
     // The two-channel words: i2 recorded, the second electrode at E2, E2 scanning with E1 or
-    // held at an offset; the data's second channel; the auxiliary signal.
+    // held at an offset; the auxiliary signal. The run's own second signal is the set-up's
+    // choice (chronopotentiometry's "Current Control"; the other loops set it themselves),
+    // never the second channel that the data on display carry, which an opened file may
+    // have left in the present set.
     e.m_bSecondChannel = p.m_bSecondI;
     e.m_bSecondElectrode = p.m_bElectrodeOn[1];
     e.m_bE2Scan = p.m_bElectrodeScan[0];
     e.m_bE2Offset = p.m_bE2DiffScan;
-    e.m_bTwoChannel = p.m_bSecondChannel;
+    e.m_bTwoChannel = doc.m_bAuxCurrentControl;
     e.m_block.I(175) = p.m_bAuxSignal;
     e.m_bSwapElectrodes = p.m_bSwapElectrodes;
     e.m_bStripping = p.m_bStripping;

@@ -5,6 +5,7 @@
 // read back: every value in it is the new data set's and none of the opened file's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -19,8 +20,14 @@
 #include "app/cv_file_fixture.h"
 #include "files/bin_fixture.h"
 #include "files/data_file_rec.h"
+#include "platform/gfx/device_context.h"
+#include "platform/gfx/recording_backend.h"
 #include "platform/paths/paths.h"
+#include "platform/ui/command.h"
 #include "run/document_run_fixture.h"
+#include "sim/cv/approach_curves.h"
+#include "sim/cv/cv_sim_commands.h"
+#include "sim/impedance/imp_sim.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -95,6 +102,82 @@ std::string FileOf(int technique)
     return f.Build();
 }
 
+// A file of one layout whose every stored value is its own: the file's bytes and the values,
+// so that none of them may come back in a file of a later data set.
+struct PoisonedFile {
+    std::string bytes;
+    std::vector<float> values;
+};
+
+// The layouts of the data arrays: which option words a file sets, and what it stores of each
+// point and each extra point (as the ".bin" point layout orders them).
+struct Layout {
+    const char* name;
+    int technique;
+    std::vector<int> options;
+    int points, extra;
+    int pointValues, extraValues;
+};
+
+const Layout kLayouts[] = {
+    {"t15 second signal, extra apart (36 + 55)", TECH_CP, {36, 55}, 5, 4, 2, 1},      // Y0 Y1 | Y
+    {"t15 extra behind (55)", TECH_CP, {55}, 5, 4, 1, 1},                            // Y0 | Y
+    {"t15 QCM resistance (55 + 57 + 58)", TECH_CP, {55, 57, 58}, 5, 4, 4, 1},         // Y0 Y1 Z0 Z1 | Y
+    {"CV QCM resistance (57 + 58)", TECH_CV, {57, 58}, 5, 0, 3, 0},                   // Y0 Y1 Z0
+    {"t24 two curves (36), N 1500", TECH_PAC, {36}, 1500, 0, 3, 0},                   // X0 Y0 Y1
+    {"t14 spectrum, N 60", TECH_IMP, {}, 60, 0, 4, 0},                                // X0 X1 Y0 Y1
+    {"t43 fourth signal, E 4", TECH_ICHRG, {55}, 5, 4, 3, 3},                          // X0 Y0 W0 | X Y W
+    {"t39 auxiliary signal, extra apart (54)", TECH_SISECM, {54}, 5, 4, 2, 1},       // Y0 Y1 | Y
+};
+
+PoisonedFile MakeFile(const Layout& l)
+{
+    test::OldVersionBin f;
+    f.hdr[0] = l.technique;
+    f.hdr[38] = l.points;
+    f.hdr[39] = l.extra;
+    f.opt[2] = 1;
+    for (int o : l.options) f.opt[o] = 1;
+    f.par[12] = 0.1f; // Sample Interval
+    f.par[13] = 0.5f; // time step of the extra points
+    f.texts = {"X", "Layout"};
+    PoisonedFile out;
+    // 62 values between 8,287 and 32,000 whose two lowest bytes are 7F: no stored float ends
+    // in such a byte, so the four bytes of one cannot be found across two neighbouring values,
+    // and nothing else of the file holds them.
+    int k = 0;
+    auto value = [&] {
+        const uint32_t bits = (k / 31 % 2 ? 0x47000000u : 0x46000000u) | uint32_t(1 + k % 31) << 16 | 0x7F7Fu;
+        ++k;
+        float v = 0.0f;
+        std::memcpy(&v, &bits, 4);
+        if (out.values.size() < 62) out.values.push_back(v);
+        f.points.push_back(v);
+    };
+    for (int i = 0; i < l.points; ++i)
+        for (int k = 0; k < l.pointValues; ++k) value();
+    for (int j = 0; j < l.extra; ++j)
+        for (int k = 0; k < l.extraValues; ++k) value();
+    out.bytes = f.Build();
+    return out;
+}
+
+// The values of `file` that the bytes at `path` hold, as text ("" when none). Values that
+// `setUp` holds are left out: the parameters a file's data gave (the frequency range of a
+// spectrum) are the next run's set-up, which the file leaves behind as any parameter.
+std::string PoisonIn(const PoisonedFile& file, const std::string& path, const std::vector<float>& setUp)
+{
+    const std::string bytes = Bytes(path);
+    std::string found;
+    for (float v : file.values) {
+        if (std::find(setUp.begin(), setUp.end(), v) != setUp.end()) continue;
+        char pattern[4];
+        std::memcpy(pattern, &v, 4);
+        if (bytes.find(std::string(pattern, 4)) != std::string::npos) found += " " + std::to_string(v);
+    }
+    return found;
+}
+
 class NewDataSetTest : public test::DocumentRunTest<> {
 protected:
     void SetUp() override
@@ -137,15 +220,30 @@ protected:
         ASSERT_TRUE(doc_->OnOpenDocument(path)) << (boxes_.boxes.empty() ? "" : boxes_.boxes.back().text);
         ASSERT_EQ(doc_->m_presentParams.m_nPointCount, kFilePoints);
     }
+    // File > Open of a file of `layout`; its values are the present data.
+    PoisonedFile OpenLayout(const Layout& layout)
+    {
+        PoisonedFile file = MakeFile(layout);
+        const std::string path = Path("poisoned.bin");
+        std::ofstream(path, std::ios::binary) << file.bytes;
+        const int32_t model = doc_->m_nModel;
+        doc_->m_nModel = 0;
+        const bool opened = doc_->OnOpenDocument(path);
+        doc_->m_nModel = model;
+        EXPECT_TRUE(opened) << (boxes_.boxes.empty() ? "" : boxes_.boxes.back().text);
+        EXPECT_EQ(doc_->m_presentParams.m_nPointCount, layout.points);
+        boxes_.boxes.clear();
+        return file;
+    }
     // Chronopotentiometry between -0.5 V and 0.5 V, anodic first, two segments; then 0.2 s
     // held at High E and 0.1 s at Low E, their currents stored behind the potentials. The
-    // run's own options: no second signal.
+    // dialog's "Auxiliary Signal Recording": "No". What the data on display carry (a second
+    // signal of an opened file) is left as it is.
     void SetUpCpWithHolds()
     {
         ParamSet& p = Params(TECH_CP);
-        p.m_bSecondChannel = 0;
         p.m_bAuxSignal = 0;
-        p.m_bQcm = 0;
+        doc_->m_bAuxCurrentControl = 0;
         p.m_fCurrent = p.m_fCurrent2 = float(kAmps);
         p.m_fHighE = 0.5f;
         p.m_fLowE = -0.5f;
@@ -242,6 +340,178 @@ TEST_F(NewDataSetTest, RetrieveAndTextImportLeaveNothingOfTheOpenedFile)
     }
     fs::remove(listing);
     fs::remove(text);
+}
+
+// Every path that makes a new data set, after a file of every layout: the saved file holds
+// none of the opened file's values, and its layout words describe the new data alone.
+TEST_F(NewDataSetTest, EveryPathAfterEveryLayoutSavesOnlyTheNewDataSet)
+{
+    // A run first: its retrieve file is what Retrieve reads back, its listing the text import.
+    SetUpCpWithHolds();
+    ASSERT_EQ(RunOnce(), 1);
+    const int runPoints = doc_->m_presentParams.m_nPointCount;
+    const std::string listing = Save("listed.bin");
+    const std::string text = Path("imported.txt");
+    {
+        const auto listed = test::ReadDataFile(listing);
+        ASSERT_NE(listed, nullptr);
+        ASSERT_EQ(doc_->WriteTextFile(*listed, text), 1);
+    }
+    doc_->m_stateHooks.probeApproachSettings = [] { return platform::IDOK; };
+    InstallCvSimulation(*doc_);
+
+    constexpr int kChannelPoints = 12;
+    constexpr int kSimPoints = 20;
+    struct PathCase {
+        const char* name;
+        std::function<std::string()> make; // the new data set's saved file
+        int points;                         // -1: the run's own count
+        int extra;                          // extra points behind the curve (option 55)
+    } const paths[] = {
+        {"CP run",
+         [&] {
+             DischargeCell();
+             SetUpCpWithHolds();
+             EXPECT_EQ(RunOnce(), 1);
+             return Save("cp-run.bin");
+         },
+         -1, 30},
+        {"CP run, auto-saved",
+         [&] {
+             DischargeCell();
+             SetUpCpWithHolds();
+             g_appSettings.g_bAutoSaveAfterRun = 1;
+             EXPECT_EQ(RunOnce(), 1);
+             g_appSettings.g_bAutoSaveAfterRun = 0;
+             return doc_->m_strRunFilePath;
+         },
+         -1, 30},
+        {"retrieve",
+         [&] {
+             doc_->OnRetrieve();
+             return Save("retrieved.bin");
+         },
+         runPoints, 0},
+        {"text import",
+         [&] {
+             EXPECT_TRUE(doc_->OnOpenDocument(text));
+             return Save("imported.bin");
+         },
+         runPoints, 30},
+        {"channel 2",
+         [&] {
+             ChannelSlot& slot = doc_->m_channels[1];
+             slot.m_nTechnique = TECH_IT;
+             slot.m_nPointCount = kChannelPoints;
+             slot.m_nExtraPoints = 0;
+             slot.m_pX.assign(size_t(g_nDataLength), 0.0f);
+             slot.m_pY.assign(size_t(g_nDataLength), 0.0f);
+             slot.m_pPointState.assign(size_t(g_nDataLength), 0);
+             for (int i = 0; i < kChannelPoints; ++i) {
+                 slot.m_pX[size_t(i)] = 0.5f * float(i + 1);
+                 slot.m_pY[size_t(i)] = 1e-6f * float(i);
+             }
+             doc_->OnChannel2();
+             slot.m_nPointCount = 0;
+             return Save("channel.bin");
+         },
+         kChannelPoints, 0},
+        {"approach curve",
+         [&] {
+             doc_->m_presentParams.m_nTechnique = TECH_PAC;
+             doc_->m_presentParams.m_fTipRadius = 5.0f;
+             EXPECT_TRUE(SimulateApproachCurve(*doc_));
+             return Save("approach.bin");
+         },
+         kApproachCurvePoints, 0},
+        {"CV simulation",
+         [&] {
+             ParamSet& p = Params(TECH_CV);
+             p.m_fInitE = p.m_fHighE = p.m_fFinalE = 0.2f;
+             p.m_fLowE = -0.2f;
+             p.m_fInitPN = 0.0f;
+             p.m_fSegments = p.m_fSegments2 = 2.0f;
+             p.m_fScanRate = 0.1f;
+             p.m_fSampleInterval = 0.01f;
+             doc_->m_strMechanism = "A+e=B";
+             doc_->m_fSimRateConst[1] = 1.0f;
+             doc_->m_fSimAlpha[1] = 0.5f;
+             doc_->m_fSimConc[1] = 1e-3f;
+             doc_->m_fSimDiffCoef[1] = doc_->m_fSimDiffCoef[2] = 1e-5f;
+             EXPECT_EQ(CompileStoredMechanism(*doc_), 1);
+             platform::RecordingBackend backend;
+             platform::DeviceContext dc(backend);
+             EXPECT_EQ(RunCvSimulation(*doc_, dc), 1);
+             return Save("cv-sim.bin");
+         },
+         80, 0},
+        {"impedance simulation",
+         [&] {
+             doc_->m_presentParams.m_nTechnique = TECH_IMP;
+             CImpSim& sim = doc_->ImpSim();
+             sim.m_fit.measured.count = kSimPoints;
+             for (int i = 0; i < kSimPoints; ++i) {
+                 sim.m_fit.measured.f[size_t(i + 1)] = 0.25f * float(i + 1);
+                 sim.m_fit.measured.re[size_t(i + 1)] = 10.0f + float(i);
+                 sim.m_fit.measured.im[size_t(i + 1)] = -1.0f - float(i);
+             }
+             sim.m_nResultMode = 1;
+             doc_->TransferImpedanceResults();
+             return Save("imp-sim.bin");
+         },
+         kSimPoints, 0},
+    };
+    for (const Layout& layout : kLayouts) {
+        for (const PathCase& c : paths) {
+            SCOPED_TRACE(std::string(layout.name) + " then " + c.name);
+            const PoisonedFile file = OpenLayout(layout);
+            const std::string saved = c.make();
+            EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+            boxes_.boxes.clear();
+            const auto rec = test::ReadDataFile(saved);
+            ASSERT_NE(rec, nullptr);
+            const std::vector<float> setUp(rec->m_par.begin(), rec->m_par.end());
+            EXPECT_EQ(PoisonIn(file, saved, setUp), "");
+            if (c.points >= 0) {
+                EXPECT_EQ(rec->m_hdr[38], c.points);
+            }
+            EXPECT_EQ(rec->m_hdr[39], c.extra);
+            EXPECT_EQ(rec->m_opt[55], c.extra > 0 ? 1 : 0);
+            for (int word : {36, 54, 57, 58}) {
+                EXPECT_EQ(rec->m_opt[size_t(word)], 0) << "option " << word;
+            }
+            EXPECT_TRUE(rec->m_extraY.empty());
+            if (std::string(c.name) == "impedance simulation") {
+                for (int i = 0; i < kSimPoints; ++i) {
+                    EXPECT_EQ(rec->m_pDataX[size_t(kSimPoints + i)], 0.25f * float(i + 1)) << "X1 " << i;
+                }
+            }
+            fs::remove(saved);
+        }
+    }
+    fs::remove(listing);
+    fs::remove(text);
+}
+
+// A chronopotentiogram runs what its dialog says: after a file whose data carry a second
+// signal, "No" holds at the limits and stores the hold currents; "Current Control" records
+// the current beside the potential.
+TEST_F(NewDataSetTest, ChronopotentiometryRunsItsOwnAuxiliaryChoice)
+{
+    Open(TECH_CP); // option 36: a second signal
+    ASSERT_EQ(doc_->m_presentParams.m_bSecondChannel, 1);
+    SetUpCpWithHolds();
+    doc_->m_bAuxCurrentControl = 0;
+    ASSERT_EQ(RunOnce(), 1);
+    EXPECT_EQ(doc_->m_presentParams.m_nExtraPoints, 30);
+    EXPECT_EQ(doc_->m_presentParams.m_bExtraData, 1);
+    EXPECT_EQ(doc_->m_presentParams.m_bSecondChannel, 0);
+
+    DischargeCell();
+    doc_->m_bAuxCurrentControl = 1;
+    ASSERT_EQ(RunOnce(), 1);
+    EXPECT_EQ(doc_->m_presentParams.m_nExtraPoints, 0);
+    EXPECT_EQ(doc_->m_presentParams.m_bSecondChannel, 1);
 }
 
 } // namespace

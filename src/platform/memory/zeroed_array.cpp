@@ -11,13 +11,17 @@
 
 namespace qrx {
 
-void ZeroFloats(float* v, size_t n)
+namespace {
+
+// Sets v[0..n) to zero: the whole pages inside the range handed back, the ends written.
+template <class T>
+void ZeroRange(T* v, size_t n)
 {
     // Below 64 KB writing is as cheap as asking the system.
     constexpr size_t kHandBackBytes = size_t(64) << 10;
-    const size_t bytes = n * sizeof(float);
+    const size_t bytes = n * sizeof(T);
     if (bytes < kHandBackBytes) {
-        std::fill(v, v + n, 0.0f);
+        std::fill(v, v + n, T{});
         return;
     }
     static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
@@ -26,12 +30,18 @@ void ZeroFloats(float* v, size_t n)
     // The pages are private anonymous memory of this array alone: handed back, they read as
     // zeros. Where the system refuses, the range is written instead.
     if (to <= from || ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) != 0) {
-        std::fill(v, v + n, 0.0f);
+        std::fill(v, v + n, T{});
         return;
     }
-    std::fill(v, reinterpret_cast<float*>(from), 0.0f);
-    std::fill(reinterpret_cast<float*>(to), v + n, 0.0f);
+    std::fill(v, reinterpret_cast<T*>(from), T{});
+    std::fill(reinterpret_cast<T*>(to), v + n, T{});
 }
+
+} // namespace
+
+void ZeroFloats(float* v, size_t n) { ZeroRange(v, n); }
+
+void ZeroInts(int32_t* v, size_t n) { ZeroRange(v, n); }
 
 namespace {
 

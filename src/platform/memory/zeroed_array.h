@@ -74,6 +74,8 @@ using ZeroedIntArray = ZeroedArray<int32_t>;
 // so zeroing the unused part of a data array costs neither time nor memory. `v` must lie in
 // private memory of its own (a block of ZeroedAllocator or any heap block).
 void ZeroFloats(float* v, size_t n);
+// The same for an array of 32-bit integers (the per-point state arrays).
+void ZeroInts(int32_t* v, size_t n);
 
 // The length of the part of v[0..n) that holds values: one past the last element whose bits
 // are not all zero (0 when every element is +0). In a long array the pages the system says

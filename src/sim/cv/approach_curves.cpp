@@ -108,6 +108,8 @@ bool SimulateApproachCurve(CLbDoc& doc)
     const bool scaled = doc.m_bSimDimensionless == 0;
     const float a = doc.m_presentParams.m_fTipRadius;
     const float io = doc.m_fPacIo;
+    // One curve: nothing of the data before stays in the arrays or the layout words.
+    BeginNewDataSet(doc);
     for (int q = 0; q < n; ++q) {
         const float L = 0.01f * float(conductor ? q + 1 : q);
         float y = conductor ? ApproachCurveConductor(L, k) : ApproachCurveInsulator(L, rg);
@@ -119,7 +121,6 @@ bool SimulateApproachCurve(CLbDoc& doc)
         doc.m_pXRaw[q] = x;
         doc.m_pYRaw[q] = y;
     }
-    BeginNewDataSet(doc);
     doc.m_presentParams.m_nPointCount = n;
     doc.m_presentParams.m_nScanDirection = kScanDirectionZ;
     StoreApproachData(doc, 1, 0);

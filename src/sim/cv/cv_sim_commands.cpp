@@ -427,13 +427,11 @@ int RunCvSimulation(CLbDoc& doc, platform::DeviceContext& dc)
     doc.m_bManualResultsMode = 0;
     doc.m_bCvFitCurve = 0;
 
-    // The whole data length: points past the simulated ones are cleared.
+    // The simulated points; the new data set's step cleared everything past them.
     const size_t n = std::min(doc.m_pXRaw.size(), doc.m_pYRaw.size());
     const size_t have = std::min({n, sim->m_pE.size(), sim->m_pI.size()});
     std::copy_n(sim->m_pE.begin(), have, doc.m_pXRaw.begin());
     std::copy_n(sim->m_pI.begin(), have, doc.m_pYRaw.begin());
-    std::fill(doc.m_pXRaw.begin() + std::ptrdiff_t(have), doc.m_pXRaw.begin() + std::ptrdiff_t(n), 0.0f);
-    std::fill(doc.m_pYRaw.begin() + std::ptrdiff_t(have), doc.m_pYRaw.begin() + std::ptrdiff_t(n), 0.0f);
 
     doc.CommitSetupToData();
     doc.m_strTitleText = kSimUnsavedTitle;

@@ -257,13 +257,13 @@ void CLbDoc::TransferImpedanceResults()
         BeginNewDataSet(*this);
         m_presentParams.m_bSourceSimulation = 1;
         m_presentParams.m_bSourceFit = 0;
+        // Z' then Z'' against the frequencies, which stand behind the first part again as
+        // in a measured spectrum; nothing lies past them.
         for (int i = 0; i < n; ++i) {
             m_pXRaw[i] = m.f[i + 1];
+            m_pXRaw[n + i] = m.f[i + 1];
             m_pYRaw[i] = m.re[i + 1];
             m_pYRaw[n + i] = m.im[i + 1];
-            m_pXRaw[2 * n + i] = 0;
-            m_pYRaw[2 * n + i] = 0;
-            m_pYRaw[3 * n + i] = 0;
         }
         for (ParamSet* p : {&m_presentParams, &m_displayedParams}) {
             p->m_fHighFreq = sim.m_fHighFreq;

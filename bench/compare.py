@@ -4,7 +4,8 @@ SciPy and NumPy from Debian's python3-scipy), run alternately on one pinned core
 times the same work on both sides, warm on both (each side repeats its work in one process and
 gives the median of the repetitions after the first; the peers run with glibc's heap keeping
 what they free, so a repeated call reuses its pages as the program's benchmarks reuse their
-buffers), and prints both sides' time and accuracy beside the ratio peer time / program time
+buffers), except the longest .bin open, which each side does once in a fresh process into
+fresh memory, and prints both sides' time and accuracy beside the ratio peer time / program time
 (above 1: the program is faster; the median of the per-pair ratios). The fits are timed to the
 same residual on both sides: the larger of the two final ones, which both reach. No figure is
 typed in: each comes from the runs of the pairing.
@@ -137,7 +138,8 @@ def main():
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     print("peer time / program time, median of %d alternating pairs on core %s (above 1: the program is faster);"
           % (count, CORE))
-    print("each side: median time of its warm repetitions, then its accuracy")
+    print("each side: median time of its warm repetitions (the longest .bin: of its runs in a fresh process), "
+          "then its accuracy")
 
     # Circuit impedance, one evaluation of the 60-point Randles spectrum in single precision.
     def circuit_ours():
@@ -193,8 +195,9 @@ def main():
     if wanted("cv"):
         print("CV targets: ip within %.1f %% of Randles-Sevcik, dEp within %.1f mV of %.0f mV" %
               (CV_IP_PCT, CV_DEP_TOL_MV, CV_DEP_MV))
-        # A time ratio is only printed where both sides meet the targets. The program steps by
-        # 1 mV at the least, one backward-Euler step a point, which puts dEp at about 57.8 mV;
+        # A time ratio is only printed where both sides meet the targets. The program's simulation
+        # run steps by 1 mV at the least, one backward-Euler step a point, which puts dEp at about
+        # 57.8 mV;
         # the peer's BDF2 meets the targets at the same points, its backward Euler does not.
         pairs("CV simulation, reversible, 2000 points vs NumPy FD BDF2", count, cv_ours, cv_bdf2, accurate=cv_met)
         r = peer("cv.py", "sim")
@@ -213,8 +216,9 @@ def main():
         run_loop(build)
 
 
-# The CV fit's curve carries Gaussian noise of this standard deviation (relative to its largest
-# current, from a fixed seed), so that neither side's simulator made the curve it fits.
+# The CV fit's curve is the program's own simulation of the true values (tests/support/
+# cv_fit_curves.h) with Gaussian noise of this standard deviation added (relative to its largest
+# current, from a fixed seed): the noise keeps either side's model from fitting it exactly.
 CV_FIT_NOISE = "0.01"
 
 
@@ -295,8 +299,17 @@ def bin_open(build, count):
     """A full-length .bin open against a raw read of the same file within the program; the
     longest .bin (16 Mi points) opened in a fresh process against numpy.fromfile of the same
     file's bytes, both into fresh memory."""
-    r = program(build, "bin_file/bench_bin_file", "BM_OpenBin/1", extra=["--benchmark_filter=BM_RawRead|BM_OpenBin/1$"])
-    print("%-52s %8.2fx  raw read (goal: at most 3)" % (".bin open, warm", r.get("x_raw_read", float("nan"))))
+    # One run's ratio moves with the machine's load: the spread of `count` runs, and no verdict.
+    ratios = []
+    for _ in range(count):
+        r = program(build, "bin_file/bench_bin_file", "BM_OpenBin/1",
+                    extra=["--benchmark_filter=BM_RawRead|BM_OpenBin/1$"])
+        if "x_raw_read" in r:
+            ratios.append(r["x_raw_read"])
+    if ratios:
+        print("%-52s %8.2fx  raw read (median of %d runs, min %.2f, max %.2f, load %.1f)" %
+              (".bin open, warm", statistics.median(ratios), len(ratios), min(ratios), max(ratios),
+               os.getloadavg()[0]), flush=True)
     with tempfile.TemporaryDirectory() as scratch:
         longest = os.path.join(scratch, "longest.bin")
 

@@ -1,10 +1,12 @@
 // What the data length costs. A document made at 16384K (16 Mi points an array) against one
 // made at 256K: the document's own resident memory (what the process holds with the document
-// made, less what it held before), as a ratio (goal: at most 1.5). The times of the makings
-// are given with their spread (the fastest, the median and the slowest of seven in one
-// process), but no time ratio: making a document is a step of a few milliseconds whose time
-// in one process moves with what ran before it, so a ratio of two such times says nothing
-// about the data length.
+// made, less what it held before), as a ratio (goal: at most 1.5). The makings run in a child
+// process whose allocator maps every block of 128 KiB or more afresh (MakeBothInChild says
+// why); the ratio is printed only when the 256K document adds resident memory at all. The
+// times of the makings are given with their spread (the fastest, the median and the slowest
+// of seven in one process), but no time ratio: making a document is a step of a few
+// milliseconds whose time in one process moves with what ran before it, so a ratio of two
+// such times says nothing about the data length.
 //
 // Then a 134 MB data file of 16 Mi points (two curves of 8 Mi points, X and Y stored) opened
 // into the 16384K document (LoadDataFile), drawn by the plot view and listed as text: for each
@@ -15,10 +17,12 @@
 // alone, stays within 1.5 times the file: bench/bin_file). Each step's own cost, its peak
 // above what was resident before it, is reported beside (`*_step_x_file`).
 //
-// The same file's "Data List" (BM_DataListOfLargeFile) against writing its listing to a file:
-// goals, filling the dialog within 2x the file write's time and 1.5x the text in memory above
-// the listing itself; a whole copy, or its refusal, within 2x the text and a few seconds of
-// CPU; clipboard requests that grow nothing.
+// The same file's "Data List" (BM_DataListOfLargeFile) against writing its listing to a file,
+// in alternating pairings: the fill's time over the file write's as the least, median and
+// largest ratio of the pairings, and no verdict: the ratio of one pairing moves widely with
+// the machine's load. Memory goals: filling the dialog within 1.5x the text above the
+// listing itself; a whole copy, or its refusal, within 2x the text and a few seconds of CPU;
+// clipboard requests that grow nothing.
 //
 // "Making a document" is the data part of the document's construction: the arrays at the
 // data length, a new experiment's values, the commit to the displayed set and the display.
@@ -33,6 +37,8 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include <malloc.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -145,12 +151,50 @@ Made MakeAt(size_t length)
     return made;
 }
 
+// The makings at both lengths, in a child process whose allocator maps every block of 128 KiB
+// or more afresh (glibc's first threshold, held there). Left to itself glibc raises that
+// threshold as large blocks are freed, and the 256K document's 1 MB arrays then come from heap
+// memory that blocks freed before left resident: its cost would read as what the allocator
+// kept (nothing, or more than the 16384K document's) instead of as what the document touches.
+// The child leaves this process's allocator, which the other benchmarks measure, as the
+// program has it. False when the child did not report.
+bool MakeBothInChild(Made& small, Made& large)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        mallopt(M_MMAP_THRESHOLD, 128 << 10);
+        const Made both[2] = {MakeAt(kSmall), MakeAt(kLarge)};
+        const bool sent = ::write(fds[1], both, sizeof both) == ssize_t(sizeof both);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    Made both[2];
+    const bool got = ::read(fds[0], both, sizeof both) == ssize_t(sizeof both);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    small = both[0];
+    large = both[1];
+    return true;
+}
+
 void BM_DocumentAtDataLength(benchmark::State& state)
 {
     Made small, large;
     for (auto _ : state) {
-        small = MakeAt(kSmall);
-        large = MakeAt(kLarge);
+        if (!MakeBothInChild(small, large)) {
+            state.SkipWithError("the makings in a child process did not report");
+            return;
+        }
     }
     for (const auto& [name, m] : {std::pair{"256K", small}, std::pair{"16384K", large}}) {
         const std::string n = name;
@@ -159,7 +203,9 @@ void BM_DocumentAtDataLength(benchmark::State& state)
         state.counters["ms_slowest_" + n] = m.slowestMs;
         state.counters["own_MB_" + n] = m.ownBytes / 1e6;
     }
-    state.counters["own_memory_ratio"] = small.ownBytes > 0 ? large.ownBytes / small.ownBytes : 0.0;
+    // A 256K document that adds no resident memory gives no ratio, rather than a 0 that reads
+    // as a pass.
+    if (small.ownBytes >= 4096) state.counters["own_memory_ratio"] = large.ownBytes / small.ownBytes;
 }
 BENCHMARK(BM_DocumentAtDataLength)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -301,18 +347,27 @@ void CopyKey(QWidget* w)
     QApplication::sendEvent(w, &press);
 }
 
-// The Data List of the same file, against writing that listing to a file. Each step's time
-// (`*_ms`, and the process's CPU time `*_cpu_ms`) and its peak resident memory above what was
-// resident before it (`*_peak_x_text`), as ratios to the file write and to the size of the
-// listing's text:
+// The Data List of the same file, against writing that listing to a file, in kListPairings
+// alternating pairings (the file write, then the dialog). Each step's time (`*_ms`, and the
+// process's CPU time `*_cpu_ms`) and its peak resident memory above what was resident before
+// it (`*_peak_x_text`, of the first pairing), as ratios to the file write and to the size of
+// the listing's text:
 // - `file`: the listing written to a text file;
 // - `fill`: the "Data List" dialog made, filled and painted once (offscreen); its memory is
-//   counted above the listing itself (`fill_above_text_x_text`), which the dialog keeps;
+//   counted above the listing itself (`fill_above_text_x_text`), which the dialog keeps; its
+//   time over the file write's of the same pairing, the least, median and largest of the
+//   pairings (`fill_x_file_time_min`, `_median`, `_max`), with the median times of both;
 // - `copy_all`: Select All and Copy (the whole listing: beyond what the clipboard takes, so
 //   the copy is refused with a box, `copy_all_refused`);
-// - `copy_100k`: Copy of a selection of 100,000 lines;
-// - `requests`: the copied text asked of the clipboard 20 times, as a pasting program asks
-//   (`requests_peak_x_copy`: the growth, as a multiple of the copied text).
+// - `copy_100k`: Copy of a selection of 100,000 lines, its peak as a multiple of the copied
+//   text (`copy_100k_peak_x_copy`);
+// - `requests`: the copied text asked of the clipboard's data 20 times in this process
+//   (QMimeData::data, the call that answers each request; another program's requests come
+//   through the X server, which tests/platform/qt/qt_clipboard_xvfb_test.cpp checks), its
+//   growth as a multiple of the copied text (`requests_peak_x_copy`).
+// The copies run in the first pairing.
+constexpr int kListPairings = 5;
+
 void BM_DataListOfLargeFile(benchmark::State& state)
 {
     SetUpLargeRun();
@@ -334,83 +389,99 @@ void BM_DataListOfLargeFile(benchmark::State& state)
             state.SkipWithError("the data file did not open");
             break;
         }
+        std::vector<double> fileMsAll, fillMsAll, ratios;
+        for (int pairing = 0; pairing < kListPairings; ++pairing) {
+            const bool first = pairing == 0;
+            double before = double(Resident());
+            ResetPeak();
+            auto t0 = std::chrono::steady_clock::now();
+            double cpu0 = CpuMs();
+            doc.m_strListingPath = listing;
+            if (doc.WriteDataListing(1) != 1) state.SkipWithError("the listing was not written");
+            const double fileMs = MsSince(t0), fileCpuMs = CpuMsSince(cpu0);
+            const double filePeak = double(Peak()) - before;
+            std::remove(listing.c_str());
 
-        double before = double(Resident());
-        ResetPeak();
-        auto t0 = std::chrono::steady_clock::now();
-        double cpu0 = CpuMs();
-        doc.m_strListingPath = listing;
-        if (doc.WriteDataListing(1) != 1) state.SkipWithError("the listing was not written");
-        const double fileMs = MsSince(t0), fileCpuMs = CpuMsSince(cpu0);
-        const double filePeak = double(Peak()) - before;
-        std::remove(listing.c_str());
+            bool shown = false;
+            double text = 0, fillMs = 0, fillCpuMs = 0, fillPeak = 0;
+            before = double(Resident());
+            ResetPeak();
+            t0 = std::chrono::steady_clock::now();
+            cpu0 = CpuMs();
+            QTimer::singleShot(0, [&] {
+                auto* w = qobject_cast<platform::QtUiDialog*>(QApplication::activeModalWidget());
+                if (!w) return;
+                w->grab(); // the first paint, with the layout of the lines
+                fillMs = MsSince(t0);
+                fillCpuMs = CpuMsSince(cpu0);
+                fillPeak = double(Peak()) - before;
+                const platform::ControlState* list = w->ShownDialog().FindState(kIdDataListText);
+                text = list ? double(list->text.size()) : 0.0;
+                auto* view = w->ControlWidget(kIdDataListText)->findChild<QListView*>("text-lines");
+                shown = view != nullptr;
+                if (view && first) {
+                    const int boxesBefore = boxes.shown;
+                    double stepBefore = double(Resident());
+                    ResetPeak();
+                    auto s0 = std::chrono::steady_clock::now();
+                    double c0 = CpuMs();
+                    view->selectAll();
+                    CopyKey(view);
+                    state.counters["copy_all_ms"] = MsSince(s0);
+                    state.counters["copy_all_cpu_ms"] = CpuMsSince(c0);
+                    state.counters["copy_all_peak_x_text"] = (double(Peak()) - stepBefore) / text;
+                    state.counters["copy_all_refused"] = boxes.shown - boxesBefore;
 
-        bool shown = false;
-        double text = 0, fillMs = 0, fillCpuMs = 0, fillPeak = 0;
-        before = double(Resident());
-        ResetPeak();
-        t0 = std::chrono::steady_clock::now();
-        cpu0 = CpuMs();
-        QTimer::singleShot(0, [&] {
-            auto* w = qobject_cast<platform::QtUiDialog*>(QApplication::activeModalWidget());
-            if (!w) return;
-            w->grab(); // the first paint, with the layout of the lines
-            fillMs = MsSince(t0);
-            fillCpuMs = CpuMsSince(cpu0);
-            fillPeak = double(Peak()) - before;
-            const platform::ControlState* list = w->ShownDialog().FindState(kIdDataListText);
-            text = list ? double(list->text.size()) : 0.0;
-            auto* view = w->ControlWidget(kIdDataListText)->findChild<QListView*>("text-lines");
-            if (view) {
-                shown = true;
-                const int boxesBefore = boxes.shown;
-                double stepBefore = double(Resident());
-                ResetPeak();
-                auto s0 = std::chrono::steady_clock::now();
-                double c0 = CpuMs();
-                view->selectAll();
-                CopyKey(view);
-                state.counters["copy_all_ms"] = MsSince(s0);
-                state.counters["copy_all_cpu_ms"] = CpuMsSince(c0);
-                state.counters["copy_all_peak_x_text"] = (double(Peak()) - stepBefore) / text;
-                state.counters["copy_all_refused"] = boxes.shown - boxesBefore;
+                    view->clearSelection();
+                    QAbstractItemModel* m = view->model();
+                    const int from = m->rowCount() / 2;
+                    stepBefore = double(Resident());
+                    ResetPeak();
+                    s0 = std::chrono::steady_clock::now();
+                    c0 = CpuMs();
+                    view->selectionModel()->select(QItemSelection(m->index(from, 0), m->index(from + 99999, 0)),
+                                                   QItemSelectionModel::Select);
+                    CopyKey(view);
+                    state.counters["copy_100k_ms"] = MsSince(s0);
+                    state.counters["copy_100k_cpu_ms"] = CpuMsSince(c0);
+                    const double copyPeak = double(Peak()) - stepBefore;
+                    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+                    const double copy = copied ? double(copied->data("text/plain").size()) : 0.0;
+                    state.counters["copy_100k_MB"] = copy / 1e6;
+                    if (copy > 0) state.counters["copy_100k_peak_x_copy"] = copyPeak / copy;
 
-                view->clearSelection();
-                QAbstractItemModel* m = view->model();
-                const int first = m->rowCount() / 2;
-                stepBefore = double(Resident());
-                ResetPeak();
-                s0 = std::chrono::steady_clock::now();
-                c0 = CpuMs();
-                view->selectionModel()->select(QItemSelection(m->index(first, 0), m->index(first + 99999, 0)),
-                                               QItemSelectionModel::Select);
-                CopyKey(view);
-                state.counters["copy_100k_ms"] = MsSince(s0);
-                state.counters["copy_100k_cpu_ms"] = CpuMsSince(c0);
-                state.counters["copy_100k_peak_x_text"] = (double(Peak()) - stepBefore) / text;
-                const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
-                const double copy = copied ? double(copied->data("text/plain").size()) : 0.0;
-                state.counters["copy_100k_MB"] = copy / 1e6;
-
-                stepBefore = double(Resident());
-                ResetPeak();
-                for (int ask = 0; ask < 20 && copied; ++ask)
-                    benchmark::DoNotOptimize(copied->data("text/plain").constData());
-                state.counters["requests_peak_x_copy"] = copy > 0 ? (double(Peak()) - stepBefore) / copy : 0.0;
+                    stepBefore = double(Resident());
+                    ResetPeak();
+                    for (int ask = 0; ask < 20 && copied; ++ask)
+                        benchmark::DoNotOptimize(copied->data("text/plain").constData());
+                    if (copy > 0) state.counters["requests_peak_x_copy"] = (double(Peak()) - stepBefore) / copy;
+                }
+                w->ShownDialog().EndDialog(platform::IDOK);
+            });
+            doc.WriteDataListing(0);
+            if (!shown) {
+                state.SkipWithError("the Data List was not shown a line at a time");
+                break;
             }
-            w->ShownDialog().EndDialog(platform::IDOK);
-        });
-        doc.WriteDataListing(0);
-        if (!shown) state.SkipWithError("the Data List was not shown a line at a time");
-        state.counters["file_ms"] = fileMs;
-        state.counters["file_cpu_ms"] = fileCpuMs;
-        state.counters["file_peak_x_text"] = filePeak / text;
-        state.counters["fill_ms"] = fillMs;
-        state.counters["fill_cpu_ms"] = fillCpuMs;
-        state.counters["fill_x_file_time"] = fillMs / fileMs;
-        state.counters["fill_peak_x_text"] = fillPeak / text;
-        state.counters["fill_above_text_x_text"] = (fillPeak - text) / text;
-        state.counters["text_MB"] = text / 1e6;
+            fileMsAll.push_back(fileMs);
+            fillMsAll.push_back(fillMs);
+            ratios.push_back(fillMs / fileMs);
+            if (first) {
+                state.counters["file_cpu_ms"] = fileCpuMs;
+                state.counters["file_peak_x_text"] = filePeak / text;
+                state.counters["fill_cpu_ms"] = fillCpuMs;
+                state.counters["fill_peak_x_text"] = fillPeak / text;
+                state.counters["fill_above_text_x_text"] = (fillPeak - text) / text;
+                state.counters["text_MB"] = text / 1e6;
+            }
+        }
+        if (ratios.empty()) break;
+        state.counters["file_ms_median"] = Median(fileMsAll);
+        state.counters["fill_ms_median"] = Median(fillMsAll);
+        state.counters["fill_x_file_time_min"] = *std::min_element(ratios.begin(), ratios.end());
+        state.counters["fill_x_file_time_median"] = Median(ratios);
+        state.counters["fill_x_file_time_max"] = *std::max_element(ratios.begin(), ratios.end());
+        state.counters["pairings"] = double(ratios.size());
     }
     platform::SetMessageBoxHost(nullptr);
     std::remove(path.c_str());

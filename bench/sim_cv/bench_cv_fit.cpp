@@ -8,10 +8,11 @@
 // between two polls.
 // `make bench-compare` sets the stride-1 fit beside SciPy's least_squares over a NumPy
 // finite-difference code on the same curve (bench/peers/cv.py fit), each timed to the same RMS
-// error (QRX_CV_FIT_TARGET), and repeats it (--benchmark_repetitions) for a warm median. There
-// the curve carries Gaussian noise (QRX_CV_FIT_NOISE: its standard deviation relative to the
-// largest current, from a fixed seed), so that the fitted curve is not one that the program's
-// own simulator made and neither side's model fits it exactly.
+// error (QRX_CV_FIT_TARGET), and repeats it (--benchmark_repetitions) for a warm median. The
+// curve both fit is the program's own simulation of the true values (tests/support/
+// cv_fit_curves.h) with Gaussian noise added (QRX_CV_FIT_NOISE: its standard deviation
+// relative to the largest current, from a fixed seed): under the noise the program's model
+// made it, and the noise keeps either side's model from fitting it exactly.
 // BM_CvFitAt2mV fits the engine tests' curve (0.35 to -0.15 V and back at 2 mV, 500 points)
 // at strides 1 to 4. Both report the fitted values and their deviations from the true ones:
 // a stride simulates with the coarser step s x dE, whose discretisation the fit absorbs.

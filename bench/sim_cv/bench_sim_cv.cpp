@@ -55,8 +55,10 @@ void RunOnce(benchmark::State& state, const CvSimInput& in)
 // each peak by about a quarter of a step, which gives 57.8) and the median time of the
 // repeated runs. `make bench-compare` shows it beside a NumPy finite-difference code that
 // steps the same way (bench/peers/cv.py sim) and beside that code's BDF2 variant, which meets
-// the separation target of 57 +- 0.5 mV; since the simulator's step is at least 1 mV, the
-// program misses that target, so no time ratio is printed for this pairing.
+// the separation target of 57 +- 0.5 mV; a simulation run (CCvSimulator::Run, as Sim > CV
+// Simulate runs it) steps by 1 mV at the least, so the program misses that target and no
+// time ratio is printed for this pairing. (The fit mode and the emulated cell's steps take
+// finer steps; this run does not.)
 void BM_ReversibleCv(benchmark::State& state)
 {
     const CvSimInput in = Input("A+e=B", 1e4f);

@@ -81,7 +81,9 @@ TEST(ChooserInQt, EveryTechniqueNameIsWholeInTheListAndInTheTree)
             ASSERT_NE(view, nullptr);
             const int room = view->width() - 2 * view->frameWidth() -
                              view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
-            if (!tree) EXPECT_LE(view->columnWidth(0), room) << "the column scrolls sideways";
+            if (!tree) {
+                EXPECT_LE(view->columnWidth(0), room) << "the column scrolls sideways";
+            }
             const QFontMetrics metrics(view->font());
             for (QTreeWidgetItemIterator it(view); *it; ++it) {
                 int depth = view->rootIsDecorated() ? 1 : 0;

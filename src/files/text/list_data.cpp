@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "document/lb_doc.h"
+#include "files/text/text_chunks.h"
 #include "platform/text/codec.h"
 #include "platform/text/format.h"
 #include "platform/ui/command.h"
@@ -277,19 +278,11 @@ bool CListData::OnInitDialog()
 
 void CListData::JoinScreenChunks()
 {
-    if (m_screenChunks.empty()) return;
-    size_t size = m_strScreen.size();
-    for (const std::string& chunk : m_screenChunks) size += chunk.size();
-    std::string whole;
-    whole.reserve(size);
-    // Each chunk goes as soon as it is copied: the listing is held about once throughout.
-    for (std::string& chunk : m_screenChunks) {
-        whole += chunk;
-        std::string().swap(chunk);
-    }
-    whole += m_strScreen;
-    m_strScreen = std::move(whole);
-    m_screenChunks.clear();
+    // The joined text is made at its full size and each chunk is freed once it is copied, but
+    // the allocator keeps the memory of the freed chunks for the process: at its peak the join
+    // holds about twice the listing. Short of memory for all of it, the beginning stays, as in
+    // a listing that ran out of memory while it grew, and the caller is told as for that.
+    if (!JoinTextChunks(m_screenChunks, m_strScreen)) throw std::bad_alloc();
 }
 
 int CListData::WriteToFile()

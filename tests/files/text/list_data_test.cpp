@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/text/list_data.h"
+#include "files/text/text_chunks.h"
 #include "platform/scripted/scripted_host.h"
 
 namespace qrx {
@@ -369,6 +370,45 @@ TEST_F(ListDataTargets, AScreenListingOfManyMegabytesIsWhole)
         EXPECT_TRUE(shown == expected);
         EXPECT_EQ(host_.MessageBoxes().size(), runOutOfMemory ? 1u : 0u);
     }
+}
+
+// Short of memory for the joined listing, the Data List keeps its beginning: the text after
+// the chunks goes first, then one chunk after another from the last, until the rest fits; the
+// first chunk stays without a copy.
+TEST(TextChunks, ShortOfMemoryTheJoinKeepsTheBeginning)
+{
+    struct Case {
+        size_t room; // the largest text that can be reserved
+        const char* kept;
+        bool whole;
+    };
+    // Chunks "AAAA", "BBBB", "CCCC" and after them "dd": 14 bytes.
+    const Case cases[] = {
+        {100, "AAAABBBBCCCCdd", true},
+        {14, "AAAABBBBCCCCdd", true},
+        {13, "AAAABBBBCCCC", false},
+        {12, "AAAABBBBCCCC", false},
+        {11, "AAAABBBB", false},
+        {8, "AAAABBBB", false},
+        {7, "AAAA", false},
+        {0, "AAAA", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> chunks = {"AAAA", "BBBB", "CCCC"};
+        std::string text = "dd";
+        const bool whole = JoinTextChunks(chunks, text, [&c](std::string& s, size_t n) {
+            if (n > c.room) throw std::bad_alloc();
+            s.reserve(n);
+        });
+        EXPECT_EQ(text, c.kept) << c.room;
+        EXPECT_EQ(whole, c.whole) << c.room;
+        EXPECT_TRUE(chunks.empty()) << c.room;
+    }
+    // Without chunks the text is all there is.
+    std::vector<std::string> none;
+    std::string text = "dd";
+    EXPECT_TRUE(JoinTextChunks(none, text, [](std::string&, size_t) { throw std::bad_alloc(); }));
+    EXPECT_EQ(text, "dd");
 }
 
 TEST_F(ListDataTargets, AFailedListingSaysSoAndLeavesTheOldFile)

@@ -69,7 +69,6 @@ TEST(QtClipboardXvfb, AnotherProgramGetsTheCopiedLinesAsOftenAsItAsks)
         std::to_string(expected.size()) + " " + std::to_string(unsigned(qChecksum(expected)));
     bool ran = false;
     WhenModal([&](QWidget* w) {
-        const CloseOnFatalFailure guard(w);
         ran = true;
         d.SetItemText(10, std::move(text));
         auto* edit = w ? w->findChild<QPlainTextEdit*>(QStringLiteral("10")) : nullptr;

@@ -71,7 +71,6 @@ TEST_F(QtDialogTest, WidgetsMirrorTheDialogAndOkRunsTheExchange)
 {
     bool ran = false;
     WhenModal([&](QWidget* w) {
-        const CloseOnFatalFailure guard(w);
         auto* ui = qobject_cast<QtUiDialog*>(w);
         ASSERT_NE(ui, nullptr);
         ran = true;
@@ -110,12 +109,11 @@ TEST_F(QtDialogTest, MultiLineEditsWrapUnlessTheyScrollSideways)
     t.id = 900;
     t.width = 200;
     t.height = 120;
-    t.controls.push_back({10, ControlKind::Edit, "", {5, 5, 90, 100}, kStyleMultiline});
-    t.controls.push_back({11, ControlKind::Edit, "", {100, 5, 90, 100}, kStyleMultiline | kStyleHScroll});
+    t.controls.push_back(MakeControl(10, ControlKind::Edit, "", {5, 5, 90, 100}, kStyleMultiline));
+    t.controls.push_back(MakeControl(11, ControlKind::Edit, "", {100, 5, 90, 100}, kStyleMultiline | kStyleHScroll));
     Dialog d(t);
     bool ran = false;
     WhenModal([&](QWidget* w) {
-        const CloseOnFatalFailure guard(w);
         ran = true;
         ASSERT_NE(Find<QPlainTextEdit>(w, 10), nullptr);
         ASSERT_NE(Find<QPlainTextEdit>(w, 11), nullptr);
@@ -136,8 +134,8 @@ TEST_F(QtDialogTest, ALongReadOnlyTextIsShownALineAtATime)
     t.id = 901;
     t.width = 200;
     t.height = 120;
-    t.controls.push_back({10, ControlKind::Edit, "", {5, 5, 90, 100}, kStyleMultiline | kStyleReadOnly});
-    t.controls.push_back({11, ControlKind::Edit, "", {100, 5, 90, 100}, kStyleMultiline});
+    t.controls.push_back(MakeControl(10, ControlKind::Edit, "", {5, 5, 90, 100}, kStyleMultiline | kStyleReadOnly));
+    t.controls.push_back(MakeControl(11, ControlKind::Edit, "", {100, 5, 90, 100}, kStyleMultiline));
     constexpr int kLines = 100000; // 2.3 MB
     std::string lines;
     for (int i = 0; i < kLines; ++i) lines += "line " + std::to_string(i) + ", 1.000e-6\r\n";
@@ -154,7 +152,6 @@ TEST_F(QtDialogTest, ALongReadOnlyTextIsShownALineAtATime)
         Dialog d(t);
         bool ran = false;
         WhenModal([&](QWidget* w) {
-            const CloseOnFatalFailure guard(w);
             ran = true;
             auto* edit = Find<QPlainTextEdit>(w, 10);
             ASSERT_NE(edit, nullptr);
@@ -203,7 +200,7 @@ TEST_F(QtDialogTest, CopyFromALongTextTakesItsSelectedLinesOrSaysItIsTooLarge)
     t.id = 903;
     t.width = 200;
     t.height = 120;
-    t.controls.push_back({10, ControlKind::Edit, "", {5, 5, 190, 100}, kStyleMultiline | kStyleReadOnly});
+    t.controls.push_back(MakeControl(10, ControlKind::Edit, "", {5, 5, 190, 100}, kStyleMultiline | kStyleReadOnly));
     Dialog d(t);
     // Rows "r<i>" in CR LF lines, the last one without a line end: 2,500,001 lines, 23 MB.
     constexpr size_t kRows = 2500000;
@@ -218,7 +215,6 @@ TEST_F(QtDialogTest, CopyFromALongTextTakesItsSelectedLinesOrSaysItIsTooLarge)
     };
     QGuiApplication::clipboard()->setText("before");
     WhenModal([&](QWidget* w) {
-        const CloseOnFatalFailure guard(w);
         d.SetItemText(10, std::move(text));
         auto* view = Find<QPlainTextEdit>(w, 10)->findChild<QListView*>("text-lines");
         ASSERT_NE(view, nullptr);
@@ -281,6 +277,71 @@ TEST_F(QtDialogTest, CopyFromALongTextTakesItsSelectedLinesOrSaysItIsTooLarge)
     SetLongCopyAdvice("");
 }
 
+// The other limit of a copy: 64 MiB of the text, counted with its CR LF line ends, however
+// few the lines. Selections of two to four lines, each far under the line limit, around 64 MiB:
+// what is at most that goes to the clipboard, what is over it is refused with a box that
+// gives the size and the limit, and the clipboard keeps what it had.
+TEST_F(QtDialogTest, CopyFromALongTextStopsAt64MiBOfFewLines)
+{
+    RecordingBoxes boxes;
+    SetMessageBoxHost(&boxes);
+    DialogTemplate t;
+    t.id = 904;
+    t.width = 200;
+    t.height = 120;
+    t.controls.push_back(MakeControl(10, ControlKind::Edit, "", {5, 5, 190, 100}, kStyleMultiline | kStyleReadOnly));
+    Dialog d(t);
+    // Two lines of 32 MiB with their CR LF, of "a" and of "b", then "c" and "d" (the last one
+    // without a line end): 64 MiB and 4 bytes in four lines.
+    constexpr size_t kMiB = size_t(1) << 20;
+    constexpr size_t kLetters = 32 * kMiB - 2;
+    std::string text;
+    text.reserve(64 * kMiB + 4);
+    text.append(kLetters, 'a').append("\r\n").append(kLetters, 'b').append("\r\n").append("c\r\nd");
+    struct Row {
+        size_t first, last;
+        const char* refusal; // what the box says; nullptr: copied
+        size_t size;         // of the clipboard's text afterwards (LF line ends)
+        const char *head, *tail;
+    };
+    const Row rows[] = {
+        {0, 2, "3 lines, 65 MB", 6, "before", "before"},              // 64 MiB + 3 bytes
+        {0, 1, nullptr, 2 * (kLetters + 1), "aaa", "bbb\n"},          // 64 MiB exactly
+        {0, 3, "4 lines, 65 MB", 2 * (kLetters + 1), "aaa", "bbb\n"}, // 64 MiB + 4 bytes
+        {1, 3, nullptr, kLetters + 1 + 4, "bbb", "b\nc\nd\n"},        // 32 MiB + 4 bytes
+    };
+    QGuiApplication::clipboard()->setText("before");
+    WhenModal([&](QWidget* w) {
+        d.SetItemText(10, std::move(text));
+        auto* view = Find<QPlainTextEdit>(w, 10)->findChild<QListView*>("text-lines");
+        ASSERT_NE(view, nullptr);
+        QAbstractItemModel* m = view->model();
+        ASSERT_EQ(m->rowCount(), 4);
+        size_t refused = 0;
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::to_string(r.first) + ".." + std::to_string(r.last));
+            view->selectionModel()->select(QItemSelection(m->index(int(r.first), 0), m->index(int(r.last), 0)),
+                                           QItemSelectionModel::ClearAndSelect);
+            SendKey(view, Qt::Key_C, Qt::ControlModifier);
+            if (r.refusal) ++refused;
+            ASSERT_EQ(boxes.shown.size(), refused);
+            if (r.refusal) {
+                const std::string& said = boxes.shown.back().text;
+                EXPECT_NE(said.find(r.refusal), std::string::npos) << said;
+                EXPECT_NE(said.find("64 MB"), std::string::npos) << said;
+            }
+            const QMimeData* held = QGuiApplication::clipboard()->mimeData();
+            ASSERT_NE(held, nullptr);
+            const QByteArray got = held->data("text/plain");
+            EXPECT_EQ(size_t(got.size()), r.size);
+            EXPECT_TRUE(got.startsWith(r.head)) << got.left(8).toStdString();
+            EXPECT_TRUE(got.endsWith(r.tail)) << got.right(8).toStdString();
+        }
+        d.EndDialog(IDCANCEL);
+    });
+    d.DoModal();
+}
+
 TEST_F(QtDialogTest, ACutListTakesFreeRoomOnEitherSideButNeverALabelsText)
 {
     // Lists too narrow for their widest entry: one boxed in by an edit to its right (it grows to
@@ -291,10 +352,10 @@ TEST_F(QtDialogTest, ACutListTakesFreeRoomOnEitherSideButNeverALabelsText)
     t.width = 200;
     t.height = 60;
     const std::vector<std::string> items = {"1.e-009 A/V", "wide entry 1.e-010"};
-    t.controls.push_back({-1, ControlKind::Static, "Sens", {5, 10, 110, 10}});
+    t.controls.push_back(MakeControl(-1, ControlKind::Static, "Sens", {5, 10, 110, 10}));
     t.controls.push_back({20, ControlKind::DropList, "", {118, 8, 40, 60}, kStyleNone, items});
-    t.controls.push_back({21, ControlKind::Edit, "", {160, 8, 35, 12}});
-    t.controls.push_back({-1, ControlKind::Static, "Sensitivity", {5, 30, 110, 10}, kStyleRight});
+    t.controls.push_back(MakeControl(21, ControlKind::Edit, "", {160, 8, 35, 12}));
+    t.controls.push_back(MakeControl(-1, ControlKind::Static, "Sensitivity", {5, 30, 110, 10}, kStyleRight));
     t.controls.push_back({22, ControlKind::DropList, "", {118, 28, 40, 60}, kStyleNone, items});
     Dialog d(t);
     const DialogPicture shown = RenderDialog(d, "");
@@ -322,12 +383,12 @@ TEST_F(QtDialogTest, ACutListTakesTheRoomToItsRightFirstAndTheRestToItsLeft)
     t.height = 220;
     // A drop-down list's rectangle includes its open list: the rows lie below each other's.
     const std::vector<std::string> wide = {"1.e-009 A/V", "wide entry 1.e-010"};
-    t.controls.push_back({-1, ControlKind::Static, "Sens", {5, 10, 30, 10}});
+    t.controls.push_back(MakeControl(-1, ControlKind::Static, "Sens", {5, 10, 30, 10}));
     t.controls.push_back({20, ControlKind::DropList, "", {40, 8, 40, 60}, kStyleNone, wide});
-    t.controls.push_back({21, ControlKind::Edit, "", {160, 8, 35, 12}});
-    t.controls.push_back({-1, ControlKind::Static, "Range", {5, 80, 30, 10}});
+    t.controls.push_back(MakeControl(21, ControlKind::Edit, "", {160, 8, 35, 12}));
+    t.controls.push_back(MakeControl(-1, ControlKind::Static, "Range", {5, 80, 30, 10}));
     t.controls.push_back({22, ControlKind::DropList, "", {40, 78, 40, 60}, kStyleNone, wide});
-    t.controls.push_back({23, ControlKind::Edit, "", {84, 78, 35, 12}});
+    t.controls.push_back(MakeControl(23, ControlKind::Edit, "", {84, 78, 35, 12}));
     t.controls.push_back({24, ControlKind::DropList, "", {40, 148, 40, 60}, kStyleNone, {"1", "2"}});
     Dialog d(t);
     const DialogPicture shown = RenderDialog(d, "");
@@ -353,7 +414,6 @@ TEST_F(QtDialogTest, RefusedValueWarnsOnceAndSelectsTheField)
     RecordingBoxes boxes;
     SetMessageBoxHost(&boxes);
     WhenModal([&](QWidget* w) {
-        const CloseOnFatalFailure guard(w);
         auto* edit = Find<QLineEdit>(w, kIdInitE);
         ASSERT_NE(edit, nullptr);
         edit->setText("10.5");
@@ -398,7 +458,6 @@ TEST_F(QtDialogTest, RealWarningBoxIsShownAndClosed)
 TEST_F(QtDialogTest, MessageBoxAnswersByButtonAndDefault)
 {
     WhenModal([](QWidget* w) {
-        const CloseOnFatalFailure guard(w);
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->windowTitle(), "Warning");
@@ -418,7 +477,6 @@ TEST_F(QtDialogTest, EmptyTemplatesUnknownIdsAndTimersAreHarmless)
         if (++ticks == 2) empty.EndDialog(IDOK);
     });
     WhenModal([&](QWidget* w) {
-        const CloseOnFatalFailure guard(w);
         ASSERT_NE(w, nullptr);
         empty.Item(5).SetText("x");
         empty.Item(5).SetCurSel(2);
@@ -441,7 +499,6 @@ TEST_F(QtDialogTest, EmptyTemplatesUnknownIdsAndTimersAreHarmless)
                   {12, ControlKind::ListView, "", {0, 0, 40, 40}, 0, {"A", "B"}, true}};
     Dialog lists(t);
     WhenModal([&](QWidget* w) {
-        const CloseOnFatalFailure guard(w);
         auto* lb = Find<QListWidget>(w, 10);
         ASSERT_NE(lb, nullptr);
         lists.Item(10).SetCurSel(4);
@@ -485,7 +542,6 @@ TEST_F(QtDialogTest, TheTemplatesFontIsUsedAndReadOnlyFieldsTakeNoTabFocus)
                       MakeControl(23, ControlKind::Edit, "", {60, 5, 50, 12})};
         Dialog d(t);
         WhenModal([&](QWidget* w) {
-            const CloseOnFatalFailure guard(w);
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(w->font().pointSize(), c.points);
             const QFontInfo info(w->font());
@@ -716,9 +772,13 @@ TEST_F(QtDialogTest, FileDialogShowsItsColumnsWhole)
     // list is whole yet.
     const auto whole = [&](QFileDialog* dialog, bool report) {
         QTreeView* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-        if (report) EXPECT_NE(tree, nullptr);
+        if (report) {
+            EXPECT_NE(tree, nullptr);
+        }
         if (tree == nullptr) return false;
-        if (report) EXPECT_TRUE(tree->isVisible());
+        if (report) {
+            EXPECT_TRUE(tree->isVisible());
+        }
         bool ok = tree->isVisible();
         const QHeaderView* header = tree->header();
         const QAbstractItemModel* m = tree->model();
@@ -726,13 +786,17 @@ TEST_F(QtDialogTest, FileDialogShowsItsColumnsWhole)
         for (int c = 0; c < header->count(); ++c) {
             if (header->isSectionHidden(c)) continue;
             ++shown;
-            if (report) EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
+            if (report) {
+                EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
+            }
             ok = ok && header->sectionSize(c) >= header->sectionSizeHint(c);
             // Every entry's text fits (the name beside its icon).
             for (int r = 0; r < m->rowCount(tree->rootIndex()); ++r) {
                 const QString text = m->index(r, c, tree->rootIndex()).data().toString();
                 const int need = tree->fontMetrics().horizontalAdvance(text) + (c == 0 ? tree->iconSize().width() : 0);
-                if (report) EXPECT_GE(header->sectionSize(c), need) << c << " " << text.toStdString();
+                if (report) {
+                    EXPECT_GE(header->sectionSize(c), need) << c << " " << text.toStdString();
+                }
                 // The entry is judged once it is described (size, type and date come later).
                 ok = ok && !text.isEmpty() && header->sectionSize(c) >= need;
             }
@@ -753,7 +817,6 @@ TEST_F(QtDialogTest, FileDialogShowsItsColumnsWhole)
         dialog->reject();
     };
     WhenModal([&](QWidget* w) {
-        const CloseOnFatalFailure guard(w);
         auto* dialog = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         // The folder is read and its entries described in the background, and the columns

@@ -102,7 +102,9 @@ TEST_F(DataEdit, CommandsThatChangeThePointCountKeepTheExtraPointsBehindTheCurve
         (doc_.get()->*c.command)();
         const int m = c.points;
         ASSERT_EQ(p.m_nPointCount, m);
-        if (!std::isnan(c.lastCurve)) EXPECT_EQ(doc_->m_pYRaw[size_t(m - 1)], c.lastCurve);
+        if (!std::isnan(c.lastCurve)) {
+            EXPECT_EQ(doc_->m_pYRaw[size_t(m - 1)], c.lastCurve);
+        }
         for (int j = 0; j < extra; ++j) {
             EXPECT_EQ(doc_->m_pXRaw[size_t(m + j)], 0.5f * float(j + 1)) << j;
             EXPECT_EQ(doc_->m_pYRaw[size_t(m + j)], 400.5f + float(j)) << j;
@@ -125,7 +127,9 @@ TEST_F(DataEdit, CommandsThatChangeThePointCountKeepTheExtraPointsBehindTheCurve
         ASSERT_EQ(back.m_hdr[38], m);
         ASSERT_EQ(back.m_hdr[39], extra);
         for (int j = 0; j < extra; ++j) EXPECT_EQ(back.m_pDataY[size_t(m + j)], 400.5f + float(j)) << j;
-        if (c.technique == TECH_ICHRG) EXPECT_EQ(back.m_pDataW[size_t(m + 1)], 2001.0f);
+        if (c.technique == TECH_ICHRG) {
+            EXPECT_EQ(back.m_pDataW[size_t(m + 1)], 2001.0f);
+        }
     }
 }
 
@@ -269,7 +273,9 @@ TEST_F(DataEdit, BadBackgroundFilesChangeNothing)
         host_.ClearRecords();
         host_.AnswerOpenFileWithCheck({c.path}, 1);
         doc_->OnBackgroundSubtraction();
-        if (*c.message) EXPECT_EQ(LastMessage(), c.message);
+        if (*c.message) {
+            EXPECT_EQ(LastMessage(), c.message);
+        }
         EXPECT_EQ(doc_->m_pYRaw, raw);
         EXPECT_EQ(doc_->m_pYDisp, disp);
         EXPECT_EQ(doc_->m_presentParams.m_bProcessed[13], 0);

@@ -128,7 +128,9 @@ TEST(RecordCliCases, ExitCodeSaysWhetherTheOperationFailed)
         for (const std::string& a : c.args) line += a + " ";
         EXPECT_EQ(RunRecordCli(c.args, out, err), c.code) << line << "\n" << out.str() << err.str();
         // A refusal says why, the same way for both operations.
-        if (c.code == 1) EXPECT_NE(out.str().find("Invalid technique ID = "), std::string::npos) << line;
+        if (c.code == 1) {
+            EXPECT_NE(out.str().find("Invalid technique ID = "), std::string::npos) << line;
+        }
     }
 }
 

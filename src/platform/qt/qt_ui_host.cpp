@@ -422,14 +422,27 @@ FileDialogResult QtUiHost::ShowFileDialog(const FileDialogRequest& request)
     // Typing is seen before the dialog's own handlers of the changed text, which check the
     // name with the extension it will get.
     if (typed) QObject::connect(typed, &QLineEdit::textEdited, &dlg, followType);
+    // The names and the type as they were when the user pressed the button: once the dialog
+    // is hidden, its name box may be emptied again (its completion closing), and the dialog
+    // would then name its folder.
+    QStringList accepted;
+    int acceptedType = first;
+    QObject::connect(&dlg, &QFileDialog::filesSelected, &dlg, [&](const QStringList& files) {
+        accepted = files;
+        acceptedType = chosenType();
+    });
     FileDialogResult r;
     r.checkBoxState = request.checkBoxState;
     const int answer = dlg.exec();
     if (box) r.checkBoxState = box->isChecked() ? 1 : 0;
     if (answer != QDialog::Accepted) return r;
     r.ok = true;
-    for (const QString& f : dlg.selectedFiles()) r.paths.push_back(f.toStdString());
-    r.filterIndex = chosenType();
+    if (accepted.isEmpty()) {
+        accepted = dlg.selectedFiles();
+        acceptedType = chosenType();
+    }
+    for (const QString& f : accepted) r.paths.push_back(f.toStdString());
+    r.filterIndex = acceptedType;
     r.ok = !r.paths.empty();
     return r;
 }

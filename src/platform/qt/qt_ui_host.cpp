@@ -423,8 +423,7 @@ FileDialogResult QtUiHost::ShowFileDialog(const FileDialogRequest& request)
     // name with the extension it will get.
     if (typed) QObject::connect(typed, &QLineEdit::textEdited, &dlg, followType);
     // The names and the type as they were when the user pressed the button: once the dialog
-    // is hidden, its name box may be emptied again (its completion closing), and the dialog
-    // would then name its folder.
+    // is hidden its name box may be empty again, and the dialog would then name its folder.
     QStringList accepted;
     int acceptedType = first;
     QObject::connect(&dlg, &QFileDialog::filesSelected, &dlg, [&](const QStringList& files) {

@@ -686,11 +686,13 @@ void CLbApp::OnFileOpen()
     request.title = "Open";
     request.multiSelect = true;
     request.fileMustExist = false;
+    // A typed name that names no file takes the chosen type's extension; with all files,
+    // the data file's.
     request.filters = {
-        {"QRX binary data files (*.bin)", "*.bin"},
-        {"Text files (*.txt)", "*.txt"},
-        {"Excel Comma Separated Values (*.csv)", "*.csv"},
-        {"All Files (*.*)", "*.*"},
+        {"QRX binary data files (*.bin)", "*.bin", "bin"},
+        {"Text files (*.txt)", "*.txt", "txt"},
+        {"Excel Comma Separated Values (*.csv)", "*.csv", "csv"},
+        {"All Files (*.*)", "*.*", ""},
     };
     request.defaultExtension = "bin";
     // The data folder, which follows the last file opened or saved, rather than wherever the
@@ -703,13 +705,8 @@ void CLbApp::OnFileOpen()
                              platform::MbButtons::Ok);
         return;
     }
-    static const char* const kExtensions[] = {".bin", ".txt", ".csv", ""};
-    const int filter = std::clamp(result.filterIndex, 0, 3);
     for (std::string path : result.paths) {
-        if (!FileExists(path)) {
-            const std::string ext = kExtensions[filter];
-            path += ext.empty() ? ".bin" : ext;
-        }
+        if (!FileExists(path)) path += "." + platform::DefaultExtensionFor(request, result.filterIndex);
         OpenDocumentFile(path);
     }
 }

@@ -4,9 +4,11 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QGridLayout>
@@ -14,6 +16,7 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
@@ -198,14 +201,8 @@ void FillQtMenu(QMenu* target, const Menu& menu, const CommandRouter* states)
 std::string QtFilterString(const std::vector<FileFilter>& filters)
 {
     std::string out;
-    for (const auto& f : filters) {
+    for (const std::string& name : FilterDisplayNames(filters)) {
         if (!out.empty()) out += ";;";
-        std::string name = f.name;
-        // Qt reads the patterns from the parentheses of the name; add them when missing.
-        std::string patterns = f.patterns;
-        for (char& ch : patterns)
-            if (ch == ';') ch = ' ';
-        if (name.find('(') == std::string::npos) name += " (" + patterns + ")";
         out += name;
     }
     return out;
@@ -361,15 +358,41 @@ FileDialogResult QtUiHost::ShowFileDialog(const FileDialogRequest& request)
                     : request.multiSelect ? QFileDialog::ExistingFiles
                                           : (request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
     if (!request.overwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    // Qt keeps each type's name trimmed, with its blanks simplified, and hands back the name
+    // it shows: the dialog is given the names as it will show them, and the type chosen is
+    // found by its place in the list, never by looking the caller's own name up.
+    const std::vector<std::string> shown = FilterDisplayNames(request.filters);
     QStringList names;
-    std::string filterText = QtFilterString(request.filters);
-    if (!filterText.empty()) {
-        names = Q(filterText).split(QStringLiteral(";;"));
+    for (const std::string& name : shown) names << Q(name);
+    const int first = request.filterIndex >= 0 && request.filterIndex < int(names.size()) ? request.filterIndex : 0;
+    if (!names.isEmpty()) {
         dlg.setNameFilters(names);
-        if (request.filterIndex >= 0 && request.filterIndex < names.size())
-            dlg.selectNameFilter(names[request.filterIndex]);
+        dlg.selectNameFilter(names[first]);
     }
-    if (!request.defaultExtension.empty()) dlg.setDefaultSuffix(Q(request.defaultExtension));
+    const auto chosenType = [&dlg, &shown, first]() -> int {
+        if (shown.empty()) return 0;
+        // Qt's own dialog: the type box lists the types in the caller's order.
+        if (const auto* box = dlg.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            const int i = box->currentIndex();
+            if (i >= 0 && i < int(shown.size()) && box->count() == int(shown.size())) return i;
+        }
+        // A dialog of the desktop: the name it hands back, compared without regard to blanks.
+        const int i = MatchFilterName(shown, dlg.selectedNameFilter().toStdString());
+        return i >= 0 ? i : first;
+    };
+    // A name typed without an extension gets the one of the type chosen at that moment; in
+    // an open dialog only a name that names no file (a file without an extension is taken as
+    // it is, and Qt would add the extension to it all the same).
+    QLineEdit* typed = nullptr;
+    const auto followType = [&dlg, &request, &chosenType, &typed] {
+        QString ext = Q(DefaultExtensionFor(request, chosenType()));
+        if (!request.save && typed && !ext.isEmpty()) {
+            const QString name = typed->text();
+            if (!name.isEmpty() && !name.contains(QLatin1Char('"')) && QFileInfo(dlg.directory(), name).isFile())
+                ext.clear();
+        }
+        if (dlg.defaultSuffix() != ext) dlg.setDefaultSuffix(ext);
+    };
     if (!request.initialFolder.empty()) dlg.setDirectory(Q(request.initialFolder));
     if (!request.initialName.empty()) dlg.selectFile(Q(request.initialName));
     QCheckBox* box = nullptr;
@@ -392,14 +415,33 @@ FileDialogResult QtUiHost::ShowFileDialog(const FileDialogRequest& request)
         header->setSectionResizeMode(0, QHeaderView::Stretch);
         dlg.resize(std::max(dlg.width(), 860), std::max(dlg.height(), 520));
     }
+    typed = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    followType();
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, followType);
+    QObject::connect(&dlg, &QFileDialog::directoryEntered, &dlg, followType);
+    // Typing is seen before the dialog's own handlers of the changed text, which check the
+    // name with the extension it will get.
+    if (typed) QObject::connect(typed, &QLineEdit::textEdited, &dlg, followType);
+    // The names and the type as they were when the user pressed the button: once the dialog
+    // is hidden its name box may be empty again, and the dialog would then name its folder.
+    QStringList accepted;
+    int acceptedType = first;
+    QObject::connect(&dlg, &QFileDialog::filesSelected, &dlg, [&](const QStringList& files) {
+        accepted = files;
+        acceptedType = chosenType();
+    });
     FileDialogResult r;
     r.checkBoxState = request.checkBoxState;
     const int answer = dlg.exec();
     if (box) r.checkBoxState = box->isChecked() ? 1 : 0;
     if (answer != QDialog::Accepted) return r;
     r.ok = true;
-    for (const QString& f : dlg.selectedFiles()) r.paths.push_back(f.toStdString());
-    r.filterIndex = std::max<qsizetype>(0, names.indexOf(dlg.selectedNameFilter()));
+    if (accepted.isEmpty()) {
+        accepted = dlg.selectedFiles();
+        acceptedType = chosenType();
+    }
+    for (const QString& f : accepted) r.paths.push_back(f.toStdString());
+    r.filterIndex = acceptedType;
     r.ok = !r.paths.empty();
     return r;
 }

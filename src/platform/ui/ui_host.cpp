@@ -1,5 +1,6 @@
 #include "platform/ui/ui_host.h"
 
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -73,12 +74,91 @@ std::string ApplyDefaultExtension(const std::string& path, const std::string& ex
     return path + "." + ext;
 }
 
+std::string DefaultExtensionFor(const FileDialogRequest& request, int filterIndex)
+{
+    if (filterIndex >= 0 && size_t(filterIndex) < request.filters.size() &&
+        !request.filters[size_t(filterIndex)].extension.empty())
+        return request.filters[size_t(filterIndex)].extension;
+    return request.defaultExtension;
+}
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Trimmed, with every run of blanks made one space.
+std::string Simplified(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        if (IsBlank(c)) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// The comparison key of a name: no blanks, lower case.
+std::string NameKey(const std::string& s)
+{
+    std::string out;
+    for (char c : s)
+        if (!IsBlank(c)) out += char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The name without a trailing parenthesised part.
+std::string WithoutPatterns(const std::string& name)
+{
+    const std::string s = Simplified(name);
+    if (s.empty() || s.back() != ')') return s;
+    const size_t open = s.find_last_of('(');
+    return open == std::string::npos ? s : Simplified(s.substr(0, open));
+}
+
+} // namespace
+
+std::vector<std::string> FilterDisplayNames(const std::vector<FileFilter>& filters)
+{
+    std::vector<std::string> out;
+    out.reserve(filters.size());
+    for (const FileFilter& f : filters) {
+        std::string patterns = f.patterns;
+        for (char& ch : patterns)
+            if (ch == ';') ch = ' ';
+        patterns = Simplified(patterns);
+        std::string name = Simplified(f.name);
+        const std::string own = "(" + patterns + ")";
+        const std::string nameKey = NameKey(name), ownKey = NameKey(own);
+        // "All Files(*.*)" keeps its look; "Text" or "Text (plain)" gets its patterns.
+        const bool ends = nameKey.size() >= ownKey.size() &&
+                          nameKey.compare(nameKey.size() - ownKey.size(), ownKey.size(), ownKey) == 0;
+        if (!ends) name += (name.empty() ? "" : " ") + own;
+        out.push_back(name);
+    }
+    return out;
+}
+
+int MatchFilterName(const std::vector<std::string>& names, const std::string& shown)
+{
+    const std::string key = NameKey(shown);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (NameKey(names[i]) == key) return int(i);
+    // Handed back without its patterns (a dialog that hides them).
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!key.empty() && NameKey(WithoutPatterns(names[i])) == key) return int(i);
+    return -1;
+}
+
 FileDialogResult RunFileDialog(const FileDialogRequest& request)
 {
     if (!g_uiHost) return {};
     FileDialogResult r = g_uiHost->ShowFileDialog(request);
     if (r.ok && request.save && !r.paths.empty())
-        r.paths[0] = ApplyDefaultExtension(r.paths[0], request.defaultExtension);
+        r.paths[0] = ApplyDefaultExtension(r.paths[0], DefaultExtensionFor(request, r.filterIndex));
     return r;
 }
 

@@ -20,9 +20,28 @@ class MainFrame;
 
 // ---- File dialogs -------------------------------------------------------------------
 
+// One file type of a file dialog. The dialog hands back which type was chosen by its
+// position in the request's list, whatever the window system does to the name (blanks
+// trimmed, the patterns added in parentheses): callers may give names as they like.
+//
+// The file dialogs with more than one type, and what the type chosen does:
+//   File > Open (bin, txt, csv, all files): a typed name that names no file takes the
+//     type's extension (".bin" for all files); ".txt" and ".csv" are imported as text.
+//   File > Save As (bin, txt, csv, all files): the ".bin" file is written for every type;
+//     txt and csv also write the listing (with tabs as set, with commas) at the chosen name.
+//   File > Delete (bin, txt, mcr, sim, xy, cal, sa, rep, td, all files): the type only
+//     picks the files listed; whatever is chosen is deleted.
+//   Macro Read and Save (mcr, txt): reading goes by the chosen file's own extension; a
+//     name saved without one takes the chosen type's.
+//   Motor macro Read (mcr, txt): as the macro's Read.
+// Every other file dialog offers one type and checks the chosen name's extension itself.
+// tests/app/file_dialog_window_test.cpp drives each of them through the real dialog.
 struct FileFilter {
     std::string name;     // "Data Files (*.bin)"
     std::string patterns; // "*.bin" or "*.txt;*.csv"
+    // The extension (no dot) a name typed without one gets while this type is chosen;
+    // empty: the request's defaultExtension.
+    std::string extension{};
 };
 
 struct FileDialogRequest {
@@ -56,6 +75,17 @@ struct FileDialogResult {
 std::vector<FileFilter> ParseFilterString(const std::string& filter);
 // Adds the default extension to a name that has none (the save dialog's rule).
 std::string ApplyDefaultExtension(const std::string& path, const std::string& extension);
+// The default extension while filter `filterIndex` is chosen: that type's own, else the
+// request's defaultExtension.
+std::string DefaultExtensionFor(const FileDialogRequest& request, int filterIndex);
+// The names as a file dialog shows them: blanks trimmed and runs of blanks made one, and
+// " (patterns)" added to a name that does not end in its own patterns in parentheses
+// (the window system reads a type's patterns from those parentheses).
+std::vector<std::string> FilterDisplayNames(const std::vector<FileFilter>& filters);
+// The position in `names` of the type that a file dialog calls `shown`: letter case and
+// blanks do not count, and a name handed back without its patterns still matches. The
+// first of equal names; -1 when none matches.
+int MatchFilterName(const std::vector<std::string>& names, const std::string& shown);
 
 FileDialogResult RunFileDialog(const FileDialogRequest& request);
 

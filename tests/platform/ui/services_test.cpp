@@ -62,6 +62,48 @@ TEST(FileDialogs, FiltersAnswersAndDefaultExtension)
     EXPECT_TRUE(host.FileDialogs()[0].request.save);
 }
 
+// What a file dialog shows of each type, and which type a name handed back means.
+TEST(FileDialogs, TypeNamesAsShownAndMatchedBack)
+{
+    const std::vector<FileFilter> types = {
+        {"Data Files (*.bin) ", "*.bin", "bin"},
+        {"  Text   Files (*.txt)", "*.txt", ""},
+        {"All Files(*.*) ", "*.*", ""},
+        {"Data", "*.bin;*.dat", ""},
+        {"Text (plain)", "*.txt", ""},
+    };
+    const std::vector<std::string> shown = FilterDisplayNames(types);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Data Files (*.bin)", "Text Files (*.txt)", "All Files(*.*)",
+                                               "Data (*.bin *.dat)", "Text (plain) (*.txt)"}));
+    const struct {
+        const char* handedBack;
+        int type;
+    } cases[] = {
+        {"Data Files (*.bin) ", 0},     {"Data Files (*.bin)", 0}, {"data files  (*.BIN)", 0},
+        {"Text Files (*.txt)", 1},      {"Text Files", 1},         {"All Files (*.*)", 2},
+        {"Data (*.bin *.dat)", 3},      {"Data", 3},               {"Text (plain) (*.txt)", 4},
+        {"Excel Comma (*.csv)", -1},    {"", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MatchFilterName(shown, c.handedBack), c.type) << c.handedBack;
+
+    FileDialogRequest request;
+    request.filters = types;
+    request.defaultExtension = "dat";
+    EXPECT_EQ(DefaultExtensionFor(request, 0), "bin");
+    EXPECT_EQ(DefaultExtensionFor(request, 1), "dat");
+    EXPECT_EQ(DefaultExtensionFor(request, 9), "dat");
+
+    // A save takes the chosen type's extension.
+    ScriptedHost host;
+    host.Install();
+    request.save = true;
+    request.filters[2].extension = "txt";
+    host.AnswerSaveFile("/d/run1", 2);
+    EXPECT_EQ(RunFileDialog(request).Path(), "/d/run1.txt");
+    host.AnswerSaveFile("/d/run1", 1);
+    EXPECT_EQ(RunFileDialog(request).Path(), "/d/run1.dat");
+}
+
 TEST(Services, CursorsNestAndHelpOpensPagesByContextId)
 {
     ScriptedHost host;

@@ -529,6 +529,10 @@ DocWindow* CLbApp::AttachWindow(DocWindow* w, const std::string& title)
     child.onSize = [w](int width, int height) { w->frame->OnSize(width, height); };
     child.onKeyDown = [w](const platform::KeyEvent& key) { w->view->OnKeyDown(key); };
     child.onCloseRequest = [this, w] {
+        // The last window of a document that shows the circuit editor: the close leaves the
+        // editor, with the program-wide mode and toolbar, and the window stays. Asked of the
+        // window's own document, which need not be the active one.
+        if (WindowsOf(w->doc.get()).size() == 1 && w->doc->EndEditorForClose()) return false;
         if (!w->frame->OnClose()) return false;
         // Another window stays on the document: only this window goes.
         if (WindowsOf(w->doc.get()).size() > 1) {
@@ -555,6 +559,9 @@ void CLbApp::DestroyDocumentWindow(DocWindow* window, bool removeChild)
     m_windows.erase(it);
     const bool lastWindow = WindowsOf(keep->doc.get()).empty();
     if (lastWindow) keep->doc->EndStartupReplay();
+    // Whatever closes the document (a close, Exit, the end of a macro), the modes it set for
+    // the whole program go with it.
+    if (lastWindow) keep->doc->EndEditorForClose();
     keep->view.reset();
     platform::ChildFrame* child = keep->frame->Window();
     if (removeChild && m_pMainFrame && child) {
@@ -659,8 +666,11 @@ bool CLbApp::CloseAllDocuments()
             if (!w->doc->m_bDataSaved && !w->doc->HasNoData())
                 std::fprintf(stderr, "%s: the data of this window were not saved by the macro and are discarded.\n",
                              w->frame->Window() ? w->frame->Window()->Title().c_str() : "QRX");
-        } else if (WindowsOf(w->doc.get()).size() == 1 && !w->doc->CanCloseDocument()) {
-            continue;
+        } else if (WindowsOf(w->doc.get()).size() == 1) {
+            // The editor ends before the question: a document kept open is then in the
+            // ordinary mode, with the main toolbar, and Save works on it.
+            w->doc->EndEditorForClose();
+            if (!w->doc->CanCloseDocument()) continue;
         }
         DestroyDocumentWindow(w, true);
     }

@@ -8,6 +8,7 @@
 #include "document/file_io.h"
 #include "document/ui_mode_flags.h"
 #include "platform/paths/paths.h"
+#include "platform/text/codec.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "techniques/technique_id.h"
@@ -92,6 +93,60 @@ void PrepareImages(platform::Toolbar& bar, const char* fallbackName)
 
 } // namespace
 
+namespace {
+
+// A path cut to about `maxChars` characters in the middle, keeping its head and its file name.
+std::string AbbreviatePath(const std::string& path, size_t maxChars)
+{
+    if (platform::Utf8Length(path) <= maxChars) return path;
+    std::vector<std::string> parts;
+    for (size_t start = 0;;) {
+        const size_t sep = path.find('/', start);
+        parts.push_back(path.substr(start, sep == std::string::npos ? std::string::npos : sep - start));
+        if (sep == std::string::npos) break;
+        start = sep + 1;
+    }
+    // The head: "/first" for an absolute path, "first" otherwise.
+    const size_t first = parts.front().empty() ? 1 : 0;
+    if (parts.size() <= first + 2) return path; // nothing between head and name to leave out
+    const std::string head = (first ? "/" : "") + parts[first];
+    std::string tail = "/" + parts.back();
+    if (platform::Utf8Length(head + "/..." + tail) > maxChars) return "..." + tail;
+    // Folders from the end while they fit; with all of them the path is shown whole.
+    for (size_t k = parts.size() - 1; k-- > first + 1;) {
+        const std::string longer = "/" + parts[k] + tail;
+        if (platform::Utf8Length(head + "/..." + longer) > maxChars) return head + "/..." + tail;
+        tail = longer;
+    }
+    return path;
+}
+
+std::string DoubledAmpersands(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '&') out += '&';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> RecentFileMenuNames(const std::vector<std::string>& paths, size_t maxChars)
+{
+    std::vector<std::string> shortened;
+    for (const std::string& path : paths) shortened.push_back(AbbreviatePath(path, maxChars));
+    std::vector<std::string> names;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        bool alike = false;
+        for (size_t j = 0; j < paths.size(); ++j)
+            alike = alike || (j != i && shortened[j] == shortened[i] && paths[j] != paths[i]);
+        names.push_back(DoubledAmpersands(alike ? paths[i] : shortened[i]));
+    }
+    return names;
+}
+
 int CMainFrame::OnCreate()
 {
     // A first window of 8:5 that fits a small screen.
@@ -139,9 +194,10 @@ void CMainFrame::UpdateMenus(const std::vector<std::string>& recentFiles)
             if (items[i].type != platform::MenuItem::Type::Command || items[i].id != ID_FILE_MRU_FILE1) continue;
             if (recentFiles.empty()) break; // the placeholder stays, greyed
             std::vector<platform::MenuItem> files;
+            const std::vector<std::string> names = RecentFileMenuNames(recentFiles);
             for (size_t k = 0; k < recentFiles.size() && int(k) < kMruFileCount; ++k)
                 files.push_back(platform::MenuItem::Command(ID_FILE_MRU_FILE1 + int(k),
-                                                            "&" + std::to_string(k + 1) + " " + recentFiles[k]));
+                                                            "&" + std::to_string(k + 1) + " " + names[k]));
             items.erase(items.begin() + long(i));
             items.insert(items.begin() + long(i), files.begin(), files.end());
             break;

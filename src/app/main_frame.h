@@ -23,6 +23,13 @@ inline constexpr unsigned kHelpContext = 1;
 inline constexpr unsigned kHelpFinder = 11;
 inline constexpr unsigned kHtmlHelpContext = 15;
 
+// The names the File menu shows for the recently-used files, one per path: a path of at
+// most `maxChars` characters whole; a longer one as its first folder, "...", and as many of
+// its last folders as fit before the file name, which always stays whole
+// ("/home/.../march/run1.bin"). Two paths that would read alike are shown whole. Each '&' is
+// doubled, so that a name shows it rather than a mnemonic.
+std::vector<std::string> RecentFileMenuNames(const std::vector<std::string>& paths, size_t maxChars = 40);
+
 class CMainFrame : public platform::CommandTarget {
 public:
     CMainFrame();

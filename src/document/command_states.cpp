@@ -7,6 +7,7 @@
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "document/ui_mode_flags.h"
 #include "link/protocol_constants.h"
 #include "platform/ui/message_box.h"
 #include "techniques/technique_id.h"
@@ -484,6 +485,27 @@ int CLbDoc::CanCloseDocument()
     return answer == platform::MbResult::Yes ? 1 : 0;
 }
 
+int CLbDoc::EndEditorForClose()
+{
+    if (!m_bCircuitEditorOn) return 0;
+    // The fit works on this document's data and circuit: it stops first, and the next close
+    // leaves the editor.
+    if (g_bImpFitRunning) {
+        g_bImpFitStopRequest = 1;
+        return 1;
+    }
+    if (m_stateHooks.circuitExit) m_stateHooks.circuitExit();
+    if (m_bCircuitEditorOn) {
+        // No editor code to ask, or it did not leave (the technique changed under it): the
+        // modes go all the same, so that no other window stays locked in them.
+        m_bCircuitEditorOn = 0;
+        g_bCircuitEditorMode = 0;
+        if (m_sendToMainFrame) m_sendToMainFrame(ID_LEAVE_SIMULATION_MODE);
+        else g_bSimToolbarShown = 0;
+    }
+    return 1;
+}
+
 void CLbDoc::OnCloseDocument()
 {
     // The CV fit of this document runs on its data and its window: the close stops the fit,
@@ -492,6 +514,9 @@ void CLbDoc::OnCloseDocument()
         m_cvFit.m_bStopRequest = 1;
         return;
     }
+    // The circuit editor's mode and toolbar are the whole program's: they end with it here,
+    // as the window's close box ends them, and the window stays for a second close.
+    if (EndEditorForClose()) return;
     if (!CanCloseDocument()) return;
     // The start-up replay must not outlive the document.
     EndStartupReplay();

@@ -424,8 +424,15 @@ public:
     // The unsaved-data question: 1 when the document may close (no question needed, or Yes).
     // Unsaved data are always asked for; "Present Data Override Warning" asks also without data.
     int CanCloseDocument();
-    // The question, then the framework's close (m_stateHooks.closeDocument).
+    // File > Close: as the window's close box, an editor of the document ends first and the
+    // window stays (EndEditorForClose); otherwise the question, then the framework's close
+    // (m_stateHooks.closeDocument).
     void OnCloseDocument();
+    // The editor this document shows ends before the document can close (File > Close, the
+    // window's close box, Exit): the circuit editor is left with its program-wide mode and
+    // toolbar (m_stateHooks.circuitExit); a circuit fit that runs is asked to stop instead
+    // and the editor stays until it has. 1 when an editor was on, 0 when there was none.
+    int EndEditorForClose();
     // The update rule of Graphics > Present Data Plot, run on every idle pass.
     void IdleUpdate(platform::CmdUI& ui);
     // View > Equations.
@@ -441,6 +448,7 @@ public:
         std::function<void()> cvMechanism;     // Sim > Mechanism outside the impedance technique
         std::function<void()> presentDataPlot; // Graphics > Present Data Plot
         std::function<void()> closeDocument;   // the framework's close of the document
+        std::function<void()> circuitExit;     // Simulation toolbar > Exit: leaves the circuit editor
         // The "Probe Approach Curve Simulation and Fitting" dialog on the document's tip and
         // substrate settings; its modal result (none installed: the command does nothing).
         std::function<int()> probeApproachSettings;
@@ -721,21 +729,29 @@ public:
     //       loading (files/lb_doc_file_list.cpp) =====
 public:
     // The multi-select open dialog with m_strFileDlgFilter, m_strFileDlgTitle and
-    // m_strFileDlgInitialName, starting in the data folder. 1 when files were chosen: the
-    // selection holds their paths, m_nSelFileCount their number and the data folder their
-    // folder. 0 when cancelled, with the selection unchanged.
-    int BrowseDataFiles();
-    // Takes the next path of the selection into m_strSelFile (whole, whatever characters the
-    // name holds). With none left, m_strSelFile is the selection's folder and a separator.
+    // m_strFileDlgInitialName, starting in the data folder. 1 when files were chosen:
+    // `chosen` holds their paths in the dialog's order, m_strSelFilesChosen the list for
+    // messages and the data folder their folder. 0 when cancelled, with `chosen` unchanged.
+    // The plot selection is not touched: a command that works through files keeps its own
+    // choice, so the overlay and parallel drawing never reads another command's files.
+    int BrowseDataFiles(std::vector<std::string>& chosen);
+    // The same dialog for the overlay and parallel plot commands: the files chosen become
+    // the plot selection (SetPlotSelection). 0 when cancelled, with the selection unchanged.
+    int BrowsePlotFiles();
+    // The files the overlay and parallel drawing loads at every paint, taken from the start.
+    void SetPlotSelection(std::vector<std::string> files);
+    // Takes the next path of the plot selection into m_strSelFile (whole, whatever characters
+    // the name holds). With none left, m_strSelFile is the selection's folder and a separator.
     void PopNextSelectedFile();
-    // The data folder becomes the folder of the selection's first file.
-    void SetDataFolderFromPath();
+    // The data folder becomes the folder of `path` (the first file chosen), when it has one.
+    void SetDataFolderFromPath(const std::string& path);
     // File > Delete: asks, then deletes the chosen files in order; a deletion that fails is
     // reported and ends the command, files deleted before it stay deleted.
     void OnDelete();
-    // Loads the next file of the selection into the displayed set and arrays and prepares its
-    // display for an overlay or parallel plot. 1 when loaded, 0 (no message of its own) when
-    // the file cannot be opened or read.
+    // Loads the next file of the plot selection into the displayed set and arrays and
+    // prepares its display for an overlay or parallel plot. 1 when loaded, 0 when the file
+    // cannot be opened or read: a file that is not there is left out without a word, and
+    // one that does not read shows its error once for the selection, not at every paint.
     int LoadOverlayFile();
     // Appends the path last taken (m_strSelFile) to the overlay (kind 0) or parallel (kind 1)
     // file list unless the list holds it already (exact comparison); an append marks the
@@ -744,12 +760,16 @@ public:
     void AddToOverlayList() { AddToPlotList(0); }
     void AddToParallelList() { AddToPlotList(1); }
     // File > Convert to Text: each chosen ".bin" file as a text listing of the same name
-    // with ".txt", beside it (ConvertNextFileToText per file; a file that cannot be opened
-    // or read is left out). A listing that cannot be written ends the series: the files
-    // after it would go to the same folder.
+    // with ".txt", beside it (ConvertFileToText per file). A file that has gone or does not
+    // read is reported once and left out, and the others are converted. A listing that
+    // cannot be written ends the series: the files after it would go to the same folder.
+    // The present data, the plot selection, the overlay and parallel lists and the saved
+    // state stay as they were.
     void OnConvertToText();
-    // 0 when the file was read but its listing could not be written; 1 otherwise.
-    int ConvertNextFileToText(const std::function<bool(const CDataFileRec&, const std::string&)>& writer);
+    // The listing of the data file `path` beside it; 0 when the file was read but its listing
+    // could not be written, 1 otherwise.
+    int ConvertFileToText(const std::string& path,
+                          const std::function<bool(const CDataFileRec&, const std::string&)>& writer);
     // File > Text File Format (files/lb_doc_file_text.cpp): the "Text File Format" dialog on
     // the text format options and the present segment count; OK takes every value, then
     // "CP for Battery Test" with an interval above 1 sets the interval to 1 (error 41).
@@ -770,9 +790,9 @@ public:
     // reports as ended (m_bPrintContinue 0) ends the series. Afterwards the present data are
     // on display again, or error 37 when they have fewer than two points to draw.
     void OnPrintMultipleFiles();
-    // Reads the next file of the selection into the displayed set and arrays, named in
+    // Reads the data file `path` into the displayed set and arrays, named in
     // m_strPrintFileName, and prepares its display; 1 when it is ready to print.
-    int LoadPrintFile();
+    int LoadPrintFile(const std::string& path);
     // ===== text listing of the data on display (files/text/list_data_fill.cpp) =====
     // The listing of the displayed data set (with the present set's centre potential and
     // image words), the document's header, note and file path and the raw arrays: target 0
@@ -790,13 +810,25 @@ public:
     std::string m_strFileDlgFilter;      // the filter of the next BrowseDataFiles
     std::string m_strFileDlgTitle;       // its title
     std::string m_strFileDlgInitialName; // the name the dialog starts with ("*.bin")
-    int32_t m_nSelFileCount = 0;         // number of files in the selection
-    std::vector<std::string> m_selFiles; // the chosen paths, as the dialog gave them
+    // The plot selection: the files the overlay and parallel drawing loads at every paint.
+    // Only the plot commands set it (Overlay, Parallel, Add Data, Replot, Manage, X-Y Plot
+    // with an overlay or parallel display), and it stays for Replot. Every other command that
+    // chooses files (Convert to Text, Delete, Print Multiple Files, Signal Averaging, Peak
+    // Parameter Plot) keeps its own choice (BrowseDataFiles) and leaves this selection, the
+    // overlay and parallel lists (m_overlayFiles, m_parallelFiles) and m_bDataSaved alone.
+    // Those lists change only by the plot commands (Overlay and Parallel clear them, Manage
+    // edits them, Replot drops files that are gone), by the drawing (each file it drew joins
+    // the list of its layout) and by a load of a data file (the file's lists).
+    int32_t m_nSelFileCount = 0;         // number of files in the plot selection
+    std::vector<std::string> m_selFiles; // their paths, as the dialog gave them
     size_t m_nSelNext = 0;               // the next path PopNextSelectedFile takes
-    // The selection for messages: the first path, then the other names after '|'.
+    // The paths of the plot selection whose file error has been shown: the drawing shows it
+    // once, not at every paint. A new plot selection starts it afresh.
+    std::vector<std::string> m_reportedPlotFiles;
+    // The last choice for messages: the first path, then the other names after '|'.
     std::string m_strSelFilesChosen;
     std::string m_strSelFolder; // folder of the path last taken
-    std::string m_strSelFile;   // the path last taken
+    std::string m_strSelFile;   // the path last taken from the plot selection
 
     // ===== data files: File > Retrieve (files/lb_doc_retrieve.cpp) =====
 public:
@@ -934,10 +966,10 @@ public:
     void OnPeakParameterPlot();
     void OnSemilogPlot();
     void OnSpecialPlots();
-    // Takes the next file of the selection and finds its peak in [eFrom, eTo] (either order):
+    // Reads the data file `path` and finds its peak in [eFrom, eTo] (either order):
     // m_fFoundPeakE and m_fFoundPeakI (0 when the file gives none) and the file's scan rate,
     // rotation rate and technique in m_fFoundScanRate, m_fFoundRotation, m_nFoundTechnique.
-    void CollectPeakParameters(float eFrom, float eTo);
+    void CollectPeakParameters(const std::string& path, float eFrom, float eTo);
 
     // The X-Y texts, kept for the next use of X-Y Plot (and by the time-dependence plots):
     // data text, X title, X unit, Y title, Y unit, header, note, in the order of an ".xy" file.

@@ -111,7 +111,7 @@ void CDataFileRec::CheckTechnique()
                           m_hdr[0] == TECH_ZCCC || m_hdr[0] == TECH_SPC;
     if (probeModel && probeRun) return;
     if (!IsSelectableTechnique(m_hdr[0])) {
-        ShowFileError(5);
+        ReportFileError(5);
         m_hdr[38] = 0;
         m_hdr[0] = 0;
     }
@@ -130,7 +130,7 @@ int CDataFileRec::TransferXYFile()
     if (ParseXyFile(rest, xy, XyIdCheck::Ignore) != XyReadStatus::Ok) {
         m_bReadFailed = true;
         m_hdr[38] = 0;
-        ShowFileError(2);
+        ReportFileError(2);
         return 0;
     }
     m_file.pos = m_file.bytes.size();

@@ -438,6 +438,11 @@ void CDataFileRec::ReadTextLine()
     else m_strLine = platform::Cp1252ToUtf8(raw);
 }
 
+void CDataFileRec::ReportFileError(int code) const
+{
+    if (m_bReportErrors) ShowFileError(code);
+}
+
 void CDataFileRec::ShowFileError(int code)
 {
     const char* text = code >= 0 && code < static_cast<int>(std::size(kFileErrorTexts)) ? kFileErrorTexts[code] : "";
@@ -556,7 +561,7 @@ int CDataFileRec::TransferWholeFile()
 {
     m_bReadFailed = false;
     if (!m_bArraysOk) {
-        ShowFileError(2);
+        ReportFileError(2);
         return 0;
     }
     if (!m_bLoading) {
@@ -571,7 +576,7 @@ int CDataFileRec::TransferWholeFile()
             return 0;
         }
         if (!CheckWritable()) {
-            ShowFileError(2);
+            ReportFileError(2);
             return 0;
         }
         m_file.bytes.clear();
@@ -602,7 +607,7 @@ int CDataFileRec::TransferWholeFile()
     }
     if (m_bReadFailed) {
         m_hdr[38] = 0;
-        ShowFileError(2);
+        ReportFileError(2);
         return 0;
     }
     if (m_bLoading) {
@@ -618,16 +623,16 @@ int CDataFileRec::TransferHeader()
         int32_t id = 0, version = 0;
         Int(id, 2);
         if (m_bReadFailed || id != m_hdr[4]) {
-            ShowFileError(2);
+            ReportFileError(2);
             return 0;
         }
         Int(version, 2);
         if (m_bReadFailed) {
-            ShowFileError(2);
+            ReportFileError(2);
             return 0;
         }
         if (version > m_hdr[5]) {
-            ShowFileError(6);
+            ReportFileError(6);
             return 0;
         }
         m_hdr[5] = version;

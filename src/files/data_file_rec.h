@@ -230,6 +230,10 @@ public:
 
     // Beeps and shows file error 0..9 with the caption "Error".
     static void ShowFileError(int code);
+    // The transfers' file errors: ShowFileError, silent while m_bReportErrors is off (a
+    // caller that has shown this file's error once already).
+    void ReportFileError(int code) const;
+    bool m_bReportErrors = true;
 
     // File access. OpenForRead opens the file for reading through m_file, which reads it in
     // pieces of `chunkBytes` as the transfers ask for them, so that a large file is never in

@@ -90,7 +90,7 @@ void TakeOverlayFields(const CDataFileRec& rec, ParamSet& d)
 
 } // namespace
 
-int CLbDoc::BrowseDataFiles()
+int CLbDoc::BrowseDataFiles(std::vector<std::string>& chosen)
 {
     platform::FileDialogRequest request;
     request.title = m_strFileDlgTitle;
@@ -108,15 +108,29 @@ int CLbDoc::BrowseDataFiles()
                                  platform::MbButtons::Ok);
             continue;
         }
-        m_selFiles = result.paths;
-        m_nSelNext = 0;
-        m_nSelFileCount = int32_t(m_selFiles.size());
-        m_strSelFilesChosen = m_selFiles.front();
-        for (size_t i = 1; i < m_selFiles.size(); ++i) m_strSelFilesChosen += "|" + NameOf(m_selFiles[i]);
-        m_strSelFolder = FolderOf(m_selFiles.front());
-        SetDataFolderFromPath();
+        chosen = result.paths;
+        m_strSelFilesChosen = chosen.front();
+        for (size_t i = 1; i < chosen.size(); ++i) m_strSelFilesChosen += "|" + NameOf(chosen[i]);
+        SetDataFolderFromPath(chosen.front());
         return 1;
     }
+}
+
+int CLbDoc::BrowsePlotFiles()
+{
+    std::vector<std::string> chosen;
+    if (!BrowseDataFiles(chosen)) return 0;
+    SetPlotSelection(std::move(chosen));
+    return 1;
+}
+
+void CLbDoc::SetPlotSelection(std::vector<std::string> files)
+{
+    m_selFiles = std::move(files);
+    m_nSelFileCount = int32_t(m_selFiles.size());
+    m_nSelNext = 0;
+    m_reportedPlotFiles.clear();
+    if (!m_selFiles.empty()) m_strSelFolder = FolderOf(m_selFiles.front());
 }
 
 void CLbDoc::PopNextSelectedFile()
@@ -130,10 +144,9 @@ void CLbDoc::PopNextSelectedFile()
     if (!folder.empty()) m_strSelFolder = folder;
 }
 
-void CLbDoc::SetDataFolderFromPath()
+void CLbDoc::SetDataFolderFromPath(const std::string& path)
 {
-    if (m_selFiles.empty()) return;
-    const std::string folder = FolderOf(m_selFiles.front());
+    const std::string folder = FolderOf(path);
     if (!folder.empty()) g_appSettings.g_strDataFolder = folder;
 }
 
@@ -143,20 +156,20 @@ void CLbDoc::OnDelete()
     m_strFileDlgFilter = kDeleteFilter;
     m_strFileDlgInitialName = "*.bin";
     m_strFileDlgTitle = "File Deletion";
-    if (!BrowseDataFiles()) return;
+    std::vector<std::string> files;
+    if (!BrowseDataFiles(files)) return;
 
+    const size_t count = files.size();
     std::string question;
     if (m_strSelFilesChosen.size() > 65535)
-        question = std::to_string(m_nSelFileCount) + "files will be deleted. Are you sure?";
+        question = std::to_string(count) + "files will be deleted. Are you sure?";
     else
-        question =
-            std::to_string(m_nSelFileCount) + " files: \n" + m_strSelFilesChosen + "\nwill be deleted. Are you sure?";
+        question = std::to_string(count) + " files: \n" + m_strSelFilesChosen + "\nwill be deleted. Are you sure?";
     if (!AskWarningYesNo(question)) return;
-    for (int32_t i = 0; i < m_nSelFileCount; ++i) {
-        PopNextSelectedFile();
-        if (std::remove(m_strSelFile.c_str()) != 0) {
+    for (const std::string& path : files) {
+        if (std::remove(path.c_str()) != 0) {
             const int err = errno;
-            platform::MessageBox(m_strSelFile + " could not be deleted: " + std::strerror(err) + ".", "QRX",
+            platform::MessageBox(path + " could not be deleted: " + std::strerror(err) + ".", "QRX",
                                  platform::MbButtons::Ok, platform::MbIcon::Warning);
             return;
         }
@@ -172,10 +185,18 @@ int CLbDoc::LoadOverlayFile()
     rec->m_strPath = m_strSelFile;
     // A file that is not there is left out without a word; the caller goes on.
     if (!rec->OpenForRead(m_strSelFile)) return 0;
+    // Every paint loads the selection again: a file that does not read says so once.
+    const bool reported = std::find(m_reportedPlotFiles.begin(), m_reportedPlotFiles.end(), m_strSelFile) !=
+                          m_reportedPlotFiles.end();
+    rec->m_bReportErrors = !reported;
+    const auto failed = [&] {
+        if (!reported) m_reportedPlotFiles.push_back(m_strSelFile);
+        return 0;
+    };
 
     ParamSet& d = m_displayedParams;
     if (m_bXyPlot) {
-        if (!rec->TransferXYFile()) return 0;
+        if (!rec->TransferXYFile()) return failed();
         // The points, their count and the strings: the other displayed parameters stay.
         const int64_t n = std::clamp<int64_t>(
             rec->m_hdr[38], 0, int64_t(std::min({size_t(rec->DataLength()), m_pXDisp.size(), m_pYDisp.size()})));
@@ -194,7 +215,7 @@ int CLbDoc::LoadOverlayFile()
 
     {
         platform::WaitCursor wait;
-        if (!rec->TransferFile()) return 0;
+        if (!rec->TransferFile()) return failed();
     }
     TakeOverlayFields(*rec, d);
     if (int32_t* v = HdrTwin(m_presentParams, 53)) *v = rec->m_hdr[53];
@@ -238,32 +259,39 @@ void CLbDoc::OnConvertToText()
     m_strFileDlgFilter = "Data Files (*.bin) |*.bin||";
     m_strFileDlgInitialName = "*.bin";
     m_strFileDlgTitle = "File Conversion";
-    if (!BrowseDataFiles()) return;
-    for (int32_t i = 0; i < m_nSelFileCount; ++i)
-        if (!ConvertNextFileToText(writer)) break;
+    // The files of this command are its own: the plot selection, which the overlay and
+    // parallel drawing reads at every paint, stays as it was.
+    std::vector<std::string> files;
+    if (!BrowseDataFiles(files)) return;
+    for (const std::string& path : files)
+        if (!ConvertFileToText(path, writer)) break;
 }
 
-int CLbDoc::ConvertNextFileToText(const std::function<bool(const CDataFileRec&, const std::string&)>& writer)
+int CLbDoc::ConvertFileToText(const std::string& path,
+                              const std::function<bool(const CDataFileRec&, const std::string&)>& writer)
 {
     auto rec = std::make_unique<CDataFileRec>();
-    PopNextSelectedFile();
     // The extension of the name is replaced; a '.' in a folder name is not an extension.
-    const size_t sep = m_strSelFile.find_last_of('/');
-    const size_t dot = m_strSelFile.find_last_of('.');
+    const size_t sep = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
     const bool hasExtension = dot != std::string::npos && (sep == std::string::npos || dot > sep);
-    m_strListingPath = (hasExtension ? m_strSelFile.substr(0, dot) : m_strSelFile) + ".txt";
+    const std::string listing = (hasExtension ? path.substr(0, dot) : path) + ".txt";
     // The configured model stays 0: a file of any technique is converted.
     rec->m_bLoading = 1;
     rec->m_hdr[4] = DATA_FILE_ID;
-    rec->m_strPath = m_strSelFile;
-    if (!rec->OpenForRead(m_strSelFile)) return 1;
+    rec->m_strPath = path;
+    if (!rec->OpenForRead(path)) {
+        // Chosen a moment ago, gone or unreadable now: said once, and the others go on.
+        platform::MessageBox("Can not open file for read.\n" + path, "Error");
+        return 1;
+    }
     int read = 0;
     {
         platform::WaitCursor wait;
-        read = rec->TransferFile();
+        read = rec->TransferFile(); // a file that does not read shows its own error
     }
     if (!read) return 1;
-    return writer(*rec, m_strListingPath) ? 1 : 0;
+    return writer(*rec, listing) ? 1 : 0;
 }
 
 void RegisterDocumentFileListCommands(platform::CommandTarget& target, CLbDoc& doc)

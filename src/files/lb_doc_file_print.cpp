@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commands/command_ids.h"
 #include "document/lb_doc.h"
@@ -17,6 +18,7 @@
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
 #include "platform/paths/paths.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 
 namespace qrx {
@@ -58,16 +60,18 @@ std::string PrintFileTitle(const std::string& path)
 
 } // namespace
 
-int CLbDoc::LoadPrintFile()
+int CLbDoc::LoadPrintFile(const std::string& path)
 {
-    PopNextSelectedFile();
-    m_strPrintFileName = PrintFileTitle(m_strSelFile);
+    m_strPrintFileName = PrintFileTitle(path);
     auto rec = std::make_unique<CDataFileRec>();
     rec->m_bLoading = 1;
     rec->m_hdr[4] = DATA_FILE_ID;
-    rec->m_strPath = m_strSelFile;
-    // A file that cannot be opened is left out without a word.
-    if (!rec->OpenForRead(m_strSelFile)) return 0;
+    rec->m_strPath = path;
+    if (!rec->OpenForRead(path)) {
+        // Chosen a moment ago, gone or unreadable now: said once, and the others are printed.
+        platform::MessageBox("Can not open file for read.\n" + path, "Error");
+        return 0;
+    }
     {
         platform::WaitCursor wait;
         // A file that does not read has shown its own error.
@@ -86,14 +90,15 @@ void CLbDoc::OnPrintMultipleFiles()
     m_strFileDlgFilter = "Data Files (*.bin) |*.bin||";
     m_strFileDlgInitialName = "*.bin";
     m_strFileDlgTitle = "Multiple File Print";
-    if (!BrowseDataFiles()) return;
+    // The files to print are this command's own: the plot selection stays as it was.
+    std::vector<std::string> files;
+    if (!BrowseDataFiles(files)) return;
 
     ResetPlotModes();
     m_bPrintingFiles = 1;
     m_printSeriesOutputs.clear();
-    const int32_t count = m_nSelFileCount;
-    for (int32_t i = 0; i < count; ++i) {
-        if (!LoadPrintFile()) continue;
+    for (const std::string& path : files) {
+        if (!LoadPrintFile(path)) continue;
         // The view sets it again when it paints the page; a print that never reaches the
         // page does not end the series.
         m_bPrintContinue = 1;

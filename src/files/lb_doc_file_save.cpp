@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
@@ -18,6 +19,7 @@
 #include "files/data_file_rec.h"
 #include "files/text/list_data.h"
 #include "platform/paths/paths.h"
+#include "platform/text/codec.h"
 #include "platform/ui/command.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
@@ -29,12 +31,6 @@ namespace {
 std::string Lower(std::string s)
 {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -67,6 +63,35 @@ std::string WithoutExtension(const std::string& path)
 
 // The file title: the name without folder and extension.
 std::string FileTitleOf(const std::string& path) { return WithoutExtension(path).substr(NameStart(path)); }
+
+// The folder part of a path ("" when it has none before the name).
+std::string FolderOf(const std::string& path)
+{
+    const size_t start = NameStart(path);
+    return start <= 1 ? std::string() : path.substr(0, start - 1);
+}
+
+// The file that stands for `path` on disk: `path` itself when it exists, else a file of the
+// same folder whose name differs only in letter case (the first in name order), else "".
+// Names that differ only in case are one file to the user of the Save As dialog: the title
+// it offers is in capitals, and a name typed in other letters must not make a second file.
+std::string ExistingFileFor(const std::string& path)
+{
+    if (FileExists(path)) return path;
+    const std::string name = path.substr(NameStart(path));
+    std::error_code ec;
+    const std::filesystem::path folder = FolderOf(path).empty() ? "." : FolderOf(path);
+    std::string found, foundName;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string other = it->path().filename().string();
+        if (!platform::EqualsNoCase(other, name) || (!foundName.empty() && other >= foundName)) continue;
+        std::error_code kind;
+        if (!it->is_regular_file(kind)) continue;
+        found = it->path().string();
+        foundName = other;
+    }
+    return found;
+}
 
 bool IsBinPath(const std::string& path)
 {
@@ -114,21 +139,25 @@ int CDataFileRec::SaveAsDialog(std::string& path, std::string& extension, const 
         if (typed.empty()) p += "." + d;
         else if (!EqualNoCase(typed, d)) p = EqualNoCase(p, current) ? WithoutExtension(p) + "." + d : p + "." + d;
 
-        if (FileExists(p)) {
+        // A file of that name, or of a name in other letters, is the file replaced: the
+        // question names it, and Yes writes it under its own name.
+        if (const std::string existing = ExistingFileFor(p); !existing.empty()) {
             platform::Beep();
-            if (platform::MessageBox(p + " already exists.\nDo you want to replace it?", "Confirm Save As",
+            if (platform::MessageBox(existing + " already exists.\nDo you want to replace it?", "Confirm Save As",
                                      platform::MbButtons::YesNo, platform::MbIcon::Warning) != platform::MbResult::Yes)
                 continue;
+            p = existing;
         }
         std::string bin = p;
         if (d != "bin") {
             bin = WithoutExtension(p) + ".bin";
-            if (FileExists(bin)) {
+            if (const std::string existing = ExistingFileFor(bin); !existing.empty()) {
                 platform::Beep();
-                if (platform::MessageBox("Corresponding binary data file\n" + bin + "\nalready exists. Overwrite?",
+                if (platform::MessageBox("Corresponding binary data file\n" + existing + "\nalready exists. Overwrite?",
                                          "Confirm Binary Data Overwrite", platform::MbButtons::YesNo,
                                          platform::MbIcon::Warning) != platform::MbResult::Yes)
                     continue;
+                bin = existing;
             }
         }
 
@@ -139,7 +168,7 @@ int CDataFileRec::SaveAsDialog(std::string& path, std::string& extension, const 
             platform::MessageBox("Can not open bin file for write.", "Error");
             return 0;
         }
-        m_strTitle = Upper(FileTitleOf(p));
+        m_strTitle = platform::Utf8ToUpper(FileTitleOf(p));
         path = p;
         extension = d;
         return 1;
@@ -163,10 +192,22 @@ bool CLbDoc::SaveDataFile()
         return false;
     }
 
-    rec->m_strTitle = m_strDataFileName;
+    // The dialog offers the file the data came from (opened or saved last), under its own
+    // name and in its own folder: the title on display is in capitals, and on this system a
+    // name in other letters, or the same name in the data folder another command chose
+    // since, is another file.
+    const std::string own = !m_strLastDataPath.empty() ? m_strLastDataPath : m_strFilePath;
+    if (!own.empty() && NameStart(own) < own.size()) {
+        rec->m_strTitle = FileTitleOf(own);
+        if (!FolderOf(own).empty()) rec->m_strFolder = FolderOf(own);
+    } else {
+        rec->m_strTitle = m_strDataFileName;
+    }
     std::string path, extension;
     const int saved = rec->SaveAsDialog(path, extension, m_strLastDataPath);
-    g_appSettings.g_strDataFolder = rec->m_strFolder;
+    // The data folder follows the folder chosen in the dialog; a dialog cancelled before
+    // anything was chosen leaves it.
+    if (!rec->m_strPath.empty()) g_appSettings.g_strDataFolder = rec->m_strFolder;
     if (!saved) return false;
 
     m_bDataSaved = 1;

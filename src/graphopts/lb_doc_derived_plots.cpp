@@ -53,16 +53,15 @@ void SetAxisTexts(CLbDoc& doc, const char* xTitle, const char* xUnit, const char
 
 } // namespace
 
-void CLbDoc::CollectPeakParameters(float eFrom, float eTo)
+void CLbDoc::CollectPeakParameters(const std::string& path, float eFrom, float eTo)
 {
     m_fFoundPeakI = 0.0f;
     m_nFoundTechnique = -1;
-    PopNextSelectedFile();
     auto rec = std::make_unique<CDataFileRec>();
     rec->m_bLoading = 1;
     rec->m_hdr[4] = DATA_FILE_ID;
-    rec->m_strPath = m_strSelFile;
-    if (!rec->OpenForRead(m_strSelFile)) return;
+    rec->m_strPath = path;
+    if (!rec->OpenForRead(path)) return;
     {
         platform::WaitCursor wait;
         if (!rec->TransferFile()) return;
@@ -116,24 +115,23 @@ void CLbDoc::OnPeakParameterPlot()
     m_fPeakETo = dlg.m_fETo;
     m_bPeakTwoEs = dlg.m_bTwoEs;
     m_nPeakParamKind = std::clamp(dlg.m_nPlotType, 0, 4);
-    m_selFiles = dlg.m_files;
-    m_nSelFileCount = int32_t(m_selFiles.size());
-    m_nSelNext = 0;
+    // The files are this plot's own: the overlay and parallel selection stays as it was.
+    const std::vector<std::string> files = dlg.m_files;
 
     if (m_fPeakEFrom == m_fPeakETo) {
         ShowError(16);
         return;
     }
-    SetDataFolderFromPath();
-    if (m_nSelFileCount < 3) {
+    if (!files.empty()) SetDataFolderFromPath(files.front());
+    if (files.size() < 3) {
         ShowError(17);
         return;
     }
     const int type = m_nPeakParamKind;
     // As many points as files: there is no fixed limit.
     std::vector<float> xs, ys;
-    for (int32_t f = 0; f < m_nSelFileCount; ++f) {
-        CollectPeakParameters(m_fPeakEFrom, m_fPeakETo);
+    for (const std::string& path : files) {
+        CollectPeakParameters(path, m_fPeakEFrom, m_fPeakETo);
         const int t = m_nFoundTechnique;
         if ((type <= 2 && t != TECH_CV && t != TECH_LSV) ||
             (type >= 3 && ((t != TECH_CV && t != TECH_LSV && t != TECH_SCV) || m_fFoundRotation == 0.0f)) ||
@@ -144,7 +142,6 @@ void CLbDoc::OnPeakParameterPlot()
         xs.push_back(x);
         ys.push_back(y);
     }
-    m_nSelNext = 0;
     if (xs.size() < 3) {
         ShowError(18);
         return;

@@ -61,13 +61,10 @@ bool CLbDoc::OpenFirstSelectedFile()
                              platform::MbButtons::Ok, platform::MbIcon::Error);
         return false;
     }
-    m_nSelNext = 0;
-    PopNextSelectedFile();
-    const std::string path = m_strSelFile;
+    const std::string path = m_selFiles.front();
+    m_strSelFile = path;
     // The rest of the selection is drawn beside it.
-    m_selFiles.erase(m_selFiles.begin());
-    m_nSelFileCount = int32_t(m_selFiles.size());
-    m_nSelNext = 0;
+    SetPlotSelection(std::vector<std::string>(m_selFiles.begin() + 1, m_selFiles.end()));
     if (!OnOpenDocument(path)) return false;
     SetTitle(FileNameOf(path));
     return true;
@@ -79,7 +76,7 @@ void CLbDoc::OnOverlayPlots()
     m_strFileDlgFilter = kPlotFilter;
     m_strFileDlgInitialName = "*.bin";
     m_strFileDlgTitle = "Overlay Data Display";
-    if (!BrowseDataFiles()) return;
+    if (!BrowsePlotFiles()) return;
     m_overlayFiles.clear();
     m_parallelFiles.clear();
     if (HasNoData() && !OpenFirstSelectedFile()) return;
@@ -99,7 +96,7 @@ void CLbDoc::OnParallelPlots()
     m_strFileDlgFilter = kPlotFilter;
     m_strFileDlgInitialName = "*.bin";
     m_strFileDlgTitle = "Parallel Data Display";
-    if (!BrowseDataFiles()) return;
+    if (!BrowsePlotFiles()) return;
     m_parallelFiles.clear();
     if (HasNoData() && !OpenFirstSelectedFile()) return;
     ShowPlotInMode(2);
@@ -114,13 +111,11 @@ void AddToSelection(CLbDoc& doc, const char* title, int mode)
     doc.m_strFileDlgFilter = kPlotFilter;
     doc.m_strFileDlgInitialName = "*.bin";
     doc.m_strFileDlgTitle = title;
-    const std::vector<std::string> earlier = doc.m_selFiles;
-    if (!doc.BrowseDataFiles()) return;
-    std::vector<std::string> all = earlier;
-    all.insert(all.end(), doc.m_selFiles.begin(), doc.m_selFiles.end());
-    doc.m_selFiles = all;
-    doc.m_nSelFileCount = int32_t(all.size());
-    doc.m_nSelNext = 0;
+    std::vector<std::string> added;
+    if (!doc.BrowseDataFiles(added)) return;
+    std::vector<std::string> all = doc.m_selFiles;
+    all.insert(all.end(), added.begin(), added.end());
+    doc.SetPlotSelection(std::move(all));
     doc.ShowPlotInMode(mode);
 }
 
@@ -149,9 +144,7 @@ void CLbDoc::ReplotFileList(int kind)
     }
     // Every file gone: nothing is left to draw, and the plot stays as it was.
     if (list->empty()) return;
-    m_selFiles = *list;
-    m_nSelFileCount = int32_t(m_selFiles.size());
-    m_nSelNext = 0;
+    SetPlotSelection(*list);
     ShowPlotInMode(kind == 0 ? 1 : 2);
 }
 

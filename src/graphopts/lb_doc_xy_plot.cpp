@@ -54,7 +54,7 @@ void CLbDoc::OnXyPlot()
         // Nothing is drawn while the files are chosen.
         const int32_t shown = d.m_nPointCount;
         d.m_nPointCount = 0;
-        if (!BrowseDataFiles()) {
+        if (!BrowsePlotFiles()) {
             d.m_nPointCount = shown;
             return;
         }

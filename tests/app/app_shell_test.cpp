@@ -3,6 +3,7 @@
 // the About box, File Open and the document's construction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "app/about_dlg.h"
@@ -339,6 +340,96 @@ TEST_F(AppShell, CloseRulesRefuseWhileARunExecutes)
     EXPECT_TRUE(Frame().RequestCloseChild(Frame().ActiveChild()));
     EXPECT_TRUE(app_->Documents().empty());
     EXPECT_EQ(g_nViewCount, 0);
+}
+
+// The circuit editor's mode and toolbar are the whole program's: every way of closing the
+// document that shows the editor ends them, whichever window is active. File > Close and the
+// close box leave the editor and keep the window, as the close box always has; Exit closes
+// the document, and a document kept by its question is in the ordinary mode.
+TEST_F(AppShell, EveryCloseOfTheEditorsDocumentEndsTheEditorsModes)
+{
+    enum class Way { FileClose, CloseBox, CloseBoxOfAnInactiveWindow, ExitKeepingTheOther };
+    const std::pair<Way, const char*> ways[] = {{Way::FileClose, "File > Close"},
+                                                 {Way::CloseBox, "close box"},
+                                                 {Way::CloseBoxOfAnInactiveWindow, "close box of an inactive window"},
+                                                 {Way::ExitKeepingTheOther, "Exit, the other document kept"}};
+    for (const auto& [way, name] : ways) {
+        SCOPED_TRACE(name);
+        Start();
+        CLbDoc* editor = app_->GetActiveLbDoc();
+        ASSERT_NE(editor, nullptr);
+        app_->OnFileNew();
+        ASSERT_EQ(app_->Documents().size(), 2u);
+        platform::ChildFrame* editorWindow = Frame().Children()[0].get();
+        platform::ChildFrame* otherWindow = Frame().Children()[1].get();
+        Frame().Activate(editorWindow);
+        editor->m_presentParams.m_nTechnique = TECH_IMP;
+        g_nCurrentTechnique = TECH_IMP;
+        EXPECT_TRUE(Frame().ExecuteCommand(ID_MECHANISM));
+        ASSERT_EQ(g_bCircuitEditorMode, 1);
+        ASSERT_TRUE(Frame().IsToolbarVisible(kSimulationToolbarId));
+
+        switch (way) {
+        case Way::FileClose:
+            EXPECT_TRUE(Frame().ExecuteCommand(ID_FILE_CLOSE));
+            Frame().SendIdleUpdate();
+            EXPECT_EQ(app_->Documents().size(), 2u);
+            break;
+        case Way::CloseBox: EXPECT_FALSE(Frame().RequestCloseChild(editorWindow)); break;
+        case Way::CloseBoxOfAnInactiveWindow:
+            Frame().Activate(otherWindow);
+            g_nCurrentTechnique = TECH_CV;
+            EXPECT_FALSE(Frame().RequestCloseChild(editorWindow));
+            EXPECT_EQ(app_->Documents().size(), 2u);
+            break;
+        case Way::ExitKeepingTheOther:
+            Frame().Activate(otherWindow);
+            g_nCurrentTechnique = TECH_CV;
+            g_appSettings.g_bOverrideWarning = 1; // every document asks
+            for (CLbDoc* each : app_->Documents()) each->m_bDataSaved = 0;
+            host_.AnswerMessageBox(platform::MbResult::Cancel); // the other document stays
+            host_.AnswerMessageBox(platform::MbResult::Yes);    // the editor's document goes
+            EXPECT_FALSE(Frame().RequestClose());
+            ASSERT_EQ(app_->Documents().size(), 1u);
+            EXPECT_NE(app_->Documents().front(), editor);
+            break;
+        }
+        EXPECT_EQ(g_bCircuitEditorMode, 0);
+        EXPECT_EQ(g_bSimToolbarShown, 0);
+        EXPECT_TRUE(Frame().IsToolbarVisible(kMainToolbarId));
+        EXPECT_FALSE(Frame().IsToolbarVisible(kSimulationToolbarId));
+        const std::vector<CLbDoc*> open = app_->Documents();
+        if (std::find(open.begin(), open.end(), editor) != open.end()) {
+            EXPECT_EQ(editor->m_bCircuitEditorOn, 0);
+        }
+        app_.reset();
+        ResetProcessState();
+        host_.ClearRecords();
+    }
+}
+
+// The recent-file list in the File menu: long paths keep their head and their file name, two
+// that would read alike are shown whole, and an '&' shows as itself.
+TEST(RecentFileMenu, LongPathsAreShortenedInTheMiddleAndStayApart)
+{
+    const std::vector<std::string> paths = {
+        "/home/anna/Messdaten/2024/März/Lauf 1 mit Überspannung.bin",
+        "/home/anna/Messdaten/2023/März/Lauf 1 mit Überspannung.bin",
+        "/home/anna/short.bin",
+        "/data/projects/electrochemistry/cells/b&w/run.bin",
+        "/x/a-file-name-that-alone-is-longer-than-the-limit-of-forty.bin",
+    };
+    const std::vector<std::string> names = RecentFileMenuNames(paths, 40);
+    ASSERT_EQ(names.size(), paths.size());
+    // The first two would both read "/home/.../März/Lauf 1 mit Überspannung.bin".
+    EXPECT_EQ(names[0], paths[0]);
+    EXPECT_EQ(names[1], paths[1]);
+    EXPECT_EQ(names[2], "/home/anna/short.bin");
+    EXPECT_EQ(names[3], "/data/.../cells/b&&w/run.bin");
+    EXPECT_EQ(names[4], "/x/a-file-name-that-alone-is-longer-than-the-limit-of-forty.bin");
+    // Alone, the first is cut in the middle: its head, "...", and what fits before the name.
+    EXPECT_EQ(RecentFileMenuNames({paths[0]}, 40)[0], "/home/.../Lauf 1 mit Überspannung.bin");
+    EXPECT_EQ(RecentFileMenuNames({"/home/anna/Messdaten/2024/März/x.bin"}, 30)[0], "/home/.../2024/März/x.bin");
 }
 
 TEST_F(AppShell, SimulationModeSwitchesTheToolbarsAndTheShape)

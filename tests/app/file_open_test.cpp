@@ -345,8 +345,10 @@ TEST_F(FileOpenApp, SaveAsStartsInTheDataFolder)
     ASSERT_EQ(host_.FileDialogs().size(), 2u);
     EXPECT_EQ(host_.FileDialogs()[1].request.initialFolder, Path("data"));
 
-    // A data folder that does not exist gives way to the default one.
+    // The dialog starts in the folder of the file the data came from, wherever the data
+    // folder is now; a folder that is gone gives way to the default one.
     g_appSettings.g_strDataFolder = Path("gone");
+    fs::remove_all(Path("data"));
     host_.CancelFileDialog();
     Frame().ExecuteCommand(ID_FILE_SAVE_AS);
     ASSERT_EQ(host_.FileDialogs().size(), 3u);

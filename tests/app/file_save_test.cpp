@@ -121,12 +121,71 @@ TEST_F(FileSaveApp, SaveAsWritesThePresentDataAndNamesTheDocument)
     EXPECT_EQ(app_->RecentFiles().Files().front(), path);
     EXPECT_TRUE(host_.MessageBoxes().empty());
 
-    // Save (Ctrl+S) runs the same dialog, starting from the saved name.
+    // Save (Ctrl+S) runs the same dialog, starting from the file saved, under its own name
+    // (the title shows it in capitals) and in its own folder, wherever the data folder is now.
+    g_appSettings.g_strDataFolder = Path("elsewhere");
     host_.AnswerSaveFile(Path("second"), 0);
     Frame().ExecuteCommand(ID_FILE_SAVE);
     ASSERT_EQ(host_.FileDialogs().size(), 2u);
-    EXPECT_EQ(host_.FileDialogs()[1].request.initialName, "CV RUN");
+    EXPECT_EQ(host_.FileDialogs()[1].request.initialName, "cv run");
+    EXPECT_EQ(host_.FileDialogs()[1].request.initialFolder, home_.string());
     ExpectFileHoldsPresentData(Path("second.bin"));
+}
+
+// Save of a file saved before, taking the name the dialog offers, replaces that file after the
+// question and makes no other; a name typed in other letters stands for the file there (the
+// question names it, and Yes writes it under its own name); No asks for a name again.
+TEST_F(FileSaveApp, SaveReplacesTheFileItCameFromAndNoOther)
+{
+    fs::create_directories(Path("Messdaten ä"));
+    const std::string folder = Path("Messdaten ä");
+    host_.AnswerSaveFile(folder + "/ovl-alpha", 0);
+    Frame().ExecuteCommand(ID_FILE_SAVE_AS);
+    const std::string saved = folder + "/ovl-alpha.bin";
+    ASSERT_TRUE(fs::exists(saved));
+    EXPECT_EQ(doc_->m_strDataFileName, "OVL-ALPHA");
+
+    struct Case {
+        const char* typed; // as the dialog hands it back
+        int command;
+    };
+    const Case cases[] = {{"ovl-alpha", ID_FILE_SAVE}, {"OVL-ALPHA", ID_FILE_SAVE}, {"Ovl-Alpha.BIN", ID_FILE_SAVE_AS}};
+    float value = 1e-6f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        host_.ClearRecords();
+        value *= 2.0f;
+        doc_->m_pYRaw[3] = value;
+        host_.AnswerSaveFile(folder + "/" + c.typed, 0);
+        host_.AnswerMessageBox(platform::MbResult::Yes);
+        Frame().ExecuteCommand(c.command);
+        ASSERT_EQ(host_.FileDialogs().size(), 1u);
+        EXPECT_EQ(host_.FileDialogs()[0].request.initialName, "ovl-alpha");
+        EXPECT_EQ(host_.FileDialogs()[0].request.initialFolder, folder);
+        ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+        EXPECT_EQ(host_.LastMessageText(), saved + " already exists.\nDo you want to replace it?");
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"ovl-alpha.bin"});
+        CDataFileRec rec;
+        rec.m_bLoading = 1;
+        rec.m_hdr[4] = DATA_FILE_ID;
+        rec.m_strPath = saved;
+        ASSERT_EQ(rec.OpenByName(), 1);
+        EXPECT_FLOAT_EQ(rec.m_pDataY[3], value);
+        EXPECT_EQ(doc_->m_strLastDataPath, saved);
+    }
+
+    // No to the question: the dialog again, and nothing is written.
+    host_.ClearRecords();
+    const std::string before = Contents(saved);
+    doc_->m_pYRaw[3] = 9e-6f;
+    host_.AnswerSaveFile(folder + "/OVL-alpha", 0);
+    host_.AnswerMessageBox(platform::MbResult::No);
+    host_.CancelFileDialog();
+    Frame().ExecuteCommand(ID_FILE_SAVE);
+    EXPECT_EQ(host_.FileDialogs().size(), 2u);
+    EXPECT_EQ(Contents(saved), before);
 }
 
 TEST_F(FileSaveApp, TheChosenTypeGivesTheExtension)

@@ -922,8 +922,9 @@ TEST_F(DataSetRoundTrip, TextTypesGoThroughTheListingWithTheirSeparator)
     EXPECT_EQ(doc->m_strDataFileName, "OTHER");
 
     // A text type keeps the separator; with the name of the current ".bin" file (in any
-    // letter case) the text file takes its place beside it.
-    for (const char* current : {"run1.bin", "RUN1.BIN"}) {
+    // letter case) the text file takes its place beside it. (The second name is another
+    // file's: a name that differs from an existing file only in letter case stands for it.)
+    for (const char* current : {"run1.bin", "RUN2.BIN"}) {
         SCOPED_TRACE(current);
         got.clear();
         ASSERT_TRUE(SaveAs(*doc, current, 0));
@@ -933,7 +934,10 @@ TEST_F(DataSetRoundTrip, TextTypesGoThroughTheListingWithTheirSeparator)
         EXPECT_EQ(got[0].separator, 1);
         const std::string stem = std::string(current).substr(0, 4);
         EXPECT_EQ(got[0].path, (dir_ / (stem + ".txt")).string());
-        EXPECT_TRUE(fs::exists(dir_ / (stem + ".bin")));
+        // The companion is the current file itself, whatever the letter case of its
+        // extension: no second ".bin" file beside it.
+        EXPECT_TRUE(fs::exists(dir_ / current));
+        if (std::string(current) != stem + ".bin") EXPECT_FALSE(fs::exists(dir_ / (stem + ".bin")));
         EXPECT_TRUE(fs::exists(dir_ / (stem + ".txt")));
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ protected:
     std::vector<std::string> ChooseAndPop(CLbDoc& doc, const std::vector<std::string>& paths)
     {
         host_.AnswerOpenFile(paths);
-        EXPECT_EQ(doc.BrowseDataFiles(), 1);
+        EXPECT_EQ(doc.BrowsePlotFiles(), 1);
         std::vector<std::string> popped;
         for (int i = 0; i < doc.m_nSelFileCount; ++i) {
             doc.PopNextSelectedFile();
@@ -96,7 +97,7 @@ TEST_F(FileList, DialogStartsInTheDataFolderAndCancelKeepsTheSelection)
     doc.m_strFileDlgTitle = "File Conversion";
     doc.m_strFileDlgInitialName = "*.bin";
     host_.CancelFileDialog();
-    EXPECT_EQ(doc.BrowseDataFiles(), 0);
+    EXPECT_EQ(doc.BrowsePlotFiles(), 0);
     const platform::FileDialogRequest& r = host_.FileDialogs().back().request;
     EXPECT_TRUE(r.multiSelect);
     EXPECT_TRUE(r.fileMustExist);
@@ -115,13 +116,13 @@ TEST_F(FileList, AnEmptyAnswerShowsTheOverflowMessageAndAsksAgain)
     CLbDoc doc;
     host_.AnswerOpenFile({});
     host_.AnswerOpenFile({"/data/a.bin"});
-    EXPECT_EQ(doc.BrowseDataFiles(), 1);
+    EXPECT_EQ(doc.BrowsePlotFiles(), 1);
     EXPECT_EQ(host_.FileDialogs().size(), 2u);
     ASSERT_EQ(host_.MessageBoxes().size(), 1u);
     EXPECT_EQ(host_.LastMessageText(), "Buffer overflow - directory/file name(s) too long or too many files selected.");
     host_.AnswerOpenFile({});
     host_.CancelFileDialog();
-    EXPECT_EQ(doc.BrowseDataFiles(), 0);
+    EXPECT_EQ(doc.BrowsePlotFiles(), 0);
 }
 
 TEST_F(FileList, DeleteAsksOnThreeLinesAndDeletesOnlyAfterYes)
@@ -220,7 +221,7 @@ TEST_F(FileList, OverlayTakesTheFileInThePresentDisplayModeAndSkipsAMissingFile)
     g_appSettings.g_bApplyToOverlay = 1;
     const std::string file = SaveCvFile(dir_ / "a.bin", 20, 0);
     host_.AnswerOpenFile({(dir_ / "missing.bin").string(), file});
-    ASSERT_EQ(doc.BrowseDataFiles(), 1);
+    ASSERT_EQ(doc.BrowsePlotFiles(), 1);
     host_.ClearRecords();
 
     EXPECT_EQ(doc.LoadOverlayFile(), 0);
@@ -259,7 +260,7 @@ TEST_F(FileList, XyOverlayTakesOnlyItsPointsAndStringsWithinTheArrays)
     doc.m_displayedParams.m_nTechnique = 7;
     doc.m_displayedParams.m_nPointCount = 5;
     host_.AnswerOpenFile({path.string()});
-    ASSERT_EQ(doc.BrowseDataFiles(), 1);
+    ASSERT_EQ(doc.BrowsePlotFiles(), 1);
     EXPECT_EQ(doc.LoadOverlayFile(), 1);
     const ParamSet& d = doc.m_displayedParams;
     EXPECT_FLOAT_EQ(doc.m_pXDisp[63], 63.0f);
@@ -298,6 +299,92 @@ TEST_F(FileList, ConvertToTextHandsEachFileToTheWriterBesideIt)
                                                                    {noExt + ".txt", 14},
                                                                    {(dir_ / "probe.txt").string(), 16}};
     EXPECT_EQ(written, expected);
+    // The file gone since it was chosen and the one that is no data file: one message each.
+    ASSERT_EQ(host_.MessageBoxes().size(), 2u);
+    EXPECT_EQ(host_.MessageBoxes()[0].request.text, "Can not open file for read.\n" + (dir_ / "missing.bin").string());
+    EXPECT_EQ(host_.MessageBoxes()[1].request.text, "Not a proper data file.");
+}
+
+// The files of Convert to Text, Delete and Print Multiple Files are their own: a window that
+// shows an overlay keeps its selection, its lists and its saved state, and its next paint
+// draws what it drew before.
+TEST_F(FileList, MultiFileCommandsLeaveThePlotSelectionAndListsAsTheyWere)
+{
+    const std::string overlay = SaveCvFile(dir_ / "overlay.bin", 10, 0);
+    const std::string run1 = SaveCvFile(dir_ / "run1.bin", 12, 0);
+    const std::string bad = Touch("broken.bin");
+    const std::string run2 = SaveCvFile(dir_ / "run2.bin", 14, 0);
+    const std::string doomed = Touch("doomed.bin");
+    struct Case {
+        const char* name;
+        std::function<void(CLbDoc&)> run;
+    };
+    const Case cases[] = {
+        {"convert",
+         [&](CLbDoc& doc) {
+             host_.AnswerOpenFile({run1, bad, run2});
+             doc.OnConvertToText();
+         }},
+        {"delete",
+         [&](CLbDoc& doc) {
+             host_.AnswerOpenFile({doomed});
+             host_.AnswerMessageBox(platform::MbResult::Yes);
+             doc.OnDelete();
+         }},
+        {"print",
+         [&](CLbDoc& doc) {
+             host_.AnswerOpenFile({run1, bad, run2});
+             doc.OnPrintMultipleFiles();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLbDoc doc;
+        ASSERT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
+        test::FillSmallCv(doc, 20, -0.2f, 0.6f, [](float, float e) { return 1e-6f * e; });
+        doc.SetPlotSelection({overlay});
+        doc.m_overlayFiles = {overlay};
+        doc.m_parallelFiles = {run2};
+        doc.m_nPlotMode = 1;
+        doc.m_bDataSaved = 1;
+        c.run(doc);
+        EXPECT_EQ(doc.m_selFiles, std::vector<std::string>{overlay});
+        EXPECT_EQ(doc.m_nSelFileCount, 1);
+        EXPECT_EQ(doc.m_overlayFiles, std::vector<std::string>{overlay});
+        EXPECT_EQ(doc.m_parallelFiles, std::vector<std::string>{run2});
+        EXPECT_EQ(doc.m_bDataSaved, 1);
+        EXPECT_EQ(doc.m_presentParams.m_nPointCount, 20);
+        // The next paint loads the overlay file, not a file of the command.
+        EXPECT_EQ(doc.LoadOverlayFile(), 1);
+        EXPECT_EQ(doc.m_strSelFile, overlay);
+    }
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "run1.txt"));
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "run2.txt"));
+    EXPECT_FALSE(fs::exists(dir_ / "broken.txt"));
+    EXPECT_FALSE(fs::exists(doomed));
+}
+
+// A file of the overlay that does not read says so at the first paint, not at every one; a
+// new selection reports it again.
+TEST_F(FileList, AnOverlayFileThatDoesNotReadIsReportedOncePerSelection)
+{
+    const std::string good = SaveCvFile(dir_ / "good.bin", 10, 0);
+    const std::string bad = Touch("bad.bin");
+    CLbDoc doc;
+    ASSERT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
+    test::FillSmallCv(doc, 20, -0.2f, 0.6f, [](float, float e) { return 1e-6f * e; });
+    doc.m_nPlotMode = 1;
+    doc.SetPlotSelection({bad, good});
+    for (int paint = 0; paint < 3; ++paint) {
+        doc.m_nSelNext = 0;
+        EXPECT_EQ(doc.LoadOverlayFile(), 0);
+        EXPECT_EQ(doc.LoadOverlayFile(), 1);
+    }
+    ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host_.LastMessageText(), "Not a proper data file.");
+    doc.SetPlotSelection({bad});
+    EXPECT_EQ(doc.LoadOverlayFile(), 0);
+    EXPECT_EQ(host_.MessageBoxes().size(), 2u);
 }
 
 TEST_F(FileList, ConvertToTextWritesListingsAndStopsAtOneThatCannotBeWritten)

@@ -169,7 +169,9 @@ TEST_F(PrintFiles, FilesThatCannotBeOpenedOrReadAreLeftOut)
     host_.ClearRecords();
     Print({first, (dir_ / "missing.bin").string(), third});
     EXPECT_EQ(Names(), (std::vector<std::string>{"first", "third"}));
-    EXPECT_TRUE(host_.MessageBoxes().empty()) << "a file that is not there is left out without a word";
+    // A file chosen and gone before it is read is named once; the others are printed.
+    ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host_.LastMessageText(), "Can not open file for read.\n" + (dir_ / "missing.bin").string());
 }
 
 TEST_F(PrintFiles, OlderAndNewerFilesEachPrintWithTheirOwnFields)

@@ -186,6 +186,32 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
     return i == a.size() && j == b.size();
 }
 
+std::string Utf8ToUpper(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b >= 'a' && b <= 'z' ? b - 0x20 : b);
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        const char32_t c = NextUtf8(utf8, i);
+        if (c == kInvalid) {
+            out += utf8[start];
+            i = start + 1;
+        } else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) {
+            AppendUtf8(out, c - 0x20);
+        } else {
+            out.append(utf8.substr(start, i - start));
+        }
+    }
+    return out;
+}
+
 void AppendUtf8(std::string& out, char32_t c)
 {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;

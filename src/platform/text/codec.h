@@ -36,4 +36,8 @@ void AppendUtf8(std::string& out, char32_t c);
 // letters fold; everything else compares exactly).
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
+// The text in capitals: the letters EqualsNoCase folds (ASCII and Latin-1) become capitals,
+// everything else (and bytes that are not UTF-8) stays as it is.
+std::string Utf8ToUpper(std::string_view utf8);
+
 } // namespace qrx::platform

@@ -343,7 +343,9 @@ void CLbDoc::OnSignalAveraging()
     m_strFileDlgFilter = "Data Files (*.bin) |*.bin||";
     m_strFileDlgInitialName = "*.bin";
     m_strFileDlgTitle = "Signal Averaging";
-    if (!BrowseDataFiles()) return;
+    // The files to average are this command's own: the plot selection stays as it was.
+    std::vector<std::string> files;
+    if (!BrowseDataFiles(files)) return;
     const ParamSet& p = m_presentParams;
     const int64_t length = ArrayLength(*this);
     const int64_t N = std::max(p.m_nPointCount, 0);
@@ -356,9 +358,7 @@ void CLbDoc::OnSignalAveraging()
         UpdateAllViews();
     };
     int sets = 1;
-    for (int32_t f = 0; f < m_nSelFileCount; ++f) {
-        PopNextSelectedFile();
-        const std::string path = m_strSelFile;
+    for (const std::string& path : files) {
         ReadFile file;
         const ReadResult read = ReadBinFile(path, m_nModel, file);
         if (read == ReadResult::CannotOpen) {

@@ -414,6 +414,7 @@ void RegisterDocumentCircuitCommands(platform::CommandTarget& target, CLbDoc& do
     });
     // The document's way back into the editor (a paint or an idle pass that finds the
     // editor's mode on while its toolbar is gone).
+    doc.m_stateHooks.circuitExit = [d] { d->OnCircuitExit(); };
     doc.m_stateHooks.mechanism = [d] {
         if (!g_bCircuitEditorMode || !g_bSimToolbarShown) d->OnCircuitMechanism();
     };

@@ -1,0 +1,384 @@
+// What Save, Close and the multi-file commands leave behind, in the program's real windows under
+// an X server, with file and folder names that hold blanks and accents:
+// - Save As, then Save: the file named is updated, and no second file (in capitals) is made;
+//   a name typed in other letters than an existing file's asks and replaces that file.
+// - File > Close of the window that shows the circuit editor: the editor's program-wide mode
+//   and toolbar end, and Save As, Open and New work in the other window.
+// - Convert to Text in a window that shows an overlay: the readable files are converted, the
+//   broken one is reported once, and the window's overlay, its lists and its saved state stay.
+// The file dialogs and message boxes are Qt's own; a driver answers each as it comes up.
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/app_fixture.h"
+#include "app/cv_file_fixture.h"
+#include "app/lb_app.h"
+#include "app/main_frame.h"
+#include "commands/command_ids.h"
+#include "commands/toolbars.h"
+#include "document/ui_mode_flags.h"
+#include "emulator/emulator.h"
+#include "platform/clock/clock.h"
+#include "platform/qt/qt_app_main.h"
+#include "platform/ui/frame.h"
+#include "sim/impedance/circuit_view_entry.h"
+#include "view/plot/lb_view.h"
+
+namespace qrx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string WithoutBlanks(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c))) out += c;
+    return out;
+}
+
+// Answers the modal windows of the program in order. Each step gets the window that came up;
+// a window that no step waits for is recorded and dismissed, so the test goes on and fails.
+class ModalDriver {
+public:
+    ModalDriver()
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+        timer_.start();
+    }
+    // The next window is a file dialog: `files` are chosen in `folder` (one name for a save),
+    // or the dialog is cancelled when `files` is empty. `offered` receives the name the
+    // dialog starts with and the folder it shows.
+    void File(std::string folder, std::vector<std::string> files, std::string* offered = nullptr)
+    {
+        FileStep(std::move(folder), std::move(files), offered, false);
+    }
+    // The next window is a file dialog, accepted with the name and folder it offers.
+    void AcceptOffered(std::string* offered) { FileStep("", {}, offered, true); }
+    void FileStep(std::string folder, std::vector<std::string> files, std::string* offered, bool acceptOffered)
+    {
+        steps_.push_back([this, folder, files, offered, acceptOffered](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog) return false;
+            ++fileDialogs;
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (offered)
+                *offered = dialog->directory().absolutePath().toStdString() + "|" +
+                           (edit ? edit->text().toStdString() : std::string());
+            if (acceptOffered) {
+                static_cast<QDialog*>(dialog)->accept(); // the dialog's own accept, as its button does
+                return true;
+            }
+            if (files.empty() || !edit) {
+                dialog->reject();
+                return true;
+            }
+            dialog->setDirectory(QString::fromStdString(folder));
+            QString text;
+            if (files.size() == 1) {
+                text = QString::fromStdString(files.front());
+            } else {
+                for (const std::string& f : files) text += "\"" + QString::fromStdString(f) + "\" ";
+            }
+            edit->setText(text);
+            static_cast<QDialog*>(dialog)->accept();
+            return true;
+        });
+    }
+    // The next window is a message box: answered with `button` (Ok, Yes, No).
+    void Box(QMessageBox::StandardButton button)
+    {
+        steps_.push_back([this, button](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) return false;
+            boxes.push_back(box->text().toStdString());
+            if (QAbstractButton* b = box->button(button)) b->click();
+            else box->reject();
+            return true;
+        });
+    }
+    // Any window at all is dismissed (the technique chooser of a new document, if it shows).
+    void AnyDismissed()
+    {
+        steps_.push_back([this](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w)) boxes.push_back(box->text().toStdString());
+            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+            else w->close();
+            return true;
+        });
+    }
+    void ClearSteps() { steps_.clear(); }
+    bool Finished() const { return steps_.empty(); }
+
+    std::vector<std::string> boxes;      // texts of the message boxes answered
+    std::vector<std::string> unexpected; // windows no step waited for
+    int fileDialogs = 0;
+
+private:
+    void Tick()
+    {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || w == handled_.data()) return;
+        handled_ = w;
+        if (!steps_.empty() && steps_.front()(w)) {
+            steps_.pop_front();
+            return;
+        }
+        std::string what = w->metaObject()->className();
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            what += ": " + box->text().toStdString();
+            boxes.push_back(box->text().toStdString());
+        }
+        unexpected.push_back(what);
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        else w->close();
+    }
+
+    QTimer timer_;
+    QPointer<QWidget> handled_;
+    std::deque<std::function<bool(QWidget*)>> steps_;
+};
+
+class FileStateWindow : public test::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ASSERT_TRUE(emu_.Start()) << emu_.LastError();
+        setenv("QRX_COM1", emu_.DevicePath().c_str(), 1);
+        platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
+        platform::Profile::ClearCache();
+        // A folder whose name holds blanks and accents, as a user's may.
+        dir_ = home_ / "Messdaten März 2024";
+        fs::create_directories(dir_);
+    }
+    // Runs `body` in the program's real windows.
+    void RunProgram(const std::function<void(CLbApp&)>& body)
+    {
+        static char arg0[] = "qrx";
+        char* argv[] = {arg0, nullptr};
+        platform::RunQtApplication(1, argv, [&] {
+            CLbApp app;
+            EXPECT_TRUE(app.InitInstance({}));
+            if (app.MainFrame()) body(app);
+            return app.ExitInstance(0);
+        });
+    }
+    static void Settle(platform::MainFrame& frame)
+    {
+        for (int i = 0; i < 6; ++i) {
+            platform::PumpEvents();
+            frame.SendIdleUpdate();
+        }
+    }
+    std::set<std::string> FilesInFolder() const
+    {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+        return names;
+    }
+    std::string In(const std::string& name) const { return (dir_ / name).string(); }
+
+    emulator::Emulator emu_;
+    fs::path dir_;
+};
+
+// Save As names a file; Save then offers that file under its own name in its own folder and
+// replaces it after the question: no file in capitals appears beside it, and the file holds
+// what was on display at the Save. A name typed in capitals asks about the file it stands
+// for and replaces it.
+TEST_F(FileStateWindow, SaveAsThenSaveUpdatesThatFileAndMakesNoOther)
+{
+    RunProgram([&](CLbApp& app) {
+        platform::MainFrame& frame = app.MainFrame()->Frame();
+        const int model = app.GetActiveLbDoc()->m_nModel;
+        test::WriteCurrentCv(In("Lauf 1 ä.bin"), 200, model);
+        CLbDoc* doc = app.OpenDocumentFile(In("Lauf 1 ä.bin"));
+        ASSERT_NE(doc, nullptr);
+        Settle(frame);
+        ModalDriver driver;
+
+        for (const std::string name : {"ovl-alpha", "Messung ä ö 1"}) {
+            SCOPED_TRACE(name);
+            driver.File(dir_.string(), {name});
+            EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_SAVE_AS));
+            Settle(frame);
+            ASSERT_TRUE(fs::exists(In(name + ".bin")));
+            EXPECT_EQ(doc->m_strLastDataPath, In(name + ".bin"));
+
+            // New data on display, then File > Save (Ctrl+S).
+            doc->m_pYRaw[5] = 4.5e-6f;
+            std::string offered;
+            driver.AcceptOffered(&offered);
+            driver.Box(QMessageBox::Yes);
+            EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_SAVE));
+            Settle(frame);
+            EXPECT_TRUE(driver.Finished());
+            EXPECT_EQ(offered, dir_.string() + "|" + name);
+            ASSERT_FALSE(driver.boxes.empty());
+            EXPECT_EQ(WithoutBlanks(driver.boxes.back()),
+                      WithoutBlanks(In(name + ".bin") + " already exists.\nDo you want to replace it?"));
+            const auto rec = test::ReadDataFile(In(name + ".bin"));
+            ASSERT_NE(rec, nullptr);
+            EXPECT_FLOAT_EQ(rec->m_pDataY[5], 4.5e-6f);
+        }
+        EXPECT_EQ(FilesInFolder(), (std::set<std::string>{"Lauf 1 ä.bin", "ovl-alpha.bin", "Messung ä ö 1.bin"}));
+
+        // The name typed in capitals (and accents in capitals) stands for the file there.
+        doc->m_pYRaw[5] = 7.5e-6f;
+        driver.File(dir_.string(), {"MESSUNG Ä Ö 1"});
+        driver.Box(QMessageBox::Yes);
+        EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_SAVE_AS));
+        Settle(frame);
+        EXPECT_TRUE(driver.Finished());
+        EXPECT_EQ(FilesInFolder(), (std::set<std::string>{"Lauf 1 ä.bin", "ovl-alpha.bin", "Messung ä ö 1.bin"}));
+        const auto rec = test::ReadDataFile(In("Messung ä ö 1.bin"));
+        ASSERT_NE(rec, nullptr);
+        EXPECT_FLOAT_EQ(rec->m_pDataY[5], 7.5e-6f);
+        EXPECT_EQ(doc->m_strDataFileName, "MESSUNG Ä Ö 1");
+        EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
+    });
+}
+
+// File > Close of the window whose document shows the circuit editor ends the editor's mode
+// and its toolbar: the other window's Save As, Open and New work, and the main toolbar is
+// back.
+TEST_F(FileStateWindow, FileCloseOfTheCircuitEditorWindowEndsItsModes)
+{
+    RunProgram([&](CLbApp& app) {
+        platform::MainFrame& frame = app.MainFrame()->Frame();
+        CLbDoc* editorDoc = app.GetActiveLbDoc();
+        ASSERT_NE(editorDoc, nullptr);
+        test::WriteCurrentCv(In("andere Messung é.bin"), 200, editorDoc->m_nModel);
+        CLbDoc* other = app.OpenDocumentFile(In("andere Messung é.bin"));
+        ASSERT_NE(other, nullptr);
+        ASSERT_EQ(frame.Children().size(), 2u);
+        platform::ChildFrame* editorWindow = frame.Children()[0].get();
+        platform::ChildFrame* otherWindow = frame.Children()[1].get();
+        frame.Activate(editorWindow);
+        editorDoc->m_presentParams.m_nTechnique = 14;
+        g_nCurrentTechnique = 14;
+        Settle(frame);
+        EXPECT_TRUE(frame.ExecuteCommand(ID_MECHANISM));
+        Settle(frame);
+        ASSERT_TRUE(CircuitEditorActive(*editorDoc));
+        ASSERT_EQ(g_bCircuitEditorMode, 1);
+        EXPECT_TRUE(frame.IsToolbarVisible(kSimulationToolbarId));
+
+        EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_CLOSE));
+        Settle(frame);
+        EXPECT_EQ(g_bCircuitEditorMode, 0);
+        EXPECT_EQ(g_bSimToolbarShown, 0);
+        const std::vector<CLbDoc*> open = app.Documents();
+        if (std::find(open.begin(), open.end(), editorDoc) != open.end()) {
+            EXPECT_FALSE(CircuitEditorActive(*editorDoc));
+        }
+        EXPECT_TRUE(frame.IsToolbarVisible(kMainToolbarId));
+        EXPECT_FALSE(frame.IsToolbarVisible(kSimulationToolbarId));
+
+        frame.Activate(otherWindow);
+        Settle(frame);
+        ModalDriver driver;
+        driver.File(dir_.string(), {});
+        EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_SAVE_AS));
+        Settle(frame);
+        EXPECT_EQ(driver.fileDialogs, 1) << "Save As showed no dialog";
+        driver.File(dir_.string(), {});
+        EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_OPEN));
+        Settle(frame);
+        EXPECT_EQ(driver.fileDialogs, 2) << "Open showed no dialog";
+        const size_t documents = app.Documents().size();
+        driver.AnyDismissed();
+        EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_NEW));
+        Settle(frame);
+        driver.ClearSteps();
+        EXPECT_EQ(app.Documents().size(), documents + 1) << "New made no document";
+        EXPECT_TRUE(frame.IsToolbarVisible(kMainToolbarId));
+    });
+}
+
+// Convert to Text of three files, the middle one broken, in a window that shows an overlay:
+// two text files, one message, and the window's overlay, lists and saved state as they were,
+// at this paint and the next ones.
+TEST_F(FileStateWindow, ConvertToTextLeavesTheOverlayWindowAsItWas)
+{
+    RunProgram([&](CLbApp& app) {
+        platform::MainFrame& frame = app.MainFrame()->Frame();
+        const int model = app.GetActiveLbDoc()->m_nModel;
+        test::WriteCurrentCv(In("Basis ü.bin"), 200, model);
+        test::WriteCurrentCv(In("Vergleich ß.bin"), 180, model);
+        test::WriteCurrentCv(In("Lauf 1 ä.bin"), 160, model);
+        test::WriteCurrentCv(In("Lauf 3 ö.bin"), 140, model);
+        std::ofstream(In("kaputt é.bin")) << "this is no data file";
+        CLbDoc* doc = app.OpenDocumentFile(In("Basis ü.bin"));
+        ASSERT_NE(doc, nullptr);
+        Settle(frame);
+        auto* view = dynamic_cast<CLbView*>(frame.Router().Chain().front());
+        ASSERT_NE(view, nullptr);
+        ModalDriver driver;
+
+        driver.File(dir_.string(), {"Vergleich ß.bin"});
+        EXPECT_TRUE(frame.ExecuteCommand(ID_OVERLAY_PLOTS));
+        Settle(frame);
+        EXPECT_EQ(doc->m_overlayFiles, std::vector<std::string>{In("Vergleich ß.bin")});
+        driver.File(dir_.string(), {"mit Overlay"});
+        EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_SAVE_AS));
+        Settle(frame);
+        ASSERT_EQ(doc->m_bDataSaved, 1);
+        EXPECT_EQ(view->m_lastPaint.filesDrawn, 1);
+        const size_t boxesBefore = driver.boxes.size();
+
+        driver.File(dir_.string(), {"Lauf 1 ä.bin", "kaputt é.bin", "Lauf 3 ö.bin"});
+        driver.Box(QMessageBox::Ok);
+        EXPECT_TRUE(frame.ExecuteCommand(ID_CONVERT_TO_TEXT));
+        for (int paint = 0; paint < 3; ++paint) {
+            doc->UpdateAllViews();
+            Settle(frame);
+        }
+        EXPECT_TRUE(driver.Finished());
+        EXPECT_TRUE(fs::is_regular_file(In("Lauf 1 ä.txt")));
+        EXPECT_TRUE(fs::is_regular_file(In("Lauf 3 ö.txt")));
+        EXPECT_FALSE(fs::exists(In("kaputt é.txt")));
+        ASSERT_EQ(driver.boxes.size(), boxesBefore + 1);
+        EXPECT_EQ(driver.boxes.back(), "Not a proper data file.");
+
+        EXPECT_EQ(doc->m_overlayFiles, std::vector<std::string>{In("Vergleich ß.bin")});
+        EXPECT_TRUE(doc->m_parallelFiles.empty());
+        EXPECT_EQ(doc->m_bDataSaved, 1);
+        EXPECT_EQ(doc->m_selFiles, std::vector<std::string>{In("Vergleich ß.bin")});
+        EXPECT_EQ(view->m_lastPaint.filesDrawn, 1);
+        EXPECT_EQ(doc->m_presentParams.m_nPointCount, 200);
+
+        // Saved again, the file's overlay list is the one it had.
+        driver.File(dir_.string(), {"danach"});
+        EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_SAVE_AS));
+        Settle(frame);
+        const auto rec = test::ReadDataFile(In("danach.bin"));
+        ASSERT_NE(rec, nullptr);
+        EXPECT_EQ(rec->m_strListA, std::vector<std::string>{In("Vergleich ß.bin")});
+        EXPECT_TRUE(rec->m_strListB.empty());
+        EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
+    });
+}
+
+} // namespace
+} // namespace qrx

@@ -44,7 +44,8 @@ void CRunEngine::StoreImageAsData(int nx, int ny, bool two)
     const float* image2 = ImageBuffer(2);
     const int cells = nx * ny;
     if (!xs || !ys || !image1 || cells <= 0 || static_cast<int64_t>(cells) * (two ? 2 : 1) > m_nMaxPoints) return;
-    if (m_bLinkLost && m_nImageCellsStored == 0) return;
+    // An image without a measured cell holds nothing of the run's own: no data.
+    if (m_nImageCellsStored == 0) return;
     for (int k = 0; k < cells; ++k) {
         const int c = k % nx, r = k / nx;
         xs[k] = static_cast<float>(m_nLongMoveAxis == 0 ? c : r) * m_fIncrDistance;

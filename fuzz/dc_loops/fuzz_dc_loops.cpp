@@ -187,13 +187,17 @@ private:
 
 class CountingBoxes final : public platform::MessageBoxHost {
 public:
-    platform::MbResult Show(const platform::MessageBoxRequest&) override
+    platform::MbResult Show(const platform::MessageBoxRequest& r) override
     {
-        ++shown;
+        // The run broken off by the line (a hang-up or a silence) is one message of its own.
+        const bool lostLink = r.text.rfind(RunErrorText(kRunErrorLinkFailed), 0) == 0 ||
+                              r.text == RunErrorText(kRunErrorNoData);
+        ++(lostLink ? lost : shown);
         return platform::MbResult::Ok;
     }
     void Beep() override {}
-    int shown = 0;
+    int shown = 0; // every other message
+    int lost = 0;  // "Link failed." or the silence's message
 };
 
 struct LoopInput {
@@ -961,8 +965,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!std::isfinite(e.XBuffer()[k]) || !std::isfinite(e.YBuffer()[k])) std::abort();
         for (int k = 0; k < e.m_nPointCount; ++k)
             if (!std::isfinite(e.XBuffer()[k]) || !std::isfinite(e.YBuffer()[k])) std::abort();
-        // The positioners may report a limit at each move; the other loops say one thing.
-        if (boxes.shown > (imaging ? 64 : 1)) std::abort();
+        // The positioners may report a limit at each move; the other loops say one thing - and,
+        // when the line broke off the run (also after an abort: a sweep-step run still takes
+        // the sequences its instrument recorded), that once.
+        if (boxes.shown > (imaging ? 64 : 1) || boxes.lost > 1) std::abort();
         if (e.m_bLinkLost) CheckOwnStageKept(e, loop.run == RunQuietCellLoop && e.m_nTechnique == TECH_BE);
     }
     platform::SetEventPump({});

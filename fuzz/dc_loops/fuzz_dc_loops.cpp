@@ -187,13 +187,17 @@ private:
 
 class CountingBoxes final : public platform::MessageBoxHost {
 public:
-    platform::MbResult Show(const platform::MessageBoxRequest&) override
+    platform::MbResult Show(const platform::MessageBoxRequest& r) override
     {
-        ++shown;
+        // The run broken off by the line (a hang-up or a silence) is one message of its own.
+        const bool lostLink = r.text.rfind(RunErrorText(kRunErrorLinkFailed), 0) == 0 ||
+                              r.text == RunErrorText(kRunErrorNoData);
+        ++(lostLink ? lost : shown);
         return platform::MbResult::Ok;
     }
     void Beep() override {}
-    int shown = 0;
+    int shown = 0; // every other message
+    int lost = 0;  // "Link failed." or the silence's message
 };
 
 struct LoopInput {
@@ -822,6 +826,31 @@ void RunConstantImpedance(CRunEngine& e, platform::DeviceContext* dc, const uint
     e.RunProbeScanCurveConstantImpedance(dc);
 }
 
+// After a lost link the engine holds only what the run measured in its own stage, with the
+// set-up that measured it: the point count is what the document keeps (none: it keeps its
+// former data set), so points a preparatory stage stored must not be counted.
+void CheckOwnStageKept(const CRunEngine& e, bool electrolysis)
+{
+    const float* X = e.XBuffer();
+    // An image broken off before its first cell holds nothing of the run's own.
+    if (e.m_nTechnique == TECH_SECM && e.m_nImageCellsStored == 0 && e.m_nPointCount != 0) std::abort();
+    if (!electrolysis) return;
+    const float set = e.m_fSampleIntervalParam;
+    if (e.m_block.I(296) == 0) {
+        // Lost in the preelectrolysis: no point, no end current, the storage interval set.
+        if (e.m_nPointCount != 0 || e.m_fSampleInterval != set || e.m_fPreelectrolysisCurrent != 0.0f) std::abort();
+        return;
+    }
+    // Lost in the electrolysis: its points on its own time grid - the storage interval set
+    // (whole 10 ms readings below a tenth of a second), doubled at each compaction.
+    const float base = set < 0.099999f ? std::max(std::trunc(set / 0.01f + 0.1f), 1.0f) * 0.01f : set;
+    float step = base;
+    while (step < e.m_fSampleInterval * 0.999f) step *= 2.0f;
+    if (std::fabs(step - e.m_fSampleInterval) > 1e-6f * step) std::abort();
+    for (int j = 0; j < e.m_nPointCount; ++j)
+        if (std::fabs(X[j] - static_cast<float>(j + 1) * step) > 1e-4f * X[j]) std::abort();
+}
+
 constexpr uint32_t kStopAfterMs = 20000;  // the user presses Stop
 constexpr uint32_t kMustEndByMs = 120000; // ... and the loop has long returned by then
 
@@ -936,8 +965,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!std::isfinite(e.XBuffer()[k]) || !std::isfinite(e.YBuffer()[k])) std::abort();
         for (int k = 0; k < e.m_nPointCount; ++k)
             if (!std::isfinite(e.XBuffer()[k]) || !std::isfinite(e.YBuffer()[k])) std::abort();
-        // The positioners may report a limit at each move; the other loops say one thing.
-        if (boxes.shown > (imaging ? 64 : 1)) std::abort();
+        // The positioners may report a limit at each move; the other loops say one thing - and,
+        // when the line broke off the run (also after an abort: a sweep-step run still takes
+        // the sequences its instrument recorded), that once.
+        if (boxes.shown > (imaging ? 64 : 1) || boxes.lost > 1) std::abort();
+        if (e.m_bLinkLost) CheckOwnStageKept(e, loop.run == RunQuietCellLoop && e.m_nTechnique == TECH_BE);
     }
     platform::SetEventPump({});
     g_hComPort.reset();

@@ -874,8 +874,11 @@ public:
     void ShowRunError(int code);
     // When the link check of the last command failed (a positioner's command, or the last one
     // before a teardown), the link counts as lost for the rest of the run and "Link failed."
-    // is shown, once per run.
-    void NoteLostLinkOnce();
+    // is shown, once per run (while a macro runs, on the live plot's message line of `dc`).
+    void NoteLostLinkOnce(platform::DeviceContext* dc = nullptr);
+    // Says why the run was broken off (run message `code`): a box, or while a macro runs the
+    // live plot's message line and the failure text the macro reports (g_strRunFailure).
+    void ReportBrokenRun(platform::DeviceContext* dc, int code);
     // Beeps, then shows the positioner limit message `code` (1..3) in an "Info" box with a
     // warning icon; other codes show an empty box.
     void ShowLimitMessage(int code);

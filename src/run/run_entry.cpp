@@ -144,6 +144,10 @@ int RunEntry::Run()
     const DispatchChoice choice = ChooseRunLoop(e_, TwoChannelFlagsOf(e_));
     CallLoop(choice);
     if (choice.rotatorAfter) g_bRotatorOn = 1;
+    // A loop that ended because its command found no instrument (a stage's command or its
+    // start command, without a read that would have noticed) lost the link as much as one
+    // whose read did: the user is told once, and the teardown does not retry every command.
+    if (LinkDown()) e_.NoteLostLinkOnce(dc_);
 
     // Phase 8.
     Teardown();

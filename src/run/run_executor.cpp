@@ -523,6 +523,39 @@ void CopyRunIntoPresentSet(CLbDoc& doc, const CRunEngine& e, const platform::Loc
     p.m_nLastIndex = e.m_nPointCount;
 }
 
+// A run that lost its link (a hang-up, or an instrument that fell silent) keeps only what it
+// measured itself. The stages before or between a loop's own measurements, and what a loss in
+// each leaves in the engine:
+//
+//   loop                      stage                          buffers / point count / results
+//   every DC loop             preconditioning                nothing stored / 0 / -
+//                             deposition (stripping, PSA)    nothing stored / 0 / charge in
+//                                                            block words 71, 72 only
+//                             quiet time, numeric display    nothing stored / 0 / -
+//                             quiet time, graphical display  (s, A) pairs from index 0 / 0 /
+//                                                            the live plot's range (463)
+//                             trigger wait, start command    nothing / 0 / -
+//   bulk electrolysis         preelectrolysis                its charge and current curves /
+//                                                            cleared to 0 by RunBe, interval
+//                                                            back to the storage interval set /
+//                                                            no end current
+//   surface interrogation     substrate run                  its own points (kept)
+//                             between the runs, probe quiet  substrate points / substrate count
+//                             probe run                      both laid out as a finished run
+//                                                            lays them out (substrate, probe)
+//   SECM imaging (amperometric, constant current, impedance, constant impedance)
+//                             positioners, quiet time, i0,   image untouched / 0: no image is
+//                             approach to the set current    stored before its first cell
+//   probe scan and approach curves, Z control: their approach is their own record; the count
+//                             starts at their first stored point
+//   every other loop          no stage of its own before its first stored point
+//
+// So after a lost link the point count tells the two cases apart: points of the run's own, kept
+// like a stopped run's (the set-up copied back is the one that measured them), or none, and the
+// document keeps the data set and the set-up it held, as after a run that failed. The user was
+// told once, by the reader or the stage that found the link gone.
+bool MeasuredItsOwnData(const CRunEngine& e) { return e.m_nPointCount > 0; }
+
 void CopyBack(CLbDoc& doc, const CRunEngine& e)
 {
     ParamSet& p = doc.m_presentParams;
@@ -629,8 +662,9 @@ int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc)
     doc.m_bRunFailed = 0;
     const int result = engine->Run(dc);
     EndRunWords(doc);
-    if (!result) {
-        // Nothing is copied back: the displayed data, their title and m_bDataSaved stay.
+    if (!result || (engine->m_bLinkLost && !MeasuredItsOwnData(*engine))) {
+        // Nothing is copied back: the displayed data, their title, the set-up and
+        // m_bDataSaved stay.
         doc.m_bRunFailed = 1;
         if (doc.m_nPlotMode == 1 || doc.m_nPlotMode == 2) doc.m_nPlotMode = 0;
         doc.UpdateAllViews();

@@ -24,7 +24,10 @@ inline float RoundToMillivolt(float volts)
 }
 
 // Runs one experiment on the present parameter set, drawing its live plot into `dc` (may be
-// null), and carries a finished run into the document. Returns the run entry's result.
+// null), and carries a finished run into the document. A run that lost its link is carried in
+// with the points it measured itself, and marked failed (m_bRunFailed); one that lost it before
+// it measured anything of its own is treated as a failed run. Returns the run entry's result,
+// or 0 for such a run.
 int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc);
 
 // The instrument's information text as the data carry it (the serial number): up to its first

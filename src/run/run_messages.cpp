@@ -84,11 +84,28 @@ const char* RunErrorText(int code)
 
 const char* LimitMessageText(int code) { return (code >= 1 && code <= 3) ? kLimitTexts[code] : ""; }
 
-void CRunEngine::NoteLostLinkOnce()
+void CRunEngine::NoteLostLinkOnce(platform::DeviceContext* dc)
 {
     if (m_block.I(171) || m_bLinkLost) return;
     m_bLinkLost = 1;
-    ShowRunError(kRunErrorLinkFailed);
+    ReportBrokenRun(dc, kRunErrorLinkFailed);
+}
+
+void CRunEngine::ReportBrokenRun(platform::DeviceContext* dc, int code)
+{
+    if (!g_bMacroRunning) {
+        ShowRunError(code);
+        return;
+    }
+    // A macro goes on: the message goes to the live plot's message line, and the macro
+    // learns of the failed run from the document.
+    if (dc) {
+        std::string text = RunErrorText(code);
+        text += "     ";
+        DrawRunText(dc, 100, m_block.I(181), text);
+    }
+    m_szStatus = RunErrorText(code);
+    g_strRunFailure = RunErrorMessage(code, m_nModel);
 }
 
 std::string RunErrorMessage(int code, int32_t model)

@@ -168,19 +168,7 @@ int CRunEngine::AwaitByte(platform::DeviceContext* dc)
         if (!gone) SendStopSequence();
         m_block.I(172) = 1;
         PutOutRunOutput(dc, true);
-        const int code = gone ? kRunErrorLinkFailed : kRunErrorNoData;
-        if (g_bMacroRunning) {
-            // A macro goes on: the message goes to the live plot's message line.
-            if (dc) {
-                std::string text = RunErrorText(code);
-                text += "     ";
-                DrawRunText(dc, 100, m_block.I(181), text);
-            }
-            m_szStatus = RunErrorText(code);
-            g_strRunFailure = RunErrorMessage(code, m_nModel);
-        } else {
-            ShowRunError(code);
-        }
+        ReportBrokenRun(dc, gone ? kRunErrorLinkFailed : kRunErrorNoData);
         return -1;
     }
 }

@@ -86,6 +86,14 @@ void CRunEngine::RunBe(platform::DeviceContext* dc)
         const int f = std::min(g - 4, 8);
         SetFilters(f, 0, f);
         RunElectrolysisStage(dc);
+        if (m_bLinkLost || b.I(171) == 0) {
+            // The preelectrolysis prepares the electrode: its readings are not this run's data.
+            // A run broken off in it measured nothing of its own - no points, no end current,
+            // and the storage interval the user set.
+            m_nPointCount = 0;
+            m_fSampleInterval = m_fSampleIntervalParam;
+            return;
+        }
         // The mean current at the end of the preelectrolysis.
         m_fPreelectrolysisCurrent = 0.0f;
         const float* X = XBuffer();
@@ -100,7 +108,6 @@ void CRunEngine::RunBe(platform::DeviceContext* dc)
             }
             m_fPreelectrolysisCurrent = MeanOf(Y, n + from, 2 * n);
         }
-        if (m_bLinkLost) return;
         if (dc) {
             SelectWholeArea(dc);
             m_plot.SetAxisTitles();

@@ -37,8 +37,8 @@ constexpr int kSubstrateChannel = 2;
 constexpr int32_t kSubstrateMarker = 99;
 constexpr int kRunErrorWindowTooWide = 3; // "High E - Low E should be less than 13.1 V."
 
-// Done: go on; Stopped: to the final processing; Abandoned: the loop returns at once (a window
-// too wide, the link lost); Waiting: a wait goes on.
+// Done: go on; Stopped: to the final processing; Abandoned: no further run (a window too
+// wide, the link lost), then the final processing as well; Waiting: a wait goes on.
 enum class Outcome { Done, Stopped, Abandoned, Waiting };
 
 class SisecmRun {
@@ -90,12 +90,9 @@ void SisecmRun::Run()
     segments_[1] = e_.m_fSegments2;
     for (int run = 0; run < 2; ++run) {
         const Outcome o = RunOne(run);
-        if (o == Outcome::Abandoned) {
-            e_.m_fSegments = segments_[0];
-            if (!probeBegun_) e_.m_nSegmentCount = 0;
-            return;
-        }
-        if (o == Outcome::Stopped) break;
+        // Abandoned (the link lost) as stopped: what the two runs measured is laid out as a
+        // finished run lays it out, the substrate's points first, the probe's behind them.
+        if (o == Outcome::Abandoned || o == Outcome::Stopped) break;
         if (run == 0) {
             const Outcome between = BetweenRuns();
             if (between != Outcome::Done) break;

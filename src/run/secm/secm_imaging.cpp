@@ -44,6 +44,8 @@ void CRunEngine::StoreImageAsData(int nx, int ny, bool two)
     const float* image2 = ImageBuffer(2);
     const int cells = nx * ny;
     if (!xs || !ys || !image1 || cells <= 0 || static_cast<int64_t>(cells) * (two ? 2 : 1) > m_nMaxPoints) return;
+    // An image without a measured cell holds nothing of the run's own: no data.
+    if (m_nImageCellsStored == 0) return;
     for (int k = 0; k < cells; ++k) {
         const int c = k % nx, r = k / nx;
         xs[k] = static_cast<float>(m_nLongMoveAxis == 0 ? c : r) * m_fIncrDistance;
@@ -461,6 +463,7 @@ void CRunEngine::RunSecmImaging(platform::DeviceContext* dc)
             if (c >= 0 && c < kImageSide && r >= 0 && r < kImageSide) {
                 if (image1) image1[r * kImageSide + c] = stored1;
                 if (two && image2) image2[r * kImageSide + c] = stored2;
+                ++m_nImageCellsStored;
                 LogValue(&stored1);
                 if (two) LogValue(&stored2);
                 if (two) DrawImageCellTwoChannels(dc, c, r, drawn1, drawn2);

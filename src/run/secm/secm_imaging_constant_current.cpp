@@ -211,7 +211,10 @@ void CRunEngine::RunSecmImagingConstantCurrent(platform::DeviceContext* dc)
                 if (k == 0) lineStart = g_fPiezoPositionZ;
                 float cell = g_fPiezoPositionZ - h0;
                 const int c = m_nImageX, r = m_nImageY;
-                if (image && c >= 0 && c < kImageSide && r >= 0 && r < kImageSide) image[r * kImageSide + c] = cell;
+                if (image && c >= 0 && c < kImageSide && r >= 0 && r < kImageSide) {
+                    image[r * kImageSide + c] = cell;
+                    ++m_nImageCellsStored;
+                }
                 LogValue(&cell);
                 DrawImageCell(dc, c, r, cell);
                 ShowLivePlot();

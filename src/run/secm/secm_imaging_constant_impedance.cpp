@@ -173,6 +173,7 @@ void CRunEngine::RunSecmImagingConstantImpedance(platform::DeviceContext* dc)
             LogValue(&amps);
             DrawImageCellTwoChannels(dc, c, r, height, amps);
             measured = true;
+            ++m_nImageCellsStored;
             ShowLivePlot();
             ++along;
         }

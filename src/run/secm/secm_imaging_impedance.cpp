@@ -175,6 +175,7 @@ void CRunEngine::RunSecmImagingImpedance(platform::DeviceContext* dc)
             float zre = m_impReading.zre, zim = m_impReading.zim;
             if (image1) image1[r * kImageSide + c] = zre;
             if (image2) image2[r * kImageSide + c] = zim;
+            ++m_nImageCellsStored;
             LogValue(&zre);
             LogValue(&zim);
             DrawImageCell(dc, c, r, m_impReading.zmag);

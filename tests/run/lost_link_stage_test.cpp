@@ -1,0 +1,211 @@
+// A run that loses its link keeps only what it measured itself: each loop with a stage before its
+// own measurements, with the instrument hanging up (or falling silent) a number of bytes into
+// each stage, run by Run Experiment against the emulated instrument. Afterwards the document
+// holds the run's own points on the run's own time grid, or - when the run measured nothing of
+// its own - the data set it held before; the set-up stays the user's, the user is told once and
+// the run counts as failed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/app_settings.h"
+#include "document/lb_doc.h"
+#include "link/emulator_ports.h"
+#include "platform/gfx/device_context.h"
+#include "platform/gfx/recording_backend.h"
+#include "run/document_run_fixture.h"
+#include "run/run_executor.h"
+#include "techniques/technique_id.h"
+
+namespace qrx {
+namespace {
+
+constexpr int kFormerPoints = 10;
+
+enum class Fault { HangUp, Silence };
+
+struct StageCase {
+    const char* name;
+    const char* marker; // a text the stage writes as it begins
+    long bytesInto;     // bytes the instrument still sends after the marker
+    Fault fault;
+    bool ownPoints; // the stage is the run's own measurement
+    std::function<void(ParamSet&)> setUp;
+};
+
+class LostLinkStageTest : public test::DocumentRunTest<> {
+protected:
+    // A fresh instrument on COM1 (the one before may have hung up), in step with the fake
+    // clock: what it has sent when a stage begins does not depend on the machine's speed.
+    void Restart()
+    {
+        for (auto& [port, emu] : emus_) emu->Stop();
+        emus_.clear();
+        if (g_hComPort) g_hComPort->Close();
+        StartSteppedEmulatorOn(1);
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+    }
+    // A saved data set of 10 points is on display, and the present set is the user's.
+    void HoldFormerData()
+    {
+        for (int k = 0; k < kFormerPoints; ++k) {
+            doc_->m_pXRaw[size_t(k)] = 100.0f + float(k);
+            doc_->m_pYRaw[size_t(k)] = -1.0f;
+        }
+        doc_->m_presentParams.m_nPointCount = kFormerPoints;
+        doc_->m_displayedParams.m_nPointCount = kFormerPoints;
+        doc_->m_bDataSaved = 1;
+    }
+    // Run Experiment; once `marker` is drawn, the instrument sends `bytes` more and then hangs
+    // up or falls silent. True when the marker was seen.
+    bool RunBrokenOffIn(const StageCase& c)
+    {
+        platform::RecordingBackend rec;
+        platform::DeviceContext dc(rec);
+        size_t seen = 0;
+        bool armed = false;
+        platform::SetEventPump([&] {
+            if (armed) return;
+            const auto& records = rec.Records();
+            for (; seen < records.size(); ++seen) {
+                if (records[seen].kind != platform::GfxRecord::Kind::Text) continue;
+                if (records[seen].text.text.find(c.marker) == std::string::npos) continue;
+                armed = true;
+                const long at = static_cast<long>(Emu(1).Counts().sent) + c.bytesInto;
+                if (c.fault == Fault::HangUp) Emu(1).SetStreamHangupAfter(at);
+                else Emu(1).SetStreamSilentAfter(at);
+                break;
+            }
+        });
+        OnRunExperiment(*doc_);
+        doc_->m_bRunStarted = 1;
+        ExecuteRun(*doc_, &dc);
+        platform::SetEventPump({});
+        return armed;
+    }
+    int BoxesSaying(const std::string& text) const
+    {
+        int n = 0;
+        for (const auto& b : boxes_.boxes) n += b.text.find(text) != std::string::npos;
+        return n;
+    }
+};
+
+// Bulk electrolysis: 2 s of preelectrolysis (readings 0.1 s apart), then 30 s of electrolysis
+// stored every 0.5 s.
+void Electrolysis(ParamSet& p)
+{
+    p.m_nTechnique = TECH_BE;
+    p.m_fInitE = 0.2f;
+    p.m_fPreelecE = -0.1f;
+    p.m_fHoldTime = 2.0f;
+    p.m_fSampleInterval = 0.5f;
+    p.m_fRunTime = 30.0f;
+    p.m_fEndCurrentRatio = 0.0f;
+    p.m_nSensIndex = 2; // 1 mA/V
+    p.m_fSensitivity = 1e-3f;
+    p.m_bAutoSensitivity = 0;
+}
+
+// Amperometric i-t: 5 s at 0.5 V stored every 0.1 s.
+void Amperometry(ParamSet& p)
+{
+    p.m_nTechnique = TECH_IT;
+    p.m_fInitE = 0.5f;
+    p.m_fSampleInterval = 0.1f;
+    p.m_fRunTime = 5.0f;
+    p.m_fQuietTime = 0.0f;
+    p.m_nSensIndex = 3; // 0.1 mA/V
+    p.m_fSensitivity = 1e-4f;
+}
+
+TEST_F(LostLinkStageTest, ARunKeepsOnlyWhatItsOwnStageMeasured)
+{
+    const StageCase cases[] = {
+        {"bulk electrolysis, preelectrolysis", "Preelectrolysis", 67, Fault::HangUp, false, Electrolysis},
+        {"bulk electrolysis, preelectrolysis, silent", "Preelectrolysis", 67, Fault::Silence, false, Electrolysis},
+        {"bulk electrolysis, electrolysis", "i%=", 20, Fault::HangUp, true, Electrolysis},
+        {"i-t, preconditioning", "Precond 1:", 0, Fault::HangUp, false,
+         [](ParamSet& p) {
+             Amperometry(p);
+             p.m_bPrecondition = 1;
+             p.m_fPrecondE[0] = -0.2f;
+             p.m_fPrecondT[0] = 1.0f;
+         }},
+        {"differential pulse stripping, deposition", "Deposition Time", 40, Fault::HangUp, false,
+         [](ParamSet& p) {
+             p.m_nTechnique = TECH_DPV;
+             p.m_fInitE = 0.0f;
+             p.m_fFinalE = 0.5f;
+             p.m_fIncrE = 0.004f;
+             p.m_fAmplitude = 0.05f;
+             p.m_fPulseWidth = 0.05f;
+             p.m_fSampleWidth = 0.0167f;
+             p.m_fPulsePeriod = 0.5f;
+             p.m_fQuietTime = 0.0f;
+             p.m_nSensIndex = 3;
+             p.m_fSensitivity = 1e-4f;
+             p.m_bStripping = 1;
+             p.m_bDepositionE = 1;
+             p.m_fDepositionE = -0.3f;
+             p.m_fDepositionTime = 2.0f;
+         }},
+        {"i-t, quiet time drawn", "Quiet Time =", 40, Fault::HangUp, false,
+         [](ParamSet& p) {
+             Amperometry(p);
+             p.m_fQuietTime = 2.0f;
+             g_appSettings.g_nQuietCurrentDisplay = 2;
+         }},
+        {"i-t, its own points after a drawn quiet time", "t = +", 20, Fault::HangUp, true,
+         [](ParamSet& p) {
+             Amperometry(p);
+             p.m_fQuietTime = 1.0f;
+             g_appSettings.g_nQuietCurrentDisplay = 2;
+         }},
+    };
+    const ParamSet initial = doc_->m_presentParams;
+    for (const StageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        if (HasFatalFailure()) return;
+        boxes_.boxes.clear();
+        g_appSettings.g_nQuietCurrentDisplay = 0;
+        doc_->m_presentParams = initial;
+        c.setUp(doc_->m_presentParams);
+        HoldFormerData();
+        const ParamSet user = doc_->m_presentParams;
+
+        ASSERT_TRUE(RunBrokenOffIn(c));
+        EXPECT_EQ(doc_->m_bRunFailed, 1);
+        EXPECT_EQ(BoxesSaying(c.fault == Fault::HangUp ? "Link failed." : ""), 1);
+        EXPECT_EQ(boxes_.boxes.size(), 1u);
+        const ParamSet& p = doc_->m_presentParams;
+        // The set-up the user gave.
+        EXPECT_FLOAT_EQ(p.m_fSampleInterval, user.m_fSampleInterval);
+        EXPECT_FLOAT_EQ(p.m_fRunTime, user.m_fRunTime);
+        EXPECT_FLOAT_EQ(p.m_fHoldTime, user.m_fHoldTime);
+        EXPECT_FLOAT_EQ(p.m_fInitE, user.m_fInitE);
+        if (!c.ownPoints) {
+            // Nothing of the run's own: the former data set, as after a failed run.
+            EXPECT_EQ(p.m_nPointCount, kFormerPoints);
+            EXPECT_EQ(doc_->m_displayedParams.m_nPointCount, kFormerPoints);
+            EXPECT_EQ(doc_->m_bDataSaved, 1);
+            for (int k = 0; k < kFormerPoints; ++k) EXPECT_FLOAT_EQ(doc_->m_pXRaw[size_t(k)], 100.0f + float(k)) << k;
+            continue;
+        }
+        // The run's own points, on its own time grid, and no more than it planned.
+        const int planned = static_cast<int>(std::lround(user.m_fRunTime / user.m_fSampleInterval));
+        EXPECT_GT(p.m_nPointCount, 0);
+        EXPECT_LT(p.m_nPointCount, planned);
+        EXPECT_EQ(doc_->m_displayedParams.m_nPointCount, p.m_nPointCount);
+        for (int k = 0; k < p.m_nPointCount; ++k)
+            EXPECT_NEAR(doc_->m_pXRaw[size_t(k)], float(k + 1) * user.m_fSampleInterval, 1e-4f) << k;
+    }
+}
+
+} // namespace
+} // namespace qrx

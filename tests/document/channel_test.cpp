@@ -56,7 +56,7 @@ TEST_F(Channels, AnEmptySlotGivesAnEmptyDataSet)
     EXPECT_EQ(doc_.m_nPlotMode, 0);
     EXPECT_EQ(g_bAllChannels, 0);
     EXPECT_EQ(g_nCurrentChannel, 3);
-    EXPECT_EQ(doc_.m_pXRaw[0], 1.5f); // no points to copy: the raw arrays stay
+    EXPECT_EQ(doc_.m_pXRaw[0], 0.0f); // an empty channel: nothing of the data before stays
     EXPECT_EQ(idlePasses_, 1);
     EXPECT_EQ(prepares_, 1);
     EXPECT_EQ(redraws_, 1);
@@ -120,7 +120,7 @@ TEST_F(Channels, SlotDataIsCopiedWithinEveryArraysBounds)
     EXPECT_EQ(doc_.m_pYRaw[3], 103.0f);
     EXPECT_EQ(doc_.m_pYRaw[4], 0.0f);
     EXPECT_EQ(doc_.m_pPointStateRaw[3], 3);
-    EXPECT_EQ(doc_.m_pPointStateRaw[4], -1);
+    EXPECT_EQ(doc_.m_pPointStateRaw[4], 0); // the data before go
     EXPECT_EQ(doc_.m_pXDisp[3], 4.0f); // committed
 
     // Counts beyond the arrays (a bad file or store) copy only what exists.
@@ -132,12 +132,12 @@ TEST_F(Channels, SlotDataIsCopiedWithinEveryArraysBounds)
     doc_.OnChannel2();
     EXPECT_EQ(doc_.m_pXRaw[7], 9.0f);
     EXPECT_EQ(doc_.m_pYRaw[1], 8.0f);
-    EXPECT_EQ(doc_.m_pYRaw[2], 102.0f);
+    EXPECT_EQ(doc_.m_pYRaw[2], 0.0f); // nothing of channel 1 behind channel 2's values
     two.m_nPointCount = -5;
     two.m_nExtraPoints = 0;
     two.m_pX.assign(20, 6.0f);
     doc_.OnChannel2();
-    EXPECT_EQ(doc_.m_pXRaw[0], 9.0f);
+    EXPECT_EQ(doc_.m_pXRaw[0], 0.0f); // no points: an empty data set
 }
 
 // Every value a channel keeps comes back into the present set (or the document) when the

@@ -965,10 +965,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!std::isfinite(e.XBuffer()[k]) || !std::isfinite(e.YBuffer()[k])) std::abort();
         for (int k = 0; k < e.m_nPointCount; ++k)
             if (!std::isfinite(e.XBuffer()[k]) || !std::isfinite(e.YBuffer()[k])) std::abort();
-        // The positioners may report a limit at each move; the other loops say one thing - and,
-        // when the line broke off the run (also after an abort: a sweep-step run still takes
-        // the sequences its instrument recorded), that once.
-        if (boxes.shown > (imaging ? 64 : 1) || boxes.lost > 1) std::abort();
+        // The positioners may report a limit at each move (and the calibration read its own
+        // lost link); the other loops say one thing - and, when the line broke off the run
+        // (also after an abort: a sweep-step run still takes the sequences its instrument
+        // recorded), that once.
+        if (imaging ? boxes.shown + boxes.lost > 64 : boxes.shown > 1 || boxes.lost > 1) std::abort();
         if (e.m_bLinkLost) CheckOwnStageKept(e, loop.run == RunQuietCellLoop && e.m_nTechnique == TECH_BE);
     }
     platform::SetEventPump({});

@@ -264,7 +264,7 @@ void CRunEngine::ApproachLoop(platform::DeviceContext* dc)
                     m_fDelayTime + m_fMaxIncr / kApproachStepperSpeed);
     SendCommand(kCmdProbeApproach);
     if (!b.I(171)) {
-        ShowRunError(kRunErrorLinkFailed);
+        NoteLostLinkOnce(dc);
         return;
     }
 

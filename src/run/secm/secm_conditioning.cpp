@@ -264,7 +264,7 @@ void CRunEngine::RunSurfacePatternedConditioning(platform::DeviceContext* dc)
         }
         SendCommand(kCmdConditioningLine);
         if (!b.I(171)) {
-            ShowRunError(kRunErrorLinkFailed);
+            NoteLostLinkOnce(dc);
             break;
         }
         for (int k = 0; k < pointsPerLine; ++k) {

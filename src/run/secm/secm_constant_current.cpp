@@ -113,9 +113,8 @@ bool CRunEngine::ReadProbeAmps(float seconds, float* amps)
     m_block.I(291) = 0;
     SendCommand(CMD_READ_ADC_SUM);
     if (!m_block.I(171)) {
-        m_bLinkLost = 1;
         m_block.I(172) = 1;
-        ShowRunError(kRunErrorLinkFailed);
+        NoteLostLinkOnce();
         return false;
     }
     uint32_t sum = 0;

@@ -434,7 +434,8 @@ void CRunEngine::RunSecmImaging(platform::DeviceContext* dc)
         ExpectDataEvery(incrTime);
         SendCommand(kCmdProbeScan);
         if (!b.I(171)) {
-            ShowRunError(kRunErrorLinkFailed);
+            // Said once: a positioner's read may have found the line gone already.
+            NoteLostLinkOnce(dc);
             goto end;
         }
 

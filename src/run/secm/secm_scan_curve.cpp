@@ -356,7 +356,7 @@ void CRunEngine::RunProbeScanCurve(platform::DeviceContext* dc)
         if (m_nModel == kModelNumberSm20) ReadPiezoPositionZ();
         ExpectDataEvery(incrTime + m_fPulseDuration + m_fPulse2Duration + m_fDelayTime);
         if (!m_bPositionerFailed) SendCommand(kCmdProbeScan);
-        if (!m_bPositionerFailed && !b.I(171)) ShowRunError(kRunErrorLinkFailed);
+        if (!m_bPositionerFailed && !b.I(171)) NoteLostLinkOnce(dc);
         const float lo = m_fStopLevelLow, hi = m_fStopLevelHigh;
         int32_t left = n;
         while (!m_bPositionerFailed && b.I(171) && left > 0) {

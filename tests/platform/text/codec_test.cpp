@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace qrx::platform {
 namespace {
@@ -68,6 +69,20 @@ TEST(EqualsNoCase, FoldsAsciiAndLatin1LettersOnly)
     EXPECT_FALSE(EqualsNoCase("\u03A9", "\u03C9"));
     EXPECT_FALSE(EqualsNoCase("\xFF", "\xC3\xBF")); // a stray byte is not the letter
     EXPECT_TRUE(EqualsNoCase("x\xFF", "X\xFF"));
+}
+
+// Capitals of the letters EqualsNoCase folds, written out by hand; the rest stays as it is.
+TEST(Utf8ToUpper, CapitalisesAsciiAndLatin1LettersOnly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Messung \u00e4 \u00f6 1", "MESSUNG \u00c4 \u00d6 1"},
+        {"ovl-alpha", "OVL-ALPHA"},
+        {"\u00e0\u00fe\u00f7\u00ff\u00df", "\u00c0\u00de\u00f7\u00ff\u00df"}, // no capital of ÷, ÿ, ß here
+        {"\u03c9\u0444", "\u03c9\u0444"},                                        // Greek and Cyrillic stay
+        {"a\xFFb\xC3", "A\xFFB\xC3"},                                            // stray bytes stay
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(Utf8ToUpper(in), out) << in;
 }
 
 } // namespace

@@ -32,7 +32,6 @@ void ReadParamCheckSettings(ParamCheckEnvironment& env)
 
 [[maybe_unused]] const bool g_liveEnvironmentInstalled = (SetParamCheckEnvironmentSource(ReadParamCheckSettings), true);
 
-
 template <class T, size_t N>
 void CopyFixed(const T (&from)[N], T (&to)[N])
 {
@@ -704,15 +703,22 @@ void BeginNewDataSet(CLbDoc& doc, size_t written)
 
     // The layout words: none of the data before describes the new data.
     ParamSet& p = doc.m_presentParams;
-    p.m_bSecondChannel = 0;
-    p.m_bAuxSignal = 0;
-    p.m_bExtraData = 0;
-    p.m_bQcm = 0;
-    p.m_bQcmResistance = 0;
-    p.m_bUnsegmented = 0;
-    p.m_bSourceFit = 0;
+    ClearLayoutWords(p);
     std::fill(std::begin(p.m_bProcessed), std::end(p.m_bProcessed), 0);
-    p.m_nExtraPoints = 0;
+}
+
+void ClearLayoutWords(ParamSet& p) { CopyLayoutWords(ParamSet{}, p); }
+
+void CopyLayoutWords(const ParamSet& from, ParamSet& to)
+{
+    to.m_bSecondChannel = from.m_bSecondChannel;
+    to.m_bAuxSignal = from.m_bAuxSignal;
+    to.m_bExtraData = from.m_bExtraData;
+    to.m_bQcm = from.m_bQcm;
+    to.m_bQcmResistance = from.m_bQcmResistance;
+    to.m_bUnsegmented = from.m_bUnsegmented;
+    to.m_bSourceFit = from.m_bSourceFit;
+    to.m_nExtraPoints = from.m_nExtraPoints;
 }
 
 void CLbDoc::ResetPlotModes()

@@ -1,7 +1,8 @@
 // The step every path goes through that puts a new data set in the present arrays' place: a
 // run (also of a series, the multiplexer, a macro, each followed by auto-save when it is on),
 // a retrieve and the multi-electrode retrieve, channel selection, a CV simulation, an approach
-// curve, the impedance simulation result, a text import, an opened file.
+// curve, the impedance simulation result, a text import, an opened file; and a Fourier
+// spectrum taken with override, which keeps the processing history of the data it came from.
 //
 // What the present data hold, and what each path does with it ("step": this step clears it;
 // "own": the path writes its own; "kept": the user's setting, which stays):
@@ -46,10 +47,16 @@
 namespace qrx {
 
 class CLbDoc;
+struct ParamSet;
 
 // Clears what the table above marks "step". `written` values at the front of the raw X and Y
 // arrays stay: a retrieve reads its curves there before it knows the file held a run; every
 // other path passes 0 and writes its data after this step.
 void BeginNewDataSet(CLbDoc& doc, size_t written = 0);
+
+// The layout words of the table above and the extra point count (not the processing
+// history): cleared, or copied from one set to another.
+void ClearLayoutWords(ParamSet& p);
+void CopyLayoutWords(const ParamSet& from, ParamSet& to);
 
 } // namespace qrx

@@ -575,8 +575,11 @@ int CDataFileRec::TransferWholeFile()
                                  "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
             return 0;
         }
-        if (!CheckWritable()) {
-            ReportFileError(2);
+        if (const std::string why = CheckWritable(); !why.empty()) {
+            if (m_bReportErrors) {
+                platform::Beep();
+                platform::MessageBox(why, "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
+            }
             return 0;
         }
         m_file.bytes.clear();

@@ -293,7 +293,8 @@ private:
     void TransferCircuit();
     void CheckTechnique();
     void ComputeXValues();
-    bool CheckWritable();
+    // Why the record cannot be written (a text for the user), or empty when it can.
+    std::string CheckWritable();
     bool TextsFitTheFormat() const;
     void ShowCutWarning(int32_t factor, int32_t curves) const;
 

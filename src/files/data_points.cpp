@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+#include "files/data_curves.h"
+#include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
 #include "platform/ui/message_box.h"
 
@@ -337,26 +339,31 @@ void CDataFileRec::ShowCutWarning(int32_t factor, int32_t curves) const
     platform::MessageBox(text, "Warning", platform::MbButtons::Ok, platform::MbIcon::Warning);
 }
 
-bool CDataFileRec::CheckWritable()
+namespace {
+
+const char* const kFileErrorText2 = "Not a proper data file.";
+DataCurves CurvesOfRecord(CDataFileRec& r);
+
+} // namespace
+
+std::string CDataFileRec::CheckWritable()
 {
-    int32_t m;
-    const std::vector<DataPointSlot> slots = DataPointLayout(*this, m);
-    const int64_t g = m_nDataLength;
     const int64_t n = m_hdr[38];
-    if (n < 0 || n * m > g) return false;
-    if (!ExtraPointArrays(*this).empty() && n + m_hdr[39] > g) return false;
-    if (m_nRows < 0 || m_nRows > kDataMaxRows) return false;
-    if (m_hdr[39] < 0) return false;
+    if (n < 0 || m_hdr[39] < 0) return kFileErrorText2;
+    // The points first: a data set that outgrew the data length says so, in its own words.
+    const std::string shortfall = DataLengthShortfall(CurvesOfRecord(*this), n, m_nDataLength);
+    if (!shortfall.empty()) return shortfall;
+    if (m_nRows < 0 || m_nRows > kDataMaxRows) return kFileErrorText2;
     if ((m_opt[4] || m_opt[5]) && m_hdr[0] == 14) {
-        if (m_nWires < 0 || m_nWires > kImpMaxWires) return false;
-        if (m_nElementWord < 0 || m_nElementWord > kImpMaxElements) return false;
+        if (m_nWires < 0 || m_nWires > kImpMaxWires) return kFileErrorText2;
+        if (m_nElementWord < 0 || m_nElementWord > kImpMaxElements) return kFileErrorText2;
         // What a reader refuses is never written.
         for (int32_t k = 1; k <= m_nWires; ++k)
-            if (!WireRecordInBounds(m_wires[size_t(k)])) return false;
+            if (!WireRecordInBounds(m_wires[size_t(k)])) return kFileErrorText2;
         for (int32_t k = 1; k <= m_nElementWord; ++k)
-            if (!ElementRecordInBounds(m_elements[size_t(k)])) return false;
+            if (!ElementRecordInBounds(m_elements[size_t(k)])) return kFileErrorText2;
     }
-    return true;
+    return {};
 }
 
 namespace {
@@ -986,6 +993,70 @@ void CDataFileRec::ComputeXValues()
             }
         }
     }
+}
+
+namespace {
+
+// The curves of `r`'s layout; the record's options are as they were afterwards.
+DataCurves CurvesOfRecord(CDataFileRec& r)
+{
+    DataCurves c;
+    const std::array<int32_t, kDataOptCount> options = r.m_opt;
+    int32_t m = 1;
+    DataPointLayout(r, m);
+    c.perArray = std::max(m, 1);
+    const std::vector<uint8_t> extra = ExtraPointArrays(r);
+    if (!extra.empty()) {
+        c.extra = std::max(r.m_hdr[39], 0);
+        for (uint8_t a : extra) {
+            if (a == kX) c.extraX = true;
+            if (a == kY) c.extraY = true;
+            if (a == kW) c.extraW = true;
+        }
+        // Each has its X value in the X array too, stored or computed by a reader.
+        c.extraX = true;
+    }
+    // The arrays hold X values and the primary signal whether or not a file stores them.
+    r.m_opt[24] = 1;
+    r.m_opt[kOptPrimaryStored] = 1;
+    int counts[4] = {};
+    for (const DataPointSlot& slot : DataPointLayout(r, m))
+        counts[slot.array] = std::max(counts[slot.array], slot.curve + 1);
+    r.m_opt = options;
+    c.x = std::max(counts[kX], 1);
+    c.y = std::max(counts[kY], 1);
+    c.z = counts[kZ];
+    c.w = counts[kW];
+    return c;
+}
+
+} // namespace
+
+DataCurves CurvesOfDataSet(const ParamSet& set)
+{
+    CDataFileRec r(0);
+    FillRecordFromParamSet(r, set);
+    r.m_hdr[5] = DATA_VERSION;
+    return CurvesOfRecord(r);
+}
+
+int64_t MostPointsPerCurve(const DataCurves& c, int64_t dataLength)
+{
+    int64_t most = dataLength / std::max(c.perArray, 1);
+    if (c.extra > 0) most = std::min(most, dataLength - c.extra);
+    return std::max<int64_t>(most, 0);
+}
+
+std::string DataLengthShortfall(const DataCurves& c, int64_t points, int64_t dataLength)
+{
+    const int64_t most = MostPointsPerCurve(c, dataLength);
+    if (points <= most) return {};
+    std::string held = std::to_string(points) + (points == 1 ? " point" : " points");
+    if (c.perArray > 1) held += " in each of " + std::to_string(c.perArray) + " curves";
+    if (c.extra > 0) held += " and " + std::to_string(c.extra) + " extra points";
+    return "The data set holds more points than a data file at the data length setting of " +
+           std::to_string(dataLength / 1024) + "K can hold (" + held + "; at most " + std::to_string(most) +
+           " points per curve fit).\nSet a longer data length in Setup > System, or remove points, and save again.";
 }
 
 } // namespace qrx

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/new_data_set.h"
 #include "document/param_set.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
@@ -91,6 +92,10 @@ CombineOutcome CombineNumberedFiles(const std::string& base, int count, bool one
     p.m_nFirstIndex = 0;
     p.m_nLastIndex = n;
     p.m_fRunTime = n > 0 ? t.back() : 0.0f;
+    // The combined file holds one curve of times and values: nothing of the last file's
+    // further curves, signals or extra points, and a header that says so.
+    ClearLayoutWords(p);
+    p.m_bProcessed[15] = 0; // not a Fourier spectrum
     p.m_bProcessed[16] = 1; // X Math Operation
     p.m_nRunYear = refDate[0];
     p.m_nRunMonth = refDate[1];
@@ -102,6 +107,11 @@ CombineOutcome CombineNumberedFiles(const std::string& base, int count, bool one
     last->m_hdr[38] = n;
     std::fill(last->m_pDataX.begin(), last->m_pDataX.end(), 0.0f);
     std::fill(last->m_pDataY.begin(), last->m_pDataY.end(), 0.0f);
+    std::fill(last->m_pDataZ.begin(), last->m_pDataZ.end(), 0.0f);
+    std::fill(last->m_pDataW.begin(), last->m_pDataW.end(), 0.0f);
+    last->m_extraX.clear();
+    last->m_extraY.clear();
+    last->m_extraW.clear();
     std::copy(t.begin(), t.end(), last->m_pDataX.begin());
     std::copy(v.begin(), v.end(), last->m_pDataY.begin());
     last->m_bLoading = 0;

@@ -131,57 +131,70 @@ void CLbDoc::OnDataPointRemoving()
         return;
     }
     const bool override = m_bRemoveOverride != 0;
-    ZeroedFloatArray& xs = override ? m_pXRaw : m_pXDisp;
-    ZeroedFloatArray& ys = override ? m_pYRaw : m_pYDisp;
-    const int64_t k = CurveCount(p.m_nTechnique);
     const int64_t length = ArrayLength(*this);
-    int64_t n = N;
-    if (k * n > length) n = length / k;
-    auto move = [&](int64_t from, int64_t to, int64_t count) {
-        std::copy(xs.begin() + from, xs.begin() + from + count, xs.begin() + to);
-        std::copy(ys.begin() + from, ys.begin() + from + count, ys.begin() + to);
+    // Every curve loses the same points: curve c keeps [c·n + b, c·n + b + M) at [c·M, ...).
+    const auto compact = [&](float* a, int64_t curves, int64_t n, int64_t M) {
+        for (int64_t c = 0; c < curves; ++c)
+            if (c * n + b != c * M) std::copy(a + c * n + b, a + c * n + b + M, a + c * M);
     };
-    // The extra points behind the first curve follow its new end, and the fourth signal of
-    // technique 43 loses the same points as the curve.
-    const int64_t extra = override ? ExtraPointsBehindCurve(*this, k, length) : 0;
-    const int64_t first = n;
-    int64_t M = n;
-    if (b > 0) {
-        M = n - b;
-        for (int64_t c = 0; c < k; ++c) move(c * n + b, c * M, M);
-        n = M;
-    }
-    if (e > 0) {
-        M = n - e;
-        for (int64_t c = 0; c < k; ++c) move(c * n, c * M, M);
-        n = M;
-    }
-    if (extra > 0) {
-        move(first, M, extra);
-        if (m_pWRaw.size() >= size_t(first + extra)) {
-            std::copy(m_pWRaw.begin() + b, m_pWRaw.begin() + b + M, m_pWRaw.begin());
-            std::copy(m_pWRaw.begin() + first, m_pWRaw.begin() + first + extra, m_pWRaw.begin() + M);
-            m_pWRaw.resize(size_t(M + extra));
+    if (!override) {
+        // The display alone: its X and Y curves as the present data lay them out.
+        const PresentCurves pc = CurvesOfPresentData(*this);
+        const int64_t k = std::max<int64_t>(CurveCount(p.m_nTechnique), std::max(pc.c.x, pc.c.y));
+        const int64_t n = std::min(N, length / k);
+        const int64_t M = n - b - e;
+        if (M < 1) {
+            ShowError(13);
+            return;
         }
-    }
-    if (override) {
-        p.m_nPointCount = int32_t(M);
-        p.m_nLastIndex = int32_t(M);
-        if (e > 0 && p.m_nTechnique == TECH_SWV) {
-            if (p.m_nDisplayMode == 4) p.m_nLastIndex = int32_t(2 * M);
-            else if (p.m_nDisplayMode == 5 || p.m_nDisplayMode == 6) p.m_nLastIndex = int32_t(3 * M);
+        compact(m_pXDisp.data(), k, n, M);
+        compact(m_pYDisp.data(), k, n, M);
+        d.m_nPointCount = int32_t(M);
+        d.m_nLastIndex = int32_t(M);
+        if (p.m_nTechnique == TECH_SWV) {
+            if (d.m_nDisplayMode == 4) d.m_nLastIndex = int32_t(2 * M);
+            else if (d.m_nDisplayMode == 5 || d.m_nDisplayMode == 6) d.m_nLastIndex = int32_t(3 * M);
         }
-        FinishCommand(*this, true, "Data Removing Unsaved", {kHistRemoving}, false);
+        ResetPlotModes();
+        UpdateAllViews();
         return;
     }
-    d.m_nPointCount = int32_t(M);
-    d.m_nLastIndex = int32_t(M);
-    if (p.m_nTechnique == TECH_SWV) {
-        if (d.m_nDisplayMode == 4) d.m_nLastIndex = int32_t(2 * M);
-        else if (d.m_nDisplayMode == 5 || d.m_nDisplayMode == 6) d.m_nLastIndex = int32_t(3 * M);
+    // The present data: every curve of X, Y and the third signal, the fourth signal, and the
+    // extra points behind the first curve, which follow its new end.
+    const PresentCurves pc = CurvesOfPresentData(*this);
+    const DataCurves& cv = pc.c;
+    const int64_t n = std::min(N, length / pc.MostCurves());
+    const int64_t M = n - b - e;
+    if (M < 1) {
+        ShowError(13);
+        return;
     }
-    ResetPlotModes();
-    UpdateAllViews();
+    const int64_t extra = pc.extraBehind ? std::min(pc.c.extra, length - n) : 0;
+    const auto moveExtra = [&](float* a) { std::copy(a + n, a + n + extra, a + M); };
+    compact(m_pXRaw.data(), cv.x, n, M);
+    compact(m_pYRaw.data(), cv.y, n, M);
+    if (cv.z > 0) compact(m_pY2Raw.data(), cv.z, n, M);
+    if (extra > 0) {
+        if (cv.extraX) moveExtra(m_pXRaw.data());
+        if (cv.extraY) moveExtra(m_pYRaw.data());
+    }
+    if (cv.w > 0 && int64_t(m_pWRaw.size()) >= n) {
+        const int64_t wExtra = cv.extraW && int64_t(m_pWRaw.size()) >= n + extra ? extra : 0;
+        compact(m_pWRaw.data(), 1, n, M);
+        if (wExtra > 0) moveExtra(m_pWRaw.data());
+        m_pWRaw.resize(size_t(M + wExtra));
+    }
+    ClearPastPresentData(*this, pc, M);
+    p.m_nPointCount = int32_t(M);
+    p.m_nLastIndex = int32_t(M);
+    // The words that index points: the ends of the segments follow the points they end.
+    if (p.m_nTechnique == TECH_SSF)
+        for (int32_t& end : p.m_nPartEnd) end = int32_t(std::clamp<int64_t>(int64_t(end) - b, 0, M));
+    if (e > 0 && p.m_nTechnique == TECH_SWV) {
+        if (p.m_nDisplayMode == 4) p.m_nLastIndex = int32_t(2 * M);
+        else if (p.m_nDisplayMode == 5 || p.m_nDisplayMode == 6) p.m_nLastIndex = int32_t(3 * M);
+    }
+    FinishCommand(*this, true, "Data Removing Unsaved", {kHistRemoving}, false);
 }
 
 void CLbDoc::OnDataPointModifying()

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <new>
+#include <vector>
 
 #include "document/app_settings.h"
+#include "document/new_data_set.h"
 #include "document/ui_mode_flags.h"
 #include "platform/ui/ui_host.h"
 #include "processing/commands/proc_command_frame.h"
@@ -52,14 +55,32 @@ int CurveCount(int technique)
     }
 }
 
-int64_t ExtraPointsBehindCurve(const CLbDoc& doc, int64_t curves, int64_t length)
+PresentCurves CurvesOfPresentData(const CLbDoc& doc)
 {
-    const ParamSet& p = doc.m_presentParams;
-    const int64_t extra = std::max(p.m_nExtraPoints, 0);
-    const int64_t n = std::max(p.m_nPointCount, 0);
-    const bool owner = p.m_nTechnique == TECH_CP || p.m_nTechnique == TECH_SISECM || p.m_nTechnique == TECH_ICHRG;
-    if (!owner || extra == 0 || curves != 1 || !doc.m_extraApart.y.empty() || !doc.m_extraApart.x.empty()) return 0;
-    return n + extra <= length ? extra : 0;
+    PresentCurves pc;
+    pc.c = CurvesOfDataSet(doc.m_presentParams);
+    const CLbDoc::ExtraPoints& apart = doc.m_extraApart;
+    pc.extraBehind = pc.c.extra > 0 && apart.x.empty() && apart.y.empty() && apart.w.empty();
+    return pc;
+}
+
+void KeepDataDescription(const ParamSet& from, ParamSet& to)
+{
+    CopyLayoutWords(from, to);
+    std::copy(std::begin(from.m_bProcessed), std::end(from.m_bProcessed), std::begin(to.m_bProcessed));
+}
+
+void ClearPastPresentData(CLbDoc& doc, const PresentCurves& pc, int64_t n)
+{
+    const int64_t extra = pc.extraBehind ? pc.c.extra : 0;
+    const auto clearFrom = [](ZeroedFloatArray& a, int64_t end) {
+        if (end >= 0 && size_t(end) < a.size()) ZeroFloats(a.data() + end, a.size() - size_t(end));
+    };
+    clearFrom(doc.m_pXRaw, std::max(pc.c.x * n, n + (pc.c.extraX ? extra : 0)));
+    clearFrom(doc.m_pYRaw, std::max(pc.c.y * n, n + (pc.c.extraY ? extra : 0)));
+    // The third signal's array is the channel store's while it holds channel 1 (and the set
+    // then has no third signal).
+    if (pc.c.z > 0) clearFrom(doc.m_pY2Raw, pc.c.z * n);
 }
 
 float EngineInterval(const ParamSet& p)
@@ -297,11 +318,14 @@ void CLbDoc::OnInterpolation()
     const int64_t F = std::clamp(m_nInterpFactor, 2, 64);
     const int64_t N = std::max(p.m_nPointCount, 0);
     const int64_t M = N * F;
-    const int64_t k = (tech == TECH_SWV || tech == TECH_ACV || tech == TECH_SHACV)                     ? 3
-                      : (tech == TECH_CA || tech == TECH_CC || tech == TECH_IMPT || tech == TECH_IMPE) ? 2
-                                                                                                       : 1;
+    const PresentCurves pc = CurvesOfPresentData(*this);
+    const DataCurves& cv = pc.c;
     const int length = ArrayLength(*this);
-    if (k * M > g_nDataLength || k * M > length) {
+    const int64_t extra = pc.extraBehind ? cv.extra : 0;
+    // Every curve and the extra points must fit the arrays and a data file of the data
+    // length, or nothing changes.
+    if (M > MostPointsPerCurve(cv, std::min<int64_t>(g_nDataLength, length)) || pc.MostCurves() * M > length ||
+        M + extra > length) {
         ShowError(5);
         return;
     }
@@ -311,13 +335,33 @@ void CLbDoc::OnInterpolation()
     }
     auto e = MakeEngine(length);
     if (!e) return;
+    if (!e->CanInterpolate(0, int(N), int(F))) {
+        ShowError(5);
+        return;
+    }
+    const bool override = m_bInterpOverride != 0;
+    // The third and fourth signals, interpolated as the curve is; the present data take them
+    // with override.
+    std::vector<float> third, fourth;
     {
         platform::WaitCursor wait;
         e->m_nTechnique = tech;
-        for (int64_t c = 0; c < k; ++c) {
-            std::copy_n(m_pYRaw.begin() + c * N, N, e->m_pY);
+        const auto interpolate = [&](const float* from, float* to) {
+            std::copy_n(from, N, e->m_pY);
             e->FftInterpolate(0, int(N), int(F));
-            std::copy_n(e->m_pY, M, m_pYDisp.begin() + c * M);
+            std::copy_n(e->m_pY, M, to);
+        };
+        for (int64_t c = 0; c < cv.y; ++c) interpolate(m_pYRaw.data() + c * N, m_pYDisp.data() + c * M);
+        if (override && cv.z > 0) {
+            third.assign(size_t(cv.z * M), 0.0f);
+            for (int64_t c = 0; c < cv.z; ++c) interpolate(m_pY2Raw.data() + c * N, third.data() + c * M);
+        }
+        if (override && cv.w > 0 && int64_t(m_pWRaw.size()) >= N) {
+            fourth.assign(size_t(M), 0.0f);
+            interpolate(m_pWRaw.data(), fourth.data());
+            // The fourth signal of the extra points stays behind the new curve end.
+            if (extra > 0 && cv.extraW && int64_t(m_pWRaw.size()) >= N + extra)
+                fourth.insert(fourth.end(), m_pWRaw.begin() + N, m_pWRaw.begin() + N + extra);
         }
         ParamSet& d = m_displayedParams;
         d.m_nPointCount = int32_t(M);
@@ -325,7 +369,8 @@ void CLbDoc::OnInterpolation()
 
         const double dx = double(m_pXRaw[1]) - double(m_pXRaw[0]);
         const double step = std::fabs(dx / double(F));
-        if (tech == TECH_CV || tech == TECH_SCV || tech == TECH_TAFEL) {
+        const bool triangle = tech == TECH_CV || tech == TECH_SCV || tech == TECH_TAFEL;
+        if (triangle) {
             // The triangle of a recorded sweep, point for point at the new density: it turns
             // back where it passes the high or the low potential.
             double x = double(m_pXRaw[0]) - dx / double(F);
@@ -342,23 +387,44 @@ void CLbDoc::OnInterpolation()
                 }
                 m_pXDisp[size_t(i)] = float(x);
             }
+            for (int64_t c = 1; c < cv.x; ++c) std::copy_n(m_pXDisp.begin(), M, m_pXDisp.begin() + c * M);
         } else {
-            for (int64_t i = 0; i < M; ++i)
-                m_pXDisp[size_t(i)] = float(double(m_pXRaw[size_t(i / F)]) + double(i % F) * dx / double(F));
-            for (int64_t c = 1; c < k; ++c) std::copy_n(m_pXDisp.begin(), M, m_pXDisp.begin() + c * M);
+            // Each X curve steps from its own values (the same values where the curves share
+            // their X, as the curves of square-wave or impedance data do).
+            for (int64_t c = 0; c < cv.x; ++c) {
+                const float* from = m_pXRaw.data() + c * N;
+                float* to = m_pXDisp.data() + c * M;
+                const double cdx = N > 1 ? double(from[1]) - double(from[0]) : dx;
+                for (int64_t i = 0; i < M; ++i) to[i] = float(double(from[i / F]) + double(i % F) * cdx / double(F));
+            }
         }
         d.m_nFirstIndex = 0;
         d.m_nLastIndex = int32_t(tech == TECH_SWV ? 3 * M : M);
         // The extra points behind the curve stay as they were, behind its new end.
-        if (const int64_t extra = ExtraPointsBehindCurve(*this, k, length); extra > 0 && M + extra <= length) {
-            std::copy_n(m_pXRaw.begin() + N, extra, m_pXDisp.begin() + M);
-            std::copy_n(m_pYRaw.begin() + N, extra, m_pYDisp.begin() + M);
+        if (extra > 0) {
+            if (cv.extraX) std::copy_n(m_pXRaw.begin() + N, extra, m_pXDisp.begin() + M);
+            if (cv.extraY) std::copy_n(m_pYRaw.begin() + N, extra, m_pYDisp.begin() + M);
         }
     }
     ResetPlotModes();
-    if (m_bInterpOverride) {
+    if (override) {
+        // The displayed set becomes the present one with its new count and interval; the words
+        // that say which curves the arrays hold, and the history of what was done to them,
+        // stay the present data's.
+        const ParamSet before = m_presentParams;
         RestoreSetupFromData();
-        m_presentParams.m_bProcessed[kHistInterpolation] = 1;
+        KeepDataDescription(before, m_presentParams);
+        ParamSet& np = m_presentParams;
+        // The words that index points: the points of each step, the ends of the segments.
+        if (tech == TECH_CA || tech == TECH_CC)
+            np.m_nPointsPerSegment = int32_t(std::clamp<int64_t>(int64_t(before.m_nPointsPerSegment) * F, 0, M));
+        if (tech == TECH_SSF)
+            for (int k = 0; k < 12; ++k)
+                np.m_nPartEnd[k] = int32_t(std::clamp<int64_t>(int64_t(before.m_nPartEnd[k]) * F, 0, M));
+        if (cv.z > 0) std::copy(third.begin(), third.end(), m_pY2Raw.begin());
+        if (!fourth.empty()) m_pWRaw = std::move(fourth);
+        ClearPastPresentData(*this, pc, M);
+        np.m_bProcessed[kHistInterpolation] = 1;
         SetUnsavedName(*this, "Interpolation Unsaved");
         PrepareDisplayData();
     }
@@ -471,7 +537,15 @@ void CLbDoc::OnFourierSpectrum()
     }
     ResetPlotModes();
     if (m_bFtOverride) {
+        // The spectrum of the first curve takes the place of the whole data set: a data file
+        // stores its X and Y alone, so nothing else of the data before (further curves, the
+        // third and fourth signals, the extra points) stays to be described or saved. The
+        // history of the present data goes on.
+        const std::vector<int32_t> history(std::begin(p.m_bProcessed), std::end(p.m_bProcessed));
         RestoreSetupFromData();
+        const bool parts = p.m_nSpectrumOpt[2] == 0 && d.m_nPointCount <= CProcEngine::kSpectrumPartsLimit;
+        BeginNewDataSet(*this, size_t(std::max(d.m_nPointCount, 0)) * (parts ? 3 : 1));
+        std::copy(std::begin(history), std::end(history), p.m_bProcessed);
         SetUnsavedName(*this, "FT Unsaved");
         p.m_bProcessed[kHistSpectrum] = 1;
         d.m_bProcessed[kHistSpectrum] = 1;

@@ -3,12 +3,14 @@
 // (plot modes, name, history, display, "No data available." or a redraw).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "document/lb_doc.h"
+#include "files/data_curves.h"
 #include "processing/proc_engine.h"
 
 namespace qrx::proccmd {
@@ -40,11 +42,23 @@ std::unique_ptr<CProcEngine> MakeEngine(int length);
 // Curves of N points the technique's data hold: 3 for square-wave and AC voltammetry, 2 for
 // bulk electrolysis and the impedance families, else 1.
 int CurveCount(int technique);
-// The extra points of the present data (techniques 15, 39 and 43) when they lie in the arrays
-// behind the first of `curves` curves of N points, none kept apart and all inside `length`:
-// their count, else 0. A command that changes N moves them behind the new first curve, so that
-// a save stores them and not the curve's old tail.
-int64_t ExtraPointsBehindCurve(const CLbDoc& doc, int64_t curves, int64_t length);
+// The curves of the present data, read from the layout words of the present set, and
+// whether its extra points lie in the arrays behind the first curve ([N, N + E)) rather than
+// kept apart. A command that changes N carries every curve, the third and fourth signals and
+// the extra points with all their values.
+struct PresentCurves {
+    DataCurves c;
+    bool extraBehind = false;
+    // The most curves of N points any one array holds.
+    int MostCurves() const { return std::max({c.x, c.y, c.z, c.w}); }
+};
+PresentCurves CurvesOfPresentData(const CLbDoc& doc);
+// Puts the words of `from` that describe the present data (which curves and extra points the
+// arrays hold, and the processing history) into `to`.
+void KeepDataDescription(const ParamSet& from, ParamSet& to);
+// Clears the raw arrays past the present data of `n` points per curve (their extra points
+// behind the first curve included): nothing of the data before stays behind them.
+void ClearPastPresentData(CLbDoc& doc, const PresentCurves& pc, int64_t n);
 // The engine interval of the present data: the sample interval, per second of scan for
 // cyclic and linear sweeps.
 float EngineInterval(const ParamSet& p);

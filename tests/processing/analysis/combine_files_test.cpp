@@ -3,6 +3,11 @@
 // back as a data file.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "files/bin_fixture.h"
 #include "files/data_file_rec.h"
 #include "platform/scripted/scripted_host.h"
 #include "processing/analysis/combine_files.h"
@@ -104,6 +109,60 @@ TEST_F(Combine, MissingFilesAreSkipped)
     const CombineOutcome r = CombineNumberedFiles(base, 10, true);
     ASSERT_EQ(r.status, CombineOutcome::Status::Written);
     EXPECT_EQ(r.points, 4);
+}
+
+// Chronopotentiograms with their hold currents stored behind the potentials (technique 15,
+// option 55, 4 extra points): the combined file holds one curve of times and values, its
+// header counts no extra points, and none of the files' extra values is in it.
+TEST_F(Combine, TheFilesExtraPointsAreNotCombined)
+{
+    const float holds[] = {400.5f, 401.5f, 402.5f, 403.5f};
+    for (int k = 1; k <= 4; ++k) {
+        test::OldVersionBin f;
+        f.texts = {"CP", "Chronopotentiometry"};
+        f.hdr[0] = TECH_CP;
+        f.hdr[38] = 5;
+        f.hdr[39] = 4;
+        f.opt[2] = 1;
+        f.opt[55] = 1;
+        const int date[] = {2026, 12, 16, 10, k, 0}; // year .. second: a minute apart
+        for (int j = 0; j < 6; ++j) f.hdr[size_t(45 + j)] = date[j];
+        f.par[12] = 0.1f;
+        f.par[13] = 0.5f;
+        for (int i = 0; i < 5; ++i) f.points.push_back(float(k) + 0.125f * float(i));
+        for (float h : holds) f.points.push_back(h);
+        std::ofstream((dir_ / ("cp" + std::to_string(k) + ".bin")).string(), std::ios::binary) << f.Build();
+    }
+    const std::string base = (dir_ / "cp").string();
+    for (const bool onePoint : {true, false}) {
+        SCOPED_TRACE(onePoint ? "one point per file" : "all points");
+        const CombineOutcome r = CombineNumberedFiles(base, 4, onePoint);
+        ASSERT_EQ(r.status, CombineOutcome::Status::Written);
+        const int n = onePoint ? 4 : 20;
+        EXPECT_EQ(r.points, n);
+        auto rec = LoadReportDataFile(r.path);
+        ASSERT_TRUE(rec);
+        EXPECT_EQ(rec->m_hdr[38], n);
+        EXPECT_EQ(rec->m_hdr[39], 0);
+        EXPECT_EQ(rec->m_opt[55], 0);
+        std::ifstream in(r.path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        for (float h : holds) {
+            char pattern[4];
+            std::memcpy(pattern, &h, 4);
+            EXPECT_EQ(bytes.find(std::string(pattern, 4)), std::string::npos) << h;
+        }
+        // The file ends with the combined points: time and value of each (the values of one
+        // file's points when all are combined, the files' means when one point each).
+        ASSERT_GE(bytes.size(), size_t(8 * n));
+        std::vector<float> tail(size_t(2 * n));
+        std::memcpy(tail.data(), bytes.data() + bytes.size() - tail.size() * 4, tail.size() * 4);
+        for (int k = 1; k <= 4; ++k) {
+            const size_t i = size_t(onePoint ? k - 1 : 5 * (k - 1) + 4);
+            EXPECT_NEAR(tail[2 * i], 60.0f * float(k - 1) + (onePoint ? 0.0f : 0.4f), 1e-4) << k;
+            EXPECT_FLOAT_EQ(tail[2 * i + 1], float(k) + (onePoint ? 0.25f : 0.5f)) << k;
+        }
+    }
 }
 
 } // namespace

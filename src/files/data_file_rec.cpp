@@ -438,16 +438,24 @@ void CDataFileRec::ReadTextLine()
     else m_strLine = platform::Cp1252ToUtf8(raw);
 }
 
-void CDataFileRec::ReportFileError(int code) const
+void CDataFileRec::ReportFileError(int code) const { ReportFileError(FileErrorText(code)); }
+
+void CDataFileRec::ReportFileError(const std::string& text) const
 {
-    if (m_bReportErrors) ShowFileError(code);
+    if (!m_bReportErrors) return;
+    platform::Beep();
+    platform::MessageBox(text, "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
+}
+
+const char* CDataFileRec::FileErrorText(int code)
+{
+    return code >= 0 && code < static_cast<int>(std::size(kFileErrorTexts)) ? kFileErrorTexts[code] : "";
 }
 
 void CDataFileRec::ShowFileError(int code)
 {
-    const char* text = code >= 0 && code < static_cast<int>(std::size(kFileErrorTexts)) ? kFileErrorTexts[code] : "";
     platform::Beep();
-    platform::MessageBox(text, "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
+    platform::MessageBox(FileErrorText(code), "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -576,10 +584,7 @@ int CDataFileRec::TransferWholeFile()
             return 0;
         }
         if (const std::string why = CheckWritable(); !why.empty()) {
-            if (m_bReportErrors) {
-                platform::Beep();
-                platform::MessageBox(why, "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
-            }
+            ReportFileError(why);
             return 0;
         }
         m_file.bytes.clear();

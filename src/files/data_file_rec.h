@@ -230,9 +230,13 @@ public:
 
     // Beeps and shows file error 0..9 with the caption "Error".
     static void ShowFileError(int code);
+    // The text of file error `code` ("" outside 0..9).
+    static const char* FileErrorText(int code);
     // The transfers' file errors: ShowFileError, silent while m_bReportErrors is off (a
-    // caller that has shown this file's error once already).
+    // caller that has shown this file's error once already); or, the same way, a text of the
+    // transfer's own.
     void ReportFileError(int code) const;
+    void ReportFileError(const std::string& text) const;
     bool m_bReportErrors = true;
 
     // File access. OpenForRead opens the file for reading through m_file, which reads it in

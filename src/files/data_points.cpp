@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "files/data_curves.h"
 #include "files/data_file_doc.h"
@@ -341,7 +342,6 @@ void CDataFileRec::ShowCutWarning(int32_t factor, int32_t curves) const
 
 namespace {
 
-const char* const kFileErrorText2 = "Not a proper data file.";
 DataCurves CurvesOfRecord(CDataFileRec& r);
 
 } // namespace
@@ -349,19 +349,19 @@ DataCurves CurvesOfRecord(CDataFileRec& r);
 std::string CDataFileRec::CheckWritable()
 {
     const int64_t n = m_hdr[38];
-    if (n < 0 || m_hdr[39] < 0) return kFileErrorText2;
+    if (n < 0 || m_hdr[39] < 0) return FileErrorText(2);
     // The points first: a data set that outgrew the data length says so, in its own words.
     const std::string shortfall = DataLengthShortfall(CurvesOfRecord(*this), n, m_nDataLength);
     if (!shortfall.empty()) return shortfall;
-    if (m_nRows < 0 || m_nRows > kDataMaxRows) return kFileErrorText2;
+    if (m_nRows < 0 || m_nRows > kDataMaxRows) return FileErrorText(2);
     if ((m_opt[4] || m_opt[5]) && m_hdr[0] == 14) {
-        if (m_nWires < 0 || m_nWires > kImpMaxWires) return kFileErrorText2;
-        if (m_nElementWord < 0 || m_nElementWord > kImpMaxElements) return kFileErrorText2;
+        if (m_nWires < 0 || m_nWires > kImpMaxWires) return FileErrorText(2);
+        if (m_nElementWord < 0 || m_nElementWord > kImpMaxElements) return FileErrorText(2);
         // What a reader refuses is never written.
         for (int32_t k = 1; k <= m_nWires; ++k)
-            if (!WireRecordInBounds(m_wires[size_t(k)])) return kFileErrorText2;
+            if (!WireRecordInBounds(m_wires[size_t(k)])) return FileErrorText(2);
         for (int32_t k = 1; k <= m_nElementWord; ++k)
-            if (!ElementRecordInBounds(m_elements[size_t(k)])) return kFileErrorText2;
+            if (!ElementRecordInBounds(m_elements[size_t(k)])) return FileErrorText(2);
     }
     return {};
 }
@@ -997,11 +997,11 @@ void CDataFileRec::ComputeXValues()
 
 namespace {
 
-// The curves of `r`'s layout; the record's options are as they were afterwards.
+// The curves of `r`'s layout. Like DataPointLayout, clears option 36 of fitted data of
+// techniques 24 and 25 (a writer stores it so); the record's other options stay.
 DataCurves CurvesOfRecord(CDataFileRec& r)
 {
     DataCurves c;
-    const std::array<int32_t, kDataOptCount> options = r.m_opt;
     int32_t m = 1;
     DataPointLayout(r, m);
     c.perArray = std::max(m, 1);
@@ -1017,12 +1017,13 @@ DataCurves CurvesOfRecord(CDataFileRec& r)
         c.extraX = true;
     }
     // The arrays hold X values and the primary signal whether or not a file stores them.
-    r.m_opt[24] = 1;
-    r.m_opt[kOptPrimaryStored] = 1;
+    const int32_t xStored = std::exchange(r.m_opt[24], 1);
+    const int32_t primaryStored = std::exchange(r.m_opt[kOptPrimaryStored], 1);
     int counts[4] = {};
     for (const DataPointSlot& slot : DataPointLayout(r, m))
         counts[slot.array] = std::max(counts[slot.array], slot.curve + 1);
-    r.m_opt = options;
+    r.m_opt[24] = xStored;
+    r.m_opt[kOptPrimaryStored] = primaryStored;
     c.x = std::max(counts[kX], 1);
     c.y = std::max(counts[kY], 1);
     c.z = counts[kZ];

@@ -132,6 +132,8 @@ void CLbDoc::OnDataPointRemoving()
     }
     const bool override = m_bRemoveOverride != 0;
     const int64_t length = ArrayLength(*this);
+    const PresentCurves pc = CurvesOfPresentData(*this);
+    const DataCurves& cv = pc.c;
     // Every curve loses the same points: curve c keeps [c·n + b, c·n + b + M) at [c·M, ...).
     const auto compact = [&](float* a, int64_t curves, int64_t n, int64_t M) {
         for (int64_t c = 0; c < curves; ++c)
@@ -139,8 +141,7 @@ void CLbDoc::OnDataPointRemoving()
     };
     if (!override) {
         // The display alone: its X and Y curves as the present data lay them out.
-        const PresentCurves pc = CurvesOfPresentData(*this);
-        const int64_t k = std::max<int64_t>(CurveCount(p.m_nTechnique), std::max(pc.c.x, pc.c.y));
+        const int64_t k = std::max<int64_t>(CurveCount(p.m_nTechnique), std::max(cv.x, cv.y));
         const int64_t n = std::min(N, length / k);
         const int64_t M = n - b - e;
         if (M < 1) {
@@ -161,15 +162,13 @@ void CLbDoc::OnDataPointRemoving()
     }
     // The present data: every curve of X, Y and the third signal, the fourth signal, and the
     // extra points behind the first curve, which follow its new end.
-    const PresentCurves pc = CurvesOfPresentData(*this);
-    const DataCurves& cv = pc.c;
     const int64_t n = std::min(N, length / pc.MostCurves());
     const int64_t M = n - b - e;
     if (M < 1) {
         ShowError(13);
         return;
     }
-    const int64_t extra = pc.extraBehind ? std::min(pc.c.extra, length - n) : 0;
+    const int64_t extra = pc.extraBehind ? std::min(cv.extra, length - n) : 0;
     const auto moveExtra = [&](float* a) { std::copy(a + n, a + n + extra, a + M); };
     compact(m_pXRaw.data(), cv.x, n, M);
     compact(m_pYRaw.data(), cv.y, n, M);

@@ -324,8 +324,7 @@ void CLbDoc::OnInterpolation()
     const int64_t extra = pc.extraBehind ? cv.extra : 0;
     // Every curve and the extra points must fit the arrays and a data file of the data
     // length, or nothing changes.
-    if (M > MostPointsPerCurve(cv, std::min<int64_t>(g_nDataLength, length)) || pc.MostCurves() * M > length ||
-        M + extra > length) {
+    if (M > MostPointsPerCurve(cv, std::min<int64_t>(g_nDataLength, length)) || pc.MostCurves() * M > length) {
         ShowError(5);
         return;
     }

@@ -672,6 +672,29 @@ TEST_F(DataFileTest, FourierSpectraStoreTwoValuesPerPoint)
     }
 }
 
+// Fitted data of techniques 24 and 25 keep the fit as their second curve, and their file
+// stores option 36 clear: written with the option set or clear, the bytes are the same.
+TEST_F(DataFileTest, FittedProbeCurvesStoreTheSecondChannelWordClear)
+{
+    for (int technique : {24, 25}) {
+        std::string bytes[2];
+        for (int second : {0, 1}) {
+            CDataFileRec r(64);
+            r.m_hdr[0] = technique;
+            r.m_hdr[38] = 3;
+            r.m_opt[5] = 1; // a fitted curve
+            r.m_opt[36] = second;
+            for (int i = 0; i < 6; ++i) {
+                r.m_pDataX[size_t(i)] = 0.5f * float(i + 1);
+                r.m_pDataY[size_t(i)] = 10.0f + float(i);
+            }
+            bytes[second] = Write(r);
+        }
+        EXPECT_FALSE(bytes[0].empty()) << technique;
+        EXPECT_EQ(bytes[1], bytes[0]) << technique;
+    }
+}
+
 TEST_F(DataFileTest, ExtraPointsFollowTheFirstCurve)
 {
     OldVersionBin f;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
@@ -804,8 +805,57 @@ TEST_F(DataSetRoundTrip, AWriteFailingHalfWayLeavesTheOldFileWhole)
     EXPECT_EQ(files, 1u); // no temporary file left
     // The dialog's own message, then the document's error 32.
     ASSERT_GE(host_.MessageBoxes().size(), 2u);
-    EXPECT_EQ(host_.MessageBoxes()[host_.MessageBoxes().size() - 2].request.text, "Can not open bin file for write.");
+    EXPECT_EQ(host_.MessageBoxes()[host_.MessageBoxes().size() - 2].request.text,
+              "Can not open bin file for write.\nFile: kept.bin\nFolder: " + dir_.string());
     EXPECT_EQ(host_.LastMessageText(), "Can not open file for write.");
+}
+
+// Save As into a folder that does not exist, or cannot be written: the message names the
+// file and the folder, and the data folder stays where it was, so that the next dialog does
+// not start in a folder it cannot show. A save that writes moves it; a cancel does not.
+TEST_F(DataSetRoundTrip, OnlyASaveThatWritesMovesTheDataFolder)
+{
+    auto doc = NewDoc();
+    MakeSimulatedCv(*doc);
+    doc->m_bDataSaved = 0;
+    const std::string start = dir_.string();
+    g_appSettings.g_strDataFolder = start;
+    const fs::path readOnly = dir_ / "read-only";
+    fs::create_directory(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    const bool root = ::geteuid() == 0; // root writes into any folder
+    struct Case {
+        std::string path;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {(dir_ / "missing" / "x.bin").string(), false},
+        {(readOnly / "y.bin").string(), root},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        host_.ClearRecords();
+        host_.AnswerSaveFile(c.path, 0);
+        doc->OnSave();
+        if (c.written) continue;
+        EXPECT_EQ(doc->m_bDataSaved, 0);
+        EXPECT_EQ(g_appSettings.g_strDataFolder, start);
+        const fs::path p(c.path);
+        EXPECT_EQ(host_.LastMessageText(), "Can not open bin file for write.\nFile: " + p.filename().string() +
+                                               "\nFolder: " + p.parent_path().string());
+    }
+    host_.ClearRecords();
+    host_.CancelFileDialog();
+    doc->OnSave();
+    EXPECT_EQ(g_appSettings.g_strDataFolder, start);
+
+    const fs::path other = dir_ / "other";
+    fs::create_directory(other);
+    host_.AnswerSaveFile((other / "z.bin").string(), 0);
+    doc->OnSave();
+    EXPECT_EQ(doc->m_bDataSaved, 1);
+    EXPECT_EQ(g_appSettings.g_strDataFolder, other.string());
+    fs::permissions(readOnly, fs::perms::owner_all);
 }
 
 TEST_F(DataSetRoundTrip, TextsLongerThanTheFormatRefuseTheSave)

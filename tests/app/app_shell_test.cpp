@@ -463,7 +463,7 @@ TEST_F(AppShell, TheCircuitEditorsModesEndWithItsDocumentsLastWindow)
         {"the document closes itself",
          [this] {
              app_->GetActiveLbDoc()->m_stateHooks.closeDocument();
-             Frame().SendIdleUpdate();
+             Frame().HostIdle(); // the window goes at the next idle pass, outside the command
              EXPECT_TRUE(app_->Documents().empty());
          }},
         {"the program ends", [this] { app_.reset(); }},

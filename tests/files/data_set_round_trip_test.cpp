@@ -353,9 +353,11 @@ TEST_F(DataSetRoundTrip, EverythingTheRecordCarriesComesBackAndSavesToTheSameByt
         const size_t used = size_t(4 * a.m_nPointCount);
         EXPECT_TRUE(
             std::equal(first->m_pYRaw.begin(), first->m_pYRaw.begin() + std::ptrdiff_t(used), second->m_pYRaw.begin()));
-        if (a.m_nTechnique != 15) // stored X values (technique 15 computes its time axis)
+        if (a.m_nTechnique != 15) {
+            // stored X values (technique 15 computes its time axis)
             EXPECT_TRUE(std::equal(first->m_pXRaw.begin(), first->m_pXRaw.begin() + std::ptrdiff_t(used),
                                    second->m_pXRaw.begin()));
+        }
         if (a.m_nTechnique == 0) {
             EXPECT_TRUE(std::equal(first->m_pY2Raw.begin(), first->m_pY2Raw.begin() + 40, second->m_pY2Raw.begin()));
             EXPECT_EQ(second->m_strMechanism, first->m_strMechanism);
@@ -573,8 +575,9 @@ TEST_F(DataSetRoundTrip, ExtraPointsAndCurvesSurviveOpenAndSave)
                         doc->m_nModel = 0;
                         ASSERT_TRUE(doc->OnOpenDocument(path.string())) << host_.LastMessageText();
                         // A stored second X curve that the read does not compute keeps its values.
-                        if (technique == 39 && xStored && twoCurves && direction != 2)
+                        if (technique == 39 && xStored && twoCurves && direction != 2) {
                             for (int i = 0; i < n; ++i) EXPECT_EQ(doc->m_pXDisp[size_t(n + i)], 20.0f + float(i)) << i;
+                        }
                         ASSERT_TRUE(SaveAs(*doc, name + "-saved.bin"));
 
                         CDataFileRec back(4096);
@@ -599,7 +602,7 @@ TEST_F(DataSetRoundTrip, ExtraPointsAndCurvesSurviveOpenAndSave)
                                 EXPECT_EQ(back.m_pDataW[size_t(i)], 300.0f + float(i));
                             } else if (stored37) {
                                 EXPECT_EQ(back.m_pDataY[size_t(i)], 100.0f + float(i));
-                                if (twoCurves) EXPECT_EQ(back.m_pDataY[size_t(n + i)], 200.0f + float(i));
+                                if (twoCurves) { EXPECT_EQ(back.m_pDataY[size_t(n + i)], 200.0f + float(i)); }
                             }
                         }
                     }
@@ -837,7 +840,12 @@ TEST_F(DataSetRoundTrip, OnlyASaveThatWritesMovesTheDataFolder)
         host_.ClearRecords();
         host_.AnswerSaveFile(c.path, 0);
         doc->OnSave();
-        if (c.written) continue;
+        if (c.written) {
+            EXPECT_EQ(g_appSettings.g_strDataFolder, fs::path(c.path).parent_path().string());
+            g_appSettings.g_strDataFolder = start;
+            doc->m_bDataSaved = 0;
+            continue;
+        }
         EXPECT_EQ(doc->m_bDataSaved, 0);
         EXPECT_EQ(g_appSettings.g_strDataFolder, start);
         const fs::path p(c.path);
@@ -987,7 +995,7 @@ TEST_F(DataSetRoundTrip, TextTypesGoThroughTheListingWithTheirSeparator)
         // The companion is the current file itself, whatever the letter case of its
         // extension: no second ".bin" file beside it.
         EXPECT_TRUE(fs::exists(dir_ / current));
-        if (std::string(current) != stem + ".bin") EXPECT_FALSE(fs::exists(dir_ / (stem + ".bin")));
+        if (std::string(current) != stem + ".bin") { EXPECT_FALSE(fs::exists(dir_ / (stem + ".bin"))); }
         EXPECT_TRUE(fs::exists(dir_ / (stem + ".txt")));
     }
 }

@@ -480,7 +480,7 @@ TEST_F(FileList, ConvertToTextListsTheValuesOfAnSecmImage)
             EXPECT_DOUBLE_EQ(rows[size_t(k)][0], 10.0 * (k % 3)) << k;
             EXPECT_DOUBLE_EQ(rows[size_t(k)][1], 10.0 * (k / 3)) << k;
             EXPECT_NEAR(rows[size_t(k)][2], 1e-9 * (k + 1), 1e-12) << k;
-            if (c.second) EXPECT_NEAR(rows[size_t(k)][3], -2e-9 * (k + 1), 1e-12) << k;
+            if (c.second) { EXPECT_NEAR(rows[size_t(k)][3], -2e-9 * (k + 1), 1e-12) << k; }
         }
     }
 }

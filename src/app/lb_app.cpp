@@ -480,7 +480,11 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     RegisterDocumentProbeCommands(*w->docTarget, *w->doc);
     InstallPacFitDialog(*w->doc);
     RegisterDocumentCvSimCommands(*w->docTarget, *w->doc);
-    w->doc->m_onDataFileSaved = [this](const std::string& path) { m_recentFiles.Add(path); };
+    // A saved file heads the recently-used list at once, in the menu too.
+    w->doc->m_onDataFileSaved = [this](const std::string& path) {
+        m_recentFiles.Add(path);
+        RefreshRecentFileMenu();
+    };
     auto link = std::make_shared<MainFrameDocLink>(frame);
     link->onDocumentTitle = [this, d](const std::string& t) { SetWindowTitles(d, t); };
     w->frameLink = std::move(link);

@@ -1,5 +1,7 @@
 #include "app/main_frame.h"
 
+#include <algorithm>
+
 #include "app/customize_dlg.h"
 #include "app/toolbar_images.h"
 #include "commands/command_ids.h"
@@ -95,10 +97,9 @@ void PrepareImages(platform::Toolbar& bar, const char* fallbackName)
 
 namespace {
 
-// A path cut to about `maxChars` characters in the middle, keeping its head and its file name.
-std::string AbbreviatePath(const std::string& path, size_t maxChars)
+// A path's parts between its '/'s; an absolute path's first part is empty.
+std::vector<std::string> PathParts(const std::string& path)
 {
-    if (platform::Utf8Length(path) <= maxChars) return path;
     std::vector<std::string> parts;
     for (size_t start = 0;;) {
         const size_t sep = path.find('/', start);
@@ -106,10 +107,25 @@ std::string AbbreviatePath(const std::string& path, size_t maxChars)
         if (sep == std::string::npos) break;
         start = sep + 1;
     }
-    // The head: "/first" for an absolute path, "first" otherwise.
-    const size_t first = parts.front().empty() ? 1 : 0;
-    if (parts.size() <= first + 2) return path; // nothing between head and name to leave out
-    const std::string head = (first ? "/" : "") + parts[first];
+    return parts;
+}
+
+// The head of a path: "/first" for an absolute path, "first" otherwise; `first` is the index
+// of that part.
+std::string PathHead(const std::vector<std::string>& parts, size_t& first)
+{
+    first = parts.front().empty() ? 1 : 0;
+    return (first ? "/" : "") + parts[first];
+}
+
+// A path cut to about `maxChars` characters in the middle, keeping its head and its file name.
+std::string AbbreviatePath(const std::string& path, size_t maxChars)
+{
+    if (platform::Utf8Length(path) <= maxChars) return path;
+    const std::vector<std::string> parts = PathParts(path);
+    size_t first = 0;
+    if (parts.size() <= (parts.front().empty() ? 1u : 0u) + 2) return path; // nothing between head and name to leave out
+    const std::string head = PathHead(parts, first);
     std::string tail = "/" + parts.back();
     if (platform::Utf8Length(head + "/..." + tail) > maxChars) return "..." + tail;
     // Folders from the end while they fit; with all of them the path is shown whole.
@@ -131,6 +147,41 @@ std::string DoubledAmpersands(const std::string& text)
     return out;
 }
 
+// The text cut to `limit` characters in its middle ("..." in place of what is left out).
+std::string CutInTheMiddle(const std::string& text, size_t limit)
+{
+    const size_t length = platform::Utf8Length(text);
+    if (length <= limit || limit < 8) return text;
+    const size_t keep = limit - 3;
+    const size_t front = keep / 2, back = keep - front;
+    // The back part: the characters after the first length - back ones.
+    const std::string lead = platform::Utf8Prefix(text, length - back);
+    return platform::Utf8Prefix(text, front) + "..." + text.substr(lead.size());
+}
+
+// A path that would read as another one when shortened: its head, "...", and the folders
+// from the last one in which it differs from any of `others` on to its name, so that each
+// reads apart from the others; the whole path when nothing would be left out.
+std::string AbbreviateApart(const std::string& path, const std::vector<std::string>& others)
+{
+    const std::vector<std::string> parts = PathParts(path);
+    size_t keep = 1; // parts kept from the end: at least the name
+    for (const std::string& other : others) {
+        const std::vector<std::string> theirs = PathParts(other);
+        size_t same = 0;
+        while (same < parts.size() && same < theirs.size() &&
+               parts[parts.size() - 1 - same] == theirs[theirs.size() - 1 - same])
+            ++same;
+        keep = std::max(keep, std::min(same + 1, parts.size()));
+    }
+    size_t first = 0;
+    const std::string head = PathHead(parts, first);
+    if (keep + first + 1 >= parts.size()) return path;
+    std::string tail;
+    for (size_t k = parts.size() - keep; k < parts.size(); ++k) tail += "/" + parts[k];
+    return head + "/..." + tail;
+}
+
 } // namespace
 
 std::vector<std::string> RecentFileMenuNames(const std::vector<std::string>& paths, size_t maxChars)
@@ -139,10 +190,12 @@ std::vector<std::string> RecentFileMenuNames(const std::vector<std::string>& pat
     for (const std::string& path : paths) shortened.push_back(AbbreviatePath(path, maxChars));
     std::vector<std::string> names;
     for (size_t i = 0; i < paths.size(); ++i) {
-        bool alike = false;
+        std::vector<std::string> alike;
         for (size_t j = 0; j < paths.size(); ++j)
-            alike = alike || (j != i && shortened[j] == shortened[i] && paths[j] != paths[i]);
-        names.push_back(DoubledAmpersands(alike ? paths[i] : shortened[i]));
+            if (j != i && shortened[j] == shortened[i] && paths[j] != paths[i]) alike.push_back(paths[j]);
+        const std::string name = alike.empty() ? shortened[i] : AbbreviateApart(paths[i], alike);
+        // No name widens the menu past twice the length asked for, however long its parts.
+        names.push_back(DoubledAmpersands(CutInTheMiddle(name, 2 * maxChars)));
     }
     return names;
 }

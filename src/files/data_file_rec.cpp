@@ -12,6 +12,7 @@
 #include "link/protocol_constants.h"
 #include "platform/text/codec.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/ui_host.h"
 #include "techniques/param_sm_d.h"
 #include "techniques/technique_catalogue.h"
 
@@ -444,7 +445,8 @@ void CDataFileRec::ReportFileError(const std::string& text) const
 {
     if (!m_bReportErrors) return;
     platform::Beep();
-    platform::MessageBox(text, "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
+    const std::string shown = m_bNameFileInErrors && !m_strPath.empty() ? text + "\n" + m_strPath : text;
+    platform::MessageBox(shown, "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
 }
 
 const char* CDataFileRec::FileErrorText(int code)
@@ -510,6 +512,19 @@ int CDataFileRec::OpenByName()
         platform::MessageBox("Can not open file for read.", "Error");
         return 0;
     }
+    return TransferFile() ? 1 : 0;
+}
+
+int CDataFileRec::ReadNamedFile(const std::string& path)
+{
+    m_strPath = path;
+    m_bNameFileInErrors = true;
+    if (!OpenForRead(path)) {
+        // Chosen a moment ago, gone or unreadable now.
+        if (m_bReportErrors) platform::MessageBox("Can not open file for read.\n" + path, "Error");
+        return 0;
+    }
+    platform::WaitCursor wait;
     return TransferFile() ? 1 : 0;
 }
 

@@ -238,6 +238,9 @@ public:
     void ReportFileError(int code) const;
     void ReportFileError(const std::string& text) const;
     bool m_bReportErrors = true;
+    // The file errors name the file (m_strPath on a line of its own): set by the commands
+    // that read several chosen files, where the text alone does not say which one failed.
+    bool m_bNameFileInErrors = false;
 
     // File access. OpenForRead opens the file for reading through m_file, which reads it in
     // pieces of `chunkBytes` as the transfers ask for them, so that a large file is never in
@@ -247,6 +250,11 @@ public:
     // Opens m_strPath and reads it: 1 when it opened and TransferFile succeeded, else 0
     // ("Can not open file for read." when it does not open).
     int OpenByName();
+    // Opens and reads `path`, one of several files a command works through: 1 when it was
+    // read; 0 after a message that names the file ("Can not open file for read." and the
+    // path when it cannot be opened; a file error with the path when it does not read), so
+    // that the caller goes on with the other files. Silent while m_bReportErrors is off.
+    int ReadNamedFile(const std::string& path);
     // Writes the record to `path` through a temporary file: 1 on success; 0 with
     // "Can not open file for write." when nothing could be written. The unattended saves
     // use WriteByName, which shows nothing when the file cannot be written.

@@ -166,13 +166,18 @@ void CLbDoc::OnDelete()
     else
         question = std::to_string(count) + " files: \n" + m_strSelFilesChosen + "\nwill be deleted. Are you sure?";
     if (!AskWarningYesNo(question)) return;
+    // Every chosen file is deleted that can be; those that cannot (gone since they were
+    // chosen, or in a folder that cannot be written) are named once, together, afterwards.
+    std::string failed;
     for (const std::string& path : files) {
         if (std::remove(path.c_str()) != 0) {
             const int err = errno;
-            platform::MessageBox(path + " could not be deleted: " + std::strerror(err) + ".", "QRX",
-                                 platform::MbButtons::Ok, platform::MbIcon::Warning);
-            return;
+            failed += path + " could not be deleted: " + std::strerror(err) + ".\n";
         }
+    }
+    if (!failed.empty()) {
+        failed.pop_back();
+        platform::MessageBox(failed, "QRX", platform::MbButtons::Ok, platform::MbIcon::Warning);
     }
 }
 
@@ -182,10 +187,8 @@ int CLbDoc::LoadOverlayFile()
     PopNextSelectedFile();
     rec->m_bLoading = 1;
     rec->m_hdr[4] = DATA_FILE_ID;
-    rec->m_strPath = m_strSelFile;
-    // A file that is not there is left out without a word; the caller goes on.
-    if (!rec->OpenForRead(m_strSelFile)) return 0;
-    // Every paint loads the selection again: a file that does not read says so once.
+    // Every paint loads the selection again: a file that is gone or does not read is named
+    // once, left out, and the caller goes on with the others.
     const bool reported = std::find(m_reportedPlotFiles.begin(), m_reportedPlotFiles.end(), m_strSelFile) !=
                           m_reportedPlotFiles.end();
     rec->m_bReportErrors = !reported;
@@ -193,6 +196,12 @@ int CLbDoc::LoadOverlayFile()
         if (!reported) m_reportedPlotFiles.push_back(m_strSelFile);
         return 0;
     };
+    rec->m_strPath = m_strSelFile;
+    rec->m_bNameFileInErrors = true;
+    if (!rec->OpenForRead(m_strSelFile)) {
+        if (!reported) platform::MessageBox("Can not open file for read.\n" + m_strSelFile, "Error");
+        return failed();
+    }
 
     ParamSet& d = m_displayedParams;
     if (m_bXyPlot) {
@@ -279,18 +288,8 @@ int CLbDoc::ConvertFileToText(const std::string& path,
     // The configured model stays 0: a file of any technique is converted.
     rec->m_bLoading = 1;
     rec->m_hdr[4] = DATA_FILE_ID;
-    rec->m_strPath = path;
-    if (!rec->OpenForRead(path)) {
-        // Chosen a moment ago, gone or unreadable now: said once, and the others go on.
-        platform::MessageBox("Can not open file for read.\n" + path, "Error");
-        return 1;
-    }
-    int read = 0;
-    {
-        platform::WaitCursor wait;
-        read = rec->TransferFile(); // a file that does not read shows its own error
-    }
-    if (!read) return 1;
+    // A file gone or unreadable since it was chosen is named once, and the others go on.
+    if (!rec->ReadNamedFile(path)) return 1;
     return writer(*rec, listing) ? 1 : 0;
 }
 

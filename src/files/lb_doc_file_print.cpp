@@ -66,17 +66,8 @@ int CLbDoc::LoadPrintFile(const std::string& path)
     auto rec = std::make_unique<CDataFileRec>();
     rec->m_bLoading = 1;
     rec->m_hdr[4] = DATA_FILE_ID;
-    rec->m_strPath = path;
-    if (!rec->OpenForRead(path)) {
-        // Chosen a moment ago, gone or unreadable now: said once, and the others are printed.
-        platform::MessageBox("Can not open file for read.\n" + path, "Error");
-        return 0;
-    }
-    {
-        platform::WaitCursor wait;
-        // A file that does not read has shown its own error.
-        if (!rec->TransferFile()) return 0;
-    }
+    // A file gone or unreadable since it was chosen is named once, and the others are printed.
+    if (!rec->ReadNamedFile(path)) return 0;
     TakePrintedFileFields(*rec, m_displayedParams);
     CopyHeldValues(rec->m_pDataX, m_pXDisp);
     CopyHeldValues(rec->m_pDataY, m_pYDisp);

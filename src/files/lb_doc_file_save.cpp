@@ -165,7 +165,12 @@ int CDataFileRec::SaveAsDialog(std::string& path, std::string& extension, const 
         // the target untouched, and the rename replaces an existing file only when complete.
         if (!TransferFile()) return 0;
         if (!WriteFileAtomically(bin, m_file.bytes)) {
-            platform::MessageBox("Can not open bin file for write.", "Error");
+            // Which file, and where: a folder that does not exist or cannot be written is
+            // the usual cause, and the user chooses again knowing it.
+            const std::string folder = FolderOf(bin);
+            platform::MessageBox("Can not open bin file for write.\nFile: " + bin.substr(NameStart(bin)) +
+                                     "\nFolder: " + (folder.empty() ? std::string("/") : folder),
+                                 "Error");
             return 0;
         }
         m_strTitle = platform::Utf8ToUpper(FileTitleOf(p));
@@ -205,10 +210,10 @@ bool CLbDoc::SaveDataFile()
     }
     std::string path, extension;
     const int saved = rec->SaveAsDialog(path, extension, m_strLastDataPath);
-    // The data folder follows the folder chosen in the dialog; a dialog cancelled before
-    // anything was chosen leaves it.
-    if (!rec->m_strPath.empty()) g_appSettings.g_strDataFolder = rec->m_strFolder;
+    // The data folder follows the folder of a file written; a save cancelled or failed
+    // (a folder that does not exist or cannot be written) leaves it where it was.
     if (!saved) return false;
+    g_appSettings.g_strDataFolder = rec->m_strFolder;
 
     m_bDataSaved = 1;
     bool text = extension == "txt" || extension == "csv";

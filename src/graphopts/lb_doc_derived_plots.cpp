@@ -60,12 +60,9 @@ void CLbDoc::CollectPeakParameters(const std::string& path, float eFrom, float e
     auto rec = std::make_unique<CDataFileRec>();
     rec->m_bLoading = 1;
     rec->m_hdr[4] = DATA_FILE_ID;
-    rec->m_strPath = path;
-    if (!rec->OpenForRead(path)) return;
-    {
-        platform::WaitCursor wait;
-        if (!rec->TransferFile()) return;
-    }
+    // A file gone or unreadable since it was chosen is named once; the plot goes on with
+    // the other files.
+    if (!rec->ReadNamedFile(path)) return;
     ParamSet set;
     CopyRecordToParamSet(*rec, set);
     const int tech = rec->m_hdr[0];

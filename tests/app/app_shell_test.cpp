@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "app/about_dlg.h"
 #include "app/app_fixture.h"
@@ -18,6 +19,7 @@
 #include "commands/command_ids.h"
 #include "commands/menus.h"
 #include "commands/toolbars.h"
+#include "document/ui_mode_flags.h"
 #include "document/zplot_source_builder.h"
 #include "emulator/emulator.h"
 #include "files/data_file_doc.h"
@@ -25,6 +27,7 @@
 #include "link/serial_link.h"
 #include "platform/clock/clock.h"
 #include "platform/scripted/scripted_host.h"
+#include "platform/text/codec.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -409,7 +412,8 @@ TEST_F(AppShell, EveryCloseOfTheEditorsDocumentEndsTheEditorsModes)
 }
 
 // The recent-file list in the File menu: long paths keep their head and their file name, two
-// that would read alike are shown whole, and an '&' shows as itself.
+// that would read alike keep the folder they differ in, no name grows past twice the limit,
+// and an '&' shows as itself.
 TEST(RecentFileMenu, LongPathsAreShortenedInTheMiddleAndStayApart)
 {
     const std::vector<std::string> paths = {
@@ -421,15 +425,72 @@ TEST(RecentFileMenu, LongPathsAreShortenedInTheMiddleAndStayApart)
     };
     const std::vector<std::string> names = RecentFileMenuNames(paths, 40);
     ASSERT_EQ(names.size(), paths.size());
-    // The first two would both read "/home/.../März/Lauf 1 mit Überspannung.bin".
-    EXPECT_EQ(names[0], paths[0]);
-    EXPECT_EQ(names[1], paths[1]);
+    // The first two would both read "/home/.../März/Lauf 1 mit Überspannung.bin": each keeps
+    // the folder from where it differs on.
+    EXPECT_EQ(names[0], "/home/.../2024/März/Lauf 1 mit Überspannung.bin");
+    EXPECT_EQ(names[1], "/home/.../2023/März/Lauf 1 mit Überspannung.bin");
     EXPECT_EQ(names[2], "/home/anna/short.bin");
     EXPECT_EQ(names[3], "/data/.../cells/b&&w/run.bin");
     EXPECT_EQ(names[4], "/x/a-file-name-that-alone-is-longer-than-the-limit-of-forty.bin");
     // Alone, the first is cut in the middle: its head, "...", and what fits before the name.
     EXPECT_EQ(RecentFileMenuNames({paths[0]}, 40)[0], "/home/.../Lauf 1 mit Überspannung.bin");
     EXPECT_EQ(RecentFileMenuNames({"/home/anna/Messdaten/2024/März/x.bin"}, 30)[0], "/home/.../2024/März/x.bin");
+
+    // Two long paths that differ only near their head, and a name of 200 characters: none
+    // is longer than 80 characters (twice the limit of 40), and the two still read apart.
+    const std::string deep = "/very-long-folder-name-number-one/second-long-folder-name/third-long-folder-name/";
+    const std::string file = std::string(60, 'f') + ".bin";
+    const std::vector<std::string> longOnes = {"/a" + deep + file, "/b" + deep + file,
+                                               "/z/" + std::string(200, 'n') + ".bin"};
+    const std::vector<std::string> cut = RecentFileMenuNames(longOnes, 40);
+    for (const std::string& name : cut) EXPECT_LE(platform::Utf8Length(name), 80u) << name;
+    EXPECT_NE(cut[0], cut[1]);
+    EXPECT_EQ(cut[2].substr(0, 3), "/z/");
+    EXPECT_EQ(cut[2].substr(cut[2].size() - 4), ".bin");
+}
+
+// The circuit editor's program-wide modes (the editor mode and the simulation toolbar) end
+// with the document that set them, however its last window goes: File > Exit, the document
+// closing itself (as at the end of a macro), or the program's end without a close.
+TEST_F(AppShell, TheCircuitEditorsModesEndWithItsDocumentsLastWindow)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"File > Exit", [this] { EXPECT_TRUE(Frame().ExecuteCommand(ID_APP_EXIT)); }},
+        {"the document closes itself",
+         [this] {
+             app_->GetActiveLbDoc()->m_stateHooks.closeDocument();
+             Frame().HostIdle(); // the window goes at the next idle pass, outside the command
+             EXPECT_TRUE(app_->Documents().empty());
+         }},
+        {"the program ends", [this] { app_.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        CLbDoc* doc = app_->GetActiveLbDoc();
+        ASSERT_NE(doc, nullptr);
+        doc->m_presentParams.m_nTechnique = TECH_IMP;
+        g_nCurrentTechnique = TECH_IMP;
+        Frame().SendIdleUpdate();
+        EXPECT_TRUE(Frame().ExecuteCommand(ID_MECHANISM));
+        ASSERT_EQ(g_bCircuitEditorMode, 1);
+        ASSERT_EQ(g_bSimToolbarShown, 1);
+        c.end();
+        EXPECT_EQ(g_bCircuitEditorMode, 0);
+        EXPECT_EQ(g_bSimToolbarShown, 0);
+        if (app_) {
+            EXPECT_TRUE(Frame().IsToolbarVisible(kMainToolbarId));
+            EXPECT_FALSE(Frame().IsToolbarVisible(kSimulationToolbarId));
+        }
+        app_.reset();
+        platform::Profile::ClearCache();
+        ResetFirstDocumentState();
+        g_nCurrentTechnique = 0;
+    }
 }
 
 TEST_F(AppShell, SimulationModeSwitchesTheToolbarsAndTheShape)
@@ -564,6 +625,14 @@ TEST_F(AppShell, FileOpenOpensEverySelectedFileAndAppliesTheFilterExtension)
     EXPECT_EQ(app_->RecentFiles().Files().front(), Path("run1.bin"));
     // The recently-used files stand in the File menu.
     EXPECT_NE(platform::FindMenuItem(Frame().MenuBar(), ID_FILE_MRU_FILE1 + 2), nullptr);
+
+    // A file saved heads the list and the menu at once, before any window is opened or made.
+    host_.AnswerSaveFile(Path("saved copy.bin"), 0);
+    Frame().ExecuteCommand(ID_FILE_SAVE_AS);
+    EXPECT_EQ(app_->RecentFiles().Files().front(), Path("saved copy.bin"));
+    const platform::MenuItem* first = platform::FindMenuItem(Frame().MenuBar(), ID_FILE_MRU_FILE1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->text.find("saved copy.bin"), std::string::npos) << first->text;
 }
 
 // ---------------------------------------------------------------- document and child frame

@@ -146,8 +146,8 @@ TEST_F(MuxSetupTest, ExtensionRulesOfSaveAndRead)
         host_.QueueDialog(DialogScript(kTemplate).Click(c.save ? kSave : kRead).Cancel());
         d.DoModal();
         EXPECT_EQ(LastBox(), c.error);
-        if (*c.written) EXPECT_EQ(ReadAll(dir_ / c.written).size(), 1284u);
-        if (c.oldKept) EXPECT_EQ(ReadAll(dir_ / "setup.mpl"), "old");
+        if (*c.written) { EXPECT_EQ(ReadAll(dir_ / c.written).size(), 1284u); }
+        if (c.oldKept) { EXPECT_EQ(ReadAll(dir_ / "setup.mpl"), "old"); }
     }
 }
 

@@ -235,7 +235,11 @@ TEST(AcCellDrift, RctGrowsWithTimeAndPotential)
 
 TEST(CellModel, ChargesThroughRuAndSettlesOnTheDivider)
 {
-    CellModel cell({100.0, 1e5, 1e-6});
+    CellParams divider;
+    divider.ru = 100.0;
+    divider.r = 1e5;
+    divider.c = 1e-6;
+    CellModel cell(divider);
     cell.Apply(1.0, true);
     EXPECT_NEAR(cell.Current(), 1.0 / 100.0, 1e-9); // uncharged capacitor: only Ru limits
     cell.SetReadingWindow(1e-6);                    // one reading at the end of the second

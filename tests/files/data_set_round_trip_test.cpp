@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
@@ -352,9 +353,11 @@ TEST_F(DataSetRoundTrip, EverythingTheRecordCarriesComesBackAndSavesToTheSameByt
         const size_t used = size_t(4 * a.m_nPointCount);
         EXPECT_TRUE(
             std::equal(first->m_pYRaw.begin(), first->m_pYRaw.begin() + std::ptrdiff_t(used), second->m_pYRaw.begin()));
-        if (a.m_nTechnique != 15) // stored X values (technique 15 computes its time axis)
+        if (a.m_nTechnique != 15) {
+            // stored X values (technique 15 computes its time axis)
             EXPECT_TRUE(std::equal(first->m_pXRaw.begin(), first->m_pXRaw.begin() + std::ptrdiff_t(used),
                                    second->m_pXRaw.begin()));
+        }
         if (a.m_nTechnique == 0) {
             EXPECT_TRUE(std::equal(first->m_pY2Raw.begin(), first->m_pY2Raw.begin() + 40, second->m_pY2Raw.begin()));
             EXPECT_EQ(second->m_strMechanism, first->m_strMechanism);
@@ -572,8 +575,9 @@ TEST_F(DataSetRoundTrip, ExtraPointsAndCurvesSurviveOpenAndSave)
                         doc->m_nModel = 0;
                         ASSERT_TRUE(doc->OnOpenDocument(path.string())) << host_.LastMessageText();
                         // A stored second X curve that the read does not compute keeps its values.
-                        if (technique == 39 && xStored && twoCurves && direction != 2)
+                        if (technique == 39 && xStored && twoCurves && direction != 2) {
                             for (int i = 0; i < n; ++i) EXPECT_EQ(doc->m_pXDisp[size_t(n + i)], 20.0f + float(i)) << i;
+                        }
                         ASSERT_TRUE(SaveAs(*doc, name + "-saved.bin"));
 
                         CDataFileRec back(4096);
@@ -598,7 +602,7 @@ TEST_F(DataSetRoundTrip, ExtraPointsAndCurvesSurviveOpenAndSave)
                                 EXPECT_EQ(back.m_pDataW[size_t(i)], 300.0f + float(i));
                             } else if (stored37) {
                                 EXPECT_EQ(back.m_pDataY[size_t(i)], 100.0f + float(i));
-                                if (twoCurves) EXPECT_EQ(back.m_pDataY[size_t(n + i)], 200.0f + float(i));
+                                if (twoCurves) { EXPECT_EQ(back.m_pDataY[size_t(n + i)], 200.0f + float(i)); }
                             }
                         }
                     }
@@ -804,8 +808,62 @@ TEST_F(DataSetRoundTrip, AWriteFailingHalfWayLeavesTheOldFileWhole)
     EXPECT_EQ(files, 1u); // no temporary file left
     // The dialog's own message, then the document's error 32.
     ASSERT_GE(host_.MessageBoxes().size(), 2u);
-    EXPECT_EQ(host_.MessageBoxes()[host_.MessageBoxes().size() - 2].request.text, "Can not open bin file for write.");
+    EXPECT_EQ(host_.MessageBoxes()[host_.MessageBoxes().size() - 2].request.text,
+              "Can not open bin file for write.\nFile: kept.bin\nFolder: " + dir_.string());
     EXPECT_EQ(host_.LastMessageText(), "Can not open file for write.");
+}
+
+// Save As into a folder that does not exist, or cannot be written: the message names the
+// file and the folder, and the data folder stays where it was, so that the next dialog does
+// not start in a folder it cannot show. A save that writes moves it; a cancel does not.
+TEST_F(DataSetRoundTrip, OnlyASaveThatWritesMovesTheDataFolder)
+{
+    auto doc = NewDoc();
+    MakeSimulatedCv(*doc);
+    doc->m_bDataSaved = 0;
+    const std::string start = dir_.string();
+    g_appSettings.g_strDataFolder = start;
+    const fs::path readOnly = dir_ / "read-only";
+    fs::create_directory(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    const bool root = ::geteuid() == 0; // root writes into any folder
+    struct Case {
+        std::string path;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {(dir_ / "missing" / "x.bin").string(), false},
+        {(readOnly / "y.bin").string(), root},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        host_.ClearRecords();
+        host_.AnswerSaveFile(c.path, 0);
+        doc->OnSave();
+        if (c.written) {
+            EXPECT_EQ(g_appSettings.g_strDataFolder, fs::path(c.path).parent_path().string());
+            g_appSettings.g_strDataFolder = start;
+            doc->m_bDataSaved = 0;
+            continue;
+        }
+        EXPECT_EQ(doc->m_bDataSaved, 0);
+        EXPECT_EQ(g_appSettings.g_strDataFolder, start);
+        const fs::path p(c.path);
+        EXPECT_EQ(host_.LastMessageText(), "Can not open bin file for write.\nFile: " + p.filename().string() +
+                                               "\nFolder: " + p.parent_path().string());
+    }
+    host_.ClearRecords();
+    host_.CancelFileDialog();
+    doc->OnSave();
+    EXPECT_EQ(g_appSettings.g_strDataFolder, start);
+
+    const fs::path other = dir_ / "other";
+    fs::create_directory(other);
+    host_.AnswerSaveFile((other / "z.bin").string(), 0);
+    doc->OnSave();
+    EXPECT_EQ(doc->m_bDataSaved, 1);
+    EXPECT_EQ(g_appSettings.g_strDataFolder, other.string());
+    fs::permissions(readOnly, fs::perms::owner_all);
 }
 
 TEST_F(DataSetRoundTrip, TextsLongerThanTheFormatRefuseTheSave)
@@ -937,7 +995,7 @@ TEST_F(DataSetRoundTrip, TextTypesGoThroughTheListingWithTheirSeparator)
         // The companion is the current file itself, whatever the letter case of its
         // extension: no second ".bin" file beside it.
         EXPECT_TRUE(fs::exists(dir_ / current));
-        if (std::string(current) != stem + ".bin") EXPECT_FALSE(fs::exists(dir_ / (stem + ".bin")));
+        if (std::string(current) != stem + ".bin") { EXPECT_FALSE(fs::exists(dir_ / (stem + ".bin"))); }
         EXPECT_TRUE(fs::exists(dir_ / (stem + ".txt")));
     }
 }

@@ -171,17 +171,25 @@ TEST_F(FileList, DeleteOfAVeryLongListAsksTheShortQuestion)
     for (const auto& p : paths) EXPECT_FALSE(fs::exists(p)) << p;
 }
 
-TEST_F(FileList, AFailingDeletionIsReportedAndEndsTheCommand)
+// A file gone since it was chosen is named once, and the files after it are deleted too.
+TEST_F(FileList, AFailingDeletionIsNamedOnceAndTheOtherFilesAreDeleted)
 {
     CLbDoc doc;
-    const std::vector<std::string> paths = {Touch("a.bin"), (dir_ / "gone.bin").string(), Touch("c.bin")};
+    const std::vector<std::string> paths = {Touch("a.bin"), (dir_ / "gone.bin").string(), Touch("c.bin"),
+                                            (dir_ / "gone too.bin").string(), Touch("e.bin")};
     host_.AnswerOpenFile(paths);
     host_.AnswerMessageBox(platform::MbResult::Yes);
     doc.OnDelete();
-    EXPECT_FALSE(fs::exists(paths[0]));
-    EXPECT_TRUE(fs::exists(paths[2]));
-    ASSERT_EQ(host_.MessageBoxes().size(), 2u);
-    EXPECT_NE(host_.LastMessageText().find(paths[1]), std::string::npos);
+    for (const std::string& p : paths) EXPECT_FALSE(fs::exists(p)) << p;
+    ASSERT_EQ(host_.MessageBoxes().size(), 2u); // the question, then the one report
+    const std::string& report = host_.LastMessageText();
+    for (const std::string& gone : {paths[1], paths[3]}) {
+        const size_t at = report.find(gone + " could not be deleted");
+        EXPECT_NE(at, std::string::npos) << report;
+        EXPECT_EQ(report.find(gone + " could not", at + 1), std::string::npos) << report;
+    }
+    for (const std::string& deleted : {paths[0], paths[2], paths[4]})
+        EXPECT_EQ(report.find(deleted), std::string::npos) << report;
 }
 
 TEST_F(FileList, DeleteDoesNothingWhileARunIsRequested)
@@ -224,10 +232,14 @@ TEST_F(FileList, OverlayTakesTheFileInThePresentDisplayModeAndSkipsAMissingFile)
     ASSERT_EQ(doc.BrowsePlotFiles(), 1);
     host_.ClearRecords();
 
-    EXPECT_EQ(doc.LoadOverlayFile(), 0);
-    EXPECT_TRUE(host_.MessageBoxes().empty());
-    EXPECT_EQ(doc.LoadOverlayFile(), 1);
-    EXPECT_TRUE(host_.MessageBoxes().empty());
+    // The file gone since it was chosen is named at the first paint only, and left out.
+    for (int paint = 0; paint < 2; ++paint) {
+        doc.m_nSelNext = 0;
+        EXPECT_EQ(doc.LoadOverlayFile(), 0);
+        EXPECT_EQ(doc.LoadOverlayFile(), 1);
+    }
+    ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host_.LastMessageText(), "Can not open file for read.\n" + (dir_ / "missing.bin").string());
     const ParamSet& d = doc.m_displayedParams;
     EXPECT_EQ(d.m_nPointCount, 20);
     EXPECT_EQ(d.m_nDisplayMode, 2);
@@ -302,7 +314,7 @@ TEST_F(FileList, ConvertToTextHandsEachFileToTheWriterBesideIt)
     // The file gone since it was chosen and the one that is no data file: one message each.
     ASSERT_EQ(host_.MessageBoxes().size(), 2u);
     EXPECT_EQ(host_.MessageBoxes()[0].request.text, "Can not open file for read.\n" + (dir_ / "missing.bin").string());
-    EXPECT_EQ(host_.MessageBoxes()[1].request.text, "Not a proper data file.");
+    EXPECT_EQ(host_.MessageBoxes()[1].request.text, "Not a proper data file.\n" + bad);
 }
 
 // The files of Convert to Text, Delete and Print Multiple Files are their own: a window that
@@ -381,7 +393,7 @@ TEST_F(FileList, AnOverlayFileThatDoesNotReadIsReportedOncePerSelection)
         EXPECT_EQ(doc.LoadOverlayFile(), 1);
     }
     ASSERT_EQ(host_.MessageBoxes().size(), 1u);
-    EXPECT_EQ(host_.LastMessageText(), "Not a proper data file.");
+    EXPECT_EQ(host_.LastMessageText(), "Not a proper data file.\n" + bad);
     doc.SetPlotSelection({bad});
     EXPECT_EQ(doc.LoadOverlayFile(), 0);
     EXPECT_EQ(host_.MessageBoxes().size(), 2u);
@@ -468,7 +480,7 @@ TEST_F(FileList, ConvertToTextListsTheValuesOfAnSecmImage)
             EXPECT_DOUBLE_EQ(rows[size_t(k)][0], 10.0 * (k % 3)) << k;
             EXPECT_DOUBLE_EQ(rows[size_t(k)][1], 10.0 * (k / 3)) << k;
             EXPECT_NEAR(rows[size_t(k)][2], 1e-9 * (k + 1), 1e-12) << k;
-            if (c.second) EXPECT_NEAR(rows[size_t(k)][3], -2e-9 * (k + 1), 1e-12) << k;
+            if (c.second) { EXPECT_NEAR(rows[size_t(k)][3], -2e-9 * (k + 1), 1e-12) << k; }
         }
     }
 }

@@ -161,8 +161,9 @@ TEST_F(PrintFiles, FilesThatCannotBeOpenedOrReadAreLeftOut)
     std::ofstream(bad) << "not a data file";
     Print({first, bad, third});
     EXPECT_EQ(Names(), (std::vector<std::string>{"first", "third"}));
-    // The unreadable file said why; the present data are back.
+    // The unreadable file said why, with its name; the present data are back.
     ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host_.LastMessageText(), "Not a proper data file.\n" + bad);
     EXPECT_EQ(doc_.m_displayedParams.m_nPointCount, 40);
 
     printed_.clear();

@@ -236,7 +236,7 @@ TEST_F(TextImport, EveryImportableTechniqueReadsBackWhatItsListingSays)
             // parameter and every printed point came back.
             ASSERT_EQ(doc->WriteTextFile(*back, path.string()), 1);
             // The distance of the LVDT is printed to 0.1 um from the voltage it is read back as.
-            if (t != 40) EXPECT_EQ(ListingDifference(first, ReadAll(path), f.figures), "");
+            if (t != 40) { EXPECT_EQ(ListingDifference(first, ReadAll(path), f.figures), ""); }
 
             // CR LF and bare line feeds read alike.
             WriteAll(path, WithoutCr(first));

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
@@ -174,6 +175,35 @@ TEST_F(DerivedPlots, RandlesSevcikFromFiveSimulatedSweeps)
     ASSERT_EQ(Errors(), "");
     EXPECT_EQ(doc_.m_displayedParams.m_strTitleY, "Peak Potential");
     EXPECT_LT(std::fabs(Line().slope), 0.001) << "V per decade";
+}
+
+// A file among those chosen that does not read, and one gone since it was chosen: each is
+// named once with its path, and the plot is drawn from the others. The overlay selection,
+// which every paint reads, is not this plot's: it stays as it was.
+TEST_F(DerivedPlots, PeakParameterPlotNamesTheFilesItCannotReadAndPlotsTheOthers)
+{
+    std::vector<std::string> files;
+    for (float rpm : {400.0f, 900.0f, 1600.0f}) {
+        Sweep s = Wave(float(2e-6 * std::sqrt(rpm / 60.0 * 2 * 3.14159265)), 0.0f);
+        s.rpm = rpm;
+        files.push_back(Save("rde" + std::to_string(int(rpm)) + ".bin", s));
+    }
+    const std::string broken = (dir_ / "broken.bin").string();
+    std::ofstream(broken, std::ios::binary) << "not a data file at all, but long enough to be read as one";
+    const std::string gone = (dir_ / "gone.bin").string();
+    files.insert(files.begin() + 1, broken);
+    files.insert(files.begin() + 3, gone);
+    const std::string overlay = files.back();
+    doc_.SetPlotSelection({overlay});
+
+    PeakPlot(files, 3, -0.2f, 0.2f);
+    ASSERT_EQ(host_.MessageBoxes().size(), 2u) << Errors();
+    const std::string& first = host_.MessageBoxes()[0].request.text;
+    EXPECT_EQ(first.substr(first.size() - broken.size() - 1), "\n" + broken);
+    EXPECT_EQ(host_.MessageBoxes()[1].request.text, "Can not open file for read.\n" + gone);
+    ASSERT_EQ(doc_.m_bPeakParamPlot, 1);
+    EXPECT_EQ(doc_.m_displayedParams.m_nPointCount, 3);
+    EXPECT_EQ(doc_.m_selFiles, std::vector<std::string>{overlay});
 }
 
 TEST_F(DerivedPlots, LevichLineThroughZeroWithoutStillOrStepFiles)

@@ -237,7 +237,7 @@ TEST_F(LookCommands, CvAfterMonochromeIsDrawnWithBlackPens)
     ASSERT_TRUE(view.m_lastPaint.drewPlot);
     int black = 0;
     for (const GfxRecord& r : surface.Recorder().Records()) {
-        if (r.kind == GfxRecord::Kind::Pixel) EXPECT_NE(r.color, old.g_clrGrid);
+        if (r.kind == GfxRecord::Kind::Pixel) { EXPECT_NE(r.color, old.g_clrGrid); }
         if (r.kind != GfxRecord::Kind::Polyline) continue;
         EXPECT_NE(r.state.pen.color, old.g_clrCurve[0]);
         EXPECT_NE(r.state.pen.color, old.g_clrGrid);

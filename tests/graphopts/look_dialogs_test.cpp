@@ -133,8 +133,9 @@ TEST_F(LookDialogs, TemplatesMatchTheTestsOwnTableOfIdsLimitsAndLists)
         EXPECT_EQ(d.Template().Find(57670)->caption, "&Help");
         for (const auto& c : d.Template().controls)
             if (c.kind != platform::ControlKind::Static && c.kind != platform::ControlKind::PushButton &&
-                c.kind != platform::ControlKind::GroupBox)
+                c.kind != platform::ControlKind::GroupBox) {
                 EXPECT_EQ(c.kind, platform::ControlKind::DropList) << c.id;
+            }
         std::fill(std::begin(d.m_nSize), std::end(d.m_nSize), 1);
         std::fill(std::begin(d.m_nInterval), std::end(d.m_nInterval), 1);
         host_.QueueDialog(DialogScript(142)
@@ -159,7 +160,7 @@ TEST_F(LookDialogs, TemplatesMatchTheTestsOwnTableOfIdsLimitsAndLists)
             for (int i = 0; i < 5; ++i) {
                 ASSERT_TRUE(d.HasControl(row[i])) << row[i];
                 // The face, style and size boxes are shown, not edited.
-                if (i < 3) EXPECT_FALSE(d.Template().Find(row[i])->enabled) << row[i];
+                if (i < 3) { EXPECT_FALSE(d.Template().Find(row[i])->enabled) << row[i]; }
             }
         EXPECT_TRUE(d.Template().Find(377)->style & platform::kStyleSort);
         for (int id : {1, 2, 57670, 207, 1193}) EXPECT_TRUE(d.HasControl(id)) << id;

@@ -218,7 +218,7 @@ TEST(CubeAxesActor, TickSpacingAndLabelsFollowTheRange)
             EXPECT_NEAR(a->Axis(0, i)->GetDeltaMinor(), c.minor, 1e-12);
             EXPECT_NEAR(a->Axis(0, i)->GetMajorStart(0), c.start, 1e-12);
         }
-        if (!c.labels.empty()) EXPECT_EQ(a->Axis(0, 2)->Labels(), c.labels);
+        if (!c.labels.empty()) { EXPECT_EQ(a->Axis(0, 2)->Labels(), c.labels); }
         a->Delete();
     }
 }

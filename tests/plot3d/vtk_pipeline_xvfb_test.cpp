@@ -238,7 +238,7 @@ TEST_F(ZplotPipeline, TheTitleIsTheWholeHeaderInTheSerifFaceAndThePanelInTheSans
     ExpectRegularFaceOfFamily(info->GetFontFile(), "Arial");
     EXPECT_EQ(info->GetJustification(), VTK_TEXT_LEFT);
     // A serif title over a sans-serif panel: two faces.
-    if (title->GetFontFile() && info->GetFontFile()) EXPECT_STRNE(title->GetFontFile(), info->GetFontFile());
+    if (title->GetFontFile() && info->GetFontFile()) { EXPECT_STRNE(title->GetFontFile(), info->GetFontFile()); }
     double* at = pipeline_->m_pInfoActor->GetPosition();
     EXPECT_DOUBLE_EQ(at[0], 0.8);
     EXPECT_DOUBLE_EQ(at[1], 0.9);

@@ -365,7 +365,7 @@ TEST_F(RepetitiveRuns, TheCountdownEndsByItselfWhenItsTimeIsUp)
     EXPECT_EQ(loops_, 2);
     ASSERT_FALSE(host_.Dialogs().empty());
     for (const auto& d : host_.Dialogs())
-        if (d.templateId == pids::kCountdownTemplate) EXPECT_EQ(d.result, platform::IDOK);
+        if (d.templateId == pids::kCountdownTemplate) { EXPECT_EQ(d.result, platform::IDOK); }
 }
 
 TEST_F(RepetitiveRuns, TheTriggerPromptClosesOnTheInstrumentsTriggerByte)

@@ -687,7 +687,7 @@ TEST_F(CvPlanTest, ScanRateBandsPickTheRegimeAndTheFastRate)
         SetUp();
         e.m_fScanRate = c.rate;
         EXPECT_EQ(e.PlanCvSweep().mode, c.mode);
-        if (c.used > 0.0f) EXPECT_FLOAT_EQ(e.m_fScanRate, c.used);
+        if (c.used > 0.0f) { EXPECT_FLOAT_EQ(e.m_fScanRate, c.used); }
     }
 }
 

@@ -347,7 +347,7 @@ TEST_F(PulseAmpLoopTest, StackedRowsShowTheCurrentAtThreeScalesWhileTheAxisGrows
             EXPECT_NEAR(e().m_fPaneYMax[r], scale, 1e-9) << r;
             EXPECT_NEAR(e().m_fPaneYMin[r], -scale, 1e-9) << r;
             // DDPA's right column shows channel 1 too.
-            if (ddpa) EXPECT_NEAR(e().m_fPaneYMax[3 + r], scale, 1e-9) << r;
+            if (ddpa) { EXPECT_NEAR(e().m_fPaneYMax[3 + r], scale, 1e-9) << r; }
         }
         EXPECT_NEAR(e().YBuffer()[449], -0.1 / kOhm, kStep);
         EXPECT_EQ(e().m_szStatus.rfind(ddpa ? "t = +45.00s  i1 = +" : "t = +45.00s  i = +", 0), 0u) << e().m_szStatus;

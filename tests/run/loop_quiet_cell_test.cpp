@@ -757,7 +757,7 @@ TEST_F(QuietCellTest, SilenceHangUpAndGarbageEndTheLoopsWithTheirPoints)
             EXPECT_LT(clock_.Now() - t0, 200000u);
             EXPECT_GE(e.m_nPointCount, 12);
             for (int k = 0; k < e.m_nPointCount; ++k) ASSERT_TRUE(std::isfinite(e.YBuffer()[k])) << k;
-            if (fault < 2) EXPECT_EQ(e.m_bLinkLost, 1);
+            if (fault < 2) { EXPECT_EQ(e.m_bLinkLost, 1); }
             ClearRunControlFlags();
         }
     }

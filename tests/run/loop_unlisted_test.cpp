@@ -591,7 +591,7 @@ TEST_F(UnlistedRunsTest, SilenceHangUpAndGarbageEndTheLoopsWithTheirPoints)
             EXPECT_GE(e.m_nPointCount, atLeast);
             for (int k = 0; k < e.m_nPointCount + e.m_nSegmentCount; ++k)
                 ASSERT_TRUE(std::isfinite(e.YBuffer()[k])) << k;
-            if (fault < 2) EXPECT_EQ(e.m_bLinkLost, 1);
+            if (fault < 2) { EXPECT_EQ(e.m_bLinkLost, 1); }
             ClearRunControlFlags();
         }
     }

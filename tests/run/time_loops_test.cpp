@@ -375,7 +375,9 @@ TEST_F(TimeLoopsTest, TwoChannelChronoamperometryKeepsTheAuxiliarySignalInVolts)
 
 TEST_F(TimeLoopsTest, StopInAFastChronoamperometryIsServedByTheReader)
 {
-    Begin(emulator::EmulatorOptions{.timeScale = 0.05});
+    emulator::EmulatorOptions fast;
+    fast.timeScale = 0.05;
+    Begin(fast);
     e_.m_nTechnique = TECH_CA;
     HoldAt(0.0f, 3);
     e_.m_nMaxPoints = 10000;

@@ -15,7 +15,7 @@ TEST(SeriesDialogWalk, CatalogueNamesEveryClassOnceWithItsTemplateAndButtons)
     std::set<std::string> names;
     for (size_t i = 0; i < all.size(); ++i) {
         auto d = all[i].make();
-        if (i > 0) EXPECT_LE(all[i - 1].templateId, all[i].templateId);
+        if (i > 0) { EXPECT_LE(all[i - 1].templateId, all[i].templateId); }
         EXPECT_TRUE(names.insert(all[i].className).second) << all[i].className;
         EXPECT_EQ(FindSeriesDialog(all[i].className), &all[i]);
         EXPECT_EQ(d->TemplateId(), all[i].templateId) << all[i].className;

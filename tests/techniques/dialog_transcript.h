@@ -129,7 +129,7 @@ inline void ExpectDialogMatches(const TechniqueDialogEntry* e, int templateId, c
     EXPECT_EQ(d->TemplateId(), templateId);
     EXPECT_EQ(d->Template().caption, caption);
     EXPECT_EQ(Describe(*d), exchange);
-    if (fields) EXPECT_EQ(SortedFields(*d), *fields);
+    if (fields) { EXPECT_EQ(SortedFields(*d), *fields); }
 }
 
 // Every class of a family's second transcription (className, templateId, caption) against

@@ -43,8 +43,8 @@ inline void WalkDefaults(const std::vector<TechniqueDialogEntry>& catalogue, con
         for (const platform::Binding& b : d->GetBindings().List()) {
             if (Skipped(skip, e.className, b.controlId)) continue;
             const bool none = b.kind == platform::BindKind::ComboIndex || b.kind == platform::BindKind::Radio;
-            if (b.getNumber) EXPECT_EQ(b.getNumber(), 0.0) << e.className << " " << b.controlId;
-            if (b.getInt) EXPECT_EQ(b.getInt(), none ? -1 : 0) << e.className << " " << b.controlId;
+            if (b.getNumber) { EXPECT_EQ(b.getNumber(), 0.0) << e.className << " " << b.controlId; }
+            if (b.getInt) { EXPECT_EQ(b.getInt(), none ? -1 : 0) << e.className << " " << b.controlId; }
         }
     }
 }
@@ -91,11 +91,13 @@ inline void WalkOutOfRangeMembers(const std::vector<TechniqueDialogEntry>& catal
                         if (b.HasRange()) dd.SetItemText(b.controlId, MinText(b));
                         continue;
                     }
-                    if (b.kind == platform::BindKind::ComboIndex)
+                    if (b.kind == platform::BindKind::ComboIndex) {
                         EXPECT_EQ(dd.Item(b.controlId).GetCurSel(), -1) << e.className << " " << b.controlId;
-                    if (b.kind == platform::BindKind::Check)
+                    }
+                    if (b.kind == platform::BindKind::Check) {
                         EXPECT_EQ(dd.Item(b.controlId).GetCheck(), expectedCheck(b.controlId))
                             << e.className << " " << b.controlId << " given " << checkValue;
+                    }
                     if (b.HasRange()) dd.SetItemText(b.controlId, MinText(b));
                 }
             });
@@ -104,10 +106,12 @@ inline void WalkOutOfRangeMembers(const std::vector<TechniqueDialogEntry>& catal
             ASSERT_EQ(d->DoModal(), platform::IDOK) << e.className << ": " << host.LastMessageText();
             for (const platform::Binding& b : table) {
                 if (Skipped(skip, e.className, b.controlId)) continue;
-                if (b.kind == platform::BindKind::ComboIndex)
+                if (b.kind == platform::BindKind::ComboIndex) {
                     EXPECT_EQ(b.getInt(), -1) << e.className << " " << b.controlId;
-                if (b.kind == platform::BindKind::Check)
+                }
+                if (b.kind == platform::BindKind::Check) {
                     EXPECT_EQ(b.getInt(), expectedCheck(b.controlId)) << e.className << " " << b.controlId;
+                }
             }
         }
     }
@@ -214,8 +218,9 @@ inline void WalkListsAgainstCatalogue(const std::vector<TechniqueDialogEntry>& c
                         });
                     });
                 // Only a selector value that no case takes may load nothing.
-                if (choice.selector.empty() || !choice.list.empty())
+                if (choice.selector.empty() || !choice.list.empty()) {
                     EXPECT_FALSE(expected.empty()) << e.className << " " << f.id << " names no list: " << choice.list;
+                }
                 host.QueueDialog(platform::DialogScript(e.templateId)
                                      .Do([&](platform::Dialog& dd) {
                                          platform::Control c = dd.Item(f.id);

@@ -295,7 +295,7 @@ TEST(TechniqueDialogFamilies, OpenCircuitAndPulseBoxesEnableTheirFieldsWhileClea
                              .Ok());
         ASSERT_EQ(d->DoModal(), platform::IDOK) << c.className << " " << host.LastMessageText();
         for (const platform::Binding& b : d->GetBindings().List())
-            if (b.controlId == c.box) EXPECT_EQ(b.getInt(), 0) << c.className << " " << c.box;
+            if (b.controlId == c.box) { EXPECT_EQ(b.getInt(), 0) << c.className << " " << c.box; }
     }
 
     // A disabled field is still validated.

@@ -37,8 +37,9 @@ void CheckPicture(platform::Dialog& dialog, const std::string& name)
         if (IsButtonRow(c) && c.visible) buttonTop = std::min(buttonTop, c.y);
     for (const ShownControl& a : pic.controls) {
         // Push buttons on the OK row (the chooser's "Tech Help") belong to it.
-        if (a.visible && !IsButtonRow(a) && !(a.kind == ControlKind::PushButton && a.y >= buttonTop))
+        if (a.visible && !IsButtonRow(a) && !(a.kind == ControlKind::PushButton && a.y >= buttonTop)) {
             EXPECT_LE(a.y + a.height, buttonTop) << test::ControlName(a);
+        }
     }
 }
 

@@ -42,7 +42,7 @@ TEST(TechniqueDialogLayout, ControlsStayApartInsideTheDialogAndAboveTheButtons)
         for (size_t i = 0; i < t.controls.size(); ++i) {
             const ControlTemplate& a = t.controls[i];
             EXPECT_TRUE(Inside(a.rect, dialog)) << a.id << " '" << a.caption << "'";
-            if (!IsButton(a)) EXPECT_LE(a.rect.y + a.rect.height, buttonTop) << a.id << " '" << a.caption << "'";
+            if (!IsButton(a)) { EXPECT_LE(a.rect.y + a.rect.height, buttonTop) << a.id << " '" << a.caption << "'"; }
             for (size_t j = i + 1; j < t.controls.size(); ++j) {
                 const ControlTemplate& b = t.controls[j];
                 if (!Overlap(a.rect, b.rect)) continue;

@@ -117,7 +117,7 @@ TEST(TechniqueDialogs, CatalogueListsEveryClassOnceInTemplateOrderWithItsControl
     ASSERT_EQ(all.size(), 54u); // 53 technique dialogs and the manual sensitivity dialog
     for (size_t i = 0; i < all.size(); ++i) {
         auto d = all[i].make();
-        if (i > 0) EXPECT_LT(all[i - 1].templateId, all[i].templateId);
+        if (i > 0) { EXPECT_LT(all[i - 1].templateId, all[i].templateId); }
         EXPECT_EQ(d->TemplateId(), all[i].templateId) << all[i].className;
         d->ResetControls();
         EXPECT_TRUE(platform::UnboundControlIds(*d, d->GetBindings()).empty()) << all[i].className;

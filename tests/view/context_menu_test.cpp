@@ -116,7 +116,7 @@ TEST_F(ContextMenuTest, StateChoosesTheItemsAndTheHelpTopic)
         doc_.m_bRunning = running, doc_.m_bPlotReady = ready, doc_.m_displayedParams.m_nPointCount = count;
         Send(MouseMessage::RButtonUp, c.lx, c.ly);
         EXPECT_EQ(Shown(), c.items) << c.name;
-        if (c.helpId >= 0) EXPECT_EQ(view_.m_nMenuHelpId, c.helpId) << c.name;
+        if (c.helpId >= 0) { EXPECT_EQ(view_.m_nMenuHelpId, c.helpId) << c.name; }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -30,6 +31,22 @@ QString ActionText(const MenuItem& m)
     QString text = Q(m.text);
     if (!m.accelerator.empty() && !text.contains('\t')) text += '\t' + Q(m.accelerator);
     return text;
+}
+
+// A window's title on its sub-window and on its tab. The tab bar reads an '&' as the mark of
+// a shortcut letter, so the tab gets the title with each '&' doubled: a file named "R&D.bin"
+// shows as it is. The area sets the tab from the title whenever the title changes, so the
+// tab's text is put right after it.
+void SetSubWindowTitle(QMdiArea* area, QMdiSubWindow* sub, const std::string& title)
+{
+    sub->setWindowTitle(Q(title));
+    QTabBar* tabs = area->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!tabs) return;
+    const int index = int(area->subWindowList(QMdiArea::CreationOrder).indexOf(sub));
+    if (index < 0 || index >= tabs->count()) return;
+    QString shown = sub->windowTitle();
+    shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+    tabs->setTabText(index, shown);
 }
 
 } // namespace
@@ -288,12 +305,12 @@ void QtUiMainWindow::SyncChildren()
             QMdiSubWindow* sub = mdi_->addSubWindow(content);
             sub->setAttribute(Qt::WA_DeleteOnClose, false);
             sub->installEventFilter(this);
-            sub->setWindowTitle(Q(child->Title()));
+            SetSubWindowTitle(mdi_, sub, child->Title());
             if (child->Maximized()) sub->showMaximized();
             else sub->show();
             subWindows_[child] = sub;
         } else if (it->second) {
-            it->second->setWindowTitle(Q(child->Title()));
+            SetSubWindowTitle(mdi_, it->second, child->Title());
             if (child->Maximized() && !it->second->isMaximized()) it->second->showMaximized();
         }
     }

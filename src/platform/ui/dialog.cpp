@@ -550,6 +550,7 @@ void Dialog::ResetControls()
             break;
         case ControlKind::ListView: // its template items are the column titles
         case ControlKind::Edit:
+        case ControlKind::HScrollBar: // a range and a position, no text
         case ControlKind::Tree: break;
         }
         if (t.kind == ControlKind::Tree) s.selection = 0;

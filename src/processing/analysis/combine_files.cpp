@@ -47,6 +47,7 @@ CombineOutcome CombineNumberedFiles(const std::string& base, int count, bool one
         rec->m_hdr[4] = DATA_FILE_ID;
         const std::string path = NumberedFileName(base, k);
         rec->m_strPath = path;
+        rec->m_bNameFileInErrors = true; // a numbered file that does not read is named
         if (!rec->OpenForRead(path)) continue;
         if (!rec->TransferFile()) {
             out.status = CombineOutcome::Status::LoadFailed;

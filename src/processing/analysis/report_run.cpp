@@ -37,9 +37,9 @@ std::unique_ptr<CDataFileRec> LoadReportDataFile(const std::string& path)
     auto rec = std::make_unique<CDataFileRec>();
     rec->m_bLoading = 1;
     rec->m_hdr[4] = DATA_FILE_ID;
-    rec->m_strPath = path;
-    if (!rec->OpenForRead(path)) return nullptr;
-    if (!rec->TransferFile()) return nullptr;
+    // One file of several chosen: one that is gone or does not read is named, and the
+    // report goes on with the others.
+    if (!rec->ReadNamedFile(path)) return nullptr;
     return rec;
 }
 

@@ -31,17 +31,20 @@ struct ReadFile {
 enum class ReadResult { Ok, CannotOpen, Failed };
 
 // Opens and reads a ".bin" file; CannotOpen says nothing (the caller does), Failed has been
-// reported by the reader. A file without points counts as failed.
-ReadResult ReadBinFile(const std::string& path, int32_t model, ReadFile& out)
+// reported by the reader. A file without points counts as failed. `oneOfSeveral`: a file of
+// several chosen, whose messages name it (also when it cannot be opened).
+ReadResult ReadBinFile(const std::string& path, int32_t model, ReadFile& out, bool oneOfSeveral = false)
 {
     out.rec = std::make_unique<CDataFileRec>();
     CDataFileRec& rec = *out.rec;
     rec.m_bLoading = 1;
     rec.m_hdr[1] = model;
     rec.m_hdr[4] = DATA_FILE_ID;
-    rec.m_strPath = path;
-    if (!rec.OpenForRead(path)) return ReadResult::CannotOpen;
-    {
+    if (oneOfSeveral) {
+        if (!rec.ReadNamedFile(path) || rec.ReadFailed()) return ReadResult::Failed;
+    } else {
+        rec.m_strPath = path;
+        if (!rec.OpenForRead(path)) return ReadResult::CannotOpen;
         platform::WaitCursor wait;
         if (!rec.TransferFile() || rec.ReadFailed()) return ReadResult::Failed;
     }
@@ -372,13 +375,9 @@ void CLbDoc::OnSignalAveraging()
     int sets = 1;
     for (const std::string& path : files) {
         ReadFile file;
-        const ReadResult read = ReadBinFile(path, m_nModel, file);
-        if (read == ReadResult::CannotOpen) {
-            abandon();
-            CannotOpenForRead();
-            return;
-        }
-        if (read == ReadResult::Failed) continue; // the reader has said why
+        // A file gone or unreadable since it was chosen is named once and left out of the
+        // average, as a file of another kind is; the others are averaged.
+        if (ReadBinFile(path, m_nModel, file, true) != ReadResult::Ok) continue;
         const auto skip = [&](uint32_t code) {
             const std::string keep = m_strFilePath;
             m_strFilePath = path;

@@ -346,7 +346,10 @@ void CImpSim::RunPendingCommand(DeviceContext& dc)
             PushUndo();
             ClearCircuit();
             // Nothing of the old circuit stays selected, dragged or armed.
-            m_editor = ImpEditorState{m_editor.rankMode, m_editor.direction};
+            ImpEditorState cleared;
+            cleared.rankMode = m_editor.rankMode;
+            cleared.direction = m_editor.direction;
+            m_editor = cleared;
             m_nPendingCommand = 0;
             m_bStatusLine = 0;
         }

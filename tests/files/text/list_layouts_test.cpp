@@ -636,7 +636,7 @@ TEST(ListBattery, CompareWithPrevious)
         battery.SetUp();
         for (int i = 0; i < 30; ++i) battery.Row(i);
         ASSERT_EQ(battery.Turns().size(), c > 10 ? 2u : 1u) << c;
-        if (c > 10) EXPECT_EQ(battery.Turns()[0].time, 20.0f);
+        if (c > 10) { EXPECT_EQ(battery.Turns()[0].time, 20.0f); }
     }
 }
 

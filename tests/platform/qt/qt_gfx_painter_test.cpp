@@ -173,7 +173,7 @@ TEST(QtGfxPainter, PrinterDcFromNativePrinter)
         printer.setOutputFileName(QString::fromStdString(path.string()));
         printer.setResolution(600);
         QPainter hostPainter;
-        if (hostPainting) ASSERT_TRUE(hostPainter.begin(&printer));
+        if (hostPainting) { ASSERT_TRUE(hostPainter.begin(&printer)); }
         {
             auto dc = CreatePrinterDC(&printer);
             ASSERT_NE(dc, nullptr) << hostPainting;

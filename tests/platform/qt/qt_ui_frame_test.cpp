@@ -178,6 +178,16 @@ TEST_F(QtFrameTest, ChildrenSizesCloseRulesAndKeys)
     a.Invalidate();
     a.SetTitle("data1 (2)");
     EXPECT_EQ(win->MdiArea()->subWindowList()[0]->windowTitle(), "data1 (2)");
+    // An '&' in a file name is shown as it is on the tab, not as the mark of a shortcut
+    // letter: the tab bar takes "&&" for one '&'. A second window's tab is its own.
+    ChildFrame& c = sample.frame.CreateChild("R&D Probe.bin");
+    a.SetTitle("b&w & more.bin");
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), "b&&w && more.bin");
+    EXPECT_EQ(tabs->tabText(1), "R&&D Probe.bin");
+    EXPECT_EQ(win->MdiArea()->subWindowList()[0]->windowTitle(), "b&w & more.bin");
+    sample.frame.DestroyChild(&c);
+    QApplication::processEvents();
     sample.frame.DestroyChild(&a);
     QApplication::processEvents();
     EXPECT_TRUE(win->MdiArea()->subWindowList().isEmpty());

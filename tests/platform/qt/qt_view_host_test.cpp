@@ -214,7 +214,7 @@ TEST(QtViewHost, MouseEventsBecomeMouseMessages)
     QWheelEvent wheel(QPointF(5, 6), QPointF(host.mapToGlobal(QPoint(5, 6))), QPoint(), QPoint(0, -120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&host, &wheel);
-    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0));
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), host.mapToGlobal(QPoint(0, 0)));
     QCoreApplication::sendEvent(&host, &key);
 
     const QPoint screen = host.mapToGlobal(QPoint(30, 40));

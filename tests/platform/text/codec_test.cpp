@@ -79,7 +79,7 @@ TEST(Utf8ToUpper, CapitalisesAsciiAndLatin1LettersOnly)
         {"ovl-alpha", "OVL-ALPHA"},
         {"\u00e0\u00fe\u00f7\u00ff\u00df", "\u00c0\u00de\u00f7\u00ff\u00df"}, // no capital of ÷, ÿ, ß here
         {"\u03c9\u0444", "\u03c9\u0444"},                                        // Greek and Cyrillic stay
-        {"a\xFFb\xC3", "A\xFFB\xC3"},                                            // stray bytes stay
+        {"a\xFF" "b\xC3", "A\xFF" "B\xC3"},                                      // stray bytes stay
         {"", ""},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(Utf8ToUpper(in), out) << in;

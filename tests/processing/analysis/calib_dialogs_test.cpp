@@ -358,7 +358,7 @@ TEST_F(CalibDialogs, FieldsAndLimitsMatchTheLayout)
                 found = true;
                 EXPECT_EQ(b.kind, e.kind) << e.id;
                 EXPECT_FALSE(b.min.has_value()) << e.id;
-                if (e.kind == platform::BindKind::Text) EXPECT_EQ(b.maxChars, e.maxChars) << e.id;
+                if (e.kind == platform::BindKind::Text) { EXPECT_EQ(b.maxChars, e.maxChars) << e.id; }
             }
         EXPECT_TRUE(found) << e.id;
     }

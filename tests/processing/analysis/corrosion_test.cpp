@@ -206,7 +206,7 @@ TEST_F(Corrosion, FieldRangesMatchTheFieldList)
     // The result fields take whatever the calculation shows.
     for (int id : {1187, 1188, 1189, 1190, 1390, 1391, 1429, 1430, 1431})
         for (const platform::Binding& b : dlg.GetBindings().List())
-            if (b.controlId == id) EXPECT_FALSE(b.HasRange()) << id;
+            if (b.controlId == id) { EXPECT_FALSE(b.HasRange()) << id; }
     // Users read the corrected label.
     bool label = false;
     for (const auto& c : dlg.Template().controls) label = label || c.caption == "Formula Weight:";

@@ -180,6 +180,35 @@ TEST_F(DataEdit, AveragingDividesByTheSetsThatMatched)
     EXPECT_EQ(host_.FileDialogs().at(0).request.title, "Signal Averaging");
 }
 
+// Among the chosen files, one that does not read and one gone since it was chosen: each is
+// named once, with its path, and left out; the others are averaged. The files are the
+// command's own: the plot selection that the overlay drawing reads stays as it was.
+TEST_F(DataEdit, AveragingNamesAFileItCannotReadAndAveragesTheOthers)
+{
+    auto flat = [](float v) {
+        return [v](ProcFixture& f) { f.Fill(TECH_IT, 50, 1, 0.0f, 0.01f, [v](int, int) { return v; }); };
+    };
+    const std::string a = WriteFile("a.bin", flat(2.0f));
+    const std::string broken = (dir_ / "broken.bin").string();
+    std::ofstream(broken, std::ios::binary) << "not a data file at all, but long enough to be read as one";
+    const std::string gone = (dir_ / "gone.bin").string();
+    const std::string b = WriteFile("b.bin", flat(6.0f));
+    Fill(TECH_IT, 50, 1, 0.0f, 0.01f, [](int, int) { return 1.0f; });
+    const std::string overlay = WriteFile("overlay.bin", flat(9.0f));
+    doc_->SetPlotSelection({overlay});
+    host_.AnswerOpenFile({a, broken, gone, b});
+    doc_->OnSignalAveraging();
+    // (1 + 2 + 6) / 3: the two files that did not read count in neither sum nor divisor.
+    EXPECT_FLOAT_EQ(doc_->m_pYRaw[10], 3.0f);
+    EXPECT_EQ(doc_->m_strTitleText, "Averaging Unsaved");
+    std::vector<std::string> texts;
+    for (const auto& box : host_.MessageBoxes()) texts.push_back(box.request.text);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].substr(texts[0].size() - broken.size() - 1), "\n" + broken);
+    EXPECT_EQ(texts[1], "Can not open file for read.\n" + gone);
+    EXPECT_EQ(doc_->m_selFiles, std::vector<std::string>{overlay});
+}
+
 // A file whose x lie elsewhere stops the averaging: the display shows the present data
 // again, not the sums so far.
 TEST_F(DataEdit, AveragingThatStopsLeavesThePresentDataOnDisplay)

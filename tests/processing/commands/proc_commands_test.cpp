@@ -201,7 +201,7 @@ TEST_F(ProcCommands, ASpectrumWithoutOverrideIsShownForOnePaint)
         }
         surface.Paint();
         EXPECT_TRUE(view.m_lastPaint.drewPlot);
-        if (!override) EXPECT_EQ(view.m_lastPaint.curvePoints, 200);
+        if (!override) { EXPECT_EQ(view.m_lastPaint.curvePoints, 200); }
         view.Attach(nullptr);
     }
 }

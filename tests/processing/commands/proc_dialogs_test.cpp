@@ -48,7 +48,7 @@ TEST(ProcDialogs, NumericFieldsHaveTheirRanges)
     // The operand of Math Operation takes any number.
     CMathOp math;
     for (const platform::Binding& b : math.GetBindings().List())
-        if (b.controlId == kIdMathOperand) EXPECT_FALSE(b.HasRange());
+        if (b.controlId == kIdMathOperand) { EXPECT_FALSE(b.HasRange()); }
 }
 
 TEST(ProcDialogs, ListsHoldTheirEntries)

@@ -222,7 +222,7 @@ TEST_F(DcOffsetTest, DeadBandLimitAndOverflowEdges)
         EXPECT_EQ(e_.m_bDcOverflow, c.overflow);
         EXPECT_EQ(CodesSince(before), c.codes);
         if (c.overflow) EXPECT_NEAR(BiasVolts(), 0.0, 1e-3);
-        else if (c.codes.size() > 1) EXPECT_NEAR(BiasVolts(), c.after, 1e-3);
+        else if (c.codes.size() > 1) { EXPECT_NEAR(BiasVolts(), c.after, 1e-3); }
     }
 }
 

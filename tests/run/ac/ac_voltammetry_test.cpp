@@ -572,7 +572,7 @@ TEST_F(AcvRunTest, SilenceHangUpAndGarbageEndEachLoopWithItsPoints)
             EXPECT_GE(e->m_nPointCount, 12);
             const int stored = loop == 0 ? 3 * e->m_nPointCount : e->m_nPointCount;
             for (int k = 0; k < stored; ++k) ASSERT_TRUE(std::isfinite(e->YBuffer()[k])) << k;
-            if (fault < 2) EXPECT_EQ(e->m_bLinkLost, 1);
+            if (fault < 2) { EXPECT_EQ(e->m_bLinkLost, 1); }
             ClearRunControlFlags();
             boxes_.boxes.clear();
         }

@@ -199,7 +199,7 @@ TEST_F(ApproachCurveTest, StopMidApproachSendsTwoEscAndKeepsThePoints)
     CRunEngine* engine = e.get();
     bool asked = false;
     platform::SetEventPump([engine, &asked] {
-        if (!asked && engine->m_nPointCount >= 5) asked = g_bStopRequest = 1;
+        if (!asked && engine->m_nPointCount >= 5) asked = (g_bStopRequest = 1) != 0;
     });
     e->RunProbeApproachCurve(nullptr);
     EXPECT_TRUE(boxes_.boxes.empty());

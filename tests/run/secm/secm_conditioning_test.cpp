@@ -239,7 +239,7 @@ TEST_F(ConditioningTest, StopAndSilenceEndTheRunThroughItsTeardown)
                 EXPECT_TRUE(done);
                 EXPECT_EQ(g_bStopRequest, 0);
                 EXPECT_LT(Stage().conditioningLog.size(), 12u);
-                if (!silent) EXPECT_FALSE(OnInstrument(1, [](emulator::Instrument& i) { return i.State().cellOn; }));
+                if (!silent) { EXPECT_FALSE(OnInstrument(1, [](emulator::Instrument& i) { return i.State().cellOn; })); }
                 // The silent instrument is named once (by the reading or by a positioner wait,
                 // whichever met the silence); Stop shows nothing.
                 if (silent) {

@@ -207,8 +207,8 @@ TEST_F(SecmImagesTest, CellsOfEveryScanDirectionLieInsideTheFrame)
                 const int cx = (w.left + w.right) / 2, cy = (w.top + w.bottom) / 2;
                 EXPECT_TRUE(w.left >= L && w.left <= R && cx >= L && cx <= R) << c << "," << r << " x " << w.left;
                 EXPECT_TRUE(w.top >= B && w.top <= T && cy >= B && cy <= T) << c << "," << r << " y " << w.top;
-                if (c == 0) EXPECT_EQ(w.left, k.xd > 0 ? L : R);
-                if (r == 0) EXPECT_EQ(w.top, k.yd > 0 ? T : B);
+                if (c == 0) { EXPECT_EQ(w.left, k.xd > 0 ? L : R); }
+                if (r == 0) { EXPECT_EQ(w.top, k.yd > 0 ? T : B); }
             }
     }
 }

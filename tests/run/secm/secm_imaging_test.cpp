@@ -260,7 +260,7 @@ TEST_F(SecmImagingTest, StopMidLineSendsEscTurnsTheCellOffAndReturnsToTheOrigin)
     CRunEngine* engine = e.get();
     bool asked = false;
     platform::SetEventPump([engine, &asked] {
-        if (!asked && engine->ImageBuffer(1)[2] != 0) asked = g_bStopRequest = 1;
+        if (!asked && engine->ImageBuffer(1)[2] != 0) asked = (g_bStopRequest = 1) != 0;
     });
     e->RunSecmImaging(nullptr);
     const auto frames = Frames();

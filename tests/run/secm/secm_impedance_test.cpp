@@ -175,7 +175,7 @@ TEST(ProbeImpedanceData, SearchTables)
             EXPECT_EQ(v.probe.signal, c.signal);
         }
         EXPECT_EQ(v.after.set, c.after);
-        if (c.after) EXPECT_EQ(v.after.shift, c.afterShift);
+        if (c.after) { EXPECT_EQ(v.after.shift, c.afterShift); }
         EXPECT_EQ(v.cap, c.cap);
         EXPECT_EQ(v.floor, c.floor);
     }

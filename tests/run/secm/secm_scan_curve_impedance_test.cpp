@@ -217,7 +217,7 @@ TEST_F(ScanCurveImpedanceTest, StopDuringARecordEndsWithinOneSampleThroughTheTea
         if (engine->m_nPointCount < 1 || pressed) return;
         const uint64_t sent = Emu(1).Counts().sent;
         if (!firstAt) firstAt = sent;
-        if (sent - *firstAt >= 2000) pressed = g_bStopRequest = 1;
+        if (sent - *firstAt >= 2000) pressed = (g_bStopRequest = 1) != 0;
     });
     e->RunProbeScanCurveImpedance(nullptr);
     platform::SetEventPump({});

@@ -415,7 +415,7 @@ TEST(CpSwvFamily, SwitchingPriorityRadios)
                              .Ok());
         ASSERT_EQ(d->DoModal(), platform::IDOK) << c << ": " << host.LastMessageText();
         for (const DialogMember& m : d->Members())
-            if (m.name == "m_nSwitchPriority") EXPECT_EQ(*m.ints[0], -1) << c;
+            if (m.name == "m_nSwitchPriority") { EXPECT_EQ(*m.ints[0], -1) << c; }
     }
     // Set by the clicks alone: "&Potential" at the default 0, 1 after "Tim&e"; the caller's
     // value comes back when nothing is clicked. There "&Potential" does not start a group,

@@ -549,8 +549,8 @@ TEST(ItOcptFamily, FilterTypeEnablesTheCutoffForTheWindowedTypesOnly)
         EXPECT_EQ(seen, (std::vector<bool>{true, false, true})) << name;
         EXPECT_TRUE(host.MessageBoxes().empty()) << name << ": " << host.LastMessageText();
         for (const DialogMember& m : d->Members()) {
-            if (m.name == "m_nFilter1Type") EXPECT_EQ(*m.ints[0], 1) << name;
-            if (m.name == "m_nFilter2Type") EXPECT_EQ(*m.ints[0], 3) << name;
+            if (m.name == "m_nFilter1Type") { EXPECT_EQ(*m.ints[0], 1) << name; }
+            if (m.name == "m_nFilter2Type") { EXPECT_EQ(*m.ints[0], 3) << name; }
         }
     }
 }
@@ -600,7 +600,7 @@ TEST(ItOcptFamily, SensitivityListSelectorChoosesTheLists)
         host.QueueDialog(DialogScript(794)
                              .Do([&c](Dialog& dd) {
                                  ASSERT_EQ(dd.Item(321).GetCount(), c.count321) << c.selector;
-                                 if (c.count321) EXPECT_EQ(dd.Item(321).GetItemText(0), c.first321);
+                                 if (c.count321) { EXPECT_EQ(dd.Item(321).GetItemText(0), c.first321); }
                              })
                              .Cancel());
         one.DoModal();
@@ -752,20 +752,23 @@ TEST(ItOcptFamily, MultiElectrodeOutOfRangeMembers)
             host.QueueDialog(DialogScript(e->templateId)
                                  .Do([&](Dialog& dd) {
                                      for (const platform::Binding& b : table) {
-                                         if (b.kind == platform::BindKind::ComboIndex)
+                                         if (b.kind == platform::BindKind::ComboIndex) {
                                              EXPECT_EQ(dd.Item(b.controlId).GetCurSel(), -1) << name << b.controlId;
-                                         if (b.kind == platform::BindKind::Check && b.controlId != 531)
+                                         }
+                                         if (b.kind == platform::BindKind::Check && b.controlId != 531) {
                                              EXPECT_EQ(dd.Item(b.controlId).GetCheck(), checkValue == 5 ? 0 : 1)
                                                  << name << " " << b.controlId;
+                                         }
                                      }
                                      test::TypeMinimums(dd);
                                  })
                                  .Ok());
             ASSERT_EQ(d->DoModal(), platform::IDOK) << name << ": " << host.LastMessageText();
             for (const platform::Binding& b : table) {
-                if (b.kind == platform::BindKind::ComboIndex) EXPECT_EQ(b.getInt(), -1) << name << b.controlId;
-                if (b.kind == platform::BindKind::Check && b.controlId != 531)
+                if (b.kind == platform::BindKind::ComboIndex) { EXPECT_EQ(b.getInt(), -1) << name << b.controlId; }
+                if (b.kind == platform::BindKind::Check && b.controlId != 531) {
                     EXPECT_EQ(b.getInt(), checkValue == 5 ? 0 : 1) << name << " " << b.controlId;
+                }
             }
         }
     }
@@ -919,7 +922,7 @@ TEST(ItOcptFamily, ChannelDialogsOutOfRangeMembers)
                              .Do([&](Dialog& dd) {
                                  EXPECT_EQ(Checks(dd), (std::vector<int>{0, 1, 0, 0, 0, 0, 0, 0})) << name;
                                  EXPECT_EQ(dd.Item(1752).GetCheck(), 0) << name;
-                                 if (dd.HasControl(321)) EXPECT_EQ(dd.Item(321).GetCurSel(), -1) << name;
+                                 if (dd.HasControl(321)) { EXPECT_EQ(dd.Item(321).GetCurSel(), -1) << name; }
                              })
                              .Ok());
         ASSERT_EQ(d->DoModal(), platform::IDOK) << name << ": " << host.LastMessageText();

@@ -546,7 +546,7 @@ TEST(PulseAmperometryDialogs, OpenCircuitDisablesThePotentialOnlyWhereItShould)
                              .Do([&c](Dialog& dd) {
                                  EXPECT_EQ(dd.Item(c.box).GetCheck(), 1);
                                  EXPECT_EQ(dd.Item(c.edit).IsEnabled(), !c.disables);
-                                 if (c.other) EXPECT_TRUE(dd.Item(c.other).IsEnabled());
+                                 if (c.other) { EXPECT_TRUE(dd.Item(c.other).IsEnabled()); }
                              })
                              .Ok());
         ASSERT_EQ(d->DoModal(), platform::IDOK) << host.LastMessageText();
@@ -555,7 +555,7 @@ TEST(PulseAmperometryDialogs, OpenCircuitDisablesThePotentialOnlyWhereItShould)
         host.QueueDialog(DialogScript(e->templateId)
                              .Do([&c](Dialog& dd) {
                                  EXPECT_EQ(dd.Item(c.edit).IsEnabled(), !c.disables);
-                                 if (c.other) EXPECT_TRUE(dd.Item(c.other).IsEnabled());
+                                 if (c.other) { EXPECT_TRUE(dd.Item(c.other).IsEnabled()); }
                              })
                              .Click(c.box)
                              .Do([&c](Dialog& dd) { EXPECT_TRUE(dd.Item(c.edit).IsEnabled()); })
@@ -811,7 +811,7 @@ TEST(PulseAmperometryDialogs, CatalogueHoldsEveryPulseAndStepDialogOnce)
     for (const auto* catalogue : {&series, &TechniqueDialogCatalogue()})
         for (const TechniqueDialogEntry& e : *catalogue) {
             auto [it, fresh] = byId.emplace(e.templateId, e.className);
-            if (!fresh) EXPECT_EQ(it->second, e.className) << e.templateId;
+            if (!fresh) { EXPECT_EQ(it->second, e.className) << e.templateId; }
         }
     const TechniqueDialogEntry* manual = FindSeriesDialog("CImpSnsLxA");
     ASSERT_NE(manual, nullptr);

@@ -638,10 +638,10 @@ TEST(PulseVoltammetryDialogs, AllRowKeepsTypedFieldsInBothGenerations)
             EXPECT_EQ(*m["m_fInitE"].reals[0], 0.7f);
             const std::string what = a.what;
             for (size_t k = 0; k < 7; ++k) {
-                if (what == "517") EXPECT_EQ(*m["m_nElecSens"].ints[k], 4) << k;
-                if (what == "531") EXPECT_EQ(*m["m_bElecOn"].ints[k], 1) << k;
-                if (what == "1206") EXPECT_EQ(*m["m_bElecScan"].ints[k], 1) << k;
-                if (what == "^") EXPECT_EQ(*m["m_fElecE"].reals[k], 0.5f) << k;
+                if (what == "517") { EXPECT_EQ(*m["m_nElecSens"].ints[k], 4) << k; }
+                if (what == "531") { EXPECT_EQ(*m["m_bElecOn"].ints[k], 1) << k; }
+                if (what == "1206") { EXPECT_EQ(*m["m_bElecScan"].ints[k], 1) << k; }
+                if (what == "^") { EXPECT_EQ(*m["m_fElecE"].reals[k], 0.5f) << k; }
             }
         }
     }

@@ -267,7 +267,7 @@ TEST_F(CvFitDraw, CurvesAreClippedToTheFrameWithAFrozenRange)
     e_.m_dFitErr = 0.5;
     e_.DrawFitRangeLabels(dc_, 200001);
     for (const GfxRecord& r : backend_.Records())
-        if (r.kind != GfxRecord::Kind::Polyline || r.state.pen.color == kWindow) EXPECT_FALSE(r.state.clipped);
+        if (r.kind != GfxRecord::Kind::Polyline || r.state.pen.color == kWindow) { EXPECT_FALSE(r.state.clipped); }
 }
 
 // Every text of the display is Arial 10 pt: at 96 dpi 13 pixels, in this mapping 130 units.

@@ -114,8 +114,9 @@ TEST_F(SimDlgTest, SquareSchemeKineticsShowsFiveRowsTwoDetermined)
                                   rows += k.Item(pids::kFirstEdit[i]).IsVisible();
                                   determined += k.Item(pids::kDetermined[i]).IsVisible();
                                   // "Determined" stands in place of the second value.
-                                  if (k.Item(pids::kDetermined[i]).IsVisible())
+                                  if (k.Item(pids::kDetermined[i]).IsVisible()) {
                                       EXPECT_FALSE(k.Item(pids::kSecondEdit[i]).IsVisible());
+                                  }
                               }
                               EXPECT_EQ(rows, 5);
                               EXPECT_EQ(determined, 2);

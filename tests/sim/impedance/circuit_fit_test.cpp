@@ -392,7 +392,7 @@ TEST_F(CircuitFitTest, PolishReachesTheOptimumWithinTheBounds)
         EXPECT_LT(ErrorSum(*sim), before);
         for (int j = 0; j < 3; ++j) EXPECT_NEAR(P(3 + j) / c.want[j], 1.0, 1e-3) << "element " << 3 + j;
         EXPECT_GE(P(3), 0.001f);
-        if (c.fixRs) EXPECT_EQ(P(3), c.start[0]);
+        if (c.fixRs) { EXPECT_EQ(P(3), c.start[0]); }
         // Polished again, nothing is better: the values stay exactly.
         const ImpCircuit polished = *sim;
         EXPECT_FALSE(FitPolish(*sim));

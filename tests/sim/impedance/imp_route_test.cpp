@@ -97,8 +97,9 @@ TEST_F(ImpRouteTest, ARouteAcrossAnotherElementTakesTheNextPattern)
     ASSERT_GE(route.size(), 6u);
     // The route leaves the level of the blocker's box.
     for (size_t k = 1; k + 2 < route.size(); ++k)
-        if (route[k].y == route[k + 1].y && route[k].x != route[k + 1].x)
+        if (route[k].y == route[k + 1].y && route[k].x != route[k + 1].x) {
             EXPECT_GE(std::abs(route[k].y - 5000), 300) << k;
+        }
     (void)blocker;
 }
 

@@ -261,7 +261,7 @@ TEST(BatteryChecks, TimePriorityClearsTheHoldTimes)
             EXPECT_EQ(r.m_fHighEHoldTime, priority ? 0.0f : 10.0f);
             EXPECT_EQ(r.m_fLowEHoldTime, priority ? 0.0f : 2.0f);
             ASSERT_EQ(boxes.Boxes().size(), priority ? 1u : 0u);
-            if (priority) EXPECT_EQ(boxes.Boxes()[0].text, "No potential hold if polarity change is time priority.");
+            if (priority) { EXPECT_EQ(boxes.Boxes()[0].text, "No potential hold if polarity change is time priority."); }
         }
 }
 

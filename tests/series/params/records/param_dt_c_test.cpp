@@ -642,7 +642,7 @@ void ExpectBoundedChecks()
             r.SetSensitivityIndex();
             r.SetSensitivityIndex2();
             r.ApplySensitivityIndexes();
-            if (id == TECH_STEP) EXPECT_TRUE(std::isfinite(r.m_fSampleInterval) && r.m_fSampleInterval > 0.0f);
+            if (id == TECH_STEP) { EXPECT_TRUE(std::isfinite(r.m_fSampleInterval) && r.m_fSampleInterval > 0.0f); }
         }
 }
 

@@ -152,7 +152,7 @@ TEST(ParamFy, NonFiniteAndZeroValuesDoNotUpsetTheChecks)
             r.m_bElectrodeOn6 = 1;
             r.m_fFrequency = r.m_fSampleInterval = r.m_fScanRate = r.m_fIncrE = r.m_fCycles = v;
             r.CheckParameters();
-            if (std::isfinite(v)) EXPECT_TRUE(std::isfinite(r.m_fFrequency) && std::isfinite(r.m_fSampleInterval));
+            if (std::isfinite(v)) { EXPECT_TRUE(std::isfinite(r.m_fFrequency) && std::isfinite(r.m_fSampleInterval)); }
         }
     }
 }

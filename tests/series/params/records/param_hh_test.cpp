@@ -111,7 +111,7 @@ TEST_F(HandHeld, TwoChannelFlagChoosesThePairAndCarriesElectrode2)
             // A one-channel class never sees the electrode 2 group.
             const bool two = twoChannel && std::string(c.pair) != c.single;
             EXPECT_EQ(StandIn::given.count("m_fE2"), two ? 1u : 0u);
-            if (two) EXPECT_EQ(StandIn::given.at("m_fE2")[0], double(0.3f));
+            if (two) { EXPECT_EQ(StandIn::given.at("m_fE2")[0], double(0.3f)); }
         }
     }
     // Potential 2 comes back into m_fStepE[1] (rounded to 1 mV by the checks).

@@ -164,7 +164,7 @@ TEST(ParamMu, NonFiniteAndZeroValuesDoNotUpsetTheChecks)
             m.m_bElectrodeOn3 = 1;
             m.m_fSampleInterval = m.m_fScanRate = v;
             m.CheckParameters();
-            if (std::isfinite(v)) EXPECT_TRUE(std::isfinite(m.m_fSampleInterval) && std::isfinite(m.m_fScanRate));
+            if (std::isfinite(v)) { EXPECT_TRUE(std::isfinite(m.m_fSampleInterval) && std::isfinite(m.m_fScanRate)); }
         }
     }
 }

@@ -137,7 +137,7 @@ TEST(PwB, MillivoltWarningWithoutMicrobalance)
         r.CheckParameters(ParamCheckEnvironment{});
         EXPECT_EQ(r.m_fSampleInterval, flag ? 0.001f : 0.0002f);
         ASSERT_EQ(boxes.Boxes().size(), flag ? 1u : 0u);
-        if (flag) EXPECT_EQ(boxes.Boxes()[0].text, CParamQzB::Messages().Text(24));
+        if (flag) { EXPECT_EQ(boxes.Boxes()[0].text, CParamQzB::Messages().Text(24)); }
     }
 }
 

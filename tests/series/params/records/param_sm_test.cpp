@@ -368,7 +368,7 @@ TEST(ProbeSeriesRecords, ImagingGridWithoutIncrementEndsAtOnce)
             r.CheckParameters();
             EXPECT_TRUE(boxes.Boxes().empty());
             EXPECT_EQ(std::isnan(incr) ? 1 : 0, std::isnan(r.m_fIncrDist) ? 1 : 0);
-            if (!std::isnan(incr)) EXPECT_EQ(r.m_fIncrDist, incr);
+            if (!std::isnan(incr)) { EXPECT_EQ(r.m_fIncrDist, incr); }
             CParamSmB b;
             b.m_iTechnique = technique;
             b.m_fXDistance = 1000.0f;

@@ -220,7 +220,7 @@ TEST_F(ParamWkBEdit, RulesAroundTheDialog)
         ASSERT_NE(tc, nullptr);
         if (!std::isnan(c.given))
             for (const MemberBinding& b : tc->bindings)
-                if (b.field == c.field) EXPECT_FLOAT_EQ(float(StandIn::given.at(b.member)[0]), float(c.given));
+                if (b.field == c.field) { EXPECT_FLOAT_EQ(float(StandIn::given.at(b.member)[0]), float(c.given)); }
         EXPECT_FLOAT_EQ(float(f.Get(c.field)), float(c.expected));
     }
 }
@@ -412,8 +412,9 @@ TEST(ParamWkB, ChecksEndOnValuesNoDialogGives)
                 if (s.real) *s.real = v;
             r.CheckParameters(ParamCheckEnvironment{});
             // A frequency that divides nothing leaves the impedance - time interval alone.
-            if (id == TECH_IMPT)
+            if (id == TECH_IMPT) {
                 EXPECT_TRUE(std::isnan(v) ? std::isnan(r.m_fSampleInterval) : r.m_fSampleInterval == v);
+            }
         }
 }
 

@@ -4,18 +4,22 @@
 // process whose allocator maps every block of 128 KiB or more afresh (MakeBothInChild says
 // why); the ratio is printed only when the 256K document adds resident memory at all. The
 // times of the makings are given with their spread (the fastest, the median and the slowest
-// of seven in one process), but no time ratio: making a document is a step of a few
-// milliseconds whose time in one process moves with what ran before it, so a ratio of two
-// such times says nothing about the data length.
+// of seven in one process), but no time ratio: making a document is a short step whose time
+// in one process moves with what ran before it, so a ratio of two such times says nothing
+// about the data length.
 //
-// Then a 134 MB data file of 16 Mi points (two curves of 8 Mi points, X and Y stored) opened
-// into the 16384K document (LoadDataFile), drawn by the plot view and listed as text: for each
-// step the peak resident memory above the document before the open, as a multiple of the
-// file's size (`*_peak_x_file`). The open makes both of the document's arrays of the file's
-// points, the present ones and the displayed ones, so it costs about 2.0 times the file: that
-// is the price of holding the data twice, not a limit of the reading (the bare record, read
-// alone, stays within 1.5 times the file: bench/bin_file). Each step's own cost, its peak
-// above what was resident before it, is reported beside (`*_step_x_file`).
+// Then a data file of 16 Mi points (two curves of 8 Mi points, X and Y stored, 128 MiB of
+// values) opened into the 16384K document (LoadDataFile), drawn by the plot view and listed as
+// text: for each step the peak resident memory above the document before the open, as a
+// multiple of the file's size (`*_peak_x_file`). The open makes both of the document's arrays
+// of the file's points, the present ones and the displayed ones, so it holds the file's values
+// twice: the price of the two arrays, not a limit of the reading (the bare record, read alone,
+// has the goal of 1.5 times the file: bench/bin_file). Each step's own cost,
+// its peak above what was resident before it, is reported beside (`*_step_x_file`).
+//
+// Every measured step begins by giving what the heap holds free back to the system
+// (BeginStep), so that its figure is the pages it touches, the same whether it runs alone or
+// after the other benchmarks of this program.
 //
 // The same file's "Data List" (BM_DataListOfLargeFile) against writing its listing to a file,
 // in alternating pairings: the fill's time over the file write's as the least, median and
@@ -96,6 +100,18 @@ void ResetPeak()
     }
 }
 
+// The start of a measured step: what the heap holds free goes back to the system first
+// (malloc_trim, which changes no setting of the allocator), so that memory the step takes
+// from blocks freed before it costs resident pages as new memory does, however much earlier
+// steps or benchmarks of this process left free in the heap; then a new peak. The resident
+// memory at the start.
+double BeginStep()
+{
+    malloc_trim(0);
+    ResetPeak();
+    return double(Resident());
+}
+
 // The process's CPU time in ms.
 double CpuMs()
 {
@@ -138,7 +154,7 @@ Made MakeAt(size_t length)
 {
     std::vector<double> ms, own;
     for (int k = 0; k < 7; ++k) {
-        const double before = double(Resident());
+        const double before = BeginStep();
         auto doc = std::make_unique<CLbDoc>();
         ms.push_back(MakeDocument(*doc, length));
         own.push_back(double(Resident()) - before);
@@ -156,8 +172,10 @@ Made MakeAt(size_t length)
 // threshold as large blocks are freed, and the 256K document's 1 MB arrays then come from heap
 // memory that blocks freed before left resident: its cost would read as what the allocator
 // kept (nothing, or more than the 16384K document's) instead of as what the document touches.
-// The child leaves this process's allocator, which the other benchmarks measure, as the
-// program has it. False when the child did not report.
+// For the same reason each making begins with BeginStep: the child inherits whatever this
+// process's heap holds free, and each making after the first would otherwise reuse what the
+// one before it freed. The setting stays in the child: this process's allocator, which the
+// other benchmarks measure, stays as the program has it. False when the child did not report.
 bool MakeBothInChild(Made& small, Made& large)
 {
     int fds[2];
@@ -281,12 +299,11 @@ void BM_OpenDrawListLargeFile(benchmark::State& state)
         MakeDocument(doc, kLarge);
         CLbView view(doc);
         QImage image(1280, 960, QImage::Format_RGB32);
-        const double base = double(Resident());
+        const double base = BeginStep();
 
         double before = base;
         const auto stepCost = [&] { return (double(Peak()) - before) / file; };
 
-        ResetPeak();
         auto t0 = std::chrono::steady_clock::now();
         g_strCurrentDataFile = path;
         if (!doc.LoadDataFile()) {
@@ -298,8 +315,7 @@ void BM_OpenDrawListLargeFile(benchmark::State& state)
         state.counters["open_step_x_file"] = stepCost();
         state.counters["held_after_open_x_file"] = (double(Resident()) - base) / file;
 
-        before = double(Resident());
-        ResetPeak();
+        before = BeginStep();
         t0 = std::chrono::steady_clock::now();
         for (int paint = 0; paint < 2; ++paint) { // the first paint takes over the technique
             platform::QtPaintDeviceContext dc(&image, false);
@@ -311,8 +327,7 @@ void BM_OpenDrawListLargeFile(benchmark::State& state)
         state.counters["draw_peak_x_file"] = (double(Peak()) - base) / file;
         state.counters["draw_step_x_file"] = stepCost();
 
-        before = double(Resident());
-        ResetPeak();
+        before = BeginStep();
         t0 = std::chrono::steady_clock::now();
         doc.m_strListingPath = listing;
         if (doc.WriteDataListing(1) != 1) state.SkipWithError("the listing was not written");
@@ -392,8 +407,7 @@ void BM_DataListOfLargeFile(benchmark::State& state)
         std::vector<double> fileMsAll, fillMsAll, ratios;
         for (int pairing = 0; pairing < kListPairings; ++pairing) {
             const bool first = pairing == 0;
-            double before = double(Resident());
-            ResetPeak();
+            double before = BeginStep();
             auto t0 = std::chrono::steady_clock::now();
             double cpu0 = CpuMs();
             doc.m_strListingPath = listing;
@@ -404,8 +418,7 @@ void BM_DataListOfLargeFile(benchmark::State& state)
 
             bool shown = false;
             double text = 0, fillMs = 0, fillCpuMs = 0, fillPeak = 0;
-            before = double(Resident());
-            ResetPeak();
+            before = BeginStep();
             t0 = std::chrono::steady_clock::now();
             cpu0 = CpuMs();
             QTimer::singleShot(0, [&] {
@@ -421,8 +434,7 @@ void BM_DataListOfLargeFile(benchmark::State& state)
                 shown = view != nullptr;
                 if (view && first) {
                     const int boxesBefore = boxes.shown;
-                    double stepBefore = double(Resident());
-                    ResetPeak();
+                    double stepBefore = BeginStep();
                     auto s0 = std::chrono::steady_clock::now();
                     double c0 = CpuMs();
                     view->selectAll();
@@ -435,8 +447,7 @@ void BM_DataListOfLargeFile(benchmark::State& state)
                     view->clearSelection();
                     QAbstractItemModel* m = view->model();
                     const int from = m->rowCount() / 2;
-                    stepBefore = double(Resident());
-                    ResetPeak();
+                    stepBefore = BeginStep();
                     s0 = std::chrono::steady_clock::now();
                     c0 = CpuMs();
                     view->selectionModel()->select(QItemSelection(m->index(from, 0), m->index(from + 99999, 0)),
@@ -450,8 +461,7 @@ void BM_DataListOfLargeFile(benchmark::State& state)
                     state.counters["copy_100k_MB"] = copy / 1e6;
                     if (copy > 0) state.counters["copy_100k_peak_x_copy"] = copyPeak / copy;
 
-                    stepBefore = double(Resident());
-                    ResetPeak();
+                    stepBefore = BeginStep();
                     for (int ask = 0; ask < 20 && copied; ++ask)
                         benchmark::DoNotOptimize(copied->data("text/plain").constData());
                     if (copy > 0) state.counters["requests_peak_x_copy"] = (double(Peak()) - stepBefore) / copy;

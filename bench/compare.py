@@ -309,7 +309,7 @@ def bin_open(build, count):
     ratios = []
     for _ in range(count):
         r = program(build, "bin_file/bench_bin_file", "BM_OpenBin/1",
-                    extra=["--benchmark_filter=BM_RawRead|BM_OpenBin/1$"])
+                    extra=["--benchmark_filter=^BM_RawRead$|^BM_OpenBin/1(/|$)"])
         if "x_raw_read" in r:
             ratios.append(r["x_raw_read"])
     if ratios:

@@ -339,6 +339,21 @@ bool InChild(
 
 void BM_OpenLongestBinMemory(benchmark::State& state)
 {
+    // One full-length open here first, so that the pages of the open's code and of what it
+    // sets up once are resident before the children fork, as in a program that has opened a
+    // file before: the children's peaks are then the memory of the file's data alone, the same
+    // whether this benchmark runs alone or after the others of this program.
+    {
+        BinOnDisk first;
+        qrx::CDataFileRec rec(kLength, qrx::CDataFileRec::ForReading{});
+        rec.m_bLoading = 1;
+        rec.m_hdr[4] = qrx::DATA_FILE_ID;
+        rec.m_strPath = first.path;
+        if (rec.OpenByName() != 1) {
+            state.SkipWithError("a full-length file did not open");
+            return;
+        }
+    }
     // `make bench-compare` names where the file goes and keeps it, to read the same file with
     // numpy.fromfile (bench/peers/fromfile.py).
     const char* keep = std::getenv("QRX_BENCH_LONGEST_PATH");

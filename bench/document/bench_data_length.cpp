@@ -18,8 +18,10 @@
 // its peak above what was resident before it, is reported beside (`*_step_x_file`).
 //
 // Every measured step begins by giving what the heap holds free back to the system
-// (BeginStep), so that its figure is the pages it touches, the same whether it runs alone or
-// after the other benchmarks of this program.
+// (BeginStep), so that its figure is the pages it touches; the open, draw and list, and the
+// Data List below, each run in a child process of their own whose allocator is held at the
+// threshold a process starts with (RunInChild). Both keep each figure the same whether the
+// benchmark runs alone or after the other benchmarks of this program.
 //
 // The same file's "Data List" (BM_DataListOfLargeFile) against writing its listing to a file,
 // in alternating pairings: the fill's time over the file write's as the least, median and
@@ -52,6 +54,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -269,6 +272,92 @@ bool WriteLargeFile(const std::string& path)
     return rec->SaveByName(path) == 1;
 }
 
+// What a benchmark run in a child process found: its counters, or the error that ended it.
+struct ChildReport {
+    std::map<std::string, double> counters;
+    std::string error;
+    void SkipWithError(const char* why)
+    {
+        if (error.empty()) error = why;
+    }
+};
+
+// Runs `work` in a child process and gives its counters to `state`, or its error. Qt is
+// started in the child only (SetUpLargeRun), so this process stays single-threaded for the
+// fork. The child's allocator maps every block of 128 KiB or more afresh, glibc's threshold
+// when a process starts, held there: glibc raises that threshold as large blocks are freed,
+// and how far depends on what ran before in this process (the display preparations of
+// 4 Mi points raise it to their arrays' size), which changes how the steps' blocks are placed
+// and so their peaks. Held in the child, each figure is the same alone and after the other
+// benchmarks, and the setting reaches no other benchmark.
+template <typename Work>
+void RunInChild(benchmark::State& state, Work work)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        state.SkipWithError("no pipe to a child process");
+        return;
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        state.SkipWithError("no child process");
+        return;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        mallopt(M_MMAP_THRESHOLD, 128 << 10);
+        // The blocks this process freed before stay in the heap the child inherits, and the
+        // heap hands them out before it maps anything: their pages go back to the system, so
+        // a block taken from them before a step (the plot's image) costs the step its pages as
+        // a newly mapped block does.
+        malloc_trim(0);
+        ChildReport report;
+        work(report);
+        // One line a counter, "name value", then "error text" when the work failed.
+        std::string out;
+        char value[64];
+        for (const auto& [name, v] : report.counters) {
+            std::snprintf(value, sizeof value, " %.17g\n", v);
+            out += name + value;
+        }
+        if (!report.error.empty()) out += "error " + report.error + "\n";
+        size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        ::_exit(done == out.size() ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string in;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) in.append(buffer, size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        state.SkipWithError("the child process failed");
+        return;
+    }
+    std::string error;
+    for (size_t at = 0; at < in.size();) {
+        const size_t end = std::min(in.find('\n', at), in.size());
+        const std::string line = in.substr(at, end - at);
+        at = end + 1;
+        const size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        const std::string name = line.substr(0, space);
+        if (name == "error")
+            error = line.substr(space + 1);
+        else
+            state.counters[name] = std::strtod(line.c_str() + space + 1, nullptr);
+    }
+    if (!error.empty()) state.SkipWithError(error.c_str());
+}
+
 // Offscreen Qt and the settings of a document at 16384K.
 void SetUpLargeRun()
 {
@@ -284,7 +373,7 @@ void SetUpLargeRun()
     g_nPlotHeight = 960;
 }
 
-void BM_OpenDrawListLargeFile(benchmark::State& state)
+void OpenDrawListLargeFile(ChildReport& state)
 {
     SetUpLargeRun();
     const std::string path = TempPath("qrx_bench_data_length.bin");
@@ -294,7 +383,7 @@ void BM_OpenDrawListLargeFile(benchmark::State& state)
         return;
     }
     const double file = double(std::filesystem::file_size(path));
-    for (auto _ : state) {
+    {
         CLbDoc doc;
         MakeDocument(doc, kLarge);
         CLbView view(doc);
@@ -308,7 +397,8 @@ void BM_OpenDrawListLargeFile(benchmark::State& state)
         g_strCurrentDataFile = path;
         if (!doc.LoadDataFile()) {
             state.SkipWithError("the data file did not open");
-            break;
+            std::remove(path.c_str());
+            return;
         }
         state.counters["open_ms"] = MsSince(t0);
         state.counters["open_peak_x_file"] = (double(Peak()) - base) / file;
@@ -339,6 +429,10 @@ void BM_OpenDrawListLargeFile(benchmark::State& state)
     state.counters["file_MB"] = file / 1e6;
     std::remove(path.c_str());
     std::remove(listing.c_str());
+}
+void BM_OpenDrawListLargeFile(benchmark::State& state)
+{
+    for (auto _ : state) RunInChild(state, OpenDrawListLargeFile);
 }
 BENCHMARK(BM_OpenDrawListLargeFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -383,7 +477,7 @@ void CopyKey(QWidget* w)
 // The copies run in the first pairing.
 constexpr int kListPairings = 5;
 
-void BM_DataListOfLargeFile(benchmark::State& state)
+void DataListOfLargeFile(ChildReport& state)
 {
     SetUpLargeRun();
     const std::string path = TempPath("qrx_bench_data_list.bin");
@@ -396,7 +490,7 @@ void BM_DataListOfLargeFile(benchmark::State& state)
     host.Install();
     CountedBoxes boxes;
     platform::SetMessageBoxHost(&boxes);
-    for (auto _ : state) {
+    do {
         CLbDoc doc;
         MakeDocument(doc, kLarge);
         g_strCurrentDataFile = path;
@@ -492,9 +586,13 @@ void BM_DataListOfLargeFile(benchmark::State& state)
         state.counters["fill_x_file_time_median"] = Median(ratios);
         state.counters["fill_x_file_time_max"] = *std::max_element(ratios.begin(), ratios.end());
         state.counters["pairings"] = double(ratios.size());
-    }
+    } while (false);
     platform::SetMessageBoxHost(nullptr);
     std::remove(path.c_str());
+}
+void BM_DataListOfLargeFile(benchmark::State& state)
+{
+    for (auto _ : state) RunInChild(state, DataListOfLargeFile);
 }
 BENCHMARK(BM_DataListOfLargeFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """`make bench-compare`: the program's release benchmarks beside their peers (bench/peers/,
-SciPy and NumPy from Debian's python3-scipy), run alternately on one pinned core. Each pairing
-times the same work on both sides, warm on both (each side repeats its work in one process and
-gives the median of the repetitions after the first; the peers run with glibc's heap keeping
-what they free, so a repeated call reuses its pages as the program's benchmarks reuse their
-buffers), except the longest .bin open, which each side does once in a fresh process into
-fresh memory, and prints both sides' time and accuracy beside the ratio peer time / program time
-(above 1: the program is faster; the median of the per-pair ratios). The fits are timed to the
-same residual on both sides: the larger of the two final ones, which both reach. No figure is
-typed in: each comes from the runs of the pairing.
+SciPy and NumPy from Debian's python3-scipy). Each pairing runs the program's benchmark and the
+peer script alternately, each in a process of its own pinned to one core, `PAIRS` times over
+the same work. The program's time is what its benchmark reports: the mean time of its
+iterations in one process, or the median it counts itself where it has one. A peer does its
+work once to warm up and reports the median of the next five calls in the same process; the
+peers run with glibc's heap keeping what they free (PEER_ENV), so a repeated call reuses the
+pages of the previous one as the program's iterations reuse theirs. The longest .bin open is
+the exception: the program opens it in a fresh child process for each of its five runs, the
+peer reads it into a new array for each of its calls, both into fresh memory of 4 KiB pages
+(transparent huge pages off on both sides). A pairing prints the median of the per-pair ratios
+peer time / program time (above 1: the program is faster) with their least and largest and the
+load average, then each side's median time and the accuracy of its last run. The fits are timed
+to the same residual on both sides: the larger of the two final ones, which both reach. No
+figure is typed in: each comes from the runs of the pairing.
 
 Usage: compare.py BUILD_DIR [PAIRS]
 QRX_BENCH_ONLY names the parts to run, comma-separated (circuit, fits, cv, cvfit, processing,
@@ -138,8 +143,8 @@ def main():
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     print("peer time / program time, median of %d alternating pairs on core %s (above 1: the program is faster);"
           % (count, CORE))
-    print("each side: median time of its warm repetitions (the longest .bin: of its runs in a fresh process), "
-          "then its accuracy")
+    print("each side: its median time over the pairs (the program's: what its benchmark reports), "
+          "then the accuracy of its last run")
 
     # Circuit impedance, one evaluation of the 60-point Randles spectrum in single precision.
     def circuit_ours():
@@ -195,10 +200,9 @@ def main():
     if wanted("cv"):
         print("CV targets: ip within %.1f %% of Randles-Sevcik, dEp within %.1f mV of %.0f mV" %
               (CV_IP_PCT, CV_DEP_TOL_MV, CV_DEP_MV))
-        # A time ratio is only printed where both sides meet the targets. The program's simulation
-        # run steps by 1 mV at the least, one backward-Euler step a point, which puts dEp at about
-        # 57.8 mV;
-        # the peer's BDF2 meets the targets at the same points, its backward Euler does not.
+        # A time ratio is only printed where both sides meet the targets; each side's dEp is
+        # printed as its run measured it. The peer's backward Euler is printed beside, without
+        # a ratio.
         pairs("CV simulation, reversible, 2000 points vs NumPy FD BDF2", count, cv_ours, cv_bdf2, accurate=cv_met)
         r = peer("cv.py", "sim")
         print("    %-9s %10s   %s" % ("peer BE", show_time(r["seconds"]), within(r["ip_vs_RS_pct"], r["dEp_mV"])),
@@ -297,13 +301,15 @@ def text_import(build, count):
 
 def bin_open(build, count):
     """A full-length .bin open against a raw read of the same file within the program; the
-    longest .bin (16 Mi points) opened in a fresh process against numpy.fromfile of the same
-    file's bytes, both into fresh memory."""
+    longest .bin (16 Mi points) opened in fresh child processes against numpy.fromfile of the
+    same file's bytes, both into fresh memory of 4 KiB pages: BM_OpenLongestBinMemory's
+    children and bench/peers/fromfile.py each turn transparent huge pages off for themselves
+    (prctl PR_SET_THP_DISABLE), so neither side reads into 2 MiB pages that the other lacks."""
     # One run's ratio moves with the machine's load: the spread of `count` runs, and no verdict.
     ratios = []
     for _ in range(count):
         r = program(build, "bin_file/bench_bin_file", "BM_OpenBin/1",
-                    extra=["--benchmark_filter=BM_RawRead|BM_OpenBin/1$"])
+                    extra=["--benchmark_filter=^BM_RawRead$|^BM_OpenBin/1(/|$)"])
         if "x_raw_read" in r:
             ratios.append(r["x_raw_read"])
     if ratios:
@@ -316,9 +322,9 @@ def bin_open(build, count):
         def ours():
             r = program(build, "bin_file/bench_bin_file", "BM_OpenLongestBinMemory",
                         env={"QRX_BENCH_LONGEST_PATH": longest})
-            return seconds(r), ("peak %.0f MB for %.0f MB, %.2fx the file (goal 1.5, the bare record; into a "
-                                "document %.2fx the file, its present and displayed arrays both made); "
-                                "%.2fx a raw read into unfilled memory (%s)") % (
+            return r["open_ms"] * 1e-3, ("peak %.0f MB for %.0f MB, %.2fx the file (goal 1.5, the bare record; into a "
+                                         "document %.2fx the file, its present and displayed arrays both made); "
+                                         "%.2fx a raw read into unfilled memory (%s)") % (
                 r["peak_MB"], r["file_MB"], r["peak_per_file"], r["document_peak_per_file"], r["x_raw_read"],
                 show_time(r["raw_read_ms"] * 1e-3))
 
@@ -328,7 +334,7 @@ def bin_open(build, count):
             r = peer("fromfile.py", longest)
             return r["seconds"], "%d bytes" % r["bytes"]
 
-        pairs(".bin open, longest, fresh memory vs numpy.fromfile", count, ours, theirs)
+        pairs(".bin open, longest, fresh 4 KiB pages vs numpy.fromfile", count, ours, theirs)
 
 
 def run_loop(build):

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,33 +141,82 @@ void BM_RawRead(benchmark::State& state)
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
 
 // Opening, as the document opens a data file: a new record of the data length made for
-// reading, the file read and decoded. Fresh memory costs a
-// page fault per 4 KB page on first touch (about 60 us each on the shared virtual machine
-// this was measured on, some 1,000 per open); the raw read reuses its buffer. Arg 1 keeps
-// the C library from handing freed memory back to the system, so an open reuses the pages
-// of the previous one, as the raw read does; arg 0 measures the cold case.
+// reading, the file read and decoded. The opens run in a child process of their own (one
+// open first, not counted, then kOpens timed ones), so that the allocator setting of either
+// case stays in that child and the case does not depend on what ran before it in this
+// process. Arg 0, cold: the child's allocator maps every block of 128 KiB or more afresh
+// (glibc's first threshold, held there), so each open's arrays are new pages, each faulted
+// in on first touch. Arg 1, warm: the child's allocator keeps what it frees in its heap, so
+// an open reuses the pages of the previous one, as the raw read reuses its buffer.
+constexpr int kOpens = 1000;
+
+// The times in ms of kOpens opens of `path` in a child process, warm or cold as above; empty
+// when the child failed.
+std::vector<double> OpenTimesInChild(const std::string& path, bool warm)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return {};
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (warm) {
+            mallopt(M_MMAP_THRESHOLD, 256 << 20);
+            mallopt(M_TRIM_THRESHOLD, 512 << 20);
+        } else {
+            mallopt(M_MMAP_THRESHOLD, 128 << 10);
+        }
+        std::vector<double> ms;
+        ms.reserve(kOpens);
+        bool ok = true;
+        for (int k = 0; k <= kOpens && ok; ++k) {
+            const double t = TimeMs([&] {
+                qrx::CDataFileRec rec(kLength, qrx::CDataFileRec::ForReading{});
+                rec.m_bLoading = 1;
+                rec.m_hdr[4] = qrx::DATA_FILE_ID;
+                rec.m_strPath = path;
+                ok = rec.OpenByName() == 1;
+                benchmark::DoNotOptimize(rec.m_pDataY.data());
+            });
+            if (k > 0) ms.push_back(t);
+        }
+        const ssize_t bytes = ssize_t(ms.size() * sizeof(double));
+        ::_exit(ok && ::write(fds[1], ms.data(), size_t(bytes)) == bytes ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::vector<double> ms(kOpens);
+    const size_t want = ms.size() * sizeof(double);
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(fds[0], reinterpret_cast<char*>(ms.data()) + got, want - got);
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (got != want || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    return ms;
+}
+
 void BM_OpenBin(benchmark::State& state)
 {
-    if (state.range(0) == 1) {
-        mallopt(M_MMAP_THRESHOLD, 256 << 20);
-        mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    }
     BinOnDisk file;
-    std::vector<double> ms;
-    for (auto _ : state) {
-        ms.push_back(TimeMs([&] {
-            qrx::CDataFileRec rec(kLength, qrx::CDataFileRec::ForReading{});
-            rec.m_bLoading = 1;
-            rec.m_hdr[4] = qrx::DATA_FILE_ID;
-            rec.m_strPath = file.path;
-            benchmark::DoNotOptimize(rec.OpenByName());
-            benchmark::DoNotOptimize(rec.m_pDataY.data());
-        }));
+    const std::vector<double> ms = OpenTimesInChild(file.path, state.range(0) == 1);
+    if (ms.empty()) {
+        state.SkipWithError("the opens in a child process did not report");
+        return;
     }
+    size_t k = 0;
+    for (auto _ : state) state.SetIterationTime(ms[k++ % ms.size()] / 1000.0);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size));
     if (!g_rawReadMs.empty()) state.counters["x_raw_read"] = Median(ms) / Median(g_rawReadMs);
 }
-BENCHMARK(BM_OpenBin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenBin)->Arg(0)->Arg(1)->UseManualTime()->Iterations(kOpens)->Unit(benchmark::kMillisecond);
 
 // The bytes written as a save writes them: a new file, write, fsync, close, rename.
 void BM_RawWrite(benchmark::State& state)
@@ -213,18 +263,22 @@ BENCHMARK(BM_SaveBin)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------------------
 // Memory: opening a file of the longest data length, 16 Mi points (X and Y of two curves,
-// 128 MB of values), in a fresh process each time, so that nothing the benchmark made before
-// is counted. The child reports the peak of its resident memory above what it held before
-// the open (Linux's VmHWM after resetting it, less VmRSS) and the open's time; beside it a
-// fresh process reads the same bytes with plain system calls into a new buffer of the file's
-// size, left unfilled as the open's arrays are (nothing zeroed before the read). Counters:
-// file_MB, peak_MB, peak_per_file (the goal is at most 1.5), x_raw_read, the open's time over
-// the raw read's (medians), and raw_read_ms.
+// 128 MiB of values), in a fresh child process each time, so that nothing the benchmark made
+// before is counted. The child reports the peak of its resident memory above what it held
+// before the open (Linux's VmHWM after resetting it, less VmRSS) and the open's time; beside
+// it a fresh child reads the same bytes with plain system calls into a new buffer of the
+// file's size, left unfilled as the open's arrays are (nothing zeroed before the read).
+// Counters: file_MB, peak_MB, peak_per_file (the goal is at most 1.5), open_ms and
+// raw_read_ms (medians), and x_raw_read, the open's median time over the raw read's.
 // The goal of 1.5 holds for the bare record that the open reads the file into. Opening the
 // file into a document (File > Open) makes both of the document's arrays of its points, the
-// present and the displayed ones, so it costs about twice the file: a third fresh process
-// opens it so, into a document made at that data length beforehand, and reports the peak
-// above the document (document_peak_per_file).
+// present and the displayed ones: a third fresh child opens it so, into a document made at
+// that data length beforehand, and reports the peak above the document
+// (document_peak_per_file).
+// Every child turns transparent huge pages off for itself before it allocates anything
+// (prctl PR_SET_THP_DISABLE), so its memory comes in 4 KiB pages whatever the system's
+// setting; `make bench-compare` runs numpy.fromfile of the same file the same way
+// (bench/peers/fromfile.py).
 
 constexpr int32_t kLongestLength = 16 * 1024 * 1024;
 
@@ -244,8 +298,8 @@ struct ChildFigures {
     double peakMb = 0;
 };
 
-// Runs `work` in a fresh child process: its time and the peak of its resident memory above
-// what it held when it began. False when the child could not run or failed.
+// Runs `work` in a fresh child process, after `prepare` there: its time and the peak of its
+// resident memory above what the child held when the work began. False when the child could not run or failed.
 template <typename F, typename P = void (*)()>
 bool InChild(
     F&& work, ChildFigures& out, P&& prepare = [] {})
@@ -256,7 +310,12 @@ bool InChild(
     if (pid < 0) return false;
     if (pid == 0) {
         ::close(fds[0]);
+        ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
         prepare(); // what the work needs, outside its figures
+        // What the heap holds free, the child's own or left by this process's earlier
+        // benchmarks, goes back to the system (malloc_trim changes no setting), so the work
+        // counts every page it takes, whatever ran before it.
+        malloc_trim(0);
         // Resets VmHWM to the present resident size.
         if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
             std::fputs("5", f);
@@ -280,6 +339,21 @@ bool InChild(
 
 void BM_OpenLongestBinMemory(benchmark::State& state)
 {
+    // One full-length open here first, so that the pages of the open's code and of what it
+    // sets up once are resident before the children fork, as in a program that has opened a
+    // file before: the children's peaks are then the memory of the file's data alone, the same
+    // whether this benchmark runs alone or after the others of this program.
+    {
+        BinOnDisk first;
+        qrx::CDataFileRec rec(kLength, qrx::CDataFileRec::ForReading{});
+        rec.m_bLoading = 1;
+        rec.m_hdr[4] = qrx::DATA_FILE_ID;
+        rec.m_strPath = first.path;
+        if (rec.OpenByName() != 1) {
+            state.SkipWithError("a full-length file did not open");
+            return;
+        }
+    }
     // `make bench-compare` names where the file goes and keeps it, to read the same file with
     // numpy.fromfile (bench/peers/fromfile.py).
     const char* keep = std::getenv("QRX_BENCH_LONGEST_PATH");
@@ -348,6 +422,7 @@ void BM_OpenLongestBinMemory(benchmark::State& state)
     state.counters["peak_MB"] = Median(peakMb);
     state.counters["peak_per_file"] = Median(peakMb) / fileMb;
     state.counters["document_peak_per_file"] = Median(documentPeakMb) / fileMb;
+    state.counters["open_ms"] = Median(openMs);
     if (Median(rawMs) > 0) state.counters["x_raw_read"] = Median(openMs) / Median(rawMs);
     state.counters["raw_read_ms"] = Median(rawMs);
 }

@@ -4,18 +4,24 @@
 // process whose allocator maps every block of 128 KiB or more afresh (MakeBothInChild says
 // why); the ratio is printed only when the 256K document adds resident memory at all. The
 // times of the makings are given with their spread (the fastest, the median and the slowest
-// of seven in one process), but no time ratio: making a document is a step of a few
-// milliseconds whose time in one process moves with what ran before it, so a ratio of two
-// such times says nothing about the data length.
+// of seven in one process), but no time ratio: making a document is a short step whose time
+// in one process moves with what ran before it, so a ratio of two such times says nothing
+// about the data length.
 //
-// Then a 134 MB data file of 16 Mi points (two curves of 8 Mi points, X and Y stored) opened
-// into the 16384K document (LoadDataFile), drawn by the plot view and listed as text: for each
-// step the peak resident memory above the document before the open, as a multiple of the
-// file's size (`*_peak_x_file`). The open makes both of the document's arrays of the file's
-// points, the present ones and the displayed ones, so it costs about 2.0 times the file: that
-// is the price of holding the data twice, not a limit of the reading (the bare record, read
-// alone, stays within 1.5 times the file: bench/bin_file). Each step's own cost, its peak
-// above what was resident before it, is reported beside (`*_step_x_file`).
+// Then a data file of 16 Mi points (two curves of 8 Mi points, X and Y stored, 128 MiB of
+// values) opened into the 16384K document (LoadDataFile), drawn by the plot view and listed as
+// text: for each step the peak resident memory above the document before the open, as a
+// multiple of the file's size (`*_peak_x_file`). The open makes both of the document's arrays
+// of the file's points, the present ones and the displayed ones, so it holds the file's values
+// twice: the price of the two arrays, not a limit of the reading (the bare record, read alone,
+// has the goal of 1.5 times the file: bench/bin_file). Each step's own cost,
+// its peak above what was resident before it, is reported beside (`*_step_x_file`).
+//
+// Every measured step begins by giving what the heap holds free back to the system
+// (BeginStep), so that its figure is the pages it touches; the open, draw and list, and the
+// Data List below, each run in a child process of their own whose allocator is held at the
+// threshold a process starts with (RunInChild). Both keep each figure the same whether the
+// benchmark runs alone or after the other benchmarks of this program.
 //
 // The same file's "Data List" (BM_DataListOfLargeFile) against writing its listing to a file,
 // in alternating pairings: the fill's time over the file write's as the least, median and
@@ -48,6 +54,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -96,6 +103,18 @@ void ResetPeak()
     }
 }
 
+// The start of a measured step: what the heap holds free goes back to the system first
+// (malloc_trim, which changes no setting of the allocator), so that memory the step takes
+// from blocks freed before it costs resident pages as new memory does, however much earlier
+// steps or benchmarks of this process left free in the heap; then a new peak. The resident
+// memory at the start.
+double BeginStep()
+{
+    malloc_trim(0);
+    ResetPeak();
+    return double(Resident());
+}
+
 // The process's CPU time in ms.
 double CpuMs()
 {
@@ -138,7 +157,7 @@ Made MakeAt(size_t length)
 {
     std::vector<double> ms, own;
     for (int k = 0; k < 7; ++k) {
-        const double before = double(Resident());
+        const double before = BeginStep();
         auto doc = std::make_unique<CLbDoc>();
         ms.push_back(MakeDocument(*doc, length));
         own.push_back(double(Resident()) - before);
@@ -156,8 +175,10 @@ Made MakeAt(size_t length)
 // threshold as large blocks are freed, and the 256K document's 1 MB arrays then come from heap
 // memory that blocks freed before left resident: its cost would read as what the allocator
 // kept (nothing, or more than the 16384K document's) instead of as what the document touches.
-// The child leaves this process's allocator, which the other benchmarks measure, as the
-// program has it. False when the child did not report.
+// For the same reason each making begins with BeginStep: the child inherits whatever this
+// process's heap holds free, and each making after the first would otherwise reuse what the
+// one before it freed. The setting stays in the child: this process's allocator, which the
+// other benchmarks measure, stays as the program has it. False when the child did not report.
 bool MakeBothInChild(Made& small, Made& large)
 {
     int fds[2];
@@ -251,6 +272,92 @@ bool WriteLargeFile(const std::string& path)
     return rec->SaveByName(path) == 1;
 }
 
+// What a benchmark run in a child process found: its counters, or the error that ended it.
+struct ChildReport {
+    std::map<std::string, double> counters;
+    std::string error;
+    void SkipWithError(const char* why)
+    {
+        if (error.empty()) error = why;
+    }
+};
+
+// Runs `work` in a child process and gives its counters to `state`, or its error. Qt is
+// started in the child only (SetUpLargeRun), so this process stays single-threaded for the
+// fork. The child's allocator maps every block of 128 KiB or more afresh, glibc's threshold
+// when a process starts, held there: glibc raises that threshold as large blocks are freed,
+// and how far depends on what ran before in this process (the display preparations of
+// 4 Mi points raise it to their arrays' size), which changes how the steps' blocks are placed
+// and so their peaks. Held in the child, each figure is the same alone and after the other
+// benchmarks, and the setting reaches no other benchmark.
+template <typename Work>
+void RunInChild(benchmark::State& state, Work work)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        state.SkipWithError("no pipe to a child process");
+        return;
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        state.SkipWithError("no child process");
+        return;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        mallopt(M_MMAP_THRESHOLD, 128 << 10);
+        // The blocks this process freed before stay in the heap the child inherits, and the
+        // heap hands them out before it maps anything: their pages go back to the system, so
+        // a block taken from them before a step (the plot's image) costs the step its pages as
+        // a newly mapped block does.
+        malloc_trim(0);
+        ChildReport report;
+        work(report);
+        // One line a counter, "name value", then "error text" when the work failed.
+        std::string out;
+        char value[64];
+        for (const auto& [name, v] : report.counters) {
+            std::snprintf(value, sizeof value, " %.17g\n", v);
+            out += name + value;
+        }
+        if (!report.error.empty()) out += "error " + report.error + "\n";
+        size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        ::_exit(done == out.size() ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string in;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) in.append(buffer, size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        state.SkipWithError("the child process failed");
+        return;
+    }
+    std::string error;
+    for (size_t at = 0; at < in.size();) {
+        const size_t end = std::min(in.find('\n', at), in.size());
+        const std::string line = in.substr(at, end - at);
+        at = end + 1;
+        const size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        const std::string name = line.substr(0, space);
+        if (name == "error")
+            error = line.substr(space + 1);
+        else
+            state.counters[name] = std::strtod(line.c_str() + space + 1, nullptr);
+    }
+    if (!error.empty()) state.SkipWithError(error.c_str());
+}
+
 // Offscreen Qt and the settings of a document at 16384K.
 void SetUpLargeRun()
 {
@@ -266,7 +373,7 @@ void SetUpLargeRun()
     g_nPlotHeight = 960;
 }
 
-void BM_OpenDrawListLargeFile(benchmark::State& state)
+void OpenDrawListLargeFile(ChildReport& state)
 {
     SetUpLargeRun();
     const std::string path = TempPath("qrx_bench_data_length.bin");
@@ -276,30 +383,29 @@ void BM_OpenDrawListLargeFile(benchmark::State& state)
         return;
     }
     const double file = double(std::filesystem::file_size(path));
-    for (auto _ : state) {
+    {
         CLbDoc doc;
         MakeDocument(doc, kLarge);
         CLbView view(doc);
         QImage image(1280, 960, QImage::Format_RGB32);
-        const double base = double(Resident());
+        const double base = BeginStep();
 
         double before = base;
         const auto stepCost = [&] { return (double(Peak()) - before) / file; };
 
-        ResetPeak();
         auto t0 = std::chrono::steady_clock::now();
         g_strCurrentDataFile = path;
         if (!doc.LoadDataFile()) {
             state.SkipWithError("the data file did not open");
-            break;
+            std::remove(path.c_str());
+            return;
         }
         state.counters["open_ms"] = MsSince(t0);
         state.counters["open_peak_x_file"] = (double(Peak()) - base) / file;
         state.counters["open_step_x_file"] = stepCost();
         state.counters["held_after_open_x_file"] = (double(Resident()) - base) / file;
 
-        before = double(Resident());
-        ResetPeak();
+        before = BeginStep();
         t0 = std::chrono::steady_clock::now();
         for (int paint = 0; paint < 2; ++paint) { // the first paint takes over the technique
             platform::QtPaintDeviceContext dc(&image, false);
@@ -311,8 +417,7 @@ void BM_OpenDrawListLargeFile(benchmark::State& state)
         state.counters["draw_peak_x_file"] = (double(Peak()) - base) / file;
         state.counters["draw_step_x_file"] = stepCost();
 
-        before = double(Resident());
-        ResetPeak();
+        before = BeginStep();
         t0 = std::chrono::steady_clock::now();
         doc.m_strListingPath = listing;
         if (doc.WriteDataListing(1) != 1) state.SkipWithError("the listing was not written");
@@ -324,6 +429,10 @@ void BM_OpenDrawListLargeFile(benchmark::State& state)
     state.counters["file_MB"] = file / 1e6;
     std::remove(path.c_str());
     std::remove(listing.c_str());
+}
+void BM_OpenDrawListLargeFile(benchmark::State& state)
+{
+    for (auto _ : state) RunInChild(state, OpenDrawListLargeFile);
 }
 BENCHMARK(BM_OpenDrawListLargeFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -368,7 +477,7 @@ void CopyKey(QWidget* w)
 // The copies run in the first pairing.
 constexpr int kListPairings = 5;
 
-void BM_DataListOfLargeFile(benchmark::State& state)
+void DataListOfLargeFile(ChildReport& state)
 {
     SetUpLargeRun();
     const std::string path = TempPath("qrx_bench_data_list.bin");
@@ -381,7 +490,7 @@ void BM_DataListOfLargeFile(benchmark::State& state)
     host.Install();
     CountedBoxes boxes;
     platform::SetMessageBoxHost(&boxes);
-    for (auto _ : state) {
+    do {
         CLbDoc doc;
         MakeDocument(doc, kLarge);
         g_strCurrentDataFile = path;
@@ -392,8 +501,7 @@ void BM_DataListOfLargeFile(benchmark::State& state)
         std::vector<double> fileMsAll, fillMsAll, ratios;
         for (int pairing = 0; pairing < kListPairings; ++pairing) {
             const bool first = pairing == 0;
-            double before = double(Resident());
-            ResetPeak();
+            double before = BeginStep();
             auto t0 = std::chrono::steady_clock::now();
             double cpu0 = CpuMs();
             doc.m_strListingPath = listing;
@@ -404,8 +512,7 @@ void BM_DataListOfLargeFile(benchmark::State& state)
 
             bool shown = false;
             double text = 0, fillMs = 0, fillCpuMs = 0, fillPeak = 0;
-            before = double(Resident());
-            ResetPeak();
+            before = BeginStep();
             t0 = std::chrono::steady_clock::now();
             cpu0 = CpuMs();
             QTimer::singleShot(0, [&] {
@@ -421,8 +528,7 @@ void BM_DataListOfLargeFile(benchmark::State& state)
                 shown = view != nullptr;
                 if (view && first) {
                     const int boxesBefore = boxes.shown;
-                    double stepBefore = double(Resident());
-                    ResetPeak();
+                    double stepBefore = BeginStep();
                     auto s0 = std::chrono::steady_clock::now();
                     double c0 = CpuMs();
                     view->selectAll();
@@ -435,8 +541,7 @@ void BM_DataListOfLargeFile(benchmark::State& state)
                     view->clearSelection();
                     QAbstractItemModel* m = view->model();
                     const int from = m->rowCount() / 2;
-                    stepBefore = double(Resident());
-                    ResetPeak();
+                    stepBefore = BeginStep();
                     s0 = std::chrono::steady_clock::now();
                     c0 = CpuMs();
                     view->selectionModel()->select(QItemSelection(m->index(from, 0), m->index(from + 99999, 0)),
@@ -450,8 +555,7 @@ void BM_DataListOfLargeFile(benchmark::State& state)
                     state.counters["copy_100k_MB"] = copy / 1e6;
                     if (copy > 0) state.counters["copy_100k_peak_x_copy"] = copyPeak / copy;
 
-                    stepBefore = double(Resident());
-                    ResetPeak();
+                    stepBefore = BeginStep();
                     for (int ask = 0; ask < 20 && copied; ++ask)
                         benchmark::DoNotOptimize(copied->data("text/plain").constData());
                     if (copy > 0) state.counters["requests_peak_x_copy"] = (double(Peak()) - stepBefore) / copy;
@@ -482,9 +586,13 @@ void BM_DataListOfLargeFile(benchmark::State& state)
         state.counters["fill_x_file_time_median"] = Median(ratios);
         state.counters["fill_x_file_time_max"] = *std::max_element(ratios.begin(), ratios.end());
         state.counters["pairings"] = double(ratios.size());
-    }
+    } while (false);
     platform::SetMessageBoxHost(nullptr);
     std::remove(path.c_str());
+}
+void BM_DataListOfLargeFile(benchmark::State& state)
+{
+    for (auto _ : state) RunInChild(state, DataListOfLargeFile);
 }
 BENCHMARK(BM_DataListOfLargeFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 

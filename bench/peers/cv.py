@@ -7,8 +7,8 @@ its complement) on an expanding grid, and SciPy's least_squares over it.
                     median seconds over warm repetitions, the cathodic peak current against
                     Randles-Sevcik (percent) and the peak separation (mV). "be" (the
                     default) steps as the program does, one backward-Euler step per point,
-                    whose lag puts each peak about a quarter of a step late (57.8 mV
-                    separation at 1 mV); "bdf2" removes that lag (57.3 mV)
+                    whose lag puts each peak part of a step late and widens the
+                    separation; "bdf2" removes that lag
   cv.py fit FILE [TARGET]
                     the fit of the curve that bench_cv_fit wrote to FILE (QRX_CV_FIT_EXPORT),
                     minimising the program's own error: the measured current less the

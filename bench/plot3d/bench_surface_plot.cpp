@@ -1,8 +1,6 @@
 // One paint of the surface plot with a full 200 x 200 image as filled, coloured cells (40000
 // polygons, the colour bar, the box and the axes) into a 1280 x 960 image through the Qt
-// backend. Goal (release build): under 50 ms per paint. Measured 2026-12-14 on the shared
-// development machine: 42 ms (median of 3 repetitions, 41.7 ms CPU); under a load average of
-// 28 from other builds the same paint took 61 ms of CPU time.
+// backend. Goal (release build): under 50 ms per paint.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

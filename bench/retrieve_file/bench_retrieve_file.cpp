@@ -1,5 +1,8 @@
-// File > Retrieve of a long run: a cyclic voltammogram of 16 M two-value records read into
-// arrays of 256 K points, thinned on the fly (six halvings, every 64th record kept at the end).
+// File > Retrieve of a long run: a cyclic voltammogram of 16 Mi two-value records (X, Y) read
+// into arrays of 256 K points, thinned on the fly: each time the arrays fill, every second
+// point held is dropped and the step between the records kept doubles. 16 Mi records fill
+// them seven times, the last time with the last record, so 128 K points remain, every 128th
+// record; the benchmark checks that point count.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -1,9 +1,6 @@
 // What the live display costs per simulated step: the standard reversible voltammogram run
 // headless and with the display drawing into a 1280 x 960 image (profiles off and on). The
-// steps/s of the three runs side by side give the display's share. On the development
-// machine (release build, offscreen Qt, 2,000 steps): headless 0.66 us a step, with the
-// display 45 us a step, with the profiles too 50 us a step; about 36 us of it is the
-// readout line drawn on every step.
+// steps/s of the three runs side by side give the display's share.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

@@ -51,9 +51,8 @@ void RunOnce(benchmark::State& state, const CvSimInput& in)
 
 // A+e=B, 1 mV steps, 0.5 to -0.5 V and back: 2000 points (E0 0 V, 1 mM, D 1e-5 cm2/s, 1 cm2,
 // 0.1 V/s, 298.15 K). Reports the cathodic peak current against Randles-Sevcik (percent), the
-// peak separation (mV: 57.3 for the linear sweep; one backward-Euler step per 1 mV point lags
-// each peak by about a quarter of a step, which gives 57.8) and the median time of the
-// repeated runs. `make bench-compare` shows it beside a NumPy finite-difference code that
+// peak separation (mV; one backward-Euler step per 1 mV point lags each peak by part of a
+// step, which widens the separation) and the median time of the repeated runs. `make bench-compare` shows it beside a NumPy finite-difference code that
 // steps the same way (bench/peers/cv.py sim) and beside that code's BDF2 variant, which meets
 // the separation target of 57 +- 0.5 mV; a simulation run (CCvSimulator::Run, as Sim > CV
 // Simulate runs it) steps by 1 mV at the least, so the program misses that target and no
@@ -110,8 +109,8 @@ BENCHMARK(BM_FastKinetics)->Unit(benchmark::kMillisecond);
 
 // The largest data length (16 M points) with a long sweep: 100 segments of 1 V at 1 mV
 // (100,000 points). The cost grows linearly with the points, plus the slow widening of the
-// grid (about 3.4 us per step in the release build); filling all 16 M points takes about a minute,
-// too long for a routine benchmark (pass a larger argument to measure it).
+// grid; filling all 16 M points takes too long for a routine benchmark (pass a larger argument
+// to measure it).
 void BM_LongRunLargestDataLength(benchmark::State& state)
 {
     CvSimInput in = Input("A+e=B", 1e4f);

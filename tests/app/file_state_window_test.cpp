@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdlib>
 #include <deque>
@@ -31,7 +32,6 @@
 
 #include "app/app_fixture.h"
 #include "app/cv_file_fixture.h"
-#include "files/retrieve_fixture.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
 #include "commands/command_ids.h"
@@ -39,9 +39,11 @@
 #include "document/ui_mode_flags.h"
 #include "emulator/emulator.h"
 #include "platform/clock/clock.h"
+#include "platform/paths/paths.h"
 #include "platform/qt/qt_app_main.h"
 #include "platform/ui/frame.h"
 #include "sim/impedance/circuit_view_entry.h"
+#include "techniques/technique_id.h"
 #include "view/plot/lb_view.h"
 
 namespace qrx {
@@ -295,10 +297,21 @@ TEST_F(FileStateWindow, TheWindowsNameAndSaveFollowTheDataOnDisplay)
 
         // The last run's retrieve file: a CV of 100 points.
         g_appSettings.g_bSaveRetrieveData = 1;
-        test::WordFile f;
-        f.Header(TECH_CV);
-        for (int k = 1; k <= 100; ++k) f.F(0.01f * float(k)).F(1e-6f * float(k));
-        f.WriteTo(platform::RetrievePath());
+        {
+            // 169 header words (mark 105, the run's date and time, the technique, the rest 0),
+            // then X and Y of each point, little-endian as the run writes them.
+            std::string words;
+            const auto put = [&words](uint32_t v) {
+                for (int k = 0; k < 4; ++k) words += char(v >> (8 * k) & 0xFF);
+            };
+            const uint32_t fixed[8] = {105, 2026, 3, 7, 14, 5, 9, TECH_CV};
+            for (int k = 0; k < 169; ++k) put(k < 8 ? fixed[k] : 0);
+            for (int k = 1; k <= 100; ++k) {
+                put(std::bit_cast<uint32_t>(0.01f * float(k)));
+                put(std::bit_cast<uint32_t>(1e-6f * float(k)));
+            }
+            std::ofstream(platform::RetrievePath(), std::ios::binary) << words;
+        }
         EXPECT_TRUE(frame.ExecuteCommand(ID_RETRIEVE));
         Settle(frame);
         ASSERT_EQ(doc->m_presentParams.m_nPointCount, 100);
@@ -322,12 +335,19 @@ TEST_F(FileStateWindow, TheWindowsNameAndSaveFollowTheDataOnDisplay)
         EXPECT_TRUE(view->m_lastPaint.drewPlot);
 
         // Stripping mode switched on: the data go, with the window's plot and name.
-        driver.Box(QMessageBox::Ok); // "Present data will be overridden!"
         driver.Dialog([](QDialog* d) {
             for (QCheckBox* box : d->findChildren<QCheckBox*>())
-                if (box->text().contains("Stripping")) box->setChecked(true);
-            d->accept();
+                if (box->text().contains("Stripping")) box->click();
+            // OK as the user presses it, so that the dialog takes its controls' values.
+            for (QPushButton* button : d->findChildren<QPushButton*>())
+                if (button->text().remove('&') == "OK") {
+                    button->click();
+                    return;
+                }
+            d->reject();
         });
+        driver.Box(QMessageBox::Ok); // "Present data will be overridden!": the run is unsaved
+        EXPECT_TRUE(frame.CommandState(ID_STRIPPING_MODE).Enabled());
         EXPECT_TRUE(frame.ExecuteCommand(ID_STRIPPING_MODE));
         Settle(frame);
         EXPECT_TRUE(driver.Finished());

@@ -10,6 +10,7 @@
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "document/new_data_set.h"
 #include "document/ui_mode_flags.h"
 #include "link/instr_command.h"
 #include "platform/ui/message_box.h"
@@ -195,8 +196,9 @@ void CLbDoc::OnStrippingMode()
                                             platform::MbIcon::Warning) != platform::MbResult::Ok) {
             p.m_bStripping = strippingBefore;
         } else {
-            p.m_nPointCount = 0;
-            m_strTitleText = "Empty";
+            // Gone from the window too: no plot, results, title or file name of them stays,
+            // and Save has nothing to write over their file.
+            EmptyDataSet(*this);
         }
     }
     CTechName name;

@@ -10,6 +10,7 @@
 #include "document/app_settings.h"
 #include "document/doc_messages.h"
 #include "document/lb_doc.h"
+#include "document/new_data_set.h"
 #include "document/ui_mode_flags.h"
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
@@ -100,21 +101,24 @@ struct SeriesScope {
     }
 };
 
-void SaveChannelRun(CLbDoc& doc, const std::string& base, int channel)
+// True when the channel's data file was written.
+bool SaveChannelRun(CLbDoc& doc, const std::string& base, int channel)
 {
     const std::string stem = base + std::to_string(channel);
     const int32_t mode = doc.m_nSaveMode;
     doc.m_strAutoSavePath = stem + ".bin";
     doc.m_nSaveMode = 1;
     doc.m_bAutoSaving = 1;
-    doc.SaveDataFile();
+    const bool written = doc.SaveDataFile();
     doc.m_bAutoSaving = 0;
     doc.m_nSaveMode = mode;
+    if (written) doc.m_strFilePath = doc.m_strAutoSavePath;
     if (g_appSettings.g_bSaveTextAsWell) {
         doc.CommitSetupToData();
         doc.m_strAutoSavePath = doc.m_strDataFileName = doc.m_strListingPath = stem + ".txt";
         doc.WriteDataListing(1);
     }
+    return written;
 }
 
 void RunChannelSequence(CLbDoc& doc)
@@ -142,6 +146,8 @@ void RunChannelSequence(CLbDoc& doc)
 
     const SeriesPrompts& prompts = MultiplexerPrompts();
     bool first = true;
+    bool ran = false;     // a run of the sequence measured the data on display
+    bool written = false; // and they were saved
     for (int n = 1; n <= kMuxChannels; ++n) {
         if (!selected[n - 1]) continue;
         doc.SleepMs(kSettleMs);
@@ -173,16 +179,25 @@ void RunChannelSequence(CLbDoc& doc)
         }
         // A run that did not take place leaves nothing to save under this channel's name.
         if (!RunOneExperiment(doc)) break;
+        ran = true;
+        written = false;
         if (doc.m_bRunFailed || doc.m_bStopRequested) break;
-        if (saving) SaveChannelRun(doc, base, n);
+        if (saving) written = SaveChannelRun(doc, base, n);
     }
 
     doc.CommitSetupToData();
     doc.m_nPlotMode = 0;
     doc.PrepareDisplayData();
-    doc.m_strDataFileName = doc.m_strAutoSavePath;
-    doc.m_strTitleText = platform::FileNamePart(doc.m_strAutoSavePath);
-    doc.m_bTitlePending = 1;
+    if (written) {
+        // Named after the file that holds the last channel's run.
+        doc.m_strDataFileName = doc.m_strAutoSavePath;
+        doc.m_strTitleText = platform::FileNamePart(doc.m_strAutoSavePath);
+        doc.m_bTitlePending = 1;
+    } else if (ran) {
+        // The data on display are in no file (the sequence did not save, or not this run).
+        NameUnsavedDataSet(doc, "Run Unsaved");
+        doc.m_bDataSaved = 0;
+    }
     doc.UpdateAllViews();
 }
 

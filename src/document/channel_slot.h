@@ -49,8 +49,8 @@ struct ChannelSlot {
     // the window title and the reference electrode (a program-wide setting)
     std::string m_strTitleText;
     std::string m_strRefElectrode;
-    // The channel's data. Channel 1 keeps its Y data in the document's second-curve raw
-    // array, so its own m_pY stays empty. The document makes them with its data arrays, as
+    // The channel's data, the store's own: nothing of the present data (a file opened, a
+    // processing command) writes them. The document makes them with its data arrays, as
     // zero pages that take memory only where a multi-channel acquisition or file writes.
     ZeroedFloatArray m_pX;
     ZeroedFloatArray m_pY;

@@ -7,6 +7,7 @@
 
 #include "document/doc_messages.h"
 #include "document/file_io.h"
+#include "document/idle_update.h"
 #include "document/new_data_set.h"
 #include "platform/ui/message_box.h"
 #include "techniques/param_check_environment.h"
@@ -338,12 +339,12 @@ bool CLbDoc::AllocateDataArrays(size_t length)
         for (ZeroedFloatArray* a : {&m_pXRaw, &m_pYRaw, &m_pY2Raw, &m_pXDisp, &m_pYDisp, &m_pY2Disp})
             *a = ZeroedFloatArray(length);
         for (ZeroedIntArray* a : {&m_pPointStateRaw, &m_pPointStateDisp}) *a = ZeroedIntArray(length);
-        // The channel store: every channel has X and point-state arrays; channel 1 keeps
-        // its Y data in the second-curve raw array.
+        // The channel store: every channel has X, Y and point-state arrays of its own, which
+        // no file, run or processing command of the present data writes.
         for (int k = 0; k < kChannelCount; ++k) {
             ChannelSlot& slot = m_channels[k];
             slot.m_pX = ZeroedFloatArray(length);
-            slot.m_pY = k > 0 ? ZeroedFloatArray(length) : ZeroedFloatArray();
+            slot.m_pY = ZeroedFloatArray(length);
             slot.m_pPointState = ZeroedIntArray(length);
         }
     } catch (const std::bad_alloc&) {
@@ -657,6 +658,12 @@ void CLbDoc::ResetData()
     m_nPlotOption[1] = 0;
     m_nPlotOption[2] = 1;
     m_strTitleText = "Empty";
+
+    // The data set is empty now: the window says so at once, no file stands for it, nothing
+    // of it is unsaved, and the plot of the data before goes.
+    NameUnsavedDataSet(*this, m_strTitleText);
+    m_bDataSaved = 1;
+    UpdateAllViews();
 }
 
 void CLbDoc::CommitSetupToData()
@@ -698,7 +705,7 @@ void BeginNewDataSet(CLbDoc& doc, size_t written)
     // back, so a long array costs nothing here).
     for (ZeroedFloatArray* a : {&doc.m_pXRaw, &doc.m_pYRaw})
         if (a->size() > written) ZeroFloats(a->data() + written, a->size() - written);
-    if (doc.m_channels[0].m_nPointCount <= 0) ZeroFloats(doc.m_pY2Raw.data(), doc.m_pY2Raw.size());
+    ZeroFloats(doc.m_pY2Raw.data(), doc.m_pY2Raw.size());
     ZeroInts(doc.m_pPointStateRaw.data(), doc.m_pPointStateRaw.size());
 
     // The layout words: none of the data before describes the new data.
@@ -719,6 +726,37 @@ void CopyLayoutWords(const ParamSet& from, ParamSet& to)
     to.m_bUnsegmented = from.m_bUnsegmented;
     to.m_bSourceFit = from.m_bSourceFit;
     to.m_nExtraPoints = from.m_nExtraPoints;
+}
+
+void ForgetDataFile(CLbDoc& doc)
+{
+    doc.m_strDataFileName.clear();
+    doc.m_strLastDataPath.clear();
+    doc.m_strFilePath.clear();
+}
+
+void NameUnsavedDataSet(CLbDoc& doc, const std::string& title)
+{
+    ForgetDataFile(doc);
+    doc.m_strTitleText = title;
+    // Shown now: no title of the data before waits for an idle pass to come back over it.
+    doc.m_bTitlePending = 0;
+    doc.m_bTitleRefresh = 0;
+    doc.SetTitle(title);
+    if (doc.m_pFrameLink) doc.m_pFrameLink->SetDocumentTitle(title);
+}
+
+void EmptyDataSet(CLbDoc& doc)
+{
+    ParamSet& p = doc.m_presentParams;
+    p.m_nPointCount = p.m_nPointCount2 = p.m_nPointCount3 = 0;
+    p.m_nFirstIndex = p.m_nLastIndex = 0;
+    BeginNewDataSet(doc);
+    doc.ResetPlotModes();
+    doc.CommitSetupToData();
+    NameUnsavedDataSet(doc, "Empty");
+    doc.m_bDataSaved = 1;
+    doc.UpdateAllViews();
 }
 
 void CLbDoc::ResetPlotModes()
@@ -758,15 +796,21 @@ void CLbDoc::OnChannel(int channel)
     g_bAllChannels = 0;
     m_nPlotMode = 0;
     g_nCurrentChannel = channel;
-    SetTitle(slot.m_strTitleText);
+    if (slot.m_nPointCount <= 0) {
+        // The store holds no data for this channel (a one-channel instrument has none): the
+        // present data, their parameters and their name stay as they are, drawn plainly.
+        UpdateAllViews();
+        return;
+    }
+    NameUnsavedDataSet(*this, slot.m_strTitleText.empty() ? std::string("Run Unsaved") : slot.m_strTitleText);
+    m_bDataSaved = 0;
     RunIdlePass();
     m_bRunning = 0;
 
     // The slot's points (main and extra part) become the present data, and nothing of the
-    // data before stays behind them. Channel 1 keeps its Y data in the second-curve raw
-    // array, which the step leaves to the store. Counts are bounded by every array involved.
+    // data before stays behind them. Counts are bounded by every array involved.
     BeginNewDataSet(*this);
-    const ZeroedFloatArray& slotY = channel == 1 ? m_pY2Raw : slot.m_pY;
+    const ZeroedFloatArray& slotY = slot.m_pY;
     const int64_t wanted = int64_t(std::max(slot.m_nPointCount, 0)) + std::max(slot.m_nExtraPoints, 0);
     const size_t count = static_cast<size_t>(wanted);
     const size_t nx = std::min({count, slot.m_pX.size(), m_pXRaw.size()});
@@ -791,8 +835,7 @@ void CLbDoc::OnChannelAll()
     m_nChannelPlotCount = 0;
     for (int n = 1; n <= kChannelCount; ++n) {
         const ChannelSlot& s = m_channels[n - 1];
-        const ZeroedFloatArray& y = n == 1 ? m_pY2Raw : s.m_pY;
-        const bool holds = s.m_nPointCount > 0 && !y.empty();
+        const bool holds = s.m_nPointCount > 0 && !s.m_pY.empty();
         m_bChannelShown[n - 1] = holds ? 1 : 0;
         if (holds) ++m_nChannelPlotCount;
     }
@@ -812,7 +855,7 @@ void CLbDoc::SelectChannelData(int k)
     m_nPlotKind2 = s.m_nPlotKind2;
     m_bInvertX = s.m_bInvertX;
     m_bInvertY = s.m_bInvertY;
-    m_strTitleText = s.m_strTitleText;
+    if (!s.m_strTitleText.empty()) m_strTitleText = s.m_strTitleText;
     m_strTechAbbrev = s.m_strTechAbbrev;
     m_strTechName = s.m_strTechName;
     g_appSettings.g_strRefElectrode = s.m_strRefElectrode;

@@ -53,8 +53,8 @@ bool g_bFirstDocumentDone = false;
 size_t g_nArrayMemoryLimit = 0;
 
 // Arrays of one point each that a document holds: six data arrays, two point-state arrays,
-// and the channel store's X, Y (channels 2..8) and point-state arrays.
-constexpr size_t kArraysPerDocument = 6 + 2 + kChannelCount * 3 - 1;
+// and the channel store's X, Y and point-state arrays.
+constexpr size_t kArraysPerDocument = 6 + 2 + kChannelCount * 3;
 constexpr size_t kBytesPerPoint = kArraysPerDocument * 4;
 // The fallback never goes below this many points.
 constexpr size_t kMinimumDataLength = 4096;

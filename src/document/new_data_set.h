@@ -11,8 +11,8 @@
 //   X, Y [0, n): first curve            own  own      own     own    own      own     own    own
 //   X, Y [n, 2n) ...: further curves    own  own      step    step   step     own(1)  own    own
 //   X, Y past the new extent            step step     step    step   step     step    step   step
-//   Y2: QCM resistance (third signal)   step step     kept(2) step   step     step    step   own
-//   point state (technique 43)          step step     own     step   step     step    step   own
+//   Y2: QCM resistance (third signal)   step step     step    step   step     step    step   own
+//   point state (technique 43)          step step     own(2)  step   step     step    step   own
 //   fourth signal, extra points apart   step step     step    step   step     step    step   own
 //   layout words (below)                own  own      step(3) step   step     step    own    own
 //   point and extra counts              own  own      own     own    own      own     own    own
@@ -21,9 +21,8 @@
 //   peak options
 //
 // (1) Z' then Z'', with the frequencies again behind the first part, as a measured spectrum.
-// (2) Channel 1's Y values live in the second-curve array: while the channel store holds
-//     points for channel 1 the array is the store's, and the cleared layout word 58 keeps it
-//     out of the data set.
+// (2) The channel store keeps every channel's X, Y and point state in arrays of its own (the
+//     present data's arrays are copies), so no path here writes a channel's values.
 // (3) The channel's own extra points set option 55 again; the channel store holds nothing of
 //     the other layout words.
 // (4) Simulated or fitted CV data bring their mechanism, simulated or fitted impedance data
@@ -40,9 +39,38 @@
 //
 // What a run does follows its own set-up, never a layout word: chronopotentiometry records
 // its second signal for the dialog's "Ext Voltage" or "Current Control" only.
+//
+// What names the data and where Save puts them belong to the data set as well: the window's
+// title (its tab and the plot's "File: " line), the data's file name m_strDataFileName, the
+// file Save As offers (m_strLastDataPath, else the window's path name m_strFilePath) and
+// m_bDataSaved. By path and by command that empties the data:
+//
+//   path or command                     title shown              file names   m_bDataSaved
+//   File > Open (".bin")                the file's name          own          1
+//   text import                         the text file's name     own          0
+//   run, also of a series (1)           "Run Unsaved"            cleared      0 (2)
+//   retrieve, multi-electrode retrieve  "Retrieved Data Unsaved" cleared      0
+//   channel with data in the store      the channel's title (3)  cleared      0
+//   CV simulation, approach curve,      "Sim Unsaved"            cleared      0
+//   impedance simulation result
+//   processing with override            its "... Unsaved" name   kept         0
+//   impedance fit result beside data    kept                     kept         0
+//   channel without data in the store   kept                     kept         kept
+//   technique change, Reset Data,       "Empty"                  cleared      1 (nothing
+//   macro "tech", Stripping Mode                                              unsaved)
+//   File > New                          a new window, "Untitled" none         1
+//   a run that measured nothing         kept                     kept         kept
+//
+// (1) A series names its data when it ends: after the last file it wrote, else "Run
+//     Unsaved"; a macro's "save" names them after its file.
+// (2) 1 when the run was saved automatically; the title stays "Run Unsaved".
+// (3) "Run Unsaved" for a channel whose slot has no title.
+// Save never writes a data set without points (Save As is greyed then, and File > Save says
+// so); an emptied data set is drawn as no data, with no results.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace qrx {
 
@@ -58,5 +86,18 @@ void BeginNewDataSet(CLbDoc& doc, size_t written = 0);
 // history): cleared, or copied from one set to another.
 void ClearLayoutWords(ParamSet& p);
 void CopyLayoutWords(const ParamSet& from, ParamSet& to);
+
+// The data set on display came from no file: the file names of the table above are cleared,
+// so Save As offers no earlier file's name and the window no longer stands for that file.
+void ForgetDataFile(CLbDoc& doc);
+
+// ForgetDataFile, and `title` is the data's title (m_strTitleText), shown at once in the
+// window, its tab and the plot's "File: " line. m_bDataSaved is the caller's.
+void NameUnsavedDataSet(CLbDoc& doc, const std::string& title);
+
+// Empties the present data set (Stripping Mode switched): no points in either set, the step
+// above, plain plot modes, the title "Empty", no file names, nothing unsaved; the views are
+// redrawn, so no plot or result of the data before stays on display.
+void EmptyDataSet(CLbDoc& doc);
 
 } // namespace qrx

@@ -83,7 +83,9 @@ bool CLbDoc::OnOpenDocument(const std::string& path)
         }
     }
     if (!loaded) return false;
+    // The window stands for the file it now shows.
     m_strLastDataPath = path;
+    m_strFilePath = path;
     return true;
 }
 
@@ -155,7 +157,11 @@ void CLbDoc::ApplyImportedData(CDataFileRec& rec)
 {
     m_strTechAbbrev = rec.m_strTechAbbrev;
     g_appSettings.g_strDataFolder = rec.m_strFolder;
+    // The text is the file the data came from: Save As offers its name, none of the file
+    // the window held before.
+    ForgetDataFile(*this);
     m_strDataFileName = rec.m_strTitle;
+    m_strLastDataPath = rec.m_strPath;
     m_bTitleRefresh = 1;
 
     // The present values of the peak definition and the peak polarity stay.

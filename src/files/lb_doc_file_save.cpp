@@ -182,6 +182,15 @@ int CDataFileRec::SaveAsDialog(std::string& path, std::string& extension, const 
 
 bool CLbDoc::SaveDataFile()
 {
+    // A data set without points is never written over a file. Save As is greyed then; File >
+    // Save, which is never greyed, says why nothing happens. The unattended saves of runs,
+    // series and macros have nothing to write and go on.
+    if (HasNoData()) {
+        if (m_nSaveMode == 0)
+            platform::MessageBox("There are no data to save.", "Save", platform::MbButtons::Ok,
+                                 platform::MbIcon::Information);
+        return false;
+    }
     auto rec = std::make_unique<CDataFileRec>();
     rec->m_bLoading = 0;
     rec->m_strFolder = g_appSettings.g_strDataFolder;
@@ -262,12 +271,14 @@ void CLbDoc::OnSave()
     if (m_bRunning || g_bCircuitEditorMode) return;
     m_nSaveMode = 0;
     const bool saved = SaveDataFile();
-    // A document that was never named keeps the framework's title. The views name the file
-    // too (the plot's "File: " line, the interactive 3-D plot's panel): they take the new name.
-    if (!m_strDataFileName.empty()) {
+    // The window is named after the file just written; a save that wrote nothing leaves the
+    // name of the data on display (an unsaved run's or processing step's is not a file's).
+    // The views name the file too (the plot's "File: " line, the interactive 3-D plot's panel):
+    // they take the new name.
+    if (saved && !m_strDataFileName.empty()) {
         SetTitle(m_strDataFileName);
         if (m_pFrameLink) m_pFrameLink->SetDocumentTitle(m_strDataFileName);
-        if (saved) UpdateAllViews();
+        UpdateAllViews();
     }
     m_bIdlePassDone = 0;
     // "Save Text File As Well": a listing beside the file just written, never beside an

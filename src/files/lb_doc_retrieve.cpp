@@ -169,7 +169,7 @@ void AcceptTechnique(CLbDoc& doc, const RetrieveStart& start, int curves, size_t
     doc.m_strTechName = p.m_strTechName = name.m_strName;
     doc.ResetData();
     BeginNewDataSet(doc, size_t(std::max(curves, 1)) * points);
-    doc.m_strTitleText = kReadingTitle;
+    NameUnsavedDataSet(doc, kReadingTitle);
     int32_t* date[6] = {&p.m_nRunYear, &p.m_nRunMonth, &p.m_nRunDay, &p.m_nRunHour, &p.m_nRunMinute, &p.m_nRunSecond};
     for (int k = 0; k < 6; ++k) *date[k] = start.date[k];
 }
@@ -205,7 +205,7 @@ void FinishRetrieve(CLbDoc& doc, size_t points)
     doc.PrepareDisplayData();
     doc.m_bDataSaved = 0;
     doc.m_bImpRunCarryOver = 0; // the next impedance run sends its tables again
-    doc.m_strTitleText = kRetrievedTitle;
+    NameUnsavedDataSet(doc, kRetrievedTitle);
     doc.UpdateAllViews();
 }
 
@@ -480,9 +480,8 @@ void CLbDoc::RetrieveChannelFile(int channel)
     s.m_strTitleText = kRetrievedTitle;
     s.m_nPointCount = 0;
 
-    // Channel 1 keeps its Y data in the second-curve raw array.
     const size_t n = DataLength(*this);
-    ZeroedFloatArray& y = channel == 0 ? m_pY2Raw : s.m_pY;
+    ZeroedFloatArray& y = s.m_pY;
     if (EnsureLength(s.m_pX, n) && EnsureLength(y, n)) {
         const RetrieveCurve curve{y.data(), 0};
         RetrieveReadPlan plan;

@@ -15,6 +15,7 @@
 #include "document/app_settings.h"
 #include "document/doc_messages.h"
 #include "document/lb_doc.h"
+#include "document/new_data_set.h"
 #include "document/ui_mode_flags.h"
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
@@ -202,13 +203,14 @@ void Series::Run()
         d.m_nPlotMode = 0;
         d.PrepareDisplayData();
         if (lastWritten_.empty()) {
-            d.m_strTitleText = kRunUnsaved;
+            // No file holds them: no earlier file's name stays with them either.
+            NameUnsavedDataSet(d, kRunUnsaved);
             d.m_bDataSaved = 0;
         } else {
             // The window is named after the last file written, as an opened file is.
             d.m_strTitleText = platform::FileNamePart(lastWritten_);
+            d.m_bTitlePending = 1;
         }
-        d.m_bTitlePending = 1;
     }
     bool reportComplete = true;
     if (saving_ && d.m_bRepReport) {

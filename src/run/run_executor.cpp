@@ -584,10 +584,11 @@ void CopyBack(CLbDoc& doc, const CRunEngine& e)
     doc.m_bManualResultsMode = 0;
     doc.m_bCvFitCurve = 0;
 
+    // The run's data came from no file; a series names them when it ends.
+    ForgetDataFile(doc);
     if (!doc.m_bSeriesRun) {
         doc.CommitSetupToData();
-        doc.m_strTitleText = kRunUnsavedTitle;
-        doc.m_bTitlePending = 1;
+        NameUnsavedDataSet(doc, kRunUnsavedTitle);
         doc.m_bDataSaved = 0;
         if (doc.m_nPlotMode == 1 || doc.m_nPlotMode == 2) doc.m_nPlotMode = 0;
         doc.PrepareDisplayData();

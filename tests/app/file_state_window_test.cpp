@@ -8,6 +8,7 @@
 //   broken one is reported once, and the window's overlay, its lists and its saved state stay.
 // The file dialogs and message boxes are Qt's own; a driver answers each as it comes up.
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdlib>
 #include <deque>
@@ -37,9 +39,11 @@
 #include "document/ui_mode_flags.h"
 #include "emulator/emulator.h"
 #include "platform/clock/clock.h"
+#include "platform/paths/paths.h"
 #include "platform/qt/qt_app_main.h"
 #include "platform/ui/frame.h"
 #include "sim/impedance/circuit_view_entry.h"
+#include "techniques/technique_id.h"
 #include "view/plot/lb_view.h"
 
 namespace qrx {
@@ -123,6 +127,16 @@ public:
             if (auto* box = qobject_cast<QMessageBox*>(w)) boxes.push_back(box->text().toStdString());
             if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
             else w->close();
+            return true;
+        });
+    }
+    // The next window is a dialog of the program: `act` works its controls and ends it.
+    void Dialog(std::function<void(QDialog*)> act)
+    {
+        steps_.push_back([act](QWidget* w) {
+            auto* dialog = qobject_cast<QDialog*>(w);
+            if (!dialog || qobject_cast<QMessageBox*>(w) || qobject_cast<QFileDialog*>(w)) return false;
+            act(dialog);
             return true;
         });
     }
@@ -255,6 +269,104 @@ TEST_F(FileStateWindow, SaveAsThenSaveUpdatesThatFileAndMakesNoOther)
         ASSERT_NE(rec, nullptr);
         EXPECT_FLOAT_EQ(rec->m_pDataY[5], 7.5e-6f);
         EXPECT_EQ(doc->m_strDataFileName, "MESSUNG Ä Ö 1");
+        EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
+    });
+}
+
+// The name, the window and Save follow the data on display. In a window holding an opened
+// file: File > Retrieve names the window "Retrieved Data Unsaved" and Save offers no earlier
+// file's name; Channel > Ch 2 of this one-channel instrument leaves the data as they are;
+// Control > Stripping Mode switched on empties the window, and Ctrl+S then says there is
+// nothing to save and leaves the opened file whole.
+TEST_F(FileStateWindow, TheWindowsNameAndSaveFollowTheDataOnDisplay)
+{
+    RunProgram([&](CLbApp& app) {
+        platform::MainFrame& frame = app.MainFrame()->Frame();
+        const int model = app.GetActiveLbDoc()->m_nModel;
+        test::WriteCurrentCv(In("Lauf 1 ä.bin"), 200, model);
+        const std::string before = ReadBytes(In("Lauf 1 ä.bin"));
+        CLbDoc* doc = app.OpenDocumentFile(In("Lauf 1 ä.bin"));
+        ASSERT_NE(doc, nullptr);
+        Settle(frame);
+        platform::ChildFrame* window = frame.ActiveChild();
+        ASSERT_NE(window, nullptr);
+        auto* view = dynamic_cast<CLbView*>(frame.Router().Chain().front());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(window->Title(), "Lauf 1 ä.bin");
+        ModalDriver driver;
+
+        // The last run's retrieve file: a CV of 100 points.
+        g_appSettings.g_bSaveRetrieveData = 1;
+        {
+            // 169 header words (mark 105, the run's date and time, the technique, the rest 0),
+            // then X and Y of each point, little-endian as the run writes them.
+            std::string words;
+            const auto put = [&words](uint32_t v) {
+                for (int k = 0; k < 4; ++k) words += char(v >> (8 * k) & 0xFF);
+            };
+            const uint32_t fixed[8] = {105, 2026, 3, 7, 14, 5, 9, TECH_CV};
+            for (int k = 0; k < 169; ++k) put(k < 8 ? fixed[k] : 0);
+            for (int k = 1; k <= 100; ++k) {
+                put(std::bit_cast<uint32_t>(0.01f * float(k)));
+                put(std::bit_cast<uint32_t>(1e-6f * float(k)));
+            }
+            std::ofstream(platform::RetrievePath(), std::ios::binary) << words;
+        }
+        EXPECT_TRUE(frame.ExecuteCommand(ID_RETRIEVE));
+        Settle(frame);
+        ASSERT_EQ(doc->m_presentParams.m_nPointCount, 100);
+        EXPECT_EQ(window->Title(), "Retrieved Data Unsaved");
+        EXPECT_EQ(doc->GetTitle(), "Retrieved Data Unsaved"); // the plot's "File: " line
+        std::string offered;
+        driver.File(dir_.string(), {}, &offered);
+        EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_SAVE));
+        Settle(frame);
+        EXPECT_TRUE(driver.Finished());
+        EXPECT_EQ(offered.substr(offered.find('|') + 1), "");
+        EXPECT_EQ(window->Title(), "Retrieved Data Unsaved");
+
+        // Channel 2 holds nothing on this instrument.
+        EXPECT_TRUE(frame.ExecuteCommand(ID_CHANNEL2));
+        Settle(frame);
+        EXPECT_EQ(doc->m_presentParams.m_nPointCount, 100);
+        EXPECT_EQ(window->Title(), "Retrieved Data Unsaved");
+        doc->UpdateAllViews();
+        Settle(frame);
+        EXPECT_TRUE(view->m_lastPaint.drewPlot);
+
+        // Stripping mode switched on: the data go, with the window's plot and name.
+        driver.Dialog([](QDialog* d) {
+            for (QCheckBox* box : d->findChildren<QCheckBox*>())
+                if (box->text().contains("Stripping")) box->click();
+            // OK as the user presses it, so that the dialog takes its controls' values.
+            for (QPushButton* button : d->findChildren<QPushButton*>())
+                if (button->text().remove('&') == "OK") {
+                    button->click();
+                    return;
+                }
+            d->reject();
+        });
+        driver.Box(QMessageBox::Ok); // "Present data will be overridden!": the run is unsaved
+        EXPECT_TRUE(frame.CommandState(ID_STRIPPING_MODE).Enabled());
+        EXPECT_TRUE(frame.ExecuteCommand(ID_STRIPPING_MODE));
+        Settle(frame);
+        EXPECT_TRUE(driver.Finished());
+        EXPECT_EQ(doc->m_presentParams.m_bStripping, 1);
+        EXPECT_EQ(doc->HasNoData(), 1);
+        EXPECT_EQ(window->Title(), "Empty");
+        EXPECT_FALSE(view->m_lastPaint.drewPlot);
+        EXPECT_FALSE(frame.CommandState(ID_FILE_SAVE_AS).Enabled());
+
+        // Ctrl+S: nothing to save, no dialog, and the opened file as it was.
+        const int dialogs = driver.fileDialogs;
+        driver.Box(QMessageBox::Ok);
+        EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_SAVE));
+        Settle(frame);
+        EXPECT_TRUE(driver.Finished());
+        EXPECT_EQ(driver.fileDialogs, dialogs);
+        ASSERT_FALSE(driver.boxes.empty());
+        EXPECT_EQ(driver.boxes.back(), "There are no data to save.");
+        EXPECT_EQ(ReadBytes(In("Lauf 1 ä.bin")), before);
         EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
     });
 }

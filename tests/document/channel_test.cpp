@@ -19,7 +19,9 @@ protected:
     int idlePasses_ = 0, redraws_ = 0, prepares_ = 0;
 };
 
-TEST_F(Channels, AnEmptySlotGivesAnEmptyDataSet)
+// A channel the store holds no data for (every channel of a one-channel instrument) leaves
+// the present data, their parameters and their name as they are: selecting it loses nothing.
+TEST_F(Channels, AnEmptySlotLeavesThePresentData)
 {
     ASSERT_TRUE(doc_.AllocateDataArrays(32));
     doc_.m_presentParams.m_nTechnique = 4;
@@ -28,53 +30,84 @@ TEST_F(Channels, AnEmptySlotGivesAnEmptyDataSet)
     doc_.m_presentParams.m_nPointCount = 20;
     doc_.m_presentParams.m_strHeader = "old header";
     doc_.m_pXRaw[0] = 1.5f;
-    doc_.m_bRunning = 1;
-    doc_.m_bZoomMode = doc_.m_bZoomed = 1;
+    doc_.m_bDataSaved = 0;
     doc_.m_nPlotMode = 4;
     g_bAllChannels = 1;
-    doc_.SetTitle("before");
+    doc_.SetTitle("Run Unsaved");
+    doc_.m_strTitleText = "Run Unsaved";
     g_appSettings.g_strRefElectrode = "SCE";
+    doc_.m_channels[2].m_nTechnique = 7; // what a macro's "tech" left for channel 3
+    const ParamSet before = doc_.m_presentParams;
+    redraws_ = 0;
 
     doc_.OnChannel3();
 
-    const ParamSet& p = doc_.m_presentParams;
-    EXPECT_EQ(p.m_nTechnique, 0);
-    EXPECT_EQ(p.m_fInitE, 0.0f);
-    EXPECT_EQ(p.m_fStepT[1], 0.0f);
-    EXPECT_EQ(p.m_nPointCount, 0);
-    EXPECT_EQ(p.m_nSensIndex, 0);
-    EXPECT_EQ(p.m_fSensitivity, 5.0f);
-    EXPECT_EQ(doc_.m_displayedParams.m_fSensitivity, 5.0f);
-    EXPECT_EQ(doc_.m_displayedParams.m_nPointCount, 0); // committed
-    EXPECT_EQ(p.m_strHeader, "");
-    EXPECT_EQ(doc_.m_strTitleText, "");
-    EXPECT_EQ(doc_.GetTitle(), "");
-    EXPECT_EQ(g_appSettings.g_strRefElectrode, "");
-    EXPECT_EQ(doc_.m_bRunning, 0);
-    EXPECT_EQ(doc_.m_bZoomMode, 0);
-    EXPECT_EQ(doc_.m_bZoomed, 0);
+    EXPECT_TRUE(doc_.m_presentParams == before);
+    EXPECT_EQ(doc_.m_pXRaw[0], 1.5f);
+    EXPECT_EQ(doc_.m_strTitleText, "Run Unsaved");
+    EXPECT_EQ(doc_.GetTitle(), "Run Unsaved");
+    EXPECT_EQ(doc_.m_bDataSaved, 0);
+    EXPECT_EQ(g_appSettings.g_strRefElectrode, "SCE");
     EXPECT_EQ(doc_.m_nPlotMode, 0);
     EXPECT_EQ(g_bAllChannels, 0);
     EXPECT_EQ(g_nCurrentChannel, 3);
-    EXPECT_EQ(doc_.m_pXRaw[0], 0.0f); // an empty channel: nothing of the data before stays
+    EXPECT_EQ(idlePasses_, 0);
+    EXPECT_EQ(prepares_, 0);
+    EXPECT_EQ(redraws_, 1);
+}
+
+// A channel with data: its points and values are the present data, under its title.
+TEST_F(Channels, ASlotWithDataBecomesThePresentData)
+{
+    ASSERT_TRUE(doc_.AllocateDataArrays(32));
+    doc_.m_presentParams.m_nPointCount = 20;
+    doc_.m_bRunning = 1;
+    doc_.m_bZoomMode = doc_.m_bZoomed = 1;
+    doc_.SetTitle("before");
+    doc_.m_strLastDataPath = doc_.m_strFilePath = "/data/before.bin";
+    doc_.m_strDataFileName = "BEFORE";
+    ChannelSlot& s = doc_.m_channels[2];
+    s.m_nTechnique = 4;
+    s.m_nPointCount = 2;
+    s.m_pX[1] = 2.5f;
+    s.m_strTitleText = "Retrieved Data Unsaved";
+
+    doc_.OnChannel3();
+
+    EXPECT_EQ(doc_.m_presentParams.m_nTechnique, 4);
+    EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 2);
+    EXPECT_EQ(doc_.m_displayedParams.m_nPointCount, 2); // committed
+    EXPECT_EQ(doc_.m_pXRaw[1], 2.5f);
+    EXPECT_EQ(doc_.m_strTitleText, "Retrieved Data Unsaved");
+    EXPECT_EQ(doc_.GetTitle(), "Retrieved Data Unsaved");
+    EXPECT_EQ(doc_.m_strDataFileName, "");
+    EXPECT_EQ(doc_.m_strLastDataPath, "");
+    EXPECT_EQ(doc_.m_strFilePath, "");
+    EXPECT_EQ(doc_.m_bDataSaved, 0);
+    EXPECT_EQ(doc_.m_bRunning, 0);
+    EXPECT_EQ(doc_.m_bZoomMode, 0);
+    EXPECT_EQ(doc_.m_bZoomed, 0);
+    EXPECT_EQ(g_nCurrentChannel, 3);
     EXPECT_EQ(idlePasses_, 1);
     EXPECT_EQ(prepares_, 1);
-    EXPECT_EQ(redraws_, 1);
 }
 
 TEST_F(Channels, MacroWrittenSlotValuesComeBack)
 {
-    // What "ch2", "tech: ca" and "ei: 0.3" leave in the store.
+    ASSERT_TRUE(doc_.AllocateDataArrays(32));
+    // What "ch2", "tech: ca" and "ei: 0.3" leave in the store, beside data of channel 2.
     doc_.OnChannel2();
     doc_.m_channels[g_nCurrentChannel - 1].m_nTechnique = 4;
     doc_.m_channels[g_nCurrentChannel - 1].m_fInitE = 0.3f;
+    doc_.m_channels[1].m_nPointCount = 1;
+    doc_.m_channels[0].m_nPointCount = 1;
     doc_.OnChannel1();
     EXPECT_EQ(doc_.m_presentParams.m_nTechnique, 0);
     doc_.OnChannel2();
     EXPECT_EQ(doc_.m_presentParams.m_nTechnique, 4);
     EXPECT_EQ(doc_.m_presentParams.m_fInitE, 0.3f);
     EXPECT_EQ(doc_.m_presentParams.m_fHighE, 0.0f);
-    EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 0);
+    EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 1);
 }
 
 TEST_F(Channels, AllChannelsThenOneChannel)
@@ -98,6 +131,7 @@ TEST_F(Channels, SensitivityScaleOfTheMultiChannelModels)
     for (auto [index, amps] : cases) {
         EXPECT_EQ(ChannelSensIndexToAmpsPerVolt(index), amps) << index;
         doc_.m_channels[5].m_nSensIndex = index;
+        doc_.m_channels[5].m_nPointCount = 1;
         doc_.OnChannel6();
         EXPECT_EQ(doc_.m_presentParams.m_fSensitivity, amps) << index;
     }
@@ -107,9 +141,10 @@ TEST_F(Channels, SlotDataIsCopiedWithinEveryArraysBounds)
 {
     ASSERT_TRUE(doc_.AllocateDataArrays(8));
     doc_.m_pPointStateRaw.assign(8, -1);
-    // Channel 1 keeps its Y data in the second-curve raw array.
-    for (int i = 0; i < 8; ++i) doc_.m_pY2Raw[i] = float(100 + i);
+    // Channel 1's Y values are the store's own; the second-curve raw array is not channel 1's.
     ChannelSlot& one = doc_.m_channels[0];
+    for (int i = 0; i < 8; ++i) one.m_pY[i] = float(100 + i);
+    for (int i = 0; i < 8; ++i) doc_.m_pY2Raw[i] = -1.0f;
     one.m_nPointCount = 3;
     one.m_nExtraPoints = 1;
     one.m_pX = {1, 2, 3, 4, 5};
@@ -137,7 +172,7 @@ TEST_F(Channels, SlotDataIsCopiedWithinEveryArraysBounds)
     two.m_nExtraPoints = 0;
     two.m_pX.assign(20, 6.0f);
     doc_.OnChannel2();
-    EXPECT_EQ(doc_.m_pXRaw[0], 0.0f); // no points: an empty data set
+    EXPECT_EQ(doc_.m_pXRaw[0], 9.0f); // no points in the store: the present data stay
 }
 
 // Every value a channel keeps comes back into the present set (or the document) when the

@@ -62,14 +62,14 @@ TEST_F(DataArrays, MadeArraysReadZerosAndTakeMemoryOnlyWhereWritten)
     const size_t before = ResidentBytes();
     ASSERT_TRUE(doc.AllocateDataArrays(kLength));
     const size_t after = ResidentBytes();
-    // 31 arrays of 4 MB: written they would take 124 MB.
-    const size_t all = (6 + 2 + 3 * kChannelCount - 1) * kLength * 4;
+    // 32 arrays of 4 MB: written they would take 128 MB.
+    const size_t all = (6 + 2 + 3 * kChannelCount) * kLength * 4;
     EXPECT_LT(after - std::min(after, before), all / 32);
-    // Channel 1 keeps its Y data in the second-curve array: its own stays empty.
+    // Every channel of the store has its own X, Y and point-state arrays.
     size_t full = 0;
     for (const auto& [data, size] : ArrayPlaces(doc)) full += size == kLength;
-    EXPECT_EQ(full, 6 + 2 + 3 * kChannelCount - 1);
-    EXPECT_EQ(doc.m_channels[0].m_pY.size(), 0u);
+    EXPECT_EQ(full, 6 + 2 + 3 * kChannelCount);
+    EXPECT_EQ(doc.m_channels[0].m_pY.size(), kLength);
     EXPECT_EQ(NonZeroValues(doc), 0u);
 }
 

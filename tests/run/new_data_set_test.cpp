@@ -14,15 +14,18 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/cv_file_fixture.h"
+#include "cell/run_setting_dialogs.h"
 #include "files/bin_fixture.h"
 #include "files/data_file_rec.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/recording_backend.h"
 #include "platform/paths/paths.h"
+#include "platform/scripted/scripted_host.h"
 #include "platform/ui/command.h"
 #include "run/document_run_fixture.h"
 #include "sim/cv/approach_curves.h"
@@ -137,6 +140,7 @@ PoisonedFile MakeFile(const Layout& l)
     f.hdr[38] = l.points;
     f.hdr[39] = l.extra;
     f.opt[2] = 1;
+    f.opt[8] = 1; // smoothed: the history of these data, none of a later data set's
     for (int o : l.options) f.opt[o] = 1;
     f.par[12] = 0.1f; // Sample Interval
     f.par[13] = 0.5f; // time step of the extra points
@@ -180,6 +184,21 @@ std::string PoisonIn(const PoisonedFile& file, const std::string& path, const st
 
 class NewDataSetTest : public test::DocumentRunTest<> {
 protected:
+    // The values of `file` that the present raw arrays hold, anywhere ("" when none).
+    std::string PoisonInArrays(const PoisonedFile& file) const
+    {
+        const std::set<float> poison(file.values.begin(), file.values.end());
+        std::string found;
+        for (const ZeroedFloatArray* a : {&doc_->m_pXRaw, &doc_->m_pYRaw, &doc_->m_pY2Raw})
+            for (size_t i = 0; i < a->size(); ++i) {
+                // Every value of the file ends in the bytes 7F 7F (see MakeFile).
+                uint32_t bits = 0;
+                std::memcpy(&bits, &(*a)[i], 4);
+                if ((bits & 0xFFFFu) == 0x7F7Fu && poison.count((*a)[i]) && found.size() < 200)
+                    found += " [" + std::to_string(i) + "]";
+            }
+        return found;
+    }
     void SetUp() override
     {
         DocumentRunTest::SetUp();
@@ -472,6 +491,12 @@ TEST_F(NewDataSetTest, EveryPathAfterEveryLayoutSavesOnlyTheNewDataSet)
             ASSERT_NE(rec, nullptr);
             const std::vector<float> setUp(rec->m_par.begin(), rec->m_par.end());
             EXPECT_EQ(PoisonIn(file, saved, setUp), "");
+            // Nothing of the file stays in the arrays either, past the new data's extent
+            // included, where a later command that lengthens the data would find it.
+            EXPECT_EQ(PoisonInArrays(file), "");
+            for (int word = 8; word <= 25; ++word) {
+                EXPECT_EQ(rec->m_opt[size_t(word)], 0) << "processing history, option " << word;
+            }
             if (c.points >= 0) {
                 EXPECT_EQ(rec->m_hdr[38], c.points);
             }
@@ -491,6 +516,211 @@ TEST_F(NewDataSetTest, EveryPathAfterEveryLayoutSavesOnlyTheNewDataSet)
     }
     fs::remove(listing);
     fs::remove(text);
+}
+
+// What names the data and where Save puts them, after an opened file, for every path that
+// makes a new data set and every command that empties one: the title of the window, its tab
+// and the plot's "File: " line, the name Save As offers, m_bDataSaved, and what File > Save
+// does. Once the opened file's data are gone, none of it is the opened file's, and no data set
+// without points is written over that file.
+TEST_F(NewDataSetTest, TheDataSetsNameAndSaveFollowTheDataOnDisplay)
+{
+    // A run first: its retrieve file is what Retrieve reads back, its listing the text import.
+    SetUpCpWithHolds();
+    ASSERT_EQ(RunOnce(), 1);
+    const std::string listing = Save("listed.bin");
+    const std::string text = Path("imported.txt");
+    {
+        const auto listed = test::ReadDataFile(listing);
+        ASSERT_NE(listed, nullptr);
+        ASSERT_EQ(doc_->WriteTextFile(*listed, text), 1);
+    }
+    doc_->m_stateHooks.probeApproachSettings = [] { return platform::IDOK; };
+    InstallCvSimulation(*doc_);
+    platform::ScriptedHost host;
+    host.Install();
+
+    // The opened file, in a folder of its own.
+    const std::string folder = Path("earlier");
+    fs::create_directories(folder);
+    const std::string opened = folder + "/census.bin";
+    test::WriteCurrentCv(opened, 200, doc_->m_nModel);
+    const std::string openedBytes = Bytes(opened);
+
+    constexpr int kChannelPoints = 12;
+    const auto fillChannel2 = [&](int points) {
+        ChannelSlot& slot = doc_->m_channels[1];
+        slot.m_nTechnique = TECH_IT;
+        slot.m_nPointCount = points;
+        slot.m_strTitleText = points > 0 ? "Retrieved Data Unsaved" : "";
+        for (int i = 0; i < points; ++i) {
+            slot.m_pX[size_t(i)] = 0.5f * float(i + 1);
+            slot.m_pY[size_t(i)] = 1e-6f * float(i);
+        }
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        std::string title;   // the window's title afterwards (also the plot's "File: " line)
+        std::string offered; // the name Save As offers ("" none)
+        int saved;           // m_bDataSaved
+        bool empty;          // no points: nothing for Save to write
+    } const rows[] = {
+        {"run",
+         [&] {
+             DischargeCell();
+             SetUpCpWithHolds();
+             EXPECT_EQ(RunOnce(), 1);
+         },
+         "Run Unsaved", "", 0, false},
+        {"run, auto-saved",
+         [&] {
+             DischargeCell();
+             SetUpCpWithHolds();
+             g_appSettings.g_bAutoSaveAfterRun = 1;
+             EXPECT_EQ(RunOnce(), 1);
+             g_appSettings.g_bAutoSaveAfterRun = 0;
+             fs::remove(doc_->m_strRunFilePath);
+         },
+         "Run Unsaved", "", 1, false},
+        {"retrieve", [&] { doc_->OnRetrieve(); }, "Retrieved Data Unsaved", "", 0, false},
+        {"channel with data",
+         [&] {
+             fillChannel2(kChannelPoints);
+             doc_->OnChannel2();
+             fillChannel2(0);
+         },
+         "Retrieved Data Unsaved", "", 0, false},
+        {"channel without data", [&] { doc_->OnChannel2(); }, "census.bin", "census", 1, false},
+        {"CV simulation",
+         [&] {
+             ParamSet& p = Params(TECH_CV);
+             p.m_fInitE = p.m_fHighE = p.m_fFinalE = 0.2f;
+             p.m_fLowE = -0.2f;
+             p.m_fInitPN = 0.0f;
+             p.m_fSegments = p.m_fSegments2 = 2.0f;
+             p.m_fScanRate = 0.1f;
+             p.m_fSampleInterval = 0.01f;
+             doc_->m_strMechanism = "A+e=B";
+             doc_->m_fSimRateConst[1] = 1.0f;
+             doc_->m_fSimAlpha[1] = 0.5f;
+             doc_->m_fSimConc[1] = 1e-3f;
+             doc_->m_fSimDiffCoef[1] = doc_->m_fSimDiffCoef[2] = 1e-5f;
+             EXPECT_EQ(CompileStoredMechanism(*doc_), 1);
+             platform::RecordingBackend backend;
+             platform::DeviceContext dc(backend);
+             EXPECT_EQ(RunCvSimulation(*doc_, dc), 1);
+         },
+         "Sim Unsaved", "", 0, false},
+        {"approach curve",
+         [&] {
+             doc_->m_presentParams.m_nTechnique = TECH_PAC;
+             doc_->m_presentParams.m_fTipRadius = 5.0f;
+             EXPECT_TRUE(SimulateApproachCurve(*doc_));
+         },
+         "Sim Unsaved", "", 0, false},
+        {"impedance simulation",
+         [&] {
+             doc_->m_presentParams.m_nTechnique = TECH_IMP;
+             CImpSim& sim = doc_->ImpSim();
+             sim.m_fit.measured.count = 20;
+             for (int i = 0; i < 20; ++i) {
+                 sim.m_fit.measured.f[size_t(i + 1)] = 0.25f * float(i + 1);
+                 sim.m_fit.measured.re[size_t(i + 1)] = 10.0f + float(i);
+                 sim.m_fit.measured.im[size_t(i + 1)] = -1.0f - float(i);
+             }
+             sim.m_nResultMode = 1;
+             doc_->TransferImpedanceResults();
+         },
+         "Sim Unsaved", "", 0, false},
+        {"text import", [&] { EXPECT_TRUE(doc_->OnOpenDocument(text)); }, "imported.txt", "imported", 0, false},
+        {"smooth with override",
+         [&] {
+             doc_->m_bSmoothOverride = 1;
+             host.QueueDialog(platform::DialogScript().Ok());
+             doc_->OnSmooth();
+         },
+         "Smooth Unsaved", "census", 0, false},
+        {"new experiment (technique change, macro \"tech\")", [&] { doc_->ResetData(); }, "Empty", "", 1, true},
+        {"Stripping Mode switched",
+         [&] {
+             host.QueueDialog(platform::DialogScript(strip_ids::kTemplateId).Check(strip_ids::kStrippingEnabled, 1).Ok());
+             doc_->OnStrippingMode();
+         },
+         "Empty", "", 1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // File > Open in a window: the frame names the window after the file.
+        doc_->m_bSmoothOverride = 0;
+        doc_->m_presentParams.m_bStripping = 0;
+        const int32_t model = doc_->m_nModel;
+        doc_->m_nModel = 0;
+        ASSERT_TRUE(doc_->OnOpenDocument(opened));
+        doc_->m_nModel = model;
+        doc_->SetTitle("census.bin");
+        ASSERT_EQ(doc_->m_presentParams.m_nPointCount, 200);
+        boxes_.boxes.clear();
+
+        row.act();
+        EXPECT_EQ(doc_->GetTitle(), row.title);
+        EXPECT_EQ(doc_->m_bDataSaved, row.saved);
+        const bool fileKept = row.offered == "census";
+        for (const std::string* name : {&doc_->m_strDataFileName, &doc_->m_strFilePath, &doc_->m_strLastDataPath}) {
+            EXPECT_EQ(name->find("census") != std::string::npos, fileKept) << *name;
+        }
+
+        const size_t dialogs = host.FileDialogs().size();
+        const size_t messages = host.MessageBoxes().size();
+        if (!row.empty) host.CancelFileDialog();
+        doc_->OnSave(); // File > Save (Ctrl+S)
+        if (row.empty) {
+            // Nothing to write: no dialog, a plain word why, the file as it was, and the plot
+            // draws no data.
+            EXPECT_EQ(host.FileDialogs().size(), dialogs);
+            ASSERT_EQ(host.MessageBoxes().size(), messages + 1);
+            EXPECT_EQ(host.MessageBoxes().back().request.text, "There are no data to save.");
+            EXPECT_EQ(doc_->m_displayedParams.m_nPointCount, 0);
+            EXPECT_EQ(doc_->HasNoData(), 1);
+        } else {
+            ASSERT_EQ(host.FileDialogs().size(), dialogs + 1);
+            EXPECT_EQ(host.FileDialogs().back().request.initialName, row.offered);
+        }
+        // A Save that wrote nothing leaves the title as it was.
+        EXPECT_EQ(doc_->GetTitle(), row.title);
+        EXPECT_EQ(Bytes(opened), openedBytes);
+    }
+    fs::remove(listing);
+    fs::remove(text);
+}
+
+// The channel store keeps channel 1's values in its own array: an opened file whose data carry
+// a third signal, then Ch 1, shows and saves channel 1's values, none of the file's.
+TEST_F(NewDataSetTest, ChannelOneKeepsItsOwnValuesAfterAnOpenedFile)
+{
+    constexpr int kPoints = 8;
+    ChannelSlot& slot = doc_->m_channels[0];
+    slot.m_nTechnique = TECH_IT;
+    slot.m_nPointCount = kPoints;
+    slot.m_strTitleText = "Retrieved Data Unsaved";
+    for (int i = 0; i < kPoints; ++i) {
+        slot.m_pX[size_t(i)] = 0.5f * float(i + 1);
+        slot.m_pY[size_t(i)] = 711.625f + float(i);
+    }
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        const PoisonedFile file = OpenLayout(layout);
+        doc_->OnChannel1();
+        EXPECT_EQ(doc_->m_presentParams.m_nPointCount, kPoints);
+        const std::string saved = Save("channel1.bin");
+        const auto rec = test::ReadDataFile(saved);
+        ASSERT_NE(rec, nullptr);
+        EXPECT_EQ(PoisonIn(file, saved, std::vector<float>(rec->m_par.begin(), rec->m_par.end())), "");
+        for (int i = 0; i < kPoints; ++i) {
+            EXPECT_EQ(rec->m_pDataY[size_t(i)], 711.625f + float(i)) << i;
+        }
+        fs::remove(saved);
+    }
 }
 
 // A chronopotentiogram runs what its dialog says: after a file whose data carry a second

@@ -70,8 +70,7 @@ void StoreApproachData(CLbDoc& doc, int simulated, int fitted)
     doc.m_bCvFitCurve = 0;
 
     doc.CommitSetupToData();
-    doc.m_strTitleText = kSimUnsavedTitle;
-    doc.m_bTitlePending = 1;
+    NameUnsavedDataSet(doc, kSimUnsavedTitle);
     doc.m_bDataSaved = 0;
     doc.m_nPlotMode = 0;
     doc.PrepareDisplayData();

@@ -434,8 +434,7 @@ int RunCvSimulation(CLbDoc& doc, platform::DeviceContext& dc)
     std::copy_n(sim->m_pI.begin(), have, doc.m_pYRaw.begin());
 
     doc.CommitSetupToData();
-    doc.m_strTitleText = kSimUnsavedTitle;
-    doc.m_bTitlePending = 1;
+    NameUnsavedDataSet(doc, kSimUnsavedTitle);
     doc.m_bDataSaved = 0;
     doc.m_nPlotMode = 0;
     doc.PrepareDisplayData();

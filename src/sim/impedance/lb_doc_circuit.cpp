@@ -254,7 +254,10 @@ void CLbDoc::TransferImpedanceResults()
     m_circuitBlock = std::make_shared<const ImpCircuit>(static_cast<const ImpCircuit&>(sim));
     m_presentParams.m_nPointCount = n;
     if (mode == 1) {
+        // The simulated spectrum is a data set of its own, named as the simulations are; a
+        // fitted curve joins the measured data and keeps their name.
         BeginNewDataSet(*this);
+        NameUnsavedDataSet(*this, "Sim Unsaved");
         m_presentParams.m_bSourceSimulation = 1;
         m_presentParams.m_bSourceFit = 0;
         // Z' then Z'' against the frequencies, which stand behind the first part again as

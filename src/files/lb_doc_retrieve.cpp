@@ -125,14 +125,15 @@ struct RetrieveStart {
 };
 
 // The checks before a retrieve file is read: run, circuit editor and present technique; the
-// file (error 29 when missing or unreadable); its mark; the technique (error 30); the
-// question before unsaved data are replaced. True when the header may be read next.
-bool BeginRetrieve(CLbDoc& doc, RetrieveFileScope& file, RetrieveStart& start)
+// file (error 29 when missing or unreadable, when the user asked for the retrieve); its mark;
+// the technique (error 30); the question before unsaved data are replaced. True when the
+// header may be read next.
+bool BeginRetrieve(CLbDoc& doc, RetrieveFileScope& file, RetrieveStart& start, bool askedFor = true)
 {
     if (doc.m_bRunning || g_bCircuitEditorMode || doc.m_presentParams.m_nTechnique == TECH_SWG) return false;
     const std::string path = platform::RetrievePath();
     if (!FileExists(path) || !file.Open(path)) {
-        doc.ShowError(kErrorNoData);
+        if (askedFor) doc.ShowError(kErrorNoData);
         return false;
     }
     int32_t mark = 0;
@@ -289,33 +290,38 @@ int CLbDoc::ReadRetrieveValue(void* value)
     return 4;
 }
 
-void CLbDoc::OnRetrieve()
+namespace {
+
+// The last run's data from the retrieve file. File > Retrieve is `askedFor`; a new document
+// retrieves on its own and says nothing when there is nothing to retrieve (no file, or a file
+// without a whole point): the user opening another file or starting afresh asked for none.
+void RetrieveLastRun(CLbDoc& doc, bool askedFor)
 {
-    RetrieveFileScope file(*this);
+    RetrieveFileScope file(doc);
     RetrieveStart start;
-    if (!BeginRetrieve(*this, file, start)) return;
+    if (!BeginRetrieve(doc, file, start, askedFor)) return;
 
     std::array<uint32_t, kRetrieveHeaderWords> header{};
-    const bool headerWhole = ReadWords(*this, header.data() + 8, header.size() - 8);
+    const bool headerWhole = ReadWords(doc, header.data() + 8, header.size() - 8);
     const RetrieveRecordForm form = RetrieveRecordFormFor(start.technique, header.data());
     std::array<uint32_t, kRetrieveSegmentCounts> counts{};
     size_t points = 0;
-    if (headerWhole && (!form.segmentCounts || ReadWords(*this, counts.data(), counts.size())))
-        points = ReadRunRecords(*this, form);
+    if (headerWhole && (!form.segmentCounts || ReadWords(doc, counts.data(), counts.size())))
+        points = ReadRunRecords(doc, form);
     file.Close();
 
     if (points == 0) {
-        if (start.technique != TECH_SWG) ShowError(kErrorNoData);
+        if (askedFor && start.technique != TECH_SWG) doc.ShowError(kErrorNoData);
         return;
     }
 
-    AcceptTechnique(*this, start, form.values - 1, points);
-    ParamSet& p = m_presentParams;
+    AcceptTechnique(doc, start, form.values - 1, points);
+    ParamSet& p = doc.m_presentParams;
     const auto& slots = RetrieveHeaderSlots();
     for (size_t k = 8; k < slots.size(); ++k) StoreRetrieveSlot(p, slots[k], header[k]);
     p.m_bSecondChannel = form.secondCurve;
     if (form.integerSegmentCount) p.m_nLastSegment = TruncateToInt(p.m_fSegments);
-    if (form.segmentCounts) StoreSegmentEnds(*this, counts);
+    if (form.segmentCounts) StoreSegmentEnds(doc, counts);
 
     // The sensitivity snaps to its decade, as a parameter record of the technique does it.
     CParamSmC snap;
@@ -325,8 +331,12 @@ void CLbDoc::OnRetrieve()
     p.m_fSensitivity = snap.m_fSensitivity;
     p.m_nSensIndex = snap.m_nSensIndex;
 
-    FinishRetrieve(*this, points);
+    FinishRetrieve(doc, points);
 }
+
+} // namespace
+
+void CLbDoc::OnRetrieve() { RetrieveLastRun(*this, true); }
 
 void CLbDoc::RetrieveMultiElectrode()
 {
@@ -507,7 +517,8 @@ void RegisterDocumentRetrieveCommands(platform::CommandTarget& target, CLbDoc& d
 void InstallRetrieveReader()
 {
     static class : public RetrieveRestorer {
-        void Restore(CLbDoc& doc) override { doc.OnRetrieve(); }
+        // A new document: nothing is said when there is nothing to retrieve.
+        void Restore(CLbDoc& doc) override { RetrieveLastRun(doc, false); }
     } reader;
     SetRetrieveRestorer(&reader);
 }

@@ -245,6 +245,17 @@ public:
     float m_fProbeTimes[4] = {};
     float m_fPaneYMin[6] = {}, m_fPaneYMax[6] = {};
     uint32_t m_dwStartTick = 0, m_dwNowTick = 0;
+    // The remaining-time clock. The run entry starts it before the loop's pre-run stages
+    // (StartRunClock): until the loop's acquisition begins, the text counts down the stages'
+    // planned seconds on top of the estimate, and never below the estimate, however long a
+    // trigger or a late stage holds the run. The loop's start of acquisition
+    // (StartAcquisitionClock) counts the estimate alone from then on.
+    float m_fPreRunTime = 0;     // planned seconds of the pre-run stages (s)
+    int32_t m_bStagesAhead = 0;  // started by the run entry, the acquisition not yet
+    void StartRunClock();
+    void StartAcquisitionClock();
+    // The text's figure now (s, never negative).
+    float RemainingSeconds(uint32_t now) const;
 
     // ---- run buffers ------------------------------------------------------------------------
     // The buffer's memory, or nullptr when it could not be allocated (handle 0).
@@ -581,6 +592,10 @@ public:
     // The abort level of m_nAbortMode for the point just stored (current i in A): 1 when the
     // run was aborted (stop bytes sent, block word 172 = 1, a box unless a macro runs).
     int CheckAbortLevel(platform::DeviceContext* dc, float i);
+    // An abort level was reached in this run (set by CheckAbortLevel). Unlike a user's Stop,
+    // which some loops serve per stage, it ends the whole run: a loop with a stage before or
+    // between its own measurements starts no later stage once it is set.
+    int32_t m_bAbortLevelReached = 0;
     // Puts the cell at the loop's initial potentials (block words 458, 459) by technique and
     // electrode configuration, with front-end switch 1 open meanwhile.
     void ApplyInitialPotentials();

@@ -142,6 +142,8 @@ int RunEntry::Run()
     // Phase 6 and the dispatch.
     LastSettings();
     const DispatchChoice choice = ChooseRunLoop(e_, TwoChannelFlagsOf(e_));
+    // The remaining time counts from here: the loop's pre-run stages come first.
+    e_.StartRunClock();
     CallLoop(choice);
     if (choice.rotatorAfter) g_bRotatorOn = 1;
     // A loop that ended because its command found no instrument (a stage's command or its

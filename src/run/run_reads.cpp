@@ -66,7 +66,7 @@ void CRunEngine::UpdateRunDisplay(platform::DeviceContext* dc)
     const bool potentialSwitchedCp = m_nTechnique == TECH_CP && m_nCpMode == 0;
     if (!ShowsNoRemainingTime(m_nTechnique) && !potentialSwitchedCp) {
         m_dwNowTick = platform::GetClock().TickCount();
-        const float remaining = m_fRunTime - static_cast<float>(m_dwNowTick - m_dwStartTick) / 1000.0f;
+        const float remaining = RemainingSeconds(m_dwNowTick);
         if (m_fLastRemaining - 0.1f >= remaining) {
             m_fLastRemaining = remaining;
             if (dc) {
@@ -94,6 +94,36 @@ void CRunEngine::UpdateRunDisplay(platform::DeviceContext* dc)
         }
     }
     ShowLivePlot();
+}
+
+void CRunEngine::StartRunClock()
+{
+    m_dwStartTick = platform::GetClock().TickCount();
+    m_bStagesAhead = 1;
+    // The stages the loops run before their start command, in their order.
+    auto seconds = [](float s) { return std::isfinite(s) && s > 0.0f ? std::min(s, 1.0e7f) : 0.0f; };
+    float planned = 0.0f;
+    if (m_bPrecondition)
+        for (float t : m_fPrecondTime) planned += seconds(t);
+    if (m_bStripping) planned += seconds(m_fDepositionTime);
+    // Chronopotentiometry, its current ramp and the current steps have no quiet time.
+    if (m_nTechnique != TECH_CP && m_nTechnique != TECH_CPCR && m_nTechnique != TECH_ISTEP)
+        planned += seconds(m_fQuietTime);
+    m_fPreRunTime = planned;
+}
+
+void CRunEngine::StartAcquisitionClock()
+{
+    m_dwStartTick = platform::GetClock().TickCount();
+    m_bStagesAhead = 0;
+}
+
+float CRunEngine::RemainingSeconds(uint32_t now) const
+{
+    const float elapsed = static_cast<float>(now - m_dwStartTick) / 1000.0f;
+    const float estimate = std::isfinite(m_fRunTime) ? std::max(m_fRunTime, 0.0f) : 0.0f;
+    if (m_bStagesAhead) return estimate + std::max(m_fPreRunTime - elapsed, 0.0f);
+    return std::max(estimate - elapsed, 0.0f);
 }
 
 uint32_t CRunEngine::ByteTransferUs() const

@@ -532,6 +532,39 @@ void CRunEngine::WaitForFirstData(platform::DeviceContext* dc)
     StatusText(dc, std::string(49, ' '));
 }
 
+// What an abort level of Run Status (current overflow, current above or below its level,
+// charge, signal change rate) does, by loop and stage. The check runs on the readings a loop
+// measures as its own and, in the two loops with a measured stage before their own points, on
+// that stage's readings as well:
+//
+//   loop                     stage                            checked  an abort level reached
+//   every DC and AC loop     preconditioning, deposition,     no       - (the quiet-time level
+//                            quiet time, trigger waits                 ends only the quiet time)
+//                            its own points                   yes      ends the run after the
+//                                                                      point; the points kept
+//                                                                      (chronopotentiometry and
+//                                                                      stripping analysis: no)
+//   Tafel plot               hold at Final E between sweeps   no       -
+//   bulk electrolysis        preelectrolysis                  yes      ends the run there: no
+//                                                                      electrolysis; no points,
+//                                                                      the storage interval set
+//                                                                      (as a Stop before the
+//                                                                      electrolysis's first
+//                                                                      point); the end current
+//                            electrolysis                     yes      ends the run; points kept
+//   surface interrogation    substrate run                    yes      ends the run: no wait, no
+//                                                                      probe run; the substrate's
+//                                                                      points kept
+//                            wait between the runs, probe     no       -
+//                            quiet time
+//                            probe run                        yes      ends the run; both kept
+//   SECM imaging, probe scan and approach curves, Z control, patterned conditioning, constant
+//   current and impedance: positioning, approach, quiet time, i0 and their own points are not
+//   checked (they stop on their own probe levels)
+//
+// The abort says so once (never while a macro runs) and marks m_bAbortLevelReached: unlike a
+// user's Stop, which the bulk electrolysis serves per stage (a Stop in the preelectrolysis ends
+// only the preelectrolysis), it ends the whole run, so no later stage starts.
 int CRunEngine::CheckAbortLevel(platform::DeviceContext* dc, float i)
 {
     (void)dc;
@@ -561,6 +594,7 @@ int CRunEngine::CheckAbortLevel(platform::DeviceContext* dc, float i)
     default: break;
     }
     if (!abort) return 0;
+    m_bAbortLevelReached = 1;
     SendControl(CTL_ABORT);
     Wait(static_cast<uint32_t>(std::max(0, m_nStopDelayMs)));
     SendControl(CTL_ABORT);

@@ -673,15 +673,18 @@ TEST_F(DocLifecycle, ShortMemoryGivesTheLargestLengthThatFitsAndSaysSo)
     EXPECT_TRUE(host_.MessageBoxes().empty());
 }
 
-TEST_F(DocLifecycle, StartUpWithRetrieveOnAndNoRetrieveFileSaysSoOnce)
+TEST_F(DocLifecycle, StartUpWithRetrieveOnAndNoRetrieveFileSaysNothing)
 {
+    // A fresh program base with the option just ticked: nothing to retrieve, nothing to say,
+    // at the start and for every further document (File > New, File > Open).
     InstallRetrieveReader();
     g_appSettings.g_bSaveRetrieveData = 1;
     CLbDoc doc;
     doc.Construct();
-    int shown = 0;
-    for (const auto& box : host_.MessageBoxes()) shown += box.request.text == "No experimental data retrieved.";
-    EXPECT_EQ(shown, 1);
+    CLbDoc next;
+    next.Construct();
+    for (const auto& box : host_.MessageBoxes())
+        EXPECT_NE(box.request.text, "No experimental data retrieved.");
     SetRetrieveRestorer(nullptr);
 }
 

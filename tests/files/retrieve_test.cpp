@@ -393,6 +393,39 @@ TEST_F(RunRetrieve, HeaderSlotsReachTheirFields)
     EXPECT_FALSE(p.m_strTechAbbrev.empty());
 }
 
+TEST_F(RunRetrieve, ANewDocumentSaysNothingWhenThereIsNothingToRetrieve)
+{
+    // What a new document finds (a fresh program base, a run that lost its link before its
+    // first point, one that wrote half a record): nothing said and nothing changed. File >
+    // Retrieve, asked for, says error 29 of each.
+    struct Case {
+        const char* name;
+        long cut; // bytes taken off a file of one whole 2-value record; -1 no file
+    };
+    const Case cases[] = {{"no retrieve file", -1}, {"header only", 8}, {"half a record", 4}};
+    SetRetrieveRestorer(nullptr);
+    InstallRetrieveReader();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(platform::RetrievePath());
+        if (c.cut >= 0) {
+            WordFile f = TwoValueRun(TECH_CV, 1);
+            f.Cut(size_t(c.cut));
+            f.WriteTo(platform::RetrievePath());
+        }
+        host_.ClearRecords();
+        MarkPresentData();
+        const ParamSet before = doc_.m_presentParams;
+        GetRetrieveRestorer()->Restore(doc_);
+        EXPECT_TRUE(Boxes().empty());
+        ExpectPresentDataUnchanged(before);
+        doc_.OnRetrieve();
+        EXPECT_EQ(Boxes(), std::vector<std::string>{kNoData});
+        ExpectPresentDataUnchanged(before);
+    }
+    SetRetrieveRestorer(nullptr);
+}
+
 TEST_F(RunRetrieve, TheStartUpHookRunsRetrieve)
 {
     SetRetrieveRestorer(nullptr);

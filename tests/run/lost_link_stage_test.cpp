@@ -18,6 +18,8 @@
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/recording_backend.h"
 #include "run/document_run_fixture.h"
+#include "run/run_dispatch.h"
+#include "run/run_engine.h"
 #include "run/run_executor.h"
 #include "techniques/technique_id.h"
 
@@ -28,6 +30,14 @@ constexpr int kFormerPoints = 10;
 
 enum class Fault { HangUp, Silence };
 
+// What the loop left in the engine when it returned: the stage it was in (bulk
+// electrolysis: block word 296, 0 the preelectrolysis) and the preelectrolysis's end current.
+struct LoopEnd {
+    bool seen = false;
+    int32_t stage = -1;
+    float preelectrolysisCurrent = 0.0f;
+};
+
 struct StageCase {
     const char* name;
     const char* marker; // a text the stage writes as it begins
@@ -35,6 +45,8 @@ struct StageCase {
     Fault fault;
     bool ownPoints; // the stage is the run's own measurement
     std::function<void(ParamSet&)> setUp;
+    // What else the row holds of the run once it has returned (none when empty).
+    std::function<void(const CLbDoc&, const LoopEnd&)> check = {};
 };
 
 class LostLinkStageTest : public test::DocumentRunTest<> {
@@ -87,12 +99,27 @@ protected:
         platform::SetEventPump({});
         return armed;
     }
+    void TearDown() override
+    {
+        RegisterBuiltInRunLoops(); // no loop may keep this test's record
+        DocumentRunTest::TearDown();
+    }
+    // The built-in loops, each noting in `end_` what it left in the engine.
+    void WatchLoopEnds()
+    {
+        end_ = LoopEnd{};
+        RegisterRunLoop(RunLoop::Be, [this](CRunEngine& e, platform::DeviceContext* dc) {
+            e.RunBe(dc);
+            end_ = LoopEnd{true, e.m_block.I(296), e.m_fPreelectrolysisCurrent};
+        });
+    }
     int BoxesSaying(const std::string& text) const
     {
         int n = 0;
         for (const auto& b : boxes_.boxes) n += b.text.find(text) != std::string::npos;
         return n;
     }
+    LoopEnd end_;
 };
 
 // Bulk electrolysis: 2 s of preelectrolysis (readings 0.1 s apart), then 30 s of electrolysis
@@ -123,11 +150,48 @@ void Amperometry(ParamSet& p)
     p.m_fSensitivity = 1e-4f;
 }
 
+// Surface interrogation of two sweeps on the emulated cell: the substrate from 0 to 0.05 V in
+// 1 mV steps (50 points), a delay of 0.2 s, the probe from 0.1 V down to 0 in 2 mV steps (50
+// points), one segment each at 0.1 V/s.
+void SurfaceInterrogation(ParamSet& p)
+{
+    p.m_nTechnique = TECH_SISECM;
+    p.m_fSegInitE[0] = 0.0f;
+    p.m_fSegFinalE[0] = 0.05f;
+    p.m_fSegInitE[1] = 0.1f;
+    p.m_fSegFinalE[1] = 0.0f;
+    p.m_fSegScanRate[0] = p.m_fSegScanRate[1] = 0.1f;
+    p.m_fStepT[0] = p.m_fStepT[1] = 0.01f;
+    p.m_fSegments2 = 1; // the substrate's segments
+    p.m_fCycles[6] = 1; // the probe's
+    p.m_fSampleInterval = 0.001f;
+    p.m_fSampleWidth = 0.002f;
+    p.m_fPulseWidth = p.m_fPulseWidth2 = 0.1f;
+    p.m_fQuietTime = 0.0f;
+    p.m_nSensIndex = p.m_nSensIndex2 = 3;
+    p.m_fSensitivity = p.m_fSensitivity2 = 1e-4f;
+    p.m_nScanDirection = 0; // substrate sweeps
+    p.m_nPositioner = 0;    // a delay between the runs
+    p.m_fDelayTime = 0.2f;
+}
+
 TEST_F(LostLinkStageTest, ARunKeepsOnlyWhatItsOwnStageMeasured)
 {
     const StageCase cases[] = {
-        {"bulk electrolysis, preelectrolysis", "Preelectrolysis", 67, Fault::HangUp, false, Electrolysis},
-        {"bulk electrolysis, preelectrolysis, silent", "Preelectrolysis", 67, Fault::Silence, false, Electrolysis},
+        // Broken off in the preelectrolysis, the run ends there: no electrolysis, no end
+        // current of a preelectrolysis that did not end.
+        {"bulk electrolysis, preelectrolysis", "Preelectrolysis", 67, Fault::HangUp, false, Electrolysis,
+         [](const CLbDoc&, const LoopEnd& end) {
+             ASSERT_TRUE(end.seen);
+             EXPECT_EQ(end.stage, 0);
+             EXPECT_EQ(end.preelectrolysisCurrent, 0.0f);
+         }},
+        {"bulk electrolysis, preelectrolysis, silent", "Preelectrolysis", 67, Fault::Silence, false, Electrolysis,
+         [](const CLbDoc&, const LoopEnd& end) {
+             ASSERT_TRUE(end.seen);
+             EXPECT_EQ(end.stage, 0);
+             EXPECT_EQ(end.preelectrolysisCurrent, 0.0f);
+         }},
         {"bulk electrolysis, electrolysis", "i%=", 20, Fault::HangUp, true, Electrolysis},
         {"i-t, preconditioning", "Precond 1:", 0, Fault::HangUp, false,
          [](ParamSet& p) {
@@ -166,6 +230,28 @@ TEST_F(LostLinkStageTest, ARunKeepsOnlyWhatItsOwnStageMeasured)
              p.m_fQuietTime = 1.0f;
              g_appSettings.g_nQuietCurrentDisplay = 2;
          }},
+        // Broken off in the substrate run: its points so far, no probe run.
+        {"surface interrogation, substrate run", "Seg = ", 40, Fault::HangUp, true, SurfaceInterrogation,
+         [](const CLbDoc& doc, const LoopEnd&) {
+             const ParamSet& p = doc.m_presentParams;
+             EXPECT_GT(p.m_nPointCount, 0);
+             EXPECT_LT(p.m_nPointCount, 50);
+             EXPECT_EQ(p.m_nExtraPoints, 0);
+             for (int k = 0; k < p.m_nPointCount; ++k)
+                 EXPECT_NEAR(doc.m_pXRaw[size_t(k)], 0.001f * float(k), 1e-5f) << k;
+         }},
+        // Broken off in the probe run: both runs laid out as a finished run lays them out,
+        // the substrate's 50 points from 0 V up, then the probe's from 0.099 V down.
+        {"surface interrogation, probe run", "Delay Time", 60, Fault::HangUp, true, SurfaceInterrogation,
+         [](const CLbDoc& doc, const LoopEnd&) {
+             const ParamSet& p = doc.m_presentParams;
+             ASSERT_EQ(p.m_nPointCount, 50);
+             EXPECT_GT(p.m_nExtraPoints, 0);
+             EXPECT_LT(p.m_nExtraPoints, 50);
+             for (int k = 0; k < 50; ++k) EXPECT_NEAR(doc.m_pXRaw[size_t(k)], 0.001f * float(k), 1e-5f) << k;
+             for (int k = 0; k < p.m_nExtraPoints; ++k)
+                 EXPECT_NEAR(doc.m_pXRaw[size_t(50 + k)], 0.099f - 0.002f * float(k), 1e-5f) << k;
+         }},
     };
     const ParamSet initial = doc_->m_presentParams;
     for (const StageCase& c : cases) {
@@ -179,10 +265,14 @@ TEST_F(LostLinkStageTest, ARunKeepsOnlyWhatItsOwnStageMeasured)
         HoldFormerData();
         const ParamSet user = doc_->m_presentParams;
 
+        WatchLoopEnds();
         ASSERT_TRUE(RunBrokenOffIn(c));
+        if (c.check) c.check(*doc_, end_);
         EXPECT_EQ(doc_->m_bRunFailed, 1);
         EXPECT_EQ(BoxesSaying(c.fault == Fault::HangUp ? "Link failed." : ""), 1);
         EXPECT_EQ(boxes_.boxes.size(), 1u);
+        // A row with points laid out its own way checks them itself.
+        if (c.ownPoints && c.check) continue;
         const ParamSet& p = doc_->m_presentParams;
         // The set-up the user gave.
         EXPECT_FLOAT_EQ(p.m_fSampleInterval, user.m_fSampleInterval);

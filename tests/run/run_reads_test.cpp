@@ -193,6 +193,41 @@ TEST_F(RunReadsTest, RemainingTimeFallsInTenthsAndNeverRises)
     EXPECT_NEAR(engine_.m_fLastRemaining, 9.0f, 1e-3f);
 }
 
+TEST_F(RunReadsTest, RemainingTimeCountsTheStagesFromTheRunsStartAndStopsAtZero)
+{
+    // An hour into the clock's count; an i-t run of 10 s after 3 s of deposition and 2 s of
+    // quiet time, as the run entry starts it.
+    clock_.Advance(3600u * 1000u);
+    engine_.m_nTechnique = 11;
+    engine_.m_fRunTime = 10;
+    engine_.m_bStripping = 1;
+    engine_.m_fDepositionTime = 3;
+    engine_.m_fQuietTime = 2;
+    engine_.StartRunClock();
+    const struct {
+        uint32_t advance; // ms
+        float shown;      // s
+    } steps[] = {
+        {0, 15.0f},    // the stages ahead and the estimate
+        {4000, 11.0f}, // one second of quiet time left
+        {3000, 10.0f}, // the stages took longer than planned: the estimate holds
+    };
+    for (const auto& st : steps) {
+        clock_.Advance(st.advance);
+        EXPECT_NEAR(engine_.RemainingSeconds(platform::GetClock().TickCount()), st.shown, 1e-3f) << st.advance;
+    }
+    // The acquisition starts: its estimate alone from then on, and 0 once it has passed.
+    engine_.StartAcquisitionClock();
+    clock_.Advance(2500);
+    EXPECT_NEAR(engine_.RemainingSeconds(platform::GetClock().TickCount()), 7.5f, 1e-3f);
+    clock_.Advance(60000);
+    EXPECT_EQ(engine_.RemainingSeconds(platform::GetClock().TickCount()), 0.0f);
+    platform::RecordingBackend backend;
+    platform::DeviceContext dc(backend);
+    engine_.UpdateRunDisplay(&dc);
+    EXPECT_EQ(backend.Texts(), (std::vector<std::string>{"0.0s remaining     "}));
+}
+
 // ---- a silent or vanished instrument --------------------------------------------------------
 
 TEST_F(RunReadsTest, SilenceInsideAValueEndsAtTheDeadlineWithOneMessage)

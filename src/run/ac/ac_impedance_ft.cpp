@@ -160,7 +160,7 @@ bool FtRun::SetUp()
     // An instrument without the option answers nothing within the look's time: no option.
     hardwareOption_ = std::max(e_.QueryHardwareOption(), 0);
     b_.I(kLinkOk) = 1;
-    e_.m_dwStartTick = platform::GetClock().TickCount();
+    e_.StartAcquisitionClock();
     e_.DrawRunText(dc_, kStatusX, b_.I(kStatusRowY), std::string(51, ' '));
     return !Ended();
 }

@@ -357,7 +357,7 @@ bool GalvanostaticRun::SetUp()
     e_.m_fRunTime =
         GalvanostaticRunTimeEstimate(high_, low_, e_.m_nImpPointsPerDecade, e_.m_fBandAverage, g_bFastComPort != 0);
     e_.m_fLastRemaining = 1000000.0f;
-    e_.m_dwStartTick = platform::GetClock().TickCount();
+    e_.StartAcquisitionClock();
 
     e_.SendCommand(kCmdArm);
     e_.SendCommand(kCmdGalvanostatOn);

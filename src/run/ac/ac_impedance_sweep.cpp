@@ -279,7 +279,7 @@ bool ImpedanceSweep::SetUp()
     e_.m_fRunTime = SweepRunTimeEstimate(in, g_bFastComPort != 0, ascending_);
     e_.m_fLastRemaining = 1000000.0f;
 
-    e_.m_dwStartTick = platform::GetClock().TickCount();
+    e_.StartAcquisitionClock();
     if (ascending_) {
         // Bands 11 to 3 measure on the 10 V ranges with the generator stopped; the FFT
         // bands set the generator point by point, bands 2 and 1 their own ranges.

@@ -256,7 +256,7 @@ bool ImpedanceTimeRun::SetUp()
     else e_.RotatorOff();
     e_.m_fRunTime = e_.m_fRunTimeParam;
     e_.m_fLastRemaining = 1000000.0f;
-    e_.m_dwStartTick = platform::GetClock().TickCount();
+    e_.StartAcquisitionClock();
 
     E_ = e_.m_fInitE;
     manual_ = e_.m_nBandSens[1] > 0;

@@ -339,7 +339,7 @@ void RunAcv(CRunEngine& e, platform::DeviceContext* dc)
     }
     e.WaitForFirstData(dc);
     platform::Clock& clock = platform::GetClock();
-    e.m_dwStartTick = clock.TickCount();
+    e.StartAcquisitionClock();
     const uint32_t pace = static_cast<uint32_t>(TruncToInt(static_cast<double>(e.m_fPeriod * 1000.0f)));
     uint32_t deadline = e.m_dwStartTick + pace;
     e.ExpectDataEvery(e.m_fPeriod);
@@ -542,7 +542,7 @@ void RunFtacv(CRunEngine& e, platform::DeviceContext* dc)
     e.SendCommand(CMD_RUN_FTACV);
     if (!b.I(kLinkOk)) return;
     e.WaitForFirstData(dc);
-    e.m_dwStartTick = platform::GetClock().TickCount();
+    e.StartAcquisitionClock();
     e.ExpectDataEvery(std::max(spacing, 0.001f));
 
     const bool twoSegments = segments == 2;

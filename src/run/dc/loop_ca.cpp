@@ -84,7 +84,7 @@ int StartSteps(CRunEngine& e, platform::DeviceContext* dc, uint16_t code)
     e.SendCommand(code);
     if (e.m_block.I(171) == 0) return 1;
     e.WaitForFirstData(dc);
-    e.m_dwStartTick = platform::GetClock().TickCount();
+    e.StartAcquisitionClock();
     e.m_block.F(71) = 0.0f;
     e.ExpectDataEvery(e.m_fSampleInterval);
     return 0;

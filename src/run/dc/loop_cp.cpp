@@ -140,7 +140,7 @@ bool StartStream(CRunEngine& e, platform::DeviceContext* dc, float iv)
     if (e.m_block.I(171) == 0 || e.m_bLinkLost || e.m_block.I(172)) return false;
     e.WaitForFirstData(dc);
     e.ExpectDataEvery(iv);
-    e.m_dwStartTick = platform::GetClock().TickCount();
+    e.StartAcquisitionClock();
     return true;
 }
 

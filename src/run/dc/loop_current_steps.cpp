@@ -146,7 +146,7 @@ void CRunEngine::RunIstep(platform::DeviceContext* dc)
         if (b.I(171)) {
             WaitForFirstData(dc);
             ExpectDataEvery(iv);
-            m_dwStartTick = platform::GetClock().TickCount();
+            StartAcquisitionClock();
             const int mode = b.I(295);
             const float fullScale = b.F(106), offset = b.F(74), gain = b.F(76);
             for (int k = 0; k < total; ++k) {
@@ -285,7 +285,7 @@ void CRunEngine::RunCpcr(platform::DeviceContext* dc)
         if (b.I(171)) {
             WaitForFirstData(dc);
             ExpectDataEvery(iv);
-            m_dwStartTick = platform::GetClock().TickCount();
+            StartAcquisitionClock();
             const float N = b.F(465);
             int64_t n = 0;
             int k = 0, every = 1, left = 1;

@@ -320,7 +320,7 @@ int CRunEngine::StartCvSweep(platform::DeviceContext* dc, const CvSweepPlan& pla
     } else {
         ExpectDataEvery(m_fSampleInterval / m_fScanRate);
     }
-    m_dwStartTick = platform::GetClock().TickCount();
+    StartAcquisitionClock();
     return 0;
 }
 

@@ -108,6 +108,14 @@ void CRunEngine::RunBe(platform::DeviceContext* dc)
             }
             m_fPreelectrolysisCurrent = MeanOf(Y, n + from, 2 * n);
         }
+        if (m_bAbortLevelReached) {
+            // An abort level reached in the preelectrolysis ends the run there, as a Stop
+            // before the electrolysis's first point would: none of its points, the storage
+            // interval the user set. (A user's Stop ends only the preelectrolysis.)
+            m_nPointCount = 0;
+            m_fSampleInterval = m_fSampleIntervalParam;
+            return;
+        }
         if (dc) {
             SelectWholeArea(dc);
             m_plot.SetAxisTitles();

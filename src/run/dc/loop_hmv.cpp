@@ -87,7 +87,7 @@ void CRunEngine::RunHmv(platform::DeviceContext* dc)
     WaitForFirstData(dc);
     const float pointSeconds = m_fSegments * (m_fFrequency > 0.0f ? 1.0f / m_fFrequency : 1.0f);
     ExpectDataEvery(pointSeconds);
-    m_dwStartTick = platform::GetClock().TickCount();
+    StartAcquisitionClock();
     m_nPointCount = 0;
 
     const float fullScale = b.F(106);

@@ -159,7 +159,7 @@ void CRunEngine::RunIpad(platform::DeviceContext* dc)
     // Only stored points count: during cycle j the routines see the j points before it.
     m_nPointCount = 0;
     b.F(71) = 0.0f;
-    m_dwStartTick = platform::GetClock().TickCount();
+    StartAcquisitionClock();
     const float fullScale = b.F(106), limit = b.F(108);
     const int64_t last = std::min<int64_t>(cycles, m_nMaxPoints);
     bool completed = true; // every cycle read: the instrument is stopped here

@@ -218,7 +218,7 @@ void TimeLoop::BeginPass()
     te_ = 0.0f;
     sum1_ = sum2_ = 0.0f;
     b_.F(71) = 0.0f;
-    e_.m_dwStartTick = platform::GetClock().TickCount();
+    e_.StartAcquisitionClock();
     e_.m_fSampleInterval = programmed_;
 }
 

@@ -76,7 +76,7 @@ void CRunEngine::RunLvdt(platform::DeviceContext* dc)
     SendCommand(kCodeStart);
     if (b.I(171) == 0) return;
     ExpectDataEvery(period);
-    m_dwStartTick = platform::GetClock().TickCount();
+    StartAcquisitionClock();
     m_nPointCount = 0;
 
     float* X = XBuffer();

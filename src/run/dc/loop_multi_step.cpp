@@ -125,7 +125,7 @@ void CRunEngine::RunStep(platform::DeviceContext* dc)
         }
     };
     if (onePerStep) nextStep();
-    m_dwStartTick = platform::GetClock().TickCount();
+    StartAcquisitionClock();
     const float fullScale = b.F(106), offset = b.F(74), gain = b.F(76);
     while (n < total) {
         float R = 0.0f;

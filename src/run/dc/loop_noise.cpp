@@ -213,7 +213,7 @@ void NoiseLoop::Acquire()
     te_ = 0.0f;
     sum_ = 0.0f;
     b_.F(71) = 0.0f;
-    e_.m_dwStartTick = platform::GetClock().TickCount();
+    e_.StartAcquisitionClock();
     const float B = t_;
     const float ampsPerVolt = b_.F(473);
     for (;;) {

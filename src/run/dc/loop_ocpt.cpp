@@ -72,7 +72,7 @@ void CRunEngine::RunOcpt(platform::DeviceContext* dc)
     if (b.I(171) != 0) {
         WaitForFirstData(dc);
         ExpectDataEvery(t);
-        m_dwStartTick = platform::GetClock().TickCount();
+        StartAcquisitionClock();
 
         float* X = XBuffer();
         float* Y = YBuffer();

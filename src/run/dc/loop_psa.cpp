@@ -96,7 +96,7 @@ void CRunEngine::RunPsa(platform::DeviceContext* dc)
         if (b.I(171) == 0 || m_bLinkLost || b.I(172)) return;
         WaitForFirstData(dc);
         ExpectDataEvery(iv);
-        m_dwStartTick = platform::GetClock().TickCount();
+        StartAcquisitionClock();
         started = true;
         gain = g;
     };

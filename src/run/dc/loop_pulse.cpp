@@ -244,7 +244,7 @@ void CRunEngine::RunDnpv(platform::DeviceContext* dc)
     SendCommand(CMD_RUN_DNPV);
     if (b.I(171) == 0) return;
     WaitForFirstData(dc);
-    m_dwStartTick = platform::GetClock().TickCount();
+    StartAcquisitionClock();
     ExpectDataEvery(m_fPeriod);
 
     const float n = m_fDnpvSumCount;

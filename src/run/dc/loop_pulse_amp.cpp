@@ -298,7 +298,7 @@ int PulseAmpLoop::StartRun()
     countdown_ = 1;
     std::fill(std::begin(sums_), std::end(sums_), 0.0f);
     cycle_ = 0;
-    e_.m_dwStartTick = platform::GetClock().TickCount();
+    e_.StartAcquisitionClock();
     return 0;
 }
 

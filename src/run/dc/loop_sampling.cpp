@@ -97,7 +97,7 @@ void CRunEngine::RunSmpl(platform::DeviceContext* dc)
 
     // The samples come as the instrument takes them; a sum of 256 conversions each.
     ExpectDataEvery(si * static_cast<float>(kSmplSums));
-    m_dwStartTick = platform::GetClock().TickCount();
+    StartAcquisitionClock();
     float* X = XBuffer();
     float* Y = YBuffer();
     const int32_t points = std::min(m_nSegmentPoints, BufferPoints(*this));
@@ -170,7 +170,7 @@ void CRunEngine::RunSwg(platform::DeviceContext* dc)
     SendCommand(CMD_RUN_SWG);
     if (b.I(171) == 0) return;
     platform::Clock& clock = platform::GetClock();
-    m_dwStartTick = clock.TickCount();
+    StartAcquisitionClock();
     const double duration = hz > 0.0 ? cycles / hz : 0.0;
     uint32_t shown = m_dwStartTick - 1;
     auto text = [&](int y, const std::string& s) {

@@ -162,7 +162,7 @@ Outcome SisecmRun::RunOne(int run)
     if (b_.I(171) == 0) return Outcome::Abandoned;
     if (run == 1) probeBegun_ = true;
     if (run == 0) e_.WaitForFirstData(dc_);
-    e_.m_dwStartTick = platform::GetClock().TickCount();
+    e_.StartAcquisitionClock();
     e_.m_nPointCount = 0;
     b_.F(71) = 0.0f;
     const Outcome o = sweep ? SweepPoints(run) : StepPoints(run);

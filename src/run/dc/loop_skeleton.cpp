@@ -63,7 +63,7 @@ void CRunEngine::StartAcquisition(uint16_t code)
     m_block.F(465) = static_cast<float>(m_block.I(289)) * 65536.0f + static_cast<float>(m_block.I(288));
     SendCommand(code);
     WaitForFirstData(nullptr);
-    m_dwStartTick = platform::GetClock().TickCount();
+    StartAcquisitionClock();
 }
 
 float CRunEngine::ReadValue(platform::DeviceContext* dc, int width)

@@ -495,7 +495,7 @@ void SsfLoop::Run()
     for (int s = 0; s < kSequences; ++s) Samples(s) = planned_[s];
     if (b_.I(171) == 0) return;
     e_.WaitForFirstData(dc_);
-    e_.m_dwStartTick = platform::GetClock().TickCount();
+    e_.StartAcquisitionClock();
 
     for (int s = 0; s < kSequences; ++s) {
         if (!Flag(s) || Mode(s) == 0) continue;

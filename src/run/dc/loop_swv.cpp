@@ -93,7 +93,7 @@ void CRunEngine::RunSwvLoop(platform::DeviceContext* dc, bool two)
     SendCommand(CMD_RUN_SWV);
     if (b.I(171) == 0) return;
     WaitForFirstData(dc);
-    m_dwStartTick = platform::GetClock().TickCount();
+    StartAcquisitionClock();
     ExpectDataEvery(1.0f / m_fFrequency);
 
     const float n = fast ? 1.0f : b.F(465);

@@ -105,7 +105,7 @@ void CRunEngine::RunTafelSegments(platform::DeviceContext* dc)
     SendCommand(CMD_RUN_SWEEP);
     if (b.I(171) == 0) return;
     WaitForFirstData(dc);
-    m_dwStartTick = platform::GetClock().TickCount();
+    StartAcquisitionClock();
     ExpectDataEvery(kMillivolt / m_fScanRate);
 
     const int mode = b.I(295);

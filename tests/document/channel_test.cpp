@@ -175,6 +175,43 @@ TEST_F(Channels, SlotDataIsCopiedWithinEveryArraysBounds)
     EXPECT_EQ(doc_.m_pXRaw[0], 9.0f); // no points in the store: the present data stay
 }
 
+// A channel's extra points come behind its curve, and the layout word that says so (option
+// 55) follows the channel's own count, whatever the data before said: a file without extra
+// points, or one with them.
+TEST_F(Channels, AChannelsExtraPointsSetTheirLayoutWordWhateverTheDataBefore)
+{
+    ASSERT_TRUE(doc_.AllocateDataArrays(32));
+    struct Case {
+        int32_t optionBefore, extraBefore; // the present data's option 55 and extra count
+        int32_t extra;                     // the channel's extra points
+    };
+    for (const Case c : {Case{0, 0, 2}, Case{1, 5, 0}, Case{1, 5, 3}, Case{0, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.optionBefore << " " << c.extraBefore << " " << c.extra);
+        doc_.m_presentParams.m_bExtraData = c.optionBefore;
+        doc_.m_presentParams.m_nExtraPoints = c.extraBefore;
+        doc_.m_presentParams.m_nPointCount = 10;
+        for (int i = 0; i < 32; ++i) doc_.m_pYRaw[size_t(i)] = -1.0f;
+        ChannelSlot& s = doc_.m_channels[3];
+        s.m_nTechnique = 4;
+        s.m_nPointCount = 4;
+        s.m_nExtraPoints = c.extra;
+        for (int i = 0; i < 32; ++i) s.m_pX[size_t(i)] = s.m_pY[size_t(i)] = 0.0f;
+        for (int i = 0; i < 4 + c.extra; ++i) {
+            s.m_pX[size_t(i)] = float(i);
+            s.m_pY[size_t(i)] = 10.0f + float(i);
+        }
+
+        doc_.OnChannel4();
+
+        const ParamSet& p = doc_.m_presentParams;
+        EXPECT_EQ(p.m_nPointCount, 4);
+        EXPECT_EQ(p.m_nExtraPoints, c.extra);
+        EXPECT_EQ(p.m_bExtraData, c.extra > 0 ? 1 : 0);
+        for (int i = 0; i < 4 + c.extra; ++i) EXPECT_EQ(doc_.m_pYRaw[size_t(i)], 10.0f + float(i)) << i;
+        for (int i = 4 + c.extra; i < 32; ++i) EXPECT_EQ(doc_.m_pYRaw[size_t(i)], 0.0f) << i;
+    }
+}
+
 // Every value a channel keeps comes back into the present set (or the document) when the
 // channel is selected; the values leave no other field of the present set changed.
 TEST_F(Channels, EverySlotValueComesBackUnderItsOwnName)

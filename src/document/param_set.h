@@ -253,4 +253,13 @@ struct ParamSet {
     bool operator==(const ParamSet&) const = default;
 };
 
+// The time step of the extra points of chronopotentiometry (techniques 15 and 43, the hold
+// currents): a run keeps it in parameter 13 (`m_fRunResult1`), apart from the points' sample
+// interval, which a command such as Interpolation changes; a set without it takes the sample
+// interval.
+inline float ExtraPointStep(const ParamSet& p)
+{
+    return p.m_fRunResult1 > 0.0f ? p.m_fRunResult1 : p.m_fSampleInterval;
+}
+
 } // namespace qrx

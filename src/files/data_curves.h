@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document/param_set.h"
 
@@ -32,6 +33,27 @@ DataCurves CurvesOfDataSet(const ParamSet& set);
 // `dataLength`: N times the curves per array, and N + E with extra points, within it.
 int64_t MostPointsPerCurve(const DataCurves& c, int64_t dataLength);
 
+// The time axis (or potential axis) of a data set after a command changes its point count or
+// its interval. A data file either says that it stores its X values (option 19, points
+// removed, or 24, X changed by arithmetic; option 61 for the sweeps that store them on
+// request; always for impedance data and spectra), and a reader reads them; or it stores none
+// and a reader computes them from the parameters (ReaderXAxis). A command that leaves the
+// file saying nothing of stored X places its values where that computed axis puts them: the
+// X array holds the computed axis itself, and each signal its value at those X. The extra
+// points (the hold currents of techniques 15 and 43, the probe points of 39) keep their own
+// step (parameter 13 for 15 and 43: ExtraPointStep in document/param_set.h), whatever the points before them do; a file never stores
+// their X for 15 and 39, so a reader computes it even when the points' X are stored.
+//
+// True when a data file of `set` stores no X values of its points and a reader computes them.
+bool ReaderComputesX(const ParamSet& set);
+// The X values of the first curve that a reader computes for a file of `set` holding `points`
+// points (ReaderComputesX), as a file of version DATA_VERSION is read; empty when it computes
+// none.
+std::vector<float> ReaderXAxis(const ParamSet& set, int64_t points);
+// The parameter a reader steps the computed X of the first curve by (the sample interval, the
+// potential increment of the pulse techniques, the pulse period, the probe steps), nullptr
+// where the axis has no single step (sweep-step functions, the multi-step techniques).
+float* ComputedXStep(ParamSet& set);
 // Why a data set of N points per curve with `c`'s layout cannot be saved at data length
 // `dataLength`, in words a user can act on; empty when it fits.
 std::string DataLengthShortfall(const DataCurves& c, int64_t points, int64_t dataLength);

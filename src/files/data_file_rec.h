@@ -27,6 +27,8 @@
 
 namespace qrx {
 
+struct ParamSet;
+
 inline constexpr int32_t DATA_FILE_ID = 62080; // hexadecimal F280
 inline constexpr int32_t DATA_VERSION = 28;
 
@@ -305,6 +307,9 @@ private:
     void TransferCircuit();
     void CheckTechnique();
     void ComputeXValues();
+    void ComputePointX();
+    void ComputeExtraX();
+    friend std::vector<float> ReaderXAxis(const ParamSet& set, int64_t points);
     // Why the record cannot be written (a text for the user), or empty when it can.
     std::string CheckWritable();
     bool TextsFitTheFormat() const;

@@ -368,14 +368,35 @@ std::string CDataFileRec::CheckWritable()
 
 namespace {
 
+// One step of a triangular sweep between `lo` and `hi`: direction 0 falls, 1 rises, and a value
+// past either end is reflected there and turns; any other direction stays put.
+void triStep(float& x, int& direction, float step, float hi, float lo)
+{
+    if (direction == 0) {
+        x -= step;
+        if (x < lo) {
+            x = 2 * lo - x;
+            direction = 1;
+        }
+    } else if (direction == 1) {
+        x += step;
+        if (x > hi) {
+            x = 2 * hi - x;
+            direction = 0;
+        }
+    }
+}
+
 // Whether the reader computes the X values of the extra points (ComputeXValues): techniques
-// 15 and 43, and technique 39 in either of its two modes, when the X values are not stored.
+// 15 and 39 (in either of its two modes) always, 43 when the X values are not stored.
 bool ExtraXComputed(const CDataFileRec& r)
 {
     const int t = r.m_hdr[0];
     if (r.m_hdr[5] < 25 || r.m_opt[23] || r.m_hdr[39] <= 0) return false;
-    if (r.m_opt[24] || r.m_opt[19]) return false;
-    return t == 15 || t == 43 || (t == 39 && (r.m_hdr[13] == 0 || r.m_hdr[13] == 1));
+    // Technique 43 stores the X of its extra points, and a file that stores the points' X
+    // keeps those; 15 and 39 never store it.
+    if (t == 43) return !(r.m_opt[24] || r.m_opt[19]);
+    return t == 15 || (t == 39 && (r.m_hdr[13] == 0 || r.m_hdr[13] == 1));
 }
 
 // Whether the X values that the reader computes for techniques 15, 39 and 43 fill a second
@@ -754,29 +775,28 @@ void CDataFileRec::ComputeXValues()
     }
     if (t != 0 && t != 2) o[61] = 0;
     const bool xs = o[24] || o[19];
+    if (!(xs || o[61])) ComputePointX();
+    ComputeExtraX();
+}
+
+void CDataFileRec::ComputePointX()
+{
+    const int t = m_hdr[0];
+    const int64_t n = m_hdr[38];
+    const int64_t g = m_nDataLength;
+    auto& o = m_opt;
+    auto setX = [&](int k, int64_t i, float v) {
+        const int64_t idx = k * n + i;
+        if (idx >= 0 && idx < g) m_pDataX[idx] = v;
+    };
+    const bool xs = o[24] || o[19];
     const bool fit = o[5] != 0;
-    if (xs || o[61]) return;
     const bool s2 = o[36] || o[54] || o[57];
 
     float& highE = m_par[4];
     float& lowE = m_par[5];
     float v = 0, d = m_par[12];
     int dir = -1;
-    auto triStep = [&](float& x, int& direction, float step, float hi, float lo) {
-        if (direction == 0) {
-            x -= step;
-            if (x < lo) {
-                x = 2 * lo - x;
-                direction = 1;
-            }
-        } else if (direction == 1) {
-            x += step;
-            if (x > hi) {
-                x = 2 * hi - x;
-                direction = 0;
-            }
-        }
-    };
 
     switch (t) {
     case 0:
@@ -958,8 +978,18 @@ void CDataFileRec::ComputeXValues()
         }
     }
 
-    // X of the extra points behind the first curve.
-    if (m_hdr[5] < 25) return;
+}
+
+void CDataFileRec::ComputeExtraX()
+{
+    // X of the extra points behind the first curve: their own axis, computed whether or not
+    // the points' X are stored, except where the file stores them (ExtraXComputed).
+    if (!ExtraXComputed(*this)) return;
+    const int t = m_hdr[0];
+    const int64_t n = m_hdr[38];
+    const int64_t g = m_nDataLength;
+    float& highE = m_par[4];
+    float& lowE = m_par[5];
     const int64_t e = m_hdr[39];
     if (e <= 0 || n + e > g) return;
     // Extra points kept apart take their X there, else behind the first curve: where the
@@ -1033,12 +1063,77 @@ DataCurves CurvesOfRecord(CDataFileRec& r)
 
 } // namespace
 
+namespace {
+
+// A record of `set`'s words, as a file of this version holds them.
+void DescribeAsFile(CDataFileRec& r, const ParamSet& set)
+{
+    FillRecordFromParamSet(r, set);
+    r.m_hdr[5] = DATA_VERSION;
+}
+
+bool ComputesX(const CDataFileRec& r)
+{
+    const int t = r.m_hdr[0];
+    const auto& o = r.m_opt;
+    if (o[23] || t == 14 || t == 17 || t == 28 || t == 24) return false;
+    if (o[24] || o[19]) return false;
+    if (o[61] && (t == 0 || t == 2)) return false;
+    if (t == 25 && o[5]) return false;
+    return true;
+}
+
+} // namespace
+
 DataCurves CurvesOfDataSet(const ParamSet& set)
 {
     CDataFileRec r(0);
-    FillRecordFromParamSet(r, set);
-    r.m_hdr[5] = DATA_VERSION;
+    DescribeAsFile(r, set);
     return CurvesOfRecord(r);
+}
+
+
+bool ReaderComputesX(const ParamSet& set)
+{
+    CDataFileRec r(0);
+    DescribeAsFile(r, set);
+    return ComputesX(r);
+}
+
+std::vector<float> ReaderXAxis(const ParamSet& set, int64_t points)
+{
+    if (points < 1 || points > INT32_MAX) return {};
+    CDataFileRec r{int32_t(points)};
+    DescribeAsFile(r, set);
+    if (!ComputesX(r)) return {};
+    r.m_hdr[38] = int32_t(points);
+    r.m_hdr[39] = 0; // the points' axis alone
+    r.ComputeXValues();
+    return std::vector<float>(r.m_pDataX.begin(), r.m_pDataX.begin() + std::ptrdiff_t(points));
+}
+
+float* ComputedXStep(ParamSet& set)
+{
+    switch (set.m_nTechnique) {
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 13:
+    case 22:
+    case 23:
+    case 34:
+    case 35: return &set.m_fIncrE;
+    case 19: return set.m_fIncrE == 0.0f ? &set.m_fSampleInterval : &set.m_fIncrE;
+    case 27: return nullptr;
+    case 39:
+        if (set.m_nScanDirection == 0) return &set.m_fSweepSampleInterval;
+        if (set.m_nScanDirection == 1) return &set.m_fStepT[0];
+        return &set.m_fSampleInterval;
+    case 40: return &set.m_fPulsePeriod;
+    default: return &set.m_fSampleInterval;
+    }
 }
 
 int64_t MostPointsPerCurve(const DataCurves& c, int64_t dataLength)

@@ -31,12 +31,14 @@ void CBatteryListing::SetUp()
     state_ = TruncInt(d.m_fInitPN);
     u_ = state_ == 0 ? -double(d.m_fCurrent) : state_ == 1 ? double(d.m_fCurrent2) : 0.0;
     holdHigh_ = holdLow_ = 0;
-    if (l_.m_bCpHold && d.m_fSampleInterval > 0) {
+    // The hold currents are counted at their own step.
+    const double holdStep = ExtraPointStep(d);
+    if (l_.m_bCpHold && holdStep > 0) {
         const bool alt = l_.m_iTechnique == TECH_ICHRG;
         const double high = alt ? d.m_fHighEHoldTime : l_.m_fStepTime[2];
         const double low = alt ? d.m_fLowEHoldTime : l_.m_fStepTime[3];
-        holdHigh_ = std::max(0, TruncInt(high / d.m_fSampleInterval + 0.1));
-        holdLow_ = std::max(0, TruncInt(low / d.m_fSampleInterval + 0.1));
+        holdHigh_ = std::max(0, TruncInt(high / holdStep + 0.1));
+        holdLow_ = std::max(0, TruncInt(low / holdStep + 0.1));
     }
 }
 
@@ -113,7 +115,7 @@ void CBatteryListing::FormatRow()
 void CBatteryListing::HoldRows(int count, bool high)
 {
     const ParamSet& d = l_.m_set;
-    const double si = d.m_fSampleInterval;
+    const double si = ExtraPointStep(d); // the hold currents' own step
     const int64_t base = l_.m_iPointCount;
     // The hold currents stand behind the n points in the order they were recorded; the
     // rows stop where the data end.

@@ -116,7 +116,8 @@ void CListData::WriteCurrentPairs()
 void CListData::WriteCpHoldList()
 {
     const ParamSet& d = m_set;
-    const double si = d.m_fSampleInterval;
+    // The hold currents keep their own step, whatever the points before them do.
+    const double si = ExtraPointStep(d);
     const bool alt = m_iTechnique == TECH_ICHRG;
     const double high = alt ? d.m_fHighEHoldTime : m_fStepTime[2];
     const double low = alt ? d.m_fLowEHoldTime : m_fStepTime[3];

@@ -1,10 +1,12 @@
 // Filling a listing, and the document's listing of the data on display: View > Data Listing
 // and the text copy beside a save.
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <new>
 
 #include "document/lb_doc.h"
+#include "document/new_data_set.h"
 #include "document/secm_image.h"
 #include "document/ui_mode_flags.h"
 #include "files/text/list_data.h"
@@ -157,10 +159,11 @@ void FillListData(CListData& l, CAppSettings& s, const ListDataSource& src)
     std::copy(std::begin(d.m_fSegFinalE), std::end(d.m_fSegFinalE), std::begin(l.m_fStepTime2));
     std::copy(std::begin(d.m_fSegScanRate), std::end(d.m_fSegScanRate), std::begin(l.m_fStepRate));
 
-    // Chronopotentiometry keeps the hold currents as an appended record; a spectrum made
-    // without its parts says so in its spectrum options.
+    // Chronopotentiometry keeps the hold currents as an appended record. A spectrum's data set
+    // keeps its X and Y alone, as its data file does (the real and imaginary parts of a
+    // magnitude spectrum are shown, not kept): the listing names no part it does not hold.
     l.m_bCpHold = d.m_bExtraData;
-    l.m_bFtSpectrumOnly = d.m_nSpectrumOpt[2] != 0;
+    l.m_bFtSpectrumOnly = 1;
 
     l.m_strHeader = src.header;
     l.m_strNote = src.note;
@@ -189,8 +192,22 @@ void FillListData(CListData& l, CAppSettings& s, const ListDataSource& src)
 int CLbDoc::WriteDataListing(int target)
 {
     auto list = std::make_unique<CListData>();
+    // The arrays listed are the present data's, as Save writes them: the words that say what
+    // they hold (the point and extra counts, the layout words, the words that index points,
+    // the spectrum options and the processing history) are the present set's, so the listing
+    // of a data set is the listing of its file opened again. The rest describes the data on
+    // display.
+    auto listed = std::make_unique<ParamSet>(m_displayedParams);
+    const ParamSet& p = m_presentParams;
+    listed->m_nTechnique = p.m_nTechnique;
+    listed->m_nPointCount = p.m_nPointCount;
+    CopyLayoutWords(p, *listed);
+    std::copy(std::begin(p.m_bProcessed), std::end(p.m_bProcessed), std::begin(listed->m_bProcessed));
+    std::copy(std::begin(p.m_nPartEnd), std::end(p.m_nPartEnd), std::begin(listed->m_nPartEnd));
+    std::copy(std::begin(p.m_nSpectrumOpt), std::end(p.m_nSpectrumOpt), std::begin(listed->m_nSpectrumOpt));
+    listed->m_nPointsPerSegment = p.m_nPointsPerSegment;
     ListDataSource src;
-    src.data = &m_displayedParams;
+    src.data = listed.get();
     src.present = &m_presentParams;
     src.peaks = &m_displayedParams;
     src.setupModel = m_nModel;

@@ -218,6 +218,35 @@ bool ApplyToParts(CLbDoc& doc, Column column, bool override,
     return true;
 }
 
+// How many new points the axis a reader computes for the interpolated data lies behind the
+// data's own X: the old point j is new point j·F + shift of `axis` (0 where the axis starts
+// with the first value, as a sweep does; F − 1 where it steps first, as a time axis does).
+// -1 when neither holds.
+int64_t AxisShift(const std::vector<float>& axis, const float* x, int64_t n, int64_t F)
+{
+    if (n < 2 || int64_t(axis.size()) < n * F) return -1;
+    const double tol = 0.25 * std::fabs(double(x[1]) - double(x[0])) / double(F);
+    if (!(tol > 0.0)) return -1;
+    for (const int64_t shift : {int64_t(0), F - 1}) {
+        bool all = true;
+        for (int64_t j = 0; j < n && all; ++j)
+            all = std::fabs(double(axis[size_t(j * F + shift)]) - double(x[j])) <= tol;
+        if (all) return shift;
+    }
+    return -1;
+}
+
+// The M values of an interpolated curve moved `shift` places on, so that each lies at its
+// time on the new axis; the first `shift`, before the first measured point, continue the
+// curve's first step backwards.
+void ShiftCurve(float* c, int64_t M, int64_t shift)
+{
+    if (shift <= 0 || M < shift + 2) return;
+    std::copy_backward(c, c + (M - shift), c + M);
+    const double first = c[shift], slope = double(c[shift + 1]) - double(c[shift]);
+    for (int64_t k = 0; k < shift; ++k) c[k] = float(first - double(shift - k) * slope);
+}
+
 } // namespace
 
 void CLbDoc::OnSmooth()
@@ -397,6 +426,25 @@ void CLbDoc::OnInterpolation()
                 for (int64_t i = 0; i < M; ++i) to[i] = float(double(from[i / F]) + double(i % F) * cdx / double(F));
             }
         }
+        // A data file that does not store X has its reader compute them: the new points are
+        // placed on that axis (the step a reader takes divided by F as well), so the data
+        // saved and opened again lie where they lie now. The extra points keep their own.
+        ParamSet next = d;
+        KeepDataDescription(p, next);
+        next.m_nPointCount = int32_t(M);
+        float* nextStep = ComputedXStep(next);
+        const bool ownStep = nextStep != nullptr && nextStep != &next.m_fSampleInterval;
+        if (ownStep) *nextStep /= float(F);
+        const std::vector<float> axis = ReaderXAxis(next, M);
+        const int64_t shift = axis.empty() ? -1 : AxisShift(axis, m_pXRaw.data(), N, F);
+        if (shift >= 0) {
+            if (float* step = ownStep ? ComputedXStep(d) : nullptr) *step /= float(F);
+            for (int64_t c = 0; c < cv.y; ++c) ShiftCurve(m_pYDisp.data() + c * M, M, shift);
+            for (int64_t c = 0; c < int64_t(third.size()) / std::max<int64_t>(M, 1); ++c)
+                ShiftCurve(third.data() + c * M, M, shift);
+            if (!fourth.empty()) ShiftCurve(fourth.data(), M, shift);
+            for (int64_t c = 0; c < cv.x; ++c) std::copy(axis.begin(), axis.end(), m_pXDisp.begin() + c * M);
+        }
         d.m_nFirstIndex = 0;
         d.m_nLastIndex = int32_t(tech == TECH_SWV ? 3 * M : M);
         // The extra points behind the curve stay as they were, behind its new end.
@@ -508,6 +556,7 @@ void CLbDoc::OnFourierSpectrum()
     auto e = MakeEngine(length);
     if (!e) return;
     ParamSet& d = m_displayedParams;
+    bool partsKept = false;
     {
         platform::WaitCursor wait;
         e->m_nTechnique = p.m_nTechnique;
@@ -530,9 +579,11 @@ void CLbDoc::OnFourierSpectrum()
         std::copy_n(p.m_nSpectrumOpt, 3, d.m_nSpectrumOpt);
         std::copy_n(e->m_pX, L, m_pXDisp.begin());
         std::copy_n(e->m_pY, L, m_pYDisp.begin());
-        // The real and imaginary parts stay behind the magnitude for the listing.
-        if (p.m_nSpectrumOpt[2] == 0 && L <= CProcEngine::kSpectrumPartsLimit && int64_t(3) * L <= length)
-            std::copy_n(e->m_pY + L, 2 * L, m_pYDisp.begin() + L);
+        // The real and imaginary parts stay behind the magnitude where they fit; where they do
+        // not, nothing of the data before stands in their place.
+        partsKept = p.m_nSpectrumOpt[2] == 0 && L <= CProcEngine::kSpectrumPartsLimit && int64_t(3) * L <= length;
+        if (partsKept) std::copy_n(e->m_pY + L, 2 * L, m_pYDisp.begin() + L);
+        else if (L > 0) ZeroFloats(m_pYDisp.data() + L, size_t(std::min<int64_t>(int64_t(2) * L, length - L)));
     }
     ResetPlotModes();
     if (m_bFtOverride) {
@@ -542,8 +593,9 @@ void CLbDoc::OnFourierSpectrum()
         // history of the present data goes on.
         const std::vector<int32_t> history(std::begin(p.m_bProcessed), std::end(p.m_bProcessed));
         RestoreSetupFromData();
-        const bool parts = p.m_nSpectrumOpt[2] == 0 && d.m_nPointCount <= CProcEngine::kSpectrumPartsLimit;
-        BeginNewDataSet(*this, size_t(std::max(d.m_nPointCount, 0)) * (parts ? 3 : 1));
+        // The data set is the spectrum's X and Y, as a data file keeps it; the parts stay in
+        // the display.
+        BeginNewDataSet(*this, size_t(std::max(d.m_nPointCount, 0)));
         std::copy(std::begin(history), std::end(history), p.m_bProcessed);
         SetUnsavedName(*this, "FT Unsaved");
         p.m_bProcessed[kHistSpectrum] = 1;

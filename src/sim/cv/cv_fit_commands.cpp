@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "document/ui_mode_flags.h"
+#include "files/data_curves.h"
 #include "platform/clock/clock.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
@@ -330,6 +331,13 @@ void RunCvFit(CLbDoc& doc, CvFitSession& s, platform::DeviceContext& dc)
     }
     if (2 * size_t(n) > std::min(doc.m_pYRaw.size(), doc.m_pYDisp.size())) {
         platform::MessageBox(kCvFitTooLongText, kCvFitCaption, platform::MbButtons::Ok, platform::MbIcon::Warning);
+        finish();
+        return;
+    }
+    // The fitted curve is kept behind the measured one; a curve of the data's own there
+    // stays what it is.
+    if (CurvesOfDataSet(doc.m_presentParams).y > 1) {
+        platform::MessageBox(kCvFitSecondCurveText, kCvFitCaption, platform::MbButtons::Ok, platform::MbIcon::Warning);
         finish();
         return;
     }

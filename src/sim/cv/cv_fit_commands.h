@@ -40,6 +40,9 @@ inline constexpr const char* kCvFitLsvText =
 inline constexpr const char* kCvFitDependentText =
     "The mechanism has 13 or more reactions whose constants follow from the others.\n"
     "Please simplify the mechanism. No fit was made.";
+inline constexpr const char* kCvFitSecondCurveText =
+    "These data keep a second curve (a second channel, an auxiliary signal or a QCM curve) "
+    "where the fitted curve would be kept.\nCV Fitting would overwrite it: no fit is made.";
 inline constexpr const char* kCvFitTooLongText =
     "The data are too long to be fitted: the fitted curve would not fit in the data arrays.";
 

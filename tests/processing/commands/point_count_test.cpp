@@ -222,7 +222,9 @@ TEST_F(PointCount, RemovingCarriesEveryCurveAndTheExtraPoints)
 }
 
 // Interpolation with override by 2 and by 4: every curve, the third and fourth signals too,
-// passes through its old values at every F-th point; the extra points stay behind the new end.
+// passes through its old values at every F-th point, where a reader's axis puts them (a time
+// axis steps first: old point j at new point j·F + F − 1; a sweep starts with its first value:
+// at j·F); the extra points stay behind the new end.
 TEST_F(PointCount, InterpolationCarriesEveryCurveAndTheExtraPoints)
 {
     const int n = 40;
@@ -239,15 +241,15 @@ TEST_F(PointCount, InterpolationCarriesEveryCurveAndTheExtraPoints)
             const std::vector<Slot> slots = PointValues(l, l.technique == TECH_ICHRG);
             const Saved s = SaveLayout(l, slots, m);
             if (!s.ok) continue;
+            const int shift = l.technique == TECH_CV ? 0 : F - 1;
             size_t k = 0;
             for (int i = 0; i < m; ++i)
                 for (const Slot& slot : slots) {
                     const float got = s.tail[k++];
                     if (slot.array == 'X') {
-                        // Stored X (technique 43) steps evenly between its old values.
-                        EXPECT_NEAR(got, Original('X', 0, i / F) + float(i % F) * 0.1f / float(F), 1e-5)
-                            << "X at " << i;
-                    } else if (i % F == 0) {
+                        // Technique 43 stores the axis a reader computes: (i + 1)·0.1/F.
+                        EXPECT_NEAR(got, 0.1f * float(i + 1) / float(F), 1e-5) << "X at " << i;
+                    } else if (i % F == shift) {
                         EXPECT_NEAR(got, Original(slot.array, slot.curve, i / F), 0.02)
                             << slot.array << slot.curve << " at " << i;
                     } else {

@@ -380,6 +380,30 @@ TEST_F(CvFitCommands, FitsThatCannotBeMadeSaySoOrEndQuietly)
     EXPECT_EQ(g_nCvFitDepth, 0);
 }
 
+// Data that keep a second curve where the fitted curve would go (a second channel, an
+// auxiliary signal, a QCM frequency curve) are not fitted: the command says why, and the
+// curve keeps its values.
+TEST_F(CvFitCommands, TheFitNeverTakesThePlaceOfACurveOfTheData)
+{
+    int32_t ParamSet::*const words[] = {&ParamSet::m_bSecondChannel, &ParamSet::m_bAuxSignal, &ParamSet::m_bQcm};
+    for (int32_t ParamSet::*word : words) {
+        SetCurve(TECH_CV, Voltammogram);
+        doc_.m_presentParams.*word = 1;
+        for (int i = 0; i < kPoints; ++i) doc_.m_pYRaw[size_t(kPoints + i)] = 3000.25f + float(i);
+        FakeFit(1);
+        host_.ClearRecords();
+        fits_ = 0;
+        Fit();
+        EXPECT_EQ(fits_, 0);
+        ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+        EXPECT_EQ(host_.MessageBoxes()[0].request.text, kCvFitSecondCurveText);
+        for (int i = 0; i < kPoints; ++i) ASSERT_EQ(doc_.m_pYRaw[size_t(kPoints + i)], 3000.25f + float(i)) << i;
+        EXPECT_EQ(g_nCvFitDepth, 0);
+        EXPECT_EQ(doc_.m_bCvFitRunning, 0);
+        doc_.m_presentParams.*word = 0;
+    }
+}
+
 TEST_F(CvFitCommands, EveryFitTakesThePlotAndTheMechanismAsTheyAreNow)
 {
     FakeFit(1);

@@ -1,0 +1,331 @@
+// What the window lists before Save is what File > Open of the saved file lists. Files of each
+// layout (technique 15 with and without hold currents, two curves, technique 43 without and
+// with extra points, technique 39 with probe points, a cyclic voltammogram, a spectrum) are
+// opened; a Data Proc command runs with override; the Data Listing of the window is taken,
+// the data are saved, the document closed and the file opened again, and its Data Listing
+// must be the same, row for row (the file's name aside). Where a command places points on a
+// new axis, the values expected come from the opened file and the command's own definition.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/bin_fixture.h"
+#include "processing/commands/proc_commands.h"
+#include "processing/commands/proc_fixture.h"
+#include "techniques/technique_id.h"
+
+namespace qrx {
+namespace {
+
+using platform::DialogScript;
+using test::ProcFixture;
+
+struct Layout {
+    const char* name;
+    int technique;
+    std::vector<int> options;
+    int extra;
+    int points = 40;
+};
+
+// The layouts of the table. Technique 39 steps its points by time (header word 14 = 1) and
+// its probe points too (header word 13 = 1).
+const Layout kLayouts[] = {
+    {"t15", TECH_CP, {}, 0},
+    {"t15 hold currents", TECH_CP, {55}, 4},
+    {"t15 two curves", TECH_CP, {36}, 0},
+    {"t43 E 0", TECH_ICHRG, {}, 0},
+    {"t43 E 4", TECH_ICHRG, {}, 4},
+    {"t39 probe points", TECH_SISECM, {}, 4},
+    {"CV", TECH_CV, {}, 0},
+    {"spectrum", TECH_CP, {23}, 0, 64},
+};
+
+bool Has(const Layout& l, int option) { return std::find(l.options.begin(), l.options.end(), option) != l.options.end(); }
+
+// The opened file's values: Y of curve c at point i, a smooth curve of its own per curve; the
+// X a file stores (technique 43 and spectra); the extra points' currents.
+float OpenedY(int c, int i) { return 1000.25f * float(c + 1) + 3.0f * float(i) + 20.0f * std::sin(0.3f * float(i)); }
+float StoredX(int i) { return 0.1f * float(i + 1); }
+float ExtraY(int j) { return 400.5f + float(j); }
+
+std::string FileOf(const Layout& l)
+{
+    test::OldVersionBin f;
+    f.hdr[0] = l.technique;
+    f.hdr[38] = l.points;
+    f.hdr[39] = l.extra;
+    f.opt[2] = 1;
+    for (int o : l.options) f.opt[size_t(o)] = 1;
+    f.par[12] = 0.1f; // Sample Interval (the potential step of a sweep)
+    f.par[13] = 0.5f; // time step of the hold currents
+    f.par[4] = 100.0f;
+    f.par[5] = -100.0f;
+    f.par[9] = 1.0f;
+    f.par[10] = 1.0f;
+    if (l.technique == TECH_CP && l.extra > 0) {
+        f.stepT[2] = 1.0f; // hold times at the limits: two hold currents each at 0.5 s
+        f.stepT[3] = 1.0f;
+    }
+    if (l.technique == TECH_SISECM) {
+        f.hdr[14] = 1;
+        f.hdr[13] = 1;
+        f.stepT[0] = 0.1f;
+        f.stepT[1] = 0.5f;
+    }
+    f.texts = {"X", "Layout"};
+    const bool s2 = Has(l, 36);
+    const bool xStored = l.technique == TECH_ICHRG || Has(l, 23);
+    for (int i = 0; i < l.points; ++i) {
+        if (xStored) f.points.push_back(StoredX(i));
+        f.points.push_back(OpenedY(0, i));
+        if (s2 && !Has(l, 23)) f.points.push_back(OpenedY(1, i));
+        if (l.technique == TECH_ICHRG) f.points.push_back(9000.75f + float(i));
+    }
+    for (int j = 0; j < l.extra; ++j) {
+        if (l.technique == TECH_ICHRG) f.points.push_back(0.5f * float(j + 1));
+        f.points.push_back(ExtraY(j));
+        if (l.technique == TECH_ICHRG) f.points.push_back(2000.75f + float(j));
+    }
+    return f.Build();
+}
+
+struct Command {
+    const char* name;
+    std::function<void(platform::ScriptedHost&, const std::string& opened)> script;
+    void (CLbDoc::*run)();
+    bool forSpectrum; // applies to a spectrum's data
+};
+
+DialogScript Override(int id) { return DialogScript(id).Check(kIdProcOverride, 1); }
+
+DialogScript BaselineScript()
+{
+    DialogScript s(kBaseCorrDialogId);
+    for (int k = 0; k < 5; ++k) s.SetText(kIdBaseFrom[k], "0").SetText(kIdBaseTo[k], "0");
+    s.SetText(kIdBaseFrom[0], "0.8").SetText(kIdBaseTo[0], "2.5").SetText(kIdBaseOrder, "1");
+    s.Check(kIdBaseOrthogonal).Check(kIdBaseNoAction + 2);
+    return s;
+}
+
+const std::vector<Command>& Commands()
+{
+    using H = platform::ScriptedHost;
+    static const std::vector<Command> commands = {
+        {"smoothing", [](H& h, const std::string&) { h.QueueDialog(Override(kSmoothDialogId).Ok()); }, &CLbDoc::OnSmooth,
+         true},
+        {"derivative", [](H& h, const std::string&) { h.QueueDialog(Override(kDerivDialogId).Ok()); },
+         &CLbDoc::OnDerivatives, true},
+        {"integration", [](H& h, const std::string&) { h.QueueDialog(Override(kIntegDialogId).Ok()); },
+         &CLbDoc::OnIntegration, true},
+        {"interpolation x2",
+         [](H& h, const std::string&) { h.QueueDialog(Override(kInsertDialogId).Select(kIdInsertDensity, 0).Ok()); },
+         &CLbDoc::OnInterpolation, false},
+        {"interpolation x4",
+         [](H& h, const std::string&) { h.QueueDialog(Override(kInsertDialogId).Select(kIdInsertDensity, 1).Ok()); },
+         &CLbDoc::OnInterpolation, false},
+        {"removing at the start",
+         [](H& h, const std::string&) {
+             h.QueueDialog(Override(kRemoveDialogId).SetText(kIdRemoveBegin, "3").SetText(kIdRemoveEnd, "0").Ok());
+         },
+         &CLbDoc::OnDataPointRemoving, true},
+        {"removing at the end",
+         [](H& h, const std::string&) {
+             h.QueueDialog(Override(kRemoveDialogId).SetText(kIdRemoveBegin, "0").SetText(kIdRemoveEnd, "4").Ok());
+         },
+         &CLbDoc::OnDataPointRemoving, true},
+        {"math on X",
+         [](H& h, const std::string&) {
+             h.QueueDialog(Override(kMathOpDialogId)
+                               .Check(kIdMathAddition)
+                               .Check(kIdMathArrayX)
+                               .SetText(kIdMathOperand, "0.25")
+                               .Ok());
+         },
+         &CLbDoc::OnMathOperation, true},
+        {"math on Y",
+         [](H& h, const std::string&) {
+             h.QueueDialog(Override(kMathOpDialogId)
+                               .Check(kIdMathAddition + 2)
+                               .Check(kIdMathArrayY)
+                               .SetText(kIdMathOperand, "1.5")
+                               .Ok());
+         },
+         &CLbDoc::OnMathOperation, true},
+        {"Fourier spectrum",
+         [](H& h, const std::string&) { h.QueueDialog(Override(kFtDialogId).Check(kIdFtMagnitude).Ok()); },
+         &CLbDoc::OnFourierSpectrum, false},
+        {"baseline", [](H& h, const std::string&) { h.QueueDialog(BaselineScript().Ok()); }, &CLbDoc::OnBaselineFitting,
+         false},
+        {"signal averaging", [](H& h, const std::string& opened) { h.AnswerOpenFile({opened}); },
+         &CLbDoc::OnSignalAveraging, true},
+    };
+    return commands;
+}
+
+class RoundTrip : public ProcFixture {
+protected:
+    void SetUp() override
+    {
+        ProcFixture::SetUp();
+        g_appSettings.g_bTextMemo = 1;
+        g_appSettings.g_bTextParameters = 1;
+        g_appSettings.g_bTextResults = 0;
+        g_appSettings.g_bTextNumericData = 1;
+        g_appSettings.g_bTextSelectedSegments = 0;
+        g_appSettings.g_nTextPointInterval = 1;
+        g_appSettings.g_nTextSigFigures = 6;
+    }
+
+    std::string Opened(const Layout& l)
+    {
+        const std::string path = (dir_ / "opened.bin").string();
+        std::ofstream(path, std::ios::binary) << FileOf(l);
+        return path;
+    }
+    // Opens `path` in a document of its own, as a program set up for any technique.
+    void Open(const std::string& path)
+    {
+        MakeDoc(g_nDataLength);
+        doc_->m_nModel = 0;
+        ASSERT_TRUE(doc_->OnOpenDocument(path)) << LastMessage();
+        host_.ClearRecords();
+    }
+    // The window's Data Listing, its rows; the file's name left out.
+    std::vector<std::string> Listing()
+    {
+        doc_->m_strListingPath = (dir_ / "listing.txt").string();
+        EXPECT_EQ(doc_->WriteDataListing(1), 1);
+        std::ifstream in(doc_->m_strListingPath, std::ios::binary);
+        std::vector<std::string> rows;
+        std::string row;
+        while (std::getline(in, row))
+            if (row.rfind("File:", 0) != 0) rows.push_back(row);
+        return rows;
+    }
+    // File > Save As to `name`, then Close and Open of the saved file.
+    void SaveCloseOpen(const std::string& name)
+    {
+        const std::string path = (dir_ / name).string();
+        host_.AnswerSaveFile(path);
+        doc_->m_nSaveMode = 0;
+        ASSERT_TRUE(doc_->SaveDataFile()) << LastMessage();
+        Open(path);
+    }
+    static std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b)
+    {
+        for (size_t k = 0; k < std::max(a.size(), b.size()); ++k) {
+            const std::string x = k < a.size() ? a[k] : "<none>", y = k < b.size() ? b[k] : "<none>";
+            if (x != y) return "row " + std::to_string(k) + ": window \"" + x + "\", opened \"" + y + "\"";
+        }
+        return {};
+    }
+};
+
+// The table: every layout with every command that applies to it.
+TEST_F(RoundTrip, TheWindowListsWhatOpeningTheSavedFileLists)
+{
+    for (const Layout& l : kLayouts)
+        for (const Command& c : Commands()) {
+            if (Has(l, 23) && !c.forSpectrum) continue;
+            SCOPED_TRACE(std::string(l.name) + ", " + c.name);
+            const std::string opened = Opened(l);
+            Open(opened);
+            c.script(host_, opened);
+            (doc_.get()->*c.run)();
+            ASSERT_TRUE(host_.MessageBoxes().empty()) << LastMessage();
+            const std::vector<std::string> window = Listing();
+            SaveCloseOpen("saved.bin");
+            const std::vector<std::string> reopened = Listing();
+            EXPECT_EQ(FirstDifference(window, reopened), "");
+            EXPECT_GT(window.size(), 10u);
+        }
+}
+
+// Interpolation of data whose times a reader computes: the opened file's point i, measured at
+// (i + 1)·0.1 s, lies at new point i·F + F − 1, the time (k + 1)·0.1/F a reader gives point k;
+// the hold currents stay at their own 0.5 s steps.
+TEST_F(RoundTrip, InterpolatedPointsLieAtTheTimesAReaderGivesThem)
+{
+    for (const Layout& l : {kLayouts[0], kLayouts[1], kLayouts[3], kLayouts[4]})
+        for (const int select : {0, 1}) {
+            const int F = 2 << select;
+            SCOPED_TRACE(std::string(l.name) + ", x" + std::to_string(F));
+            Open(Opened(l));
+            host_.QueueDialog(Override(kInsertDialogId).Select(kIdInsertDensity, select).Ok());
+            doc_->OnInterpolation();
+            SaveCloseOpen("saved.bin");
+            const int M = l.points * F;
+            ASSERT_EQ(doc_->m_presentParams.m_nPointCount, M);
+            for (int k = 0; k < M; ++k)
+                ASSERT_NEAR(doc_->m_pXRaw[size_t(k)], 0.1 * double(k + 1) / double(F), 1e-4) << k;
+            for (int i = 0; i < l.points; ++i)
+                EXPECT_NEAR(doc_->m_pYRaw[size_t(i * F + F - 1)], OpenedY(0, i), 0.05) << "point " << i;
+            for (int j = 0; j < l.extra; ++j) {
+                EXPECT_NEAR(doc_->m_pXRaw[size_t(M + j)], 0.5 * double(j + 1), 1e-5) << "extra " << j;
+                EXPECT_EQ(doc_->m_pYRaw[size_t(M + j)], ExtraY(j)) << "extra " << j;
+            }
+            if (l.technique == TECH_CP && l.extra > 0) {
+                const std::vector<std::string> rows = Listing();
+                const auto hold = std::find(rows.begin(), rows.end(), "Hold Time/sec, Current/A\r");
+                ASSERT_NE(hold, rows.end());
+                ASSERT_GE(rows.end() - hold, 5);
+                for (int j = 0; j < 4; ++j) {
+                    char t[16];
+                    std::snprintf(t, sizeof t, "%.3f", 0.5 * double(j + 1));
+                    EXPECT_EQ(hold[1 + j].substr(0, std::strlen(t)), t) << hold[1 + j];
+                }
+            }
+        }
+}
+
+// Points removed from data with extra points: the X of the points are stored from now on, the
+// extra points' times are still computed from their own step.
+TEST_F(RoundTrip, RemovingKeepsTheExtraPointsTimes)
+{
+    for (const Layout& l : {kLayouts[1], kLayouts[5]}) {
+        SCOPED_TRACE(l.name);
+        Open(Opened(l));
+        host_.QueueDialog(Override(kRemoveDialogId).SetText(kIdRemoveBegin, "3").SetText(kIdRemoveEnd, "2").Ok());
+        doc_->OnDataPointRemoving();
+        SaveCloseOpen("saved.bin");
+        const int M = l.points - 5;
+        ASSERT_EQ(doc_->m_presentParams.m_nPointCount, M);
+        for (int i = 0; i < M; ++i) EXPECT_NEAR(doc_->m_pXRaw[size_t(i)], 0.1 * double(i + 4), 1e-4) << i;
+        for (int j = 0; j < l.extra; ++j)
+            EXPECT_NEAR(doc_->m_pXRaw[size_t(M + j)], 0.5 * double(j + 1), 1e-5) << "extra " << j;
+    }
+}
+
+// A spectrum with override of data longer than a quarter of the data length: its parts do
+// not fit, and nothing of the data before stands in their place; the magnitudes are those of
+// the opened file's first curve, transformed here.
+TEST_F(RoundTrip, ASpectrumKeepsOnlyWhatItWrote)
+{
+    Layout l{"t15 two curves, N 1,500", TECH_CP, {36}, 0, 1500};
+    Open(Opened(l));
+    host_.QueueDialog(Override(kFtDialogId).Check(kIdFtMagnitude).Ok());
+    doc_->OnFourierSpectrum();
+    const std::vector<std::string> window = Listing();
+    SaveCloseOpen("saved.bin");
+    const int L = 2048;
+    ASSERT_EQ(doc_->m_presentParams.m_nPointCount, L);
+    for (const std::string& row : window) EXPECT_EQ(row.find("Real"), std::string::npos) << row;
+    EXPECT_EQ(FirstDifference(window, Listing()), "");
+    for (const int k : {0, 1, 7, 100}) {
+        std::complex<double> sum = 0;
+        for (int i = 0; i < l.points; ++i)
+            sum += double(OpenedY(0, i)) * std::polar(1.0, -2.0 * M_PI * double(k) * double(i) / double(L));
+        EXPECT_NEAR(doc_->m_pYRaw[size_t(k)], std::abs(sum) / L, 1e-3 * (1.0 + std::abs(sum) / L)) << k;
+    }
+}
+
+} // namespace
+} // namespace qrx

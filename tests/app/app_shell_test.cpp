@@ -661,7 +661,7 @@ TEST_F(DocLifecycle, ShortMemoryGivesTheLargestLengthThatFitsAndSaysSo)
     EXPECT_EQ(doc.m_pPointStateDisp.size(), 262144u);
     EXPECT_EQ(doc.m_channels[7].m_pX.size(), 262144u);
     EXPECT_EQ(doc.m_channels[7].m_pY.size(), 262144u);
-    EXPECT_TRUE(doc.m_channels[0].m_pY.empty()); // channel 1's Y is the second-curve array
+    EXPECT_EQ(doc.m_channels[0].m_pY.size(), 262144u); // channel 1's Y is the store's own
     ASSERT_FALSE(host_.MessageBoxes().empty());
     EXPECT_NE(host_.LastMessageText().find("262144 points"), std::string::npos);
 

@@ -263,7 +263,9 @@ TEST_F(FileDialogWindow, SaveAsWritesTheChosenType)
         boxes_.shown.clear();
         SaveAs(app, 1, "plain/t0");
         ASSERT_EQ(boxes_.shown.size(), 1u);
-        EXPECT_EQ(boxes_.shown[0].text, "Can not open bin file for write.");
+        // The message names the file and the folder that could not take it.
+        EXPECT_EQ(boxes_.shown[0].text,
+                  "Can not open bin file for write.\nFile: t0.bin\nFolder: " + (data_ / "plain").string());
         EXPECT_EQ(boxes_.shown[0].caption, "Error");
         EXPECT_EQ(Contents(data_ / "t0.txt"), before);
         EXPECT_EQ(doc.m_strDataFileName, name);

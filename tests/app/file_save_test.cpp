@@ -250,7 +250,8 @@ TEST_F(FileSaveApp, RefusedOrCancelledSaveChangesNothing)
     host_.AnswerSaveFile(Path("missing/x"), 0);
     Frame().ExecuteCommand(ID_FILE_SAVE_AS);
     ASSERT_EQ(host_.MessageBoxes().size(), 1u);
-    EXPECT_EQ(host_.MessageBoxes()[0].request.text, "Can not open bin file for write.");
+    EXPECT_EQ(host_.MessageBoxes()[0].request.text,
+              "Can not open bin file for write.\nFile: x.bin\nFolder: " + Path("missing"));
     EXPECT_EQ(host_.MessageBoxes()[0].request.caption, "Error");
     EXPECT_FALSE(fs::exists(Path("missing")));
     EXPECT_EQ(doc_->m_bDataSaved, 0);

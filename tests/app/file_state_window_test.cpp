@@ -471,7 +471,8 @@ TEST_F(FileStateWindow, ConvertToTextLeavesTheOverlayWindowAsItWas)
         EXPECT_TRUE(fs::is_regular_file(In("Lauf 3 ö.txt")));
         EXPECT_FALSE(fs::exists(In("kaputt é.txt")));
         ASSERT_EQ(driver.boxes.size(), boxesBefore + 1);
-        EXPECT_EQ(driver.boxes.back(), "Not a proper data file.");
+        // The box names the file (its long path wrapped at a blank as the box shows it).
+        EXPECT_EQ(WithoutBlanks(driver.boxes.back()), WithoutBlanks("Not a proper data file.\n" + In("kaputt é.bin")));
 
         EXPECT_EQ(doc->m_overlayFiles, std::vector<std::string>{In("Vergleich ß.bin")});
         EXPECT_TRUE(doc->m_parallelFiles.empty());

@@ -189,9 +189,9 @@ TEST_F(ChannelRetrieve, AFullChannelHalvesItsPointsAndDoublesItsInterval)
         const ChannelSlot& s = doc_.m_channels[0];
         EXPECT_EQ(s.m_nPointCount, c.points);
         EXPECT_EQ(s.m_fSampleInterval, 0.002f);
-        // Channel 1 keeps its Y data in the second-curve raw array; it is shown at the end.
+        // Channel 1 keeps its Y data in the store's own array; it is shown at the end.
         EXPECT_EQ(s.m_pX[N / 2 - 1], float(N - 1));
-        EXPECT_EQ(doc_.m_pY2Raw[N / 2 - 1], float(2 * (N - 1)));
+        EXPECT_EQ(s.m_pY[N / 2 - 1], float(2 * (N - 1)));
         EXPECT_EQ(doc_.m_pXRaw[N / 2 - 1], float(N - 1));
         EXPECT_EQ(doc_.m_pYRaw[N / 2 - 1], float(2 * (N - 1)));
         EXPECT_EQ(doc_.m_presentParams.m_nPointCount, c.points);

@@ -188,10 +188,10 @@ TEST_F(StageRunTest, AnAbortLevelEndsTheWholeRunInTheStageItIsReachedIn)
         Run(rec);
         // One message, the abort's.
         EXPECT_EQ(boxes_.boxes.size(), 1u);
-        if (!boxes_.boxes.empty()) EXPECT_EQ(boxes_.boxes[0].text, c.level.text);
+        if (!boxes_.boxes.empty()) { EXPECT_EQ(boxes_.boxes[0].text, c.level.text); }
         // No later stage.
         EXPECT_EQ(Frames(c.startCode), c.starts);
-        if (c.later) EXPECT_FALSE(Drew(rec, c.later));
+        if (c.later) { EXPECT_FALSE(Drew(rec, c.later)); }
         // The data a run stopped there keeps, with the set-up the user gave.
         EXPECT_EQ(doc_->m_bRunFailed, 0);
         const ParamSet& p = doc_->m_presentParams;
@@ -201,7 +201,7 @@ TEST_F(StageRunTest, AnAbortLevelEndsTheWholeRunInTheStageItIsReachedIn)
             EXPECT_FLOAT_EQ(p.m_fSampleInterval, user.m_fSampleInterval);
             EXPECT_FLOAT_EQ(p.m_fHoldTime, user.m_fHoldTime);
         }
-        if (p.m_nTechnique == TECH_SISECM) EXPECT_EQ(p.m_nExtraPoints, 0);
+        if (p.m_nTechnique == TECH_SISECM) { EXPECT_EQ(p.m_nExtraPoints, 0); }
     }
     doc_->m_nAbortMode = 0;
 }

@@ -32,26 +32,6 @@ constexpr int kFormerPoints = 10;
 
 class StageRunTest : public test::DocumentRunTest<> {
 protected:
-    // A fresh instrument on COM1 in step with the fake clock.
-    void Restart()
-    {
-        for (auto& [port, emu] : emus_) emu->Stop();
-        emus_.clear();
-        if (g_hComPort) g_hComPort->Close();
-        StartSteppedEmulatorOn(1);
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
-    }
-    // A saved data set of 10 points is on display.
-    void HoldFormerData()
-    {
-        for (int k = 0; k < kFormerPoints; ++k) {
-            doc_->m_pXRaw[size_t(k)] = 100.0f + float(k);
-            doc_->m_pYRaw[size_t(k)] = -1.0f;
-        }
-        doc_->m_presentParams.m_nPointCount = kFormerPoints;
-        doc_->m_displayedParams.m_nPointCount = kFormerPoints;
-        doc_->m_bDataSaved = 1;
-    }
     // Run Experiment and the paint that runs it, drawn into `rec`.
     void Run(platform::RecordingBackend& rec)
     {
@@ -172,12 +152,12 @@ TEST_F(StageRunTest, AnAbortLevelEndsTheWholeRunInTheStageItIsReachedIn)
     const ParamSet initial = doc_->m_presentParams;
     for (const AbortCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Restart();
+        RestartSteppedInstrument();
         if (HasFatalFailure()) return;
         boxes_.boxes.clear();
         doc_->m_presentParams = initial;
         c.setUp(doc_->m_presentParams);
-        HoldFormerData();
+        HoldSavedData(kFormerPoints);
         doc_->m_nAbortMode = c.level.mode;
         doc_->m_fAbortCurrentAbove = c.level.mode == kCurrentAbove.mode ? c.at : 1.0f;
         doc_->m_fAbortCurrentBelow = c.level.mode == kCurrentBelow.mode ? c.at : 0.0f;
@@ -224,7 +204,7 @@ TEST_F(StageRunTest, TheRemainingTimeCountsDownThroughTheDepositionAndNeverBelow
 {
     // The machine has been up an hour: the clock's count is far from the run's start.
     clock_.Advance(3600u * 1000u);
-    Restart();
+    RestartSteppedInstrument();
     if (HasFatalFailure()) return;
     // Square wave stripping: 3 s of deposition, 1 s of quiet time, then 0 to 0.4 V in 4 mV steps
     // at 25 Hz, 4 s.

@@ -93,6 +93,27 @@ protected:
         p.m_fSensitivity = 1e-4f;
         return p;
     }
+    // A fresh instrument on COM1 (the one before may have hung up), in step with the fake
+    // clock: what it has sent when a stage begins does not depend on the machine's speed.
+    void RestartSteppedInstrument()
+    {
+        for (auto& [port, emu] : emus_) emu->Stop();
+        emus_.clear();
+        if (g_hComPort) g_hComPort->Close();
+        StartSteppedEmulatorOn(1);
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+    }
+    // A saved data set of `points` points (X 100, 101, ..., Y -1) is on display.
+    void HoldSavedData(int points)
+    {
+        for (int k = 0; k < points; ++k) {
+            doc_->m_pXRaw[size_t(k)] = 100.0f + float(k);
+            doc_->m_pYRaw[size_t(k)] = -1.0f;
+        }
+        doc_->m_presentParams.m_nPointCount = points;
+        doc_->m_displayedParams.m_nPointCount = points;
+        doc_->m_bDataSaved = 1;
+    }
     // Run Experiment, then the paint that starts the run; the executor's result.
     int RunOnce()
     {

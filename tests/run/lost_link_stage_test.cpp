@@ -51,27 +51,6 @@ struct StageCase {
 
 class LostLinkStageTest : public test::DocumentRunTest<> {
 protected:
-    // A fresh instrument on COM1 (the one before may have hung up), in step with the fake
-    // clock: what it has sent when a stage begins does not depend on the machine's speed.
-    void Restart()
-    {
-        for (auto& [port, emu] : emus_) emu->Stop();
-        emus_.clear();
-        if (g_hComPort) g_hComPort->Close();
-        StartSteppedEmulatorOn(1);
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
-    }
-    // A saved data set of 10 points is on display, and the present set is the user's.
-    void HoldFormerData()
-    {
-        for (int k = 0; k < kFormerPoints; ++k) {
-            doc_->m_pXRaw[size_t(k)] = 100.0f + float(k);
-            doc_->m_pYRaw[size_t(k)] = -1.0f;
-        }
-        doc_->m_presentParams.m_nPointCount = kFormerPoints;
-        doc_->m_displayedParams.m_nPointCount = kFormerPoints;
-        doc_->m_bDataSaved = 1;
-    }
     // Run Experiment; once `marker` is drawn, the instrument sends `bytes` more and then hangs
     // up or falls silent. True when the marker was seen.
     bool RunBrokenOffIn(const StageCase& c)
@@ -256,13 +235,13 @@ TEST_F(LostLinkStageTest, ARunKeepsOnlyWhatItsOwnStageMeasured)
     const ParamSet initial = doc_->m_presentParams;
     for (const StageCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Restart();
+        RestartSteppedInstrument();
         if (HasFatalFailure()) return;
         boxes_.boxes.clear();
         g_appSettings.g_nQuietCurrentDisplay = 0;
         doc_->m_presentParams = initial;
         c.setUp(doc_->m_presentParams);
-        HoldFormerData();
+        HoldSavedData(kFormerPoints);
         const ParamSet user = doc_->m_presentParams;
 
         WatchLoopEnds();

@@ -22,6 +22,7 @@
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/recording_backend.h"
 #include "run/document_run_fixture.h"
+#include "run/stage_setups.h"
 #include "run/run_executor.h"
 #include "techniques/technique_id.h"
 
@@ -56,45 +57,7 @@ protected:
     }
 };
 
-// Bulk electrolysis: `hold` s of preelectrolysis at -0.1 V (readings 0.1 s apart), then 30 s of
-// electrolysis at 0.2 V stored every 0.5 s.
-void Electrolysis(ParamSet& p, float hold)
-{
-    p.m_nTechnique = TECH_BE;
-    p.m_fInitE = 0.2f;
-    p.m_fPreelecE = -0.1f;
-    p.m_fHoldTime = hold;
-    p.m_fSampleInterval = 0.5f;
-    p.m_fRunTime = 30.0f;
-    p.m_fEndCurrentRatio = 0.0f;
-    p.m_nSensIndex = 2; // 1 mA/V
-    p.m_fSensitivity = 1e-3f;
-    p.m_bAutoSensitivity = 0;
-}
 
-// Surface interrogation of two sweeps: the substrate from 0 to 0.05 V in 1 mV steps, a delay of
-// 0.2 s, the probe from 0.1 V down to 0 in 2 mV steps.
-void SurfaceInterrogation(ParamSet& p)
-{
-    p.m_nTechnique = TECH_SISECM;
-    p.m_fSegInitE[0] = 0.0f;
-    p.m_fSegFinalE[0] = 0.05f;
-    p.m_fSegInitE[1] = 0.1f;
-    p.m_fSegFinalE[1] = 0.0f;
-    p.m_fSegScanRate[0] = p.m_fSegScanRate[1] = 0.1f;
-    p.m_fStepT[0] = p.m_fStepT[1] = 0.01f;
-    p.m_fSegments2 = 1;
-    p.m_fCycles[6] = 1;
-    p.m_fSampleInterval = 0.001f;
-    p.m_fSampleWidth = 0.002f;
-    p.m_fPulseWidth = p.m_fPulseWidth2 = 0.1f;
-    p.m_fQuietTime = 0.0f;
-    p.m_nSensIndex = p.m_nSensIndex2 = 3;
-    p.m_fSensitivity = p.m_fSensitivity2 = 1e-4f;
-    p.m_nScanDirection = 0;
-    p.m_nPositioner = 0;
-    p.m_fDelayTime = 0.2f;
-}
 
 // Amperometric i-t: 5 s at 0.5 V stored every 0.1 s after 1 s of quiet time.
 void Amperometry(ParamSet& p)
@@ -134,17 +97,17 @@ TEST_F(StageRunTest, AnAbortLevelEndsTheWholeRunInTheStageItIsReachedIn)
         // The preelectrolysis prepares the electrode: ended there, at its first reading, the run
         // has no point of its own, as a run stopped before its first point.
         {"bulk electrolysis, preelectrolysis, current above", kCurrentAbove, 1e-15f,
-         [](ParamSet& p) { Electrolysis(p, 2.0f); }, CMD_RUN_BE, 1, "i%=", 0},
+         [](ParamSet& p) { test::Electrolysis(p, 2.0f); }, CMD_RUN_BE, 1, "i%=", 0},
         {"bulk electrolysis, preelectrolysis, current below", kCurrentBelow, 1.0f,
-         [](ParamSet& p) { Electrolysis(p, 2.0f); }, CMD_RUN_BE, 1, "i%=", 0},
-        {"bulk electrolysis, preelectrolysis, charge", kCharge, 1e-18f, [](ParamSet& p) { Electrolysis(p, 2.0f); },
-         CMD_RUN_BE, 1, "i%=", 0},
+         [](ParamSet& p) { test::Electrolysis(p, 2.0f); }, CMD_RUN_BE, 1, "i%=", 0},
+        {"bulk electrolysis, preelectrolysis, charge", kCharge, 1e-18f,
+         [](ParamSet& p) { test::Electrolysis(p, 2.0f); }, CMD_RUN_BE, 1, "i%=", 0},
         // The electrolysis stores its first point before the check.
-        {"bulk electrolysis, electrolysis", kCurrentBelow, 1.0f, [](ParamSet& p) { Electrolysis(p, 0.0f); },
+        {"bulk electrolysis, electrolysis", kCurrentBelow, 1.0f, [](ParamSet& p) { test::Electrolysis(p, 0.0f); },
          CMD_RUN_BE, 1, nullptr, 1},
         // The substrate run is the run's own: its first point (about 0 A at 0 V) stays, the
         // second (0.15 uA) ends the run, and the probe run never starts.
-        {"surface interrogation, substrate run", kCurrentAbove, 1e-9f, SurfaceInterrogation, CMD_RUN_SWEEP, 1,
+        {"surface interrogation, substrate run", kCurrentAbove, 1e-9f, test::SurfaceInterrogation, CMD_RUN_SWEEP, 1,
          "Delay Time", 1},
         // 5 uA a point of 0.1 s: 0.5 uC a point, the level between the second and the third.
         {"i-t after its quiet time", kCharge, 1.2e-6f, Amperometry, CMD_RUN_IT, 1, nullptr, -1},
@@ -194,7 +157,8 @@ std::vector<double> RemainingFigures(const platform::RecordingBackend& rec)
         if (r.kind != platform::GfxRecord::Kind::Text) continue;
         double v = 0.0;
         char unit = 0;
-        if (r.text.text.find("s remaining") != std::string::npos && std::sscanf(r.text.text.c_str(), "%lf%c", &v, &unit) == 2)
+        if (r.text.text.find("s remaining") != std::string::npos &&
+            std::sscanf(r.text.text.c_str(), "%lf%c", &v, &unit) == 2)
             figures.push_back(v);
     }
     return figures;

@@ -18,6 +18,7 @@
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/recording_backend.h"
 #include "run/document_run_fixture.h"
+#include "run/stage_setups.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "run/run_executor.h"
@@ -101,21 +102,6 @@ protected:
     LoopEnd end_;
 };
 
-// Bulk electrolysis: 2 s of preelectrolysis (readings 0.1 s apart), then 30 s of electrolysis
-// stored every 0.5 s.
-void Electrolysis(ParamSet& p)
-{
-    p.m_nTechnique = TECH_BE;
-    p.m_fInitE = 0.2f;
-    p.m_fPreelecE = -0.1f;
-    p.m_fHoldTime = 2.0f;
-    p.m_fSampleInterval = 0.5f;
-    p.m_fRunTime = 30.0f;
-    p.m_fEndCurrentRatio = 0.0f;
-    p.m_nSensIndex = 2; // 1 mA/V
-    p.m_fSensitivity = 1e-3f;
-    p.m_bAutoSensitivity = 0;
-}
 
 // Amperometric i-t: 5 s at 0.5 V stored every 0.1 s.
 void Amperometry(ParamSet& p)
@@ -129,49 +115,27 @@ void Amperometry(ParamSet& p)
     p.m_fSensitivity = 1e-4f;
 }
 
-// Surface interrogation of two sweeps on the emulated cell: the substrate from 0 to 0.05 V in
-// 1 mV steps (50 points), a delay of 0.2 s, the probe from 0.1 V down to 0 in 2 mV steps (50
-// points), one segment each at 0.1 V/s.
-void SurfaceInterrogation(ParamSet& p)
-{
-    p.m_nTechnique = TECH_SISECM;
-    p.m_fSegInitE[0] = 0.0f;
-    p.m_fSegFinalE[0] = 0.05f;
-    p.m_fSegInitE[1] = 0.1f;
-    p.m_fSegFinalE[1] = 0.0f;
-    p.m_fSegScanRate[0] = p.m_fSegScanRate[1] = 0.1f;
-    p.m_fStepT[0] = p.m_fStepT[1] = 0.01f;
-    p.m_fSegments2 = 1; // the substrate's segments
-    p.m_fCycles[6] = 1; // the probe's
-    p.m_fSampleInterval = 0.001f;
-    p.m_fSampleWidth = 0.002f;
-    p.m_fPulseWidth = p.m_fPulseWidth2 = 0.1f;
-    p.m_fQuietTime = 0.0f;
-    p.m_nSensIndex = p.m_nSensIndex2 = 3;
-    p.m_fSensitivity = p.m_fSensitivity2 = 1e-4f;
-    p.m_nScanDirection = 0; // substrate sweeps
-    p.m_nPositioner = 0;    // a delay between the runs
-    p.m_fDelayTime = 0.2f;
-}
 
 TEST_F(LostLinkStageTest, ARunKeepsOnlyWhatItsOwnStageMeasured)
 {
     const StageCase cases[] = {
         // Broken off in the preelectrolysis, the run ends there: no electrolysis, no end
         // current of a preelectrolysis that did not end.
-        {"bulk electrolysis, preelectrolysis", "Preelectrolysis", 67, Fault::HangUp, false, Electrolysis,
+        {"bulk electrolysis, preelectrolysis", "Preelectrolysis", 67, Fault::HangUp, false,
+         [](ParamSet& p) { test::Electrolysis(p); },
          [](const CLbDoc&, const LoopEnd& end) {
              ASSERT_TRUE(end.seen);
              EXPECT_EQ(end.stage, 0);
              EXPECT_EQ(end.preelectrolysisCurrent, 0.0f);
          }},
-        {"bulk electrolysis, preelectrolysis, silent", "Preelectrolysis", 67, Fault::Silence, false, Electrolysis,
+        {"bulk electrolysis, preelectrolysis, silent", "Preelectrolysis", 67, Fault::Silence, false,
+         [](ParamSet& p) { test::Electrolysis(p); },
          [](const CLbDoc&, const LoopEnd& end) {
              ASSERT_TRUE(end.seen);
              EXPECT_EQ(end.stage, 0);
              EXPECT_EQ(end.preelectrolysisCurrent, 0.0f);
          }},
-        {"bulk electrolysis, electrolysis", "i%=", 20, Fault::HangUp, true, Electrolysis},
+        {"bulk electrolysis, electrolysis", "i%=", 20, Fault::HangUp, true, [](ParamSet& p) { test::Electrolysis(p); }},
         {"i-t, preconditioning", "Precond 1:", 0, Fault::HangUp, false,
          [](ParamSet& p) {
              Amperometry(p);
@@ -210,7 +174,7 @@ TEST_F(LostLinkStageTest, ARunKeepsOnlyWhatItsOwnStageMeasured)
              g_appSettings.g_nQuietCurrentDisplay = 2;
          }},
         // Broken off in the substrate run: its points so far, no probe run.
-        {"surface interrogation, substrate run", "Seg = ", 40, Fault::HangUp, true, SurfaceInterrogation,
+        {"surface interrogation, substrate run", "Seg = ", 40, Fault::HangUp, true, test::SurfaceInterrogation,
          [](const CLbDoc& doc, const LoopEnd&) {
              const ParamSet& p = doc.m_presentParams;
              EXPECT_GT(p.m_nPointCount, 0);
@@ -221,7 +185,7 @@ TEST_F(LostLinkStageTest, ARunKeepsOnlyWhatItsOwnStageMeasured)
          }},
         // Broken off in the probe run: both runs laid out as a finished run lays them out,
         // the substrate's 50 points from 0 V up, then the probe's from 0.099 V down.
-        {"surface interrogation, probe run", "Delay Time", 60, Fault::HangUp, true, SurfaceInterrogation,
+        {"surface interrogation, probe run", "Delay Time", 60, Fault::HangUp, true, test::SurfaceInterrogation,
          [](const CLbDoc& doc, const LoopEnd&) {
              const ParamSet& p = doc.m_presentParams;
              ASSERT_EQ(p.m_nPointCount, 50);

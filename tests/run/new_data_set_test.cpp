@@ -273,6 +273,46 @@ protected:
         p.m_fStepT[2] = 0.2f;                  // held at High E
         p.m_fStepT[3] = 0.1f;                  // held at Low E
     }
+    // The simulations that make a new data set: a CV of A+e=B over +-0.2 V in two segments,
+    // a probe approach curve, and an impedance simulation result over `points` frequencies.
+    void SimulateCv()
+    {
+        ParamSet& p = Params(TECH_CV);
+        p.m_fInitE = p.m_fHighE = p.m_fFinalE = 0.2f;
+        p.m_fLowE = -0.2f;
+        p.m_fInitPN = 0.0f;
+        p.m_fSegments = p.m_fSegments2 = 2.0f;
+        p.m_fScanRate = 0.1f;
+        p.m_fSampleInterval = 0.01f;
+        doc_->m_strMechanism = "A+e=B";
+        doc_->m_fSimRateConst[1] = 1.0f;
+        doc_->m_fSimAlpha[1] = 0.5f;
+        doc_->m_fSimConc[1] = 1e-3f;
+        doc_->m_fSimDiffCoef[1] = doc_->m_fSimDiffCoef[2] = 1e-5f;
+        EXPECT_EQ(CompileStoredMechanism(*doc_), 1);
+        platform::RecordingBackend backend;
+        platform::DeviceContext dc(backend);
+        EXPECT_EQ(RunCvSimulation(*doc_, dc), 1);
+    }
+    void SimulateApproach()
+    {
+        doc_->m_presentParams.m_nTechnique = TECH_PAC;
+        doc_->m_presentParams.m_fTipRadius = 5.0f;
+        EXPECT_TRUE(SimulateApproachCurve(*doc_));
+    }
+    void SimulateImpedance(int points)
+    {
+        doc_->m_presentParams.m_nTechnique = TECH_IMP;
+        CImpSim& sim = doc_->ImpSim();
+        sim.m_fit.measured.count = points;
+        for (int i = 0; i < points; ++i) {
+            sim.m_fit.measured.f[size_t(i + 1)] = 0.25f * float(i + 1);
+            sim.m_fit.measured.re[size_t(i + 1)] = 10.0f + float(i);
+            sim.m_fit.measured.im[size_t(i + 1)] = -1.0f - float(i);
+        }
+        sim.m_nResultMode = 1;
+        doc_->TransferImpedanceResults();
+    }
     // The present data saved without a dialog, as the save after a run does.
     std::string Save(const std::string& name)
     {
@@ -437,45 +477,19 @@ TEST_F(NewDataSetTest, EveryPathAfterEveryLayoutSavesOnlyTheNewDataSet)
          kChannelPoints, 0},
         {"approach curve",
          [&] {
-             doc_->m_presentParams.m_nTechnique = TECH_PAC;
-             doc_->m_presentParams.m_fTipRadius = 5.0f;
-             EXPECT_TRUE(SimulateApproachCurve(*doc_));
+             SimulateApproach();
              return Save("approach.bin");
          },
          kApproachCurvePoints, 0},
         {"CV simulation",
          [&] {
-             ParamSet& p = Params(TECH_CV);
-             p.m_fInitE = p.m_fHighE = p.m_fFinalE = 0.2f;
-             p.m_fLowE = -0.2f;
-             p.m_fInitPN = 0.0f;
-             p.m_fSegments = p.m_fSegments2 = 2.0f;
-             p.m_fScanRate = 0.1f;
-             p.m_fSampleInterval = 0.01f;
-             doc_->m_strMechanism = "A+e=B";
-             doc_->m_fSimRateConst[1] = 1.0f;
-             doc_->m_fSimAlpha[1] = 0.5f;
-             doc_->m_fSimConc[1] = 1e-3f;
-             doc_->m_fSimDiffCoef[1] = doc_->m_fSimDiffCoef[2] = 1e-5f;
-             EXPECT_EQ(CompileStoredMechanism(*doc_), 1);
-             platform::RecordingBackend backend;
-             platform::DeviceContext dc(backend);
-             EXPECT_EQ(RunCvSimulation(*doc_, dc), 1);
+             SimulateCv();
              return Save("cv-sim.bin");
          },
          80, 0},
         {"impedance simulation",
          [&] {
-             doc_->m_presentParams.m_nTechnique = TECH_IMP;
-             CImpSim& sim = doc_->ImpSim();
-             sim.m_fit.measured.count = kSimPoints;
-             for (int i = 0; i < kSimPoints; ++i) {
-                 sim.m_fit.measured.f[size_t(i + 1)] = 0.25f * float(i + 1);
-                 sim.m_fit.measured.re[size_t(i + 1)] = 10.0f + float(i);
-                 sim.m_fit.measured.im[size_t(i + 1)] = -1.0f - float(i);
-             }
-             sim.m_nResultMode = 1;
-             doc_->TransferImpedanceResults();
+             SimulateImpedance(kSimPoints);
              return Save("imp-sim.bin");
          },
          kSimPoints, 0},
@@ -592,47 +606,9 @@ TEST_F(NewDataSetTest, TheDataSetsNameAndSaveFollowTheDataOnDisplay)
          },
          "Retrieved Data Unsaved", "", 0, false},
         {"channel without data", [&] { doc_->OnChannel2(); }, "census.bin", "census", 1, false},
-        {"CV simulation",
-         [&] {
-             ParamSet& p = Params(TECH_CV);
-             p.m_fInitE = p.m_fHighE = p.m_fFinalE = 0.2f;
-             p.m_fLowE = -0.2f;
-             p.m_fInitPN = 0.0f;
-             p.m_fSegments = p.m_fSegments2 = 2.0f;
-             p.m_fScanRate = 0.1f;
-             p.m_fSampleInterval = 0.01f;
-             doc_->m_strMechanism = "A+e=B";
-             doc_->m_fSimRateConst[1] = 1.0f;
-             doc_->m_fSimAlpha[1] = 0.5f;
-             doc_->m_fSimConc[1] = 1e-3f;
-             doc_->m_fSimDiffCoef[1] = doc_->m_fSimDiffCoef[2] = 1e-5f;
-             EXPECT_EQ(CompileStoredMechanism(*doc_), 1);
-             platform::RecordingBackend backend;
-             platform::DeviceContext dc(backend);
-             EXPECT_EQ(RunCvSimulation(*doc_, dc), 1);
-         },
-         "Sim Unsaved", "", 0, false},
-        {"approach curve",
-         [&] {
-             doc_->m_presentParams.m_nTechnique = TECH_PAC;
-             doc_->m_presentParams.m_fTipRadius = 5.0f;
-             EXPECT_TRUE(SimulateApproachCurve(*doc_));
-         },
-         "Sim Unsaved", "", 0, false},
-        {"impedance simulation",
-         [&] {
-             doc_->m_presentParams.m_nTechnique = TECH_IMP;
-             CImpSim& sim = doc_->ImpSim();
-             sim.m_fit.measured.count = 20;
-             for (int i = 0; i < 20; ++i) {
-                 sim.m_fit.measured.f[size_t(i + 1)] = 0.25f * float(i + 1);
-                 sim.m_fit.measured.re[size_t(i + 1)] = 10.0f + float(i);
-                 sim.m_fit.measured.im[size_t(i + 1)] = -1.0f - float(i);
-             }
-             sim.m_nResultMode = 1;
-             doc_->TransferImpedanceResults();
-         },
-         "Sim Unsaved", "", 0, false},
+        {"CV simulation", [&] { SimulateCv(); }, "Sim Unsaved", "", 0, false},
+        {"approach curve", [&] { SimulateApproach(); }, "Sim Unsaved", "", 0, false},
+        {"impedance simulation", [&] { SimulateImpedance(20); }, "Sim Unsaved", "", 0, false},
         {"text import", [&] { EXPECT_TRUE(doc_->OnOpenDocument(text)); }, "imported.txt", "imported", 0, false},
         {"smooth with override",
          [&] {
@@ -644,7 +620,8 @@ TEST_F(NewDataSetTest, TheDataSetsNameAndSaveFollowTheDataOnDisplay)
         {"new experiment (technique change, macro \"tech\")", [&] { doc_->ResetData(); }, "Empty", "", 1, true},
         {"Stripping Mode switched",
          [&] {
-             host.QueueDialog(platform::DialogScript(strip_ids::kTemplateId).Check(strip_ids::kStrippingEnabled, 1).Ok());
+             host.QueueDialog(
+                 platform::DialogScript(strip_ids::kTemplateId).Check(strip_ids::kStrippingEnabled, 1).Ok());
              doc_->OnStrippingMode();
          },
          "Empty", "", 1, true},

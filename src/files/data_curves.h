@@ -54,6 +54,24 @@ std::vector<float> ReaderXAxis(const ParamSet& set, int64_t points);
 // potential increment of the pulse techniques, the pulse period, the probe steps), nullptr
 // where the axis has no single step (sweep-step functions, the multi-step techniques).
 float* ComputedXStep(ParamSet& set);
+// The pulse techniques, whose computed X starts at Init E and steps by the potential increment
+// (parameter 8): one list for the reader and for ComputedXStep.
+constexpr bool StepsByIncrE(int technique)
+{
+    switch (technique) {
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 13:
+    case 22:
+    case 23:
+    case 34:
+    case 35: return true;
+    default: return false;
+    }
+}
 // Why a data set of N points per curve with `c`'s layout cannot be saved at data length
 // `dataLength`, in words a user can act on; empty when it fits.
 std::string DataLengthShortfall(const DataCurves& c, int64_t points, int64_t dataLength);

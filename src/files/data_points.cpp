@@ -798,7 +798,11 @@ void CDataFileRec::ComputePointX()
     float v = 0, d = m_par[12];
     int dir = -1;
 
-    switch (t) {
+    if (StepsByIncrE(t)) {
+        v = m_par[0];
+        d = std::fabs(m_par[8]);
+        if (!(m_par[3] > m_par[0])) d = -d;
+    } else switch (t) {
     case 0:
     case 1:
     case 2:
@@ -806,20 +810,6 @@ void CDataFileRec::ComputePointX()
         v = m_par[0];
         d = std::fabs(m_par[12]);
         dir = TruncToInt(m_par[9]);
-        break;
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 13:
-    case 22:
-    case 23:
-    case 34:
-    case 35:
-        v = m_par[0];
-        d = std::fabs(m_par[8]);
-        if (!(m_par[3] > m_par[0])) d = -d;
         break;
     case 19:
         if (m_par[8] == 0) {
@@ -1114,17 +1104,8 @@ std::vector<float> ReaderXAxis(const ParamSet& set, int64_t points)
 
 float* ComputedXStep(ParamSet& set)
 {
+    if (StepsByIncrE(set.m_nTechnique)) return &set.m_fIncrE;
     switch (set.m_nTechnique) {
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 13:
-    case 22:
-    case 23:
-    case 34:
-    case 35: return &set.m_fIncrE;
     case 19: return set.m_fIncrE == 0.0f ? &set.m_fSampleInterval : &set.m_fIncrE;
     case 27: return nullptr;
     case 39:

@@ -504,18 +504,34 @@ TEST_F(ZplotInAWindow, TheRestOfTheWindowStaysOnScreenWhileTheFirstPlotComesUp)
         ++rounds;
         blackedOut += !PanelOnScreen();
     }));
-    EXPECT_EQ(blackedOut, 0) << "rounds of events with the panel not on screen, of " << rounds;
     EXPECT_TRUE(child->isVisible());
     EXPECT_TRUE(PanelOnScreen());
-    // The scene's frame is on screen in the view: the curve's red in the scene, the title band white.
-    const QImage shown = OnScreen(surface_.get()).convertToFormat(QImage::Format_RGB888);
-    RgbImage picture;
-    picture.width = shown.width();
-    picture.height = shown.height();
-    for (int y = 0; y < shown.height(); ++y)
-        picture.rgb.insert(picture.rgb.end(), shown.constScanLine(y), shown.constScanLine(y) + 3 * shown.width());
-    EXPECT_GT(Count(picture, 0.0, 0.1, 0.79, 1.0, IsRed), 200);
-    EXPECT_GT(Count(picture, 0.0, 0.0, 0.2, 0.1, IsWhite), 0.8 * 0.2 * 0.1 * kWidth * kHeight);
+    // The scene's frame reaches the view on screen: the curve's red in the scene, the title band
+    // white. The swap only hands the frame to the X server, which puts it on screen in its own
+    // time (a loaded machine may still show the window's background at the first look), so the
+    // screen is looked at until it shows the frame; the panel stays on screen meanwhile.
+    const auto viewShown = [this] {
+        const QImage shown = OnScreen(surface_.get()).convertToFormat(QImage::Format_RGB888);
+        RgbImage picture;
+        picture.width = shown.width();
+        picture.height = shown.height();
+        for (int y = 0; y < shown.height(); ++y)
+            picture.rgb.insert(picture.rgb.end(), shown.constScanLine(y), shown.constScanLine(y) + 3 * shown.width());
+        return picture;
+    };
+    const auto sceneOnScreen = [](const RgbImage& picture) {
+        return Count(picture, 0.0, 0.1, 0.79, 1.0, IsRed) > 200 &&
+               Count(picture, 0.0, 0.0, 0.2, 0.1, IsWhite) > 0.8 * 0.2 * 0.1 * kWidth * kHeight;
+    };
+    EXPECT_TRUE(test::PeerClock::Until([&] { return sceneOnScreen(viewShown()); },
+                                       [&] {
+                                           QApplication::processEvents();
+                                           ++rounds;
+                                           blackedOut += !PanelOnScreen();
+                                           std::this_thread::yield();
+                                       }))
+        << "the scene's first frame never reached the screen";
+    EXPECT_EQ(blackedOut, 0) << "rounds of events with the panel not on screen, of " << rounds;
 }
 
 // The plot view with its hooks installed as the program does, printing to a PDF file and

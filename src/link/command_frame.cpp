@@ -168,27 +168,29 @@ InstrCommandFrame StageInstructionFrame(uint16_t code, const std::array<uint8_t,
     return f;
 }
 
-int LinkCheckForSender(CSerialLink& link, CommandSender sender)
+int LinkCheckForSender(CSerialLink& link, CommandSender sender, bool retry)
 {
     int ok = link.Link();
-    for (int retry = 0; !ok && retry < LinkCheckRetries(sender); ++retry) {
+    const int retries = retry ? LinkCheckRetries(sender) : 0;
+    for (int k = 0; !ok && k < retries; ++k) {
         platform::SleepPumping(kLinkRetryWaitMs);
         ok = link.Link();
     }
     return ok;
 }
 
-int SendFrame(CSerialLink& link, CommandSender sender, const InstrCommandFrame& frame)
+int SendFrame(CSerialLink& link, CommandSender sender, const InstrCommandFrame& frame, bool retry)
 {
-    if (!LinkCheckForSender(link, sender)) return 0;
+    if (!LinkCheckForSender(link, sender, retry)) return 0;
     for (uint8_t b : frame.Bytes())
         if (!link.WriteByte(b)) return 0; // the write failure cleared g_bLinkOk
     return 1;
 }
 
-int SendCommand(CSerialLink& link, CommandSender sender, uint16_t code, std::span<const int64_t> values)
+int SendCommand(CSerialLink& link, CommandSender sender, uint16_t code, std::span<const int64_t> values,
+                bool retry)
 {
-    return SendFrame(link, sender, InstrCommandFrame::Build(sender, code, values));
+    return SendFrame(link, sender, InstrCommandFrame::Build(sender, code, values), retry);
 }
 
 int SendStageInstruction(CSerialLink& link, uint16_t code, const std::array<uint8_t, 6>& bytes)

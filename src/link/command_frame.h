@@ -76,12 +76,15 @@ struct InstrCommandFrame {
 // b3 + 256*b4, b5 + 256*b6, so the six bytes go out in their own order; any other code alone.
 InstrCommandFrame StageInstructionFrame(uint16_t code, const std::array<uint8_t, 6>& bytes);
 
-// The link check with the sender's retry policy; 1 when a check succeeded.
-int LinkCheckForSender(CSerialLink& link, CommandSender sender);
-// Link check (with the sender's retries) then the frame's bytes. 1 when the check succeeded
-// and every byte went out; 0 when every check failed (nothing written) or a write failed.
-int SendFrame(CSerialLink& link, CommandSender sender, const InstrCommandFrame& frame);
-int SendCommand(CSerialLink& link, CommandSender sender, uint16_t code, std::span<const int64_t> values = {});
+// The link check with the sender's retry policy (one check alone when `retry` is false); 1
+// when a check succeeded.
+int LinkCheckForSender(CSerialLink& link, CommandSender sender, bool retry = true);
+// Link check (with the sender's retries unless `retry` is false) then the frame's bytes. 1
+// when the check succeeded and every byte went out; 0 when every check failed (nothing
+// written) or a write failed.
+int SendFrame(CSerialLink& link, CommandSender sender, const InstrCommandFrame& frame, bool retry = true);
+int SendCommand(CSerialLink& link, CommandSender sender, uint16_t code, std::span<const int64_t> values = {},
+                bool retry = true);
 inline int SendCommand(CSerialLink& link, CommandSender sender, uint16_t code, std::initializer_list<int64_t> values)
 {
     return SendCommand(link, sender, code, std::span<const int64_t>(values.begin(), values.size()));

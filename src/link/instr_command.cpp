@@ -121,7 +121,9 @@ int CInstrCommand::SendCommand(int code)
     default: break; // counts of 0, or the bare code
     }
     m_link.m_nModel = m_nModel;
-    m_nLinkResult = qrx::SendCommand(m_link, CommandSender::CommandObject, static_cast<uint16_t>(code), values);
+    m_nLinkResult = qrx::SendCommand(m_link, CommandSender::CommandObject, static_cast<uint16_t>(code), values,
+                                     !m_bLinkChecksFailed);
+    if (!m_nLinkResult) m_bLinkChecksFailed = 1;
     return m_nLinkResult;
 }
 

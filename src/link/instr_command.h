@@ -90,7 +90,9 @@ public:
     StepBlock BuildStepBlock() const;
 
     // --- wire helpers ---
-    // The frame with this object's payload words for `code`; the link result is kept.
+    // The frame with this object's payload words for `code`; the link result is kept. Once a
+    // frame of this object found no instrument through all its checks, the object's later
+    // frames check the link once each instead of waiting through the retries again.
     int SendCommand(int code);
     bool SendWord(int word);
     // Busy wait of n x 55 ms without pumping events.
@@ -102,6 +104,7 @@ public:
 
     // ===== fields, with their initial values =====
     int m_nLinkResult = 0;
+    int m_bLinkChecksFailed = 0; // a frame of this object found no instrument (SendCommand)
     int m_nStirLineLevel = 0;
     int m_bGalvanostatic = 0;
     int m_nModel = kModelNumberWk00;

@@ -35,17 +35,21 @@ void CRunEngine::SendCommand(uint16_t code)
 {
     // The link check; a failed one is retried up to 10 times, 200 ms apart, pumping events so
     // that Stop and Pause may be chosen meanwhile. Block word 171 always holds the last result.
-    // Once the instrument was lost during the run, the commands that follow (the teardown's)
-    // check the link once each instead of waiting through the retries.
+    // Once the instrument was lost during the run, or a command of the run already found it
+    // deaf to every check, the commands that follow (the teardown's) check the link once each
+    // instead of waiting through the retries.
     int ok = m_link.Link();
     m_block.I(171) = ok;
-    const int retries = m_bLinkLost ? 0 : kLinkCheckRetries;
+    const int retries = (m_bLinkLost || m_bLinkChecksFailed) ? 0 : kLinkCheckRetries;
     for (int retry = 0; !ok && retry < retries; ++retry) {
         Wait(kLinkRetryWaitMs);
         ok = m_link.Link();
         m_block.I(171) = ok;
     }
-    if (!ok) return;
+    if (!ok) {
+        m_bLinkChecksFailed = 1;
+        return;
+    }
 
     SendWord(code);
     if (code > kHighestTableCode) return;

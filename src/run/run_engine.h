@@ -285,6 +285,9 @@ public:
     // word 171 and, when a check succeeded, sends `code` with the payload words that the
     // engine's payload table gives for it, each through SendWord. After 11 failed checks
     // (about 3.2 s) nothing is sent and block word 171 is 0. Codes above 145 go out bare.
+    // Once a command's checks have all failed, the instrument is not listening (gone, or
+    // answering with noise): the later commands of the run check once each, so that a
+    // teardown after a babbling stream does not wait 3.2 s on each of its commands.
     void SendCommand(uint16_t code);
     // Sends the low 16 bits of `value`, low byte first, each byte with CSerialLink::WriteByte.
     void SendWord(int32_t value);
@@ -363,6 +366,8 @@ public:
     // The instrument stopped sending or hung up during this run: the readers return at once,
     // the commands of the teardown check the link once each.
     int32_t m_bLinkLost = 0;
+    // A command of this run found no instrument after all its link checks (SendCommand).
+    int32_t m_bLinkChecksFailed = 0;
 
     // ---- setting operations (run_settings.cpp) ------------------------------------------
     // Codes and conversions: see the definitions. E in V; k = block word 78; step = block

@@ -153,6 +153,9 @@ int RunEntry::Run()
 
     // Phase 8.
     Teardown();
+    // A teardown whose commands found no instrument (one that fell silent or babbles after its
+    // data) left the cell as the run had it: the user is told, once.
+    if (LinkDown()) e_.NoteLostLinkOnce(dc_);
     return 1;
 }
 

@@ -432,6 +432,14 @@ TEST_F(CommandObjectTest, FailedLinkSendsNoFrameAndQueriesGiveZero)
     EXPECT_GE(clock_.Now() - t0, 10 * kLinkRetryWaitMs);
     EXPECT_EQ(cmd.QueryHardwareOption(), 0);
     EXPECT_EQ(cmd.MeasureDifference(), 0.0f);
+    // The object's next frames (a stirrer set with the gas) check once each: the instrument
+    // already went unanswered through every retry.
+    const uint32_t t1 = clock_.Now();
+    cmd.StirOn();
+    cmd.PurgeOff();
+    EXPECT_EQ(cmd.m_nLinkResult, 0);
+    // One check and the two-unit pause each, far below one frame's ten retry waits.
+    EXPECT_LT(clock_.Now() - t1, kLinkCheckRetries * kLinkRetryWaitMs);
     EXPECT_EQ(Frames(), 0u);
     EXPECT_FALSE(State().purging);
 }

@@ -747,15 +747,16 @@ TEST_F(CvPlanTest, LsvRunsOneSegmentOfFiveHundredPoints)
     EXPECT_FLOAT_EQ(e.m_fSegments, 1.0f);
 }
 
-// A hung-up or babbling instrument in the middle of a sweep: the run ends with its message and
-// the points so far, and the next run goes through. (A silent one is left to the readers'
-// tests: the test clock cannot tell the silence fault's dropped bytes from an answer on its
-// way, so its teardown waits on the clock's safety bound.)
+// A silent, hung-up or babbling instrument in the middle of a sweep: the run ends with its
+// message and the points so far, and the next run goes through. A babbling one gives noise in
+// place of the rest of its points (taken as points: nothing tells them apart) and of every
+// answer after them: the teardown's first command finds no instrument, the others check once
+// each, and the user is told once that the link failed.
 struct FaultCase {
     const char* name;
     float rate;
     int fault;           // 0 silent, 1 hang-up, 2 garbage
-    const char* message; // the run message shown, none for garbage
+    const char* message; // the run message shown
 };
 
 TEST_F(LoopCvTest, AFailingInstrumentEndsTheRunWithItsPointsAndTheNextRunWorks)
@@ -764,7 +765,7 @@ TEST_F(LoopCvTest, AFailingInstrumentEndsTheRunWithItsPointsAndTheNextRunWorks)
         {"silent in real time", 0.1f, 0, "The instrument stopped sending data."},
         {"silent during the transfer", 10.0f, 0, "The instrument stopped sending data."},
         {"hang-up", 0.1f, 1, "Link failed."},
-        {"garbage", 0.1f, 2, nullptr},
+        {"garbage", 0.1f, 2, "Link failed."},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -777,8 +778,10 @@ TEST_F(LoopCvTest, AFailingInstrumentEndsTheRunWithItsPointsAndTheNextRunWorks)
         CRunEngine* engine = e.get();
         emulator::Emulator* emu = &Emu(1);
         bool set = false;
+        size_t receivedAtFault = 0;
         platform::SetEventPump([&] {
             if (set) return;
+            receivedAtFault = emu->ReceivedBytes().size();
             const long sent = static_cast<long>(emu->Counts().sent);
             if (postRun && g_bScanStarted) {
                 emu->SetStreamSilentAfter(sent + 1000); // 500 points of 2 bytes
@@ -792,13 +795,20 @@ TEST_F(LoopCvTest, AFailingInstrumentEndsTheRunWithItsPointsAndTheNextRunWorks)
         });
         ASSERT_EQ(e->Run(nullptr), 1);
         platform::SetEventPump({});
-        if (c.message) {
-            ASSERT_EQ(boxes_.boxes.size(), 1u);
-            EXPECT_EQ(boxes_.boxes[0].text.rfind(c.message, 0), 0u) << boxes_.boxes[0].text;
+        ASSERT_EQ(boxes_.boxes.size(), 1u);
+        EXPECT_EQ(boxes_.boxes[0].text.rfind(c.message, 0), 0u) << boxes_.boxes[0].text;
+        if (c.fault != 2) {
             // About 500 points: the count of bytes sent runs a little behind what the
             // instrument has queued when the fault is set during the transfer.
             EXPECT_GE(e->m_nPointCount, postRun ? 450 : 500);
             EXPECT_LT(e->m_nPointCount, postRun ? 501 : 1000);
+        } else {
+            // The teardown's commands (about twenty) checked the link 11 times for the first
+            // and once for each of the others, not 11 times each.
+            const std::vector<uint8_t> received = emu->ReceivedBytes();
+            const auto checks = std::count(received.begin() + static_cast<long>(receivedAtFault), received.end(),
+                                           kLinkSyncByte);
+            EXPECT_LT(checks, 60) << "link checks after the babble began";
         }
         for (int k = 0; k < e->m_nPointCount; ++k) ASSERT_TRUE(std::isfinite(e->YBuffer()[k]));
         for (int k = 0; k < std::min(e->m_nPointCount, 450); ++k)

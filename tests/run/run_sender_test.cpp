@@ -158,6 +158,31 @@ TEST_F(RunSenderTest, ElevenRefusedChecksSendNothing)
     for (uint8_t b : Emu(1).ReceivedBytes()) EXPECT_EQ(b, kLinkSyncByte);
 }
 
+// After a command found no instrument through all its checks, the run's later commands (a
+// teardown's) check once each, and go out as soon as the instrument answers again.
+TEST_F(RunSenderTest, AfterElevenRefusedChecksTheNextCommandsCheckOnce)
+{
+    CRunEngine e;
+    Prepare(e);
+    Emu(1).RefuseLinkChecks(12);
+    e.SendCommand(CMD_CELL_ON);
+    EXPECT_EQ(e.m_block.I(171), 0);
+    uint32_t t0 = clock_.Now();
+    e.SendCommand(CMD_CELL_OFF);
+    // One check, its 110 ms echo window waited out, no retry.
+    EXPECT_EQ(e.m_block.I(171), 0);
+    EXPECT_GE(clock_.Now() - t0, 110u);
+    EXPECT_LT(clock_.Now() - t0, 200u + 110u);
+    EXPECT_EQ(OnInstrument(1, [](emulator::Instrument& i) { return i.RefusedLinkChecks(); }), 12);
+    t0 = clock_.Now();
+    e.SendCommand(CMD_CELL_ON);
+    EXPECT_EQ(e.m_block.I(171), 1);
+    EXPECT_LT(clock_.Now() - t0, 110u);
+    Settle();
+    ASSERT_EQ(Frames().size(), 1u);
+    EXPECT_EQ(Frames()[0].code, CMD_CELL_ON);
+}
+
 TEST_F(RunSenderTest, SuccessAtTheFifthRetrySendsOnce)
 {
     CRunEngine e;

@@ -28,6 +28,7 @@
 #include "run/run_engine.h"
 #include "run/run_entry.h"
 #include "run/run_executor.h"
+#include "run/stage_setups.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -141,29 +142,15 @@ protected:
         });
     }
 
-    // Surface interrogation of two sweeps: the substrate from 0 to 0.05 V at a 1.5 mV sample
-    // interval, the probe from 0.1 V down to 0 at 1.6 mV, one segment each, 0.1 V/s.
+    // Surface interrogation of two sweeps (the shared set-up) at a 1.5 mV sample interval for
+    // the substrate and 1.6 mV for the probe, with the probe's channel sampled.
     void SisecmSweeps(float delay = 0.05f)
     {
         ParamSet& p = doc_->m_presentParams;
-        p.m_nTechnique = TECH_SISECM;
-        p.m_fSegInitE[0] = 0.0f;
-        p.m_fSegFinalE[0] = 0.05f;
-        p.m_fSegInitE[1] = 0.1f;
-        p.m_fSegFinalE[1] = 0.0f;
-        p.m_fSegScanRate[0] = p.m_fSegScanRate[1] = 0.1f;
-        p.m_fStepT[0] = p.m_fStepT[1] = 0.01f;
-        p.m_fSegments2 = 1; // the substrate's segments
-        p.m_fCycles[6] = 1; // the probe's
+        test::SurfaceInterrogation(p);
         p.m_fSampleInterval = 0.0015f;
         p.m_fSampleWidth = 0.0016f;
-        p.m_fPulseWidth = p.m_fPulseWidth2 = 0.1f;
-        p.m_fQuietTime = 0.0f;
-        p.m_nSensIndex = p.m_nSensIndex2 = 3;
-        p.m_fSensitivity = p.m_fSensitivity2 = 1e-4f;
-        p.m_nScanDirection = 0;   // substrate sweeps
         doc_->m_nSmplChannel = 0; // probe sweeps
-        p.m_nPositioner = 0;      // delay between the runs
         p.m_fDelayTime = delay;
     }
     // The engine's run entry with what the executor would fill for the sweeps above.

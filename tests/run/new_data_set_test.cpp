@@ -223,6 +223,17 @@ protected:
     }
     std::string Path(const std::string& name) const { return platform::ProgramBase() + "/" + name; }
 
+    // The run's points saved as "listed.bin" and listed as the text file "imported.txt",
+    // which File > Open reads back as a text import.
+    void SaveAndListRun(std::string& listing, std::string& text)
+    {
+        listing = Save("listed.bin");
+        text = Path("imported.txt");
+        const auto listed = test::ReadDataFile(listing);
+        ASSERT_NE(listed, nullptr);
+        ASSERT_EQ(doc_->WriteTextFile(*listed, text), 1);
+    }
+
     // File > Open of a hand-built file of `technique`; the file's values are the present data.
     void Open(int technique)
     {
@@ -371,11 +382,8 @@ TEST_F(NewDataSetTest, RetrieveAndTextImportLeaveNothingOfTheOpenedFile)
     const int runPoints = doc_->m_presentParams.m_nPointCount;
     ASSERT_NEAR(runPoints, 150, 3);
     // The run's text listing, which File > Open reads back as a text import.
-    const std::string listing = Save("listed.bin");
-    const std::string text = Path("imported.txt");
-    const auto listed = test::ReadDataFile(listing);
-    ASSERT_NE(listed, nullptr);
-    ASSERT_EQ(doc_->WriteTextFile(*listed, text), 1);
+    std::string listing, text;
+    ASSERT_NO_FATAL_FAILURE(SaveAndListRun(listing, text));
 
     struct Case {
         const char* name;
@@ -409,13 +417,8 @@ TEST_F(NewDataSetTest, EveryPathAfterEveryLayoutSavesOnlyTheNewDataSet)
     SetUpCpWithHolds();
     ASSERT_EQ(RunOnce(), 1);
     const int runPoints = doc_->m_presentParams.m_nPointCount;
-    const std::string listing = Save("listed.bin");
-    const std::string text = Path("imported.txt");
-    {
-        const auto listed = test::ReadDataFile(listing);
-        ASSERT_NE(listed, nullptr);
-        ASSERT_EQ(doc_->WriteTextFile(*listed, text), 1);
-    }
+    std::string listing, text;
+    ASSERT_NO_FATAL_FAILURE(SaveAndListRun(listing, text));
     doc_->m_stateHooks.probeApproachSettings = [] { return platform::IDOK; };
     InstallCvSimulation(*doc_);
 
@@ -542,13 +545,8 @@ TEST_F(NewDataSetTest, TheDataSetsNameAndSaveFollowTheDataOnDisplay)
     // A run first: its retrieve file is what Retrieve reads back, its listing the text import.
     SetUpCpWithHolds();
     ASSERT_EQ(RunOnce(), 1);
-    const std::string listing = Save("listed.bin");
-    const std::string text = Path("imported.txt");
-    {
-        const auto listed = test::ReadDataFile(listing);
-        ASSERT_NE(listed, nullptr);
-        ASSERT_EQ(doc_->WriteTextFile(*listed, text), 1);
-    }
+    std::string listing, text;
+    ASSERT_NO_FATAL_FAILURE(SaveAndListRun(listing, text));
     doc_->m_stateHooks.probeApproachSettings = [] { return platform::IDOK; };
     InstallCvSimulation(*doc_);
     platform::ScriptedHost host;

@@ -57,20 +57,6 @@ protected:
     }
 };
 
-
-
-// Amperometric i-t: 5 s at 0.5 V stored every 0.1 s after 1 s of quiet time.
-void Amperometry(ParamSet& p)
-{
-    p.m_nTechnique = TECH_IT;
-    p.m_fInitE = 0.5f;
-    p.m_fSampleInterval = 0.1f;
-    p.m_fRunTime = 5.0f;
-    p.m_fQuietTime = 1.0f;
-    p.m_nSensIndex = 3;
-    p.m_fSensitivity = 1e-4f;
-}
-
 // The abort levels of Run Status.
 struct AbortLevel {
     int mode;
@@ -110,7 +96,8 @@ TEST_F(StageRunTest, AnAbortLevelEndsTheWholeRunInTheStageItIsReachedIn)
         {"surface interrogation, substrate run", kCurrentAbove, 1e-9f, test::SurfaceInterrogation, CMD_RUN_SWEEP, 1,
          "Delay Time", 1},
         // 5 uA a point of 0.1 s: 0.5 uC a point, the level between the second and the third.
-        {"i-t after its quiet time", kCharge, 1.2e-6f, Amperometry, CMD_RUN_IT, 1, nullptr, -1},
+        {"i-t after its quiet time", kCharge, 1.2e-6f, [](ParamSet& p) { test::Amperometry(p, 1.0f); }, CMD_RUN_IT, 1,
+         nullptr, -1},
     };
     const ParamSet initial = doc_->m_presentParams;
     for (const AbortCase& c : cases) {

@@ -103,18 +103,6 @@ protected:
 };
 
 
-// Amperometric i-t: 5 s at 0.5 V stored every 0.1 s.
-void Amperometry(ParamSet& p)
-{
-    p.m_nTechnique = TECH_IT;
-    p.m_fInitE = 0.5f;
-    p.m_fSampleInterval = 0.1f;
-    p.m_fRunTime = 5.0f;
-    p.m_fQuietTime = 0.0f;
-    p.m_nSensIndex = 3; // 0.1 mA/V
-    p.m_fSensitivity = 1e-4f;
-}
-
 
 TEST_F(LostLinkStageTest, ARunKeepsOnlyWhatItsOwnStageMeasured)
 {
@@ -138,7 +126,7 @@ TEST_F(LostLinkStageTest, ARunKeepsOnlyWhatItsOwnStageMeasured)
         {"bulk electrolysis, electrolysis", "i%=", 20, Fault::HangUp, true, [](ParamSet& p) { test::Electrolysis(p); }},
         {"i-t, preconditioning", "Precond 1:", 0, Fault::HangUp, false,
          [](ParamSet& p) {
-             Amperometry(p);
+             test::Amperometry(p);
              p.m_bPrecondition = 1;
              p.m_fPrecondE[0] = -0.2f;
              p.m_fPrecondT[0] = 1.0f;
@@ -163,13 +151,13 @@ TEST_F(LostLinkStageTest, ARunKeepsOnlyWhatItsOwnStageMeasured)
          }},
         {"i-t, quiet time drawn", "Quiet Time =", 40, Fault::HangUp, false,
          [](ParamSet& p) {
-             Amperometry(p);
+             test::Amperometry(p);
              p.m_fQuietTime = 2.0f;
              g_appSettings.g_nQuietCurrentDisplay = 2;
          }},
         {"i-t, its own points after a drawn quiet time", "t = +", 20, Fault::HangUp, true,
          [](ParamSet& p) {
-             Amperometry(p);
+             test::Amperometry(p);
              p.m_fQuietTime = 1.0f;
              g_appSettings.g_nQuietCurrentDisplay = 2;
          }},

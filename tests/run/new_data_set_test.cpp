@@ -222,6 +222,17 @@ protected:
         });
     }
     std::string Path(const std::string& name) const { return platform::ProgramBase() + "/" + name; }
+    // A CP run with its hold currents on a discharged cell, saved by itself after the run; the
+    // path it was saved to.
+    std::string AutoSavedCpRun()
+    {
+        DischargeCell();
+        SetUpCpWithHolds();
+        g_appSettings.g_bAutoSaveAfterRun = 1;
+        EXPECT_EQ(RunOnce(), 1);
+        g_appSettings.g_bAutoSaveAfterRun = 0;
+        return doc_->m_strRunFilePath;
+    }
 
     // The run's points saved as "listed.bin" and listed as the text file "imported.txt",
     // which File > Open reads back as a text import.
@@ -439,14 +450,7 @@ TEST_F(NewDataSetTest, EveryPathAfterEveryLayoutSavesOnlyTheNewDataSet)
          },
          -1, 30},
         {"CP run, auto-saved",
-         [&] {
-             DischargeCell();
-             SetUpCpWithHolds();
-             g_appSettings.g_bAutoSaveAfterRun = 1;
-             EXPECT_EQ(RunOnce(), 1);
-             g_appSettings.g_bAutoSaveAfterRun = 0;
-             return doc_->m_strRunFilePath;
-         },
+         [&] { return AutoSavedCpRun(); },
          -1, 30},
         {"retrieve",
          [&] {
@@ -586,14 +590,7 @@ TEST_F(NewDataSetTest, TheDataSetsNameAndSaveFollowTheDataOnDisplay)
          },
          "Run Unsaved", "", 0, false},
         {"run, auto-saved",
-         [&] {
-             DischargeCell();
-             SetUpCpWithHolds();
-             g_appSettings.g_bAutoSaveAfterRun = 1;
-             EXPECT_EQ(RunOnce(), 1);
-             g_appSettings.g_bAutoSaveAfterRun = 0;
-             fs::remove(doc_->m_strRunFilePath);
-         },
+         [&] { fs::remove(AutoSavedCpRun()); },
          "Run Unsaved", "", 1, false},
         {"retrieve", [&] { doc_->OnRetrieve(); }, "Retrieved Data Unsaved", "", 0, false},
         {"channel with data",

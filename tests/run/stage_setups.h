@@ -23,6 +23,19 @@ inline void Electrolysis(ParamSet& p, float hold = 2.0f)
     p.m_bAutoSensitivity = 0;
 }
 
+// Amperometric i-t: 5 s at 0.5 V stored every 0.1 s after `quiet` seconds of quiet time, at
+// 0.1 mA/V.
+inline void Amperometry(ParamSet& p, float quiet = 0.0f)
+{
+    p.m_nTechnique = TECH_IT;
+    p.m_fInitE = 0.5f;
+    p.m_fSampleInterval = 0.1f;
+    p.m_fRunTime = 5.0f;
+    p.m_fQuietTime = quiet;
+    p.m_nSensIndex = 3;
+    p.m_fSensitivity = 1e-4f;
+}
+
 // Surface interrogation of two sweeps on the emulated cell: the substrate from 0 to 0.05 V in
 // 1 mV steps (50 points), a delay of 0.2 s, the probe from 0.1 V down to 0 in 2 mV steps (50
 // points), one segment each at 0.1 V/s.

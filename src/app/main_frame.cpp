@@ -124,8 +124,8 @@ std::string AbbreviatePath(const std::string& path, size_t maxChars)
     if (platform::Utf8Length(path) <= maxChars) return path;
     const std::vector<std::string> parts = PathParts(path);
     size_t first = 0;
-    if (parts.size() <= (parts.front().empty() ? 1u : 0u) + 2) return path; // nothing between head and name to leave out
     const std::string head = PathHead(parts, first);
+    if (parts.size() <= first + 2) return path; // nothing between head and name to leave out
     std::string tail = "/" + parts.back();
     if (platform::Utf8Length(head + "/..." + tail) > maxChars) return "..." + tail;
     // Folders from the end while they fit; with all of them the path is shown whole.

@@ -195,7 +195,7 @@ void RunChannelSequence(CLbDoc& doc)
         doc.m_bTitlePending = 1;
     } else if (ran) {
         // The data on display are in no file (the sequence did not save, or not this run).
-        NameUnsavedDataSet(doc, "Run Unsaved");
+        NameUnsavedDataSet(doc, kRunUnsavedTitle);
         doc.m_bDataSaved = 0;
     }
     doc.UpdateAllViews();

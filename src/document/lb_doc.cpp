@@ -657,7 +657,7 @@ void CLbDoc::ResetData()
     m_nPlotOption[0] = 2;
     m_nPlotOption[1] = 0;
     m_nPlotOption[2] = 1;
-    m_strTitleText = "Empty";
+    m_strTitleText = kEmptyTitle;
 
     // The data set is empty now: the window says so at once, no file stands for it, nothing
     // of it is unsaved, and the plot of the data before goes.
@@ -754,7 +754,7 @@ void EmptyDataSet(CLbDoc& doc)
     BeginNewDataSet(doc);
     doc.ResetPlotModes();
     doc.CommitSetupToData();
-    NameUnsavedDataSet(doc, "Empty");
+    NameUnsavedDataSet(doc, kEmptyTitle);
     doc.m_bDataSaved = 1;
     doc.UpdateAllViews();
 }
@@ -802,7 +802,7 @@ void CLbDoc::OnChannel(int channel)
         UpdateAllViews();
         return;
     }
-    NameUnsavedDataSet(*this, slot.m_strTitleText.empty() ? std::string("Run Unsaved") : slot.m_strTitleText);
+    NameUnsavedDataSet(*this, slot.m_strTitleText.empty() ? std::string(kRunUnsavedTitle) : slot.m_strTitleText);
     m_bDataSaved = 0;
     RunIdlePass();
     m_bRunning = 0;

@@ -74,6 +74,12 @@
 
 namespace qrx {
 
+// The titles of the table above that name no file.
+inline constexpr const char* kRunUnsavedTitle = "Run Unsaved";
+inline constexpr const char* kRetrievedTitle = "Retrieved Data Unsaved";
+inline constexpr const char* kSimUnsavedTitle = "Sim Unsaved";
+inline constexpr const char* kEmptyTitle = "Empty";
+
 class CLbDoc;
 struct ParamSet;
 

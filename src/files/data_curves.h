@@ -41,8 +41,9 @@ int64_t MostPointsPerCurve(const DataCurves& c, int64_t dataLength);
 // file saying nothing of stored X places its values where that computed axis puts them: the
 // X array holds the computed axis itself, and each signal its value at those X. The extra
 // points (the hold currents of techniques 15 and 43, the probe points of 39) keep their own
-// step (parameter 13 for 15 and 43: ExtraPointStep in document/param_set.h), whatever the points before them do; a file never stores
-// their X for 15 and 39, so a reader computes it even when the points' X are stored.
+// step (parameter 13 for 15 and 43: ExtraPointStep in document/param_set.h), whatever the
+// points before them do; a file never stores their X for 15 and 39, so a reader computes it
+// even when the points' X are stored.
 //
 // True when a data file of `set` stores no X values of its points and a reader computes them.
 bool ReaderComputesX(const ParamSet& set);

@@ -370,7 +370,7 @@ namespace {
 
 // One step of a triangular sweep between `lo` and `hi`: direction 0 falls, 1 rises, and a value
 // past either end is reflected there and turns; any other direction stays put.
-void triStep(float& x, int& direction, float step, float hi, float lo)
+void TriangleStep(float& x, int& direction, float step, float hi, float lo)
 {
     if (direction == 0) {
         x -= step;
@@ -867,12 +867,12 @@ void CDataFileRec::ComputePointX()
         case 3:
             setX(0, i, v);
             if (s2) setX(1, i, v);
-            triStep(v, dir, d, highE, lowE);
+            TriangleStep(v, dir, d, highE, lowE);
             break;
         case 39:
             if (m_hdr[14] == 0) {
                 setX(0, i, v);
-                triStep(v, dir, d, highE, lowE);
+                TriangleStep(v, dir, d, highE, lowE);
             } else {
                 v += d;
                 setX(0, i, v);
@@ -967,7 +967,6 @@ void CDataFileRec::ComputePointX()
             break;
         }
     }
-
 }
 
 void CDataFileRec::ComputeExtraX()
@@ -1003,7 +1002,7 @@ void CDataFileRec::ComputeExtraX()
             int direction = m_sweepTo[1] < m_sweepFrom[1] ? 0 : 1;
             for (int64_t j = n; j < n + e; ++j) {
                 extraX(j) = x;
-                triStep(x, direction, m_par[26], highE, lowE);
+                TriangleStep(x, direction, m_par[26], highE, lowE);
             }
         } else if (m_hdr[13] == 1) {
             float x = 0;
@@ -1051,10 +1050,6 @@ DataCurves CurvesOfRecord(CDataFileRec& r)
     return c;
 }
 
-} // namespace
-
-namespace {
-
 // A record of `set`'s words, as a file of this version holds them.
 void DescribeAsFile(CDataFileRec& r, const ParamSet& set)
 {
@@ -1081,7 +1076,6 @@ DataCurves CurvesOfDataSet(const ParamSet& set)
     DescribeAsFile(r, set);
     return CurvesOfRecord(r);
 }
-
 
 bool ReaderComputesX(const ParamSet& set)
 {

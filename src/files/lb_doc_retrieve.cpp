@@ -40,7 +40,6 @@ namespace {
 constexpr uint32_t kErrorNoData = 29;    // "No experimental data retrieved."
 constexpr uint32_t kErrorTechnique = 30; // "Invalid technique for this model."
 constexpr const char* kReadingTitle = "Retrieval Unsaved";
-constexpr const char* kRetrievedTitle = "Retrieved Data Unsaved";
 constexpr int32_t kAllSegments = 14;
 constexpr int kChannelTextField = 200;                 // bytes of the channel file's text field
 constexpr int kChannelTextMax = kChannelTextField - 2; // room left for a terminator

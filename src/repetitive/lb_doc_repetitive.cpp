@@ -30,7 +30,6 @@ namespace {
 constexpr const char* kNoBaseName =
     "No file base name is given. Data will not be saved. Do you still want to continue?";
 constexpr const char* kOverridden = " files will be overridden. Do you still want to continue?";
-constexpr const char* kRunUnsaved = "Run Unsaved";
 
 bool Readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
@@ -204,7 +203,7 @@ void Series::Run()
         d.PrepareDisplayData();
         if (lastWritten_.empty()) {
             // No file holds them: no earlier file's name stays with them either.
-            NameUnsavedDataSet(d, kRunUnsaved);
+            NameUnsavedDataSet(d, kRunUnsavedTitle);
             d.m_bDataSaved = 0;
         } else {
             // The window is named after the last file written, as an opened file is.

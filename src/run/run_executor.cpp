@@ -61,7 +61,6 @@ constexpr int kBlockSegmentRate = 48;
 constexpr int kBlockStepEnds = 416;
 // The display kind of step-sweep data without the auxiliary signal.
 constexpr int32_t kSsfDisplayKind = 14;
-constexpr const char* kRunUnsavedTitle = "Run Unsaved";
 
 bool OneOf(int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
 

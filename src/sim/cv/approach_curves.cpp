@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kScanDirectionZ = 2;
 constexpr int kFewestFitPoints = 10;
-constexpr const char* kSimUnsavedTitle = "Sim Unsaved";
 constexpr const char* kRgOutsideTableText =
     "The conductor approach curve is known for RG ratios from 1.1 to 10 only. Choose an RG ratio of 10 or less.";
 constexpr const char* kNoReferenceText =

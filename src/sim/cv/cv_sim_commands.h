@@ -95,9 +95,6 @@ int EditSweepParameters(CvSimSettings& v);
 // mechanism does not parse (its message shown) or on Cancel.
 int EditConcentrations(CvSimSettings& v);
 
-// The title of simulated data until they are saved.
-inline constexpr const char* kSimUnsavedTitle = "Sim Unsaved";
-
 // Parses the document's mechanism text and, when it is valid, takes its species count,
 // reaction count, letters and reaction texts as the compiled mechanism; otherwise the
 // compiled mechanism stays. Returns 1 when the text was compiled.

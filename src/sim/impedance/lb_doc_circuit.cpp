@@ -257,7 +257,7 @@ void CLbDoc::TransferImpedanceResults()
         // The simulated spectrum is a data set of its own, named as the simulations are; a
         // fitted curve joins the measured data and keeps their name.
         BeginNewDataSet(*this);
-        NameUnsavedDataSet(*this, "Sim Unsaved");
+        NameUnsavedDataSet(*this, kSimUnsavedTitle);
         m_presentParams.m_bSourceSimulation = 1;
         m_presentParams.m_bSourceFit = 0;
         // Z' then Z'' against the frequencies, which stand behind the first part again as

@@ -102,27 +102,23 @@ protected:
     LoopEnd end_;
 };
 
-
+// The bulk electrolysis ended in its preelectrolysis: no electrolysis, and no end current of a
+// preelectrolysis that did not end.
+void EndedInThePreelectrolysis(const CLbDoc&, const LoopEnd& end)
+{
+    ASSERT_TRUE(end.seen);
+    EXPECT_EQ(end.stage, 0);
+    EXPECT_EQ(end.preelectrolysisCurrent, 0.0f);
+}
 
 TEST_F(LostLinkStageTest, ARunKeepsOnlyWhatItsOwnStageMeasured)
 {
     const StageCase cases[] = {
-        // Broken off in the preelectrolysis, the run ends there: no electrolysis, no end
-        // current of a preelectrolysis that did not end.
+        // Broken off in the preelectrolysis, the run ends there.
         {"bulk electrolysis, preelectrolysis", "Preelectrolysis", 67, Fault::HangUp, false,
-         [](ParamSet& p) { test::Electrolysis(p); },
-         [](const CLbDoc&, const LoopEnd& end) {
-             ASSERT_TRUE(end.seen);
-             EXPECT_EQ(end.stage, 0);
-             EXPECT_EQ(end.preelectrolysisCurrent, 0.0f);
-         }},
+         [](ParamSet& p) { test::Electrolysis(p); }, EndedInThePreelectrolysis},
         {"bulk electrolysis, preelectrolysis, silent", "Preelectrolysis", 67, Fault::Silence, false,
-         [](ParamSet& p) { test::Electrolysis(p); },
-         [](const CLbDoc&, const LoopEnd& end) {
-             ASSERT_TRUE(end.seen);
-             EXPECT_EQ(end.stage, 0);
-             EXPECT_EQ(end.preelectrolysisCurrent, 0.0f);
-         }},
+         [](ParamSet& p) { test::Electrolysis(p); }, EndedInThePreelectrolysis},
         {"bulk electrolysis, electrolysis", "i%=", 20, Fault::HangUp, true, [](ParamSet& p) { test::Electrolysis(p); }},
         {"i-t, preconditioning", "Precond 1:", 0, Fault::HangUp, false,
          [](ParamSet& p) {

@@ -25,8 +25,12 @@ build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
 # Every test: the suite, then the program's ten starts on the program the suite was built with.
+# The suite runs a program per core, fewer where the memory would not hold them all
+# (scripts/test-jobs); the test preset keeps the sanitizer's freed-memory quarantine at 64 MB a
+# program (256 MB by default doubled the largest program's peak, to about 1 GB).
+TEST_JOBS ?= $(shell bash scripts/test-jobs)
 test: setup build
-	ctest --preset $(PRESET) -j $(JOBS)
+	ctest --preset $(PRESET) -j $(TEST_JOBS)
 	bash scripts/release-start-test build/$(PRESET)/src/app/qrx 10
 
 # Ten starts of the program (the preset's build: `make start-test PRESET=release` for the

@@ -45,10 +45,17 @@ protected:
         ClearRunControlFlags();
         EmulatorPortsTest::TearDown();
     }
-    void Begin(emulator::EmulatorOptions options = {})
+    // The instrument on COM1: on its own thread, twenty times faster than life unless told
+    // otherwise, or `stepped` with the program's fake clock, its values falling due on the
+    // program's time however the machine is loaded.
+    void Begin(emulator::EmulatorOptions options = {}, bool stepped = false)
     {
-        if (options.timeScale == 1.0) options.timeScale = 20.0;
-        StartEmulatorOn(1, options);
+        if (stepped) {
+            StartSteppedEmulatorOn(1, options);
+        } else {
+            if (options.timeScale == 1.0) options.timeScale = 20.0;
+            StartEmulatorOn(1, options);
+        }
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
         e_.m_link.m_nModel = kModelNumberSm00;
         e_.m_nDropCount = 0;
@@ -671,10 +678,11 @@ TEST_F(TimeLoopsTest, AcAmperometryStopsTheSineWaveEvenAfterAStopInTheQuietTime)
 TEST_F(TimeLoopsTest, OpenCircuitPotentialRecordsTheRestPotentialWithTheCellOff)
 {
     emulator::EmulatorOptions o;
-    o.timeScale = 100.0;
     o.hasRestPotential = true;
     o.restPotential = 0.75; // 0.25 V above the upper end of the axis
-    Begin(o);
+    Begin(o, true);
+    // Both ends read the potential on the 10 V range.
+    ASSERT_EQ(OnInstrument(1, [](emulator::Instrument& i) { return i.State().adcRanges[0]; }), 1);
     e_.m_nTechnique = TECH_OCPT;
     e_.m_fHighE = 0.5f;
     e_.m_fLowE = -0.5f;
@@ -699,10 +707,9 @@ TEST_F(TimeLoopsTest, OpenCircuitPotentialRecordsTheRestPotentialWithTheCellOff)
 TEST_F(TimeLoopsTest, OpenCircuitPotentialAfterCompactionKeepsExactTimes)
 {
     emulator::EmulatorOptions o;
-    o.timeScale = 100.0;
     o.hasRestPotential = true;
     o.restPotential = -0.1;
-    Begin(o);
+    Begin(o, true);
     e_.m_nTechnique = TECH_OCPT;
     e_.m_fHighE = 0.5f;
     e_.m_fLowE = -0.5f;

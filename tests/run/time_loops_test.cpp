@@ -683,6 +683,7 @@ TEST_F(TimeLoopsTest, OpenCircuitPotentialRecordsTheRestPotentialWithTheCellOff)
     Begin(o, true);
     // Both ends read the potential on the 10 V range.
     ASSERT_EQ(OnInstrument(1, [](emulator::Instrument& i) { return i.State().adcRanges[0]; }), 1);
+    ASSERT_FLOAT_EQ(e_.m_block.F(106), 10.0f);
     e_.m_nTechnique = TECH_OCPT;
     e_.m_fHighE = 0.5f;
     e_.m_fLowE = -0.5f;

@@ -31,7 +31,7 @@ void CRunEngine::SendWord(int32_t value)
     m_link.WriteByte(static_cast<uint8_t>((v >> 8) % 256));
 }
 
-void CRunEngine::SendCommand(uint16_t code)
+int CRunEngine::CheckLinkForCommand()
 {
     // The link check; a failed one is retried up to 10 times, 200 ms apart, pumping events so
     // that Stop and Pause may be chosen meanwhile. Block word 171 always holds the last result.
@@ -46,10 +46,13 @@ void CRunEngine::SendCommand(uint16_t code)
         ok = m_link.Link();
         m_block.I(171) = ok;
     }
-    if (!ok) {
-        m_bLinkChecksFailed = 1;
-        return;
-    }
+    if (!ok) m_bLinkChecksFailed = 1;
+    return ok;
+}
+
+void CRunEngine::SendCommand(uint16_t code)
+{
+    if (!CheckLinkForCommand()) return;
 
     SendWord(code);
     if (code > kHighestTableCode) return;

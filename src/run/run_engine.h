@@ -289,6 +289,9 @@ public:
     // answering with noise): the later commands of the run check once each, so that a
     // teardown after a babbling stream does not wait 3.2 s on each of its commands.
     void SendCommand(uint16_t code);
+    // The link check before each command of the run, with the retries and block word 171 as
+    // SendCommand describes; 1 when a check succeeded.
+    int CheckLinkForCommand();
     // Sends the low 16 bits of `value`, low byte first, each byte with CSerialLink::WriteByte.
     void SendWord(int32_t value);
     // Pumps events, sleeps `ms` without pumping, pumps again.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -159,21 +160,29 @@ TEST_F(RunSenderTest, ElevenRefusedChecksSendNothing)
 }
 
 // After a command found no instrument through all its checks, the run's later commands (a
-// teardown's) check once each, and go out as soon as the instrument answers again.
+// teardown's, a piezo's DAC word) check once each, and go out as soon as the instrument
+// answers again.
 TEST_F(RunSenderTest, AfterElevenRefusedChecksTheNextCommandsCheckOnce)
 {
     CRunEngine e;
     Prepare(e);
-    Emu(1).RefuseLinkChecks(12);
+    Emu(1).RefuseLinkChecks(13);
     e.SendCommand(CMD_CELL_ON);
     EXPECT_EQ(e.m_block.I(171), 0);
-    uint32_t t0 = clock_.Now();
-    e.SendCommand(CMD_CELL_OFF);
-    // One check, its 110 ms echo window waited out, no retry.
-    EXPECT_EQ(e.m_block.I(171), 0);
-    EXPECT_GE(clock_.Now() - t0, 110u);
-    EXPECT_LT(clock_.Now() - t0, 200u + 110u);
-    EXPECT_EQ(OnInstrument(1, [](emulator::Instrument& i) { return i.RefusedLinkChecks(); }), 12);
+    const std::function<void()> later[] = {
+        [&] { e.SendCommand(CMD_CELL_OFF); },
+        [&] { e.SendPiezoDacWord(63, 30000); },
+    };
+    uint32_t t0 = 0;
+    for (const auto& send : later) {
+        t0 = clock_.Now();
+        send();
+        // One check, its 110 ms echo window waited out, no retry.
+        EXPECT_EQ(e.m_block.I(171), 0);
+        EXPECT_GE(clock_.Now() - t0, 110u);
+        EXPECT_LT(clock_.Now() - t0, 200u + 110u);
+    }
+    EXPECT_EQ(OnInstrument(1, [](emulator::Instrument& i) { return i.RefusedLinkChecks(); }), 13);
     t0 = clock_.Now();
     e.SendCommand(CMD_CELL_ON);
     EXPECT_EQ(e.m_block.I(171), 1);

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "document/lb_doc.h"
-#include "link/command_frame.h"
 #include "link/instr_command_code.h"
 #include "link/protocol_constants.h"
 #include "platform/clock/clock.h"
@@ -106,9 +105,7 @@ float CRunEngine::ReadRawUInt32()
 
 void CRunEngine::SendPiezoDacWord(uint16_t code, int32_t word)
 {
-    const int ok = m_bLinkLost ? m_link.Link() : LinkCheckForSender(m_link, CommandSender::RunEngine);
-    m_block.I(171) = ok;
-    if (!ok) return;
+    if (!CheckLinkForCommand()) return;
     SendWord(code);
     SendWord(1);
     SendWord(word);

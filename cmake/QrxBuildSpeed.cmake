@@ -11,12 +11,17 @@ option(QRX_PCH "Precompile the standard library and GoogleTest headers (GCC)" ${
 # Off by default: a test program's files share many file-local names (fixtures, helpers),
 # which clash when they are compiled as one unit.
 option(QRX_UNITY_TESTS "Compile the test programs as unity builds" OFF)
-option(QRX_MOLD "Link with mold when it is installed" ON)
+# lld, not mold: the mold of Debian 12 (1.10) starts the read-only-after-relocation range at
+# the thread-local .tbss, outside every mapped segment; about one link in a thousand then made
+# a program that stopped before main ("cannot apply additional memory protection after
+# relocation"), which program depending on the exact layout of its code. scripts/check-relro
+# checks every program the build links.
+option(QRX_LLD "Link with lld when it is installed" ON)
 
-if(QRX_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  find_program(QRX_MOLD_PROGRAM mold)
-  if(QRX_MOLD_PROGRAM)
-    add_link_options(-fuse-ld=mold)
+if(QRX_LLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_program(QRX_LLD_PROGRAM ld.lld)
+  if(QRX_LLD_PROGRAM)
+    add_link_options(-fuse-ld=lld)
   endif()
 endif()
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -174,21 +175,43 @@ void CDataFileRec::SetWidthsFromVersion()
 // ---------------------------------------------------------------------------------------
 // The file window
 
+namespace {
+
+// Where a read puts a byte of the file: at the same place within a 4 KiB page of memory as it
+// has within a page of the file, so the system copies whole pages into whole pages. The
+// allocator places a large block 16 bytes into a page, and on some processors the system's
+// copy into such memory runs six to eight times slower.
+constexpr size_t kReadAlignment = 4096;
+
+} // namespace
+
 bool DataFileBuffer::Have(size_t n)
 {
     const size_t held = pos < bytes.size() ? bytes.size() - pos : 0;
     if (held >= n) return true;
     if (n - held > unread || !source) return false;
-    // What lies before the position is read: the window starts at the position again.
+    // What lies before the position is read: the window starts at the position again, after
+    // as many unused bytes as put the next byte of the file at its place in a page.
     bytes.erase(0, std::min(pos, bytes.size()));
     pos = 0;
     const size_t want = std::min(unread, std::max(n - held, chunk));
+    try {
+        bytes.reserve(kReadAlignment + held + want);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // The file offset of the next byte read; unread counts down from the readable size.
+    const size_t next = std::min(source->Size(), kMaxFileBytes) - unread;
+    const auto at = reinterpret_cast<uintptr_t>(bytes.data()) + held;
+    const size_t lead = (next - at) & (kReadAlignment - 1);
+    bytes.insert(0, lead, '\0');
+    pos = lead;
     const size_t got = source->AppendTo(bytes, want);
     unread -= got;
     // A file that ends early (or cannot be read on) has nothing more to give.
     if (got < want) unread = 0;
     if (unread == 0) source.reset();
-    return bytes.size() >= n;
+    return bytes.size() - pos >= n;
 }
 
 bool DataFileBuffer::Skip(size_t n)

@@ -1316,5 +1316,43 @@ TEST_F(DataFileTest, WritesSeedFiles)
     }
 }
 
+// Every byte the file window reads sits at the same place within a 4 KiB page of memory as
+// within a page of the file, whatever was read, kept or skipped before it and however the
+// allocator placed the buffer; and the bytes are the file's.
+TEST(FileWindow, ReadsEachByteToItsPlaceInAPage)
+{
+    const std::filesystem::path path = FreshTempDir() / "window.bin";
+    std::string file(3 * 1024 * 1024 + 123, '\0');
+    for (size_t i = 0; i < file.size(); ++i) file[i] = char((i * 7 + i / 251) & 0xff);
+    std::ofstream(path, std::ios::binary) << file;
+
+    const struct {
+        char op; // 'h': Have, 's': Skip
+        size_t n;
+    } steps[] = {{'h', 10},      {'s', 10},   {'h', 5000},   {'s', 4999}, {'h', 2 << 20},
+                 {'s', 1 << 20}, {'h', 3000}, {'s', 600001}, {'h', 1},    {'h', 4096},
+                 {'s', 4096},    {'h', 70000}};
+    for (const size_t chunk : {size_t(1000), size_t(4096), CDataFileRec::kReadChunkBytes}) {
+        SCOPED_TRACE(std::to_string(chunk) + " bytes a read");
+        CDataFileRec rec(16, CDataFileRec::ForReading{});
+        ASSERT_TRUE(rec.OpenForRead(path.string(), chunk));
+        DataFileBuffer& w = rec.m_file;
+        size_t offset = 0; // of the byte at w.pos
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(1, step.op) + " " + std::to_string(step.n) + " at " + std::to_string(offset));
+            if (step.op == 's') {
+                ASSERT_TRUE(w.Skip(step.n));
+                offset += step.n;
+                continue;
+            }
+            ASSERT_TRUE(w.Have(step.n));
+            ASSERT_EQ(w.bytes.compare(w.pos, step.n, file, offset, step.n), 0);
+            const auto at = reinterpret_cast<uintptr_t>(w.bytes.data() + w.pos);
+            EXPECT_EQ((at - offset) % 4096, 0u);
+        }
+        EXPECT_EQ(w.Remaining(), file.size() - offset);
+    }
+}
+
 } // namespace
 } // namespace qrx

@@ -49,6 +49,9 @@ void CLbDoc::OnTextFileFormat()
         g_appSettings.g_nTextPointInterval = 1;
         ShowError(kErrorBatteryCpInterval);
     }
+    // Into the file at once, as the other settings dialogs do: a window made later reads the
+    // file, and would otherwise bring back the options from before this choice.
+    SaveConfiguration(0);
 }
 
 void CLbDoc::OnListDataFile()

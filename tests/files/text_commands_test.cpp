@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "document/app_settings.h"
@@ -153,6 +154,50 @@ TEST_F(TextCommands, OptionsStartAtTheirDefaultsAndRoundTripThroughDialogAndConf
     ASSERT_EQ(ReadConfigBytes(WriteConfigBytes(g_appSettings, DocConfigValues()), read, docValues),
               CfgReadResult::Read);
     for (const OptionCase& o : kOptions) EXPECT_EQ(read.*o.setting, o.id == 1055 ? 1 : o.entered) << o.id;
+}
+
+// The choice is the user's last one, in the file and in every window: a window made after it
+// (File > New reads the configuration file) keeps it, and so does the file after the windows
+// close in either order.
+TEST_F(TextCommands, TheLastChoiceOutlivesLaterWindows)
+{
+    const std::string cfg = (dir_ / "qrx.cfg").string();
+    auto separatorInFile = [&] {
+        std::ifstream in(cfg, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        CAppSettings read;
+        DocConfigValues docValues;
+        EXPECT_EQ(ReadConfigBytes(bytes, read, docValues), CfgReadResult::Read);
+        return read.g_nTextSeparator;
+    };
+    auto window = [&] {
+        auto doc = std::make_unique<CLbDoc>();
+        doc->SetConfigPaths(cfg, "");
+        doc->OpenConfiguration();
+        return doc;
+    };
+    auto choose = [&](CLbDoc& doc, int separator) {
+        host_.QueueDialog(DialogScript(kTextFormDialogId).Click(201 + separator).Ok());
+        doc.OnTextFileFormat();
+    };
+    for (const bool firstClosesFirst : {true, false}) {
+        SCOPED_TRACE(firstClosesFirst ? "the first window closes first" : "the later window closes first");
+        fs::remove(cfg);
+        g_appSettings.g_nTextSeparator = 0;
+        auto first = window();
+        choose(*first, 1); // TAB
+        auto later = window();
+        EXPECT_EQ(g_appSettings.g_nTextSeparator, 1);
+        choose(*later, 2); // Space, in the later window
+        auto third = window();
+        EXPECT_EQ(g_appSettings.g_nTextSeparator, 2);
+        choose(*first, 3); // Linefeed, back in the first
+        if (firstClosesFirst) first.reset();
+        later.reset();
+        third.reset();
+        first.reset();
+        EXPECT_EQ(separatorInFile(), 3);
+    }
 }
 
 TEST_F(TextCommands, TemplateCarriesTheLabelsOfTheOptions)

@@ -262,8 +262,13 @@ void CLbDoc::OnSmooth()
     m_nSmoothMethod = dlg.m_nMode;
     m_nSmoothPoints = dlg.m_nPoints;
     m_fSmoothCutoff = dlg.m_fCutoff;
-    g_appSettings.g_bSmoothAfterRun = dlg.m_bAfterRun;
     m_bSmoothOverride = dlg.m_bOverride;
+    // The after-run option is a program setting: into the file at once, or a window made
+    // later reads the one from before.
+    if (g_appSettings.g_bSmoothAfterRun != dlg.m_bAfterRun) {
+        g_appSettings.g_bSmoothAfterRun = dlg.m_bAfterRun;
+        SaveConfiguration(0);
+    }
     if (m_presentParams.m_nPointCount < 1) return;
     {
         platform::WaitCursor wait;

@@ -658,13 +658,29 @@ void Dialog::Initialize()
 {
     if (!open_) return;
     if (OnInitDialog() && open_) {
+        // The first control that takes input, passing over buttons that run a command of the
+        // dialog's own ("Run Macro", "Reset"): a key typed on opening, a space or Enter, would
+        // run it. Such a button is first only where nothing else can have the focus.
+        auto runsCommand = [this](int id) {
+            if (commandHandlers_.count(id)) return true;
+            for (const auto& [low, high, handler] : rangeHandlers_)
+                if (id >= low && id <= high) return true;
+            return false;
+        };
+        const ControlState* first = nullptr;
         for (const auto& c : controls_) {
-            if (Focusable(c) && c.tmpl.id != 0 && c.tmpl.id != -1) {
-                int id = c.tmpl.id;
-                Item(id).SetFocus();
-                if (IsEditLike(c.Kind())) Item(id).SelectAll();
-                break;
-            }
+            if (!Focusable(c) || c.tmpl.id == 0 || c.tmpl.id == -1) continue;
+            if (!first) first = &c;
+            if (c.Kind() == ControlKind::PushButton && runsCommand(c.tmpl.id)) continue;
+            first = &c;
+            break;
+        }
+        if (first) {
+            const int id = first->tmpl.id;
+            Item(id).SetFocus();
+            // A one-line field is selected, so typing replaces it; a text of many lines (a
+            // macro) is not, so a key typed on opening does not wipe it.
+            if (IsEditLike(first->Kind()) && !(first->tmpl.style & kStyleMultiline)) Item(id).SelectAll();
         }
     }
 }

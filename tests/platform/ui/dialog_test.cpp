@@ -1,6 +1,8 @@
 // Dialog objects: control access by id, handlers, timers and the scripted modal run.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/scripted/scripted_host.h"
 #include "platform/ui/sample_dialog.h"
 
@@ -425,6 +427,71 @@ TEST(DialogScrollBar, RangePositionAndActions)
                          .Cancel());
     d.DoModal();
     EXPECT_EQ(codes, (std::vector<ScrollCode>{ScrollCode::ThumbPosition, ScrollCode::EndScroll}));
+}
+
+// The first focus goes to the first control that takes input; a button that runs a command
+// of the dialog's own is passed over (a typed space or Enter would run it) unless nothing
+// else can take the focus. A one-line field is selected, a text of many lines is not.
+TEST(DialogRun, FirstFocusPassesOverButtonsThatRunSomething)
+{
+    ScriptedHost host;
+    host.Install();
+    enum Kind { Handled, Plain, Edit, Text, Check, Disabled };
+    const struct {
+        const char* name;
+        std::vector<Kind> controls; // ids 101, 102, ... in this order
+        int focus;
+        bool selected;
+    } cases[] = {
+        {"a button that runs something, then a text of many lines", {Handled, Text}, 102, false},
+        {"a button that runs something, then a field", {Handled, Edit}, 102, true},
+        {"two such buttons, a disabled field, then a check box", {Handled, Handled, Disabled, Check}, 104, false},
+        {"a plain button first keeps it", {Plain, Edit}, 101, false},
+        {"only buttons that run something: the first", {Handled, Handled}, 101, false},
+        {"a field first", {Edit, Handled}, 101, true},
+    };
+    class Probe : public Dialog {
+    public:
+        Probe(const DialogTemplate& t, std::vector<int> disabled) : Dialog(t), disabled_(std::move(disabled)) {}
+        bool OnInitDialog() override
+        {
+            for (int id : disabled_) Item(id).Enable(false);
+            return Dialog::OnInitDialog();
+        }
+        std::vector<int> disabled_;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogTemplate t;
+        t.caption = c.name;
+        t.controls.push_back(MakeControl(-1, ControlKind::Static, "Label:", {2, 2, 40, 8}));
+        std::vector<int> disabled, handled;
+        for (size_t i = 0; i < c.controls.size(); ++i) {
+            const int id = 101 + int(i);
+            const Kind k = c.controls[i];
+            const DluRect r{2, 12 * (int(i) + 1), 40, 10};
+            if (k == Handled || k == Plain) t.controls.push_back(MakeControl(id, ControlKind::PushButton, "Go", r));
+            else if (k == Check) t.controls.push_back(MakeControl(id, ControlKind::CheckBox, "On", r));
+            else t.controls.push_back(MakeControl(id, ControlKind::Edit, "text", r, k == Text ? kStyleMultiline : 0u));
+            if (k == Disabled) disabled.push_back(id);
+            if (k == Handled) handled.push_back(id);
+        }
+        Probe d(t, disabled);
+        int runs = 0;
+        for (int id : handled) d.OnCommand(id, [&runs] { ++runs; });
+        int focus = 0;
+        bool selected = false;
+        host.QueueDialog(DialogScript()
+                             .Do([&](Dialog& dd) {
+                                 focus = dd.FocusedId();
+                                 selected = dd.Item(focus).IsTextSelected();
+                             })
+                             .Cancel());
+        d.DoModal();
+        EXPECT_EQ(focus, c.focus);
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_EQ(runs, 0);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "document/ui_mode_flags.h"
 #include "platform/paths/paths.h"
 #include "platform/text/codec.h"
+#include "platform/text/cut_text.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "techniques/technique_id.h"
@@ -147,18 +148,6 @@ std::string DoubledAmpersands(const std::string& text)
     return out;
 }
 
-// The text cut to `limit` characters in its middle ("..." in place of what is left out).
-std::string CutInTheMiddle(const std::string& text, size_t limit)
-{
-    const size_t length = platform::Utf8Length(text);
-    if (length <= limit || limit < 8) return text;
-    const size_t keep = limit - 3;
-    const size_t front = keep / 2, back = keep - front;
-    // The back part: the characters after the first length - back ones.
-    const std::string lead = platform::Utf8Prefix(text, length - back);
-    return platform::Utf8Prefix(text, front) + "..." + text.substr(lead.size());
-}
-
 // A path that would read as another one when shortened: its head, "...", and the folders
 // from the last one in which it differs from any of `others` on to its name, so that each
 // reads apart from the others; the whole path when nothing would be left out.
@@ -195,7 +184,7 @@ std::vector<std::string> RecentFileMenuNames(const std::vector<std::string>& pat
             if (j != i && shortened[j] == shortened[i] && paths[j] != paths[i]) alike.push_back(paths[j]);
         const std::string name = alike.empty() ? shortened[i] : AbbreviateApart(paths[i], alike);
         // No name widens the menu past twice the length asked for, however long its parts.
-        names.push_back(DoubledAmpersands(CutInTheMiddle(name, 2 * maxChars)));
+        names.push_back(DoubledAmpersands(platform::CutInTheMiddle(name, 2 * maxChars)));
     }
     return names;
 }
@@ -276,7 +265,15 @@ void CMainFrame::SwitchToolbars()
     m_bQuickCustomize = mode.quickCustomize;
     if (g_bSimToolbarShown) {
         if (platform::ChildFrame* child = m_frame.ActiveChild()) child->SetMaximized(true);
+        if (m_nWidthBeforeEditor == 0) {
+            m_nWidthBeforeEditor = m_frame.Width();
+            m_nHeightBeforeEditor = m_frame.Height();
+        }
         AdjustAspectRatio(1);
+    } else if (m_nWidthBeforeEditor > 0) {
+        // The window as it was before the simulation toolbar: its 8:5 was for the circuit.
+        m_frame.SetSize(m_nWidthBeforeEditor, m_nHeightBeforeEditor);
+        m_nWidthBeforeEditor = m_nHeightBeforeEditor = 0;
     }
     m_frame.Notify(platform::FrameChange::Toolbars);
 }

@@ -35,6 +35,7 @@ protected:
         view_.m_bShowParams = 1;
         view_.m_ptTextOrg = {0, 600};
         view_.m_szTextExt = {800, 600};
+        view_.m_nClientWidth = 800;
     }
     void TearDown() override { g_appSettings = CAppSettings(); }
 
@@ -93,6 +94,50 @@ TEST_F(ParameterText, HeaderLinesSitInTheLineFrameWithHalfLineGaps)
         EXPECT_EQ(lines[size_t(i)].y, int(9500 - std::trunc(h * counts[i]))) << i;
         EXPECT_EQ(lines[size_t(i)].color, platform::RGB(10, 20, 30)) << i;
     }
+}
+
+// A header line wider than its column loses characters from its middle, so it ends inside the
+// window: the column's own end, or the window's where the text area runs past the window.
+TEST_F(ParameterText, HeaderLinesTooWideForTheColumnAreCutInTheMiddle)
+{
+    const std::string title = "Retrieved Data Unsaved of a long run kept in a folder of the week";
+    doc_.SetTitle(title);
+    p_.m_strTechAbbrev = "CV";
+    const struct {
+        const char* name;
+        int textWidth, clientWidth; // pixels; the column starts at 8/10 of the text width
+    } cases[] = {
+        {"the column ends at the window", 800, 800},
+        {"the text area runs past the window", 1000, 800},
+        {"a narrow window", 400, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view_.m_szTextExt = {c.textWidth, 600};
+        view_.m_nClientWidth = c.clientWidth;
+        const auto drawn = [&] {
+            surface_.Recorder().Clear();
+            auto dc = surface_.GetDC();
+            view_.m_fTextLine = 0;
+            view_.DrawParameterText(*dc);
+            for (const GfxRecord& r : surface_.Recorder().Records())
+                if (r.kind == GfxRecord::Kind::Text && StartsWith(r.text.text, "File: ")) return r.text;
+            return platform::DeviceText{};
+        }();
+        const std::string& text = drawn.text;
+        ASSERT_LT(text.size(), 6 + title.size());
+        EXPECT_EQ(text.substr(0, 9), "File: Ret");
+        EXPECT_EQ(text.substr(text.size() - 4), "week");
+        EXPECT_NE(text.find("..."), std::string::npos);
+        const int end = std::min(c.textWidth, c.clientWidth);
+        EXPECT_LE(drawn.originX + drawn.width, end);
+        // Not cut further than it has to be: three more characters would not fit.
+        EXPECT_GT(drawn.originX + drawn.width * double(text.size() + 3) / double(text.size()), end - 10);
+    }
+    // A short name is drawn whole.
+    doc_.SetTitle("run1.bin");
+    const auto lines = Draw();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const Line& l) { return l.text == "File: run1.bin"; }));
 }
 
 TEST_F(ParameterText, MonthNamesAndAMonthOutsideTheYear)

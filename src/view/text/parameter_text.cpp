@@ -6,12 +6,14 @@
 // (sensitivity, impedance method, end condition, ...) are built in PrintSpecialLine.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "link/protocol_constants.h"
+#include "platform/text/cut_text.h"
 #include "platform/text/format.h"
 #include "techniques/technique_id.h"
 #include "view/plot/lb_view.h"
@@ -329,11 +331,20 @@ void CLbView::DrawHeader(DeviceContext& dc)
 {
     const CLbDoc& doc = doc_;
     const ParamSet& d = doc.m_displayedParams;
-    m_szTextLine = HeaderDateText(d);
+    // The column runs from x 8000 to the text area's right end or the window's, whichever
+    // comes first; a header line wider than that (a long file name) loses characters from its
+    // middle, as the recent-file names do, rather than running off the window.
+    const int extent = std::max(m_szTextExt.cx, 1);
+    const int windowEnd = int((int64_t(m_nClientWidth) - m_ptTextOrg.x) * 10000 / extent);
+    const int column = std::min(10000, windowEnd) - 8000 - 50;
+    const auto fitted = [&](const std::string& text) {
+        return platform::CutInTheMiddleToWidth(text, column, [&dc](const std::string& t) { return dc.GetTextExtent(t).cx; });
+    };
+    m_szTextLine = fitted(HeaderDateText(d));
     PrintParamLine(dc);
-    m_szTextLine = "Tech: " + (doc.m_bPrintingFiles ? d.m_strTechAbbrev : doc.m_presentParams.m_strTechAbbrev);
+    m_szTextLine = fitted("Tech: " + (doc.m_bPrintingFiles ? d.m_strTechAbbrev : doc.m_presentParams.m_strTechAbbrev));
     PrintParamLine(dc);
-    m_szTextLine = "File: " + (doc.m_bPrintingFiles ? doc.m_strPrintFileName : doc.GetTitle());
+    m_szTextLine = fitted("File: " + (doc.m_bPrintingFiles ? doc.m_strPrintFileName : doc.GetTitle()));
     PrintParamLine(dc);
     m_fTextLine += 0.5f;
 }

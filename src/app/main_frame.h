@@ -86,6 +86,9 @@ public:
     CMFCMenuBarQRX m_wndMenuBar;
     CMFCToolBarQRX m_wndToolBar;
     bool m_bQuickCustomize = true;
+    // The window's size before the circuit editor made it 8:5 (0 while the editor is not
+    // shown): leaving the editor gives it back.
+    int m_nWidthBeforeEditor = 0, m_nHeightBeforeEditor = 0;
 
 private:
     void RegisterCommands();

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "cell/cell_fixture.h"
 #include "cell/run_setting_dialogs.h"
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
 #include "link/instr_command_code.h"
+#include "techniques/technique_chooser.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -122,6 +124,45 @@ TEST_F(RunSettingsTest, TogglingStrippingDropsSavedDataButAsksBeforeDroppingUnsa
         EXPECT_EQ(p.m_bStripping, c.strippingAfter);
         EXPECT_EQ(p.m_nPointCount, c.pointsAfter);
         EXPECT_EQ(doc_->m_strTitleText, c.pointsAfter ? "my data" : "Empty");
+    }
+}
+
+// Dropping the present data redraws the window at once, after the data are gone: a view
+// drawn before (or not at all) would go on showing the curve of data that no longer exist.
+TEST_F(RunSettingsTest, DroppedDataAreRedrawnAwayAtOnce)
+{
+    constexpr int kChooserDialogId = 263; // Setup > Technique
+    ParamSet& p = doc_->m_presentParams;
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } rows[] = {
+        {"Stripping Mode switched on",
+         [&] { Command(ID_STRIPPING_MODE, DialogScript(strip_ids::kTemplateId).Check(strip_ids::kStrippingEnabled, 1).Ok()); }},
+        {"another technique chosen",
+         [&] {
+             host_.QueueDialog(DialogScript(kChooserDialogId).Select(kIdChooserList, 0).Ok()); // CV
+             host_.QueueDialog(DialogScript().Cancel());                                        // its parameters
+             doc_->OnTechnique();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        host_.ClearRecords();
+        p.m_nTechnique = TECH_DPV;
+        p.m_bStripping = 0;
+        p.m_nPointCount = doc_->m_displayedParams.m_nPointCount = 100;
+        doc_->m_bDataSaved = 1;
+        int redraws = 0, shownPoints = -1;
+        doc_->m_hooks.updateAllViews = [&] {
+            ++redraws;
+            shownPoints = doc_->m_displayedParams.m_nPointCount;
+        };
+        row.act();
+        doc_->m_hooks.updateAllViews = nullptr;
+        EXPECT_EQ(p.m_nPointCount, 0);
+        EXPECT_GE(redraws, 1);
+        EXPECT_EQ(shownPoints, 0);
     }
 }
 

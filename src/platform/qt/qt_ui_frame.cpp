@@ -1,7 +1,10 @@
 #include "platform/qt/qt_ui_frame.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -9,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -49,6 +53,36 @@ void SetSubWindowTitle(QMdiArea* area, QMdiSubWindow* sub, const std::string& ti
     tabs->setTabText(index, shown);
 }
 
+
+// Sizes the window as the program asks, but never past the free area of its screen: a size
+// the screen cannot hold is scaled down in proportion (an 8:5 window stays 8:5), and a window
+// that would reach past an edge moves back onto the screen.
+void ResizeOnScreen(QWidget& window, int width, int height)
+{
+    width = std::max(1, width);
+    height = std::max(1, height);
+    QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        window.resize(width, height);
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    // The window manager's frame around the client area, when there is one.
+    const int frameW = std::max(0, window.frameGeometry().width() - window.width());
+    const int frameH = std::max(0, window.frameGeometry().height() - window.height());
+    const int roomW = std::max(1, area.width() - frameW), roomH = std::max(1, area.height() - frameH);
+    if (width > roomW || height > roomH) {
+        const double k = std::min(double(roomW) / width, double(roomH) / height);
+        width = std::max(1, int(width * k));
+        height = std::max(1, int(height * k));
+    }
+    window.resize(width, height);
+    const QRect g = window.frameGeometry();
+    const int x = std::max(area.left(), std::min(g.x(), area.left() + area.width() - g.width()));
+    const int y = std::max(area.top(), std::min(g.y(), area.top() + area.height() - g.height()));
+    if (x != g.x() || y != g.y()) window.move(x, y);
+}
+
 } // namespace
 
 QtUiMainWindow::QtUiMainWindow(MainFrame& frame, ChildWidgetFactory factory)
@@ -69,7 +103,7 @@ QtUiMainWindow::QtUiMainWindow(MainFrame& frame, ChildWidgetFactory factory)
 
     frame_.AttachSurface(this);
     setWindowTitle(Q(frame_.Title()));
-    resize(std::max(1, frame_.Width()), std::max(1, frame_.Height()));
+    ResizeOnScreen(*this, frame_.Width(), frame_.Height());
     BuildMenus();
     BuildToolbars();
     BuildStatusBar();
@@ -410,7 +444,7 @@ void QtUiMainWindow::FrameChanged(FrameChange what)
         break;
     case FrameChange::Children: SyncChildren(); break;
     case FrameChange::ActiveChild: SyncActiveChild(); break;
-    case FrameChange::Geometry: resize(std::max(1, frame_.Width()), std::max(1, frame_.Height())); break;
+    case FrameChange::Geometry: ResizeOnScreen(*this, frame_.Width(), frame_.Height()); break;
     case FrameChange::Cursor: break;
     case FrameChange::WindowState:
         if (frame_.Minimized()) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QScreen>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -204,6 +206,37 @@ TEST_F(QtFrameTest, CloseRuleAndZeroSizeOfTheMainWindow)
     EXPECT_FALSE(win->isVisible());
     sample.frame.SetSize(0, 0);
     EXPECT_GE(win->width(), 0);
+}
+
+// A size the program asks for that the screen cannot hold is scaled down in proportion to the
+// screen's free area (a size that fits is kept), and the window moves back onto the screen.
+TEST_F(QtFrameTest, TheMainWindowStaysOnItsScreen)
+{
+    const QRect area = win->screen()->availableGeometry();
+    ASSERT_GT(area.width(), 100);
+    const int w = area.width(), h = area.height();
+    const struct {
+        const char* name;
+        int width, height; // asked for
+        int wantW, wantH;  // given
+    } cases[] = {
+        {"fits", w * 3 / 4, h * 3 / 4, w * 3 / 4, h * 3 / 4},
+        {"8:5 wider than the screen", w * 2, w * 2 * 5 / 8, w, w * 5 / 8},
+        {"taller than the screen", w * 3 / 4, h * 2, w * 3 / 8, h},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        win->move(area.left() + w / 2, area.top() + h / 2); // part off the screen once larger
+        sample.frame.SetSize(c.width, c.height);
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(win->width(), std::min(c.wantW, w), 1);
+        EXPECT_NEAR(win->height(), std::min(c.wantH, h), 1);
+        const QRect g = win->frameGeometry();
+        EXPECT_GE(g.left(), area.left());
+        EXPECT_GE(g.top(), area.top());
+        EXPECT_LE(g.right(), area.right());
+        EXPECT_LE(g.bottom(), area.bottom());
+    }
 }
 
 } // namespace

@@ -5,8 +5,9 @@ peer script alternately, each in a process of its own pinned to one core, `PAIRS
 the same work. The program's time is what its benchmark reports: the mean time of its
 iterations in one process, or the median it counts itself where it has one. A peer does its
 work once to warm up and reports the median of the next five calls in the same process; the
-peers run with glibc's heap keeping what they free (PEER_ENV), so a repeated call reuses the
-pages of the previous one as the program's iterations reuse theirs. The longest .bin open is
+peers run with the allocator limits the program sets up for itself (PEER_ENV;
+src/platform/memory/allocator.h), so a repeated call reuses the pages of the previous one as
+the program's iterations reuse theirs. The longest .bin open is
 the exception: the program opens it in a fresh child process for each of its five runs, the
 peer reads it into a new array for each of its calls, both into fresh memory of 4 KiB pages
 (transparent huge pages off on both sides). A pairing prints the median of the per-pair ratios
@@ -35,9 +36,10 @@ import processing  # noqa: E402  (the peers' points, for the references)
 PYTHON = "/usr/bin/python3"  # Debian's, with python3-scipy
 CORE = str(os.environ.get("QRX_BENCH_CORE", (os.cpu_count() or 1) - 1))
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
-# Freed blocks stay in the heap (up to 32 MiB a block, the most glibc allows) and the heap is
-# not trimmed, so the peers' repeated calls reuse warm pages.
-PEER_ENV = {"MALLOC_MMAP_THRESHOLD_": str(32 << 20), "MALLOC_TRIM_THRESHOLD_": str(1 << 40)}
+# The program's own allocator limits (src/platform/memory/allocator.h): blocks up to 32 MiB
+# from the heap, up to 64 MiB of freed heap kept, so the peers' repeated calls reuse warm
+# pages as the program's do.
+PEER_ENV = {"MALLOC_MMAP_THRESHOLD_": str(32 << 20), "MALLOC_TRIM_THRESHOLD_": str(64 << 20)}
 # Accuracy that the CV simulation must reach on both sides: the cathodic peak current within
 # 0.1 % of Randles-Sevcik and the peak separation within 0.5 mV of 57 mV.
 CV_IP_PCT, CV_DEP_MV, CV_DEP_TOL_MV = 0.1, 57.0, 0.5
@@ -314,7 +316,7 @@ def bin_open(build, count):
             ratios.append(r["x_raw_read"])
     if ratios:
         print("%-52s %8.2fx  raw read (median of %d runs, min %.2f, max %.2f, load %.1f)" %
-              (".bin open, warm", statistics.median(ratios), len(ratios), min(ratios), max(ratios),
+              (".bin open after another", statistics.median(ratios), len(ratios), min(ratios), max(ratios),
                os.getloadavg()[0]), flush=True)
     with tempfile.TemporaryDirectory() as scratch:
         longest = os.path.join(scratch, "longest.bin")

@@ -141,18 +141,35 @@ void BM_RawRead(benchmark::State& state)
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
 
 // Opening, as the document opens a data file: a new record of the data length made for
-// reading, the file read and decoded. The opens run in a child process of their own (one
-// open first, not counted, then kOpens timed ones), so that the allocator setting of either
-// case stays in that child and the case does not depend on what ran before it in this
-// process. Arg 0, cold: the child's allocator maps every block of 128 KiB or more afresh
-// (glibc's first threshold, held there), so each open's arrays are new pages, each faulted
-// in on first touch. Arg 1, warm: the child's allocator keeps what it frees in its heap, so
-// an open reuses the pages of the previous one, as the raw read reuses its buffer.
+// reading, the file read and decoded. The allocator is the program's own (set up as the
+// program sets it up, bench/bench_main.cpp); nothing here changes it.
+// Arg 1, again: File > Open after an earlier open, as a user opens one file after another:
+// the opens run one after another in a child process of their own (one first, not counted,
+// then kOpens timed ones), each reading into the pages the one before used and gave back to
+// the allocator. This is the row with the goal of 3 times the raw read.
+// Arg 0, first: the first open of a process, from fresh pages: each open runs alone in a new
+// child process, after the child's heap has given what it holds free back to the system
+// (malloc_trim changes no setting), so every page the open writes is faulted in as it is
+// touched, whatever ran before in this process. kFirstOpens children, each timing one open;
+// no goal (a page fault costs what the system makes it cost: about 10 us on a virtual machine).
 constexpr int kOpens = 1000;
+constexpr int kFirstOpens = 60;
 
-// The times in ms of kOpens opens of `path` in a child process, warm or cold as above; empty
-// when the child failed.
-std::vector<double> OpenTimesInChild(const std::string& path, bool warm)
+// One open of `path` as the document does it; false when it failed.
+bool OpenOnce(const std::string& path)
+{
+    qrx::CDataFileRec rec(kLength, qrx::CDataFileRec::ForReading{});
+    rec.m_bLoading = 1;
+    rec.m_hdr[4] = qrx::DATA_FILE_ID;
+    rec.m_strPath = path;
+    const bool ok = rec.OpenByName() == 1;
+    benchmark::DoNotOptimize(rec.m_pDataY.data());
+    return ok;
+}
+
+// The times in ms of `count` opens of `path` in a child process: after one open not counted
+// (`again`), or each from fresh pages (`!again`, then `count` is 1); empty when the child failed.
+std::vector<double> OpenTimesInChild(const std::string& path, bool again, int count)
 {
     int fds[2];
     if (::pipe(fds) != 0) return {};
@@ -164,31 +181,16 @@ std::vector<double> OpenTimesInChild(const std::string& path, bool warm)
     }
     if (pid == 0) {
         ::close(fds[0]);
-        if (warm) {
-            mallopt(M_MMAP_THRESHOLD, 256 << 20);
-            mallopt(M_TRIM_THRESHOLD, 512 << 20);
-        } else {
-            mallopt(M_MMAP_THRESHOLD, 128 << 10);
-        }
         std::vector<double> ms;
-        ms.reserve(kOpens);
-        bool ok = true;
-        for (int k = 0; k <= kOpens && ok; ++k) {
-            const double t = TimeMs([&] {
-                qrx::CDataFileRec rec(kLength, qrx::CDataFileRec::ForReading{});
-                rec.m_bLoading = 1;
-                rec.m_hdr[4] = qrx::DATA_FILE_ID;
-                rec.m_strPath = path;
-                ok = rec.OpenByName() == 1;
-                benchmark::DoNotOptimize(rec.m_pDataY.data());
-            });
-            if (k > 0) ms.push_back(t);
-        }
+        ms.reserve(size_t(count));
+        bool ok = !again || OpenOnce(path);
+        if (!again) malloc_trim(0);
+        for (int k = 0; k < count && ok; ++k) ms.push_back(TimeMs([&] { ok = OpenOnce(path); }));
         const ssize_t bytes = ssize_t(ms.size() * sizeof(double));
         ::_exit(ok && ::write(fds[1], ms.data(), size_t(bytes)) == bytes ? 0 : 1);
     }
     ::close(fds[1]);
-    std::vector<double> ms(kOpens);
+    std::vector<double> ms(static_cast<size_t>(count));
     const size_t want = ms.size() * sizeof(double);
     size_t got = 0;
     while (got < want) {
@@ -206,7 +208,20 @@ std::vector<double> OpenTimesInChild(const std::string& path, bool warm)
 void BM_OpenBin(benchmark::State& state)
 {
     BinOnDisk file;
-    const std::vector<double> ms = OpenTimesInChild(file.path, state.range(0) == 1);
+    const bool again = state.range(0) == 1;
+    std::vector<double> ms;
+    if (again) {
+        ms = OpenTimesInChild(file.path, true, kOpens);
+    } else {
+        for (int k = 0; k < kFirstOpens; ++k) {
+            const std::vector<double> one = OpenTimesInChild(file.path, false, 1);
+            if (one.empty()) {
+                ms.clear();
+                break;
+            }
+            ms.push_back(one[0]);
+        }
+    }
     if (ms.empty()) {
         state.SkipWithError("the opens in a child process did not report");
         return;

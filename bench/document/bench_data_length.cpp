@@ -1,8 +1,8 @@
 // What the data length costs. A document made at 16384K (16 Mi points an array) against one
 // made at 256K: the document's own resident memory (what the process holds with the document
 // made, less what it held before), as a ratio (goal: at most 1.5). The makings run in a child
-// process whose allocator maps every block of 128 KiB or more afresh (MakeBothInChild says
-// why); the ratio is printed only when the 256K document adds resident memory at all. The
+// process (MakeBothInChild says why); the ratio is printed only when the 256K document adds
+// resident memory at all. The
 // times of the makings are given with their spread (the fastest, the median and the slowest
 // of seven in one process), but no time ratio: making a document is a short step whose time
 // in one process moves with what ran before it, so a ratio of two such times says nothing
@@ -17,11 +17,13 @@
 // has the goal of 1.5 times the file: bench/bin_file). Each step's own cost,
 // its peak above what was resident before it, is reported beside (`*_step_x_file`).
 //
-// Every measured step begins by giving what the heap holds free back to the system
+// The allocator is the program's own, set up as the program sets it up (bench/bench_main.cpp;
+// platform/memory/allocator.h): blocks up to 32 MiB come from the heap, larger ones are mapped
+// apart. Every measured step begins by giving what the heap holds free back to the system
 // (BeginStep), so that its figure is the pages it touches; the open, draw and list, and the
-// Data List below, each run in a child process of their own whose allocator is held at the
-// threshold a process starts with (RunInChild). Both keep each figure the same whether the
-// benchmark runs alone or after the other benchmarks of this program.
+// Data List below, each run in a child process of their own (RunInChild). Both keep each
+// figure the same whether the benchmark runs alone or after the other benchmarks of this
+// program.
 //
 // The same file's "Data List" (BM_DataListOfLargeFile) against writing its listing to a file,
 // in alternating pairings: the fill's time over the file write's as the least, median and
@@ -170,15 +172,14 @@ Made MakeAt(size_t length)
     return made;
 }
 
-// The makings at both lengths, in a child process whose allocator maps every block of 128 KiB
-// or more afresh (glibc's first threshold, held there). Left to itself glibc raises that
-// threshold as large blocks are freed, and the 256K document's 1 MB arrays then come from heap
-// memory that blocks freed before left resident: its cost would read as what the allocator
-// kept (nothing, or more than the 16384K document's) instead of as what the document touches.
-// For the same reason each making begins with BeginStep: the child inherits whatever this
-// process's heap holds free, and each making after the first would otherwise reuse what the
-// one before it freed. The setting stays in the child: this process's allocator, which the
-// other benchmarks measure, stays as the program has it. False when the child did not report.
+// The makings at both lengths, in a child process, so that Qt and the blocks this process
+// made and freed before stay out of them. The 256K document's 1 MB arrays come from the heap
+// (the program's allocator keeps blocks up to 32 MiB there), where calloc writes the zeros of
+// memory that was used before; the 16384K document's 64 MiB arrays are mapped apart, zero
+// pages that cost nothing until written. Each making begins with BeginStep: the child
+// inherits whatever this process's heap holds free, and each making after the first would
+// otherwise reuse, resident already, what the one before it freed. False when the child did
+// not report.
 bool MakeBothInChild(Made& small, Made& large)
 {
     int fds[2];
@@ -191,7 +192,6 @@ bool MakeBothInChild(Made& small, Made& large)
     }
     if (pid == 0) {
         ::close(fds[0]);
-        mallopt(M_MMAP_THRESHOLD, 128 << 10);
         const Made both[2] = {MakeAt(kSmall), MakeAt(kLarge)};
         const bool sent = ::write(fds[1], both, sizeof both) == ssize_t(sizeof both);
         ::_exit(sent ? 0 : 1);
@@ -284,12 +284,9 @@ struct ChildReport {
 
 // Runs `work` in a child process and gives its counters to `state`, or its error. Qt is
 // started in the child only (SetUpLargeRun), so this process stays single-threaded for the
-// fork. The child's allocator maps every block of 128 KiB or more afresh, glibc's threshold
-// when a process starts, held there: glibc raises that threshold as large blocks are freed,
-// and how far depends on what ran before in this process (the display preparations of
-// 4 Mi points raise it to their arrays' size), which changes how the steps' blocks are placed
-// and so their peaks. Held in the child, each figure is the same alone and after the other
-// benchmarks, and the setting reaches no other benchmark.
+// fork. The child's allocator is this process's, the program's own (no setting is changed);
+// what the heap holds free is given back to the system before the work, so each figure is the
+// same alone and after the other benchmarks.
 template <typename Work>
 void RunInChild(benchmark::State& state, Work work)
 {
@@ -307,7 +304,6 @@ void RunInChild(benchmark::State& state, Work work)
     }
     if (pid == 0) {
         ::close(fds[0]);
-        mallopt(M_MMAP_THRESHOLD, 128 << 10);
         // The blocks this process freed before stay in the heap the child inherits, and the
         // heap hands them out before it maps anything: their pages go back to the system, so
         // a block taken from them before a step (the plot's image) costs the step its pages as
@@ -471,9 +467,10 @@ void CopyKey(QWidget* w)
 // - `copy_100k`: Copy of a selection of 100,000 lines, its peak as a multiple of the copied
 //   text (`copy_100k_peak_x_copy`);
 // - `requests`: the copied text asked of the clipboard's data 20 times in this process
-//   (QMimeData::data, the call that answers each request; another program's requests come
-//   through the X server, which tests/platform/qt/qt_clipboard_xvfb_test.cpp checks), its
-//   growth as a multiple of the copied text (`requests_peak_x_copy`).
+//   (QMimeData::data, the call that answers each request), its growth as a multiple of the
+//   copied text (`requests_peak_x_copy`). Another program's requests come through the X
+//   server: tests/platform/qt/qt_clipboard_xvfb_test.cpp checks that such a program gets the
+//   whole text each time it asks; what those requests cost in memory is measured nowhere.
 // The copies run in the first pairing.
 constexpr int kListPairings = 5;
 

@@ -77,5 +77,3 @@ void BM_AxisLimits(benchmark::State& state)
 BENCHMARK(BM_AxisLimits)->Arg(262144)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

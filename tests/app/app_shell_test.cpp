@@ -526,6 +526,9 @@ TEST_F(AppShell, SimulationModeSwitchesTheToolbarsAndTheShape)
     EXPECT_FALSE(main.Frame().IsToolbarVisible(kSimulationToolbarId));
     EXPECT_EQ(g_bCircuitEditorMode, 0);
     EXPECT_EQ(g_bReplotRequest, 1);
+    // The editor's 8:5 was for the circuit: the window gets back the size it had before.
+    EXPECT_EQ(main.Frame().Width(), 1000);
+    EXPECT_EQ(main.Frame().Height(), 700);
 
     // A frame taller than wide becomes 5/8 as tall as wide.
     main.Frame().SetSize(600, 900);

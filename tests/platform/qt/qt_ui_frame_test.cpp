@@ -2,6 +2,8 @@
 // children, command states, close rules and keys.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QAction>
 #include <QScreen>
 #include <QCoreApplication>
@@ -208,8 +210,9 @@ TEST_F(QtFrameTest, CloseRuleAndZeroSizeOfTheMainWindow)
     EXPECT_GE(win->width(), 0);
 }
 
-// A size the program asks for that the screen cannot hold is scaled down in proportion to the
-// screen's free area (a size that fits is kept), and the window moves back onto the screen.
+// A size the program asks for that the screen cannot hold is scaled down in proportion until
+// the whole window (with any frame around it) fits the screen's free area, filling it in one
+// direction; a size that fits is kept. Either way the window moves back onto the screen.
 TEST_F(QtFrameTest, TheMainWindowStaysOnItsScreen)
 {
     const QRect area = win->screen()->availableGeometry();
@@ -218,25 +221,29 @@ TEST_F(QtFrameTest, TheMainWindowStaysOnItsScreen)
     const struct {
         const char* name;
         int width, height; // asked for
-        int wantW, wantH;  // given
+        bool fits;
     } cases[] = {
-        {"fits", w * 3 / 4, h * 3 / 4, w * 3 / 4, h * 3 / 4},
-        {"8:5 wider than the screen", w * 2, w * 2 * 5 / 8, w, w * 5 / 8},
-        {"taller than the screen", w * 3 / 4, h * 2, w * 3 / 8, h},
+        {"fits", w * 3 / 4, h * 3 / 4, true},
+        {"8:5 wider than the screen", w * 2, w * 2 * 5 / 8, false},
+        {"taller than the screen", w * 3 / 4, h * 2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        win->move(area.left() + w / 2, area.top() + h / 2); // part off the screen once larger
+        win->move(area.left() + w / 2, area.top() + h / 2); // part off the screen
         sample.frame.SetSize(c.width, c.height);
         QCoreApplication::processEvents();
-        EXPECT_NEAR(win->width(), std::min(c.wantW, w), 1);
-        EXPECT_NEAR(win->height(), std::min(c.wantH, h), 1);
         const QRect g = win->frameGeometry();
+        if (c.fits) {
+            EXPECT_EQ(win->width(), c.width);
+            EXPECT_EQ(win->height(), c.height);
+        } else {
+            EXPECT_NEAR(double(win->width()) / win->height(), double(c.width) / c.height, 0.02);
+            EXPECT_TRUE(std::abs(g.width() - w) <= 1 || std::abs(g.height() - h) <= 1) << g.width() << "x" << g.height();
+        }
         EXPECT_GE(g.left(), area.left());
         EXPECT_GE(g.top(), area.top());
         EXPECT_LE(g.right(), area.right());
         EXPECT_LE(g.bottom(), area.bottom());
     }
 }
-
 } // namespace

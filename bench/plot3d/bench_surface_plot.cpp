@@ -2,15 +2,16 @@
 // polygons, the colour bar, the box and the axes) into a 1280 x 960 image through the Qt
 // backend; beside it the floor of that work, QPainter alone filling 40000 four-cornered cells
 // of the same size in a colour each over the same part of the same image (BM_QtCellsAlone).
-// Goal (release build): the paint within 1.5 times the floor (`x_qt_alone`). A goal in
-// milliseconds held on one machine only: the floor itself takes most of the paint, and it
-// moves with the processor and the load (65-74 ms for the paint on a machine where the floor
-// took most of it), so the paint's own share is what the program can answer for.
+// Goal (release build): the paint within 1.5 times the floor (`x_qt_alone`). Not a bound in
+// milliseconds: on the shared development machine the floor alone took 38 to 54 ms and the
+// paint 47 to 77 ms as the load moved, so the earlier bound of 50 ms passed or failed with the
+// load and the processor; what the paint adds to the floor is what the program answers for.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPen>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -38,26 +39,28 @@ void EnsureApp()
 double g_aloneMs = 0; // the mean time of BM_QtCellsAlone, which runs first
 
 // The floor: 200 x 200 cells, each a four-cornered polygon about 3 x 2 pixels as the plot's
-// tilted view draws them, filled with a colour of its own (a brush change per cell), over
-// 600 x 400 pixels of a 1280 x 960 image.
+// tilted view draws them, filled with a colour of its own and outlined one pixel wide in a
+// darker one (a pen and a brush change per cell, as the plot's cells), over 600 x 400 pixels
+// of a 1280 x 960 image.
 void BM_QtCellsAlone(benchmark::State& state)
 {
     EnsureApp();
     QImage picture(1280, 960, QImage::Format_RGB32);
     std::vector<QPolygonF> cells;
-    std::vector<QColor> colours;
+    std::vector<QColor> colours, outlines;
     for (int r = 0; r < 200; ++r)
         for (int c = 0; c < 200; ++c) {
             const double x = 200 + 2.0 * c + 1.0 * r, y = 800 - 1.5 * r - 0.5 * c;
             cells.push_back(QPolygonF({QPointF(x, y), QPointF(x + 2, y - 0.5), QPointF(x + 3, y - 2), QPointF(x + 1, y - 1.5)}));
-            colours.push_back(QColor::fromHsv((r + c) % 360, 255, 255));
+            colours.push_back(QColor::fromHsv((r + c) % 64 * 5, 255, 255));
+            outlines.push_back(colours.back().darker(111));
         }
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         picture.fill(Qt::white);
         QPainter painter(&picture);
-        painter.setPen(Qt::NoPen);
         for (size_t i = 0; i < cells.size(); ++i) {
+            painter.setPen(QPen(outlines[i], 1));
             painter.setBrush(colours[i]);
             painter.drawPolygon(cells[i]);
         }

@@ -145,6 +145,7 @@ TEST_F(RunSettingsTest, DroppedDataAreRedrawnAwayAtOnce)
              host_.QueueDialog(DialogScript().Cancel());                                        // its parameters
              doc_->OnTechnique();
          }},
+        {"a new experiment, as the macro's technique command makes", [&] { doc_->ResetData(); }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -25,6 +25,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 
@@ -887,6 +888,42 @@ TEST(QtFilters, FilterListsBecomeQtFilterText)
     EXPECT_EQ(QtFilterString(ParseFilterString("Data Files (*.bin)|*.bin|Text|*.txt;*.csv||")),
               "Data Files (*.bin);;Text (*.txt *.csv)");
     EXPECT_EQ(QtFilterString({}), "");
+}
+
+// A dialog whose first control is a button that runs something (as "Run Macro" stands before
+// the macro editor) opens with the keyboard in the text: a space and letters typed at once go
+// into the text, none presses the button, and the text is not replaced.
+TEST_F(QtDialogTest, KeysTypedOnOpeningGoIntoTheTextNotTheButtonBeforeIt)
+{
+    DialogTemplate t;
+    t.id = 9004;
+    t.caption = "Runs";
+    t.width = 200;
+    t.height = 120;
+    t.controls.push_back(MakeControl(20, ControlKind::PushButton, "Run", {150, 5, 45, 14}, kStyleTabStop));
+    t.controls.push_back(MakeControl(21, ControlKind::Edit, "", {5, 5, 140, 100}, kStyleMultiline | kStyleTabStop));
+    t.controls.push_back(MakeControl(IDOK, ControlKind::PushButton, "OK", {150, 25, 45, 14}, kStyleDefault | kStyleTabStop));
+    Dialog d(t);
+    int runs = 0;
+    d.OnCommand(20, [&runs] { ++runs; });
+    std::string text;
+    WhenModal([&](QWidget* w) {
+        d.SetItemText(21, "line one\nline two");
+        auto* edit = Find<QPlainTextEdit>(w, 21);
+        ASSERT_NE(edit, nullptr);
+        for (const auto& [key, typed] : {std::pair{Qt::Key_Space, " "}, std::pair{Qt::Key_X, "x"}}) {
+            QWidget* target = w->focusWidget() ? w->focusWidget() : w; // the window's focus child
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, typed);
+            QApplication::sendEvent(target, &press);
+            QApplication::sendEvent(target, &release);
+        }
+        text = edit->toPlainText().toStdString();
+        d.EndDialog(IDCANCEL);
+    });
+    d.DoModal();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(text, " xline one\nline two");
 }
 
 } // namespace

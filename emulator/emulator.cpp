@@ -62,6 +62,7 @@ Emulator::Emulator(EmulatorOptions options) : options_(std::move(options))
     instrument_->Cell().SetParams(options_.cell);
     instrument_->SetGarbageBeforeAnswers(options_.garbage);
     instrument_->RefuseLinkChecks(options_.refuseChecks);
+    instrument_->RefuseLinkChecksAfterFrame(options_.refuseAfterCode, options_.refuseAfterCount);
     InstrumentState& st = instrument_->State();
     st.calWriteFaultStep = options_.calWriteFault;
     st.adcOffsetVolts.fill(options_.adcOffsetVolts);

@@ -35,6 +35,8 @@ struct EmulatorOptions {
     int garbage = 0;          // garbage bytes ahead of every link-check answer
     double answerDelayMs = 0; // every answer leaves this many emulated ms late
     int refuseChecks = 0;     // leave the first n link checks unanswered
+    int refuseAfterCode = -1; // after the first frame of this code ...
+    int refuseAfterCount = 0; // ... leave this many link checks unanswered
     // Faults inside a data stream, counted in bytes sent since the start
     long streamSilentAfter = -1;  // send this many bytes in all, then nothing more
     long streamHangupAfter = -1;  // hang up once this many bytes in all have been sent
@@ -141,6 +143,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         instrument_->RefuseLinkChecks(count);
+    }
+    // Leaves `count` link checks unanswered from the first frame of `code` on.
+    void RefuseLinkChecksAfterFrame(int code, int count)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        instrument_->RefuseLinkChecksAfterFrame(code, count);
     }
 
 private:

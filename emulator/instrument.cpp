@@ -190,6 +190,11 @@ void Instrument::OnFrame(const ReceivedFrame& frame)
     if (registry_.FrameName())
         if (const std::string name = registry_.FrameName()(*this, frame); !name.empty()) note += " [" + name + "]";
     if (frame.hasCount) state_.lastWords[frame.code] = frame.words;
+    if (frame.code == refuseAfterCode_) {
+        RefuseLinkChecks(refuseAfterCount_);
+        refuseAfterCode_ = -1;
+        note += " [the next " + std::to_string(refuseAfterCount_) + " link checks refused]";
+    }
     const CommandHandler* h = registry_.Find(frame.code);
     if (!h) note += " [no handler]";
     notes_.push_back(std::move(note));

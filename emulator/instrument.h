@@ -348,6 +348,14 @@ public:
     // The next `count` link checks get no echo of their sync byte, so the program's check
     // times out (fault injection); the check after them is answered as usual.
     void RefuseLinkChecks(int count) { refuseChecks_ = count > 0 ? count : 0; }
+    // Once a frame of `code` arrives, the next `count` link checks are refused as above (once:
+    // the frames of that code after it refuse nothing more). It makes the commands that follow
+    // a given one find no instrument, as one that falls silent at that moment.
+    void RefuseLinkChecksAfterFrame(int code, int count)
+    {
+        refuseAfterCode_ = code;
+        refuseAfterCount_ = count > 0 ? count : 0;
+    }
     int RefusedLinkChecks() const { return refused_; }
     // The run engine's encodings of the settings (engine_decoding.cpp): E1 by the range step of
     // the potential range, the 16.16 bias and E2 words on the bias DAC scale (10 V x 1.02564 per
@@ -410,6 +418,7 @@ private:
     uint64_t cuts_ = 0;
     int lineBaud_ = 0;
     int refuseChecks_ = 0, refused_ = 0;
+    int refuseAfterCode_ = -1, refuseAfterCount_ = 0;
     uint64_t lastRealMs_ = 0;
     uint32_t garbageSeed_ = 12345;
 };

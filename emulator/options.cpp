@@ -62,6 +62,9 @@ std::string EmulatorHelpText()
            "  --garbage N          send N garbage bytes ahead of every link-check answer\n"
            "  --delay MS           send every answer MS emulated milliseconds late\n"
            "  --refuse-checks N    leave the first N link checks unanswered\n"
+           "  --refuse-checks-after CODE:N  once the first frame of command CODE has arrived,\n"
+           "                       leave the next N link checks unanswered (11 make one\n"
+           "                       command of a run find no instrument)\n"
            "  --stream-silent-after N   send N bytes in all, then nothing (silence inside a\n"
            "                       data stream)\n"
            "  --stream-hangup-after N   hang up once N bytes in all have been sent\n"
@@ -205,6 +208,7 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
                                               "--garbage",
                                               "--delay",
                                               "--refuse-checks",
+                                              "--refuse-checks-after",
                                               "--cal-image",
                                               "--cal-write-fault",
                                               "--adc-offset",
@@ -310,6 +314,17 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
         } else if (a == "--refuse-checks") {
             if (!number(a, v, 0, 1e9, x)) return false;
             o.refuseChecks = static_cast<int>(x);
+        } else if (a == "--refuse-checks-after") {
+            const size_t colon = v.find(':');
+            double code = 0;
+            if (colon == std::string::npos) {
+                error = "Option " + a + " takes CODE:N, as 1:11.";
+                return false;
+            }
+            if (!number(a, v.substr(0, colon), 0, 65535, code) || !number(a, v.substr(colon + 1), 0, 1e9, x))
+                return false;
+            o.refuseAfterCode = static_cast<int>(code);
+            o.refuseAfterCount = static_cast<int>(x);
         } else {
             error = "Unknown option \"" + a + "\".";
             return false;

@@ -123,7 +123,8 @@ int CInstrCommand::SendCommand(int code)
     m_link.m_nModel = m_nModel;
     m_nLinkResult = qrx::SendCommand(m_link, CommandSender::CommandObject, static_cast<uint16_t>(code), values,
                                      !m_bLinkChecksFailed);
-    if (!m_nLinkResult) m_bLinkChecksFailed = 1;
+    // Check once while the instrument stays silent; an answered check gives the retries back.
+    m_bLinkChecksFailed = m_nLinkResult ? 0 : 1;
     return m_nLinkResult;
 }
 
@@ -295,8 +296,7 @@ int CInstrCommand::PrepareStepBlock()
     // sent. The start word is a potential word in both modes.
     bool fits = true;
     for (int i = 0; i < 3; ++i) fits = fits && FitsWord(potentialWord[i]) && FitsWord(word[i]);
-    if (!fits || !std::isfinite(m_fStartDuration) || !std::isfinite(m_fStepTime1) ||
-        !std::isfinite(m_fStepTime2)) {
+    if (!fits || !std::isfinite(m_fStartDuration) || !std::isfinite(m_fStepTime1) || !std::isfinite(m_fStepTime2)) {
         m_nSensitivityCode = sensitivityCode;
         m_bInputRefused = 1;
         m_nLinkResult = 0;

@@ -104,7 +104,7 @@ public:
 
     // ===== fields, with their initial values =====
     int m_nLinkResult = 0;
-    int m_bLinkChecksFailed = 0; // a frame of this object found no instrument (SendCommand)
+    int m_bLinkChecksFailed = 0; // the last frame found no instrument: the next check once (SendCommand)
     int m_nStirLineLevel = 0;
     int m_bGalvanostatic = 0;
     int m_nModel = kModelNumberWk00;

@@ -35,24 +35,29 @@ int CRunEngine::CheckLinkForCommand()
 {
     // The link check; a failed one is retried up to 10 times, 200 ms apart, pumping events so
     // that Stop and Pause may be chosen meanwhile. Block word 171 always holds the last result.
-    // Once the instrument was lost during the run, or a command of the run already found it
-    // deaf to every check, the commands that follow (the teardown's) check the link once each
-    // instead of waiting through the retries.
+    // Once the instrument was lost during the run, or a command of the run found it deaf to
+    // every check, the commands that follow (the teardown's) check the link once each instead
+    // of waiting through the retries, for as long as it stays so: the first check answered
+    // gives the later commands their retries back (an instrument that came back may still
+    // miss an echo). A babbling instrument answers no check and stays on one.
     int ok = m_link.Link();
     m_block.I(171) = ok;
-    const int retries = (m_bLinkLost || m_bLinkChecksFailed) ? 0 : kLinkCheckRetries;
+    const int retries = m_bLinkChecksFailed ? 0 : kLinkCheckRetries;
     for (int retry = 0; !ok && retry < retries; ++retry) {
         Wait(kLinkRetryWaitMs);
         ok = m_link.Link();
         m_block.I(171) = ok;
     }
-    if (!ok) m_bLinkChecksFailed = 1;
+    m_bLinkChecksFailed = ok ? 0 : 1;
     return ok;
 }
 
 void CRunEngine::SendCommand(uint16_t code)
 {
-    if (!CheckLinkForCommand()) return;
+    if (!CheckLinkForCommand()) {
+        if (m_pUnsentCodes) m_pUnsentCodes->push_back(code);
+        return;
+    }
 
     SendWord(code);
     if (code > kHighestTableCode) return;

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cell/filter_calc.h"
 #include "link/serial_link.h"
@@ -250,8 +251,8 @@ public:
     // planned seconds on top of the estimate, and never below the estimate, however long a
     // trigger or a late stage holds the run. The loop's start of acquisition
     // (StartAcquisitionClock) counts the estimate alone from then on.
-    float m_fPreRunTime = 0;     // planned seconds of the pre-run stages (s)
-    int32_t m_bStagesAhead = 0;  // started by the run entry, the acquisition not yet
+    float m_fPreRunTime = 0;    // planned seconds of the pre-run stages (s)
+    int32_t m_bStagesAhead = 0; // started by the run entry, the acquisition not yet
     void StartRunClock();
     void StartAcquisitionClock();
     // The text's figure now (s, never negative).
@@ -262,7 +263,7 @@ public:
     float* Buffer(int k) const
     {
         return (k >= 0 && k < kRunBufferCount && !m_buffers[k].empty()) ? const_cast<float*>(m_buffers[k].data())
-                                                                          : nullptr;
+                                                                        : nullptr;
     }
     // Floats the buffer holds (0 when it is missing).
     size_t BufferSize(int k) const { return Buffer(k) ? m_bufferSizes[k] : 0; }
@@ -287,7 +288,9 @@ public:
     // (about 3.2 s) nothing is sent and block word 171 is 0. Codes above 145 go out bare.
     // Once a command's checks have all failed, the instrument is not listening (gone, or
     // answering with noise): the later commands of the run check once each, so that a
-    // teardown after a babbling stream does not wait 3.2 s on each of its commands.
+    // teardown after a babbling stream does not wait 3.2 s on each of its commands. The first
+    // check answered gives the commands after it their retries back. While m_pUnsentCodes is
+    // set, a code that was not sent is added to it.
     void SendCommand(uint16_t code);
     // The link check before each command of the run, with the retries and block word 171 as
     // SendCommand describes; 1 when a check succeeded.
@@ -366,11 +369,27 @@ public:
     uint32_t m_nDataSilenceMs = kDefaultDataSilenceMs;
     static constexpr uint32_t kDefaultDataSilenceMs = 10000;
     static constexpr uint32_t kMinDataSilenceMs = 5000;
-    // The instrument stopped sending or hung up during this run: the readers return at once,
-    // the commands of the teardown check the link once each.
+    // The instrument stopped sending or hung up during this run, or the run's closing
+    // commands found no instrument: the readers return at once, and the run counts as one
+    // whose link was lost (its points are kept, a macro or series learns that it failed).
     int32_t m_bLinkLost = 0;
-    // A command of this run found no instrument after all its link checks (SendCommand).
+    // The last command's link checks all found no instrument, or the link was lost: the
+    // commands check once each until a check is answered (SendCommand).
     int32_t m_bLinkChecksFailed = 0;
+    // Marks the link lost: both flags above.
+    void LoseLink()
+    {
+        m_bLinkLost = 1;
+        m_bLinkChecksFailed = 1;
+    }
+    // The codes that SendCommand could not send, while the run entry collects them (the
+    // teardown sends them again once the instrument answers).
+    std::vector<uint16_t>* m_pUnsentCodes = nullptr;
+    // While set, the message of a broken run (ReportBrokenRun) is held in m_nHeldRunError
+    // (the first one) instead of shown: the run entry shows it once the teardown has said
+    // what it could not do.
+    int32_t m_bHoldBrokenRunMessage = 0;
+    int m_nHeldRunError = 0;
 
     // ---- setting operations (run_settings.cpp) ------------------------------------------
     // Codes and conversions: see the definitions. E in V; k = block word 78; step = block
@@ -731,7 +750,7 @@ public:
         int32_t segment = 0;       // segments turned so far
         int32_t pointSegment = -1; // segment of the last point stored (-1: none yet)
         bool reversePending = false;
-        int bytesPerPoint = 2;   // bytes of one point on the line
+        int bytesPerPoint = 2;    // bytes of one point on the line
         int pointsBeforeTurn = 0; // points still to read in the old direction once DC2 is sent
     };
     // The user's reverse: DC2 at once; the instrument turns when DC2 reaches it, so the points
@@ -899,9 +918,11 @@ public:
     // before a teardown), the link counts as lost for the rest of the run and "Link failed."
     // is shown, once per run (while a macro runs, on the live plot's message line of `dc`).
     void NoteLostLinkOnce(platform::DeviceContext* dc = nullptr);
-    // Says why the run was broken off (run message `code`): a box, or while a macro runs the
-    // live plot's message line and the failure text the macro reports (g_strRunFailure).
-    void ReportBrokenRun(platform::DeviceContext* dc, int code);
+    // Says why the run was broken off (run message `code`, then `more` as a paragraph of its
+    // own): a box, or while a macro runs the live plot's message line and the failure text the
+    // macro reports (g_strRunFailure). While m_bHoldBrokenRunMessage is set, only notes the
+    // code (the first one of the run).
+    void ReportBrokenRun(platform::DeviceContext* dc, int code, const std::string& more = {});
     // Beeps, then shows the positioner limit message `code` (1..3) in an "Info" box with a
     // warning icon; other codes show an empty box.
     void ShowLimitMessage(int code);

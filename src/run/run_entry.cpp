@@ -7,12 +7,38 @@
 // connection check, an instrument that stops answering) leaves the instrument idle: cell off,
 // potentials 0, capacitor, iR compensation and gain stages off, both channels on the 10 V
 // range. A technique this program has no loop for is refused before anything is sent.
+//
+// What leaves the instrument idle at a run's end, and how it is confirmed:
+//
+//   path                                commands                    confirmed by
+//   every technique's teardown          cell off (or kept on),      each command's link check
+//   (after the loop, a stop, an abort   sensitivity, potentials,    with its retries; a command
+//   or a lost link)                     bias, second electrode,     that found no instrument is
+//                                       option module, switch 5,    sent again once a later one
+//                                       39, 46, gain stages, 47,    finds it answering
+//                                       ranges, sine reset, purge,  (SendConfirmed); one that
+//                                       stirrer, rotator, 145, 139  never reached it is said
+//   a refusal during the setup          the same, less the second   the same (the refusal's own
+//   (IdleTeardown)                      electrode and the options   message was shown before)
+//   Stop, an abort level, a loop's end  ESC twice (no command       no answer exists: the
+//                                       frame)                      teardown's checks after it
+//   a lost link (hang-up, silence,      the teardown above, each    one check each until one is
+//   babble)                             command checking once       answered (SendCommand)
+//   LVDT                                none (the loop leaves the   -
+//                                       instrument as it wants it)
+//
+// The one message of a broken run comes after the teardown: "Link failed." (or the silence
+// message), and, when the teardown could not reach the instrument, that the cell may still be
+// on and that the run's data may hold values the instrument did not send. Such a run counts as
+// one whose link was lost.
 #include "run/run_entry.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
@@ -82,8 +108,11 @@ private:
     void LastSettings();
     void PrepareStepLoop(const DispatchChoice& choice);
     void CallLoop(const DispatchChoice& choice);
-    void Teardown();
+    std::vector<uint16_t> Teardown();
+    void TeardownCommands();
     void IdleTeardown();
+    std::vector<uint16_t> SendConfirmed(const std::function<void()>& send);
+    void SayHowTheRunEnded(const std::vector<uint16_t>& unsent);
 
     CRunEngine& e_;
     ParamBlock& b_;
@@ -144,19 +173,61 @@ int RunEntry::Run()
     const DispatchChoice choice = ChooseRunLoop(e_, TwoChannelFlagsOf(e_));
     // The remaining time counts from here: the loop's pre-run stages come first.
     e_.StartRunClock();
+    // A broken run's message waits for the teardown, so that it can say what the teardown
+    // could not do as well: one message.
+    e_.m_bHoldBrokenRunMessage = 1;
     CallLoop(choice);
     if (choice.rotatorAfter) g_bRotatorOn = 1;
     // A loop that ended because its command found no instrument (a stage's command or its
     // start command, without a read that would have noticed) lost the link as much as one
-    // whose read did: the user is told once, and the teardown does not retry every command.
+    // whose read did, and the teardown does not retry every command.
     if (LinkDown()) e_.NoteLostLinkOnce(dc_);
 
     // Phase 8.
-    Teardown();
-    // A teardown whose commands found no instrument (one that fell silent or babbles after its
-    // data) left the cell as the run had it: the user is told, once.
-    if (LinkDown()) e_.NoteLostLinkOnce(dc_);
+    const std::vector<uint16_t> unsent = Teardown();
+    e_.m_bHoldBrokenRunMessage = 0;
+    SayHowTheRunEnded(unsent);
     return 1;
+}
+
+std::vector<uint16_t> RunEntry::SendConfirmed(const std::function<void()>& send)
+{
+    // Commands that leave the instrument idle: one that found no instrument through its link
+    // checks is sent again, in the order they came, once a command after it found the
+    // instrument answering (it was silent for a while only). What never reached it is
+    // returned.
+    constexpr int kResendPasses = 2;
+    std::vector<uint16_t> unsent;
+    e_.m_pUnsentCodes = &unsent;
+    send();
+    for (int pass = 0; pass < kResendPasses && !unsent.empty() && !e_.m_bLinkChecksFailed; ++pass) {
+        std::vector<uint16_t> again;
+        again.swap(unsent);
+        for (uint16_t code : again) e_.SendCommand(code);
+    }
+    e_.m_pUnsentCodes = nullptr;
+    return unsent;
+}
+
+void RunEntry::SayHowTheRunEnded(const std::vector<uint16_t>& unsent)
+{
+    int code = e_.m_nHeldRunError;
+    e_.m_nHeldRunError = 0;
+    if (!unsent.empty()) {
+        // The instrument did not confirm the run's end (it fell silent, or babbles after its
+        // data, which no reader can tell from values): the run counts as one whose link was
+        // lost.
+        e_.LoseLink();
+        if (!code) code = kRunErrorLinkFailed;
+    }
+    if (!code) return;
+    std::string more;
+    if (std::find(unsent.begin(), unsent.end(), CMD_CELL_OFF) != unsent.end()) more = kCellMayBeOnText;
+    if (!unsent.empty() && e_.m_nPointCount > 0) {
+        if (!more.empty()) more += ' ';
+        more += kEndNotConfirmedText;
+    }
+    e_.ReportBrokenRun(dc_, code, more);
 }
 
 void RunEntry::MapLivePlot()
@@ -197,7 +268,7 @@ int RunEntry::LinkLost()
 {
     // Whatever the instrument took of the setup is undone; the teardown's commands check the
     // link once each instead of waiting through retries.
-    e_.m_bLinkLost = 1;
+    e_.LoseLink();
     settingSent_ = true;
     return Refuse(kRunErrorLinkFailed);
 }
@@ -596,7 +667,7 @@ void RunEntry::CallLoop(const DispatchChoice& choice)
     (*loop)(e_, dc_);
 }
 
-void RunEntry::Teardown()
+std::vector<uint16_t> RunEntry::Teardown()
 {
     const int t = e_.m_nTechnique;
     // Steps 1 to 4: the retrieve file, the viewport, the remaining-time text, the pens.
@@ -615,7 +686,12 @@ void RunEntry::Teardown()
         e_.Wait(kStopSettleMs);
         if (g_hComPort && g_hComPort->IsOpen()) g_hComPort->Purge();
     }
+    return SendConfirmed([this] { TeardownCommands(); });
+}
 
+void RunEntry::TeardownCommands()
+{
+    const int t = e_.m_nTechnique;
     // Step 5: cell and potentials.
     bool idleFrontEnd = true;
     if (OneOf(t, {TECH_CP, TECH_PSA, TECH_CPCR, TECH_OCPT, TECH_ISTEP})) {
@@ -681,20 +757,23 @@ void RunEntry::Teardown()
 
 void RunEntry::IdleTeardown()
 {
-    // The idle part of the teardown after a run that ended during its setup.
-    e_.m_bKeepCellOn = 0;
-    e_.CellOff();
-    e_.SetPotentials(0.0f, 0.0f);
-    e_.SetIBias(0.0f);
-    b_.F(462) = 0.0f;
-    e_.SendCommand(39);
-    e_.m_bIrCompHigh = 0;
-    e_.SendCommand(46);
-    e_.SetGainStages(0, 0, 0);
-    e_.SendCommand(47);
-    e_.SetRanges(1, 1);
-    b_.I(251) = (g_runEntryOptions.highCurrentAfterRun || e_.m_bFanBetweenRuns) ? 1 : 0;
-    e_.SendCommand(CMD_RUN_END);
+    // The idle part of the teardown after a run that ended during its setup; its refusal was
+    // said already.
+    SendConfirmed([this] {
+        e_.m_bKeepCellOn = 0;
+        e_.CellOff();
+        e_.SetPotentials(0.0f, 0.0f);
+        e_.SetIBias(0.0f);
+        b_.F(462) = 0.0f;
+        e_.SendCommand(39);
+        e_.m_bIrCompHigh = 0;
+        e_.SendCommand(46);
+        e_.SetGainStages(0, 0, 0);
+        e_.SendCommand(47);
+        e_.SetRanges(1, 1);
+        b_.I(251) = (g_runEntryOptions.highCurrentAfterRun || e_.m_bFanBetweenRuns) ? 1 : 0;
+        e_.SendCommand(CMD_RUN_END);
+    });
 }
 
 } // namespace

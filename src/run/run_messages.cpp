@@ -77,6 +77,16 @@ constexpr const char* kLimitTexts[] = {"", "Forward limit hit.", "Reverse limit 
 
 } // namespace
 
+namespace {
+
+void ShowRunErrorBox(const std::string& text)
+{
+    platform::Beep();
+    platform::MessageBox(text, "Error", platform::MbButtons::Ok, platform::MbIcon::Error);
+}
+
+} // namespace
+
 const char* RunErrorText(int code)
 {
     return (code >= kRunErrorFirst && code <= kRunErrorLast) ? kRunErrorTexts[code] : "";
@@ -87,14 +97,20 @@ const char* LimitMessageText(int code) { return (code >= 1 && code <= 3) ? kLimi
 void CRunEngine::NoteLostLinkOnce(platform::DeviceContext* dc)
 {
     if (m_block.I(171) || m_bLinkLost) return;
-    m_bLinkLost = 1;
+    LoseLink();
     ReportBrokenRun(dc, kRunErrorLinkFailed);
 }
 
-void CRunEngine::ReportBrokenRun(platform::DeviceContext* dc, int code)
+void CRunEngine::ReportBrokenRun(platform::DeviceContext* dc, int code, const std::string& more)
 {
+    if (m_bHoldBrokenRunMessage) {
+        if (!m_nHeldRunError) m_nHeldRunError = code;
+        return;
+    }
+    std::string message = RunErrorMessage(code, m_nModel);
+    if (!more.empty()) message += "\n\n" + more;
     if (!g_bMacroRunning) {
-        ShowRunError(code);
+        ShowRunErrorBox(message);
         return;
     }
     // A macro goes on: the message goes to the live plot's message line, and the macro
@@ -105,7 +121,7 @@ void CRunEngine::ReportBrokenRun(platform::DeviceContext* dc, int code)
         DrawRunText(dc, 100, m_block.I(181), text);
     }
     m_szStatus = RunErrorText(code);
-    g_strRunFailure = RunErrorMessage(code, m_nModel);
+    g_strRunFailure = message;
 }
 
 std::string RunErrorMessage(int code, int32_t model)
@@ -114,11 +130,7 @@ std::string RunErrorMessage(int code, int32_t model)
     return code == kRunErrorLinkFailed ? LinkFailedText(MainTitleText(model)) : std::string(RunErrorText(code));
 }
 
-void CRunEngine::ShowRunError(int code)
-{
-    platform::Beep();
-    platform::MessageBox(RunErrorMessage(code, m_nModel), "Error", platform::MbButtons::Ok, platform::MbIcon::Error);
-}
+void CRunEngine::ShowRunError(int code) { ShowRunErrorBox(RunErrorMessage(code, m_nModel)); }
 
 void CRunEngine::ShowLimitMessage(int code)
 {

@@ -31,6 +31,13 @@ const char* RunErrorText(int code);
 // The text of run message `code` as a box shows it: "Link failed." with the port, its device
 // and what to check, naming `model` as the main window's title does; RunErrorText otherwise.
 std::string RunErrorMessage(int code, int32_t model);
+// Said after a broken run's message when the run's closing commands could not reach the
+// instrument: the cell-off among them, and (the run kept points) any of them.
+inline constexpr const char* kCellMayBeOnText =
+    "The run ended without reaching the instrument: the cell may still be on.";
+inline constexpr const char* kEndNotConfirmedText =
+    "The instrument did not confirm the run's end, so the run's data may hold values it did not send.";
+
 // The text of limit message `code` (1 forward, 2 reverse, 3 zero position); "" otherwise.
 const char* LimitMessageText(int code);
 

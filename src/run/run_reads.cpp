@@ -194,7 +194,7 @@ int CRunEngine::AwaitByte(platform::DeviceContext* dc)
 
         // The run cannot go on: stop it (the instrument may still listen when it only fell
         // silent), mark the link lost so that nothing else waits on it, and say why once.
-        m_bLinkLost = 1;
+        LoseLink();
         if (!gone) SendStopSequence();
         m_block.I(172) = 1;
         PutOutRunOutput(dc, true);

@@ -497,8 +497,8 @@ float CRunEngine::MeasureOpenCircuitPotential()
         e = -((volts - g_fAdcOffset[0]) / g_fAdcScale[0]);
     } else {
         // The instrument did not answer: open the switches without waiting through the link
-        // retries of every command.
-        m_bLinkLost = 1;
+        // retries of every command (an answered check gives them back).
+        m_bLinkChecksFailed = 1;
     }
     SetSwitch2(0);
     SetSwitch1(0);
@@ -506,7 +506,6 @@ float CRunEngine::MeasureOpenCircuitPotential()
     SleepMs(1);
     platform::SetCursor(m_hCursor);
     if (failed || n <= 0) {
-        m_bLinkLost = 0;
         m_block.I(171) = 0;
         return 0.0f;
     }

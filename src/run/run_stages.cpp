@@ -187,6 +187,27 @@ void CRunEngine::ApplyInitialPotentials()
     SetSwitch1(1);
 }
 
+// The program's own waits in a run, and where an instrument that died during one is noticed:
+//
+//   wait                                    the instrument is asked    a dead one is noticed
+//   the filters' settling (run entry)       nothing                    by the first command after
+//                                                                      it (the loop's own)
+//   preconditioning, each of its steps      nothing                    by the potentials after it
+//   quiet time, numeric display             nothing                    by the filters after it
+//   (an instrument already gone when the step's or the quiet time's potential found none is
+//   not waited for)
+//   quiet time, current display or quiet    the current at every tick  at that tick: its command
+//   abort                                                              finds no instrument, or its
+//                                                                      answer does not come
+//   deposition (stripping runs, PSA)        the current at every tick  the same
+//   Tafel's hold at Final E                 the current at every tick  the same
+//   the current bias after the quiet time   one reading                the same
+//   the trigger waits                       the trigger byte           never: only the trigger,
+//                                                                      Run Experiment or Stop end
+//                                                                      them
+//
+// A command that finds no instrument ends the stage as a stop does, and the run's one
+// message says that the link failed.
 int CRunEngine::RunTimedStage(platform::DeviceContext* dc, float seconds,
                               const std::function<StageTick(float)>& perTick)
 {
@@ -226,6 +247,11 @@ float CRunEngine::MeasureStageCurrent(platform::DeviceContext* dc, bool* stopped
 {
     m_block.I(291) = 0;
     SendCommand(CMD_READ_ADC_SUM);
+    if (!m_block.I(171)) {
+        // The command found no instrument: there is no answer to wait for.
+        *stopped = true;
+        return 0.0f;
+    }
     // The answer comes within a mains period; a silent instrument ends the run.
     const uint32_t silence = m_nDataSilenceMs;
     m_nDataSilenceMs = kMinDataSilenceMs;
@@ -256,6 +282,7 @@ int CRunEngine::Precondition(platform::DeviceContext* dc)
         SetSwitch1(0);
         SetPotentials(0.0f, m_fPrecondE[n]);
         SetSwitch1(1);
+        if (!m_block.I(171)) return 1; // no instrument took the step: nothing to wait for
         const float e = m_fPrecondE[n];
         const int stopped = RunTimedStage(dc, m_fPrecondTime[n], [&](float elapsed) {
             StatusText(dc, platform::Format("Precond %d: %.3fV  %.1fs           ", n + 1, static_cast<double>(e),
@@ -356,6 +383,7 @@ int CRunEngine::QuietTime(platform::DeviceContext* dc)
         }
         if (m_bRotateDuringQuietTime) RotatorOn();
         else RotatorOff();
+        if (!m_block.I(171)) return 1; // no instrument took the quiet potential: nothing to wait for
         int mode = m_nLiveMode;
         if (m_nQuietAbortMode > 0 && mode == 0) mode = 1;
         if (mode == 1 || mode == 2) SetFilters(m_nPotentialFilter, m_nIeFilterStage, 5);
@@ -459,6 +487,7 @@ int CRunEngine::QuietTime(platform::DeviceContext* dc)
         m_block.I(290) = conv > 0.0f ? std::max(1, static_cast<int32_t>(0.1f / conv)) : 1;
         m_block.I(291) = 0;
         SendCommand(CMD_READ_ADC_SUM);
+        if (!m_block.I(171)) return 1; // no instrument: no answer to wait for
         const uint32_t silence = m_nDataSilenceMs;
         m_nDataSilenceMs = kMinDataSilenceMs;
         const float sum = ReadUInt32(dc);

@@ -442,6 +442,16 @@ TEST_F(CommandObjectTest, FailedLinkSendsNoFrameAndQueriesGiveZero)
     EXPECT_LT(clock_.Now() - t1, kLinkCheckRetries * kLinkRetryWaitMs);
     EXPECT_EQ(Frames(), 0u);
     EXPECT_FALSE(State().purging);
+    // The instrument comes back: the first frame answered gives the next ones their retries,
+    // so one lost echo after it costs a retry, not the frame.
+    cmd.m_nModel = kModelNumberWk60;
+    cmd.PurgeOn();
+    EXPECT_EQ(cmd.m_nLinkResult, 1);
+    Emu(1).RefuseLinkChecks(1);
+    cmd.PurgeOff();
+    EXPECT_EQ(cmd.m_nLinkResult, 1);
+    EXPECT_TRUE(AwaitFrames(2));
+    EXPECT_FALSE(State().purging);
 }
 
 TEST_F(CommandObjectTest, DocumentDirectPathFramesAndAnswers)

@@ -18,6 +18,7 @@
 #include "files/data_file_doc.h"
 #include "link/calibration_values.h"
 #include "link/emulator_ports.h"
+#include "link/instr_command.h"
 #include "link/instr_command_code.h"
 #include "platform/gfx/recording_backend.h"
 #include "platform/ui/message_box.h"
@@ -26,6 +27,7 @@
 #include "run/run_engine.h"
 #include "run/run_entry.h"
 #include "run/run_executor.h"
+#include "run/run_messages.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -687,7 +689,9 @@ TEST_F(CvPlanTest, ScanRateBandsPickTheRegimeAndTheFastRate)
         SetUp();
         e.m_fScanRate = c.rate;
         EXPECT_EQ(e.PlanCvSweep().mode, c.mode);
-        if (c.used > 0.0f) { EXPECT_FLOAT_EQ(e.m_fScanRate, c.used); }
+        if (c.used > 0.0f) {
+            EXPECT_FLOAT_EQ(e.m_fScanRate, c.used);
+        }
     }
 }
 
@@ -751,13 +755,17 @@ TEST_F(CvPlanTest, LsvRunsOneSegmentOfFiveHundredPoints)
 // message and the points so far, and the next run goes through. A babbling one gives noise in
 // place of the rest of its points (taken as points: nothing tells them apart) and of every
 // answer after them: the teardown's first command finds no instrument, the others check once
-// each, and the user is told once that the link failed.
+// each, and the user is told once that the link failed. None of them takes the teardown's
+// commands, so the one message says too that the cell may still be on and that the data may
+// hold values the instrument did not send.
 struct FaultCase {
     const char* name;
     float rate;
     int fault;           // 0 silent, 1 hang-up, 2 garbage
     const char* message; // the run message shown
 };
+
+bool Says(const platform::MessageBoxRequest& box, const char* text) { return box.text.find(text) != std::string::npos; }
 
 TEST_F(LoopCvTest, AFailingInstrumentEndsTheRunWithItsPointsAndTheNextRunWorks)
 {
@@ -797,6 +805,9 @@ TEST_F(LoopCvTest, AFailingInstrumentEndsTheRunWithItsPointsAndTheNextRunWorks)
         platform::SetEventPump({});
         ASSERT_EQ(boxes_.boxes.size(), 1u);
         EXPECT_EQ(boxes_.boxes[0].text.rfind(c.message, 0), 0u) << boxes_.boxes[0].text;
+        EXPECT_TRUE(Says(boxes_.boxes[0], kCellMayBeOnText)) << boxes_.boxes[0].text;
+        EXPECT_TRUE(Says(boxes_.boxes[0], kEndNotConfirmedText)) << boxes_.boxes[0].text;
+        EXPECT_EQ(e->m_bLinkLost, 1);
         if (c.fault != 2) {
             // About 500 points: the count of bytes sent runs a little behind what the
             // instrument has queued when the fault is set during the transfer.
@@ -806,8 +817,8 @@ TEST_F(LoopCvTest, AFailingInstrumentEndsTheRunWithItsPointsAndTheNextRunWorks)
             // The teardown's commands (about twenty) checked the link 11 times for the first
             // and once for each of the others, not 11 times each.
             const std::vector<uint8_t> received = emu->ReceivedBytes();
-            const auto checks = std::count(received.begin() + static_cast<long>(receivedAtFault), received.end(),
-                                           kLinkSyncByte);
+            const auto checks =
+                std::count(received.begin() + static_cast<long>(receivedAtFault), received.end(), kLinkSyncByte);
             EXPECT_LT(checks, 60) << "link checks after the babble began";
         }
         for (int k = 0; k < e->m_nPointCount; ++k) ASSERT_TRUE(std::isfinite(e->YBuffer()[k]));
@@ -829,6 +840,96 @@ TEST_F(LoopCvTest, AFailingInstrumentEndsTheRunWithItsPointsAndTheNextRunWorks)
         EXPECT_EQ(next->m_nPointCount, 500);
         ExpectResistor(*next, kStep);
     }
+}
+
+// The teardown against an instrument that leaves link checks unanswered from a given frame
+// on: a command that found no instrument through its retries goes out again once a later one
+// finds the instrument answering; what never reached it is said in the run's one message,
+// the cell only when its cell-off is among it, and such a run counts as one whose link was
+// lost. The 500 points stay.
+TEST_F(LoopCvTest, TheTeardownLeavesTheInstrumentIdleOrSaysWhatDidNotReachIt)
+{
+    constexpr int kToTheEnd = 100000;
+    struct Row {
+        const char* name;
+        uint16_t after;  // the checks after the first frame of this code go unanswered ...
+        bool armInRun;   // ... (armed at the first point: the code came in the setup too)
+        int refused;     // ... this many of them
+        bool keepCellOn; // the cell kept on after the run
+        bool cellOn;     // at the instrument afterwards
+        bool told;       // one message, "Link failed." with the end not confirmed
+        bool cellSaid;   // ... and that the cell may still be on
+    };
+    const Row rows[] = {
+        {"the cell-off refused through its retries, then answered", CMD_RUN_SWEEP, false, 11, false, false, false,
+         false},
+        {"the cell-off and everything after it refused", CMD_RUN_SWEEP, false, kToTheEnd, false, true, true, true},
+        {"the last command refused", CMD_SET_RANGES, true, 11, false, false, true, false},
+        {"the cell kept on, everything after the sweep refused", CMD_RUN_SWEEP, false, kToTheEnd, true, true, true,
+         false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        emus_.clear();
+        boxes_.boxes.clear();
+        ClearRunControlFlags();
+        g_bRotatorOn = 0; // the teardown's last two commands: ranges, then the run's end
+        Begin(20.0);
+        auto e = Lsv(0.1f);
+        e->m_bKeepCellOn = r.keepCellOn ? 1 : 0;
+        CRunEngine* engine = e.get();
+        emulator::Emulator* emu = &Emu(1);
+        if (!r.armInRun) emu->RefuseLinkChecksAfterFrame(r.after, r.refused);
+        bool armed = !r.armInRun;
+        platform::SetEventPump([&] {
+            if (armed || engine->m_nPointCount == 0) return;
+            emu->RefuseLinkChecksAfterFrame(r.after, r.refused);
+            armed = true;
+        });
+        ASSERT_EQ(e->Run(nullptr), 1);
+        platform::SetEventPump({});
+        EXPECT_EQ(e->m_nPointCount, 500);
+        ASSERT_TRUE(Eventually([&] { return test::EmulatorSettled(*emu, *device_); }));
+        EXPECT_EQ(OnInstrument(1, [](emulator::Instrument& i) { return i.State().cellOn; }), r.cellOn);
+        EXPECT_EQ(e->m_block.I(171), r.told ? 0 : 1);
+        EXPECT_EQ(e->m_bLinkLost, r.told ? 1 : 0);
+        ASSERT_EQ(boxes_.boxes.size(), r.told ? 1u : 0u);
+        if (!r.told) continue;
+        const platform::MessageBoxRequest& box = boxes_.boxes[0];
+        EXPECT_EQ(box.text.rfind("Link failed.", 0), 0u) << box.text;
+        EXPECT_TRUE(Says(box, kEndNotConfirmedText)) << box.text;
+        EXPECT_EQ(Says(box, kCellMayBeOnText), r.cellSaid) << box.text;
+    }
+}
+
+// A babbling instrument in an i-t run: its noise is taken for points up to the run's end, and
+// the teardown that finds no instrument says so once, with the cell and the data.
+TEST_F(LoopCvTest, ABabblingInstrumentInAnItRunIsToldOnce)
+{
+    RegisterRunLoop(RunLoop::Amperometry, [](CRunEngine& e, platform::DeviceContext* dc) { e.RunAmperometry(dc); });
+    Begin(100.0);
+    auto e = Engine(TECH_IT);
+    e->m_fInitE = 0.1f;
+    e->m_fSampleInterval = e->m_fSampleIntervalParam = 0.1f;
+    e->m_fRunTimeParam = 5.0f;
+    CRunEngine* engine = e.get();
+    emulator::Emulator* emu = &Emu(1);
+    bool armed = false;
+    platform::SetEventPump([&] {
+        if (armed || engine->m_nPointCount < 12) return;
+        emu->SetStreamGarbageAfter(static_cast<long>(emu->Counts().sent) + 40);
+        armed = true;
+    });
+    ASSERT_EQ(e->Run(nullptr), 1);
+    platform::SetEventPump({});
+    EXPECT_TRUE(armed);
+    EXPECT_GE(e->m_nPointCount, 12);
+    EXPECT_EQ(e->m_bLinkLost, 1);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    const platform::MessageBoxRequest& box = boxes_.boxes[0];
+    EXPECT_EQ(box.text.rfind("Link failed.", 0), 0u) << box.text;
+    EXPECT_TRUE(Says(box, kCellMayBeOnText)) << box.text;
+    EXPECT_TRUE(Says(box, kEndNotConfirmedText)) << box.text;
 }
 
 } // namespace

@@ -187,9 +187,16 @@ TEST_F(RunSenderTest, AfterElevenRefusedChecksTheNextCommandsCheckOnce)
     e.SendCommand(CMD_CELL_ON);
     EXPECT_EQ(e.m_block.I(171), 1);
     EXPECT_LT(clock_.Now() - t0, 110u);
+    // The instrument is back: one lost echo costs a retry, not the command.
+    Emu(1).RefuseLinkChecks(1);
+    t0 = clock_.Now();
+    e.SendCommand(CMD_CELL_OFF);
+    EXPECT_EQ(e.m_block.I(171), 1);
+    EXPECT_GE(clock_.Now() - t0, 110u + kLinkRetryWaitMs);
     Settle();
-    ASSERT_EQ(Frames().size(), 1u);
+    ASSERT_EQ(Frames().size(), 2u);
     EXPECT_EQ(Frames()[0].code, CMD_CELL_ON);
+    EXPECT_EQ(Frames()[1].code, CMD_CELL_OFF);
 }
 
 TEST_F(RunSenderTest, SuccessAtTheFifthRetrySendsOnce)

@@ -200,7 +200,7 @@ void CRunEngine::RunSwg(platform::DeviceContext* dc)
         // The instrument sends nothing while it runs: what comes anyway is dropped.
         if (m_link.ReadByteNoWait() >= 0) continue;
         if (m_link.m_lastRead == platform::ReadResult::HungUp || m_link.m_lastRead == platform::ReadResult::Error) {
-            m_bLinkLost = 1;
+            LoseLink();
             break;
         }
         SleepMs(1.0f);

@@ -442,8 +442,8 @@ void SsfLoop::Transfer()
             e_.QueueRunText(dc_, kTextX, b_.I(180), e_.m_szStatus);
             if (platform::TicksSince(start) > deadlineMs) {
                 // A transfer that trickles on past its size's time is given up.
-                e_.m_bLinkLost = 1;
-                e_.ShowRunError(kRunErrorNoData);
+                e_.LoseLink();
+                e_.ReportBrokenRun(dc_, kRunErrorNoData);
                 break;
             }
         }

@@ -54,9 +54,9 @@ void CRunEngine::EnterConstantCurrentMode(int32_t n)
     m_nSiBetweenRuns = kStepperAxisZ;
     SendCommand(kCmdConstantCurrent);
     if (!m_block.I(171) && !m_bLinkLost) {
-        m_bLinkLost = 1;
+        LoseLink();
         m_block.I(172) = 1;
-        ShowRunError(kRunErrorLinkFailed);
+        ReportBrokenRun(nullptr, kRunErrorLinkFailed);
     }
 }
 

@@ -70,8 +70,8 @@ bool CRunEngine::ReadRawBytes(int count, uint32_t deadlineMs, uint32_t* value)
                               m_link.m_lastRead == platform::ReadResult::Error;
             if (gone || platform::TicksSince(start) >= deadlineMs) {
                 // The controller does not answer: the run cannot go on.
-                if (!m_bLinkLost) ShowRunError(kRunErrorLinkFailed);
-                m_bLinkLost = 1;
+                if (!m_bLinkLost) ReportBrokenRun(nullptr, kRunErrorLinkFailed);
+                LoseLink();
                 m_bPositionerFailed = 1;
                 m_block.I(171) = 0;
                 m_block.I(172) = 1;

@@ -568,7 +568,9 @@ TEST_F(AppShell, ANewDocumentWithTheLastRunIsNamedAsRetrieved)
 {
     CLbApp& app = Start();
     const int32_t saved = g_appSettings.g_bSaveRetrieveData;
+    // The option as Setup > System stores it: every new document reads the configuration.
     g_appSettings.g_bSaveRetrieveData = 1;
+    app.GetActiveLbDoc()->SaveConfiguration(0);
     {
         // 169 header words (mark 105, a date, CV, the rest 0), then X and Y of five points.
         std::ofstream out(app.GetRetrieveFilePath(), std::ios::binary);
@@ -583,15 +585,14 @@ TEST_F(AppShell, ANewDocumentWithTheLastRunIsNamedAsRetrieved)
         }
     }
     CLbDoc* doc = app.NewDocument();
-    g_appSettings.g_bSaveRetrieveData = saved;
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->m_presentParams.m_nPointCount, 5);
     EXPECT_EQ(doc->GetTitle(), "Retrieved Data Unsaved");
     std::filesystem::remove(app.GetRetrieveFilePath());
     // Without a retrieve file a new document is an untitled one.
-    g_appSettings.g_bSaveRetrieveData = 1;
     CLbDoc* empty = app.NewDocument();
     g_appSettings.g_bSaveRetrieveData = saved;
+    app.GetActiveLbDoc()->SaveConfiguration(0);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->GetTitle().rfind("Untitled", 0), 0u) << empty->GetTitle();
 }

@@ -16,6 +16,7 @@
 #include "document/doc_messages.h"
 #include "document/file_io.h"
 #include "document/idle_update.h"
+#include "document/new_data_set.h"
 #include "document/system_dialog.h"
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
@@ -607,7 +608,9 @@ CLbDoc* CLbApp::NewDocument()
     // again, which writes the configuration back.
     auto doc = MakeDocument();
     if (g_bCircuitEditorMode) return nullptr;
-    return CreateDocumentWindow(std::move(doc), NextUntitledName())->doc.get();
+    // A new document that took the last run's data back at once is named after those data.
+    const std::string title = doc->m_strTitleText == kRetrievedTitle ? std::string(kRetrievedTitle) : NextUntitledName();
+    return CreateDocumentWindow(std::move(doc), title)->doc.get();
 }
 
 namespace {

@@ -3,6 +3,14 @@
 //
 // A flat sequence of 4-byte little-endian words: a header of kRetrieveHeaderWords words whose
 // first word is kRetrieveVersionMark, then the run's records until the file ends.
+//
+// The header is written when the run starts. What a run learns or changes only while it goes
+// on (the step and interval its loop chose, the residual current, the deposition charge, the
+// time it ended) is written over the header when the run ends, in the words that
+// kRetrieveRunEndRanges names; a run that never ended (the program stopped) leaves the values
+// of its start. Words of the header's reserved blocks carry the run record below; files
+// written before it hold 0 there (kRunRecordNone), and a reader then knows the run's
+// instrument and its end as not known.
 #pragma once
 
 #include <cstdint>
@@ -11,5 +19,34 @@ namespace qrx {
 
 inline constexpr int kRetrieveHeaderWords = 169;
 inline constexpr int32_t kRetrieveVersionMark = 105;
+
+// Word kRetrieveRunRecordWord says how much of the run record the header holds.
+inline constexpr int kRetrieveRunRecordWord = 27;
+inline constexpr int32_t kRunRecordNone = 0;  // an older file: no run record
+inline constexpr int32_t kRunRecordStart = 1; // the run's instrument (written at its start)
+inline constexpr int32_t kRunRecordEnd = 2;   // and the run's end
+// The run's instrument (int words, from kRunRecordStart on).
+inline constexpr int kRetrieveModelWord = 28;             // instrument model number
+inline constexpr int kRetrieveModelExtWord = 29;          // the model's generation letter
+inline constexpr int kRetrieveInstrumentVersionWord = 30; // the instrument's program version
+inline constexpr int kRetrieveSourceWord = 31;            // the bits below
+inline constexpr int32_t kRetrieveSourceDummyCell = 1;    // measured on the internal dummy cell
+inline constexpr int32_t kRetrieveSourceFourElectrode = 2;
+// The run's end (from kRunRecordEnd on).
+inline constexpr int kRetrieveTwoChannelWord = 32;  // int: the run recorded a second channel
+inline constexpr int kRetrieveChargeWord = 61;      // float: the deposition charge (C)
+inline constexpr int kRetrieveSecondIntervalWord = 62; // float: the second interval of a CP run
+inline constexpr int kRetrieveEndDateWord = 163;    // six ints: year, month, day, hour, minute, second
+
+// The header words written again when the run ends, as first and last word of each range: the
+// scan-reversed flag, the run record, the points per step, the run-end floats and every float
+// parameter, and the end date. The words that decide the record width (13, 14, 16, 17, 20 and
+// 24) keep the values the records were written with.
+struct RetrieveWordRange {
+    int first, last;
+};
+inline constexpr RetrieveWordRange kRetrieveRunEndRanges[] = {
+    {15, 15}, {27, 36}, {46, 46}, {61, 66}, {67, 158}, {163, 168},
+};
 
 } // namespace qrx

@@ -23,6 +23,7 @@
 #include "document/file_io.h"
 #include "document/lb_doc.h"
 #include "document/new_data_set.h"
+#include "document/program_version.h"
 #include "document/ui_mode_flags.h"
 #include "files/retrieve_layout.h"
 #include "files/retrieve_reader.h"
@@ -174,6 +175,40 @@ void AcceptTechnique(CLbDoc& doc, const RetrieveStart& start, int curves, size_t
     for (int k = 0; k < 6; ++k) *date[k] = start.date[k];
 }
 
+// Where the run's data came from, from the run record of the header: an experiment (runs
+// alone write the retrieve file), on the instrument and the source the record names, and
+// dated at the run's end as the run's own data are. A file without the record (written
+// before it existed) names no instrument (model 0) and keeps the run's start as its date; one
+// whose run never ended names its instrument and keeps its start.
+void RestoreRunRecord(ParamSet& p, const std::array<uint32_t, kRetrieveHeaderWords>& header)
+{
+    const auto I = [&](int word) { return std::bit_cast<int32_t>(header[size_t(word)]); };
+    const auto F = [&](int word) { return std::bit_cast<float>(header[size_t(word)]); };
+    const int32_t record = I(kRetrieveRunRecordWord);
+    p.m_bSourceExperiment = 1;
+    p.m_bSourceSimulation = 0;
+    p.m_bSourceFit = 0;
+    p.m_nProgramVersion = g_nProgramVersion;
+    // An older file names no instrument: model 0, as a data file that recorded none, rather
+    // than the model of the data shown before.
+    p.m_nDataModel = p.m_nModelSuffix = p.m_nRomVersion = 0;
+    p.m_bSourceDummy = p.m_bFourElectrode = 0;
+    if (record >= kRunRecordStart) {
+        p.m_nDataModel = I(kRetrieveModelWord);
+        p.m_nModelSuffix = I(kRetrieveModelExtWord);
+        p.m_nRomVersion = I(kRetrieveInstrumentVersionWord);
+        const int32_t source = I(kRetrieveSourceWord);
+        p.m_bSourceDummy = (source & kRetrieveSourceDummyCell) ? 1 : 0;
+        p.m_bFourElectrode = (source & kRetrieveSourceFourElectrode) ? 1 : 0;
+    }
+    if (record >= kRunRecordEnd) {
+        int32_t* date[6] = {&p.m_nRunYear, &p.m_nRunMonth, &p.m_nRunDay, &p.m_nRunHour, &p.m_nRunMinute, &p.m_nRunSecond};
+        for (int k = 0; k < 6; ++k) *date[k] = I(kRetrieveEndDateWord + k);
+        p.m_fDepositionCharge = F(kRetrieveChargeWord);
+        if (p.m_nTechnique == TECH_CP) p.m_fRunResult1 = F(kRetrieveSecondIntervalWord);
+    }
+}
+
 // The segment ends of a step-sweep run: entry k is the sum of the first k + 1 counts.
 void StoreSegmentEnds(CLbDoc& doc, const std::array<uint32_t, kRetrieveSegmentCounts>& counts)
 {
@@ -319,6 +354,7 @@ void RetrieveLastRun(CLbDoc& doc, bool askedFor)
     const auto& slots = RetrieveHeaderSlots();
     for (size_t k = 8; k < slots.size(); ++k) StoreRetrieveSlot(p, slots[k], header[k]);
     p.m_bSecondChannel = form.secondCurve;
+    RestoreRunRecord(p, header);
     if (form.integerSegmentCount) p.m_nLastSegment = TruncateToInt(p.m_fSegments);
     if (form.segmentCounts) StoreSegmentEnds(doc, counts);
 

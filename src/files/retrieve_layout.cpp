@@ -191,7 +191,10 @@ constexpr FormRow kFormRows[] = {
      2,
      3,
      RetrieveReadKind::Thinning},
-    {{TECH_DPV, TECH_NPV, TECH_DNPV, TECH_DPA, kEnd}, kSlot13 | kSlot16, false, true, 2, 3, RetrieveReadKind::Thinning},
+    {{TECH_DPV, TECH_NPV, TECH_DNPV, kEnd}, kSlot13 | kSlot16, false, true, 2, 3, RetrieveReadKind::Thinning},
+    // The differential pulse amperometry loop logs both pulse currents of every cycle, with or
+    // without a second channel: its records are always 3 values.
+    {{TECH_DPA, kEnd}, kSlot13 | kSlot16, false, false, 3, 3, RetrieveReadKind::Thinning},
     {{TECH_SWV, TECH_ACV, TECH_SHACV, kEnd}, kSlot13 | kSlot16, false, true, 4, 7, RetrieveReadKind::Fixed},
     {{TECH_IT, kEnd}, kSlot14, true, true, 2, 3, RetrieveReadKind::Averaging},
     {{TECH_BE, kEnd}, 0, false, false, 3, 3, RetrieveReadKind::Averaging},

@@ -37,6 +37,9 @@ public:
     bool WriteWord(uint32_t word);
     // Puts what the buffer holds into the file; false when the write failed.
     bool Flush();
+    // Flushes, writes `count` words over the file's words from word `first` on and goes back
+    // to the end of the file; false when the file is not open or a write failed.
+    bool WriteWordsAt(size_t first, const uint32_t* words, size_t count);
     // True while words wait in the buffer.
     bool HasPending() const { return used_ > 0; }
     // Flushes and closes.

@@ -936,10 +936,19 @@ public:
     // Writes the 4 bytes at `value` (an int32 or a float) little-endian while m_bRetrieveOpen
     // is set; otherwise does nothing. A failed write is not reported.
     void LogValue(const void* value);
-    // Closes the retrieve file and clears m_bRetrieveOpen.
+    // Writes the run's end over its header (the words of kRetrieveRunEndRanges, with the
+    // local date and time read once into m_runEnd), closes the retrieve file and clears
+    // m_bRetrieveOpen.
     void CloseRetrieveFile();
-    // The 169 header words for a run that starts at `now`, in file order.
-    std::array<uint32_t, kRetrieveHeaderWords> RetrieveHeaderWords(const platform::LocalDateTime& now) const;
+    // The 169 header words in file order: for a run that starts at `now`, or with `runEnded`
+    // for a run that ended at `now` (the start's date words are then `now` too, and only the
+    // words of kRetrieveRunEndRanges are meant to be written).
+    std::array<uint32_t, kRetrieveHeaderWords> RetrieveHeaderWords(const platform::LocalDateTime& now,
+                                                                   bool runEnded = false) const;
+    // The time the retrieve file was closed at the run's end (m_bRunEndStamped set): the run's
+    // data take it as their date, so the retrieved data carry the same.
+    platform::LocalDateTime m_runEnd{};
+    int32_t m_bRunEndStamped = 0;
 
     // ---- live plot: panes and preparation (live_plot_panes.cpp) ------------------------------
     // Panes are viewports of the run's device context (anisotropic, 10000 x 10000 logical

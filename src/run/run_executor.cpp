@@ -558,7 +558,9 @@ bool MeasuredItsOwnData(const CRunEngine& e) { return e.m_nPointCount > 0; }
 void CopyBack(CLbDoc& doc, const CRunEngine& e)
 {
     ParamSet& p = doc.m_presentParams;
-    const platform::LocalDateTime now = platform::LocalNow();
+    // The run's end: when it closed its retrieve file, so that the retrieved data carry the
+    // same time.
+    const platform::LocalDateTime now = e.m_bRunEndStamped ? e.m_runEnd : platform::LocalNow();
     // The run's extra points (the hold currents) lie behind its first curve in the arrays.
     BeginNewDataSet(doc);
     CopyRunIntoPresentSet(doc, e, now);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "document/app_settings.h"
+#include "document/lb_doc.h"
 #include "platform/paths/paths.h"
 #include "run/run_engine.h"
 
@@ -41,6 +42,16 @@ bool RetrieveFile::Flush()
     return std::fwrite(buffer_, 1, n, file_) == n;
 }
 
+bool RetrieveFile::WriteWordsAt(size_t first, const uint32_t* words, size_t count)
+{
+    if (!Flush()) return false;
+    if (std::fseek(file_, long(4 * first), SEEK_SET) != 0) return false;
+    for (size_t k = 0; k < count; ++k)
+        if (!WriteWord(words[k])) break;
+    const bool written = Flush();
+    return std::fseek(file_, 0, SEEK_END) == 0 && written;
+}
+
 void RetrieveFile::Close()
 {
     if (file_) {
@@ -51,7 +62,8 @@ void RetrieveFile::Close()
     used_ = 0;
 }
 
-std::array<uint32_t, kRetrieveHeaderWords> CRunEngine::RetrieveHeaderWords(const platform::LocalDateTime& now) const
+std::array<uint32_t, kRetrieveHeaderWords> CRunEngine::RetrieveHeaderWords(const platform::LocalDateTime& now,
+                                                                          bool runEnded) const
 {
     std::array<uint32_t, kRetrieveHeaderWords> words{};
     size_t n = 0;
@@ -83,7 +95,14 @@ std::array<uint32_t, kRetrieveHeaderWords> CRunEngine::RetrieveHeaderWords(const
     Zeros(2); // 23, 24
     I(m_bOcpStart);
     I(m_bUseQuietE);
-    Zeros(10);       // 27..36 reserved
+    // 27..36: the run record, its instrument from the start, its end once it ended.
+    I(runEnded ? kRunRecordEnd : kRunRecordStart);
+    I(m_nModel);
+    I(g_nInstrumentModelExt);
+    I(g_nInstrumentProgramVersion);
+    I((m_bDummyCell ? kRetrieveSourceDummyCell : 0) | (m_bFourElectrode ? kRetrieveSourceFourElectrode : 0));
+    I(runEnded ? m_bTwoChannel : 0);
+    Zeros(4);
     I(m_nSensIndex); // 37
     for (int v : {m_nPotentialFilter, m_nIeFilter, m_nSignalFilter, m_nIeFilter2, m_nSignalFilter2}) I(v);
     I(m_nPointCount); // 43: the loop counts later
@@ -100,7 +119,9 @@ std::array<uint32_t, kRetrieveHeaderWords> CRunEngine::RetrieveHeaderWords(const
     // 57..60: File > Retrieve reads these four back into the present set, so they carry the
     // run's values rather than zeros; 61..66 stay reserved.
     for (int k = 0; k < 4; ++k) I(m_nRunOptionExtra[k]);
-    Zeros(6);
+    F(runEnded ? m_block.F(72) : 0.0f); // 61: the deposition charge
+    F(runEnded ? m_fSampleInterval2 : 0.0f);
+    Zeros(4);
     for (float v : {m_fInitE, m_fE2, m_fE2Offset, m_fFinalE, m_fHighE, m_fLowE}) F(v); // 67
     for (float v : {m_fScanRate, m_fIncrE, m_fInitPN, m_fSegments}) F(v);
     for (float v : {m_fSampleInterval, m_fSampleIntervalParam, m_fSens}) F(v);
@@ -150,7 +171,11 @@ std::array<uint32_t, kRetrieveHeaderWords> CRunEngine::RetrieveHeaderWords(const
     F(m_fRunParamExtra[1]);
     F(m_fHighEHoldTime);
     F(m_fLowEHoldTime);
-    Zeros(6);
+    // 163..168: the date and time the run ended.
+    if (runEnded)
+        for (int v : {now.year, now.month, now.day, now.hour, now.minute, now.second}) I(v);
+    else
+        Zeros(6);
     assert(n == words.size());
     return words;
 }
@@ -175,6 +200,15 @@ void CRunEngine::LogValue(const void* value)
 
 void CRunEngine::CloseRetrieveFile()
 {
+    if (m_bRetrieveOpen) {
+        // The run ended: what it chose or measured on the way goes over the values of its
+        // start, and its end becomes the data's time, as the run's own data have it.
+        m_runEnd = platform::LocalNow();
+        m_bRunEndStamped = 1;
+        const auto words = RetrieveHeaderWords(m_runEnd, true);
+        for (const RetrieveWordRange& r : kRetrieveRunEndRanges)
+            m_retrieveFile.WriteWordsAt(size_t(r.first), &words[size_t(r.first)], size_t(r.last - r.first + 1));
+    }
     m_retrieveFile.Close();
     m_bRetrieveOpen = 0;
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -561,6 +563,41 @@ TEST_F(AppShell, HelpWithoutHelpFiles)
     EXPECT_EQ(Frame().CommandState(ID_OLD_HELP).Check(), 0);
     EXPECT_EQ(app_->GetHelpFilePath(), Path("qrx.chm"));
     EXPECT_EQ(app_->GetRetrieveFilePath(), Path("qrx.tmp"));
+}
+
+// A new document that retrieves the last run at once is named after the retrieved data, as
+// File > Retrieve names them, and not as an empty new document.
+TEST_F(AppShell, ANewDocumentWithTheLastRunIsNamedAsRetrieved)
+{
+    CLbApp& app = Start();
+    const int32_t saved = g_appSettings.g_bSaveRetrieveData;
+    // The option as Setup > System stores it: every new document reads the configuration.
+    g_appSettings.g_bSaveRetrieveData = 1;
+    app.GetActiveLbDoc()->SaveConfiguration(0);
+    {
+        // 169 header words (mark 105, a date, CV, the rest 0), then X and Y of five points.
+        std::ofstream out(app.GetRetrieveFilePath(), std::ios::binary);
+        const auto put = [&out](uint32_t v) {
+            for (int k = 0; k < 4; ++k) out.put(char(v >> (8 * k) & 0xFF));
+        };
+        const uint32_t fixed[8] = {105, 2026, 3, 7, 14, 5, 9, TECH_CV};
+        for (int k = 0; k < 169; ++k) put(k < 8 ? fixed[k] : 0);
+        for (int k = 1; k <= 5; ++k) {
+            put(std::bit_cast<uint32_t>(0.01f * float(k)));
+            put(std::bit_cast<uint32_t>(1e-6f * float(k)));
+        }
+    }
+    CLbDoc* doc = app.NewDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_presentParams.m_nPointCount, 5);
+    EXPECT_EQ(doc->GetTitle(), "Retrieved Data Unsaved");
+    std::filesystem::remove(app.GetRetrieveFilePath());
+    // Without a retrieve file a new document is an untitled one.
+    CLbDoc* empty = app.NewDocument();
+    g_appSettings.g_bSaveRetrieveData = saved;
+    app.GetActiveLbDoc()->SaveConfiguration(0);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->GetTitle().rfind("Untitled", 0), 0u) << empty->GetTitle();
 }
 
 // Help pages installed in the program base's help folder: F1 opens the index, without a box.

@@ -33,6 +33,7 @@ TEST_F(RetrieveContract, EveryRecordFormComesBackAsWritten)
         {"i-t with i2", TECH_IT, [](CRunEngine& e) { e.m_bSecondElectrode = 1; }, 2},
         {"BE", TECH_BE, [](CRunEngine&) {}, 2},
         {"DDPA", TECH_DDPA, [](CRunEngine&) {}, 4},
+        {"DPA: both pulse currents", TECH_DPA, [](CRunEngine&) {}, 2},
         {"ECN", TECH_ECN, [](CRunEngine&) {}, 1},
         {"SWV", TECH_SWV, [](CRunEngine&) {}, 3},
         {"SWV with E2 scan", TECH_SWV, [](CRunEngine& e) { e.m_bE2Scan = 1; }, 6},

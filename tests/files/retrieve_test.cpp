@@ -393,6 +393,54 @@ TEST_F(RunRetrieve, HeaderSlotsReachTheirFields)
     EXPECT_FALSE(p.m_strTechAbbrev.empty());
 }
 
+// Where the data came from: always an experiment; the instrument, the source and the run's
+// end from the run record where the file holds it. A file written before the record existed
+// (zeros there) keeps its start as the date and names the program's own version only.
+TEST_F(RunRetrieve, TheRunRecordGivesTheInstrumentTheSourceAndTheEnd)
+{
+    struct Case {
+        const char* name;
+        int32_t record;            // word 27
+        int32_t model, ext, rom;   // words 28..30 as written
+        int32_t source;            // word 31
+        int32_t wantSecond;        // the run date's second
+        int32_t wantModel, wantDummy, wantFour;
+        float wantCharge;
+    } const cases[] = {
+        {"older file", 0, 0, 0, 0, 0, 9, 0, 0, 0, 0.0f},
+        {"run never ended", 1, 103, 5, 42, 3, 9, 103, 1, 1, 0.0f},
+        {"run ended", 2, 103, 5, 42, 1, 40, 103, 1, 0, 3e-5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc_.m_presentParams.m_nDataModel = 77; // the data shown before: none of it stays
+        doc_.m_presentParams.m_bSourceExperiment = 0;
+        doc_.m_bDataSaved = 1;
+        std::map<int, uint32_t> slots = {{27, uint32_t(c.record)}, {28, uint32_t(c.model)}, {29, uint32_t(c.ext)},
+                                         {30, uint32_t(c.rom)},    {31, uint32_t(c.source)}, {61, FloatWord(c.wantCharge)}};
+        if (c.record == 2) {
+            const int32_t end[6] = {2026, 3, 7, 14, 6, 40};
+            for (int k = 0; k < 6; ++k) slots[163 + k] = uint32_t(end[k]);
+        }
+        RetrieveFrom(TwoValueRun(TECH_DPV, 5, slots));
+        const ParamSet& p = doc_.m_presentParams;
+        ASSERT_EQ(p.m_nPointCount, 5);
+        EXPECT_EQ(p.m_bSourceExperiment, 1);
+        EXPECT_EQ(p.m_bSourceSimulation, 0);
+        EXPECT_EQ(p.m_nRunMinute, c.record == 2 ? 6 : 5);
+        EXPECT_EQ(p.m_nRunSecond, c.wantSecond);
+        EXPECT_EQ(p.m_nDataModel, c.wantModel);
+        EXPECT_EQ(p.m_nModelSuffix, c.ext);
+        EXPECT_EQ(p.m_nRomVersion, c.rom);
+        EXPECT_EQ(p.m_bSourceDummy, c.wantDummy);
+        EXPECT_EQ(p.m_bFourElectrode, c.wantFour);
+        EXPECT_EQ(p.m_fDepositionCharge, c.wantCharge);
+        // The displayed data are the run's: the listing names the same.
+        EXPECT_EQ(doc_.m_displayedParams.m_bSourceExperiment, 1);
+        EXPECT_EQ(doc_.m_displayedParams.m_nRunSecond, c.wantSecond);
+    }
+}
+
 TEST_F(RunRetrieve, ANewDocumentSaysNothingWhenThereIsNothingToRetrieve)
 {
     // What a new document finds (a fresh program base, a run that lost its link before its

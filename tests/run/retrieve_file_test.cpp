@@ -85,6 +85,8 @@ void FillRun(CRunEngine& e)
     e.m_fRunParamExtra[1] = 2.5f;
     e.m_fHighEHoldTime = 3.0f;
     e.m_fLowEHoldTime = 4.0f;
+    e.m_nModel = 7;
+    e.m_bDummyCell = 1;
     // Set by the loops only after the header: the header must not carry them.
     e.m_nPointCount = 0;
     e.m_bScanReversed = 0;
@@ -97,10 +99,12 @@ TEST_F(RetrieveFileTest, HeaderOfARun)
     FillRun(e);
     ASSERT_EQ(e.OpenRetrieveFile(), 1);
     EXPECT_EQ(e.m_bRetrieveOpen, 1);
+    // The header as the run's start wrote it (the end is written over it when the run ends).
+    e.m_retrieveFile.Flush();
+    const std::vector<uint8_t> f = ReadAll(path_);
     e.CloseRetrieveFile();
     EXPECT_EQ(e.m_bRetrieveOpen, 0);
 
-    const std::vector<uint8_t> f = ReadAll(path_);
     ASSERT_EQ(f.size(), 676u);
     EXPECT_EQ(IntAt(f, 0), 105);
     const int32_t date[] = {2026, 3, 7, 14, 5, 9};
@@ -121,9 +125,14 @@ TEST_F(RetrieveFileTest, HeaderOfARun)
     EXPECT_FLOAT_EQ(FloatAt(f, 160), 2.5f);
     EXPECT_FLOAT_EQ(FloatAt(f, 161), 3.0f);
     EXPECT_FLOAT_EQ(FloatAt(f, 162), 4.0f);
-    // Words written before the loop sets them, and the rest of the reserved blocks.
+    // The run record of the start: the instrument, and the internal dummy cell as the source.
+    EXPECT_EQ(IntAt(f, 27), 1);
+    EXPECT_EQ(IntAt(f, 28), 7);
+    EXPECT_EQ(IntAt(f, 31), 1);
+    // Words written before the loop sets them, the run's end, and the rest of the reserved
+    // blocks.
     std::vector<int> zeros = {12, 15, 23, 24, 43, 52};
-    for (int k = 27; k <= 36; ++k) zeros.push_back(k);
+    for (int k = 32; k <= 36; ++k) zeros.push_back(k);
     for (int k = 61; k <= 66; ++k) zeros.push_back(k);
     for (int k = 163; k <= 168; ++k) zeros.push_back(k);
     for (int k : zeros) EXPECT_EQ(WordAt(f, k), 0u) << "word " << k;
@@ -173,6 +182,55 @@ TEST_F(RetrieveFileTest, LoggedValuesFollowTheHeaderAndTheFileIsReplaced)
     EXPECT_EQ(f[679], 0x3E);
     EXPECT_FLOAT_EQ(FloatAt(f, 170), -1.5e-6f);
     EXPECT_EQ(IntAt(f, 171), -7);
+}
+
+// What the run chose or measured on the way is written over the header when it ends; the
+// words that decide the records' width keep the values the records were written with. A run
+// that never ends (the program stopped) leaves the header of its start.
+TEST_F(RetrieveFileTest, TheRunsEndIsWrittenOverItsStart)
+{
+    g_appSettings.g_bSaveRetrieveData = 1;
+    for (const bool ended : {true, false}) {
+        SCOPED_TRACE(ended ? "ended" : "never ended");
+        {
+            CRunEngine e;
+            FillRun(e);
+            e.m_fSampleInterval = 0.001f;
+            e.m_bSecondChannel = 0;
+            ASSERT_EQ(e.OpenRetrieveFile(), 1);
+            const float x = 0.25f;
+            e.LogValue(&x);
+            // The loop: the step it takes, a reversed scan, the residual current, the charge.
+            e.m_fSampleInterval = 0.004f;
+            e.m_bScanReversed = 1;
+            e.m_fPreelectrolysisCurrent = 2.5e-7f;
+            e.m_block.F(72) = 3e-5f;
+            e.m_bTwoChannel = 1;
+            e.m_bSecondChannel = 1; // not what the records were written with
+            platform::ScopedLocalTime end{platform::LocalDateTime{2026, 3, 7, 14, 6, 40}};
+            if (ended) {
+                e.CloseRetrieveFile();
+                EXPECT_EQ(e.m_bRunEndStamped, 1);
+                EXPECT_EQ(e.m_runEnd, (platform::LocalDateTime{2026, 3, 7, 14, 6, 40}));
+            }
+        }
+        const std::vector<uint8_t> f = ReadAll(path_);
+        ASSERT_EQ(f.size(), 676u + 4u);
+        EXPECT_EQ(IntAt(f, 0), 105);
+        const int32_t start[] = {2026, 3, 7, 14, 5, 9};
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(IntAt(f, 1 + k), start[k]) << k;
+        EXPECT_EQ(IntAt(f, 13), 0);
+        EXPECT_FLOAT_EQ(FloatAt(f, 169), 0.25f);
+        EXPECT_EQ(IntAt(f, 27), ended ? 2 : 1);
+        EXPECT_EQ(IntAt(f, 28), 7);
+        EXPECT_EQ(IntAt(f, 15), ended ? 1 : 0);
+        EXPECT_EQ(IntAt(f, 32), ended ? 1 : 0);
+        EXPECT_FLOAT_EQ(FloatAt(f, 77), ended ? 0.004f : 0.001f);
+        EXPECT_FLOAT_EQ(FloatAt(f, 111), ended ? 2.5e-7f : 0.0f);
+        EXPECT_FLOAT_EQ(FloatAt(f, 61), ended ? 3e-5f : 0.0f);
+        const int32_t finish[] = {2026, 3, 7, 14, 6, 40};
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(IntAt(f, 163 + k), ended ? finish[k] : 0) << k;
+    }
 }
 
 TEST_F(RetrieveFileTest, OptionOffCreatesAndTouchesNothing)

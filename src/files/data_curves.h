@@ -73,6 +73,25 @@ constexpr bool StepsByIncrE(int technique)
     default: return false;
     }
 }
+// The X values a reader gives the data of a file of `set` holding `points` points and `extra`
+// extra points: every X curve the arrays hold (curve k at [k·N, (k+1)·N), zero where a reader
+// computes nothing) when the file stores no X of its points, and the extra points' X when the
+// file does not store them (techniques 15 and 39; 43 with stored point X). `points` is empty
+// when the file stores the points' X, `extra` when it stores theirs or there are none.
+struct ReaderXValues {
+    std::vector<float> points;
+    std::vector<float> extra;
+};
+ReaderXValues ReaderXOf(const ParamSet& set, int64_t points, int64_t extra);
+
+// The processing-history slot of option 24 (X values changed by arithmetic): a data set that
+// sets it has its X values stored in its file.
+inline constexpr int kHistoryXStored = 16;
+
+// Whether each of the `n` values of `x` lies within a quarter step of the computed `axis`
+// (the step at a point: the larger of its distances to the axis' neighbours).
+bool LiesOnAxis(const float* x, const std::vector<float>& axis, int64_t n);
+
 // Why a data set of N points per curve with `c`'s layout cannot be saved at data length
 // `dataLength`, in words a user can act on; empty when it fits.
 std::string DataLengthShortfall(const DataCurves& c, int64_t points, int64_t dataLength);

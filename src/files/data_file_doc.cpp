@@ -362,6 +362,32 @@ void FillRecordFromDocument(CDataFileRec& rec, const CLbDoc& doc, const std::str
     if (doc.m_simFileBlocks.fillCircuit) doc.m_simFileBlocks.fillCircuit(rec);
 }
 
+void SettleDataSetX(CLbDoc& doc, bool placeOnAxis)
+{
+    ParamSet& p = doc.m_presentParams;
+    const int64_t n = std::max(p.m_nPointCount, 0);
+    if (n < 1) return;
+    const int64_t e = std::max(p.m_nExtraPoints, 0);
+    const ReaderXValues reader = ReaderXOf(p, n, e);
+    ZeroedFloatArray& x = doc.m_pXRaw;
+    const CLbDoc::ExtraPoints& apart = doc.m_extraApart;
+    const bool behind = e > 0 && apart.x.empty() && apart.y.empty() && apart.w.empty();
+    if (!reader.points.empty() && int64_t(x.size()) >= n) {
+        if (!LiesOnAxis(x.data(), reader.points, n)) {
+            p.m_bProcessed[kHistoryXStored] = 1;
+        } else if (placeOnAxis) {
+            // Every X curve the reader computes; the first alone where the extra points lie
+            // behind it.
+            const size_t count = behind ? size_t(n) : std::min(reader.points.size(), x.size());
+            std::copy_n(reader.points.begin(), count, x.begin());
+        }
+    }
+    if (placeOnAxis && int64_t(reader.extra.size()) == e && e > 0) {
+        if (!behind) doc.m_extraApart.x = reader.extra;
+        else if (int64_t(x.size()) >= n + e) std::copy(reader.extra.begin(), reader.extra.end(), x.begin() + n);
+    }
+}
+
 ListDataSource RecordListingSource(const CLbDoc& doc, const CDataFileRec& rec, const ParamSet& set,
                                    const std::string& path)
 {
@@ -383,6 +409,8 @@ ListDataSource RecordListingSource(const CLbDoc& doc, const CDataFileRec& rec, c
     src.y = rec.m_pDataY;
     src.z = rec.m_pDataZ;
     src.w = rec.m_pDataW;
+    src.extraX = rec.m_extraX;
+    src.extraY = rec.m_extraY;
     return src;
 }
 

@@ -63,6 +63,18 @@ void TakeRecordMechanism(const CDataFileRec& rec, CLbDoc& doc);
 ListDataSource RecordListingSource(const CLbDoc& doc, const CDataFileRec& rec, const ParamSet& set,
                                    const std::string& path);
 
+// Describes the present data set's X the one way every path does (a run, a text import, a
+// retrieve, a command that changes the point count), so that the window shows what its file
+// gives back when opened: where a file of the present set stores no X, the X a reader computes
+// take the place of the arrays' own when each of the first curve's values lies within a
+// quarter step of them; where they do not, the set says its X values are stored (history
+// slot kHistoryXStored) and they stay. The extra points' X that a file never stores (the hold
+// currents, the probe points) are the reader's, behind the first curve or kept apart where
+// the document keeps them. Nothing changes for a set without points. A save passes
+// `placeOnAxis` false: the X values stay as the window shows them, and only X a reader would
+// put elsewhere make the set say they are stored.
+void SettleDataSetX(CLbDoc& doc, bool placeOnAxis = true);
+
 // Reads `path` and, only when the file was read completely and holds points, copies it into
 // the document's displayed set and arrays. 1 when copied, 0 with the document unchanged.
 int ReadDataFileIntoDocument(CLbDoc& doc, const std::string& path, int32_t model);

@@ -23,6 +23,7 @@
 
 #include "document/file_io.h"
 #include "files/circuit_records.h"
+#include "files/data_curves.h"
 #include "platform/memory/zeroed_array.h"
 
 namespace qrx {
@@ -309,7 +310,7 @@ private:
     void ComputeXValues();
     void ComputePointX();
     void ComputeExtraX();
-    friend std::vector<float> ReaderXAxis(const ParamSet& set, int64_t points);
+    friend ReaderXValues ReaderXOf(const ParamSet& set, int64_t points, int64_t extra);
     // Why the record cannot be written (a text for the user), or empty when it can.
     std::string CheckWritable();
     bool TextsFitTheFormat() const;

@@ -793,8 +793,11 @@ void CDataFileRec::ComputePointX()
     const bool fit = o[5] != 0;
     const bool s2 = o[36] || o[54] || o[57];
 
-    float& highE = m_par[4];
-    float& lowE = m_par[5];
+    // The sweeps turn at High E and Low E; technique 39 turns its sweeps at their own limits,
+    // and the record keeps the High E and Low E it holds (a file opened and saved again
+    // stores them as they were).
+    float highE = m_par[4];
+    float lowE = m_par[5];
     float v = 0, d = m_par[12];
     int dir = -1;
 
@@ -977,8 +980,6 @@ void CDataFileRec::ComputeExtraX()
     const int t = m_hdr[0];
     const int64_t n = m_hdr[38];
     const int64_t g = m_nDataLength;
-    float& highE = m_par[4];
-    float& lowE = m_par[5];
     const int64_t e = m_hdr[39];
     if (e <= 0 || n + e > g) return;
     // Extra points kept apart take their X there, else behind the first curve: where the
@@ -997,8 +998,8 @@ void CDataFileRec::ComputeExtraX()
     } else if (t == 39) {
         if (m_hdr[13] == 0) {
             float x = m_sweepFrom[1];
-            highE = std::max(m_sweepFrom[1], m_sweepTo[1]);
-            lowE = std::min(m_sweepFrom[1], m_sweepTo[1]);
+            const float highE = std::max(m_sweepFrom[1], m_sweepTo[1]);
+            const float lowE = std::min(m_sweepFrom[1], m_sweepTo[1]);
             int direction = m_sweepTo[1] < m_sweepFrom[1] ? 0 : 1;
             for (int64_t j = n; j < n + e; ++j) {
                 extraX(j) = x;
@@ -1084,17 +1085,50 @@ bool ReaderComputesX(const ParamSet& set)
     return ComputesX(r);
 }
 
+ReaderXValues ReaderXOf(const ParamSet& set, int64_t points, int64_t extra)
+{
+    ReaderXValues v;
+    extra = std::max<int64_t>(extra, 0);
+    if (points < 1 || points > INT32_MAX || extra > INT32_MAX) return v;
+    const DataCurves c = CurvesOfDataSet(set);
+    const int64_t curves = std::max(c.x, c.perArray);
+    const int64_t length = std::max(curves * points, points + extra);
+    if (length > INT32_MAX) return v;
+    CDataFileRec r{int32_t(length)};
+    DescribeAsFile(r, set);
+    r.m_hdr[38] = int32_t(points);
+    r.m_hdr[39] = int32_t(extra);
+    const bool pointsComputed = ComputesX(r);
+    const bool extraComputed = extra > 0 && ExtraXComputed(r);
+    // The extra points' X go to a place of their own, clear of any curve behind the first.
+    if (extraComputed) r.m_extraX.assign(size_t(extra), 0.0f);
+    r.ComputeXValues();
+    if (pointsComputed) v.points.assign(r.m_pDataX.begin(), r.m_pDataX.begin() + std::ptrdiff_t(c.x * points));
+    if (extraComputed) v.extra = std::move(r.m_extraX);
+    return v;
+}
+
 std::vector<float> ReaderXAxis(const ParamSet& set, int64_t points)
 {
-    if (points < 1 || points > INT32_MAX) return {};
-    CDataFileRec r{int32_t(points)};
-    DescribeAsFile(r, set);
-    if (!ComputesX(r)) return {};
-    r.m_hdr[38] = int32_t(points);
-    r.m_hdr[39] = 0; // the points' axis alone
-    r.ComputeXValues();
-    return std::vector<float>(r.m_pDataX.begin(), r.m_pDataX.begin() + std::ptrdiff_t(points));
+    std::vector<float> x = ReaderXOf(set, points, 0).points;
+    if (int64_t(x.size()) > points) x.resize(size_t(points));
+    return x;
 }
+
+bool LiesOnAxis(const float* x, const std::vector<float>& axis, int64_t n)
+{
+    if (n < 1 || int64_t(axis.size()) < n) return false;
+    for (int64_t i = 0; i < n; ++i) {
+        const double a = axis[size_t(i)];
+        double step = 0.0;
+        if (i > 0) step = std::max(step, std::fabs(a - double(axis[size_t(i - 1)])));
+        if (i + 1 < n) step = std::max(step, std::fabs(double(axis[size_t(i + 1)]) - a));
+        const double tol = step > 0.0 ? 0.25 * step : 1e-6 * std::max(1.0, std::fabs(a));
+        if (!(std::fabs(double(x[i]) - a) <= tol)) return false;
+    }
+    return true;
+}
+
 
 float* ComputedXStep(ParamSet& set)
 {

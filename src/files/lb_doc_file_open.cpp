@@ -116,7 +116,9 @@ bool CLbDoc::LoadDataFile()
     m_strDataFileName = NameOf(g_strCurrentDataFile);
     g_appSettings.g_strDataFolder = rec->m_strFolder;
 
-    if (rec->m_hdr[0] == 14) FixImpedanceFrequencyRange(*rec);
+    // A spectrum of impedance data holds frequencies of the spectrum, not of the measurement:
+    // the measurement's frequency range stays as stored.
+    if (rec->m_hdr[0] == 14 && !rec->m_opt[23]) FixImpedanceFrequencyRange(*rec);
     CopyRecordToDocument(*rec, *this);
     // The record is done with: its memory goes before the present arrays take the points.
     rec.reset();
@@ -188,6 +190,8 @@ void CLbDoc::ApplyImportedData(CDataFileRec& rec)
     g_nCurrentTechnique = technique;
     ResetPlotModes();
     RestoreSetupFromData();
+    // The rows' X as the data's file gives them back.
+    SettleDataSetX(*this);
     PrepareDisplayData();
 
     if (m_displayedParams.m_nLastIndex - 1 - m_displayedParams.m_nFirstIndex < 1) {

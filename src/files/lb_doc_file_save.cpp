@@ -191,6 +191,8 @@ bool CLbDoc::SaveDataFile()
                                  platform::MbIcon::Information);
         return false;
     }
+    // X values that the file's reader would put elsewhere are stored, never dropped.
+    SettleDataSetX(*this, false);
     auto rec = std::make_unique<CDataFileRec>();
     rec->m_bLoading = 0;
     rec->m_strFolder = g_appSettings.g_strDataFolder;

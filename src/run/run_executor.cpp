@@ -14,6 +14,7 @@
 #include "document/new_data_set.h"
 #include "document/program_version.h"
 #include "document/ui_mode_flags.h"
+#include "files/data_file_doc.h"
 #include "link/instr_command.h"
 #include "link/protocol_constants.h"
 #include "platform/clock/local_time.h"
@@ -571,6 +572,8 @@ void CopyBack(CLbDoc& doc, const CRunEngine& e)
         CopyHeldValues(e.XBuffer(), doc.m_pXRaw.data(), n);
         CopyHeldValues(e.YBuffer(), doc.m_pYRaw.data(), n);
     }
+    // The run's X are described as its saved file gives them back.
+    SettleDataSetX(doc);
 
     if (g_appSettings.g_bSmoothAfterRun && !OneOf(p.m_nTechnique, {TECH_IMP, 12, 23, 34})) {
         const int32_t was = doc.m_bSmoothOverride;

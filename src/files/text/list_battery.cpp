@@ -120,7 +120,7 @@ void CBatteryListing::HoldRows(int count, bool high)
     // The hold currents stand behind the n points in the order they were recorded; the
     // rows stop where the data end.
     for (int k = 0; k < count && uint64_t(base + hold_) < l_.DataLength(); ++k) {
-        const double current = std::fabs(double(l_.YAt(base + hold_)));
+        const double current = std::fabs(double(l_.ExtraYAt(hold_)));
         time_ += si;
         u_ = high ? current : -current;
         p_ = high ? d.m_fHighE : d.m_fLowE;

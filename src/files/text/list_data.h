@@ -256,6 +256,19 @@ public:
         const std::span<const float> y = YData();
         return k >= 0 && uint64_t(k) < y.size() ? y[size_t(k)] : 0.0f;
     }
+    // X and Y of extra point j (the hold currents, the probe points): kept apart where the
+    // data set keeps them so, else behind the n points.
+    std::vector<float> m_extraX, m_extraY;
+    float ExtraXAt(int64_t j) const
+    {
+        if (m_extraX.empty()) return XAt(m_iPointCount + j);
+        return j >= 0 && uint64_t(j) < m_extraX.size() ? m_extraX[size_t(j)] : 0.0f;
+    }
+    float ExtraYAt(int64_t j) const
+    {
+        if (m_extraY.empty()) return YAt(m_iPointCount + j);
+        return j >= 0 && uint64_t(j) < m_extraY.size() ? m_extraY[size_t(j)] : 0.0f;
+    }
 
 private:
     void AllocateBlocks(size_t xy, size_t qcm, size_t periods);
@@ -295,6 +308,11 @@ struct ListDataSource {
     int32_t e2Mode = 0, endCurrentMode = 0, probeMode = 0;
     std::string header, note, dataFile, outFile;
     std::span<const float> x, y, z, w;
+    // The extra points' X and Y where the data set keeps them apart; empty: behind the n points.
+    std::span<const float> extraX, extraY;
+    // The arrays hold a Fourier spectrum's real and imaginary parts behind its n magnitudes
+    // (y[n + i], y[2n + i]): the listing names them.
+    bool spectrumParts = false;
     // The probe image the imaging runs leave (kImageLine cells per line); empty: none.
     std::span<const float> image1, image2;
 };

@@ -130,12 +130,13 @@ void CListData::WriteCpHoldList()
     double t = 0;
     // The count comes from the data set: the rows stop where the data end.
     const int64_t n = m_iPointCount;
-    const int64_t end = std::min<int64_t>(n + std::max(d.m_nExtraPoints, 0), int64_t(YData().size()));
-    for (int64_t i = n; i < end; ++i) {
+    const int64_t held = m_extraY.empty() ? int64_t(YData().size()) - n : int64_t(m_extraY.size());
+    const int64_t count = std::min<int64_t>(std::max(d.m_nExtraPoints, 0), held);
+    for (int64_t j = 0; j < count; ++j) {
         t += si;
         m_szLine = FormatFixedDigits(float(t), 3);
         AppendSeparator();
-        m_szLine += FormatExpDigits(YAt(i), 3);
+        m_szLine += FormatExpDigits(ExtraYAt(j), 3);
         AppendSeparator();
         EmitLine();
     }
@@ -157,12 +158,16 @@ void CListData::WriteProbeRows()
         }
     }
     const int64_t n = m_iPointCount;
-    const int64_t end =
-        std::min<int64_t>({n + std::max(d.m_nExtraPoints, 0), int64_t(XData().size()), int64_t(YData().size())});
-    for (int64_t i = n + interval - 1; i < end; i += interval) {
-        m_szLine = FormatFixedDigits(XAt(i), 3);
+    const int64_t held = m_extraY.empty()
+                             ? std::min(int64_t(XData().size()), int64_t(YData().size())) - n
+                             : std::min<int64_t>(int64_t(m_extraY.size()),
+                                                 m_extraX.empty() ? int64_t(XData().size()) - n
+                                                                  : int64_t(m_extraX.size()));
+    const int64_t count = std::min<int64_t>(std::max(d.m_nExtraPoints, 0), held);
+    for (int64_t j = interval - 1; j < count; j += interval) {
+        m_szLine = FormatFixedDigits(ExtraXAt(j), 3);
         AppendSeparator();
-        m_szLine += FormatExpDigits(YAt(i), e);
+        m_szLine += FormatExpDigits(ExtraYAt(j), e);
         EmitLine();
     }
 }

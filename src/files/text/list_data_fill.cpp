@@ -1,12 +1,14 @@
 // Filling a listing, and the document's listing of the data on display: View > Data Listing
 // and the text copy beside a save.
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <new>
 
 #include "document/lb_doc.h"
 #include "document/new_data_set.h"
+#include "document/result_engine.h"
 #include "document/secm_image.h"
 #include "document/ui_mode_flags.h"
 #include "files/text/list_data.h"
@@ -115,6 +117,41 @@ void ImageFromData(CListData& l, const ParamSet& d, const ListDataSource& src)
     }
 }
 
+// The parameters that say where a data set's points lie (the sample interval, the potential
+// increment, the pulse period, the sweep sample interval, the first step time and the extra
+// points' own step): copied from the set that describes the arrays to the one listed.
+void CopyXDescription(const ParamSet& from, ParamSet& to)
+{
+    to.m_fSampleInterval = from.m_fSampleInterval;
+    to.m_fIncrE = from.m_fIncrE;
+    to.m_fPulsePeriod = from.m_fPulsePeriod;
+    to.m_fSweepSampleInterval = from.m_fSweepSampleInterval;
+    to.m_fStepT[0] = from.m_fStepT[0];
+    to.m_fRunResult1 = from.m_fRunResult1;
+}
+
+// Whether the display holds the real and imaginary parts of the present spectrum behind its n
+// magnitudes, as a spectrum taken with override leaves them: the display shows the present
+// magnitudes, each the length of its two parts, and not every part is 0.
+bool DisplayHoldsSpectrumParts(const CLbDoc& doc)
+{
+    const ParamSet& p = doc.m_presentParams;
+    const int64_t n = p.m_nPointCount;
+    if (!p.m_bProcessed[15] || p.m_nSpectrumOpt[1] != 0 || p.m_nSpectrumOpt[2] != 0) return false;
+    if (n < 1 || n > CResultEngine::kSpectrumPartsLimit) return false;
+    const ZeroedFloatArray& y = doc.m_pYDisp;
+    const ZeroedFloatArray& raw = doc.m_pYRaw;
+    if (int64_t(y.size()) < 3 * n || int64_t(raw.size()) < n) return false;
+    bool any = false;
+    for (int64_t k = 0; k < n; ++k) {
+        const double magnitude = y[size_t(k)], re = y[size_t(n + k)], im = y[size_t(2 * n + k)];
+        if (magnitude != double(raw[size_t(k)])) return false;
+        if (!(std::fabs(std::hypot(re, im) - magnitude) <= 1e-5 * magnitude + 1e-30)) return false;
+        any = any || re != 0.0 || im != 0.0;
+    }
+    return any;
+}
+
 } // namespace
 
 void FillListData(CListData& l, CAppSettings& s, const ListDataSource& src)
@@ -163,7 +200,9 @@ void FillListData(CListData& l, CAppSettings& s, const ListDataSource& src)
     // keeps its X and Y alone, as its data file does (the real and imaginary parts of a
     // magnitude spectrum are shown, not kept): the listing names no part it does not hold.
     l.m_bCpHold = d.m_bExtraData;
-    l.m_bFtSpectrumOnly = 1;
+    l.m_bFtSpectrumOnly = src.spectrumParts ? 0 : 1;
+    l.m_extraX.assign(src.extraX.begin(), src.extraX.end());
+    l.m_extraY.assign(src.extraY.begin(), src.extraY.end());
 
     l.m_strHeader = src.header;
     l.m_strNote = src.note;
@@ -206,6 +245,9 @@ int CLbDoc::WriteDataListing(int target)
     std::copy(std::begin(p.m_nPartEnd), std::end(p.m_nPartEnd), std::begin(listed->m_nPartEnd));
     std::copy(std::begin(p.m_nSpectrumOpt), std::end(p.m_nSpectrumOpt), std::begin(listed->m_nSpectrumOpt));
     listed->m_nPointsPerSegment = p.m_nPointsPerSegment;
+    // Where the listed points lie is the present data's too (a command without override
+    // changes the interval of the display alone).
+    CopyXDescription(p, *listed);
     ListDataSource src;
     src.data = listed.get();
     src.present = &m_presentParams;
@@ -224,6 +266,13 @@ int CLbDoc::WriteDataListing(int target)
     src.y = m_pYRaw;
     src.z = m_pY2Raw;
     src.w = m_pWRaw;
+    src.extraX = m_extraApart.x;
+    src.extraY = m_extraApart.y;
+    // A spectrum whose real and imaginary parts the window holds behind it lists them too.
+    if (DisplayHoldsSpectrumParts(*this)) {
+        src.y = m_pYDisp;
+        src.spectrumParts = true;
+    }
     FillListData(*list, g_appSettings, src);
     if (target == 0) return list->ShowOnScreen();
     return list->WriteToFile();

@@ -587,6 +587,10 @@ void CDataFileRec::ParseOwnTextSection()
         m_hdr[kHdrPointCount] = points;
         m_hdr[kHdrHoldPoints] = n - points;
         m_hdr[kHdrDisplayPoints] = points;
+        // The hold rows count their time from 0 in the hold currents' own step: the last
+        // row's time over the number of rows.
+        const int32_t holds = n - points;
+        if (holds > 0 && m_pDataX[size_t(n - 1)] > 0.0f) m_par[kParHoldStep] = m_pDataX[size_t(n - 1)] / float(holds);
     }
     const int32_t points = m_hdr[kHdrPointCount];
 

@@ -61,6 +61,7 @@ enum Par : int {
     kParSegments = 10,
     kParSegmentsCopy = 11,
     kParSampleInterval = 12,
+    kParHoldStep = 13, // the time step of the hold currents (extra points)
     kParSampleIntervalCopy = 14,
     kParSensitivity = 15,
     kParSensitivity2 = 16,

@@ -12,6 +12,7 @@
 #include "document/app_settings.h"
 #include "document/new_data_set.h"
 #include "document/ui_mode_flags.h"
+#include "files/data_file_doc.h"
 #include "platform/ui/ui_host.h"
 #include "processing/commands/proc_command_frame.h"
 #include "processing/commands/proc_dialogs.h"
@@ -477,6 +478,9 @@ void CLbDoc::OnInterpolation()
         if (!fourth.empty()) m_pWRaw = std::move(fourth);
         ClearPastPresentData(*this, pc, M);
         np.m_bProcessed[kHistInterpolation] = 1;
+        // Points that could not be placed on the axis a reader computes keep their X, which
+        // the data's file then stores.
+        SettleDataSetX(*this);
         SetUnsavedName(*this, "Interpolation Unsaved");
         PrepareDisplayData();
     }

@@ -9,6 +9,7 @@
 #include "document/new_data_set.h"
 #include "document/program_version.h"
 #include "document/ui_mode_flags.h"
+#include "files/data_file_doc.h"
 #include "platform/clock/local_time.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
@@ -432,6 +433,8 @@ int RunCvSimulation(CLbDoc& doc, platform::DeviceContext& dc)
     const size_t have = std::min({n, sim->m_pE.size(), sim->m_pI.size()});
     std::copy_n(sim->m_pE.begin(), have, doc.m_pXRaw.begin());
     std::copy_n(sim->m_pI.begin(), have, doc.m_pYRaw.begin());
+    // The simulated potentials as the saved file gives them back.
+    SettleDataSetX(doc);
 
     doc.CommitSetupToData();
     NameUnsavedDataSet(doc, kSimUnsavedTitle);

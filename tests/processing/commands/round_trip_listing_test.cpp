@@ -44,7 +44,9 @@ const Layout kLayouts[] = {
     {"t43 E 0", TECH_ICHRG, {}, 0},
     {"t43 E 4", TECH_ICHRG, {}, 4},
     {"t39 probe points", TECH_SISECM, {}, 4},
+    {"t39 two curves, probe points", TECH_SISECM, {36}, 4},
     {"CV", TECH_CV, {}, 0},
+    {"impedance", TECH_IMP, {}, 0},
     {"spectrum", TECH_CP, {23}, 0, 64},
 };
 
@@ -64,6 +66,8 @@ std::string FileOf(const Layout& l)
     f.hdr[39] = l.extra;
     f.opt[2] = 1;
     for (int o : l.options) f.opt[size_t(o)] = 1;
+    const int32_t date[6] = {2024, 3, 14, 10, 20, 30}; // year .. second
+    std::copy(std::begin(date), std::end(date), f.hdr.begin() + 45);
     f.par[12] = 0.1f; // Sample Interval (the potential step of a sweep)
     f.par[13] = 0.5f; // time step of the hold currents
     f.par[4] = 100.0f;
@@ -83,7 +87,17 @@ std::string FileOf(const Layout& l)
     f.texts = {"X", "Layout"};
     const bool s2 = Has(l, 36);
     const bool xStored = l.technique == TECH_ICHRG || Has(l, 23);
+    if (l.technique == TECH_IMP) {
+        f.par[36] = 0.1f; // Low Frequency and High Frequency: the range the file's frequencies cover
+        f.par[37] = StoredX(l.points - 1);
+        f.par[38] = 10.0f;
+    }
     for (int i = 0; i < l.points; ++i) {
+        if (l.technique == TECH_IMP) {
+            // Frequency twice, then Z' and Z''.
+            f.points.insert(f.points.end(), {StoredX(i), StoredX(i), OpenedY(0, i), OpenedY(1, i)});
+            continue;
+        }
         if (xStored) f.points.push_back(StoredX(i));
         f.points.push_back(OpenedY(0, i));
         if (s2 && !Has(l, 23)) f.points.push_back(OpenedY(1, i));
@@ -219,6 +233,22 @@ protected:
         ASSERT_TRUE(doc_->SaveDataFile()) << LastMessage();
         Open(path);
     }
+    // A listing's long form of a spectrum as its short form: the heading and each row up to
+    // the frequency and the coefficient.
+    static std::vector<std::string> ShortForm(std::vector<std::string> rows)
+    {
+        bool inSpectrum = false;
+        for (std::string& row : rows) {
+            if (row.rfind("FT Components, FT Coefficients", 0) == 0) {
+                row = "FT Components, FT Coefficients\r";
+                inSpectrum = true;
+            } else if (inSpectrum && !row.empty() && row != "\r") {
+                const size_t second = row.find(", ", row.find(", ") + 2);
+                if (second != std::string::npos) row = row.substr(0, second) + "\r";
+            }
+        }
+        return rows;
+    }
     static std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b)
     {
         for (size_t k = 0; k < std::max(a.size(), b.size()); ++k) {
@@ -235,6 +265,8 @@ TEST_F(RoundTrip, TheWindowListsWhatOpeningTheSavedFileLists)
     for (const Layout& l : kLayouts)
         for (const Command& c : Commands()) {
             if (Has(l, 23) && !c.forSpectrum) continue;
+            // Impedance data: their spectrum's frequency range.
+            if (l.technique == TECH_IMP && c.run != &CLbDoc::OnFourierSpectrum) continue;
             SCOPED_TRACE(std::string(l.name) + ", " + c.name);
             const std::string opened = Opened(l);
             Open(opened);
@@ -244,9 +276,124 @@ TEST_F(RoundTrip, TheWindowListsWhatOpeningTheSavedFileLists)
             const std::vector<std::string> window = Listing();
             SaveCloseOpen("saved.bin");
             const std::vector<std::string> reopened = Listing();
-            EXPECT_EQ(FirstDifference(window, reopened), "");
+            // The window holds a spectrum's real and imaginary parts, its file the spectrum
+            // alone: the listing's long form becomes the short form.
+            const bool spectrum = c.run == &CLbDoc::OnFourierSpectrum;
+            EXPECT_EQ(FirstDifference(spectrum ? ShortForm(window) : window, reopened), "");
             EXPECT_GT(window.size(), 10u);
+            // A single curve's spectrum keeps its parts in the window.
+            if (spectrum && !Has(l, 36)) {
+                EXPECT_NE(FirstDifference(window, reopened), "") << "the window lists no parts";
+            }
         }
+}
+
+// The probe points of technique 39 (time steps of 0.5 s, header word 13 = 1) list their own
+// times and currents, with or without a second curve, after a command and after Save and Open.
+TEST_F(RoundTrip, ProbeRowsListTheProbeTimesAndCurrents)
+{
+    const Command none{"no command", [](platform::ScriptedHost&, const std::string&) {}, nullptr, true};
+    for (const Layout& l : {kLayouts[5], kLayouts[6]})
+        for (const Command& c : {none, Commands()[3], Commands()[5]}) {
+            SCOPED_TRACE(std::string(l.name) + ", " + c.name);
+            const std::string opened = Opened(l);
+            Open(opened);
+            c.script(host_, opened);
+            if (c.run) (doc_.get()->*c.run)();
+            for (const bool reopened : {false, true}) {
+                SCOPED_TRACE(reopened ? "reopened" : "window");
+                if (reopened) SaveCloseOpen("saved.bin");
+                const std::vector<std::string> rows = Listing();
+                const auto probe = std::find(rows.begin(), rows.end(), "Probe:\r");
+                ASSERT_NE(probe, rows.end());
+                ASSERT_GE(rows.end() - probe, 2 + l.extra);
+                for (int j = 0; j < l.extra; ++j) {
+                    char want[64];
+                    std::snprintf(want, sizeof want, "%.3f, %.5e", 0.5 * double(j + 1), double(ExtraY(j)));
+                    // The listing writes the exponent without leading zeros.
+                    std::string w = want;
+                    while (w.find("e+0") != std::string::npos) w.erase(w.find("e+0") + 2, 1);
+                    std::snprintf(want, sizeof want, "%s", w.c_str());
+                    EXPECT_EQ(probe[2 + j], std::string(want) + "\r") << "probe point " << j;
+                }
+            }
+        }
+}
+
+// Interpolation without override changes what the window shows, not the present data: their
+// listing stays as it was, its interval included.
+TEST_F(RoundTrip, ADisplayOnlyInterpolationLeavesTheListing)
+{
+    for (const Layout& l : {kLayouts[0], kLayouts[6], kLayouts[7]}) {
+        SCOPED_TRACE(l.name);
+        Open(Opened(l));
+        const std::vector<std::string> before = Listing();
+        host_.QueueDialog(DialogScript(kInsertDialogId).Check(kIdProcOverride, 0).Select(kIdInsertDensity, 0).Ok());
+        doc_->OnInterpolation();
+        EXPECT_EQ(FirstDifference(before, Listing()), "");
+    }
+}
+
+// A listing of chronopotentiometry with hold currents, imported as text: the hold currents
+// keep their times (0.5 s steps) in the window and in the file saved from it.
+TEST_F(RoundTrip, AnImportedListingKeepsItsHoldTimes)
+{
+    Open(Opened(kLayouts[1]));
+    doc_->m_strListingPath = (dir_ / "listing.txt").string();
+    ASSERT_EQ(doc_->WriteDataListing(1), 1);
+    const std::string text = (dir_ / "as_text.txt").string();
+    std::filesystem::copy_file(doc_->m_strListingPath, text, std::filesystem::copy_options::overwrite_existing);
+    Open(text);
+    EXPECT_FLOAT_EQ(doc_->m_presentParams.m_fRunResult1, 0.5f);
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "reopened" : "imported");
+        if (reopened) SaveCloseOpen("saved.bin");
+        const std::vector<std::string> rows = Listing();
+        const auto hold = std::find(rows.begin(), rows.end(), "Hold Time/sec, Current/A\r");
+        ASSERT_NE(hold, rows.end());
+        ASSERT_GE(rows.end() - hold, 5);
+        for (int j = 0; j < 4; ++j) {
+            char t[16];
+            std::snprintf(t, sizeof t, "%.3f", 0.5 * double(j + 1));
+            EXPECT_EQ(hold[1 + j].substr(0, std::strlen(t)), t) << hold[1 + j];
+        }
+    }
+}
+
+// Technique 39 in sweep mode with stored X and probe points on a sweep of their own: Open
+// keeps High E and Low E, and Save writes the bytes it opened.
+TEST_F(RoundTrip, ASurfaceInterrogationFileWithStoredXSavesAsItWasOpened)
+{
+    test::OldVersionBin f;
+    f.hdr[0] = TECH_SISECM;
+    f.hdr[38] = 20;
+    f.hdr[39] = 6;
+    f.opt[24] = 1; // X stored
+    f.par[4] = 0.8f;  // High E
+    f.par[5] = -0.7f; // Low E
+    f.par[14] = 0.05f;
+    f.par[26] = 0.1f;
+    f.sweepFrom = {0.2f, 0.1f};
+    f.sweepTo = {-0.3f, 0.4f};
+    f.texts = {"SI", "Surface Interrogation"};
+    for (int i = 0; i < 20; ++i) {
+        f.points.push_back(0.2f - 0.025f * float(i));
+        f.points.push_back(OpenedY(0, i));
+    }
+    for (int j = 0; j < 6; ++j) f.points.push_back(ExtraY(j));
+    const std::string path = (dir_ / "si.bin").string();
+    std::ofstream(path, std::ios::binary) << f.Build();
+    Open(path);
+    EXPECT_FLOAT_EQ(doc_->m_presentParams.m_fHighE, 0.8f);
+    EXPECT_FLOAT_EQ(doc_->m_presentParams.m_fLowE, -0.7f);
+    // The probe sweep from 0.1 V up to 0.4 V in 0.1 V steps, turning at 0.4 V.
+    const float probe[6] = {0.1f, 0.2f, 0.3f, 0.4f, 0.3f, 0.2f};
+    for (int j = 0; j < 6; ++j) EXPECT_NEAR(doc_->m_extraApart.x.empty() ? doc_->m_pXRaw[size_t(20 + j)]
+                                                                            : doc_->m_extraApart.x[size_t(j)],
+                                            probe[j], 1e-5f) << j;
+    const std::string once = SavedBytes(*doc_, (dir_ / "once.bin").string());
+    Open((dir_ / "once.bin").string());
+    EXPECT_EQ(SavedBytes(*doc_, (dir_ / "twice.bin").string()), once);
 }
 
 // Interpolation of data whose times a reader computes: the opened file's point i, measured at

@@ -22,7 +22,6 @@ namespace {
 
 bool CellCommandsRefused(const CLbDoc& doc) { return doc.m_bRunning || g_bCircuitEditorMode; }
 
-constexpr const char* kDataOverridden = "Present data will be overridden!";
 
 } // namespace
 
@@ -191,9 +190,7 @@ void CLbDoc::OnStrippingMode()
     // Switching the mode makes the present data another technique's: they are dropped. Data
     // not saved yet are dropped only when the user agrees; otherwise the mode stays as it was.
     if (p.m_bStripping != strippingBefore) {
-        const bool unsaved = !m_bDataSaved && p.m_nPointCount > 0;
-        if (unsaved && platform::MessageBox(kDataOverridden, "Warning", platform::MbButtons::OkCancel,
-                                            platform::MbIcon::Warning) != platform::MbResult::Ok) {
+        if (!MayDropPresentData(*this, kDataOverriddenText)) {
             p.m_bStripping = strippingBefore;
         } else {
             // Gone from the window too: no plot, results, title or file name of them stays,

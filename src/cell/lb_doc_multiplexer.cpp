@@ -112,10 +112,10 @@ bool SaveChannelRun(CLbDoc& doc, const std::string& base, int channel)
     const bool written = doc.SaveDataFile();
     doc.m_bAutoSaving = 0;
     doc.m_nSaveMode = mode;
-    if (written) doc.m_strFilePath = doc.m_strAutoSavePath;
+    // A file written names the data after it (the listing beside it does not).
     if (g_appSettings.g_bSaveTextAsWell) {
         doc.CommitSetupToData();
-        doc.m_strAutoSavePath = doc.m_strDataFileName = doc.m_strListingPath = stem + ".txt";
+        doc.m_strAutoSavePath = doc.m_strListingPath = stem + ".txt";
         doc.WriteDataListing(1);
     }
     return written;
@@ -188,12 +188,9 @@ void RunChannelSequence(CLbDoc& doc)
     doc.CommitSetupToData();
     doc.m_nPlotMode = 0;
     doc.PrepareDisplayData();
-    if (written) {
-        // Named after the file that holds the last channel's run.
-        doc.m_strDataFileName = doc.m_strAutoSavePath;
-        doc.m_strTitleText = platform::FileNamePart(doc.m_strAutoSavePath);
-        doc.m_bTitlePending = 1;
-    } else if (ran) {
+    // Named after the file that holds the last channel's run once its save wrote it; a run
+    // that measured nothing left the data before with their name.
+    if (!written && ran && doc.m_bRunDataKept) {
         // The data on display are in no file (the sequence did not save, or not this run).
         NameUnsavedDataSet(doc, kRunUnsavedTitle);
         doc.m_bDataSaved = 0;

@@ -7,6 +7,7 @@
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "document/new_data_set.h"
 #include "document/ui_mode_flags.h"
 #include "link/protocol_constants.h"
 #include "platform/ui/message_box.h"
@@ -475,10 +476,7 @@ void CLbDoc::OnViewStatusBar()
 
 int CLbDoc::CanCloseDocument()
 {
-    if (m_bDataSaved) return 1;
-    // Data measured or processed and never saved exist nowhere else: closing asks whatever
-    // the override warning says; the warning adds the question for a document without data.
-    if (!g_appSettings.g_bOverrideWarning && HasNoData()) return 1;
+    if (!DataNeedQuestion(*this)) return 1;
     platform::Beep();
     const platform::MbResult answer = platform::MessageBox(
         kCloseUnsavedText, kCloseUnsavedCaption, platform::MbButtons::YesNoCancel, platform::MbIcon::Error, 1);

@@ -746,6 +746,36 @@ void NameUnsavedDataSet(CLbDoc& doc, const std::string& title)
     if (doc.m_pFrameLink) doc.m_pFrameLink->SetDocumentTitle(title);
 }
 
+void NameDataAfterFile(CLbDoc& doc, const std::string& path, const std::string& name)
+{
+    doc.m_strDataFileName = name;
+    doc.m_strLastDataPath = path;
+    doc.m_strFilePath = path;
+    doc.m_bDataSaved = 1;
+    doc.m_strTitleText = name;
+    // Shown now: no title of the data before waits for an idle pass to come back over it.
+    doc.m_bTitlePending = 0;
+    doc.m_bTitleRefresh = 0;
+    doc.SetTitle(name);
+    if (doc.m_pFrameLink) doc.m_pFrameLink->SetDocumentTitle(name);
+}
+
+bool DataNeedQuestion(const CLbDoc& doc)
+{
+    if (doc.m_bDataSaved) return false;
+    // Data measured or processed and never saved exist nowhere else: they are asked for
+    // whatever the override warning says; the warning adds the question without data.
+    return g_appSettings.g_bOverrideWarning || !doc.HasNoData();
+}
+
+bool MayDropPresentData(CLbDoc& doc, const std::string& question)
+{
+    if (!DataNeedQuestion(doc)) return true;
+    platform::Beep();
+    return platform::MessageBox(question, "Warning", platform::MbButtons::OkCancel, platform::MbIcon::Warning) ==
+           platform::MbResult::Ok;
+}
+
 void EmptyDataSet(CLbDoc& doc)
 {
     ParamSet& p = doc.m_presentParams;

@@ -7,6 +7,7 @@
 #include "document/app_settings.h"
 #include "document/idle_update.h"
 #include "document/lb_doc.h"
+#include "document/new_data_set.h"
 #include "document/ui_mode_flags.h"
 #include "link/instr_command.h"
 #include "platform/ui/message_box.h"
@@ -202,13 +203,8 @@ void CLbDoc::StoreParamRecord(const CParamSmD& r)
 void CLbDoc::OnTechnique()
 {
     if (m_bRunning || g_bCircuitEditorMode) return;
-    if (g_appSettings.g_bOverrideWarning && !m_bDataSaved) {
-        platform::Beep();
-        if (platform::MessageBox("Present data will be lost if a different technique is selected!", "Warning",
-                                 platform::MbButtons::OkCancel,
-                                 platform::MbIcon::Warning) == platform::MbResult::Cancel)
-            return;
-    }
+    // A new technique empties the data: unsaved ones are asked for first.
+    if (!MayDropPresentData(*this, "Present data will be lost if a different technique is selected!")) return;
     ParamSet& p = m_presentParams;
     TechniqueId chosen = 0;
     int polar = 0;

@@ -60,13 +60,47 @@
 //   macro "tech", Stripping Mode                                              unsaved)
 //   File > New                          a new window, "Untitled" none         1
 //   a run that measured nothing         kept                     kept         kept
+//   a save that wrote its file (4)      the file's name (5)      own          1
+//   a command that finds no data        kept                     kept         kept
 //
-// (1) A series names its data when it ends: after the last file it wrote, else "Run
-//     Unsaved"; a macro's "save" names them after its file.
-// (2) 1 when the run was saved automatically; the title stays "Run Unsaved".
+// (1) A series names its data when it ends: after the file that holds the data on display,
+//     else "Run Unsaved".
+// (2) The save after a run, when it is on, then names them after its file (a save, below).
 // (3) "Run Unsaved" for a channel whose slot has no title.
+// (4) File > Save and Save As (of every file type: the ".bin" written), the save after a run,
+//     the macro's "save", a series' and the multiplexer's files.
+// (5) Save As: the file title in capitals; the unattended saves: the file's name.
 // Save never writes a data set without points (Save As is greyed then, and File > Save says
-// so); an emptied data set is drawn as no data, with no results.
+// so); an emptied data set is drawn as no data, with no results. A command that finds no data
+// changes nothing, their name included.
+//
+// The data's name after a file has one writer, NameDataAfterFile: File > Open of a ".bin", File
+// > Save and Save As (of every type: the window stands for the ".bin" written, which Ctrl+S
+// rewrites and Open gives back whole), the save after a run, the macro's "save", and the files
+// of a series or of the multiplexer's channels.
+//
+// Data that exist nowhere else (measured or processed and never saved; the retrieve file does
+// not count, as the next run writes over it) are not dropped without a question. Every command
+// that replaces or empties them asks as closing does, whatever the override warning says:
+//
+//   command                              asks                       Cancel
+//   Setup > Technique                    before the chooser         nothing changes
+//   File > Import Text File              before the file dialog     nothing changes
+//   Sim > CV Simulate, approach curve    before the simulation      nothing changes
+//   impedance circuit Simulate           before the simulation      nothing changes
+//   File > Retrieve, multi-electrode     after the file's checks    nothing changes
+//   the first file of an overlay or      before it is read          nothing changes
+//   parallel plot
+//   Stripping Mode switched              after the dialog           the mode stays
+//   Run Experiment                       with the warning on only: repeated runs are the
+//                                        everyday way of working
+//   a macro's lines                      never: a macro runs unattended and says what it does
+//
+// File > Open and File > New make a window of their own and drop nothing. Channel selection
+// shows another channel of the run, which the channel store keeps; processing with override
+// is the user's own step on the data themselves. A run that measured
+// nothing (stopped, aborted or its link lost before the first point) leaves the data before,
+// their name and their saved state, and says so.
 #pragma once
 
 #include <cstddef>
@@ -79,6 +113,9 @@ inline constexpr const char* kRunUnsavedTitle = "Run Unsaved";
 inline constexpr const char* kRetrievedTitle = "Retrieved Data Unsaved";
 inline constexpr const char* kSimUnsavedTitle = "Sim Unsaved";
 inline constexpr const char* kEmptyTitle = "Empty";
+
+// The question before a command replaces present data (MayDropPresentData).
+inline constexpr const char* kDataOverriddenText = "Present data will be overridden!";
 
 class CLbDoc;
 struct ParamSet;
@@ -100,6 +137,20 @@ void ForgetDataFile(CLbDoc& doc);
 // ForgetDataFile, and `title` is the data's title (m_strTitleText), shown at once in the
 // window, its tab and the plot's "File: " line. m_bDataSaved is the caller's.
 void NameUnsavedDataSet(CLbDoc& doc, const std::string& title);
+
+// The data on display are those of the file at `path`, just opened or written: the window, its
+// tab and the plot's "File: " line show `name` at once, Save As offers `path`, and nothing of
+// them is unsaved (m_bDataSaved 1).
+void NameDataAfterFile(CLbDoc& doc, const std::string& path, const std::string& name);
+
+// True when dropping the present data needs the unsaved-data question (closing and every
+// command of the table above): they are unsaved, and hold points or the override warning is on.
+bool DataNeedQuestion(const CLbDoc& doc);
+
+// The question before data that exist nowhere else are replaced or emptied (the table above):
+// true when there is nothing to ask (the data are saved; no data and the override warning
+// off) or the user answered OK to `question` (a beep, caption "Warning", OK / Cancel).
+bool MayDropPresentData(CLbDoc& doc, const std::string& question);
 
 // Empties the present data set (Stripping Mode switched): no points in either set, the step
 // above, plain plot modes, the title "Empty", no file names, nothing unsaved; the views are

@@ -54,6 +54,9 @@ bool CLbDoc::OnOpenDocument(const std::string& path)
         return false;
     }
     if (m_bRunning || g_bCircuitEditorMode) return false;
+    // A file opened into a window that holds data (the first file of an overlay or parallel
+    // plot) takes their place: unsaved ones are asked for first.
+    if (!MayDropPresentData(*this, kDataOverriddenText)) return false;
 
     const std::string ext = OpenExtension(path);
     bool loaded = false;
@@ -91,13 +94,6 @@ bool CLbDoc::OnOpenDocument(const std::string& path)
 
 bool CLbDoc::LoadDataFile()
 {
-    if (g_appSettings.g_bOverrideWarning && m_bDataSaved == 0) {
-        platform::Beep();
-        if (platform::MessageBox("Present data will be overridden!", "Warning", platform::MbButtons::OkCancel,
-                                 platform::MbIcon::Warning) == platform::MbResult::Cancel)
-            return false;
-    }
-
     auto rec = std::make_unique<CDataFileRec>(CDataFileRec::ForReading{});
     rec->m_bLoading = 1;
     rec->m_hdr[1] = m_nModel;
@@ -113,7 +109,6 @@ bool CLbDoc::LoadDataFile()
         return false;
     }
 
-    m_strDataFileName = NameOf(g_strCurrentDataFile);
     g_appSettings.g_strDataFolder = rec->m_strFolder;
 
     // A spectrum of impedance data holds frequencies of the spectrum, not of the measurement:
@@ -141,13 +136,14 @@ bool CLbDoc::LoadDataFile()
     // The second curve of the file is present data as well.
     CopyHeldValues(m_pY2Disp, m_pY2Raw);
     PrepareDisplayData();
+    // The present data are the file's: the window stands for it, also when they cannot be drawn.
+    NameDataAfterFile(*this, g_strCurrentDataFile, NameOf(g_strCurrentDataFile));
 
     if (m_displayedParams.m_nLastIndex - 1 - m_displayedParams.m_nFirstIndex < 1) {
         // The data are present but not drawn.
         ShowError(37);
         return true;
     }
-    m_bDataSaved = 1;
     m_bImpRunCarryOver = 0;
     // The file's display word decides whether the interactive 3-D impedance plot is shown;
     // a source built for the data before is made anew from these.
@@ -206,13 +202,9 @@ void CLbDoc::ApplyImportedData(CDataFileRec& rec)
 
 void CLbDoc::OnImportTextFile()
 {
-    if (g_appSettings.g_bOverrideWarning && m_bDataSaved == 0) {
-        platform::Beep();
-        if (platform::MessageBox(
-                "Present data will be lost. \nTo avoid the data lost, please click File New before import.", "Warning",
-                platform::MbButtons::OkCancel, platform::MbIcon::Warning) == platform::MbResult::Cancel)
-            return;
-    }
+    if (!MayDropPresentData(*this,
+                            "Present data will be lost. \nTo avoid the data lost, please click File New before import."))
+        return;
     auto rec = std::make_unique<CDataFileRec>(CDataFileRec::ForReading{});
     rec->m_bLoading = 1;
     rec->m_hdr[1] = m_nModel;

@@ -14,6 +14,7 @@
 #include "document/file_io.h"
 #include "document/idle_update.h"
 #include "document/lb_doc.h"
+#include "document/new_data_set.h"
 #include "document/ui_mode_flags.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
@@ -200,8 +201,11 @@ bool CLbDoc::SaveDataFile()
 
     if (m_nSaveMode != 0) {
         // Unattended: no dialog, and a file that cannot be written is the document's error.
+        // The data are then named after the file that holds them, as after Save As.
         switch (rec->WriteByName(m_strAutoSavePath)) {
-        case CDataFileRec::WriteResult::Written: m_bDataSaved = 1; return true;
+        case CDataFileRec::WriteResult::Written:
+            NameDataAfterFile(*this, m_strAutoSavePath, platform::FileNamePart(m_strAutoSavePath));
+            return true;
         case CDataFileRec::WriteResult::CannotWrite: ShowError(32); return false;
         case CDataFileRec::WriteResult::Refused: return false;
         }
@@ -226,8 +230,14 @@ bool CLbDoc::SaveDataFile()
     if (!saved) return false;
     g_appSettings.g_strDataFolder = rec->m_strFolder;
 
-    m_bDataSaved = 1;
-    bool text = extension == "txt" || extension == "csv";
+    // The data file written: the chosen path, or for a text type the ".bin" the dialog wrote
+    // beside it (under the name in other letters that it found, if it did).
+    std::string written = path;
+    if (extension != "bin") {
+        written = ExistingFileFor(WithoutExtension(path) + ".bin");
+        if (written.empty()) written = WithoutExtension(path) + ".bin";
+    }
+    const bool text = extension == "txt" || extension == "csv";
     if (text) {
         // The ".bin" file is written; the listing goes beside it. A comma-separated file is
         // written with commas, and the separator option is the user's again afterwards.
@@ -236,17 +246,13 @@ bool CLbDoc::SaveDataFile()
             ~SeparatorGuard() { g_appSettings.g_nTextSeparator = saved; }
         } guard;
         if (extension == "csv") g_appSettings.g_nTextSeparator = 0;
-        if (!TextFileWriter()(*rec, path)) {
-            // The listing said why; the data are safe in the ".bin" file, and the document
-            // is named after it, not after a text file that was not written.
-            path = WithoutExtension(path) + ".bin";
-            text = false;
-        }
+        // A listing that cannot be written has said why; the data are safe in the ".bin" file.
+        TextFileWriter()(*rec, path);
     }
-    m_strDataFileName = text ? path : rec->m_strTitle;
-    m_strLastDataPath = path;
-    m_strFilePath = path;
-    if (m_onDataFileSaved) m_onDataFileSaved(path);
+    // The window and the recent-file list stand for the data file, whatever type was chosen:
+    // Ctrl+S rewrites it and Open gives it back whole (a listing read back is a text import).
+    NameDataAfterFile(*this, written, rec->m_strTitle);
+    if (m_onDataFileSaved) m_onDataFileSaved(written);
     return true;
 }
 
@@ -273,15 +279,11 @@ void CLbDoc::OnSave()
     if (m_bRunning || g_bCircuitEditorMode) return;
     m_nSaveMode = 0;
     const bool saved = SaveDataFile();
-    // The window is named after the file just written; a save that wrote nothing leaves the
-    // name of the data on display (an unsaved run's or processing step's is not a file's).
+    // The save named the window after the file just written; a save that wrote nothing leaves
+    // the name of the data on display (an unsaved run's or processing step's is not a file's).
     // The views name the file too (the plot's "File: " line, the interactive 3-D plot's panel):
     // they take the new name.
-    if (saved && !m_strDataFileName.empty()) {
-        SetTitle(m_strDataFileName);
-        if (m_pFrameLink) m_pFrameLink->SetDocumentTitle(m_strDataFileName);
-        UpdateAllViews();
-    }
+    if (saved) UpdateAllViews();
     m_bIdlePassDone = 0;
     // "Save Text File As Well": a listing beside the file just written, never beside an
     // older file when the save was cancelled or failed.

@@ -144,13 +144,7 @@ bool BeginRetrieve(CLbDoc& doc, RetrieveFileScope& file, RetrieveStart& start, b
         doc.ShowError(kErrorTechnique);
         return false;
     }
-    if (doc.m_presentParams.m_nPointCount > 3 && !doc.m_bDataSaved) {
-        platform::Beep();
-        if (platform::MessageBox("Present data will be overridden!", "Warning", platform::MbButtons::OkCancel,
-                                 platform::MbIcon::Warning) == platform::MbResult::Cancel)
-            return false;
-    }
-    return true;
+    return MayDropPresentData(doc, kDataOverriddenText);
 }
 
 // The run becomes the present technique: names, the defaults of a new experiment of it, the

@@ -74,19 +74,10 @@ int Save(CLbDoc& doc, CMacroRunState& s)
     const int32_t mode = doc.m_nSaveMode;
     doc.m_nSaveMode = 2;
     doc.m_bAutoSaving = 1;
-    const bool saved = doc.SaveDataFile();
+    // A file written names the window and the data after it, as File > Save As does.
+    doc.SaveDataFile();
     doc.m_bAutoSaving = 0;
     doc.m_nSaveMode = mode;
-    if (saved) {
-        doc.m_strDataFileName = path;
-        doc.m_strFilePath = path;
-        // The window is named after the file now holding its data, as after File > Save As;
-        // through the pending title, so that a run's "Run Unsaved" still waiting for the idle
-        // pass does not come back over it.
-        const size_t cut = path.find_last_of("/\\");
-        doc.m_strTitleText = cut == std::string::npos ? path : path.substr(cut + 1);
-        doc.m_bTitlePending = 1;
-    }
     return 1; // a file that cannot be written had its message; the macro goes on
 }
 

@@ -90,22 +90,19 @@ void Series::Save(int n)
     const int32_t mode = doc_.m_nSaveMode;
     doc_.m_nSaveMode = 1;
     doc_.m_bAutoSaving = 1;
+    // A file written names the data after it; the data on display stand for no file once
+    // one was not written.
     const bool written = doc_.SaveDataFile();
     doc_.m_bAutoSaving = 0;
     doc_.m_nSaveMode = mode;
-    if (written) {
-        saved_.push_back(n);
-        lastWritten_ = bin;
-        doc_.m_strFilePath = bin;
-        doc_.m_strDataFileName = bin;
-    }
+    lastWritten_ = written ? bin : std::string();
+    if (written) saved_.push_back(n);
     if (g_appSettings.g_bSaveTextAsWell) {
         doc_.CommitSetupToData();
         const std::string txt = base_ + std::to_string(n) + ".txt";
         doc_.m_strAutoSavePath = txt;
-        doc_.m_strTitleText = txt;
         doc_.m_strListingPath = txt;
-        if (doc_.WriteDataListing(1)) lastWritten_ = txt;
+        doc_.WriteDataListing(1);
     }
 }
 
@@ -206,9 +203,9 @@ void Series::Run()
             NameUnsavedDataSet(d, kRunUnsavedTitle);
             d.m_bDataSaved = 0;
         } else {
-            // The window is named after the last file written, as an opened file is.
-            d.m_strTitleText = platform::FileNamePart(lastWritten_);
-            d.m_bTitlePending = 1;
+            // The window is named after the file that holds the data on display, as an opened
+            // file is (a listing beside it is not that file).
+            NameDataAfterFile(d, lastWritten_, platform::FileNamePart(lastWritten_));
         }
     }
     bool reportComplete = true;

@@ -556,6 +556,21 @@ void CopyRunIntoPresentSet(CLbDoc& doc, const CRunEngine& e, const platform::Loc
 // told once, by the reader or the stage that found the link gone.
 bool MeasuredItsOwnData(const CRunEngine& e) { return e.m_nPointCount > 0; }
 
+// What ended a run before its first point, said once: in a box, or to the macro that ran it.
+// A lost link and an abort level were said by the stage that found them.
+void TellNothingMeasured(const CLbDoc& doc, const CRunEngine& e)
+{
+    if (e.m_bLinkLost || e.m_bAbortLevelReached) return;
+    const char* why =
+        doc.m_bStopRequested ? "The run was stopped before its first point." : "The run measured no point.";
+    const std::string text = std::string(why) + "\nThe data on display stay as they were.";
+    if (g_bMacroRunning) {
+        g_strRunFailure = text;
+        return;
+    }
+    platform::MessageBox(text, "Run", platform::MbButtons::Ok, platform::MbIcon::Information);
+}
+
 void CopyBack(CLbDoc& doc, const CRunEngine& e)
 {
     ParamSet& p = doc.m_presentParams;
@@ -667,9 +682,11 @@ int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc)
     doc.m_bRunFailed = 0;
     const int result = engine->Run(dc);
     EndRunWords(doc);
-    if (!result || (engine->m_bLinkLost && !MeasuredItsOwnData(*engine))) {
+    if (!result || !MeasuredItsOwnData(*engine)) {
         // Nothing is copied back: the displayed data, their title, the set-up and
-        // m_bDataSaved stay.
+        // m_bDataSaved stay. A run that ended before its first point (stopped, an abort level
+        // reached in a stage before it, the link lost) measured nothing to put in their place.
+        if (result) TellNothingMeasured(doc, *engine);
         doc.m_bRunFailed = 1;
         if (doc.m_nPlotMode == 1 || doc.m_nPlotMode == 2) doc.m_nPlotMode = 0;
         doc.UpdateAllViews();

@@ -241,8 +241,9 @@ TEST_F(FileDialogWindow, SaveAsWritesTheChosenType)
             if (*row.listing) {
                 expected.insert(row.listing);
                 EXPECT_EQ(DataLines(Contents(data_ / row.listing), row.sep), kPoints);
-                EXPECT_EQ(doc.m_strDataFileName, (data_ / row.listing).string());
             }
+            // The window stands for the data file, also beside a listing.
+            EXPECT_EQ(doc.m_strFilePath, (data_ / row.bin).string());
             EXPECT_EQ(g_appSettings.g_nTextSeparator, 1);
             EXPECT_EQ(FilesIn(data_), expected);
             if (*row.asked) {

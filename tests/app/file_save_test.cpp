@@ -194,13 +194,13 @@ TEST_F(FileSaveApp, TheChosenTypeGivesTheExtension)
         const char* typed;
         int filter;
         const char* written; // the ".bin" file
-        const char* docName; // the document's name afterwards ("" : the full chosen path)
+        const char* docName; // the document's name afterwards: the title of the ".bin" file
     } const cases[] = {
         {"plain", 0, "plain.bin", "PLAIN"},
         {"upper.BIN", 0, "upper.BIN", "UPPER"},
         {"other.dat", 0, "other.dat.bin", "OTHER.DAT"},
         {"any", 3, "any.bin", "ANY"},
-        {"table", 2, "table.bin", ""},
+        {"table", 2, "table.bin", "TABLE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -208,15 +208,16 @@ TEST_F(FileSaveApp, TheChosenTypeGivesTheExtension)
         host_.AnswerSaveFile(Path(c.typed), c.filter);
         Frame().ExecuteCommand(ID_FILE_SAVE_AS);
         ExpectFileHoldsPresentData(Path(c.written));
-        if (*c.docName) {
-            EXPECT_EQ(doc_->m_strDataFileName, c.docName);
-            EXPECT_TRUE(host_.MessageBoxes().empty());
-        }
+        EXPECT_EQ(doc_->m_strDataFileName, c.docName);
+        EXPECT_EQ(doc_->GetTitle(), c.docName);
+        EXPECT_TRUE(host_.MessageBoxes().empty());
     }
-    // The comma-separated type: the ".bin" file and the listing beside it, which names the
-    // document.
-    EXPECT_EQ(doc_->m_strDataFileName, Path("table.csv"));
-    EXPECT_EQ(doc_->m_strFilePath, Path("table.csv"));
+    // The comma-separated type: the ".bin" file and the listing beside it. The window, Ctrl+S
+    // and the recent-file list stand for the data file, which Open gives back whole.
+    EXPECT_EQ(doc_->m_strFilePath, Path("table.bin"));
+    EXPECT_EQ(doc_->m_strLastDataPath, Path("table.bin"));
+    ASSERT_FALSE(app_->RecentFiles().Files().empty());
+    EXPECT_EQ(app_->RecentFiles().Files().front(), Path("table.bin"));
     EXPECT_TRUE(fs::exists(Path("table.csv")));
     EXPECT_TRUE(host_.MessageBoxes().empty());
     EXPECT_EQ(doc_->m_bDataSaved, 1);

@@ -82,6 +82,7 @@ protected:
         ++runs_;
         const float k = float(runs_);
         test::FillSmallCv(*doc_, 40, 0.0f, 0.5f, [k](float, float) { return k * 1e-6f; });
+        doc_->m_bRunDataKept = 1; // as the executor marks points that reached the document
         if (duringRun_) duringRun_();
         doc_->m_bRunning = 0;
         g_bRunning = 0;
@@ -130,7 +131,11 @@ TEST_F(MultiplexerTest, RunsAndSavesEverySelectedChannelInAscendingOrder)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
     EXPECT_EQ(doc_->m_nRepRuns, 17);
     EXPECT_EQ(doc_->m_strRepBaseName, Base()); // the extension is cut and kept
-    EXPECT_EQ(doc_->m_strDataFileName, (dir_ / "x17.bin").string());
+    // Named after the file that holds the last channel's run.
+    EXPECT_EQ(doc_->m_strFilePath, (dir_ / "x17.bin").string());
+    EXPECT_EQ(doc_->m_strLastDataPath, (dir_ / "x17.bin").string());
+    EXPECT_EQ(doc_->GetTitle(), "x17.bin");
+    EXPECT_EQ(doc_->m_bDataSaved, 1);
     EXPECT_FALSE(doc_->m_bInSeries);
     EXPECT_EQ(g_appSettings.g_bMuxChannelSelected[2], 1);
     EXPECT_EQ(g_appSettings.g_bMuxChannelSelected[16], 1);
@@ -158,6 +163,10 @@ TEST_F(MultiplexerTest, SaveTextFileAsWellPutsAListingBesideEachRun)
     EXPECT_TRUE(fs::exists(dir_ / "x2.bin"));
     EXPECT_TRUE(fs::exists(dir_ / "x2.txt"));
     EXPECT_EQ(doc_->m_strListingPath, (dir_ / "x2.txt").string());
+    // The window stands for the data file, not for the listing beside it.
+    EXPECT_EQ(doc_->m_strDataFileName, "x2.bin");
+    EXPECT_EQ(doc_->m_strFilePath, (dir_ / "x2.bin").string());
+    EXPECT_EQ(doc_->GetTitle(), "x2.bin");
 }
 
 TEST_F(MultiplexerTest, StopRunEndsTheSequenceAfterThatChannelUnsaved)
@@ -171,8 +180,10 @@ TEST_F(MultiplexerTest, StopRunEndsTheSequenceAfterThatChannelUnsaved)
     EXPECT_TRUE(fs::exists(dir_ / "x1.bin"));
     EXPECT_FALSE(fs::exists(dir_ / "x2.bin"));
     EXPECT_FALSE(fs::exists(dir_ / "x3.bin"));
-    // The display shows the stopped run's data (its current is 2 uA).
+    // The display shows the stopped run's data (its current is 2 uA), which no file holds.
     EXPECT_FLOAT_EQ(doc_->m_pYDisp[0], 2e-6f);
+    EXPECT_EQ(doc_->GetTitle(), "Run Unsaved");
+    EXPECT_EQ(doc_->m_bDataSaved, 0);
     EXPECT_FALSE(doc_->m_bInSeries);
 }
 

@@ -962,7 +962,9 @@ TEST_F(DataSetRoundTrip, TextTypesGoThroughTheListingWithTheirSeparator)
     EXPECT_EQ(g_appSettings.g_nTextSeparator, 1); // tab again
     EXPECT_EQ(g_appSettings.g_nTextSegmentTo, 2); // the whole data set was listed
     EXPECT_TRUE(fs::exists(dir_ / "table.bin"));
-    EXPECT_EQ(doc->m_strDataFileName, (dir_ / "table.csv").string());
+    // The document stands for the data file, not for the listing beside it.
+    EXPECT_EQ(doc->m_strDataFileName, "TABLE");
+    EXPECT_EQ(doc->m_strFilePath, (dir_ / "table.bin").string());
     EXPECT_TRUE(host_.MessageBoxes().empty());
 
     // A listing that cannot be written (a folder stands at its path): its message, the
@@ -995,6 +997,8 @@ TEST_F(DataSetRoundTrip, TextTypesGoThroughTheListingWithTheirSeparator)
         // The companion is the current file itself, whatever the letter case of its
         // extension: no second ".bin" file beside it.
         EXPECT_TRUE(fs::exists(dir_ / current));
+        // The document stands for that file: Ctrl+S writes it again.
+        EXPECT_EQ(doc->m_strFilePath, (dir_ / current).string());
         if (std::string(current) != stem + ".bin") { EXPECT_FALSE(fs::exists(dir_ / (stem + ".bin"))); }
         EXPECT_TRUE(fs::exists(dir_ / (stem + ".txt")));
     }

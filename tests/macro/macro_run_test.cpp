@@ -259,7 +259,10 @@ TEST_F(MacroRun, SaveAndTextSaveNameTheirFiles)
 TEST_F(MacroRun, SaveNamesTheWindowAfterTheFileWritten)
 {
     test::FillSmallCv(doc_, 20, -0.2f, 0.3f, [](float, float e) { return e; });
-    // As a finished run leaves the document: new data, their title waiting for the idle pass.
+    // The window held an opened file; then, as a finished run leaves the document: new data,
+    // their title waiting for the idle pass.
+    doc_.m_strDataFileName = "opened.bin";
+    doc_.m_strLastDataPath = doc_.m_strFilePath = Path("opened.bin");
     doc_.m_strTitleText = "Run Unsaved";
     doc_.m_bTitlePending = 1;
     doc_.m_bDataSaved = 0;
@@ -268,6 +271,10 @@ TEST_F(MacroRun, SaveNamesTheWindowAfterTheFileWritten)
     doc_.IdleUpdate(ui);
     EXPECT_EQ(doc_.GetTitle(), "cv1.bin");
     EXPECT_EQ(doc_.m_bDataSaved, 1);
+    // Save As offers the file written, and Ctrl+S rewrites it: none of the opened file's names.
+    EXPECT_EQ(doc_.m_strDataFileName, "cv1.bin");
+    EXPECT_EQ(doc_.m_strLastDataPath, Path("cv1.bin"));
+    EXPECT_EQ(doc_.m_strFilePath, Path("cv1.bin"));
     // A save that cannot write leaves the window's name alone.
     doc_.m_strTitleText = "Run Unsaved";
     doc_.m_bTitlePending = 1;

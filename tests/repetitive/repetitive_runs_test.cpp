@@ -264,7 +264,10 @@ TEST_F(RepetitiveRuns, TextFilesAsWellLeaveTheAverageAsItIs)
     ASSERT_TRUE(r0 && r1 && r2);
     for (int k = 0; k < kPoints; ++k)
         EXPECT_EQ(r0->m_pDataY[size_t(k)], (r1->m_pDataY[size_t(k)] + r2->m_pDataY[size_t(k)]) / 2.0f) << k;
-    EXPECT_EQ(doc_->m_strTitleText, "cv0.txt"); // the last file written
+    // Named after the data file that holds the average, not after the listing beside it.
+    EXPECT_EQ(doc_->m_strTitleText, "cv0.bin");
+    EXPECT_EQ(doc_->m_strFilePath, base_ + "0.bin");
+    EXPECT_EQ(doc_->m_strLastDataPath, base_ + "0.bin");
 }
 
 TEST_F(RepetitiveRuns, StopRunInRunTwoKeepsRunOneOnlyAndAOneLineReport)

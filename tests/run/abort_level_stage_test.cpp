@@ -74,14 +74,14 @@ struct AbortCase {
     uint16_t startCode; // the start command of the loop's stages
     int starts;         // how many of them go out: the stage the abort ended is the last
     const char* later;  // a text only a later stage writes
-    int points;         // points the document holds afterwards (-1: some, the run's own)
+    int points;         // the run's points (-1: some; 0: none, and the data before stay)
 };
 
 TEST_F(StageRunTest, AnAbortLevelEndsTheWholeRunInTheStageItIsReachedIn)
 {
     const AbortCase cases[] = {
         // The preelectrolysis prepares the electrode: ended there, at its first reading, the run
-        // has no point of its own, as a run stopped before its first point.
+        // has no point of its own, as a run stopped before its first point: the data before stay.
         {"bulk electrolysis, preelectrolysis, current above", kCurrentAbove, 1e-15f,
          [](ParamSet& p) { test::Electrolysis(p, 2.0f); }, CMD_RUN_BE, 1, "i%=", 0},
         {"bulk electrolysis, preelectrolysis, current below", kCurrentBelow, 1.0f,
@@ -122,11 +122,13 @@ TEST_F(StageRunTest, AnAbortLevelEndsTheWholeRunInTheStageItIsReachedIn)
         // No later stage.
         EXPECT_EQ(Frames(c.startCode), c.starts);
         if (c.later) { EXPECT_FALSE(Drew(rec, c.later)); }
-        // The data a run stopped there keeps, with the set-up the user gave.
-        EXPECT_EQ(doc_->m_bRunFailed, 0);
+        // The data a run stopped there keeps, with the set-up the user gave; a run without a
+        // point of its own leaves the data before, saved as they were, and is no success.
         const ParamSet& p = doc_->m_presentParams;
+        EXPECT_EQ(doc_->m_bRunFailed, c.points == 0 ? 1 : 0);
         if (c.points < 0) EXPECT_GT(p.m_nPointCount, 0);
-        else EXPECT_EQ(p.m_nPointCount, c.points);
+        else EXPECT_EQ(p.m_nPointCount, c.points == 0 ? kFormerPoints : c.points);
+        if (c.points == 0) { EXPECT_EQ(doc_->m_bDataSaved, 1); }
         if (p.m_nTechnique == TECH_BE) {
             EXPECT_FLOAT_EQ(p.m_fSampleInterval, user.m_fSampleInterval);
             EXPECT_FLOAT_EQ(p.m_fHoldTime, user.m_fHoldTime);

@@ -574,6 +574,10 @@ TEST_F(NewDataSetTest, TheDataSetsNameAndSaveFollowTheDataOnDisplay)
             slot.m_pY[size_t(i)] = 1e-6f * float(i);
         }
     };
+    // The file a row's own save wrote ("" none); a row's title and offered name kWritten stand
+    // for its name and its title.
+    std::string written;
+    const std::string kWritten = "(the file written)";
     struct Row {
         const char* name;
         std::function<void()> act;
@@ -589,9 +593,7 @@ TEST_F(NewDataSetTest, TheDataSetsNameAndSaveFollowTheDataOnDisplay)
              EXPECT_EQ(RunOnce(), 1);
          },
          "Run Unsaved", "", 0, false},
-        {"run, auto-saved",
-         [&] { fs::remove(AutoSavedCpRun()); },
-         "Run Unsaved", "", 1, false},
+        {"run, auto-saved", [&] { written = AutoSavedCpRun(); }, kWritten, kWritten, 1, false},
         {"retrieve", [&] { doc_->OnRetrieve(); }, "Retrieved Data Unsaved", "", 0, false},
         {"channel with data",
          [&] {
@@ -620,6 +622,32 @@ TEST_F(NewDataSetTest, TheDataSetsNameAndSaveFollowTheDataOnDisplay)
              doc_->OnStrippingMode();
          },
          "Empty", "", 1, true},
+        // Last: a run that measured nothing leaves no run in the retrieve file for the row above.
+        {"run stopped before its first point",
+         [&] {
+             // Stop comes with the run's first wait, before it has stored a point.
+             platform::SetEventPump([&] {
+                 g_bStopRequest = 1;
+                 doc_->m_bStopRequested = 1;
+             });
+             DischargeCell();
+             SetUpCpWithHolds();
+             RunOnce();
+             host.Install();
+             ASSERT_FALSE(host.MessageBoxes().empty());
+             EXPECT_EQ(host.MessageBoxes().back().request.text,
+                       "The run was stopped before its first point.\nThe data on display stay as they were.");
+         },
+         "census.bin", "census", 1, false},
+        {"Fourier spectrum with override of no data",
+         [&] {
+             doc_->ResetData();
+             doc_->m_bFtOverride = 1;
+             host.QueueDialog(platform::DialogScript().Ok());
+             doc_->OnFourierSpectrum();
+             EXPECT_EQ(host.MessageBoxes().back().request.text, "No data available.");
+         },
+         "Empty", "", 1, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -634,12 +662,21 @@ TEST_F(NewDataSetTest, TheDataSetsNameAndSaveFollowTheDataOnDisplay)
         ASSERT_EQ(doc_->m_presentParams.m_nPointCount, 200);
         boxes_.boxes.clear();
 
+        written.clear();
         row.act();
-        EXPECT_EQ(doc_->GetTitle(), row.title);
+        const std::string title = row.title == kWritten ? platform::FileNamePart(written) : row.title;
+        std::string offered = row.offered;
+        if (offered == kWritten) offered = fs::path(written).stem().string();
+        EXPECT_EQ(doc_->GetTitle(), title);
         EXPECT_EQ(doc_->m_bDataSaved, row.saved);
         const bool fileKept = row.offered == "census";
         for (const std::string* name : {&doc_->m_strDataFileName, &doc_->m_strFilePath, &doc_->m_strLastDataPath}) {
             EXPECT_EQ(name->find("census") != std::string::npos, fileKept) << *name;
+        }
+        // A save names the data after the file written: Save As offers it, Ctrl+S rewrites it.
+        if (!written.empty()) {
+            EXPECT_EQ(doc_->m_strLastDataPath, written);
+            EXPECT_EQ(doc_->m_strFilePath, written);
         }
 
         const size_t dialogs = host.FileDialogs().size();
@@ -656,14 +693,119 @@ TEST_F(NewDataSetTest, TheDataSetsNameAndSaveFollowTheDataOnDisplay)
             EXPECT_EQ(doc_->HasNoData(), 1);
         } else {
             ASSERT_EQ(host.FileDialogs().size(), dialogs + 1);
-            EXPECT_EQ(host.FileDialogs().back().request.initialName, row.offered);
+            EXPECT_EQ(host.FileDialogs().back().request.initialName, offered);
         }
         // A Save that wrote nothing leaves the title as it was.
-        EXPECT_EQ(doc_->GetTitle(), row.title);
+        EXPECT_EQ(doc_->GetTitle(), title);
         EXPECT_EQ(Bytes(opened), openedBytes);
+        if (!written.empty()) fs::remove(written);
     }
     fs::remove(listing);
     fs::remove(text);
+}
+
+// Data measured and never saved exist nowhere else: every command that would put other data in
+// their place asks first, also with the override warning off, as closing does; Cancel leaves
+// every array, name and flag as it was, and OK lets the command go on.
+TEST_F(NewDataSetTest, CommandsOverAnUnsavedRunAskAndCancelKeepsIt)
+{
+    platform::ScriptedHost host;
+    host.Install();
+    int probeSettings = 0; // the approach curve's settings dialog, shown after the question
+    doc_->m_stateHooks.probeApproachSettings = [&] {
+        ++probeSettings;
+        return platform::IDCANCEL;
+    };
+
+    // What the command must not touch on Cancel.
+    struct State {
+        ParamSet present, displayed;
+        std::vector<float> xRaw, yRaw, xDisp, yDisp;
+        std::string title, titleText, dataFile, lastPath, filePath;
+        int32_t saved = 0, fitCurve = 0, simRequested = 0;
+        bool operator==(const State&) const = default;
+    };
+    const auto state = [&] {
+        const CLbDoc& d = *doc_;
+        return State{d.m_presentParams,
+                     d.m_displayedParams,
+                     {d.m_pXRaw.begin(), d.m_pXRaw.end()},
+                     {d.m_pYRaw.begin(), d.m_pYRaw.end()},
+                     {d.m_pXDisp.begin(), d.m_pXDisp.end()},
+                     {d.m_pYDisp.begin(), d.m_pYDisp.end()},
+                     d.GetTitle(),
+                     d.m_strTitleText,
+                     d.m_strDataFileName,
+                     d.m_strLastDataPath,
+                     d.m_strFilePath,
+                     d.m_bDataSaved,
+                     d.m_bCvFitCurve,
+                     d.m_bCvSimRequested};
+    };
+    const std::string kOverridden = "Present data will be overridden!";
+    struct Row {
+        const char* name;
+        std::function<void()> prepare; // set-up the command needs, after the run
+        std::function<void()> command;
+        std::string question;
+        std::function<bool()> wentOn; // after OK: the command went past the question
+    } const rows[] = {
+        {"Setup > Technique", [] {}, [&] { doc_->OnTechnique(); },
+         "Present data will be lost if a different technique is selected!",
+         [&] { return !host.Dialogs().empty(); }}, // the chooser, closed unanswered
+        {"File > Import Text File", [] {}, [&] { doc_->OnImportTextFile(); },
+         "Present data will be lost. \nTo avoid the data lost, please click File New before import.",
+         [&] { return !host.FileDialogs().empty(); }},
+        {"Sim > CV Simulate",
+         [&] {
+             doc_->m_strMechanism = "A+e=B";
+             doc_->m_fSimRateConst[1] = 1.0f;
+             doc_->m_fSimAlpha[1] = 0.5f;
+             doc_->m_fSimConc[1] = 1e-3f;
+             doc_->m_fSimDiffCoef[1] = doc_->m_fSimDiffCoef[2] = 1e-5f;
+             EXPECT_EQ(CompileStoredMechanism(*doc_), 1);
+             doc_->m_bCvFitCurve = 1; // a fitted curve on display goes only with OK
+         },
+         [&] { OnCvSimulate(*doc_); }, kOverridden, [&] { return doc_->m_bCvSimRequested == 1; }},
+        {"approach curve simulation", [] {},
+         [&] {
+             doc_->m_presentParams.m_nTechnique = TECH_PAC;
+             OnCvSimulate(*doc_);
+             doc_->m_presentParams.m_nTechnique = TECH_CP;
+         },
+         kOverridden, [&] { return probeSettings > 0; }},
+        {"File > Retrieve", [] {}, [&] { doc_->OnRetrieve(); }, kOverridden,
+         [&] { return doc_->GetTitle() == "Retrieved Data Unsaved"; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DischargeCell();
+        SetUpCpWithHolds();
+        ASSERT_EQ(RunOnce(), 1);
+        ASSERT_EQ(doc_->GetTitle(), "Run Unsaved");
+        ASSERT_EQ(doc_->m_bDataSaved, 0);
+        row.prepare();
+        const State before = state();
+
+        host.ClearRecords();
+        host.AnswerMessageBox(platform::MbResult::Cancel);
+        row.command();
+        ASSERT_EQ(host.MessageBoxes().size(), 1u);
+        EXPECT_EQ(host.MessageBoxes()[0].request.text, row.question);
+        EXPECT_EQ(host.MessageBoxes()[0].request.caption, "Warning");
+        EXPECT_TRUE(host.Dialogs().empty());
+        EXPECT_TRUE(host.FileDialogs().empty());
+        EXPECT_TRUE(state() == before);
+
+        host.ClearRecords();
+        host.AnswerMessageBox(platform::MbResult::Ok);
+        host.CancelFileDialog();
+        row.command();
+        ASSERT_FALSE(host.MessageBoxes().empty());
+        EXPECT_EQ(host.MessageBoxes()[0].request.text, row.question);
+        EXPECT_TRUE(row.wentOn());
+        doc_->m_bCvSimRequested = 0;
+    }
 }
 
 // The channel store keeps channel 1's values in its own array: an opened file whose data carry

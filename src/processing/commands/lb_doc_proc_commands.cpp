@@ -154,6 +154,11 @@ bool ShowOrComplain(CLbDoc& doc)
 
 void FinishCommand(CLbDoc& doc, bool override, const char* name, std::vector<int> flags, bool bothSets)
 {
+    // A command that found no data names nothing: there is no processed data set.
+    if (override && doc.HasNoData()) {
+        doc.ShowError(37);
+        return;
+    }
     doc.ResetPlotModes();
     if (override) {
         SetUnsavedName(doc, name);
@@ -565,7 +570,7 @@ void CLbDoc::OnFourierSpectrum()
     auto e = MakeEngine(length);
     if (!e) return;
     ParamSet& d = m_displayedParams;
-    bool partsKept = false;
+    int L = 0;
     {
         platform::WaitCursor wait;
         e->m_nTechnique = p.m_nTechnique;
@@ -581,19 +586,25 @@ void CLbDoc::OnFourierSpectrum()
         std::copy_n(m_pXRaw.begin(), N, e->m_pX);
         std::copy_n(m_pYRaw.begin(), N, e->m_pY);
         e->FourierSpectrum(0, N);
-        const int L = N > 0 && e->m_nCount == CProcEngine::PaddedLength(N) ? std::min(e->m_nCount, length) : 0;
-        d.m_nPointCount = L;
-        d.m_nFirstIndex = 0;
-        d.m_nLastIndex = L;
-        std::copy_n(p.m_nSpectrumOpt, 3, d.m_nSpectrumOpt);
-        std::copy_n(e->m_pX, L, m_pXDisp.begin());
-        std::copy_n(e->m_pY, L, m_pYDisp.begin());
-        // The real and imaginary parts stay behind the magnitude where they fit; where they do
-        // not, nothing of the data before stands in their place.
-        partsKept = p.m_nSpectrumOpt[2] == 0 && L <= CProcEngine::kSpectrumPartsLimit && int64_t(3) * L <= length;
-        if (partsKept) std::copy_n(e->m_pY + L, 2 * L, m_pYDisp.begin() + L);
-        else if (L > 0) ZeroFloats(m_pYDisp.data() + L, size_t(std::min<int64_t>(int64_t(2) * L, length - L)));
+        L = N > 0 && e->m_nCount == CProcEngine::PaddedLength(N) ? std::min(e->m_nCount, length) : 0;
     }
+    if (L < 1) {
+        // No data, no spectrum: the data, their display and their name stay as they were.
+        ShowError(37);
+        return;
+    }
+    d.m_nPointCount = L;
+    d.m_nFirstIndex = 0;
+    d.m_nLastIndex = L;
+    std::copy_n(p.m_nSpectrumOpt, 3, d.m_nSpectrumOpt);
+    std::copy_n(e->m_pX, L, m_pXDisp.begin());
+    std::copy_n(e->m_pY, L, m_pYDisp.begin());
+    // The real and imaginary parts stay behind the magnitude where they fit; where they do
+    // not, nothing of the data before stands in their place.
+    const bool partsKept =
+        p.m_nSpectrumOpt[2] == 0 && L <= CProcEngine::kSpectrumPartsLimit && int64_t(3) * L <= length;
+    if (partsKept) std::copy_n(e->m_pY + L, 2 * L, m_pYDisp.begin() + L);
+    else ZeroFloats(m_pYDisp.data() + L, size_t(std::min<int64_t>(int64_t(2) * L, length - L)));
     ResetPlotModes();
     if (m_bFtOverride) {
         // The spectrum of the first curve takes the place of the whole data set: a data file

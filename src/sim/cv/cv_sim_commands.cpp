@@ -324,6 +324,9 @@ void OnCvSimulate(CLbDoc& doc)
 {
     if (doc.m_bRunning || g_bCircuitEditorMode) return;
     const int tech = doc.m_presentParams.m_nTechnique;
+    // The simulated curve takes the present data's place: unsaved ones are asked for first,
+    // and Cancel leaves everything as it was.
+    if (!MayDropPresentData(doc, kDataOverriddenText)) return;
     if (tech == TECH_PAC || tech == TECH_PSC) {
         SimulateApproachCurve(doc);
         return;

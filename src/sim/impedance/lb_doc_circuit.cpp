@@ -159,6 +159,8 @@ void CLbDoc::OnCircuitSimulate()
         InvalidCircuit();
         return;
     }
+    // The simulated spectrum takes the present data's place: unsaved ones are asked for first.
+    if (!MayDropPresentData(*this, kDataOverriddenText)) return;
     if (!sim.m_bOwnSettings) {
         sim.m_fHighFreq = m_displayedParams.m_fHighFreq;
         sim.m_fLowFreq = m_displayedParams.m_fLowFreq;

@@ -205,6 +205,41 @@ TEST_F(CircuitCommandsTest, SimulateTakesOneElementFromTerminalToTerminalButNotA
     }
 }
 
+// The simulated spectrum takes the place of the data on display: measured data never saved are
+// asked for first, with the override warning off too; Cancel simulates nothing.
+TEST_F(CircuitCommandsTest, SimulateOverUnsavedDataAsksFirst)
+{
+    ASSERT_TRUE(doc.AllocateDataArrays(20000));
+    for (ParamSet* p : {&doc.m_presentParams, &doc.m_displayedParams}) {
+        p->m_fLowFreq = 1;
+        p->m_fHighFreq = 1000;
+        p->m_fImpValue = 10;
+        p->m_nPointCount = 5;
+    }
+    for (int i = 0; i < 5; ++i) doc.m_pYRaw[size_t(i)] = 2.5f;
+    doc.SetTitle("Run Unsaved");
+    doc.m_bDataSaved = 0;
+    g_appSettings.g_bOverrideWarning = 0;
+    Run(ID_MECHANISM);
+    Randles();
+    CImpSim& s = doc.ImpSim();
+    host.AnswerMessageBox(platform::MbResult::Cancel);
+    Run(ID_CIRCUIT_SIMULATE);
+    EXPECT_EQ(host.LastMessageText(), "Present data will be overridden!");
+    EXPECT_NE(s.m_nPendingCommand, IMPCMD_SIMULATE);
+    Pass();
+    EXPECT_EQ(doc.m_presentParams.m_nPointCount, 5);
+    EXPECT_EQ(doc.m_pYRaw[0], 2.5f);
+    EXPECT_EQ(doc.GetTitle(), "Run Unsaved");
+
+    host.AnswerMessageBox(platform::MbResult::Ok);
+    Run(ID_CIRCUIT_SIMULATE);
+    EXPECT_EQ(s.m_nPendingCommand, IMPCMD_SIMULATE);
+    Pass();
+    EXPECT_EQ(doc.m_presentParams.m_nPointCount, 31); // 1 Hz .. 1 kHz at 10 per decade
+    EXPECT_EQ(doc.GetTitle(), "Sim Unsaved");
+}
+
 TEST_F(CircuitCommandsTest, RankCyclesItsModesAndModesSetTheirOwn)
 {
     Run(ID_MECHANISM);

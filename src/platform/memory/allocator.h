@@ -8,7 +8,9 @@ namespace qrx::platform {
 // process, from the start. A data file opened after another one then reads into the pages the
 // last open used instead of having each page faulted in again (a fault costs about 10 us on a
 // virtual machine: 6 to 11 ms for a 2 MB file whose raw read takes 0.1 ms); blocks above
-// 32 MiB (the arrays of the longest data lengths) are mapped apart and handed back when freed.
+// 32 MiB are mapped apart and handed back when freed. The data-length arrays are not the C
+// library's: ZeroedAllocator maps each large one itself (zeroed_array.h), so they cost memory
+// only where a value is written, whatever these limits are.
 // The C library would otherwise move its own limits as blocks are freed, so that what a
 // command costs would depend on what ran before it. Does nothing where the C library has no
 // such settings.

@@ -39,6 +39,26 @@ void ZeroRange(T* v, size_t n)
 
 } // namespace
 
+void* MapZeroedBlock(size_t bytes) noexcept
+{
+    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t rounded = (bytes + page - 1) / page * page;
+    void* base = ::mmap(nullptr, rounded + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+    // The page after the block: a write past its end faults instead of landing in other data.
+    // Where the system refuses, the block works as well, unguarded.
+    ::mprotect(static_cast<char*>(base) + rounded, page, PROT_NONE);
+    return static_cast<char*>(base) + (rounded - bytes);
+}
+
+void UnmapZeroedBlock(void* block, size_t bytes) noexcept
+{
+    if (!block) return;
+    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t rounded = (bytes + page - 1) / page * page;
+    ::munmap(static_cast<char*>(block) - (rounded - bytes), rounded + page);
+}
+
 void ZeroFloats(float* v, size_t n) { ZeroRange(v, n); }
 
 void ZeroInts(int32_t* v, size_t n) { ZeroRange(v, n); }

@@ -19,13 +19,24 @@
 
 namespace qrx {
 
-// An allocator whose blocks come from calloc: zeroed memory the system hands out without
-// touching it (large blocks are fresh anonymous mappings), so value-initialised elements need
-// no writing: `ZeroedArray<float>(n)` costs address space, not memory or time. Elements
-// constructed with a value are written as usual (`assign(n, 0.0f)` writes every page: make
-// the array with its length instead). One made with `zeroed` false takes its blocks from
-// malloc and leaves value-initialised elements as the memory was: for arrays that are written
-// whole before anything reads them. A container moved into takes the allocator along.
+// Blocks of kMappedBlockBytes and more are mappings of their own, whatever limits the C
+// library's allocator keeps: fresh zero pages that the system hands out untouched and takes
+// back when the block is freed, each followed by a page that may not be touched, so a write
+// past the end stops the program at once. Smaller blocks come from calloc (or malloc).
+inline constexpr size_t kMappedBlockBytes = size_t(128) << 10;
+// A mapping of at least `bytes` zero bytes whose block ends where its inaccessible page
+// begins; nullptr when the system refuses.
+void* MapZeroedBlock(size_t bytes) noexcept;
+// Unmaps a block of MapZeroedBlock made for the same `bytes`.
+void UnmapZeroedBlock(void* block, size_t bytes) noexcept;
+
+// An allocator of zeroed memory that the system hands out without touching it (large blocks
+// are fresh mappings, above), so value-initialised elements need no writing:
+// `ZeroedArray<float>(n)` costs address space, not memory or time. Elements constructed with
+// a value are written as usual (`assign(n, 0.0f)` writes every page: make the array with its
+// length instead). One made with `zeroed` false takes its small blocks from malloc and leaves
+// value-initialised elements as the memory was: for arrays that are written whole before
+// anything reads them. A container moved into takes the allocator along.
 // The arrays are made at their length and keep it: growing one after it was shrunk leaves
 // the values that were there.
 template <class T>
@@ -43,11 +54,21 @@ struct ZeroedAllocator {
     {
         if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
         const size_t count = n > 0 ? n : 1;
-        void* p = zeroed ? std::calloc(count, sizeof(T)) : std::malloc(count * sizeof(T));
+        const size_t bytes = count * sizeof(T);
+        void* p = bytes >= kMappedBlockBytes ? MapZeroedBlock(bytes)
+                  : zeroed                   ? std::calloc(count, sizeof(T))
+                                             : std::malloc(bytes);
         if (!p) throw std::bad_alloc();
         return static_cast<T*>(p);
     }
-    void deallocate(T* p, size_t) noexcept { std::free(p); }
+    void deallocate(T* p, size_t n) noexcept
+    {
+        const size_t bytes = (n > 0 ? n : 1) * sizeof(T);
+        if (bytes >= kMappedBlockBytes)
+            UnmapZeroedBlock(p, bytes);
+        else
+            std::free(p);
+    }
     template <class U>
     void construct(U*) noexcept
     {} // already zero
@@ -56,7 +77,7 @@ struct ZeroedAllocator {
     {
         ::new (static_cast<void*>(p)) U(std::forward<A>(a), std::forward<Rest>(rest)...);
     }
-    // Blocks of either kind are freed alike.
+    // Blocks of either kind are freed alike (by their size).
     template <class U>
     bool operator==(const ZeroedAllocator<U>&) const noexcept
     {

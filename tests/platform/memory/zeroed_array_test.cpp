@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/memory/allocator.h"
 #include "platform/memory/zeroed_array.h"
 #include "support/resident_memory.h"
 
@@ -119,6 +120,29 @@ TEST(ZeroedArray, PagesNeverWrittenAreNeitherSearchedNorCopied)
     size_t wrong = 0;
     for (size_t i = 0; i < kLong; ++i) wrong += to[i] != (i == 10 ? 1.0f : i == kLong - 1 ? 2.0f : 0.0f);
     EXPECT_EQ(wrong, 0u);
+}
+
+TEST(ZeroedArray, AnArrayMadeAfterAnotherWasFreedTakesNoMemoryWhateverTheAllocatorKeeps)
+{
+    // The program keeps freed heap memory for its next blocks; a data array made after another
+    // was written and freed must still be fresh zero pages, not the old pages written again
+    // with zeros.
+    platform::SetUpAllocator();
+    constexpr size_t kArray = size_t(1) << 20; // 4 MB of floats: below the heap's limit
+    size_t written = 0;
+    {
+        ZeroedFloatArray a(kArray);
+        for (size_t i = 0; i < kArray; ++i) a[i] = 1.0f;
+        written = ResidentBytes();
+    }
+    ZeroedFloatArray b(kArray);
+    const size_t again = ResidentBytes();
+    // The freed array's 4 MB went back to the system and the new one takes none.
+    EXPECT_LT(again + kArray * sizeof(float) / 2, written);
+    EXPECT_EQ(HeldLength(b.data(), b.size()), 0u);
+    // Writing the last element stays within the block.
+    b[kArray - 1] = 2.0f;
+    EXPECT_EQ(HeldLength(b.data(), b.size()), kArray);
 }
 
 } // namespace

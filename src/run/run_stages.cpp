@@ -249,6 +249,7 @@ float CRunEngine::MeasureStageCurrent(platform::DeviceContext* dc, bool* stopped
     SendCommand(CMD_READ_ADC_SUM);
     if (!m_block.I(171)) {
         // The command found no instrument: there is no answer to wait for.
+        NoteLostLinkOnce(dc);
         *stopped = true;
         return 0.0f;
     }
@@ -487,7 +488,10 @@ int CRunEngine::QuietTime(platform::DeviceContext* dc)
         m_block.I(290) = conv > 0.0f ? std::max(1, static_cast<int32_t>(0.1f / conv)) : 1;
         m_block.I(291) = 0;
         SendCommand(CMD_READ_ADC_SUM);
-        if (!m_block.I(171)) return 1; // no instrument: no answer to wait for
+        if (!m_block.I(171)) {
+            NoteLostLinkOnce(dc); // no instrument: no answer to wait for
+            return 1;
+        }
         const uint32_t silence = m_nDataSilenceMs;
         m_nDataSilenceMs = kMinDataSilenceMs;
         const float sum = ReadUInt32(dc);

@@ -138,7 +138,7 @@ const char* NotYetHeld(int technique)
     case TECH_SSF:
     case TECH_SSTEP:
     case TECH_LVDT: return "the set-up makes no data";
-    case TECH_TPA: return "the retrieved times differ from the run's own";
+    case TECH_TPA: return "a scanning run logs each cycle's time where its data hold the stepped potential";
     case TECH_DDPA: return "the retrieved point count differs from the run's own";
     case TECH_SMPL: return "Retrieve of a sampling-scheme run shows nothing";
     case TECH_SWG: return "a square wave generator run makes no data, and Retrieve shows none";

@@ -297,6 +297,16 @@ protected:
     }
     // The simulations that make a new data set: a CV of A+e=B over +-0.2 V in two segments,
     // a probe approach curve, and an impedance simulation result over `points` frequencies.
+    // The mechanism A+e=B, compiled.
+    void CompileMechanism()
+    {
+        doc_->m_strMechanism = "A+e=B";
+        doc_->m_fSimRateConst[1] = 1.0f;
+        doc_->m_fSimAlpha[1] = 0.5f;
+        doc_->m_fSimConc[1] = 1e-3f;
+        doc_->m_fSimDiffCoef[1] = doc_->m_fSimDiffCoef[2] = 1e-5f;
+        EXPECT_EQ(CompileStoredMechanism(*doc_), 1);
+    }
     void SimulateCv()
     {
         ParamSet& p = Params(TECH_CV);
@@ -306,12 +316,7 @@ protected:
         p.m_fSegments = p.m_fSegments2 = 2.0f;
         p.m_fScanRate = 0.1f;
         p.m_fSampleInterval = 0.01f;
-        doc_->m_strMechanism = "A+e=B";
-        doc_->m_fSimRateConst[1] = 1.0f;
-        doc_->m_fSimAlpha[1] = 0.5f;
-        doc_->m_fSimConc[1] = 1e-3f;
-        doc_->m_fSimDiffCoef[1] = doc_->m_fSimDiffCoef[2] = 1e-5f;
-        EXPECT_EQ(CompileStoredMechanism(*doc_), 1);
+        CompileMechanism();
         platform::RecordingBackend backend;
         platform::DeviceContext dc(backend);
         EXPECT_EQ(RunCvSimulation(*doc_, dc), 1);
@@ -758,12 +763,7 @@ TEST_F(NewDataSetTest, CommandsOverAnUnsavedRunAskAndCancelKeepsIt)
          [&] { return !host.FileDialogs().empty(); }},
         {"Sim > CV Simulate",
          [&] {
-             doc_->m_strMechanism = "A+e=B";
-             doc_->m_fSimRateConst[1] = 1.0f;
-             doc_->m_fSimAlpha[1] = 0.5f;
-             doc_->m_fSimConc[1] = 1e-3f;
-             doc_->m_fSimDiffCoef[1] = doc_->m_fSimDiffCoef[2] = 1e-5f;
-             EXPECT_EQ(CompileStoredMechanism(*doc_), 1);
+             CompileMechanism();
              doc_->m_bCvFitCurve = 1; // a fitted curve on display goes only with OK
          },
          [&] { OnCvSimulate(*doc_); }, kOverridden, [&] { return doc_->m_bCvSimRequested == 1; }},

@@ -275,6 +275,8 @@ void MakePotentiogramWithExtraPoints(CLbDoc& doc)
     p.m_fSampleInterval = 0.1f;
     p.m_fRunResult1 = 0.5f; // time step of the extra points
     for (int i = 0; i < 10; ++i) {
+        // The times of the run: one sample interval apart, from the first interval on.
+        doc.m_pXRaw[size_t(i)] = doc.m_pXRaw[size_t(10 + i)] = 0.1f * float(i + 1);
         doc.m_pYRaw[size_t(i)] = 0.1f * float(i);
         doc.m_pYRaw[size_t(10 + i)] = -0.1f * float(i);
     }

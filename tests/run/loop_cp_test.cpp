@@ -322,7 +322,8 @@ TEST_F(LoopCpTest, RunExperimentLeavesTheSegmentsInTheDocument)
     const int n = doc->m_presentParams.m_nPointCount;
     ASSERT_NEAR(n, 150, 3);
     EXPECT_FLOAT_EQ(doc->m_presentParams.m_fSampleInterval, kInterval);
-    EXPECT_FLOAT_EQ(doc->m_pXRaw[n - 1], n * kInterval);
+    // The time as the saved file gives it back: a reader steps it in single precision.
+    EXPECT_NEAR(doc->m_pXRaw[n - 1], n * kInterval, 0.25 * kInterval);
     EXPECT_NEAR(doc->m_pYRaw[n - 1], -0.5, 0.012);
     EXPECT_EQ(doc->m_bCpCurrentPane, 0);
     EXPECT_EQ(State().timeRun.cpSegments, 2);

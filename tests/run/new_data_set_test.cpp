@@ -521,6 +521,8 @@ TEST_F(NewDataSetTest, EveryPathAfterEveryLayoutSavesOnlyTheNewDataSet)
             // included, where a later command that lengthens the data would find it.
             EXPECT_EQ(PoisonInArrays(file), "");
             for (int word = 8; word <= 25; ++word) {
+                // Option 24 is the new data's own: it says whether their X are stored.
+                if (word == 24) continue;
                 EXPECT_EQ(rec->m_opt[size_t(word)], 0) << "processing history, option " << word;
             }
             if (c.points >= 0) {

@@ -203,6 +203,9 @@ TEST_F(RunExecutorTest, ARunAtPointInterval2234IsMarkedAsDataPointRemoving)
         g_appSettings.g_nTextPointInterval = interval;
         ASSERT_EQ(RunOnce(), 1) << interval;
         for (int k = 0; k < 18; ++k) {
+            // Flag 16 says the X values are stored: this loop's X (0, 1, 2, ...) lie on no
+            // axis a reader computes.
+            if (k == 16) continue;
             const int32_t want = interval == 2234 && k == 11 ? 1 : 0;
             EXPECT_EQ(doc_->m_presentParams.m_bProcessed[k], want) << interval << " flag " << k;
             EXPECT_EQ(doc_->m_displayedParams.m_bProcessed[k], want) << interval << " flag " << k;

@@ -249,6 +249,18 @@ protected:
         }
         return rows;
     }
+    // The listing's four hold rows at the hold currents' times, 0.5 s apart.
+    static void ExpectHoldTimes(const std::vector<std::string>& rows)
+    {
+        const auto hold = std::find(rows.begin(), rows.end(), "Hold Time/sec, Current/A\r");
+        ASSERT_NE(hold, rows.end());
+        ASSERT_GE(rows.end() - hold, 5);
+        for (int j = 0; j < 4; ++j) {
+            char t[16];
+            std::snprintf(t, sizeof t, "%.3f", 0.5 * double(j + 1));
+            EXPECT_EQ(hold[1 + j].substr(0, std::strlen(t)), t) << hold[1 + j];
+        }
+    }
     static std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b)
     {
         for (size_t k = 0; k < std::max(a.size(), b.size()); ++k) {
@@ -348,15 +360,7 @@ TEST_F(RoundTrip, AnImportedListingKeepsItsHoldTimes)
     for (const bool reopened : {false, true}) {
         SCOPED_TRACE(reopened ? "reopened" : "imported");
         if (reopened) SaveCloseOpen("saved.bin");
-        const std::vector<std::string> rows = Listing();
-        const auto hold = std::find(rows.begin(), rows.end(), "Hold Time/sec, Current/A\r");
-        ASSERT_NE(hold, rows.end());
-        ASSERT_GE(rows.end() - hold, 5);
-        for (int j = 0; j < 4; ++j) {
-            char t[16];
-            std::snprintf(t, sizeof t, "%.3f", 0.5 * double(j + 1));
-            EXPECT_EQ(hold[1 + j].substr(0, std::strlen(t)), t) << hold[1 + j];
-        }
+        ExpectHoldTimes(Listing());
     }
 }
 
@@ -420,15 +424,7 @@ TEST_F(RoundTrip, InterpolatedPointsLieAtTheTimesAReaderGivesThem)
                 EXPECT_EQ(doc_->m_pYRaw[size_t(M + j)], ExtraY(j)) << "extra " << j;
             }
             if (l.technique == TECH_CP && l.extra > 0) {
-                const std::vector<std::string> rows = Listing();
-                const auto hold = std::find(rows.begin(), rows.end(), "Hold Time/sec, Current/A\r");
-                ASSERT_NE(hold, rows.end());
-                ASSERT_GE(rows.end() - hold, 5);
-                for (int j = 0; j < 4; ++j) {
-                    char t[16];
-                    std::snprintf(t, sizeof t, "%.3f", 0.5 * double(j + 1));
-                    EXPECT_EQ(hold[1 + j].substr(0, std::strlen(t)), t) << hold[1 + j];
-                }
+                ExpectHoldTimes(Listing());
             }
         }
 }

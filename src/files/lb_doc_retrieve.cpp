@@ -25,6 +25,7 @@
 #include "document/new_data_set.h"
 #include "document/program_version.h"
 #include "document/ui_mode_flags.h"
+#include "files/data_file_doc.h"
 #include "files/retrieve_layout.h"
 #include "files/retrieve_reader.h"
 #include "platform/paths/paths.h"
@@ -226,6 +227,8 @@ void FinishRetrieve(CLbDoc& doc, size_t points)
     ParamSet& p = doc.m_presentParams;
     p.m_nPointCount = int32_t(points);
     if (p.m_nTechnique == TECH_CA || p.m_nTechnique == TECH_CC) p.m_nPointsPerSegment = int32_t(points / 2);
+    // The retrieved X are described as the run's own were: as its saved file gives them back.
+    SettleDataSetX(doc);
     if (p.m_nTechnique == TECH_SWG) return;
     p.m_nFirstIndex = 0;
     p.m_nLastIndex = int32_t(points);

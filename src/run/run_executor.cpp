@@ -556,6 +556,11 @@ void CopyRunIntoPresentSet(CLbDoc& doc, const CRunEngine& e, const platform::Loc
 // told once, by the reader or the stage that found the link gone.
 bool MeasuredItsOwnData(const CRunEngine& e) { return e.m_nPointCount > 0; }
 
+// Runs that drive the cell and measure no point of their own (the potential steps of SSTEP,
+// the conditioning pattern, the square-wave generator): their end without points is their
+// ordinary end, which puts their empty set in place of the data before as it always did.
+bool MeasuresNoPoint(const CRunEngine& e) { return OneOf(e.m_nTechnique, {TECH_SSTEP, TECH_SPC, TECH_SWG}); }
+
 // What ended a run before its first point, said once: in a box, or to the macro that ran it.
 // A lost link and an abort level were said by the stage that found them.
 void TellNothingMeasured(const CLbDoc& doc, const CRunEngine& e)
@@ -568,7 +573,7 @@ void TellNothingMeasured(const CLbDoc& doc, const CRunEngine& e)
         g_strRunFailure = text;
         return;
     }
-    platform::MessageBox(text, "Run", platform::MbButtons::Ok, platform::MbIcon::Information);
+    platform::MessageBox(text, "Information", platform::MbButtons::Ok, platform::MbIcon::Information);
 }
 
 void CopyBack(CLbDoc& doc, const CRunEngine& e)
@@ -682,7 +687,7 @@ int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc)
     doc.m_bRunFailed = 0;
     const int result = engine->Run(dc);
     EndRunWords(doc);
-    if (!result || !MeasuredItsOwnData(*engine)) {
+    if (!result || (!MeasuredItsOwnData(*engine) && (engine->m_bLinkLost || !MeasuresNoPoint(*engine)))) {
         // Nothing is copied back: the displayed data, their title, the set-up and
         // m_bDataSaved stay. A run that ended before its first point (stopped, an abort level
         // reached in a stage before it, the link lost) measured nothing to put in their place.

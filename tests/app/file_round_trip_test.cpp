@@ -22,6 +22,7 @@
 #include "app/main_frame.h"
 #include "commands/command_ids.h"
 #include "document/config_file.h"
+#include "document/new_data_set.h"
 #include "files/bin_fixture.h"
 #include "files/data_file_rec.h"
 #include "platform/scripted/scripted_host.h"
@@ -571,12 +572,15 @@ TEST_F(FileRoundTripApp, FilesTheProgramWritesComeBackUnchanged)
         const std::string written = Path("written.bin");
         const std::string again = Path("again.bin");
         host_.ClearRecords();
-        // Written as a run's automatic save writes it, so that no window names the file.
+        // Written as a run's automatic save writes it; the window then stands for the file, so
+        // it forgets it again: Open makes a window of its own for the file instead of showing
+        // this one.
         base->m_nSaveMode = 1;
         base->m_strAutoSavePath = written;
         const bool saved = base->SaveDataFile();
         base->m_nSaveMode = 0;
         ASSERT_TRUE(saved) << host_.LastMessageText();
+        ForgetDataFile(*base);
 
         CLbDoc* opened = OpenFromMenu(written);
         ASSERT_NE(opened, base) << host_.LastMessageText();

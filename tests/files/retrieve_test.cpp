@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "files/retrieve_fixture.h"
+#include "link/protocol_constants.h"
 
 namespace qrx::test {
 namespace {
@@ -413,7 +414,7 @@ TEST_F(RunRetrieve, TheRunRecordGivesTheInstrumentTheSourceAndTheEnd)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        doc_.m_presentParams.m_nDataModel = 77; // the data shown before: none of it stays
+        doc_.m_presentParams.m_nDataModel = kModelNumberWk00; // the data shown before: none of it stays
         doc_.m_presentParams.m_bSourceExperiment = 0;
         doc_.m_bDataSaved = 1;
         std::map<int, uint32_t> slots = {{27, uint32_t(c.record)}, {28, uint32_t(c.model)}, {29, uint32_t(c.ext)},

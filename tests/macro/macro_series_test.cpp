@@ -239,9 +239,14 @@ TEST_F(MacroSeries, AnInstrumentFallingSilentKeepsItsPointsAndStopsTheSeries)
     // Nobody saw the live plot: the reason stands on the standard error stream with the line.
     const std::string errors = Stderr();
     EXPECT_NE(errors.find("Macro Error: The experiment of line 9 (\"run\") failed.\nThe instrument stopped sending "
-                          "data.\nMacro command is terminated."),
+                          "data."),
               std::string::npos)
         << errors;
+    // The silent instrument took none of the commands that end the run: the cell may be on,
+    // and the points before the silence are not confirmed.
+    EXPECT_NE(errors.find("the cell may still be on."), std::string::npos) << errors;
+    EXPECT_NE(errors.find("The instrument did not confirm the run's end"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Macro command is terminated."), std::string::npos) << errors;
 }
 
 TEST_F(MacroSeries, TerminationMidSeriesStopsTheRunAndClosesInOrder)

@@ -14,6 +14,7 @@
 #include "platform/clock/local_time.h"
 #include "platform/paths/paths.h"
 #include "run/run_engine.h"
+#include "link/protocol_constants.h"
 
 namespace qrx {
 namespace {
@@ -85,7 +86,7 @@ void FillRun(CRunEngine& e)
     e.m_fRunParamExtra[1] = 2.5f;
     e.m_fHighEHoldTime = 3.0f;
     e.m_fLowEHoldTime = 4.0f;
-    e.m_nModel = 7;
+    e.m_nModel = kModelNumberSm00;
     e.m_bDummyCell = 1;
     // Set by the loops only after the header: the header must not carry them.
     e.m_nPointCount = 0;
@@ -127,7 +128,7 @@ TEST_F(RetrieveFileTest, HeaderOfARun)
     EXPECT_FLOAT_EQ(FloatAt(f, 162), 4.0f);
     // The run record of the start: the instrument, and the internal dummy cell as the source.
     EXPECT_EQ(IntAt(f, 27), 1);
-    EXPECT_EQ(IntAt(f, 28), 7);
+    EXPECT_EQ(IntAt(f, 28), kModelNumberSm00);
     EXPECT_EQ(IntAt(f, 31), 1);
     // Words written before the loop sets them, the run's end, and the rest of the reserved
     // blocks.
@@ -222,7 +223,7 @@ TEST_F(RetrieveFileTest, TheRunsEndIsWrittenOverItsStart)
         EXPECT_EQ(IntAt(f, 13), 0);
         EXPECT_FLOAT_EQ(FloatAt(f, 169), 0.25f);
         EXPECT_EQ(IntAt(f, 27), ended ? 2 : 1);
-        EXPECT_EQ(IntAt(f, 28), 7);
+        EXPECT_EQ(IntAt(f, 28), kModelNumberSm00);
         EXPECT_EQ(IntAt(f, 15), ended ? 1 : 0);
         EXPECT_EQ(IntAt(f, 32), ended ? 1 : 0);
         EXPECT_FLOAT_EQ(FloatAt(f, 77), ended ? 0.004f : 0.001f);

@@ -516,7 +516,10 @@ TEST_F(LoopCvTest, AReversedScanKeepsItsPotentialsThroughSaveAndOpen)
 // of its potential and the run ends as planned, with no box.
 TEST_F(LoopCvTest, AReversedScanAtSpeedTurnsWhereTheInstrumentTurned)
 {
-    Begin(100.0);
+    // A hundred times faster than real time, in step with the program's fake clock: the points
+    // the reverse byte meets on its way are the same however loaded the machine is.
+    SwitchOn(100.0, true);
+    ASSERT_EQ(CSerialLink().OpenPort(), 1);
     const CAppSettings saved = g_appSettings;
     g_appSettings.g_bAutoSaveAfterRun = 0;
     auto doc = CvDocument(0.5f, -0.5f, 2.0f);

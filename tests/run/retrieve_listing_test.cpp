@@ -19,6 +19,7 @@
 #include "run/run_engine.h"
 #include "techniques/technique_catalogue.h"
 #include "techniques/technique_id.h"
+#include "support/listing_options.h"
 
 namespace qrx {
 namespace {
@@ -33,12 +34,7 @@ protected:
         g_appSettings.g_bSaveRetrieveData = 1;
         g_appSettings.g_bOverrideWarning = 0;
         g_appSettings.g_bSmoothAfterRun = 0;
-        g_appSettings.g_bTextMemo = 1;
-        g_appSettings.g_bTextParameters = 1;
-        g_appSettings.g_bTextResults = 1;
-        g_appSettings.g_bTextNumericData = 1;
-        g_appSettings.g_bTextSelectedSegments = 0;
-        g_appSettings.g_nTextPointInterval = 1;
+        test::ListWholeDataSet();
         // A 10 MOhm resistor with a couple at 0.1 V beside it: pulse techniques find a peak.
         emulator::EmulatorOptions o;
         o.timeScale = 200.0;

@@ -19,6 +19,7 @@
 #include "processing/commands/proc_dialogs.h"
 #include "run/document_run_fixture.h"
 #include "techniques/technique_id.h"
+#include "support/listing_options.h"
 
 namespace qrx {
 namespace {
@@ -37,12 +38,7 @@ protected:
         dir_ = std::filesystem::path(root && *root ? root : "/tmp") / "run_description";
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
-        g_appSettings.g_bTextMemo = 1;
-        g_appSettings.g_bTextParameters = 1;
-        g_appSettings.g_bTextResults = 1;
-        g_appSettings.g_bTextNumericData = 1;
-        g_appSettings.g_bTextSelectedSegments = 0;
-        g_appSettings.g_nTextPointInterval = 1;
+        test::ListWholeDataSet();
         g_appSettings.g_nTextSigFigures = 4;
         emulator::EmulatorOptions o;
         o.timeScale = 100.0;

@@ -20,6 +20,7 @@
 #include "processing/commands/proc_commands.h"
 #include "processing/commands/proc_fixture.h"
 #include "techniques/technique_id.h"
+#include "support/listing_options.h"
 
 namespace qrx {
 namespace {
@@ -189,12 +190,7 @@ protected:
     void SetUp() override
     {
         ProcFixture::SetUp();
-        g_appSettings.g_bTextMemo = 1;
-        g_appSettings.g_bTextParameters = 1;
-        g_appSettings.g_bTextResults = 0;
-        g_appSettings.g_bTextNumericData = 1;
-        g_appSettings.g_bTextSelectedSegments = 0;
-        g_appSettings.g_nTextPointInterval = 1;
+        test::ListWholeDataSet(false);
         g_appSettings.g_nTextSigFigures = 6;
     }
 

@@ -17,14 +17,12 @@
 #include "platform/paths/paths.h"
 #include "run/document_run_fixture.h"
 #include "run/run_engine.h"
-#include "techniques/technique_catalogue.h"
+#include "run/short_runs.h"
 #include "techniques/technique_id.h"
 #include "support/listing_options.h"
 
 namespace qrx {
 namespace {
-
-constexpr double kE0 = 0.1; // the couple's standard potential (V)
 
 class RetrieveListingTest : public test::DocumentRunTest<>, public ::testing::WithParamInterface<int> {
 protected:
@@ -35,13 +33,7 @@ protected:
         g_appSettings.g_bOverrideWarning = 0;
         g_appSettings.g_bSmoothAfterRun = 0;
         test::ListWholeDataSet();
-        // A 10 MOhm resistor with a couple at 0.1 V beside it: pulse techniques find a peak.
-        emulator::EmulatorOptions o;
-        o.timeScale = 200.0;
-        o.cell.resistorOnly = true;
-        o.cell.ru = 1e7;
-        o.cell.chemistry = emulator::NernstCouple(kE0);
-        StartSteppedEmulatorOn(1, o);
+        StartSteppedEmulatorOn(1, test::ShortRunInstrument());
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
         // Every reading of the clock is a second later: a run ends later than it starts.
         platform::SetLocalTimeSource([this] {
@@ -71,44 +63,6 @@ protected:
             else rows.push_back(row);
         }
         return rows;
-    }
-    // The present set of `technique` as a new experiment of it has it, shortened so that the
-    // run takes a few seconds of the instrument's time.
-    void SetUpRun(int technique)
-    {
-        ParamSet& p = doc_->m_presentParams;
-        p.m_nTechnique = technique;
-        doc_->ResetData();
-        p.m_fQuietTime = 0.0f;
-        p.m_nSensIndex = 3; // 1e-4 A/V
-        p.m_fSensitivity = 1e-4f;
-        p.m_fInitE = -0.1f;
-        p.m_fFinalE = 0.3f;
-        p.m_fHighE = 0.3f;
-        p.m_fLowE = -0.1f;
-        p.m_fIncrE = 0.004f;
-        p.m_fRunTime = 2.0f;
-        p.m_fDepositionTime = 0.0f;
-        if (technique == TECH_IT || technique == TECH_CP || technique == TECH_OCPT) p.m_fSampleInterval = 0.01f;
-        switch (technique) {
-        case TECH_BE: // a preelectrolysis first, whose end current the data keep as the residue
-            p.m_fHoldTime = 1.0f;
-            p.m_fPreelecE = 0.0f;
-            p.m_fRunTime = 2.0f;
-            p.m_fEndCurrentRatio = 0.01f;
-            p.m_fSampleInterval = 0.01f;
-            break;
-        case TECH_CP: // 20 nA through the 10 MOhm: 0.2 V, within the limits
-        case TECH_PSA:
-            p.m_fCurrent = p.m_fCurrent2 = 2e-8f;
-            p.m_fHighE = 0.5f;
-            p.m_fLowE = -0.5f;
-            p.m_fSegments = 2;
-            p.m_fStepT[0] = p.m_fStepT[1] = 1.0f;
-            p.m_fStepT[2] = p.m_fStepT[3] = 0.0f;
-            break;
-        default: break;
-        }
     }
     int seconds_ = 0;
 };
@@ -147,7 +101,7 @@ TEST_P(RetrieveListingTest, TheRetrievedDataListAsTheRunsOwn)
     const int t = GetParam();
     if (const char* why = NotYetHeld(t)) GTEST_SKIP() << why;
     {
-        SetUpRun(t);
+        test::SetUpShortRun(*doc_, t);
         ASSERT_EQ(RunOnce(), 1);
         ASSERT_GE(doc_->m_presentParams.m_nPointCount, 4) << "the run made no data";
         std::string runName, retrievedName;
@@ -183,16 +137,7 @@ TEST_P(RetrieveListingTest, TheRetrievedDataListAsTheRunsOwn)
     }
 }
 
-// Every technique the chooser offers.
-std::vector<int> ChooserTechniques()
-{
-    std::vector<int> ids;
-    for (int t = TECH_FIRST; t <= TECH_LAST; ++t)
-        if (IsSelectableTechnique(t)) ids.push_back(t);
-    return ids;
-}
-
-INSTANTIATE_TEST_SUITE_P(Chooser, RetrieveListingTest, ::testing::ValuesIn(ChooserTechniques()),
+INSTANTIATE_TEST_SUITE_P(Chooser, RetrieveListingTest, ::testing::ValuesIn(test::ChooserTechniques()),
                          [](const ::testing::TestParamInfo<int>& i) { return "technique" + std::to_string(i.param); });
 
 } // namespace

@@ -169,12 +169,14 @@ void Series::Run()
     }
 
     bool endDisplay = true;
+    bool partialRun = false; // a stopped or failed run's points are the present data
     int completed = 0;
     for (int i = 0; i < runs_; ++i) {
         if (d.m_nRepPrompt == 2 && !WaitForTrigger(i)) break;
         const RunOutcome outcome = RunAndPump(d);
         if (outcome == RunOutcome::FailedOrStopped) {
-            endDisplay = false; // the partial run is neither saved nor shown
+            endDisplay = false; // the partial run is neither saved nor averaged
+            partialRun = d.m_bRunDataKept != 0;
             break;
         }
         // A run that did not take place ends the series: the data present are the last
@@ -207,6 +209,16 @@ void Series::Run()
             // file is (a listing beside it is not that file).
             NameDataAfterFile(d, lastWritten_, platform::FileNamePart(lastWritten_));
         }
+    }
+    if (partialRun) {
+        // The points the stopped run measured replaced the data set: they are shown as a
+        // stopped run's are, in no file, so that neither the last run's file nor its name is
+        // taken for them (a Save would otherwise write them over that file).
+        d.CommitSetupToData();
+        d.m_nPlotMode = 0;
+        d.PrepareDisplayData();
+        NameUnsavedDataSet(d, kRunUnsavedTitle);
+        d.m_bDataSaved = 0;
     }
     bool reportComplete = true;
     if (saving_ && d.m_bRepReport) {

@@ -20,6 +20,7 @@
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "document/new_data_set.h"
 #include "document/ui_mode_flags.h"
 #include "emulator/data_encoder.h"
 #include "files/data_file_rec.h"
@@ -284,6 +285,18 @@ TEST_F(RepetitiveRuns, StopRunInRunTwoKeepsRunOneOnlyAndAOneLineReport)
     const std::string report = ReadText(base_ + "Rep.txt");
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
     EXPECT_FALSE(doc_->m_bInSeries);
+    // The stopped run's points are the data on display, in no file: run one's file keeps its
+    // own points and neither its name nor its path stays with them.
+    EXPECT_EQ(doc_->m_displayedParams.m_nPointCount, kPoints);
+    EXPECT_EQ(doc_->m_pYRaw[3], doc_->m_pYDisp[3]);
+    EXPECT_EQ(doc_->m_strTitleText, kRunUnsavedTitle);
+    EXPECT_EQ(doc_->m_bDataSaved, 0);
+    EXPECT_EQ(doc_->m_strFilePath, "");
+    EXPECT_EQ(doc_->m_strLastDataPath, "");
+    const auto first = Load(base_ + "1.bin");
+    ASSERT_TRUE(first);
+    // Each run adds a hundred times its number to its currents: these are run two's.
+    EXPECT_NEAR(doc_->m_pYRaw[3] - first->m_pDataY[3], 100.0f, 50.0f);
 }
 
 TEST_F(RepetitiveRuns, EndRunInTheManualPromptAfterRunOneShowsRunOne)

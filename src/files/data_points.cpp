@@ -859,6 +859,17 @@ void CDataFileRec::ComputePointX()
         break;
     }
 
+    // A linear axis (the times, the steps of the pulse techniques) puts point i at its start plus
+    // i + 1 steps, worked out in double precision: added up step by step in single precision the
+    // times drift by hundreds of steps over a long run (a quarter of a percent at 256,000 points)
+    // and would no longer be the times the run measured at. The sweeps turn and keep their own
+    // stepping.
+    const double start = v;
+    int64_t steps = 0;
+    const auto Next = [&] {
+        ++steps;
+        v = static_cast<float>(start + static_cast<double>(steps) * static_cast<double>(d));
+    };
     const int c = m_nSstepCurves;
     const int64_t half41 = TruncToInt(m_par[87]) / 2;
     int s = 0;
@@ -877,7 +888,7 @@ void CDataFileRec::ComputePointX()
                 setX(0, i, v);
                 TriangleStep(v, dir, d, highE, lowE);
             } else {
-                v += d;
+                Next();
                 setX(0, i, v);
                 if (m_hdr[14] != 1 && s2) setX(1, i, v);
             }
@@ -885,7 +896,7 @@ void CDataFileRec::ComputePointX()
         case 8:
         case 9:
         case 10:
-            v += d;
+            Next();
             for (int k = 0; k < 4; ++k) setX(k, i, v);
             if (o[36]) {
                 setX(4, i, v);
@@ -893,7 +904,7 @@ void CDataFileRec::ComputePointX()
             }
             break;
         case 40:
-            v += d;
+            Next();
             setX(0, i, v);
             setX(1, i, v);
             break;
@@ -903,12 +914,12 @@ void CDataFileRec::ComputePointX()
             setX(0, i, v);
             break;
         case 18:
-            v += d;
+            Next();
             setX(0, i, v);
             if (o[72]) setX(1, i, v);
             break;
         case 20:
-            v += d;
+            Next();
             setX(0, i, v);
             setX(1, i, v);
             if (o[73]) {
@@ -917,17 +928,17 @@ void CDataFileRec::ComputePointX()
             }
             break;
         case 12:
-            v += d;
+            Next();
             setX(0, i, v);
             setX(1, i, v);
             break;
         case 43:
         case 30:
-            v += d;
+            Next();
             setX(0, i, v);
             break;
         case 31:
-            v += d;
+            Next();
             for (int k = 0; k < c; ++k) setX(k, i, v);
             break;
         case 27:
@@ -948,23 +959,23 @@ void CDataFileRec::ComputePointX()
             break;
         case 25:
             if (!xs && !fit) {
-                v += d;
+                Next();
                 setX(0, i, v);
             }
             if (o[36] || m_hdr[56] == 3 || m_hdr[56] == 4) setX(1, i, m_pDataX[i]);
             break;
         case 42:
-            v += d;
+            Next();
             setX(0, i, v);
             setX(1, i, v);
             break;
         case 37:
-            v += d;
+            Next();
             setX(0, i, v);
             if (m_hdr[29] == 2) setX(1, i, v);
             break;
         default:
-            v += d;
+            Next();
             setX(0, i, v);
             if (s2) setX(1, i, v);
             break;
@@ -990,11 +1001,9 @@ void CDataFileRec::ComputeExtraX()
         return apart ? m_extraX[static_cast<size_t>(j - n)] : m_pDataX[static_cast<size_t>(j)];
     };
     if (t == 15 || t == 43) {
-        float time = 0;
-        for (int64_t j = n; j < n + e; ++j) {
-            time += m_par[13];
-            extraX(j) = time;
-        }
+        // Each hold time, as the point times, from its count of steps.
+        for (int64_t j = n; j < n + e; ++j)
+            extraX(j) = static_cast<float>(static_cast<double>(j - n + 1) * static_cast<double>(m_par[13]));
     } else if (t == 39) {
         if (m_hdr[13] == 0) {
             float x = m_sweepFrom[1];
@@ -1006,11 +1015,8 @@ void CDataFileRec::ComputeExtraX()
                 TriangleStep(x, direction, m_par[26], highE, lowE);
             }
         } else if (m_hdr[13] == 1) {
-            float x = 0;
-            for (int64_t j = n; j < n + e; ++j) {
-                x += m_stepT[1];
-                extraX(j) = x;
-            }
+            for (int64_t j = n; j < n + e; ++j)
+                extraX(j) = static_cast<float>(static_cast<double>(j - n + 1) * static_cast<double>(m_stepT[1]));
         }
     }
 }

@@ -404,19 +404,16 @@ TEST_F(FileRoundTripApp, ComputedExtraTimesLeaveTheSecondCurvesXValues)
         CLbDoc* doc = OpenFromMenu(path);
         ASSERT_NE(doc, nullptr);
         ASSERT_EQ(doc->m_strOpenPath, path) << host_.LastMessageText();
-        float v = 0.0f;
         for (int i = 0; i < n; ++i) {
-            v += -0.3f;
+            // Point i lies i + 1 intervals from the start.
+            const float v = float(double(i + 1) * double(-0.3f));
             ASSERT_EQ(doc->m_pXRaw[size_t(i)], v) << i;
             ASSERT_EQ(doc->m_pXRaw[size_t(n + i)], v) << "second curve, point " << i;
         }
         EXPECT_EQ(doc->m_pYRaw[size_t(n)], -1.0f);
         ASSERT_EQ(doc->m_extraApart.x.size(), size_t(c.extra));
-        float t = 0.0f;
-        for (int j = 0; j < c.extra; ++j) {
-            t += 0.2f;
-            EXPECT_EQ(doc->m_extraApart.x[size_t(j)], t) << j;
-        }
+        for (int j = 0; j < c.extra; ++j)
+            EXPECT_EQ(doc->m_extraApart.x[size_t(j)], float(double(j + 1) * double(0.2f))) << j;
         if (stored) {
             EXPECT_EQ(doc->m_extraApart.y, (std::vector<float>{500.0f, 501.0f}));
         }

@@ -1195,6 +1195,30 @@ TEST_F(DataFileTest, ComputedXValuesPerTechnique)
     }
 }
 
+// A long time axis and the hold times of a CP file: each point lies its count of intervals from
+// the start, however many there are (added up in single precision, the 256,000th of 1 ms
+// steps would lie at 256.85 s).
+TEST_F(DataFileTest, ComputedTimesAreTheirCountOfIntervals)
+{
+    const int n = 256000, holds = 3000;
+    OldVersionBin f;
+    f.hdr[0] = 15;
+    f.hdr[38] = n;
+    f.hdr[39] = holds;
+    f.par[12] = 0.001f;
+    f.par[13] = 0.01f;
+    f.points.assign(size_t(n + holds), 0.0f);
+    CDataFileRec r(n + holds);
+    ASSERT_EQ(Read(r, f.Build()), 1);
+    for (int i = 0; i < n; i += 4999) EXPECT_FLOAT_EQ(r.m_pDataX[i], float(double(i + 1) * 0.001)) << i;
+    EXPECT_FLOAT_EQ(r.m_pDataX[n - 1], 256.0f);
+    // The hold times: kept apart, or behind the points.
+    const float* hold = r.m_extraX.empty() ? r.m_pDataX.data() + n : r.m_extraX.data();
+    ASSERT_TRUE(r.m_extraX.empty() || r.m_extraX.size() == size_t(holds));
+    EXPECT_FLOAT_EQ(hold[0], 0.01f);
+    EXPECT_FLOAT_EQ(hold[holds - 1], 30.0f);
+}
+
 // ------------------------------------------------------------------------------------
 // Compact X-Y layout
 

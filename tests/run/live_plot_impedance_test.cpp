@@ -179,6 +179,7 @@ TEST_F(ImpedancePlot, FirstPointCentresTheLogRangeOnItsTenth)
                           {TECH_IMPT, 250.0f, 2.2f, 2.4f},
                           {TECH_IMPE, 0.5f, -0.4f, -0.2f}};
     for (const Case& c : cases) {
+        TearDown(); // puts back what SetUp saved before it saves again
         SetUp();
         LayOut(c.technique);
         AddPoint(c.technique == TECH_IMP ? 1000.0f : 10.0f, c.modulus, 0.0f);
@@ -199,6 +200,7 @@ TEST_F(ImpedancePlot, PhaseSignFollowsTheImaginaryPartOnTheImaginaryAxis)
     // A capacitive point (Z'' < 0) shows +90 even with Z' = 0; only the origin shows -90.
     const Case cases[] = {{0.0f, -5.0f, 90.0f}, {0.0f, 5.0f, -90.0f}, {1.0f, -1.0f, 45.0f}, {0.0f, 0.0f, -90.0f}};
     for (const Case& c : cases) {
+        TearDown(); // puts back what SetUp saved before it saves again
         SetUp();
         LayOut(TECH_IMPE);
         E().m_block.F(92) = -100.0f;
@@ -219,6 +221,7 @@ TEST_F(ImpedancePlot, BodeToggleTakesItsRangesFromTheExtremes)
     };
     const Case cases[] = {{-5.0f, 85.0f, -5.0f, 85.0f}, {-5.0f, 45.0f, -5.0f, 85.0f}, {0.0f, 40.0f, -5.0f, 45.0f}};
     for (const Case& c : cases) {
+        TearDown(); // puts back what SetUp saved before it saves again
         SetUp();
         LayOut(TECH_IMP, 1.0f, 100000.0f);
         // One stored point at 100 Hz with -phase 80 degrees.
@@ -272,6 +275,7 @@ TEST_F(ImpedancePlot, NyquistToggleRoundsTheLimitsOfBothAxes)
         {-3.0f, -1.0f, 2.0f, 4.0f, -5.0f, 1.0f},       // nothing above zero: upper end 1
     };
     for (const Case& c : cases) {
+        TearDown(); // puts back what SetUp saved before it saves again
         SetUp();
         LayOut(TECH_IMP);
         StorePoint(10.0f, 1.5f, -0.5f);
@@ -388,6 +392,7 @@ TEST_F(ImpedancePlot, TimeAxisDoublesOncePerPoint)
     EXPECT_EQ(Left().size(), 5u);
 
     // Impedance against potential never changes the X range.
+    TearDown(); // puts back what SetUp saved before it saves again
     SetUp();
     LayOut(TECH_IMPE);
     AddPoint(150.0f, 100.0f, -10.0f);
@@ -416,6 +421,7 @@ TEST_F(ImpedancePlot, ValuesWithoutAPlaceDrawNothingAndReturnAtOnce)
                             {1000.0f, 1.0f, NAN},  {NAN, 1.0f, 1.0f},      {kInf, 1.0f, 1.0f},
                             {0.0f, 1.0f, 1.0f},    {1000.0f, 3e38f, 3e38f}};
     for (int technique : {TECH_IMP, TECH_IMPT, TECH_IMPE, TECH_PSC}) {
+        TearDown(); // puts back what SetUp saved before it saves again
         SetUp();
         LayOut(technique);
         AddPoint(technique == TECH_IMP ? 100.0f : 10.0f, 50.0f, -5.0f);
@@ -440,6 +446,7 @@ TEST_F(ImpedancePlot, ThePointAtTheOriginIsDrawnAtMinusTwenty)
     // |Z| = 0 counts as 1e-20: the log pane widens down to -20 and the point lies on it; its
     // phase is -90, inside the widened phase pane.
     for (int technique : {TECH_IMP, TECH_IMPT}) {
+        TearDown(); // puts back what SetUp saved before it saves again
         SetUp();
         LayOut(technique);
         const bool frequency = technique == TECH_IMP;

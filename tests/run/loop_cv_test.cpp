@@ -691,6 +691,7 @@ TEST_F(CvPlanTest, ScanRateBandsPickTheRegimeAndTheFastRate)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
+        TearDown(); // puts back what SetUp saved before it saves again
         SetUp();
         e.m_fScanRate = c.rate;
         EXPECT_EQ(e.PlanCvSweep().mode, c.mode);
@@ -737,6 +738,7 @@ TEST_F(CvPlanTest, IntervalsBelowOneMillivoltStillReadOneValueAPoint)
     const CRunEngine::CvSweepPlan averaged = e.PlanCvSweep();
     EXPECT_EQ(averaged.mode, 2);
     EXPECT_EQ(averaged.values, 1);
+    TearDown(); // puts back what SetUp saved before it saves again
     SetUp();
     e.m_fSampleIntervalParam = 0.0005f; // sums at 0.1 V/s turn into the slow sums
     const CRunEngine::CvSweepPlan slow = e.PlanCvSweep();

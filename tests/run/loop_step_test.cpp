@@ -653,6 +653,7 @@ TEST_F(StepPlanTest, ScvStaircaseBudgetAndDataMode)
     EXPECT_NEAR(IncrementVolts(e.m_block, 203, 204), 0.01, 1e-7);
 
     // 1000 segments of 20000 steps: every 306th step.
+    TearDown(); // puts back what SetUp saved before it saves again
     SetUp();
     e.m_nMaxPoints = 256000;
     e.m_fIncrE = 0.0001f;
@@ -671,6 +672,7 @@ TEST_F(StepPlanTest, ScvStaircaseBudgetAndDataMode)
     };
     for (const Case& c : {Case{0.099f, 1, 21}, Case{0.05f, 4, 24}}) {
         SCOPED_TRACE(c.width);
+        TearDown(); // puts back what SetUp saved before it saves again
         SetUp();
         e.m_fSampleWidth = c.width;
         e.m_nMaxPoints = 256000;

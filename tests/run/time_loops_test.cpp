@@ -424,6 +424,25 @@ TEST_F(TimeLoopsTest, ITStoresOnePointAnIntervalFromTheFirstInterval)
     EXPECT_EQ(e_.m_block.I(172), 0);
 }
 
+TEST_F(TimeLoopsTest, ALongITKeepsEachPointAtItsOwnTimeAndEndsAtTheRunTime)
+{
+    // 64,000 samples 1 ms apart: added up in single precision the times would lag 24 samples
+    // behind by the end, and the run would go on past its run time.
+    emulator::EmulatorOptions o;
+    o.timeScale = 1000.0;
+    Begin(o);
+    e_.m_nTechnique = TECH_IT;
+    HoldAt(0.2f, 3);
+    e_.m_fSampleIntervalParam = 0.001f;
+    e_.m_fRunTimeParam = 64.0f;
+    ASSERT_GE(e_.m_nMaxPoints, 64000) << "the buffers of data length " << g_nDataLength;
+    e_.RunAmperometry(nullptr);
+    ASSERT_EQ(e_.m_nPointCount, 64000);
+    for (int k = 0; k < 64000; k += 997)
+        EXPECT_FLOAT_EQ(e_.XBuffer()[k], float(double(k + 1) * 0.001)) << k;
+    EXPECT_FLOAT_EQ(e_.XBuffer()[63999], 64.0f);
+}
+
 TEST_F(TimeLoopsTest, FullBuffersKeepTheOddPointsAndDoubleTheInterval)
 {
     emulator::EmulatorOptions o;

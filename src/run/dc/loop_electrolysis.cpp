@@ -13,6 +13,7 @@
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
 #include "platform/text/format.h"
+#include "run/dc/time_loop_common.h"
 #include "run/run_engine.h"
 
 namespace qrx {
@@ -226,8 +227,9 @@ void CRunEngine::RunElectrolysisStage(platform::DeviceContext* dc)
         }
     };
 
+    int64_t axisSamples = 0;
     for (;;) {
-        t += p;
+        t = timeloop::TimeOfSample(++axisSamples, p);
         if (m_bAutoSens) {
             const int code = ReadByte(dc);
             if (b.I(172)) break;

@@ -124,6 +124,7 @@ private:
     float te_ = 0, sum1_ = 0, sum2_ = 0, bias_ = 0, lastVolts_ = 0;
     int k_ = 0, c_ = 1, countdown_ = 1;
     int64_t samples_ = 0; // values read since the start command (the fast modes end by count)
+    int64_t axisSamples_ = 0; // samples on the present time axis: te_ is their time
     int capacity_ = 0;
 };
 
@@ -216,6 +217,7 @@ void TimeLoop::BeginPass()
     c_ = 1;
     countdown_ = 1;
     te_ = 0.0f;
+    axisSamples_ = 0;
     sum1_ = sum2_ = 0.0f;
     b_.F(71) = 0.0f;
     e_.StartAcquisitionClock();
@@ -314,7 +316,7 @@ bool TimeLoop::StorePoint(float i1, float second)
 // One sample: false when the loop ends.
 bool TimeLoop::Sample()
 {
-    te_ += programmed_;
+    te_ = timeloop::TimeOfSample(++axisSamples_, programmed_);
     if (PollsAndEndsByTime(mode_)) {
         if (e_.CheckStopPause(dc_)) return false;
         if (te_ > runTime_ + programmed_ / 2.0f) {
@@ -413,7 +415,8 @@ bool TimeLoop::Sample()
         // The samples dropped while the answer came took their time all the same.
         const int droppedSamples = dropped;
         samples_ += droppedSamples;
-        te_ += static_cast<float>(droppedSamples) * programmed_;
+        axisSamples_ += droppedSamples;
+        te_ = timeloop::TimeOfSample(axisSamples_, programmed_);
     }
     return true;
 }

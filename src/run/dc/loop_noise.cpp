@@ -13,6 +13,7 @@
 #include "platform/clock/clock.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
+#include "run/dc/time_loop_common.h"
 #include "run/run_engine.h"
 
 namespace qrx {
@@ -216,8 +217,9 @@ void NoiseLoop::Acquire()
     e_.StartAcquisitionClock();
     const float B = t_;
     const float ampsPerVolt = b_.F(473);
+    int64_t axisSamples = 0;
     for (;;) {
-        te_ += B;
+        te_ = timeloop::TimeOfSample(++axisSamples, B);
         if (e_.CheckStopPause(dc_)) break;
         if (te_ > runTime_ + B / 2.0f) {
             EndByTime();

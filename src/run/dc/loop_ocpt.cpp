@@ -87,8 +87,9 @@ void CRunEngine::RunOcpt(platform::DeviceContext* dc)
             SendControl(CTL_ABORT);
             Wait(kControlSettleMs);
         };
+        int64_t axisSamples = 0;
         for (;;) {
-            te += t;
+            te = timeloop::TimeOfSample(++axisSamples, t);
             if (mode >= 2) {
                 if (CheckStopPause(dc)) break;
                 if (te > runTime + t / 2.0f) {

@@ -30,6 +30,14 @@ void PlotValue(CRunEngine& e, platform::DeviceContext* dc, float x, float y, boo
 // Draws the axes of the present pane (titles set first), with a fresh background when `fill`.
 void DrawAxes(CRunEngine& e, platform::DeviceContext* dc, bool fill);
 
+// The time of the `n`th sample `interval` apart, worked out in double precision: times added up
+// sample by sample in single precision drift by hundreds of samples over a long run, and a
+// run's times are those its data file gives back.
+inline float TimeOfSample(int64_t n, float interval)
+{
+    return static_cast<float>(static_cast<double>(n) * static_cast<double>(interval));
+}
+
 // The end of the time axis after a time `te` has passed it: doubled, and the run time plus ten
 // intervals once doubling would overshoot the run time by more than half an interval.
 float GrownTimeAxisEnd(float end, float te, float runTime, float interval);

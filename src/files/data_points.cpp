@@ -369,8 +369,10 @@ std::string CDataFileRec::CheckWritable()
 namespace {
 
 // One step of a triangular sweep between `lo` and `hi`: direction 0 falls, 1 rises, and a value
-// past either end is reflected there and turns; any other direction stays put.
-void TriangleStep(float& x, int& direction, float step, float hi, float lo)
+// past either end is reflected there and turns; any other direction stays put. The sweep is
+// followed in double precision, as the run follows it: in single precision a sweep of many
+// small steps drifts by steps from the potentials the run applied.
+void TriangleStep(double& x, int& direction, double step, double hi, double lo)
 {
     if (direction == 0) {
         x -= step;
@@ -872,6 +874,7 @@ void CDataFileRec::ComputePointX()
     };
     const int c = m_nSstepCurves;
     const int64_t half41 = TruncToInt(m_par[87]) / 2;
+    double sweep = v;
     int s = 0;
     for (int64_t i = 0; i < n; ++i) {
         switch (t) {
@@ -879,14 +882,14 @@ void CDataFileRec::ComputePointX()
         case 1:
         case 2:
         case 3:
-            setX(0, i, v);
-            if (s2) setX(1, i, v);
-            TriangleStep(v, dir, d, highE, lowE);
+            setX(0, i, static_cast<float>(sweep));
+            if (s2) setX(1, i, static_cast<float>(sweep));
+            TriangleStep(sweep, dir, d, highE, lowE);
             break;
         case 39:
             if (m_hdr[14] == 0) {
-                setX(0, i, v);
-                TriangleStep(v, dir, d, highE, lowE);
+                setX(0, i, static_cast<float>(sweep));
+                TriangleStep(sweep, dir, d, highE, lowE);
             } else {
                 Next();
                 setX(0, i, v);
@@ -1006,12 +1009,12 @@ void CDataFileRec::ComputeExtraX()
             extraX(j) = static_cast<float>(static_cast<double>(j - n + 1) * static_cast<double>(m_par[13]));
     } else if (t == 39) {
         if (m_hdr[13] == 0) {
-            float x = m_sweepFrom[1];
+            double x = m_sweepFrom[1];
             const float highE = std::max(m_sweepFrom[1], m_sweepTo[1]);
             const float lowE = std::min(m_sweepFrom[1], m_sweepTo[1]);
             int direction = m_sweepTo[1] < m_sweepFrom[1] ? 0 : 1;
             for (int64_t j = n; j < n + e; ++j) {
-                extraX(j) = x;
+                extraX(j) = static_cast<float>(x);
                 TriangleStep(x, direction, m_par[26], highE, lowE);
             }
         } else if (m_hdr[13] == 1) {

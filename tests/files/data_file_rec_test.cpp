@@ -1219,6 +1219,31 @@ TEST_F(DataFileTest, ComputedTimesAreTheirCountOfIntervals)
     EXPECT_FLOAT_EQ(hold[holds - 1], 30.0f);
 }
 
+// A cyclic sweep of many small steps: every potential where the triangle of its count of
+// steps puts it (added up in single precision, the tenth segment of 0.1 mV steps lay half a
+// millivolt off).
+TEST_F(DataFileTest, ASweepOfManySmallStepsKeepsItsPotentials)
+{
+    const int n = 100000; // ten segments of 10,000 steps between 0 and 1 V
+    OldVersionBin f;
+    f.hdr[0] = 0;
+    f.hdr[38] = n;
+    f.par[0] = 0.0f;     // Init E
+    f.par[4] = 1.0f;     // High E
+    f.par[5] = 0.0f;     // Low E
+    f.par[9] = 1.0f;     // Init P/N: rising
+    f.par[12] = 0.0001f; // Sample Interval (V)
+    f.points.assign(size_t(n), 0.0f);
+    CDataFileRec r(n);
+    ASSERT_EQ(Read(r, f.Build()), 1);
+    for (int i = 0; i < n; i += 777) {
+        const double travelled = double(i) * double(0.0001f);
+        const double inCycle = std::fmod(travelled, 2.0);
+        const double expected = inCycle <= 1.0 ? inCycle : 2.0 - inCycle;
+        EXPECT_NEAR(r.m_pDataX[i], expected, 1e-6) << i;
+    }
+}
+
 // ------------------------------------------------------------------------------------
 // Compact X-Y layout
 

@@ -42,6 +42,8 @@ public:
     bool WriteWordsAt(size_t first, const uint32_t* words, size_t count);
     // True while words wait in the buffer.
     bool HasPending() const { return used_ > 0; }
+    // The words the file holds (header and values), buffered ones included.
+    size_t Words() const { return words_; }
     // Flushes and closes.
     void Close();
 
@@ -49,6 +51,7 @@ private:
     std::FILE* file_ = nullptr;
     unsigned char buffer_[4096] = {};
     size_t used_ = 0;
+    size_t words_ = 0;
 };
 
 } // namespace qrx

@@ -275,6 +275,41 @@ TEST_F(RunRetrieve, TheRecordWidthFollowsTheFileNotThePresentSet)
     }
 }
 
+// A chronopotentiometry run that held its limits writes its hold currents behind its last
+// record, and the header of its end counts them; they come back behind the potentials, on the
+// time axis of the second interval. A count the file cannot hold is no count: the values are
+// read as records, as in a file written before holds were kept.
+TEST_F(RunRetrieve, HoldCurrentsFollowTheLastRecordOfAChronopotentiometryRun)
+{
+    struct Case {
+        const char* name;
+        int32_t record, holds; // words 27 and 33
+        int32_t points, extra;
+    } const cases[] = {
+        {"holds counted", 2, 3, 5, 3},
+        {"a run that never ended counts none", 1, 3, 6, 0}, // 5 records and 3 values: 6 records
+        {"more holds than values", 2, 20, 6, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc_.m_bDataSaved = 1;
+        WordFile f = TwoValueRun(TECH_CP, 5,
+                                 {{27, uint32_t(c.record)}, {33, uint32_t(c.holds)}, {62, FloatWord(0.25f)}});
+        const float holds[3] = {-1e-6f, -2e-6f, -3e-6f};
+        for (float h : holds) f.F(h);
+        RetrieveFrom(f);
+        const ParamSet& p = doc_.m_presentParams;
+        ASSERT_EQ(p.m_nPointCount, c.points);
+        EXPECT_EQ(p.m_nExtraPoints, c.extra);
+        EXPECT_EQ(p.m_bExtraData, c.extra > 0 ? 1 : 0);
+        EXPECT_EQ(doc_.m_pYRaw[4], 10.0f); // the fifth record
+        for (int q = 0; q < c.extra; ++q) {
+            EXPECT_EQ(doc_.m_pXRaw[size_t(5 + q)], 0.25f * float(q + 1)) << q;
+            EXPECT_EQ(doc_.m_pYRaw[size_t(5 + q)], holds[q]) << q;
+        }
+    }
+}
+
 TEST_F(RunRetrieve, StepSweepSegmentCountsBecomeSegmentEnds)
 {
     WordFile f;

@@ -2,7 +2,9 @@
 // that restore the last run from it.
 //
 // A flat sequence of 4-byte little-endian words: a header of kRetrieveHeaderWords words whose
-// first word is kRetrieveVersionMark, then the run's records until the file ends.
+// first word is kRetrieveVersionMark, then the run's records until the file ends (a
+// chronopotentiometry run that held its limits adds its hold currents after its last record,
+// kRetrieveHoldCountWord).
 //
 // The header is written when the run starts. What a run learns or changes only while it goes
 // on (the step and interval its loop chose, the residual current, the deposition charge, the

@@ -5,7 +5,8 @@
 // A flat sequence of 4-byte little-endian words without separators, counts or checksums:
 // integers two's-complement, floats IEEE single precision. 169 header words (676 bytes; the
 // run's settings, CRunEngine::RetrieveHeaderWords) come first, then every value the
-// acquisition loop logs, in the order logged; the file ends where the run ended. One file at
+// acquisition loop logs, in the order logged (and, when a chronopotentiometry run that held its
+// limits ends, its hold currents); the file ends where the run ended. One file at
 // platform::RetrievePath(); every run that writes it replaces it.
 #pragma once
 

@@ -2,7 +2,9 @@
 // that restore the last run from it.
 //
 // A flat sequence of 4-byte little-endian words: a header of kRetrieveHeaderWords words whose
-// first word is kRetrieveVersionMark, then the run's records until the file ends.
+// first word is kRetrieveVersionMark, then the run's records until the file ends (a
+// chronopotentiometry run that held its limits adds its hold currents after its last record,
+// kRetrieveHoldCountWord).
 //
 // The header is written when the run starts. What a run learns or changes only while it goes
 // on (the step and interval its loop chose, the residual current, the deposition charge, the
@@ -34,9 +36,21 @@ inline constexpr int32_t kRetrieveSourceDummyCell = 1;    // measured on the int
 inline constexpr int32_t kRetrieveSourceFourElectrode = 2;
 // The run's end (from kRunRecordEnd on).
 inline constexpr int kRetrieveTwoChannelWord = 32;  // int: the run recorded a second channel
+// int: the hold currents of a chronopotentiometry run that held its limits. That many floats
+// follow the run's last record, written when the run ended: the currents as the run's data
+// keep them, on the time axis of the second interval (kRetrieveSecondIntervalWord).
+inline constexpr int kRetrieveHoldCountWord = 33;
 inline constexpr int kRetrieveChargeWord = 61;      // float: the deposition charge (C)
 inline constexpr int kRetrieveSecondIntervalWord = 62; // float: the second interval of a CP run
 inline constexpr int kRetrieveEndDateWord = 163;    // six ints: year, month, day, hour, minute, second
+
+// Header words a reader needs besides the ones it stores (float words).
+inline constexpr int kRetrieveFinalEWord = 70;
+inline constexpr int kRetrieveIncrEWord = 74;
+// Triple pulse amperometry: the third step potential and the three step times, whose sum is
+// the period of a cycle.
+inline constexpr int kRetrieveTpaStepEWord = 120;
+inline constexpr int kRetrieveTpaStepTimeWords[] = {116, 117, 124};
 
 // The header words written again when the run ends, as first and last word of each range: the
 // scan-reversed flag, the run record, the points per step, the run-end floats and every float

@@ -243,7 +243,7 @@ void FinishRetrieve(CLbDoc& doc, size_t points)
 
 // The records of a run's retrieve file into the raw arrays, packed into the multi-curve
 // layout; the points stored.
-size_t ReadRunRecords(CLbDoc& doc, const RetrieveRecordForm& form)
+size_t ReadRunRecords(CLbDoc& doc, const RetrieveRecordForm& form, size_t recordLimit)
 {
     const size_t n = DataLength(doc);
     const int curves = form.values - 1;
@@ -259,9 +259,34 @@ size_t ReadRunRecords(CLbDoc& doc, const RetrieveRecordForm& form)
     plan.curves = to;
     plan.curveCount = curves;
     plan.capacity = RetrieveCapacity(curves, n);
+    plan.recordLimit = recordLimit;
     const size_t points = ReadRetrieveRecords(doc, plan).points;
     if (curves > 1) PackRetrieveCurves(doc.m_pXRaw.data(), doc.m_pYRaw.data(), at, curves, points);
     return points;
+}
+
+// A triple pulse amperometry run that steps its third potential logs each cycle's time, while
+// its data hold the potential of the cycle: the time t of cycle c is c times the period (the
+// sum of the three step times), and the potential of cycle c is E3 moved c increments toward
+// Final E. The `points` X values of each of the `curves` blocks become those potentials, as
+// the run computed them.
+void PlaceSteppedPotentials(CLbDoc& doc, const std::array<uint32_t, kRetrieveHeaderWords>& header, int curves,
+                            size_t points)
+{
+    const auto F = [&](int word) { return std::bit_cast<float>(header[size_t(word)]); };
+    const float incr = F(kRetrieveIncrEWord);
+    if (incr == 0.0f) return; // against time: the logged X are the data's
+    float period = 0.0f;
+    for (int word : kRetrieveTpaStepTimeWords) period += F(word);
+    if (!(period > 0.0f)) return;
+    const float e3 = F(kRetrieveTpaStepEWord);
+    const float direction = e3 < F(kRetrieveFinalEWord) ? 1.0f : -1.0f;
+    for (int c = 0; c < std::max(curves, 1); ++c)
+        for (size_t i = 0; i < points; ++i) {
+            float& x = doc.m_pXRaw[size_t(c) * points + i];
+            const double cycle = std::nearbyint(double(x) / double(period));
+            x = e3 + direction * incr * float(cycle);
+        }
 }
 
 // Entry k of a channel file's parameter table in the channel's slot; nullptr outside the
@@ -308,6 +333,53 @@ int64_t BytesLeft(std::FILE* f)
     return end > here ? int64_t(end - here) : 0;
 }
 
+// The hold currents a chronopotentiometry run wrote behind its last record, as the header of
+// a run that ended counts them. `records` becomes the number of point records before them;
+// the file stays where the records begin. Empty when the file holds none (or fewer values
+// than the header counts: those are then read as records, as a file without holds is).
+std::vector<float> ReadHoldCurrents(CLbDoc& doc, TechniqueId technique,
+                                    const std::array<uint32_t, kRetrieveHeaderWords>& header,
+                                    const RetrieveRecordForm& form, size_t& records)
+{
+    records = SIZE_MAX;
+    std::vector<float> holds;
+    const int32_t record = std::bit_cast<int32_t>(header[kRetrieveRunRecordWord]);
+    const int32_t count = std::bit_cast<int32_t>(header[kRetrieveHoldCountWord]);
+    if (technique != TECH_CP || record < kRunRecordEnd || count <= 0 || form.values != 2) return holds;
+    std::FILE* f = doc.m_retrieveFile;
+    const long here = std::ftell(f);
+    const size_t words = size_t(BytesLeft(f) / 4);
+    if (here < 0 || words < size_t(count)) return holds;
+    records = (words - size_t(count)) / size_t(form.values);
+    if (std::fseek(f, here + long(4 * (words - size_t(count))), SEEK_SET) != 0) return holds;
+    holds.resize(size_t(count));
+    for (float& h : holds)
+        if (doc.ReadRetrieveValue(&h) < 4) {
+            holds.clear();
+            break;
+        }
+    std::fseek(f, here, SEEK_SET);
+    if (holds.empty()) records = SIZE_MAX;
+    return holds;
+}
+
+// The hold currents behind the `points` potentials, on the time axis of the run's second
+// interval, as the run's own data keep them.
+void PlaceHoldCurrents(CLbDoc& doc, const std::vector<float>& holds, size_t points)
+{
+    if (holds.empty()) return;
+    ParamSet& p = doc.m_presentParams;
+    const size_t room = std::min(DataLength(doc), doc.m_pXRaw.size());
+    size_t placed = 0;
+    for (size_t q = 0; q < holds.size() && points + q < room; ++q, ++placed) {
+        doc.m_pXRaw[points + q] = float(q + 1) * p.m_fRunResult1;
+        doc.m_pYRaw[points + q] = holds[q];
+    }
+    p.m_bExtraData = 1;
+    p.m_nExtraPoints = int32_t(placed);
+    doc.m_bCpCurrentPane = 1;
+}
+
 } // namespace
 
 int CLbDoc::ReadRetrieveValue(void* value)
@@ -336,9 +408,13 @@ void RetrieveLastRun(CLbDoc& doc, bool askedFor)
     const bool headerWhole = ReadWords(doc, header.data() + 8, header.size() - 8);
     const RetrieveRecordForm form = RetrieveRecordFormFor(start.technique, header.data());
     std::array<uint32_t, kRetrieveSegmentCounts> counts{};
+    size_t records = SIZE_MAX;
+    const std::vector<float> holds =
+        headerWhole ? ReadHoldCurrents(doc, start.technique, header, form, records) : std::vector<float>{};
     size_t points = 0;
     if (headerWhole && (!form.segmentCounts || ReadWords(doc, counts.data(), counts.size())))
-        points = ReadRunRecords(doc, form);
+        points = ReadRunRecords(doc, form, records);
+    if (start.technique == TECH_TPA) PlaceSteppedPotentials(doc, header, form.values - 1, points);
     file.Close();
 
     if (points == 0) {
@@ -352,6 +428,7 @@ void RetrieveLastRun(CLbDoc& doc, bool askedFor)
     for (size_t k = 8; k < slots.size(); ++k) StoreRetrieveSlot(p, slots[k], header[k]);
     p.m_bSecondChannel = form.secondCurve;
     RestoreRunRecord(p, header);
+    PlaceHoldCurrents(doc, holds, points);
     if (form.integerSegmentCount) p.m_nLastSegment = TruncateToInt(p.m_fSegments);
     if (form.segmentCounts) StoreSegmentEnds(doc, counts);
 

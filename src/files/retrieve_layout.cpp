@@ -183,31 +183,42 @@ struct FormRow {
 
 constexpr TechniqueId kEnd = -1;
 
+// The widths are those the acquisition loops log: a row widens only where the run takes the
+// loop that logs the further curve (the run's dispatch), so that a file reads with the width
+// it was written with.
 constexpr FormRow kFormRows[] = {
-    {{TECH_CV, TECH_LSV, TECH_SCV, TECH_CA, kEnd},
-     kSlot13 | kSlot16 | kSlot17,
-     true,
-     true,
-     2,
-     3,
-     RetrieveReadKind::Thinning},
-    {{TECH_DPV, TECH_NPV, TECH_DNPV, kEnd}, kSlot13 | kSlot16, false, true, 2, 3, RetrieveReadKind::Thinning},
+    // CV and LSV take their two-channel loop for any second-electrode mode or the auxiliary
+    // signal.
+    {{TECH_CV, TECH_LSV, kEnd}, kSlot13 | kSlot16 | kSlot17, true, true, 2, 3, RetrieveReadKind::Thinning},
+    // CA takes it for a second channel, an E2 scan or the auxiliary signal; SCV, DPV and NPV
+    // for a second channel or an E2 scan alone.
+    {{TECH_CA, kEnd}, kSlot13 | kSlot16, true, true, 2, 3, RetrieveReadKind::Thinning},
+    {{TECH_SCV, TECH_DPV, TECH_NPV, kEnd}, kSlot13 | kSlot16, false, true, 2, 3, RetrieveReadKind::Thinning},
+    // Differential normal pulse has one loop, of one curve.
+    {{TECH_DNPV, kEnd}, 0, false, false, 2, 2, RetrieveReadKind::Thinning},
     // The differential pulse amperometry loop logs both pulse currents of every cycle, with or
     // without a second channel: its records are always 3 values.
     {{TECH_DPA, kEnd}, kSlot13 | kSlot16, false, false, 3, 3, RetrieveReadKind::Thinning},
-    {{TECH_SWV, TECH_ACV, TECH_SHACV, kEnd}, kSlot13 | kSlot16, false, true, 4, 7, RetrieveReadKind::Fixed},
+    {{TECH_SWV, kEnd}, kSlot13 | kSlot16, false, true, 4, 7, RetrieveReadKind::Fixed},
+    // AC voltammetry has one loop: the magnitude, the in-phase and the quadrature current.
+    {{TECH_ACV, TECH_SHACV, kEnd}, 0, false, false, 4, 4, RetrieveReadKind::Fixed},
     {{TECH_IT, kEnd}, kSlot14, true, true, 2, 3, RetrieveReadKind::Averaging},
     {{TECH_BE, kEnd}, 0, false, false, 3, 3, RetrieveReadKind::Averaging},
     {{TECH_IMP, TECH_IMPT, TECH_IMPE, kEnd}, 0, false, false, 3, 3, RetrieveReadKind::Thinning},
-    {{TECH_CP, TECH_PSA, TECH_TPA, TECH_CPCR, TECH_OCPT, TECH_ISTEP, TECH_IPAD},
+    {{TECH_CP, TECH_PSA, TECH_CPCR, TECH_OCPT, TECH_ISTEP, TECH_IPAD, kEnd},
      0,
      true,
      false,
      2,
      3,
      RetrieveReadKind::Averaging},
+    // Triple pulse amperometry logs a second current when it runs on two channels (a second
+    // channel or an E2 scan), and no auxiliary signal.
+    {{TECH_TPA, kEnd}, kSlot13 | kSlot16, false, true, 2, 3, RetrieveReadKind::Averaging},
     {{TECH_DDPA, kEnd}, 0, false, false, 5, 5, RetrieveReadKind::Averaging},
     {{TECH_ECN, kEnd}, 0, false, false, 2, 2, RetrieveReadKind::Averaging},
+    // The LVDT loop logs the distance and the voltage V0 of every point.
+    {{TECH_LVDT, kEnd}, 0, false, false, 3, 3, RetrieveReadKind::Thinning},
 };
 
 const FormRow* FindRow(TechniqueId technique)
@@ -266,6 +277,9 @@ RetrieveRecordForm RetrieveRecordFormFor(TechniqueId technique, const uint32_t* 
     const bool wide = (row->auxWidens && auxOrQcm) || (row->flagWidens && form.secondCurve);
     form.values = wide ? row->wide : row->narrow;
     form.kind = row->kind;
+    // Double differential pulse amperometry shows its two differences as two curves, as the
+    // run's own data do.
+    if (technique == TECH_DDPA) form.secondCurve = 1;
     return form;
 }
 

@@ -17,6 +17,8 @@ public:
     // The next whole record into values(); false at the end of the data.
     bool Next()
     {
+        if (read_ >= plan_.recordLimit) return false;
+        ++read_;
         for (int v = 0; v < width_; ++v)
             if (doc_.ReadRetrieveValue(&values_[v]) < 4) return false;
         if (plan_.zeroRecordEnds && std::all_of(values_, values_ + width_, [](float v) { return v == 0.0f; }))
@@ -31,6 +33,7 @@ private:
     CLbDoc& doc_;
     const RetrieveReadPlan& plan_;
     int width_;
+    size_t read_ = 0;
     float values_[1 + kMaxRetrieveCurves] = {};
 };
 

@@ -37,6 +37,9 @@ struct RetrieveReadPlan {
     // A record of zeros (X included) ends the data, as the end of the file does; with fixed
     // reading the records past the capacity are then read up to that record and dropped.
     bool zeroRecordEnds = false;
+    // The records the data hold at most: further values of the file are no records of
+    // points (a chronopotentiometry run's hold currents follow them).
+    size_t recordLimit = SIZE_MAX;
 };
 
 struct RetrieveReadResult {

@@ -5,7 +5,8 @@
 // A flat sequence of 4-byte little-endian words without separators, counts or checksums:
 // integers two's-complement, floats IEEE single precision. 169 header words (676 bytes; the
 // run's settings, CRunEngine::RetrieveHeaderWords) come first, then every value the
-// acquisition loop logs, in the order logged; the file ends where the run ended. One file at
+// acquisition loop logs, in the order logged (and, when a chronopotentiometry run that held its
+// limits ends, its hold currents); the file ends where the run ended. One file at
 // platform::RetrievePath(); every run that writes it replaces it.
 #pragma once
 
@@ -42,6 +43,8 @@ public:
     bool WriteWordsAt(size_t first, const uint32_t* words, size_t count);
     // True while words wait in the buffer.
     bool HasPending() const { return used_ > 0; }
+    // The words the file holds (header and values), buffered ones included.
+    size_t Words() const { return words_; }
     // Flushes and closes.
     void Close();
 
@@ -49,6 +52,7 @@ private:
     std::FILE* file_ = nullptr;
     unsigned char buffer_[4096] = {};
     size_t used_ = 0;
+    size_t words_ = 0;
 };
 
 } // namespace qrx

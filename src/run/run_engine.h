@@ -936,6 +936,16 @@ public:
     // Writes the 4 bytes at `value` (an int32 or a float) little-endian while m_bRetrieveOpen
     // is set; otherwise does nothing. A failed write is not reported.
     void LogValue(const void* value);
+    // The retrieve record of impedance point `n` (X[n], Z' at Y[n], Z'' at Y[half + n]),
+    // logged after the point's tail smoothing (SmoothImpedanceTail). The smoothing changes the
+    // points before it too; their records, which it changed for the last time, are written
+    // again with the values the data keep. Point 0 marks where the run's records begin.
+    void LogImpedancePoint(int n, int half);
+    static constexpr int kImpedanceRecordWords = 3;
+    // The hold currents a chronopotentiometry run that held its limits keeps behind its
+    // potentials (m_nSegmentCount of them, as the buffers hold them); 0 for any other run.
+    int RetrieveHoldCount() const;
+    size_t m_nImpedanceRecordWord = 0; // the file word of point 0's record
     // Writes the run's end over its header (the words of kRetrieveRunEndRanges, with the
     // local date and time read once into m_runEnd), closes the retrieve file and clears
     // m_bRetrieveOpen.

@@ -158,6 +158,8 @@ int RunEntry::Run()
         e_.PrepareLivePlot(dc_);
         e_.m_link.m_nModel = e_.m_nModel;
         CallLoop(ChooseRunLoop(e_, TwoChannelFlagsOf(e_)));
+        // The run's end goes over its start in the retrieve file, as every run's does.
+        if (e_.m_bRetrieveOpen) e_.CloseRetrieveFile();
         return 1; // the LVDT loop leaves the instrument as it wants it
     }
 

@@ -1,4 +1,5 @@
 // The retrieve file of a run: its header and the value stream.
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "document/lb_doc.h"
 #include "platform/paths/paths.h"
 #include "run/run_engine.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -19,6 +21,7 @@ bool RetrieveFile::Create(const std::string& path)
     // The buffer is our own, so that Flush puts every logged value into the file.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     used_ = 0;
+    words_ = 0;
     return true;
 }
 
@@ -30,6 +33,7 @@ bool RetrieveFile::WriteWord(uint32_t word)
     buffer_[used_++] = static_cast<unsigned char>((word >> 8) & 0xFF);
     buffer_[used_++] = static_cast<unsigned char>((word >> 16) & 0xFF);
     buffer_[used_++] = static_cast<unsigned char>((word >> 24) & 0xFF);
+    ++words_;
     return true;
 }
 
@@ -46,9 +50,11 @@ bool RetrieveFile::WriteWordsAt(size_t first, const uint32_t* words, size_t coun
 {
     if (!Flush()) return false;
     if (std::fseek(file_, long(4 * first), SEEK_SET) != 0) return false;
+    const size_t held = words_; // words written over are no new words
     for (size_t k = 0; k < count; ++k)
         if (!WriteWord(words[k])) break;
     const bool written = Flush();
+    words_ = std::max(held, first + count);
     return std::fseek(file_, 0, SEEK_END) == 0 && written;
 }
 
@@ -102,7 +108,8 @@ std::array<uint32_t, kRetrieveHeaderWords> CRunEngine::RetrieveHeaderWords(const
     I(g_nInstrumentProgramVersion);
     I((m_bDummyCell ? kRetrieveSourceDummyCell : 0) | (m_bFourElectrode ? kRetrieveSourceFourElectrode : 0));
     I(runEnded ? m_bTwoChannel : 0);
-    Zeros(4);
+    I(runEnded ? RetrieveHoldCount() : 0); // 33
+    Zeros(3);
     I(m_nSensIndex); // 37
     for (int v : {m_nPotentialFilter, m_nIeFilter, m_nSignalFilter, m_nIeFilter2, m_nSignalFilter2}) I(v);
     I(m_nPointCount); // 43: the loop counts later
@@ -198,9 +205,41 @@ void CRunEngine::LogValue(const void* value)
     m_retrieveFile.WriteWord(word);
 }
 
+void CRunEngine::LogImpedancePoint(int n, int half)
+{
+    if (!m_bRetrieveOpen || n < 0) return;
+    const float* X = XBuffer();
+    const float* Y = YBuffer();
+    if (!X || !Y) return;
+    if (n == 0) m_nImpedanceRecordWord = m_retrieveFile.Words();
+    // The tail smoothing of point n changed the points before it for the last time: their
+    // records take the values the data keep.
+    for (int k = std::max(0, n - (kImpedanceSmoothPoints / 2 - 1)); k < n; ++k) {
+        const uint32_t words[kImpedanceRecordWords] = {std::bit_cast<uint32_t>(X[k]), std::bit_cast<uint32_t>(Y[k]),
+                                                       std::bit_cast<uint32_t>(Y[half + k])};
+        m_retrieveFile.WriteWordsAt(m_nImpedanceRecordWord + size_t(kImpedanceRecordWords) * size_t(k), words,
+                                    kImpedanceRecordWords);
+    }
+    LogValue(&X[n]);
+    LogValue(&Y[n]);
+    LogValue(&Y[half + n]);
+}
+
+int CRunEngine::RetrieveHoldCount() const
+{
+    if (m_nTechnique != TECH_CP || !m_bCpCurrentPane || m_nPointCount < 0) return 0;
+    const size_t held = std::min(BufferSize(kBufY), size_t(std::max(m_nMaxPoints, 0)));
+    const size_t room = held > size_t(m_nPointCount) ? held - size_t(m_nPointCount) : 0;
+    return int(std::min(size_t(std::max(m_nSegmentCount, 0)), room));
+}
+
 void CRunEngine::CloseRetrieveFile()
 {
     if (m_bRetrieveOpen) {
+        // The hold currents of a chronopotentiometry run stand behind its potentials in the
+        // data; they follow its last record, and the header counts them.
+        if (const float* Y = YBuffer())
+            for (int q = 0; q < RetrieveHoldCount(); ++q) LogValue(&Y[m_nPointCount + q]);
         // The run ended: what it chose or measured on the way goes over the values of its
         // start, and its end becomes the data's time, as the run's own data have it.
         m_runEnd = platform::LocalNow();

@@ -229,18 +229,30 @@ TEST_F(RunRetrieve, FixedRecordsStopAtTheirCapacityAndPackIntoBlocks)
 
 TEST_F(RunRetrieve, TheRecordWidthFollowsTheFileNotThePresentSet)
 {
+    // The widths are those each technique's loops log, as the header's channel flags choose
+    // the loop: slot 13 a second channel, 14 a second electrode of i-t, 16 an E2 scan, 17 an
+    // E2 difference scan, 20 the auxiliary signal.
     struct Case {
         const char* name;
         int32_t technique;
         int32_t presentFlag;
         std::map<int, uint32_t> slots;
         int values;
+        int32_t secondCurve;
     };
     const Case cases[] = {
-        {"two curves in the file, one in the present set", TECH_DPV, 0, {{13, 1}}, 3},
-        {"one curve in the file, two in the present set", TECH_DPV, 1, {}, 2},
-        {"E2 difference scan raises the flag for CV", TECH_CV, 0, {{17, 1}}, 3},
-        {"i2 of i-t does not widen DPV", TECH_DPV, 1, {{14, 1}}, 2},
+        {"two curves in the file, one in the present set", TECH_DPV, 0, {{13, 1}}, 3, 1},
+        {"one curve in the file, two in the present set", TECH_DPV, 1, {}, 2, 0},
+        {"E2 difference scan raises the flag for CV", TECH_CV, 0, {{17, 1}}, 3, 1},
+        {"i2 of i-t does not widen DPV", TECH_DPV, 1, {{14, 1}}, 2, 0},
+        {"CA logs its one curve with an E2 difference scan", TECH_CA, 0, {{17, 1}}, 2, 0},
+        {"CA logs the auxiliary signal", TECH_CA, 0, {{20, 1}}, 3, 0},
+        {"SCV logs no auxiliary signal", TECH_SCV, 0, {{20, 1}}, 2, 0},
+        {"DNPV has one loop of one curve", TECH_DNPV, 0, {{13, 1}}, 2, 0},
+        {"ACV has one loop of three curves", TECH_ACV, 0, {{13, 1}}, 4, 0},
+        {"TPA logs a second current on two channels", TECH_TPA, 0, {{13, 1}}, 3, 1},
+        {"TPA logs no auxiliary signal", TECH_TPA, 0, {{20, 1}}, 2, 0},
+        {"LVDT logs the distance and V0", TECH_LVDT, 0, {}, 3, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,15 +262,50 @@ TEST_F(RunRetrieve, TheRecordWidthFollowsTheFileNotThePresentSet)
         f.Header(c.technique, c.slots);
         for (int32_t k = 1; k <= 12; ++k) {
             f.F(float(k)).F(float(10 * k));
-            if (c.values == 3) f.F(float(-k));
+            for (int v = 3; v <= c.values; ++v) f.F(float(-k * v));
         }
         RetrieveFrom(f);
         ASSERT_EQ(doc_.m_presentParams.m_nPointCount, 12);
-        EXPECT_EQ(doc_.m_presentParams.m_bSecondChannel, c.values == 3 ? 1 : 0);
+        EXPECT_EQ(doc_.m_presentParams.m_bSecondChannel, c.secondCurve);
         EXPECT_EQ(doc_.m_pXRaw[11], 12.0f);
         EXPECT_EQ(doc_.m_pYRaw[11], 120.0f);
-        if (c.values == 3) {
-            EXPECT_EQ(doc_.m_pYRaw[12 + 11], -12.0f);
+        for (int v = 3; v <= c.values; ++v) {
+            EXPECT_EQ(doc_.m_pYRaw[size_t(12 * (v - 2) + 11)], float(-12 * v)) << "curve " << v - 1;
+        }
+    }
+}
+
+// A chronopotentiometry run that held its limits writes its hold currents behind its last
+// record, and the header of its end counts them; they come back behind the potentials, on the
+// time axis of the second interval. A count the file cannot hold is no count: the values are
+// read as records, as in a file written before holds were kept.
+TEST_F(RunRetrieve, HoldCurrentsFollowTheLastRecordOfAChronopotentiometryRun)
+{
+    struct Case {
+        const char* name;
+        int32_t record, holds; // words 27 and 33
+        int32_t points, extra;
+    } const cases[] = {
+        {"holds counted", 2, 3, 5, 3},
+        {"a run that never ended counts none", 1, 3, 6, 0}, // 5 records and 3 values: 6 records
+        {"more holds than values", 2, 20, 6, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc_.m_bDataSaved = 1;
+        WordFile f = TwoValueRun(TECH_CP, 5,
+                                 {{27, uint32_t(c.record)}, {33, uint32_t(c.holds)}, {62, FloatWord(0.25f)}});
+        const float holds[3] = {-1e-6f, -2e-6f, -3e-6f};
+        for (float h : holds) f.F(h);
+        RetrieveFrom(f);
+        const ParamSet& p = doc_.m_presentParams;
+        ASSERT_EQ(p.m_nPointCount, c.points);
+        EXPECT_EQ(p.m_nExtraPoints, c.extra);
+        EXPECT_EQ(p.m_bExtraData, c.extra > 0 ? 1 : 0);
+        EXPECT_EQ(doc_.m_pYRaw[4], 10.0f); // the fifth record
+        for (int q = 0; q < c.extra; ++q) {
+            EXPECT_EQ(doc_.m_pXRaw[size_t(5 + q)], 0.25f * float(q + 1)) << q;
+            EXPECT_EQ(doc_.m_pYRaw[size_t(5 + q)], holds[q]) << q;
         }
     }
 }

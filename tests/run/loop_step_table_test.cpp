@@ -764,10 +764,11 @@ TEST_F(StepTableRunsTest, StepIstepAndCpcrRunIntoTheDocument)
         const ParamSet& d = doc_->m_presentParams;
         ASSERT_EQ(d.m_nPointCount, 89);
         EXPECT_NEAR(std::fabs(doc_->m_pYRaw[88]), (1e-6 + 9e-6 * 8.9 / 9.0) * kOhm, 0.002);
-        // The last sample is in the retrieve file but not in the data.
+        // The retrieve file holds the samples the data keep: the one that ended the ramp is in
+        // neither.
         const std::vector<float> logged = test::RetrievedValues();
-        ASSERT_EQ(logged.size(), 180u);
-        EXPECT_NEAR(logged[178], 9.0f, 1e-4);
+        ASSERT_EQ(logged.size(), 178u);
+        EXPECT_NEAR(logged[176], 8.9f, 1e-4);
     }
 }
 

@@ -457,12 +457,12 @@ TEST_F(NewDataSetTest, EveryPathAfterEveryLayoutSavesOnlyTheNewDataSet)
         {"CP run, auto-saved",
          [&] { return AutoSavedCpRun(); },
          -1, 30},
-        {"retrieve",
+        {"retrieve", // the run's hold currents come back with it
          [&] {
              doc_->OnRetrieve();
              return Save("retrieved.bin");
          },
-         runPoints, 0},
+         runPoints, 30},
         {"text import",
          [&] {
              EXPECT_TRUE(doc_->OnOpenDocument(text));

@@ -5,6 +5,7 @@
 // listing holds: its model, its source, the time it ended, the step its loop chose.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -13,6 +14,8 @@
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "document/new_data_set.h"
+#include "emulator/instrument.h"
+#include "files/retrieve_fixture.h"
 #include "platform/clock/local_time.h"
 #include "platform/paths/paths.h"
 #include "run/document_run_fixture.h"
@@ -75,23 +78,13 @@ bool HasRow(const std::vector<std::string>& rows, const std::string& start)
     return false;
 }
 
-// Techniques this table does not hold yet, and why: no short run of them is set up here, or
-// their retrieved data still differ from the run's own.
-const char* NotYetHeld(int technique)
+// Techniques whose runs measure no point by design, and why: Retrieve has nothing to give
+// back.
+const char* MeasuresNoPoint(int technique)
 {
     switch (technique) {
-    case TECH_IMP: return "the retrieved impedance values differ from the run's own";
-    case TECH_CP:
-    case TECH_PSA: return "no short run set up";
-    case TECH_IMPT:
-    case TECH_CPCR:
-    case TECH_SSF:
-    case TECH_SSTEP:
-    case TECH_LVDT: return "the set-up makes no data";
-    case TECH_TPA: return "a scanning run logs each cycle's time where its data hold the stepped potential";
-    case TECH_DDPA: return "the retrieved point count differs from the run's own";
-    case TECH_SMPL: return "Retrieve of a sampling-scheme run shows nothing";
-    case TECH_SWG: return "a square wave generator run makes no data, and Retrieve shows none";
+    case TECH_SWG: return "a square wave generator run only alternates the potential: it measures no point";
+    case TECH_SSTEP: return "a special step functions run only steps the cell: its loop measures no point";
     default: return nullptr;
     }
 }
@@ -99,8 +92,9 @@ const char* NotYetHeld(int technique)
 TEST_P(RetrieveListingTest, TheRetrievedDataListAsTheRunsOwn)
 {
     const int t = GetParam();
-    if (const char* why = NotYetHeld(t)) GTEST_SKIP() << why;
+    if (const char* why = MeasuresNoPoint(t)) GTEST_SKIP() << why;
     {
+        OnInstrument(1, [t](emulator::Instrument& i) { test::PrepareShortRunInstrument(i, t); });
         test::SetUpShortRun(*doc_, t);
         ASSERT_EQ(RunOnce(), 1);
         ASSERT_GE(doc_->m_presentParams.m_nPointCount, 4) << "the run made no data";
@@ -118,23 +112,51 @@ TEST_P(RetrieveListingTest, TheRetrievedDataListAsTheRunsOwn)
         char model[64];
         std::snprintf(model, sizeof model, "Instrument Model:  QRX%d", doc_->m_nModel);
         EXPECT_TRUE(HasRow(retrieved, model)) << model;
-        EXPECT_TRUE(HasRow(retrieved, "Data Source:  Experiment"));
+        EXPECT_TRUE(HasRow(retrieved, own.m_bSourceDummy ? "Data Source:  Int Dummy" : "Data Source:  Experiment"));
         const ParamSet& p = doc_->m_presentParams;
         EXPECT_EQ(p.m_nRunSecond, own.m_nRunSecond);
         EXPECT_EQ(p.m_fSampleInterval, own.m_fSampleInterval);
         EXPECT_EQ(p.m_fRunResult2, own.m_fRunResult2);
-        if (t == TECH_BE) EXPECT_NE(own.m_fRunResult2, 0.0f) << "the preelectrolysis measured no residue";
+        if (t == TECH_BE) {
+            EXPECT_NE(own.m_fRunResult2, 0.0f) << "the preelectrolysis measured no residue";
+        }
         EXPECT_EQ(p.m_nPointCount, own.m_nPointCount);
+        EXPECT_EQ(p.m_nExtraPoints, own.m_nExtraPoints);
+        if (t == TECH_CP) {
+            EXPECT_GT(own.m_nExtraPoints, 0) << "the run held no limit";
+        }
 
         // Row by row as the run listed its data.
-        ASSERT_EQ(retrieved.size(), run.size());
+        EXPECT_EQ(retrieved.size(), run.size());
         int differing = 0;
-        for (size_t k = 0; k < run.size() && differing < 5; ++k)
+        for (size_t k = 0; k < std::min(run.size(), retrieved.size()) && differing < 5; ++k)
             if (retrieved[k] != run[k]) {
                 ADD_FAILURE() << "row " << k << ": run \"" << run[k] << "\", retrieved \"" << retrieved[k] << "\"";
                 ++differing;
             }
     }
+}
+
+// A retrieve file written before the header carried the run record (word 27 is 0) does not
+// say which instrument measured: the listing says the model is not known, rather than name a
+// model no instrument has or the instrument connected now.
+TEST_F(RetrieveListingTest, AnOlderFileListsItsModelAsNotKnown)
+{
+    test::WordFile f;
+    f.Header(TECH_LSV, {{73, test::FloatWord(0.1f)},    // Scan Rate
+                        {74, test::FloatWord(0.001f)},  // Incr E
+                        {77, test::FloatWord(0.001f)},  // Sample Interval
+                        {79, test::FloatWord(1e-4f)}}); // Sensitivity
+    for (int k = 0; k < 20; ++k) f.F(-0.1f + 0.001f * float(k)).F(1e-6f * float(k));
+    f.WriteTo(platform::RetrievePath());
+    doc_->m_bDataSaved = 1;
+    doc_->OnRetrieve();
+    ASSERT_EQ(doc_->m_presentParams.m_nPointCount, 20);
+    std::string fileRow;
+    const std::vector<std::string> rows = Listing(fileRow);
+    EXPECT_TRUE(HasRow(rows, "Instrument Model:  not known"));
+    EXPECT_FALSE(HasRow(rows, "Instrument Model:  QRX"));
+    EXPECT_TRUE(HasRow(rows, "Data Source:  Experiment"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Chooser, RetrieveListingTest, ::testing::ValuesIn(test::ChooserTechniques()),

@@ -112,9 +112,14 @@ void CListData::WriteHeader()
         EmitLine();
     }
 
+    // Model 0 is no instrument: data that do not record their model (an older retrieve file,
+    // a file that stored none) say so rather than name a model that measured nothing.
     m_szLine.clear();
-    platform::AppendFormat(m_szLine, "Instrument Model:  QRX%d%s", m_iModel,
-                           m_iModelSuffix >= 0 && m_iModelSuffix <= 6 ? kModelLetters[m_iModelSuffix] : "");
+    if (m_iModel == 0)
+        m_szLine = "Instrument Model:  not known";
+    else
+        platform::AppendFormat(m_szLine, "Instrument Model:  QRX%d%s", m_iModel,
+                               m_iModelSuffix >= 0 && m_iModelSuffix <= 6 ? kModelLetters[m_iModelSuffix] : "");
     EmitLine();
 
     if (m_bFourElectrode) {

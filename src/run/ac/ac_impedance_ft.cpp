@@ -438,9 +438,7 @@ bool FtRun::Store(float hz, float zre, float zim)
     Y[n] = zre;
     Y[half + n] = zim;
     e_.SmoothImpedanceTail();
-    e_.LogValue(&X[n]);
-    e_.LogValue(&Y[n]);
-    e_.LogValue(&Y[half + n]);
+    e_.LogImpedancePoint(n, half);
     e_.PlotImpedancePoint(dc_, X[n], Y[n], Y[half + n]);
     e_.m_nPointCount = n + 1;
     return true;

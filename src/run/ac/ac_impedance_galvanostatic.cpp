@@ -663,9 +663,7 @@ bool GalvanostaticRun::Store(int band)
     Y[n] = zre_;
     Y[half + n] = zim_;
     e_.SmoothImpedanceTail();
-    e_.LogValue(&X[n]);
-    e_.LogValue(&Y[n]);
-    e_.LogValue(&Y[half + n]);
+    e_.LogImpedancePoint(n, half);
     e_.QueueRunText(dc_, kStatusX, b_.I(kStatusRowY),
                     GalvanostaticStatusLine(band, X[n], e_.m_fZmag, e_.m_fZphase, E_, b_.F(kSensAmpsPerVolt)));
     e_.PlotImpedancePoint(dc_, X[n], Y[n], Y[half + n]);

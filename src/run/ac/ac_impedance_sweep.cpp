@@ -380,9 +380,7 @@ bool ImpedanceSweep::Store(int band, const CRunEngine::AcPointResult& r)
         Y[n] = r.zre;
         Y[half + n] = r.zim;
         e_.SmoothImpedanceTail();
-        e_.LogValue(&X[n]);
-        e_.LogValue(&Y[n]);
-        e_.LogValue(&Y[half + n]);
+        e_.LogImpedancePoint(n, half);
         e_.QueueRunText(dc_, kStatusX, b_.I(kStatusRowY),
                         SweepStatusLine(band, manual, X[n], e_.m_fZmag, e_.m_fZphase, b_.F(kSensAmpsPerVolt)));
         e_.PlotImpedancePoint(dc_, X[n], Y[n], Y[half + n]);

@@ -654,9 +654,7 @@ bool ImpedanceTimeRun::TimeAndStore()
         Y[half + n] = zim_;
         e_.SmoothImpedanceTail();
         X[n] = x;
-        e_.LogValue(&X[n]);
-        e_.LogValue(&Y[n]);
-        e_.LogValue(&Y[half + n]);
+        e_.LogImpedancePoint(n, half);
         e_.PlotImpedanceTimePoint(dc_, X[n], Y[n], Y[half + n]);
         e_.QueueRunText(
             dc_, kStatusX, b_.I(kStatusRowY),

@@ -300,14 +300,16 @@ void CRunEngine::RunCpcr(platform::DeviceContext* dc)
                 if (b.I(172)) break;
                 const float t = static_cast<float>(static_cast<double>(n) * iv0);
                 const float E = ValueToVolts(R, 1, N) / -g;
-                LogValue(&t);
-                LogValue(&E);
                 if (CheckStopPause(dc)) break;
                 b.I(292) -= 1;
                 if (b.I(292) <= 0 || E > m_fHighE || E < m_fLowE) {
                     SendStopSequence();
                     break;
                 }
+                // Only a reading the data keep goes to the retrieve file: the one that ends the
+                // ramp is not stored.
+                LogValue(&t);
+                LogValue(&E);
                 m_szStatus = platform::Format("t = %+.2fs  E = %+.4f ", static_cast<double>(t), static_cast<double>(E));
                 QueueRunText(dc, steptable::kTextX, b.I(180), m_szStatus);
                 GrowTimeAxis(*this, dc, t);

@@ -108,6 +108,9 @@ void CRunEngine::RunSmpl(platform::DeviceContext* dc)
         if (b.I(172)) break;
         X[i] = x;
         Y[i] = ValueToVolts(s, 1, static_cast<float>(kSmplSums));
+        // Every sample goes to the retrieve file too, so that File > Retrieve gives the run back.
+        LogValue(&X[i]);
+        LogValue(&Y[i]);
         ShowSample(*this, dc, x, Y[i]);
         m_nPointCount = i + 1;
     }

@@ -517,9 +517,10 @@ void CDataFileRec::ParseOwnTextSection()
     TextImportState& st = m_textImport;
     const int32_t t = m_hdr[kHdrTechnique];
     const int64_t L = m_nDataLength;
-    const bool second = m_opt[kOptSecondChannel] != 0;
+    bool second = m_opt[kOptSecondChannel] != 0;
     int want = 0; // from the first data row on
     int32_t r = 0;
+    std::vector<double> halfUnits; // of each row's X as printed
 
     bool haveLine = st.pendingLine != 0;
     for (;;) {
@@ -550,6 +551,13 @@ void CDataFileRec::ParseOwnTextSection()
             r = 0;
             continue;
         }
+        // A measured value of the results that the points cannot give back.
+        if (StartsWith(line, "Residue i = ")) m_par[kParResidue] = DecimalFloat(line.substr(12));
+        // The title of the columns names the second channel's current where the data hold it.
+        if (want == 0 && !second && line.find("i2/A") != std::string_view::npos) {
+            second = true;
+            m_opt[kOptSecondChannel] = 1;
+        }
         if (!StartsLikeRow(line)) continue;
 
         float v[4] = {0, 0, 0, 0};
@@ -561,6 +569,7 @@ void CDataFileRec::ParseOwnTextSection()
             break;
         }
         m_pDataX[size_t(r)] = v[0];
+        if (!st.fitSection) halfUnits.push_back(FirstNumberHalfUnit(line));
         if (st.fitSection) {
             m_pDataY[size_t(L / 6 + r)] = v[1];
             if (want >= 3) m_pDataY[size_t(L / 2 + r)] = v[2];
@@ -614,10 +623,14 @@ void CDataFileRec::ParseOwnTextSection()
     }
 
     // 4. Pulse and step techniques: the interval between the first two points.
-    if (IsOneOf(t, {2, 6, 7, 8, 9, 22}) && m_pDataX.size() >= 2) m_par[kParSampleInterval] = m_pDataX[1] - m_pDataX[0];
+    if (IsOneOf(t, {2, 6, 7, 8, 9, 10, 13, 22}) && m_pDataX.size() >= 2)
+        m_par[kParSampleInterval] = m_pDataX[1] - m_pDataX[0];
 
     // 5. The potential range follows the initial and final potential.
     if (!IsOneOf(t, {0, 4, 15, 16, 21, 32, 43})) PotentialRangeFromEnds(*this);
+
+    // The points' X as the data set's description gives them, where the rows say so.
+    if (!st.fitSection) PlaceRowsOnDescribedAxis(*this, points, halfUnits);
 
     // 6. Curves into consecutive blocks of n points; every source is taken before a block is
     //    written, so no block overwrites a source it has not yet read.

@@ -5,6 +5,7 @@
 // for row, the data's name apart.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,53 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ImportListingTest : public test::DocumentRunTest<>, public ::testing::WithParamInterface<int> {
-protected:
-    void SetUp() override
-    {
-        DocumentRunTest::SetUp();
-        g_appSettings.g_bOverrideWarning = 0;
-        g_appSettings.g_bSmoothAfterRun = 0;
-        g_appSettings.g_bSaveTextAsWell = 0;
-        test::ListWholeDataSet();
-        dir_ = fs::path(platform::ProgramBase()) / "import_listing" / std::to_string(GetParam());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        g_appSettings.g_strDataFolder = dir_.string();
-        StartSteppedEmulatorOn(1, test::ShortRunInstrument());
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
-        // Every reading of the clock is a second later: a run ends later than it starts.
-        platform::SetLocalTimeSource([this] {
-            platform::LocalDateTime t{2026, 3, 7, 14, 5, 0};
-            t.second = seconds_++ % 60;
-            t.minute += seconds_ / 60;
-            return t;
-        });
-    }
-    void TearDown() override
-    {
-        platform::SetLocalTimeSource({});
-        DocumentRunTest::TearDown();
-    }
-    // The Data Listing of the data on display in `doc`, its rows; the "File:" row (the data's
-    // name) apart.
-    std::vector<std::string> Listing(CLbDoc& doc, const std::string& name, std::string& fileRow)
-    {
-        doc.m_strListingPath = (dir_ / name).string();
-        EXPECT_EQ(doc.WriteDataListing(1), 1);
-        std::ifstream in(doc.m_strListingPath, std::ios::binary);
-        std::vector<std::string> rows;
-        std::string row;
-        while (std::getline(in, row)) {
-            if (!row.empty() && row.back() == '\r') row.pop_back();
-            if (row.rfind("File:", 0) == 0) fileRow = row;
-            else rows.push_back(row);
-        }
-        return rows;
-    }
-    fs::path dir_;
-    int seconds_ = 0;
-};
 
 // Techniques whose short run makes no data to list, and why.
 const char* NoDataToList(int technique)
@@ -120,51 +74,172 @@ const char* RightlyDiffers(int technique, const std::string& run, const std::str
     return nullptr;
 }
 
-TEST_P(ImportListingTest, TheImportedListingListsAsTheRunsOwn)
+class ImportListingTest : public test::DocumentRunTest<> {
+protected:
+    void SetUp() override
+    {
+        DocumentRunTest::SetUp();
+        g_appSettings.g_bOverrideWarning = 0;
+        g_appSettings.g_bSmoothAfterRun = 0;
+        g_appSettings.g_bSaveTextAsWell = 0;
+        test::ListWholeDataSet();
+        // Every reading of the clock is a second later: a run ends later than it starts.
+        platform::SetLocalTimeSource([this] {
+            platform::LocalDateTime t{2026, 3, 7, 14, 5, 0};
+            t.second = seconds_++ % 60;
+            t.minute += seconds_ / 60;
+            return t;
+        });
+    }
+    // The files of the test in `folder`, and `instrument` on COM1 in step with the fake clock.
+    void Begin(const std::string& folder, const emulator::EmulatorOptions& instrument)
+    {
+        dir_ = fs::path(platform::ProgramBase()) / "import_listing" / folder;
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        g_appSettings.g_strDataFolder = dir_.string();
+        StartSteppedEmulatorOn(1, instrument);
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+    }
+    void TearDown() override
+    {
+        platform::SetLocalTimeSource({});
+        DocumentRunTest::TearDown();
+    }
+    // The Data Listing of the data on display in `doc`, its rows; the "File:" row (the data's
+    // name) apart.
+    std::vector<std::string> Listing(CLbDoc& doc, const std::string& name, std::string& fileRow)
+    {
+        doc.m_strListingPath = (dir_ / name).string();
+        EXPECT_EQ(doc.WriteDataListing(1), 1);
+        std::ifstream in(doc.m_strListingPath, std::ios::binary);
+        std::vector<std::string> rows;
+        std::string row;
+        while (std::getline(in, row)) {
+            if (!row.empty() && row.back() == '\r') row.pop_back();
+            if (row.rfind("File:", 0) == 0) fileRow = row;
+            else rows.push_back(row);
+        }
+        return rows;
+    }
+    // The run's data listed, saved by File > Save As as a text file and imported by File >
+    // Import Text File into a fresh window: that window's listing is the run's row for row.
+    // The imported data, for further checks.
+    std::unique_ptr<CLbDoc> ExpectImportListsAsRun(int technique)
+    {
+        std::string runName, importedName;
+        const std::vector<std::string> run = Listing(*doc_, "run-listing.txt", runName);
+
+        platform::ScriptedHost host;
+        host.Install();
+        const std::string text = (dir_ / "run.txt").string();
+        host.AnswerSaveFile(text, 1); // type Text
+        doc_->OnSave();
+        EXPECT_TRUE(fs::exists(text)) << "Save As wrote no text file";
+
+        auto imported = std::make_unique<CLbDoc>();
+        EXPECT_TRUE(imported->AllocateDataArrays(size_t(g_nDataLength)));
+        imported->m_nModel = doc_->m_nModel;
+        boxes_.boxes.clear();
+        host.AnswerOpenFile({text});
+        imported->OnImportTextFile();
+        for (const auto& box : boxes_.boxes) ADD_FAILURE() << "message: " << box.text;
+        if (imported->m_presentParams.m_nPointCount < 1) {
+            ADD_FAILURE() << "the import read no data";
+            return imported;
+        }
+        const std::vector<std::string> back = Listing(*imported, "imported-listing.txt", importedName);
+        EXPECT_EQ(importedName, "File: RUN.TXT");
+
+        // Row by row as the run listed its data.
+        EXPECT_EQ(back.size(), run.size());
+        int differing = 0;
+        for (size_t k = 0; k < std::max(run.size(), back.size()) && differing < 8; ++k) {
+            const std::string own = k < run.size() ? run[k] : "(none)";
+            const std::string got = k < back.size() ? back[k] : "(none)";
+            if (own != got && !RightlyDiffers(technique, own, got)) {
+                ADD_FAILURE() << "row " << k << ": run \"" << own << "\", imported \"" << got << "\"";
+                ++differing;
+            }
+        }
+        return imported;
+    }
+    fs::path dir_;
+    int seconds_ = 0;
+};
+
+class ImportListingOfChooser : public ImportListingTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ImportListingOfChooser, TheImportedListingListsAsTheRunsOwn)
 {
     const int t = GetParam();
     if (const char* why = NoDataToList(t)) GTEST_SKIP() << why;
+    ASSERT_NO_FATAL_FAILURE(Begin(std::to_string(t), test::ShortRunInstrument()));
     test::SetUpShortRun(*doc_, t);
     ASSERT_EQ(RunOnce(), 1);
     ASSERT_GE(doc_->m_presentParams.m_nPointCount, 4) << "the run made no data";
-    std::string runName, importedName;
-    const std::vector<std::string> run = Listing(*doc_, "run-listing.txt", runName);
-
-    // File > Save As, of type Text: the listing beside the data file.
-    platform::ScriptedHost host;
-    host.Install();
-    const std::string text = (dir_ / "run.txt").string();
-    host.AnswerSaveFile(text, 1);
-    doc_->OnSave();
-    ASSERT_TRUE(fs::exists(text)) << "Save As wrote no text file";
-
-    // File > Import Text File into a fresh window.
-    auto imported = std::make_unique<CLbDoc>();
-    ASSERT_TRUE(imported->AllocateDataArrays(size_t(g_nDataLength)));
-    imported->m_nModel = doc_->m_nModel;
-    boxes_.boxes.clear();
-    host.AnswerOpenFile({text});
-    imported->OnImportTextFile();
-    for (const auto& box : boxes_.boxes) ADD_FAILURE() << "message: " << box.text;
-    ASSERT_GE(imported->m_presentParams.m_nPointCount, 1) << "the import read no data";
-    const std::vector<std::string> back = Listing(*imported, "imported-listing.txt", importedName);
-    EXPECT_EQ(importedName, "File: RUN.TXT");
-
-    // Row by row as the run listed its data.
-    EXPECT_EQ(back.size(), run.size());
-    int differing = 0;
-    for (size_t k = 0; k < std::max(run.size(), back.size()) && differing < 8; ++k) {
-        const std::string own = k < run.size() ? run[k] : "(none)";
-        const std::string got = k < back.size() ? back[k] : "(none)";
-        if (own != got && !RightlyDiffers(t, own, got)) {
-            ADD_FAILURE() << "row " << k << ": run \"" << own << "\", imported \"" << got << "\"";
-            ++differing;
-        }
-    }
+    ExpectImportListsAsRun(t);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chooser, ImportListingTest, ::testing::ValuesIn(test::ChooserTechniques()),
+INSTANTIATE_TEST_SUITE_P(Chooser, ImportListingOfChooser, ::testing::ValuesIn(test::ChooserTechniques()),
                          [](const ::testing::TestParamInfo<int>& i) { return "technique" + std::to_string(i.param); });
+
+// A chronopotentiometry run that holds the potential at each limit lists its hold currents
+// under their own times, from the first interval on; the import takes their step from those
+// rows, so the imported data list the same hold times, and keep them after Save and Open.
+TEST_F(ImportListingTest, AChronopotentiometryWithHoldCurrentsKeepsItsHoldTimes)
+{
+    // An RC cell whose potential ramps at I/C = 1 V/s: each segment reaches its limit.
+    emulator::EmulatorOptions cell;
+    cell.timeScale = 100.0;
+    cell.cell.ru = 100.0;
+    cell.cell.r = 1e12;
+    cell.cell.c = 1e-5;
+    ASSERT_NO_FATAL_FAILURE(Begin("cp-holds", cell));
+    ParamSet& p = Params(TECH_CP);
+    p.m_bAuxSignal = 0;
+    doc_->m_bAuxCurrentControl = 0;
+    p.m_fCurrent = p.m_fCurrent2 = 1e-5f;
+    p.m_fHighE = 0.5f;
+    p.m_fLowE = -0.5f;
+    p.m_fInitPN = 1.0f;
+    p.m_fSegments = 2;
+    p.m_fSampleInterval = 0.01f;
+    p.m_fStepT[0] = p.m_fStepT[1] = 10.0f; // cathodic and anodic time
+    p.m_fStepT[2] = 0.2f;                  // held at High E
+    p.m_fStepT[3] = 0.1f;                  // held at Low E
+    ASSERT_EQ(RunOnce(), 1);
+    const int holds = doc_->m_presentParams.m_nExtraPoints;
+    ASSERT_EQ(holds, 30); // 0.2 s and 0.1 s at 10 ms
+    const auto imported = ExpectImportListsAsRun(TECH_CP);
+    const ParamSet& q = imported->m_presentParams;
+    EXPECT_EQ(q.m_nPointCount, doc_->m_presentParams.m_nPointCount);
+    ASSERT_EQ(q.m_nExtraPoints, holds);
+
+    // The hold rows of the imported data's listing: 0.010, 0.020, ... 0.300 s.
+    std::string name;
+    const std::vector<std::string> rows = Listing(*imported, "imported-listing.txt", name);
+    size_t at = 0;
+    while (at < rows.size() && rows[at] != "Hold Time/sec, Current/A") ++at;
+    ASSERT_LT(at + holds, rows.size()) << "no hold rows";
+    for (int j = 0; j < holds; ++j) {
+        char time[16];
+        std::snprintf(time, sizeof time, "%.3f, ", 0.01 * (j + 1));
+        EXPECT_EQ(rows[at + 1 + size_t(j)].rfind(time, 0), 0u) << rows[at + 1 + size_t(j)];
+    }
+
+    // Saved and opened again, the data list the same.
+    platform::ScriptedHost host;
+    host.Install();
+    const std::string saved = (dir_ / "imported.bin").string();
+    host.AnswerSaveFile(saved, 0);
+    imported->OnSave();
+    auto reopened = std::make_unique<CLbDoc>();
+    ASSERT_TRUE(reopened->AllocateDataArrays(size_t(g_nDataLength)));
+    reopened->m_nModel = doc_->m_nModel;
+    ASSERT_TRUE(reopened->OnOpenDocument(saved));
+    EXPECT_EQ(Listing(*reopened, "reopened-listing.txt", name), rows);
+}
 
 } // namespace
 } // namespace qrx

@@ -823,6 +823,42 @@ TEST_F(TextImport, LegacyTriplePulseTakesItsThirdThird)
     }
 }
 
+// The times of a legacy time base come from the data set's description: its interval is the
+// one the rows step by, which the layout names nowhere; rows off every axis keep their times.
+TEST_F(TextImport, LegacyTimeBasesTakeTheirIntervalFromTheRows)
+{
+    const std::string params = "Init E (mV) = 100\nIncrement E (mV) = 0\nNumber of Steps = 3\nData Set 1\n"
+                               "E (mV) = 100\nTime (msec) = 200\nData Set 2\nE (mV) = 300\nTime (msec) = 400\n"
+                               "Data Set 3\nE (mV) = -500\nTime (msec) = 650\n";
+    // Each data set counts its cycles from 1; the third is the one kept, at 1.25 s a cycle.
+    std::string rows;
+    for (int set = 0; set < 3; ++set)
+        for (int i = 1; i <= 3; ++i) rows += std::to_string(i) + ", " + std::to_string(set * 100 + i) + "\n";
+    int result = -1;
+    auto rec = Import(Legacy("07 Mar 95", "Triple Pulse Time Base", params, rows), &result);
+    ASSERT_EQ(result, 1);
+    ASSERT_EQ(rec->m_hdr[38], 3);
+    EXPECT_FLOAT_EQ(rec->m_par[12], 1.25f);
+    EXPECT_FLOAT_EQ(rec->m_par[14], 1.25f);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(rec->m_pDataX[size_t(i)], 1.25f * float(i + 1)) << i;
+        EXPECT_EQ(rec->m_pDataY[size_t(i)], float(200 + i + 1)) << i;
+    }
+
+    // A current-time curve sampled every 0.05 s, listed to two decimals.
+    rec = Import(Legacy("07 Mar 95", "Single Potential Time Base", "", "0.05, 1\n0.10, 2\n0.15, 3\n0.20, 4\n"),
+                 &result);
+    ASSERT_EQ(result, 1);
+    EXPECT_FLOAT_EQ(rec->m_par[12], 0.05f);
+    EXPECT_FLOAT_EQ(rec->m_pDataX[2], 0.15f);
+
+    // Rows that lie on no axis keep the times read.
+    rec = Import(Legacy("07 Mar 95", "Single Potential Time Base", "", "0.05, 1\n0.12, 2\n0.15, 3\n"), &result);
+    ASSERT_EQ(result, 1);
+    EXPECT_FLOAT_EQ(rec->m_pDataX[1], 0.12f);
+    EXPECT_NE(rec->m_par[12], 0.05f);
+}
+
 TEST_F(TextImport, LegacyDataBeyondThePlacesIsRefused)
 {
     // Square wave copies its curve twice: L/3 + 1 rows cannot have three curves.

@@ -18,6 +18,7 @@
 #include "platform/paths/paths.h"
 #include "platform/scripted/scripted_host.h"
 #include "run/document_run_fixture.h"
+#include "run/run_listing_support.h"
 #include "run/short_runs.h"
 #include "support/listing_options.h"
 #include "techniques/technique_id.h"
@@ -83,13 +84,7 @@ protected:
         g_appSettings.g_bSmoothAfterRun = 0;
         g_appSettings.g_bSaveTextAsWell = 0;
         test::ListWholeDataSet();
-        // Every reading of the clock is a second later: a run ends later than it starts.
-        platform::SetLocalTimeSource([this] {
-            platform::LocalDateTime t{2026, 3, 7, 14, 5, 0};
-            t.second = seconds_++ % 60;
-            t.minute += seconds_ / 60;
-            return t;
-        });
+        test::TickLocalTime(seconds_);
     }
     // The files of the test in `folder`, and `instrument` on COM1 in step with the fake clock.
     void Begin(const std::string& folder, const emulator::EmulatorOptions& instrument)
@@ -110,16 +105,8 @@ protected:
     // name) apart.
     std::vector<std::string> Listing(CLbDoc& doc, const std::string& name, std::string& fileRow)
     {
-        doc.m_strListingPath = (dir_ / name).string();
-        EXPECT_EQ(doc.WriteDataListing(1), 1);
-        std::ifstream in(doc.m_strListingPath, std::ios::binary);
-        std::vector<std::string> rows;
-        std::string row;
-        while (std::getline(in, row)) {
-            if (!row.empty() && row.back() == '\r') row.pop_back();
-            if (row.rfind("File:", 0) == 0) fileRow = row;
-            else rows.push_back(row);
-        }
+        std::vector<std::string> rows = test::ListingRows(doc, (dir_ / name).string(), fileRow);
+        EXPECT_FALSE(rows.empty()) << "no listing written";
         return rows;
     }
     // The run's data listed, saved by File > Save As as a text file and imported by File >
@@ -196,18 +183,7 @@ TEST_F(ImportListingTest, AChronopotentiometryWithHoldCurrentsKeepsItsHoldTimes)
     cell.cell.r = 1e12;
     cell.cell.c = 1e-5;
     ASSERT_NO_FATAL_FAILURE(Begin("cp-holds", cell));
-    ParamSet& p = Params(TECH_CP);
-    p.m_bAuxSignal = 0;
-    doc_->m_bAuxCurrentControl = 0;
-    p.m_fCurrent = p.m_fCurrent2 = 1e-5f;
-    p.m_fHighE = 0.5f;
-    p.m_fLowE = -0.5f;
-    p.m_fInitPN = 1.0f;
-    p.m_fSegments = 2;
-    p.m_fSampleInterval = 0.01f;
-    p.m_fStepT[0] = p.m_fStepT[1] = 10.0f; // cathodic and anodic time
-    p.m_fStepT[2] = 0.2f;                  // held at High E
-    p.m_fStepT[3] = 0.1f;                  // held at Low E
+    test::SetUpCpWithHolds(*doc_, Params(TECH_CP), 1e-5f);
     ASSERT_EQ(RunOnce(), 1);
     const int holds = doc_->m_presentParams.m_nExtraPoints;
     ASSERT_EQ(holds, 30); // 0.2 s and 0.1 s at 10 ms

@@ -523,6 +523,28 @@ TEST_F(TextImport, OwnLayoutEdgeCases)
     }
 }
 
+// A listing names a deposition only for stripping data: its lines say the data were stripped
+// after a deposition at that potential, so that the imported data list them again.
+TEST_F(TextImport, DepositionLinesMarkStrippingData)
+{
+    int result = -1;
+    auto rec = Import(Own("Potentiometric Stripping Analysis", "",
+                          "Deposition E (V) = -0.1\nDeposition Time (sec) = 0.1\nFinal E (V) = 0.15\n",
+                          "Time/sec, Potential/V\n\n1.000e-2, -8.916e-2\n2.000e-2, -7.916e-2\n"),
+                      &result);
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(rec->m_opt[27], 1); // stripping
+    EXPECT_EQ(rec->m_opt[28], 1); // deposition at a potential
+    EXPECT_FLOAT_EQ(rec->m_par[51], -0.1f);
+    EXPECT_FLOAT_EQ(rec->m_par[53], 0.1f);
+
+    rec = Import(Own("Potentiometric Stripping Analysis", "", "Final E (V) = 0.15\n", "1.000e-2, -8.916e-2\n"),
+                 &result);
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(rec->m_opt[27], 0);
+    EXPECT_EQ(rec->m_opt[28], 0);
+}
+
 TEST_F(TextImport, RowsBeyondTheirPlacesRefuseTheFile)
 {
     // L/3 + 1 rows of four numbers do not fit: error 9 and no points.

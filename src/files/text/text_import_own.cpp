@@ -132,6 +132,10 @@ enum class To {
     LongMove,  // long-move axis := index
     AutoSens,  // automatic sensitivity
     ImpMode,   // impedance method := index
+    // The listing names a deposition only for stripping data: the deposition potential, which
+    // means a deposition at that potential, and the deposition time.
+    DepositionE,
+    DepositionTime,
 };
 
 struct ParamRow {
@@ -242,8 +246,8 @@ const ParamRow kParams[] = {
     {"Anodic Time (s) = ", 18, To::StepT, 1},
     {"Current Switching Polarity = Potential", 0, To::SwitchBy, 0},
     {"Current Switching Polarity = Time", 0, To::SwitchBy, 1},
-    {"Deposition E", 19, To::Par, 51},
-    {"Deposition Time", 24, To::Par, 53},
+    {"Deposition E", 19, To::DepositionE},
+    {"Deposition Time", 24, To::DepositionTime},
     {"High Frequency", 22, To::Par, 37},
     {"Low Frequency", 21, To::Par, 36},
     {"Meas Time", 18, To::Par, 39},
@@ -432,6 +436,14 @@ void ApplyParamLine(CDataFileRec& rec, const ParamRow& row, std::string_view lin
     case To::LongMove: rec.m_hdr[kHdrLongMove] = row.index; break;
     case To::AutoSens: rec.m_opt[kOptAutoSens] = 1; break;
     case To::ImpMode: rec.m_hdr[kHdrImpedanceMode] = row.index; break;
+    case To::DepositionE:
+        rec.m_par[kParDepositionE] = value();
+        rec.m_opt[kOptStripping] = rec.m_opt[kOptDepositionE] = 1;
+        break;
+    case To::DepositionTime:
+        rec.m_par[kParDepositionTime] = value();
+        rec.m_opt[kOptStripping] = 1;
+        break;
     }
 }
 

@@ -26,6 +26,7 @@ enum Opt : int {
     kOptProcessing = 8, // 18 flags, 8..25
     kOptRefElectrode = 26,
     kOptStripping = 27,
+    kOptDepositionE = 28, // the deposition is at a potential
     kOptRotatingDisk = 30,
     kOptSecondChannel = 36,
     kOptHoldData = 55,
@@ -69,6 +70,8 @@ enum Par : int {
     kParPulseWidth = 24,
     kParRunTime = 27,
     kParResidue = 35, // bulk electrolysis: the current left after the preelectrolysis
+    kParDepositionE = 51,
+    kParDepositionTime = 53,
     kParPulsePeriod = 28,
     kParHighHold = 59,
     kParLowHold = 60,

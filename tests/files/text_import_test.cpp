@@ -545,6 +545,22 @@ TEST_F(TextImport, DepositionLinesMarkStrippingData)
     EXPECT_EQ(rec->m_opt[28], 0);
 }
 
+// A displacement run lists its time, its distance and the voltage measured: the voltage is its
+// second curve.
+TEST_F(TextImport, DisplacementRowsKeepTheirVoltage)
+{
+    int result = -1;
+    auto rec = Import(Own("Linear Variable Differential Transformer", "", "",
+                          "Time/s, Distance/um, Voltage/V\n\n0.100, 0.0, 0.004970, \n0.200, 20.1, 0.005970, \n"),
+                      &result);
+    ASSERT_EQ(result, 1);
+    ASSERT_EQ(rec->m_hdr[38], 2);
+    EXPECT_FLOAT_EQ(rec->m_pDataY[1], 20.1f);
+    EXPECT_FLOAT_EQ(rec->m_pDataY[2 + 0], 0.00497f);
+    EXPECT_FLOAT_EQ(rec->m_pDataY[2 + 1], 0.00597f);
+    EXPECT_FLOAT_EQ(rec->m_pDataX[2 + 1], rec->m_pDataX[1]);
+}
+
 TEST_F(TextImport, RowsBeyondTheirPlacesRefuseTheFile)
 {
     // L/3 + 1 rows of four numbers do not fit: error 9 and no points.

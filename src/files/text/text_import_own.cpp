@@ -449,13 +449,14 @@ void ApplyParamLine(CDataFileRec& rec, const ParamRow& row, std::string_view lin
 
 // Numbers per data row of a technique. Differential pulse amperometry lists one curve, or
 // three with their difference first: its first row tells which (`firstRow`: the numbers that
-// row holds). Bulk electrolysis lists the charge and the current.
+// row holds). Bulk electrolysis lists the charge and the current, a displacement run the
+// distance and the voltage it was measured from.
 int NumbersPerRow(int32_t t, bool secondChannel, int firstRow)
 {
     if (secondChannel) return 3;
     if (t == 18) return firstRow >= 4 ? 4 : 2;
     if (IsOneOf(t, {8, 9, 10, 14, 17, 28})) return 4;
-    if (t == 12) return 3;
+    if (t == 12 || t == TECH_LVDT) return 3;
     return 2;
 }
 
@@ -465,7 +466,7 @@ int32_t BlocksAfterReading(int32_t t, bool secondChannel, bool fit)
     if (IsOneOf(t, {8, 9, 10})) return secondChannel ? 4 : 3;
     if (t == 18) return secondChannel ? 4 : 2;
     if (t == 14) return fit ? 4 : 2;
-    if (t == 17 || t == 28 || t == 12) return 2;
+    if (IsOneOf(t, {17, 28, 12, TECH_LVDT})) return 2;
     if (t == TECH_SSF) return 1;
     return secondChannel ? 2 : 1;
 }
@@ -670,7 +671,7 @@ void CDataFileRec::ParseOwnTextSection()
         } else {
             FillBlock(*this, 1, points, b1.data());
         }
-    } else if (t == 17 || t == 28 || t == 12) {
+    } else if (IsOneOf(t, {17, 28, 12, TECH_LVDT})) {
         FillBlock(*this, 1, points, source(L / 3).data());
     } else if (t == TECH_SSF) {
         m_segEnd[size_t(st.lastSegment - 1)] = points;

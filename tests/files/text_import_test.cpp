@@ -523,6 +523,44 @@ TEST_F(TextImport, OwnLayoutEdgeCases)
     }
 }
 
+// A listing names a deposition only for stripping data: its lines say the data were stripped
+// after a deposition at that potential, so that the imported data list them again.
+TEST_F(TextImport, DepositionLinesMarkStrippingData)
+{
+    int result = -1;
+    auto rec = Import(Own("Potentiometric Stripping Analysis", "",
+                          "Deposition E (V) = -0.1\nDeposition Time (sec) = 0.1\nFinal E (V) = 0.15\n",
+                          "Time/sec, Potential/V\n\n1.000e-2, -8.916e-2\n2.000e-2, -7.916e-2\n"),
+                      &result);
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(rec->m_opt[27], 1); // stripping
+    EXPECT_EQ(rec->m_opt[28], 1); // deposition at a potential
+    EXPECT_FLOAT_EQ(rec->m_par[51], -0.1f);
+    EXPECT_FLOAT_EQ(rec->m_par[53], 0.1f);
+
+    rec = Import(Own("Potentiometric Stripping Analysis", "", "Final E (V) = 0.15\n", "1.000e-2, -8.916e-2\n"),
+                 &result);
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(rec->m_opt[27], 0);
+    EXPECT_EQ(rec->m_opt[28], 0);
+}
+
+// A displacement run lists its time, its distance and the voltage measured: the voltage is its
+// second curve.
+TEST_F(TextImport, DisplacementRowsKeepTheirVoltage)
+{
+    int result = -1;
+    auto rec = Import(Own("Linear Variable Differential Transformer", "", "",
+                          "Time/s, Distance/um, Voltage/V\n\n0.100, 0.0, 0.004970, \n0.200, 20.1, 0.005970, \n"),
+                      &result);
+    ASSERT_EQ(result, 1);
+    ASSERT_EQ(rec->m_hdr[38], 2);
+    EXPECT_FLOAT_EQ(rec->m_pDataY[1], 20.1f);
+    EXPECT_FLOAT_EQ(rec->m_pDataY[2 + 0], 0.00497f);
+    EXPECT_FLOAT_EQ(rec->m_pDataY[2 + 1], 0.00597f);
+    EXPECT_FLOAT_EQ(rec->m_pDataX[2 + 1], rec->m_pDataX[1]);
+}
+
 TEST_F(TextImport, RowsBeyondTheirPlacesRefuseTheFile)
 {
     // L/3 + 1 rows of four numbers do not fit: error 9 and no points.
@@ -821,6 +859,42 @@ TEST_F(TextImport, LegacyTriplePulseTakesItsThirdThird)
         EXPECT_EQ(rec->m_pDataY[size_t(i)], float((7 + i) * 100));
         EXPECT_NEAR(rec->m_pDataX[size_t(i)], float(7 + i) * 1.2, 1e-5); // rows 7 to 9 × (0.2+0.4+0.6)
     }
+}
+
+// The times of a legacy time base come from the data set's description: its interval is the
+// one the rows step by, which the layout names nowhere; rows off every axis keep their times.
+TEST_F(TextImport, LegacyTimeBasesTakeTheirIntervalFromTheRows)
+{
+    const std::string params = "Init E (mV) = 100\nIncrement E (mV) = 0\nNumber of Steps = 3\nData Set 1\n"
+                               "E (mV) = 100\nTime (msec) = 200\nData Set 2\nE (mV) = 300\nTime (msec) = 400\n"
+                               "Data Set 3\nE (mV) = -500\nTime (msec) = 650\n";
+    // Each data set counts its cycles from 1; the third is the one kept, at 1.25 s a cycle.
+    std::string rows;
+    for (int set = 0; set < 3; ++set)
+        for (int i = 1; i <= 3; ++i) rows += std::to_string(i) + ", " + std::to_string(set * 100 + i) + "\n";
+    int result = -1;
+    auto rec = Import(Legacy("07 Mar 95", "Triple Pulse Time Base", params, rows), &result);
+    ASSERT_EQ(result, 1);
+    ASSERT_EQ(rec->m_hdr[38], 3);
+    EXPECT_FLOAT_EQ(rec->m_par[12], 1.25f);
+    EXPECT_FLOAT_EQ(rec->m_par[14], 1.25f);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(rec->m_pDataX[size_t(i)], 1.25f * float(i + 1)) << i;
+        EXPECT_EQ(rec->m_pDataY[size_t(i)], float(200 + i + 1)) << i;
+    }
+
+    // A current-time curve sampled every 0.05 s, listed to two decimals.
+    rec = Import(Legacy("07 Mar 95", "Single Potential Time Base", "", "0.05, 1\n0.10, 2\n0.15, 3\n0.20, 4\n"),
+                 &result);
+    ASSERT_EQ(result, 1);
+    EXPECT_FLOAT_EQ(rec->m_par[12], 0.05f);
+    EXPECT_FLOAT_EQ(rec->m_pDataX[2], 0.15f);
+
+    // Rows that lie on no axis keep the times read.
+    rec = Import(Legacy("07 Mar 95", "Single Potential Time Base", "", "0.05, 1\n0.12, 2\n0.15, 3\n"), &result);
+    ASSERT_EQ(result, 1);
+    EXPECT_FLOAT_EQ(rec->m_pDataX[1], 0.12f);
+    EXPECT_NE(rec->m_par[12], 0.05f);
 }
 
 TEST_F(TextImport, LegacyDataBeyondThePlacesIsRefused)

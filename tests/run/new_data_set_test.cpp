@@ -28,6 +28,7 @@
 #include "platform/scripted/scripted_host.h"
 #include "platform/ui/command.h"
 #include "run/document_run_fixture.h"
+#include "run/run_listing_support.h"
 #include "sim/cv/approach_curves.h"
 #include "sim/cv/cv_sim_commands.h"
 #include "sim/impedance/imp_sim.h"
@@ -280,21 +281,7 @@ protected:
     // held at High E and 0.1 s at Low E, their currents stored behind the potentials. The
     // dialog's "Auxiliary Signal Recording": "No". What the data on display carry (a second
     // signal of an opened file) is left as it is.
-    void SetUpCpWithHolds()
-    {
-        ParamSet& p = Params(TECH_CP);
-        p.m_bAuxSignal = 0;
-        doc_->m_bAuxCurrentControl = 0;
-        p.m_fCurrent = p.m_fCurrent2 = float(kAmps);
-        p.m_fHighE = 0.5f;
-        p.m_fLowE = -0.5f;
-        p.m_fInitPN = 1.0f;
-        p.m_fSegments = 2;
-        p.m_fSampleInterval = 0.01f;
-        p.m_fStepT[0] = p.m_fStepT[1] = 10.0f; // cathodic and anodic time
-        p.m_fStepT[2] = 0.2f;                  // held at High E
-        p.m_fStepT[3] = 0.1f;                  // held at Low E
-    }
+    void SetUpCpWithHolds() { test::SetUpCpWithHolds(*doc_, Params(TECH_CP), float(kAmps)); }
     // The simulations that make a new data set: a CV of A+e=B over +-0.2 V in two segments,
     // a probe approach curve, and an impedance simulation result over `points` frequencies.
     // The mechanism A+e=B, compiled.

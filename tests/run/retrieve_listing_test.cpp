@@ -20,6 +20,7 @@
 #include "platform/paths/paths.h"
 #include "run/document_run_fixture.h"
 #include "run/run_engine.h"
+#include "run/run_listing_support.h"
 #include "run/short_runs.h"
 #include "techniques/technique_id.h"
 #include "support/listing_options.h"
@@ -38,13 +39,7 @@ protected:
         test::ListWholeDataSet();
         StartSteppedEmulatorOn(1, test::ShortRunInstrument());
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
-        // Every reading of the clock is a second later: a run ends later than it starts.
-        platform::SetLocalTimeSource([this] {
-            platform::LocalDateTime t{2026, 3, 7, 14, 5, 0};
-            t.second = seconds_++ % 60;
-            t.minute += seconds_ / 60;
-            return t;
-        });
+        test::TickLocalTime(seconds_);
     }
     void TearDown() override
     {
@@ -55,16 +50,8 @@ protected:
     // apart.
     std::vector<std::string> Listing(std::string& fileRow)
     {
-        doc_->m_strListingPath = platform::ProgramBase() + "/listing.txt";
-        EXPECT_EQ(doc_->WriteDataListing(1), 1);
-        std::ifstream in(doc_->m_strListingPath, std::ios::binary);
-        std::vector<std::string> rows;
-        std::string row;
-        while (std::getline(in, row)) {
-            if (!row.empty() && row.back() == '\r') row.pop_back();
-            if (row.rfind("File:", 0) == 0) fileRow = row;
-            else rows.push_back(row);
-        }
+        std::vector<std::string> rows = test::ListingRows(*doc_, platform::ProgramBase() + "/listing.txt", fileRow);
+        EXPECT_FALSE(rows.empty()) << "no listing written";
         return rows;
     }
     int seconds_ = 0;

@@ -293,6 +293,7 @@ void CDataFileRec::ParseLegacyTextSection()
     const int want = t == TECH_IMP ? 3 : 2;
     const int64_t places = want == 3 ? L / 3 : L;
     int32_t n = 0;
+    std::vector<double> halfUnits; // of each row's X as printed
     while (!m_opt[kOptEndOfFile]) {
         ReadTextLine();
         const std::string_view line = m_strLine;
@@ -304,6 +305,7 @@ void CDataFileRec::ParseLegacyTextSection()
             break;
         }
         m_pDataX[size_t(n)] = v[0];
+        halfUnits.push_back(FirstNumberHalfUnit(line));
         m_pDataY[size_t(n)] = v[1];
         if (want == 3) m_pDataY[size_t(L / 3 + n)] = v[2];
         ++n;
@@ -337,8 +339,10 @@ void CDataFileRec::ParseLegacyTextSection()
     }
 
     // 3. Millivolts and milliseconds to volts and seconds.
-    if ((t >= 0 && t <= 10) || t == 13)
+    if ((t >= 0 && t <= 10) || t == 13) {
         for (int32_t i = 0; i < n; ++i) m_pDataX[size_t(i)] /= 1000.0f;
+        for (double& h : halfUnits) h /= 1000.0;
+    }
 
     // 4. The interval between the first two points.
     if (IsOneOf(t, {6, 7, 8, 9, 13, 22}) && m_pDataX.size() >= 2) m_par[kParSampleInterval] = m_pDataX[1] - m_pDataX[0];
@@ -374,8 +378,13 @@ void CDataFileRec::ParseLegacyTextSection()
         for (int32_t i = 0; i < third; ++i) {
             m_pDataY[size_t(i)] = m_pDataY[size_t(2 * third + i)];
             m_pDataX[size_t(i)] = m_pDataX[size_t(2 * third + i)] * timeScale;
+            halfUnits[size_t(i)] = halfUnits[size_t(2 * third + i)] * double(timeScale);
         }
     }
+
+    // The points' X as the data set's description gives them, where the rows say so: the
+    // times of a time base take their interval from the rows, which the layout names nowhere.
+    PlaceRowsOnDescribedAxis(*this, m_hdr[kHdrPointCount], halfUnits);
 
     // 7. Sensitivities to their decades; 8. done.
     textimport::NormaliseSensitivities(*this);

@@ -132,6 +132,10 @@ enum class To {
     LongMove,  // long-move axis := index
     AutoSens,  // automatic sensitivity
     ImpMode,   // impedance method := index
+    // The listing names a deposition only for stripping data: the deposition potential, which
+    // means a deposition at that potential, and the deposition time.
+    DepositionE,
+    DepositionTime,
 };
 
 struct ParamRow {
@@ -242,8 +246,8 @@ const ParamRow kParams[] = {
     {"Anodic Time (s) = ", 18, To::StepT, 1},
     {"Current Switching Polarity = Potential", 0, To::SwitchBy, 0},
     {"Current Switching Polarity = Time", 0, To::SwitchBy, 1},
-    {"Deposition E", 19, To::Par, 51},
-    {"Deposition Time", 24, To::Par, 53},
+    {"Deposition E", 19, To::DepositionE},
+    {"Deposition Time", 24, To::DepositionTime},
     {"High Frequency", 22, To::Par, 37},
     {"Low Frequency", 21, To::Par, 36},
     {"Meas Time", 18, To::Par, 39},
@@ -432,18 +436,27 @@ void ApplyParamLine(CDataFileRec& rec, const ParamRow& row, std::string_view lin
     case To::LongMove: rec.m_hdr[kHdrLongMove] = row.index; break;
     case To::AutoSens: rec.m_opt[kOptAutoSens] = 1; break;
     case To::ImpMode: rec.m_hdr[kHdrImpedanceMode] = row.index; break;
+    case To::DepositionE:
+        rec.m_par[kParDepositionE] = value();
+        rec.m_opt[kOptStripping] = rec.m_opt[kOptDepositionE] = 1;
+        break;
+    case To::DepositionTime:
+        rec.m_par[kParDepositionTime] = value();
+        rec.m_opt[kOptStripping] = 1;
+        break;
     }
 }
 
 // Numbers per data row of a technique. Differential pulse amperometry lists one curve, or
 // three with their difference first: its first row tells which (`firstRow`: the numbers that
-// row holds). Bulk electrolysis lists the charge and the current.
+// row holds). Bulk electrolysis lists the charge and the current, a displacement run the
+// distance and the voltage it was measured from.
 int NumbersPerRow(int32_t t, bool secondChannel, int firstRow)
 {
     if (secondChannel) return 3;
     if (t == 18) return firstRow >= 4 ? 4 : 2;
     if (IsOneOf(t, {8, 9, 10, 14, 17, 28})) return 4;
-    if (t == 12) return 3;
+    if (t == 12 || t == TECH_LVDT) return 3;
     return 2;
 }
 
@@ -453,7 +466,7 @@ int32_t BlocksAfterReading(int32_t t, bool secondChannel, bool fit)
     if (IsOneOf(t, {8, 9, 10})) return secondChannel ? 4 : 3;
     if (t == 18) return secondChannel ? 4 : 2;
     if (t == 14) return fit ? 4 : 2;
-    if (t == 17 || t == 28 || t == 12) return 2;
+    if (IsOneOf(t, {17, 28, 12, TECH_LVDT})) return 2;
     if (t == TECH_SSF) return 1;
     return secondChannel ? 2 : 1;
 }
@@ -517,9 +530,10 @@ void CDataFileRec::ParseOwnTextSection()
     TextImportState& st = m_textImport;
     const int32_t t = m_hdr[kHdrTechnique];
     const int64_t L = m_nDataLength;
-    const bool second = m_opt[kOptSecondChannel] != 0;
+    bool second = m_opt[kOptSecondChannel] != 0;
     int want = 0; // from the first data row on
     int32_t r = 0;
+    std::vector<double> halfUnits; // of each row's X as printed
 
     bool haveLine = st.pendingLine != 0;
     for (;;) {
@@ -550,6 +564,13 @@ void CDataFileRec::ParseOwnTextSection()
             r = 0;
             continue;
         }
+        // A measured value of the results that the points cannot give back.
+        if (StartsWith(line, "Residue i = ")) m_par[kParResidue] = DecimalFloat(line.substr(12));
+        // The title of the columns names the second channel's current where the data hold it.
+        if (want == 0 && !second && line.find("i2/A") != std::string_view::npos) {
+            second = true;
+            m_opt[kOptSecondChannel] = 1;
+        }
         if (!StartsLikeRow(line)) continue;
 
         float v[4] = {0, 0, 0, 0};
@@ -561,6 +582,7 @@ void CDataFileRec::ParseOwnTextSection()
             break;
         }
         m_pDataX[size_t(r)] = v[0];
+        if (!st.fitSection) halfUnits.push_back(FirstNumberHalfUnit(line));
         if (st.fitSection) {
             m_pDataY[size_t(L / 6 + r)] = v[1];
             if (want >= 3) m_pDataY[size_t(L / 2 + r)] = v[2];
@@ -614,10 +636,14 @@ void CDataFileRec::ParseOwnTextSection()
     }
 
     // 4. Pulse and step techniques: the interval between the first two points.
-    if (IsOneOf(t, {2, 6, 7, 8, 9, 22}) && m_pDataX.size() >= 2) m_par[kParSampleInterval] = m_pDataX[1] - m_pDataX[0];
+    if (IsOneOf(t, {2, 6, 7, 8, 9, 10, 13, 22}) && m_pDataX.size() >= 2)
+        m_par[kParSampleInterval] = m_pDataX[1] - m_pDataX[0];
 
     // 5. The potential range follows the initial and final potential.
     if (!IsOneOf(t, {0, 4, 15, 16, 21, 32, 43})) PotentialRangeFromEnds(*this);
+
+    // The points' X as the data set's description gives them, where the rows say so.
+    if (!st.fitSection) PlaceRowsOnDescribedAxis(*this, points, halfUnits);
 
     // 6. Curves into consecutive blocks of n points; every source is taken before a block is
     //    written, so no block overwrites a source it has not yet read.
@@ -645,7 +671,7 @@ void CDataFileRec::ParseOwnTextSection()
         } else {
             FillBlock(*this, 1, points, b1.data());
         }
-    } else if (t == 17 || t == 28 || t == 12) {
+    } else if (IsOneOf(t, {17, 28, 12, TECH_LVDT})) {
         FillBlock(*this, 1, points, source(L / 3).data());
     } else if (t == TECH_SSF) {
         m_segEnd[size_t(st.lastSegment - 1)] = points;

@@ -4,6 +4,11 @@
 #include <cfloat>
 #include <cmath>
 
+#include <memory>
+
+#include "document/param_set.h"
+#include "files/data_curves.h"
+#include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
 #include "platform/text/parse.h"
 #include "techniques/param_sm_d.h"
@@ -177,6 +182,47 @@ void RefuseData(CDataFileRec& rec)
     rec.m_hdr[kHdrPointCount] = 0;
     rec.m_bTextParsed = 0;
     CDataFileRec::ShowFileError(9);
+}
+
+double FirstNumberHalfUnit(std::string_view line)
+{
+    size_t end = 0;
+    while (end < line.size() && IsNumberChar(line[end])) ++end;
+    const std::string_view number = line.substr(0, end);
+    const size_t e = number.find_first_of("eE");
+    const std::string_view mantissa = number.substr(0, e);
+    int exponent = 0;
+    if (e != std::string_view::npos) exponent = int(DecimalFloat(number.substr(e + 1)));
+    const size_t dot = mantissa.find('.');
+    const int decimals = dot == std::string_view::npos ? 0 : int(mantissa.size() - dot - 1);
+    return 0.5 * std::pow(10.0, double(exponent - decimals));
+}
+
+void PlaceRowsOnDescribedAxis(CDataFileRec& rec, int32_t n, const std::vector<double>& halfUnits)
+{
+    if (n < 1 || halfUnits.size() < size_t(n) || rec.m_pDataX.size() < size_t(n)) return;
+    auto set = std::make_unique<ParamSet>();
+    CopyRecordToParamSet(rec, *set);
+    const auto fits = [&](const std::vector<float>& axis) {
+        if (axis.size() < size_t(n)) return false;
+        for (int32_t i = 0; i < n; ++i) {
+            const double a = axis[size_t(i)];
+            const double tolerance = halfUnits[size_t(i)] + 1e-6 * std::fabs(a);
+            if (!(std::fabs(double(rec.m_pDataX[size_t(i)]) - a) <= tolerance)) return false;
+        }
+        return true;
+    };
+    std::vector<float> axis = ReaderXOf(*set, n, 0).points;
+    if (axis.empty()) return; // the data set's X are stored
+    if (!fits(axis)) {
+        const float fromRows = float(double(rec.m_pDataX[size_t(n - 1)]) / double(n));
+        if (!(fromRows > 0.0f) || fromRows == set->m_fSampleInterval) return;
+        set->m_fSampleInterval = fromRows;
+        axis = ReaderXOf(*set, n, 0).points;
+        if (!fits(axis)) return;
+        rec.m_par[kParSampleInterval] = rec.m_par[kParSampleIntervalCopy] = fromRows;
+    }
+    std::copy_n(axis.begin(), size_t(n), rec.m_pDataX.begin());
 }
 
 } // namespace qrx::textimport

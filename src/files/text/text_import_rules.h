@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qrx {
 
@@ -25,6 +26,7 @@ enum Opt : int {
     kOptProcessing = 8, // 18 flags, 8..25
     kOptRefElectrode = 26,
     kOptStripping = 27,
+    kOptDepositionE = 28, // the deposition is at a potential
     kOptRotatingDisk = 30,
     kOptSecondChannel = 36,
     kOptHoldData = 55,
@@ -67,6 +69,9 @@ enum Par : int {
     kParSensitivity2 = 16,
     kParPulseWidth = 24,
     kParRunTime = 27,
+    kParResidue = 35, // bulk electrolysis: the current left after the preelectrolysis
+    kParDepositionE = 51,
+    kParDepositionTime = 53,
     kParPulsePeriod = 28,
     kParHighHold = 59,
     kParLowHold = 60,
@@ -98,6 +103,17 @@ int32_t WholePart(float value);
 int RowNumbers(std::string_view line, float* out, int want);
 // Whether a line can be a data row: its first character is a digit, "-" or "+".
 bool StartsLikeRow(std::string_view line);
+// Half a unit in the last digit of a data row's first number: how far the value listed may lie
+// from the value printed ("0.055" 5e-4, "1.000e-2" 5e-6).
+double FirstNumberHalfUnit(std::string_view line);
+// The first `n` X values of the record are the X its description gives (ReaderXOf) when every
+// value read lies within the half unit `halfUnits` of its row from them: they then take the
+// description's values, which the listing printed to fewer digits. A listing that names no
+// interval, or one of fewer digits than the points' times need, still lists every time: when
+// the rows lie on no axis of the interval read, the interval is the last row's time over the
+// number of rows, if the rows lie on that axis. Otherwise nothing changes, and the document
+// keeps the X values as stored.
+void PlaceRowsOnDescribedAxis(CDataFileRec& rec, int32_t n, const std::vector<double>& halfUnits);
 
 bool IsOneOf(int32_t value, std::initializer_list<int32_t> set);
 

@@ -182,8 +182,8 @@ TEST_F(RoundTrip, TheWindowListsWhatOpeningTheSavedFileLists)
     for (const Layout& l : kLayouts)
         for (const Command& c : Commands()) {
             if (Has(l, 23) && !c.forSpectrum) continue;
-            // Impedance data: their spectrum's frequency range.
-            if (l.technique == TECH_IMP && c.run != &CLbDoc::OnFourierSpectrum) continue;
+            // Impedance data have no baseline to fit.
+            if (l.technique == TECH_IMP && c.run == &CLbDoc::OnBaselineFitting) continue;
             SCOPED_TRACE(std::string(l.name) + ", " + c.name);
             const std::string opened = Opened(l);
             Open(opened);

@@ -25,20 +25,20 @@ struct OverrideCommand {
 
 inline platform::DialogScript Override(int id) { return platform::DialogScript(id).Check(kIdProcOverride, 1); }
 
-// Baseline fitting with a first-order baseline fitted between 0.8 and 2.5, orthogonal, and
-// the baseline subtracted.
-inline platform::DialogScript BaselineScript()
+// Baseline fitting with a first-order baseline fitted between `from` and `to` (X values, as
+// typed), orthogonal, and the baseline subtracted.
+inline platform::DialogScript BaselineScript(const std::string& from = "0.8", const std::string& to = "2.5")
 {
     platform::DialogScript s(kBaseCorrDialogId);
     for (int k = 0; k < 5; ++k) s.SetText(kIdBaseFrom[k], "0").SetText(kIdBaseTo[k], "0");
-    s.SetText(kIdBaseFrom[0], "0.8").SetText(kIdBaseTo[0], "2.5").SetText(kIdBaseOrder, "1");
+    s.SetText(kIdBaseFrom[0], from).SetText(kIdBaseTo[0], to).SetText(kIdBaseOrder, "1");
     s.Check(kIdBaseOrthogonal).Check(kIdBaseNoAction + 2);
     return s;
 }
 
 // Indexes into OverrideCommands() for the tables that pick single commands.
 inline constexpr size_t kInterpolationX2 = 3, kInterpolationX4 = 4, kRemovingAtStart = 5, kRemovingAtEnd = 6,
-                        kMathOnX = 7, kFourierSpectrum = 9;
+                        kMathOnX = 7, kFourierSpectrum = 9, kBaselineFit = 10;
 
 inline const std::vector<OverrideCommand>& OverrideCommands()
 {

@@ -372,6 +372,7 @@ void SettleDataSetX(CLbDoc& doc, bool placeOnAxis)
     ZeroedFloatArray& x = doc.m_pXRaw;
     const CLbDoc::ExtraPoints& apart = doc.m_extraApart;
     const bool behind = e > 0 && apart.x.empty() && apart.y.empty() && apart.w.empty();
+    // The extra points keep the X they have: Open gives those a reader computes.
     if (!reader.points.empty() && int64_t(x.size()) >= n) {
         if (!LiesOnAxis(x.data(), reader.points, n)) {
             p.m_bProcessed[kHistoryXStored] = 1;
@@ -381,13 +382,6 @@ void SettleDataSetX(CLbDoc& doc, bool placeOnAxis)
             const size_t count = behind ? size_t(n) : std::min(reader.points.size(), x.size());
             std::copy_n(reader.points.begin(), count, x.begin());
         }
-    }
-    // The extra points' X that a file does not store (the hold currents' times, the probe
-    // points) are the reader's, behind the first curve or kept apart where the document
-    // keeps them.
-    if (placeOnAxis && int64_t(reader.extra.size()) == e && e > 0) {
-        if (!behind) doc.m_extraApart.x = reader.extra;
-        else if (int64_t(x.size()) >= n + e) std::copy(reader.extra.begin(), reader.extra.end(), x.begin() + n);
     }
     // Opening the file fits the range to the frequencies it stores (a spectrum keeps its own).
     if (p.m_nTechnique == TECH_IMP && !p.m_bProcessed[kHistorySpectrum])

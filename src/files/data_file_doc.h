@@ -72,9 +72,7 @@ ListDataSource RecordListingSource(const CLbDoc& doc, const CDataFileRec& rec, c
 // gives back when opened: where a file of the present set stores no X, the X a reader computes
 // take the place of the arrays' own when each of the first curve's values lies within a
 // quarter step of them; where they do not, the set says its X values are stored (history
-// slot kHistoryXStored) and they stay. The extra points' X that a file never stores (the hold
-// currents, the probe points) are the reader's, behind the first curve or kept apart where
-// the document keeps them. Impedance data
+// slot kHistoryXStored) and they stay. The extra points' X stay as they are. Impedance data
 // (not a spectrum) take the frequency range their file gives back (FitImpedanceFrequencyRange).
 // Nothing changes for a set without points. A save passes
 // `placeOnAxis` false: the X values stay as the window shows them, and only X a reader would

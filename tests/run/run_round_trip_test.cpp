@@ -146,17 +146,7 @@ protected:
         return r;
     }
     // The Data Listing of `doc`, its rows; the data's name apart.
-    std::vector<std::string> Listing(CLbDoc& doc)
-    {
-        doc.m_strListingPath = (dir_ / "listing.txt").string();
-        EXPECT_EQ(doc.WriteDataListing(1), 1);
-        std::ifstream in(doc.m_strListingPath, std::ios::binary);
-        std::vector<std::string> rows;
-        std::string row;
-        while (std::getline(in, row))
-            if (row.rfind("File:", 0) != 0) rows.push_back(row);
-        return rows;
-    }
+    std::vector<std::string> Listing(CLbDoc& doc) { return test::DataListingRows(doc, (dir_ / "listing.txt").string()); }
     // File > Save As of `doc`'s data to `name`; the bytes written.
     std::string Save(CLbDoc& doc, const std::string& name)
     {

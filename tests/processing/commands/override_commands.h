@@ -3,7 +3,10 @@
 // the window lists after a command must be what File > Open of the saved data lists.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -110,6 +113,20 @@ inline std::vector<std::string> SpectrumShortForm(std::vector<std::string> rows)
             if (second != std::string::npos) row = row.substr(0, second) + "\r";
         }
     }
+    return rows;
+}
+
+// The Data Listing of `doc`'s data written to `path`, its rows; the "File:" row (the data's
+// name) left out.
+inline std::vector<std::string> DataListingRows(CLbDoc& doc, const std::string& path)
+{
+    doc.m_strListingPath = path;
+    EXPECT_EQ(doc.WriteDataListing(1), 1);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> rows;
+    std::string row;
+    while (std::getline(in, row))
+        if (row.rfind("File:", 0) != 0) rows.push_back(row);
     return rows;
 }
 

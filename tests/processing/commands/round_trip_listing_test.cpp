@@ -142,17 +142,7 @@ protected:
         host_.ClearRecords();
     }
     // The window's Data Listing, its rows; the file's name left out.
-    std::vector<std::string> Listing()
-    {
-        doc_->m_strListingPath = (dir_ / "listing.txt").string();
-        EXPECT_EQ(doc_->WriteDataListing(1), 1);
-        std::ifstream in(doc_->m_strListingPath, std::ios::binary);
-        std::vector<std::string> rows;
-        std::string row;
-        while (std::getline(in, row))
-            if (row.rfind("File:", 0) != 0) rows.push_back(row);
-        return rows;
-    }
+    std::vector<std::string> Listing() { return test::DataListingRows(*doc_, (dir_ / "listing.txt").string()); }
     // File > Save As to `name`, then Close and Open of the saved file.
     void SaveCloseOpen(const std::string& name)
     {

@@ -255,11 +255,8 @@ struct ParamSet {
 
 // The time step of the extra points of chronopotentiometry (techniques 15 and 43, the hold
 // currents): a run keeps it in parameter 13 (`m_fRunResult1`), apart from the points' sample
-// interval, which a command such as Interpolation changes; a set without it takes the sample
-// interval.
-inline float ExtraPointStep(const ParamSet& p)
-{
-    return p.m_fRunResult1 > 0.0f ? p.m_fRunResult1 : p.m_fSampleInterval;
-}
+// interval, which a command such as Interpolation changes. A reader of the data's file steps
+// the hold currents' times by it and by nothing else, so the listing counts them by it too.
+inline float ExtraPointStep(const ParamSet& p) { return p.m_fRunResult1; }
 
 } // namespace qrx

@@ -87,6 +87,8 @@ ReaderXValues ReaderXOf(const ParamSet& set, int64_t points, int64_t extra);
 // The processing-history slot of option 24 (X values changed by arithmetic): a data set that
 // sets it has its X values stored in its file.
 inline constexpr int kHistoryXStored = 16;
+// The slot of option 23 (a Fourier spectrum): its file stores each point's X and Y alone.
+inline constexpr int kHistorySpectrum = 15;
 
 // Whether each of the `n` values of `x` lies within a quarter step of the computed `axis`
 // (the step at a point: the larger of its distances to the axis' neighbours).

@@ -383,6 +383,10 @@ void SettleDataSetX(CLbDoc& doc, bool placeOnAxis)
             std::copy_n(reader.points.begin(), count, x.begin());
         }
     }
+    // Opening the file fits the range to the frequencies it stores (a spectrum keeps its own).
+    if (p.m_nTechnique == TECH_IMP && !p.m_bProcessed[kHistorySpectrum])
+        FitImpedanceFrequencyRange(x.data(), std::min<int64_t>(n, int64_t(x.size())), p.m_fLowFreq, p.m_fHighFreq,
+                                   p.m_fImpValue);
 }
 
 ListDataSource RecordListingSource(const CLbDoc& doc, const CDataFileRec& rec, const ParamSet& set,
@@ -530,24 +534,18 @@ void TakeRecordMechanism(const CDataFileRec& rec, CLbDoc& doc)
         doc.m_simReactionTable[k] = uint16_t(rec.m_mechReactions[2 * k] | rec.m_mechReactions[2 * k + 1] << 8);
 }
 
-void FixImpedanceFrequencyRange(CDataFileRec& rec)
+void FitImpedanceFrequencyRange(const float* x, int64_t n, float& low, float& high, float& perDecade)
 {
-    const int n = std::min(rec.m_hdr[38], int32_t(rec.m_pDataX.size()));
     if (n < 1) return;
-    const auto& x = rec.m_pDataX;
     const float first = x[0];
-    const float last = x[size_t(n - 1)];
+    const float last = x[n - 1];
     if (first == last) return;
-    float& low = rec.m_par[36];
-    float& high = rec.m_par[37];
-    float& perDecade = rec.m_par[38];
     // The distance in points of the first decade; an index outside the data counts as no
     // decade there.
-    const int k = int(perDecade);
+    const int64_t k = int64_t(perDecade);
     const bool falling = first > last;
-    auto isDecade = [&](int i) {
-        return falling ? std::fabs(first - 10.0f * x[size_t(i)]) < x[size_t(i)] * 1e-5f
-                       : std::fabs(x[size_t(i)] - 10.0f * first) < first * 1e-5f;
+    auto isDecade = [&](int64_t i) {
+        return falling ? std::fabs(first - 10.0f * x[i]) < x[i] * 1e-5f : std::fabs(x[i] - 10.0f * first) < first * 1e-5f;
     };
     if (falling) {
         if (first > high) high = first;
@@ -557,11 +555,17 @@ void FixImpedanceFrequencyRange(CDataFileRec& rec)
         if (last > high) high = last;
     }
     if (k >= 1 && k < n && isDecade(k)) return;
-    for (int i = 1; i < n; ++i)
+    for (int64_t i = 1; i < n; ++i)
         if (isDecade(i)) {
             perDecade = float(i);
             return;
         }
+}
+
+void FixImpedanceFrequencyRange(CDataFileRec& rec)
+{
+    const int64_t n = std::min<int64_t>(rec.m_hdr[38], int64_t(rec.m_pDataX.size()));
+    FitImpedanceFrequencyRange(rec.m_pDataX.data(), n, rec.m_par[36], rec.m_par[37], rec.m_par[38]);
 }
 
 int ReadDataFileIntoDocument(CLbDoc& doc, const std::string& path, int32_t model)

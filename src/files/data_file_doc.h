@@ -15,9 +15,13 @@ namespace qrx {
 
 class CLbDoc;
 
-// The frequency fix-up of an impedance record (technique 14) before it is loaded: the low and
-// high frequency cover the frequencies actually stored, and the points per decade become the
-// distance in points of the data's first decade (unchanged when no decade is found).
+// The frequency range of impedance data (technique 14) whose `n` frequencies are `x`: the low
+// and the high frequency widen to cover them, and the points per decade become the distance in
+// points of the data's first decade (unchanged when no decade is found). One rule for a record
+// before it is loaded and for the window's data after a command changes their frequencies, so
+// the window shows the range the data's file gives back.
+void FitImpedanceFrequencyRange(const float* x, int64_t n, float& low, float& high, float& perDecade);
+// The same for a record read from a file, from its stored frequencies.
 void FixImpedanceFrequencyRange(CDataFileRec& rec);
 
 // Header tables and texts, field to twin. Record entries without a twin stay as they are.
@@ -68,8 +72,9 @@ ListDataSource RecordListingSource(const CLbDoc& doc, const CDataFileRec& rec, c
 // gives back when opened: where a file of the present set stores no X, the X a reader computes
 // take the place of the arrays' own when each of the first curve's values lies within a
 // quarter step of them; where they do not, the set says its X values are stored (history
-// slot kHistoryXStored) and they stay. The extra points' X stay as they are. Nothing changes
-// for a set without points. A save passes
+// slot kHistoryXStored) and they stay. The extra points' X stay as they are. Impedance data
+// (not a spectrum) take the frequency range their file gives back (FitImpedanceFrequencyRange).
+// Nothing changes for a set without points. A save passes
 // `placeOnAxis` false: the X values stay as the window shows them, and only X a reader would
 // put elsewhere make the set say they are stored.
 void SettleDataSetX(CLbDoc& doc, bool placeOnAxis = true);

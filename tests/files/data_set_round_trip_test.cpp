@@ -610,6 +610,86 @@ TEST_F(DataSetRoundTrip, ExtraPointsAndCurvesSurviveOpenAndSave)
                     }
 }
 
+// Every layout a save writes, opened and saved, then that file opened and saved again: the
+// second save writes the bytes of the first. Each file holds the values its layout stores per
+// point and per extra point, in the format's order.
+TEST_F(DataSetRoundTrip, EveryLayoutOpensAndSavesToTheSameBytes)
+{
+    struct Layout {
+        const char* name;
+        int technique;
+        std::vector<int> options;
+        int perPoint;      // values stored per point
+        int extra = 0;     // extra points
+        int perExtra = 0;  // values stored per extra point
+        int direction = 0; // technique 39: header words 13 and 14 (0 sweep, 1 time)
+    };
+    const Layout layouts[] = {
+        {"stored X, i-t", 11, {24}, 2},
+        {"points removed, two curves", 4, {19, 36}, 4},
+        {"sweep stored on request, two curves", 0, {61, 36}, 4},
+        {"computed X, three curves", 8, {}, 3},
+        {"probe points in time", 39, {}, 1, 3, 1, 1},
+        {"probe points in time, stored X", 39, {24}, 2, 3, 1, 1},
+        {"probe points on a sweep, stored X", 39, {24}, 2, 3, 1, 0},
+        {"hold currents", 15, {55}, 1, 4, 1},
+        {"hold currents, two curves", 15, {55, 36}, 2, 4, 1},
+        {"hold currents, stored X", 15, {55, 24}, 2, 4, 1},
+        {"extra points of technique 43", 43, {}, 3, 2, 3},
+        {"spectrum", 11, {23}, 2},
+        {"spectrum of two curves", 4, {23, 36}, 2},
+        {"impedance", 14, {}, 4},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        constexpr int n = 12;
+        test::OldVersionBin f;
+        f.texts = {"T", l.name};
+        f.hdr[0] = l.technique;
+        f.hdr[13] = f.hdr[14] = l.direction;
+        f.hdr[38] = n;
+        f.hdr[39] = l.extra;
+        f.opt[2] = 1;
+        for (int o : l.options) f.opt[size_t(o)] = 1;
+        f.par[4] = 0.5f;   // High E
+        f.par[5] = -0.5f;  // Low E
+        f.par[9] = 1.0f;   // Init P/N
+        f.par[10] = 2.0f;  // segments
+        f.par[12] = 0.01f; // Sample Interval
+        f.par[13] = 0.25f; // the extra points' time step
+        f.par[14] = 0.02f;
+        f.par[26] = 0.05f;
+        f.stepT[0] = 0.01f;
+        f.stepT[1] = 0.25f;
+        f.stepT[2] = f.stepT[3] = 0.5f;
+        f.sweepFrom = {0.2f, 0.1f};
+        f.sweepTo = {-0.2f, 0.3f};
+        // Impedance data: frequencies falling by a decade every 4 points.
+        for (int i = 0; i < n; ++i)
+            for (int v = 0; v < l.perPoint; ++v) {
+                const bool frequency = l.technique == 14 && v < 2;
+                f.points.push_back(frequency ? 1e4f * std::pow(10.0f, -0.25f * float(i)) : 3.0f * float(v) + 0.1f * float(i));
+            }
+        for (int j = 0; j < l.extra; ++j)
+            for (int v = 0; v < l.perExtra; ++v) f.points.push_back(50.0f + float(v) + 0.5f * float(j));
+        const fs::path path = dir_ / "layout.bin";
+        std::ofstream(path, std::ios::binary) << f.Build();
+
+        auto doc = NewDoc();
+        doc->m_nModel = 0;
+        ASSERT_TRUE(doc->OnOpenDocument(path.string())) << host_.LastMessageText();
+        ASSERT_TRUE(SaveAs(*doc, "layout-once.bin"));
+        auto again = NewDoc();
+        again->m_nModel = 0;
+        ASSERT_TRUE(again->OnOpenDocument((dir_ / "layout-once.bin").string())) << host_.LastMessageText();
+        EXPECT_EQ(again->m_presentParams.m_nPointCount, n);
+        EXPECT_EQ(again->m_presentParams.m_nExtraPoints, l.extra);
+        ASSERT_TRUE(SaveAs(*again, "layout-twice.bin"));
+        EXPECT_EQ(FirstDifference(Contents(dir_ / "layout-twice.bin"), Contents(dir_ / "layout-once.bin")), "")
+            << HeaderDifferences((dir_ / "layout-twice.bin").string(), (dir_ / "layout-once.bin").string());
+    }
+}
+
 TEST_F(DataSetRoundTrip, OnlySimulatedDataBringTheirMechanismOrCircuit)
 {
     auto source = NewDoc();

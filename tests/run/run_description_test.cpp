@@ -16,6 +16,7 @@
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
 #include "platform/scripted/scripted_host.h"
+#include "processing/commands/override_commands.h"
 #include "processing/commands/proc_dialogs.h"
 #include "run/document_run_fixture.h"
 #include "techniques/technique_id.h"
@@ -49,17 +50,7 @@ protected:
     }
 
     // The Data Listing of `doc`, its rows; the file's name left out.
-    std::vector<std::string> Listing(CLbDoc& doc)
-    {
-        doc.m_strListingPath = (dir_ / "listing.txt").string();
-        EXPECT_EQ(doc.WriteDataListing(1), 1);
-        std::ifstream in(doc.m_strListingPath, std::ios::binary);
-        std::vector<std::string> rows;
-        std::string row;
-        while (std::getline(in, row))
-            if (row.rfind("File:", 0) != 0) rows.push_back(row);
-        return rows;
-    }
+    std::vector<std::string> Listing(CLbDoc& doc) { return test::DataListingRows(doc, (dir_ / "listing.txt").string()); }
     // The present data saved and opened in a document of its own.
     std::unique_ptr<CLbDoc> SavedAndOpened()
     {
@@ -73,15 +64,6 @@ protected:
         EXPECT_TRUE(opened->OnOpenDocument(path));
         return opened;
     }
-    static std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b)
-    {
-        for (size_t k = 0; k < std::max(a.size(), b.size()); ++k) {
-            const std::string x = k < a.size() ? a[k] : "<none>", y = k < b.size() ? b[k] : "<none>";
-            if (x != y) return "row " + std::to_string(k) + ": window \"" + x + "\", opened \"" + y + "\"";
-        }
-        return {};
-    }
-
     platform::ScriptedHost host_;
     std::filesystem::path dir_;
 };
@@ -117,14 +99,14 @@ TEST_F(RunDescriptionTest, RunsListAsTheirFilesAlsoAfterInterpolation)
         // The run's own record: each point's time and current.
         const std::vector<float> times(doc_->m_pXRaw.begin(), doc_->m_pXRaw.begin() + n);
         const std::vector<float> currents(doc_->m_pYRaw.begin(), doc_->m_pYRaw.begin() + n);
-        EXPECT_EQ(FirstDifference(Listing(*doc_), Listing(*SavedAndOpened())), "");
+        EXPECT_EQ(test::FirstListingDifference(Listing(*doc_), Listing(*SavedAndOpened())), "");
 
         host_.QueueDialog(DialogScript(kInsertDialogId).Check(kIdProcOverride, 1).Select(kIdInsertDensity, 0).Ok());
         doc_->OnInterpolation();
         ASSERT_EQ(doc_->m_presentParams.m_nPointCount, 2 * n);
         const std::vector<std::string> window = Listing(*doc_);
         const std::unique_ptr<CLbDoc> opened = SavedAndOpened();
-        EXPECT_EQ(FirstDifference(window, Listing(*opened)), "");
+        EXPECT_EQ(test::FirstListingDifference(window, Listing(*opened)), "");
         // Each measured point lies, with its current, at its own time in the reopened data.
         const float* x = opened->m_pXRaw.data();
         const float* y = opened->m_pYRaw.data();

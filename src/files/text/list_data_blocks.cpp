@@ -116,25 +116,25 @@ void CListData::WriteCurrentPairs()
 void CListData::WriteCpHoldList()
 {
     const ParamSet& d = m_set;
-    // The hold currents keep their own step, whatever the points before them do.
+    // The hold currents keep their own step, whatever the points before them do: the step a
+    // reader of the data's file takes.
     const double si = ExtraPointStep(d);
     const bool alt = m_iTechnique == TECH_ICHRG;
     const double high = alt ? d.m_fHighEHoldTime : m_fStepTime[2];
     const double low = alt ? d.m_fLowEHoldTime : m_fStepTime[3];
-    const int m = TruncInt(high / si + 0.1), o = TruncInt(low / si + 0.1);
-    if (m == 0 && o == 0) return;
+    const bool holds = si > 0 ? TruncInt(high / si + 0.1) != 0 || TruncInt(low / si + 0.1) != 0 : high > 0 || low > 0;
+    if (!holds) return;
     m_szLine.clear();
     EmitLine();
     m_szLine = "Hold Time/sec, Current/A";
     EmitLine();
-    double t = 0;
-    // The count comes from the data set: the rows stop where the data end.
+    // The count comes from the data set: the rows stop where the data end. Each hold current
+    // is listed at its own time, the X the data set holds for it.
     const int64_t n = m_iPointCount;
     const int64_t held = m_extraY.empty() ? int64_t(YData().size()) - n : int64_t(m_extraY.size());
     const int64_t count = std::min<int64_t>(std::max(d.m_nExtraPoints, 0), held);
     for (int64_t j = 0; j < count; ++j) {
-        t += si;
-        m_szLine = FormatFixedDigits(float(t), 3);
+        m_szLine = FormatFixedDigits(ExtraXAt(j), 3);
         AppendSeparator();
         m_szLine += FormatExpDigits(ExtraYAt(j), 3);
         AppendSeparator();

@@ -118,8 +118,9 @@ void ImageFromData(CListData& l, const ParamSet& d, const ListDataSource& src)
 }
 
 // The parameters that say where a data set's points lie (the sample interval, the potential
-// increment, the pulse period, the sweep sample interval, the first step time and the extra
-// points' own step): copied from the set that describes the arrays to the one listed.
+// increment, the pulse period, the sweep sample interval, the first step time, the extra
+// points' own step and the frequency range of impedance data): copied from the set that
+// describes the arrays to the one listed.
 void CopyXDescription(const ParamSet& from, ParamSet& to)
 {
     to.m_fSampleInterval = from.m_fSampleInterval;
@@ -128,6 +129,10 @@ void CopyXDescription(const ParamSet& from, ParamSet& to)
     to.m_fSweepSampleInterval = from.m_fSweepSampleInterval;
     to.m_fStepT[0] = from.m_fStepT[0];
     to.m_fRunResult1 = from.m_fRunResult1;
+    // The frequency range of impedance data, fitted to their frequencies.
+    to.m_fLowFreq = from.m_fLowFreq;
+    to.m_fHighFreq = from.m_fHighFreq;
+    to.m_fImpValue = from.m_fImpValue;
 }
 
 // Whether the display holds the real and imaginary parts of the present spectrum behind its n

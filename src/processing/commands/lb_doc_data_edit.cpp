@@ -196,6 +196,9 @@ void CLbDoc::OnDataPointRemoving()
         if (p.m_nDisplayMode == 4) p.m_nLastIndex = int32_t(2 * M);
         else if (p.m_nDisplayMode == 5 || p.m_nDisplayMode == 6) p.m_nLastIndex = int32_t(3 * M);
     }
+    // The points' X are stored from now on; what else describes them follows the points kept.
+    p.m_bProcessed[kHistRemoving] = 1;
+    SettleDataSetX(*this);
     FinishCommand(*this, true, "Data Removing Unsaved", {kHistRemoving}, false);
 }
 

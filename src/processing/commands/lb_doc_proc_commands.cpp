@@ -543,6 +543,11 @@ void CLbDoc::OnMathOperation()
         std::copy_n(e->m_pY, count, disp.begin() + from);
         if (m_bMathOverride) std::copy_n(e->m_pY, count, rawSrc.begin() + from);
     }
+    if (m_bMathOverride && array == 0) {
+        // The X are stored from now on; what else describes them follows the new values.
+        m_presentParams.m_bProcessed[kHistMathX] = 1;
+        SettleDataSetX(*this);
+    }
     std::vector<int> flags;
     if (array == 0) flags.push_back(kHistMathX);
     if (array == 1) flags.push_back(kHistMathY);

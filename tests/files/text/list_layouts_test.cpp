@@ -306,8 +306,11 @@ TEST(ListDataSection, DegenerateSets)
     Listing cp(15, 4, 10);
     cp.m_bCpHold = 1;
     cp.m_set.m_fSampleInterval = 1;
+    cp.m_set.m_fRunResult1 = 1; // the hold currents' step
     cp.m_fStepTime[2] = 3;
     cp.m_set.m_nExtraPoints = 1000;
+    // Each hold current at its time, 1 s apart, behind the four points.
+    for (int j = 0; j < 6; ++j) cp.m_pX[size_t(4 + j)] = float(j + 1);
     const Strings lines = cp.Screen();
     const auto at = std::find(lines.begin(), lines.end(), "Hold Time/sec, Current/A");
     ASSERT_NE(at, lines.end());
@@ -598,7 +601,8 @@ TEST(ListBattery, HoldsAndManyTurns)
     auto holdMade = BatteryRecord();
     Listing& hold = *holdMade;
     hold.m_bCpHold = 1;
-    hold.m_fStepTime[3] = 2;                      // two hold points at the low limit
+    hold.m_set.m_fRunResult1 = hold.m_set.m_fSampleInterval; // the hold currents' step
+    hold.m_fStepTime[3] = 2;                                 // two hold points at the low limit
     hold.m_pY[40] = 4e-4f, hold.m_pY[41] = 3e-4f; // behind the n points
     const Strings lines = hold.Screen();
     ASSERT_GT(lines.size(), 13u);

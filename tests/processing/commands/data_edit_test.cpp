@@ -87,6 +87,7 @@ TEST_F(DataEdit, CommandsThatChangeThePointCountKeepTheExtraPointsBehindTheCurve
         ParamSet& p = doc_->m_presentParams;
         p.m_bExtraData = 1;
         p.m_nExtraPoints = extra;
+        p.m_fRunResult1 = 0.5f; // the extra points' time step, as a run leaves it
         for (int j = 0; j < extra; ++j) {
             doc_->m_pXRaw[size_t(n + j)] = 0.5f * float(j + 1);
             doc_->m_pYRaw[size_t(n + j)] = 400.5f + float(j);

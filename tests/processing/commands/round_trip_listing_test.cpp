@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "files/bin_fixture.h"
+#include "processing/commands/override_commands.h"
 #include "processing/commands/proc_commands.h"
 #include "processing/commands/proc_fixture.h"
 #include "techniques/technique_id.h"
@@ -112,78 +113,10 @@ std::string FileOf(const Layout& l)
     return f.Build();
 }
 
-struct Command {
-    const char* name;
-    std::function<void(platform::ScriptedHost&, const std::string& opened)> script;
-    void (CLbDoc::*run)();
-    bool forSpectrum; // applies to a spectrum's data
-};
+using Command = test::OverrideCommand;
+using test::Override;
 
-DialogScript Override(int id) { return DialogScript(id).Check(kIdProcOverride, 1); }
-
-DialogScript BaselineScript()
-{
-    DialogScript s(kBaseCorrDialogId);
-    for (int k = 0; k < 5; ++k) s.SetText(kIdBaseFrom[k], "0").SetText(kIdBaseTo[k], "0");
-    s.SetText(kIdBaseFrom[0], "0.8").SetText(kIdBaseTo[0], "2.5").SetText(kIdBaseOrder, "1");
-    s.Check(kIdBaseOrthogonal).Check(kIdBaseNoAction + 2);
-    return s;
-}
-
-const std::vector<Command>& Commands()
-{
-    using H = platform::ScriptedHost;
-    static const std::vector<Command> commands = {
-        {"smoothing", [](H& h, const std::string&) { h.QueueDialog(Override(kSmoothDialogId).Ok()); }, &CLbDoc::OnSmooth,
-         true},
-        {"derivative", [](H& h, const std::string&) { h.QueueDialog(Override(kDerivDialogId).Ok()); },
-         &CLbDoc::OnDerivatives, true},
-        {"integration", [](H& h, const std::string&) { h.QueueDialog(Override(kIntegDialogId).Ok()); },
-         &CLbDoc::OnIntegration, true},
-        {"interpolation x2",
-         [](H& h, const std::string&) { h.QueueDialog(Override(kInsertDialogId).Select(kIdInsertDensity, 0).Ok()); },
-         &CLbDoc::OnInterpolation, false},
-        {"interpolation x4",
-         [](H& h, const std::string&) { h.QueueDialog(Override(kInsertDialogId).Select(kIdInsertDensity, 1).Ok()); },
-         &CLbDoc::OnInterpolation, false},
-        {"removing at the start",
-         [](H& h, const std::string&) {
-             h.QueueDialog(Override(kRemoveDialogId).SetText(kIdRemoveBegin, "3").SetText(kIdRemoveEnd, "0").Ok());
-         },
-         &CLbDoc::OnDataPointRemoving, true},
-        {"removing at the end",
-         [](H& h, const std::string&) {
-             h.QueueDialog(Override(kRemoveDialogId).SetText(kIdRemoveBegin, "0").SetText(kIdRemoveEnd, "4").Ok());
-         },
-         &CLbDoc::OnDataPointRemoving, true},
-        {"math on X",
-         [](H& h, const std::string&) {
-             h.QueueDialog(Override(kMathOpDialogId)
-                               .Check(kIdMathAddition)
-                               .Check(kIdMathArrayX)
-                               .SetText(kIdMathOperand, "0.25")
-                               .Ok());
-         },
-         &CLbDoc::OnMathOperation, true},
-        {"math on Y",
-         [](H& h, const std::string&) {
-             h.QueueDialog(Override(kMathOpDialogId)
-                               .Check(kIdMathAddition + 2)
-                               .Check(kIdMathArrayY)
-                               .SetText(kIdMathOperand, "1.5")
-                               .Ok());
-         },
-         &CLbDoc::OnMathOperation, true},
-        {"Fourier spectrum",
-         [](H& h, const std::string&) { h.QueueDialog(Override(kFtDialogId).Check(kIdFtMagnitude).Ok()); },
-         &CLbDoc::OnFourierSpectrum, false},
-        {"baseline", [](H& h, const std::string&) { h.QueueDialog(BaselineScript().Ok()); }, &CLbDoc::OnBaselineFitting,
-         false},
-        {"signal averaging", [](H& h, const std::string& opened) { h.AnswerOpenFile({opened}); },
-         &CLbDoc::OnSignalAveraging, true},
-    };
-    return commands;
-}
+const std::vector<Command>& Commands() { return test::OverrideCommands(); }
 
 class RoundTrip : public ProcFixture {
 protected:
@@ -209,17 +142,7 @@ protected:
         host_.ClearRecords();
     }
     // The window's Data Listing, its rows; the file's name left out.
-    std::vector<std::string> Listing()
-    {
-        doc_->m_strListingPath = (dir_ / "listing.txt").string();
-        EXPECT_EQ(doc_->WriteDataListing(1), 1);
-        std::ifstream in(doc_->m_strListingPath, std::ios::binary);
-        std::vector<std::string> rows;
-        std::string row;
-        while (std::getline(in, row))
-            if (row.rfind("File:", 0) != 0) rows.push_back(row);
-        return rows;
-    }
+    std::vector<std::string> Listing() { return test::DataListingRows(*doc_, (dir_ / "listing.txt").string()); }
     // File > Save As to `name`, then Close and Open of the saved file.
     void SaveCloseOpen(const std::string& name)
     {
@@ -228,22 +151,6 @@ protected:
         doc_->m_nSaveMode = 0;
         ASSERT_TRUE(doc_->SaveDataFile()) << LastMessage();
         Open(path);
-    }
-    // A listing's long form of a spectrum as its short form: the heading and each row up to
-    // the frequency and the coefficient.
-    static std::vector<std::string> ShortForm(std::vector<std::string> rows)
-    {
-        bool inSpectrum = false;
-        for (std::string& row : rows) {
-            if (row.rfind("FT Components, FT Coefficients", 0) == 0) {
-                row = "FT Components, FT Coefficients\r";
-                inSpectrum = true;
-            } else if (inSpectrum && !row.empty() && row != "\r") {
-                const size_t second = row.find(", ", row.find(", ") + 2);
-                if (second != std::string::npos) row = row.substr(0, second) + "\r";
-            }
-        }
-        return rows;
     }
     // The listing's four hold rows at the hold currents' times, 0.5 s apart.
     static void ExpectHoldTimes(const std::vector<std::string>& rows)
@@ -257,14 +164,6 @@ protected:
             EXPECT_EQ(hold[1 + j].substr(0, std::strlen(t)), t) << hold[1 + j];
         }
     }
-    static std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b)
-    {
-        for (size_t k = 0; k < std::max(a.size(), b.size()); ++k) {
-            const std::string x = k < a.size() ? a[k] : "<none>", y = k < b.size() ? b[k] : "<none>";
-            if (x != y) return "row " + std::to_string(k) + ": window \"" + x + "\", opened \"" + y + "\"";
-        }
-        return {};
-    }
 };
 
 // The table: every layout with every command that applies to it.
@@ -273,8 +172,8 @@ TEST_F(RoundTrip, TheWindowListsWhatOpeningTheSavedFileLists)
     for (const Layout& l : kLayouts)
         for (const Command& c : Commands()) {
             if (Has(l, 23) && !c.forSpectrum) continue;
-            // Impedance data: their spectrum's frequency range.
-            if (l.technique == TECH_IMP && c.run != &CLbDoc::OnFourierSpectrum) continue;
+            // Impedance data have no baseline to fit.
+            if (l.technique == TECH_IMP && c.run == &CLbDoc::OnBaselineFitting) continue;
             SCOPED_TRACE(std::string(l.name) + ", " + c.name);
             const std::string opened = Opened(l);
             Open(opened);
@@ -287,11 +186,11 @@ TEST_F(RoundTrip, TheWindowListsWhatOpeningTheSavedFileLists)
             // The window holds a spectrum's real and imaginary parts, its file the spectrum
             // alone: the listing's long form becomes the short form.
             const bool spectrum = c.run == &CLbDoc::OnFourierSpectrum;
-            EXPECT_EQ(FirstDifference(spectrum ? ShortForm(window) : window, reopened), "");
+            EXPECT_EQ(test::FirstListingDifference(spectrum ? test::SpectrumShortForm(window) : window, reopened), "");
             EXPECT_GT(window.size(), 10u);
             // A single curve's spectrum keeps its parts in the window.
             if (spectrum && !Has(l, 36)) {
-                EXPECT_NE(FirstDifference(window, reopened), "") << "the window lists no parts";
+                EXPECT_NE(test::FirstListingDifference(window, reopened), "") << "the window lists no parts";
             }
         }
 }
@@ -302,7 +201,7 @@ TEST_F(RoundTrip, ProbeRowsListTheProbeTimesAndCurrents)
 {
     const Command none{"no command", [](platform::ScriptedHost&, const std::string&) {}, nullptr, true};
     for (const Layout& l : {kLayouts[5], kLayouts[6]})
-        for (const Command& c : {none, Commands()[3], Commands()[5]}) {
+        for (const Command& c : {none, Commands()[test::kInterpolationX2], Commands()[test::kRemovingAtStart]}) {
             SCOPED_TRACE(std::string(l.name) + ", " + c.name);
             const std::string opened = Opened(l);
             Open(opened);
@@ -338,7 +237,7 @@ TEST_F(RoundTrip, ADisplayOnlyInterpolationLeavesTheListing)
         const std::vector<std::string> before = Listing();
         host_.QueueDialog(DialogScript(kInsertDialogId).Check(kIdProcOverride, 0).Select(kIdInsertDensity, 0).Ok());
         doc_->OnInterpolation();
-        EXPECT_EQ(FirstDifference(before, Listing()), "");
+        EXPECT_EQ(test::FirstListingDifference(before, Listing()), "");
     }
 }
 
@@ -457,7 +356,7 @@ TEST_F(RoundTrip, ASpectrumKeepsOnlyWhatItWrote)
     const int L = 2048;
     ASSERT_EQ(doc_->m_presentParams.m_nPointCount, L);
     for (const std::string& row : window) EXPECT_EQ(row.find("Real"), std::string::npos) << row;
-    EXPECT_EQ(FirstDifference(window, Listing()), "");
+    EXPECT_EQ(test::FirstListingDifference(window, Listing()), "");
     for (const int k : {0, 1, 7, 100}) {
         std::complex<double> sum = 0;
         for (int i = 0; i < l.points; ++i)

@@ -1,0 +1,291 @@
+// A run's data are described the same after Save and Open. Every technique the technique chooser
+// offers is run against the emulated instrument: the window's Data Listing of the run is the
+// listing of its saved file opened in a document of its own, row for row (the data's name
+// apart), and saving the opened data writes the bytes of the first save. For the techniques
+// whose X is time, each Data Proc command with override then runs on the run's data, and the
+// window's listing is again what File > Open of the saved result lists. The expected values
+// come from the run's own record (its points, its parameters) and from each command's own
+// definition.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/app_settings.h"
+#include "document/lb_doc.h"
+#include "files/data_curves.h"
+#include "platform/clock/local_time.h"
+#include "platform/scripted/scripted_host.h"
+#include "processing/commands/override_commands.h"
+#include "run/document_run_fixture.h"
+#include "run/short_runs.h"
+#include "support/listing_options.h"
+#include "techniques/technique_catalogue.h"
+#include "techniques/technique_id.h"
+
+namespace qrx {
+namespace {
+
+// Techniques whose short set-up makes no data yet, and why; such a run is passed over only
+// while it still makes none.
+const char* NoDataWhy(int technique)
+{
+    switch (technique) {
+    case TECH_IMPT:
+    case TECH_CPCR:
+    case TECH_SSF:
+    case TECH_SSTEP:
+    case TECH_LVDT: return "the short set-up makes no data";
+    case TECH_SWG: return "a square wave generator run makes no data";
+    default: return nullptr;
+    }
+}
+
+// Whether the data of a technique stand against time: the techniques whose X a reader computes
+// from 0 in steps of the sample interval (or of the pulse period, 40), and impedance against
+// time (17), whose file stores its times.
+bool XIsTime(int technique)
+{
+    static const int kTime[] = {4, 5, 11, 12, 15, 16, 17, 18, 20, 21, 25, 26, 29, 30, 31, 32, 33, 36, 37, 38, 40, 42, 43, 44};
+    return std::find(std::begin(kTime), std::end(kTime), technique) != std::end(kTime);
+}
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What a run left as its data: its parameters and each array's values that the set holds.
+struct RunRecord {
+    ParamSet set;
+    std::vector<float> x, y;
+    int64_t n = 0;
+};
+
+class RunRoundTripTest : public test::DocumentRunTest<>, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        DocumentRunTest::SetUp();
+        if (HasFatalFailure()) return;
+        host_.Install();
+        platform::SetMessageBoxHost(&boxes_);
+        const char* root = std::getenv("QRX_TEST_TMP");
+        dir_ = std::filesystem::path(root && *root ? root : "/tmp") / "run_round_trip" /
+               ("technique" + std::to_string(GetParam()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        g_appSettings.g_bSaveRetrieveData = 0;
+        g_appSettings.g_bOverrideWarning = 0;
+        g_appSettings.g_bSmoothAfterRun = 0;
+        test::ListWholeDataSet();
+        g_appSettings.g_nTextSigFigures = 6;
+        StartSteppedEmulatorOn(1, test::ShortRunInstrument());
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+        // Every reading of the clock is a second later: a run ends later than it starts.
+        platform::SetLocalTimeSource([this] {
+            platform::LocalDateTime t{2026, 3, 7, 14, 5, 0};
+            t.second = seconds_ % 60;
+            t.minute += seconds_ / 60;
+            ++seconds_;
+            return t;
+        });
+    }
+    void TearDown() override
+    {
+        platform::SetLocalTimeSource({});
+        DocumentRunTest::TearDown();
+    }
+
+    // The short run of the test's technique; false when it made no data, with `skip` saying
+    // why where that is known.
+    bool Run(std::string& skip)
+    {
+        const int t = GetParam();
+        if (t == TECH_CP || t == TECH_PSA) {
+            skip = "no short run set up: the run does not end";
+            return false;
+        }
+        test::SetUpShortRun(*doc_, t);
+        // The technique's names, as the technique chooser gives them.
+        CTechName name;
+        name.m_nId = t;
+        name.Describe();
+        doc_->m_strTechAbbrev = doc_->m_presentParams.m_strTechAbbrev = name.m_strAbbrev;
+        doc_->m_strTechName = doc_->m_presentParams.m_strTechName = name.m_strName;
+        RunOnce();
+        const int n = doc_->m_presentParams.m_nPointCount;
+        if (n < 4) {
+            if (const char* why = NoDataWhy(t)) skip = why;
+            else
+                ADD_FAILURE() << "the run made " << n << " points" << (boxes_.boxes.empty() ? "" : ": ")
+                              << (boxes_.boxes.empty() ? "" : boxes_.boxes.back().text);
+            return false;
+        }
+        boxes_.boxes.clear();
+        return true;
+    }
+    // The run's own record of its data: every curve the set holds and the extra points.
+    RunRecord Record(const CLbDoc& doc) const
+    {
+        RunRecord r;
+        r.set = doc.m_presentParams;
+        r.n = std::max(r.set.m_nPointCount, 0);
+        const DataCurves c = CurvesOfDataSet(r.set);
+        const int64_t extra = doc.m_extraApart.x.empty() ? c.extra : 0;
+        const size_t xs = size_t(std::max(c.x * r.n, r.n + extra)), ys = size_t(std::max(c.y * r.n, r.n + extra));
+        r.x.assign(doc.m_pXRaw.begin(), doc.m_pXRaw.begin() + std::ptrdiff_t(std::min(xs, doc.m_pXRaw.size())));
+        r.y.assign(doc.m_pYRaw.begin(), doc.m_pYRaw.begin() + std::ptrdiff_t(std::min(ys, doc.m_pYRaw.size())));
+        return r;
+    }
+    // The Data Listing of `doc`, its rows; the data's name apart.
+    std::vector<std::string> Listing(CLbDoc& doc) { return test::DataListingRows(doc, (dir_ / "listing.txt").string()); }
+    // File > Save As of `doc`'s data to `name`; the bytes written.
+    std::string Save(CLbDoc& doc, const std::string& name)
+    {
+        const std::string path = (dir_ / name).string();
+        host_.AnswerSaveFile(path);
+        doc.m_nSaveMode = 0;
+        EXPECT_TRUE(doc.SaveDataFile()) << (boxes_.boxes.empty() ? "" : boxes_.boxes.back().text);
+        return Contents(path);
+    }
+    // File > Open of `name` in a document of its own, of the program that made the run.
+    std::unique_ptr<CLbDoc> Open(const std::string& name)
+    {
+        auto opened = std::make_unique<CLbDoc>();
+        EXPECT_TRUE(opened->AllocateDataArrays(size_t(g_nDataLength)));
+        opened->m_nModel = doc_->m_nModel;
+        EXPECT_TRUE(opened->OnOpenDocument((dir_ / name).string()))
+            << (boxes_.boxes.empty() ? "" : boxes_.boxes.back().text);
+        return opened;
+    }
+
+    platform::ScriptedHost host_;
+    std::filesystem::path dir_;
+    int seconds_ = 0;
+};
+
+// The run's data in the window list as their saved file opened again lists, and the opened data
+// save to the same bytes. The opened data are the run's own: its points, their X and Y, its
+// interval and the time it ended.
+TEST_P(RunRoundTripTest, TheRunListsAsItsSavedFileOpened)
+{
+    std::string skip;
+    if (!Run(skip)) {
+        if (!skip.empty()) GTEST_SKIP() << skip;
+        return;
+    }
+    const RunRecord own = Record(*doc_);
+    const std::vector<std::string> window = Listing(*doc_);
+    const std::string first = Save(*doc_, "run.bin");
+    const std::unique_ptr<CLbDoc> opened = Open("run.bin");
+    EXPECT_EQ(test::FirstListingDifference(window, Listing(*opened)), "");
+
+    const ParamSet& p = opened->m_presentParams;
+    EXPECT_EQ(p.m_nPointCount, own.set.m_nPointCount);
+    EXPECT_EQ(p.m_nExtraPoints, own.set.m_nExtraPoints);
+    EXPECT_EQ(p.m_fSampleInterval, own.set.m_fSampleInterval);
+    EXPECT_EQ(p.m_fRunResult1, own.set.m_fRunResult1);
+    EXPECT_EQ(p.m_nRunMinute, own.set.m_nRunMinute);
+    EXPECT_EQ(p.m_nRunSecond, own.set.m_nRunSecond);
+    const RunRecord back = Record(*opened);
+    ASSERT_EQ(back.x.size(), own.x.size());
+    for (size_t i = 0; i < own.x.size(); ++i) {
+        ASSERT_EQ(back.x[i], own.x[i]) << "X " << i;
+        ASSERT_EQ(back.y[i], own.y[i]) << "Y " << i;
+    }
+    EXPECT_TRUE(Save(*opened, "again.bin") == first) << "the opened data save to other bytes";
+}
+
+// Each Data Proc command with override on the run's data (as File > Open gives them back, which
+// the test above holds to be the run's own): the window lists what the saved result lists
+// when opened again, and the result is what the command makes of the run's points.
+TEST_P(RunRoundTripTest, EachCommandWithOverrideListsAsItsSavedFile)
+{
+    const int t = GetParam();
+    if (!XIsTime(t)) GTEST_SKIP() << "the data do not stand against time";
+    std::string skip;
+    if (!Run(skip)) {
+        if (!skip.empty()) GTEST_SKIP() << skip;
+        return;
+    }
+    Save(*doc_, "run.bin");
+    const std::string runFile = (dir_ / "run.bin").string();
+    const std::vector<test::OverrideCommand>& commands = test::OverrideCommands();
+    for (size_t k = 0; k < commands.size(); ++k) {
+        const test::OverrideCommand& c = commands[k];
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CLbDoc> doc = Open("run.bin");
+        const RunRecord own = Record(*doc);
+        host_.ClearRecords();
+        boxes_.boxes.clear();
+        if (k == test::kBaselineFit) {
+            // A baseline over the second fifth of the run's times up to 10 s (the most the
+            // dialog takes), within the data.
+            int64_t n = 0;
+            while (n < own.n && own.x[size_t(n)] <= 10.0f) ++n;
+            host_.QueueDialog(test::BaselineScript(std::to_string(own.x[size_t(n / 5)]),
+                                                   std::to_string(own.x[size_t(2 * n / 5)]))
+                                  .Ok());
+        } else {
+            c.script(host_, runFile);
+        }
+        ((*doc).*c.run)();
+        ASSERT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.back().text;
+        const std::vector<std::string> window = Listing(*doc);
+        const std::string saved = "command" + std::to_string(k) + ".bin";
+        Save(*doc, saved);
+        const std::unique_ptr<CLbDoc> opened = Open(saved);
+        const bool spectrum = k == test::kFourierSpectrum;
+        EXPECT_EQ(test::FirstListingDifference(spectrum ? test::SpectrumShortForm(window) : window, Listing(*opened)),
+                  "");
+
+        // What the command makes of the run's n points.
+        const int64_t n = own.n;
+        const ParamSet& p = opened->m_presentParams;
+        const float* x = opened->m_pXRaw.data();
+        const float* y = opened->m_pYRaw.data();
+        if (k == test::kInterpolationX2 || k == test::kInterpolationX4) {
+            const int64_t F = k == test::kInterpolationX2 ? 2 : 4;
+            ASSERT_EQ(p.m_nPointCount, F * n);
+            // Each measured point lies, with its value, at its own time.
+            const double step = double(own.x[1]) - double(own.x[0]);
+            double largest = 0.0;
+            for (int64_t i = 0; i < n; ++i) largest = std::max(largest, std::fabs(double(own.y[size_t(i)])));
+            for (int64_t i = 0; i < n; i += std::max<int64_t>(1, n / 40)) {
+                const float* at = std::min_element(x, x + F * n, [&](float a, float b) {
+                    return std::fabs(a - own.x[size_t(i)]) < std::fabs(b - own.x[size_t(i)]);
+                });
+                ASSERT_NEAR(*at, own.x[size_t(i)], 0.25 * std::fabs(step) / double(F)) << "point " << i;
+                EXPECT_NEAR(y[at - x], own.y[size_t(i)], 1e-3 * std::fabs(own.y[size_t(i)]) + 1e-4 * largest)
+                    << "point " << i;
+            }
+        } else if (k == test::kRemovingAtStart || k == test::kRemovingAtEnd) {
+            const int64_t from = k == test::kRemovingAtStart ? 3 : 0;
+            ASSERT_EQ(p.m_nPointCount, n - (k == test::kRemovingAtStart ? 3 : 4));
+            for (int64_t i = 0; i < p.m_nPointCount; ++i) {
+                ASSERT_EQ(x[i], own.x[size_t(i + from)]) << "point " << i;
+                ASSERT_EQ(y[i], own.y[size_t(i + from)]) << "point " << i;
+            }
+        } else if (k == test::kMathOnX) {
+            ASSERT_EQ(p.m_nPointCount, n);
+            for (int64_t i = 0; i < n; ++i) ASSERT_FLOAT_EQ(x[i], own.x[size_t(i)] + 0.25f) << "point " << i;
+        } else if (!spectrum) {
+            ASSERT_EQ(p.m_nPointCount, n);
+            for (int64_t i = 0; i < n; ++i) ASSERT_EQ(x[i], own.x[size_t(i)]) << "point " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chooser, RunRoundTripTest, ::testing::ValuesIn(test::ChooserTechniques()),
+                         [](const ::testing::TestParamInfo<int>& i) { return "technique" + std::to_string(i.param); });
+
+} // namespace
+} // namespace qrx

@@ -33,14 +33,11 @@ namespace fs = std::filesystem;
 const char* NoDataToList(int technique)
 {
     switch (technique) {
-    case TECH_CP:
-    case TECH_PSA: return "the short run does not end: it waits for a record the instrument never sends";
-    case TECH_IMPT:
-    case TECH_CPCR:
+    case TECH_SSTEP: return "the potential steps measure no point";
+    case TECH_SWG: return "a square wave generator run makes no data";
     case TECH_SSF:
-    case TECH_SSTEP:
-    case TECH_SWG:
-    case TECH_LVDT: return "the short set-up makes no data";
+        return "a listing of sweep-step functions names no segment's point count: the import cannot tell where the "
+               "step segment begins";
     default: return nullptr;
     }
 }
@@ -162,6 +159,7 @@ TEST_P(ImportListingOfChooser, TheImportedListingListsAsTheRunsOwn)
     const int t = GetParam();
     if (const char* why = NoDataToList(t)) GTEST_SKIP() << why;
     ASSERT_NO_FATAL_FAILURE(Begin(std::to_string(t), test::ShortRunInstrument()));
+    OnInstrument(1, [t](emulator::Instrument& i) { test::PrepareShortRunInstrument(i, t); });
     test::SetUpShortRun(*doc_, t);
     ASSERT_EQ(RunOnce(), 1);
     ASSERT_GE(doc_->m_presentParams.m_nPointCount, 4) << "the run made no data";

@@ -37,11 +37,7 @@ namespace {
 const char* NoDataWhy(int technique)
 {
     switch (technique) {
-    case TECH_IMPT:
-    case TECH_CPCR:
-    case TECH_SSF:
-    case TECH_SSTEP:
-    case TECH_LVDT: return "the short set-up makes no data";
+    case TECH_SSTEP: return "the potential steps measure no point";
     case TECH_SWG: return "a square wave generator run makes no data";
     default: return nullptr;
     }
@@ -88,6 +84,8 @@ protected:
         test::ListWholeDataSet();
         g_appSettings.g_nTextSigFigures = 6;
         StartSteppedEmulatorOn(1, test::ShortRunInstrument());
+        const int t = GetParam();
+        OnInstrument(1, [t](emulator::Instrument& i) { test::PrepareShortRunInstrument(i, t); });
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
         // Every reading of the clock is a second later: a run ends later than it starts.
         platform::SetLocalTimeSource([this] {
@@ -109,17 +107,7 @@ protected:
     bool Run(std::string& skip)
     {
         const int t = GetParam();
-        if (t == TECH_CP || t == TECH_PSA) {
-            skip = "no short run set up: the run does not end";
-            return false;
-        }
         test::SetUpShortRun(*doc_, t);
-        // The technique's names, as the technique chooser gives them.
-        CTechName name;
-        name.m_nId = t;
-        name.Describe();
-        doc_->m_strTechAbbrev = doc_->m_presentParams.m_strTechAbbrev = name.m_strAbbrev;
-        doc_->m_strTechName = doc_->m_presentParams.m_strTechName = name.m_strName;
         RunOnce();
         const int n = doc_->m_presentParams.m_nPointCount;
         if (n < 4) {

@@ -65,6 +65,12 @@ inline void SetUpShortRun(CLbDoc& doc, int technique)
     ParamSet& p = doc.m_presentParams;
     p.m_nTechnique = technique;
     doc.ResetData();
+    // The technique's names, as the technique chooser gives them.
+    CTechName name;
+    name.m_nId = technique;
+    name.Describe();
+    doc.m_strTechAbbrev = p.m_strTechAbbrev = name.m_strAbbrev;
+    doc.m_strTechName = p.m_strTechName = name.m_strName;
     p.m_fQuietTime = 0.0f;
     p.m_nSensIndex = 3; // 1e-4 A/V
     p.m_fSensitivity = 1e-4f;
@@ -125,8 +131,8 @@ inline void SetUpShortRun(CLbDoc& doc, int technique)
         p.m_fFrequency = 1000.0f;
         p.m_fAmplitude = 0.01f;
         break;
-    case TECH_IMPT: // 1 kHz every second (the shortest interval) for 5 s
-        p.m_fRunTime = 5.0f;
+    case TECH_IMPT: // 1 kHz every second (the shortest interval) for 12 s: points enough to remove 4
+        p.m_fRunTime = 12.0f;
         p.m_fInitE = 0.0f;
         break;
     case TECH_LVDT: // a point every 0.1 s for 2 s (PrepareShortRunInstrument)

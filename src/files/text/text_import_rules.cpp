@@ -212,8 +212,36 @@ void PlaceRowsOnDescribedAxis(CDataFileRec& rec, int32_t n, const std::vector<do
         }
         return true;
     };
+    // The interval a listing prints has fewer digits than the run's: the run's may lie a step of
+    // single precision or two beside the one read. Of those, the interval whose axis prints as
+    // every row did is the run's.
+    const auto printsAsRows = [&](const std::vector<float>& axis) {
+        if (axis.size() < size_t(n)) return false;
+        for (int32_t i = 0; i < n; ++i)
+            if (!(std::fabs(double(rec.m_pDataX[size_t(i)]) - double(axis[size_t(i)])) < halfUnits[size_t(i)]))
+                return false;
+        return true;
+    };
+    const float read = set->m_fSampleInterval;
     std::vector<float> axis = ReaderXOf(*set, n, 0).points;
     if (axis.empty()) return; // the data set's X are stored
+    if (!printsAsRows(axis) && std::isfinite(read) && read > 0.0f) {
+        float below = read, above = read;
+        for (int k = 0; k < 2; ++k) {
+            below = std::nextafter(below, 0.0f);
+            above = std::nextafter(above, 1.0f + 2.0f * above);
+            for (float near : {below, above}) {
+                set->m_fSampleInterval = near;
+                std::vector<float> nearAxis = ReaderXOf(*set, n, 0).points;
+                if (printsAsRows(nearAxis)) {
+                    rec.m_par[kParSampleInterval] = rec.m_par[kParSampleIntervalCopy] = near;
+                    std::copy_n(nearAxis.begin(), size_t(n), rec.m_pDataX.begin());
+                    return;
+                }
+            }
+        }
+        set->m_fSampleInterval = read;
+    }
     if (!fits(axis)) {
         const float fromRows = float(double(rec.m_pDataX[size_t(n - 1)]) / double(n));
         if (!(fromRows > 0.0f) || fromRows == set->m_fSampleInterval) return;

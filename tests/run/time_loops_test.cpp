@@ -427,7 +427,7 @@ TEST_F(TimeLoopsTest, ITStoresOnePointAnIntervalFromTheFirstInterval)
 TEST_F(TimeLoopsTest, ALongITKeepsEachPointAtItsOwnTimeAndEndsAtTheRunTime)
 {
     // 64,000 samples 1 ms apart: added up in single precision the times would lag 24 samples
-    // behind by the end, and the run would go on past its run time.
+    // behind by the end.
     emulator::EmulatorOptions o;
     o.timeScale = 1000.0;
     Begin(o);

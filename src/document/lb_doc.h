@@ -99,6 +99,9 @@ public:
 
     // --- parameter sets ---
     void ResetData();
+    // The names of technique `id` (with its polarographic and stripping variants), as the
+    // technique chooser gives them: the document's and the present set's abbreviation and name.
+    void TakeTechniqueNames(int id, int32_t polarographic, int32_t stripping);
     void CommitSetupToData();
     void RestoreSetupFromData();
     void ClampScanRate();

@@ -224,12 +224,7 @@ void CLbDoc::OnTechnique()
 
     p.m_bPolarographic = polar;
     p.m_bStripping = 0;
-    CTechName name;
-    name.m_nId = chosen;
-    name.m_bPolarographic = polar;
-    name.Describe();
-    m_strTechAbbrev = p.m_strTechAbbrev = name.m_strAbbrev;
-    m_strTechName = p.m_strTechName = name.m_strName;
+    TakeTechniqueNames(chosen, polar, 0);
     if (changed) ResetData();
     if (m_pFrameLink)
         m_pFrameLink->SetStatusPaneText(
@@ -311,6 +306,17 @@ void RegisterDocumentTechniqueCommands(platform::CommandTarget& target, CLbDoc& 
     CLbDoc* d = &doc;
     target.OnCommand(ID_TECHNIQUE, [d] { d->OnTechnique(); });
     target.OnCommand(ID_PARAMETERS, [d] { d->OnParameters(); });
+}
+
+void CLbDoc::TakeTechniqueNames(int id, int32_t polarographic, int32_t stripping)
+{
+    CTechName name;
+    name.m_nId = id;
+    name.m_bPolarographic = polarographic;
+    name.m_bStripping = stripping;
+    name.Describe();
+    m_strTechAbbrev = m_presentParams.m_strTechAbbrev = name.m_strAbbrev;
+    m_strTechName = m_presentParams.m_strTechName = name.m_strName;
 }
 
 } // namespace qrx

@@ -154,15 +154,10 @@ bool BeginRetrieve(CLbDoc& doc, RetrieveFileScope& file, RetrieveStart& start, b
 void AcceptTechnique(CLbDoc& doc, const RetrieveStart& start, int curves, size_t points)
 {
     ParamSet& p = doc.m_presentParams;
-    CTechName name;
-    name.m_nId = start.technique;
-    name.m_bPolarographic = p.m_bPolarographic; // the present flags, not the file's
-    name.m_bStripping = p.m_bStripping;
-    name.Describe();
+    // The present flags, not the file's.
+    doc.TakeTechniqueNames(start.technique, p.m_bPolarographic, p.m_bStripping);
     p.m_nTechnique = start.technique;
     g_nCurrentTechnique = start.technique;
-    doc.m_strTechAbbrev = p.m_strTechAbbrev = name.m_strAbbrev;
-    doc.m_strTechName = p.m_strTechName = name.m_strName;
     doc.ResetData();
     BeginNewDataSet(doc, size_t(std::max(curves, 1)) * points);
     NameUnsavedDataSet(doc, kReadingTitle);

@@ -152,9 +152,7 @@ int Tech(CLbDoc& doc, CMacroRunState& s)
         doc.ShowError(30);
         return 0;
     }
-    name.Describe();
-    doc.m_strTechAbbrev = p.m_strTechAbbrev = name.m_strAbbrev;
-    doc.m_strTechName = p.m_strTechName = name.m_strName;
+    doc.TakeTechniqueNames(name.m_nId, name.m_bPolarographic, name.m_bStripping);
     doc.ResetData();
 
     std::string status =

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/app_settings.h"
+#include "document/test_support.h"
 #include "document/lb_doc.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
@@ -35,10 +36,7 @@ protected:
         if (HasFatalFailure()) return;
         host_.Install();
         platform::SetMessageBoxHost(&boxes_);
-        const char* root = std::getenv("QRX_TEST_TMP");
-        dir_ = std::filesystem::path(root && *root ? root : "/tmp") / "run_description";
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = test::FreshTempDir();
         test::ListWholeDataSet();
         g_appSettings.g_nTextSigFigures = 4;
         emulator::EmulatorOptions o;

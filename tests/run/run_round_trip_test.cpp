@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "document/app_settings.h"
+#include "document/test_support.h"
 #include "document/lb_doc.h"
 #include "files/data_curves.h"
 #include "platform/clock/local_time.h"
 #include "platform/scripted/scripted_host.h"
 #include "processing/commands/override_commands.h"
 #include "run/document_run_fixture.h"
+#include "run/run_listing_support.h"
 #include "run/short_runs.h"
 #include "support/listing_options.h"
 #include "techniques/technique_catalogue.h"
@@ -73,11 +75,7 @@ protected:
         if (HasFatalFailure()) return;
         host_.Install();
         platform::SetMessageBoxHost(&boxes_);
-        const char* root = std::getenv("QRX_TEST_TMP");
-        dir_ = std::filesystem::path(root && *root ? root : "/tmp") / "run_round_trip" /
-               ("technique" + std::to_string(GetParam()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = test::FreshTempDir();
         g_appSettings.g_bSaveRetrieveData = 0;
         g_appSettings.g_bOverrideWarning = 0;
         g_appSettings.g_bSmoothAfterRun = 0;
@@ -87,14 +85,7 @@ protected:
         const int t = GetParam();
         OnInstrument(1, [t](emulator::Instrument& i) { test::PrepareShortRunInstrument(i, t); });
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
-        // Every reading of the clock is a second later: a run ends later than it starts.
-        platform::SetLocalTimeSource([this] {
-            platform::LocalDateTime t{2026, 3, 7, 14, 5, 0};
-            t.second = seconds_ % 60;
-            t.minute += seconds_ / 60;
-            ++seconds_;
-            return t;
-        });
+        test::TickLocalTime(seconds_); // a run ends later than it starts
     }
     void TearDown() override
     {

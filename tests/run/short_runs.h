@@ -65,12 +65,7 @@ inline void SetUpShortRun(CLbDoc& doc, int technique)
     ParamSet& p = doc.m_presentParams;
     p.m_nTechnique = technique;
     doc.ResetData();
-    // The technique's names, as the technique chooser gives them.
-    CTechName name;
-    name.m_nId = technique;
-    name.Describe();
-    doc.m_strTechAbbrev = p.m_strTechAbbrev = name.m_strAbbrev;
-    doc.m_strTechName = p.m_strTechName = name.m_strName;
+    doc.TakeTechniqueNames(technique, 0, 0);
     p.m_fQuietTime = 0.0f;
     p.m_nSensIndex = 3; // 1e-4 A/V
     p.m_fSensitivity = 1e-4f;

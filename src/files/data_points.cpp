@@ -12,6 +12,7 @@
 #include "files/data_curves.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 
 namespace qrx {
@@ -19,14 +20,6 @@ namespace qrx {
 namespace {
 
 enum : uint8_t { kX = 0, kY = 1, kZ = 2, kW = 3 };
-
-int32_t TruncToInt(float v)
-{
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0f) return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 class SlotList {
 public:
@@ -747,7 +740,7 @@ void CDataFileRec::FixOldVersion()
     if (ver <= 1) {
         if (t == 0 || t == 1 || t == 3) {
             m_hdr[19] = m_hdr[6] = m_hdr[17] = 1;
-            m_hdr[18] = TruncToInt(m_par[10]);
+            m_hdr[18] = platform::TruncInt(m_par[10]);
         } else if (t == 2) {
             m_hdr[19] = m_opt[0] ? 2 : 1;
         } else if (t == 7 || t == 13) {
@@ -781,99 +774,103 @@ void CDataFileRec::ComputeXValues()
     ComputeExtraX();
 }
 
-void CDataFileRec::ComputePointX()
+namespace {
+
+// The X of every point of `r` that a reader computes, into x[k·N + i] for curve k and point i,
+// of which the indexes below `length` are kept. The sweeps of technique 39 turn at their own
+// limits, which become the record's High E and Low E.
+void ComputePointXInto(CDataFileRec& r, float* x, int64_t length)
 {
-    const int t = m_hdr[0];
-    const int64_t n = m_hdr[38];
-    const int64_t g = m_nDataLength;
-    auto& o = m_opt;
+    const int t = r.m_hdr[0];
+    const int64_t n = r.m_hdr[38];
+    auto& o = r.m_opt;
+    auto& par = r.m_par;
     auto setX = [&](int k, int64_t i, float v) {
         const int64_t idx = k * n + i;
-        if (idx >= 0 && idx < g) m_pDataX[idx] = v;
+        if (idx >= 0 && idx < length) x[idx] = v;
     };
     const bool xs = o[24] || o[19];
     const bool fit = o[5] != 0;
     const bool s2 = o[36] || o[54] || o[57];
 
-    // The sweeps turn at High E and Low E; technique 39 turns its sweeps at their own limits,
-    // and the record keeps the High E and Low E it holds (a file opened and saved again
-    // stores them as they were).
-    float highE = m_par[4];
-    float lowE = m_par[5];
-    float v = 0, d = m_par[12];
+    float highE = par[4];
+    float lowE = par[5];
+    float v = 0, d = par[12];
     int dir = -1;
 
     if (StepsByIncrE(t)) {
-        v = m_par[0];
-        d = std::fabs(m_par[8]);
-        if (!(m_par[3] > m_par[0])) d = -d;
+        v = par[0];
+        d = std::fabs(par[8]);
+        if (!(par[3] > par[0])) d = -d;
     } else switch (t) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-        v = m_par[0];
-        d = std::fabs(m_par[12]);
-        dir = TruncToInt(m_par[9]);
-        break;
-    case 19:
-        if (m_par[8] == 0) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            v = par[0];
+            d = std::fabs(par[12]);
+            dir = platform::TruncInt(par[9]);
+            break;
+        case 19:
+            if (par[8] == 0) {
+                v = 0;
+                d = par[12];
+            } else {
+                v = r.m_stepE[2];
+                d = par[8];
+                if (!(r.m_stepE[2] < par[3])) d = -d;
+            }
+            break;
+        case 27:
+            v = r.m_sweepFrom[0];
+            d = par[12];
+            if (r.m_sweepTo[0] < r.m_sweepFrom[0]) d = -d;
+            break;
+        case 39:
+            if (r.m_hdr[14] == 0) {
+                v = r.m_sweepFrom[0];
+                d = par[14];
+                highE = par[4] = std::max(r.m_sweepFrom[0], r.m_sweepTo[0]);
+                lowE = par[5] = std::min(r.m_sweepFrom[0], r.m_sweepTo[0]);
+                dir = r.m_sweepTo[0] < r.m_sweepFrom[0] ? 0 : 1;
+            } else if (r.m_hdr[14] == 1) {
+                v = 0;
+                d = r.m_stepT[0];
+            } else {
+                // Neither sweep nor time: the rule of the other techniques.
+                v = 0;
+                d = par[12];
+            }
+            break;
+        case 40:
             v = 0;
-            d = m_par[12];
-        } else {
-            v = m_stepE[2];
-            d = m_par[8];
-            if (!(m_stepE[2] < m_par[3])) d = -d;
+            d = par[28];
+            break;
+        case 41:
+            v = par[0];
+            d = par[12];
+            break;
+        default:
+            v = 0;
+            d = par[12];
+            break;
         }
-        break;
-    case 27:
-        v = m_sweepFrom[0];
-        d = m_par[12];
-        if (m_sweepTo[0] < m_sweepFrom[0]) d = -d;
-        break;
-    case 39:
-        if (m_hdr[14] == 0) {
-            v = m_sweepFrom[0];
-            d = m_par[14];
-            highE = std::max(m_sweepFrom[0], m_sweepTo[0]);
-            lowE = std::min(m_sweepFrom[0], m_sweepTo[0]);
-            dir = m_sweepTo[0] < m_sweepFrom[0] ? 0 : 1;
-        } else if (m_hdr[14] == 1) {
-            v = 0;
-            d = m_stepT[0];
-        } else {
-            // Neither sweep nor time: the rule of the other techniques.
-            v = 0;
-            d = m_par[12];
-        }
-        break;
-    case 40:
-        v = 0;
-        d = m_par[28];
-        break;
-    case 41:
-        v = m_par[0];
-        d = m_par[12];
-        break;
-    default:
-        v = 0;
-        d = m_par[12];
-        break;
-    }
 
-    // A linear axis (the times, the steps of the pulse techniques) puts point i at its start plus
-    // i + 1 steps, worked out in double precision: added up step by step in single precision the
-    // times drift by hundreds of steps over a long run (a quarter of a percent at 256,000 points)
-    // and would no longer be the times the run measured at. The sweeps turn and keep their own
-    // stepping.
-    const double start = v;
+    // A linear axis (the times, the steps of the pulse techniques, each segment of sweep-step
+    // functions) puts point i at its start plus its count of steps, worked out in double
+    // precision: added up step by step in single precision the times drift by hundreds of
+    // steps over a long run (a quarter of a percent at 256,000 points) and would no longer be
+    // the times the run measured at. The sweeps turn and keep their own stepping.
+    double start = v;
     int64_t steps = 0;
     const auto Next = [&] {
         ++steps;
         v = static_cast<float>(start + static_cast<double>(steps) * static_cast<double>(d));
     };
-    const int c = m_nSstepCurves;
-    const int64_t half41 = TruncToInt(m_par[87]) / 2;
+    // FT A.C. voltammetry's second half steps back by the interval: its count of steps down.
+    int64_t stepsBack = 0;
+    const int c = r.m_nSstepCurves;
+    const int64_t half41 = platform::TruncInt(par[87]) / 2;
     double sweep = v;
     int s = 0;
     for (int64_t i = 0; i < n; ++i) {
@@ -887,13 +884,13 @@ void CDataFileRec::ComputePointX()
             TriangleStep(sweep, dir, d, highE, lowE);
             break;
         case 39:
-            if (m_hdr[14] == 0) {
+            if (r.m_hdr[14] == 0) {
                 setX(0, i, static_cast<float>(sweep));
                 TriangleStep(sweep, dir, d, highE, lowE);
             } else {
                 Next();
                 setX(0, i, v);
-                if (m_hdr[14] != 1 && s2) setX(1, i, v);
+                if (r.m_hdr[14] != 1 && s2) setX(1, i, v);
             }
             break;
         case 8:
@@ -912,8 +909,10 @@ void CDataFileRec::ComputePointX()
             setX(1, i, v);
             break;
         case 41:
-            if (m_par[10] == 2 && i >= half41) v -= m_par[12];
-            else v += d;
+            if (par[10] == 2 && i >= half41) ++stepsBack;
+            else ++steps;
+            v = static_cast<float>(start + static_cast<double>(steps) * static_cast<double>(d) -
+                                   static_cast<double>(stepsBack) * static_cast<double>(par[12]));
             setX(0, i, v);
             break;
         case 18:
@@ -945,19 +944,21 @@ void CDataFileRec::ComputePointX()
             for (int k = 0; k < c; ++k) setX(k, i, v);
             break;
         case 27:
-            // Segment s ends at m_segEnd[s]; odd segments are steps, even ones sweeps.
-            while (s < 11 && i >= m_segEnd[s]) {
+            // Segment s ends at m_segEnd[s]; odd segments are steps, even ones sweeps. Each
+            // segment counts its steps from its own start.
+            while (s < 11 && i >= r.m_segEnd[s]) {
                 ++s;
                 if (s % 2 == 1) {
-                    v = 0;
-                    d = m_par[27];
+                    start = 0;
+                    d = par[27];
                 } else {
-                    v = m_sweepFrom[s / 2];
-                    d = m_par[12];
-                    if (m_sweepTo[s / 2] < m_sweepFrom[s / 2]) d = -d;
+                    start = r.m_sweepFrom[s / 2];
+                    d = par[12];
+                    if (r.m_sweepTo[s / 2] < r.m_sweepFrom[s / 2]) d = -d;
                 }
+                steps = 0;
             }
-            v += d;
+            Next();
             setX(0, i, v);
             break;
         case 25:
@@ -965,7 +966,7 @@ void CDataFileRec::ComputePointX()
                 Next();
                 setX(0, i, v);
             }
-            if (o[36] || m_hdr[56] == 3 || m_hdr[56] == 4) setX(1, i, m_pDataX[i]);
+            if (o[36] || r.m_hdr[56] == 3 || r.m_hdr[56] == 4) setX(1, i, i < length ? x[i] : 0.0f);
             break;
         case 42:
             Next();
@@ -975,7 +976,7 @@ void CDataFileRec::ComputePointX()
         case 37:
             Next();
             setX(0, i, v);
-            if (m_hdr[29] == 2) setX(1, i, v);
+            if (r.m_hdr[29] == 2) setX(1, i, v);
             break;
         default:
             Next();
@@ -986,41 +987,52 @@ void CDataFileRec::ComputePointX()
     }
 }
 
+// The X of the `e` extra points of `r` (ExtraXComputed), into x[0 .. e-1]. The probe sweep of
+// technique 39 turns at its own limits, which become the record's High E and Low E.
+void ComputeExtraXInto(CDataFileRec& r, float* x, int64_t e)
+{
+    const int t = r.m_hdr[0];
+    if (t == 15 || t == 43) {
+        // Each hold time, as the point times, from its count of steps.
+        for (int64_t j = 0; j < e; ++j)
+            x[j] = static_cast<float>(static_cast<double>(j + 1) * static_cast<double>(r.m_par[13]));
+    } else if (t == 39) {
+        if (r.m_hdr[13] == 0) {
+            double v = r.m_sweepFrom[1];
+            const float highE = r.m_par[4] = std::max(r.m_sweepFrom[1], r.m_sweepTo[1]);
+            const float lowE = r.m_par[5] = std::min(r.m_sweepFrom[1], r.m_sweepTo[1]);
+            int direction = r.m_sweepTo[1] < r.m_sweepFrom[1] ? 0 : 1;
+            for (int64_t j = 0; j < e; ++j) {
+                x[j] = static_cast<float>(v);
+                TriangleStep(v, direction, r.m_par[26], highE, lowE);
+            }
+        } else if (r.m_hdr[13] == 1) {
+            for (int64_t j = 0; j < e; ++j)
+                x[j] = static_cast<float>(static_cast<double>(j + 1) * static_cast<double>(r.m_stepT[1]));
+        }
+    }
+}
+
+} // namespace
+
+void CDataFileRec::ComputePointX() { ComputePointXInto(*this, m_pDataX.data(), m_nDataLength); }
+
 void CDataFileRec::ComputeExtraX()
 {
     // X of the extra points behind the first curve: their own axis, computed whether or not
     // the points' X are stored, except where the file stores them (ExtraXComputed).
     if (!ExtraXComputed(*this)) return;
-    const int t = m_hdr[0];
     const int64_t n = m_hdr[38];
     const int64_t g = m_nDataLength;
     const int64_t e = m_hdr[39];
     if (e <= 0 || n + e > g) return;
     // Extra points kept apart take their X there, else behind the first curve: where the
     // read put them, as the options cleared above may no longer tell.
-    const bool apart = ExtraPointsHeldApart(*this);
-    if (apart) m_extraX.resize(static_cast<size_t>(e), 0.0f);
-    auto extraX = [&](int64_t j) -> float& {
-        return apart ? m_extraX[static_cast<size_t>(j - n)] : m_pDataX[static_cast<size_t>(j)];
-    };
-    if (t == 15 || t == 43) {
-        // Each hold time, as the point times, from its count of steps.
-        for (int64_t j = n; j < n + e; ++j)
-            extraX(j) = static_cast<float>(static_cast<double>(j - n + 1) * static_cast<double>(m_par[13]));
-    } else if (t == 39) {
-        if (m_hdr[13] == 0) {
-            double x = m_sweepFrom[1];
-            const float highE = std::max(m_sweepFrom[1], m_sweepTo[1]);
-            const float lowE = std::min(m_sweepFrom[1], m_sweepTo[1]);
-            int direction = m_sweepTo[1] < m_sweepFrom[1] ? 0 : 1;
-            for (int64_t j = n; j < n + e; ++j) {
-                extraX(j) = static_cast<float>(x);
-                TriangleStep(x, direction, m_par[26], highE, lowE);
-            }
-        } else if (m_hdr[13] == 1) {
-            for (int64_t j = n; j < n + e; ++j)
-                extraX(j) = static_cast<float>(static_cast<double>(j - n + 1) * static_cast<double>(m_stepT[1]));
-        }
+    if (ExtraPointsHeldApart(*this)) {
+        m_extraX.resize(static_cast<size_t>(e), 0.0f);
+        ComputeExtraXInto(*this, m_extraX.data(), e);
+    } else {
+        ComputeExtraXInto(*this, m_pDataX.data() + n, e);
     }
 }
 
@@ -1100,20 +1112,20 @@ ReaderXValues ReaderXOf(const ParamSet& set, int64_t points, int64_t extra)
     extra = std::max<int64_t>(extra, 0);
     if (points < 1 || points > INT32_MAX || extra > INT32_MAX) return v;
     const DataCurves c = CurvesOfDataSet(set);
-    const int64_t curves = std::max(c.x, c.perArray);
-    const int64_t length = std::max(curves * points, points + extra);
-    if (length > INT32_MAX) return v;
-    CDataFileRec r{int32_t(length)};
+    if (int64_t(c.x) * points > INT32_MAX) return v;
+    // A record of the set's words alone: the X go straight into the values returned.
+    CDataFileRec r{0};
     DescribeAsFile(r, set);
     r.m_hdr[38] = int32_t(points);
     r.m_hdr[39] = int32_t(extra);
-    const bool pointsComputed = ComputesX(r);
-    const bool extraComputed = extra > 0 && ExtraXComputed(r);
-    // The extra points' X go to a place of their own, clear of any curve behind the first.
-    if (extraComputed) r.m_extraX.assign(size_t(extra), 0.0f);
-    r.ComputeXValues();
-    if (pointsComputed) v.points.assign(r.m_pDataX.begin(), r.m_pDataX.begin() + std::ptrdiff_t(c.x * points));
-    if (extraComputed) v.extra = std::move(r.m_extraX);
+    if (ComputesX(r)) {
+        v.points.assign(size_t(c.x * points), 0.0f);
+        ComputePointXInto(r, v.points.data(), int64_t(v.points.size()));
+    }
+    if (extra > 0 && ExtraXComputed(r)) {
+        v.extra.assign(size_t(extra), 0.0f);
+        ComputeExtraXInto(r, v.extra.data(), extra);
+    }
     return v;
 }
 
@@ -1137,7 +1149,6 @@ bool LiesOnAxis(const float* x, const std::vector<float>& axis, int64_t n)
     }
     return true;
 }
-
 
 float* ComputedXStep(ParamSet& set)
 {

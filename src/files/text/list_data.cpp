@@ -407,47 +407,53 @@ void CListData::AppendSeparator()
 
 // ---- numbers ----------------------------------------------------------------------------
 
-const std::string& CListData::FormatValue(float x)
+std::string ListedParameterValue(float x)
 {
+    std::string text;
     // The thresholds compare the float's own magnitude with the decimal constants.
     const double a = std::fabs(double(x));
     const double v = double(x);
     if (a == 0.0) {
-        m_szValue = "0";
-        return m_szValue;
+        return "0";
     }
     if (a < 0.001 || a > 1000.0) {
-        m_szValue = platform::Format("%.3e", v);
-        const size_t e = m_szValue.find('e');
+        text = platform::Format("%.3e", v);
+        const size_t e = text.find('e');
         if (e != std::string::npos) {
             size_t end = e;
             int removed = 0;
-            while (removed < 3 && end > 0 && m_szValue[end - 1] == '0') {
+            while (removed < 3 && end > 0 && text[end - 1] == '0') {
                 --end;
                 ++removed;
             }
-            if (removed == 3 && end > 0 && m_szValue[end - 1] == '.') --end;
-            m_szValue.erase(end, e - end);
+            if (removed == 3 && end > 0 && text[end - 1] == '.') --end;
+            text.erase(end, e - end);
         }
-        TrimExponentZeros(m_szValue);
+        TrimExponentZeros(text);
     } else if (std::fabs(v - std::trunc(v)) < 0.001) {
-        m_szValue = platform::Format("%.0f", v);
+        text = platform::Format("%.0f", v);
     } else if (a >= 100.0) {
-        m_szValue = platform::Format("%.0f", v);
+        text = platform::Format("%.0f", v);
     } else {
         const int decimals = a < 0.01 ? 6 : a < 0.1 ? 5 : a < 1.0 ? 4 : a < 10.0 ? 3 : 1;
-        m_szValue = platform::Format("%.*f", decimals, v);
+        text = platform::Format("%.*f", decimals, v);
         // Trailing zeros go; the decimal point stays ("10.").
-        while (!m_szValue.empty() && m_szValue.back() == '0') m_szValue.pop_back();
+        while (!text.empty() && text.back() == '0') text.pop_back();
     }
     // A value that prints as zero ("0.", "-0") is written "0": no digit but 0 before the
     // exponent.
     bool nonZero = false;
-    for (const char c : m_szValue) {
+    for (const char c : text) {
         if (c == 'e' || c == 'E') break;
         if (c >= '1' && c <= '9') nonZero = true;
     }
-    if (!nonZero) m_szValue = "0";
+    if (!nonZero) text = "0";
+    return text;
+}
+
+const std::string& CListData::FormatValue(float x)
+{
+    m_szValue = ListedParameterValue(x);
     return m_szValue;
 }
 

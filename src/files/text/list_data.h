@@ -41,6 +41,9 @@ inline constexpr const char* kListFileWriteError = "Can not open file for write"
 // The message when the listing's memory cannot be had (caption "Error").
 inline constexpr const char* kListMemoryError = "Not enough memory to list the data.";
 
+// A parameter's value as the listing prints it ("0.001", "1e-3", "10.", "2").
+std::string ListedParameterValue(float x);
+
 class CListData : public platform::Dialog {
 public:
     // How the data blocks are had: `Full`, `dataLength` cells each at construction, for a

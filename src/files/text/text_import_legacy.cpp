@@ -293,19 +293,20 @@ void CDataFileRec::ParseLegacyTextSection()
     const int want = t == TECH_IMP ? 3 : 2;
     const int64_t places = want == 3 ? L / 3 : L;
     int32_t n = 0;
-    std::vector<double> halfUnits; // of each row's X as printed
+    RowUnits units; // of each row's X as printed
     while (!m_opt[kOptEndOfFile]) {
         ReadTextLine();
         const std::string_view line = m_strLine;
         if (!StartsLikeRow(line)) continue;
         float v[3] = {0, 0, 0};
-        if (RowNumbers(line, v, want) < want) continue; // a row short of numbers is no point
+        int8_t unit = kNoUnit;
+        if (RowNumbers(line, v, want, &unit) < want) continue; // a row short of numbers is no point
         if (n >= places) {
             st.refused = 1;
             break;
         }
         m_pDataX[size_t(n)] = v[0];
-        halfUnits.push_back(FirstNumberHalfUnit(line));
+        units.unit.push_back(unit);
         m_pDataY[size_t(n)] = v[1];
         if (want == 3) m_pDataY[size_t(L / 3 + n)] = v[2];
         ++n;
@@ -341,7 +342,8 @@ void CDataFileRec::ParseLegacyTextSection()
     // 3. Millivolts and milliseconds to volts and seconds.
     if ((t >= 0 && t <= 10) || t == 13) {
         for (int32_t i = 0; i < n; ++i) m_pDataX[size_t(i)] /= 1000.0f;
-        for (double& h : halfUnits) h /= 1000.0;
+        for (int8_t& u : units.unit)
+            if (u != kNoUnit) u = int8_t(u - 3);
     }
 
     // 4. The interval between the first two points.
@@ -378,13 +380,14 @@ void CDataFileRec::ParseLegacyTextSection()
         for (int32_t i = 0; i < third; ++i) {
             m_pDataY[size_t(i)] = m_pDataY[size_t(2 * third + i)];
             m_pDataX[size_t(i)] = m_pDataX[size_t(2 * third + i)] * timeScale;
-            halfUnits[size_t(i)] = halfUnits[size_t(2 * third + i)] * double(timeScale);
+            units.unit[size_t(i)] = units.unit[size_t(2 * third + i)];
         }
+        units.scale = double(timeScale);
     }
 
     // The points' X as the data set's description gives them, where the rows say so: the
     // times of a time base take their interval from the rows, which the layout names nowhere.
-    PlaceRowsOnDescribedAxis(*this, m_hdr[kHdrPointCount], halfUnits);
+    PlaceRowsOnDescribedAxis(*this, m_hdr[kHdrPointCount], units);
 
     // 7. Sensitivities to their decades; 8. done.
     textimport::NormaliseSensitivities(*this);

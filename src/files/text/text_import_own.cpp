@@ -385,7 +385,7 @@ void ApplyParamLine(CDataFileRec& rec, const ParamRow& row, std::string_view lin
     const int32_t t = rec.m_hdr[kHdrTechnique];
     const bool sweepStep = t == TECH_SSF;
     int& s = rec.m_textImport.segmentIndex;
-    auto value = [&] { return WindowFloat(line, size_t(row.column)); };
+    auto value = [&] { return ListedWindowFloat(line, size_t(row.column)); };
     switch (row.to) {
     case To::Par:
         rec.m_par[size_t(row.index)] = value();
@@ -533,7 +533,27 @@ void CDataFileRec::ParseOwnTextSection()
     bool second = m_opt[kOptSecondChannel] != 0;
     int want = 0; // from the first data row on
     int32_t r = 0;
-    std::vector<double> halfUnits; // of each row's X as printed
+    RowUnits units; // of each row's X as printed
+    // One row into its places; false when it lies beyond them.
+    const auto takeRow = [&](const float* v) {
+        const int64_t places = st.fitSection ? L / 6 : want == 2 ? L : L / 3;
+        if (r >= places) {
+            st.refused = 1;
+            return false;
+        }
+        m_pDataX[size_t(r)] = v[0];
+        if (st.fitSection) {
+            m_pDataY[size_t(L / 6 + r)] = v[1];
+            if (want >= 3) m_pDataY[size_t(L / 2 + r)] = v[2];
+            if (want >= 4) m_pDataY[size_t(5 * L / 6 + r)] = v[3];
+        } else {
+            m_pDataY[size_t(r)] = v[1];
+            if (want >= 3) m_pDataY[size_t(L / 3 + r)] = v[2];
+            if (want >= 4) m_pDataY[size_t(2 * L / 3 + r)] = v[3];
+        }
+        ++r;
+        return true;
+    };
 
     bool haveLine = st.pendingLine != 0;
     for (;;) {
@@ -543,6 +563,15 @@ void CDataFileRec::ParseOwnTextSection()
         }
         haveLine = false;
         const std::string_view line = m_strLine;
+        // A row of numbers alone carries no label: it is read at once.
+        if (want != 0 && IsPlainRow(line)) {
+            float v[4] = {0, 0, 0, 0};
+            int8_t unit = kNoUnit;
+            if (RowNumbers(line, v, want, &unit) < want) continue; // a row short of numbers is no point
+            if (!st.fitSection) units.unit.push_back(unit);
+            if (!takeRow(v)) break;
+            continue;
+        }
         if (line.find("Summary") != std::string_view::npos) break;
         if (line.find("Hold Time/sec, Current/A") != std::string_view::npos) st.holdStart = r;
         if (t == TECH_SSF && line.find("Segment") != std::string_view::npos) {
@@ -575,24 +604,10 @@ void CDataFileRec::ParseOwnTextSection()
 
         float v[4] = {0, 0, 0, 0};
         if (want == 0) want = NumbersPerRow(t, second, RowNumbers(line, v, 4));
-        if (RowNumbers(line, v, want) < want) continue; // a row short of numbers is no point
-        const int64_t places = st.fitSection ? L / 6 : want == 2 ? L : L / 3;
-        if (r >= places) {
-            st.refused = 1;
-            break;
-        }
-        m_pDataX[size_t(r)] = v[0];
-        if (!st.fitSection) halfUnits.push_back(FirstNumberHalfUnit(line));
-        if (st.fitSection) {
-            m_pDataY[size_t(L / 6 + r)] = v[1];
-            if (want >= 3) m_pDataY[size_t(L / 2 + r)] = v[2];
-            if (want >= 4) m_pDataY[size_t(5 * L / 6 + r)] = v[3];
-        } else {
-            m_pDataY[size_t(r)] = v[1];
-            if (want >= 3) m_pDataY[size_t(L / 3 + r)] = v[2];
-            if (want >= 4) m_pDataY[size_t(2 * L / 3 + r)] = v[3];
-        }
-        ++r;
+        int8_t unit = kNoUnit;
+        if (RowNumbers(line, v, want, &unit) < want) continue; // a row short of numbers is no point
+        if (!st.fitSection) units.unit.push_back(unit);
+        if (!takeRow(v)) break;
     }
     const int32_t n = r;
     const bool fit = m_opt[kOptFit] != 0;
@@ -643,7 +658,7 @@ void CDataFileRec::ParseOwnTextSection()
     if (!IsOneOf(t, {0, 4, 15, 16, 21, 32, 43})) PotentialRangeFromEnds(*this);
 
     // The points' X as the data set's description gives them, where the rows say so.
-    if (!st.fitSection) PlaceRowsOnDescribedAxis(*this, points, halfUnits);
+    if (!st.fitSection) PlaceRowsOnDescribedAxis(*this, points, units);
 
     // 6. Curves into consecutive blocks of n points; every source is taken before a block is
     //    written, so no block overwrites a source it has not yet read.

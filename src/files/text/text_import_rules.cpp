@@ -1,15 +1,18 @@
 #include "files/text/text_import_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
-
 #include <memory>
 
 #include "document/param_set.h"
 #include "files/data_curves.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
+#include "files/text/list_data.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/parse.h"
 #include "techniques/param_sm_d.h"
 #include "techniques/technique_catalogue.h"
@@ -46,7 +49,111 @@ size_t ByteOfChar(std::string_view text, size_t chars)
 
 bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'; }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Units a number's last digit may have: finer ones count as the finest, coarser ones give no
+// unit. The table reaches a little below the finest, for a legacy row read in millivolts.
+constexpr int kFinestUnit = -100;
+constexpr int kCoarsestUnit = 38;
+constexpr int kTableFrom = kFinestUnit - 8;
+
+double PowerOfTen(int k)
+{
+    static const std::array<double, kCoarsestUnit - kTableFrom + 1> table = [] {
+        std::array<double, kCoarsestUnit - kTableFrom + 1> t{};
+        for (size_t i = 0; i < t.size(); ++i) t[i] = std::pow(10.0, double(kTableFrom + int(i)));
+        return t;
+    }();
+    return table[size_t(std::clamp(k, kTableFrom, kCoarsestUnit) - kTableFrom)];
+}
+
+// An exponent's digits beyond this change nothing: the number is then far outside any float.
+constexpr int64_t kExponentCap = 100000;
+
+// One number of a data row, `token` a run of number characters: its value as DecimalFloat
+// reads it ([sign] digits [. digits] [(e|E) [sign] digits], the rest of the run ignored) and
+// the unit of its last digit.
+struct RowNumber {
+    float value = 0.0f;
+    int8_t unit = kNoUnit;
+};
+
+RowNumber ReadRowNumber(std::string_view token)
+{
+    const size_t n = token.size();
+    size_t i = 0;
+    bool negative = false;
+    if (i < n && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+    const size_t start = i;
+    size_t digits = 0, decimals = 0;
+    uint64_t mantissa = 0; // the digits as one integer, while 19 of them fit
+    // The power of ten of the first digit that is not 0, to tell a value too large for a
+    // double from one too small.
+    int64_t magnitude = 0;
+    bool nonzero = false;
+    for (; i < n && IsDigit(token[i]); ++i, ++digits) {
+        if (digits < 19) mantissa = mantissa * 10 + uint64_t(token[i] - '0');
+        if (nonzero) ++magnitude;
+        else nonzero = token[i] != '0';
+    }
+    if (i < n && token[i] == '.')
+        for (++i; i < n && IsDigit(token[i]); ++i, ++digits, ++decimals) {
+            if (digits < 19) mantissa = mantissa * 10 + uint64_t(token[i] - '0');
+            if (!nonzero && token[i] != '0') {
+                nonzero = true;
+                magnitude = -int64_t(decimals) - 1;
+            }
+        }
+    if (digits == 0) return {};
+    size_t end = i;
+    int64_t exponent = 0;
+    if (i < n && (token[i] == 'e' || token[i] == 'E')) {
+        size_t j = i + 1;
+        bool below = false;
+        if (j < n && (token[j] == '+' || token[j] == '-')) below = token[j++] == '-';
+        const size_t from = j;
+        int64_t e = 0;
+        for (; j < n && IsDigit(token[j]); ++j)
+            if (e < kExponentCap) e = e * 10 + (token[j] - '0');
+        // An exponent without digits is not part of the number ("1e" is 1).
+        if (j > from) {
+            end = j;
+            exponent = below ? -e : e;
+        }
+    }
+    // Both counts are capped (decimals by the line's length): the difference cannot overflow.
+    const int64_t unit = exponent - int64_t(std::min<size_t>(decimals, size_t(kExponentCap)));
+    RowNumber out;
+    double v = 0.0;
+    if (digits <= 19 && mantissa <= (uint64_t(1) << 53) && unit >= -22 && unit <= 22) {
+        // The digits and the power of ten are both exact doubles: one multiplication or
+        // division rounds the decimal correctly, as the full conversion would.
+        v = unit < 0 ? double(mantissa) / PowerOfTen(int(-unit)) : double(mantissa) * PowerOfTen(int(unit));
+    } else {
+        const auto read = std::from_chars(token.data() + start, token.data() + end, v, std::chars_format::general);
+        if (read.ec == std::errc::result_out_of_range) {
+            // Too small for a double reads as a zero of its sign, too large as no number.
+            if (magnitude + exponent < 0) out.value = negative ? -0.0f : 0.0f;
+            return out;
+        }
+        if (read.ec != std::errc() || read.ptr != token.data() + end) return out;
+    }
+    if (!(std::fabs(v) <= double(FLT_MAX))) return out;
+    out.value = static_cast<float>(negative ? -v : v);
+    if (unit <= kCoarsestUnit) out.unit = int8_t(std::max<int64_t>(unit, kFinestUnit));
+    return out;
+}
+
+// The characters a plain data row holds: number characters and the separators a listing writes.
+constexpr std::array<bool, 256> kPlainRowChars = [] {
+    std::array<bool, 256> t{};
+    for (const char c : std::string_view("0123456789.eE+-, \t\r")) t[static_cast<unsigned char>(c)] = true;
+    return t;
+}();
+
 } // namespace
+
+double HalfUnit(int unit) { return unit == kNoUnit ? 0.0 : 0.5 * PowerOfTen(unit); }
 
 std::string CharsFrom(std::string_view text, size_t column, size_t count)
 {
@@ -74,13 +181,29 @@ int WindowInt(std::string_view line, size_t column, size_t width)
     return platform::ParseInt(line.substr(column, width)).value_or(0);
 }
 
-int32_t WholePart(float value)
+int32_t WholePart(float value) { return platform::TruncOr<int32_t>(value, 0); }
+
+float ListedWindowFloat(std::string_view line, size_t column)
 {
-    if (!(value > -2.0e9f && value < 2.0e9f)) return 0;
-    return static_cast<int32_t>(value);
+    const float read = WindowFloat(line, column);
+    if (column >= line.size()) return read;
+    std::string_view text = line.substr(column, 10);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    size_t end = 0;
+    while (end < text.size() && IsNumberChar(text[end])) ++end;
+    text = text.substr(0, end);
+    if (!std::isfinite(read) || ListedParameterValue(read) == text) return read;
+    float below = read, above = read;
+    for (int k = 0; k < 2; ++k) {
+        below = std::nextafter(below, -FLT_MAX);
+        above = std::nextafter(above, FLT_MAX);
+        for (const float near : {below, above})
+            if (ListedParameterValue(near) == text) return near;
+    }
+    return read;
 }
 
-int RowNumbers(std::string_view line, float* out, int want)
+int RowNumbers(std::string_view line, float* out, int want, int8_t* firstUnit)
 {
     size_t i = 0;
     int got = 0;
@@ -89,7 +212,9 @@ int RowNumbers(std::string_view line, float* out, int want)
         if (i >= line.size()) break;
         size_t j = i;
         while (j < line.size() && IsNumberChar(line[j])) ++j;
-        out[got++] = DecimalFloat(line.substr(i, j - i));
+        const RowNumber number = ReadRowNumber(line.substr(i, j - i));
+        if (got == 0 && firstUnit) *firstUnit = number.unit;
+        out[got++] = number.value;
         i = j;
     }
     return got;
@@ -100,6 +225,14 @@ bool StartsLikeRow(std::string_view line)
     if (line.empty()) return false;
     const char c = line.front();
     return (c >= '0' && c <= '9') || c == '-' || c == '+';
+}
+
+bool IsPlainRow(std::string_view line)
+{
+    if (!StartsLikeRow(line)) return false;
+    for (const char c : line)
+        if (!kPlainRowChars[static_cast<unsigned char>(c)]) return false;
+    return true;
 }
 
 bool IsOneOf(int32_t value, std::initializer_list<int32_t> set)
@@ -186,71 +319,108 @@ void RefuseData(CDataFileRec& rec)
 
 double FirstNumberHalfUnit(std::string_view line)
 {
-    size_t end = 0;
-    while (end < line.size() && IsNumberChar(line[end])) ++end;
-    const std::string_view number = line.substr(0, end);
-    const size_t e = number.find_first_of("eE");
-    const std::string_view mantissa = number.substr(0, e);
-    int exponent = 0;
-    if (e != std::string_view::npos) exponent = int(DecimalFloat(number.substr(e + 1)));
-    const size_t dot = mantissa.find('.');
-    const int decimals = dot == std::string_view::npos ? 0 : int(mantissa.size() - dot - 1);
-    return 0.5 * std::pow(10.0, double(exponent - decimals));
+    float value;
+    int8_t unit = kNoUnit;
+    RowNumbers(line, &value, 1, &unit);
+    return HalfUnit(unit);
 }
 
-void PlaceRowsOnDescribedAxis(CDataFileRec& rec, int32_t n, const std::vector<double>& halfUnits)
+namespace {
+
+// How closely a row must lie on an axis.
+enum class OnAxis {
+    Prints, // the axis value prints as the row did
+    Fits,   // within half the row's unit and a millionth of the value
+};
+
+// Whether the axis value `a` lies on the row read as `x`, printed to `unit` and since scaled by
+// `scale`. A row whose unit single precision keeps is the decimal it printed, to double
+// precision: the axis value prints as the row did when it lies within half a unit of that
+// decimal, a tie included (the run's value may lie half-way, and the listing rounds a tie
+// either way). A row printed to finer digits than single precision holds is its float.
+bool RowOnAxis(double a, float x, int8_t unit, double scale, OnAxis rule)
 {
-    if (n < 1 || halfUnits.size() < size_t(n) || rec.m_pDataX.size() < size_t(n)) return;
+    const double h = HalfUnit(unit) * scale;
+    if (rule == OnAxis::Fits) return std::fabs(double(x) - a) <= h + 1e-6 * std::fabs(a);
+    const double spacing = std::max(std::fabs(double(x)) * 0x1p-23, double(FLT_TRUE_MIN));
+    if (scale != 1.0 || 2.0 * h < 4.0 * spacing) return std::fabs(double(x) - a) < h;
+    const double printed = std::nearbyint(double(x) / (2.0 * h)) * (2.0 * h);
+    return std::fabs(a - printed) <= h * (1.0 + 1e-8);
+}
+
+} // namespace
+
+void PlaceRowsOnDescribedAxis(CDataFileRec& rec, int32_t n, const RowUnits& units)
+{
+    if (n < 1 || units.unit.size() < size_t(n) || rec.m_pDataX.size() < size_t(n)) return;
+    if (!(std::isfinite(units.scale) && units.scale > 0.0)) return;
+    // A row that gives no unit (no digit, a value beyond single precision) lies on no axis.
+    if (std::find(units.unit.begin(), units.unit.begin() + n, kNoUnit) != units.unit.begin() + n) return;
     auto set = std::make_unique<ParamSet>();
     CopyRecordToParamSet(rec, *set);
-    const auto fits = [&](const std::vector<float>& axis) {
-        if (axis.size() < size_t(n)) return false;
-        for (int32_t i = 0; i < n; ++i) {
-            const double a = axis[size_t(i)];
-            const double tolerance = halfUnits[size_t(i)] + 1e-6 * std::fabs(a);
-            if (!(std::fabs(double(rec.m_pDataX[size_t(i)]) - a) <= tolerance)) return false;
-        }
+    if (!ReaderComputesX(*set)) return; // the data set's X are stored
+    const float* x = rec.m_pDataX.data();
+    const auto rowsLie = [&](const std::vector<float>& axis, int32_t count, OnAxis rule) {
+        if (axis.size() < size_t(count)) return false;
+        for (int32_t i = 0; i < count; ++i)
+            if (!RowOnAxis(double(axis[size_t(i)]), x[i], units.unit[size_t(i)], units.scale, rule)) return false;
         return true;
     };
-    // The interval a listing prints has fewer digits than the run's: the run's may lie a step of
-    // single precision or two beside the one read. Of those, the interval whose axis prints as
-    // every row did is the run's.
-    const auto printsAsRows = [&](const std::vector<float>& axis) {
-        if (axis.size() < size_t(n)) return false;
-        for (int32_t i = 0; i < n; ++i)
-            if (!(std::fabs(double(rec.m_pDataX[size_t(i)]) - double(axis[size_t(i)])) < halfUnits[size_t(i)]))
-                return false;
-        return true;
+    // The axis of `interval` when every row lies on it, else none: tried on the first rows
+    // before it is computed in full, so an interval the rows leave at once costs nothing.
+    const auto axisOf = [&](float interval, OnAxis rule) {
+        set->m_fSampleInterval = interval;
+        std::vector<float> axis;
+        // 64 rows, then eight times as many each time: the axis that holds costs a seventh more
+        // than its one computation, one the rows leave costs in proportion to the rows it holds.
+        for (int32_t count = std::min<int32_t>(n, 64);; count = int32_t(std::min<int64_t>(n, 8 * int64_t(count)))) {
+            axis = ReaderXOf(*set, count, 0).points;
+            if (!rowsLie(axis, count, rule)) {
+                axis.clear();
+                return axis;
+            }
+            if (count == n) return axis;
+        }
     };
     const float read = set->m_fSampleInterval;
-    std::vector<float> axis = ReaderXOf(*set, n, 0).points;
-    if (axis.empty()) return; // the data set's X are stored
-    if (!printsAsRows(axis) && std::isfinite(read) && read > 0.0f) {
-        float below = read, above = read;
+    const auto take = [&](float interval, const std::vector<float>& axis) {
+        if (interval != read) rec.m_par[kParSampleInterval] = rec.m_par[kParSampleIntervalCopy] = interval;
+        std::copy_n(axis.begin(), size_t(n), rec.m_pDataX.begin());
+    };
+    // Of `interval` and the steps of single precision beside it, the first whose axis prints as
+    // every row did.
+    const auto printsNear = [&](float interval, bool withItself) {
+        if (withItself)
+            if (std::vector<float> axis = axisOf(interval, OnAxis::Prints); !axis.empty()) {
+                take(interval, axis);
+                return true;
+            }
+        float below = interval, above = interval;
         for (int k = 0; k < 2; ++k) {
             below = std::nextafter(below, 0.0f);
-            above = std::nextafter(above, 1.0f + 2.0f * above);
-            for (float near : {below, above}) {
-                set->m_fSampleInterval = near;
-                std::vector<float> nearAxis = ReaderXOf(*set, n, 0).points;
-                if (printsAsRows(nearAxis)) {
-                    rec.m_par[kParSampleInterval] = rec.m_par[kParSampleIntervalCopy] = near;
-                    std::copy_n(nearAxis.begin(), size_t(n), rec.m_pDataX.begin());
-                    return;
+            above = std::nextafter(above, FLT_MAX);
+            for (const float near : {below, above})
+                if (std::vector<float> axis = axisOf(near, OnAxis::Prints); !axis.empty()) {
+                    take(near, axis);
+                    return true;
                 }
-            }
         }
-        set->m_fSampleInterval = read;
+        return false;
+    };
+    if (std::vector<float> axis = axisOf(read, OnAxis::Prints); !axis.empty()) {
+        take(read, axis);
+        return;
     }
-    if (!fits(axis)) {
-        const float fromRows = float(double(rec.m_pDataX[size_t(n - 1)]) / double(n));
-        if (!(fromRows > 0.0f) || fromRows == set->m_fSampleInterval) return;
-        set->m_fSampleInterval = fromRows;
-        axis = ReaderXOf(*set, n, 0).points;
-        if (!fits(axis)) return;
-        rec.m_par[kParSampleInterval] = rec.m_par[kParSampleIntervalCopy] = fromRows;
+    if (std::isfinite(read) && read > 0.0f && printsNear(read, false)) return;
+    if (std::vector<float> axis = axisOf(read, OnAxis::Fits); !axis.empty()) {
+        take(read, axis);
+        return;
     }
-    std::copy_n(axis.begin(), size_t(n), rec.m_pDataX.begin());
+    // The interval of the rows: the last row's time over the number of rows.
+    const float fromRows = float(double(x[n - 1]) / double(n));
+    if (!(fromRows > 0.0f) || !std::isfinite(fromRows) || fromRows == read) return;
+    if (printsNear(fromRows, true)) return;
+    if (std::vector<float> axis = axisOf(fromRows, OnAxis::Fits); !axis.empty()) take(fromRows, axis);
 }
 
 } // namespace qrx::textimport

@@ -93,27 +93,56 @@ std::string CharsFrom(std::string_view text, size_t column, size_t count);
 float DecimalFloat(std::string_view text);
 // The value window of a parameter line: at most 10 characters from `column`.
 float WindowFloat(std::string_view line, size_t column);
+// The value window of a parameter line the listing writes: the float that the listing prints
+// as the window's number, of the value read and the steps of single precision beside it (a
+// value just below 0.001 prints as "1e-3", which reads as a value above it); the value read
+// when none prints so (a hand-written value).
+float ListedWindowFloat(std::string_view line, size_t column);
 // A decimal integer from at most `width` characters at `column`; 0 when there is none.
 int WindowInt(std::string_view line, size_t column, size_t width);
-// A float's whole part as an int, 0 for values that do not fit.
+// A float's whole part as an int, 0 for values that do not fit (NaN, infinities, beyond the
+// int range).
 int32_t WholePart(float value);
 
+// The unit of a printed number's last digit, as its power of ten ("0.055": -3, "1.000e-2": -5),
+// counted from the text: the exponent is read with a cap and the digits are counted, so no
+// text overflows an integer. kNoUnit when the number has no digit, does not read as a
+// single-precision value, or its unit lies beyond the single-precision range (no listing
+// prints such a number). Units finer than 1e-100 count as 1e-100.
+inline constexpr int8_t kNoUnit = 127;
+// Half of 10^unit, from a table made once; 0 for kNoUnit.
+double HalfUnit(int unit);
+
 // A data row: numbers are runs of 0-9 . e E + -, anything else separates them. Reads up to
-// `want` numbers into `out`; returns how many the row holds (at most `want`).
-int RowNumbers(std::string_view line, float* out, int want);
+// `want` numbers into `out`, each as DecimalFloat reads it; returns how many the row holds (at
+// most `want`). `firstUnit`, when given, receives the unit of the row's first number.
+int RowNumbers(std::string_view line, float* out, int want, int8_t* firstUnit = nullptr);
 // Whether a line can be a data row: its first character is a digit, "-" or "+".
 bool StartsLikeRow(std::string_view line);
+// Whether a line holds nothing but a data row's characters: numbers and the separators a
+// listing writes (comma, blank, tab, carriage return). Such a line carries no label.
+bool IsPlainRow(std::string_view line);
 // Half a unit in the last digit of a data row's first number: how far the value listed may lie
-// from the value printed ("0.055" 5e-4, "1.000e-2" 5e-6).
+// from the value printed ("0.055" 5e-4, "1.000e-2" 5e-6); 0 when the row gives none.
 double FirstNumberHalfUnit(std::string_view line);
+
+// The unit of each data row's X as printed, one byte a row, and the factor the reader has
+// multiplied every row's X by since (a legacy time base's step time).
+struct RowUnits {
+    std::vector<int8_t> unit;
+    double scale = 1.0;
+};
 // The first `n` X values of the record are the X its description gives (ReaderXOf) when every
-// value read lies within the half unit `halfUnits` of its row from them: they then take the
-// description's values, which the listing printed to fewer digits. A listing that names no
-// interval, or one of fewer digits than the points' times need, still lists every time: when
-// the rows lie on no axis of the interval read, the interval is the last row's time over the
-// number of rows, if the rows lie on that axis. Otherwise nothing changes, and the document
-// keeps the X values as stored.
-void PlaceRowsOnDescribedAxis(CDataFileRec& rec, int32_t n, const std::vector<double>& halfUnits);
+// row prints as its described value would (within half its unit): they then take the
+// description's values, which the listing printed to fewer digits. The interval read may have
+// fewer digits than the run's: of it and the steps of single precision beside it, the one
+// whose axis prints as every row did is the run's. A listing that names no interval, or one of
+// fewer digits than the points' times need, still lists every time: the interval is then the
+// last row's time over the number of rows, or a step of single precision beside it, if the
+// rows lie on that axis. Otherwise nothing changes, and the document keeps the X values as
+// read. The axis is computed in full once for the interval taken; the others are tried on the
+// first rows first.
+void PlaceRowsOnDescribedAxis(CDataFileRec& rec, int32_t n, const RowUnits& units);
 
 bool IsOneOf(int32_t value, std::initializer_list<int32_t> set);
 

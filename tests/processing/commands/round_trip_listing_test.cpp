@@ -20,8 +20,8 @@
 #include "processing/commands/override_commands.h"
 #include "processing/commands/proc_commands.h"
 #include "processing/commands/proc_fixture.h"
-#include "techniques/technique_id.h"
 #include "support/listing_options.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 namespace {
@@ -52,7 +52,10 @@ const Layout kLayouts[] = {
     {"spectrum", TECH_CP, {23}, 0, 64},
 };
 
-bool Has(const Layout& l, int option) { return std::find(l.options.begin(), l.options.end(), option) != l.options.end(); }
+bool Has(const Layout& l, int option)
+{
+    return std::find(l.options.begin(), l.options.end(), option) != l.options.end();
+}
 
 // The opened file's values: Y of curve c at point i, a smooth curve of its own per curve; the
 // X a file stores (technique 43 and spectra); the extra points' currents.
@@ -259,15 +262,16 @@ TEST_F(RoundTrip, AnImportedListingKeepsItsHoldTimes)
     }
 }
 
-// Technique 39 in sweep mode with stored X and probe points on a sweep of their own: Open
-// keeps High E and Low E, and Save writes the bytes it opened.
+// Technique 39 in sweep mode with stored X and probe points on a sweep of their own: the
+// reader computes the probe points' sweep, whose limits become High E and Low E, and Save
+// writes the bytes it opened.
 TEST_F(RoundTrip, ASurfaceInterrogationFileWithStoredXSavesAsItWasOpened)
 {
     test::OldVersionBin f;
     f.hdr[0] = TECH_SISECM;
     f.hdr[38] = 20;
     f.hdr[39] = 6;
-    f.opt[24] = 1; // X stored
+    f.opt[24] = 1;    // X stored
     f.par[4] = 0.8f;  // High E
     f.par[5] = -0.7f; // Low E
     f.par[14] = 0.05f;
@@ -283,16 +287,30 @@ TEST_F(RoundTrip, ASurfaceInterrogationFileWithStoredXSavesAsItWasOpened)
     const std::string path = (dir_ / "si.bin").string();
     std::ofstream(path, std::ios::binary) << f.Build();
     Open(path);
-    EXPECT_FLOAT_EQ(doc_->m_presentParams.m_fHighE, 0.8f);
-    EXPECT_FLOAT_EQ(doc_->m_presentParams.m_fLowE, -0.7f);
+    EXPECT_EQ(doc_->m_presentParams.m_fHighE, 0.4f);
+    EXPECT_EQ(doc_->m_presentParams.m_fLowE, 0.1f);
     // The probe sweep from 0.1 V up to 0.4 V in 0.1 V steps, turning at 0.4 V.
     const float probe[6] = {0.1f, 0.2f, 0.3f, 0.4f, 0.3f, 0.2f};
-    for (int j = 0; j < 6; ++j) EXPECT_NEAR(doc_->m_extraApart.x.empty() ? doc_->m_pXRaw[size_t(20 + j)]
-                                                                            : doc_->m_extraApart.x[size_t(j)],
-                                            probe[j], 1e-5f) << j;
+    for (int j = 0; j < 6; ++j)
+        EXPECT_NEAR(doc_->m_extraApart.x.empty() ? doc_->m_pXRaw[size_t(20 + j)] : doc_->m_extraApart.x[size_t(j)],
+                    probe[j], 1e-5f)
+            << j;
     const std::string once = SavedBytes(*doc_, (dir_ / "once.bin").string());
     Open((dir_ / "once.bin").string());
     EXPECT_EQ(SavedBytes(*doc_, (dir_ / "twice.bin").string()), once);
+
+    // Without probe points and with the X computed, the points' own sweep gives both.
+    f.hdr[39] = 0;
+    f.opt[24] = 0;
+    f.points.clear();
+    for (int i = 0; i < 20; ++i) f.points.push_back(OpenedY(0, i));
+    std::ofstream(path, std::ios::binary) << f.Build();
+    Open(path);
+    EXPECT_EQ(doc_->m_presentParams.m_fHighE, 0.2f);
+    EXPECT_EQ(doc_->m_presentParams.m_fLowE, -0.3f);
+    // The sweep from 0.2 V down in 0.05 V steps turns at -0.3 V.
+    for (int i = 0; i < 20; ++i)
+        EXPECT_NEAR(doc_->m_pXRaw[size_t(i)], i <= 10 ? 0.2 - 0.05 * i : -0.3 + 0.05 * (i - 10), 1e-6) << i;
 }
 
 // Interpolation of data whose times a reader computes: the opened file's point i, measured at

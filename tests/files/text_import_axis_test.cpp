@@ -1,0 +1,421 @@
+// The numbers of a data row and the axis the text import places its rows on: every number
+// read as the decimal it prints, the unit of its last digit counted from its text (no text
+// overflows), hostile rows refused or read as they stand, the interval a listing prints short
+// or as a tie read back as the run had it, and the X a reader computes counted in double
+// precision for every technique.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/app_settings.h"
+#include "document/lb_doc.h"
+#include "document/param_set.h"
+#include "files/data_curves.h"
+#include "files/data_file_doc.h"
+#include "files/data_file_rec.h"
+#include "files/text/text_import_rules.h"
+#include "platform/scripted/scripted_host.h"
+#include "techniques/technique_id.h"
+
+namespace qrx {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace textimport;
+
+constexpr int32_t kLen = 8192; // data length of the records in these tests
+
+std::string Crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string ReadAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ImportAxis : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host_.Install();
+        const char* root = std::getenv("QRX_TEST_TMP");
+        dir_ = fs::path(root && *root ? root : "/tmp") / "files" / "text_import_axis";
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        saved_ = g_appSettings;
+        g_appSettings.g_bTextSelectedSegments = 0;
+    }
+    void TearDown() override { g_appSettings = saved_; }
+
+    std::unique_ptr<CDataFileRec> Import(const std::string& bytes, int* result = nullptr)
+    {
+        const fs::path path = dir_ / "in.txt";
+        std::ofstream(path, std::ios::binary) << bytes;
+        auto rec = std::make_unique<CDataFileRec>(kLen);
+        rec->m_bLoading = 1;
+        const int r = rec->ImportTextFile(path.string());
+        if (result) *result = r;
+        return rec;
+    }
+
+    // The listing the program writes of `rec`.
+    std::string Listing(const CDataFileRec& rec)
+    {
+        const fs::path path = dir_ / "listing.txt";
+        if (doc_->WriteTextFile(rec, path.string()) != 1) return {};
+        return ReadAll(path);
+    }
+
+    platform::ScriptedHost host_;
+    fs::path dir_;
+    CAppSettings saved_;
+    std::unique_ptr<CLbDoc> doc_ = std::make_unique<CLbDoc>();
+};
+
+// ---------------------------------------------------------------------------------------
+// The numbers of a row
+
+TEST(RowNumbers, EachNumberReadsAsItsDecimalWithTheUnitOfItsLastDigit)
+{
+    struct Case {
+        std::string text;
+        int unit; // of the last digit, as a power of ten; kNoUnit where the text gives none
+    };
+    // Units written out from each text: digits after the point, less the exponent.
+    const std::string digits400(400, '7');
+    const Case cases[] = {
+        {"0.055", -3},
+        {"1.000e-2", -5},
+        {"1.000e-002", -5},
+        {"-3.000e-004", -7},
+        {"+12", 0},
+        {"12.", 0},
+        {".5", -1},
+        {"1e", 0}, // an exponent without digits is not part of the number
+        {"1.5e+", -1},
+        {"2.5e3", 2},
+        {"-0.000", -3},
+        {"3.4e38", 37},
+        {"1e38", 38},
+        {"1e39", kNoUnit},            // beyond single precision
+        {"1e3000000000", kNoUnit},    // an exponent beyond any integer
+        {"1.0e-2147483648", kNoUnit}, // below a double: reads as 0
+        {"-1.0e-99999999999999999999", kNoUnit},
+        {"-1e-400", kNoUnit},
+        {"0." + std::string(200, '0') + "1e-200", kNoUnit},
+        {"1.0e-50", -51},   // below a float: reads as 0, its unit as fine as it says
+        {"1.0e-200", -100}, // units finer than 1e-100 count as 1e-100
+        {"-", kNoUnit},     // no digit ("-inf" starts so)
+        {"+-1", kNoUnit},
+        {".", kNoUnit},
+        {"e5", kNoUnit},
+        {digits400, kNoUnit},                          // 7.7e399: beyond single precision
+        {"0." + digits400, -100},                      // 400 decimals
+        {"0." + std::string(400, '0') + "1", kNoUnit}, // below a double: reads as 0
+        {"123456789012345678901234.5", -1},            // more digits than one integer holds
+        {"0.30000000000000000000001", -23},
+        {"9007199254740993", 0}, // above 2^53
+        {"1.17549435e-38", -46},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size() > 40 ? c.text.substr(0, 40) + "..." : c.text);
+        float v = -1.0f;
+        int8_t unit = 0;
+        ASSERT_EQ(RowNumbers(c.text, &v, 1, &unit), 1);
+        // The value, bit for bit, as the parameter windows and the reader's number rule read it.
+        const float expected = DecimalFloat(c.text);
+        EXPECT_EQ(std::signbit(v), std::signbit(expected));
+        EXPECT_EQ(v, expected);
+        EXPECT_EQ(int(unit), c.unit);
+        // The half unit: 0.5 × 10^unit, 0 where there is none.
+        const double half = FirstNumberHalfUnit(c.text);
+        if (c.unit == kNoUnit) EXPECT_EQ(half, 0.0);
+        else EXPECT_NEAR(half, 0.5 * std::pow(10.0, c.unit), 1e-12 * 0.5 * std::pow(10.0, c.unit));
+    }
+    // Against the library's correctly rounded conversion, over a spread of printed values.
+    for (int i = 0; i < 20000; ++i) {
+        char text[64];
+        const double x = (i % 2 ? -1.0 : 1.0) * std::ldexp(1.0 + 0.6180339887 * i, (i % 61) - 30);
+        std::snprintf(text, sizeof text, i % 3 ? "%.*e" : "%.*f", i % 12, x);
+        float v = 0.0f;
+        RowNumbers(text, &v, 1);
+        ASSERT_EQ(v, float(std::strtod(text, nullptr))) << text;
+    }
+}
+
+TEST(RowNumbers, PlainRowsHoldNumbersAndTheListingsSeparatorsAlone)
+{
+    EXPECT_TRUE(IsPlainRow("0.100, 1.000e-006\r"));
+    EXPECT_TRUE(IsPlainRow("-0.1\t2"));
+    EXPECT_TRUE(IsPlainRow("+1 2 3"));
+    EXPECT_FALSE(IsPlainRow("0.1; 2"));
+    EXPECT_FALSE(IsPlainRow("1 Summary"));
+    EXPECT_FALSE(IsPlainRow("1 i2/A"));
+    EXPECT_FALSE(IsPlainRow(" 0.1, 2"));
+    EXPECT_FALSE(IsPlainRow(""));
+}
+
+// ---------------------------------------------------------------------------------------
+// Hostile rows
+
+TEST_F(ImportAxis, RowsWhoseNumbersNoIntegerHoldsReadAsTheyStand)
+{
+    struct Case {
+        const char* row;
+        float x; // the X kept: the number as it reads
+    };
+    const Case cases[] = {
+        {"1e3000000000, 2", 0.0f},
+        {"1.0e-2147483648, 2", 0.0f},
+        {"-1e-2147483649, 2", -0.0f},
+        {"1e2147483647, 2", 0.0f},
+        {"9e99999999999999999999999, 2", 0.0f},
+        {"-inf, 2", 0.0f},
+        {"+nan, 2", 0.0f},
+        {"1e39, 2", 0.0f},
+        {"-3e38, 2", -3e38f},
+    };
+    for (const Case& c : cases) {
+        for (const bool legacy : {false, true}) {
+            SCOPED_TRACE(std::string(c.row) + (legacy ? " (legacy)" : ""));
+            const std::string text =
+                legacy ? Crlf("Date: 07 Mar 95\nTime: 09:05:02\nLabel: x\nSingle Potential Time Base\n\n\n##\n" +
+                              std::string(c.row) + "\n")
+                       : Crlf("Mar. 7\nAmperometric i-t Curve\n\n" + std::string(c.row) + "\n");
+            int result = -1;
+            auto rec = Import(text, &result);
+            ASSERT_EQ(result, 1);
+            ASSERT_EQ(rec->m_hdr[38], 1);
+            EXPECT_EQ(rec->m_pDataX[0], c.x);
+            EXPECT_EQ(std::signbit(rec->m_pDataX[0]), std::signbit(c.x));
+            EXPECT_EQ(rec->m_pDataY[0], 2.0f);
+        }
+    }
+    // The same rows behind a row that is read, then after a row of ordinary digits, in the own
+    // layout: each is read as it stands and no row moves onto an axis it does not print as.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        int result = -1;
+        auto rec = Import(Crlf("Mar. 7\nAmperometric i-t Curve\n\nSample Interval (s) = 0.1\n\nTime/s, Current/A\n"
+                               "0.1, 1\n" +
+                               std::string(c.row) + "\n0.3, 3\n"),
+                          &result);
+        ASSERT_EQ(result, 1);
+        ASSERT_EQ(rec->m_hdr[38], 3);
+        EXPECT_EQ(rec->m_pDataX[1], c.x);
+        EXPECT_FLOAT_EQ(rec->m_pDataX[2], 0.3f);
+        EXPECT_FLOAT_EQ(rec->m_par[12], 0.1f);
+    }
+}
+
+// A row that is no plain row of numbers goes through the full check of every line: it reads
+// as the plain row does.
+TEST_F(ImportAxis, RowsWithOtherSeparatorsReadAsPlainRows)
+{
+    std::string plain, other;
+    for (int i = 1; i <= 200; ++i) {
+        plain += std::to_string(0.01 * i).substr(0, 6) + ", " + std::to_string(i) + "e-6\n";
+        other += std::to_string(0.01 * i).substr(0, 6) + "; " + std::to_string(i) + "e-6\n";
+    }
+    const std::string head = "Mar. 7, 2026   09:05:02\nAmperometric i-t Curve\n\nSample Interval (s) = 0.01\n\n"
+                             "Time/s, Current/A\n";
+    auto a = Import(Crlf(head + plain));
+    auto b = Import(Crlf(head + other));
+    ASSERT_EQ(a->m_hdr[38], 200);
+    ASSERT_EQ(b->m_hdr[38], 200);
+    EXPECT_EQ(a->m_par, b->m_par);
+    EXPECT_TRUE(std::equal(a->m_pDataX.begin(), a->m_pDataX.end(), b->m_pDataX.begin()));
+    EXPECT_TRUE(std::equal(a->m_pDataY.begin(), a->m_pDataY.end(), b->m_pDataY.begin()));
+}
+
+// ---------------------------------------------------------------------------------------
+// The interval a listing prints
+
+// A data set of `technique` of n points at `interval`, its X the times (i + 1) · interval.
+std::unique_ptr<CDataFileRec> TimeBase(int32_t technique, int32_t n, float interval)
+{
+    auto rec = std::make_unique<CDataFileRec>(kLen);
+    rec->m_hdr[0] = technique;
+    rec->m_hdr[45] = 2026, rec->m_hdr[46] = 3, rec->m_hdr[47] = 7;
+    rec->m_opt[2] = 1;
+    rec->m_par[10] = 1.0f;
+    rec->m_par[12] = rec->m_par[14] = interval;
+    rec->m_par[15] = 1e-6f;
+    rec->m_par[27] = float(n) * interval;
+    rec->m_hdr[38] = n;
+    for (int32_t i = 0; i < n; ++i) {
+        rec->m_pDataX[size_t(i)] = float(double(i + 1) * double(interval));
+        rec->m_pDataY[size_t(i)] = 1e-6f * std::sin(0.01f * float(i));
+    }
+    return rec;
+}
+
+// The first line where two texts differ; "" when they agree.
+std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    if (at == a.size() && at == b.size()) return "";
+    const size_t from = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
+    return a.substr(from, a.find('\n', at) - from) + " | " + b.substr(from, b.find('\n', at) - from);
+}
+
+// The run's interval comes back bit for bit with every time, and the listing of what was read
+// is the listing it was read from.
+void ExpectRunsAxis(const CDataFileRec& run, const CDataFileRec& back)
+{
+    const int32_t n = run.m_hdr[38];
+    ASSERT_EQ(back.m_hdr[38], n);
+    EXPECT_EQ(back.m_par[12], run.m_par[12]);
+    int off = 0;
+    for (int32_t i = 0; i < n; ++i) off += back.m_pDataX[size_t(i)] != run.m_pDataX[size_t(i)];
+    EXPECT_EQ(off, 0) << "times that differ from the run's";
+}
+
+TEST_F(ImportAxis, AnIntervalPrintedShortOrAsATieComesBackAsTheRunHadIt)
+{
+    struct Case {
+        const char* name;
+        int32_t technique;
+        int32_t points;
+        float interval;
+        int figures;
+    };
+    const Case cases[] = {
+        // Just below 0.001 the interval prints as "1e-3", which reads as the float above.
+        {"chronoamperometry, the float below 1 ms", 4, 1000, std::nextafter(0.001f, 0.0f), 4},
+        // 1/2560 s prints as 3.906e-4; its times end in ...25, which print as ties.
+        {"AC amperometry at 1/2560 s", 44, 3328, 1.0f / 2560.0f, 4},
+        {"i-t at 1/2560 s", 11, 3328, 1.0f / 2560.0f, 5},
+        {"i-t at 0.1 s", 11, 5000, 0.1f, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_appSettings.g_nTextSigFigures = c.figures;
+        g_appSettings.g_bTextResults = 0; // the results are computed again from the points
+        const auto run = TimeBase(c.technique, c.points, c.interval);
+        const std::string listing = Listing(*run);
+        ASSERT_FALSE(listing.empty());
+        int result = -1;
+        auto back = Import(listing, &result);
+        ASSERT_EQ(result, 1);
+        ExpectRunsAxis(*run, *back);
+        EXPECT_EQ(FirstDifference(Listing(*back), listing), "");
+    }
+    // The listing prints the float below 1 ms short.
+    g_appSettings.g_nTextSigFigures = 4;
+    EXPECT_NE(Listing(*TimeBase(4, 10, std::nextafter(0.001f, 0.0f))).find("Sample Interval (s) = 1e-3"),
+              std::string::npos);
+}
+
+// A hand-written interval that no listing prints so stays as it reads.
+TEST_F(ImportAxis, AHandWrittenIntervalStaysAsItReads)
+{
+    for (const char* text : {"1.0e-3", "0.0010", "1e-3 "}) {
+        SCOPED_TRACE(text);
+        auto rec = Import(Crlf(std::string("Mar. 7, 2026   09:05:02\nAmperometric i-t Curve\n\n"
+                                           "Sample Interval (s) = ") +
+                               text + "\n\nTime/s, Current/A\n0.001, 1\n0.002, 2\n"));
+        ASSERT_EQ(rec->m_hdr[38], 2);
+        if (std::string(text) == "1e-3 ") EXPECT_EQ(rec->m_par[12], std::nextafter(0.001f, 0.0f));
+        else EXPECT_EQ(rec->m_par[12], 0.001f);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The X a reader computes
+
+// Whether each value lies within a quarter step of the axis: X a file stores one step off a
+// described axis are the file's own, never the axis'.
+TEST(LiesOnAxis, AValueMoreThanAQuarterStepOffLiesOffTheAxis)
+{
+    const std::vector<float> axis = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f};
+    struct Case {
+        int at;
+        double off; // in steps of 0.1
+        bool on;
+    };
+    const Case cases[] = {{2, 0.0, true},  {2, 0.2, true},   {2, -0.2, true}, {2, 0.3, false},
+                          {2, 1.0, false}, {0, -0.3, false}, {4, 0.3, false}, {4, 2.0, false}};
+    for (const Case& c : cases) {
+        std::vector<float> x = axis;
+        x[size_t(c.at)] = float(double(x[size_t(c.at)]) + 0.1 * c.off);
+        EXPECT_EQ(LiesOnAxis(x.data(), axis, 5), c.on) << c.at << " " << c.off;
+    }
+    // Times one step late: every point lies a whole step off.
+    const std::vector<float> late = {0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+    EXPECT_FALSE(LiesOnAxis(late.data(), axis, 5));
+}
+
+// The document keeps the X of a data set one step beside the axis its reader computes.
+TEST_F(ImportAxis, ADataSetOneStepOffItsAxisKeepsItsX)
+{
+    ASSERT_TRUE(doc_->AllocateDataArrays(size_t(kLen)));
+    ParamSet& p = doc_->m_presentParams;
+    p.m_nTechnique = TECH_IT;
+    p.m_fSampleInterval = 0.1f;
+    p.m_nPointCount = 50;
+    for (int i = 0; i < 50; ++i) doc_->m_pXRaw[size_t(i)] = 0.1f * float(i); // from 0, not 0.1
+    SettleDataSetX(*doc_, true);
+    EXPECT_EQ(p.m_bProcessed[kHistoryXStored], 1);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(doc_->m_pXRaw[size_t(i)], 0.1f * float(i)) << i;
+}
+
+// Sweep-step functions and FT A.C. voltammetry count their steps in double precision, as every
+// other axis: 65,536 points are where the run put them.
+TEST(ReaderAxis, SweepStepAndFtAcAxesCountTheirStepsInDouble)
+{
+    constexpr int64_t n = 65536;
+    ParamSet ssf;
+    ssf.m_nTechnique = TECH_SSF;
+    ssf.m_fSampleInterval = 1e-4f;
+    ssf.m_fSegInitE[0] = -0.5f;
+    ssf.m_fSegFinalE[0] = 0.5f;
+    ssf.m_fSegInitE[1] = 0.3f;
+    ssf.m_fSegFinalE[1] = -0.2f;
+    ssf.m_fRunTime = 1e-3f;    // the step segments' interval
+    ssf.m_nPartEnd[0] = 30000; // a sweep, a step, a falling sweep
+    ssf.m_nPartEnd[1] = 40000;
+    ssf.m_nPartEnd[2] = int32_t(n);
+    const std::vector<float> x = ReaderXAxis(ssf, n);
+    ASSERT_EQ(int64_t(x.size()), n);
+    for (int64_t i = 0; i < n; ++i) {
+        double v;
+        if (i < 30000) v = -0.5 + double(i + 1) * double(1e-4f);
+        else if (i < 40000) v = double(i - 30000 + 1) * double(1e-3f);
+        else v = double(0.3f) - double(i - 40000 + 1) * double(1e-4f);
+        ASSERT_EQ(x[size_t(i)], float(v)) << i;
+    }
+
+    ParamSet ft;
+    ft.m_nTechnique = TECH_FTACV;
+    ft.m_fInitE = -0.4f;
+    ft.m_fSampleInterval = 1e-5f;
+    ft.m_fSegments = 2;
+    ft.m_fTolerance = float(n); // the total points: half-way the sweep turns back
+    const std::vector<float> y = ReaderXAxis(ft, n);
+    ASSERT_EQ(int64_t(y.size()), n);
+    for (int64_t i = 0; i < n; ++i) {
+        const double up = double(std::min<int64_t>(i + 1, n / 2)), down = double(std::max<int64_t>(i + 1 - n / 2, 0));
+        ASSERT_EQ(y[size_t(i)], float(double(-0.4f) + (up - down) * double(1e-5f))) << i;
+    }
+}
+
+} // namespace
+} // namespace qrx

@@ -419,3 +419,47 @@ TEST(ReaderAxis, SweepStepAndFtAcAxesCountTheirStepsInDouble)
 
 } // namespace
 } // namespace qrx
+
+namespace qrx {
+namespace {
+
+// A sweep-step listing names its segments' parameters but no segment in its data: the points
+// of each segment come from the parameters as the run plans them, and the step segment between
+// the two sweeps keeps its times.
+TEST_F(ImportAxis, ASweepStepListingKeepsItsStepSegment)
+{
+    g_appSettings.g_bTextResults = 0;
+    g_appSettings.g_nTextSigFigures = 4;
+    auto run = TimeBase(TECH_SSF, 80, 0.001f);
+    run->m_par[27] = 0.01f; // the step segments' interval (s)
+    run->m_par[10] = 3;
+    run->m_sweepFrom[0] = 0.0f, run->m_sweepTo[0] = 0.03f; // 30 points at 1 mV
+    run->m_stepE[0] = 0.2f, run->m_stepT[0] = 0.2f;        // 20 points at 10 ms
+    run->m_sweepFrom[1] = 0.1f, run->m_sweepTo[1] = 0.07f; // 30 points down at 1 mV
+    run->m_sweepAux[0] = run->m_sweepAux[1] = 0.1f;
+    const int32_t ends[12] = {30, 50, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80};
+    for (int k = 0; k < 12; ++k) run->m_segEnd[size_t(k)] = ends[k];
+    // The run's X: each segment from its start, in its own steps.
+    for (int i = 0; i < 80; ++i) {
+        const double x = i < 30 ? 0.001 * (i + 1) : i < 50 ? 0.01 * (i - 29) : 0.1 - 0.001 * (i - 49);
+        run->m_pDataX[size_t(i)] = float(x);
+    }
+    const std::string listing = Listing(*run);
+    int result = -1;
+    auto back = Import(listing, &result);
+    ASSERT_EQ(result, 1);
+    ASSERT_EQ(back->m_hdr[38], 80);
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(back->m_segEnd[size_t(k)], ends[k]) << k;
+    for (int i = 0; i < 80; ++i) EXPECT_NEAR(back->m_pDataX[size_t(i)], run->m_pDataX[size_t(i)], 1e-6) << i;
+    EXPECT_EQ(FirstDifference(Listing(*back), listing), "");
+
+    // A run stopped in its step segment lists fewer rows: the segments end where the rows do.
+    run->m_hdr[38] = 40;
+    auto stopped = Import(Listing(*run), &result);
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(stopped->m_segEnd[0], 30);
+    for (int k = 1; k < 12; ++k) EXPECT_EQ(stopped->m_segEnd[size_t(k)], 40) << k;
+}
+
+} // namespace
+} // namespace qrx

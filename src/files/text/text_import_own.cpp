@@ -533,7 +533,8 @@ void CDataFileRec::ParseOwnTextSection()
     bool second = m_opt[kOptSecondChannel] != 0;
     int want = 0; // from the first data row on
     int32_t r = 0;
-    RowUnits units; // of each row's X as printed
+    RowUnits units;            // of each row's X as printed
+    bool segmentLines = false; // sweep-step functions: the data name their segments
     // One row into its places; false when it lies beyond them.
     const auto takeRow = [&](const float* v) {
         const int64_t places = st.fitSection ? L / 6 : want == 2 ? L : L / 3;
@@ -575,6 +576,7 @@ void CDataFileRec::ParseOwnTextSection()
         if (line.find("Summary") != std::string_view::npos) break;
         if (line.find("Hold Time/sec, Current/A") != std::string_view::npos) st.holdStart = r;
         if (t == TECH_SSF && line.find("Segment") != std::string_view::npos) {
+            segmentLines = true;
             const int32_t k = WholePart(WindowFloat(line, 8));
             if (k >= 1 && k <= 12) {
                 if (k >= 2) m_segEnd[size_t(k - 2)] = r;
@@ -657,6 +659,13 @@ void CDataFileRec::ParseOwnTextSection()
     // 5. The potential range follows the initial and final potential.
     if (!IsOneOf(t, {0, 4, 15, 16, 21, 32, 43})) PotentialRangeFromEnds(*this);
 
+    // Sweep-step functions close their segment ends, or work them out from the parameters
+    // where the data name no segment; the described axis follows them.
+    if (t == TECH_SSF) {
+        if (segmentLines) m_segEnd[size_t(st.lastSegment - 1)] = points;
+        else SweepStepSegmentEnds(*this, points);
+    }
+
     // The points' X as the data set's description gives them, where the rows say so.
     if (!st.fitSection) PlaceRowsOnDescribedAxis(*this, points, units);
 
@@ -688,8 +697,6 @@ void CDataFileRec::ParseOwnTextSection()
         }
     } else if (IsOneOf(t, {17, 28, 12, TECH_LVDT})) {
         FillBlock(*this, 1, points, source(L / 3).data());
-    } else if (t == TECH_SSF) {
-        m_segEnd[size_t(st.lastSegment - 1)] = points;
     } else if (second) {
         FillBlock(*this, 1, points, source(L / 3).data());
     }

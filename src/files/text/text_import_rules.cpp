@@ -310,6 +310,39 @@ void FillBlock(CDataFileRec& rec, int32_t block, int32_t n, const float* y)
     std::copy_n(y, n, rec.m_pDataY.begin() + std::ptrdiff_t(at));
 }
 
+void SweepStepSegmentEnds(CDataFileRec& rec, int32_t n)
+{
+    // The run's count of samples over a span: span / interval, a thousandth of a sample up.
+    const auto samples = [](float span, float interval) {
+        return platform::TruncOr<int64_t>(double(span) / double(interval) + 0.001, 0, 0, INT32_MAX);
+    };
+    const float sweepInterval = rec.m_par[kParSampleInterval], stepInterval = rec.m_par[kParRunTime];
+    int64_t end = 0;
+    size_t last = 0; // the last segment with points
+    decltype(rec.m_segEnd) ends{};
+    for (size_t s = 0; s < ends.size(); ++s) {
+        const size_t j = s / 2;
+        int64_t count = 0;
+        if (s % 2 == 0) {
+            const float span = std::fabs(rec.m_sweepTo[j] - rec.m_sweepFrom[j]);
+            if (span >= 0.01f) count = samples(span, sweepInterval);
+        } else {
+            const float time = rec.m_stepT[j];
+            if (!(time < 3.0f * stepInterval || time < 0.0009999f)) count = samples(time, stepInterval);
+        }
+        end = std::min<int64_t>(end + count, n);
+        if (count > 0) last = s;
+        ends[s] = int32_t(end);
+    }
+    // Parameters that plan no point leave the rows one segment, as a listing without them reads.
+    if (end == 0) {
+        rec.m_segEnd[0] = n;
+        return;
+    }
+    for (size_t s = last; s < ends.size(); ++s) ends[s] = n;
+    rec.m_segEnd = ends;
+}
+
 void RefuseData(CDataFileRec& rec)
 {
     rec.m_hdr[kHdrPointCount] = 0;

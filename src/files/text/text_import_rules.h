@@ -184,6 +184,12 @@ void PointsPerStep(CDataFileRec& rec, int32_t n);
 void NormaliseSensitivities(CDataFileRec& rec);
 // Curve block `block` of n points takes the x values of block 0 and the y values `y` (n values).
 void FillBlock(CDataFileRec& rec, int32_t block, int32_t n, const float* y);
+// Sweep-step functions whose listing names no segment in its data: the end of each segment's
+// points worked out from the parameters as the run plans them (a sweep from Init E to Final E
+// at the sweep interval when it spans 10 mV or more, a step of its step time at the step
+// interval when it lasts three intervals and 1 ms or more), within the n points read; rows
+// beyond the plan belong to the last segment that has points.
+void SweepStepSegmentEnds(CDataFileRec& rec, int32_t n);
 // Ends an import whose data do not fit the arrays: file error 9, no points.
 void RefuseData(CDataFileRec& rec);
 

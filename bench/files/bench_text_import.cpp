@@ -1,6 +1,9 @@
 // A listing of 1,048,576 points read back by the text import: the date, title, header and
 // parameter lines, then one row of potential and current per point, as the listing writes
-// them. Goal: under 3 s in release.
+// them. Goal: at least 1.3 times as fast as numpy.loadtxt of the same listing into single
+// precision (`make bench-compare`, QRX_BENCH_ONLY=import), with the same largest deviation
+// from the listed decimals. The rows lie on no axis of the interval the listing names, so the
+// import tries each interval it may take on the first rows and computes none in full.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -24,6 +24,7 @@
 #include "files/text/text_import_rules.h"
 #include "platform/scripted/scripted_host.h"
 #include "techniques/technique_id.h"
+#include "text_fixture.h"
 
 namespace qrx {
 namespace {
@@ -33,21 +34,8 @@ using namespace textimport;
 
 constexpr int32_t kLen = 8192; // data length of the records in these tests
 
-std::string Crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::Crlf;
+using test::ReadAll;
 
 class ImportAxis : public ::testing::Test {
 protected:

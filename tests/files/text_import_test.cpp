@@ -18,6 +18,7 @@
 #include "files/data_file_rec.h"
 #include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
+#include "text_fixture.h"
 
 namespace qrx {
 namespace {
@@ -26,24 +27,10 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kLen = 6000; // data length of the records in these tests
 
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::Crlf;
+using test::ReadAll;
 
 void WriteAll(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
-// CR LF line ends for a text written with "\n".
-std::string Crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 std::string WithoutCr(std::string text)
 {
@@ -236,7 +223,9 @@ TEST_F(TextImport, EveryImportableTechniqueReadsBackWhatItsListingSays)
             // parameter and every printed point came back.
             ASSERT_EQ(doc->WriteTextFile(*back, path.string()), 1);
             // The distance of the LVDT is printed to 0.1 um from the voltage it is read back as.
-            if (t != 40) { EXPECT_EQ(ListingDifference(first, ReadAll(path), f.figures), ""); }
+            if (t != 40) {
+                EXPECT_EQ(ListingDifference(first, ReadAll(path), f.figures), "");
+            }
 
             // CR LF and bare line feeds read alike.
             WriteAll(path, WithoutCr(first));
@@ -538,8 +527,8 @@ TEST_F(TextImport, DepositionLinesMarkStrippingData)
     EXPECT_FLOAT_EQ(rec->m_par[51], -0.1f);
     EXPECT_FLOAT_EQ(rec->m_par[53], 0.1f);
 
-    rec = Import(Own("Potentiometric Stripping Analysis", "", "Final E (V) = 0.15\n", "1.000e-2, -8.916e-2\n"),
-                 &result);
+    rec =
+        Import(Own("Potentiometric Stripping Analysis", "", "Final E (V) = 0.15\n", "1.000e-2, -8.916e-2\n"), &result);
     ASSERT_EQ(result, 1);
     EXPECT_EQ(rec->m_opt[27], 0);
     EXPECT_EQ(rec->m_opt[28], 0);
@@ -884,8 +873,8 @@ TEST_F(TextImport, LegacyTimeBasesTakeTheirIntervalFromTheRows)
     }
 
     // A current-time curve sampled every 0.05 s, listed to two decimals.
-    rec = Import(Legacy("07 Mar 95", "Single Potential Time Base", "", "0.05, 1\n0.10, 2\n0.15, 3\n0.20, 4\n"),
-                 &result);
+    rec =
+        Import(Legacy("07 Mar 95", "Single Potential Time Base", "", "0.05, 1\n0.10, 2\n0.15, 3\n0.20, 4\n"), &result);
     ASSERT_EQ(result, 1);
     EXPECT_FLOAT_EQ(rec->m_par[12], 0.05f);
     EXPECT_FLOAT_EQ(rec->m_pDataX[2], 0.15f);

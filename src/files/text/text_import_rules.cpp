@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "document/param_set.h"
 #include "files/data_curves.h"
@@ -144,6 +145,22 @@ RowNumber ReadRowNumber(std::string_view token)
     return out;
 }
 
+// Of `v` and the two steps of single precision on either side of it, nearest first, the first
+// that `holds` (`v` itself only `withItself`); none when no one does.
+template <class Holds>
+std::optional<float> NearestStepWhere(float v, bool withItself, Holds holds)
+{
+    if (withItself && holds(v)) return v;
+    float below = v, above = v;
+    for (int k = 0; k < 2; ++k) {
+        below = std::nextafter(below, -FLT_MAX);
+        above = std::nextafter(above, FLT_MAX);
+        for (const float near : {below, above})
+            if (holds(near)) return near;
+    }
+    return std::nullopt;
+}
+
 // The characters a plain data row holds: number characters and the separators a listing writes.
 constexpr std::array<bool, 256> kPlainRowChars = [] {
     std::array<bool, 256> t{};
@@ -192,15 +209,8 @@ float ListedWindowFloat(std::string_view line, size_t column)
     size_t end = 0;
     while (end < text.size() && IsNumberChar(text[end])) ++end;
     text = text.substr(0, end);
-    if (!std::isfinite(read) || ListedParameterValue(read) == text) return read;
-    float below = read, above = read;
-    for (int k = 0; k < 2; ++k) {
-        below = std::nextafter(below, -FLT_MAX);
-        above = std::nextafter(above, FLT_MAX);
-        for (const float near : {below, above})
-            if (ListedParameterValue(near) == text) return near;
-    }
-    return read;
+    if (!std::isfinite(read)) return read;
+    return NearestStepWhere(read, true, [&](float v) { return ListedParameterValue(v) == text; }).value_or(read);
 }
 
 int RowNumbers(std::string_view line, float* out, int want, int8_t* firstUnit)
@@ -423,22 +433,14 @@ void PlaceRowsOnDescribedAxis(CDataFileRec& rec, int32_t n, const RowUnits& unit
     // Of `interval` and the steps of single precision beside it, the first whose axis prints as
     // every row did.
     const auto printsNear = [&](float interval, bool withItself) {
-        if (withItself)
-            if (std::vector<float> axis = axisOf(interval, OnAxis::Prints); !axis.empty()) {
-                take(interval, axis);
-                return true;
-            }
-        float below = interval, above = interval;
-        for (int k = 0; k < 2; ++k) {
-            below = std::nextafter(below, 0.0f);
-            above = std::nextafter(above, FLT_MAX);
-            for (const float near : {below, above})
-                if (std::vector<float> axis = axisOf(near, OnAxis::Prints); !axis.empty()) {
-                    take(near, axis);
-                    return true;
-                }
-        }
-        return false;
+        std::vector<float> axis;
+        const auto prints = [&](float v) {
+            axis = axisOf(v, OnAxis::Prints);
+            return !axis.empty();
+        };
+        const std::optional<float> found = NearestStepWhere(interval, withItself, prints);
+        if (found) take(*found, axis);
+        return found.has_value();
     };
     if (std::vector<float> axis = axisOf(read, OnAxis::Prints); !axis.empty()) {
         take(read, axis);

@@ -149,14 +149,26 @@ TEST(RowNumbers, EachNumberReadsAsItsDecimalWithTheUnitOfItsLastDigit)
 
 TEST(RowNumbers, PlainRowsHoldNumbersAndTheListingsSeparatorsAlone)
 {
-    EXPECT_TRUE(IsPlainRow("0.100, 1.000e-006\r"));
-    EXPECT_TRUE(IsPlainRow("-0.1\t2"));
-    EXPECT_TRUE(IsPlainRow("+1 2 3"));
-    EXPECT_FALSE(IsPlainRow("0.1; 2"));
-    EXPECT_FALSE(IsPlainRow("1 Summary"));
-    EXPECT_FALSE(IsPlainRow("1 i2/A"));
-    EXPECT_FALSE(IsPlainRow(" 0.1, 2"));
-    EXPECT_FALSE(IsPlainRow(""));
+    struct Case {
+        const char* line;
+        int got; // -1: not a plain row
+    };
+    const Case cases[] = {
+        {"0.100, 1.000e-006\r", 2}, {"-0.1\t2", 2}, {"+1 2 3", 2},   {"1,", 1}, {"0.1; 2", -1},
+        {"1 Summary", -1},          {"1 i2/A", -1}, {" 0.1, 2", -1}, {"", -1},  {"1, 2, 3 x", -1},
+    };
+    for (const Case& c : cases) {
+        float plain[2] = {}, any[2] = {};
+        int8_t plainUnit = 0, anyUnit = 0;
+        EXPECT_EQ(PlainRowNumbers(c.line, plain, 2, &plainUnit), c.got) << c.line;
+        // A plain row reads as any row does.
+        if (c.got >= 0) {
+            EXPECT_EQ(RowNumbers(c.line, any, 2, &anyUnit), c.got) << c.line;
+            EXPECT_EQ(plain[0], any[0]) << c.line;
+            EXPECT_EQ(plain[1], any[1]) << c.line;
+            EXPECT_EQ(plainUnit, anyUnit) << c.line;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -565,13 +565,15 @@ void CDataFileRec::ParseOwnTextSection()
         haveLine = false;
         const std::string_view line = m_strLine;
         // A row of numbers alone carries no label: it is read at once.
-        if (want != 0 && IsPlainRow(line)) {
+        if (want != 0) {
             float v[4] = {0, 0, 0, 0};
             int8_t unit = kNoUnit;
-            if (RowNumbers(line, v, want, &unit) < want) continue; // a row short of numbers is no point
-            if (!st.fitSection) units.unit.push_back(unit);
-            if (!takeRow(v)) break;
-            continue;
+            if (const int got = PlainRowNumbers(line, v, want, &unit); got >= 0) {
+                if (got < want) continue; // a row short of numbers is no point
+                if (!st.fitSection) units.unit.push_back(unit);
+                if (!takeRow(v)) break;
+                continue;
+            }
         }
         if (line.find("Summary") != std::string_view::npos) break;
         if (line.find("Hold Time/sec, Current/A") != std::string_view::npos) st.holdStart = r;

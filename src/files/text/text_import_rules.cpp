@@ -48,7 +48,18 @@ size_t ByteOfChar(std::string_view text, size_t chars)
     return std::min(at, text.size());
 }
 
-bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'; }
+// What a character is to a data row: part of a number, a separator a listing writes, or else.
+enum CharKind : uint8_t { kOther = 0, kNumberChar = 1, kPlainSeparator = 2 };
+constexpr std::array<uint8_t, 256> kCharKinds = [] {
+    std::array<uint8_t, 256> t{};
+    for (const char c : std::string_view("0123456789.eE+-")) t[static_cast<unsigned char>(c)] = kNumberChar;
+    for (const char c : std::string_view(", \t\r")) t[static_cast<unsigned char>(c)] = kPlainSeparator;
+    return t;
+}();
+
+uint8_t KindOf(char c) { return kCharKinds[static_cast<unsigned char>(c)]; }
+
+bool IsNumberChar(char c) { return KindOf(c) == kNumberChar; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -161,13 +172,6 @@ std::optional<float> NearestStepWhere(float v, bool withItself, Holds holds)
     return std::nullopt;
 }
 
-// The characters a plain data row holds: number characters and the separators a listing writes.
-constexpr std::array<bool, 256> kPlainRowChars = [] {
-    std::array<bool, 256> t{};
-    for (const char c : std::string_view("0123456789.eE+-, \t\r")) t[static_cast<unsigned char>(c)] = true;
-    return t;
-}();
-
 } // namespace
 
 double HalfUnit(int unit) { return unit == kNoUnit ? 0.0 : 0.5 * PowerOfTen(unit); }
@@ -230,19 +234,34 @@ int RowNumbers(std::string_view line, float* out, int want, int8_t* firstUnit)
     return got;
 }
 
+int PlainRowNumbers(std::string_view line, float* out, int want, int8_t* firstUnit)
+{
+    if (!StartsLikeRow(line)) return -1;
+    int got = 0;
+    for (size_t i = 0; i < line.size();) {
+        const uint8_t kind = KindOf(line[i]);
+        if (kind == kPlainSeparator) {
+            ++i;
+            continue;
+        }
+        if (kind != kNumberChar) return -1;
+        size_t j = i + 1;
+        while (j < line.size() && IsNumberChar(line[j])) ++j;
+        if (got < want) {
+            const RowNumber number = ReadRowNumber(line.substr(i, j - i));
+            if (got == 0 && firstUnit) *firstUnit = number.unit;
+            out[got++] = number.value;
+        }
+        i = j;
+    }
+    return got;
+}
+
 bool StartsLikeRow(std::string_view line)
 {
     if (line.empty()) return false;
     const char c = line.front();
     return (c >= '0' && c <= '9') || c == '-' || c == '+';
-}
-
-bool IsPlainRow(std::string_view line)
-{
-    if (!StartsLikeRow(line)) return false;
-    for (const char c : line)
-        if (!kPlainRowChars[static_cast<unsigned char>(c)]) return false;
-    return true;
 }
 
 bool IsOneOf(int32_t value, std::initializer_list<int32_t> set)

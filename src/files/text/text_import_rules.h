@@ -119,9 +119,10 @@ double HalfUnit(int unit);
 int RowNumbers(std::string_view line, float* out, int want, int8_t* firstUnit = nullptr);
 // Whether a line can be a data row: its first character is a digit, "-" or "+".
 bool StartsLikeRow(std::string_view line);
-// Whether a line holds nothing but a data row's characters: numbers and the separators a
-// listing writes (comma, blank, tab, carriage return). Such a line carries no label.
-bool IsPlainRow(std::string_view line);
+// A line that holds nothing but a data row's characters (numbers and the separators a listing
+// writes: comma, blank, tab, carriage return) carries no label: its numbers as RowNumbers reads
+// them. -1 for any other line.
+int PlainRowNumbers(std::string_view line, float* out, int want, int8_t* firstUnit = nullptr);
 // Half a unit in the last digit of a data row's first number: how far the value listed may lie
 // from the value printed ("0.055" 5e-4, "1.000e-2" 5e-6); 0 when the row gives none.
 double FirstNumberHalfUnit(std::string_view line);

@@ -12,6 +12,7 @@
 #include "files/data_curves.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 
 namespace qrx {
@@ -20,13 +21,7 @@ namespace {
 
 enum : uint8_t { kX = 0, kY = 1, kZ = 2, kW = 3 };
 
-int32_t TruncToInt(float v)
-{
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0f) return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
+using platform::TruncInt;
 
 class SlotList {
 public:
@@ -747,7 +742,7 @@ void CDataFileRec::FixOldVersion()
     if (ver <= 1) {
         if (t == 0 || t == 1 || t == 3) {
             m_hdr[19] = m_hdr[6] = m_hdr[17] = 1;
-            m_hdr[18] = TruncToInt(m_par[10]);
+            m_hdr[18] = TruncInt(m_par[10]);
         } else if (t == 2) {
             m_hdr[19] = m_opt[0] ? 2 : 1;
         } else if (t == 7 || t == 13) {
@@ -814,7 +809,7 @@ void CDataFileRec::ComputePointX()
     case 3:
         v = m_par[0];
         d = std::fabs(m_par[12]);
-        dir = TruncToInt(m_par[9]);
+        dir = TruncInt(m_par[9]);
         break;
     case 19:
         if (m_par[8] == 0) {
@@ -873,7 +868,7 @@ void CDataFileRec::ComputePointX()
         v = static_cast<float>(start + static_cast<double>(steps) * static_cast<double>(d));
     };
     const int c = m_nSstepCurves;
-    const int64_t half41 = TruncToInt(m_par[87]) / 2;
+    const int64_t half41 = TruncInt(m_par[87]) / 2;
     double sweep = v;
     int s = 0;
     for (int64_t i = 0; i < n; ++i) {

@@ -1,12 +1,14 @@
 // Reads arbitrary bytes as a ".bin" data file and as the compact X-Y layout. Whatever the
 // reader accepts must write back, and the written file must read again. The same bytes read
 // from a file, through a window of a size the input picks, into a record made for reading
-// (arrays not zeroed beforehand), must give the same record as the read from memory.
+// (arrays not zeroed beforehand), must give the same record as the read from memory. An
+// impedance record then takes the frequency range of its data, as File > Open gives it.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
 #include "fuzz/memory_file.h"
 #include "link/protocol_constants.h"
@@ -68,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int result = ReadBin(rec, bytes, model);
     CompareWithFileRead(rec, result, bytes, qrx::fuzz::WindowBytes(pick), dataLength, model);
     if (result == 1) {
+        // File > Open fits an impedance record's frequency range to the frequencies it stores.
+        if (rec.m_hdr[0] == 14 && !rec.m_opt[23]) qrx::FitRecordImpedanceRange(rec);
         rec.m_bLoading = 0;
         rec.m_hdr[4] = qrx::DATA_FILE_ID;
         if (rec.TransferFile() != 1) std::abort();

@@ -8,6 +8,7 @@
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "document/new_data_set.h"
+#include "platform/text/checked_number.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -385,8 +386,8 @@ void SettleDataSetX(CLbDoc& doc, bool placeOnAxis)
     }
     // Opening the file fits the range to the frequencies it stores (a spectrum keeps its own).
     if (p.m_nTechnique == TECH_IMP && !p.m_bProcessed[kHistorySpectrum])
-        FitImpedanceFrequencyRange(x.data(), std::min<int64_t>(n, int64_t(x.size())), p.m_fLowFreq, p.m_fHighFreq,
-                                   p.m_fImpValue);
+        FitImpedanceRangeToFrequencies(x.data(), std::min<int64_t>(n, int64_t(x.size())), p.m_fLowFreq, p.m_fHighFreq,
+                                       p.m_fImpValue);
 }
 
 ListDataSource RecordListingSource(const CLbDoc& doc, const CDataFileRec& rec, const ParamSet& set,
@@ -534,15 +535,15 @@ void TakeRecordMechanism(const CDataFileRec& rec, CLbDoc& doc)
         doc.m_simReactionTable[k] = uint16_t(rec.m_mechReactions[2 * k] | rec.m_mechReactions[2 * k + 1] << 8);
 }
 
-void FitImpedanceFrequencyRange(const float* x, int64_t n, float& low, float& high, float& perDecade)
+void FitImpedanceRangeToFrequencies(const float* x, int64_t n, float& low, float& high, float& perDecade)
 {
     if (n < 1) return;
     const float first = x[0];
     const float last = x[n - 1];
     if (first == last) return;
-    // The distance in points of the first decade; an index outside the data counts as no
-    // decade there.
-    const int64_t k = int64_t(perDecade);
+    // The distance in points of the first decade; an index outside the data, or a value that is
+    // no index at all (not a number, an infinity, beyond any integer), counts as no decade there.
+    const int64_t k = platform::TruncOr<int64_t>(perDecade, 0);
     const bool falling = first > last;
     auto isDecade = [&](int64_t i) {
         return falling ? std::fabs(first - 10.0f * x[i]) < x[i] * 1e-5f : std::fabs(x[i] - 10.0f * first) < first * 1e-5f;
@@ -562,10 +563,10 @@ void FitImpedanceFrequencyRange(const float* x, int64_t n, float& low, float& hi
         }
 }
 
-void FixImpedanceFrequencyRange(CDataFileRec& rec)
+void FitRecordImpedanceRange(CDataFileRec& rec)
 {
     const int64_t n = std::min<int64_t>(rec.m_hdr[38], int64_t(rec.m_pDataX.size()));
-    FitImpedanceFrequencyRange(rec.m_pDataX.data(), n, rec.m_par[36], rec.m_par[37], rec.m_par[38]);
+    FitImpedanceRangeToFrequencies(rec.m_pDataX.data(), n, rec.m_par[36], rec.m_par[37], rec.m_par[38]);
 }
 
 int ReadDataFileIntoDocument(CLbDoc& doc, const std::string& path, int32_t model)

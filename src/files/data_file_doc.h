@@ -17,12 +17,14 @@ class CLbDoc;
 
 // The frequency range of impedance data (technique 14) whose `n` frequencies are `x`: the low
 // and the high frequency widen to cover them, and the points per decade become the distance in
-// points of the data's first decade (unchanged when no decade is found). One rule for a record
+// points of the data's first decade (unchanged when no decade is found; a stored value that is
+// not a point index is searched for like one outside the data). One rule for a record
 // before it is loaded and for the window's data after a command changes their frequencies, so
 // the window shows the range the data's file gives back.
-void FitImpedanceFrequencyRange(const float* x, int64_t n, float& low, float& high, float& perDecade);
-// The same for a record read from a file, from its stored frequencies.
-void FixImpedanceFrequencyRange(CDataFileRec& rec);
+void FitImpedanceRangeToFrequencies(const float* x, int64_t n, float& low, float& high, float& perDecade);
+// The same for a record read from a file (its float parameters 36 to 38), from the frequencies it
+// stores.
+void FitRecordImpedanceRange(CDataFileRec& rec);
 
 // Header tables and texts, field to twin. Record entries without a twin stay as they are.
 void FillRecordFromParamSet(CDataFileRec& rec, const ParamSet& set);
@@ -73,7 +75,7 @@ ListDataSource RecordListingSource(const CLbDoc& doc, const CDataFileRec& rec, c
 // take the place of the arrays' own when each of the first curve's values lies within a
 // quarter step of them; where they do not, the set says its X values are stored (history
 // slot kHistoryXStored) and they stay. The extra points' X stay as they are. Impedance data
-// (not a spectrum) take the frequency range their file gives back (FitImpedanceFrequencyRange).
+// (not a spectrum) take the frequency range their file gives back (FitImpedanceRangeToFrequencies).
 // Nothing changes for a set without points. A save passes
 // `placeOnAxis` false: the X values stay as the window shows them, and only X a reader would
 // put elsewhere make the set say they are stored.

@@ -113,7 +113,7 @@ bool CLbDoc::LoadDataFile()
 
     // A spectrum of impedance data holds frequencies of the spectrum, not of the measurement:
     // the measurement's frequency range stays as stored.
-    if (rec->m_hdr[0] == 14 && !rec->m_opt[23]) FixImpedanceFrequencyRange(*rec);
+    if (rec->m_hdr[0] == 14 && !rec->m_opt[23]) FitRecordImpedanceRange(*rec);
     CopyRecordToDocument(*rec, *this);
     // The record is done with: its memory goes before the present arrays take the points.
     rec.reset();

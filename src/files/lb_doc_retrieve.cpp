@@ -29,6 +29,7 @@
 #include "files/retrieve_layout.h"
 #include "files/retrieve_reader.h"
 #include "platform/paths/paths.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/codec.h"
 #include "platform/ui/command.h"
 #include "platform/ui/message_box.h"
@@ -108,15 +109,6 @@ bool EnsureLength(ZeroedFloatArray& a, size_t n)
         return false;
     }
     return true;
-}
-
-// A float count truncated toward zero, held to the int range (not-a-number gives 0).
-int32_t TruncateToInt(float v)
-{
-    if (!(v == v)) return 0;
-    if (v <= float(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    if (v >= float(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    return int32_t(v);
 }
 
 // What the start of a retrieve file told before anything was changed.
@@ -424,7 +416,7 @@ void RetrieveLastRun(CLbDoc& doc, bool askedFor)
     p.m_bSecondChannel = form.secondCurve;
     RestoreRunRecord(p, header);
     PlaceHoldCurrents(doc, holds, points);
-    if (form.integerSegmentCount) p.m_nLastSegment = TruncateToInt(p.m_fSegments);
+    if (form.integerSegmentCount) p.m_nLastSegment = platform::TruncInt(p.m_fSegments);
     if (form.segmentCounts) StoreSegmentEnds(doc, counts);
 
     // The sensitivity snaps to its decade, as a parameter record of the technique does it.
@@ -520,7 +512,7 @@ void CLbDoc::RetrieveMultiElectrode()
     const auto& slots = MultiElectrodeHeaderSlots();
     for (size_t k = 8; k < slots.size(); ++k) StoreRetrieveSlot(p, slots[k], header[k]);
     p.m_bSequential = layout;
-    if (form.integerSegmentCount) p.m_nLastSegment = TruncateToInt(p.m_fSegments);
+    if (form.integerSegmentCount) p.m_nLastSegment = platform::TruncInt(p.m_fSegments);
     if (form.segmentCounts) StoreSegmentEnds(*this, counts);
     FinishRetrieve(*this, points);
 }

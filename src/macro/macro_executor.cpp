@@ -16,6 +16,7 @@
 #include "macro/macro_line.h"
 #include "macro/macro_unattended.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "run/run_messages.h"
 
@@ -343,15 +344,8 @@ bool IsSkippedInTestMode(std::string_view keyword)
 
 int32_t MacroRounded(float value) { return MacroTruncated(value + 0.001f); }
 
-int32_t MacroTruncated(float value)
-{
-    if (!std::isfinite(value))
-        return value > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
-    const double t = std::trunc(double(value));
-    if (t >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (t <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    return int32_t(t);
-}
+// A line's value is a finite decimal or an infinity (never "nan"): both saturate.
+int32_t MacroTruncated(float value) { return platform::TruncInt(value); }
 
 std::string MacroFolderFromParameter(const std::string& parameter)
 {

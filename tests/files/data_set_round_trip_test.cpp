@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -773,9 +774,12 @@ TEST_F(DataSetRoundTrip, OldElementsMarkedTLoadWithAFixedFirstParameter)
 TEST_F(DataSetRoundTrip, PointsPerDecadeOutsideTheDataGoToTheSearch)
 {
     // Rising 0.1 .. 1000 Hz at 12 points per decade; the stored points per decade 500 and -3
-    // name no point of the data, 0 the first one: each is replaced by the decade found.
+    // name no point of the data, 0 the first one, and values that are no index at all (not a
+    // number, infinities, -0, beyond any integer) none: each is replaced by the decade found.
     const int n = 49;
-    for (float perDecade : {500.0f, -3.0f, 0.0f, 12.0f}) {
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float perDecade : {500.0f, -3.0f, 0.0f, 12.0f, std::numeric_limits<float>::quiet_NaN(), inf, -inf, -0.0f,
+                            2147483648.0f, -3.7e28f, 3.4e38f}) {
         SCOPED_TRACE(perDecade);
         CDataFileRec rec(1024);
         rec.m_hdr[4] = DATA_FILE_ID;
@@ -786,7 +790,7 @@ TEST_F(DataSetRoundTrip, PointsPerDecadeOutsideTheDataGoToTheSearch)
         rec.m_par[38] = perDecade;
         for (int i = 0; i < n; ++i) rec.m_pDataX[size_t(i)] = 0.1f * std::pow(10.0f, float(i) / 12.0f);
         rec.m_pDataX[12] = 1.0f; // exactly ten times the first
-        FixImpedanceFrequencyRange(rec);
+        FitRecordImpedanceRange(rec);
         EXPECT_EQ(rec.m_par[38], 12.0f);
         EXPECT_EQ(rec.m_par[36], rec.m_pDataX[0]);
         EXPECT_EQ(rec.m_par[37], rec.m_pDataX[size_t(n - 1)]);
@@ -796,7 +800,7 @@ TEST_F(DataSetRoundTrip, PointsPerDecadeOutsideTheDataGoToTheSearch)
     flat.m_hdr[38] = 5;
     for (int i = 0; i < 5; ++i) flat.m_pDataX[size_t(i)] = 50.0f;
     flat.m_par[38] = 500.0f;
-    FixImpedanceFrequencyRange(flat);
+    FitRecordImpedanceRange(flat);
     EXPECT_EQ(flat.m_par[36], 10.0f);
     EXPECT_EQ(flat.m_par[37], 1000.0f);
     EXPECT_EQ(flat.m_par[38], 500.0f);

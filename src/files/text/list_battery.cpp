@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "files/text/list_data.h"
+#include "platform/text/checked_number.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -15,11 +16,7 @@ constexpr double kSecondsPerHour = 3600.0;
 // A potential this close to a limit at a turn is recorded as the limit.
 constexpr double kLimitSnap = 0.02;
 
-int TruncInt(double v)
-{
-    if (!(v == v)) return 0;
-    return int(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0));
-}
+using platform::TruncInt;
 
 } // namespace
 

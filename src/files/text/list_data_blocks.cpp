@@ -8,6 +8,7 @@
 
 #include "document/result_engine.h"
 #include "files/text/list_data.h"
+#include "platform/text/checked_number.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -18,11 +19,7 @@ constexpr double kPi = 3.1415927;
 // A spectrum longer than this keeps no real and imaginary parts.
 constexpr int kLongSpectrumLimit = CResultEngine::kSpectrumPartsLimit;
 
-int TruncInt(double v)
-{
-    if (!(v == v)) return 0;
-    return int(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0));
-}
+using platform::TruncInt;
 
 bool IsPowerOfTwo(int64_t v) { return v > 0 && (v & (v - 1)) == 0; }
 

@@ -8,6 +8,7 @@
 
 #include "files/text/list_battery.h"
 #include "files/text/list_data.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 
 namespace qrx {
@@ -667,7 +668,8 @@ void CListData::WriteData()
         }
         if (head && m_bSegmentSeparator && (t == 4 || t == 5)) {
             // The steps k whose end k * SP lies in (i, i + I]: the last listed point before it.
-            const int64_t steps = int64_t(std::clamp(p.m_fSegments + 0.001f, 0.0f, 2.0e9f));
+            // A step count that is no number lists no step ends; one beyond any run, every one.
+            const int64_t steps = std::clamp<int64_t>(platform::TruncInt(p.m_fSegments + 0.001f), 0, 2000000000);
             const int64_t stepPoints = p.m_nPointsPerSegment;
             if (stepPoints > 0) {
                 const int64_t from = std::max<int64_t>(1, (int64_t(i) + stepPoints) / stepPoints);

@@ -14,6 +14,7 @@
 #include "document/display/display_range.h"
 #include "document/result_engine.h"
 #include "files/text/list_data.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "techniques/technique_catalogue.h"
 #include "techniques/technique_id.h"
@@ -27,12 +28,7 @@ bool IsAnyOf(int32_t t, std::initializer_list<int32_t> ids)
     return std::find(ids.begin(), ids.end(), t) != ids.end();
 }
 
-// trunc(v) held within the int range (a zero interval makes v infinite, NaN gives 0).
-int TruncInt(double v)
-{
-    if (!(v == v)) return 0;
-    return int(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0));
-}
+using platform::TruncInt;
 
 // Techniques without a results section, for the section and for one channel.
 constexpr std::initializer_list<int32_t> kNoResults = {3,  14, 15, 16, 17, 21, 23, 24, 25,

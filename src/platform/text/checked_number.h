@@ -50,3 +50,46 @@ inline int TruncInt(double x)
 }
 
 } // namespace qrx::platform
+
+// Where a number read from outside bytes becomes an integer, an index, a count, a size, a loop
+// bound or a power of ten, and what a value out of range (not a number, an infinity, -0, beyond
+// the target, a count larger than the file) gives there.
+//
+// | file: function | value | target | out of range gives |
+// |---|---|---|---|
+// | ".bin" files/data_file_rec.cpp: ReadString, TransferStringArray, AnsiText, ReservedBlock | W1 counts | sizes, loop bounds | checked against the bytes left and the buffer's maximum: file error, the read fails |
+// | files/data_points.cpp: CDataFileRec::TransferPoints | header words 38, 39 (N, E) | loop bounds, sizes | cut to the data length with the warning; values beyond the bytes left fail the read |
+// | files/data_points.cpp: FixOldVersion | par 10 of a version-1 file | header word 18 | TruncInt: saturates, NaN 0 |
+// | files/data_points.cpp: FixOldVersion | Y of a version-2 technique-3 file | power of ten | a float power: 0 or an infinity, no integer |
+// | files/data_points.cpp: ComputePointX | par 9 (Init P/N) | sweep direction | TruncInt; a direction other than 0 or 1 leaves X as it is |
+// | files/data_points.cpp: ComputePointX | par 87 (technique 41) | the turning point (half of it) | TruncInt, halved |
+// | files/data_file_blocks.cpp: circuit block | wire count, element word | loop bounds | within the circuit's maxima, else the read fails |
+// | files/data_file_doc.cpp: FitImpedanceRangeToFrequencies (Open, Retrieve, text import, commands) | par 38 points per decade | index of the first decade | TruncOr<int64_t>(0): searched like an index outside the data, kept when no decade is found |
+// | sim/impedance/lb_doc_circuit.cpp: OnCircuitParam, OnCircuitSimulate | the displayed points per decade | dialog field, simulation grid | TruncOr<int>(0): the simulation's own 12 |
+// | retrieve files/lb_doc_retrieve.cpp: RestoreRunRecord | word 27 | run record kind | kind by equality: retrieve change |
+// | files/lb_doc_retrieve.cpp: ReadHoldCurrents | word 33 hold count | size, seek | used only when 0 < count <= the words left; else no holds, the values read as records |
+// | files/lb_doc_retrieve.cpp: RetrieveLastRun, RetrieveMultiElectrode | segments (par 10) | last segment | TruncInt |
+// | files/lb_doc_retrieve.cpp: StoreSegmentEnds | SSF segment counts | segment ends | summed in 64 bits, held to the int range |
+// | files/lb_doc_retrieve.cpp: RetrieveChannelFile | text length | bytes read and skipped | checked against the bytes left: "no data" |
+// | files/retrieve_reader.cpp, retrieve_layout.cpp | record widths, slots | record form, indexes | widths from a fixed table by flags; slot indexes from fixed tables |
+// | text import files/text/text_import_rules.cpp: FirstNumberHalfUnit | a row's exponent | power of ten | text import change |
+// | files/text/text_import_rules.cpp: WholePart | segments, a "Segment" line's number | last segment, step count | 0 for NaN or beyond 2e9 |
+// | files/text/text_import_rules.cpp: WindowInt | fixed-column integers (date, model, counts) | header words | ParseInt, else 0 |
+// | files/text/text_import_own.cpp, text_import_legacy.cpp | row count | array index | refused when the curves of the rows exceed the data length |
+// | ".xy" files/xy_file.cpp | pair count, text length | sizes | within the format's maxima and the bytes left: not an X-Y file |
+// | ".sim" sim/cv/sim_file.cpp: ParseSimFile | text length | size | within the maximum and the bytes left: refused |
+// | ".imp" sim/impedance/imp_file.cpp | wires, elements, links, ends, types | loop bounds, indexes | within the circuit's maxima: BadCounts |
+// | ".cal" ".sa" ".rep" ".td" processing/analysis/definition_file.cpp: DefinitionTransfer::Text | text byte count | size | within twice the characters and the bytes left: Damaged |
+// | ".cfg" document/config_file.cpp | face and text byte counts | sizes | within their maxima: Incomplete |
+// | document/config_file.cpp, lb_doc.cpp: DataLengthForIndex | data length index | shift | 0..6, else the present length |
+// | ".ini" platform/profile/profile.cpp: ParseProfileInt | digits | int | wraps modulo 2^32 as profile integers do (unsigned arithmetic) |
+// | ".mcr" macro/macro_file.cpp: DecodeMacroFile | byte count | size | within the limit and the bytes left: not a macro file |
+// | macro/macro_executor.cpp: MacroTruncated, MacroRounded | a line's value | int words, loop counts | TruncInt (a line's value is never NaN) |
+// | start-up macro document/startup_replay.cpp | byte count | size | within the buffer and the bytes: TooLong, Truncated |
+// | listings files/text/list_battery.cpp, list_results.cpp, list_data_blocks.cpp | Init P/N, segments, step times | state, point ranges | TruncInt |
+// | files/text/list_data_section.cpp: CListData::WriteData | segments of CA, CC | step ends listed | TruncInt held to 0..2e9: none for NaN |
+// | files/text/list_exchange.cpp, list_data_fill.cpp | image counts, segments | counts | 0 or 1 for NaN and out of range |
+// | ".mpl" cell/mux_setup.cpp | the whole file | fixed fields | refused unless exactly the file's size |
+// | ".pz" series/probe/piezo_calibration_file.cpp: PiezoLoopGain | two integer counts | loop gain | a finite double held to the int range |
+// | Intel HEX link/program_file_check.cpp | file size | image size | within the image's capacity: refused |
+// | wire link/stage_instruction.cpp: StageMicrostepsOf | distance | microsteps | NaN 0, held to the int range |

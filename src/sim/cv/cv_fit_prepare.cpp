@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "platform/text/checked_number.h"
 #include "sim/cv/cv_fit_engine.h"
 #include "sim/cv/cv_fit_guesses.h"
 
@@ -22,13 +23,7 @@ constexpr int kMaxPeaksListed = 12;
 // Smallest rise or fall between neighbouring points that counts in the peak windows.
 constexpr double kPeakStep = 1e-8;
 
-int TruncInt(double x)
-{
-    if (std::isnan(x)) return 0;
-    if (x >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (x <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(x);
-}
+using platform::TruncInt;
 
 // The points every array of the engine really holds: m_nPoints, unless some array is shorter
 // (the arrays are sized by LoadMeasured; a count set by hand must not read past them).

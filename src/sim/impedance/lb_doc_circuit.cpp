@@ -12,6 +12,7 @@
 #include "document/program_version.h"
 #include "document/ui_mode_flags.h"
 #include "platform/clock/local_time.h"
+#include "platform/text/checked_number.h"
 #include "platform/ui/message_box.h"
 #include "sim/impedance/circuit_record_conversion.h"
 #include "sim/impedance/circuit_view_entry.h"
@@ -136,11 +137,11 @@ void CLbDoc::OnCircuitParam()
     CImpSim& sim = ImpSim();
     CSIPar dlg;
     if (sim.m_bOwnSettings) {
-        dlg.m_nPerDecade = int(sim.m_fPerDecade);
+        dlg.m_nPerDecade = platform::TruncOr<int>(sim.m_fPerDecade, 0);
         dlg.m_fLowFreq = sim.m_fLowFreq;
         dlg.m_fHighFreq = sim.m_fHighFreq;
     } else {
-        dlg.m_nPerDecade = int(m_displayedParams.m_fImpValue);
+        dlg.m_nPerDecade = platform::TruncOr<int>(m_displayedParams.m_fImpValue, 0);
         dlg.m_fLowFreq = m_displayedParams.m_fLowFreq;
         dlg.m_fHighFreq = m_displayedParams.m_fHighFreq;
     }
@@ -164,7 +165,7 @@ void CLbDoc::OnCircuitSimulate()
     if (!sim.m_bOwnSettings) {
         sim.m_fHighFreq = m_displayedParams.m_fHighFreq;
         sim.m_fLowFreq = m_displayedParams.m_fLowFreq;
-        sim.m_fPerDecade = float(int(m_displayedParams.m_fImpValue));
+        sim.m_fPerDecade = float(platform::TruncOr<int>(m_displayedParams.m_fImpValue, 0));
         sim.m_fit.first = 0;
         sim.m_fit.end = std::max(0, int(m_presentParams.m_nPointCount));
         sim.m_fit.fitPoints = sim.m_fit.end;

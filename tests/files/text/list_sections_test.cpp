@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "files/text/list_data.h"
 #include "link/protocol_constants.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 namespace {
@@ -701,6 +703,28 @@ TEST(ListColumns, CyclicVoltammetrySegments)
     EXPECT_EQ(listing(2, 2), second);
     const std::vector<std::string> first(both.begin(), both.begin() + 7);
     EXPECT_EQ(listing(1, 1), first);
+}
+
+// A chronoamperometry file's step count becomes the step ends the listing marks: a count that
+// is no number (or none) marks none, as one step does; a count beyond any run marks every step
+// end in the data, as a run of more steps than the data hold does.
+TEST(ListColumns, ChronoamperometryStepEndsOfAnyStepCount)
+{
+    auto listing = [](float segments) {
+        DataListing l(TECH_CA, {0.01f, 0.02f, 0.03f, 0.04f, 0.05f, 0.06f}, {1e-6f, 2e-6f, 3e-6f, 4e-6f, 5e-6f, 6e-6f});
+        l.m_set.m_fSampleInterval = 0.01f;
+        l.m_set.m_nPointsPerSegment = 3;
+        l.m_set.m_fSegments = segments;
+        l.m_bMemo = 1;
+        l.m_bSegmentSeparator = 1;
+        return l.Screen();
+    };
+    const std::vector<std::string> one = listing(1.0f), more = listing(3.0f);
+    ASSERT_NE(one, more);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float none : {std::numeric_limits<float>::quiet_NaN(), -inf, -0.0f, 0.0f, -3.7e28f})
+        EXPECT_EQ(listing(none), one) << none;
+    for (float every : {inf, 3.4e38f, 2147483648.0f, 1e9f}) EXPECT_EQ(listing(every), more) << every;
 }
 
 // Three-column impedance data in a file: no head, three columns.

@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -682,6 +683,28 @@ TEST_F(CircuitResultsTest, ParamStartsFromTheDataThenKeepsItsOwnSettings)
     EXPECT_EQ(doc.m_presentParams.m_nPointCount, 41);
     EXPECT_EQ(doc.m_presentParams.m_fLowFreq, 10.0f);
     EXPECT_EQ(doc.m_presentParams.m_fImpValue, 20.0f);
+}
+
+TEST_F(CircuitResultsTest, PointsPerDecadeOfNoWholeNumberLeaveTheSimulationItsOwn)
+{
+    // A data file may give any float as its points per decade: one that is no int (not a
+    // number, an infinity, beyond the int range) shows as 0, and the simulation takes its own
+    // 12 per decade: 1 Hz .. 100 kHz in 61 points.
+    using platform::DialogScript;
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float perDecade :
+         {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 3.4e38f, 2147483648.0f, -3.7e28f, -0.0f}) {
+        SCOPED_TRACE(perDecade);
+        for (ParamSet* p : {&doc.m_presentParams, &doc.m_displayedParams}) p->m_fImpValue = perDecade;
+        doc.ImpSim().m_bOwnSettings = 0;
+        host.QueueDialog(
+            DialogScript(411).Do([](platform::Dialog& dlg) { EXPECT_EQ(dlg.GetItemText(353), "0"); }).Cancel());
+        Run(ID_CIRCUIT_PARAM);
+        doc.m_bDataSaved = 1;
+        Run(ID_CIRCUIT_SIMULATE);
+        Pass();
+        EXPECT_EQ(doc.m_presentParams.m_nPointCount, 61);
+    }
 }
 
 } // namespace

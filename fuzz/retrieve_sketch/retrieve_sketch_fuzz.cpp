@@ -1,0 +1,174 @@
+// A well-formed run's retrieve file built around the fuzzed words, so that every input reaches
+// the parts a plain mutation of the bytes rarely keeps intact: the run record, the width words
+// that choose the record form, the second interval and the hold currents behind the last
+// record. Oracle: the retrieve stores no more points than the arrays take and leaves the file
+// closed, and a chronopotentiometry run that ended with its holds counted gives every hold back
+// bit for bit, at (q + 1) times the second interval.
+//
+// The input, read front to back (missing bytes read as 0): the technique pick, the run record
+// word, the width flags, the second interval, the number of further header words and each as a
+// slot byte and a word, the number of record words and the words, the number of holds and the
+// holds, then a byte that, when odd, replaces the hold count word by a fuzzed word.
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "document/lb_doc.h"
+#include "document/retrieve_format.h"
+#include "platform/paths/paths.h"
+#include "platform/scripted/scripted_host.h"
+#include "techniques/technique_id.h"
+
+namespace {
+
+// Small arrays, so that holds and records often overrun them.
+constexpr int32_t kFuzzDataLength = 64;
+
+// The run a retrieve file describes. A word the run record gains is one member here and one
+// line in BuildRetrieveFile.
+struct RetrieveSketch {
+    int32_t technique = qrx::TECH_CP;
+    int32_t runRecord = qrx::kRunRecordEnd;
+    uint32_t widthWords[6] = {}; // header words 13, 14, 16, 17, 20 and 24
+    float secondInterval = 0.5f;
+    std::vector<std::pair<int, uint32_t>> otherWords; // further header words, slot 8 and on
+    std::vector<uint32_t> records;                    // the point records, word after word
+    std::vector<float> holds;                         // behind the last record
+    bool holdCountGiven = false;                      // the hold count word is `holdCount`,
+    int32_t holdCount = 0;                            // not the number of holds
+};
+
+constexpr int kWidthWordSlots[6] = {13, 14, 16, 17, 20, 24};
+
+std::string BuildRetrieveFile(const RetrieveSketch& s)
+{
+    std::vector<uint32_t> header(qrx::kRetrieveHeaderWords, 0);
+    const int32_t fixed[8] = {qrx::kRetrieveVersionMark, 2026, 3, 7, 14, 5, 9, s.technique};
+    for (int k = 0; k < 8; ++k) header[size_t(k)] = uint32_t(fixed[k]);
+    for (const auto& [slot, word] : s.otherWords) header[size_t(slot)] = word;
+    for (int k = 0; k < 6; ++k) header[size_t(kWidthWordSlots[k])] = s.widthWords[k];
+    header[qrx::kRetrieveRunRecordWord] = uint32_t(s.runRecord);
+    header[qrx::kRetrieveSecondIntervalWord] = std::bit_cast<uint32_t>(s.secondInterval);
+    header[qrx::kRetrieveHoldCountWord] = uint32_t(s.holdCountGiven ? s.holdCount : int32_t(s.holds.size()));
+
+    std::string bytes;
+    const auto put = [&](uint32_t w) {
+        for (int k = 0; k < 4; ++k) bytes.push_back(char(w >> (8 * k) & 0xFF));
+    };
+    for (uint32_t w : header) put(w);
+    for (uint32_t w : s.records) put(w);
+    for (float h : s.holds) put(std::bit_cast<uint32_t>(h));
+    return bytes;
+}
+
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : data_(data), size_(data ? size : 0) {}
+    uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+    uint32_t Word()
+    {
+        uint32_t w = 0;
+        for (int k = 0; k < 4; ++k) w |= uint32_t(Byte()) << (8 * k);
+        return w;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+RetrieveSketch SketchFrom(Input& in)
+{
+    // Mostly chronopotentiometry, whose holds this target is about; the others read the run
+    // record, the width words and the segment counts.
+    constexpr qrx::TechniqueId kTechniques[] = {qrx::TECH_CP,  qrx::TECH_CP,  qrx::TECH_CP,  qrx::TECH_CP,
+                                                qrx::TECH_CV,  qrx::TECH_IT,  qrx::TECH_IMP, qrx::TECH_SSF,
+                                                qrx::TECH_TPA, qrx::TECH_DDPA};
+    RetrieveSketch s;
+    const uint8_t pick = in.Byte();
+    s.technique = pick < 240 ? kTechniques[pick % std::size(kTechniques)] : int32_t(pick % 48);
+    const uint8_t record = in.Byte();
+    s.runRecord = record < 200 ? int32_t(record % 4) : int32_t(in.Word());
+    const uint8_t widths = in.Byte();
+    for (int k = 0; k < 6; ++k) s.widthWords[k] = (widths >> k & 1) ? (widths & 0x80 ? in.Word() : 1u) : 0u;
+    s.secondInterval = std::bit_cast<float>(in.Word());
+    for (int k = in.Byte() % 16; k > 0; --k) {
+        const int slot = 8 + in.Byte() % (qrx::kRetrieveHeaderWords - 8);
+        s.otherWords.emplace_back(slot, in.Word());
+    }
+    const int recordWords = in.Byte() | (in.Byte() & 1) << 8;
+    for (int k = 0; k < recordWords; ++k) s.records.push_back(in.Word());
+    for (int k = in.Byte() % 100; k > 0; --k) s.holds.push_back(std::bit_cast<float>(in.Word()));
+    if (in.Byte() & 1) {
+        s.holdCountGiven = true;
+        s.holdCount = int32_t(in.Word());
+    }
+    return s;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+    std::fclose(f);
+}
+
+// Whether the run's holds must come back: a chronopotentiometry run that ended, counted its
+// holds and logged records of one current (no auxiliary or QCM signal to widen them).
+bool HoldsExpected(const RetrieveSketch& s)
+{
+    return s.technique == qrx::TECH_CP && s.runRecord == qrx::kRunRecordEnd && !s.holdCountGiven && !s.holds.empty() &&
+           s.widthWords[4] == 0 && s.widthWords[5] == 0;
+}
+
+void CheckHolds(const qrx::CLbDoc& doc, const RetrieveSketch& s)
+{
+    const qrx::ParamSet& p = doc.m_presentParams;
+    const int64_t n = p.m_nPointCount;
+    if (n <= 0) return; // no whole record: nothing retrieved
+    const int64_t room = kFuzzDataLength - n;
+    const int64_t want = std::min<int64_t>(int64_t(s.holds.size()), room);
+    if (p.m_nExtraPoints != want) std::abort();
+    for (int64_t q = 0; q < want; ++q) {
+        const float x = float(q + 1) * s.secondInterval;
+        if (std::bit_cast<uint32_t>(doc.m_pXRaw[size_t(n + q)]) != std::bit_cast<uint32_t>(x)) std::abort();
+        if (std::bit_cast<uint32_t>(doc.m_pYRaw[size_t(n + q)]) != std::bit_cast<uint32_t>(s.holds[size_t(q)]))
+            std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static qrx::platform::ScriptedHost host;
+    static qrx::CLbDoc* doc = [] {
+        host.Install();
+        qrx::g_nDataLength = kFuzzDataLength;
+        auto* d = new qrx::CLbDoc;
+        if (!d->AllocateDataArrays(size_t(kFuzzDataLength))) std::abort();
+        return d;
+    }();
+    host.ClearRecords();
+    doc->m_presentParams.m_nTechnique = 0;
+    doc->m_presentParams.m_nPointCount = 0;
+    doc->m_presentParams.m_nExtraPoints = 0;
+    doc->m_bDataSaved = 1;
+
+    Input in(data, size);
+    const RetrieveSketch sketch = SketchFrom(in);
+    const std::string path = qrx::platform::RetrievePath();
+    WriteFile(path, BuildRetrieveFile(sketch));
+    doc->OnRetrieve();
+    const int32_t n = doc->m_presentParams.m_nPointCount;
+    if (doc->m_retrieveFile || n < 0 || n > kFuzzDataLength) std::abort();
+    if (n + int64_t(doc->m_presentParams.m_nExtraPoints) > kFuzzDataLength) std::abort();
+    if (HoldsExpected(sketch)) CheckHolds(*doc, sketch);
+    std::remove(path.c_str());
+    return 0;
+}

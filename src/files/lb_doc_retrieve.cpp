@@ -29,6 +29,7 @@
 #include "files/retrieve_layout.h"
 #include "files/retrieve_reader.h"
 #include "platform/paths/paths.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/codec.h"
 #include "platform/ui/command.h"
 #include "platform/ui/message_box.h"
@@ -110,15 +111,6 @@ bool EnsureLength(ZeroedFloatArray& a, size_t n)
     return true;
 }
 
-// A float count truncated toward zero, held to the int range (not-a-number gives 0).
-int32_t TruncateToInt(float v)
-{
-    if (!(v == v)) return 0;
-    if (v <= float(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    if (v >= float(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    return int32_t(v);
-}
-
 // What the start of a retrieve file told before anything was changed.
 struct RetrieveStart {
     int32_t date[6] = {}; // year, month, day, hour, minute, second
@@ -183,7 +175,7 @@ void RestoreRunRecord(ParamSet& p, const std::array<uint32_t, kRetrieveHeaderWor
     // than the model of the data shown before.
     p.m_nDataModel = p.m_nModelSuffix = p.m_nRomVersion = 0;
     p.m_bSourceDummy = p.m_bFourElectrode = 0;
-    if (record >= kRunRecordStart) {
+    if (IsRunRecordStart(record)) {
         p.m_nDataModel = I(kRetrieveModelWord);
         p.m_nModelSuffix = I(kRetrieveModelExtWord);
         p.m_nRomVersion = I(kRetrieveInstrumentVersionWord);
@@ -191,8 +183,9 @@ void RestoreRunRecord(ParamSet& p, const std::array<uint32_t, kRetrieveHeaderWor
         p.m_bSourceDummy = (source & kRetrieveSourceDummyCell) ? 1 : 0;
         p.m_bFourElectrode = (source & kRetrieveSourceFourElectrode) ? 1 : 0;
     }
-    if (record >= kRunRecordEnd) {
-        int32_t* date[6] = {&p.m_nRunYear, &p.m_nRunMonth, &p.m_nRunDay, &p.m_nRunHour, &p.m_nRunMinute, &p.m_nRunSecond};
+    if (IsRunRecordEnd(record)) {
+        int32_t* date[6] = {&p.m_nRunYear, &p.m_nRunMonth,  &p.m_nRunDay,
+                            &p.m_nRunHour, &p.m_nRunMinute, &p.m_nRunSecond};
         for (int k = 0; k < 6; ++k) *date[k] = I(kRetrieveEndDateWord + k);
         p.m_fDepositionCharge = F(kRetrieveChargeWord);
         if (p.m_nTechnique == TECH_CP) p.m_fRunResult1 = F(kRetrieveSecondIntervalWord);
@@ -242,6 +235,7 @@ size_t ReadRunRecords(CLbDoc& doc, const RetrieveRecordForm& form, size_t record
 {
     const size_t n = DataLength(doc);
     const int curves = form.values - 1;
+    if (curves < 1 || curves > 6) return 0; // no record this reader can place
     RetrieveCurve to[6];
     size_t at[6] = {};
     for (int c = 0; c < curves; ++c) {
@@ -254,7 +248,14 @@ size_t ReadRunRecords(CLbDoc& doc, const RetrieveRecordForm& form, size_t record
     plan.curves = to;
     plan.curveCount = curves;
     plan.capacity = RetrieveCapacity(curves, n);
+    // The run halved its points at its own capacity; where the arrays hold that many, so
+    // does the reader, and the points are the run's.
+    if (form.compactAt >= 2 && form.compactAt <= plan.capacity) plan.capacity = form.compactAt;
     plan.recordLimit = recordLimit;
+    plan.group = form.group;
+    plan.latestCurves = form.latestCurves;
+    plan.negatedCurves = form.negatedCurves;
+    plan.laterOfPair = form.laterOfPair;
     const size_t points = ReadRetrieveRecords(doc, plan).points;
     if (curves > 1) PackRetrieveCurves(doc.m_pXRaw.data(), doc.m_pYRaw.data(), at, curves, points);
     return points;
@@ -339,15 +340,17 @@ std::vector<float> ReadHoldCurrents(CLbDoc& doc, TechniqueId technique,
     records = SIZE_MAX;
     std::vector<float> holds;
     const int32_t record = std::bit_cast<int32_t>(header[kRetrieveRunRecordWord]);
-    const int32_t count = std::bit_cast<int32_t>(header[kRetrieveHoldCountWord]);
-    if (technique != TECH_CP || record < kRunRecordEnd || count <= 0 || form.values != 2) return holds;
+    const size_t count =
+        platform::TruncOr<size_t>(double(std::bit_cast<int32_t>(header[kRetrieveHoldCountWord])), 0, 0, SIZE_MAX);
+    if (technique != TECH_CP || !IsRunRecordEnd(record) || count == 0 || form.values != 2) return holds;
     std::FILE* f = doc.m_retrieveFile;
     const long here = std::ftell(f);
     const size_t words = size_t(BytesLeft(f) / 4);
-    if (here < 0 || words < size_t(count)) return holds;
-    records = (words - size_t(count)) / size_t(form.values);
-    if (std::fseek(f, here + long(4 * (words - size_t(count))), SEEK_SET) != 0) return holds;
-    holds.resize(size_t(count));
+    // Checked against what the file holds before it becomes a size.
+    if (here < 0 || words < count) return holds;
+    records = (words - count) / size_t(form.values);
+    if (std::fseek(f, here + long(4 * (words - count)), SEEK_SET) != 0) return holds;
+    holds.resize(count);
     for (float& h : holds)
         if (doc.ReadRetrieveValue(&h) < 4) {
             holds.clear();
@@ -424,7 +427,7 @@ void RetrieveLastRun(CLbDoc& doc, bool askedFor)
     p.m_bSecondChannel = form.secondCurve;
     RestoreRunRecord(p, header);
     PlaceHoldCurrents(doc, holds, points);
-    if (form.integerSegmentCount) p.m_nLastSegment = TruncateToInt(p.m_fSegments);
+    if (form.integerSegmentCount) p.m_nLastSegment = platform::TruncInt(p.m_fSegments);
     if (form.segmentCounts) StoreSegmentEnds(doc, counts);
 
     // The sensitivity snaps to its decade, as a parameter record of the technique does it.
@@ -520,7 +523,7 @@ void CLbDoc::RetrieveMultiElectrode()
     const auto& slots = MultiElectrodeHeaderSlots();
     for (size_t k = 8; k < slots.size(); ++k) StoreRetrieveSlot(p, slots[k], header[k]);
     p.m_bSequential = layout;
-    if (form.integerSegmentCount) p.m_nLastSegment = TruncateToInt(p.m_fSegments);
+    if (form.integerSegmentCount) p.m_nLastSegment = platform::TruncInt(p.m_fSegments);
     if (form.segmentCounts) StoreSegmentEnds(*this, counts);
     FinishRetrieve(*this, points);
 }

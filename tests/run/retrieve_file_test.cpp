@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "document/app_settings.h"
+#include "link/protocol_constants.h"
 #include "platform/clock/local_time.h"
 #include "platform/paths/paths.h"
 #include "run/run_engine.h"
-#include "link/protocol_constants.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 namespace {
@@ -100,13 +101,15 @@ TEST_F(RetrieveFileTest, HeaderOfARun)
     FillRun(e);
     ASSERT_EQ(e.OpenRetrieveFile(), 1);
     EXPECT_EQ(e.m_bRetrieveOpen, 1);
+    const float x = 0.5f;
+    e.LogValue(&x); // the first value makes the file the retrieve file
     // The header as the run's start wrote it (the end is written over it when the run ends).
     e.m_retrieveFile.Flush();
     const std::vector<uint8_t> f = ReadAll(path_);
     e.CloseRetrieveFile();
     EXPECT_EQ(e.m_bRetrieveOpen, 0);
 
-    ASSERT_EQ(f.size(), 676u);
+    ASSERT_EQ(f.size(), 680u);
     EXPECT_EQ(IntAt(f, 0), 105);
     const int32_t date[] = {2026, 3, 7, 14, 5, 9};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(IntAt(f, 1 + k), date[k]) << k;
@@ -130,10 +133,15 @@ TEST_F(RetrieveFileTest, HeaderOfARun)
     EXPECT_EQ(IntAt(f, 27), 1);
     EXPECT_EQ(IntAt(f, 28), kModelNumberSm00);
     EXPECT_EQ(IntAt(f, 31), 1);
+    // How the records look: chronoamperometry with the auxiliary signal takes its loop of two
+    // curves (not of two channels), which logs X, the current and the signal and keeps one
+    // record in every s.
+    EXPECT_EQ(IntAt(f, 32), 0);
+    EXPECT_EQ(IntAt(f, 34), 3);
+    EXPECT_EQ(IntAt(f, 35), 2);
     // Words written before the loop sets them, the run's end, and the rest of the reserved
     // blocks.
-    std::vector<int> zeros = {12, 15, 23, 24, 43, 52};
-    for (int k = 32; k <= 36; ++k) zeros.push_back(k);
+    std::vector<int> zeros = {12, 15, 23, 24, 43, 52, 33, 36};
     for (int k = 61; k <= 66; ++k) zeros.push_back(k);
     for (int k = 163; k <= 168; ++k) zeros.push_back(k);
     for (int k : zeros) EXPECT_EQ(WordAt(f, k), 0u) << "word " << k;
@@ -165,10 +173,15 @@ TEST_F(RetrieveFileTest, LoggedValuesFollowTheHeaderAndTheFileIsReplaced)
     }
     CRunEngine e;
     ASSERT_EQ(e.OpenRetrieveFile(), 1);
-    EXPECT_EQ(fs::file_size(path_), 676u); // the header is on disk at once
+    // The header is on disk at once, beside the file of the run before, which stays until
+    // the run logs its first value.
+    const std::string pending = RetrieveFile::PendingPath(path_);
+    EXPECT_EQ(fs::file_size(pending), 676u);
+    EXPECT_EQ(fs::file_size(path_), 5000u);
     const float x = 0.25f, y = -1.5e-6f;
     const int32_t n = -7;
     e.LogValue(&x);
+    EXPECT_FALSE(fs::exists(pending));
     e.LogValue(&y);
     e.LogValue(&n);
     // The values are on disk once the run's deferred output goes out (a loop's last point
@@ -225,12 +238,40 @@ TEST_F(RetrieveFileTest, TheRunsEndIsWrittenOverItsStart)
         EXPECT_EQ(IntAt(f, 27), ended ? 2 : 1);
         EXPECT_EQ(IntAt(f, 28), kModelNumberSm00);
         EXPECT_EQ(IntAt(f, 15), ended ? 1 : 0);
-        EXPECT_EQ(IntAt(f, 32), ended ? 1 : 0);
+        EXPECT_EQ(IntAt(f, 32), 0); // the two-channel word of the start, as the records were written
         EXPECT_FLOAT_EQ(FloatAt(f, 77), ended ? 0.004f : 0.001f);
         EXPECT_FLOAT_EQ(FloatAt(f, 111), ended ? 2.5e-7f : 0.0f);
         EXPECT_FLOAT_EQ(FloatAt(f, 61), ended ? 3e-5f : 0.0f);
         const int32_t finish[] = {2026, 3, 7, 14, 6, 40};
         for (int k = 0; k < 6; ++k) EXPECT_EQ(IntAt(f, 163 + k), ended ? finish[k] : 0) << k;
+    }
+}
+
+// A run that ends before its first value (stopped at once, refused after its header, alone or
+// in a series) leaves the retrieve file of the run before as it was, and nothing beside it:
+// Retrieve still gives back that run. The segment counts a step-sweep run logs before its
+// records are no value of a point.
+TEST_F(RetrieveFileTest, ARunWithoutAValueLeavesTheFileOfTheRunBefore)
+{
+    g_appSettings.g_bSaveRetrieveData = 1;
+    for (const int technique : {TECH_CV, TECH_SSF}) {
+        for (const bool ended : {true, false}) {
+            SCOPED_TRACE(std::to_string(technique) + (ended ? " ended" : " never ended"));
+            {
+                std::ofstream old(path_, std::ios::binary | std::ios::trunc);
+                old << "previous run";
+            }
+            {
+                CRunEngine e;
+                e.m_nTechnique = technique;
+                ASSERT_EQ(e.OpenRetrieveFile(), 1);
+                if (technique == TECH_SSF)
+                    for (int32_t k = 0; k < 12; ++k) e.LogValue(&k);
+                if (ended) e.CloseRetrieveFile();
+            }
+            EXPECT_EQ(fs::file_size(path_), 12u);
+            EXPECT_FALSE(fs::exists(RetrieveFile::PendingPath(path_)));
+        }
     }
 }
 

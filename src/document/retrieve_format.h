@@ -41,11 +41,13 @@ inline constexpr int32_t kRetrieveSourceFourElectrode = 2;
 // How the run's loop logs and keeps its records, written at the run's start (from
 // kRunRecordStart on; a file whose kRetrieveRecordValuesWord is 0 does not say, and its reader
 // takes the record's form from the technique and the channel flags).
-inline constexpr int kRetrieveTwoChannelWord = 32;   // int: the run records a second channel
-inline constexpr int kRetrieveRecordValuesWord = 34; // int: 4-byte values per record (X first)
-inline constexpr int kRetrieveRecordKeepWord = 35;   // int: the bits below
-inline constexpr int kRetrieveCompactAtWord = 36;    // int: points per curve when the run halves them
-inline constexpr int kRetrieveRecordGroupWord = 63;  // int: records per stored point at the start
+inline constexpr int kRetrieveTwoChannelWord = 32;    // int: the run records a second channel
+inline constexpr int kRetrieveRecordValuesWord = 34;  // int: 4-byte values per record (X first)
+inline constexpr int kRetrieveRecordKeepWord = 35;    // int: the bits below
+inline constexpr int kRetrieveCompactAtWord = 36;     // int: points per curve when the run halves them
+inline constexpr int kRetrieveRecordGroupWord = 63;   // int: records per stored point at the start
+inline constexpr int kRetrieveNoiseModeWord = 64;     // int: noise measured: 0 current, 1 potential, 2 both
+inline constexpr int kRetrieveImpedanceModeWord = 65; // int: impedance: 0 FT, 1 sweep, 2 galvanostatic
 // kRetrieveRecordKeepWord: the low byte says how the run keeps its records (one stored point
 // per record up to its room; one in every s, s doubling when the room fills; the mean of every
 // g, g doubling and neighbouring points averaged when the room fills); bit 8 + c says that

@@ -192,6 +192,16 @@ void RestoreRunRecord(ParamSet& p, const std::array<uint32_t, kRetrieveHeaderWor
     }
 }
 
+// The noise and impedance modes the run measured in, from a file that describes its records
+// (a mode this program has not is none: the technique's default stays).
+void RestoreRunModes(ParamSet& p, const std::array<uint32_t, kRetrieveHeaderWords>& header)
+{
+    const auto I = [&](int word) { return std::bit_cast<int32_t>(header[size_t(word)]); };
+    const int32_t noise = I(kRetrieveNoiseModeWord), impedance = I(kRetrieveImpedanceModeWord);
+    if (noise >= 0 && noise <= 2) p.m_nEcnMode = noise;
+    if (impedance >= 0 && impedance <= 2) p.m_nImpedanceMode = impedance;
+}
+
 // The segment ends of a step-sweep run: entry k is the sum of the first k + 1 counts.
 void StoreSegmentEnds(CLbDoc& doc, const std::array<uint32_t, kRetrieveSegmentCounts>& counts)
 {
@@ -426,6 +436,7 @@ void RetrieveLastRun(CLbDoc& doc, bool askedFor)
     for (size_t k = 8; k < slots.size(); ++k) StoreRetrieveSlot(p, slots[k], header[k]);
     p.m_bSecondChannel = form.secondCurve;
     RestoreRunRecord(p, header);
+    if (form.described) RestoreRunModes(p, header);
     PlaceHoldCurrents(doc, holds, points);
     if (form.integerSegmentCount) p.m_nLastSegment = platform::TruncInt(p.m_fSegments);
     if (form.segmentCounts) StoreSegmentEnds(doc, counts);

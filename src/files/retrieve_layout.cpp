@@ -268,6 +268,7 @@ bool FormOfRunRecord(const uint32_t* header, RetrieveRecordForm& form)
 {
     const auto I = [&](int word) { return std::bit_cast<int32_t>(header[word]); };
     if (!IsRunRecordStart(I(kRetrieveRunRecordWord)) || I(kRetrieveRecordValuesWord) == 0) return false;
+    form.described = true;
     form.values = 0; // until the file's words are known to make a record
     const int32_t values = I(kRetrieveRecordValuesWord);
     const int32_t keep = I(kRetrieveRecordKeepWord);

@@ -81,6 +81,8 @@ struct RetrieveRecordForm {
     uint32_t negatedCurves = 0;
     bool laterOfPair = false;
     size_t compactAt = 0;
+    // The file describes its records (and the run's noise and impedance modes with them).
+    bool described = false;
 };
 
 // The record form of a run's retrieve file: `header` holds its kRetrieveHeaderWords words.

@@ -253,7 +253,7 @@ constexpr LoopRecordRow kLoopRecords[] = {
     {L::Dnpv, {2, kThin}},
     {L::Ocpt, {2, kMean}},
     {L::Ssf, {2, kThin, 0, false, 12}},
-    {L::SsfDual, {2, kThin, 0, false, 12}},
+    {L::SsfDual, {3, kThin, 0, false, 12}},
     {L::Step, {2, kThin}},
     {L::Istep, {2, kMean}},
     {L::Ipad, {2, kMean}},

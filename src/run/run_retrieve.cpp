@@ -155,7 +155,9 @@ std::array<uint32_t, kRetrieveHeaderWords> CRunEngine::RetrieveHeaderWords(const
     F(runEnded ? m_block.F(72) : 0.0f); // 61: the deposition charge
     F(runEnded ? m_fSampleInterval2 : 0.0f);
     I(plan.group); // 63
-    Zeros(3);
+    I(m_nNoiseMode);
+    I(m_nImpMode);
+    Zeros(1);
     for (float v : {m_fInitE, m_fE2, m_fE2Offset, m_fFinalE, m_fHighE, m_fLowE}) F(v); // 67
     for (float v : {m_fScanRate, m_fIncrE, m_fInitPN, m_fSegments}) F(v);
     for (float v : {m_fSampleInterval, m_fSampleIntervalParam, m_fSens}) F(v);

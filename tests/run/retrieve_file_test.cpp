@@ -68,6 +68,8 @@ void FillRun(CRunEngine& e)
     e.m_nCpMode = 2;
     e.m_nSiSubstrateMode = 5;
     e.m_nImpWords[3] = 12;
+    e.m_nNoiseMode = 2;
+    e.m_nImpMode = 2;
     e.m_block.I(175) = 1;
     e.m_nRunOptionExtra[0] = 21;
     e.m_nRunOptionExtra[1] = 22;
@@ -139,10 +141,13 @@ TEST_F(RetrieveFileTest, HeaderOfARun)
     EXPECT_EQ(IntAt(f, 32), 0);
     EXPECT_EQ(IntAt(f, 34), 3);
     EXPECT_EQ(IntAt(f, 35), 2);
+    // The noise and impedance modes the run measures in.
+    EXPECT_EQ(IntAt(f, 64), 2);
+    EXPECT_EQ(IntAt(f, 65), 2);
     // Words written before the loop sets them, the run's end, and the rest of the reserved
     // blocks.
     std::vector<int> zeros = {12, 15, 23, 24, 43, 52, 33, 36};
-    for (int k = 61; k <= 66; ++k) zeros.push_back(k);
+    for (int k : {61, 62, 63, 66}) zeros.push_back(k);
     for (int k = 163; k <= 168; ++k) zeros.push_back(k);
     for (int k : zeros) EXPECT_EQ(WordAt(f, k), 0u) << "word " << k;
 

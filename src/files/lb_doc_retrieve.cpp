@@ -202,14 +202,17 @@ void RestoreRunModes(ParamSet& p, const std::array<uint32_t, kRetrieveHeaderWord
     if (impedance >= 0 && impedance <= 2) p.m_nImpedanceMode = impedance;
 }
 
-// The segment ends of a step-sweep run: entry k is the sum of the first k + 1 counts.
-void StoreSegmentEnds(CLbDoc& doc, const std::array<uint32_t, kRetrieveSegmentCounts>& counts)
+// The segment ends of a step-sweep run: entry k is the sum of the first k + 1 counts, within
+// the `points` read (a count below 0 is none; a run stopped early counted points it never
+// logged).
+void StoreSegmentEnds(CLbDoc& doc, const std::array<uint32_t, kRetrieveSegmentCounts>& counts, size_t points)
 {
-    int64_t sum = 0;
+    size_t sum = 0;
     for (int k = 0; k < kRetrieveSegmentCounts; ++k) {
-        sum += std::bit_cast<int32_t>(counts[size_t(k)]);
-        const auto end =
-            int32_t(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+        const size_t count =
+            platform::TruncOr<size_t>(double(std::bit_cast<int32_t>(counts[size_t(k)])), 0, 0, SIZE_MAX);
+        sum = std::min(sum + count, points);
+        const auto end = int32_t(std::min<size_t>(sum, size_t(std::numeric_limits<int32_t>::max())));
         doc.m_presentParams.m_nPartEnd[k] = end;
         doc.m_displayedParams.m_nPartEnd[k] = end;
     }
@@ -439,7 +442,7 @@ void RetrieveLastRun(CLbDoc& doc, bool askedFor)
     if (form.described) RestoreRunModes(p, header);
     PlaceHoldCurrents(doc, holds, points);
     if (form.integerSegmentCount) p.m_nLastSegment = platform::TruncInt(p.m_fSegments);
-    if (form.segmentCounts) StoreSegmentEnds(doc, counts);
+    if (form.segmentCounts) StoreSegmentEnds(doc, counts, points);
 
     // The sensitivity snaps to its decade, as a parameter record of the technique does it.
     CParamSmC snap;
@@ -535,7 +538,7 @@ void CLbDoc::RetrieveMultiElectrode()
     for (size_t k = 8; k < slots.size(); ++k) StoreRetrieveSlot(p, slots[k], header[k]);
     p.m_bSequential = layout;
     if (form.integerSegmentCount) p.m_nLastSegment = platform::TruncInt(p.m_fSegments);
-    if (form.segmentCounts) StoreSegmentEnds(*this, counts);
+    if (form.segmentCounts) StoreSegmentEnds(*this, counts, points);
     FinishRetrieve(*this, points);
 }
 

@@ -474,6 +474,17 @@ TEST_F(RunRetrieve, StepSweepSegmentCountsBecomeSegmentEnds)
     EXPECT_EQ(doc_.m_nDisplayMode, 14);
     EXPECT_EQ(doc_.m_nDisplayModeAlt, 14);
     EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 30);
+
+    // Counts are checked against the points the file holds: a negative count is none, and a
+    // run stopped early ends its segments at its last point.
+    WordFile g;
+    g.Header(TECH_SSF);
+    for (int32_t count : {10, -5, 40, INT32_MAX, 0, 0, 0, 0, 0, 0, 0, 0}) g.I(count);
+    for (int32_t k = 1; k <= 30; ++k) g.F(float(k)).F(0.5f);
+    doc_.m_bDataSaved = 1;
+    RetrieveFrom(g);
+    const int32_t cut[12] = {10, 10, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30};
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(doc_.m_presentParams.m_nPartEnd[k], cut[k]) << k;
 }
 
 TEST_F(RunRetrieve, SensitivitySnapsToItsDecadeAndPointsPerStepFollowTheCount)

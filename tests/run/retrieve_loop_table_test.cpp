@@ -18,6 +18,7 @@
 #include "document/lb_doc.h"
 #include "document/new_data_set.h"
 #include "emulator/instrument.h"
+#include "platform/clock/clock.h"
 #include "run/retrieve_listing_fixture.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
@@ -185,6 +186,37 @@ TEST(RetrieveLoopTableCoverage, EveryLoopOfEveryChooserTechniqueIsRun)
     for (int t : test::ChooserTechniques())
         for (RunLoop loop : RunLoopsOf(t))
             EXPECT_TRUE(reached[t].count(loop)) << "technique " << t << ": " << RunLoopName(loop) << " is not run";
+}
+
+// A run stopped before its first point, alone or in a series, leaves the retrieve file of the
+// run before: Retrieve gives back that run, not "No experimental data retrieved.".
+class RetrieveAfterAStoppedRun : public test::RetrieveListingFixture {};
+
+TEST_F(RetrieveAfterAStoppedRun, RetrieveGivesBackTheRunBefore)
+{
+    for (const bool series : {false, true}) {
+        SCOPED_TRACE(series ? "in a series" : "alone");
+        test::SetUpShortRun(*doc_, TECH_LSV);
+        ASSERT_EQ(RunOnce(), 1);
+        ASSERT_GE(doc_->m_presentParams.m_nPointCount, 4);
+        std::string name;
+        const std::vector<std::string> before = Listing(name);
+
+        // The next run is stopped as soon as it pumps its first events.
+        test::SetUpShortRun(*doc_, TECH_CA);
+        doc_->m_bSeriesRun = series ? 1 : 0;
+        platform::SetEventPump([] { g_bStopRequest = 1; });
+        RunOnce();
+        platform::SetEventPump({});
+        doc_->m_bSeriesRun = 0;
+
+        boxes_.boxes.clear();
+        doc_->m_bDataSaved = 1;
+        doc_->OnRetrieve();
+        for (const platform::MessageBoxRequest& b : boxes_.boxes) ADD_FAILURE() << b.text;
+        EXPECT_EQ(doc_->m_presentParams.m_nTechnique, TECH_LSV);
+        test::ExpectSameRows(before, Listing(name));
+    }
 }
 
 } // namespace

@@ -230,8 +230,9 @@ constexpr LoopRecordRow kLoopRecords[] = {
     {L::Swv, {4, kFixed}},
     {L::SwvDual, {7, kFixed}},
     {L::Acv, {4, kFixed}},
-    {L::Amperometry, {2, kMean}},
-    {L::AmperometryDual, {3, kMean}},
+    // A full buffer keeps the later point of each pair, as it stands.
+    {L::Amperometry, {2, kMean, 0, true}},
+    {L::AmperometryDual, {3, kMean, 0, true}},
     // The charge of a stored point is the one at its last reading, its current the readings'
     // mean; a full buffer keeps every second point as it is.
     {L::Be, {3, kMean, 1 << 0, true}},
@@ -264,7 +265,7 @@ constexpr LoopRecordRow kLoopRecords[] = {
     {L::Sisecm, {2, kThin}},
     {L::Lvdt, {3, kThin}},
     {L::Ftacv, {2, kThin}},
-    {L::Actb, {2, kMean}},
+    {L::Actb, {2, kMean, 0, true}},
 };
 
 std::array<RunLoopFn, static_cast<size_t>(RunLoop::Count)>& Loops()

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -249,6 +250,59 @@ TEST_F(RetrieveFileTest, TheRunsEndIsWrittenOverItsStart)
         EXPECT_FLOAT_EQ(FloatAt(f, 61), ended ? 3e-5f : 0.0f);
         const int32_t finish[] = {2026, 3, 7, 14, 6, 40};
         for (int k = 0; k < 6; ++k) EXPECT_EQ(IntAt(f, 163 + k), ended ? finish[k] : 0) << k;
+    }
+}
+
+// The header says, from the run's start, how the loop the run will take logs and keeps its
+// records (each row as that loop's own description has it): values a record, the keep word
+// (1 fixed, 2 thinning, 3 averaging; + 256 << c for a curve that keeps its group's last
+// value, + 65536 for a full buffer keeping the later point of a pair, + 1 << (24 + c) for a
+// curve stored negated), the points a curve holds when the run halves them, the records of
+// the first point, the two-channel word.
+TEST_F(RetrieveFileTest, TheHeaderSaysHowTheLoopLogsAndKeepsItsRecords)
+{
+    g_appSettings.g_bSaveRetrieveData = 1;
+    struct Case {
+        const char* name;
+        int technique;
+        std::function<void(CRunEngine&)> setup;
+        int32_t values, keep, compactDivisor, group, twoChannel;
+    };
+    const Case cases[] = {
+        {"i-t keeps the odd points", TECH_IT, [](CRunEngine&) {}, 2, 3 + 65536, 1, 1, 0},
+        {"i-t with i2", TECH_IT, [](CRunEngine& e) { e.m_bSecondElectrode = 1; }, 3, 3 + 65536, 2, 1, 1},
+        {"CP with the external voltage", TECH_CP, [](CRunEngine& e) { e.m_block.I(175) = 1; }, 3, 3 + 512, 2, 1, 0},
+        {"CP under current control", TECH_CP, [](CRunEngine& e) { e.m_bTwoChannel = 1; }, 3, 3 + 512, 2, 1, 1},
+        {"PSA with the auxiliary word", TECH_PSA, [](CRunEngine& e) { e.m_block.I(175) = 1; }, 2, 3, 1, 1, 0},
+        {"BE at 0.05 s: five readings a point", TECH_BE, [](CRunEngine& e) { e.m_fSampleIntervalParam = 0.05f; }, 3,
+         3 + 256 + 65536, 2, 5, 0},
+        {"BE at 0.2 s: one reading a point", TECH_BE, [](CRunEngine& e) { e.m_fSampleIntervalParam = 0.2f; }, 3,
+         3 + 256 + 65536, 2, 1, 0},
+        {"ECN current, anodic positive", TECH_ECN, [](CRunEngine& e) { e.m_bCathodicPositive = 0; }, 2, 3 + (1 << 24),
+         1, 1, 0},
+        {"ECN potential", TECH_ECN, [](CRunEngine& e) { e.m_nNoiseMode = 1; }, 2, 3, 1, 1, 0},
+        {"ECN both", TECH_ECN, [](CRunEngine& e) { e.m_nNoiseMode = 2; }, 3, 3 + 512 + (1 << 24), 2, 1, 0},
+        {"SWV with an E2 scan", TECH_SWV, [](CRunEngine& e) { e.m_bE2Scan = 1; }, 7, 1, 0, 0, 1},
+        {"SSF with the auxiliary signal", TECH_SSF, [](CRunEngine& e) { e.m_block.I(175) = 1; }, 3, 2, 0, 0, 0},
+        {"SSTEP logs nothing", TECH_SSTEP, [](CRunEngine&) {}, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRunEngine e;
+        e.m_nTechnique = c.technique;
+        c.setup(e);
+        ASSERT_EQ(e.OpenRetrieveFile(), 1);
+        const int32_t prefix = c.technique == TECH_SSF ? 12 : 0;
+        for (int32_t k = 0; k <= prefix; ++k) e.LogValue(&k);
+        e.m_retrieveFile.Flush();
+        const std::vector<uint8_t> f = ReadAll(path_);
+        e.CloseRetrieveFile();
+        ASSERT_GE(f.size(), 680u);
+        EXPECT_EQ(IntAt(f, 32), c.twoChannel);
+        EXPECT_EQ(IntAt(f, 34), c.values);
+        EXPECT_EQ(IntAt(f, 35), c.keep);
+        EXPECT_EQ(IntAt(f, 36), c.compactDivisor ? e.m_nMaxPoints / c.compactDivisor : 0);
+        EXPECT_EQ(IntAt(f, 63), c.group);
     }
 }
 

@@ -29,8 +29,9 @@
 namespace qrx {
 namespace {
 
-// The buffers of the run with holds past half of them: a chronopotentiometry of more than 64
-// potentials halves them in the first 64 places.
+// The buffers of the runs that fill them: a chronopotentiometry of more than 64 potentials
+// with holds (or its auxiliary signal) halves them in the first 64 places, a run of 200 points
+// of one curve at 128.
 constexpr int32_t kSmallBuffers = 128;
 
 struct Option {
@@ -81,6 +82,12 @@ const std::vector<Option>& Options()
         {"auxiliary signal", TECH_CP, AuxSignal},
         {"current control", TECH_CP, [](CLbDoc& doc, ParamSet&) { doc.m_bAuxCurrentControl = 1; }},
         {"holds past half the buffer", TECH_CP, [](CLbDoc&, ParamSet&) {}, kSmallBuffers},
+        // Full buffers: each loop halves its points by its own rule (the later point of a pair,
+        // or the pair's mean; the auxiliary signal the latest value of a group).
+        {"auxiliary signal past half the buffer", TECH_CP, AuxSignal, kSmallBuffers},
+        {"a full buffer", TECH_IT, [](CLbDoc&, ParamSet&) {}, kSmallBuffers},
+        {"second electrode past half the buffer", TECH_IT, SecondElectrode, kSmallBuffers},
+        {"a full buffer", TECH_OCPT, [](CLbDoc&, ParamSet&) {}, kSmallBuffers},
         {"potential noise", TECH_ECN, [](CLbDoc&, ParamSet& p) { p.m_nEcnMode = 1; }},
         {"current and potential noise", TECH_ECN, [](CLbDoc&, ParamSet& p) { p.m_nEcnMode = 2; }},
         // Readings every 10 ms, five of them to a stored point.
@@ -142,8 +149,7 @@ TEST_P(RetrieveLoopTable, TheRetrievedDataListAsTheRunsOwn)
     const ParamSet own = doc_->m_presentParams;
     ASSERT_GE(own.m_nPointCount, 4) << "the run made no data";
     if (o.dataLength > 0) {
-        EXPECT_GT(own.m_nExtraPoints, 0);
-        EXPECT_GT(own.m_fSampleInterval, 0.01f) << "the run did not halve its potentials in half the buffer";
+        EXPECT_GT(own.m_fSampleInterval, 0.01f) << "the run did not halve its points";
     }
     std::string runName, retrievedName;
     const std::vector<std::string> run = Listing(runName);

@@ -1,5 +1,6 @@
 // The retrieve file's layouts as their readers see them: where every header slot goes in the
-// present parameter set, and which record form each technique's runs write after the header.
+// present parameter set, and which record form a run wrote after the header (as its run
+// record describes it, or for a file written before it did, as the technique's loops write).
 //
 // Three layouts: the retrieve file of a run (kRetrieveHeaderWords header slots, written by the
 // run engine), the multi-electrode retrieve file (kMultiElectrodeHeaderWords slots) and the

@@ -255,6 +255,11 @@ TEST_F(RunRetrieve, TheRecordWidthFollowsTheFileNotThePresentSet)
         {"TPA logs a second current on two channels", TECH_TPA, 0, {{13, 1}}, 3, 1},
         {"TPA logs no auxiliary signal", TECH_TPA, 0, {{20, 1}}, 2, 0},
         {"LVDT logs the distance and V0", TECH_LVDT, 0, {}, 3, 0},
+        // Files whose run record does not describe the records (written before it did).
+        {"PSA logs no auxiliary signal", TECH_PSA, 0, {{20, 1}}, 2, 0},
+        {"OCPT logs no auxiliary signal", TECH_OCPT, 0, {{20, 1}}, 2, 0},
+        {"CP under current control says so at its end", TECH_CP, 0, {{27, 2}, {32, 1}}, 3, 1},
+        {"CP of a run that never ended", TECH_CP, 0, {{27, 1}, {32, 1}}, 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

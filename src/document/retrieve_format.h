@@ -27,6 +27,10 @@ inline constexpr int kRetrieveRunRecordWord = 27;
 inline constexpr int32_t kRunRecordNone = 0;  // an older file: no run record
 inline constexpr int32_t kRunRecordStart = 1; // the run's instrument (written at its start)
 inline constexpr int32_t kRunRecordEnd = 2;   // and the run's end
+// Any other value of the word is no kind this program wrote: the file then reads as one
+// without a run record.
+inline constexpr bool IsRunRecordStart(int32_t record) { return record == kRunRecordStart || record == kRunRecordEnd; }
+inline constexpr bool IsRunRecordEnd(int32_t record) { return record == kRunRecordEnd; }
 // The run's instrument (int words, from kRunRecordStart on).
 inline constexpr int kRetrieveModelWord = 28;             // instrument model number
 inline constexpr int kRetrieveModelExtWord = 29;          // the model's generation letter
@@ -34,15 +38,37 @@ inline constexpr int kRetrieveInstrumentVersionWord = 30; // the instrument's pr
 inline constexpr int kRetrieveSourceWord = 31;            // the bits below
 inline constexpr int32_t kRetrieveSourceDummyCell = 1;    // measured on the internal dummy cell
 inline constexpr int32_t kRetrieveSourceFourElectrode = 2;
+// How the run's loop logs and keeps its records, written at the run's start (from
+// kRunRecordStart on; a file whose kRetrieveRecordValuesWord is 0 does not say, and its reader
+// takes the record's form from the technique and the channel flags).
+inline constexpr int kRetrieveTwoChannelWord = 32;    // int: the run records a second channel
+inline constexpr int kRetrieveRecordValuesWord = 34;  // int: 4-byte values per record (X first)
+inline constexpr int kRetrieveRecordKeepWord = 35;    // int: the bits below
+inline constexpr int kRetrieveCompactAtWord = 36;     // int: points per curve when the run halves them
+inline constexpr int kRetrieveRecordGroupWord = 63;   // int: records per stored point at the start
+inline constexpr int kRetrieveNoiseModeWord = 64;     // int: noise measured: 0 current, 1 potential, 2 both
+inline constexpr int kRetrieveImpedanceModeWord = 65; // int: impedance: 0 FT, 1 sweep, 2 galvanostatic
+// kRetrieveRecordKeepWord: the low byte says how the run keeps its records (one stored point
+// per record up to its room; one in every s, s doubling when the room fills; the mean of every
+// g, g doubling and neighbouring points averaged when the room fills); bit 8 + c says that
+// curve c (0 the first after X) stores the group's latest value rather than its mean; bit 16
+// that a full room keeps the later point of every pair rather than the pair's mean; bit 24 + c
+// that curve c is stored negated.
+inline constexpr int32_t kRetrieveKeepFixed = 1;
+inline constexpr int32_t kRetrieveKeepThinning = 2;
+inline constexpr int32_t kRetrieveKeepAveraging = 3;
+inline constexpr int kRetrieveKeepLatestShift = 8;
+inline constexpr int32_t kRetrieveKeepLaterOfPair = 1 << 16;
+inline constexpr int kRetrieveKeepNegatedShift = 24;
+inline constexpr int kRetrieveRecordMaxValues = 7;
 // The run's end (from kRunRecordEnd on).
-inline constexpr int kRetrieveTwoChannelWord = 32;  // int: the run recorded a second channel
 // int: the hold currents of a chronopotentiometry run that held its limits. That many floats
 // follow the run's last record, written when the run ended: the currents as the run's data
 // keep them, on the time axis of the second interval (kRetrieveSecondIntervalWord).
 inline constexpr int kRetrieveHoldCountWord = 33;
-inline constexpr int kRetrieveChargeWord = 61;      // float: the deposition charge (C)
+inline constexpr int kRetrieveChargeWord = 61;         // float: the deposition charge (C)
 inline constexpr int kRetrieveSecondIntervalWord = 62; // float: the second interval of a CP run
-inline constexpr int kRetrieveEndDateWord = 163;    // six ints: year, month, day, hour, minute, second
+inline constexpr int kRetrieveEndDateWord = 163;       // six ints: year, month, day, hour, minute, second
 
 // Header words a reader needs besides the ones it stores (float words).
 inline constexpr int kRetrieveFinalEWord = 70;
@@ -54,8 +80,8 @@ inline constexpr int kRetrieveTpaStepTimeWords[] = {116, 117, 124};
 
 // The header words written again when the run ends, as first and last word of each range: the
 // scan-reversed flag, the run record, the points per step, the run-end floats and every float
-// parameter, and the end date. The words that decide the record width (13, 14, 16, 17, 20 and
-// 24) keep the values the records were written with.
+// parameter, and the end date. The words that decide the record width (13, 14, 16, 17, 20, 24,
+// and the record's form from 32 on) keep the values the records were written with.
 struct RetrieveWordRange {
     int first, last;
 };

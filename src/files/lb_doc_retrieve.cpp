@@ -175,7 +175,7 @@ void RestoreRunRecord(ParamSet& p, const std::array<uint32_t, kRetrieveHeaderWor
     // than the model of the data shown before.
     p.m_nDataModel = p.m_nModelSuffix = p.m_nRomVersion = 0;
     p.m_bSourceDummy = p.m_bFourElectrode = 0;
-    if (record >= kRunRecordStart) {
+    if (IsRunRecordStart(record)) {
         p.m_nDataModel = I(kRetrieveModelWord);
         p.m_nModelSuffix = I(kRetrieveModelExtWord);
         p.m_nRomVersion = I(kRetrieveInstrumentVersionWord);
@@ -183,22 +183,36 @@ void RestoreRunRecord(ParamSet& p, const std::array<uint32_t, kRetrieveHeaderWor
         p.m_bSourceDummy = (source & kRetrieveSourceDummyCell) ? 1 : 0;
         p.m_bFourElectrode = (source & kRetrieveSourceFourElectrode) ? 1 : 0;
     }
-    if (record >= kRunRecordEnd) {
-        int32_t* date[6] = {&p.m_nRunYear, &p.m_nRunMonth, &p.m_nRunDay, &p.m_nRunHour, &p.m_nRunMinute, &p.m_nRunSecond};
+    if (IsRunRecordEnd(record)) {
+        int32_t* date[6] = {&p.m_nRunYear, &p.m_nRunMonth,  &p.m_nRunDay,
+                            &p.m_nRunHour, &p.m_nRunMinute, &p.m_nRunSecond};
         for (int k = 0; k < 6; ++k) *date[k] = I(kRetrieveEndDateWord + k);
         p.m_fDepositionCharge = F(kRetrieveChargeWord);
         if (p.m_nTechnique == TECH_CP) p.m_fRunResult1 = F(kRetrieveSecondIntervalWord);
     }
 }
 
-// The segment ends of a step-sweep run: entry k is the sum of the first k + 1 counts.
-void StoreSegmentEnds(CLbDoc& doc, const std::array<uint32_t, kRetrieveSegmentCounts>& counts)
+// The noise and impedance modes the run measured in, from a file that describes its records
+// (a mode this program has not is none: the technique's default stays).
+void RestoreRunModes(ParamSet& p, const std::array<uint32_t, kRetrieveHeaderWords>& header)
 {
-    int64_t sum = 0;
+    const auto I = [&](int word) { return std::bit_cast<int32_t>(header[size_t(word)]); };
+    const int32_t noise = I(kRetrieveNoiseModeWord), impedance = I(kRetrieveImpedanceModeWord);
+    if (noise >= 0 && noise <= 2) p.m_nEcnMode = noise;
+    if (impedance >= 0 && impedance <= 2) p.m_nImpedanceMode = impedance;
+}
+
+// The segment ends of a step-sweep run: entry k is the sum of the first k + 1 counts, within
+// the `points` read (a count below 0 is none; a run stopped early counted points it never
+// logged).
+void StoreSegmentEnds(CLbDoc& doc, const std::array<uint32_t, kRetrieveSegmentCounts>& counts, size_t points)
+{
+    size_t sum = 0;
     for (int k = 0; k < kRetrieveSegmentCounts; ++k) {
-        sum += std::bit_cast<int32_t>(counts[size_t(k)]);
-        const auto end =
-            int32_t(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+        const size_t count =
+            platform::TruncOr<size_t>(double(std::bit_cast<int32_t>(counts[size_t(k)])), 0, 0, SIZE_MAX);
+        sum = std::min(sum + count, points);
+        const auto end = int32_t(std::min<size_t>(sum, size_t(std::numeric_limits<int32_t>::max())));
         doc.m_presentParams.m_nPartEnd[k] = end;
         doc.m_displayedParams.m_nPartEnd[k] = end;
     }
@@ -234,6 +248,7 @@ size_t ReadRunRecords(CLbDoc& doc, const RetrieveRecordForm& form, size_t record
 {
     const size_t n = DataLength(doc);
     const int curves = form.values - 1;
+    if (curves < 1 || curves > 6) return 0; // no record this reader can place
     RetrieveCurve to[6];
     size_t at[6] = {};
     for (int c = 0; c < curves; ++c) {
@@ -246,7 +261,14 @@ size_t ReadRunRecords(CLbDoc& doc, const RetrieveRecordForm& form, size_t record
     plan.curves = to;
     plan.curveCount = curves;
     plan.capacity = RetrieveCapacity(curves, n);
+    // The run halved its points at its own capacity; where the arrays hold that many, so
+    // does the reader, and the points are the run's.
+    if (form.compactAt >= 2 && form.compactAt <= plan.capacity) plan.capacity = form.compactAt;
     plan.recordLimit = recordLimit;
+    plan.group = form.group;
+    plan.latestCurves = form.latestCurves;
+    plan.negatedCurves = form.negatedCurves;
+    plan.laterOfPair = form.laterOfPair;
     const size_t points = ReadRetrieveRecords(doc, plan).points;
     if (curves > 1) PackRetrieveCurves(doc.m_pXRaw.data(), doc.m_pYRaw.data(), at, curves, points);
     return points;
@@ -331,15 +353,17 @@ std::vector<float> ReadHoldCurrents(CLbDoc& doc, TechniqueId technique,
     records = SIZE_MAX;
     std::vector<float> holds;
     const int32_t record = std::bit_cast<int32_t>(header[kRetrieveRunRecordWord]);
-    const int32_t count = std::bit_cast<int32_t>(header[kRetrieveHoldCountWord]);
-    if (technique != TECH_CP || record < kRunRecordEnd || count <= 0 || form.values != 2) return holds;
+    const size_t count =
+        platform::TruncOr<size_t>(double(std::bit_cast<int32_t>(header[kRetrieveHoldCountWord])), 0, 0, SIZE_MAX);
+    if (technique != TECH_CP || !IsRunRecordEnd(record) || count == 0 || form.values != 2) return holds;
     std::FILE* f = doc.m_retrieveFile;
     const long here = std::ftell(f);
     const size_t words = size_t(BytesLeft(f) / 4);
-    if (here < 0 || words < size_t(count)) return holds;
-    records = (words - size_t(count)) / size_t(form.values);
-    if (std::fseek(f, here + long(4 * (words - size_t(count))), SEEK_SET) != 0) return holds;
-    holds.resize(size_t(count));
+    // Checked against what the file holds before it becomes a size.
+    if (here < 0 || words < count) return holds;
+    records = (words - count) / size_t(form.values);
+    if (std::fseek(f, here + long(4 * (words - count)), SEEK_SET) != 0) return holds;
+    holds.resize(count);
     for (float& h : holds)
         if (doc.ReadRetrieveValue(&h) < 4) {
             holds.clear();
@@ -415,9 +439,10 @@ void RetrieveLastRun(CLbDoc& doc, bool askedFor)
     for (size_t k = 8; k < slots.size(); ++k) StoreRetrieveSlot(p, slots[k], header[k]);
     p.m_bSecondChannel = form.secondCurve;
     RestoreRunRecord(p, header);
+    if (form.described) RestoreRunModes(p, header);
     PlaceHoldCurrents(doc, holds, points);
     if (form.integerSegmentCount) p.m_nLastSegment = platform::TruncInt(p.m_fSegments);
-    if (form.segmentCounts) StoreSegmentEnds(doc, counts);
+    if (form.segmentCounts) StoreSegmentEnds(doc, counts, points);
 
     // The sensitivity snaps to its decade, as a parameter record of the technique does it.
     CParamSmC snap;
@@ -513,7 +538,7 @@ void CLbDoc::RetrieveMultiElectrode()
     for (size_t k = 8; k < slots.size(); ++k) StoreRetrieveSlot(p, slots[k], header[k]);
     p.m_bSequential = layout;
     if (form.integerSegmentCount) p.m_nLastSegment = platform::TruncInt(p.m_fSegments);
-    if (form.segmentCounts) StoreSegmentEnds(*this, counts);
+    if (form.segmentCounts) StoreSegmentEnds(*this, counts, points);
     FinishRetrieve(*this, points);
 }
 

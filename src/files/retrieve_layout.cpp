@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "files/data_file_doc.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -205,13 +206,11 @@ constexpr FormRow kFormRows[] = {
     {{TECH_IT, kEnd}, kSlot14, true, true, 2, 3, RetrieveReadKind::Averaging},
     {{TECH_BE, kEnd}, 0, false, false, 3, 3, RetrieveReadKind::Averaging},
     {{TECH_IMP, TECH_IMPT, TECH_IMPE, kEnd}, 0, false, false, 3, 3, RetrieveReadKind::Thinning},
-    {{TECH_CP, TECH_PSA, TECH_CPCR, TECH_OCPT, TECH_ISTEP, TECH_IPAD, kEnd},
-     0,
-     true,
-     false,
-     2,
-     3,
-     RetrieveReadKind::Averaging},
+    // Chronopotentiometry logs its auxiliary signal (or, under current control, the current:
+    // see RetrieveRecordFormFor) beside every potential; the other current-driven and
+    // open-circuit loops always log two values.
+    {{TECH_CP, kEnd}, 0, true, false, 2, 3, RetrieveReadKind::Averaging},
+    {{TECH_PSA, TECH_CPCR, TECH_OCPT, TECH_ISTEP, TECH_IPAD, kEnd}, 0, false, false, 2, 2, RetrieveReadKind::Averaging},
     // Triple pulse amperometry logs a second current when it runs on two channels (a second
     // channel or an E2 scan), and no auxiliary signal.
     {{TECH_TPA, kEnd}, kSlot13 | kSlot16, false, true, 2, 3, RetrieveReadKind::Averaging},
@@ -261,11 +260,47 @@ void StoreRetrieveSlot(ParamSet& p, RetrieveSlot slot, uint32_t word)
     }
 }
 
+namespace {
+
+// The form the run record of `header` describes; false when it describes none (an older file,
+// or no run record).
+bool FormOfRunRecord(const uint32_t* header, RetrieveRecordForm& form)
+{
+    const auto I = [&](int word) { return std::bit_cast<int32_t>(header[word]); };
+    if (!IsRunRecordStart(I(kRetrieveRunRecordWord)) || I(kRetrieveRecordValuesWord) == 0) return false;
+    form.described = true;
+    form.values = 0; // until the file's words are known to make a record
+    const int32_t values = I(kRetrieveRecordValuesWord);
+    const int32_t keep = I(kRetrieveRecordKeepWord);
+    RetrieveReadKind kind;
+    switch (keep & 0xFF) {
+    case kRetrieveKeepFixed: kind = RetrieveReadKind::Fixed; break;
+    case kRetrieveKeepThinning: kind = RetrieveReadKind::Thinning; break;
+    case kRetrieveKeepAveraging: kind = RetrieveReadKind::Averaging; break;
+    default: return true;
+    }
+    if (values < 2 || values > kRetrieveRecordMaxValues) return true;
+    form.values = values;
+    form.kind = kind;
+    const uint32_t curves = (1u << (values - 1)) - 1u;
+    form.latestCurves = (uint32_t(keep) >> kRetrieveKeepLatestShift) & 0xFFu & curves;
+    form.negatedCurves = (uint32_t(keep) >> kRetrieveKeepNegatedShift) & 0xFFu & curves;
+    form.laterOfPair = (keep & kRetrieveKeepLaterOfPair) != 0;
+    form.secondCurve = I(kRetrieveTwoChannelWord) != 0 ? 1 : 0;
+    // A count the reader cannot take is none: its own capacity, one record a point.
+    form.compactAt = platform::TruncOr<size_t>(double(I(kRetrieveCompactAtWord)), 0, 2, SIZE_MAX);
+    form.group = platform::TruncOr<size_t>(double(I(kRetrieveRecordGroupWord)), 1, 1, kMaxRetrieveGroup);
+    return true;
+}
+
+} // namespace
+
 RetrieveRecordForm RetrieveRecordFormFor(TechniqueId technique, const uint32_t* header)
 {
     RetrieveRecordForm form;
     form.integerSegmentCount = technique == TECH_CV || technique == TECH_LSV || technique == TECH_SCV;
     if (technique == TECH_SSF) form.segmentCounts = true;
+    if (FormOfRunRecord(header, form)) return form;
     const FormRow* row = FindRow(technique);
     if (!row) return form; // 2 values, thinning
 
@@ -274,7 +309,12 @@ RetrieveRecordForm RetrieveRecordFormFor(TechniqueId technique, const uint32_t* 
         ((row->flagSlots & kSlot16) && set(16)) || ((row->flagSlots & kSlot17) && set(17)))
         form.secondCurve = 1;
     const bool auxOrQcm = set(20) || set(24);
-    const bool wide = (row->auxWidens && auxOrQcm) || (row->flagWidens && form.secondCurve);
+    // A chronopotentiometry run under current control says so only at its end.
+    const bool currentControl = technique == TECH_CP &&
+                                IsRunRecordEnd(std::bit_cast<int32_t>(header[kRetrieveRunRecordWord])) &&
+                                set(kRetrieveTwoChannelWord);
+    const bool wide = (row->auxWidens && (auxOrQcm || currentControl)) || (row->flagWidens && form.secondCurve);
+    if (currentControl) form.secondCurve = 1;
     form.values = wide ? row->wide : row->narrow;
     form.kind = row->kind;
     // Double differential pulse amperometry shows its two differences as two curves, as the

@@ -1,5 +1,6 @@
 // The retrieve file's layouts as their readers see them: where every header slot goes in the
-// present parameter set, and which record form each technique's runs write after the header.
+// present parameter set, and which record form a run wrote after the header (as its run
+// record describes it, or for a file written before it did, as the technique's loops write).
 //
 // Three layouts: the retrieve file of a run (kRetrieveHeaderWords header slots, written by the
 // run engine), the multi-electrode retrieve file (kMultiElectrodeHeaderWords slots) and the
@@ -21,6 +22,8 @@ inline constexpr int kMultiElectrodeHeaderWords = 185;
 inline constexpr int kMultiElectrodeCount = 8;
 // The point counts of the twelve segments that a step-sweep run writes before its records.
 inline constexpr int kRetrieveSegmentCounts = 12;
+// The records a run's first point may average at most, as a file says it.
+inline constexpr size_t kMaxRetrieveGroup = size_t(1) << 20;
 
 // The present-set field a header slot goes to, named by its data-file record entry.
 enum class RetrieveTarget : uint8_t {
@@ -70,9 +73,23 @@ struct RetrieveRecordForm {
     bool integerSegmentCount = false;
     // SSF runs write the twelve segment point counts before the records.
     bool segmentCounts = false;
+    // How the run kept its points, where the file says it (RetrieveReadPlan): the records of
+    // its first point, the curves that keep their group's last value, the curves stored
+    // negated, a full buffer keeping the later point of a pair, and the points a curve holds
+    // when the run halves them (0: the reader's own capacity).
+    size_t group = 1;
+    uint32_t latestCurves = 0;
+    uint32_t negatedCurves = 0;
+    bool laterOfPair = false;
+    size_t compactAt = 0;
+    // The file describes its records (and the run's noise and impedance modes with them).
+    bool described = false;
 };
 
 // The record form of a run's retrieve file: `header` holds its kRetrieveHeaderWords words.
+// A file whose run record describes its records is read as it says (a width or a kind this
+// reader cannot place gives `values` 0: no record is read); an older one by its technique and
+// channel flags.
 RetrieveRecordForm RetrieveRecordFormFor(TechniqueId technique, const uint32_t* header);
 
 // The record form of one electrode in a multi-electrode file: `values` is the signal values

@@ -48,9 +48,10 @@ RetrieveReadResult ReadRetrieveRecords(CLbDoc& doc, const RetrieveReadPlan& plan
     const RetrieveCurve* to = plan.curves;
     float* x = plan.x;
 
+    const auto has = [](uint32_t mask, int c) { return c < 32 && (mask >> c & 1u) != 0; };
     auto store = [&](size_t i, const float* v) {
         x[i] = v[0];
-        for (int c = 0; c < curves; ++c) to[c].y[to[c].at + i] = v[1 + c];
+        for (int c = 0; c < curves; ++c) to[c].y[to[c].at + i] = has(plan.negatedCurves, c) ? -v[1 + c] : v[1 + c];
     };
 
     // Thinning and averaging halve the points when the last slot fills, which needs two slots.
@@ -92,7 +93,7 @@ RetrieveReadResult ReadRetrieveRecords(CLbDoc& doc, const RetrieveReadPlan& plan
         break;
     }
     case RetrieveReadKind::Averaging: {
-        size_t group = 1;
+        size_t group = std::max<size_t>(plan.group, 1);
         size_t inGroup = 0;
         size_t slot = 0;
         float sums[kMaxRetrieveCurves] = {};
@@ -103,7 +104,7 @@ RetrieveReadResult ReadRetrieveRecords(CLbDoc& doc, const RetrieveReadPlan& plan
             if (++inGroup < group) continue;
             mean[0] = v[0];
             for (int c = 0; c < curves; ++c) {
-                mean[1 + c] = sums[c] / float(group);
+                mean[1 + c] = has(plan.latestCurves, c) ? v[1 + c] : sums[c] / float(group);
                 sums[c] = 0.0f;
             }
             inGroup = 0;
@@ -118,7 +119,7 @@ RetrieveReadResult ReadRetrieveRecords(CLbDoc& doc, const RetrieveReadPlan& plan
                 x[j] = x[2 * j + 1];
                 for (int c = 0; c < curves; ++c) {
                     float* y = to[c].y + to[c].at;
-                    y[j] = (y[2 * j] + y[2 * j + 1]) / 2.0f;
+                    y[j] = plan.laterOfPair ? y[2 * j + 1] : (y[2 * j] + y[2 * j + 1]) / 2.0f;
                 }
             }
             result.points = half;

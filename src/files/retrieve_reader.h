@@ -40,6 +40,14 @@ struct RetrieveReadPlan {
     // The records the data hold at most: further values of the file are no records of
     // points (a chronopotentiometry run's hold currents follow them).
     size_t recordLimit = SIZE_MAX;
+    // As the run kept its points (averaging): the records of the first point (a group doubles
+    // from there), the curves (bit c) whose point takes the group's last value rather than
+    // its mean, and whether a full capacity keeps the later point of each pair rather than
+    // the pair's mean. The curves of `negatedCurves` are stored negated (every kind).
+    size_t group = 1;
+    uint32_t latestCurves = 0;
+    bool laterOfPair = false;
+    uint32_t negatedCurves = 0;
 };
 
 struct RetrieveReadResult {

@@ -7,7 +7,9 @@
 // run's settings, CRunEngine::RetrieveHeaderWords) come first, then every value the
 // acquisition loop logs, in the order logged (and, when a chronopotentiometry run that held its
 // limits ends, its hold currents); the file ends where the run ended. One file at
-// platform::RetrievePath(); every run that writes it replaces it.
+// platform::RetrievePath(); a run replaces it once it logged its first value: until then the
+// words go to a file beside it, which a run that ends without a value removes, so the retrieve
+// file of the run before stays.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,18 @@
 #include "platform/clock/local_time.h"
 
 namespace qrx {
+
+// How the present run's records look in the file, as its loop logs and keeps them: the header's
+// words kRetrieveTwoChannelWord, kRetrieveRecordValuesWord, kRetrieveRecordKeepWord,
+// kRetrieveCompactAtWord and kRetrieveRecordGroupWord, settled at the run's start.
+struct RetrieveRecordPlan {
+    int32_t twoChannel = 0;
+    int32_t values = 0; // 0: the loop logs no records the file can describe
+    int32_t keep = 0;
+    int32_t compactAt = 0;
+    int32_t group = 0;
+    size_t prefixWords = 0; // words the loop logs before its first record
+};
 
 // The file object. Words collect in a small buffer of its own and go to the file when the
 // buffer is full, on Flush (the engine flushes at most kShowIntervalMs after a value was
@@ -30,9 +44,15 @@ public:
     RetrieveFile(const RetrieveFile&) = delete;
     RetrieveFile& operator=(const RetrieveFile&) = delete;
 
-    // Creates `path` for writing, truncating an existing file; false when it cannot.
-    bool Create(const std::string& path);
+    // Creates `path` for writing, truncating an existing file; false when it cannot. With
+    // `publishAfter` words, the words go to PendingPath(path) instead, which becomes `path`
+    // (replacing it) once a word beyond the first `publishAfter` is written, and which Close
+    // removes when none was.
+    bool Create(const std::string& path, size_t publishAfter = 0);
+    static std::string PendingPath(const std::string& path) { return path + ".new"; }
     bool IsOpen() const { return file_ != nullptr; }
+    // True once the words are at the path given to Create.
+    bool Published() const { return pending_.empty(); }
     // Writes `word` as 4 bytes, least significant first; false when the file is not open or
     // a write of the buffer failed.
     bool WriteWord(uint32_t word);
@@ -49,7 +69,12 @@ public:
     void Close();
 
 private:
+    bool Publish();
+
     std::FILE* file_ = nullptr;
+    std::string pending_; // the file written to while it is not yet at target_
+    std::string target_;
+    size_t publishAfter_ = 0;
     unsigned char buffer_[4096] = {};
     size_t used_ = 0;
     size_t words_ = 0;

@@ -1,8 +1,10 @@
 #include "run/run_dispatch.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
+#include "document/retrieve_format.h"
 #include "run/run_engine.h"
 #include "techniques/technique_catalogue.h"
 #include "techniques/technique_id.h"
@@ -201,6 +203,71 @@ constexpr const char* kLoopNames[] = {
 };
 static_assert(std::size(kLoopNames) == static_cast<size_t>(RunLoop::Count));
 
+constexpr int32_t kFixed = kRetrieveKeepFixed;
+constexpr int32_t kThin = kRetrieveKeepThinning;
+constexpr int32_t kMean = kRetrieveKeepAveraging;
+constexpr uint8_t kCurve1Latest = 1 << 1; // the second curve: the latest value of the group
+
+struct LoopRecordRow {
+    RunLoop loop;
+    LoopRecord record;
+};
+
+// What each loop logs a point and how it keeps its points. The probe loops (whose techniques
+// Retrieve refuses) and the loops that log nothing say nothing.
+constexpr LoopRecordRow kLoopRecords[] = {
+    {L::Cv, {2, kThin}},
+    {L::CvDual, {3, kThin}},
+    {L::CvDualSwapped, {3, kThin}},
+    {L::Scv, {2, kThin}},
+    {L::ScvDual, {3, kThin}},
+    {L::Tafel, {2, kThin}},
+    {L::Ca, {2, kThin}},
+    {L::CaDual, {3, kThin}},
+    {L::Cc, {2, kThin}},
+    {L::Pulse, {2, kThin}},
+    {L::PulseDual, {3, kThin}},
+    {L::Swv, {4, kFixed}},
+    {L::SwvDual, {7, kFixed}},
+    {L::Acv, {4, kFixed}},
+    // A full buffer keeps the later point of each pair, as it stands.
+    {L::Amperometry, {2, kMean, 0, true}},
+    {L::AmperometryDual, {3, kMean, 0, true}},
+    // The charge of a stored point is the one at its last reading, its current the readings'
+    // mean; a full buffer keeps every second point as it is.
+    {L::Be, {3, kMean, 1 << 0, true}},
+    {L::Hmv, {2, kThin}},
+    {L::ImpedanceFt, {3, kThin}},
+    {L::Impedance, {3, kThin}},
+    {L::ImpedanceAscending, {3, kThin}},
+    {L::ImpedanceGalvanostatic, {3, kThin}},
+    {L::Cp, {2, kMean}},
+    {L::CpDual, {3, kMean, kCurve1Latest}},
+    {L::Psa, {2, kMean}},
+    {L::ImpedanceTimeOrPotential, {3, kThin}},
+    {L::Dpa, {3, kMean}},
+    {L::DpaDual, {3, kMean}},
+    {L::Tpa, {2, kMean}},
+    {L::TpaDual, {3, kMean}},
+    {L::Ddpa, {5, kMean}},
+    {L::Cpcr, {2, kMean}},
+    {L::Dnpv, {2, kThin}},
+    {L::Ocpt, {2, kMean}},
+    {L::Ssf, {2, kThin, 0, false, 12}},
+    {L::SsfDual, {3, kThin, 0, false, 12}},
+    {L::Step, {2, kThin}},
+    {L::Istep, {2, kMean}},
+    {L::Ipad, {2, kMean}},
+    {L::Ecn, {2, kMean}},
+    {L::EcnDual, {3, kMean, kCurve1Latest}},
+    {L::Smpl, {2, kThin}},
+    {L::SmplDiagnostic, {2, kThin}},
+    {L::Sisecm, {2, kThin}},
+    {L::Lvdt, {3, kThin}},
+    {L::Ftacv, {2, kThin}},
+    {L::Actb, {2, kMean, 0, true}},
+};
+
 std::array<RunLoopFn, static_cast<size_t>(RunLoop::Count)>& Loops()
 {
     static std::array<RunLoopFn, static_cast<size_t>(RunLoop::Count)> loops;
@@ -257,6 +324,30 @@ DispatchChoice ChooseRunLoop(const CRunEngine& e, const TwoChannelFlags& flags)
         break;
     }
     return c;
+}
+
+DispatchChoice PlannedRunLoop(const CRunEngine& e)
+{
+    TwoChannelFlags planned = TwoChannelFlagsOf(e);
+    NarrowTwoChannelFlags(planned, e.m_nTechnique, e.m_nProbeScanKind);
+    return ChooseRunLoop(e, planned);
+}
+
+std::vector<RunLoop> RunLoopsOf(int technique)
+{
+    std::vector<RunLoop> loops;
+    for (const Row& row : kRows)
+        if (row.technique == technique && std::find(loops.begin(), loops.end(), row.loop) == loops.end())
+            loops.push_back(row.loop);
+    return loops;
+}
+
+const LoopRecord& RecordOfLoop(RunLoop loop)
+{
+    static const LoopRecord none{};
+    for (const LoopRecordRow& r : kLoopRecords)
+        if (r.loop == loop) return r.record;
+    return none;
 }
 
 std::string MissingLoopText(int technique)

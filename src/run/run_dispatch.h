@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/device_context.h"
 #include "run/run_rules.h"
@@ -113,6 +114,28 @@ struct DispatchChoice {
 // The row of the table for the engine's technique and options, with `flags` the two-channel
 // flags after their narrowing by technique.
 DispatchChoice ChooseRunLoop(const CRunEngine& e, const TwoChannelFlags& flags);
+// The choice of a run as the run entry plans it before the instrument's setup: from the
+// engine's two-channel flags narrowed by its technique (the setup changes none of what the
+// choice reads).
+DispatchChoice PlannedRunLoop(const CRunEngine& e);
+// Every loop the table can choose for `technique`, in the order of its rows, each once.
+std::vector<RunLoop> RunLoopsOf(int technique);
+
+// What a loop logs into the retrieve file for each point and how it keeps the points it
+// stores (the run's own rule, which Retrieve follows): `values` 4-byte values a record (X
+// first; 0 when it logs none, or no fixed record), `keep` one of kRetrieveKeepFixed,
+// kRetrieveKeepThinning and kRetrieveKeepAveraging, `latestCurves` the curves (bit c for curve
+// c) whose stored value is the latest of its group rather than the mean, `laterOfPair` when a
+// full buffer keeps the later point of each pair rather than the mean, `prefixWords` the words
+// logged before the first record.
+struct LoopRecord {
+    int values = 0;
+    int32_t keep = 0;
+    uint8_t latestCurves = 0;
+    bool laterOfPair = false;
+    int prefixWords = 0;
+};
+const LoopRecord& RecordOfLoop(RunLoop loop);
 
 // The refusal text for a technique whose loop this program does not have.
 std::string MissingLoopText(int technique);

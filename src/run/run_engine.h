@@ -946,6 +946,13 @@ public:
     // potentials (m_nSegmentCount of them, as the buffers hold them); 0 for any other run.
     int RetrieveHoldCount() const;
     size_t m_nImpedanceRecordWord = 0; // the file word of point 0's record
+    // How this run's records look, settled when the file is opened (the loop the run will take,
+    // PlannedRunLoop, and its record).
+    RetrieveRecordPlan m_retrievePlan;
+    // A loop that learns only in its prologue when it halves its stored points (a
+    // chronopotentiometry that records hold currents keeps its potentials in half the buffer)
+    // says so before its first record: `pointsPerCurve` goes into the header.
+    void SetRetrieveCompaction(int32_t pointsPerCurve);
     // Writes the run's end over its header (the words of kRetrieveRunEndRanges, with the
     // local date and time read once into m_runEnd), closes the retrieve file and clears
     // m_bRetrieveOpen.

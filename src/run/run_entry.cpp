@@ -93,6 +93,7 @@ public:
 private:
     void MapLivePlot();
     int RefuseMissingLoop();
+    void LogComputedPoints();
     int Refuse(int code);
     int LinkLost();
     bool LinkDown() const { return b_.I(171) == 0; }
@@ -138,6 +139,8 @@ int RunEntry::Run()
         const RunLoopFn* diagnostic = FindRunLoop(RunLoop::SmplDiagnostic);
         if (!diagnostic) return RefuseMissingLoop();
         (*diagnostic)(e_, dc_);
+        // Its points are this run's data: the retrieve file gives them back, not an older run.
+        LogComputedPoints();
         return 1;
     }
 
@@ -145,9 +148,7 @@ int RunEntry::Run()
     // program cannot run is refused before anything reaches the instrument. The setup below
     // changes none of what the choice reads.
     {
-        TwoChannelFlags planned = TwoChannelFlagsOf(e_);
-        NarrowTwoChannelFlags(planned, t, e_.m_nProbeScanKind);
-        const DispatchChoice choice = ChooseRunLoop(e_, planned);
+        const DispatchChoice choice = PlannedRunLoop(e_);
         if (choice.loop != RunLoop::None && !FindRunLoop(choice.loop)) return RefuseMissingLoop();
     }
 
@@ -250,6 +251,18 @@ void RunEntry::MapLivePlot()
     b_.I(180) = tm.tmHeight + 3 * tm.tmExternalLeading;
     b_.I(181) = b_.I(180) + tm.tmHeight + 4 * tm.tmExternalLeading;
     b_.I(182) = 10000 - 3 * tm.tmExternalLeading;
+}
+
+void RunEntry::LogComputedPoints()
+{
+    const float* X = e_.XBuffer();
+    const float* Y = e_.YBuffer();
+    if (!X || !Y || !e_.OpenRetrieveFile()) return;
+    for (int k = 0; k < e_.m_nPointCount; ++k) {
+        e_.LogValue(&X[k]);
+        e_.LogValue(&Y[k]);
+    }
+    e_.CloseRetrieveFile();
 }
 
 int RunEntry::RefuseMissingLoop()

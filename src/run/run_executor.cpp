@@ -705,6 +705,8 @@ int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc)
     return result;
 }
 
+void FillEngineFromDocument(CLbDoc& doc, CRunEngine& e) { FillEngine(doc, e); }
+
 void InstallRunExecutor(CLbDoc& doc)
 {
     CLbDoc* d = &doc;

@@ -35,6 +35,11 @@ int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc);
 // trailing blanks.
 std::string InstrumentText(const std::string& raw);
 
+class CRunEngine;
+// The engine as a run fills it from the document before its entry: the present set, the
+// program options and what is computed from them.
+void FillEngineFromDocument(CLbDoc& doc, CRunEngine& e);
+
 // Chooses the current-converter stages the present set runs with; when the automatic iR
 // compensation test was made at another stage, the test and its results are dropped.
 void DropIrTestOnOtherStage(CLbDoc& doc);

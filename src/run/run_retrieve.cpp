@@ -4,24 +4,42 @@
 #include <cassert>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
 #include "platform/paths/paths.h"
+#include "run/run_dispatch.h"
 #include "run/run_engine.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
 
-bool RetrieveFile::Create(const std::string& path)
+bool RetrieveFile::Create(const std::string& path, size_t publishAfter)
 {
     Close();
     if (path.empty()) return false;
-    file_ = std::fopen(path.c_str(), "wb");
+    const std::string at = publishAfter > 0 ? PendingPath(path) : path;
+    // Something other than a file where the retrieve file goes (a folder) is never replaced.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+    file_ = std::fopen(at.c_str(), "wb");
     if (!file_) return false;
     // The buffer is our own, so that Flush puts every logged value into the file.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     used_ = 0;
     words_ = 0;
+    target_ = path;
+    pending_ = publishAfter > 0 ? at : std::string();
+    publishAfter_ = publishAfter;
+    return true;
+}
+
+bool RetrieveFile::Publish()
+{
+    // The open file keeps its place under the new name: the words that follow go on into it.
+    if (std::rename(pending_.c_str(), target_.c_str()) != 0) return false;
+    pending_.clear();
     return true;
 }
 
@@ -34,6 +52,7 @@ bool RetrieveFile::WriteWord(uint32_t word)
     buffer_[used_++] = static_cast<unsigned char>((word >> 16) & 0xFF);
     buffer_[used_++] = static_cast<unsigned char>((word >> 24) & 0xFF);
     ++words_;
+    if (!pending_.empty() && words_ > publishAfter_) return Publish();
     return true;
 }
 
@@ -51,6 +70,7 @@ bool RetrieveFile::WriteWordsAt(size_t first, const uint32_t* words, size_t coun
     if (!Flush()) return false;
     if (std::fseek(file_, long(4 * first), SEEK_SET) != 0) return false;
     const size_t held = words_; // words written over are no new words
+    words_ = first;             // nor do they make the file the retrieve file
     for (size_t k = 0; k < count; ++k)
         if (!WriteWord(words[k])) break;
     const bool written = Flush();
@@ -63,13 +83,16 @@ void RetrieveFile::Close()
     if (file_) {
         Flush();
         std::fclose(file_);
+        // No word beyond the header: the file at the path stays as it was.
+        if (!pending_.empty()) std::remove(pending_.c_str());
     }
     file_ = nullptr;
     used_ = 0;
+    pending_.clear();
 }
 
 std::array<uint32_t, kRetrieveHeaderWords> CRunEngine::RetrieveHeaderWords(const platform::LocalDateTime& now,
-                                                                          bool runEnded) const
+                                                                           bool runEnded) const
 {
     std::array<uint32_t, kRetrieveHeaderWords> words{};
     size_t n = 0;
@@ -107,9 +130,12 @@ std::array<uint32_t, kRetrieveHeaderWords> CRunEngine::RetrieveHeaderWords(const
     I(g_nInstrumentModelExt);
     I(g_nInstrumentProgramVersion);
     I((m_bDummyCell ? kRetrieveSourceDummyCell : 0) | (m_bFourElectrode ? kRetrieveSourceFourElectrode : 0));
-    I(runEnded ? m_bTwoChannel : 0);
-    I(runEnded ? RetrieveHoldCount() : 0); // 33
-    Zeros(3);
+    const RetrieveRecordPlan& plan = m_retrievePlan;
+    I(plan.twoChannel); // 32
+    I(runEnded ? RetrieveHoldCount() : 0);
+    I(plan.values); // 34
+    I(plan.keep);
+    I(plan.compactAt);
     I(m_nSensIndex); // 37
     for (int v : {m_nPotentialFilter, m_nIeFilter, m_nSignalFilter, m_nIeFilter2, m_nSignalFilter2}) I(v);
     I(m_nPointCount); // 43: the loop counts later
@@ -128,7 +154,10 @@ std::array<uint32_t, kRetrieveHeaderWords> CRunEngine::RetrieveHeaderWords(const
     for (int k = 0; k < 4; ++k) I(m_nRunOptionExtra[k]);
     F(runEnded ? m_block.F(72) : 0.0f); // 61: the deposition charge
     F(runEnded ? m_fSampleInterval2 : 0.0f);
-    Zeros(4);
+    I(plan.group); // 63
+    I(m_nNoiseMode);
+    I(m_nImpMode);
+    Zeros(1);
     for (float v : {m_fInitE, m_fE2, m_fE2Offset, m_fFinalE, m_fHighE, m_fLowE}) F(v); // 67
     for (float v : {m_fScanRate, m_fIncrE, m_fInitPN, m_fSegments}) F(v);
     for (float v : {m_fSampleInterval, m_fSampleIntervalParam, m_fSens}) F(v);
@@ -181,20 +210,62 @@ std::array<uint32_t, kRetrieveHeaderWords> CRunEngine::RetrieveHeaderWords(const
     // 163..168: the date and time the run ended.
     if (runEnded)
         for (int v : {now.year, now.month, now.day, now.hour, now.minute, now.second}) I(v);
-    else
-        Zeros(6);
+    else Zeros(6);
     assert(n == words.size());
     return words;
 }
 
+namespace {
+
+// The record of the loop `choice` names, as `e` will run it.
+RetrieveRecordPlan PlanRecords(const CRunEngine& e, const DispatchChoice& choice)
+{
+    RetrieveRecordPlan plan;
+    const LoopRecord& r = RecordOfLoop(choice.loop);
+    const bool probeTwo = choice.probeFlags && e.m_bSecondElectrode;
+    // The run entry keeps the two-channel word of chronopotentiometry only (its current
+    // control); the dispatch sets it for the loops of two channels.
+    plan.twoChannel = ((e.m_nTechnique == TECH_CP && e.m_bTwoChannel) || choice.twoChannel || probeTwo) ? 1 : 0;
+    if (r.values < 2 || r.values > kRetrieveRecordMaxValues) return plan;
+    plan.values = r.values;
+    plan.prefixWords = size_t(r.prefixWords);
+    int32_t keep = r.keep | (int32_t(r.latestCurves) << kRetrieveKeepLatestShift);
+    if (r.laterOfPair) keep |= kRetrieveKeepLaterOfPair;
+    // Electrochemical noise stores a current negated under the anodic-positive convention; the
+    // file holds it as measured.
+    const bool noise = choice.loop == RunLoop::Ecn || choice.loop == RunLoop::EcnDual;
+    if (noise && e.m_nNoiseMode != 1 && !e.m_bCathodicPositive) keep |= 1 << kRetrieveKeepNegatedShift;
+    plan.keep = keep;
+    if (r.keep == kRetrieveKeepAveraging) {
+        // Each curve has its share of the buffer; a full share halves the points.
+        plan.compactAt = std::max(e.m_nMaxPoints, 0) / (r.values - 1);
+        plan.group =
+            choice.loop == RunLoop::Be ? CRunEngine::ElectrolysisReadingsPerPoint(e.m_fSampleIntervalParam) : 1;
+    }
+    return plan;
+}
+
+} // namespace
+
 int CRunEngine::OpenRetrieveFile()
 {
     if (!g_appSettings.g_bSaveRetrieveData) return 0;
-    if (!m_retrieveFile.Create(platform::RetrievePath())) return 0;
+    m_retrievePlan = PlanRecords(*this, PlannedRunLoop(*this));
+    // The file of the run before stays until this run has logged its first value.
+    if (!m_retrieveFile.Create(platform::RetrievePath(), size_t(kRetrieveHeaderWords) + m_retrievePlan.prefixWords))
+        return 0;
     m_bRetrieveOpen = 1;
     for (uint32_t w : RetrieveHeaderWords(platform::LocalNow())) LogValue(&w);
     m_retrieveFile.Flush();
     return 1;
+}
+
+void CRunEngine::SetRetrieveCompaction(int32_t pointsPerCurve)
+{
+    m_retrievePlan.compactAt = std::max(pointsPerCurve, 0);
+    if (!m_bRetrieveOpen) return;
+    const uint32_t word = static_cast<uint32_t>(m_retrievePlan.compactAt);
+    m_retrieveFile.WriteWordsAt(size_t(kRetrieveCompactAtWord), &word, 1);
 }
 
 void CRunEngine::LogValue(const void* value)

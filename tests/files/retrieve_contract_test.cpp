@@ -23,6 +23,7 @@ TEST_F(RetrieveContract, EveryRecordFormComesBackAsWritten)
         int32_t technique;
         std::function<void(CRunEngine&)> setup;
         int curves;
+        float sign = 1.0f; // of the first curve as the run stores it
     };
     const Case cases[] = {
         {"CV", TECH_CV, [](CRunEngine&) {}, 1},
@@ -34,7 +35,16 @@ TEST_F(RetrieveContract, EveryRecordFormComesBackAsWritten)
         {"BE", TECH_BE, [](CRunEngine&) {}, 2},
         {"DDPA", TECH_DDPA, [](CRunEngine&) {}, 4},
         {"DPA: both pulse currents", TECH_DPA, [](CRunEngine&) {}, 2},
-        {"ECN", TECH_ECN, [](CRunEngine&) {}, 1},
+        {"ECN", TECH_ECN, [](CRunEngine& e) { e.m_bCathodicPositive = 1; }, 1},
+        // The noise loop logs the current as measured and stores it negated under the
+        // anodic-positive convention.
+        {"ECN, anodic positive", TECH_ECN, [](CRunEngine& e) { e.m_bCathodicPositive = 0; }, 1, -1.0f},
+        {"ECN potential, anodic positive", TECH_ECN,
+         [](CRunEngine& e) {
+             e.m_bCathodicPositive = 0;
+             e.m_nNoiseMode = 1;
+         },
+         1},
         {"SWV", TECH_SWV, [](CRunEngine&) {}, 3},
         {"SWV with E2 scan", TECH_SWV, [](CRunEngine& e) { e.m_bE2Scan = 1; }, 6},
         {"SSF", TECH_SSF, [](CRunEngine&) {}, 1},
@@ -74,7 +84,9 @@ TEST_F(RetrieveContract, EveryRecordFormComesBackAsWritten)
         for (int v = 0; v < c.curves; ++v)
             for (int i : {0, kRecords - 1}) {
                 EXPECT_EQ(doc_.m_pXRaw[size_t(v * kRecords + i)], float(i + 1)) << "curve " << v;
-                EXPECT_EQ(doc_.m_pYRaw[size_t(v * kRecords + i)], float((v + 1) * (i + 1)) + 0.5f) << "curve " << v;
+                EXPECT_EQ(doc_.m_pYRaw[size_t(v * kRecords + i)],
+                          (v == 0 ? c.sign : 1.0f) * (float((v + 1) * (i + 1)) + 0.5f))
+                    << "curve " << v;
             }
         if (c.technique == TECH_SSF) {
             EXPECT_EQ(p.m_nPartEnd[0], 4);

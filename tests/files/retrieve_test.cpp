@@ -1,8 +1,10 @@
 // File > Retrieve: the run's retrieve file read back into the present data.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "files/retrieve_fixture.h"
 #include "link/protocol_constants.h"
@@ -253,6 +255,11 @@ TEST_F(RunRetrieve, TheRecordWidthFollowsTheFileNotThePresentSet)
         {"TPA logs a second current on two channels", TECH_TPA, 0, {{13, 1}}, 3, 1},
         {"TPA logs no auxiliary signal", TECH_TPA, 0, {{20, 1}}, 2, 0},
         {"LVDT logs the distance and V0", TECH_LVDT, 0, {}, 3, 0},
+        // Files whose run record does not describe the records (written before it did).
+        {"PSA logs no auxiliary signal", TECH_PSA, 0, {{20, 1}}, 2, 0},
+        {"OCPT logs no auxiliary signal", TECH_OCPT, 0, {{20, 1}}, 2, 0},
+        {"CP under current control says so at its end", TECH_CP, 0, {{27, 2}, {32, 1}}, 3, 1},
+        {"CP of a run that never ended", TECH_CP, 0, {{27, 1}, {32, 1}}, 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,6 +282,151 @@ TEST_F(RunRetrieve, TheRecordWidthFollowsTheFileNotThePresentSet)
     }
 }
 
+// The words 32, 34..36 and 63 of the run record, as a run that describes its records writes
+// them (word 27 = 1).
+std::map<int, uint32_t> Described(int32_t values, int32_t keep, int32_t compactAt = 0, int32_t group = 0,
+                                  int32_t twoChannel = 0)
+{
+    return {{27, 1u},
+            {32, uint32_t(twoChannel)},
+            {34, uint32_t(values)},
+            {35, uint32_t(keep)},
+            {36, uint32_t(compactAt)},
+            {63, uint32_t(group)}};
+}
+
+// A file that describes its records is read as it says, whatever its technique and channel
+// flags would have chosen: the width, the kind, and how the run kept its points. Each expected
+// point is worked out by hand from the records below (X = k, curve v = v-th column).
+TEST_F(RunRetrieve, AFileThatDescribesItsRecordsIsReadAsItSays)
+{
+    const int32_t mean = 3, thin = 2, fixed = 1;
+    const int32_t latest1 = 1 << 8, latest2 = 1 << 9, laterOfPair = 1 << 16, negated1 = 1 << 24;
+    struct Case {
+        const char* name;
+        int32_t technique;
+        std::map<int, uint32_t> slots;
+        int records;
+        std::vector<std::vector<float>> want; // X, then each curve
+        int32_t secondCurve;
+    };
+    // Records: X = k, Y1 = k, Y2 = -k (three values) for k = 1 .. records; two-value records
+    // X = k, Y1 = k.
+    const Case cases[] = {
+        // Chronopotentiometry with the auxiliary current control: three values a record with no
+        // auxiliary word in the header, and the second channel.
+        {"CP logs three values under current control",
+         TECH_CP,
+         Described(3, mean | latest2, 0, 0, 1),
+         3,
+         {{1, 2, 3}, {1, 2, 3}, {-1, -2, -3}},
+         1},
+        // Potentiometric stripping with the auxiliary word set still logs two values.
+        {"PSA with the auxiliary word logs two values",
+         TECH_PSA,
+         [] {
+             auto m = Described(2, mean);
+             m[20] = 1;
+             return m;
+         }(),
+         3,
+         {{1, 2, 3}, {1, 2, 3}},
+         0},
+        // Bulk electrolysis: two readings a point at first, the charge the last of them, the
+        // current their mean; 4 points fill the buffer and the later of each pair stays:
+        // groups (1,2) (3,4) (5,6) (7,8) give X 2 4 6 8, halved to the points of X 4 and 8;
+        // then groups of 4: (9..12) gives X 12, current -(9+10+11+12)/4.
+        {"electrolysis keeps the last charge and the later point",
+         TECH_BE,
+         Described(3, mean | latest1 | laterOfPair, 4, 2),
+         12,
+         {{4, 8, 12}, {4, 8, 12}, {-3.5f, -7.5f, -10.5f}},
+         0},
+        // The auxiliary signal of chronopotentiometry: the latest of each group, pairs averaged
+        // when its half of the buffer (4 points) fills: points 1..4, then X 2 4 with E 1.5 3.5
+        // and V -1.5 -3.5; groups (5,6) (7,8) fill it again: X 4 8, E 2.5 6.5, V -2.5 -7; the
+        // group (9,10) never finishes.
+        {"the auxiliary signal keeps the latest value of a group",
+         TECH_CP,
+         Described(3, mean | latest2, 4),
+         10,
+         {{4, 8}, {2.5f, 6.5f}, {-2.5f, -7.0f}},
+         0},
+        // The run halves at 4 points where its technique's own rule would have room for more:
+        // points 1..4 become X 2 4 (means 1.5 3.5), then (5,6) gives X 6, 5.5.
+        {"the run's own compaction", TECH_CP, Described(2, mean, 4), 6, {{2, 4, 6}, {1.5f, 3.5f, 5.5f}}, 0},
+        {"a current stored negated", TECH_ECN, Described(2, mean | negated1), 3, {{1, 2, 3}, {-1, -2, -3}}, 0},
+        {"thinning as written", TECH_CV, Described(2, thin), 3, {{1, 2, 3}, {1, 2, 3}}, 0},
+        {"fixed records of four values", TECH_CV, Described(4, fixed), 2, {{1, 2}, {1, 2}, {-1, -2}, {-2, -4}}, 0},
+        // Counts the reader cannot take are none: its own capacity, one record a point.
+        {"a compaction below two points", TECH_CP, Described(2, mean, 1, 0), 3, {{1, 2, 3}, {1, 2, 3}}, 0},
+        {"a negative compaction and group", TECH_CP, Described(2, mean, -4, -2), 3, {{1, 2, 3}, {1, 2, 3}}, 0},
+        {"a group beyond any run", TECH_CP, Described(2, mean, 0, INT32_MAX), 3, {{1, 2, 3}, {1, 2, 3}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc_.m_bDataSaved = 1;
+        const int values = int(c.slots.at(34));
+        WordFile f;
+        f.Header(c.technique, c.slots);
+        for (int k = 1; k <= c.records; ++k) {
+            f.F(float(k)).F(float(k));
+            if (values >= 3) f.F(float(-k));
+            if (values >= 4) f.F(float(-2 * k));
+        }
+        RetrieveFrom(f);
+        const size_t n = c.want[0].size();
+        ASSERT_EQ(doc_.m_presentParams.m_nPointCount, int32_t(n));
+        EXPECT_EQ(doc_.m_presentParams.m_bSecondChannel, c.secondCurve);
+        for (size_t v = 1; v < c.want.size(); ++v)
+            for (size_t i = 0; i < n; ++i) {
+                EXPECT_EQ(doc_.m_pXRaw[(v - 1) * n + i], c.want[0][i]) << "curve " << v << " point " << i;
+                EXPECT_EQ(doc_.m_pYRaw[(v - 1) * n + i], c.want[v][i]) << "curve " << v << " point " << i;
+            }
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// A record the file describes but no reader can place (a width of 1, 6 or beyond 7 values, a
+// kind this program never writes) is no record: "No experimental data retrieved." rather than
+// values read at a guessed width.
+TEST_F(RunRetrieve, ARecordNoReaderCanPlaceGivesNoData)
+{
+    struct Case {
+        int32_t values, keep;
+    } const cases[] = {{1, 3}, {6, 3}, {8, 3}, {-3, 3}, {INT32_MAX, 2}, {2, 0}, {2, 4}, {2, 255}, {3, INT32_MIN}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.values) + " values, keep " + std::to_string(c.keep));
+        host_.ClearRecords();
+        doc_.m_bDataSaved = 1;
+        RetrieveFrom(TwoValueRun(TECH_CP, 42, Described(c.values, c.keep)));
+        EXPECT_EQ(Boxes(), std::vector<std::string>{kNoData});
+    }
+}
+
+// Word 27 says what the run record holds, compared by equality: a kind this program does not
+// write reads as no run record (no instrument, no end, no record description), not as the
+// fullest record.
+TEST_F(RunRetrieve, AnUnknownRunRecordKindIsNoRunRecord)
+{
+    for (const int32_t kind : {3, 7, 255, INT32_MAX, -1}) {
+        SCOPED_TRACE(kind);
+        doc_.m_bDataSaved = 1;
+        std::map<int, uint32_t> slots = Described(3, 3);
+        slots[27] = uint32_t(kind);
+        slots[28] = 103u;
+        slots[61] = FloatWord(3e-5f);
+        for (int k = 0; k < 6; ++k) slots[163 + k] = uint32_t(k == 0 ? 2030 : 1);
+        RetrieveFrom(TwoValueRun(TECH_DPV, 6, slots)); // DPV without flags: two values a record
+        const ParamSet& p = doc_.m_presentParams;
+        ASSERT_EQ(p.m_nPointCount, 6);
+        EXPECT_EQ(doc_.m_pYRaw[5], 12.0f);
+        EXPECT_EQ(p.m_nDataModel, 0);
+        EXPECT_EQ(p.m_nRunYear, 2026);
+        EXPECT_EQ(p.m_fDepositionCharge, 0.0f);
+    }
+}
+
 // A chronopotentiometry run that held its limits writes its hold currents behind its last
 // record, and the header of its end counts them; they come back behind the potentials, on the
 // time axis of the second interval. A count the file cannot hold is no count: the values are
@@ -293,8 +445,8 @@ TEST_F(RunRetrieve, HoldCurrentsFollowTheLastRecordOfAChronopotentiometryRun)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         doc_.m_bDataSaved = 1;
-        WordFile f = TwoValueRun(TECH_CP, 5,
-                                 {{27, uint32_t(c.record)}, {33, uint32_t(c.holds)}, {62, FloatWord(0.25f)}});
+        WordFile f =
+            TwoValueRun(TECH_CP, 5, {{27, uint32_t(c.record)}, {33, uint32_t(c.holds)}, {62, FloatWord(0.25f)}});
         const float holds[3] = {-1e-6f, -2e-6f, -3e-6f};
         for (float h : holds) f.F(h);
         RetrieveFrom(f);
@@ -327,6 +479,17 @@ TEST_F(RunRetrieve, StepSweepSegmentCountsBecomeSegmentEnds)
     EXPECT_EQ(doc_.m_nDisplayMode, 14);
     EXPECT_EQ(doc_.m_nDisplayModeAlt, 14);
     EXPECT_EQ(doc_.m_presentParams.m_nPointCount, 30);
+
+    // Counts are checked against the points the file holds: a negative count is none, and a
+    // run stopped early ends its segments at its last point.
+    WordFile g;
+    g.Header(TECH_SSF);
+    for (int32_t count : {10, -5, 40, INT32_MAX, 0, 0, 0, 0, 0, 0, 0, 0}) g.I(count);
+    for (int32_t k = 1; k <= 30; ++k) g.F(float(k)).F(0.5f);
+    doc_.m_bDataSaved = 1;
+    RetrieveFrom(g);
+    const int32_t cut[12] = {10, 10, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30};
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(doc_.m_presentParams.m_nPartEnd[k], cut[k]) << k;
 }
 
 TEST_F(RunRetrieve, SensitivitySnapsToItsDecadeAndPointsPerStepFollowTheCount)
@@ -448,10 +611,10 @@ TEST_F(RunRetrieve, TheRunRecordGivesTheInstrumentTheSourceAndTheEnd)
 {
     struct Case {
         const char* name;
-        int32_t record;            // word 27
-        int32_t model, ext, rom;   // words 28..30 as written
-        int32_t source;            // word 31
-        int32_t wantSecond;        // the run date's second
+        int32_t record;          // word 27
+        int32_t model, ext, rom; // words 28..30 as written
+        int32_t source;          // word 31
+        int32_t wantSecond;      // the run date's second
         int32_t wantModel, wantDummy, wantFour;
         float wantCharge;
     } const cases[] = {
@@ -464,8 +627,9 @@ TEST_F(RunRetrieve, TheRunRecordGivesTheInstrumentTheSourceAndTheEnd)
         doc_.m_presentParams.m_nDataModel = kModelNumberWk00; // the data shown before: none of it stays
         doc_.m_presentParams.m_bSourceExperiment = 0;
         doc_.m_bDataSaved = 1;
-        std::map<int, uint32_t> slots = {{27, uint32_t(c.record)}, {28, uint32_t(c.model)}, {29, uint32_t(c.ext)},
-                                         {30, uint32_t(c.rom)},    {31, uint32_t(c.source)}, {61, FloatWord(c.wantCharge)}};
+        std::map<int, uint32_t> slots = {{27, uint32_t(c.record)}, {28, uint32_t(c.model)},
+                                         {29, uint32_t(c.ext)},    {30, uint32_t(c.rom)},
+                                         {31, uint32_t(c.source)}, {61, FloatWord(c.wantCharge)}};
         if (c.record == 2) {
             const int32_t end[6] = {2026, 3, 7, 14, 6, 40};
             for (int k = 0; k < 6; ++k) slots[163 + k] = uint32_t(end[k]);

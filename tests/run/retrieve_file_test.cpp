@@ -6,15 +6,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "document/app_settings.h"
+#include "link/protocol_constants.h"
 #include "platform/clock/local_time.h"
 #include "platform/paths/paths.h"
 #include "run/run_engine.h"
-#include "link/protocol_constants.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 namespace {
@@ -67,6 +69,8 @@ void FillRun(CRunEngine& e)
     e.m_nCpMode = 2;
     e.m_nSiSubstrateMode = 5;
     e.m_nImpWords[3] = 12;
+    e.m_nNoiseMode = 2;
+    e.m_nImpMode = 2;
     e.m_block.I(175) = 1;
     e.m_nRunOptionExtra[0] = 21;
     e.m_nRunOptionExtra[1] = 22;
@@ -100,13 +104,15 @@ TEST_F(RetrieveFileTest, HeaderOfARun)
     FillRun(e);
     ASSERT_EQ(e.OpenRetrieveFile(), 1);
     EXPECT_EQ(e.m_bRetrieveOpen, 1);
+    const float x = 0.5f;
+    e.LogValue(&x); // the first value makes the file the retrieve file
     // The header as the run's start wrote it (the end is written over it when the run ends).
     e.m_retrieveFile.Flush();
     const std::vector<uint8_t> f = ReadAll(path_);
     e.CloseRetrieveFile();
     EXPECT_EQ(e.m_bRetrieveOpen, 0);
 
-    ASSERT_EQ(f.size(), 676u);
+    ASSERT_EQ(f.size(), 680u);
     EXPECT_EQ(IntAt(f, 0), 105);
     const int32_t date[] = {2026, 3, 7, 14, 5, 9};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(IntAt(f, 1 + k), date[k]) << k;
@@ -130,11 +136,19 @@ TEST_F(RetrieveFileTest, HeaderOfARun)
     EXPECT_EQ(IntAt(f, 27), 1);
     EXPECT_EQ(IntAt(f, 28), kModelNumberSm00);
     EXPECT_EQ(IntAt(f, 31), 1);
+    // How the records look: chronoamperometry with the auxiliary signal takes its loop of two
+    // curves (not of two channels), which logs X, the current and the signal and keeps one
+    // record in every s.
+    EXPECT_EQ(IntAt(f, 32), 0);
+    EXPECT_EQ(IntAt(f, 34), 3);
+    EXPECT_EQ(IntAt(f, 35), 2);
+    // The noise and impedance modes the run measures in.
+    EXPECT_EQ(IntAt(f, 64), 2);
+    EXPECT_EQ(IntAt(f, 65), 2);
     // Words written before the loop sets them, the run's end, and the rest of the reserved
     // blocks.
-    std::vector<int> zeros = {12, 15, 23, 24, 43, 52};
-    for (int k = 32; k <= 36; ++k) zeros.push_back(k);
-    for (int k = 61; k <= 66; ++k) zeros.push_back(k);
+    std::vector<int> zeros = {12, 15, 23, 24, 43, 52, 33, 36};
+    for (int k : {61, 62, 63, 66}) zeros.push_back(k);
     for (int k = 163; k <= 168; ++k) zeros.push_back(k);
     for (int k : zeros) EXPECT_EQ(WordAt(f, k), 0u) << "word " << k;
 
@@ -165,10 +179,15 @@ TEST_F(RetrieveFileTest, LoggedValuesFollowTheHeaderAndTheFileIsReplaced)
     }
     CRunEngine e;
     ASSERT_EQ(e.OpenRetrieveFile(), 1);
-    EXPECT_EQ(fs::file_size(path_), 676u); // the header is on disk at once
+    // The header is on disk at once, beside the file of the run before, which stays until
+    // the run logs its first value.
+    const std::string pending = RetrieveFile::PendingPath(path_);
+    EXPECT_EQ(fs::file_size(pending), 676u);
+    EXPECT_EQ(fs::file_size(path_), 5000u);
     const float x = 0.25f, y = -1.5e-6f;
     const int32_t n = -7;
     e.LogValue(&x);
+    EXPECT_FALSE(fs::exists(pending));
     e.LogValue(&y);
     e.LogValue(&n);
     // The values are on disk once the run's deferred output goes out (a loop's last point
@@ -225,12 +244,93 @@ TEST_F(RetrieveFileTest, TheRunsEndIsWrittenOverItsStart)
         EXPECT_EQ(IntAt(f, 27), ended ? 2 : 1);
         EXPECT_EQ(IntAt(f, 28), kModelNumberSm00);
         EXPECT_EQ(IntAt(f, 15), ended ? 1 : 0);
-        EXPECT_EQ(IntAt(f, 32), ended ? 1 : 0);
+        EXPECT_EQ(IntAt(f, 32), 0); // the two-channel word of the start, as the records were written
         EXPECT_FLOAT_EQ(FloatAt(f, 77), ended ? 0.004f : 0.001f);
         EXPECT_FLOAT_EQ(FloatAt(f, 111), ended ? 2.5e-7f : 0.0f);
         EXPECT_FLOAT_EQ(FloatAt(f, 61), ended ? 3e-5f : 0.0f);
         const int32_t finish[] = {2026, 3, 7, 14, 6, 40};
         for (int k = 0; k < 6; ++k) EXPECT_EQ(IntAt(f, 163 + k), ended ? finish[k] : 0) << k;
+    }
+}
+
+// The header says, from the run's start, how the loop the run will take logs and keeps its
+// records (each row as that loop's own description has it): values a record, the keep word
+// (1 fixed, 2 thinning, 3 averaging; + 256 << c for a curve that keeps its group's last
+// value, + 65536 for a full buffer keeping the later point of a pair, + 1 << (24 + c) for a
+// curve stored negated), the points a curve holds when the run halves them, the records of
+// the first point, the two-channel word.
+TEST_F(RetrieveFileTest, TheHeaderSaysHowTheLoopLogsAndKeepsItsRecords)
+{
+    g_appSettings.g_bSaveRetrieveData = 1;
+    struct Case {
+        const char* name;
+        int technique;
+        std::function<void(CRunEngine&)> setup;
+        int32_t values, keep, compactDivisor, group, twoChannel;
+    };
+    const Case cases[] = {
+        {"i-t keeps the odd points", TECH_IT, [](CRunEngine&) {}, 2, 3 + 65536, 1, 1, 0},
+        {"i-t with i2", TECH_IT, [](CRunEngine& e) { e.m_bSecondElectrode = 1; }, 3, 3 + 65536, 2, 1, 1},
+        {"CP with the external voltage", TECH_CP, [](CRunEngine& e) { e.m_block.I(175) = 1; }, 3, 3 + 512, 2, 1, 0},
+        {"CP under current control", TECH_CP, [](CRunEngine& e) { e.m_bTwoChannel = 1; }, 3, 3 + 512, 2, 1, 1},
+        {"PSA with the auxiliary word", TECH_PSA, [](CRunEngine& e) { e.m_block.I(175) = 1; }, 2, 3, 1, 1, 0},
+        {"BE at 0.05 s: five readings a point", TECH_BE, [](CRunEngine& e) { e.m_fSampleIntervalParam = 0.05f; }, 3,
+         3 + 256 + 65536, 2, 5, 0},
+        {"BE at 0.2 s: one reading a point", TECH_BE, [](CRunEngine& e) { e.m_fSampleIntervalParam = 0.2f; }, 3,
+         3 + 256 + 65536, 2, 1, 0},
+        {"ECN current, anodic positive", TECH_ECN, [](CRunEngine& e) { e.m_bCathodicPositive = 0; }, 2, 3 + (1 << 24),
+         1, 1, 0},
+        {"ECN potential", TECH_ECN, [](CRunEngine& e) { e.m_nNoiseMode = 1; }, 2, 3, 1, 1, 0},
+        {"ECN both", TECH_ECN, [](CRunEngine& e) { e.m_nNoiseMode = 2; }, 3, 3 + 512 + (1 << 24), 2, 1, 0},
+        {"SWV with an E2 scan", TECH_SWV, [](CRunEngine& e) { e.m_bE2Scan = 1; }, 7, 1, 0, 0, 1},
+        {"SSF with the auxiliary signal", TECH_SSF, [](CRunEngine& e) { e.m_block.I(175) = 1; }, 3, 2, 0, 0, 0},
+        {"SSTEP logs nothing", TECH_SSTEP, [](CRunEngine&) {}, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRunEngine e;
+        e.m_nTechnique = c.technique;
+        c.setup(e);
+        ASSERT_EQ(e.OpenRetrieveFile(), 1);
+        const int32_t prefix = c.technique == TECH_SSF ? 12 : 0;
+        for (int32_t k = 0; k <= prefix; ++k) e.LogValue(&k);
+        e.m_retrieveFile.Flush();
+        const std::vector<uint8_t> f = ReadAll(path_);
+        e.CloseRetrieveFile();
+        ASSERT_GE(f.size(), 680u);
+        EXPECT_EQ(IntAt(f, 32), c.twoChannel);
+        EXPECT_EQ(IntAt(f, 34), c.values);
+        EXPECT_EQ(IntAt(f, 35), c.keep);
+        EXPECT_EQ(IntAt(f, 36), c.compactDivisor ? e.m_nMaxPoints / c.compactDivisor : 0);
+        EXPECT_EQ(IntAt(f, 63), c.group);
+    }
+}
+
+// A run that ends before its first value (stopped at once, refused after its header, alone or
+// in a series) leaves the retrieve file of the run before as it was, and nothing beside it:
+// Retrieve still gives back that run. The segment counts a step-sweep run logs before its
+// records are no value of a point.
+TEST_F(RetrieveFileTest, ARunWithoutAValueLeavesTheFileOfTheRunBefore)
+{
+    g_appSettings.g_bSaveRetrieveData = 1;
+    for (const int technique : {TECH_CV, TECH_SSF}) {
+        for (const bool ended : {true, false}) {
+            SCOPED_TRACE(std::to_string(technique) + (ended ? " ended" : " never ended"));
+            {
+                std::ofstream old(path_, std::ios::binary | std::ios::trunc);
+                old << "previous run";
+            }
+            {
+                CRunEngine e;
+                e.m_nTechnique = technique;
+                ASSERT_EQ(e.OpenRetrieveFile(), 1);
+                if (technique == TECH_SSF)
+                    for (int32_t k = 0; k < 12; ++k) e.LogValue(&k);
+                if (ended) e.CloseRetrieveFile();
+            }
+            EXPECT_EQ(fs::file_size(path_), 12u);
+            EXPECT_FALSE(fs::exists(RetrieveFile::PendingPath(path_)));
+        }
     }
 }
 

@@ -19,51 +19,19 @@
 #include "platform/clock/local_time.h"
 #include "platform/paths/paths.h"
 #include "run/document_run_fixture.h"
+#include "run/retrieve_listing_fixture.h"
 #include "run/run_engine.h"
 #include "run/run_listing_support.h"
 #include "run/short_runs.h"
-#include "techniques/technique_id.h"
 #include "support/listing_options.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 namespace {
 
-class RetrieveListingTest : public test::DocumentRunTest<>, public ::testing::WithParamInterface<int> {
-protected:
-    void SetUp() override
-    {
-        DocumentRunTest::SetUp();
-        g_appSettings.g_bSaveRetrieveData = 1;
-        g_appSettings.g_bOverrideWarning = 0;
-        g_appSettings.g_bSmoothAfterRun = 0;
-        test::ListWholeDataSet();
-        StartSteppedEmulatorOn(1, test::ShortRunInstrument());
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
-        test::TickLocalTime(seconds_);
-    }
-    void TearDown() override
-    {
-        platform::SetLocalTimeSource({});
-        DocumentRunTest::TearDown();
-    }
-    // The Data Listing of the data on display, its rows; the "File:" row (the data's name)
-    // apart.
-    std::vector<std::string> Listing(std::string& fileRow)
-    {
-        std::vector<std::string> rows = test::ListingRows(*doc_, platform::ProgramBase() + "/listing.txt", fileRow);
-        EXPECT_FALSE(rows.empty()) << "no listing written";
-        return rows;
-    }
-    int seconds_ = 0;
-};
+class RetrieveListingTest : public test::RetrieveListingFixture, public ::testing::WithParamInterface<int> {};
 
-// Whether a row of `rows` begins with `start`.
-bool HasRow(const std::vector<std::string>& rows, const std::string& start)
-{
-    for (const std::string& r : rows)
-        if (r.rfind(start, 0) == 0) return true;
-    return false;
-}
+using test::HasRow;
 
 // Techniques whose runs measure no point by design, and why: Retrieve has nothing to give
 // back.
@@ -114,13 +82,7 @@ TEST_P(RetrieveListingTest, TheRetrievedDataListAsTheRunsOwn)
         }
 
         // Row by row as the run listed its data.
-        EXPECT_EQ(retrieved.size(), run.size());
-        int differing = 0;
-        for (size_t k = 0; k < std::min(run.size(), retrieved.size()) && differing < 5; ++k)
-            if (retrieved[k] != run[k]) {
-                ADD_FAILURE() << "row " << k << ": run \"" << run[k] << "\", retrieved \"" << retrieved[k] << "\"";
-                ++differing;
-            }
+        test::ExpectSameRows(run, retrieved);
     }
 }
 

@@ -309,6 +309,8 @@ void CpLoop::Run()
     const float holdTotal = PlanDuration(e_, iv_, true);
     holds_ = holdTotal > 0.0f;
     e_.m_bCpCurrentPane = holds_ ? 1 : 0;
+    // The potentials keep to the first half of the buffers, the hold currents to the second.
+    if (holds_) e_.SetRetrieveCompaction(L_ / 2);
     e_.m_nSegmentCount = 0;
     cpstream::ChooseDataMode(e_, iv_, true);
     mode_ = b_.I(295);

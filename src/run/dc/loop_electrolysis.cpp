@@ -12,6 +12,7 @@
 #include "document/lb_doc.h"
 #include "link/instr_command_code.h"
 #include "platform/clock/clock.h"
+#include "platform/text/checked_number.h"
 #include "platform/text/format.h"
 #include "run/dc/time_loop_common.h"
 #include "run/run_engine.h"
@@ -164,6 +165,12 @@ void CRunEngine::RunBe(platform::DeviceContext* dc)
     RunElectrolysisStage(dc);
 }
 
+int CRunEngine::ElectrolysisReadingsPerPoint(float interval)
+{
+    if (!(interval < kFastBelow)) return 1;
+    return platform::TruncOr<int>(double(interval / kFastReading + 0.1f), 1, 1, 1 << 20);
+}
+
 void CRunEngine::RunElectrolysisStage(platform::DeviceContext* dc)
 {
     ParamBlock& b = m_block;
@@ -180,7 +187,7 @@ void CRunEngine::RunElectrolysisStage(platform::DeviceContext* dc)
     int s = 1;
     float p = m_fSampleInterval;
     if (m_fSampleInterval < kFastBelow) {
-        s = std::max(static_cast<int>(m_fSampleIntervalParam / kFastReading + 0.1f), 1);
+        s = ElectrolysisReadingsPerPoint(m_fSampleIntervalParam);
         m_fSampleInterval = static_cast<float>(s) * kFastReading;
         p = kFastReading;
     }

@@ -269,6 +269,7 @@ void SsfLoop::StorePoint(int s, int g, float x, float i, float aux, const std::s
     if (dual_) Y[e_.m_nMaxPoints / 2 + k0 + g] = aux;
     e_.LogValue(&X[k0 + g]);
     e_.LogValue(&Y[k0 + g]);
+    if (dual_) e_.LogValue(&Y[e_.m_nMaxPoints / 2 + k0 + g]);
     e_.m_szStatus = text;
     if (dc_ && dual_) {
         e_.SelectLeftPane(dc_);

@@ -1,0 +1,229 @@
+// File > Retrieve gives back what the run had, for every loop the dispatcher can choose for a
+// technique of the chooser: beside the short runs with their defaults (retrieve_listing_test),
+// each option that takes another loop or changes what a loop logs or keeps - a second channel,
+// swapped electrodes, a second electrode, the auxiliary signal, the current control of
+// chronopotentiometry, the impedance modes, a noise mode, holds past half the buffer, a storage
+// interval above the reading interval, a sampling run's simulation. The run is listed, then
+// retrieved and listed again: the listings are the same. One test holds the table to the
+// dispatcher: every loop of every chooser technique is reached by its defaults or a row.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "document/lb_doc.h"
+#include "document/new_data_set.h"
+#include "emulator/instrument.h"
+#include "platform/clock/clock.h"
+#include "run/retrieve_listing_fixture.h"
+#include "run/run_dispatch.h"
+#include "run/run_engine.h"
+#include "run/run_executor.h"
+#include "run/short_runs.h"
+#include "techniques/technique_id.h"
+
+namespace qrx {
+namespace {
+
+// The buffers of the runs that fill them: a chronopotentiometry of more than 64 potentials
+// with holds (or its auxiliary signal) halves them in the first 64 places, a run of 200 points
+// of one curve at 128.
+constexpr int32_t kSmallBuffers = 128;
+
+struct Option {
+    const char* name;
+    int technique;
+    std::function<void(CLbDoc&, ParamSet&)> apply;
+    int32_t dataLength = 0; // the buffers' points, where the row needs fewer than the default
+};
+
+void SecondChannel(CLbDoc&, ParamSet& p) { p.m_bSecondI = 1; }
+void Swapped(CLbDoc&, ParamSet& p)
+{
+    p.m_bSecondI = 1;
+    p.m_bSwapElectrodes = 1;
+}
+void SecondElectrode(CLbDoc&, ParamSet& p) { p.m_bElectrodeOn[1] = 1; }
+void AuxSignal(CLbDoc&, ParamSet& p) { p.m_bAuxSignal = 1; }
+
+const std::vector<Option>& Options()
+{
+    static const std::vector<Option> rows = {
+        {"second channel", TECH_CV, SecondChannel},
+        {"swapped electrodes", TECH_CV, Swapped},
+        {"auxiliary signal", TECH_CV, AuxSignal},
+        {"second channel", TECH_LSV, SecondChannel},
+        {"swapped electrodes", TECH_LSV, Swapped},
+        {"auxiliary signal", TECH_LSV, AuxSignal},
+        {"second channel", TECH_SCV, SecondChannel},
+        {"second channel", TECH_CA, SecondChannel},
+        {"auxiliary signal", TECH_CA, AuxSignal},
+        {"second channel", TECH_DPV, SecondChannel},
+        {"second channel", TECH_NPV, SecondChannel},
+        {"second channel", TECH_SWV, SecondChannel},
+        {"second electrode", TECH_IT, SecondElectrode},
+        {"auxiliary signal", TECH_IT, AuxSignal},
+        {"second channel", TECH_DPA, SecondChannel},
+        {"second channel", TECH_TPA, SecondChannel},
+        {"auxiliary signal", TECH_SSF, AuxSignal},
+        {"FT impedance", TECH_IMP, [](CLbDoc&, ParamSet& p) { p.m_nImpedanceMode = 0; }},
+        {"impedance sweep", TECH_IMP, [](CLbDoc&, ParamSet& p) { p.m_nImpedanceMode = 1; }},
+        {"impedance sweep ascending", TECH_IMP,
+         [](CLbDoc&, ParamSet& p) {
+             p.m_nImpedanceMode = 1;
+             p.m_nImpPointsPerDecade[10] = 99;
+         }},
+        {"galvanostatic impedance", TECH_IMP, [](CLbDoc&, ParamSet& p) { p.m_nImpedanceMode = 2; }},
+        // The auxiliary signal: the external voltage, or under current control the current.
+        {"auxiliary signal", TECH_CP, AuxSignal},
+        {"current control", TECH_CP, [](CLbDoc& doc, ParamSet&) { doc.m_bAuxCurrentControl = 1; }},
+        {"holds past half the buffer", TECH_CP, [](CLbDoc&, ParamSet&) {}, kSmallBuffers},
+        // Full buffers: each loop halves its points by its own rule (the later point of a pair,
+        // or the pair's mean; the auxiliary signal the latest value of a group).
+        {"auxiliary signal past half the buffer", TECH_CP, AuxSignal, kSmallBuffers},
+        {"a full buffer", TECH_IT, [](CLbDoc&, ParamSet&) {}, kSmallBuffers},
+        {"second electrode past half the buffer", TECH_IT, SecondElectrode, kSmallBuffers},
+        {"a full buffer", TECH_OCPT, [](CLbDoc&, ParamSet&) {}, kSmallBuffers},
+        {"potential noise", TECH_ECN, [](CLbDoc&, ParamSet& p) { p.m_nEcnMode = 1; }},
+        {"current and potential noise", TECH_ECN, [](CLbDoc&, ParamSet& p) { p.m_nEcnMode = 2; }},
+        // Readings every 10 ms, five of them to a stored point.
+        {"storage interval of 0.05 s", TECH_BE, [](CLbDoc&, ParamSet& p) { p.m_fSampleInterval = 0.05f; }},
+        {"simulation", TECH_SMPL, [](CLbDoc& doc, ParamSet&) { doc.m_bSimulation = 1; }},
+    };
+    return rows;
+}
+
+class RetrieveLoopTable : public test::RetrieveListingFixture, public ::testing::WithParamInterface<size_t> {
+protected:
+    void SetUp() override
+    {
+        savedLength_ = g_nDataLength;
+        RetrieveListingFixture::SetUp();
+        // Each loop that runs is noted, and runs.
+        for (int k = 1; k < int(RunLoop::Count); ++k) {
+            const RunLoop id = RunLoop(k);
+            const RunLoopFn* fn = FindRunLoop(id);
+            if (!fn) continue;
+            RunLoopFn inner = *fn;
+            RegisterRunLoop(id, [this, id, inner](CRunEngine& e, platform::DeviceContext* dc) {
+                ran_.push_back(id);
+                inner(e, dc);
+            });
+        }
+    }
+    void TearDown() override
+    {
+        RegisterBuiltInRunLoops();
+        g_nDataLength = savedLength_;
+        RetrieveListingFixture::TearDown();
+    }
+    std::vector<RunLoop> ran_;
+    int32_t savedLength_ = 0;
+};
+
+// The loop the dispatcher chooses for the present set of `doc`, as a run fills its engine.
+RunLoop PlannedLoop(CLbDoc& doc)
+{
+    CRunEngine e;
+    FillEngineFromDocument(doc, e);
+    return PlannedRunLoop(e).loop;
+}
+
+TEST_P(RetrieveLoopTable, TheRetrievedDataListAsTheRunsOwn)
+{
+    const Option& o = Options()[GetParam()];
+    const int t = o.technique;
+    OnInstrument(1, [t](emulator::Instrument& i) { test::PrepareShortRunInstrument(i, t); });
+    test::SetUpShortRun(*doc_, t);
+    o.apply(*doc_, doc_->m_presentParams);
+    if (o.dataLength > 0) g_nDataLength = o.dataLength;
+    const RunLoop planned = PlannedLoop(*doc_);
+    ASSERT_EQ(RunOnce(), 1);
+    ASSERT_EQ(ran_.size(), 1u);
+    EXPECT_EQ(ran_[0], t == TECH_SMPL && doc_->m_bSimulation ? RunLoop::SmplDiagnostic : planned)
+        << RunLoopName(ran_[0]);
+    const ParamSet own = doc_->m_presentParams;
+    ASSERT_GE(own.m_nPointCount, 4) << "the run made no data";
+    if (o.dataLength > 0) {
+        EXPECT_GT(own.m_fSampleInterval, 0.01f) << "the run did not halve its points";
+    }
+    std::string runName, retrievedName;
+    const std::vector<std::string> run = Listing(runName);
+    doc_->m_bDataSaved = 1; // no question before the retrieve
+    doc_->OnRetrieve();
+    EXPECT_EQ(doc_->m_strTitleText, kRetrievedTitle);
+    const std::vector<std::string> retrieved = Listing(retrievedName);
+    const ParamSet& p = doc_->m_presentParams;
+    EXPECT_EQ(p.m_nPointCount, own.m_nPointCount);
+    EXPECT_EQ(p.m_nExtraPoints, own.m_nExtraPoints);
+    EXPECT_EQ(p.m_bSecondChannel, own.m_bSecondChannel);
+    EXPECT_EQ(p.m_fSampleInterval, own.m_fSampleInterval);
+    test::ExpectSameRows(run, retrieved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, RetrieveLoopTable, ::testing::Range(size_t(0), Options().size()),
+                         [](const ::testing::TestParamInfo<size_t>& i) {
+                             const Option& o = Options()[i.param];
+                             std::string name = "technique" + std::to_string(o.technique) + "_";
+                             for (const char* c = o.name; *c; ++c) name += std::isalnum(*c) ? *c : '_';
+                             return name;
+                         });
+
+// The table reaches every loop the dispatcher has for a technique of the chooser: with the
+// technique's defaults (the short runs) or with one of its rows. A loop the dispatcher gains
+// without a row here fails this test.
+TEST(RetrieveLoopTableCoverage, EveryLoopOfEveryChooserTechniqueIsRun)
+{
+    CLbDoc doc;
+    std::map<int, std::set<RunLoop>> reached;
+    for (int t : test::ChooserTechniques()) {
+        test::SetUpShortRun(doc, t);
+        reached[t].insert(PlannedLoop(doc));
+    }
+    for (const Option& o : Options()) {
+        test::SetUpShortRun(doc, o.technique);
+        o.apply(doc, doc.m_presentParams);
+        reached[o.technique].insert(PlannedLoop(doc));
+    }
+    for (int t : test::ChooserTechniques())
+        for (RunLoop loop : RunLoopsOf(t))
+            EXPECT_TRUE(reached[t].count(loop)) << "technique " << t << ": " << RunLoopName(loop) << " is not run";
+}
+
+// A run stopped before its first point, alone or in a series, leaves the retrieve file of the
+// run before: Retrieve gives back that run, not "No experimental data retrieved.".
+class RetrieveAfterAStoppedRun : public test::RetrieveListingFixture {};
+
+TEST_F(RetrieveAfterAStoppedRun, RetrieveGivesBackTheRunBefore)
+{
+    for (const bool series : {false, true}) {
+        SCOPED_TRACE(series ? "in a series" : "alone");
+        test::SetUpShortRun(*doc_, TECH_LSV);
+        ASSERT_EQ(RunOnce(), 1);
+        ASSERT_GE(doc_->m_presentParams.m_nPointCount, 4);
+        std::string name;
+        const std::vector<std::string> before = Listing(name);
+
+        // The next run is stopped as soon as it pumps its first events.
+        test::SetUpShortRun(*doc_, TECH_CA);
+        doc_->m_bSeriesRun = series ? 1 : 0;
+        platform::SetEventPump([] { g_bStopRequest = 1; });
+        RunOnce();
+        platform::SetEventPump({});
+        doc_->m_bSeriesRun = 0;
+
+        boxes_.boxes.clear();
+        doc_->m_bDataSaved = 1;
+        doc_->OnRetrieve();
+        for (const platform::MessageBoxRequest& b : boxes_.boxes) ADD_FAILURE() << b.text;
+        EXPECT_EQ(doc_->m_presentParams.m_nTechnique, TECH_LSV);
+        test::ExpectSameRows(before, Listing(name));
+    }
+}
+
+} // namespace
+} // namespace qrx

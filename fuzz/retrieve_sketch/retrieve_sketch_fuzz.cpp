@@ -8,7 +8,8 @@
 // The input, read front to back (missing bytes read as 0): the technique pick, the run record
 // word, the width flags, the second interval, the number of further header words and each as a
 // slot byte and a word, the number of record words and the words, the number of holds and the
-// holds, then a byte that, when odd, replaces the hold count word by a fuzzed word.
+// holds, then a byte that, when odd, replaces the hold count word by a fuzzed word, then a byte
+// that, when odd, makes the header say how the run logs its records (and the words it takes).
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +29,7 @@ namespace {
 constexpr int32_t kFuzzDataLength = 64;
 
 // The run a retrieve file describes. A word the run record gains is one member here and one
-// line in BuildRetrieveFile.
+// line in BuildHeader.
 struct RetrieveSketch {
     int32_t technique = qrx::TECH_CP;
     int32_t runRecord = qrx::kRunRecordEnd;
@@ -39,11 +40,18 @@ struct RetrieveSketch {
     std::vector<float> holds;                         // behind the last record
     bool holdCountGiven = false;                      // the hold count word is `holdCount`,
     int32_t holdCount = 0;                            // not the number of holds
+    // How the run says it logs its records; recordValues 0: the file does not say, as an older
+    // one (the fuzzed further words may still fill those slots).
+    int32_t recordValues = 0;
+    int32_t recordKeep = 0;
+    int32_t compactAt = 0;
+    int32_t recordGroup = 0;
+    int32_t twoChannel = 0;
 };
 
 constexpr int kWidthWordSlots[6] = {13, 14, 16, 17, 20, 24};
 
-std::string BuildRetrieveFile(const RetrieveSketch& s)
+std::vector<uint32_t> BuildHeader(const RetrieveSketch& s)
 {
     std::vector<uint32_t> header(qrx::kRetrieveHeaderWords, 0);
     const int32_t fixed[8] = {qrx::kRetrieveVersionMark, 2026, 3, 7, 14, 5, 9, s.technique};
@@ -53,7 +61,18 @@ std::string BuildRetrieveFile(const RetrieveSketch& s)
     header[qrx::kRetrieveRunRecordWord] = uint32_t(s.runRecord);
     header[qrx::kRetrieveSecondIntervalWord] = std::bit_cast<uint32_t>(s.secondInterval);
     header[qrx::kRetrieveHoldCountWord] = uint32_t(s.holdCountGiven ? s.holdCount : int32_t(s.holds.size()));
+    if (s.recordValues != 0) {
+        header[qrx::kRetrieveRecordValuesWord] = uint32_t(s.recordValues);
+        header[qrx::kRetrieveRecordKeepWord] = uint32_t(s.recordKeep);
+        header[qrx::kRetrieveCompactAtWord] = uint32_t(s.compactAt);
+        header[qrx::kRetrieveRecordGroupWord] = uint32_t(s.recordGroup);
+        header[qrx::kRetrieveTwoChannelWord] = uint32_t(s.twoChannel);
+    }
+    return header;
+}
 
+std::string BuildRetrieveFile(const RetrieveSketch& s, const std::vector<uint32_t>& header)
+{
     std::string bytes;
     const auto put = [&](uint32_t w) {
         for (int k = 0; k < 4; ++k) bytes.push_back(char(w >> (8 * k) & 0xFF));
@@ -107,6 +126,14 @@ RetrieveSketch SketchFrom(Input& in)
         s.holdCountGiven = true;
         s.holdCount = int32_t(in.Word());
     }
+    const uint8_t described = in.Byte();
+    if (described & 1) {
+        s.recordValues = described & 2 ? int32_t(in.Word()) : 2 + (described >> 2) % 6;
+        s.recordKeep = described & 0x20 ? int32_t(in.Word()) : 1 + (described >> 6) % 3;
+        s.compactAt = int32_t(in.Word());
+        s.recordGroup = int32_t(in.Word());
+        s.twoChannel = described & 0x10 ? 1 : 0;
+    }
     return s;
 }
 
@@ -119,11 +146,20 @@ void WriteFile(const std::string& path, const std::string& bytes)
 }
 
 // Whether the run's holds must come back: a chronopotentiometry run that ended, counted its
-// holds and logged records of one current (no auxiliary or QCM signal to widen them).
-bool HoldsExpected(const RetrieveSketch& s)
+// holds and logged records of one current: the header says records of two values kept in a
+// form it names, or, where it does not say, no auxiliary, QCM or current-control signal widens
+// them.
+bool HoldsExpected(const RetrieveSketch& s, const std::vector<uint32_t>& header)
 {
-    return s.technique == qrx::TECH_CP && s.runRecord == qrx::kRunRecordEnd && !s.holdCountGiven && !s.holds.empty() &&
-           s.widthWords[4] == 0 && s.widthWords[5] == 0;
+    if (s.technique != qrx::TECH_CP || s.runRecord != qrx::kRunRecordEnd || s.holdCountGiven || s.holds.empty())
+        return false;
+    const auto word = [&](int k) { return header[size_t(k)]; };
+    if (word(qrx::kRetrieveRecordValuesWord) != 0) {
+        const uint32_t kind = word(qrx::kRetrieveRecordKeepWord) & 0xFFu;
+        return word(qrx::kRetrieveRecordValuesWord) == 2 && kind >= uint32_t(qrx::kRetrieveKeepFixed) &&
+               kind <= uint32_t(qrx::kRetrieveKeepAveraging);
+    }
+    return word(20) == 0 && word(24) == 0 && word(qrx::kRetrieveTwoChannelWord) == 0;
 }
 
 void CheckHolds(const qrx::CLbDoc& doc, const RetrieveSketch& s)
@@ -163,12 +199,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Input in(data, size);
     const RetrieveSketch sketch = SketchFrom(in);
     const std::string path = qrx::platform::RetrievePath();
-    WriteFile(path, BuildRetrieveFile(sketch));
+    const std::vector<uint32_t> header = BuildHeader(sketch);
+    WriteFile(path, BuildRetrieveFile(sketch, header));
     doc->OnRetrieve();
     const int32_t n = doc->m_presentParams.m_nPointCount;
     if (doc->m_retrieveFile || n < 0 || n > kFuzzDataLength) std::abort();
     if (n + int64_t(doc->m_presentParams.m_nExtraPoints) > kFuzzDataLength) std::abort();
-    if (HoldsExpected(sketch)) CheckHolds(*doc, sketch);
+    if (HoldsExpected(sketch, header)) CheckHolds(*doc, sketch);
     std::remove(path.c_str());
     return 0;
 }

@@ -392,7 +392,7 @@ namespace {
 // How closely a row must lie on an axis.
 enum class OnAxis {
     Prints, // the axis value prints as the row did
-    Fits,   // within half the row's unit and a millionth of the value
+    Fits,   // within half the row's unit of the row as read
 };
 
 // Whether the axis value `a` lies on the row read as `x`, printed to `unit` and since scaled by
@@ -403,7 +403,7 @@ enum class OnAxis {
 bool RowOnAxis(double a, float x, int8_t unit, double scale, OnAxis rule)
 {
     const double h = HalfUnit(unit) * scale;
-    if (rule == OnAxis::Fits) return std::fabs(double(x) - a) <= h + 1e-6 * std::fabs(a);
+    if (rule == OnAxis::Fits) return std::fabs(double(x) - a) <= h;
     const double spacing = std::max(std::fabs(double(x)) * 0x1p-23, double(FLT_TRUE_MIN));
     if (scale != 1.0 || 2.0 * h < 4.0 * spacing) return std::fabs(double(x) - a) < h;
     const double printed = std::nearbyint(double(x) / (2.0 * h)) * (2.0 * h);

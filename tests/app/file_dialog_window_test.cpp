@@ -29,6 +29,7 @@
 #include <QTextEdit>
 
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -341,7 +342,14 @@ TEST_F(FileDialogWindow, ANameWithQuotesIsOneName)
         CLbDoc& doc = *app.GetActiveLbDoc();
         FillCv(doc);
         std::vector<float> y(doc.m_pYRaw.begin(), doc.m_pYRaw.begin() + kPoints);
-        SaveAs(app, 0, (sub / "Probe \"A\" 5%").string());
+        {
+            // As the user sees it (a PNG in $QRX_TEST_TMP).
+            const std::string shot = std::string(std::getenv("QRX_TEST_TMP")) + "/qrx-save-as-quotes.png";
+            ActInNextFileDialog({0, (sub / "Probe \"A\" 5%").string(), [shot](QFileDialog* d) {
+                                     EXPECT_TRUE(d->grab().save(QString::fromStdString(shot)));
+                                 }});
+            app.MainFrame()->Frame().ExecuteCommand(ID_FILE_SAVE_AS);
+        }
         EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().front();
         ExpectDataFile(sub / name, doc);
         EXPECT_EQ(FilesIn(sub), (std::set<std::string>{"A.bin", name}));

@@ -129,6 +129,7 @@ TEST_F(TechniqueWindow, KeysTypedInTheTitleBoxPickTheTechnique)
     platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
     platform::Profile::ClearCache();
 
+    const std::string shots = std::string(std::getenv("QRX_TEST_TMP"));
     static char arg0[] = "qrx";
     char* argv[] = {arg0, nullptr};
     int stage = 0;
@@ -185,6 +186,7 @@ TEST_F(TechniqueWindow, KeysTypedInTheTitleBoxPickTheTechnique)
                 type(title, "dpv");
                 picked("DPV");
                 EXPECT_EQ(list->indexOfTopLevelItem(list->currentItem()), 6);
+                EXPECT_TRUE(w->grab().save(QString::fromStdString(shots + "/qrx-chooser-typed.png")));
                 // As a tree: the mnemonic leads to it, and the title box types into it.
                 asTree->click();
                 ASSERT_TRUE(tree->isVisible());

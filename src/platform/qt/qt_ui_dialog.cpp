@@ -852,10 +852,12 @@ QWidget* QtUiDialog::MnemonicTarget(const QWidget* label) const
 
 bool QtUiDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Shortcut && qobject_cast<QLabel*>(watched)) {
-        // A label's mnemonic leads to the first control after it that can take the focus now,
-        // as its buddy may be hidden (a list shown as a tree instead).
-        if (QWidget* target = MnemonicTarget(static_cast<QWidget*>(watched))) {
+    auto* label = qobject_cast<QLabel*>(watched);
+    if (event->type() == QEvent::Shortcut && label && label->buddy() &&
+        !(label->buddy()->isVisible() && label->buddy()->isEnabled())) {
+        // A label's mnemonic whose control is hidden or greyed (a list shown as a tree instead)
+        // leads to the first control after it that can take the focus now.
+        if (QWidget* target = MnemonicTarget(label)) {
             target->setFocus(Qt::ShortcutFocusReason);
             return true;
         }

@@ -9,7 +9,6 @@
 #include "app/doc_window.h"
 #include "app/main_frame.h"
 #include "app/windows_dialog.h"
-#include "repetitive/repetitive_commands.h"
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
 #include "document/command_states.h"
@@ -31,6 +30,7 @@
 #include "platform/ui/ui_host.h"
 #include "plot3d/vtk_zplot_source.h"
 #include "processing/analysis/report_dialogs.h"
+#include "repetitive/repetitive_commands.h"
 #include "run/secm/dialogs/pac_fit_dialog.h"
 #include "run/secm/dialogs/positioner_dialogs.h"
 #include "sim/cv/cv_sim_commands.h"
@@ -61,10 +61,12 @@ std::string FileNameOf(const std::string& path)
 // A constructed document that carries the simulation blocks of data files (the mechanism of
 // simulated CV data, the circuit of simulated or fitted impedance data) from the start: a
 // file read before the document has a window keeps them through a later save.
-std::unique_ptr<CLbDoc> MakeDocument()
+// A document for a new window; `takeLastRun`: it takes the last run back when the options
+// say so (File > New, the start), not when it is made to read a file.
+std::unique_ptr<CLbDoc> MakeDocument(bool takeLastRun = true)
 {
     auto doc = std::make_unique<CLbDoc>();
-    doc->Construct();
+    doc->Construct(takeLastRun);
     InstallMechanismFileBlock(*doc);
     InstallCircuitFileBlock(*doc);
     return doc;
@@ -609,7 +611,8 @@ CLbDoc* CLbApp::NewDocument()
     auto doc = MakeDocument();
     if (g_bCircuitEditorMode) return nullptr;
     // A new document that took the last run's data back at once is named after those data.
-    const std::string title = doc->m_strTitleText == kRetrievedTitle ? std::string(kRetrievedTitle) : NextUntitledName();
+    const std::string title =
+        doc->m_strTitleText == kRetrievedTitle ? std::string(kRetrievedTitle) : NextUntitledName();
     return CreateDocumentWindow(std::move(doc), title)->doc.get();
 }
 
@@ -638,7 +641,9 @@ CLbDoc* CLbApp::OpenDocumentFile(const std::string& path)
         RefreshRecentFileMenu();
         return w->doc.get();
     }
-    auto doc = MakeDocument();
+    // The file goes into a window of its own and replaces nothing on display: the new document
+    // holds no data that a question would be about (not even the last run's).
+    auto doc = MakeDocument(false);
     // The document reads the file itself; it is kept only when data were taken in (a file
     // that could not be read has had its message and makes no window).
     if (!doc->OnOpenDocument(path)) return nullptr;

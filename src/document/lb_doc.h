@@ -144,8 +144,9 @@ public:
     // --- construction and destruction (lb_doc_lifecycle.cpp) ---
     // The construction sequence of a document made by File New or File Open: configuration
     // file, the port (search or open) of the first document, the data length, the arrays,
-    // commit and reset, and the retrieve data when the options ask for them.
-    void Construct();
+    // commit and reset, and the retrieve data when the options ask for them and
+    // `takeLastRun` is set (a document made to read a file takes none).
+    void Construct(bool takeLastRun = true);
     // Runs a macro file named on the command line; 1 when it ran, 0 when it could not be
     // read or checked.
     int RunMacroFile(const std::string& path);
@@ -993,11 +994,11 @@ public:
     float m_fFoundRotation = 0.0f;
     int32_t m_nFoundTechnique = 0;
 
-    float m_fOverlayDelay = 0.0f;      // ms between the files of a probe-image overlay
-    int32_t m_b3dColor = 1;            // 3-D colour switch (seeds the probe dialog's "Color")
-    int32_t m_nProbeGridDensity = 2;   // probe-image grid lines: 0 none .. 3 dense
-    int32_t m_nSecm3DOrientation = 0;  // probe-image surface plot: nonzero swaps Y and the value axis
-    int32_t m_bSecm3DWireFrame = 0;    // probe-image surface plot: grid lines instead of filled cells
+    float m_fOverlayDelay = 0.0f;     // ms between the files of a probe-image overlay
+    int32_t m_b3dColor = 1;           // 3-D colour switch (seeds the probe dialog's "Color")
+    int32_t m_nProbeGridDensity = 2;  // probe-image grid lines: 0 none .. 3 dense
+    int32_t m_nSecm3DOrientation = 0; // probe-image surface plot: nonzero swaps Y and the value axis
+    int32_t m_bSecm3DWireFrame = 0;   // probe-image surface plot: grid lines instead of filled cells
 
     // ===== the interactive 3-D impedance plot's VTK source (plot3d/vtk_zplot_source.cpp,
     //       document/lb_doc_vtk_zplot.cpp) =====

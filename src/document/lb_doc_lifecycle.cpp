@@ -120,7 +120,7 @@ size_t CLbDoc::AllocateDataArraysWithFallback(size_t length)
     return 0;
 }
 
-void CLbDoc::Construct()
+void CLbDoc::Construct(bool takeLastRun)
 {
     // Configuration paths and the defaults that the file may override.
     SetConfigPaths(platform::ConfigPath(), "");
@@ -175,7 +175,7 @@ void CLbDoc::Construct()
     CommitSetupToData();
     ResetData();
 
-    if (g_appSettings.g_bSaveRetrieveData && g_retrieveRestorer) g_retrieveRestorer->Restore(*this);
+    if (takeLastRun && g_appSettings.g_bSaveRetrieveData && g_retrieveRestorer) g_retrieveRestorer->Restore(*this);
 }
 
 int CLbDoc::RunMacroFile(const std::string& path)

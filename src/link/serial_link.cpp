@@ -204,7 +204,8 @@ namespace {
 
 // Consumes input until `wanted` arrives or `ms` have passed since `start`; other bytes are
 // dropped. False at the deadline or when the port failed or hung up.
-bool AwaitByte(uint8_t wanted, uint32_t start, uint32_t ms)
+// `strayBytes` is set when a byte other than the one awaited came.
+bool AwaitByte(uint8_t wanted, uint32_t start, uint32_t ms, bool& strayBytes)
 {
     platform::SerialDevice& port = ComPortDevice();
     for (;;) {
@@ -214,6 +215,7 @@ bool AwaitByte(uint8_t wanted, uint32_t start, uint32_t ms)
         const ReadResult r = port.ReadByte(b, ms - elapsed);
         if (r == ReadResult::Ok) {
             if (b == wanted) return true;
+            strayBytes = true;
             continue;
         }
         if (r != ReadResult::TimedOut) return false;
@@ -228,6 +230,7 @@ namespace {
 struct LinkFailure {
     bool portNotOpened = false;
     bool identRefused = false; // the sync came back, the identification was not acknowledged
+    bool strayBytes = false;   // bytes came, but not the answers awaited
     std::string device;
     std::string reason;
 };
@@ -289,17 +292,21 @@ int CSerialLink::Link()
         g_bLinkOk = 0;
         return 0;
     }
-    if (!WriteByte(kLinkSyncByte) || !AwaitByte(kLinkSyncByte, platform::GetClock().TickCount(), kLinkAnswerWaitMs))
+    bool& stray = LastLinkFailure().strayBytes;
+    if (!WriteByte(kLinkSyncByte) ||
+        !AwaitByte(kLinkSyncByte, platform::GetClock().TickCount(), kLinkAnswerWaitMs, stray))
         return LinkCheckFailed();
     if (!WriteByte(IdentByteForModel(m_nModel))) return LinkCheckFailed();
     g_bLinkOk = 1;
-    if (!AwaitByte(kLinkAckByte, platform::GetClock().TickCount(), kLinkAnswerWaitMs)) {
+    if (!AwaitByte(kLinkAckByte, platform::GetClock().TickCount(), kLinkAnswerWaitMs, stray)) {
         // Something on the port echoes the check: an instrument, but not one of this model.
         LastLinkFailure().identRefused = true;
         return LinkCheckFailed();
     }
     return 1;
 }
+
+bool LinkCheckHeardNoise() { return LastLinkFailure().strayBytes; }
 
 std::string LinkFailedText(const std::string& modelTitle)
 {

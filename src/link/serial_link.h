@@ -112,6 +112,9 @@ private:
 // instrument of another model answered and names the expected model as `modelTitle` (the
 // main window's title text of it; empty: "model").
 std::string LinkFailedText(const std::string& modelTitle = {});
+// After a link check that failed: whether bytes came during it that were not its answers (an
+// instrument that babbles, rather than one that is silent or gone).
+bool LinkCheckHeardNoise();
 
 // What the document's opener needs of the document: its error reporter (codes 1, 2, 3, 21,
 // 22; the reporter applies the document's silence rules) and the start-up search option.

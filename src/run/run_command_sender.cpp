@@ -49,6 +49,7 @@ int CRunEngine::CheckLinkForCommand()
         m_block.I(171) = ok;
     }
     m_bLinkChecksFailed = ok ? 0 : 1;
+    if (!ok) m_bLinkNoisy = LinkCheckHeardNoise() ? 1 : 0;
     return ok;
 }
 

@@ -376,6 +376,9 @@ public:
     // The last command's link checks all found no instrument, or the link was lost: the
     // commands check once each until a check is answered (SendCommand).
     int32_t m_bLinkChecksFailed = 0;
+    // The last command whose link checks all failed heard bytes that were no answers: the
+    // instrument babbles (its noise cannot be told from data), rather than being silent.
+    int32_t m_bLinkNoisy = 0;
     // Marks the link lost: both flags above.
     void LoseLink()
     {

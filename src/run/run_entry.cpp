@@ -29,8 +29,8 @@
 //
 // The one message of a broken run comes after the teardown: "Link failed." (or the silence
 // message), and, when the teardown could not reach the instrument, that the cell may still be
-// on and that the run's data may hold values the instrument did not send. Such a run counts as
-// one whose link was lost.
+// on and, where the loop's reads broke or the instrument babbles, that the run's data may hold
+// values the instrument did not send. Such a run counts as one whose link was lost.
 #include "run/run_entry.h"
 
 #include <algorithm>
@@ -216,6 +216,11 @@ void RunEntry::SayHowTheRunEnded(const std::vector<uint16_t>& unsent)
 {
     int code = e_.m_nHeldRunError;
     e_.m_nHeldRunError = 0;
+    // The loop's own reads broke (the instrument fell silent or hung up in the middle of its
+    // data), or the instrument babbles: then its data may hold values it did not send. A
+    // silent instrument that took none of the closing commands after all its points came
+    // leaves the points as they were sent.
+    const bool dataInDoubt = code != 0 || e_.m_bLinkNoisy;
     if (!unsent.empty()) {
         // The instrument did not confirm the run's end (it fell silent, or babbles after its
         // data, which no reader can tell from values): the run counts as one whose link was
@@ -226,7 +231,7 @@ void RunEntry::SayHowTheRunEnded(const std::vector<uint16_t>& unsent)
     if (!code) return;
     std::string more;
     if (std::find(unsent.begin(), unsent.end(), CMD_CELL_OFF) != unsent.end()) more = kCellMayBeOnText;
-    if (!unsent.empty() && e_.m_nPointCount > 0) {
+    if (!unsent.empty() && e_.m_nPointCount > 0 && dataInDoubt) {
         if (!more.empty()) more += ' ';
         more += kEndNotConfirmedText;
     }

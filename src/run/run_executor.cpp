@@ -568,7 +568,12 @@ void TellNothingMeasured(const CLbDoc& doc, const CRunEngine& e)
     if (e.m_bLinkLost || e.m_bAbortLevelReached) return;
     const char* why =
         doc.m_bStopRequested ? "The run was stopped before its first point." : "The run measured no point.";
-    const std::string text = std::string(why) + "\nThe data on display stay as they were.";
+    std::string text = std::string(why) + "\nThe data on display stay as they were.";
+    // An impedance sweep over an empty frequency range says why it measured nothing.
+    if (!doc.m_bStopRequested && e.m_nTechnique == TECH_IMP)
+        if (const std::string range = EmptyFrequencyRangeText(e.m_fImpFrequency[0], e.m_fImpFrequency[1]);
+            !range.empty())
+            text += "\n\n" + range;
     if (g_bMacroRunning) {
         g_strRunFailure = text;
         return;

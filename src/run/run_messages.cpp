@@ -4,6 +4,7 @@
 
 #include "document/idle_update.h"
 #include "link/serial_link.h"
+#include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "run/run_engine.h"
 
@@ -122,6 +123,13 @@ void CRunEngine::ReportBrokenRun(platform::DeviceContext* dc, int code, const st
     }
     m_szStatus = RunErrorText(code);
     g_strRunFailure = message;
+}
+
+std::string EmptyFrequencyRangeText(float low, float high)
+{
+    if (low < high) return "";
+    return "Low Frequency (" + platform::FormatG(low) + " Hz) is not below High Frequency (" + platform::FormatG(high) +
+           " Hz): the frequency range holds no frequency to measure.";
 }
 
 std::string RunErrorMessage(int code, int32_t model)

@@ -38,6 +38,12 @@ inline constexpr const char* kCellMayBeOnText =
 inline constexpr const char* kEndNotConfirmedText =
     "The instrument did not confirm the run's end, so the run's data may hold values it did not send.";
 
+// Why an impedance sweep from `low` to `high` Hz measured no point: a range whose Low
+// Frequency is not below its High Frequency holds no frequency to measure (the parameter check
+// exchanges them; a macro's "fl" and "fh" lines set them as they are). "" for a range that
+// holds frequencies.
+std::string EmptyFrequencyRangeText(float low, float high);
+
 // The text of limit message `code` (1 forward, 2 reverse, 3 zero position); "" otherwise.
 const char* LimitMessageText(int code);
 

@@ -63,7 +63,8 @@ platform::DialogTemplate ChooserTemplate()
     add(kIdChooserList, ControlKind::ListView, "", {15, 45, 235, 145},
         platform::kStyleTabStop | platform::kStyleNoHeader, {"unused column title"});
     add(kIdChooserTree, ControlKind::Tree, "", {15, 45, 235, 145});
-    add(kIdChooserTitle, ControlKind::Edit, "", {9, 18, 354, 12}, platform::kStyleReadOnly);
+    // What is typed in the title box goes to the list's (or tree's) type-ahead, as the label says.
+    add(kIdChooserTitle, ControlKind::Edit, "", {9, 18, 354, 12}, platform::kStyleReadOnly | platform::kStyleTypeAhead);
     add(kIdPolarMode, ControlKind::CheckBox, "&Polarographic Mode", {9, 196, 85, 10},
         platform::kStyleTabStop | platform::kStyleTriState);
     add(kIdViewAsTree, ControlKind::CheckBox, "&View as tree", {100, 196, 65, 10});

@@ -21,12 +21,15 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
 
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +39,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/app_fixture.h"
 #include "app/lb_app.h"
@@ -287,16 +292,16 @@ TEST_F(FileDialogWindow, OpenReadsTheChosenType)
         const char* typed;
         const char* opened;
     } const rows[] = {
-        {0, "run", "run.bin"},     {0, "run.bin", "run.bin"}, {1, "run", "run.txt"}, {1, "run.txt", "run.txt"},
-        {2, "run", "run.csv"},     {2, "run.csv", "run.csv"}, {3, "run", "run.bin"}, {3, "run.csv", "run.csv"},
-        {1, "run.csv", "run.csv"},
+        {0, "run", "run.bin"},     {0, "run.bin", "run.bin"}, {1, "run", "run.txt"},
+        {1, "run.txt", "run.txt"}, {2, "run", "run.csv"},     {2, "run.csv", "run.csv"},
+        {3, "run", "run.bin"},     {3, "run.csv", "run.csv"}, {1, "run.csv", "run.csv"},
     };
     InProgram([&](CLbApp& app) {
         CLbDoc& first = *app.GetActiveLbDoc();
         FillCv(first);
         std::vector<float> y(first.m_pYRaw.begin(), first.m_pYRaw.begin() + kPoints);
-        SaveAs(app, 1, "run"); // run.bin and run.txt
-        SaveAs(app, 2, "run"); // run.csv (run.bin again)
+        SaveAs(app, 1, "run");   // run.bin and run.txt
+        SaveAs(app, 2, "run");   // run.csv (run.bin again)
         SaveAs(app, 0, "first"); // the window shows another file than those opened below
         ASSERT_EQ(FilesIn(data_), (std::set<std::string>{"run.bin", "run.txt", "run.csv", "first.bin"}));
 
@@ -313,14 +318,111 @@ TEST_F(FileDialogWindow, OpenReadsTheChosenType)
             EXPECT_EQ(doc.m_strOpenPath, (data_ / row.opened).string());
             ASSERT_EQ(doc.m_presentParams.m_nPointCount, kPoints);
             // The listing keeps four significant digits or more.
-            for (int i = 0; i < kPoints; ++i)
-                ASSERT_NEAR(doc.m_pYRaw[size_t(i)], y[size_t(i)], 1e-3 * 1e-6) << i;
+            for (int i = 0; i < kPoints; ++i) ASSERT_NEAR(doc.m_pYRaw[size_t(i)], y[size_t(i)], 1e-3 * 1e-6) << i;
             EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().front();
             // Closed again, so that the next row opens the file anew.
             platform::MainFrame& frame = app.MainFrame()->Frame();
             EXPECT_TRUE(frame.RequestCloseChild(frame.ActiveChild()));
             ASSERT_EQ(app.Documents().size(), before);
         }
+    });
+}
+
+// A Linux name may hold '"': Save As and Open take the name typed as one name, in the folder
+// the typed path names, never the quoted word alone (another file, "A.bin", lies beside it).
+// The window's tab reads the name (Save As: the file's title in capitals).
+TEST_F(FileDialogWindow, ANameWithQuotesIsOneName)
+{
+    const fs::path sub = data_ / "ln";
+    fs::create_directories(sub);
+    std::ofstream(data_ / "A.bin") << "not a data file";
+    std::ofstream(sub / "A.bin") << "not a data file";
+    const std::string name = "Probe \"A\" 5%.bin";
+    InProgram([&](CLbApp& app) {
+        CLbDoc& doc = *app.GetActiveLbDoc();
+        FillCv(doc);
+        std::vector<float> y(doc.m_pYRaw.begin(), doc.m_pYRaw.begin() + kPoints);
+        {
+            // As the user sees it (a PNG in $QRX_TEST_TMP).
+            const std::string shot = std::string(std::getenv("QRX_TEST_TMP")) + "/qrx-save-as-quotes.png";
+            ActInNextFileDialog({0, (sub / "Probe \"A\" 5%").string(), [shot](QFileDialog* d) {
+                                     EXPECT_TRUE(d->grab().save(QString::fromStdString(shot)));
+                                 }});
+            app.MainFrame()->Frame().ExecuteCommand(ID_FILE_SAVE_AS);
+        }
+        EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().front();
+        ExpectDataFile(sub / name, doc);
+        EXPECT_EQ(FilesIn(sub), (std::set<std::string>{"A.bin", name}));
+        EXPECT_TRUE(Contents(sub / "A.bin") == "not a data file");
+        EXPECT_TRUE(Contents(data_ / "A.bin") == "not a data file");
+        EXPECT_EQ(doc.m_strFilePath, (sub / name).string());
+        platform::MainFrame& frame = app.MainFrame()->Frame();
+        ASSERT_NE(frame.ActiveChild(), nullptr);
+        // Save As names the window after the file's title, in capitals.
+        EXPECT_EQ(frame.ActiveChild()->Title(), "PROBE \"A\" 5%");
+
+        // Open, typed as the name alone and without its extension, from the file's folder;
+        // the window of the saved file is closed first, so that the file is read anew.
+        EXPECT_TRUE(frame.RequestCloseChild(frame.ActiveChild()));
+        for (const std::string& typed : {name, std::string("Probe \"A\" 5%")}) {
+            SCOPED_TRACE(typed);
+            g_appSettings.g_strDataFolder = sub.string();
+            const size_t before = app.Documents().size();
+            int shown = 0;
+            ActInNextFileDialog({0, typed, {}}, &shown);
+            frame.ExecuteCommand(ID_FILE_OPEN);
+            EXPECT_EQ(shown, 1);
+            ASSERT_EQ(app.Documents().size(), before + 1) << (boxes_.shown.empty() ? "" : boxes_.Texts().front());
+            CLbDoc& opened = *app.GetActiveLbDoc();
+            EXPECT_EQ(opened.m_strOpenPath, (sub / name).string());
+            ASSERT_EQ(opened.m_presentParams.m_nPointCount, kPoints);
+            for (int i = 0; i < kPoints; ++i) ASSERT_FLOAT_EQ(opened.m_pYRaw[size_t(i)], y[size_t(i)]) << i;
+            EXPECT_EQ(frame.ActiveChild()->Title(), name);
+            EXPECT_TRUE(frame.RequestCloseChild(frame.ActiveChild()));
+        }
+        EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().front();
+    });
+}
+
+// A name longer than the folder takes: Save As leaves its button on and says why at the press,
+// the dialog stays open for another name, and nothing is written.
+TEST_F(FileDialogWindow, ANameTooLongIsRefusedWithTheLimit)
+{
+    const std::string tooLong(296, 'n');
+    const long limit = pathconf(data_.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 0);
+    ASSERT_LT(limit, 296 + 4);
+    InProgram([&](CLbApp& app) {
+        CLbDoc& doc = *app.GetActiveLbDoc();
+        FillCv(doc);
+        bool stayed = false;
+        WhenModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            QApplication::setActiveWindow(dialog);
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->selectAll();
+            platform::testing::PressKey(edit, Qt::Key_Delete);
+            platform::testing::TypeText(edit, tooLong);
+            QPushButton* save =
+                dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save);
+            ASSERT_NE(save, nullptr);
+            EXPECT_TRUE(save->isEnabled());
+            save->click();
+            stayed = dialog->isVisible();
+            dialog->reject();
+        });
+        app.MainFrame()->Frame().ExecuteCommand(ID_FILE_SAVE_AS);
+        EXPECT_TRUE(stayed);
+        ASSERT_EQ(boxes_.shown.size(), 1u);
+        EXPECT_EQ(boxes_.shown[0].text,
+                  "The file name is too long: it has 296 characters, and a name in this folder may "
+                  "have at most " +
+                      std::to_string(limit) + ".\nChoose a shorter name.");
+        EXPECT_TRUE(FilesIn(data_).empty());
+        EXPECT_EQ(doc.m_bDataSaved, 0);
     });
 }
 
@@ -391,8 +493,10 @@ TEST_F(FileDialogWindow, MacroFilesOfEachType)
         const char* written; // "" : refused
         const char* error;   // the box shown ("" : none)
     } const rows[] = {
-        {0, "m0", "m0.mcr", ""},       {0, "m1.mcr", "m1.mcr", ""},
-        {1, "m2", "m2.txt", ""},       {1, "m3.txt", "m3.txt", ""},
+        {0, "m0", "m0.mcr", ""},
+        {0, "m1.mcr", "m1.mcr", ""},
+        {1, "m2", "m2.txt", ""},
+        {1, "m3.txt", "m3.txt", ""},
         {0, "m4.txt", "m4.txt", ""}, // the typed extension decides the form
         {1, "m5.doc", "", "File must have the extension .mcr or .txt"},
     };

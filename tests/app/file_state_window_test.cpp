@@ -317,6 +317,41 @@ TEST_F(FileStateWindow, TheWindowsNameAndSaveFollowTheDataOnDisplay)
         ASSERT_EQ(doc->m_presentParams.m_nPointCount, 100);
         EXPECT_EQ(window->Title(), "Retrieved Data Unsaved");
         EXPECT_EQ(doc->GetTitle(), "Retrieved Data Unsaved"); // the plot's "File: " line
+
+        // File > Open puts the file in a window of its own and replaces nothing: it asks no
+        // question, with the override warning off or on, and the window of unsaved data keeps
+        // them; the new window does not take the last run back first. (It is closed again.)
+        const auto openAsksNothing = [&](const char* when) {
+            for (const int warning : {0, 1}) {
+                SCOPED_TRACE(std::string(when) + (warning ? ", override warning on" : ", override warning off"));
+                // Every new document reads the settings from the configuration file.
+                g_appSettings.g_bOverrideWarning = warning;
+                g_appSettings.g_bSaveRetrieveData = 1;
+                ASSERT_TRUE(doc->SaveConfiguration(0));
+                const size_t windows = frame.Children().size();
+                const int points = doc->m_presentParams.m_nPointCount;
+                const std::string title = window->Title();
+                driver.File(dir_.string(), {"Lauf 1 ä.bin"});
+                EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_OPEN));
+                Settle(frame);
+                EXPECT_TRUE(driver.Finished());
+                EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
+                driver.unexpected.clear();
+                ASSERT_EQ(frame.Children().size(), windows + 1);
+                EXPECT_EQ(frame.ActiveChild()->Title(), "Lauf 1 ä.bin");
+                EXPECT_EQ(app.GetActiveLbDoc()->m_presentParams.m_nPointCount, 200);
+                EXPECT_EQ(app.GetActiveLbDoc()->m_bDataSaved, 1);
+                EXPECT_EQ(doc->m_presentParams.m_nPointCount, points);
+                EXPECT_EQ(window->Title(), title);
+                EXPECT_TRUE(frame.RequestCloseChild(frame.ActiveChild()));
+                frame.Activate(window);
+                Settle(frame);
+            }
+            g_appSettings.g_bOverrideWarning = 0;
+            ASSERT_TRUE(doc->SaveConfiguration(0));
+        };
+        openAsksNothing("over unsaved data");
+        EXPECT_EQ(doc->m_bDataSaved, 0);
         std::string offered;
         driver.File(dir_.string(), {}, &offered);
         EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_SAVE));
@@ -367,6 +402,8 @@ TEST_F(FileStateWindow, TheWindowsNameAndSaveFollowTheDataOnDisplay)
         ASSERT_FALSE(driver.boxes.empty());
         EXPECT_EQ(driver.boxes.back(), "There are no data to save.");
         EXPECT_EQ(ReadBytes(In("Lauf 1 ä.bin")), before);
+        openAsksNothing("over the emptied window");
+        EXPECT_EQ(doc->HasNoData(), 1);
         EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
     });
 }

@@ -3,6 +3,7 @@
 // shown one after the other and grabbed into PNG files in $QRX_TEST_TMP, each checked for
 // its curve colours; and a run started by a paint draws while events are pumped without a
 // recursive repaint.
+#include <QApplication>
 #include <QImage>
 #include <QString>
 #include <QtGlobal>
@@ -21,6 +22,8 @@
 #include "platform/clock/clock.h"
 #include "platform/gfx/device_context.h"
 #include "platform/qt/qt_app_main.h"
+#include "platform/qt/qt_view_host.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 namespace {
@@ -178,6 +181,74 @@ TEST_F(PlotViewWindow, FixturesAreDrawnInTheirCurveColoursAndRunsDrawWithoutRecu
         for (const std::string& m : g_qtMessages) EXPECT_EQ(m.find("epaint"), std::string::npos) << m;
         doc->m_paintOps.executeRun = nullptr;
 
+        EXPECT_TRUE(frame.RequestClose());
+        return app.ExitInstance(0);
+    });
+    EXPECT_EQ(result, 0);
+    emu.Stop();
+}
+
+// The text column beside the plot in a window narrower than its text area: the parameter lines
+// of a DPV (its default parameters: "Sample Width (s) = 0.0167" and others) are shortened in
+// their middle as the header lines are, so nothing is drawn at the window's right edge.
+TEST_F(PlotViewWindow, ParameterLinesEndInsideANarrowWindow)
+{
+    emulator::Emulator emu;
+    ASSERT_TRUE(emu.Start()) << emu.LastError();
+    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
+    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
+    platform::Profile::ClearCache();
+
+    const std::string shots = std::string(std::getenv("QRX_TEST_TMP"));
+    static char arg0[] = "qrx";
+    char* argv[] = {arg0, nullptr};
+    const int result = platform::RunQtApplication(1, argv, [&] {
+        CLbApp app;
+        EXPECT_TRUE(app.InitInstance({}));
+        platform::MainFrame& frame = app.MainFrame()->Frame();
+        CLbDoc* doc = app.GetActiveLbDoc();
+        EXPECT_NE(doc, nullptr);
+        QWidget* main = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("main-frame")) main = w;
+        EXPECT_NE(main, nullptr);
+        if (!doc || !main) return app.ExitInstance(0);
+        const auto settle = [&frame] {
+            for (int i = 0; i < 6; ++i) {
+                platform::PumpEvents();
+                frame.SendIdleUpdate();
+            }
+        };
+        doc->m_presentParams.m_nTechnique = TECH_DPV;
+        doc->ResetData();
+        doc->m_presentParams.m_strTechAbbrev = "DPV";
+        ShowData(
+            *doc, TECH_DPV, 0, 300, 1, [](int i) { return -0.5f + 0.004f * float(i); },
+            [](int i) {
+                const float z = (-0.5f + 0.004f * float(i) - 0.1f) / 0.05f;
+                return 3e-6f * std::exp(-z * z);
+            });
+        for (const int width : {1100, 1396}) {
+            SCOPED_TRACE(width);
+            main->showNormal();
+            main->resize(width, 800);
+            settle();
+            const QList<platform::QtViewHost*> views = main->findChildren<platform::QtViewHost*>();
+            EXPECT_FALSE(views.isEmpty());
+            if (views.isEmpty()) break;
+            platform::QtViewHost* view = views.front();
+            EXPECT_LE(view->width(), width);
+            const QImage image = view->grab().toImage();
+            EXPECT_TRUE(
+                image.save(QString::fromStdString(shots + "/qrx-dpv-header-" + std::to_string(width) + ".png")));
+            // The last three columns of the view hold its background only, where the lines of
+            // the text column would run off the window.
+            const QRgb background = image.pixel(image.width() - 1, image.height() - 1) & 0xFFFFFF;
+            int drawn = 0;
+            for (int x = image.width() - 3; x < image.width(); ++x)
+                for (int y = 0; y < image.height(); ++y) drawn += (image.pixel(x, y) & 0xFFFFFF) != background;
+            EXPECT_EQ(drawn, 0);
+        }
         EXPECT_TRUE(frame.RequestClose());
         return app.ExitInstance(0);
     });

@@ -7,8 +7,10 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -21,6 +23,7 @@
 #include "commands/command_ids.h"
 #include "emulator/emulator.h"
 #include "platform/qt/qt_app_main.h"
+#include "platform/qt/qt_ui_test_support.h"
 #include "techniques/technique_chooser.h"
 
 namespace qrx {
@@ -111,6 +114,115 @@ TEST_F(TechniqueWindow, PickCvByTypingThenConfirmParametersAndMeetTheRunPrompt)
     EXPECT_EQ(stage, 3);
     EXPECT_EQ(prompt, kRunNowPrompt);
     for (const char* name : kShots) EXPECT_GT(std::filesystem::file_size(shots + name), 1000u) << name;
+    emu.Stop();
+}
+
+// "Technique Selection (type 'cv' to select CV, etc.):" as the label says: keys typed as the
+// chooser opens, or in the title box under the label after a click into it, go to the list's
+// type-ahead, and to the tree's when the tree is shown; the label's mnemonic (Alt+T) leads to
+// the list or tree shown. What was typed is the technique taken.
+TEST_F(TechniqueWindow, KeysTypedInTheTitleBoxPickTheTechnique)
+{
+    emulator::Emulator emu;
+    ASSERT_TRUE(emu.Start()) << emu.LastError();
+    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
+    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
+    platform::Profile::ClearCache();
+
+    const std::string shots = std::string(std::getenv("QRX_TEST_TMP"));
+    static char arg0[] = "qrx";
+    char* argv[] = {arg0, nullptr};
+    int stage = 0;
+    const int result = platform::RunQtApplication(1, argv, [&] {
+        CLbApp app;
+        EXPECT_TRUE(app.InitInstance({}));
+        platform::MainFrame& frame = app.MainFrame()->Frame();
+        CLbDoc& doc = *app.GetActiveLbDoc();
+        doc.m_presentParams.m_nTechnique = TECH_CV;
+        g_bViewAsTree = 0;
+        g_categoryState["PotentialStep/Pulse"] = 1; // the tree shows SWV and DPV
+        // The keys of one word come within the type-ahead's interval, whatever the machine's
+        // speed; a pause between words is a search started anew.
+        const int interval = QApplication::keyboardInputInterval();
+        QApplication::setKeyboardInputInterval(600000);
+        const auto type = [](QWidget* to, const char* word) {
+            for (const char* c = word; *c; ++c) QTest::keyClick(to, char(*c));
+        };
+
+        QTimer driver;
+        QElapsedTimer since;
+        since.start();
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible()) return;
+            if (since.elapsed() > 20000) { // something else came up: give up on it
+                ADD_FAILURE() << "unexpected window " << w->objectName().toStdString() << " at stage " << stage;
+                if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+                return;
+            }
+            if (stage == 0 && w->objectName() == "dialog-263") {
+                stage = 1;
+                const platform::testing::CloseOnFatalFailure guard(w);
+                QApplication::setActiveWindow(w);
+                auto* list = w->findChild<QTreeWidget*>(QString::number(kIdChooserList));
+                auto* tree = w->findChild<QTreeWidget*>(QString::number(kIdChooserTree));
+                auto* title = w->findChild<QLineEdit*>(QString::number(kIdChooserTitle));
+                auto* asTree = w->findChild<QCheckBox*>(QString::number(kIdViewAsTree));
+                auto* ok = w->findChild<QPushButton*>(QString::number(platform::IDOK));
+                ASSERT_TRUE(list && tree && title && asTree && ok);
+                const auto picked = [&](const char* abbrev) {
+                    EXPECT_EQ(title->text().toStdString().rfind(std::string(abbrev) + " - ", 0), 0u)
+                        << title->text().toStdString();
+                };
+                // As the dialog opens, to whatever has the focus.
+                ASSERT_NE(QApplication::focusWidget(), nullptr);
+                type(QApplication::focusWidget(), "swv");
+                picked("SWV");
+                EXPECT_EQ(list->indexOfTopLevelItem(list->currentItem()), 9);
+                // A click into the title box, then a word.
+                list->keyboardSearch(QString());
+                QTest::mouseClick(title, Qt::LeftButton);
+                EXPECT_EQ(QApplication::focusWidget(), title);
+                type(title, "dpv");
+                picked("DPV");
+                EXPECT_EQ(list->indexOfTopLevelItem(list->currentItem()), 6);
+                EXPECT_TRUE(w->grab().save(QString::fromStdString(shots + "/qrx-chooser-typed.png")));
+                // As a tree: the mnemonic leads to it, and the title box types into it.
+                asTree->click();
+                ASSERT_TRUE(tree->isVisible());
+                ok->setFocus();
+                QTest::keyClick(w, Qt::Key_T, Qt::AltModifier);
+                EXPECT_EQ(QApplication::focusWidget(), tree);
+                type(QApplication::focusWidget(), "swv");
+                picked("SWV");
+                tree->keyboardSearch(QString());
+                QTest::mouseClick(title, Qt::LeftButton);
+                type(title, "dpv");
+                picked("DPV");
+                asTree->click();
+                ok->setFocus();
+                QTest::keyClick(w, Qt::Key_T, Qt::AltModifier);
+                EXPECT_EQ(QApplication::focusWidget(), list);
+                ok->click();
+            } else if (stage == 1 && w->objectName().startsWith("dialog-") && w->objectName() != "dialog-263") {
+                // The parameters of the technique typed.
+                EXPECT_EQ(w->windowTitle().toStdString().find("Differential Pulse"), 0u)
+                    << w->windowTitle().toStdString();
+                stage = 2;
+                if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+            }
+        });
+        driver.start(50);
+        frame.ExecuteCommand(ID_TECHNIQUE);
+        driver.stop();
+        QApplication::setKeyboardInputInterval(interval);
+        EXPECT_EQ(doc.m_presentParams.m_nTechnique, TECH_DPV);
+        g_bViewAsTree = 0;
+        EXPECT_TRUE(frame.RequestClose());
+        return app.ExitInstance(0);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(stage, 2);
     emu.Stop();
 }
 

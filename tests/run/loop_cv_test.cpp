@@ -853,7 +853,8 @@ TEST_F(LoopCvTest, AFailingInstrumentEndsTheRunWithItsPointsAndTheNextRunWorks)
 // on: a command that found no instrument through its retries goes out again once a later one
 // finds the instrument answering; what never reached it is said in the run's one message,
 // the cell only when its cell-off is among it, and such a run counts as one whose link was
-// lost. The 500 points stay.
+// lost. The 500 points stay, and as every one of them came whole from a silent instrument (no
+// noise in the checks), the message casts no doubt on them.
 TEST_F(LoopCvTest, TheTeardownLeavesTheInstrumentIdleOrSaysWhatDidNotReachIt)
 {
     constexpr int kToTheEnd = 100000;
@@ -904,7 +905,7 @@ TEST_F(LoopCvTest, TheTeardownLeavesTheInstrumentIdleOrSaysWhatDidNotReachIt)
         if (!r.told) continue;
         const platform::MessageBoxRequest& box = boxes_.boxes[0];
         EXPECT_EQ(box.text.rfind("Link failed.", 0), 0u) << box.text;
-        EXPECT_TRUE(Says(box, kEndNotConfirmedText)) << box.text;
+        EXPECT_FALSE(Says(box, kEndNotConfirmedText)) << box.text;
         EXPECT_EQ(Says(box, kCellMayBeOnText), r.cellSaid) << box.text;
     }
 }

@@ -294,5 +294,18 @@ TEST(RunMessages, TextTable)
     EXPECT_STREQ(LimitMessageText(0), "");
 }
 
+// An impedance sweep whose Low Frequency is not below its High Frequency says why it measured
+// nothing; a range that holds frequencies says nothing more.
+TEST(RunMessages, AnEmptyFrequencyRangeIsNamed)
+{
+    EXPECT_EQ(EmptyFrequencyRangeText(1000.0f, 10.0f),
+              "Low Frequency (1000 Hz) is not below High Frequency (10 Hz): the frequency range holds no frequency to "
+              "measure.");
+    EXPECT_EQ(EmptyFrequencyRangeText(0.5f, 0.5f),
+              "Low Frequency (0.5 Hz) is not below High Frequency (0.5 Hz): the frequency range holds no frequency to "
+              "measure.");
+    EXPECT_EQ(EmptyFrequencyRangeText(1.0f, 100000.0f), "");
+}
+
 } // namespace
 } // namespace qrx

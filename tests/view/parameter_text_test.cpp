@@ -142,6 +142,53 @@ TEST_F(ParameterText, HeaderLinesTooWideForTheColumnAreCutInTheMiddle)
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const Line& l) { return l.text == "File: run1.bin"; }));
 }
 
+// The parameter lines as well: in a window too narrow for them each line loses characters from
+// its middle, keeping its label's start and its value's end, and ends inside the window; a line
+// that fits is drawn whole.
+TEST_F(ParameterText, ParameterLinesTooWideForTheColumnAreCutInTheMiddle)
+{
+    p_.m_nTechnique = TECH_DPV;
+    doc_.ResetData();
+    d_ = p_;
+    doc_.SetTitle("run1.bin");
+    p_.m_strTechAbbrev = "DPV";
+    view_.m_szTextExt = {4000, 600};
+    view_.m_nClientWidth = 4000;
+    const std::vector<Line> whole = Draw();
+    ASSERT_GT(whole.size(), 8u);
+    const struct {
+        const char* name;
+        int textWidth, clientWidth;
+    } cases[] = {{"the text area runs past the window", 1300, 1150}, {"a narrow window", 700, 700}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view_.m_szTextExt = {c.textWidth, 600};
+        view_.m_nClientWidth = c.clientWidth;
+        surface_.Recorder().Clear();
+        auto dc = surface_.GetDC();
+        view_.m_fTextLine = 0;
+        view_.DrawParameterText(*dc);
+        std::vector<platform::DeviceText> drawn;
+        for (const GfxRecord& r : surface_.Recorder().Records())
+            if (r.kind == GfxRecord::Kind::Text) drawn.push_back(r.text);
+        ASSERT_EQ(drawn.size(), whole.size());
+        int cut = 0;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const std::string& text = drawn[i].text;
+            const std::string& full = whole[i].text;
+            SCOPED_TRACE(full);
+            EXPECT_LE(drawn[i].originX + drawn[i].width, std::min(c.textWidth, c.clientWidth));
+            if (text == full) continue;
+            ++cut;
+            ASSERT_GE(text.size(), 8u);
+            EXPECT_EQ(text.substr(0, 2), full.substr(0, 2));
+            EXPECT_EQ(text.back(), full.back());
+            EXPECT_NE(text.find("..."), std::string::npos);
+        }
+        EXPECT_GT(cut, 4);
+    }
+}
+
 TEST_F(ParameterText, MonthNamesAndAMonthOutsideTheYear)
 {
     const struct {

@@ -205,8 +205,8 @@ private:
 // over it, which reads it where it lies.
 void SetMultilineText(QPlainTextEdit* edit, const std::string& text)
 {
-    auto* lines = static_cast<TextLinesView*>(
-        edit->findChild<QListView*>(TextLinesView::kName, Qt::FindDirectChildrenOnly));
+    auto* lines =
+        static_cast<TextLinesView*>(edit->findChild<QListView*>(TextLinesView::kName, Qt::FindDirectChildrenOnly));
     if (edit->isReadOnly() && text.size() >= kLongTextBytes) {
         if (!lines) lines = new TextLinesView(edit);
         if (!edit->document()->isEmpty()) edit->clear();
@@ -288,8 +288,12 @@ void QtUiDialog::Build()
             auto* l = new QLabel(Caption(s.text), this);
             if (c.style & kStyleRight) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (c.style & kStyleCenter) l->setAlignment(Qt::AlignCenter);
-            if (s.text.find('&') != std::string::npos) pendingBuddy = l;
-            else l->setTextFormat(Qt::PlainText);
+            if (s.text.find('&') != std::string::npos) {
+                pendingBuddy = l;
+                l->installEventFilter(this);
+            } else {
+                l->setTextFormat(Qt::PlainText);
+            }
             w = l;
             break;
         }
@@ -309,6 +313,7 @@ void QtUiDialog::Build()
                 auto* e = new QLineEdit(this);
                 e->setReadOnly(c.style & kStyleReadOnly);
                 if (c.style & kStyleReadOnly) e->setFocusPolicy(Qt::ClickFocus);
+                if (c.style & kStyleTypeAhead) e->installEventFilter(this);
                 if (c.style & kStylePassword) e->setEchoMode(QLineEdit::Password);
                 if (c.style & kStyleRight) e->setAlignment(Qt::AlignRight);
                 connect(e, &QLineEdit::textChanged, this, [this, id](const QString& text) {
@@ -559,8 +564,7 @@ int ContentWidthNeeded(QWidget* w)
     if (auto* lw = qobject_cast<QListWidget*>(w)) {
         // The widest entry beside the list's frame and its vertical scroll bar, when it has one.
         int widest = 0;
-        for (int i = 0; i < lw->count(); ++i)
-            widest = std::max(widest, fm.horizontalAdvance(lw->item(i)->text()));
+        for (int i = 0; i < lw->count(); ++i) widest = std::max(widest, fm.horizontalAdvance(lw->item(i)->text()));
         if (widest == 0) return 0;
         const int frame = 2 * lw->frameWidth();
         const int bar = lw->verticalScrollBar()->isVisibleTo(lw) ? lw->verticalScrollBar()->sizeHint().width() : 0;
@@ -816,6 +820,60 @@ void QtUiDialog::ControlChanged(int controlId, ControlChange what)
         break;
     }
     pushing_ = false;
+}
+
+QWidget* QtUiDialog::ShownList() const
+{
+    size_t index = 0;
+    for (const ControlState& s : dialog_.Controls()) {
+        QWidget* w = index < ordered_.size() ? ordered_[index] : nullptr;
+        ++index;
+        if (w && (s.Kind() == ControlKind::ListView || s.Kind() == ControlKind::Tree) && w->isVisible() &&
+            w->isEnabled())
+            return w;
+    }
+    return nullptr;
+}
+
+QWidget* QtUiDialog::MnemonicTarget(const QWidget* label) const
+{
+    const auto at = std::find(ordered_.begin(), ordered_.end(), label);
+    if (at == ordered_.end()) return nullptr;
+    size_t index = size_t(at - ordered_.begin()) + 1;
+    for (; index < ordered_.size() && index < dialog_.Controls().size(); ++index) {
+        const ControlKind kind = dialog_.Controls()[index].Kind();
+        QWidget* w = ordered_[index];
+        if (kind == ControlKind::Static) return nullptr; // the next label's controls are its own
+        if (!w || kind == ControlKind::GroupBox) continue;
+        if (w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) return w;
+    }
+    return nullptr;
+}
+
+bool QtUiDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* label = qobject_cast<QLabel*>(watched);
+    if (event->type() == QEvent::Shortcut && label && label->buddy() &&
+        !(label->buddy()->isVisible() && label->buddy()->isEnabled())) {
+        // A label's mnemonic whose control is hidden or greyed (a list shown as a tree instead)
+        // leads to the first control after it that can take the focus now.
+        if (QWidget* target = MnemonicTarget(label)) {
+            target->setFocus(Qt::ShortcutFocusReason);
+            return true;
+        }
+    } else if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
+        // Letters typed in a title box go to the list's type-ahead, which it names.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers chord = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+        if (!key->text().isEmpty() && key->text().front().isPrint() && !(key->modifiers() & chord)) {
+            if (QWidget* list = ShownList()) {
+                list->setFocus(Qt::OtherFocusReason);
+                QApplication::sendEvent(list, key);
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void QtUiDialog::FocusChanged(int controlId)

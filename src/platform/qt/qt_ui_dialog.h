@@ -47,6 +47,8 @@ public:
     int DluY(int dlu) const;
 
 protected:
+    // A label's mnemonic, and letters typed in a title box of the type-ahead style.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The window's place goes back to the dialog object (GetWindowRect).
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -70,7 +72,8 @@ private:
     int LeftLimit(QWidget* w) const;
     // Calls `visit` for every other control on the line of `w` (around = false) and for the
     // group boxes around it (around = true).
-    void ForEachNeighbour(QWidget* w, const std::function<void(const ControlState&, QWidget*, bool around)>& visit) const;
+    void ForEachNeighbour(QWidget* w,
+                          const std::function<void(const ControlState&, QWidget*, bool around)>& visit) const;
     // Sets every control's geometry from its template at the present scale.
     void PlaceControls();
     // The largest caption width needed over the width given (1 when every caption fits).
@@ -80,6 +83,11 @@ private:
     void SyncItems(const ControlState& s, QWidget* w);
     void SyncSelection(const ControlState& s, QWidget* w);
     void OnAppFocusChanged(QWidget* old, QWidget* now);
+    // The first list view or tree of the dialog that is shown and enabled, or nullptr.
+    QWidget* ShownList() const;
+    // Where a label's mnemonic leads: the first control after the label (before the next label)
+    // that is shown, enabled and takes the focus, or nullptr.
+    QWidget* MnemonicTarget(const QWidget* label) const;
     void ReportWindowRect();
 
     Dialog& dialog_;

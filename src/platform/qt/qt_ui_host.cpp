@@ -7,17 +7,18 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
-#include <QFontMetrics>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QImage>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPageLayout>
@@ -86,10 +87,9 @@ void SetBoxText(QMessageBox& box, const std::string& text)
     const int titleNeed =
         QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarReserveLines * fm.height();
     const MessageBoxLayout layout =
-        LayOutMessageBox(text, kBoxLineChars * fm.averageCharWidth(), titleNeed,
-                         [&fm](std::string_view piece) {
-                             return fm.horizontalAdvance(QString::fromUtf8(piece.data(), qsizetype(piece.size())));
-                         });
+        LayOutMessageBox(text, kBoxLineChars * fm.averageCharWidth(), titleNeed, [&fm](std::string_view piece) {
+            return fm.horizontalAdvance(QString::fromUtf8(piece.data(), qsizetype(piece.size())));
+        });
     box.setText(Q(layout.text));
     if (label) label->setMinimumWidth(layout.textWidth);
 }
@@ -349,9 +349,108 @@ void QtUiHost::RepaintModeless()
         if (w->isVisible()) w->repaint();
 }
 
+namespace {
+
+// Qt's own file dialog reads a '"' in the name box as the start of a list of names and greys
+// its button for a name too long for the folder, without a word why. This one takes what the
+// user typed as one name, as a Linux name may hold '"' (a dialog of several files still takes
+// the list form its own list writes), and says why a name cannot be a file.
+class TypedNameFileDialog final : public QFileDialog {
+public:
+    TypedNameFileDialog(QWidget* parent, bool several) : QFileDialog(parent), several_(several) {}
+
+    // Call once the dialog is Qt's own and its name box exists.
+    void FollowTypedName()
+    {
+        edit_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (!edit_ || !buttons) return;
+        button_ = buttons->button(acceptMode() == AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+        if (!button_) return;
+        // After Qt's own handlers of the changed text, and whenever Qt sets the button again.
+        connect(edit_, &QLineEdit::textChanged, this, [this] { SetButton(); });
+        button_->installEventFilter(this);
+    }
+
+    void accept() override
+    {
+        const std::vector<std::string> paths = TypedPaths();
+        if (!edit_ || paths.size() != 1 || edit_->text() == QLatin1String("..")) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString path = QString::fromStdString(paths.front());
+        const QFileInfo info(path);
+        const std::string title = windowTitle().toStdString();
+        if (info.isDir()) {
+            setDirectory(info.absoluteFilePath());
+            edit_->clear();
+            return;
+        }
+        const std::string name = info.fileName().toStdString();
+        if (!info.exists()) {
+            if (fileMode() == ExistingFile || fileMode() == ExistingFiles) {
+                MessageBox(name + "\nFile not found.\nPlease verify the correct file name was given.", title,
+                           MbButtons::Ok, MbIcon::Warning);
+                return;
+            }
+            if (const std::string limit = FileNameLimitText(paths.front()); !limit.empty()) {
+                MessageBox(limit, title, MbButtons::Ok, MbIcon::Warning);
+                return;
+            }
+        } else if (acceptMode() == AcceptSave && !testOption(DontConfirmOverwrite) &&
+                   MessageBox(name + " already exists.\nDo you want to replace it?", title, MbButtons::YesNo,
+                              MbIcon::Warning, 1) != MbResult::Yes) {
+            return;
+        }
+        emit filesSelected(QStringList{path});
+        QDialog::accept();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == button_ && event->type() == QEvent::EnabledChange) SetButton();
+        return QFileDialog::eventFilter(watched, event);
+    }
+
+private:
+    std::vector<std::string> TypedPaths() const
+    {
+        if (!edit_) return {};
+        return TypedFilePaths(directory().absolutePath().toStdString(), edit_->text().toStdString(), several_,
+                              defaultSuffix().toStdString());
+    }
+
+    // The button for a name that Qt reads otherwise than this dialog: one with a '"', or one
+    // too long for its folder, which the button then explains. Every other name keeps Qt's.
+    void SetButton()
+    {
+        if (!button_ || settingButton_) return;
+        const QString text = edit_->text();
+        const std::vector<std::string> paths = TypedPaths();
+        if (paths.size() != 1) return;
+        const QFileInfo info(QString::fromStdString(paths.front()));
+        const bool mustExist = fileMode() == ExistingFile || fileMode() == ExistingFiles;
+        if (!text.contains(QLatin1Char('"')) && (mustExist || FileNameLimitText(paths.front()).empty())) return;
+        const bool enable = !mustExist || info.exists();
+        if (button_->isEnabled() == enable) return;
+        settingButton_ = true;
+        button_->setEnabled(enable);
+        settingButton_ = false;
+    }
+
+    bool several_;
+    QLineEdit* edit_ = nullptr;
+    QPushButton* button_ = nullptr;
+    bool settingButton_ = false;
+};
+
+} // namespace
+
 FileDialogResult QtUiHost::ShowFileDialog(const FileDialogRequest& request)
 {
-    QFileDialog dlg(DialogParent());
+    TypedNameFileDialog dlg(DialogParent(), request.multiSelect && !request.save);
     dlg.setWindowTitle(Q(request.title.empty() ? (request.save ? "Save As" : "Open") : request.title));
     dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(request.save          ? QFileDialog::AnyFile
@@ -388,8 +487,7 @@ FileDialogResult QtUiHost::ShowFileDialog(const FileDialogRequest& request)
         QString ext = Q(DefaultExtensionFor(request, chosenType()));
         if (!request.save && typed && !ext.isEmpty()) {
             const QString name = typed->text();
-            if (!name.isEmpty() && !name.contains(QLatin1Char('"')) && QFileInfo(dlg.directory(), name).isFile())
-                ext.clear();
+            if (!name.isEmpty() && QFileInfo(dlg.directory(), name).isFile()) ext.clear();
         }
         if (dlg.defaultSuffix() != ext) dlg.setDefaultSuffix(ext);
     };
@@ -416,6 +514,7 @@ FileDialogResult QtUiHost::ShowFileDialog(const FileDialogRequest& request)
         dlg.resize(std::max(dlg.width(), 860), std::max(dlg.height(), 520));
     }
     typed = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    dlg.FollowTypedName();
     followType();
     QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, followType);
     QObject::connect(&dlg, &QFileDialog::directoryEntered, &dlg, followType);

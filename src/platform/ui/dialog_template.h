@@ -45,6 +45,9 @@ enum ControlStyle : unsigned {
     kStyleNoHeader = 1u << 15,     // list view: no column header above the rows
     kStyleFixedFont = 1u << 16,    // multi-line edit: a fixed-pitch font, so columns of text line up
     kStyleProgramCheck = 1u << 17, // check box whose state only the program sets: a click just notifies
+    // Read-only edit: letters typed in it go to the type-ahead of the dialog's list view or
+    // tree that is shown (a title box that names the list's choice).
+    kStyleTypeAhead = 1u << 18,
 };
 
 struct DluRect {

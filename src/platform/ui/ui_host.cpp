@@ -1,8 +1,13 @@
 #include "platform/ui/ui_host.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 #include "platform/text/format.h"
 #include "platform/ui/dialog.h"
@@ -151,6 +156,97 @@ int MatchFilterName(const std::vector<std::string>& names, const std::string& sh
     for (size_t i = 0; i < names.size(); ++i)
         if (!key.empty() && NameKey(WithoutPatterns(names[i])) == key) return int(i);
     return -1;
+}
+
+namespace {
+
+// `name` taken in `folder`, with the home folder for a leading "~".
+std::string TypedPath(const std::string& folder, const std::string& name)
+{
+    if (name == "~" || name.rfind("~/", 0) == 0) {
+        const char* home = std::getenv("HOME");
+        if (home && *home) return std::string(home) + name.substr(1);
+    }
+    if (!name.empty() && name.front() == '/') return name;
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The suffix goes to a name without a '.' in its last part that is no folder.
+std::string WithSuffix(const std::string& path, const std::string& suffix)
+{
+    if (suffix.empty()) return path;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return path;
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name.find('.') != std::string::npos) return path;
+    return path + "." + suffix;
+}
+
+// The names of `"a" "b" ...`: quoted names with nothing but blanks between them; empty when
+// the text has another form.
+std::vector<std::string> QuotedList(const std::string& text)
+{
+    std::vector<std::string> names;
+    size_t i = 0;
+    for (;;) {
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        if (i == text.size()) break;
+        if (text[i] != '"') return {};
+        const size_t end = text.find('"', i + 1);
+        if (end == std::string::npos) return {};
+        names.push_back(text.substr(i + 1, end - i - 1));
+        i = end + 1;
+    }
+    return names;
+}
+
+} // namespace
+
+std::vector<std::string> TypedFilePaths(const std::string& folder, const std::string& text, bool several,
+                                        const std::string& suffix)
+{
+    if (text.empty()) return {};
+    const std::string whole = WithSuffix(TypedPath(folder, text), suffix);
+    std::error_code ec;
+    if (!several || std::filesystem::exists(whole, ec)) return {whole};
+    const std::vector<std::string> names = QuotedList(text);
+    std::vector<std::string> paths;
+    for (const std::string& name : names)
+        if (!name.empty()) paths.push_back(WithSuffix(TypedPath(folder, name), suffix));
+    return paths.empty() ? std::vector<std::string>{whole} : paths;
+}
+
+std::string FileNameLimitText(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    // The limits of the file system that would hold the file: those of the nearest folder on
+    // the way that exists.
+    std::error_code ec;
+    fs::path folder = fs::path(path).parent_path();
+    while (!folder.empty() && !fs::is_directory(folder, ec) && folder != folder.parent_path())
+        folder = folder.parent_path();
+    const std::string where = folder.empty() ? std::string(".") : folder.string();
+    long nameMax = pathconf(where.c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0) nameMax = NAME_MAX;
+    long pathMax = pathconf(where.c_str(), _PC_PATH_MAX);
+    if (pathMax <= 0) pathMax = PATH_MAX;
+    // The limits count bytes: a character beyond ASCII takes two to four of them.
+    const auto count = [](const std::string& s) {
+        const bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        return std::to_string(s.size()) + (ascii ? " characters" : " bytes");
+    };
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() > size_t(nameMax))
+        return "The file name is too long: it has " + count(name) + ", and a name in this folder may have at most " +
+               std::to_string(nameMax) + ".\nChoose a shorter name.";
+    // The longest path counts its closing zero byte.
+    if (path.size() + 1 > size_t(pathMax))
+        return "The path is too long: it has " + count(path) + ", and the system takes paths of at most " +
+               std::to_string(pathMax - 1) + ".\nChoose a shorter name or a folder nearer the top.";
+    return "";
 }
 
 FileDialogResult RunFileDialog(const FileDialogRequest& request)

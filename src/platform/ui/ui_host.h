@@ -87,6 +87,20 @@ std::vector<std::string> FilterDisplayNames(const std::vector<FileFilter>& filte
 // first of equal names; -1 when none matches.
 int MatchFilterName(const std::vector<std::string>& names, const std::string& shown);
 
+// The paths that the text typed in a file dialog's name box names, each with `suffix` (no
+// dot) added to a name without a '.' that is not a folder. A relative name is taken in
+// `folder`, "~" and "~/..." in the home folder. A Linux name may hold '"': a dialog of one file
+// takes the whole text as one name; a dialog of several takes `"a.bin" "b.bin"` (the form the
+// dialog writes when several files are chosen in its list) as a list of names, unless the
+// whole text names an existing file. Empty text: no path.
+std::vector<std::string> TypedFilePaths(const std::string& folder, const std::string& text, bool several,
+                                        const std::string& suffix);
+
+// Why the file system cannot hold a file at `path`: a message naming the limit that its name
+// (the longest name its folder takes, NAME_MAX) or the whole path (PATH_MAX) goes beyond.
+// Empty when both fit.
+std::string FileNameLimitText(const std::string& path);
+
 FileDialogResult RunFileDialog(const FileDialogRequest& request);
 
 // ---- Cursors -------------------------------------------------------------------------

@@ -75,8 +75,13 @@ public:
     // mapping (Y up, line 0 hanging from the top of the frame); each line adds 1 to the
     // float line count, gaps between groups add 0.5 or 1.5.
     int TextLineY() const;
-    // Draws m_szTextLine at the next line and advances the count.
+    // Draws m_szTextLine at the next line and advances the count; in the text column (while
+    // m_bFitToColumn is set) a line wider than the column is shortened in its middle to it.
     void PrintParamLine(platform::DeviceContext& dc);
+    bool m_bFitToColumn = false;
+    // The text column's width in logical units: from x 8000 to the text area's right end or the
+    // window's, whichever comes first, less a margin.
+    int ParamColumnWidth() const;
     // The Parameter font, colour and text mapping; with m_bShowParams the header and the
     // parameter lines of the displayed technique. Nothing while an X-Y plot shows.
     void DrawParameterText(platform::DeviceContext& dc);

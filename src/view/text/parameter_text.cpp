@@ -301,9 +301,27 @@ std::string CLbView::HeaderDateText(const ParamSet& d)
 
 int CLbView::TextLineY() const { return int(9500.0 - std::trunc(double(m_nLineHeight) * double(m_fTextLine))); }
 
+int CLbView::ParamColumnWidth() const
+{
+    // The column runs from x 8000 to the text area's right end or the window's, whichever
+    // comes first.
+    const int extent = std::max(m_szTextExt.cx, 1);
+    const int windowEnd = int((int64_t(m_nClientWidth) - m_ptTextOrg.x) * 10000 / extent);
+    return std::min(10000, windowEnd) - 8000 - 50;
+}
+
 void CLbView::PrintParamLine(DeviceContext& dc)
 {
-    dc.TextOut(8000, TextLineY(), m_szTextLine);
+    // A line of the text column wider than the column (a long file name, a parameter line in a
+    // narrow window) loses characters from its middle, as the recent-file names do, rather
+    // than running off the window.
+    if (m_bFitToColumn) {
+        const std::string shown = platform::CutInTheMiddleToWidth(
+            m_szTextLine, ParamColumnWidth(), [&dc](const std::string& t) { return dc.GetTextExtent(t).cx; });
+        dc.TextOut(8000, TextLineY(), shown);
+    } else {
+        dc.TextOut(8000, TextLineY(), m_szTextLine);
+    }
     m_fTextLine += 1.0f;
 }
 
@@ -321,8 +339,10 @@ void CLbView::DrawParameterText(DeviceContext& dc)
     platform::TextMetrics tm;
     if (dc.GetTextMetrics(&tm)) m_nLineHeight = tm.tmHeight + tm.tmExternalLeading;
     if (m_bShowParams) {
+        m_bFitToColumn = true;
         DrawHeader(dc);
         DrawParameters(dc);
+        m_bFitToColumn = false;
     }
     dc.SelectObject(old);
 }
@@ -331,20 +351,11 @@ void CLbView::DrawHeader(DeviceContext& dc)
 {
     const CLbDoc& doc = doc_;
     const ParamSet& d = doc.m_displayedParams;
-    // The column runs from x 8000 to the text area's right end or the window's, whichever
-    // comes first; a header line wider than that (a long file name) loses characters from its
-    // middle, as the recent-file names do, rather than running off the window.
-    const int extent = std::max(m_szTextExt.cx, 1);
-    const int windowEnd = int((int64_t(m_nClientWidth) - m_ptTextOrg.x) * 10000 / extent);
-    const int column = std::min(10000, windowEnd) - 8000 - 50;
-    const auto fitted = [&](const std::string& text) {
-        return platform::CutInTheMiddleToWidth(text, column, [&dc](const std::string& t) { return dc.GetTextExtent(t).cx; });
-    };
-    m_szTextLine = fitted(HeaderDateText(d));
+    m_szTextLine = HeaderDateText(d);
     PrintParamLine(dc);
-    m_szTextLine = fitted("Tech: " + (doc.m_bPrintingFiles ? d.m_strTechAbbrev : doc.m_presentParams.m_strTechAbbrev));
+    m_szTextLine = "Tech: " + (doc.m_bPrintingFiles ? d.m_strTechAbbrev : doc.m_presentParams.m_strTechAbbrev);
     PrintParamLine(dc);
-    m_szTextLine = fitted("File: " + (doc.m_bPrintingFiles ? doc.m_strPrintFileName : doc.GetTitle()));
+    m_szTextLine = "File: " + (doc.m_bPrintingFiles ? doc.m_strPrintFileName : doc.GetTitle());
     PrintParamLine(dc);
     m_fTextLine += 0.5f;
 }

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "platform/scripted/scripted_host.h"
 
@@ -18,6 +22,71 @@ std::string TempDir(const char* name)
     std::filesystem::remove_all(p);
     std::filesystem::create_directories(p);
     return p.string();
+}
+
+// The name box's text as paths: one name with its '"' in a dialog of one file; in a dialog of
+// several the quoted list, unless the whole text names a file. The suffix goes to a name
+// without a '.' that is no folder.
+TEST(FileDialogs, TypedTextIsOneNameUnlessAListOfSeveral)
+{
+    const std::string dir = TempDir("typed");
+    std::ofstream(dir + "/\"a\" \"b\".bin") << "x"; // a file whose name reads as a list
+    std::filesystem::create_directories(dir + "/sub");
+    const char* home = std::getenv("HOME");
+    const std::string h = home ? home : "";
+    struct Case {
+        std::string text;
+        bool several;
+        std::string suffix;
+        std::vector<std::string> paths;
+    } const cases[] = {
+        {"Probe \"A\" 5%", false, "bin", {dir + "/Probe \"A\" 5%.bin"}},
+        {"Probe \"A\" 5%", true, "bin", {dir + "/Probe \"A\" 5%.bin"}},
+        {"ln/Probe \"A\" 5%.txt", false, "bin", {dir + "/ln/Probe \"A\" 5%.txt"}},
+        {"\"x\" \"y.csv\"", false, "bin", {dir + "/\"x\" \"y.csv\""}},
+        {"\"x\" \"y.csv\"", true, "bin", {dir + "/x.bin", dir + "/y.csv"}},
+        {"\"a\" \"b\"", true, "bin", {dir + "/\"a\" \"b\".bin"}}, // names a file
+        {"\"unclosed", true, "", {dir + "/\"unclosed"}},
+        {"/abs/run", false, "bin", {"/abs/run.bin"}},
+        {"sub", false, "bin", {dir + "/sub"}}, // a folder takes no suffix
+        {"~/run", false, "", {h + "/run"}},
+        {"", false, "bin", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + (c.several ? " (several)" : ""));
+        EXPECT_EQ(TypedFilePaths(dir, c.text, c.several, c.suffix), c.paths);
+    }
+}
+
+// A name or path beyond what the file system holds is refused with the limit; the limit of a
+// folder that does not exist yet is that of the nearest one that does.
+TEST(FileDialogs, NamesBeyondTheLimitsSayTheLimit)
+{
+    const std::string dir = TempDir("limits");
+    const long nameMax = pathconf(dir.c_str(), _PC_NAME_MAX);
+    const long pathMax = pathconf(dir.c_str(), _PC_PATH_MAX);
+    ASSERT_GT(nameMax, 8);
+    ASSERT_GT(pathMax, 64);
+    const std::string longest(size_t(nameMax), 'n');
+    EXPECT_EQ(FileNameLimitText(dir + "/" + longest), "");
+    EXPECT_EQ(FileNameLimitText(dir + "/missing/" + longest), "");
+    EXPECT_EQ(FileNameLimitText(dir + "/" + longest + "n"),
+              "The file name is too long: it has " + std::to_string(nameMax + 1) +
+                  " characters, and a name in this folder may have at most " + std::to_string(nameMax) +
+                  ".\nChoose a shorter name.");
+    // "ä" takes two bytes.
+    const std::string wide(size_t(nameMax / 2) + 1, 'x');
+    std::string umlauts;
+    for (size_t i = 0; i < wide.size(); ++i) umlauts += "\xc3\xa4";
+    EXPECT_NE(FileNameLimitText(dir + "/" + umlauts).find("it has " + std::to_string(umlauts.size()) + " bytes"),
+              std::string::npos);
+    // Folders of names that each fit, in all longer than a path may be.
+    std::string path = dir;
+    while (path.size() < size_t(pathMax)) path += "/" + std::string(64, 'd');
+    EXPECT_EQ(FileNameLimitText(path), "The path is too long: it has " + std::to_string(path.size()) +
+                                           " characters, and the system takes paths of at most " +
+                                           std::to_string(pathMax - 1) +
+                                           ".\nChoose a shorter name or a folder nearer the top.");
 }
 
 TEST(FileDialogs, FiltersAnswersAndDefaultExtension)
@@ -66,10 +135,8 @@ TEST(FileDialogs, FiltersAnswersAndDefaultExtension)
 TEST(FileDialogs, TypeNamesAsShownAndMatchedBack)
 {
     const std::vector<FileFilter> types = {
-        {"Data Files (*.bin) ", "*.bin", "bin"},
-        {"  Text   Files (*.txt)", "*.txt", ""},
-        {"All Files(*.*) ", "*.*", ""},
-        {"Data", "*.bin;*.dat", ""},
+        {"Data Files (*.bin) ", "*.bin", "bin"}, {"  Text   Files (*.txt)", "*.txt", ""},
+        {"All Files(*.*) ", "*.*", ""},          {"Data", "*.bin;*.dat", ""},
         {"Text (plain)", "*.txt", ""},
     };
     const std::vector<std::string> shown = FilterDisplayNames(types);
@@ -79,10 +146,17 @@ TEST(FileDialogs, TypeNamesAsShownAndMatchedBack)
         const char* handedBack;
         int type;
     } cases[] = {
-        {"Data Files (*.bin) ", 0},     {"Data Files (*.bin)", 0}, {"data files  (*.BIN)", 0},
-        {"Text Files (*.txt)", 1},      {"Text Files", 1},         {"All Files (*.*)", 2},
-        {"Data (*.bin *.dat)", 3},      {"Data", 3},               {"Text (plain) (*.txt)", 4},
-        {"Excel Comma (*.csv)", -1},    {"", -1},
+        {"Data Files (*.bin) ", 0},
+        {"Data Files (*.bin)", 0},
+        {"data files  (*.BIN)", 0},
+        {"Text Files (*.txt)", 1},
+        {"Text Files", 1},
+        {"All Files (*.*)", 2},
+        {"Data (*.bin *.dat)", 3},
+        {"Data", 3},
+        {"Text (plain) (*.txt)", 4},
+        {"Excel Comma (*.csv)", -1},
+        {"", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(MatchFilterName(shown, c.handedBack), c.type) << c.handedBack;
 

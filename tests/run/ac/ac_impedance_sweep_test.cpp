@@ -556,5 +556,33 @@ TEST_F(SweepTest, ThroughTheDocumentWithTheRetrieveFile)
     }
 }
 
+// Low Frequency above High Frequency, as a macro's "fl" and "fh" lines leave them (the
+// parameter check would exchange them): the sweep holds no frequency, and the run says why it
+// measured nothing; the data on display stay.
+TEST_F(SweepTest, AnEmptyFrequencyRangeSaysWhyNothingWasMeasured)
+{
+    StartDocumentRun("randles:100,1000,1e-6");
+    CLbDoc doc;
+    ASSERT_TRUE(PrepareDocument(doc));
+    ParamSet& p = doc.m_presentParams;
+    p.m_nTechnique = TECH_IMP;
+    p.m_nImpedanceMode = 1;
+    p.m_fAmplitude = 0.005f;
+    p.m_fHighFreq = 10.0f;
+    p.m_fLowFreq = 1000.0f;
+    p.m_fQuietTime = 0.0f;
+    for (int b = 0; b < kSweepBands; ++b) {
+        p.m_nImpPointsPerDecade[b] = 10;
+        p.m_fCycles[b] = 1.0f;
+    }
+    InstallRunExecutor(doc);
+    RunExperiment(doc);
+    EXPECT_EQ(doc.m_presentParams.m_nPointCount, 0);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, "The run measured no point.\nThe data on display stay as they were.\n\nLow "
+                                    "Frequency (1000 Hz) is not below High Frequency (10 Hz): the frequency range "
+                                    "holds no frequency to measure.");
+}
+
 } // namespace
 } // namespace qrx

@@ -9,7 +9,6 @@
 #include "app/doc_window.h"
 #include "app/main_frame.h"
 #include "app/windows_dialog.h"
-#include "repetitive/repetitive_commands.h"
 #include "commands/command_ids.h"
 #include "document/app_settings.h"
 #include "document/command_states.h"
@@ -25,12 +24,14 @@
 #include "macro/macro_executor.h"
 #include "macro/macro_unattended.h"
 #include "platform/clock/clock.h"
+#include "platform/memory/allocator.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/long_text_copy.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
 #include "plot3d/vtk_zplot_source.h"
 #include "processing/analysis/report_dialogs.h"
+#include "repetitive/repetitive_commands.h"
 #include "run/secm/dialogs/pac_fit_dialog.h"
 #include "run/secm/dialogs/positioner_dialogs.h"
 #include "sim/cv/cv_sim_commands.h"
@@ -260,6 +261,8 @@ std::string CLbApp::GetDefaultMacroText() { return DefaultMacroText(); }
 
 bool CLbApp::InitInstance(const std::vector<std::string>& args)
 {
+    // How freed memory is kept, before the first file is read.
+    platform::SetUpAllocator();
     g_strProgramBase = platform::ModuleStem();
     SetAppInitialized(false);
     m_bInitialized = 0;
@@ -609,7 +612,8 @@ CLbDoc* CLbApp::NewDocument()
     auto doc = MakeDocument();
     if (g_bCircuitEditorMode) return nullptr;
     // A new document that took the last run's data back at once is named after those data.
-    const std::string title = doc->m_strTitleText == kRetrievedTitle ? std::string(kRetrievedTitle) : NextUntitledName();
+    const std::string title =
+        doc->m_strTitleText == kRetrievedTitle ? std::string(kRetrievedTitle) : NextUntitledName();
     return CreateDocumentWindow(std::move(doc), title)->doc.get();
 }
 

@@ -11,13 +11,13 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
-#include <QFontMetrics>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QImage>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPageLayout>
@@ -86,10 +86,9 @@ void SetBoxText(QMessageBox& box, const std::string& text)
     const int titleNeed =
         QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarReserveLines * fm.height();
     const MessageBoxLayout layout =
-        LayOutMessageBox(text, kBoxLineChars * fm.averageCharWidth(), titleNeed,
-                         [&fm](std::string_view piece) {
-                             return fm.horizontalAdvance(QString::fromUtf8(piece.data(), qsizetype(piece.size())));
-                         });
+        LayOutMessageBox(text, kBoxLineChars * fm.averageCharWidth(), titleNeed, [&fm](std::string_view piece) {
+            return fm.horizontalAdvance(QString::fromUtf8(piece.data(), qsizetype(piece.size())));
+        });
     box.setText(Q(layout.text));
     if (label) label->setMinimumWidth(layout.textWidth);
 }
@@ -635,6 +634,8 @@ bool QtUiHost::ShowMainFrame(MainFrame& frame)
     window_.reset();
     window_ = std::make_unique<QtUiMainWindow>(frame, factory_);
     window_->show();
+    // The first size was held within the screen before the window system framed the window.
+    window_->HoldOnScreen();
     return true;
 }
 

@@ -88,9 +88,9 @@ namespace {
 
 // The data arrays of the last record made for reading that was destroyed on this thread, kept
 // for the next one of the same length: a file opened after another is decoded into pages that
-// are in memory already, instead of each page being faulted in again (a fault costs about as
-// much as reading 4 KiB ten times over). They still cost memory only where a value was
-// written: a read writes the points its file stores and hands the pages of the rest back
+// are in memory already, instead of each page being faulted in again (a 2 MB file decoded into
+// fresh arrays takes twenty times as long as its raw read). They still cost memory only where
+// a value was written: a read writes the points its file stores and hands the pages of the rest back
 // (ZeroFloats). Arrays of more than 16 MiB each (4 Mi points) are not kept, nor those of a
 // length that the next record does not have.
 struct KeptArrays {

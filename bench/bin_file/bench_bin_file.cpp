@@ -145,8 +145,9 @@ BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
 // program sets it up, bench/bench_main.cpp); nothing here changes it.
 // Arg 1, again: File > Open after an earlier open, as a user opens one file after another:
 // the opens run one after another in a child process of their own (one first, not counted,
-// then kOpens timed ones), each reading into the pages the one before used and gave back to
-// the allocator. This is the row with the goal of 3 times the raw read.
+// then kOpens timed ones), each reading into the file window and decoding into the data
+// arrays that the record of the open before kept for the next one (files/data_file_rec.h),
+// pages that are in memory already. This is the row with the goal of 3 times the raw read.
 // Arg 0, first: the first open of a process, from fresh pages: each open runs alone in a new
 // child process, after the child's heap has given what it holds free back to the system
 // (malloc_trim changes no setting), so every page the open writes is faulted in as it is

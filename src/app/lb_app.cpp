@@ -24,6 +24,7 @@
 #include "macro/macro_executor.h"
 #include "macro/macro_unattended.h"
 #include "platform/clock/clock.h"
+#include "platform/memory/allocator.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/long_text_copy.h"
 #include "platform/ui/message_box.h"
@@ -262,6 +263,8 @@ std::string CLbApp::GetDefaultMacroText() { return DefaultMacroText(); }
 
 bool CLbApp::InitInstance(const std::vector<std::string>& args)
 {
+    // How freed memory is kept, before the first file is read.
+    platform::SetUpAllocator();
     g_strProgramBase = platform::ModuleStem();
     SetAppInitialized(false);
     m_bInitialized = 0;

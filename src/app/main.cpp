@@ -3,12 +3,10 @@
 #include <vector>
 
 #include "app/lb_app.h"
-#include "platform/memory/allocator.h"
 #include "platform/qt/qt_app_main.h"
 
 int main(int argc, char** argv)
 {
-    qrx::platform::SetUpAllocator();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     return qrx::platform::RunQtApplication(argc, argv, [&args] {
         qrx::CLbApp app;

@@ -84,13 +84,42 @@ CDataFileRec::CDataFileRec(ForReading) { Init(g_nDataLength, false); }
 
 CDataFileRec::CDataFileRec(int32_t dataLength, ForReading) { Init(dataLength, false); }
 
+namespace {
+
+// The data arrays of the last record made for reading that was destroyed on this thread, kept
+// for the next one of the same length: a file opened after another is decoded into pages that
+// are in memory already, instead of each page being faulted in again (a 2 MB file decoded into
+// fresh arrays takes twenty times as long as its raw read). They still cost memory only where
+// a value was written: a read writes the points its file stores and hands the pages of the rest back
+// (ZeroFloats). Arrays of more than 16 MiB each (4 Mi points) are not kept, nor those of a
+// length that the next record does not have.
+struct KeptArrays {
+    ZeroedFloatArray x, y, z, w;
+};
+constexpr size_t kMaxKeptArrayBytes = size_t(16) << 20;
+thread_local KeptArrays t_keptArrays;
+
+} // namespace
+
 void CDataFileRec::Init(int32_t dataLength, bool zeroArrays)
 {
     m_nDataLength = std::max<int32_t>(dataLength, 0);
+    m_bMadeForReading = !zeroArrays;
     ZeroedFloatArray* arrays[] = {&m_pDataX, &m_pDataY, &m_pDataZ, &m_pDataW};
     try {
+        if (!zeroArrays) {
+            KeptArrays& kept = t_keptArrays;
+            if (m_nDataLength > 0 && kept.x.size() == static_cast<size_t>(m_nDataLength)) {
+                m_pDataX = std::move(kept.x);
+                m_pDataY = std::move(kept.y);
+                m_pDataZ = std::move(kept.z);
+                m_pDataW = std::move(kept.w);
+            }
+            // Arrays of another length go back to the system.
+            kept = KeptArrays{};
+        }
         for (ZeroedFloatArray* a : arrays) {
-            if (!zeroArrays) *a = ZeroedFloatArray(ZeroedAllocator<float>(false));
+            if (!zeroArrays && a->empty()) *a = ZeroedFloatArray(ZeroedAllocator<float>(false));
             a->resize(static_cast<size_t>(m_nDataLength));
         }
         m_bArraysOk = true;
@@ -179,8 +208,9 @@ namespace {
 
 // Where a read puts a byte of the file: at the same place within a 4 KiB page of memory as it
 // has within a page of the file, so the system copies whole pages into whole pages. The
-// allocator places a large block 16 bytes into a page, and on some processors the system's
-// copy into such memory runs six to eight times slower.
+// window's buffer starts wherever the heap had room for it (16-byte aligned; a block mapped
+// apart starts 16 bytes into a page), and on some processors the system's copy into memory
+// placed otherwise than the file runs six to eight times slower.
 constexpr size_t kReadAlignment = 4096;
 
 } // namespace
@@ -190,22 +220,38 @@ bool DataFileBuffer::Have(size_t n)
     const size_t held = pos < bytes.size() ? bytes.size() - pos : 0;
     if (held >= n) return true;
     if (n - held > unread || !source) return false;
-    // What lies before the position is read: the window starts at the position again, after
-    // as many unused bytes as put the next byte of the file at its place in a page.
-    bytes.erase(0, std::min(pos, bytes.size()));
-    pos = 0;
     const size_t want = std::min(unread, std::max(n - held, chunk));
-    try {
-        bytes.reserve(kReadAlignment + held + want);
-    } catch (const std::bad_alloc&) {
-        return false;
+    // The file offset of the first byte held; unread counts down from the readable size.
+    const size_t first = std::min(source->Size(), kMaxFileBytes) - unread - held;
+    const auto leadIn = [&first](const std::string& s) {
+        return (first - reinterpret_cast<uintptr_t>(s.data())) & (kReadAlignment - 1);
+    };
+    // What lies before the position is read: the window starts again with the bytes held,
+    // after as many unused bytes as put them at their place in a page. The buffer is made
+    // anew only when it cannot take the read (the first one, or a longer one than before);
+    // otherwise only the bytes held move, and the unused bytes before them are what the
+    // window held there already, not written again.
+    if (bytes.capacity() < kReadAlignment + held + want) {
+        std::string larger;
+        try {
+            larger.reserve(kReadAlignment + held + want);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        larger.assign(leadIn(larger), '\0');
+        larger.append(bytes, pos, held);
+        bytes.swap(larger);
+    } else {
+        const size_t lead = leadIn(bytes);
+        if (lead <= pos) {
+            std::memmove(bytes.data() + lead, bytes.data() + pos, held);
+            bytes.resize(lead + held);
+        } else {
+            // A window shorter than its lead (the first read into a kept buffer).
+            bytes.insert(0, lead - pos, '\0');
+        }
     }
-    // The file offset of the next byte read; unread counts down from the readable size.
-    const size_t next = std::min(source->Size(), kMaxFileBytes) - unread;
-    const auto at = reinterpret_cast<uintptr_t>(bytes.data()) + held;
-    const size_t lead = (next - at) & (kReadAlignment - 1);
-    bytes.insert(0, lead, '\0');
-    pos = lead;
+    pos = bytes.size() - held;
     const size_t got = source->AppendTo(bytes, want);
     unread -= got;
     // A file that ends early (or cannot be read on) has nothing more to give.
@@ -222,8 +268,8 @@ bool DataFileBuffer::Skip(size_t n)
         return true;
     }
     if (n - held > unread || !source) return false;
-    bytes.clear();
-    pos = 0;
+    // Everything in the window is passed; its bytes stay as room for the next read.
+    pos = bytes.size();
     if (!source->Skip(n - held)) {
         unread = 0;
         source.reset();
@@ -503,6 +549,11 @@ CDataFileRec::~CDataFileRec()
     const size_t capacity = m_file.bytes.capacity();
     if (capacity >= kKeptBufferBytes && capacity <= kMaxKeptBufferBytes && capacity > t_keptBuffer.capacity())
         t_keptBuffer = std::move(m_file.bytes);
+    const size_t length = static_cast<size_t>(m_nDataLength);
+    const bool whole = m_pDataX.size() == length && m_pDataY.size() == length && m_pDataZ.size() == length &&
+                       m_pDataW.size() == length;
+    if (m_bMadeForReading && m_bArraysOk && whole && length > 0 && length * sizeof(float) <= kMaxKeptArrayBytes)
+        t_keptArrays = KeptArrays{std::move(m_pDataX), std::move(m_pDataY), std::move(m_pDataZ), std::move(m_pDataW)};
 }
 
 bool CDataFileRec::OpenForRead(const std::string& path, size_t chunkBytes)
@@ -544,6 +595,7 @@ int CDataFileRec::ReadNamedFile(const std::string& path)
     m_bNameFileInErrors = true;
     if (!OpenForRead(path)) {
         // Chosen a moment ago, gone or unreadable now.
+        DefineArrays();
         if (m_bReportErrors) platform::MessageBox("Can not open file for read.\n" + path, "Error");
         return 0;
     }

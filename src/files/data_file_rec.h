@@ -86,6 +86,9 @@ public:
     // ".bin" file (TransferFile) writes the points the file stores and zeroes the rest, so
     // an open writes each value once. Every other use of the record (a failed or other
     // read, writing) zeroes them first, so it never sees values that were not put there.
+    // They are the arrays of the last record made for reading on this thread where that one
+    // had the same length (up to 4 Mi points), so that one open after another writes into
+    // memory that is there already.
     struct ForReading {};
     explicit CDataFileRec(ForReading);
     CDataFileRec(int32_t dataLength, ForReading);
@@ -319,6 +322,7 @@ private:
     int32_t m_nDataLength = 0;
     bool m_bArraysOk = false;
     bool m_bArraysUndefined = false; // made ForReading, not yet read
+    bool m_bMadeForReading = false;  // its arrays are kept for the next such record
     bool m_bReadFailed = false;
 };
 

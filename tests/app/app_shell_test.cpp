@@ -28,6 +28,7 @@
 #include "link/protocol_constants.h"
 #include "link/serial_link.h"
 #include "platform/clock/clock.h"
+#include "platform/memory/allocator.h"
 #include "platform/scripted/scripted_host.h"
 #include "platform/text/codec.h"
 #include "techniques/technique_id.h"
@@ -105,6 +106,16 @@ TEST_F(AppShell, FirstStartCreatesTheUnicodeProfileAndExitWritesTheKeys)
     EXPECT_TRUE(ini.GetProfileBinary("MFCToolBar_MFCToolBarParameters", "CommandsUsage").has_value());
     EXPECT_TRUE(ini.GetProfileBinary("MFCToolBar_MFCToolBar-593980", "Buttons").has_value());
     EXPECT_TRUE(ini.GetProfileBinary("MFCToolBar_MFCToolBar-593982e2", "Buttons").has_value());
+}
+
+// How freed memory is kept (a file opened after another reads into warm pages) is set when
+// the program starts, before any file is read.
+TEST_F(AppShell, StartUpSetsUpTheAllocator)
+{
+    const int before = platform::AllocatorSetUps();
+    Start();
+    EXPECT_EQ(platform::AllocatorSetUps(), before + 1);
+    Quit();
 }
 
 TEST_F(AppShell, StartUpInstallsTheImpedancePlotSource)
@@ -355,9 +366,9 @@ TEST_F(AppShell, EveryCloseOfTheEditorsDocumentEndsTheEditorsModes)
 {
     enum class Way { FileClose, CloseBox, CloseBoxOfAnInactiveWindow, ExitKeepingTheOther };
     const std::pair<Way, const char*> ways[] = {{Way::FileClose, "File > Close"},
-                                                 {Way::CloseBox, "close box"},
-                                                 {Way::CloseBoxOfAnInactiveWindow, "close box of an inactive window"},
-                                                 {Way::ExitKeepingTheOther, "Exit, the other document kept"}};
+                                                {Way::CloseBox, "close box"},
+                                                {Way::CloseBoxOfAnInactiveWindow, "close box of an inactive window"},
+                                                {Way::ExitKeepingTheOther, "Exit, the other document kept"}};
     for (const auto& [way, name] : ways) {
         SCOPED_TRACE(name);
         Start();
@@ -723,8 +734,7 @@ TEST_F(DocLifecycle, StartUpWithRetrieveOnAndNoRetrieveFileSaysNothing)
     doc.Construct();
     CLbDoc next;
     next.Construct();
-    for (const auto& box : host_.MessageBoxes())
-        EXPECT_NE(box.request.text, "No experimental data retrieved.");
+    for (const auto& box : host_.MessageBoxes()) EXPECT_NE(box.request.text, "No experimental data retrieved.");
     SetRetrieveRestorer(nullptr);
 }
 

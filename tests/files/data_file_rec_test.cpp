@@ -2,6 +2,9 @@
 // files of old versions, the cut to the data length, and every refusal of a damaged file.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -780,6 +783,84 @@ TEST_F(DataFileTest, RecordsMadeForReadingEndAsZeroedRecordsRead)
     EXPECT_TRUE(same(missing, CDataFileRec(kLength)));
 }
 
+// Whether the memory page of `at` is in memory (written and not handed back).
+bool InMemory(const void* at)
+{
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    unsigned char state = 0;
+    void* start = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(at) / page * page);
+    return ::mincore(start, page, &state) == 0 && (state & 1) != 0;
+}
+
+// File > Open after another decodes into the arrays the last open read into, which are in
+// memory already; what the file before held never shows through: a shorter file, a file that
+// does not read and one that does not open each leave the arrays as a zeroed record reads them.
+TEST_F(DataFileTest, AnOpenAfterAnotherShowsNothingOfTheFileBefore)
+{
+    constexpr int32_t kLength = 1 << 16; // arrays of 256 KiB: mapped blocks of their own
+    const std::filesystem::path dir = FreshTempDir();
+    auto save = [&](const char* name, const std::string& bytes) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    CDataFileRec full(kLength); // two curves with stored X values over the whole length
+    full.m_hdr[38] = kLength / 2;
+    full.m_opt[36] = full.m_opt[61] = 1;
+    for (int32_t i = 0; i < kLength; ++i) {
+        full.m_pDataX[size_t(i)] = 1.0f + float(i);
+        full.m_pDataY[size_t(i)] = -1.0f - float(i);
+    }
+    const std::string fullPath = save("full.bin", Write(full));
+    CDataFileRec few(kLength); // three points of one curve
+    few.m_hdr[38] = 3;
+    for (int32_t i = 0; i < 3; ++i) few.m_pDataY[size_t(i)] = 5.0f;
+    const std::string fewBytes = Write(few);
+    const std::string fewPath = save("few.bin", fewBytes);
+    const std::string missing = (dir / "missing.bin").string();
+
+    auto open = [](CDataFileRec& rec, const std::string& path) {
+        rec.m_bLoading = 1;
+        rec.m_hdr[4] = DATA_FILE_ID;
+        rec.m_strPath = path;
+        return rec.OpenByName();
+    };
+    CDataFileRec zeroed(kLength);
+    ASSERT_EQ(Read(zeroed, fewBytes), 1);
+    const struct {
+        const char* name;
+        std::function<int(CDataFileRec&)> read;
+        int ok;
+        const CDataFileRec* as; // how the arrays end
+    } cases[] = {
+        {"a file of fewer points", [&](CDataFileRec& r) { return open(r, fewPath); }, 1, &zeroed},
+        {"a file that does not open", [&](CDataFileRec& r) { return open(r, missing); }, 0, nullptr},
+        {"one of several chosen files that does not open", [&](CDataFileRec& r) { return r.ReadNamedFile(missing); }, 0,
+         nullptr},
+        {"a file that is no data file", [&](CDataFileRec& r) { return Read(r, "not a data file"); }, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            CDataFileRec first(kLength, CDataFileRec::ForReading{});
+            ASSERT_EQ(open(first, fullPath), 1);
+            ASSERT_EQ(first.m_pDataY[size_t(kLength - 1)], -float(kLength));
+        }
+        host_.ClearRecords();
+        CDataFileRec next(kLength, CDataFileRec::ForReading{});
+        // The pages of the arrays are in memory before anything is read into them.
+        for (const float* at : {next.m_pDataX.data(), next.m_pDataY.data() + kLength - 1})
+            EXPECT_TRUE(InMemory(at)) << "the open before's arrays were not used again";
+        EXPECT_EQ(c.read(next), c.ok);
+        size_t wrong = 0;
+        for (const auto member :
+             {&CDataFileRec::m_pDataX, &CDataFileRec::m_pDataY, &CDataFileRec::m_pDataZ, &CDataFileRec::m_pDataW})
+            for (int32_t i = 0; i < kLength; ++i)
+                wrong += (next.*member)[size_t(i)] != (c.as ? (c.as->*member)[size_t(i)] : 0.0f);
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
 // A file read from disk a few bytes at a time, so that the window runs dry inside texts,
 // counts, points and the sections after them, reads as the same bytes read whole: every
 // field, the four arrays, the extra points, the cut and what follows it, the circuit, and
@@ -1378,9 +1459,8 @@ TEST(FileWindow, ReadsEachByteToItsPlaceInAPage)
     const struct {
         char op; // 'h': Have, 's': Skip
         size_t n;
-    } steps[] = {{'h', 10},      {'s', 10},   {'h', 5000},   {'s', 4999}, {'h', 2 << 20},
-                 {'s', 1 << 20}, {'h', 3000}, {'s', 600001}, {'h', 1},    {'h', 4096},
-                 {'s', 4096},    {'h', 70000}};
+    } steps[] = {{'h', 10},   {'s', 10},     {'h', 5000}, {'s', 4999}, {'h', 2 << 20}, {'s', 1 << 20},
+                 {'h', 3000}, {'s', 600001}, {'h', 1},    {'h', 4096}, {'s', 4096},    {'h', 70000}};
     for (const size_t chunk : {size_t(1000), size_t(4096), CDataFileRec::kReadChunkBytes}) {
         SCOPED_TRACE(std::to_string(chunk) + " bytes a read");
         CDataFileRec rec(16, CDataFileRec::ForReading{});
@@ -1392,15 +1472,43 @@ TEST(FileWindow, ReadsEachByteToItsPlaceInAPage)
             if (step.op == 's') {
                 ASSERT_TRUE(w.Skip(step.n));
                 offset += step.n;
+                EXPECT_EQ(w.Remaining(), file.size() - offset);
                 continue;
             }
             ASSERT_TRUE(w.Have(step.n));
             ASSERT_EQ(w.bytes.compare(w.pos, step.n, file, offset, step.n), 0);
             const auto at = reinterpret_cast<uintptr_t>(w.bytes.data() + w.pos);
             EXPECT_EQ((at - offset) % 4096, 0u);
+            // The unused bytes before the position are no part of what remains.
+            EXPECT_EQ(w.Remaining(), file.size() - offset);
         }
-        EXPECT_EQ(w.Remaining(), file.size() - offset);
+        const size_t rest = file.size() - offset;
+        EXPECT_FALSE(w.Have(rest + 1));
+        ASSERT_TRUE(w.Have(rest));
+        EXPECT_EQ(w.bytes.compare(w.pos, rest, file, offset, rest), 0);
     }
+}
+
+// A file that got shorter after it was opened gives the bytes it still has and no more: the
+// unused bytes that place the window's bytes in their pages are never taken for the file's.
+TEST(FileWindow, AFileCutShortAfterItOpenedGivesOnlyWhatItHas)
+{
+    const std::filesystem::path path = FreshTempDir() / "shrinking.bin";
+    std::string file(10000, '\0');
+    for (size_t i = 0; i < file.size(); ++i) file[i] = char('a' + i % 26);
+    std::ofstream(path, std::ios::binary) << file;
+    CDataFileRec rec(16, CDataFileRec::ForReading{});
+    ASSERT_TRUE(rec.OpenForRead(path.string(), 4096));
+    DataFileBuffer& w = rec.m_file;
+    ASSERT_TRUE(w.Have(10));
+    std::filesystem::resize_file(path, 6000);
+    // An odd offset: the window's next byte lies an odd number of bytes into its buffer.
+    ASSERT_TRUE(w.Skip(5001));
+    EXPECT_FALSE(w.Have(1000));
+    EXPECT_EQ(w.Remaining(), 999u);
+    ASSERT_TRUE(w.Have(999));
+    EXPECT_EQ(w.bytes.compare(w.pos, 999, file, 5001, 999), 0);
+    EXPECT_FALSE(w.Skip(1000));
 }
 
 } // namespace

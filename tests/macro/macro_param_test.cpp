@@ -355,6 +355,46 @@ void Preset(CLbDoc& d, const FlagCase& c)
     for (int32_t& i : p.m_nGainE) i = v;
 }
 
+// A technique line names the technique's variant: the document, its present set and the
+// status bar carry the polarographic or stripping names the token chose (the catalogue's
+// names, typed again here), as the technique chooser and Retrieve take them.
+TEST_F(MacroParam, ATechniqueLineTakesTheNamesOfItsVariant)
+{
+    const struct {
+        const char* line;
+        int technique;
+        const char* abbrev;
+        const char* name;
+    } cases[] = {
+        {"tech: dpv", TECH_DPV, "DPV", "Differential Pulse Voltammetry"},
+        {"tech: dpp", TECH_DPV, "DPP", "Differential Pulse Polarography"},
+        {"tech: dpsv", TECH_DPV, "DPSV", "Differential Pulse Stripping Voltammetry"},
+        {"tech: scp", TECH_SCV, "SCP", "Sampled Current Polarography"},
+        {"tech: lssv", TECH_LSV, "LSSV", "Linear Sweep Stripping Voltammetry"},
+        {"tech: shacsv", TECH_SHACV, "SHACSV", "2nd Harmonic A.C. Stripping Voltammetry"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        CLbDoc doc;
+        g_appSettings.g_strMacroText = std::string(c.line) + "\n";
+        ASSERT_EQ(RunMacro(doc), 1);
+        EXPECT_EQ(doc.m_presentParams.m_nTechnique, c.technique);
+        EXPECT_EQ(doc.m_strTechAbbrev, c.abbrev);
+        EXPECT_EQ(doc.m_strTechName, c.name);
+        EXPECT_EQ(doc.m_presentParams.m_strTechAbbrev, c.abbrev);
+        EXPECT_EQ(doc.m_presentParams.m_strTechName, c.name);
+    }
+    // Both flags: the polarographic names; a flag the technique has no variant for is ignored.
+    CLbDoc doc;
+    doc.TakeTechniqueNames(TECH_DPV, 1, 1);
+    EXPECT_EQ(doc.m_strTechName, "Differential Pulse Polarography");
+    doc.TakeTechniqueNames(TECH_SWV, 1, 0);
+    EXPECT_EQ(doc.m_strTechName, "Square Wave Voltammetry");
+    doc.TakeTechniqueNames(TECH_CV, 0, 1);
+    EXPECT_EQ(doc.m_strTechAbbrev, "CSV");
+    EXPECT_EQ(TakeMessage(), "");
+}
+
 TEST_F(MacroParam, EverySwitchSetsOrClearsItsFlags)
 {
     const int32_t origin = g_appSettings.g_bReturnToOrigin;

@@ -59,7 +59,7 @@ TEST_P(RetrieveListingTest, TheRetrievedDataListAsTheRunsOwn)
         doc_->m_bDataSaved = 1; // no question before the retrieve
         doc_->OnRetrieve();
         EXPECT_EQ(doc_->m_strTitleText, kRetrievedTitle);
-        EXPECT_EQ(retrievedName.size(), 0u);
+        EXPECT_EQ(doc_->m_strDataFileName, "") << "the retrieved data came from no file";
         const std::vector<std::string> retrieved = Listing(retrievedName);
         EXPECT_EQ(retrievedName, "File: RETRIEVED DATA UNSAVED"); // the listing's names are in capitals
 

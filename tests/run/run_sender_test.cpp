@@ -199,6 +199,33 @@ TEST_F(RunSenderTest, AfterElevenRefusedChecksTheNextCommandsCheckOnce)
     EXPECT_EQ(Frames()[1].code, CMD_CELL_OFF);
 }
 
+// A run whose link was lost (a read that waited in vain, a hang-up) checks once a command while
+// the instrument stays away, and the first check answered gives the later commands their
+// retries back; the run still counts as one whose link was lost.
+TEST_F(RunSenderTest, ARunWhoseLinkWasLostGetsItsRetriesBackOnceAnswered)
+{
+    CRunEngine e;
+    Prepare(e);
+    e.LoseLink();
+    Emu(1).RefuseLinkChecks(1);
+    uint32_t t0 = clock_.Now();
+    e.SendCommand(CMD_CELL_ON);
+    EXPECT_EQ(e.m_block.I(171), 0);
+    EXPECT_LT(clock_.Now() - t0, 200u + 110u); // one check, no retry
+    e.SendCommand(CMD_CELL_ON);
+    EXPECT_EQ(e.m_block.I(171), 1);
+    Emu(1).RefuseLinkChecks(1);
+    t0 = clock_.Now();
+    e.SendCommand(CMD_CELL_OFF);
+    EXPECT_EQ(e.m_block.I(171), 1) << "a lost echo cost the command: no retries after the link came back";
+    EXPECT_GE(clock_.Now() - t0, 110u + kLinkRetryWaitMs);
+    Settle();
+    ASSERT_EQ(Frames().size(), 2u);
+    EXPECT_EQ(Frames()[0].code, CMD_CELL_ON);
+    EXPECT_EQ(Frames()[1].code, CMD_CELL_OFF);
+    EXPECT_EQ(e.m_bLinkLost, 1);
+}
+
 TEST_F(RunSenderTest, SuccessAtTheFifthRetrySendsOnce)
 {
     CRunEngine e;

@@ -1,10 +1,18 @@
 #include "platform/memory/allocator.h"
 
+#include <atomic>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace qrx::platform {
+
+namespace {
+
+std::atomic<int> g_setUps{0};
+
+} // namespace
 
 void SetUpAllocator()
 {
@@ -14,6 +22,9 @@ void SetUpAllocator()
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
+    ++g_setUps;
 }
+
+int AllocatorSetUps() { return g_setUps.load(); }
 
 } // namespace qrx::platform

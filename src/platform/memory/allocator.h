@@ -5,15 +5,18 @@
 namespace qrx::platform {
 
 // Blocks up to 32 MiB come from the heap and up to 64 MiB of freed heap stays with the
-// process, from the start. A data file opened after another one then reads into the pages the
-// last open used instead of having each page faulted in again (a fault costs about 10 us on a
-// virtual machine: 6 to 11 ms for a 2 MB file whose raw read takes 0.1 ms); blocks above
-// 32 MiB are mapped apart and handed back when freed. The data-length arrays are not the C
+// process, from the start, so that what a command costs does not depend on what ran before
+// it: the C library would otherwise move its own limits as blocks are freed. Freed heap
+// memory is used again by the next blocks: the file window of a data file opened after
+// another reads into the pages the last open used. The data-length arrays are not the C
 // library's: ZeroedAllocator maps each large one itself (zeroed_array.h), so they cost memory
-// only where a value is written, whatever these limits are.
-// The C library would otherwise move its own limits as blocks are freed, so that what a
-// command costs would depend on what ran before it. Does nothing where the C library has no
-// such settings.
+// only where a value is written, whatever these limits are; a file opened after another
+// decodes into the arrays of the record the last open read into, which the data file record
+// keeps for the next one of the same length (files/data_file_rec.h). Does nothing where the
+// C library has no such settings.
 void SetUpAllocator();
+
+// How many times SetUpAllocator has run in this process (the program's start runs it once).
+int AllocatorSetUps();
 
 } // namespace qrx::platform

@@ -53,7 +53,6 @@ void SetSubWindowTitle(QMdiArea* area, QMdiSubWindow* sub, const std::string& ti
     tabs->setTabText(index, shown);
 }
 
-
 // Sizes the window as the program asks, but never past the free area of its screen: a size
 // the screen cannot hold is scaled down in proportion (an 8:5 window stays 8:5), and a window
 // that would reach past an edge moves back onto the screen.
@@ -466,6 +465,8 @@ void QtUiMainWindow::InvalidateChild(ChildFrame& child)
         else w->update();
     }
 }
+
+void QtUiMainWindow::HoldOnScreen() { ResizeOnScreen(*this, frame_.Width(), frame_.Height()); }
 
 void QtUiMainWindow::closeEvent(QCloseEvent* event)
 {

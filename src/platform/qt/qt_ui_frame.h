@@ -39,6 +39,9 @@ public:
     QWidget* ChildWidget(const ChildFrame* child) const;
     // Runs the idle pass now: the frame's idle hook, then toolbar states.
     void IdleNow();
+    // Holds the window within the free area of its screen again, the window system's frame
+    // around it included: once the window is shown that frame is known, before it is not.
+    void HoldOnScreen();
 
     // FrameSurface.
     void FrameChanged(FrameChange what) override;

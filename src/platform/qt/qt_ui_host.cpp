@@ -734,6 +734,8 @@ bool QtUiHost::ShowMainFrame(MainFrame& frame)
     window_.reset();
     window_ = std::make_unique<QtUiMainWindow>(frame, factory_);
     window_->show();
+    // The first size was held within the screen before the window system framed the window.
+    window_->HoldOnScreen();
     return true;
 }
 

@@ -145,5 +145,23 @@ TEST(ZeroedArray, AnArrayMadeAfterAnotherWasFreedTakesNoMemoryWhateverTheAllocat
     EXPECT_EQ(HeldLength(b.data(), b.size()), kArray);
 }
 
+// A large block is a mapping of its own, followed by a page that may not be touched: the
+// block's last element is written as any other, one element past it stops the program at once
+// instead of landing in other data, however the block's size falls on the pages.
+TEST(ZeroedArrayDeathTest, AWritePastALargeBlockStopsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    for (const size_t bytes :
+         {kMappedBlockBytes, kMappedBlockBytes + sizeof(float), 3 * page + kMappedBlockBytes - 8}) {
+        SCOPED_TRACE(std::to_string(bytes) + " bytes");
+        ZeroedFloatArray a(bytes / sizeof(float));
+        volatile float* v = a.data();
+        v[a.size() - 1] = 1.0f;
+        EXPECT_EQ(HeldLength(a.data(), a.size()), a.size());
+        EXPECT_DEATH(v[a.size()] = 2.0f, "");
+    }
+}
+
 } // namespace
 } // namespace qrx

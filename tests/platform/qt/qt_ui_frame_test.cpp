@@ -5,14 +5,15 @@
 #include <cstdlib>
 
 #include <QAction>
-#include <QScreen>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -238,7 +239,8 @@ TEST_F(QtFrameTest, TheMainWindowStaysOnItsScreen)
             EXPECT_EQ(win->height(), c.height);
         } else {
             EXPECT_NEAR(double(win->width()) / win->height(), double(c.width) / c.height, 0.02);
-            EXPECT_TRUE(std::abs(g.width() - w) <= 1 || std::abs(g.height() - h) <= 1) << g.width() << "x" << g.height();
+            EXPECT_TRUE(std::abs(g.width() - w) <= 1 || std::abs(g.height() - h) <= 1)
+                << g.width() << "x" << g.height();
         }
         EXPECT_GE(g.left(), area.left());
         EXPECT_GE(g.top(), area.top());
@@ -246,4 +248,38 @@ TEST_F(QtFrameTest, TheMainWindowStaysOnItsScreen)
         EXPECT_LE(g.bottom(), area.bottom());
     }
 }
+// The size the program gives the main window before it is shown is held within the screen as
+// every later size is: a first size larger than the screen's free area is scaled down in
+// proportion, before the window is shown, and once shown the whole window, its frame included,
+// lies on the screen.
+TEST(QtFrameFirstSize, TheFirstSizeOfTheMainWindowFitsTheScreen)
+{
+    EnsureQtApp();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GT(area.width(), 100);
+    const int width = area.width() * 2, height = width * 5 / 8; // 8:5, twice the screen wide
+    {
+        SampleFrame unshown;
+        unshown.frame.SetSize(width, height);
+        QtUiMainWindow made(unshown.frame);
+        EXPECT_LE(made.width(), area.width());
+        EXPECT_LE(made.height(), area.height());
+        EXPECT_NEAR(double(made.width()) / made.height(), 8.0 / 5.0, 0.02);
+    }
+    QtUiHost host;
+    host.Install();
+    SampleFrame sample;
+    sample.frame.SetSize(width, height);
+    ASSERT_TRUE(GetUiHost()->ShowMainFrame(sample.frame));
+    QtUiMainWindow* win = host.MainWindow();
+    ASSERT_NE(win, nullptr);
+    QCoreApplication::processEvents();
+    const QRect g = win->frameGeometry();
+    EXPECT_NEAR(double(win->width()) / win->height(), 8.0 / 5.0, 0.02);
+    EXPECT_GE(g.left(), area.left());
+    EXPECT_GE(g.top(), area.top());
+    EXPECT_LE(g.right(), area.right());
+    EXPECT_LE(g.bottom(), area.bottom());
+}
+
 } // namespace

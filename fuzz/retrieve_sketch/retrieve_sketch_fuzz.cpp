@@ -19,8 +19,9 @@
 
 #include "document/lb_doc.h"
 #include "document/retrieve_format.h"
+#include "fuzz/byte_reader.h"
+#include "fuzz/retrieve_document.h"
 #include "platform/paths/paths.h"
-#include "platform/scripted/scripted_host.h"
 #include "techniques/technique_id.h"
 
 namespace {
@@ -83,22 +84,7 @@ std::string BuildRetrieveFile(const RetrieveSketch& s, const std::vector<uint32_
     return bytes;
 }
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(data ? size : 0) {}
-    uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    uint32_t Word()
-    {
-        uint32_t w = 0;
-        for (int k = 0; k < 4; ++k) w |= uint32_t(Byte()) << (8 * k);
-        return w;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
+using Input = qrx::fuzz::ByteReader;
 
 RetrieveSketch SketchFrom(Input& in)
 {
@@ -135,14 +121,6 @@ RetrieveSketch SketchFrom(Input& in)
         s.twoChannel = described & 0x10 ? 1 : 0;
     }
     return s;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
-    std::fclose(f);
 }
 
 // Whether the run's holds must come back: a chronopotentiometry run that ended, counted its
@@ -182,25 +160,14 @@ void CheckHolds(const qrx::CLbDoc& doc, const RetrieveSketch& s)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static qrx::platform::ScriptedHost host;
-    static qrx::CLbDoc* doc = [] {
-        host.Install();
-        qrx::g_nDataLength = kFuzzDataLength;
-        auto* d = new qrx::CLbDoc;
-        if (!d->AllocateDataArrays(size_t(kFuzzDataLength))) std::abort();
-        return d;
-    }();
-    host.ClearRecords();
-    doc->m_presentParams.m_nTechnique = 0;
-    doc->m_presentParams.m_nPointCount = 0;
-    doc->m_presentParams.m_nExtraPoints = 0;
-    doc->m_bDataSaved = 1;
+    qrx::CLbDoc* doc = &qrx::fuzz::FreshRetrieveDocument(kFuzzDataLength);
 
     Input in(data, size);
     const RetrieveSketch sketch = SketchFrom(in);
     const std::string path = qrx::platform::RetrievePath();
     const std::vector<uint32_t> header = BuildHeader(sketch);
-    WriteFile(path, BuildRetrieveFile(sketch, header));
+    const std::string bytes = BuildRetrieveFile(sketch, header);
+    qrx::fuzz::WriteWholeFile(path, bytes.data(), bytes.size());
     doc->OnRetrieve();
     const int32_t n = doc->m_presentParams.m_nPointCount;
     if (doc->m_retrieveFile || n < 0 || n > kFuzzDataLength) std::abort();

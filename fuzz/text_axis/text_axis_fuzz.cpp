@@ -16,27 +16,13 @@
 #include <vector>
 
 #include "files/data_file_rec.h"
+#include "fuzz/byte_reader.h"
 
 namespace {
 
 constexpr int32_t kFuzzDataLength = 1024;
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(data ? size : 0) {}
-    uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    uint32_t Word()
-    {
-        uint32_t w = 0;
-        for (int k = 0; k < 4; ++k) w |= uint32_t(Byte()) << (8 * k);
-        return w;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
+using Input = qrx::fuzz::ByteReader;
 
 // One printed row's X: its text and the half unit of its last digit, both from how it was
 // printed (never from the import).

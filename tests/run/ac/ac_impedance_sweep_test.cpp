@@ -519,6 +519,22 @@ TEST_F(SweepTest, SilentInstrumentMidBandEndsAtTheDeadlineWithTheCellOff)
     ExpectModel(Points(), 0.01, 1.0);
 }
 
+// A document's sweep run from `high` to `low` Hz, 5 mV, ten points a decade of one cycle each,
+// no quiet time.
+void SetDocumentSweep(ParamSet& p, float high, float low)
+{
+    p.m_nTechnique = TECH_IMP;
+    p.m_nImpedanceMode = 1;
+    p.m_fAmplitude = 0.005f;
+    p.m_fHighFreq = high;
+    p.m_fLowFreq = low;
+    p.m_fQuietTime = 0.0f;
+    for (int b = 0; b < kSweepBands; ++b) {
+        p.m_nImpPointsPerDecade[b] = 10;
+        p.m_fCycles[b] = 1.0f;
+    }
+}
+
 // A run through the document: Run Experiment, the executor, the run entry, the sweep.
 TEST_F(SweepTest, ThroughTheDocumentWithTheRetrieveFile)
 {
@@ -527,17 +543,7 @@ TEST_F(SweepTest, ThroughTheDocumentWithTheRetrieveFile)
     {
         CLbDoc doc;
         ASSERT_TRUE(PrepareDocument(doc));
-        ParamSet& p = doc.m_presentParams;
-        p.m_nTechnique = TECH_IMP;
-        p.m_nImpedanceMode = 1;
-        p.m_fAmplitude = 0.005f;
-        p.m_fHighFreq = 10000.0f;
-        p.m_fLowFreq = 1.0f;
-        p.m_fQuietTime = 0.0f;
-        for (int b = 0; b < kSweepBands; ++b) {
-            p.m_nImpPointsPerDecade[b] = 10;
-            p.m_fCycles[b] = 1.0f;
-        }
+        SetDocumentSweep(doc.m_presentParams, 10000.0f, 1.0f);
         InstallRunExecutor(doc);
         EXPECT_EQ(RunExperiment(doc), 1);
         const int n = doc.m_presentParams.m_nPointCount;
@@ -564,17 +570,7 @@ TEST_F(SweepTest, AnEmptyFrequencyRangeSaysWhyNothingWasMeasured)
     StartDocumentRun("randles:100,1000,1e-6");
     CLbDoc doc;
     ASSERT_TRUE(PrepareDocument(doc));
-    ParamSet& p = doc.m_presentParams;
-    p.m_nTechnique = TECH_IMP;
-    p.m_nImpedanceMode = 1;
-    p.m_fAmplitude = 0.005f;
-    p.m_fHighFreq = 10.0f;
-    p.m_fLowFreq = 1000.0f;
-    p.m_fQuietTime = 0.0f;
-    for (int b = 0; b < kSweepBands; ++b) {
-        p.m_nImpPointsPerDecade[b] = 10;
-        p.m_fCycles[b] = 1.0f;
-    }
+    SetDocumentSweep(doc.m_presentParams, 10.0f, 1000.0f);
     InstallRunExecutor(doc);
     RunExperiment(doc);
     EXPECT_EQ(doc.m_presentParams.m_nPointCount, 0);

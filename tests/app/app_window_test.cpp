@@ -11,6 +11,7 @@
 #include "app/cv_file_fixture.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
+#include "app/window_app.h"
 #include "commands/command_ids.h"
 #include "commands/toolbars.h"
 #include "emulator/emulator.h"
@@ -27,19 +28,12 @@ class AppWindow : public test::ShellTest {};
 TEST_F(AppWindow, MainWindowWithBothToolbarsStatusAndLink)
 {
     emulator::Emulator emu;
-    ASSERT_TRUE(emu.Start()) << emu.LastError();
-    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
-    // No search at start-up; the status line shows the link state.
-    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
-    platform::Profile::ClearCache();
+    ASSERT_TRUE(test::StartEmulatorOnCom1(emu, Path("qrx.ini")));
+    // The status line shows the link state.
     g_appSettings.g_bCheckComWhenIdle = 1;
 
     const std::string shots = std::string(std::getenv("QRX_TEST_TMP"));
-    static char arg0[] = "qrx";
-    char* argv[] = {arg0, nullptr};
-    const int result = platform::RunQtApplication(1, argv, [&] {
-        CLbApp app;
-        EXPECT_TRUE(app.InitInstance({}));
+    const int result = test::RunQtProgram([&](CLbApp& app) {
         platform::MainFrame& frame = app.MainFrame()->Frame();
         // Idle passes: status line and titles. The first port check after the new window is
         // the one-shot skip; the second reopens the port.
@@ -80,17 +74,10 @@ TEST_F(AppWindow, SystemSetupDialogShows)
 {
     clock_.SetRealPollMs(2000); // the start-up link check waits for the emulator's thread
     emulator::Emulator emu;
-    ASSERT_TRUE(emu.Start()) << emu.LastError();
-    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
+    ASSERT_TRUE(test::StartEmulatorOnCom1(emu, Path("qrx.ini")));
     const std::string shot = std::string(std::getenv("QRX_TEST_TMP")) + "/qrx-system-setup.png";
-    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
-    platform::Profile::ClearCache();
-    static char arg0[] = "qrx";
-    char* argv[] = {arg0, nullptr};
     bool saved = false;
-    const int result = platform::RunQtApplication(1, argv, [&] {
-        CLbApp app;
-        EXPECT_TRUE(app.InitInstance({}));
+    const int result = test::RunQtProgram([&](CLbApp& app) {
         platform::MainFrame& frame = app.MainFrame()->Frame();
         platform::GrabNextModalDialog(shot, [&](bool ok) { saved = ok; });
         frame.ExecuteCommand(ID_SYSTEM); // the grab closes it as Cancel
@@ -124,16 +111,9 @@ TEST_F(AppWindow, OpenCircuitReadOutShowsThePotential)
 TEST_F(AppWindow, AnOpenedCvIsDrawnAtTheSizeTheViewHas)
 {
     emulator::Emulator emu;
-    ASSERT_TRUE(emu.Start()) << emu.LastError();
-    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
-    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
-    platform::Profile::ClearCache();
+    ASSERT_TRUE(test::StartEmulatorOnCom1(emu, Path("qrx.ini")));
     const std::string shots = std::string(std::getenv("QRX_TEST_TMP"));
-    static char arg0[] = "qrx";
-    char* argv[] = {arg0, nullptr};
-    const int result = platform::RunQtApplication(1, argv, [&] {
-        CLbApp app;
-        EXPECT_TRUE(app.InitInstance({}));
+    const int result = test::RunQtProgram([&](CLbApp& app) {
         test::WriteCurrentCv(Path("cv.bin"), 400, app.GetActiveLbDoc()->m_nModel);
         EXPECT_NE(app.OpenDocumentFile(Path("cv.bin")), nullptr);
         platform::MainFrame& frame = app.MainFrame()->Frame();

@@ -11,12 +11,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app_fixture.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
+#include "app/window_app.h"
 #include "commands/command_ids.h"
 #include "document/ui_mode_flags.h"
-#include "emulator/emulator.h"
 #include "platform/clock/clock.h"
 #include "platform/qt/qt_app_main.h"
 #include "platform/ui/frame.h"
@@ -27,7 +26,7 @@
 namespace qrx {
 namespace {
 
-class CircuitEditorWindow : public test::ShellTest {};
+class CircuitEditorWindow : public test::WindowTest {};
 
 // Pixels near the colour (text is drawn smoothed, so its pixels only come close).
 int CountColour(const QImage& image, QRgb want)
@@ -44,17 +43,7 @@ int CountColour(const QImage& image, QRgb want)
 
 TEST_F(CircuitEditorWindow, ARandlesCircuitIsPlacedWiredAndArranged)
 {
-    emulator::Emulator emu;
-    ASSERT_TRUE(emu.Start()) << emu.LastError();
-    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
-    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
-    platform::Profile::ClearCache();
-    const std::string shots = std::string(std::getenv("QRX_TEST_TMP"));
-    static char arg0[] = "qrx";
-    char* argv[] = {arg0, nullptr};
-    const int result = platform::RunQtApplication(1, argv, [&] {
-        CLbApp app;
-        EXPECT_TRUE(app.InitInstance({}));
+    const int result = test::RunQtProgram([&](CLbApp& app) {
         platform::MainFrame& frame = app.MainFrame()->Frame();
         CLbDoc* doc = app.GetActiveLbDoc();
         EXPECT_NE(doc, nullptr);
@@ -133,7 +122,7 @@ TEST_F(CircuitEditorWindow, ARandlesCircuitIsPlacedWiredAndArranged)
         EXPECT_TRUE(frame.ExecuteCommand(ID_CIRCUIT_RANK_MODE1));
         settle();
         settle();
-        const std::string path = shots + "/qrx-circuit-randles.png";
+        const std::string path = shots_ + "/qrx-circuit-randles.png";
         EXPECT_TRUE(platform::SaveMainWindowImage(path));
         const QImage image(QString::fromStdString(path));
         EXPECT_FALSE(image.isNull());
@@ -148,7 +137,7 @@ TEST_F(CircuitEditorWindow, ARandlesCircuitIsPlacedWiredAndArranged)
         return app.ExitInstance(0);
     });
     EXPECT_EQ(result, 0);
-    emu.Stop();
+    emu_.Stop();
 }
 
 } // namespace

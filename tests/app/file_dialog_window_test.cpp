@@ -45,10 +45,10 @@
 #include "app/app_fixture.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
+#include "app/window_app.h"
 #include "commands/command_ids.h"
 #include "files/data_file_rec.h"
 #include "macro/macro_dialog.h"
-#include "platform/qt/qt_app_main.h"
 #include "platform/qt/qt_file_dialog_driver.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
@@ -146,11 +146,7 @@ protected:
     // Runs `body` in the program with its real windows; boxes go to `boxes_`.
     void InProgram(const std::function<void(CLbApp&)>& body)
     {
-        static char arg0[] = "qrx";
-        char* argv[] = {arg0, nullptr};
-        const int result = platform::RunQtApplication(1, argv, [&] {
-            CLbApp app;
-            EXPECT_TRUE(app.InitInstance({}));
+        const int result = test::RunQtProgram([&](CLbApp& app) {
             platform::SetMessageBoxHost(&boxes_);
             g_appSettings.g_strDataFolder = data_.string();
             body(app);

@@ -30,17 +30,15 @@
 #include <string>
 #include <vector>
 
-#include "app/app_fixture.h"
 #include "app/cv_file_fixture.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
+#include "app/window_app.h"
 #include "commands/command_ids.h"
 #include "commands/toolbars.h"
 #include "document/ui_mode_flags.h"
-#include "emulator/emulator.h"
 #include "platform/clock/clock.h"
 #include "platform/paths/paths.h"
-#include "platform/qt/qt_app_main.h"
 #include "platform/ui/frame.h"
 #include "sim/impedance/circuit_view_entry.h"
 #include "techniques/technique_id.h"
@@ -172,15 +170,12 @@ private:
     std::deque<std::function<bool(QWidget*)>> steps_;
 };
 
-class FileStateWindow : public test::ShellTest {
+class FileStateWindow : public test::WindowTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
-        ASSERT_TRUE(emu_.Start()) << emu_.LastError();
-        setenv("QRX_COM1", emu_.DevicePath().c_str(), 1);
-        platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
-        platform::Profile::ClearCache();
+        WindowTest::SetUp();
+        if (HasFatalFailure()) return;
         // A folder whose name holds blanks and accents, as a user's may.
         dir_ = home_ / "Messdaten März 2024";
         fs::create_directories(dir_);
@@ -188,11 +183,7 @@ protected:
     // Runs `body` in the program's real windows.
     void RunProgram(const std::function<void(CLbApp&)>& body)
     {
-        static char arg0[] = "qrx";
-        char* argv[] = {arg0, nullptr};
-        platform::RunQtApplication(1, argv, [&] {
-            CLbApp app;
-            EXPECT_TRUE(app.InitInstance({}));
+        test::RunQtProgram([&](CLbApp& app) {
             if (app.MainFrame()) body(app);
             return app.ExitInstance(0);
         });
@@ -212,7 +203,6 @@ protected:
     }
     std::string In(const std::string& name) const { return (dir_ / name).string(); }
 
-    emulator::Emulator emu_;
     fs::path dir_;
 };
 

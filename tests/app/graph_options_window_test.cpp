@@ -8,20 +8,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include <cmath>
 #include <filesystem>
 #include <string>
 
-#include "app/app_fixture.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
+#include "app/window_app.h"
 #include "commands/command_ids.h"
-#include "emulator/emulator.h"
 #include "platform/clock/clock.h"
 #include "platform/qt/qt_app_main.h"
 #include "support/small_cv.h"
@@ -29,26 +26,15 @@
 namespace qrx {
 namespace {
 
-class GraphOptionsWindow : public test::ShellTest {};
+class GraphOptionsWindow : public test::WindowTest {};
 
 constexpr const char* kShots[] = {"/qrx-graph-options-cv.png", "/qrx-plot-x-freeze.png",
                                   "/qrx-graph-options-impedance.png", "/qrx-graph-options-probe.png"};
 
 TEST_F(GraphOptionsWindow, FreezeTheXAxisOfACvAndLookAtTheOtherDialogs)
 {
-    emulator::Emulator emu;
-    ASSERT_TRUE(emu.Start()) << emu.LastError();
-    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
-    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
-    platform::Profile::ClearCache();
-
-    const std::string shots = std::string(std::getenv("QRX_TEST_TMP"));
-    static char arg0[] = "qrx";
-    char* argv[] = {arg0, nullptr};
     int stage = 0;
-    const int result = platform::RunQtApplication(1, argv, [&] {
-        CLbApp app;
-        EXPECT_TRUE(app.InitInstance({}));
+    const int result = test::RunQtProgram([&](CLbApp& app) {
         platform::MainFrame& frame = app.MainFrame()->Frame();
         CLbDoc& doc = *app.GetActiveLbDoc();
         test::FillSmallCv(doc, 400, -0.2f, 0.8f, [](float t, float e) {
@@ -63,10 +49,6 @@ TEST_F(GraphOptionsWindow, FreezeTheXAxisOfACvAndLookAtTheOtherDialogs)
         };
         settle();
 
-        // Acts on each graph options window as it comes up.
-        QTimer driver;
-        QElapsedTimer since;
-        since.start();
         const auto type = [](QWidget* w, int id, const char* text) {
             auto* e = w->findChild<QLineEdit*>(QString::number(id));
             ASSERT_NE(e, nullptr) << id;
@@ -77,14 +59,8 @@ TEST_F(GraphOptionsWindow, FreezeTheXAxisOfACvAndLookAtTheOtherDialogs)
             ASSERT_NE(c, nullptr) << id;
             if (!c->isChecked()) c->click();
         };
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || !w->isVisible()) return;
-            if (since.elapsed() > 20000) {
-                ADD_FAILURE() << "unexpected window " << w->objectName().toStdString() << " at stage " << stage;
-                if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-                return;
-            }
+        // Acts on each graph options window as it comes up.
+        test::ModalWindowDriver driver(stage, [&](QWidget* w) {
             auto* ok = w->findChild<QPushButton*>(QString::number(platform::IDOK));
             auto* cancel = w->findChild<QPushButton*>(QString::number(platform::IDCANCEL));
             if (stage == 0 && w->objectName() == "dialog-176") {
@@ -94,43 +70,42 @@ TEST_F(GraphOptionsWindow, FreezeTheXAxisOfACvAndLookAtTheOtherDialogs)
                 type(w, 255, "0.5");
                 tick(w, 259);
                 type(w, 260, "Potential sweep");
-                EXPECT_TRUE(w->grab().save(QString::fromStdString(shots + kShots[0])));
+                EXPECT_TRUE(w->grab().save(QString::fromStdString(shots_ + kShots[0])));
                 stage = 1;
                 ok->click();
             } else if (stage == 2 && w->objectName() == "dialog-175") {
                 auto* data = w->findChild<QComboBox*>(QString::number(266));
                 EXPECT_TRUE(data && data->count() == 15);
-                EXPECT_TRUE(w->grab().save(QString::fromStdString(shots + kShots[2])));
+                EXPECT_TRUE(w->grab().save(QString::fromStdString(shots_ + kShots[2])));
                 stage = 3;
                 cancel->click();
             } else if (stage == 3 && w->objectName() == "dialog-326") {
-                EXPECT_TRUE(w->grab().save(QString::fromStdString(shots + kShots[3])));
+                EXPECT_TRUE(w->grab().save(QString::fromStdString(shots_ + kShots[3])));
                 stage = 4;
                 cancel->click();
             }
         });
-        driver.start(50);
         frame.ExecuteCommand(ID_GRAPH_OPTIONS);
         settle();
         EXPECT_EQ(doc.m_displayedParams.m_bFreezeX, 1);
         EXPECT_FLOAT_EQ(doc.m_displayedParams.m_fFreezeX[1], 0.5f);
-        EXPECT_TRUE(platform::SaveMainWindowImage(shots + kShots[1]));
+        EXPECT_TRUE(platform::SaveMainWindowImage(shots_ + kShots[1]));
         stage = 2;
-        since.restart();
+        driver.Restart();
         doc.m_presentParams.m_nTechnique = 14;
         frame.ExecuteCommand(ID_GRAPH_OPTIONS);
-        since.restart();
+        driver.Restart();
         doc.m_presentParams.m_nTechnique = 23;
         doc.m_presentParams.m_nSecmMode = 3;
         frame.ExecuteCommand(ID_GRAPH_OPTIONS);
-        driver.stop();
+        driver.Stop();
         EXPECT_TRUE(frame.RequestClose());
         return app.ExitInstance(0);
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(stage, 4);
-    for (const char* name : kShots) EXPECT_GT(std::filesystem::file_size(shots + name), 1000u) << name;
-    emu.Stop();
+    for (const char* name : kShots) EXPECT_GT(std::filesystem::file_size(shots_ + name), 1000u) << name;
+    emu_.Stop();
 }
 
 } // namespace

@@ -17,20 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "app/app_fixture.h"
 #include "app/cv_file_fixture.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
-#include "emulator/emulator.h"
+#include "app/window_app.h"
 #include "platform/clock/clock.h"
-#include "platform/qt/qt_app_main.h"
 #include "platform/qt/qt_view_host.h"
 #include "view/plot/lb_view.h"
 
 namespace qrx {
 namespace {
 
-class PlotMouseWindow : public test::ShellTest {};
+class PlotMouseWindow : public test::WindowTest {};
 
 void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
 {
@@ -40,17 +38,7 @@ void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button,
 
 TEST_F(PlotMouseWindow, ReadoutFollowsThePointerAndARightClickOpensThePlotMenu)
 {
-    emulator::Emulator emu;
-    ASSERT_TRUE(emu.Start()) << emu.LastError();
-    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
-    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
-    platform::Profile::ClearCache();
-    const std::string shots = std::string(std::getenv("QRX_TEST_TMP"));
-    static char arg0[] = "qrx";
-    char* argv[] = {arg0, nullptr};
-    const int result = platform::RunQtApplication(1, argv, [&] {
-        CLbApp app;
-        EXPECT_TRUE(app.InitInstance({}));
+    const int result = test::RunQtProgram([&](CLbApp& app) {
         test::WriteCurrentCv(Path("cv.bin"), 400, app.GetActiveLbDoc()->m_nModel);
         EXPECT_NE(app.OpenDocumentFile(Path("cv.bin")), nullptr);
         platform::MainFrame& frame = app.MainFrame()->Frame();
@@ -94,7 +82,7 @@ TEST_F(PlotMouseWindow, ReadoutFollowsThePointerAndARightClickOpensThePlotMenu)
             for (QAction* a : menu->actions())
                 if (!a->isSeparator()) items.push_back(a->text().toStdString());
             const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
-            grabbed = screen.save(QString::fromStdString(shots + "/qrx-plot-mouse-menu.png"));
+            grabbed = screen.save(QString::fromStdString(shots_ + "/qrx-plot-mouse-menu.png"));
             menu->close();
         });
         const QPoint at = client(5300, 6000);
@@ -116,7 +104,7 @@ TEST_F(PlotMouseWindow, ReadoutFollowsThePointerAndARightClickOpensThePlotMenu)
         return app.ExitInstance(0);
     });
     EXPECT_EQ(result, 0);
-    emu.Stop();
+    emu_.Stop();
 }
 
 } // namespace

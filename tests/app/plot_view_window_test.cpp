@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_fixture.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
-#include "emulator/emulator.h"
+#include "app/window_app.h"
 #include "platform/clock/clock.h"
 #include "platform/gfx/device_context.h"
 #include "platform/qt/qt_app_main.h"
@@ -34,7 +33,7 @@ void KeepQtMessage(QtMsgType, const QMessageLogContext&, const QString& text)
     g_qtMessages.push_back(text.toStdString());
 }
 
-class PlotViewWindow : public test::ShellTest {};
+class PlotViewWindow : public test::WindowTest {};
 
 // A data set of `curves` curves of `c` points straight into the display arrays.
 void ShowData(CLbDoc& doc, int tech, int kind, int c, int curves, const std::function<float(int)>& x,
@@ -69,18 +68,7 @@ int CountColour(const QImage& image, uint32_t colorref)
 
 TEST_F(PlotViewWindow, FixturesAreDrawnInTheirCurveColoursAndRunsDrawWithoutRecursiveRepaints)
 {
-    emulator::Emulator emu;
-    ASSERT_TRUE(emu.Start()) << emu.LastError();
-    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
-    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
-    platform::Profile::ClearCache();
-
-    const std::string shots = std::string(std::getenv("QRX_TEST_TMP"));
-    static char arg0[] = "qrx";
-    char* argv[] = {arg0, nullptr};
-    const int result = platform::RunQtApplication(1, argv, [&] {
-        CLbApp app;
-        EXPECT_TRUE(app.InitInstance({}));
+    const int result = test::RunQtProgram([&](CLbApp& app) {
         platform::MainFrame& frame = app.MainFrame()->Frame();
         frame.SendIdleUpdate();
         CLbDoc* doc = app.GetActiveLbDoc();
@@ -148,7 +136,7 @@ TEST_F(PlotViewWindow, FixturesAreDrawnInTheirCurveColoursAndRunsDrawWithoutRecu
         for (const Shot& s : shotList) {
             s.show();
             settle();
-            const std::string path = shots + "/" + s.name;
+            const std::string path = shots_ + "/" + s.name;
             EXPECT_TRUE(platform::SaveMainWindowImage(path)) << s.name;
             const QImage image(QString::fromStdString(path));
             EXPECT_FALSE(image.isNull()) << s.name;
@@ -185,7 +173,7 @@ TEST_F(PlotViewWindow, FixturesAreDrawnInTheirCurveColoursAndRunsDrawWithoutRecu
         return app.ExitInstance(0);
     });
     EXPECT_EQ(result, 0);
-    emu.Stop();
+    emu_.Stop();
 }
 
 // The text column beside the plot in a window narrower than its text area: the parameter lines
@@ -193,18 +181,7 @@ TEST_F(PlotViewWindow, FixturesAreDrawnInTheirCurveColoursAndRunsDrawWithoutRecu
 // their middle as the header lines are, so nothing is drawn at the window's right edge.
 TEST_F(PlotViewWindow, ParameterLinesEndInsideANarrowWindow)
 {
-    emulator::Emulator emu;
-    ASSERT_TRUE(emu.Start()) << emu.LastError();
-    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
-    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
-    platform::Profile::ClearCache();
-
-    const std::string shots = std::string(std::getenv("QRX_TEST_TMP"));
-    static char arg0[] = "qrx";
-    char* argv[] = {arg0, nullptr};
-    const int result = platform::RunQtApplication(1, argv, [&] {
-        CLbApp app;
-        EXPECT_TRUE(app.InitInstance({}));
+    const int result = test::RunQtProgram([&](CLbApp& app) {
         platform::MainFrame& frame = app.MainFrame()->Frame();
         CLbDoc* doc = app.GetActiveLbDoc();
         EXPECT_NE(doc, nullptr);
@@ -240,7 +217,7 @@ TEST_F(PlotViewWindow, ParameterLinesEndInsideANarrowWindow)
             EXPECT_LE(view->width(), width);
             const QImage image = view->grab().toImage();
             EXPECT_TRUE(
-                image.save(QString::fromStdString(shots + "/qrx-dpv-header-" + std::to_string(width) + ".png")));
+                image.save(QString::fromStdString(shots_ + "/qrx-dpv-header-" + std::to_string(width) + ".png")));
             // The last three columns of the view hold its background only, where the lines of
             // the text column would run off the window.
             const QRgb background = image.pixel(image.width() - 1, image.height() - 1) & 0xFFFFFF;
@@ -253,7 +230,7 @@ TEST_F(PlotViewWindow, ParameterLinesEndInsideANarrowWindow)
         return app.ExitInstance(0);
     });
     EXPECT_EQ(result, 0);
-    emu.Stop();
+    emu_.Stop();
 }
 
 } // namespace

@@ -10,10 +10,9 @@
 #include <cmath>
 #include <string>
 
-#include "app/app_fixture.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
-#include "emulator/emulator.h"
+#include "app/window_app.h"
 #include "platform/clock/clock.h"
 #include "platform/qt/qt_app_main.h"
 #include "processing/proc_engine.h"
@@ -22,7 +21,7 @@
 namespace qrx {
 namespace {
 
-class ResultTextWindow : public test::ShellTest {};
+class ResultTextWindow : public test::WindowTest {};
 
 // A stand-in search: the largest |y| of the range as a Gaussian peak with its baseline
 // between the range's ends and its height line.
@@ -44,18 +43,7 @@ void LargestPeak(CProcEngine& e, int start, int end)
 
 TEST_F(ResultTextWindow, CvPeaksAndCottrellResultsBesideThePlot)
 {
-    emulator::Emulator emu;
-    ASSERT_TRUE(emu.Start()) << emu.LastError();
-    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
-    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
-    platform::Profile::ClearCache();
-
-    const std::string shots = std::string(std::getenv("QRX_TEST_TMP"));
-    static char arg0[] = "qrx";
-    char* argv[] = {arg0, nullptr};
-    const int result = platform::RunQtApplication(1, argv, [&] {
-        CLbApp app;
-        EXPECT_TRUE(app.InitInstance({}));
+    const int result = test::RunQtProgram([&](CLbApp& app) {
         platform::MainFrame& frame = app.MainFrame()->Frame();
         frame.SendIdleUpdate();
         CLbDoc* doc = app.GetActiveLbDoc();
@@ -77,7 +65,7 @@ TEST_F(ResultTextWindow, CvPeaksAndCottrellResultsBesideThePlot)
             doc->PrepareDisplayData();
             doc->UpdateAllViews();
             settle();
-            const std::string path = shots + "/" + name;
+            const std::string path = shots_ + "/" + name;
             EXPECT_TRUE(platform::SaveMainWindowImage(path)) << name;
             const QImage image(QString::fromStdString(path));
             EXPECT_FALSE(image.isNull()) << name;
@@ -124,7 +112,7 @@ TEST_F(ResultTextWindow, CvPeaksAndCottrellResultsBesideThePlot)
         return app.ExitInstance(0);
     });
     EXPECT_EQ(result, 0);
-    emu.Stop();
+    emu_.Stop();
 }
 
 } // namespace

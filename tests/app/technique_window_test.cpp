@@ -5,51 +5,36 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <filesystem>
 #include <string>
 
-#include "app/app_fixture.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
+#include "app/window_app.h"
 #include "commands/command_ids.h"
-#include "emulator/emulator.h"
-#include "platform/qt/qt_app_main.h"
 #include "platform/qt/qt_ui_test_support.h"
 #include "techniques/technique_chooser.h"
 
 namespace qrx {
 namespace {
 
-class TechniqueWindow : public test::ShellTest {};
+class TechniqueWindow : public test::WindowTest {};
 
 constexpr const char* kShots[] = {"/qrx-chooser-list.png", "/qrx-chooser-tree.png", "/qrx-cv-parameters.png",
                                   "/qrx-run-prompt.png"};
 
 TEST_F(TechniqueWindow, PickCvByTypingThenConfirmParametersAndMeetTheRunPrompt)
 {
-    emulator::Emulator emu;
-    ASSERT_TRUE(emu.Start()) << emu.LastError();
-    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
-    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
-    platform::Profile::ClearCache();
-
-    const std::string shots = std::string(std::getenv("QRX_TEST_TMP"));
-    static char arg0[] = "qrx";
-    char* argv[] = {arg0, nullptr};
     int stage = 0;
     std::string prompt;
-    const int result = platform::RunQtApplication(1, argv, [&] {
-        CLbApp app;
-        EXPECT_TRUE(app.InitInstance({}));
+    const int result = test::RunQtProgram([&](CLbApp& app) {
         platform::MainFrame& frame = app.MainFrame()->Frame();
         CLbDoc& doc = *app.GetActiveLbDoc();
         doc.m_presentParams.m_nTechnique = TECH_LSV;
@@ -59,24 +44,14 @@ TEST_F(TechniqueWindow, PickCvByTypingThenConfirmParametersAndMeetTheRunPrompt)
         doc.m_runExperiment = [] {};
 
         // Acts on each modal window as it comes up: chooser, CV parameters, run prompt.
-        QTimer driver;
-        QElapsedTimer since;
-        since.start();
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || !w->isVisible()) return;
-            if (since.elapsed() > 20000) { // something else came up: give up on it
-                ADD_FAILURE() << "unexpected window " << w->objectName().toStdString() << " at stage " << stage;
-                if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-                return;
-            }
+        test::ModalWindowDriver driver(stage, [&](QWidget* w) {
             if (stage == 0 && w->objectName() == "dialog-263") {
                 auto* list = w->findChild<QTreeWidget*>(QString::number(kIdChooserList));
                 auto* asTree = w->findChild<QCheckBox*>(QString::number(kIdViewAsTree));
                 ASSERT_TRUE(list && asTree);
-                EXPECT_TRUE(w->grab().save(QString::fromStdString(shots + kShots[0])));
+                EXPECT_TRUE(w->grab().save(QString::fromStdString(shots_ + kShots[0])));
                 asTree->click();
-                EXPECT_TRUE(w->grab().save(QString::fromStdString(shots + kShots[1])));
+                EXPECT_TRUE(w->grab().save(QString::fromStdString(shots_ + kShots[1])));
                 asTree->click();
                 list->setFocus();
                 for (Qt::Key key : {Qt::Key_C, Qt::Key_V}) {
@@ -89,21 +64,20 @@ TEST_F(TechniqueWindow, PickCvByTypingThenConfirmParametersAndMeetTheRunPrompt)
             } else if (stage == 1 && w->objectName().startsWith("dialog-") && w->objectName() != "dialog-263") {
                 EXPECT_EQ(w->windowTitle().toStdString().find("Cyclic Voltammetry"), 0u)
                     << w->windowTitle().toStdString();
-                EXPECT_TRUE(w->grab().save(QString::fromStdString(shots + kShots[2])));
+                EXPECT_TRUE(w->grab().save(QString::fromStdString(shots_ + kShots[2])));
                 stage = 2;
                 w->findChild<QPushButton*>(QString::number(platform::IDOK))->click();
             } else if (stage == 2) {
                 if (auto* box = qobject_cast<QMessageBox*>(w)) {
                     prompt = box->text().toStdString();
-                    EXPECT_TRUE(w->grab().save(QString::fromStdString(shots + kShots[3])));
+                    EXPECT_TRUE(w->grab().save(QString::fromStdString(shots_ + kShots[3])));
                     stage = 3;
                     box->button(QMessageBox::No)->click();
                 }
             }
         });
-        driver.start(50);
         frame.ExecuteCommand(ID_TECHNIQUE);
-        driver.stop();
+        driver.Stop();
         EXPECT_EQ(doc.m_presentParams.m_nTechnique, TECH_CV);
         EXPECT_EQ(frame.PaneText(1), "CV       3-Electrode");
         g_bRunNow = 0;
@@ -113,8 +87,8 @@ TEST_F(TechniqueWindow, PickCvByTypingThenConfirmParametersAndMeetTheRunPrompt)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(stage, 3);
     EXPECT_EQ(prompt, kRunNowPrompt);
-    for (const char* name : kShots) EXPECT_GT(std::filesystem::file_size(shots + name), 1000u) << name;
-    emu.Stop();
+    for (const char* name : kShots) EXPECT_GT(std::filesystem::file_size(shots_ + name), 1000u) << name;
+    emu_.Stop();
 }
 
 // "Technique Selection (type 'cv' to select CV, etc.):" as the label says: keys typed as the
@@ -123,19 +97,8 @@ TEST_F(TechniqueWindow, PickCvByTypingThenConfirmParametersAndMeetTheRunPrompt)
 // the list or tree shown. What was typed is the technique taken.
 TEST_F(TechniqueWindow, KeysTypedInTheTitleBoxPickTheTechnique)
 {
-    emulator::Emulator emu;
-    ASSERT_TRUE(emu.Start()) << emu.LastError();
-    setenv("QRX_COM1", emu.DevicePath().c_str(), 1);
-    platform::Profile(Path("qrx.ini")).WriteProfileInt("CLbApp", "AutoscanDisabledOnStartup", 1);
-    platform::Profile::ClearCache();
-
-    const std::string shots = std::string(std::getenv("QRX_TEST_TMP"));
-    static char arg0[] = "qrx";
-    char* argv[] = {arg0, nullptr};
     int stage = 0;
-    const int result = platform::RunQtApplication(1, argv, [&] {
-        CLbApp app;
-        EXPECT_TRUE(app.InitInstance({}));
+    const int result = test::RunQtProgram([&](CLbApp& app) {
         platform::MainFrame& frame = app.MainFrame()->Frame();
         CLbDoc& doc = *app.GetActiveLbDoc();
         doc.m_presentParams.m_nTechnique = TECH_CV;
@@ -149,17 +112,7 @@ TEST_F(TechniqueWindow, KeysTypedInTheTitleBoxPickTheTechnique)
             for (const char* c = word; *c; ++c) QTest::keyClick(to, char(*c));
         };
 
-        QTimer driver;
-        QElapsedTimer since;
-        since.start();
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || !w->isVisible()) return;
-            if (since.elapsed() > 20000) { // something else came up: give up on it
-                ADD_FAILURE() << "unexpected window " << w->objectName().toStdString() << " at stage " << stage;
-                if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-                return;
-            }
+        test::ModalWindowDriver driver(stage, [&](QWidget* w) {
             if (stage == 0 && w->objectName() == "dialog-263") {
                 stage = 1;
                 const platform::testing::CloseOnFatalFailure guard(w);
@@ -186,7 +139,7 @@ TEST_F(TechniqueWindow, KeysTypedInTheTitleBoxPickTheTechnique)
                 type(title, "dpv");
                 picked("DPV");
                 EXPECT_EQ(list->indexOfTopLevelItem(list->currentItem()), 6);
-                EXPECT_TRUE(w->grab().save(QString::fromStdString(shots + "/qrx-chooser-typed.png")));
+                EXPECT_TRUE(w->grab().save(QString::fromStdString(shots_ + "/qrx-chooser-typed.png")));
                 // As a tree: the mnemonic leads to it, and the title box types into it.
                 asTree->click();
                 ASSERT_TRUE(tree->isVisible());
@@ -212,9 +165,8 @@ TEST_F(TechniqueWindow, KeysTypedInTheTitleBoxPickTheTechnique)
                 if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
             }
         });
-        driver.start(50);
         frame.ExecuteCommand(ID_TECHNIQUE);
-        driver.stop();
+        driver.Stop();
         QApplication::setKeyboardInputInterval(interval);
         EXPECT_EQ(doc.m_presentParams.m_nTechnique, TECH_DPV);
         g_bViewAsTree = 0;
@@ -223,7 +175,7 @@ TEST_F(TechniqueWindow, KeysTypedInTheTitleBoxPickTheTechnique)
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(stage, 2);
-    emu.Stop();
+    emu_.Stop();
 }
 
 } // namespace

@@ -5,12 +5,39 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "document/lb_doc.h"
 #include "platform/scripted/scripted_host.h"
 
 namespace qrx::fuzz {
+
+// A program base of this process's own, made in the one given (QRX_HOME) or in the system's
+// temporary folder and removed at exit: the retrieve file lies in the program base, and the
+// targets run side by side (ctest, libFuzzer's jobs) must not write over each other's file,
+// nor over the retrieve file of a user's own program base.
+inline void UsePrivateProgramBase()
+{
+    namespace fs = std::filesystem;
+    static fs::path base;
+    if (!base.empty()) return;
+    const char* given = std::getenv("QRX_HOME");
+    std::error_code ec;
+    const fs::path parent = given && *given ? fs::path(given) : fs::temp_directory_path(ec);
+    fs::create_directories(parent, ec);
+    std::string folder = (parent / "retrieve-fuzz-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) std::abort();
+    base = folder;
+    setenv("QRX_HOME", base.c_str(), 1);
+    std::atexit([] {
+        std::error_code e;
+        fs::remove_all(base, e);
+    });
+}
 
 // The document, before each input a window of no technique (a present technique of SWG would
 // turn Retrieve off for every later input), no points and its data saved (no question).
@@ -18,6 +45,7 @@ inline CLbDoc& FreshRetrieveDocument(int32_t dataLength)
 {
     static platform::ScriptedHost host;
     static CLbDoc* doc = [dataLength] {
+        UsePrivateProgramBase();
         host.Install();
         g_nDataLength = dataLength;
         auto* d = new CLbDoc;

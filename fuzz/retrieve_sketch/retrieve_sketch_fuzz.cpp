@@ -147,10 +147,18 @@ void CheckHolds(const qrx::CLbDoc& doc, const RetrieveSketch& s)
     if (n <= 0) return; // no whole record: nothing retrieved
     const int64_t room = kFuzzDataLength - n;
     const int64_t want = std::min<int64_t>(int64_t(s.holds.size()), room);
-    if (p.m_nExtraPoints != want) std::abort();
+    if (p.m_nExtraPoints != want) {
+        std::fprintf(stderr, "%lld points and %lld holds kept, not %lld\n", (long long)n, (long long)p.m_nExtraPoints,
+                     (long long)want);
+        std::abort();
+    }
     for (int64_t q = 0; q < want; ++q) {
         const float x = float(q + 1) * s.secondInterval;
-        if (std::bit_cast<uint32_t>(doc.m_pXRaw[size_t(n + q)]) != std::bit_cast<uint32_t>(x)) std::abort();
+        if (std::bit_cast<uint32_t>(doc.m_pXRaw[size_t(n + q)]) != std::bit_cast<uint32_t>(x)) {
+            std::fprintf(stderr, "hold %lld: X %.9g, not %.9g\n", (long long)q, double(doc.m_pXRaw[size_t(n + q)]),
+                         double(x));
+            std::abort();
+        }
         if (std::bit_cast<uint32_t>(doc.m_pYRaw[size_t(n + q)]) != std::bit_cast<uint32_t>(s.holds[size_t(q)]))
             std::abort();
     }

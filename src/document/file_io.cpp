@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/paths/paths.h"
+
 namespace qrx {
 
 bool ReadFileBytesInto(const std::string& path, size_t maxBytes, std::string& bytes)
@@ -67,7 +69,7 @@ std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxByte
 bool WriteFileAtomically(const std::string& path, const std::string& bytes)
 {
     if (path.empty()) return false;
-    std::string temp = path + ".XXXXXX";
+    std::string temp = platform::SaveTempTemplate(path);
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
     bool ok = true;

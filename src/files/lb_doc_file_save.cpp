@@ -149,6 +149,12 @@ int CDataFileRec::SaveAsDialog(std::string& path, std::string& extension, const 
                 continue;
             p = existing;
         }
+        // The name with the extension it got here may be longer than the file system holds
+        // (the dialog checked the name as typed): say so and ask again.
+        if (const std::string limit = platform::FileNameLimitText(p); !limit.empty()) {
+            platform::MessageBox(limit, "Save As", platform::MbButtons::Ok, platform::MbIcon::Warning);
+            continue;
+        }
         std::string bin = p;
         if (d != "bin") {
             bin = WithoutExtension(p) + ".bin";

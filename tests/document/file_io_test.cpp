@@ -1,10 +1,13 @@
 // Whole-file reads: the size the file has, a limit below it, a buffer kept from before, an
-// empty file, a folder.
+// empty file, a folder. Saves that replace a file at once, whatever the length of its name.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "document/file_io.h"
 
@@ -53,6 +56,31 @@ TEST(ReadFileBytes, ReadsTheWholeFileOrUpToTheLimit)
     EXPECT_FALSE(ReadFileBytes(std::getenv("QRX_TEST_TMP"), 100).has_value()); // a folder
     EXPECT_FALSE(ReadFileBytes(Scratch("no_such_file.bin"), 100).has_value());
     EXPECT_FALSE(ReadFileBytes("", 100).has_value());
+}
+
+// A name as long as the folder allows, and the names just below it, are saved and replaced
+// as any other: the temporary file the save writes first has a short name of its own (a
+// temporary name made by adding to the file's name would be too long for the folder). Nothing
+// but the file stays in the folder.
+TEST(WriteFileAtomically, ANameAsLongAsTheFolderAllowsIsSavedAndReplaced)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = Scratch("long-names");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(nameMax, 16);
+    for (const long length : {nameMax, nameMax - 1, nameMax - 7, 5L}) {
+        SCOPED_TRACE(length);
+        const std::string path = (folder / (std::string(size_t(length) - 4, 'n') + ".bin")).string();
+        ASSERT_TRUE(WriteFileAtomically(path, "first"));
+        ASSERT_TRUE(WriteFileAtomically(path, "second"));
+        EXPECT_EQ(ReadFileBytes(path, 100).value_or(""), "second");
+        size_t files = 0;
+        for (const auto& e : fs::directory_iterator(folder)) files += e.path() == fs::path(path) ? 0 : 1;
+        EXPECT_EQ(files, 0u) << "a temporary file stayed";
+        fs::remove(path);
+    }
 }
 
 } // namespace

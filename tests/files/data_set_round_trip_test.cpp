@@ -422,7 +422,7 @@ void MakeLongCv(CLbDoc& doc, int points)
 // Where the document's data arrays lie.
 std::vector<const float*> ArrayPlaces(const CLbDoc& doc)
 {
-    return {doc.m_pXRaw.data(), doc.m_pYRaw.data(), doc.m_pY2Raw.data(),
+    return {doc.m_pXRaw.data(),  doc.m_pYRaw.data(),  doc.m_pY2Raw.data(),
             doc.m_pXDisp.data(), doc.m_pYDisp.data(), doc.m_pY2Disp.data()};
 }
 
@@ -605,7 +605,9 @@ TEST_F(DataSetRoundTrip, ExtraPointsAndCurvesSurviveOpenAndSave)
                                 EXPECT_EQ(back.m_pDataW[size_t(i)], 300.0f + float(i));
                             } else if (stored37) {
                                 EXPECT_EQ(back.m_pDataY[size_t(i)], 100.0f + float(i));
-                                if (twoCurves) { EXPECT_EQ(back.m_pDataY[size_t(n + i)], 200.0f + float(i)); }
+                                if (twoCurves) {
+                                    EXPECT_EQ(back.m_pDataY[size_t(n + i)], 200.0f + float(i));
+                                }
                             }
                         }
                     }
@@ -669,7 +671,8 @@ TEST_F(DataSetRoundTrip, EveryLayoutOpensAndSavesToTheSameBytes)
         for (int i = 0; i < n; ++i)
             for (int v = 0; v < l.perPoint; ++v) {
                 const bool frequency = l.technique == 14 && v < 2;
-                f.points.push_back(frequency ? 1e4f * std::pow(10.0f, -0.25f * float(i)) : 3.0f * float(v) + 0.1f * float(i));
+                f.points.push_back(frequency ? 1e4f * std::pow(10.0f, -0.25f * float(i))
+                                             : 3.0f * float(v) + 0.1f * float(i));
             }
         for (int j = 0; j < l.extra; ++j)
             for (int v = 0; v < l.perExtra; ++v) f.points.push_back(50.0f + float(v) + 0.5f * float(j));
@@ -899,6 +902,38 @@ TEST_F(DataSetRoundTrip, AWriteFailingHalfWayLeavesTheOldFileWhole)
     EXPECT_EQ(host_.LastMessageText(), "Can not open file for write.");
 }
 
+// Save As of a name as long as the folder allows saves it; a name that the extension Save As
+// gives it makes too long is refused with the limit, and the dialog comes again (here
+// cancelled): nothing is written and the data stay unsaved.
+TEST_F(DataSetRoundTrip, SaveAsTakesANameAsLongAsTheFolderAllowsAndRefusesALongerOne)
+{
+    auto doc = NewDoc();
+    MakeSimulatedCv(*doc);
+    const long nameMax = ::pathconf(dir_.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(nameMax, 16);
+    const fs::path longest = dir_ / (std::string(size_t(nameMax) - 4, 'a') + ".bin");
+    host_.AnswerSaveFile(longest.string(), 0);
+    doc->m_bDataSaved = 0;
+    doc->OnSave();
+    EXPECT_EQ(doc->m_bDataSaved, 1);
+    EXPECT_TRUE(fs::exists(longest));
+
+    const std::string typed = std::string(size_t(nameMax) - 2, 'b'); // ".bin" is added
+    host_.ClearRecords();
+    host_.AnswerSaveFile((dir_ / typed).string(), 0);
+    host_.CancelFileDialog();
+    doc->m_bDataSaved = 0;
+    doc->OnSave();
+    EXPECT_EQ(doc->m_bDataSaved, 0);
+    EXPECT_EQ(host_.FileDialogs().size(), 2u);
+    ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host_.MessageBoxes()[0].request.text, "The file name is too long: it has " + std::to_string(nameMax + 2) +
+                                                        " characters, and a name in this folder may have at most " +
+                                                        std::to_string(nameMax) + ".\nChoose a shorter name.");
+    for (const auto& e : fs::directory_iterator(dir_))
+        EXPECT_EQ(e.path().filename().string().rfind("bbbb", 0), std::string::npos) << e.path();
+}
+
 // Save As into a folder that does not exist, or cannot be written: the message names the
 // file and the folder, and the data folder stays where it was, so that the next dialog does
 // not start in a folder it cannot show. A save that writes moves it; a cancel does not.
@@ -1085,7 +1120,9 @@ TEST_F(DataSetRoundTrip, TextTypesGoThroughTheListingWithTheirSeparator)
         EXPECT_TRUE(fs::exists(dir_ / current));
         // The document stands for that file: Ctrl+S writes it again.
         EXPECT_EQ(doc->m_strFilePath, (dir_ / current).string());
-        if (std::string(current) != stem + ".bin") { EXPECT_FALSE(fs::exists(dir_ / (stem + ".bin"))); }
+        if (std::string(current) != stem + ".bin") {
+            EXPECT_FALSE(fs::exists(dir_ / (stem + ".bin")));
+        }
         EXPECT_TRUE(fs::exists(dir_ / (stem + ".txt")));
     }
 }

@@ -67,6 +67,13 @@ std::string ProgramBase()
 
 std::string ModulePath() { return Join(ProgramBase(), kModuleName); }
 
+std::string SaveTempTemplate(std::string_view path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string_view::npos ? std::string(".") : std::string(path.substr(0, slash));
+    return (folder.empty() ? std::string() : folder) + "/.qrx-XXXXXX";
+}
+
 std::string ReplaceExtension(std::string_view path, std::string_view extension)
 {
     const size_t slash = path.rfind('/');

@@ -27,6 +27,11 @@ std::string ModulePathWithExtension(std::string_view extension);
 // Everything from the last "." of the file name in `path` replaced by `extension`; a file
 // name without "." gets the extension appended.
 std::string ReplaceExtension(std::string_view path, std::string_view extension);
+// A mkstemp template for the temporary file a save writes before it renames it over `path`: in
+// the same folder (so the rename replaces the file at once) under a short name of its own, so
+// that a file whose name is as long as the folder allows still gets one ("a/b.bin" gives
+// "a/.qrx-XXXXXX"; a path with no folder gives "./.qrx-XXXXXX").
+std::string SaveTempTemplate(std::string_view path);
 // The file name of `path`: what follows its last '/' or '\\' (all of it when there is none).
 std::string FileNamePart(std::string_view path);
 // `path` cut before the first '.' of its file name, when that '.' is not the name's first

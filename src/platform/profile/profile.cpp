@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 
+#include "platform/paths/paths.h"
 #include "platform/profile/ini_document.h"
 
 namespace qrx::platform {
@@ -128,7 +129,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes)
     const bool hadOld = ::stat(target.c_str(), &old) == 0;
     if (hadOld && !S_ISREG(old.st_mode)) return false;
 
-    std::string name = target + ".XXXXXX";
+    std::string name = SaveTempTemplate(target);
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return false;
     mode_t mode = 0;

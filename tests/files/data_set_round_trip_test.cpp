@@ -917,6 +917,13 @@ TEST_F(DataSetRoundTrip, SaveAsTakesANameAsLongAsTheFolderAllowsAndRefusesALonge
     doc->OnSave();
     EXPECT_EQ(doc->m_bDataSaved, 1);
     EXPECT_TRUE(fs::exists(longest));
+    // As a text listing: the listing and its data file, each a name as long as the folder allows.
+    const fs::path listing = dir_ / (std::string(size_t(nameMax) - 4, 'c') + ".txt");
+    host_.AnswerSaveFile(listing.string(), 1);
+    doc->m_bDataSaved = 0;
+    doc->OnSave();
+    EXPECT_TRUE(fs::exists(listing));
+    EXPECT_TRUE(fs::exists(fs::path(listing).replace_extension(".bin")));
 
     const std::string typed = std::string(size_t(nameMax) - 2, 'b'); // ".bin" is added
     host_.ClearRecords();

@@ -15,6 +15,7 @@
 
 #include "document/lb_doc.h"
 #include "files/text/text_chunks.h"
+#include "platform/paths/paths.h"
 #include "platform/text/codec.h"
 #include "platform/text/format.h"
 #include "platform/ui/command.h"
@@ -304,7 +305,7 @@ int CListData::WriteToFile()
     struct stat st {};
     const bool exists = ::stat(m_strOutFile.c_str(), &st) == 0;
     if (exists && (!S_ISREG(st.st_mode) || ::access(m_strOutFile.c_str(), W_OK) != 0)) return fail(kListFileWriteError);
-    m_strTempFile = m_strOutFile + ".XXXXXX";
+    m_strTempFile = platform::SaveTempTemplate(m_strOutFile);
     m_fd = ::mkstemp(m_strTempFile.data());
     if (m_fd < 0) return fail(kListFileWriteError);
     m_bWriteFailed = false;

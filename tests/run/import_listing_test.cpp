@@ -35,9 +35,6 @@ const char* NoDataToList(int technique)
     switch (technique) {
     case TECH_SSTEP: return "the potential steps measure no point";
     case TECH_SWG: return "a square wave generator run makes no data";
-    case TECH_SSF:
-        return "a listing of sweep-step functions names no segment's point count: the import cannot tell where the "
-               "step segment begins";
     default: return nullptr;
     }
 }
@@ -67,8 +64,6 @@ const char* RightlyDiffers(int technique, const std::string& run, const std::str
         return "the logarithm of a current that the listing gives to four digits";
     if (technique == TECH_IMP && Fields(run, 3) == Fields(imported, 3) && run.find(", ") != std::string::npos)
         return "the magnitude and phase of an impedance whose parts the listing gives to four digits";
-    if (technique == TECH_CA && run == "Sample Interval (s) = 1e-3" && imported == "Sample Interval (s) = 0.001")
-        return "the run's interval lies a float step below 1 ms: the listing prints it as 1e-3, read back as 1 ms";
     return nullptr;
 }
 

@@ -234,6 +234,7 @@ private:
         PutValue(out, hi, 2);
         PutValue(out, lo, 2);
         ins.Send(out);
+        ins.NoteAppliedBiasReading(ins.AppliedVolts());
         ++st.ac.measurements;
     }
 
@@ -273,6 +274,7 @@ public:
             ins.State().eBiasCode = BiasCodeAt(startBias_, increment_ * steps);
             const size_t j = (static_cast<size_t>(sent_) * decimation_) % codes_.size();
             PutValue(out, codes_[j], 2);
+            ins.NoteAppliedBiasReading(ins.AppliedVolts());
             ++sent_;
         }
         if (!out.empty()) ins.Send(out);

@@ -10,6 +10,7 @@ namespace qrx::emulator {
 
 namespace {
 constexpr size_t kFrameHistory = 10000;
+constexpr size_t kAppliedReadingLimit = 1000000;
 }
 
 double CodeToVolts(uint16_t code) { return (static_cast<double>(code) - 32768.0) / 32768.0 * kConverterFullScaleVolts; }
@@ -69,6 +70,25 @@ void Instrument::SendUInt(uint64_t value, int bytes)
 }
 
 double Instrument::AppliedVolts() const { return E1RangeVolts(state_.e1Code) + BiasDacVolts(state_.eBiasCode); }
+
+void Instrument::NoteAppliedReading(int level)
+{
+    const double step = std::fabs(E1RangeVolts(32769) - E1RangeVolts(32768));
+    NoteApplied({state_.e1Code, AppliedVolts(), level, step});
+}
+
+void Instrument::NoteAppliedBiasReading(double volts, int level)
+{
+    NoteApplied({state_.e1Code, volts, level, std::fabs(BiasDacVolts(32769) - BiasDacVolts(32768))});
+}
+
+void Instrument::NoteApplied(const AppliedReading& reading)
+{
+    if (state_.appliedRuns.empty()) return;
+    std::vector<AppliedReading>& r = state_.appliedRuns.back().readings;
+    // A run that never ends (a stream until ESC) keeps its first readings.
+    if (r.size() < kAppliedReadingLimit) r.push_back(reading);
+}
 
 uint16_t Instrument::AdcCode(uint16_t channel) const
 {
@@ -198,7 +218,14 @@ void Instrument::OnFrame(const ReceivedFrame& frame)
     const CommandHandler* h = registry_.Find(frame.code);
     if (!h) note += " [no handler]";
     notes_.push_back(std::move(note));
+    const Activity* before = activity_.get();
     if (h) (*h)(*this, frame);
+    if (activity_ && activity_.get() != before) {
+        // A run began: its readings are recorded apart from those of the runs before it.
+        std::vector<AppliedRun>& runs = state_.appliedRuns;
+        if (runs.size() >= kAppliedRunHistory) runs.erase(runs.begin(), runs.begin() + kAppliedRunHistory / 2);
+        runs.push_back({frame.code, {}});
+    }
 }
 
 void Instrument::AddCounts(uint16_t code, std::vector<uint16_t>& counts)

@@ -86,6 +86,24 @@ struct IrTestState {
 // (answer 0), or an instrument that never answers them.
 enum class MuxPresence { Present, Absent, Silent };
 
+// What the instrument applied when it took a reading of a run: the E1 DAC code it held, the
+// potential the potentiostat applied (E1 plus the bias) in volts, and the level of its point the
+// reading was taken at (0 the first: DPV's base, SWV's first half period; NPV's and DNPV's pulses
+// are levels 1 and 2 after the rest at 0; a sweep's value 0).
+struct AppliedReading {
+    uint16_t e1Code = 32768;
+    double volts = 0.0;
+    int level = 0;
+    double codeVolts = 0.0; // one code of the DAC that moved the potential, in volts
+};
+
+// The readings of one run in the order the instrument took them, with the code of the command
+// that started it.
+struct AppliedRun {
+    uint16_t code = 0;
+    std::vector<AppliedReading> readings;
+};
+
 // What the commands have set. Raw words as the program sent them.
 struct InstrumentState {
     bool cellOn = false;
@@ -179,7 +197,12 @@ struct InstrumentState {
     QuietCellRunState quietCell;
     // The iR compensation test (ir_test_handlers.cpp).
     IrTestState irTest;
+    // The potentials applied for the readings of the latest runs (a run begins with every
+    // command that starts an activity; the oldest runs are dropped beyond kAppliedRunHistory).
+    std::vector<AppliedRun> appliedRuns;
 };
+
+inline constexpr size_t kAppliedRunHistory = 64;
 
 // A run in progress: gets the emulator's time and, first, the control bytes.
 class Activity {
@@ -382,6 +405,11 @@ public:
     static double BiasDacVolts(uint16_t word);
     // The potential the potentiostat applies (E1 plus bias).
     double AppliedVolts() const;
+    // Notes what is applied now as the next reading of the present run, taken at `level` of
+    // its point (State().appliedRuns; nothing before the first run).
+    void NoteAppliedReading(int level = 0);
+    // The same for a run that steps the potential on the bias DAC: `volts` applied, at `level`.
+    void NoteAppliedBiasReading(double volts, int level = 0);
 
     // History for tests and the log.
     const std::vector<ReceivedFrame>& Frames() const { return frames_; }
@@ -402,6 +430,7 @@ public:
 
 private:
     void SendGarbage();
+    void NoteApplied(const AppliedReading& reading);
     void UpdateCell(double emu_ms);
 
     InstrumentModel model_;

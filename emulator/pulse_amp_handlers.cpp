@@ -153,6 +153,7 @@ protected:
             cell_.Hold(ins, code, true, s.ms * 2.0 / 3.0);
             readings[k][0] = SignalReading(ins, feed, 1);
             readings[k][1] = SignalReading(ins, feed, 2);
+            ins.NoteAppliedReading(static_cast<int>(k));
             cell_.Hold(ins, code, true, s.ms / 3.0);
         }
         for (const Value& v : plan_.values) SendSum(ins, readings[v.step][v.channel - 1], v.count, 5);

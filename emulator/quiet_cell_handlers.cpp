@@ -286,6 +286,7 @@ private:
             SendSum(ins, ins.AdcCodeOf(0, volts), n_, 5);
         }
         ins.SendUInt(overflow ? 1 : 0, 1);
+        ins.NoteAppliedBiasReading(e);
     }
 
     double startVolts_, stepVolts_;

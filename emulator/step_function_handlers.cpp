@@ -166,6 +166,7 @@ private:
         PointFeed feed;
         feed.auxiliaryVolts = aux_;
         const double current = SignalReading(ins, feed, 1);
+        ins.NoteAppliedReading();
         switch (q.mode) {
         case 1:
             if (recorded_.size() <= static_cast<size_t>(seq_)) recorded_.resize(static_cast<size_t>(seq_) + 1);

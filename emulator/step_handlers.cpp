@@ -117,13 +117,17 @@ private:
     void TakePoint(Instrument& ins)
     {
         std::vector<uint8_t> bytes[2];
-        for (const Level& l : levels_) {
+        for (size_t at = 0; at < levels_.size(); ++at) {
+            const Level& l = levels_[at];
             ins.State().e1Code = static_cast<uint16_t>(std::clamp(std::floor(l.code + 1e-6), 0.0, 65535.0));
             ins.Cell().Apply(ins.AppliedVolts(), ins.State().cellOn);
             // A value sums the conversions at the end of its level.
             ins.Cell().SetReadingWindow(std::max<double>(p_.feed.counts[0], 1.0) * kConversionSeconds);
             ins.Cell().Advance(l.ms / 1000.0);
-            if (l.part >= 0 && l.part < p_.partCount) bytes[l.part] = EncodeDataGroup(ins, p_.parts[l.part], p_.feed);
+            if (l.part >= 0 && l.part < p_.partCount) {
+                bytes[l.part] = EncodeDataGroup(ins, p_.parts[l.part], p_.feed);
+                ins.NoteAppliedReading(static_cast<int>(at));
+            }
         }
         for (int h = 0; h < p_.partCount; ++h) ins.Send(bytes[h]);
     }

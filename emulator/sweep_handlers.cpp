@@ -148,6 +148,7 @@ private:
         lastValueMs_ = nextDueMs_;
         unitsSinceValue_ = 0;
         const std::vector<uint8_t> group = EncodeDataGroup(ins, p_.layout, p_.feed);
+        ins.NoteAppliedReading();
         if (PostRun()) held_.insert(held_.end(), group.begin(), group.end());
         else ins.Send(group);
         ++taken_;

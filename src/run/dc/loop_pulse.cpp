@@ -35,6 +35,14 @@ double PulsePoints(const CRunEngine& e)
     return std::floor(std::fabs(e.m_fFinalE - e.m_fInitE) / e.m_fIncrE + 0.001f);
 }
 
+// The E1 code the instrument starts a pulse run at: DPV's first base, Init E + s (its points are
+// listed at the base they are measured at), NPV's rest at Init E.
+int32_t FirstPulseCode(CRunEngine& e)
+{
+    if (e.m_nTechnique == TECH_NPV) return e.PotentialToCode(e.m_fInitE);
+    return e.PotentialToCode(e.m_fInitE + e.m_fSampleInterval);
+}
+
 // A difference of two sums of one channel in volts: the offset cancels.
 float SumVoltsWithoutOffset(const CRunEngine& e, float s, int channel, float n)
 {
@@ -68,7 +76,7 @@ void CRunEngine::PlanPulse(bool twoChannels)
     }
     const int width = twoChannels ? steploop::SumCountBelow256(*this, m_fSampleWidth) : SetSumCount(m_fSampleWidth);
     b.I(295) = width + (twoChannels ? 20 : 0);
-    b.I(185) = PotentialToCode(npv ? m_fInitE : m_fInitE + s);
+    b.I(185) = FirstPulseCode(*this);
 }
 
 void CRunEngine::RunPulse(platform::DeviceContext* dc)
@@ -83,6 +91,9 @@ void CRunEngine::RunPulse(platform::DeviceContext* dc)
         m_plot.DrawYAxis(dc);
     }
     if (RunPrologue(dc, true)) return;
+    // The pre-run stages held the cell at the initial potential through the same word: the
+    // start command carries the first potential of the plan again.
+    b.I(185) = FirstPulseCode(*this);
     steploop::SetTimerSlot(*this, 0, m_fPeriod - m_fPulseWidth);
     steploop::SetTimerSlot(*this, 1, m_fPulseWidth);
     StartAcquisition(CMD_RUN_PULSE);
@@ -130,6 +141,9 @@ void CRunEngine::RunPulseDual(platform::DeviceContext* dc)
     const int width = b.I(295) - 20;
     steploop::DrawTwoPanes(*this, dc);
     if (RunPrologue(dc, true)) return;
+    // The pre-run stages held the cell at the initial potential through the same word: the
+    // start command carries the first potential of the plan again.
+    b.I(185) = FirstPulseCode(*this);
     steploop::SetTimerSlot(*this, 0, m_fPeriod - m_fPulseWidth);
     steploop::SetTimerSlot(*this, 1, m_fPulseWidth);
     StartAcquisition(CMD_RUN_PULSE);

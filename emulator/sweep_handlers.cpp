@@ -148,7 +148,9 @@ private:
         lastValueMs_ = nextDueMs_;
         unitsSinceValue_ = 0;
         const std::vector<uint8_t> group = EncodeDataGroup(ins, p_.layout, p_.feed);
-        ins.NoteAppliedReading();
+        // The swapped sweep applies its potential at the second electrode, on the bias DAC's scale.
+        if (p_.sweepsE2) ins.NoteAppliedBiasReading(p_.e2Start + position_ * p_.unitVolts);
+        else ins.NoteAppliedReading();
         if (PostRun()) held_.insert(held_.end(), group.begin(), group.end());
         else ins.Send(group);
         ++taken_;

@@ -37,11 +37,14 @@ namespace {
 
 enum class Variant { Plain, Polarographic, Stripping };
 
+// The options that take another loop for some techniques.
+enum class Option { None, SecondChannel, SwappedElectrodes, AuxiliarySignal };
+
 struct Row {
     int technique = 0;
     Variant variant = Variant::Plain;
     bool falling = false;
-    bool secondChannel = false;
+    Option option = Option::None;
 };
 
 // Whether the data of `technique` stand against potential: the first column of its listing.
@@ -68,7 +71,9 @@ void SetUpRow(CLbDoc& doc, const Row& row)
     }
     p.m_bPolarographic = row.variant == Variant::Polarographic ? 1 : 0;
     p.m_bStripping = row.variant == Variant::Stripping ? 1 : 0;
-    if (row.secondChannel) p.m_bSecondI = 1;
+    p.m_bSecondI = row.option == Option::SecondChannel || row.option == Option::SwappedElectrodes ? 1 : 0;
+    p.m_bSwapElectrodes = row.option == Option::SwappedElectrodes ? 1 : 0;
+    p.m_bAuxSignal = row.option == Option::AuxiliarySignal ? 1 : 0;
     // The cell is held at the initial potential before the scan, as a run usually has it (the
     // stages set the potentials the start command then follows), and a stripping run deposits.
     p.m_fQuietTime = 0.1f;
@@ -83,7 +88,7 @@ RunLoop PlannedLoop(CLbDoc& doc)
 }
 
 // Every row: each chooser technique that lists potential, in each variant its catalogue entry
-// has, both ways, and again with a second channel when that takes another loop.
+// has, both ways, and with each option that takes the plain run to another loop.
 std::vector<Row> Rows()
 {
     std::vector<Row> rows;
@@ -96,13 +101,16 @@ std::vector<Row> Rows()
         if (entry && entry->stripping.abbrev) variants.push_back(Variant::Stripping);
         for (Variant v : variants)
             for (bool falling : {false, true}) {
-                Row r{t, v, falling, false};
+                Row r{t, v, falling, Option::None};
                 rows.push_back(r);
+                if (v != Variant::Plain) continue;
                 SetUpRow(doc, r);
-                const RunLoop plain = PlannedLoop(doc);
-                r.secondChannel = true;
-                SetUpRow(doc, r);
-                if (v == Variant::Plain && PlannedLoop(doc) != plain) rows.push_back(r);
+                std::set<RunLoop> seen = {PlannedLoop(doc)};
+                for (Option o : {Option::SecondChannel, Option::SwappedElectrodes, Option::AuxiliarySignal}) {
+                    r.option = o;
+                    SetUpRow(doc, r);
+                    if (seen.insert(PlannedLoop(doc)).second) rows.push_back(r);
+                }
             }
     }
     return rows;
@@ -111,8 +119,9 @@ std::vector<Row> Rows()
 std::string RowName(const Row& r)
 {
     static const char* kVariant[] = {"plain", "polarographic", "stripping"};
+    static const char* kOption[] = {"", "_second_channel", "_swapped_electrodes", "_auxiliary_signal"};
     return "technique" + std::to_string(r.technique) + "_" + kVariant[int(r.variant)] +
-           (r.falling ? "_falling" : "_rising") + (r.secondChannel ? "_second_channel" : "");
+           (r.falling ? "_falling" : "_rising") + kOption[int(r.option)];
 }
 
 // The listed X of every point: the first column of the Data Listing's numeric rows.

@@ -57,12 +57,20 @@ bool ListsPotential(int technique)
     return l.WriteDataColumns().rfind("Potential/V", 0) == 0;
 }
 
+// The chooser techniques whose listing stands against potential but whose run makes no data.
+bool MakesNoData(int technique) { return technique == TECH_SWG; }
+
 // The present set of `row`'s run: the short run of its technique, turned round for a falling
 // scan, in its variant, with a second channel where the row asks for one.
 void SetUpRow(CLbDoc& doc, const Row& row)
 {
     test::SetUpShortRun(doc, row.technique);
     ParamSet& p = doc.m_presentParams;
+    if (row.technique != TECH_SSF) {
+        // 30 points of 4 mV: steps told apart, a short run.
+        p.m_fFinalE = 0.02f;
+        p.m_fHighE = 0.02f;
+    }
     if (row.falling) {
         std::swap(p.m_fInitE, p.m_fFinalE);
         p.m_fInitPN = 0.0f;
@@ -94,7 +102,7 @@ std::vector<Row> Rows()
     std::vector<Row> rows;
     CLbDoc doc;
     for (int t : test::ChooserTechniques()) {
-        if (!ListsPotential(t)) continue;
+        if (!ListsPotential(t) || MakesNoData(t)) continue;
         const TechniqueEntry* entry = FindTechnique(t);
         std::vector<Variant> variants = {Variant::Plain};
         if (entry && entry->polarographic.abbrev) variants.push_back(Variant::Polarographic);
@@ -124,8 +132,10 @@ std::string RowName(const Row& r)
            (r.falling ? "_falling" : "_rising") + kOption[int(r.option)];
 }
 
-// The listed X of every point: the first column of the Data Listing's numeric rows.
-std::vector<double> ListedX(CLbDoc& doc)
+// The listed X of every point: the first column of the Data Listing's numeric rows, segment
+// after segment. A sweep-step run lists its sweep first: the steps after it stand against time,
+// so only its first segment is taken.
+std::vector<double> ListedX(CLbDoc& doc, int technique)
 {
     std::string fileRow;
     const std::vector<std::string> rows = test::ListingRows(doc, "applied_potential_listing.txt", fileRow);
@@ -137,6 +147,10 @@ std::vector<double> ListedX(CLbDoc& doc)
             continue;
         }
         if (!inData || row.empty()) continue;
+        if (row.rfind("Segment ", 0) == 0) {
+            if (technique == TECH_SSF && !xs.empty()) break;
+            continue;
+        }
         char* end = nullptr;
         const double x = std::strtod(row.c_str(), &end);
         if (end == row.c_str()) break;
@@ -144,6 +158,7 @@ std::vector<double> ListedX(CLbDoc& doc)
     }
     return xs;
 }
+
 
 // What the instrument applied for each point, as its record of the run says: the readings of
 // a point are those of rising levels (a new point starts at a level no higher than the last
@@ -193,6 +208,7 @@ protected:
         g_appSettings.g_bSmoothAfterRun = 0;
         test::ListWholeDataSet(false);
         g_appSettings.g_nTextSigFigures = 6;
+        g_appSettings.g_bTextSegmentSeparator = 1;
         StartSteppedEmulatorOn(1, test::ShortRunInstrument());
         const int t = GetParam().technique;
         OnInstrument(1, [t](emulator::Instrument& i) { test::PrepareShortRunInstrument(i, t); });
@@ -208,7 +224,7 @@ TEST_P(AppliedPotentialTest, TheListedPotentialIsTheAppliedOne)
     ASSERT_EQ(RunOnce(), 1);
     const int n = doc_->m_presentParams.m_nPointCount;
     ASSERT_GE(n, 4) << "the run made no data" << (boxes_.boxes.empty() ? "" : ": " + boxes_.boxes.back().text);
-    const std::vector<double> xs = ListedX(*doc_);
+    const std::vector<double> xs = ListedX(*doc_, row.technique);
     ASSERT_GE(xs.size(), 4u);
     const std::vector<emulator::AppliedRun> runs =
         OnInstrument(1, [](emulator::Instrument& i) { return i.State().appliedRuns; });
@@ -245,7 +261,7 @@ TEST(AppliedPotentialCoverage, EveryLoopOfEveryPotentialTechniqueIsRun)
     }
     int potential = 0;
     for (int t : test::ChooserTechniques()) {
-        if (!ListsPotential(t)) continue;
+        if (!ListsPotential(t) || MakesNoData(t)) continue;
         ++potential;
         for (RunLoop loop : RunLoopsOf(t))
             EXPECT_TRUE(reached[t].count(loop)) << "technique " << t << ": " << RunLoopName(loop) << " is not run";

@@ -81,6 +81,9 @@ void CRunEngine::RunHmv(platform::DeviceContext* dc)
     }
     CellOn();
     if (Precondition(dc) || QuietTime(dc) || b.I(171) == 0) return;
+    // The pre-run stages held the cell at the initial potential through the same bias words:
+    // the start command carries the first point's potential again.
+    EBiasToCode(b.F(459) + m_fSampleInterval);
 
     SendCommand(kCodeRunHmv);
     if (b.I(171) == 0) return;

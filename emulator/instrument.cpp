@@ -79,7 +79,7 @@ void Instrument::NoteAppliedReading(int level)
 
 void Instrument::NoteAppliedBiasReading(double volts, int level)
 {
-    NoteApplied({state_.e1Code, volts, level, std::fabs(BiasDacVolts(32769) - BiasDacVolts(32768))});
+    NoteApplied({state_.e1Code, volts, level, std::fabs(BiasDacVolts(32769) - BiasDacVolts(32768)), true});
 }
 
 void Instrument::NoteApplied(const AppliedReading& reading)

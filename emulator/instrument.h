@@ -95,6 +95,7 @@ struct AppliedReading {
     double volts = 0.0;
     int level = 0;
     double codeVolts = 0.0; // one code of the DAC that moved the potential, in volts
+    bool biasDac = false;   // the bias DAC moved it (its start is the whole code the bias holds)
 };
 
 // The readings of one run in the order the instrument took them, with the code of the command

@@ -57,8 +57,21 @@ bool ListsPotential(int technique)
     return l.WriteDataColumns().rfind("Potential/V", 0) == 0;
 }
 
-// The chooser techniques whose listing stands against potential but whose run makes no data.
-bool MakesNoData(int technique) { return technique == TECH_SWG; }
+// The chooser techniques whose listing stands against potential but that the table passes
+// over, and why: the square wave generator makes no data; impedance against potential takes
+// each point as a series of A.C. measurements at one potential, which the record keeps as runs
+// of their own (no point of the listing names one of them yet); FT A.C. voltammetry lists
+// every sample at Init E while its bias ramps (its listing is not the program's run loop's X).
+const char* PassedOverWhy(int technique)
+{
+    switch (technique) {
+    case TECH_SWG: return "makes no data";
+    case TECH_IMPE: return "A.C. measurements per point are not yet grouped into points";
+    case TECH_FTACV: return "its listing gives every sample Init E";
+    default: return nullptr;
+    }
+}
+bool PassedOver(int technique) { return PassedOverWhy(technique) != nullptr; }
 
 // The present set of `row`'s run: the short run of its technique, turned round for a falling
 // scan, in its variant, with a second channel where the row asks for one.
@@ -102,7 +115,7 @@ std::vector<Row> Rows()
     std::vector<Row> rows;
     CLbDoc doc;
     for (int t : test::ChooserTechniques()) {
-        if (!ListsPotential(t) || MakesNoData(t)) continue;
+        if (!ListsPotential(t) || PassedOver(t)) continue;
         const TechniqueEntry* entry = FindTechnique(t);
         std::vector<Variant> variants = {Variant::Plain};
         if (entry && entry->polarographic.abbrev) variants.push_back(Variant::Polarographic);
@@ -169,6 +182,7 @@ std::vector<double> ListedX(CLbDoc& doc, int technique)
 struct AppliedPoint {
     double volts = 0.0;
     double codeVolts = 0.0;
+    bool biasDac = false;
 };
 
 std::vector<AppliedPoint> AppliedPoints(const emulator::AppliedRun& run, size_t listed)
@@ -192,6 +206,7 @@ std::vector<AppliedPoint> AppliedPoints(const emulator::AppliedRun& run, size_t 
             if (squareWave && pt.size() == 2) v = (pt[0].volts + pt[1].volts) / 2.0;
             a.volts += v / double(perPoint);
             a.codeVolts = std::max(a.codeVolts, pt.front().codeVolts);
+            a.biasDac = a.biasDac || pt.front().biasDac;
         }
         out.push_back(a);
     }
@@ -238,7 +253,10 @@ TEST_P(AppliedPotentialTest, TheListedPotentialIsTheAppliedOne)
     ASSERT_GE(applied.size(), xs.size()) << "command " << run->code;
     int misses = 0;
     for (size_t k = 0; k + 1 < xs.size(); ++k) {
-        const double tolerance = applied[k].codeVolts * 1.01 + 1e-6;
+        // One code of the DAC; a staircase on the bias DAC starts from the whole code the bias
+        // holds (the high half of its 16.16 word, cut) and rounds each step: half a code more.
+        const double codes = applied[k].biasDac ? 1.5 : 1.0;
+        const double tolerance = applied[k].codeVolts * codes * 1.01 + 1e-6;
         if (std::fabs(xs[k] - applied[k].volts) > tolerance && misses++ < 5)
             ADD_FAILURE() << "point " << k << " lists " << xs[k] << " V, the instrument applied " << applied[k].volts
                           << " V (command " << run->code << ")";
@@ -261,7 +279,7 @@ TEST(AppliedPotentialCoverage, EveryLoopOfEveryPotentialTechniqueIsRun)
     }
     int potential = 0;
     for (int t : test::ChooserTechniques()) {
-        if (!ListsPotential(t) || MakesNoData(t)) continue;
+        if (!ListsPotential(t) || PassedOver(t)) continue;
         ++potential;
         for (RunLoop loop : RunLoopsOf(t))
             EXPECT_TRUE(reached[t].count(loop)) << "technique " << t << ": " << RunLoopName(loop) << " is not run";

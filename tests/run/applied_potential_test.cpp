@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "document/app_settings.h"
+#include "document/test_support.h"
 #include "emulator/instrument.h"
 #include "files/text/list_data.h"
 #include "link/instr_command_code.h"
@@ -151,7 +152,8 @@ std::string RowName(const Row& r)
 std::vector<double> ListedX(CLbDoc& doc, int technique)
 {
     std::string fileRow;
-    const std::vector<std::string> rows = test::ListingRows(doc, "applied_potential_listing.txt", fileRow);
+    const std::string path = (test::FreshTempDir() / "listing.txt").string();
+    const std::vector<std::string> rows = test::ListingRows(doc, path, fileRow);
     std::vector<double> xs;
     bool inData = false;
     for (const std::string& row : rows) {

@@ -467,7 +467,7 @@ Outcome SisecmRun::BetweenRuns()
     case 0: {
         if (e_.m_fSiDelay == 0.0f) return Outcome::Done;
         const uint32_t t0 = clock.TickCount();
-        const uint32_t ms = static_cast<uint32_t>(std::clamp(e_.m_fSiDelay * 1000.0f, 0.0f, 4.0e9f));
+        const uint32_t ms = platform::TruncOr<uint32_t>(std::clamp(e_.m_fSiDelay * 1000.0f, 0.0f, 4.0e9f), 0u);
         uint32_t shown = t0;
         while (clock.TickCount() - t0 < ms) {
             e_.SleepMs(1.0f);

@@ -132,11 +132,10 @@ TEST_F(StoredParameters, OpenPrintAndOverlayTakeHostileFormParameters)
         EXPECT_EQ(doc_->m_bPrintingFiles, 0);
         EXPECT_EQ(doc_->m_presentParams.m_nPointCount, 40);
 
-        // The overlay plots: FT AC voltammetry over the present FT AC voltammetry in the same
-        // form, and the CP files over CP.
+        // The overlay plots over present data opened from the same files: FT AC voltammetry
+        // over FT AC voltammetry, the CP files over CP in a battery form.
         for (int tech : {TECH_FTACV, TECH_CP}) {
-            Fill(tech, 6, 1, 0.0f, 0.01f, [](int, int i) { return float(i); });
-            doc_->m_presentParams.m_nDisplayMode = tech == TECH_CP ? 3 : 0;
+            ASSERT_TRUE(doc_->OnOpenDocument(tech == TECH_CP ? files[0] : files[3]));
             doc_->m_nPlotMode = 1;
             g_appSettings.g_bApplyToOverlay = 1;
             const std::vector<std::string> overlays =

@@ -8,6 +8,7 @@
 #include "document/app_settings.h"
 #include "processing/proc_engine.h"
 #include "techniques/technique_id.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -18,7 +19,7 @@ PeakRange AnalysedPeakRange(const ParamSet& p, int count)
     r.scanDirection = p.m_fInitPN;
     if (p.m_nTechnique != TECH_CV && p.m_nTechnique != TECH_SCV) return r;
     const double d = p.m_fSampleInterval;
-    const int m = int(std::lround(p.m_fSegments));
+    const int m = platform::TruncOr<int>(std::round(p.m_fSegments), 0);
     if (d == 0 || !std::isfinite(d) || m < 1) {
         r.end = 0;
         return r;

@@ -28,6 +28,7 @@
 #include "run/run_status_dialog.h"
 #include "techniques/technique_catalogue.h"
 #include "techniques/technique_id.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -504,7 +505,7 @@ void CopyRunIntoPresentSet(CLbDoc& doc, const CRunEngine& e, const platform::Loc
     // Display words of the new data.
     if (t <= TECH_TAFEL) {
         p.m_nFirstSegment = 1;
-        p.m_nLastSegment = static_cast<int32_t>(p.m_fSegments);
+        p.m_nLastSegment = platform::TruncInt(p.m_fSegments);
         p.m_nDisplayMode = 0;
     } else if (t == TECH_TPA) {
         p.m_nDisplayMode = p.m_fIncrE != 0.0f ? 1 : 0; // against the stepped potential

@@ -6,6 +6,7 @@
 
 #include "run/run_engine.h"
 #include "techniques/technique_id.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -150,7 +151,7 @@ int ApplyRunTimeRule(CRunEngine& e)
         run = (hi - lo) / rate * (e.m_fSegments - 1.0f) + (positive ? hi - init : init - lo) / rate;
         if (e.m_bEnableFinalE) {
             // The last segment stops at Final E: the part beyond it is not swept.
-            const int whole = static_cast<int>(e.m_fSegments + 0.001f);
+            const int whole = platform::TruncInt(e.m_fSegments + 0.001f);
             const bool odd = whole % 2 == 1;
             const bool endsHigh = odd == positive;
             run -= endsHigh ? (hi - fin) / rate : (fin - lo) / rate;
@@ -432,7 +433,7 @@ void ApplyStepCodes(CRunEngine& e)
     ParamBlock& b = e.m_block;
     const float r = b.F(103);
     const float hi = e.m_fHighE, lo = e.m_fLowE;
-    b.I(177) = static_cast<int32_t>(e.m_fInitPN);
+    b.I(177) = platform::TruncInt(e.m_fInitPN);
     // The two step potentials as E1 codes seen from the bias of the potential split.
     if (hi <= r && lo >= -r) {
         b.I(197) = e.PotentialToCode(hi);

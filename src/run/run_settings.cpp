@@ -12,6 +12,7 @@
 #include "platform/clock/clock.h"
 #include "run/run_engine.h"
 #include "techniques/technique_id.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -96,7 +97,7 @@ void CRunEngine::EncodeBiasIncrement(float d)
 
 int32_t CRunEngine::RotatorCode() const
 {
-    return static_cast<int32_t>(m_fRdeRate * 32767.0f / 10000.0f / DacConversionFactor() + 32768.0f);
+    return platform::TruncInt(m_fRdeRate * 32767.0f / 10000.0f / DacConversionFactor() + 32768.0f);
 }
 
 float CRunEngine::SensitivityFromIndex(int code) const

@@ -126,10 +126,17 @@ TEST(RowNumbers, EachNumberReadsAsItsDecimalWithTheUnitOfItsLastDigit)
         float v = -1.0f;
         int8_t unit = 0;
         ASSERT_EQ(RowNumbers(c.text, &v, 1, &unit), 1);
-        // The value, bit for bit, as the parameter windows and the reader's number rule read it.
-        const float expected = DecimalFloat(c.text);
-        EXPECT_EQ(std::signbit(v), std::signbit(expected));
-        EXPECT_EQ(v, expected);
+        // The value, bit for bit, as the parameter windows and the reader's number rule read it;
+        // a number beyond single precision, which a parameter window reads as 0, as NaN: the
+        // readers refuse its row.
+        const double wide = std::strtod(c.text.c_str(), nullptr);
+        if (!(std::fabs(wide) <= double(FLT_MAX))) {
+            EXPECT_TRUE(std::isnan(v)) << v;
+        } else {
+            const float expected = DecimalFloat(c.text);
+            EXPECT_EQ(std::signbit(v), std::signbit(expected));
+            EXPECT_EQ(v, expected);
+        }
         EXPECT_EQ(int(unit), c.unit);
         // The half unit: 0.5 × 10^unit, 0 where there is none.
         const double half = FirstNumberHalfUnit(c.text);
@@ -174,23 +181,59 @@ TEST(RowNumbers, PlainRowsHoldNumbersAndTheListingsSeparatorsAlone)
 // ---------------------------------------------------------------------------------------
 // Hostile rows
 
-TEST_F(ImportAxis, RowsWhoseNumbersNoIntegerHoldsReadAsTheyStand)
+TEST_F(ImportAxis, RowsWhoseNumbersNoIntegerHoldsReadAsTheyStandOrAreRefused)
 {
     struct Case {
         const char* row;
         float x; // the X kept: the number as it reads
     };
     const Case cases[] = {
-        {"1e3000000000, 2", 0.0f},
         {"1.0e-2147483648, 2", 0.0f},
         {"-1e-2147483649, 2", -0.0f},
-        {"1e2147483647, 2", 0.0f},
-        {"9e99999999999999999999999, 2", 0.0f},
         {"-inf, 2", 0.0f},
         {"+nan, 2", 0.0f},
-        {"1e39, 2", 0.0f},
         {"-3e38, 2", -3e38f},
     };
+    // Numbers no float holds, in either column: the row is refused with its number (data rows
+    // counted from 1), in both layouts; a number within a float, or too small for one, is read.
+    const struct {
+        const char* rows;
+        int refused; // the data row refused, 0 none
+    } beyond[] = {
+        {"0.1, 1\n1e3000000000, 2\n0.3, 3\n", 2},
+        {"0.1, 1\n1e2147483647, 2\n", 2},
+        {"0.1, 1\n9e99999999999999999999999, 2\n", 2},
+        {"0.1, 1\n0.2, 1\n1e39, 2\n", 3},
+        {"0.1, 1\n-4e38, 2\n", 2},
+        {"1e3000000000, 2\n0.2, 1\n", 1}, // the first row, which sets the numbers per row
+        {"0.1, 1\n0.2, 1e400\n", 2},      // the current
+        {"0.1, 1\n0.2, 3.4e38\n", 0},
+        {"0.1, 1\n1e-3000000000, 2\n", 0},
+    };
+    for (const auto& c : beyond) {
+        for (const bool legacy : {false, true}) {
+            SCOPED_TRACE(std::string(c.rows) + (legacy ? " (legacy)" : ""));
+            const std::string text =
+                legacy ? Crlf("Date: 07 Mar 95\nTime: 09:05:02\nLabel: x\nSingle Potential Time Base\n\n\n##\n" +
+                              std::string(c.rows))
+                       : Crlf("Mar. 7\nAmperometric i-t Curve\n\n" + std::string(c.rows));
+            host_.ClearRecords();
+            int result = -1;
+            auto rec = Import(text, &result);
+            if (c.refused == 0) {
+                EXPECT_EQ(result, 1);
+                EXPECT_EQ(rec->m_hdr[38], 2);
+                EXPECT_TRUE(host_.MessageBoxes().empty());
+                continue;
+            }
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(rec->m_hdr[38], 0);
+            ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+            EXPECT_EQ(host_.MessageBoxes()[0].request.text, "Not a proper text file.\nData row " +
+                                                                std::to_string(c.refused) +
+                                                                " holds a number beyond the range of a float.");
+        }
+    }
     for (const Case& c : cases) {
         for (const bool legacy : {false, true}) {
             SCOPED_TRACE(std::string(c.row) + (legacy ? " (legacy)" : ""));

@@ -8,6 +8,7 @@
 
 #include "document/display/display_forms.h"
 #include "document/lb_doc.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -744,7 +745,11 @@ void CLbDoc::PrepareOverlayDisplayData()
     // The forms read the file's values from a snapshot of the parts they use, so that a
     // value still needed is never one a form has already overwritten.
     int64_t extent = std::max({6 * c.n, c.n + c.ne});
-    if (d.m_nTechnique == TECH_FTACV) extent = std::max<int64_t>(extent, int64_t(std::max(d.m_fTolerance, 0.0f)));
+    // The transform length of FT AC voltammetry (par 87) widens it; NaN (which passes std::clamp)
+    // adds nothing.
+    if (d.m_nTechnique == TECH_FTACV)
+        extent = std::max(extent,
+                          platform::TruncOr<int64_t>(std::clamp(double(d.m_fTolerance), 0.0, double(c.cap)), 0));
     extent = std::min(extent, c.cap);
     // Zero pages with what the arrays hold copied in: the snapshot costs the file's values.
     ZeroedFloatArray xs, ys, y2s;

@@ -8,6 +8,7 @@
 
 #include "document/display/display_forms.h"
 #include "processing/proc_engine.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx::display {
 
@@ -225,7 +226,7 @@ void BatteryForms(FormContext& c)
     const int64_t m = measured ? c.Count(n, n) : c.Count(0, n);
     const float* e = c.yr;
     const float L = p.m_fLowE, H = p.m_fHighE;
-    int state = int(p.m_fInitPN) != 0 ? 1 : 0;
+    int state = platform::TruncInt(p.m_fInitPN) != 0 ? 1 : 0;
     float q = 0.0f, t = 0.0f;
     for (int64_t i = 0; i < m; ++i) {
         bool switched = false, keepState = false;
@@ -515,8 +516,10 @@ void FtacvForms(FormContext& c, int dataLength)
 {
     const ParamSet& p = *c.p;
     const int64_t n = c.n;
-    const int64_t M = p.m_fRunTime >= 1.0f && p.m_fRunTime < 2e9f ? int64_t(p.m_fRunTime) : 0;
-    const int64_t L = p.m_fTolerance >= 1.0f && p.m_fTolerance < 2e9f ? int64_t(p.m_fTolerance) : 0;
+    // The period (par 27) and the transform length (par 87); 0, which shows the data as acquired,
+    // for a value that is no count of 1 .. 2e9.
+    const int64_t M = platform::TruncOr<int64_t>(p.m_fRunTime, 0, 1, 1999999999);
+    const int64_t L = platform::TruncOr<int64_t>(p.m_fTolerance, 0, 1, 1999999999);
     int32_t mode = c.mode;
     const bool harmonic = mode >= 3 && mode <= 14;
     const bool powerOfTwo = L >= 2 && (L & (L - 1)) == 0;

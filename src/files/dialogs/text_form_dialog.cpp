@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/ui/command.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -125,7 +126,7 @@ int32_t CTextForm::SegmentCountForTo() const
     // No data (0 segments) would otherwise put a value into "To" that its own check refuses.
     if (!(m_fSegments >= 1.0f)) return 1;
     if (m_fSegments >= 1000000.0f) return 1000000;
-    return int32_t(m_fSegments);
+    return platform::TruncOr<int32_t>(m_fSegments, 1);
 }
 
 bool CTextForm::OnInitDialog()

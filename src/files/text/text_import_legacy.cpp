@@ -301,6 +301,10 @@ void CDataFileRec::ParseLegacyTextSection()
         float v[3] = {0, 0, 0};
         int8_t unit = kNoUnit;
         if (RowNumbers(line, v, want, &unit) < want) continue; // a row short of numbers is no point
+        if (HoldsNumberBeyondFloat(v, want)) {
+            RefuseRowBeyondFloat(*this, int64_t(n) + 1);
+            return;
+        }
         if (n >= places) {
             st.refused = 1;
             break;

@@ -535,8 +535,15 @@ void CDataFileRec::ParseOwnTextSection()
     int32_t r = 0;
     RowUnits units;            // of each row's X as printed
     bool segmentLines = false; // sweep-step functions: the data name their segments
-    // One row into its places; false when it lies beyond them.
+    int64_t rowsRead = 0;      // data rows of the listing, counted from 1 for the refusal
+    int64_t beyondFloat = 0;   // the first row holding a number beyond a float, 0 none
+    // One row into its places; false when it lies beyond them or holds a number beyond a float.
     const auto takeRow = [&](const float* v) {
+        ++rowsRead;
+        if (HoldsNumberBeyondFloat(v, want)) {
+            beyondFloat = rowsRead;
+            return false;
+        }
         const int64_t places = st.fitSection ? L / 6 : want == 2 ? L : L / 3;
         if (r >= places) {
             st.refused = 1;
@@ -612,6 +619,10 @@ void CDataFileRec::ParseOwnTextSection()
         if (RowNumbers(line, v, want, &unit) < want) continue; // a row short of numbers is no point
         if (!st.fitSection) units.unit.push_back(unit);
         if (!takeRow(v)) break;
+    }
+    if (beyondFloat) {
+        RefuseRowBeyondFloat(*this, beyondFloat);
+        return;
     }
     const int32_t n = r;
     const bool fit = m_opt[kOptFit] != 0;

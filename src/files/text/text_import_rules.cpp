@@ -15,6 +15,7 @@
 #include "files/text/list_data.h"
 #include "platform/text/checked_number.h"
 #include "platform/text/parse.h"
+#include "platform/ui/ui_host.h"
 #include "techniques/param_sm_d.h"
 #include "techniques/technique_catalogue.h"
 
@@ -144,13 +145,16 @@ RowNumber ReadRowNumber(std::string_view token)
     } else {
         const auto read = std::from_chars(token.data() + start, token.data() + end, v, std::chars_format::general);
         if (read.ec == std::errc::result_out_of_range) {
-            // Too small for a double reads as a zero of its sign, too large as no number.
-            if (magnitude + exponent < 0) out.value = negative ? -0.0f : 0.0f;
+            // Too small for a double reads as a zero of its sign, too large as beyond a float.
+            out.value = magnitude + exponent < 0 ? (negative ? -0.0f : 0.0f) : kBeyondFloat;
             return out;
         }
         if (read.ec != std::errc() || read.ptr != token.data() + end) return out;
     }
-    if (!(std::fabs(v) <= double(FLT_MAX))) return out;
+    if (!(std::fabs(v) <= double(FLT_MAX))) {
+        out.value = kBeyondFloat;
+        return out;
+    }
     out.value = static_cast<float>(negative ? -v : v);
     if (unit <= kCoarsestUnit) out.unit = int8_t(std::max<int64_t>(unit, kFinestUnit));
     return out;
@@ -377,6 +381,21 @@ void RefuseData(CDataFileRec& rec)
     rec.m_hdr[kHdrPointCount] = 0;
     rec.m_bTextParsed = 0;
     CDataFileRec::ShowFileError(9);
+}
+
+bool HoldsNumberBeyondFloat(const float* values, int count)
+{
+    return std::any_of(values, values + count, [](float v) { return std::isnan(v); });
+}
+
+void RefuseRowBeyondFloat(CDataFileRec& rec, int64_t row)
+{
+    rec.m_hdr[kHdrPointCount] = 0;
+    rec.m_bTextParsed = 0;
+    platform::Beep();
+    platform::MessageBox(std::string(CDataFileRec::FileErrorText(9)) + "\nData row " + std::to_string(row) +
+                             " holds a number beyond the range of a float.",
+                         "Error", platform::MbButtons::Ok, platform::MbIcon::Warning);
 }
 
 double FirstNumberHalfUnit(std::string_view line)

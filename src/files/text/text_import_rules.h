@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,8 +115,12 @@ inline constexpr int8_t kNoUnit = 127;
 double HalfUnit(int unit);
 
 // A data row: numbers are runs of 0-9 . e E + -, anything else separates them. Reads up to
-// `want` numbers into `out`, each as DecimalFloat reads it; returns how many the row holds (at
-// most `want`). `firstUnit`, when given, receives the unit of the row's first number.
+// `want` numbers into `out`, each as DecimalFloat reads it, except that a number too large for
+// a float ("1e3000000000", "4e38") reads as NaN (kBeyondFloat), which no row's digits give
+// otherwise: the readers refuse such a row (HoldsNumberBeyondFloat). Returns how many numbers
+// the row holds (at most `want`). `firstUnit`, when given, receives the unit of the row's
+// first number.
+inline constexpr float kBeyondFloat = std::numeric_limits<float>::quiet_NaN();
 int RowNumbers(std::string_view line, float* out, int want, int8_t* firstUnit = nullptr);
 // Whether a line can be a data row: its first character is a digit, "-" or "+".
 bool StartsLikeRow(std::string_view line);
@@ -193,6 +198,11 @@ void FillBlock(CDataFileRec& rec, int32_t block, int32_t n, const float* y);
 void SweepStepSegmentEnds(CDataFileRec& rec, int32_t n);
 // Ends an import whose data do not fit the arrays: file error 9, no points.
 void RefuseData(CDataFileRec& rec);
+// Whether one of the `count` numbers a row reader gave is a number beyond a float.
+bool HoldsNumberBeyondFloat(const float* values, int count);
+// The import refused for data row `row` (counted from 1), which holds a number beyond a float:
+// no point taken, and file error 9 shown with the row's number.
+void RefuseRowBeyondFloat(CDataFileRec& rec, int64_t row);
 
 } // namespace textimport
 } // namespace qrx

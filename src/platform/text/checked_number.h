@@ -53,7 +53,9 @@ inline int TruncInt(double x)
 
 // Where a number read from outside bytes becomes an integer, an index, a count, a size, a loop
 // bound or a power of ten, and what a value out of range (not a number, an infinity, -0, beyond
-// the target, a count larger than the file) gives there.
+// the target, a count larger than the file) gives there. A parameter kept as a float (a field of
+// `ParamSet`) becomes an integer only through these functions, wherever that happens; the
+// source check in tests/platform/text names any other cast of such a field.
 //
 // | file: function | value | target | out of range gives |
 // |---|---|---|---|
@@ -65,7 +67,20 @@ inline int TruncInt(double x)
 // | files/data_points.cpp: ComputePointX | par 87 (technique 41) | the turning point (half of it) | TruncInt, halved |
 // | files/data_file_blocks.cpp: circuit block | wire count, element word | loop bounds | within the circuit's maxima, else the read fails |
 // | files/data_file_doc.cpp: FitImpedanceRangeToFrequencies (Open, Retrieve, text import, commands) | par 38 points per decade | index of the first decade | TruncOr<int64_t>(0): searched like an index outside the data, kept when no decade is found |
-// | sim/impedance/lb_doc_circuit.cpp: OnCircuitParam, OnCircuitSimulate | the displayed points per decade | dialog field, simulation grid | TruncOr<int>(0): the simulation's own 12 |
+// | sim/impedance/lb_doc_circuit.cpp: OnCircuitSimulate | the displayed points per decade | simulation grid | TruncOr<int>(0): the simulation's own 12 |
+// | sim/impedance/element_dialogs.cpp: CSIPar::PerDecadeToOffer (OnCircuitParam) | the simulation's or the displayed points per decade | dialog field | TruncOr<int>(0); below 1 the simulation's 12, else held to the dialog's 2..200 |
+// | sim/cv/dialogs/cv_sim_dialogs.cpp: CCvSim::SegmentsToOffer (EditSweepParameters, CSimDlg::OnExpParam) | requested segments (par 11) | dialog field | TruncOr<int>(0); below 1 the simulation's 2, else at most the dialog's 1000000 |
+// | sim/cv/cv_sim_commands.cpp, run/run_executor.cpp | segments (par 10) | last segment of the new data | TruncInt |
+// | display forms document/display/transform_forms.cpp: BatteryForms (Open, Print Multiple Files, overlays) | par 9 (Init P/N) | battery state | TruncInt: NaN starts discharging |
+// | document/display/transform_forms.cpp: FtacvForms | par 27 (period), par 87 (transform length) | counts, loop bounds | TruncOr<int64_t>(0) within 1..2e9: the data as acquired |
+// | document/display/display_data.cpp: PrepareDisplayData | par 87 of FT AC voltammetry | extent of the forms' snapshot | held to 0..the arrays' length, NaN 0 |
+// | graphopts/derived_plots.cpp: AnalysedPeakRange | segments | passes | rounded, TruncOr<int>(0): no range |
+// | processing/commands/lb_doc_data_edit.cpp: OnDataPointModifying | segments | last segment to choose | TruncInt held to 1..32767 |
+// | processing/analysis/lb_doc_analysis.cpp: OnSpecialAnalysis | segments | the dialog's segment count | TruncInt |
+// | files/dialogs/text_form_dialog.cpp: SegmentCountForTo | segments | "To" field | 1..1000000, NaN 1 |
+// | runs run/run_rules.cpp, run_settings.cpp, run/dc/loop_cp, loop_cv, loop_cv_dual, loop_scv, loop_hmv, loop_ssf, loop_sisecm | Init P/N, segments, sample interval, rotation rate | block words, pass counts | TruncInt |
+// | run/dc/loop_ipad.cpp | segments | cycles | TruncOr<int64_t>(0) within 1..2e9 |
+// | run/secm/*, run/dc/loop_sisecm.cpp | quiet time, delay | milliseconds | held to its range, then TruncOr<uint32_t>(0): NaN 0 |
 // | retrieve files/lb_doc_retrieve.cpp: RestoreRunRecord | word 27 | run record kind | kind by equality: retrieve change |
 // | files/lb_doc_retrieve.cpp: ReadHoldCurrents | word 33 hold count | size, seek | used only when 0 < count <= the words left; else no holds, the values read as records |
 // | files/lb_doc_retrieve.cpp: RetrieveLastRun, RetrieveMultiElectrode | segments (par 10) | last segment | TruncInt |
@@ -73,6 +88,7 @@ inline int TruncInt(double x)
 // | files/lb_doc_retrieve.cpp: RetrieveChannelFile | text length | bytes read and skipped | checked against the bytes left: "no data" |
 // | files/retrieve_reader.cpp, retrieve_layout.cpp | record widths, slots | record form, indexes | widths from a fixed table by flags; slot indexes from fixed tables |
 // | text import files/text/text_import_rules.cpp: FirstNumberHalfUnit | a row's exponent | power of ten | text import change |
+// | files/text/text_import_rules.cpp: ReadRowNumber (RowNumbers, PlainRowNumbers) | a data row's number too large for a float | point value | NaN (kBeyondFloat): the row refused with its number, file error 9 |
 // | files/text/text_import_rules.cpp: WholePart | segments, a "Segment" line's number | last segment, step count | 0 for NaN or beyond 2e9 |
 // | files/text/text_import_rules.cpp: WindowInt | fixed-column integers (date, model, counts) | header words | ParseInt, else 0 |
 // | files/text/text_import_own.cpp, text_import_legacy.cpp | row count | array index | refused when the curves of the rows exceed the data length |

@@ -13,6 +13,7 @@
 #include "processing/analysis/corrosion_dialog.h"
 #include "processing/line_fit.h"
 #include "techniques/technique_id.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -180,7 +181,7 @@ void CLbDoc::OnSpecialAnalysis()
     const ZeroedFloatArray& I = tafel ? m_pYRaw : m_pYDisp;
     const int n = int(std::clamp<long long>(d.m_nPointCount, 0, (long long)std::min(E.size(), I.size())));
     dlg.m_nPoints = n;
-    dlg.m_nSegments = int(p.m_fSegments);
+    dlg.m_nSegments = platform::TruncInt(p.m_fSegments);
     dlg.m_pE.assign(E.begin(), E.begin() + n);
     dlg.m_pI.assign(I.begin(), I.begin() + n);
     if (dlg.DoModal() != platform::IDOK) return;

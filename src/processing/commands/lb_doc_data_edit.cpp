@@ -15,6 +15,7 @@
 #include "processing/commands/proc_command_frame.h"
 #include "processing/commands/proc_dialogs.h"
 #include "techniques/technique_id.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -213,7 +214,7 @@ void CLbDoc::OnDataPointModifying()
     m_bModifyOverride = r.override;
     int32_t set = r.dataSet;
     if (tech == TECH_CV || tech == TECH_SCV || tech == TECH_TAFEL)
-        set = std::clamp<int32_t>(set, 1, std::max<int32_t>(1, int32_t(std::min(p.m_fSegments, 32767.0f))));
+        set = std::clamp<int32_t>(set, 1, std::clamp(platform::TruncInt(p.m_fSegments), 1, 32767));
     m_nModifyOption = set;
     m_nModifyCurve = (tech == TECH_IMP || tech == TECH_IMPT || tech == TECH_IMPE) ? set : 0;
 

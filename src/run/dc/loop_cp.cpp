@@ -15,6 +15,7 @@
 #include "run/dc/cp_stream.h"
 #include "run/dc/time_loop_common.h"
 #include "run/run_engine.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -118,7 +119,7 @@ float PlanDuration(CRunEngine& e, float iv, bool holds)
 {
     const ParamBlock& b = e.m_block;
     const double n = std::clamp(std::trunc(static_cast<double>(e.m_fSegments) + 0.001), 0.0, 1.0e9);
-    const bool anodicFirst = static_cast<int>(e.m_fInitPN) != 0;
+    const bool anodicFirst = platform::TruncInt(e.m_fInitPN) != 0;
     const double first = std::ceil(n / 2.0), second = std::floor(n / 2.0);
     const double cathodic = anodicFirst ? second : first, anodic = anodicFirst ? first : second;
     e.m_fRunTime = static_cast<float>((cathodic * b.I(293) + anodic * b.I(294)) * iv);
@@ -342,7 +343,7 @@ void CpLoop::Run()
     iv0_ = iv2_ = iv_;
     e_.m_nPointCount = 0;
     const float n = b_.F(465);
-    int p = static_cast<int>(e_.m_fInitPN);
+    int p = platform::TruncInt(e_.m_fInitPN);
     long np = 0, nh = 0, s = 0;
     const bool update = mode_ != 1;
     Record rec;
@@ -508,7 +509,7 @@ void CpDualLoop::Run()
     const float iv0 = iv_;
     e_.m_nPointCount = 0;
     const float n = b_.F(465);
-    int p = static_cast<int>(e_.m_fInitPN);
+    int p = platform::TruncInt(e_.m_fInitPN);
     long count = 0, s = 0;
     Record rec;
     while (started && cpstream::ReadRecord(e_, dc_, mode, true, false, rec)) {

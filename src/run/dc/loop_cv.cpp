@@ -21,6 +21,7 @@
 #include "run/dc/pre_run_stages.h"
 #include "run/run_engine.h"
 #include "techniques/technique_id.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -415,7 +416,7 @@ void CRunEngine::RunCv(platform::DeviceContext* dc)
     const bool sums = plan.mode == 4 || plan.mode == 5 || plan.mode == 6;
     const float n = sums ? b.F(465) : 1.0f;
     const int32_t points = b.I(292);
-    const int32_t planned = static_cast<int32_t>(m_fSegments);
+    const int32_t planned = platform::TruncInt(m_fSegments);
     float* xs = XBuffer();
     float* ys = YBuffer();
     CvPassState s;

@@ -15,6 +15,7 @@
 #include "platform/text/format.h"
 #include "run/run_engine.h"
 #include "techniques/technique_id.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -274,7 +275,7 @@ void CRunEngine::RunCvDualPass(platform::DeviceContext* dc, const CvSweepPlan& p
     const bool sums = mode == 44 || mode == 45 || mode == 46 || mode == 64 || mode == 65 || autoSens;
     const float n = sums ? b.F(465) : 1.0f;
     const int32_t points = mode == 40 ? b.I(292) / 2 : b.I(292);
-    const int32_t planned = static_cast<int32_t>(m_fSegments);
+    const int32_t planned = platform::TruncInt(m_fSegments);
     const int32_t half = m_nMaxPoints / 2;
     // A point is a pair of values (each led by its sensitivity byte with automatic sensitivity).
     s.bytesPerPoint = plan.values * (autoSens ? 2 * (1 + 4) : 2 * plan.width);

@@ -14,6 +14,7 @@
 #include "run/dc/hmv_table.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -64,8 +65,8 @@ void CRunEngine::RunHmv(platform::DeviceContext* dc)
 
     const float step = m_fFrequency > 0.0f ? 1.0f / m_fFrequency / static_cast<float>(kRotationTableWords) : 0.0f;
     SetTimerWords(step);
-    b.I(293) = static_cast<int32_t>(m_fSegments + 0.001f);
-    b.I(288) = std::max(static_cast<int32_t>((step - 0.00001f) / b.F(73)), 0);
+    b.I(293) = platform::TruncInt(m_fSegments + 0.001f);
+    b.I(288) = std::max(platform::TruncInt((step - 0.00001f) / b.F(73)), 0);
     b.I(289) = 0;
     // A sum covers the 100 table steps of a half period in every cycle.
     const float n = m_fSegments * static_cast<float>(b.I(288)) * 100.0f;

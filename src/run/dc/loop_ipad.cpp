@@ -16,6 +16,7 @@
 #include "platform/ui/message_box.h"
 #include "run/dc/time_loop_common.h"
 #include "run/run_engine.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -84,7 +85,7 @@ void CRunEngine::RunIpad(platform::DeviceContext* dc)
     SetPotentials(b.F(458), b.F(459));
     b.I(292) = 0;
     for (int k = 0; k < 6; ++k) b.I(428 + k) = PotentialToCode(b.F(k) - shift);
-    const int64_t cycles = m_fSegments >= 1.0f ? static_cast<int64_t>(std::min(m_fSegments, 2.0e9f)) : 0;
+    const int64_t cycles = platform::TruncOr<int64_t>(std::min(m_fSegments, 2.0e9f), 0, 1, 2000000000);
     b.I(292) = static_cast<int32_t>(cycles);
 
     auto slot = [&](int k, float t) {

@@ -15,6 +15,7 @@
 #include "platform/text/format.h"
 #include "run/dc/step_loop_common.h"
 #include "run/run_engine.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -103,7 +104,7 @@ void CRunEngine::RunScvLoop(platform::DeviceContext* dc, bool two)
     const float n = averaged ? 1.0f : b.F(465);
     const int64_t half = steploop::Capacity(*this) / 2;
     const int32_t perSegment = b.I(292);
-    const int32_t segments = static_cast<int32_t>(m_fSegments + 0.001f);
+    const int32_t segments = platform::TruncInt(m_fSegments + 0.001f);
     const float step = m_fSampleInterval;
     float* xs = XBuffer();
     float* ys = YBuffer();

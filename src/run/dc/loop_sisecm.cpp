@@ -23,6 +23,7 @@
 #include "run/run_engine.h"
 #include "run/run_messages.h"
 #include "run/run_rules.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -141,7 +142,7 @@ Outcome SisecmRun::RunOne(int run)
     e_.SendCommand(CMD_SELECT_ADC_CHANNEL);
     e_.SetE2ScanSwitch(run == 0 ? 1 : 0);
     if (!SetWindow()) return Outcome::Abandoned;
-    b_.I(177) = static_cast<int32_t>(e_.m_fInitPN);
+    b_.I(177) = platform::TruncInt(e_.m_fInitPN);
     b_.F(463) = b_.F(473) / 10.0f;
     if (sweep) PlanSweep(run);
     else PlanStep(run);
@@ -314,7 +315,7 @@ Outcome SisecmRun::QuietTime()
 {
     platform::Clock& clock = platform::GetClock();
     const uint32_t t0 = clock.TickCount();
-    const uint32_t ms = static_cast<uint32_t>(std::clamp(e_.m_fQuietTime * 1000.0f, 0.0f, 4.0e9f));
+    const uint32_t ms = platform::TruncOr<uint32_t>(std::clamp(e_.m_fQuietTime * 1000.0f, 0.0f, 4.0e9f), 0u);
     uint32_t shown = t0;
     while (clock.TickCount() - t0 < ms) {
         e_.SleepMs(1.0f);
@@ -466,7 +467,7 @@ Outcome SisecmRun::BetweenRuns()
     case 0: {
         if (e_.m_fSiDelay == 0.0f) return Outcome::Done;
         const uint32_t t0 = clock.TickCount();
-        const uint32_t ms = static_cast<uint32_t>(std::clamp(e_.m_fSiDelay * 1000.0f, 0.0f, 4.0e9f));
+        const uint32_t ms = platform::TruncOr<uint32_t>(std::clamp(e_.m_fSiDelay * 1000.0f, 0.0f, 4.0e9f), 0u);
         uint32_t shown = t0;
         while (clock.TickCount() - t0 < ms) {
             e_.SleepMs(1.0f);

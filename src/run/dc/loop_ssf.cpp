@@ -25,6 +25,7 @@
 #include "run/dc/step_table.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -535,7 +536,7 @@ void CRunEngine::SelectSweepSampling(float rate)
 {
     ParamBlock& b = m_block;
     SetTimerWords(b.F(102) / rate);
-    b.I(293) = static_cast<int32_t>(m_fSampleInterval / kMillivolt + 0.001f);
+    b.I(293) = platform::TruncInt(m_fSampleInterval / kMillivolt + 0.001f);
     b.I(296) = b.F(102) < 0.000101f ? 10 : 5;
     auto perMillivolt = [&](float lead) {
         float m = (kMillivolt / rate - lead) / b.F(73);

@@ -24,6 +24,7 @@
 #include "run/secm/secm_curves.h"
 #include "run/secm/secm_positioners.h"
 #include "run/secm/secm_words.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -175,7 +176,7 @@ void CRunEngine::ApproachLoop(platform::DeviceContext* dc)
     const float period = std::max(b.F(73), 1e-9f);
     const int32_t nq = std::clamp(static_cast<int32_t>(std::min(0.1f / period, 1.0e9f)), 1, 65535);
     b.I(290) = nq;
-    const uint32_t quietMs = static_cast<uint32_t>(std::clamp(m_fQuietTime, 0.0f, 4.0e6f) * 1000.0f);
+    const uint32_t quietMs = platform::TruncOr<uint32_t>(std::clamp(m_fQuietTime, 0.0f, 4.0e6f) * 1000.0f, 0u);
     const uint32_t quietStart = platform::GetClock().TickCount();
     float s1 = 1.0f, s2 = 1.0f; // signs of the currents: the curve rises whatever the polarity
     float i1 = 0.0f, i2 = 0.0f;

@@ -18,6 +18,7 @@
 #include "run/run_messages.h"
 #include "run/secm/secm_positioners.h"
 #include "run/secm/secm_words.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -229,7 +230,7 @@ void CRunEngine::RunSecmImaging(platform::DeviceContext* dc)
 
     // ---- quiet time and i0 ----
     bool stopped = false;
-    const uint32_t quietMs = static_cast<uint32_t>(std::clamp(m_fQuietTime, 0.0f, 4.0e6f) * 1000.0f);
+    const uint32_t quietMs = platform::TruncOr<uint32_t>(std::clamp(m_fQuietTime, 0.0f, 4.0e6f) * 1000.0f, 0u);
     const uint32_t quietStart = platform::GetClock().TickCount();
     auto readSum = [&](int32_t n, float* sum) {
         uint32_t v = 0;

@@ -21,6 +21,7 @@
 #include "run/secm/secm_curves.h"
 #include "run/secm/secm_positioners.h"
 #include "run/secm/secm_words.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -237,7 +238,7 @@ void CRunEngine::RunProbeScanCurve(platform::DeviceContext* dc)
 
     // ---- quiet time ----
     const float period = std::max(b.F(73), 1e-9f);
-    const uint32_t quietMs = static_cast<uint32_t>(std::clamp(m_fQuietTime, 0.0f, 4.0e6f) * 1000.0f);
+    const uint32_t quietMs = platform::TruncOr<uint32_t>(std::clamp(m_fQuietTime, 0.0f, 4.0e6f) * 1000.0f, 0u);
     const uint32_t quietStart = platform::GetClock().TickCount();
     bool stopped = false;
     auto readSum = [&](int32_t count, float* sum) {

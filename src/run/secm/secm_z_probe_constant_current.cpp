@@ -20,6 +20,7 @@
 #include "run/secm/secm_curves.h"
 #include "run/secm/secm_positioners.h"
 #include "run/secm/secm_words.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -192,7 +193,7 @@ void CRunEngine::RunZProbeConstantCurrent(platform::DeviceContext* dc)
     CellOn();
     {
         const uint32_t quietStart = platform::GetClock().TickCount();
-        const uint32_t quietMs = static_cast<uint32_t>(std::clamp(m_fQuietTime, 0.0f, 4.0e6f) * 1000.0f);
+        const uint32_t quietMs = platform::TruncOr<uint32_t>(std::clamp(m_fQuietTime, 0.0f, 4.0e6f) * 1000.0f, 0u);
         do {
             if (!ReadProbeAmps(CcMainsPeriod(m_nLineFrequency), &amps)) goto end;
             m_fCcQuietAmps = amps;

@@ -20,6 +20,7 @@
 #include "sim/cv/sim_file.h"
 #include "techniques/technique_id.h"
 #include "view/renderer/settings_font.h"
+#include "platform/text/checked_number.h"
 
 namespace qrx {
 
@@ -234,7 +235,7 @@ int CompileStoredMechanism(CLbDoc& doc)
 int EditSweepParameters(CvSimSettings& v)
 {
     CCvSim d;
-    d.m_nSegments = static_cast<int>(v.segmentsReq);
+    d.m_nSegments = CCvSim::SegmentsToOffer(v.segmentsReq);
     d.m_fHighE = v.highE;
     d.m_fInitE = v.initE;
     d.m_fLowE = v.lowE;
@@ -417,7 +418,7 @@ int RunCvSimulation(CLbDoc& doc, platform::DeviceContext& dc)
     std::fill(std::begin(p.m_bProcessed), std::end(p.m_bProcessed), 0);
     if (p.m_nTechnique == 0 || p.m_nTechnique == 2) {
         p.m_nFirstSegment = 1;
-        p.m_nLastSegment = static_cast<int32_t>(p.m_fSegments);
+        p.m_nLastSegment = platform::TruncInt(p.m_fSegments);
     } else {
         p.m_nFirstSegment = 0;
         p.m_nLastSegment = 0;

@@ -1,4 +1,5 @@
 #include "sim/impedance/element_dialogs.h"
+#include "platform/text/checked_number.h"
 
 #include <algorithm>
 
@@ -175,6 +176,11 @@ void CSimElementDialog::StoreToElement(CImpElement& e) const
 
 namespace qrx {
 
+namespace {
+// The points per decade the Param dialog accepts, and the simulation's own.
+constexpr int kMinPerDecade = 2, kMaxPerDecade = 200, kDefaultPerDecade = 12;
+} // namespace
+
 platform::DialogTemplate MakeSimParamDialogTemplate()
 {
     using namespace platform;
@@ -208,7 +214,14 @@ CSIPar::CSIPar() : platform::Dialog(MakeSimParamDialogTemplate())
 {
     Bind().Float(kIdSimHighFreq, &m_fHighFreq, 0.00001f, 1e8f);
     Bind().Float(kIdSimLowFreq, &m_fLowFreq, 0.00001f, 1e8f);
-    Bind().Int(kIdSimPerDecade, &m_nPerDecade, 2, 200);
+    Bind().Int(kIdSimPerDecade, &m_nPerDecade, kMinPerDecade, kMaxPerDecade);
+}
+
+int CSIPar::PerDecadeToOffer(double perDecade)
+{
+    const int n = platform::TruncOr<int>(perDecade, 0);
+    if (n < 1) return kDefaultPerDecade;
+    return std::clamp(n, kMinPerDecade, kMaxPerDecade);
 }
 
 } // namespace qrx

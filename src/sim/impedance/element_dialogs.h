@@ -126,6 +126,12 @@ class CSIPar : public platform::Dialog {
 public:
     CSIPar();
 
+    // The points per decade the dialog offers for a stored value (a file's, or the
+    // simulation's own): what the simulation uses, held to the range the dialog accepts; a value
+    // that is no whole count of at least 1 (NaN, an infinity, 0, beyond the int range) offers
+    // the simulation's 12, as the simulation itself keeps.
+    static int PerDecadeToOffer(double perDecade);
+
     float m_fHighFreq = 1000;
     float m_fLowFreq = 0.01f;
     int m_nPerDecade = 12;

@@ -137,11 +137,11 @@ void CLbDoc::OnCircuitParam()
     CImpSim& sim = ImpSim();
     CSIPar dlg;
     if (sim.m_bOwnSettings) {
-        dlg.m_nPerDecade = platform::TruncOr<int>(sim.m_fPerDecade, 0);
+        dlg.m_nPerDecade = CSIPar::PerDecadeToOffer(sim.m_fPerDecade);
         dlg.m_fLowFreq = sim.m_fLowFreq;
         dlg.m_fHighFreq = sim.m_fHighFreq;
     } else {
-        dlg.m_nPerDecade = platform::TruncOr<int>(m_displayedParams.m_fImpValue, 0);
+        dlg.m_nPerDecade = CSIPar::PerDecadeToOffer(m_displayedParams.m_fImpValue);
         dlg.m_fLowFreq = m_displayedParams.m_fLowFreq;
         dlg.m_fHighFreq = m_displayedParams.m_fHighFreq;
     }

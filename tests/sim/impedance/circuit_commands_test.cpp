@@ -688,8 +688,8 @@ TEST_F(CircuitResultsTest, ParamStartsFromTheDataThenKeepsItsOwnSettings)
 TEST_F(CircuitResultsTest, PointsPerDecadeOfNoWholeNumberLeaveTheSimulationItsOwn)
 {
     // A data file may give any float as its points per decade: one that is no int (not a
-    // number, an infinity, beyond the int range) shows as 0, and the simulation takes its own
-    // 12 per decade: 1 Hz .. 100 kHz in 61 points.
+    // number, an infinity, beyond the int range) shows as the simulation's own 12, a value the
+    // Param dialog accepts, and the simulation takes 12 per decade: 1 Hz .. 100 kHz in 61 points.
     using platform::DialogScript;
     const float inf = std::numeric_limits<float>::infinity();
     for (float perDecade :
@@ -698,7 +698,7 @@ TEST_F(CircuitResultsTest, PointsPerDecadeOfNoWholeNumberLeaveTheSimulationItsOw
         for (ParamSet* p : {&doc.m_presentParams, &doc.m_displayedParams}) p->m_fImpValue = perDecade;
         doc.ImpSim().m_bOwnSettings = 0;
         host.QueueDialog(
-            DialogScript(411).Do([](platform::Dialog& dlg) { EXPECT_EQ(dlg.GetItemText(353), "0"); }).Cancel());
+            DialogScript(411).Do([](platform::Dialog& dlg) { EXPECT_EQ(dlg.GetItemText(353), "12"); }).Cancel());
         Run(ID_CIRCUIT_PARAM);
         doc.m_bDataSaved = 1;
         Run(ID_CIRCUIT_SIMULATE);

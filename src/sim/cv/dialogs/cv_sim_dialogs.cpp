@@ -1,5 +1,6 @@
 // The sweep and concentration dialogs of the CV simulation (see cv_sim_dialogs.h).
 #include "sim/cv/dialogs/cv_sim_dialogs.h"
+#include "platform/text/checked_number.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +14,8 @@ using platform::MakeControl;
 namespace {
 
 constexpr unsigned kEditStyle = platform::kStyleTabStop;
+// The segments the sweep dialog accepts, and the simulation's own.
+constexpr int kMinSegments = 1, kMaxSegments = 1000000, kDefaultSegments = 2;
 
 void AddOkCancel(platform::DialogTemplate& t, int x, int y)
 {
@@ -107,10 +110,17 @@ platform::DialogTemplate CvSimTemplate()
     return t;
 }
 
+int CCvSim::SegmentsToOffer(double segments)
+{
+    const int n = platform::TruncOr<int>(segments, 0);
+    if (n < kMinSegments) return kDefaultSegments;
+    return std::min(n, kMaxSegments);
+}
+
 CCvSim::CCvSim() : platform::Dialog(CvSimTemplate())
 {
     Bind()
-        .Int(kSegments, &m_nSegments, 1, 1000000)
+        .Int(kSegments, &m_nSegments, kMinSegments, kMaxSegments)
         .Float(kHighE, &m_fHighE, -10.0f, 10.0f)
         .Float(kInitE, &m_fInitE, -10.0f, 10.0f)
         .Float(kLowE, &m_fLowE, -10.0f, 10.0f)

@@ -49,6 +49,11 @@ public:
     CCvSim();
     bool OnInitDialog() override;
 
+    // The segments the dialog offers for a stored count (a file's or the simulation's): the
+    // whole count held to the most the dialog accepts; a value that is no whole count of at
+    // least 1 (NaN, an infinity, 0, beyond the int range) offers the simulation's 2.
+    static int SegmentsToOffer(double segments);
+
     int m_nSegments = 0;
     float m_fHighE = 0.0f;
     float m_fInitE = 0.0f;

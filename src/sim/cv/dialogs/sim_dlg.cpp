@@ -323,9 +323,9 @@ void CSimDlg::OnExpParam()
     d.m_fHighE = m_fHighE;
     d.m_fLowE = m_fLowE;
     d.m_fScanRate = m_fScanRate;
-    d.m_nSegments = static_cast<int>(m_fSegments);
+    d.m_nSegments = CCvSim::SegmentsToOffer(m_fSegments);
     d.m_fSampleInterval = m_fSampleInterval;
-    d.m_nPolarity = static_cast<int>(m_fPolarity);
+    d.m_nPolarity = m_fPolarity != 0.0f ? 1 : 0;
     if (d.DoModal() == platform::IDCANCEL) return;
     m_fInitE = d.m_fInitE;
     m_fHighE = d.m_fHighE;

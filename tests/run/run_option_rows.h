@@ -117,8 +117,11 @@ bool ReadOptionControls(platform::Dialog& d, std::vector<OptionControl>& out, st
     auto* table = dynamic_cast<CTableDialog<F>*>(&d);
     if (!table) return false;
     const std::vector<FieldRow<F>>& rows = table->Table().rows;
+    std::string group; // the caption of the group box around the row
     for (size_t k = 0; k < rows.size(); ++k) {
         const FieldRow<F>& r = rows[k];
+        if (r.kind == RowKind::Group) group = r.label;
+        if (r.kind == RowKind::EndGroup) group.clear();
         if (r.record.Named()) fields.push_back({r.label.empty() ? std::to_string(r.id) : r.label, r.record});
         if (r.order <= 0 || r.id < 0 || r.hidden || IsSensitivityField(r.record)) continue;
         if (r.id == kIdSens || r.id == kIdSens2) continue;
@@ -134,6 +137,8 @@ bool ReadOptionControls(platform::Dialog& d, std::vector<OptionControl>& out, st
         switch (r.kind) {
         case RowKind::Check: c.open = item.GetCheck(); break;
         case RowKind::Radio:
+            // A radio group is named by its box.
+            if (!group.empty()) c.label = group;
             c.choices.push_back({r.id, r.label});
             for (size_t j = k + 1; j < rows.size() && rows[j].kind == RowKind::RadioNext; ++j)
                 c.choices.push_back({rows[j].id, rows[j].label});

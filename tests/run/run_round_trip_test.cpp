@@ -41,8 +41,8 @@ namespace {
 // skipped with the fault named until the mend is in, when its entry goes.
 const test::PendingMend kPendingMends[] = {
     {"technique18_macro_i2on", "Save writes the second current of differential pulse amperometry where Open reads none"},
-    {"technique23_Measurement_Mode_Potential", "Open reads a potential noise file as a current record"},
-    {"technique24_Measurement_Mode_above_100_Hz_Galvanostatic",
+    {"technique37_Measurement_Mode_Potential", "Open reads a potential noise file as a current record"},
+    {"technique14_Measurement_Mode_above_100_Hz_Galvanostatic",
      "Save writes galvanostatic impedance as single frequency for the default model"},
 };
 
@@ -192,10 +192,17 @@ TEST_P(RunRoundTripTest, TheRunListsAsItsSavedFileOpened)
         return;
     }
     const RunRecord own = Record(*doc_);
+    CParamSmD ownRecord = test::RecordOf(*doc_);
     const std::vector<std::string> window = Listing(*doc_);
     const std::string first = Save(*doc_, "run.bin");
     const std::unique_ptr<CLbDoc> opened = Open("run.bin");
     EXPECT_EQ(test::FirstListingDifference(window, Listing(*opened)), "");
+    // The parameters the technique's dialog copies, as the run had them.
+    CParamSmD back = test::RecordOf(*opened);
+    const auto fields = test::RunOptions().fields.find(technique_);
+    if (fields != test::RunOptions().fields.end())
+        for (const std::string& f : test::DifferingFields(fields->second, back, ownRecord))
+            ADD_FAILURE() << "opened " << f << " of the run";
 
     const ParamSet& p = opened->m_presentParams;
     EXPECT_EQ(p.m_nPointCount, own.set.m_nPointCount);

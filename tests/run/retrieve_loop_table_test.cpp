@@ -226,6 +226,24 @@ TEST_P(RetrieveOptionTable, TheRetrievedDataAndParametersAreTheRunsOwn)
 INSTANTIATE_TEST_SUITE_P(Options, RetrieveOptionTable, ::testing::ValuesIn(test::RunOptionIndexes()),
                          test::RunOptionName);
 
+// Options whose rows the program's own rules decline on the short runs, and why.
+const char* DeclinedByItsRule(int technique, const std::string& label)
+{
+    struct Declined {
+        int technique;
+        const char* label;
+        const char* why;
+    };
+    static const Declined kDeclined[] = {
+        {TECH_CV, "&Auto Sens if Scan Rate <= 0.01 V/s", "automatic sensitivity only up to 10 points a second"},
+        {TECH_LSV, "&Auto Sens if Scan Rate <= 0.005 V/s", "automatic sensitivity only up to 5 points a second"},
+        {TECH_CV, "Enable Final E", "the short run's Final E is its High E: the limits check drops the final segment"},
+    };
+    for (const Declined& d : kDeclined)
+        if (d.technique == technique && label == d.label) return d.why;
+    return nullptr;
+}
+
 // Every option control of every chooser technique's dialog is reached by a row of the option
 // table: the program takes the row (the dialog closes with OK, the step acted) and the row
 // changes the record field the control copies. Each macro line of the table is a line of the
@@ -235,8 +253,6 @@ TEST(RunOptionTableCoverage, EveryOptionControlOfEveryChooserDialogIsReached)
     const test::RunOptionTable& table = test::RunOptions();
     platform::ScriptedHost host;
     host.Install();
-    CLbDoc doc;
-    doc.m_nModel = kModelNumberSm00;
     size_t controls = 0;
     for (const auto& [t, list] : table.controls) {
         for (const test::OptionControl& c : list) {
@@ -245,6 +261,8 @@ TEST(RunOptionTableCoverage, EveryOptionControlOfEveryChooserDialogIsReached)
             bool reached = false;
             for (const test::RunOption& o : table.rows) {
                 if (o.technique != t || o.source != test::OptionSource::Dialog || o.control.id != c.id) continue;
+                CLbDoc doc;
+                doc.m_nModel = kModelNumberSm00;
                 test::SetUpShortRun(doc, t);
                 CParamSmD before = test::RecordOf(doc);
                 std::string why;
@@ -253,6 +271,10 @@ TEST(RunOptionTableCoverage, EveryOptionControlOfEveryChooserDialogIsReached)
                 const float *fb = c.record.Real(before), *fa = c.record.Real(after);
                 const int *ib = c.record.Int(before), *ia = c.record.Int(after);
                 if (!c.record.Named() || (fb && fa && *fb != *fa) || (ib && ia && *ib != *ia)) reached = true;
+            }
+            if (const char* why = DeclinedByItsRule(t, c.label)) {
+                EXPECT_FALSE(reached) << "the option is now reached: its entry in kDeclined goes (" << why << ")";
+                continue;
             }
             EXPECT_TRUE(reached) << "no row changes what the control copies";
         }

@@ -250,7 +250,7 @@ inline bool ApplyRunOption(const RunOption& o, CLbDoc& doc, platform::ScriptedHo
         default: s.SetText(o.control.id, std::to_string(o.value)); break;
         }
         s.Ok();
-        const size_t before = host.Dialogs().size();
+        const size_t before = host.Dialogs().size(), boxes = host.MessageBoxes().size();
         host.QueueDialog(s);
         doc.OnParameters();
         if (host.Dialogs().size() <= before) {
@@ -262,10 +262,23 @@ inline bool ApplyRunOption(const RunOption& o, CLbDoc& doc, platform::ScriptedHo
             why = "the dialog did not take " + r.failedSteps.front();
             return false;
         }
-        if (r.result != platform::IDOK) {
-            why = "the dialog did not close with OK";
-            return false;
-        }
+        if (r.result == platform::IDOK) return true;
+        why = "the dialog did not close with OK";
+        if (host.MessageBoxes().size() > boxes) why += ": " + host.MessageBoxes()[boxes].request.text;
+        // The dialog refused a value of the short run (shorter than it takes), not the option:
+        // the option goes into the record field the control copies, as OK would copy it.
+        if (!o.control.record.Named()) return false;
+        CParamSmD record = RecordOf(doc);
+        float* real = o.control.record.Real(record);
+        int* whole = o.control.record.Int(record);
+        int value = o.value;
+        if (o.control.kind == RowKind::Radio)
+            for (size_t k = 0; k < o.control.choices.size(); ++k)
+                if (o.control.choices[k].first == o.value) value = int(k);
+        if (real) *real = float(value);
+        else if (whole) *whole = value;
+        else return false;
+        doc.StoreParamRecord(record);
         return true;
     }
     case OptionSource::Macro:
@@ -340,7 +353,13 @@ inline const RunOptionTable& RunOptions()
             names.insert(name);
             t.rows.push_back(std::move(o));
         };
+        // A document of its own for each look: the flags a look sets stay in its document.
+        auto fresh = [&doc] {
+            doc = std::make_unique<CLbDoc>();
+            doc->m_nModel = kModelNumberSm00; // the model of the run tables' documents
+        };
         for (int tech : ChooserTechniques()) {
+            fresh();
             const std::vector<OptionControl> controls = DialogOptionControls(*doc, tech, t.fields[tech]);
             t.controls[tech] = controls;
             for (const OptionControl& c : controls) {
@@ -355,6 +374,8 @@ inline const RunOptionTable& RunOptions()
                 default:
                     for (int n = 1; n <= 5; ++n)
                         if (n != c.open && (!(c.min < c.max) || (n >= c.min && n <= c.max))) values.push_back(n);
+                    // A count that starts above 5: its least.
+                    if (c.min > 5 && int(c.min) != c.open) values.push_back(int(c.min));
                     break;
                 }
                 for (int v : values) {
@@ -371,9 +392,11 @@ inline const RunOptionTable& RunOptions()
         }
         const std::vector<int ParamSmFields::*> flags = DialogFlags(t.controls);
         for (int tech : ChooserTechniques()) {
+            fresh();
             SetUpShortRun(*doc, tech);
             const std::string plain = PlannedRecording(*doc);
             for (const std::string& line : RecordingMacroLines()) {
+                fresh();
                 SetUpShortRun(*doc, tech);
                 if (!ApplyMacroLine(*doc, line) || PlannedRecording(*doc) == plain) continue;
                 RunOption o;
@@ -385,6 +408,7 @@ inline const RunOptionTable& RunOptions()
             }
             for (int ParamSmFields::*flag : flags) {
                 if (DialogCopies(t.controls[tech], flag)) continue;
+                fresh();
                 SetUpShortRun(*doc, tech);
                 CParamSmD r = RecordOf(*doc);
                 if (r.*flag) continue;

@@ -198,10 +198,10 @@ TEST_P(RunRoundTripTest, TheRunListsAsItsSavedFileOpened)
     const std::unique_ptr<CLbDoc> opened = Open("run.bin");
     EXPECT_EQ(test::FirstListingDifference(window, Listing(*opened)), "");
     // The parameters the technique's dialog copies, as the run had them.
-    CParamSmD back = test::RecordOf(*opened);
+    CParamSmD openedRecord = test::RecordOf(*opened);
     const auto fields = test::RunOptions().fields.find(technique_);
     if (fields != test::RunOptions().fields.end())
-        for (const std::string& f : test::DifferingFields(fields->second, back, ownRecord))
+        for (const std::string& f : test::DifferingFields(fields->second, openedRecord, ownRecord))
             ADD_FAILURE() << "opened " << f << " of the run";
 
     const ParamSet& p = opened->m_presentParams;

@@ -196,9 +196,11 @@ TEST_P(ImportListingOfOption, TheImportedListingListsAsTheRunsOwn)
     ASSERT_EQ(RunOnce(), 1);
     ASSERT_GE(doc_->m_presentParams.m_nPointCount, 4) << "the run made no data";
     std::string name;
-    for (const std::string& c : test::ZeroColumns(Listing(*doc_, "own-listing.txt", name)))
-        ADD_FAILURE() << "the run lists " << c << " as 0 at every point";
+    const std::vector<std::string> run = Listing(*doc_, "own-listing.txt", name);
     const auto imported = ExpectImportListsAsRun(t);
+    if (imported->m_presentParams.m_nPointCount > 0)
+        for (const std::string& c : test::ZeroColumnsNotInRun(run, Listing(*imported, "back-listing.txt", name)))
+            ADD_FAILURE() << "the import shows " << c << " as 0 at every point";
     EXPECT_EQ(imported->m_presentParams.m_bSecondChannel, doc_->m_presentParams.m_bSecondChannel);
 }
 

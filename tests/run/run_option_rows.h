@@ -490,7 +490,8 @@ inline std::vector<std::string> ZeroColumns(const std::vector<std::string>& rows
             ++k;
             continue;
         }
-        const std::string heading = k > 0 ? rows[k - 1] : "";
+        std::string heading; // the nearest row above that is not blank
+        for (size_t h = k; h > 0 && heading.empty(); --h) heading = rows[h - 1];
         const size_t columns = values.size();
         std::vector<bool> allZero(columns, true);
         size_t n = 0;
@@ -506,6 +507,18 @@ inline std::vector<std::string> ZeroColumns(const std::vector<std::string>& rows
             if (allZero[c]) zero.push_back(c < names.size() ? names[c] : "column " + std::to_string(c + 1));
     }
     return zero;
+}
+
+// The columns a path's listing shows as 0 at every point that the run's own listing does not:
+// a column of zeros shown as measured.
+inline std::vector<std::string> ZeroColumnsNotInRun(const std::vector<std::string>& run,
+                                                    const std::vector<std::string>& path)
+{
+    const std::vector<std::string> own = ZeroColumns(run);
+    std::vector<std::string> added;
+    for (const std::string& c : ZeroColumns(path))
+        if (std::find(own.begin(), own.end(), c) == own.end()) added.push_back(c);
+    return added;
 }
 
 } // namespace qrx::test

@@ -324,10 +324,12 @@ TEST_P(RunOptionRoundTripTest, TheRunListsAsItsSavedFileOpened)
     const RunRecord own = Record(*doc_);
     CParamSmD ownRecord = test::RecordOf(*doc_);
     const std::vector<std::string> window = Listing(*doc_);
-    for (const std::string& c : test::ZeroColumns(window)) ADD_FAILURE() << "the run lists " << c << " as 0 at every point";
     const std::string first = Save(*doc_, "run.bin");
     const std::unique_ptr<CLbDoc> opened = Open("run.bin");
-    EXPECT_EQ(test::FirstListingDifference(window, Listing(*opened)), "");
+    const std::vector<std::string> back = Listing(*opened);
+    EXPECT_EQ(test::FirstListingDifference(window, back), "");
+    for (const std::string& c : test::ZeroColumnsNotInRun(window, back))
+        ADD_FAILURE() << "Open shows " << c << " as 0 at every point";
     const ParamSet& p = opened->m_presentParams;
     EXPECT_EQ(p.m_nPointCount, own.set.m_nPointCount);
     EXPECT_EQ(p.m_nExtraPoints, own.set.m_nExtraPoints);

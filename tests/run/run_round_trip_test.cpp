@@ -336,8 +336,9 @@ TEST_P(RunOptionRoundTripTest, TheRunListsAsItsSavedFileOpened)
     EXPECT_EQ(p.m_bSecondChannel, own.set.m_bSecondChannel);
     EXPECT_EQ(p.m_bAuxSignal, own.set.m_bAuxSignal);
     EXPECT_EQ(p.m_fRunResult1, own.set.m_fRunResult1);
-    CParamSmD back = test::RecordOf(*opened);
-    for (const std::string& f : test::DifferingFields(test::RunOptions().fields.at(o.technique), back, ownRecord))
+    CParamSmD openedRecord = test::RecordOf(*opened);
+    for (const std::string& f :
+         test::DifferingFields(test::RunOptions().fields.at(o.technique), openedRecord, ownRecord))
         ADD_FAILURE() << "opened " << f << " of the run";
     const RunRecord read = Record(*opened);
     ASSERT_EQ(read.x.size(), own.x.size());

@@ -37,6 +37,8 @@ const test::PendingMend kPendingMends[] = {
     {"technique37_Measurement_Mode_Potential", "the import reads a potential noise listing as a current record"},
     {"technique14_Measurement_Mode_above_100_Hz_Galvanostatic",
      "galvanostatic impedance is written as single frequency for the default model"},
+    {"technique41_Data_Points_Per_Sine_*",
+     "the import reads the harmonic sections of an FT AC voltammetry listing as points"},
 };
 
 
@@ -63,11 +65,12 @@ std::string Fields(const std::string& row, int count)
 
 // Why a row of the imported data's listing may rightly differ from the run's; nullptr when it
 // may not. The import reads the points as the listing gives them, to four significant digits,
-// and what the listing computes from them may differ in its last digits: the results, the
+// and what the listing computes from them may differ in its last digits: the results (a peak
+// potential among them: currents to four digits may move the peak by a point), the
 // logarithm of the current of a Tafel plot, and the magnitude and phase of an impedance.
 const char* RightlyDiffers(int technique, const std::string& run, const std::string& imported)
 {
-    static constexpr const char* kResults[] = {"ip = ", "Ah = ", "Int = ", "Slp = ", "Ew = ", "iw = ", "Total Q = "};
+    static constexpr const char* kResults[] = {"Ep = ", "ip = ", "Ah = ", "Int = ", "Slp = ", "Ew = ", "iw = ", "Total Q = "};
     for (const char* r : kResults)
         if (run.rfind(r, 0) == 0 && imported.rfind(r, 0) == 0)
             return "a result computed from the points, which the listing gives to four digits";

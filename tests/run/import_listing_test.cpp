@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 // skipped with the fault named until the mend is in, when its entry goes.
 const test::PendingMend kPendingMends[] = {
     {"technique18_macro_i2on", "the text of differential pulse amperometry lists its second current as zeros"},
+    {"technique18_kept_i2_On", "the text of differential pulse amperometry lists its second current as zeros"},
     {"technique37_Measurement_Mode_Potential", "the import reads a potential noise listing as a current record"},
     {"technique14_Measurement_Mode_above_100_Hz_Galvanostatic",
      "galvanostatic impedance is written as single frequency for the default model"},

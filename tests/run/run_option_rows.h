@@ -338,6 +338,10 @@ inline bool DialogCopies(const std::vector<OptionControl>& controls, int ParamSm
     return false;
 }
 
+// The techniques whose runs measure no point (a step sequence, a square wave generator):
+// nothing of theirs goes down a path.
+inline bool MeasuresNoPoint(int technique) { return technique == TECH_SSTEP || technique == TECH_SWG; }
+
 // The table, read once from the program.
 inline const RunOptionTable& RunOptions()
 {
@@ -392,6 +396,7 @@ inline const RunOptionTable& RunOptions()
         }
         const std::vector<int ParamSmFields::*> flags = DialogFlags(t.controls);
         for (int tech : ChooserTechniques()) {
+            if (MeasuresNoPoint(tech)) continue;
             fresh();
             SetUpShortRun(*doc, tech);
             const std::string plain = PlannedRecording(*doc);

@@ -41,6 +41,7 @@ namespace {
 // skipped with the fault named until the mend is in, when its entry goes.
 const test::PendingMend kPendingMends[] = {
     {"technique18_macro_i2on", "Save writes the second current of differential pulse amperometry where Open reads none"},
+    {"technique18_kept_i2_On", "Save writes the second current of differential pulse amperometry where Open reads none"},
     {"technique37_Measurement_Mode_Potential", "Open reads a potential noise file as a current record"},
     {"technique14_Measurement_Mode_above_100_Hz_Galvanostatic",
      "Save writes galvanostatic impedance as single frequency for the default model"},

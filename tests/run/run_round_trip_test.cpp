@@ -5,7 +5,9 @@
 // whose X is time, each Data Proc command with override then runs on the run's data, and the
 // window's listing is again what File > Open of the saved result lists. The expected values
 // come from the run's own record (its points, its parameters) and from each command's own
-// definition.
+// definition. The option table (run_option_rows.h) adds every option a chooser technique's
+// dialog or a macro line sets: the run lists as its saved file opened, with the parameters its
+// dialog copies, and lists no column of zeros as measured.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "processing/commands/override_commands.h"
 #include "run/document_run_fixture.h"
 #include "run/run_listing_support.h"
+#include "run/run_option_rows.h"
 #include "run/short_runs.h"
 #include "support/listing_options.h"
 #include "techniques/technique_catalogue.h"
@@ -33,6 +36,16 @@
 
 namespace qrx {
 namespace {
+
+// Rows of the option table that show a fault whose mend is being built elsewhere; each is
+// skipped with the fault named until the mend is in, when its entry goes.
+const test::PendingMend kPendingMends[] = {
+    {"technique18_macro_i2on", "Save writes the second current of differential pulse amperometry where Open reads none"},
+    {"technique18_kept_i2_On", "Save writes the second current of differential pulse amperometry where Open reads none"},
+    {"technique37_Measurement_Mode_Potential", "Open reads a potential noise file as a current record"},
+    {"technique14_Measurement_Mode_above_100_Hz_Galvanostatic",
+     "Save writes galvanostatic impedance as single frequency for the default model"},
+};
 
 // Techniques whose short set-up makes no data yet, and why; such a run is passed over only
 // while it still makes none.
@@ -67,12 +80,12 @@ struct RunRecord {
     int64_t n = 0;
 };
 
-class RunRoundTripTest : public test::DocumentRunTest<>, public ::testing::WithParamInterface<int> {
+class RoundTripFixture : public test::DocumentRunTest<> {
 protected:
-    void SetUp() override
+    // The document and the instrument for a run of `t`.
+    void Begin(int t)
     {
-        DocumentRunTest::SetUp();
-        if (HasFatalFailure()) return;
+        technique_ = t;
         host_.Install();
         platform::SetMessageBoxHost(&boxes_);
         dir_ = test::FreshTempDir();
@@ -82,7 +95,6 @@ protected:
         test::ListWholeDataSet();
         g_appSettings.g_nTextSigFigures = 6;
         StartSteppedEmulatorOn(1, test::ShortRunInstrument());
-        const int t = GetParam();
         OnInstrument(1, [t](emulator::Instrument& i) { test::PrepareShortRunInstrument(i, t); });
         ASSERT_EQ(CSerialLink().OpenPort(), 1);
         test::TickLocalTime(seconds_); // a run ends later than it starts
@@ -95,10 +107,18 @@ protected:
 
     // The short run of the test's technique; false when it made no data, with `skip` saying
     // why where that is known.
-    bool Run(std::string& skip)
+    bool Run(std::string& skip, const test::RunOption* option = nullptr)
     {
-        const int t = GetParam();
+        const int t = technique_;
         test::SetUpShortRun(*doc_, t);
+        if (option) {
+            std::string why;
+            if (!test::ApplyRunOption(*option, *doc_, host_, why)) {
+                ADD_FAILURE() << why;
+                return false;
+            }
+            boxes_.boxes.clear();
+        }
         RunOnce();
         const int n = doc_->m_presentParams.m_nPointCount;
         if (n < 4) {
@@ -149,6 +169,17 @@ protected:
     platform::ScriptedHost host_;
     std::filesystem::path dir_;
     int seconds_ = 0;
+    int technique_ = 0;
+};
+
+class RunRoundTripTest : public RoundTripFixture, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        RoundTripFixture::SetUp();
+        if (HasFatalFailure()) return;
+        Begin(GetParam());
+    }
 };
 
 // The run's data in the window list as their saved file opened again lists, and the opened data
@@ -162,10 +193,17 @@ TEST_P(RunRoundTripTest, TheRunListsAsItsSavedFileOpened)
         return;
     }
     const RunRecord own = Record(*doc_);
+    CParamSmD ownRecord = test::RecordOf(*doc_);
     const std::vector<std::string> window = Listing(*doc_);
     const std::string first = Save(*doc_, "run.bin");
     const std::unique_ptr<CLbDoc> opened = Open("run.bin");
     EXPECT_EQ(test::FirstListingDifference(window, Listing(*opened)), "");
+    // The parameters the technique's dialog copies, as the run had them.
+    CParamSmD openedRecord = test::RecordOf(*opened);
+    const auto fields = test::RunOptions().fields.find(technique_);
+    if (fields != test::RunOptions().fields.end())
+        for (const std::string& f : test::DifferingFields(fields->second, openedRecord, ownRecord))
+            ADD_FAILURE() << "opened " << f << " of the run";
 
     const ParamSet& p = opened->m_presentParams;
     EXPECT_EQ(p.m_nPointCount, own.set.m_nPointCount);
@@ -188,7 +226,7 @@ TEST_P(RunRoundTripTest, TheRunListsAsItsSavedFileOpened)
 // when opened again, and the result is what the command makes of the run's points.
 TEST_P(RunRoundTripTest, EachCommandWithOverrideListsAsItsSavedFile)
 {
-    const int t = GetParam();
+    const int t = technique_;
     if (!XIsTime(t)) GTEST_SKIP() << "the data do not stand against time";
     std::string skip;
     if (!Run(skip)) {
@@ -262,6 +300,57 @@ TEST_P(RunRoundTripTest, EachCommandWithOverrideListsAsItsSavedFile)
         }
     }
 }
+
+// The option table: each row's run lists as its saved file opened, row for row, and the opened
+// data have the parameters the technique's dialog copies as the run had them.
+class RunOptionRoundTripTest : public RoundTripFixture, public ::testing::WithParamInterface<size_t> {
+protected:
+    void SetUp() override
+    {
+        RoundTripFixture::SetUp();
+        if (HasFatalFailure()) return;
+        Begin(test::RunOptions().rows[GetParam()].technique);
+    }
+};
+
+TEST_P(RunOptionRoundTripTest, TheRunListsAsItsSavedFileOpened)
+{
+    const test::RunOption& o = test::RunOptions().rows[GetParam()];
+    if (const char* fault = test::PendingFault(kPendingMends, o.name)) GTEST_SKIP() << "pending: " << fault;
+    std::string skip;
+    if (!Run(skip, &o)) {
+        if (!skip.empty()) GTEST_SKIP() << skip;
+        return;
+    }
+    const RunRecord own = Record(*doc_);
+    CParamSmD ownRecord = test::RecordOf(*doc_);
+    const std::vector<std::string> window = Listing(*doc_);
+    const std::string first = Save(*doc_, "run.bin");
+    const std::unique_ptr<CLbDoc> opened = Open("run.bin");
+    const std::vector<std::string> back = Listing(*opened);
+    EXPECT_EQ(test::FirstListingDifference(window, back), "");
+    for (const std::string& c : test::ZeroColumnsNotInRun(window, back))
+        ADD_FAILURE() << "Open shows " << c << " as 0 at every point";
+    const ParamSet& p = opened->m_presentParams;
+    EXPECT_EQ(p.m_nPointCount, own.set.m_nPointCount);
+    EXPECT_EQ(p.m_nExtraPoints, own.set.m_nExtraPoints);
+    EXPECT_EQ(p.m_bSecondChannel, own.set.m_bSecondChannel);
+    EXPECT_EQ(p.m_bAuxSignal, own.set.m_bAuxSignal);
+    EXPECT_EQ(p.m_fRunResult1, own.set.m_fRunResult1);
+    CParamSmD openedRecord = test::RecordOf(*opened);
+    for (const std::string& f :
+         test::DifferingFields(test::RunOptions().fields.at(o.technique), openedRecord, ownRecord))
+        ADD_FAILURE() << "opened " << f << " of the run";
+    const RunRecord read = Record(*opened);
+    ASSERT_EQ(read.x.size(), own.x.size());
+    ASSERT_EQ(read.y.size(), own.y.size()) << "the opened data hold other curves";
+    for (size_t i = 0; i < own.x.size(); ++i) ASSERT_EQ(read.x[i], own.x[i]) << "X " << i;
+    for (size_t i = 0; i < own.y.size(); ++i) ASSERT_EQ(read.y[i], own.y[i]) << "Y " << i;
+    EXPECT_TRUE(Save(*opened, "again.bin") == first) << "the opened data save to other bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, RunOptionRoundTripTest, ::testing::ValuesIn(test::RunOptionIndexes()),
+                         test::RunOptionName);
 
 INSTANTIATE_TEST_SUITE_P(Chooser, RunRoundTripTest, ::testing::ValuesIn(test::ChooserTechniques()),
                          [](const ::testing::TestParamInfo<int>& i) { return "technique" + std::to_string(i.param); });

@@ -397,9 +397,9 @@ bool TakesBlockEntry(uint32_t kind, uint32_t index)
     return !(kind == kRetrieveParamOpt && index == 55); // extra points held
 }
 
-// The run's parameters from its block over the values the header gave; the segment ends
-// within the `points` read.
-void StoreParamBlock(ParamSet& p, const std::vector<uint32_t>& block, size_t points)
+// The run's parameters from its block over the values the header gave (the step ends as the
+// run's data set keeps them, as its saved file does).
+void StoreParamBlock(ParamSet& p, const std::vector<uint32_t>& block)
 {
     for (size_t k = 0; k + 1 < block.size(); k += 2) {
         const uint32_t kind = block[k] >> kRetrieveParamKindShift;
@@ -418,10 +418,7 @@ void StoreParamBlock(ParamSet& p, const std::vector<uint32_t>& block, size_t poi
         case kRetrieveParamSweepAux: target = RetrieveTarget::SweepAux; break;
         case kRetrieveParamE2Diff: target = RetrieveTarget::E2DiffScan; break;
         case kRetrieveParamSegEnd:
-            if (index < std::size(p.m_nPartEnd)) {
-                const auto end = std::bit_cast<int32_t>(value);
-                p.m_nPartEnd[index] = int32_t(std::clamp<int64_t>(end, 0, int64_t(points)));
-            }
+            if (index < std::size(p.m_nPartEnd)) p.m_nPartEnd[index] = std::bit_cast<int32_t>(value);
             continue;
         default: continue; // a kind this program does not write
         }
@@ -500,7 +497,7 @@ constexpr int kImpedanceWordSlots[] = {53, 54, 55, 56};
 // The present set of a retrieved run: the header's slots, the record's second curve, the run
 // record and modes, then the run's own parameter block over all of them.
 void RestoreParameters(ParamSet& p, const std::array<uint32_t, kRetrieveHeaderWords>& header,
-                       const RetrieveRecordForm& form, const std::vector<uint32_t>& block, size_t points)
+                       const RetrieveRecordForm& form, const std::vector<uint32_t>& block)
 {
     const bool runRecord = IsRunRecordStart(std::bit_cast<int32_t>(header[kRetrieveRunRecordWord]));
     const auto& slots = RetrieveHeaderSlots();
@@ -513,7 +510,7 @@ void RestoreParameters(ParamSet& p, const std::array<uint32_t, kRetrieveHeaderWo
     p.m_bSecondChannel = form.secondCurve;
     RestoreRunRecord(p, header);
     if (form.described) RestoreRunModes(p, header);
-    StoreParamBlock(p, block, points);
+    StoreParamBlock(p, block);
 }
 
 // Why a file cannot be the record of a run: its layout words contradict each other, the
@@ -535,7 +532,7 @@ bool LayoutContradicts(CLbDoc& doc, TechniqueId technique, const std::array<uint
     // data set of the technique (none of the data on display) with the file's words.
     ParamSet shown;
     shown.m_nTechnique = technique;
-    RestoreParameters(shown, header, form, block, 0);
+    RestoreParameters(shown, header, form, block);
     const DataCurves c = CurvesOfDataSet(shown);
     return c.y > std::max(curves, 0) || c.z > 0 || c.w > 0;
 }
@@ -580,7 +577,7 @@ void RetrieveLastRun(CLbDoc& doc, bool askedFor)
     AcceptTechnique(doc, start, form.values - 1, points);
     ParamSet& p = doc.m_presentParams;
     const std::vector<uint32_t> none;
-    RestoreParameters(p, header, form, none, points);
+    RestoreParameters(p, header, form, none);
     PlaceHoldCurrents(doc, holds, points);
     if (form.integerSegmentCount) p.m_nLastSegment = platform::TruncInt(p.m_fSegments);
     if (form.segmentCounts) StoreSegmentEnds(doc, counts, points);
@@ -594,7 +591,7 @@ void RetrieveLastRun(CLbDoc& doc, bool askedFor)
     p.m_nSensIndex = snap.m_nSensIndex;
 
     // The run's own parameters, where the file has them, over everything derived above.
-    StoreParamBlock(p, block, points);
+    StoreParamBlock(p, block);
     // A run that ended wrote its points per step over its header.
     const bool stepPointsKnown =
         !block.empty() || IsRunRecordEnd(std::bit_cast<int32_t>(header[kRetrieveRunRecordWord]));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "document/lb_doc.h"
+#include "document/new_data_set.h"
 #include "files/data_file_doc.h"
 #include "document/retrieve_format.h"
 #include "files/data_file_rec.h"
@@ -33,10 +34,10 @@ struct Case {
     std::function<void(CLbDoc&, ParamSet&)> apply;
 };
 
-// Twelve points a decade in every band (the bands' default is one or ten).
-void TwelveADecade(ParamSet& p)
+// Eight points a decade in every band (a new impedance experiment has twelve).
+void EightADecade(ParamSet& p)
 {
-    for (int b = 0; b < 10; ++b) p.m_nImpPointsPerDecade[b] = 12;
+    for (int b = 0; b < 10; ++b) p.m_nImpPointsPerDecade[b] = 8;
 }
 
 std::vector<Case> Cases()
@@ -52,9 +53,9 @@ std::vector<Case> Cases()
                             }});
     // Impedance bands of the run's own, in each mode.
     for (int mode = 0; mode <= 2; ++mode)
-        rows.push_back({"12 points a decade, mode " + std::to_string(mode), TECH_IMP, [mode](CLbDoc&, ParamSet& p) {
+        rows.push_back({"8 points a decade, mode " + std::to_string(mode), TECH_IMP, [mode](CLbDoc&, ParamSet& p) {
                             p.m_nImpedanceMode = mode;
-                            TwelveADecade(p);
+                            EightADecade(p);
                         }});
     // The auxiliary signal where the loop logs it and where it does not.
     for (int t : {TECH_CA, TECH_ISTEP, TECH_DPV})
@@ -63,12 +64,7 @@ std::vector<Case> Cases()
 }
 
 // The record entries a parameter set holds, as a save writes them.
-CDataFileRec RecordOf(const ParamSet& set)
-{
-    CDataFileRec rec;
-    FillRecordFromParamSet(rec, set);
-    return rec;
-}
+void RecordOf(const ParamSet& set, CDataFileRec& rec) { FillRecordFromParamSet(rec, set); }
 
 template <typename A>
 void Compare(const char* what, const A& run, const A& back, std::vector<std::string>& out)
@@ -99,7 +95,9 @@ TEST_P(RetrieveParams, EveryRecordEntryComesBack)
     ASSERT_EQ(doc_->m_strTitleText, kRetrievedTitle);
     // The data and the results the listing gives, then every parameter.
     test::ExpectSameRows(runRows, Listing(name));
-    const CDataFileRec run = RecordOf(own), back = RecordOf(doc_->m_presentParams);
+    CDataFileRec run(0), back(0);
+    RecordOf(own, run);
+    RecordOf(doc_->m_presentParams, back);
     std::vector<std::string> diffs;
     Compare("opt", run.m_opt, back.m_opt, diffs);
     Compare("hdr", run.m_hdr, back.m_hdr, diffs);
@@ -139,11 +137,11 @@ TEST_F(RetrieveParamsRerun, ARetrievedImpedanceRunRunAgainMeasuresTheRunsFrequen
         p.m_nImpedanceMode = mode;
         p.m_fLowFreq = 10.0f;
         p.m_fHighFreq = 10000.0f;
-        TwelveADecade(p);
+        EightADecade(p);
         ASSERT_EQ(RunOnce(), 1);
         const std::vector<float> first = Frequencies(*doc_);
-        // The sweep: 12 a decade over three decades, both ends included.
-        if (mode == 1) EXPECT_EQ(first.size(), 37u);
+        // The sweep: 8 a decade over three decades, both ends included.
+        if (mode == 1) EXPECT_EQ(first.size(), 25u);
         ASSERT_GE(first.size(), 4u);
         // A new document on the same program base, as at the next start, retrieves the run.
         doc_ = std::make_unique<CLbDoc>();
@@ -153,7 +151,7 @@ TEST_F(RetrieveParamsRerun, ARetrievedImpedanceRunRunAgainMeasuresTheRunsFrequen
         doc_->m_bDataSaved = 1;
         doc_->OnRetrieve();
         ASSERT_EQ(doc_->m_strTitleText, kRetrievedTitle);
-        for (int b = 0; b < 10; ++b) EXPECT_EQ(doc_->m_presentParams.m_nImpPointsPerDecade[b], 12) << "band " << b;
+        for (int b = 0; b < 10; ++b) EXPECT_EQ(doc_->m_presentParams.m_nImpPointsPerDecade[b], 8) << "band " << b;
         ASSERT_EQ(RunOnce(), 1);
         EXPECT_EQ(Frequencies(*doc_), first);
     }
@@ -206,6 +204,7 @@ TEST_F(RetrieveLayout, AFileThatContradictsItselfIsRefused)
         {"two channels in records of one curve", TECH_CV, Described(1, 2, thin, {{kRetrieveTwoChannelWord, 1}}), 10, 2, 0},
         {"an auxiliary signal in records without it", TECH_ISTEP, Described(1, 2, mean, {{20, 1}}), 10, 2, 0},
         {"an auxiliary signal in an older file of a loop without it", TECH_ISTEP, {{20, 1}}, 10, 2, 0},
+        {"an auxiliary signal of potentiometric stripping", TECH_PSA, Described(1, 2, mean, {{20, 1}}), 10, 2, 0},
         {"hold currents behind records of three values", TECH_CP,
          Described(2, 3, mean, {{20, 1}, {kRetrieveHoldCountWord, 3}}), 10, 3, 3},
         {"more hold currents than the file holds", TECH_CP, Described(2, 2, mean, {{kRetrieveHoldCountWord, 1000}}),
@@ -242,7 +241,7 @@ TEST_F(RetrieveLayout, ChronoamperometryKeepsThePointsPerStepTheRunSays)
         std::map<int, uint32_t> header;
         int32_t perStep;
     };
-    const uint32_t three = FloatWord(3.0f);
+    const uint32_t three = test::FloatWord(3.0f);
     const Row rows[] = {
         {"a run that ended", Described(2, 2, kRetrieveKeepThinning, {{46, 7}, {76, three}}), 7},
         {"a run that never ended", Described(1, 2, kRetrieveKeepThinning, {{46, 0}, {76, three}}), 10},
@@ -271,13 +270,13 @@ TEST_F(RetrieveLayout, TheParameterBlockGivesTheRunsParameters)
     PutRecords(f, 8, 3);
     for (int b = 0; b < 11; ++b) f.I(kRetrieveParamHdr << kRetrieveParamKindShift | (62 + b)).I(12 + b);
     f.I(kRetrieveParamHdr << kRetrieveParamKindShift | 38).I(5000); // the point count: not taken
-    f.I(kRetrieveParamPar << kRetrieveParamKindShift | 36).F(2.5f); // the low frequency
+    f.I(kRetrieveParamPar << kRetrieveParamKindShift | 23).F(2.5f); // the quiet time
     doc_.m_bDataSaved = 1;
     RetrieveFrom(f);
     const ParamSet& p = doc_.m_presentParams;
     ASSERT_EQ(p.m_nPointCount, 8);
     for (int b = 0; b < 11; ++b) EXPECT_EQ(p.m_nImpPointsPerDecade[b], 12 + b) << "band " << b;
-    EXPECT_EQ(p.m_fLowFreq, 2.5f);
+    EXPECT_EQ(p.m_fQuietTime, 2.5f);
     // The last record is the eighth, not a block entry read as one.
     EXPECT_EQ(doc_.m_pXRaw[7], 7.0f);
 }

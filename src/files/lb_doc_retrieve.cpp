@@ -528,10 +528,14 @@ bool LayoutContradicts(CLbDoc& doc, TechniqueId technique, const std::array<uint
         const size_t left = size_t(BytesLeft(doc.m_retrieveFile) / 4);
         if (left < block.size() || left - block.size() < holds) return true;
     }
-    // The signals the data would show, each a curve the records must hold: the set of a new
-    // data set of the technique (none of the data on display) with the file's words.
-    ParamSet shown;
+    // The signals the data would show, each a curve the records must hold: the present set
+    // as a new experiment of the technique leaves the words the layout reads (the options it
+    // keeps, the first electrode on and no other, no QCM resistance), with the file's words.
+    ParamSet shown = doc.m_presentParams;
     shown.m_nTechnique = technique;
+    std::fill(std::begin(shown.m_bElectrodeOn), std::end(shown.m_bElectrodeOn), 0);
+    shown.m_bElectrodeOn[0] = 1;
+    shown.m_bQcmResistance = 0;
     RestoreParameters(shown, header, form, block);
     const DataCurves c = CurvesOfDataSet(shown);
     return c.y > std::max(curves, 0) || c.z > 0 || c.w > 0;

@@ -1,16 +1,26 @@
 // A well-formed run's retrieve file built around the fuzzed words, so that every input reaches
 // the parts a plain mutation of the bytes rarely keeps intact: the run record, the width words
 // that choose the record form, the second interval and the hold currents behind the last
-// record. Oracle: the retrieve stores no more points than the arrays take and leaves the file
-// closed, and a chronopotentiometry run that ended with its holds counted gives every hold back
-// bit for bit, at (q + 1) times the second interval.
+// record, and the run's parameter block behind everything. Oracle: the retrieve stores no more
+// points than the arrays take and leaves the file closed; a chronopotentiometry run that ended
+// with its holds counted gives every hold back bit for bit, at (q + 1) times the second
+// interval; and a file that says how its records look, once accepted, holds every value it
+// shows: no curve beyond the ones its records have (a second channel or an auxiliary signal
+// of zeros), each value of a curve one of that curve's record values (or, where the run
+// averaged, within their range), no more points than its records, no hold currents read as
+// records.
 //
 // The input, read front to back (missing bytes read as 0): the technique pick, the run record
 // word, the width flags, the second interval, the number of further header words and each as a
 // slot byte and a word, the number of record words and the words, the number of holds and the
 // holds, then a byte that, when odd, replaces the hold count word by a fuzzed word, then a byte
-// that, when odd, makes the header say how the run logs its records (and the words it takes).
+// that, when odd, makes the header say how the run logs its records (and the words it takes),
+// then a byte that picks a further technique (bit 2, then bits 3 and 4) and adds a parameter
+// block (bit 0; bit 1: its count word fuzzed), then the block's entries: their number, and
+// each as a kind byte, an index byte and a value word.
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +29,7 @@
 
 #include "document/lb_doc.h"
 #include "document/retrieve_format.h"
+#include "files/data_curves.h"
 #include "fuzz/byte_reader.h"
 #include "fuzz/retrieve_document.h"
 #include "platform/paths/paths.h"
@@ -48,6 +59,12 @@ struct RetrieveSketch {
     int32_t compactAt = 0;
     int32_t recordGroup = 0;
     int32_t twoChannel = 0;
+    // The run's parameter block behind the holds: its entries (kind << 16 | index, value) and,
+    // when given, a count word other than the number of entries.
+    bool block = false;
+    std::vector<std::pair<uint32_t, uint32_t>> blockEntries;
+    bool blockCountGiven = false;
+    uint32_t blockCount = 0;
 };
 
 constexpr int kWidthWordSlots[6] = {13, 14, 16, 17, 20, 24};
@@ -69,6 +86,8 @@ std::vector<uint32_t> BuildHeader(const RetrieveSketch& s)
         header[qrx::kRetrieveRecordGroupWord] = uint32_t(s.recordGroup);
         header[qrx::kRetrieveTwoChannelWord] = uint32_t(s.twoChannel);
     }
+    if (s.block)
+        header[qrx::kRetrieveParamBlockWord] = s.blockCountGiven ? s.blockCount : uint32_t(s.blockEntries.size());
     return header;
 }
 
@@ -81,6 +100,11 @@ std::string BuildRetrieveFile(const RetrieveSketch& s, const std::vector<uint32_
     for (uint32_t w : header) put(w);
     for (uint32_t w : s.records) put(w);
     for (float h : s.holds) put(std::bit_cast<uint32_t>(h));
+    if (s.block)
+        for (const auto& [entry, value] : s.blockEntries) {
+            put(entry);
+            put(value);
+        }
     return bytes;
 }
 
@@ -119,6 +143,23 @@ RetrieveSketch SketchFrom(Input& in)
         s.compactAt = int32_t(in.Word());
         s.recordGroup = int32_t(in.Word());
         s.twoChannel = described & 0x10 ? 1 : 0;
+    }
+    // Techniques whose options the records may not hold: the multi-current steps (no
+    // auxiliary signal), the steps of chronoamperometry, impedance bands, pulse amperometry.
+    constexpr qrx::TechniqueId kMore[] = {qrx::TECH_ISTEP, qrx::TECH_CA, qrx::TECH_IMP, qrx::TECH_DPA};
+    const uint8_t more = in.Byte();
+    if (more & 4) s.technique = kMore[(more >> 3) % std::size(kMore)];
+    if (more & 1) {
+        s.block = true;
+        if (more & 2) {
+            s.blockCountGiven = true;
+            s.blockCount = in.Word();
+        }
+        for (int k = in.Byte(); k > 0; --k) {
+            const uint32_t kind = in.Byte() % 12;
+            const uint32_t index = in.Byte();
+            s.blockEntries.emplace_back(kind << qrx::kRetrieveParamKindShift | index, in.Word());
+        }
     }
     return s;
 }
@@ -164,6 +205,84 @@ void CheckHolds(const qrx::CLbDoc& doc, const RetrieveSketch& s)
     }
 }
 
+[[noreturn]] void Fail(const char* what, long long a = 0, long long b = 0)
+{
+    std::fprintf(stderr, "accepted file: %s (%lld, %lld)\n", what, a, b);
+    std::abort();
+}
+
+// The words of the file that are records, as the file itself lays them out: behind the header
+// (and the segment counts of a step-sweep run), before the hold currents and the parameter
+// block that the header of a run that ended counts. Empty when the file cannot hold what its
+// header counts.
+std::vector<uint32_t> RecordWords(const RetrieveSketch& s, const std::vector<uint32_t>& header)
+{
+    std::vector<uint32_t> words = s.records;
+    for (float h : s.holds) words.push_back(std::bit_cast<uint32_t>(h));
+    if (s.block)
+        for (const auto& [entry, value] : s.blockEntries) {
+            words.push_back(entry);
+            words.push_back(value);
+        }
+    const size_t prefix = s.technique == qrx::TECH_SSF ? 12 : 0;
+    size_t tail = 0;
+    if (qrx::IsRunRecordEnd(std::bit_cast<int32_t>(header[qrx::kRetrieveRunRecordWord]))) {
+        tail += size_t(std::max(std::bit_cast<int32_t>(header[qrx::kRetrieveHoldCountWord]), 0));
+        tail += 2 * size_t(std::max(std::bit_cast<int32_t>(header[qrx::kRetrieveParamBlockWord]), 0));
+    }
+    if (prefix + tail > words.size()) return {};
+    return std::vector<uint32_t>(words.begin() + std::ptrdiff_t(prefix), words.end() - std::ptrdiff_t(tail));
+}
+
+// A file that says how its records look holds every value the accepted data show.
+void CheckShownValues(const qrx::CLbDoc& doc, const RetrieveSketch& s, const std::vector<uint32_t>& header)
+{
+    const qrx::ParamSet& p = doc.m_presentParams;
+    const int64_t n = p.m_nPointCount;
+    if (n <= 0) return;
+    const auto I = [&](int k) { return std::bit_cast<int32_t>(header[size_t(k)]); };
+    if (!qrx::IsRunRecordStart(I(qrx::kRetrieveRunRecordWord)) || I(qrx::kRetrieveRecordValuesWord) == 0) return;
+    const int32_t width = I(qrx::kRetrieveRecordValuesWord);
+    const int32_t kind = I(qrx::kRetrieveRecordKeepWord) & 0xFF;
+    if (width < 2 || width > qrx::kRetrieveRecordMaxValues) Fail("record width none", width);
+    if (kind < qrx::kRetrieveKeepFixed || kind > qrx::kRetrieveKeepAveraging) Fail("keeping none", kind);
+    const int curves = width - 1;
+    if (I(qrx::kRetrieveTwoChannelWord) != 0 && curves < 2) Fail("two channels in records of one curve", width);
+    const qrx::DataCurves shown = qrx::CurvesOfDataSet(p);
+    if (shown.y > curves || shown.z > 0 || shown.w > 0) Fail("a curve the records do not hold", shown.y, curves);
+
+    // The records the file holds are the words between the header (and the segment counts)
+    // and the holds (s.holds were written behind them): each point is one of them, or more.
+    const std::vector<uint32_t> words = RecordWords(s, header);
+    const size_t records = words.size() / size_t(width);
+    if (size_t(n) > records) Fail("more points than records", n, (long long)records);
+    const uint32_t negated = uint32_t(I(qrx::kRetrieveRecordKeepWord)) >> qrx::kRetrieveKeepNegatedShift & 0xFFu;
+    for (int c = 0; c < std::min(shown.y, curves); ++c) {
+        std::vector<float> values;
+        bool finite = true;
+        for (size_t r = 0; r < records; ++r) {
+            float v = std::bit_cast<float>(words[r * size_t(width) + 1 + size_t(c)]);
+            if (negated >> c & 1) v = -v;
+            finite = finite && std::isfinite(v) && std::fabs(v) < 1e30f;
+            values.push_back(v);
+        }
+        if (!finite) continue; // sums of such values are no values to compare
+        const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+        for (int64_t i = 0; i < n; ++i) {
+            const float v = doc.m_pYRaw[size_t(c * n + i)];
+            if (kind == qrx::kRetrieveKeepAveraging) {
+                const double slack = 1e-5 * std::max(std::fabs(double(*lo)), std::fabs(double(*hi)));
+                if (!(double(v) >= double(*lo) - slack && double(v) <= double(*hi) + slack))
+                    Fail("a mean outside the curve's values", c, i);
+            } else if (std::find_if(values.begin(), values.end(), [&](float w) {
+                           return std::bit_cast<uint32_t>(w) == std::bit_cast<uint32_t>(v);
+                       }) == values.end()) {
+                Fail("a value the curve's records do not hold", c, i);
+            }
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -181,6 +300,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (doc->m_retrieveFile || n < 0 || n > kFuzzDataLength) std::abort();
     if (n + int64_t(doc->m_presentParams.m_nExtraPoints) > kFuzzDataLength) std::abort();
     if (HoldsExpected(sketch, header)) CheckHolds(*doc, sketch);
+    CheckShownValues(*doc, sketch, header);
     std::remove(path.c_str());
     return 0;
 }

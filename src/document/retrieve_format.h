@@ -10,7 +10,8 @@
 // on (the step and interval its loop chose, the residual current, the deposition charge, the
 // time it ended) is written over the header when the run ends, in the words that
 // kRetrieveRunEndRanges names; a run that never ended (the program stopped) leaves the values
-// of its start. Words of the header's reserved blocks carry the run record below; files
+// of its start. Once the run's data set is complete, its parameters follow as a block at the
+// file's end (kRetrieveParamBlockWord). Words of the header's reserved blocks carry the run record below; files
 // written before it hold 0 there (kRunRecordNone), and a reader then knows the run's
 // instrument and its end as not known.
 #pragma once
@@ -69,6 +70,31 @@ inline constexpr int kRetrieveHoldCountWord = 33;
 inline constexpr int kRetrieveChargeWord = 61;         // float: the deposition charge (C)
 inline constexpr int kRetrieveSecondIntervalWord = 62; // float: the second interval of a CP run
 inline constexpr int kRetrieveEndDateWord = 163;       // six ints: year, month, day, hour, minute, second
+
+// The run's parameters (from kRunRecordEnd on): int, the number of entries of the parameter
+// block that the run appends behind everything else once its data set is complete, 0 for a
+// file without one. Each entry is two words: where the value goes, as the parameter-set field
+// of a data-file record entry (kind << 16 | index, the kinds below), then the value (an int32
+// or a float32 by the kind). The block holds the run's parameters as its own data set has them,
+// every one the header has no place for (the impedance bands, the points per step) included;
+// a reader takes them over the header's values.
+inline constexpr int kRetrieveParamBlockWord = 66;
+inline constexpr int kRetrieveParamKindShift = 16;
+inline constexpr uint32_t kRetrieveParamIndexMask = 0xFFFF;
+// The most entries a block may have: every entry of a data-file record, with room to spare.
+inline constexpr int32_t kRetrieveParamBlockMax = 1024;
+enum RetrieveParamKind : uint32_t {
+    kRetrieveParamOpt = 1,       // option word m_opt[index] (int)
+    kRetrieveParamHdr = 2,       // header word m_hdr[index] (int)
+    kRetrieveParamPar = 3,       // float parameter m_par[index]
+    kRetrieveParamStepE = 4,     // step potential m_stepE[index] (float)
+    kRetrieveParamStepT = 5,     // step time m_stepT[index] (float)
+    kRetrieveParamSweepFrom = 6, // sweep segment start m_sweepFrom[index] (float)
+    kRetrieveParamSweepTo = 7,   // sweep segment end m_sweepTo[index] (float)
+    kRetrieveParamSweepAux = 8,  // further sweep segment value m_sweepAux[index] (float)
+    kRetrieveParamSegEnd = 9,    // segment or step end m_segEnd[index] (int)
+    kRetrieveParamE2Diff = 10,   // the E2 difference scan flag, which data files do not store (int)
+};
 
 // Header words a reader needs besides the ones it stores (float words).
 inline constexpr int kRetrieveFinalEWord = 70;

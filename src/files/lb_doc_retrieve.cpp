@@ -25,6 +25,7 @@
 #include "document/new_data_set.h"
 #include "document/program_version.h"
 #include "document/ui_mode_flags.h"
+#include "files/data_curves.h"
 #include "files/data_file_doc.h"
 #include "files/retrieve_layout.h"
 #include "files/retrieve_reader.h"
@@ -221,13 +222,17 @@ void StoreSegmentEnds(CLbDoc& doc, const std::array<uint32_t, kRetrieveSegmentCo
     doc.m_nDisplayMode = doc.m_nDisplayModeAlt = kAllSegments;
 }
 
-// The end of a retrieve that found points: points per step, then (but for SWG, whose data
-// stay in the present set unshown) the display of the data as unsaved.
-void FinishRetrieve(CLbDoc& doc, size_t points)
+// The end of a retrieve that found points: points per step (from the file where it says them,
+// `stepPointsKnown`), then (but for SWG, whose data stay in the present set unshown) the display
+// of the data as unsaved.
+void FinishRetrieve(CLbDoc& doc, size_t points, bool stepPointsKnown = false)
 {
     ParamSet& p = doc.m_presentParams;
     p.m_nPointCount = int32_t(points);
-    if (p.m_nTechnique == TECH_CA || p.m_nTechnique == TECH_CC) p.m_nPointsPerSegment = int32_t(points / 2);
+    // A file that does not say how many points each step of chronoamperometry or
+    // chronocoulometry took gives half the points to each of two steps.
+    if ((p.m_nTechnique == TECH_CA || p.m_nTechnique == TECH_CC) && !stepPointsKnown)
+        p.m_nPointsPerSegment = int32_t(points / 2);
     // The retrieved X are described as the run's own were: as its saved file gives them back.
     SettleDataSetX(doc);
     if (p.m_nTechnique == TECH_SWG) return;
@@ -342,23 +347,101 @@ int64_t BytesLeft(std::FILE* f)
     return end > here ? int64_t(end - here) : 0;
 }
 
+// The hold currents a run that ended counts behind its last record (0 for any other file).
+size_t HoldCount(const std::array<uint32_t, kRetrieveHeaderWords>& header)
+{
+    if (!IsRunRecordEnd(std::bit_cast<int32_t>(header[kRetrieveRunRecordWord]))) return 0;
+    return platform::TruncOr<size_t>(double(std::bit_cast<int32_t>(header[kRetrieveHoldCountWord])), 0, 0, SIZE_MAX);
+}
+
+// The run's parameter block at the end of the file, as the header of a run that ended counts
+// its entries (two words each); the file stays where it was. False when the count is none the
+// run can have written or the file does not hold that many words: the file contradicts itself.
+bool ReadParamBlock(CLbDoc& doc, const std::array<uint32_t, kRetrieveHeaderWords>& header,
+                    std::vector<uint32_t>& block)
+{
+    block.clear();
+    if (!IsRunRecordEnd(std::bit_cast<int32_t>(header[kRetrieveRunRecordWord]))) return true;
+    const int32_t entries = std::bit_cast<int32_t>(header[kRetrieveParamBlockWord]);
+    if (entries == 0) return true;
+    if (entries < 0 || entries > kRetrieveParamBlockMax) return false;
+    std::FILE* f = doc.m_retrieveFile;
+    const long here = std::ftell(f);
+    const size_t words = 2 * size_t(entries);
+    if (here < 0 || size_t(BytesLeft(f) / 4) < words) return false;
+    bool whole = std::fseek(f, -long(4 * words), SEEK_END) == 0;
+    block.resize(words);
+    for (size_t k = 0; whole && k < words; ++k) whole = ReadWord(doc, block[k]);
+    whole = std::fseek(f, here, SEEK_SET) == 0 && whole;
+    if (!whole) block.clear();
+    return whole;
+}
+
+// Whether entry (`kind`, `index`) of a parameter block goes into the present set: the
+// entries that describe the data read (their technique, their points, the data version) are
+// the retrieve's own.
+bool TakesBlockEntry(uint32_t kind, uint32_t index)
+{
+    if (kind == kRetrieveParamHdr)
+        switch (index) {
+        case 0:  // technique
+        case 5:  // data version
+        case 38: // points
+        case 39: // extra points
+        case 40:
+        case 41:
+        case 43: // first and last display index
+        case 44: return false;
+        default: return true;
+        }
+    return !(kind == kRetrieveParamOpt && index == 55); // extra points held
+}
+
+// The run's parameters from its block over the values the header gave (the step ends as the
+// run's data set keeps them, as its saved file does).
+void StoreParamBlock(ParamSet& p, const std::vector<uint32_t>& block)
+{
+    for (size_t k = 0; k + 1 < block.size(); k += 2) {
+        const uint32_t kind = block[k] >> kRetrieveParamKindShift;
+        const uint32_t index = block[k] & kRetrieveParamIndexMask;
+        const uint32_t value = block[k + 1];
+        if (index > 0x7FFF || !TakesBlockEntry(kind, index)) continue;
+        RetrieveTarget target = RetrieveTarget::None;
+        switch (kind) {
+        case kRetrieveParamOpt: target = RetrieveTarget::Opt; break;
+        case kRetrieveParamHdr: target = RetrieveTarget::Hdr; break;
+        case kRetrieveParamPar: target = RetrieveTarget::Par; break;
+        case kRetrieveParamStepE: target = RetrieveTarget::StepE; break;
+        case kRetrieveParamStepT: target = RetrieveTarget::StepT; break;
+        case kRetrieveParamSweepFrom: target = RetrieveTarget::SweepFrom; break;
+        case kRetrieveParamSweepTo: target = RetrieveTarget::SweepTo; break;
+        case kRetrieveParamSweepAux: target = RetrieveTarget::SweepAux; break;
+        case kRetrieveParamE2Diff: target = RetrieveTarget::E2DiffScan; break;
+        case kRetrieveParamSegEnd:
+            if (index < std::size(p.m_nPartEnd)) p.m_nPartEnd[index] = std::bit_cast<int32_t>(value);
+            continue;
+        default: continue; // a kind this program does not write
+        }
+        StoreRetrieveSlot(p, RetrieveSlot{target, int16_t(index)}, value);
+    }
+}
+
 // The hold currents a chronopotentiometry run wrote behind its last record, as the header of
 // a run that ended counts them. `records` becomes the number of point records before them;
 // the file stays where the records begin. Empty when the file holds none (or fewer values
 // than the header counts: those are then read as records, as a file without holds is).
 std::vector<float> ReadHoldCurrents(CLbDoc& doc, TechniqueId technique,
                                     const std::array<uint32_t, kRetrieveHeaderWords>& header,
-                                    const RetrieveRecordForm& form, size_t& records)
+                                    const RetrieveRecordForm& form, size_t tailWords, size_t& records)
 {
     records = SIZE_MAX;
     std::vector<float> holds;
-    const int32_t record = std::bit_cast<int32_t>(header[kRetrieveRunRecordWord]);
-    const size_t count =
-        platform::TruncOr<size_t>(double(std::bit_cast<int32_t>(header[kRetrieveHoldCountWord])), 0, 0, SIZE_MAX);
-    if (technique != TECH_CP || !IsRunRecordEnd(record) || count == 0 || form.values != 2) return holds;
+    const size_t count = HoldCount(header);
+    if (technique != TECH_CP || count == 0 || form.values != 2) return holds;
     std::FILE* f = doc.m_retrieveFile;
     const long here = std::ftell(f);
-    const size_t words = size_t(BytesLeft(f) / 4);
+    const size_t left = size_t(BytesLeft(f) / 4);
+    const size_t words = left > tailWords ? left - tailWords : 0;
     // Checked against what the file holds before it becomes a size.
     if (here < 0 || words < count) return holds;
     records = (words - count) / size_t(form.values);
@@ -406,9 +489,62 @@ int CLbDoc::ReadRetrieveValue(void* value)
 
 namespace {
 
+// The header slots that a file with a run record fills with the run's stored impedance words,
+// not with the impedance bands their record entries are: such a file gives its bands in its
+// parameter block, or not at all.
+constexpr int kImpedanceWordSlots[] = {53, 54, 55, 56};
+
+// The present set of a retrieved run: the header's slots, the record's second curve, the run
+// record and modes, then the run's own parameter block over all of them.
+void RestoreParameters(ParamSet& p, const std::array<uint32_t, kRetrieveHeaderWords>& header,
+                       const RetrieveRecordForm& form, const std::vector<uint32_t>& block)
+{
+    const bool runRecord = IsRunRecordStart(std::bit_cast<int32_t>(header[kRetrieveRunRecordWord]));
+    const auto& slots = RetrieveHeaderSlots();
+    for (size_t k = 8; k < slots.size(); ++k) {
+        if (runRecord && std::find(std::begin(kImpedanceWordSlots), std::end(kImpedanceWordSlots), int(k)) !=
+                             std::end(kImpedanceWordSlots))
+            continue;
+        StoreRetrieveSlot(p, slots[k], header[k]);
+    }
+    p.m_bSecondChannel = form.secondCurve;
+    RestoreRunRecord(p, header);
+    if (form.described) RestoreRunModes(p, header);
+    StoreParamBlock(p, block);
+}
+
+// Why a file cannot be the record of a run: its layout words contradict each other, the
+// technique or the records, so that what it would show is not all in it (a second channel
+// or an auxiliary signal in records without a place for it, hold currents behind records of
+// another width or beyond the file). False when the file holds together; `block` is its
+// parameter block.
+bool LayoutContradicts(CLbDoc& doc, TechniqueId technique, const std::array<uint32_t, kRetrieveHeaderWords>& header,
+                       const RetrieveRecordForm& form, const std::vector<uint32_t>& block)
+{
+    const int curves = form.values - 1;
+    if (form.described && form.secondCurve && curves < 2) return true;
+    if (const size_t holds = HoldCount(header); holds > 0) {
+        if (technique != TECH_CP || form.values != 2) return true;
+        const size_t left = size_t(BytesLeft(doc.m_retrieveFile) / 4);
+        if (left < block.size() || left - block.size() < holds) return true;
+    }
+    // The signals the data would show, each a curve the records must hold: the present set
+    // as a new experiment of the technique leaves the words the layout reads (the options it
+    // keeps, the first electrode on and no other, no QCM resistance), with the file's words.
+    ParamSet shown = doc.m_presentParams;
+    shown.m_nTechnique = technique;
+    std::fill(std::begin(shown.m_bElectrodeOn), std::end(shown.m_bElectrodeOn), 0);
+    shown.m_bElectrodeOn[0] = 1;
+    shown.m_bQcmResistance = 0;
+    RestoreParameters(shown, header, form, block);
+    const DataCurves c = CurvesOfDataSet(shown);
+    return c.y > std::max(curves, 0) || c.z > 0 || c.w > 0;
+}
+
 // The last run's data from the retrieve file. File > Retrieve is `askedFor`; a new document
 // retrieves on its own and says nothing when there is nothing to retrieve (no file, or a file
 // without a whole point): the user opening another file or starting afresh asked for none.
+// A file that contradicts itself is refused as one without a point.
 void RetrieveLastRun(CLbDoc& doc, bool askedFor)
 {
     RetrieveFileScope file(doc);
@@ -418,14 +554,23 @@ void RetrieveLastRun(CLbDoc& doc, bool askedFor)
     std::array<uint32_t, kRetrieveHeaderWords> header{};
     const bool headerWhole = ReadWords(doc, header.data() + 8, header.size() - 8);
     const RetrieveRecordForm form = RetrieveRecordFormFor(start.technique, header.data());
-    std::array<uint32_t, kRetrieveSegmentCounts> counts{};
-    size_t records = SIZE_MAX;
-    const std::vector<float> holds =
-        headerWhole ? ReadHoldCurrents(doc, start.technique, header, form, records) : std::vector<float>{};
+    std::vector<uint32_t> block;
     size_t points = 0;
-    if (headerWhole && (!form.segmentCounts || ReadWords(doc, counts.data(), counts.size())))
-        points = ReadRunRecords(doc, form, records);
-    if (start.technique == TECH_TPA) PlaceSteppedPotentials(doc, header, form.values - 1, points);
+    std::array<uint32_t, kRetrieveSegmentCounts> counts{};
+    std::vector<float> holds;
+    if (headerWhole && ReadParamBlock(doc, header, block) &&
+        !LayoutContradicts(doc, start.technique, header, form, block)) {
+        size_t records = SIZE_MAX;
+        holds = ReadHoldCurrents(doc, start.technique, header, form, block.size(), records);
+        if (!form.segmentCounts || ReadWords(doc, counts.data(), counts.size())) {
+            // The parameter block after the records is none of them.
+            const size_t left = size_t(BytesLeft(doc.m_retrieveFile) / 4);
+            if (records == SIZE_MAX && !block.empty() && form.values > 0)
+                records = (left > block.size() ? left - block.size() : 0) / size_t(form.values);
+            points = ReadRunRecords(doc, form, records);
+        }
+        if (start.technique == TECH_TPA) PlaceSteppedPotentials(doc, header, form.values - 1, points);
+    }
     file.Close();
 
     if (points == 0) {
@@ -435,11 +580,8 @@ void RetrieveLastRun(CLbDoc& doc, bool askedFor)
 
     AcceptTechnique(doc, start, form.values - 1, points);
     ParamSet& p = doc.m_presentParams;
-    const auto& slots = RetrieveHeaderSlots();
-    for (size_t k = 8; k < slots.size(); ++k) StoreRetrieveSlot(p, slots[k], header[k]);
-    p.m_bSecondChannel = form.secondCurve;
-    RestoreRunRecord(p, header);
-    if (form.described) RestoreRunModes(p, header);
+    const std::vector<uint32_t> none;
+    RestoreParameters(p, header, form, none);
     PlaceHoldCurrents(doc, holds, points);
     if (form.integerSegmentCount) p.m_nLastSegment = platform::TruncInt(p.m_fSegments);
     if (form.segmentCounts) StoreSegmentEnds(doc, counts, points);
@@ -452,7 +594,12 @@ void RetrieveLastRun(CLbDoc& doc, bool askedFor)
     p.m_fSensitivity = snap.m_fSensitivity;
     p.m_nSensIndex = snap.m_nSensIndex;
 
-    FinishRetrieve(doc, points);
+    // The run's own parameters, where the file has them, over everything derived above.
+    StoreParamBlock(p, block);
+    // A run that ended wrote its points per step over its header.
+    const bool stepPointsKnown =
+        !block.empty() || IsRunRecordEnd(std::bit_cast<int32_t>(header[kRetrieveRunRecordWord]));
+    FinishRetrieve(doc, points, stepPointsKnown);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <string>
 
+#include "document/param_set.h"
 #include "document/retrieve_format.h"
 #include "platform/clock/local_time.h"
 
@@ -31,6 +32,7 @@ struct RetrieveRecordPlan {
     int32_t compactAt = 0;
     int32_t group = 0;
     size_t prefixWords = 0; // words the loop logs before its first record
+    int32_t auxSignal = 0;  // the loop logs the auxiliary signal (header word 20)
 };
 
 // The file object. Words collect in a small buffer of its own and go to the file when the
@@ -79,5 +81,12 @@ private:
     size_t used_ = 0;
     size_t words_ = 0;
 };
+
+// Appends the parameter block of a run whose data set is complete to the retrieve file at
+// `path` that the run wrote and ended (its run record says so, and it has no block yet): an
+// entry for every parameter-set field of `set` that a data-file record stores, then the entry
+// count in the header (kRetrieveParamBlockWord). False when the file is not such a file or a
+// write failed; the file then keeps its header's count of 0 and reads as before.
+bool AppendRunParameters(const std::string& path, const ParamSet& set);
 
 } // namespace qrx

@@ -213,17 +213,18 @@ struct LoopRecordRow {
     LoopRecord record;
 };
 
-// What each loop logs a point and how it keeps its points. The probe loops (whose techniques
+// What each loop logs a point and how it keeps its points; the loops that log the auxiliary
+// signal (in place of a second channel, or beside the current) when the option is on. The probe loops (whose techniques
 // Retrieve refuses) and the loops that log nothing say nothing.
 constexpr LoopRecordRow kLoopRecords[] = {
     {L::Cv, {2, kThin}},
-    {L::CvDual, {3, kThin}},
+    {L::CvDual, {3, kThin, 0, false, 0, true}},
     {L::CvDualSwapped, {3, kThin}},
     {L::Scv, {2, kThin}},
     {L::ScvDual, {3, kThin}},
     {L::Tafel, {2, kThin}},
     {L::Ca, {2, kThin}},
-    {L::CaDual, {3, kThin}},
+    {L::CaDual, {3, kThin, 0, false, 0, true}},
     {L::Cc, {2, kThin}},
     {L::Pulse, {2, kThin}},
     {L::PulseDual, {3, kThin}},
@@ -232,7 +233,7 @@ constexpr LoopRecordRow kLoopRecords[] = {
     {L::Acv, {4, kFixed}},
     // A full buffer keeps the later point of each pair, as it stands.
     {L::Amperometry, {2, kMean, 0, true}},
-    {L::AmperometryDual, {3, kMean, 0, true}},
+    {L::AmperometryDual, {3, kMean, 0, true, 0, true}},
     // The charge of a stored point is the one at its last reading, its current the readings'
     // mean; a full buffer keeps every second point as it is.
     {L::Be, {3, kMean, 1 << 0, true}},
@@ -242,7 +243,7 @@ constexpr LoopRecordRow kLoopRecords[] = {
     {L::ImpedanceAscending, {3, kThin}},
     {L::ImpedanceGalvanostatic, {3, kThin}},
     {L::Cp, {2, kMean}},
-    {L::CpDual, {3, kMean, kCurve1Latest}},
+    {L::CpDual, {3, kMean, kCurve1Latest, false, 0, true}},
     {L::Psa, {2, kMean}},
     {L::ImpedanceTimeOrPotential, {3, kThin}},
     {L::Dpa, {3, kMean}},
@@ -254,7 +255,7 @@ constexpr LoopRecordRow kLoopRecords[] = {
     {L::Dnpv, {2, kThin}},
     {L::Ocpt, {2, kMean}},
     {L::Ssf, {2, kThin, 0, false, 12}},
-    {L::SsfDual, {3, kThin, 0, false, 12}},
+    {L::SsfDual, {3, kThin, 0, false, 12, true}},
     {L::Step, {2, kThin}},
     {L::Istep, {2, kMean}},
     {L::Ipad, {2, kMean}},
@@ -321,6 +322,7 @@ DispatchChoice ChooseRunLoop(const CRunEngine& e, const TwoChannelFlags& flags)
         c.stepCodes = (row.flags & kStep) != 0;
         c.chargeScale = (row.flags & kCharge) != 0;
         c.rotatorAfter = (row.flags & kRotator) != 0;
+        c.auxSignal = RecordOfLoop(row.loop).auxSignal;
         break;
     }
     return c;

@@ -109,6 +109,7 @@ struct DispatchChoice {
     bool stepCodes = false;    // chronoamperometry and chronocoulometry: step codes and X range
     bool chargeScale = false;  // chronocoulometry: the charge full scale
     bool rotatorAfter = false; // the rotator-running flag after the loop
+    bool auxSignal = false;    // the loop logs the auxiliary signal when the option is on
 };
 
 // The row of the table for the engine's technique and options, with `flags` the two-channel
@@ -134,6 +135,7 @@ struct LoopRecord {
     uint8_t latestCurves = 0;
     bool laterOfPair = false;
     int prefixWords = 0;
+    bool auxSignal = false; // the loop logs the auxiliary signal when the option is on
 };
 const LoopRecord& RecordOfLoop(RunLoop loop);
 

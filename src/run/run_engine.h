@@ -122,6 +122,11 @@ public:
     int32_t m_bOcpStart = 0;
     int32_t m_bInitEFromCell = 0;
     int32_t m_bRetrieveOpen = 0;
+    // This run's values went into the retrieve file (it replaced the file of the run before).
+    int32_t m_bRetrieveWritten = 0;
+    // The loop the run takes logs the auxiliary signal (the option is on and the loop has a
+    // place for it): the run's data hold it.
+    int32_t m_bAuxLogged = 0;
     int32_t m_bSmplDiagnostic = 0;
     int32_t m_nProbeFlags[4] = {};
     int32_t m_bPurgeOn = 0, m_bStirOn = 0;

@@ -150,6 +150,8 @@ int RunEntry::Run()
     {
         const DispatchChoice choice = PlannedRunLoop(e_);
         if (choice.loop != RunLoop::None && !FindRunLoop(choice.loop)) return RefuseMissingLoop();
+        // The auxiliary signal is data only where the loop logs it.
+        e_.m_bAuxLogged = choice.auxSignal && e_.m_block.I(175) != 0 ? 1 : 0;
     }
 
     // Phase 2: the retrieve file (the run goes on without it when it cannot be created).

@@ -446,7 +446,8 @@ void CopyRunIntoPresentSet(CLbDoc& doc, const CRunEngine& e, const platform::Loc
     p.m_nPointsPerSegment = e.m_nSegmentPoints;
     if (p.m_nTechnique == TECH_SISECM) p.m_nExtraPoints = e.m_nSegmentCount; // the probe run's points
     p.m_fDepositionCharge = e.m_block.F(72);
-    p.m_bAuxSignal = e.m_block.I(175);
+    // The data hold the auxiliary signal only where the run's loop logged it.
+    p.m_bAuxSignal = e.m_bAuxLogged;
     p.m_fCenterE = e.m_fEoc;
     doc.m_bCpCurrentPane = e.m_bCpCurrentPane;
     if (p.m_nTechnique == TECH_CP) {
@@ -704,6 +705,8 @@ int ExecuteRun(CLbDoc& doc, platform::DeviceContext* dc)
         return 0;
     }
     CopyBack(doc, *engine);
+    // The run's parameters as its data set has them follow its records in the retrieve file.
+    if (engine->m_bRetrieveWritten) AppendRunParameters(platform::RetrievePath(), p);
     doc.m_bRunDataKept = 1;
     // A run the instrument broke off keeps its points, but macros and series learn of it.
     if (engine->m_bLinkLost) doc.m_bRunFailed = 1;

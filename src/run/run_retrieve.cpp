@@ -2,12 +2,17 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "files/data_file_doc.h"
+#include "files/data_file_rec.h"
 #include "platform/paths/paths.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
@@ -118,7 +123,9 @@ std::array<uint32_t, kRetrieveHeaderWords> CRunEngine::RetrieveHeaderWords(const
     I(m_bE2Offset);
     I(m_bOpenCircuit);
     I(m_bOpenCircuit2);
-    I(b.I(175)); // 20
+    // 20: the auxiliary signal as the run's records hold it: only a loop that logs it gives
+    // the data a place for it.
+    I(m_retrievePlan.auxSignal);
     I(m_nCarriedOption);
     I(m_bEnableFinalE);
     Zeros(2); // 23, 24
@@ -226,6 +233,7 @@ RetrieveRecordPlan PlanRecords(const CRunEngine& e, const DispatchChoice& choice
     // The run entry keeps the two-channel word of chronopotentiometry only (its current
     // control); the dispatch sets it for the loops of two channels.
     plan.twoChannel = ((e.m_nTechnique == TECH_CP && e.m_bTwoChannel) || choice.twoChannel || probeTwo) ? 1 : 0;
+    plan.auxSignal = choice.auxSignal && e.m_block.I(175) != 0 ? 1 : 0;
     if (r.values < 2 || r.values > kRetrieveRecordMaxValues) return plan;
     plan.values = r.values;
     plan.prefixWords = size_t(r.prefixWords);
@@ -319,8 +327,92 @@ void CRunEngine::CloseRetrieveFile()
         for (const RetrieveWordRange& r : kRetrieveRunEndRanges)
             m_retrieveFile.WriteWordsAt(size_t(r.first), &words[size_t(r.first)], size_t(r.last - r.first + 1));
     }
+    // The file holds this run's values, not the run before's, once it was published.
+    m_bRetrieveWritten = m_retrieveFile.IsOpen() && m_retrieveFile.Published() ? 1 : 0;
     m_retrieveFile.Close();
     m_bRetrieveOpen = 0;
+}
+
+namespace {
+
+void PutWord(std::vector<uint32_t>& block, uint32_t kind, size_t index, uint32_t value)
+{
+    block.push_back(kind << kRetrieveParamKindShift | uint32_t(index));
+    block.push_back(value);
+}
+
+template <typename T, size_t N>
+void PutArray(std::vector<uint32_t>& block, uint32_t kind, const T (&values)[N])
+{
+    for (size_t k = 0; k < N; ++k) PutWord(block, kind, k, std::bit_cast<uint32_t>(values[k]));
+}
+
+// The block's words: every field of `set` that a data-file record stores, entry by entry.
+std::vector<uint32_t> RunParameterBlock(const ParamSet& set)
+{
+    ParamSet& p = const_cast<ParamSet&>(set); // the twin look-ups only read through it
+    std::vector<uint32_t> block;
+    for (int k = 0; k < kDataOptCount; ++k)
+        if (const int32_t* v = OptTwin(p, k)) PutWord(block, kRetrieveParamOpt, size_t(k), uint32_t(*v));
+    for (int k = 0; k < kDataHdrCount; ++k)
+        if (const int32_t* v = HdrTwin(p, k)) PutWord(block, kRetrieveParamHdr, size_t(k), uint32_t(*v));
+    for (int k = 0; k < kDataParCount; ++k)
+        if (const float* v = ParTwin(p, k)) PutWord(block, kRetrieveParamPar, size_t(k), std::bit_cast<uint32_t>(*v));
+    PutArray(block, kRetrieveParamStepE, set.m_fStepE);
+    PutArray(block, kRetrieveParamStepT, set.m_fStepT);
+    PutArray(block, kRetrieveParamSweepFrom, set.m_fSegInitE);
+    PutArray(block, kRetrieveParamSweepTo, set.m_fSegFinalE);
+    PutArray(block, kRetrieveParamSweepAux, set.m_fSegScanRate);
+    PutArray(block, kRetrieveParamSegEnd, set.m_nPartEnd);
+    PutWord(block, kRetrieveParamE2Diff, 0, uint32_t(set.m_bE2DiffScan));
+    return block;
+}
+
+bool WriteLittleEndian(std::FILE* f, const uint32_t* words, size_t count)
+{
+    for (size_t k = 0; k < count; ++k) {
+        const unsigned char b[4] = {static_cast<unsigned char>(words[k] & 0xFF),
+                                    static_cast<unsigned char>(words[k] >> 8 & 0xFF),
+                                    static_cast<unsigned char>(words[k] >> 16 & 0xFF),
+                                    static_cast<unsigned char>(words[k] >> 24 & 0xFF)};
+        if (std::fwrite(b, 1, 4, f) != 4) return false;
+    }
+    return true;
+}
+
+bool ReadLittleEndian(std::FILE* f, size_t word, int32_t& value)
+{
+    unsigned char b[4];
+    if (std::fseek(f, long(4 * word), SEEK_SET) != 0 || std::fread(b, 1, 4, f) != 4) return false;
+    value = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    return true;
+}
+
+} // namespace
+
+bool AppendRunParameters(const std::string& path, const ParamSet& set)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f) return false;
+    const auto size = st.st_size;
+    int32_t mark = 0, record = 0, entries = -1;
+    bool written = ReadLittleEndian(f, 0, mark) && mark == kRetrieveVersionMark &&
+                   ReadLittleEndian(f, size_t(kRetrieveRunRecordWord), record) && IsRunRecordEnd(record) &&
+                   ReadLittleEndian(f, size_t(kRetrieveParamBlockWord), entries) && entries == 0;
+    if (written) {
+        const std::vector<uint32_t> block = RunParameterBlock(set);
+        const auto count = uint32_t(block.size() / 2);
+        // The entries first, then the count that makes a reader look for them.
+        written = std::fseek(f, 0, SEEK_END) == 0 && WriteLittleEndian(f, block.data(), block.size()) &&
+                  std::fflush(f) == 0 && std::fseek(f, long(4 * kRetrieveParamBlockWord), SEEK_SET) == 0 &&
+                  WriteLittleEndian(f, &count, 1);
+    }
+    written = std::fclose(f) == 0 && written;
+    // A block cut short would read as further records: the file goes back to its run's end.
+    if (!written) ::truncate(path.c_str(), size);
+    return written;
 }
 
 } // namespace qrx

@@ -139,19 +139,23 @@ TEST_F(ReaderNumbers, BinFloatParametersThatBecomeIntegers)
 TEST_F(ReaderNumbers, RetrieveHoldCountsBeyondTheFileReadAsRecords)
 {
     // A chronopotentiometry run that ended: three records, then two hold currents. A hold count
-    // that is not the number of values behind the records reads them all as records (the file
-    // holds no whole hold block), and the count never becomes a size.
+    // of more values than the file holds behind its header is refused (its holds would be read
+    // as records); one that is no count reads them all as records; the count never becomes a
+    // size.
     struct Case {
         const char* name;
         int32_t count;
-        int32_t points, holds;
+        int32_t points, holds; // points 0: refused
     };
     const Case cases[] = {
-        {"the holds", 2, 3, 2}, {"INT_MAX", INT32_MAX, 4, 0},    {"INT_MAX + 1", INT32_MIN, 4, 0},
-        {"-1", -1, 4, 0},       {"more than the file", 9, 4, 0}, {"none", 0, 4, 0},
+        {"the holds", 2, 3, 2}, {"INT_MAX", INT32_MAX, 0, 0},    {"INT_MAX + 1", INT32_MIN, 4, 0},
+        {"-1", -1, 4, 0},       {"more than the file", 9, 0, 0}, {"none", 0, 4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        host_.ClearRecords();
+        doc_.m_presentParams.m_nPointCount = 0;
+        doc_.m_presentParams.m_nExtraPoints = 0;
         doc_.m_bDataSaved = 1;
         WordFile f;
         f.Header(TECH_CP, {{kRetrieveRunRecordWord, uint32_t(kRunRecordEnd)},
@@ -162,6 +166,7 @@ TEST_F(ReaderNumbers, RetrieveHoldCountsBeyondTheFileReadAsRecords)
         RetrieveFrom(f);
         EXPECT_EQ(doc_.m_presentParams.m_nPointCount, c.points);
         EXPECT_EQ(doc_.m_presentParams.m_nExtraPoints, c.holds);
+        EXPECT_EQ(Boxes().size(), c.points == 0 ? 1u : 0u);
         if (c.holds == 2) {
             EXPECT_EQ(doc_.m_pXRaw[4], 0.5f);
             EXPECT_EQ(doc_.m_pYRaw[4], 6e-6f);

@@ -321,17 +321,6 @@ TEST_F(RunRetrieve, AFileThatDescribesItsRecordsIsReadAsItSays)
          3,
          {{1, 2, 3}, {1, 2, 3}, {-1, -2, -3}},
          1},
-        // Potentiometric stripping with the auxiliary word set still logs two values.
-        {"PSA with the auxiliary word logs two values",
-         TECH_PSA,
-         [] {
-             auto m = Described(2, mean);
-             m[20] = 1;
-             return m;
-         }(),
-         3,
-         {{1, 2, 3}, {1, 2, 3}},
-         0},
         // Bulk electrolysis: two readings a point at first, the charge the last of them, the
         // current their mean; 4 points fill the buffer and the later of each pair stays:
         // groups (1,2) (3,4) (5,6) (7,8) give X 2 4 6 8, halved to the points of X 4 and 8;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "document/retrieve_format.h"
 #include "document/ui_mode_flags.h"
 #include "link/calibration_values.h"
 #include "link/emulator_ports.h"
@@ -129,13 +131,22 @@ protected:
     int32_t savedFast_ = 1;
 };
 
-// The retrieve file's values after its header, as floats.
+// The retrieve file's values after its header, as floats: the values the run logged, before
+// the parameter block that a run that ended appends.
 inline std::vector<float> RetrievedValues()
 {
     std::ifstream in(platform::RetrievePath(), std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<float> values;
-    for (size_t at = 169 * 4; at + 4 <= bytes.size(); at += 4) {
+    const auto word = [&](size_t k) {
+        int32_t v = 0;
+        if (4 * k + 4 <= bytes.size()) std::memcpy(&v, &bytes[4 * k], 4);
+        return v;
+    };
+    size_t end = bytes.size();
+    if (IsRunRecordEnd(word(kRetrieveRunRecordWord)) && word(kRetrieveParamBlockWord) > 0)
+        end -= std::min(end, 8 * size_t(word(kRetrieveParamBlockWord)));
+    for (size_t at = 169 * 4; at + 4 <= end; at += 4) {
         float v = 0.0f;
         std::memcpy(&v, &bytes[at], 4);
         values.push_back(v);

@@ -207,7 +207,7 @@ TEST_F(UnlistedRunsTest, SurfaceInterrogationLaysTheSubstrateThenTheProbe)
     EXPECT_NEAR(std::fabs(Y[50 + 10]), 0.079f / 1e4f, 1e-6f);
     // Both runs went out, the substrate's marked; only the probe's points were logged.
     EXPECT_EQ(Count(CMD_RUN_SWEEP), 2);
-    EXPECT_EQ(std::filesystem::file_size(platform::RetrievePath()), 676u + 50u * 8u);
+    EXPECT_EQ(test::RetrievedValues().size(), 50u * 2u);
 }
 
 TEST_F(UnlistedRunsTest, SurfaceInterrogationStepIntervalsRoundToTheirBand)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/gfx/recording_backend.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
+#include "document/retrieve_format.h"
 #include "run/ac/ac_front_end.h"
 #include "run/ac/ac_impedance_sweep.h"
 #include "run/ac/ac_measure_point.h"
@@ -555,7 +557,16 @@ TEST_F(SweepTest, ThroughTheDocumentWithTheRetrieveFile)
         EXPECT_NEAR(points.back().x, 1.0f, 0.05f);
         for (int i = 0; i < n; ++i) EXPECT_EQ(doc.m_pXRaw[n + i], doc.m_pXRaw[i]);
         ExpectModel(points, 0.02, 2.0);
-        EXPECT_EQ(std::filesystem::file_size(platform::RetrievePath()), 676u + 12u * static_cast<unsigned>(n));
+        // The records, then the run's parameter block (its entries counted in the header).
+        {
+            std::ifstream in(platform::RetrievePath(), std::ios::binary);
+            in.seekg(4 * kRetrieveParamBlockWord);
+            int32_t entries = 0;
+            in.read(reinterpret_cast<char*>(&entries), 4);
+            EXPECT_GT(entries, 0);
+            EXPECT_EQ(std::filesystem::file_size(platform::RetrievePath()),
+                      676u + 12u * static_cast<unsigned>(n) + 8u * static_cast<unsigned>(entries));
+        }
         EXPECT_TRUE(boxes_.boxes.empty());
         // The emulator's identity text becomes the data's serial number.
         EXPECT_EQ(doc.m_presentParams.m_strSerialNumber.rfind("EMU", 0), 0u) << doc.m_presentParams.m_strSerialNumber;

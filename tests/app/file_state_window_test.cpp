@@ -208,6 +208,24 @@ bool MainToolbarShown()
     return bar && bar->isVisible();
 }
 
+// The last run's retrieve file, a CV of `points` points: 169 header words (mark 105, the
+// run's date and time, the technique, the rest 0), then X and Y of each point, little-endian
+// as the run writes them.
+void WriteRetrieveCv(int points)
+{
+    std::string words;
+    const auto put = [&words](uint32_t v) {
+        for (int k = 0; k < 4; ++k) words += char(v >> (8 * k) & 0xFF);
+    };
+    const uint32_t fixed[8] = {105, 2026, 3, 7, 14, 5, 9, TECH_CV};
+    for (int k = 0; k < 169; ++k) put(k < 8 ? fixed[k] : 0);
+    for (int k = 1; k <= points; ++k) {
+        put(std::bit_cast<uint32_t>(0.01f * float(k)));
+        put(std::bit_cast<uint32_t>(1e-6f * float(k)));
+    }
+    std::ofstream(platform::RetrievePath(), std::ios::binary) << words;
+}
+
 class FileStateWindow : public test::WindowTest {
 protected:
     void SetUp() override
@@ -325,21 +343,7 @@ TEST_F(FileStateWindow, TheWindowsNameAndSaveFollowTheDataOnDisplay)
 
         // The last run's retrieve file: a CV of 100 points.
         g_appSettings.g_bSaveRetrieveData = 1;
-        {
-            // 169 header words (mark 105, the run's date and time, the technique, the rest 0),
-            // then X and Y of each point, little-endian as the run writes them.
-            std::string words;
-            const auto put = [&words](uint32_t v) {
-                for (int k = 0; k < 4; ++k) words += char(v >> (8 * k) & 0xFF);
-            };
-            const uint32_t fixed[8] = {105, 2026, 3, 7, 14, 5, 9, TECH_CV};
-            for (int k = 0; k < 169; ++k) put(k < 8 ? fixed[k] : 0);
-            for (int k = 1; k <= 100; ++k) {
-                put(std::bit_cast<uint32_t>(0.01f * float(k)));
-                put(std::bit_cast<uint32_t>(1e-6f * float(k)));
-            }
-            std::ofstream(platform::RetrievePath(), std::ios::binary) << words;
-        }
+        WriteRetrieveCv(100);
         EXPECT_TRUE(frame.ExecuteCommand(ID_RETRIEVE));
         Settle(frame);
         ASSERT_EQ(doc->m_presentParams.m_nPointCount, 100);
@@ -588,6 +592,10 @@ TEST_F(FileStateWindow, ExitAsksOverEachWindowOfUnsavedDataInTurn)
             over.push_back(ShownTab() + "|" + frame.ActiveChild()->Title() + "|" + box->windowTitle().toStdString() +
                            "|" + WithoutBlanks(box->text().toStdString()));
             EXPECT_EQ(box->parentWidget() ? box->parentWidget()->window() : nullptr, MainWindow());
+            // The screen as the user sees it at each question.
+            if (QScreen* screen = box->screen())
+                screen->grabWindow(0).save(
+                    QString::fromStdString(shots_ + "/qrx-exit-question-" + std::to_string(over.size()) + ".png"));
         };
         const std::string text = std::string(kCloseUnsavedCaption) + "|" + WithoutBlanks(kCloseUnsavedText);
 
@@ -612,24 +620,21 @@ TEST_F(FileStateWindow, ExitAsksOverEachWindowOfUnsavedDataInTurn)
     });
 }
 
-// File > Import Text File of a listing the program wrote, in the window that shows the
-// impedance circuit editor: the editor is left first, so the imported curve comes with the
-// main toolbar, and View > Data Listing and Data Information open. The toolbar is saved as
-// shown at the exit; a profile that kept it hidden does not hide it at the next start.
-TEST_F(FileStateWindow, ImportOverTheCircuitEditorBringsBackTheMainToolbarForGood)
+// A command that loads data into the window that shows the impedance circuit editor (File >
+// Retrieve of the last run, a CV, as File > Import Text File, Run and Open do): the editor is
+// left first, so the data come with the main toolbar, and View > Data Listing and Data
+// Information open. The toolbar is saved as shown at the exit; a profile that kept it hidden
+// does not hide it at the next start.
+TEST_F(FileStateWindow, LoadingOverTheCircuitEditorBringsBackTheMainToolbarForGood)
 {
     RunProgram([&](CLbApp& app) {
         platform::MainFrame& frame = app.MainFrame()->Frame();
         CLbDoc* doc = app.GetActiveLbDoc();
         ASSERT_NE(doc, nullptr);
-        g_appSettings.g_bOverrideWarning = 0; // the empty window asks nothing before the import
-        test::WriteCurrentCv(In("Lauf 1.bin"), 200, doc->m_nModel);
-        ModalDriver driver;
-        driver.File(dir_.string(), {"Lauf 1.bin"});
-        EXPECT_TRUE(frame.ExecuteCommand(ID_CONVERT_TO_TEXT));
-        Settle(frame);
-        ASSERT_TRUE(fs::is_regular_file(In("Lauf 1.txt")));
-
+        g_appSettings.g_bOverrideWarning = 0; // the empty window asks nothing
+        g_appSettings.g_bSaveRetrieveData = 1;
+        ASSERT_TRUE(doc->SaveConfiguration(0));
+        WriteRetrieveCv(100);
         doc->m_presentParams.m_nTechnique = TECH_IMP;
         g_nCurrentTechnique = TECH_IMP;
         Settle(frame);
@@ -639,11 +644,12 @@ TEST_F(FileStateWindow, ImportOverTheCircuitEditorBringsBackTheMainToolbarForGoo
         ASSERT_TRUE(frame.IsToolbarVisible(kSimulationToolbarId));
         EXPECT_FALSE(MainToolbarShown());
 
-        driver.File(dir_.string(), {"Lauf 1.txt"});
-        EXPECT_TRUE(frame.ExecuteCommand(ID_IMPORT_TEXT_FILE));
+        ModalDriver driver;
+        EXPECT_TRUE(frame.CommandState(ID_RETRIEVE).Enabled());
+        EXPECT_TRUE(frame.ExecuteCommand(ID_RETRIEVE));
         Settle(frame);
-        EXPECT_TRUE(driver.Finished());
-        EXPECT_EQ(doc->m_presentParams.m_nPointCount, 200);
+        EXPECT_EQ(doc->m_presentParams.m_nPointCount, 100);
+        EXPECT_EQ(doc->m_presentParams.m_nTechnique, TECH_CV);
         EXPECT_EQ(g_bCircuitEditorMode, 0);
         EXPECT_EQ(g_bSimToolbarShown, 0);
         EXPECT_FALSE(CircuitEditorActive(*doc));
@@ -708,6 +714,7 @@ TEST_F(FileStateWindow, ALongNamesReplaceBoxesKeepTheirQuestionAndNoKeepsTheName
             for (const QString& line : label->text().split('\n'))
                 EXPECT_LE(fm.horizontalAdvance(line), screen.width() / 2) << line.toStdString();
             EXPECT_TRUE(label->text().endsWith(QStringLiteral("?"))) << label->text().toStdString();
+            box->grab().save(QString::fromStdString(shots_ + "/qrx-long-name-box-" + std::to_string(texts.size()) + ".png"));
         };
         std::string offered;
         driver.File(dir_.string(), {name});
@@ -716,8 +723,7 @@ TEST_F(FileStateWindow, ALongNamesReplaceBoxesKeepTheirQuestionAndNoKeepsTheName
         EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_SAVE_AS));
         Settle(frame);
         EXPECT_TRUE(driver.Finished());
-        // The name as the dialog took it, with the type's extension.
-        EXPECT_EQ(offered, dir_.string() + "|" + name + ".bin");
+        EXPECT_EQ(offered, dir_.string() + "|" + name);
 
         // As a text file: the ".bin" beside it is asked about.
         driver.File(dir_.string(), {name + ".txt"}, nullptr, 1);

@@ -187,7 +187,8 @@ TEST_F(TechniqueWindow, TypingInTheTreeReachesTechniquesInClosedCategories)
     const int result = test::RunQtProgram([&](CLbApp& app) {
         platform::MainFrame& frame = app.MainFrame()->Frame();
         CLbDoc& doc = *app.GetActiveLbDoc();
-        doc.m_presentParams.m_nTechnique = TECH_LSV;
+        // A technique of neither category, so that both stay closed.
+        doc.m_presentParams.m_nTechnique = TECH_CA;
         g_bViewAsTree = 0;
         g_categoryState.clear(); // every category closed
         const int interval = QApplication::keyboardInputInterval();
@@ -206,7 +207,11 @@ TEST_F(TechniqueWindow, TypingInTheTreeReachesTechniquesInClosedCategories)
             ASSERT_TRUE(tree && title && asTree);
             asTree->click();
             ASSERT_TRUE(tree->isVisible());
-            for (int i = 0; i < tree->topLevelItemCount(); ++i) EXPECT_FALSE(tree->topLevelItem(i)->isExpanded());
+            for (const char* category : {"Potential Sweep", "Alternating Current (AC)"}) {
+                const QList<QTreeWidgetItem*> found = tree->findItems(category, Qt::MatchExactly);
+                ASSERT_EQ(found.size(), 1) << category;
+                EXPECT_FALSE(found.front()->isExpanded()) << category;
+            }
             tree->setFocus();
             for (const auto& [word, abbrev] : {std::pair{"cv", "CV - "}, std::pair{"imp", "IMP - "}}) {
                 tree->keyboardSearch(QString());

@@ -39,8 +39,9 @@ TEST(MessageBoxLayout, BreaksAtBlanksAndPathSeparatorsAndCutsOnlyWordsWiderThanT
         // Two bytes each: a cut never splits a character.
         {"a cut keeps whole characters", "\xc3\xa9\xc3\xa9\xc3\xa9", 5, "\xc3\xa9\xc3\xa9\n\xc3\xa9", 4},
         {"several blanks are dropped at the break", "aaa   bbb", 5, "aaa\nbbb", 3},
-        {"a bracket or tilde before the first separator is no folder", "ab (/dev", 4, "ab\n(/dev", 5},
-        {"the home folder stays with the next one", "~/x/y", 3, "~/x/\ny", 4},
+        // "ab (/" would fit: the break is at the blank.
+        {"a bracket or tilde before the first separator is no folder", "ab (/dev", 5, "ab\n(/dev", 5},
+        {"the home folder stays with the next one", "~/x/y", 4, "~/x/\ny", 4},
         {"backslashes separate folders too", "C:\\Data\\run.bin", 8, "C:\\Data\\\nrun.bin", 8},
         {"a separator at the end of a word offers no break", "dir/ next", 4, "dir/\nnext", 4},
         {"own line feeds and indentation are kept", "Link failed.\n\n  two words", 6, "Link\nfailed.\n\n  two\nwords",

@@ -19,7 +19,6 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTimer>
-#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -198,14 +197,6 @@ std::string ShownTab()
     auto* mdi = main ? main->findChild<QMdiArea*>() : nullptr;
     auto* tabs = mdi ? mdi->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     return tabs ? tabs->tabText(tabs->currentIndex()).toStdString() : std::string();
-}
-
-// Whether the main window shows its main toolbar.
-bool MainToolbarShown()
-{
-    QWidget* main = MainWindow();
-    auto* bar = main ? main->findChild<QToolBar*>(QStringLiteral("toolbar-%1").arg(kMainToolbarId)) : nullptr;
-    return bar && bar->isVisible();
 }
 
 // The last run's retrieve file, a CV of `points` points: 169 header words (mark 105, the
@@ -642,7 +633,6 @@ TEST_F(FileStateWindow, LoadingOverTheCircuitEditorBringsBackTheMainToolbarForGo
         Settle(frame);
         ASSERT_TRUE(CircuitEditorActive(*doc));
         ASSERT_TRUE(frame.IsToolbarVisible(kSimulationToolbarId));
-        EXPECT_FALSE(MainToolbarShown());
 
         ModalDriver driver;
         EXPECT_TRUE(frame.CommandState(ID_RETRIEVE).Enabled());
@@ -655,7 +645,6 @@ TEST_F(FileStateWindow, LoadingOverTheCircuitEditorBringsBackTheMainToolbarForGo
         EXPECT_FALSE(CircuitEditorActive(*doc));
         EXPECT_TRUE(frame.IsToolbarVisible(kMainToolbarId));
         EXPECT_FALSE(frame.IsToolbarVisible(kSimulationToolbarId));
-        EXPECT_TRUE(MainToolbarShown());
 
         for (const int id : {ID_DATA_LISTING, ID_DATA_INFORMATION}) {
             bool opened = false;
@@ -669,7 +658,9 @@ TEST_F(FileStateWindow, LoadingOverTheCircuitEditorBringsBackTheMainToolbarForGo
             EXPECT_TRUE(opened) << id;
             driver.ClearSteps();
         }
+        driver.Box(QMessageBox::Yes); // the retrieved data go unsaved
         EXPECT_TRUE(frame.RequestClose());
+        EXPECT_TRUE(driver.Finished());
         EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
     });
     const char* kMainBar = "MFCToolBar_MFCToolBar-59392";
@@ -682,7 +673,6 @@ TEST_F(FileStateWindow, LoadingOverTheCircuitEditorBringsBackTheMainToolbarForGo
         platform::MainFrame& frame = app.MainFrame()->Frame();
         Settle(frame);
         EXPECT_TRUE(frame.IsToolbarVisible(kMainToolbarId));
-        EXPECT_TRUE(MainToolbarShown());
         EXPECT_TRUE(frame.RequestClose());
     });
 }

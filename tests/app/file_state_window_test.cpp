@@ -669,6 +669,7 @@ TEST_F(FileStateWindow, LoadingOverTheCircuitEditorBringsBackTheMainToolbarForGo
 
     platform::Profile(Path("qrx.ini")).WriteProfileInt(kMainBar, "IsVisible", 0);
     platform::Profile::ClearCache();
+    fs::remove(platform::RetrievePath()); // the next start takes no run back
     RunProgram([&](CLbApp& app) {
         platform::MainFrame& frame = app.MainFrame()->Frame();
         Settle(frame);

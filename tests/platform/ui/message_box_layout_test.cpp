@@ -44,7 +44,7 @@ TEST(MessageBoxLayout, BreaksAtBlanksAndPathSeparatorsAndCutsOnlyWordsWiderThanT
         {"the home folder stays with the next one", "~/x/y", 4, "~/x/\ny", 4},
         {"backslashes separate folders too", "C:\\Data\\run.bin", 8, "C:\\Data\\\nrun.bin", 8},
         {"a separator at the end of a word offers no break", "dir/ next", 4, "dir/\nnext", 4},
-        {"own line feeds and indentation are kept", "Link failed.\n\n  two words", 6, "Link\nfailed.\n\n  two\nwords",
+        {"own line feeds and indentation are kept", "Link failed.\n\n  two words", 7, "Link\nfailed.\n\n  two\nwords",
          7},
     };
     for (const BreakCase& c : cases) {

@@ -20,23 +20,43 @@ namespace {
 // a button must not look as if it worked.
 class DocumentCommandTarget final : public platform::CommandTarget {
 public:
-    explicit DocumentCommandTarget(std::function<bool(int)> handled) : handled_(std::move(handled)) {}
+    DocumentCommandTarget(std::function<bool(int)> handled, std::function<bool()> leaveEditor)
+        : handled_(std::move(handled)), leaveEditor_(std::move(leaveEditor))
+    {
+    }
     bool UpdateCommand(platform::CmdUI& ui) override
     {
         const bool decided = platform::CommandTarget::UpdateCommand(ui);
         if (decided && handled_ && !handled_(ui.Id())) ui.Enable(false);
         return decided;
     }
+    bool ExecuteCommand(int id) override
+    {
+        // Data loaded under the circuit editor would be drawn with the editor's toolbar and
+        // mode left on, and nothing would give the main toolbar back: the editor goes first.
+        if (IsDataLoadCommand(id) && HasCommandHandler(id) && leaveEditor_ && !leaveEditor_()) return true;
+        return platform::CommandTarget::ExecuteCommand(id);
+    }
 
 private:
     std::function<bool(int)> handled_;
+    std::function<bool()> leaveEditor_;
 };
 
 } // namespace
 
-std::unique_ptr<platform::CommandTarget> MakeDocumentCommandTarget(CLbDoc& doc, std::function<bool(int)> handled)
+bool IsDataLoadCommand(int id)
 {
-    auto target = std::make_unique<DocumentCommandTarget>(std::move(handled));
+    static constexpr int kLoads[] = {ID_IMPORT_TEXT_FILE, ID_RETRIEVE,   ID_RUN_EXPERIMENT, ID_REPETITIVE_RUNS,
+                                     ID_MULTIPLEXER,      ID_CV_SIMULATE, ID_OVERLAY_PLOTS,  ID_PARALLEL_PLOTS,
+                                     ID_MACRO_COMMAND};
+    return std::find(std::begin(kLoads), std::end(kLoads), id) != std::end(kLoads);
+}
+
+std::unique_ptr<platform::CommandTarget> MakeDocumentCommandTarget(CLbDoc& doc, std::function<bool(int)> handled,
+                                                                   std::function<bool()> leaveEditor)
+{
+    auto target = std::make_unique<DocumentCommandTarget>(std::move(handled), std::move(leaveEditor));
     CLbDoc* d = &doc;
     target->OnCommand(ID_CHANNEL1, [d] { d->OnChannel1(); });
     target->OnCommand(ID_CHANNEL2, [d] { d->OnChannel2(); });

@@ -28,8 +28,15 @@ struct DocWindow {
 
 // The document's message map: the commands of the parts that are built, and the update rules
 // of its commands. `handled` tells whether any target of the routing chain runs a command;
-// a command nobody runs stays greyed whatever its rule says.
-std::unique_ptr<platform::CommandTarget> MakeDocumentCommandTarget(CLbDoc& doc, std::function<bool(int)> handled);
+// a command nobody runs stays greyed whatever its rule says. `leaveEditor` runs before every
+// command that loads data into the window (IsDataLoadCommand); the command goes on only when
+// it returns true.
+std::unique_ptr<platform::CommandTarget> MakeDocumentCommandTarget(CLbDoc& doc, std::function<bool(int)> handled,
+                                                                   std::function<bool()> leaveEditor = {});
+
+// The document's commands that put new data in its window (a file, a run, a simulation, the
+// retrieve file): the circuit editor must be left before them.
+bool IsDataLoadCommand(int id);
 
 // Connects the plot view to the document's circuit editor: its paint pass, its keys and its
 // mouse events (through the entries of sim/impedance/circuit_view_entry.h).

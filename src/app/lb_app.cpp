@@ -417,6 +417,29 @@ DocWindow* CLbApp::WindowOf(const CLbDoc* doc) const
     return nullptr;
 }
 
+void CLbApp::ShowWindowForQuestion(DocWindow* w)
+{
+    if (!w || !m_pMainFrame || !w->frame->Window()) return;
+    m_pMainFrame->Frame().Activate(w->frame->Window());
+    // The tab and the window's drawing are up before the box that asks about them.
+    platform::PumpEvents();
+}
+
+bool CLbApp::LeaveCircuitEditorForLoad()
+{
+    if (!g_bCircuitEditorMode && !g_bSimToolbarShown) return true;
+    for (const auto& w : m_windows)
+        if (w->doc->m_bCircuitEditorOn) w->doc->EndEditorForClose();
+    // The mode without a document in the editor (its technique changed under it) goes too.
+    if (!g_bImpFitRunning && (g_bCircuitEditorMode || g_bSimToolbarShown) && m_pMainFrame) {
+        g_bCircuitEditorMode = 0;
+        m_pMainFrame->OnLeaveSimulationMode();
+    }
+    if (!g_bCircuitEditorMode) return true;
+    platform::MessageBox(kLoadDuringCircuitFitText, "QRX", platform::MbButtons::Ok, platform::MbIcon::Information);
+    return false;
+}
+
 std::vector<CLbDoc*> CLbApp::Documents() const
 {
     std::vector<CLbDoc*> docs;
@@ -464,7 +487,8 @@ DocWindow* CLbApp::CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::
     w->doc->SetTitle(title);
     CLbDoc* d = w->doc.get();
     w->docTarget = MakeDocumentCommandTarget(
-        *w->doc, [this](int id) { return m_pMainFrame && m_pMainFrame->Frame().Router().HasHandler(id); });
+        *w->doc, [this](int id) { return m_pMainFrame && m_pMainFrame->Frame().Router().HasHandler(id); },
+        [this] { return LeaveCircuitEditorForLoad(); });
     RegisterDocumentTechniqueCommands(*w->docTarget, *w->doc);
     RegisterDocumentSystemCommands(*w->docTarget, *w->doc);
     RegisterDocumentFileSaveCommands(*w->docTarget, *w->doc);
@@ -549,6 +573,8 @@ DocWindow* CLbApp::AttachWindow(DocWindow* w, const std::string& title)
             DestroyDocumentWindow(w, false);
             return true;
         }
+        // A tab closed while another window is in front: its question is asked over it.
+        if (DataNeedQuestion(*w->doc)) ShowWindowForQuestion(w);
         if (!w->doc->CanCloseDocument()) return false;
         // The platform removes the child window itself once this returns true.
         DestroyDocumentWindow(w, false);
@@ -644,6 +670,9 @@ CLbDoc* CLbApp::OpenDocumentFile(const std::string& path)
         RefreshRecentFileMenu();
         return w->doc.get();
     }
+    // The circuit editor's mode and toolbar are the whole program's: the data opened are
+    // shown in the ordinary mode.
+    if (!LeaveCircuitEditorForLoad()) return nullptr;
     // The file goes into a window of its own and replaces nothing on display: the new document
     // holds no data that a question would be about (not even the last run's).
     auto doc = MakeDocument(false);
@@ -685,7 +714,11 @@ bool CLbApp::CloseAllDocuments()
             // The editor ends before the question: a document kept open is then in the
             // ordinary mode, with the main toolbar, and Save works on it.
             w->doc->EndEditorForClose();
-            if (!w->doc->CanCloseDocument()) continue;
+            // The question is asked over the window whose data it is about.
+            if (DataNeedQuestion(*w->doc)) ShowWindowForQuestion(w);
+            // No or Cancel keeps this document and ends the close: the other windows are
+            // not asked about.
+            if (!w->doc->CanCloseDocument()) return false;
         }
         DestroyDocumentWindow(w, true);
     }

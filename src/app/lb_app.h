@@ -27,6 +27,9 @@ extern std::string g_strProgramBase; // the module path without its extension
 inline constexpr const char* kAppSection = "CLbApp";
 inline constexpr const char* kRecentFileSection = "Recent File List";
 inline constexpr int kRecentFileCount = 8;
+// A command that loads data while a circuit fit runs in the editor: the fit is asked to stop.
+inline constexpr const char* kLoadDuringCircuitFitText =
+    "The circuit fitting is being stopped. Please try again when it has ended.";
 
 // The recently-used file list of eight entries ("File1".."File8" of "Recent File List").
 class CRecentFileList {
@@ -92,10 +95,18 @@ public:
     CLbDoc* NewDocument();
     // Closes one document's window through its close rule; true when it closed.
     bool CloseDocumentWindow(CLbDoc* doc);
-    // Closes every document that may close (each asks for its unsaved data; the main frame's
-    // close); true when none is left. At the end of an unattended macro nobody can
-    // answer: the documents close without the question, and unsaved data are reported on stderr.
+    // Closes the documents one after the other (the main frame's close, File > Exit): a
+    // document with unsaved data brings its window to the front, its tab shown, and asks;
+    // the first answer that keeps a document ends the walk, so the windows not reached yet
+    // are not asked about. True when none is left. At the end of an unattended macro nobody
+    // can answer: the documents close without the question, and unsaved data are reported on
+    // stderr.
     bool CloseAllDocuments();
+    // Leaves the circuit editor before a command loads data (the editor's Exit, as the
+    // simulation toolbar's Exit leaves it): the main toolbar comes back and the commands of
+    // the ordinary mode work on what is loaded. False, with a word to the user, while a
+    // circuit fit runs and the editor cannot go yet.
+    bool LeaveCircuitEditorForLoad();
     std::vector<CLbDoc*> Documents() const;
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
     const CRecentFileList& RecentFiles() const { return m_recentFiles; }
@@ -127,6 +138,8 @@ private:
     void UpdateHelpPath();
     void RefreshRecentFileMenu();
     DocWindow* WindowOf(const CLbDoc* doc) const;
+    // Brings the window to the front with its tab shown, before a question about its data.
+    void ShowWindowForQuestion(DocWindow* w);
     DocWindow* CreateDocumentWindow(std::unique_ptr<CLbDoc> doc, const std::string& title);
     // Gives `w` (its document already set) a plot view and a child frame titled `title`.
     DocWindow* AttachWindow(DocWindow* w, const std::string& title);

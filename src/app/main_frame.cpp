@@ -329,7 +329,11 @@ bool CMainFrame::OnClose()
 
 void CMainFrame::SaveBarsState()
 {
-    if (!profile) return;
+    // The main toolbar is hidden only while the simulation toolbar stands in its place: that
+    // state is never the one kept for the next start.
+    if (!profile || g_bSimToolbarShown || m_frame.IsToolbarVisible(kSimulationToolbarId) ||
+        !m_frame.IsToolbarVisible(kMainToolbarId))
+        return;
     platform::Profile& p = profile();
     CMFCToolBarQRX::SaveParameters(p, kBarsProfileName);
     m_wndToolBar.SaveState(p, kBarsProfileName, -1, -1);
@@ -342,6 +346,9 @@ void CMainFrame::LoadBarsState()
     platform::Profile& p = profile();
     CMFCToolBarQRX::LoadParameters(p, kBarsProfileName);
     if (!keepsToolbarState || keepsToolbarState()) m_wndToolBar.LoadState(p, kBarsProfileName, -1, -1);
+    // The main toolbar is always shown (View > Toolbar cannot hide it): a profile that kept it
+    // hidden would leave the user without it.
+    m_frame.ShowToolbar(kMainToolbarId, true);
     if (!versionChanged || !versionChanged()) m_wndMenuBar.LoadState(p, kBarsProfileName, -1, -1);
 }
 

@@ -23,7 +23,7 @@ int MultiplexerChannelWord(int channel)
 
 std::string CutBaseName(const std::string& path)
 {
-    const size_t sep = path.find_last_of("\\/");
+    const size_t sep = path.find_last_of('/');
     const size_t start = sep == std::string::npos ? 0 : sep + 1;
     const size_t dot = path.find('.', start);
     if (dot == std::string::npos || dot == start) return path;
@@ -32,7 +32,7 @@ std::string CutBaseName(const std::string& path)
 
 std::string FolderOfPath(const std::string& path)
 {
-    const size_t sep = path.find_last_of("\\/");
+    const size_t sep = path.find_last_of('/');
     return sep == std::string::npos ? std::string() : path.substr(0, sep);
 }
 

@@ -45,7 +45,7 @@ void PromptRows(Builder& b, const char* timeLabel)
 
 std::string RepetitiveBaseName(const std::string& path)
 {
-    const size_t slash = path.find_last_of("/\\");
+    const size_t slash = path.find_last_of('/');
     const size_t start = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = path.find('.', start);
     if (dot == std::string::npos || dot == start) return path;
@@ -188,7 +188,7 @@ void CMrun::OnBrowse()
     if (!got.ok || got.Path().empty()) return;
     const std::string& path = got.Path();
     m_strBaseName = RepetitiveBaseName(path);
-    const size_t slash = path.find_last_of("/\\");
+    const size_t slash = path.find_last_of('/');
     if (slash != std::string::npos) m_strFolder = path.substr(0, slash);
     UpdateData(false);
 }

@@ -574,7 +574,7 @@ bool CDataFileRec::OpenForRead(const std::string& path, size_t chunkBytes)
 
 void CDataFileRec::SetFolderFromPath()
 {
-    const size_t cut = m_strPath.find_last_of("\\/");
+    const size_t cut = m_strPath.find_last_of('/');
     if (cut != std::string::npos && cut > 0) m_strFolder = m_strPath.substr(0, cut);
 }
 

@@ -32,7 +32,7 @@ std::string Lower(std::string s)
 // The file-name part of a path (after its last folder separator).
 std::string NameOf(const std::string& path)
 {
-    const size_t sep = path.find_last_of("/\\");
+    const size_t sep = path.find_last_of('/');
     return sep == std::string::npos ? path : path.substr(sep + 1);
 }
 

@@ -40,7 +40,7 @@ bool EqualNoCase(const std::string& a, const std::string& b) { return Lower(a) =
 // Index just past the last folder separator of `path` (0 when there is none).
 size_t NameStart(const std::string& path)
 {
-    const size_t sep = path.find_last_of("/\\");
+    const size_t sep = path.find_last_of('/');
     return sep == std::string::npos ? 0 : sep + 1;
 }
 
@@ -116,7 +116,10 @@ constexpr SaveType kSaveTypes[] = {
 
 int CDataFileRec::SaveAsDialog(std::string& path, std::string& extension, const std::string& currentPath)
 {
-    // A "No" to a confirmation shows the dialog again.
+    // A "No" to a confirmation, or a name refused, shows the dialog again with the name the
+    // user typed, not the one first offered.
+    std::string offered = m_strTitle;
+    int offeredType = 0;
     for (;;) {
         platform::FileDialogRequest request;
         request.save = true;
@@ -125,16 +128,19 @@ int CDataFileRec::SaveAsDialog(std::string& path, std::string& extension, const 
         // The data folder; one that does not exist (never set, or from another machine)
         // gives way to the default data folder, not the working directory.
         request.initialFolder = platform::DataFolderOrDefault(m_strFolder);
-        request.initialName = m_strTitle;
+        request.initialName = offered;
+        request.filterIndex = offeredType;
         request.overwritePrompt = false; // the confirmations below ask instead
         const platform::FileDialogResult result = platform::RunFileDialog(request);
         if (!result.ok || result.Path().empty()) return 0;
 
         std::string p = result.Path();
+        offered = p.substr(NameStart(p));
         m_strPath = p;
         SetFolderFromPath();
         const std::string current = IsBinPath(currentPath) ? currentPath : std::string();
         const int type = std::clamp(result.filterIndex, 0, int(std::size(kSaveTypes)) - 1);
+        offeredType = type;
         const std::string d = kSaveTypes[type].extension;
         const std::string typed = ExtensionOf(p);
         if (typed.empty()) p += "." + d;

@@ -63,7 +63,7 @@ bool IsMacroExtension(std::string_view extension)
 
 std::string PathExtension(std::string_view path)
 {
-    const size_t slash = path.find_last_of("/\\");
+    const size_t slash = path.find_last_of('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const size_t dot = name.rfind('.');
     return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot + 1));

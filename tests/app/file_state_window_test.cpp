@@ -10,10 +10,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -36,9 +40,11 @@
 #include "app/window_app.h"
 #include "commands/command_ids.h"
 #include "commands/toolbars.h"
+#include "document/command_states.h"
 #include "document/ui_mode_flags.h"
 #include "platform/clock/clock.h"
 #include "platform/paths/paths.h"
+#include "platform/profile/profile.h"
 #include "platform/ui/frame.h"
 #include "sim/impedance/circuit_view_entry.h"
 #include "techniques/technique_id.h"
@@ -70,15 +76,17 @@ public:
     // The next window is a file dialog: `files` are chosen in `folder` (one name for a save),
     // or the dialog is cancelled when `files` is empty. `offered` receives the name the
     // dialog starts with and the folder it shows.
-    void File(std::string folder, std::vector<std::string> files, std::string* offered = nullptr)
+    // `type` picks the file type by its place in the dialog's list (-1: the one offered).
+    void File(std::string folder, std::vector<std::string> files, std::string* offered = nullptr, int type = -1)
     {
-        FileStep(std::move(folder), std::move(files), offered, false);
+        FileStep(std::move(folder), std::move(files), offered, false, type);
     }
     // The next window is a file dialog, accepted with the name and folder it offers.
     void AcceptOffered(std::string* offered) { FileStep("", {}, offered, true); }
-    void FileStep(std::string folder, std::vector<std::string> files, std::string* offered, bool acceptOffered)
+    void FileStep(std::string folder, std::vector<std::string> files, std::string* offered, bool acceptOffered,
+                  int type = -1)
     {
-        steps_.push_back([this, folder, files, offered, acceptOffered](QWidget* w) {
+        steps_.push_back([this, folder, files, offered, acceptOffered, type](QWidget* w) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
             if (!dialog) return false;
             ++fileDialogs;
@@ -86,6 +94,8 @@ public:
             if (offered)
                 *offered = dialog->directory().absolutePath().toStdString() + "|" +
                            (edit ? edit->text().toStdString() : std::string());
+            if (type >= 0 && type < int(dialog->nameFilters().size()))
+                dialog->selectNameFilter(dialog->nameFilters()[type]);
             if (acceptOffered) {
                 static_cast<QDialog*>(dialog)->accept(); // the dialog's own accept, as its button does
                 return true;
@@ -107,12 +117,14 @@ public:
         });
     }
     // The next window is a message box: answered with `button` (Ok, Yes, No).
-    void Box(QMessageBox::StandardButton button)
+    // `seen` looks at the box first, as it is shown.
+    void Box(QMessageBox::StandardButton button, std::function<void(QMessageBox*)> seen = {})
     {
-        steps_.push_back([this, button](QWidget* w) {
+        steps_.push_back([this, button, seen](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             if (!box) return false;
             boxes.push_back(box->text().toStdString());
+            if (seen) seen(box);
             if (QAbstractButton* b = box->button(button)) b->click();
             else box->reject();
             return true;
@@ -169,6 +181,41 @@ private:
     QPointer<QWidget> handled_;
     std::deque<std::function<bool(QWidget*)>> steps_;
 };
+
+// The program's main window as Qt shows it.
+QWidget* MainWindow()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("main-frame")) return top;
+    return nullptr;
+}
+
+// The title on the tab in front in the main window.
+std::string ShownTab()
+{
+    QWidget* main = MainWindow();
+    auto* mdi = main ? main->findChild<QMdiArea*>() : nullptr;
+    auto* tabs = mdi ? mdi->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    return tabs ? tabs->tabText(tabs->currentIndex()).toStdString() : std::string();
+}
+
+// The last run's retrieve file, a CV of `points` points: 169 header words (mark 105, the
+// run's date and time, the technique, the rest 0), then X and Y of each point, little-endian
+// as the run writes them.
+void WriteRetrieveCv(int points)
+{
+    std::string words;
+    const auto put = [&words](uint32_t v) {
+        for (int k = 0; k < 4; ++k) words += char(v >> (8 * k) & 0xFF);
+    };
+    const uint32_t fixed[8] = {105, 2026, 3, 7, 14, 5, 9, TECH_CV};
+    for (int k = 0; k < 169; ++k) put(k < 8 ? fixed[k] : 0);
+    for (int k = 1; k <= points; ++k) {
+        put(std::bit_cast<uint32_t>(0.01f * float(k)));
+        put(std::bit_cast<uint32_t>(1e-6f * float(k)));
+    }
+    std::ofstream(platform::RetrievePath(), std::ios::binary) << words;
+}
 
 class FileStateWindow : public test::WindowTest {
 protected:
@@ -287,21 +334,7 @@ TEST_F(FileStateWindow, TheWindowsNameAndSaveFollowTheDataOnDisplay)
 
         // The last run's retrieve file: a CV of 100 points.
         g_appSettings.g_bSaveRetrieveData = 1;
-        {
-            // 169 header words (mark 105, the run's date and time, the technique, the rest 0),
-            // then X and Y of each point, little-endian as the run writes them.
-            std::string words;
-            const auto put = [&words](uint32_t v) {
-                for (int k = 0; k < 4; ++k) words += char(v >> (8 * k) & 0xFF);
-            };
-            const uint32_t fixed[8] = {105, 2026, 3, 7, 14, 5, 9, TECH_CV};
-            for (int k = 0; k < 169; ++k) put(k < 8 ? fixed[k] : 0);
-            for (int k = 1; k <= 100; ++k) {
-                put(std::bit_cast<uint32_t>(0.01f * float(k)));
-                put(std::bit_cast<uint32_t>(1e-6f * float(k)));
-            }
-            std::ofstream(platform::RetrievePath(), std::ios::binary) << words;
-        }
+        WriteRetrieveCv(100);
         EXPECT_TRUE(frame.ExecuteCommand(ID_RETRIEVE));
         Settle(frame);
         ASSERT_EQ(doc->m_presentParams.m_nPointCount, 100);
@@ -516,6 +549,224 @@ TEST_F(FileStateWindow, ConvertToTextLeavesTheOverlayWindowAsItWas)
         ASSERT_NE(rec, nullptr);
         EXPECT_EQ(rec->m_strListA, std::vector<std::string>{In("Vergleich ß.bin")});
         EXPECT_TRUE(rec->m_strListB.empty());
+        EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
+    });
+}
+
+// File > Exit (the main window's close) with two windows of unsaved data, the other one in
+// front: each question comes up over the window it is about, its tab shown, with its own
+// text; Cancel keeps that window and ends the exit, with no question about the other window.
+// Then Yes to each closes both, one after the other.
+TEST_F(FileStateWindow, ExitAsksOverEachWindowOfUnsavedDataInTurn)
+{
+    RunProgram([&](CLbApp& app) {
+        platform::MainFrame& frame = app.MainFrame()->Frame();
+        const int model = app.GetActiveLbDoc()->m_nModel;
+        test::WriteCurrentCv(In("Lauf A.bin"), 200, model);
+        test::WriteCurrentCv(In("Lauf B.bin"), 180, model);
+        CLbDoc* a = app.OpenDocumentFile(In("Lauf A.bin"));
+        CLbDoc* b = app.OpenDocumentFile(In("Lauf B.bin"));
+        ASSERT_TRUE(a && b);
+        // Processed since they were opened: the data exist nowhere else.
+        a->m_bDataSaved = 0;
+        b->m_bDataSaved = 0;
+        g_appSettings.g_bOverrideWarning = 0; // the empty first window asks nothing
+        platform::ChildFrame* windowA = frame.ActiveChild();
+        for (const auto& child : frame.Children())
+            if (child->Title() == "Lauf A.bin") windowA = child.get();
+        frame.Activate(windowA);
+        Settle(frame);
+        ASSERT_EQ(ShownTab(), "Lauf A.bin");
+        ModalDriver driver;
+        std::vector<std::string> over; // per box: the tab shown, the active window, the text
+        const auto note = [&](QMessageBox* box) {
+            over.push_back(ShownTab() + "|" + frame.ActiveChild()->Title() + "|" + box->windowTitle().toStdString() +
+                           "|" + WithoutBlanks(box->text().toStdString()));
+            EXPECT_EQ(box->parentWidget() ? box->parentWidget()->window() : nullptr, MainWindow());
+            // The screen as the user sees it at each question.
+            if (QScreen* screen = box->screen())
+                screen->grabWindow(0).save(
+                    QString::fromStdString(shots_ + "/qrx-exit-question-" + std::to_string(over.size()) + ".png"));
+        };
+        const std::string text = std::string(kCloseUnsavedCaption) + "|" + WithoutBlanks(kCloseUnsavedText);
+
+        driver.Box(QMessageBox::Cancel, note);
+        EXPECT_FALSE(frame.RequestClose());
+        Settle(frame);
+        EXPECT_TRUE(driver.Finished());
+        EXPECT_EQ(over, (std::vector<std::string>{"Lauf B.bin|Lauf B.bin|" + text}));
+        EXPECT_EQ(app.Documents().size(), 3u);
+        EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
+
+        over.clear();
+        frame.Activate(windowA);
+        Settle(frame);
+        driver.Box(QMessageBox::Yes, note);
+        driver.Box(QMessageBox::Yes, note);
+        EXPECT_TRUE(frame.RequestClose());
+        EXPECT_TRUE(driver.Finished());
+        EXPECT_EQ(over, (std::vector<std::string>{"Lauf B.bin|Lauf B.bin|" + text, "Lauf A.bin|Lauf A.bin|" + text}));
+        EXPECT_TRUE(app.Documents().empty());
+        EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
+    });
+}
+
+// A command that loads data into the window that shows the impedance circuit editor (File >
+// Retrieve of the last run, a CV, as File > Import Text File, Run and Open do): the editor is
+// left first, so the data come with the main toolbar, and View > Data Listing and Data
+// Information open. The toolbar is saved as shown at the exit; a profile that kept it hidden
+// does not hide it at the next start.
+TEST_F(FileStateWindow, LoadingOverTheCircuitEditorBringsBackTheMainToolbarForGood)
+{
+    RunProgram([&](CLbApp& app) {
+        platform::MainFrame& frame = app.MainFrame()->Frame();
+        CLbDoc* doc = app.GetActiveLbDoc();
+        ASSERT_NE(doc, nullptr);
+        g_appSettings.g_bOverrideWarning = 0; // the empty window asks nothing
+        g_appSettings.g_bSaveRetrieveData = 1;
+        ASSERT_TRUE(doc->SaveConfiguration(0));
+        WriteRetrieveCv(100);
+        doc->m_presentParams.m_nTechnique = TECH_IMP;
+        g_nCurrentTechnique = TECH_IMP;
+        Settle(frame);
+        EXPECT_TRUE(frame.ExecuteCommand(ID_MECHANISM));
+        Settle(frame);
+        ASSERT_TRUE(CircuitEditorActive(*doc));
+        ASSERT_TRUE(frame.IsToolbarVisible(kSimulationToolbarId));
+
+        ModalDriver driver;
+        EXPECT_TRUE(frame.CommandState(ID_RETRIEVE).Enabled());
+        EXPECT_TRUE(frame.ExecuteCommand(ID_RETRIEVE));
+        Settle(frame);
+        EXPECT_EQ(doc->m_presentParams.m_nPointCount, 100);
+        EXPECT_EQ(doc->m_presentParams.m_nTechnique, TECH_CV);
+        EXPECT_EQ(g_bCircuitEditorMode, 0);
+        EXPECT_EQ(g_bSimToolbarShown, 0);
+        EXPECT_FALSE(CircuitEditorActive(*doc));
+        EXPECT_TRUE(frame.IsToolbarVisible(kMainToolbarId));
+        EXPECT_FALSE(frame.IsToolbarVisible(kSimulationToolbarId));
+
+        for (const int id : {ID_DATA_LISTING, ID_DATA_INFORMATION}) {
+            bool opened = false;
+            driver.Dialog([&opened](QDialog* d) {
+                opened = true;
+                d->reject();
+            });
+            EXPECT_TRUE(frame.CommandState(id).Enabled()) << id;
+            EXPECT_TRUE(frame.ExecuteCommand(id));
+            Settle(frame);
+            EXPECT_TRUE(opened) << id;
+            driver.ClearSteps();
+        }
+        driver.Box(QMessageBox::Yes); // the retrieved data go unsaved
+        EXPECT_TRUE(frame.RequestClose());
+        EXPECT_TRUE(driver.Finished());
+        EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
+    });
+    const char* kMainBar = "MFCToolBar_MFCToolBar-59392";
+    platform::Profile::ClearCache();
+    EXPECT_EQ(platform::Profile(Path("qrx.ini")).GetProfileInt(kMainBar, "IsVisible", -1), 1);
+
+    platform::Profile(Path("qrx.ini")).WriteProfileInt(kMainBar, "IsVisible", 0);
+    platform::Profile::ClearCache();
+    fs::remove(platform::RetrievePath()); // the next start takes no run back
+    RunProgram([&](CLbApp& app) {
+        platform::MainFrame& frame = app.MainFrame()->Frame();
+        Settle(frame);
+        EXPECT_TRUE(frame.IsToolbarVisible(kMainToolbarId));
+        EXPECT_TRUE(frame.RequestClose());
+    });
+}
+
+// Save As with a name of 250 bytes that is there already, as ".bin" and as the ".bin" beside
+// a listing: each box wraps the path within the screen and keeps its question; No brings the
+// dialog back with the name typed.
+TEST_F(FileStateWindow, ALongNamesReplaceBoxesKeepTheirQuestionAndNoKeepsTheName)
+{
+    RunProgram([&](CLbApp& app) {
+        platform::MainFrame& frame = app.MainFrame()->Frame();
+        const int model = app.GetActiveLbDoc()->m_nModel;
+        test::WriteCurrentCv(In("Lauf 1.bin"), 200, model);
+        CLbDoc* doc = app.OpenDocumentFile(In("Lauf 1.bin"));
+        ASSERT_NE(doc, nullptr);
+        Settle(frame);
+        const std::string name(246, 'r'); // with ".bin": 250 bytes
+        test::WriteCurrentCv(In(name + ".bin"), 100, model);
+        ModalDriver driver;
+        std::vector<std::string> texts;
+        const auto fits = [&](QMessageBox* box) {
+            texts.push_back(WithoutBlanks(box->text().toStdString()));
+            const QRect screen = box->screen() ? box->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+            EXPECT_LE(box->sizeHint().width(), screen.width()) << box->windowTitle().toStdString();
+            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_NE(label, nullptr);
+            // Every line of the text is within the box's text column.
+            const QFontMetrics fm(label->font());
+            for (const QString& line : label->text().split('\n'))
+                EXPECT_LE(fm.horizontalAdvance(line), screen.width() / 2) << line.toStdString();
+            EXPECT_TRUE(label->text().endsWith(QStringLiteral("?"))) << label->text().toStdString();
+            box->grab().save(QString::fromStdString(shots_ + "/qrx-long-name-box-" + std::to_string(texts.size()) + ".png"));
+        };
+        std::string offered;
+        driver.File(dir_.string(), {name});
+        driver.Box(QMessageBox::No, fits);
+        driver.File(dir_.string(), {}, &offered);
+        EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_SAVE_AS));
+        Settle(frame);
+        EXPECT_TRUE(driver.Finished());
+        EXPECT_EQ(offered, dir_.string() + "|" + name);
+
+        // As a text file: the ".bin" beside it is asked about.
+        driver.File(dir_.string(), {name + ".txt"}, nullptr, 1);
+        driver.Box(QMessageBox::No, fits);
+        driver.File(dir_.string(), {}, &offered);
+        EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_SAVE_AS));
+        Settle(frame);
+        EXPECT_TRUE(driver.Finished());
+        EXPECT_EQ(offered, dir_.string() + "|" + name + ".txt");
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[0], WithoutBlanks(In(name + ".bin") + " already exists.\nDo you want to replace it?"));
+        EXPECT_EQ(texts[1], WithoutBlanks("Corresponding binary data file\n" + In(name + ".bin") +
+                                          "\nalready exists. Overwrite?"));
+        EXPECT_FALSE(fs::exists(In(name + ".txt")));
+        EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
+    });
+}
+
+// A name with a backslash is a name of its own on this system: Save As writes "R\D 1.bin",
+// the window, its tab and the plot's File line show that name, and Ctrl+S offers it again in
+// its own folder and writes it there.
+TEST_F(FileStateWindow, ABackslashInANameIsACharacterOfIt)
+{
+    RunProgram([&](CLbApp& app) {
+        platform::MainFrame& frame = app.MainFrame()->Frame();
+        const int model = app.GetActiveLbDoc()->m_nModel;
+        test::WriteCurrentCv(In("Lauf 1.bin"), 200, model);
+        CLbDoc* doc = app.OpenDocumentFile(In("Lauf 1.bin"));
+        ASSERT_NE(doc, nullptr);
+        Settle(frame);
+        ModalDriver driver;
+        driver.File(dir_.string(), {"R\\D 1"});
+        EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_SAVE_AS));
+        Settle(frame);
+        ASSERT_TRUE(fs::is_regular_file(In("R\\D 1.bin")));
+        EXPECT_EQ(frame.ActiveChild()->Title(), "R\\D 1");
+        EXPECT_EQ(ShownTab(), "R\\D 1");
+        EXPECT_EQ(doc->GetTitle(), "R\\D 1"); // the plot's "File: " line
+
+        doc->m_pYRaw[5] = 4.5e-6f;
+        std::string offered;
+        driver.AcceptOffered(&offered);
+        driver.Box(QMessageBox::Yes);
+        EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_SAVE));
+        Settle(frame);
+        EXPECT_TRUE(driver.Finished());
+        EXPECT_EQ(offered, dir_.string() + "|R\\D 1");
+        const auto rec = test::ReadDataFile(In("R\\D 1.bin"));
+        ASSERT_NE(rec, nullptr);
+        EXPECT_FLOAT_EQ(rec->m_pDataY[5], 4.5e-6f);
+        EXPECT_EQ(FilesInFolder(), (std::set<std::string>{"Lauf 1.bin", "R\\D 1.bin"}));
+        EXPECT_EQ(frame.ActiveChild()->Title(), "R\\D 1");
         EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
     });
 }

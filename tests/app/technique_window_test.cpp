@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "app/lb_app.h"
 #include "app/main_frame.h"
@@ -175,6 +176,67 @@ TEST_F(TechniqueWindow, KeysTypedInTheTitleBoxPickTheTechnique)
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(stage, 2);
+    emu_.Stop();
+}
+
+// The tree's type-ahead reaches techniques in collapsed categories: with every category
+// closed, "cv" picks CV and "imp" the impedance technique, whose category opens to show it.
+TEST_F(TechniqueWindow, TypingInTheTreeReachesTechniquesInClosedCategories)
+{
+    int stage = 0;
+    const int result = test::RunQtProgram([&](CLbApp& app) {
+        platform::MainFrame& frame = app.MainFrame()->Frame();
+        CLbDoc& doc = *app.GetActiveLbDoc();
+        // A technique of neither category, so that both stay closed.
+        doc.m_presentParams.m_nTechnique = TECH_CA;
+        g_bViewAsTree = 0;
+        g_categoryState.clear(); // every category closed
+        const int interval = QApplication::keyboardInputInterval();
+        QApplication::setKeyboardInputInterval(600000);
+        const auto type = [](QWidget* to, const char* word) {
+            for (const char* c = word; *c; ++c) QTest::keyClick(to, char(*c));
+        };
+        test::ModalWindowDriver driver(stage, [&](QWidget* w) {
+            if (stage != 0 || w->objectName() != "dialog-263") return;
+            stage = 1;
+            const platform::testing::CloseOnFatalFailure guard(w);
+            QApplication::setActiveWindow(w);
+            auto* tree = w->findChild<QTreeWidget*>(QString::number(kIdChooserTree));
+            auto* title = w->findChild<QLineEdit*>(QString::number(kIdChooserTitle));
+            auto* asTree = w->findChild<QCheckBox*>(QString::number(kIdViewAsTree));
+            ASSERT_TRUE(tree && title && asTree);
+            asTree->click();
+            ASSERT_TRUE(tree->isVisible());
+            for (const char* category : {"Potential Sweep", "Alternating Current (AC)"}) {
+                const QList<QTreeWidgetItem*> found = tree->findItems(category, Qt::MatchExactly);
+                ASSERT_EQ(found.size(), 1) << category;
+                EXPECT_FALSE(found.front()->isExpanded()) << category;
+            }
+            tree->setFocus();
+            for (const auto& [word, abbrev] : {std::pair{"cv", "CV - "}, std::pair{"imp", "IMP - "}}) {
+                tree->keyboardSearch(QString());
+                type(tree, word);
+                ASSERT_NE(tree->currentItem(), nullptr) << word;
+                EXPECT_EQ(tree->currentItem()->text(0).toStdString().rfind(abbrev, 0), 0u)
+                    << word << ": " << tree->currentItem()->text(0).toStdString();
+                EXPECT_EQ(title->text().toStdString().rfind(abbrev, 0), 0u) << word << ": " << title->text().toStdString();
+                ASSERT_NE(tree->currentItem()->parent(), nullptr);
+                EXPECT_TRUE(tree->currentItem()->parent()->isExpanded()) << word;
+            }
+            EXPECT_TRUE(w->grab().save(QString::fromStdString(shots_ + "/qrx-chooser-tree-typed.png")));
+            asTree->click();
+            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        });
+        frame.ExecuteCommand(ID_TECHNIQUE);
+        driver.Stop();
+        QApplication::setKeyboardInputInterval(interval);
+        g_bViewAsTree = 0;
+        g_categoryState.clear();
+        EXPECT_TRUE(frame.RequestClose());
+        return app.ExitInstance(0);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(stage, 1);
     emu_.Stop();
 }
 

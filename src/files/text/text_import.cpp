@@ -22,7 +22,7 @@ namespace {
 
 std::string NamePart(const std::string& path)
 {
-    const size_t sep = path.find_last_of("/\\");
+    const size_t sep = path.find_last_of('/');
     return sep == std::string::npos ? path : path.substr(sep + 1);
 }
 

@@ -89,7 +89,7 @@ namespace {
 
 size_t NameStart(std::string_view path)
 {
-    const size_t sep = path.find_last_of("/\\");
+    const size_t sep = path.find_last_of('/');
     return sep == std::string_view::npos ? 0 : sep + 1;
 }
 

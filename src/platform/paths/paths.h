@@ -32,7 +32,8 @@ std::string ReplaceExtension(std::string_view path, std::string_view extension);
 // that a file whose name is as long as the folder allows still gets one ("a/b.bin" gives
 // "a/.qrx-XXXXXX"; a path with no folder gives "./.qrx-XXXXXX").
 std::string SaveTempTemplate(std::string_view path);
-// The file name of `path`: what follows its last '/' or '\\' (all of it when there is none).
+// The file name of `path`: what follows its last '/' (all of it when there is none). A backslash is a
+// character of a name on this system ("R\D 1.bin"), never a folder separator.
 std::string FileNamePart(std::string_view path);
 // `path` cut before the first '.' of its file name, when that '.' is not the name's first
 // character; dots in folder names ("~/.local", "/home/a.b") stay.

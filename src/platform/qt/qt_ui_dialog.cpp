@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QFont>
 #include <QFontDatabase>
@@ -43,6 +44,44 @@
 namespace qrx::platform {
 
 namespace {
+
+// A tree whose type-ahead reaches every item, those in collapsed branches too ("cv" finds
+// CV under its closed category): the item found has its branch opened and becomes current,
+// as in a list. Letters typed within the keyboard interval make one word, which is looked
+// for from the current item on; a word started anew is looked for after it.
+class TypeAheadTree final : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+    void keyboardSearch(const QString& search) override
+    {
+        if (search.isEmpty()) {
+            typed_.clear();
+            return;
+        }
+        const bool fresh = typed_.isEmpty() || !since_.isValid() ||
+                           since_.elapsed() > QApplication::keyboardInputInterval();
+        since_.start();
+        typed_ = fresh ? search : typed_ + search;
+        QList<QTreeWidgetItem*> items;
+        for (QTreeWidgetItemIterator it(this); *it; ++it) items << *it;
+        if (items.isEmpty()) return;
+        const int at = items.indexOf(currentItem());
+        const int from = at < 0 ? 0 : (fresh ? at + 1 : at);
+        for (int k = 0; k < items.size(); ++k) {
+            QTreeWidgetItem* item = items[(from + k) % items.size()];
+            if (!item->text(0).startsWith(typed_, Qt::CaseInsensitive)) continue;
+            for (QTreeWidgetItem* up = item->parent(); up; up = up->parent()) up->setExpanded(true);
+            setCurrentItem(item);
+            scrollToItem(item);
+            return;
+        }
+    }
+
+private:
+    QString typed_;
+    QElapsedTimer since_;
+};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
@@ -388,8 +427,8 @@ void QtUiDialog::Build()
         }
         case ControlKind::ListView:
         case ControlKind::Tree: {
-            auto* tw = new QTreeWidget(this);
             const bool isList = c.kind == ControlKind::ListView;
+            QTreeWidget* tw = isList ? new QTreeWidget(this) : new TypeAheadTree(this);
             if (isList) {
                 QStringList headers;
                 for (const auto& h : c.items) headers << Q(h);

@@ -48,6 +48,24 @@ std::vector<BreakAt> BreaksOf(std::string_view line)
     return breaks;
 }
 
+// The end of the longest piece of `line` from `start` that keeps within `maxWidth`, at a
+// character boundary of the UTF-8 text; at least one character, however wide.
+size_t CutEnd(std::string_view line, size_t start, int maxWidth, const TextWidthFunction& width)
+{
+    const auto nextChar = [&line](size_t i) {
+        ++i;
+        while (i < line.size() && (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) ++i;
+        return i;
+    };
+    size_t end = nextChar(start);
+    while (end < line.size()) {
+        const size_t longer = nextChar(end);
+        if (width(line.substr(start, longer - start)) > maxWidth) break;
+        end = longer;
+    }
+    return end;
+}
+
 // Appends `line` broken to `maxWidth` to `out`; `widest` keeps the widest piece.
 void BreakLine(std::string_view line, int maxWidth, const TextWidthFunction& width, std::string& out, int& widest)
 {
@@ -57,17 +75,27 @@ void BreakLine(std::string_view line, int maxWidth, const TextWidthFunction& wid
     for (;;) {
         const std::string_view rest = line.substr(start);
         const int restWidth = width(rest);
-        if (restWidth <= maxWidth || next == breaks.size()) {
+        if (restWidth <= maxWidth) {
             out += rest;
             widest = std::max(widest, restWidth);
             return;
         }
-        // The farthest opportunity that keeps the piece within the width; the first one
-        // when even that piece is wider (it cannot break earlier).
-        size_t chosen = next;
+        // The farthest opportunity that keeps the piece within the width.
+        size_t chosen = breaks.size();
         for (size_t m = next; m < breaks.size(); ++m) {
             if (width(line.substr(start, breaks[m].lineEnd - start)) > maxWidth) break;
             chosen = m;
+        }
+        if (chosen == breaks.size()) {
+            // A word wider than the line (a long file name) is cut where the line ends, so
+            // that it never widens the box past the screen and what follows stays in sight.
+            const size_t end = CutEnd(line, start, maxWidth, width);
+            const std::string_view piece = line.substr(start, end - start);
+            out += piece;
+            out += '\n';
+            widest = std::max(widest, width(piece));
+            start = end;
+            continue;
         }
         const std::string_view piece = line.substr(start, breaks[chosen].lineEnd - start);
         out += piece;

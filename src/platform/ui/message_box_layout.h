@@ -4,10 +4,11 @@
 //
 // Lines break only at blanks (the blanks at the break are dropped) and after a path
 // separator ('/' or '\') inside a word that holds a letter or digit before it, so a device path
-// may go on in the next line after one of its folders, and nothing else is cut: a word with
-// a hyphen, a number or a file name stays whole. A piece that cannot break and is wider than
-// the line stays whole too and widens the column. The column is at least as wide as the
-// caption asks, so that the box's title bar shows its title whole.
+// may go on in the next line after one of its folders, and nothing else that fits in a line is
+// cut: a word with a hyphen, a number or a file name stays whole. A word wider than the line
+// (a very long file name) is cut at the character where the line ends, so no line is wider
+// than the line width and the text after it (the box's question) stays in sight. The column
+// is at least as wide as the caption asks, so that the box's title bar shows its title whole.
 #pragma once
 
 #include <functional>
@@ -25,7 +26,7 @@ struct MessageBoxLayout {
 };
 
 // Breaks every line of `text` wider than `maxLineWidth` at its last break opportunity that
-// keeps it within (at the first one when none does); `minTextWidth` is what the caption
+// keeps it within (inside a word when none does); `minTextWidth` is what the caption
 // needs of the text column (0: nothing).
 MessageBoxLayout LayOutMessageBox(std::string_view text, int maxLineWidth, int minTextWidth,
                                   const TextWidthFunction& width);

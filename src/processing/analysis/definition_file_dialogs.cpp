@@ -23,7 +23,7 @@ platform::FileDialogRequest RequestFor(const DefinitionFileDialog& d)
 // The name after the last separator has no '.'.
 bool WithoutExtension(const std::string& path)
 {
-    const size_t slash = path.find_last_of("/\\");
+    const size_t slash = path.find_last_of('/');
     return path.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos;
 }
 

@@ -109,7 +109,7 @@ bool HasExtensionNoCase(std::string_view path, std::string_view ext)
 {
     const size_t dot = path.rfind('.');
     if (dot == std::string_view::npos) return false;
-    const size_t slash = path.find_last_of("/\\");
+    const size_t slash = path.find_last_of('/');
     if (slash != std::string_view::npos && slash > dot) return false;
     const std::string_view got = path.substr(dot + 1);
     if (got.size() != ext.size()) return false;

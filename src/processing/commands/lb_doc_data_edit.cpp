@@ -312,7 +312,7 @@ void CLbDoc::OnBackgroundSubtraction()
 
     std::string ext;
     const size_t dot = path.find_last_of('.');
-    const size_t slash = path.find_last_of("/\\");
+    const size_t slash = path.find_last_of('/');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ext = path.substr(dot + 1);
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (ext != "bin") {

@@ -84,7 +84,7 @@ std::string LowerAscii(std::string s)
 // The extension of the last path component, without the dot ("" when none).
 std::string ExtensionOf(const std::string& path)
 {
-    const size_t sep = path.find_last_of("\\/");
+    const size_t sep = path.find_last_of('/');
     const size_t start = sep == std::string::npos ? 0 : sep + 1;
     const size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || dot < start) return std::string();

@@ -111,7 +111,7 @@ void CLbDoc::OnCircuitFileCommand(int open)
     if (!sim.m_bFileChosen) return;
     // The window shows the document's title with the circuit file's name.
     const std::string path = sim.m_strFileName.substr(0, 100);
-    const size_t slash = path.find_last_of("/\\");
+    const size_t slash = path.find_last_of('/');
     const std::string shortName = path.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 20);
     std::string title = GetTitle();
     const size_t blank = title.find(' ');

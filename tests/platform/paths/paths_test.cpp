@@ -84,7 +84,9 @@ TEST(FileNameParts, DotsOfFoldersAreLeftAlone)
         {"/home/u/.local/share/run", "run", "/home/u/.local/share/run", "/home/u/.local/share/run-2"},
         {"/d/x.y.z", "x.y.z", "/d/x", "/d/x.y-2.z"},
         {"rel.dir/.hidden", ".hidden", "rel.dir/.hidden", "rel.dir/.hidden-2"},
-        {"C:\\a.b\\c.txt", "c.txt", "C:\\a.b\\c", "C:\\a.b\\c-2.txt"},
+        // A backslash is a character of the name, as the file system has it.
+        {"/d/R\\D 1.bin", "R\\D 1.bin", "/d/R\\D 1", "/d/R\\D 1-2.bin"},
+        {"C:\\a.b\\c.txt", "C:\\a.b\\c.txt", "C:\\a", "C:\\a.b\\c-2.txt"},
         {"plain", "plain", "plain", "plain-2"},
     };
     for (const Case& c : cases) {

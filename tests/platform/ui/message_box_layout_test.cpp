@@ -21,7 +21,7 @@ struct BreakCase {
     int width;         // expected column width
 };
 
-TEST(MessageBoxLayout, BreaksOnlyAtBlanksAndPathSeparators)
+TEST(MessageBoxLayout, BreaksAtBlanksAndPathSeparatorsAndCutsOnlyWordsWiderThanTheLine)
 {
     const BreakCase cases[] = {
         {"short text stays", "Upload successful.", 40, "Upload successful.", 18},
@@ -29,14 +29,22 @@ TEST(MessageBoxLayout, BreaksOnlyAtBlanksAndPathSeparators)
         // 30 characters, is one too many: it breaks at the blank, and the hyphen stays whole.
         {"device path goes on after a folder", "answered on COM1 (/home/ann/.config/qrx/emulator-tty), but", 29,
          "answered on COM1 (/home/ann/\n.config/qrx/emulator-tty),\nbut", 28},
-        {"a word without a break stays whole", "see emulator-tty-number-seven.", 10, "see\nemulator-tty-number-seven.",
-         26},
+        {"a word that fits in a line stays whole", "see emulator-tty.", 14, "see\nemulator-tty.", 13},
+        // A name longer than the line is cut where the line ends; the question after it keeps
+        // its own line.
+        {"a word wider than the line is cut at its end", "see emulator-tty-number-seven.\nOverwrite?", 10,
+         "see\nemulator-t\nty-number-\nseven.\nOverwrite?", 10},
+        {"a long folder name is cut too, then the path goes on", "/tmp/abcdefghijkl/x.bin", 8,
+         "/tmp/\nabcdefgh\nijkl/\nx.bin", 8},
+        // Two bytes each: a cut never splits a character.
+        {"a cut keeps whole characters", "\xc3\xa9\xc3\xa9\xc3\xa9", 5, "\xc3\xa9\xc3\xa9\n\xc3\xa9", 4},
         {"several blanks are dropped at the break", "aaa   bbb", 5, "aaa\nbbb", 3},
-        {"a bracket or tilde before the first separator is no folder", "ab (/dev", 4, "ab\n(/dev", 5},
-        {"the home folder stays with the next one", "~/x/y", 3, "~/x/\ny", 4},
+        // "ab (/" would fit: the break is at the blank.
+        {"a bracket or tilde before the first separator is no folder", "ab (/dev", 5, "ab\n(/dev", 5},
+        {"the home folder stays with the next one", "~/x/y", 4, "~/x/\ny", 4},
         {"backslashes separate folders too", "C:\\Data\\run.bin", 8, "C:\\Data\\\nrun.bin", 8},
         {"a separator at the end of a word offers no break", "dir/ next", 4, "dir/\nnext", 4},
-        {"own line feeds and indentation are kept", "Link failed.\n\n  two words", 6, "Link\nfailed.\n\n  two\nwords",
+        {"own line feeds and indentation are kept", "Link failed.\n\n  two words", 7, "Link\nfailed.\n\n  two\nwords",
          7},
     };
     for (const BreakCase& c : cases) {

@@ -15,6 +15,9 @@
 #include "bin_fixture.h"
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "document/param_set.h"
+#include "files/data_curves.h"
+#include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
 #include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
@@ -142,8 +145,13 @@ TEST_F(DataOptions, TheSecondCurrentOfEveryTechniqueThatRecordsOneComesBack)
         run->m_opt[34] = run->m_opt[35] = run->m_opt[36] = 1; // "i2on": E2, i2 and the second channel
         run->m_par[0] = 0.0f, run->m_par[3] = 0.4f, run->m_par[4] = 0.4f, run->m_par[5] = 0.0f;
         run->m_par[8] = 0.01f, run->m_par[9] = 1.0f, run->m_par[12] = run->m_par[14] = 0.01f;
+        // The run's X: those a reader computes from its parameters.
+        ParamSet set;
+        CopyRecordToParamSet(*run, set);
+        const std::vector<float> x = ReaderXAxis(set, n);
+        ASSERT_EQ(int32_t(x.size()), n);
         for (int32_t i = 0; i < n; ++i) {
-            for (int k = 0; k < 6; ++k) run->m_pDataX[size_t(k * n + i)] = 0.01f * float(i + 1);
+            for (int k = 0; k < 6; ++k) run->m_pDataX[size_t(k * n + i)] = x[size_t(i)];
             run->m_pDataY[size_t(i)] = 1e-6f * float(i + 1);
             run->m_pDataY[size_t(c.curve * n + i)] = -2.5e-6f - 1e-7f * float(i); // i2, never 0
         }
@@ -302,7 +310,13 @@ TEST_F(DataOptions, AnFtAcListingImportsItsDataSectionAlone)
         auto imported = Import(listing);
         ASSERT_NE(imported, nullptr) << host_.LastMessageText();
         EXPECT_EQ(imported->m_hdr[38], total);
-        EXPECT_EQ(FirstDifference(Listing(*imported), listing), "");
+        // The data section lists as it was listed; the sections worked out of it follow from
+        // the values as printed.
+        const std::string again = Listing(*imported);
+        const size_t end = listing.find("Absolute ACV data");
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(FirstDifference(again.substr(0, end), listing.substr(0, end)), "");
+        EXPECT_TRUE(Has(again, "Sixth harmonic ACV data: E/V, i/A"));
     }
 }
 

@@ -136,6 +136,8 @@ TEST_F(RunDescriptionTest, DpaWithTheSecondCurrentListsItAfterSaveAndOpen)
     p.m_fSegments = 25;
     p.m_bSecondI = p.m_bSecondChannel = p.m_bElectrodeOn[1] = 1;
     p.m_fSubtEOn = 0.3f; // the second electrode's potential
+    p.m_nSensIndex2 = 3;
+    p.m_fSensitivity2 = 1e-4f;
     ASSERT_EQ(RunOnce(), 1) << (boxes_.boxes.empty() ? "" : boxes_.boxes.back().text);
     const int n = doc_->m_presentParams.m_nPointCount;
     ASSERT_EQ(n, 25);

@@ -28,6 +28,7 @@ namespace qrx {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FirstDifference;
 
 constexpr int32_t kLen = 65536; // data length of the records in these tests
 
@@ -106,16 +107,6 @@ protected:
     CAppSettings saved_;
     CLbDoc doc_;
 };
-
-// The first line where two texts differ; "" when they agree.
-std::string FirstDifference(const std::string& a, const std::string& b)
-{
-    size_t at = 0;
-    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-    if (at == a.size() && at == b.size()) return "";
-    const size_t from = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
-    return a.substr(from, a.find('\n', at) - from) + " | " + b.substr(from, b.find('\n', at) - from);
-}
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/ui_host.h"
 #include "techniques/param_sm_d.h"
 #include "techniques/technique_catalogue.h"
+#include "techniques/technique_id.h"
 
 namespace qrx {
 
@@ -67,10 +68,12 @@ const char* const kFileErrorTexts[] = {
 
 } // namespace
 
-bool ModelSupportsGalvanostaticImpedance(int32_t model)
+void KeepSecondCurrentOfDpa(CDataFileRec& rec)
 {
-    return std::find(std::begin(kGalvanostaticImpedanceModels), std::end(kGalvanostaticImpedanceModels), model) !=
-           std::end(kGalvanostaticImpedanceModels);
+    // A differential pulse amperometry run with a second channel keeps that channel's current
+    // as its second curve; option word 72 is the word that makes the file store the second
+    // curve, so it is set with the second channel.
+    if (rec.m_hdr[0] == TECH_DPA && rec.m_opt[kOptSecondChannelData]) rec.m_opt[kOptDpaSecondCurve] = 1;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -818,10 +821,9 @@ void CDataFileRec::TransferHeaderWords()
     static constexpr int kV18b[] = {74, 34, 35, 3,  12, 37, 15, 66, 36, 30, 29,
                                     67, 68, 69, 70, 71, 72, 53, 39, 75, 76, 77};
     for (int k : kV18b) Int(m_hdr[k], w);
+    // The impedance mode is what the run measured in (single frequency or galvanostatic
+    // included), whatever instrument opens the file.
     if (m_bLoading && m_hdr[5] < 26) m_hdr[77] = 0;
-    // The galvanostatic mode only for the models that have it; others measure at one
-    // frequency.
-    if (m_hdr[77] == 2 && !ModelSupportsGalvanostaticImpedance(m_hdr[1])) m_hdr[77] = 1;
     static constexpr int kV18c[] = {58, 59, 60, 61, 78, 79, 80};
     for (int k : kV18c) Int(m_hdr[k], w);
     for (int k = 0; k < 2; ++k) ScratchInt(w);
@@ -908,7 +910,7 @@ void CDataFileRec::RaiseValuesForWriting()
     if (m_hdr[0] != 39 && m_par[87] == 0) m_par[87] = 5;
     if (m_par[96] == 0) m_par[96] = 8e6f;
     if (m_mechArea <= 0) m_mechArea = 1;
-    if (m_hdr[77] == 2 && !ModelSupportsGalvanostaticImpedance(m_hdr[1])) m_hdr[77] = 1;
+    KeepSecondCurrentOfDpa(*this);
     NormaliseSensitivities();
 }
 
@@ -937,6 +939,11 @@ void CDataFileRec::Normalise()
         if (m_par[41] < 0.1f) m_par[41] = 1;
         if (m_par[50] < 1) m_par[50] = 1;
         if (m_hdr[0] == 15 && m_hdr[5] < 25) m_stepT[2] = 0;
+        // A differential pulse amperometry file that names a second channel but does not
+        // store its curve holds the first current alone: it is read as one channel, so that
+        // no current is shown that the file does not hold.
+        if (m_hdr[0] == TECH_DPA && m_opt[kOptSecondChannelData] && !m_opt[kOptDpaSecondCurve])
+            m_opt[kOptSecondChannelData] = 0;
     }
 
     NormaliseSensitivities();

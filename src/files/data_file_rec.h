@@ -36,6 +36,10 @@ inline constexpr int32_t DATA_VERSION = 28;
 inline constexpr int kDataOptCount = 88;
 // The option word that says the primary signal (Y) is stored.
 inline constexpr int kOptPrimaryStored = 37;
+// Option word 36: the data carry a second channel.
+inline constexpr int kOptSecondChannelData = 36;
+// Option word 72: differential pulse amperometry stores its second curve.
+inline constexpr int kOptDpaSecondCurve = 72;
 inline constexpr int kDataHdrCount = 81;
 inline constexpr int kDataParCount = 102;
 inline constexpr int kDataMaxRows = 50;
@@ -350,7 +354,9 @@ bool ExtraPointsHeldApart(const CDataFileRec& rec);
 // is as it was afterwards.
 bool PrimarySignalHoldsValues(CDataFileRec& rec);
 
-// Whether `model` supports the galvanostatic impedance mode.
-bool ModelSupportsGalvanostaticImpedance(int32_t model);
+// Differential pulse amperometry with a second channel: sets option word 72 of `rec`, which
+// makes its file store the second channel's current as the second curve (every writer calls
+// it, and the text import for the record it makes).
+void KeepSecondCurrentOfDpa(CDataFileRec& rec);
 
 } // namespace qrx

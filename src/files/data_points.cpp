@@ -770,8 +770,17 @@ void CDataFileRec::ComputeXValues()
     }
     if (t != 0 && t != 2) o[61] = 0;
     const bool xs = o[24] || o[19];
-    if (!(xs || o[61])) ComputePointX();
+    if (!(xs || o[61])) {
+        ComputePointX();
+        ComputeExtraX();
+        return;
+    }
+    // The points' X are stored, and with them the High E and Low E of the data: the sweep of
+    // technique 39's extra points turns at its own limits but leaves the file's values.
+    const float highE = m_par[4], lowE = m_par[5];
     ComputeExtraX();
+    m_par[4] = highE;
+    m_par[5] = lowE;
 }
 
 namespace {

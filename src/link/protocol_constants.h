@@ -104,17 +104,6 @@ inline constexpr InstrumentModel kInstrumentModels[] = {
     {kModelNumberBp00, "Bp00", 0x56}, {kModelNumberBp33, "Bp33", 0x57}, {kModelNumberBp60, "Bp60", 0x58},
 };
 
-// The model numbers whose data files may carry the galvanostatic impedance mode (made-up
-// values 201 to 237, as above): five models of the Wk series, two further models and thirty
-// model codes. A file of any other model that names that mode is read as single-frequency.
-inline constexpr int kGalvanostaticImpedanceModels[] = {
-    201, 202, 203, 204, 205,                                                   // the Wk series
-    206, 207,                                                                  // two further models
-    208, 209, 210, 211, 212, 213, 214, 215, 216, 217, 218, 219, 220, 221, 222, // model codes
-    223, 224, 225, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235, 236, 237,
-};
-static_assert(std::size(kGalvanostaticImpedanceModels) == 37);
-
 // The models whose hardware test includes the galvanostat test (stand-in list).
 inline constexpr int kGalvanostatTestModels[] = {kModelNumberBp20};
 

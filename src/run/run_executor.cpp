@@ -519,6 +519,10 @@ void CopyRunIntoPresentSet(CLbDoc& doc, const CRunEngine& e, const platform::Loc
         p.m_nLastSegment = 0;
         p.m_nDisplayMode = 0;
     }
+    // Differential pulse amperometry with a second channel keeps both channels' currents
+    // (the first channel's difference, then the second channel's current); without one it
+    // shows the first curve alone.
+    if (t == TECH_DPA) p.m_bDpaDual = p.m_bSecondChannel ? 1 : 0;
     std::fill(std::begin(p.m_nSpectrumOpt), std::end(p.m_nSpectrumOpt), 0);
     p.m_nChannelShown = 0;
     p.m_nFirstIndex = 0;

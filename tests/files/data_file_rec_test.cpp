@@ -555,25 +555,17 @@ TEST_F(DataFileTest, VersionNineteenRowsAndOptionDefaults)
     EXPECT_NEAR(r.m_pDataX[0], 0.001, 1e-7); // time axis steps first
 }
 
-TEST_F(DataFileTest, GalvanostaticModeOnlyForModelsThatHaveIt)
+// The galvanostatic mode is the mode the run measured in: it reads as stored whatever model
+// opens the file.
+TEST_F(DataFileTest, GalvanostaticModeReadsAsStoredForEveryModel)
 {
     OldVersionBin f;
     f.hdr[0] = 14;
     f.hdr[77] = 2;
-    const struct {
-        int model;
-        int mode;
-    } cases[] = {
-        {0, 1},
-        {12345, 1},
-        {kModelNumberWk60, 1}, // in the model table, not in the galvanostatic list
-        {kGalvanostaticImpedanceModels[0], 2},
-        {kGalvanostaticImpedanceModels[36], 2},
-    };
-    for (const auto& c : cases) {
+    for (int model : {0, 12345, kModelNumberWk60, kModelNumberBp20}) {
         CDataFileRec r(16);
-        ASSERT_EQ(Read(r, f.Build(), c.model), 1);
-        EXPECT_EQ(r.m_hdr[77], c.mode) << c.model;
+        ASSERT_EQ(Read(r, f.Build(), model), 1);
+        EXPECT_EQ(r.m_hdr[77], 2) << model;
     }
 }
 

@@ -25,4 +25,14 @@ inline std::string Crlf(const std::string& text)
     return out;
 }
 
+// The first line where two texts differ, as "line of a | line of b"; "" when they agree.
+inline std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    if (at == a.size() && at == b.size()) return "";
+    const size_t from = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
+    return a.substr(from, a.find('\n', at) - from) + " | " + b.substr(from, b.find('\n', at) - from);
+}
+
 } // namespace qrx::test

@@ -36,6 +36,7 @@ constexpr int32_t kLen = 8192; // data length of the records in these tests
 
 using test::Crlf;
 using test::ReadAll;
+using test::FirstDifference;
 
 class ImportAxis : public ::testing::Test {
 protected:
@@ -307,16 +308,6 @@ std::unique_ptr<CDataFileRec> TimeBase(int32_t technique, int32_t n, float inter
         rec->m_pDataY[size_t(i)] = 1e-6f * std::sin(0.01f * float(i));
     }
     return rec;
-}
-
-// The first line where two texts differ; "" when they agree.
-std::string FirstDifference(const std::string& a, const std::string& b)
-{
-    size_t at = 0;
-    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-    if (at == a.size() && at == b.size()) return "";
-    const size_t from = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
-    return a.substr(from, a.find('\n', at) - from) + " | " + b.substr(from, b.find('\n', at) - from);
 }
 
 // The run's interval comes back bit for bit with every time, and the listing of what was read

@@ -1,7 +1,6 @@
 // The model numbers are made-up stand-ins with one home: the model table takes 101, 102, ... in
-// table order and the galvanostatic-impedance list 201 to 237. These tests hold both ranges and
-// check that no other source or test table writes a model number into a model member as a
-// literal.
+// table order. These tests hold that range and check that no other source or test table
+// writes a model number into a model member as a literal.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,13 +37,6 @@ TEST(ModelTable, NumbersAreMadeUpAndUnique)
     }
     EXPECT_EQ(expected, 116);
 
-    std::set<int> galvanostatic;
-    for (int n : kGalvanostaticImpedanceModels) {
-        EXPECT_GE(n, 201);
-        EXPECT_LE(n, 237);
-        EXPECT_TRUE(galvanostatic.insert(n).second) << n;
-    }
-    EXPECT_EQ(galvanostatic.size(), 37u);
     // A number outside the table is unknown and gets the default identification byte.
     EXPECT_EQ(FindModelByNumber(201), nullptr);
     EXPECT_EQ(FindModelByName("Xx99"), nullptr);

@@ -122,5 +122,34 @@ TEST_F(RunDescriptionTest, RunsListAsTheirFilesAlsoAfterInterpolation)
     }
 }
 
+// Differential pulse amperometry with the second current on ("i2on": E2, i2 and the second
+// channel): the run keeps the second channel's current at every point, and its saved file
+// opened again lists it, and the first channel's, as the run did.
+TEST_F(RunDescriptionTest, DpaWithTheSecondCurrentListsItAfterSaveAndOpen)
+{
+    ParamSet& p = Params(TECH_DPA);
+    const float e[3] = {0.0f, 0.2f, 0.4f}, t[3] = {0.04f, 0.03f, 0.03f};
+    for (int k = 0; k < 3; ++k) {
+        p.m_fStepE[k] = e[k];
+        p.m_fStepT[k] = t[k];
+    }
+    p.m_fSegments = 25;
+    p.m_bSecondI = p.m_bSecondChannel = p.m_bElectrodeOn[1] = 1;
+    p.m_fSubtEOn = 0.3f; // the second electrode's potential
+    p.m_nSensIndex2 = 3;
+    p.m_fSensitivity2 = 1e-4f;
+    ASSERT_EQ(RunOnce(), 1) << (boxes_.boxes.empty() ? "" : boxes_.boxes.back().text);
+    const int n = doc_->m_presentParams.m_nPointCount;
+    ASSERT_EQ(n, 25);
+    EXPECT_EQ(doc_->m_presentParams.m_bDpaDual, 1);
+    for (int i = 0; i < n; ++i) ASSERT_NE(doc_->m_pYRaw[size_t(n + i)], 0.0f) << "i2 of point " << i;
+    const std::vector<std::string> run = Listing(*doc_);
+    const std::unique_ptr<CLbDoc> opened = SavedAndOpened();
+    EXPECT_EQ(opened->m_presentParams.m_bDpaDual, 1);
+    EXPECT_EQ(opened->m_presentParams.m_bSecondChannel, 1);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(opened->m_pYRaw[size_t(n + i)], doc_->m_pYRaw[size_t(n + i)]) << "point " << i;
+    EXPECT_EQ(test::FirstListingDifference(run, Listing(*opened)), "");
+}
+
 } // namespace
 } // namespace qrx

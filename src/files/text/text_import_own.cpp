@@ -447,13 +447,26 @@ void ApplyParamLine(CDataFileRec& rec, const ParamRow& row, std::string_view lin
     }
 }
 
+// The title of a section that FT A.C. voltammetry lists behind its data, worked out of them:
+// "Absolute ACV data: E/V, i/A", "DC Voltammetry data: E/V, i/A", "First harmonic ACV data:
+// E/V, i/A" and the further harmonics.
+bool IsDerivedSectionTitle(std::string_view line)
+{
+    constexpr std::string_view kEnd = " data: E/V, i/A";
+    line = WithoutCr(line);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    return line.size() > kEnd.size() && line.substr(line.size() - kEnd.size()) == kEnd;
+}
+
 // Numbers per data row of a technique. Differential pulse amperometry lists one curve, or
 // three with their difference first: its first row tells which (`firstRow`: the numbers that
 // row holds). Bulk electrolysis lists the charge and the current, a displacement run the
-// distance and the voltage it was measured from.
-int NumbersPerRow(int32_t t, bool secondChannel, int firstRow)
+// distance and the voltage it was measured from; electrochemical noise with both signals
+// (`noiseMode` 2) the current and the potential.
+int NumbersPerRow(int32_t t, bool secondChannel, int firstRow, int32_t noiseMode)
 {
     if (secondChannel) return 3;
+    if (t == TECH_ECN && noiseMode == 2) return 3;
     if (t == 18) return firstRow >= 4 ? 4 : 2;
     if (IsOneOf(t, {8, 9, 10, 14, 17, 28})) return 4;
     if (t == 12 || t == TECH_LVDT) return 3;
@@ -461,10 +474,11 @@ int NumbersPerRow(int32_t t, bool secondChannel, int firstRow)
 }
 
 // How many curve blocks a technique's data fill after reading.
-int32_t BlocksAfterReading(int32_t t, bool secondChannel, bool fit)
+int32_t BlocksAfterReading(int32_t t, bool secondChannel, bool fit, int32_t noiseMode)
 {
     if (IsOneOf(t, {8, 9, 10})) return secondChannel ? 4 : 3;
-    if (t == 18) return secondChannel ? 4 : 2;
+    if (t == 18) return 2;
+    if (t == TECH_ECN) return noiseMode == 2 ? 2 : 1;
     if (t == 14) return fit ? 4 : 2;
     if (IsOneOf(t, {17, 28, 12, TECH_LVDT})) return 2;
     if (t == TECH_SSF) return 1;
@@ -611,10 +625,20 @@ void CDataFileRec::ParseOwnTextSection()
             second = true;
             m_opt[kOptSecondChannel] = 1;
         }
+        // Electrochemical noise names its signals in the title of the columns: the current,
+        // the potential, or both.
+        if (want == 0 && t == TECH_ECN && StartsWith(line, "Time/sec")) {
+            const bool current = line.find("Current/A") != std::string_view::npos;
+            const bool potential = line.find("Voltage/V") != std::string_view::npos;
+            m_hdr[kHdrNoiseMode] = potential ? (current ? 2 : 1) : 0;
+        }
+        // FT A.C. voltammetry lists the periods and harmonics worked out of its data in
+        // sections of their own behind the data: they are no points.
+        if (want != 0 && t == TECH_FTACV && IsDerivedSectionTitle(line)) break;
         if (!StartsLikeRow(line)) continue;
 
         float v[4] = {0, 0, 0, 0};
-        if (want == 0) want = NumbersPerRow(t, second, RowNumbers(line, v, 4));
+        if (want == 0) want = NumbersPerRow(t, second, RowNumbers(line, v, 4), m_hdr[kHdrNoiseMode]);
         int8_t unit = kNoUnit;
         if (RowNumbers(line, v, want, &unit) < want) continue; // a row short of numbers is no point
         if (!st.fitSection) units.unit.push_back(unit);
@@ -626,7 +650,7 @@ void CDataFileRec::ParseOwnTextSection()
     }
     const int32_t n = r;
     const bool fit = m_opt[kOptFit] != 0;
-    if (st.refused || int64_t(BlocksAfterReading(t, second, fit)) * n > L) {
+    if (st.refused || int64_t(BlocksAfterReading(t, second, fit, m_hdr[kHdrNoiseMode])) * n > L) {
         RefuseData(*this);
         return;
     }
@@ -696,8 +720,22 @@ void CDataFileRec::ParseOwnTextSection()
             FillBlock(*this, 1, points, b1.data());
             FillBlock(*this, 2, points, b2.data());
         }
-    } else if (t == 18) {
-        FillBlock(*this, second ? 3 : 1, points, source(L / 3).data());
+    } else if (t == TECH_DPA) {
+        if (second) {
+            // The second channel's current is the second curve, as the run keeps it.
+            FillBlock(*this, 1, points, source(L / 3).data());
+            KeepSecondCurrentOfDpa(*this);
+        } else if (want == 4) {
+            // Difference, first and second sample: the samples are the data's two curves.
+            const std::vector<float> first = source(L / 3), later = source(2 * L / 3);
+            FillBlock(*this, 0, points, first.data());
+            FillBlock(*this, 1, points, later.data());
+            m_opt[kOptDpaSecondCurve] = 1;
+        } else {
+            FillBlock(*this, 1, points, source(L / 3).data());
+        }
+    } else if (t == TECH_ECN && m_hdr[kHdrNoiseMode] == 2) {
+        FillBlock(*this, 1, points, source(L / 3).data());
     } else if (t == TECH_IMP) {
         const std::vector<float> b1 = source(L / 3);
         if (fit) {

@@ -45,6 +45,7 @@ enum Hdr : int {
     kHdrCurveMode = 19,
     kHdrSensIndex = 21,
     kHdrSensIndex2 = 22,
+    kHdrNoiseMode = 29, // electrochemical noise: 0 current, 1 potential, 2 both
     kHdrPointCount = 38,
     kHdrHoldPoints = 39,
     kHdrPointsPerStep = 42,

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -17,8 +18,10 @@
 
 #include "document/lb_doc.h"
 #include "document/new_data_set.h"
+#include "document/retrieve_format.h"
 #include "emulator/instrument.h"
 #include "platform/clock/clock.h"
+#include "platform/paths/paths.h"
 #include "run/retrieve_listing_fixture.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
@@ -39,7 +42,25 @@ struct Option {
     int technique;
     std::function<void(CLbDoc&, ParamSet&)> apply;
     int32_t dataLength = 0; // the buffers' points, where the row needs fewer than the default
+    // What the instrument is told besides the short run's own (a cell of another kind).
+    std::function<void(emulator::Instrument&)> instrument = nullptr;
+    // The points per curve at which the retrieve file says the run halves them (word 36),
+    // where the row checks it; -1: not checked.
+    int32_t compactAt = -1;
 };
+
+// A cell whose current decays through the run: 10 kOhm before 100 uF (no leak, no couple),
+// a time constant of 1 s, so no two points of the run carry the same current.
+void DecayingCurrent(emulator::Instrument& i)
+{
+    emulator::CellParams c;
+    c.resistorOnly = false;
+    c.ru = 1e4;
+    c.r = 1e12;
+    c.c = 1e-4;
+    i.Cell() = emulator::CellModel(c);
+}
+void Unchanged(CLbDoc&, ParamSet&) {}
 
 void SecondChannel(CLbDoc&, ParamSet& p) { p.m_bSecondI = 1; }
 void Swapped(CLbDoc&, ParamSet& p)
@@ -81,11 +102,14 @@ const std::vector<Option>& Options()
         // The auxiliary signal: the external voltage, or under current control the current.
         {"auxiliary signal", TECH_CP, AuxSignal},
         {"current control", TECH_CP, [](CLbDoc& doc, ParamSet&) { doc.m_bAuxCurrentControl = 1; }},
-        {"holds past half the buffer", TECH_CP, [](CLbDoc&, ParamSet&) {}, kSmallBuffers},
+        // The potentials keep to the first half of the buffers: the run says it halves there.
+        {"holds past half the buffer", TECH_CP, Unchanged, kSmallBuffers, nullptr, kSmallBuffers / 2},
         // Full buffers: each loop halves its points by its own rule (the later point of a pair,
         // or the pair's mean; the auxiliary signal the latest value of a group).
         {"auxiliary signal past half the buffer", TECH_CP, AuxSignal, kSmallBuffers},
         {"a full buffer", TECH_IT, [](CLbDoc&, ParamSet&) {}, kSmallBuffers},
+        // The later point of each pair stays, not the pair's mean: seen only where they differ.
+        {"a full buffer of a decaying current", TECH_IT, Unchanged, kSmallBuffers, DecayingCurrent},
         {"second electrode past half the buffer", TECH_IT, SecondElectrode, kSmallBuffers},
         {"a full buffer", TECH_OCPT, [](CLbDoc&, ParamSet&) {}, kSmallBuffers},
         {"potential noise", TECH_ECN, [](CLbDoc&, ParamSet& p) { p.m_nEcnMode = 1; }},
@@ -137,7 +161,10 @@ TEST_P(RetrieveLoopTable, TheRetrievedDataListAsTheRunsOwn)
 {
     const Option& o = Options()[GetParam()];
     const int t = o.technique;
-    OnInstrument(1, [t](emulator::Instrument& i) { test::PrepareShortRunInstrument(i, t); });
+    OnInstrument(1, [t, &o](emulator::Instrument& i) {
+        test::PrepareShortRunInstrument(i, t);
+        if (o.instrument) o.instrument(i);
+    });
     test::SetUpShortRun(*doc_, t);
     o.apply(*doc_, doc_->m_presentParams);
     if (o.dataLength > 0) g_nDataLength = o.dataLength;
@@ -150,6 +177,14 @@ TEST_P(RetrieveLoopTable, TheRetrievedDataListAsTheRunsOwn)
     ASSERT_GE(own.m_nPointCount, 4) << "the run made no data";
     if (o.dataLength > 0) {
         EXPECT_GT(own.m_fSampleInterval, 0.01f) << "the run did not halve its points";
+    }
+    if (o.compactAt >= 0) {
+        std::ifstream in(platform::RetrievePath(), std::ios::binary);
+        in.seekg(4 * kRetrieveCompactAtWord);
+        unsigned char word[4] = {};
+        in.read(reinterpret_cast<char*>(word), 4);
+        ASSERT_TRUE(in) << "no retrieve file";
+        EXPECT_EQ(int32_t(word[0] | word[1] << 8 | word[2] << 16 | uint32_t(word[3]) << 24), o.compactAt);
     }
     std::string runName, retrievedName;
     const std::vector<std::string> run = Listing(runName);

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -88,8 +90,11 @@ int CreateSaveTemp(std::string_view path, std::string& tempName)
     const std::string pattern = SaveTempTemplate(path);
     const size_t at = pattern.size() - 6;
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device seed;
-    std::mt19937_64 pick((uint64_t(seed()) << 32) ^ seed() ^ uint64_t(::getpid()));
+    // The letters need not be secret, only unlikely to be taken: O_EXCL refuses a name that
+    // is, and the next one is tried.
+    static std::atomic<uint64_t> s_count{0};
+    std::mt19937_64 pick(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                         (uint64_t(::getpid()) << 32) ^ s_count.fetch_add(1));
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = pattern;
         for (size_t k = at; k < name.size(); ++k) name[k] = kLetters[pick() % (sizeof kLetters - 1)];

@@ -448,12 +448,14 @@ BENCHMARK(BM_OpenLongestBinMemory)->UseManualTime()->Iterations(5)->Unit(benchma
 
 // File > Open of a full-length file at the data length of the argument (256K and 4096K points;
 // the longest length above is the one where a record's arrays are too large to be kept for the
-// next read), twice one after another as a user opens files, into a document made at that
-// length beforehand, in a fresh child process each time (InChild). The document holds the
-// points twice (its present and displayed arrays); the record the file is read into keeps none
-// of its arrays for a later open. Counters: file_MB, peak_MB and peak_per_file (the peak of the
-// child's resident memory over the two opens, above the document before them), held_per_file
-// (what stays resident after them, over the file), open_ms (the two opens; medians of 5).
+// next read), into a document made at that length beforehand, in fresh child processes
+// (InChild): one open alone, and two one after another as a user opens files. The document
+// holds the points twice (its present and displayed arrays); the record the file is read into
+// keeps none of its arrays for a later open. Counters: file_MB; peak_MB and peak_per_file, the
+// peak of the child's resident memory over the one open, above the document before it;
+// held_per_file, what stays resident after the open after another, over the file;
+// again_peak_per_file, the peak over the two opens (the second file is read while the first
+// one's points are still shown); open_ms, the one open (medians of 5).
 void BM_OpenBinIntoDocumentMemory(benchmark::State& state)
 {
     const auto length = int32_t(state.range(0));
@@ -464,35 +466,34 @@ void BM_OpenBinIntoDocumentMemory(benchmark::State& state)
         size = bytes.size();
         qrx::WriteFileAtomically(path, bytes);
     }
-    std::vector<double> ms, peakMb, heldMb;
+    std::vector<double> ms, peakMb, heldMb, againPeakMb;
     for (auto _ : state) {
-        ChildFigures figures;
+        ChildFigures one, two;
         std::unique_ptr<qrx::CLbDoc> doc;
-        const bool ok = InChild(
-            [&] {
-                qrx::g_strCurrentDataFile = path;
-                bool opened = true;
-                for (int k = 0; k < 2 && opened; ++k)
-                    opened = doc->LoadDataFile() && doc->m_presentParams.m_nPointCount == length / 2;
-                return opened;
-            },
-            figures,
-            [&] {
-                qrx::g_nDataLength = length;
-                qrx::g_appSettings.g_bOverrideWarning = 0;
-                doc = std::make_unique<qrx::CLbDoc>();
-                doc->AllocateDataArraysWithFallback(size_t(length));
-                doc->ResetData();
-                doc->CommitSetupToData();
-            });
-        if (!ok) {
+        const auto prepare = [&] {
+            qrx::g_nDataLength = length;
+            qrx::g_appSettings.g_bOverrideWarning = 0;
+            doc = std::make_unique<qrx::CLbDoc>();
+            doc->AllocateDataArraysWithFallback(size_t(length));
+            doc->ResetData();
+            doc->CommitSetupToData();
+        };
+        const auto opens = [&](int count) {
+            qrx::g_strCurrentDataFile = path;
+            bool opened = true;
+            for (int k = 0; k < count && opened; ++k)
+                opened = doc->LoadDataFile() && doc->m_presentParams.m_nPointCount == length / 2;
+            return opened;
+        };
+        if (!InChild([&] { return opens(1); }, one, prepare) || !InChild([&] { return opens(2); }, two, prepare)) {
             state.SkipWithError("the child process failed");
             break;
         }
-        ms.push_back(figures.ms);
-        peakMb.push_back(figures.peakMb);
-        heldMb.push_back(figures.heldMb);
-        state.SetIterationTime(figures.ms / 1000.0);
+        ms.push_back(one.ms);
+        peakMb.push_back(one.peakMb);
+        heldMb.push_back(two.heldMb);
+        againPeakMb.push_back(two.peakMb);
+        state.SetIterationTime(one.ms / 1000.0);
     }
     ::unlink(path.c_str());
     if (ms.empty()) return;
@@ -501,6 +502,7 @@ void BM_OpenBinIntoDocumentMemory(benchmark::State& state)
     state.counters["peak_MB"] = Median(peakMb);
     state.counters["peak_per_file"] = Median(peakMb) / fileMb;
     state.counters["held_per_file"] = Median(heldMb) / fileMb;
+    state.counters["again_peak_per_file"] = Median(againPeakMb) / fileMb;
     state.counters["open_ms"] = Median(ms);
 }
 BENCHMARK(BM_OpenBinIntoDocumentMemory)

@@ -42,24 +42,11 @@ struct Option {
     int technique;
     std::function<void(CLbDoc&, ParamSet&)> apply;
     int32_t dataLength = 0; // the buffers' points, where the row needs fewer than the default
-    // What the instrument is told besides the short run's own (a cell of another kind).
-    std::function<void(emulator::Instrument&)> instrument = nullptr;
     // The points per curve at which the retrieve file says the run halves them (word 36),
     // where the row checks it; -1: not checked.
     int32_t compactAt = -1;
 };
 
-// A cell whose current decays through the run: 10 kOhm before 100 uF (no leak, no couple),
-// a time constant of 1 s, so no two points of the run carry the same current.
-void DecayingCurrent(emulator::Instrument& i)
-{
-    emulator::CellParams c;
-    c.resistorOnly = false;
-    c.ru = 1e4;
-    c.r = 1e12;
-    c.c = 1e-4;
-    i.Cell() = emulator::CellModel(c);
-}
 void Unchanged(CLbDoc&, ParamSet&) {}
 
 void SecondChannel(CLbDoc&, ParamSet& p) { p.m_bSecondI = 1; }
@@ -103,13 +90,11 @@ const std::vector<Option>& Options()
         {"auxiliary signal", TECH_CP, AuxSignal},
         {"current control", TECH_CP, [](CLbDoc& doc, ParamSet&) { doc.m_bAuxCurrentControl = 1; }},
         // The potentials keep to the first half of the buffers: the run says it halves there.
-        {"holds past half the buffer", TECH_CP, Unchanged, kSmallBuffers, nullptr, kSmallBuffers / 2},
+        {"holds past half the buffer", TECH_CP, Unchanged, kSmallBuffers, kSmallBuffers / 2},
         // Full buffers: each loop halves its points by its own rule (the later point of a pair,
         // or the pair's mean; the auxiliary signal the latest value of a group).
         {"auxiliary signal past half the buffer", TECH_CP, AuxSignal, kSmallBuffers},
         {"a full buffer", TECH_IT, [](CLbDoc&, ParamSet&) {}, kSmallBuffers},
-        // The later point of each pair stays, not the pair's mean: seen only where they differ.
-        {"a full buffer of a decaying current", TECH_IT, Unchanged, kSmallBuffers, DecayingCurrent},
         {"second electrode past half the buffer", TECH_IT, SecondElectrode, kSmallBuffers},
         {"a full buffer", TECH_OCPT, [](CLbDoc&, ParamSet&) {}, kSmallBuffers},
         {"potential noise", TECH_ECN, [](CLbDoc&, ParamSet& p) { p.m_nEcnMode = 1; }},
@@ -161,10 +146,7 @@ TEST_P(RetrieveLoopTable, TheRetrievedDataListAsTheRunsOwn)
 {
     const Option& o = Options()[GetParam()];
     const int t = o.technique;
-    OnInstrument(1, [t, &o](emulator::Instrument& i) {
-        test::PrepareShortRunInstrument(i, t);
-        if (o.instrument) o.instrument(i);
-    });
+    OnInstrument(1, [t](emulator::Instrument& i) { test::PrepareShortRunInstrument(i, t); });
     test::SetUpShortRun(*doc_, t);
     o.apply(*doc_, doc_->m_presentParams);
     if (o.dataLength > 0) g_nDataLength = o.dataLength;

@@ -155,7 +155,7 @@ TEST(RowNumbers, EachNumberReadsAsItsDecimalWithTheUnitOfItsLastDigit)
 // up to 2^53): beyond them the short path rounds twice, which shows in the float where the
 // decimal lies next to the middle between two floats. The decimals here are those: the middles
 // between neighbouring floats over the whole float range, and the doubles on either side of
-// each, printed with 9 to 19 digits, about two million of them.
+// each, printed with 9 to 19 digits, 660,000 of them.
 TEST(RowNumbers, EveryDecimalReadsAsTheFullConversionReadsIt)
 {
     uint64_t state = 0x9E3779B97F4A7C15u;

@@ -312,6 +312,7 @@ long StatusKb(const char* key)
 struct ChildFigures {
     double ms = 0;
     double peakMb = 0;
+    double heldMb = 0; // resident when the work is done, above what the child held before it
 };
 
 // Runs `work` in a fresh child process, after `prepare` there: its time and the peak of its
@@ -342,6 +343,7 @@ bool InChild(
         bool ok = false;
         figures.ms = TimeMs([&] { ok = work(); });
         figures.peakMb = double(StatusKb("VmHWM:") - before) / 1024.0;
+        figures.heldMb = double(StatusKb("VmRSS:") - before) / 1024.0;
         if (ok && ::write(fds[1], &figures, sizeof figures) != sizeof figures) ok = false;
         ::_exit(ok ? 0 : 1);
     }
@@ -443,5 +445,71 @@ void BM_OpenLongestBinMemory(benchmark::State& state)
     state.counters["raw_read_ms"] = Median(rawMs);
 }
 BENCHMARK(BM_OpenLongestBinMemory)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// File > Open of a full-length file at the data length of the argument (256K and 4096K points;
+// the longest length above is the one where a record's arrays are too large to be kept for the
+// next read), into a document made at that length beforehand, in fresh child processes
+// (InChild): one open alone, and two one after another as a user opens files. The document
+// holds the points twice (its present and displayed arrays); the record the file is read into
+// keeps none of its arrays for a later open. Counters: file_MB; peak_MB and peak_per_file, the
+// peak of the child's resident memory over the one open, above the document before it;
+// held_per_file, what stays resident after the open after another, over the file;
+// again_peak_per_file, the peak over the two opens (the second file is read while the first
+// one's points are still shown); open_ms, the one open (medians of 5).
+void BM_OpenBinIntoDocumentMemory(benchmark::State& state)
+{
+    const auto length = int32_t(state.range(0));
+    const std::string path = BenchPath("qrx_bench_document_open.bin");
+    size_t size = 0;
+    {
+        const std::string bytes = MakeFile(length);
+        size = bytes.size();
+        qrx::WriteFileAtomically(path, bytes);
+    }
+    std::vector<double> ms, peakMb, heldMb, againPeakMb;
+    for (auto _ : state) {
+        ChildFigures one, two;
+        std::unique_ptr<qrx::CLbDoc> doc;
+        const auto prepare = [&] {
+            qrx::g_nDataLength = length;
+            qrx::g_appSettings.g_bOverrideWarning = 0;
+            doc = std::make_unique<qrx::CLbDoc>();
+            doc->AllocateDataArraysWithFallback(size_t(length));
+            doc->ResetData();
+            doc->CommitSetupToData();
+        };
+        const auto opens = [&](int count) {
+            qrx::g_strCurrentDataFile = path;
+            bool opened = true;
+            for (int k = 0; k < count && opened; ++k)
+                opened = doc->LoadDataFile() && doc->m_presentParams.m_nPointCount == length / 2;
+            return opened;
+        };
+        if (!InChild([&] { return opens(1); }, one, prepare) || !InChild([&] { return opens(2); }, two, prepare)) {
+            state.SkipWithError("the child process failed");
+            break;
+        }
+        ms.push_back(one.ms);
+        peakMb.push_back(one.peakMb);
+        heldMb.push_back(two.heldMb);
+        againPeakMb.push_back(two.peakMb);
+        state.SetIterationTime(one.ms / 1000.0);
+    }
+    ::unlink(path.c_str());
+    if (ms.empty()) return;
+    const double fileMb = double(size) / (1024.0 * 1024.0);
+    state.counters["file_MB"] = fileMb;
+    state.counters["peak_MB"] = Median(peakMb);
+    state.counters["peak_per_file"] = Median(peakMb) / fileMb;
+    state.counters["held_per_file"] = Median(heldMb) / fileMb;
+    state.counters["again_peak_per_file"] = Median(againPeakMb) / fileMb;
+    state.counters["open_ms"] = Median(ms);
+}
+BENCHMARK(BM_OpenBinIntoDocumentMemory)
+    ->Arg(256 * 1024)
+    ->Arg(4096 * 1024)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -69,8 +69,8 @@ std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxByte
 bool WriteFileAtomically(const std::string& path, const std::string& bytes)
 {
     if (path.empty()) return false;
-    std::string temp = platform::SaveTempTemplate(path);
-    const int fd = ::mkstemp(temp.data());
+    std::string temp;
+    const int fd = platform::CreateSaveTemp(path, temp);
     if (fd < 0) return false;
     bool ok = true;
     size_t done = 0;
@@ -80,8 +80,6 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes)
         if (n <= 0) ok = false;
         else done += static_cast<size_t>(n);
     }
-    // mkstemp creates the file for the owner only; give it the usual permissions.
-    if (ok) ok = ::fchmod(fd, 0644) == 0;
     if (ok) ok = ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
     if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;

@@ -578,6 +578,8 @@ int ReadDataFileIntoDocument(CLbDoc& doc, const std::string& path, int32_t model
     rec->m_strPath = path;
     if (!rec->OpenByName() || rec->m_hdr[38] == 0) return 0;
     CopyRecordToDocument(*rec, doc);
+    // The document holds the points now: the record keeps no arrays for a later open.
+    rec->ReleaseArrays();
     return 1;
 }
 

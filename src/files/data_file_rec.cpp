@@ -198,6 +198,13 @@ void CDataFileRec::DefineArrays()
     m_bArraysUndefined = false;
 }
 
+void CDataFileRec::ReleaseArrays()
+{
+    for (ZeroedFloatArray* a : {&m_pDataX, &m_pDataY, &m_pDataZ, &m_pDataW}) ZeroedFloatArray().swap(*a);
+    m_bArraysOk = false;
+    m_bArraysUndefined = false;
+}
+
 void CDataFileRec::SetWidthsFromVersion()
 {
     m_nWidth1 = m_hdr[5] < 10 ? 2 : 4;

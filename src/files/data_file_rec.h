@@ -91,8 +91,9 @@ public:
     // an open writes each value once. Every other use of the record (a failed or other
     // read, writing) zeroes them first, so it never sees values that were not put there.
     // They are the arrays of the last record made for reading on this thread where that one
-    // had the same length (up to 4 Mi points), so that one open after another writes into
-    // memory that is there already.
+    // had the same length (up to 4 Mi points), so that one read after another writes into
+    // memory that is there already; a record whose values went into a document keeps none
+    // (ReleaseArrays).
     struct ForReading {};
     explicit CDataFileRec(ForReading);
     CDataFileRec(int32_t dataLength, ForReading);
@@ -187,6 +188,11 @@ public:
     // Zeroes the data arrays of a record made ForReading that no read has defined yet;
     // nothing otherwise. The readers call it before they use the arrays.
     void DefineArrays();
+    // Gives the data arrays back to the system now and keeps none for the next record: a
+    // document that took the values holds them twice already (its present and displayed
+    // arrays), and arrays kept beside those would hold them a third time. The record then
+    // has no arrays (HasArrays is false).
+    void ReleaseArrays();
 
     // Reads or writes the whole ".bin" file through m_file. 1 on success (also after file
     // error 5), 0 after file errors 2 and 6 or when a record to be written is inconsistent.

@@ -100,9 +100,14 @@ bool CLbDoc::LoadDataFile()
     rec->m_hdr[4] = DATA_FILE_ID;
     rec->m_strFolder = g_appSettings.g_strDataFolder;
     rec->m_strPath = g_strCurrentDataFile;
-    // The record shows its own failures; a file it could not read has no points.
-    if (!rec->OpenByName()) return false;
+    // The record shows its own failures; a file it could not read has no points. What it read
+    // is not kept for a later open either.
+    if (!rec->OpenByName()) {
+        rec->ReleaseArrays();
+        return false;
+    }
     if (rec->m_hdr[38] == 0) {
+        rec->ReleaseArrays();
         // Read whole but without a point: nothing opens, and the user learns why.
         platform::MessageBox(g_strCurrentDataFile + "\nholds no data points: there is nothing to open.", "Error",
                              platform::MbButtons::Ok, platform::MbIcon::Warning);
@@ -115,7 +120,9 @@ bool CLbDoc::LoadDataFile()
     // the measurement's frequency range stays as stored.
     if (rec->m_hdr[0] == 14 && !rec->m_opt[23]) FitRecordImpedanceRange(*rec);
     CopyRecordToDocument(*rec, *this);
-    // The record is done with: its memory goes before the present arrays take the points.
+    // The record is done with: its memory goes before the present arrays take the points, and
+    // none of it stays for a later open (the document holds the points twice already).
+    rec->ReleaseArrays();
     rec.reset();
     if (m_displayedParams.m_nTechnique == TECH_SECM)
         SecmImageDistances(m_displayedParams, m_pXDisp, m_displayedParams.m_nPointCount);
@@ -212,6 +219,8 @@ void CLbDoc::OnImportTextFile()
     rec->m_strFolder = g_appSettings.g_strDataFolder;
     rec->m_strPath = g_strCurrentDataFile;
     if (rec->ImportTextFileDialog()) ApplyImportedData(*rec);
+    // The document holds the rows now: the record keeps no arrays for a later open.
+    rec->ReleaseArrays();
 }
 
 } // namespace qrx

@@ -17,6 +17,8 @@
 #include "files/data_file_rec.h"
 #include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
+#include "support/resident_memory.h"
+#include "support/save_modes.h"
 
 namespace qrx {
 namespace {
@@ -775,14 +777,7 @@ TEST_F(DataFileTest, RecordsMadeForReadingEndAsZeroedRecordsRead)
     EXPECT_TRUE(same(missing, CDataFileRec(kLength)));
 }
 
-// Whether the memory page of `at` is in memory (written and not handed back).
-bool InMemory(const void* at)
-{
-    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    unsigned char state = 0;
-    void* start = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(at) / page * page);
-    return ::mincore(start, page, &state) == 0 && (state & 1) != 0;
-}
+using test::PageInMemory;
 
 // File > Open after another decodes into the arrays the last open read into, which are in
 // memory already; what the file before held never shows through: a shorter file, a file that
@@ -842,7 +837,7 @@ TEST_F(DataFileTest, AnOpenAfterAnotherShowsNothingOfTheFileBefore)
         CDataFileRec next(kLength, CDataFileRec::ForReading{});
         // The pages of the arrays are in memory before anything is read into them.
         for (const float* at : {next.m_pDataX.data(), next.m_pDataY.data() + kLength - 1})
-            EXPECT_TRUE(InMemory(at)) << "the open before's arrays were not used again";
+            EXPECT_TRUE(PageInMemory(at)) << "the open before's arrays were not used again";
         EXPECT_EQ(c.read(next), c.ok);
         size_t wrong = 0;
         for (const auto member :
@@ -1153,6 +1148,22 @@ TEST_F(DataFileTest, ExtraPointsBeyondTheDataLengthAreCut)
     EXPECT_EQ(r.m_hdr[39], 6);
     EXPECT_EQ(r.m_file.Remaining(), 3u);
     EXPECT_EQ(host_.MessageBoxes().size(), 1u);
+}
+
+// A ".bin" save keeps the permissions of the file it replaces (a private 0600 file stays
+// private), and a new file gets those the umask gives any new file.
+TEST_F(DataFileTest, SaveKeepsTheReplacedFilesPermissions)
+{
+    testing::ExpectSaveKeepsModes(
+        FreshTempDir(),
+        [](const std::string& path) {
+            CDataFileRec r(64);
+            r.m_hdr[4] = DATA_FILE_ID;
+            r.m_hdr[38] = 3;
+            return r.SaveByName(path) == 1;
+        },
+        ".bin");
+    EXPECT_TRUE(host_.MessageBoxes().empty());
 }
 
 TEST_F(DataFileTest, WriterRefusesRecordsThatBreakTheirCounts)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <sys/resource.h>
@@ -23,6 +24,7 @@
 #include "sim/cv/sim_file.h"
 #include "sim/impedance/circuit_record_conversion.h"
 #include "sim/impedance/imp_sim.h"
+#include "support/resident_memory.h"
 
 namespace qrx {
 namespace {
@@ -1162,6 +1164,58 @@ TEST_F(DataSetRoundTrip, SaveTextFileAsWellListsOnlyAfterAFileWasWritten)
     ASSERT_TRUE(SaveAs(*doc, "second.bin"));
     EXPECT_EQ(host_.LastMessageText(), "Can not open file for write");
     EXPECT_TRUE(fs::exists(dir_ / "second.bin"));
+}
+
+// Every way a file's points come into a document (File > Open, a data file read into the
+// document, File > Import Text File) leaves them in the document's two arrays alone: the
+// record they were read into keeps no arrays for a later read, so the next record made for
+// reading has fresh pages, none of them in memory, at every data length.
+TEST_F(DataSetRoundTrip, PointsReadIntoTheDocumentAreHeldNoThirdTime)
+{
+    const int32_t savedLength = g_nDataLength;
+    for (const int32_t length : {65536, 262144, 1 << 20}) {
+        g_nDataLength = length;
+        CDataFileRec full(length); // one curve over the whole length
+        full.m_hdr[4] = DATA_FILE_ID;
+        full.m_hdr[38] = length;
+        for (int32_t i = 0; i < length; ++i) full.m_pDataY[size_t(i)] = 1.0f + float(i);
+        const std::string path = (dir_ / "full.bin").string();
+        ASSERT_EQ(full.SaveByName(path), 1);
+        CDataFileRec::s_importTextFileDialog = [&](CDataFileRec& rec) {
+            rec.m_strTitle = "from text";
+            rec.m_hdr[0] = 11;
+            rec.m_hdr[38] = length;
+            rec.m_opt[37] = 1;
+            for (int32_t i = 0; i < length; ++i) rec.m_pDataY[size_t(i)] = float(i);
+            rec.m_bTextParsed = 1;
+            return 1;
+        };
+        const struct {
+            const char* what;
+            std::function<bool(CLbDoc&)> read;
+        } ways[] = {
+            {"File > Open", [&](CLbDoc& d) { return d.OnOpenDocument(path); }},
+            {"a data file read into the document",
+             [&](CLbDoc& d) { return ReadDataFileIntoDocument(d, path, kModelNumberWk60) == 1; }},
+            {"File > Import Text File",
+             [&](CLbDoc& d) {
+                 d.OnImportTextFile();
+                 return d.m_displayedParams.m_nPointCount == length;
+             }},
+        };
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(way.what) + " at " + std::to_string(length));
+            auto doc = NewDoc();
+            // Twice, as a user opens one file after another.
+            for (int k = 0; k < 2; ++k) ASSERT_TRUE(way.read(*doc)) << host_.LastMessageText();
+            EXPECT_EQ(doc->m_displayedParams.m_nPointCount, length);
+            CDataFileRec next(length, CDataFileRec::ForReading{});
+            size_t held = 0;
+            for (int32_t i = 0; i < length; i += 1024) held += test::PageInMemory(next.m_pDataY.data() + i) ? 1 : 0;
+            EXPECT_EQ(held, 0u) << "pages of the record's arrays stayed in memory";
+        }
+    }
+    g_nDataLength = savedLength;
 }
 
 TEST_F(DataSetRoundTrip, TextImportBecomesThePresentUnsavedDataAndTitlesTheWindowWhenIdle)

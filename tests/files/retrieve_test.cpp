@@ -376,6 +376,28 @@ TEST_F(RunRetrieve, AFileThatDescribesItsRecordsIsReadAsItSays)
     EXPECT_TRUE(Boxes().empty());
 }
 
+// A hostile file whose run record says the run halved its points beyond what the arrays hold
+// (word 36): the reader keeps to its own capacity, so no record is written past the arrays;
+// the points are those of a run that halved at that capacity.
+TEST_F(RunRetrieve, AHalvingPointBeyondTheArraysIsTheReadersOwnCapacity)
+{
+    for (const int32_t compactAt : {N + 1, 2 * N, INT32_MAX}) {
+        SCOPED_TRACE(compactAt);
+        doc_.m_bDataSaved = 1;
+        WordFile f;
+        f.Header(TECH_CP, Described(2, 3, compactAt)); // 3: the mean of each group
+        for (int32_t k = 1; k <= N + 2; ++k) f.F(float(k)).F(float(2 * k));
+        RetrieveFrom(f);
+        ASSERT_EQ(doc_.m_presentParams.m_nPointCount, N / 2 + 1);
+        for (int32_t j : {0, 1, N / 2 - 1}) {
+            EXPECT_EQ(doc_.m_pXRaw[size_t(j)], float(2 * j + 2));
+            EXPECT_EQ(doc_.m_pYRaw[size_t(j)], float(4 * j + 3));
+        }
+        EXPECT_EQ(doc_.m_pXRaw[size_t(N / 2)], float(N + 2));
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
 // A record the file describes but no reader can place (a width of 1, 6 or beyond 7 values, a
 // kind this program never writes) is no record: "No experimental data retrieved." rather than
 // values read at a guessed width.

@@ -8,9 +8,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +155,86 @@ TEST(RowNumbers, EachNumberReadsAsItsDecimalWithTheUnitOfItsLastDigit)
         RowNumbers(text, &v, 1);
         ASSERT_EQ(v, float(std::strtod(text, nullptr))) << text;
     }
+}
+
+// A row's number whose digits and power of ten are both exact doubles is read with one
+// multiplication or division; every other one by the full conversion. Both give the same float
+// bit for bit only while the short path keeps to its bounds (a power of ten up to 10^22, digits
+// up to 2^53): beyond them the short path rounds twice, which shows in the float where the
+// decimal lies next to the middle between two floats. The decimals here are those: the middles
+// between neighbouring floats over the whole float range, and the doubles on either side of
+// each, printed with 9 to 19 digits, 660,000 of them.
+TEST(RowNumbers, EveryDecimalReadsAsTheFullConversionReadsIt)
+{
+    uint64_t state = 0x9E3779B97F4A7C15u;
+    auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    size_t checked = 0, wrong = 0;
+    std::string first;
+    char text[64];
+    auto check = [&](double x, int digits) {
+        std::snprintf(text, sizeof text, "%.*e", digits - 1, x);
+        float v = 0.0f;
+        if (RowNumbers(text, &v, 1) != 1) return;
+        const float expected = float(std::strtod(text, nullptr));
+        ++checked;
+        if (std::memcmp(&v, &expected, sizeof v) != 0) {
+            if (first.empty()) first = text;
+            ++wrong;
+        }
+    };
+    constexpr int kDigits[] = {9, 12, 15, 16, 17, 18, 19};
+    for (int i = 0; i < 110000; ++i) {
+        const uint64_t r = next();
+        // A finite float of any exponent but the largest, and its neighbour above.
+        const uint32_t bits =
+            uint32_t(r & 0x7FFFFF) | (uint32_t(1 + (r >> 23) % 253) << 23) | uint32_t((r >> 40) & 1) << 31;
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        const float g = std::nextafter(f, f < 0 ? -FLT_MAX : FLT_MAX);
+        const double middle = (double(f) + double(g)) / 2.0; // exact in double
+        const int digits = kDigits[(r >> 48) % std::size(kDigits)];
+        check(middle, digits);
+        check(std::nextafter(middle, 0.0), 17 + int((r >> 56) % 3));
+        check(std::nextafter(middle, 2.0 * middle), 17 + int((r >> 58) % 3));
+        // Short decimals beyond 10^22 and below 10^-22 with few enough digits for the short path.
+        check(middle, 16);
+        check(std::nextafter(middle, 0.0), 16);
+        check(std::nextafter(middle, 2.0 * middle), 16);
+    }
+    EXPECT_EQ(wrong, 0u) << "of " << checked << " decimals, first " << first;
+    EXPECT_GT(checked, 600000u);
+}
+
+// A segment count or a "Segment" line's number is a whole number only within the int range:
+// the float just below 2^31 is one, 2^31 is none (0), nor are NaN and the infinities; -2^31
+// is one, the float below it none.
+TEST(RowNumbers, WholePartsHoldToTheIntRange)
+{
+    struct Case {
+        float value;
+        int32_t whole;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {12.9f, 12},
+        {-12.9f, -12},
+        {-0.0f, 0},
+        {2147483520.0f, 2147483520}, // the largest float below 2^31
+        {2147483648.0f, 0},
+        {4294967296.0f, 0},
+        {-2147483648.0f, std::numeric_limits<int32_t>::min()},
+        {-2147483904.0f, 0}, // the float below -2^31
+        {3e38f, 0},
+        {inf, 0},
+        {-inf, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WholePart(c.value), c.whole) << c.value;
 }
 
 TEST(RowNumbers, PlainRowsHoldNumbersAndTheListingsSeparatorsAlone)
@@ -493,6 +575,20 @@ TEST_F(ImportAxis, ASweepStepListingKeepsItsStepSegment)
     ASSERT_EQ(result, 1);
     EXPECT_EQ(stopped->m_segEnd[0], 30);
     for (int k = 1; k < 12; ++k) EXPECT_EQ(stopped->m_segEnd[size_t(k)], 40) << k;
+
+    // Rows beyond the points the parameters plan (15 more in the last sweep) belong to the last
+    // segment that has points, not to none.
+    run->m_hdr[38] = 95;
+    for (int i = 80; i < 95; ++i) {
+        run->m_pDataX[size_t(i)] = float(0.1 - 0.001 * (i - 49));
+        run->m_pDataY[size_t(i)] = 1e-6f * std::sin(0.01f * float(i));
+    }
+    auto longer = Import(Listing(*run), &result);
+    ASSERT_EQ(result, 1);
+    ASSERT_EQ(longer->m_hdr[38], 95);
+    EXPECT_EQ(longer->m_segEnd[0], 30);
+    EXPECT_EQ(longer->m_segEnd[1], 50);
+    for (int k = 2; k < 12; ++k) EXPECT_EQ(longer->m_segEnd[size_t(k)], 95) << k;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "document/app_settings.h"
 #include "document/lb_doc.h"
+#include "files/data_curves.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
 #include "link/protocol_constants.h"
@@ -884,6 +886,38 @@ TEST_F(TextImport, LegacyTimeBasesTakeTheirIntervalFromTheRows)
     ASSERT_EQ(result, 1);
     EXPECT_FLOAT_EQ(rec->m_pDataX[1], 0.12f);
     EXPECT_NE(rec->m_par[12], 0.05f);
+}
+
+// Many rows of a legacy time base, listed to the hundredth of a second: their times are the
+// data set's own axis, bit for bit, not the decimals as they read (which lie a step of single
+// precision off it here and there).
+TEST_F(TextImport, LegacyTimeBaseRowsLieOnTheDescribedAxis)
+{
+    constexpr int kRows = 600;
+    std::string rows;
+    std::vector<float> decimals; // each row's time as its text reads
+    char row[64];
+    for (int i = 1; i <= kRows; ++i) {
+        std::snprintf(row, sizeof row, "%.2f, %d\n", 0.01 * i, i);
+        rows += row;
+        decimals.push_back(float(std::strtod(row, nullptr)));
+    }
+    int result = -1;
+    auto rec = Import(Legacy("07 Mar 95", "Single Potential Time Base", "", rows), &result);
+    ASSERT_EQ(result, 1);
+    ASSERT_EQ(rec->m_hdr[38], kRows);
+    EXPECT_FLOAT_EQ(rec->m_par[12], 0.01f);
+    ParamSet set;
+    CopyRecordToParamSet(*rec, set);
+    const std::vector<float> axis = ReaderXAxis(set, kRows);
+    ASSERT_EQ(axis.size(), size_t(kRows));
+    int offTheDecimals = 0, offTheAxis = 0;
+    for (int i = 0; i < kRows; ++i) {
+        offTheDecimals += axis[size_t(i)] != decimals[size_t(i)] ? 1 : 0;
+        offTheAxis += rec->m_pDataX[size_t(i)] != axis[size_t(i)] ? 1 : 0;
+    }
+    EXPECT_GT(offTheDecimals, 0) << "no row tells the axis from the decimals";
+    EXPECT_EQ(offTheAxis, 0);
 }
 
 TEST_F(TextImport, LegacyDataBeyondThePlacesIsRefused)

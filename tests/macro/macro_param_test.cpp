@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -547,6 +548,42 @@ TEST_F(MacroParam, WordParametersChooseOrLeaveAlone)
     EXPECT_EQ(p.m_nSecmMode, 3);
     EXPECT_EQ(Run("secmmode: ci\nsecmmode: x"), 1);
     EXPECT_EQ(p.m_nSecmMode, 2);
+}
+
+// A line's value becomes a whole number by truncation toward zero (rounded lines add a
+// thousandth first), and a value beyond the int range, an infinity among them, gives the
+// nearest end of the range: the float just below 2^31 still fits, 2^31 and beyond do not.
+TEST_F(MacroParam, WholeNumbersOfALineHoldToTheIntRange)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float value;
+        int32_t truncated, rounded;
+    };
+    const Case cases[] = {
+        {2.9f, 2, 2},
+        {2.9995f, 2, 3},
+        {-2.9f, -2, -2},
+        {0.0f, 0, 0},
+        {2147483520.0f, 2147483520, 2147483520}, // the largest float below 2^31
+        {2147483648.0f, kMax, kMax},
+        {-2147483648.0f, kMin, kMin},
+        {-2147483904.0f, kMin, kMin}, // the next float below -2^31
+        {1e10f, kMax, kMax},
+        {-3e38f, kMin, kMin},
+        {inf, kMax, kMax},
+        {-inf, kMin, kMin},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MacroTruncated(c.value), c.truncated) << c.value;
+        EXPECT_EQ(MacroRounded(c.value), c.rounded) << c.value;
+    }
+    // Through a line: "ibias" rounds, "siswpstp" truncates.
+    EXPECT_EQ(Run("ibias: 1e12"), 1);
+    EXPECT_EQ(doc_.m_presentParams.m_nIBias, kMax);
+    EXPECT_EQ(Run("siswpstp: -1e12"), 1);
+    EXPECT_EQ(doc_.m_presentParams.m_nScanDirection, kMin);
 }
 
 TEST_F(MacroParam, SensitivityLinesRoundToTheDecadeIndex)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -22,8 +23,10 @@
 
 #include "document/lb_doc.h"
 #include "document/new_data_set.h"
+#include "document/retrieve_format.h"
 #include "emulator/instrument.h"
 #include "platform/clock/clock.h"
+#include "platform/paths/paths.h"
 #include "run/retrieve_listing_fixture.h"
 #include "run/run_dispatch.h"
 #include "run/run_engine.h"
@@ -59,7 +62,12 @@ struct Option {
     int technique;
     std::function<void(CLbDoc&, ParamSet&)> apply;
     int32_t dataLength = 0; // the buffers' points, where the row needs fewer than the default
+    // The points per curve at which the retrieve file says the run halves them (word 36),
+    // where the row checks it; -1: not checked.
+    int32_t compactAt = -1;
 };
+
+void Unchanged(CLbDoc&, ParamSet&) {}
 
 void SecondChannel(CLbDoc&, ParamSet& p) { p.m_bSecondI = 1; }
 void Swapped(CLbDoc&, ParamSet& p)
@@ -101,7 +109,8 @@ const std::vector<Option>& Options()
         // The auxiliary signal: the external voltage, or under current control the current.
         {"auxiliary signal", TECH_CP, AuxSignal},
         {"current control", TECH_CP, [](CLbDoc& doc, ParamSet&) { doc.m_bAuxCurrentControl = 1; }},
-        {"holds past half the buffer", TECH_CP, [](CLbDoc&, ParamSet&) {}, kSmallBuffers},
+        // The potentials keep to the first half of the buffers: the run says it halves there.
+        {"holds past half the buffer", TECH_CP, Unchanged, kSmallBuffers, kSmallBuffers / 2},
         // Full buffers: each loop halves its points by its own rule (the later point of a pair,
         // or the pair's mean; the auxiliary signal the latest value of a group).
         {"auxiliary signal past half the buffer", TECH_CP, AuxSignal, kSmallBuffers},
@@ -170,6 +179,14 @@ TEST_P(RetrieveLoopTable, TheRetrievedDataListAsTheRunsOwn)
     ASSERT_GE(own.m_nPointCount, 4) << "the run made no data";
     if (o.dataLength > 0) {
         EXPECT_GT(own.m_fSampleInterval, 0.01f) << "the run did not halve its points";
+    }
+    if (o.compactAt >= 0) {
+        std::ifstream in(platform::RetrievePath(), std::ios::binary);
+        in.seekg(4 * kRetrieveCompactAtWord);
+        unsigned char word[4] = {};
+        in.read(reinterpret_cast<char*>(word), 4);
+        ASSERT_TRUE(in) << "no retrieve file";
+        EXPECT_EQ(int32_t(word[0] | word[1] << 8 | word[2] << 16 | uint32_t(word[3]) << 24), o.compactAt);
     }
     std::string runName, retrievedName;
     const std::vector<std::string> run = Listing(runName);

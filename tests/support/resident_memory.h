@@ -2,9 +2,11 @@
 // where it holds values, and that an operation holds no second copy of a large data set.
 #pragma once
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 namespace qrx::test {
@@ -42,6 +44,15 @@ inline bool StartPeakResident()
     if (!f) return false;
     const bool ok = std::fputs("5", f) >= 0;
     return std::fclose(f) == 0 && ok;
+}
+
+// Whether the memory page of `at` is in memory (written and not handed back).
+inline bool PageInMemory(const void* at)
+{
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    unsigned char state = 0;
+    void* start = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(at) / page * page);
+    return ::mincore(start, page, &state) == 0 && (state & 1) != 0;
 }
 
 } // namespace qrx::test

@@ -305,8 +305,7 @@ int CListData::WriteToFile()
     struct stat st {};
     const bool exists = ::stat(m_strOutFile.c_str(), &st) == 0;
     if (exists && (!S_ISREG(st.st_mode) || ::access(m_strOutFile.c_str(), W_OK) != 0)) return fail(kListFileWriteError);
-    m_strTempFile = platform::SaveTempTemplate(m_strOutFile);
-    m_fd = ::mkstemp(m_strTempFile.data());
+    m_fd = platform::CreateSaveTemp(m_strOutFile, m_strTempFile);
     if (m_fd < 0) return fail(kListFileWriteError);
     m_bWriteFailed = false;
     m_fileBuffer.clear();
@@ -316,9 +315,8 @@ int CListData::WriteToFile()
     if (!written) return fail(kListMemoryError);
     FlushFile();
     if (m_bWriteFailed) return fail(kListFileWriteError);
-    // The listing keeps the permissions of the file it replaces, else the usual ones.
-    bool ok = ::fchmod(m_fd, exists ? (st.st_mode & 07777) : 0644) == 0;
-    ok = ok && ::fsync(m_fd) == 0;
+    // The temporary has the permissions of the file it replaces, else those of a new file.
+    bool ok = ::fsync(m_fd) == 0;
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0) ok = false;

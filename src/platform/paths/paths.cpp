@@ -1,10 +1,16 @@
 #include "platform/paths/paths.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 namespace qrx::platform {
@@ -72,6 +78,40 @@ std::string SaveTempTemplate(std::string_view path)
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string_view::npos ? std::string(".") : std::string(path.substr(0, slash));
     return (folder.empty() ? std::string() : folder) + "/.qrx-XXXXXX";
+}
+
+int CreateSaveTemp(std::string_view path, std::string& tempName)
+{
+    const std::string target(path);
+    struct stat old {};
+    // A file that is there keeps its permissions; a new file gets what open() gives any new
+    // file, 0666 less the umask (mkstemp would give 0600 whatever the umask).
+    const bool replaces = !target.empty() && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const std::string pattern = SaveTempTemplate(path);
+    const size_t at = pattern.size() - 6;
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // The letters need not be secret, only unlikely to be taken: O_EXCL refuses a name that
+    // is, and the next one is tried.
+    static std::atomic<uint64_t> s_count{0};
+    std::mt19937_64 pick(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                         (uint64_t(::getpid()) << 32) ^ s_count.fetch_add(1));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = pattern;
+        for (size_t k = at; k < name.size(); ++k) name[k] = kLetters[pick() % (sizeof kLetters - 1)];
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST || errno == EINTR) continue;
+            return -1;
+        }
+        if (replaces && ::fchmod(fd, old.st_mode & 07777) != 0) {
+            ::close(fd);
+            ::unlink(name.c_str());
+            return -1;
+        }
+        tempName = std::move(name);
+        return fd;
+    }
+    return -1;
 }
 
 std::string ReplaceExtension(std::string_view path, std::string_view extension)

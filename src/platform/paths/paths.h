@@ -32,6 +32,13 @@ std::string ReplaceExtension(std::string_view path, std::string_view extension);
 // that a file whose name is as long as the folder allows still gets one ("a/b.bin" gives
 // "a/.qrx-XXXXXX"; a path with no folder gives "./.qrx-XXXXXX").
 std::string SaveTempTemplate(std::string_view path);
+// Creates that temporary file for a save of `path`, open for writing, with the permissions the
+// saved file is to have: those of the file it replaces (0600 stays 0600), else those of any new
+// file (0666 less the umask). Every save that renames a temporary over its file makes the
+// temporary here. The descriptor, with the temporary's name in `tempName`; -1 when no
+// temporary can be made (the folder is missing or not writable, or its permissions cannot be
+// set, and then no temporary is left).
+int CreateSaveTemp(std::string_view path, std::string& tempName);
 // The file name of `path`: what follows its last '/' (all of it when there is none). A backslash is a
 // character of a name on this system ("R\D 1.bin"), never a folder separator.
 std::string FileNamePart(std::string_view path);

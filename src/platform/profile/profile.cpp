@@ -129,18 +129,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes)
     const bool hadOld = ::stat(target.c_str(), &old) == 0;
     if (hadOld && !S_ISREG(old.st_mode)) return false;
 
-    std::string name = SaveTempTemplate(target);
-    const int fd = ::mkstemp(name.data());
+    std::string name;
+    const int fd = CreateSaveTemp(target, name);
     if (fd < 0) return false;
-    mode_t mode = 0;
-    if (hadOld) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(name.c_str(), target.c_str()) == 0;
     if (!ok) {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <system_error>
+
+#include "document/file_io.h"
 
 namespace qrx {
 
@@ -103,26 +103,10 @@ bool PiezoCalibrationFile::Load(const std::string& path, bool* unreadable)
 
 bool PiezoCalibrationFile::Save(const std::string& path) const
 {
-    const std::string temp = path + ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        const std::vector<uint8_t> bytes = Bytes();
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    // Written as every save is: a temporary beside the file, renamed over it, with the old
+    // file's permissions.
+    const std::vector<uint8_t> bytes = Bytes();
+    return WriteFileAtomically(path, std::string(bytes.begin(), bytes.end()));
 }
 
 } // namespace qrx

@@ -14,6 +14,7 @@
 #include "files/text/list_data.h"
 #include "files/text/text_chunks.h"
 #include "platform/scripted/scripted_host.h"
+#include "support/save_modes.h"
 
 namespace qrx {
 namespace {
@@ -312,6 +313,22 @@ TEST_F(ListDataTargets, ScreenAndFileDifferOnlyInSeparatorsAndLineEnds)
     EXPECT_EQ(CListData::GetSeparator(1), std::string("\t"));
     EXPECT_EQ(CListData::GetSeparator(2), std::string(" "));
     EXPECT_EQ(CListData::GetSeparator(3), std::string(", "));
+}
+
+// A listing written to a file keeps the permissions of the file it replaces, and a new one
+// gets those the umask gives any new file.
+TEST_F(ListDataTargets, AFileListingKeepsTheReplacedFilesPermissions)
+{
+    testing::ExpectSaveKeepsModes(
+        dir_,
+        [&](const std::string& path) {
+            RowLister l;
+            Fill(l, 0);
+            l.m_strOutFile = path;
+            return l.WriteToFile() == 1;
+        },
+        "listing");
+    EXPECT_TRUE(host_.MessageBoxes().empty());
 }
 
 TEST_F(ListDataTargets, AllSectionsOffGivesAnEmptyListingAndTruncatesAnOldFile)

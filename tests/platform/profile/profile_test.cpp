@@ -8,6 +8,7 @@
 
 #include "platform/profile/ini_document.h"
 #include "platform/profile/temp_folder.h"
+#include "support/save_modes.h"
 
 namespace qrx::platform {
 namespace {
@@ -97,6 +98,21 @@ TEST_F(ProfileTest, WriteThenReadIntStringAndDefaults)
     ASSERT_EQ(profile_.WriteProfileString("S", "text", "second"), 1);
     EXPECT_EQ(profile_.GetProfileString("S", "text"), "second");
     EXPECT_EQ(profile_.KeyNames("S"), (std::vector<std::string>{"neg", "text", "empty", "wide"}));
+}
+
+// A profile write keeps the permissions of the profile it replaces, and a new profile gets
+// those the umask gives any new file.
+TEST_F(ProfileTest, WriteKeepsTheProfilesPermissions)
+{
+    qrx::testing::ExpectSaveKeepsModes(
+        dir_,
+        [](const std::string& path) {
+            Profile::ClearCache();
+            Profile p;
+            p.SetPath(path);
+            return p.WriteProfileString("S", "text", "value") == 1;
+        },
+        "profile");
 }
 
 TEST(ProfileIntParse, ParsesLikeTheWindowsReader)

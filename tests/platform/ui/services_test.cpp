@@ -80,6 +80,21 @@ TEST(FileDialogs, NamesBeyondTheLimitsSayTheLimit)
     for (size_t i = 0; i < wide.size(); ++i) umlauts += "\xc3\xa4";
     EXPECT_NE(FileNameLimitText(dir + "/" + umlauts).find("it has " + std::to_string(umlauts.size()) + " bytes"),
               std::string::npos);
+    // The longest path fits with its closing zero byte; one byte more does not.
+    const auto pathOf = [&](size_t bytes) {
+        std::string p = dir;
+        while (p.size() + 1 + 64 < bytes) p += "/" + std::string(63, 'd');
+        return p + "/" + std::string(bytes - p.size() - 1, 'f');
+    };
+    const std::string longestPath = pathOf(size_t(pathMax - 1));
+    ASSERT_EQ(longestPath.size(), size_t(pathMax - 1));
+    EXPECT_EQ(FileNameLimitText(longestPath), "");
+    const std::string oneMore = pathOf(size_t(pathMax));
+    ASSERT_EQ(oneMore.size(), size_t(pathMax));
+    EXPECT_EQ(FileNameLimitText(oneMore), "The path is too long: it has " + std::to_string(pathMax) +
+                                              " characters, and the system takes paths of at most " +
+                                              std::to_string(pathMax - 1) +
+                                              ".\nChoose a shorter name or a folder nearer the top.");
     // Folders of names that each fit, in all longer than a path may be.
     std::string path = dir;
     while (path.size() < size_t(pathMax)) path += "/" + std::string(64, 'd');

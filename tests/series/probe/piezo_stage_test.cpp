@@ -24,6 +24,7 @@
 #include "series/probe/piezo_calibration_file.h"
 #include "series/probe/piezo_stage_control.h"
 #include "series/probe/probe_control_sm2c_dialog.h"
+#include "support/save_modes.h"
 
 namespace qrx {
 namespace {
@@ -93,6 +94,19 @@ TEST(PiezoFile, RefusedFilesLeaveTheImagesAlone)
     // P2 below P1 by more than the minimum span is a calibration too.
     PiezoCalibrationImage down = PiezoCalibrationImage::Make(5600000, 2000000, 86.0);
     EXPECT_TRUE(down.Usable());
+}
+
+// A ".pz" save keeps the permissions of the file it replaces, and a new one gets those the
+// umask gives any new file.
+TEST(PiezoFile, SaveKeepsTheReplacedFilesPermissions)
+{
+    const fs::path dir = fs::temp_directory_path() / ("pz_modes_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    PiezoCalibrationFile f(kPiezoAddressesGenerationC);
+    ASSERT_TRUE(f.Parse(kGolden));
+    testing::ExpectSaveKeepsModes(
+        dir, [&](const std::string& path) { return f.Save(path); }, ".pz");
+    fs::remove_all(dir);
 }
 
 TEST(PiezoFile, SavingOverALongerFileLeavesThirtyTwoBytes)

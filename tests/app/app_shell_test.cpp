@@ -364,11 +364,11 @@ TEST_F(AppShell, CloseRulesRefuseWhileARunExecutes)
 // the document, and a document kept by its question is in the ordinary mode.
 TEST_F(AppShell, EveryCloseOfTheEditorsDocumentEndsTheEditorsModes)
 {
-    enum class Way { FileClose, CloseBox, CloseBoxOfAnInactiveWindow, ExitKeepingTheOther };
+    enum class Way { FileClose, CloseBox, CloseBoxOfAnInactiveWindow, ExitKeepingTheEditors };
     const std::pair<Way, const char*> ways[] = {{Way::FileClose, "File > Close"},
                                                 {Way::CloseBox, "close box"},
                                                 {Way::CloseBoxOfAnInactiveWindow, "close box of an inactive window"},
-                                                {Way::ExitKeepingTheOther, "Exit, the other document kept"}};
+                                                {Way::ExitKeepingTheEditors, "Exit, the editor's document kept"}};
     for (const auto& [way, name] : ways) {
         SCOPED_TRACE(name);
         Start();
@@ -398,16 +398,17 @@ TEST_F(AppShell, EveryCloseOfTheEditorsDocumentEndsTheEditorsModes)
             EXPECT_FALSE(Frame().RequestCloseChild(editorWindow));
             EXPECT_EQ(app_->Documents().size(), 2u);
             break;
-        case Way::ExitKeepingTheOther:
+        case Way::ExitKeepingTheEditors:
             Frame().Activate(otherWindow);
             g_nCurrentTechnique = TECH_CV;
-            g_appSettings.g_bOverrideWarning = 1; // every document asks
-            for (CLbDoc* each : app_->Documents()) each->m_bDataSaved = 0;
-            host_.AnswerMessageBox(platform::MbResult::Cancel); // the other document stays
-            host_.AnswerMessageBox(platform::MbResult::Yes);    // the editor's document goes
+            g_appSettings.g_bOverrideWarning = 1; // every document with unsaved data asks
+            for (CLbDoc* each : app_->Documents()) each->m_bDataSaved = each == editor ? 0 : 1;
+            // The other document closes unasked; Cancel over the editor's ends the exit, and
+            // the document kept is in the ordinary mode.
+            host_.AnswerMessageBox(platform::MbResult::Cancel);
             EXPECT_FALSE(Frame().RequestClose());
             ASSERT_EQ(app_->Documents().size(), 1u);
-            EXPECT_NE(app_->Documents().front(), editor);
+            EXPECT_EQ(app_->Documents().front(), editor);
             break;
         }
         EXPECT_EQ(g_bCircuitEditorMode, 0);

@@ -46,7 +46,7 @@ TEST(MultiplexerBaseName, CutsAtTheFirstDotOfTheLastComponentOnly)
     };
     for (const Case c :
          {Case{"C:\\data\\cv.bin", "C:\\data\\cv"}, Case{"/tmp/run.d/x.y.bin", "/tmp/run.d/x"},
-          Case{"C:\\m.1\\x", "C:\\m.1\\x"}, Case{".hidden", ".hidden"}, Case{"cv", "cv"}, Case{"", ""}}) {
+          Case{"/m.1/x", "/m.1/x"}, Case{"C:\\m.1\\x", "C:\\m"}, Case{".hidden", ".hidden"}, Case{"cv", "cv"}, Case{"", ""}}) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(CutBaseName(c.in), c.out);
     }

@@ -35,11 +35,9 @@ class RetrieveListingTest : public test::RetrieveListingFixture, public ::testin
 
 using test::HasRow;
 
-// Rows whose data come back but not every parameter the run used (the impedance bands above
-// 100 Hz among them): Retrieve restores the parameters of the run (being mended elsewhere); the
-// row is skipped after its data checks until the mend is in, when the entry goes.
-const test::PendingMend kPendingParameters[] = {
-    {"*", "Retrieve does not restore every parameter the run used"},
+// Techniques whose data come back but not every parameter the run used, skipped after their
+// data checks with the fault named (none now: Retrieve restores the run's parameters).
+const std::vector<test::PendingMend> kPendingParameters = {
 };
 
 // Techniques whose runs measure no point by design, and why: Retrieve has nothing to give

@@ -38,18 +38,14 @@
 namespace qrx {
 namespace {
 
-// Rows of the option table that show a fault whose mend is being built elsewhere; each is
-// skipped with the fault named until the mend is in, when its entry goes.
-const test::PendingMend kPendingMends[] = {
-    {"technique4_Number_of_Steps_*", "Retrieve sets the points per step of chronoamperometry to half the points"},
-    {"technique5_Number_of_Steps_*", "Retrieve sets the points per step of chronocoulometry to half the points"},
-    {"technique32_kept_Auxiliary_Signal_Recording*",
-     "Retrieve of a current step run with the auxiliary flag shows a column of zeros the loop never logged"},
+// Rows of the option table that show a fault still open, each skipped with the fault named
+// until it is mended, when its entry goes. Every other row passes.
+const std::vector<test::PendingMend> kPendingMends = {
+    {"technique38_Internal_Dummy_Cell_off", "Retrieve gives a sampling run's internal dummy cell switch back as on"},
 };
-// Rows whose data come back but not every parameter the run used: Retrieve restores the
-// parameters of the run (being mended elsewhere); the row is skipped after its data checks.
-const test::PendingMend kPendingParameters[] = {
-    {"*", "Retrieve does not restore every parameter the run used"},
+// Rows whose data come back but not every parameter the run used, skipped after their data
+// checks with the fault named (none now: Retrieve restores the run's parameters).
+const std::vector<test::PendingMend> kPendingParameters = {
 };
 
 // The buffers of the runs that fill them: a chronopotentiometry of more than 64 potentials

@@ -449,22 +449,30 @@ inline std::vector<size_t> RunOptionIndexes()
 
 inline std::string RunOptionName(const ::testing::TestParamInfo<size_t>& i) { return RunOptions().rows[i.param].name; }
 
-// A fault whose mend is built elsewhere, and the rows (names, or name prefixes ending in "*")
-// that show it until then.
+// A fault still open, and the rows (names, or patterns with "*", below) that show it until
+// it is mended.
 struct PendingMend {
     const char* rows;
     const char* fault;
 };
 
-template <size_t N>
-const char* PendingFault(const PendingMend (&list)[N], const std::string& row)
+// A row name against a pattern of the pending lists: the whole name, or with a '*' at its end
+// (a prefix), at its start (an ending) or at both (a part of the name).
+inline bool MatchesRowPattern(const std::string& pattern, const std::string& row)
 {
-    for (const PendingMend& p : list) {
-        const std::string pattern = p.rows;
-        if (pattern == row) return p.fault;
-        if (!pattern.empty() && pattern.back() == '*' && row.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0)
-            return p.fault;
-    }
+    const bool anyStart = !pattern.empty() && pattern.front() == '*';
+    const bool anyEnd = pattern.size() > 1 && pattern.back() == '*';
+    const std::string core = pattern.substr(anyStart ? 1 : 0, pattern.size() - (anyStart ? 1 : 0) - (anyEnd ? 1 : 0));
+    if (anyStart && anyEnd) return row.find(core) != std::string::npos;
+    if (anyEnd) return row.rfind(core, 0) == 0;
+    if (anyStart) return row.size() >= core.size() && row.compare(row.size() - core.size(), core.size(), core) == 0;
+    return pattern == row;
+}
+
+inline const char* PendingFault(const std::vector<PendingMend>& list, const std::string& row)
+{
+    for (const PendingMend& p : list)
+        if (MatchesRowPattern(p.rows, row)) return p.fault;
     return nullptr;
 }
 

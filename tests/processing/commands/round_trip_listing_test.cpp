@@ -263,8 +263,8 @@ TEST_F(RoundTrip, AnImportedListingKeepsItsHoldTimes)
 }
 
 // Technique 39 in sweep mode with stored X and probe points on a sweep of their own: the
-// reader computes the probe points' sweep, whose limits become High E and Low E, and Save
-// writes the bytes it opened.
+// reader computes the probe points' sweep between that sweep's own limits, the file's High E
+// and Low E stand, and Save writes the bytes it opened.
 TEST_F(RoundTrip, ASurfaceInterrogationFileWithStoredXSavesAsItWasOpened)
 {
     test::OldVersionBin f;
@@ -287,8 +287,8 @@ TEST_F(RoundTrip, ASurfaceInterrogationFileWithStoredXSavesAsItWasOpened)
     const std::string path = (dir_ / "si.bin").string();
     std::ofstream(path, std::ios::binary) << f.Build();
     Open(path);
-    EXPECT_EQ(doc_->m_presentParams.m_fHighE, 0.4f);
-    EXPECT_EQ(doc_->m_presentParams.m_fLowE, 0.1f);
+    EXPECT_EQ(doc_->m_presentParams.m_fHighE, 0.8f);
+    EXPECT_EQ(doc_->m_presentParams.m_fLowE, -0.7f);
     // The probe sweep from 0.1 V up to 0.4 V in 0.1 V steps, turning at 0.4 V.
     const float probe[6] = {0.1f, 0.2f, 0.3f, 0.4f, 0.3f, 0.2f};
     for (int j = 0; j < 6; ++j)

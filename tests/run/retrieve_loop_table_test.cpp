@@ -150,6 +150,15 @@ protected:
     int32_t savedLength_ = 0;
 };
 
+// The retrieved data set's points, extra points, channels and interval, as the run had them.
+void ExpectSameShape(const ParamSet& p, const ParamSet& own)
+{
+    EXPECT_EQ(p.m_nPointCount, own.m_nPointCount);
+    EXPECT_EQ(p.m_nExtraPoints, own.m_nExtraPoints);
+    EXPECT_EQ(p.m_bSecondChannel, own.m_bSecondChannel);
+    EXPECT_EQ(p.m_fSampleInterval, own.m_fSampleInterval);
+}
+
 // The loop the dispatcher chooses for the present set of `doc`, as a run fills its engine.
 RunLoop PlannedLoop(CLbDoc& doc)
 {
@@ -191,10 +200,7 @@ TEST_P(RetrieveLoopTable, TheRetrievedDataListAsTheRunsOwn)
     EXPECT_EQ(doc_->m_strTitleText, kRetrievedTitle);
     const std::vector<std::string> retrieved = Listing(retrievedName);
     const ParamSet& p = doc_->m_presentParams;
-    EXPECT_EQ(p.m_nPointCount, own.m_nPointCount);
-    EXPECT_EQ(p.m_nExtraPoints, own.m_nExtraPoints);
-    EXPECT_EQ(p.m_bSecondChannel, own.m_bSecondChannel);
-    EXPECT_EQ(p.m_fSampleInterval, own.m_fSampleInterval);
+    ExpectSameShape(p, own);
     test::ExpectSameRows(run, retrieved);
 }
 
@@ -229,11 +235,8 @@ TEST_P(RetrieveOptionTable, TheRetrievedDataAndParametersAreTheRunsOwn)
     EXPECT_EQ(doc_->m_strTitleText, kRetrievedTitle);
     const std::vector<std::string> retrieved = Listing(retrievedName);
     const ParamSet& p = doc_->m_presentParams;
-    EXPECT_EQ(p.m_nPointCount, own.m_nPointCount);
-    EXPECT_EQ(p.m_nExtraPoints, own.m_nExtraPoints);
-    EXPECT_EQ(p.m_bSecondChannel, own.m_bSecondChannel);
+    ExpectSameShape(p, own);
     EXPECT_EQ(p.m_bAuxSignal, own.m_bAuxSignal);
-    EXPECT_EQ(p.m_fSampleInterval, own.m_fSampleInterval);
     for (const std::string& c : test::ZeroColumnsNotInRun(run, retrieved))
         ADD_FAILURE() << "Retrieve shows " << c << " as 0 at every point";
     test::ExpectSameRows(run, retrieved);

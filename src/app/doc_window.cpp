@@ -16,8 +16,9 @@ namespace qrx {
 namespace {
 
 // The document's message map. Its update rules decide the states of the document's commands,
-// but a command that nothing in the program handles yet stays greyed whatever its rule says:
-// a button must not look as if it worked.
+// but a command that nothing in the program handles yet, or that the circuit editor keeps
+// from working while it is shown, stays greyed whatever its rule says: a button must not look
+// as if it worked.
 class DocumentCommandTarget final : public platform::CommandTarget {
 public:
     DocumentCommandTarget(std::function<bool(int)> handled, std::function<bool()> leaveEditor)
@@ -26,6 +27,10 @@ public:
     }
     bool UpdateCommand(platform::CmdUI& ui) override
     {
+        if (g_bCircuitEditorMode && IsRefusedInCircuitEditor(ui.Id())) {
+            ui.Enable(false);
+            return true;
+        }
         const bool decided = platform::CommandTarget::UpdateCommand(ui);
         if (decided && handled_ && !handled_(ui.Id())) ui.Enable(false);
         return decided;

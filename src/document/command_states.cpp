@@ -2,6 +2,7 @@
 // enable again or change state.
 #include "document/command_states.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "commands/command_ids.h"
@@ -324,6 +325,33 @@ std::vector<int> DocumentRuleCommandIds()
     std::vector<int> ids;
     for (const Rule& rule : RuleTable()) ids.insert(ids.end(), rule.ids.begin(), rule.ids.end());
     return ids;
+}
+
+bool IsRefusedInCircuitEditor(int id)
+{
+    static constexpr int kRefused[] = {
+        // File
+        ID_FILE_NEW, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_LIST_DATA_FILE, ID_CONVERT_TO_TEXT, ID_TEXT_FILE_FORMAT,
+        ID_DELETE, ID_PRINT_MULTIPLE_FILES,
+        // Setup
+        ID_TECHNIQUE, ID_PARAMETERS, ID_SYSTEM, ID_HARDWARE_TEST,
+        // Control
+        ID_RUN_STATUS, ID_OPEN_CIRCUIT_POTENTIAL, ID_CELL, ID_STEP_FUNCTIONS, ID_PRECONDITIONING,
+        ID_ROTATING_DISK_ELECTRODE, ID_OTHER_CONTROLS, ID_FILTER_SETTING, ID_IR_COMPENSATION, ID_STRIPPING_MODE,
+        // Graphics
+        ID_PRESENT_DATA_PLOT, ID_ZOOM_IN, ID_XY_PLOT, ID_PEAK_PARAMETER_PLOT, ID_GRAPH_OPTIONS, ID_COLOR_AND_LEGEND,
+        ID_FONT, ID_PEAK_DEFINITION, ID_MANUAL_RESULTS, ID_SEMILOG_PLOT, ID_SPECIAL_PLOTS,
+        // DataProc
+        ID_SMOOTH, ID_DERIVATIVES, ID_INTEGRATION, ID_INTERPOLATION, ID_SEMIINTEG_SEMIDERIV, ID_FOURIER_SPECTRUM,
+        ID_BASELINE_FITTING, ID_LINEAR_BASELINE_CORRECTION, ID_DATA_POINT_REMOVING, ID_DATA_POINT_MODIFYING,
+        ID_BACKGROUND_SUBTRACTION, ID_SIGNAL_AVERAGING, ID_MATH_OPERATION,
+        // Analysis
+        ID_CALIBRATION_CURVE, ID_STANDARD_ADDITION, ID_DATA_FILE_REPORT, ID_TIME_DEPENDENCE, ID_SPECIAL_ANALYSIS,
+        // Sim: the editor is on already
+        ID_MECHANISM,
+        // View
+        ID_DATA_INFORMATION, ID_DATA_LISTING, ID_EQUATIONS, ID_CLOCK};
+    return std::find(std::begin(kRefused), std::end(kRefused), id) != std::end(kRefused);
 }
 
 // ---- Shared availability tests --------------------------------------------------------------

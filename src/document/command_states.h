@@ -41,6 +41,10 @@ void RegisterDocumentCommandStates(platform::CommandTarget& target, CLbDoc& doc)
 // The ids that have a document rule, in table order (for the shell and for tests).
 std::vector<int> DocumentRuleCommandIds();
 
+// Commands whose handlers do nothing while the impedance circuit editor is shown: greyed
+// then, whatever their own rule says, so that no menu item looks as if it worked.
+bool IsRefusedInCircuitEditor(int id);
+
 // The close question.
 inline constexpr const char* kCloseUnsavedText = "Present data has not been saved! Close without saving?!";
 inline constexpr const char* kCloseUnsavedCaption = "Are you sure??";

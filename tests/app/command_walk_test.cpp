@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/app_fixture.h"
+#include "app/cv_file_fixture.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
 #include "commands/command_ids.h"
@@ -78,6 +79,8 @@ protected:
             out << doc->m_nPlotMode << ' ' << doc->m_bPresentDataPlot << ' ' << doc->GetTitle() << '|';
         }
         for (std::size_t i = 0; i < kCommandCount; ++i) {
+            // The program's own requests have no menu item whose state a user could see.
+            if (std::string_view(kCommandCatalogue[i].path).starts_with("No menu")) continue;
             const platform::CmdUI ui = Frame().CommandState(kCommandCatalogue[i].id);
             out << ui.Enabled() << ui.Check() << ui.Radio() << ui.Text().value_or("");
         }
@@ -121,7 +124,9 @@ TEST_F(CommandWalk, EveryEnabledCommandActsForEveryTechnique)
             const CommandInfo& c = kCommandCatalogue[i];
             // Commands on no menu, bar or key are the program's own requests, not the user's.
             if (std::string_view(c.path).starts_with("No menu")) continue;
-            if (!Frame().CommandState(c.id).Enabled()) continue;
+            const platform::CmdUI state = Frame().CommandState(c.id);
+            if (!state.Enabled()) continue;
+            if (state.Check() == 1) continue; // chosen again, as the channel on display: rightly nothing
             const std::string where = std::string(c.name) + " for technique " + std::to_string(t);
             if (!Frame().Router().HasHandler(c.id)) {
                 silent.insert(where + ": enabled without a handler");
@@ -149,6 +154,52 @@ TEST_F(CommandWalk, EveryEnabledCommandActsForEveryTechnique)
             if (HostRecords() == 0 && after == before && !runControl) silent.insert(where + ": nothing happened");
             before = after;
         }
+    }
+    for (const std::string& s : silent) ADD_FAILURE() << s;
+}
+
+// Each command in the window of an opened impedance run that shows the circuit editor, from
+// that state afresh: what the editor keeps from working is greyed, every enabled command acts.
+TEST_F(CommandWalk, EveryEnabledCommandActsInTheCircuitEditor)
+{
+    std::set<std::string> silent;
+    Start();
+    test::WriteImpedance(Path("spectrum.bin"), 40, app_->GetActiveLbDoc()->m_nModel);
+    auto enterEditor = [this] {
+        for (CLbDoc* d : app_->Documents()) d->m_bDataSaved = 1;
+        ASSERT_TRUE(app_->CloseAllDocuments());
+        ASSERT_NE(app_->OpenDocumentFile(Path("spectrum.bin")), nullptr);
+        Settle();
+        AttachSurface();
+        ASSERT_TRUE(Frame().ExecuteCommand(ID_MECHANISM));
+        Settle();
+        ASSERT_EQ(g_bCircuitEditorMode, 1);
+    };
+    for (std::size_t i = 0; i < kCommandCount; ++i) {
+        const CommandInfo& c = kCommandCatalogue[i];
+        if (std::string_view(c.path).starts_with("No menu")) continue;
+        enterEditor();
+        const platform::CmdUI state = Frame().CommandState(c.id);
+        if (!state.Enabled()) continue;
+        // Choosing again what is chosen (the channel on display, the first recent file, which
+        // is the window's own) and the button that re-applies the toolbar in place rightly
+        // change nothing.
+        if (state.Check() == 1 || c.id == ID_FILE_MRU_FILE1 || c.id == ID_SWITCH_TOOLBARS) continue;
+        if (!Frame().Router().HasHandler(c.id)) {
+            silent.insert(std::string(c.name) + ": enabled without a handler");
+            continue;
+        }
+        const std::string before = Snapshot();
+        host_.ClearRecords();
+        modeless_ = host_.ModelessDialogs().size();
+        copies_ = surface_.ClipboardCopies();
+        Frame().ExecuteCommand(c.id);
+        Settle();
+        const bool closed = app_->GetActiveLbDoc() == nullptr;
+        const bool runControl = c.id == ID_STOP_RUN || c.id == ID_REVERSE_SCAN || c.id == ID_PAUSE_RESUME ||
+                                c.id == ID_ZERO_CURRENT || c.id == ID_ZERO_TIME;
+        if (!closed && HostRecords() == 0 && Snapshot() == before && !runControl)
+            silent.insert(std::string(c.name) + ": nothing happened");
     }
     for (const std::string& s : silent) ADD_FAILURE() << s;
 }

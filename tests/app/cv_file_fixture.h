@@ -1,5 +1,6 @@
 // Data files for the shell tests, written as the program writes them: a CV over two sweeps,
-// prepared for display as after a run, with plot file lists and a text label.
+// prepared for display as after a run, with plot file lists and a text label, and an
+// impedance spectrum.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "document/lb_doc.h"
 #include "files/data_file_doc.h"
 #include "files/data_file_rec.h"
+#include "techniques/technique_id.h"
 
 namespace qrx::test {
 
@@ -75,6 +77,35 @@ inline void Normalise(const std::string& path, int model)
     rec.m_strPath = path;
     ASSERT_EQ(rec.OpenByName(), 1);
     rec.m_bLoading = 0;
+    ASSERT_EQ(rec.SaveByName(path), 1);
+}
+
+// A spectrum of a resistor (100 ohm) in series with 1 kohm parallel to 10 uF, from 100 kHz
+// down to 0.1 Hz, saved as a save of the present data writes it, with plot kind 14.
+inline void WriteImpedance(const std::string& path, int n, int model)
+{
+    CLbDoc doc;
+    ASSERT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
+    ParamSet& p = doc.m_presentParams;
+    p.m_nTechnique = TECH_IMP;
+    p.m_strTechAbbrev = "IMP";
+    p.m_strTechName = "A.C. Impedance";
+    p.m_nDisplayMode = 14;
+    p.m_nPointCount = n;
+    p.m_nFirstIndex = 0;
+    p.m_nLastIndex = n;
+    p.m_fHighFreq = 1e5f;
+    p.m_fLowFreq = 0.1f;
+    p.SetRunDate({2024, 3, 14, 10, 5, 30});
+    for (int i = 0; i < n; ++i) {
+        const double f = 1e5 * std::pow(1e-6, double(i) / double(n - 1));
+        const double wrc = 2 * M_PI * f * 1000.0 * 1e-5;
+        doc.m_pXRaw[size_t(i)] = float(f);
+        doc.m_pYRaw[size_t(i)] = float(100.0 + 1000.0 / (1 + wrc * wrc));
+        doc.m_pYRaw[size_t(n + i)] = float(-1000.0 * wrc / (1 + wrc * wrc));
+    }
+    CDataFileRec rec;
+    FillRecordFromDocument(rec, doc, "", model);
     ASSERT_EQ(rec.SaveByName(path), 1);
 }
 

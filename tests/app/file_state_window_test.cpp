@@ -678,6 +678,60 @@ TEST_F(FileStateWindow, LoadingOverTheCircuitEditorBringsBackTheMainToolbarForGo
     });
 }
 
+// File > Import Text File of a listing the program wrote, in the window of an opened
+// impedance run that shows the circuit editor: the editor is left first, the listing's points
+// are the window's data under the main toolbar, and View > Data Listing opens.
+TEST_F(FileStateWindow, ImportingAListingOverTheCircuitEditorLeavesTheEditorFirst)
+{
+    RunProgram([&](CLbApp& app) {
+        platform::MainFrame& frame = app.MainFrame()->Frame();
+        g_appSettings.g_bOverrideWarning = 0;
+        test::WriteImpedance(In("Spektrum.bin"), 60, app.GetActiveLbDoc()->m_nModel);
+        CLbDoc* doc = app.OpenDocumentFile(In("Spektrum.bin"));
+        ASSERT_NE(doc, nullptr);
+        Settle(frame);
+        ModalDriver driver;
+        driver.File(dir_.string(), {"Liste.txt"}, nullptr, 1);
+        EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_SAVE_AS));
+        Settle(frame);
+        EXPECT_TRUE(driver.Finished());
+        ASSERT_TRUE(fs::exists(In("Liste.txt")));
+
+        EXPECT_TRUE(frame.ExecuteCommand(ID_MECHANISM));
+        Settle(frame);
+        ASSERT_TRUE(CircuitEditorActive(*doc));
+        ASSERT_TRUE(frame.IsToolbarVisible(kSimulationToolbarId));
+
+        driver.File(dir_.string(), {"Liste.txt"});
+        EXPECT_TRUE(frame.CommandState(ID_IMPORT_TEXT_FILE).Enabled());
+        EXPECT_TRUE(frame.ExecuteCommand(ID_IMPORT_TEXT_FILE));
+        Settle(frame);
+        EXPECT_TRUE(driver.Finished());
+        EXPECT_EQ(doc->m_presentParams.m_nTechnique, TECH_IMP);
+        EXPECT_EQ(doc->m_presentParams.m_nPointCount, 60);
+        EXPECT_EQ(doc->m_bDataSaved, 0); // the listing's points, not the opened file's
+        EXPECT_EQ(g_bCircuitEditorMode, 0);
+        EXPECT_FALSE(CircuitEditorActive(*doc));
+        EXPECT_TRUE(frame.IsToolbarVisible(kMainToolbarId));
+        EXPECT_FALSE(frame.IsToolbarVisible(kSimulationToolbarId));
+
+        bool opened = false;
+        driver.Dialog([&opened](QDialog* d) {
+            opened = true;
+            d->reject();
+        });
+        EXPECT_TRUE(frame.CommandState(ID_DATA_LISTING).Enabled());
+        EXPECT_TRUE(frame.ExecuteCommand(ID_DATA_LISTING));
+        Settle(frame);
+        EXPECT_TRUE(opened);
+        driver.ClearSteps();
+        driver.Box(QMessageBox::Yes); // the imported data go unsaved
+        EXPECT_TRUE(frame.RequestClose());
+        EXPECT_TRUE(driver.Finished());
+        EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
+    });
+}
+
 // Save As with a name of 250 bytes that is there already, as ".bin" and as the ".bin" beside
 // a listing: each box wraps the path within the screen and keeps its question; No brings the
 // dialog back with the name typed.

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/app_fixture.h"
+#include "app/cv_file_fixture.h"
 #include "app/lb_app.h"
 #include "app/main_frame.h"
 #include "commands/command_ids.h"
@@ -22,34 +23,6 @@
 
 namespace qrx {
 namespace {
-
-// A spectrum of a resistor (100 ohm) in series with 1 kohm parallel to 10 uF, from 100 kHz
-// down to 0.1 Hz, saved as a save of the present data writes it, with plot kind 14.
-void WriteImpedance(const std::string& path, int n)
-{
-    CLbDoc doc;
-    ASSERT_TRUE(doc.AllocateDataArrays(size_t(g_nDataLength)));
-    ParamSet& p = doc.m_presentParams;
-    p.m_nTechnique = TECH_IMP;
-    p.m_strTechAbbrev = "IMP";
-    p.m_strTechName = "A.C. Impedance";
-    p.m_nDisplayMode = 14;
-    p.m_nPointCount = n;
-    p.m_nFirstIndex = 0;
-    p.m_nLastIndex = n;
-    p.m_fHighFreq = 1e5f;
-    p.m_fLowFreq = 0.1f;
-    for (int i = 0; i < n; ++i) {
-        const double f = 1e5 * std::pow(1e-6, double(i) / double(n - 1));
-        const double wrc = 2 * M_PI * f * 1000.0 * 1e-5;
-        doc.m_pXRaw[size_t(i)] = float(f);
-        doc.m_pYRaw[size_t(i)] = float(100.0 + 1000.0 / (1 + wrc * wrc));
-        doc.m_pYRaw[size_t(n + i)] = float(-1000.0 * wrc / (1 + wrc * wrc));
-    }
-    CDataFileRec rec;
-    FillRecordFromDocument(rec, doc, "", kModelNumberWk60);
-    ASSERT_EQ(rec.SaveByName(path), 1);
-}
 
 class Plot3DOpen : public test::ShellTest {
 protected:
@@ -72,7 +45,7 @@ TEST_F(Plot3DOpen, AnImpedanceFileSavedWithPlotKind14OpensAsTheDrawnPlot)
     app_ = std::make_unique<CLbApp>();
     ASSERT_TRUE(app_->InitInstance({}));
     const int n = 61;
-    WriteImpedance(Path("eis.bin"), n);
+    test::WriteImpedance(Path("eis.bin"), n, kModelNumberWk60);
     if (const char* tmp = std::getenv("QRX_TEST_TMP"))
         std::filesystem::copy_file(Path("eis.bin"), std::filesystem::path(tmp) / "impedance-3d.bin",
                                    std::filesystem::copy_options::overwrite_existing);

@@ -73,6 +73,15 @@ void Swapped(CLbDoc&, ParamSet& p)
 }
 void SecondElectrode(CLbDoc&, ParamSet& p) { p.m_bElectrodeOn[1] = 1; }
 void AuxSignal(CLbDoc&, ParamSet& p) { p.m_bAuxSignal = 1; }
+// The couple's falling current over 200 s, read finely enough that the two points of a pair
+// differ in the listing: a full buffer's later point is not the pair's mean.
+void FallingCurrent(CLbDoc&, ParamSet& p)
+{
+    p.m_nSensIndex = 6; // 1e-7 A/V
+    p.m_fSensitivity = 1e-7f;
+    p.m_fSampleInterval = 1.0f;
+    p.m_fRunTime = 200.0f;
+}
 
 const std::vector<Option>& Options()
 {
@@ -111,7 +120,13 @@ const std::vector<Option>& Options()
         // or the pair's mean; the auxiliary signal the latest value of a group).
         {"auxiliary signal past half the buffer", TECH_CP, AuxSignal, kSmallBuffers},
         {"a full buffer", TECH_IT, [](CLbDoc&, ParamSet&) {}, kSmallBuffers},
-        {"second electrode past half the buffer", TECH_IT, SecondElectrode, kSmallBuffers},
+        {"a full buffer of a falling current", TECH_IT, FallingCurrent, kSmallBuffers},
+        {"second electrode past half the buffer", TECH_IT,
+         [](CLbDoc& doc, ParamSet& p) {
+             SecondElectrode(doc, p);
+             FallingCurrent(doc, p);
+         },
+         kSmallBuffers},
         {"a full buffer", TECH_OCPT, [](CLbDoc&, ParamSet&) {}, kSmallBuffers},
         {"potential noise", TECH_ECN, [](CLbDoc&, ParamSet& p) { p.m_nEcnMode = 1; }},
         {"current and potential noise", TECH_ECN, [](CLbDoc&, ParamSet& p) { p.m_nEcnMode = 2; }},

@@ -61,14 +61,12 @@ bool ListsPotential(int technique)
 // The chooser techniques whose listing stands against potential but that the table passes
 // over, and why: the square wave generator makes no data; impedance against potential takes
 // each point as a series of A.C. measurements at one potential, which the record keeps as runs
-// of their own (no point of the listing names one of them yet); FT A.C. voltammetry lists
-// every sample at Init E while its bias ramps (its listing is not the program's run loop's X).
+// of their own (no point of the listing names one of them yet).
 const char* PassedOverWhy(int technique)
 {
     switch (technique) {
     case TECH_SWG: return "makes no data";
     case TECH_IMPE: return "A.C. measurements per point are not yet grouped into points";
-    case TECH_FTACV: return "its listing gives every sample Init E";
     default: return nullptr;
     }
 }
@@ -146,15 +144,33 @@ std::string RowName(const Row& r)
            (r.falling ? "_falling" : "_rising") + kOption[int(r.option)];
 }
 
+// Half a unit of the last digit of the number that `text` starts with ("-0.100": 0.0005,
+// "1.25e-2": 0.00005): how far the listed value may lie from the one it names.
+double HalfLastDigit(const std::string& text)
+{
+    const size_t end = text.find_first_of(", \t");
+    const std::string number = text.substr(0, end);
+    const size_t e = number.find_first_of("eE");
+    const std::string mantissa = number.substr(0, e);
+    const size_t dot = mantissa.find('.');
+    const int decimals = dot == std::string::npos ? 0 : int(mantissa.size() - dot - 1);
+    const int exponent = e == std::string::npos ? 0 : std::atoi(number.c_str() + e + 1);
+    return 0.5 * std::pow(10.0, exponent - decimals);
+}
+
 // The listed X of every point: the first column of the Data Listing's numeric rows, segment
-// after segment. A sweep-step run lists its sweep first: the steps after it stand against time,
-// so only its first segment is taken.
-std::vector<double> ListedX(CLbDoc& doc, int technique)
+// after segment, and half a unit of each one's last digit. A sweep-step run lists its sweep
+// first: the steps after it stand against time, so only its first segment is taken.
+struct ListedPoint {
+    double x = 0.0;
+    double halfDigit = 0.0;
+};
+std::vector<ListedPoint> ListedX(CLbDoc& doc, int technique)
 {
     std::string fileRow;
     const std::string path = (test::FreshTempDir() / "listing.txt").string();
     const std::vector<std::string> rows = test::ListingRows(doc, path, fileRow);
-    std::vector<double> xs;
+    std::vector<ListedPoint> xs;
     bool inData = false;
     for (const std::string& row : rows) {
         if (row.rfind("Potential/V", 0) == 0) {
@@ -169,7 +185,7 @@ std::vector<double> ListedX(CLbDoc& doc, int technique)
         char* end = nullptr;
         const double x = std::strtod(row.c_str(), &end);
         if (end == row.c_str()) break;
-        xs.push_back(x);
+        xs.push_back({x, HalfLastDigit(row)});
     }
     return xs;
 }
@@ -241,7 +257,7 @@ TEST_P(AppliedPotentialTest, TheListedPotentialIsTheAppliedOne)
     ASSERT_EQ(RunOnce(), 1);
     const int n = doc_->m_presentParams.m_nPointCount;
     ASSERT_GE(n, 4) << "the run made no data" << (boxes_.boxes.empty() ? "" : ": " + boxes_.boxes.back().text);
-    const std::vector<double> xs = ListedX(*doc_, row.technique);
+    const std::vector<ListedPoint> xs = ListedX(*doc_, row.technique);
     ASSERT_GE(xs.size(), 4u);
     const std::vector<emulator::AppliedRun> runs =
         OnInstrument(1, [](emulator::Instrument& i) { return i.State().appliedRuns; });
@@ -257,10 +273,11 @@ TEST_P(AppliedPotentialTest, TheListedPotentialIsTheAppliedOne)
     for (size_t k = 0; k + 1 < xs.size(); ++k) {
         // One code of the DAC; a staircase on the bias DAC starts from the whole code the bias
         // holds (the high half of its 16.16 word, cut) and rounds each step: half a code more.
+        // The listing rounds to its last digit besides.
         const double codes = applied[k].biasDac ? 1.5 : 1.0;
-        const double tolerance = applied[k].codeVolts * codes * 1.01 + 1e-6;
-        if (std::fabs(xs[k] - applied[k].volts) > tolerance && misses++ < 5)
-            ADD_FAILURE() << "point " << k << " lists " << xs[k] << " V, the instrument applied " << applied[k].volts
+        const double tolerance = applied[k].codeVolts * codes * 1.01 + xs[k].halfDigit + 1e-6;
+        if (std::fabs(xs[k].x - applied[k].volts) > tolerance && misses++ < 5)
+            ADD_FAILURE() << "point " << k << " lists " << xs[k].x << " V, the instrument applied " << applied[k].volts
                           << " V (command " << run->code << ")";
     }
     EXPECT_EQ(misses, 0) << "of " << xs.size() << " points";

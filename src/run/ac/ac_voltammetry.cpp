@@ -506,10 +506,10 @@ void RunFtacv(CRunEngine& e, platform::DeviceContext* dc)
     const float step = n > 0 ? (e.m_fFinalE - e.m_fInitE) * e.m_fSegments / static_cast<float>(n) : 0.0f;
     e.m_fSampleInterval = step;
     e.m_fScanRate = std::fabs(step) * 512.0f * e.m_fFrequency;
-    const int32_t inc = TruncToInt(static_cast<double>(step / (10.0f / 32768.0f) * 65536.0f));
-    const uint32_t word = static_cast<uint32_t>(inc);
-    b.I(204) = static_cast<int32_t>(word >> 16);
-    b.I(203) = static_cast<int32_t>(word & 0xFFFF);
+    // The instrument ramps its bias DAC by this 16.16 count a point: on the DAC's own scale,
+    // with its reference factor, as A.C. voltammetry's staircase, so that the potential it
+    // applies is the X each point lists.
+    e.EncodeBiasIncrement(step);
 
     const float amplitude = e.m_fAmplitude;
     e.SelectPotentialRange(amplitude);

@@ -17,6 +17,7 @@
 #include <complex>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,12 +52,19 @@ void WriteTableDump(const AcState& ac)
 // An answer that leaves after its measuring time, at the line's speed.
 class AnswerActivity final : public Activity {
 public:
-    AnswerActivity(double due_ms, std::vector<uint8_t> bytes, int baud, std::string done)
+    // `measuredAt`: the potential a measurement's readings were taken at, noted in the record
+    // of the run this answer is (a table upload measures nothing).
+    AnswerActivity(double due_ms, std::vector<uint8_t> bytes, int baud, std::string done,
+                   std::optional<double> measuredAt = std::nullopt)
         : due_(due_ms), bytes_(std::move(bytes)), bytesPerMs_(std::max(baud, 300) / 10.0 / 1000.0),
-          done_(std::move(done))
+          done_(std::move(done)), measuredAt_(measuredAt)
     {}
     bool Tick(Instrument& ins, double now_ms) override
     {
+        if (measuredAt_) {
+            ins.NoteAppliedBiasReading(*measuredAt_);
+            measuredAt_.reset();
+        }
         if (now_ms < due_) return true;
         const double allowed = std::floor((now_ms - due_) * bytesPerMs_) + 1.0;
         const size_t upTo =
@@ -77,11 +85,12 @@ private:
     std::vector<uint8_t> bytes_;
     double bytesPerMs_;
     std::string done_;
+    std::optional<double> measuredAt_;
     size_t sent_ = 0;
 };
 
 // Starts the answer of a measurement of `seconds`, with the wrong-length fault applied.
-void Answer(Instrument& ins, double seconds, std::vector<uint8_t> bytes, const std::string& what)
+void Answer(Instrument& ins, double seconds, std::vector<uint8_t> bytes, const std::string& what, double measuredAt)
 {
     AcState& ac = ins.State().ac;
     if (ac.answerLimit >= 0 && ac.answersStarted >= ac.answerLimit) {
@@ -98,7 +107,8 @@ void Answer(Instrument& ins, double seconds, std::vector<uint8_t> bytes, const s
     ins.Note(what + buf);
     const double due = ins.NowMs() + std::max(seconds, 0.0) * 1000.0;
     ins.StartActivity(std::make_unique<AnswerActivity>(due, std::move(bytes), ac.baud,
-                                                       "answer of " + what.substr(0, what.find(':')) + " sent"));
+                                                       "answer of " + what.substr(0, what.find(':')) + " sent",
+                                                       measuredAt));
 }
 
 // The table upload: `count` raw words to the table memory from `address`, then one byte.
@@ -199,7 +209,7 @@ void Measure(Instrument& ins, const ReceivedFrame& f)
         ins.Note("command " + std::to_string(f.code) + ": " + m.error + "; no answer");
         return;
     }
-    Answer(ins, m.seconds, std::move(m.bytes), m.description);
+    Answer(ins, m.seconds, std::move(m.bytes), m.description, ins.AppliedVolts());
 }
 
 } // namespace

@@ -203,7 +203,7 @@ struct InstrumentState {
     std::vector<AppliedRun> appliedRuns;
 };
 
-inline constexpr size_t kAppliedRunHistory = 64;
+inline constexpr size_t kAppliedRunHistory = 1024;
 
 // A run in progress: gets the emulator's time and, first, the control bytes.
 class Activity {

@@ -59,14 +59,11 @@ bool ListsPotential(int technique)
 }
 
 // The chooser techniques whose listing stands against potential but that the table passes
-// over, and why: the square wave generator makes no data; impedance against potential takes
-// each point as a series of A.C. measurements at one potential, which the record keeps as runs
-// of their own (no point of the listing names one of them yet).
+// over, and why: the square wave generator makes no data.
 const char* PassedOverWhy(int technique)
 {
     switch (technique) {
     case TECH_SWG: return "makes no data";
-    case TECH_IMPE: return "A.C. measurements per point are not yet grouped into points";
     default: return nullptr;
     }
 }
@@ -231,6 +228,21 @@ std::vector<AppliedPoint> AppliedPoints(const emulator::AppliedRun& run, size_t 
     return out;
 }
 
+// Impedance against potential measures each point in A.C. measurements at one potential, each
+// answer a run of one reading in the instrument's record: the measurements in turn, those at
+// one potential one point (a point measured again after an overload stays at its potential).
+std::vector<AppliedPoint> ImpedancePoints(const std::vector<emulator::AppliedRun>& runs)
+{
+    std::vector<AppliedPoint> out;
+    bool first = true;
+    for (const emulator::AppliedRun& run : runs)
+        for (const emulator::AppliedReading& r : run.readings) {
+            if (first || r.volts != out.back().volts) out.push_back({r.volts, r.codeVolts, r.biasDac});
+            first = false;
+        }
+    return out;
+}
+
 class AppliedPotentialTest : public test::DocumentRunTest<>, public ::testing::WithParamInterface<Row> {
 protected:
     void SetUp() override
@@ -266,7 +278,8 @@ TEST_P(AppliedPotentialTest, TheListedPotentialIsTheAppliedOne)
     for (const emulator::AppliedRun& r : runs)
         if (!run || r.readings.size() > run->readings.size()) run = &r;
     ASSERT_TRUE(run && !run->readings.empty()) << "the instrument recorded no reading";
-    const std::vector<AppliedPoint> applied = AppliedPoints(*run, xs.size());
+    const std::vector<AppliedPoint> applied =
+        row.technique == TECH_IMPE ? ImpedancePoints(runs) : AppliedPoints(*run, xs.size());
     // A point is listed for each reading the instrument took (the last may be clamped to Final E).
     ASSERT_GE(applied.size(), xs.size()) << "command " << run->code;
     int misses = 0;

@@ -37,20 +37,20 @@
 namespace qrx {
 namespace {
 
+// The second electrode's difference scan is a switch that a data file stores no word for (the
+// retrieve file alone keeps it): Open cannot give it back, and the opened data list the
+// second electrode's constant potential instead.
+constexpr const char* kNoDiffScanWord =
+    "a data file has no word for the second electrode's difference scan: Open cannot give it back";
+
 // Rows of the option table that show a fault still open, each skipped with the fault named
-// until it is mended, when its entry goes. Every other row passes.
+// until it is mended, when its entry goes, and rows of an option that a data file has no word
+// for, skipped with that named. Every other row passes.
 const std::vector<test::PendingMend> kPendingMends = {
-    {"technique0_Electrode_2_Diff_Scan", "Open reads the second electrode's difference scan back as another word"},
-    {"technique1_Electrode_2_Diff_Scan", "Open reads the second electrode's difference scan back as another word"},
-    {"technique0_macro_e2dscan", "Open reads the second electrode's difference scan back as another word"},
-    {"technique1_macro_e2dscan", "Open reads the second electrode's difference scan back as another word"},
-    {"technique18_Open_Circuit*", "Open reads the open circuit switch of the pulse amperometries as off"},
-    {"technique19_Open_Circuit*", "Open reads the open circuit switch of the pulse amperometries as off"},
-    {"technique20_Open_Circuit*", "Open reads the open circuit switch of the pulse amperometries as off"},
-    {"technique22_Open_Circuit*", "Open reads the open circuit switch at Initial E as off"},
-    {"technique33_No_of_Cycles_*", "Open reads the cycle count of a current step run as its point count"},
-    {"technique37*", "Open reads the potential gain of an electrochemical noise run as another choice"},
-    {"technique38*", "Open of a sampling run gives a point count, dummy cell, simulation, channel and gain other than the run's"},
+    {"technique0_Electrode_2_Diff_Scan", kNoDiffScanWord},
+    {"technique1_Electrode_2_Diff_Scan", kNoDiffScanWord},
+    {"technique0_macro_e2dscan", kNoDiffScanWord},
+    {"technique1_macro_e2dscan", kNoDiffScanWord},
 };
 
 // Techniques whose short set-up makes no data yet, and why; such a run is passed over only

@@ -366,3 +366,33 @@ INSTANTIATE_TEST_SUITE_P(Chooser, RunRoundTripTest, ::testing::ValuesIn(test::Ch
 
 } // namespace
 } // namespace qrx
+
+namespace qrx {
+namespace {
+
+// Every segment, step or cycle count that a chooser technique's dialog sets is the count the
+// run is filled with (and so the count its data file keeps): the dialog's value, not the count
+// the set held before.
+TEST(RunOptionCounts, EveryCountADialogSetsIsTheCountTheRunUses)
+{
+    int counted = 0;
+    for (const test::RunOption& o : test::RunOptions().rows) {
+        if (o.source != test::OptionSource::Dialog || !test::IsCountField(o.control.record)) continue;
+        SCOPED_TRACE(o.name);
+        CLbDoc doc;
+        doc.m_nModel = kModelNumberSm00;
+        test::SetUpShortRun(doc, o.technique);
+        platform::ScriptedHost host;
+        host.Install();
+        std::string why;
+        ASSERT_TRUE(test::ApplyRunOption(o, doc, host, why)) << why;
+        CRunEngine e;
+        FillEngineFromDocument(doc, e);
+        EXPECT_EQ(e.m_fSegments, float(o.value));
+        ++counted;
+    }
+    EXPECT_GT(counted, 0);
+}
+
+} // namespace
+} // namespace qrx

@@ -42,10 +42,8 @@ constexpr FloatField kFloatFields[] = {
     {&ParamSmFields::m_fScanRate, &ParamSet::m_fScanRate},
     {&ParamSmFields::m_fIncrE, &ParamSet::m_fIncrE},
     {&ParamSmFields::m_fInitPolarity, &ParamSet::m_fInitPN},
-    // The record's count that the run uses is the set's segment count; the count the sweep,
-    // step and pulse dialogs edit (copied into it after OK) the second one.
-    {&ParamSmFields::m_fSegments, &ParamSet::m_fSegments2},
-    {&ParamSmFields::m_fCycles, &ParamSet::m_fSegments},
+    {&ParamSmFields::m_fSegments, &ParamSet::m_fSegments},
+    {&ParamSmFields::m_fCycles, &ParamSet::m_fSegments2},
     {&ParamSmFields::m_fSampleInterval, &ParamSet::m_fSampleInterval},
     {&ParamSmFields::m_fTimeInterval, &ParamSet::m_fSweepSampleInterval},
     {&ParamSmFields::m_fSensitivity, &ParamSet::m_fSensitivity},

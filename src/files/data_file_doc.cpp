@@ -321,12 +321,14 @@ void CopyRecordToParamSet(const CDataFileRec& rec, ParamSet& p)
 namespace {
 
 // A setting of the document and the word of a parameter set that holds it, for the techniques
-// listed (kEndOfTechniques ends the list).
+// listed (kEndOfTechniques ends the list). A word the run writes itself, from what it really
+// recorded, is only taken back.
 constexpr TechniqueId kEndOfTechniques = -1;
 struct RunSettingWord {
     int32_t CLbDoc::*doc;
     int32_t ParamSet::*set;
     TechniqueId techniques[5];
+    bool runWritesWord = false;
 };
 
 constexpr RunSettingWord kRunSettingWords[] = {
@@ -336,6 +338,8 @@ constexpr RunSettingWord kRunSettingWords[] = {
     {&CLbDoc::m_nSmplChannel, &ParamSet::m_nChannelShown, {TECH_SMPL, TECH_SISECM, kEndOfTechniques}},
     {&CLbDoc::m_bDummyCell, &ParamSet::m_bSourceDummy, {TECH_SMPL, kEndOfTechniques}},
     {&CLbDoc::m_bSimulation, &ParamSet::m_bSourceSimulation, {TECH_SMPL, kEndOfTechniques}},
+    // Chronopotentiometry's "Current Control" records the current as the data's second channel.
+    {&CLbDoc::m_bAuxCurrentControl, &ParamSet::m_bSecondChannel, {TECH_CP, kEndOfTechniques}, true},
 };
 
 bool UsedBy(const RunSettingWord& w, TechniqueId technique)
@@ -352,7 +356,7 @@ bool UsedBy(const RunSettingWord& w, TechniqueId technique)
 void PutRunSettingsInSet(const CLbDoc& doc, ParamSet& set)
 {
     for (const RunSettingWord& w : kRunSettingWords)
-        if (UsedBy(w, set.m_nTechnique)) set.*w.set = doc.*w.doc;
+        if (!w.runWritesWord && UsedBy(w, set.m_nTechnique)) set.*w.set = doc.*w.doc;
 }
 
 void TakeRunSettingsFromSet(CLbDoc& doc, const ParamSet& set)

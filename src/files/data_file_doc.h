@@ -86,7 +86,8 @@ void SettleDataSetX(CLbDoc& doc, bool placeOnAxis = true);
 // amperometries and of differential normal pulse (option words 62 and 63), the sampling
 // scheme's points (header word 42), its channel or the surface interrogation probe's mode
 // (header word 13), its internal dummy cell and its simulation (option words 3 and 4, the data's
-// source). Each belongs to the techniques whose runs use it.
+// source), chronopotentiometry's current control (the second channel word, which the run
+// writes itself). Each belongs to the techniques whose runs use it.
 // PutRunSettingsInSet: a run of the set's technique records the settings it ran with.
 // TakeRunSettingsFromSet: Open and Retrieve give them back to the document, so that the
 // parameters show, and the next run uses, what the data's run used.

@@ -213,10 +213,8 @@ TEST_F(TechniqueCommands, TheRecordCopyIsLosslessAndReversesThePointsPerDecadeBa
     EXPECT_EQ(record.m_nPointsPerDecade[0], 106);
     EXPECT_EQ(record.m_nPointsPerDecade[4], 110);
     EXPECT_FLOAT_EQ(record.m_fDiffE, 0.05f);
-    // The count the run uses (the record's cycles) is the set's segment count; the count the
-    // sweep dialogs edit before they copy it there, the second one.
-    EXPECT_FLOAT_EQ(record.m_fCycles, 3);
-    EXPECT_FLOAT_EQ(record.m_fSegments, 4);
+    EXPECT_FLOAT_EQ(record.m_fSegments, 3);
+    EXPECT_FLOAT_EQ(record.m_fCycles, 4);
     EXPECT_FLOAT_EQ(record.m_fStepE2[2], -0.2f);
     EXPECT_EQ(record.m_bEnableFinalE, 1);
     EXPECT_EQ(record.m_bE2On, 1);

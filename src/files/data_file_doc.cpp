@@ -318,6 +318,53 @@ void CopyRecordToParamSet(const CDataFileRec& rec, ParamSet& p)
     p.m_strSerialNumber = rec.m_strText5;
 }
 
+namespace {
+
+// A setting of the document and the word of a parameter set that holds it, for the techniques
+// listed (kEndOfTechniques ends the list). A word the run writes itself, from what it really
+// recorded, is only taken back.
+constexpr TechniqueId kEndOfTechniques = -1;
+struct RunSettingWord {
+    int32_t CLbDoc::*doc;
+    int32_t ParamSet::*set;
+    TechniqueId techniques[5];
+    bool runWritesWord = false;
+};
+
+constexpr RunSettingWord kRunSettingWords[] = {
+    {&CLbDoc::m_bOpenCircuit, &ParamSet::m_nTechOption1, {TECH_DPA, TECH_TPA, TECH_DDPA, TECH_DNPV, kEndOfTechniques}},
+    {&CLbDoc::m_bOpenCircuit2, &ParamSet::m_nTechOption2, {TECH_DDPA, kEndOfTechniques}},
+    {&CLbDoc::m_nSmplPoints, &ParamSet::m_nPointsPerSegment, {TECH_SMPL, kEndOfTechniques}},
+    {&CLbDoc::m_nSmplChannel, &ParamSet::m_nChannelShown, {TECH_SMPL, TECH_SISECM, kEndOfTechniques}},
+    {&CLbDoc::m_bDummyCell, &ParamSet::m_bSourceDummy, {TECH_SMPL, kEndOfTechniques}},
+    {&CLbDoc::m_bSimulation, &ParamSet::m_bSourceSimulation, {TECH_SMPL, kEndOfTechniques}},
+    // Chronopotentiometry's "Current Control" records the current as the data's second channel.
+    {&CLbDoc::m_bAuxCurrentControl, &ParamSet::m_bSecondChannel, {TECH_CP, kEndOfTechniques}, true},
+};
+
+bool UsedBy(const RunSettingWord& w, TechniqueId technique)
+{
+    for (TechniqueId t : w.techniques) {
+        if (t == kEndOfTechniques) return false;
+        if (t == technique) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void PutRunSettingsInSet(const CLbDoc& doc, ParamSet& set)
+{
+    for (const RunSettingWord& w : kRunSettingWords)
+        if (!w.runWritesWord && UsedBy(w, set.m_nTechnique)) set.*w.set = doc.*w.doc;
+}
+
+void TakeRunSettingsFromSet(CLbDoc& doc, const ParamSet& set)
+{
+    for (const RunSettingWord& w : kRunSettingWords)
+        if (UsedBy(w, set.m_nTechnique)) doc.*w.doc = set.*w.set;
+}
+
 void FillRecordFromDocument(CDataFileRec& rec, const CLbDoc& doc, const std::string& refElectrode, int32_t model)
 {
     FillRecordFromParamSet(rec, doc.m_presentParams);

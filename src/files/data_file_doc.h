@@ -81,6 +81,19 @@ ListDataSource RecordListingSource(const CLbDoc& doc, const CDataFileRec& rec, c
 // put elsewhere make the set say they are stored.
 void SettleDataSetX(CLbDoc& doc, bool placeOnAxis = true);
 
+// The run settings the document keeps beside its present set, each with the word of the set
+// that a data file and the retrieve file hold it in: the open circuit switches of the pulse
+// amperometries and of differential normal pulse (option words 62 and 63), the sampling
+// scheme's points (header word 42), its channel or the surface interrogation probe's mode
+// (header word 13), its internal dummy cell and its simulation (option words 3 and 4, the data's
+// source), chronopotentiometry's current control (the second channel word, which the run
+// writes itself). Each belongs to the techniques whose runs use it.
+// PutRunSettingsInSet: a run of the set's technique records the settings it ran with.
+// TakeRunSettingsFromSet: Open and Retrieve give them back to the document, so that the
+// parameters show, and the next run uses, what the data's run used.
+void PutRunSettingsInSet(const CLbDoc& doc, ParamSet& set);
+void TakeRunSettingsFromSet(CLbDoc& doc, const ParamSet& set);
+
 // Reads `path` and, only when the file was read completely and holds points, copies it into
 // the document's displayed set and arrays. 1 when copied, 0 with the document unchanged.
 int ReadDataFileIntoDocument(CLbDoc& doc, const std::string& path, int32_t model);

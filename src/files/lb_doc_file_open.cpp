@@ -137,6 +137,8 @@ bool CLbDoc::LoadDataFile()
 
     ResetPlotModes();
     RestoreSetupFromData();
+    // The settings the file's run used beside the set are the document's again.
+    TakeRunSettingsFromSet(*this, m_presentParams);
     // The status bar names the technique of the present data.
     m_strTechAbbrev = m_presentParams.m_strTechAbbrev;
     m_strTechName = m_presentParams.m_strTechName;

@@ -594,8 +594,10 @@ void RetrieveLastRun(CLbDoc& doc, bool askedFor)
     p.m_fSensitivity = snap.m_fSensitivity;
     p.m_nSensIndex = snap.m_nSensIndex;
 
-    // The run's own parameters, where the file has them, over everything derived above.
+    // The run's own parameters, where the file has them, over everything derived above, and
+    // the settings the run used beside them.
     StoreParamBlock(p, block);
+    TakeRunSettingsFromSet(doc, p);
     // A run that ended wrote its points per step over its header.
     const bool stepPointsKnown =
         !block.empty() || IsRunRecordEnd(std::bit_cast<int32_t>(header[kRetrieveRunRecordWord]));

@@ -26,6 +26,7 @@
 #include "run/run_engine.h"
 #include "run/run_entry.h"
 #include "run/run_status_dialog.h"
+#include "techniques/sensitivity.h"
 #include "techniques/technique_catalogue.h"
 #include "techniques/technique_id.h"
 #include "platform/text/checked_number.h"
@@ -280,10 +281,10 @@ void FillEngine(CLbDoc& doc, CRunEngine& e)
         e.m_nGainWord3 = p.m_nGainE[3];
         e.m_bSmplDiagnostic = doc.m_bSimulation;
     }
-    // Surface interrogation as its dialog keeps it: the substrate's segments in the cycles word,
-    // the probe's in cycles 7, the two modes, the action between the runs, its delay and level.
+    // Surface interrogation as its dialog keeps it: the substrate's segments in the segment
+    // count, the probe's in cycles 7, the two modes, the action between the runs, its delay and
+    // level.
     if (p.m_nTechnique == TECH_SISECM) {
-        e.m_fSegments = e.m_fSegmentsParam = p.m_fSegments2;
         e.m_fSegments2 = p.m_fCycles[6];
         e.m_nSiSubstrateMode = p.m_nScanDirection;
         e.m_nTechOption = doc.m_nSmplChannel;
@@ -527,6 +528,13 @@ void CopyRunIntoPresentSet(CLbDoc& doc, const CRunEngine& e, const platform::Loc
     p.m_nChannelShown = 0;
     p.m_nFirstIndex = 0;
     p.m_nLastIndex = e.m_nPointCount;
+    // The settings the document keeps beside the set, as this run used them, go with its data
+    // (the sampling scheme's channel in the channel word, its simulation as the data's source).
+    PutRunSettingsInSet(doc, p);
+    if (p.m_bSourceSimulation) p.m_bSourceExperiment = 0; // computed, not measured
+    // The sampling scheme sent its list's position: the data's sensitivity is that position's.
+    if (t == TECH_SMPL && p.m_nSensIndex >= 0 && p.m_nSensIndex <= 12)
+        p.m_fSensitivity = SamplingSensPosToAmpsPerVolt(p.m_nSensIndex);
 }
 
 // A run that lost its link (a hang-up, or an instrument that fell silent) keeps only what it

@@ -206,6 +206,9 @@ int RunDialog(R& r, Sync_ sync, Before before, After after)
 
 void Nothing(ParamSmFields&) {}
 void SegmentsToCycles(ParamSmFields& r) { r.m_fCycles = r.m_fSegments; }
+// The dialogs that edit the cycles themselves: the run counts its segments, steps or cycles in
+// the present set's segment count, which the record's segments are copied to.
+void CyclesToSegments(ParamSmFields& r) { r.m_fSegments = r.m_fCycles; }
 
 // The technique's case. A technique whose dialog this build lacks is left alone: the user is
 // told so and the edit ends without changing anything.
@@ -347,7 +350,7 @@ EditOutcome RunTechniqueDialog(R& r)
     case TECH_SSF:
         if (g.ssfAuxRules) return result(RunDialog<CSsf>(r, SyncTable<SsfTable>, ApplySsfAuxRules, ApplySsfAuxRules));
         return result(RunDialog<CSsf>(r, SyncTable<SsfTable>, Nothing, Nothing));
-    case TECH_STEP: return result(RunDialog<CStepWkC>(r, SyncTable<StepWkCTable>, Nothing, Nothing));
+    case TECH_STEP: return result(RunDialog<CStepWkC>(r, SyncTable<StepWkCTable>, Nothing, CyclesToSegments));
     case TECH_CP:
         if (g.cpAuxInterval)
             return result(RunDialog<CCpSmC>(
@@ -367,7 +370,7 @@ EditOutcome RunTechniqueDialog(R& r)
     case TECH_PSA: return result(RunDialog<CPsaWkB>(r, SyncTable<PsaWkBTable>, StrippingCurrentMagnitude, Nothing));
     case TECH_CPCR: return result(RunDialog<CCpcrSmC>(r, SyncTable<CpcrSmCTable>, Nothing, Nothing));
     case TECH_OCPT: return result(RunDialog<COcptWkD>(r, SyncTable<OcptWkDTable>, Nothing, Nothing));
-    case TECH_ISTEP: return result(RunDialog<CCpcsSmC>(r, SyncTable<CpcsSmCTable>, Nothing, Nothing));
+    case TECH_ISTEP: return result(RunDialog<CCpcsSmC>(r, SyncTable<CpcsSmCTable>, Nothing, CyclesToSegments));
     case TECH_SMPL: return result(RunDialog<CSmpl>(r, SyncTable<SmplTable>, Nothing, Nothing));
     case TECH_LVDT: return result(RunDialog<CLvdt>(r, SyncTable<LvdtTable>, Nothing, Nothing));
     case TECH_IT: {
@@ -385,12 +388,12 @@ EditOutcome RunTechniqueDialog(R& r)
         if (!two) return result(RunDialog<CTpaWkC>(r, SyncWithScales<TpaWkCTable>, Nothing, SegmentsToCycles));
         return result(RunDialog<CTpaSm02B>(r, SyncTpaSm02B, Nothing, SegmentsToCycles));
     case TECH_DDPA: return result(RunDialog<CDdpaWkC>(r, SyncWithScales<DdpaWkCTable>, Nothing, SegmentsToCycles));
-    case TECH_IPAD: return result(RunDialog<CIpadWkC>(r, SyncWithScales<IpadWkCTable>, Nothing, Nothing));
+    case TECH_IPAD: return result(RunDialog<CIpadWkC>(r, SyncWithScales<IpadWkCTable>, Nothing, CyclesToSegments));
     case TECH_ECN: return result(RunDialog<CEcnWkC>(r, SyncTable<EcnWkCTable>, Nothing, Nothing));
     case TECH_ACV: return result(RunDialog<CAcvWkC>(r, SyncTable<AcvWkCTable>, Nothing, Nothing));
     case TECH_SHACV: return result(RunDialog<CShacvWkC>(r, SyncTable<ShacvWkCTable>, Nothing, Nothing));
-    case TECH_HMV: return result(RunDialog<CHmvWkC>(r, SyncTable<HmvWkCTable>, Nothing, Nothing));
-    case TECH_FTACV: return result(RunDialog<CFtAcv>(r, SyncFtAcv, Nothing, Nothing));
+    case TECH_HMV: return result(RunDialog<CHmvWkC>(r, SyncTable<HmvWkCTable>, Nothing, CyclesToSegments));
+    case TECH_FTACV: return result(RunDialog<CFtAcv>(r, SyncFtAcv, Nothing, CyclesToSegments));
     case TECH_ACTB: return result(RunDialog<CActb>(r, SyncTable<ActbTable>, Nothing, Nothing));
     case TECH_IMP:
         if constexpr (predecessor) return RunInstalledCase(r, g_smcCases.impedance);
@@ -431,7 +434,7 @@ EditOutcome RunTechniqueDialog(R& r)
                 }
             },
             Nothing, Nothing));
-    case TECH_SISECM: return result(RunDialog<CSisecm>(r, SyncTable<SisecmTable>, Nothing, Nothing));
+    case TECH_SISECM: return result(RunDialog<CSisecm>(r, SyncTable<SisecmTable>, Nothing, CyclesToSegments));
     case TECH_ZCCC:
         // The run paces itself by the sample interval: it takes the value of control 138 too.
         return result(RunDialog<CZcccSmC>(r, SyncTable<ZcccSmCTable>, Nothing, TimeIntervalToSampleInterval));

@@ -56,12 +56,9 @@ void LimitGalvanostaticImpedance(int impMode, float& highFreq, float& lowFreq, i
 
 } // namespace
 
-void CParamSmC::SetSensitivityIndex()
-{
-    DecadeSensitivityScale().SetIndexFromValue(m_nTechnique, m_nSensIndex, m_fSensitivity);
-}
+void CParamSmC::SetSensitivityIndex() { RecordSensIndexFromValue(m_nTechnique, m_nSensIndex, m_fSensitivity); }
 
-void CParamSmC::SetSensitivityIndex2() { AmpsPerVoltToSensIndex(m_fSensitivity2, m_nSensIndex2, m_fSensitivity2); }
+void CParamSmC::SetSensitivityIndex2() { RecordSensIndex2FromValue(m_nTechnique, m_nSensIndex2, m_fSensitivity2); }
 
 void CParamSmC::ApplySensitivityIndexes() { ApplySmSensitivityIndexes(*this); }
 

@@ -18,12 +18,6 @@ ParamCheckEnvironment& CheckEnvironmentStore()
 
 void (*g_checkEnvironmentSource)(ParamCheckEnvironment&) = nullptr;
 
-// Chronocoulometry keeps an index among its charge ranges; any other value goes up the ladder.
-void SensitivityIndexFromValue(int technique, int& index, float& value)
-{
-    DecadeSensitivityScale().SetIndexFromValue(technique, index, value);
-}
-
 } // namespace
 
 const ParamCheckEnvironment& CurrentParamCheckEnvironment()
@@ -43,9 +37,11 @@ void SetParamCheckEnvironmentSource(void (*read)(ParamCheckEnvironment&)) { g_ch
 void SetParamEditor(ParamEditor* editor) { g_paramEditor = editor; }
 ParamEditor* GetParamEditor() { return g_paramEditor; }
 
-void CParamSmD::SetSensitivityIndex() { SensitivityIndexFromValue(m_nTechnique, m_nSensIndex, m_fSensitivity); }
+// Chronocoulometry keeps an index among its charge ranges, the sampling scheme its own list's
+// position; any other value goes up the ladder.
+void CParamSmD::SetSensitivityIndex() { RecordSensIndexFromValue(m_nTechnique, m_nSensIndex, m_fSensitivity); }
 
-void CParamSmD::SetSensitivityIndex2() { AmpsPerVoltToSensIndex(m_fSensitivity2, m_nSensIndex2, m_fSensitivity2); }
+void CParamSmD::SetSensitivityIndex2() { RecordSensIndex2FromValue(m_nTechnique, m_nSensIndex2, m_fSensitivity2); }
 
 void ApplySmSensitivityIndexes(ParamSmFields& r)
 {

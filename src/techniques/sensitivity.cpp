@@ -33,6 +33,26 @@ constexpr std::array<SensLadderRow, 12> kDecadeLadder{{
     {1.001e-13, 11, 1e-12f},
 }};
 
+// The sampling scheme's list: 1 A/V at position 0, then the record's decades one place on.
+constexpr std::array<SensLadderRow, 13> kSamplingLadder{{
+    {0.1001, 0, 1.0f},
+    {0.01001, 1, 0.1f},
+    {0.001001, 2, 0.01f},
+    {0.0001001, 3, 1e-3f},
+    {1.001e-5, 4, 1e-4f},
+    {1.001e-6, 5, 1e-5f},
+    {1.001e-7, 6, 1e-6f},
+    {1.001e-8, 7, 1e-7f},
+    {1.001e-9, 8, 1e-8f},
+    {1.001e-10, 9, 1e-9f},
+    {1.001e-11, 10, 1e-10f},
+    {1.001e-12, 11, 1e-11f},
+    {1.001e-13, 12, 1e-12f},
+}};
+
+// Electrochemical noise keeps its potential gain (x1, x10, x100, x1000) in the second index.
+constexpr int kNoiseGainCount = 4;
+
 } // namespace
 
 float SensitivityScale::ValueAt(int index, float otherwise) const
@@ -72,6 +92,25 @@ const SensitivityScale& DecadeSensitivityScale()
     static const SensitivityScale scale{kRecordDecades,        kDecadeLadder,  SensitivityScale::BelowLast::Keep,
                                         kFirstChargeSensIndex, kChargeDecades, TECH_CC};
     return scale;
+}
+
+const SensitivityScale& SamplingSensitivityScale()
+{
+    static const SensitivityScale scale{std::span<const float>(kDecades.data(), 13), kSamplingLadder,
+                                        SensitivityScale::BelowLast::Keep, 0, {}, -1};
+    return scale;
+}
+
+bool RecordSensIndexFromValue(int technique, int& index, float& value)
+{
+    const SensitivityScale& scale = technique == TECH_SMPL ? SamplingSensitivityScale() : DecadeSensitivityScale();
+    return scale.SetIndexFromValue(technique, index, value);
+}
+
+bool RecordSensIndex2FromValue(int technique, int& index, float& value)
+{
+    if (technique == TECH_ECN && index >= 0 && index < kNoiseGainCount) return true;
+    return AmpsPerVoltToSensIndex(value, index, value);
 }
 
 float SensIndexToAmpsPerVolt(int index)

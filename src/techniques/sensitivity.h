@@ -66,6 +66,19 @@ bool AmpsPerVoltToSensIndex(float amps, int& index, float& value);
 // above the record index of the same number. Returns 0 outside 0..12.
 float SamplingSensPosToAmpsPerVolt(int position);
 
+// The sampling scheme's list as a scale: positions 0..12 are 1 .. 1e-12 A/V.
+const SensitivityScale& SamplingSensitivityScale();
+
+// A parameter record's sensitivity index of `technique` from its value, in the encoding the
+// technique's dialog lists it in: the sampling scheme's list position for the sampling
+// scheme, the decade index (chronocoulometry's charge ranges kept) for every other technique.
+// As SensitivityScale::SetIndexFromValue: false when no row takes the value.
+bool RecordSensIndexFromValue(int technique, int& index, float& value);
+// The second index: electrochemical noise keeps its potential gain there (0..3: x1 .. x1000),
+// which no sensitivity value gives, so a gain stays as it is (true); any other index, and every
+// other technique's, is the decade index of the value (AmpsPerVoltToSensIndex).
+bool RecordSensIndex2FromValue(int technique, int& index, float& value);
+
 // Impedance band list position (element of m_nImpSens): 0 automatic, k 1..13 a fixed
 // 10^-(k-1) A/V. Returns 0 for automatic or an invalid position.
 float ImpBandSensPosToAmpsPerVolt(int position);

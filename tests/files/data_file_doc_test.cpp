@@ -232,5 +232,71 @@ TEST_F(DataFileDocLoad, CircuitRecordsAreSavedAsRepairedOnLoading)
     EXPECT_EQ(w.param[0], 100.0f);
 }
 
+
+// The run settings the document keeps beside its present set go with the data: a run of a
+// technique that uses one puts it into the set's word that the data file stores it in (the
+// words the retrieve file puts them in: option words 62 and 63 for the open circuit switches,
+// header word 42 for the sampling points, header word 13 for the sampling channel, option
+// words 3 and 4 for the data's source, option word 36 for chronopotentiometry's current
+// control, written by the run itself), and File > Open gives it back to the document. A file
+// of a technique that does not use the setting leaves the document's as it was.
+TEST_F(DataFileDocLoad, TheSettingsBesideTheSetComeBackWithTheFile)
+{
+    enum Word { Opt, Hdr };
+    struct {
+        int technique;
+        int32_t CLbDoc::*setting;
+        int32_t value;
+        Word word;
+        int index;
+        bool runWritesWord;
+    } const cases[] = {
+        {TECH_DPA, &CLbDoc::m_bOpenCircuit, 1, Opt, 62, false},
+        {TECH_TPA, &CLbDoc::m_bOpenCircuit, 1, Opt, 62, false},
+        {TECH_DNPV, &CLbDoc::m_bOpenCircuit, 1, Opt, 62, false},
+        {TECH_DDPA, &CLbDoc::m_bOpenCircuit2, 1, Opt, 63, false},
+        {TECH_SMPL, &CLbDoc::m_nSmplPoints, 1024, Hdr, 42, false},
+        {TECH_SMPL, &CLbDoc::m_nSmplChannel, 5, Hdr, 13, false},
+        {TECH_SISECM, &CLbDoc::m_nSmplChannel, 1, Hdr, 13, false},
+        {TECH_SMPL, &CLbDoc::m_bDummyCell, 1, Opt, 3, false},
+        {TECH_SMPL, &CLbDoc::m_bSimulation, 0, Opt, 4, false},
+        {TECH_CP, &CLbDoc::m_bAuxCurrentControl, 1, Opt, 36, true},
+        // Techniques that do not use the setting: the opened document keeps its own.
+        {TECH_CV, &CLbDoc::m_bOpenCircuit, -1, Opt, 62, false},
+        {TECH_CA, &CLbDoc::m_nSmplPoints, -1, Hdr, 42, false},
+    };
+    g_appSettings.g_bOverrideWarning = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.technique) + " word " + std::to_string(c.index));
+        CLbDoc run;
+        ASSERT_TRUE(run.AllocateDataArrays(size_t(g_nDataLength)));
+        ParamSet& p = run.m_presentParams;
+        p.m_nTechnique = c.technique;
+        p.m_bElectrodeOn[0] = 1;
+        p.m_nPointCount = 3;
+        p.m_fSampleInterval = 0.5f;
+        run.m_pYRaw[1] = 2.0f;
+        const bool used = c.value >= 0;
+        run.*c.setting = used ? c.value : 7;
+        if (c.runWritesWord) p.m_bSecondChannel = c.value;
+        PutRunSettingsInSet(run, p);
+        CDataFileRec rec;
+        FillRecordFromDocument(rec, run, "", kModelNumberWk60);
+        if (used) {
+            EXPECT_EQ(c.word == Opt ? rec.m_opt[size_t(c.index)] : rec.m_hdr[size_t(c.index)], c.value);
+        }
+        const std::string path = (dir_ / "settings.bin").string();
+        ASSERT_EQ(rec.SaveByName(path), 1);
+
+        CLbDoc opened;
+        ASSERT_TRUE(opened.AllocateDataArrays(size_t(g_nDataLength)));
+        opened.*c.setting = 9;
+        opened.m_nModel = 0; // no configured model: every technique opens
+        ASSERT_TRUE(opened.OnOpenDocument(path));
+        EXPECT_EQ(opened.m_presentParams.m_nPointCount, 3);
+        EXPECT_EQ(opened.*c.setting, used ? c.value : 9);
+    }
+}
+
 } // namespace
 } // namespace qrx

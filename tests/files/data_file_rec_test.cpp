@@ -17,6 +17,7 @@
 #include "files/data_file_rec.h"
 #include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
+#include "techniques/technique_id.h"
 #include "support/resident_memory.h"
 #include "support/save_modes.h"
 
@@ -568,6 +569,40 @@ TEST_F(DataFileTest, GalvanostaticModeReadsAsStoredForEveryModel)
         CDataFileRec r(16);
         ASSERT_EQ(Read(r, f.Build(), model), 1);
         EXPECT_EQ(r.m_hdr[77], 2) << model;
+    }
+}
+
+// The sensitivity words hold what the technique's dialog lists: the sampling scheme's list
+// position (10^-k A/V at position k) and the noise run's potential gain (0..3) come back as
+// written, and a file read and written again is the same file. A noise file whose second word
+// holds a sensitivity decade (as files written before did) reads as it did.
+TEST_F(DataFileTest, SensitivityWordsKeepTheEncodingOfTheirTechnique)
+{
+    struct {
+        int technique;
+        int sens, sens2;
+        float value, value2;
+    } const cases[] = {
+        {TECH_SMPL, 3, 5, 1e-3f, 1e-6f}, {TECH_SMPL, 0, 5, 1.0f, 1e-6f}, {TECH_SMPL, 12, 5, 1e-12f, 1e-6f},
+        {TECH_ECN, 5, 2, 1e-6f, 1e-6f},  {TECH_ECN, 5, 0, 1e-6f, 1e-6f}, {TECH_ECN, 5, 5, 1e-6f, 1e-6f},
+        {TECH_CV, 2, 5, 1e-3f, 1e-6f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.technique) + " " + std::to_string(c.sens) + " " + std::to_string(c.sens2));
+        CDataFileRec w(16);
+        w.m_hdr[0] = c.technique;
+        w.m_hdr[21] = c.sens;
+        w.m_hdr[22] = c.sens2;
+        w.m_par[15] = c.value;
+        w.m_par[16] = c.value2;
+        const std::string bytes = Write(w);
+        CDataFileRec r(16);
+        ASSERT_EQ(Read(r, bytes), 1);
+        EXPECT_EQ(r.m_hdr[21], c.sens);
+        EXPECT_EQ(r.m_hdr[22], c.sens2);
+        EXPECT_EQ(r.m_par[15], c.value);
+        EXPECT_EQ(r.m_par[16], c.value2);
+        EXPECT_EQ(Write(r), bytes);
     }
 }
 

@@ -227,7 +227,7 @@ TEST_F(UnlistedRunsTest, SurfaceInterrogationStepIntervalsRoundToTheirBand)
         p.m_fStepT[0] = p.m_fStepT[1] = 0.002f;
         p.m_fPulseWidth = 0.01f;
         p.m_fPulseWidth2 = c.probePulse;
-        p.m_fSegments2 = 2;
+        p.m_fSegments = 2;
         p.m_fCycles[6] = 2;
         ASSERT_EQ(RunOnce(), 1) << LastBox();
         const ParamSet& d = doc_->m_presentParams;

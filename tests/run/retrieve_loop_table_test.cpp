@@ -41,7 +41,6 @@ namespace {
 // Rows of the option table that show a fault still open, each skipped with the fault named
 // until it is mended, when its entry goes. Every other row passes.
 const std::vector<test::PendingMend> kPendingMends = {
-    {"technique38_Internal_Dummy_Cell_off", "Retrieve gives a sampling run's internal dummy cell switch back as on"},
 };
 // Rows whose data come back but not every parameter the run used, skipped after their data
 // checks with the fault named (none now: Retrieve restores the run's parameters).

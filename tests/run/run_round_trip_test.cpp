@@ -37,20 +37,20 @@
 namespace qrx {
 namespace {
 
+// The second electrode's difference scan is a switch that a data file stores no word for (the
+// retrieve file alone keeps it): Open cannot give it back, and the opened data list the
+// second electrode's constant potential instead.
+constexpr const char* kNoDiffScanWord =
+    "a data file has no word for the second electrode's difference scan: Open cannot give it back";
+
 // Rows of the option table that show a fault still open, each skipped with the fault named
-// until it is mended, when its entry goes. Every other row passes.
+// until it is mended, when its entry goes, and rows of an option that a data file has no word
+// for, skipped with that named. Every other row passes.
 const std::vector<test::PendingMend> kPendingMends = {
-    {"technique0_Electrode_2_Diff_Scan", "Open reads the second electrode's difference scan back as another word"},
-    {"technique1_Electrode_2_Diff_Scan", "Open reads the second electrode's difference scan back as another word"},
-    {"technique0_macro_e2dscan", "Open reads the second electrode's difference scan back as another word"},
-    {"technique1_macro_e2dscan", "Open reads the second electrode's difference scan back as another word"},
-    {"technique18_Open_Circuit*", "Open reads the open circuit switch of the pulse amperometries as off"},
-    {"technique19_Open_Circuit*", "Open reads the open circuit switch of the pulse amperometries as off"},
-    {"technique20_Open_Circuit*", "Open reads the open circuit switch of the pulse amperometries as off"},
-    {"technique22_Open_Circuit*", "Open reads the open circuit switch at Initial E as off"},
-    {"technique33_No_of_Cycles_*", "Open reads the cycle count of a current step run as its point count"},
-    {"technique37*", "Open reads the potential gain of an electrochemical noise run as another choice"},
-    {"technique38*", "Open of a sampling run gives a point count, dummy cell, simulation, channel and gain other than the run's"},
+    {"technique0_Electrode_2_Diff_Scan", kNoDiffScanWord},
+    {"technique1_Electrode_2_Diff_Scan", kNoDiffScanWord},
+    {"technique0_macro_e2dscan", kNoDiffScanWord},
+    {"technique1_macro_e2dscan", kNoDiffScanWord},
 };
 
 // Techniques whose short set-up makes no data yet, and why; such a run is passed over only
@@ -363,6 +363,36 @@ INSTANTIATE_TEST_SUITE_P(Options, RunOptionRoundTripTest, ::testing::ValuesIn(te
 
 INSTANTIATE_TEST_SUITE_P(Chooser, RunRoundTripTest, ::testing::ValuesIn(test::ChooserTechniques()),
                          [](const ::testing::TestParamInfo<int>& i) { return "technique" + std::to_string(i.param); });
+
+} // namespace
+} // namespace qrx
+
+namespace qrx {
+namespace {
+
+// Every segment, step or cycle count that a chooser technique's dialog sets is the count the
+// run is filled with (and so the count its data file keeps): the dialog's value, not the count
+// the set held before.
+TEST(RunOptionCounts, EveryCountADialogSetsIsTheCountTheRunUses)
+{
+    int counted = 0;
+    for (const test::RunOption& o : test::RunOptions().rows) {
+        if (o.source != test::OptionSource::Dialog || !test::IsCountField(o.control.record)) continue;
+        SCOPED_TRACE(o.name);
+        CLbDoc doc;
+        doc.m_nModel = kModelNumberSm00;
+        test::SetUpShortRun(doc, o.technique);
+        platform::ScriptedHost host;
+        host.Install();
+        std::string why;
+        ASSERT_TRUE(test::ApplyRunOption(o, doc, host, why)) << why;
+        CRunEngine e;
+        FillEngineFromDocument(doc, e);
+        EXPECT_EQ(e.m_fSegments, float(o.value));
+        ++counted;
+    }
+    EXPECT_GT(counted, 0);
+}
 
 } // namespace
 } // namespace qrx

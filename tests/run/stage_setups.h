@@ -48,7 +48,7 @@ inline void SurfaceInterrogation(ParamSet& p)
     p.m_fSegFinalE[1] = 0.0f;
     p.m_fSegScanRate[0] = p.m_fSegScanRate[1] = 0.1f;
     p.m_fStepT[0] = p.m_fStepT[1] = 0.01f;
-    p.m_fSegments2 = 1; // the substrate's segments
+    p.m_fSegments = 1;  // the substrate's segments
     p.m_fCycles[6] = 1; // the probe's
     p.m_fSampleInterval = 0.001f;
     p.m_fSampleWidth = 0.002f;

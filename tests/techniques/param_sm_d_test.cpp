@@ -90,6 +90,71 @@ TEST(SetSensitivityIndex, ChronocoulometryChargeIndexes)
     }
 }
 
+// A record turns a value back into the index its technique's dialog lists it by: the sampling
+// scheme's list counts from 1 A/V (position k is 10^-k A/V), and the noise run keeps its
+// potential gain (0..3: x1 .. x1000) in the second index, which no value gives.
+TEST(SetSensitivityIndex, EachTechniqueGetsTheIndexOfItsOwnList)
+{
+    struct {
+        int technique;
+        float value;
+        int expectIndex;
+        float expectValue;
+    } const firstCases[] = {
+        {TECH_SMPL, 1.0f, 0, 1.0f},     {TECH_SMPL, 0.1f, 1, 0.1f},    {TECH_SMPL, 1e-3f, 3, 1e-3f},
+        {TECH_SMPL, 4e-4f, 3, 1e-3f},   {TECH_SMPL, 1e-12f, 12, 1e-12f}, {TECH_CV, 1e-3f, 2, 1e-3f},
+        {TECH_CV, 1.0f, 0, 0.1f}, // the record's list starts at 0.1 A/V
+    };
+    for (const auto& c : firstCases) {
+        for (int generation = 0; generation < 2; ++generation) {
+            int index = -1;
+            float value = c.value;
+            if (generation == 0) {
+                CParamSmD p;
+                p.m_nTechnique = c.technique;
+                p.m_fSensitivity = c.value;
+                p.SetSensitivityIndex();
+                index = p.m_nSensIndex, value = p.m_fSensitivity;
+            } else {
+                CParamSmC p;
+                p.m_nTechnique = c.technique;
+                p.m_fSensitivity = c.value;
+                p.SetSensitivityIndex();
+                index = p.m_nSensIndex, value = p.m_fSensitivity;
+            }
+            EXPECT_EQ(index, c.expectIndex) << c.technique << " " << c.value;
+            EXPECT_EQ(value, c.expectValue) << c.technique << " " << c.value;
+        }
+    }
+    // The sampling list's position of a value and the value of a position agree.
+    for (int k = 0; k <= 12; ++k) {
+        CParamSmD p;
+        p.m_nTechnique = TECH_SMPL;
+        p.m_fSensitivity = SamplingSensPosToAmpsPerVolt(k);
+        p.SetSensitivityIndex();
+        EXPECT_EQ(p.m_nSensIndex, k);
+    }
+
+    struct {
+        int technique;
+        int index;
+        int expectIndex;
+    } const secondCases[] = {
+        {TECH_ECN, 0, 0}, {TECH_ECN, 2, 2}, {TECH_ECN, 3, 3},
+        {TECH_ECN, 5, 5}, // no gain: the value's decade (1e-6 A/V)
+        {TECH_ECN, -1, 5}, {TECH_CV, 2, 5}, // another technique: the value's decade
+    };
+    for (const auto& c : secondCases) {
+        CParamSmD p;
+        p.m_nTechnique = c.technique;
+        p.m_nSensIndex2 = c.index;
+        p.m_fSensitivity2 = 1e-6f;
+        p.SetSensitivityIndex2();
+        EXPECT_EQ(p.m_nSensIndex2, c.expectIndex) << c.technique << " " << c.index;
+        EXPECT_EQ(p.m_fSensitivity2, 1e-6f);
+    }
+}
+
 TEST(SensitivityEncodings, NamedConversions)
 {
     EXPECT_EQ(SensIndexToAmpsPerVolt(0), 0.1f);

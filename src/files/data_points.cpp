@@ -876,8 +876,6 @@ void ComputePointXInto(CDataFileRec& r, float* x, int64_t length)
         ++steps;
         v = static_cast<float>(start + static_cast<double>(steps) * static_cast<double>(d));
     };
-    // FT A.C. voltammetry's second half steps back by the interval: its count of steps down.
-    int64_t stepsBack = 0;
     const int c = r.m_nSstepCurves;
     const int64_t half41 = platform::TruncInt(par[87]) / 2;
     double sweep = v;
@@ -918,10 +916,11 @@ void ComputePointXInto(CDataFileRec& r, float* x, int64_t length)
             setX(1, i, v);
             break;
         case 41:
-            if (par[10] == 2 && i >= half41) ++stepsBack;
-            else ++steps;
-            v = static_cast<float>(start + static_cast<double>(steps) * static_cast<double>(d) -
-                                   static_cast<double>(stepsBack) * static_cast<double>(par[12]));
+            // The potentials the run applied, worked out as it works them out: point i at
+            // Init E plus i steps, and past the middle point of two segments back down from
+            // Final E.
+            if (par[10] == 2 && i > half41) v = par[3] - static_cast<float>(i - half41) * d;
+            else v = par[0] + static_cast<float>(i) * d;
             setX(0, i, v);
             break;
         case 18:

@@ -126,7 +126,6 @@ enum class To {
     SecondE,   // 2nd E, which means a second channel
     CenterE,   // centre potential, listed only about the open circuit potential
     Precond,   // a preconditioning step, listed only with the preconditioning on
-    SubtE,     // a substrate potential, listed only with the substrate on
     Sens2,     // second sensitivity, which means a second channel
     HighHold,  // time list entry 3 and the high-potential hold time
     LowHold,   // time list entry 4 and the low-potential hold time
@@ -163,8 +162,8 @@ const ParamRow kParams[] = {
     {"2nd E", 12, To::SecondE},
     {"Probe E", 14, To::Par, 68},
     {"Probe E On", 17, To::Par, 69},
-    {"Subt. E", 14, To::SubtE, 70},
-    {"Subt. E On", 17, To::SubtE, 71},
+    {"Subt. E", 14, To::Par, 70},
+    {"Subt. E On", 17, To::Par, 71},
     {"Center E", 15, To::CenterE, 6},
     {"E1 (V)", 9, To::StepE, 0},
     {"t1 (s)", 9, To::StepT, 0},
@@ -438,10 +437,6 @@ void ApplyParamLine(CDataFileRec& rec, const ParamRow& row, std::string_view lin
     case To::Precond:
         rec.m_par[size_t(row.index)] = value();
         rec.m_opt[kOptPrecondition] = 1;
-        break;
-    case To::SubtE:
-        rec.m_par[size_t(row.index)] = value();
-        rec.m_opt[kOptSubstrateOn] = 1;
         break;
     case To::Sens2:
         rec.m_par[kParSensitivity2] = value();

@@ -31,7 +31,6 @@ enum Opt : int {
     kOptRotatingDisk = 30,
     kOptPrecondition = 31,
     kOptSecondChannel = 36,
-    kOptSubstrateOn = 38, // probe techniques: the substrate electrode (electrode 2) is on
     kOptAuxSignal = 54,
     kOptHoldData = 55,
     kOptAutoSens = 59,

@@ -288,6 +288,13 @@ TEST_F(TextImport, EveryListedColumnAndSwitchLineReadsBack)
     };
     const Switch switches[] = {
         {"auxiliary signal", "Voltage/V", [](CDataFileRec& r) { r.m_opt[54] = 1; }, 54},
+        // Potential data name the second channel's current so; the others "i2/A".
+        {"second channel's current", "Current/A",
+         [](CDataFileRec& r) {
+             r.m_opt[36] = 1;
+             r.m_par[16] = 1e-6f;
+         },
+         36},
         {"centre at the open circuit potential", "Center E (V) = ",
          [](CDataFileRec& r) {
              r.m_opt[70] = 1;
@@ -327,8 +334,8 @@ TEST_F(TextImport, EveryListedColumnAndSwitchLineReadsBack)
             ASSERT_EQ(back->ImportTextFile(path.string()), 1) << Messages();
             EXPECT_EQ(back->m_opt[size_t(sw.opt)], 1);
             ASSERT_EQ(back->m_hdr[38], n);
-            if (sw.opt == 54) {
-                // The auxiliary signal is the second curve: y[n + i].
+            if (sw.opt == 54 || sw.opt == 36) {
+                // The auxiliary signal or the second current is the second curve: y[n + i].
                 for (int32_t i = 0; i < n; ++i)
                     EXPECT_NEAR(back->m_pDataY[size_t(n + i)], rec->m_pDataY[size_t(n + i)],
                                 std::fabs(rec->m_pDataY[size_t(n + i)]) * 1e-3)

@@ -473,6 +473,18 @@ bool IsDerivedSectionTitle(std::string_view line)
     return line.size() > kEnd.size() && line.substr(line.size() - kEnd.size()) == kEnd;
 }
 
+// A title of the columns of potential data that names a current right behind the potential
+// ("Time/sec, Potential/V, Current/A", whatever the separator): the second channel's current.
+bool CurrentBehindPotential(std::string_view line)
+{
+    if (!StartsWith(line, "Time/sec")) return false;
+    size_t at = line.find("Potential/V");
+    if (at == std::string_view::npos) return false;
+    at += std::string_view("Potential/V").size();
+    while (at < line.size() && (line[at] == ',' || line[at] == ' ' || line[at] == '\t')) ++at;
+    return line.substr(at, 9) == "Current/A";
+}
+
 // The most numbers a data row gives: square wave voltammetry of two channels lists the
 // potential, both channels' difference currents and channel 1's forward and reverse currents.
 constexpr int kMaxRowNumbers = 5;
@@ -666,8 +678,9 @@ void CDataFileRec::ParseOwnTextSection()
         }
         // A measured value of the results that the points cannot give back.
         if (StartsWith(line, "Residue i = ")) m_par[kParResidue] = DecimalFloat(line.substr(12));
-        // The title of the columns names the second channel's current where the data hold it.
-        if (want == 0 && !second && line.find("i2/A") != std::string_view::npos) {
+        // The title of the columns names the second channel's current where the data hold it:
+        // "i2/A", or for potential data the current right behind the potential.
+        if (want == 0 && !second && (line.find("i2/A") != std::string_view::npos || CurrentBehindPotential(line))) {
             second = true;
             m_opt[kOptSecondChannel] = 1;
         }

@@ -272,7 +272,8 @@ TEST_F(TextImport, PointsComeBackWithinTheirPrintedDigits)
     }
 }
 
-std::string Own(const std::string& title, const std::string& header, const std::string& params, const std::string& data);
+std::string Own(const std::string& title, const std::string& header, const std::string& params,
+                const std::string& data);
 
 // What a listing gives beside the default columns and lines comes back: each switch of a data
 // set that adds a column or a parameter line, set in turn for every technique the import takes.
@@ -428,8 +429,8 @@ TEST_F(TextImport, ASecondChannelWithoutItsPotentialIsADifferenceScan)
 TEST_F(TextImport, HoldTimesWithoutHoldRowsKeepNoHoldData)
 {
     const std::string params = "Cathodic Current (A) = 1e-5\nHigh E Hold Time (s) = 0.2\nLow E Hold Time (s) = 0.1\n";
-    auto rec = Import(Own("Chronopotentiometry", "", params,
-                          "Time/sec, Potential/V\n\n1.000e-2, -1.1e-2\n2.000e-2, -2.1e-2\n"));
+    auto rec = Import(
+        Own("Chronopotentiometry", "", params, "Time/sec, Potential/V\n\n1.000e-2, -1.1e-2\n2.000e-2, -2.1e-2\n"));
     ASSERT_EQ(rec->m_hdr[38], 2);
     EXPECT_EQ(rec->m_opt[55], 0);
     EXPECT_EQ(rec->m_hdr[39], 0);

@@ -34,7 +34,6 @@ namespace fs = std::filesystem;
 // until it is mended, when its entry goes. Every other row passes.
 const std::vector<test::PendingMend> kPendingMends = {};
 
-
 // Techniques whose short run makes no data to list, and why.
 const char* NoDataToList(int technique)
 {

@@ -241,6 +241,8 @@ public:
         int32_t pendingLine = 0;  // m_strLine ended the parameters and still is to be read
         int32_t refused = 0;      // the data do not fit the arrays: error 9, nothing taken
         int32_t chargeRange = 0;  // chronocoulometry: the sensitivity was given in C/V
+        int32_t secondE = 0;      // a "2nd E" line was read
+        int32_t e2DiffScan = 0;   // the data are of an E2 difference scan (no record word holds it)
     };
     TextImportState m_textImport;
 

@@ -876,10 +876,15 @@ void ComputePointXInto(CDataFileRec& r, float* x, int64_t length)
         ++steps;
         v = static_cast<float>(start + static_cast<double>(steps) * static_cast<double>(d));
     };
-    // FT A.C. voltammetry's second half steps back by the interval: its count of steps down.
-    int64_t stepsBack = 0;
     const int c = r.m_nSstepCurves;
-    const int64_t half41 = platform::TruncInt(par[87]) / 2;
+    // FT A.C. voltammetry of two segments turns at the middle of its total points, within the
+    // points.
+    const int64_t half41 = std::clamp<int64_t>(platform::TruncInt(par[87]) / 2, 0, n);
+    // It turns at Final E, where the scan up reaches it; else (words that do not agree) at the
+    // middle point, so that every point is a step from its neighbour.
+    float turn41 = par[0] + static_cast<float>(half41) * d;
+    if (std::fabs(static_cast<double>(turn41) - static_cast<double>(par[3])) <= 0.5 * std::fabs(static_cast<double>(d)))
+        turn41 = par[3];
     double sweep = v;
     int s = 0;
     for (int64_t i = 0; i < n; ++i) {
@@ -918,10 +923,11 @@ void ComputePointXInto(CDataFileRec& r, float* x, int64_t length)
             setX(1, i, v);
             break;
         case 41:
-            if (par[10] == 2 && i >= half41) ++stepsBack;
-            else ++steps;
-            v = static_cast<float>(start + static_cast<double>(steps) * static_cast<double>(d) -
-                                   static_cast<double>(stepsBack) * static_cast<double>(par[12]));
+            // The potentials the run applied, worked out as it works them out: point i at
+            // Init E plus i steps, and past the middle point of two segments back down from
+            // where the scan turned.
+            if (par[10] == 2 && i > half41) v = turn41 - static_cast<float>(i - half41) * d;
+            else v = par[0] + static_cast<float>(i) * d;
             setX(0, i, v);
             break;
         case 18:

@@ -182,6 +182,8 @@ void CLbDoc::ApplyImportedData(CDataFileRec& rec)
     const int32_t version = m_displayedParams.m_nDataVersion;
     CopyRecordToParamSet(rec, m_displayedParams);
     m_displayedParams.m_nDataVersion = version;
+    // The listing says whether the second electrode scanned at a difference from the first.
+    m_displayedParams.m_bE2DiffScan = rec.m_textImport.e2DiffScan;
     for (int k = 7; k <= 10; ++k)
         if (int32_t* v = HdrTwin(m_displayedParams, k)) *v = 0;
     CopyHeldValues(rec.m_pDataX, m_pXDisp);

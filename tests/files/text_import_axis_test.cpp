@@ -493,9 +493,10 @@ TEST_F(ImportAxis, ADataSetOneStepOffItsAxisKeepsItsX)
     for (int i = 0; i < 50; ++i) EXPECT_EQ(doc_->m_pXRaw[size_t(i)], 0.1f * float(i)) << i;
 }
 
-// Sweep-step functions and FT A.C. voltammetry count their steps in double precision, as every
-// other axis: 65,536 points are where the run put them.
-TEST(ReaderAxis, SweepStepAndFtAcAxesCountTheirStepsInDouble)
+// Sweep-step functions count their steps in double precision, as every other axis, and FT A.C.
+// voltammetry works each point out from Init E or Final E as its run does: 65,536 points are
+// where the run put them.
+TEST(ReaderAxis, SweepStepAndFtAcAxesAreWhereTheRunPutThePoints)
 {
     constexpr int64_t n = 65536;
     ParamSet ssf;
@@ -519,17 +520,23 @@ TEST(ReaderAxis, SweepStepAndFtAcAxesCountTheirStepsInDouble)
         ASSERT_EQ(x[size_t(i)], float(v)) << i;
     }
 
+    // The run's step: the scan from Init E to Final E twice over the total points. The first
+    // point lies at Init E, the middle one at Final E; past it the scan steps back.
     ParamSet ft;
     ft.m_nTechnique = TECH_FTACV;
     ft.m_fInitE = -0.4f;
-    ft.m_fSampleInterval = 1e-5f;
+    ft.m_fFinalE = 0.25f;
     ft.m_fSegments = 2;
     ft.m_fTolerance = float(n); // the total points: half-way the sweep turns back
+    const float step = (0.25f - -0.4f) * 2.0f / 65536.0f;
+    ft.m_fSampleInterval = step;
     const std::vector<float> y = ReaderXAxis(ft, n);
     ASSERT_EQ(int64_t(y.size()), n);
+    EXPECT_EQ(y[0], -0.4f);
+    EXPECT_NEAR(y[size_t(n / 2)], 0.25f, 1e-6f);
     for (int64_t i = 0; i < n; ++i) {
-        const double up = double(std::min<int64_t>(i + 1, n / 2)), down = double(std::max<int64_t>(i + 1 - n / 2, 0));
-        ASSERT_EQ(y[size_t(i)], float(double(-0.4f) + (up - down) * double(1e-5f))) << i;
+        const float run = i <= n / 2 ? -0.4f + float(i) * step : 0.25f - float(i - n / 2) * step;
+        ASSERT_EQ(y[size_t(i)], run) << i;
     }
 }
 

@@ -20,6 +20,7 @@
 #include "files/data_file_rec.h"
 #include "link/protocol_constants.h"
 #include "platform/scripted/scripted_host.h"
+#include "techniques/technique_id.h"
 #include "text_fixture.h"
 
 namespace qrx {
@@ -269,6 +270,177 @@ TEST_F(TextImport, PointsComeBackWithinTheirPrintedDigits)
         EXPECT_EQ(back->m_par[11], 2.0f);
         EXPECT_EQ(back->m_hdr[21], 4); // 1e-5 A/V is decade index 4
     }
+}
+
+std::string Own(const std::string& title, const std::string& header, const std::string& params,
+                const std::string& data);
+
+// What a listing gives beside the default columns and lines comes back: each switch of a data
+// set that adds a column or a parameter line, set in turn for every technique the import takes.
+// A technique whose listing shows nothing of a switch is passed over for it; one that shows it
+// reads back the switch, the curve of the column, and a listing equal to the first.
+TEST_F(TextImport, EveryListedColumnAndSwitchLineReadsBack)
+{
+    struct Switch {
+        const char* name;
+        const char* listed; // the text of the listing that shows it
+        void (*set)(CDataFileRec& r);
+        int opt; // the record word it comes back in
+    };
+    const Switch switches[] = {
+        {"auxiliary signal", "Voltage/V", [](CDataFileRec& r) { r.m_opt[54] = 1; }, 54},
+        // Potential data name the second channel's current so; the others "i2/A".
+        {"second channel's current", "Current/A",
+         [](CDataFileRec& r) {
+             r.m_opt[36] = 1;
+             r.m_par[16] = 1e-6f;
+         },
+         36},
+        {"centre at the open circuit potential", "Center E (V) = ",
+         [](CDataFileRec& r) {
+             r.m_opt[70] = 1;
+             r.m_par[6] = 0.125f;
+         },
+         70},
+        {"preconditioning", "Precond E1 (V) = ",
+         [](CDataFileRec& r) {
+             r.m_opt[31] = 1;
+             r.m_par[62] = 0.25f;
+             r.m_par[65] = 2.0f;
+         },
+         31},
+        {"final potential of a cyclic scan", "Final E (V) = ", [](CDataFileRec& r) { r.m_opt[69] = 1; }, 69},
+    };
+    auto doc = std::make_unique<CLbDoc>();
+    const fs::path path = dir_ / "listing.txt";
+    g_appSettings.g_bTextResults = 0;
+    for (const Switch& sw : switches) {
+        int shown = 0;
+        for (const int32_t t : kImportable) {
+            SCOPED_TRACE(std::string(sw.name) + ", technique " + std::to_string(t));
+            const int32_t n = 40;
+            auto rec = MakeDataSet(t, n);
+            auto plain = MakeDataSet(t, n);
+            sw.set(*rec);
+            ASSERT_EQ(doc->WriteTextFile(*plain, path.string()), 1);
+            const std::string without = ReadAll(path);
+            ASSERT_EQ(doc->WriteTextFile(*rec, path.string()), 1);
+            const std::string first = ReadAll(path);
+            // Shown where the switch adds its text; a signal the technique names so anyway
+            // (noise, displacement) is no auxiliary signal.
+            if (without.find(sw.listed) != std::string::npos || first.find(sw.listed) == std::string::npos) continue;
+            ++shown;
+            auto back = std::make_unique<CDataFileRec>(kLen);
+            back->m_bLoading = 1;
+            ASSERT_EQ(back->ImportTextFile(path.string()), 1) << Messages();
+            EXPECT_EQ(back->m_opt[size_t(sw.opt)], 1);
+            ASSERT_EQ(back->m_hdr[38], n);
+            if (sw.opt == 54 || sw.opt == 36) {
+                // The auxiliary signal or the second current is the second curve: y[n + i].
+                for (int32_t i = 0; i < n; ++i)
+                    EXPECT_NEAR(back->m_pDataY[size_t(n + i)], rec->m_pDataY[size_t(n + i)],
+                                std::fabs(rec->m_pDataY[size_t(n + i)]) * 1e-3)
+                        << i;
+            }
+            ASSERT_EQ(doc->WriteTextFile(*back, path.string()), 1);
+            EXPECT_EQ(ListingDifference(first, ReadAll(path), 4), "");
+        }
+        EXPECT_GT(shown, 0) << sw.name << ": no technique lists it";
+    }
+}
+
+// Square wave voltammetry of two channels lists both channels' difference currents and channel
+// 1's forward and reverse currents: all four curves come back, where the run keeps them
+// (forward y1, reverse y2, channel 2 y3). A listing of the three columns alone still reads.
+TEST_F(TextImport, SquareWaveOfTwoChannelsKeepsItsForwardAndReverseCurrents)
+{
+    auto doc = std::make_unique<CLbDoc>();
+    const fs::path path = dir_ / "swv.txt";
+    g_appSettings.g_bTextResults = 0;
+    const int32_t n = 40;
+    auto rec = MakeDataSet(TECH_SWV, n);
+    rec->m_opt[36] = 1;
+    ASSERT_EQ(doc->WriteTextFile(*rec, path.string()), 1);
+    const std::string first = ReadAll(path);
+    EXPECT_NE(first.find("Potential/V, i1/A, i2/A, For(i/A), Rev(i/A)"), std::string::npos);
+    auto back = std::make_unique<CDataFileRec>(kLen);
+    ASSERT_EQ(back->ImportTextFile(path.string()), 1) << Messages();
+    ASSERT_EQ(back->m_hdr[38], n);
+    EXPECT_EQ(back->m_opt[36], 1);
+    for (int32_t k = 0; k < 4; ++k)
+        for (int32_t i = 0; i < n; ++i) {
+            const float want = rec->m_pDataY[size_t(k * n + i)];
+            EXPECT_NEAR(back->m_pDataY[size_t(k * n + i)], want, std::fabs(want) * 1e-3) << k << " " << i;
+            EXPECT_EQ(back->m_pDataX[size_t(k * n + i)], back->m_pDataX[size_t(i)]);
+        }
+
+    // Rows of the three columns: the channels' currents alone.
+    auto three = Import(Own("Square Wave Voltammetry", "", "Init E (V) = 0\nSens 2 (A/V) = 1e-6\n",
+                            "Potential/V, i1/A, i2/A\n\n0.004, 1.0e-6, 2.0e-6\n0.008, 3.0e-6, 4.0e-6\n"));
+    ASSERT_EQ(three->m_hdr[38], 2);
+    EXPECT_FLOAT_EQ(three->m_pDataY[1], 3e-6f);
+    EXPECT_FLOAT_EQ(three->m_pDataY[3 * 2 + 1], 4e-6f);
+    EXPECT_FLOAT_EQ(three->m_pDataY[2 + 1], 0.0f);
+}
+
+// A listing of two channels names the second electrode's potential unless the second electrode
+// scanned at a difference from the first: a listing without it is of a difference scan, for
+// every technique whose listing names it. File > Import takes that into the data set.
+TEST_F(TextImport, ASecondChannelWithoutItsPotentialIsADifferenceScan)
+{
+    auto doc = std::make_unique<CLbDoc>();
+    const fs::path path = dir_ / "e2.txt";
+    g_appSettings.g_bTextResults = 0;
+    int named = 0;
+    for (const int32_t t : kImportable)
+        for (const int diff : {0, 1}) {
+            SCOPED_TRACE("technique " + std::to_string(t) + (diff ? " difference scan" : ""));
+            auto rec = MakeDataSet(t, 40);
+            rec->m_opt[36] = 1;
+            rec->m_par[16] = 1e-6f;
+            doc->m_presentParams.m_bE2DiffScan = diff;
+            ASSERT_EQ(doc->WriteTextFile(*rec, path.string()), 1);
+            const std::string text = ReadAll(path);
+            // Techniques whose listing never names the potential tell nothing.
+            if (!diff && text.find("2nd E (V) = ") == std::string::npos) break;
+            named += !diff;
+            auto back = std::make_unique<CDataFileRec>(kLen);
+            ASSERT_EQ(back->ImportTextFile(path.string()), 1) << Messages();
+            EXPECT_EQ(back->m_textImport.e2DiffScan, diff);
+        }
+    EXPECT_GT(named, 5);
+    doc->m_presentParams.m_bE2DiffScan = 0;
+
+    // Through File > Open, the data set is a difference scan, and lists as the file did.
+    auto rec = MakeDataSet(TECH_CV, 40);
+    rec->m_opt[36] = 1;
+    rec->m_par[16] = 1e-6f;
+    doc->m_presentParams.m_bE2DiffScan = 1;
+    ASSERT_EQ(doc->WriteTextFile(*rec, path.string()), 1);
+    auto opened = std::make_unique<CLbDoc>();
+    ASSERT_TRUE(opened->AllocateDataArrays(size_t(kLen)));
+    ASSERT_TRUE(opened->OnOpenDocument(path.string())) << Messages();
+    EXPECT_EQ(opened->m_presentParams.m_bE2DiffScan, 1);
+}
+
+// A chronopotentiometry listing with hold times but no hold section (data that kept no hold
+// currents) reads its rows as points and keeps no hold data: a listing of the data read back
+// shows no hold section either.
+TEST_F(TextImport, HoldTimesWithoutHoldRowsKeepNoHoldData)
+{
+    const std::string params = "Cathodic Current (A) = 1e-5\nHigh E Hold Time (s) = 0.2\nLow E Hold Time (s) = 0.1\n";
+    auto rec = Import(
+        Own("Chronopotentiometry", "", params, "Time/sec, Potential/V\n\n1.000e-2, -1.1e-2\n2.000e-2, -2.1e-2\n"));
+    ASSERT_EQ(rec->m_hdr[38], 2);
+    EXPECT_EQ(rec->m_opt[55], 0);
+    EXPECT_EQ(rec->m_hdr[39], 0);
+
+    rec = Import(Own("Chronopotentiometry", "", params,
+                     "Time/sec, Potential/V\n\n1.000e-2, -1.1e-2\n2.000e-2, -2.1e-2\n\n"
+                     "Hold Time/sec, Current/A\n\n1.000e-2, 5.0e-6\n"));
+    ASSERT_EQ(rec->m_hdr[38], 2);
+    EXPECT_EQ(rec->m_opt[55], 1);
+    EXPECT_EQ(rec->m_hdr[39], 1);
 }
 
 // ---------------------------------------------------------------------------------------

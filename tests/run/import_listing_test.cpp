@@ -32,23 +32,7 @@ namespace fs = std::filesystem;
 
 // Rows of the option table that show a fault still open, each skipped with the fault named
 // until it is mended, when its entry goes. Every other row passes.
-const std::vector<test::PendingMend> kPendingMends = {
-    {"*Auxiliary_Signal*", "the import drops the auxiliary signal's column"},
-    {"*macro_auxon", "the import drops the auxiliary signal's column"},
-    {"*Aux_Rec_On*", "the import drops the auxiliary signal's column"},
-    {"technique0_Electrode_2_Diff_Scan", "a difference scan's listing imports with another number of rows"},
-    {"technique1_Electrode_2_Diff_Scan", "a difference scan's listing imports with another number of rows"},
-    {"technique0_macro_e2dscan", "a difference scan's listing imports with another number of rows"},
-    {"technique1_macro_e2dscan", "a difference scan's listing imports with another number of rows"},
-    {"technique1_Open_Circuit_Potential_as_the_Center_Potential_on",
-     "a linear sweep about the open circuit potential imports with another number of rows"},
-    {"technique8_Scan_on", "square wave voltammetry with a second current or E2 scan imports without its results"},
-    {"technique8_macro_e2scan", "square wave voltammetry with a second current or E2 scan imports without its results"},
-    {"technique8_kept_i2_On", "square wave voltammetry with a second current or E2 scan imports without its results"},
-    {"technique8_macro_i2on", "square wave voltammetry with a second current or E2 scan imports without its results"},
-    {"technique41_Data_Points_Per_Sine_*", "FT AC voltammetry imports potentials a unit of the listing's last digit off"},
-};
-
+const std::vector<test::PendingMend> kPendingMends = {};
 
 // Techniques whose short run makes no data to list, and why.
 const char* NoDataToList(int technique)

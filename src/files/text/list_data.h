@@ -329,4 +329,9 @@ void FillListData(CListData& list, CAppSettings& settings, const ListDataSource&
 // for an id without one.
 const char* ListingTechniqueTitle(int32_t technique, bool polarographic, bool stripping);
 
+// Whether the parameter section of a technique's listing gives the second electrode's
+// potential ("2nd E (V) = ") for data with a second channel. It leaves the line out for an
+// E2 difference scan: such a listing of two channels without the line is one.
+bool ListsSecondElectrodeE(int32_t technique);
+
 } // namespace qrx

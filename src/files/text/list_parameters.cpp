@@ -249,6 +249,28 @@ const Sequence* FindSequence(int32_t technique)
     return nullptr;
 }
 
+// The lines that follow the blocks of sweep-step functions and of multi-potential steps.
+constexpr std::initializer_list<int> kSweepStepTail = {42, 46, 95, 12, 97};
+constexpr std::initializer_list<int> kMultiStepTail = {37, 40, 42, 46, 95, 12, 97};
+
+// Whether a technique's listing may hold line kind `kind`: in its fixed sequence, or in the
+// lines after the blocks built in code.
+bool SequenceHolds(int32_t technique, int kind)
+{
+    const auto holds = [kind](std::initializer_list<int> kinds) {
+        for (const int k : kinds)
+            if (k == kind) return true;
+        return false;
+    };
+    if (technique == 27) return holds(kSweepStepTail);
+    if (technique == 29) return holds(kMultiStepTail);
+    const Sequence* s = FindSequence(technique);
+    if (!s) return false;
+    for (const Entry& e : s->lines)
+        if (e.kind == kind) return true;
+    return false;
+}
+
 // The model's name when it is one of series `series` ("Dt", "Wk", "Qz", "Lx"), with its
 // two-digit number in `number`; false for another series or an unknown model.
 bool ModelInSeries(int model, std::string_view series, int* number = nullptr)
@@ -266,6 +288,8 @@ bool ModelNamed(int model, std::string_view name)
 }
 
 } // namespace
+
+bool ListsSecondElectrodeE(int32_t technique) { return SequenceHolds(technique, 11) || SequenceHolds(technique, 12); }
 
 void CListData::ParamLine(const char* label, float value)
 {
@@ -387,7 +411,7 @@ void CListData::WriteParameters()
         else kinds({1, 86, 87, 54, 55, 42, 46, 90, 91, 92, 93, 94});
     } else if (t == 27) {
         WriteSweepStepBlock();
-        kinds({42, 46, 95, 12, 97});
+        kinds(kSweepStepTail);
     } else if (t == 29 || t == 31 || t == 32 || t == 33) {
         for (int k = 0; k < 6; ++k) {
             if (!(m_fStepTime[k] > 0.0f)) continue;
@@ -402,7 +426,7 @@ void CListData::WriteParameters()
                 ParamLine(platform::Format("E%d (V) = ", k + 7).c_str(), m_fStepE2[k]);
                 ParamLine(platform::Format("T%d (s) = ", k + 7).c_str(), m_fStepTime2[k]);
             }
-            kinds({37, 40, 42, 46, 95, 12, 97});
+            kinds(kMultiStepTail);
         } else if (t == 31) {
             kinds({37, 42, 46, 95});
         } else if (t == 32) {

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "files/data_file_rec.h"
+#include "files/text/list_data.h"
 #include "files/text/text_import_rules.h"
 #include "platform/ui/ui_host.h"
+#include "techniques/ftacv_scan.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -122,6 +124,8 @@ enum class To {
     SegStepE,  // step potential of the segment
     SegStepT,  // step time of the segment
     SecondE,   // 2nd E, which means a second channel
+    CenterE,   // centre potential, listed only about the open circuit potential
+    Precond,   // a preconditioning step, listed only with the preconditioning on
     Sens2,     // second sensitivity, which means a second channel
     HighHold,  // time list entry 3 and the high-potential hold time
     LowHold,   // time list entry 4 and the low-potential hold time
@@ -160,7 +164,7 @@ const ParamRow kParams[] = {
     {"Probe E On", 17, To::Par, 69},
     {"Subt. E", 14, To::Par, 70},
     {"Subt. E On", 17, To::Par, 71},
-    {"Center E", 15, To::Par, 6},
+    {"Center E", 15, To::CenterE, 6},
     {"E1 (V)", 9, To::StepE, 0},
     {"t1 (s)", 9, To::StepT, 0},
     {"E2 (V)", 9, To::StepE, 1},
@@ -194,12 +198,12 @@ const ParamRow kParams[] = {
     {"Sample Interval", 22, To::Par, 12},
     {"Data Storage", 28, To::Par, 12},
     {"RDE Rate", 17, To::Par, 56},
-    {"Precond E1", 17, To::Par, 62},
-    {"Precond E2", 17, To::Par, 63},
-    {"Precond E3", 17, To::Par, 64},
-    {"Precond T1", 19, To::Par, 65},
-    {"Precond T2", 19, To::Par, 66},
-    {"Precond T3", 19, To::Par, 67},
+    {"Precond E1", 17, To::Precond, 62},
+    {"Precond E2", 17, To::Precond, 63},
+    {"Precond E3", 17, To::Precond, 64},
+    {"Precond T1", 19, To::Precond, 65},
+    {"Precond T2", 19, To::Precond, 66},
+    {"Precond T3", 19, To::Precond, 67},
     {"Hold Time at Ef", 24, To::Par, 34},
     {"Quiet Time", 19, To::Par, 23},
     {"Sample Width", 21, To::Par, 26},
@@ -412,6 +416,8 @@ void ApplyParamLine(CDataFileRec& rec, const ParamRow& row, std::string_view lin
     case To::FinalE:
         if (sweepStep) SetEntry(rec.m_sweepTo, s < 0 ? -1 : s / 2, value());
         else rec.m_par[kParFinalE] = value();
+        // Cyclic voltammetry lists a Final E only when its scan ends there.
+        if (t == TECH_CV) rec.m_opt[kOptFinalE] = 1;
         break;
     case To::ScanRate:
         if (sweepStep) SetEntry(rec.m_sweepAux, s < 0 ? -1 : s / 2, value());
@@ -422,6 +428,15 @@ void ApplyParamLine(CDataFileRec& rec, const ParamRow& row, std::string_view lin
     case To::SecondE:
         rec.m_stepE[1] = value();
         rec.m_opt[kOptSecondChannel] = 1;
+        rec.m_textImport.secondE = 1;
+        break;
+    case To::CenterE:
+        rec.m_par[size_t(row.index)] = value();
+        rec.m_opt[kOptCenterAtOcp] = 1;
+        break;
+    case To::Precond:
+        rec.m_par[size_t(row.index)] = value();
+        rec.m_opt[kOptPrecondition] = 1;
         break;
     case To::Sens2:
         rec.m_par[kParSensitivity2] = value();
@@ -458,31 +473,73 @@ bool IsDerivedSectionTitle(std::string_view line)
     return line.size() > kEnd.size() && line.substr(line.size() - kEnd.size()) == kEnd;
 }
 
-// Numbers per data row of a technique. Differential pulse amperometry lists one curve, or
-// three with their difference first: its first row tells which (`firstRow`: the numbers that
-// row holds). Bulk electrolysis lists the charge and the current, a displacement run the
-// distance and the voltage it was measured from; electrochemical noise with both signals
-// (`noiseMode` 2) the current and the potential.
-int NumbersPerRow(int32_t t, bool secondChannel, int firstRow, int32_t noiseMode)
+// A title of the columns of potential data that names a current right behind the potential
+// ("Time/sec, Potential/V, Current/A", whatever the separator): the second channel's current.
+bool CurrentBehindPotential(std::string_view line)
 {
-    if (secondChannel) return 3;
+    if (!StartsWith(line, "Time/sec")) return false;
+    size_t at = line.find("Potential/V");
+    if (at == std::string_view::npos) return false;
+    at += std::string_view("Potential/V").size();
+    while (at < line.size() && (line[at] == ',' || line[at] == ' ' || line[at] == '\t')) ++at;
+    return line.substr(at, 9) == "Current/A";
+}
+
+// The most numbers a data row gives: square wave voltammetry of two channels lists the
+// potential, both channels' difference currents and channel 1's forward and reverse currents.
+constexpr int kMaxRowNumbers = 5;
+
+// Numbers per data row of a technique. Differential pulse amperometry lists one curve, or
+// three with their difference first, and square wave voltammetry of two channels the two
+// channels' currents, with channel 1's forward and reverse currents behind them in a listing
+// that gives them: the first row tells which (`firstRow`: the numbers that row holds). Bulk
+// electrolysis lists the charge and the current, a displacement run the distance and the
+// voltage it was measured from; electrochemical noise with both signals (`noiseMode` 2) the
+// current and the potential. Rows of one curve carry the auxiliary signal (`aux`) behind it.
+int NumbersPerRow(int32_t t, bool secondChannel, bool aux, int firstRow, int32_t noiseMode)
+{
+    if (secondChannel) return t == TECH_SWV && firstRow >= 5 ? 5 : 3;
     if (t == TECH_ECN && noiseMode == 2) return 3;
     if (t == 18) return firstRow >= 4 ? 4 : 2;
     if (IsOneOf(t, {8, 9, 10, 14, 17, 28})) return 4;
     if (t == 12 || t == TECH_LVDT) return 3;
-    return 2;
+    return aux ? 3 : 2;
 }
 
 // How many curve blocks a technique's data fill after reading.
-int32_t BlocksAfterReading(int32_t t, bool secondChannel, bool fit, int32_t noiseMode)
+int32_t BlocksAfterReading(int32_t t, bool secondChannel, bool aux, bool fit, int32_t noiseMode)
 {
     if (IsOneOf(t, {8, 9, 10})) return secondChannel ? 4 : 3;
     if (t == 18) return 2;
     if (t == TECH_ECN) return noiseMode == 2 ? 2 : 1;
     if (t == 14) return fit ? 4 : 2;
     if (IsOneOf(t, {17, 28, 12, TECH_LVDT})) return 2;
-    if (t == TECH_SSF) return 1;
-    return secondChannel ? 2 : 1;
+    return secondChannel || aux ? 2 : 1;
+}
+
+// Where the numbers of data row r go: number k (from 1) to y[at[k] + r], for r below `rows`.
+struct RowPlaces {
+    std::array<int64_t, kMaxRowNumbers> at{};
+    int64_t rows = 0;
+};
+
+// The places of rows of `want` numbers, in a data length of L: rows of two numbers take the
+// whole y array; three or four, thirds of it (number 2 at 0, 3 at L/3, 4 at 2L/3); five,
+// quarters. The fitted rows of an impedance listing go to the sixths behind the measured ones.
+RowPlaces PlacesOfRows(int want, int64_t L, bool fitSection)
+{
+    RowPlaces p;
+    if (fitSection) {
+        p.at = {0, L / 6, L / 2, 5 * L / 6, 0};
+        p.rows = L / 6;
+    } else if (want == 5) {
+        p.at = {0, 0, L / 4, L / 2, 3 * L / 4};
+        p.rows = L / 4;
+    } else {
+        p.at = {0, 0, L / 3, 2 * L / 3, 0};
+        p.rows = want == 2 ? L : L / 3;
+    }
+    return p;
 }
 
 } // namespace
@@ -525,6 +582,7 @@ void CDataFileRec::ParseOwnTextFormat()
     }
 
     // Parameter section, to the first line without a label; that line belongs to the data.
+    int parameterLines = 0;
     while (!m_opt[kOptEndOfFile]) {
         ReadTextLine();
         if (IsBlank(m_strLine)) continue;
@@ -534,8 +592,14 @@ void CDataFileRec::ParseOwnTextFormat()
             break;
         }
         ApplyParamLine(*this, *row, m_strLine);
+        ++parameterLines;
     }
     ParseOwnTextSection();
+    // The parameters of data with a second channel leave the second electrode's potential out
+    // for an E2 difference scan, and only then.
+    const int32_t t = m_hdr[kHdrTechnique];
+    m_textImport.e2DiffScan = m_bTextParsed && parameterLines > 0 && m_opt[kOptSecondChannel] &&
+                              !m_textImport.secondE && ListsSecondElectrodeE(t);
 }
 
 void CDataFileRec::ParseOwnTextSection()
@@ -545,7 +609,9 @@ void CDataFileRec::ParseOwnTextSection()
     const int32_t t = m_hdr[kHdrTechnique];
     const int64_t L = m_nDataLength;
     bool second = m_opt[kOptSecondChannel] != 0;
-    int want = 0; // from the first data row on
+    bool aux = false; // the rows carry the auxiliary signal behind the current or potential
+    int want = 0;     // from the first data row on
+    RowPlaces places; // of the rows of `want` numbers
     int32_t r = 0;
     RowUnits units;            // of each row's X as printed
     bool segmentLines = false; // sweep-step functions: the data name their segments
@@ -558,21 +624,12 @@ void CDataFileRec::ParseOwnTextSection()
             beyondFloat = rowsRead;
             return false;
         }
-        const int64_t places = st.fitSection ? L / 6 : want == 2 ? L : L / 3;
-        if (r >= places) {
+        if (r >= places.rows) {
             st.refused = 1;
             return false;
         }
         m_pDataX[size_t(r)] = v[0];
-        if (st.fitSection) {
-            m_pDataY[size_t(L / 6 + r)] = v[1];
-            if (want >= 3) m_pDataY[size_t(L / 2 + r)] = v[2];
-            if (want >= 4) m_pDataY[size_t(5 * L / 6 + r)] = v[3];
-        } else {
-            m_pDataY[size_t(r)] = v[1];
-            if (want >= 3) m_pDataY[size_t(L / 3 + r)] = v[2];
-            if (want >= 4) m_pDataY[size_t(2 * L / 3 + r)] = v[3];
-        }
+        for (int k = 1; k < want; ++k) m_pDataY[size_t(places.at[size_t(k)] + r)] = v[k];
         ++r;
         return true;
     };
@@ -587,7 +644,7 @@ void CDataFileRec::ParseOwnTextSection()
         const std::string_view line = m_strLine;
         // A row of numbers alone carries no label: it is read at once.
         if (want != 0) {
-            float v[4] = {0, 0, 0, 0};
+            float v[kMaxRowNumbers] = {};
             int8_t unit = kNoUnit;
             if (const int got = PlainRowNumbers(line, v, want, &unit); got >= 0) {
                 if (got < want) continue; // a row short of numbers is no point
@@ -616,14 +673,23 @@ void CDataFileRec::ParseOwnTextSection()
             st.fitSection = 1;
             m_opt[kOptFit] = 1;
             r = 0;
+            places = PlacesOfRows(want, L, true);
             continue;
         }
         // A measured value of the results that the points cannot give back.
         if (StartsWith(line, "Residue i = ")) m_par[kParResidue] = DecimalFloat(line.substr(12));
-        // The title of the columns names the second channel's current where the data hold it.
-        if (want == 0 && !second && line.find("i2/A") != std::string_view::npos) {
+        // The title of the columns names the second channel's current where the data hold it:
+        // "i2/A", or for potential data the current right behind the potential.
+        if (want == 0 && !second && (line.find("i2/A") != std::string_view::npos || CurrentBehindPotential(line))) {
             second = true;
             m_opt[kOptSecondChannel] = 1;
+        }
+        // The title of the columns names the auxiliary signal's voltage where the rows carry it
+        // (electrochemical noise and the displacement transducer name their own signals so).
+        if (want == 0 && !second && !aux && !IsOneOf(t, {TECH_ECN, TECH_LVDT}) &&
+            line.find("Voltage/V") != std::string_view::npos) {
+            aux = true;
+            m_opt[kOptAuxSignal] = 1;
         }
         // Electrochemical noise names its signals in the title of the columns: the current,
         // the potential, or both.
@@ -637,8 +703,11 @@ void CDataFileRec::ParseOwnTextSection()
         if (want != 0 && t == TECH_FTACV && IsDerivedSectionTitle(line)) break;
         if (!StartsLikeRow(line)) continue;
 
-        float v[4] = {0, 0, 0, 0};
-        if (want == 0) want = NumbersPerRow(t, second, RowNumbers(line, v, 4), m_hdr[kHdrNoiseMode]);
+        float v[kMaxRowNumbers] = {};
+        if (want == 0) {
+            want = NumbersPerRow(t, second, aux, RowNumbers(line, v, kMaxRowNumbers), m_hdr[kHdrNoiseMode]);
+            places = PlacesOfRows(want, L, st.fitSection != 0);
+        }
         int8_t unit = kNoUnit;
         if (RowNumbers(line, v, want, &unit) < want) continue; // a row short of numbers is no point
         if (!st.fitSection) units.unit.push_back(unit);
@@ -650,15 +719,18 @@ void CDataFileRec::ParseOwnTextSection()
     }
     const int32_t n = r;
     const bool fit = m_opt[kOptFit] != 0;
-    if (st.refused || int64_t(BlocksAfterReading(t, second, fit, m_hdr[kHdrNoiseMode])) * n > L) {
+    if (st.refused || int64_t(BlocksAfterReading(t, second, aux, fit, m_hdr[kHdrNoiseMode])) * n > L) {
         RefuseData(*this);
         return;
     }
 
-    // 1. Points, and the hold points of chronopotentiometry behind them.
+    // 1. Points, and the hold points of chronopotentiometry behind them: a listing of data
+    //    that kept hold currents lists them under their own title, rows or none; data that
+    //    kept none (a run recording the auxiliary signal) have no such section, whatever
+    //    hold times the parameters give.
     m_hdr[kHdrPointCount] = n;
-    if (t == TECH_CP && (m_stepT[2] > 0.0f || m_stepT[3] > 0.0f)) {
-        const int32_t points = st.holdStart >= 0 ? std::min(st.holdStart, n) : n;
+    if (t == TECH_CP && (m_stepT[2] > 0.0f || m_stepT[3] > 0.0f) && st.holdStart >= 0) {
+        const int32_t points = std::min(st.holdStart, n);
         m_opt[kOptHoldData] = 1;
         m_hdr[kHdrPointCount] = points;
         m_hdr[kHdrHoldPoints] = n - points;
@@ -669,6 +741,11 @@ void CDataFileRec::ParseOwnTextSection()
         if (holds > 0 && m_pDataX[size_t(n - 1)] > 0.0f) m_par[kParHoldStep] = m_pDataX[size_t(n - 1)] / float(holds);
     }
     const int32_t points = m_hdr[kHdrPointCount];
+
+    // FT A.C. voltammetry lists no interval: its potentials step as the run stepped them.
+    if (t == TECH_FTACV && m_par[kParTotalPoints] >= 1.0f)
+        m_par[kParSampleInterval] =
+            FtacvPotentialStep(m_par[kParInitE], m_par[kParFinalE], m_par[kParSegments], m_par[kParTotalPoints]);
 
     // 2. Segment range and interval copies.
     CopySegmentsAndInterval(*this);
@@ -713,7 +790,13 @@ void CDataFileRec::ParseOwnTextSection()
                                   m_pDataY.begin() + std::ptrdiff_t(from + points));
     };
     if (IsOneOf(t, {8, 9, 10})) {
-        if (second) {
+        if (second && want == 5) {
+            // Channel 2's current, and channel 1's forward and reverse currents.
+            const std::vector<float> b3 = source(L / 4), b1 = source(L / 2), b2 = source(3 * L / 4);
+            FillBlock(*this, 1, points, b1.data());
+            FillBlock(*this, 2, points, b2.data());
+            FillBlock(*this, 3, points, b3.data());
+        } else if (second) {
             FillBlock(*this, 3, points, source(L / 3).data());
         } else {
             const std::vector<float> b1 = source(L / 3), b2 = source(2 * L / 3);
@@ -748,7 +831,7 @@ void CDataFileRec::ParseOwnTextSection()
         }
     } else if (IsOneOf(t, {17, 28, 12, TECH_LVDT})) {
         FillBlock(*this, 1, points, source(L / 3).data());
-    } else if (second) {
+    } else if (second || aux) {
         FillBlock(*this, 1, points, source(L / 3).data());
     }
 

@@ -29,9 +29,13 @@ enum Opt : int {
     kOptStripping = 27,
     kOptDepositionE = 28, // the deposition is at a potential
     kOptRotatingDisk = 30,
+    kOptPrecondition = 31,
     kOptSecondChannel = 36,
+    kOptAuxSignal = 54,
     kOptHoldData = 55,
     kOptAutoSens = 59,
+    kOptFinalE = 69,      // cyclic voltammetry ends at its Final E
+    kOptCenterAtOcp = 70, // linear sweep about the open circuit potential
     kOptEndOfFile = 87,
 };
 enum Hdr : int {
@@ -63,6 +67,7 @@ enum Par : int {
     kParIncrE = 8,
     kParInitPN = 9,
     kParSegments = 10,
+    kParTotalPoints = 87, // FT A.C. voltammetry
     kParSegmentsCopy = 11,
     kParSampleInterval = 12,
     kParHoldStep = 13, // the time step of the hold currents (extra points)

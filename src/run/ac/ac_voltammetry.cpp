@@ -15,6 +15,7 @@
 #include "run/ac/ac_measure_point.h"
 #include "run/run_engine.h"
 #include "run/run_messages.h"
+#include "techniques/ftacv_scan.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -503,7 +504,7 @@ void RunFtacv(CRunEngine& e, platform::DeviceContext* dc)
         e.ShowRunError(kRunErrorNoMemory);
         return;
     }
-    const float step = n > 0 ? (e.m_fFinalE - e.m_fInitE) * e.m_fSegments / static_cast<float>(n) : 0.0f;
+    const float step = FtacvPotentialStep(e.m_fInitE, e.m_fFinalE, e.m_fSegments, e.m_fTotalPoints);
     e.m_fSampleInterval = step;
     e.m_fScanRate = std::fabs(step) * 512.0f * e.m_fFrequency;
     // The instrument ramps its bias DAC by this 16.16 count a point: on the DAC's own scale,

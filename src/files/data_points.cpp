@@ -993,6 +993,12 @@ void ComputePointXInto(CDataFileRec& r, float* x, int64_t length)
             setX(0, i, v);
             if (r.m_hdr[29] == 2) setX(1, i, v);
             break;
+        case 38:
+            // The sampling scheme takes its first sample at t = 0.
+            v = static_cast<float>(start + static_cast<double>(i) * static_cast<double>(d));
+            setX(0, i, v);
+            if (s2) setX(1, i, v);
+            break;
         default:
             Next();
             setX(0, i, v);

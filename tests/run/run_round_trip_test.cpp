@@ -191,6 +191,14 @@ protected:
 // The run's data in the window list as their saved file opened again lists, and the opened data
 // save to the same bytes. The opened data are the run's own: its points, their X and Y, its
 // interval and the time it ended.
+// A run's own data went through no processing: its listing names none (a run whose X are not
+// those its data file computes would be marked as an X math operation).
+void ExpectNoProcessingLine(const std::vector<std::string>& listing)
+{
+    for (const std::string& line : listing)
+        EXPECT_NE(line.rfind("Data Proc", 0), 0u) << "the run's listing says \"" << line << "\"";
+}
+
 TEST_P(RunRoundTripTest, TheRunListsAsItsSavedFileOpened)
 {
     std::string skip;
@@ -201,6 +209,7 @@ TEST_P(RunRoundTripTest, TheRunListsAsItsSavedFileOpened)
     const RunRecord own = Record(*doc_);
     CParamSmD ownRecord = test::RecordOf(*doc_);
     const std::vector<std::string> window = Listing(*doc_);
+    ExpectNoProcessingLine(window);
     const std::string first = Save(*doc_, "run.bin");
     const std::unique_ptr<CLbDoc> opened = Open("run.bin");
     EXPECT_EQ(test::FirstListingDifference(window, Listing(*opened)), "");
@@ -334,6 +343,7 @@ TEST_P(RunOptionRoundTripTest, TheRunListsAsItsSavedFileOpened)
     const RunRecord own = Record(*doc_);
     CParamSmD ownRecord = test::RecordOf(*doc_);
     const std::vector<std::string> window = Listing(*doc_);
+    ExpectNoProcessingLine(window);
     const std::string first = Save(*doc_, "run.bin");
     const std::unique_ptr<CLbDoc> opened = Open("run.bin");
     const std::vector<std::string> back = Listing(*opened);

@@ -242,6 +242,28 @@ protected:
             frame.SendIdleUpdate();
         }
     }
+    // Sim > Mechanism in the active window, which shows `doc`: the circuit editor with its toolbar.
+    static void EnterCircuitEditor(platform::MainFrame& frame, CLbDoc& doc)
+    {
+        EXPECT_TRUE(frame.ExecuteCommand(ID_MECHANISM));
+        Settle(frame);
+        ASSERT_TRUE(CircuitEditorActive(doc));
+        ASSERT_TRUE(frame.IsToolbarVisible(kSimulationToolbarId));
+    }
+    // Command `id` is enabled and opens a dialog (closed again at once).
+    static void ExpectOpensADialog(platform::MainFrame& frame, ModalDriver& driver, int id)
+    {
+        bool opened = false;
+        driver.Dialog([&opened](QDialog* d) {
+            opened = true;
+            d->reject();
+        });
+        EXPECT_TRUE(frame.CommandState(id).Enabled()) << id;
+        EXPECT_TRUE(frame.ExecuteCommand(id));
+        Settle(frame);
+        EXPECT_TRUE(opened) << id;
+        driver.ClearSteps();
+    }
     std::set<std::string> FilesInFolder() const
     {
         std::set<std::string> names;
@@ -629,10 +651,7 @@ TEST_F(FileStateWindow, LoadingOverTheCircuitEditorBringsBackTheMainToolbarForGo
         doc->m_presentParams.m_nTechnique = TECH_IMP;
         g_nCurrentTechnique = TECH_IMP;
         Settle(frame);
-        EXPECT_TRUE(frame.ExecuteCommand(ID_MECHANISM));
-        Settle(frame);
-        ASSERT_TRUE(CircuitEditorActive(*doc));
-        ASSERT_TRUE(frame.IsToolbarVisible(kSimulationToolbarId));
+        ASSERT_NO_FATAL_FAILURE(EnterCircuitEditor(frame, *doc));
 
         ModalDriver driver;
         EXPECT_TRUE(frame.CommandState(ID_RETRIEVE).Enabled());
@@ -646,18 +665,7 @@ TEST_F(FileStateWindow, LoadingOverTheCircuitEditorBringsBackTheMainToolbarForGo
         EXPECT_TRUE(frame.IsToolbarVisible(kMainToolbarId));
         EXPECT_FALSE(frame.IsToolbarVisible(kSimulationToolbarId));
 
-        for (const int id : {ID_DATA_LISTING, ID_DATA_INFORMATION}) {
-            bool opened = false;
-            driver.Dialog([&opened](QDialog* d) {
-                opened = true;
-                d->reject();
-            });
-            EXPECT_TRUE(frame.CommandState(id).Enabled()) << id;
-            EXPECT_TRUE(frame.ExecuteCommand(id));
-            Settle(frame);
-            EXPECT_TRUE(opened) << id;
-            driver.ClearSteps();
-        }
+        for (const int id : {ID_DATA_LISTING, ID_DATA_INFORMATION}) ExpectOpensADialog(frame, driver, id);
         driver.Box(QMessageBox::Yes); // the retrieved data go unsaved
         EXPECT_TRUE(frame.RequestClose());
         EXPECT_TRUE(driver.Finished());
@@ -697,10 +705,7 @@ TEST_F(FileStateWindow, ImportingAListingOverTheCircuitEditorLeavesTheEditorFirs
         EXPECT_TRUE(driver.Finished());
         ASSERT_TRUE(fs::exists(In("Liste.txt")));
 
-        EXPECT_TRUE(frame.ExecuteCommand(ID_MECHANISM));
-        Settle(frame);
-        ASSERT_TRUE(CircuitEditorActive(*doc));
-        ASSERT_TRUE(frame.IsToolbarVisible(kSimulationToolbarId));
+        ASSERT_NO_FATAL_FAILURE(EnterCircuitEditor(frame, *doc));
 
         driver.File(dir_.string(), {"Liste.txt"});
         EXPECT_TRUE(frame.CommandState(ID_IMPORT_TEXT_FILE).Enabled());
@@ -715,16 +720,7 @@ TEST_F(FileStateWindow, ImportingAListingOverTheCircuitEditorLeavesTheEditorFirs
         EXPECT_TRUE(frame.IsToolbarVisible(kMainToolbarId));
         EXPECT_FALSE(frame.IsToolbarVisible(kSimulationToolbarId));
 
-        bool opened = false;
-        driver.Dialog([&opened](QDialog* d) {
-            opened = true;
-            d->reject();
-        });
-        EXPECT_TRUE(frame.CommandState(ID_DATA_LISTING).Enabled());
-        EXPECT_TRUE(frame.ExecuteCommand(ID_DATA_LISTING));
-        Settle(frame);
-        EXPECT_TRUE(opened);
-        driver.ClearSteps();
+        ExpectOpensADialog(frame, driver, ID_DATA_LISTING);
         driver.Box(QMessageBox::Yes); // the imported data go unsaved
         EXPECT_TRUE(frame.RequestClose());
         EXPECT_TRUE(driver.Finished());
@@ -759,7 +755,8 @@ TEST_F(FileStateWindow, ALongNamesReplaceBoxesKeepTheirQuestionAndNoKeepsTheName
             for (const QString& line : label->text().split('\n'))
                 EXPECT_LE(fm.horizontalAdvance(line), screen.width() / 2) << line.toStdString();
             EXPECT_TRUE(label->text().endsWith(QStringLiteral("?"))) << label->text().toStdString();
-            box->grab().save(QString::fromStdString(shots_ + "/qrx-long-name-box-" + std::to_string(texts.size()) + ".png"));
+            box->grab().save(
+                QString::fromStdString(shots_ + "/qrx-long-name-box-" + std::to_string(texts.size()) + ".png"));
         };
         std::string offered;
         driver.File(dir_.string(), {name});

@@ -187,7 +187,6 @@ std::vector<ListedPoint> ListedX(CLbDoc& doc, int technique)
     return xs;
 }
 
-
 // What the instrument applied for each point, as its record of the run says: the readings of
 // a point are those of rising levels (a new point starts at a level no higher than the last
 // one); the potential its X names is that of its first reading (the base of a differential
@@ -243,21 +242,33 @@ std::vector<AppliedPoint> ImpedancePoints(const std::vector<emulator::AppliedRun
     return out;
 }
 
-class AppliedPotentialTest : public test::DocumentRunTest<>, public ::testing::WithParamInterface<Row> {
+// Runs against the emulated instrument `options` describe (told `prepare` before the link
+// opens), with no retrieve file and no smoothing after the run.
+class InstrumentRunTest : public test::DocumentRunTest<> {
+protected:
+    void StartInstrument(const emulator::EmulatorOptions& options,
+                         const std::function<void(emulator::Instrument&)>& prepare = {})
+    {
+        g_appSettings.g_bSaveRetrieveData = 0;
+        g_appSettings.g_bSmoothAfterRun = 0;
+        StartSteppedEmulatorOn(1, options);
+        if (prepare) OnInstrument(1, prepare);
+        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+    }
+};
+
+class AppliedPotentialTest : public InstrumentRunTest, public ::testing::WithParamInterface<Row> {
 protected:
     void SetUp() override
     {
-        DocumentRunTest::SetUp();
+        InstrumentRunTest::SetUp();
         if (HasFatalFailure()) return;
-        g_appSettings.g_bSaveRetrieveData = 0;
-        g_appSettings.g_bSmoothAfterRun = 0;
         test::ListWholeDataSet(false);
         g_appSettings.g_nTextSigFigures = 6;
         g_appSettings.g_bTextSegmentSeparator = 1;
-        StartSteppedEmulatorOn(1, test::ShortRunInstrument());
         const int t = GetParam().technique;
-        OnInstrument(1, [t](emulator::Instrument& i) { test::PrepareShortRunInstrument(i, t); });
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+        StartInstrument(test::ShortRunInstrument(),
+                        [t](emulator::Instrument& i) { test::PrepareShortRunInstrument(i, t); });
     }
 };
 
@@ -399,16 +410,13 @@ std::vector<double> DifferenceCurrents(const std::vector<double>& bases, double 
     return d;
 }
 
-class DpvPeakTest : public test::DocumentRunTest<>, public ::testing::WithParamInterface<float> {
+class DpvPeakTest : public InstrumentRunTest, public ::testing::WithParamInterface<float> {
 protected:
     void SetUp() override
     {
-        DocumentRunTest::SetUp();
+        InstrumentRunTest::SetUp();
         if (HasFatalFailure()) return;
-        g_appSettings.g_bSaveRetrieveData = 0;
-        g_appSettings.g_bSmoothAfterRun = 0;
-        StartSteppedEmulatorOn(1, PeakInstrument());
-        ASSERT_EQ(CSerialLink().OpenPort(), 1);
+        StartInstrument(PeakInstrument());
     }
 };
 
@@ -441,9 +449,8 @@ TEST_P(DpvPeakTest, ThePeakLiesWhereTheClosedFormPutsIt)
     ASSERT_GE(n, 10) << (boxes_.boxes.empty() ? "" : boxes_.boxes.back().text);
 
     // The instrument's own record: the base it applied for each point, and the window of its sums.
-    const auto [runs, frames] = OnInstrument(1, [](emulator::Instrument& i) {
-        return std::make_pair(i.State().appliedRuns, i.Frames());
-    });
+    const auto [runs, frames] =
+        OnInstrument(1, [](emulator::Instrument& i) { return std::make_pair(i.State().appliedRuns, i.Frames()); });
     ASSERT_FALSE(runs.empty());
     const emulator::AppliedRun& run = runs.back();
     ASSERT_EQ(run.code, CMD_RUN_PULSE);

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "document/app_settings.h"
-#include "document/test_support.h"
 #include "document/lb_doc.h"
+#include "document/test_support.h"
 #include "files/data_curves.h"
 #include "platform/clock/local_time.h"
 #include "platform/scripted/scripted_host.h"
@@ -69,7 +69,8 @@ const char* NoDataWhy(int technique)
 // time (17), whose file stores its times.
 bool XIsTime(int technique)
 {
-    static const int kTime[] = {4, 5, 11, 12, 15, 16, 17, 18, 20, 21, 25, 26, 29, 30, 31, 32, 33, 36, 37, 38, 40, 42, 43, 44};
+    static const int kTime[] = {4,  5,  11, 12, 15, 16, 17, 18, 20, 21, 25, 26,
+                                29, 30, 31, 32, 33, 36, 37, 38, 40, 42, 43, 44};
     return std::find(std::begin(kTime), std::end(kTime), technique) != std::end(kTime);
 }
 
@@ -85,6 +86,14 @@ struct RunRecord {
     std::vector<float> x, y;
     int64_t n = 0;
 };
+
+// A run's own data went through no processing: its listing names none (a run whose X are not
+// those its data file computes would be marked as an X math operation).
+void ExpectNoProcessingLine(const std::vector<std::string>& listing)
+{
+    for (const std::string& line : listing)
+        EXPECT_NE(line.rfind("Data Proc", 0), 0u) << "the run's listing says \"" << line << "\"";
+}
 
 class RoundTripFixture : public test::DocumentRunTest<> {
 protected:
@@ -151,7 +160,10 @@ protected:
         return r;
     }
     // The Data Listing of `doc`, its rows; the data's name apart.
-    std::vector<std::string> Listing(CLbDoc& doc) { return test::DataListingRows(doc, (dir_ / "listing.txt").string()); }
+    std::vector<std::string> Listing(CLbDoc& doc)
+    {
+        return test::DataListingRows(doc, (dir_ / "listing.txt").string());
+    }
     // File > Save As of `doc`'s data to `name`; the bytes written.
     std::string Save(CLbDoc& doc, const std::string& name)
     {
@@ -170,6 +182,48 @@ protected:
         EXPECT_TRUE(opened->OnOpenDocument((dir_ / name).string()))
             << (boxes_.boxes.empty() ? "" : boxes_.boxes.back().text);
         return opened;
+    }
+
+    // The run's data saved by File > Save As and opened again by File > Open: the window lists
+    // as the run did, with no column of zeros the run did not list; the opened data are the
+    // run's own (its points, curves, interval, results and the time it ended, and every record
+    // field the technique's dialog copies); and they save to the same bytes. `row` names the
+    // row for the pending list.
+    void ExpectSavedAndOpenedAsTheRun(const std::string& row)
+    {
+        const RunRecord own = Record(*doc_);
+        CParamSmD ownRecord = test::RecordOf(*doc_);
+        const std::vector<std::string> window = Listing(*doc_);
+        ExpectNoProcessingLine(window);
+        const std::string first = Save(*doc_, "run.bin");
+        const std::unique_ptr<CLbDoc> opened = Open("run.bin");
+        const std::vector<std::string> back = Listing(*opened);
+        EXPECT_EQ(test::FirstListingDifference(window, back), "");
+        for (const std::string& c : test::ZeroColumnsNotInRun(window, back))
+            ADD_FAILURE() << "Open shows " << c << " as 0 at every point";
+        const ParamSet& p = opened->m_presentParams;
+        EXPECT_EQ(p.m_nPointCount, own.set.m_nPointCount);
+        EXPECT_EQ(p.m_nExtraPoints, own.set.m_nExtraPoints);
+        EXPECT_EQ(p.m_fSampleInterval, own.set.m_fSampleInterval);
+        EXPECT_EQ(p.m_bSecondChannel, own.set.m_bSecondChannel);
+        EXPECT_EQ(p.m_bAuxSignal, own.set.m_bAuxSignal);
+        EXPECT_EQ(p.m_fRunResult1, own.set.m_fRunResult1);
+        EXPECT_EQ(p.m_nRunMinute, own.set.m_nRunMinute);
+        EXPECT_EQ(p.m_nRunSecond, own.set.m_nRunSecond);
+        const RunRecord read = Record(*opened);
+        ASSERT_EQ(read.x.size(), own.x.size());
+        ASSERT_EQ(read.y.size(), own.y.size()) << "the opened data hold other curves";
+        for (size_t i = 0; i < own.x.size(); ++i) ASSERT_EQ(read.x[i], own.x[i]) << "X " << i;
+        for (size_t i = 0; i < own.y.size(); ++i) ASSERT_EQ(read.y[i], own.y[i]) << "Y " << i;
+        EXPECT_TRUE(Save(*opened, "again.bin") == first) << "the opened data save to other bytes";
+        // The parameters the technique's dialog copies, as the run had them.
+        const auto fields = test::RunOptions().fields.find(technique_);
+        if (fields == test::RunOptions().fields.end()) return;
+        CParamSmD openedRecord = test::RecordOf(*opened);
+        const std::vector<std::string> differing = test::DifferingFields(fields->second, openedRecord, ownRecord);
+        if (const char* fault = test::PendingFault(kPendingMends, row); fault && !differing.empty())
+            GTEST_SKIP() << "pending: " << fault << ": " << differing.front();
+        for (const std::string& f : differing) ADD_FAILURE() << "opened " << f << " of the run";
     }
 
     platform::ScriptedHost host_;
@@ -191,14 +245,6 @@ protected:
 // The run's data in the window list as their saved file opened again lists, and the opened data
 // save to the same bytes. The opened data are the run's own: its points, their X and Y, its
 // interval and the time it ended.
-// A run's own data went through no processing: its listing names none (a run whose X are not
-// those its data file computes would be marked as an X math operation).
-void ExpectNoProcessingLine(const std::vector<std::string>& listing)
-{
-    for (const std::string& line : listing)
-        EXPECT_NE(line.rfind("Data Proc", 0), 0u) << "the run's listing says \"" << line << "\"";
-}
-
 TEST_P(RunRoundTripTest, TheRunListsAsItsSavedFileOpened)
 {
     std::string skip;
@@ -206,37 +252,7 @@ TEST_P(RunRoundTripTest, TheRunListsAsItsSavedFileOpened)
         if (!skip.empty()) GTEST_SKIP() << skip;
         return;
     }
-    const RunRecord own = Record(*doc_);
-    CParamSmD ownRecord = test::RecordOf(*doc_);
-    const std::vector<std::string> window = Listing(*doc_);
-    ExpectNoProcessingLine(window);
-    const std::string first = Save(*doc_, "run.bin");
-    const std::unique_ptr<CLbDoc> opened = Open("run.bin");
-    EXPECT_EQ(test::FirstListingDifference(window, Listing(*opened)), "");
-    // The parameters the technique's dialog copies, as the run had them.
-    CParamSmD openedRecord = test::RecordOf(*opened);
-    const auto fields = test::RunOptions().fields.find(technique_);
-    if (fields != test::RunOptions().fields.end()) {
-        const std::vector<std::string> differing = test::DifferingFields(fields->second, openedRecord, ownRecord);
-        const char* fault = test::PendingFault(kPendingMends, "technique" + std::to_string(technique_));
-        if (fault && !differing.empty()) GTEST_SKIP() << "pending: " << fault << ": " << differing.front();
-        for (const std::string& f : differing) ADD_FAILURE() << "opened " << f << " of the run";
-    }
-
-    const ParamSet& p = opened->m_presentParams;
-    EXPECT_EQ(p.m_nPointCount, own.set.m_nPointCount);
-    EXPECT_EQ(p.m_nExtraPoints, own.set.m_nExtraPoints);
-    EXPECT_EQ(p.m_fSampleInterval, own.set.m_fSampleInterval);
-    EXPECT_EQ(p.m_fRunResult1, own.set.m_fRunResult1);
-    EXPECT_EQ(p.m_nRunMinute, own.set.m_nRunMinute);
-    EXPECT_EQ(p.m_nRunSecond, own.set.m_nRunSecond);
-    const RunRecord back = Record(*opened);
-    ASSERT_EQ(back.x.size(), own.x.size());
-    for (size_t i = 0; i < own.x.size(); ++i) {
-        ASSERT_EQ(back.x[i], own.x[i]) << "X " << i;
-        ASSERT_EQ(back.y[i], own.y[i]) << "Y " << i;
-    }
-    EXPECT_TRUE(Save(*opened, "again.bin") == first) << "the opened data save to other bytes";
+    ExpectSavedAndOpenedAsTheRun("technique" + std::to_string(technique_));
 }
 
 // Each Data Proc command with override on the run's data (as File > Open gives them back, which
@@ -266,9 +282,9 @@ TEST_P(RunRoundTripTest, EachCommandWithOverrideListsAsItsSavedFile)
             // dialog takes), within the data.
             int64_t n = 0;
             while (n < own.n && own.x[size_t(n)] <= 10.0f) ++n;
-            host_.QueueDialog(test::BaselineScript(std::to_string(own.x[size_t(n / 5)]),
-                                                   std::to_string(own.x[size_t(2 * n / 5)]))
-                                  .Ok());
+            host_.QueueDialog(
+                test::BaselineScript(std::to_string(own.x[size_t(n / 5)]), std::to_string(own.x[size_t(2 * n / 5)]))
+                    .Ok());
         } else {
             c.script(host_, runFile);
         }
@@ -340,32 +356,7 @@ TEST_P(RunOptionRoundTripTest, TheRunListsAsItsSavedFileOpened)
         if (!skip.empty()) GTEST_SKIP() << skip;
         return;
     }
-    const RunRecord own = Record(*doc_);
-    CParamSmD ownRecord = test::RecordOf(*doc_);
-    const std::vector<std::string> window = Listing(*doc_);
-    ExpectNoProcessingLine(window);
-    const std::string first = Save(*doc_, "run.bin");
-    const std::unique_ptr<CLbDoc> opened = Open("run.bin");
-    const std::vector<std::string> back = Listing(*opened);
-    EXPECT_EQ(test::FirstListingDifference(window, back), "");
-    for (const std::string& c : test::ZeroColumnsNotInRun(window, back))
-        ADD_FAILURE() << "Open shows " << c << " as 0 at every point";
-    const ParamSet& p = opened->m_presentParams;
-    EXPECT_EQ(p.m_nPointCount, own.set.m_nPointCount);
-    EXPECT_EQ(p.m_nExtraPoints, own.set.m_nExtraPoints);
-    EXPECT_EQ(p.m_bSecondChannel, own.set.m_bSecondChannel);
-    EXPECT_EQ(p.m_bAuxSignal, own.set.m_bAuxSignal);
-    EXPECT_EQ(p.m_fRunResult1, own.set.m_fRunResult1);
-    CParamSmD openedRecord = test::RecordOf(*opened);
-    for (const std::string& f :
-         test::DifferingFields(test::RunOptions().fields.at(o.technique), openedRecord, ownRecord))
-        ADD_FAILURE() << "opened " << f << " of the run";
-    const RunRecord read = Record(*opened);
-    ASSERT_EQ(read.x.size(), own.x.size());
-    ASSERT_EQ(read.y.size(), own.y.size()) << "the opened data hold other curves";
-    for (size_t i = 0; i < own.x.size(); ++i) ASSERT_EQ(read.x[i], own.x[i]) << "X " << i;
-    for (size_t i = 0; i < own.y.size(); ++i) ASSERT_EQ(read.y[i], own.y[i]) << "Y " << i;
-    EXPECT_TRUE(Save(*opened, "again.bin") == first) << "the opened data save to other bytes";
+    ExpectSavedAndOpenedAsTheRun(o.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, RunOptionRoundTripTest, ::testing::ValuesIn(test::RunOptionIndexes()),

@@ -80,38 +80,159 @@ std::string SaveTempTemplate(std::string_view path)
     return (folder.empty() ? std::string() : folder) + "/.qrx-XXXXXX";
 }
 
-int CreateSaveTemp(std::string_view path, std::string& tempName)
+std::string SaveTarget(std::string_view path)
 {
-    const std::string target(path);
-    struct stat old {};
-    // A file that is there keeps its permissions; a new file gets what open() gives any new
-    // file, 0666 less the umask (mkstemp would give 0600 whatever the umask).
-    const bool replaces = !target.empty() && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    const std::string pattern = SaveTempTemplate(path);
+    fs::path p(path);
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p.string();
+        std::error_code ec;
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec || to.empty()) return {};
+        // Not normalised: "dir/../x" is left for the system to follow, since "dir" may be a
+        // link itself and its ".." another folder than the one the text names.
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return {};
+}
+
+namespace {
+
+std::function<void(int, const std::string&)>& SaveTempCreatedHook()
+{
+    static std::function<void(int, const std::string&)> hook;
+    return hook;
+}
+
+// Opens a new file of a name not taken yet in the folder of `pattern`, with `mode` (less the
+// umask): O_EXCL refuses a name that is taken, and the next one is tried. The letters need not
+// be secret, only unlikely to be taken.
+int CreateUnique(const std::string& pattern, mode_t mode, std::string& name)
+{
     const size_t at = pattern.size() - 6;
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    // The letters need not be secret, only unlikely to be taken: O_EXCL refuses a name that
-    // is, and the next one is tried.
     static std::atomic<uint64_t> s_count{0};
     std::mt19937_64 pick(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                          (uint64_t(::getpid()) << 32) ^ s_count.fetch_add(1));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = pattern;
+        name = pattern;
         for (size_t k = at; k < name.size(); ++k) name[k] = kLetters[pick() % (sizeof kLetters - 1)];
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST || errno == EINTR) continue;
-            return -1;
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            if (SaveTempCreatedHook()) SaveTempCreatedHook()(fd, name);
+            return fd;
         }
-        if (replaces && ::fchmod(fd, old.st_mode & 07777) != 0) {
-            ::close(fd);
-            ::unlink(name.c_str());
-            return -1;
-        }
-        tempName = std::move(name);
-        return fd;
+        if (errno != EEXIST && errno != EINTR) return -1;
     }
+    errno = EEXIST;
     return -1;
+}
+
+bool Fail(SaveTemp& save, int error)
+{
+    if (save.fd >= 0) ::close(save.fd);
+    if (!save.name.empty()) ::unlink(save.name.c_str());
+    save.fd = -1;
+    save.name.clear();
+    save.error = error;
+    return false;
+}
+
+} // namespace
+
+SaveTemp BeginSave(std::string_view path)
+{
+    SaveTemp save;
+    if (path.empty()) {
+        save.error = ENOENT;
+        return save;
+    }
+    save.target = SaveTarget(path);
+    if (save.target.empty()) {
+        save.error = ELOOP;
+        return save;
+    }
+    struct stat old {};
+    const bool replaces = ::stat(save.target.c_str(), &old) == 0;
+    if (replaces) {
+        if (!S_ISREG(old.st_mode)) {
+            save.error = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+            return save;
+        }
+        // A file this user may not write is not replaced behind its back, though the folder
+        // would let the rename replace it. The superuser may write any file.
+        if (::faccessat(AT_FDCWD, save.target.c_str(), W_OK, AT_EACCESS) != 0) {
+            save.error = errno;
+            return save;
+        }
+    }
+    // A new file gets what open() gives any new file, 0666 less the umask. A file replaced is
+    // first open to its owner alone, and gets its own group's and others' rights once it has
+    // its own owner and group.
+    const int fd = CreateUnique(SaveTempTemplate(save.target), replaces ? (old.st_mode & 0700) : 0666, save.name);
+    if (fd < 0) {
+        save.error = errno;
+        save.name.clear();
+        return save;
+    }
+    save.fd = fd;
+    if (!replaces) return save;
+
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) {
+        Fail(save, errno);
+        return save;
+    }
+    if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Not the superuser: the file stays the saver's, and keeps its group when the
+            // saver is one of that group.
+            save.ownerKept = made.st_uid == old.st_uid;
+            save.groupKept = made.st_gid == old.st_gid || ::fchown(fd, uid_t(-1), old.st_gid) == 0;
+        }
+    }
+    mode_t mode = old.st_mode & 07777;
+    if (!save.groupKept) {
+        // Another group than the file's may have no rights on it that every user has not.
+        mode = (mode & ~mode_t(070)) | (mode & 070 & ((mode & 07) << 3));
+    }
+    if (!save.ownerKept || !save.groupKept) mode &= ~mode_t(S_ISUID | S_ISGID);
+    if (::fchmod(fd, mode) != 0) Fail(save, errno);
+    return save;
+}
+
+bool CommitSave(SaveTemp& save)
+{
+    if (save.fd < 0) {
+        if (save.error == 0) save.error = EBADF;
+        return false;
+    }
+    if (::fsync(save.fd) != 0) return Fail(save, errno);
+    const int fd = save.fd;
+    save.fd = -1;
+    if (::close(fd) != 0) return Fail(save, errno);
+    if (::rename(save.name.c_str(), save.target.c_str()) != 0) return Fail(save, errno);
+    save.name.clear();
+    // The rename itself reaches the disk with the folder.
+    const size_t slash = save.target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : save.target.substr(0, slash == 0 ? 1 : slash);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+void SetSaveTempCreatedHook(std::function<void(int fd, const std::string& name)> hook)
+{
+    SaveTempCreatedHook() = std::move(hook);
+}
+
+void AbandonSave(SaveTemp& save)
+{
+    const int error = save.error;
+    Fail(save, error);
 }
 
 std::string ReplaceExtension(std::string_view path, std::string_view extension)

@@ -8,6 +8,7 @@
 // QRX_HOME between cases.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,13 +33,45 @@ std::string ReplaceExtension(std::string_view path, std::string_view extension);
 // that a file whose name is as long as the folder allows still gets one ("a/b.bin" gives
 // "a/.qrx-XXXXXX"; a path with no folder gives "./.qrx-XXXXXX").
 std::string SaveTempTemplate(std::string_view path);
-// Creates that temporary file for a save of `path`, open for writing, with the permissions the
-// saved file is to have: those of the file it replaces (0600 stays 0600), else those of any new
-// file (0666 less the umask). Every save that renames a temporary over its file makes the
-// temporary here. The descriptor, with the temporary's name in `tempName`; -1 when no
-// temporary can be made (the folder is missing or not writable, or its permissions cannot be
-// set, and then no temporary is left).
-int CreateSaveTemp(std::string_view path, std::string& tempName);
+// The file a save of `path` writes: `path` with its symbolic links followed (a relative link
+// from the link's own folder), so that a save through a link writes the file it points at and
+// the link stays a link. A link to a file not there yet gives that file's name. `path` itself
+// when it is no link; empty when the links go round in a circle or more than 40 deep.
+std::string SaveTarget(std::string_view path);
+
+// A save in progress: the temporary file beside the file it is to replace.
+struct SaveTemp {
+    int fd = -1;        // open for writing; -1 when no temporary was made
+    std::string name;   // the temporary
+    std::string target; // the file the save writes (SaveTarget of the name given)
+    // The file replaced belonged to another user or group than the saver's, and the saver may
+    // not give the new file that owner or group (only the superuser gives a file away, and a
+    // group only to its members): the new file is the saver's, or has the saver's group.
+    bool ownerKept = true;
+    bool groupKept = true;
+    int error = 0; // the errno of a failure
+};
+
+// Starts a save of `path`: makes the temporary file in the folder of the file the name stands
+// for, open for writing, with the owner, group and permissions the saved file is to have. A
+// file that is there keeps its owner, group and permissions where the saver may keep them
+// (where the group cannot be kept, its rights are cut to what every user has, and a file that
+// changes hands loses its set-id bits); a new file gets 0666 less the umask. The temporary is
+// created open to no one but its owner and given its final rights before anything is
+// written, so the data are never readable by more users than the file's.
+// No temporary (fd -1, `error` set, nothing left behind) when the file there is no regular
+// file or may not be written by this user (EACCES; EROFS on a read-only file system), when the folder is missing or not writable, or the links cannot be
+// followed. Every save that renames a temporary over its file starts here.
+SaveTemp BeginSave(std::string_view path);
+// Ends a save begun by BeginSave: flushes and closes the temporary and renames it over its
+// target, then flushes the folder. False (the temporary removed, the old file as it was) when
+// any of it fails; `error` is then set. The descriptor is closed either way.
+bool CommitSave(SaveTemp& save);
+// Gives up a save: closes and removes the temporary; the old file stays as it was.
+void AbandonSave(SaveTemp& save);
+// For tests: called with each temporary's descriptor and name the moment it is created, before
+// it gets its owner, group and rights; none when `hook` is empty.
+void SetSaveTempCreatedHook(std::function<void(int fd, const std::string& name)> hook);
 // The file name of `path`: what follows its last '/' (all of it when there is none). A backslash is a
 // character of a name on this system ("R\D 1.bin"), never a folder separator.
 std::string FileNamePart(std::string_view path);

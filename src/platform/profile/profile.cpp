@@ -73,35 +73,24 @@ IniDocument& Load(const std::string& path)
     return entry.doc;
 }
 
-// Writes go to the file a symbolic link points at, so the link itself survives.
-std::string WriteTarget(const std::string& path)
-{
-    fs::path p(path);
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
-        const fs::path target = fs::read_symlink(p, ec);
-        if (ec) break;
-        p = target.is_absolute() ? target : (p.parent_path() / target).lexically_normal();
-    }
-    return p.string();
-}
-
 std::string FolderOf(const std::string& path)
 {
     const fs::path parent = fs::path(path).parent_path();
     return parent.empty() ? std::string(".") : parent.string();
 }
 
+// What a write would need: the folder of the file the name stands for (a link is followed, as
+// the write follows it) and, when the file is there, a regular file this user may write.
 bool CanWrite(const std::string& path)
 {
     if (path.empty()) return false;
-    const std::string target = WriteTarget(path);
-    if (::access(FolderOf(target).c_str(), W_OK) != 0) return false;
+    const std::string target = SaveTarget(path);
+    if (target.empty()) return false;
+    if (::faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK, AT_EACCESS) != 0) return false;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return false;
-        return ::access(target.c_str(), W_OK) == 0;
+        return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
     }
     return true;
 }
@@ -119,32 +108,21 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
-// Temporary file in the same folder, flushed to disk, then renamed over the old file: a
-// crash at any moment leaves either the old or the new profile, never a torn one.
+// A temporary file in the folder of the file the name stands for, flushed to disk, then renamed
+// over the old file: a crash at any moment leaves either the old or the new profile, never a
+// torn one. A profile reached through a link is written where the link points; a profile this
+// user may not write is not replaced. The profile is the user's own file: where the owner of
+// one that another user left could not be kept, it becomes the writer's without a word (the
+// profile has no one to tell; its values are kept).
 bool WriteFileAtomically(const std::string& path, std::string_view bytes)
 {
-    if (path.empty()) return false;
-    const std::string target = WriteTarget(path);
-    struct stat old {};
-    const bool hadOld = ::stat(target.c_str(), &old) == 0;
-    if (hadOld && !S_ISREG(old.st_mode)) return false;
-
-    std::string name;
-    const int fd = CreateSaveTemp(target, name);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(name.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(name.c_str());
+    SaveTemp save = BeginSave(path);
+    if (save.fd < 0) return false;
+    if (!WriteAll(save.fd, bytes)) {
+        AbandonSave(save);
         return false;
     }
-    const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return CommitSave(save);
 }
 
 // Writes the cached document back; on failure the cache is dropped so that the next read

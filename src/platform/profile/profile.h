@@ -2,7 +2,9 @@
 // section and a null value removes one entry, binary values are two letters "A".."P" per
 // byte with the low four bits first. Files are read in any of the encodings a user's editor
 // may leave behind and always written back as UTF-16LE with CR LF, by writing a temporary
-// file and renaming it over the old one, so an interrupted write never loses the profile.
+// file and renaming it over the old one, so an interrupted write never loses the profile. A
+// profile reached through a symbolic link is written where the link points; one this user may
+// not write is left as it is and the write gives 0.
 //
 // Values have no length limit. The parsed file is cached per path and read again when its
 // size, modification time or identity changed on disk. One user-interface thread only.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/profile/temp_folder.h"
+#include "support/save_rights.h"
 
 namespace qrx::platform {
 namespace {
@@ -135,6 +136,55 @@ TEST_F(PathsTest, HelpFilesAreFoundBesideTheModuleOrInTheHelpFolder)
     EXPECT_EQ(HelpPath(".chm"), home + "/help/qrx.chm");
     qrx::testing::WriteBytes(home + "/qrx.chm", "x");
     EXPECT_EQ(HelpPath(".chm"), home + "/qrx.chm");
+}
+
+// The links a save follows: absolute, relative from the link's own folder (not from the
+// working folder), chains, a link to a file not there yet; a circle of links has no target.
+TEST_F(PathsTest, ASaveTargetIsTheFileTheLinksLeadTo)
+{
+    fs::create_directories(dir_ / "a" / "b");
+    qrx::testing::WriteBytes((dir_ / "a" / "b" / "f.bin").string(), "x");
+    fs::create_symlink(dir_ / "a" / "b" / "f.bin", dir_ / "abs");
+    fs::create_symlink("b/f.bin", dir_ / "a" / "rel");
+    fs::create_symlink("a/rel", dir_ / "chain");
+    fs::create_symlink("b/none.bin", dir_ / "a" / "missing");
+    fs::create_symlink("loop2", dir_ / "loop1");
+    fs::create_symlink("loop1", dir_ / "loop2");
+    const std::string real = fs::canonical(dir_ / "a" / "b" / "f.bin").string();
+    for (const char* name : {"abs", "a/rel", "chain"}) {
+        SCOPED_TRACE(name);
+        const std::string target = SaveTarget((dir_ / name).string());
+        EXPECT_EQ(fs::canonical(target).string(), real);
+    }
+    EXPECT_EQ(fs::weakly_canonical(SaveTarget((dir_ / "a" / "missing").string())),
+              fs::weakly_canonical(dir_ / "a" / "b" / "none.bin"));
+    EXPECT_EQ(SaveTarget((dir_ / "a" / "b" / "f.bin").string()), (dir_ / "a" / "b" / "f.bin").string());
+    EXPECT_EQ(SaveTarget((dir_ / "nothing.bin").string()), (dir_ / "nothing.bin").string());
+    EXPECT_EQ(SaveTarget((dir_ / "loop1").string()), "");
+    const SaveTemp looped = BeginSave((dir_ / "loop1").string());
+    EXPECT_EQ(looped.fd, -1);
+    EXPECT_EQ(looped.error, ELOOP);
+}
+
+// The save's own steps, with a file of three bytes.
+TEST_F(PathsTest, ASaveWritesTheFileTheNameStandsForWithItsRights)
+{
+    qrx::testing::ExpectSaveWritesTheNamedFileWithItsRights(
+        dir_ / "rights",
+        [](const std::string& path) {
+            SaveTemp save = BeginSave(path);
+            if (save.fd < 0) return qrx::testing::SaveReport{false, ""};
+            if (::write(save.fd, "new", 3) != 3) {
+                AbandonSave(save);
+                return qrx::testing::SaveReport{false, ""};
+            }
+            const bool saved = CommitSave(save);
+            std::string box;
+            if (!save.ownerKept) box = "its owner could not be kept " + save.target;
+            else if (!save.groupKept) box = "its group could not be kept " + save.target;
+            return qrx::testing::SaveReport{saved, box};
+        },
+        "", true, "BeginSave");
 }
 
 TEST(ExecutableFolder, IsTheFolderOfThisTest)

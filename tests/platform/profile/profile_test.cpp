@@ -9,6 +9,7 @@
 #include "platform/profile/ini_document.h"
 #include "platform/profile/temp_folder.h"
 #include "support/save_modes.h"
+#include "support/save_rights.h"
 
 namespace qrx::platform {
 namespace {
@@ -113,6 +114,21 @@ TEST_F(ProfileTest, WriteKeepsTheProfilesPermissions)
             return p.WriteProfileString("S", "text", "value") == 1;
         },
         "profile");
+}
+
+// A profile write goes through a link to the profile it points at, leaves a profile this user
+// may not write as it is (the write gives 0), and keeps the owner and group where it may.
+TEST_F(ProfileTest, WriteGoesToTheProfileTheNameStandsForWithItsRights)
+{
+    qrx::testing::ExpectSaveWritesTheNamedFileWithItsRights(
+        dir_ / "rights",
+        [](const std::string& path) {
+            Profile::ClearCache();
+            Profile p;
+            p.SetPath(path);
+            return qrx::testing::SaveReport{p.WriteProfileString("S", "text", "value") == 1, ""};
+        },
+        "", false, "profile");
 }
 
 TEST(ProfileIntParse, ParsesLikeTheWindowsReader)

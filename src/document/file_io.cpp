@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/paths/paths.h"
+#include "platform/ui/message_box.h"
 
 namespace qrx {
 
@@ -69,22 +70,30 @@ std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxByte
 bool WriteFileAtomically(const std::string& path, const std::string& bytes)
 {
     if (path.empty()) return false;
-    std::string temp;
-    const int fd = platform::CreateSaveTemp(path, temp);
-    if (fd < 0) return false;
-    bool ok = true;
+    platform::SaveTemp save = platform::BeginSave(path);
+    if (save.fd < 0) return false;
     size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(save.fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
+        if (n <= 0) {
+            platform::AbandonSave(save);
+            return false;
+        }
+        done += static_cast<size_t>(n);
     }
-    if (ok) ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    if (!platform::CommitSave(save)) return false;
+    TellOwnershipNotKept(save.target, save.ownerKept, save.groupKept);
+    return true;
+}
+
+void TellOwnershipNotKept(const std::string& target, bool ownerKept, bool groupKept)
+{
+    if (ownerKept && groupKept) return;
+    const std::string what = !ownerKept ? "The file now belongs to you: its owner could not be kept."
+                                        : "The file now has your group: its group could not be kept.";
+    platform::MessageBox("The data are saved.\n" + what + "\nFile: " + target, "Save", platform::MbButtons::Ok,
+                         platform::MbIcon::Information);
 }
 
 FileChunkReader::~FileChunkReader() { Close(); }

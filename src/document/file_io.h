@@ -14,10 +14,19 @@ std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxByte
 // file cannot be opened or read.
 bool ReadFileBytesInto(const std::string& path, size_t maxBytes, std::string& bytes);
 
-// Writes `bytes` to a temporary file beside `path` and renames it over `path`, so a reader
-// never sees a half-written file and a failed write leaves the old file as it was.
-// False (and no file changed) on any failure, and for an empty path.
+// Writes `bytes` to a temporary file beside the file `path` stands for and renames it over
+// that file, so a reader never sees a half-written file and a failed write leaves the old file
+// as it was. A save through a symbolic link writes the file it points at (the link stays); a
+// file replaced keeps its owner, group and permissions (platform::BeginSave), and where its
+// owner or group could not be kept the user is told (TellOwnershipNotKept).
+// False (and no file changed) on any failure: an empty path, a file this user may not write,
+// a folder that cannot be written, a write that fails.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+// After a save that wrote `target` but could not keep the owner or the group of the file it
+// replaced: a box (caption "Save") says that the data are saved and whose the file is now.
+// Nothing when both were kept.
+void TellOwnershipNotKept(const std::string& target, bool ownerKept, bool groupKept);
 
 bool FileExists(const std::string& path);
 

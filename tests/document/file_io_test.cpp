@@ -1,5 +1,6 @@
 // Whole-file reads: the size the file has, a limit below it, a buffer kept from before, an
-// empty file, a folder. Saves that replace a file at once, whatever the length of its name.
+// empty file, a folder. Saves that replace a file at once, whatever the length of its name, and
+// write the file the name stands for with its owner's rights.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 #include "document/file_io.h"
+#include "platform/scripted/scripted_host.h"
+#include "support/save_rights.h"
 
 namespace qrx {
 namespace {
@@ -81,6 +84,24 @@ TEST(WriteFileAtomically, ANameAsLongAsTheFolderAllowsIsSavedAndReplaced)
         EXPECT_EQ(files, 0u) << "a temporary file stayed";
         fs::remove(path);
     }
+}
+
+// The save of every file written whole (".bin", ".cfg", ".xy", ".cal", ".sa", ".rep", ".td",
+// ".sim", ".imp", ".mcr", the multiplexer and probe files, reports): through a link to the file
+// it points at, never over a file the user may not write (the caller gives its own message),
+// with the owner and group kept where they may be, and a box when they may not.
+TEST(WriteFileAtomically, WritesTheFileTheNameStandsForWithItsRights)
+{
+    platform::ScriptedHost host;
+    host.Install();
+    qrx::testing::ExpectSaveWritesTheNamedFileWithItsRights(
+        Scratch("save-rights"),
+        [&](const std::string& path) {
+            host.ClearRecords();
+            const bool saved = WriteFileAtomically(path, "new data");
+            return qrx::testing::SaveReport{saved, host.LastMessageText()};
+        },
+        [](const std::string&) { return std::string(); }, true, "whole file", ".bin");
 }
 
 } // namespace

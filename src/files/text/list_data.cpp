@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "document/file_io.h"
 #include "document/lb_doc.h"
 #include "files/text/text_chunks.h"
 #include "platform/paths/paths.h"
@@ -301,11 +302,11 @@ int CListData::WriteToFile()
     };
     if (!m_bBlocksOk) return fail(kListMemoryError);
     if (m_strOutFile.empty()) return fail(kListFileWriteError);
-    // An existing file that may not be written is not replaced behind the user's back.
-    struct stat st {};
-    const bool exists = ::stat(m_strOutFile.c_str(), &st) == 0;
-    if (exists && (!S_ISREG(st.st_mode) || ::access(m_strOutFile.c_str(), W_OK) != 0)) return fail(kListFileWriteError);
-    m_fd = platform::CreateSaveTemp(m_strOutFile, m_strTempFile);
+    // The file the name stands for (a link is followed); one that may not be written is not
+    // replaced behind the user's back.
+    platform::SaveTemp save = platform::BeginSave(m_strOutFile);
+    m_fd = save.fd;
+    m_strTempFile = save.name;
     if (m_fd < 0) return fail(kListFileWriteError);
     m_bWriteFailed = false;
     m_fileBuffer.clear();
@@ -315,16 +316,11 @@ int CListData::WriteToFile()
     if (!written) return fail(kListMemoryError);
     FlushFile();
     if (m_bWriteFailed) return fail(kListFileWriteError);
-    // The temporary has the permissions of the file it replaces, else those of a new file.
-    bool ok = ::fsync(m_fd) == 0;
-    const int fd = m_fd;
+    // The temporary has the owner, group and permissions of the file it replaces, else those
+    // of a new file.
     m_fd = -1;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = std::rename(m_strTempFile.c_str(), m_strOutFile.c_str()) == 0;
-    if (!ok) {
-        ::unlink(m_strTempFile.c_str());
-        return fail(kListFileWriteError);
-    }
+    if (!platform::CommitSave(save)) return fail(kListFileWriteError);
+    TellOwnershipNotKept(save.target, save.ownerKept, save.groupKept);
     return 1;
 }
 

@@ -25,6 +25,7 @@
 #include "sim/impedance/circuit_record_conversion.h"
 #include "sim/impedance/imp_sim.h"
 #include "support/resident_memory.h"
+#include "support/save_rights.h"
 
 namespace qrx {
 namespace {
@@ -902,6 +903,89 @@ TEST_F(DataSetRoundTrip, AWriteFailingHalfWayLeavesTheOldFileWhole)
     EXPECT_EQ(host_.MessageBoxes()[host_.MessageBoxes().size() - 2].request.text,
               "Can not open bin file for write.\nFile: kept.bin\nFolder: " + dir_.string());
     EXPECT_EQ(host_.LastMessageText(), "Can not open file for write.");
+}
+
+// File > Save As of a ".bin" and the unattended save of a run or macro write the file the name
+// stands for: through a link to the file it points at (the link stays), never over a file the
+// user may not write (each with its own message; Save As asks "already exists" first), with
+// the owner and group kept where the saver may keep them and a box where not.
+TEST_F(DataSetRoundTrip, SavesWriteTheFileTheNameStandsForWithItsRights)
+{
+    auto doc = NewDoc();
+    MakeSimulatedCv(*doc);
+    testing::ExpectSaveWritesTheNamedFileWithItsRights(
+        dir_ / "rights",
+        [&](const std::string& path) {
+            host_.ClearRecords();
+            host_.AnswerSaveFile(path, 0);
+            if (fs::exists(path)) host_.AnswerMessageBox(platform::MbResult::Yes); // "already exists"
+            doc->m_bDataSaved = 0;
+            doc->m_nSaveMode = 0;
+            doc->OnSave();
+            return testing::SaveReport{doc->m_bDataSaved == 1, host_.LastMessageText()};
+        },
+        [](const std::string& path) {
+            const fs::path p(path);
+            return "Can not open bin file for write.\nFile: " + p.filename().string() +
+                   "\nFolder: " + p.parent_path().string();
+        },
+        true, "Save As", ".bin");
+    testing::ExpectSaveWritesTheNamedFileWithItsRights(
+        dir_ / "rights",
+        [&](const std::string& path) {
+            host_.ClearRecords();
+            doc->m_nSaveMode = 2;
+            doc->m_strAutoSavePath = path;
+            const bool saved = doc->SaveDataFile();
+            doc->m_nSaveMode = 0;
+            return testing::SaveReport{saved, host_.LastMessageText()};
+        },
+        [](const std::string&) { return std::string("Can not open file for write."); }, true, "unattended save",
+        ".bin");
+}
+
+// Save As to a text type through a link lists into the file the link points at; over a
+// read-only listing and its read-only ".bin", both stay as they were and the ".bin" refusal
+// is what the user is told (it is written first, so the listing is not reached).
+TEST_F(DataSetRoundTrip, SaveAsOfAListingFollowsItsLinkAndRefusesReadOnlyFiles)
+{
+    auto doc = NewDoc();
+    MakeSimulatedCv(*doc);
+    const fs::path folder = dir_ / "listing-rights";
+    fs::create_directories(folder / "elsewhere");
+    for (const fs::path& f : {folder, folder / "elsewhere"})
+        ASSERT_EQ(::chown(f.c_str(), testing::OrdinaryUid(), testing::OrdinaryGid()), 0);
+    std::ofstream(folder / "elsewhere" / "real.csv") << "older";
+    fs::create_symlink("elsewhere/real.csv", folder / "link.csv");
+    for (const char* name : {"pair.bin", "pair.txt"}) {
+        std::ofstream(folder / name) << "older";
+        ASSERT_EQ(::chmod((folder / name).c_str(), 0444), 0);
+    }
+    for (const char* name : {"pair.bin", "pair.txt", "elsewhere/real.csv"})
+        ASSERT_EQ(::chown((folder / name).c_str(), testing::OrdinaryUid(), testing::OrdinaryGid()), 0);
+
+    const std::string got = testing::AsOrdinaryUser([&]() {
+        std::string out;
+        host_.AnswerSaveFile((folder / "link.csv").string(), 2);
+        host_.AnswerMessageBox(platform::MbResult::Yes); // "already exists"
+        doc->OnSave();
+        out += std::to_string(doc->m_bDataSaved) + "|";
+        doc->m_bDataSaved = 0;
+        host_.ClearRecords();
+        host_.AnswerSaveFile((folder / "pair.txt").string(), 1);
+        host_.AnswerMessageBox(platform::MbResult::Yes); // "already exists"
+        host_.AnswerMessageBox(platform::MbResult::Yes); // the ".bin" beside it exists
+        doc->OnSave();
+        return out + std::to_string(doc->m_bDataSaved) + "|" + host_.LastMessageText();
+    });
+    EXPECT_EQ(got, "1|0|Can not open bin file for write.\nFile: pair.bin\nFolder: " + folder.string());
+    EXPECT_TRUE(fs::is_symlink(folder / "link.csv"));
+    const std::string listed = Contents(folder / "elsewhere" / "real.csv");
+    EXPECT_NE(listed, "older");
+    EXPECT_NE(listed.find(", "), std::string::npos) << listed.substr(0, 300); // comma-separated
+    EXPECT_TRUE(fs::exists(folder / "link.bin"));
+    EXPECT_EQ(Contents(folder / "pair.bin"), "older");
+    EXPECT_EQ(Contents(folder / "pair.txt"), "older");
 }
 
 // Save As of a name as long as the folder allows saves it; a name that the extension Save As

@@ -15,6 +15,7 @@
 #include "files/text/text_chunks.h"
 #include "platform/scripted/scripted_host.h"
 #include "support/save_modes.h"
+#include "support/save_rights.h"
 
 namespace qrx {
 namespace {
@@ -329,6 +330,23 @@ TEST_F(ListDataTargets, AFileListingKeepsTheReplacedFilesPermissions)
         },
         "listing");
     EXPECT_TRUE(host_.MessageBoxes().empty());
+}
+
+// A listing written to a file goes through a link to the file it points at, is refused with
+// its message over a file the user may not write, and keeps the owner and group where it may.
+TEST_F(ListDataTargets, AFileListingWritesTheFileTheNameStandsForWithItsRights)
+{
+    testing::ExpectSaveWritesTheNamedFileWithItsRights(
+        dir_ / "rights",
+        [&](const std::string& path) {
+            host_.ClearRecords();
+            RowLister l;
+            Fill(l, 0);
+            l.m_strOutFile = path;
+            const bool saved = l.WriteToFile() == 1;
+            return testing::SaveReport{saved, host_.LastMessageText()};
+        },
+        [](const std::string&) { return std::string("Can not open file for write"); }, true, "listing", ".txt");
 }
 
 TEST_F(ListDataTargets, AllSectionsOffGivesAnEmptyListingAndTruncatesAnOldFile)

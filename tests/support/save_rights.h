@@ -37,12 +37,14 @@ struct SaveReport {
     std::string box;
 };
 
-// `save(path)` saves something over `path` the writer's way. `refusal` is the writer's message
-// for a file it cannot write ("" when the writer shows none); `tells` whether the writer says
-// when an owner or group was not kept.
+// `save(path)` saves something over `path` the writer's way. `refusal(path)` is the writer's
+// message for a file it cannot write ("" when the writer shows none); `tells` whether the
+// writer says when an owner or group was not kept. The files are named with `extension`.
 inline void ExpectSaveWritesTheNamedFileWithItsRights(const std::filesystem::path& folder,
                                                       const std::function<SaveReport(const std::string&)>& save,
-                                                      const std::string& refusal, bool tells, const std::string& kind)
+                                                      const std::function<std::string(const std::string&)>& refusal,
+                                                      bool tells, const std::string& kind,
+                                                      const std::string& extension = ".dat")
 {
     namespace fs = std::filesystem;
     const bool root = RunningAsSuperuser();
@@ -120,8 +122,9 @@ inline void ExpectSaveWritesTheNamedFileWithItsRights(const std::filesystem::pat
         if (c.superuserOnly && !root) continue;
         ++n;
         const std::string stem = "case" + std::to_string(n);
-        const fs::path real = c.link == Link::None ? folder / (stem + ".dat") : folder / "elsewhere" / (stem + ".dat");
-        const fs::path named = folder / (stem + "-name.dat");
+        const fs::path real =
+            c.link == Link::None ? folder / (stem + extension) : folder / "elsewhere" / (stem + extension);
+        const fs::path named = folder / (stem + "-name" + extension);
         fs::remove(real);
         fs::remove(named);
         if (c.before != 0) {
@@ -137,7 +140,7 @@ inline void ExpectSaveWritesTheNamedFileWithItsRights(const std::filesystem::pat
             saveAt = named;
             linkText = c.link == Link::Absolute ? real.string() : "elsewhere/" + real.filename().string();
             if (c.link == Link::Chain) {
-                const fs::path middle = folder / (stem + "-middle.dat");
+                const fs::path middle = folder / (stem + "-middle" + extension);
                 fs::remove(middle);
                 fs::create_symlink(linkText, middle);
                 linkText = middle.filename().string();
@@ -192,7 +195,7 @@ inline void ExpectSaveWritesTheNamedFileWithItsRights(const std::filesystem::pat
         ASSERT_EQ(::stat(real.c_str(), &st), 0) << "the file the name stands for is not there";
         if (c.expect == Expect::Refused) {
             EXPECT_FALSE(saved);
-            EXPECT_EQ(box, refusal);
+            EXPECT_EQ(box, refusal(saveAt.string()));
             EXPECT_EQ(bytes(real), "older");
             EXPECT_EQ(count, 0) << "no temporary is made for a file that may not be written";
         } else {

@@ -184,7 +184,7 @@ TEST_F(PathsTest, ASaveWritesTheFileTheNameStandsForWithItsRights)
             else if (!save.groupKept) box = "its group could not be kept " + save.target;
             return qrx::testing::SaveReport{saved, box};
         },
-        "", true, "BeginSave");
+        [](const std::string&) { return std::string(); }, true, "BeginSave");
 }
 
 TEST(ExecutableFolder, IsTheFolderOfThisTest)

@@ -128,7 +128,7 @@ TEST_F(ProfileTest, WriteGoesToTheProfileTheNameStandsForWithItsRights)
             p.SetPath(path);
             return qrx::testing::SaveReport{p.WriteProfileString("S", "text", "value") == 1, ""};
         },
-        "", false, "profile");
+        [](const std::string&) { return std::string(); }, false, "profile", ".ini");
 }
 
 TEST(ProfileIntParse, ParsesLikeTheWindowsReader)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,17 +25,23 @@ bool RetrieveFile::Create(const std::string& path, size_t publishAfter)
 {
     Close();
     if (path.empty()) return false;
-    const std::string at = publishAfter > 0 ? PendingPath(path) : path;
-    // Something other than a file where the retrieve file goes (a folder) is never replaced.
+    // The file the name stands for: a link to it is followed (the link stays). Something other
+    // than a file where the retrieve file goes (a folder), or a file this user may not write,
+    // is never replaced.
+    const std::string target = platform::SaveTarget(path);
+    if (target.empty()) return false;
+    const std::string at = publishAfter > 0 ? PendingPath(target) : target;
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+    if (::stat(target.c_str(), &st) == 0 &&
+        (!S_ISREG(st.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
+        return false;
     file_ = std::fopen(at.c_str(), "wb");
     if (!file_) return false;
     // The buffer is our own, so that Flush puts every logged value into the file.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     used_ = 0;
     words_ = 0;
-    target_ = path;
+    target_ = target;
     pending_ = publishAfter > 0 ? at : std::string();
     publishAfter_ = publishAfter;
     return true;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "document/app_settings.h"
@@ -16,6 +17,7 @@
 #include "platform/clock/local_time.h"
 #include "platform/paths/paths.h"
 #include "run/run_engine.h"
+#include "support/as_user.h"
 #include "techniques/technique_id.h"
 
 namespace qrx {
@@ -378,6 +380,50 @@ TEST_F(RetrieveFileTest, FileThatCannotBeCreatedCostsTheRunNothing)
     const float v = 2.0f;
     e.LogValue(&v);
     EXPECT_TRUE(fs::is_directory(path_));
+}
+
+// A retrieve file reached through a symbolic link is written where the link points, and the
+// link stays; a retrieve file the user may not write is left as it is, and the run goes on
+// without one. As an ordinary user.
+TEST_F(RetrieveFileTest, ALinkIsFollowedAndAFileThatMayNotBeWrittenIsLeft)
+{
+    g_appSettings.g_bSaveRetrieveData = 1;
+    const fs::path folder = fs::path(path_).parent_path() / "retrieve-rights";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ASSERT_EQ(::chown(folder.c_str(), testing::OrdinaryUid(), testing::OrdinaryGid()), 0);
+    ASSERT_EQ(::chown(fs::path(path_).parent_path().c_str(), testing::OrdinaryUid(), testing::OrdinaryGid()), 0);
+    const fs::path real = folder / "real.tmp";
+    fs::create_symlink(real, path_);
+    const std::string linked = testing::AsOrdinaryUser([&]() {
+        CRunEngine e;
+        if (e.OpenRetrieveFile() != 1) return std::string("not opened");
+        const float x = 0.25f;
+        e.LogValue(&x);
+        e.CloseRetrieveFile();
+        return std::string("opened");
+    });
+    EXPECT_EQ(linked, "opened");
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_EQ(ReadAll(real.string()).size(), 676u + 4u);
+    EXPECT_FALSE(fs::exists(RetrieveFile::PendingPath(real.string())));
+    EXPECT_FALSE(fs::exists(RetrieveFile::PendingPath(path_)));
+
+    fs::remove(path_);
+    { std::ofstream(path_, std::ios::binary) << "older"; }
+    ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+    ASSERT_EQ(::chown(path_.c_str(), testing::OrdinaryUid(), testing::OrdinaryGid()), 0);
+    const std::string readOnly = testing::AsOrdinaryUser([&]() {
+        CRunEngine e;
+        const int opened = e.OpenRetrieveFile();
+        const float x = 0.25f;
+        e.LogValue(&x);
+        e.CloseRetrieveFile();
+        return std::to_string(opened);
+    });
+    EXPECT_EQ(readOnly, "0");
+    EXPECT_EQ(ReadAll(path_).size(), 5u);
+    fs::remove_all(folder);
 }
 
 } // namespace

@@ -410,7 +410,7 @@ TEST_F(RetrieveFileTest, ALinkIsFollowedAndAFileThatMayNotBeWrittenIsLeft)
     EXPECT_FALSE(fs::exists(RetrieveFile::PendingPath(path_)));
 
     fs::remove(path_);
-    { std::ofstream(path_, std::ios::binary) << "older"; }
+    std::ofstream(path_, std::ios::binary) << "older";
     ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
     ASSERT_EQ(::chown(path_.c_str(), testing::OrdinaryUid(), testing::OrdinaryGid()), 0);
     const std::string readOnly = testing::AsOrdinaryUser([&]() {

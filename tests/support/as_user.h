@@ -40,8 +40,7 @@ inline std::string AsUser(uid_t uid, gid_t gid, const std::function<std::string(
         std::string out;
         if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
             out = "child: could not become the user";
-        else
-            out = body();
+        else out = body();
         size_t done = 0;
         while (done < out.size()) {
             const ssize_t n = ::write(pipeFds[1], out.data() + done, out.size() - done);
@@ -62,8 +61,7 @@ inline std::string AsUser(uid_t uid, gid_t gid, const std::function<std::string(
     }
     ::close(pipeFds[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child: ended abnormally";
     return got;
 }

@@ -50,7 +50,7 @@ inline void ExpectSaveWritesTheNamedFileWithItsRights(const std::filesystem::pat
     const bool root = RunningAsSuperuser();
     const uid_t user = OrdinaryUid();
     const gid_t group = OrdinaryGid();
-    constexpr uid_t kOther = 65533;     // a user who is not the saver
+    constexpr uid_t kOther = 65533;    // a user who is not the saver
     constexpr gid_t kForeignGroup = 0; // a group the ordinary user is no member of
 
     fs::remove_all(folder);
@@ -92,15 +92,19 @@ inline void ExpectSaveWritesTheNamedFileWithItsRights(const std::filesystem::pat
         mode_t after;
     };
     const Case cases[] = {
-        {"through an absolute link", Link::Absolute, false, false, user, group, 0640, 022, Expect::Saved, user, group, 0640},
-        {"through a relative link", Link::Relative, false, false, user, group, 0600, 022, Expect::Saved, user, group, 0600},
-        {"through a chain of two links", Link::Chain, false, false, user, group, 0644, 022, Expect::Saved, user, group, 0644},
-        {"through a link to a file not there yet", Link::ToMissing, false, false, user, group, 0, 027, Expect::Saved, user,
-         group, 0640},
+        {"through an absolute link", Link::Absolute, false, false, user, group, 0640, 022, Expect::Saved, user, group,
+         0640},
+        {"through a relative link", Link::Relative, false, false, user, group, 0600, 022, Expect::Saved, user, group,
+         0600},
+        {"through a chain of two links", Link::Chain, false, false, user, group, 0644, 022, Expect::Saved, user, group,
+         0644},
+        {"through a link to a file not there yet", Link::ToMissing, false, false, user, group, 0, 027, Expect::Saved,
+         user, group, 0640},
         {"own file, read-only", Link::None, false, false, user, group, 0444, 022, Expect::Refused, user, group, 0444},
-        {"own file, read-only, through a link", Link::Relative, false, false, user, group, 0444, 022, Expect::Refused, user,
-         group, 0444},
-        {"replaced 0600, umask 000", Link::None, false, false, user, group, 0600, 000, Expect::Saved, user, group, 0600},
+        {"own file, read-only, through a link", Link::Relative, false, false, user, group, 0444, 022, Expect::Refused,
+         user, group, 0444},
+        {"replaced 0600, umask 000", Link::None, false, false, user, group, 0600, 000, Expect::Saved, user, group,
+         0600},
         {"new file, umask 000", Link::None, false, false, user, group, 0, 000, Expect::Saved, user, group, 0666},
         {"another user's 0644 file", Link::None, true, false, kOther, group, 0644, 022, Expect::Refused, kOther, group,
          0644},
@@ -169,8 +173,8 @@ inline void ExpectSaveWritesTheNamedFileWithItsRights(const std::filesystem::pat
             const SaveReport r = save(saveAt.string());
             platform::SetSaveTempCreatedHook({});
             ::umask(held);
-            return std::string(r.saved ? "1" : "0") + std::to_string(made.count) + " " + std::to_string(made.mode) + " " +
-                   std::to_string(made.uid) + " " + std::to_string(made.gid) + "\n" + r.box;
+            return std::string(r.saved ? "1" : "0") + std::to_string(made.count) + " " + std::to_string(made.mode) +
+                   " " + std::to_string(made.uid) + " " + std::to_string(made.gid) + "\n" + r.box;
         };
         const std::string got = c.asSuperuser ? run() : AsOrdinaryUser(run);
         ASSERT_NE(got.rfind("child:", 0), 0u) << got;

@@ -215,7 +215,8 @@ bool CommitSave(SaveTemp& save)
     save.name.clear();
     // The rename itself reaches the disk with the folder.
     const size_t slash = save.target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : save.target.substr(0, slash == 0 ? 1 : slash);
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : save.target.substr(0, slash == 0 ? 1 : slash);
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);

@@ -43,7 +43,8 @@ protected:
     {
         CommandRegistry r;
         r.Register(kRunCode, [](Instrument& ins, const ReceivedFrame& f) {
-            ins.StartActivity(std::make_unique<ReadingsRun>(size_t(f.words[0]) * 1000 + f.words[1], double(f.words[2])));
+            ins.StartActivity(
+                std::make_unique<ReadingsRun>(size_t(f.words[0]) * 1000 + f.words[1], double(f.words[2])));
         });
         r.Register(kHoldCode, [](Instrument& ins, const ReceivedFrame&) {
             ins.StartActivity(std::make_unique<ReadingsRun>(0, 0.0));

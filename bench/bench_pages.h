@@ -1,5 +1,5 @@
 // Pages for the benchmarks whose figures depend on the memory the system hands out: what a
-// fresh page costs on this machine in this run, how many pages a piece of work faults in, and
+// fresh page costs on this machine in this run, how many pages some work faults in, and
 // the file layer's state as a program meets it before its first read.
 #pragma once
 
